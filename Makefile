@@ -1,0 +1,54 @@
+# The two commands a user needs: `make run` and `make test`.
+SHELL      := /bin/bash
+BUILD_DIR  ?= build
+ASAN_DIR   ?= build-asan
+FUZZ_DIR   ?= build-fuzz
+JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
+
+.PHONY: all deps build run test asan-test fuzz bench clean
+
+all: build
+
+deps:
+	@./scripts/install-deps.sh
+
+$(BUILD_DIR)/CMakeCache.txt: | deps
+	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release
+
+build: deps $(BUILD_DIR)/CMakeCache.txt
+	cmake --build $(BUILD_DIR) -j $(JOBS)
+
+run: build
+	./$(BUILD_DIR)/zelk
+
+test: build
+	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+
+# Unit and session tests under AddressSanitizer and UndefinedBehaviorSanitizer.
+asan-test: deps
+	cmake -S . -B $(ASAN_DIR) -DCMAKE_BUILD_TYPE=Debug -DZELK_SANITIZE=ON -DZELK_BENCH=OFF
+	cmake --build $(ASAN_DIR) -j $(JOBS)
+	cd $(ASAN_DIR) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+		ctest --output-on-failure -j $(JOBS)
+
+# The fuzz targets, built with clang, each run for a short while.
+FUZZ_SECONDS ?= 20
+fuzz: deps
+	CXX=clang++ cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELK_FUZZ=ON -DZELK_SANITIZE=ON -DZELK_TESTS=OFF -DZELK_BENCH=OFF
+	cmake --build $(FUZZ_DIR) -j $(JOBS)
+	@set -e; for f in $(FUZZ_DIR)/*_fuzz; do \
+		[ -x "$$f" ] || continue; \
+		echo "fuzzing $$f for $(FUZZ_SECONDS)s"; \
+		mkdir -p $(FUZZ_DIR)/corpus/$$(basename $$f); \
+		if ! "$$f" -max_total_time=$(FUZZ_SECONDS) -max_len=512 -timeout=10 \
+			$(FUZZ_DIR)/corpus/$$(basename $$f) > $(FUZZ_DIR)/$$(basename $$f).log 2>&1; then \
+			tail -n 60 $(FUZZ_DIR)/$$(basename $$f).log; exit 1; \
+		fi; \
+		tail -n 1 $(FUZZ_DIR)/$$(basename $$f).log; \
+	done
+
+bench: build
+	./$(BUILD_DIR)/zelk_bench
+
+clean:
+	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(FUZZ_DIR)

@@ -1,0 +1,189 @@
+// Task start-up: the host block, the fixed system-variable records and the
+// clear workspace.
+#include "interpreter/commands/workspace_startup.h"
+
+#include <chrono>
+#include <cstring>
+#include <ctime>
+
+#include "interpreter/engine/heap.h"
+#include "interpreter/engine/image.h"
+#include "interpreter/engine/recovery.h"
+#include "interpreter/engine/task_services.h"
+
+namespace zelk {
+
+namespace {
+
+// Bytes 0 to 17,691 of a clear workspace start as zero: the header, the
+// fixed records, 1,026 user records and the first back-pointer word.
+constexpr int64_t kClearedBytes = 17692;
+constexpr uint32_t kClearHeapTop = 17692;
+constexpr uint16_t kClearUserRecords = 1026;
+constexpr uint16_t kClearRecordsPerBucket = 38;
+constexpr uint32_t kClearSeed = 16807;
+constexpr uint16_t kClearPollCountdown = 50;
+constexpr uint8_t kSilentClear = 2;
+
+// ⎕CT = 1E-13 as an extended value.
+constexpr uint16_t kClearToleranceExponent = 0x3FD3;
+constexpr uint32_t kClearToleranceHigh = 0xE12E1342;
+constexpr uint32_t kClearToleranceLow = 0x4BB40E10;
+
+// The short name as stored: length byte, "clear ws", three blanks.  Lower-case
+// ASCII reads as capitals in the internal character set.
+constexpr char kClearName[] = "clear ws";
+
+// The internal code of the quad, as it stands in the fixed records' names.
+constexpr uint8_t kQuadCode = 76;
+constexpr uint8_t kFixedSystemVariable = 5;
+
+struct FixedRecordTemplate {
+  char first;
+  char second;
+  uint32_t value;
+};
+// ⎕LX ⎕IO ⎕PP ⎕PW ⎕RL ⎕CT ⎕HT ⎕FC ⎕PR ⎕CS, in this order.
+constexpr FixedRecordTemplate kFixedRecords[10] = {
+    {'l', 'x', 0}, {'i', 'o', 1}, {'p', 'p', 10}, {'p', 'w', 80}, {'r', 'l', 0},
+    {'c', 't', 0}, {'h', 't', 0}, {'f', 'c', 0},  {'p', 'r', 0},  {'c', 's', 0},
+};
+constexpr int kPrintWidthRecord = 3;
+constexpr int kPromptReplacementRecord = 8;
+
+void WriteFixedRecords(Workspace& ws) {
+  for (int i = 0; i < 10; ++i) {
+    const int64_t record = hdr::kFixedRecords + sym::kRecordBytes * i;
+    const auto& t = kFixedRecords[i];
+    ws.setU32(record, uint32_t(3) << 24 | uint32_t(kQuadCode) << 16 |
+                          uint32_t(uint8_t(t.first)) << 8 | uint8_t(t.second));
+    ws.setU32(record + sym::kValue, t.value);
+    ws.setU8(record + 8, kFixedSystemVariable);
+    ws.setU8(record + 9, 3);
+  }
+}
+
+// Host-block-relative offsets stand in the header's address slots; the real
+// addresses are derived from the Workspace object when needed.
+void StoreAddressSlots(Workspace& ws) {
+  ws.setU32(hdr::kExecRecoveryPoint, uint32_t(host::kExecJumpBuffer));
+  ws.setU32(hdr::kReadRecoveryPoint, uint32_t(host::kReadJumpBuffer));
+  for (int i = 0; i < 8; ++i)
+    ws.setU32(hdr::kWorkBuffers + 4 * i, uint32_t(Workspace::kWorkBufferOffsets[i]));
+}
+
+void SetAttentionMode(Workspace& ws, uint16_t mode) {
+  ws.setU16(host::kAttentionMode, mode);
+  if (ws.services) ws.services->SetTaskInterruptClearing(mode != 0);
+}
+
+}  // namespace
+
+uint32_t MillisecondsSinceMidnight() {
+  using namespace std::chrono;
+  const auto now = system_clock::now();
+  const std::time_t t = system_clock::to_time_t(now);
+  std::tm local{};
+  localtime_r(&t, &local);
+  const auto ms = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
+  return uint32_t(((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec) * 1000 + ms);
+}
+
+void LayOutTask(Workspace& ws, const TaskStartSettings& settings) {
+  std::memset(ws.at(host::kStart, host::kBlockBytes), 0, host::kBlockBytes);
+  ws.setU32(host::kWorkspaceSize, ws.size());
+  ws.setU32(host::kTaskId, settings.taskId);
+  ws.setU16(host::kAttentionCount, 0);
+  if (settings.silentFirstClear) ws.setU8(host::kStartFlags, kSilentClear);
+  ws.setU16(host::kPromptReplacement, ' ');
+  ws.setU32(host::kSessionStartTime, MillisecondsSinceMidnight());
+
+  uint8_t* table = ws.at(host::kLibraryTable, 10 * host::kLibraryRowBytes);
+  if (settings.parent != nullptr) {
+    std::memcpy(table, settings.parent->at(host::kLibraryTable, 10 * host::kLibraryRowBytes),
+                10 * host::kLibraryRowBytes);
+  } else {
+    std::memset(table, ' ', 10 * host::kLibraryRowBytes);
+    for (int row = 0; row < 10; ++row) {
+      const std::string& folder = settings.libraries[row];
+      size_t n = folder.find('\0');
+      if (n == std::string::npos) n = folder.size();
+      if (n > size_t(host::kLibraryRowBytes)) n = host::kLibraryRowBytes;
+      std::memcpy(table + row * host::kLibraryRowBytes, folder.data(), n);
+    }
+  }
+
+  const size_t nameLength = std::min<size_t>(settings.aplFile.size(), 120);
+  ws.setU8(host::kAplFileName, uint8_t(nameLength));
+  std::memcpy(ws.at(host::kAplFileName + 1, int64_t(nameLength)), settings.aplFile.data(),
+              nameLength);
+
+  ws.setU32(host::kExtension, host::kExtensionWorkspace);
+  const int width = settings.printWidth;
+  ws.setU16(host::kPrintWidth, uint16_t(width < 40 || width > 390 ? 80 : width));
+  ws.setU16(host::kTimeFormat, settings.timeFormatCode);
+  ws.setU32(host::kUserNumber, settings.userNumber);
+  ws.setU32(host::kTerminalType, settings.terminalType);
+}
+
+void BuildClearWorkspace(Workspace& ws) {
+  if (ws.services) ws.services->ResetHostServices();
+  SetAttentionMode(ws, 0);
+  ws.setU16(host::kAttentionCount, 0);
+  ws.clearU16(hdr::kExecFlags, exec::kAttentionPending);
+
+  std::memset(ws.at(0, kClearedBytes), 0, kClearedBytes);
+  ws.setU8(hdr::kShortName, 8);
+  std::memcpy(ws.at(hdr::kShortName + 1, 11), "clear ws   ", 11);
+  ws.orU16(hdr::kExecFlags, exec::kImmediate);
+  ws.setU32(hdr::kRandomSeed, kClearSeed);
+  ws.setU16(hdr::kComparisonTolerance, kClearToleranceExponent);
+  ws.setU32(hdr::kComparisonTolerance + 2, kClearToleranceHigh);
+  ws.setU32(hdr::kComparisonTolerance + 6, kClearToleranceLow);
+  ws.setU16(hdr::kAttentionMode, 1);
+  ws.setU16(hdr::kPollCountdown, kClearPollCountdown);
+  ws.setU16(hdr::kPollReload, kClearPollCountdown);
+  ws.setU16(hdr::kUserRecordCount, kClearUserRecords);
+  ws.setU16(hdr::kRecordsPerBucket, kClearRecordsPerBucket);
+  WriteFixedRecords(ws);
+
+  ws.setU16(host::kAttentionCount, 0);
+  ws.setU32(host::kExtension, host::kExtensionWorkspace);
+  StoreAddressSlots(ws);
+
+  const uint32_t size = ws.size();
+  ws.setU32(size - 4, 0);
+  ws.setU32(hdr::kWorkspaceSize, size);
+  ws.setU32(hdr::kStackPointer, size - 4);
+  ws.setU32(hdr::kSiHead, size - 4);
+  ws.setU32(hdr::kHeapTop, kClearHeapTop);
+  ws.setU8(hdr::kStepFlags, 0);
+  SetCompactionThreshold(ws);
+
+  ws.setU16(hdr::kFixedRecords + sym::kRecordBytes * kPrintWidthRecord + sym::kValue,
+            ws.u16(host::kPrintWidth));
+  ws.setU16(hdr::kTimeFormat, ws.u16(host::kTimeFormat));
+  ws.setU16(hdr::kFixedRecords + sym::kRecordBytes * kPromptReplacementRecord + sym::kValue,
+            ws.u16(host::kPromptReplacement));
+  ws.setU8(hdr::kWorkspaceName, ws.u8(hdr::kShortName));
+  std::memcpy(ws.at(hdr::kWorkspaceName + 1, 8), ws.at(hdr::kShortName + 1, 8), 8);
+}
+
+void ClearWorkspace(Workspace& ws) {
+  BuildClearWorkspace(ws);
+  if (ws.u8(host::kStartFlags) == kSilentClear) {
+    ws.setU8(host::kStartFlags, 0);
+    SetAttentionMode(ws, 1);
+    throw RestartInterpreterLoop{};
+  }
+  if (ws.services) {
+    ws.services->PollInterpreter();
+    ws.services->WriteSessionOutput(reinterpret_cast<const uint8_t*>(kClearName),
+                                    sizeof kClearName - 1);
+    ws.services->NotifyWorkspaceRenamed();
+  }
+  SetAttentionMode(ws, 1);
+  throw RestartInterpreterLoop{{}, true};
+}
+
+}  // namespace zelk

@@ -1,0 +1,42 @@
+// Starting an interpreter task: the host block filled from the start-up
+// settings, and the clear workspace every task starts from and every
+// discarded workspace returns to.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace zelk {
+
+class Workspace;
+
+// What the task's start-up takes from the settings.
+struct TaskStartSettings {
+  int printWidth = 80;           // outside 40 to 390 it becomes 80
+  uint16_t timeFormatCode = 0;   // from the time_fmt setting
+  uint32_t userNumber = 1000;    // from the id setting
+  uint32_t terminalType = 0;
+  std::array<std::string, 10> libraries;  // library0 to library9, host characters
+  std::string aplFile = "aplsfile.afl";
+  bool silentFirstClear = false;  // the task has a start-up text
+  uint32_t taskId = 0;
+  const Workspace* parent = nullptr;  // the task that started this one, if any
+};
+
+// Fills the host block of a fresh task from the settings.  The workspace
+// itself is not laid out yet: ClearWorkspace does that.
+void LayOutTask(Workspace& ws, const TaskStartSettings& settings);
+
+// Lays out a clear workspace and returns.  The state the engine starts in.
+void BuildClearWorkspace(Workspace& ws);
+
+// Builds a clear workspace, announces it (CLEAR WS, unless this is the silent
+// first clear of a task with a start-up text) and restarts the read-execute
+// loop.  Never returns.
+[[noreturn]] void ClearWorkspace(Workspace& ws);
+
+// Milliseconds since local midnight.
+uint32_t MillisecondsSinceMidnight();
+
+}  // namespace zelk

@@ -1,0 +1,157 @@
+// Error kinds: the message, error-number and error-type tables, and the
+// raisers that record an error in the header and hand it to the error
+// processor.
+#include "interpreter/engine/errors.h"
+
+#include <array>
+
+#include "interpreter/engine/error_processing.h"
+#include "interpreter/engine/heap.h"
+#include "interpreter/engine/image.h"
+#include "interpreter/engine/recovery.h"
+#include "interpreter/engine/task_services.h"
+
+namespace zelk {
+
+namespace {
+
+// Stored in lower case: read as internal character codes these are capitals.
+constexpr std::array<std::string_view, kErrorMessageCount + 1> kErrorMessages = {
+    "",
+    "ws full",
+    "syntax error",
+    "domain error",
+    "rank error",
+    "length error",
+    "nonce error",
+    "value error",
+    "index error",
+    "unauthorized file access",
+    "file not in system",
+    "component not in file",
+    "file allocation exceeded",
+    "file or component held",
+    "file maintenance in progress",
+    "user allocation exceeded",
+    "file in existence",
+    "file i/o error",
+    "disk full",
+    "user not in system",
+    "data damaged",
+    "file locked",
+    "logical unit not found",
+    "valence error",
+    "axis error",
+    "system error",
+    "system limit",
+    "symbol table full",
+    "defn error",
+    "unknown error type",
+    "interrupt",
+    "incorrect command",
+    "structured control error",
+};
+
+// Error numbers by message number.
+constexpr std::array<int32_t, kErrorMessageCount + 1> kErrorNumbers = {
+    0,  1,  2,  11, 4,  5,  16, 6,  3,  19, 18, 20, 21, 24, 23, 28, 29,
+    17, 40, 27, 26, 41, 42, 7,  8,  9,  10, 12, 14, 15, 13, 25, 43,
+};
+
+// Class, subcode and error number; searched from the top, so the order of
+// rows decides which pair an error number maps back to.
+constexpr std::array<ErrorTypeRow, kErrorTypeRows> kErrorTypes = {{
+    {0, 0, 0},   {0, 1, 15},  {0, 2, 14},  {1, 1, 13},  {1, 2, 9},   {1, 3, 1},
+    {1, 4, 12},  {1, 8, 10},  {1, 5, 10},  {1, 6, 10},  {1, 7, 10},  {1, 9, 10},
+    {1, 10, 10}, {1, 11, 10}, {1, 12, 10}, {1, 13, 10}, {2, 2, 2},   {2, 1, 2},
+    {2, 3, 2},   {2, 4, 2},   {2, 5, 2},   {2, 10, 43}, {3, 1, 6},   {3, 2, 6},
+    {5, 1, 7},   {5, 2, 4},   {5, 3, 5},   {5, 4, 11},  {5, 5, 3},   {5, 6, 8},
+    {6, 1, 19},  {6, 2, 18},  {6, 3, 20},  {6, 4, 21},  {6, 5, 24},  {6, 6, 23},
+    {6, 7, 28},  {6, 8, 29},  {6, 9, 17},  {6, 10, 40}, {6, 11, 27}, {6, 12, 26},
+    {6, 13, 41}, {6, 14, 42},
+}};
+
+constexpr uint8_t kOwnErrorText = 0x02;
+constexpr uint8_t kNoFinalLineEnd = 0x80;
+
+void SetClassAndSubcode(Workspace& ws, uint16_t errorClass, uint16_t subcode) {
+  ws.setU16(hdr::kErrorClass, errorClass);
+  ws.setU16(hdr::kErrorSubcode, subcode);
+}
+
+// The common steps of every raiser after the class and subcode are set.
+[[noreturn]] void RaiseRecorded(Workspace& ws, uint16_t code) {
+  code &= uint16_t(~3u);
+  ws.clearU8(hdr::kModeFlags, mode::kBit04 | mode::kBit08);
+  ws.clearU16(hdr::kExecFlags, exec::kFormattingCapture);
+  ws.clearU8(hdr::kDisplayFlags, kNoFinalLineEnd);
+  ws.clearU8(hdr::kFlags296, kOwnErrorText);
+  ws.setU16(hdr::kErrorLine, uint16_t(ws.u32(hdr::kLineNumber)));
+  ws.setU16(hdr::kErrorCode, code);
+  ReleaseErrorMessage(ws);
+  if (ws.services) ws.services->EndOutputCapture();
+  ws.setU32(hdr::kErrorNumber, uint32_t(ErrorNumberForCode(code)));
+  ProcessError(ws, code, code, nullptr, 0);
+}
+
+}  // namespace
+
+std::string_view ErrorMessageText(int messageNumber) {
+  if (messageNumber < 0 || messageNumber > kErrorMessageCount) return kErrorMessages[0];
+  return kErrorMessages[messageNumber];
+}
+
+int32_t ErrorNumberForCode(uint16_t code) {
+  if (code >= 132) return 15;
+  return kErrorNumbers[code / 4];
+}
+
+const ErrorTypeRow& ErrorTypeTableRow(int row) { return kErrorTypes.at(row); }
+
+void RaiseClassified(Workspace& ws, uint16_t errorClass, uint16_t subcode, uint16_t code) {
+  SetClassAndSubcode(ws, errorClass, subcode);
+  RaiseRecorded(ws, code);
+}
+
+void RaiseWsFull(Workspace& ws) { RaiseClassified(ws, 1, 3, errc::kWsFull); }
+void RaiseSymbolTableFull(Workspace& ws) { RaiseClassified(ws, 1, 4, errc::kSymbolTableFull); }
+void RaiseRankLimit(Workspace& ws) { RaiseClassified(ws, 1, 8, errc::kSystemLimit); }
+void RaiseDepthLimit(Workspace& ws) { RaiseClassified(ws, 1, 10, errc::kSystemLimit); }
+void RaiseSyntaxError(Workspace& ws) { RaiseClassified(ws, 2, 1, errc::kSyntax); }
+void RaiseSyntaxNotValue(Workspace& ws) { RaiseClassified(ws, 2, 2, errc::kSyntax); }
+void RaiseSyntaxWrongClass(Workspace& ws) { RaiseClassified(ws, 2, 3, errc::kSyntax); }
+void RaiseSyntaxNotFunction(Workspace& ws) { RaiseClassified(ws, 2, 4, errc::kSyntax); }
+void RaiseStructuredControlError(Workspace& ws) {
+  RaiseClassified(ws, 2, 10, errc::kStructuredControl);
+}
+void RaiseNonceError(Workspace& ws) { RaiseClassified(ws, 2, 4, errc::kNonce); }
+void RaiseValueError(Workspace& ws) { RaiseClassified(ws, 3, 2, errc::kValue); }
+void RaiseValenceError(Workspace& ws) { RaiseClassified(ws, 5, 1, errc::kValence); }
+void RaiseRankError(Workspace& ws) { RaiseClassified(ws, 5, 2, errc::kRank); }
+void RaiseLengthError(Workspace& ws) { RaiseClassified(ws, 5, 3, errc::kLength); }
+void RaiseDomainError(Workspace& ws) { RaiseClassified(ws, 5, 4, errc::kDomain); }
+void RaiseIndexError(Workspace& ws) { RaiseClassified(ws, 5, 5, errc::kIndex); }
+void RaiseAxisError(Workspace& ws) { RaiseClassified(ws, 5, 6, errc::kAxis); }
+
+void RaiseInterrupt(Workspace& ws, uint16_t /*execFlags*/) {
+  // An interrupt during nested evaluated input re-enters that input instead
+  // of becoming an error; that path arrives with evaluated input.
+  RaiseClassified(ws, 1, 1, errc::kInterrupt);
+}
+
+void RaiseError(Workspace& ws, uint16_t code) { RaiseRecorded(ws, code); }
+
+void RaiseErrorByCode(Workspace& ws, uint16_t code) { RaiseClassified(ws, 0, 1, code); }
+
+void RaiseSystemError(Workspace& /*ws*/) { throw SystemErrorSignal{}; }
+
+uint32_t ReleaseErrorMessage(Workspace& ws) {
+  uint32_t old = ws.u32(hdr::kErrorMessage);
+  if (old != 0) {
+    ws.setU32(hdr::kErrorMessage, 0);
+    ReleaseObject(ws, old);
+  }
+  return old;
+}
+
+}  // namespace zelk

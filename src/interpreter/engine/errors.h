@@ -1,0 +1,92 @@
+// Error kinds of the interpreter: APL error codes, the message table, error
+// numbers, the class/subcode table behind ⎕ET, and the raisers.  A raiser
+// records the error in the header and hands over to the error processor; it
+// never returns.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace zelk {
+
+class Workspace;
+
+// APL error codes: four times the message number.
+namespace errc {
+constexpr uint16_t kWsFull = 4;
+constexpr uint16_t kSyntax = 8;
+constexpr uint16_t kDomain = 12;
+constexpr uint16_t kRank = 16;
+constexpr uint16_t kLength = 20;
+constexpr uint16_t kNonce = 24;
+constexpr uint16_t kValue = 28;
+constexpr uint16_t kIndex = 32;
+constexpr uint16_t kUnauthorizedFileAccess = 36;
+constexpr uint16_t kFileIo = 68;
+constexpr uint16_t kLogicalUnitNotFound = 88;
+constexpr uint16_t kValence = 92;
+constexpr uint16_t kAxis = 96;
+constexpr uint16_t kSystemError = 100;
+constexpr uint16_t kSystemLimit = 104;
+constexpr uint16_t kSymbolTableFull = 108;
+constexpr uint16_t kDefn = 112;
+constexpr uint16_t kUnknownErrorType = 116;
+constexpr uint16_t kInterrupt = 120;
+constexpr uint16_t kIncorrectCommand = 124;
+constexpr uint16_t kStructuredControl = 128;
+}  // namespace errc
+
+constexpr int kErrorMessageCount = 32;
+
+// Message number n (1 to 32) as stored: lower-case ASCII that reads as
+// capitals in the internal character set.  Entry 0 is empty.
+std::string_view ErrorMessageText(int messageNumber);
+
+// The error number APL programs see for an error code (15 past the table).
+int32_t ErrorNumberForCode(uint16_t code);
+
+struct ErrorTypeRow {
+  int32_t errorClass;
+  int32_t subcode;
+  int32_t errorNumber;
+};
+constexpr int kErrorTypeRows = 44;
+// The rows of ⎕ET's table, searched from the top in both directions.
+const ErrorTypeRow& ErrorTypeTableRow(int row);
+
+// Kind-specific raisers.
+[[noreturn]] void RaiseWsFull(Workspace& ws);
+[[noreturn]] void RaiseSymbolTableFull(Workspace& ws);
+[[noreturn]] void RaiseRankLimit(Workspace& ws);
+[[noreturn]] void RaiseDepthLimit(Workspace& ws);
+[[noreturn]] void RaiseInterrupt(Workspace& ws, uint16_t execFlags);
+[[noreturn]] void RaiseSyntaxError(Workspace& ws);
+[[noreturn]] void RaiseSyntaxNotValue(Workspace& ws);
+[[noreturn]] void RaiseSyntaxWrongClass(Workspace& ws);
+[[noreturn]] void RaiseSyntaxNotFunction(Workspace& ws);
+[[noreturn]] void RaiseStructuredControlError(Workspace& ws);
+[[noreturn]] void RaiseNonceError(Workspace& ws);
+[[noreturn]] void RaiseValueError(Workspace& ws);
+[[noreturn]] void RaiseValenceError(Workspace& ws);
+[[noreturn]] void RaiseRankError(Workspace& ws);
+[[noreturn]] void RaiseLengthError(Workspace& ws);
+[[noreturn]] void RaiseDomainError(Workspace& ws);
+[[noreturn]] void RaiseIndexError(Workspace& ws);
+[[noreturn]] void RaiseAxisError(Workspace& ws);
+
+// Raises with an explicit class and subcode: the inline raisers of the
+// executor (VALUE ERROR subcode 1), the tokenizer (DEFN ERROR, SYSTEM LIMIT 13).
+[[noreturn]] void RaiseClassified(Workspace& ws, uint16_t errorClass, uint16_t subcode,
+                                  uint16_t code);
+// Raises the error of a code, keeping the class and subcode already recorded.
+[[noreturn]] void RaiseError(Workspace& ws, uint16_t code);
+// The same, with class 0 subcode 1: codes returned by host services.
+[[noreturn]] void RaiseErrorByCode(Workspace& ws, uint16_t code);
+// An internal inconsistency: the system-error dump and a clear workspace.
+[[noreturn]] void RaiseSystemError(Workspace& ws);
+
+// Releases the last error's message object (header 452), sets the word to 0
+// and returns the old offset.
+uint32_t ReleaseErrorMessage(Workspace& ws);
+
+}  // namespace zelk

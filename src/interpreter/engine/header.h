@@ -1,0 +1,295 @@
+// Named offsets of the workspace image: the workspace header, the host block,
+// heap objects, stack entries and symbol records.  These offsets are the
+// workspace file format; change none of them.
+#pragma once
+
+#include <cstdint>
+
+namespace zelk {
+
+// Workspace header fields: byte offsets from the workspace base.
+namespace hdr {
+constexpr int64_t kFormatNumber = 0;        // u16, 600, stamped on save
+constexpr int64_t kFormatMark = 2;          // u16, 0x3232 ("22")
+constexpr int64_t kFormatVersion = 4;       // u16, 1011
+constexpr int64_t kShortName = 6;           // length byte + 11 characters, blank padded
+constexpr int64_t kLock = 18;               // 8 bytes
+constexpr int64_t kWorkArea = 56;           // 200 bytes shared by several routines
+constexpr int64_t kWorkAreaBytes = 200;
+constexpr int64_t kNumberTextLength = 56;   // u16, number text buffer
+constexpr int64_t kNumberText = 58;         // characters of the number text
+constexpr int64_t kLibraryNumber = 256;     // u32
+constexpr int64_t kExecRecoveryPoint = 260; // address slot
+constexpr int64_t kReadRecoveryPoint = 264; // address slot
+constexpr int64_t kErrorClass = 268;        // u16
+constexpr int64_t kErrorSubcode = 270;      // u16
+constexpr int64_t kLastAllocCount = 272;    // u32, element count of the last array allocated
+constexpr int64_t kErrorNumber = 276;       // u32, as APL programs see it
+constexpr int64_t kPropertyWord = 280;      // u32, PrimitivePropertyWord being applied
+constexpr int64_t kNestingBudget = 284;     // u16
+constexpr int64_t kErrorTokenCount = 286;   // u16
+constexpr int64_t kWord288 = 288;           // u32, workspace persistence and indexing
+constexpr int64_t kWord292 = 292;           // u32
+constexpr int64_t kFlags296 = 296;          // u8: 0x02 own error text, 0x04, 0x08 formatting
+constexpr int64_t kStepFlags = 297;         // u8: 0x01 stop before the next line
+constexpr int64_t kLineKeyword = 298;       // u8, keyword byte of the current line
+constexpr int64_t kWord300 = 300;           // u32, persisted only
+constexpr int64_t kWord304 = 304;           // u32
+constexpr int64_t kWorkspaceSize = 308;     // u32, S
+constexpr int64_t kSaveTime = 312;          // u32
+constexpr int64_t kSaveDate = 316;          // u32
+constexpr int64_t kWord320 = 320;           // u32
+constexpr int64_t kSiHead = 324;            // u32, top state-indicator frame; S - 4 when none
+constexpr int64_t kRunningBinding = 328;    // u32
+constexpr int64_t kRunningSymbol = 332;     // u16, 0 immediate execution, 0xFFFF none
+constexpr int64_t kExecFlags = 334;         // u16, execution flags (below)
+constexpr int64_t kCurrentLine = 336;       // u32, owner slot of the current line object
+constexpr int64_t kNestedKind = 340;        // u8
+constexpr int64_t kResultRegister = 342;    // StackEntry, 6 bytes
+constexpr int64_t kStackPointer = 348;      // u32, offset of the top entry
+constexpr int64_t kLineNumber = 352;        // i32
+constexpr int64_t kTokenCounter = 356;      // u32
+constexpr int64_t kReadPosition = 360;      // u32
+constexpr int64_t kLevelKind = 364;         // u8
+constexpr int64_t kErrorTrap = 368;         // u32: low 24 bits ⎕ERX line, top byte flags
+constexpr int64_t kErrorTrapFlags = 371;    // u8, the top byte of the trap word
+constexpr int64_t kNextLine = 372;          // u32, owner slot of the line under construction
+constexpr int64_t kComparisonTolerance = 378;  // ExtendedValue, 10 bytes
+constexpr int64_t kErrorCode = 388;         // u16, 4 x message number
+constexpr int64_t kErrorLine = 390;         // u16
+constexpr int64_t kOutputColumn = 392;      // u16
+constexpr int64_t kCaretColumn = 394;       // u16
+constexpr int64_t kOutputLineCounter = 396; // u32
+constexpr int64_t kSelectedOutputLine = 400;  // i16
+constexpr int64_t kOutputFlags = 402;       // u8
+constexpr int64_t kDisplayFlags = 403;      // u8, bit 7 no final line end
+constexpr int64_t kRandomSeed = 404;        // u32, ⎕RL
+constexpr int64_t kHeapTop = 408;           // u32
+constexpr int64_t kLowestHole = 412;        // u32, 0 for none
+constexpr int64_t kHoleBytes = 416;         // i32, back-pointer words included
+constexpr int64_t kDefinitionState = 422;   // u16
+constexpr int64_t kDefNextLine = 424;       // u32
+constexpr int64_t kDefIncrement = 428;      // u32
+constexpr int64_t kDefBinding = 432;        // u32
+constexpr int64_t kDefSymbol = 436;         // u16
+constexpr int64_t kAttentionMode = 438;     // u16, the workspace's own attention setting
+constexpr int64_t kNameAllocation = 440;    // u32, name objects are made downward from here
+constexpr int64_t kTokenizeStart = 444;     // address slot: start of the text being tokenized
+constexpr int64_t kPollCountdown = 448;     // u16
+constexpr int64_t kPollReload = 450;        // u16
+constexpr int64_t kErrorMessage = 452;      // u32, offset of the last error's message object
+constexpr int64_t kScratchTop = 456;        // u32
+constexpr int64_t kSaveStackPointer = 460;  // u32, descriptor save stack
+constexpr int64_t kLeftHolder = 464;        // u32
+constexpr int64_t kRightHolder = 468;       // u32
+constexpr int64_t kModeFlags = 472;         // u8
+constexpr int64_t kFlags473 = 473;          // u8
+constexpr int64_t kTimeFormat = 474;        // u16, setting bytes from the host block
+constexpr int64_t kExecuteMode = 476;       // u8
+constexpr int64_t kCapturePointer = 508;    // u32
+constexpr int64_t kLeftDescriptor = 512;    // ArgumentDescriptor, 44 bytes
+constexpr int64_t kRightDescriptor = 556;   // ArgumentDescriptor
+constexpr int64_t kResultDescriptor = 600;  // ArgumentDescriptor
+constexpr int64_t kExecuteNesting = 644;    // u16
+constexpr int64_t kImmediateFrame = 646;    // ControlFrame, 12 bytes
+constexpr int64_t kOperatorArea = 660;      // 20 bytes used by the operators
+constexpr int64_t kWorkspaceName = 680;     // length byte + up to 255 characters
+constexpr int64_t kSymbolCode = 936;        // u32, 4 x the code of the symbol being applied
+constexpr int64_t kPendingLine = 940;       // u32
+constexpr int64_t kPendingLineLength = 944; // u32
+constexpr int64_t kWorkBuffers = 948;       // 8 address slots
+constexpr int64_t kCompactionThreshold = 980;  // u32
+constexpr int64_t kUserRecordCount = 1012;  // u16, N
+constexpr int64_t kRecordsPerBucket = 1014; // u16, N / 27
+constexpr int64_t kHeaderBytes = 1016;
+constexpr int64_t kFixedRecords = 1016;     // sixteen 16-byte system-variable records
+constexpr int64_t kUserRecords = 1272;      // N user symbol records
+}  // namespace hdr
+
+// Execution flags (hdr::kExecFlags).
+namespace exec {
+constexpr uint16_t kFullPrecision = 0x0001;
+constexpr uint16_t kLineExecuting = 0x0002;
+constexpr uint16_t kDefinitionMode = 0x0004;
+constexpr uint16_t kErrorsToCaller = 0x0008;
+constexpr uint16_t kMessageShown = 0x0010;
+constexpr uint16_t kLineStarted = 0x0020;
+constexpr uint16_t kImmediate = 0x0040;
+constexpr uint16_t kAttentionPending = 0x0080;
+constexpr uint16_t kQuiet = 0x0100;
+constexpr uint16_t kCaptureOverflow = 0x0200;
+constexpr uint16_t kFormattingCapture = 0x0800;
+constexpr uint16_t kExecuteInProgress = 0x1000;
+constexpr uint16_t kNestedInput = 0x4000;
+}  // namespace exec
+
+// Mode flags (hdr::kModeFlags).
+namespace mode {
+constexpr uint8_t kScratchAllocation = 0x01;
+constexpr uint8_t kSimpleAsItem = 0x02;
+constexpr uint8_t kBit04 = 0x04;
+constexpr uint8_t kBit08 = 0x08;
+constexpr uint8_t kSystemFunctionNumber = 0x10;
+constexpr uint8_t kFileCommand = 0x20;
+}  // namespace mode
+
+// Output flags (hdr::kOutputFlags).
+namespace outflag {
+constexpr uint8_t kDoubleQuotes = 0x01;
+constexpr uint8_t kCaptureOverflow = 0x02;
+constexpr uint8_t kCaptureOnly = 0x04;
+constexpr uint8_t kTraced = 0x08;
+constexpr uint8_t kStopReported = 0x10;
+constexpr uint8_t kNoWrap = 0x20;
+constexpr uint8_t kLineSelection = 0x40;
+constexpr uint8_t kDiscard = 0x80;
+}  // namespace outflag
+
+// Host block fields: offsets from the workspace base (negative).  The comment
+// gives the offset from the start of the host block.
+namespace host {
+constexpr int64_t kBlockBytes = 9992;
+constexpr int64_t kStart = -9992;              // [0]
+constexpr int64_t kPrintWidth = -9990;         // [2] u16
+constexpr int64_t kPromptReplacement = -9988;  // [4] u16, 0xFFFF none
+constexpr int64_t kTimeFormat = -9986;         // [6] u16
+constexpr int64_t kUserNumber = -9984;         // [8] u32
+constexpr int64_t kTaskId = -9980;             // [12] u32
+constexpr int64_t kWorkspaceSize = -9976;      // [16] u32
+constexpr int64_t kTerminalType = -9972;       // [20] u32
+constexpr int64_t kFileEngineJump = -9964;     // [28] u32
+constexpr int64_t kExecJumpBuffer = -9956;     // [36] 72 bytes
+constexpr int64_t kReadJumpBuffer = -9884;     // [108] 72 bytes
+constexpr int64_t kCopyBuffer = -9812;         // [180] 268 bytes
+constexpr int64_t kProbeFlags = -9544;         // [448] u8
+constexpr int64_t kSessionStartTime = -9532;   // [460] u32, ms since midnight
+constexpr int64_t kKeyingTime = -9528;         // [464] u32, ms
+constexpr int64_t kInputWaitStart = -9524;     // [468] u32, ms since midnight
+constexpr int64_t kAttentionCount = -9520;     // [472] u16
+constexpr int64_t kAttentionMode = -9518;      // [474] u16
+constexpr int64_t kTabStops = -9512;           // [480] flag byte, then 160 bits from [484]
+constexpr int64_t kTabStopBits = -9508;        // [484] five u32 words
+constexpr int64_t kLastSharedRecord = -9468;   // [524] u32
+constexpr int64_t kCopyLibrary = -9464;        // [528] u32
+constexpr int64_t kCopyObjectCount = -9452;    // [540] u32
+constexpr int64_t kCopyFlags = -9448;          // [544] u8
+constexpr int64_t kTempName1 = -9444;          // [548] address slot
+constexpr int64_t kTempName2 = -9440;          // [552] address slot
+constexpr int64_t kHelpPath = -9436;           // [556] address slot
+constexpr int64_t kLibrary10Path = -9432;      // [560] address slot
+constexpr int64_t kExtension = -9428;          // [564] u32, four characters, first in the top byte
+constexpr int64_t kHeaderProbe = -9424;        // [568] 30 bytes
+constexpr int64_t kLibraryTable = -9360;       // [632] 10 rows of 255 characters
+constexpr int64_t kLibraryRowBytes = 255;
+constexpr int64_t kPathBuffer = -6760;         // [3232] 516 bytes
+constexpr int64_t kAplFileName = -6244;        // [3748] 256 bytes, length-prefixed
+constexpr int64_t kStartFlags = -5988;         // [4004] u8, 2 = next clear is silent
+constexpr int64_t kPromptState = -5710;        // [4282] u16
+constexpr int64_t kPromptColumn = -5708;       // [4284] u32
+constexpr int64_t kEditorName = -5696;         // [4296] 32 bytes
+constexpr int64_t kFileEngineArea = -5660;     // [4332] 2,176 bytes
+constexpr int64_t kChannelNames = -5532;       // [4460] 1,792 bytes
+constexpr int64_t kChannelNameLength = -3484;  // [6508] u32
+constexpr int64_t kWiMemberName = -3452;       // [6540] 106 bytes
+constexpr int64_t kWiObjectName = -3344;       // [6648] 316 bytes
+constexpr int64_t kWiObjectRest = -3020;       // [6972] 316 bytes
+constexpr int64_t kWorkBuffer0 = -2628;        // [7364] eight buffers of 256 bytes (the first 252)
+
+// The extension word's values: four characters, the first in the top byte.
+constexpr uint32_t FourChars(char a, char b, char c, char d) {
+  return uint32_t(uint8_t(a)) << 24 | uint32_t(uint8_t(b)) << 16 | uint32_t(uint8_t(c)) << 8 |
+         uint32_t(uint8_t(d));
+}
+constexpr uint32_t kExtensionWorkspace = FourChars('.', 'a', 'w', 's');
+}  // namespace host
+
+// Heap objects: offsets from an object's start (its tag byte).
+namespace obj {
+constexpr int64_t kBackPointer = -4;  // u32, names the owner slot
+constexpr int64_t kTag = 0;           // u8: bit 7 free, bit 6 open strand, bits 0-3 owner kind
+constexpr int64_t kFlags = 1;         // u8: bit 6 holds name references
+constexpr int64_t kLineWord = 2;      // u16, 0 for arrays
+constexpr int64_t kSize = 4;          // u32, bytes from offset 0 to the end, a multiple of 4
+constexpr int64_t kType = 8;          // u8, ElementType
+constexpr int64_t kZero = 9;          // u8
+constexpr int64_t kRankBytes = 10;    // u16, 4 x rank
+constexpr int64_t kShape = 12;        // u32 x rank, then the elements
+constexpr int64_t kDependent = 8;     // u32, stored lines and functions: a dependent object
+constexpr int64_t kHeaderBytes = 8;   // tag, flags, u16, size
+
+constexpr uint8_t kFree = 0x80;
+constexpr uint8_t kOpenStrand = 0x40;
+constexpr uint8_t kOwnerKindMask = 0x0F;
+constexpr uint8_t kHoldsNames = 0x40;  // in the flags byte
+
+// Owner kinds: where the owner slot lies, given the back pointer b.
+constexpr uint8_t kOwnerHeader = 0;   // the u32 at b
+constexpr uint8_t kOwnerStack = 2;    // a StackEntry: its value word at b + 2
+constexpr uint8_t kOwnerSymbol = 4;   // a SymbolRecord: its value word at b + 4
+constexpr uint8_t kOwnerObject = 8;   // another object: its u32 at b + 8
+}  // namespace obj
+
+// Element types (byte 8 of an array object).
+namespace etype {
+constexpr uint8_t kBoolean = 5;    // packed 32 to a word, first element in the top bit
+constexpr uint8_t kInteger = 7;    // i32
+constexpr uint8_t kFloat = 9;      // IEEE double
+constexpr uint8_t kCharacter = 11; // one byte, internal character set
+constexpr uint8_t kCell16 = 13;    // 16-byte element
+constexpr uint8_t kNested = 15;    // item offsets relative to the object, then the items
+constexpr uint8_t kIndexVector = 19;  // held as its first element
+}  // namespace etype
+
+// APL stack entries (6 bytes).
+namespace entry {
+constexpr int64_t kTag = 0;    // u8: bit 7 owns the object, bits 0-6 syntactic class
+constexpr int64_t kAux = 1;    // u8
+constexpr int64_t kValue = 2;  // u32
+constexpr int64_t kBytes = 6;
+constexpr uint8_t kOwns = 0x80;
+constexpr uint8_t kClassMask = 0x7F;
+constexpr uint8_t kLineStartTag = 5;
+}  // namespace entry
+
+// Symbol records (16 bytes).
+namespace sym {
+constexpr int64_t kRecordBytes = 16;
+constexpr int64_t kValue = 4;  // the value word: the owner slot of a symbol's object
+}  // namespace sym
+
+// Free-space margins.
+constexpr uint32_t kHeapMargin = 100;     // between a new heap top and the stack
+constexpr uint32_t kStackMargin = 50;     // between the heap top and a pushed entry
+constexpr uint32_t kScratchMargin = 100;  // below the descriptor save stack
+
+}  // namespace zelk
+
+namespace zelk {
+
+// Argument descriptors (44 bytes): offsets within a descriptor.  The left,
+// right and result descriptors sit at hdr::kLeftDescriptor, kRightDescriptor
+// and kResultDescriptor.  Slots that held addresses hold base-relative offsets.
+namespace desc {
+constexpr int64_t kType = 0;         // u8, ElementType
+constexpr int64_t kShapeFlags = 1;   // u8 (below)
+constexpr int64_t kValueSlot = 2;    // ExtendedValue, 10 bytes
+constexpr int64_t kHolderPointer = 12;  // u32, offset of the word holding the object's offset
+constexpr int64_t kOwnHolder = 16;   // u32, the descriptor's own holder word
+constexpr int64_t kCursor = 20;      // u32, offset within the object of the next element
+constexpr int64_t kFirstElement = 24;  // u32
+constexpr int64_t kCount = 28;       // u32
+constexpr int64_t kStride = 32;      // u32
+constexpr int64_t kBitBuffer = 36;   // u32 booleans; nested: where the items begin
+constexpr int64_t kBitsLeft = 40;    // u16
+constexpr int64_t kUnsaved = 42;     // u16, not saved with the descriptor
+constexpr int64_t kBytes = 44;
+constexpr int64_t kSavedBytes = 42;
+
+constexpr uint8_t kSingle = 0x80;
+constexpr uint8_t kEmpty = 0x20;
+constexpr uint8_t kRankOne = 0x10;
+constexpr uint8_t kSingleOfArray = 0x08;
+constexpr uint8_t kOwnItem = 0x04;
+}  // namespace desc
+
+}  // namespace zelk

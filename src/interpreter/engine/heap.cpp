@@ -1,0 +1,427 @@
+// Heap objects: allocation at the heap top and in the scratch area, release,
+// compaction with owner re-aiming, and the heap verifier.
+#include "interpreter/engine/heap.h"
+
+#include <cstring>
+
+#include "interpreter/engine/errors.h"
+#include "interpreter/engine/image.h"
+#include "interpreter/engine/stack.h"
+
+namespace zelk {
+
+namespace {
+
+constexpr int64_t kResultType = hdr::kResultDescriptor + desc::kType;
+constexpr int64_t kResultHolderPointer = hdr::kResultDescriptor + desc::kHolderPointer;
+constexpr int64_t kResultOwnHolder = hdr::kResultDescriptor + desc::kOwnHolder;
+constexpr int64_t kResultCursor = hdr::kResultDescriptor + desc::kCursor;
+constexpr int64_t kResultCount = hdr::kResultDescriptor + desc::kCount;
+constexpr int64_t kResultStride = hdr::kResultDescriptor + desc::kStride;
+constexpr int64_t kResultItems = hdr::kResultDescriptor + desc::kBitBuffer;
+constexpr int64_t kResultBits = hdr::kResultDescriptor + desc::kBitsLeft;
+
+bool IsKnownType(uint8_t type) {
+  switch (type) {
+    case etype::kBoolean:
+    case etype::kInteger:
+    case etype::kFloat:
+    case etype::kCharacter:
+    case etype::kCell16:
+    case etype::kNested:
+    case etype::kIndexVector:
+      return true;
+    default:
+      return false;
+  }
+}
+
+uint32_t ElementSize(uint8_t type) {
+  switch (type) {
+    case etype::kFloat:
+      return 8;
+    case etype::kCharacter:
+      return 1;
+    case etype::kCell16:
+      return 16;
+    default:
+      return 4;
+  }
+}
+
+// Largest element count a type may have before the byte count stops fitting.
+int64_t CountLimit(uint8_t type) {
+  switch (type) {
+    case etype::kInteger:
+    case etype::kNested:
+    case etype::kIndexVector:
+      return 0x1FFFFFFE;
+    case etype::kFloat:
+      return 0x0FFFFFFE;
+    case etype::kCell16:
+      return 0x07FFFFFE;
+    default:
+      return INT64_MAX;
+  }
+}
+
+// Makes room for `size` bytes plus the back-pointer word at the heap top:
+// compacts while there are holes, WS FULL when there are none.  In heap-check
+// mode it compacts first every time, so stale offsets show at once.
+uint32_t HeapTopWithRoom(Workspace& ws, uint64_t size) {
+  if (ws.heapCheck && ws.i32(hdr::kHoleBytes) != 0) ForceCompaction(ws);
+  for (;;) {
+    uint64_t top = ws.u32(hdr::kHeapTop);
+    // The stack pointer must lie more than size + 100 bytes above the heap top.
+    if (uint64_t(ws.u32(hdr::kStackPointer)) > top + size + kHeapMargin) return uint32_t(top);
+    if (ws.i32(hdr::kHoleBytes) == 0) RaiseWsFull(ws);
+    ForceCompaction(ws);
+  }
+}
+
+// Writes the header of a new heap object at the heap top and moves the top.
+void PlaceObjectAtTop(Workspace& ws, uint32_t at, uint32_t size, uint32_t backPointer) {
+  ws.setU32(at + obj::kSize, size);
+  ws.setU32(hdr::kHeapTop, at + size + 4);
+  ws.setU32(at + obj::kBackPointer, backPointer);
+  ws.setU8(at + obj::kTag, obj::kOwnerStack);
+  ws.setU8(at + obj::kFlags, 0);
+  ws.setU16(at + obj::kLineWord, 0);
+}
+
+uint32_t AllocateArrayWorker(Workspace& ws, int64_t count, uint32_t shapeBytes, uint8_t type,
+                             uint32_t extraBytes) {
+  const bool inScratch = (ws.u8(hdr::kModeFlags) & mode::kScratchAllocation) != 0;
+  ws.setU16(kResultBits, 0);
+  uint32_t entryOffset = 0;
+  if (!inScratch) entryOffset = PushStackEntry(ws, StackEntry{});
+
+  ws.setU8(kResultType, type);
+  ws.setU32(kResultCount, uint32_t(count));
+  ws.setU32(hdr::kLastAllocCount, uint32_t(count));
+  if (count < 0) RaiseWsFull(ws);
+  if (!IsKnownType(type)) RaiseNonceError(ws);
+  if (count > CountLimit(type)) RaiseWsFull(ws);
+
+  uint64_t dataBytes = ElementDataBytes(type, uint64_t(count));
+  if (type == etype::kIndexVector) dataBytes = 4;
+  if (type == etype::kNested) dataBytes += extraBytes;
+  ws.setU32(kResultStride, ElementSize(type));
+  const uint32_t cursor = 12 + shapeBytes;
+  ws.setU32(kResultCursor, cursor);
+  // 12 + shape + data, rounded up to a multiple of 4.
+  const uint64_t size = (uint64_t(shapeBytes) + dataBytes + 15) & ~uint64_t(3);
+  if (size > ws.size()) RaiseWsFull(ws);
+
+  uint32_t at;
+  if (inScratch) {
+    const uint64_t top = ws.u32(hdr::kScratchTop);
+    if (top + size + kScratchMargin >= ws.u32(hdr::kSaveStackPointer)) RaiseWsFull(ws);
+    at = uint32_t(top);
+    ws.setU32(hdr::kScratchTop, uint32_t(top + size));
+    ws.setU32(at + obj::kSize, uint32_t(size));
+    ws.setU32(kResultOwnHolder, at);
+    ws.setU32(kResultHolderPointer, uint32_t(kResultOwnHolder));
+  } else {
+    at = HeapTopWithRoom(ws, size);
+    PlaceObjectAtTop(ws, at, uint32_t(size), entryOffset);
+    WriteStackEntry(ws, entryOffset, StackEntry{uint8_t(entry::kOwns | 1), 0, at});
+    ws.setU32(kResultHolderPointer, entryOffset + entry::kValue);
+  }
+  ws.setU8(at + obj::kType, type);
+  ws.setU8(at + obj::kZero, 0);
+  ws.setU16(at + obj::kRankBytes, uint16_t(shapeBytes));
+  if (type == etype::kNested) ws.setU32(kResultItems, cursor + 4 * uint32_t(count));
+  return at + obj::kShape;
+}
+
+// Whether the object at `offset` is the one named by its owner slot.
+bool OwnerSlotHolds(const Workspace& ws, uint32_t offset) {
+  int64_t slot = OwnerSlotOf(ws, offset);
+  return slot >= 0 && ws.u32(slot) == offset;
+}
+
+}  // namespace
+
+uint64_t ElementDataBytes(uint8_t type, uint64_t count) {
+  switch (type) {
+    case etype::kBoolean:
+      return count == 0 ? 0 : 4 * ((count - 1) / 32 + 1);
+    case etype::kCharacter:
+      return count;
+    case etype::kFloat:
+      return 8 * count;
+    case etype::kCell16:
+      return 16 * count;
+    default:
+      return 4 * count;
+  }
+}
+
+uint32_t AllocateArray(Workspace& ws, int64_t count, uint32_t shapeBytes, uint8_t type,
+                       uint32_t extraBytes) {
+  return AllocateArrayWorker(ws, count, shapeBytes, type, extraBytes);
+}
+
+uint32_t AllocateArrayFlagged(Workspace& ws, int64_t count, uint32_t shapeBytes, uint8_t type,
+                              uint32_t extraBytes) {
+  return AllocateArrayWorker(ws, count, shapeBytes, type, extraBytes);
+}
+
+uint32_t AllocateRawObject(Workspace& ws, uint32_t bytes) {
+  const uint64_t size = (uint64_t(bytes) + 11) & ~uint64_t(3);
+  if (size > ws.size()) RaiseWsFull(ws);
+  const uint32_t at = HeapTopWithRoom(ws, size);
+  PlaceObjectAtTop(ws, at, uint32_t(size), uint32_t(hdr::kResultRegister));
+  return at;
+}
+
+uint32_t ScratchAllocate(Workspace& ws, uint32_t bytes) {
+  const uint64_t size = (uint64_t(bytes) + 11) & ~uint64_t(3);
+  const uint64_t top = ws.u32(hdr::kScratchTop);
+  if (top + size + kScratchMargin >= ws.u32(hdr::kSaveStackPointer)) RaiseWsFull(ws);
+  ws.setU32(hdr::kScratchTop, uint32_t(top + size));
+  ws.setU32(top + obj::kSize, uint32_t(size));
+  return uint32_t(top);
+}
+
+void ReleaseObject(Workspace& ws, uint32_t offset) {
+  if (offset == 0) return;
+  const uint8_t tag = ws.u8(offset + obj::kTag);
+  if (tag & obj::kFree) RaiseSystemError(ws);
+  ws.setU8(offset + obj::kTag, tag | obj::kFree);
+  const uint32_t size = ws.u32(offset + obj::kSize);
+  if (uint64_t(offset) + size + 4 == ws.u32(hdr::kHeapTop)) {
+    ws.setU32(hdr::kHeapTop, offset);
+  } else {
+    const uint32_t lowest = ws.u32(hdr::kLowestHole);
+    if (lowest == 0 || offset <= lowest) ws.setU32(hdr::kLowestHole, offset);
+    ws.setI32(hdr::kHoleBytes, int32_t(int64_t(ws.i32(hdr::kHoleBytes)) + size + 4));
+  }
+  if (ws.u8(offset + obj::kFlags) & obj::kHoldsNames) ReleaseNameReferences(ws, offset);
+}
+
+void ReleaseFrameObject(Workspace& ws, uint32_t frameOffset) {
+  constexpr uint8_t kControlFrameMark = 254;
+  if (ws.u8(frameOffset) != kControlFrameMark) return;
+  const uint32_t object = ws.u32(frameOffset + 4);
+  ws.setU32(frameOffset + 4, 0);
+  ReleaseObject(ws, object);
+  ws.setU8(frameOffset + 1, 0);
+  ws.setU32(frameOffset + 8, 0);
+}
+
+int64_t OwnerSlotOf(const Workspace& ws, uint32_t offset) {
+  const uint32_t back = ws.u32(offset + obj::kBackPointer);
+  switch (ws.u8(offset + obj::kTag) & obj::kOwnerKindMask) {
+    case obj::kOwnerHeader:
+      return back;
+    case obj::kOwnerStack:
+      return int64_t(back) + entry::kValue;
+    case obj::kOwnerSymbol:
+      return int64_t(back) + sym::kValue;
+    case obj::kOwnerObject:
+      return int64_t(back) + obj::kDependent;
+    default:
+      return -1;
+  }
+}
+
+void SetOwner(Workspace& ws, uint32_t offset, uint8_t ownerKind, uint32_t backPointer) {
+  ws.setU32(offset + obj::kBackPointer, backPointer);
+  const uint8_t tag = ws.u8(offset + obj::kTag);
+  ws.setU8(offset + obj::kTag, uint8_t((tag & ~obj::kOwnerKindMask) | ownerKind));
+  ws.setU32(OwnerSlotOf(ws, offset), offset);
+}
+
+void CompactWorkspace(Workspace& ws) {
+  int64_t holes = ws.i32(hdr::kHoleBytes);
+  if (holes == 0 || holes <= int64_t(int32_t(ws.u32(hdr::kCompactionThreshold)))) return;
+
+  uint64_t source = ws.u32(hdr::kLowestHole);
+  uint64_t dest = source;
+  if (source < FirstHeapObject(ws)) RaiseSystemError(ws);
+  ws.setU32(hdr::kLowestHole, 0);
+  ws.setI32(hdr::kHoleBytes, 0);
+  const uint64_t top = ws.u32(hdr::kHeapTop);
+
+  while (source != top) {
+    if (source > top) RaiseSystemError(ws);
+    const uint32_t size = ws.u32(source + obj::kSize);
+    if (size < obj::kHeaderBytes || size % 4 != 0 || source + size + 4 > top) RaiseSystemError(ws);
+    if (ws.u8(source + obj::kTag) & obj::kFree) {
+      holes -= int64_t(size) + 4;
+      source += size + 4;
+      continue;
+    }
+    const int64_t slot = OwnerSlotOf(ws, uint32_t(source));
+    if (slot < 0 || ws.u32(slot) != source) RaiseSystemError(ws);
+    ws.setU32(dest + obj::kBackPointer, ws.u32(source + obj::kBackPointer));
+    // The destination always lies below the source: a move of overlapping ranges.
+    std::memmove(ws.at(dest, size), ws.at(source, size), size);
+    ws.setU32(slot, uint32_t(dest));
+    ws.setU32(dest + size, 0);
+    const uint8_t flags = ws.u8(dest + obj::kFlags);
+    const uint32_t dependent = ws.u32(dest + obj::kDependent);
+    if ((flags & obj::kHoldsNames) && dependent != 0)
+      ws.setU32(dependent + obj::kBackPointer, uint32_t(dest));
+    source += size + 4;
+    dest += size + 4;
+  }
+  if (holes != 0) RaiseSystemError(ws);
+  ws.setU32(hdr::kHeapTop, uint32_t(dest));
+}
+
+void ForceCompaction(Workspace& ws) {
+  const uint32_t threshold = ws.u32(hdr::kCompactionThreshold);
+  ws.setU32(hdr::kCompactionThreshold, 0);
+  CompactWorkspace(ws);
+  ws.setU32(hdr::kCompactionThreshold, threshold);
+}
+
+void SetCompactionThreshold(Workspace& ws) {
+  const uint32_t sp = ws.u32(hdr::kStackPointer);
+  const uint32_t top = ws.u32(hdr::kHeapTop);
+  ws.setU32(hdr::kCompactionThreshold, sp > top ? (sp - top) / 100 : 0);
+}
+
+void ReclaimScratchArea(Workspace& ws) {
+  // Name objects made while tokenizing lie between the name-allocation
+  // pointer (the back-pointer word of the lowest) and the stack pointer.  A
+  // free object from the heap top to the lowest of them makes them part of
+  // the heap; compacting then slides them down next to the line object.
+  const uint32_t top = ws.u32(hdr::kHeapTop);
+  const uint32_t names = ws.u32(hdr::kNameAllocation);
+  const uint32_t namesEnd = ws.u32(hdr::kStackPointer);
+  if (names < top + obj::kHeaderBytes || names > namesEnd) RaiseSystemError(ws);
+
+  const uint32_t threshold = ws.u32(hdr::kCompactionThreshold);
+  const uint32_t savedLowest = ws.u32(hdr::kLowestHole);
+  const int32_t savedHoles = ws.i32(hdr::kHoleBytes);
+  const bool holesPassed = savedHoles > int32_t(threshold);
+  if (!holesPassed) {
+    // Close only the new gap; the holes below stay for a later compaction.
+    ws.setU32(hdr::kLowestHole, 0);
+    ws.setI32(hdr::kHoleBytes, 0);
+  }
+  ws.setU8(top + obj::kTag, obj::kOwnerHeader);
+  ws.setU8(top + obj::kFlags, 0);
+  ws.setU16(top + obj::kLineWord, 0);
+  ws.setU32(top + obj::kSize, names - top);
+  ws.setU32(hdr::kHeapTop, namesEnd + 4);
+  ReleaseObject(ws, top);
+  ws.setU32(hdr::kCompactionThreshold, 0);
+  CompactWorkspace(ws);
+  ws.setU32(hdr::kCompactionThreshold, threshold);
+  if (!holesPassed) {
+    ws.setU32(hdr::kLowestHole, savedLowest);
+    ws.setI32(hdr::kHoleBytes, savedHoles);
+  }
+}
+
+void CloseObjectAtHeapTop(Workspace& ws, uint32_t bytes, uint32_t* writePosition) {
+  ws.setU16(*writePosition, 0);
+  *writePosition += 2;
+  const uint32_t top = ws.u32(hdr::kHeapTop);
+  const uint64_t size = (uint64_t(ws.u32(top + obj::kSize)) + bytes + 3) & ~uint64_t(3);
+  ws.setU32(top + obj::kSize, uint32_t(size));
+  const uint64_t newTop = top + size + 4;
+  if (newTop > ws.u32(hdr::kNameAllocation) + 4) RaiseSystemError(ws);
+  // The heap top moves past the object; the name objects above it join the heap.
+  ws.setU32(hdr::kHeapTop, uint32_t(newTop));
+  if (ws.u32(hdr::kNameAllocation) + 4 == newTop) {
+    // The object reaches the names: nothing lies between.
+    ws.setU32(hdr::kHeapTop, ws.u32(hdr::kStackPointer) + 4);
+    return;
+  }
+  ReclaimScratchArea(ws);
+}
+
+int HasRoomBelowNames(Workspace& ws, uint32_t position) {
+  return uint64_t(ws.u32(hdr::kNameAllocation)) > uint64_t(position) + kStackMargin ? 1 : 0;
+}
+
+uint32_t FirstHeapObject(const Workspace& ws) {
+  return uint32_t(hdr::kUserRecords + sym::kRecordBytes * ws.u16(hdr::kUserRecordCount) + 4);
+}
+
+uint32_t ArrayRank(const Workspace& ws, uint32_t object) {
+  return ws.u16(object + obj::kRankBytes) / 4;
+}
+
+uint64_t ElementCount(const Workspace& ws, uint32_t object) {
+  const uint32_t rank = ArrayRank(ws, object);
+  uint64_t count = 1;
+  for (uint32_t i = 0; i < rank; ++i) count *= ws.u32(object + obj::kShape + 4 * i);
+  return count;
+}
+
+uint64_t TrailingAxesProduct(const Workspace& ws, uint32_t object, uint32_t axis) {
+  const uint32_t rank = ArrayRank(ws, object);
+  uint64_t product = 1;
+  for (uint32_t i = axis + 1; i < rank; ++i) product *= ws.u32(object + obj::kShape + 4 * i);
+  return product;
+}
+
+int ElementSizeShift(uint8_t type) {
+  switch (type) {
+    case etype::kInteger:
+    case etype::kNested:
+      return 2;
+    case etype::kFloat:
+      return 3;
+    case etype::kCharacter:
+      return 0;
+    case etype::kCell16:
+      return 4;
+    default:
+      return -1;
+  }
+}
+
+std::string VerifyHeap(const Workspace& ws) {
+  const uint64_t top = ws.u32(hdr::kHeapTop);
+  const uint64_t stack = ws.u32(hdr::kStackPointer);
+  const uint64_t first = FirstHeapObject(ws);
+  if (top < first) return "heap top below the first object";
+  if (top + 4 > stack + 4 || top > ws.size()) return "heap top above the stack";
+  int64_t freeBytes = 0;
+  uint64_t lowestFree = 0;
+  for (uint64_t at = first; at != top;) {
+    if (at > top) return "heap walk passes the heap top at " + std::to_string(at);
+    const uint32_t size = ws.u32(at + obj::kSize);
+    if (size < obj::kHeaderBytes || size % 4 != 0 || at + size + 4 > top)
+      return "bad object size " + std::to_string(size) + " at " + std::to_string(at);
+    const uint8_t tag = ws.u8(at + obj::kTag);
+    if (tag & obj::kFree) {
+      freeBytes += int64_t(size) + 4;
+      if (lowestFree == 0) lowestFree = at;
+    } else {
+      const uint8_t kind = tag & obj::kOwnerKindMask;
+      if (kind != obj::kOwnerHeader && kind != obj::kOwnerStack && kind != obj::kOwnerSymbol &&
+          kind != obj::kOwnerObject)
+        return "unknown owner kind at " + std::to_string(at);
+      if (!OwnerSlotHolds(ws, uint32_t(at)))
+        return "owner slot does not name the object at " + std::to_string(at);
+      const uint32_t dependent = ws.u32(at + obj::kDependent);
+      if ((ws.u8(at + obj::kFlags) & obj::kHoldsNames) && dependent != 0 &&
+          ws.u32(dependent + obj::kBackPointer) != at)
+        return "dependent object not owned by its function at " + std::to_string(at);
+    }
+    at += size + 4;
+  }
+  if (freeBytes != ws.i32(hdr::kHoleBytes))
+    return "hole bytes " + std::to_string(ws.i32(hdr::kHoleBytes)) + " but free objects hold " +
+           std::to_string(freeBytes);
+  const uint32_t lowest = ws.u32(hdr::kLowestHole);
+  if (freeBytes != 0 && lowest != lowestFree)
+    return "lowest hole " + std::to_string(lowest) + " but the first free object is at " +
+           std::to_string(lowestFree);
+  return {};
+}
+
+void CheckHeapIfEnabled(Workspace& ws) {
+  if (ws.heapCheck && !VerifyHeap(ws).empty()) RaiseSystemError(ws);
+}
+
+}  // namespace zelk

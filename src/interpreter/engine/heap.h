@@ -1,0 +1,100 @@
+// The heap of the workspace: objects with one owner slot each, allocated at
+// the heap top, released in place and closed up by compaction, which re-aims
+// every owner slot through the object's back pointer.
+//
+// Any call that may allocate may compact, and compaction moves objects: after
+// such a call, re-read an object's offset from its owner slot.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace zelk {
+
+class Workspace;
+
+// Data bytes of n elements of a type (booleans packed 32 to a word).  For
+// nested arrays this is the item-offset table alone.
+uint64_t ElementDataBytes(uint8_t type, uint64_t count);
+
+// Allocates an array of `count` elements with `shapeBytes` (4 x rank) of shape
+// at the heap top (or in the scratch area while mode flag 0x01 is set), owned
+// by a new stack entry; prepares the result descriptor over it.  For nested
+// arrays `extraBytes` is the room for the items.  Returns the offset of the
+// shape words (the object's offset + 12).  WS FULL, NONCE ERROR.
+uint32_t AllocateArray(Workspace& ws, int64_t count, uint32_t shapeBytes, uint8_t type,
+                       uint32_t extraBytes = 0);
+// The same; kept as a separate entry for the callers that name it.
+uint32_t AllocateArrayFlagged(Workspace& ws, int64_t count, uint32_t shapeBytes, uint8_t type,
+                              uint32_t extraBytes = 0);
+
+// Allocates an object of n bytes after its 8-byte header, owned by the result
+// register.  Returns its offset.
+uint32_t AllocateRawObject(Workspace& ws, uint32_t bytes);
+
+// Allocates an object of n bytes after its 8-byte header in the scratch area
+// above the heap top.  Returns its offset.
+uint32_t ScratchAllocate(Workspace& ws, uint32_t bytes);
+
+// Releases the object at an offset (0: nothing).  Releasing a free object is
+// an inconsistency (SYSTEM ERROR).
+void ReleaseObject(Workspace& ws, uint32_t offset);
+
+// Gives back one symbol reference for every name token of a stored line or
+// function.
+void ReleaseNameReferences(Workspace& ws, uint32_t offset);
+
+// Releases the object named by word 4 of a 12-byte control frame (first byte
+// 254), zeroing that word, byte 1 and word 8.
+void ReleaseFrameObject(Workspace& ws, uint32_t frameOffset);
+
+// Closes the holes once they pass the compaction threshold.
+void CompactWorkspace(Workspace& ws);
+// Closes every hole.
+void ForceCompaction(Workspace& ws);
+// Threshold = (stack pointer - heap top) / 100.
+void SetCompactionThreshold(Workspace& ws);
+
+// The line object being built at the heap top grows by n bytes and is closed:
+// two zero bytes are written at *writePosition (which advances by 2), the heap
+// top moves past the object and the space left up to the name-allocation end
+// is returned to the heap.
+void CloseObjectAtHeapTop(Workspace& ws, uint32_t bytes, uint32_t* writePosition);
+
+// 1 when the name-allocation end lies more than 50 bytes above `position`.
+int HasRoomBelowNames(Workspace& ws, uint32_t position);
+
+// Returns the space between the heap top and the name-allocation end to the
+// heap and closes it up.
+void ReclaimScratchArea(Workspace& ws);
+
+// The owner slot named by an object's back pointer and owner kind, or -1 for
+// an unknown kind.
+int64_t OwnerSlotOf(const Workspace& ws, uint32_t offset);
+
+// Makes `slot` (of the given owner kind: the back pointer is derived from it)
+// the owner of the object at `offset`, and stores the offset there.
+void SetOwner(Workspace& ws, uint32_t offset, uint8_t ownerKind, uint32_t backPointer);
+
+// Shape helpers.  `object` is an array object's offset.
+uint32_t ArrayRank(const Workspace& ws, uint32_t object);
+uint64_t ElementCount(const Workspace& ws, uint32_t object);
+// Product of the shape words after axis `axis` (0-based).
+uint64_t TrailingAxesProduct(const Workspace& ws, uint32_t object, uint32_t axis);
+// Base-2 logarithm of the element size: 2 for types 7 and 15, 3 for 9, 0 for
+// 11, 4 for 13; -1 for the others.
+int ElementSizeShift(uint8_t type);
+
+// The first object of the heap: just past the user symbol records and the
+// first back-pointer word.
+uint32_t FirstHeapObject(const Workspace& ws);
+
+// Walks the heap and checks every object: sizes, tags, owner kinds, owner
+// slots pointing back, dependent objects, the lowest hole and the hole total.
+// Returns an empty string when the heap is sound, else what is wrong.
+std::string VerifyHeap(const Workspace& ws);
+
+// In heap-checking mode: verify the heap and treat a fault as SYSTEM ERROR.
+void CheckHeapIfEnabled(Workspace& ws);
+
+}  // namespace zelk

@@ -1,0 +1,124 @@
+// The workspace image of one interpreter task and the typed accessors through
+// which every field of it is read and written.
+//
+// A task's memory block is the host block (shared with the front end) followed
+// by the workspace.  Everything inside the workspace is addressed by 32-bit
+// byte offsets from the workspace base; host-block fields sit at negative
+// offsets.  Fields lie at unaligned offsets, so every access is a memcpy of the
+// field's width.  The few header words that held machine addresses in the
+// original 32-bit layout keep their slots, but the real pointers live in the
+// Workspace object beside the image.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
+#include "interpreter/engine/header.h"
+
+namespace zelk {
+
+class TaskServices;
+
+// Thrown when an offset leads outside the task's memory block.  The engine
+// treats it as an internal inconsistency (SYSTEM ERROR); it never touches
+// memory that is not the task's own.
+struct ImageBoundsFault {
+  int64_t offset;
+  int64_t length;
+};
+
+class Workspace {
+ public:
+  // Makes a task's memory block of the given total size (host block included).
+  // The image is zero; StartInterpreterTask lays it out.
+  explicit Workspace(size_t blockBytes);
+  Workspace(const Workspace&) = delete;
+  Workspace& operator=(const Workspace&) = delete;
+
+  // Bytes of the workspace proper: the block size rounded down to a multiple
+  // of 4, less the host block.
+  uint32_t size() const { return size_; }
+  uint8_t* base() { return base_; }
+  const uint8_t* base() const { return base_; }
+  uint8_t* block() { return block_.get(); }
+  size_t blockBytes() const { return blockBytes_; }
+
+  // A pointer to len bytes at offset off (negative for the host block).
+  // Checked: a range outside the block raises ImageBoundsFault.
+  uint8_t* at(int64_t off, int64_t len = 1) {
+    CheckRange(off, len);
+    return base_ + off;
+  }
+  const uint8_t* at(int64_t off, int64_t len = 1) const {
+    CheckRange(off, len);
+    return base_ + off;
+  }
+
+  template <typename T>
+  T read(int64_t off) const {
+    CheckRange(off, sizeof(T));
+    T value;
+    std::memcpy(&value, base_ + off, sizeof(T));
+    return value;
+  }
+  template <typename T>
+  void write(int64_t off, T value) {
+    CheckRange(off, sizeof(T));
+    std::memcpy(base_ + off, &value, sizeof(T));
+  }
+
+  uint8_t u8(int64_t off) const { return read<uint8_t>(off); }
+  uint16_t u16(int64_t off) const { return read<uint16_t>(off); }
+  uint32_t u32(int64_t off) const { return read<uint32_t>(off); }
+  int16_t i16(int64_t off) const { return read<int16_t>(off); }
+  int32_t i32(int64_t off) const { return read<int32_t>(off); }
+  double f64(int64_t off) const { return read<double>(off); }
+  void setU8(int64_t off, uint8_t v) { write<uint8_t>(off, v); }
+  void setU16(int64_t off, uint16_t v) { write<uint16_t>(off, v); }
+  void setU32(int64_t off, uint32_t v) { write<uint32_t>(off, v); }
+  void setI16(int64_t off, int16_t v) { write<int16_t>(off, v); }
+  void setI32(int64_t off, int32_t v) { write<int32_t>(off, v); }
+  void setF64(int64_t off, double v) { write<double>(off, v); }
+
+  // Bit helpers for the many flag bytes and words of the header.
+  void orU8(int64_t off, uint8_t bits) { setU8(off, u8(off) | bits); }
+  void clearU8(int64_t off, uint8_t bits) { setU8(off, u8(off) & uint8_t(~bits)); }
+  void orU16(int64_t off, uint16_t bits) { setU16(off, u16(off) | bits); }
+  void clearU16(int64_t off, uint16_t bits) { setU16(off, u16(off) & uint16_t(~bits)); }
+
+  // The offset of a pointer into this workspace (the inverse of at()).
+  int64_t offsetOf(const uint8_t* p) const { return p - base_; }
+
+  // --- Machine state kept beside the image -------------------------------
+
+  // The front end this task talks to; null while no front end is attached
+  // (unit tests), in which case output is dropped and input is at an end.
+  TaskServices* services = nullptr;
+
+  // Heap-checking mode: every allocation compacts the heap first and the
+  // heap is verified after every statement, so a routine that keeps a stale
+  // offset across an allocation is caught at once.
+  bool heapCheck = false;
+
+  // Real addresses of the eight host-block work buffers (header 948-976 keep
+  // their base-relative offsets).
+  uint8_t* workBuffer(int i) { return base_ + kWorkBufferOffsets[i]; }
+
+  static constexpr int64_t kWorkBufferOffsets[8] = {-2628, -2376, -2120, -1864,
+                                                    -1608, -1352, -1096, -840};
+
+ private:
+  void CheckRange(int64_t off, int64_t len) const {
+    if (off < -int64_t(host::kBlockBytes) || len < 0 || off + len > int64_t(size_))
+      throw ImageBoundsFault{off, len};
+  }
+
+  std::unique_ptr<uint8_t[]> block_;
+  size_t blockBytes_ = 0;
+  uint8_t* base_ = nullptr;
+  uint32_t size_ = 0;
+};
+
+}  // namespace zelk

@@ -1,0 +1,161 @@
+// APL stack entries, pushing and popping with ownership, the descriptor save
+// stack, the scratch area and the start of a line.
+#include "interpreter/engine/stack.h"
+
+#include <cstring>
+
+#include "interpreter/engine/errors.h"
+#include "interpreter/engine/heap.h"
+#include "interpreter/engine/image.h"
+
+namespace zelk {
+
+namespace {
+
+constexpr uint16_t kLongLineMark = 0xFFFF;
+
+// The lowest offset a pushed entry may reach: the heap top, or the scratch top
+// while a result is being built in the scratch area.
+uint64_t StackFloor(const Workspace& ws) {
+  if (ws.u8(hdr::kModeFlags) & mode::kScratchAllocation) return ws.u32(hdr::kScratchTop);
+  return ws.u32(hdr::kHeapTop);
+}
+
+// The new top slot, with at least 50 bytes of free space below it.  Room is
+// tested again after compaction: a push never writes into the heap.
+uint32_t ReserveStackSlot(Workspace& ws) {
+  for (int attempt = 0;; ++attempt) {
+    const uint64_t sp = ws.u32(hdr::kStackPointer);
+    if (sp >= entry::kBytes && StackFloor(ws) + kStackMargin < sp - entry::kBytes)
+      return uint32_t(sp - entry::kBytes);
+    const bool canCompact = attempt == 0 && ws.i32(hdr::kHoleBytes) != 0 &&
+                            !(ws.u8(hdr::kModeFlags) & mode::kScratchAllocation);
+    if (!canCompact) RaiseWsFull(ws);
+    ForceCompaction(ws);
+  }
+}
+
+void PushDescriptor(Workspace& ws, int64_t descriptor, int64_t holder) {
+  PushSaveBytes(ws, desc::kSavedBytes, ws.at(descriptor, desc::kSavedBytes));
+  PushSaveBytes(ws, 4, ws.at(holder, 4));
+}
+
+void PopDescriptor(Workspace& ws, int64_t descriptor, int64_t holder) {
+  PopSaveStack(ws, 4, ws.at(holder, 4));
+  PopSaveStack(ws, desc::kSavedBytes, ws.at(descriptor, desc::kSavedBytes));
+}
+
+}  // namespace
+
+StackEntry ReadStackEntry(const Workspace& ws, uint32_t offset) {
+  return StackEntry{ws.u8(offset + entry::kTag), ws.u8(offset + entry::kAux),
+                    ws.u32(offset + entry::kValue)};
+}
+
+void WriteStackEntry(Workspace& ws, uint32_t offset, const StackEntry& e) {
+  ws.setU8(offset + entry::kTag, e.tag);
+  ws.setU8(offset + entry::kAux, e.aux);
+  ws.setU32(offset + entry::kValue, e.value);
+}
+
+uint32_t PushStackEntry(Workspace& ws, const StackEntry& e) {
+  const uint32_t slot = ReserveStackSlot(ws);
+  ws.setU32(hdr::kStackPointer, slot);
+  MoveEntryTo(ws, slot, e);
+  return slot;
+}
+
+uint32_t PushEmptyEntry(Workspace& ws) { return PushStackEntry(ws, StackEntry{}); }
+
+StackEntry PopStackEntry(Workspace& ws) {
+  const uint32_t sp = ws.u32(hdr::kStackPointer);
+  if (sp + entry::kBytes > ws.size() - 4) RaiseSystemError(ws);
+  StackEntry e = ReadStackEntry(ws, sp);
+  ws.setU32(hdr::kStackPointer, sp + entry::kBytes);
+  return e;
+}
+
+void MoveEntryTo(Workspace& ws, uint32_t slot, const StackEntry& e) {
+  WriteStackEntry(ws, slot, e);
+  if ((e.tag & entry::kOwns) && e.value != 0) {
+    ws.setU32(e.value + obj::kBackPointer, slot);
+    ws.orU8(e.value + obj::kTag, obj::kOwnerStack);
+  }
+}
+
+int IsLineStartBelow(const Workspace& ws, uint32_t n) {
+  const uint64_t at = uint64_t(ws.u32(hdr::kStackPointer)) + uint64_t(n) * entry::kBytes;
+  if (at + entry::kBytes > ws.size()) return 0;
+  return ws.u8(at + entry::kTag) == entry::kLineStartTag &&
+         ws.u8(at + entry::kValue) == 0;
+}
+
+void PushSaveBytes(Workspace& ws, uint32_t n, const uint8_t* bytes) {
+  const uint64_t sp = ws.u32(hdr::kSaveStackPointer);
+  if (sp < n || sp - n <= ws.u32(hdr::kScratchTop)) RaiseWsFull(ws);
+  const uint32_t at = uint32_t(sp - n);
+  std::memmove(ws.at(at, n), bytes, n);
+  ws.setU32(hdr::kSaveStackPointer, at);
+}
+
+void PopSaveStack(Workspace& ws, uint32_t n, uint8_t* destination) {
+  const uint32_t at = ws.u32(hdr::kSaveStackPointer);
+  std::memmove(destination, ws.at(at, n), n);
+  ws.setU32(hdr::kSaveStackPointer, at + n);
+}
+
+void SaveLeftDescriptor(Workspace& ws) {
+  PushDescriptor(ws, hdr::kLeftDescriptor, hdr::kLeftHolder);
+}
+void SaveRightDescriptor(Workspace& ws) {
+  PushDescriptor(ws, hdr::kRightDescriptor, hdr::kRightHolder);
+}
+void SaveResultDescriptor(Workspace& ws) {
+  PushSaveBytes(ws, desc::kSavedBytes, ws.at(hdr::kResultDescriptor, desc::kSavedBytes));
+}
+void RestoreLeftDescriptor(Workspace& ws) {
+  PopDescriptor(ws, hdr::kLeftDescriptor, hdr::kLeftHolder);
+}
+void RestoreRightDescriptor(Workspace& ws) {
+  PopDescriptor(ws, hdr::kRightDescriptor, hdr::kRightHolder);
+}
+void RestoreResultDescriptor(Workspace& ws) {
+  PopSaveStack(ws, desc::kSavedBytes, ws.at(hdr::kResultDescriptor, desc::kSavedBytes));
+}
+
+void BeginScratchBuild(Workspace& ws) {
+  ws.setU32(hdr::kScratchTop, ws.u32(hdr::kHeapTop) - 4);
+  ws.setU32(hdr::kSaveStackPointer, ws.u32(hdr::kStackPointer));
+  ws.orU8(hdr::kModeFlags, mode::kScratchAllocation);
+}
+
+void EndScratchBuild(Workspace& ws, uint32_t lastObject) {
+  ws.clearU8(hdr::kModeFlags, mode::kScratchAllocation);
+  const uint32_t scratchTop = ws.u32(hdr::kScratchTop);
+  if (scratchTop < lastObject + obj::kHeaderBytes) RaiseSystemError(ws);
+  ws.setU32(lastObject + obj::kSize, scratchTop - lastObject);
+  ws.setU32(hdr::kHeapTop, scratchTop + 4);
+}
+
+void ResumeLine(Workspace& ws, uint32_t lineOffset) {
+  ws.setU32(hdr::kTokenCounter, 0);
+  uint32_t length = ws.u16(lineOffset + 18);
+  uint8_t keyword = ws.u8(lineOffset + 21);
+  if (length == kLongLineMark) {
+    length = ws.u32(lineOffset + 20);
+    keyword = ws.u8(lineOffset + 25);
+  }
+  ws.setU8(hdr::kLineKeyword, keyword);
+  ws.setU32(hdr::kReadPosition, lineOffset + length + 18);
+  ws.orU16(hdr::kExecFlags, exec::kLineStarted);
+  PushStackEntry(ws, StackEntry{entry::kLineStartTag, 0, 0});
+}
+
+void StartLine(Workspace& ws, uint32_t lineOffset) {
+  ws.setU32(hdr::kCurrentLine, lineOffset);
+  ws.setU8(lineOffset + obj::kTag, obj::kOwnerHeader);
+  ws.setU32(lineOffset + obj::kBackPointer, uint32_t(hdr::kCurrentLine));
+  ResumeLine(ws, lineOffset);
+}
+
+}  // namespace zelk

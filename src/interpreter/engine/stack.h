@@ -1,0 +1,64 @@
+// The APL stack (6-byte entries growing downward from the end of the
+// workspace), the result register, the descriptor save stack and the start of
+// a tokenized line.  Entries own the objects of the values they carry, so
+// pushing moves ownership.
+#pragma once
+
+#include <cstdint>
+
+namespace zelk {
+
+class Workspace;
+
+struct StackEntry {
+  uint8_t tag = 0;    // bit 7 owns the object; bits 0-6 the syntactic class
+  uint8_t aux = 0;    // 1: an assignment's result, not displayed
+  uint32_t value = 0; // object offset, name token, symbol code or inline value
+};
+
+StackEntry ReadStackEntry(const Workspace& ws, uint32_t offset);
+void WriteStackEntry(Workspace& ws, uint32_t offset, const StackEntry& e);
+
+// Pushes a copy of an entry; when it owns an object, ownership moves to the
+// new slot (the caller discards or overwrites the source).  Compacts when the
+// room above the heap top is short and raises WS FULL when compaction does not
+// make it.  Returns the new slot's offset.
+uint32_t PushStackEntry(Workspace& ws, const StackEntry& e);
+// Pushes the all-zero entry (the absent left argument).
+uint32_t PushEmptyEntry(Workspace& ws);
+// Pops the top entry and returns it; ownership stays with the caller, who
+// stores the entry somewhere and re-aims the object (MoveEntryTo does both).
+StackEntry PopStackEntry(Workspace& ws);
+// Stores an entry at a slot (a stack slot or the result register) and, when
+// it owns an object, makes that slot the owner.
+void MoveEntryTo(Workspace& ws, uint32_t slot, const StackEntry& e);
+
+// 1 when the entry n places below the top (0 = the top) is the line-start
+// mark: tag 5 with a zero low value byte.
+int IsLineStartBelow(const Workspace& ws, uint32_t n);
+
+// The descriptor save stack, growing downward from the stack pointer while a
+// result is built in the scratch area.
+void SaveLeftDescriptor(Workspace& ws);
+void SaveRightDescriptor(Workspace& ws);
+void SaveResultDescriptor(Workspace& ws);
+void RestoreLeftDescriptor(Workspace& ws);
+void RestoreRightDescriptor(Workspace& ws);
+void RestoreResultDescriptor(Workspace& ws);
+void PushSaveBytes(Workspace& ws, uint32_t n, const uint8_t* bytes);
+void PopSaveStack(Workspace& ws, uint32_t n, uint8_t* destination);
+
+// The scratch area: a nested result is built in place at the end of the last
+// heap object (the one just allocated at the heap top).  Begin sets the
+// scratch top and the save stack; End makes that object cover what was built
+// and moves the heap top past it.
+void BeginScratchBuild(Workspace& ws);
+void EndScratchBuild(Workspace& ws, uint32_t lastObject);
+
+// Makes a tokenized line the current line and readies it to be read from its
+// end: token counter 0, read position, keyword byte, line-start mark.
+void StartLine(Workspace& ws, uint32_t lineOffset);
+// The same for a line that is already current.
+void ResumeLine(Workspace& ws, uint32_t lineOffset);
+
+}  // namespace zelk

@@ -1,0 +1,116 @@
+// The host block of a new task and the clear workspace, field by field.
+#include "interpreter/commands/workspace_startup.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "interpreter/engine/heap.h"
+#include "support/test_workspace.h"
+
+namespace zelk {
+namespace {
+
+using test::MakeClearWorkspace;
+
+TEST(ClearWorkspace, HeaderFields) {
+  auto ws = MakeClearWorkspace();
+  const uint32_t S = ws->size();
+  struct Field {
+    const char* name;
+    int64_t offset;
+    int width;
+    uint32_t expected;
+  };
+  const Field fields[] = {
+      {"short name length", hdr::kShortName, 1, 8},
+      {"heap top", hdr::kHeapTop, 4, 17692},
+      {"lowest hole", hdr::kLowestHole, 4, 0},
+      {"hole bytes", hdr::kHoleBytes, 4, 0},
+      {"stack pointer", hdr::kStackPointer, 4, S - 4},
+      {"state indicator head", hdr::kSiHead, 4, S - 4},
+      {"workspace size", hdr::kWorkspaceSize, 4, S},
+      {"word at S - 4", S - 4, 4, 0},
+      {"execution flags", hdr::kExecFlags, 2, exec::kImmediate},
+      {"seed", hdr::kRandomSeed, 4, 16807},
+      {"ct exponent", hdr::kComparisonTolerance, 2, 0x3FD3},
+      {"ct high", hdr::kComparisonTolerance + 2, 4, 0xE12E1342},
+      {"ct low", hdr::kComparisonTolerance + 6, 4, 0x4BB40E10},
+      {"attention setting", hdr::kAttentionMode, 2, 1},
+      {"poll countdown", hdr::kPollCountdown, 2, 50},
+      {"poll reload", hdr::kPollReload, 2, 50},
+      {"user records", hdr::kUserRecordCount, 2, 1026},
+      {"records per bucket", hdr::kRecordsPerBucket, 2, 38},
+      {"compaction threshold", hdr::kCompactionThreshold, 4, (S - 4 - 17692) / 100},
+      {"⎕IO name word", 1032, 4, 0x034C696F},
+      {"⎕IO", 1036, 2, 1},
+      {"⎕PP", 1052, 2, 10},
+      {"⎕PW", 1068, 2, 80},
+      {"⎕PR", 1148, 2, 32},
+      {"⎕CS", 1164, 2, 0},
+      {"⎕LX kind", 1016 + 8, 1, 5},
+      {"⎕CS name length", 1160 + 9, 1, 3},
+      {"step flags", hdr::kStepFlags, 1, 0},
+      {"workspace name length", hdr::kWorkspaceName, 1, 8},
+      {"first back pointer", 17688, 4, 0},
+  };
+  for (const Field& f : fields) {
+    uint32_t actual = f.width == 1 ? ws->u8(f.offset) : f.width == 2 ? ws->u16(f.offset) : ws->u32(f.offset);
+    EXPECT_EQ(actual, f.expected) << f.name;
+  }
+  EXPECT_EQ(std::memcmp(ws->at(hdr::kShortName + 1, 11), "clear ws   ", 11), 0);
+  EXPECT_EQ(std::memcmp(ws->at(hdr::kWorkspaceName + 1, 8), "clear ws", 8), 0);
+  for (int64_t off = 1176; off < 1272; ++off) EXPECT_EQ(ws->u8(off), 0) << "free record byte " << off;
+  EXPECT_EQ(VerifyHeap(*ws), "");
+}
+
+TEST(ClearWorkspace, PrintWidthOutsideItsRangeBecomesEighty) {
+  const int widths[][2] = {{39, 80}, {40, 40}, {132, 132}, {390, 390}, {391, 80}, {-5, 80}};
+  for (auto [given, expected] : widths) {
+    Workspace ws(test::kTestBlockBytes);
+    TaskStartSettings settings;
+    settings.printWidth = given;
+    LayOutTask(ws, settings);
+    BuildClearWorkspace(ws);
+    EXPECT_EQ(ws.u16(1068), expected) << given;
+    EXPECT_EQ(ws.u16(host::kPrintWidth), expected) << given;
+  }
+}
+
+TEST(TaskLayout, HostBlockFields) {
+  Workspace ws(test::kTestBlockBytes + 3);
+  TaskStartSettings settings;
+  settings.libraries[0] = "/home/apl";
+  settings.libraries[1] = std::string(300, 'x');
+  settings.userNumber = 77;
+  settings.taskId = 5;
+  LayOutTask(ws, settings);
+  EXPECT_EQ(ws.size(), uint32_t(test::kTestBlockBytes - 9992));
+  EXPECT_EQ(ws.u32(host::kWorkspaceSize), ws.size());
+  EXPECT_EQ(ws.u32(host::kUserNumber), 77u);
+  EXPECT_EQ(ws.u32(host::kTaskId), 5u);
+  EXPECT_EQ(ws.u16(host::kPromptReplacement), 32);
+  EXPECT_EQ(ws.u32(host::kExtension), host::FourChars('.', 'a', 'w', 's'));
+  EXPECT_EQ(std::memcmp(ws.at(host::kLibraryTable, 10), "/home/apl ", 10), 0);
+  // A row longer than 255 characters is cut; the rest of a short row is blank.
+  EXPECT_EQ(ws.u8(host::kLibraryTable + 255 + 254), 'x');
+  EXPECT_EQ(ws.u8(host::kLibraryTable + 2 * 255), ' ');
+
+  Workspace child(test::kTestBlockBytes);
+  TaskStartSettings childSettings;
+  childSettings.parent = &ws;
+  childSettings.libraries[0] = "/elsewhere";
+  LayOutTask(child, childSettings);
+  EXPECT_EQ(std::memcmp(child.at(host::kLibraryTable, 2550), ws.at(host::kLibraryTable, 2550), 2550), 0);
+}
+
+TEST(TaskLayout, ImageAccessOutsideTheBlockIsRefused) {
+  Workspace ws(test::kTestBlockBytes);
+  EXPECT_THROW(ws.u32(ws.size() - 2), ImageBoundsFault);
+  EXPECT_THROW(ws.u8(-9993), ImageBoundsFault);
+  EXPECT_NO_THROW(ws.u8(-9992));
+  EXPECT_NO_THROW(ws.u32(ws.size() - 4));
+}
+
+}  // namespace
+}  // namespace zelk
