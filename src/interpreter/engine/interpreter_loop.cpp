@@ -1,0 +1,44 @@
+// The task driver and the read-execute loop.
+#include "interpreter/engine/interpreter_loop.h"
+
+#include "interpreter/commands/workspace_startup.h"
+#include "interpreter/engine/image.h"
+#include "interpreter/engine/recovery.h"
+#include "interpreter/engine/task_services.h"
+
+namespace zelk {
+
+int RunInterpreterTask(Workspace& ws, const TaskStartSettings& settings) {
+  LayOutTask(ws, settings);
+  std::string pending;
+  bool clearFirst = true;
+  for (;;) {
+    try {
+      if (clearFirst) {
+        clearFirst = false;
+        ClearWorkspace(ws);
+      }
+      InterpreterLoop(ws, pending);
+    } catch (const RestartInterpreterLoop& restart) {
+      pending = restart.pendingLine;
+      if (restart.endLineFirst && ws.services) ws.services->WriteSessionChar('\r');
+    } catch (const EndSession& end) {
+      return end.exitCode;
+    } catch (const SystemErrorSignal&) {
+      // The system-error dump arrives with the workspace files.
+      clearFirst = true;
+    } catch (const ImageBoundsFault&) {
+      clearFirst = true;
+    }
+  }
+}
+
+void InterpreterLoop(Workspace& ws, const std::string& /*pendingLine*/) {
+  std::string line;
+  for (;;) {
+    if (!ws.services) throw EndSession{};
+    ws.services->ReadTaskLine(line);
+  }
+}
+
+}  // namespace zelk
