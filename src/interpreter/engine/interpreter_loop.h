@@ -1,5 +1,6 @@
-// The task's top-level read-execute loop and the driver that runs a task from
-// start-up to the end of its session.
+// The task's top-level read-execute loop, the driver that runs a task from
+// start-up to the end of its session, and the turning of a user's attention
+// into INTERRUPT.
 #pragma once
 
 #include <string>
@@ -19,5 +20,14 @@ int RunInterpreterTask(Workspace& ws, const TaskStartSettings& settings);
 // leaves by RestartInterpreterLoop, EndSession or SystemErrorSignal).
 // `pendingLine` (internal characters) runs first when not empty.
 [[noreturn]] void InterpreterLoop(Workspace& ws, const std::string& pendingLine);
+
+// Leaves for the execution recovery point of the loop's current pass; the
+// loop resumes the executor in `state`.
+[[noreturn]] void ErrorExit(Workspace& ws, int state);
+
+// Called by the host glue when the host reports an attention while the
+// interpreter polls, writes or waits: ends the execution pass quietly when
+// nothing is executing, else raises INTERRUPT.  Never returns.
+[[noreturn]] void HandleInterrupt(Workspace& ws);
 
 }  // namespace zelk
