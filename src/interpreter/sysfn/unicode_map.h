@@ -1,0 +1,18 @@
+// Single characters between the internal character set and Unicode, for the
+// front ends (terminal UTF-8, clipboard) and ⎕UCS.
+#pragma once
+
+#include <cstdint>
+
+namespace zelk {
+
+// The Unicode code point of an internal code; U+0020 for codes that have none.
+uint16_t InternalCharToUnicode(uint8_t code);
+
+// The internal code of a code point: the lowest code whose character it is,
+// else a code of a look-alike (U+2212 minus, U+2227 logical and, the Greek
+// letters of the APL glyphs, ...), else the question mark (81).  Code points
+// beyond U+FFFF have no internal code and give the question mark.
+uint8_t UnicodeToInternalChar(uint32_t codePoint);
+
+}  // namespace zelk

@@ -1,0 +1,98 @@
+#include "interpreter/engine/charset.h"
+
+#include <gtest/gtest.h>
+
+#include "interpreter/sysfn/unicode_map.h"
+#include "support/test_workspace.h"
+
+namespace zelk {
+namespace {
+
+TEST(CharacterSet, LettersFoldByTheTopBit) {
+  for (uint8_t c = ch::kCapitalA; c <= ch::kCapitalZ; ++c) {
+    EXPECT_EQ(kInternalCharacterSet[c], 'A' + (c - ch::kCapitalA));
+    EXPECT_EQ(kInternalCharacterSet[c | ch::kSmallBit], 'a' + (c - ch::kCapitalA));
+  }
+  EXPECT_EQ(kInternalCharacterSet[ch::kDelta], 0x2206);
+  EXPECT_EQ(kInternalCharacterSet[ch::kDeltaUnderbar], 0x2359);
+}
+
+TEST(CharacterSet, ClassesAtTheirBorders) {
+  EXPECT_TRUE(IsNameLetter(ch::kDelta));
+  EXPECT_TRUE(IsNameLetter(ch::kDeltaUnderbar));
+  EXPECT_TRUE(IsNameLetter(ch::kSmallA));
+  EXPECT_FALSE(IsNameLetter(124));  // ⊣
+  EXPECT_FALSE(IsNameLetter(ch::kHighMinus));
+  EXPECT_FALSE(IsNameLetter(ch::kDiamond));
+  EXPECT_TRUE(IsDigit('0'));
+  EXPECT_TRUE(IsDigit('9'));
+  EXPECT_FALSE(IsDigit(ch::kLeftParen));
+}
+
+TEST(CharacterSet, SkipBlanksOverBlanksAndTabs) {
+  const uint8_t text[] = {ch::kBlank, ch::kTab, ch::kBlank};
+  const uint8_t* p = text;
+  uint32_t n = 3;
+  EXPECT_EQ(SkipBlanks(n, p), 1);
+  EXPECT_EQ(n, 0u);
+  const uint8_t text2[] = {ch::kTab, 'X' + 32};
+  p = text2;
+  n = 2;
+  EXPECT_EQ(SkipBlanks(n, p), 0);
+  EXPECT_EQ(*p, 'X' + 32);
+  uint8_t c = 0;
+  EXPECT_EQ(NextInputChar(c, n, p), 4);
+  EXPECT_EQ(NextInputChar(c, n, p), 0);
+}
+
+TEST(CharacterSet, IntegerTextCountsDigitsButNotTheBlank) {
+  auto ws = test::MakeClearWorkspace();
+  struct Case {
+    int32_t value;
+    std::vector<uint8_t> text;
+  } cases[] = {
+      {0, {'0'}},
+      {-2147483648, {ch::kHighMinus, '2', '1', '4', '7', '4', '8', '3', '6', '4', '8'}},
+      {907, {'9', '0', '7'}},
+  };
+  for (const Case& c : cases) {
+    ws->setU16(hdr::kNumberTextLength, 0);
+    const int64_t end = AppendIntegerText(*ws, c.value, hdr::kNumberText);
+    ASSERT_EQ(ws->u16(hdr::kNumberTextLength), c.text.size());
+    EXPECT_EQ(end, hdr::kNumberText + int64_t(c.text.size()));
+    EXPECT_EQ(ws->u8(end), ch::kBlank);
+    for (size_t i = 0; i < c.text.size(); ++i) EXPECT_EQ(ws->u8(hdr::kNumberText + i), c.text[i]);
+  }
+  EXPECT_EQ(BitToText(*ws, 0x80000001u), 2u);
+  EXPECT_EQ(ws->u8(hdr::kNumberText), '1');
+  EXPECT_EQ(ws->u16(hdr::kNumberTextLength), 1);
+}
+
+TEST(UnicodeMap, BothDirections) {
+  struct Row {
+    uint32_t codePoint;
+    uint8_t code;
+  } rows[] = {
+      {0x0000, 0},   {0x0001, 1},   {0x2212, ch::kMinus}, {0x002D, ch::kMinus},
+      {0x2227, ch::kCaret}, {0x005E, ch::kCaret}, {0x03C1, ch::kRho},
+      {0x25CA, ch::kDiamond}, {0x22C4, ch::kDiamond}, {0x0009, ch::kTab},
+      {0xFFFF, ch::kQuestionMark}, {0x1F600, ch::kQuestionMark},
+      {0x12190, ch::kQuestionMark},  // not ← through its low 16 bits
+      {0x2395, ch::kQuad}, {0x00E9, 190}, {0x20AC, 253},
+  };
+  for (const Row& r : rows) EXPECT_EQ(UnicodeToInternalChar(r.codePoint), r.code) << r.codePoint;
+  EXPECT_EQ(InternalCharToUnicode(0), 0x20);
+  EXPECT_EQ(InternalCharToUnicode(254), 0x20);
+  EXPECT_EQ(InternalCharToUnicode(ch::kLeftArrow), 0x2190);
+  // Every code whose character is its own maps back to itself or a lower twin.
+  for (int c = 0; c < 256; ++c) {
+    const uint8_t back = UnicodeToInternalChar(InternalCharToUnicode(uint8_t(c)));
+    if (kInternalCharacterSet[c] != 0) {
+      EXPECT_EQ(kInternalCharacterSet[back], kInternalCharacterSet[c]) << c;
+      EXPECT_LE(back, c);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zelk
