@@ -1,0 +1,31 @@
+// The attention poll of the long scalar loops: a countdown in the header that
+// reaches the host only once in a while, so that a user can interrupt any
+// loop over a big argument without the loop paying for a host call per element.
+#pragma once
+
+#include <cstdint>
+
+namespace zelk {
+
+class Workspace;
+
+// The loops count one tick per this many elements.
+constexpr int64_t kElementsPerPollTick = 65536;
+
+// One tick of the header's interrupt countdown (u16 at 448): when it passes
+// from 0 to 65535 the host is asked for a pending attention; one the
+// interpreter acts on leaves as INTERRUPT and does not return.
+void TickAttentionCountdown(Workspace& ws);
+
+// Ticks once for every kElementsPerPollTick elements done, given the elements
+// still to do before and after a slice of work; a loop that runs in slices of
+// at most kElementsPerPollTick calls this after each slice.
+inline void TickForElementsDone(Workspace& ws, int64_t remainingBefore, int64_t remainingAfter) {
+  // A tick falls on each element whose count still to do (itself included) is
+  // one more than a multiple of 65536.
+  const int64_t before = (remainingBefore + kElementsPerPollTick - 1) / kElementsPerPollTick;
+  const int64_t after = (remainingAfter + kElementsPerPollTick - 1) / kElementsPerPollTick;
+  for (int64_t k = after; k < before; ++k) TickAttentionCountdown(ws);
+}
+
+}  // namespace zelk

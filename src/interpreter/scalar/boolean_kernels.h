@@ -1,0 +1,66 @@
+// Packed comparisons of 32-bit integer streams and the word kernels that
+// combine 32 boolean pairs at once.
+//
+// Booleans are packed 32 to a word, the first element in bit 31.  The loops
+// here leave the bits after the last element of the final word zero.
+#pragma once
+
+#include <cstdint>
+
+namespace zelk {
+
+class Workspace;
+
+// --- integer comparison loops ------------------------------------------------
+// Compare `count` pairs of signed 32-bit integers exactly and pack the
+// outcomes, first in bit 31 of the first word.  Each full word is stored and
+// `out` advances past it; a last partial word is stored with its low bits zero
+// and `out` stays on it.  A side whose `isArray` flag is false is one integer
+// compared with every element of the other side.  Pointers may be unaligned.
+// They tick the attention countdown once per 65536 elements.  Answer 0.
+using IntegerComparisonLoop = int (*)(uint8_t*& out, const uint8_t*& left,
+                                      const uint8_t*& right, bool leftIsArray,
+                                      bool rightIsArray, int64_t count, Workspace& ws);
+
+int IntegerEqualLoop(uint8_t*& out, const uint8_t*& left, const uint8_t*& right,
+                     bool leftIsArray, bool rightIsArray, int64_t count, Workspace& ws);
+int IntegerNotEqualLoop(uint8_t*& out, const uint8_t*& left, const uint8_t*& right,
+                        bool leftIsArray, bool rightIsArray, int64_t count, Workspace& ws);
+int IntegerLessEqualLoop(uint8_t*& out, const uint8_t*& left, const uint8_t*& right,
+                         bool leftIsArray, bool rightIsArray, int64_t count, Workspace& ws);
+int IntegerGreaterEqualLoop(uint8_t*& out, const uint8_t*& left, const uint8_t*& right,
+                            bool leftIsArray, bool rightIsArray, int64_t count, Workspace& ws);
+int IntegerLessLoop(uint8_t*& out, const uint8_t*& left, const uint8_t*& right,
+                    bool leftIsArray, bool rightIsArray, int64_t count, Workspace& ws);
+int IntegerGreaterLoop(uint8_t*& out, const uint8_t*& left, const uint8_t*& right,
+                       bool leftIsArray, bool rightIsArray, int64_t count, Workspace& ws);
+
+// --- boolean word kernels -----------------------------------------------------
+// Replace the word of 32 left booleans by the 32 results against the right
+// word.  The result bits past the last element must be cleared by the caller
+// (see ClearBitsAfter).
+using BooleanWordKernel = void (*)(uint32_t& left, uint32_t right);
+
+void BooleanWordOr(uint32_t& a, uint32_t b);
+void BooleanWordAnd(uint32_t& a, uint32_t b);
+void BooleanWordNand(uint32_t& a, uint32_t b);
+void BooleanWordNor(uint32_t& a, uint32_t b);
+void BooleanWordEqual(uint32_t& a, uint32_t b);
+void BooleanWordNotEqual(uint32_t& a, uint32_t b);
+void BooleanWordGreaterEqual(uint32_t& a, uint32_t b);
+void BooleanWordLess(uint32_t& a, uint32_t b);
+void BooleanWordGreater(uint32_t& a, uint32_t b);
+void BooleanWordLessEqual(uint32_t& a, uint32_t b);
+
+// The word with only its first `elements` bits (from bit 31 down) kept; 32 or
+// more keeps the whole word.
+inline uint32_t KeepFirstBits(uint32_t word, int64_t elements) {
+  if (elements >= 32) return word;
+  if (elements <= 0) return 0;
+  return word & ~(0xFFFFFFFFu >> elements);
+}
+
+// A single boolean (its element in bit 31) spread over a whole word.
+inline uint32_t SpreadTopBit(uint32_t word) { return (word & 0x80000000u) ? 0xFFFFFFFFu : 0; }
+
+}  // namespace zelk

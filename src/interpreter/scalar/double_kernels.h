@@ -1,0 +1,82 @@
+// Double-precision element kernels of the scalar functions (tolerant floor and
+// ceiling, residue, circle, logarithms, exponential, pi times, tolerant
+// comparisons) and the unrolled vector loops for + - × ÷ ⌈ ⌊ on doubles.
+//
+// What must stay true of every result: never a negative zero (stored as +0),
+// never an infinity or a NaN (DOMAIN ERROR instead); 0÷0 is 1.
+#pragma once
+
+#include <cstdint>
+
+namespace zelk {
+
+class Workspace;
+
+// --- result hygiene ----------------------------------------------------------
+
+// True when r is finite.  A kernel that finds a non-finite value raises
+// DOMAIN ERROR.
+inline bool IsFiniteDouble(double r) { return r - r == 0.0; }
+// +0.0 for either zero, r otherwise.
+inline double PositiveZero(double r) { return r == 0.0 ? 0.0 : r; }
+// r with a negative zero made positive; DOMAIN ERROR when r is not finite.
+double CleanDouble(Workspace& ws, double r);
+
+// --- element kernels ----------------------------------------------------------
+// The forms with a `ct` argument take the comparison tolerance as a number and
+// raise nothing; the forms with a workspace read ⎕CT from it.
+
+double TolerantFloorWithin(double x, double ct);
+double TolerantCeilingWithin(double x, double ct);
+double TolerantFloor(Workspace& ws, double x);
+double TolerantCeiling(Workspace& ws, double x);
+
+// a|b: the residue of b on division by a, with the sign of a; exactly 0 when b
+// is a multiple of a within the tolerance.
+double DoubleResidue(Workspace& ws, double a, double b);
+// k○x for k within the tolerance of an integer from ¯7 to 7.
+double DoubleCircle(Workspace& ws, double k, double x);
+double DoubleLn(Workspace& ws, double x);
+// a⍟b, the logarithm of b to base a.  The quotient is returned unchecked (base
+// 1 gives a non-finite value); the calling loop applies the hygiene.
+double DoubleLogBase(Workspace& ws, double a, double b);
+double DoubleExp(Workspace& ws, double x);
+double DoublePiTimes(Workspace& ws, double x);
+
+// Tolerant comparisons: 1 or 0.  a and b are tolerantly equal when a = b, or
+// max(|a|, |b|) × ct ≥ |b − a|; never when either is a NaN.
+int DoubleTolerantEqual(double a, double b, double ct);
+int DoubleTolerantNotEqual(double a, double b, double ct);
+int DoubleTolerantGreaterEqual(double a, double b, double ct);
+int DoubleTolerantLessEqual(double a, double b, double ct);
+int DoubleTolerantLess(double a, double b, double ct);
+int DoubleTolerantGreater(double a, double b, double ct);
+
+using DoubleComparisonKernel = int (*)(double, double, double);
+
+// --- unrolled vector loops ----------------------------------------------------
+// Each side is a pointer into the image, advanced past what the loop consumed.
+// A side whose `isArray` flag is false is a single element read once and paired
+// with every element of the other side.  The data may be unaligned.  The loops
+// answer 0, or the APL error code of DOMAIN ERROR at the first element whose
+// result is not finite (or whose division is by zero with a nonzero dividend);
+// the result elements before it are written, the ones after it are not.  They
+// do not poll for attentions: their callers run them in slices and poll.
+
+using DoubleVectorLoop = int (*)(uint8_t*& out, const uint8_t*& left, const uint8_t*& right,
+                                 bool leftIsArray, bool rightIsArray, int64_t count);
+
+int DoubleAddLoop(uint8_t*& out, const uint8_t*& left, const uint8_t*& right, bool leftIsArray,
+                  bool rightIsArray, int64_t count);
+int DoubleSubtractLoop(uint8_t*& out, const uint8_t*& left, const uint8_t*& right,
+                       bool leftIsArray, bool rightIsArray, int64_t count);
+int DoubleTimesLoop(uint8_t*& out, const uint8_t*& left, const uint8_t*& right, bool leftIsArray,
+                    bool rightIsArray, int64_t count);
+int DoubleDivideLoop(uint8_t*& out, const uint8_t*& left, const uint8_t*& right, bool leftIsArray,
+                     bool rightIsArray, int64_t count);
+int DoubleMaximumLoop(uint8_t*& out, const uint8_t*& left, const uint8_t*& right,
+                      bool leftIsArray, bool rightIsArray, int64_t count);
+int DoubleMinimumLoop(uint8_t*& out, const uint8_t*& left, const uint8_t*& right,
+                      bool leftIsArray, bool rightIsArray, int64_t count);
+
+}  // namespace zelk

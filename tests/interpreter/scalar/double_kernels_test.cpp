@@ -1,0 +1,249 @@
+// Double-precision element kernels and vector loops: tolerance, residue,
+// circle, logarithms, and the hygiene (no negative zero, no infinity, no NaN).
+#include "interpreter/scalar/double_kernels.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "interpreter/engine/errors.h"
+#include "support/test_workspace.h"
+
+namespace zelk {
+namespace {
+
+using test::MakeClearWorkspace;
+using test::RaisedCode;
+
+constexpr double kCt = 1E-13;
+
+struct FloorRow {
+  const char* name;
+  double x;
+  double ct;
+  double floor;
+  double ceiling;
+};
+
+TEST(TolerantFloorAndCeiling, Table) {
+  const FloorRow rows[] = {
+      {"near three", 2.99999999999999, kCt, 3, 3},
+      {"plainly below three", 2.9999, kCt, 2, 3},
+      {"negative half", -0.5, kCt, -1, 0},
+      {"tiny becomes zero", 1E-14, kCt, 0, 0},
+      {"just above one", 1.00000000000001, kCt, 1, 1},
+      {"exact without tolerance", 2.99999999999999, 0, 2, 3},
+      {"integral", -4, kCt, -4, -4},
+      {"large", 1E10 + 0.5, kCt, 1E10, 1E10 + 1},
+  };
+  for (const FloorRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(TolerantFloorWithin(row.x, row.ct), row.floor);
+    EXPECT_EQ(TolerantCeilingWithin(row.x, row.ct), row.ceiling);
+  }
+  EXPECT_FALSE(std::signbit(TolerantCeilingWithin(-0.5, kCt)));
+}
+
+TEST(TolerantFloorAndCeiling, ReadCtFromTheWorkspace) {
+  auto ws = MakeClearWorkspace();
+  EXPECT_EQ(TolerantFloor(*ws, 2.99999999999999), 3);
+  EXPECT_EQ(TolerantCeiling(*ws, 1.00000000000001), 1);
+}
+
+struct ResidueRow {
+  const char* name;
+  double a, b, expected;
+};
+
+TEST(DoubleResidue, Table) {
+  auto ws = MakeClearWorkspace();
+  const ResidueRow rows[] = {
+      {"positive modulus, negative right", 3, -7, 2},
+      {"negative modulus", -3, 7, -2},
+      {"zero modulus gives the right", 0, 5.5, 5.5},
+      {"zero right", 2.5, 0, 0},
+      {"tolerantly integral quotient", 0.1, 0.3, 0},
+      {"fraction", 1, 2.75, 0.75},
+      {"negative fraction", 1, -2.75, 0.25},
+      {"modulus larger than right", 10, 3.5, 3.5},
+      {"multiple gives positive zero", -2, 4, 0},
+  };
+  for (const ResidueRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    const double r = DoubleResidue(*ws, row.a, row.b);
+    EXPECT_DOUBLE_EQ(r, row.expected);
+    if (r == 0) {
+      EXPECT_FALSE(std::signbit(r)) << "negative zero";
+    }
+  }
+}
+
+TEST(DoubleResidue, OverflowingQuotientStillGivesTheExactResidue) {
+  auto ws = MakeClearWorkspace();
+  double r = 1;
+  EXPECT_EQ(RaisedCode(*ws, [&] { r = DoubleResidue(*ws, 1E-300, 1E300); }), 0);
+  EXPECT_EQ(r, std::fmod(1E300, 1E-300));
+  EXPECT_GE(r, 0.0);
+  EXPECT_LT(r, 1E-300);
+  // A negative modulus gives a residue with its sign.
+  EXPECT_EQ(RaisedCode(*ws, [&] { r = DoubleResidue(*ws, -1E-300, 1E300); }), 0);
+  EXPECT_LE(r, 0.0);
+  EXPECT_GT(r, -1E-300);
+}
+
+TEST(DoubleCircle, ValuesAndDomain) {
+  auto ws = MakeClearWorkspace();
+  EXPECT_EQ(DoubleCircle(*ws, 1, 0), 0);
+  EXPECT_FALSE(std::signbit(DoubleCircle(*ws, 1, -0.0)));
+  EXPECT_EQ(DoubleCircle(*ws, 2, 0), 1);
+  EXPECT_DOUBLE_EQ(DoubleCircle(*ws, 0, 0.6), 0.8);
+  EXPECT_DOUBLE_EQ(DoubleCircle(*ws, 4, 0.75), 1.25);
+  EXPECT_DOUBLE_EQ(DoubleCircle(*ws, -4, 1.25), 0.75);
+  EXPECT_DOUBLE_EQ(DoubleCircle(*ws, -3, 1), std::atan(1.0));
+  EXPECT_DOUBLE_EQ(DoubleCircle(*ws, -5, 0.5), std::asinh(0.5));
+  EXPECT_DOUBLE_EQ(DoubleCircle(*ws, -6, 2), std::acosh(2.0));
+  EXPECT_DOUBLE_EQ(DoubleCircle(*ws, -7, 0.5), std::atanh(0.5));
+  const double refused[][2] = {{0, 2}, {-1, 2}, {1, 1E16}, {8, 1}, {1.5, 1}, {-7, 1}, {-4, 0.5}};
+  for (const auto& pair : refused) {
+    SCOPED_TRACE(pair[0]);
+    EXPECT_EQ(RaisedCode(*ws, [&] { DoubleCircle(*ws, pair[0], pair[1]); }), errc::kDomain);
+  }
+}
+
+TEST(DoubleCircle, LeftArgumentJustBelowAnIntegerCountsAsThatInteger) {
+  auto ws = MakeClearWorkspace();
+  double below = 0, above = 0;
+  EXPECT_EQ(RaisedCode(*ws, [&] { below = DoubleCircle(*ws, 2.9999999999999996, 0.5); }), 0);
+  EXPECT_EQ(RaisedCode(*ws, [&] { above = DoubleCircle(*ws, 3.0000000000000004, 0.5); }), 0);
+  EXPECT_EQ(below, std::tan(0.5));
+  EXPECT_EQ(above, std::tan(0.5));
+  EXPECT_EQ(RaisedCode(*ws, [&] { DoubleCircle(*ws, -0.9999999999999999, 0.5); }), 0);
+}
+
+TEST(DoubleLogarithmsAndExponential, ValuesAndDomain) {
+  auto ws = MakeClearWorkspace();
+  EXPECT_DOUBLE_EQ(DoubleLogBase(*ws, 2, 8), 3);
+  EXPECT_DOUBLE_EQ(DoubleLn(*ws, std::exp(1.0)), 1);
+  EXPECT_EQ(DoubleExp(*ws, -1000), 0);
+  EXPECT_DOUBLE_EQ(DoublePiTimes(*ws, 1), 3.141592653589793);
+  EXPECT_EQ(RaisedCode(*ws, [&] { DoubleLn(*ws, 0); }), errc::kDomain);
+  EXPECT_EQ(RaisedCode(*ws, [&] { DoubleLn(*ws, -1); }), errc::kDomain);
+  EXPECT_EQ(RaisedCode(*ws, [&] { DoubleExp(*ws, 1000); }), errc::kDomain);
+  EXPECT_EQ(RaisedCode(*ws, [&] { DoubleLogBase(*ws, 0, 5); }), errc::kDomain);
+  // Base 1 leaves a non-finite quotient for the loop's hygiene to refuse.
+  EXPECT_FALSE(IsFiniteDouble(DoubleLogBase(*ws, 1, 5)));
+}
+
+struct ComparisonRow {
+  const char* name;
+  DoubleComparisonKernel kernel;
+  double a, b;
+  int expected;
+};
+
+TEST(DoubleTolerantComparisons, Table) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const ComparisonRow rows[] = {
+      {"= within tolerance", DoubleTolerantEqual, 0.1, 0.1000000000000001, 1},
+      {"= beyond tolerance", DoubleTolerantEqual, 1, 1.000001, 0},
+      {"= opposite signs never", DoubleTolerantEqual, 1E-20, -1E-20, 0},
+      {"= NaN never", DoubleTolerantEqual, nan, nan, 0},
+      {"< tolerantly equal is false", DoubleTolerantLess, 1, 1.00000000000001, 0},
+      {"< plainly less", DoubleTolerantLess, 1, 2, 1},
+      {"<= tolerantly equal", DoubleTolerantLessEqual, 1.00000000000001, 1, 1},
+      {">= tolerantly equal", DoubleTolerantGreaterEqual, 1, 1.00000000000001, 1},
+      {"> tolerantly equal is false", DoubleTolerantGreater, 1.00000000000001, 1, 0},
+      {"> plainly", DoubleTolerantGreater, 3, 2, 1},
+      {"≠ within tolerance", DoubleTolerantNotEqual, 0.1, 0.1000000000000001, 0},
+  };
+  for (const ComparisonRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(row.kernel(row.a, row.b, kCt), row.expected);
+  }
+}
+
+// Runs a vector loop over doubles held in byte buffers, as the image holds them.
+struct LoopRun {
+  int status;
+  std::vector<double> result;
+  int64_t consumedLeft, consumedRight;
+};
+
+LoopRun RunLoop(DoubleVectorLoop loop, const std::vector<double>& left,
+                const std::vector<double>& right, int64_t count, bool leftIsArray,
+                bool rightIsArray) {
+  std::vector<uint8_t> l(left.size() * 8 + 1), r(right.size() * 8 + 1), o(count * 8 + 1);
+  // One byte off alignment: the image does not promise aligned doubles.
+  std::memcpy(l.data() + 1, left.data(), left.size() * 8);
+  std::memcpy(r.data() + 1, right.data(), right.size() * 8);
+  uint8_t* out = o.data() + 1;
+  const uint8_t* lp = l.data() + 1;
+  const uint8_t* rp = r.data() + 1;
+  LoopRun run;
+  run.status = loop(out, lp, rp, leftIsArray, rightIsArray, count);
+  run.result.resize(count);
+  std::memcpy(run.result.data(), o.data() + 1, count * 8);
+  run.consumedLeft = lp - (l.data() + 1);
+  run.consumedRight = rp - (r.data() + 1);
+  return run;
+}
+
+// Each side that holds one element is taken as a single element.
+LoopRun RunLoop(DoubleVectorLoop loop, const std::vector<double>& left,
+                const std::vector<double>& right, int64_t count) {
+  return RunLoop(loop, left, right, count, left.size() > 1, right.size() > 1);
+}
+
+TEST(DoubleVectorLoops, HygieneAndDivision) {
+  EXPECT_EQ(RunLoop(DoubleAddLoop, {1E308}, {1E308}, 1).status, errc::kDomain);
+  EXPECT_EQ(RunLoop(DoubleTimesLoop, {1E308}, {10}, 1).status, errc::kDomain);
+  LoopRun zero = RunLoop(DoubleTimesLoop, {-0.5}, {0}, 1);
+  EXPECT_EQ(zero.status, 0);
+  EXPECT_FALSE(std::signbit(zero.result[0]));
+  LoopRun divide = RunLoop(DoubleDivideLoop, {0, 0, 1}, {0, 1, 2}, 3);
+  EXPECT_EQ(divide.status, 0);
+  EXPECT_EQ(divide.result, (std::vector<double>{1, 0, 0.5}));
+  EXPECT_EQ(RunLoop(DoubleDivideLoop, {1, 0}, {0}, 2).status, errc::kDomain);
+  LoopRun max = RunLoop(DoubleMaximumLoop, {2.5}, {1.5, 3.5}, 2);
+  EXPECT_EQ(max.result, (std::vector<double>{2.5, 3.5}));
+  EXPECT_EQ(RunLoop(DoubleSubtractLoop, {1}, {1}, 1).result[0], 0.0);
+  EXPECT_FALSE(std::signbit(RunLoop(DoubleSubtractLoop, {-0.0}, {0}, 1).result[0]));
+}
+
+TEST(DoubleVectorLoops, RunsOfEveryLengthMatchSingleElements) {
+  const DoubleVectorLoop loops[] = {DoubleAddLoop, DoubleSubtractLoop, DoubleTimesLoop,
+                                    DoubleDivideLoop, DoubleMaximumLoop, DoubleMinimumLoop};
+  for (int64_t n : {1, 8, 9, 17}) {
+    std::vector<double> left(n), right(n);
+    for (int64_t i = 0; i < n; ++i) {
+      left[i] = 1.5 * double(i) - 4;
+      right[i] = 0.25 * double(i * i) + 1;
+    }
+    for (DoubleVectorLoop loop : loops) {
+      SCOPED_TRACE(n);
+      LoopRun whole = RunLoop(loop, left, right, n, true, true);
+      LoopRun leftSingle = RunLoop(loop, {left[0]}, right, n);
+      ASSERT_EQ(whole.status, 0);
+      EXPECT_EQ(whole.consumedLeft, 8 * n);
+      EXPECT_EQ(leftSingle.consumedLeft, 0);
+      for (int64_t i = 0; i < n; ++i) {
+        EXPECT_EQ(whole.result[i], RunLoop(loop, {left[i]}, {right[i]}, 1).result[0]);
+        EXPECT_EQ(leftSingle.result[i], RunLoop(loop, {left[0]}, {right[i]}, 1).result[0]);
+      }
+    }
+  }
+}
+
+TEST(DoubleVectorLoops, StopAtTheFirstOffendingElement) {
+  std::vector<double> left(12, 1.0), right(12, 1.0);
+  right[9] = 0;
+  LoopRun run = RunLoop(DoubleDivideLoop, left, right, 12);
+  EXPECT_EQ(run.status, errc::kDomain);
+  EXPECT_EQ(run.consumedLeft, 8 * 9);
+}
+
+}  // namespace
+}  // namespace zelk
