@@ -1,0 +1,496 @@
+// Numbers to text.  Integers convert exactly.  Extended values are scaled by
+// powers of ten into a 64-bit integer N (value = N x 10^D) with the same
+// truncating multiply and divide as the extended kernels, so the digits are
+// the same on every machine; then they are rounded to P digits (an exact
+// half rounds down) and laid out in plain or E form.
+#include "interpreter/engine/number_text.h"
+
+#include <array>
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "interpreter/engine/header.h"
+#include "interpreter/engine/image.h"
+#include "interpreter/engine/recovery.h"
+
+namespace zelk {
+namespace {
+
+constexpr int kBias = 16383;
+constexpr int kMaxPrecision = 15;
+constexpr uint16_t kSignBit = 0x8000;
+constexpr uint16_t kExponentMask = 0x7FFF;
+
+// Markers of inline constants in a tokenized line.
+constexpr uint8_t kMarkerComment = 3;
+constexpr uint8_t kMarkerBooleans = 5;
+constexpr uint8_t kMarkerIntegers = 7;
+constexpr uint8_t kMarkerFloats = 9;
+constexpr uint8_t kMarkerQuoted = 11;
+constexpr uint8_t kMarkerDoubleQuoted = 17;
+constexpr uint16_t kLongCount = 0xFFFF;
+
+// An extended value held as plain numbers: the sign-and-exponent word and the
+// 64-bit mantissa with its leading bit explicit.
+struct Extended {
+  uint16_t signExponent = 0;
+  uint64_t mantissa = 0;
+};
+
+// The unbiased exponent as the multiply and divide see it: an all-zero word
+// counts as exponent 0.
+int UnbiasedForArithmetic(const Extended& x) {
+  return x.signExponent == 0 ? 0 : int(x.signExponent & kExponentMask) - kBias;
+}
+
+bool InInt16(int v) { return v >= -32768 && v <= 32767; }
+
+// Truncating product: the top 64 bits of the 128-bit product, normalised by
+// one place.  False when the exponent leaves its range.
+bool MultiplyTruncating(const Extended& a, const Extended& b, Extended& result) {
+  const unsigned __int128 product = (unsigned __int128)a.mantissa * b.mantissa;
+  uint64_t top = uint64_t(product >> 64);
+  int e = UnbiasedForArithmetic(a) + UnbiasedForArithmetic(b);
+  if (!InInt16(e)) return false;
+  if (top >> 63) {
+    ++e;
+    if (!InInt16(e)) return false;
+  } else {
+    top <<= 1;
+  }
+  if (e + kBias > 32767) return false;
+  const uint16_t sign = (a.signExponent ^ b.signExponent) & kSignBit;
+  result.mantissa = top;
+  result.signExponent = top == 0 ? 0 : uint16_t(sign | uint16_t(e + kBias));
+  return true;
+}
+
+// Truncating quotient: floor((a/2) x 2^63 / (b/2)), normalised by one place.
+bool DivideTruncating(const Extended& a, const Extended& b, Extended& result) {
+  const uint64_t dividend = a.mantissa >> 1;
+  const uint64_t divisor = b.mantissa >> 1;
+  uint64_t quotient = uint64_t(((unsigned __int128)dividend << 63) / divisor);
+  int e = UnbiasedForArithmetic(a) - UnbiasedForArithmetic(b);
+  if (!InInt16(e)) return false;
+  if (!(quotient >> 63)) {
+    quotient <<= 1;
+    --e;
+    if (!InInt16(e)) return false;
+  }
+  if (e + kBias > 32767) return false;
+  const uint16_t sign = (a.signExponent ^ b.signExponent) & kSignBit;
+  result.mantissa = quotient;
+  result.signExponent = quotient == 0 ? 0 : uint16_t(sign | uint16_t(e + kBias));
+  return true;
+}
+
+// The fixed integral tolerance: the value counts as the integer n when it
+// lies at most 2^19 units of the mantissa's last place above n or 2^19 - 1
+// below it; magnitudes below 2^-46 count as 0.
+bool ExtendedAsInteger(const Extended& x, int32_t& out) {
+  int u = int(x.signExponent & kExponentMask) - kBias;
+  if (u <= -47) {
+    out = 0;
+    return true;
+  }
+  unsigned __int128 sum = (unsigned __int128)x.mantissa + 0x7FFFF;
+  if (sum >> 64) {
+    sum >>= 1;
+    ++u;
+  }
+  const uint64_t rounded = uint64_t(sum);
+  const uint32_t low = uint32_t(rounded);
+  const uint32_t high = uint32_t(rounded >> 32);
+  const bool negative = x.signExponent & kSignBit;
+  if (low >= 0x100000 || u < 0 || u > 31 || (u == 31 && !negative)) return false;
+  if (u < 31 && (high & ((uint32_t(1) << (31 - u)) - 1)) != 0) return false;
+  const uint32_t magnitude = u == 31 ? high : high >> (31 - u);
+  out = negative ? int32_t(0u - magnitude) : int32_t(magnitude);
+  return true;
+}
+
+// One record of the powers-of-ten table: the decimal power and 10^power as an
+// extended value rounded to 64 bits.
+struct PowerOfTen {
+  int16_t power;
+  Extended value;
+};
+
+// 10^power rounded to a 64-bit mantissa, computed with a small big integer
+// (little-endian 32-bit limbs).
+Extended ComputePowerOfTen(int power) {
+  std::array<uint32_t, 24> limbs{};
+  limbs[0] = 1;
+  size_t used = 1;
+  for (int i = 0; i < power; ++i) {
+    uint64_t carry = 0;
+    for (size_t k = 0; k < used; ++k) {
+      const uint64_t v = uint64_t(limbs[k]) * 10 + carry;
+      limbs[k] = uint32_t(v);
+      carry = v >> 32;
+    }
+    if (carry) limbs[used++] = uint32_t(carry);
+  }
+  const int topBits = int(32 * (used - 1)) + (32 - std::countl_zero(limbs[used - 1]));
+  auto bitAt = [&](int i) { return i < 0 ? 0u : (limbs[size_t(i) / 32] >> (i % 32)) & 1u; };
+  uint64_t mantissa = 0;
+  for (int i = topBits - 1; i >= topBits - 64; --i) mantissa = mantissa << 1 | bitAt(i);
+  int exponent = topBits - 1;
+  // Round to nearest: the bit below the last kept one, ties to even.
+  const int below = topBits - 65;
+  if (below >= 0 && bitAt(below)) {
+    bool sticky = false;
+    for (int i = below - 1; i >= 0 && !sticky; --i) sticky = bitAt(i);
+    if (sticky || (mantissa & 1)) {
+      if (++mantissa == 0) {
+        mantissa = uint64_t(1) << 63;
+        ++exponent;
+      }
+    }
+  }
+  return Extended{uint16_t(exponent + kBias), mantissa};
+}
+
+const std::array<PowerOfTen, 8>& PowersOfTen() {
+  static const std::array<PowerOfTen, 8> table = [] {
+    std::array<PowerOfTen, 8> t{};
+    const int16_t powers[8] = {200, 100, 50, 25, 10, 5, 2, 1};
+    for (int i = 0; i < 8; ++i) t[i] = PowerOfTen{powers[i], ComputePowerOfTen(powers[i])};
+    return t;
+  }();
+  return table;
+}
+
+// The first record, in table order, whose biased exponent is below the limit
+// (signed 16-bit comparison); 10^1 when none of the others qualifies.
+const PowerOfTen& FirstPowerBelow(int limit) {
+  const auto& table = PowersOfTen();
+  const int16_t limit16 = int16_t(limit);
+  for (int i = 0; i < 7; ++i)
+    if (int16_t(table[i].value.signExponent) < limit16) return table[i];
+  return table[7];
+}
+
+// The number text buffer being built.
+class NumberText {
+ public:
+  explicit NumberText(Workspace& ws) : ws_(ws) {}
+  void Put(uint8_t c) { text_[length_++] = c; }
+  void PutDigits(const uint8_t* digits, int count) {
+    for (int i = 0; i < count; ++i) Put(uint8_t(numchar::kZero + digits[i]));
+  }
+  void PutUnsigned(uint32_t v) {
+    uint8_t digits[10];
+    int n = 0;
+    do {
+      digits[n++] = uint8_t(v % 10);
+      v /= 10;
+    } while (v != 0);
+    while (n > 0) Put(uint8_t(numchar::kZero + digits[--n]));
+  }
+  // Stores the text, its length and the trailing blank in the header.
+  void Store() {
+    text_[length_] = numchar::kBlank;
+    std::memcpy(ws_.at(hdr::kNumberText, length_ + 1), text_, size_t(length_) + 1);
+    ws_.setU16(hdr::kNumberTextLength, uint16_t(length_));
+  }
+
+ private:
+  Workspace& ws_;
+  uint8_t text_[64];
+  int length_ = 0;
+};
+
+// Significant decimal digits (values 0 to 9) and the decimal exponent of the
+// first one: the value is d.ddd x 10^exponent.
+struct Digits {
+  uint8_t d[24]{};
+  int count = 0;
+  int exponent = 0;
+};
+
+int LastNonZero(const Digits& digits, int limit) {
+  int last = -1;
+  for (int i = 0; i < limit && i < digits.count; ++i)
+    if (digits.d[i] != 0) last = i;
+  return last;
+}
+
+void WriteExponent(NumberText& out, int exponent) {
+  out.Put(numchar::kExponent);
+  if (exponent < 0) out.Put(numchar::kHighMinus);
+  out.PutUnsigned(uint32_t(exponent < 0 ? -exponent : exponent));
+}
+
+// Lays out `precision` digits (trailing zeros already part of the count)
+// as mode asks; plainLimit is the exponent from which mode 0 switches to the
+// E form.
+int32_t LayOutDigits(NumberText& out, const Digits& digits, int precision, int16_t mode,
+                     int plainLimit) {
+  const int x = digits.exponent;
+  if (mode == 0 && x > -5 && x < plainLimit) {
+    const int last = LastNonZero(digits, precision);
+    if (x < 0) {
+      out.Put(numchar::kZero);
+      out.Put(numchar::kPoint);
+      for (int i = 0; i < -x - 1; ++i) out.Put(numchar::kZero);
+      out.PutDigits(digits.d, last + 1);
+    } else {
+      out.PutDigits(digits.d, x + 1);
+      if (last > x) {
+        out.Put(numchar::kPoint);
+        out.PutDigits(digits.d + x + 1, last - x);
+      }
+    }
+    return x;
+  }
+  out.PutDigits(digits.d, 1);
+  const int shown = mode == 0 ? LastNonZero(digits, precision) + 1 : precision;
+  if (shown > 1) {
+    out.Put(numchar::kPoint);
+    out.PutDigits(digits.d + 1, shown - 1);
+  }
+  WriteExponent(out, x);
+  return x;
+}
+
+// Scales a nonzero magnitude into [2^57, 2^64) by powers of ten: returns N
+// and D with magnitude = N x 10^D (up to the truncation of the steps).
+uint64_t ScaleToInteger(Extended value, int& decimalPower) {
+  decimalPower = 0;
+  for (;;) {
+    const int e = value.signExponent & kExponentMask;
+    if (e <= 16439) {
+      const PowerOfTen& p = FirstPowerBelow(32829 - e);
+      if (!MultiplyTruncating(value, p.value, value)) throw SystemErrorSignal{};
+      decimalPower -= p.power;
+    } else if (e >= 16447) {
+      const PowerOfTen& p = FirstPowerBelow(e - 63);
+      if (!DivideTruncating(value, p.value, value)) throw SystemErrorSignal{};
+      decimalPower += p.power;
+    } else {
+      return value.mantissa >> (16446 - e);
+    }
+  }
+}
+
+// The digits of N rounded to `precision` places: an exact half rounds down,
+// a carry out of the first digit makes 1 followed by zeros.
+Digits RoundedDigits(uint64_t n, int decimalPower, int precision) {
+  uint8_t all[24];
+  int count = 0;
+  do {
+    all[count++] = uint8_t(n % 10);
+    n /= 10;
+  } while (n != 0);
+  Digits digits;
+  digits.count = precision;
+  for (int i = 0; i < precision; ++i) digits.d[i] = i < count ? all[count - 1 - i] : 0;
+  digits.exponent = decimalPower + count - 1;
+  if (count <= precision) return digits;
+  // Compare the dropped digits with half a unit of the last kept place.
+  const uint8_t first = all[count - 1 - precision];
+  bool above = first > 5;
+  if (first == 5)
+    for (int i = count - 2 - precision; i >= 0 && !above; --i) above = all[i] != 0;
+  if (above) {
+    int i = precision - 1;
+    while (i >= 0 && digits.d[i] == 9) digits.d[i--] = 0;
+    if (i >= 0) {
+      ++digits.d[i];
+    } else {
+      digits.d[0] = 1;
+      ++digits.exponent;
+    }
+  }
+  return digits;
+}
+
+Extended DoubleToExtendedExact(double value) {
+  if (value == 0) return Extended{};
+  const uint64_t bits = std::bit_cast<uint64_t>(value);
+  const uint16_t sign = (bits >> 63) ? kSignBit : 0;
+  const int field = int((bits >> 52) & 0x7FF);
+  uint64_t fraction = bits & ((uint64_t(1) << 52) - 1);
+  if (field != 0) {
+    return Extended{uint16_t(sign | uint16_t(field + kBias - 1023)),
+                    (uint64_t(1) << 63) | (fraction << 11)};
+  }
+  // A subnormal: normalise exactly, its value is fraction x 2^-1074.
+  const int lead = 63 - std::countl_zero(fraction);
+  return Extended{uint16_t(sign | uint16_t(lead - 1074 + kBias)), fraction << (63 - lead)};
+}
+
+// The double nearest to an extended value, or false outside the double range.
+bool ExtendedToNearestDouble(const Extended& x, double& out) {
+  const int u = int(x.signExponent & kExponentMask) - kBias;
+  if (u > 1023 || u < -1100) return false;
+  const double magnitude = std::ldexp(double(x.mantissa), u - 63);
+  if (!std::isfinite(magnitude) || magnitude == 0) return false;
+  out = (x.signExponent & kSignBit) ? -magnitude : magnitude;
+  return true;
+}
+
+// The shortest digits that read back to the double (at most 17).
+Digits ShortestDigits(double magnitude) {
+  char buffer[40];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, magnitude,
+                                    std::chars_format::scientific);
+  Digits digits;
+  const char* p = buffer;
+  for (; p < result.ptr && *p != 'e'; ++p)
+    if (*p >= '0' && *p <= '9') digits.d[digits.count++] = uint8_t(*p - '0');
+  int exponent = 0;
+  std::from_chars(p + 1 + (p[1] == '+' ? 1 : 0), result.ptr, exponent);
+  digits.exponent = exponent;
+  return digits;
+}
+
+int PrintPrecision(const Workspace& ws) {
+  if (ws.u16(hdr::kExecFlags) & exec::kFullPrecision) return kMaxPrecision;
+  const int pp = ws.u16(hdr::kPrintPrecision);
+  return pp < 1 ? 1 : pp > kMaxPrecision ? kMaxPrecision : pp;
+}
+
+// Full-precision display form: exact integers as integers, anything else as
+// the shortest text that reads back to the same double.
+bool FullPrecisionText(NumberText& out, const Extended& value, int32_t& result) {
+  double d = 0;
+  if (!ExtendedToNearestDouble(value, d)) return false;
+  const double magnitude = std::fabs(d);
+  if (magnitude == std::floor(magnitude) && magnitude <= 2147483648.0 &&
+      (d < 0 || magnitude < 2147483648.0)) {
+    const int64_t n = int64_t(d);
+    if (n < 0) out.Put(numchar::kHighMinus);
+    out.PutUnsigned(uint32_t(n < 0 ? -n : n));
+    result = 0;
+    return true;
+  }
+  if (d < 0) out.Put(numchar::kHighMinus);
+  const Digits digits = ShortestDigits(magnitude);
+  result = LayOutDigits(out, digits, digits.count, 0, kMaxPrecision);
+  return true;
+}
+
+}  // namespace
+
+void IntegerToText(Workspace& ws, int32_t value) {
+  NumberText out(ws);
+  if (value < 0) out.Put(numchar::kHighMinus);
+  out.PutUnsigned(value < 0 ? 0u - uint32_t(value) : uint32_t(value));
+  out.Store();
+}
+
+int32_t ExtendedToText(Workspace& ws, uint16_t signExponent, uint32_t mantissaHigh,
+                       uint32_t mantissaLow, int16_t mode) {
+  NumberText out(ws);
+  const int precision = PrintPrecision(ws);
+  const bool fullPrecision = ws.u16(hdr::kExecFlags) & exec::kFullPrecision;
+  Extended value{signExponent, uint64_t(mantissaHigh) << 32 | mantissaLow};
+
+  if (mantissaHigh == 0) {
+    out.Put(numchar::kZero);
+    if (mode != 0) {
+      if (precision > 1) {
+        out.Put(numchar::kPoint);
+        for (int i = 1; i < precision; ++i) out.Put(numchar::kZero);
+      }
+      out.Put(numchar::kExponent);
+      out.Put(numchar::kZero);
+    }
+    out.Store();
+    return 0;
+  }
+
+  int32_t result = 0;
+  if (mode == 0 && fullPrecision && FullPrecisionText(out, value, result)) {
+    out.Store();
+    return result;
+  }
+
+  int32_t integer = 0;
+  if (mode == 0 && ExtendedAsInteger(value, integer) && integer != 0) {
+    if (integer < 0) out.Put(numchar::kHighMinus);
+    out.PutUnsigned(integer < 0 ? 0u - uint32_t(integer) : uint32_t(integer));
+    out.Store();
+    return 0;
+  }
+
+  if (value.signExponent & kSignBit) {
+    out.Put(numchar::kHighMinus);
+    value.signExponent &= kExponentMask;
+  }
+  int decimalPower = 0;
+  const uint64_t n = ScaleToInteger(value, decimalPower);
+  const Digits digits = RoundedDigits(n, decimalPower, precision);
+  result = LayOutDigits(out, digits, precision, mode, precision);
+  out.Store();
+  return result;
+}
+
+int32_t DoubleToText(Workspace& ws, double value, int16_t mode) {
+  if (!std::isfinite(value))
+    value = std::signbit(value) ? -std::numeric_limits<double>::max()
+                                : std::numeric_limits<double>::max();
+  // Without full precision, doubles too small to have a bit in the high
+  // word show as zero.
+  const uint64_t bits = std::bit_cast<uint64_t>(value);
+  const bool fullPrecision = ws.u16(hdr::kExecFlags) & exec::kFullPrecision;
+  const bool tiny = ((bits >> 32) & 0x7FFFFFFF) == 0;
+  Extended x = (tiny && !(fullPrecision && mode == 0)) ? Extended{} : DoubleToExtendedExact(value);
+  return ExtendedToText(ws, x.signExponent, uint32_t(x.mantissa >> 32), uint32_t(x.mantissa),
+                        mode);
+}
+
+int32_t FormatExtendedDigits(Workspace& ws, uint16_t signExponent, uint32_t mantissaHigh,
+                             uint32_t mantissaLow, int16_t mode) {
+  return ExtendedToText(ws, signExponent, mantissaHigh, mantissaLow, mode);
+}
+
+uint32_t DivideInPlace(uint32_t& word, uint32_t divisor) {
+  const uint32_t remainder = word % divisor;
+  word /= divisor;
+  return remainder;
+}
+
+int64_t SkipInlineConstant(Workspace& ws, uint8_t marker, int64_t markerOffset) {
+  switch (marker) {
+    case kMarkerComment:
+    case kMarkerQuoted:
+    case kMarkerDoubleQuoted:
+    case kMarkerBooleans:
+    case kMarkerIntegers:
+    case kMarkerFloats:
+      break;
+    default:
+      return markerOffset;
+  }
+  int64_t countFieldStart = markerOffset - 2;
+  int64_t count = ws.u16(countFieldStart);
+  if (count == kLongCount) {
+    countFieldStart = markerOffset - 6;
+    count = ws.u32(countFieldStart);
+  }
+  int64_t dataBytes = count;
+  if (marker == kMarkerBooleans) dataBytes = 4 * ((count - 1) / 32 + 1);
+  if (marker == kMarkerIntegers) dataBytes = 4 * count;
+  if (marker == kMarkerFloats) dataBytes = 8 * count;
+  return countFieldStart - dataBytes;
+}
+
+int64_t StepBackOverToken(Workspace& ws, int64_t readPosition) {
+  const uint8_t before = ws.u8(readPosition - 1);
+  if (before & 1) return SkipInlineConstant(ws, before, readPosition - 1);
+  return readPosition - 2;
+}
+
+std::string NumberTextOf(const Workspace& ws) {
+  const uint16_t length = ws.u16(hdr::kNumberTextLength);
+  const uint8_t* text = ws.at(hdr::kNumberText, length);
+  return std::string(reinterpret_cast<const char*>(text), length);
+}
+
+}  // namespace zelk
