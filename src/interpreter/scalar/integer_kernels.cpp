@@ -1,0 +1,315 @@
+// 32-bit integer kernels with overflow detection, the checked multiply and
+// add, and the unrolled vector kernels.
+#include "interpreter/scalar/integer_kernels.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <limits>
+
+#include "interpreter/engine/errors.h"
+#include "interpreter/engine/image.h"
+#include "interpreter/engine/interpreter_loop.h"
+#include "interpreter/engine/task_services.h"
+
+namespace zelk {
+
+namespace {
+
+constexpr int32_t kMostNegative = std::numeric_limits<int32_t>::min();
+
+// 0! to 12!; 13! no longer fits in 32 bits.
+constexpr std::array<int32_t, 13> kFactorials = {
+    1, 1, 2, 6, 24, 120, 720, 5040, 40320, 362880, 3628800, 39916800, 479001600,
+};
+
+int Answer(bool overflowed) { return overflowed ? intk::kOverflow : intk::kDone; }
+
+// a!b on 64-bit arguments (the reflections for negative arguments can pass
+// the 32-bit range); 4 when the result or a factor does not fit.
+int Binomial(int64_t a, int64_t b, int32_t* out) {
+  if (a < 0 && b < 0) {
+    if (a > b) {
+      *out = 0;
+      return intk::kDone;
+    }
+    int32_t reflected;
+    if (Binomial(-(b + 1), -(a + 1), &reflected) != intk::kDone) return intk::kOverflow;
+    *out = ((b - a) & 1) ? -reflected : reflected;
+    return intk::kDone;
+  }
+  if (a < 0) {
+    *out = 0;
+    return intk::kDone;
+  }
+  if (b < 0) {
+    int32_t reflected;
+    if (Binomial(a, a - b - 1, &reflected) != intk::kDone) return intk::kOverflow;
+    *out = (a & 1) ? -reflected : reflected;
+    return intk::kDone;
+  }
+  if (a > b) {
+    *out = 0;
+    return intk::kDone;
+  }
+  if (a == b || a == 0) {
+    *out = 1;
+    return intk::kDone;
+  }
+  // Only the k largest factors of b!: b × (b-1) × ... × (m+1), divided by k!.
+  const int64_t k = std::min(a, b - a);
+  const int64_t m = std::max(a, b - a);
+  if (k >= int64_t(kFactorials.size())) return intk::kOverflow;
+  if (b > std::numeric_limits<int32_t>::max()) return intk::kOverflow;
+  int32_t product = 1;
+  for (int64_t factor = b; factor > m; --factor) {
+    if (MultiplyInt32Checked(&product, int32_t(factor))) return intk::kOverflow;
+  }
+  *out = product / kFactorials[size_t(k)];
+  return intk::kDone;
+}
+
+int32_t LoadInt(const uint8_t* p) {
+  int32_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+void StoreInt(uint8_t* p, int32_t v) { std::memcpy(p, &v, sizeof v); }
+
+// One element of a vector kernel: false when it overflowed.
+struct AddOp {
+  bool operator()(int32_t a, int32_t b, int32_t* z) const { return !__builtin_add_overflow(a, b, z); }
+};
+struct SubtractOp {
+  bool operator()(int32_t a, int32_t b, int32_t* z) const { return !__builtin_sub_overflow(a, b, z); }
+};
+struct MultiplyOp {
+  bool operator()(int32_t a, int32_t b, int32_t* z) const { return !__builtin_mul_overflow(a, b, z); }
+};
+struct MaximumOp {
+  bool operator()(int32_t a, int32_t b, int32_t* z) const {
+    *z = a > b ? a : b;
+    return true;
+  }
+};
+struct MinimumOp {
+  bool operator()(int32_t a, int32_t b, int32_t* z) const {
+    *z = a < b ? a : b;
+    return true;
+  }
+};
+
+constexpr uint32_t kBlock = 8;
+
+template <typename Op>
+int RunVectorKernel(Workspace& ws, uint32_t& result, uint32_t& left, uint32_t& right,
+                    uint32_t leftStride, uint32_t rightStride, uint32_t count, Op op) {
+  if (count == 0) return 0;
+  const bool leftSingle = leftStride == 0;
+  const bool rightSingle = !leftSingle && rightStride == 0;
+  const int64_t runBytes = int64_t(count) * 4;
+  // One bounds check per run; the loops then work on plain pointers.
+  uint8_t* out = ws.at(result, runBytes);
+  const uint8_t* l = ws.at(left, leftSingle ? 4 : runBytes);
+  const uint8_t* r = ws.at(right, rightSingle ? 4 : runBytes);
+  const uint32_t leftStep = leftSingle ? 0 : 4;
+  const uint32_t rightStep = rightSingle ? 0 : 4;
+
+  uint32_t remaining = count;
+  uint32_t blocksUntilPoll = kVectorBlocksPerPoll;
+  while (remaining > kBlock) {
+    for (uint32_t i = 0; i < kBlock; ++i) {
+      int32_t z;
+      if (!op(LoadInt(l + i * leftStep), LoadInt(r + i * rightStep), &z))
+        return intk::kVectorOverflow;
+      StoreInt(out + 4 * i, z);
+    }
+    out += 4 * kBlock;
+    l += leftStep * kBlock;
+    r += rightStep * kBlock;
+    remaining -= kBlock;
+    if (--blocksUntilPoll == 0) {
+      VectorKernelPoll(ws);
+      blocksUntilPoll = kVectorBlocksPerPoll;
+    }
+  }
+  for (uint32_t i = 0; i < remaining; ++i) {
+    int32_t z;
+    if (!op(LoadInt(l + i * leftStep), LoadInt(r + i * rightStep), &z))
+      return intk::kVectorOverflow;
+    StoreInt(out + 4 * i, z);
+  }
+
+  const uint32_t runBytes32 = 4 * count;
+  result += runBytes32;
+  if (!leftSingle) left += runBytes32;
+  if (!rightSingle) right += runBytes32;
+  return 0;
+}
+
+}  // namespace
+
+// --- checked arithmetic ---------------------------------------------------------
+
+int MultiplyInt32Checked(int32_t* value, int32_t factor) {
+  int32_t product;
+  const bool overflowed = __builtin_mul_overflow(*value, factor, &product);
+  *value = product;  // the low 32 bits either way
+  return overflowed ? 1 : 0;
+}
+
+int MultiplyUInt32Checked(uint32_t* value, uint32_t factor) {
+  uint32_t product;
+  const bool overflowed = __builtin_mul_overflow(*value, factor, &product);
+  *value = product;
+  return overflowed ? 1 : 0;
+}
+
+int AddInt32Checked(int32_t* value, int32_t addend) {
+  int32_t sum;
+  const bool overflowed = __builtin_add_overflow(*value, addend, &sum);
+  *value = sum;
+  return overflowed ? 1 : 0;
+}
+
+// --- element kernels -------------------------------------------------------------
+
+int IntegerAddKernel(int32_t* accumulator, int32_t b) {
+  return Answer(__builtin_add_overflow(*accumulator, b, accumulator));
+}
+
+int IntegerSubtractKernel(int32_t* accumulator, int32_t b) {
+  return Answer(__builtin_sub_overflow(*accumulator, b, accumulator));
+}
+
+int IntegerTimesKernel(int32_t* accumulator, int32_t b) {
+  return Answer(MultiplyInt32Checked(accumulator, b) != 0);
+}
+
+int IntegerMaximumKernel(int32_t* accumulator, int32_t b) {
+  if (b > *accumulator) *accumulator = b;
+  return intk::kDone;
+}
+
+int IntegerMinimumKernel(int32_t* accumulator, int32_t b) {
+  if (b < *accumulator) *accumulator = b;
+  return intk::kDone;
+}
+
+int IntegerZeroKernel(int32_t* accumulator, int32_t /*b*/) {
+  *accumulator = 0;
+  return intk::kDone;
+}
+
+int IntegerResidueKernel(int32_t* accumulator, int32_t b) {
+  const int32_t a = *accumulator;
+  if (a == 0) {
+    *accumulator = b;
+    return intk::kDone;
+  }
+  if (a == kMostNegative) return intk::kOverflow;
+  if (b == 0) {
+    *accumulator = 0;
+    return intk::kDone;
+  }
+  if (b == kMostNegative) return intk::kOverflow;
+  // q is the floor of b÷a.
+  const uint32_t magnitudeA = uint32_t(a < 0 ? -a : a);
+  const uint32_t magnitudeB = uint32_t(b < 0 ? -b : b);
+  int64_t q = magnitudeB / magnitudeA;
+  const uint32_t r = magnitudeB % magnitudeA;
+  if ((a < 0) != (b < 0)) q = r != 0 ? -(q + 1) : -q;
+  int32_t multiple = int32_t(q);
+  if (MultiplyInt32Checked(&multiple, a)) return intk::kOverflow;
+  *accumulator = int32_t(int64_t(b) - multiple);
+  return intk::kDone;
+}
+
+int IntegerPowerKernel(int32_t* accumulator, int32_t b) {
+  const int32_t a = *accumulator;
+  if (b < 0) return intk::kOverflow;
+  if (b == 0) {
+    *accumulator = 1;
+    return intk::kDone;
+  }
+  if (b == 1 || a == 0 || a == 1) return intk::kDone;
+  if (b >= 31) return intk::kOverflow;
+  // Powers of the small powers of two are shifts: a = 2^s gives 2^(s b).
+  int shiftPerPower = 0;
+  switch (a) {
+    case 2: shiftPerPower = 1; break;
+    case 4: shiftPerPower = 2; break;
+    case 8: shiftPerPower = 3; break;
+    case 16: shiftPerPower = 4; break;
+    case 32: shiftPerPower = 5; break;
+    default: break;
+  }
+  if (shiftPerPower != 0) {
+    const int shift = shiftPerPower * b;
+    if (shift > 30) return intk::kOverflow;
+    *accumulator = int32_t(1) << shift;
+    return intk::kDone;
+  }
+  // Square and multiply from the lowest bit of b.
+  int32_t result = 1;
+  int32_t base = a;
+  uint32_t bits = uint32_t(b);
+  for (;;) {
+    if (bits & 1) {
+      if (MultiplyInt32Checked(&result, base)) return intk::kOverflow;
+    }
+    bits >>= 1;
+    if (bits == 0) break;
+    if (MultiplyInt32Checked(&base, base)) return intk::kOverflow;
+  }
+  *accumulator = result;
+  return intk::kDone;
+}
+
+int IntegerBinomialKernel(int32_t* accumulator, int32_t b) {
+  int32_t result;
+  if (Binomial(*accumulator, b, &result) != intk::kDone) return intk::kOverflow;
+  *accumulator = result;
+  return intk::kDone;
+}
+
+int IntegerFactorialKernel(Workspace& ws, int32_t* accumulator) {
+  const int32_t n = *accumulator;
+  if (n < 0) RaiseDomainError(ws);
+  if (n >= int32_t(kFactorials.size())) return intk::kOverflow;
+  *accumulator = kFactorials[size_t(n)];
+  return intk::kDone;
+}
+
+// --- vector kernels --------------------------------------------------------------
+
+int VectorAdd(Workspace& ws, uint32_t& result, uint32_t& left, uint32_t& right,
+              uint32_t leftStride, uint32_t rightStride, uint32_t count) {
+  return RunVectorKernel(ws, result, left, right, leftStride, rightStride, count, AddOp{});
+}
+
+int VectorSubtract(Workspace& ws, uint32_t& result, uint32_t& left, uint32_t& right,
+                   uint32_t leftStride, uint32_t rightStride, uint32_t count) {
+  return RunVectorKernel(ws, result, left, right, leftStride, rightStride, count, SubtractOp{});
+}
+
+int VectorMultiply(Workspace& ws, uint32_t& result, uint32_t& left, uint32_t& right,
+                   uint32_t leftStride, uint32_t rightStride, uint32_t count) {
+  return RunVectorKernel(ws, result, left, right, leftStride, rightStride, count, MultiplyOp{});
+}
+
+int VectorMaximum(Workspace& ws, uint32_t& result, uint32_t& left, uint32_t& right,
+                  uint32_t leftStride, uint32_t rightStride, uint32_t count) {
+  return RunVectorKernel(ws, result, left, right, leftStride, rightStride, count, MaximumOp{});
+}
+
+int VectorMinimum(Workspace& ws, uint32_t& result, uint32_t& left, uint32_t& right,
+                  uint32_t leftStride, uint32_t rightStride, uint32_t count) {
+  return RunVectorKernel(ws, result, left, right, leftStride, rightStride, count, MinimumOp{});
+}
+
+void VectorKernelPoll(Workspace& ws) {
+  if (ws.services != nullptr && ws.services->PollInterpreter() != 0) HandleInterrupt(ws);
+}
+
+}  // namespace zelk
