@@ -1,8 +1,10 @@
 // What an interpreter task needs of its front end: session input and output,
-// output capture, attention polling and the other task services.  The terminal
-// front end implements it now; the window front end's local and remote tasks
-// implement the same interface.  Every call is made on the task's interpreter
-// thread.  Characters cross in the internal character set.
+// output capture, attention polling, waiting and the session window's
+// terminal control.  The terminal front end implements it now; the window
+// front end's local and remote tasks implement the same interface.  Every
+// call is made on the task's interpreter thread.  Characters cross in the
+// internal character set.  Defaults are the neutral answers of a task that
+// has no such service.
 #pragma once
 
 #include <cstdint>
@@ -15,30 +17,74 @@ class TaskServices {
   virtual ~TaskServices() = default;
 
   // --- session output -------------------------------------------------------
+  // One character for the session (or the capture while capture is on).  A
+  // task that shows the session keeps the workspace's output column: 0 after
+  // a line end (13), one more after any other character it shows.
   virtual void WriteSessionChar(uint8_t ch) = 0;
   virtual void WriteSessionOutput(const uint8_t* text, uint32_t length) {
     for (uint32_t i = 0; i < length; ++i) WriteSessionChar(text[i]);
   }
+  // Hands buffered output to the screen.
+  virtual void FlushTaskOutput() {}
 
   // --- session input --------------------------------------------------------
   // Flushes output and reads one input line into `line`.  Returns false when
   // the read was interrupted.  At the end of input the session ends: the
   // implementation throws EndSession.
   virtual bool ReadTaskLine(std::string& line) = 0;
+  // Waits for one key and returns its internal code.
+  virtual int ReadTaskKey() { return 3; }
+  // The text of the session line at the cursor (what a ⍞ prompt left there).
+  virtual std::string GetTaskCurrentLine() { return {}; }
+  // Moves the cursor to that column of the current line, adding blanks.
+  virtual void SetSessionColumn(int /*column*/) {}
 
   // --- output capture -------------------------------------------------------
   virtual void BeginOutputCapture() {}
   virtual void EndOutputCapture() {}
   // Bytes captured so far, or -1 when no capture is active.
   virtual int64_t GetCapturedLength() { return -1; }
-  virtual void CopyCapturedOutput(uint8_t* /*destination*/) {}
+  // Copies the captured bytes; 28 (VALUE ERROR) when no capture is active.
+  virtual int CopyCapturedOutput(uint8_t* /*destination*/) { return 28; }
 
   // --- attentions -----------------------------------------------------------
-  // Nonzero while an attention is pending (clearing it when the task is so set).
+  // Nonzero while an attention is pending (clearing it when the task is so
+  // set).  Also the place where a task flushes output or yields now and then.
   virtual int PollInterpreter() { return 0; }
+  // Whether polling clears the attention; turning it off forgets a pending one.
   virtual void SetTaskInterruptClearing(bool /*clear*/) {}
+  virtual bool GetTaskInterruptClearing() { return false; }
+  // Ends the session when it was asked to end; then the attention flag.
+  virtual bool CheckTaskInterrupt() { return false; }
+
+  // --- waiting ----------------------------------------------------------------
+  // Sleeps at most 100 ms of the time asked and answers the time slept.
+  virtual uint32_t PauseTask(uint32_t milliseconds) {
+    return milliseconds < 100 ? milliseconds : 100;
+  }
+  virtual void SleepTask(uint32_t /*milliseconds*/) {}
+
+  // --- the session window for ⎕CC ---------------------------------------------
+  // A cursor or colour code: an APL error code, 88 when there is no window.
+  virtual int TaskTerminalControl(int /*code*/) { return 88; }
+  virtual int TaskSetCursor(int /*row*/, int /*column*/) { return 88; }
+  // The caret's column within its line, the caret's line and the window width
+  // in characters less one; false when there is no window.
+  virtual bool TaskWindowGeometry(int32_t /*out*/[3]) { return false; }
+
+  // --- debugger and editor ----------------------------------------------------
+  // A stop, a stepped line or an error stop was reached (see NotifyDebuggerLine).
+  virtual int TaskDebuggerLine(uint32_t /*function*/, uint32_t /*line*/, uint32_t /*third*/,
+                               uint32_t /*fourth*/) {
+    return 0;
+  }
+  // Opens an editor on a name; an APL error code (24 NONCE ERROR: no editor).
+  virtual int TaskEditRequest(const std::string& /*name*/, int /*mode*/, int /*afterError*/) {
+    return 24;
+  }
 
   // --- task life ------------------------------------------------------------
+  virtual int CountTasks() { return 1; }
   virtual void ResetHostServices() {}
   virtual void NotifyWorkspaceRenamed() {}
   virtual void EndTaskSession() {}

@@ -1,0 +1,306 @@
+// Session glue between the interpreter and its task.
+#include "interpreter/commands/session_glue.h"
+
+#include <chrono>
+#include <cstring>
+#include <ctime>
+
+#include "interpreter/commands/workspace_startup.h"
+#include "interpreter/engine/errors.h"
+#include "interpreter/engine/header.h"
+#include "interpreter/engine/image.h"
+#include "interpreter/engine/interpreter_loop.h"
+#include "interpreter/engine/recovery.h"
+#include "interpreter/engine/task_services.h"
+
+namespace zelk {
+namespace {
+
+constexpr uint8_t kLineEnd = 13;
+constexpr uint8_t kFirstShownCode = 16;  // codes below move no column in the discard sink
+constexpr uint16_t kNoPromptReplacement = 0xFFFF;
+constexpr uint16_t kAttentionModeBits = 0x7F;
+constexpr int kTerminalControlData = 3;
+constexpr int32_t kControlNothing = -1;
+constexpr int32_t kControlPosition = 0;
+constexpr int32_t kControlGeometry = 20;
+constexpr int32_t kAnswerNothingDone = 4;
+constexpr int32_t kLengthError = 20;
+constexpr int32_t kDomainError = 12;
+constexpr int32_t kLogicalUnitNotFound = 88;
+
+uint32_t Now() { return MillisecondsSinceMidnight(); }
+
+void AddKeyingTime(Workspace& ws) {
+  const uint32_t waited = Now() - ws.u32(host::kInputWaitStart);
+  ws.setU32(host::kKeyingTime, ws.u32(host::kKeyingTime) + waited);
+}
+
+uint32_t ProcessorMilliseconds() {
+  return uint32_t(uint64_t(std::clock()) * 1000 / CLOCKS_PER_SEC);
+}
+
+std::tm LocalNow() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return local;
+}
+
+}  // namespace
+
+// Provisional: the read-execute loop owns HandleInterrupt and its definition
+// replaces this weak one as soon as it is linked in.  Until then an attention
+// ends an idle pass quietly and raises INTERRUPT during execution.
+[[gnu::weak]] void HandleInterrupt(Workspace& ws) {
+  constexpr int kLeaveExecutor = 18;
+  ws.setU16(hdr::kPollCountdown, ws.u16(hdr::kPollReload));
+  ws.setU8(hdr::kOutputFlags, 0);
+  ws.clearU16(hdr::kExecFlags, exec::kFormattingCapture | exec::kFullPrecision);
+  if (!(ws.u16(hdr::kExecFlags) & exec::kLineExecuting))
+    throw RecoveryJump{RecoveryPoint::Execution, kLeaveExecutor};
+  RaiseInterrupt(ws, ws.u16(hdr::kExecFlags));
+}
+
+// --- attentions -----------------------------------------------------------------
+
+int PollHostInterrupt(Workspace& ws) {
+  const int pending = ws.services ? ws.services->PollInterpreter() : 0;
+  if (pending) {
+    if (ws.u16(host::kAttentionMode) == 0) return pending;
+    ws.orU16(hdr::kExecFlags, exec::kAttentionPending);
+    ws.setU16(host::kAttentionCount, uint16_t(ws.u16(host::kAttentionCount) + 1));
+  }
+  const uint16_t count = ws.u16(host::kAttentionCount);
+  if (count == 0) return pending;
+  // The first attention during a line only marks it; the line runs to its
+  // end and the next poll after it acts.
+  if (count == 1 && (ws.u16(hdr::kExecFlags) & exec::kLineStarted)) return pending;
+  ws.setU16(host::kPromptState, prompt::kNone);
+  ws.setU16(host::kAttentionCount, 0);
+  HandleInterrupt(ws);
+}
+
+void SetInterruptMode(Workspace& ws, int16_t mode) {
+  ws.setU16(host::kAttentionMode, uint16_t(mode));
+  if (mode == 0) {
+    ws.setU16(host::kAttentionCount, 0);
+    ws.clearU16(hdr::kExecFlags, exec::kAttentionPending);
+  }
+  if (ws.services) ws.services->SetTaskInterruptClearing((uint16_t(mode) & kAttentionModeBits) != 0);
+}
+
+// --- output -----------------------------------------------------------------------
+
+uint8_t HostPutChar(Workspace& ws, uint8_t c) {
+  PollHostInterrupt(ws);
+  if (c == 0) return c;
+  if (c == kLineEnd && ws.u16(host::kPromptState) != prompt::kNone) return c;
+  if (ws.services) {
+    ws.services->WriteSessionChar(c);
+  } else {
+    KeepSessionColumn(ws, c);
+  }
+  return c;
+}
+
+void HostPutText(Workspace& ws, const uint8_t* text, uint32_t length) {
+  PollHostInterrupt(ws);
+  if (ws.services) ws.services->WriteSessionOutput(text, length);
+}
+
+void HostWriteText(Workspace& ws, const uint8_t* first, const uint8_t* last) {
+  if (last < first || !ws.services) return;
+  ws.services->WriteSessionOutput(first, uint32_t(last - first + 1));
+  ws.services->FlushTaskOutput();
+}
+
+void DiscardOutputChar(Workspace& ws, uint8_t c) { TrackOutputColumn(ws, c); }
+
+void TrackOutputColumn(Workspace& ws, uint8_t c) {
+  if (c == kLineEnd) {
+    ws.setU16(hdr::kOutputColumn, 0);
+  } else if (c >= kFirstShownCode) {
+    ws.setU16(hdr::kOutputColumn, uint16_t(ws.u16(hdr::kOutputColumn) + 1));
+  }
+}
+
+void KeepSessionColumn(Workspace& ws, uint8_t c) {
+  ws.setU16(hdr::kOutputColumn, c == kLineEnd ? 0 : uint16_t(ws.u16(hdr::kOutputColumn) + 1));
+}
+
+// --- prompt state and input ------------------------------------------------------------
+
+void SetPromptColumn(Workspace& ws, uint32_t column) {
+  ws.setU16(host::kPromptState, prompt::kPlaceCursor);
+  ws.setU32(host::kPromptColumn, column);
+}
+
+void SetEditCursor(Workspace& ws, uint32_t column) { SetPromptColumn(ws, column); }
+
+void MarkSessionPrompt(Workspace& ws) { ws.setU16(host::kPromptState, prompt::kShown); }
+
+int ReadSessionLine(Workspace& ws, std::string& line) {
+  ws.clearU16(hdr::kExecFlags, exec::kAttentionPending);
+  ws.setU32(host::kInputWaitStart, Now());
+  if (ws.u16(host::kPromptState) == prompt::kPlaceCursor) {
+    const uint32_t column = ws.u32(host::kPromptColumn);
+    if (column != 0 && ws.services) ws.services->SetSessionColumn(int(column));
+  }
+  ws.setU16(host::kPromptState, prompt::kNone);
+  line.clear();
+  const bool read = ws.services && ws.services->ReadTaskLine(line);
+  AddKeyingTime(ws);
+  return read ? kLineRead : kReadInterrupted;
+}
+
+int ReadLineWithPrompt(Workspace& ws, std::string& line, uint32_t room) {
+  std::string prompt = ws.services ? ws.services->GetTaskCurrentLine() : std::string();
+  if (prompt.size() > room) prompt.resize(room);
+  std::string typed;
+  if (ReadSessionLine(ws, typed) == kReadInterrupted) return kReadInterrupted;
+  // The session line is the prompt followed by what was typed after it.
+  line = prompt + typed;
+  const uint16_t replacement = ws.u16(host::kPromptReplacement);
+  if (replacement != kNoPromptReplacement) {
+    for (size_t i = 0; i < prompt.size() && line[i] == prompt[i]; ++i)
+      line[i] = char(uint8_t(replacement));
+  }
+  if (line.size() > room) line.resize(room);
+  return kLineRead;
+}
+
+int ReadCharacterInput(Workspace& ws, uint32_t& length, uint8_t* buffer) {
+  std::string line;
+  if (ReadLineWithPrompt(ws, line, length) == kReadInterrupted) return 0;
+  length = uint32_t(line.size());
+  std::memcpy(buffer, line.data(), line.size());
+  return 1;
+}
+
+int ReadSessionKey(Workspace& ws) {
+  ws.setU32(host::kInputWaitStart, Now());
+  const int key = ws.services ? ws.services->ReadTaskKey() : 3;
+  AddKeyingTime(ws);
+  return key;
+}
+
+void SessionTerminalControl(Workspace& ws, int32_t results[4], const int32_t* arguments,
+                            int argumentCount) {
+  const int32_t code = results[0];
+  TaskServices* task = ws.services;
+  if (code == kControlNothing) {
+    results[0] = kAnswerNothingDone;
+  } else if (code == kControlGeometry) {
+    int32_t geometry[kTerminalControlData] = {0, 0, 0};
+    if (task && task->TaskWindowGeometry(geometry)) {
+      for (int i = 0; i < kTerminalControlData; ++i) results[1 + i] = geometry[i];
+      results[0] = 0;
+    } else {
+      results[0] = kLogicalUnitNotFound;
+    }
+  } else if (code > 0) {
+    results[0] = task ? task->TaskTerminalControl(code) : kLogicalUnitNotFound;
+  } else if (code == kControlPosition) {
+    if (argumentCount < 2)
+      results[0] = kLengthError;
+    else
+      results[0] = task ? task->TaskSetCursor(arguments[1], arguments[0]) : kLogicalUnitNotFound;
+  } else {
+    results[0] = kDomainError;
+  }
+}
+
+// --- task notices -------------------------------------------------------------------
+
+void HostWorkspaceRenamed(Workspace& ws) {
+  if (ws.services) ws.services->NotifyWorkspaceRenamed();
+}
+
+int NotifyDebuggerLine(Workspace& ws, uint32_t function, uint32_t line, uint32_t third,
+                       uint32_t fourth) {
+  return ws.services ? ws.services->TaskDebuggerLine(function, line, third, fourth) : 0;
+}
+
+void RequestEndSession(Workspace& ws) {
+  if (ws.services) ws.services->EndTaskSession();
+}
+
+int HostUserLoad(Workspace& ws) { return ws.services ? ws.services->CountTasks() : 1; }
+
+// --- clock, account and delay ----------------------------------------------------------
+
+uint32_t ReadClock(uint32_t& date) {
+  const std::tm local = LocalNow();
+  date = uint32_t((local.tm_mon + 1) * 10000 + local.tm_mday * 100 + (local.tm_year + 1900 - 2000));
+  return Now();
+}
+
+uint32_t ReadFileTimestamp(uint32_t& fileTime) {
+  uint32_t date = 0;
+  uint32_t seconds = ReadClock(date) / 1000;
+  const uint32_t s = seconds % 60;
+  seconds /= 60;
+  const uint32_t m = seconds % 60;
+  const uint32_t h = (seconds / 60) % 24;
+  fileTime = h * 10000 + m * 100 + s;
+  return date;
+}
+
+void FillAccountInfo(Workspace& ws, uint32_t info[7]) {
+  const uint32_t processor = ProcessorMilliseconds();
+  const uint32_t connect = Now() - ws.u32(host::kSessionStartTime);
+  info[0] = ws.u32(host::kUserNumber);
+  info[1] = processor;
+  info[2] = connect;
+  info[3] = ws.u32(host::kKeyingTime);
+  info[4] = kInterpreterVersion;
+  info[5] = processor;
+  info[6] = connect;
+}
+
+uint32_t HostDelay(Workspace& ws, uint32_t milliseconds) {
+  const uint32_t start = Now();
+  if (ws.u16(hdr::kExecFlags) & exec::kAttentionPending) return 0;
+  for (;;) {
+    PollHostInterrupt(ws);
+    const int64_t elapsed = int64_t(Now()) - int64_t(start);
+    // A negative time: the clock passed midnight.
+    if (elapsed < 0) return 0;
+    if (elapsed >= int64_t(milliseconds) || (ws.u16(hdr::kExecFlags) & exec::kAttentionPending))
+      return uint32_t(elapsed);
+    const uint32_t remaining = milliseconds - uint32_t(elapsed);
+    if (ws.services)
+      ws.services->PauseTask(remaining);
+    else
+      return milliseconds;
+  }
+}
+
+void GetInterpreterVersion(uint32_t record[7]) {
+  for (int i = 0; i < 7; ++i) record[i] = 0;
+  record[4] = kInterpreterVersion;
+}
+
+// --- host-block accessors -----------------------------------------------------------------
+
+int64_t HostTabStops(Workspace& /*ws*/) { return host::kTabStops; }
+void SetHostPrintWidth(Workspace& ws, uint16_t width) { ws.setU16(host::kPrintWidth, width); }
+void SetHostPromptReplacement(Workspace& ws, uint16_t character) {
+  ws.setU16(host::kPromptReplacement, character);
+}
+void SetHostTimeFormat(Workspace& ws, uint16_t code) { ws.setU16(host::kTimeFormat, code); }
+uint32_t HostTerminalType(Workspace& ws) { return ws.u32(host::kTerminalType); }
+uint32_t HostSessionId(Workspace& ws) { return ws.u32(host::kTaskId); }
+uint32_t HostUserNumber(Workspace& ws) { return ws.u32(host::kUserNumber); }
+int64_t AplFileName(Workspace& /*ws*/) { return host::kAplFileName; }
+
+uint8_t* ExchangeMountTable(Workspace& ws, uint32_t count, const uint8_t* source,
+                            uint8_t* destination) {
+  uint8_t* table = ws.at(host::kLibraryTable, kMountTableBytes);
+  if (count != 0) std::memcpy(table, source, count < kMountTableBytes ? count : kMountTableBytes);
+  std::memcpy(destination, table, kMountTableBytes);
+  return destination + kMountTableBytes;
+}
+
+}  // namespace zelk

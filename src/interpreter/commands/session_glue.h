@@ -1,0 +1,126 @@
+// Session glue: the plain functions through which the interpreter reaches its
+// task and session — the attention poll, character and text output, reading
+// lines and keys with the keying-time account, the prompt state, terminal
+// control for ⎕CC, the clock, ⎕AI, delays, and the accessors of the host
+// block's fields.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace zelk {
+
+class Workspace;
+
+// Prompt states (host block): nothing pending, the next read places the
+// cursor at the recorded column, the session prompt has been shown.
+namespace prompt {
+constexpr uint16_t kNone = 0;
+constexpr uint16_t kPlaceCursor = 1;
+constexpr uint16_t kShown = 2;
+}  // namespace prompt
+
+// Results of the line readers.
+constexpr int kLineRead = 4;
+constexpr int kReadInterrupted = 0;
+
+// --- attentions ---------------------------------------------------------------
+
+// Asks the task for a pending attention and counts it (unless attentions are
+// held off, mode 0).  A counted attention becomes INTERRUPT (does not
+// return), except that the first one while a line runs only marks it, to be
+// acted on at the first poll after the line ends.  Returns the task's answer.
+int PollHostInterrupt(Workspace& ws);
+
+// Stores the attention mode; mode 0 holds attentions off and forgets a
+// pending one.  The task is told whether polling clears its flag.
+void SetInterruptMode(Workspace& ws, int16_t mode);
+
+// --- output -------------------------------------------------------------------
+
+// The host sink: polls, then one character to the session.  0 is dropped, and
+// a line end is dropped while a prompt is pending.  Returns the character.
+uint8_t HostPutChar(Workspace& ws, uint8_t c);
+// Polls, then the bytes to the session.
+void HostPutText(Workspace& ws, const uint8_t* text, uint32_t length);
+// Writes the text from first to last inclusive through the task (⎕CC).
+void HostWriteText(Workspace& ws, const uint8_t* first, const uint8_t* last);
+
+// The discard sink: the character is dropped; the output column becomes 0 for
+// a line end and grows by one for codes 16 and above.
+void DiscardOutputChar(Workspace& ws, uint8_t c);
+void TrackOutputColumn(Workspace& ws, uint8_t c);
+// The column rule of a task that shows a character on the session: 0 after a
+// line end, one more after anything else.
+void KeepSessionColumn(Workspace& ws, uint8_t c);
+
+// --- prompt state and input ---------------------------------------------------
+
+// The next line read starts with the cursor at that column.
+void SetPromptColumn(Workspace& ws, uint32_t column);
+void SetEditCursor(Workspace& ws, uint32_t column);
+// The session prompt has been shown: a line end written next is dropped.
+void MarkSessionPrompt(Workspace& ws);
+
+// Reads one session line (internal characters) through the task and adds the
+// wait to the keying time.  kLineRead, or kReadInterrupted.
+int ReadSessionLine(Workspace& ws, std::string& line);
+
+// Reads a line for ⍞ input: the text already on the session line is the
+// prompt; leading characters the user left equal to it are replaced by the
+// prompt replacement (none when it is -1).  At most `room` characters.
+int ReadLineWithPrompt(Workspace& ws, std::string& line, uint32_t room);
+// The same into a buffer: length is the room in and the count out.  Returns
+// 0 when the read was interrupted, else nonzero.
+int ReadCharacterInput(Workspace& ws, uint32_t& length, uint8_t* buffer);
+
+// Waits for one key; the wait is added to the keying time.
+int ReadSessionKey(Workspace& ws);
+
+// One ⎕CC terminal-control request.  results[0] holds the code on entry and
+// the answer on return (0, or an APL error code); results[1..3] receive data.
+void SessionTerminalControl(Workspace& ws, int32_t results[4], const int32_t* arguments,
+                            int argumentCount);
+
+// --- task notices -------------------------------------------------------------
+
+void HostWorkspaceRenamed(Workspace& ws);
+int NotifyDebuggerLine(Workspace& ws, uint32_t function, uint32_t line, uint32_t third,
+                       uint32_t fourth);
+void RequestEndSession(Workspace& ws);
+int HostUserLoad(Workspace& ws);
+
+// --- clock, account and delay --------------------------------------------------
+
+// Milliseconds since local midnight; stores the packed date
+// (month x 10000 + day x 100 + year - 2000).
+uint32_t ReadClock(uint32_t& date);
+// The packed date; stores the packed time hours x 10000 + minutes x 100 + seconds.
+uint32_t ReadFileTimestamp(uint32_t& fileTime);
+// ⎕AI: user number, processor ms, connect ms, keying ms, 600, processor ms,
+// connect ms.
+void FillAccountInfo(Workspace& ws, uint32_t info[7]);
+// Waits up to milliseconds, polling for attentions; answers the time waited.
+uint32_t HostDelay(Workspace& ws, uint32_t milliseconds);
+// Seven words: four zeros, the interpreter version 600, two zeros.
+void GetInterpreterVersion(uint32_t record[7]);
+constexpr uint32_t kInterpreterVersion = 600;
+
+// --- host-block accessors --------------------------------------------------------
+
+int64_t HostTabStops(Workspace& ws);  // offset of the 36-byte tab-stop field
+void SetHostPrintWidth(Workspace& ws, uint16_t width);
+void SetHostPromptReplacement(Workspace& ws, uint16_t character);
+void SetHostTimeFormat(Workspace& ws, uint16_t code);
+uint32_t HostTerminalType(Workspace& ws);
+uint32_t HostSessionId(Workspace& ws);
+uint32_t HostUserNumber(Workspace& ws);
+int64_t AplFileName(Workspace& ws);  // offset of the length-prefixed name
+// Copies count bytes (when not 0) over the start of the library table, then
+// the whole table to destination; returns the address after the copy.
+uint8_t* ExchangeMountTable(Workspace& ws, uint32_t count, const uint8_t* source,
+                            uint8_t* destination);
+constexpr int MountRowWidth() { return 255; }
+constexpr uint32_t kMountTableBytes = 2550;
+
+}  // namespace zelk

@@ -1,0 +1,183 @@
+// Session glue: the attention poll and its deferral during a line, the host
+// sink's dropped characters, line reading with the prompt replacement, and
+// terminal control answers.
+#include "interpreter/commands/session_glue.h"
+
+#include <gtest/gtest.h>
+
+#include "interpreter/engine/errors.h"
+#include "interpreter/engine/header.h"
+#include "support/recording_task.h"
+#include "support/test_workspace.h"
+
+namespace zelk {
+namespace {
+
+class SessionGlueTest : public ::testing::Test {
+ protected:
+  std::unique_ptr<Workspace> ws = test::MakeClearWorkspace();
+  test::RecordingTask task{*ws};
+
+  void SetUp() override {
+    SetInterruptMode(*ws, 1);
+    // A line is running: the executor has it marked as started.
+    ws->orU16(hdr::kExecFlags, exec::kLineExecuting | exec::kLineStarted);
+  }
+  uint16_t Count() { return ws->u16(host::kAttentionCount); }
+};
+
+TEST_F(SessionGlueTest, AttentionsHeldOffChangeNothing) {
+  SetInterruptMode(*ws, 0);
+  EXPECT_FALSE(task.clearing);
+  task.attentions = 1;
+  EXPECT_EQ(test::RaisedCode(*ws, [&] { EXPECT_EQ(PollHostInterrupt(*ws), 1); }), 0);
+  EXPECT_EQ(Count(), 0);
+  EXPECT_FALSE(ws->u16(hdr::kExecFlags) & exec::kAttentionPending);
+}
+
+TEST_F(SessionGlueTest, TurningAttentionsOffForgetsAPendingOne) {
+  task.attentions = 1;
+  PollHostInterrupt(*ws);
+  EXPECT_EQ(Count(), 1);
+  SetInterruptMode(*ws, 0);
+  EXPECT_EQ(Count(), 0);
+  EXPECT_FALSE(ws->u16(hdr::kExecFlags) & exec::kAttentionPending);
+}
+
+TEST_F(SessionGlueTest, FirstAttentionDuringALineWaitsForItsEnd) {
+  task.attentions = 1;
+  EXPECT_EQ(test::RaisedCode(*ws, [&] { PollHostInterrupt(*ws); }), 0);
+  EXPECT_EQ(Count(), 1);
+  EXPECT_TRUE(ws->u16(hdr::kExecFlags) & exec::kAttentionPending);
+  // Still inside the line: later polls leave it marked.
+  EXPECT_EQ(test::RaisedCode(*ws, [&] { PollHostInterrupt(*ws); }), 0);
+  // The line has ended; the next poll acts.
+  ws->clearU16(hdr::kExecFlags, exec::kLineStarted);
+  EXPECT_EQ(test::RaisedCode(*ws, [&] { PollHostInterrupt(*ws); }), errc::kInterrupt);
+  EXPECT_EQ(Count(), 0);
+}
+
+TEST_F(SessionGlueTest, SecondAttentionDuringALineActsAtOnce) {
+  task.attentions = 1;
+  PollHostInterrupt(*ws);
+  task.attentions = 1;
+  EXPECT_EQ(test::RaisedCode(*ws, [&] { PollHostInterrupt(*ws); }), errc::kInterrupt);
+  EXPECT_EQ(ws->u16(host::kPromptState), prompt::kNone);
+}
+
+TEST_F(SessionGlueTest, OutputPollsForAttentions) {
+  ws->clearU16(hdr::kExecFlags, exec::kLineStarted);
+  task.attentions = 1;
+  EXPECT_EQ(test::RaisedCode(*ws, [&] { HostPutChar(*ws, 'a'); }), errc::kInterrupt);
+  EXPECT_EQ(task.written, "");
+}
+
+TEST_F(SessionGlueTest, HostSinkDropsNulAndLineEndAfterAPrompt) {
+  HostPutChar(*ws, 'a');
+  HostPutChar(*ws, 0);
+  EXPECT_EQ(ws->u16(hdr::kOutputColumn), 1);
+  MarkSessionPrompt(*ws);
+  HostPutChar(*ws, 13);
+  EXPECT_EQ(task.written, "a");
+  std::string line;
+  task.lines.push_back("x");
+  ReadSessionLine(*ws, line);
+  HostPutChar(*ws, 13);
+  EXPECT_EQ(task.written, "a\r");
+  EXPECT_EQ(ws->u16(hdr::kOutputColumn), 0);
+}
+
+TEST_F(SessionGlueTest, DiscardSinkColumn) {
+  ws->setU16(hdr::kOutputColumn, 5);
+  DiscardOutputChar(*ws, 'a');
+  DiscardOutputChar(*ws, 15);
+  EXPECT_EQ(ws->u16(hdr::kOutputColumn), 6);
+  DiscardOutputChar(*ws, 13);
+  EXPECT_EQ(ws->u16(hdr::kOutputColumn), 0);
+}
+
+TEST_F(SessionGlueTest, ReadingALine) {
+  ws->orU16(hdr::kExecFlags, exec::kAttentionPending);
+  task.lines.push_back("1+2");
+  std::string line;
+  EXPECT_EQ(ReadSessionLine(*ws, line), kLineRead);
+  EXPECT_EQ(line, "1+2");
+  EXPECT_FALSE(ws->u16(hdr::kExecFlags) & exec::kAttentionPending);
+  task.interruptRead = true;
+  task.lines.push_back("");
+  EXPECT_EQ(ReadSessionLine(*ws, line), kReadInterrupted);
+  EXPECT_THROW(ReadSessionLine(*ws, line), EndSession);
+}
+
+TEST_F(SessionGlueTest, QuoteQuadPromptIsReplacedWhereTheUserLeftIt) {
+  SetHostPromptReplacement(*ws, ' ');
+  task.currentLine = "NAME: ";
+  task.lines.push_back("Joe");
+  uint8_t buffer[64];
+  uint32_t length = sizeof buffer;
+  EXPECT_NE(ReadCharacterInput(*ws, length, buffer), 0);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), length), "      Joe");
+
+  // No replacement: the prompt is kept; the room cuts the line.
+  SetHostPromptReplacement(*ws, 0xFFFF);
+  task.lines.push_back("Joe");
+  std::string line;
+  EXPECT_EQ(ReadLineWithPrompt(*ws, line, 8), kLineRead);
+  EXPECT_EQ(line, "NAME: Jo");
+}
+
+TEST_F(SessionGlueTest, TerminalControlAnswers) {
+  int32_t results[4] = {-1, 0, 0, 0};
+  SessionTerminalControl(*ws, results, nullptr, 0);
+  EXPECT_EQ(results[0], 4);
+  results[0] = -2;
+  SessionTerminalControl(*ws, results, nullptr, 0);
+  EXPECT_EQ(results[0], 12);
+  const int32_t one[1] = {3};
+  results[0] = 0;
+  SessionTerminalControl(*ws, results, one, 1);
+  EXPECT_EQ(results[0], 20);
+  results[0] = 7;
+  SessionTerminalControl(*ws, results, nullptr, 0);
+  EXPECT_EQ(results[0], 88);  // this task has no session window
+}
+
+TEST_F(SessionGlueTest, AccountInformationAndVersion) {
+  uint32_t info[7];
+  FillAccountInfo(*ws, info);
+  EXPECT_EQ(info[0], HostUserNumber(*ws));
+  EXPECT_EQ(info[4], 600u);
+  uint32_t record[7];
+  GetInterpreterVersion(record);
+  EXPECT_EQ(record[4], 600u);
+  EXPECT_EQ(record[0] + record[3] + record[5] + record[6], 0u);
+}
+
+TEST_F(SessionGlueTest, ClockValuesArePacked) {
+  uint32_t date = 0, time = 0;
+  const uint32_t ms = ReadClock(date);
+  EXPECT_LT(ms, 86400000u);
+  EXPECT_GE(date / 10000, 1u);
+  EXPECT_LE(date / 10000, 12u);
+  ReadFileTimestamp(time);
+  EXPECT_LT(time / 10000, 24u);
+  EXPECT_LT(time / 100 % 100, 60u);
+}
+
+TEST_F(SessionGlueTest, DelayEndsEarlyOnAnAttention) {
+  ws->clearU16(hdr::kExecFlags, exec::kLineStarted | exec::kLineExecuting);
+  ws->orU16(hdr::kExecFlags, exec::kAttentionPending);
+  EXPECT_EQ(HostDelay(*ws, 10000), 0u);
+}
+
+TEST_F(SessionGlueTest, MountTableExchange) {
+  uint8_t source[3] = {'a', 'b', 'c'};
+  uint8_t copy[kMountTableBytes];
+  EXPECT_EQ(ExchangeMountTable(*ws, 3, source, copy), copy + kMountTableBytes);
+  EXPECT_EQ(copy[0], 'a');
+  EXPECT_EQ(copy[2], 'c');
+  EXPECT_EQ(ws->u8(host::kLibraryTable + 1), 'b');
+}
+
+}  // namespace
+}  // namespace zelk
