@@ -1,0 +1,413 @@
+// The terminal task: session output through a line buffer, input with or
+// without the line editor, attentions from SIGINT, and output capture.
+#include "terminal/terminal_task.h"
+
+#include <errno.h>
+#include <histedit.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <thread>
+
+#include "interpreter/commands/session_glue.h"
+#include "interpreter/engine/header.h"
+#include "interpreter/engine/image.h"
+#include "interpreter/engine/recovery.h"
+#include "interpreter/sysfn/unicode_map.h"
+#include "terminal/utf8_text.h"
+
+namespace zelk {
+namespace {
+
+constexpr uint8_t kLineEnd = 13;
+constexpr uint8_t kBlank = 32;
+constexpr uint8_t kLineFeedBits = 10;  // with the top bit removed
+constexpr uint8_t kBell = 135;
+constexpr uint16_t kBackspace = 8;
+constexpr uint16_t kFirstShown = 32;
+constexpr size_t kCaptureStart = 10000;
+constexpr int kNoSessionWindowCode = 28;  // VALUE ERROR: no capture active
+constexpr uint32_t kLongestPause = 100;
+// Flushing or yielding happens at most once per 12 ticks of 1/60 second.
+constexpr auto kServiceInterval = std::chrono::milliseconds(200);
+// A line longer than this is cut: no session line comes near it.
+constexpr size_t kLongestInputLine = size_t(16) << 20;
+constexpr int kEndOfInput = -1;
+constexpr int kInterruptedRead = -2;
+
+// The SIGINT handler reaches the attention flag of the task that owns the
+// terminal through this single pointer.  A signal handler receives no
+// context, so the process keeps one lock-free pointer, set while a terminal
+// task catches the signal; the handler only stores true into the flag it
+// names.  It is the one piece of process-wide state, and holds no task data.
+std::atomic<std::atomic<bool>*> terminalAttention{nullptr};
+static_assert(std::atomic<std::atomic<bool>*>::is_always_lock_free);
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+extern "C" void OnInterruptSignal(int) {
+  if (std::atomic<bool>* flag = terminalAttention.load()) flag->store(true);
+}
+
+TerminalTask* TaskOf(EditLine* editor) {
+  void* data = nullptr;
+  el_wget(editor, EL_CLIENTDATA, &data);
+  return static_cast<TerminalTask*>(data);
+}
+
+extern "C" wchar_t* EditorPromptOf(EditLine* editor) {
+  return const_cast<wchar_t*>(TaskOf(editor)->EditorPrompt());
+}
+
+extern "C" int EditorReadChar(EditLine* editor, wchar_t* out) {
+  return TaskOf(editor)->ReadEditorChar(out);
+}
+
+void SleepMilliseconds(uint32_t milliseconds) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+}  // namespace
+
+TerminalTask::TerminalTask(Workspace& ws, const TerminalOptions& options)
+    : ws_(ws), options_(options) {
+  if (!options_.lineEditing) return;
+  editor_ = el_init("zelk", stdin, options_.output, stderr);
+  history_ = history_winit();
+  if (!editor_ || !history_) {
+    // No line editor: read plainly, without echo (the terminal echoes).
+    if (editor_) el_end(editor_);
+    if (history_) history_wend(history_);
+    editor_ = nullptr;
+    history_ = nullptr;
+    options_.lineEditing = false;
+    options_.echo = false;
+    return;
+  }
+  HistEventW event;
+  history_w(history_, &event, H_SETSIZE, kHistoryLines);
+  history_w(history_, &event, H_SETUNIQUE, 1);
+  el_wset(editor_, EL_CLIENTDATA, this);
+  el_wset(editor_, EL_EDITOR, L"emacs");
+  el_wset(editor_, EL_PROMPT, EditorPromptOf);
+  el_wset(editor_, EL_GETCFN, EditorReadChar);
+  el_wset(editor_, EL_HIST, history_w, history_);
+}
+
+TerminalTask::~TerminalTask() {
+  FlushLine(true);
+  std::fflush(options_.output);
+  std::atomic<bool>* mine = &attention_;
+  if (catchingSignal_ && terminalAttention.compare_exchange_strong(mine, nullptr))
+    signal(SIGINT, SIG_DFL);
+  if (editor_) el_end(editor_);
+  if (history_) history_wend(history_);
+}
+
+void TerminalTask::CatchInterruptSignal() {
+  terminalAttention.store(&attention_);
+  catchingSignal_ = true;
+  struct sigaction action {};
+  action.sa_handler = OnInterruptSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;  // no restart: a waiting read returns so the attention is seen
+  sigaction(SIGINT, &action, nullptr);
+}
+
+void TerminalTask::WriteHostText(const std::string& utf8) {
+  FlushLine(true);
+  std::fputs(utf8.c_str(), options_.output);
+  std::fflush(options_.output);
+}
+
+// --- output --------------------------------------------------------------------------
+
+void TerminalTask::WriteSessionChar(uint8_t ch) {
+  if (Interrupted()) return;
+  if (capturing_ && !(ws_.u16(hdr::kExecFlags) & exec::kMessageShown)) {
+    capture_.push_back(ch);
+    return;
+  }
+  PutChar(ch);
+}
+
+void TerminalTask::PutChar(uint8_t c) {
+  const uint16_t unicode = InternalCharToUnicode(c);
+  if ((c & 0x7F) == kLineFeedBits) {
+    FlushLine(true);
+    std::fputc('\n', options_.output);
+    return;
+  }
+  if (unicode == kBackspace) {
+    FlushLine(true);
+    std::fputc('\b', options_.output);
+    return;
+  }
+  if (c == kBell) {
+    FlushLine(true);
+    if (options_.bell) std::fputc('\a', options_.output);
+    return;
+  }
+  if (line_.size() >= kLineBufferSize) FlushLine(true);
+  if (c == kLineEnd) {
+    while (!line_.empty() && uint8_t(line_.back()) == kBlank) line_.pop_back();
+    KeepSessionColumn(ws_, c);
+    FlushLine(true);
+    std::fputc('\n', options_.output);
+    currentLine_.clear();
+    return;
+  }
+  const uint8_t shown = unicode < kFirstShown ? kBlank : c;
+  KeepSessionColumn(ws_, c);
+  line_ += char(shown);
+  currentLine_ += char(shown);
+}
+
+void TerminalTask::FlushLine(bool toTerminal) {
+  if (toTerminal && !line_.empty()) {
+    const std::string utf8 = InternalToUtf8(line_);
+    std::fwrite(utf8.data(), 1, utf8.size(), options_.output);
+  }
+  line_.clear();
+}
+
+void TerminalTask::FlushTaskOutput() {
+  FlushLine(true);
+  std::fflush(options_.output);
+}
+
+void TerminalTask::SetSessionColumn(int column) {
+  while (int(currentLine_.size()) < column) PutChar(kBlank);
+}
+
+// --- capture ---------------------------------------------------------------------------
+
+void TerminalTask::BeginOutputCapture() {
+  capture_.clear();
+  capture_.reserve(kCaptureStart);
+  capturing_ = true;
+}
+
+void TerminalTask::EndOutputCapture() {
+  capture_ = std::vector<uint8_t>();
+  capturing_ = false;
+}
+
+int64_t TerminalTask::GetCapturedLength() {
+  return capturing_ ? int64_t(capture_.size()) : -1;
+}
+
+int TerminalTask::CopyCapturedOutput(uint8_t* destination) {
+  if (!capturing_) return kNoSessionWindowCode;
+  if (!capture_.empty()) std::memcpy(destination, capture_.data(), capture_.size());
+  return 0;
+}
+
+// --- attentions and waiting ------------------------------------------------------------------
+
+int TerminalTask::PollInterpreter() {
+  const auto now = std::chrono::steady_clock::now();
+  if (now >= nextService_) {
+    FlushTaskOutput();
+    nextService_ = now + kServiceInterval;
+  }
+  if (!attention_.load()) return 0;
+  if (!clearsOnPoll_) return 1;
+  FlushTaskOutput();
+  attention_.store(false);
+  return 1;
+}
+
+void TerminalTask::SetTaskInterruptClearing(bool clear) {
+  clearsOnPoll_ = clear;
+  if (!clear) attention_.store(false);
+}
+
+uint32_t TerminalTask::PauseTask(uint32_t milliseconds) {
+  const uint32_t pause = std::min(milliseconds, kLongestPause);
+  FlushTaskOutput();
+  SleepMilliseconds(pause);
+  return pause;
+}
+
+void TerminalTask::SleepTask(uint32_t milliseconds) {
+  FlushTaskOutput();
+  SleepMilliseconds(milliseconds);
+}
+
+// --- input ---------------------------------------------------------------------------------
+
+int TerminalTask::ReadInputByte() {
+  if (inputPosition_ < inputBuffer_.size()) return uint8_t(inputBuffer_[inputPosition_++]);
+  if (inputEnded_) return kEndOfInput;
+  inputBuffer_.clear();
+  inputPosition_ = 0;
+  char chunk[4096];
+  for (;;) {
+    const ssize_t n = read(options_.inputFd, chunk, sizeof chunk);
+    if (n > 0) {
+      inputBuffer_.assign(chunk, size_t(n));
+      return uint8_t(inputBuffer_[inputPosition_++]);
+    }
+    if (n < 0 && errno == EINTR) {
+      if (Interrupted()) return kInterruptedRead;
+      continue;
+    }
+    inputEnded_ = true;
+    return kEndOfInput;
+  }
+}
+
+bool TerminalTask::ReadPlainLine(std::string& bytes, bool& interrupted) {
+  bytes.clear();
+  interrupted = false;
+  for (;;) {
+    const int b = ReadInputByte();
+    if (b == kInterruptedRead) {
+      interrupted = true;
+      return true;
+    }
+    if (b == kEndOfInput) return !bytes.empty();
+    if (b == '\n') return true;
+    if (bytes.size() < kLongestInputLine) bytes += char(b);
+  }
+}
+
+int TerminalTask::ReadEditorChar(wchar_t* out) {
+  unsigned char sequence[4];
+  int b = ReadInputByte();
+  if (b == kInterruptedRead) return -1;
+  if (b == kEndOfInput) return 0;
+  sequence[0] = uint8_t(b);
+  size_t length = 1;
+  if (b >= 0xC0) length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
+  size_t have = 1;
+  while (have < length) {
+    // Only continuation bytes join the sequence; anything else is kept for
+    // the next character.
+    if (inputPosition_ >= inputBuffer_.size()) {
+      b = ReadInputByte();
+      if (b < 0) break;
+      --inputPosition_;
+    }
+    const uint8_t next = uint8_t(inputBuffer_[inputPosition_]);
+    if ((next & 0xC0) != 0x80) break;
+    sequence[have++] = next;
+    ++inputPosition_;
+  }
+  size_t used = 0;
+  uint32_t codePoint = DecodeUtf8(std::string_view(reinterpret_cast<char*>(sequence), have), used);
+  if (used != have) codePoint = kReplacementCharacter;
+  *out = wchar_t(codePoint);
+  return 1;
+}
+
+bool TerminalTask::ReadEditedLine(std::string& line, bool& interrupted) {
+  interrupted = false;
+  // The text already on the session line (the prompt) is the editor's prompt.
+  const std::string prompt = InternalToUtf8(currentLine_);
+  line_.clear();
+  editorPrompt_.clear();
+  for (size_t i = 0; i < prompt.size();) {
+    size_t used = 0;
+    editorPrompt_ += wchar_t(DecodeUtf8(std::string_view(prompt).substr(i), used));
+    i += used;
+  }
+  std::fflush(options_.output);
+  int count = 0;
+  const wchar_t* text = el_wgets(editor_, &count);
+  if (text == nullptr || count < 0) {
+    if (Interrupted()) {
+      interrupted = true;
+      std::fputc('\n', options_.output);
+      el_reset(editor_);
+      return true;
+    }
+    return false;
+  }
+  std::vector<uint32_t> codePoints;
+  for (int i = 0; i < count; ++i)
+    if (text[i] != L'\n') codePoints.push_back(uint32_t(text[i]));
+  if (!codePoints.empty()) {
+    HistEventW event;
+    std::wstring entry(text, size_t(count));
+    if (!entry.empty() && entry.back() == L'\n') entry.pop_back();
+    history_w(history_, &event, H_ENTER, entry.c_str());
+  }
+  line = CodePointsToInternal(codePoints.data(), codePoints.size());
+  return true;
+}
+
+void TerminalTask::EndOfInput() {
+  // Leave the terminal at the start of a line.  A prompt is on the screen
+  // only when input comes from a terminal; a pending bare prompt of piped
+  // input is not shown.
+  const bool onlyBlanks = std::all_of(currentLine_.begin(), currentLine_.end(),
+                                      [](char c) { return uint8_t(c) == kBlank; });
+  if (!onlyBlanks) {
+    FlushLine(true);
+    std::fputc('\n', options_.output);
+  } else if (options_.inputIsTerminal && !currentLine_.empty()) {
+    std::fputc('\n', options_.output);
+  }
+  line_.clear();
+  currentLine_.clear();
+  std::fflush(options_.output);
+  throw EndSession{};
+}
+
+bool TerminalTask::ReadTaskLine(std::string& line) {
+  line.clear();
+  bool interrupted = false;
+  if (options_.lineEditing) {
+    if (!ReadEditedLine(line, interrupted)) EndOfInput();
+  } else {
+    // From a terminal the prompt shows before typing and the terminal echoes;
+    // piped input is read first and then shown after its prompt, so that
+    // standard output is the session as a user would see it.
+    if (options_.inputIsTerminal) FlushTaskOutput();
+    std::string bytes;
+    if (!ReadPlainLine(bytes, interrupted)) EndOfInput();
+    if (interrupted) {
+      FlushLine(options_.inputIsTerminal || options_.echo);
+      std::fputc('\n', options_.output);
+    } else {
+      line = Utf8LineToInternal(bytes);
+      if (!options_.inputIsTerminal && options_.echo) {
+        FlushLine(true);
+        const std::string echo = InternalToUtf8(line);
+        std::fwrite(echo.data(), 1, echo.size(), options_.output);
+        std::fputc('\n', options_.output);
+      }
+    }
+  }
+  line_.clear();
+  currentLine_.clear();
+  std::fflush(options_.output);
+  ws_.setU16(hdr::kOutputColumn, 0);
+  if (interrupted || Interrupted()) {
+    line.clear();
+    return false;
+  }
+  return true;
+}
+
+int TerminalTask::ReadTaskKey() {
+  FlushTaskOutput();
+  for (;;) {
+    const int b = ReadInputByte();
+    if (b == kEndOfInput) EndOfInput();
+    if (b == kInterruptedRead) return UnicodeToInternalChar(' ');
+    if (b == '\n' || b == '\r') return kLineEnd;
+    if (b < 0x80) return UnicodeToInternalChar(uint32_t(b));
+    std::string sequence(1, char(b));
+    while (inputPosition_ < inputBuffer_.size() &&
+           (uint8_t(inputBuffer_[inputPosition_]) & 0xC0) == 0x80 && sequence.size() < 4)
+      sequence += inputBuffer_[inputPosition_++];
+    size_t used = 0;
+    return UnicodeToInternalChar(DecodeUtf8(sequence, used));
+  }
+}
+
+}  // namespace zelk

@@ -1,0 +1,105 @@
+// The terminal front end's task: an interpreter task whose session is the
+// process's standard input and output.  Output goes through a 512-character
+// line buffer as the session window's shell does; input lines are read with
+// line editing and history when standard input is a terminal, else plainly
+// and echoed after their prompt, so that standard output is the session as a
+// user would see it.  Ctrl-C is an attention.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "interpreter/engine/task_services.h"
+
+struct editline;
+struct historyW;
+
+namespace zelk {
+
+class Workspace;
+
+struct TerminalOptions {
+  bool inputIsTerminal = false;
+  bool lineEditing = false;  // input is a terminal and -stdin was not given
+  bool echo = true;          // show piped lines after their prompt (not -noecho)
+  bool bell = false;         // standard output is a terminal: the bell code rings
+  int inputFd = 0;
+  std::FILE* output = stdout;
+};
+
+class TerminalTask final : public TaskServices {
+ public:
+  static constexpr size_t kLineBufferSize = 512;
+  static constexpr int kHistoryLines = 100;
+
+  TerminalTask(Workspace& ws, const TerminalOptions& options);
+  ~TerminalTask() override;
+  TerminalTask(const TerminalTask&) = delete;
+  TerminalTask& operator=(const TerminalTask&) = delete;
+
+  // Makes Ctrl-C (SIGINT) an attention for this task.
+  void CatchInterruptSignal();
+  // Host text (UTF-8, '\n' line ends) straight to the terminal: the banner.
+  void WriteHostText(const std::string& utf8);
+
+  // --- TaskServices ---
+  void WriteSessionChar(uint8_t ch) override;
+  void FlushTaskOutput() override;
+  bool ReadTaskLine(std::string& line) override;
+  int ReadTaskKey() override;
+  std::string GetTaskCurrentLine() override { return currentLine_; }
+  void SetSessionColumn(int column) override;
+  void BeginOutputCapture() override;
+  void EndOutputCapture() override;
+  int64_t GetCapturedLength() override;
+  int CopyCapturedOutput(uint8_t* destination) override;
+  int PollInterpreter() override;
+  void SetTaskInterruptClearing(bool clear) override;
+  bool GetTaskInterruptClearing() override { return clearsOnPoll_; }
+  bool CheckTaskInterrupt() override { return attention_.load(); }
+  uint32_t PauseTask(uint32_t milliseconds) override;
+  void SleepTask(uint32_t milliseconds) override;
+
+  // Reads one wide character for the line editor; -1 when interrupted.
+  int ReadEditorChar(wchar_t* out);
+  const wchar_t* EditorPrompt() const { return editorPrompt_.c_str(); }
+
+ private:
+  void PutChar(uint8_t c);
+  void FlushLine(bool toTerminal);
+  bool Interrupted() const { return clearsOnPoll_ && attention_.load(); }
+  // Plain reading: the next line's bytes without its line end; false at the
+  // end of input.  Sets interrupted when an attention arrived while waiting.
+  bool ReadPlainLine(std::string& bytes, bool& interrupted);
+  bool ReadEditedLine(std::string& line, bool& interrupted);
+  // The next input byte, -1 at the end of input, -2 when interrupted.
+  int ReadInputByte();
+  [[noreturn]] void EndOfInput();
+
+  Workspace& ws_;
+  TerminalOptions options_;
+
+  std::string line_;         // internal codes not yet written (at most 512)
+  std::string currentLine_;  // the whole current session line, written or not
+  std::vector<uint8_t> capture_;
+  bool capturing_ = false;
+
+  std::atomic<bool> attention_{false};
+  bool catchingSignal_ = false;
+  bool clearsOnPoll_ = false;
+  std::chrono::steady_clock::time_point nextService_{};
+
+  std::string inputBuffer_;  // bytes read but not yet used
+  size_t inputPosition_ = 0;
+  bool inputEnded_ = false;
+
+  editline* editor_ = nullptr;
+  historyW* history_ = nullptr;
+  std::wstring editorPrompt_;
+};
+
+}  // namespace zelk

@@ -1,0 +1,192 @@
+// The terminal task: its output line buffer, echoed piped input, the end of
+// input, output capture and attentions from SIGINT.
+#include "terminal/terminal_task.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "interpreter/engine/header.h"
+#include "interpreter/engine/recovery.h"
+#include "interpreter/sysfn/unicode_map.h"
+#include "support/test_workspace.h"
+#include "terminal/utf8_text.h"
+
+namespace zelk {
+namespace {
+
+class TerminalTaskTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(pipe(fds), 0);
+    output = std::tmpfile();
+    ASSERT_NE(output, nullptr);
+  }
+  void TearDown() override {
+    task.reset();
+    close(fds[0]);
+    if (fds[1] >= 0) close(fds[1]);
+    std::fclose(output);
+  }
+  void Start(bool echo = true) {
+    TerminalOptions options;
+    options.inputFd = fds[0];
+    options.output = output;
+    options.echo = echo;
+    task = std::make_unique<TerminalTask>(*ws, options);
+    ws->services = task.get();
+  }
+  void Type(const std::string& bytes) {
+    ASSERT_EQ(write(fds[1], bytes.data(), bytes.size()), ssize_t(bytes.size()));
+  }
+  void EndInput() {
+    close(fds[1]);
+    fds[1] = -1;
+  }
+  void Put(const std::string& utf8) {
+    for (char c : Utf8LineToInternal(utf8)) task->WriteSessionChar(uint8_t(c));
+  }
+  void PutCode(uint8_t c) { task->WriteSessionChar(c); }
+  std::string Screen() {
+    task->FlushTaskOutput();
+    std::fflush(output);
+    std::rewind(output);
+    std::string text;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, output)) > 0) text.append(buffer, n);
+    return text;
+  }
+
+  std::unique_ptr<Workspace> ws = test::MakeClearWorkspace();
+  std::unique_ptr<TerminalTask> task;
+  int fds[2] = {-1, -1};
+  std::FILE* output = nullptr;
+};
+
+TEST_F(TerminalTaskTest, LineEndsDropTrailingBlanksAndKeepTheColumn) {
+  Start();
+  Put("ABC   ");
+  EXPECT_EQ(ws->u16(hdr::kOutputColumn), 6);
+  PutCode(13);
+  EXPECT_EQ(ws->u16(hdr::kOutputColumn), 0);
+  Put("⍴X");
+  PutCode(2);  // translates below 32: shown as a blank
+  Put("Y");
+  PutCode(13);
+  EXPECT_EQ(Screen(), "ABC\n⍴X Y\n");
+}
+
+TEST_F(TerminalTaskTest, LongLinesPassThroughTheBuffer) {
+  Start();
+  const std::string long_(1300, 'A');
+  Put(long_);
+  PutCode(13);
+  EXPECT_EQ(Screen(), long_ + "\n");
+}
+
+TEST_F(TerminalTaskTest, PipedLinesAreShownAfterTheirPrompt) {
+  Start();
+  Type("1+2\n\xE2\x8D\xB3" "3\r\nlast");
+  EndInput();
+  std::string line;
+  Put("      ");
+  EXPECT_TRUE(task->ReadTaskLine(line));
+  EXPECT_EQ(InternalToUtf8(line), "1+2");
+  Put("      ");
+  EXPECT_TRUE(task->ReadTaskLine(line));
+  EXPECT_EQ(InternalToUtf8(line), "⍳3");
+  Put("      ");
+  EXPECT_TRUE(task->ReadTaskLine(line));  // a last line without its line end
+  EXPECT_EQ(InternalToUtf8(line), "last");
+  Put("      ");
+  EXPECT_THROW(task->ReadTaskLine(line), EndSession);
+  // The bare prompt before the end of input is not shown.
+  EXPECT_EQ(Screen(), "      1+2\n      ⍳3\n      last\n");
+}
+
+TEST_F(TerminalTaskTest, MalformedInputIsReadAsQuestionMarks) {
+  Start();
+  Type("A\xC0\xAF\xFF" "B\n");
+  EndInput();
+  std::string line;
+  EXPECT_TRUE(task->ReadTaskLine(line));
+  EXPECT_EQ(InternalToUtf8(line), "A???B");
+}
+
+TEST_F(TerminalTaskTest, NoEchoShowsOnlyOutput) {
+  Start(false);
+  Type("2\n");
+  EndInput();
+  std::string line;
+  Put("      ");
+  EXPECT_TRUE(task->ReadTaskLine(line));
+  Put("2");
+  PutCode(13);
+  EXPECT_EQ(Screen(), "2\n");
+}
+
+TEST_F(TerminalTaskTest, OutputCapture) {
+  Start();
+  EXPECT_EQ(task->GetCapturedLength(), -1);
+  uint8_t copy[64];
+  EXPECT_EQ(task->CopyCapturedOutput(copy), 28);
+  task->BeginOutputCapture();
+  Put("AB");
+  PutCode(13);
+  EXPECT_EQ(task->GetCapturedLength(), 3);
+  EXPECT_EQ(task->CopyCapturedOutput(copy), 0);
+  EXPECT_EQ(copy[2], 13);
+  // A system message is shown even while capturing.
+  ws->orU16(hdr::kExecFlags, exec::kMessageShown);
+  Put("M");
+  ws->clearU16(hdr::kExecFlags, exec::kMessageShown);
+  task->EndOutputCapture();
+  EXPECT_EQ(task->GetCapturedLength(), -1);
+  EXPECT_EQ(Screen(), "M");
+}
+
+TEST_F(TerminalTaskTest, CaptureGrowsPastItsFirstBuffer) {
+  Start();
+  task->BeginOutputCapture();
+  for (int i = 0; i < 25000; ++i) PutCode(uint8_t(UnicodeToInternalChar('A')));
+  EXPECT_EQ(task->GetCapturedLength(), 25000);
+}
+
+TEST_F(TerminalTaskTest, InterruptSignalIsAnAttention) {
+  Start();
+  task->CatchInterruptSignal();
+  task->SetTaskInterruptClearing(true);
+  EXPECT_EQ(task->PollInterpreter(), 0);
+  raise(SIGINT);
+  EXPECT_TRUE(task->CheckTaskInterrupt());
+  Put("lost");  // output is dropped while an attention waits to be taken
+  EXPECT_EQ(task->PollInterpreter(), 1);
+  EXPECT_EQ(task->PollInterpreter(), 0);
+  // Without clearing, the attention stays until clearing is turned off.
+  task->SetTaskInterruptClearing(false);
+  raise(SIGINT);
+  EXPECT_EQ(task->PollInterpreter(), 1);
+  EXPECT_EQ(task->PollInterpreter(), 1);
+  task->SetTaskInterruptClearing(false);
+  EXPECT_EQ(task->PollInterpreter(), 0);
+  EXPECT_EQ(Screen(), "");
+}
+
+TEST_F(TerminalTaskTest, InterruptedReadReturnsFalse) {
+  Start();
+  task->CatchInterruptSignal();
+  task->SetTaskInterruptClearing(true);
+  raise(SIGINT);
+  Type("ignored\n");
+  std::string line;
+  // The attention is already pending: the line counts as interrupted.
+  EXPECT_FALSE(task->ReadTaskLine(line));
+  EXPECT_TRUE(line.empty());
+}
+
+}  // namespace
+}  // namespace zelk
