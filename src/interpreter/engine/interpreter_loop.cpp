@@ -1,9 +1,11 @@
 // The task driver and the read-execute loop.
 #include "interpreter/engine/interpreter_loop.h"
 
+#include "interpreter/commands/session_glue.h"
 #include "interpreter/commands/workspace_startup.h"
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/recovery.h"
+#include "interpreter/engine/session_output.h"
 #include "interpreter/engine/task_services.h"
 
 namespace zelk {
@@ -34,10 +36,14 @@ int RunInterpreterTask(Workspace& ws, const TaskStartSettings& settings) {
 }
 
 void InterpreterLoop(Workspace& ws, const std::string& /*pendingLine*/) {
+  // Until the executor runs lines: prompt and read, so that the session
+  // shows what was typed.
   std::string line;
   for (;;) {
     if (!ws.services) throw EndSession{};
-    ws.services->ReadTaskLine(line);
+    MarkSessionPrompt(ws);
+    PrintPrompt(ws);
+    ReadSessionLine(ws, line);
   }
 }
 
