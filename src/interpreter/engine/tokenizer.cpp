@@ -1,0 +1,676 @@
+// The tokenizer: the token loop over a typed line, names and system names,
+// strings, comments, diamonds, labels and control keywords, the definition
+// glyphs, and the lexical error report.
+#include "interpreter/engine/tokenizer.h"
+
+#include <array>
+#include <cstring>
+#include <vector>
+
+#include "interpreter/commands/system_commands.h"
+#include "interpreter/engine/charset.h"
+#include "interpreter/engine/definition_mode.h"
+#include "interpreter/engine/errors.h"
+#include "interpreter/engine/header.h"
+#include "interpreter/engine/heap.h"
+#include "interpreter/engine/image.h"
+#include "interpreter/engine/numeric_literals.h"
+#include "interpreter/engine/recovery.h"
+#include "interpreter/engine/session_output.h"
+#include "interpreter/engine/symbols.h"
+#include "interpreter/sysfn/system_names.h"
+
+namespace zelk {
+
+namespace {
+
+constexpr int kSystemNameBytes = 12;  // ⎕ and up to eleven letters and digits
+constexpr int kKeywordBytes = 12;     // the colon and up to eleven letters
+constexpr int kReadingRecoveryValue = 1;
+
+// Error kinds the tokenizer reports (class, subcode, code).
+struct LexicalError {
+  uint16_t errorClass;
+  uint16_t subcode;
+  uint16_t code;
+};
+constexpr LexicalError kWsFull = {1, 3, errc::kWsFull};
+constexpr LexicalError kSymbolTableFull = {1, 4, errc::kSymbolTableFull};
+constexpr LexicalError kSystemLimit = {1, 13, errc::kSystemLimit};
+constexpr LexicalError kDefnError = {0, 2, errc::kDefn};
+constexpr LexicalError kDomainError = {5, 4, errc::kDomain};
+
+// Keyword spellings in internal codes: the colon, then capitals.
+constexpr std::array<uint8_t, kKeywordBytes> Keyword(const char* ascii) {
+  std::array<uint8_t, kKeywordBytes> k{};
+  k[0] = ch::kColon;
+  for (int i = 0; ascii[i] != 0; ++i) k[i + 1] = uint8_t(ch::kCapitalA + (ascii[i] - 'A'));
+  return k;
+}
+
+constexpr std::array<std::array<uint8_t, kKeywordBytes>, kControlKeywordCount>
+    kControlKeywordTable = {{
+        Keyword("IF"),        Keyword("FOR"),       Keyword("WHILE"),    Keyword("REPEAT"),
+        Keyword("SELECT"),    Keyword("ELSE"),      Keyword("ELSEIF"),   Keyword("ANDIF"),
+        Keyword("ORIF"),      Keyword("CASE"),      Keyword("CASELIST"), Keyword("END"),
+        Keyword("ENDIF"),     Keyword("ENDFOR"),    Keyword("ENDWHILE"), Keyword("ENDREPEAT"),
+        Keyword("ENDSELECT"), Keyword("UNTIL"),     Keyword("LEAVE"),    Keyword("CONTINUE"),
+        Keyword("GOTO"),      Keyword("RETURN"),    Keyword("IN"),
+    }};
+
+bool IsSystemNameKind(uint8_t kind) {
+  kind &= symrec::kKindMask;
+  return kind == symkind::kFixedSystemVariable || kind == symkind::kSystemNiladic ||
+         kind == symkind::kSystemFunction;
+}
+
+// Records an error in the header as the raisers do.
+void RecordError(Workspace& ws, const LexicalError& e) {
+  ws.setU16(hdr::kErrorClass, e.errorClass);
+  ws.setU16(hdr::kErrorSubcode, e.subcode);
+  ws.setU16(hdr::kErrorCode, e.code);
+  ws.setU32(hdr::kErrorNumber, uint32_t(ErrorNumberForCode(e.code)));
+}
+
+// Steps 3 to 6 of a lexical error, once the line is given back: the message,
+// the caret line, the editor flags and the jump.
+[[noreturn]] void ReportAndLeave(Workspace& ws, const uint8_t* text, int64_t position) {
+  const uint16_t flags = ws.u16(hdr::kExecFlags);
+  const bool trapped = ws.u32(hdr::kErrorTrap) != 0;
+  const bool quietContext = (flags & (tokflag::kFixingText | exec::kFormattingCapture)) != 0;
+  if (!trapped && (!quietContext || (flags & exec::kQuiet) != 0)) {
+    EndOutputLine(ws);
+    const std::string_view message = ErrorMessageText(ws.u16(hdr::kErrorCode) / 4);
+    OutputChars(ws, reinterpret_cast<const uint8_t*>(message.data()), uint32_t(message.size()));
+    OutputChar(ws, ch::kNewline);
+  }
+  constexpr uint16_t kSilencingFlags = 0x0100 | 0x0200 | 0x0400 | 0x0800 | 0x1000;
+  if (position > 0 && (flags & kSilencingFlags) == 0 && !trapped) {
+    ws.orU16(hdr::kExecFlags, exec::kMessageShown);
+    OutputChars(ws, text, uint32_t(position));
+    OutputChar(ws, ch::kLineFeed);
+    OutputChar(ws, ch::kCaret);
+    OutputChar(ws, ch::kNewline);
+    ws.clearU16(hdr::kExecFlags, exec::kMessageShown);
+  }
+  if (flags & exec::kDefinitionMode)
+    ws.clearU16(hdr::kDefinitionState, editflag::kClearedPerLine);
+  else
+    ws.setU16(hdr::kDefinitionState, 0);
+  // A transfer-file object being defined (mode flag 0x20) leaves through the
+  // file commands' recovery once they exist; both ways end at reading.
+  throw RecoveryJump{RecoveryPoint::Reading, kReadingRecoveryValue};
+}
+
+class LineTokenizer {
+ public:
+  LineTokenizer(Workspace& ws, const uint8_t* text, uint32_t length)
+      : ws_(ws), text_(text, text + length), length_(length) {}
+
+  int Run();
+
+ private:
+  enum class Step { Continue, EndOfLine, Return };
+
+  uint8_t At(uint32_t i) const { return text_[i]; }
+  bool AtEnd() const { return pos_ >= length_; }
+  int64_t RecordLengthBytes() const { return longForm_ ? 6 : 2; }
+  int64_t RecordFirstToken() const { return record_ + RecordLengthBytes() + 1; }
+  bool RecordEmpty() const { return write_ == RecordFirstToken(); }
+  bool LineHoldsOneName() const {
+    return tokenBytes_ == 2 && record_ == line_ + line::kFirstRecord &&
+           (ws_.u8(write_ - 1) & 1) == 0;
+  }
+
+  [[noreturn]] void Fail(const LexicalError& e, int64_t position);
+  void RequireRoom(int64_t bytes);
+  void AccountTokenBytes(uint32_t bytes);
+  void WriteCount(uint32_t count, uint8_t markerByte);
+  void StartLineObject();
+  void CloseLineObject();
+  Step FinishLine();
+
+  Step ActOn(uint8_t c);
+  Step ScanNumberAt(uint32_t start);
+  void ScanName(uint32_t start, uint8_t firstOverride);
+  void WriteNameToken(int nameLength, int64_t errorPosition);
+  void ScanSystemName();
+  void ScanString(uint8_t quote, uint8_t markerByte);
+  void ScanComment();
+  void Diamond();
+  void Colon();
+  void LabelTest();
+  bool TryKeyword();
+  Step LeftBracket();
+  Step Definition(uint8_t c);
+  void WriteSymbol(uint8_t code);
+
+  Workspace& ws_;
+  std::vector<uint8_t> text_;
+  uint32_t length_;
+  uint32_t pos_ = 0;       // index of the next character to read
+  bool building_ = false;  // the line object is the unfinished one at the heap top
+  bool longForm_ = false;
+  int64_t line_ = 0;       // the line object
+  int64_t record_ = 0;     // the current record's length field
+  int64_t write_ = 0;      // the next token byte
+  uint32_t tokenBytes_ = 0;  // bytes after the first record's start marker
+  int result_ = lineresult::kReady;
+};
+
+[[noreturn]] void LineTokenizer::Fail(const LexicalError& e, int64_t position) {
+  RecordError(ws_, e);
+  if (building_) {
+    building_ = false;
+    CloseLineObject();
+  }
+  ReleasePendingLine(ws_);
+  ReportAndLeave(ws_, text_.data(), position);
+}
+
+// At least 50 bytes must stay free between the tokens and the name objects.
+void LineTokenizer::RequireRoom(int64_t bytes) {
+  if (!(int64_t(ws_.u32(hdr::kNameAllocation)) > write_ + bytes + int64_t(kStackMargin)))
+    Fail(kWsFull, pos_);
+}
+
+void LineTokenizer::AccountTokenBytes(uint32_t bytes) {
+  if (longForm_) {
+    const uint64_t length = uint64_t(ws_.u32(record_ + 2)) + bytes;
+    if (length > UINT32_MAX) Fail(kSystemLimit, -1);
+    ws_.setU32(record_ + 2, uint32_t(length));
+  } else {
+    const uint32_t length = uint32_t(ws_.u16(record_)) + bytes;
+    if (length >= line::kShortRecordLimit) Fail(kSystemLimit, -1);
+    ws_.setU16(record_, uint16_t(length));
+  }
+  tokenBytes_ += bytes;
+  write_ += bytes;
+}
+
+// The count field and marker of an inline constant, at the write position.
+void LineTokenizer::WriteCount(uint32_t count, uint8_t markerByte) {
+  if (count < marker::kShortCountLimit) {
+    ws_.setU16(write_, uint16_t(count));
+    ws_.setU8(write_ + 2, markerByte);
+    AccountTokenBytes(3);
+  } else {
+    ws_.setU32(write_, count);
+    ws_.setU16(write_ + 4, marker::kLongCount);
+    ws_.setU8(write_ + 6, markerByte);
+    AccountTokenBytes(7);
+  }
+}
+
+void LineTokenizer::StartLineObject() {
+  line_ = ws_.u32(hdr::kHeapTop);
+  longForm_ = (ws_.u16(hdr::kExecFlags) & (exec::kExecuteInProgress | tokflag::kFixingText)) ==
+              exec::kExecuteInProgress;
+  write_ = line_;
+  RequireRoom(line::kLongOverhead);
+  ws_.setU32(line_ + obj::kBackPointer, uint32_t(hdr::kNextLine));
+  ws_.setU8(line_ + obj::kTag, obj::kOwnerHeader);
+  ws_.setU8(line_ + line::kFlagsByte, line::kTokenizedFlags);
+  ws_.setU16(line_ + line::kNestingLevel, 0);
+  std::memset(ws_.at(line_ + 8, 10), 0, 10);
+  record_ = line_ + line::kFirstRecord;
+  if (longForm_) {
+    ws_.setU16(record_, line::kLongRecord);
+    ws_.setU32(record_ + 2, line::kEmptyLongRecord);
+  } else {
+    ws_.setU16(record_, line::kEmptyShortRecord);
+  }
+  ws_.setU8(RecordFirstToken() - 1, token::kLineStart);
+  write_ = RecordFirstToken();
+  tokenBytes_ = 0;
+  ws_.setU32(hdr::kNextLine, uint32_t(line_));
+  building_ = true;
+}
+
+// Sizes the object over the tokens written so far, ends it with the zero
+// word and folds the name objects made meanwhile into the heap.
+void LineTokenizer::CloseLineObject() {
+  const uint32_t overhead = longForm_ ? line::kLongOverhead : line::kShortOverhead;
+  // CloseObjectAtHeapTop adds the end word's two bytes and rounds up.
+  ws_.setU32(line_ + obj::kSize, overhead - 2 + tokenBytes_);
+  uint32_t position = uint32_t(write_);
+  CloseObjectAtHeapTop(ws_, 2, &position);
+}
+
+LineTokenizer::Step LineTokenizer::FinishLine() {
+  building_ = false;
+  CloseLineObject();
+  if ((ws_.u16(hdr::kExecFlags) & exec::kDefinitionMode) || ws_.u16(hdr::kDefinitionState) != 0) {
+    result_ = StoreDefinitionLine(ws_);
+    return Step::Return;
+  }
+  result_ = lineresult::kReady;
+  return Step::Return;
+}
+
+int LineTokenizer::Run() {
+  ws_.setU32(hdr::kWord320, 0);
+  uint32_t remaining = length_;
+  const uint8_t* cursor = text_.data();
+  if (SkipBlanks(remaining, cursor)) return lineresult::kNothing;
+  pos_ = length_ - remaining;
+
+  ReleasePendingLine(ws_);
+  CompactWorkspace(ws_);
+  ws_.clearU16(hdr::kDefinitionState, editflag::kClearedPerLine);
+
+  if (!(ws_.u16(hdr::kExecFlags) & tokflag::kFixingText) && At(pos_) == ch::kRightParen)
+    return ExecuteSystemCommand(ws_, text_.data() + pos_, length_ - pos_);
+
+  ws_.clearU8(hdr::kModeFlags, mode::kSystemFunctionNumber);
+  ws_.setU32(hdr::kNameAllocation, ws_.u32(hdr::kStackPointer));
+  StartLineObject();
+
+  for (;;) {
+    while (!AtEnd() && IsBlankOrTab(At(pos_))) ++pos_;
+    if (AtEnd()) {
+      FinishLine();
+      return result_;
+    }
+    RequireRoom(0);
+    const uint8_t c = At(pos_++);
+    const Step step = ActOn(c);
+    if (step == Step::EndOfLine) {
+      FinishLine();
+      return result_;
+    }
+    if (step == Step::Return) return result_;
+  }
+}
+
+LineTokenizer::Step LineTokenizer::ActOn(uint8_t c) {
+  if (c == ch::kHighMinus || c == ch::kFullStop || IsDigit(c)) return ScanNumberAt(pos_ - 1);
+  if (IsNameLetter(c)) {
+    ScanName(pos_ - 1, 0);
+    return Step::Continue;
+  }
+  if (c == ch::kDoubleQuote) {
+    ScanString(ch::kDoubleQuote, marker::kDoubleQuoted);
+    return Step::Continue;
+  }
+  if (c >= 128) {
+    c = (c >= ch::kFirstExtendedGlyph && c <= ch::kLastExtendedGlyph)
+            ? uint8_t(c - ch::kExtendedGlyphFold)
+            : ch::kUnknownGlyph;
+  }
+  if (c < 7 || c == ch::kBackspace || c == ch::kLineFeed || c == ch::kNewline)
+    return Step::Continue;
+  switch (c) {
+    case ch::kDel:
+    case ch::kDelTilde:
+      return Definition(c);
+    case ch::kLamp:
+      ScanComment();
+      return Step::EndOfLine;
+    case ch::kLeftBracket:
+      return LeftBracket();
+    case ch::kColon:
+      Colon();
+      return Step::Continue;
+    case ch::kQuote:
+      ScanString(ch::kQuote, marker::kQuoted);
+      return Step::Continue;
+    case ch::kQuad:
+      ScanSystemName();
+      return Step::Continue;
+    case ch::kDiamond:
+      Diamond();
+      return Step::Continue;
+    default:
+      WriteSymbol(c);
+      return Step::Continue;
+  }
+}
+
+void LineTokenizer::WriteSymbol(uint8_t code) {
+  ws_.setU8(write_, token::SymbolByte(code));
+  AccountTokenBytes(1);
+}
+
+LineTokenizer::Step LineTokenizer::ScanNumberAt(uint32_t start) {
+  const NumberScanResult r =
+      ScanNumber(ws_, text_.data(), length_, start, write_, longForm_);
+  if (r.bytesWritten != 0) AccountTokenBytes(r.bytesWritten);
+  switch (r.fault) {
+    case NumberFault::None:
+      break;
+    case NumberFault::WsFull:
+      Fail(kWsFull, r.faultIndex + 1);
+    case NumberFault::SystemLimit:
+      Fail(kSystemLimit, r.faultIndex + 1);
+    case NumberFault::Overflow:
+      Fail(kDomainError, r.faultIndex + 1);
+  }
+  pos_ = r.nextIndex;
+  switch (r.end) {
+    case NumberEnd::EndOfText:
+      return Step::Continue;  // the loop finds the end
+    case NumberEnd::NotANumber:
+      RequireRoom(0);
+      WriteSymbol(r.next);
+      return Step::Continue;
+    case NumberEnd::BeforeChar:
+    default:
+      RequireRoom(0);
+      return ActOn(r.next);
+  }
+}
+
+// A name from text[start]: letters, digits, ¯ and _.  `firstOverride`, when
+// not 0, stands in for the first character (⍙ for a ⎕ name read as an
+// ordinary name).
+void LineTokenizer::ScanName(uint32_t start, uint8_t firstOverride) {
+  uint32_t end = start + 1;
+  while (end < length_ && ContinuesName(At(end))) ++end;
+  const uint32_t nameLength = end - start;
+  if (nameLength > uint32_t(symrec::kMaxNameLength)) {
+    // Names are significant to 30 characters; a longer one would silently
+    // share a symbol with another, so it is refused.
+    pos_ = start + symrec::kMaxNameLength + 1;
+    Fail(kSystemLimit, pos_);
+  }
+  ws_.setU32(symhdr::kNameBuffer, 0);
+  std::memcpy(ws_.at(symhdr::kNameBuffer, nameLength), text_.data() + start, nameLength);
+  if (firstOverride != 0) ws_.setU8(symhdr::kNameBuffer, firstOverride);
+  pos_ = end;
+  WriteNameToken(int(nameLength), end);
+}
+
+// Finds or adds the name in the name buffer, counts a reference and writes
+// its token.
+void LineTokenizer::WriteNameToken(int nameLength, int64_t errorPosition) {
+  uint32_t freeRecord = 0;
+  uint32_t position = 0;
+  if (LookupSymbol(ws_, &freeRecord, &position, nameLength) != 0) {
+    if (freeRecord == 0) Fail(kSymbolTableFull, errorPosition);
+    if (nameLength > symrec::kShortNameLength) {
+      // The name object goes below the name-allocation pointer.
+      const int64_t objectBytes = (8 + nameLength + 3) / 4 * 4 + 4;
+      RequireRoom(objectBytes + 2);
+    }
+    position = AddSymbol(ws_, freeRecord, nameLength);
+  }
+  const int64_t record = hdr::kFixedRecords + position;
+  const uint32_t tokenValue = position / 8;
+  if (tokenValue > 0xFFFE) Fail(kSystemLimit, errorPosition);
+  if (!AddSymbolReference(ws_, record)) Fail(kSystemLimit, errorPosition);
+  ws_.setU8(write_, uint8_t(tokenValue >> 8));
+  ws_.setU8(write_ + 1, uint8_t(tokenValue));
+  AccountTokenBytes(2);
+}
+
+void LineTokenizer::ScanSystemName() {
+  const uint32_t quadAt = pos_ - 1;
+  uint32_t end = pos_;
+  while (end < length_ && (IsNameLetter(At(end)) || IsDigit(At(end)))) ++end;
+  const uint32_t total = end - quadAt;  // the ⎕ included
+  if (total > uint32_t(kSystemNameBytes)) {
+    WriteSymbol(ch::kQuad);
+    return;
+  }
+  std::array<uint8_t, kSystemNameBytes> name{};
+  std::memcpy(name.data(), text_.data() + quadAt, total);
+  std::array<uint8_t, kSystemNameBytes> folded{};
+  for (int i = 0; i < kSystemNameBytes; ++i) folded[i] = FoldToCapital(name[i]);
+
+  if (total <= uint32_t(symrec::kShortNameLength)) {
+    const uint32_t word = PackNameWord(uint8_t(total), folded.data());
+    for (int k = 0; k < symrec::kFixedRecordCount; ++k) {
+      const int64_t record = hdr::kFixedRecords + sym::kRecordBytes * k;
+      if (ws_.u32(record + symrec::kNameWord) == word &&
+          ws_.u8(record + symrec::kNameLength) != 0) {
+        pos_ = end;
+        ws_.setU8(write_, uint8_t((2 * k) >> 8));
+        ws_.setU8(write_ + 1, uint8_t(2 * k));
+        AccountTokenBytes(2);
+        return;
+      }
+    }
+  }
+
+  const uint16_t flags = ws_.u16(hdr::kExecFlags);
+  if ((ws_.u8(hdr::kModeFlags) & mode::kFileCommand) && (flags & tokflag::kFixingText) &&
+      !(flags & exec::kDefinitionMode)) {
+    ScanName(quadAt, ch::kDeltaUnderbar);
+    return;
+  }
+
+  // The small-letter names of the table keep their letters; all others fold.
+  const std::array<uint8_t, kSystemNameBytes>& spelling =
+      IsSmallLetterQuadName(name.data()) ? name : folded;
+  const int row = FindQuadNameRow(spelling.data());
+  if (row < 0) {
+    WriteSymbol(ch::kQuad);
+    return;
+  }
+  const bool isFunction = (kQuadNameTable[row].flags & quadflag::kFunction) != 0;
+  ws_.setU32(symhdr::kNewSystemValue, uint32_t(4 * row));
+  ws_.setU8(symhdr::kNewSystemKind, isFunction ? symkind::kSystemFunction : symkind::kSystemNiladic);
+  ws_.setU32(symhdr::kNameBuffer, 0);
+  std::memcpy(ws_.at(symhdr::kNameBuffer, total), spelling.data(), total);
+  pos_ = end;
+  WriteNameToken(int(total), end);
+}
+
+// A string up to its closing quote; a doubled quote stands for one.
+void LineTokenizer::ScanString(uint8_t quote, uint8_t markerByte) {
+  uint32_t count = 0;
+  for (;;) {
+    if (AtEnd()) break;
+    const uint8_t c = At(pos_++);
+    if (c == quote) {
+      if (AtEnd() || At(pos_) != quote) break;
+      ++pos_;
+    }
+    RequireRoom(count + 1);
+    ws_.setU8(write_ + count, c);
+    ++count;
+  }
+  // The characters join the record only now: after a failure above the
+  // record ends before the string.
+  if (count != 0) AccountTokenBytes(count);
+  RequireRoom(7);
+  WriteCount(count, markerByte);
+}
+
+// The rest of the text after ⍝, without trailing blanks.
+void LineTokenizer::ScanComment() {
+  const uint32_t lampAt = pos_ - 1;
+  uint16_t blanks = 0;
+  const bool counted = !RecordEmpty() ||
+                       (ws_.u16(hdr::kExecFlags) & tokflag::kFixingText) != 0;
+  if (counted) {
+    for (uint32_t k = lampAt; k > 0 && IsBlankOrTab(At(k - 1)); --k)
+      if (blanks < UINT16_MAX) ++blanks;
+  }
+  uint32_t end = length_;
+  while (end > pos_ && IsBlankOrTab(At(end - 1))) --end;
+  const uint32_t textLength = end - pos_;
+  RequireRoom(int64_t(textLength) + 3 + 7);
+  ws_.setU8(write_, 0);
+  ws_.setU8(write_ + 1, uint8_t(blanks >> 8));
+  ws_.setU8(write_ + 2, uint8_t(blanks));
+  if (textLength != 0) std::memcpy(ws_.at(write_ + 3, textLength), text_.data() + pos_, textLength);
+  AccountTokenBytes(3 + textLength);
+  WriteCount(3 + textLength, marker::kComment);
+  pos_ = length_;
+}
+
+void LineTokenizer::Diamond() {
+  while (!AtEnd() && IsBlankOrTab(At(pos_))) ++pos_;
+  if (AtEnd()) return;
+  const uint8_t next = At(pos_);
+  if (next == ch::kDiamond || next == ch::kLamp || RecordEmpty()) return;
+  RequireRoom(line::kEmptyLongRecord);
+  const int64_t newRecord = write_;
+  if (longForm_) {
+    ws_.setU16(newRecord, line::kLongRecord);
+    ws_.setU32(newRecord + 2, line::kEmptyLongRecord);
+    ws_.setU8(newRecord + 6, token::kLineStart);
+    write_ += line::kEmptyLongRecord;
+    tokenBytes_ += line::kEmptyLongRecord;
+  } else {
+    ws_.setU16(newRecord, line::kEmptyShortRecord);
+    ws_.setU8(newRecord + 2, token::kLineStart);
+    write_ += line::kEmptyShortRecord;
+    tokenBytes_ += line::kEmptyShortRecord;
+  }
+  record_ = newRecord;
+}
+
+void LineTokenizer::Colon() {
+  if (AtEnd() || LineHoldsOneName()) {
+    LabelTest();
+    return;
+  }
+  if (IsNameLetter(At(pos_)) && TryKeyword()) return;
+  LabelTest();
+}
+
+// The colon and the letters after it against the keyword table, case
+// folded.  On a match the keyword's token is written.
+bool LineTokenizer::TryKeyword() {
+  std::array<uint8_t, kKeywordBytes> word{};
+  word[0] = ch::kColon;
+  uint32_t end = pos_;
+  int n = 1;
+  while (end < length_ && IsNameLetter(At(end))) {
+    if (n == kKeywordBytes) return false;
+    word[n++] = FoldToCapital(At(end++));
+  }
+  for (int k = 0; k < kControlKeywordCount; ++k) {
+    if (kControlKeywordTable[k] == word) {
+      pos_ = end;
+      WriteSymbol(ControlKeywordCode(k));
+      return true;
+    }
+  }
+  return false;
+}
+
+void LineTokenizer::LabelTest() {
+  if (!LineHoldsOneName()) {
+    WriteSymbol(ch::kColon);
+    return;
+  }
+  const uint32_t nameToken = uint32_t(ws_.u8(write_ - 2)) << 8 | ws_.u8(write_ - 1);
+  const uint8_t kind = ws_.u8(RecordOfToken(nameToken) + symrec::kKind);
+  if (IsSystemNameKind(kind) || ws_.u16(line_ + line::kLabel) != 0) return;  // colon dropped
+  ws_.setU16(line_ + line::kLabel, uint16_t(nameToken));
+  write_ -= 2;
+  tokenBytes_ -= 2;
+  if (longForm_)
+    ws_.setU32(record_ + 2, ws_.u32(record_ + 2) - 2);
+  else
+    ws_.setU16(record_, uint16_t(ws_.u16(record_) - 2));
+}
+
+LineTokenizer::Step LineTokenizer::LeftBracket() {
+  const uint16_t flags = ws_.u16(hdr::kExecFlags);
+  const bool fixing = (flags & tokflag::kFixingText) != 0;
+  const bool emptyLine = ws_.u16(line_ + line::kLabel) == 0 && tokenBytes_ == 0;
+  if ((flags & exec::kDefinitionMode) && emptyLine) {
+    if (fixing) Fail(kDefnError, pos_);
+    uint32_t consumed = 0;
+    switch (EditorCommand(ws_, text_.data(), length_, pos_ - 1, consumed)) {
+      case 5:
+        pos_ = consumed;
+        return Step::Continue;
+      case 6:
+        result_ = lineresult::kNothing;
+        return Step::Return;
+      case 7:
+        result_ = lineresult::kPromptWritten;
+        return Step::Return;
+      case 8:
+        result_ = ExecuteSystemCommand(ws_, text_.data() + consumed, length_ - consumed);
+        return Step::Return;
+      default:
+        RaiseSystemError(ws_);
+    }
+  }
+  if (!(flags & exec::kDefinitionMode) &&
+      (ws_.u16(hdr::kDefinitionState) & editflag::kDefinitionOpened)) {
+    if (fixing) Fail(kDefnError, pos_);
+    ws_.orU16(hdr::kDefinitionState, editflag::kBracketForm);
+    building_ = false;
+    CloseLineObject();
+    pos_ = ParseFunctionHeader(ws_, text_.data(), length_, pos_ - 1);
+    if (pos_ > 0) --pos_;
+    if (pos_ < length_ && At(pos_) == ch::kRightParen) {
+      result_ = ExecuteSystemCommand(ws_, text_.data() + pos_, length_ - pos_);
+      return Step::Return;
+    }
+    ReleasePendingLine(ws_);
+    StartLineObject();
+    return Step::Continue;
+  }
+  WriteSymbol(ch::kLeftBracket);
+  return Step::Continue;
+}
+
+LineTokenizer::Step LineTokenizer::Definition(uint8_t c) {
+  const uint16_t flags = ws_.u16(hdr::kExecFlags);
+  if (flags & tokflag::kFixingText) Fail(kDefnError, pos_);
+  const uint16_t lockBit = c == ch::kDelTilde ? editflag::kLocked : 0;
+  const uint16_t editor = ws_.u16(hdr::kDefinitionState);
+  if (editor & editflag::kDefinitionOpened) {
+    for (uint32_t k = pos_; k < length_; ++k)
+      if (!IsBlankOrTab(At(k))) Fail(kDefnError, pos_);
+    ws_.orU16(hdr::kDefinitionState,
+              uint16_t(editflag::kDefinitionOpened | editflag::kDefinitionClosed | lockBit));
+    building_ = false;
+    CloseLineObject();
+    result_ = StoreDefinitionLine(ws_);
+    return Step::Return;
+  }
+  const bool nothingWritten = ws_.u16(line_ + line::kLabel) == 0 && tokenBytes_ == 0;
+  if (!nothingWritten) Fail(kDefnError, pos_);
+  ws_.orU16(hdr::kDefinitionState, uint16_t(editflag::kDefinitionOpened | lockBit));
+  return Step::Continue;
+}
+
+}  // namespace
+
+int ProcessInputLine(Workspace& ws, const uint8_t* text, uint32_t length) {
+  // Where the text starts, for those who show it again (an offset when the
+  // text lies in the task's memory block, else 0).
+  const auto address = reinterpret_cast<uintptr_t>(text);
+  const auto blockStart = reinterpret_cast<uintptr_t>(ws.block());
+  const bool inBlock = address >= blockStart && address < blockStart + ws.blockBytes();
+  ws.setU32(hdr::kTokenizeStart,
+            inBlock ? uint32_t(int64_t(address - blockStart) - host::kBlockBytes) : 0);
+  LineTokenizer tokenizer(ws, text, length);
+  return tokenizer.Run();
+}
+
+void ReleasePendingLine(Workspace& ws) {
+  const uint32_t pending = ws.u32(hdr::kNextLine);
+  if (pending == 0) return;
+  ws.setU32(hdr::kNextLine, 0);
+  ReleaseObject(ws, pending);
+}
+
+uint32_t ReadCountBackward(const Workspace& ws, int64_t& cursor) {
+  cursor -= 2;
+  uint32_t count = ws.u16(cursor);
+  if (count == marker::kLongCount) {
+    cursor -= 4;
+    count = ws.u32(cursor);
+  }
+  return count;
+}
+
+void RaiseLexicalError(Workspace& ws, uint16_t errorClass, uint16_t subcode, uint16_t code,
+                       const uint8_t* text, int64_t position) {
+  RecordError(ws, LexicalError{errorClass, subcode, code});
+  ReleasePendingLine(ws);
+  ReportAndLeave(ws, text, text == nullptr ? -1 : position);
+}
+
+}  // namespace zelk
