@@ -41,9 +41,13 @@ void InterpreterLoop(Workspace& ws, const std::string& /*pendingLine*/) {
   std::string line;
   for (;;) {
     if (!ws.services) throw EndSession{};
-    MarkSessionPrompt(ws);
-    PrintPrompt(ws);
-    ReadSessionLine(ws, line);
+    try {
+      MarkSessionPrompt(ws);
+      PrintPrompt(ws);
+      if (ReadSessionLine(ws, line) == kReadInterrupted) OutputChar(ws, 13);
+    } catch (const RecoveryJump&) {
+      // An attention taken while prompting ends the pass quietly.
+    }
   }
 }
 
