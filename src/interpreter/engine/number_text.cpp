@@ -1,4 +1,4 @@
-// Numbers to text.  Integers convert exactly.  Extended values are scaled by
+// Numbers to text.  Integers convert exactly.  ExtendedValue values are scaled by
 // powers of ten into a 64-bit integer N (value = N x 10^D) with the same
 // truncating multiply and divide as the extended kernels, so the digits are
 // the same on every machine; then they are rounded to P digits (an exact
@@ -15,14 +15,12 @@
 #include "interpreter/engine/header.h"
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/recovery.h"
+#include "interpreter/scalar/extended.h"
 
 namespace zelk {
 namespace {
 
-constexpr int kBias = 16383;
 constexpr int kMaxPrecision = 15;
-constexpr uint16_t kSignBit = 0x8000;
-constexpr uint16_t kExponentMask = 0x7FFF;
 
 // Markers of inline constants in a tokenized line.
 constexpr uint8_t kMarkerComment = 3;
@@ -33,95 +31,16 @@ constexpr uint8_t kMarkerQuoted = 11;
 constexpr uint8_t kMarkerDoubleQuoted = 17;
 constexpr uint16_t kLongCount = 0xFFFF;
 
-// An extended value held as plain numbers: the sign-and-exponent word and the
-// 64-bit mantissa with its leading bit explicit.
-struct Extended {
-  uint16_t signExponent = 0;
-  uint64_t mantissa = 0;
-};
-
-// The unbiased exponent as the multiply and divide see it: an all-zero word
-// counts as exponent 0.
-int UnbiasedForArithmetic(const Extended& x) {
-  return x.signExponent == 0 ? 0 : int(x.signExponent & kExponentMask) - kBias;
-}
-
-bool InInt16(int v) { return v >= -32768 && v <= 32767; }
-
-// Truncating product: the top 64 bits of the 128-bit product, normalised by
-// one place.  False when the exponent leaves its range.
-bool MultiplyTruncating(const Extended& a, const Extended& b, Extended& result) {
-  const unsigned __int128 product = (unsigned __int128)a.mantissa * b.mantissa;
-  uint64_t top = uint64_t(product >> 64);
-  int e = UnbiasedForArithmetic(a) + UnbiasedForArithmetic(b);
-  if (!InInt16(e)) return false;
-  if (top >> 63) {
-    ++e;
-    if (!InInt16(e)) return false;
-  } else {
-    top <<= 1;
-  }
-  if (e + kBias > 32767) return false;
-  const uint16_t sign = (a.signExponent ^ b.signExponent) & kSignBit;
-  result.mantissa = top;
-  result.signExponent = top == 0 ? 0 : uint16_t(sign | uint16_t(e + kBias));
-  return true;
-}
-
-// Truncating quotient: floor((a/2) x 2^63 / (b/2)), normalised by one place.
-bool DivideTruncating(const Extended& a, const Extended& b, Extended& result) {
-  const uint64_t dividend = a.mantissa >> 1;
-  const uint64_t divisor = b.mantissa >> 1;
-  uint64_t quotient = uint64_t(((unsigned __int128)dividend << 63) / divisor);
-  int e = UnbiasedForArithmetic(a) - UnbiasedForArithmetic(b);
-  if (!InInt16(e)) return false;
-  if (!(quotient >> 63)) {
-    quotient <<= 1;
-    --e;
-    if (!InInt16(e)) return false;
-  }
-  if (e + kBias > 32767) return false;
-  const uint16_t sign = (a.signExponent ^ b.signExponent) & kSignBit;
-  result.mantissa = quotient;
-  result.signExponent = quotient == 0 ? 0 : uint16_t(sign | uint16_t(e + kBias));
-  return true;
-}
-
-// The fixed integral tolerance: the value counts as the integer n when it
-// lies at most 2^19 units of the mantissa's last place above n or 2^19 - 1
-// below it; magnitudes below 2^-46 count as 0.
-bool ExtendedAsInteger(const Extended& x, int32_t& out) {
-  int u = int(x.signExponent & kExponentMask) - kBias;
-  if (u <= -47) {
-    out = 0;
-    return true;
-  }
-  unsigned __int128 sum = (unsigned __int128)x.mantissa + 0x7FFFF;
-  if (sum >> 64) {
-    sum >>= 1;
-    ++u;
-  }
-  const uint64_t rounded = uint64_t(sum);
-  const uint32_t low = uint32_t(rounded);
-  const uint32_t high = uint32_t(rounded >> 32);
-  const bool negative = x.signExponent & kSignBit;
-  if (low >= 0x100000 || u < 0 || u > 31 || (u == 31 && !negative)) return false;
-  if (u < 31 && (high & ((uint32_t(1) << (31 - u)) - 1)) != 0) return false;
-  const uint32_t magnitude = u == 31 ? high : high >> (31 - u);
-  out = negative ? int32_t(0u - magnitude) : int32_t(magnitude);
-  return true;
-}
-
 // One record of the powers-of-ten table: the decimal power and 10^power as an
 // extended value rounded to 64 bits.
 struct PowerOfTen {
   int16_t power;
-  Extended value;
+  ExtendedValue value;
 };
 
 // 10^power rounded to a 64-bit mantissa, computed with a small big integer
 // (little-endian 32-bit limbs).
-Extended ComputePowerOfTen(int power) {
+ExtendedValue ComputePowerOfTen(int power) {
   std::array<uint32_t, 24> limbs{};
   limbs[0] = 1;
   size_t used = 1;
@@ -151,7 +70,7 @@ Extended ComputePowerOfTen(int power) {
       }
     }
   }
-  return Extended{uint16_t(exponent + kBias), mantissa};
+  return ExtendedValue{uint16_t(exponent + ext::kBias), uint32_t(mantissa >> 32), uint32_t(mantissa)};
 }
 
 const std::array<PowerOfTen, 8>& PowersOfTen() {
@@ -259,20 +178,20 @@ int32_t LayOutDigits(NumberText& out, const Digits& digits, int precision, int16
 
 // Scales a nonzero magnitude into [2^57, 2^64) by powers of ten: returns N
 // and D with magnitude = N x 10^D (up to the truncation of the steps).
-uint64_t ScaleToInteger(Extended value, int& decimalPower) {
+uint64_t ScaleToInteger(ExtendedValue value, int& decimalPower) {
   decimalPower = 0;
   for (;;) {
-    const int e = value.signExponent & kExponentMask;
+    const int e = value.signExponent & ext::kExponentMask;
     if (e <= 16439) {
       const PowerOfTen& p = FirstPowerBelow(32829 - e);
-      if (!MultiplyTruncating(value, p.value, value)) throw SystemErrorSignal{};
+      if (ExtendedProduct(value, p.value, &value) != ext::kDone) throw SystemErrorSignal{};
       decimalPower -= p.power;
     } else if (e >= 16447) {
       const PowerOfTen& p = FirstPowerBelow(e - 63);
-      if (!DivideTruncating(value, p.value, value)) throw SystemErrorSignal{};
+      if (ExtendedQuotient(value, p.value, &value) != ext::kDone) throw SystemErrorSignal{};
       decimalPower += p.power;
     } else {
-      return value.mantissa >> (16446 - e);
+      return value.mantissa() >> (16446 - e);
     }
   }
 }
@@ -309,28 +228,13 @@ Digits RoundedDigits(uint64_t n, int decimalPower, int precision) {
   return digits;
 }
 
-Extended DoubleToExtendedExact(double value) {
-  if (value == 0) return Extended{};
-  const uint64_t bits = std::bit_cast<uint64_t>(value);
-  const uint16_t sign = (bits >> 63) ? kSignBit : 0;
-  const int field = int((bits >> 52) & 0x7FF);
-  uint64_t fraction = bits & ((uint64_t(1) << 52) - 1);
-  if (field != 0) {
-    return Extended{uint16_t(sign | uint16_t(field + kBias - 1023)),
-                    (uint64_t(1) << 63) | (fraction << 11)};
-  }
-  // A subnormal: normalise exactly, its value is fraction x 2^-1074.
-  const int lead = 63 - std::countl_zero(fraction);
-  return Extended{uint16_t(sign | uint16_t(lead - 1074 + kBias)), fraction << (63 - lead)};
-}
-
 // The double nearest to an extended value, or false outside the double range.
-bool ExtendedToNearestDouble(const Extended& x, double& out) {
-  const int u = int(x.signExponent & kExponentMask) - kBias;
+bool ExtendedToNearestDouble(const ExtendedValue& x, double& out) {
+  const int u = int(x.signExponent & ext::kExponentMask) - ext::kBias;
   if (u > 1023 || u < -1100) return false;
-  const double magnitude = std::ldexp(double(x.mantissa), u - 63);
+  const double magnitude = std::ldexp(double(x.mantissa()), u - 63);
   if (!std::isfinite(magnitude) || magnitude == 0) return false;
-  out = (x.signExponent & kSignBit) ? -magnitude : magnitude;
+  out = (x.signExponent & ext::kSignBit) ? -magnitude : magnitude;
   return true;
 }
 
@@ -357,7 +261,7 @@ int PrintPrecision(const Workspace& ws) {
 
 // Full-precision display form: exact integers as integers, anything else as
 // the shortest text that reads back to the same double.
-bool FullPrecisionText(NumberText& out, const Extended& value, int32_t& result) {
+bool FullPrecisionText(NumberText& out, const ExtendedValue& value, int32_t& result) {
   double d = 0;
   if (!ExtendedToNearestDouble(value, d)) return false;
   const double magnitude = std::fabs(d);
@@ -389,7 +293,7 @@ int32_t ExtendedToText(Workspace& ws, uint16_t signExponent, uint32_t mantissaHi
   NumberText out(ws);
   const int precision = PrintPrecision(ws);
   const bool fullPrecision = ws.u16(hdr::kExecFlags) & exec::kFullPrecision;
-  Extended value{signExponent, uint64_t(mantissaHigh) << 32 | mantissaLow};
+  ExtendedValue value{signExponent, mantissaHigh, mantissaLow};
 
   if (mantissaHigh == 0) {
     out.Put(numchar::kZero);
@@ -412,16 +316,16 @@ int32_t ExtendedToText(Workspace& ws, uint16_t signExponent, uint32_t mantissaHi
   }
 
   int32_t integer = 0;
-  if (mode == 0 && ExtendedAsInteger(value, integer) && integer != 0) {
+  if (mode == 0 && ExtendedToInteger(value, &integer) == ext::kDone && integer != 0) {
     if (integer < 0) out.Put(numchar::kHighMinus);
     out.PutUnsigned(integer < 0 ? 0u - uint32_t(integer) : uint32_t(integer));
     out.Store();
     return 0;
   }
 
-  if (value.signExponent & kSignBit) {
+  if (value.signExponent & ext::kSignBit) {
     out.Put(numchar::kHighMinus);
-    value.signExponent &= kExponentMask;
+    value.signExponent &= ext::kExponentMask;
   }
   int decimalPower = 0;
   const uint64_t n = ScaleToInteger(value, decimalPower);
@@ -440,9 +344,9 @@ int32_t DoubleToText(Workspace& ws, double value, int16_t mode) {
   const uint64_t bits = std::bit_cast<uint64_t>(value);
   const bool fullPrecision = ws.u16(hdr::kExecFlags) & exec::kFullPrecision;
   const bool tiny = ((bits >> 32) & 0x7FFFFFFF) == 0;
-  Extended x = (tiny && !(fullPrecision && mode == 0)) ? Extended{} : DoubleToExtendedExact(value);
-  return ExtendedToText(ws, x.signExponent, uint32_t(x.mantissa >> 32), uint32_t(x.mantissa),
-                        mode);
+  const ExtendedValue x =
+      (tiny && !(fullPrecision && mode == 0)) ? ExtendedValue{} : DoubleToExtendedValue(value);
+  return ExtendedToText(ws, x.signExponent, x.high, x.low, mode);
 }
 
 int32_t FormatExtendedDigits(Workspace& ws, uint16_t signExponent, uint32_t mantissaHigh,
