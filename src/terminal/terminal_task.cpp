@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "interpreter/commands/session_glue.h"
+#include "interpreter/engine/charset.h"
 #include "interpreter/engine/header.h"
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/recovery.h"
@@ -21,14 +22,11 @@
 namespace zelk {
 namespace {
 
-constexpr uint8_t kLineEnd = 13;
-constexpr uint8_t kBlank = 32;
-constexpr uint8_t kLineFeedBits = 10;  // with the top bit removed
 constexpr uint8_t kBell = 135;
-constexpr uint16_t kBackspace = 8;
+constexpr uint16_t kHostBackspace = 8;
 constexpr uint16_t kFirstShown = 32;
 constexpr size_t kCaptureStart = 10000;
-constexpr int kNoSessionWindowCode = 28;  // VALUE ERROR: no capture active
+constexpr int kNoCaptureCode = 28;  // VALUE ERROR: no capture active
 constexpr uint32_t kLongestPause = 100;
 // Flushing or yielding happens at most once per 12 ticks of 1/60 second.
 constexpr auto kServiceInterval = std::chrono::milliseconds(200);
@@ -134,12 +132,12 @@ void TerminalTask::WriteSessionChar(uint8_t ch) {
 
 void TerminalTask::PutChar(uint8_t c) {
   const uint16_t unicode = InternalCharToUnicode(c);
-  if ((c & 0x7F) == kLineFeedBits) {
+  if ((c & 0x7F) == ch::kLineFeed) {
     FlushLine(true);
     std::fputc('\n', options_.output);
     return;
   }
-  if (unicode == kBackspace) {
+  if (unicode == kHostBackspace) {
     FlushLine(true);
     std::fputc('\b', options_.output);
     return;
@@ -150,15 +148,15 @@ void TerminalTask::PutChar(uint8_t c) {
     return;
   }
   if (line_.size() >= kLineBufferSize) FlushLine(true);
-  if (c == kLineEnd) {
-    while (!line_.empty() && uint8_t(line_.back()) == kBlank) line_.pop_back();
+  if (c == ch::kNewline) {
+    while (!line_.empty() && uint8_t(line_.back()) == ch::kBlank) line_.pop_back();
     KeepSessionColumn(ws_, c);
     FlushLine(true);
     std::fputc('\n', options_.output);
     currentLine_.clear();
     return;
   }
-  const uint8_t shown = unicode < kFirstShown ? kBlank : c;
+  const uint8_t shown = unicode < kFirstShown ? ch::kBlank : c;
   KeepSessionColumn(ws_, c);
   line_ += char(shown);
   currentLine_ += char(shown);
@@ -178,7 +176,7 @@ void TerminalTask::FlushTaskOutput() {
 }
 
 void TerminalTask::SetSessionColumn(int column) {
-  while (int(currentLine_.size()) < column) PutChar(kBlank);
+  while (int(currentLine_.size()) < column) PutChar(ch::kBlank);
 }
 
 // --- capture ---------------------------------------------------------------------------
@@ -199,7 +197,7 @@ int64_t TerminalTask::GetCapturedLength() {
 }
 
 int TerminalTask::CopyCapturedOutput(uint8_t* destination) {
-  if (!capturing_) return kNoSessionWindowCode;
+  if (!capturing_) return kNoCaptureCode;
   if (!capture_.empty()) std::memcpy(destination, capture_.data(), capture_.size());
   return 0;
 }
@@ -344,7 +342,7 @@ void TerminalTask::EndOfInput() {
   // only when input comes from a terminal; a pending bare prompt of piped
   // input is not shown.
   const bool onlyBlanks = std::all_of(currentLine_.begin(), currentLine_.end(),
-                                      [](char c) { return uint8_t(c) == kBlank; });
+                                      [](char c) { return uint8_t(c) == ch::kBlank; });
   if (!onlyBlanks) {
     FlushLine(true);
     std::fputc('\n', options_.output);
@@ -399,7 +397,7 @@ int TerminalTask::ReadTaskKey() {
     const int b = ReadInputByte();
     if (b == kEndOfInput) EndOfInput();
     if (b == kInterruptedRead) return UnicodeToInternalChar(' ');
-    if (b == '\n' || b == '\r') return kLineEnd;
+    if (b == '\n' || b == '\r') return ch::kNewline;
     if (b < 0x80) return UnicodeToInternalChar(uint32_t(b));
     std::string sequence(1, char(b));
     while (inputPosition_ < inputBuffer_.size() &&
