@@ -1,18 +1,197 @@
-// Error processing.  Until the read-execute loop and its reports exist, an
-// error leaves for the execution recovery point at the end of the line.
+// Error processing: the trap test, the three-line report (message, the line
+// relisted, the caret under the failing token) captured as the error message
+// object that ⎕ERM and ⎕EM read, and the jump back to the read-execute loop.
 #include "interpreter/engine/error_processing.h"
 
+#include <cstring>
+#include <string_view>
+
+#include "interpreter/commands/session_glue.h"
+#include "interpreter/engine/charset.h"
+#include "interpreter/engine/display.h"
+#include "interpreter/engine/errors.h"
+#include "interpreter/engine/executor.h"
+#include "interpreter/engine/heap.h"
+#include "interpreter/engine/image.h"
+#include "interpreter/engine/line_listing.h"
+#include "interpreter/engine/number_text.h"
 #include "interpreter/engine/recovery.h"
+#include "interpreter/engine/session_output.h"
+#include "interpreter/engine/symbols.h"
 
 namespace zelk {
 
 namespace {
-constexpr int kStateEndOfLine = 15;
+
+constexpr uint8_t kOwnErrorText = 0x02;           // byte 296
+constexpr uint8_t kSelectiveBits = 0x01 | 0x02;   // byte 473
+constexpr uint8_t kTrapAlternate = 0x01;          // top byte of the trap word
+constexpr uint8_t kTrapControlled = 0x02;
+constexpr uint16_t kInterruptCode = errc::kInterrupt;
+constexpr uint8_t kCaretChar = ch::kCaret;
+constexpr uint32_t kCaptureHeaderRoom = 16;       // array header of the message object
+constexpr uint32_t kNoRunningFunction = 0xFFFF;
+
+bool Immediate(const Workspace& ws) { return ws.u16(hdr::kExecFlags) & exec::kImmediate; }
+bool InsideExecute(const Workspace& ws) {
+  return ws.u16(hdr::kExecFlags) & exec::kExecuteInProgress;
 }
 
-void ProcessError(Workspace& /*ws*/, uint16_t /*displayCode*/, uint16_t /*raisedCode*/,
-                  const uint8_t* /*text*/, uint32_t /*textLength*/) {
-  throw RecoveryJump{RecoveryPoint::Execution, kStateEndOfLine};
+void WriteText(Workspace& ws, std::string_view text) {
+  for (char c : text) OutputChar(ws, uint8_t(c));
+}
+
+// Lines 1 to 3 of the report, through whatever sink the output flags choose.
+void WriteReport(Workspace& ws, uint16_t displayCode, const uint8_t* text, uint32_t length) {
+  const uint32_t line = ws.u32(hdr::kCurrentLine);
+  const bool prefixExecute =
+      InsideExecute(ws) && !(ws.u8(hdr::kErrorTrapFlags) & (kTrapAlternate | kTrapControlled));
+  const bool ownText = ws.u8(hdr::kFlags296) & kOwnErrorText;
+  const bool showMessage =
+      ownText || (displayCode > 0 && !(displayCode == kInterruptCode && line == 0));
+  if (showMessage && prefixExecute) {
+    OutputChar(ws, ch::kExecute);
+    OutputChar(ws, ch::kBlank);
+  }
+  if (ownText) {
+    OutputChars(ws, text, length);
+  } else if (showMessage) {
+    WriteText(ws, ErrorMessageText(displayCode / 4));
+  }
+  EndOutputLine(ws);
+  ws.setU16(hdr::kOutputColumn, 0);
+  ws.setU32(hdr::kOutputLineCounter, 0);
+  ws.clearU8(hdr::kOutputFlags, outflag::kDiscard);
+
+  if (Immediate(ws))
+    PrintPrompt(ws);
+  else
+    PrintErrorHeader(ws);
+  ws.setU16(hdr::kCaretColumn, ws.u16(hdr::kOutputColumn));
+  if (line != 0) ListLine(ws, line);
+  const uint16_t caret = ws.u16(hdr::kCaretColumn);
+  if (line != 0 && caret != 0) {
+    for (uint16_t i = 0; i < caret; ++i) OutputChar(ws, ch::kBlank);
+    OutputChar(ws, kCaretChar);
+  }
+}
+
+// Builds the three display lines as the error message object (header 452):
+// captured in the free space above the heap top, then laid down in place.
+// When the capture overflows, the report goes straight to the session and no
+// object is made.  Returns whether the report is still to be printed.
+bool BuildMessage(Workspace& ws, uint16_t displayCode, const uint8_t* text, uint32_t length) {
+  SetInterruptMode(ws, 0);
+  CompactWorkspace(ws);
+  ReleaseErrorMessage(ws);
+  const uint32_t top = ws.u32(hdr::kHeapTop);
+  ws.setU32(hdr::kCapturePointer, top + kCaptureHeaderRoom);
+  ws.clearU8(hdr::kOutputFlags, outflag::kDoubleQuotes | outflag::kCaptureOverflow);
+  ws.orU8(hdr::kOutputFlags, outflag::kCaptureOnly | outflag::kNoWrap);
+  const uint16_t savedColumn = ws.u16(hdr::kOutputColumn);
+  ws.setU16(hdr::kOutputColumn, 0);
+  // Own text lies in the caller's memory, which the capture must not reach.
+  std::string ownText(reinterpret_cast<const char*>(text ? text : reinterpret_cast<const uint8_t*>("")),
+                      text ? length : 0);
+  WriteReport(ws, displayCode, reinterpret_cast<const uint8_t*>(ownText.data()),
+              uint32_t(ownText.size()));
+  bool toPrint = true;
+  if (ws.u8(hdr::kOutputFlags) & outflag::kCaptureOverflow) {
+    // Too long for the free space: shown directly, with no message object.
+    ws.clearU8(hdr::kOutputFlags, outflag::kCaptureOnly | outflag::kCaptureOverflow);
+    ws.clearU16(hdr::kExecFlags, exec::kCaptureOverflow);
+    ws.setU16(hdr::kOutputColumn, savedColumn);
+    EndOutputLine(ws);
+    WriteReport(ws, displayCode, reinterpret_cast<const uint8_t*>(ownText.data()),
+                uint32_t(ownText.size()));
+    toPrint = false;
+  } else {
+    const uint32_t end = ws.u32(hdr::kCapturePointer);
+    const uint32_t count = end - (top + kCaptureHeaderRoom);
+    const uint32_t size = (kCaptureHeaderRoom + count + 3) & ~3u;
+    ws.setU32(top + obj::kBackPointer, uint32_t(hdr::kErrorMessage));
+    ws.setU8(top + obj::kTag, obj::kOwnerHeader);
+    ws.setU8(top + obj::kFlags, 0);
+    ws.setU16(top + obj::kLineWord, 0);
+    ws.setU32(top + obj::kSize, size);
+    ws.setU8(top + obj::kType, etype::kCharacter);
+    ws.setU8(top + obj::kZero, 0);
+    ws.setU16(top + obj::kRankBytes, 4);
+    ws.setU32(top + obj::kShape, count);
+    ws.setU32(hdr::kHeapTop, top + size + 4);
+    ws.setU32(hdr::kErrorMessage, top);
+    ws.setU16(hdr::kOutputColumn, savedColumn);
+  }
+  ws.clearU8(hdr::kOutputFlags, outflag::kCaptureOnly | outflag::kNoWrap);
+  SetInterruptMode(ws, int16_t(ws.u16(hdr::kAttentionMode)));
+  return toPrint;
+}
+
+}  // namespace
+
+void PrintErrorHeader(Workspace& ws) {
+  EndOutputLine(ws);
+  const uint16_t running = ws.u16(hdr::kRunningSymbol);
+  if (running != 0 && running != kNoRunningFunction) {
+    SymbolNameText(ws, 2u * running);
+    const uint16_t length = ws.u16(hdr::kNumberTextLength);
+    for (uint16_t i = 0; i < length; ++i) OutputChar(ws, ws.u8(hdr::kNumberText + i));
+  }
+  OutputChar(ws, ch::kLeftBracket);
+  IntegerToText(ws, ws.i32(hdr::kLineNumber));
+  const uint16_t length = ws.u16(hdr::kNumberTextLength);
+  for (uint16_t i = 0; i < length; ++i) OutputChar(ws, ws.u8(hdr::kNumberText + i));
+  OutputChar(ws, ch::kRightBracket);
+  OutputChar(ws, ch::kBlank);
+}
+
+void FinishError(Workspace& ws) {
+  ws.clearU16(hdr::kExecFlags, exec::kMessageShown);
+  // Execute and nested evaluated input finish their own levels once they
+  // exist; every error now ends at the top level.
+  ws.orU16(hdr::kExecFlags, exec::kImmediate);
+  ws.setU8(hdr::kStepFlags, 0);
+  ws.clearU16(hdr::kExecFlags, exec::kLineExecuting);
+  EndOutputLine(ws);
+  throw RecoveryJump{RecoveryPoint::Execution, xstate::kStop};
+}
+
+void AbandonLine(Workspace& ws) {
+  ws.clearU16(hdr::kExecFlags, exec::kLineExecuting);
+  EndOutputLine(ws);
+  throw RecoveryJump{RecoveryPoint::Execution, xstate::kStop};
+}
+
+void ProcessError(Workspace& ws, uint16_t displayCode, uint16_t raisedCode, const uint8_t* text,
+                  uint32_t textLength) {
+  // The trap of the level and the unwinding of functions whose errors surface
+  // in their caller come with defined functions and ⎕ERX; until then no
+  // level has a trap and every error belongs to the level where it arose.
+  (void)raisedCode;
+  ws.clearU16(hdr::kExecFlags, exec::kFullPrecision | exec::kLineStarted);
+  ws.clearU8(hdr::kFlags473, kSelectiveBits);
+  ws.clearU8(hdr::kModeFlags, mode::kScratchAllocation);
+
+  if (!Immediate(ws)) ws.setU16(hdr::kErrorTokenCount, uint16_t(ws.u32(hdr::kTokenCounter)));
+  ws.setU8(hdr::kOutputFlags, 0);
+  ws.setU8(hdr::kDisplayFlags, 0);
+
+  if (!(ws.u16(hdr::kExecFlags) & exec::kMessageShown)) {
+    ws.orU16(hdr::kExecFlags, exec::kMessageShown);
+    if (BuildMessage(ws, displayCode, text, textLength)) {
+      EndOutputLine(ws);
+      PollHostInterrupt(ws);
+      PrintValue(ws, ws.u32(hdr::kErrorMessage));
+    }
+  }
+  OutputChar(ws, ch::kNewline);
+  if (ws.u32(hdr::kCurrentLine) != 0) {
+    const uint32_t line = ws.u32(hdr::kCurrentLine);
+    ws.setU32(hdr::kCurrentLine, 0);
+    ReleaseObject(ws, line);
+    PopToFrameMark(ws, 0);
+  }
+  FinishError(ws);
 }
 
 }  // namespace zelk

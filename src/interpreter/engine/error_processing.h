@@ -13,4 +13,15 @@ class Workspace;
 [[noreturn]] void ProcessError(Workspace& ws, uint16_t displayCode, uint16_t raisedCode,
                                const uint8_t* text, uint32_t textLength);
 
+// The common exit of error processing: immediate execution at this level,
+// then the end of the line (executor state 18).
+[[noreturn]] void FinishError(Workspace& ws);
+
+// The function header of an error report's second line: a line end when the
+// column is not 0, the running function's name, [line number] and a blank.
+void PrintErrorHeader(Workspace& ws);
+
+// Ends the current line without an error (execute, evaluated input).
+[[noreturn]] void AbandonLine(Workspace& ws);
+
 }  // namespace zelk

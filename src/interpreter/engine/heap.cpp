@@ -261,6 +261,12 @@ void CompactWorkspace(Workspace& ws) {
     std::memmove(ws.at(dest, size), ws.at(source, size), size);
     ws.setU32(slot, uint32_t(dest));
     ws.setU32(dest + size, 0);
+    // The executor reads the current line by an offset into it.
+    if (slot == hdr::kCurrentLine) {
+      const uint32_t read = ws.u32(hdr::kReadPosition);
+      if (read >= source && read <= source + size)
+        ws.setU32(hdr::kReadPosition, uint32_t(read - (source - dest)));
+    }
     const uint8_t flags = ws.u8(dest + obj::kFlags);
     const uint32_t dependent = ws.u32(dest + obj::kDependent);
     if ((flags & obj::kHoldsNames) && dependent != 0)

@@ -1,14 +1,57 @@
-// The task driver and the read-execute loop.
+// The task driver and the read-execute loop: prompt, read, tokenize, run,
+// with the two recovery points (reading and execution) armed afresh for
+// every line, and the turning of an attention into INTERRUPT.
 #include "interpreter/engine/interpreter_loop.h"
 
 #include "interpreter/commands/session_glue.h"
 #include "interpreter/commands/workspace_startup.h"
+#include "interpreter/engine/charset.h"
+#include "interpreter/engine/errors.h"
+#include "interpreter/engine/executor.h"
+#include "interpreter/engine/heap.h"
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/recovery.h"
 #include "interpreter/engine/session_output.h"
 #include "interpreter/engine/task_services.h"
+#include "interpreter/engine/tokenizer.h"
 
 namespace zelk {
+
+namespace {
+
+constexpr int kTokenizerFailed = 12;
+constexpr uint16_t kEditorFlags = 0;
+
+// Runs the executor from `state`; an error or interrupt comes back through
+// the execution recovery point with the state to go on in.
+void RunLine(Workspace& ws, int state) {
+  for (;;) {
+    try {
+      ExecStateMachine(ws, state);
+      CheckHeapIfEnabled(ws);
+      return;
+    } catch (const RecoveryJump& jump) {
+      if (jump.point != RecoveryPoint::Execution) throw;
+      state = jump.state;
+    }
+  }
+}
+
+// Tokenizes a line; a lexical error (already reported) comes back through
+// the reading recovery point.
+int TokenizeLine(Workspace& ws, const std::string& text) {
+  ws.setU16(hdr::kOutputColumn, 0);
+  try {
+    return ProcessInputLine(ws, reinterpret_cast<const uint8_t*>(text.data()),
+                            uint32_t(text.size()));
+  } catch (const RecoveryJump& jump) {
+    if (jump.point != RecoveryPoint::Reading) throw;
+    CheckHeapIfEnabled(ws);
+    return kTokenizerFailed;
+  }
+}
+
+}  // namespace
 
 int RunInterpreterTask(Workspace& ws, const TaskStartSettings& settings) {
   LayOutTask(ws, settings);
@@ -35,20 +78,68 @@ int RunInterpreterTask(Workspace& ws, const TaskStartSettings& settings) {
   }
 }
 
-void InterpreterLoop(Workspace& ws, const std::string& /*pendingLine*/) {
-  // Until the executor runs lines: prompt and read, so that the session
-  // shows what was typed.
+namespace {
+
+// One pass: the pending line or a line read, tokenized and run.  Returns the
+// tokenizer's result for the next pass.
+int LoopPass(Workspace& ws, std::string& pending, int result) {
   std::string line;
-  for (;;) {
-    if (!ws.services) throw EndSession{};
-    try {
+  if (!pending.empty()) {
+    line.swap(pending);
+  } else {
+    if (result != lineresult::kPromptWritten) {
       MarkSessionPrompt(ws);
       PrintPrompt(ws);
-      if (ReadSessionLine(ws, line) == kReadInterrupted) OutputChar(ws, 13);
-    } catch (const RecoveryJump&) {
-      // An attention taken while prompting ends the pass quietly.
+    }
+    ws.setU8(hdr::kStepFlags, 0);
+    if (ReadSessionLine(ws, line) != kLineRead) {
+      OutputChar(ws, ch::kNewline);
+      return 0;
     }
   }
+  result = TokenizeLine(ws, line);
+  if (result != lineresult::kReady) return result;
+  RunLine(ws, xstate::kBeginLine);
+  return lineresult::kReady;
+}
+
+}  // namespace
+
+void InterpreterLoop(Workspace& ws, const std::string& pendingLine) {
+  std::string pending = pendingLine;
+  int result = 0;
+  for (;;) {
+    try {
+      result = LoopPass(ws, pending, result);
+    } catch (const RecoveryJump& jump) {
+      // An attention or error met outside a running line (while reading or
+      // prompting) ends the pass in the state it names.
+      if (jump.point == RecoveryPoint::Reading) {
+        result = kTokenizerFailed;
+        continue;
+      }
+      RunLine(ws, jump.state);
+      result = lineresult::kReady;
+    }
+  }
+}
+
+void ErrorExit(Workspace& /*ws*/, int state) {
+  throw RecoveryJump{RecoveryPoint::Execution, state};
+}
+
+void HandleInterrupt(Workspace& ws) {
+  ws.setU16(hdr::kPollCountdown, ws.u16(hdr::kPollReload));
+  ws.setU8(hdr::kOutputFlags, 0);
+  ws.clearU16(hdr::kExecFlags, exec::kFormattingCapture | exec::kFullPrecision);
+  const uint16_t flags = ws.u16(hdr::kExecFlags);
+  if (!(flags & exec::kDefinitionMode)) {
+    ws.setU16(hdr::kDefinitionState, kEditorFlags);
+    if (!(flags & exec::kLineExecuting)) ErrorExit(ws, xstate::kStop);
+  } else if (!(flags & exec::kLineExecuting)) {
+    ErrorExit(ws, xstate::kStop);
+  }
+  RaiseInterrupt(ws, ws.u16(hdr::kExecFlags));
 }
 
 }  // namespace zelk

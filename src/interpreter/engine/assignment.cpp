@@ -1,0 +1,238 @@
+// Assignment: the assignment action of the executor with its multiple
+// assignment (A B C)←V, storing a value in a user name with the pending
+// references of the names further right, and output assignment to ⎕ and ⍞.
+#include "interpreter/engine/assignment.h"
+
+#include <cstring>
+
+#include "interpreter/engine/array_values.h"
+#include "interpreter/engine/dispatch.h"
+#include "interpreter/engine/display.h"
+#include "interpreter/engine/errors.h"
+#include "interpreter/engine/executor.h"
+#include "interpreter/engine/heap.h"
+#include "interpreter/engine/image.h"
+#include "interpreter/engine/stack.h"
+#include "interpreter/engine/symbols.h"
+
+namespace zelk {
+
+namespace {
+
+constexpr int64_t kRegister = hdr::kResultRegister;
+constexpr uint8_t kSelectiveInProgress = 0x01;  // byte 473
+constexpr uint8_t kQuadToken = 153;              // ⎕ as a symbol token
+constexpr uint8_t kQuoteQuadToken = 59;          // ⍞
+constexpr int64_t kRightHolderPointer = hdr::kRightDescriptor + desc::kHolderPointer;  // 568
+
+uint8_t ClassOf(uint8_t tag) { return tag & entry::kClassMask; }
+
+bool IsStatementMark(const StackEntry& e) {
+  return e.tag == entry::kLineStartTag && (e.value & 0xFF) == 0;
+}
+
+// Pops the ← and the value; the value's object, if any, now belongs to the
+// name, so nothing is released.
+int FinishAssignment(Workspace& ws, bool deferred) {
+  if (deferred) return xstate::kShift;
+  PopStackEntry(ws);
+  PopStackEntry(ws);
+  ws.setU8(kRegister + entry::kAux, derived::kAssigned);
+  return xstate::kShift;
+}
+
+// A name further right that has not been looked up yet keeps the value the
+// name had: the first such entry takes over the old object.
+bool HandOldValueToPendingReference(Workspace& ws, uint16_t target, uint32_t old,
+                                    uint32_t from, bool deferred) {
+  const uint32_t bottom = ws.size() - 4;
+  for (uint64_t at = from; at + entry::kBytes <= bottom; at += entry::kBytes) {
+    const StackEntry e = ReadStackEntry(ws, uint32_t(at));
+    if (IsStatementMark(e)) return false;
+    if ((e.tag == syn::kValue || e.tag == syn::kLeftArgument) && (e.value & 0xFFFF) == target) {
+      WriteStackEntry(ws, uint32_t(at), StackEntry{uint8_t(entry::kOwns | syn::kValue), 0, old});
+      ws.setU32(old + obj::kBackPointer, uint32_t(at));
+      ws.setU8(old + obj::kTag, obj::kOwnerStack);
+      if (deferred) ws.setU32(kRightHolderPointer, uint32_t(at + entry::kValue));
+      return true;
+    }
+  }
+  return false;
+}
+
+// A new object holding a copy of `source`'s bytes, owned by symbol record
+// `record`.  The source is re-read from its holder after the allocation.
+uint32_t CopyValueForRecord(Workspace& ws, int64_t sourceHolder, int64_t record) {
+  const uint32_t bytes = ws.u32(ws.u32(sourceHolder) + obj::kSize);
+  const uint32_t copy = AllocateRawObject(ws, bytes - obj::kHeaderBytes);
+  ws.setU32(copy + obj::kBackPointer, uint32_t(record));
+  ws.setU8(copy + obj::kTag, obj::kOwnerSymbol);
+  ws.setU32(record + symrec::kValue, copy);
+  const uint32_t source = ws.u32(sourceHolder);
+  std::memmove(ws.at(copy + obj::kHeaderBytes, bytes - obj::kHeaderBytes),
+               ws.at(source + obj::kHeaderBytes, bytes - obj::kHeaderBytes),
+               bytes - obj::kHeaderBytes);
+  return copy;
+}
+
+// Item (or element) k of the value the right descriptor covers, as a new
+// object owned by a new stack entry on top.
+void PushPartOfValue(Workspace& ws, uint64_t k) {
+  const uint32_t holder = ws.u32(kRightHolderPointer);
+  const uint32_t value = ws.u32(holder);
+  if (ws.u8(value + obj::kType) == etype::kNested) {
+    const uint32_t slot = PushEmptyEntry(ws);
+    const uint32_t bytes = ws.u32(NestedItem(ws, ws.u32(holder), k) + obj::kSize);
+    const uint32_t copy = AllocateRawObject(ws, bytes - obj::kHeaderBytes);
+    const uint32_t item = NestedItem(ws, ws.u32(holder), k);
+    std::memmove(ws.at(copy + obj::kHeaderBytes, bytes - obj::kHeaderBytes),
+                 ws.at(item + obj::kHeaderBytes, bytes - obj::kHeaderBytes),
+                 bytes - obj::kHeaderBytes);
+    WriteStackEntry(ws, slot, StackEntry{uint8_t(entry::kOwns | syn::kValue), 0, copy});
+    ws.setU32(copy + obj::kBackPointer, slot);
+    ws.setU8(copy + obj::kTag, obj::kOwnerStack);
+    return;
+  }
+  uint8_t type = ws.u8(value + obj::kType);
+  if (type == etype::kIndexVector) type = etype::kInteger;
+  const uint32_t shape = AllocateArray(ws, 1, 0, type);
+  CopyElementsAs(ws, ws.u32(holder), k, 1, shape - obj::kShape, 0);
+}
+
+// (A B C)←V: the lookahead is ), the top entry ←, the value below it.
+int AssignNameList(Workspace& ws) {
+  LoadArgument(ws, 0, hdr::kRightDescriptor, StackEntryOffset(ws, 1));
+  uint32_t names = 0;
+  for (;;) {
+    FetchNextToken(ws);
+    const StackEntry e = ReadStackEntry(ws, uint32_t(kRegister));
+    const uint8_t cls = ClassOf(e.tag);
+    if (cls == syn::kValue) {
+      PushStackEntry(ws, e);
+      ++names;
+      continue;
+    }
+    if (cls == syn::kPrimitive || cls == syn::kRightBracket || cls == syn::kSlash) {
+      if (names == 1) return BeginSelectiveAssignment(ws);
+      RaiseDomainError(ws);
+    }
+    if (cls == syn::kLeftParen) {
+      if (names == 0) RaiseSyntaxNotValue(ws);
+      break;
+    }
+    if (cls == syn::kEach) RaiseNonceError(ws);
+    RaiseSyntaxWrongClass(ws);
+  }
+  if (names == 1) {
+    PopIntoResultRegister(ws);
+    return AssignName(ws, ws.u16(kRegister + entry::kValue), StackEntryOffset(ws, 1), 0, false);
+  }
+
+  const uint32_t base = StackEntryOffset(ws, 0);
+  const uint32_t valueEntry = base + (names + 1) * entry::kBytes;
+  const bool single = ws.u8(hdr::kRightDescriptor + desc::kShapeFlags) & desc::kSingle;
+  if (!single) {
+    const uint32_t value = ws.u32(ws.u32(kRightHolderPointer));
+    if (ArrayRank(ws, value) != 1) RaiseRankError(ws);
+    if (ElementCount(ws, value) != names) RaiseLengthError(ws);
+  }
+  for (uint32_t k = 0; k < names; ++k) {
+    const uint16_t token = ws.u16(base + k * entry::kBytes + entry::kValue);
+    PushPartOfValue(ws, single ? 0 : k);
+    AssignName(ws, token, StackEntryOffset(ws, 0), valueEntry, true);
+    PopStackEntry(ws);  // its object now belongs to the name
+  }
+  ws.setU32(hdr::kStackPointer, valueEntry);
+  PopIntoResultRegister(ws);
+  ws.setU8(kRegister + entry::kAux, derived::kAssigned);
+  return xstate::kShift;
+}
+
+}  // namespace
+
+int AssignName(Workspace& ws, uint16_t targetToken, uint32_t valueEntry, uint32_t scanStart,
+               bool deferred) {
+  const StackEntry value = ReadStackEntry(ws, valueEntry);
+  const bool owned = value.tag & entry::kOwns;
+  if (owned && value.value == 0) RaiseValueError(ws);
+  if (!owned && (value.value & 0xFFFF) == targetToken) return FinishAssignment(ws, deferred);
+  if (ClassOf(ws.u8(kRegister)) == syn::kSystemVariable) return AssignSystemVariable(ws);
+
+  const int64_t record = RecordOfToken(targetToken);
+  const uint8_t kind = ws.u8(record + symrec::kKind);
+  const uint8_t localised = kind & symrec::kLocalised;
+  switch (kind & symrec::kKindMask) {
+    case symkind::kSystemNiladic:
+      // A system name of the tokenizer: the value is discarded quietly.
+      PopStackEntry(ws);
+      ws.setU8(StackEntryOffset(ws, 0) + entry::kAux, derived::kAssigned);
+      FetchNextToken(ws);
+      return xstate::kParse;
+    case symkind::kVariable: {
+      if (!localised) {
+        const uint16_t references = ws.u16(record + symrec::kReferences);
+        if (references != 0) ws.setU16(record + symrec::kReferences, references - 1);
+      }
+      const uint32_t old = ws.u32(record + symrec::kValue);
+      const uint32_t from = deferred ? scanStart : valueEntry + entry::kBytes;
+      if (!HandOldValueToPendingReference(ws, targetToken, old, from, deferred))
+        ReleaseObject(ws, old);
+      ws.setU32(record + symrec::kValue, 0);
+      ws.setU8(record + symrec::kKind, symkind::kUndefined | localised);
+      break;
+    }
+    case symkind::kUndefined:
+      break;
+    default:
+      RaiseSyntaxWrongClass(ws);
+  }
+
+  if (owned) {
+    const uint32_t object = ws.u32(valueEntry + entry::kValue);
+    ws.setU32(record + symrec::kValue, object);
+    ws.setU32(object + obj::kBackPointer, uint32_t(record));
+    ws.setU8(object + obj::kTag, obj::kOwnerSymbol);  // no longer an open strand
+  } else {
+    ResolveEntryValue(ws, valueEntry);
+    const int64_t sourceHolder = RecordOfToken(value.value & 0xFFFF) + symrec::kValue;
+    CopyValueForRecord(ws, sourceHolder, record);
+  }
+  if (!localised) {
+    const uint16_t references = ws.u16(record + symrec::kReferences);
+    if (references != symrec::kMaxReferences)
+      ws.setU16(record + symrec::kReferences, references + 1);
+  }
+  ws.setU8(record + symrec::kKind, symkind::kVariable | localised);
+  return FinishAssignment(ws, deferred);
+}
+
+int AssignSystemVariable(Workspace& ws) {
+  PopStackEntry(ws);  // the ←
+  const uint32_t valueEntry = StackEntryOffset(ws, 0);
+  ws.setU8(valueEntry + entry::kAux, derived::kAssigned);
+  ResolveEntryValue(ws, valueEntry);
+  const uint8_t target = ws.u8(kRegister + entry::kValue);
+  if (target != kQuadToken && target != kQuoteQuadToken) return AssignFixedSystemVariable(ws);
+  if (target == kQuoteQuadToken) ws.orU8(hdr::kOutputFlags, outflag::kNoWrap);
+  const StackEntry e = ReadStackEntry(ws, valueEntry);
+  if (e.tag & entry::kOwns)
+    DisplayResult(ws, valueEntry + entry::kValue);
+  else
+    DisplayResult(ws, uint32_t(RecordOfToken(e.value & 0xFFFF) + symrec::kValue));
+  FetchNextToken(ws);
+  return xstate::kParse;
+}
+
+int AssignAction(Workspace& ws) {
+  if (ws.u8(hdr::kFlags473) & kSelectiveInProgress) RaiseDomainError(ws);
+  const StackEntry target = ReadStackEntry(ws, uint32_t(kRegister));
+  const uint8_t cls = ClassOf(target.tag);
+  if (cls == syn::kValue || cls == syn::kNiladic || cls == syn::kSystemVariable) {
+    if (target.tag & entry::kOwns) RaiseSyntaxWrongClass(ws);
+    return AssignName(ws, uint16_t(target.value & 0xFFFF), StackEntryOffset(ws, 1), 0, false);
+  }
+  if (target.tag == syn::kRightParen) return AssignNameList(ws);
+  RaiseSyntaxWrongClass(ws);
+}
+
+}  // namespace zelk

@@ -1,0 +1,24 @@
+// Assignment of values to names: a user name's symbol record takes over the
+// value's object (or a copy of a named source's), and names further right
+// that have not been looked up yet keep the value they had.
+#pragma once
+
+#include <cstdint>
+
+namespace zelk {
+
+class Workspace;
+
+// Assigns the value entry at `valueEntry` to the name whose token is
+// `targetToken` (the lookahead holds it).  Deferred (the names of a multiple
+// assignment): the stack is left as it is, the scan for pending references
+// starts at `scanStart`, and a pending reference that takes over the old
+// value becomes the right descriptor's holder.  Returns the next state: 10,
+// or 9 after an ignored assignment.
+int AssignName(Workspace& ws, uint16_t targetToken, uint32_t valueEntry, uint32_t scanStart,
+               bool deferred);
+
+// The system variables, ⎕ and ⍞ and shared variables; returns state 9.
+int AssignSystemVariable(Workspace& ws);
+
+}  // namespace zelk

@@ -1,0 +1,25 @@
+// Display of values in the session: a scalar or vector on one line, an array
+// of rank 2 or more as aligned rows with planes separated by blank lines.
+#pragma once
+
+#include <cstdint>
+
+namespace zelk {
+
+class Workspace;
+
+// ⎕CS's value word; bit 0x04 gives numeric matrices uniform columns.
+namespace hdr {
+constexpr int64_t kCharacterSetValue = 1164;
+}
+constexpr uint16_t kUniformColumns = 0x04;
+
+// Shows the value whose object offset the word at `holderSlot` holds and,
+// unless told otherwise (output flag 0x20, display flag 0x80), ends the line.
+void DisplayResult(Workspace& ws, uint32_t holderSlot);
+
+// Writes a simple value without the final line end; returns 0, or 4 when an
+// array of rank 2 or more has no elements (nothing written).
+uint32_t PrintValue(Workspace& ws, uint32_t object);
+
+}  // namespace zelk

@@ -1,0 +1,812 @@
+// The execution state machine: reading tokens right to left, the parse step
+// over the binding-strength and reduction tables, the shift, lines and
+// statements, and the end of a statement with its display.
+#include "interpreter/engine/executor.h"
+
+#include "interpreter/commands/session_glue.h"
+#include "interpreter/engine/array_values.h"
+#include "interpreter/engine/assignment.h"
+#include "interpreter/engine/dispatch.h"
+#include "interpreter/engine/display.h"
+#include "interpreter/engine/charset.h"
+#include "interpreter/engine/error_processing.h"
+#include "interpreter/engine/number_text.h"
+#include "interpreter/engine/errors.h"
+#include "interpreter/engine/heap.h"
+#include "interpreter/engine/image.h"
+#include "interpreter/engine/session_output.h"
+#include "interpreter/engine/stack.h"
+#include "interpreter/engine/symbols.h"
+
+namespace zelk {
+
+namespace {
+
+using executor_tables::ClassTable;
+
+// --- the two parse tables ----------------------------------------------------
+
+struct Strength {
+  uint8_t right;
+  int8_t strength;
+};
+
+using StrengthRow = std::array<int8_t, 32>;
+using StrengthTable = std::array<StrengthRow, syn::kCount>;
+
+constexpr StrengthRow Row(std::initializer_list<Strength> entries) {
+  StrengthRow row{};
+  for (const Strength& e : entries) row[e.right] = e.strength;
+  return row;
+}
+
+// A function, branch or system function on the left: what binds to its right.
+constexpr StrengthRow kFunctionRow =
+    Row({{1, 2}, {7, 6}, {9, 9}, {10, 6}, {12, 2}, {13, 2}, {14, 2}, {18, 6}, {19, 6}});
+// A value (constant, niladic, system variable) on the left.
+constexpr StrengthRow kValueSourceRow = Row({{0, 4}, {1, 6}, {3, 4}, {7, 6}, {8, 4}, {9, 9},
+                                             {10, 6}, {12, 6}, {13, 6}, {14, 6}, {18, 6},
+                                             {19, 6}, {21, 4}});
+constexpr StrengthRow kDotRow = Row({{0, 8}, {1, 8}, {8, 8}, {9, 9}, {21, 8}});
+constexpr StrengthRow kBracketListOnlyRow = Row({{9, 9}});
+
+constexpr StrengthTable kBindingStrengthTable = {
+    kFunctionRow,                                                           // 0 primitive
+    Row({{0, 4}, {1, 6}, {3, 1}, {7, 6}, {8, 4}, {9, 9}, {10, 6}, {12, 6}, {13, 6}, {14, 6},
+         {18, 6}, {19, 6}, {21, 4}}),                                       // 1 value
+    Row({{1, 2}}),                                                          // 2 ←
+    kFunctionRow,                                                           // 3 branch
+    Row({{0, 5}, {1, 5}, {2, 5}, {7, 8}, {8, 9}, {9, 9}, {10, 9}, {12, 9}, {13, 9}, {14, 9},
+         {18, 9}, {19, 9}, {21, 5}}),                                       // 4 ]
+    Row({{0, 9}, {1, 9}, {3, 9}, {7, 9}, {8, 9}, {9, 9}, {10, 9}, {12, 9}, {13, 9}, {14, 9},
+         {18, 9}, {19, 9}, {21, 9}}),                                       // 5 )
+    Row({}),                                                                // 6 ;
+    kBracketListOnlyRow,                                                    // 7 slash
+    kFunctionRow,                                                           // 8 system function
+    Row({}),                                                                // 9 bracket list
+    Row({}),                                                                // 10 dot with operand
+    kDotRow,                                                                // 11 dot
+    kValueSourceRow,                                                        // 12 constant
+    kValueSourceRow,                                                        // 13 niladic
+    kValueSourceRow,                                                        // 14 system variable
+    Row({}),                                                                // 15 left end
+    Row({}),                                                                // 16 (
+    Row({{4, 9}}),                                                          // 17 [
+    kBracketListOnlyRow,                                                    // 18 ¨
+    kBracketListOnlyRow,                                                    // 19 monadic operator
+    kDotRow,                                                                // 20 dyadic operator
+    kFunctionRow,                                                           // 21 defined function
+    Row({{0, 8}, {8, 8}, {9, 9}, {21, 8}}),                                 // 22 left argument
+};
+
+struct Action {
+  uint8_t second;
+  uint16_t code;
+};
+using ActionRow = std::array<uint16_t, 24>;
+using ActionTable = std::array<ActionRow, syn::kCount>;
+
+constexpr ActionRow Actions(uint16_t fill, std::initializer_list<Action> entries) {
+  ActionRow row{};
+  for (auto& c : row) c = fill;
+  for (const Action& e : entries) row[e.second] = e.code;
+  return row;
+}
+constexpr ActionRow Actions(std::initializer_list<Action> entries) {
+  return Actions(handler::kNonce, entries);
+}
+// The same code for an inclusive range of second classes.
+constexpr ActionRow Fill(ActionRow row, int from, int to, uint16_t code) {
+  for (int c = from; c <= to; ++c) row[c] = code;
+  return row;
+}
+
+using namespace handler;
+
+// A function (primitive or defined) on top: what the entry below it makes of it.
+constexpr ActionRow FunctionOnTop(uint16_t overValue) {
+  return Actions({{1, overValue}, {2, kSyntaxOperand}, {3, kSyntaxNotValue},
+                  {4, kSyntaxNotValue}, {5, kSyntaxOperand}, {6, kSyntaxOperand},
+                  {7, kSlashDerived}, {9, kApplyAxis}, {10, kProductDerived},
+                  {18, kEachDerived}, {19, kBindMonadicOperator}});
+}
+
+constexpr ActionRow NotValueAfterOperator(ActionRow row) {
+  row = Fill(row, 2, 7, kSyntaxNotValue);
+  row[9] = row[10] = row[11] = row[18] = kSyntaxNotValue;
+  return row;
+}
+
+constexpr ActionTable kReductionActionTable = {
+    FunctionOnTop(kMonadicPrimitive),  // 0 primitive
+    Actions({{0, kMarkLeftArgument}, {1, kStrand}, {3, kSyntaxNotValue}, {6, kShiftAction},
+             {7, kSlashDerived}, {8, kMarkLeftArgument}, {9, kIndexValue},
+             {10, kSyntaxNotValue}, {11, kSyntaxNotValue}, {18, kSyntaxNotValue},
+             {19, kBindMonadicOperator}, {21, kMarkLeftArgument}}),  // 1 value
+    Actions(kSyntaxNotValue, {{1, kAssignment}, {21, kNonce}}),     // 2 ←
+    Fill(Actions({{1, kControlKeyword}, {9, kSyntaxNotValue}, {10, kSyntaxNotValue},
+                  {11, kSyntaxNotValue}, {18, kSyntaxNotValue}}),
+         2, 7, kSyntaxNotValue),  // 3 branch
+    Fill(Fill(Fill(Actions({{9, kSyntaxNotValue}}), 0, 8, kShiftAction), 10, 11, kShiftAction),
+         18, 22, kShiftAction),  // 4 ]
+    Fill(Fill(Actions({}), 0, 11, kShiftAction), 18, 22, kShiftAction),  // 5 )
+    Actions({{1, kShiftAction}, {2, kSyntaxNotValue}, {3, kSyntaxNotValue}, {4, kShiftAction},
+             {5, kShiftAction}, {6, kShiftAction}, {7, kSyntaxNotValue}, {9, kSyntaxNotValue},
+             {10, kSyntaxNotValue}, {11, kSyntaxNotValue}, {18, kSyntaxNotValue}}),  // 6 ;
+    Fill(Actions({{1, kShiftAction}, {9, kApplyAxis}, {10, kProductDerived},
+                  {11, kSyntaxNotValue}, {18, kEachDerived}, {19, kBindMonadicOperator}}),
+         2, 7, kSyntaxNotValue),  // 7 slash
+    Actions({{1, kQuadMonadic}, {2, kSyntaxWrongClass}, {3, kSyntaxNotValue},
+             {4, kSyntaxNotFunction}, {5, kSyntaxNotFunction}, {6, kSyntaxNotFunction},
+             {7, kSlashDerived}, {9, kApplyAxis}, {10, kProductDerived}, {18, kEachDerived},
+             {19, kBindMonadicOperator}}),  // 8 system function
+    Actions({}),                            // 9
+    Actions({}),                            // 10
+    NotValueAfterOperator(Fill(Actions({{0, kDotOperand}, {8, kDotOperand}, {21, kDotOperand}}),
+                               1, 1, kSyntaxNotValue)),  // 11 dot
+    Actions({}),                                          // 12
+    Actions({}),                                          // 13
+    Actions({{9, kIndexValue}}),                          // 14 system variable
+    Actions({}),                                          // 15
+    Actions({}),                                          // 16
+    Actions({{4, kCloseBracket}}),                        // 17 [
+    NotValueAfterOperator(Actions({})),                   // 18 ¨
+    NotValueAfterOperator(Actions({})),                   // 19 monadic operator
+    NotValueAfterOperator(Actions({{0, kBindDyadicOperator}, {1, kBindDyadicOperator},
+                                   {8, kBindDyadicOperator}, {21, kBindDyadicOperator}})),  // 20
+    FunctionOnTop(kNamedMonadic),  // 21 defined function
+    Actions({{0, kDyadicPrimitive}, {2, kSyntaxOperand}, {3, kSyntaxNotValue},
+             {4, kSyntaxNotValue}, {5, kSyntaxOperand}, {6, kSyntaxOperand},
+             {7, kDyadicPrimitive}, {8, kQuadDyadic}, {10, kSyntaxWrongClass},
+             {18, kSyntaxNotFunction}, {21, kNamedDyadic}}),  // 22 left argument
+};
+
+// --- header places of this file ------------------------------------------------
+
+constexpr int64_t kRegister = hdr::kResultRegister;
+constexpr uint16_t kStatementPollBudget = 1024;
+constexpr uint8_t kExecuteWaiting = 0x40;    // byte 296: execute has a line ready
+constexpr uint8_t kLineTraced = 0x10;        // line object flags
+constexpr uint8_t kNoFinalLineEnd = 0x80;    // byte 403: statement list
+constexpr uint16_t kCharacterSetFlags = 1164;  // ⎕CS's value word
+constexpr uint16_t kIndexConstants = 0x01;   // ⎕CS bit: constants may be indexed
+constexpr int64_t kLineFirstRecord = 18;     // first line record of a line object
+constexpr int64_t kLineNesting = 2;          // i16 control-structure index of a line
+constexpr uint16_t kLongRecord = 0xFFFF;
+constexpr uint8_t kElseIfToken = 197;        // token bytes of :ElseIf and :OrIf
+constexpr uint8_t kOrIfToken = 201;
+constexpr uint8_t kControlFrameTag = 254;
+constexpr uint8_t kIfKeywordCode = 48;
+constexpr int64_t kControlFrameCounter = 8;
+constexpr uint8_t kRightParenValueByte = 69;  // operand split: a made-up ) entry
+constexpr uint8_t kLeftParenValueByte = 117;
+constexpr uint8_t kSplittable = 0x40;          // tag bit: open strand
+
+StackEntry Register(const Workspace& ws) { return ReadStackEntry(ws, uint32_t(kRegister)); }
+
+uint8_t ClassOf(uint8_t tag) { return tag & entry::kClassMask; }
+
+// The class of the entry at an offset; past the stack's end (an empty stack)
+// there is nothing, which reads as class 0 like the zero word there.
+uint8_t ClassAt(const Workspace& ws, uint64_t offset) {
+  if (offset >= ws.size()) return 0;
+  return ClassOf(ws.u8(offset));
+}
+
+uint32_t StackPointer(const Workspace& ws) { return ws.u32(hdr::kStackPointer); }
+
+void AddToTokenCounter(Workspace& ws, int32_t delta) {
+  ws.setU32(hdr::kTokenCounter, ws.u32(hdr::kTokenCounter) + uint32_t(delta));
+}
+
+bool IsStatementMark(const StackEntry& e) {
+  return e.tag == entry::kLineStartTag && (e.value & 0xFF) == 0;
+}
+
+// Pushes a copy of the entry in `sourceSlot` (re-read after the push made
+// room, which may compact) and moves its ownership to the new slot.
+uint32_t PushEntryFrom(Workspace& ws, uint32_t sourceSlot) {
+  const uint32_t slot = PushEmptyEntry(ws);
+  MoveEntryTo(ws, slot, ReadStackEntry(ws, sourceSlot));
+  return slot;
+}
+
+bool IsLongForm(const Workspace& ws, uint32_t line) {
+  return ws.u16(line + kLineFirstRecord) == kLongRecord;
+}
+
+// --- the parse step and the shift --------------------------------------------
+
+// Closing parentheses: the value between them becomes the lookahead.
+int CloseParentheses(Workspace& ws) {
+  const uint32_t sp = StackPointer(ws);
+  const StackEntry paren = ReadStackEntry(ws, sp + entry::kBytes);
+  if (IsStatementMark(paren)) RaiseSyntaxNotValue(ws);
+  if (uint64_t(sp) + 3 * entry::kBytes <= ws.size() &&
+      ws.u8(sp + 2 * entry::kBytes) == syn::kFrameWord) {
+    const StackEntry top = ReadStackEntry(ws, sp);
+    if (!(top.tag & entry::kOwns)) RaiseValueError(ws);
+    // Completing a selective assignment belongs to indexed assignment.
+    return ResumeSuspendedParenthesis(ws);
+  }
+  if (Register(ws).tag & entry::kOwns) RaiseNonceError(ws);
+  PopIntoResultRegister(ws);
+  PopStackEntry(ws);  // the ) entry owns nothing
+  return xstate::kParse;
+}
+
+// Algorithm 5b: a strand to the right of a defined dyadic operator gives its
+// first element as the operator's right operand.
+int SplitOperandConstant(Workspace& ws) {
+  const uint32_t sp = StackPointer(ws);
+  const StackEntry top = ReadStackEntry(ws, sp);
+  if (!(top.tag & entry::kOwns)) return xstate::kShift;
+  if (top.value == 0) RaiseValueError(ws);
+  const bool open = ws.u8(top.value + obj::kTag) & kSplittable;
+  if (!open || ArrayRank(ws, top.value) == 0) return xstate::kShift;
+  SplitStrandForOperand(ws);
+  return xstate::kParse;
+}
+
+int Parse(Workspace& ws) {
+  const uint32_t sp = StackPointer(ws);
+  const uint8_t c0 = ClassOf(ws.u8(kRegister));
+  const uint8_t c1 = ClassAt(ws, sp);
+  const uint8_t c2 = ClassAt(ws, uint64_t(sp) + entry::kBytes);
+  if (c1 == c2) {
+    if (c0 == syn::kDyadicOperator) return SplitOperandConstant(ws);
+    if (c1 == syn::kValue) return StrandValues(ws);
+  }
+  if (c0 >= syn::kCount || c1 >= syn::kCount || c2 >= syn::kCount) RaiseSyntaxNotValue(ws);
+  const int8_t left = BindingStrength(c0, c1);
+  const int8_t right = BindingStrength(c1, c2);
+  if (right > left) return RunReductionAction(ws, ReductionAction(c1, c2));
+  if (right < left || right != 0) return xstate::kShift;
+  if (c0 == syn::kLeftBracket) return LeftBracketAction(ws);
+  if (c0 == syn::kLeftParen) {
+    if (c2 == syn::kRightParen) return CloseParentheses(ws);
+    return LeftParenthesisAction(ws);
+  }
+  if (c1 == syn::kAssign) return RunReductionAction(ws, ReductionAction(c1, c2));
+  if (c0 == syn::kLeftEnd) return xstate::kEndStatement;
+  if (c1 == syn::kLeftEnd) RaiseSyntaxNotValue(ws);
+  return xstate::kShift;
+}
+
+// Pushes the lookahead and reads the next token.
+int PushLookahead(Workspace& ws) {
+  PushResultRegister(ws);
+  FetchNextToken(ws);
+  return xstate::kParse;
+}
+
+int ShiftConstant(Workspace& ws) {
+  const uint32_t sp = StackPointer(ws);
+  const uint8_t topClass = ClassAt(ws, sp);
+  if (topClass == syn::kAssign) RaiseSyntaxNotValue(ws);
+  if (topClass == syn::kBracketList) {
+    const uint8_t markerByte = ws.u8(kRegister + entry::kValue);
+    const bool allowed = (ws.u16(kCharacterSetFlags) & kIndexConstants) ||
+                         markerByte == marker::kString;
+    if (!allowed) {
+      AddToTokenCounter(ws, -1);
+      RaiseRankError(ws);
+    }
+  }
+  LoadInlineConstant(ws);
+  return xstate::kFirstToken;
+}
+
+int Shift(Workspace& ws) {
+  PollInterrupt(ws);
+  ws.clearU8(hdr::kModeFlags, mode::kScratchAllocation);
+  const uint8_t c0 = ClassOf(ws.u8(kRegister));
+  const uint32_t sp = StackPointer(ws);
+  switch (c0) {
+    case syn::kConstant:
+      return ShiftConstant(ws);
+    case syn::kNiladic:
+      if (ws.u8(sp) == syn::kAssign) return AssignAction(ws);
+      return EvaluateNiladicName(ws);
+    case syn::kSystemVariable:
+      if (ClassAt(ws, sp) == syn::kAssign) return AssignAction(ws);
+      if (ClassAt(ws, sp) == syn::kBracketList &&
+          ws.u8(uint64_t(sp) + entry::kBytes) == syn::kAssign)
+        return PrepareIndexedSystemVariable(ws);
+      return ReadSystemVariable(ws);
+    case syn::kMonadicOperator:
+    case syn::kDyadicOperator: {
+      const uint8_t second = ClassAt(ws, uint64_t(sp) + entry::kBytes);
+      if (ClassAt(ws, sp) == syn::kValue &&
+          (second == syn::kPrimitive || second == syn::kSystemFunction ||
+           second == syn::kDefinedFunction))
+        return CloseRightOperand(ws);
+      return PushLookahead(ws);
+    }
+    default:
+      return PushLookahead(ws);
+  }
+}
+
+// --- lines and statements ------------------------------------------------------
+
+int BeginLine(Workspace& ws) {
+  ws.setU8(hdr::kLineKeyword, 0);
+  ws.orU16(hdr::kExecFlags, exec::kLineExecuting);
+  const uint32_t line = ws.u32(hdr::kNextLine);
+  if (line == 0) RaiseSystemError(ws);
+  ws.setU32(hdr::kNextLine, 0);
+  StartLine(ws, line);
+  return xstate::kStartStatement;
+}
+
+// Whether the statement whose record spans [recordStart, recordEnd) begins
+// with the symbol token `token`: its tokens are stepped over from the right,
+// so the bytes of a constant's data are never taken for a token.
+bool StatementLeadsWith(Workspace& ws, uint32_t firstToken, uint32_t recordEnd, uint8_t token) {
+  int64_t position = recordEnd;
+  int64_t lastStep = 0;
+  while (position > firstToken) {
+    const int64_t before = StepBackOverToken(ws, position);
+    if (before >= position || before < firstToken) RaiseSystemError(ws);
+    lastStep = position - before;
+    position = before;
+  }
+  // A one-byte step over an odd byte is a symbol token, never constant data.
+  return lastStep == 1 && ws.u8(firstToken) == token;
+}
+
+// The control frame a statement of the current line refers to, or -1.
+int64_t ControlFrameOfLine(Workspace& ws) {
+  const bool immediate = ws.u32(hdr::kLineNumber) == 0 ||
+                         (ws.u16(hdr::kExecFlags) & exec::kImmediate);
+  if (!immediate) return -1;  // frames of defined functions come with them
+  ws.setU8(hdr::kImmediateFrame, kControlFrameTag);
+  return hdr::kImmediateFrame;
+}
+
+int StartStatement(Workspace& ws) {
+  const uint8_t keyword = ws.u8(hdr::kLineKeyword);
+  const uint32_t line = ws.u32(hdr::kCurrentLine);
+  if ((keyword == kElseIfToken || keyword == kOrIfToken) && line != 0 &&
+      ws.i16(line + kLineNesting) >= 0) {
+    // The first token of the statement lies just after the start marker; the
+    // read position is the end of its record.
+    const uint32_t end = ws.u32(hdr::kReadPosition);
+    const uint32_t header = StatementHeaderBefore(ws, end);
+    const uint32_t firstToken = header + (IsLongForm(ws, line) ? 7 : 3);
+    const int64_t frame = StatementLeadsWith(ws, firstToken, end, keyword)
+                              ? ControlFrameOfLine(ws)
+                              : -1;
+    if (frame >= 0 && ws.u8(frame + 1) == kIfKeywordCode &&
+        ws.u32(frame + kControlFrameCounter) != 0) {
+      ws.setU32(hdr::kReadPosition, firstToken - 1);
+      WriteStackEntry(ws, uint32_t(kRegister), StackEntry{});
+      if (keyword == kElseIfToken) return SkipToEndIf(ws);
+      ws.setU8(hdr::kLineKeyword, 0);
+      PopToFrameMark(ws, 0);
+      return xstate::kNextStatement;
+    }
+  }
+  ws.setU8(hdr::kLineKeyword, 0);
+  ws.setU16(hdr::kPollCountdown, kStatementPollBudget);
+  ws.setU16(hdr::kPollReload, kStatementPollBudget);
+  FetchNextToken(ws);
+  return xstate::kFirstToken;
+}
+
+int FirstToken(Workspace& ws) {
+  if (ClassOf(ws.u8(kRegister)) != syn::kLeftEnd) return xstate::kShift;
+  if (!IsLineStartBelow(ws, 0)) RaiseSyntaxNotValue(ws);
+  const uint32_t line = ws.u32(hdr::kCurrentLine);
+  if (line != 0 && (ws.u8(line + obj::kFlags) & kLineTraced)) {
+    PrintTracePrefix(ws);
+    OutputChar(ws, ch::kNewline);
+  }
+  PopToFrameMark(ws, 0);
+  return xstate::kNextStatement;
+}
+
+int NextStatement(Workspace& ws) {
+  uint32_t position = 0;
+  uint32_t length = 0;
+  if (NextStatementOfLine(ws, &position, &length)) return xstate::kEndLine;
+  ws.setU32(hdr::kReadPosition, position + length);
+  // The statement mark is still in place just under the stack pointer.
+  ws.setU32(hdr::kStackPointer, StackPointer(ws) - entry::kBytes);
+  if (!IsLineStartBelow(ws, 0)) RaiseSystemError(ws);
+  return xstate::kStartStatement;
+}
+
+int Stop(Workspace& ws) {
+  ws.clearU16(hdr::kExecFlags, exec::kLineExecuting);
+  EndOutputLine(ws);
+  return xstate::kStop;
+}
+
+// Shows the value of e1 (a value entry) as a statement's result.
+void DisplayEntry(Workspace& ws, uint32_t entryOffset) {
+  const StackEntry e = ReadStackEntry(ws, entryOffset);
+  if (e.tag & entry::kOwns) {
+    if (e.value == 0) RaiseValueError(ws);
+    DisplayResult(ws, entryOffset + entry::kValue);
+    return;
+  }
+  ResolveEntryValue(ws, entryOffset);
+  DisplayResult(ws, uint32_t(RecordOfToken(e.value & 0xFFFF) + symrec::kValue));
+}
+
+// A statement A;B;C shows its values left to right on one line.
+int DisplayStatementList(Workspace& ws) {
+  ws.orU8(hdr::kDisplayFlags, kNoFinalLineEnd);
+  for (;;) {
+    const uint32_t sp = StackPointer(ws);
+    const StackEntry e = ReadStackEntry(ws, sp);
+    if (IsStatementMark(e)) break;
+    if (e.tag != syn::kSemicolon) DisplayEntry(ws, sp);
+    PopStackEntry(ws);
+    if (e.tag & entry::kOwns) ReleaseObject(ws, e.value);
+  }
+  OutputChar(ws, ch::kNewline);
+  ws.clearU8(hdr::kDisplayFlags, kNoFinalLineEnd);
+  PopToFrameMark(ws, 0);
+  return xstate::kNextStatement;
+}
+
+}  // namespace
+
+// --- tables --------------------------------------------------------------------
+
+int8_t BindingStrength(uint8_t leftClass, uint8_t rightClass) {
+  if (leftClass >= syn::kCount || rightClass >= 32) return 0;
+  return kBindingStrengthTable[leftClass][rightClass];
+}
+
+uint16_t ReductionAction(uint8_t topClass, uint8_t secondClass) {
+  if (topClass >= syn::kCount || secondClass >= 24) return handler::kNonce;
+  return kReductionActionTable[topClass][secondClass];
+}
+
+uint32_t SymbolRecordOfToken(uint16_t token) { return uint32_t(RecordOfToken(token)); }
+
+uint8_t SymbolKindOfToken(const Workspace& ws, uint16_t token) {
+  return ws.u8(RecordOfToken(token) + symrec::kKind);
+}
+
+uint8_t ClassOfTokenWord(const Workspace& ws, uint16_t tokenWord) {
+  const uint8_t b = tokenWord & 0xFF;
+  if (b & 1) return kClassBySymbol[b >> 1];
+  const uint32_t records = symrec::kFixedRecordCount + ws.u16(hdr::kUserRecordCount);
+  if (tokenWord / 2 >= records) return syn::kForbidden;
+  return kClassByKind[SymbolKindOfToken(ws, tokenWord) & symrec::kKindMask];
+}
+
+uint32_t StackEntryOffset(const Workspace& ws, uint32_t n) {
+  return StackPointer(ws) + n * entry::kBytes;
+}
+
+// --- tokens and the result register -------------------------------------------
+
+void FetchNextToken(Workspace& ws) {
+  AddToTokenCounter(ws, 1);
+  if (ws.u8(kRegister) & entry::kOwns) RaiseNonceError(ws);
+  WriteStackEntry(ws, uint32_t(kRegister), StackEntry{});
+  const uint32_t line = ws.u32(hdr::kCurrentLine);
+  uint32_t p = ws.u32(hdr::kReadPosition) - 1;
+  // A well-formed line always ends its leftward read at a start marker.
+  if (line == 0 || p <= line + kLineFirstRecord) RaiseSystemError(ws);
+  const uint8_t b = ws.u8(p);
+  const uint8_t a = ws.u8(p - 1);
+  const uint16_t word = uint16_t(a << 8 | b);
+  if (!(b & 1)) --p;
+  ws.setU32(hdr::kReadPosition, p);
+  ws.setU32(kRegister + entry::kValue, word);
+  const uint8_t cls = ClassOfTokenWord(ws, word);
+  if (cls & syn::kForbidden) RaiseSyntaxWrongClass(ws);
+  ws.setU8(kRegister + entry::kTag, cls);
+}
+
+uint32_t PushResultRegister(Workspace& ws) {
+  const StackEntry e = Register(ws);
+  const uint8_t cls = ClassOf(e.tag);
+  if (!(e.tag & entry::kOwns) && (cls == syn::kValue || cls == syn::kLeftArgument) &&
+      (SymbolKindOfToken(ws, e.value & 0xFFFF) & symrec::kKindMask) == symkind::kUndefined)
+    RaiseClassified(ws, 3, 1, errc::kValue);
+  const uint32_t slot = PushEntryFrom(ws, uint32_t(kRegister));
+  ws.clearU8(kRegister + entry::kTag, entry::kOwns);
+  return slot;
+}
+
+void PopIntoResultRegister(Workspace& ws) {
+  if (ws.u8(kRegister) & entry::kOwns) RaiseNonceError(ws);
+  const StackEntry e = PopStackEntry(ws);
+  WriteStackEntry(ws, uint32_t(kRegister), e);
+  if ((e.tag & entry::kOwns) && e.value != 0) {
+    ws.setU32(e.value + obj::kBackPointer, uint32_t(kRegister));
+    ws.setU8(e.value + obj::kTag, obj::kOwnerStack);
+  }
+}
+
+uint32_t ResolveEntryValue(Workspace& ws, uint32_t entryOffset) {
+  const StackEntry e = ReadStackEntry(ws, entryOffset);
+  if (e.tag & entry::kOwns) {
+    if (e.value == 0) RaiseValueError(ws);
+    return e.value;
+  }
+  const uint16_t token = e.value & 0xFFFF;
+  const uint8_t kind = SymbolKindOfToken(ws, token) & symrec::kKindMask;
+  if (kind == symkind::kUndefined) RaiseClassified(ws, 3, 1, errc::kValue);
+  // Only variables hold arrays; labels get their values with defined functions.
+  if (kind != symkind::kVariable) RaiseNonceError(ws);
+  const uint32_t object = ws.u32(RecordOfToken(token) + symrec::kValue);
+  if (object == 0) RaiseValueError(ws);
+  return object;
+}
+
+uint32_t PopToFrameMark(Workspace& ws, uint32_t value) {
+  uint32_t last = value;
+  const uint32_t bottom = ws.size() - 4;
+  for (;;) {
+    const uint32_t sp = StackPointer(ws);
+    if (sp + entry::kBytes > bottom) break;  // no mark: the stack is empty
+    const StackEntry e = PopStackEntry(ws);
+    if (IsStatementMark(e)) break;
+    if ((e.tag & entry::kOwns) && e.value != 0) {
+      ReleaseObject(ws, e.value);
+      last = e.value;
+    }
+  }
+  const StackEntry reg = Register(ws);
+  if ((reg.tag & entry::kOwns) && reg.value != 0) {
+    ReleaseObject(ws, reg.value);
+    last = reg.value;
+  }
+  ws.setU8(kRegister + entry::kTag, 0);
+  ws.setU8(kRegister + entry::kAux, 0);
+  return last;
+}
+
+void PollInterrupt(Workspace& ws) {
+  PollHostInterrupt(ws);
+  ws.setU16(hdr::kPollCountdown, ws.u16(hdr::kPollReload));
+}
+
+// --- constants -----------------------------------------------------------------
+
+uint8_t LoadInlineConstant(Workspace& ws) {
+  const uint32_t markerAt = ws.u32(hdr::kReadPosition);
+  const uint8_t m = ws.u8(markerAt);
+  uint64_t count = ws.u16(markerAt - 2);
+  uint32_t dataEnd = markerAt - 2;
+  if (count == 0xFFFF) {
+    count = ws.u32(markerAt - 6);
+    dataEnd = markerAt - 6;
+  }
+  ws.setU32(hdr::kReadPosition, dataEnd);
+  if (m == marker::kComment) {
+    const uint32_t line = ws.u32(hdr::kCurrentLine);
+    if (count > dataEnd || dataEnd - count <= uint64_t(line) + kLineFirstRecord) RaiseSystemError(ws);
+    ws.setU32(hdr::kReadPosition, uint32_t(dataEnd - count));
+    FetchNextToken(ws);
+    return marker::kComment;
+  }
+  const uint8_t type = m == marker::kDoubleQuoted ? etype::kCharacter : m;
+  uint64_t dataBytes;
+  switch (type) {
+    case etype::kBoolean: dataBytes = count == 0 ? 0 : 4 * ((count - 1) / 32 + 1); break;
+    case etype::kFloat: dataBytes = 8 * count; break;
+    case etype::kCharacter: dataBytes = count; break;
+    case etype::kInteger: dataBytes = 4 * count; break;
+    default: RaiseSystemError(ws);
+  }
+  const uint32_t line = ws.u32(hdr::kCurrentLine);
+  if (dataBytes >= dataEnd || dataEnd - dataBytes <= uint64_t(line) + kLineFirstRecord)
+    RaiseSystemError(ws);
+  const uint32_t shapeBytes = count == 1 ? 0 : 4;
+  const uint32_t object = AllocateRawObject(ws, uint32_t(4 + shapeBytes + dataBytes));
+  // The allocation may have moved the line: take the data's place afresh.
+  const uint32_t source = ws.u32(hdr::kReadPosition) - uint32_t(dataBytes);
+  const StackEntry reg = Register(ws);
+  WriteStackEntry(ws, uint32_t(kRegister),
+                  StackEntry{uint8_t(entry::kOwns | syn::kValue), reg.aux, object});
+  ws.setU8(object + obj::kType, type);
+  ws.setU8(object + obj::kZero, 0);
+  ws.setU16(object + obj::kRankBytes, uint16_t(shapeBytes));
+  if (type != etype::kCharacter) ws.orU8(object + obj::kTag, obj::kOpenStrand);
+  if (shapeBytes) ws.setU32(object + obj::kShape, uint32_t(count));
+  const uint32_t data = object + obj::kShape + shapeBytes;
+  // Numbers are stored most significant byte first in a line.
+  const uint32_t width = type == etype::kFloat ? 8 : type == etype::kCharacter ? 1 : 4;
+  const uint8_t* from = ws.at(source, int64_t(dataBytes));
+  uint8_t* to = ws.at(data, int64_t(dataBytes));
+  for (uint64_t i = 0; i < dataBytes; i += width)
+    for (uint32_t j = 0; j < width; ++j) to[i + j] = from[i + width - 1 - j];
+  // The next token lies before the constant's data.
+  ws.setU32(hdr::kReadPosition, source);
+  return type;
+}
+
+// --- applications ---------------------------------------------------------------
+
+int CompleteApplication(Workspace& ws) {
+  if (ws.u8(hdr::kFlags296) & kExecuteWaiting) {
+    ws.clearU8(hdr::kFlags296, kExecuteWaiting);
+    return xstate::kBeginLine;
+  }
+  const uint32_t sp = StackPointer(ws);
+  const StackEntry result = ReadStackEntry(ws, sp);
+  const StackEntry left = ReadStackEntry(ws, sp + entry::kBytes);
+  const StackEntry function = ReadStackEntry(ws, sp + 2 * entry::kBytes);
+  const uint32_t slot = sp + 3 * entry::kBytes;
+  const StackEntry right = ReadStackEntry(ws, slot);
+  ws.setU32(hdr::kStackPointer, slot);
+  for (const StackEntry& e : {function, left, right})
+    if ((e.tag & entry::kOwns) && e.value != 0) ReleaseObject(ws, e.value);
+  WriteStackEntry(ws, slot,
+                  StackEntry{result.tag, uint8_t(result.aux | (right.aux & 0x02)), result.value});
+  if ((result.tag & entry::kOwns) && result.value != 0) {
+    ws.setU32(result.value + obj::kBackPointer, slot);
+    ws.setU8(result.value + obj::kTag, obj::kOwnerStack);
+  }
+  // An index vector leaves the primitive that made it as the integers it
+  // stands for.
+  MaterializeIndexVector(ws, slot);
+  AddToTokenCounter(ws, 1);
+  if (uint64_t(slot) + 2 * entry::kBytes <= ws.size() &&
+      ws.u8(slot + entry::kBytes) == syn::kFrameWord)
+    return ResumeAfterCall(ws);
+  return xstate::kParse;
+}
+
+int NextFunctionLine(Workspace& ws) {
+  // No defined function is running until functions can be defined: the
+  // level is immediate execution and the line simply ends.
+  ws.orU16(hdr::kExecFlags, exec::kImmediate);
+  return xstate::kEndLine;
+}
+
+bool NextStatementOfLine(Workspace& ws, uint32_t* position, uint32_t* length) {
+  const uint32_t line = ws.u32(hdr::kCurrentLine);
+  if (line == 0) RaiseSystemError(ws);
+  const uint32_t header = StatementHeaderBefore(ws, ws.u32(hdr::kReadPosition));
+  const bool longForm = IsLongForm(ws, line);
+  const uint32_t ownLength = longForm ? ws.u32(header + 2) : ws.u16(header);
+  const uint64_t next = uint64_t(header) + ownLength;
+  const uint32_t lineEnd = line + ws.u32(line + obj::kSize);
+  if (ownLength == 0 || next + 2 > lineEnd) RaiseSystemError(ws);
+  uint32_t nextLength = ws.u16(next);
+  uint32_t firstToken = uint32_t(next) + 3;
+  if (nextLength == kLongRecord) {
+    nextLength = ws.u32(next + 2);
+    firstToken = uint32_t(next) + 7;
+  }
+  if (nextLength == 0) return true;
+  if (next + nextLength > lineEnd) RaiseSystemError(ws);
+  *position = uint32_t(next);
+  *length = nextLength;
+  ws.setU8(hdr::kLineKeyword, ws.u8(firstToken));
+  return false;
+}
+
+uint32_t StatementHeaderBefore(Workspace& ws, uint32_t readPosition) {
+  // Within a statement the read position never passes its start marker;
+  // the header sits just before the marker.
+  const uint32_t line = ws.u32(hdr::kCurrentLine);
+  if (line == 0) RaiseSystemError(ws);
+  const uint32_t lineEnd = line + ws.u32(line + obj::kSize);
+  const bool longForm = IsLongForm(ws, line);
+  uint32_t header = line + kLineFirstRecord;
+  for (;;) {
+    const uint32_t length = longForm ? ws.u32(header + 2) : ws.u16(header);
+    if (length == 0 || uint64_t(header) + length > lineEnd) RaiseSystemError(ws);
+    if (readPosition <= header + length) return header;
+    header += length;
+  }
+}
+
+int EndStatement(Workspace& ws) {
+  const uint32_t sp = StackPointer(ws);
+  const StackEntry e1 = ReadStackEntry(ws, sp);
+  if (e1.tag == syn::kBranch) return DispatchControlKeyword(ws);
+  const uint32_t line = ws.u32(hdr::kCurrentLine);
+  const bool traced = line != 0 && (ws.u8(line + obj::kFlags) & kLineTraced);
+  if (traced) PrintTracePrefix(ws);
+  if (!traced && ClassOf(e1.tag) == syn::kValue && IsLineStartBelow(ws, 1)) {
+    if (e1.aux != 0) {
+      PopStackEntry(ws);
+      PopStackEntry(ws);
+      if ((e1.tag & entry::kOwns) && e1.value != 0) ReleaseObject(ws, e1.value);
+      return xstate::kNextStatement;
+    }
+    DisplayEntry(ws, sp);
+    PopToFrameMark(ws, 0);
+    return xstate::kNextStatement;
+  }
+  for (uint32_t at = sp;; at += entry::kBytes) {
+    if (uint64_t(at) + entry::kBytes > ws.size()) RaiseSyntaxNotValue(ws);
+    const StackEntry e = ReadStackEntry(ws, at);
+    if (IsStatementMark(e)) return DisplayStatementList(ws);
+    if (e.tag != (entry::kOwns | syn::kValue) && e.tag != syn::kValue &&
+        e.tag != syn::kSemicolon)
+      RaiseSyntaxNotValue(ws);
+  }
+}
+
+int EndLine(Workspace& ws) {
+  ws.clearU16(hdr::kExecFlags, exec::kLineStarted);
+  const uint32_t line = ws.u32(hdr::kCurrentLine);
+  ws.setU32(hdr::kCurrentLine, 0);
+  ReleaseObject(ws, line);
+  const uint16_t flags = ws.u16(hdr::kExecFlags);
+  if (!(flags & exec::kImmediate)) return NextFunctionLine(ws);
+  if (!(flags & exec::kNestedInput)) return xstate::kStop;
+  return EndNestedInput(ws);
+}
+
+void PrintTracePrefix(Workspace& ws) {
+  if (ws.u8(hdr::kOutputFlags) & outflag::kTraced) {
+    ws.clearU8(hdr::kOutputFlags, outflag::kTraced);
+    PrintErrorHeader(ws);
+    return;
+  }
+  if (ws.u16(hdr::kOutputColumn) != 0) return;
+  static constexpr uint8_t kDiamondIndent[] = {ch::kDiamond, 32, 32, 32, 32, 32};
+  OutputChars(ws, kDiamondIndent, sizeof kDiamondIndent);
+}
+
+// --- the machine ---------------------------------------------------------------
+
+void ExecStateMachine(Workspace& ws, int state) {
+  for (;;) {
+    switch (state) {
+      case xstate::kCallDyadicFunction:
+        PollInterrupt(ws);
+        state = CallDyadicFunction(ws);
+        break;
+      case xstate::kCallMonadicFunction:
+        PollInterrupt(ws);
+        state = CallMonadicFunction(ws);
+        break;
+      case xstate::kCompleteApplication:
+        state = CompleteApplication(ws);
+        break;
+      case xstate::kDispatchDyadicPrimitive:
+        state = CallDyadicPrimitive(ws, 0, StackEntryOffset(ws, 1));
+        break;
+      case xstate::kParse:
+        state = Parse(ws);
+        break;
+      case xstate::kShift:
+        state = Shift(ws);
+        break;
+      case xstate::kNextFunctionLine:
+        state = NextFunctionLine(ws);
+        break;
+      case xstate::kBeginLine:
+        state = BeginLine(ws);
+        break;
+      case xstate::kStartStatement:
+        state = StartStatement(ws);
+        break;
+      case xstate::kEndLine:
+        state = EndLine(ws);
+        break;
+      case xstate::kNextStatement:
+        state = NextStatement(ws);
+        break;
+      case xstate::kEndStatement:
+        state = EndStatement(ws);
+        break;
+      case xstate::kStop:
+        Stop(ws);
+        return;
+      case xstate::kFirstToken:
+        state = FirstToken(ws);
+        break;
+      default:
+        RaiseSystemError(ws);
+    }
+  }
+}
+
+}  // namespace zelk

@@ -1,0 +1,225 @@
+// The executor: a table-driven right-to-left parse of tokenized lines.  The
+// token just read (the lookahead) sits in the result register, the tokens and
+// values to its right on the APL stack; two tables of syntactic classes decide
+// whether to shift the lookahead or to reduce the two top entries.  Every
+// handler returns the next execution state; nothing calls the executor
+// recursively.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <initializer_list>
+
+namespace zelk {
+
+class Workspace;
+
+// Execution states: the one protocol between the executor and everything it
+// reaches.  States 4 to 8 and 11 do not exist.
+namespace xstate {
+constexpr int kCallDyadicFunction = 0;       // poll, then apply the second entry dyadically
+constexpr int kCallMonadicFunction = 1;      // poll, then apply the top entry monadically
+constexpr int kCompleteApplication = 2;      // fold a result on top into the stack
+constexpr int kDispatchDyadicPrimitive = 3;  // dyadic primitive without polling
+constexpr int kParse = 9;
+constexpr int kShift = 10;
+constexpr int kNextFunctionLine = 12;
+constexpr int kBeginLine = 13;
+constexpr int kStartStatement = 14;
+constexpr int kEndLine = 15;
+constexpr int kNextStatement = 16;
+constexpr int kEndStatement = 17;
+constexpr int kStop = 18;
+constexpr int kFirstToken = 19;  // a token read at a statement start or after a constant
+}  // namespace xstate
+
+// Syntactic classes: the low seven bits of a stack entry's tag.
+namespace syn {
+constexpr uint8_t kPrimitive = 0;
+constexpr uint8_t kValue = 1;
+constexpr uint8_t kAssign = 2;
+constexpr uint8_t kBranch = 3;        // → and the control keywords
+constexpr uint8_t kRightBracket = 4;
+constexpr uint8_t kRightParen = 5;    // also the statement mark (value byte 0)
+constexpr uint8_t kSemicolon = 6;
+constexpr uint8_t kSlash = 7;
+constexpr uint8_t kSystemFunction = 8;
+constexpr uint8_t kBracketList = 9;
+constexpr uint8_t kDotWithOperand = 10;
+constexpr uint8_t kDot = 11;
+constexpr uint8_t kConstant = 12;
+constexpr uint8_t kNiladic = 13;
+constexpr uint8_t kSystemVariable = 14;
+constexpr uint8_t kLeftEnd = 15;
+constexpr uint8_t kLeftParen = 16;
+constexpr uint8_t kLeftBracket = 17;
+constexpr uint8_t kEach = 18;
+constexpr uint8_t kMonadicOperator = 19;
+constexpr uint8_t kDyadicOperator = 20;
+constexpr uint8_t kDefinedFunction = 21;
+constexpr uint8_t kLeftArgument = 22;
+constexpr uint8_t kForbidden = 128;   // a token that may not stand in an expression
+constexpr int kCount = 23;
+// Whole tags that are no syntactic class: the words of a resume frame and the
+// link to it.
+constexpr uint8_t kFrameWord = 32;
+}  // namespace syn
+
+// Symbol codes (token byte / 2) the executor itself tests.
+namespace symcode {
+constexpr uint8_t kLeftEnd = 0;
+constexpr uint8_t kEach = 33;
+constexpr uint8_t kExecute = 24;
+constexpr uint8_t kQuadOutput = 76;
+constexpr uint8_t kQuoteQuad = 29;
+}  // namespace symcode
+
+// Token bytes of inline-constant markers.
+namespace marker {
+constexpr uint8_t kComment = 3;
+constexpr uint8_t kBoolean = 5;
+constexpr uint8_t kInteger = 7;
+constexpr uint8_t kFloat = 9;
+constexpr uint8_t kString = 11;
+constexpr uint8_t kDoubleQuoted = 17;
+}  // namespace marker
+
+namespace executor_tables {
+
+using ClassTable = std::array<uint8_t, 128>;
+
+// Builds the class-by-symbol table from lists of symbol codes per class.
+constexpr ClassTable BuildClassBySymbol() {
+  ClassTable t{};
+  for (auto& c : t) c = 0xFF;
+  auto set = [&t](uint8_t cls, std::initializer_list<int> codes) {
+    for (int c : codes) t[c] = cls;
+  };
+  auto range = [&t](uint8_t cls, int from, int to) {
+    for (int c = from; c <= to; ++c) t[c] = cls;
+  };
+  set(syn::kLeftEnd, {0});
+  set(syn::kConstant, {1, 2, 3, 4, 5, 8});
+  set(syn::kPrimitive, {7, 9, 11, 12, 30, 31, 61, 62, 73, 74, 92, 94, 95, 103, 105, 111, 124, 125,
+                        126});
+  range(syn::kPrimitive, 14, 25);
+  range(syn::kPrimitive, 35, 38);
+  range(syn::kPrimitive, 40, 45);
+  range(syn::kPrimitive, 64, 70);
+  range(syn::kPrimitive, 77, 90);
+  set(syn::kSlash, {26, 27, 47, 63});
+  set(syn::kSystemVariable, {29, 76});
+  set(syn::kEach, {33});
+  set(syn::kRightParen, {34});
+  set(syn::kRightBracket, {39});
+  set(syn::kDot, {46});
+  range(syn::kBranch, 48, 52);
+  set(syn::kBranch, {93});
+  range(syn::kBranch, 97, 102);
+  range(syn::kBranch, 112, 123);
+  set(syn::kLeftParen, {58});
+  set(syn::kLeftBracket, {59});
+  set(syn::kSemicolon, {60});
+  set(syn::kAssign, {91});
+  set(syn::kForbidden, {6, 10, 13, 28, 32, 71, 72, 75, 96, 104, 127});
+  range(syn::kForbidden, 53, 57);
+  range(syn::kForbidden, 106, 110);
+  return t;
+}
+
+constexpr bool EveryCodeClassed(const ClassTable& t) {
+  for (uint8_t c : t)
+    if (c == 0xFF) return false;
+  return true;
+}
+
+}  // namespace executor_tables
+
+// `ClassBySymbol`: the syntactic class of a symbol token, by symbol code.
+inline constexpr executor_tables::ClassTable kClassBySymbol =
+    executor_tables::BuildClassBySymbol();
+static_assert(executor_tables::EveryCodeClassed(kClassBySymbol));
+
+// `ClassByKind`: the syntactic class of a name token, by symbol kind AND 127.
+inline constexpr std::array<uint8_t, 16> kClassByKind = {
+    syn::kNiladic,        syn::kSystemFunction, syn::kSystemFunction,  syn::kValue,
+    syn::kValue,          syn::kSystemVariable, syn::kNiladic,         syn::kSystemVariable,
+    syn::kForbidden,      syn::kSystemFunction, syn::kDefinedFunction, syn::kMonadicOperator,
+    syn::kMonadicOperator, syn::kDyadicOperator, syn::kDyadicOperator, syn::kValue,
+};
+
+// `BindingStrengthTable`[left class][right class]: how strongly two adjacent
+// classes bind; signed, 0 where not listed.
+int8_t BindingStrength(uint8_t leftClass, uint8_t rightClass);
+
+// `ReductionActionTable`[top class][second class]: the HandlerCode of the
+// action that reduces the two top entries.
+uint16_t ReductionAction(uint8_t topClass, uint8_t secondClass);
+
+// The class of a token given its two bytes (A × 256 + B): a symbol when B is
+// odd, else a name token whose record's kind decides.
+uint8_t ClassOfTokenWord(const Workspace& ws, uint16_t tokenWord);
+
+// Runs states until state 18.  Any state that does not exist raises SYSTEM
+// ERROR.
+void ExecStateMachine(Workspace& ws, int state);
+
+// Reads the next token to the left into the result register.
+void FetchNextToken(Workspace& ws);
+
+// Pushes the result register on the APL stack (VALUE ERROR for an undefined
+// name of class 1 or 22); returns the new entry's offset.
+uint32_t PushResultRegister(Workspace& ws);
+
+// Moves the top entry into the result register (NONCE ERROR when the register
+// owns an object); an object it owns loses its open-strand bit.
+void PopIntoResultRegister(Workspace& ws);
+
+// The object a value entry stands for: its own object or the value of the
+// named symbol.  VALUE ERROR when there is none.
+uint32_t ResolveEntryValue(Workspace& ws, uint32_t entryOffset);
+
+// Pops entries down to and including the statement mark, releasing what they
+// own, then empties the result register.  Returns the offset of the last
+// object released, else `value`.
+uint32_t PopToFrameMark(Workspace& ws, uint32_t value);
+
+// Asks the host for a pending attention and reloads the poll countdown.
+void PollInterrupt(Workspace& ws);
+
+// State 2: folds a finished application (result, left, function, right) into
+// the right argument's slot.
+int CompleteApplication(Workspace& ws);
+
+// Loads the inline constant whose marker is at the read position into the
+// result register (or steps over a comment and fetches the next token).
+// Returns the constant's element type (3 for a comment).
+uint8_t LoadInlineConstant(Workspace& ws);
+
+// Moves to the next line of the running defined function, or leaves it.
+int NextFunctionLine(Workspace& ws);
+
+// State 17 and state 15.
+int EndStatement(Workspace& ws);
+int EndLine(Workspace& ws);
+
+// Finds the statement to the right of the one just finished: its header
+// position and length, and its first token byte in the keyword byte (298).
+// Returns true when there is none.
+bool NextStatementOfLine(Workspace& ws, uint32_t* position, uint32_t* length);
+
+// The header of the current line's record that holds a read position.
+uint32_t StatementHeaderBefore(Workspace& ws, uint32_t readPosition);
+
+// The prefix of a traced line's output: the function header when one is
+// pending, else a diamond and five blanks at the start of a line.
+void PrintTracePrefix(Workspace& ws);
+
+// The entry `n` places below the top (0 = the top).
+uint32_t StackEntryOffset(const Workspace& ws, uint32_t n);
+
+// Symbol records: the record of a name token and its fields.
+uint32_t SymbolRecordOfToken(uint16_t token);
+uint8_t SymbolKindOfToken(const Workspace& ws, uint16_t token);
+
+}  // namespace zelk

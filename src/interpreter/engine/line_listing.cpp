@@ -1,0 +1,215 @@
+// Listing a tokenized line: tokens are found by stepping backwards from each
+// record's end, numbered as the executor counts them, and written left to
+// right with the listing's spacing rules.
+#include "interpreter/engine/line_listing.h"
+
+#include <string_view>
+#include <vector>
+
+#include "interpreter/engine/charset.h"
+#include "interpreter/engine/errors.h"
+#include "interpreter/engine/image.h"
+#include "interpreter/engine/number_text.h"
+#include "interpreter/engine/session_output.h"
+#include "interpreter/engine/symbols.h"
+#include "interpreter/engine/tokenizer.h"
+
+namespace zelk {
+
+namespace {
+
+constexpr uint8_t kHeaderLine = 0x04;  // line flags: a function's header line
+constexpr int64_t kCaretLine = 400;    // u16: the output line of the caret
+constexpr uint16_t kNoListingWrap =
+    exec::kAttentionPending | exec::kCaptureOverflow | exec::kFormattingCapture;
+
+// The keywords as the listing writes them.
+constexpr std::string_view kKeywordTexts[kControlKeywordCount] = {
+    ":If",    ":For",     ":While",  ":Repeat",  ":Select",    ":Else",
+    ":ElseIf", ":AndIf",  ":OrIf",   ":Case",    ":CaseList",  ":End",
+    ":EndIf", ":EndFor",  ":EndWhile", ":EndRepeat", ":EndSelect", ":Until",
+    ":Leave", ":Continue", ":GoTo",  ":Return",  ":In",
+};
+
+uint8_t InternalOf(char c) {
+  if (c >= 'A' && c <= 'Z') return uint8_t(ch::kCapitalA + (c - 'A'));
+  if (c >= 'a' && c <= 'z') return uint8_t(ch::kSmallA + (c - 'a'));
+  return ch::kColon;
+}
+
+int KeywordIndex(uint8_t code) {
+  for (int k = 0; k < kControlKeywordCount; ++k)
+    if (ControlKeywordCode(k) == code) return k;
+  return -1;
+}
+
+bool IsConstantMarker(uint8_t byte) {
+  return byte == 3 || byte == 5 || byte == 7 || byte == 9 || byte == 11 || byte == 17;
+}
+
+// A name, keyword or numeric element of `length` characters that would reach
+// ⎕PW moves to a new line with the six-blank indent.
+void WrapBefore(Workspace& ws, uint32_t length) {
+  if (ws.u16(hdr::kExecFlags) & kNoListingWrap) return;
+  if (ws.u8(hdr::kOutputFlags) & outflag::kNoWrap) return;
+  if (uint32_t(ws.u16(hdr::kOutputColumn)) + length >= ws.u16(hdr::kPrintWidthValue))
+    WrapOutputLine(ws);
+}
+
+void WriteNumberText(Workspace& ws) {
+  const uint16_t length = ws.u16(hdr::kNumberTextLength);
+  WrapBefore(ws, length);
+  OutputChars(ws, ws.at(hdr::kNumberText, length), length);
+}
+
+void ListNumericConstant(Workspace& ws, uint8_t marker, int64_t markerAt) {
+  int64_t cursor = markerAt;
+  const uint32_t count = ReadCountBackward(ws, cursor);
+  const int64_t data = SkipInlineConstant(ws, marker, markerAt);
+  for (uint32_t i = 0; i < count; ++i) {
+    if (i > 0) OutputChar(ws, ch::kBlank);
+    if (marker == 5) {
+      const uint32_t word = uint32_t(ws.u8(data + 4 * (i / 32))) << 24 |
+                            uint32_t(ws.u8(data + 4 * (i / 32) + 1)) << 16 |
+                            uint32_t(ws.u8(data + 4 * (i / 32) + 2)) << 8 |
+                            ws.u8(data + 4 * (i / 32) + 3);
+      BitToText(ws, word << (i % 32));
+    } else if (marker == 7) {
+      uint32_t v = 0;
+      for (int b = 0; b < 4; ++b) v = v << 8 | ws.u8(data + 4 * i + b);
+      IntegerToText(ws, int32_t(v));
+    } else {
+      uint64_t bits = 0;
+      for (int b = 0; b < 8; ++b) bits = bits << 8 | ws.u8(data + 8 * i + b);
+      double v;
+      std::memcpy(&v, &bits, 8);
+      DoubleToText(ws, v, 0);
+    }
+    WriteNumberText(ws);
+  }
+}
+
+struct Token {
+  int64_t start;  // first byte
+  int64_t end;    // one past the last byte
+};
+
+}  // namespace
+
+void ListLine(Workspace& ws, uint32_t line) {
+  ws.orU16(hdr::kExecFlags, exec::kFullPrecision);
+  const uint32_t counter = ws.u32(hdr::kTokenCounter);
+  const uint16_t label = ws.u16(line + line::kLabel);
+  const bool longForm = ws.u16(line + line::kFirstRecord) == line::kLongRecord;
+  const int64_t lineEnd = line + int64_t(ws.u32(line + obj::kSize));
+
+  auto markCaret = [&](uint32_t number) {
+    if (number != counter) return;
+    ws.setU16(hdr::kCaretColumn, ws.u16(hdr::kOutputColumn));
+    ws.setU16(kCaretLine, uint16_t(ws.u32(hdr::kOutputLineCounter)));
+  };
+
+  // Indentation by the control-structure nesting level.
+  const int16_t level = ws.i16(line + line::kNestingLevel);
+  if (!(ws.u8(line + obj::kFlags) & kHeaderLine) && level > 0) {
+    const int64_t first = line + line::kFirstRecord + (longForm ? 7 : 3);
+    const bool onlyComment = label == 0 && ws.u16(line + line::kFirstRecord) != 0 &&
+                             StepBackOverToken(ws, line + line::kFirstRecord +
+                                                       ws.u16(line + line::kFirstRecord)) == first &&
+                             ws.u8(line + line::kFirstRecord + ws.u16(line + line::kFirstRecord) - 1) == 3;
+    if (!onlyComment)
+      for (int i = 0; i < 2 * level; ++i) OutputChar(ws, ch::kBlank);
+  }
+  if (label != 0) {
+    SymbolNameText(ws, label);
+    WriteNumberText(ws);
+    OutputChar(ws, ch::kColon);
+  }
+
+  uint32_t number = 0;
+  int64_t header = line + line::kFirstRecord;
+  for (int record = 0;; ++record) {
+    if (header + 2 > lineEnd) RaiseSystemError(ws);
+    uint32_t length = ws.u16(header);
+    int64_t firstToken = header + 3;
+    if (length == line::kLongRecord) {
+      length = ws.u32(header + 2);
+      firstToken = header + 7;
+    }
+    if (length == 0) break;
+    const int64_t recordEnd = header + length;
+    if (recordEnd > lineEnd || firstToken > recordEnd) RaiseSystemError(ws);
+    if (record > 0) {
+      OutputChar(ws, ch::kBlank);
+      OutputChar(ws, ch::kDiamond);
+      OutputChar(ws, ch::kBlank);
+    }
+    std::vector<Token> tokens;
+    for (int64_t p = recordEnd; p > firstToken;) {
+      const int64_t before = StepBackOverToken(ws, p);
+      if (before >= p || before < firstToken) RaiseSystemError(ws);
+      tokens.push_back(Token{before, p});
+      p = before;
+    }
+    const uint32_t base = number;
+    number += uint32_t(tokens.size()) + 1;
+    markCaret(number);  // the record's start marker
+    bool separator = false;
+    for (size_t k = tokens.size(); k-- > 0;) {
+      const Token& t = tokens[k];
+      markCaret(base + uint32_t(k) + 1);
+      const uint8_t last = ws.u8(t.end - 1);
+      const bool firstOfRecord = t.start == firstToken;
+      if (t.end - t.start == 2 && !(last & 1)) {
+        SymbolNameText(ws, uint32_t(ws.u8(t.start)) << 8 | last);
+        if (separator) OutputChar(ws, ch::kBlank);
+        WriteNumberText(ws);
+        separator = true;
+        continue;
+      }
+      if (t.end - t.start > 1 || IsConstantMarker(last)) {
+        switch (last) {
+          case 3:
+            ListComment(ws, t.end - 1);
+            break;
+          case 11:
+            ListQuotedString(ws, separator, t.end - 1);
+            break;
+          case 17:
+            ListDoubleQuotedString(ws, separator, t.end - 1);
+            break;
+          default:
+            if (separator) OutputChar(ws, ch::kBlank);
+            ListNumericConstant(ws, last, t.end - 1);
+            break;
+        }
+        separator = true;
+        continue;
+      }
+      const uint8_t code = last >> 1;
+      const int keyword = KeywordIndex(code);
+      if (keyword >= 0) {
+        if (!firstOfRecord) OutputChar(ws, ch::kBlank);
+        const std::string_view text = kKeywordTexts[keyword];
+        WrapBefore(ws, uint32_t(text.size()));
+        for (char c : text) OutputChar(ws, InternalOf(c));
+        const bool lastOfRecord = k == 0;
+        const bool commentNext = k > 0 && ws.u8(tokens[k - 1].end - 1) == 3 &&
+                                 tokens[k - 1].end - tokens[k - 1].start > 1;
+        if (!lastOfRecord && !commentNext) {
+          OutputChar(ws, ch::kBlank);
+          separator = false;
+        }
+        continue;
+      }
+      WrapBefore(ws, 1);
+      OutputChar(ws, code >= 103 && code <= 111 ? uint8_t(code + ch::kExtendedGlyphFold) : code);
+      separator = code == ch::kQuad;
+    }
+    header = recordEnd;
+  }
+  OutputChar(ws, ch::kNewline);
+  ws.clearU16(hdr::kExecFlags, exec::kFullPrecision);
+}
+
+}  // namespace zelk

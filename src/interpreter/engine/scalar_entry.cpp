@@ -1,0 +1,122 @@
+// The scalar-function entry: conformability, result type and shape, and the
+// retry in floating point after an integer overflow.
+#include "interpreter/engine/scalar_entry.h"
+
+#include "interpreter/engine/dispatch.h"
+#include "interpreter/engine/errors.h"
+#include "interpreter/engine/executor.h"
+#include "interpreter/engine/heap.h"
+#include "interpreter/engine/image.h"
+#include "interpreter/engine/stack.h"
+
+namespace zelk {
+
+namespace {
+
+constexpr ScalarApplication kScalarApplication{nullptr, nullptr, nullptr, nullptr};
+
+uint32_t DescriptorObject(const Workspace& ws, int64_t descriptor) {
+  return ws.u32(ws.u32(descriptor + desc::kHolderPointer));
+}
+
+uint8_t ResultType(uint32_t property, uint8_t argumentTypes, bool integerFromFloat) {
+  if (property & prop::kFloatResult) return etype::kFloat;
+  if (property & prop::kBooleanResult) return etype::kBoolean;
+  if (argumentTypes > etype::kInteger && !integerFromFloat) return etype::kFloat;
+  return etype::kInteger;
+}
+
+// Allocates the result shaped like the object the descriptor covers.
+void AllocateShapedLike(Workspace& ws, int64_t descriptor, uint8_t type) {
+  const uint32_t source = DescriptorObject(ws, descriptor);
+  const uint32_t rank = ArrayRank(ws, source);
+  const uint64_t count = ElementCount(ws, source);
+  const uint32_t shape = AllocateArray(ws, int64_t(count), 4 * rank, type);
+  // The allocation may have moved the argument: read its shape afresh.
+  const uint32_t moved = DescriptorObject(ws, descriptor);
+  for (uint32_t i = 0; i < rank; ++i)
+    ws.setU32(shape + 4 * i, ws.u32(moved + obj::kShape + 4 * i));
+}
+
+// Runs the applier, redoing the whole application once in floating point
+// when an integer result overflows.
+int ApplyWithRetry(Workspace& ws, ScalarApplier apply, int64_t shapeSource, uint8_t type,
+                   bool monadic) {
+  if (apply == nullptr) RaiseNonceError(ws);
+  AllocateShapedLike(ws, shapeSource, type);
+  const bool empty = (ws.u8(hdr::kRightDescriptor + desc::kShapeFlags) & desc::kEmpty) ||
+                     (!monadic && (ws.u8(hdr::kLeftDescriptor + desc::kShapeFlags) & desc::kEmpty));
+  if (empty || apply(ws) == 0) return xstate::kCompleteApplication;
+  DiscardResultAndRewind(ws);
+  AllocateShapedLike(ws, shapeSource, etype::kFloat);
+  if (apply(ws) != 0) RaiseDomainError(ws);
+  return xstate::kCompleteApplication;
+}
+
+}  // namespace
+
+const ScalarApplication& CurrentScalarApplication() { return kScalarApplication; }
+
+uint32_t DiscardResultAndRewind(Workspace& ws) {
+  const uint32_t property = ws.u32(hdr::kPropertyWord) | prop::kFloatResult;
+  ws.setU32(hdr::kPropertyWord, property);
+  const StackEntry top = PopStackEntry(ws);
+  if ((top.tag & entry::kOwns) && top.value != 0) ReleaseObject(ws, top.value);
+  for (int64_t d : {hdr::kLeftDescriptor, hdr::kRightDescriptor}) {
+    ws.setU32(d + desc::kBitsLeft, 0);
+    ws.setU32(d + desc::kCursor, ws.u32(d + desc::kFirstElement));
+  }
+  return property;
+}
+
+int ApplyMonadicScalarFunction(Workspace& ws, uint32_t property) {
+  const ScalarApplication& apply = CurrentScalarApplication();
+  const uint8_t type = ws.u8(hdr::kRightDescriptor + desc::kType);
+  if (type == etype::kNested) {
+    if (apply.monadicNested == nullptr) RaiseNonceError(ws);
+    return apply.monadicNested(ws) == 0 ? xstate::kCompleteApplication
+                                        : (RaiseDomainError(ws), 0);
+  }
+  const bool integerFromFloat = (property & prop::kIntegerFromFloat) &&
+                                ws.u8(hdr::kLeftDescriptor + desc::kType) == 0;
+  return ApplyWithRetry(ws, apply.monadic, hdr::kRightDescriptor,
+                        ResultType(property, type, integerFromFloat), true);
+}
+
+int ApplyDyadicScalarFunction(Workspace& ws, uint32_t property) {
+  const int64_t left = hdr::kLeftDescriptor;
+  const int64_t right = hdr::kRightDescriptor;
+  const uint8_t leftFlags = ws.u8(left + desc::kShapeFlags);
+  const uint8_t rightFlags = ws.u8(right + desc::kShapeFlags);
+  if (!(leftFlags & desc::kSingle) && !(rightFlags & desc::kSingle)) {
+    const uint32_t l = DescriptorObject(ws, left);
+    const uint32_t r = DescriptorObject(ws, right);
+    const uint32_t rank = ArrayRank(ws, l);
+    if (rank != ArrayRank(ws, r)) RaiseRankError(ws);
+    for (uint32_t i = 0; i < rank; ++i)
+      if (ws.u32(l + obj::kShape + 4 * i) != ws.u32(r + obj::kShape + 4 * i))
+        RaiseLengthError(ws);
+  }
+  int64_t source = right;
+  if ((rightFlags & desc::kSingle) && !(leftFlags & desc::kOwnItem)) {
+    source = left;
+    if ((leftFlags & desc::kSingle) && !(rightFlags & desc::kOwnItem)) {
+      const bool rightHigher = ArrayRank(ws, DescriptorObject(ws, right)) >
+                               ArrayRank(ws, DescriptorObject(ws, left));
+      source = rightHigher ? right : left;
+    }
+  }
+  const uint8_t leftType = ws.u8(left + desc::kType);
+  const uint8_t rightType = ws.u8(right + desc::kType);
+  const ScalarApplication& apply = CurrentScalarApplication();
+  if (leftType == etype::kNested || rightType == etype::kNested) {
+    if (apply.dyadicNested == nullptr) RaiseNonceError(ws);
+    CompactWorkspace(ws);
+    return apply.dyadicNested(ws) == 0 ? xstate::kCompleteApplication
+                                       : (RaiseDomainError(ws), 0);
+  }
+  return ApplyWithRetry(ws, apply.dyadic, source,
+                        ResultType(property, uint8_t(leftType | rightType), false), false);
+}
+
+}  // namespace zelk
