@@ -6,10 +6,16 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <pthread.h>
+
+#include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 
+#include "interpreter/commands/workspace_startup.h"
 #include "interpreter/engine/header.h"
+#include "interpreter/engine/interpreter_loop.h"
 #include "interpreter/engine/recovery.h"
 #include "interpreter/sysfn/unicode_map.h"
 #include "support/test_workspace.h"
@@ -186,6 +192,31 @@ TEST_F(TerminalTaskTest, InterruptedReadReturnsFalse) {
   // The attention is already pending: the line counts as interrupted.
   EXPECT_FALSE(task->ReadTaskLine(line));
   EXPECT_TRUE(line.empty());
+}
+
+// Ctrl-C while the session waits for a line: the read ends, the pass ends
+// quietly and a fresh prompt reads the next line.
+TEST_F(TerminalTaskTest, InterruptAtThePromptGivesAFreshPrompt) {
+  Workspace session(size_t(1) << 20);
+  TerminalOptions options;
+  options.inputFd = fds[0];
+  options.output = output;
+  task = std::make_unique<TerminalTask>(session, options);
+  session.services = task.get();
+  task->CatchInterruptSignal();
+  const pthread_t reader = pthread_self();
+  std::thread user([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    pthread_kill(reader, SIGINT);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    Type("\xE2\x8D\x9D after\n");
+    EndInput();
+  });
+  EXPECT_EQ(RunInterpreterTask(session, TaskStartSettings{}), 0);
+  user.join();
+  EXPECT_EQ(Screen(), "CLEAR WS\n      \n      \xE2\x8D\x9D after\n");
+  session.services = nullptr;
+  task.reset();
 }
 
 }  // namespace
