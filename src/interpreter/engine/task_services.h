@@ -28,9 +28,11 @@ class TaskServices {
   virtual void FlushTaskOutput() {}
 
   // --- session input --------------------------------------------------------
-  // Flushes output and reads one input line into `line`.  Returns false when
-  // the read was interrupted.  At the end of input the session ends: the
-  // implementation throws EndSession.
+  // Flushes output and reads one input line into `line`: what the user typed
+  // after the text already on the session line (the prompt), which
+  // GetTaskCurrentLine gives.  Returns false when the read was interrupted.
+  // At the end of input the session ends: the implementation throws
+  // EndSession.
   virtual bool ReadTaskLine(std::string& line) = 0;
   // Waits for one key and returns its internal code.
   virtual int ReadTaskKey() { return 3; }
