@@ -6,11 +6,9 @@
 #include <ctime>
 
 #include "interpreter/commands/workspace_startup.h"
-#include "interpreter/engine/errors.h"
 #include "interpreter/engine/header.h"
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/interpreter_loop.h"
-#include "interpreter/engine/recovery.h"
 #include "interpreter/engine/task_services.h"
 
 namespace zelk {
@@ -48,19 +46,6 @@ std::tm LocalNow() {
 }
 
 }  // namespace
-
-// Provisional: the read-execute loop owns HandleInterrupt and its definition
-// replaces this weak one as soon as it is linked in.  Until then an attention
-// ends an idle pass quietly and raises INTERRUPT during execution.
-[[gnu::weak]] void HandleInterrupt(Workspace& ws) {
-  constexpr int kLeaveExecutor = 18;
-  ws.setU16(hdr::kPollCountdown, ws.u16(hdr::kPollReload));
-  ws.setU8(hdr::kOutputFlags, 0);
-  ws.clearU16(hdr::kExecFlags, exec::kFormattingCapture | exec::kFullPrecision);
-  if (!(ws.u16(hdr::kExecFlags) & exec::kLineExecuting))
-    throw RecoveryJump{RecoveryPoint::Execution, kLeaveExecutor};
-  RaiseInterrupt(ws, ws.u16(hdr::kExecFlags));
-}
 
 // --- attentions -----------------------------------------------------------------
 

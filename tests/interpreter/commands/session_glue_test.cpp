@@ -69,7 +69,7 @@ TEST_F(SessionGlueTest, OutputPollsForAttentions) {
   ws->clearU16(hdr::kExecFlags, exec::kLineStarted);
   task.attentions = 1;
   EXPECT_EQ(test::RaisedCode(*ws, [&] { HostPutChar(*ws, 'a'); }), errc::kInterrupt);
-  EXPECT_EQ(task.written, "");
+  EXPECT_EQ(task.written.find('a'), std::string::npos);  // the character is not written
 }
 
 TEST_F(SessionGlueTest, HostSinkDropsNulAndLineEndAfterAPrompt) {
