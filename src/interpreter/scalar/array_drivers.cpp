@@ -1,0 +1,351 @@
+// The scalar-function array drivers: the choice between a typed loop and the
+// element loop, the typed loops that belong to the drivers themselves (boolean
+// words, characters, not, boolean to integer, float to integer), and the
+// element loop over the extended-precision value slots.
+//
+// Every loop here leaves the bits after the last element of a boolean result
+// zero, and ticks the attention countdown once per 65536 elements.
+#include "interpreter/scalar/array_drivers.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "interpreter/engine/descriptors.h"
+#include "interpreter/engine/errors.h"
+#include "interpreter/engine/header.h"
+#include "interpreter/engine/image.h"
+#include "interpreter/scalar/attention_poll.h"
+#include "interpreter/scalar/boolean_kernels.h"
+#include "interpreter/scalar/double_kernels.h"
+#include "interpreter/scalar/scalar_tables.h"
+#include "interpreter/scalar/type_conversion.h"
+
+namespace zelk {
+
+namespace {
+
+constexpr int64_t kLeft = hdr::kLeftDescriptor;
+constexpr int64_t kRight = hdr::kRightDescriptor;
+constexpr int64_t kResult = hdr::kResultDescriptor;
+
+inline uint32_t LoadWord(const uint8_t* p) {
+  uint32_t w;
+  std::memcpy(&w, p, 4);
+  return w;
+}
+inline void StoreWord(uint8_t* p, uint32_t w) { std::memcpy(p, &w, 4); }
+inline int32_t LoadInt(const uint8_t* p) {
+  int32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+inline double LoadDouble(const uint8_t* p) {
+  double v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
+
+uint32_t SymbolCode(const TypedLoopCall& call) { return (call.symbolTimesFour / 4) & 0x7F; }
+
+// Counts elements done and ticks the attention countdown every 65536.
+class AttentionTicker {
+ public:
+  explicit AttentionTicker(Workspace& ws) : ws_(ws) {}
+  void Done(int64_t elements) {
+    untilTick_ -= elements;
+    while (untilTick_ <= 0) {
+      TickAttentionCountdown(ws_);
+      untilTick_ += kElementsPerPollTick;
+    }
+  }
+
+ private:
+  Workspace& ws_;
+  int64_t untilTick_ = kElementsPerPollTick;
+};
+
+BooleanWordKernel BooleanWordKernelFor(uint16_t code) {
+  switch (code) {
+    case 0x110F: return BooleanWordOr;
+    case 0x1110: return BooleanWordNand;
+    case 0x1111: return BooleanWordAnd;
+    case 0x1112: return BooleanWordNor;
+    case 0x1113: return BooleanWordEqual;
+    case 0x1114: return BooleanWordNotEqual;
+    case 0x1115: return BooleanWordGreaterEqual;
+    case 0x1116: return BooleanWordLess;
+    case 0x1117: return BooleanWordGreater;
+    case 0x1118: return BooleanWordLessEqual;
+    default: return nullptr;
+  }
+}
+
+// 2050: boolean with boolean into boolean, a word at a time.
+int BooleanWordsLoop(Workspace& ws, TypedLoopCall& call) {
+  const BooleanWordKernel kernel = BooleanWordKernelFor(BooleanKernelTable[SymbolCode(call)]);
+  if (kernel == nullptr) return typedloop::kNotHandled;
+  const bool leftSingle = call.leftStep == 0;
+  const bool rightSingle = call.rightStep == 0;
+  const uint32_t leftSpread = leftSingle ? SpreadTopBit(LoadWord(call.left)) : 0;
+  const uint32_t rightSpread = rightSingle ? SpreadTopBit(LoadWord(call.right)) : 0;
+  AttentionTicker ticker(ws);
+  for (int64_t remaining = call.count; remaining > 0; remaining -= 32) {
+    uint32_t word = leftSingle ? leftSpread : LoadWord(call.left);
+    const uint32_t right = rightSingle ? rightSpread : LoadWord(call.right);
+    call.left += call.leftStep;
+    call.right += call.rightStep;
+    kernel(word, right);
+    StoreWord(call.result, KeepFirstBits(word, remaining));
+    call.result += 4;
+    ticker.Done(32);
+  }
+  return typedloop::kDone;
+}
+
+// 2054: characters compared with numbers: never equal.
+int CharacterWithNumberLoop(Workspace& ws, TypedLoopCall& call) {
+  if (call.flags & loopflag::kBooleanArgumentsOnly) RaiseDomainError(ws);
+  const uint32_t word = SymbolCode(call) == scalarsym::kNotEqual ? 0xFFFFFFFFu : 0;
+  AttentionTicker ticker(ws);
+  for (int64_t remaining = call.count; remaining > 0; remaining -= 32) {
+    StoreWord(call.result, KeepFirstBits(word, remaining));
+    call.result += 4;
+    ticker.Done(32);
+  }
+  return typedloop::kDone;
+}
+
+// 2055: character equality (= and ≠ only), packed as it goes.
+int CharacterEqualityLoop(Workspace& ws, TypedLoopCall& call) {
+  const uint32_t symbol = SymbolCode(call);
+  if (symbol != scalarsym::kEqual && symbol != scalarsym::kNotEqual)
+    return typedloop::kNotHandled;
+  const uint32_t invert = symbol == scalarsym::kNotEqual ? 0xFFFFFFFFu : 0;
+  AttentionTicker ticker(ws);
+  for (int64_t remaining = call.count; remaining > 0; remaining -= 32) {
+    const int n = int(std::min<int64_t>(32, remaining));
+    uint32_t word = 0;
+    for (int k = 0; k < n; ++k) {
+      word = (word << 1) | uint32_t(*call.left == *call.right);
+      call.left += call.leftStep;
+      call.right += call.rightStep;
+    }
+    word <<= (32 - n) & 31;
+    StoreWord(call.result, KeepFirstBits(word ^ invert, n));
+    call.result += 4;
+    ticker.Done(n);
+  }
+  return typedloop::kDone;
+}
+
+// 2058: ~ of a boolean argument, a word at a time.
+int NotBooleanLoop(Workspace& ws, TypedLoopCall& call) {
+  if (SymbolCode(call) != scalarsym::kNot) return typedloop::kNotHandled;
+  AttentionTicker ticker(ws);
+  for (int64_t remaining = call.count; remaining > 0; remaining -= 32) {
+    StoreWord(call.result, KeepFirstBits(~LoadWord(call.right), remaining));
+    call.right += call.rightStep;
+    call.result += 4;
+    ticker.Done(32);
+  }
+  return typedloop::kDone;
+}
+
+// 2060: ~ of an integer or float argument, packed 32 elements at a time;
+// DOMAIN ERROR for a value other than 0 and 1.
+int NotNumberLoop(Workspace& ws, TypedLoopCall& call) {
+  if (SymbolCode(call) != scalarsym::kNot) return typedloop::kNotHandled;
+  AttentionTicker ticker(ws);
+  for (int64_t remaining = call.count; remaining > 0; remaining -= 32) {
+    const uint32_t packed =
+        FetchBooleanWord(ws, call.rightStep, remaining, call.rightType, call.right);
+    StoreWord(call.result, KeepFirstBits(~packed, remaining));
+    call.result += 4;
+    ticker.Done(32);
+  }
+  return typedloop::kDone;
+}
+
+// 2059: a boolean argument with an integer result.
+int BooleanToIntegerLoop(Workspace& ws, TypedLoopCall& call) {
+  int32_t whenZero = 0, whenOne = 0;
+  switch (SymbolCode(call)) {
+    case scalarsym::kZero: whenZero = 0; whenOne = 0; break;
+    case scalarsym::kPlus:
+    case scalarsym::kTimes:
+    case scalarsym::kCeiling:
+    case scalarsym::kFloor:
+    case scalarsym::kResidue: whenZero = 0; whenOne = 1; break;
+    case scalarsym::kMinus: whenZero = 0; whenOne = -1; break;
+    case scalarsym::kBinomial: whenZero = 1; whenOne = 1; break;
+    default: return typedloop::kNotHandled;  // roll and the rest: the element loop
+  }
+  AttentionTicker ticker(ws);
+  uint32_t word = 0;
+  for (int64_t i = 0; i < call.count; ++i) {
+    if (i % 32 == 0 && (i == 0 || call.rightStep != 0)) {
+      word = LoadWord(call.right);
+      call.right += call.rightStep;
+    }
+    const uint32_t bit = call.rightStep == 0 ? word >> 31 : (word >> (31 - i % 32)) & 1;
+    const int32_t value = bit ? whenOne : whenZero;
+    std::memcpy(call.result, &value, 4);
+    call.result += 4;
+    ticker.Done(1);
+  }
+  return typedloop::kDone;
+}
+
+// Whether a double is exactly a 32-bit integer.
+bool FitsInteger(double d, int32_t& out) {
+  if (!(d >= -2147483648.0 && d <= 2147483647.0) || d != std::floor(d)) return false;
+  out = int32_t(d);
+  return true;
+}
+
+// 2091: a float argument with an integer result (monadic ⌊ ⌈ ×).  A floor or
+// ceiling outside the 32-bit range answers 4: the caller redoes it in floats.
+int FloatToIntegerLoop(Workspace& ws, TypedLoopCall& call) {
+  const uint32_t symbol = SymbolCode(call);
+  if (symbol != scalarsym::kFloor && symbol != scalarsym::kCeiling &&
+      symbol != scalarsym::kTimes)
+    return typedloop::kNotHandled;
+  AttentionTicker ticker(ws);
+  for (int64_t i = 0; i < call.count; ++i) {
+    const double x = LoadDouble(call.right);
+    call.right += call.rightStep;
+    int32_t value;
+    if (symbol == scalarsym::kTimes) {
+      value = x > 0 ? 1 : x < 0 ? -1 : 0;
+    } else {
+      const double rounded = symbol == scalarsym::kFloor ? TolerantFloor(ws, x)
+                                                         : TolerantCeiling(ws, x);
+      if (!FitsInteger(rounded, value)) return 4;
+    }
+    std::memcpy(call.result, &value, 4);
+    call.result += 4;
+    ticker.Done(1);
+  }
+  return typedloop::kDone;
+}
+
+// Bytes of data an argument supplies to a typed loop over `count` elements.
+int64_t RunBytes(uint8_t type, uint32_t step, int64_t count) {
+  if (step == 0) return type == etype::kFloat ? 8 : type == etype::kCharacter ? 1 : 4;
+  if (type == etype::kBoolean) return 4 * ((count + 31) / 32);
+  return int64_t(step) * count;
+}
+
+// A checked pointer to the data at a descriptor's cursor, covering the run.
+const uint8_t* CursorPointer(Workspace& ws, int64_t d, int64_t count) {
+  const uint32_t object = ws.u32(ws.u32(d + desc::kHolderPointer));
+  const uint8_t type = ws.u8(d + desc::kType);
+  return ws.at(int64_t(object) + ws.u32(d + desc::kCursor),
+               RunBytes(type, ws.u32(d + desc::kStride), count));
+}
+
+// The step a typed loop uses: booleans move a word at a time.
+uint32_t LoopStep(Workspace& ws, int64_t d) {
+  const uint32_t stride = ws.u32(d + desc::kStride);
+  return stride;
+}
+
+TypedLoopCall PrepareCall(Workspace& ws, bool dyadic) {
+  TypedLoopCall call;
+  const uint32_t property = ws.u32(hdr::kPropertyWord);
+  call.count = ws.u32(kResult + desc::kCount);
+  call.symbolTimesFour = ws.u32(hdr::kSymbolCode);
+  const uint8_t rightFlags = ws.u8(kRight + desc::kShapeFlags);
+  const uint32_t leftFlagBits = dyadic ? ws.u8(kLeft + desc::kShapeFlags) : (property >> 24);
+  call.flags = rightFlags | (leftFlagBits & 0xFF) << 8 | (property & 0xFFFF) << 16;
+  call.rightType = ws.u8(kRight + desc::kType);
+  call.rightStep = LoopStep(ws, kRight);
+  call.right = CursorPointer(ws, kRight, call.count);
+  if (dyadic) {
+    call.leftType = ws.u8(kLeft + desc::kType);
+    call.leftStep = LoopStep(ws, kLeft);
+    call.left = CursorPointer(ws, kLeft, call.count);
+  }
+  const uint8_t resultType = ws.u8(kResult + desc::kType);
+  const uint32_t resultStep = resultType == etype::kFloat ? 8 : resultType == etype::kCharacter ? 1 : 4;
+  const uint32_t object = ws.u32(ws.u32(kResult + desc::kHolderPointer));
+  call.result = ws.at(int64_t(object) + ws.u32(kResult + desc::kCursor),
+                      RunBytes(resultType, resultStep, call.count));
+  return call;
+}
+
+int DyadicElementLoop(Workspace& ws) {
+  const ElementKernel kernel = DyadicElementKernel(ws);
+  AttentionTicker ticker(ws);
+  for (;;) {
+    NextElementAsExtended(ws, kLeft);
+    NextElementAsExtended(ws, kRight);
+    kernel(ws);
+    const int stored = StoreResultElement(ws);
+    if (stored == 4) return 0;
+    if (stored != 0) return 4;
+    ticker.Done(1);
+  }
+}
+
+int MonadicElementLoop(Workspace& ws) {
+  const ElementKernel kernel = MonadicElementKernel(ws);
+  AttentionTicker ticker(ws);
+  for (;;) {
+    NextElementAsExtended(ws, kRight);
+    kernel(ws);
+    const int stored = StoreResultElement(ws);
+    if (stored == 4) return 0;
+    if (stored != 0) return 4;
+    ticker.Done(1);
+  }
+}
+
+}  // namespace
+
+TypedLoop TypedLoopForCode(uint16_t loopCode) {
+  switch (loopCode) {
+    case loopcode::kBooleanWords: return BooleanWordsLoop;
+    case loopcode::kCharacterWithNumber: return CharacterWithNumberLoop;
+    case loopcode::kCharacterEquality: return CharacterEqualityLoop;
+    case loopcode::kNotBoolean: return NotBooleanLoop;
+    case loopcode::kBooleanToInteger: return BooleanToIntegerLoop;
+    case loopcode::kNotNumber: return NotNumberLoop;
+    case loopcode::kFloatToInteger: return FloatToIntegerLoop;
+    // The integer, comparison and floating-point typed loops: the element
+    // loop serves their combinations until they are in.
+    default: return nullptr;
+  }
+}
+
+int ApplyScalarDyadic(Workspace& ws) {
+  if ((ws.u8(kLeft + desc::kShapeFlags) | ws.u8(kRight + desc::kShapeFlags)) & desc::kEmpty)
+    return 0;
+  if (!(ws.u8(hdr::kModeFlags) & kForceElementLoop)) {
+    const uint16_t code = DyadicLoopCode(ws.u8(kRight + desc::kType), ws.u8(kLeft + desc::kType),
+                                         ws.u8(kResult + desc::kType));
+    const TypedLoop loop = TypedLoopForCode(code);
+    if (loop != nullptr) {
+      TypedLoopCall call = PrepareCall(ws, true);
+      const int status = loop(ws, call);
+      if (status != typedloop::kNotHandled) return status;
+    }
+  }
+  return DyadicElementLoop(ws);
+}
+
+int ApplyScalarMonadic(Workspace& ws) {
+  if (ws.u8(kRight + desc::kShapeFlags) & desc::kEmpty) return 0;
+  const uint16_t code =
+      MonadicLoopCode(ws.u8(kRight + desc::kType), ws.u8(kResult + desc::kType));
+  const TypedLoop loop = TypedLoopForCode(code);
+  if (loop != nullptr) {
+    TypedLoopCall call = PrepareCall(ws, false);
+    const int status = loop(ws, call);
+    if (status != typedloop::kNotHandled) return status;
+  }
+  return MonadicElementLoop(ws);
+}
+
+}  // namespace zelk

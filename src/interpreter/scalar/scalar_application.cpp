@@ -1,0 +1,346 @@
+// Scalar function application: the result type rule, conformance and shape
+// source, the walk through nested arrays, and the axis form.
+#include "interpreter/scalar/scalar_application.h"
+
+#include <cstring>
+
+#include "interpreter/engine/descriptors.h"
+#include "interpreter/engine/errors.h"
+#include "interpreter/engine/header.h"
+#include "interpreter/engine/heap.h"
+#include "interpreter/engine/image.h"
+#include "interpreter/engine/stack.h"
+#include "interpreter/scalar/array_drivers.h"
+#include "interpreter/scalar/scalar_tables.h"
+#include "interpreter/structural/building_blocks.h"
+
+namespace zelk {
+
+namespace {
+
+constexpr int64_t kLeft = hdr::kLeftDescriptor;
+constexpr int64_t kRight = hdr::kRightDescriptor;
+constexpr int64_t kResult = hdr::kResultDescriptor;
+
+constexpr uint32_t kFloatResult = 0x10;
+constexpr uint32_t kBooleanResult = 0x04;
+constexpr uint32_t kMonadicIntegerResult = 0x80;
+constexpr uint32_t kSimplifyNested = 0x20000;
+// Masks that make the item set-up refuse characters for functions that need
+// numbers: the right argument's bit, and both bits for the left.
+constexpr uint32_t kRightItemMask = 0x100;
+constexpr uint32_t kLeftItemMask = 0x300;
+// Descriptor flag: the cursor was placed by the caller and is not rewound.
+constexpr uint8_t kPlacedByCaller = 0x02;
+constexpr int16_t kFreshNestingBudget = 100;
+// An empty result's prototype item needs this much room in the scratch area.
+constexpr int64_t kPrototypeRoom = 256;
+// A boolean scalar 0: tag word, size, type byte and shape length, one data word.
+constexpr uint32_t kZeroScalarBytes = 16;
+
+uint32_t DescribedObject(const Workspace& ws, int64_t d) {
+  return ws.u32(ws.u32(d + desc::kHolderPointer));
+}
+
+bool IsSingle(const Workspace& ws, int64_t d) {
+  return (ws.u8(d + desc::kShapeFlags) & desc::kSingle) != 0;
+}
+bool IsOwnItem(const Workspace& ws, int64_t d) {
+  return (ws.u8(d + desc::kShapeFlags) & desc::kOwnItem) != 0;
+}
+
+// Rank of what a descriptor stands for: a simple argument used as its own
+// item is a scalar.
+uint32_t DescribedRank(const Workspace& ws, int64_t d) {
+  return IsOwnItem(ws, d) ? 0 : ArrayRank(ws, DescribedObject(ws, d));
+}
+
+void TakeBudgetUnit(Workspace& ws) {
+  const int16_t budget = ws.i16(hdr::kNestingBudget);
+  if (budget < 1) RaiseDepthLimit(ws);
+  ws.setI16(hdr::kNestingBudget, int16_t(budget - 1));
+}
+void GiveBudgetUnit(Workspace& ws) {
+  ws.setI16(hdr::kNestingBudget, int16_t(ws.i16(hdr::kNestingBudget) + 1));
+}
+
+// Allocates the result with the count and shape of what the descriptor covers
+// (a scalar for an own item) and copies the shape.  Returns the object.
+uint32_t AllocateShapedLike(Workspace& ws, int64_t source, uint8_t type) {
+  const uint32_t rank = DescribedRank(ws, source);
+  const uint64_t count = rank == 0 ? 1 : ElementCount(ws, DescribedObject(ws, source));
+  const uint32_t shape = AllocateArray(ws, int64_t(count), 4 * rank, type);
+  // Compaction may have moved the argument: find it again.
+  const uint32_t object = DescribedObject(ws, source);
+  if (rank != 0)
+    std::memmove(ws.at(shape, 4 * rank), ws.at(object + obj::kShape, 4 * rank), 4 * rank);
+  return shape - obj::kShape;
+}
+
+// Sets an argument descriptor back to its first element, unless its position
+// belongs to the caller or it stands for a single element of a larger array.
+void RewindArgument(Workspace& ws, int64_t d) {
+  const uint8_t flags = ws.u8(d + desc::kShapeFlags);
+  if (flags & (kPlacedByCaller | desc::kOwnItem)) return;
+  ws.setU16(d + desc::kBitsLeft, 0);
+  ws.setU32(d + desc::kCursor, ws.u32(d + desc::kFirstElement));
+}
+
+// The item words of a nested object and their count.
+int64_t ItemTable(const Workspace& ws, uint32_t object) {
+  return int64_t(object) + obj::kShape + ws.u16(object + obj::kRankBytes);
+}
+
+// = and ≠ give simple results when every item is a simple scalar.
+void SimplifyIfScalarItems(Workspace& ws, uint32_t object) {
+  const uint64_t count = ElementCount(ws, object);
+  if (count == 0) return;
+  const uint8_t common = CommonScalarItemType(ws, uint32_t(count), ItemTable(ws, object), object);
+  if (common != etype::kNested) BuildSimpleFromScalarItems(ws, common, object, 0);
+}
+
+// Writes an empty result's prototype item at the scratch top: the zero
+// structure of the nested source's prototype, or a boolean scalar 0.
+void WriteEmptyResultPrototype(Workspace& ws, int64_t source) {
+  const int64_t top = ws.u32(hdr::kScratchTop);
+  const int64_t room = int64_t(ws.u32(hdr::kSaveStackPointer)) - top;
+  if (room < kPrototypeRoom) RaiseWsFull(ws);
+  if (ws.u8(source + desc::kType) == etype::kNested) {
+    const uint32_t object = DescribedObject(ws, source);
+    const int64_t stored = ItemTable(ws, object) + 4 * int64_t(ElementCount(ws, object));
+    if (int64_t(object) + ws.u32(object + obj::kSize) - stored >= 12) {
+      int64_t position = top;
+      BuildZeroPrototype(ws, room - kPrototypeRoom / 2, position, uint32_t(stored));
+      ws.setU32(hdr::kScratchTop, uint32_t(position));
+      return;
+    }
+  }
+  ws.setU32(top, 0);
+  ws.setU32(top + obj::kSize, kZeroScalarBytes);
+  ws.setU8(top + obj::kType, etype::kBoolean);
+  ws.setU8(top + obj::kZero, 0);
+  ws.setU16(top + obj::kRankBytes, 0);
+  ws.setU32(top + obj::kShape, 0);
+  ws.setU32(hdr::kScratchTop, uint32_t(top + kZeroScalarBytes));
+}
+
+// One item of a dyadic walk whose two items are simple: its own result type,
+// and its own retry in floating point after an integer overflow.
+void ApplyToSimpleItems(Workspace& ws) {
+  for (;;) {
+    const int64_t source = ConformAndChooseShapeSource(ws);
+    const uint8_t type = ScalarResultTypeByRule(ws.u32(hdr::kPropertyWord),
+                                                ws.u8(kLeft + desc::kType),
+                                                ws.u8(kRight + desc::kType));
+    const uint32_t itemStart = ws.u32(hdr::kScratchTop);
+    AllocateShapedLike(ws, source, type);
+    if (ApplyScalarDyadic(ws) == 0) return;
+    ws.setU32(hdr::kPropertyWord, ws.u32(hdr::kPropertyWord) | kFloatResult);
+    ws.setU32(hdr::kScratchTop, itemStart);
+    RewindArgument(ws, kLeft);
+    RewindArgument(ws, kRight);
+  }
+}
+
+void ApplyToSimpleItem(Workspace& ws) {
+  for (;;) {
+    const uint8_t type =
+        ScalarResultTypeByRule(ws.u32(hdr::kPropertyWord), 0, ws.u8(kRight + desc::kType));
+    const uint32_t itemStart = ws.u32(hdr::kScratchTop);
+    AllocateShapedLike(ws, kRight, type);
+    if (ApplyScalarMonadic(ws) == 0) return;
+    ws.setU32(hdr::kPropertyWord, ws.u32(hdr::kPropertyWord) | kFloatResult);
+    ws.setU32(hdr::kScratchTop, itemStart);
+    RewindArgument(ws, kRight);
+  }
+}
+
+// Enters walk mode around `walk`; an error leaves walk mode before it goes on
+// to the error processor, so that the next allocation is an ordinary one.
+template <typename Walk>
+void InWalkMode(Workspace& ws, uint32_t resultEntry, Walk walk) {
+  BeginScratchBuild(ws);
+  ws.setI16(hdr::kNestingBudget, kFreshNestingBudget);
+  try {
+    walk();
+  } catch (...) {
+    ws.clearU8(hdr::kModeFlags, uint8_t(mode::kScratchAllocation | kForceElementLoop));
+    throw;
+  }
+  EndScratchBuild(ws, ws.u32(resultEntry + entry::kValue));
+  ws.clearU8(hdr::kModeFlags, kForceElementLoop);
+}
+
+}  // namespace
+
+uint8_t ScalarResultTypeByRule(uint32_t property, uint8_t leftType, uint8_t rightType) {
+  if (property & kFloatResult) return etype::kFloat;
+  if (property & kBooleanResult) return etype::kBoolean;
+  const uint8_t both = uint8_t(leftType | rightType);
+  if (both > etype::kInteger && (!(property & kMonadicIntegerResult) || leftType != 0))
+    return etype::kFloat;
+  return etype::kInteger;
+}
+
+int64_t ConformAndChooseShapeSource(Workspace& ws) {
+  const bool leftSingle = IsSingle(ws, kLeft);
+  const bool rightSingle = IsSingle(ws, kRight);
+  if (!leftSingle && !rightSingle) {
+    const uint32_t left = DescribedObject(ws, kLeft);
+    const uint32_t right = DescribedObject(ws, kRight);
+    const uint32_t rank = DescribedRank(ws, kLeft);
+    if (rank != DescribedRank(ws, kRight)) RaiseRankError(ws);
+    for (uint32_t k = 0; k < rank; ++k)
+      if (ws.u32(left + obj::kShape + 4 * k) != ws.u32(right + obj::kShape + 4 * k))
+        RaiseLengthError(ws);
+    return kRight;
+  }
+  if (!rightSingle) return kRight;
+  if (!leftSingle) return kLeft;
+  if (IsOwnItem(ws, kLeft)) return kRight;
+  if (IsOwnItem(ws, kRight)) return kLeft;
+  return DescribedRank(ws, kRight) > DescribedRank(ws, kLeft) ? kRight : kLeft;
+}
+
+int64_t BuildZeroPrototype(Workspace& ws, int64_t room, int64_t& writePosition,
+                           uint32_t source) {
+  TakeBudgetUnit(ws);
+  if (room < 12) RaiseWsFull(ws);
+  const int64_t start = writePosition;
+  const uint8_t type = ws.u8(source + obj::kType) == etype::kNested ? etype::kNested
+                                                                     : etype::kBoolean;
+  const uint32_t shapeBytes = ws.u16(source + obj::kRankBytes);
+  if (room < 12 + int64_t(shapeBytes)) RaiseWsFull(ws);
+  ws.setU32(start, 0);
+  ws.setU32(start + obj::kSize, 0);
+  ws.setU8(start + obj::kType, type);
+  ws.setU8(start + obj::kZero, 0);
+  ws.setU16(start + obj::kRankBytes, uint16_t(shapeBytes));
+  std::memmove(ws.at(start + obj::kShape, shapeBytes), ws.at(source + obj::kShape, shapeBytes),
+               shapeBytes);
+  int64_t at = start + obj::kShape + shapeBytes;
+  room -= 12 + int64_t(shapeBytes);
+  const uint64_t count = ElementCount(ws, source);
+  if (type == etype::kBoolean) {
+    const int64_t bytes = int64_t(4 * ((count + 31) / 32));
+    if (room < bytes) RaiseWsFull(ws);
+    std::memset(ws.at(at, bytes), 0, size_t(bytes));
+    at += bytes;
+    room -= bytes;
+  } else if (count > 0) {
+    const int64_t table = at;
+    if (room < int64_t(4 * count)) RaiseWsFull(ws);
+    at += int64_t(4 * count);
+    room -= int64_t(4 * count);
+    for (uint64_t i = 0; i < count; ++i) {
+      ws.setU32(table + 4 * int64_t(i), uint32_t(at - start));
+      const uint32_t item = source + ws.u32(ItemTable(ws, source) + 4 * int64_t(i));
+      const int64_t before = at;
+      room = BuildZeroPrototype(ws, room, at, item);
+      (void)before;
+    }
+  } else {
+    const int64_t stored = ItemTable(ws, source);
+    if (int64_t(source) + ws.u32(source + obj::kSize) - stored >= 12)
+      room = BuildZeroPrototype(ws, room, at, uint32_t(stored));
+  }
+  ws.setU32(start + obj::kSize, uint32_t(at - start));
+  writePosition = at;
+  GiveBudgetUnit(ws);
+  return room;
+}
+
+void ApplyScalarDyadicNested(Workspace& ws, uint32_t resultObject) {
+  if (ws.u32(kResult + desc::kCount) == 0) {
+    const int64_t source =
+        (ws.u8(kRight + desc::kShapeFlags) & desc::kEmpty) ? kRight : kLeft;
+    WriteEmptyResultPrototype(ws, source);
+  }
+  while (ws.u32(kResult + desc::kCount) > 0) {
+    SaveResultDescriptor(ws);
+    SaveRightDescriptor(ws);
+    SaveLeftDescriptor(ws);
+    ws.clearU8(hdr::kModeFlags, kForceElementLoop);
+    const uint32_t slot = resultObject + ws.u32(kResult + desc::kCursor);
+    ws.setU32(slot, ws.u32(hdr::kScratchTop) - resultObject);
+    SetUpItemDescriptor(ws, kRightItemMask, kRight, hdr::kRightHolder, 0);
+    SetUpItemDescriptor(ws, kLeftItemMask, kLeft, hdr::kLeftHolder, 0);
+    const uint32_t property = ws.u32(hdr::kPropertyWord);
+    if (ws.u8(kLeft + desc::kType) != etype::kNested &&
+        ws.u8(kRight + desc::kType) != etype::kNested) {
+      ApplyToSimpleItems(ws);
+    } else {
+      const int64_t source = ConformAndChooseShapeSource(ws);
+      const uint32_t item = AllocateShapedLike(ws, source, etype::kNested);
+      TakeBudgetUnit(ws);
+      ApplyScalarDyadicNested(ws, item);
+      GiveBudgetUnit(ws);
+      if (property & kSimplifyNested) SimplifyIfScalarItems(ws, item);
+    }
+    ws.setU32(hdr::kPropertyWord, property);
+    RestoreLeftDescriptor(ws);
+    RestoreRightDescriptor(ws);
+    RestoreResultDescriptor(ws);
+    AdvanceArgumentCursor(ws, kLeft);
+    AdvanceArgumentCursor(ws, kRight);
+    ws.setU32(kResult + desc::kCursor, ws.u32(kResult + desc::kCursor) + 4);
+    ws.setU32(kResult + desc::kCount, ws.u32(kResult + desc::kCount) - 1);
+  }
+  ws.setU32(resultObject + obj::kSize, ws.u32(hdr::kScratchTop) - resultObject);
+}
+
+void ApplyScalarMonadicNested(Workspace& ws, uint32_t resultObject) {
+  if (ws.u32(kResult + desc::kCount) == 0) WriteEmptyResultPrototype(ws, kRight);
+  while (ws.u32(kResult + desc::kCount) > 0) {
+    SaveResultDescriptor(ws);
+    SaveRightDescriptor(ws);
+    const uint32_t slot = resultObject + ws.u32(kResult + desc::kCursor);
+    ws.setU32(slot, ws.u32(hdr::kScratchTop) - resultObject);
+    SetUpItemDescriptor(ws, kRightItemMask, kRight, hdr::kRightHolder, 0);
+    const uint32_t property = ws.u32(hdr::kPropertyWord);
+    if (ws.u8(kRight + desc::kType) != etype::kNested) {
+      ApplyToSimpleItem(ws);
+    } else {
+      const uint32_t item = AllocateShapedLike(ws, kRight, etype::kNested);
+      TakeBudgetUnit(ws);
+      ApplyScalarMonadicNested(ws, item);
+      GiveBudgetUnit(ws);
+    }
+    ws.setU32(hdr::kPropertyWord, property);
+    RestoreRightDescriptor(ws);
+    RestoreResultDescriptor(ws);
+    AdvanceArgumentCursor(ws, kRight);
+    ws.setU32(kResult + desc::kCursor, ws.u32(kResult + desc::kCursor) + 4);
+    ws.setU32(kResult + desc::kCount, ws.u32(kResult + desc::kCount) - 1);
+  }
+  ws.setU32(resultObject + obj::kSize, ws.u32(hdr::kScratchTop) - resultObject);
+}
+
+int ApplyScalarDyadicNestedStart(Workspace& ws) {
+  CompactWorkspace(ws);
+  const int64_t source = ConformAndChooseShapeSource(ws);
+  AllocateShapedLike(ws, source, etype::kNested);
+  const uint32_t resultEntry = ws.u32(hdr::kStackPointer);
+  InWalkMode(ws, resultEntry,
+             [&] { ApplyScalarDyadicNested(ws, ws.u32(resultEntry + entry::kValue)); });
+  if (ws.u32(hdr::kPropertyWord) & kSimplifyNested)
+    SimplifyIfScalarItems(ws, ws.u32(resultEntry + entry::kValue));
+  return 0;
+}
+
+int ApplyScalarMonadicNestedStart(Workspace& ws) {
+  CompactWorkspace(ws);
+  AllocateShapedLike(ws, kRight, etype::kNested);
+  const uint32_t resultEntry = ws.u32(hdr::kStackPointer);
+  InWalkMode(ws, resultEntry,
+             [&] { ApplyScalarMonadicNested(ws, ws.u32(resultEntry + entry::kValue)); });
+  return 0;
+}
+
+int ApplyScalarFunction(Workspace& ws, uint32_t /*functionEntry*/) {
+  // The axis form needs the bracket-axis action, which records the axis in
+  // the function entry; until that is in, no call reaches here with one.
+  RaiseNonceError(ws);
+}
+
+}  // namespace zelk

@@ -1,0 +1,92 @@
+// The scalar-function vocabulary: per-symbol kernel codes (128 entries indexed
+// by symbol code), the element kernel each code names, and the loop codes that
+// pick a typed loop for a combination of element types.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace zelk {
+
+class Workspace;
+
+// Symbol codes of the scalar functions (the internal character code of the
+// glyph; the blank is the internal zero function).
+namespace scalarsym {
+constexpr uint8_t kNor = 14, kNand = 15, kLog = 21, kBinomial = 30, kZero = 32, kLess = 35,
+                  kLessEqual = 36, kEqual = 37, kGreater = 38, kOr = 40, kAnd = 41,
+                  kNotEqual = 42, kDivide = 43, kPlus = 45, kTimes = 61, kFloor = 68,
+                  kResidue = 77, kCircle = 79, kPower = 80, kRoll = 81, kCeiling = 83,
+                  kNot = 84, kGreaterEqual = 94, kMinus = 95;
+}  // namespace scalarsym
+
+// Property bits of a scalar function's PrimitivePropertyWord (header 280).
+namespace prop {
+constexpr uint32_t kMonadicScalar = 0x01;
+constexpr uint32_t kBooleanArguments = 0x02;
+constexpr uint32_t kBooleanResult = 0x04;
+constexpr uint32_t kFloatResult = 0x10;  // also ORed in by the overflow retry
+constexpr uint32_t kHasMonadic = 0x20;
+constexpr uint32_t kHasDyadic = 0x40;
+constexpr uint32_t kMonadicIntegerResult = 0x80;
+constexpr uint32_t kNumericRight = 0x100;
+constexpr uint32_t kNumericLeft = 0x200;
+constexpr uint32_t kIdentityOperand = 0x2000;
+constexpr uint32_t kDyadicScalar = 0x10000;
+constexpr uint32_t kSimplifyNested = 0x20000;
+}  // namespace prop
+
+// Kernel codes: 0x11xx scalar module, 0x10xx entries that live with the mixed
+// functions; kNoForm where the symbol has no such form.
+constexpr uint16_t kNoForm = 0x0300;
+
+using ScalarCodeTable = std::array<uint16_t, 128>;
+extern const ScalarCodeTable DyadicScalarTable;
+extern const ScalarCodeTable MonadicScalarTable;
+extern const ScalarCodeTable IntegerKernelTable;
+extern const ScalarCodeTable MonadicIntegerKernelTable;
+extern const ScalarCodeTable VectorKernelTable;
+extern const ScalarCodeTable DyadicDoubleKernelTable;
+extern const ScalarCodeTable MonadicDoubleKernelTable;
+extern const ScalarCodeTable DoubleVectorKernelTable;
+extern const ScalarCodeTable BooleanKernelTable;
+extern const ScalarCodeTable IntegerComparisonTable;
+extern const ScalarCodeTable DoubleComparisonTable;
+extern const ScalarCodeTable CharacterComparisonTable;
+
+// An extended-precision element kernel: reads the left and/or right value
+// slots of the argument descriptors and writes the result slot.
+using ElementKernel = void (*)(Workspace& ws);
+
+// The element kernel of a code from DyadicScalarTable or MonadicScalarTable;
+// null for a code without one here (the mathematical functions whose kernels
+// are not in yet): the caller raises NONCE ERROR.
+ElementKernel ElementKernelForCode(uint16_t code);
+
+// The element kernel for the current symbol (header 936 holds four times its
+// code); NONCE ERROR when it has none, VALENCE ERROR when the form is absent.
+ElementKernel DyadicElementKernel(Workspace& ws);
+ElementKernel MonadicElementKernel(Workspace& ws);
+
+// Loop codes: 2050 to 2109 name a typed loop for one combination of element
+// types; 0 the element loop.
+constexpr int kLoopCodeEntries = 80;
+extern const std::array<uint16_t, kLoopCodeEntries> LoopCodeTable;
+// The dyadic loop code for (right, left, result) types and the monadic one for
+// (argument, result); 0 for any type outside 5 7 9 11.
+uint16_t DyadicLoopCode(uint8_t right, uint8_t left, uint8_t result);
+uint16_t MonadicLoopCode(uint8_t argument, uint8_t result);
+
+namespace loopcode {
+constexpr uint16_t kBooleanWords = 2050;
+constexpr uint16_t kCharacterWithNumber = 2054;
+constexpr uint16_t kCharacterEquality = 2055;
+constexpr uint16_t kNotBoolean = 2058;
+constexpr uint16_t kBooleanToInteger = 2059;
+constexpr uint16_t kNotNumber = 2060;
+constexpr uint16_t kFloatToInteger = 2091;
+constexpr uint16_t kFirst = 2050;
+constexpr uint16_t kLast = 2109;
+}  // namespace loopcode
+
+}  // namespace zelk

@@ -1,0 +1,68 @@
+// Building blocks of the mixed functions that the other primitives, the scalar
+// functions, indexing and the system functions share (the next element as an
+// integer is NextElementAsInteger of the descriptors): value-slot moves, the axis of a call, results shaped from the shape
+// buffer, prototypes, and the finishing of nested results, including turning
+// a nested array of simple scalars into a simple array.
+#pragma once
+
+#include <cstdint>
+
+namespace zelk {
+
+class Workspace;
+
+// The right value slot copied to the result value slot (the identity kernel).
+void CopyRightValueToResult(Workspace& ws);
+
+// Scans the left argument: the sum of the magnitudes of its elements (32-bit,
+// wrapping), the number of positive elements and of zeros.  Rewinds the left
+// descriptor.
+uint32_t SumLeftMagnitudes(Workspace& ws, uint32_t& positives, uint32_t& zeros);
+
+// The 0-based axis of a primitive call over the right argument, and that
+// axis's length.  The axis comes from the function's stack entry (axis and
+// fraction bytes) or, with property bit 0x40000, from the axis list of the
+// derived function it names; without one the first axis when the property
+// word has 0x8000, else the last.  A scalar right argument gives axis 0 with
+// length 1.  AXIS ERROR for a fractional axis, a list of more than one, or an
+// axis at or beyond the rank.
+uint32_t CallAxisAndLength(Workspace& ws, uint32_t& length, uint32_t propertyWord,
+                           uint32_t functionEntry);
+// The same for an axis given as a number, 1-based, 0 for the default.
+uint32_t AxisAndLength(Workspace& ws, uint32_t axis, uint32_t& length);
+
+// Allocates a result of the given type whose shape is in the shape buffer
+// (its first word the shape length in bytes, then the shape words); a nested
+// result goes into nested-build mode.  Returns the shape length in bytes.
+uint32_t AllocateFromShapeBuffer(Workspace& ws, uint8_t type);
+
+// The element type of a simple array able to hold all the items named by
+// `count` item words at `itemWords` (each masked to 31 bits, relative to the
+// object at `base`): the largest numeric type, or character when all are
+// characters; 15 when an item is not a simple scalar or characters mix with
+// numbers; 0 for no items.
+uint8_t CommonScalarItemType(Workspace& ws, uint32_t count, int64_t itemWords, uint32_t base);
+
+// Replaces the nested array `nested`, whose items are all simple scalars, by a
+// simple array of `type` with the same shape.  Item words are relative to the
+// object that `baseHolder` holds (0: the nested array itself); a word with the
+// top bit set gives a fill element.  Outside nested-build mode the nested
+// array is owned by the stack top entry, which then owns the new array; in
+// nested-build mode the nested array must be the last object built and the new
+// array takes its place.  Returns the new array's offset.
+uint32_t BuildSimpleFromScalarItems(Workspace& ws, uint8_t type, uint32_t nested,
+                                    int64_t baseHolder);
+
+// Writes the prototype of the array at `source` at `destination`, within
+// `room` bytes; returns the offset just after it.  WS FULL when it does not
+// fit; SYSTEM LIMIT when the nesting budget runs out.
+int64_t WritePrototype(Workspace& ws, int64_t destination, uint32_t source, int64_t room);
+
+// Copies into the result under construction the items (or prototypes) its
+// item words name in the source, or turns it into a simple array when all
+// those are simple scalars; fixes its size and the heap or scratch top.
+void FinishNestedResult(Workspace& ws, int64_t sourceHolder);
+void FinishNestedFromRight(Workspace& ws);
+void FinishNestedFromLeft(Workspace& ws);
+
+}  // namespace zelk
