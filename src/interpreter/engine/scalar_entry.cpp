@@ -8,12 +8,16 @@
 #include "interpreter/engine/heap.h"
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/stack.h"
+#include "interpreter/scalar/array_drivers.h"
+#include "interpreter/scalar/scalar_application.h"
 
 namespace zelk {
 
 namespace {
 
-constexpr ScalarApplication kScalarApplication{nullptr, nullptr, nullptr, nullptr};
+constexpr ScalarApplication kScalarApplication{ApplyScalarMonadic, ApplyScalarDyadic,
+                                               ApplyScalarMonadicNestedStart,
+                                               ApplyScalarDyadicNestedStart};
 
 uint32_t DescriptorObject(const Workspace& ws, int64_t descriptor) {
   return ws.u32(ws.u32(descriptor + desc::kHolderPointer));

@@ -3,8 +3,7 @@
 
 #include "interpreter/engine/header.h"
 #include "interpreter/engine/image.h"
-#include "interpreter/engine/errors.h"
-#include "interpreter/engine/task_services.h"
+#include "interpreter/engine/executor.h"
 
 namespace zelk {
 
@@ -12,8 +11,7 @@ void TickAttentionCountdown(Workspace& ws) {
   const uint16_t countdown = ws.u16(hdr::kPollCountdown);
   ws.setU16(hdr::kPollCountdown, uint16_t(countdown - 1));
   if (countdown != 0) return;
-  ws.setU16(hdr::kPollCountdown, ws.u16(hdr::kPollReload));
-  if (ws.services != nullptr && ws.services->PollInterpreter() != 0) RaiseInterrupt(ws, ws.u16(hdr::kExecFlags));
+  PollInterrupt(ws);
 }
 
 }  // namespace zelk
