@@ -408,6 +408,7 @@ int FirstToken(Workspace& ws) {
 }
 
 int NextStatement(Workspace& ws) {
+  CheckHeapIfEnabled(ws);
   uint32_t position = 0;
   uint32_t length = 0;
   if (NextStatementOfLine(ws, &position, &length)) return xstate::kEndLine;

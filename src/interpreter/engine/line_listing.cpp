@@ -3,6 +3,7 @@
 // right with the listing's spacing rules.
 #include "interpreter/engine/line_listing.h"
 
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -157,17 +158,25 @@ void ListLine(Workspace& ws, uint32_t line) {
     bool separator = false;
     for (size_t k = tokens.size(); k-- > 0;) {
       const Token& t = tokens[k];
-      markCaret(base + uint32_t(k) + 1);
+      const uint32_t tokenNumber = base + uint32_t(k) + 1;
       const uint8_t last = ws.u8(t.end - 1);
       const bool firstOfRecord = t.start == firstToken;
-      if (t.end - t.start == 2 && !(last & 1)) {
+      const bool isName = t.end - t.start == 2 && !(last & 1);
+      const bool isConstant = !isName && (t.end - t.start > 1 || IsConstantMarker(last));
+      // The caret goes under the token itself, past the blank that separates
+      // a name or a numeric constant from what precedes it.
+      if (separator && (isName || (isConstant && last != 3 && last != 11 && last != 17))) {
+        OutputChar(ws, ch::kBlank);
+        separator = false;
+      }
+      markCaret(tokenNumber);
+      if (isName) {
         SymbolNameText(ws, uint32_t(ws.u8(t.start)) << 8 | last);
-        if (separator) OutputChar(ws, ch::kBlank);
         WriteNumberText(ws);
         separator = true;
         continue;
       }
-      if (t.end - t.start > 1 || IsConstantMarker(last)) {
+      if (isConstant) {
         switch (last) {
           case 3:
             ListComment(ws, t.end - 1);
@@ -179,7 +188,6 @@ void ListLine(Workspace& ws, uint32_t line) {
             ListDoubleQuotedString(ws, separator, t.end - 1);
             break;
           default:
-            if (separator) OutputChar(ws, ch::kBlank);
             ListNumericConstant(ws, last, t.end - 1);
             break;
         }

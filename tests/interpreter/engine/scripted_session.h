@@ -1,0 +1,83 @@
+// A task front end for tests: typed lines come from a script, session output
+// is collected, and attentions arrive at chosen polls.  Lines and output are
+// UTF-8 on the test's side and internal characters on the engine's.
+#pragma once
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "interpreter/commands/session_glue.h"
+#include "interpreter/commands/workspace_startup.h"
+#include "interpreter/engine/image.h"
+#include "interpreter/engine/interpreter_loop.h"
+#include "interpreter/engine/recovery.h"
+#include "interpreter/engine/task_services.h"
+#include "terminal/utf8_text.h"
+
+namespace zelk::test {
+
+class ScriptedSession : public TaskServices {
+ public:
+  std::deque<std::string> lines;  // internal characters
+  std::string output;             // internal characters
+  // Polls (counted from 1) at which an attention is reported.
+  std::vector<long> attentionPolls;
+  long polls = 0;
+  int clears = 0;
+
+  Workspace* ws = nullptr;  // the task's workspace, whose output column it keeps
+
+  void WriteSessionChar(uint8_t ch) override {
+    output.push_back(char(ch));
+    if (ws) KeepSessionColumn(*ws, ch);
+  }
+  bool ReadTaskLine(std::string& line) override {
+    if (lines.empty()) throw EndSession{};
+    line = lines.front();
+    lines.pop_front();
+    output += line;  // echoed as a terminal without a line editor does
+    output.push_back('\r');
+    if (ws) ws->setU16(hdr::kOutputColumn, 0);
+    return true;
+  }
+  int PollInterpreter() override {
+    ++polls;
+    for (long at : attentionPolls)
+      if (at == polls) return 1;
+    return 0;
+  }
+  void ResetHostServices() override { ++clears; }
+};
+
+// The session output as UTF-8 with line ends as "\n", the clear
+// workspace's announcement dropped.
+inline std::string TranscriptOf(const std::string& internal) {
+  std::string out;
+  for (char c : internal) {
+    if (uint8_t(c) == 13)
+      out += '\n';
+    else
+      out += InternalToUtf8(std::string_view(&c, 1));
+  }
+  const std::string banner = "CLEAR WS\n";
+  if (out.rfind(banner, 0) == 0) out.erase(0, banner.size());
+  return out;
+}
+
+// Runs a whole session over the typed lines; returns its transcript.
+inline std::string RunScriptedSession(const std::vector<std::string>& typed,
+                                      ScriptedSession* session = nullptr,
+                                      bool heapCheck = true) {
+  ScriptedSession local;
+  ScriptedSession& s = session ? *session : local;
+  for (const std::string& line : typed) s.lines.push_back(Utf8LineToInternal(line));
+  Workspace ws(1 << 20);
+  ws.services = &s;
+  s.ws = &ws;
+  ws.heapCheck = heapCheck;
+  RunInterpreterTask(ws, TaskStartSettings{});
+  return TranscriptOf(s.output);
+}
+
+}  // namespace zelk::test
