@@ -224,6 +224,14 @@ uint16_t DoubleToExtended(uint32_t* high, uint32_t* low) {
   return v.signExponent;
 }
 
+uint32_t IntegerToDouble(int32_t value, uint32_t* low) {
+  const double d = double(value);  // exact: every 32-bit integer is a double
+  uint64_t bits;
+  std::memcpy(&bits, &d, sizeof bits);
+  *low = uint32_t(bits);
+  return uint32_t(bits >> 32);
+}
+
 int ExtendedToInteger(const ExtendedValue& value, int32_t* out) {
   int unbiased = int(value.exponentField()) - ext::kBias;
   if (unbiased <= -47) {
@@ -349,7 +357,7 @@ int ExtendedQuotient(const ExtendedValue& left, const ExtendedValue& right, Exte
 }
 
 int ExtendedFloorOf(const ExtendedValue& x, ExtendedValue* out) {
-  if (x.isZero()) {
+  if (x.exponentField() == 0) {
     *out = ext::kZero;
     return 0;
   }

@@ -77,6 +77,10 @@ ExtendedValue DoubleToExtendedValue(double value);
 // high and low words and the sign-and-exponent word is returned.
 uint16_t DoubleToExtended(uint32_t* high, uint32_t* low);
 
+// The IEEE double of a 32-bit integer as its two 32-bit words: returns the
+// high word and stores the low word (0 gives both words 0).
+uint32_t IntegerToDouble(int32_t value, uint32_t* low);
+
 // 4 with the integer when the value lies within the fixed integral tolerance
 // (about 2^-44 relative) of an integer in -2147483648..2147483647, else 0 (out
 // then holds nothing meaningful).  Magnitudes below 2^-46 count as 0.

@@ -140,6 +140,19 @@ TEST(ExtendedToDouble, ValueTooLargeIsDomainError) {
   EXPECT_EQ(RaisedCode(*ws, [&] { ExtendedToDouble(*ws, Power2(1023)); }), 0);
 }
 
+TEST(IntegerToDouble, SplitsTheDoubleIntoItsWords) {
+  struct Row {
+    int32_t value;
+    uint64_t bits;
+  } rows[] = {{0, 0}, {1, BitsOf(1.0)}, {-3, BitsOf(-3.0)},
+              {2147483647, BitsOf(2147483647.0)}, {-2147483647 - 1, BitsOf(-2147483648.0)}};
+  for (const Row& r : rows) {
+    uint32_t low = 99;
+    EXPECT_EQ(IntegerToDouble(r.value, &low), uint32_t(r.bits >> 32)) << r.value;
+    EXPECT_EQ(low, uint32_t(r.bits)) << r.value;
+  }
+}
+
 TEST(ExtendedToInteger, AcceptsValuesWithinTheFixedTolerance) {
   struct Row {
     const char* name;

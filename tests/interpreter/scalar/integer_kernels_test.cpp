@@ -9,6 +9,7 @@
 
 #include "interpreter/engine/errors.h"
 #include "interpreter/engine/heap.h"
+#include "interpreter/engine/task_services.h"
 #include "support/test_workspace.h"
 
 namespace zelk {
@@ -243,6 +244,41 @@ TEST_F(VectorKernelTest, OverflowStopsWithTheEarlierElementsWrittenAndNothingMov
 TEST_F(VectorKernelTest, RunsOutsideTheWorkspaceAreRefused) {
   uint32_t result = ws().size() - 8, left = result, right = result;
   EXPECT_THROW(VectorAdd(ws(), result, left, right, 4, 4, 4), ImageBoundsFault);
+}
+
+// Counts the host polls; never reports an attention.
+class PollCounter : public TaskServices {
+ public:
+  void WriteSessionChar(uint8_t) override {}
+  bool ReadTaskLine(std::string&) override { return false; }
+  int PollInterpreter() override {
+    ++polls;
+    return 0;
+  }
+  int polls = 0;
+};
+
+TEST(VectorKernelPoll, ComesAfterThe100000thBlockOfEight) {
+  // Three runs of 800,001 integers.
+  auto ws = MakeClearWorkspace(12 * 1024 * 1024);
+  PollCounter services;
+  ws->services = &services;
+  const uint32_t n = 800001;
+  const uint32_t left0 = AllocateArray(*ws, n, 4, etype::kInteger) + 4;
+  const uint32_t right0 = AllocateArray(*ws, n, 4, etype::kInteger) + 4;
+  const uint32_t result0 = AllocateArray(*ws, n, 4, etype::kInteger) + 4;
+  for (uint32_t i = 0; i < n; ++i) {
+    ws->setI32(left0 + 4 * i, int32_t(i));
+    ws->setI32(right0 + 4 * i, 1);
+  }
+  uint32_t left = left0, right = right0, result = result0;
+  EXPECT_EQ(VectorAdd(*ws, result, left, right, 4, 4, n - 1), 0);
+  EXPECT_EQ(services.polls, 0) << "800,000 elements do their last eight one at a time";
+  left = left0, right = right0, result = result0;
+  EXPECT_EQ(VectorAdd(*ws, result, left, right, 4, 4, n), 0);
+  EXPECT_EQ(services.polls, 1);
+  EXPECT_EQ(ws->i32(result0 + 4 * (n - 1)), int32_t(n));
+  EXPECT_EQ(ws->i32(result0 + 4 * 799999), 800000);
 }
 
 }  // namespace
