@@ -342,3 +342,40 @@ TEST(Tokenizer, SystemCommandLines) {
 
 }  // namespace
 }  // namespace zelk
+
+namespace zelk {
+namespace {
+
+// Releasing a line walks every record backwards: names give back their
+// reference, constants (whose data may hold any byte) are stepped over whole.
+TEST(NameReferences, EveryTokenKindInBothForms) {
+  for (bool longForm : {false, true}) {
+    auto ws = test::MakeClearWorkspace();
+    if (longForm) ws->orU16(hdr::kExecFlags, exec::kExecuteInProgress);
+    const char* line =
+        "LAB: A←2 4 6 ⋄ LONGER←'ab' ⋄ B←1 0 1 ⋄ C←0.5 2 ⋄ D←\"xy\" ⋄ ⎕TS ⋄ ⎕IO+A ⍝ A B";
+    const Tokenized t = Tokenize(*ws, line);
+    ASSERT_EQ(t.result, lineresult::kReady);
+    int referenced = 0;
+    for (int i = 0; i < 1026; ++i)
+      referenced += ws->u16(hdr::kUserRecords + 16 * i + symrec::kReferences);
+    EXPECT_EQ(referenced, 8);  // the label LAB, A LONGER B C D ⎕TS A; none in the comment
+    ReleasePendingLine(*ws);
+    for (int i = 0; i < 1026; ++i)
+      EXPECT_EQ(ws->u8(hdr::kUserRecords + 16 * i + symrec::kNameLength), 0) << i;
+    EXPECT_EQ(ws->u8(hdr::kFixedRecords + 16 + symrec::kNameLength), 3);  // ⎕IO stays
+    ForceCompaction(*ws);
+    EXPECT_EQ(ws->u32(hdr::kHeapTop), FirstHeapObject(*ws));
+  }
+}
+
+TEST(NameReferences, DamagedLineIsASystemError) {
+  auto ws = test::MakeClearWorkspace();
+  Tokenize(*ws, "A+B");
+  const uint32_t line = ws->u32(hdr::kNextLine);
+  ws->setU8(line + 18 + 2, 7);  // the start marker overwritten
+  EXPECT_EQ(test::RaisedCode(*ws, [&] { ReleasePendingLine(*ws); }), -1);
+}
+
+}  // namespace
+}  // namespace zelk

@@ -1,0 +1,80 @@
+// Random bytes as typed lines: the tokenizer must never crash, never corrupt
+// the heap, and never leave a symbol reference behind once its line is gone.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstdio>
+#include <memory>
+
+#include "interpreter/commands/workspace_startup.h"
+#include "interpreter/engine/header.h"
+#include "interpreter/engine/heap.h"
+#include "interpreter/engine/image.h"
+#include "interpreter/engine/recovery.h"
+#include "interpreter/engine/symbols.h"
+#include "interpreter/engine/tokenizer.h"
+
+namespace {
+
+// A small workspace, so that WS FULL and a crowded symbol table are reached.
+constexpr size_t kBlockBytes = 48 * 1024;
+constexpr uint8_t kLineEnd = 13;
+
+void Require(bool condition, const char* what) {
+  if (!condition) {
+    std::fprintf(stderr, "tokenizer fuzz: %s\n", what);
+    std::abort();
+  }
+}
+
+void CheckHeap(zelk::Workspace& ws) {
+  const std::string fault = zelk::VerifyHeap(ws);
+  if (!fault.empty()) std::fprintf(stderr, "heap: %s\n", fault.c_str());
+  Require(fault.empty(), "heap damaged");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace zelk;
+  auto ws = std::make_unique<Workspace>(kBlockBytes);
+  LayOutTask(*ws, TaskStartSettings{});
+  BuildClearWorkspace(*ws);
+  if (size == 0) return 0;
+  // The first byte chooses the context: execute (long form) or fixing text.
+  const uint8_t context = data[0];
+  if (context & 1) ws->orU16(hdr::kExecFlags, exec::kExecuteInProgress);
+  if (context & 2) ws->orU16(hdr::kExecFlags, tokflag::kFixingText);
+  ++data;
+  --size;
+
+  // Each line end starts another line, as a session would type them.
+  size_t start = 0;
+  while (start <= size) {
+    size_t end = start;
+    while (end < size && data[end] != kLineEnd) ++end;
+    try {
+      ProcessInputLine(*ws, data + start, uint32_t(end - start));
+    } catch (const RecoveryJump&) {
+      // A lexical error (or a refused definition): the line was given back.
+    } catch (const EndSession&) {
+    } catch (const RestartInterpreterLoop&) {
+    } catch (const SystemErrorSignal&) {
+      Require(false, "system error");
+    } catch (const ImageBoundsFault&) {
+      Require(false, "access outside the workspace");
+    }
+    CheckHeap(*ws);
+    start = end + 1;
+  }
+
+  // With the last line gone nothing holds a reference.
+  ReleasePendingLine(*ws);
+  CheckHeap(*ws);
+  const uint16_t records = ws->u16(hdr::kUserRecordCount);
+  for (uint32_t i = 0; i < records; ++i) {
+    const int64_t record = hdr::kUserRecords + sym::kRecordBytes * i;
+    Require(ws->u8(record + symrec::kNameLength) == 0, "a symbol outlived its line");
+  }
+  return 0;
+}

@@ -1,0 +1,77 @@
+#include "interpreter/sysfn/system_names.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "interpreter/engine/charset.h"
+
+namespace zelk {
+namespace {
+
+std::array<uint8_t, kQuadNameBytes> Spelt(std::string_view ascii) {
+  std::array<uint8_t, kQuadNameBytes> name{};
+  name[0] = ch::kQuad;
+  for (size_t i = 0; i < ascii.size(); ++i) {
+    const char c = ascii[i];
+    name[i + 1] = c >= 'A' && c <= 'Z'   ? uint8_t(ch::kCapitalA + (c - 'A'))
+                  : c >= 'a' && c <= 'z' ? uint8_t(ch::kSmallA + (c - 'a'))
+                                         : uint8_t(c);
+  }
+  return name;
+}
+
+TEST(SystemNames, RowsAndTheirForms) {
+  struct Row {
+    const char* name;
+    int row;
+    uint16_t flags;
+    uint32_t niladic, monadic, dyadic;
+  } rows[] = {
+      {"LC", 0, 0, 0xD08, handler::kNonce, handler::kNonce},
+      {"a", 9, 0, 0xD11, handler::kNonce, handler::kNonce},
+      {"y", 22, 0, 0xD1E, handler::kNonce, handler::kNonce},
+      {"SI", 25, 0, 0x500, handler::kNonce, handler::kNonce},
+      {"FX", 35, 3, handler::kNonce, 0xD38, 0xD59},
+      {"OV", 33, 1, handler::kNonce, handler::kValence, 0xD66},
+      {"1421", 51, 3, handler::kNonce, 0xD47, 0xD66},
+      {"NTYPE", 84, 5, handler::kNonce, 0x70A, 0x707},
+      {"FERROR", 105, 0, 0xB26, handler::kNonce, handler::kNonce},
+      {"CHART", 126, 7, handler::kNonce, 0xD55, 0xD6A},
+      {"SYMB", 130, 0, 0xD33, handler::kNonce, handler::kNonce},
+  };
+  for (const Row& r : rows) {
+    const auto name = Spelt(r.name);
+    ASSERT_EQ(FindQuadNameRow(name.data()), r.row) << r.name;
+    const QuadNameRow& q = kQuadNameTable[r.row];
+    EXPECT_EQ(q.flags, r.flags) << r.name;
+    EXPECT_EQ(q.niladic, r.niladic) << r.name;
+    EXPECT_EQ(q.monadic, r.monadic) << r.name;
+    EXPECT_EQ(q.dyadic, r.dyadic) << r.name;
+  }
+  EXPECT_EQ(FindQuadNameRow(Spelt("XYZ").data()), -1);
+}
+
+TEST(SystemNames, EveryNameIsUniqueAndEveryFormConsistent) {
+  std::set<std::array<uint8_t, kQuadNameBytes>> seen;
+  for (const QuadNameRow& q : kQuadNameTable) {
+    EXPECT_TRUE(seen.insert(q.name).second);
+    EXPECT_EQ(q.name[0], ch::kQuad);
+    if (q.flags & quadflag::kFunction) {
+      EXPECT_EQ(q.niladic, handler::kNonce);
+      EXPECT_FALSE(q.monadic == handler::kValence && q.dyadic == handler::kValence);
+    } else {
+      EXPECT_EQ(q.monadic, handler::kNonce);
+      EXPECT_EQ(q.dyadic, handler::kNonce);
+    }
+  }
+}
+
+TEST(SystemNames, OnlyTheTablesSmallLetterNamesStaySmall) {
+  for (const char* n : {"a", "b", "i", "y"}) EXPECT_TRUE(IsSmallLetterQuadName(Spelt(n).data())) << n;
+  for (const char* n : {"ts", "A", "c", "io"}) EXPECT_FALSE(IsSmallLetterQuadName(Spelt(n).data())) << n;
+}
+
+}  // namespace
+}  // namespace zelk
