@@ -5,6 +5,7 @@
 #include <errno.h>
 #include <histedit.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -222,6 +223,21 @@ void TerminalTask::SetTaskInterruptClearing(bool clear) {
   if (!clear) attention_.store(false);
 }
 
+bool TerminalTask::CheckTaskInterrupt() {
+  if (sessionEnding_) EndOfInput();
+  return attention_.load();
+}
+
+bool TerminalTask::TaskWindowGeometry(int32_t out[3]) {
+  constexpr int32_t kDefaultColumns = 80;
+  winsize size{};
+  const bool known = ioctl(fileno(options_.output), TIOCGWINSZ, &size) == 0 && size.ws_col > 0;
+  out[0] = int32_t(currentLine_.size());
+  out[1] = 0;
+  out[2] = (known ? int32_t(size.ws_col) : kDefaultColumns) - 1;
+  return true;
+}
+
 uint32_t TerminalTask::PauseTask(uint32_t milliseconds) {
   const uint32_t pause = std::min(milliseconds, kLongestPause);
   FlushTaskOutput();
@@ -357,6 +373,7 @@ void TerminalTask::EndOfInput() {
 
 bool TerminalTask::ReadTaskLine(std::string& line) {
   line.clear();
+  if (sessionEnding_) EndOfInput();
   bool interrupted = false;
   if (options_.lineEditing) {
     if (!ReadEditedLine(line, interrupted)) EndOfInput();

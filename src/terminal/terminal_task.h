@@ -60,7 +60,9 @@ class TerminalTask final : public TaskServices {
   int PollInterpreter() override;
   void SetTaskInterruptClearing(bool clear) override;
   bool GetTaskInterruptClearing() override { return clearsOnPoll_; }
-  bool CheckTaskInterrupt() override { return attention_.load(); }
+  bool CheckTaskInterrupt() override;
+  void EndTaskSession() override { sessionEnding_ = true; }
+  bool TaskWindowGeometry(int32_t out[3]) override;
   uint32_t PauseTask(uint32_t milliseconds) override;
   void SleepTask(uint32_t milliseconds) override;
 
@@ -90,6 +92,7 @@ class TerminalTask final : public TaskServices {
 
   std::atomic<bool> attention_{false};
   bool catchingSignal_ = false;
+  bool sessionEnding_ = false;  // asked to end: the next read or check ends it
   bool clearsOnPoll_ = false;
   std::chrono::steady_clock::time_point nextService_{};
 

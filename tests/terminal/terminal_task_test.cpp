@@ -114,6 +114,24 @@ TEST_F(TerminalTaskTest, PipedLinesAreShownAfterTheirPrompt) {
   EXPECT_EQ(Screen(), "      1+2\n      ⍳3\n      last\n");
 }
 
+TEST_F(TerminalTaskTest, AnEndedSessionReadsNoMoreLines) {
+  Start();
+  Type("1\n");
+  task->EndTaskSession();
+  std::string line;
+  EXPECT_THROW(task->ReadTaskLine(line), EndSession);
+  EXPECT_THROW(task->CheckTaskInterrupt(), EndSession);
+}
+
+TEST_F(TerminalTaskTest, WindowGeometryGivesTheColumn) {
+  Start();
+  Put("ABCD");
+  int32_t geometry[3] = {-1, -1, -1};
+  EXPECT_TRUE(task->TaskWindowGeometry(geometry));
+  EXPECT_EQ(geometry[0], 4);
+  EXPECT_EQ(geometry[2], 79);  // not a terminal: 80 columns
+}
+
 TEST_F(TerminalTaskTest, MalformedInputIsReadAsQuestionMarks) {
   Start();
   Type("A\xC0\xAF\xFF" "B\n");
