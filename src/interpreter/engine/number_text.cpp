@@ -181,6 +181,8 @@ int32_t LayOutDigits(NumberText& out, const Digits& digits, int precision, int16
 uint64_t ScaleToInteger(ExtendedValue value, int& decimalPower) {
   decimalPower = 0;
   for (;;) {
+    // Every step keeps the value nonzero; a zero here could never be scaled.
+    if (value.high == 0) throw SystemErrorSignal{};
     const int e = value.signExponent & ext::kExponentMask;
     if (e <= 16439) {
       const PowerOfTen& p = FirstPowerBelow(32829 - e);
@@ -326,6 +328,13 @@ int32_t ExtendedToText(Workspace& ws, uint16_t signExponent, uint32_t mantissaHi
   if (value.signExponent & ext::kSignBit) {
     out.Put(numchar::kHighMinus);
     value.signExponent &= ext::kExponentMask;
+  }
+  // A mantissa without its leading bit (never made by the arithmetic, but
+  // possible in data from outside) is normalised first.
+  while (!(value.high & 0x80000000u) && value.signExponent > 1) {
+    value.high = value.high << 1 | value.low >> 31;
+    value.low <<= 1;
+    --value.signExponent;
   }
   int decimalPower = 0;
   const uint64_t n = ScaleToInteger(value, decimalPower);

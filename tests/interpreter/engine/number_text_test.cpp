@@ -180,6 +180,12 @@ TEST_F(NumberTextTest, ExtendedValuesConvertDirectly) {
   EXPECT_EQ(Shown(*ws), "¯15");
   ExtendedToText(*ws, 0, 0, 0, 0);
   EXPECT_EQ(Shown(*ws), "0");
+  // A mantissa without its leading bit is normalised: 0x40000000 at
+  // exponent 0x4001 is 2.
+  ExtendedToText(*ws, 0x4001, 0x40000000, 0, 0);
+  EXPECT_EQ(Shown(*ws), "2");
+  ExtendedToText(*ws, 0x3FFE, 0x00000001, 0, 1);  // tiny and unnormalised: no endless scaling
+  EXPECT_EQ(Shown(*ws), "2.328306437E¯10");  // 2^-32
 }
 
 TEST_F(NumberTextTest, DivideInPlace) {
