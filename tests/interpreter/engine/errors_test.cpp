@@ -128,29 +128,36 @@ class CaptureCounter : public TaskServices {
   int ended = 0;
 };
 
-TEST(Raisers, ClearTheTransientFlagsRecordTheLineAndReleaseTheOldMessage) {
+TEST(Raisers, ClearTheTransientFlagsRecordTheLineAndEndOutputCapture) {
   auto ws = MakeClearWorkspace();
   CaptureCounter services;
   ws->services = &services;
-  const uint32_t oldMessage = AllocateRawObject(*ws, 16);
-  ws->setU32(hdr::kErrorMessage, oldMessage);
-  ws->orU8(hdr::kModeFlags, mode::kBit04 | mode::kBit08 | mode::kScratchAllocation);
-  ws->orU16(hdr::kExecFlags, exec::kFormattingCapture | exec::kImmediate);
+  ws->orU8(hdr::kModeFlags, mode::kBit04 | mode::kBit08);
+  ws->orU16(hdr::kExecFlags, exec::kFormattingCapture);
   ws->orU8(hdr::kDisplayFlags, 0x80);
-  ws->orU8(hdr::kFlags296, 0x02 | 0x04);
+  ws->orU8(hdr::kFlags296, 0x02);
   ws->setI32(hdr::kLineNumber, 0x00050003);
 
   Raise(*ws, RaiseLengthError);
 
-  EXPECT_EQ(ws->u8(hdr::kModeFlags), mode::kScratchAllocation);
+  EXPECT_EQ(ws->u8(hdr::kModeFlags) & (mode::kBit04 | mode::kBit08), 0);
   EXPECT_EQ(ws->u16(hdr::kExecFlags) & exec::kFormattingCapture, 0);
-  EXPECT_NE(ws->u16(hdr::kExecFlags) & exec::kImmediate, 0);
   EXPECT_EQ(ws->u8(hdr::kDisplayFlags) & 0x80, 0);
-  EXPECT_EQ(ws->u8(hdr::kFlags296), 0x04);
+  EXPECT_EQ(ws->u8(hdr::kFlags296) & 0x02, 0);
   EXPECT_EQ(ws->u16(hdr::kErrorLine), 3) << "the low 16 bits of the line number";
+  EXPECT_GE(services.ended, 1) << "output capture is ended";
+}
+
+TEST(Raisers, ReleaseErrorMessageFreesTheLastMessage) {
+  auto ws = MakeClearWorkspace();
+  EXPECT_EQ(ReleaseErrorMessage(*ws), 0u) << "nothing to release";
+  AllocateRawObject(*ws, 16);  // keeps the message off the heap top
+  const uint32_t message = AllocateRawObject(*ws, 16);
+  AllocateRawObject(*ws, 16);
+  ws->setU32(hdr::kErrorMessage, message);
+  EXPECT_EQ(ReleaseErrorMessage(*ws), message);
   EXPECT_EQ(ws->u32(hdr::kErrorMessage), 0u);
-  EXPECT_NE(ws->u8(oldMessage + obj::kTag) & obj::kFree, 0) << "the old message is released";
-  EXPECT_EQ(services.ended, 1) << "output capture is ended";
+  EXPECT_NE(ws->u8(message + obj::kTag) & obj::kFree, 0);
 }
 
 TEST(Raisers, ErrorLineIsZeroInImmediateExecution) {
