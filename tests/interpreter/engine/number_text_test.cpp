@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "interpreter/engine/header.h"
+#include "interpreter/engine/numeric_literals.h"
 #include "support/test_workspace.h"
 
 namespace zelk {
@@ -169,6 +172,54 @@ TEST_F(NumberTextTest, FullPrecisionReadsBackToTheSameDouble) {
   EXPECT_EQ(Text(1.0 / 3, 1), "3.33333333333333E¯1");
   SetFullPrecision(false);
   EXPECT_EQ(Text(3.0000000000001), "3");
+}
+
+// Reads a number text back as the tokenizer does: digits, point, E, ¯.
+double ReadBack(const std::string& text) {
+  std::string digits;
+  int64_t exponent = 0, pointShift = 0;
+  bool negative = false, inExponent = false, negativeExponent = false, afterPoint = false;
+  int64_t e = 0;
+  for (unsigned char c : text) {
+    if (c == numchar::kHighMinus) {
+      (inExponent ? negativeExponent : negative) = true;
+    } else if (c == numchar::kPoint) {
+      afterPoint = true;
+    } else if (c == numchar::kExponent) {
+      inExponent = true;
+    } else if (inExponent) {
+      e = e * 10 + (c - '0');
+    } else {
+      digits += char(c);
+      if (afterPoint) --pointShift;
+    }
+  }
+  exponent = pointShift + (negativeExponent ? -e : e);
+  bool overflow = false;
+  return DecimalToNearestDouble(digits.data(), uint32_t(digits.size()), exponent, negative,
+                                overflow);
+}
+
+// The point of the full-precision form: a listed constant, read back, is the
+// same double.
+TEST_F(NumberTextTest, FullPrecisionTextReadsBackExactly) {
+  SetFullPrecision(true);
+  std::vector<double> values = {0.1, 1.0 / 3, 2.0 / 3, 3.0000000000001, 1e300, 1.23456789e-200,
+                                2.2250738585072014e-308, 3.141592653589793, 1e22, 9007199254740993.0,
+                                -0.1 - 0.2, std::numeric_limits<double>::max()};
+  uint64_t seed = 12345;
+  for (int i = 0; i < 2000; ++i) {
+    seed = seed * 6364136223846793005u + 1442695040888963407u;
+    const uint64_t exponent = 1 + (seed >> 11) % 2046;  // normal doubles only
+    seed = seed * 6364136223846793005u + 1442695040888963407u;
+    values.push_back(std::bit_cast<double>(exponent << 52 | (seed >> 12)));
+  }
+  for (double v : values) {
+    DoubleToText(*ws, v, 0);
+    const std::string text = NumberTextOf(*ws);
+    EXPECT_LE(text.size(), 24u);
+    EXPECT_EQ(ReadBack(text), v) << Shown(*ws);
+  }
 }
 
 TEST_F(NumberTextTest, ExtendedValuesConvertDirectly) {
