@@ -17,7 +17,7 @@
 namespace {
 
 // A small workspace, so that WS FULL and a crowded symbol table are reached.
-constexpr size_t kBlockBytes = 48 * 1024;
+constexpr size_t kBlockBytes = 30 * 1024;  // about 3,000 bytes above the heap
 constexpr uint8_t kLineEnd = 13;
 
 void Require(bool condition, const char* what) {

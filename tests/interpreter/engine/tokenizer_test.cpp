@@ -379,3 +379,42 @@ TEST(NameReferences, DamagedLineIsASystemError) {
 
 }  // namespace
 }  // namespace zelk
+
+namespace zelk {
+namespace {
+
+TEST(Tokenizer, ErrorsWithoutATextPositionHaveNoCaret) {
+  auto ws = test::MakeClearWorkspace();
+  test::RecordingTask task(*ws);
+  // A short-form record may not reach 65535 bytes.
+  const std::string line = "X←'" + std::string(65540, 'a') + "'";
+  EXPECT_EQ(Tokenize(*ws, line).errorCode, errc::kSystemLimit);
+  EXPECT_EQ(task.written, "system limit\r");
+  EXPECT_EQ(ws->u16(RecordOfToken(2 * (16 + 23 * 38)) + symrec::kReferences), 0);
+  // Under execute the long form takes it.
+  ws->orU16(hdr::kExecFlags, exec::kExecuteInProgress);
+  const Tokenized t = Tokenize(*ws, line);
+  ASSERT_EQ(t.result, lineresult::kReady);
+  const size_t n = t.object.size();
+  ASSERT_GT(n, 65540u);
+  // ... 'a' count (u32, then 0xFFFF), marker 11, end word, padding.
+  const Bytes record = FromLabel(t);
+  const size_t m = record.size();
+  EXPECT_EQ(record[m - 3], 11);
+  EXPECT_EQ(record[m - 4], 0xFF);
+  EXPECT_EQ(record[m - 5], 0xFF);
+  EXPECT_EQ(record[m - 9] | record[m - 8] << 8 | record[m - 7] << 16, 65540);
+}
+
+TEST(Tokenizer, WsFullShowsWhereTheRoomRanOut) {
+  auto ws = test::MakeClearWorkspace();
+  test::RecordingTask task(*ws);
+  ws->setU32(hdr::kStackPointer, ws->u32(hdr::kHeapTop) + 80);
+  EXPECT_EQ(Tokenize(*ws, "1+2+3+4+5+6+7+8").errorCode, errc::kWsFull);
+  // 21 bytes of header and marker, the constant 1 and the +: the number 2
+  // needs its 8 bytes and 50 more, which the 80 do not leave.
+  EXPECT_EQ(task.written, "ws full\r" + Internal("1+2") + "\n)\r");
+}
+
+}  // namespace
+}  // namespace zelk
