@@ -1,0 +1,79 @@
+// Logarithm, exponential and power on extended values: the monadic kernels
+// ÷ (reciprocal), ○ (pi times), ⍟ (natural logarithm) and * (exponential),
+// the dyadic kernels ⍟ (logarithm to a base) and * (power), the polynomial
+// evaluator every series of the mathematical functions uses, and the power of
+// two doubles behind the typed loops and reductions of *.
+//
+// Every function is a fixed rational approximation with constants held as
+// extended values, computed with the truncating arithmetic of extended.h; the
+// only iteration to a tolerance is the analysis of a rational exponent.
+// Failures are DOMAIN ERROR; results too small for the format become 0.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "interpreter/scalar/extended.h"
+
+namespace zelk {
+
+class Workspace;
+
+namespace ext {
+constexpr ExtendedValue kHalf{0x3FFE, 0x80000000u, 0};
+constexpr ExtendedValue kPi{0x4000, 0xC90FDAA2u, 0x2168C22Eu};
+}  // namespace ext
+
+// c0·x^(n−1) + … + c(n−1) by Horner's rule, with the table highest degree
+// first (at least two coefficients).
+ExtendedValue EvaluatePolynomial(Workspace& ws, std::span<const ExtendedValue> table,
+                                 const ExtendedValue& x);
+
+// --- the functions on values --------------------------------------------------
+
+ExtendedValue ReciprocalOf(Workspace& ws, const ExtendedValue& x);
+ExtendedValue PiTimesOf(Workspace& ws, const ExtendedValue& x);
+// ln x; DOMAIN ERROR for x ≤ 0.  ln 1 is exactly 0.
+ExtendedValue LnOf(Workspace& ws, const ExtendedValue& x);
+// e^x; 0 below about −707, DOMAIN ERROR at or above about 709.8.
+ExtendedValue ExpOf(Workspace& ws, const ExtendedValue& x);
+// The logarithm of r to the base l.
+ExtendedValue LogBaseOf(Workspace& ws, const ExtendedValue& l, const ExtendedValue& r);
+// l to the power r: exact binary powers for integral r, Newton's square root
+// for r one half, exp(r × ln l) otherwise; a negative base takes a rational
+// exponent of odd denominator only.
+ExtendedValue PowerOf(Workspace& ws, const ExtendedValue& l, const ExtendedValue& r);
+// l^r as exp(r × ln l), l positive.
+ExtendedValue PowerByLogarithm(Workspace& ws, const ExtendedValue& l, const ExtendedValue& r);
+// (x)^0.5, x ≥ 0, through the power's square-root path.
+ExtendedValue SquareRootOf(Workspace& ws, const ExtendedValue& x);
+
+// Follows the continued fraction of |r| (at most ten tests, each ending the
+// expansion when the remainder is within a growing tolerance of 0) and
+// answers the parity of the numerator (0 or 1) of the rational it finds;
+// *denominatorOdd is 1 when the denominator is odd, so that the exponent may
+// be raised on a negative base.  An expansion that does not end counts as odd
+// over odd.
+int RationalExponentParity(Workspace& ws, const ExtendedValue& r, uint16_t* denominatorOdd);
+
+// --- slot kernels ----------------------------------------------------------------
+// The argument in the right slot (dyadic: also the left slot), the result in
+// the result slot.
+
+void ExtendedReciprocal(Workspace& ws);  // monadic ÷
+void PiTimes(Workspace& ws);             // monadic ○
+void ExtendedLn(Workspace& ws);          // monadic ⍟
+void ExtendedExp(Workspace& ws);         // monadic *
+void ExtendedLogBase(Workspace& ws);     // dyadic ⍟, left the base
+void ExtendedPower(Workspace& ws);       // dyadic *, left the base
+
+// --- doubles -------------------------------------------------------------------
+
+// base to the power exponent for the typed loops and reductions of *: exact
+// binary powers for the integral exponents 0 to 99, the library's pow where
+// it gives a finite answer, and the extended power otherwise (a negative base
+// with a rational exponent, an overflow).  Never answers −0.0, an infinity or
+// a NaN: DOMAIN ERROR instead.  The value slots are left alone.
+double DoublePower(Workspace& ws, double base, double exponent);
+
+}  // namespace zelk
