@@ -4,6 +4,7 @@
 
 #include <errno.h>
 #include <histedit.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -33,6 +34,7 @@ constexpr uint32_t kLongestPause = 100;
 constexpr auto kServiceInterval = std::chrono::milliseconds(200);
 // A line longer than this is cut: no session line comes near it.
 constexpr size_t kLongestInputLine = size_t(16) << 20;
+constexpr int kInputWaitSlice = 100;  // milliseconds
 constexpr int kEndOfInput = -1;
 constexpr int kInterruptedRead = -2;
 
@@ -110,7 +112,9 @@ void TerminalTask::CatchInterruptSignal() {
   struct sigaction action {};
   action.sa_handler = OnInterruptSignal;
   sigemptyset(&action.sa_mask);
-  action.sa_flags = 0;  // no restart: a waiting read returns so the attention is seen
+  // Interrupted system calls restart: output is never cut short by Ctrl-C.
+  // The input wait watches the flag itself.
+  action.sa_flags = SA_RESTART;
   sigaction(SIGINT, &action, nullptr);
 }
 
@@ -259,6 +263,12 @@ int TerminalTask::ReadInputByte() {
   inputPosition_ = 0;
   char chunk[4096];
   for (;;) {
+    // Wait in short slices so that an attention ends the wait even when the
+    // signal interrupts no system call of this thread.
+    if (Interrupted()) return kInterruptedRead;
+    pollfd input{options_.inputFd, POLLIN, 0};
+    const int ready = poll(&input, 1, kInputWaitSlice);
+    if (ready == 0 || (ready < 0 && errno == EINTR)) continue;
     const ssize_t n = read(options_.inputFd, chunk, sizeof chunk);
     if (n > 0) {
       inputBuffer_.assign(chunk, size_t(n));
