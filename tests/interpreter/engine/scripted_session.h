@@ -25,6 +25,10 @@ class ScriptedSession : public TaskServices {
   std::vector<long> attentionPolls;
   long polls = 0;
   int clears = 0;
+  // When not empty: once the output holds this text, the next `attentions`
+  // polls each report an attention.
+  std::string attentionWhenOutputHas;
+  int attentions = 0;
 
   Workspace* ws = nullptr;  // the task's workspace, whose output column it keeps
 
@@ -45,6 +49,11 @@ class ScriptedSession : public TaskServices {
     ++polls;
     for (long at : attentionPolls)
       if (at == polls) return 1;
+    if (attentions > 0 && !attentionWhenOutputHas.empty() &&
+        output.find(attentionWhenOutputHas) != std::string::npos) {
+      --attentions;
+      return 1;
+    }
     return 0;
   }
   void ResetHostServices() override { ++clears; }

@@ -1,0 +1,254 @@
+// The executor: its class and parse tables, whole lines run through the
+// read-execute loop, vector notation's result structure, the statement-start
+// keyword test, index vectors leaving an application, and attentions.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "interpreter/engine/array_values.h"
+#include "interpreter/engine/dispatch.h"
+#include "interpreter/engine/errors.h"
+#include "interpreter/engine/executor.h"
+#include "interpreter/engine/heap.h"
+#include "interpreter/engine/stack.h"
+#include "interpreter/engine/symbols.h"
+#include "interpreter/engine/tokenizer.h"
+#include "scripted_session.h"
+#include "support/test_workspace.h"
+
+namespace zelk {
+namespace {
+
+TEST(ExecutorTables, ClassesOfSymbolsAndKinds) {
+  struct Row {
+    uint8_t code;
+    uint8_t cls;
+  };
+  const Row rows[] = {{0, syn::kLeftEnd},      {3, syn::kConstant},   {45, syn::kPrimitive},
+                      {47, syn::kSlash},       {76, syn::kSystemVariable}, {33, syn::kEach},
+                      {34, syn::kRightParen},  {39, syn::kRightBracket}, {46, syn::kDot},
+                      {93, syn::kBranch},      {113, syn::kBranch},   {58, syn::kLeftParen},
+                      {59, syn::kLeftBracket}, {60, syn::kSemicolon}, {91, syn::kAssign},
+                      {28, syn::kForbidden},   {96, syn::kForbidden}, {55, syn::kForbidden}};
+  for (const Row& r : rows) EXPECT_EQ(kClassBySymbol[r.code], r.cls) << int(r.code);
+  EXPECT_EQ(kClassByKind[3], syn::kValue);
+  EXPECT_EQ(kClassByKind[15], syn::kValue);
+  EXPECT_EQ(kClassByKind[8], syn::kForbidden);
+  EXPECT_EQ(kClassByKind[10], syn::kDefinedFunction);
+}
+
+TEST(ExecutorTables, StrengthsAndActionsOfTheParse) {
+  // A value binds to a function on its left more strongly than the function
+  // to the value on its right: right to left evaluation.
+  EXPECT_EQ(BindingStrength(syn::kPrimitive, syn::kValue), 2);
+  EXPECT_EQ(BindingStrength(syn::kValue, syn::kPrimitive), 4);
+  EXPECT_EQ(BindingStrength(syn::kLeftArgument, syn::kPrimitive), 8);
+  EXPECT_EQ(BindingStrength(syn::kRightParen, syn::kDefinedFunction), 9);
+  EXPECT_EQ(BindingStrength(syn::kLeftEnd, syn::kValue), 0);
+  EXPECT_EQ(ReductionAction(syn::kValue, syn::kValue), handler::kStrand);
+  EXPECT_EQ(ReductionAction(syn::kAssign, syn::kValue), handler::kAssignment);
+  EXPECT_EQ(ReductionAction(syn::kAssign, syn::kDefinedFunction), handler::kNonce);
+  EXPECT_EQ(ReductionAction(syn::kAssign, syn::kPrimitive), handler::kSyntaxNotValue);
+  EXPECT_EQ(ReductionAction(syn::kLeftArgument, syn::kPrimitive), handler::kDyadicPrimitive);
+  EXPECT_EQ(ReductionAction(syn::kSystemFunction, syn::kRightBracket), handler::kSyntaxNotFunction);
+  EXPECT_EQ(ReductionAction(syn::kRightParen, syn::kBracketList), handler::kShiftAction);
+  EXPECT_EQ(ReductionAction(syn::kRightParen, syn::kConstant), handler::kNonce);
+  EXPECT_EQ(ReductionAction(syn::kDot, syn::kDefinedFunction), handler::kDotOperand);
+  EXPECT_EQ(ReductionAction(syn::kDyadicOperator, syn::kSystemFunction),
+            handler::kBindDyadicOperator);
+}
+
+TEST(ExecutorTables, EveryActionIsOneTheDispatchKnows) {
+  const uint16_t known[] = {
+      handler::kNonce,          handler::kSyntaxNotFunction, handler::kSyntaxNotValue,
+      handler::kSyntaxOperand,  handler::kSyntaxWrongClass,  handler::kQuadMonadic,
+      handler::kQuadDyadic,     handler::kCloseBracket,      handler::kApplyAxis,
+      handler::kIndexValue,     handler::kBindMonadicOperator, handler::kBindDyadicOperator,
+      handler::kEachDerived,    handler::kDotOperand,        handler::kProductDerived,
+      handler::kSlashDerived,   handler::kMarkLeftArgument,  handler::kStrand,
+      handler::kNamedMonadic,   handler::kNamedDyadic,       handler::kAssignment,
+      handler::kShiftAction,    handler::kMonadicPrimitive,  handler::kDyadicPrimitive,
+      handler::kControlKeyword};
+  for (uint8_t top = 0; top < syn::kCount; ++top)
+    for (uint8_t second = 0; second < 24; ++second) {
+      const uint16_t code = ReductionAction(top, second);
+      EXPECT_NE(std::find(std::begin(known), std::end(known), code), std::end(known))
+          << int(top) << "," << int(second);
+    }
+}
+
+// --- whole lines ---------------------------------------------------------------
+
+// Runs typed lines in one workspace and keeps it for inspection.
+class LineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ws_ = test::MakeClearWorkspace();
+    ws_->services = &session_;
+    session_.ws = ws_.get();
+    ws_->heapCheck = true;
+  }
+
+  std::string Run(const std::string& utf8) {
+    session_.output.clear();
+    const std::string text = Utf8LineToInternal(utf8);
+    int state = xstate::kBeginLine;
+    if (ProcessInputLine(*ws_, reinterpret_cast<const uint8_t*>(text.data()),
+                         uint32_t(text.size())) != lineresult::kReady)
+      return "not a line";
+    for (;;) {
+      try {
+        ExecStateMachine(*ws_, state);
+        break;
+      } catch (const RecoveryJump& jump) {
+        state = jump.state;
+      }
+    }
+    EXPECT_EQ(VerifyHeap(*ws_), "");
+    return test::TranscriptOf(session_.output);
+  }
+
+  // The object a user name holds.
+  uint32_t ValueOf(const std::string& name) {
+    const std::string text = Utf8LineToInternal(name);
+    std::memset(ws_->at(symhdr::kNameBuffer, 32), 0, 32);
+    std::memcpy(ws_->at(symhdr::kNameBuffer, int64_t(text.size())), text.data(), text.size());
+    uint32_t freeRecord = 0, position = 0;
+    if (LookupSymbol(*ws_, &freeRecord, &position, int(text.size())) != 0) return 0;
+    return ws_->u32(hdr::kFixedRecords + position + symrec::kValue);
+  }
+
+  // A value's structure: "n" for a number, "c" for a character, brackets
+  // for vectors, parentheses around nested vectors' items.
+  std::string Describe(uint32_t value) {
+    const uint8_t type = ws_->u8(value + obj::kType);
+    const uint32_t rank = ArrayRank(*ws_, value);
+    const uint64_t count = ElementCount(*ws_, value);
+    std::string out = rank == 0 ? "" : "[";
+    for (uint64_t i = 0; i < count; ++i) {
+      if (i) out += " ";
+      if (type == etype::kNested)
+        out += "(" + Describe(NestedItem(*ws_, value, i)) + ")";
+      else if (type == etype::kCharacter)
+        out += "c";
+      else
+        out += std::to_string(IntegerElement(*ws_, value, i));
+    }
+    return rank == 0 ? out : out + "]";
+  }
+
+  test::ScriptedSession session_;
+  std::unique_ptr<Workspace> ws_;
+};
+
+TEST_F(LineTest, VectorNotationBuildsTheItemsThePartsSay) {
+  struct Case {
+    const char* line;
+    const char* structure;
+  };
+  Run("S←5 ⋄ V←8 9");
+  const Case cases[] = {
+      {"R←'A' 1 2", "[(c) (1) (2)]"},
+      {"R←1 2 'A'", "[(1) (2) (c)]"},
+      {"R←'AB' 'C'", "[([c c]) (c)]"},
+      {"R←(1 2) 3", "[([1 2]) (3)]"},
+      {"R←1 2 V", "[(1) (2) ([8 9])]"},
+      {"R←S 1 2 3", "[5 1 2 3]"},
+      {"R←V 3", "[([8 9]) (3)]"},
+      {"R←1 (2 3) 4", "[(1) ([2 3]) (4)]"},
+      {"R←S S", "[5 5]"},
+      {"R←'A' 'B'", "[c c]"},
+      {"R←(1 2) (3 4)", "[([1 2]) ([3 4])]"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Run(c.line), "") << c.line;
+    EXPECT_EQ(Describe(ValueOf("R")), c.structure) << c.line;
+  }
+}
+
+TEST_F(LineTest, MultipleAssignmentTakesItemsOfANestedValue) {
+  EXPECT_EQ(Run("(A B)←(1 2) 'X'"), "");
+  EXPECT_EQ(Describe(ValueOf("A")), "[1 2]");
+  EXPECT_EQ(Describe(ValueOf("B")), "c");
+  EXPECT_EQ(Run("(A B)←2 2"), "");
+  EXPECT_EQ(Run("A B"), "2 2\n");
+}
+
+// A statement starting with a constant whose first data byte equals the
+// token of :ElseIf (197) or :OrIf (201) is no keyword statement, even while a
+// branch of an :If has been taken.
+TEST_F(LineTest, AStatementIsAKeywordOnlyByItsLeadingToken) {
+  constexpr int64_t kFrame = hdr::kImmediateFrame;
+  ws_->setU8(kFrame, 254);
+  ws_->setU8(kFrame + 1, 48);  // an :If frame
+  ws_->setU32(kFrame + 8, 1);  // whose branch has been taken
+  EXPECT_EQ(Run("¯989855744"), "¯989855744\n");  // big-endian 0xC5000000: byte 197
+  EXPECT_EQ(Run("¯922746880"), "¯922746880\n");  // 0xC9000000: byte 201
+  EXPECT_EQ(Run("1 ⋄ ¯922746880 ⋄ 2"), "1\n¯922746880\n2\n");
+  // A real :OrIf is passed over without evaluating its condition.
+  EXPECT_EQ(Run(":OrIf UNDEFINED ⋄ 3"), "3\n");
+}
+
+TEST_F(LineTest, AnIndexVectorLeavesAnApplicationAsIntegers) {
+  // An application frame whose result is an index vector 5 6 7.
+  const uint32_t right = AllocateArray(*ws_, 1, 0, etype::kInteger);
+  ws_->setI32(right, 0);
+  PushStackEntry(*ws_, StackEntry{syn::kPrimitive, 0, 2 * 82 + 1});
+  PushEmptyEntry(*ws_);
+  const uint32_t shape = AllocateArray(*ws_, 3, 4, etype::kIndexVector);
+  ws_->setU32(shape, 3);
+  ws_->setI32(shape + 4, 5);
+  EXPECT_EQ(CompleteApplication(*ws_), xstate::kParse);
+  const StackEntry top = ReadStackEntry(*ws_, ws_->u32(hdr::kStackPointer));
+  EXPECT_EQ(ws_->u8(top.value + obj::kType), etype::kInteger);
+  EXPECT_EQ(Describe(top.value), "[5 6 7]");
+  EXPECT_EQ(VerifyHeap(*ws_), "");
+}
+
+TEST_F(LineTest, ErrorsLeaveTheWorkspaceSoundAndTheNamesAsTheyWere) {
+  Run("A←1 2 3");
+  const char* bad[] = {"A+1 2",   "(A B)←1 2 3", "A←'X'+1", "A←B",  "(A",   "A)",
+                       "A←(1 2", "¯",           "1 2 3 4⌶5", "←",   "A←←1", "A A←"};
+  for (const char* line : bad) {
+    const std::string shown = Run(line);
+    EXPECT_NE(shown.find("ERROR"), std::string::npos) << line << ": " << shown;
+  }
+  EXPECT_EQ(Run("A"), "1 2 3\n");
+  EXPECT_EQ(ws_->u32(hdr::kCurrentLine), 0u);
+  EXPECT_EQ(ws_->u32(hdr::kStackPointer), ws_->size() - 4) << "the stack is empty again";
+}
+
+// --- attentions ----------------------------------------------------------------
+
+TEST(Attention, TheFirstStopsTheDisplayAndTheSecondIsInterrupt) {
+  test::ScriptedSession s;
+  s.attentionWhenOutputHas = "3\r4";  // the second statement's display has begun
+  s.attentions = 2;
+  const std::string shown = test::RunScriptedSession({"1 2 3 ⋄ 4 5 6 ⋄ 7", "8"}, &s);
+  // The display stops at the first attention; the second ends the line with
+  // the report, the caret under the interrupted statement; the session goes on.
+  EXPECT_EQ(shown.rfind("      1 2 3 ⋄ 4 5 6 ⋄ 7\n1 2 3\n4", 0), 0u) << shown;
+  EXPECT_EQ(shown.find("5 6"), std::string::npos) << shown;
+  const std::string report =
+      "INTERRUPT\n"
+      "      1 2 3 ⋄ 4 5 6 ⋄ 7\n"
+      "              ^\n"
+      "      8\n"
+      "8\n";
+  EXPECT_NE(shown.find(report), std::string::npos) << shown;
+  EXPECT_EQ(s.clears, 1);
+}
+
+TEST(Attention, OneAttentionLetsTheLineEndQuietly) {
+  test::ScriptedSession s;
+  s.attentionWhenOutputHas = "\r1";
+  s.attentions = 1;
+  const std::string shown = test::RunScriptedSession({"1 2 3 ⋄ 4", "5"}, &s);
+  EXPECT_EQ(shown.find("INTERRUPT"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("      5\n5\n"), std::string::npos) << shown;
+}
+
+}  // namespace
+}  // namespace zelk
