@@ -230,7 +230,10 @@ TEST(Attention, TheFirstStopsTheDisplayAndTheSecondIsInterrupt) {
   // The display stops at the first attention; the second ends the line with
   // the report, the caret under the interrupted statement; the session goes on.
   EXPECT_EQ(shown.rfind("      1 2 3 ⋄ 4 5 6 ⋄ 7\n1 2 3\n4", 0), 0u) << shown;
-  EXPECT_EQ(shown.find("5 6"), std::string::npos) << shown;
+  const size_t shownFrom = shown.find('\n');
+  EXPECT_EQ(shown.substr(shownFrom, shown.find("INTERRUPT") - shownFrom).find("5 6"),
+            std::string::npos)
+      << shown;
   const std::string report =
       "INTERRUPT\n"
       "      1 2 3 ⋄ 4 5 6 ⋄ 7\n"

@@ -194,6 +194,8 @@ TEST(HeapMargins, AllocationAtTheEdge) {
   auto ws = MakeClearWorkspace();
   const uint32_t gap = ws->u32(hdr::kStackPointer) - ws->u32(hdr::kHeapTop);
   EXPECT_EQ(RaisedCode(*ws, [&] { AllocateRawObject(*ws, gap - 108); }), errc::kWsFull);
+  // The error's message object lies at the heap top: give it back.
+  ReleaseErrorMessage(*ws);
   EXPECT_EQ(RaisedCode(*ws, [&] { AllocateRawObject(*ws, gap - 112); }), 0);
   EXPECT_EQ(ws->u32(hdr::kStackPointer) - ws->u32(hdr::kHeapTop), 100u);
 }
