@@ -8,7 +8,10 @@
 #include "interpreter/engine/header.h"
 #include "interpreter/engine/image.h"
 #include "interpreter/scalar/extended.h"
+#include "interpreter/scalar/circle.h"
 #include "interpreter/scalar/extended_kernels.h"
+#include "interpreter/scalar/factorial.h"
+#include "interpreter/scalar/log_power.h"
 #include "interpreter/structural/building_blocks.h"
 
 namespace zelk {
@@ -154,8 +157,15 @@ ElementKernel ElementKernelForCode(uint16_t kernelCode) {
     case code::kFloor: return ExtendedTolerantFloor;
     case code::kMagnitude: return ExtendedMagnitudeKernel;
     case code::kIdentity: return CopyRightValueToResult;
-    // Power, logarithms, circle functions, factorial and binomial, pi times
-    // and roll: their kernels are not in yet.
+    case code::kPower: return ExtendedPower;
+    case code::kLogBase: return ExtendedLogBase;
+    case code::kBinomial: return ExtendedBinomial;
+    case code::kCircle: return ExtendedCircle;
+    case code::kLn: return ExtendedLn;
+    case code::kExp: return ExtendedExp;
+    case code::kFactorial: return ExtendedFactorial;
+    case code::kPiTimes: return PiTimes;
+    // Roll: its kernel is not in yet.
     default: return nullptr;
   }
 }

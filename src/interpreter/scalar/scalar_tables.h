@@ -59,8 +59,8 @@ extern const ScalarCodeTable CharacterComparisonTable;
 using ElementKernel = void (*)(Workspace& ws);
 
 // The element kernel of a code from DyadicScalarTable or MonadicScalarTable;
-// null for a code without one here (the mathematical functions whose kernels
-// are not in yet): the caller raises NONCE ERROR.
+// null for a code without one here (roll, whose kernel is not in yet): the
+// caller raises NONCE ERROR.
 ElementKernel ElementKernelForCode(uint16_t code);
 
 // The element kernel for the current symbol (header 936 holds four times its
