@@ -10,6 +10,7 @@
 #include "interpreter/engine/scalar_entry.h"
 #include "interpreter/engine/stack.h"
 #include "interpreter/engine/symbols.h"
+#include "interpreter/scalar/scalar_application.h"
 
 namespace zelk {
 
@@ -461,7 +462,10 @@ int EachDyadic(Workspace& ws) { RaiseNonceError(ws); }
 int ReduceScanMonadic(Workspace& ws) { RaiseNonceError(ws); }
 int ReduceNWise(Workspace& ws) { RaiseNonceError(ws); }
 int OuterProduct(Workspace& ws) { RaiseNonceError(ws); }
-int ApplyScalarWithAxis(Workspace& ws) { RaiseNonceError(ws); }
+int ApplyScalarWithAxis(Workspace& ws) {
+  // The function entry lies between the left (top) and right arguments.
+  return ApplyScalarFunction(ws, StackEntryOffset(ws, 1));
+}
 int EnterDefinedFunction(Workspace& ws, bool /*dyadic*/) { RaiseNonceError(ws); }
 int CallDerivedOperand(Workspace& ws, bool /*dyadic*/) { RaiseNonceError(ws); }
 int CallSystemFunction(Workspace& ws, bool /*dyadic*/) { RaiseNonceError(ws); }

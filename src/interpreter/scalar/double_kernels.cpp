@@ -9,7 +9,7 @@
 
 #include "interpreter/engine/errors.h"
 #include "interpreter/engine/image.h"
-#include "interpreter/scalar/comparison_tolerance.h"
+#include "interpreter/engine/descriptors.h"
 
 namespace zelk {
 
@@ -62,11 +62,11 @@ double TolerantCeilingWithin(double x, double ct) {
 }
 
 double TolerantFloor(Workspace& ws, double x) {
-  return TolerantFloorWithin(x, ComparisonTolerance(ws));
+  return TolerantFloorWithin(x, GetComparisonTolerance(ws));
 }
 
 double TolerantCeiling(Workspace& ws, double x) {
-  return TolerantCeilingWithin(x, ComparisonTolerance(ws));
+  return TolerantCeilingWithin(x, GetComparisonTolerance(ws));
 }
 
 double DoubleResidue(Workspace& ws, double a, double b) {
@@ -81,7 +81,7 @@ double DoubleResidue(Workspace& ws, double a, double b) {
     if (r != 0.0 && (r < 0.0) != (a < 0.0)) r += a;
     return Checked(ws, r);
   }
-  const double ct = ComparisonTolerance(ws);
+  const double ct = GetComparisonTolerance(ws);
   if (TolerantFloorWithin(q, ct) == TolerantCeilingWithin(q, ct)) return 0.0;
   const double product = Checked(ws, a * std::floor(q));
   return Checked(ws, b - product);

@@ -9,7 +9,9 @@
 #include "interpreter/engine/header.h"
 #include "interpreter/engine/heap.h"
 #include "interpreter/engine/image.h"
+#include "interpreter/engine/scalar_entry.h"
 #include "interpreter/engine/stack.h"
+#include "interpreter/scalar/extended.h"
 #include "interpreter/scalar/array_drivers.h"
 #include "interpreter/scalar/scalar_tables.h"
 #include "interpreter/structural/building_blocks.h"
@@ -337,10 +339,93 @@ int ApplyScalarMonadicNestedStart(Workspace& ws) {
   return 0;
 }
 
-int ApplyScalarFunction(Workspace& ws, uint32_t /*functionEntry*/) {
-  // The axis form needs the bracket-axis action, which records the axis in
-  // the function entry; until that is in, no call reaches here with one.
-  RaiseNonceError(ws);
+namespace {
+
+// The axis form where the lower-rank argument L spreads along the named axes
+// of the higher-rank argument H: every result element is computed singly, in
+// the ravel order of H, through the extended kernel of the function.
+void ApplyAlongAxes(Workspace& ws, int64_t high, int64_t low, const uint32_t* axes,
+                    uint32_t axisCount) {
+  const uint32_t highObject = DescribedObject(ws, high);
+  const uint32_t highRank = ArrayRank(ws, highObject);
+  const uint32_t lowObject = DescribedObject(ws, low);
+  // L's axis i pairs with H's axis axes[i]: their lengths must agree.
+  for (uint32_t i = 0; i < axisCount; ++i)
+    if (ws.u32(lowObject + obj::kShape + 4 * i) !=
+        ws.u32(highObject + obj::kShape + 4 * int64_t(axes[i])))
+      RaiseLengthError(ws);
+  // The stride of each of H's axes, and L's stride for each named axis.
+  uint64_t highStride[64];
+  uint64_t lowStride[64];
+  uint64_t product = 1;
+  for (uint32_t k = highRank; k-- > 0;) {
+    highStride[k] = product;
+    product *= ws.u32(highObject + obj::kShape + 4 * int64_t(k));
+  }
+  const uint64_t count = product;
+  product = 1;
+  for (uint32_t i = axisCount; i-- > 0;) {
+    lowStride[i] = product;
+    product *= ws.u32(lowObject + obj::kShape + 4 * int64_t(i));
+  }
+  const ElementKernel kernel = DyadicElementKernel(ws);
+  for (;;) {
+    const uint8_t type = ScalarResultTypeByRule(ws.u32(hdr::kPropertyWord),
+                                                ws.u8(kLeft + desc::kType),
+                                                ws.u8(kRight + desc::kType));
+    AllocateShapedLike(ws, high, type);
+    if (count == 0) return;
+    // Re-read after the allocation: the arguments may have moved.
+    const uint32_t h = DescribedObject(ws, high);
+    bool overflow = false;
+    for (uint64_t index = 0; index < count && !overflow; ++index) {
+      uint64_t lowIndex = 0;
+      for (uint32_t i = 0; i < axisCount; ++i) {
+        const uint32_t length = ws.u32(h + obj::kShape + 4 * int64_t(axes[i]));
+        lowIndex += (index / highStride[axes[i]]) % length * lowStride[i];
+      }
+      ElementAtIndex(ws, uint32_t(lowIndex), low);
+      ElementAtIndex(ws, uint32_t(index), high);
+      // Each argument stays on its own side: its element is in its own slot.
+      WriteExtended(ws, ext::kResultSlot, ext::kZero);
+      kernel(ws);
+      const int stored = StoreResultElement(ws);
+      overflow = stored != store::kMore && stored != store::kLast;
+    }
+    if (!overflow) return;
+    // An integer result cannot hold a value: all of it again in floats.
+    ws.setU32(hdr::kPropertyWord, ws.u32(hdr::kPropertyWord) | kFloatResult);
+    const StackEntry partial = PopStackEntry(ws);
+    ReleaseObject(ws, partial.value);
+  }
+}
+
+}  // namespace
+
+int ApplyScalarFunction(Workspace& ws, uint32_t functionEntry) {
+  constexpr int kCompleteApplication = 2;
+  const uint8_t axisByte = ws.u8(functionEntry + entry::kValue + 2);
+  const uint8_t fractionByte = ws.u8(functionEntry + entry::kValue + 3);
+  if (fractionByte != 0) RaiseAxisError(ws);
+  const uint32_t leftRank = DescribedRank(ws, kLeft);
+  const uint32_t rightRank = DescribedRank(ws, kRight);
+  const int64_t high = leftRank > rightRank ? kLeft : kRight;
+  const int64_t low = high == kLeft ? kRight : kLeft;
+  const uint32_t highRank = high == kLeft ? leftRank : rightRank;
+  const uint32_t lowRank = high == kLeft ? rightRank : leftRank;
+  const uint32_t axis = uint32_t(axisByte) - 1;
+  if (axisByte == 0 || axis >= highRank) RaiseAxisError(ws);
+  const uint32_t axisCount = 1;
+  if (lowRank != axisCount) {
+    // Only a scalar with a vector may leave the axis nothing to say.
+    if (lowRank != 0 || highRank != 1) RaiseAxisError(ws);
+    return ApplyDyadicScalarFunction(ws, ws.u32(hdr::kPropertyWord));
+  }
+  if (lowRank == highRank) return ApplyDyadicScalarFunction(ws, ws.u32(hdr::kPropertyWord));
+  if (ws.u8(kLeft + desc::kType) == etype::kNested || ws.u8(kRight + desc::kType) == etype::kNested)
+    RaiseNonceError(ws);
+  ApplyAlongAxes(ws, high, low, &axis, axisCount);
+  return kCompleteApplication;
 }
 
 }  // namespace zelk

@@ -41,9 +41,12 @@ void ApplyScalarMonadicNested(Workspace& ws, uint32_t resultObject);
 // SYSTEM LIMIT when the nesting budget runs out.
 int64_t BuildZeroPrototype(Workspace& ws, int64_t room, int64_t& writePosition, uint32_t source);
 
-// A f[K] B with one integral axis recorded in the function entry: the lower-
-// rank argument extends along the named axes of the higher-rank one.  Returns
-// the executor state 2 (result on the stack).
+// A f[K] B with one integral axis recorded in the function entry (its axis
+// byte, 1-based, and fraction byte): the lower-rank argument extends along
+// the named axis of the higher-rank one; when the axis names every axis of
+// both, or pairs a scalar with a vector, the plain application runs.  Returns
+// the executor state 2 (result on the stack).  An axis list (several axes)
+// needs the bracket module and is not taken yet.
 int ApplyScalarFunction(Workspace& ws, uint32_t functionEntry);
 
 }  // namespace zelk

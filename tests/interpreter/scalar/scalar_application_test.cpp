@@ -325,6 +325,60 @@ TEST(ScalarNested, DepthIsBoundedByTheNestingBudget) {
   EXPECT_EQ(Monadic(*ws, kMinus, enclosed(102)), "error 104");
 }
 
+// A f[K] B: the function entry between the arguments carries the axis byte
+// (1-based) and the fraction byte in the high half of its value word.
+std::string WithAxis(Workspace& ws, const Value& left, uint8_t symbol, uint8_t axisByte,
+                     const Value& right, uint8_t fractionByte = 0) {
+  std::string out;
+  const uint32_t stackPointer = ws.u32(hdr::kStackPointer);
+  const int code = RaisedCode(ws, [&] {
+    Prepare(ws, symbol);
+    const uint32_t rightHolder = PushValue(ws, right);
+    const uint32_t function = PushStackEntry(
+        ws, StackEntry{0, 0, uint32_t(2 * symbol) | uint32_t(axisByte) << 16 |
+                                 uint32_t(fractionByte) << 24});
+    const uint32_t leftHolder = PushValue(ws, left);
+    SetUpArgumentDescriptor(ws, argmask::kLeft, kLeft, leftHolder);
+    SetUpArgumentDescriptor(ws, argmask::kRight, kRight, rightHolder);
+    EXPECT_EQ(ApplyScalarFunction(ws, function), 2);
+    const uint32_t result = ws.u32(ws.u32(hdr::kStackPointer) + entry::kValue);
+    out = Render(ws, result);
+    EXPECT_TRUE(UnusedBitsClear(ws, result)) << out;
+    EXPECT_EQ(VerifyHeap(ws), "");
+  });
+  PopBackTo(ws, stackPointer);
+  if (code != 0) return "error " + std::to_string(code);
+  return out;
+}
+
+TEST(ScalarAxis, LowerRankArgumentSpreadsAlongTheNamedAxis) {
+  auto ws = MakeClearWorkspace();
+  const Value zeros = Reshaped(Ints({0, 0, 0, 0, 0, 0}), {2, 3});
+  EXPECT_EQ(WithAxis(*ws, Ints({1, 2}), kPlus, 1, zeros), "I[2 3]:1 1 1 2 2 2");
+  EXPECT_EQ(WithAxis(*ws, Ints({1, 2, 3}), kPlus, 2, zeros), "I[2 3]:1 2 3 1 2 3");
+  EXPECT_EQ(WithAxis(*ws, zeros, kMinus, 1, Ints({10, 20})),
+            "I[2 3]:-10 -10 -10 -20 -20 -20");
+  EXPECT_EQ(WithAxis(*ws, Ints({2147483647, 0}), kPlus, 1, Reshaped(Ints({1, 1, 1, 1}), {2, 2})),
+            "F[2 2]:2147483648 2147483648 1 1");
+  EXPECT_EQ(WithAxis(*ws, Ints({1, 0}), kEqual, 1, Reshaped(Ints(std::vector<int32_t>(66, 1)), {2, 33})),
+            "B[2 33]:" + [] {
+              std::string s = "1";
+              for (int i = 1; i < 66; ++i) s += i < 33 ? " 1" : " 0";
+              return s;
+            }());
+  EXPECT_EQ(WithAxis(*ws, Int(5), kPlus, 1, Ints({1, 2, 3})), "I[3]:6 7 8");
+  EXPECT_EQ(WithAxis(*ws, Ints({1, 2}), kPlus, 1, Ints({3, 4})), "I[2]:4 6");
+}
+
+TEST(ScalarAxis, Errors) {
+  auto ws = MakeClearWorkspace();
+  const Value zeros = Reshaped(Ints({0, 0, 0, 0, 0, 0}), {2, 3});
+  EXPECT_EQ(WithAxis(*ws, Ints({1, 2}), kPlus, 2, zeros), "error 20");
+  EXPECT_EQ(WithAxis(*ws, Int(5), kPlus, 1, Reshaped(Ints({0, 0, 0, 0}), {2, 2})), "error 96");
+  EXPECT_EQ(WithAxis(*ws, Ints({1, 2}), kPlus, 3, zeros), "error 96");
+  EXPECT_EQ(WithAxis(*ws, Ints({1, 2}), kPlus, 1, zeros, 1), "error 96");
+}
+
 // The typed loops must give what the element loop gives, for every function
 // and type pair they serve.
 TEST(ScalarDyadic, TypedLoopsAgreeWithTheElementLoop) {
