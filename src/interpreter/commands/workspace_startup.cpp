@@ -6,6 +6,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "interpreter/commands/session_glue.h"
 #include "interpreter/engine/heap.h"
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/recovery.h"
@@ -72,11 +73,6 @@ void StoreAddressSlots(Workspace& ws) {
     ws.setU32(hdr::kWorkBuffers + 4 * i, uint32_t(Workspace::kWorkBufferOffsets[i]));
 }
 
-void SetAttentionMode(Workspace& ws, uint16_t mode) {
-  ws.setU16(host::kAttentionMode, mode);
-  if (ws.services) ws.services->SetTaskInterruptClearing(mode != 0);
-}
-
 }  // namespace
 
 uint32_t MillisecondsSinceMidnight() {
@@ -128,9 +124,7 @@ void LayOutTask(Workspace& ws, const TaskStartSettings& settings) {
 
 void BuildClearWorkspace(Workspace& ws) {
   if (ws.services) ws.services->ResetHostServices();
-  SetAttentionMode(ws, 0);
-  ws.setU16(host::kAttentionCount, 0);
-  ws.clearU16(hdr::kExecFlags, exec::kAttentionPending);
+  SetInterruptMode(ws, 0);  // also forgets a pending attention
 
   std::memset(ws.at(0, kClearedBytes), 0, kClearedBytes);
   ws.setU8(hdr::kShortName, 8);
@@ -173,7 +167,7 @@ void ClearWorkspace(Workspace& ws) {
   BuildClearWorkspace(ws);
   if (ws.u8(host::kStartFlags) == kSilentClear) {
     ws.setU8(host::kStartFlags, 0);
-    SetAttentionMode(ws, 1);
+    SetInterruptMode(ws, 1);
     throw RestartInterpreterLoop{};
   }
   if (ws.services) {
@@ -182,7 +176,7 @@ void ClearWorkspace(Workspace& ws) {
                                     sizeof kClearName - 1);
     ws.services->NotifyWorkspaceRenamed();
   }
-  SetAttentionMode(ws, 1);
+  SetInterruptMode(ws, 1);
   throw RestartInterpreterLoop{{}, true};
 }
 
