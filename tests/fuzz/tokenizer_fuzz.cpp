@@ -16,8 +16,9 @@
 
 namespace {
 
-// A small workspace, so that WS FULL and a crowded symbol table are reached.
-constexpr size_t kBlockBytes = 30 * 1024;  // about 3,000 bytes above the heap
+// The smallest workspace; the first input byte narrows the free space
+// further, so that WS FULL is reached.
+constexpr size_t kBlockBytes = 9992 + 32 * 1024;
 constexpr uint8_t kLineEnd = 13;
 
 void Require(bool condition, const char* what) {
@@ -41,10 +42,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   LayOutTask(*ws, TaskStartSettings{});
   BuildClearWorkspace(*ws);
   if (size == 0) return 0;
-  // The first byte chooses the context: execute (long form) or fixing text.
+  // The first byte chooses the context: execute (long form), fixing text,
+  // and the free space left between the heap and the stack.
   const uint8_t context = data[0];
   if (context & 1) ws->orU16(hdr::kExecFlags, exec::kExecuteInProgress);
   if (context & 2) ws->orU16(hdr::kExecFlags, tokflag::kFixingText);
+  const uint32_t room = 120 + uint32_t(context >> 2) * 200;
+  const uint32_t stack = ws->u32(hdr::kStackPointer);
+  if (ws->u32(hdr::kHeapTop) + room < stack) ws->setU32(hdr::kStackPointer, ws->u32(hdr::kHeapTop) + room);
   ++data;
   --size;
 

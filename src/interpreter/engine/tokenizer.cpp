@@ -125,7 +125,7 @@ class LineTokenizer {
   [[noreturn]] void Fail(const LexicalError& e, int64_t position);
   void RequireRoom(int64_t bytes);
   void AccountTokenBytes(uint32_t bytes);
-  void WriteCount(uint32_t count, uint8_t markerByte);
+  void WriteInlineConstant(uint32_t dataBytes, uint32_t count, uint8_t markerByte);
   void StartLineObject();
   void CloseLineObject();
   Step FinishLine();
@@ -188,18 +188,24 @@ void LineTokenizer::AccountTokenBytes(uint32_t bytes) {
   write_ += bytes;
 }
 
-// The count field and marker of an inline constant, at the write position.
-void LineTokenizer::WriteCount(uint32_t count, uint8_t markerByte) {
+// Closes an inline constant whose data bytes are already written at the
+// write position: its count field and marker follow, and the whole token
+// joins the record at once, so that a failure never leaves data without its
+// count behind.
+void LineTokenizer::WriteInlineConstant(uint32_t dataBytes, uint32_t count, uint8_t markerByte) {
+  const int64_t at = write_ + dataBytes;
+  uint32_t trailer;
   if (count < marker::kShortCountLimit) {
-    ws_.setU16(write_, uint16_t(count));
-    ws_.setU8(write_ + 2, markerByte);
-    AccountTokenBytes(3);
+    ws_.setU16(at, uint16_t(count));
+    ws_.setU8(at + 2, markerByte);
+    trailer = 3;
   } else {
-    ws_.setU32(write_, count);
-    ws_.setU16(write_ + 4, marker::kLongCount);
-    ws_.setU8(write_ + 6, markerByte);
-    AccountTokenBytes(7);
+    ws_.setU32(at, count);
+    ws_.setU16(at + 4, marker::kLongCount);
+    ws_.setU8(at + 6, markerByte);
+    trailer = 7;
   }
+  AccountTokenBytes(dataBytes + trailer);
 }
 
 void LineTokenizer::StartLineObject() {
@@ -459,6 +465,7 @@ void LineTokenizer::ScanSystemName() {
 
 // A string up to its closing quote; a doubled quote stands for one.
 void LineTokenizer::ScanString(uint8_t quote, uint8_t markerByte) {
+  constexpr uint32_t kTrailerRoom = 7;
   uint32_t count = 0;
   for (;;) {
     if (AtEnd()) break;
@@ -467,15 +474,12 @@ void LineTokenizer::ScanString(uint8_t quote, uint8_t markerByte) {
       if (AtEnd() || At(pos_) != quote) break;
       ++pos_;
     }
-    RequireRoom(count + 1);
+    RequireRoom(int64_t(count) + 1 + kTrailerRoom);
     ws_.setU8(write_ + count, c);
     ++count;
   }
-  // The characters join the record only now: after a failure above the
-  // record ends before the string.
-  if (count != 0) AccountTokenBytes(count);
-  RequireRoom(7);
-  WriteCount(count, markerByte);
+  RequireRoom(int64_t(count) + kTrailerRoom);
+  WriteInlineConstant(count, count, markerByte);
 }
 
 // The rest of the text after ⍝, without trailing blanks.
@@ -496,8 +500,7 @@ void LineTokenizer::ScanComment() {
   ws_.setU8(write_ + 1, uint8_t(blanks >> 8));
   ws_.setU8(write_ + 2, uint8_t(blanks));
   if (textLength != 0) std::memcpy(ws_.at(write_ + 3, textLength), text_.data() + pos_, textLength);
-  AccountTokenBytes(3 + textLength);
-  WriteCount(3 + textLength, marker::kComment);
+  WriteInlineConstant(3 + textLength, 3 + textLength, marker::kComment);
   pos_ = length_;
 }
 

@@ -414,6 +414,19 @@ TEST(Tokenizer, WsFullShowsWhereTheRoomRanOut) {
   // 21 bytes of header and marker, the constant 1 and the +: the number 2
   // needs its 8 bytes and 50 more, which the 80 do not leave.
   EXPECT_EQ(task.written, "ws full\r" + Internal("1+2") + "\n)\r");
+
+  // Strings and comments whose data fits but whose count would not: the
+  // line given back must not hold their data without the count.
+  for (const char* line : {"'abcdefghijklmnopqrstuvwxyzabcdefghijklmnopq", "1 ⍝ abcdefghijklmnopqrstuvwxyzabcdefghijklmn"}) {
+    for (uint32_t room = 100; room < 140; ++room) {
+      auto ws2 = test::MakeClearWorkspace();
+      ws2->setU32(hdr::kStackPointer, ws2->u32(hdr::kHeapTop) + room);
+      const Tokenized t = Tokenize(*ws2, line);  // the heap is verified inside
+      if (t.errorCode == 0) EXPECT_EQ(t.result, lineresult::kReady);
+      ReleasePendingLine(*ws2);
+      EXPECT_EQ(VerifyHeap(*ws2), "");
+    }
+  }
 }
 
 }  // namespace
