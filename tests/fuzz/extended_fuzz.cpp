@@ -1,0 +1,61 @@
+// Extended arithmetic on arbitrary bit patterns, normalised or not: every
+// operation must return without a fault, and a result made from normalised
+// operands must be normalised (zero, or a leading mantissa bit with an
+// exponent field above 0).
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "interpreter/scalar/extended.h"
+
+namespace {
+
+using zelk::ExtendedValue;
+
+ExtendedValue Take(const uint8_t*& data, size_t& size) {
+  uint8_t bytes[10] = {};
+  const size_t n = size < 10 ? size : 10;
+  std::memcpy(bytes, data, n);
+  data += n;
+  size -= n;
+  ExtendedValue v;
+  std::memcpy(&v.signExponent, bytes, 2);
+  std::memcpy(&v.high, bytes + 2, 4);
+  std::memcpy(&v.low, bytes + 6, 4);
+  return v;
+}
+
+bool Normalised(const ExtendedValue& v) {
+  if (v == zelk::ext::kZero) return true;
+  return (v.high & 0x80000000u) != 0 && v.exponentField() != 0;
+}
+
+void Check(bool ok) {
+  if (!ok) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const ExtendedValue a = Take(data, size);
+  const ExtendedValue b = Take(data, size);
+  const bool normal = Normalised(a) && Normalised(b);
+  ExtendedValue r;
+
+  if (zelk::ExtendedSum(a, b, &r) == zelk::ext::kDone && normal) Check(Normalised(r));
+  if (zelk::ExtendedProduct(a, b, &r) == zelk::ext::kDone && normal) Check(Normalised(r));
+  if (zelk::ExtendedQuotient(a, b, &r) == zelk::ext::kDone && normal) Check(Normalised(r));
+  if (zelk::ExtendedFloorOf(a, &r) >= 0 && normal) Check(Normalised(r));
+
+  int32_t n;
+  zelk::ExtendedToInteger(a, &n);
+  double d;
+  if (zelk::ExtendedToDoubleChecked(a, &d) == zelk::ext::kDone && Normalised(a)) {
+    // Back from the double: never larger in magnitude than where it came from.
+    const ExtendedValue back = zelk::DoubleToExtendedValue(d);
+    Check(!zelk::MagnitudeBelow(zelk::ExtendedMagnitude(a), zelk::ExtendedMagnitude(back)));
+  }
+  const int order = zelk::CompareExtended(a, b);
+  Check(order == -zelk::CompareExtended(b, a));
+  return 0;
+}
