@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <utility>
 #include <string>
 
 #include "interpreter/engine/descriptors.h"
 #include "interpreter/engine/errors.h"
 #include "interpreter/engine/stack.h"
+#include "interpreter/engine/task_services.h"
 #include "interpreter/scalar/array_drivers.h"
 #include "interpreter/scalar/scalar_tables.h"
 #include "interpreter/scalar/scalar_values.h"
@@ -377,6 +379,53 @@ TEST(ScalarAxis, Errors) {
   EXPECT_EQ(WithAxis(*ws, Int(5), kPlus, 1, Reshaped(Ints({0, 0, 0, 0}), {2, 2})), "error 96");
   EXPECT_EQ(WithAxis(*ws, Ints({1, 2}), kPlus, 3, zeros), "error 96");
   EXPECT_EQ(WithAxis(*ws, Ints({1, 2}), kPlus, 1, zeros, 1), "error 96");
+}
+
+// A front end whose user has pressed the attention key once; the first poll
+// reports it and clears it.
+class AttentionPressed : public TaskServices {
+ public:
+  void WriteSessionChar(uint8_t) override {}
+  bool ReadTaskLine(std::string&) override { return false; }
+  int PollInterpreter() override { return std::exchange(pending, 0); }
+  int pending = 0;
+};
+
+TEST(ScalarAttention, LongLoopsOverBigArgumentsCanBeInterrupted) {
+  auto ws = MakeClearWorkspace(8 * 1024 * 1024);
+  AttentionPressed frontEnd;
+  ws->services = &frontEnd;
+  ws->orU16(hdr::kExecFlags, exec::kLineExecuting);
+  ws->setU16(host::kAttentionMode, 1);
+  const std::vector<int32_t> ones(200000, 1);
+  const std::string interrupted = "error " + std::to_string(errc::kInterrupt);
+  struct Case {
+    const char* name;
+    Value left;
+    uint8_t symbol;
+    Value right;
+    bool elementLoop;
+  } cases[] = {
+      {"element loop", Ints(ones), kPlus, Ints(ones), true},
+      {"boolean words", Bools(ones), kOr, Bools(ones), false},
+      {"characters", Chars(std::string(200000, 'a')), kEqual, Char('a'), false},
+      {"characters with numbers", Chars(std::string(200000, 'a')), kEqual, Int(1), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ws->setU16(hdr::kPollCountdown, 0);
+    frontEnd.pending = 1;
+    const std::string result = Dyadic(*ws, c.left, c.symbol, c.right, c.elementLoop);
+    EXPECT_EQ(result.substr(0, 40), interrupted);
+  }
+  ws->setU16(hdr::kPollCountdown, 0);
+  frontEnd.pending = 1;
+  EXPECT_EQ(Monadic(*ws, kFloor, Floats(std::vector<double>(200000, 2.5))).substr(0, 40),
+            interrupted);
+  ws->setU16(hdr::kPollCountdown, 0);
+  frontEnd.pending = 1;
+  EXPECT_EQ(Monadic(*ws, kNot, Bools(ones)).substr(0, 40), interrupted);
+  ws->services = nullptr;
 }
 
 // The typed loops must give what the element loop gives, for every function
