@@ -59,8 +59,10 @@ struct NumberScanResult {
 // Each element must stay more than 50 bytes below the name-allocation
 // pointer (header 440).  In scan-only mode (mode flag 0x10) only the data is
 // written and the element limit does not apply.  After a fault the
-// constant holds the numbers read before it.  Header 56, 60 and 64 tell the
-// count, the data start and the type.
+// constant holds the numbers read before it; the caller raises the error
+// (the tokenizer as a lexical error, the system functions as WS FULL or
+// DOMAIN ERROR).  Header 56, 60 and 64 tell the count, the data start and
+// the type.
 NumberScanResult ScanNumber(Workspace& ws, const uint8_t* text, uint32_t length, uint32_t start,
                             int64_t writePosition, bool longForm);
 
