@@ -10,6 +10,7 @@
 #include "interpreter/engine/scalar_entry.h"
 #include "interpreter/engine/stack.h"
 #include "interpreter/engine/symbols.h"
+#include "interpreter/structural/shape.h"
 #include "interpreter/scalar/scalar_application.h"
 
 namespace zelk {
@@ -89,7 +90,15 @@ constexpr std::array<PrimitiveHandler, 0x20> kFileHandlers{};           // 0B00,
 constexpr std::array<PrimitiveHandler, 0x06> kFormatHandlers{};         // 0C01 0C04 0C05
 constexpr std::array<PrimitiveHandler, 0x05> kIndexingHandlers{};       // 0E04
 constexpr std::array<PrimitiveHandler, 0x14> kOperatorHandlers{};       // 0F00 0F01 0F13
-constexpr std::array<PrimitiveHandler, 0x22> kMixedHandlers{};          // 1004-1021
+constexpr std::array<PrimitiveHandler, 0x22> BuildMixedHandlers() {
+  std::array<PrimitiveHandler, 0x22> t{};
+  t[shapecode::kIndexGenerator & 0xFF] = IndexGenerator;
+  t[shapecode::kShape & 0xFF] = Shape;
+  t[shapecode::kRavel & 0xFF] = Ravel;
+  t[shapecode::kReshape & 0xFF] = Reshape;
+  return t;
+}
+constexpr std::array<PrimitiveHandler, 0x22> kMixedHandlers = BuildMixedHandlers();  // 1004-1021
 constexpr std::array<PrimitiveHandler, 0x10> kStructuralHandlers{};     // 1300-130F
 
 template <size_t N>
@@ -448,8 +457,6 @@ int CloseRightOperand(Workspace& ws) {
 }
 
 int ResumeSuspendedParenthesis(Workspace& ws) { RaiseNonceError(ws); }
-int LeftBracketAction(Workspace& ws) { RaiseNonceError(ws); }
-int LeftParenthesisAction(Workspace& ws) { RaiseNonceError(ws); }
 int EvaluateNiladicName(Workspace& ws) { RaiseNonceError(ws); }
 int ReadSystemVariable(Workspace& ws) { RaiseNonceError(ws); }
 int PrepareIndexedSystemVariable(Workspace& ws) { RaiseNonceError(ws); }
@@ -469,8 +476,6 @@ int ApplyScalarWithAxis(Workspace& ws) {
 int EnterDefinedFunction(Workspace& ws, bool /*dyadic*/) { RaiseNonceError(ws); }
 int CallDerivedOperand(Workspace& ws, bool /*dyadic*/) { RaiseNonceError(ws); }
 int CallSystemFunction(Workspace& ws, bool /*dyadic*/) { RaiseNonceError(ws); }
-int BracketAction(Workspace& ws, uint16_t /*code*/) { RaiseNonceError(ws); }
-int OperatorAction(Workspace& ws, uint16_t /*code*/) { RaiseNonceError(ws); }
 int BeginSelectiveAssignment(Workspace& ws) { RaiseNonceError(ws); }
 int AssignFixedSystemVariable(Workspace& ws) { RaiseNonceError(ws); }
 

@@ -1,0 +1,304 @@
+// Shape, reshape, ravel and the index generator.
+#include "interpreter/structural/shape.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "interpreter/engine/descriptors.h"
+#include "interpreter/engine/dispatch.h"
+#include "interpreter/engine/errors.h"
+#include "interpreter/engine/header.h"
+#include "interpreter/engine/heap.h"
+#include "interpreter/engine/image.h"
+#include "interpreter/engine/stack.h"
+#include "interpreter/structural/axis.h"
+#include "interpreter/structural/building_blocks.h"
+#include "interpreter/structural/indexing_services.h"
+#include "interpreter/structural/shared_operations.h"
+
+namespace zelk {
+
+namespace {
+
+constexpr int64_t kLeft = hdr::kLeftDescriptor;
+constexpr int64_t kRight = hdr::kRightDescriptor;
+constexpr int64_t kResult = hdr::kResultDescriptor;
+constexpr int64_t kIndexOrigin = 1036;  // ⎕IO's value in its fixed record
+constexpr uint32_t kMaxRank = 63;
+constexpr uint8_t kBlank = 32;
+// Cycle lengths that divide a 32-bit word (bit m set for m = 1, 2, 4, 8, 16).
+constexpr uint32_t kWordDivisorMask = 0x10116;
+
+// Compaction may move any object: an argument or the result is always read
+// through the word its descriptor names.
+uint32_t DescribedObject(const Workspace& ws, int64_t d) {
+  return ws.u32(ws.u32(d + desc::kHolderPointer));
+}
+
+uint32_t DataOffset(const Workspace& ws, uint32_t object) {
+  return object + obj::kShape + ws.u16(object + obj::kRankBytes);
+}
+
+// The element count of a shape, or WS FULL when it reaches 2^31 without a
+// zero among the shape words.
+int64_t CheckedElementCount(Workspace& ws, int64_t shapeWords, uint32_t rank) {
+  uint32_t product = 1;
+  for (uint32_t k = 0; k < rank; ++k) {
+    const uint32_t n = ws.u32(shapeWords + 4 * int64_t(k));
+    uint32_t next;
+    if (n == 0) return 0;
+    if (__builtin_mul_overflow(product, n, &next) || next >= 0x80000000u) {
+      for (uint32_t j = k + 1; j < rank; ++j)
+        if (ws.u32(shapeWords + 4 * int64_t(j)) == 0) return 0;
+      RaiseWsFull(ws);
+    }
+    product = next;
+  }
+  return product;
+}
+
+void CopyShapeFromBuffer(Workspace& ws, uint32_t shape, int64_t buffer, uint32_t rank) {
+  if (rank != 0) std::memmove(ws.at(shape, 4 * rank), ws.at(buffer, 4 * rank), 4 * rank);
+}
+
+// Repeats the first `bytes` bytes at `data` until `total` bytes are filled;
+// the same as a forward byte copy that reads what it has just written.
+void RepeatBytes(Workspace& ws, int64_t data, uint64_t bytes, uint64_t total) {
+  uint64_t filled = bytes;
+  while (filled < total) {
+    const uint64_t chunk = std::min(filled, total - filled);
+    std::memcpy(ws.at(data + int64_t(filled), int64_t(chunk)), ws.at(data, int64_t(chunk)),
+                chunk);
+    filled += chunk;
+  }
+}
+
+void FillBooleans(Workspace& ws, int64_t target, int64_t source, uint64_t n, uint64_t m) {
+  const uint64_t words = (n + 31) / 32;
+  if (m < 32 && ((kWordDivisorMask >> m) & 1)) {
+    // One word holds whole cycles: build it once and store it everywhere.
+    const uint32_t first = ws.u32(source);
+    uint32_t word = 0;
+    for (uint32_t bit = 0; bit < 32; ++bit)
+      if ((first >> (31 - bit % m)) & 1) word |= 1u << (31 - bit);
+    for (uint64_t w = 0; w < words; ++w) ws.setU32(target + 4 * int64_t(w), word);
+    return;
+  }
+  uint64_t from = 0;
+  for (uint64_t w = 0; w < words; ++w) {
+    uint32_t word = 0;
+    const uint64_t bitsHere = std::min<uint64_t>(32, n - 32 * w);
+    for (uint64_t bit = 0; bit < bitsHere; ++bit) {
+      if ((ws.u32(source + 4 * int64_t(from / 32)) >> (31 - from % 32)) & 1)
+        word |= 1u << (31 - bit);
+      if (++from == m) from = 0;
+    }
+    ws.setU32(target + 4 * int64_t(w), word);
+  }
+}
+
+}  // namespace
+
+// --- ⍴ ---------------------------------------------------------------------
+
+void Shape(Workspace& ws, uint32_t /*leftObject*/, uint32_t /*rightObject*/,
+           uint32_t functionEntry, uint32_t propertyWord) {
+  if (CallHasAxis(ws, functionEntry, propertyWord)) RaiseAxisError(ws);
+  const uint32_t rank = ArrayRank(ws, DescribedObject(ws, kRight));
+  const uint32_t shape = AllocateArray(ws, rank, 4, etype::kInteger);
+  ws.setU32(shape, rank);
+  const uint32_t right = DescribedObject(ws, kRight);
+  for (uint32_t k = 0; k < rank; ++k)
+    ws.setU32(shape + 4 + 4 * int64_t(k), ws.u32(right + obj::kShape + 4 * int64_t(k)));
+}
+
+// --- dyadic ⍴ ---------------------------------------------------------------
+
+void Reshape(Workspace& ws, uint32_t /*leftObject*/, uint32_t /*rightObject*/,
+             uint32_t functionEntry, uint32_t propertyWord) {
+  if (CallHasAxis(ws, functionEntry, propertyWord)) RaiseAxisError(ws);
+  const uint32_t left = DescribedObject(ws, kLeft);
+  if (ws.u8(kLeft + desc::kType) == etype::kNested) RaiseDomainError(ws);
+  const uint32_t leftRank = ArrayRank(ws, left);
+  if (leftRank >= 2) RaiseRankError(ws);
+  const uint64_t words = leftRank == 0 ? 1 : ws.u32(left + obj::kShape);
+  if (words > kMaxRank) RaiseRankLimit(ws);
+  const int64_t buffer = ScratchBufferAt(ws, scratchbuf::kShapeBuffer);
+  const uint32_t rank = uint32_t(words);
+  for (uint32_t k = 0; k < rank; ++k) {
+    const int32_t n = NextElementAsInteger(ws, kLeft);
+    if (n < 0) RaiseDomainError(ws);
+    ws.setU32(buffer + 4 * int64_t(k), uint32_t(n));
+  }
+  const int64_t count = CheckedElementCount(ws, buffer, rank);
+  const uint8_t type = ws.u8(kRight + desc::kType);
+  if (type == etype::kNested) CompactWorkspace(ws);
+  const uint32_t shape = AllocateArray(ws, count, 4 * rank, type);
+  CopyShapeFromBuffer(ws, shape, buffer, rank);
+  FillByCycling(ws, uint64_t(count));
+}
+
+void FillByCycling(Workspace& ws, uint64_t n) {
+  const uint32_t right = DescribedObject(ws, kRight);
+  const uint32_t result = DescribedObject(ws, kResult);
+  const uint8_t type = ws.u8(right + obj::kType);
+  const uint64_t m = ElementCount(ws, right);
+  const int64_t source = DataOffset(ws, right);
+  const int64_t target = DataOffset(ws, result);
+  if (n == 0) {
+    if (type == etype::kNested) FinishNestedFromRight(ws);
+    return;
+  }
+  if (m == 0) {
+    if (type == etype::kNested) {
+      // Every item is the prototype the empty argument stores after its shape.
+      const int64_t storedBytes = int64_t(right) + ws.u32(right + obj::kSize) - source;
+      if (storedBytes < 12) RaiseNonceError(ws);
+      const uint32_t word = uint32_t(source - right);
+      for (uint64_t i = 0; i < n; ++i) ws.setU32(target + 4 * int64_t(i), word);
+      FinishNestedFromRight(ws);
+      return;
+    }
+    const uint64_t bytes = ElementDataBytes(type, n);
+    std::memset(ws.at(target, int64_t(bytes)), type == etype::kCharacter ? kBlank : 0, bytes);
+    return;
+  }
+  if (type == etype::kBoolean) {
+    FillBooleans(ws, target, source, n, m);
+    return;
+  }
+  const uint64_t size = ElementSizeOfType(type);
+  const uint64_t first = std::min(m, n) * size;
+  std::memmove(ws.at(target, int64_t(first)), ws.at(source, int64_t(first)), first);
+  RepeatBytes(ws, target, first, n * size);
+  // The item words still name the argument's items: copy those in.
+  if (type == etype::kNested) FinishNestedFromRight(ws);
+}
+
+// --- monadic , and ⍪ ----------------------------------------------------------
+
+namespace {
+
+// The shape of a ravel into the shape buffer; returns the new rank.
+uint32_t RavelShape(Workspace& ws, uint32_t functionEntry, uint32_t propertyWord,
+                    int64_t buffer) {
+  const uint32_t right = DescribedObject(ws, kRight);
+  const uint32_t rank = ArrayRank(ws, right);
+  const int64_t shape = int64_t(right) + obj::kShape;
+  auto shapeWord = [&](uint32_t k) { return ws.u32(shape + 4 * int64_t(k)); };
+  auto copyShape = [&](uint32_t from, uint32_t to, int64_t at) {
+    for (uint32_t k = from; k < to; ++k) ws.setU32(at + 4 * int64_t(k - from), shapeWord(k));
+  };
+  // A new axis of length 1 after the first p axes.
+  auto insertUnitAxis = [&](uint32_t p) -> uint32_t {
+    if (p > rank) RaiseAxisError(ws);
+    if (rank + 1 > kMaxRank) RaiseRankLimit(ws);
+    copyShape(0, p, buffer);
+    ws.setU32(buffer + 4 * int64_t(p), 1);
+    copyShape(p, rank, buffer + 4 * int64_t(p + 1));
+    return rank + 1;
+  };
+
+  bool hasList = false;
+  if (propertyWord & prop::kAsOperand) {
+    const uint32_t derivedObject = functionEntry - uint32_t(axisfield::kOperandField);
+    hasList = ws.u32(derivedObject + axisfield::kListOffset) != 0;
+  }
+  if (!hasList) {
+    const uint8_t axisByte = ws.u8(functionEntry + entry::kValue + axisfield::kAxisByte);
+    const uint8_t fraction = ws.u8(functionEntry + entry::kValue + axisfield::kFractionByte);
+    if (fraction != 0) return insertUnitAxis(axisByte);
+    if (axisByte == 0) {
+      ws.setU32(buffer, uint32_t(ElementCount(ws, right)));
+      return 1;
+    }
+    if (rank == 0 || uint32_t(axisByte - 1) >= rank) RaiseAxisError(ws);
+    copyShape(0, rank, buffer);
+    return rank;
+  }
+
+  uint32_t first = 0;
+  uint32_t count = 0;
+  ResolveAxes(ws, first, 4 * rank, count, propertyWord, functionEntry);
+  if (count == 0) return insertUnitAxis(rank);
+  if (rank == 0) RaiseAxisError(ws);
+  const int64_t axes = ScratchBufferAt(ws, scratchbuf::kPickIndexBuffer);
+  for (uint32_t i = 1; i < count; ++i)
+    if (ws.u32(axes + 4 * int64_t(i)) != ws.u32(axes + 4 * int64_t(i - 1)) + 1)
+      RaiseAxisError(ws);
+  const uint32_t last = first + count - 1;
+  if (last >= rank) RaiseAxisError(ws);
+  // The joined axes' lengths multiply to at most the argument's count.
+  uint32_t joined = 1;
+  for (uint32_t k = first; k <= last; ++k) joined *= shapeWord(k);
+  copyShape(0, first, buffer);
+  ws.setU32(buffer + 4 * int64_t(first), joined);
+  copyShape(last + 1, rank, buffer + 4 * int64_t(first + 1));
+  return rank - count + 1;
+}
+
+}  // namespace
+
+void Ravel(Workspace& ws, uint32_t /*leftObject*/, uint32_t /*rightObject*/,
+           uint32_t functionEntry, uint32_t propertyWord) {
+  const int64_t buffer = ScratchBufferAt(ws, scratchbuf::kShapeBuffer);
+  // The axes are read before anything is allocated: the derived object that
+  // carries them may move.
+  const uint32_t newRank = RavelShape(ws, functionEntry, propertyWord, buffer);
+  uint32_t right = DescribedObject(ws, kRight);
+  const uint8_t type = ws.u8(right + obj::kType);
+  const uint32_t oldShapeBytes = ws.u16(right + obj::kRankBytes);
+  const uint64_t count = ElementCount(ws, right);
+  const uint64_t tableEnd = obj::kShape + oldShapeBytes + 4 * count;
+  uint32_t extra = 0;
+  uint64_t dataBytes = ElementDataBytes(type, count);
+  if (type == etype::kNested) {
+    // Items and a stored prototype follow the item table: they move along.
+    extra = uint32_t(ws.u32(right + obj::kSize) - tableEnd);
+    dataBytes = ws.u32(right + obj::kSize) - obj::kShape - oldShapeBytes;
+  }
+  const uint32_t shape = AllocateArray(ws, int64_t(count), 4 * newRank, type, extra);
+  CopyShapeFromBuffer(ws, shape, buffer, newRank);
+  right = DescribedObject(ws, kRight);
+  const int64_t target = int64_t(shape) + 4 * newRank;
+  std::memmove(ws.at(target, int64_t(dataBytes)), ws.at(DataOffset(ws, right), int64_t(dataBytes)),
+               dataBytes);
+  if (type == etype::kNested && 4 * newRank != oldShapeBytes) {
+    // Item words are relative to the object's start, which is now nearer or
+    // farther from the data.
+    const uint32_t shift = 4 * newRank - oldShapeBytes;
+    for (uint64_t i = 0; i < count; ++i)
+      ws.setU32(target + 4 * int64_t(i), ws.u32(target + 4 * int64_t(i)) + shift);
+  }
+}
+
+// --- monadic ⍳ ------------------------------------------------------------------
+
+void IndexGenerator(Workspace& ws, uint32_t /*leftObject*/, uint32_t /*rightObject*/,
+                    uint32_t functionEntry, uint32_t propertyWord) {
+  if (CallHasAxis(ws, functionEntry, propertyWord)) RaiseAxisError(ws);
+  const uint8_t type = ws.u8(kRight + desc::kType);
+  if (type == etype::kNested || type == etype::kCharacter) RaiseDomainError(ws);
+  const uint32_t elements = ws.u32(kRight + desc::kCount);
+  if (elements > 1) RaiseRankError(ws);
+  if (elements == 0) RaiseLengthError(ws);
+  const int32_t n = NextElementAsInteger(ws, kRight);
+  if (n < 0) RaiseDomainError(ws);
+  const uint16_t origin = ws.u16(kIndexOrigin);
+  // :For I :In ⍳N reads the indices one by one: no need to make them.
+  const StackEntry lookahead = ReadStackEntry(ws, uint32_t(hdr::kResultRegister));
+  const bool forLoopSource = n > 0 && lookahead.tag == inkeyword::kTag &&
+                             (lookahead.value & 0xFF) == inkeyword::kToken &&
+                             IsLineStartBelow(ws, 3);
+  if (forLoopSource) {
+    const uint32_t shape = AllocateArray(ws, n, 4, etype::kIndexVector);
+    ws.setU32(shape, uint32_t(n));
+    ws.setU32(shape + 4, origin);
+    return;
+  }
+  const uint32_t shape = AllocateArray(ws, n, 4, etype::kInteger);
+  ws.setU32(shape, uint32_t(n));
+  for (int32_t i = 0; i < n; ++i) ws.setI32(shape + 4 + 4 * int64_t(i), int32_t(origin) + i);
+}
+
+}  // namespace zelk
