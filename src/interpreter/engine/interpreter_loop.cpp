@@ -51,6 +51,18 @@ int TokenizeLine(Workspace& ws, const std::string& text) {
   }
 }
 
+// An internal inconsistency: the user is told before the workspace is
+// cleared, on a line of its own.
+void ReportSystemError(Workspace& ws) {
+  if (!ws.services) return;
+  constexpr int kSystemErrorMessage = errc::kSystemError / 4;
+  const std::string_view text = ErrorMessageText(kSystemErrorMessage);
+  ws.services->WriteSessionChar(ch::kNewline);
+  ws.services->WriteSessionOutput(reinterpret_cast<const uint8_t*>(text.data()),
+                                  uint32_t(text.size()));
+  ws.services->WriteSessionChar(ch::kNewline);
+}
+
 }  // namespace
 
 int RunInterpreterTask(Workspace& ws, const TaskStartSettings& settings) {
@@ -71,8 +83,10 @@ int RunInterpreterTask(Workspace& ws, const TaskStartSettings& settings) {
       return end.exitCode;
     } catch (const SystemErrorSignal&) {
       // The system-error dump arrives with the workspace files.
+      ReportSystemError(ws);
       clearFirst = true;
     } catch (const ImageBoundsFault&) {
+      ReportSystemError(ws);
       clearFirst = true;
     }
   }
