@@ -3,6 +3,8 @@
 // through which the executor reaches modules that are filled in later.
 #include "interpreter/engine/dispatch.h"
 
+#include <cstring>
+
 #include "interpreter/engine/errors.h"
 #include "interpreter/engine/executor.h"
 #include "interpreter/engine/heap.h"
@@ -10,6 +12,7 @@
 #include "interpreter/engine/scalar_entry.h"
 #include "interpreter/engine/stack.h"
 #include "interpreter/engine/symbols.h"
+#include "interpreter/structural/axis.h"
 #include "interpreter/structural/shape.h"
 #include "interpreter/scalar/scalar_application.h"
 
@@ -114,6 +117,7 @@ constexpr int64_t kFunctionIsDefined = 14;
 constexpr int64_t kFunctionKindByte = 12;
 constexpr uint8_t kInnerProductObject = 34;
 constexpr uint8_t kOperandInside = 33;
+constexpr uint8_t kExecuteCode = 24;  // ⍎
 
 uint8_t ClassOf(uint8_t tag) { return tag & entry::kClassMask; }
 
@@ -143,12 +147,6 @@ void RunPrimitiveHandler(Workspace& ws, uint16_t code, uint32_t leftEntry, uint3
   const uint32_t left = leftEntry ? ResolveEntryValue(ws, leftEntry) : 0;
   const uint32_t right = ResolveEntryValue(ws, rightEntry);
   run(ws, left, right, functionEntry, property);
-}
-
-// An axis is given when the function entry's high half names one (set by the
-// axis action of the bracket module).
-bool HasAxis(const Workspace& ws, uint32_t functionEntry) {
-  return (ws.u32(functionEntry + entry::kValue) >> 16) != 0;
 }
 
 }  // namespace
@@ -241,8 +239,15 @@ void LoadArgument(Workspace& ws, uint32_t numericMask, int64_t descriptor,
 
 // --- primitive calls -------------------------------------------------------------
 
+// A primitive applied as the operand of a derived function is described by
+// an entry inside the function's object, which an allocation may move: its
+// offset is found again from the function's stack slot.
+uint32_t OperandEntryAfterMove(Workspace& ws, uint32_t functionSlot, uint32_t functionEntry,
+                               uint32_t extraFlags);
+
 int CallMonadicPrimitive(Workspace& ws, uint32_t extraFlags, uint32_t functionEntry) {
   AddToTokenCounter(ws, -1);
+  const uint32_t functionSlot = StackEntryOffset(ws, 0);
   uint32_t property = 0;
   const uint32_t code4 = GetPrimitiveProperties(ws, &property, extraFlags, functionEntry);
   const uint8_t code = uint8_t(code4 / 4);
@@ -250,6 +255,7 @@ int CallMonadicPrimitive(Workspace& ws, uint32_t extraFlags, uint32_t functionEn
   const uint32_t argumentEntry = StackEntryOffset(ws, 1);
   LoadArgument(ws, prop::kNumericRight, hdr::kRightDescriptor, argumentEntry);
   PushEmptyEntry(ws);
+  functionEntry = OperandEntryAfterMove(ws, functionSlot, functionEntry, extraFlags);
   CheckSelectiveAssignment(ws, property, argumentEntry);
   const uint8_t aux = ws.u8(functionEntry + entry::kAux);
   if (aux & derived::kOuterProduct) RaiseValenceError(ws);
@@ -257,7 +263,7 @@ int CallMonadicPrimitive(Workspace& ws, uint32_t extraFlags, uint32_t functionEn
     if (!(property & prop::kHasMonadic)) RaiseValenceError(ws);
     if (property & prop::kMonadicScalar) {
       if ((aux & derived::kEach) && (aux & ~derived::kEach)) return EachMonadic(ws);
-      if (HasAxis(ws, functionEntry)) RaiseAxisError(ws);
+      if (CallHasAxis(ws, functionEntry, property)) RaiseAxisError(ws);
       return ApplyMonadicScalarFunction(ws, property);
     }
   }
@@ -289,7 +295,7 @@ int CallDyadicPrimitive(Workspace& ws, uint32_t extraFlags, uint32_t functionEnt
     return xstate::kCompleteApplication;
   }
   if ((aux & derived::kEach) && (aux & ~derived::kEach)) return EachDyadic(ws);
-  if (HasAxis(ws, functionEntry)) return ApplyScalarWithAxis(ws);
+  if (CallHasAxis(ws, functionEntry, property)) return ApplyScalarWithAxis(ws);
   return ApplyDyadicScalarFunction(ws, property);
 }
 
@@ -317,14 +323,52 @@ uint32_t FunctionObject(Workspace& ws, uint32_t functionEntry) {
 
 }  // namespace
 
+uint32_t OperandEntryAfterMove(Workspace& ws, uint32_t functionSlot, uint32_t functionEntry,
+                               uint32_t extraFlags) {
+  if (!(extraFlags & prop::kAsOperand)) return functionEntry;
+  return FunctionObject(ws, functionSlot) + kFunctionOperand;
+}
+
+namespace {
+
+// Whether a derived function's operand needs its arguments as objects of
+// their own: any operand but a primitive other than ⍎.
+bool OperandNeedsOwnArguments(const Workspace& ws, uint32_t object) {
+  const uint8_t tag = ws.u8(object + kFunctionOperand) & entry::kClassMask;
+  return tag != syn::kPrimitive || SymbolCodeOfEntry(ws, object + kFunctionOperand) == kExecuteCode;
+}
+
+}  // namespace
+
+void MaterializeStackValue(Workspace& ws, uint32_t entryOffset) {
+  const StackEntry e = ReadStackEntry(ws, entryOffset);
+  if (e.tag & entry::kOwns) return;
+  ResolveEntryValue(ws, entryOffset);
+  const int64_t holder = RecordOfToken(e.value & 0xFFFF) + symrec::kValue;
+  const uint32_t bytes = ws.u32(ws.u32(holder) + obj::kSize);
+  const uint32_t copy = AllocateRawObject(ws, bytes - obj::kHeaderBytes);
+  const uint32_t source = ws.u32(holder);
+  std::memmove(ws.at(copy + obj::kHeaderBytes, bytes - obj::kHeaderBytes),
+               ws.at(source + obj::kHeaderBytes, bytes - obj::kHeaderBytes),
+               bytes - obj::kHeaderBytes);
+  WriteStackEntry(ws, entryOffset, StackEntry{uint8_t(entry::kOwns | (e.tag & entry::kClassMask)),
+                                              e.aux, copy});
+  ws.setU32(copy + obj::kBackPointer, entryOffset);
+  ws.setU8(copy + obj::kTag, obj::kOwnerStack);
+}
+
 int CallNamedMonadic(Workspace& ws) {
   const uint32_t functionEntry = StackEntryOffset(ws, 0);
   const uint32_t object = FunctionObject(ws, functionEntry);
   const uint8_t aux = ws.u8(functionEntry + entry::kAux);
   if (aux != 0) {
-    if (aux & derived::kOuterProduct) RaiseValenceError(ws);
+    const uint32_t argumentEntry = StackEntryOffset(ws, 1);
+    if (OperandNeedsOwnArguments(ws, object)) MaterializeStackValue(ws, argumentEntry);
+    LoadArgument(ws, 0, hdr::kRightDescriptor, argumentEntry);
+    PushEmptyEntry(ws);
     if (aux & derived::kEach) return EachMonadic(ws);
     if (aux & derived::kSlash) return ReduceScanMonadic(ws);
+    if (aux & derived::kOuterProduct) RaiseValenceError(ws);
     RaiseNonceError(ws);
   }
   if (ws.u8(object + kFunctionKindByte) == kInnerProductObject) RaiseValenceError(ws);
@@ -341,10 +385,20 @@ int CallNamedDyadic(Workspace& ws) {
   const uint32_t functionEntry = StackEntryOffset(ws, 1);
   const uint32_t object = FunctionObject(ws, functionEntry);
   const uint8_t aux = ws.u8(functionEntry + entry::kAux);
-  if (aux != 0 || ws.u8(object + kFunctionKindByte) == kInnerProductObject) {
+  const bool innerProduct = ws.u8(object + kFunctionKindByte) == kInnerProductObject;
+  if (aux != 0 || innerProduct) {
+    const uint32_t leftEntry = StackEntryOffset(ws, 0);
+    const uint32_t rightEntry = StackEntryOffset(ws, 2);
+    if (OperandNeedsOwnArguments(ws, object)) {
+      MaterializeStackValue(ws, leftEntry);
+      MaterializeStackValue(ws, rightEntry);
+    }
+    LoadArgument(ws, 0, hdr::kLeftDescriptor, leftEntry);
+    LoadArgument(ws, 0, hdr::kRightDescriptor, rightEntry);
     if (aux & derived::kOuterProduct) return OuterProduct(ws);
     if (aux & derived::kEach) return EachDyadic(ws);
     if (aux & derived::kSlash) return ReduceNWise(ws);
+    if (innerProduct) return InnerProduct(ws);
     RaiseNonceError(ws);
   }
   if (ws.u16(object + kFunctionIsDefined) != 0) return EnterDefinedFunction(ws, true);
@@ -458,7 +512,6 @@ int CloseRightOperand(Workspace& ws) {
 
 int ResumeSuspendedParenthesis(Workspace& ws) { RaiseNonceError(ws); }
 int EvaluateNiladicName(Workspace& ws) { RaiseNonceError(ws); }
-int ReadSystemVariable(Workspace& ws) { RaiseNonceError(ws); }
 int PrepareIndexedSystemVariable(Workspace& ws) { RaiseNonceError(ws); }
 void SplitStrandForOperand(Workspace& ws) { RaiseNonceError(ws); }
 int SkipToEndIf(Workspace& ws) { RaiseNonceError(ws); }
@@ -477,6 +530,6 @@ int EnterDefinedFunction(Workspace& ws, bool /*dyadic*/) { RaiseNonceError(ws); 
 int CallDerivedOperand(Workspace& ws, bool /*dyadic*/) { RaiseNonceError(ws); }
 int CallSystemFunction(Workspace& ws, bool /*dyadic*/) { RaiseNonceError(ws); }
 int BeginSelectiveAssignment(Workspace& ws) { RaiseNonceError(ws); }
-int AssignFixedSystemVariable(Workspace& ws) { RaiseNonceError(ws); }
+int InnerProduct(Workspace& ws) { RaiseNonceError(ws); }
 
 }  // namespace zelk

@@ -13,6 +13,7 @@
 #include "interpreter/engine/array_values.h"
 #include "interpreter/engine/charset.h"
 #include "interpreter/engine/errors.h"
+#include "interpreter/engine/format_matrix.h"
 #include "interpreter/engine/heap.h"
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/number_text.h"
@@ -282,14 +283,17 @@ void PrintArrayRows(Workspace& ws, uint32_t array, uint64_t count, const Layout&
       WriteField(ws, array, i, layout);
     }
     if (row + 1 == rows) break;
+    const uint16_t rowWidth = ws.u16(hdr::kOutputColumn);
     OutputChar(ws, ch::kNewline);
     // Subarrays of rank k are separated by k - 1 blank lines.
     uint64_t block = 1;
     for (int64_t axis = int64_t(rank) - 2; axis >= 1; --axis) {
       block *= ws.u32(array + obj::kShape + 4 * axis);
       if ((row + 1) % block != 0) break;
+      // In display cells the blank line is as wide as the row, so that the
+      // block stays rectangular.
       if (ws.u8(hdr::kModeFlags) & kFormattingCells)
-        for (uint64_t k = 0; k < layout.columns; ++k) OutputChar(ws, ch::kBlank);
+        for (uint16_t k = 0; k < rowWidth; ++k) OutputChar(ws, ch::kBlank);
       OutputChar(ws, ch::kNewline);
     }
   }
@@ -337,10 +341,10 @@ uint32_t PrintValue(Workspace& ws, uint32_t object) {
 void DisplayResult(Workspace& ws, uint32_t holderSlot) {
   const uint32_t object = ws.u32(holderSlot);
   if (object != 0 && ws.u8(object + obj::kType) == etype::kNested) {
-    // Nested values are formatted into display cells by the nested display.
-    RaiseNonceError(ws);
+    DisplayNestedValue(ws, object);
+  } else if (PrintValue(ws, object) != 0) {
+    return;
   }
-  if (PrintValue(ws, object) != 0) return;
   const bool noWrap = ws.u8(hdr::kOutputFlags) & outflag::kNoWrap;
   ws.clearU8(hdr::kOutputFlags, outflag::kNoWrap);
   if (noWrap || (ws.u8(hdr::kDisplayFlags) & kNoFinalLineEnd)) return;

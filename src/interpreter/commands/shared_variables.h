@@ -1,0 +1,31 @@
+// Shared variables as the interpreter task sees them: reading, writing and
+// retracting the value of a variable shared with a processor.  Processor 3
+// and the processors above 99 are served through the front end; until a
+// front end serves any, every processor answers as one that nobody serves.
+#pragma once
+
+#include <cstdint>
+
+namespace zelk {
+
+class Workspace;
+
+namespace shared {
+constexpr int kFrontEndProcessor = 3;
+constexpr int kLastLocalProcessor = 99;
+constexpr uint16_t kNotServed = 28;  // VALUE ERROR
+}  // namespace shared
+
+// Writes the variable's current value as a heap object image at
+// `destination` within `room` bytes.  Returns 0, or an APL error code.
+uint16_t ReadSharedVariable(Workspace& ws, uint32_t processor, uint32_t variable,
+                            int64_t destination, uint32_t room);
+
+// Hands a new value (the object at `value`) to the variable's processor.
+// Returns 0, or an APL error code.
+uint16_t WriteSharedVariable(Workspace& ws, uint32_t processor, uint32_t handle, uint32_t value);
+
+// Ends the share; 1 from processors that nobody serves.
+int RetractSharedVariable(Workspace& ws, uint32_t processor, uint32_t variable);
+
+}  // namespace zelk
