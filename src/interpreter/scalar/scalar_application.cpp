@@ -2,6 +2,7 @@
 // source, the walk through nested arrays, and the axis form.
 #include "interpreter/scalar/scalar_application.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "interpreter/engine/descriptors.h"
@@ -14,7 +15,9 @@
 #include "interpreter/scalar/extended.h"
 #include "interpreter/scalar/array_drivers.h"
 #include "interpreter/scalar/scalar_tables.h"
+#include "interpreter/structural/axis.h"
 #include "interpreter/structural/building_blocks.h"
+#include "interpreter/structural/indexing_services.h"
 
 namespace zelk {
 
@@ -404,27 +407,30 @@ void ApplyAlongAxes(Workspace& ws, int64_t high, int64_t low, const uint32_t* ax
 
 int ApplyScalarFunction(Workspace& ws, uint32_t functionEntry) {
   constexpr int kCompleteApplication = 2;
-  const uint8_t axisByte = ws.u8(functionEntry + entry::kValue + 2);
-  const uint8_t fractionByte = ws.u8(functionEntry + entry::kValue + 3);
-  if (fractionByte != 0) RaiseAxisError(ws);
   const uint32_t leftRank = DescribedRank(ws, kLeft);
   const uint32_t rightRank = DescribedRank(ws, kRight);
   const int64_t high = leftRank > rightRank ? kLeft : kRight;
   const int64_t low = high == kLeft ? kRight : kLeft;
   const uint32_t highRank = high == kLeft ? leftRank : rightRank;
   const uint32_t lowRank = high == kLeft ? rightRank : leftRank;
-  const uint32_t axis = uint32_t(axisByte) - 1;
-  if (axisByte == 0 || axis >= highRank) RaiseAxisError(ws);
-  const uint32_t axisCount = 1;
+  // The axes, 0-based and checked against the higher rank, in ascending order
+  // whatever their order in the brackets.
+  uint32_t first = 0, axisCount = 0;
+  ResolveAxes(ws, first, 4 * highRank, axisCount, ws.u32(hdr::kPropertyWord), functionEntry);
+  uint32_t axes[64];
+  const int64_t buffer = ScratchBufferAt(ws, scratchbuf::kPickIndexBuffer);
+  for (uint32_t i = 0; i < axisCount; ++i) axes[i] = ws.u32(buffer + 4 * int64_t(i));
+  std::sort(axes, axes + axisCount);
   if (lowRank != axisCount) {
-    // Only a scalar with a vector may leave the axis nothing to say.
+    // Only a scalar with a vector may leave the axes nothing to say.
     if (lowRank != 0 || highRank != 1) RaiseAxisError(ws);
     return ApplyDyadicScalarFunction(ws, ws.u32(hdr::kPropertyWord));
   }
-  if (lowRank == highRank) return ApplyDyadicScalarFunction(ws, ws.u32(hdr::kPropertyWord));
+  if (lowRank == 0 || lowRank == highRank)
+    return ApplyDyadicScalarFunction(ws, ws.u32(hdr::kPropertyWord));
   if (ws.u8(kLeft + desc::kType) == etype::kNested || ws.u8(kRight + desc::kType) == etype::kNested)
     RaiseNonceError(ws);
-  ApplyAlongAxes(ws, high, low, &axis, axisCount);
+  ApplyAlongAxes(ws, high, low, axes, axisCount);
   return kCompleteApplication;
 }
 

@@ -41,12 +41,12 @@ void ApplyScalarMonadicNested(Workspace& ws, uint32_t resultObject);
 // SYSTEM LIMIT when the nesting budget runs out.
 int64_t BuildZeroPrototype(Workspace& ws, int64_t room, int64_t& writePosition, uint32_t source);
 
-// A f[K] B with one integral axis recorded in the function entry (its axis
-// byte, 1-based, and fraction byte): the lower-rank argument extends along
-// the named axis of the higher-rank one; when the axis names every axis of
-// both, or pairs a scalar with a vector, the plain application runs.  Returns
-// the executor state 2 (result on the stack).  An axis list (several axes)
-// needs the bracket module and is not taken yet.
+// A f[K] B: the axis recorded in the function entry, or (property bit
+// 0x40000, the entry being the operand field of a derived function) its axis
+// list.  The lower-rank argument spreads along the named axes of the higher-
+// rank one, taken in ascending order; when the axes name every axis of both,
+// or pair a scalar with a vector, the plain application runs.  Returns the
+// executor state 2 (result on the stack).
 int ApplyScalarFunction(Workspace& ws, uint32_t functionEntry);
 
 }  // namespace zelk
