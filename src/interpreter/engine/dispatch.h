@@ -157,6 +157,12 @@ int CallSystemFunction(Workspace& ws, bool dyadic);
 int BracketAction(Workspace& ws, uint16_t code);     // 0E01-0E03
 int OperatorAction(Workspace& ws, uint16_t code);    // 0F0D-0F12 but 0F10
 int BeginSelectiveAssignment(Workspace& ws);         // (name f ...)←
+int InnerProduct(Workspace& ws);                     // an inner-product object applied
+
+// A value entry that names a symbol gets a copy of the value as an object of
+// its own (the arguments of a derived function whose operand is not a plain
+// primitive).
+void MaterializeStackValue(Workspace& ws, uint32_t entryOffset);
 int AssignFixedSystemVariable(Workspace& ws);        // ⎕LX ⎕IO ⎕PP ... and shared variables
 
 // Value words of the made-up parenthesis entries of an operand split; only
