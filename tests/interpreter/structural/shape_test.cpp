@@ -1,0 +1,263 @@
+// The shape family where the session cannot show the answer: nested
+// arguments of reshape and ravel, the lazy index vector of :In, the index
+// origin 0, and the element count guard.
+#include "interpreter/structural/shape.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "interpreter/engine/array_values.h"
+#include "interpreter/engine/dispatch.h"
+#include "interpreter/engine/errors.h"
+#include "interpreter/engine/executor.h"
+#include "interpreter/engine/heap.h"
+#include "interpreter/engine/stack.h"
+#include "interpreter/engine/scripted_session.h"
+#include "interpreter/structural/axis.h"
+#include "support/test_workspace.h"
+
+namespace zelk {
+namespace {
+
+using test::MakeClearWorkspace;
+using test::RaisedCode;
+
+constexpr uint8_t kRhoToken = 2 * 82 + 1;
+constexpr uint8_t kCommaToken = 2 * 44 + 1;
+constexpr uint8_t kIotaToken = 2 * 73 + 1;
+constexpr uint32_t kRhoProperty = 0x80260;
+
+class ShapeTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ws_ = MakeClearWorkspace(); }
+  Workspace& ws() { return *ws_; }
+
+  uint32_t Top() { return ws().u32(hdr::kStackPointer); }
+  uint32_t ValueAt(uint32_t slot) { return ws().u32(slot + entry::kValue); }
+
+  // An integer array owned by a new stack entry; returns the entry's offset.
+  uint32_t Integers(std::vector<uint32_t> shape, const std::vector<int32_t>& values) {
+    const uint32_t at = AllocateArray(ws(), int64_t(values.size()),
+                                      4 * uint32_t(shape.size()), etype::kInteger);
+    for (size_t k = 0; k < shape.size(); ++k) ws().setU32(at + 4 * k, shape[k]);
+    for (size_t i = 0; i < values.size(); ++i)
+      ws().setI32(at + 4 * shape.size() + 4 * i, values[i]);
+    return Top();
+  }
+
+  // A nested vector of the values held by the given entries, owned by a new
+  // stack entry.
+  uint32_t Nested(const std::vector<uint32_t>& itemSlots) {
+    uint32_t bytes = 0;
+    for (uint32_t slot : itemSlots) bytes += ws().u32(ValueAt(slot) + obj::kSize);
+    NestedBuilder builder(ws(), itemSlots.size(), bytes);
+    for (uint32_t slot : itemSlots) builder.AppendValue(ValueAt(slot));
+    builder.Finish();
+    return Top();
+  }
+
+  // An empty nested vector whose stored prototype is the value at `slot`.
+  uint32_t EmptyNestedWithPrototype(uint32_t slot) {
+    const uint32_t bytes = ws().u32(ValueAt(slot) + obj::kSize);
+    const uint32_t shape = AllocateArray(ws(), 0, 4, etype::kNested, bytes);
+    ws().setU32(shape, 0);
+    const uint32_t item = ValueAt(slot);
+    for (uint32_t b = 0; b < bytes; ++b) ws().setU8(shape + 4 + b, ws().u8(item + b));
+    ws().setU8(shape + 4, 0);
+    return Top();
+  }
+
+  uint32_t Function(uint8_t token) {
+    return PushStackEntry(ws(), StackEntry{syn::kPrimitive, 0, token});
+  }
+
+  // Runs reshape on the left and right entries; returns the result object.
+  uint32_t RunReshape(uint32_t leftSlot, uint32_t rightSlot) {
+    const uint32_t function = Function(kRhoToken);
+    ws().setU32(hdr::kPropertyWord, kRhoProperty);
+    LoadArgument(ws(), 0, hdr::kLeftDescriptor, leftSlot);
+    LoadArgument(ws(), 0, hdr::kRightDescriptor, rightSlot);
+    Reshape(ws(), ValueAt(leftSlot), ValueAt(rightSlot), function, kRhoProperty);
+    return ValueAt(Top());
+  }
+  uint32_t RunRavel(uint32_t rightSlot, uint32_t function) {
+    ws().setU32(hdr::kPropertyWord, kRhoProperty);
+    LoadArgument(ws(), 0, hdr::kRightDescriptor, rightSlot);
+    Ravel(ws(), 0, ValueAt(rightSlot), function, kRhoProperty);
+    return ValueAt(Top());
+  }
+
+  std::vector<int32_t> IntegersOf(uint32_t array) {
+    std::vector<int32_t> out;
+    for (uint64_t i = 0; i < ElementCount(ws(), array); ++i)
+      out.push_back(IntegerElement(ws(), array, i));
+    return out;
+  }
+  std::vector<uint32_t> ShapeOf(uint32_t array) {
+    std::vector<uint32_t> out;
+    for (uint32_t k = 0; k < ArrayRank(ws(), array); ++k)
+      out.push_back(ws().u32(array + obj::kShape + 4 * k));
+    return out;
+  }
+
+  std::unique_ptr<Workspace> ws_;
+};
+
+TEST_F(ShapeTest, ReshapeOfANestedArrayCyclesWholeItems) {
+  const uint32_t a = Integers({2}, {1, 2});
+  const uint32_t b = Integers({3}, {3, 4, 5});
+  const uint32_t nested = Nested({a, b});
+  const uint32_t shape = Integers({}, {5});
+  const uint32_t result = RunReshape(shape, nested);
+  ASSERT_EQ(ws().u8(result + obj::kType), etype::kNested);
+  EXPECT_EQ(ShapeOf(result), std::vector<uint32_t>{5});
+  for (uint32_t i = 0; i < 5; ++i) {
+    const uint32_t item = NestedItem(ws(), result, i);
+    const std::vector<int32_t> expected =
+        i % 2 == 0 ? std::vector<int32_t>{1, 2} : std::vector<int32_t>{3, 4, 5};
+    EXPECT_EQ(IntegersOf(item), expected) << "item " << i;
+  }
+  EXPECT_EQ(VerifyHeap(ws()), "");
+}
+
+TEST_F(ShapeTest, ReshapeOfAnEmptyNestedArrayRepeatsItsPrototype) {
+  const uint32_t prototype = Integers({2}, {0, 0});
+  const uint32_t empty = EmptyNestedWithPrototype(prototype);
+  const uint32_t shape = Integers({}, {3});
+  const uint32_t result = RunReshape(shape, empty);
+  ASSERT_EQ(ws().u8(result + obj::kType), etype::kNested);
+  for (uint32_t i = 0; i < 3; ++i)
+    EXPECT_EQ(IntegersOf(NestedItem(ws(), result, i)), (std::vector<int32_t>{0, 0}));
+  EXPECT_EQ(VerifyHeap(ws()), "");
+}
+
+TEST_F(ShapeTest, ReshapeOfAnEmptyNestedArrayWithoutPrototypeIsNonce) {
+  const uint32_t shape = AllocateArray(ws(), 0, 4, etype::kNested);
+  ws().setU32(shape, 0);
+  const uint32_t empty = Top();
+  const uint32_t three = Integers({}, {3});
+  EXPECT_EQ(RaisedCode(ws(), [&] { RunReshape(three, empty); }), errc::kNonce);
+}
+
+TEST_F(ShapeTest, RavelOfANestedArrayKeepsItsItemsAcrossAShapeChange) {
+  const uint32_t a = Integers({2}, {1, 2});
+  const uint32_t b = Integers({3}, {3, 4, 5});
+  const uint32_t c = Integers({}, {6});
+  const uint32_t d = Integers({1}, {7});
+  const uint32_t nested = Nested({a, b, c, d});
+  const uint32_t two = Integers({2}, {2, 2});
+  const uint32_t matrix = RunReshape(two, nested);
+  ASSERT_EQ(ShapeOf(matrix), (std::vector<uint32_t>{2, 2}));
+  // Ravel to a vector (the data moves 4 bytes nearer the start), then add a
+  // leading axis of length 1 to that (4 bytes farther).
+  uint32_t vector = 0;
+  const uint32_t matrixSlot = Top();
+  const uint32_t plain = Function(kCommaToken);
+  ASSERT_EQ(RaisedCode(ws(), [&] { vector = RunRavel(matrixSlot, plain); }), 0);
+  ASSERT_EQ(ShapeOf(vector), std::vector<uint32_t>{4});
+  const uint32_t vectorSlot = Top();
+  const uint32_t withAxis = Function(kCommaToken);
+  ws().setU8(withAxis + entry::kValue + 3, 1);  // ,[0.5] in origin 1
+  const uint32_t row = RunRavel(vectorSlot, withAxis);
+  ASSERT_EQ(ShapeOf(row), (std::vector<uint32_t>{1, 4}));
+  const std::vector<std::vector<int32_t>> expected = {{1, 2}, {3, 4, 5}, {6}, {7}};
+  for (uint32_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(IntegersOf(NestedItem(ws(), vector, i)), expected[i]);
+    EXPECT_EQ(IntegersOf(NestedItem(ws(), row, i)), expected[i]);
+  }
+  EXPECT_EQ(VerifyHeap(ws()), "");
+}
+
+TEST_F(ShapeTest, RavelOfAnEmptyNestedArrayMovesItsPrototype) {
+  const uint32_t prototype = Integers({3}, {0, 0, 0});
+  const uint32_t empty = EmptyNestedWithPrototype(prototype);
+  const uint32_t withAxis = Function(kCommaToken);
+  ws().setU8(withAxis + entry::kValue + 3, 1);
+  const uint32_t result = RunRavel(empty, withAxis);
+  ASSERT_EQ(ShapeOf(result), (std::vector<uint32_t>{1, 0}));
+  const uint32_t stored = result + obj::kShape + 8;
+  EXPECT_EQ(ws().u8(stored + obj::kType), etype::kInteger);
+  EXPECT_EQ(ws().u32(stored + obj::kShape), 3u);
+}
+
+TEST_F(ShapeTest, ElementCountsNeverWrap) {
+  struct Case {
+    const char* name;
+    std::vector<int32_t> shape;
+    int code;
+  };
+  const std::vector<Case> cases = {
+      {"product 2^32 wraps to 0 in 32 bits", {65536, 65536}, errc::kWsFull},
+      {"product 2^31", {2, 1073741824}, errc::kWsFull},
+      {"largest words", {2147483647, 2147483647, 3}, errc::kWsFull},
+      {"a zero after an overflow", {65536, 65536, 0}, 0},
+      {"a zero first", {0, 2147483647, 2147483647}, 0},
+  };
+  for (const Case& c : cases) {
+    auto fresh = MakeClearWorkspace();
+    ws_ = std::move(fresh);
+    const uint32_t shape = Integers({uint32_t(c.shape.size())}, c.shape);
+    const uint32_t zero = Integers({}, {0});
+    EXPECT_EQ(RaisedCode(ws(), [&] { RunReshape(shape, zero); }), c.code) << c.name;
+  }
+}
+
+TEST_F(ShapeTest, IndexGeneratorAfterInIsLazy) {
+  // The stack of ⍳N as the dispatcher leaves it: the absent left argument,
+  // the function, N, and the statement mark; :In is the lookahead.
+  PushStackEntry(ws(), StackEntry{entry::kLineStartTag, 0, 0});
+  const uint32_t n = Integers({}, {1000000});
+  const uint32_t function = Function(kIotaToken);
+  PushEmptyEntry(ws());
+  WriteStackEntry(ws(), uint32_t(hdr::kResultRegister),
+                  StackEntry{inkeyword::kTag, 0, inkeyword::kToken});
+  LoadArgument(ws(), 0, hdr::kRightDescriptor, n);
+  IndexGenerator(ws(), 0, ValueAt(n), function, 0x80068);
+  const uint32_t lazy = ValueAt(Top());
+  EXPECT_EQ(ws().u8(lazy + obj::kType), etype::kIndexVector);
+  EXPECT_EQ(ws().u32(lazy + obj::kShape), 1000000u);
+  EXPECT_EQ(ws().u32(lazy + obj::kShape + 4), 1u);  // the origin
+  EXPECT_LE(ws().u32(lazy + obj::kSize), 20u);
+  EXPECT_EQ(IntegerElement(ws(), lazy, 999999), 1000000);
+
+  // Anything else to its left gives the integers themselves (here too many
+  // for the workspace).
+  WriteStackEntry(ws(), uint32_t(hdr::kResultRegister), StackEntry{});
+  PopStackEntry(ws());
+  PushEmptyEntry(ws());
+  EXPECT_EQ(RaisedCode(ws(), [&] { IndexGenerator(ws(), 0, ValueAt(n), function, 0x80068); }),
+            errc::kWsFull);
+}
+
+// A session whose index origin is 0 from its first line on.
+class OriginZeroSession : public test::ScriptedSession {
+ public:
+  bool ReadTaskLine(std::string& line) override {
+    if (ws) ws->setU16(1036, 0);
+    return ScriptedSession::ReadTaskLine(line);
+  }
+};
+
+TEST(IndexOriginZero, IndexGeneratorAndAxesCountFromZero) {
+  OriginZeroSession session;
+  const std::string transcript = test::RunScriptedSession(
+      {"⍳3", "⍳0", "⍴,[0]2 3 4⍴1", "⍴,[¯0.5]1 2", "⍴,[0.5]1 2", "⍴,[0 1]2 3 4⍴1",
+       "⍴,[1 2]2 3 4⍴1", ",[3]2 3 4⍴1", ",[¯1]5", "⍴⍴,[1.5]2 3⍴1"},
+      &session);
+  EXPECT_EQ(transcript,
+            "      ⍳3\n0 1 2\n"
+            "      ⍳0\n\n"
+            "      ⍴,[0]2 3 4⍴1\n2 3 4\n"
+            "      ⍴,[¯0.5]1 2\n1 2\n"
+            "      ⍴,[0.5]1 2\n2 1\n"
+            "      ⍴,[0 1]2 3 4⍴1\n6 4\n"
+            "      ⍴,[1 2]2 3 4⍴1\n2 12\n"
+            "      ,[3]2 3 4⍴1\nAXIS ERROR\n      ,[3]2 3 4⍴1\n      ^\n"
+            "      ,[¯1]5\nAXIS ERROR\n      ,[¯1]5\n      ^\n"
+            "      ⍴⍴,[1.5]2 3⍴1\n3\n"
+            "      ");
+}
+
+}  // namespace
+}  // namespace zelk
