@@ -512,7 +512,6 @@ int CloseRightOperand(Workspace& ws) {
 
 int ResumeSuspendedParenthesis(Workspace& ws) { RaiseNonceError(ws); }
 int EvaluateNiladicName(Workspace& ws) { RaiseNonceError(ws); }
-int PrepareIndexedSystemVariable(Workspace& ws) { RaiseNonceError(ws); }
 void SplitStrandForOperand(Workspace& ws) { RaiseNonceError(ws); }
 int SkipToEndIf(Workspace& ws) { RaiseNonceError(ws); }
 int DispatchControlKeyword(Workspace& ws) { RaiseNonceError(ws); }

@@ -16,6 +16,7 @@
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/stack.h"
 #include "interpreter/engine/symbols.h"
+#include "interpreter/structural/indexing.h"
 #include "interpreter/structural/indexing_services.h"
 
 namespace zelk {
@@ -396,7 +397,8 @@ int BracketAction(Workspace& ws, uint16_t code) {
   switch (code) {
     case handler::kCloseBracket: return EmptyBrackets(ws);
     case handler::kApplyAxis: return ApplyAxis(ws);
-    default: RaiseNonceError(ws);  // indexing by brackets arrives with the indexing engine
+    case handler::kIndexValue: return BracketIndex(ws);
+    default: RaiseNonceError(ws);
   }
 }
 
