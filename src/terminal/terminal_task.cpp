@@ -138,8 +138,13 @@ void TerminalTask::WriteSessionChar(uint8_t ch) {
 void TerminalTask::PutChar(uint8_t c) {
   const uint16_t unicode = InternalCharToUnicode(c);
   if ((c & 0x7F) == ch::kLineFeed) {
+    // To the next line, at the same column.
+    const size_t column = currentLine_.size();
     FlushLine(true);
     std::fputc('\n', options_.output);
+    currentLine_.clear();
+    line_.assign(column, char(ch::kBlank));
+    currentLine_.assign(column, char(ch::kBlank));
     return;
   }
   if (unicode == kHostBackspace) {
@@ -407,6 +412,10 @@ bool TerminalTask::ReadTaskLine(std::string& line) {
       }
     }
   }
+  // The session line is what stood on it before the typing (the prompt)
+  // followed by what was typed, as on the window session: error carets and
+  // ⍞ input count columns from its start.
+  line.insert(0, currentLine_);
   line_.clear();
   currentLine_.clear();
   std::fflush(options_.output);

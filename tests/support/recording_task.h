@@ -24,7 +24,9 @@ class RecordingTask : public TaskServices {
   }
   bool ReadTaskLine(std::string& line) override {
     if (lines.empty()) throw EndSession{};
-    line = lines.front();
+    // The session line: the text already on it, then what was typed.
+    line = currentLine + lines.front();
+    currentLine.clear();
     lines.pop_front();
     return !interruptRead;
   }

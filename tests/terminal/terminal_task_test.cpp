@@ -101,13 +101,13 @@ TEST_F(TerminalTaskTest, PipedLinesAreShownAfterTheirPrompt) {
   std::string line;
   Put("      ");
   EXPECT_TRUE(task->ReadTaskLine(line));
-  EXPECT_EQ(InternalToUtf8(line), "1+2");
+  EXPECT_EQ(InternalToUtf8(line), "      1+2");
   Put("      ");
   EXPECT_TRUE(task->ReadTaskLine(line));
-  EXPECT_EQ(InternalToUtf8(line), "⍳3");
+  EXPECT_EQ(InternalToUtf8(line), "      ⍳3");
   Put("      ");
   EXPECT_TRUE(task->ReadTaskLine(line));  // a last line without its line end
-  EXPECT_EQ(InternalToUtf8(line), "last");
+  EXPECT_EQ(InternalToUtf8(line), "      last");
   Put("      ");
   EXPECT_THROW(task->ReadTaskLine(line), EndSession);
   // The bare prompt before the end of input is not shown.

@@ -142,10 +142,8 @@ int ReadSessionLine(Workspace& ws, std::string& line) {
 int ReadLineWithPrompt(Workspace& ws, std::string& line, uint32_t room) {
   std::string prompt = ws.services ? ws.services->GetTaskCurrentLine() : std::string();
   if (prompt.size() > room) prompt.resize(room);
-  std::string typed;
-  if (ReadSessionLine(ws, typed) == kReadInterrupted) return kReadInterrupted;
-  // The session line is the prompt followed by what was typed after it.
-  line = prompt + typed;
+  // The session line read is the prompt followed by what was typed after it.
+  if (ReadSessionLine(ws, line) == kReadInterrupted) return kReadInterrupted;
   const uint16_t replacement = ws.u16(host::kPromptReplacement);
   if (replacement != kNoPromptReplacement) {
     for (size_t i = 0; i < prompt.size() && line[i] == prompt[i]; ++i)

@@ -28,9 +28,10 @@ class TaskServices {
   virtual void FlushTaskOutput() {}
 
   // --- session input --------------------------------------------------------
-  // Flushes output and reads one input line into `line`: what the user typed
-  // after the text already on the session line (the prompt), which
-  // GetTaskCurrentLine gives.  Returns false when the read was interrupted.
+  // Flushes output and reads one input line into `line`: the whole session
+  // line, that is the text already on it (the prompt, which
+  // GetTaskCurrentLine gives) followed by what the user typed.  Returns false
+  // when the read was interrupted.
   // At the end of input the session ends: the implementation throws
   // EndSession.
   virtual bool ReadTaskLine(std::string& line) = 0;

@@ -120,6 +120,7 @@ TEST_F(SessionGlueTest, QuoteQuadPromptIsReplacedWhereTheUserLeftIt) {
 
   // No replacement: the prompt is kept; the room cuts the line.
   SetHostPromptReplacement(*ws, 0xFFFF);
+  task.currentLine = "NAME: ";
   task.lines.push_back("Joe");
   std::string line;
   EXPECT_EQ(ReadLineWithPrompt(*ws, line, 8), kLineRead);
