@@ -53,6 +53,8 @@ class FuzzSession : public zelk::TaskServices {
  private:
   void CheckBetweenLines() {
     if (clears == 0) return;  // before the first clear there is no workspace
+    // ⍞ and ⎕ read lines while a statement runs: check only at the prompt.
+    if (ws_.u16(zelk::hdr::kExecFlags) & zelk::exec::kLineExecuting) return;
     if (!zelk::VerifyHeap(ws_).empty()) std::abort();
     if (ws_.u32(zelk::hdr::kStackPointer) != ws_.size() - 4) std::abort();
     if (ws_.u32(zelk::hdr::kCurrentLine) != 0) std::abort();

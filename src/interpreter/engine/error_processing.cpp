@@ -162,15 +162,52 @@ void AbandonLine(Workspace& ws) {
   throw RecoveryJump{RecoveryPoint::Execution, xstate::kStop};
 }
 
+namespace {
+
+// A trapped error: the message object is built but not shown.  A ⎕ERX line
+// resumes the function that set it at that line, the error fields and the
+// message object left for the program to read.
+[[noreturn]] void TakeTrap(Workspace& ws, uint16_t displayCode, const uint8_t* text,
+                           uint32_t length) {
+  BuildMessage(ws, displayCode, text, length);
+  const uint8_t flags = ws.u8(hdr::kErrorTrapFlags);
+  // Execute-alternate and execute-controlled traps are armed only by
+  // execute, which finishes them itself.
+  if (flags & (kTrapAlternate | kTrapControlled)) FinishExecuteTrap(ws);
+  if (InsideExecute(ws)) LeaveExecuteLevels(ws);
+  const uint32_t line = ws.u32(hdr::kCurrentLine);
+  if (line != 0) {
+    ws.setU32(hdr::kCurrentLine, 0);
+    ReleaseObject(ws, line);
+    PopToFrameMark(ws, 0);
+  }
+  ws.clearU16(hdr::kExecFlags, exec::kImmediate | exec::kMessageShown);
+  constexpr uint32_t kTrapLineMask = 0x00FFFFFF;
+  ws.setI32(hdr::kLineNumber, int32_t(ws.u32(hdr::kErrorTrap) & kTrapLineMask) - 1);
+  throw RecoveryJump{RecoveryPoint::Execution, xstate::kNextFunctionLine};
+}
+
+}  // namespace
+
 void ProcessError(Workspace& ws, uint16_t displayCode, uint16_t raisedCode, const uint8_t* text,
                   uint32_t textLength) {
-  // The trap of the level and the unwinding of functions whose errors surface
-  // in their caller come with defined functions and ⎕ERX; until then no
-  // level has a trap and every error belongs to the level where it arose.
-  (void)raisedCode;
-  ws.clearU16(hdr::kExecFlags, exec::kFullPrecision | exec::kLineStarted);
-  ws.clearU8(hdr::kFlags473, kSelectiveBits);
-  ws.clearU8(hdr::kModeFlags, mode::kScratchAllocation);
+  for (;;) {
+    ws.clearU16(hdr::kExecFlags, exec::kFullPrecision | exec::kLineStarted);
+    ws.clearU8(hdr::kFlags473, kSelectiveBits);
+    ws.clearU8(hdr::kModeFlags, mode::kScratchAllocation);
+    const bool trappable = InsideExecute(ws) || !Immediate(ws);
+    if (trappable && ws.u32(hdr::kErrorTrap) != 0) TakeTrap(ws, displayCode, text, textLength);
+    if (!(ws.u16(hdr::kExecFlags) & exec::kErrorsToCaller)) break;
+    // The error surfaces in the caller of a locked function or of one called
+    // under a trap, as DOMAIN ERROR unless it is an interrupt.
+    LeaveFunctionForCaller(ws);
+    displayCode = raisedCode;
+    if (raisedCode >= errc::kWsFull && raisedCode != kInterruptCode) {
+      ws.setU16(hdr::kErrorClass, 5);
+      ws.setU16(hdr::kErrorSubcode, 4);
+      displayCode = errc::kDomain;
+    }
+  }
 
   if (!Immediate(ws)) ws.setU16(hdr::kErrorTokenCount, uint16_t(ws.u32(hdr::kTokenCounter)));
   ws.setU8(hdr::kOutputFlags, 0);
@@ -193,5 +230,11 @@ void ProcessError(Workspace& ws, uint16_t displayCode, uint16_t raisedCode, cons
   }
   FinishError(ws);
 }
+
+// Levels that only defined functions and execute create: reaching one of
+// these before they exist is an inconsistency of the workspace.
+void LeaveFunctionForCaller(Workspace& ws) { RaiseSystemError(ws); }
+void LeaveExecuteLevels(Workspace& ws) { RaiseSystemError(ws); }
+void FinishExecuteTrap(Workspace& ws) { RaiseSystemError(ws); }
 
 }  // namespace zelk
