@@ -191,6 +191,30 @@ TEST_F(LineTest, AStatementIsAKeywordOnlyByItsLeadingToken) {
   EXPECT_EQ(Run(":OrIf UNDEFINED ⋄ 3"), "3\n");
 }
 
+// Releasing A's old value leaves a hole below the running line; the next
+// allocation compacts (heap-check mode compacts at every allocation) and moves
+// the line, and reading goes on at the same token.
+TEST_F(LineTest, TheRunningLineMayMoveUnderTheReader) {
+  Run("A←1 2 3");
+  const uint32_t before = ws_->u32(hdr::kHeapTop);
+  EXPECT_EQ(Run("A←4 ⋄ 5 6 7 ⋄ 'XY' ⋄ A"), "5 6 7\nXY\n4\n");
+  EXPECT_LE(ws_->u32(hdr::kHeapTop), before + 64);
+}
+
+TEST_F(LineTest, TheReportIsKeptAsTheErrorMessageObject) {
+  EXPECT_EQ(Run("1 2 3+4 5"), "LENGTH ERROR\n      1 2 3+4 5\n      ^\n");
+  const uint32_t message = ws_->u32(hdr::kErrorMessage);
+  ASSERT_NE(message, 0u);
+  EXPECT_EQ(ws_->u8(message + obj::kType), etype::kCharacter);
+  const uint32_t length = ws_->u32(message + obj::kShape);
+  const std::string text(reinterpret_cast<const char*>(ws_->at(message + 16, length)), length);
+  EXPECT_EQ(test::TranscriptOf(text), "LENGTH ERROR\n      1 2 3+4 5\n      ^");
+  // The next error replaces it.
+  Run("UNDEFINED");
+  EXPECT_NE(ws_->u32(hdr::kErrorMessage), 0u);
+  EXPECT_EQ(VerifyHeap(*ws_), "");
+}
+
 TEST_F(LineTest, AnIndexVectorLeavesAnApplicationAsIntegers) {
   // An application frame whose result is an index vector 5 6 7.
   const uint32_t right = AllocateArray(*ws_, 1, 0, etype::kInteger);
