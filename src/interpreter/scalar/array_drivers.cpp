@@ -20,6 +20,7 @@
 #include "interpreter/scalar/double_kernels.h"
 #include "interpreter/scalar/scalar_tables.h"
 #include "interpreter/scalar/type_conversion.h"
+#include "interpreter/scalar/typed_loops.h"
 
 namespace zelk {
 
@@ -302,6 +303,18 @@ int MonadicElementLoop(Workspace& ws) {
   }
 }
 
+int ApplyScalarMonadicOnce(Workspace& ws) {
+  const uint16_t code =
+      MonadicLoopCode(ws.u8(kRight + desc::kType), ws.u8(kResult + desc::kType));
+  const TypedLoop loop = TypedLoopForCode(code);
+  if (loop != nullptr) {
+    TypedLoopCall call = PrepareCall(ws, false);
+    const int status = loop(ws, call);
+    if (status != typedloop::kNotHandled) return status;
+  }
+  return MonadicElementLoop(ws);
+}
+
 }  // namespace
 
 TypedLoop TypedLoopForCode(uint16_t loopCode) {
@@ -313,9 +326,8 @@ TypedLoop TypedLoopForCode(uint16_t loopCode) {
     case loopcode::kBooleanToInteger: return BooleanToIntegerLoop;
     case loopcode::kNotNumber: return NotNumberLoop;
     case loopcode::kFloatToInteger: return FloatToIntegerLoop;
-    // The integer, comparison and floating-point typed loops: the element
-    // loop serves their combinations until they are in.
-    default: return nullptr;
+    // The integer, comparison, floating-point and monadic families.
+    default: return TypedLoopFamilyForCode(loopCode);
   }
 }
 
@@ -337,15 +349,12 @@ int ApplyScalarDyadic(Workspace& ws) {
 
 int ApplyScalarMonadic(Workspace& ws) {
   if (ws.u8(kRight + desc::kShapeFlags) & desc::kEmpty) return 0;
-  const uint16_t code =
-      MonadicLoopCode(ws.u8(kRight + desc::kType), ws.u8(kResult + desc::kType));
-  const TypedLoop loop = TypedLoopForCode(code);
-  if (loop != nullptr) {
-    TypedLoopCall call = PrepareCall(ws, false);
-    const int status = loop(ws, call);
-    if (status != typedloop::kNotHandled) return status;
-  }
-  return MonadicElementLoop(ws);
+  // A result discarded for the float retry must not use up random numbers:
+  // roll draws the same ones again from the same seed.
+  const uint32_t seed = ws.u32(hdr::kRandomSeed);
+  const int status = ApplyScalarMonadicOnce(ws);
+  if (status != 0) ws.setU32(hdr::kRandomSeed, seed);
+  return status;
 }
 
 }  // namespace zelk

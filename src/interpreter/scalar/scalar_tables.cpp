@@ -13,6 +13,7 @@
 #include "interpreter/scalar/factorial.h"
 #include "interpreter/scalar/log_power.h"
 #include "interpreter/structural/building_blocks.h"
+#include "interpreter/structural/roll_deal.h"
 
 namespace zelk {
 
@@ -165,7 +166,7 @@ ElementKernel ElementKernelForCode(uint16_t kernelCode) {
     case code::kExp: return ExtendedExp;
     case code::kFactorial: return ExtendedFactorial;
     case code::kPiTimes: return PiTimes;
-    // Roll: its kernel is not in yet.
+    case code::kRoll: return RollExtended;
     default: return nullptr;
   }
 }

@@ -1,0 +1,138 @@
+// What the typed loops of the scalar functions share: readers of the three
+// numeric element kinds (a packed bit, a 32-bit integer, a double) through a
+// cursor and an element step, writers of integer, double and packed boolean
+// results, and the slicing that lets a tight loop tick the attention
+// countdown once per 65536 elements.
+//
+// Every pointer here is inside a run the driver checked once for the whole
+// call (TypedLoopCall); the data may be unaligned, so loads go through memcpy.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+#include "interpreter/scalar/array_drivers.h"
+#include "interpreter/scalar/attention_poll.h"
+
+namespace zelk::typed {
+
+inline uint32_t LoadWord(const uint8_t* p) {
+  uint32_t w;
+  std::memcpy(&w, p, 4);
+  return w;
+}
+inline void StoreWord(uint8_t* p, uint32_t w) { std::memcpy(p, &w, 4); }
+inline int32_t LoadInt(const uint8_t* p) {
+  int32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+inline void StoreInt(uint8_t* p, int32_t v) { std::memcpy(p, &v, 4); }
+inline double LoadDouble(const uint8_t* p) {
+  double v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
+inline void StoreDouble(uint8_t* p, double v) { std::memcpy(p, &v, 8); }
+
+inline uint32_t SymbolOf(const TypedLoopCall& call) { return (call.symbolTimesFour / 4) & 0x7F; }
+
+// --- readers -----------------------------------------------------------------
+// Each reads the next element and moves its cursor on; a single element (step
+// 0) is read again at every position.
+
+struct IntegerReader {
+  const uint8_t*& cursor;
+  uint32_t step;
+  int32_t Next() {
+    const int32_t v = LoadInt(cursor);
+    cursor += step;
+    return v;
+  }
+  double NextDouble() { return double(Next()); }
+};
+
+struct DoubleReader {
+  const uint8_t*& cursor;
+  uint32_t step;
+  double Next() {
+    const double v = LoadDouble(cursor);
+    cursor += step;
+    return v;
+  }
+  double NextDouble() { return Next(); }
+};
+
+// Packed booleans, from bit 31 of each word down.  A single boolean keeps its
+// position at 31 for ever.  A word is loaded only when its first bit is
+// wanted, so the reader never touches the word after the last element.
+struct BitReader {
+  const uint8_t*& cursor;
+  bool single;
+  int position = 31;
+  uint32_t word = 0;
+  BitReader(const uint8_t*& c, uint32_t step) : cursor(c), single(step == 0) {
+    if (single) word = LoadWord(cursor);
+  }
+  int32_t Next() {
+    if (single) return int32_t(word >> 31);
+    if (position == 31) word = LoadWord(cursor);
+    const int32_t bit = int32_t((word >> position) & 1);
+    if (position == 0) {
+      position = 31;
+      cursor += 4;
+    } else {
+      --position;
+    }
+    return bit;
+  }
+  double NextDouble() { return double(Next()); }
+};
+
+// --- writers -----------------------------------------------------------------
+
+// Packs result bits from bit 31 down; Finish stores a partial last word with
+// the bits after the last element zero.
+struct BitWriter {
+  uint8_t*& cursor;
+  uint32_t word = 0;
+  int filled = 0;
+  explicit BitWriter(uint8_t*& c) : cursor(c) {}
+  void Put(uint32_t bit) {
+    word = word << 1 | bit;
+    if (++filled == 32) {
+      StoreWord(cursor, word);
+      cursor += 4;
+      word = 0;
+      filled = 0;
+    }
+  }
+  void Finish() {
+    if (filled == 0) return;
+    StoreWord(cursor, word << (32 - filled));
+    word = 0;
+    filled = 0;
+  }
+};
+
+// --- attention slices ----------------------------------------------------------
+
+// Runs body(n) over successive slices of at most 65536 elements and ticks the
+// attention countdown as the scalar loops' rule asks (once for each element
+// whose count still to do, itself included, is one more than a multiple of
+// 65536).  body answers 0 to go on, anything else to stop with that answer.
+template <typename Body>
+int RunInSlices(Workspace& ws, int64_t count, Body body) {
+  int64_t remaining = count;
+  while (remaining > 0) {
+    const int64_t n = std::min<int64_t>(remaining, kElementsPerPollTick);
+    const int status = body(n);
+    if (status != 0) return status;
+    TickForElementsDone(ws, remaining, remaining - n);
+    remaining -= n;
+  }
+  return 0;
+}
+
+}  // namespace zelk::typed

@@ -1,0 +1,194 @@
+// The comparison typed loops: exact comparisons of integers and bits, tolerant
+// comparisons through doubles, and the logical functions of booleans and
+// integers a word at a time.
+#include "interpreter/scalar/typed_loops_compare.h"
+
+#include <cmath>
+
+#include "interpreter/engine/descriptors.h"
+#include "interpreter/engine/header.h"
+#include "interpreter/scalar/boolean_kernels.h"
+#include "interpreter/scalar/scalar_tables.h"
+#include "interpreter/scalar/type_conversion.h"
+#include "interpreter/scalar/typed_loop_support.h"
+
+namespace zelk {
+
+namespace {
+
+using namespace typed;
+
+// --- the logical functions ----------------------------------------------------
+
+BooleanWordKernel LogicalWordKernel(uint32_t symbol) {
+  switch (BooleanKernelTable[symbol]) {
+    case 0x110F: return BooleanWordOr;
+    case 0x1110: return BooleanWordNand;
+    case 0x1111: return BooleanWordAnd;
+    case 0x1112: return BooleanWordNor;
+    default: return nullptr;
+  }
+}
+
+// ∨ ^ ⍱ ⍲ of booleans and integers: each side packed 32 elements at a time
+// (DOMAIN ERROR for a value other than 0 and 1), the words combined.  The
+// result is boolean, like the same functions' result on any other arguments.
+int LogicalWordsLoop(Workspace& ws, TypedLoopCall& call, BooleanWordKernel kernel) {
+  const uint8_t leftType = call.leftType;
+  const uint8_t rightType = call.rightType;
+  int64_t remaining = call.count;
+  return RunInSlices(ws, call.count, [&](int64_t n) {
+    for (int64_t done = 0; done < n; done += 32, remaining -= 32) {
+      uint32_t word = FetchBooleanWord(ws, call.leftStep, remaining, leftType, call.left);
+      const uint32_t right = FetchBooleanWord(ws, call.rightStep, remaining, rightType, call.right);
+      kernel(word, right);
+      StoreWord(call.result, KeepFirstBits(word, remaining));
+      call.result += 4;
+    }
+    return 0;
+  });
+}
+
+// --- packing comparisons ---------------------------------------------------------
+
+// Packs compare(left element, right element) for every position.
+template <typename Left, typename Right, typename Compare>
+int PackComparisons(Workspace& ws, TypedLoopCall& call, Left left, Right right, Compare compare) {
+  BitWriter out(call.result);
+  const int status = RunInSlices(ws, call.count, [&](int64_t n) {
+    for (int64_t i = 0; i < n; ++i) out.Put(compare(left.Next(), right.Next()) ? 1u : 0u);
+    return 0;
+  });
+  out.Finish();
+  return status;
+}
+
+// Calls body with the exact comparison of a symbol on two integers, or answers
+// −1 for a symbol that is not a comparison.
+template <typename Body>
+int WithExactComparison(uint32_t symbol, Body body) {
+  switch (IntegerComparisonTable[symbol]) {
+    case 0x1124: return body([](int32_t a, int32_t b) { return a == b; });
+    case 0x1125: return body([](int32_t a, int32_t b) { return a != b; });
+    case 0x1126: return body([](int32_t a, int32_t b) { return a >= b; });
+    case 0x1127: return body([](int32_t a, int32_t b) { return a < b; });
+    case 0x1128: return body([](int32_t a, int32_t b) { return a > b; });
+    case 0x1129: return body([](int32_t a, int32_t b) { return a <= b; });
+    default: return typedloop::kNotHandled;
+  }
+}
+
+// a and b are tolerantly equal when a = b or max(|a|, |b|) × ct ≥ |b − a|.
+inline bool TolerantlyEqual(double a, double b, double ct) {
+  return a == b || std::fmax(std::fabs(a), std::fabs(b)) * ct >= std::fabs(b - a);
+}
+
+template <typename Body>
+int WithTolerantComparison(uint32_t symbol, double ct, Body body) {
+  switch (DoubleComparisonTable[symbol]) {
+    case 0x117B:
+      return body([ct](double a, double b) { return TolerantlyEqual(a, b, ct); });
+    case 0x117C:
+      return body([ct](double a, double b) { return !TolerantlyEqual(a, b, ct); });
+    case 0x117D:
+      return body([ct](double a, double b) { return a > b && !TolerantlyEqual(a, b, ct); });
+    case 0x117E:
+      return body([ct](double a, double b) { return a < b && !TolerantlyEqual(a, b, ct); });
+    case 0x117F:
+      return body([ct](double a, double b) { return a >= b || TolerantlyEqual(a, b, ct); });
+    case 0x1180:
+      return body([ct](double a, double b) { return a <= b || TolerantlyEqual(a, b, ct); });
+    default: return typedloop::kNotHandled;
+  }
+}
+
+// Reads a numeric element of any kind as a double.
+template <typename Reader>
+struct AsDouble {
+  Reader reader;
+  double Next() { return reader.NextDouble(); }
+};
+
+template <typename Body>
+int WithDoubleReader(uint8_t type, const uint8_t*& cursor, uint32_t step, Body body) {
+  switch (type) {
+    case etype::kBoolean: return body(AsDouble<BitReader>{BitReader(cursor, step)});
+    case etype::kInteger: return body(AsDouble<IntegerReader>{IntegerReader{cursor, step}});
+    default: return body(AsDouble<DoubleReader>{DoubleReader{cursor, step}});
+  }
+}
+
+IntegerComparisonLoop ExactComparisonLoop(uint32_t symbol) {
+  switch (IntegerComparisonTable[symbol]) {
+    case 0x1124: return IntegerEqualLoop;
+    case 0x1125: return IntegerNotEqualLoop;
+    case 0x1126: return IntegerGreaterEqualLoop;
+    case 0x1127: return IntegerLessLoop;
+    case 0x1128: return IntegerGreaterLoop;
+    case 0x1129: return IntegerLessEqualLoop;
+    default: return nullptr;
+  }
+}
+
+// Integers on both sides; `left` and `right` may point at a local integer
+// standing for a single boolean.
+int CompareIntegers(Workspace& ws, TypedLoopCall& call, const uint8_t* left, uint32_t leftStep,
+                    const uint8_t* right, uint32_t rightStep) {
+  const uint32_t symbol = SymbolOf(call);
+  if (const IntegerComparisonLoop loop = ExactComparisonLoop(symbol))
+    return loop(call.result, left, right, leftStep != 0, rightStep != 0, call.count, ws);
+  if (const BooleanWordKernel kernel = LogicalWordKernel(symbol))
+    return LogicalWordsLoop(ws, call, kernel);
+  return typedloop::kNotHandled;
+}
+
+}  // namespace
+
+int IntegerCompareLoop(Workspace& ws, TypedLoopCall& call) {
+  return CompareIntegers(ws, call, call.left, call.leftStep, call.right, call.rightStep);
+}
+
+int IntegerBitCompareLoop(Workspace& ws, TypedLoopCall& call) {
+  if (call.rightStep == 0) {
+    const int32_t bit = int32_t(LoadWord(call.right) >> 31);
+    uint8_t scratch[4];
+    StoreInt(scratch, bit);
+    return CompareIntegers(ws, call, call.left, call.leftStep, scratch, 0);
+  }
+  if (const BooleanWordKernel kernel = LogicalWordKernel(SymbolOf(call)))
+    return LogicalWordsLoop(ws, call, kernel);
+  return WithExactComparison(SymbolOf(call), [&](auto compare) {
+    return PackComparisons(ws, call, IntegerReader{call.left, call.leftStep},
+                           BitReader(call.right, call.rightStep), compare);
+  });
+}
+
+int BitIntegerCompareLoop(Workspace& ws, TypedLoopCall& call) {
+  if (call.leftStep == 0) {
+    const int32_t bit = int32_t(LoadWord(call.left) >> 31);
+    uint8_t scratch[4];
+    StoreInt(scratch, bit);
+    return CompareIntegers(ws, call, scratch, 0, call.right, call.rightStep);
+  }
+  if (const BooleanWordKernel kernel = LogicalWordKernel(SymbolOf(call)))
+    return LogicalWordsLoop(ws, call, kernel);
+  return WithExactComparison(SymbolOf(call), [&](auto compare) {
+    return PackComparisons(ws, call, BitReader(call.left, call.leftStep),
+                           IntegerReader{call.right, call.rightStep}, compare);
+  });
+}
+
+int FloatCompareLoop(Workspace& ws, TypedLoopCall& call) {
+  // The logical functions of doubles: the element loop takes them, with its
+  // exact test for 0 and 1.
+  const double ct = GetComparisonTolerance(ws);
+  return WithTolerantComparison(SymbolOf(call), ct, [&](auto compare) {
+    return WithDoubleReader(call.leftType, call.left, call.leftStep, [&](auto left) {
+      return WithDoubleReader(call.rightType, call.right, call.rightStep, [&](auto right) {
+        return PackComparisons(ws, call, left, right, compare);
+      });
+    });
+  });
+}
+
+}  // namespace zelk

@@ -1,0 +1,23 @@
+// The comparison typed loops of the scalar drivers: numeric arguments into a
+// packed boolean result.  Integers and bits compare exactly, anything that
+// involves a double compares under ⎕CT; the logical functions (∨ ^ ⍱ ⍲) of
+// booleans and integers are packed 32 elements at a time and combined by the
+// boolean word kernels.
+//
+// Every result leaves the bits after its last element zero.  Each loop
+// answers 0 when done or −1 (nothing written) when the element loop must do
+// the work.
+#pragma once
+
+#include "interpreter/scalar/array_drivers.h"
+
+namespace zelk {
+
+class Workspace;
+
+int IntegerCompareLoop(Workspace& ws, TypedLoopCall& call);     // loop code 2057
+int IntegerBitCompareLoop(Workspace& ws, TypedLoopCall& call);  // 2094: integer left, bits right
+int BitIntegerCompareLoop(Workspace& ws, TypedLoopCall& call);  // 2098: bits left, integer right
+int FloatCompareLoop(Workspace& ws, TypedLoopCall& call);       // 2096
+
+}  // namespace zelk

@@ -1,0 +1,146 @@
+// The floating-point typed loops: one element path shared by the nine type
+// pairs, and the whole-run path through the double vector loops.
+#include "interpreter/scalar/typed_loops_float.h"
+
+#include "interpreter/engine/errors.h"
+#include "interpreter/scalar/double_kernels.h"
+#include "interpreter/scalar/scalar_tables.h"
+#include "interpreter/scalar/typed_loop_support.h"
+
+namespace zelk {
+
+namespace {
+
+using namespace typed;
+
+DoubleVectorLoop VectorLoopForSymbol(uint32_t symbol) {
+  switch (DoubleVectorKernelTable[symbol]) {
+    case 0x1190: return DoubleTimesLoop;
+    case 0x1191: return DoubleAddLoop;
+    case 0x1192: return DoubleSubtractLoop;
+    case 0x1193: return DoubleMaximumLoop;
+    case 0x1194: return DoubleMinimumLoop;
+    case 0x1197: return DoubleDivideLoop;
+    default: return nullptr;
+  }
+}
+
+// The vector loop over doubles in slices, ticking the attention countdown
+// between them.  `left` or `right` may point at a local double standing for a
+// single integer.
+int RunVectorLoop(Workspace& ws, DoubleVectorLoop loop, TypedLoopCall& call, const uint8_t* left,
+                  uint32_t leftStep, const uint8_t* right, uint32_t rightStep) {
+  return RunInSlices(ws, call.count, [&](int64_t n) {
+    if (loop(call.result, left, right, leftStep != 0, rightStep != 0, n) != 0)
+      RaiseDomainError(ws);
+    return 0;
+  });
+}
+
+// Calls body with the element rule of the symbol (a function of two doubles
+// that may raise DOMAIN ERROR itself and may answer a value the checks then
+// refuse), or answers −1 for a symbol without a double kernel.
+template <typename Body>
+int WithElementRule(Workspace& ws, uint32_t symbol, Body body) {
+  switch (DyadicDoubleKernelTable[symbol]) {
+    case 0x1173: return body([](double, double) { return 0.0; });
+    case 0x1175: return body([](double a, double b) { return a * b; });
+    case 0x1177: return body([](double a, double b) { return a + b; });
+    case 0x1179: return body([](double a, double b) { return a - b; });
+    case 0x1181: return body([](double a, double b) { return a <= b ? a : b; });
+    case 0x1183: return body([](double a, double b) { return b <= a ? a : b; });
+    // ⍟ * | ○ (0x1185, 0x1187, 0x1189, 0x118B): the element loop computes
+    // them in extended precision.  Their double kernels part from it in more
+    // than the last place (the residue of a large quotient, the sine of a
+    // large argument) and in what is a DOMAIN ERROR (1⍟1, 7○1000), so they
+    // are not taken here.
+    case 0x1195:
+      return body([&ws](double a, double b) {
+        if (b == 0.0) {
+          if (a != 0.0) RaiseDomainError(ws);
+          return 1.0;
+        }
+        return a / b;
+      });
+    default: return typedloop::kNotHandled;
+  }
+}
+
+template <typename Left, typename Right>
+int ElementPath(Workspace& ws, TypedLoopCall& call, Left left, Right right) {
+  return WithElementRule(ws, SymbolOf(call), [&](auto rule) {
+    uint8_t*& out = call.result;
+    return RunInSlices(ws, call.count, [&](int64_t n) {
+      for (int64_t i = 0; i < n; ++i) {
+        const double value = rule(left.NextDouble(), right.NextDouble());
+        if (!IsFiniteDouble(value)) RaiseDomainError(ws);
+        StoreDouble(out, value + 0.0);  // a negative zero becomes +0.0
+        out += 8;
+      }
+      return 0;
+    });
+  });
+}
+
+}  // namespace
+
+int FloatPairLoop(Workspace& ws, TypedLoopCall& call) {
+  if (const DoubleVectorLoop loop = VectorLoopForSymbol(SymbolOf(call)))
+    return RunVectorLoop(ws, loop, call, call.left, call.leftStep, call.right, call.rightStep);
+  return ElementPath(ws, call, DoubleReader{call.left, call.leftStep},
+                     DoubleReader{call.right, call.rightStep});
+}
+
+int FloatIntegerFloatLoop(Workspace& ws, TypedLoopCall& call) {
+  const DoubleVectorLoop loop = VectorLoopForSymbol(SymbolOf(call));
+  if (loop != nullptr && call.rightStep == 0) {
+    uint8_t scratch[8];
+    StoreDouble(scratch, double(LoadInt(call.right)));
+    return RunVectorLoop(ws, loop, call, call.left, call.leftStep, scratch, 0);
+  }
+  return ElementPath(ws, call, DoubleReader{call.left, call.leftStep},
+                     IntegerReader{call.right, call.rightStep});
+}
+
+int IntegerFloatFloatLoop(Workspace& ws, TypedLoopCall& call) {
+  const DoubleVectorLoop loop = VectorLoopForSymbol(SymbolOf(call));
+  if (loop != nullptr && call.leftStep == 0) {
+    uint8_t scratch[8];
+    StoreDouble(scratch, double(LoadInt(call.left)));
+    return RunVectorLoop(ws, loop, call, scratch, 0, call.right, call.rightStep);
+  }
+  return ElementPath(ws, call, IntegerReader{call.left, call.leftStep},
+                     DoubleReader{call.right, call.rightStep});
+}
+
+int IntegerPairFloatLoop(Workspace& ws, TypedLoopCall& call) {
+  return ElementPath(ws, call, IntegerReader{call.left, call.leftStep},
+                     IntegerReader{call.right, call.rightStep});
+}
+
+int IntegerBooleanFloatLoop(Workspace& ws, TypedLoopCall& call) {
+  return ElementPath(ws, call, IntegerReader{call.left, call.leftStep},
+                     BitReader(call.right, call.rightStep));
+}
+
+int FloatBooleanFloatLoop(Workspace& ws, TypedLoopCall& call) {
+  return ElementPath(ws, call, DoubleReader{call.left, call.leftStep},
+                     BitReader(call.right, call.rightStep));
+}
+
+int BooleanIntegerFloatLoop(Workspace& ws, TypedLoopCall& call) {
+  return ElementPath(ws, call, BitReader(call.left, call.leftStep),
+                     IntegerReader{call.right, call.rightStep});
+}
+
+int BooleanFloatFloatLoop(Workspace& ws, TypedLoopCall& call) {
+  return ElementPath(ws, call, BitReader(call.left, call.leftStep),
+                     DoubleReader{call.right, call.rightStep});
+}
+
+int BooleanPairFloatLoop(Workspace& ws, TypedLoopCall& call) {
+  return ElementPath(ws, call, BitReader(call.left, call.leftStep),
+                     BitReader(call.right, call.rightStep));
+}
+
+}  // namespace zelk

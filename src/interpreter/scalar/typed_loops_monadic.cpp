@@ -1,0 +1,160 @@
+// The monadic typed loops: per-element rules by function, chosen once per
+// call, over integers, bits and doubles.
+#include "interpreter/scalar/typed_loops_monadic.h"
+
+#include <cmath>
+#include <limits>
+
+#include "interpreter/engine/errors.h"
+#include "interpreter/scalar/double_kernels.h"
+#include "interpreter/scalar/integer_kernels.h"
+#include "interpreter/scalar/scalar_tables.h"
+#include "interpreter/scalar/typed_loop_support.h"
+#include "interpreter/structural/roll_deal.h"
+
+namespace zelk {
+
+namespace {
+
+using namespace typed;
+using namespace scalarsym;
+
+constexpr int32_t kMostNegative = std::numeric_limits<int32_t>::min();
+
+// Runs rule(x) -> (status, value) over the argument into an integer result;
+// stops at the first nonzero status.
+template <typename Rule>
+int IntegerResults(Workspace& ws, TypedLoopCall& call, Rule rule) {
+  const uint8_t*& in = call.right;
+  uint8_t*& out = call.result;
+  return RunInSlices(ws, call.count, [&](int64_t n) {
+    for (int64_t i = 0; i < n; ++i) {
+      int32_t x = LoadInt(in);
+      in += 4;
+      const int status = rule(x);
+      if (status != 0) return status;
+      StoreInt(out, x);
+      out += 4;
+    }
+    return 0;
+  });
+}
+
+// Runs rule(element) -> double over the argument into a double result; rules
+// raise their own DOMAIN ERROR and never answer −0.0 or a non-finite value.
+template <typename Reader, typename Rule>
+int DoubleResults(Workspace& ws, TypedLoopCall& call, Reader reader, Rule rule) {
+  uint8_t*& out = call.result;
+  return RunInSlices(ws, call.count, [&](int64_t n) {
+    for (int64_t i = 0; i < n; ++i) {
+      StoreDouble(out, rule(reader.NextDouble()));
+      out += 8;
+    }
+    return 0;
+  });
+}
+
+double Signum(double x) { return x < 0 ? -1.0 : x > 0 ? 1.0 : 0.0; }
+
+// The double rules shared by the three float loops: + - | × ⍟ * ○ and the
+// zero function.  Answers −1 for any other symbol.
+template <typename Reader>
+int SharedDoubleRule(Workspace& ws, TypedLoopCall& call, Reader reader, uint32_t symbol) {
+  switch (symbol) {
+    case kPlus: return DoubleResults(ws, call, reader, [](double x) { return x; });
+    case kMinus: return DoubleResults(ws, call, reader, [](double x) { return 0.0 - x; });
+    case kResidue: return DoubleResults(ws, call, reader, [](double x) { return std::fabs(x); });
+    case kTimes: return DoubleResults(ws, call, reader, Signum);
+    case kLog:
+      return DoubleResults(ws, call, reader, [&ws](double x) { return DoubleLn(ws, x); });
+    case kPower:
+      return DoubleResults(ws, call, reader, [&ws](double x) { return DoubleExp(ws, x); });
+    case kCircle:
+      return DoubleResults(ws, call, reader, [&ws](double x) { return DoublePiTimes(ws, x); });
+    case kZero: return DoubleResults(ws, call, reader, [](double) { return 0.0; });
+    default: return typedloop::kNotHandled;
+  }
+}
+
+}  // namespace
+
+int MonadicIntegerLoop(Workspace& ws, TypedLoopCall& call) {
+  switch (SymbolOf(call)) {
+    case kMinus:
+      return IntegerResults(ws, call, [](int32_t& x) {
+        if (x == kMostNegative) return intk::kOverflow;
+        x = -x;
+        return intk::kDone;
+      });
+    case kResidue:
+      return IntegerResults(ws, call, [](int32_t& x) {
+        if (x == kMostNegative) return intk::kOverflow;
+        if (x < 0) x = -x;
+        return intk::kDone;
+      });
+    case kTimes:
+      return IntegerResults(ws, call, [](int32_t& x) {
+        x = x > 0 ? 1 : x < 0 ? -1 : 0;
+        return intk::kDone;
+      });
+    case kPlus:
+    case kCeiling:
+    case kFloor:
+      return IntegerResults(ws, call, [](int32_t&) { return intk::kDone; });
+    case kBinomial:
+      return IntegerResults(ws, call, [&ws](int32_t& x) { return IntegerFactorialKernel(ws, &x); });
+    case kRoll:
+      return IntegerResults(ws, call, [&ws](int32_t& x) {
+        RollRandom(ws, x);
+        return intk::kDone;
+      });
+    case kZero:
+      return IntegerResults(ws, call, [](int32_t& x) {
+        x = 0;
+        return intk::kDone;
+      });
+    default: return typedloop::kNotHandled;
+  }
+}
+
+int MonadicIntegerFloatLoop(Workspace& ws, TypedLoopCall& call) {
+  const IntegerReader reader{call.right, 4};
+  switch (SymbolOf(call)) {
+    case kFloor:
+    case kCeiling: return DoubleResults(ws, call, reader, [](double x) { return x; });
+    case kDivide:
+      return DoubleResults(ws, call, reader, [&ws](double x) {
+        if (x == 0.0) RaiseDomainError(ws);
+        return 1.0 / x;
+      });
+    default: return SharedDoubleRule(ws, call, reader, SymbolOf(call));
+  }
+}
+
+int MonadicFloatLoop(Workspace& ws, TypedLoopCall& call) {
+  const DoubleReader reader{call.right, 8};
+  switch (SymbolOf(call)) {
+    case kFloor:
+      return DoubleResults(ws, call, reader, [&ws](double x) { return TolerantFloor(ws, x); });
+    case kCeiling:
+      return DoubleResults(ws, call, reader, [&ws](double x) { return TolerantCeiling(ws, x); });
+    case kDivide: return typedloop::kNotHandled;  // the element loop's reciprocal
+    default: return SharedDoubleRule(ws, call, reader, SymbolOf(call));
+  }
+}
+
+int MonadicBooleanFloatLoop(Workspace& ws, TypedLoopCall& call) {
+  const BitReader reader(call.right, 4);
+  switch (SymbolOf(call)) {
+    case kFloor:
+    case kCeiling: return DoubleResults(ws, call, reader, [](double x) { return x; });
+    case kDivide:
+      return DoubleResults(ws, call, reader, [&ws](double x) {
+        if (x == 0.0) RaiseDomainError(ws);
+        return 1.0;
+      });
+    default: return SharedDoubleRule(ws, call, reader, SymbolOf(call));
+  }
+}
+
+}  // namespace zelk

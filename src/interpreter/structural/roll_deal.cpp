@@ -1,0 +1,230 @@
+// Roll and deal: the generator, roll of integers and of extended values, and
+// deal by drawing and rejecting or by a partial shuffle.
+#include "interpreter/structural/roll_deal.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "interpreter/engine/descriptors.h"
+#include "interpreter/engine/errors.h"
+#include "interpreter/engine/header.h"
+#include "interpreter/engine/heap.h"
+#include "interpreter/engine/image.h"
+#include "interpreter/engine/stack.h"
+#include "interpreter/scalar/attention_poll.h"
+#include "interpreter/scalar/extended.h"
+
+namespace zelk {
+
+namespace {
+
+constexpr int64_t kIndexOrigin = 1036;  // ⎕IO's value in its fixed record
+constexpr uint64_t kMultiplier = 16807;
+constexpr uint64_t kModulus = 2147483647;  // 2^31 − 1
+
+// Roll of a large whole number: exponent words of 2^31 and of 2^40.
+constexpr uint16_t kExponentOfTwoTo31 = 0x401E;
+constexpr uint16_t kExponentOfTwoTo40 = 0x4027;
+// Bits of the low mantissa word that must be clear below 2^40.
+constexpr uint32_t kLowFractionBits = 0x00F00000;
+
+// Deal draws and rejects below this many values, above this range, or when
+// the free space is at most 4B + this many bytes; otherwise it shuffles.
+constexpr int32_t kShuffleFromCount = 11;
+constexpr int32_t kShuffleUpToRange = 3000000;
+constexpr uint64_t kShuffleSpareBytes = 1000;
+
+// An axis recorded in the function entry (the high half of its value word).
+bool EntryHasAxis(const Workspace& ws, uint32_t functionEntry) {
+  return (ws.u32(functionEntry + entry::kValue) >> 16) != 0;
+}
+
+// The first element of an integer vector, from the object's start.
+constexpr int64_t kVectorData = obj::kShape + 4;
+
+int32_t IndexOrigin(const Workspace& ws) { return ws.u16(kIndexOrigin); }
+
+// The free space as deal measures it: stack pointer − heap top + the holes.
+uint64_t FreeSpace(const Workspace& ws) {
+  return uint32_t(ws.u32(hdr::kStackPointer) - ws.u32(hdr::kHeapTop) +
+                  uint32_t(ws.i32(hdr::kHoleBytes)));
+}
+
+uint32_t ResultObject(const Workspace& ws) {
+  return ws.u32(ws.u32(hdr::kResultDescriptor + desc::kHolderPointer));
+}
+
+// Counts draws and ticks the attention countdown once per 65536.
+class DrawTicker {
+ public:
+  explicit DrawTicker(Workspace& ws) : ws_(ws) {}
+  void Drew() {
+    if (--untilTick_ > 0) return;
+    untilTick_ = kElementsPerPollTick;
+    TickAttentionCountdown(ws_);
+  }
+
+ private:
+  Workspace& ws_;
+  int64_t untilTick_ = kElementsPerPollTick;
+};
+
+// The values kept so far, for the rejection test in constant time: an open
+// hash table of the kept values (the result holds them in order).
+class KeptValues {
+ public:
+  explicit KeptValues(int32_t count) {
+    uint64_t size = 16;
+    while (size < 2 * uint64_t(count)) size *= 2;
+    slots_.assign(size, kEmptySlot);
+    mask_ = size - 1;
+  }
+  // Adds v; false when it was there already.
+  bool Insert(int32_t v) {
+    const uint32_t key = uint32_t(v);
+    for (uint64_t i = (uint64_t(key) * 0x9E3779B1u) & mask_;; i = (i + 1) & mask_) {
+      if (slots_[i] == key) return false;
+      if (slots_[i] == kEmptySlot) {
+        slots_[i] = key;
+        return true;
+      }
+    }
+  }
+
+ private:
+  // No drawn value is this: values lie in ⎕IO … ⎕IO + B − 1 ≤ 2^31 − 1.
+  static constexpr uint32_t kEmptySlot = 0xFFFFFFFFu;
+  std::vector<uint32_t> slots_;
+  uint64_t mask_ = 0;
+};
+
+// Draws ⎕IO + RandomBelow(B) until `count` distinct values are kept, in the
+// order of their first drawing; a value drawn again is discarded.
+void DrawAndReject(Workspace& ws, int32_t count, int32_t range) {
+  const uint32_t shape = AllocateArray(ws, count, 4, etype::kInteger);
+  ws.setU32(shape, uint32_t(count));
+  if (count == 0) return;
+  const int32_t origin = IndexOrigin(ws);
+  KeptValues values(count);
+  DrawTicker ticker(ws);
+  for (int32_t kept = 0; kept < count;) {
+    // An attention may leave from here: the result is the error's to clean.
+    ticker.Drew();
+    const int32_t r = origin + int32_t(RandomBelow(ws, uint32_t(range)));
+    if (!values.Insert(r)) continue;
+    ws.setI32(int64_t(ResultObject(ws)) + kVectorData + 4 * int64_t(kept), r);
+    ++kept;
+  }
+}
+
+// Fisher–Yates over ⎕IO … ⎕IO + B − 1, stopped after A swaps.  The B words of
+// the work area are the result's A data words followed by B − A words of the
+// free space above the heap top; nothing allocates while they are in use.
+void PartialShuffle(Workspace& ws, int32_t count, int32_t range) {
+  const uint64_t tailBytes = 4 * uint64_t(range - count);
+  // The measured free space counts the holes: close them when the space
+  // above the heap top alone is too small.
+  const uint64_t contiguous = ws.u32(hdr::kStackPointer) - uint64_t(ws.u32(hdr::kHeapTop));
+  if (contiguous <= 4 * uint64_t(range) + kShuffleSpareBytes) ForceCompaction(ws);
+  const uint32_t shape = AllocateArray(ws, count, 4, etype::kInteger);
+  ws.setU32(shape, uint32_t(count));
+  const uint64_t top = ws.u32(hdr::kHeapTop);
+  const uint64_t limit = std::min(ws.u32(hdr::kStackPointer), ws.u32(hdr::kSaveStackPointer));
+  if (top + tailBytes + kScratchMargin >= limit) RaiseWsFull(ws);
+  uint8_t* head = ws.at(int64_t(ResultObject(ws)) + kVectorData, 4 * int64_t(count));
+  uint8_t* tail = ws.at(int64_t(top), int64_t(tailBytes));
+  auto word = [&](uint32_t p) { return p < uint32_t(count) ? head + 4 * p : tail + 4 * (p - count); };
+  const int32_t origin = IndexOrigin(ws);
+  for (uint32_t p = 0; p < uint32_t(range); ++p) {
+    const int32_t v = origin + int32_t(p);
+    std::memcpy(word(p), &v, 4);
+  }
+  DrawTicker ticker(ws);
+  for (uint32_t i = 0; i < uint32_t(count); ++i) {
+    ticker.Drew();
+    const uint32_t j = RandomBelow(ws, uint32_t(range) - i);
+    uint8_t* a = word(i);
+    uint8_t* b = word(i + j);
+    uint8_t held[4];
+    std::memcpy(held, a, 4);
+    std::memcpy(a, b, 4);
+    std::memcpy(b, held, 4);
+  }
+}
+
+}  // namespace
+
+uint32_t RandomStep(Workspace& ws) {
+  const uint64_t product = kMultiplier * uint64_t(ws.u32(hdr::kRandomSeed));
+  const uint32_t seed = uint32_t(product % kModulus);
+  ws.setU32(hdr::kRandomSeed, seed);
+  return seed;
+}
+
+uint32_t RandomBelow(Workspace& ws, uint32_t n) {
+  const uint32_t seed = RandomStep(ws);
+  const uint32_t twice = n * 2u;  // n < 2^31, so 2n fits in 32 bits
+  return uint32_t((uint64_t(twice) * seed) >> 32);
+}
+
+void RollRandom(Workspace& ws, int32_t& n) {
+  if (n < 1) RaiseDomainError(ws);
+  n = IndexOrigin(ws) + int32_t(RandomBelow(ws, uint32_t(n)));
+}
+
+void RollExtended(Workspace& ws) {
+  const ExtendedValue v = ReadExtended(ws, ext::kRightSlot);
+  if (int16_t(v.signExponent) < 1) RaiseDomainError(ws);
+  int32_t n;
+  if (ExtendedToInteger(v, &n) == ext::kDone) {
+    RollRandom(ws, n);
+    WriteExtended(ws, ext::kResultSlot, IntegerToExtended(n));
+    return;
+  }
+  // A whole number of 2^31 or more: scale a 63-bit random fraction to it.
+  if (v.signExponent < kExponentOfTwoTo31) RaiseDomainError(ws);
+  if (v.signExponent < kExponentOfTwoTo40 && (v.low & kLowFractionBits) != 0)
+    RaiseDomainError(ws);
+  ExtendedValue whole;
+  ExtendedFloorOf(v, &whole);
+  const uint32_t first = RandomStep(ws);
+  const uint32_t second = RandomStep(ws);
+  // F = second + 2·first / 2^32, normalised so the mantissa's top bit is set.
+  uint64_t mantissa = uint64_t(second) << 32 | uint64_t(first) * 2u;
+  uint16_t exponent = kExponentOfTwoTo31;
+  const int shift = __builtin_clzll(mantissa);  // second ≥ 1: mantissa is not 0
+  mantissa <<= shift;
+  exponent = uint16_t(exponent - shift);
+  const ExtendedValue fraction{exponent, uint32_t(mantissa >> 32), uint32_t(mantissa)};
+  ExtendedValue scaled, product, result;
+  if (ExtendedQuotient(fraction, IntegerToExtended(int32_t(kModulus)), &scaled) != ext::kDone)
+    RaiseDomainError(ws);
+  if (ExtendedProduct(whole, scaled, &product) != ext::kDone) RaiseDomainError(ws);
+  ExtendedFloorOf(product, &result);
+  if (IndexOrigin(ws) == 1 && ExtendedSum(result, ext::kOne, &result) != ext::kDone)
+    RaiseDomainError(ws);
+  WriteExtended(ws, ext::kResultSlot, result);
+}
+
+void Deal(Workspace& ws, uint32_t leftObject, uint32_t rightObject, uint32_t functionEntry,
+          uint32_t /*propertyWord*/) {
+  constexpr int64_t kLeft = hdr::kLeftDescriptor;
+  constexpr int64_t kRight = hdr::kRightDescriptor;
+  if (ws.u8(kLeft + desc::kType) == etype::kNested || ws.u8(kRight + desc::kType) == etype::kNested)
+    RaiseDomainError(ws);
+  if (EntryHasAxis(ws, functionEntry)) RaiseAxisError(ws);
+  if (ElementCount(ws, leftObject) != 1 || ElementCount(ws, rightObject) != 1)
+    RaiseRankError(ws);
+  const int32_t count = NextElementAsInteger(ws, kLeft);
+  const int32_t range = NextElementAsInteger(ws, kRight);
+  if (count < 0 || range < count) RaiseDomainError(ws);
+  if (count < kShuffleFromCount || range > kShuffleUpToRange ||
+      FreeSpace(ws) <= 4 * uint64_t(range) + kShuffleSpareBytes) {
+    DrawAndReject(ws, count, range);
+    return;
+  }
+  PartialShuffle(ws, count, range);
+}
+
+}  // namespace zelk

@@ -1,0 +1,315 @@
+// The typed loops against the element loop: for random arrays of every pair
+// of numeric element types, with integers near the overflow limits and
+// doubles near the comparison tolerance, each function must give the same
+// error or the same type, shape and values whichever path computes it.
+// Double arithmetic may differ in the last place (the typed loops round to
+// nearest, the element loop truncates its extended result); everything else
+// must agree exactly.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "interpreter/engine/descriptors.h"
+#include "interpreter/engine/errors.h"
+#include "interpreter/engine/stack.h"
+#include "interpreter/scalar/array_drivers.h"
+#include "interpreter/scalar/scalar_application.h"
+#include "interpreter/scalar/scalar_tables.h"
+#include "interpreter/scalar/scalar_values.h"
+#include "interpreter/structural/indexing_services.h"
+#include "support/test_workspace.h"
+
+namespace zelk {
+namespace {
+
+using namespace test;
+using namespace scalarsym;
+
+constexpr int64_t kLeft = hdr::kLeftDescriptor;
+constexpr int64_t kRight = hdr::kRightDescriptor;
+
+uint32_t PropertyOf(uint8_t symbol) {
+  switch (symbol) {
+    case kNor: case kNand: return 0x90347;
+    case kLog: case kDivide: case kCircle: return 0x10371;
+    case kBinomial: case kResidue: case kPower: case kMinus: return 0x10369;
+    case kZero: return 0x100E9;
+    case kLess: case kLessEqual: case kGreater: case kGreaterEqual: return 0x90345;
+    case kEqual: case kNotEqual: return 0xB0045;
+    case kOr: case kAnd: return 0x92347;
+    case kPlus: return 0x12369;
+    case kTimes: case kFloor: case kCeiling: return 0x123E9;
+    case kRoll: return 0x003E9;
+    case kNot: return 0x80067;
+    default: return 0;
+  }
+}
+
+// What a computation gave: an APL error code, or the result's type, shape and
+// elements (booleans and integers as exact doubles).
+struct Outcome {
+  int error = 0;
+  uint8_t type = 0;
+  uint32_t count = 0;
+  std::vector<double> values;
+  bool unusedBitsClear = true;
+};
+
+Outcome Read(Workspace& ws, uint32_t object) {
+  Outcome o;
+  o.type = ws.u8(object + obj::kType);
+  o.count = uint32_t(ElementCount(ws, object));
+  const int64_t data = object + obj::kShape + ws.u16(object + obj::kRankBytes);
+  for (uint32_t i = 0; i < o.count; ++i) {
+    switch (o.type) {
+      case etype::kBoolean: o.values.push_back((ws.u32(data + 4 * (i / 32)) >> (31 - i % 32)) & 1); break;
+      case etype::kInteger: o.values.push_back(ws.i32(data + 4 * int64_t(i))); break;
+      default: o.values.push_back(ws.f64(data + 8 * int64_t(i))); break;
+    }
+  }
+  o.unusedBitsClear = UnusedBitsClear(ws, object);
+  return o;
+}
+
+void PopBackTo(Workspace& ws, uint32_t stackPointer) {
+  uint32_t top = 0;
+  const uint32_t now = ws.u32(hdr::kStackPointer);
+  if (now < stackPointer) PopStackEntries(ws, (stackPointer - now) / entry::kBytes, top);
+}
+
+void DiscardForRetry(Workspace& ws) {
+  ws.setU32(hdr::kPropertyWord, ws.u32(hdr::kPropertyWord) | prop::kFloatResult);
+  const StackEntry top = PopStackEntry(ws);
+  ReleaseObject(ws, top.value);
+  for (int64_t d : {kLeft, kRight}) {
+    ws.setU16(d + desc::kBitsLeft, 0);
+    ws.setU32(d + desc::kCursor, ws.u32(d + desc::kFirstElement));
+  }
+}
+
+// The element loop of the monadic driver, step for step: the driver has no
+// switch that forces it.
+int MonadicByElements(Workspace& ws) {
+  if (ws.u8(kRight + desc::kShapeFlags) & desc::kEmpty) return 0;
+  const ElementKernel kernel = MonadicElementKernel(ws);
+  for (;;) {
+    NextElementAsExtended(ws, kRight);
+    kernel(ws);
+    const int stored = StoreResultElement(ws);
+    if (stored == store::kLast) return 0;
+    if (stored != store::kMore) return 4;
+  }
+}
+
+// Runs the driver as the dispatch does, with its float retry.
+template <typename Driver>
+Outcome Run(Workspace& ws, uint8_t symbol, uint8_t leftType, Driver driver) {
+  Outcome out;
+  const uint32_t stackPointer = ws.u32(hdr::kStackPointer);
+  out.error = RaisedCode(ws, [&] {
+    for (int attempt = 0;; ++attempt) {
+      const uint8_t type = ScalarResultTypeByRule(ws.u32(hdr::kPropertyWord), leftType,
+                                                  ws.u8(kRight + desc::kType));
+      const uint32_t count = ws.u32(kRight + desc::kCount);
+      const uint32_t shape = AllocateArray(ws, count, 4, type);
+      ws.setU32(shape, count);
+      if (driver() == 0) break;
+      ASSERT_EQ(attempt, 0) << "a float result never overflows";
+      DiscardForRetry(ws);
+    }
+    out = Read(ws, ws.u32(ws.u32(hdr::kStackPointer) + entry::kValue));
+  });
+  ws.clearU8(hdr::kModeFlags, kForceElementLoop);
+  PopBackTo(ws, stackPointer);
+  return out;
+}
+
+Outcome Dyadic(Workspace& ws, const Value& left, uint8_t symbol, const Value& right,
+               bool byElements) {
+  const uint32_t stackPointer = ws.u32(hdr::kStackPointer);
+  ws.setU32(hdr::kPropertyWord, PropertyOf(symbol));
+  ws.setU32(hdr::kSymbolCode, 4u * symbol);
+  Outcome out;
+  const int error = RaisedCode(ws, [&] {
+    const uint32_t leftHolder = PushValue(ws, left);
+    const uint32_t rightHolder = PushValue(ws, right);
+    SetUpArgumentDescriptor(ws, argmask::kLeft, kLeft, leftHolder);
+    SetUpArgumentDescriptor(ws, argmask::kRight, kRight, rightHolder);
+    out = Run(ws, symbol, left.type, [&] {
+      if (byElements) ws.orU8(hdr::kModeFlags, kForceElementLoop);
+      return ApplyScalarDyadic(ws);
+    });
+  });
+  PopBackTo(ws, stackPointer);
+  if (error != 0) out.error = error;
+  return out;
+}
+
+Outcome Monadic(Workspace& ws, uint8_t symbol, const Value& right, bool byElements) {
+  const uint32_t stackPointer = ws.u32(hdr::kStackPointer);
+  ws.setU32(hdr::kPropertyWord, PropertyOf(symbol));
+  ws.setU32(hdr::kSymbolCode, 4u * symbol);
+  Outcome out;
+  const int error = RaisedCode(ws, [&] {
+    PushEmptyEntry(ws);
+    ws.setU8(kLeft + desc::kType, 0);
+    SetUpArgumentDescriptor(ws, argmask::kRight, kRight, PushValue(ws, right));
+    out = Run(ws, symbol, 0, [&] {
+      return byElements ? MonadicByElements(ws) : ApplyScalarMonadic(ws);
+    });
+  });
+  PopBackTo(ws, stackPointer);
+  if (error != 0) out.error = error;
+  return out;
+}
+
+// Within a few units in the last place.
+bool Close(double a, double b) {
+  if (a == b) return true;
+  return std::fabs(a - b) <= 4 * std::numeric_limits<double>::epsilon() *
+                                 std::fmax(std::fabs(a), std::fabs(b));
+}
+
+std::string Describe(const Outcome& o) {
+  if (o.error != 0) return "error " + std::to_string(o.error);
+  std::string s = "type " + std::to_string(o.type) + ":";
+  for (double v : o.values) {
+    char text[40];
+    std::snprintf(text, sizeof text, " %.17g", v);
+    s += text;
+  }
+  return s;
+}
+
+// Typed against element loop; returns an empty string when they agree.
+std::string Disagreement(const Outcome& typed, const Outcome& elements) {
+  bool same = typed.error == elements.error;
+  if (same && typed.error == 0) {
+    same = typed.type == elements.type && typed.count == elements.count &&
+           typed.values.size() == elements.values.size();
+    for (size_t i = 0; same && i < typed.values.size(); ++i)
+      same = typed.type == etype::kFloat ? Close(typed.values[i], elements.values[i])
+                                         : typed.values[i] == elements.values[i];
+    if (!typed.unusedBitsClear) return "bits after the last element are set";
+  }
+  if (same) return "";
+  return "typed " + Describe(typed) + " / element loop " + Describe(elements);
+}
+
+// Random arguments with the values where paths part: integers at the 32-bit
+// limits and at the products that just overflow, doubles a few tolerances
+// away from integers, both zeros and the booleans.
+class ArgumentMaker {
+ public:
+  explicit ArgumentMaker(uint32_t seed) : random_(seed) {}
+
+  Value Make(uint8_t type, int n, bool logical) {
+    Value v;
+    v.type = type;
+    v.shape = {uint32_t(n)};
+    for (int i = 0; i < n; ++i) {
+      switch (type) {
+        case etype::kBoolean: v.ints.push_back(int32_t(random_() % 2)); break;
+        case etype::kInteger: v.ints.push_back(logical ? int32_t(random_() % 2) : Integer()); break;
+        default: v.floats.push_back(logical ? double(random_() % 2) : Double()); break;
+      }
+    }
+    return v;
+  }
+
+ private:
+  int32_t Integer() {
+    static constexpr int32_t kEdges[] = {0, 1, -1, 2, 3, -3, 12, 13, 31, 46340, 46341, 65536,
+                                         -65536, 2147483647, -2147483647 - 1, 2147483646,
+                                         -2147483647, 1000000, 7, -7};
+    switch (random_() % 3) {
+      case 0: return kEdges[random_() % std::size(kEdges)];
+      case 1: return int32_t(random_() % 17) - 8;
+      default: return int32_t(random_());
+    }
+  }
+  double Double() {
+    static constexpr double kEdges[] = {0.0, 1.0, -1.0, 0.5, -2.5, 1E308, -1E308, 1E-308,
+                                        2147483647.5, 2147483648.0, 3E9, 1E10, 6.02E23};
+    switch (random_() % 4) {
+      case 0: return kEdges[random_() % std::size(kEdges)];
+      case 1: return double(int(random_() % 17) - 8) / 2;
+      case 2: {
+        // Integers nudged by a few multiples of 1E-14: inside and outside ⎕CT.
+        const double base = double(int(random_() % 9) - 4);
+        return base + base * double(int(random_() % 41) - 20) * 1E-14;
+      }
+      default: return std::ldexp(double(int32_t(random_())) / 2147483648.0, int(random_() % 80) - 40);
+    }
+  }
+
+  std::mt19937 random_;
+};
+
+const uint8_t kNumericTypes[] = {etype::kBoolean, etype::kInteger, etype::kFloat};
+
+bool IsLogical(uint8_t symbol) {
+  return symbol == kOr || symbol == kAnd || symbol == kNor || symbol == kNand;
+}
+
+TEST(TypedLoops, DyadicAgreeWithTheElementLoop) {
+  auto ws = MakeClearWorkspace(4 * 1024 * 1024);
+  ArgumentMaker maker(20261212);
+  const uint8_t symbols[] = {kPlus, kMinus, kTimes, kCeiling, kFloor, kResidue, kPower,
+                             kDivide, kLog, kCircle, kBinomial, kZero, kEqual, kNotEqual,
+                             kLess, kLessEqual, kGreater, kGreaterEqual, kOr, kAnd, kNor, kNand};
+  int compared = 0;
+  for (int n : {1, 5, 32, 33, 70}) {
+    for (uint8_t lt : kNumericTypes) {
+      for (uint8_t rt : kNumericTypes) {
+        for (uint8_t symbol : symbols) {
+          for (int round = 0; round < 3; ++round) {
+            // The logical functions mostly get 0 and 1, sometimes anything.
+            const bool logical = IsLogical(symbol) && round != 2;
+            const Value left = maker.Make(lt, n, logical);
+            Value right = maker.Make(rt, n, logical);
+            if (round == 1) right = Reshaped(Value(maker.Make(rt, 1, logical)), {});
+            const Value& l = round == 2 ? Reshaped(Value(maker.Make(lt, 1, logical)), {}) : left;
+            SCOPED_TRACE("n " + std::to_string(n) + " left type " + std::to_string(lt) +
+                         " right type " + std::to_string(rt) + " symbol " +
+                         std::to_string(symbol) + " round " + std::to_string(round));
+            const Outcome typed = Dyadic(*ws, l, symbol, right, false);
+            const Outcome elements = Dyadic(*ws, l, symbol, right, true);
+            EXPECT_EQ(Disagreement(typed, elements), "");
+            ++compared;
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(compared, 1000);
+  EXPECT_EQ(VerifyHeap(*ws), "");
+}
+
+TEST(TypedLoops, MonadicAgreeWithTheElementLoop) {
+  auto ws = MakeClearWorkspace(4 * 1024 * 1024);
+  ArgumentMaker maker(7);
+  const uint8_t symbols[] = {kPlus, kMinus, kTimes, kCeiling, kFloor, kResidue, kPower,
+                             kDivide, kLog, kCircle, kBinomial, kZero, kNot};
+  for (int n : {1, 5, 33, 70}) {
+    for (uint8_t type : kNumericTypes) {
+      for (uint8_t symbol : symbols) {
+        for (int round = 0; round < 3; ++round) {
+          const Value argument = maker.Make(type, n, symbol == kNot && round != 2);
+          SCOPED_TRACE("n " + std::to_string(n) + " type " + std::to_string(type) +
+                       " symbol " + std::to_string(symbol));
+          EXPECT_EQ(Disagreement(Monadic(*ws, symbol, argument, false),
+                                 Monadic(*ws, symbol, argument, true)),
+                    "");
+        }
+      }
+    }
+  }
+  EXPECT_EQ(VerifyHeap(*ws), "");
+}
+
+}  // namespace
+}  // namespace zelk
