@@ -275,8 +275,7 @@ TEST(ScalarMonadic, MathematicalFunctionsOverArrays) {
   EXPECT_EQ(Dyadic(*ws, Float(-8), kPower, Float(-1.0 / 3)), "F:-0.5");
   EXPECT_EQ(Dyadic(*ws, Int(2), kLog, Int(8)), "F:3");
   EXPECT_EQ(Dyadic(*ws, Ints({3, 0}), kBinomial, Int(10)), "I[2]:120 1");
-  EXPECT_EQ(Dyadic(*ws, Ints({1, 2, -3}), kCircle, Float(1)),
-            "F[3]:0.8414709848078965 0.54030230586813965 0.78539816339744828");
+  EXPECT_EQ(Dyadic(*ws, Ints({0, -1, -2}), kCircle, Int(1)), "F[3]:0 1.5707963267948966 0");
   EXPECT_EQ(Dyadic(*ws, Int(8), kCircle, Float(1)), "error 12");
   EXPECT_EQ(Dyadic(*ws, Nest({Ints({1, 2}), Ints({3, 4})}), kPower, Int(2)),
             "N[2]:(I[2]:1 4) (I[2]:9 16)");
