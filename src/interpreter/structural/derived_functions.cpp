@@ -24,6 +24,8 @@ constexpr uint8_t kJotToken = 149;  // ∘
 constexpr uint8_t kScanFirstToken = 53;  // ⍀
 constexpr uint8_t kScanToken = 127;      // \ (backslash)
 constexpr uint8_t kFirstAxisBelow = 56;  // ⌿ 55 and ⍀ 53 lie below
+constexpr uint8_t kSlashFirstToken = 55;  // ⌿
+constexpr uint8_t kSlashToken = 95;       // /
 
 uint8_t ClassOf(uint8_t tag) { return tag & entry::kClassMask; }
 
@@ -161,6 +163,32 @@ int BuildProductDerived(Workspace& ws) {
   PopStackEntry(ws);
   PopStackEntry(ws);
   return xstate::kParse;
+}
+
+void RevertSlashToReplicate(Workspace& ws, uint32_t functionSlot) {
+  const uint32_t leftSlot = functionSlot - entry::kBytes;
+  const StackEntry function = ReadStackEntry(ws, functionSlot);
+  uint32_t object = OperandObject(ws, function);
+  const StackEntry operand = ReadOperandEntry(ws, object + derivedobj::kFirstOperand);
+  if (operand.tag != derivedobj::kCopiedOperandTag) RaiseSystemError(ws);
+  const uint32_t bytes = ws.u32(object + operand.value + obj::kSize);
+  const uint32_t array = AllocateRawObject(ws, bytes - uint32_t(obj::kHeaderBytes));
+  object = OperandObject(ws, ReadStackEntry(ws, functionSlot));  // it may have moved
+  std::memmove(ws.at(array + obj::kHeaderBytes, bytes - obj::kHeaderBytes),
+               ws.at(object + operand.value + obj::kHeaderBytes, bytes - obj::kHeaderBytes),
+               bytes - obj::kHeaderBytes);
+  WriteStackEntry(ws, leftSlot, StackEntry{uint8_t(entry::kOwns | syn::kValue), 0, array});
+  SetOwner(ws, array, obj::kOwnerStack, leftSlot);
+  const bool scan = function.aux & derived::kScan;
+  const bool firstAxis = function.aux & derived::kFirstAxis;
+  const uint8_t token = scan ? (firstAxis ? kScanFirstToken : kScanToken)
+                             : (firstAxis ? kSlashFirstToken : kSlashToken);
+  const uint32_t axisByte = ws.u8(object + derivedobj::kAxisByte);
+  if (function.tag & entry::kOwns) ReleaseObject(ws, object);
+  WriteStackEntry(ws, functionSlot,
+                  StackEntry{syn::kPrimitive,
+                             uint8_t(function.aux & ~(derived::kSlash | derived::kFirstAxis)),
+                             token | axisByte << 16});
 }
 
 int BindMonadicOperator(Workspace& ws) {

@@ -45,4 +45,10 @@ int BuildEachDerived(Workspace& ws);     // 0F0F
 int BuildProductDerived(Workspace& ws);  // 0F11
 int BuildSlashDerived(Workspace& ws);    // 0F12: state 3 for replicate or expand
 
+// When the operand of a slash derived function (the entry at `functionSlot`)
+// turns out at its call to be an array: the array becomes the left argument
+// in the (empty) entry above the function, and the entry becomes the slash
+// symbol again with its axis, so that state 3 applies replicate or expand.
+void RevertSlashToReplicate(Workspace& ws, uint32_t functionSlot);
+
 }  // namespace zelk

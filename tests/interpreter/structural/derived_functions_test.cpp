@@ -120,6 +120,35 @@ TEST_F(BindingTest, AnArrayOperandIsCopiedIntoTheDerivedFunction) {
   EXPECT_EQ(VerifyHeap(ws()), "");
 }
 
+TEST_F(BindingTest, AnArrayOperandTurnsBackIntoReplicateAtTheCall) {
+  // (1 0 1⌿[1]) 4 5 6: at the call the operand is an array, so the slash
+  // is replicate along the recorded axis with that array on its left.
+  Symbol(syn::kSlash, kSlashFirst);
+  ws().setU8(Top() + entry::kValue + 2, 1);
+  Integers({1, 0, 1});
+  BuildSlashDerived(ws());
+  const uint32_t derivedObject = At(0).value;
+  Integers({4, 5, 6});
+  // Swap the two top entries: the function goes above its right argument.
+  const StackEntry right = At(0);
+  const StackEntry function = At(1);
+  const uint32_t functionSlot = Top();
+  MoveEntryTo(ws(), functionSlot, function);
+  MoveEntryTo(ws(), functionSlot + 6, right);
+  PushEmptyEntry(ws());
+  RevertSlashToReplicate(ws(), functionSlot);
+  const StackEntry slash = At(1);
+  EXPECT_EQ(slash.tag, syn::kPrimitive);
+  EXPECT_EQ(slash.value, uint32_t(Token(kSlashFirst)) | 1u << 16);
+  EXPECT_EQ(slash.aux & 0x28, 0);
+  const StackEntry left = At(0);
+  EXPECT_EQ(left.tag, 0x81);
+  EXPECT_EQ(IntegerElement(ws(), left.value, 0), 1);
+  EXPECT_EQ(ElementCount(ws(), left.value), 3u);
+  EXPECT_TRUE(ws().u8(derivedObject + obj::kTag) & obj::kFree);
+  EXPECT_EQ(VerifyHeap(ws()), "");
+}
+
 TEST_F(BindingTest, EachFlagsItsFunctionAndTakesTheOperatorsPlace) {
   Integers({1, 2});
   Symbol(syn::kEach, kEach);
