@@ -13,6 +13,7 @@
 #include "interpreter/engine/stack.h"
 #include "interpreter/engine/symbols.h"
 #include "interpreter/structural/axis.h"
+#include "interpreter/structural/roll_deal.h"
 #include "interpreter/structural/shape.h"
 #include "interpreter/scalar/scalar_application.h"
 
@@ -99,6 +100,7 @@ constexpr std::array<PrimitiveHandler, 0x22> BuildMixedHandlers() {
   t[shapecode::kShape & 0xFF] = Shape;
   t[shapecode::kRavel & 0xFF] = Ravel;
   t[shapecode::kReshape & 0xFF] = Reshape;
+  t[kDealHandlerCode & 0xFF] = Deal;
   return t;
 }
 constexpr std::array<PrimitiveHandler, 0x22> kMixedHandlers = BuildMixedHandlers();  // 1004-1021

@@ -2,7 +2,6 @@
 // deal by drawing and rejecting or by a partial shuffle.
 #include "interpreter/structural/roll_deal.h"
 
-#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -14,6 +13,7 @@
 #include "interpreter/engine/stack.h"
 #include "interpreter/scalar/attention_poll.h"
 #include "interpreter/scalar/extended.h"
+#include "interpreter/structural/axis.h"
 
 namespace zelk {
 
@@ -34,11 +34,6 @@ constexpr uint32_t kLowFractionBits = 0x00F00000;
 constexpr int32_t kShuffleFromCount = 11;
 constexpr int32_t kShuffleUpToRange = 3000000;
 constexpr uint64_t kShuffleSpareBytes = 1000;
-
-// An axis recorded in the function entry (the high half of its value word).
-bool EntryHasAxis(const Workspace& ws, uint32_t functionEntry) {
-  return (ws.u32(functionEntry + entry::kValue) >> 16) != 0;
-}
 
 // The first element of an integer vector, from the object's start.
 constexpr int64_t kVectorData = obj::kShape + 4;
@@ -130,8 +125,7 @@ void PartialShuffle(Workspace& ws, int32_t count, int32_t range) {
   const uint32_t shape = AllocateArray(ws, count, 4, etype::kInteger);
   ws.setU32(shape, uint32_t(count));
   const uint64_t top = ws.u32(hdr::kHeapTop);
-  const uint64_t limit = std::min(ws.u32(hdr::kStackPointer), ws.u32(hdr::kSaveStackPointer));
-  if (top + tailBytes + kScratchMargin >= limit) RaiseWsFull(ws);
+  if (top + tailBytes + kStackMargin >= ws.u32(hdr::kStackPointer)) RaiseWsFull(ws);
   uint8_t* head = ws.at(int64_t(ResultObject(ws)) + kVectorData, 4 * int64_t(count));
   uint8_t* tail = ws.at(int64_t(top), int64_t(tailBytes));
   auto word = [&](uint32_t p) { return p < uint32_t(count) ? head + 4 * p : tail + 4 * (p - count); };
@@ -208,12 +202,12 @@ void RollExtended(Workspace& ws) {
 }
 
 void Deal(Workspace& ws, uint32_t leftObject, uint32_t rightObject, uint32_t functionEntry,
-          uint32_t /*propertyWord*/) {
+          uint32_t propertyWord) {
   constexpr int64_t kLeft = hdr::kLeftDescriptor;
   constexpr int64_t kRight = hdr::kRightDescriptor;
   if (ws.u8(kLeft + desc::kType) == etype::kNested || ws.u8(kRight + desc::kType) == etype::kNested)
     RaiseDomainError(ws);
-  if (EntryHasAxis(ws, functionEntry)) RaiseAxisError(ws);
+  if (CallHasAxis(ws, functionEntry, propertyWord)) RaiseAxisError(ws);
   if (ElementCount(ws, leftObject) != 1 || ElementCount(ws, rightObject) != 1)
     RaiseRankError(ws);
   const int32_t count = NextElementAsInteger(ws, kLeft);
