@@ -344,50 +344,64 @@ int ApplyScalarMonadicNestedStart(Workspace& ws) {
 
 namespace {
 
+// Where the element of L paired with each element of H lies: L's axis i
+// pairs with H's axis axes[i], whose lengths must agree.
+class AxisPairing {
+ public:
+  AxisPairing(Workspace& ws, int64_t high, int64_t low, const uint32_t* axes, uint32_t axisCount)
+      : axes_(axes), axisCount_(axisCount) {
+    const uint32_t highObject = DescribedObject(ws, high);
+    const uint32_t lowObject = DescribedObject(ws, low);
+    for (uint32_t i = 0; i < axisCount; ++i)
+      if (ws.u32(lowObject + obj::kShape + 4 * i) !=
+          ws.u32(highObject + obj::kShape + 4 * int64_t(axes[i])))
+        RaiseLengthError(ws);
+    uint64_t product = 1;
+    for (uint32_t k = ArrayRank(ws, highObject); k-- > 0;) {
+      highStride_[k] = product;
+      highLength_[k] = ws.u32(highObject + obj::kShape + 4 * int64_t(k));
+      product *= highLength_[k];
+    }
+    count_ = product;
+    product = 1;
+    for (uint32_t i = axisCount; i-- > 0;) {
+      lowStride_[i] = product;
+      product *= ws.u32(lowObject + obj::kShape + 4 * int64_t(i));
+    }
+  }
+  uint64_t count() const { return count_; }
+  // The ravel index in L of the element paired with H's element `index`.
+  uint64_t LowIndex(uint64_t index) const {
+    uint64_t low = 0;
+    for (uint32_t i = 0; i < axisCount_; ++i)
+      low += (index / highStride_[axes_[i]]) % highLength_[axes_[i]] * lowStride_[i];
+    return low;
+  }
+
+ private:
+  const uint32_t* axes_;
+  uint32_t axisCount_;
+  uint64_t count_ = 0;
+  uint64_t highStride_[64] = {};
+  uint64_t highLength_[64] = {};
+  uint64_t lowStride_[64] = {};
+};
+
 // The axis form where the lower-rank argument L spreads along the named axes
 // of the higher-rank argument H: every result element is computed singly, in
 // the ravel order of H, through the extended kernel of the function.
 void ApplyAlongAxes(Workspace& ws, int64_t high, int64_t low, const uint32_t* axes,
                     uint32_t axisCount) {
-  const uint32_t highObject = DescribedObject(ws, high);
-  const uint32_t highRank = ArrayRank(ws, highObject);
-  const uint32_t lowObject = DescribedObject(ws, low);
-  // L's axis i pairs with H's axis axes[i]: their lengths must agree.
-  for (uint32_t i = 0; i < axisCount; ++i)
-    if (ws.u32(lowObject + obj::kShape + 4 * i) !=
-        ws.u32(highObject + obj::kShape + 4 * int64_t(axes[i])))
-      RaiseLengthError(ws);
-  // The stride of each of H's axes, and L's stride for each named axis.
-  uint64_t highStride[64];
-  uint64_t lowStride[64];
-  uint64_t product = 1;
-  for (uint32_t k = highRank; k-- > 0;) {
-    highStride[k] = product;
-    product *= ws.u32(highObject + obj::kShape + 4 * int64_t(k));
-  }
-  const uint64_t count = product;
-  product = 1;
-  for (uint32_t i = axisCount; i-- > 0;) {
-    lowStride[i] = product;
-    product *= ws.u32(lowObject + obj::kShape + 4 * int64_t(i));
-  }
+  const AxisPairing pairing(ws, high, low, axes, axisCount);
   const ElementKernel kernel = DyadicElementKernel(ws);
   for (;;) {
     const uint8_t type = ScalarResultTypeByRule(ws.u32(hdr::kPropertyWord),
                                                 ws.u8(kLeft + desc::kType),
                                                 ws.u8(kRight + desc::kType));
     AllocateShapedLike(ws, high, type);
-    if (count == 0) return;
-    // Re-read after the allocation: the arguments may have moved.
-    const uint32_t h = DescribedObject(ws, high);
     bool overflow = false;
-    for (uint64_t index = 0; index < count && !overflow; ++index) {
-      uint64_t lowIndex = 0;
-      for (uint32_t i = 0; i < axisCount; ++i) {
-        const uint32_t length = ws.u32(h + obj::kShape + 4 * int64_t(axes[i]));
-        lowIndex += (index / highStride[axes[i]]) % length * lowStride[i];
-      }
-      ElementAtIndex(ws, uint32_t(lowIndex), low);
+    for (uint64_t index = 0; index < pairing.count() && !overflow; ++index) {
+      ElementAtIndex(ws, uint32_t(pairing.LowIndex(index)), low);
       ElementAtIndex(ws, uint32_t(index), high);
       // Each argument stays on its own side: its element is in its own slot.
       WriteExtended(ws, ext::kResultSlot, ext::kZero);
@@ -401,6 +415,38 @@ void ApplyAlongAxes(Workspace& ws, int64_t high, int64_t low, const uint32_t* ax
     const StackEntry partial = PopStackEntry(ws);
     ReleaseObject(ws, partial.value);
   }
+}
+
+// The same with a nested argument: a nested result whose items are made one
+// at a time by the item walk, with H's and L's descriptors placed on the pair.
+void ApplyNestedAlongAxes(Workspace& ws, int64_t high, int64_t low, const uint32_t* axes,
+                          uint32_t axisCount) {
+  CompactWorkspace(ws);
+  const AxisPairing pairing(ws, high, low, axes, axisCount);
+  AllocateShapedLike(ws, high, etype::kNested);
+  const uint32_t resultEntry = ws.u32(hdr::kStackPointer);
+  const uint32_t table = ws.u32(kResult + desc::kCursor);
+  InWalkMode(ws, resultEntry, [&] {
+    const uint32_t result = ws.u32(resultEntry + entry::kValue);
+    if (pairing.count() == 0) {
+      ApplyScalarDyadicNested(ws, result);
+      return;
+    }
+    // Each call stretches the result over the items built so far; the result
+    // keeps the size of its own table until the walk ends, so that an error
+    // part-way leaves a heap object that ends at the heap top.
+    const uint32_t ownSize = ws.u32(result + obj::kSize);
+    for (uint64_t index = 0; index < pairing.count(); ++index) {
+      ws.setU32(kResult + desc::kCount, 1);
+      ws.setU32(kResult + desc::kCursor, uint32_t(table + 4 * index));
+      PositionCursor(ws, uint32_t(index), high);
+      PositionCursor(ws, uint32_t(pairing.LowIndex(index)), low);
+      ApplyScalarDyadicNested(ws, result);
+      ws.setU32(result + obj::kSize, ownSize);
+    }
+  });
+  if (ws.u32(hdr::kPropertyWord) & kSimplifyNested)
+    SimplifyIfScalarItems(ws, ws.u32(resultEntry + entry::kValue));
 }
 
 }  // namespace
@@ -429,8 +475,9 @@ int ApplyScalarFunction(Workspace& ws, uint32_t functionEntry) {
   if (lowRank == 0 || lowRank == highRank)
     return ApplyDyadicScalarFunction(ws, ws.u32(hdr::kPropertyWord));
   if (ws.u8(kLeft + desc::kType) == etype::kNested || ws.u8(kRight + desc::kType) == etype::kNested)
-    RaiseNonceError(ws);
-  ApplyAlongAxes(ws, high, low, axes, axisCount);
+    ApplyNestedAlongAxes(ws, high, low, axes, axisCount);
+  else
+    ApplyAlongAxes(ws, high, low, axes, axisCount);
   return kCompleteApplication;
 }
 

@@ -112,6 +112,7 @@ std::string Dyadic(Workspace& ws, const Value& left, uint8_t symbol, const Value
   });
   EXPECT_EQ(ws.u8(hdr::kModeFlags) & mode::kScratchAllocation, 0) << "walk mode left on";
   PopBackTo(ws, stackPointer);
+  EXPECT_EQ(VerifyHeap(ws), "") << "after the call";
   if (code != 0) return "error " + std::to_string(code);
   return out;
 }
@@ -143,6 +144,7 @@ std::string Monadic(Workspace& ws, uint8_t symbol, const Value& right) {
     EXPECT_EQ(VerifyHeap(ws), "");
   });
   PopBackTo(ws, stackPointer);
+  EXPECT_EQ(VerifyHeap(ws), "") << "after the call";
   if (code != 0) return "error " + std::to_string(code);
   return out;
 }
@@ -348,6 +350,7 @@ std::string WithAxis(Workspace& ws, const Value& left, uint8_t symbol, uint8_t a
     EXPECT_EQ(VerifyHeap(ws), "");
   });
   PopBackTo(ws, stackPointer);
+  EXPECT_EQ(VerifyHeap(ws), "") << "after the call";
   if (code != 0) return "error " + std::to_string(code);
   return out;
 }
@@ -378,6 +381,24 @@ TEST(ScalarAxis, Errors) {
   EXPECT_EQ(WithAxis(*ws, Int(5), kPlus, 1, Reshaped(Ints({0, 0, 0, 0}), {2, 2})), "error 96");
   EXPECT_EQ(WithAxis(*ws, Ints({1, 2}), kPlus, 3, zeros), "error 96");
   EXPECT_EQ(WithAxis(*ws, Ints({1, 2}), kPlus, 1, zeros, 1), "error 96");
+}
+
+TEST(ScalarAxis, NestedArgumentsPairItemsAlongTheAxis) {
+  auto ws = MakeClearWorkspace();
+  const Value zeros = Reshaped(Ints({0, 0, 0, 0}), {2, 2});
+  EXPECT_EQ(WithAxis(*ws, Nest({Ints({1, 2}), Ints({3, 4})}), kPlus, 1, zeros),
+            "N[2 2]:(I[2]:1 2) (I[2]:1 2) (I[2]:3 4) (I[2]:3 4)");
+  EXPECT_EQ(WithAxis(*ws, Nest({Int(1), Char('a')}), kEqual, 1,
+                     Reshaped(Nest({Int(1), Char('a'), Int(1), Char('b')}), {2, 2})),
+            "B[2 2]:1 0 0 0");
+  EXPECT_EQ(WithAxis(*ws, Nest({Ints({1, 2}), Ints({3, 4, 5})}), kPlus, 2, zeros),
+            "N[2 2]:(I[2]:1 2) (I[3]:3 4 5) (I[2]:1 2) (I[3]:3 4 5)");
+  EXPECT_EQ(WithAxis(*ws, Nest({Int(1), Int(2), Int(3)}), kPlus, 1, zeros), "error 20");
+  const Value pairs = Reshaped(Nest({Ints({0, 0}), Ints({0, 0}), Ints({0, 0}), Ints({0, 0})}), {2, 2});
+  EXPECT_EQ(WithAxis(*ws, Nest({Ints({1, 2}), Ints({3, 4, 5})}), kPlus, 1, pairs), "error 20");
+  EXPECT_EQ(WithAxis(*ws, Ints({10, 20}), kPlus, 1, pairs),
+            "N[2 2]:(I[2]:10 10) (I[2]:10 10) (I[2]:20 20) (I[2]:20 20)");
+  EXPECT_EQ(WithAxis(*ws, Nest({Ints({1, 2}), Ints({3})}), kPlus, 3, zeros), "error 96");
 }
 
 // A front end whose user has pressed the attention key once; the first poll
