@@ -535,6 +535,13 @@ uint32_t ResolveEntryValue(Workspace& ws, uint32_t entryOffset) {
     return e.value;
   }
   const uint16_t token = e.value & 0xFFFF;
+  // An entry that owns nothing stands for a value only as a name token; any
+  // other entry (a symbol, a mark) is no argument.
+  const uint8_t cls = e.tag & entry::kClassMask;
+  const uint32_t records = symrec::kFixedRecordCount + ws.u16(hdr::kUserRecordCount);
+  if ((cls != syn::kValue && cls != syn::kLeftArgument && cls != syn::kSystemVariable) ||
+      (token & 1) || token / 2 >= records)
+    RaiseSyntaxError(ws);
   const uint8_t kind = SymbolKindOfToken(ws, token) & symrec::kKindMask;
   if (kind == symkind::kUndefined) RaiseClassified(ws, 3, 1, errc::kValue);
   // Only variables hold arrays; labels get their values with defined functions.
