@@ -517,7 +517,6 @@ int EvaluateNiladicName(Workspace& ws) { RaiseNonceError(ws); }
 void SplitStrandForOperand(Workspace& ws) { RaiseNonceError(ws); }
 int SkipToEndIf(Workspace& ws) { RaiseNonceError(ws); }
 int DispatchControlKeyword(Workspace& ws) { RaiseNonceError(ws); }
-int EndNestedInput(Workspace& ws) { RaiseNonceError(ws); }
 int EachMonadic(Workspace& ws) { RaiseNonceError(ws); }
 int EachDyadic(Workspace& ws) { RaiseNonceError(ws); }
 int ReduceScanMonadic(Workspace& ws) { RaiseNonceError(ws); }

@@ -15,6 +15,7 @@
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/line_listing.h"
 #include "interpreter/engine/number_text.h"
+#include "interpreter/engine/quad_input.h"
 #include "interpreter/engine/recovery.h"
 #include "interpreter/engine/session_output.h"
 #include "interpreter/engine/symbols.h"
@@ -147,6 +148,9 @@ void PrintErrorHeader(Workspace& ws) {
 
 void FinishError(Workspace& ws) {
   ws.clearU16(hdr::kExecFlags, exec::kMessageShown);
+  // Inside evaluated input the error is answered by asking for input again.
+  if (ws.u16(hdr::kExecFlags) & exec::kNestedInput)
+    throw RecoveryJump{RecoveryPoint::Execution, ProtectedExecute(ws)};
   // Execute and nested evaluated input finish their own levels once they
   // exist; every error now ends at the top level.
   ws.orU16(hdr::kExecFlags, exec::kImmediate);

@@ -14,6 +14,7 @@
 #include "interpreter/engine/errors.h"
 #include "interpreter/engine/heap.h"
 #include "interpreter/engine/image.h"
+#include "interpreter/engine/quad_input.h"
 #include "interpreter/engine/session_output.h"
 #include "interpreter/engine/stack.h"
 #include "interpreter/engine/symbols.h"
@@ -257,7 +258,9 @@ int Parse(Workspace& ws) {
     if (c0 == syn::kDyadicOperator) return SplitOperandConstant(ws);
     if (c1 == syn::kValue) return StrandValues(ws);
   }
-  if (c0 >= syn::kCount || c1 >= syn::kCount || c2 >= syn::kCount) RaiseSyntaxNotValue(ws);
+  // The second entry may be the all-ones mark of a nested input level below
+  // the statement mark: it binds to nothing.
+  if (c0 >= syn::kCount || c1 >= syn::kCount) RaiseSyntaxNotValue(ws);
   const int8_t left = BindingStrength(c0, c1);
   const int8_t right = BindingStrength(c1, c2);
   if (right > left) return RunReductionAction(ws, ReductionAction(c1, c2));
@@ -716,6 +719,7 @@ int EndStatement(Workspace& ws) {
   const uint32_t sp = StackPointer(ws);
   const StackEntry e1 = ReadStackEntry(ws, sp);
   if (e1.tag == syn::kBranch) return DispatchControlKeyword(ws);
+  if (EndsEvaluatedInput(ws)) return AnswerEvaluatedInput(ws);
   const uint32_t line = ws.u32(hdr::kCurrentLine);
   const bool traced = line != 0 && (ws.u8(line + obj::kFlags) & kLineTraced);
   if (traced) PrintTracePrefix(ws);

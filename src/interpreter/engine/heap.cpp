@@ -6,6 +6,7 @@
 
 #include "interpreter/engine/errors.h"
 #include "interpreter/engine/image.h"
+#include "interpreter/engine/state_indicator.h"
 #include "interpreter/engine/stack.h"
 
 namespace zelk {
@@ -267,6 +268,7 @@ void CompactWorkspace(Workspace& ws) {
       if (read >= source && read <= source + size)
         ws.setU32(hdr::kReadPosition, uint32_t(read - (source - dest)));
     }
+    FollowSuspendedLine(ws, slot, uint32_t(source), uint32_t(dest), size);
     const uint8_t flags = ws.u8(dest + obj::kFlags);
     const uint32_t dependent = ws.u32(dest + obj::kDependent);
     if ((flags & obj::kHoldsNames) && dependent != 0)

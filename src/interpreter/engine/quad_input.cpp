@@ -1,6 +1,7 @@
 // ⍞ character input: the line the user types after the prompt already on the
 // session line, with the prompt's characters replaced as ⎕PR says, becomes a
-// new character value owned by the result register.
+// new character value owned by the result register.  ⎕ evaluated input: a
+// nested input level whose line's value answers the ⎕.
 #include "interpreter/engine/quad_input.h"
 
 #include <algorithm>
@@ -8,11 +9,17 @@
 #include <vector>
 
 #include "interpreter/commands/session_glue.h"
+#include "interpreter/engine/charset.h"
+#include "interpreter/engine/dispatch.h"
 #include "interpreter/engine/errors.h"
 #include "interpreter/engine/executor.h"
 #include "interpreter/engine/heap.h"
 #include "interpreter/engine/image.h"
+#include "interpreter/engine/recovery.h"
+#include "interpreter/engine/session_output.h"
 #include "interpreter/engine/stack.h"
+#include "interpreter/engine/state_indicator.h"
+#include "interpreter/engine/tokenizer.h"
 
 namespace zelk {
 
@@ -67,10 +74,105 @@ int ReadQuoteQuadInput(Workspace& ws) {
   return xstate::kShift;
 }
 
+namespace {
+
+constexpr uint8_t kControlledPending = 0x02;  // trap flags (byte 371)
+constexpr uint32_t kLevelRoom = 100;
+constexpr uint32_t kLevelFrameBytes = 100;
+constexpr uint16_t kLevelEntryCount = 1;
+constexpr uint32_t kLevelMarkBytes = 12;       // all ones, the level's empty entry
+constexpr uint16_t kNoRunningFunction = 0xFFFF;
+constexpr uint8_t kEvaluatedInputLevel = 0x83;
+constexpr uint8_t kEvaluatedInputMode = 1;     // header byte 340
+constexpr uint8_t kEvaluatedInputPrompt[] = {ch::kQuad, ch::kColon, ch::kNewline};
+
+// Opens the nested input level: a frame saving the asking statement, and
+// below it the level's mark as the new stack top.
+void EnterEvaluatedInput(Workspace& ws) {
+  const uint32_t frame = PushSiFrame(ws, kLevelRoom, kLevelFrameBytes, kLevelEntryCount);
+  const uint32_t mark = frame - kLevelMarkBytes;
+  for (uint32_t i = 0; i < kLevelMarkBytes; ++i) ws.setU8(mark + i, 0xFF);
+  ws.setU32(hdr::kStackPointer, mark);
+  ws.setU16(hdr::kRunningSymbol, kNoRunningFunction);
+  ws.setU8(hdr::kLevelKind, kEvaluatedInputLevel);
+  ws.setU8(hdr::kNestedKind, kEvaluatedInputMode);
+  ws.orU16(hdr::kExecFlags, exec::kNestedInput | exec::kImmediate);
+  ws.clearU16(hdr::kExecFlags,
+              exec::kExecuteInProgress | exec::kLineStarted | exec::kErrorsToCaller);
+}
+
+}  // namespace
+
 int ReadQuadInput(Workspace& ws) {
-  // Evaluated input needs a nested input level of the executor, which is
-  // not built yet.
-  RaiseNonceError(ws);
+  if (ws.u8(hdr::kErrorTrapFlags) & kControlledPending) RaiseValueError(ws);
+  ws.clearU16(hdr::kExecFlags, exec::kAttentionPending);
+  EnterEvaluatedInput(ws);
+  return ProtectedExecute(ws);
+}
+
+int ProtectedExecute(Workspace& ws) {
+  bool prompt = true;
+  for (;;) {
+    const uint16_t flags = ws.u16(hdr::kExecFlags);
+    if (flags & exec::kExecuteInProgress) RaiseDomainError(ws);
+    if (!(flags & exec::kNestedInput)) return xstate::kStop;
+    if (prompt) {
+      EndOutputLine(ws);
+      OutputChars(ws, kEvaluatedInputPrompt, sizeof kEvaluatedInputPrompt);
+      MarkSessionPrompt(ws);
+      PrintPrompt(ws);
+    }
+    prompt = true;
+    std::string line;
+    if (ReadSessionLine(ws, line) != kLineRead) {
+      // The asking statement is current again, and the attention is its error.
+      PopSiFrame(ws);
+      RaiseInterrupt(ws, ws.u16(hdr::kExecFlags));
+    }
+    ws.setU16(hdr::kOutputColumn, 0);
+    int result;
+    try {
+      result = ProcessInputLine(ws, reinterpret_cast<const uint8_t*>(line.data()),
+                                uint32_t(line.size()));
+    } catch (const RecoveryJump& jump) {
+      // A line that does not tokenize has been reported: ask again.
+      if (jump.point != RecoveryPoint::Reading) throw;
+      continue;
+    }
+    if (result == lineresult::kReady) return xstate::kBeginLine;
+    if (result == lineresult::kPromptWritten) prompt = false;
+  }
+}
+
+bool EndsEvaluatedInput(Workspace& ws) {
+  if (!(ws.u16(hdr::kExecFlags) & exec::kNestedInput)) return false;
+  uint32_t position = 0;
+  uint32_t length = 0;
+  return NextStatementOfLine(ws, &position, &length);
+}
+
+int AnswerEvaluatedInput(Workspace& ws) {
+  const StackEntry value = ReadStackEntry(ws, StackEntryOffset(ws, 0));
+  if ((value.tag & entry::kClassMask) != syn::kValue || !IsLineStartBelow(ws, 1))
+    RaiseSyntaxNotValue(ws);
+  const uint32_t line = ws.u32(hdr::kCurrentLine);
+  ws.setU32(hdr::kCurrentLine, 0);
+  ReleaseObject(ws, line);
+  PopSiFrame(ws);
+  // The asking statement's lookahead was the ⎕ token; the answer takes its
+  // place.
+  WriteStackEntry(ws, uint32_t(hdr::kResultRegister), StackEntry{value.tag, 0, value.value});
+  if ((value.tag & entry::kOwns) && value.value != 0) {
+    ws.setU32(value.value + obj::kBackPointer, uint32_t(hdr::kResultRegister));
+    ws.setU8(value.value + obj::kTag, obj::kOwnerStack);
+  }
+  return xstate::kShift;
+}
+
+int EndNestedInput(Workspace& ws) {
+  // The line ended without answering (its last statement was a branch):
+  // the ⎕ still waits for a value.
+  return ProtectedExecute(ws);
 }
 
 }  // namespace zelk

@@ -22,7 +22,25 @@ constexpr uint32_t kCharacterInputMargin = 130;  // bytes kept free below the st
 // An interrupted read is INTERRUPT; too little room is WS FULL.
 int ReadQuoteQuadInput(Workspace& ws);
 
-// ⎕: evaluated input.  Returns the state to go on in.
+// ⎕: evaluated input.  Opens a nested input level (a state-indicator frame
+// saving the statement that asked), prompts with ⎕: and reads a line to run;
+// returns state 13 to run it.  VALUE ERROR while an execute-controlled
+// evaluation is pending.
 int ReadQuadInput(Workspace& ws);
+
+// The evaluated-input loop: prompts and reads until a line is ready to run
+// (state 13); a line that does not tokenize is reported and asked for again.
+// An attention while waiting closes the level and is INTERRUPT.  State 18
+// when no nested input level is open.
+int ProtectedExecute(Workspace& ws);
+
+// The last statement of a line answering ⎕ ended: its value (the top stack
+// entry, over the statement mark) closes the input level and becomes the
+// value of the ⎕ that asked for it, in the result register.  Returns state
+// 10.  SYNTAX ERROR when the statement left no value.
+int AnswerEvaluatedInput(Workspace& ws);
+
+// Whether the statement that just ended is the last of a line answering ⎕.
+bool EndsEvaluatedInput(Workspace& ws);
 
 }  // namespace zelk

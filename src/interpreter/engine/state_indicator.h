@@ -1,0 +1,55 @@
+// The state indicator's frames: a frame on the APL stack saves the state of
+// the level that opens a new one (a called function, an execute or an
+// evaluated-input level) and gives it back when that level ends.  The chain
+// of frames is headed by header word 324 and is saved with the workspace.
+#pragma once
+
+#include <cstdint>
+
+namespace zelk {
+
+class Workspace;
+
+// Byte offsets within a frame body (the link word follows the body).
+namespace siframe {
+constexpr int64_t kEntryCount = 0;       // u16
+constexpr int64_t kErrorMessage = 4;     // u32, the saved message object's owner slot
+constexpr int64_t kErrorClass = 8;       // u16, 0xFFFF when the error state was not saved
+constexpr int64_t kErrorSubcode = 10;    // u16
+constexpr int64_t kTabStops = 12;        // 22 bytes while ⎕HT is localised
+constexpr int64_t kTolerance = 34;       // ⎕CT (u16, u32, u32) while localised
+constexpr int64_t kBinding = 44;         // u32, header 328
+constexpr int64_t kSymbol = 48;          // u16, header 332
+constexpr int64_t kExecFlags = 50;       // u16, header 334
+constexpr int64_t kLine = 52;            // u32, header 336: the line object's owner slot
+constexpr int64_t kRegister = 58;        // tag, aux, u32 value: header 342 to 347
+constexpr int64_t kStackPointer = 64;    // u32, header 348
+constexpr int64_t kLineNumber = 68;      // u32, header 352; -1 marks the frame damaged
+constexpr int64_t kErrorTokenCount = 72; // u16, header 286
+constexpr int64_t kTokenCounter = 74;    // u16, header 356
+constexpr int64_t kReadPosition = 76;    // u32, header 360; bit 31 output flag 0x08
+constexpr int64_t kLevelKind = 80;       // u32, header 364
+constexpr int64_t kErrorTrap = 84;       // u32, header 368
+constexpr int64_t kBodyBytes = 88;       // the link word is at body + 88
+constexpr uint16_t kNotSaved = 0xFFFF;
+constexpr uint32_t kReadPositionFlag = 0x80000000;
+}  // namespace siframe
+
+// Makes room (compacting; WS FULL when the free space stays too small),
+// links a new frame that saves the current state, and clears the header's
+// current line, result register and error token position; a trap word moves
+// into the frame (the new level's errors surface in its caller).  Returns
+// the offset of the frame body.
+uint32_t PushSiFrame(Workspace& ws, uint32_t room, uint32_t frameBytes, uint16_t entryCount);
+
+// Restores the state saved in the newest frame and unlinks it, without
+// touching its entries.  Returns the frame body's offset.
+uint32_t PopSiFrame(Workspace& ws);
+
+// Compaction moved the object owned by `slot` from `from` to `to`: when the
+// slot is a frame's saved current line, the frame's saved read position (an
+// offset into that line) moves with it.
+void FollowSuspendedLine(Workspace& ws, int64_t slot, uint32_t from, uint32_t to,
+                         uint32_t size);
+
+}  // namespace zelk
