@@ -156,6 +156,7 @@ bool CollectBracketList(Workspace& ws, uint8_t closingClass) {
   // changed, so an error leaves the stack as it was.
   uint32_t positions = 1;
   uint64_t total = 0;
+  bool positionHasItem = false;
   uint32_t at = StackPointer(ws);
   for (;; at += entry::kBytes) {
     if (uint64_t(at) + entry::kBytes > ws.size()) RaiseSyntaxNotValue(ws);
@@ -164,9 +165,14 @@ bool CollectBracketList(Workspace& ws, uint8_t closingClass) {
     if (IsClosing(e, closingClass)) break;
     const bool item = (e.tag & entry::kOwns) || ClassOf(e.tag) == syn::kValue;
     if (item) {
+      // Two items in one position (an index list beside a value, as in
+      // [[1]2]) are no list at all.
+      if (positionHasItem) RaiseSyntaxNotValue(ws);
+      positionHasItem = true;
       total += ws.u32(ItemObject(ws, e) + obj::kSize);
     } else if (ClassOf(e.tag) == syn::kSemicolon) {
       ++positions;
+      positionHasItem = false;
     } else {
       RaiseSyntaxNotValue(ws);
     }

@@ -252,6 +252,19 @@ TEST_F(BindingTest, ABracketReachingTheLineStartIsASyntaxErrorAndChangesNothing)
   EXPECT_EQ(Top(), top);
 }
 
+TEST_F(BindingTest, TwoItemsInOnePositionAreASyntaxErrorAndChangeNothing) {
+  // [[1]2]: an index list beside a value with no semicolon between them.
+  Symbol(syn::kRightBracket, 39);
+  Integers({2});
+  Integers({1});
+  ws().setU8(Top() + entry::kTag, 0x89);
+  const uint32_t top = Top();
+  EXPECT_EQ(RaisedCode(ws(), [&] { CollectBracketList(ws(), syn::kRightBracket); }),
+            errc::kSyntax);
+  EXPECT_EQ(Top(), top);
+  EXPECT_EQ(VerifyHeap(ws()), "");
+}
+
 // --- axes on functions ---------------------------------------------------------------
 
 class AxisTest : public BindingTest {
