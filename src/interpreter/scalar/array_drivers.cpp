@@ -213,6 +213,7 @@ int FloatToIntegerLoop(Workspace& ws, TypedLoopCall& call) {
       symbol != scalarsym::kTimes)
     return typedloop::kNotHandled;
   AttentionTicker ticker(ws);
+  const double ct = GetComparisonTolerance(ws);  // read once: the loop allocates nothing
   for (int64_t i = 0; i < call.count; ++i) {
     const double x = LoadDouble(call.right);
     call.right += call.rightStep;
@@ -220,8 +221,8 @@ int FloatToIntegerLoop(Workspace& ws, TypedLoopCall& call) {
     if (symbol == scalarsym::kTimes) {
       value = x > 0 ? 1 : x < 0 ? -1 : 0;
     } else {
-      const double rounded = symbol == scalarsym::kFloor ? TolerantFloor(ws, x)
-                                                         : TolerantCeiling(ws, x);
+      const double rounded = symbol == scalarsym::kFloor ? TolerantFloorWithin(x, ct)
+                                                         : TolerantCeilingWithin(x, ct);
       if (!FitsInteger(rounded, value)) return 4;
     }
     std::memcpy(call.result, &value, 4);

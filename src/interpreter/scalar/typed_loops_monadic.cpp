@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "interpreter/engine/descriptors.h"
 #include "interpreter/engine/errors.h"
 #include "interpreter/scalar/double_kernels.h"
 #include "interpreter/scalar/integer_kernels.h"
@@ -134,10 +135,15 @@ int MonadicIntegerFloatLoop(Workspace& ws, TypedLoopCall& call) {
 int MonadicFloatLoop(Workspace& ws, TypedLoopCall& call) {
   const DoubleReader reader{call.right, 8};
   switch (SymbolOf(call)) {
-    case kFloor:
-      return DoubleResults(ws, call, reader, [&ws](double x) { return TolerantFloor(ws, x); });
-    case kCeiling:
-      return DoubleResults(ws, call, reader, [&ws](double x) { return TolerantCeiling(ws, x); });
+    case kFloor: {
+      const double ct = GetComparisonTolerance(ws);
+      return DoubleResults(ws, call, reader, [ct](double x) { return TolerantFloorWithin(x, ct); });
+    }
+    case kCeiling: {
+      const double ct = GetComparisonTolerance(ws);
+      return DoubleResults(ws, call, reader,
+                           [ct](double x) { return TolerantCeilingWithin(x, ct); });
+    }
     case kDivide: return typedloop::kNotHandled;  // the element loop's reciprocal
     default: return SharedDoubleRule(ws, call, reader, SymbolOf(call));
   }
