@@ -297,7 +297,9 @@ int CallDyadicPrimitive(Workspace& ws, uint32_t extraFlags, uint32_t functionEnt
     return xstate::kCompleteApplication;
   }
   if ((aux & derived::kEach) && (aux & ~derived::kEach)) return EachDyadic(ws);
-  if (CallHasAxis(ws, functionEntry, property)) return ApplyScalarWithAxis(ws);
+  // The function entry: on the stack, or the operand field of a derived
+  // function that carries an axis list.
+  if (CallHasAxis(ws, functionEntry, property)) return ApplyScalarFunction(ws, functionEntry);
   return ApplyDyadicScalarFunction(ws, property);
 }
 
