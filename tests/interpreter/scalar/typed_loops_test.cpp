@@ -8,13 +8,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "interpreter/engine/descriptors.h"
 #include "interpreter/engine/errors.h"
 #include "interpreter/engine/stack.h"
+#include "interpreter/engine/task_services.h"
 #include "interpreter/scalar/array_drivers.h"
 #include "interpreter/scalar/scalar_application.h"
 #include "interpreter/scalar/scalar_tables.h"
@@ -105,15 +108,16 @@ int MonadicByElements(Workspace& ws) {
 }
 
 // Runs the driver as the dispatch does, with its float retry.
+// The result takes its count from the descriptor `shapeSource`.
 template <typename Driver>
-Outcome Run(Workspace& ws, uint8_t symbol, uint8_t leftType, Driver driver) {
+Outcome Run(Workspace& ws, int64_t shapeSource, uint8_t leftType, Driver driver) {
   Outcome out;
   const uint32_t stackPointer = ws.u32(hdr::kStackPointer);
   out.error = RaisedCode(ws, [&] {
     for (int attempt = 0;; ++attempt) {
       const uint8_t type = ScalarResultTypeByRule(ws.u32(hdr::kPropertyWord), leftType,
                                                   ws.u8(kRight + desc::kType));
-      const uint32_t count = ws.u32(kRight + desc::kCount);
+      const uint32_t count = ws.u32(shapeSource + desc::kCount);
       const uint32_t shape = AllocateArray(ws, count, 4, type);
       ws.setU32(shape, count);
       if (driver() == 0) break;
@@ -138,7 +142,7 @@ Outcome Dyadic(Workspace& ws, const Value& left, uint8_t symbol, const Value& ri
     const uint32_t rightHolder = PushValue(ws, right);
     SetUpArgumentDescriptor(ws, argmask::kLeft, kLeft, leftHolder);
     SetUpArgumentDescriptor(ws, argmask::kRight, kRight, rightHolder);
-    out = Run(ws, symbol, left.type, [&] {
+    out = Run(ws, ConformAndChooseShapeSource(ws), left.type, [&] {
       if (byElements) ws.orU8(hdr::kModeFlags, kForceElementLoop);
       return ApplyScalarDyadic(ws);
     });
@@ -157,7 +161,7 @@ Outcome Monadic(Workspace& ws, uint8_t symbol, const Value& right, bool byElemen
     PushEmptyEntry(ws);
     ws.setU8(kLeft + desc::kType, 0);
     SetUpArgumentDescriptor(ws, argmask::kRight, kRight, PushValue(ws, right));
-    out = Run(ws, symbol, 0, [&] {
+    out = Run(ws, kRight, 0, [&] {
       return byElements ? MonadicByElements(ws) : ApplyScalarMonadic(ws);
     });
   });
@@ -166,11 +170,13 @@ Outcome Monadic(Workspace& ws, uint8_t symbol, const Value& right, bool byElemen
   return out;
 }
 
-// Within a few units in the last place.
+// Within a few units in the last place (for subnormals, of the smallest).
 bool Close(double a, double b) {
   if (a == b) return true;
-  return std::fabs(a - b) <= 4 * std::numeric_limits<double>::epsilon() *
-                                 std::fmax(std::fabs(a), std::fabs(b));
+  const double unit = std::fmax(std::numeric_limits<double>::epsilon() *
+                                    std::fmax(std::fabs(a), std::fabs(b)),
+                                std::numeric_limits<double>::denorm_min());
+  return std::fabs(a - b) <= 4 * unit;
 }
 
 std::string Describe(const Outcome& o) {
@@ -266,9 +272,11 @@ TEST(TypedLoops, DyadicAgreeWithTheElementLoop) {
     for (uint8_t lt : kNumericTypes) {
       for (uint8_t rt : kNumericTypes) {
         for (uint8_t symbol : symbols) {
-          for (int round = 0; round < 3; ++round) {
-            // The logical functions mostly get 0 and 1, sometimes anything.
-            const bool logical = IsLogical(symbol) && round != 2;
+          for (int repeat = 0; repeat < 6; ++repeat) {
+            // Both arrays, a single right, a single left.  The logical
+            // functions mostly get 0 and 1, sometimes anything.
+            const int round = repeat % 3;
+            const bool logical = IsLogical(symbol) && repeat != 2;
             const Value left = maker.Make(lt, n, logical);
             Value right = maker.Make(rt, n, logical);
             if (round == 1) right = Reshaped(Value(maker.Make(rt, 1, logical)), {});
@@ -309,6 +317,141 @@ TEST(TypedLoops, MonadicAgreeWithTheElementLoop) {
     }
   }
   EXPECT_EQ(VerifyHeap(*ws), "");
+}
+
+// The result as the session would classify it: a type letter and the values.
+std::string Shown(const Outcome& o) {
+  if (o.error != 0) return "error " + std::to_string(o.error);
+  std::string s = o.type == etype::kBoolean ? "B:" : o.type == etype::kInteger ? "I:" : "F:";
+  for (size_t i = 0; i < o.values.size(); ++i) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%s%.17g", i ? " " : "", o.values[i]);
+    s += text;
+  }
+  return s;
+}
+
+TEST(TypedLoops, ResultsAndTypesAtTheEdges) {
+  auto ws = MakeClearWorkspace();
+  struct Row {
+    const char* name;
+    Value left;
+    uint8_t symbol;
+    Value right;
+    const char* expected;
+  } rows[] = {
+      {"tolerant equality", Ints({1, 2, 3}), kEqual, Floats({1.0, 2.5, 3}), "B:1 0 1"},
+      {"inside and outside the tolerance", Ints({1, 1}), kEqual,
+       Floats({1.00000000000001, 1.000000000001}), "B:1 0"},
+      {"booleans against an integer", Bools({0, 1, 1, 0}), kEqual, Int(1), "B:0 1 1 0"},
+      {"boolean left, integer right", Bools({1, 0, 1}), kLess, Ints({5, 6, -1}), "B:1 1 0"},
+      {"integer left, boolean right", Ints({2, 0, -1}), kGreaterEqual, Bools({1, 0, 0}),
+       "B:1 1 0"},
+      {"logic on integers refuses 2", Ints({2, 0}), kOr, Ints({1, 1}), "error 12"},
+      // Once a float array of 0 and 1; now packed booleans like any other logic.
+      {"logic on integers is boolean", Ints({1, 0}), kOr, Ints({0, 0}), "B:1 0"},
+      {"logic on doubles is boolean", Floats({1, 0, 1}), kAnd, Floats({1, 1, 0}), "B:1 0 0"},
+      {"logic on doubles is exact", Float(1.00000000000001), kAnd, Float(1), "error 12"},
+      {"overflow retries in floats", Int(2147483647), kPlus, Ints({1, 0}), "F:2147483648 2147483647"},
+      {"product overflow", Ints({65536, 3}), kTimes, Ints({65536, 3}), "F:4294967296 9"},
+      {"boolean times integers", Bools({1, 0, 1}), kTimes, Ints({5, 6, 7}), "I:5 0 7"},
+      {"a single boolean through the vector kernel", Ints({3, 4, 5}), kMinus, Bool(1), "I:2 3 4"},
+      {"negative power goes to floats", Int(2), kPower, Int(-1), "F:0.5"},
+      {"one to a negative power stays integer", Ints({1, -1}), kPower, Ints({-3, -3}), "I:1 -1"},
+      {"residue by zero", Int(0), kResidue, Int(5), "I:5"},
+      {"residue with a negative left", Int(-3), kResidue, Int(7), "I:-2"},
+      {"residue by the most negative", Int(-2147483647 - 1), kResidue, Int(5),
+       "I:-2147483643"},
+      {"zero divided by zero", Int(0), kDivide, Int(0), "F:1"},
+      {"divided by zero", Int(1), kDivide, Int(0), "error 12"},
+      {"no negative zero", Float(0), kTimes, Float(-1.5), "F:0"},
+      {"float overflow", Float(1E308), kTimes, Int(10), "error 12"},
+      {"float with booleans", Float(2.5), kCeiling, Bools({1, 0}), "F:2.5 2.5"},
+      {"booleans with a float", Bools({1, 0}), kMinus, Float(0.5), "F:0.5 -0.5"},
+      {"binomial of a fraction", Int(3), kBinomial, Float(5.5), "F:14.4375"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(Shown(Dyadic(*ws, row.left, row.symbol, row.right, false)), row.expected);
+  }
+  struct MonadicRow {
+    const char* name;
+    uint8_t symbol;
+    Value right;
+    const char* expected;
+  } monadicRows[] = {
+      {"negate stays integer", kMinus, Ints({0, 5, -7}), "I:0 -5 7"},
+      {"negate the most negative", kMinus, Int(-2147483647 - 1), "F:2147483648"},
+      {"factorial from the table", kBinomial, Int(12), "I:479001600"},
+      {"factorial past the table", kBinomial, Int(13), "F:6227020800"},
+      {"factorial of a negative", kBinomial, Int(-1), "error 12"},
+      {"signum", kTimes, Ints({-3, 0, 4}), "I:-1 0 1"},
+      {"floor past the integers", kFloor, Floats({2.7, 1E10}), "F:2 10000000000"},
+      {"reciprocal of a boolean zero", kDivide, Bools({0, 1}), "error 12"},
+      {"reciprocal of boolean ones", kDivide, Bools({1, 1}), "F:1 1"},
+      {"logarithm of zero", kLog, Float(0), "error 12"},
+      {"exponential overflow", kPower, Int(1000), "error 12"},
+      {"magnitude of the most negative", kResidue, Int(-2147483647 - 1), "F:2147483648"},
+  };
+  for (const MonadicRow& row : monadicRows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(Shown(Monadic(*ws, row.symbol, row.right, false)), row.expected);
+  }
+}
+
+// A front end whose user has pressed the attention key once.
+class AttentionPressed : public TaskServices {
+ public:
+  void WriteSessionChar(uint8_t) override {}
+  bool ReadTaskLine(std::string&) override { return false; }
+  int PollInterpreter() override { return std::exchange(pending, 0); }
+  int pending = 0;
+};
+
+TEST(TypedLoops, LongLoopsCanBeInterrupted) {
+  auto ws = MakeClearWorkspace(16 * 1024 * 1024);
+  AttentionPressed frontEnd;
+  ws->services = &frontEnd;
+  ws->orU16(hdr::kExecFlags, exec::kLineExecuting);
+  ws->setU16(host::kAttentionMode, 1);
+  const int n = 200000;
+  const Value ints = Ints(std::vector<int32_t>(n, 1));
+  const Value bools = Bools(std::vector<int32_t>(n, 1));
+  const Value floats = Floats(std::vector<double>(n, 1.5));
+  struct Case {
+    const char* name;
+    Value left;
+    uint8_t symbol;
+    Value right;
+  } cases[] = {
+      {"integer element path", ints, kResidue, ints},
+      {"booleans into integers", bools, kPlus, bools},
+      {"integer comparison", ints, kLess, ints},
+      {"bits against integers", bools, kLess, ints},
+      {"tolerant comparison", floats, kEqual, floats},
+      {"logic on integers", ints, kAnd, ints},
+      {"float vector loop", floats, kTimes, floats},
+      {"float element path", ints, kDivide, bools},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ws->setU16(hdr::kPollCountdown, 0);
+    frontEnd.pending = 1;
+    EXPECT_EQ(Dyadic(*ws, c.left, c.symbol, c.right, false).error, errc::kInterrupt);
+  }
+  // The integer vector kernels poll on their own, every 800000 elements.
+  const Value many = Ints(std::vector<int32_t>(1000000, 1));
+  ws->setU16(hdr::kPollCountdown, 0);
+  frontEnd.pending = 1;
+  EXPECT_EQ(Dyadic(*ws, many, kPlus, many, false).error, errc::kInterrupt);
+  for (uint8_t symbol : {kMinus, kLog}) {
+    SCOPED_TRACE(symbol);
+    ws->setU16(hdr::kPollCountdown, 0);
+    frontEnd.pending = 1;
+    EXPECT_EQ(Monadic(*ws, symbol, floats, false).error, errc::kInterrupt);
+  }
+  EXPECT_EQ(VerifyHeap(*ws), "");
+  ws->services = nullptr;
 }
 
 }  // namespace
