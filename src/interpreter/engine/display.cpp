@@ -29,6 +29,7 @@ constexpr uint8_t kControlsAsBlanks = 0x04;   // byte 296
 constexpr uint8_t kNoFinalLineEnd = 0x80;     // byte 403
 constexpr uint8_t kFormattingCells = 0x01;    // mode byte 472
 constexpr int16_t kEFormMode = 137;           // E form with ⎕PP digits
+constexpr int64_t kShownElementCount = 128;   // u32: elements of the array being shown
 constexpr uint32_t kIntegerPowers[] = {10,      100,      1000,      10000,     100000,
                                        1000000, 10000000, 100000000, 1000000000};
 
@@ -311,7 +312,7 @@ uint32_t PrintValue(Workspace& ws, uint32_t object) {
   }
   if (!(ws.u16(hdr::kExecFlags) & exec::kFormattingCapture)) EndOutputLine(ws);
   if (count == 0) return 4;
-  ws.setU32(hdr::kWorkArea + 72, uint32_t(count));  // header 128: the element count shown
+  ws.setU32(kShownElementCount, uint32_t(count));
   Layout layout;
   layout.type = ws.u8(object + obj::kType);
   layout.uniform = ws.u16(hdr::kCharacterSetValue) & kUniformColumns;

@@ -9,6 +9,7 @@
 
 #include "interpreter/engine/charset.h"
 #include "interpreter/engine/errors.h"
+#include "interpreter/engine/executor.h"
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/number_text.h"
 #include "interpreter/engine/session_output.h"
@@ -45,7 +46,8 @@ int KeywordIndex(uint8_t code) {
 }
 
 bool IsConstantMarker(uint8_t byte) {
-  return byte == 3 || byte == 5 || byte == 7 || byte == 9 || byte == 11 || byte == 17;
+  return byte == marker::kComment || byte == marker::kBoolean || byte == marker::kInteger ||
+         byte == marker::kFloat || byte == marker::kString || byte == marker::kDoubleQuoted;
 }
 
 // A name, keyword or numeric element of `length` characters that would reach
@@ -63,19 +65,19 @@ void WriteNumberText(Workspace& ws) {
   OutputChars(ws, ws.at(hdr::kNumberText, length), length);
 }
 
-void ListNumericConstant(Workspace& ws, uint8_t marker, int64_t markerAt) {
+void ListNumericConstant(Workspace& ws, uint8_t markerByte, int64_t markerAt) {
   int64_t cursor = markerAt;
   const uint32_t count = ReadCountBackward(ws, cursor);
-  const int64_t data = SkipInlineConstant(ws, marker, markerAt);
+  const int64_t data = SkipInlineConstant(ws, markerByte, markerAt);
   for (uint32_t i = 0; i < count; ++i) {
     if (i > 0) OutputChar(ws, ch::kBlank);
-    if (marker == 5) {
+    if (markerByte == marker::kBoolean) {
       const uint32_t word = uint32_t(ws.u8(data + 4 * (i / 32))) << 24 |
                             uint32_t(ws.u8(data + 4 * (i / 32) + 1)) << 16 |
                             uint32_t(ws.u8(data + 4 * (i / 32) + 2)) << 8 |
                             ws.u8(data + 4 * (i / 32) + 3);
       BitToText(ws, word << (i % 32));
-    } else if (marker == 7) {
+    } else if (markerByte == marker::kInteger) {
       uint32_t v = 0;
       for (int b = 0; b < 4; ++b) v = v << 8 | ws.u8(data + 4 * i + b);
       IntegerToText(ws, int32_t(v));
@@ -117,7 +119,8 @@ void ListLine(Workspace& ws, uint32_t line) {
     const bool onlyComment = label == 0 && ws.u16(line + line::kFirstRecord) != 0 &&
                              StepBackOverToken(ws, line + line::kFirstRecord +
                                                        ws.u16(line + line::kFirstRecord)) == first &&
-                             ws.u8(line + line::kFirstRecord + ws.u16(line + line::kFirstRecord) - 1) == 3;
+                             ws.u8(line + line::kFirstRecord + ws.u16(line + line::kFirstRecord) - 1) ==
+                                 marker::kComment;
     if (!onlyComment)
       for (int i = 0; i < 2 * level; ++i) OutputChar(ws, ch::kBlank);
   }
@@ -165,7 +168,9 @@ void ListLine(Workspace& ws, uint32_t line) {
       const bool isConstant = !isName && (t.end - t.start > 1 || IsConstantMarker(last));
       // The caret goes under the token itself, past the blank that separates
       // a name or a numeric constant from what precedes it.
-      if (separator && (isName || (isConstant && last != 3 && last != 11 && last != 17))) {
+      const bool numeric = isConstant && last != marker::kComment && last != marker::kString &&
+                           last != marker::kDoubleQuoted;
+      if (separator && (isName || numeric)) {
         OutputChar(ws, ch::kBlank);
         separator = false;
       }
@@ -178,13 +183,13 @@ void ListLine(Workspace& ws, uint32_t line) {
       }
       if (isConstant) {
         switch (last) {
-          case 3:
+          case marker::kComment:
             ListComment(ws, t.end - 1);
             break;
-          case 11:
+          case marker::kString:
             ListQuotedString(ws, separator, t.end - 1);
             break;
-          case 17:
+          case marker::kDoubleQuoted:
             ListDoubleQuotedString(ws, separator, t.end - 1);
             break;
           default:
@@ -202,7 +207,7 @@ void ListLine(Workspace& ws, uint32_t line) {
         WrapBefore(ws, uint32_t(text.size()));
         for (char c : text) OutputChar(ws, InternalOf(c));
         const bool lastOfRecord = k == 0;
-        const bool commentNext = k > 0 && ws.u8(tokens[k - 1].end - 1) == 3 &&
+        const bool commentNext = k > 0 && ws.u8(tokens[k - 1].end - 1) == marker::kComment &&
                                  tokens[k - 1].end - tokens[k - 1].start > 1;
         if (!lastOfRecord && !commentNext) {
           OutputChar(ws, ch::kBlank);
