@@ -174,6 +174,9 @@ constexpr uint16_t kIndexConstants = 0x01;   // ⎕CS bit: constants may be inde
 constexpr int64_t kLineFirstRecord = 18;     // first line record of a line object
 constexpr int64_t kLineNesting = 2;          // i16 control-structure index of a line
 constexpr uint16_t kLongRecord = 0xFFFF;
+// A record's first token follows its length field and start marker.
+constexpr uint32_t kShortFirstToken = 3;
+constexpr uint32_t kLongFirstToken = 7;
 constexpr uint8_t kElseIfToken = 197;        // token bytes of :ElseIf and :OrIf
 constexpr uint8_t kOrIfToken = 201;
 constexpr uint8_t kControlFrameTag = 254;
@@ -377,7 +380,7 @@ int StartStatement(Workspace& ws) {
     // read position is the end of its record.
     const uint32_t end = ws.u32(hdr::kReadPosition);
     const uint32_t header = StatementHeaderBefore(ws, end);
-    const uint32_t firstToken = header + (IsLongForm(ws, line) ? 7 : 3);
+    const uint32_t firstToken = header + (IsLongForm(ws, line) ? kLongFirstToken : kShortFirstToken);
     const int64_t frame = StatementLeadsWith(ws, firstToken, end, keyword)
                               ? ControlFrameOfLine(ws)
                               : -1;
@@ -686,10 +689,10 @@ bool NextStatementOfLine(Workspace& ws, uint32_t* position, uint32_t* length) {
   const uint32_t lineEnd = line + ws.u32(line + obj::kSize);
   if (ownLength == 0 || next + 2 > lineEnd) RaiseSystemError(ws);
   uint32_t nextLength = ws.u16(next);
-  uint32_t firstToken = uint32_t(next) + 3;
+  uint32_t firstToken = uint32_t(next) + kShortFirstToken;
   if (nextLength == kLongRecord) {
     nextLength = ws.u32(next + 2);
-    firstToken = uint32_t(next) + 7;
+    firstToken = uint32_t(next) + kLongFirstToken;
   }
   if (nextLength == 0) return true;
   if (next + nextLength > lineEnd) RaiseSystemError(ws);
