@@ -331,21 +331,12 @@ void IndexedAssignment(Workspace& ws) {
                                   : RecordOfToken(valueEntry.value & 0xFFFF) + symrec::kValue;
 
   // Every check before anything changes: the indices, V's shape.
-  Target target{record + symrec::kValue, obj::kOwnerSymbol, uint32_t(record)};
-  const uint32_t current = ws.u32(target.holder);
-  IndexSelection selection;
-  if (current != 0) {
-    selection = PrepareSelection(ws, current, IndexListObject(ws, listSlot));
-    CheckValueShape(ws, selection.shape, ws.u32(valueHolder));
-  }
-  const uint32_t finishSlot = valueSlot;
-  if (systemVariable) {
-    target = PushSystemVariableCopy(ws, uint16_t(token / 2));
-    if (current == 0) {
-      selection = PrepareSelection(ws, ws.u32(target.holder), IndexListObject(ws, listSlot));
-      CheckValueShape(ws, selection.shape, ws.u32(valueHolder));
-    }
-  }
+  const Target target = systemVariable ? PushSystemVariableCopy(ws, uint16_t(token / 2))
+                                       : Target{record + symrec::kValue, obj::kOwnerSymbol,
+                                                uint32_t(record)};
+  const IndexSelection selection =
+      PrepareSelection(ws, ws.u32(target.holder), IndexListObject(ws, listSlot));
+  CheckValueShape(ws, selection.shape, ws.u32(valueHolder));
 
   if (selection.count != 0) {
     const std::vector<uint32_t> pending =
@@ -383,8 +374,8 @@ void IndexedAssignment(Workspace& ws) {
   const StackEntry list = ReadStackEntry(ws, listSlot);
   if ((list.tag & entry::kOwns) && list.value != 0) ReleaseObject(ws, list.value);
   WriteStackEntry(ws, listSlot, StackEntry{});
-  ws.setU32(hdr::kStackPointer, finishSlot);
-  ws.setU8(finishSlot + entry::kAux, derived::kAssigned);
+  ws.setU32(hdr::kStackPointer, valueSlot);
+  ws.setU8(valueSlot + entry::kAux, derived::kAssigned);
 }
 
 // ⎕LX[I]← and ⎕FC[I]← may go on (⎕LX only when it has a value); any other
