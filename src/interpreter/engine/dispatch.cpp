@@ -15,6 +15,7 @@
 #include "interpreter/structural/axis.h"
 #include "interpreter/structural/roll_deal.h"
 #include "interpreter/structural/shape.h"
+#include "interpreter/scalar/matrix_divide.h"
 #include "interpreter/scalar/scalar_application.h"
 
 namespace zelk {
@@ -89,7 +90,8 @@ constexpr std::array<PrimitiveEntry, 128> kPrimitiveTable = BuildPrimitiveTable(
 
 // The handler tables of the modules, by entry (the low byte of the code).
 // Their modules fill them in; an empty entry is NONCE ERROR.
-constexpr std::array<PrimitiveHandler, 0x03> kMatrixDivideHandlers{};   // 0A01 0A02
+constexpr std::array<PrimitiveHandler, 0x03> kMatrixDivideHandlers{
+    nullptr, MonadicDomino, DyadicDomino};                              // 0A01 0A02
 constexpr std::array<PrimitiveHandler, 0x20> kFileHandlers{};           // 0B00, 0B1A-0B1F
 constexpr std::array<PrimitiveHandler, 0x06> kFormatHandlers{};         // 0C01 0C04 0C05
 constexpr std::array<PrimitiveHandler, 0x05> kIndexingHandlers{};       // 0E04

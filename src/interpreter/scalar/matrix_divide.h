@@ -1,0 +1,35 @@
+// Matrix divide and matrix inverse (⌹).  L⌹R solves R +.× X = L in the least
+// squares sense; ⌹R is I⌹R with an identity I of the order of R's first axis.
+// The result is always an array of doubles.
+//
+// Two square matrices of the same order go first to the double-precision
+// Gauss-Jordan solver (square_solver.h).  Everything else, and every square
+// system the solver declines, is solved by Householder QR in extended
+// precision with row and column scaling, column pivoting and a rank test.
+#pragma once
+
+#include <cstdint>
+
+namespace zelk {
+
+class Workspace;
+
+// Handler codes in the matrix-divide module.
+constexpr uint16_t kMonadicDominoCode = 0x0A01;
+constexpr uint16_t kDyadicDominoCode = 0x0A02;
+
+// L⌹R with both arguments loaded in the left and right descriptors; the
+// result is owned by a new top stack entry.  RANK ERROR for a rank above 2,
+// LENGTH ERROR when the first axes differ, DOMAIN ERROR for nested or
+// character arguments, fewer rows than columns in R, a rank-deficient R or a
+// result out of range; AXIS ERROR with an axis; WS FULL; INTERRUPT.
+void DyadicDomino(Workspace& ws, uint32_t leftObject, uint32_t rightObject,
+                  uint32_t functionEntry, uint32_t propertyWord);
+
+// ⌹R with the argument loaded in the right descriptor and the absent left
+// argument's empty entry on the stack top.  The identity made for the left
+// argument is given back before the result is left on the stack top.
+void MonadicDomino(Workspace& ws, uint32_t leftObject, uint32_t rightObject,
+                   uint32_t functionEntry, uint32_t propertyWord);
+
+}  // namespace zelk

@@ -1,0 +1,150 @@
+// Gauss-Jordan elimination with partial pivoting on [B | A] in doubles.
+#include "interpreter/scalar/square_solver.h"
+
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <utility>
+
+#include "interpreter/engine/header.h"
+#include "interpreter/engine/image.h"
+
+namespace zelk {
+
+namespace {
+
+constexpr uint32_t kMatrixRankBytes = 8;
+
+uint32_t DataOffset(const Workspace& ws, uint32_t object) {
+  return object + obj::kShape + ws.u16(object + obj::kRankBytes);
+}
+
+bool SolvableType(uint8_t type) {
+  return type == etype::kBoolean || type == etype::kInteger || type == etype::kFloat;
+}
+
+// Element `index` (from 0) of a boolean, integer or float run as a double.
+// Booleans are packed row after row with no padding, first element in bit 31.
+double ElementAsDouble(const uint8_t* data, uint8_t type, uint64_t index) {
+  if (type == etype::kBoolean) {
+    uint32_t word;
+    std::memcpy(&word, data + 4 * (index / 32), 4);
+    return (word >> (31 - index % 32)) & 1 ? 1.0 : 0.0;
+  }
+  if (type == etype::kInteger) {
+    int32_t v;
+    std::memcpy(&v, data + 4 * index, 4);
+    return double(v);
+  }
+  double v;
+  std::memcpy(&v, data + 8 * index, 8);
+  return v;
+}
+
+// Copies the n × n elements of an argument into one half of the working
+// matrix (each row of which is `width` doubles long), starting each row at
+// column `firstColumn`.  Each double is created in place, so the scratch
+// bytes become doubles before the elimination reads them.
+void LoadHalf(double* matrix, uint64_t n, uint64_t width, uint64_t firstColumn,
+              const uint8_t* data, uint8_t type) {
+  for (uint64_t i = 0; i < n; ++i)
+    for (uint64_t j = 0; j < n; ++j)
+      ::new (matrix + i * width + firstColumn + j) double(ElementAsDouble(data, type, i * n + j));
+}
+
+uint64_t ElementBytes(uint8_t type, uint64_t count) {
+  if (type == etype::kBoolean) return 4 * ((count + 31) / 32);
+  return count * (type == etype::kFloat ? 8 : 4);
+}
+
+// The row r from k down whose entry in column k has the largest magnitude.
+uint64_t PivotRow(const double* matrix, uint64_t n, uint64_t width, uint64_t k) {
+  uint64_t best = k;
+  double largest = std::fabs(matrix[k * width + k]);
+  for (uint64_t r = k + 1; r < n; ++r) {
+    const double m = std::fabs(matrix[r * width + k]);
+    if (m > largest) {
+      largest = m;
+      best = r;
+    }
+  }
+  return best;
+}
+
+// One column of the elimination: the pivot row divided by the pivot, then
+// its multiples taken from every other row.  Entries left of column k in the
+// pivot row are already zero, so only columns k + 1 on are worked.
+void EliminateColumn(double* matrix, uint64_t n, uint64_t width, uint64_t k) {
+  double* pivotRow = matrix + k * width;
+  const double pivot = pivotRow[k];
+  pivotRow[k] = 1.0;
+  for (uint64_t j = k + 1; j < width; ++j) pivotRow[j] /= pivot;
+  for (uint64_t i = 0; i < n; ++i) {
+    if (i == k) continue;
+    double* row = matrix + i * width;
+    const double factor = row[k];
+    row[k] = 0.0;
+    if (factor == 0.0) continue;
+    for (uint64_t j = k + 1; j < width; ++j) row[j] -= factor * pivotRow[j];
+  }
+}
+
+}  // namespace
+
+int SolveSquareSystem(Workspace& ws, uint32_t leftObject, uint32_t rightObject,
+                      uint32_t resultData, uint32_t scratch, uint64_t scratchBytes,
+                      AttentionCheck attention) {
+  if (ws.u16(leftObject + obj::kRankBytes) != kMatrixRankBytes ||
+      ws.u16(rightObject + obj::kRankBytes) != kMatrixRankBytes)
+    return solve::kNotMatrix;
+  const uint64_t n = ws.u32(leftObject + obj::kShape);
+  if (ws.u32(leftObject + obj::kShape + 4) != n || ws.u32(rightObject + obj::kShape) != n ||
+      ws.u32(rightObject + obj::kShape + 4) != n)
+    return solve::kOrdersDiffer;
+  // n < 2^32, so 16 n² + the spare fits in 64 bits.
+  const uint64_t matrixBytes = 16 * n * n;
+  if (matrixBytes + solve::kScratchSpare > scratchBytes) return solve::kNoRoom;
+  const uint8_t leftType = ws.u8(leftObject + obj::kType);
+  const uint8_t rightType = ws.u8(rightObject + obj::kType);
+  if (!SolvableType(rightType) || !SolvableType(leftType)) return solve::kNotMatrix;
+  if (n == 0) return solve::kDone;
+
+  const uint64_t width = 2 * n;
+  uint8_t* area = ws.at(scratch, int64_t(matrixBytes + solve::kScratchSpare));
+  const uintptr_t misalignment = reinterpret_cast<uintptr_t>(area) % alignof(double);
+  double* matrix = reinterpret_cast<double*>(area + (misalignment ? alignof(double) - misalignment : 0));
+  const uint8_t* rightData = ws.at(DataOffset(ws, rightObject), int64_t(ElementBytes(rightType, n * n)));
+  const uint8_t* leftData = ws.at(DataOffset(ws, leftObject), int64_t(ElementBytes(leftType, n * n)));
+  LoadHalf(matrix, n, width, 0, rightData, rightType);
+  LoadHalf(matrix, n, width, n, leftData, leftType);
+
+  double largest = 0.0;
+  for (uint64_t i = 0; i < n; ++i)
+    for (uint64_t j = 0; j < n; ++j) largest = std::fmax(largest, std::fabs(matrix[i * width + j]));
+  const double tolerance = solve::kPivotTolerance * largest;
+
+  for (uint64_t k = 0; k < n; ++k) {
+    if (attention != nullptr && attention(ws) != 0) return solve::kInterrupted;
+    const uint64_t r = PivotRow(matrix, n, width, k);
+    const double pivot = matrix[r * width + k];
+    // The negated test also refuses a NaN.
+    if (!(std::fabs(pivot) > tolerance) || !std::isfinite(pivot)) return solve::kSingular;
+    if (r != k)
+      for (uint64_t j = 0; j < width; ++j) std::swap(matrix[r * width + j], matrix[k * width + j]);
+    EliminateColumn(matrix, n, width, k);
+  }
+
+  for (uint64_t i = 0; i < n; ++i)
+    for (uint64_t j = 0; j < n; ++j)
+      if (!std::isfinite(matrix[i * width + n + j])) return solve::kSingular;
+  uint8_t* result = ws.at(resultData, int64_t(8 * n * n));
+  for (uint64_t i = 0; i < n; ++i)
+    for (uint64_t j = 0; j < n; ++j) {
+      // Adding +0.0 turns a negative zero into a positive one.
+      const double x = matrix[i * width + n + j] + 0.0;
+      std::memcpy(result + 8 * (i * n + j), &x, 8);
+    }
+  return solve::kDone;
+}
+
+}  // namespace zelk
