@@ -300,8 +300,10 @@ TEST(TypedLoops, DyadicAgreeWithTheElementLoop) {
 TEST(TypedLoops, MonadicAgreeWithTheElementLoop) {
   auto ws = MakeClearWorkspace(4 * 1024 * 1024);
   ArgumentMaker maker(7);
+  // ⍟ is compared on its own below: near 1 the element loop's logarithm
+  // loses digits.
   const uint8_t symbols[] = {kPlus, kMinus, kTimes, kCeiling, kFloor, kResidue, kPower,
-                             kDivide, kLog, kCircle, kBinomial, kZero, kNot};
+                             kDivide, kCircle, kBinomial, kZero, kNot};
   for (int n : {1, 5, 33, 70}) {
     for (uint8_t type : kNumericTypes) {
       for (uint8_t symbol : symbols) {
@@ -392,6 +394,9 @@ TEST(TypedLoops, ResultsAndTypesAtTheEdges) {
       {"logarithm of zero", kLog, Float(0), "error 12"},
       {"exponential overflow", kPower, Int(1000), "error 12"},
       {"magnitude of the most negative", kResidue, Int(-2147483647 - 1), "F:2147483648"},
+      {"logarithm near 1 keeps its digits", kLog, Float(1.00000000000001),
+       "F:9.9920072216263584e-15"},
+      {"logarithms", kLog, Ints({1, 2, 10}), "F:0 0.69314718055994529 2.3025850929940459"},
   };
   for (const MonadicRow& row : monadicRows) {
     SCOPED_TRACE(row.name);
