@@ -3,6 +3,8 @@
 #include "interpreter/structural/roll_deal.h"
 
 #include <cstring>
+#include <new>
+#include <optional>
 #include <vector>
 
 #include "interpreter/engine/descriptors.h"
@@ -101,7 +103,15 @@ void DrawAndReject(Workspace& ws, int32_t count, int32_t range) {
   ws.setU32(shape, uint32_t(count));
   if (count == 0) return;
   const int32_t origin = IndexOrigin(ws);
-  KeptValues values(count);
+  // The table lives outside the workspace; a host that cannot give it the
+  // room answers as a full workspace would.
+  std::optional<KeptValues> table;
+  try {
+    table.emplace(count);
+  } catch (const std::bad_alloc&) {
+    RaiseWsFull(ws);
+  }
+  KeptValues& values = *table;
   DrawTicker ticker(ws);
   for (int32_t kept = 0; kept < count;) {
     // An attention may leave from here: the result is the error's to clean.
