@@ -59,9 +59,19 @@ void WriteStackEntry(Workspace& ws, uint32_t offset, const StackEntry& e) {
 }
 
 uint32_t PushStackEntry(Workspace& ws, const StackEntry& e) {
+  // Making room may compact and move the object the entry owns: its owner
+  // slot (the source entry) is kept current by compaction, so read the
+  // offset from there afterwards.
+  StackEntry pushed = e;
+  int64_t ownerSlot = -1;
+  if ((e.tag & entry::kOwns) && e.value != 0) {
+    ownerSlot = OwnerSlotOf(ws, e.value);
+    if (ownerSlot >= 0 && ws.u32(ownerSlot) != e.value) ownerSlot = -1;
+  }
   const uint32_t slot = ReserveStackSlot(ws);
+  if (ownerSlot >= 0) pushed.value = ws.u32(ownerSlot);
   ws.setU32(hdr::kStackPointer, slot);
-  MoveEntryTo(ws, slot, e);
+  MoveEntryTo(ws, slot, pushed);
   return slot;
 }
 

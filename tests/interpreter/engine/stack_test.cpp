@@ -156,3 +156,33 @@ TEST(Lines, StartLineReadsShortAndLongForms) {
 
 }  // namespace
 }  // namespace zelk
+
+namespace zelk {
+namespace {
+
+// Pushing a copy of an owning entry when the push has to compact: the object
+// moves, and the pushed entry must name it where it now lies.
+TEST(StackPush, OwnedObjectMovedByThePushIsFollowed) {
+  auto ws = test::MakeClearWorkspace();
+  const uint32_t hole = AllocateArray(*ws, 7, 4, etype::kInteger) - obj::kShape;
+  const uint32_t holeEntry = ws->u32(hdr::kStackPointer);
+  const uint32_t value = AllocateArray(*ws, 1, 0, etype::kInteger) - obj::kShape;
+  ws->setI32(value + obj::kShape, 42);
+  const uint32_t valueEntry = ws->u32(hdr::kStackPointer);
+  ReleaseObject(*ws, hole);
+  WriteStackEntry(*ws, holeEntry, StackEntry{});
+  // Fill the free space so that the next push must compact.
+  while (ws->u32(hdr::kStackPointer) - 6 > ws->u32(hdr::kHeapTop) + kStackMargin)
+    PushEmptyEntry(*ws);
+  const StackEntry source = ReadStackEntry(*ws, valueEntry);
+  const uint32_t slot = PushStackEntry(*ws, source);
+  WriteStackEntry(*ws, valueEntry, StackEntry{});
+  const uint32_t moved = ws->u32(slot + entry::kValue);
+  EXPECT_NE(moved, value);
+  EXPECT_EQ(ws->i32(moved + obj::kShape), 42);
+  EXPECT_EQ(ws->u32(moved + obj::kBackPointer), slot);
+  EXPECT_EQ(VerifyHeap(*ws), "");
+}
+
+}  // namespace
+}  // namespace zelk
