@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "interpreter/engine/array_values.h"
 #include "interpreter/engine/dispatch.h"
 #include "interpreter/engine/errors.h"
 #include "interpreter/engine/executor.h"
@@ -234,9 +235,49 @@ int BindMonadicOperator(Workspace& ws) {
   return xstate::kParse;
 }
 
+namespace {
+
+// f OP a b c with the strand a b c ending the statement: the operator's
+// right operand is a, and b c is the derived function's right argument.  The
+// strand at the top is replaced by its first element (on top) over a vector
+// of the others.
+void SplitTrailingStrand(Workspace& ws) {
+  const uint32_t strandSlot = StackPointer(ws);
+  const StackEntry strand = ReadStackEntry(ws, strandSlot);
+  if (strand.tag != (entry::kOwns | syn::kValue) || strand.value == 0) return;
+  const uint64_t beneath = uint64_t(strandSlot) + entry::kBytes;
+  if (beneath + entry::kBytes > ws.size() ||
+      ws.u8(beneath + entry::kTag) != entry::kLineStartTag)
+    return;
+  if (!(ws.u8(strand.value + obj::kTag) & obj::kOpenStrand)) return;
+  if (ArrayRank(ws, strand.value) == 0) return;
+  const uint8_t type = ws.u8(strand.value + obj::kType);
+  // A strand of arrays would need its first item as an operand array.
+  if (type == etype::kNested) RaiseNonceError(ws);
+  const uint64_t count = ElementCount(ws, strand.value);
+  const uint32_t restShape = AllocateArray(ws, int64_t(count - 1), 4, type);
+  ws.setU32(restShape, uint32_t(count - 1));
+  CopyElementsAs(ws, ws.u32(strandSlot + entry::kValue), 1, count - 1,
+                 restShape - uint32_t(obj::kShape), 0);
+  const uint32_t firstShape = AllocateArray(ws, 1, 0, type);
+  CopyElementsAs(ws, ws.u32(strandSlot + entry::kValue), 0, 1,
+                 firstShape - uint32_t(obj::kShape), 0);
+  // Stack: first, rest, strand.  Make it first, rest.
+  ReleaseObject(ws, ws.u32(strandSlot + entry::kValue));
+  const uint32_t firstSlot = strandSlot - 2 * entry::kBytes;
+  const StackEntry first = ReadStackEntry(ws, firstSlot);
+  const StackEntry rest = ReadStackEntry(ws, firstSlot + entry::kBytes);
+  MoveEntryTo(ws, strandSlot, rest);
+  MoveEntryTo(ws, strandSlot - entry::kBytes, first);
+  ws.setU32(hdr::kStackPointer, strandSlot - entry::kBytes);
+}
+
+}  // namespace
+
 int BindDyadicOperator(Workspace& ws) {
   // The operator leaves the stack but stays readable just above the new top.
   const StackEntry op = PopStackEntry(ws);
+  SplitTrailingStrand(ws);
   const uint32_t operandSlot = StackPointer(ws);
   const uint32_t object = BuildDerivedFunction(ws, operandSlot, 0);
   WriteOperandEntry(ws, object + derivedobj::kOperatorEntry, op);

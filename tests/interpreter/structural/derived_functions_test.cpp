@@ -213,6 +213,41 @@ TEST_F(BindingTest, AnOuterProductOfADerivedFunctionCopiesIt) {
   EXPECT_EQ(VerifyHeap(ws()), "");
 }
 
+TEST_F(BindingTest, ADyadicOperatorTakesTheFirstItemOfATrailingStrand) {
+  // f OP 1 2 3 at the end of a statement: OP's right operand is 1 and the
+  // derived function's right argument is 2 3.
+  const uint32_t strand = Integers({1, 2, 3});
+  ws().orU8(ws().u32(strand + entry::kValue) + obj::kTag, obj::kOpenStrand);
+  PushStackEntry(ws(), StackEntry{syn::kDyadicOperator, 0, 0x0102});
+  EXPECT_EQ(BindDyadicOperator(ws()), xstate::kParse);
+  const StackEntry bound = At(0);
+  EXPECT_EQ(bound.tag, 0x93);
+  EXPECT_EQ(Operand(bound.value, derivedobj::kOperatorEntry).value, 0x0102u);
+  const StackEntry operand = Operand(bound.value, derivedobj::kFirstOperand);
+  ASSERT_EQ(operand.tag, derivedobj::kCopiedOperandTag);
+  const uint32_t copy = bound.value + operand.value;
+  EXPECT_EQ(ArrayRank(ws(), copy), 0u);
+  EXPECT_EQ(IntegerElement(ws(), copy, 0), 1);
+  const StackEntry right = At(1);
+  EXPECT_EQ(right.tag, 0x81);
+  ASSERT_EQ(ElementCount(ws(), right.value), 2u);
+  EXPECT_EQ(IntegerElement(ws(), right.value, 0), 2);
+  EXPECT_EQ(IntegerElement(ws(), right.value, 1), 3);
+  EXPECT_EQ(At(2).tag, entry::kLineStartTag);
+  EXPECT_EQ(VerifyHeap(ws()), "");
+}
+
+TEST_F(BindingTest, AStrandWithMoreToItsRightIsTheOperandWhole) {
+  Integers({9});
+  const uint32_t strand = Integers({1, 2, 3});
+  ws().orU8(ws().u32(strand + entry::kValue) + obj::kTag, obj::kOpenStrand);
+  PushStackEntry(ws(), StackEntry{syn::kDyadicOperator, 0, 0x0102});
+  BindDyadicOperator(ws());
+  const StackEntry operand = Operand(At(0).value, derivedobj::kFirstOperand);
+  EXPECT_EQ(ElementCount(ws(), At(0).value + operand.value), 3u);
+  EXPECT_EQ(IntegerElement(ws(), At(1).value, 0), 9);
+}
+
 // --- brackets ------------------------------------------------------------------
 
 TEST_F(BindingTest, BracketContentsBecomeAnIndexList) {
