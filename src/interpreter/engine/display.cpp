@@ -342,7 +342,7 @@ uint32_t PrintValue(Workspace& ws, uint32_t object) {
 void DisplayResult(Workspace& ws, uint32_t holderSlot) {
   const uint32_t object = ws.u32(holderSlot);
   if (object != 0 && ws.u8(object + obj::kType) == etype::kNested) {
-    DisplayNestedValue(ws, object);
+    DisplayNestedValue(ws, holderSlot);
   } else if (PrintValue(ws, object) != 0) {
     return;
   }

@@ -442,15 +442,16 @@ void RenderCellTree(Workspace& ws, uint32_t node) {
     WriteCellRows(ws, node);
 }
 
-void DisplayNestedValue(Workspace& ws, uint32_t object) {
+void DisplayNestedValue(Workspace& ws, int64_t holder) {
   uint32_t node;
   {
     FormattingScope scope(ws);
     CompactWorkspace(ws);
+    // Compaction may have moved the value: it is read from its holder after.
     node = ws.u32(hdr::kHeapTop);
     SetCapturePointer(ws, node);
     ws.setU16(hdr::kNestingBudget, cell::kNestingBudget);
-    FormatNestedValue(ws, object);
+    FormatNestedValue(ws, ws.u32(holder));
   }
   ws.setU16(hdr::kOutputColumn, 0);
   RenderCellTree(ws, node);

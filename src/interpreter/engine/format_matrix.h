@@ -54,8 +54,9 @@ void WriteCellRows(Workspace& ws, uint32_t node);
 // does.
 void RenderCellTree(Workspace& ws, uint32_t node);
 
-// Shows a nested value on the session (without the final line end).
-void DisplayNestedValue(Workspace& ws, uint32_t object);
+// Shows the nested value whose offset the word at `holder` holds on the
+// session (without the final line end).
+void DisplayNestedValue(Workspace& ws, int64_t holder);
 
 // A value laid out as a character matrix, copied out of the workspace.
 struct CharacterMatrix {

@@ -300,7 +300,7 @@ void ReclaimScratchArea(Workspace& ws) {
   // the heap; compacting then slides them down next to the line object.
   const uint32_t top = ws.u32(hdr::kHeapTop);
   const uint32_t names = ws.u32(hdr::kNameAllocation);
-  const uint32_t namesEnd = ws.u32(hdr::kStackPointer);
+  const uint32_t namesEnd = ws.u32(hdr::kStackPointer) & ~3u;  // where the tokenizer began them
   if (names < top + obj::kHeaderBytes || names > namesEnd) RaiseSystemError(ws);
 
   const uint32_t threshold = ws.u32(hdr::kCompactionThreshold);
@@ -339,7 +339,7 @@ void CloseObjectAtHeapTop(Workspace& ws, uint32_t bytes, uint32_t* writePosition
   ws.setU32(hdr::kHeapTop, uint32_t(newTop));
   if (ws.u32(hdr::kNameAllocation) + 4 == newTop) {
     // The object reaches the names: nothing lies between.
-    ws.setU32(hdr::kHeapTop, ws.u32(hdr::kStackPointer) + 4);
+    ws.setU32(hdr::kHeapTop, (ws.u32(hdr::kStackPointer) & ~3u) + 4);
     return;
   }
   ReclaimScratchArea(ws);

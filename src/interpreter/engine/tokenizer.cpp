@@ -269,7 +269,9 @@ int LineTokenizer::Run() {
     return ExecuteSystemCommand(ws_, text_.data() + pos_, length_ - pos_);
 
   ws_.clearU8(hdr::kModeFlags, mode::kSystemFunctionNumber);
-  ws_.setU32(hdr::kNameAllocation, ws_.u32(hdr::kStackPointer));
+  // Name objects are made downward from the stack pointer, rounded down to a
+  // word: stack entries are 6 bytes, so a nested level's stack top may not be.
+  ws_.setU32(hdr::kNameAllocation, ws_.u32(hdr::kStackPointer) & ~3u);
   StartLineObject();
 
   for (;;) {

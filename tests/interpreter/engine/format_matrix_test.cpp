@@ -21,11 +21,11 @@ using Lines = std::vector<std::string>;
 // A session runs the typed lines; the value left in ⎕LX is then formatted.
 class FormatMatrixTest : public ::testing::Test {
  protected:
-  void Run(const std::vector<std::string>& typed) {
+  void Run(const std::vector<std::string>& typed, bool heapCheck = true) {
     for (const std::string& line : typed) session_.lines.push_back(Utf8LineToInternal(line));
     ws_.services = &session_;
     session_.ws = &ws_;
-    ws_.heapCheck = true;
+    ws_.heapCheck = heapCheck;
     RunInterpreterTask(ws_, TaskStartSettings{});
   }
 
@@ -144,6 +144,15 @@ TEST_F(FormatMatrixTest, NoRoomIsWsFull) {
   ws_.setU32(hdr::kStackPointer, savedStack);
   EXPECT_EQ(ws_.u8(hdr::kFlags296) & cell::kControlsAsBlanks, 0);
   EXPECT_EQ(ws_.u16(hdr::kExecFlags) & exec::kFormattingCapture, 0);
+}
+
+// The display compacts the heap before it formats: the value shown is found
+// again where compaction moved it.  (Heap checking would close the hole at
+// once, so it is off here.)
+TEST_F(FormatMatrixTest, SessionDisplayFollowsAValueThatCompactionMoves) {
+  Run({"A←3000⍴1.5", "B←(1 2)(3 4)", "C←5000⍴2.5", "A←0 ⋄ B"}, false);
+  EXPECT_NE(test::TranscriptOf(session_.output).find("\n 1 2  3 4 \n"), std::string::npos);
+  EXPECT_EQ(VerifyHeap(ws_), "");
 }
 
 // ⍞ through a task without a prompt on the session line.
