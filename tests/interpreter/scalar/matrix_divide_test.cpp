@@ -421,5 +421,34 @@ TEST(MatrixDivideProperty, LeastSquaresResidualIsOrthogonalToTheColumns) {
   }
 }
 
+// Wild entries (zeros, repeated rows, extremes of the double range): every
+// system either solves to finite doubles or is refused with DOMAIN ERROR.
+TEST(MatrixDivideProperty, WildSystemsSolveOrRaiseDomainError) {
+  auto ws = MakeClearWorkspace(4 * 1024 * 1024);
+  std::mt19937 random(99);
+  const double pool[] = {0, 0, 1, -1, 2, 3, 0.5, 1e300, -1e300, 1e-300, 1e-310, 7e15, -3};
+  int solved = 0;
+  for (int trial = 0; trial < 400; ++trial) {
+    const uint32_t n = 1 + uint32_t(random() % 4);
+    const uint32_t m = n + uint32_t(random() % 3);
+    const uint32_t p = 1 + uint32_t(random() % 3);
+    std::vector<double> r(size_t(m) * n), l(size_t(m) * p);
+    for (double& v : r) v = pool[random() % std::size(pool)];
+    for (double& v : l) v = pool[random() % std::size(pool)];
+    if (trial % 5 == 0 && m > 1)  // a repeated row
+      for (uint32_t j = 0; j < n; ++j) r[size_t(n) + j] = r[j];
+    SCOPED_TRACE("trial " + std::to_string(trial));
+    const Outcome x = RunDomino(*ws, Matrix(m, p, l), Matrix(m, n, r));
+    ASSERT_TRUE(x.error == 0 || x.error == errc::kDomain) << x.error;
+    if (x.error != 0) continue;
+    ++solved;
+    for (double v : x.values) {
+      EXPECT_TRUE(std::isfinite(v));
+      EXPECT_FALSE(v == 0.0 && std::signbit(v));
+    }
+  }
+  EXPECT_GT(solved, 40);
+}
+
 }  // namespace
 }  // namespace zelk
