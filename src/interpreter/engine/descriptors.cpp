@@ -22,19 +22,6 @@ constexpr uint8_t kBooleanResultBit = 0x04;
 constexpr uint8_t kMonadicIntegerBit = 0x80;
 constexpr uint32_t kTopBit = 0x80000000u;
 
-uint32_t ElementBytes(uint8_t type) {
-  switch (type) {
-    case etype::kCharacter:
-      return 1;
-    case etype::kFloat:
-      return 8;
-    case etype::kCell16:
-      return 16;
-    default:
-      return 4;
-  }
-}
-
 // --- descriptor fields ----------------------------------------------------------
 
 uint8_t TypeOf(const Workspace& ws, int64_t d) { return ws.u8(d + desc::kType); }
@@ -178,7 +165,7 @@ void SetUpArgumentDescriptor(Workspace& ws, uint16_t typeMask, int64_t d, uint32
     RaiseDomainError(ws);
 
   if (type == etype::kNested) ws.setU32(d + desc::kBitBuffer, cursor + 4 * uint32_t(count));
-  ws.setU32(d + desc::kStride, (flags & desc::kSingle) ? 0 : ElementBytes(type));
+  ws.setU32(d + desc::kStride, (flags & desc::kSingle) ? 0 : ElementSizeOfType(type));
   ws.setU32(d + desc::kFirstElement, cursor);
 }
 
@@ -242,7 +229,7 @@ void ElementAtIndex(Workspace& ws, uint32_t index, int64_t d) {
     WriteBooleanSlot(ws, d, (word >> (31 - index % 32)) & 1);
     return;
   }
-  const uint32_t at = type == etype::kIndexVector ? first : first + index * ElementBytes(type);
+  const uint32_t at = type == etype::kIndexVector ? first : first + index * ElementSizeOfType(type);
   LoadElement(ws, d, type, object, at, index);
 }
 
@@ -250,7 +237,7 @@ void PositionCursor(Workspace& ws, uint32_t index, int64_t d) {
   const uint8_t type = TypeOf(ws, d);
   const uint32_t first = FirstOf(ws, d);
   if (type != etype::kBoolean) {
-    ws.setU32(d + desc::kCursor, first + index * ElementBytes(type));
+    ws.setU32(d + desc::kCursor, first + index * ElementSizeOfType(type));
     return;
   }
   const uint32_t word = ws.u32(ObjectOf(ws, d) + first + 4 * (index / 32));
@@ -331,7 +318,7 @@ int StoreResultElement(Workspace& ws) {
       default:
         RaiseNonceError(ws);
     }
-    cursor += ElementBytes(type);
+    cursor += ElementSizeOfType(type);
     --count;
   }
   ws.setU32(kResult + desc::kCursor, cursor);
@@ -360,7 +347,7 @@ void StoreElementsAsItems(Workspace& ws, int64_t d) {
   const uint8_t type = TypeOf(ws, d);
   if (!IsSimpleType(type)) RaiseNonceError(ws);
   const uint8_t itemType = ArithmeticType(type);
-  const uint32_t dataBytes = ElementBytes(itemType);
+  const uint32_t dataBytes = ElementSizeOfType(itemType);
   const uint32_t itemSize = (obj::kShape + dataBytes + 3) & ~uint32_t(3);
   const uint32_t count = ws.u32(d + desc::kCount);
   for (uint32_t i = 0; i < count; ++i) {

@@ -37,19 +37,6 @@ bool IsKnownType(uint8_t type) {
   }
 }
 
-uint32_t ElementSize(uint8_t type) {
-  switch (type) {
-    case etype::kFloat:
-      return 8;
-    case etype::kCharacter:
-      return 1;
-    case etype::kCell16:
-      return 16;
-    default:
-      return 4;
-  }
-}
-
 // Largest element count a type may have before the byte count stops fitting.
 int64_t CountLimit(uint8_t type) {
   switch (type) {
@@ -107,7 +94,7 @@ uint32_t AllocateArrayWorker(Workspace& ws, int64_t count, uint32_t shapeBytes, 
   uint64_t dataBytes = ElementDataBytes(type, uint64_t(count));
   if (type == etype::kIndexVector) dataBytes = 4;
   if (type == etype::kNested) dataBytes += extraBytes;
-  ws.setU32(kResultStride, ElementSize(type));
+  ws.setU32(kResultStride, ElementSizeOfType(type));
   const uint32_t cursor = 12 + shapeBytes;
   ws.setU32(kResultCursor, cursor);
   // 12 + shape + data, rounded up to a multiple of 4.
@@ -369,6 +356,19 @@ uint64_t TrailingAxesProduct(const Workspace& ws, uint32_t object, uint32_t axis
   uint64_t product = 1;
   for (uint32_t i = axis + 1; i < rank; ++i) product *= ws.u32(object + obj::kShape + 4 * i);
   return product;
+}
+
+uint32_t ElementSizeOfType(uint8_t type) {
+  switch (type) {
+    case etype::kFloat:
+      return 8;
+    case etype::kCharacter:
+      return 1;
+    case etype::kCell16:
+      return 16;
+    default:
+      return 4;
+  }
 }
 
 int ElementSizeShift(uint8_t type) {

@@ -81,6 +81,9 @@ uint32_t ArrayRank(const Workspace& ws, uint32_t object);
 uint64_t ElementCount(const Workspace& ws, uint32_t object);
 // Product of the shape words after axis `axis` (0-based).
 uint64_t TrailingAxesProduct(const Workspace& ws, uint32_t object, uint32_t axis);
+// Bytes of one element: 1 character, 8 float, 16 for a 16-byte cell, else 4
+// (booleans by their word, nested items by their offset, index vectors).
+uint32_t ElementSizeOfType(uint8_t type);
 // Base-2 logarithm of the element size: 2 for types 7 and 15, 3 for 9, 0 for
 // 11, 4 for 13; -1 for the others.
 int ElementSizeShift(uint8_t type);

@@ -6,6 +6,7 @@
 
 #include "interpreter/engine/errors.h"
 #include "interpreter/engine/header.h"
+#include "interpreter/engine/heap.h"
 #include "interpreter/engine/image.h"
 
 namespace zelk {
@@ -43,19 +44,6 @@ constexpr uint16_t kSingleSourceCodes[6][6] = {
 int TypeIndex(uint8_t type) {
   if (type < etype::kBoolean || type > etype::kNested || (type & 1) == 0) return -1;
   return (type - etype::kBoolean) / 2;
-}
-
-uint32_t ElementBytes(uint8_t type) {
-  switch (type) {
-    case etype::kCharacter:
-      return 1;
-    case etype::kFloat:
-      return 8;
-    case etype::kCell16:
-      return 16;
-    default:
-      return 4;
-  }
 }
 
 // Bytes of a scalar item laid down in a nested result: 12 of head, then the
@@ -129,7 +117,7 @@ class ResultWriter {
     address_ = int64_t(object_) + cursor;
     if (type_ != etype::kBoolean)
       ws.setU32(kResult + desc::kCursor,
-                uint32_t(cursor + uint64_t(n) * ElementBytes(type_)));
+                uint32_t(cursor + uint64_t(n) * ElementSizeOfType(type_)));
   }
   uint8_t type() const { return type_; }
 

@@ -30,19 +30,6 @@ int64_t CursorAddress(const Workspace& ws, int64_t descriptor) {
 
 }  // namespace
 
-uint32_t ElementSizeOfType(uint8_t type) {
-  switch (type) {
-    case etype::kCharacter:
-      return 1;
-    case etype::kFloat:
-      return 8;
-    case etype::kCell16:
-      return 16;
-    default:
-      return 4;
-  }
-}
-
 void CopyElement(Workspace& ws, uint32_t i, uint32_t j, int64_t source) {
   const int64_t from = CursorAddress(ws, source);
   const int64_t to = CursorAddress(ws, kResult);

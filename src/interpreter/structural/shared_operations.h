@@ -14,9 +14,6 @@ namespace zelk {
 
 class Workspace;
 
-// Bytes per element: 1 for characters, 8 for floats, 16 for 16-byte cells, 4
-// for every other type (a boolean word, an integer, a nested item word).
-uint32_t ElementSizeOfType(uint8_t type);
 
 // Copies element i of the argument under the descriptor at `source` (counted
 // from its cursor) to element j of the result (counted from the result
