@@ -40,10 +40,12 @@ inline uint32_t SymbolOf(const TypedLoopCall& call) { return (call.symbolTimesFo
 
 // --- readers -----------------------------------------------------------------
 // Each reads the next element and moves its cursor on; a single element (step
-// 0) is read again at every position.
+// 0) is read again at every position.  A reader keeps its own copy of the
+// cursor (a byte pointer stored in memory would be reloaded after every store
+// of a result byte); the loops copy it back into the call when they end.
 
 struct IntegerReader {
-  const uint8_t*& cursor;
+  const uint8_t* cursor;
   uint32_t step;
   int32_t Next() {
     const int32_t v = LoadInt(cursor);
@@ -54,7 +56,7 @@ struct IntegerReader {
 };
 
 struct DoubleReader {
-  const uint8_t*& cursor;
+  const uint8_t* cursor;
   uint32_t step;
   double Next() {
     const double v = LoadDouble(cursor);
@@ -68,11 +70,11 @@ struct DoubleReader {
 // position at 31 for ever.  A word is loaded only when its first bit is
 // wanted, so the reader never touches the word after the last element.
 struct BitReader {
-  const uint8_t*& cursor;
+  const uint8_t* cursor;
   bool single;
   int position = 31;
   uint32_t word = 0;
-  BitReader(const uint8_t*& c, uint32_t step) : cursor(c), single(step == 0) {
+  BitReader(const uint8_t* c, uint32_t step) : cursor(c), single(step == 0) {
     if (single) word = LoadWord(cursor);
   }
   int32_t Next() {
@@ -95,10 +97,10 @@ struct BitReader {
 // Packs result bits from bit 31 down; Finish stores a partial last word with
 // the bits after the last element zero.
 struct BitWriter {
-  uint8_t*& cursor;
+  uint8_t* cursor;
   uint32_t word = 0;
   int filled = 0;
-  explicit BitWriter(uint8_t*& c) : cursor(c) {}
+  explicit BitWriter(uint8_t* c) : cursor(c) {}
   void Put(uint32_t bit) {
     word = word << 1 | bit;
     if (++filled == 32) {

@@ -78,6 +78,9 @@ int PackComparisons(Workspace& ws, TypedLoopCall& call, Left left, Right right, 
     return 0;
   });
   out.Finish();
+  call.result = out.cursor;
+  call.left = left.Cursor();
+  call.right = right.Cursor();
   return status;
 }
 
@@ -125,10 +128,19 @@ template <typename Reader>
 struct AsDouble {
   Reader reader;
   double Next() { return reader.NextDouble(); }
+  const uint8_t* Cursor() const { return reader.cursor; }
+};
+
+// The exact comparisons read integers and bits as they are.
+template <typename Reader>
+struct AsIs {
+  Reader reader;
+  int32_t Next() { return reader.Next(); }
+  const uint8_t* Cursor() const { return reader.cursor; }
 };
 
 template <typename Body>
-int WithDoubleReader(uint8_t type, const uint8_t*& cursor, uint32_t step, Body body) {
+int WithDoubleReader(uint8_t type, const uint8_t* cursor, uint32_t step, Body body) {
   switch (type) {
     case etype::kBoolean: return body(AsDouble<BitReader>{BitReader(cursor, step)});
     case etype::kInteger: return body(AsDouble<IntegerReader>{IntegerReader{cursor, step}});
@@ -176,8 +188,8 @@ int IntegerBitCompareLoop(Workspace& ws, TypedLoopCall& call) {
   if (const BooleanWordKernel kernel = LogicalWordKernel(SymbolOf(call)))
     return LogicalWordsLoop(ws, call, kernel);
   return WithExactComparison(SymbolOf(call), [&](auto compare) {
-    return PackComparisons(ws, call, IntegerReader{call.left, call.leftStep},
-                           BitReader(call.right, call.rightStep), compare);
+    return PackComparisons(ws, call, AsIs<IntegerReader>{IntegerReader{call.left, call.leftStep}},
+                           AsIs<BitReader>{BitReader(call.right, call.rightStep)}, compare);
   });
 }
 
@@ -191,8 +203,8 @@ int BitIntegerCompareLoop(Workspace& ws, TypedLoopCall& call) {
   if (const BooleanWordKernel kernel = LogicalWordKernel(SymbolOf(call)))
     return LogicalWordsLoop(ws, call, kernel);
   return WithExactComparison(SymbolOf(call), [&](auto compare) {
-    return PackComparisons(ws, call, BitReader(call.left, call.leftStep),
-                           IntegerReader{call.right, call.rightStep}, compare);
+    return PackComparisons(ws, call, AsIs<BitReader>{BitReader(call.left, call.leftStep)},
+                           AsIs<IntegerReader>{IntegerReader{call.right, call.rightStep}}, compare);
   });
 }
 

@@ -30,11 +30,13 @@ DoubleVectorLoop VectorLoopForSymbol(uint32_t symbol) {
 // single integer.
 int RunVectorLoop(Workspace& ws, DoubleVectorLoop loop, TypedLoopCall& call, const uint8_t* left,
                   uint32_t leftStep, const uint8_t* right, uint32_t rightStep) {
-  return RunInSlices(ws, call.count, [&](int64_t n) {
-    if (loop(call.result, left, right, leftStep != 0, rightStep != 0, n) != 0)
-      RaiseDomainError(ws);
+  uint8_t* out = call.result;
+  RunInSlices(ws, call.count, [&](int64_t n) {
+    if (loop(out, left, right, leftStep != 0, rightStep != 0, n) != 0) RaiseDomainError(ws);
     return 0;
   });
+  call.result = out;
+  return typedloop::kDone;
 }
 
 // Calls body with the element rule of the symbol (a function of two doubles
@@ -69,8 +71,8 @@ int WithElementRule(Workspace& ws, uint32_t symbol, Body body) {
 template <typename Left, typename Right>
 int ElementPath(Workspace& ws, TypedLoopCall& call, Left left, Right right) {
   return WithElementRule(ws, SymbolOf(call), [&](auto rule) {
-    uint8_t*& out = call.result;
-    return RunInSlices(ws, call.count, [&](int64_t n) {
+    uint8_t* out = call.result;
+    const int status = RunInSlices(ws, call.count, [&](int64_t n) {
       for (int64_t i = 0; i < n; ++i) {
         const double value = rule(left.NextDouble(), right.NextDouble());
         if (!IsFiniteDouble(value)) RaiseDomainError(ws);
@@ -79,6 +81,10 @@ int ElementPath(Workspace& ws, TypedLoopCall& call, Left left, Right right) {
       }
       return 0;
     });
+    call.result = out;
+    call.left = left.cursor;
+    call.right = right.cursor;
+    return status;
   });
 }
 

@@ -94,17 +94,21 @@ int WithKernel(uint32_t symbol, Body body) {
 template <typename Left, typename Right>
 int ElementByElement(Workspace& ws, TypedLoopCall& call, Left left, Right right) {
   return WithKernel(SymbolOf(call), [&](auto kernel) {
-    uint8_t*& out = call.result;
-    return RunInSlices(ws, call.count, [&](int64_t n) {
+    uint8_t* out = call.result;
+    const int status = RunInSlices(ws, call.count, [&](int64_t n) {
       for (int64_t i = 0; i < n; ++i) {
         int32_t acc = left.Next();
-        const int status = kernel(&acc, right.Next());
-        if (status != intk::kDone) return status;
+        const int answer = kernel(&acc, right.Next());
+        if (answer != intk::kDone) return answer;
         StoreInt(out, acc);
         out += 4;
       }
       return 0;
     });
+    call.result = out;
+    call.left = left.cursor;
+    call.right = right.cursor;
+    return status;
   });
 }
 

@@ -26,33 +26,39 @@ constexpr int32_t kMostNegative = std::numeric_limits<int32_t>::min();
 // stops at the first nonzero status.
 template <typename Rule>
 int IntegerResults(Workspace& ws, TypedLoopCall& call, Rule rule) {
-  const uint8_t*& in = call.right;
-  uint8_t*& out = call.result;
-  return RunInSlices(ws, call.count, [&](int64_t n) {
+  const uint8_t* in = call.right;
+  uint8_t* out = call.result;
+  const int status = RunInSlices(ws, call.count, [&](int64_t n) {
     for (int64_t i = 0; i < n; ++i) {
       int32_t x = LoadInt(in);
       in += 4;
-      const int status = rule(x);
-      if (status != 0) return status;
+      const int answer = rule(x);
+      if (answer != 0) return answer;
       StoreInt(out, x);
       out += 4;
     }
     return 0;
   });
+  call.right = in;
+  call.result = out;
+  return status;
 }
 
 // Runs rule(element) -> double over the argument into a double result; rules
 // raise their own DOMAIN ERROR and never answer −0.0 or a non-finite value.
 template <typename Reader, typename Rule>
 int DoubleResults(Workspace& ws, TypedLoopCall& call, Reader reader, Rule rule) {
-  uint8_t*& out = call.result;
-  return RunInSlices(ws, call.count, [&](int64_t n) {
+  uint8_t* out = call.result;
+  const int status = RunInSlices(ws, call.count, [&](int64_t n) {
     for (int64_t i = 0; i < n; ++i) {
       StoreDouble(out, rule(reader.NextDouble()));
       out += 8;
     }
     return 0;
   });
+  call.right = reader.cursor;
+  call.result = out;
+  return status;
 }
 
 double Signum(double x) { return x < 0 ? -1.0 : x > 0 ? 1.0 : 0.0; }
