@@ -14,7 +14,6 @@
 #include "interpreter/structural/axis.h"
 #include "interpreter/structural/building_blocks.h"
 #include "interpreter/structural/indexing_services.h"
-#include "interpreter/structural/shared_operations.h"
 
 namespace zelk {
 
