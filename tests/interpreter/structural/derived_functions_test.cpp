@@ -248,6 +248,55 @@ TEST_F(BindingTest, AStrandWithMoreToItsRightIsTheOperandWhole) {
   EXPECT_EQ(IntegerElement(ws(), At(1).value, 0), 9);
 }
 
+TEST_F(BindingTest, DefinedOperatorsBindTheirOperands) {
+  constexpr uint32_t kOperatorName = 0x0104;
+  // A monadic operator: its operand is the left one (offset 24).
+  PushStackEntry(ws(), StackEntry{syn::kMonadicOperator, 0, kOperatorName});
+  Symbol(syn::kPrimitive, kPlus);
+  const uint32_t depth = Depth();
+  EXPECT_EQ(BindMonadicOperator(ws()), xstate::kParse);
+  EXPECT_EQ(Depth(), depth - 1);
+  uint32_t object = At(0).value;
+  EXPECT_EQ(At(0).tag, 0x95);
+  EXPECT_EQ(Operand(object, derivedobj::kOperatorEntry).value, kOperatorName);
+  EXPECT_EQ(Operand(object, derivedobj::kSecondOperand).value, Token(kPlus));
+  EXPECT_EQ(Operand(object, derivedobj::kFirstOperand).tag, 0);
+  EXPECT_EQ(Operand(object, derivedobj::kFirstOperand).value, 0u);
+
+  // A dyadic operator with × on its right, then + on its left.
+  SetUp();
+  Symbol(syn::kPrimitive, kTimes);
+  PushStackEntry(ws(), StackEntry{syn::kDyadicOperator, 0, kOperatorName});
+  BindDyadicOperator(ws());
+  EXPECT_EQ(At(0).tag, 0x93);
+  Symbol(syn::kPrimitive, kPlus);
+  BindMonadicOperator(ws());
+  object = At(0).value;
+  EXPECT_EQ(At(0).tag, 0x95);
+  EXPECT_EQ(Operand(object, derivedobj::kFirstOperand).value, Token(kTimes));
+  EXPECT_EQ(Operand(object, derivedobj::kSecondOperand).value, Token(kPlus));
+  EXPECT_EQ(VerifyHeap(ws()), "");
+
+  // An array on its left is copied to the end of a larger object.
+  SetUp();
+  Symbol(syn::kPrimitive, kTimes);
+  PushStackEntry(ws(), StackEntry{syn::kDyadicOperator, 0, kOperatorName});
+  BindDyadicOperator(ws());
+  const uint32_t bound = At(0).value;
+  const uint32_t boundSize = ws().u32(bound + obj::kSize);
+  Integers({7, 8});
+  BindMonadicOperator(ws());
+  object = At(0).value;
+  EXPECT_EQ(At(0).tag, 0x95);
+  const StackEntry left = Operand(object, derivedobj::kSecondOperand);
+  EXPECT_EQ(left.tag, derivedobj::kCopiedOperandTag);
+  EXPECT_EQ(left.value, boundSize);
+  EXPECT_EQ(IntegerElement(ws(), object + left.value, 1), 8);
+  EXPECT_EQ(Operand(object, derivedobj::kFirstOperand).value, Token(kTimes));
+  EXPECT_EQ(At(1).tag, entry::kLineStartTag);
+  EXPECT_EQ(VerifyHeap(ws()), "");
+}
+
 // --- brackets ------------------------------------------------------------------
 
 TEST_F(BindingTest, BracketContentsBecomeAnIndexList) {
