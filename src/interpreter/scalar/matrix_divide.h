@@ -26,9 +26,9 @@ constexpr uint16_t kDyadicDominoCode = 0x0A02;
 void DyadicDomino(Workspace& ws, uint32_t leftObject, uint32_t rightObject,
                   uint32_t functionEntry, uint32_t propertyWord);
 
-// ⌹R with the argument loaded in the right descriptor and the absent left
-// argument's empty entry on the stack top.  The identity made for the left
-// argument is given back before the result is left on the stack top.
+// ⌹R with the argument loaded in the right descriptor.  The identity made
+// for the left argument is given back before the result is left owned by a
+// new top stack entry; the entries below it are as they were.
 void MonadicDomino(Workspace& ws, uint32_t leftObject, uint32_t rightObject,
                    uint32_t functionEntry, uint32_t propertyWord);
 
