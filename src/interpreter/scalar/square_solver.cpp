@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "interpreter/engine/header.h"
+#include "interpreter/engine/heap.h"
 #include "interpreter/engine/image.h"
 
 namespace zelk {
@@ -50,11 +51,6 @@ void LoadHalf(double* matrix, uint64_t n, uint64_t width, uint64_t firstColumn,
   for (uint64_t i = 0; i < n; ++i)
     for (uint64_t j = 0; j < n; ++j)
       ::new (matrix + i * width + firstColumn + j) double(ElementAsDouble(data, type, i * n + j));
-}
-
-uint64_t ElementBytes(uint8_t type, uint64_t count) {
-  if (type == etype::kBoolean) return 4 * ((count + 31) / 32);
-  return count * (type == etype::kFloat ? 8 : 4);
 }
 
 // The row r from k down whose entry in column k has the largest magnitude.
@@ -113,8 +109,8 @@ int SolveSquareSystem(Workspace& ws, uint32_t leftObject, uint32_t rightObject,
   uint8_t* area = ws.at(scratch, int64_t(matrixBytes + solve::kScratchSpare));
   const uintptr_t misalignment = reinterpret_cast<uintptr_t>(area) % alignof(double);
   double* matrix = reinterpret_cast<double*>(area + (misalignment ? alignof(double) - misalignment : 0));
-  const uint8_t* rightData = ws.at(DataOffset(ws, rightObject), int64_t(ElementBytes(rightType, n * n)));
-  const uint8_t* leftData = ws.at(DataOffset(ws, leftObject), int64_t(ElementBytes(leftType, n * n)));
+  const uint8_t* rightData = ws.at(DataOffset(ws, rightObject), int64_t(ElementDataBytes(rightType, n * n)));
+  const uint8_t* leftData = ws.at(DataOffset(ws, leftObject), int64_t(ElementDataBytes(leftType, n * n)));
   LoadHalf(matrix, n, width, 0, rightData, rightType);
   LoadHalf(matrix, n, width, n, leftData, leftType);
 
