@@ -1,6 +1,6 @@
 // The comparison typed loops: exact comparisons of integers and bits, tolerant
-// comparisons through doubles, and the logical functions of booleans and
-// integers a word at a time.
+// comparisons through doubles, and the logical functions of numbers a word at
+// a time.
 #include "interpreter/scalar/typed_loops_compare.h"
 
 #include <cmath>

@@ -1,8 +1,8 @@
 // The comparison typed loops of the scalar drivers: numeric arguments into a
 // packed boolean result.  Integers and bits compare exactly, anything that
 // involves a double compares under ⎕CT; the logical functions (∨ ^ ⍱ ⍲) of
-// booleans and integers are packed 32 elements at a time and combined by the
-// boolean word kernels.
+// integers and doubles are packed 32 elements at a time (each exactly 0 or 1,
+// else DOMAIN ERROR) and combined by the boolean word kernels.
 //
 // Every result leaves the bits after its last element zero.  Each loop
 // answers 0 when done or −1 (nothing written) when the element loop must do
