@@ -451,8 +451,9 @@ int DisplayStatementList(Workspace& ws) {
     const StackEntry e = ReadStackEntry(ws, sp);
     if (IsStatementMark(e)) break;
     if (e.tag != syn::kSemicolon) DisplayEntry(ws, sp);
-    PopStackEntry(ws);
-    if (e.tag & entry::kOwns) ReleaseObject(ws, e.value);
+    // The display may compact the heap: the entry is read again for its object.
+    const StackEntry shown = PopStackEntry(ws);
+    if (shown.tag & entry::kOwns) ReleaseObject(ws, shown.value);
   }
   OutputChar(ws, ch::kNewline);
   ws.clearU8(hdr::kDisplayFlags, kNoFinalLineEnd);

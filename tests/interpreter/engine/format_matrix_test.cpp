@@ -155,6 +155,15 @@ TEST_F(FormatMatrixTest, SessionDisplayFollowsAValueThatCompactionMoves) {
   EXPECT_EQ(VerifyHeap(ws_), "");
 }
 
+TEST_F(FormatMatrixTest, StatementListReleasesTheValueCompactionMoved) {
+  Run({"A←3000⍴1.5", "C←5000⍴2.5", "A←0 ⋄ 7;(1 2)(3 4)", "C←0 ⋄ 1+1"}, false);
+  const std::string transcript = test::TranscriptOf(session_.output);
+  EXPECT_NE(transcript.find("\n7 1 2  3 4 \n"), std::string::npos) << transcript;
+  EXPECT_NE(transcript.find("\n2\n"), std::string::npos) << transcript;
+  EXPECT_EQ(session_.clears, 1);
+  EXPECT_EQ(VerifyHeap(ws_), "");
+}
+
 // ⍞ through a task without a prompt on the session line.
 TEST(QuoteQuadInputTest, LineLengthGivesScalarVectorOrEmpty) {
   const std::string transcript = test::RunScriptedSession(
