@@ -31,11 +31,6 @@ uint32_t FirstOf(const Workspace& ws, int64_t d) { return ws.u32(d + desc::kFirs
 uint32_t StrideOf(const Workspace& ws, int64_t d) { return ws.u32(d + desc::kStride); }
 bool IsSingle(const Workspace& ws, int64_t d) { return (FlagsOf(ws, d) & desc::kSingle) != 0; }
 
-// The object the descriptor covers, read afresh through its holder word.
-uint32_t ObjectOf(const Workspace& ws, int64_t d) {
-  return ws.u32(ws.u32(d + desc::kHolderPointer));
-}
-
 // The next boolean of a boolean descriptor: bit 31 of the bit buffer, loading
 // the word at the cursor when no bits are left; a single element is not
 // shifted out, so it is seen again at every step.
@@ -44,7 +39,7 @@ bool NextBit(Workspace& ws, int64_t d) {
   uint32_t buffer = ws.u32(d + desc::kBitBuffer);
   if (bitsLeft == 0) {
     const uint32_t cursor = CursorOf(ws, d);
-    buffer = ws.u32(ObjectOf(ws, d) + cursor);
+    buffer = ws.u32(DescribedObject(ws, d) + cursor);
     bitsLeft = 32;
     ws.setU32(d + desc::kCursor, cursor + 4);
   }
@@ -61,7 +56,7 @@ bool NextBit(Workspace& ws, int64_t d) {
 // The boolean a stride-0 descriptor stands for, without stepping it.
 bool CurrentBit(const Workspace& ws, int64_t d) {
   if (ws.u16(d + desc::kBitsLeft) != 0) return (ws.u32(d + desc::kBitBuffer) & kTopBit) != 0;
-  return (ws.u32(ObjectOf(ws, d) + CursorOf(ws, d)) & kTopBit) != 0;
+  return (ws.u32(DescribedObject(ws, d) + CursorOf(ws, d)) & kTopBit) != 0;
 }
 
 // Element `index` of an index vector: its one data word plus the index.
@@ -130,6 +125,10 @@ uint8_t ArithmeticType(uint8_t type) {
 
 }  // namespace
 
+uint32_t DescribedObject(const Workspace& ws, int64_t descriptor) {
+  return ws.u32(ws.u32(descriptor + desc::kHolderPointer));
+}
+
 // --- set-up ---------------------------------------------------------------------
 
 void SetUpArgumentDescriptor(Workspace& ws, uint16_t typeMask, int64_t d, uint32_t holder) {
@@ -172,7 +171,7 @@ void SetUpArgumentDescriptor(Workspace& ws, uint16_t typeMask, int64_t d, uint32
 uint32_t SetUpItemDescriptor(Workspace& ws, uint16_t typeMask, int64_t d, uint32_t holder,
                              uint32_t passThrough) {
   if (TypeOf(ws, d) == etype::kNested) {
-    const uint32_t object = ObjectOf(ws, d);
+    const uint32_t object = DescribedObject(ws, d);
     const uint32_t item = object + ws.u32(object + CursorOf(ws, d));
     ws.setU32(holder, item);
     SetUpArgumentDescriptor(ws, typeMask, d, holder);
@@ -205,14 +204,14 @@ void NextElementAsExtended(Workspace& ws, int64_t d) {
   }
   const uint32_t cursor = CursorOf(ws, d);
   const uint32_t index = (cursor - FirstOf(ws, d)) / 4;  // index vectors only
-  LoadElement(ws, d, type, ObjectOf(ws, d), cursor, index);
+  LoadElement(ws, d, type, DescribedObject(ws, d), cursor, index);
   ws.setU32(d + desc::kCursor, cursor + StrideOf(ws, d));
 }
 
 void ElementAtIndex(Workspace& ws, uint32_t index, int64_t d) {
   WriteExtended(ws, ext::kResultSlot, ext::kZero);
   const uint8_t type = TypeOf(ws, d);
-  const uint32_t object = ObjectOf(ws, d);
+  const uint32_t object = DescribedObject(ws, d);
   // A single element stands for every index: it is the current element.
   if (IsSingle(ws, d)) {
     if (type == etype::kBoolean) {
@@ -240,7 +239,7 @@ void PositionCursor(Workspace& ws, uint32_t index, int64_t d) {
     ws.setU32(d + desc::kCursor, first + index * ElementSizeOfType(type));
     return;
   }
-  const uint32_t word = ws.u32(ObjectOf(ws, d) + first + 4 * (index / 32));
+  const uint32_t word = ws.u32(DescribedObject(ws, d) + first + 4 * (index / 32));
   const bool bit = (word >> (31 - index % 32)) & 1;
   ws.setU32(d + desc::kBitBuffer, bit ? kTopBit : 0);
   ws.setU16(d + desc::kBitsLeft, 1);
@@ -250,7 +249,7 @@ int32_t NextElementAsInteger(Workspace& ws, int64_t d) {
   switch (TypeOf(ws, d)) {
     case etype::kInteger: {
       const uint32_t cursor = CursorOf(ws, d);
-      const int32_t value = ws.i32(ObjectOf(ws, d) + cursor);
+      const int32_t value = ws.i32(DescribedObject(ws, d) + cursor);
       ws.setU32(d + desc::kCursor, cursor + StrideOf(ws, d));
       return value;
     }
@@ -278,7 +277,7 @@ int StoreResultElement(Workspace& ws) {
   if (count == 0) RaiseSystemError(ws);
   const uint8_t type = TypeOf(ws, kResult);
   const ExtendedValue value = ReadExtended(ws, ext::kResultSlot);
-  const uint32_t object = ObjectOf(ws, kResult);
+  const uint32_t object = DescribedObject(ws, kResult);
   uint32_t cursor = CursorOf(ws, kResult);
 
   if (type == etype::kBoolean) {
@@ -351,7 +350,7 @@ void StoreElementsAsItems(Workspace& ws, int64_t d) {
   const uint32_t itemSize = (obj::kShape + dataBytes + 3) & ~uint32_t(3);
   const uint32_t count = ws.u32(d + desc::kCount);
   for (uint32_t i = 0; i < count; ++i) {
-    const uint32_t result = ObjectOf(ws, kResult);
+    const uint32_t result = DescribedObject(ws, kResult);
     const uint32_t tableCursor = CursorOf(ws, kResult);
     const uint32_t itemAt = ws.u32(kResult + desc::kBitBuffer);
     ws.setU32(result + tableCursor, itemAt);
@@ -364,7 +363,7 @@ void StoreElementsAsItems(Workspace& ws, int64_t d) {
     const uint32_t data = item + obj::kShape;
     std::memset(ws.at(data, itemSize - obj::kShape), 0, itemSize - obj::kShape);
 
-    const uint32_t source = ObjectOf(ws, d);
+    const uint32_t source = DescribedObject(ws, d);
     const uint32_t cursor = CursorOf(ws, d);
     if (type == etype::kBoolean) {
       ws.setU32(data, NextBit(ws, d) ? kTopBit : 0);
@@ -413,7 +412,7 @@ uint8_t ScalarResultType(Workspace& ws, int* extra, uint8_t propertyByte) {
 ScalarResult AllocateScalarResult(Workspace& ws, uint8_t propertyByte, int64_t d) {
   const bool ownItem = (FlagsOf(ws, d) & desc::kOwnItem) != 0;
   const uint32_t count = ownItem ? 1 : ws.u32(d + desc::kCount);
-  const uint16_t shapeBytes = ownItem ? 0 : ws.u16(ObjectOf(ws, d) + obj::kRankBytes);
+  const uint16_t shapeBytes = ownItem ? 0 : ws.u16(DescribedObject(ws, d) + obj::kRankBytes);
   ScalarResult result{};
   if (TypeOf(ws, d) == etype::kNested) {
     result.type = etype::kNested;
@@ -426,7 +425,7 @@ ScalarResult AllocateScalarResult(Workspace& ws, uint8_t propertyByte, int64_t d
   }
   const uint32_t shape = AllocateArray(ws, count, shapeBytes, result.type);
   // The allocation may have moved the argument: re-read it through its holder.
-  const uint32_t argumentShape = ObjectOf(ws, d) + obj::kShape;
+  const uint32_t argumentShape = DescribedObject(ws, d) + obj::kShape;
   if (shapeBytes > 0)
     std::memmove(ws.at(shape, shapeBytes), ws.at(argumentShape, shapeBytes), shapeBytes);
   result.object = shape - obj::kShape;
@@ -437,8 +436,8 @@ ScalarResult AllocateScalarResult(Workspace& ws, uint8_t propertyByte, int64_t d
 ConformedShapes ConformShapes(Workspace& ws) {
   constexpr int64_t kLeft = hdr::kLeftDescriptor;
   constexpr int64_t kRight = hdr::kRightDescriptor;
-  const uint32_t leftObject = ObjectOf(ws, kLeft);
-  const uint32_t rightObject = ObjectOf(ws, kRight);
+  const uint32_t leftObject = DescribedObject(ws, kLeft);
+  const uint32_t rightObject = DescribedObject(ws, kRight);
   ConformedShapes out{kRight, leftObject + uint32_t(obj::kShape),
                       rightObject + uint32_t(obj::kShape)};
   const uint8_t leftFlags = FlagsOf(ws, kLeft);
@@ -505,7 +504,7 @@ int BooleanArgument(Workspace& ws, int32_t* value, uint32_t holder) {
 
 int32_t TwoElementArgument(Workspace& ws, int32_t* second, uint32_t* rightObject) {
   constexpr int64_t kRight = hdr::kRightDescriptor;
-  const uint32_t object = ObjectOf(ws, kRight);
+  const uint32_t object = DescribedObject(ws, kRight);
   if (ws.u16(object + obj::kRankBytes) != 4) RaiseRankError(ws);
   if (ws.u32(kRight + desc::kCount) != 2) RaiseLengthError(ws);
   const int32_t first = NextElementAsInteger(ws, kRight);

@@ -18,6 +18,10 @@ namespace zelk {
 
 class Workspace;
 
+// The object a descriptor covers, read afresh through its holder word:
+// compaction may have moved it since the descriptor was set up.
+uint32_t DescribedObject(const Workspace& ws, int64_t descriptor);
+
 // Type masks for SetUpArgumentDescriptor: a character array is refused with
 // DOMAIN ERROR when the mask shares a bit with the low half of the property
 // word (0x100 the right argument must be numeric, 0x200 the left).

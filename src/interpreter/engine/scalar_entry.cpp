@@ -2,6 +2,7 @@
 // retry in floating point after an integer overflow.
 #include "interpreter/engine/scalar_entry.h"
 
+#include "interpreter/engine/descriptors.h"
 #include "interpreter/engine/dispatch.h"
 #include "interpreter/engine/errors.h"
 #include "interpreter/engine/executor.h"
@@ -19,10 +20,6 @@ constexpr ScalarApplication kScalarApplication{ApplyScalarMonadic, ApplyScalarDy
                                                ApplyScalarMonadicNestedStart,
                                                ApplyScalarDyadicNestedStart};
 
-uint32_t DescriptorObject(const Workspace& ws, int64_t descriptor) {
-  return ws.u32(ws.u32(descriptor + desc::kHolderPointer));
-}
-
 uint8_t ResultType(uint32_t property, uint8_t argumentTypes, bool integerFromFloat) {
   if (property & prop::kFloatResult) return etype::kFloat;
   if (property & prop::kBooleanResult) return etype::kBoolean;
@@ -32,12 +29,12 @@ uint8_t ResultType(uint32_t property, uint8_t argumentTypes, bool integerFromFlo
 
 // Allocates the result shaped like the object the descriptor covers.
 void AllocateShapedLike(Workspace& ws, int64_t descriptor, uint8_t type) {
-  const uint32_t source = DescriptorObject(ws, descriptor);
+  const uint32_t source = DescribedObject(ws, descriptor);
   const uint32_t rank = ArrayRank(ws, source);
   const uint64_t count = ElementCount(ws, source);
   const uint32_t shape = AllocateArray(ws, int64_t(count), 4 * rank, type);
   // The allocation may have moved the argument: read its shape afresh.
-  const uint32_t moved = DescriptorObject(ws, descriptor);
+  const uint32_t moved = DescribedObject(ws, descriptor);
   for (uint32_t i = 0; i < rank; ++i)
     ws.setU32(shape + 4 * i, ws.u32(moved + obj::kShape + 4 * i));
 }
@@ -93,8 +90,8 @@ int ApplyDyadicScalarFunction(Workspace& ws, uint32_t property) {
   const uint8_t leftFlags = ws.u8(left + desc::kShapeFlags);
   const uint8_t rightFlags = ws.u8(right + desc::kShapeFlags);
   if (!(leftFlags & desc::kSingle) && !(rightFlags & desc::kSingle)) {
-    const uint32_t l = DescriptorObject(ws, left);
-    const uint32_t r = DescriptorObject(ws, right);
+    const uint32_t l = DescribedObject(ws, left);
+    const uint32_t r = DescribedObject(ws, right);
     const uint32_t rank = ArrayRank(ws, l);
     if (rank != ArrayRank(ws, r)) RaiseRankError(ws);
     for (uint32_t i = 0; i < rank; ++i)
@@ -105,8 +102,8 @@ int ApplyDyadicScalarFunction(Workspace& ws, uint32_t property) {
   if ((rightFlags & desc::kSingle) && !(leftFlags & desc::kOwnItem)) {
     source = left;
     if ((leftFlags & desc::kSingle) && !(rightFlags & desc::kOwnItem)) {
-      const bool rightHigher = ArrayRank(ws, DescriptorObject(ws, right)) >
-                               ArrayRank(ws, DescriptorObject(ws, left));
+      const bool rightHigher = ArrayRank(ws, DescribedObject(ws, right)) >
+                               ArrayRank(ws, DescribedObject(ws, left));
       source = rightHigher ? right : left;
     }
   }

@@ -43,10 +43,6 @@ constexpr int64_t kPrototypeRoom = 256;
 // A boolean scalar 0: tag word, size, type byte and shape length, one data word.
 constexpr uint32_t kZeroScalarBytes = 16;
 
-uint32_t DescribedObject(const Workspace& ws, int64_t d) {
-  return ws.u32(ws.u32(d + desc::kHolderPointer));
-}
-
 bool IsSingle(const Workspace& ws, int64_t d) {
   return (ws.u8(d + desc::kShapeFlags) & desc::kSingle) != 0;
 }

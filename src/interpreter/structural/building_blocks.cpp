@@ -34,10 +34,6 @@ constexpr int16_t kFreshNestingBudget = 100;
 // The internal code of the blank, the fill of character arrays.
 constexpr uint8_t kBlank = 32;
 
-uint32_t DescribedObject(const Workspace& ws, int64_t d) {
-  return ws.u32(ws.u32(d + desc::kHolderPointer));
-}
-
 void TakeBudgetUnit(Workspace& ws) {
   const int16_t budget = ws.i16(hdr::kNestingBudget);
   if (budget < 1) RaiseDepthLimit(ws);

@@ -29,11 +29,6 @@ constexpr uint8_t kBlank = 32;
 constexpr uint32_t kWordDivisorMask = 0x10116;
 
 // Compaction may move any object: an argument or the result is always read
-// through the word its descriptor names.
-uint32_t DescribedObject(const Workspace& ws, int64_t d) {
-  return ws.u32(ws.u32(d + desc::kHolderPointer));
-}
-
 uint32_t DataOffset(const Workspace& ws, uint32_t object) {
   return object + obj::kShape + ws.u16(object + obj::kRankBytes);
 }

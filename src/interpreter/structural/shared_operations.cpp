@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "interpreter/engine/descriptors.h"
 #include "interpreter/engine/errors.h"
 #include "interpreter/engine/header.h"
 #include "interpreter/engine/heap.h"
@@ -18,10 +19,6 @@ constexpr int64_t kResult = hdr::kResultDescriptor;
 constexpr int64_t kRight = hdr::kRightDescriptor;
 // Mode-flags bit set by squad while it fetches single elements.
 constexpr uint8_t kSquadSelection = 0x80;
-
-uint32_t DescribedObject(const Workspace& ws, int64_t descriptor) {
-  return ws.u32(ws.u32(descriptor + desc::kHolderPointer));
-}
 
 // Offset of the element data at the descriptor's cursor.
 int64_t CursorAddress(const Workspace& ws, int64_t descriptor) {
