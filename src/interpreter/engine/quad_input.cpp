@@ -145,7 +145,9 @@ int ProtectedExecute(Workspace& ws) {
 }
 
 bool EndsEvaluatedInput(Workspace& ws) {
-  if (!(ws.u16(hdr::kExecFlags) & exec::kNestedInput)) return false;
+  // An execute level (0x1000 with 0x4000) ends its own way, with ⍎.
+  const uint16_t flags = ws.u16(hdr::kExecFlags);
+  if (!(flags & exec::kNestedInput) || (flags & exec::kExecuteInProgress)) return false;
   uint32_t position = 0;
   uint32_t length = 0;
   return NextStatementOfLine(ws, &position, &length);

@@ -40,7 +40,8 @@ int ProtectedExecute(Workspace& ws);
 // 10.  SYNTAX ERROR when the statement left no value.
 int AnswerEvaluatedInput(Workspace& ws);
 
-// Whether the statement that just ended is the last of a line answering ⎕.
+// Whether the statement that just ended is the last of a line answering ⎕
+// (not of an execute level, which also runs with the nested-input flag).
 bool EndsEvaluatedInput(Workspace& ws);
 
 }  // namespace zelk
