@@ -221,7 +221,14 @@ void ProcessError(Workspace& ws, uint16_t displayCode, uint16_t raisedCode, cons
     ws.orU16(hdr::kExecFlags, exec::kMessageShown);
     if (BuildMessage(ws, displayCode, text, textLength)) {
       EndOutputLine(ws);
-      PollHostInterrupt(ws);
+      // The one poll that may act during the report: an attention now turns
+      // the error into INTERRUPT, which is then reported in its place.  An
+      // INTERRUPT being reported already answers it.
+      if (displayCode != kInterruptCode) {
+        ws.clearU16(hdr::kExecFlags, exec::kMessageShown);
+        PollHostInterrupt(ws);
+        ws.orU16(hdr::kExecFlags, exec::kMessageShown);
+      }
       PrintValue(ws, ws.u32(hdr::kErrorMessage));
     }
   }

@@ -277,5 +277,47 @@ TEST(Attention, OneAttentionLetsTheLineEndQuietly) {
   EXPECT_NE(shown.find("      5\n5\n"), std::string::npos) << shown;
 }
 
+TEST(Attention, AttentionsKeptUpDuringAnErrorReportEndInOneInterrupt) {
+  // A front end that reports an attention at every poll from the failing
+  // line on: the report polls as it writes, and each attention met there
+  // must not start a report of its own.
+  test::ScriptedSession s;
+  s.attentionWhenOutputHas = Utf8LineToInternal("1÷0") + "\r";
+  s.attentions = 50000;
+  const std::string shown = test::RunScriptedSession({"1÷0", "8"}, &s, false);
+  EXPECT_EQ(s.attentions, 0);
+  const size_t first = shown.find("INTERRUPT");
+  ASSERT_NE(first, std::string::npos) << shown;
+  EXPECT_EQ(shown.find("INTERRUPT", first + 1), std::string::npos) << shown;
+  EXPECT_NE(shown.find("      8\n8\n"), std::string::npos) << shown;
+}
+
+// Reports one attention at the first poll after an error message was built:
+// the poll made just before the message is shown.
+struct AttentionOnceTheMessageIsBuilt : test::ScriptedSession {
+  bool sent = false;
+  int PollInterpreter() override {
+    if (!sent && ws && ws->u32(hdr::kErrorMessage) != 0) {
+      sent = true;
+      return 1;
+    }
+    return ScriptedSession::PollInterpreter();
+  }
+};
+
+TEST(Attention, AnAttentionBeforeAnErrorIsShownIsReportedInItsPlace) {
+  AttentionOnceTheMessageIsBuilt s;
+  const std::string shown = test::RunScriptedSession({"1÷0", "8"}, &s);
+  EXPECT_TRUE(s.sent);
+  EXPECT_EQ(shown,
+            "      1÷0\n"
+            "INTERRUPT\n"
+            "      1÷0\n"
+            "      ^\n"
+            "      8\n"
+            "8\n"
+            "      ") << shown;
+}
+
 }  // namespace
 }  // namespace zelk
