@@ -486,6 +486,7 @@ CharacterMatrix FormatValueAsMatrix(Workspace& ws, int64_t holder, bool compact)
   if (ws.u8(top + cell::kType) == etype::kNested) {
     block = BeginBlock(ws, 0, false, false);
     ws.setU32(hdr::kOutputLineCounter, 1);
+    ws.setU16(hdr::kOutputColumn, 0);  // the column measures the rows written
     RenderCellTree(ws, top);
     FinishBlock(ws, block, ws.u32(hdr::kOutputLineCounter));
   }

@@ -72,6 +72,7 @@ TEST_F(FormatMatrixTest, LayoutsOfSimpleAndNestedValues) {
       {"compact layout", "2 2⍴(2 2⍴1 2 3 4) 5 'abc' (6 7)", true,
        {"·1·2····5·", "·3·4······", "·abc··6·7·"}},
       {"mixed column aligns points", "3 1⍴1.5 7 'ab'", false, {"·1.5·", "·7···", "··ab·"}},
+      {"nested planes", "2 1 2⍴(1 2) 'a'", false, {"·1·2··a·", "········", "·1·2··a·"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
