@@ -51,6 +51,30 @@ void StoreCaptured(Workspace& ws, uint8_t c, bool raisingAllowed) {
   CheckCaptureRoom(ws, raisingAllowed);
 }
 
+enum class Sink { kDiscard, kSession, kCapture };
+
+Sink ChosenSink(const Workspace& ws) {
+  const uint8_t flags = ws.u8(hdr::kOutputFlags);
+  const bool discard =
+      (flags & outflag::kDiscard) ||
+      ((flags & outflag::kLineSelection) &&
+       ws.u32(hdr::kOutputLineCounter) != uint32_t(int32_t(ws.i16(hdr::kSelectedOutputLine))));
+  if (discard) return Sink::kDiscard;
+  return (flags & outflag::kCaptureOnly) ? Sink::kCapture : Sink::kSession;
+}
+
+// A line end through the sink; the column starts again at 0 (the capture sink
+// then counts the stored line end, leaving 1).  The session sink polls for an
+// attention before it writes: an INTERRUPT raised there must find the line
+// still open, so that its report ends the line first.  The column is
+// therefore reset only once the session has taken the line end.
+void SinkLineEnd(Workspace& ws) {
+  const bool toSession = ChosenSink(ws) == Sink::kSession;
+  if (!toSession) ws.setU16(hdr::kOutputColumn, 0);
+  OutputSink(ws, outchar::kLineEnd);
+  if (toSession) ws.setU16(hdr::kOutputColumn, 0);
+}
+
 void WriteIndent(Workspace& ws) {
   for (int i = 0; i < outchar::kContinuationIndent; ++i) OutputChar(ws, outchar::kBlank);
 }
@@ -97,7 +121,8 @@ void OutputChar(Workspace& ws, uint8_t c) {
   if (c == outchar::kDropped) return;
   if (c == outchar::kLineEnd) {
     CountLine(ws);
-    ws.setU16(hdr::kOutputColumn, 0);
+    SinkLineEnd(ws);
+    return;
   }
   if (!OutputFlag(ws, outflag::kNoWrap) &&
       int16_t(ws.u16(hdr::kOutputColumn)) >= ws.i16(hdr::kPrintWidthValue)) {
@@ -107,17 +132,16 @@ void OutputChar(Workspace& ws, uint8_t c) {
 }
 
 void OutputSink(Workspace& ws, uint8_t c) {
-  const uint8_t flags = ws.u8(hdr::kOutputFlags);
-  const bool discard =
-      (flags & outflag::kDiscard) ||
-      ((flags & outflag::kLineSelection) &&
-       ws.u32(hdr::kOutputLineCounter) != uint32_t(int32_t(ws.i16(hdr::kSelectedOutputLine))));
-  if (discard) {
-    DiscardOutputChar(ws, c);
-  } else if (!(flags & outflag::kCaptureOnly)) {
-    HostPutChar(ws, c);
-  } else {
-    StoreCaptured(ws, c, false);
+  switch (ChosenSink(ws)) {
+    case Sink::kDiscard:
+      DiscardOutputChar(ws, c);
+      break;
+    case Sink::kSession:
+      HostPutChar(ws, c);
+      break;
+    case Sink::kCapture:
+      StoreCaptured(ws, c, false);
+      break;
   }
 }
 
@@ -182,12 +206,10 @@ int OutputBlankIf(Workspace& ws, uint16_t flag) {
 
 void WrapOutputLine(Workspace& ws) {
   CountLine(ws);
-  // The fold starts a new line: the column returns to 0 before the line end
-  // reaches the sink, as for a line end written through OutputChar.  (Sink
-  // capture does not reset the column itself, and would otherwise fold again
-  // at every following character.)
-  ws.setU16(hdr::kOutputColumn, 0);
-  OutputSink(ws, outchar::kLineEnd);
+  // The fold starts a new line as a line end written through OutputChar does.
+  // (Sink capture does not reset the column itself, and would otherwise fold
+  // again at every following character.)
+  SinkLineEnd(ws);
   WriteIndent(ws);
 }
 

@@ -292,6 +292,16 @@ TEST(Attention, AttentionsKeptUpDuringAnErrorReportEndInOneInterrupt) {
   EXPECT_NE(shown.find("      8\n8\n"), std::string::npos) << shown;
 }
 
+TEST(Attention, AnInterruptAtALineEndKeepsTheLineEnd) {
+  // The first attention comes at the 3, the second at the poll made before
+  // the line end after it reaches the session.
+  test::ScriptedSession s;
+  s.attentionWhenOutputHas = "\r1 2 ";
+  s.attentions = 2;
+  const std::string shown = test::RunScriptedSession({"1 2 3 ⋄ 4", "8"}, &s);
+  EXPECT_EQ(shown.rfind("      1 2 3 ⋄ 4\n1 2 3\nINTERRUPT\n", 0), 0u) << shown;
+}
+
 // Reports one attention at the first poll after an error message was built:
 // the poll made just before the message is shown.
 struct AttentionOnceTheMessageIsBuilt : test::ScriptedSession {
