@@ -8,7 +8,9 @@
 #include "interpreter/engine/error_processing.h"
 #include "interpreter/engine/heap.h"
 #include "interpreter/engine/image.h"
+#include "interpreter/engine/quad_input.h"
 #include "interpreter/engine/recovery.h"
+#include "interpreter/engine/session_output.h"
 #include "interpreter/engine/task_services.h"
 
 namespace zelk {
@@ -133,9 +135,14 @@ void RaiseDomainError(Workspace& ws) { RaiseClassified(ws, 5, 4, errc::kDomain);
 void RaiseIndexError(Workspace& ws) { RaiseClassified(ws, 5, 5, errc::kIndex); }
 void RaiseAxisError(Workspace& ws) { RaiseClassified(ws, 5, 6, errc::kAxis); }
 
-void RaiseInterrupt(Workspace& ws, uint16_t /*execFlags*/) {
-  // An interrupt during nested evaluated input re-enters that input instead
-  // of becoming an error; that path arrives with evaluated input.
+void RaiseInterrupt(Workspace& ws, uint16_t execFlags) {
+  // An interrupt while evaluated input waits for its line (no line running,
+  // no ⍞ read) asks for the input again instead of becoming an error.
+  if ((execFlags & exec::kNestedInput) && !(execFlags & quadio::kCharacterInput) &&
+      ws.u32(hdr::kCurrentLine) == 0) {
+    OutputChar(ws, outchar::kLineEnd);
+    throw RecoveryJump{RecoveryPoint::Execution, ProtectedExecute(ws)};
+  }
   RaiseClassified(ws, 1, 1, errc::kInterrupt);
 }
 

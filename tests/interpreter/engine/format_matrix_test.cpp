@@ -175,5 +175,18 @@ TEST(QuoteQuadInputTest, LineLengthGivesScalarVectorOrEmpty) {
             "      X←⍞\nab\n      ⍴X\n2\n      X\nab\n      ");
 }
 
+// An attention while ⎕ waits for its line (met as the prompt is written)
+// asks for the line again; it is no error.
+TEST(QuadInputTest, AttentionAtThePromptAsksAgain) {
+  test::ScriptedSession s;
+  s.attentionWhenOutputHas = Utf8LineToInternal("⎕:");
+  s.attentions = 1;
+  const std::string transcript = test::RunScriptedSession({"1+⎕", "5"}, &s);
+  EXPECT_EQ(s.attentions, 0);
+  EXPECT_EQ(transcript.find("INTERRUPT"), std::string::npos) << transcript;
+  EXPECT_NE(transcript.find("      1+⎕\n⎕:\n⎕:\n      5\n6\n"), std::string::npos)
+      << transcript;
+}
+
 }  // namespace
 }  // namespace zelk
