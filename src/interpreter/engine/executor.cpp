@@ -233,6 +233,8 @@ int CloseParentheses(Workspace& ws) {
     // Completing a selective assignment belongs to indexed assignment.
     return ResumeSuspendedParenthesis(ws);
   }
+  // Only a value may stand between them: in "(;)" the semicolon does.
+  if (ClassOf(ReadStackEntry(ws, sp).tag) != syn::kValue) RaiseSyntaxNotValue(ws);
   if (Register(ws).tag & entry::kOwns) RaiseNonceError(ws);
   PopIntoResultRegister(ws);
   PopStackEntry(ws);  // the ) entry owns nothing
