@@ -103,6 +103,12 @@ ExtendedValue NewtonSquareRoot(Workspace& ws, const ExtendedValue& l) {
   return ExtendedMagnitude(g);
 }
 
+// 2 artanh z = ln((1 + z) ÷ (1 − z)) = z × P(z²) ÷ Q(z²), for |z| ≤ 3 − 2√2.
+ExtendedValue TwiceArtanh(Workspace& ws, const ExtendedValue& z) {
+  const ExtendedValue w = Times(ws, z, z);
+  return Times(ws, z, Over(ws, EvaluatePolynomial(ws, kLogP, w), EvaluatePolynomial(ws, kLogQ, w)));
+}
+
 double Hygienic(Workspace& ws, double r) {
   if (!std::isfinite(r)) RaiseDomainError(ws);
   return r == 0.0 ? 0.0 : r;
@@ -131,6 +137,13 @@ ExtendedValue PiTimesOf(Workspace& ws, const ExtendedValue& x) {
 
 ExtendedValue LnOf(Workspace& ws, const ExtendedValue& x) {
   if (x.signExponent == 0 || x.negative()) RaiseDomainError(ws);
+  // Between √2 ÷ 2 and √2 the series takes x itself: x − 1 is exact there.
+  // The split below would add ln 2 ÷ 2 to ln(√2·m) near −ln 2 ÷ 2 (or the
+  // reverse) and lose the leading digits of a logarithm near 0.
+  ExtendedValue halfRootTwo = kRootTwo;
+  halfRootTwo.signExponent -= 1;
+  if (CompareExtended(x, halfRootTwo) >= 0 && CompareExtended(x, kRootTwo) < 0)
+    return TwiceArtanh(ws, Over(ws, Minus(ws, x, ext::kOne), Plus(ws, x, ext::kOne)));
   // x = m × 2^k with 0.5 ≤ m < 1.
   const int k = int(x.exponentField()) - (ext::kBias - 1);
   ExtendedValue m = x;
@@ -138,10 +151,8 @@ ExtendedValue LnOf(Workspace& ws, const ExtendedValue& x) {
   const ExtendedValue t = Times(ws, kRootTwo, m);
   const ExtendedValue a = Plus(ws, t, ext::kOne);
   const ExtendedValue z = Over(ws, Minus(ws, t, ext::kOne), a);
-  const ExtendedValue w = Times(ws, z, z);
-  const ExtendedValue r = Over(ws, EvaluatePolynomial(ws, kLogP, w), EvaluatePolynomial(ws, kLogQ, w));
   const ExtendedValue scale = Times(ws, IntegerToExtended(2 * k - 1), kHalfLnTwo);
-  return Plus(ws, scale, Times(ws, z, r));
+  return Plus(ws, scale, TwiceArtanh(ws, z));
 }
 
 ExtendedValue ExpOf(Workspace& ws, const ExtendedValue& x) {

@@ -76,6 +76,18 @@ TEST_F(LogPowerTest, LnAgreesWithTheLibrary) {
   EXPECT_TRUE(Near(AsLongDouble(LnOf(ws, Power2(-16000))), -16000 * std::log(2.0L), -52));
 }
 
+TEST_F(LogPowerTest, LnNearOneKeepsItsDigits) {
+  // Relative to the logarithm itself, which is near 0 here; the ends of the
+  // interval where x itself goes into the series.
+  for (double x : {1.00000000000001, 0.99999999999999, 1 + 0x1p-52, 1 - 0x1p-53, 1.0001, 0.9999,
+                   1.25, 0.8, 1.4142135623730949, 1.4142135623730951, 0.70710678118654746,
+                   0.70710678118654757}) {
+    const long double expected = std::log(static_cast<long double>(x));
+    EXPECT_TRUE(Near(AsLongDouble(LnOf(ws, D(x))) / expected, 1.0L, -58)) << x;
+  }
+  EXPECT_EQ(AsDouble(ws, LnOf(ws, D(1.00000000000001))), 9.9920072216263584e-15);
+}
+
 TEST_F(LogPowerTest, LnOfZeroOrNegativeIsDomainError) {
   for (const ExtendedValue& x : {kZero, D(-1), D(-1e-300)})
     EXPECT_EQ(Raised([&] { LnOf(ws, x); }), errc::kDomain) << Hex(x);

@@ -300,10 +300,8 @@ TEST(TypedLoops, DyadicAgreeWithTheElementLoop) {
 TEST(TypedLoops, MonadicAgreeWithTheElementLoop) {
   auto ws = MakeClearWorkspace(4 * 1024 * 1024);
   ArgumentMaker maker(7);
-  // ⍟ is compared on its own below: near 1 the element loop's logarithm
-  // loses digits.
   const uint8_t symbols[] = {kPlus, kMinus, kTimes, kCeiling, kFloor, kResidue, kPower,
-                             kDivide, kCircle, kBinomial, kZero, kNot};
+                             kDivide, kLog, kCircle, kBinomial, kZero, kNot};
   for (int n : {1, 5, 33, 70}) {
     for (uint8_t type : kNumericTypes) {
       for (uint8_t symbol : symbols) {
@@ -402,6 +400,10 @@ TEST(TypedLoops, ResultsAndTypesAtTheEdges) {
     SCOPED_TRACE(row.name);
     EXPECT_EQ(Shown(Monadic(*ws, row.symbol, row.right, false)), row.expected);
   }
+  // The element loop's logarithm keeps its digits near 1 as well.
+  const Value nearOne = Floats({1.00000000000001, 0.99999999999999, 1.0001, 0.9999});
+  EXPECT_EQ(Disagreement(Monadic(*ws, kLog, nearOne, false), Monadic(*ws, kLog, nearOne, true)),
+            "");
 }
 
 // A front end whose user has pressed the attention key once.
