@@ -316,11 +316,12 @@ uint32_t FetchBooleanWord(Workspace& ws, uint32_t stride, int64_t count, uint8_t
       if (uint32_t(v) > 1) RaiseDomainError(ws);
       bit = uint32_t(v);
     } else {
+      // Exactly 0 or 1, as the logical kernels of the element loop require:
+      // 1.00000000000001 is no boolean, though integral within tolerance.
       double d;
       std::memcpy(&d, cursor, 8);
-      int32_t v;
-      if (DoubleToInteger(d, v) != 4 || uint32_t(v) > 1) RaiseDomainError(ws);
-      bit = uint32_t(v);
+      if (d != 0.0 && d != 1.0) RaiseDomainError(ws);
+      bit = uint32_t(d == 1.0);
     }
     cursor += stride;
     word = word * 2 + bit;

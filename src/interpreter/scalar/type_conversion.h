@@ -47,8 +47,8 @@ int ConvertElementType(Workspace& ws, uint32_t n, int64_t source);
 // one boolean word, first element in bit 31, the bits after the last element
 // zero.  `stride` is the byte step (0: a single element standing for every
 // position); `cursor` points at the next element and is advanced.  DOMAIN
-// ERROR for an element other than 0 and 1.  A boolean argument gives its next
-// word (its bits after the last element are the caller's to mask).
+// ERROR for an element other than exactly 0 and 1.  A boolean argument gives
+// its next word (its bits after the last element are the caller's to mask).
 uint32_t FetchBooleanWord(Workspace& ws, uint32_t stride, int64_t count, uint8_t type,
                           const uint8_t*& cursor);
 uint32_t FetchRightBooleanWord(Workspace& ws, uint32_t stride, int64_t count,

@@ -31,23 +31,6 @@ BooleanWordKernel LogicalWordKernel(uint32_t symbol) {
   }
 }
 
-// The next up to 32 elements of an argument packed as one word, first in bit
-// 31.  DOMAIN ERROR for a value other than exactly 0 or 1: a double must be
-// 0 or 1 itself, as the element loop's logical kernels require.
-uint32_t FetchExactBooleanWord(Workspace& ws, uint32_t step, int64_t count, uint8_t type,
-                               const uint8_t*& cursor) {
-  if (type != etype::kFloat) return FetchBooleanWord(ws, step, count, type, cursor);
-  const int n = count > 32 ? 32 : int(count);
-  uint32_t word = 0;
-  for (int k = 0; k < n; ++k) {
-    const double d = LoadDouble(cursor);
-    cursor += step;
-    if (d != 0.0 && d != 1.0) RaiseDomainError(ws);
-    word = word << 1 | uint32_t(d == 1.0);
-  }
-  return n == 32 ? word : word << (32 - n);
-}
-
 // ∨ ^ ⍱ ⍲ of numbers: each side packed 32 elements at a time, the words
 // combined.  The result is boolean whatever the argument types.
 int LogicalWordsLoop(Workspace& ws, TypedLoopCall& call, BooleanWordKernel kernel) {
@@ -56,9 +39,9 @@ int LogicalWordsLoop(Workspace& ws, TypedLoopCall& call, BooleanWordKernel kerne
   int64_t remaining = call.count;
   return RunInSlices(ws, call.count, [&](int64_t n) {
     for (int64_t done = 0; done < n; done += 32, remaining -= 32) {
-      uint32_t word = FetchExactBooleanWord(ws, call.leftStep, remaining, leftType, call.left);
+      uint32_t word = FetchBooleanWord(ws, call.leftStep, remaining, leftType, call.left);
       const uint32_t right =
-          FetchExactBooleanWord(ws, call.rightStep, remaining, rightType, call.right);
+          FetchBooleanWord(ws, call.rightStep, remaining, rightType, call.right);
       kernel(word, right);
       StoreWord(call.result, KeepFirstBits(word, remaining));
       call.result += 4;

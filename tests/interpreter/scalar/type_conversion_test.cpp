@@ -189,10 +189,14 @@ TEST(FetchBooleanWord, PacksNumbersAndRefusesOthers) {
   cursor = reinterpret_cast<const uint8_t*>(floats);
   EXPECT_EQ(FetchBooleanWord(*ws, 8, 2, etype::kFloat, cursor), 0x80000000u);
 
-  const double notBoolean[2] = {1, 0.5};
-  cursor = reinterpret_cast<const uint8_t*>(notBoolean);
-  EXPECT_EQ(RaisedCode(*ws, [&] { FetchBooleanWord(*ws, 8, 2, etype::kFloat, cursor); }),
-            errc::kDomain);
+  // A double must be 0 or 1 itself: no tolerance, as for the logical kernels.
+  for (double notBoolean : {0.5, 1.00000000000001, 1e-300}) {
+    const double pair[2] = {1, notBoolean};
+    cursor = reinterpret_cast<const uint8_t*>(pair);
+    EXPECT_EQ(RaisedCode(*ws, [&] { FetchBooleanWord(*ws, 8, 2, etype::kFloat, cursor); }),
+              errc::kDomain)
+        << notBoolean;
+  }
   const int32_t two = 2;
   cursor = reinterpret_cast<const uint8_t*>(&two);
   EXPECT_EQ(RaisedCode(*ws, [&] { FetchBooleanWord(*ws, 4, 1, etype::kInteger, cursor); }),

@@ -395,11 +395,16 @@ TEST(TypedLoops, ResultsAndTypesAtTheEdges) {
       {"logarithm near 1 keeps its digits", kLog, Float(1.00000000000001),
        "F:9.9920072216263584e-15"},
       {"logarithms", kLog, Ints({1, 2, 10}), "F:0 0.69314718055994529 2.3025850929940459"},
+      {"not of doubles", kNot, Floats({1, 0, -0.0}), "B:0 1 1"},
+      {"not of doubles is exact", kNot, Floats({0, 1.00000000000001}), "error 12"},
   };
   for (const MonadicRow& row : monadicRows) {
     SCOPED_TRACE(row.name);
     EXPECT_EQ(Shown(Monadic(*ws, row.symbol, row.right, false)), row.expected);
   }
+  const Value nearlyOne = Float(1.00000000000001);
+  EXPECT_EQ(Disagreement(Monadic(*ws, kNot, nearlyOne, false), Monadic(*ws, kNot, nearlyOne, true)),
+            "");
   // The element loop's logarithm keeps its digits near 1 as well.
   const Value nearOne = Floats({1.00000000000001, 0.99999999999999, 1.0001, 0.9999});
   EXPECT_EQ(Disagreement(Monadic(*ws, kLog, nearOne, false), Monadic(*ws, kLog, nearOne, true)),
