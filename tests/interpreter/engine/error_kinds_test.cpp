@@ -1,0 +1,121 @@
+// The kind of error a faulty line raises: class, subcode and message code
+// as ⎕ET and ⎕LER will show them, for the syntax, value, assignment and
+// argument faults the executor, the dispatch and assignment find.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "interpreter/engine/errors.h"
+#include "interpreter/engine/executor.h"
+#include "interpreter/engine/heap.h"
+#include "interpreter/engine/recovery.h"
+#include "interpreter/engine/tokenizer.h"
+#include "scripted_session.h"
+#include "support/test_workspace.h"
+
+namespace zelk {
+namespace {
+
+class ErrorKindTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ws_ = test::MakeClearWorkspace();
+    ws_->services = &session_;
+    session_.ws = ws_.get();
+    ws_->heapCheck = true;
+  }
+
+  // Runs one typed line to its end; returns what the session showed.
+  std::string Run(const std::string& utf8) {
+    session_.output.clear();
+    const std::string text = Utf8LineToInternal(utf8);
+    if (ProcessInputLine(*ws_, reinterpret_cast<const uint8_t*>(text.data()),
+                         uint32_t(text.size())) != lineresult::kReady)
+      return "not a line";
+    int state = xstate::kBeginLine;
+    for (;;) {
+      try {
+        ExecStateMachine(*ws_, state);
+        break;
+      } catch (const RecoveryJump& jump) {
+        state = jump.state;
+      }
+    }
+    EXPECT_EQ(VerifyHeap(*ws_), "") << utf8;
+    return test::TranscriptOf(session_.output);
+  }
+
+  // "class subcode code" of the last error.
+  std::string LastError() const {
+    return std::to_string(ws_->u16(hdr::kErrorClass)) + " " +
+           std::to_string(ws_->u16(hdr::kErrorSubcode)) + " " +
+           std::to_string(ws_->u16(hdr::kErrorCode));
+  }
+
+  test::ScriptedSession session_;
+  std::unique_ptr<Workspace> ws_;
+};
+
+TEST_F(ErrorKindTest, EachFaultRaisesItsClassAndSubcode) {
+  struct Case {
+    const char* line;
+    const char* error;  // class, subcode, code
+  };
+  const Case cases[] = {
+      // SYNTAX ERROR 2 2: a statement that is no value, a list or a branch;
+      // a parenthesis without its partner; nothing assigned; ()←.
+      {"+", "2 2 8"},
+      {"+ +", "2 2 8"},
+      {"]", "2 2 8"},
+      {"1 2)", "2 2 8"},
+      {"(1 2", "2 2 8"},
+      {"()←3", "2 2 8"},
+      {"X←", "2 2 8"},
+      // SYNTAX ERROR 2 1: an argument that is no value.
+      {"1 +", "2 1 8"},
+      // SYNTAX ERROR 2 3: no function behind the symbol; a target that is
+      // no name (a constant is reduced as the target before it is read);
+      // a constant among the names of a multiple assignment.
+      {"∪ 1 2", "2 3 8"},
+      {"1 ∩ 2", "2 3 8"},
+      {"← 3", "2 3 8"},
+      {"5←3", "2 3 8"},
+      {"1 2←3", "2 3 8"},
+      {"A←←1", "2 3 8"},
+      {"(A 1)←1", "2 3 8"},
+      {"{", "2 3 8"},
+      // NONCE ERROR 2 4, code 24.
+      {"1⌶2", "2 4 24"},
+      {"⌶ 1", "2 4 24"},
+      {"(A ¨)←1", "2 4 24"},
+      // VALUE ERROR 3 1 for a name without a value, wherever it stands.
+      {"UNDEFINED", "3 1 28"},
+      {"A←UNDEFINED", "3 1 28"},
+      {"1+UNDEFINED", "3 1 28"},
+      {"UNDEFINED+1", "3 1 28"},
+      {"-UNDEFINED", "3 1 28"},
+      {"(UNDEFINED)", "3 1 28"},
+      {"UNDEFINED 1 2", "3 1 28"},
+      // Argument errors, class 5.
+      {"⍱1", "5 1 92"},
+      {"(2 2⍴1)+1 2 3 4", "5 2 16"},
+      {"1 2 3[2]", "5 2 16"},
+      {"(A B)←2 2⍴1", "5 2 16"},
+      {"1 2 3+4 5", "5 3 20"},
+      {"(A B)←1 2 3", "5 3 20"},
+      {"(A B)←''", "5 3 20"},
+      {"⍟'A'", "5 4 12"},
+      {"'A'⍴1", "5 4 12"},
+      {"(A +)←1", "5 4 12"},
+      {"⎕IO[1]←0", "5 5 32"},
+  };
+  for (const Case& c : cases) {
+    const std::string shown = Run(c.line);
+    EXPECT_EQ(LastError(), c.error) << c.line << "\n" << shown;
+    EXPECT_EQ(ws_->u32(hdr::kCurrentLine), 0u) << c.line;
+    EXPECT_EQ(ws_->u32(hdr::kStackPointer), ws_->size() - 4) << c.line;
+  }
+}
+
+}  // namespace
+}  // namespace zelk
