@@ -117,5 +117,29 @@ TEST_F(ErrorKindTest, EachFaultRaisesItsClassAndSubcode) {
   }
 }
 
+// A report too long for the free space is still shown in full, straight to
+// the session; there is then no message object.
+TEST_F(ErrorKindTest, AReportLongerThanTheFreeSpaceIsShownWithoutAMessageObject) {
+  // Each 30-letter name lists as 31 characters but takes 2 bytes in the line.
+  const std::string name(30, 'N');
+  std::string line;
+  for (int i = 0; i < 600; ++i) line += name + " ";
+  line += "UNDEFINED";
+  const int64_t free = int64_t(ws_->u32(hdr::kStackPointer)) - ws_->u32(hdr::kHeapTop);
+  Run("B←" + std::to_string(free - 8000) + "⍴'a'");
+  ASSERT_EQ(Run("⍴⍴B"), "1\n");
+  const std::string shown = Run(line);
+  std::string listed;
+  for (int i = 0; i < 600; ++i) listed += name + " ";
+  EXPECT_EQ(shown, "VALUE ERROR\n      " + listed + "UNDEFINED\n" +
+                       std::string(6 + listed.size(), ' ') + "^\n");
+  EXPECT_EQ(ws_->u32(hdr::kErrorMessage), 0u);
+  EXPECT_EQ(LastError(), "3 1 28");
+  // The session goes on, and the next report is kept again.
+  EXPECT_EQ(Run("1+1"), "2\n");
+  Run("UNDEFINED");
+  EXPECT_NE(ws_->u32(hdr::kErrorMessage), 0u);
+}
+
 }  // namespace
 }  // namespace zelk
