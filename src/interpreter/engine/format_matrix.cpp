@@ -443,6 +443,9 @@ void RenderCellTree(Workspace& ws, uint32_t node) {
 }
 
 void DisplayNestedValue(Workspace& ws, int64_t holder) {
+  // Formatting moves the column through the capture; the session line
+  // keeps its own, which folding and the line end below go by.
+  const uint16_t column = ws.u16(hdr::kOutputColumn);
   uint32_t node;
   {
     FormattingScope scope(ws);
@@ -453,7 +456,9 @@ void DisplayNestedValue(Workspace& ws, int64_t holder) {
     ws.setU16(hdr::kNestingBudget, cell::kNestingBudget);
     FormatNestedValue(ws, ws.u32(holder));
   }
-  ws.setU16(hdr::kOutputColumn, 0);
+  ws.setU16(hdr::kOutputColumn, column);
+  // Like a simple matrix, a nested one starts on a line of its own.
+  if (NodeRank(ws, node) >= 2 && NodeItemCount(ws, node) > 0) EndOutputLine(ws);
   RenderCellTree(ws, node);
 }
 
