@@ -233,8 +233,9 @@ int CloseParentheses(Workspace& ws) {
     // Completing a selective assignment belongs to indexed assignment.
     return ResumeSuspendedParenthesis(ws);
   }
-  // Only a value may stand between them: in "(;)" the semicolon does.
-  if (ClassOf(ReadStackEntry(ws, sp).tag) != syn::kValue) RaiseSyntaxNotValue(ws);
+  // A semicolon alone between them, as in "(;)", is no value: taken as the
+  // lookahead it would end the statement as an empty list.
+  if (ClassOf(ReadStackEntry(ws, sp).tag) == syn::kSemicolon) RaiseSyntaxNotValue(ws);
   if (Register(ws).tag & entry::kOwns) RaiseNonceError(ws);
   PopIntoResultRegister(ws);
   PopStackEntry(ws);  // the ) entry owns nothing
