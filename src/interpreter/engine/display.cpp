@@ -341,14 +341,16 @@ uint32_t PrintValue(Workspace& ws, uint32_t object) {
 
 void DisplayResult(Workspace& ws, uint32_t holderSlot) {
   const uint32_t object = ws.u32(holderSlot);
-  if (object != 0 && ws.u8(object + obj::kType) == etype::kNested) {
+  bool nothingShown = false;
+  if (object != 0 && ws.u8(object + obj::kType) == etype::kNested)
     DisplayNestedValue(ws, holderSlot);
-  } else if (PrintValue(ws, object) != 0) {
-    return;
-  }
+  else
+    nothingShown = PrintValue(ws, object) != 0;
+  // The no-fold flag of an assignment to ⍞ holds for this one value, even
+  // one that showed nothing: left set, it would keep later output unfolded.
   const bool noWrap = ws.u8(hdr::kOutputFlags) & outflag::kNoWrap;
   ws.clearU8(hdr::kOutputFlags, outflag::kNoWrap);
-  if (noWrap || (ws.u8(hdr::kDisplayFlags) & kNoFinalLineEnd)) return;
+  if (nothingShown || noWrap || (ws.u8(hdr::kDisplayFlags) & kNoFinalLineEnd)) return;
   OutputChar(ws, ch::kNewline);
 }
 
