@@ -25,11 +25,11 @@ constexpr int64_t kIndexOrigin = 1036;  // ⎕IO's value in its fixed record
 constexpr uint64_t kMultiplier = 16807;
 constexpr uint64_t kModulus = 2147483647;  // 2^31 − 1
 
-// Roll of a large whole number: exponent words of 2^31 and of 2^40.
+// Roll of a large whole number: the exponent word of 2^31, and the lowest
+// mantissa bit a fraction may not reach (bits below it lie within the fixed
+// integral tolerance of about 2^−44 relative).
 constexpr uint16_t kExponentOfTwoTo31 = 0x401E;
-constexpr uint16_t kExponentOfTwoTo40 = 0x4027;
-// Bits of the low mantissa word that must be clear below 2^40.
-constexpr uint32_t kLowFractionBits = 0x00F00000;
+constexpr int kLowestCheckedFractionBit = 20;
 
 // Deal draws and rejects below this many values, above this range, or when
 // the free space is at most 4B + this many bytes; otherwise it shuffles.
@@ -157,6 +157,22 @@ void PartialShuffle(Workspace& ws, int32_t count, int32_t range) {
   }
 }
 
+// The whole number that a positive v of 2^31 or more stands for: v itself
+// when no mantissa bit between its units bit and the tolerance is set, the
+// next whole number up when all of them are set, and none otherwise
+// (?4294967296.5 must not roll 4294967296).
+bool WholeNumberWithinTolerance(const ExtendedValue& v, ExtendedValue* whole) {
+  ExtendedFloorOf(v, whole);
+  const int unitsBit = 63 - (int(v.exponentField()) - ext::kBias);
+  if (unitsBit <= kLowestCheckedFractionBit) return true;
+  const uint64_t fractionBits =
+      (uint64_t(1) << unitsBit) - (uint64_t(1) << kLowestCheckedFractionBit);
+  const uint64_t fraction = v.mantissa() & fractionBits;
+  if (fraction == 0) return true;
+  if (fraction != fractionBits) return false;
+  return ExtendedSum(*whole, ext::kOne, whole) == ext::kDone;
+}
+
 }  // namespace
 
 uint32_t RandomStep(Workspace& ws) {
@@ -188,10 +204,8 @@ void RollExtended(Workspace& ws) {
   }
   // A whole number of 2^31 or more: scale a 63-bit random fraction to it.
   if (v.signExponent < kExponentOfTwoTo31) RaiseDomainError(ws);
-  if (v.signExponent < kExponentOfTwoTo40 && (v.low & kLowFractionBits) != 0)
-    RaiseDomainError(ws);
   ExtendedValue whole;
-  ExtendedFloorOf(v, &whole);
+  if (!WholeNumberWithinTolerance(v, &whole)) RaiseDomainError(ws);
   const uint32_t first = RandomStep(ws);
   const uint32_t second = RandomStep(ws);
   // F = second + 2·first / 2^32, normalised so the mantissa's top bit is set.
