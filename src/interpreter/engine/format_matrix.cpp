@@ -114,17 +114,38 @@ void FinishBlock(Workspace& ws, uint32_t block, uint32_t lines) {
   SetCapturePointer(ws, uint64_t(block) + size);
 }
 
+// While a block's text is captured, the column and the line counter measure
+// it: they start at 0 and 1.  Afterwards they are given back, so that outside
+// these stretches the column stays the session's, which an error raised
+// while formatting (WS FULL, SYSTEM LIMIT) is reported after.
+class BlockMeasure {
+ public:
+  explicit BlockMeasure(Workspace& ws)
+      : ws_(ws), column_(ws.u16(hdr::kOutputColumn)), lines_(ws.u32(hdr::kOutputLineCounter)) {
+    ws_.setU16(hdr::kOutputColumn, 0);
+    ws_.setU32(hdr::kOutputLineCounter, 1);
+  }
+  uint32_t Lines() const { return ws_.u32(hdr::kOutputLineCounter); }
+  void GiveBack() {
+    ws_.setU16(hdr::kOutputColumn, column_);
+    ws_.setU32(hdr::kOutputLineCounter, lines_);
+  }
+
+ private:
+  Workspace& ws_;
+  uint16_t column_;
+  uint32_t lines_;
+};
+
 // A simple value as one block holding exactly what PrintValue writes.
 void FormatSimpleValue(Workspace& ws, uint32_t value) {
-  const uint32_t savedLines = ws.u32(hdr::kOutputLineCounter);
-  ws.setU16(hdr::kOutputColumn, 0);
-  ws.setU32(hdr::kOutputLineCounter, 1);
   const uint8_t type = ws.u8(value + obj::kType);
   const uint32_t block = BeginBlock(ws, uint16_t(ValueRank(ws, value)),
                                     type != etype::kCharacter, IsNumericScalar(ws, value));
+  BlockMeasure measure(ws);
   PrintValue(ws, value);
-  FinishBlock(ws, block, ws.u32(hdr::kOutputLineCounter));
-  ws.setU32(hdr::kOutputLineCounter, savedLines);
+  FinishBlock(ws, block, measure.Lines());
+  measure.GiveBack();
 }
 
 // --- numbers of a matrix column ------------------------------------------------------
@@ -349,13 +370,11 @@ void FormatNode(Workspace& ws, uint32_t value) {
 // A nested item's node is written out at once into a leaf block, which then
 // takes the node's place: below the top level the tree holds text only.
 void CollapseNode(Workspace& ws, uint32_t node) {
-  const uint32_t savedLines = ws.u32(hdr::kOutputLineCounter);
   const uint32_t block = BeginBlock(ws, 0, true, false);
-  ws.setU32(hdr::kOutputLineCounter, 1);
-  ws.setU16(hdr::kOutputColumn, 0);
+  BlockMeasure measure(ws);
   RenderCellTree(ws, node);
-  FinishBlock(ws, block, ws.u32(hdr::kOutputLineCounter));
-  ws.setU32(hdr::kOutputLineCounter, savedLines);
+  FinishBlock(ws, block, measure.Lines());
+  measure.GiveBack();
   const uint32_t size = ws.u32(block + cell::kSize);
   std::memmove(ws.at(node, size), ws.at(block, size), size);
   SetCapturePointer(ws, uint64_t(node) + size);
@@ -443,9 +462,8 @@ void RenderCellTree(Workspace& ws, uint32_t node) {
 }
 
 void DisplayNestedValue(Workspace& ws, int64_t holder) {
-  // Formatting moves the column through the capture; the session line
-  // keeps its own, which folding and the line end below go by.
-  const uint16_t column = ws.u16(hdr::kOutputColumn);
+  // Formatting gives the column back: writing goes on from where the
+  // session line stands, and folds where it reaches ⎕PW.
   uint32_t node;
   {
     FormattingScope scope(ws);
@@ -456,7 +474,6 @@ void DisplayNestedValue(Workspace& ws, int64_t holder) {
     ws.setU16(hdr::kNestingBudget, cell::kNestingBudget);
     FormatNestedValue(ws, ws.u32(holder));
   }
-  ws.setU16(hdr::kOutputColumn, column);
   // Like a simple matrix, a nested one starts on a line of its own.
   if (NodeRank(ws, node) >= 2 && NodeItemCount(ws, node) > 0) EndOutputLine(ws);
   RenderCellTree(ws, node);
