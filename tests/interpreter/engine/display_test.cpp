@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "interpreter/commands/session_glue.h"
 #include "interpreter/engine/display.h"
 #include "interpreter/engine/errors.h"
 #include "interpreter/engine/heap.h"
@@ -156,6 +157,23 @@ TEST_F(DisplayTest, NegativeZeroInAFloatMatrixShowsAsZero) {
 TEST_F(DisplayTest, IndexVectorShowsItsIntegers) {
   EXPECT_EQ(Show(Make(etype::kIndexVector, {4}, {7})), "7·8·9·10\n");
   EXPECT_EQ(Show(Make(etype::kIndexVector, {2, 2}, {1})), "1·2\n3·4\n");
+}
+
+// An attention while a line runs is only recorded: the display stops before
+// the next element or row and still ends its line, so the prompt that
+// follows starts on a fresh one.
+TEST_F(DisplayTest, AnAttentionStopsTheDisplayButNotItsLineEnd) {
+  SetInterruptMode(*ws_, 1);
+  ws_->orU16(hdr::kExecFlags, exec::kLineStarted);
+  session_.attentionWhenOutputHas.assign(1, '3');
+  session_.attentions = 1;
+  EXPECT_EQ(Show(Make(etype::kInteger, {6}, {1, 2, 3, 4, 5, 6})), "1·2·3\n");
+
+  ws_->clearU16(hdr::kExecFlags, exec::kAttentionPending);
+  ws_->setU16(host::kAttentionCount, 0);
+  session_.attentionWhenOutputHas.assign(1, '5');
+  session_.attentions = 1;
+  EXPECT_EQ(Show(Make(etype::kInteger, {2, 4}, {1, 2, 3, 4, 5, 6, 7, 8})), "1·2·3·4\n5·6\n");
 }
 
 TEST_F(DisplayTest, UnsupportedTypeIsNonceError) {
