@@ -324,6 +324,10 @@ void IndexedAssignment(Workspace& ws) {
   if (!systemVariable && ws.u32(record + symrec::kValue) == 0) RaiseValueError(ws);
 
   const StackEntry valueEntry = ReadStackEntry(ws, valueSlot);
+  // What stands right of the arrow may be a function the parse has already
+  // derived (0⍀ with nothing to its right): its object is no array to store.
+  const uint8_t valueClass = valueEntry.tag & entry::kClassMask;
+  if (valueClass != syn::kValue && valueClass != syn::kLeftArgument) RaiseSyntaxNotValue(ws);
   if ((valueEntry.tag & entry::kOwns) && valueEntry.value == 0) RaiseValueError(ws);
   ResolveEntryValue(ws, valueSlot);
   const int64_t valueHolder = (valueEntry.tag & entry::kOwns)
