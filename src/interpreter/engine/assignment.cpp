@@ -42,10 +42,14 @@ int FinishAssignment(Workspace& ws, bool deferred) {
 }
 
 // A name further right that has not been looked up yet keeps the value the
-// name had: the first such entry takes over the old object.
+// name had: the first such entry takes over the old object.  While the names
+// of (A B C)←V are assigned, the right descriptor still covers V; when V is
+// the name's own old value, as in (V W)←V, it follows the object to its new
+// holder, and any other V stays where it is.
 bool HandOldValueToPendingReference(Workspace& ws, uint16_t target, uint32_t old,
                                     uint32_t from, bool deferred) {
   const uint32_t bottom = ws.size() - 4;
+  const uint32_t valueWord = uint32_t(RecordOfToken(target) + symrec::kValue);
   for (uint64_t at = from; at + entry::kBytes <= bottom; at += entry::kBytes) {
     const StackEntry e = ReadStackEntry(ws, uint32_t(at));
     if (IsStatementMark(e)) return false;
@@ -53,7 +57,8 @@ bool HandOldValueToPendingReference(Workspace& ws, uint16_t target, uint32_t old
       WriteStackEntry(ws, uint32_t(at), StackEntry{uint8_t(entry::kOwns | syn::kValue), 0, old});
       ws.setU32(old + obj::kBackPointer, uint32_t(at));
       ws.setU8(old + obj::kTag, obj::kOwnerStack);
-      if (deferred) ws.setU32(kRightHolderPointer, uint32_t(at + entry::kValue));
+      if (deferred && ws.u32(kRightHolderPointer) == valueWord)
+        ws.setU32(kRightHolderPointer, uint32_t(at + entry::kValue));
       return true;
     }
   }
