@@ -157,7 +157,7 @@ void TerminalTask::PutChar(uint8_t c) {
     if (options_.bell) std::fputc('\a', options_.output);
     return;
   }
-  if (line_.size() >= kLineBufferSize) FlushLine(true);
+  if (line_.size() >= kLineBufferSize) FlushTextBeforeTrailingBlanks();
   if (c == ch::kNewline) {
     while (!line_.empty() && uint8_t(line_.back()) == ch::kBlank) line_.pop_back();
     KeepSessionColumn(ws_, c);
@@ -178,6 +178,16 @@ void TerminalTask::FlushLine(bool toTerminal) {
     std::fwrite(utf8.data(), 1, utf8.size(), options_.output);
   }
   line_.clear();
+}
+
+void TerminalTask::FlushTextBeforeTrailingBlanks() {
+  // Blanks at the end of what is buffered may still be trimmed by the line
+  // end: keep them back until something follows them.
+  const size_t end = line_.find_last_not_of(char(ch::kBlank));
+  if (end == std::string::npos) return;
+  const std::string utf8 = InternalToUtf8(line_.substr(0, end + 1));
+  std::fwrite(utf8.data(), 1, utf8.size(), options_.output);
+  line_.erase(0, end + 1);
 }
 
 void TerminalTask::FlushTaskOutput() {
@@ -217,12 +227,14 @@ int TerminalTask::CopyCapturedOutput(uint8_t* destination) {
 int TerminalTask::PollInterpreter() {
   const auto now = std::chrono::steady_clock::now();
   if (now >= nextService_) {
-    FlushTaskOutput();
+    FlushTextBeforeTrailingBlanks();
+    std::fflush(options_.output);
     nextService_ = now + kServiceInterval;
   }
   if (!attention_.load()) return 0;
   if (!clearsOnPoll_) return 1;
-  FlushTaskOutput();
+  FlushTextBeforeTrailingBlanks();
+  std::fflush(options_.output);
   attention_.store(false);
   return 1;
 }

@@ -73,6 +73,8 @@ class TerminalTask final : public TaskServices {
  private:
   void PutChar(uint8_t c);
   void FlushLine(bool toTerminal);
+  // Writes the buffered text up to its last non-blank character.
+  void FlushTextBeforeTrailingBlanks();
   bool Interrupted() const { return clearsOnPoll_ && attention_.load(); }
   // Plain reading: the next line's bytes without its line end; false at the
   // end of input.  Sets interrupted when an attention arrived while waiting.

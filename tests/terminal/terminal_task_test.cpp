@@ -237,5 +237,16 @@ TEST_F(TerminalTaskTest, InterruptAtThePromptGivesAFreshPrompt) {
   task.reset();
 }
 
+// Blanks at the end of the buffered text are kept back when the buffer is
+// written early, so the line end can still trim them.
+TEST_F(TerminalTaskTest, EarlyWritesKeepTrailingBlanksForTheLineEnd) {
+  Start();
+  Put(std::string(510, 'A') + "    ");
+  PutCode(13);
+  Put("B  C  ");
+  PutCode(13);
+  EXPECT_EQ(Screen(), std::string(510, 'A') + "\nB  C\n");
+}
+
 }  // namespace
 }  // namespace zelk
