@@ -27,10 +27,19 @@ constexpr int32_t kLengthError = 20;
 constexpr int32_t kDomainError = 12;
 constexpr int32_t kLogicalUnitNotFound = 88;
 
+constexpr uint64_t kMillisecondsPerDay = 86'400'000;
+
 uint32_t Now() { return MillisecondsSinceMidnight(); }
 
+// Milliseconds from a clock reading to now.  The clock restarts at midnight:
+// a reading later in the day than now was taken the day before.
+uint32_t MillisecondsSince(uint32_t start) {
+  return uint32_t((uint64_t(Now()) + kMillisecondsPerDay - start % kMillisecondsPerDay) %
+                  kMillisecondsPerDay);
+}
+
 void AddKeyingTime(Workspace& ws) {
-  const uint32_t waited = Now() - ws.u32(host::kInputWaitStart);
+  const uint32_t waited = MillisecondsSince(ws.u32(host::kInputWaitStart));
   ws.setU32(host::kKeyingTime, ws.u32(host::kKeyingTime) + waited);
 }
 
@@ -240,7 +249,7 @@ uint32_t ReadFileTimestamp(uint32_t& fileTime) {
 
 void FillAccountInfo(Workspace& ws, uint32_t info[7]) {
   const uint32_t processor = ProcessorMilliseconds();
-  const uint32_t connect = Now() - ws.u32(host::kSessionStartTime);
+  const uint32_t connect = MillisecondsSince(ws.u32(host::kSessionStartTime));
   info[0] = ws.u32(host::kUserNumber);
   info[1] = processor;
   info[2] = connect;

@@ -154,6 +154,47 @@ TEST_F(SessionGlueTest, AccountInformationAndVersion) {
   EXPECT_EQ(record[0] + record[3] + record[5] + record[6], 0u);
 }
 
+// A key whose wait began a minute before midnight, read just after it.
+class KeyAcrossMidnight : public test::RecordingTask {
+ public:
+  explicit KeyAcrossMidnight(Workspace& ws) : RecordingTask(ws), ws_(ws) {}
+  int ReadTaskKey() override {
+    ws_.setU32(host::kInputWaitStart, MinuteBeforeNow());
+    return 'k';
+  }
+  static uint32_t MinuteBeforeNow() { return (ReadClockMs() + kDay - 60000) % kDay; }
+  static uint32_t ReadClockMs() {
+    uint32_t date = 0;
+    return ReadClock(date);
+  }
+  static constexpr uint32_t kDay = 86400000;
+
+ private:
+  Workspace& ws_;
+};
+
+TEST(SessionTimes, ConnectAndKeyingTimesRunOnPastMidnight) {
+  constexpr uint32_t kDay = KeyAcrossMidnight::kDay;
+  constexpr uint32_t kMinute = 60000, kSlack = 5000;
+  auto ws = test::MakeClearWorkspace();
+  // The session started a minute later in the day than the clock reads now:
+  // it started yesterday, a day less a minute ago.
+  ws->setU32(host::kSessionStartTime, (KeyAcrossMidnight::ReadClockMs() + kMinute) % kDay);
+  uint32_t info[7];
+  FillAccountInfo(*ws, info);
+  EXPECT_GE(info[2], kDay - kMinute - kSlack);
+  EXPECT_LT(info[2], kDay);
+  EXPECT_EQ(info[6], info[2]);
+
+  // A wait that began a minute ago counts one minute, whichever side of
+  // midnight it began on.
+  KeyAcrossMidnight task(*ws);
+  ws->setU32(host::kKeyingTime, 0);
+  EXPECT_EQ(ReadSessionKey(*ws), 'k');
+  EXPECT_GE(ws->u32(host::kKeyingTime), kMinute);
+  EXPECT_LT(ws->u32(host::kKeyingTime), kMinute + kSlack);
+}
+
 TEST_F(SessionGlueTest, ClockValuesArePacked) {
   uint32_t date = 0, time = 0;
   const uint32_t ms = ReadClock(date);
