@@ -32,8 +32,6 @@ constexpr int kNoCaptureCode = 28;  // VALUE ERROR: no capture active
 constexpr uint32_t kLongestPause = 100;
 // Flushing or yielding happens at most once per 12 ticks of 1/60 second.
 constexpr auto kServiceInterval = std::chrono::milliseconds(200);
-// A line longer than this is cut: no session line comes near it.
-constexpr size_t kLongestInputLine = size_t(16) << 20;
 constexpr int kInputWaitSlice = 100;  // milliseconds
 constexpr int kEndOfInput = -1;
 constexpr int kInterruptedRead = -2;
@@ -300,18 +298,28 @@ int TerminalTask::ReadInputByte() {
   }
 }
 
-bool TerminalTask::ReadPlainLine(std::string& bytes, bool& interrupted) {
+bool TerminalTask::ReadPlainLine(std::string& bytes, bool& interrupted, bool& tooLong) {
   bytes.clear();
   interrupted = false;
+  tooLong = false;
   for (;;) {
     const int b = ReadInputByte();
     if (b == kInterruptedRead) {
       interrupted = true;
       return true;
     }
-    if (b == kEndOfInput) return !bytes.empty();
+    if (b == kEndOfInput) return !bytes.empty() || tooLong;
     if (b == '\n') return true;
-    if (bytes.size() < kLongestInputLine) bytes += char(b);
+    if (tooLong) continue;
+    if (bytes.size() == kLongestInputLine) {
+      // Cutting the line would run a different statement: the whole line
+      // is refused.
+      tooLong = true;
+      bytes.clear();
+      bytes.shrink_to_fit();
+      continue;
+    }
+    bytes += char(b);
   }
 }
 
@@ -410,7 +418,13 @@ bool TerminalTask::ReadTaskLine(std::string& line) {
     // standard output is the session as a user would see it.
     if (options_.inputIsTerminal) FlushTaskOutput();
     std::string bytes;
-    if (!ReadPlainLine(bytes, interrupted)) EndOfInput();
+    bool tooLong = false;
+    if (!ReadPlainLine(bytes, interrupted, tooLong)) EndOfInput();
+    if (tooLong) {
+      // The refused line stands in the session as an empty one.
+      std::fprintf(stderr, "ZELK: an input line longer than %zu bytes was ignored\n",
+                   kLongestInputLine);
+    }
     if (interrupted) {
       FlushLine(options_.inputIsTerminal || options_.echo);
       std::fputc('\n', options_.output);

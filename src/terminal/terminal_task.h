@@ -35,6 +35,8 @@ class TerminalTask final : public TaskServices {
  public:
   static constexpr size_t kLineBufferSize = 512;
   static constexpr int kHistoryLines = 100;
+  // Piped input: a longer line is refused whole; no session line comes near it.
+  static constexpr size_t kLongestInputLine = size_t(16) << 20;
 
   TerminalTask(Workspace& ws, const TerminalOptions& options);
   ~TerminalTask() override;
@@ -77,8 +79,9 @@ class TerminalTask final : public TaskServices {
   void FlushTextBeforeTrailingBlanks();
   bool Interrupted() const { return clearsOnPoll_ && attention_.load(); }
   // Plain reading: the next line's bytes without its line end; false at the
-  // end of input.  Sets interrupted when an attention arrived while waiting.
-  bool ReadPlainLine(std::string& bytes, bool& interrupted);
+  // end of input.  Sets interrupted when an attention arrived while waiting,
+  // and tooLong (with no bytes) for a line longer than kLongestInputLine.
+  bool ReadPlainLine(std::string& bytes, bool& interrupted, bool& tooLong);
   bool ReadEditedLine(std::string& line, bool& interrupted);
   // The next input byte, -1 at the end of input, -2 when interrupted.
   int ReadInputByte();

@@ -114,6 +114,25 @@ TEST_F(TerminalTaskTest, PipedLinesAreShownAfterTheirPrompt) {
   EXPECT_EQ(Screen(), "      1+2\n      ⍳3\n      last\n");
 }
 
+TEST_F(TerminalTaskTest, AnOverlongLineIsRefusedWhole) {
+  Start();
+  // Only the first part would fit: X←1 must not run in place of X←1+1.
+  const std::string overlong =
+      "X\xE2\x86\x90" "1" + std::string(TerminalTask::kLongestInputLine, ' ') + "+1\n";
+  std::thread writer([&] {
+    Type(overlong + "next\n");
+    EndInput();
+  });
+  std::string line;
+  Put("      ");
+  EXPECT_TRUE(task->ReadTaskLine(line));
+  EXPECT_EQ(InternalToUtf8(line), "      ");
+  Put("      ");
+  EXPECT_TRUE(task->ReadTaskLine(line));
+  EXPECT_EQ(InternalToUtf8(line), "      next");
+  writer.join();
+}
+
 TEST_F(TerminalTaskTest, AnEndedSessionReadsNoMoreLines) {
   Start();
   Type("1\n");
