@@ -47,13 +47,6 @@ uint32_t ProcessorMilliseconds() {
   return uint32_t(uint64_t(std::clock()) * 1000 / CLOCKS_PER_SEC);
 }
 
-std::tm LocalNow() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  return local;
-}
-
 }  // namespace
 
 // --- attentions -----------------------------------------------------------------
@@ -231,9 +224,12 @@ int HostUserLoad(Workspace& ws) { return ws.services ? ws.services->CountTasks()
 // --- clock, account and delay ----------------------------------------------------------
 
 uint32_t ReadClock(uint32_t& date) {
-  const std::tm local = LocalNow();
+  // Date and time from one reading: around midnight two readings could
+  // pair one day's date with the next day's time.
+  std::tm local{};
+  const uint32_t time = MillisecondsSinceMidnight(local);
   date = uint32_t((local.tm_mon + 1) * 10000 + local.tm_mday * 100 + (local.tm_year + 1900 - 2000));
-  return Now();
+  return time;
 }
 
 uint32_t ReadFileTimestamp(uint32_t& fileTime) {

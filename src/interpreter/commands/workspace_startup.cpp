@@ -76,10 +76,14 @@ void StoreAddressSlots(Workspace& ws) {
 }  // namespace
 
 uint32_t MillisecondsSinceMidnight() {
+  std::tm local{};
+  return MillisecondsSinceMidnight(local);
+}
+
+uint32_t MillisecondsSinceMidnight(std::tm& local) {
   using namespace std::chrono;
   const auto now = system_clock::now();
   const std::time_t t = system_clock::to_time_t(now);
-  std::tm local{};
   localtime_r(&t, &local);
   const auto ms = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
   return uint32_t(((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec) * 1000 + ms);

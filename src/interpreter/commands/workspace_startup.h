@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <ctime>
 #include <string>
 
 namespace zelk {
@@ -38,5 +39,7 @@ void BuildClearWorkspace(Workspace& ws);
 
 // Milliseconds since local midnight.
 uint32_t MillisecondsSinceMidnight();
+// The same, with the local date and time of that one clock reading.
+uint32_t MillisecondsSinceMidnight(std::tm& local);
 
 }  // namespace zelk

@@ -112,5 +112,16 @@ TEST(TaskLayout, ImageAccessOutsideTheBlockIsRefused) {
   EXPECT_NO_THROW(ws.u32(ws.size() - 4));
 }
 
+TEST(SessionClock, TimeAndLocalDateComeFromOneReading) {
+  // Repeated so that a second boundary falls between two readings of a
+  // clock that is read twice.
+  for (int i = 0; i < 20000; ++i) {
+    std::tm local{};
+    const uint32_t ms = MillisecondsSinceMidnight(local);
+    const uint32_t seconds = uint32_t((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec);
+    ASSERT_EQ(ms / 1000, seconds);
+  }
+}
+
 }  // namespace
 }  // namespace zelk
