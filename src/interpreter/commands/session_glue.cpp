@@ -1,6 +1,7 @@
 // Session glue between the interpreter and its task.
 #include "interpreter/commands/session_glue.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <ctime>
@@ -256,15 +257,17 @@ void FillAccountInfo(Workspace& ws, uint32_t info[7]) {
 }
 
 uint32_t HostDelay(Workspace& ws, uint32_t milliseconds) {
-  const uint32_t start = Now();
   if (ws.u16(hdr::kExecFlags) & exec::kAttentionPending) return 0;
+  // Timed on a steady clock: the time of day restarts at midnight and may be
+  // set back, which would end the delay early.
+  const auto start = std::chrono::steady_clock::now();
   for (;;) {
     PollHostInterrupt(ws);
-    const int64_t elapsed = int64_t(Now()) - int64_t(start);
-    // A negative time: the clock passed midnight.
-    if (elapsed < 0) return 0;
+    const int64_t elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                std::chrono::steady_clock::now() - start)
+                                .count();
     if (elapsed >= int64_t(milliseconds) || (ws.u16(hdr::kExecFlags) & exec::kAttentionPending))
-      return uint32_t(elapsed);
+      return uint32_t(std::min<int64_t>(elapsed, UINT32_MAX));
     const uint32_t remaining = milliseconds - uint32_t(elapsed);
     if (ws.services)
       ws.services->PauseTask(remaining);

@@ -212,6 +212,14 @@ TEST_F(SessionGlueTest, DelayEndsEarlyOnAnAttention) {
   EXPECT_EQ(HostDelay(*ws, 10000), 0u);
 }
 
+TEST_F(SessionGlueTest, DelayWaitsTheTimeAskedAndPolls) {
+  ws->clearU16(hdr::kExecFlags, exec::kLineStarted | exec::kLineExecuting);
+  const uint32_t elapsed = HostDelay(*ws, 30);
+  EXPECT_GE(elapsed, 30u);
+  EXPECT_LT(elapsed, 5000u);
+  EXPECT_GT(task.polls, 0);
+}
+
 TEST_F(SessionGlueTest, MountTableExchange) {
   uint8_t source[3] = {'a', 'b', 'c'};
   uint8_t copy[kMountTableBytes];
