@@ -20,6 +20,7 @@
 #include "interpreter/scalar/double_kernels.h"
 #include "interpreter/scalar/scalar_tables.h"
 #include "interpreter/scalar/type_conversion.h"
+#include "interpreter/scalar/typed_loop_support.h"
 #include "interpreter/scalar/typed_loops.h"
 
 namespace zelk {
@@ -30,22 +31,10 @@ constexpr int64_t kLeft = hdr::kLeftDescriptor;
 constexpr int64_t kRight = hdr::kRightDescriptor;
 constexpr int64_t kResult = hdr::kResultDescriptor;
 
-inline uint32_t LoadWord(const uint8_t* p) {
-  uint32_t w;
-  std::memcpy(&w, p, 4);
-  return w;
-}
-inline void StoreWord(uint8_t* p, uint32_t w) { std::memcpy(p, &w, 4); }
-inline int32_t LoadInt(const uint8_t* p) {
-  int32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
-inline double LoadDouble(const uint8_t* p) {
-  double v;
-  std::memcpy(&v, p, 8);
-  return v;
-}
+using typed::LoadDouble;
+using typed::LoadInt;
+using typed::LoadWord;
+using typed::StoreWord;
 
 uint32_t SymbolCode(const TypedLoopCall& call) { return (call.symbolTimesFour / 4) & 0x7F; }
 
