@@ -236,9 +236,7 @@ int64_t BuildZeroPrototype(Workspace& ws, int64_t room, int64_t& writePosition,
     for (uint64_t i = 0; i < count; ++i) {
       ws.setU32(table + 4 * int64_t(i), uint32_t(at - start));
       const uint32_t item = source + ws.u32(ItemTable(ws, source) + 4 * int64_t(i));
-      const int64_t before = at;
       room = BuildZeroPrototype(ws, room, at, item);
-      (void)before;
     }
   } else {
     const int64_t stored = ItemTable(ws, source);
