@@ -61,8 +61,6 @@ constexpr int kSmallestPowerOfTwo = -1020;
 constexpr double kDoubleBinaryPowerLimit = 100;
 constexpr int kParityTests = 10;
 
-bool Positive(const ExtendedValue& v) { return !v.negative() && !steps::IsZeroValue(v); }
-
 // Within ⎕CT, as two doubles compare: 0 when a ≥ b, else 4.  The remainders of
 // a non-integral exponent are always compared with tolerance.
 bool TolerantlyAtLeast(Workspace& ws, const ExtendedValue& a, const ExtendedValue& b) {

@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "interpreter/engine/heap.h"
+#include "interpreter/engine/recovery.h"
+#include "support/recording_task.h"
 #include "support/test_workspace.h"
 
 namespace zelk {
@@ -102,6 +104,33 @@ TEST(TaskLayout, HostBlockFields) {
   childSettings.libraries[0] = "/elsewhere";
   LayOutTask(child, childSettings);
   EXPECT_EQ(std::memcmp(child.at(host::kLibraryTable, 2550), ws.at(host::kLibraryTable, 2550), 2550), 0);
+}
+
+TEST(ClearWorkspace, FirstClearOfATaskWithAStartUpTextIsSilent) {
+  Workspace ws(test::kTestBlockBytes);
+  TaskStartSettings settings;
+  settings.silentFirstClear = true;
+  LayOutTask(ws, settings);
+  test::RecordingTask task(ws);
+  const auto clear = [&] {
+    try {
+      ClearWorkspace(ws);
+    } catch (const RestartInterpreterLoop& restart) {
+      return restart;
+    }
+    ADD_FAILURE() << "a clear workspace restarts the read-execute loop";
+    return RestartInterpreterLoop{};
+  };
+  const RestartInterpreterLoop first = clear();
+  EXPECT_EQ(task.written, "");
+  EXPECT_FALSE(first.endLineFirst);
+  EXPECT_EQ(ws.u16(host::kAttentionMode), 1);
+  EXPECT_TRUE(task.clearing);
+  // Every later clear names the clear workspace and ends its line.
+  const RestartInterpreterLoop second = clear();
+  EXPECT_EQ(task.written, "clear ws");
+  EXPECT_TRUE(second.endLineFirst);
+  EXPECT_EQ(ws.u16(host::kAttentionMode), 1);
 }
 
 TEST(TaskLayout, ImageAccessOutsideTheBlockIsRefused) {

@@ -454,7 +454,9 @@ TEST_F(DescriptorTest, FloatToIntegerUsesTheFixedTolerance) {
     int32_t got = -1;
     EXPECT_EQ(RaisedCode(ws(), [&] { got = FloatToInteger(ws(), r.value); }), r.expectedCode)
         << r.value;
-    if (r.expectedCode == 0) EXPECT_EQ(got, r.expected) << r.value;
+    if (r.expectedCode == 0) {
+      EXPECT_EQ(got, r.expected) << r.value;
+    }
   }
 }
 

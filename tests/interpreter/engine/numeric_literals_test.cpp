@@ -185,9 +185,13 @@ TEST(NumericLiterals, HowAStrandEnds) {
     auto ws = test::MakeClearWorkspace();
     const Scanned s = Scan(*ws, r.text);
     EXPECT_EQ(s.r.end, r.end) << r.text;
-    if (r.next != 0) EXPECT_EQ(char(s.r.next), Literal(std::string(1, r.next))[0]) << r.text;
+    if (r.next != 0) {
+      EXPECT_EQ(char(s.r.next), Literal(std::string(1, r.next))[0]) << r.text;
+    }
     EXPECT_EQ(s.count, r.count) << r.text;
-    if (r.count == 0) EXPECT_EQ(s.r.bytesWritten, 0u) << r.text;
+    if (r.count == 0) {
+      EXPECT_EQ(s.r.bytesWritten, 0u) << r.text;
+    }
   }
 }
 

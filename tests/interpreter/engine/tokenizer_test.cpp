@@ -422,7 +422,9 @@ TEST(Tokenizer, WsFullShowsWhereTheRoomRanOut) {
       auto ws2 = test::MakeClearWorkspace();
       ws2->setU32(hdr::kStackPointer, ws2->u32(hdr::kHeapTop) + room);
       const Tokenized t = Tokenize(*ws2, line);  // the heap is verified inside
-      if (t.errorCode == 0) EXPECT_EQ(t.result, lineresult::kReady);
+      if (t.errorCode == 0) {
+        EXPECT_EQ(t.result, lineresult::kReady);
+      }
       ReleasePendingLine(*ws2);
       EXPECT_EQ(VerifyHeap(*ws2), "");
     }

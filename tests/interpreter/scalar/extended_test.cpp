@@ -182,7 +182,9 @@ TEST(ExtendedToInteger, AcceptsValuesWithinTheFixedTolerance) {
     int32_t out = 12345;
     const int status = ExtendedToInteger(r.value, &out);
     EXPECT_EQ(status, r.integral ? ext::kDone : ext::kFailed) << r.name;
-    if (r.integral) EXPECT_EQ(out, r.expected) << r.name;
+    if (r.integral) {
+      EXPECT_EQ(out, r.expected) << r.name;
+    }
   }
 }
 

@@ -42,7 +42,9 @@ TEST_F(FactorialTest, IntegralFactorialsAreTheExactProduct) {
   // Exact while the product fits the 64-bit mantissa (20! does, 21! not).
   ExtendedValue product = kOne;
   for (int n = 0; n <= 20; ++n) {
-    if (n > 0) ASSERT_EQ(ExtendedProduct(product, I(n), &product), ext::kDone);
+    if (n > 0) {
+      ASSERT_EQ(ExtendedProduct(product, I(n), &product), ext::kDone);
+    }
     EXPECT_EQ(Hex(FactorialOf(ws, I(n))), Hex(product)) << "!" << n;
   }
   EXPECT_EQ(Hex(FactorialOf(ws, I(10))), Hex(I(3628800)));

@@ -105,7 +105,9 @@ TEST(IntegerKernels, ComputeOrReportOverflow) {
     int32_t accumulator = r.a;
     const int answer = r.kernel(&accumulator, r.b);
     EXPECT_EQ(answer, r.answer) << r.name;
-    if (r.answer == intk::kDone && answer == intk::kDone) EXPECT_EQ(accumulator, r.expected) << r.name;
+    if (r.answer == intk::kDone && answer == intk::kDone) {
+      EXPECT_EQ(accumulator, r.expected) << r.name;
+    }
   }
 }
 

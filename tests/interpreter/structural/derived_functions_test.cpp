@@ -423,7 +423,9 @@ TEST_F(AxisTest, FilePrimitivesTakeAParameter) {
     EXPECT_EQ(Apply(syn::kPrimitive, kFilePrimitive, {int32_t(c.value)}, c.isFloat, c.value),
               c.code)
         << c.name;
-    if (c.code == 0) EXPECT_EQ(Recorded(), uint16_t(c.value)) << c.name;
+    if (c.code == 0) {
+      EXPECT_EQ(Recorded(), uint16_t(c.value)) << c.name;
+    }
   }
 }
 
