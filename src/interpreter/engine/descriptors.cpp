@@ -3,6 +3,7 @@
 // scalar result type and shape, and the integer conversions of single values.
 #include "interpreter/engine/descriptors.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "interpreter/engine/errors.h"
@@ -21,6 +22,9 @@ constexpr uint32_t kFloatResultBit = 0x10;
 constexpr uint8_t kBooleanResultBit = 0x04;
 constexpr uint8_t kMonadicIntegerBit = 0x80;
 constexpr uint32_t kTopBit = 0x80000000u;
+// The 11 bits of a 64-bit mantissa that a normal double does not keep.
+constexpr uint64_t kBitsBelowDouble = 0x7FF;
+constexpr uint64_t kHalfUnitBelowDouble = 0x400;
 
 // --- descriptor fields ----------------------------------------------------------
 
@@ -464,7 +468,17 @@ ConformedShapes ConformShapes(Workspace& ws) {
 // --- integer conversions --------------------------------------------------------
 
 double GetComparisonTolerance(Workspace& ws) {
-  return ExtendedToDouble(ws, ReadExtended(ws, hdr::kComparisonTolerance));
+  // Rounded to the nearest double, as decimal literals are: the clear
+  // workspace holds 1E-13 to 64 bits, which cut to 53 bits would lie one unit
+  // in the last place below the literal 1E¯13.  A ⎕CT assigned from a double
+  // has no bits below the 53 and comes back exactly.
+  const ExtendedValue tolerance = ReadExtended(ws, hdr::kComparisonTolerance);
+  const double truncated = ExtendedToDouble(ws, tolerance);
+  const uint64_t dropped = tolerance.mantissa() & kBitsBelowDouble;
+  const bool oddLastBit = (tolerance.mantissa() & (kBitsBelowDouble + 1)) != 0;
+  if (dropped > kHalfUnitBelowDouble || (dropped == kHalfUnitBelowDouble && oddLastBit))
+    return std::nextafter(truncated, tolerance.negative() ? -HUGE_VAL : HUGE_VAL);
+  return truncated;
 }
 
 int32_t FloatToInteger(Workspace& ws, double value) {

@@ -161,7 +161,7 @@ void ReadTabStops(Workspace& ws) {
 }
 
 void ReadComparisonTolerance(Workspace& ws) {
-  const double tolerance = ExtendedToDouble(ws, ReadExtended(ws, hdr::kComparisonTolerance));
+  const double tolerance = GetComparisonTolerance(ws);
   const uint32_t array = NewRegisterArray(ws, etype::kFloat, 0, 1);
   ws.setF64(DataOffset(ws, array), tolerance);
 }

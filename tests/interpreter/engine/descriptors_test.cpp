@@ -554,9 +554,14 @@ TEST_F(DescriptorTest, StoreElementsAsItemsAndCopyNestedItems) {
 }
 
 TEST_F(DescriptorTest, ComparisonToleranceAsADouble) {
-  EXPECT_DOUBLE_EQ(GetComparisonTolerance(ws()), 1e-13);
-  WriteExtended(ws(), hdr::kComparisonTolerance, D(0.25));
-  EXPECT_EQ(GetComparisonTolerance(ws()), 0.25);
+  // The clear workspace's 1E-13 (64 bits) reads as the double nearest to it,
+  // the value of the literal 1E¯13.
+  EXPECT_EQ(GetComparisonTolerance(ws()), 1e-13);
+  // Doubles, the smallest normal and subnormal ones included, come back exactly.
+  for (double d : {0.25, 1e-10, 0.0, 2.2250738585072014e-308, 4.9406564584124654e-324}) {
+    WriteExtended(ws(), hdr::kComparisonTolerance, D(d));
+    EXPECT_EQ(GetComparisonTolerance(ws()), d) << d;
+  }
 }
 
 }  // namespace
