@@ -8,8 +8,8 @@
 #include <limits>
 
 #include "interpreter/engine/errors.h"
+#include "interpreter/engine/executor.h"
 #include "interpreter/engine/image.h"
-#include "interpreter/engine/interpreter_loop.h"
 #include "interpreter/engine/task_services.h"
 
 namespace zelk {
@@ -309,7 +309,9 @@ int VectorMinimum(Workspace& ws, uint32_t& result, uint32_t& left, uint32_t& rig
 }
 
 void VectorKernelPoll(Workspace& ws) {
-  if (ws.services != nullptr && ws.services->PollInterpreter() != 0) HandleInterrupt(ws);
+  // The attention poll of every long loop: attentions held off stay off, and
+  // the first one during a line waits for the line's end.
+  PollInterrupt(ws);
 }
 
 }  // namespace zelk

@@ -78,8 +78,8 @@ int VectorMinimum(Workspace& ws, uint32_t& result, uint32_t& left, uint32_t& rig
 
 // Blocks of eight elements between two periodic calls of the vector kernels.
 constexpr uint32_t kVectorBlocksPerPoll = 100000;
-// The vector kernels' periodic call: asks the host for a pending attention,
-// which leaves as INTERRUPT.  The kernel's state is unchanged by it.
+// The vector kernels' periodic call: the attention poll, which may leave as
+// INTERRUPT.  The kernel's state is unchanged by it.
 void VectorKernelPoll(Workspace& ws);
 
 }  // namespace zelk

@@ -10,6 +10,7 @@
 #include "interpreter/engine/errors.h"
 #include "interpreter/engine/heap.h"
 #include "interpreter/engine/task_services.h"
+#include "support/recording_task.h"
 #include "support/test_workspace.h"
 
 namespace zelk {
@@ -281,6 +282,39 @@ TEST(VectorKernelPoll, ComesAfterThe100000thBlockOfEight) {
   EXPECT_EQ(services.polls, 1);
   EXPECT_EQ(ws->i32(result0 + 4 * (n - 1)), int32_t(n));
   EXPECT_EQ(ws->i32(result0 + 4 * 799999), 800000);
+}
+
+TEST(VectorKernelPoll, AttentionsFollowTheModeAndWaitForTheLineEnd) {
+  auto ws = MakeClearWorkspace(12 * 1024 * 1024);
+  test::RecordingTask task(*ws);
+  const uint32_t n = 800008;  // one poll
+  const uint32_t left = AllocateArray(*ws, n, 4, etype::kInteger) + 4;
+  const uint32_t right = AllocateArray(*ws, n, 4, etype::kInteger) + 4;
+  const uint32_t result = AllocateArray(*ws, n, 4, etype::kInteger) + 4;
+  const auto run = [&] {
+    uint32_t l = left, r = right, z = result;
+    return RaisedCode(*ws, [&] { VectorMaximum(*ws, z, l, r, 4, 4, n); });
+  };
+  struct Case {
+    const char* name;
+    int16_t mode;
+    uint16_t flags;
+    int raised;
+  };
+  const Case cases[] = {
+      {"held off", 0, exec::kLineExecuting | exec::kLineStarted, 0},
+      {"first during a line", 1, exec::kLineExecuting | exec::kLineStarted, 0},
+      {"outside the deferral", 1, exec::kLineExecuting, errc::kInterrupt},
+  };
+  for (const Case& c : cases) {
+    SetInterruptMode(*ws, c.mode);
+    ws->setU16(host::kAttentionCount, 0);
+    ws->clearU16(hdr::kExecFlags, exec::kLineStarted | exec::kAttentionPending);
+    ws->orU16(hdr::kExecFlags, c.flags);
+    task.attentions = 1;
+    EXPECT_EQ(run(), c.raised) << c.name;
+    EXPECT_EQ(task.attentions, 0) << c.name;
+  }
 }
 
 }  // namespace
