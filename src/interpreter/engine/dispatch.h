@@ -11,6 +11,8 @@
 #include <array>
 #include <cstdint>
 
+#include "interpreter/engine/property_word.h"
+
 namespace zelk {
 
 class Workspace;
@@ -57,25 +59,6 @@ constexpr uint8_t kExecutor = 0x12;
 constexpr uint8_t kStructural = 0x13;
 }  // namespace handler
 
-// PrimitivePropertyWord bits.
-namespace prop {
-constexpr uint32_t kMonadicScalar = 0x00001;
-constexpr uint32_t kBooleanArguments = 0x00002;
-constexpr uint32_t kBooleanResult = 0x00004;
-constexpr uint32_t kOperatorFlag08 = 0x00008;
-constexpr uint32_t kFloatResult = 0x00010;
-constexpr uint32_t kHasMonadic = 0x00020;
-constexpr uint32_t kHasDyadic = 0x00040;
-constexpr uint32_t kIntegerFromFloat = 0x00080;
-constexpr uint32_t kNumericRight = 0x00100;
-constexpr uint32_t kNumericLeft = 0x00200;
-constexpr uint32_t kOperatorFlag2000 = 0x02000;
-constexpr uint32_t kFirstAxis = 0x08000;
-constexpr uint32_t kDyadicScalar = 0x10000;
-constexpr uint32_t kSimplifyNested = 0x20000;
-constexpr uint32_t kAsOperand = 0x40000;
-constexpr uint32_t kSelectiveTarget = 0x80000;
-}  // namespace prop
 
 // Auxiliary-byte bits of a derived function's entry, and of a value entry.
 namespace derived {

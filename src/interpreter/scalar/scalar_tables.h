@@ -6,6 +6,8 @@
 #include <array>
 #include <cstdint>
 
+#include "interpreter/engine/property_word.h"
+
 namespace zelk {
 
 class Workspace;
@@ -20,21 +22,6 @@ constexpr uint8_t kNor = 14, kNand = 15, kLog = 21, kBinomial = 30, kZero = 32, 
                   kNot = 84, kGreaterEqual = 94, kMinus = 95;
 }  // namespace scalarsym
 
-// Property bits of a scalar function's PrimitivePropertyWord (header 280).
-namespace prop {
-constexpr uint32_t kMonadicScalar = 0x01;
-constexpr uint32_t kBooleanArguments = 0x02;
-constexpr uint32_t kBooleanResult = 0x04;
-constexpr uint32_t kFloatResult = 0x10;  // also ORed in by the overflow retry
-constexpr uint32_t kHasMonadic = 0x20;
-constexpr uint32_t kHasDyadic = 0x40;
-constexpr uint32_t kMonadicIntegerResult = 0x80;
-constexpr uint32_t kNumericRight = 0x100;
-constexpr uint32_t kNumericLeft = 0x200;
-constexpr uint32_t kIdentityOperand = 0x2000;
-constexpr uint32_t kDyadicScalar = 0x10000;
-constexpr uint32_t kSimplifyNested = 0x20000;
-}  // namespace prop
 
 // Kernel codes: 0x11xx scalar module, 0x10xx entries that live with the mixed
 // functions; kNoForm where the symbol has no such form.

@@ -21,6 +21,7 @@
 #include "interpreter/scalar/scalar_values.h"
 #include "interpreter/scalar/square_solver.h"
 #include "interpreter/structural/indexing_services.h"
+#include "support/attention_pressed.h"
 #include "support/test_workspace.h"
 
 namespace zelk {
@@ -308,18 +309,6 @@ TEST(SquareSolver, AttentionBeforeTheFirstColumn) {
   EXPECT_EQ(run.answer, solve::kInterrupted);
   EXPECT_EQ(run.result, (std::vector<double>(4, -7.0)));
 }
-
-class AttentionPressed : public TaskServices {
- public:
-  void WriteSessionChar(uint8_t) override {}
-  bool ReadTaskLine(std::string&) override { return false; }
-  int PollInterpreter() override {
-    ++polls;
-    return std::exchange(pending, 0);
-  }
-  int pending = 0;
-  int polls = 0;
-};
 
 TEST(MatrixDivide, ALargeSolveCanBeInterrupted) {
   auto ws = MakeClearWorkspace(4 * 1024 * 1024);

@@ -16,6 +16,7 @@
 #include "interpreter/scalar/scalar_tables.h"
 #include "interpreter/scalar/scalar_values.h"
 #include "interpreter/structural/indexing_services.h"
+#include "support/attention_pressed.h"
 #include "support/test_workspace.h"
 
 namespace zelk {
@@ -26,23 +27,6 @@ using namespace scalarsym;
 
 constexpr int64_t kLeft = hdr::kLeftDescriptor;
 constexpr int64_t kRight = hdr::kRightDescriptor;
-
-uint32_t PropertyOf(uint8_t symbol) {
-  switch (symbol) {
-    case kNor: case kNand: return 0x90347;
-    case kLog: case kDivide: case kCircle: return 0x10371;
-    case kBinomial: case kResidue: case kPower: case kMinus: return 0x10369;
-    case kZero: return 0x100E9;
-    case kLess: case kLessEqual: case kGreater: case kGreaterEqual: return 0x90345;
-    case kEqual: case kNotEqual: return 0xB0045;
-    case kOr: case kAnd: return 0x92347;
-    case kPlus: return 0x12369;
-    case kTimes: case kFloor: case kCeiling: return 0x123E9;
-    case kRoll: return 0x003E9;
-    case kNot: return 0x80067;
-    default: return 0;
-  }
-}
 
 void Prepare(Workspace& ws, uint8_t symbol) {
   ws.setU32(hdr::kPropertyWord, PropertyOf(symbol));
@@ -400,16 +384,6 @@ TEST(ScalarAxis, NestedArgumentsPairItemsAlongTheAxis) {
             "N[2 2]:(I[2]:10 10) (I[2]:10 10) (I[2]:20 20) (I[2]:20 20)");
   EXPECT_EQ(WithAxis(*ws, Nest({Ints({1, 2}), Ints({3})}), kPlus, 3, zeros), "error 96");
 }
-
-// A front end whose user has pressed the attention key once; the first poll
-// reports it and clears it.
-class AttentionPressed : public TaskServices {
- public:
-  void WriteSessionChar(uint8_t) override {}
-  bool ReadTaskLine(std::string&) override { return false; }
-  int PollInterpreter() override { return std::exchange(pending, 0); }
-  int pending = 0;
-};
 
 TEST(ScalarAttention, LongLoopsOverBigArgumentsCanBeInterrupted) {
   auto ws = MakeClearWorkspace(8 * 1024 * 1024);

@@ -23,6 +23,7 @@
 #include "interpreter/scalar/scalar_tables.h"
 #include "interpreter/scalar/scalar_values.h"
 #include "interpreter/structural/indexing_services.h"
+#include "support/attention_pressed.h"
 #include "support/test_workspace.h"
 
 namespace zelk {
@@ -33,23 +34,6 @@ using namespace scalarsym;
 
 constexpr int64_t kLeft = hdr::kLeftDescriptor;
 constexpr int64_t kRight = hdr::kRightDescriptor;
-
-uint32_t PropertyOf(uint8_t symbol) {
-  switch (symbol) {
-    case kNor: case kNand: return 0x90347;
-    case kLog: case kDivide: case kCircle: return 0x10371;
-    case kBinomial: case kResidue: case kPower: case kMinus: return 0x10369;
-    case kZero: return 0x100E9;
-    case kLess: case kLessEqual: case kGreater: case kGreaterEqual: return 0x90345;
-    case kEqual: case kNotEqual: return 0xB0045;
-    case kOr: case kAnd: return 0x92347;
-    case kPlus: return 0x12369;
-    case kTimes: case kFloor: case kCeiling: return 0x123E9;
-    case kRoll: return 0x003E9;
-    case kNot: return 0x80067;
-    default: return 0;
-  }
-}
 
 // What a computation gave: an APL error code, or the result's type, shape and
 // elements (booleans and integers as exact doubles).
@@ -410,15 +394,6 @@ TEST(TypedLoops, ResultsAndTypesAtTheEdges) {
   EXPECT_EQ(Disagreement(Monadic(*ws, kLog, nearOne, false), Monadic(*ws, kLog, nearOne, true)),
             "");
 }
-
-// A front end whose user has pressed the attention key once.
-class AttentionPressed : public TaskServices {
- public:
-  void WriteSessionChar(uint8_t) override {}
-  bool ReadTaskLine(std::string&) override { return false; }
-  int PollInterpreter() override { return std::exchange(pending, 0); }
-  int pending = 0;
-};
 
 TEST(TypedLoops, LongLoopsCanBeInterrupted) {
   auto ws = MakeClearWorkspace(16 * 1024 * 1024);

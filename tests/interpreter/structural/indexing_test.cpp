@@ -21,10 +21,13 @@
 #include "interpreter/engine/task_services.h"
 #include "interpreter/engine/scripted_session.h"
 #include "interpreter/scalar/scalar_values.h"
+#include "support/attention_pressed.h"
 #include "support/test_workspace.h"
 
 namespace zelk {
 namespace {
+
+using test::AttentionPressed;
 
 using test::Bools;
 using test::Chars;
@@ -163,15 +166,6 @@ TEST(IndexArray, CountsBeyondThirtyTwoBitsAreWsFullUnlessAnAxisIsEmpty) {
   EXPECT_EQ(Select(*ws, Reshaped(Ints({}), {1, 1, 0}), {ones, ones, std::nullopt}),
             "I[70000 70000 0]:");
 }
-
-// A front end whose user has pressed the attention key once.
-class AttentionPressed : public TaskServices {
- public:
-  void WriteSessionChar(uint8_t) override {}
-  bool ReadTaskLine(std::string&) override { return false; }
-  int PollInterpreter() override { return std::exchange(pending, 0); }
-  int pending = 0;
-};
 
 TEST(IndexArray, BigSelectionsCanBeInterrupted) {
   auto ws = test::MakeClearWorkspace(16 * 1024 * 1024);

@@ -18,6 +18,7 @@
 #include "interpreter/engine/task_services.h"
 #include "interpreter/scalar/scalar_values.h"
 #include "interpreter/structural/indexing_services.h"
+#include "support/attention_pressed.h"
 #include "support/test_workspace.h"
 
 namespace zelk {
@@ -203,14 +204,6 @@ TEST(Deal, Errors) {
     EXPECT_EQ(RunDeal(*ws, c.left, c.right).error, c.error);
   }
 }
-
-class AttentionPressed : public TaskServices {
- public:
-  void WriteSessionChar(uint8_t) override {}
-  bool ReadTaskLine(std::string&) override { return false; }
-  int PollInterpreter() override { return std::exchange(pending, 0); }
-  int pending = 0;
-};
 
 TEST(Deal, ALongDealCanBeInterrupted) {
   auto ws = MakeClearWorkspace(4 * 1024 * 1024);
