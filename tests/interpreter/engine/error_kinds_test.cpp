@@ -10,41 +10,14 @@
 #include "interpreter/engine/heap.h"
 #include "interpreter/engine/recovery.h"
 #include "interpreter/engine/tokenizer.h"
-#include "scripted_session.h"
+#include "line_test_base.h"
 #include "support/test_workspace.h"
 
 namespace zelk {
 namespace {
 
-class ErrorKindTest : public ::testing::Test {
+class ErrorKindTest : public test::LineTestBase {
  protected:
-  void SetUp() override {
-    ws_ = test::MakeClearWorkspace();
-    ws_->services = &session_;
-    session_.ws = ws_.get();
-    ws_->heapCheck = true;
-  }
-
-  // Runs one typed line to its end; returns what the session showed.
-  std::string Run(const std::string& utf8) {
-    session_.output.clear();
-    const std::string text = Utf8LineToInternal(utf8);
-    if (ProcessInputLine(*ws_, reinterpret_cast<const uint8_t*>(text.data()),
-                         uint32_t(text.size())) != lineresult::kReady)
-      return "not a line";
-    int state = xstate::kBeginLine;
-    for (;;) {
-      try {
-        ExecStateMachine(*ws_, state);
-        break;
-      } catch (const RecoveryJump& jump) {
-        state = jump.state;
-      }
-    }
-    EXPECT_EQ(VerifyHeap(*ws_), "") << utf8;
-    return test::TranscriptOf(session_.output);
-  }
-
   // "class subcode code" of the last error.
   std::string LastError() const {
     return std::to_string(ws_->u16(hdr::kErrorClass)) + " " +
@@ -52,8 +25,6 @@ class ErrorKindTest : public ::testing::Test {
            std::to_string(ws_->u16(hdr::kErrorCode));
   }
 
-  test::ScriptedSession session_;
-  std::unique_ptr<Workspace> ws_;
 };
 
 TEST_F(ErrorKindTest, EachFaultRaisesItsClassAndSubcode) {

@@ -15,6 +15,7 @@
 #include "interpreter/engine/stack.h"
 #include "interpreter/engine/symbols.h"
 #include "interpreter/engine/tokenizer.h"
+#include "line_test_base.h"
 #include "scripted_session.h"
 #include "support/test_workspace.h"
 
@@ -82,34 +83,8 @@ TEST(ExecutorTables, EveryActionIsOneTheDispatchKnows) {
 // --- whole lines ---------------------------------------------------------------
 
 // Runs typed lines in one workspace and keeps it for inspection.
-class LineTest : public ::testing::Test {
+class LineTest : public test::LineTestBase {
  protected:
-  void SetUp() override {
-    ws_ = test::MakeClearWorkspace();
-    ws_->services = &session_;
-    session_.ws = ws_.get();
-    ws_->heapCheck = true;
-  }
-
-  std::string Run(const std::string& utf8) {
-    session_.output.clear();
-    const std::string text = Utf8LineToInternal(utf8);
-    int state = xstate::kBeginLine;
-    if (ProcessInputLine(*ws_, reinterpret_cast<const uint8_t*>(text.data()),
-                         uint32_t(text.size())) != lineresult::kReady)
-      return "not a line";
-    for (;;) {
-      try {
-        ExecStateMachine(*ws_, state);
-        break;
-      } catch (const RecoveryJump& jump) {
-        state = jump.state;
-      }
-    }
-    EXPECT_EQ(VerifyHeap(*ws_), "");
-    return test::TranscriptOf(session_.output);
-  }
-
   // The object a user name holds.
   uint32_t ValueOf(const std::string& name) {
     const std::string text = Utf8LineToInternal(name);
@@ -139,11 +114,9 @@ class LineTest : public ::testing::Test {
     return rank == 0 ? out : out + "]";
   }
 
-  test::ScriptedSession session_;
-  std::unique_ptr<Workspace> ws_;
 };
 
-TEST_F(LineTest, VectorNotationBuildsTheItemsThePartsSay) {
+TEST_F(LineTest, VectorNotationBuildsItsItems) {
   struct Case {
     const char* line;
     const char* structure;
