@@ -7,23 +7,11 @@
 #include <cstring>
 
 #include "interpreter/scalar/extended.h"
+#include "support/fuzz_values.h"
 
 namespace {
 
 using zelk::ExtendedValue;
-
-ExtendedValue Take(const uint8_t*& data, size_t& size) {
-  uint8_t bytes[10] = {};
-  const size_t n = size < 10 ? size : 10;
-  std::memcpy(bytes, data, n);
-  data += n;
-  size -= n;
-  ExtendedValue v;
-  std::memcpy(&v.signExponent, bytes, 2);
-  std::memcpy(&v.high, bytes + 2, 4);
-  std::memcpy(&v.low, bytes + 6, 4);
-  return v;
-}
 
 bool Normalised(const ExtendedValue& v) {
   if (v == zelk::ext::kZero) return true;
@@ -37,8 +25,8 @@ void Check(bool ok) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const ExtendedValue a = Take(data, size);
-  const ExtendedValue b = Take(data, size);
+  const ExtendedValue a = zelk::test::TakeExtendedBytes(data, size);
+  const ExtendedValue b = zelk::test::TakeExtendedBytes(data, size);
   const bool normal = Normalised(a) && Normalised(b);
   ExtendedValue r;
 

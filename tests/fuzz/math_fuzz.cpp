@@ -16,6 +16,7 @@
 #include "interpreter/scalar/circle.h"
 #include "interpreter/scalar/factorial.h"
 #include "interpreter/scalar/log_power.h"
+#include "support/fuzz_values.h"
 
 namespace {
 
@@ -26,15 +27,7 @@ constexpr size_t kBlockBytes = 256 * 1024;
 // Ten bytes as a value, made normal: a zero exponent field gives zero, any
 // other gets its leading mantissa bit.
 ExtendedValue TakeValue(const uint8_t*& data, size_t& size) {
-  uint8_t bytes[10] = {};
-  const size_t n = size < 10 ? size : 10;
-  std::memcpy(bytes, data, n);
-  data += n;
-  size -= n;
-  ExtendedValue v;
-  std::memcpy(&v.signExponent, bytes, 2);
-  std::memcpy(&v.high, bytes + 2, 4);
-  std::memcpy(&v.low, bytes + 6, 4);
+  ExtendedValue v = test::TakeExtendedBytes(data, size);
   if (v.exponentField() == 0) return ext::kZero;
   v.high |= 0x80000000u;
   return v;

@@ -24,6 +24,7 @@
 #include "interpreter/scalar/array_drivers.h"
 #include "interpreter/scalar/scalar_application.h"
 #include "interpreter/scalar/scalar_tables.h"
+#include "support/element_loop_reference.h"
 
 namespace {
 
@@ -138,28 +139,6 @@ Outcome ReadResult(Workspace& ws) {
   return o;
 }
 
-void Rewind(Workspace& ws) {
-  ws.setU32(hdr::kPropertyWord, ws.u32(hdr::kPropertyWord) | prop::kFloatResult);
-  const StackEntry top = PopStackEntry(ws);
-  ReleaseObject(ws, top.value);
-  for (int64_t d : {kLeft, kRight}) {
-    ws.setU16(d + desc::kBitsLeft, 0);
-    ws.setU32(d + desc::kCursor, ws.u32(d + desc::kFirstElement));
-  }
-}
-
-int MonadicByElements(Workspace& ws) {
-  if (ws.u8(kRight + desc::kShapeFlags) & desc::kEmpty) return 0;
-  const ElementKernel kernel = MonadicElementKernel(ws);
-  for (;;) {
-    NextElementAsExtended(ws, kRight);
-    kernel(ws);
-    const int stored = StoreResultElement(ws);
-    if (stored == store::kLast) return 0;
-    if (stored != store::kMore) return 4;
-  }
-}
-
 // One application from a fresh workspace built from the same input.
 Outcome Apply(const uint8_t* data, size_t size, bool byElements) {
   auto ws = std::make_unique<Workspace>(kBlockBytes);
@@ -202,13 +181,13 @@ Outcome Apply(const uint8_t* data, size_t size, bool byElements) {
       const uint32_t shape = AllocateArray(*ws, count, 4, type);
       ws->setU32(shape, count);
       if (byElements && dyadic) ws->orU8(hdr::kModeFlags, kForceElementLoop);
-      const int status = !dyadic && byElements ? MonadicByElements(*ws)
+      const int status = !dyadic && byElements ? test::MonadicByElements(*ws)
                          : dyadic              ? ApplyScalarDyadic(*ws)
                                                : ApplyScalarMonadic(*ws);
       ws->clearU8(hdr::kModeFlags, kForceElementLoop);
       if (status == 0) break;
       if (attempt > 0) std::abort();  // a float result never overflows
-      Rewind(*ws);
+      test::DiscardForRetry(*ws);
     }
     out = ReadResult(*ws);
   } catch (const RecoveryJump&) {

@@ -24,6 +24,7 @@
 #include "interpreter/scalar/scalar_values.h"
 #include "interpreter/structural/indexing_services.h"
 #include "support/attention_pressed.h"
+#include "support/element_loop_reference.h"
 #include "support/test_workspace.h"
 
 namespace zelk {
@@ -65,30 +66,6 @@ void PopBackTo(Workspace& ws, uint32_t stackPointer) {
   uint32_t top = 0;
   const uint32_t now = ws.u32(hdr::kStackPointer);
   if (now < stackPointer) PopStackEntries(ws, (stackPointer - now) / entry::kBytes, top);
-}
-
-void DiscardForRetry(Workspace& ws) {
-  ws.setU32(hdr::kPropertyWord, ws.u32(hdr::kPropertyWord) | prop::kFloatResult);
-  const StackEntry top = PopStackEntry(ws);
-  ReleaseObject(ws, top.value);
-  for (int64_t d : {kLeft, kRight}) {
-    ws.setU16(d + desc::kBitsLeft, 0);
-    ws.setU32(d + desc::kCursor, ws.u32(d + desc::kFirstElement));
-  }
-}
-
-// The element loop of the monadic driver, step for step: the driver has no
-// switch that forces it.
-int MonadicByElements(Workspace& ws) {
-  if (ws.u8(kRight + desc::kShapeFlags) & desc::kEmpty) return 0;
-  const ElementKernel kernel = MonadicElementKernel(ws);
-  for (;;) {
-    NextElementAsExtended(ws, kRight);
-    kernel(ws);
-    const int stored = StoreResultElement(ws);
-    if (stored == store::kLast) return 0;
-    if (stored != store::kMore) return 4;
-  }
 }
 
 // Runs the driver as the dispatch does, with its float retry.
