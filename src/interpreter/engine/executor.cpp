@@ -18,6 +18,7 @@
 #include "interpreter/engine/session_output.h"
 #include "interpreter/engine/stack.h"
 #include "interpreter/engine/symbols.h"
+#include "interpreter/engine/tokenizer.h"
 
 namespace zelk {
 
@@ -422,6 +423,7 @@ int NextStatement(Workspace& ws) {
   uint32_t length = 0;
   if (NextStatementOfLine(ws, &position, &length)) return xstate::kEndLine;
   ws.setU32(hdr::kReadPosition, position + length);
+  ws.statementCursor = {ws.u32(hdr::kCurrentLine), position};
   // The statement mark is still in place just under the stack pointer.
   ws.setU32(hdr::kStackPointer, StackPointer(ws) - entry::kBytes);
   if (!IsLineStartBelow(ws, 0)) RaiseSystemError(ws);
@@ -511,6 +513,12 @@ void FetchNextToken(Workspace& ws) {
   const uint16_t word = uint16_t(a << 8 | b);
   if (!(b & 1)) --p;
   ws.setU32(hdr::kReadPosition, p);
+  if (b == token::kLineStart) {
+    // The statement's start marker, which stands just before the record's
+    // first token: the record is known again, whatever level ran meanwhile.
+    const uint32_t firstToken = p + 1;
+    ws.statementCursor = {line, firstToken - (IsLongForm(ws, line) ? kLongFirstToken : kShortFirstToken)};
+  }
   ws.setU32(kRegister + entry::kValue, word);
   const uint8_t cls = ClassOfTokenWord(ws, word);
   if (cls & syn::kForbidden) RaiseSyntaxWrongClass(ws);
@@ -708,16 +716,24 @@ bool NextStatementOfLine(Workspace& ws, uint32_t* position, uint32_t* length) {
 
 uint32_t StatementHeaderBefore(Workspace& ws, uint32_t readPosition) {
   // Within a statement the read position never passes its start marker;
-  // the header sits just before the marker.
+  // the header sits just before the marker.  The walk starts at the
+  // statement cursor when it lies in this line before the read position,
+  // else at the first record.
   const uint32_t line = ws.u32(hdr::kCurrentLine);
   if (line == 0) RaiseSystemError(ws);
   const uint32_t lineEnd = line + ws.u32(line + obj::kSize);
   const bool longForm = IsLongForm(ws, line);
+  const Workspace::StatementCursor cursor = ws.statementCursor;
   uint32_t header = line + kLineFirstRecord;
+  if (cursor.line == line && cursor.header > header && cursor.header < readPosition)
+    header = cursor.header;
   for (;;) {
     const uint32_t length = longForm ? ws.u32(header + 2) : ws.u16(header);
     if (length == 0 || uint64_t(header) + length > lineEnd) RaiseSystemError(ws);
-    if (readPosition <= header + length) return header;
+    if (readPosition <= header + length) {
+      ws.statementCursor = {line, header};
+      return header;
+    }
     header += length;
   }
 }

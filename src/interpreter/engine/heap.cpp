@@ -232,6 +232,8 @@ void CompactWorkspace(Workspace& ws) {
   ws.setU32(hdr::kLowestHole, 0);
   ws.setI32(hdr::kHoleBytes, 0);
   const uint64_t top = ws.u32(hdr::kHeapTop);
+  const uint64_t firstMoved = source;
+  bool cursorFollowed = false;
 
   while (source != top) {
     if (source > top) RaiseSystemError(ws);
@@ -256,6 +258,11 @@ void CompactWorkspace(Workspace& ws) {
         ws.setU32(hdr::kReadPosition, uint32_t(read - (source - dest)));
     }
     FollowSuspendedLine(ws, slot, uint32_t(source), uint32_t(dest), size);
+    if (source == ws.statementCursor.line && slot == hdr::kCurrentLine) {
+      ws.statementCursor.line = uint32_t(dest);
+      ws.statementCursor.header -= uint32_t(source - dest);
+      cursorFollowed = true;
+    }
     const uint8_t flags = ws.u8(dest + obj::kFlags);
     const uint32_t dependent = ws.u32(dest + obj::kDependent);
     if ((flags & obj::kHoldsNames) && dependent != 0)
@@ -264,6 +271,8 @@ void CompactWorkspace(Workspace& ws) {
     dest += size + 4;
   }
   if (holes != 0) RaiseSystemError(ws);
+  // A cursor into anything but the current line would be stale once moved.
+  if (!cursorFollowed && ws.statementCursor.line >= firstMoved) ws.statementCursor = {};
   ws.setU32(hdr::kHeapTop, uint32_t(dest));
 }
 

@@ -102,6 +102,20 @@ class Workspace {
   // offset across an allocation is caught at once.
   bool heapCheck = false;
 
+  // The record the executor reads in the current line object, so that the
+  // end of a statement finds the next one without walking the line from its
+  // start (a line of many diamonds would take quadratic time).  `line` is
+  // the line object's offset and `header` its record's length field; the
+  // cursor counts only while `line` is the current line (header 336).
+  // Starting a line, stepping to a statement and reading a start marker set
+  // it; compaction moves it with its line; returning to a suspended level
+  // forgets it.
+  struct StatementCursor {
+    uint32_t line = 0;
+    uint32_t header = 0;
+  };
+  StatementCursor statementCursor;
+
   // Real addresses of the eight host-block work buffers (header 948-976 keep
   // their base-relative offsets).
   uint8_t* workBuffer(int i) { return base_ + kWorkBufferOffsets[i]; }

@@ -157,6 +157,7 @@ void ResumeLine(Workspace& ws, uint32_t lineOffset) {
   }
   ws.setU8(hdr::kLineKeyword, keyword);
   ws.setU32(hdr::kReadPosition, lineOffset + length + 18);
+  ws.statementCursor = {lineOffset, lineOffset + 18};
   ws.orU16(hdr::kExecFlags, exec::kLineStarted);
   PushStackEntry(ws, StackEntry{entry::kLineStartTag, 0, 0});
 }

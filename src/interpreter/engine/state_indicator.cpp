@@ -118,6 +118,9 @@ uint32_t PopSiFrame(Workspace& ws) {
   ws.setU16(hdr::kRunningSymbol, ws.u16(f + siframe::kSymbol));
   const uint32_t line = ws.u32(f + siframe::kLine);
   ws.setU32(hdr::kCurrentLine, line);
+  // The level goes on within a statement: its record is found again when
+  // the executor reads the statement's start marker.
+  ws.statementCursor = {};
   Reown(ws, line, hdr::kCurrentLine, obj::kOwnerHeader);
 
   const uint8_t tag = ws.u8(f + siframe::kRegister);
