@@ -159,6 +159,11 @@ void ListLine(Workspace& ws, uint32_t line) {
     number += uint32_t(tokens.size()) + 1;
     markCaret(number);  // the record's start marker
     bool separator = false;
+    // A full stop or ¯ written just before a number, or a full stop just
+    // after one, would read back as part of the number (1 . 2 as 1.2, ¯ 2
+    // as ¯2): a blank keeps them apart.
+    bool numberJoinsLast = false;
+    bool lastWasNumber = false;
     for (size_t k = tokens.size(); k-- > 0;) {
       const Token& t = tokens[k];
       const uint32_t tokenNumber = base + uint32_t(k) + 1;
@@ -170,10 +175,15 @@ void ListLine(Workspace& ws, uint32_t line) {
       // a name or a numeric constant from what precedes it.
       const bool numeric = isConstant && last != marker::kComment && last != marker::kString &&
                            last != marker::kDoubleQuoted;
-      if (separator && (isName || numeric)) {
+      const bool fullStop = !isName && !isConstant && last >> 1 == ch::kFullStop;
+      if ((separator && (isName || numeric)) || (numeric && numberJoinsLast) ||
+          (fullStop && lastWasNumber)) {
         OutputChar(ws, ch::kBlank);
         separator = false;
       }
+      numberJoinsLast = !isName && !isConstant &&
+                        (last >> 1 == ch::kFullStop || last >> 1 == ch::kHighMinus);
+      lastWasNumber = numeric;
       markCaret(tokenNumber);
       if (isName) {
         SymbolNameText(ws, uint32_t(ws.u8(t.start)) << 8 | last);

@@ -243,7 +243,6 @@ NumberScanResult ScanNumber(Workspace& ws, const uint8_t* text, uint32_t length,
     return result;
   };
   for (;;) {
-    const uint32_t numberStart = i;
     DecimalNumber n;
     ScanDecimalNumber(text, length, i, n);
     if (n.begun) {
@@ -254,16 +253,16 @@ NumberScanResult ScanNumber(Workspace& ws, const uint8_t* text, uint32_t length,
       }
       const double value =
           DecimalToNearestDouble(n.digits, n.digitCount, n.exponent10, n.negative, overflow);
-      if (overflow) return finish(NumberFault::Overflow, numberStart);
+      if (overflow) return finish(NumberFault::Overflow, i);
       if (n.sawPoint || n.sawExponent) s.needsFloat = true;
       if (value < INT32_MIN || value > INT32_MAX) s.needsFloat = true;
       if (n.negative || (value != 0.0 && value != 1.0)) s.notBoolean = true;
       const int64_t at = s.dataStart + int64_t(s.count) * kFloatBytes;
       // Room for this element and the count and marker after it.
       if (!(uint64_t(ws.u32(hdr::kNameAllocation)) > uint64_t(at) + kFloatBytes + kStackMargin))
-        return finish(NumberFault::WsFull, numberStart);
+        return finish(NumberFault::WsFull, i);
       if (!scanOnly && !longForm && s.count + 1 >= marker::kShortCountLimit)
-        return finish(NumberFault::SystemLimit, numberStart);
+        return finish(NumberFault::SystemLimit, i);
       StoreBigEndianDouble(ws, at, value);
       ++s.count;
     }

@@ -50,7 +50,7 @@ struct NumberScanResult {
   uint32_t nextIndex = 0;    // index of the text after `next` (or of the end)
   uint32_t bytesWritten = 0; // data, count and marker
   NumberFault fault = NumberFault::None;
-  uint32_t faultIndex = 0;   // index of the text where the fault was found
+  uint32_t faultIndex = 0;   // index of the text just after the number at fault
 };
 
 // Scans the strand starting at text[start] (a digit, ¯ or full stop) and

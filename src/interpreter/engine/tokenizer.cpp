@@ -344,15 +344,16 @@ LineTokenizer::Step LineTokenizer::ScanNumberAt(uint32_t start) {
   const NumberScanResult r =
       ScanNumber(ws_, text_.data(), length_, start, write_, longForm_);
   if (r.bytesWritten != 0) AccountTokenBytes(r.bytesWritten);
+  // The caret line shows the text through the number at fault.
   switch (r.fault) {
     case NumberFault::None:
       break;
     case NumberFault::WsFull:
-      Fail(kWsFull, r.faultIndex + 1);
+      Fail(kWsFull, r.faultIndex);
     case NumberFault::SystemLimit:
-      Fail(kSystemLimit, r.faultIndex + 1);
+      Fail(kSystemLimit, r.faultIndex);
     case NumberFault::Overflow:
-      Fail(kDomainError, r.faultIndex + 1);
+      Fail(kDomainError, r.faultIndex);
   }
   pos_ = r.nextIndex;
   switch (r.end) {

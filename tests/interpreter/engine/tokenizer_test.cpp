@@ -256,8 +256,8 @@ TEST(Tokenizer, LexicalErrorsWithTheirCarets) {
       {"del after tokens", "      X←1 ⍫ 2", errc::kDefn, "      X←1 ⍫"},
       {"del with text after a closing del", "∇ A ∇ B", errc::kDefn, "∇ A ∇"},
       {"name longer than 30", "A←" + longName + "+1", errc::kSystemLimit, "A←" + longName},
-      {"number beyond the double range", "1 2 1E309", errc::kDomain, "1 2 1"},
-      {"negative overflow", "¯1E400", errc::kDomain, "¯"},
+      {"number beyond the double range", "1 2 1E309 4", errc::kDomain, "1 2 1E309"},
+      {"negative overflow", "¯1E400", errc::kDomain, "¯1E400"},
   };
   for (const Row& r : rows) {
     auto ws = test::MakeClearWorkspace();
