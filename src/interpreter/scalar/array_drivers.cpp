@@ -16,6 +16,7 @@
 #include "interpreter/engine/header.h"
 #include "interpreter/engine/image.h"
 #include "interpreter/scalar/attention_poll.h"
+#include "interpreter/scalar/boolean_blocks.h"
 #include "interpreter/scalar/boolean_kernels.h"
 #include "interpreter/scalar/double_kernels.h"
 #include "interpreter/scalar/scalar_tables.h"
@@ -55,54 +56,56 @@ class AttentionTicker {
   int64_t untilTick_ = kElementsPerPollTick;
 };
 
-BooleanWordKernel BooleanWordKernelFor(uint16_t code) {
-  switch (code) {
-    case 0x110F: return BooleanWordOr;
-    case 0x1110: return BooleanWordNand;
-    case 0x1111: return BooleanWordAnd;
-    case 0x1112: return BooleanWordNor;
-    case 0x1113: return BooleanWordEqual;
-    case 0x1114: return BooleanWordNotEqual;
-    case 0x1115: return BooleanWordGreaterEqual;
-    case 0x1116: return BooleanWordLess;
-    case 0x1117: return BooleanWordGreater;
-    case 0x1118: return BooleanWordLessEqual;
-    default: return nullptr;
-  }
-}
-
-// 2050: boolean with boolean into boolean, a word at a time.
-int BooleanWordsLoop(Workspace& ws, TypedLoopCall& call) {
-  const BooleanWordKernel kernel = BooleanWordKernelFor(BooleanKernelTable[SymbolCode(call)]);
-  if (kernel == nullptr) return typedloop::kNotHandled;
+// Op over a left and a right run of booleans into `out`.  A single side is
+// one boolean (bit 31 of its word) standing for every position: spread over a
+// word, it makes the formula a map of the other side's words.
+template <typename Op>
+void CombineBooleanRuns(Workspace& ws, TypedLoopCall& call) {
   const bool leftSingle = call.leftStep == 0;
   const bool rightSingle = call.rightStep == 0;
   const uint32_t leftSpread = leftSingle ? SpreadTopBit(LoadWord(call.left)) : 0;
   const uint32_t rightSpread = rightSingle ? SpreadTopBit(LoadWord(call.right)) : 0;
-  AttentionTicker ticker(ws);
-  for (int64_t remaining = call.count; remaining > 0; remaining -= 32) {
-    uint32_t word = leftSingle ? leftSpread : LoadWord(call.left);
-    const uint32_t right = rightSingle ? rightSpread : LoadWord(call.right);
-    call.left += call.leftStep;
-    call.right += call.rightStep;
-    kernel(word, right);
-    StoreWord(call.result, KeepFirstBits(word, remaining));
-    call.result += 4;
-    ticker.Done(32);
-  }
-  return typedloop::kDone;
+  uint8_t* out = call.result;
+  const uint8_t* left = call.left;
+  const uint8_t* right = call.right;
+  ForEachWordBlock(ws, call.count, [&](int64_t first, int64_t words) {
+    uint8_t* to = out + 4 * first;
+    if (leftSingle && rightSingle) {
+      FillWords(to, Op::Apply(leftSpread, rightSpread), words);
+    } else if (leftSingle) {
+      MapWords(to, right + 4 * first, words,
+               [leftSpread](uint32_t b) { return Op::Apply(leftSpread, b); });
+    } else if (rightSingle) {
+      MapWords(to, left + 4 * first, words,
+               [rightSpread](uint32_t a) { return Op::Apply(a, rightSpread); });
+    } else {
+      CombineWords<Op>(to, left + 4 * first, right + 4 * first, words);
+    }
+  });
+  ClearBitsAfterLast(out, call.count);
+  const int64_t bytes = 4 * BooleanWordCount(call.count);
+  call.result += bytes;
+  call.left += leftSingle ? 0 : bytes;
+  call.right += rightSingle ? 0 : bytes;
+}
+
+// 2050: boolean with boolean into boolean, a block of words at a time.
+int BooleanWordsLoop(Workspace& ws, TypedLoopCall& call) {
+  const bool handled = WithBooleanWordOperation(
+      BooleanKernelTable[SymbolCode(call)],
+      [&](auto op) { CombineBooleanRuns<decltype(op)>(ws, call); });
+  return handled ? typedloop::kDone : typedloop::kNotHandled;
 }
 
 // 2054: characters compared with numbers: never equal.
 int CharacterWithNumberLoop(Workspace& ws, TypedLoopCall& call) {
   if (call.flags & loopflag::kBooleanArgumentsOnly) RaiseDomainError(ws);
   const uint32_t word = SymbolCode(call) == scalarsym::kNotEqual ? 0xFFFFFFFFu : 0;
-  AttentionTicker ticker(ws);
-  for (int64_t remaining = call.count; remaining > 0; remaining -= 32) {
-    StoreWord(call.result, KeepFirstBits(word, remaining));
-    call.result += 4;
-    ticker.Done(32);
-  }
+  uint8_t* out = call.result;
+  ForEachWordBlock(ws, call.count,
+                   [&](int64_t first, int64_t words) { FillWords(out + 4 * first, word, words); });
+  ClearBitsAfterLast(out, call.count);
+  call.result += 4 * BooleanWordCount(call.count);
   return typedloop::kDone;
 }
 
@@ -129,16 +132,24 @@ int CharacterEqualityLoop(Workspace& ws, TypedLoopCall& call) {
   return typedloop::kDone;
 }
 
-// 2058: ~ of a boolean argument, a word at a time.
+// 2058: ~ of a boolean argument, a block of words at a time.
 int NotBooleanLoop(Workspace& ws, TypedLoopCall& call) {
   if (SymbolCode(call) != scalarsym::kNot) return typedloop::kNotHandled;
-  AttentionTicker ticker(ws);
-  for (int64_t remaining = call.count; remaining > 0; remaining -= 32) {
-    StoreWord(call.result, KeepFirstBits(~LoadWord(call.right), remaining));
-    call.right += call.rightStep;
-    call.result += 4;
-    ticker.Done(32);
+  uint8_t* out = call.result;
+  const uint8_t* in = call.right;
+  if (call.rightStep == 0) {
+    // A single boolean stands for every position.
+    const uint32_t word = ~SpreadTopBit(LoadWord(in));
+    ForEachWordBlock(ws, call.count,
+                     [&](int64_t first, int64_t words) { FillWords(out + 4 * first, word, words); });
+  } else {
+    ForEachWordBlock(ws, call.count, [&](int64_t first, int64_t words) {
+      MapWords(out + 4 * first, in + 4 * first, words, [](uint32_t w) { return ~w; });
+    });
+    call.right += 4 * BooleanWordCount(call.count);
   }
+  ClearBitsAfterLast(out, call.count);
+  call.result += 4 * BooleanWordCount(call.count);
   return typedloop::kDone;
 }
 

@@ -2,59 +2,80 @@
 #include "interpreter/scalar/boolean_kernels.h"
 
 #include <algorithm>
-#include <cstring>
+#include <array>
 
-#include "interpreter/scalar/attention_poll.h"
+#include "interpreter/scalar/boolean_blocks.h"
 
 namespace zelk {
 
 namespace {
 
-inline int32_t LoadInt(const uint8_t* p) {
-  int32_t v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-inline void StoreWord(uint8_t* p, uint32_t v) { std::memcpy(p, &v, sizeof v); }
+using typed::LoadInt;
+using typed::StoreWord;
 
-// Packs `compare(left, right)` for each pair, a word at a time, in slices of
-// at most 65536 elements with an attention tick between them.
-template <typename Compare>
-int RunComparison(uint8_t*& out, const uint8_t*& left, const uint8_t*& right, bool leftIsArray,
-                  bool rightIsArray, int64_t count, Workspace& ws, Compare compare) {
-  const int64_t leftStep = leftIsArray ? 4 : 0;
-  const int64_t rightStep = rightIsArray ? 4 : 0;
+// Bit k of a result word, counting from the top: the first element's bit.
+constexpr std::array<uint32_t, 32> kElementBits = [] {
+  std::array<uint32_t, 32> bits{};
+  for (int k = 0; k < 32; ++k) bits[size_t(k)] = 0x80000000u >> k;
+  return bits;
+}();
+
+// The outcomes of comparing `n` pairs packed from bit 31 down, the bits after
+// them zero.  Each outcome selects its bit from a table rather than shifting
+// into an accumulator, so the 32 comparisons of a whole word are independent
+// and the compiler vectorises them.  The steps are constants per case: 4 for
+// an array side, 0 for a single element.
+template <int64_t LeftStep, int64_t RightStep, typename Compare>
+inline uint32_t PackOutcomes(const uint8_t* left, const uint8_t* right, int n, Compare compare) {
+  uint32_t word = 0;
+  for (int k = 0; k < n; ++k) {
+    const uint32_t all = 0u - uint32_t(compare(LoadInt(left + LeftStep * k),
+                                               LoadInt(right + RightStep * k)));
+    word |= kElementBits[size_t(k)] & all;
+  }
+  return word;
+}
+
+// One case of a comparison loop, a block of words at a time.
+template <int64_t LeftStep, int64_t RightStep, typename Compare>
+void CompareRuns(uint8_t*& out, const uint8_t*& left, const uint8_t*& right, int64_t count,
+                 Workspace& ws, Compare compare) {
   uint8_t* o = out;
   const uint8_t* l = left;
   const uint8_t* r = right;
-  int64_t remaining = count;
-  while (remaining > 0) {
-    // Whole words first; a slice ends on a word boundary so words never split.
-    const int64_t slice = std::min<int64_t>(remaining, kElementsPerPollTick);
-    int64_t done = 0;
-    while (done < slice) {
-      const int n = int(std::min<int64_t>(32, slice - done));
-      uint32_t word = 0;
-      for (int k = 0; k < n; ++k) {
-        word = (word << 1) | uint32_t(compare(LoadInt(l), LoadInt(r)));
-        l += leftStep;
-        r += rightStep;
-      }
-      done += n;
-      if (n == 32) {
-        StoreWord(o, word);
-        o += 4;
-      } else {
-        // Only the run's last word is partial: left-justify it, zeros below.
-        StoreWord(o, word << (32 - n));
-      }
+  ForEachWordBlock(ws, count, [&](int64_t first, int64_t words) {
+    const int64_t elements = std::min(32 * words, count - 32 * first);
+    const int64_t full = elements / 32;
+    for (int64_t w = 0; w < full; ++w) {
+      StoreWord(o, PackOutcomes<LeftStep, RightStep>(l, r, 32, compare));
+      o += 4;
+      l += 32 * LeftStep;
+      r += 32 * RightStep;
     }
-    TickForElementsDone(ws, remaining, remaining - slice);
-    remaining -= slice;
-  }
+    if (const int rest = int(elements - 32 * full)) {
+      // Only the run's last word is partial: stored, but `out` stays on it.
+      StoreWord(o, PackOutcomes<LeftStep, RightStep>(l, r, rest, compare));
+      l += rest * LeftStep;
+      r += rest * RightStep;
+    }
+  });
   out = o;
   left = l;
   right = r;
+}
+
+// The case is chosen once, outside the loop.
+template <typename Compare>
+int RunComparison(uint8_t*& out, const uint8_t*& left, const uint8_t*& right, bool leftIsArray,
+                  bool rightIsArray, int64_t count, Workspace& ws, Compare compare) {
+  if (leftIsArray && rightIsArray)
+    CompareRuns<4, 4>(out, left, right, count, ws, compare);
+  else if (leftIsArray)
+    CompareRuns<4, 0>(out, left, right, count, ws, compare);
+  else if (rightIsArray)
+    CompareRuns<0, 4>(out, left, right, count, ws, compare);
+  else
+    CompareRuns<0, 0>(out, left, right, count, ws, compare);
   return 0;
 }
 
@@ -89,15 +110,15 @@ int IntegerGreaterLoop(uint8_t*& out, const uint8_t*& left, const uint8_t*& righ
   return IntegerLessLoop(out, right, left, rightIsArray, leftIsArray, count, ws);
 }
 
-void BooleanWordOr(uint32_t& a, uint32_t b) { a = a | b; }
-void BooleanWordAnd(uint32_t& a, uint32_t b) { a = a & b; }
-void BooleanWordNand(uint32_t& a, uint32_t b) { a = ~(a & b); }
-void BooleanWordNor(uint32_t& a, uint32_t b) { a = ~(a | b); }
-void BooleanWordEqual(uint32_t& a, uint32_t b) { a = ~(a ^ b); }
-void BooleanWordNotEqual(uint32_t& a, uint32_t b) { a = a ^ b; }
-void BooleanWordGreaterEqual(uint32_t& a, uint32_t b) { a = a | ~b; }
-void BooleanWordLess(uint32_t& a, uint32_t b) { a = ~a & b; }
-void BooleanWordGreater(uint32_t& a, uint32_t b) { a = a & ~b; }
-void BooleanWordLessEqual(uint32_t& a, uint32_t b) { a = ~a | b; }
+void BooleanWordOr(uint32_t& a, uint32_t b) { a = boolop::Or::Apply(a, b); }
+void BooleanWordAnd(uint32_t& a, uint32_t b) { a = boolop::And::Apply(a, b); }
+void BooleanWordNand(uint32_t& a, uint32_t b) { a = boolop::Nand::Apply(a, b); }
+void BooleanWordNor(uint32_t& a, uint32_t b) { a = boolop::Nor::Apply(a, b); }
+void BooleanWordEqual(uint32_t& a, uint32_t b) { a = boolop::Equal::Apply(a, b); }
+void BooleanWordNotEqual(uint32_t& a, uint32_t b) { a = boolop::NotEqual::Apply(a, b); }
+void BooleanWordGreaterEqual(uint32_t& a, uint32_t b) { a = boolop::GreaterEqual::Apply(a, b); }
+void BooleanWordLess(uint32_t& a, uint32_t b) { a = boolop::Less::Apply(a, b); }
+void BooleanWordGreater(uint32_t& a, uint32_t b) { a = boolop::Greater::Apply(a, b); }
+void BooleanWordLessEqual(uint32_t& a, uint32_t b) { a = boolop::LessEqual::Apply(a, b); }
 
 }  // namespace zelk

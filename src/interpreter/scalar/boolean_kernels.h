@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "interpreter/scalar/scalar_tables.h"
+
 namespace zelk {
 
 class Workspace;
@@ -38,7 +40,7 @@ int IntegerGreaterLoop(uint8_t*& out, const uint8_t*& left, const uint8_t*& righ
 // --- boolean word kernels -----------------------------------------------------
 // Replace the word of 32 left booleans by the 32 results against the right
 // word.  The result bits past the last element must be cleared by the caller
-// (see ClearBitsAfter).
+// (see KeepFirstBits).
 using BooleanWordKernel = void (*)(uint32_t& left, uint32_t right);
 
 void BooleanWordOr(uint32_t& a, uint32_t b);
@@ -51,6 +53,62 @@ void BooleanWordGreaterEqual(uint32_t& a, uint32_t b);
 void BooleanWordLess(uint32_t& a, uint32_t b);
 void BooleanWordGreater(uint32_t& a, uint32_t b);
 void BooleanWordLessEqual(uint32_t& a, uint32_t b);
+
+// The formula of each word kernel as a type, so that a loop over many words
+// is instantiated for one formula and the compiler can inline and vectorise
+// it; the named kernels above are these formulas too.
+namespace boolop {
+struct Or {
+  static constexpr uint32_t Apply(uint32_t a, uint32_t b) { return a | b; }
+};
+struct And {
+  static constexpr uint32_t Apply(uint32_t a, uint32_t b) { return a & b; }
+};
+struct Nand {
+  static constexpr uint32_t Apply(uint32_t a, uint32_t b) { return ~(a & b); }
+};
+struct Nor {
+  static constexpr uint32_t Apply(uint32_t a, uint32_t b) { return ~(a | b); }
+};
+struct Equal {
+  static constexpr uint32_t Apply(uint32_t a, uint32_t b) { return ~(a ^ b); }
+};
+struct NotEqual {
+  static constexpr uint32_t Apply(uint32_t a, uint32_t b) { return a ^ b; }
+};
+struct GreaterEqual {
+  static constexpr uint32_t Apply(uint32_t a, uint32_t b) { return a | ~b; }
+};
+struct Less {
+  static constexpr uint32_t Apply(uint32_t a, uint32_t b) { return ~a & b; }
+};
+struct Greater {
+  static constexpr uint32_t Apply(uint32_t a, uint32_t b) { return a & ~b; }
+};
+struct LessEqual {
+  static constexpr uint32_t Apply(uint32_t a, uint32_t b) { return ~a | b; }
+};
+}  // namespace boolop
+
+// Calls body with the formula (a boolop type) of a boolean kernel code and
+// answers true, or answers false for a code that names no boolean kernel.
+// The choice is made once, outside whatever loop body runs.
+template <typename Body>
+bool WithBooleanWordOperation(uint16_t code, Body&& body) {
+  switch (code) {
+    case boolcode::kOr: body(boolop::Or{}); return true;
+    case boolcode::kNand: body(boolop::Nand{}); return true;
+    case boolcode::kAnd: body(boolop::And{}); return true;
+    case boolcode::kNor: body(boolop::Nor{}); return true;
+    case boolcode::kEqual: body(boolop::Equal{}); return true;
+    case boolcode::kNotEqual: body(boolop::NotEqual{}); return true;
+    case boolcode::kGreaterEqual: body(boolop::GreaterEqual{}); return true;
+    case boolcode::kLess: body(boolop::Less{}); return true;
+    case boolcode::kGreater: body(boolop::Greater{}); return true;
+    case boolcode::kLessEqual: body(boolop::LessEqual{}); return true;
+    default: return false;
+  }
+}
 
 // The word with only its first `elements` bits (from bit 31 down) kept; 32 or
 // more keeps the whole word.

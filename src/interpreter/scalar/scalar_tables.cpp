@@ -112,9 +112,10 @@ const ScalarCodeTable DoubleVectorKernelTable = MakeTable(
      {kFloor, 0x1194}, {kDivide, 0x1197}},
     0);
 const ScalarCodeTable BooleanKernelTable = MakeTable(
-    {{kOr, 0x110F}, {kNand, 0x1110}, {kAnd, 0x1111}, {kNor, 0x1112}, {kEqual, 0x1113},
-     {kNotEqual, 0x1114}, {kGreaterEqual, 0x1115}, {kLess, 0x1116}, {kGreater, 0x1117},
-     {kLessEqual, 0x1118}},
+    {{kOr, boolcode::kOr}, {kNand, boolcode::kNand}, {kAnd, boolcode::kAnd},
+     {kNor, boolcode::kNor}, {kEqual, boolcode::kEqual}, {kNotEqual, boolcode::kNotEqual},
+     {kGreaterEqual, boolcode::kGreaterEqual}, {kLess, boolcode::kLess},
+     {kGreater, boolcode::kGreater}, {kLessEqual, boolcode::kLessEqual}},
     0);
 const ScalarCodeTable IntegerComparisonTable = MakeTable(
     {{kEqual, 0x1124}, {kNotEqual, 0x1125}, {kGreaterEqual, 0x1126}, {kLess, 0x1127},

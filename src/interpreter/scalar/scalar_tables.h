@@ -41,6 +41,13 @@ extern const ScalarCodeTable IntegerComparisonTable;
 extern const ScalarCodeTable DoubleComparisonTable;
 extern const ScalarCodeTable CharacterComparisonTable;
 
+// The codes of BooleanKernelTable: each names one boolean word kernel.
+namespace boolcode {
+constexpr uint16_t kOr = 0x110F, kNand = 0x1110, kAnd = 0x1111, kNor = 0x1112, kEqual = 0x1113,
+                   kNotEqual = 0x1114, kGreaterEqual = 0x1115, kLess = 0x1116,
+                   kGreater = 0x1117, kLessEqual = 0x1118;
+}  // namespace boolcode
+
 // An extended-precision element kernel: reads the left and/or right value
 // slots of the argument descriptors and writes the result slot.
 using ElementKernel = void (*)(Workspace& ws);

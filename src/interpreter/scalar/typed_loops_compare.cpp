@@ -21,33 +21,45 @@ using namespace typed;
 
 // --- the logical functions ----------------------------------------------------
 
-BooleanWordKernel LogicalWordKernel(uint32_t symbol) {
+// Whether a symbol is one of the logical functions, which take 0 and 1 only.
+bool IsLogicalSymbol(uint32_t symbol) {
   switch (BooleanKernelTable[symbol]) {
-    case 0x110F: return BooleanWordOr;
-    case 0x1110: return BooleanWordNand;
-    case 0x1111: return BooleanWordAnd;
-    case 0x1112: return BooleanWordNor;
-    default: return nullptr;
+    case boolcode::kOr:
+    case boolcode::kNand:
+    case boolcode::kAnd:
+    case boolcode::kNor: return true;
+    default: return false;
   }
 }
 
 // ∨ ^ ⍱ ⍲ of numbers: each side packed 32 elements at a time, the words
 // combined.  The result is boolean whatever the argument types.
-int LogicalWordsLoop(Workspace& ws, TypedLoopCall& call, BooleanWordKernel kernel) {
+template <typename Op>
+int LogicalWordsLoop(Workspace& ws, TypedLoopCall& call) {
   const uint8_t leftType = call.leftType;
   const uint8_t rightType = call.rightType;
   int64_t remaining = call.count;
   return RunInSlices(ws, call.count, [&](int64_t n) {
     for (int64_t done = 0; done < n; done += 32, remaining -= 32) {
-      uint32_t word = FetchBooleanWord(ws, call.leftStep, remaining, leftType, call.left);
+      const uint32_t left = FetchBooleanWord(ws, call.leftStep, remaining, leftType, call.left);
       const uint32_t right =
           FetchBooleanWord(ws, call.rightStep, remaining, rightType, call.right);
-      kernel(word, right);
-      StoreWord(call.result, KeepFirstBits(word, remaining));
+      StoreWord(call.result, KeepFirstBits(Op::Apply(left, right), remaining));
       call.result += 4;
     }
     return 0;
   });
+}
+
+// The logical word loop for a logical symbol; −1 for any other.
+int LogicalWords(Workspace& ws, TypedLoopCall& call) {
+  const uint32_t symbol = SymbolOf(call);
+  if (!IsLogicalSymbol(symbol)) return typedloop::kNotHandled;
+  int status = typedloop::kNotHandled;
+  WithBooleanWordOperation(BooleanKernelTable[symbol], [&](auto op) {
+    status = LogicalWordsLoop<decltype(op)>(ws, call);
+  });
+  return status;
 }
 
 // --- packing comparisons ---------------------------------------------------------
@@ -150,9 +162,7 @@ int CompareIntegers(Workspace& ws, TypedLoopCall& call, const uint8_t* left, uin
   const uint32_t symbol = SymbolOf(call);
   if (const IntegerComparisonLoop loop = ExactComparisonLoop(symbol))
     return loop(call.result, left, right, leftStep != 0, rightStep != 0, call.count, ws);
-  if (const BooleanWordKernel kernel = LogicalWordKernel(symbol))
-    return LogicalWordsLoop(ws, call, kernel);
-  return typedloop::kNotHandled;
+  return LogicalWords(ws, call);
 }
 
 }  // namespace
@@ -168,8 +178,7 @@ int IntegerBitCompareLoop(Workspace& ws, TypedLoopCall& call) {
     StoreInt(scratch, bit);
     return CompareIntegers(ws, call, call.left, call.leftStep, scratch, 0);
   }
-  if (const BooleanWordKernel kernel = LogicalWordKernel(SymbolOf(call)))
-    return LogicalWordsLoop(ws, call, kernel);
+  if (IsLogicalSymbol(SymbolOf(call))) return LogicalWords(ws, call);
   return WithExactComparison(SymbolOf(call), [&](auto compare) {
     return PackComparisons(ws, call, AsIs<IntegerReader>{IntegerReader{call.left, call.leftStep}},
                            AsIs<BitReader>{BitReader(call.right, call.rightStep)}, compare);
@@ -183,8 +192,7 @@ int BitIntegerCompareLoop(Workspace& ws, TypedLoopCall& call) {
     StoreInt(scratch, bit);
     return CompareIntegers(ws, call, scratch, 0, call.right, call.rightStep);
   }
-  if (const BooleanWordKernel kernel = LogicalWordKernel(SymbolOf(call)))
-    return LogicalWordsLoop(ws, call, kernel);
+  if (IsLogicalSymbol(SymbolOf(call))) return LogicalWords(ws, call);
   return WithExactComparison(SymbolOf(call), [&](auto compare) {
     return PackComparisons(ws, call, AsIs<BitReader>{BitReader(call.left, call.leftStep)},
                            AsIs<IntegerReader>{IntegerReader{call.right, call.rightStep}}, compare);
@@ -192,8 +200,7 @@ int BitIntegerCompareLoop(Workspace& ws, TypedLoopCall& call) {
 }
 
 int FloatCompareLoop(Workspace& ws, TypedLoopCall& call) {
-  if (const BooleanWordKernel kernel = LogicalWordKernel(SymbolOf(call)))
-    return LogicalWordsLoop(ws, call, kernel);
+  if (IsLogicalSymbol(SymbolOf(call))) return LogicalWords(ws, call);
   const double ct = GetComparisonTolerance(ws);
   return WithTolerantComparison(SymbolOf(call), ct, [&](auto compare) {
     return WithDoubleReader(call.leftType, call.left, call.leftStep, [&](auto left) {

@@ -280,6 +280,95 @@ TEST(TypedLoops, MonadicAgreeWithTheElementLoop) {
   EXPECT_EQ(VerifyHeap(*ws), "");
 }
 
+// Every loop that writes packed booleans a block of words at a time, at
+// lengths that end inside a word, on a word boundary and on either side of
+// a block of 65536 elements: each element as its truth table says, and the
+// bits after the last element zero.
+TEST(TypedLoops, BooleanResultsOfEveryLengthEndCleanly) {
+  auto ws = MakeClearWorkspace(8 * 1024 * 1024);
+  std::mt19937 random(41);
+  using Truth = bool (*)(int32_t, int32_t);
+  struct Kernel {
+    const char* name;
+    uint8_t symbol;
+    uint8_t type;  // of both arguments
+    Truth truth;
+  } kernels[] = {
+      {"bits ∨", kOr, etype::kBoolean, [](int32_t a, int32_t b) { return a || b; }},
+      {"bits ^", kAnd, etype::kBoolean, [](int32_t a, int32_t b) { return a && b; }},
+      {"bits ⍲", kNand, etype::kBoolean, [](int32_t a, int32_t b) { return !(a && b); }},
+      {"bits ⍱", kNor, etype::kBoolean, [](int32_t a, int32_t b) { return !(a || b); }},
+      {"bits =", kEqual, etype::kBoolean, [](int32_t a, int32_t b) { return a == b; }},
+      {"bits ≠", kNotEqual, etype::kBoolean, [](int32_t a, int32_t b) { return a != b; }},
+      {"bits ≥", kGreaterEqual, etype::kBoolean, [](int32_t a, int32_t b) { return a >= b; }},
+      {"bits <", kLess, etype::kBoolean, [](int32_t a, int32_t b) { return a < b; }},
+      {"bits >", kGreater, etype::kBoolean, [](int32_t a, int32_t b) { return a > b; }},
+      {"bits ≤", kLessEqual, etype::kBoolean, [](int32_t a, int32_t b) { return a <= b; }},
+      {"integers =", kEqual, etype::kInteger, [](int32_t a, int32_t b) { return a == b; }},
+      {"integers ≠", kNotEqual, etype::kInteger, [](int32_t a, int32_t b) { return a != b; }},
+      {"integers ≥", kGreaterEqual, etype::kInteger, [](int32_t a, int32_t b) { return a >= b; }},
+      {"integers <", kLess, etype::kInteger, [](int32_t a, int32_t b) { return a < b; }},
+      {"integers >", kGreater, etype::kInteger, [](int32_t a, int32_t b) { return a > b; }},
+      {"integers ≤", kLessEqual, etype::kInteger, [](int32_t a, int32_t b) { return a <= b; }},
+      {"integers ⍱", kNor, etype::kInteger, [](int32_t a, int32_t b) { return !(a || b); }},
+  };
+  const int lengths[] = {1, 5, 31, 32, 33, 63, 64, 65, 65535, 65536, 65537};
+  // A small range of integers makes equal pairs common; comparisons also
+  // see the extremes of the signed range.
+  auto element = [&](const Kernel& k) -> int32_t {
+    if (k.type == etype::kBoolean || k.symbol == kNor) return int32_t(random() % 2);
+    if (random() % 8 == 0) return random() % 2 ? 2147483647 : -2147483647 - 1;
+    return int32_t(random() % 5) - 2;
+  };
+  auto vector = [&](const Kernel& k, int n) {
+    Value v;
+    v.type = k.type;
+    v.shape = {uint32_t(n)};
+    for (int i = 0; i < n; ++i) v.ints.push_back(element(k));
+    return v;
+  };
+  for (const Kernel& k : kernels) {
+    for (int n : lengths) {
+      // Both arrays, a single left, a single right.
+      for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(std::string(k.name) + " n " + std::to_string(n) + " round " +
+                     std::to_string(round));
+        Value left = vector(k, round == 1 ? 1 : n);
+        Value right = vector(k, round == 2 ? 1 : n);
+        if (round == 1) left.shape = {};
+        if (round == 2) right.shape = {};
+        const Outcome o = Dyadic(*ws, left, k.symbol, right, false);
+        ASSERT_EQ(o.error, 0);
+        EXPECT_EQ(o.type, etype::kBoolean);
+        ASSERT_EQ(o.values.size(), size_t(n));
+        int wrong = 0;
+        for (int i = 0; i < n; ++i) {
+          const bool expected = k.truth(left.ints[round == 1 ? 0 : size_t(i)],
+                                        right.ints[round == 2 ? 0 : size_t(i)]);
+          if (o.values[size_t(i)] != double(expected) && wrong++ == 0)
+            ADD_FAILURE() << "first wrong element " << i;
+        }
+        EXPECT_TRUE(o.unusedBitsClear);
+      }
+    }
+  }
+  for (int n : lengths) {
+    SCOPED_TRACE("~ n " + std::to_string(n));
+    Value bits;
+    bits.type = etype::kBoolean;
+    bits.shape = {uint32_t(n)};
+    for (int i = 0; i < n; ++i) bits.ints.push_back(int32_t(random() % 2));
+    const Outcome o = Monadic(*ws, kNot, bits, false);
+    ASSERT_EQ(o.values.size(), size_t(n));
+    int wrong = 0;
+    for (int i = 0; i < n; ++i)
+      if (o.values[size_t(i)] != double(!bits.ints[size_t(i)]) && wrong++ == 0)
+        ADD_FAILURE() << "first wrong element " << i;
+    EXPECT_TRUE(o.unusedBitsClear);
+  }
+  EXPECT_EQ(VerifyHeap(*ws), "");
+}
+
 // The result as the session would classify it: a type letter and the values.
 std::string Shown(const Outcome& o) {
   if (o.error != 0) return "error " + std::to_string(o.error);
@@ -394,6 +483,8 @@ TEST(TypedLoops, LongLoopsCanBeInterrupted) {
       {"bits against integers", bools, kLess, ints},
       {"tolerant comparison", floats, kEqual, floats},
       {"logic on integers", ints, kAnd, ints},
+      {"boolean words", bools, kAnd, bools},
+      {"boolean words with a single boolean", Bool(1), kNotEqual, bools},
       {"float vector loop", floats, kTimes, floats},
       {"float element path", ints, kDivide, bools},
   };
@@ -414,6 +505,9 @@ TEST(TypedLoops, LongLoopsCanBeInterrupted) {
     frontEnd.pending = 1;
     EXPECT_EQ(Monadic(*ws, symbol, floats, false).error, errc::kInterrupt);
   }
+  ws->setU16(hdr::kPollCountdown, 0);
+  frontEnd.pending = 1;
+  EXPECT_EQ(Monadic(*ws, kNot, bools, false).error, errc::kInterrupt);
   EXPECT_EQ(VerifyHeap(*ws), "");
   ws->services = nullptr;
 }

@@ -1,0 +1,69 @@
+// Loops over packed booleans a block of words at a time.  The word formula is
+// a template argument, so each loop is compiled for one formula and the
+// compiler inlines and vectorises it; the attention countdown is ticked once
+// per block, never per word.
+//
+// Booleans are packed 32 to a word, the first element in bit 31.  The word
+// loops here run over whole words: a loop that writes the last word of a
+// result clears the bits after the last element with ClearBitsAfterLast.
+// Pointers may be unaligned (loads and stores go through memcpy).
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+
+#include "interpreter/scalar/attention_poll.h"
+#include "interpreter/scalar/boolean_kernels.h"
+#include "interpreter/scalar/typed_loop_support.h"
+
+namespace zelk {
+
+// One block is the elements of one attention tick.
+constexpr int64_t kWordsPerBlock = kElementsPerPollTick / 32;
+
+// Words holding `count` booleans.
+constexpr int64_t BooleanWordCount(int64_t count) { return count <= 0 ? 0 : (count + 31) / 32; }
+
+// Runs body(firstWord, words) over the words of a run of `count` booleans, at
+// most kWordsPerBlock words at a time, and ticks the attention countdown after
+// each block as the scalar loops' rule asks (once per 65536 elements, the
+// last partial block included).
+template <typename Body>
+void ForEachWordBlock(Workspace& ws, int64_t count, Body&& body) {
+  const int64_t words = BooleanWordCount(count);
+  for (int64_t first = 0; first < words; first += kWordsPerBlock) {
+    const int64_t n = std::min(kWordsPerBlock, words - first);
+    body(first, n);
+    const int64_t before = count - 32 * first;
+    TickForElementsDone(ws, before, std::max<int64_t>(0, before - 32 * n));
+  }
+}
+
+// out[i] = Op::Apply(left[i], right[i]) for `words` words.
+template <typename Op>
+inline void CombineWords(uint8_t* out, const uint8_t* left, const uint8_t* right,
+                         int64_t words) {
+  for (int64_t i = 0; i < words; ++i)
+    typed::StoreWord(out + 4 * i,
+                     Op::Apply(typed::LoadWord(left + 4 * i), typed::LoadWord(right + 4 * i)));
+}
+
+// out[i] = map(in[i]) for `words` words.
+template <typename Map>
+inline void MapWords(uint8_t* out, const uint8_t* in, int64_t words, Map map) {
+  for (int64_t i = 0; i < words; ++i) typed::StoreWord(out + 4 * i, map(typed::LoadWord(in + 4 * i)));
+}
+
+// The same word in each of `words` words.
+inline void FillWords(uint8_t* out, uint32_t word, int64_t words) {
+  for (int64_t i = 0; i < words; ++i) typed::StoreWord(out + 4 * i, word);
+}
+
+// Clears the bits after element `count` in the last word of the run at `data`.
+inline void ClearBitsAfterLast(uint8_t* data, int64_t count) {
+  if (count <= 0 || count % 32 == 0) return;
+  uint8_t* last = data + 4 * (count / 32);
+  typed::StoreWord(last, KeepFirstBits(typed::LoadWord(last), count % 32));
+}
+
+}  // namespace zelk
