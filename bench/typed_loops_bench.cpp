@@ -1,9 +1,10 @@
 // The typed loops at work: dyadic + - × ⌈ ⌊ = < ∧ ∨ over boolean, integer and
-// float vectors of 10^3 to 10^7 elements, monadic - | ⌊ over each type and roll
-// over 10^6 elements, each through its driver as the dispatch runs it.  Beside
-// them, plain C++ loops doing the same work on the same data (the overflow
-// test for integers, the result checks for doubles, the tolerance for float
-// comparisons) mark the floor of what is possible.
+// float vectors of 10^3 to 10^7 elements, ≠ and monadic ~ over booleans,
+// monadic - | ⌊ over each type and roll over 10^6 elements, each through its
+// driver as the dispatch runs it.  Beside them, plain C++ loops doing the
+// same work on the same data (the overflow test for integers, the result
+// checks for doubles, the tolerance for float comparisons, one word
+// operation per 32 booleans) mark the floor of what is possible.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -31,10 +32,11 @@ uint32_t PropertyOf(uint8_t symbol) {
     case kPlus: return 0x12369;
     case kTimes: case kFloor: case kCeiling: return 0x123E9;
     case kMinus: case kResidue: return 0x10369;
-    case kEqual: return 0xB0045;
+    case kEqual: case kNotEqual: return 0xB0045;
     case kLess: return 0x90345;
     case kOr: case kAnd: return 0x92347;
     case kRoll: return 0x003E9;
+    case kNot: return 0x80067;
     default: return 0;
   }
 }
@@ -158,6 +160,7 @@ ZELK_TYPED_DYADIC(TypedBooleanEqual, etype::kBoolean, kEqual);
 ZELK_TYPED_DYADIC(TypedBooleanLess, etype::kBoolean, kLess);
 ZELK_TYPED_DYADIC(TypedBooleanAnd, etype::kBoolean, kAnd);
 ZELK_TYPED_DYADIC(TypedBooleanOr, etype::kBoolean, kOr);
+ZELK_TYPED_DYADIC(TypedBooleanNotEqual, etype::kBoolean, kNotEqual);
 ZELK_TYPED_DYADIC(TypedIntegerPlus, etype::kInteger, kPlus);
 ZELK_TYPED_DYADIC(TypedIntegerMinus, etype::kInteger, kMinus);
 ZELK_TYPED_DYADIC(TypedIntegerTimes, etype::kInteger, kTimes);
@@ -180,6 +183,7 @@ ZELK_TYPED_DYADIC(TypedFloatOr, etype::kFloat, kOr);
 ZELK_TYPED_MONADIC(TypedBooleanNegate, etype::kBoolean, kMinus);
 ZELK_TYPED_MONADIC(TypedBooleanMagnitude, etype::kBoolean, kResidue);
 ZELK_TYPED_MONADIC(TypedBooleanFloor, etype::kBoolean, kFloor);
+ZELK_TYPED_MONADIC(TypedBooleanNot, etype::kBoolean, kNot);
 ZELK_TYPED_MONADIC(TypedIntegerNegate, etype::kInteger, kMinus);
 ZELK_TYPED_MONADIC(TypedIntegerMagnitude, etype::kInteger, kResidue);
 ZELK_TYPED_MONADIC(TypedIntegerFloor, etype::kInteger, kFloor);
@@ -349,17 +353,30 @@ void PlainFloatFloor(benchmark::State& state) {
 }
 BENCHMARK(PlainFloatFloor)->RangeMultiplier(10)->Range(1000, 10000000)->Unit(benchmark::kMicrosecond);
 
-void PlainBooleanAnd(benchmark::State& state) {
+// The plain word loops over packed booleans that the boolean typed loops
+// are measured against: one word operation per 32 elements.
+template <typename Op>
+void PlainBooleanWords(benchmark::State& state, Op op) {
   const int64_t n = state.range(0);
   const auto a = Words(n, 1), b = Words(n, 3);
   std::vector<uint32_t> r(a.size());
   for (auto _ : state) {
-    for (size_t w = 0; w < a.size(); ++w) r[w] = a[w] & b[w];
+    for (size_t w = 0; w < a.size(); ++w) r[w] = op(a[w], b[w]);
     benchmark::DoNotOptimize(r.data());
   }
   state.SetItemsProcessed(state.iterations() * n);
 }
-BENCHMARK(PlainBooleanAnd)->RangeMultiplier(10)->Range(1000, 10000000)->Unit(benchmark::kMicrosecond);
+
+#define ZELK_PLAIN_BOOLEAN(name, expression)                                         \
+  void name(benchmark::State& state) {                                              \
+    PlainBooleanWords(state, [](uint32_t a, uint32_t b) { return expression; });    \
+  }                                                                                 \
+  BENCHMARK(name)->RangeMultiplier(10)->Range(1000, 10000000)->Unit(benchmark::kMicrosecond)
+
+ZELK_PLAIN_BOOLEAN(PlainBooleanAnd, a & b);
+ZELK_PLAIN_BOOLEAN(PlainBooleanOr, a | b);
+ZELK_PLAIN_BOOLEAN(PlainBooleanNotEqual, a ^ b);
+ZELK_PLAIN_BOOLEAN(PlainBooleanNot, (void(b), ~a));
 
 void PlainRoll(benchmark::State& state) {
   const int64_t n = state.range(0);

@@ -66,4 +66,15 @@ inline void ClearBitsAfterLast(uint8_t* data, int64_t count) {
   typed::StoreWord(last, KeepFirstBits(typed::LoadWord(last), count % 32));
 }
 
+// The `bits` bits (1 to 32) of a packed run from bit `position` on, the first
+// in bit 31 and the bits below the last zero.  Only the words those bits lie
+// in are read.
+inline uint32_t LoadBitsAt(const uint8_t* data, uint64_t position, int bits) {
+  const uint8_t* at = data + 4 * (position / 32);
+  const int shift = int(position % 32);
+  uint32_t word = typed::LoadWord(at) << shift;
+  if (shift != 0 && shift + bits > 32) word |= typed::LoadWord(at + 4) >> (32 - shift);
+  return KeepFirstBits(word, bits);
+}
+
 }  // namespace zelk

@@ -11,6 +11,7 @@
 #include "interpreter/engine/heap.h"
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/stack.h"
+#include "interpreter/scalar/boolean_blocks.h"
 #include "interpreter/structural/axis.h"
 #include "interpreter/structural/building_blocks.h"
 #include "interpreter/structural/indexing_services.h"
@@ -67,28 +68,36 @@ void RepeatBytes(Workspace& ws, int64_t data, uint64_t bytes, uint64_t total) {
   }
 }
 
+// Cycles the m booleans at `source` through the n of `target` a word at a
+// time, and leaves the bits after the last element zero.
 void FillBooleans(Workspace& ws, int64_t target, int64_t source, uint64_t n, uint64_t m) {
-  const uint64_t words = (n + 31) / 32;
+  const int64_t words = BooleanWordCount(int64_t(n));
+  uint8_t* to = ws.at(target, 4 * words);
+  const uint8_t* from = ws.at(source, 4 * BooleanWordCount(int64_t(m)));
   if (m < 32 && ((kWordDivisorMask >> m) & 1)) {
     // One word holds whole cycles: build it once and store it everywhere.
-    const uint32_t first = ws.u32(source);
+    const uint32_t first = typed::LoadWord(from);
     uint32_t word = 0;
     for (uint32_t bit = 0; bit < 32; ++bit)
       if ((first >> (31 - bit % m)) & 1) word |= 1u << (31 - bit);
-    for (uint64_t w = 0; w < words; ++w) ws.setU32(target + 4 * int64_t(w), word);
-    return;
-  }
-  uint64_t from = 0;
-  for (uint64_t w = 0; w < words; ++w) {
-    uint32_t word = 0;
-    const uint64_t bitsHere = std::min<uint64_t>(32, n - 32 * w);
-    for (uint64_t bit = 0; bit < bitsHere; ++bit) {
-      if ((ws.u32(source + 4 * int64_t(from / 32)) >> (31 - from % 32)) & 1)
-        word |= 1u << (31 - bit);
-      if (++from == m) from = 0;
+    FillWords(to, word, words);
+  } else {
+    // Each word gathers its 32 bits from the cycle in pieces that end at
+    // the cycle's end: one or two pieces once the cycle spans a word.
+    uint64_t position = 0;
+    for (int64_t w = 0; w < words; ++w) {
+      uint32_t word = 0;
+      for (int filled = 0; filled < 32;) {
+        const int take = int(std::min<uint64_t>(uint64_t(32 - filled), m - position));
+        word |= LoadBitsAt(from, position, take) >> filled;
+        filled += take;
+        position += uint64_t(take);
+        if (position == m) position = 0;
+      }
+      typed::StoreWord(to + 4 * w, word);
     }
-    ws.setU32(target + 4 * int64_t(w), word);
   }
+  ClearBitsAfterLast(to, int64_t(n));
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <string>
 #include <vector>
 
 #include "interpreter/engine/array_values.h"
@@ -201,6 +203,42 @@ TEST_F(ShapeTest, ElementCountsNeverWrap) {
     const uint32_t zero = Integers({}, {0});
     EXPECT_EQ(RaisedCode(ws(), [&] { RunReshape(shape, zero); }), c.code) << c.name;
   }
+}
+
+// Boolean reshape builds its result a word at a time from the cycle; every
+// element must be the cycle's, at every length and cycle length around the
+// word size, and the bits after the last element zero.
+TEST_F(ShapeTest, ReshapeOfBooleansCyclesEveryBit) {
+  std::mt19937 random(41);
+  const int cycles[] = {1, 2, 3, 4, 5, 7, 8, 16, 17, 31, 32, 33, 63, 64, 65, 100};
+  const int lengths[] = {1, 5, 31, 32, 33, 64, 65, 100, 1000};
+  for (int m : cycles) {
+    // A boolean vector of m random bits, each word's unused bits zero.
+    std::vector<int> bits(size_t(m), 0);
+    const uint32_t source = AllocateArray(ws(), m, 4, etype::kBoolean);
+    ws().setU32(source, uint32_t(m));
+    for (int w = 0; w < (m + 31) / 32; ++w) ws().setU32(source + 4 + 4 * w, 0);
+    for (int i = 0; i < m; ++i) {
+      bits[size_t(i)] = int(random() % 2);
+      const int64_t at = source + 4 + 4 * (i / 32);
+      if (bits[size_t(i)]) ws().setU32(at, ws().u32(at) | 0x80000000u >> (i % 32));
+    }
+    const uint32_t sourceSlot = Top();
+    for (int n : lengths) {
+      SCOPED_TRACE("cycle " + std::to_string(m) + " length " + std::to_string(n));
+      const uint32_t result = RunReshape(Integers({}, {n}), sourceSlot);
+      ASSERT_EQ(ws().u8(result + obj::kType), etype::kBoolean);
+      const int64_t data = result + obj::kShape + 4;
+      int wrong = 0;
+      for (int i = 0; i < n; ++i) {
+        const int bit = int(ws().u32(data + 4 * (i / 32)) >> (31 - i % 32) & 1);
+        if (bit != bits[size_t(i % m)] && wrong++ == 0) ADD_FAILURE() << "first wrong element " << i;
+      }
+      if (n % 32 != 0)
+        EXPECT_EQ(ws().u32(data + 4 * (n / 32)) << (n % 32), 0u) << "bits after the last element";
+    }
+  }
+  EXPECT_EQ(VerifyHeap(ws()), "");
 }
 
 TEST_F(ShapeTest, IndexGeneratorAfterInIsLazy) {
