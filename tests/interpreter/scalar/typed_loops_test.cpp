@@ -345,8 +345,9 @@ TEST(TypedLoops, BooleanResultsOfEveryLengthEndCleanly) {
         for (int i = 0; i < n; ++i) {
           const bool expected = k.truth(left.ints[round == 1 ? 0 : size_t(i)],
                                         right.ints[round == 2 ? 0 : size_t(i)]);
-          if (o.values[size_t(i)] != double(expected) && wrong++ == 0)
+          if (o.values[size_t(i)] != double(expected) && wrong++ == 0) {
             ADD_FAILURE() << "first wrong element " << i;
+          }
         }
         EXPECT_TRUE(o.unusedBitsClear);
       }
@@ -361,9 +362,11 @@ TEST(TypedLoops, BooleanResultsOfEveryLengthEndCleanly) {
     const Outcome o = Monadic(*ws, kNot, bits, false);
     ASSERT_EQ(o.values.size(), size_t(n));
     int wrong = 0;
-    for (int i = 0; i < n; ++i)
-      if (o.values[size_t(i)] != double(!bits.ints[size_t(i)]) && wrong++ == 0)
+    for (int i = 0; i < n; ++i) {
+      if (o.values[size_t(i)] != double(!bits.ints[size_t(i)]) && wrong++ == 0) {
         ADD_FAILURE() << "first wrong element " << i;
+      }
+    }
     EXPECT_TRUE(o.unusedBitsClear);
   }
   EXPECT_EQ(VerifyHeap(*ws), "");

@@ -232,10 +232,13 @@ TEST_F(ShapeTest, ReshapeOfBooleansCyclesEveryBit) {
       int wrong = 0;
       for (int i = 0; i < n; ++i) {
         const int bit = int(ws().u32(data + 4 * (i / 32)) >> (31 - i % 32) & 1);
-        if (bit != bits[size_t(i % m)] && wrong++ == 0) ADD_FAILURE() << "first wrong element " << i;
+        if (bit != bits[size_t(i % m)] && wrong++ == 0) {
+          ADD_FAILURE() << "first wrong element " << i;
+        }
       }
-      if (n % 32 != 0)
+      if (n % 32 != 0) {
         EXPECT_EQ(ws().u32(data + 4 * (n / 32)) << (n % 32), 0u) << "bits after the last element";
+      }
     }
   }
   EXPECT_EQ(VerifyHeap(ws()), "");
