@@ -22,9 +22,6 @@ constexpr uint32_t kFloatResultBit = 0x10;
 constexpr uint8_t kBooleanResultBit = 0x04;
 constexpr uint8_t kMonadicIntegerBit = 0x80;
 constexpr uint32_t kTopBit = 0x80000000u;
-// The 11 bits of a 64-bit mantissa that a normal double does not keep.
-constexpr uint64_t kBitsBelowDouble = 0x7FF;
-constexpr uint64_t kHalfUnitBelowDouble = 0x400;
 
 // --- descriptor fields ----------------------------------------------------------
 
@@ -308,7 +305,7 @@ int StoreResultElement(Workspace& ws) {
     switch (type) {
       case etype::kInteger: {
         int32_t n;
-        if (ExtendedToInteger(value, &n) != ext::kDone) return store::kOverflow;
+        if (ExtendedToIntegerResult(value, &n) != ext::kDone) return store::kOverflow;
         ws.setI32(object + cursor, n);
         break;
       }
@@ -468,17 +465,9 @@ ConformedShapes ConformShapes(Workspace& ws) {
 // --- integer conversions --------------------------------------------------------
 
 double GetComparisonTolerance(Workspace& ws) {
-  // Rounded to the nearest double, as decimal literals are: the clear
-  // workspace holds 1E-13 to 64 bits, which cut to 53 bits would lie one unit
-  // in the last place below the literal 1E¯13.  A ⎕CT assigned from a double
-  // has no bits below the 53 and comes back exactly.
-  const ExtendedValue tolerance = ReadExtended(ws, hdr::kComparisonTolerance);
-  const double truncated = ExtendedToDouble(ws, tolerance);
-  const uint64_t dropped = tolerance.mantissa() & kBitsBelowDouble;
-  const bool oddLastBit = (tolerance.mantissa() & (kBitsBelowDouble + 1)) != 0;
-  if (dropped > kHalfUnitBelowDouble || (dropped == kHalfUnitBelowDouble && oddLastBit))
-    return std::nextafter(truncated, tolerance.negative() ? -HUGE_VAL : HUGE_VAL);
-  return truncated;
+  // The nearest double, as decimal literals are: the clear workspace holds
+  // 1E-13 to 64 bits, and a ⎕CT assigned from a double comes back exactly.
+  return ExtendedToDouble(ws, ReadExtended(ws, hdr::kComparisonTolerance));
 }
 
 int32_t FloatToInteger(Workspace& ws, double value) {

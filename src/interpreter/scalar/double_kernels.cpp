@@ -10,6 +10,7 @@
 #include "interpreter/engine/errors.h"
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/descriptors.h"
+#include "interpreter/scalar/extended.h"
 
 namespace zelk {
 
@@ -70,21 +71,9 @@ double TolerantCeiling(Workspace& ws, double x) {
 }
 
 double DoubleResidue(Workspace& ws, double a, double b) {
-  if (a == 0.0) return Checked(ws, b);
-  if (b == 0.0) return 0.0;
+  // The element loop's residue, rounded: the same answer on every path.
   if (!IsFiniteDouble(a) || !IsFiniteDouble(b)) RaiseDomainError(ws);
-  const double q = b / a;
-  if (!IsFiniteDouble(q)) {
-    // The quotient overflows (a tiny divisor of a huge number): the residue
-    // still exists and fmod computes it exactly; it takes the sign of a.
-    double r = std::fmod(b, a);
-    if (r != 0.0 && (r < 0.0) != (a < 0.0)) r += a;
-    return Checked(ws, r);
-  }
-  const double ct = GetComparisonTolerance(ws);
-  if (TolerantFloorWithin(q, ct) == TolerantCeilingWithin(q, ct)) return 0.0;
-  const double product = Checked(ws, a * std::floor(q));
-  return Checked(ws, b - product);
+  return ExtendedToDouble(ws, ResidueOf(ws, DoubleToExtendedValue(a), DoubleToExtendedValue(b)));
 }
 
 double DoubleCircle(Workspace& ws, double k, double x) {

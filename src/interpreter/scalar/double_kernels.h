@@ -32,7 +32,7 @@ double TolerantFloor(Workspace& ws, double x);
 double TolerantCeiling(Workspace& ws, double x);
 
 // a|b: the residue of b on division by a, with the sign of a; exactly 0 when b
-// is a multiple of a within the tolerance.
+// is a multiple of a within the tolerance.  The extended residue rounded.
 double DoubleResidue(Workspace& ws, double a, double b);
 // k○x for k within the tolerance of an integer from ¯7 to 7.
 double DoubleCircle(Workspace& ws, double k, double x);

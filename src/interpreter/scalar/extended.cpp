@@ -144,6 +144,11 @@ bool EitherFloat(const Workspace& ws) {
   return LeftType(ws) == kFloatType || RightType(ws) == kFloatType;
 }
 
+// One tenth: the tolerant floor and ceiling move a value to the integer on
+// the other side only when it lies nearer than this, as the double kernels
+// do, so that ⌊ answers alike on every path however large ⎕CT × |x| is.
+constexpr ExtendedValue kFloorNearness{0x3FFB, 0xCCCCCCCCu, 0xCCCCD000u};  // the double 0.1
+
 // ⌊x or ⌈x within ⎕CT.  Integers and booleans are integral already.
 ExtendedValue TolerantRound(Workspace& ws, const ExtendedValue& x, bool isFloat, bool floor) {
   if (!isFloat) return x;
@@ -155,11 +160,13 @@ ExtendedValue TolerantRound(Workspace& ws, const ExtendedValue& x, bool isFloat,
   if (floor) {
     const ExtendedValue margin = ProductOrDomainError(ws, ct, ExtendedMagnitude(nPlusOne));
     const ExtendedValue y = SumOrDomainError(ws, nPlusOne, ExtendedNegated(margin));
-    return CompareExtended(x, y) >= 0 ? nPlusOne : n;
+    const ExtendedValue gap = SumOrDomainError(ws, nPlusOne, ExtendedNegated(x));
+    return CompareExtended(x, y) >= 0 && MagnitudeBelow(gap, kFloorNearness) ? nPlusOne : n;
   }
   const ExtendedValue margin = ProductOrDomainError(ws, ct, ExtendedMagnitude(n));
   const ExtendedValue y = SumOrDomainError(ws, n, margin);
-  return CompareExtended(x, y) < 0 ? n : nPlusOne;
+  const ExtendedValue gap = SumOrDomainError(ws, x, ExtendedNegated(n));
+  return CompareExtended(x, y) < 0 && MagnitudeBelow(gap, kFloorNearness) ? n : nPlusOne;
 }
 
 void SetResultBoolean(Workspace& ws, bool one) {
@@ -263,6 +270,16 @@ int ExtendedToInteger(const ExtendedValue& value, int32_t* out) {
   return ext::kDone;
 }
 
+int ExtendedToIntegerResult(const ExtendedValue& value, int32_t* out) {
+  if (value.exponentField() == 0) {
+    *out = 0;
+    return ext::kDone;
+  }
+  // Below one half nothing is within the relative tolerance of an integer.
+  if (int(value.exponentField()) - ext::kBias < -1) return ext::kFailed;
+  return ExtendedToInteger(value, out);
+}
+
 int ExtendedToDoubleChecked(const ExtendedValue& value, double* out) {
   if (value.exponentField() == 0) {
     *out = 0.0;
@@ -270,19 +287,28 @@ int ExtendedToDoubleChecked(const ExtendedValue& value, double* out) {
   }
   const int unbiased = int(value.exponentField()) - ext::kBias;
   if (unbiased > kDoubleBias) return ext::kFailed;
-  const uint64_t sign = value.negative() ? kDoubleSignBit : 0;
+  const uint64_t mantissa = value.mantissa();
+  // Bits of the mantissa below the double's last place: 11 for a normal
+  // double, more for a subnormal one (its last place is 2^-1074).
+  const bool normal = unbiased >= 1 - kDoubleBias;
+  const int dropped = normal ? 11 : (63 + kSmallestDoublePower) - unbiased;
   uint64_t bits;
-  if (unbiased >= 1 - kDoubleBias) {
-    // The 63 bits below the leading bit, cut to their top 52.
-    const uint64_t fraction = (value.mantissa() << 1) >> 12;
-    bits = sign | uint64_t(unbiased + kDoubleBias) << kDoubleFractionBits | fraction;
-  } else if (unbiased >= kSmallestDoublePower) {
-    // Subnormal: the value in units of 2^-1074, truncated.
-    const uint64_t fraction = value.mantissa() >> (63 - (unbiased - kSmallestDoublePower));
-    bits = fraction == 0 ? 0 : sign | fraction;
+  if (dropped >= 65) {
+    bits = 0;  // below half the smallest subnormal
   } else {
-    bits = 0;
+    uint64_t kept = dropped == 64 ? 0 : mantissa >> dropped;
+    const uint64_t rest = dropped == 64 ? mantissa : mantissa & ((uint64_t(1) << dropped) - 1);
+    const uint64_t half = uint64_t(1) << (dropped - 1);
+    // Round to nearest, a tie to the even neighbour.
+    if (rest > half || (rest == half && (kept & 1))) ++kept;
+    // A normal double: the leading bit of `kept` lands in the exponent field,
+    // so the exponent stored is one less; a carry out of the top (all ones
+    // rounded up) moves into the exponent by the same addition.
+    bits = normal ? (uint64_t(unbiased + kDoubleBias - 1) << kDoubleFractionBits) + kept
+                  : kept;  // subnormal; rounding up to 2^-1022 gives the smallest normal
+    if (bits >= uint64_t(0x7FF) << kDoubleFractionBits) return ext::kFailed;
   }
+  if (bits != 0 && value.negative()) bits |= kDoubleSignBit;
   std::memcpy(out, &bits, sizeof bits);
   return ext::kDone;
 }
@@ -449,24 +475,31 @@ void ExtendedTolerantCeiling(Workspace& ws) {
                 TolerantRound(ws, Slot(ws, ext::kRightSlot), isFloat, /*floor=*/false));
 }
 
-void ExtendedResidue(Workspace& ws) {
-  const ExtendedValue a = Slot(ws, ext::kLeftSlot);
-  const ExtendedValue b = Slot(ws, ext::kRightSlot);
-  if (a.isZero() || b.isZero()) {
-    WriteExtended(ws, ext::kResultSlot, b);
-    return;
-  }
+ExtendedValue ResidueOf(Workspace& ws, const ExtendedValue& a, const ExtendedValue& b) {
+  if (a.isZero() || b.isZero()) return b;
   ExtendedValue q;
   if (ExtendedQuotient(b, a, &q) != ext::kDone) RaiseDomainError(ws);
-  // The quotient is rounded as a double whatever the argument types.
+  // The quotient is rounded as a double whatever the argument types.  It is
+  // tolerantly integral, and the residue 0, when it is an integer or when
+  // the tolerant floor or ceiling moved it to the integer on the other side
+  // (as ⌊ does at the tolerance edge); with a large ⎕CT both may move.
+  ExtendedValue floor;
+  const bool fraction = ExtendedFloorOf(q, &floor) != 0;
+  if (!fraction) return ext::kZero;
   const ExtendedValue f = TolerantRound(ws, q, true, /*floor=*/true);
   const ExtendedValue c = TolerantRound(ws, q, true, /*floor=*/false);
-  if (f == c) {
-    WriteExtended(ws, ext::kResultSlot, ext::kZero);
-    return;
-  }
-  const ExtendedValue multiple = ProductOrDomainError(ws, a, f);
-  WriteExtended(ws, ext::kResultSlot, SumOrDomainError(ws, b, ExtendedNegated(multiple)));
+  if (CompareExtended(f, floor) != 0 ||
+      CompareExtended(c, SumOrDomainError(ws, floor, ext::kOne)) != 0)
+    return ext::kZero;
+  // B − A × ⌊B÷A with the exact floor: within [0, A) for positive A, (A, 0]
+  // for negative A.
+  const ExtendedValue multiple = ProductOrDomainError(ws, a, floor);
+  return SumOrDomainError(ws, b, ExtendedNegated(multiple));
+}
+
+void ExtendedResidue(Workspace& ws) {
+  WriteExtended(ws, ext::kResultSlot,
+                ResidueOf(ws, Slot(ws, ext::kLeftSlot), Slot(ws, ext::kRightSlot)));
 }
 
 int TolerantEqual(Workspace& ws) {

@@ -5,7 +5,8 @@
 // subtract, multiply, divide, floor, tolerant floor and ceiling, residue and
 // the comparisons under ⎕CT.
 //
-// All arithmetic truncates; nothing rounds to nearest.  Results too small for
+// All arithmetic truncates; only the conversion to a double rounds (to the
+// nearest double, a tie to the even one).  Results too small for
 // the format (biased exponent 0 or below) become zero; results too large make
 // the operation fail (the slot operations raise DOMAIN ERROR, the multiply and
 // divide services answer 0).
@@ -85,10 +86,15 @@ uint32_t IntegerToDouble(int32_t value, uint32_t* low);
 // (about 2^-44 relative) of an integer in -2147483648..2147483647, else 0 (out
 // then holds nothing meaningful).  Magnitudes below 2^-46 count as 0.
 int ExtendedToInteger(const ExtendedValue& value, int32_t* out);
+// The same for a value about to be stored into an integer result: the
+// tolerance is relative only, so a nonzero value never becomes 0 (an
+// application whose value is not an integer is redone with a float result).
+int ExtendedToIntegerResult(const ExtendedValue& value, int32_t* out);
 
-// The double, the fraction cut to 52 bits (no rounding); values below the
-// double range become subnormals or +0.0.  4, or 0 when the value is too large
-// for a double (out unchanged).
+// The nearest double (a tie goes to the even one), so that a value the double
+// holds exactly comes out exact; values below the double range become
+// subnormals or +0.0.  4, or 0 when the value is too large for a double,
+// rounding included (out unchanged).
 int ExtendedToDoubleChecked(const ExtendedValue& value, double* out);
 // The same, raising DOMAIN ERROR when the value is too large.
 double ExtendedToDouble(Workspace& ws, const ExtendedValue& value);
@@ -140,8 +146,12 @@ int ExtendedFloor(Workspace& ws);
 // argument (right descriptor type 9) is rounded; other types are integral.
 void ExtendedTolerantFloor(Workspace& ws);
 void ExtendedTolerantCeiling(Workspace& ws);
-// Dyadic |: result := left | right, 0 when right ÷ left is integral within ⎕CT.
+// Dyadic |: result := left | right, 0 when right ÷ left is integral within ⎕CT
+// (⌊ or ⌈ of the quotient moves it to an integer, or it is one); otherwise
+// within [0, left) for a positive left, (left, 0] for a negative one.
 void ExtendedResidue(Workspace& ws);
+// The same on values: a | b.
+ExtendedValue ResidueOf(Workspace& ws, const ExtendedValue& a, const ExtendedValue& b);
 
 // Tolerant comparisons of the left and right slots, by the element types of
 // the left and right descriptors.  Both leave every slot as it was.

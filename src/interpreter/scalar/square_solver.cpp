@@ -15,6 +15,7 @@ namespace zelk {
 namespace {
 
 constexpr uint32_t kMatrixRankBytes = 8;
+constexpr uint32_t kVectorRankBytes = 4;
 
 uint32_t DataOffset(const Workspace& ws, uint32_t object) {
   return object + obj::kShape + ws.u16(object + obj::kRankBytes);
@@ -42,15 +43,16 @@ double ElementAsDouble(const uint8_t* data, uint8_t type, uint64_t index) {
   return v;
 }
 
-// Copies the n × n elements of an argument into one half of the working
-// matrix (each row of which is `width` doubles long), starting each row at
-// column `firstColumn`.  Each double is created in place, so the scratch
-// bytes become doubles before the elimination reads them.
-void LoadHalf(double* matrix, uint64_t n, uint64_t width, uint64_t firstColumn,
-              const uint8_t* data, uint8_t type) {
-  for (uint64_t i = 0; i < n; ++i)
-    for (uint64_t j = 0; j < n; ++j)
-      ::new (matrix + i * width + firstColumn + j) double(ElementAsDouble(data, type, i * n + j));
+// Copies the rows × columns elements of an argument into the working matrix
+// (each row of which is `width` doubles long), starting each row at column
+// `firstColumn`.  Each double is created in place, so the scratch bytes
+// become doubles before the elimination reads them.
+void LoadBlock(double* matrix, uint64_t rows, uint64_t columns, uint64_t width,
+               uint64_t firstColumn, const uint8_t* data, uint8_t type) {
+  for (uint64_t i = 0; i < rows; ++i)
+    for (uint64_t j = 0; j < columns; ++j)
+      ::new (matrix + i * width + firstColumn + j)
+          double(ElementAsDouble(data, type, i * columns + j));
 }
 
 // The row r from k down whose entry in column k has the largest magnitude.
@@ -90,29 +92,31 @@ void EliminateColumn(double* matrix, uint64_t n, uint64_t width, uint64_t k) {
 int SolveSquareSystem(Workspace& ws, uint32_t leftObject, uint32_t rightObject,
                       uint32_t resultData, uint32_t scratch, uint64_t scratchBytes,
                       AttentionCheck attention) {
-  if (ws.u16(leftObject + obj::kRankBytes) != kMatrixRankBytes ||
-      ws.u16(rightObject + obj::kRankBytes) != kMatrixRankBytes)
+  const uint32_t leftRankBytes = ws.u16(leftObject + obj::kRankBytes);
+  if (ws.u16(rightObject + obj::kRankBytes) != kMatrixRankBytes ||
+      (leftRankBytes != kMatrixRankBytes && leftRankBytes != kVectorRankBytes))
     return solve::kNotMatrix;
-  const uint64_t n = ws.u32(leftObject + obj::kShape);
-  if (ws.u32(leftObject + obj::kShape + 4) != n || ws.u32(rightObject + obj::kShape) != n ||
-      ws.u32(rightObject + obj::kShape + 4) != n)
+  const uint64_t n = ws.u32(rightObject + obj::kShape);
+  // A vector of n right-hand sides is solved as one column.
+  const uint64_t p = leftRankBytes == kMatrixRankBytes ? ws.u32(leftObject + obj::kShape + 4) : 1;
+  if (ws.u32(rightObject + obj::kShape + 4) != n || ws.u32(leftObject + obj::kShape) != n)
     return solve::kOrdersDiffer;
-  // n < 2^32, so 16 n² + the spare fits in 64 bits.
-  const uint64_t matrixBytes = 16 * n * n;
+  // n, p < 2^32, so 8 n (n + p) + the spare fits in 64 bits.
+  const uint64_t width = n + p;
+  const uint64_t matrixBytes = 8 * n * width;
   if (matrixBytes + solve::kScratchSpare > scratchBytes) return solve::kNoRoom;
   const uint8_t leftType = ws.u8(leftObject + obj::kType);
   const uint8_t rightType = ws.u8(rightObject + obj::kType);
   if (!SolvableType(rightType) || !SolvableType(leftType)) return solve::kNotMatrix;
-  if (n == 0) return solve::kDone;
+  if (n == 0 || p == 0) return solve::kDone;
 
-  const uint64_t width = 2 * n;
   uint8_t* area = ws.at(scratch, int64_t(matrixBytes + solve::kScratchSpare));
   const uintptr_t misalignment = reinterpret_cast<uintptr_t>(area) % alignof(double);
   double* matrix = reinterpret_cast<double*>(area + (misalignment ? alignof(double) - misalignment : 0));
   const uint8_t* rightData = ws.at(DataOffset(ws, rightObject), int64_t(ElementDataBytes(rightType, n * n)));
-  const uint8_t* leftData = ws.at(DataOffset(ws, leftObject), int64_t(ElementDataBytes(leftType, n * n)));
-  LoadHalf(matrix, n, width, 0, rightData, rightType);
-  LoadHalf(matrix, n, width, n, leftData, leftType);
+  const uint8_t* leftData = ws.at(DataOffset(ws, leftObject), int64_t(ElementDataBytes(leftType, n * p)));
+  LoadBlock(matrix, n, n, width, 0, rightData, rightType);
+  LoadBlock(matrix, n, p, width, n, leftData, leftType);
 
   double largest = 0.0;
   for (uint64_t i = 0; i < n; ++i)
@@ -131,14 +135,14 @@ int SolveSquareSystem(Workspace& ws, uint32_t leftObject, uint32_t rightObject,
   }
 
   for (uint64_t i = 0; i < n; ++i)
-    for (uint64_t j = 0; j < n; ++j)
+    for (uint64_t j = 0; j < p; ++j)
       if (!std::isfinite(matrix[i * width + n + j])) return solve::kSingular;
-  uint8_t* result = ws.at(resultData, int64_t(8 * n * n));
+  uint8_t* result = ws.at(resultData, int64_t(8 * n * p));
   for (uint64_t i = 0; i < n; ++i)
-    for (uint64_t j = 0; j < n; ++j) {
+    for (uint64_t j = 0; j < p; ++j) {
       // Adding +0.0 turns a negative zero into a positive one.
       const double x = matrix[i * width + n + j] + 0.0;
-      std::memcpy(result + 8 * (i * n + j), &x, 8);
+      std::memcpy(result + 8 * (i * p + j), &x, 8);
     }
   return solve::kDone;
 }

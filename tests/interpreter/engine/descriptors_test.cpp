@@ -313,11 +313,17 @@ TEST_F(DescriptorTest, BooleanResultShorterThanAWord) {
 
 TEST_F(DescriptorTest, IntegerFloatAndCharacterResults) {
   uint32_t data = AllocateArray(ws(), 3, 4, etype::kInteger) + 4;
-  EXPECT_EQ(StoreAll(ws(), {I(-3), D(2.9999999999999996), D(1e-20)}),
+  EXPECT_EQ(StoreAll(ws(), {I(-3), D(2.9999999999999996), ext::kZero}),
             (std::vector<int>{store::kMore, store::kMore, store::kLast}));
   EXPECT_EQ(ws().i32(data), -3);
   EXPECT_EQ(ws().i32(data + 4), 3) << "integral within the fixed tolerance";
   EXPECT_EQ(ws().i32(data + 8), 0);
+  // The tolerance is relative: a tiny nonzero value is no integer 0, and the
+  // application is redone with a float result.
+  for (double tiny : {1e-20, -1e-20, 0x1p-47, 1e-300}) {
+    AllocateArray(ws(), 1, 4, etype::kInteger);
+    EXPECT_EQ(StoreAll(ws(), {D(tiny)}), (std::vector<int>{store::kOverflow})) << tiny;
+  }
 
   data = AllocateArray(ws(), 2, 4, etype::kFloat) + 4;
   EXPECT_EQ(StoreAll(ws(), {D(-2.5), I(7)}), (std::vector<int>{store::kMore, store::kLast}));

@@ -11,6 +11,7 @@
 #include <ostream>
 
 #include "interpreter/engine/errors.h"
+#include "interpreter/scalar/double_kernels.h"
 #include "support/test_workspace.h"
 
 namespace zelk {
@@ -106,7 +107,7 @@ TEST(ExtendedToDouble, RoundTripsEveryKindOfDouble) {
   }
 }
 
-TEST(ExtendedToDouble, TruncatesAndHandlesTheEdgesOfTheRange) {
+TEST(ExtendedToDouble, RoundsToNearestAndHandlesTheEdgesOfTheRange) {
   struct Row {
     const char* name;
     ExtendedValue value;
@@ -117,11 +118,20 @@ TEST(ExtendedToDouble, TruncatesAndHandlesTheEdgesOfTheRange) {
       {"2^-1023 is the subnormal with the top fraction bit", Power2(-1023), 0x0008000000000000},
       {"2^-1024", Power2(-1024), 0x0004000000000000},
       {"2^-1074", Power2(-1074), 0x0000000000000001},
-      {"2^-1075 is below every subnormal", Power2(-1075), 0},
+      {"2^-1075, half the smallest subnormal, is a tie that goes to 0", Power2(-1075), 0},
+      {"just above 2^-1075 rounds up", E(0x3BCC, 0x80000000, 1), 1},
       {"-2^-1080 gives +0, not -0", ExtendedNegated(Power2(-1080)), 0},
-      {"1 + 2^-60 truncates to 1", E(0x3FFF, 0x80000000, 0x00000008), BitsOf(1.0)},
-      {"2 - 2^-63 truncates", E(0x3FFF, 0xFFFFFFFF, 0xFFFFFFFF), 0x3FFFFFFFFFFFFFFF},
-      {"subnormal fraction truncates", E(0x3C00, 0xFFFFFFFF, 0xFFFFFFFF), 0x000FFFFFFFFFFFFF},
+      {"1 + 2^-60 rounds to 1", E(0x3FFF, 0x80000000, 0x00000008), BitsOf(1.0)},
+      {"1 + 2^-53 is a tie that goes to the even 1", E(0x3FFF, 0x80000000, 0x400), BitsOf(1.0)},
+      {"just above that tie rounds up", E(0x3FFF, 0x80000000, 0x401), BitsOf(1.0) + 1},
+      {"1 + 3 x 2^-53 is a tie that goes up to the even neighbour",
+       E(0x3FFF, 0x80000000, 0xC00), BitsOf(1.0) + 2},
+      {"2 - 2^-63 rounds up to 2", E(0x3FFF, 0xFFFFFFFF, 0xFFFFFFFF), 0x4000000000000000},
+      {"-(2 - 2^-63) keeps its sign", E(0xBFFF, 0xFFFFFFFF, 0xFFFFFFFF), 0xC000000000000000},
+      {"a subnormal rounds up into the smallest normal", E(0x3C00, 0xFFFFFFFF, 0xFFFFFFFF),
+       0x0010000000000000},
+      {"a subnormal rounds to its nearest", E(0x3BFF, 0xC0000000, 0x00001600),
+       0x0006000000000001},
       {"zero", ext::kZero, 0},
   };
   for (const Row& r : rows) {
@@ -136,6 +146,10 @@ TEST(ExtendedToDouble, ValueTooLargeIsDomainError) {
   double d = 7;
   EXPECT_EQ(ExtendedToDoubleChecked(Power2(1024), &d), ext::kFailed);
   EXPECT_EQ(d, 7);
+  // Just below 2^1024: the nearest double would be 2^1024 itself.
+  EXPECT_EQ(ExtendedToDoubleChecked(E(0x43FE, 0xFFFFFFFF, 0xFFFFFC00), &d), ext::kFailed);
+  EXPECT_EQ(ExtendedToDoubleChecked(E(0x43FE, 0xFFFFFFFF, 0xFFFFFBFF), &d), ext::kDone);
+  EXPECT_EQ(d, 0x1.fffffffffffffp1023);
   EXPECT_EQ(RaisedCode(*ws, [&] { ExtendedToDouble(*ws, Power2(1024)); }), errc::kDomain);
   EXPECT_EQ(RaisedCode(*ws, [&] { ExtendedToDouble(*ws, Power2(1023)); }), 0);
 }
@@ -468,6 +482,43 @@ TEST_F(SlotTest, Residue) {
   for (const Row& r : rows) {
     Load(r.a, r.aType, r.b, r.bType);
     EXPECT_EQ(Run(ExtendedResidue), r.expected) << r.name;
+  }
+}
+
+// At every ⎕CT that assignment accepts the residue lies in [0, A) for a
+// positive A and in (A, 0] for a negative one; it is 0 exactly where ⌊ of the
+// quotient moves to the integer above it or ⌈ to the one below, and
+// otherwise B − A × ⌊B÷A with the exact floor.  The double kernel agrees.
+TEST_F(SlotTest, ResidueStaysInItsRangeAtEveryTolerance) {
+  const double tolerances[] = {0, 1e-13, 0x1p-10, 0.25, 0.5, 0.9};
+  const double moduli[] = {1, -1, 0.5, 3, -0.7};
+  const double values[] = {2.4, 2.95, -2.4, -2.95, 0.3, 7, -7.05, 1e6 + 0.5, 2.999};
+  for (double ct : tolerances) {
+    SetTolerance(D(ct));
+    for (double a : moduli) {
+      for (double b : values) {
+        Load(D(a), kF, D(b), kF);
+        const double r = ExtendedToDouble(ws(), Run(ExtendedResidue));
+        SCOPED_TRACE(testing::Message() << "ct " << ct << ": " << a << "|" << b << " = " << r);
+        if (a > 0) {
+          EXPECT_TRUE(r >= 0 && r < a);
+        } else {
+          EXPECT_TRUE(r <= 0 && r > a);
+        }
+        // The quotient to 64 bits, as the kernel forms it.
+        const long double q = static_cast<long double>(b) / a;
+        if (r != 0) {
+          EXPECT_NEAR(r, double(b - a * std::floor(q)), 1e-12 * std::fabs(b));
+        } else {
+          // Integral, or moved there by the tolerant floor or ceiling.
+          const double qd = double(q);
+          const bool moved = TolerantFloorWithin(qd, ct) != std::floor(qd) ||
+                             TolerantCeilingWithin(qd, ct) != std::ceil(qd);
+          EXPECT_TRUE(moved || std::fabs(q - std::nearbyint(q)) <= 1e-15L * std::fabs(q));
+        }
+        EXPECT_EQ(DoubleResidue(ws(), a, b), r);
+      }
+    }
   }
 }
 

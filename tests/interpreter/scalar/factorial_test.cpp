@@ -66,9 +66,9 @@ TEST_F(FactorialTest, EdgeValues) {
       {"!0", 0, 1},
       {"!1", 1, 1},
       {"!5", 5, 120},
-      {"!0.5 is half root pi", 0.5, 0.8862269254527579},
-      {"!¯0.5 is root pi", -0.5, 1.7724538509055159},
-      {"!¯1.5", -1.5, -3.5449077018110318},
+      {"!0.5 is half root pi", 0.5, 0.88622692545275805},
+      {"!¯0.5 is root pi", -0.5, 1.7724538509055161},
+      {"!¯1.5", -1.5, -3.5449077018110322},
   };
   for (const Row& r : rows) EXPECT_EQ(BitsOf(Factorial(r.x)), BitsOf(r.expected)) << r.name;
   EXPECT_EQ(Hex(FactorialOf(ws, D(0.5))), "3FFE E2DFC48D A77B553A");
@@ -109,7 +109,7 @@ TEST_F(FactorialTest, BinomialOfFractions) {
     double l, r, expected;
   } rows[] = {
       {"2.5!5", 2.5, 5, 10.864977448406721},
-      {"0.5!1 is 4÷π", 0.5, 1, 1.2732395447351625},
+      {"0.5!1 is 4÷π", 0.5, 1, 1.2732395447351628},
       {"2!¯2.5", 2, -2.5, 4.375},
       {"¯2.5!5", -2.5, 5, 0.0036180411083605465},
   };

@@ -237,7 +237,8 @@ SolverRun Solve(Workspace& ws, const Value& a, const Value& b, uint64_t scratchB
   const uint32_t stackPointer = ws.u32(hdr::kStackPointer);
   const uint32_t aHolder = PushValue(ws, a);
   const uint32_t bHolder = PushValue(ws, b);
-  const uint32_t count = a.shape.size() == 2 ? a.shape[0] * a.shape[1] : 1;
+  uint32_t count = 1;
+  for (uint32_t length : a.shape) count *= length;
   const uint32_t shape = AllocateArray(ws, count, 0, etype::kFloat);
   for (uint32_t i = 0; i < count; ++i) ws.setF64(shape + 8 * int64_t(i), -7.0);
   SolverRun run;
@@ -261,10 +262,15 @@ TEST(SquareSolver, Answers) {
   };
   const std::vector<Case> cases = {
       {"done", identity, IntMatrix(2, 2, {2, 0, 0, 4}), room, solve::kDone},
-      {"a vector", Ints({1, 2}), identity, room, solve::kNotMatrix},
+      {"a vector of right-hand sides", Ints({1, 2}), identity, room, solve::kDone},
+      {"a scalar right-hand side", Int(1), identity, room, solve::kNotMatrix},
+      {"a vector of the wrong length", Ints({1, 2, 3}), identity, room, solve::kOrdersDiffer},
+      {"a square system with two columns of right-hand sides",
+       IntMatrix(3, 2, {1, 2, 3, 4, 5, 6}), IntMatrix(3, 3, {1, 0, 0, 0, 1, 0, 0, 0, 1}), room,
+       solve::kDone},
       {"characters", identity, Reshaped(Chars("abcd"), {2, 2}), room, solve::kNotMatrix},
       {"not square", IntMatrix(3, 2, {1, 2, 3, 4, 5, 6}),
-       IntMatrix(3, 3, {1, 0, 0, 0, 1, 0, 0, 0, 1}), room, solve::kOrdersDiffer},
+       IntMatrix(3, 2, {1, 0, 0, 1, 1, 1}), room, solve::kOrdersDiffer},
       {"too little scratch", identity, identity, 16 * 4 + 255, solve::kNoRoom},
       {"just enough scratch", identity, identity, 16 * 4 + 256, solve::kDone},
       {"singular", identity, IntMatrix(2, 2, {1, 2, 2, 4}), room, solve::kSingular},
@@ -284,6 +290,11 @@ TEST(SquareSolver, Answers) {
   }
   EXPECT_EQ(Solve(*ws, identity, IntMatrix(2, 2, {2, 0, 0, 4}), room).result,
             (std::vector<double>{0.5, 0, 0, 0.25}));
+  EXPECT_EQ(Solve(*ws, Ints({1, 8}), IntMatrix(2, 2, {2, 0, 0, 4}), room).result,
+            (std::vector<double>{0.5, 2}));
+  EXPECT_EQ(Solve(*ws, IntMatrix(2, 3, {2, 4, 6, 4, 8, 12}), IntMatrix(2, 2, {2, 0, 0, 4}), room)
+                .result,
+            (std::vector<double>{1, 2, 3, 1, 2, 3}));
 }
 
 TEST(SquareSolver, BooleansRunOnWithoutRowPadding) {
@@ -322,10 +333,13 @@ TEST(MatrixDivide, ALargeSolveCanBeInterrupted) {
   // The fast path asks at every column.
   frontEnd.pending = 1;
   EXPECT_EQ(RunDomino(*ws, square, square).error, errc::kInterrupt);
-  // The general path ticks the countdown.
+  // The general path (a square R of one row more) ticks the countdown.
+  std::vector<double> tall(101 * 100, 0.0);
+  for (int i = 0; i < 100; ++i) tall[size_t(101 * i)] = 2;
+  tall[100 * 100] = 1;
   frontEnd.pending = 1;
   ws->setU16(hdr::kPollCountdown, 0);
-  EXPECT_EQ(RunDomino(*ws, Floats(std::vector<double>(100, 1.0)), square).error,
+  EXPECT_EQ(RunDomino(*ws, Floats(std::vector<double>(101, 1.0)), Matrix(101, 100, tall)).error,
             errc::kInterrupt);
   // Without an attention the same solves finish.
   frontEnd.polls = 0;
