@@ -17,6 +17,7 @@
 #include "interpreter/structural/shape.h"
 #include "interpreter/scalar/matrix_divide.h"
 #include "interpreter/scalar/scalar_application.h"
+#include "interpreter/sysfn/format_primitive.h"
 
 namespace zelk {
 
@@ -93,7 +94,8 @@ constexpr std::array<PrimitiveEntry, 128> kPrimitiveTable = BuildPrimitiveTable(
 constexpr std::array<PrimitiveHandler, 0x03> kMatrixDivideHandlers{
     nullptr, MonadicDomino, DyadicDomino};                              // 0A01 0A02
 constexpr std::array<PrimitiveHandler, 0x20> kFileHandlers{};           // 0B00, 0B1A-0B1F
-constexpr std::array<PrimitiveHandler, 0x06> kFormatHandlers{};         // 0C01 0C04 0C05
+constexpr std::array<PrimitiveHandler, 0x06> kFormatHandlers{
+    nullptr, FormatByFieldList, nullptr, nullptr, FormatValueMonadic, FormatDyadic};  // 0C01 0C04 0C05
 constexpr std::array<PrimitiveHandler, 0x05> kIndexingHandlers{};       // 0E04
 constexpr std::array<PrimitiveHandler, 0x14> kOperatorHandlers{};       // 0F00 0F01 0F13
 constexpr std::array<PrimitiveHandler, 0x22> BuildMixedHandlers() {
