@@ -17,7 +17,9 @@
 #include "interpreter/structural/shape.h"
 #include "interpreter/scalar/matrix_divide.h"
 #include "interpreter/scalar/scalar_application.h"
+#include "interpreter/sysfn/fmt_application.h"
 #include "interpreter/sysfn/format_primitive.h"
+#include "interpreter/sysfn/system_names_forms.h"
 
 namespace zelk {
 
@@ -95,7 +97,8 @@ constexpr std::array<PrimitiveHandler, 0x03> kMatrixDivideHandlers{
     nullptr, MonadicDomino, DyadicDomino};                              // 0A01 0A02
 constexpr std::array<PrimitiveHandler, 0x20> kFileHandlers{};           // 0B00, 0B1A-0B1F
 constexpr std::array<PrimitiveHandler, 0x06> kFormatHandlers{
-    nullptr, FormatByFieldList, nullptr, nullptr, FormatValueMonadic, FormatDyadic};  // 0C01 0C04 0C05
+    nullptr, FormatByFieldList, nullptr, FormatBySpecification, FormatValueMonadic,
+    FormatDyadic};  // 0C01 0C03 0C04 0C05
 constexpr std::array<PrimitiveHandler, 0x05> kIndexingHandlers{};       // 0E04
 constexpr std::array<PrimitiveHandler, 0x14> kOperatorHandlers{};       // 0F00 0F01 0F13
 constexpr std::array<PrimitiveHandler, 0x22> BuildMixedHandlers() {
@@ -534,7 +537,46 @@ int ApplyScalarWithAxis(Workspace& ws) {
 }
 int EnterDefinedFunction(Workspace& ws, bool /*dyadic*/) { RaiseNonceError(ws); }
 int CallDerivedOperand(Workspace& ws, bool /*dyadic*/) { RaiseNonceError(ws); }
-int CallSystemFunction(Workspace& ws, bool /*dyadic*/) { RaiseNonceError(ws); }
+// A system function applied to arguments: the row of the system-name table
+// gives the form's handler code; a code without a handler yet is NONCE
+// ERROR.  System functions as operands are not served yet.
+int CallSystemFunction(Workspace& ws, bool dyadic) {
+  AddToTokenCounter(ws, -1);
+  const uint32_t functionEntry = StackEntryOffset(ws, dyadic ? 1 : 0);
+  const StackEntry f = ReadStackEntry(ws, functionEntry);
+  const uint32_t row = ws.u32(RecordOfToken(f.value & 0xFFFF) + symrec::kValue) / 4;
+  QuadForms name;
+  if (!QuadFormsOfRow(row, name)) RaiseSystemError(ws);
+  ws.setU32(hdr::kSymbolCode, 4 * row);
+  ws.setU32(hdr::kPropertyWord, 0);
+  if (f.aux != 0) RaiseNonceError(ws);
+  if (CallHasAxis(ws, functionEntry, 0)) RaiseAxisError(ws);
+  const uint32_t rightEntry = StackEntryOffset(ws, dyadic ? 2 : 1);
+  const uint32_t leftEntry = dyadic ? StackEntryOffset(ws, 0) : 0;
+  if (dyadic) {
+    LoadArgument(ws, 0, hdr::kLeftDescriptor, leftEntry);
+  } else {
+    ws.setU8(hdr::kLeftDescriptor + desc::kType, 0);
+  }
+  LoadArgument(ws, 0, hdr::kRightDescriptor, rightEntry);
+  if (!dyadic) PushEmptyEntry(ws);
+  constexpr uint16_t kNestedRightAllowed = 0x02, kNestedLeftAllowed = 0x04;
+  constexpr uint32_t kValenceCode = 0x1204;
+  if (!(name.flags & kNestedRightAllowed) &&
+      ws.u8(hdr::kRightDescriptor + desc::kType) == etype::kNested)
+    RaiseDomainError(ws);
+  if (dyadic && !(name.flags & kNestedLeftAllowed) &&
+      ws.u8(hdr::kLeftDescriptor + desc::kType) == etype::kNested)
+    RaiseDomainError(ws);
+  const uint32_t code = dyadic ? name.dyadic : name.monadic;
+  if (code == kValenceCode) RaiseValenceError(ws);
+  const PrimitiveHandler run = code > 0xFFFF ? nullptr : FindPrimitiveHandler(uint16_t(code));
+  if (run == nullptr) RaiseNonceError(ws);
+  const uint32_t left = dyadic ? ResolveEntryValue(ws, leftEntry) : 0;
+  const uint32_t right = ResolveEntryValue(ws, rightEntry);
+  run(ws, left, right, functionEntry, 0);
+  return xstate::kCompleteApplication;
+}
 int BeginSelectiveAssignment(Workspace& ws) { RaiseNonceError(ws); }
 int InnerProduct(Workspace& ws) { RaiseNonceError(ws); }
 

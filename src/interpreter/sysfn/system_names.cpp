@@ -1,6 +1,7 @@
 // The rows of the system-name table, in the order that fixes each name's
 // code (4 x row).
 #include "interpreter/sysfn/system_names.h"
+#include "interpreter/sysfn/system_names_forms.h"
 
 #include <cstring>
 
@@ -178,6 +179,17 @@ bool IsSmallLetterQuadName(const uint8_t* name12) {
   for (int i = 1; i < kQuadNameBytes; ++i)
     if (name12[i] >= ch::kSmallA && name12[i] <= ch::kSmallZ) small = true;
   return small && FindQuadNameRow(name12) >= 0;
+}
+
+}  // namespace zelk
+
+namespace zelk {
+
+bool QuadFormsOfRow(uint32_t row, QuadForms& forms) {
+  if (row >= uint32_t(kQuadNameCount)) return false;
+  const QuadNameRow& r = kQuadNameTable[row];
+  forms = QuadForms{r.flags, r.monadic, r.dyadic};
+  return true;
 }
 
 }  // namespace zelk
