@@ -13,6 +13,7 @@
 #include "interpreter/engine/array_values.h"
 #include "interpreter/engine/charset.h"
 #include "interpreter/engine/errors.h"
+#include "interpreter/engine/executor.h"
 #include "interpreter/engine/format_matrix.h"
 #include "interpreter/engine/heap.h"
 #include "interpreter/engine/image.h"
@@ -83,14 +84,13 @@ uint32_t DigitCount(int32_t v) {
 // --- attentions ------------------------------------------------------------------
 
 // Before every element and subarray: a pending attention stops a session
-// display; inside formatting capture the host is polled.
+// display; inside formatting capture (monadic ⍕, display cells) the host is
+// polled at every element, so that formatting a large value can be
+// interrupted.
 bool DisplayInterrupted(Workspace& ws) {
   const uint16_t flags = ws.u16(hdr::kExecFlags);
   if (flags & exec::kFormattingCapture) {
-    if (flags & exec::kAttentionPending) {
-      PollHostInterrupt(ws);
-      ws.setU16(hdr::kPollCountdown, ws.u16(hdr::kPollReload));
-    }
+    PollInterrupt(ws);
     return false;
   }
   return flags & exec::kAttentionPending;
