@@ -173,6 +173,11 @@ FieldPicture ParsePictureItem(Workspace& ws, const std::vector<uint8_t>& item) {
   return f;
 }
 
+// Copies a literal into the field (an empty one may have no storage).
+void CopyText(uint8_t* to, const std::vector<uint8_t>& text) {
+  if (!text.empty()) std::memcpy(to, text.data(), text.size());
+}
+
 bool OnlyLiterals(Workspace& ws, const std::vector<uint8_t>& item, std::vector<uint8_t>& text) {
   size_t pos = 0;
   std::vector<uint8_t> collected;
@@ -249,7 +254,7 @@ void FieldListWriter::Write(Workspace& /*ws*/, const FormatDigits& digits, const
 
   std::memset(field, kBlank, size_t(spec.width));
   uint8_t* out = field;
-  std::memcpy(out, f.before.data(), f.before.size());
+  CopyText(out, f.before);
   out += f.before.size();
   const size_t n = f.chars.size();
 
@@ -258,7 +263,7 @@ void FieldListWriter::Write(Workspace& /*ws*/, const FormatDigits& digits, const
     extraDigit = !negative && integerDigits == f.integerPositions + 1 && f.signPlace >= 0;
     if (!extraDigit) {
       std::memset(out, kStar, n);
-      std::memcpy(out + n, f.after.data(), f.after.size());
+      CopyText(out + n, f.after);
       return;
     }
   }
@@ -329,7 +334,7 @@ void FieldListWriter::Write(Workspace& /*ws*/, const FormatDigits& digits, const
     out[firstShown - 1] = f.chars[size_t(f.floatPlace)];
   if (tail >= 0)
     for (size_t k = size_t(tail); k < n; ++k) out[k] = f.fill;
-  std::memcpy(out + n, f.after.data(), f.after.size());
+  CopyText(out + n, f.after);
 }
 
 }  // namespace
