@@ -272,6 +272,15 @@ void TerminalTask::SleepTask(uint32_t milliseconds) {
 // --- input ---------------------------------------------------------------------------------
 
 int TerminalTask::ReadInputByte() {
+  // A line feed straight after a carriage return belongs to the same line
+  // end.
+  int b = NextInputByte();
+  if (b == '\n' && afterCarriageReturn_) b = NextInputByte();
+  afterCarriageReturn_ = b == '\r';
+  return b;
+}
+
+int TerminalTask::NextInputByte() {
   if (inputPosition_ < inputBuffer_.size()) return uint8_t(inputBuffer_[inputPosition_++]);
   if (inputEnded_) return kEndOfInput;
   inputBuffer_.clear();
@@ -299,9 +308,12 @@ int TerminalTask::ReadInputByte() {
 }
 
 bool TerminalTask::ReadPlainLine(std::string& bytes, bool& interrupted, bool& tooLong) {
+  constexpr uint32_t kLineSeparatorBytes = 0xE280A8;       // U+2028 in UTF-8
+  constexpr uint32_t kParagraphSeparatorBytes = 0xE280A9;  // U+2029
   bytes.clear();
   interrupted = false;
   tooLong = false;
+  uint32_t lastThree = 0;  // the last three bytes read, the latest in the low byte
   for (;;) {
     const int b = ReadInputByte();
     if (b == kInterruptedRead) {
@@ -309,7 +321,14 @@ bool TerminalTask::ReadPlainLine(std::string& bytes, bool& interrupted, bool& to
       return true;
     }
     if (b == kEndOfInput) return !bytes.empty() || tooLong;
-    if (b == '\n') return true;
+    if (b == '\n' || b == '\r') return true;
+    // No lead byte is a continuation byte, so these three bytes are the
+    // separator whatever came before them.
+    lastThree = (lastThree << 8 | uint32_t(b)) & 0xFFFFFF;
+    if (lastThree == kLineSeparatorBytes || lastThree == kParagraphSeparatorBytes) {
+      if (!tooLong) bytes.resize(bytes.size() - 2);
+      return true;
+    }
     if (tooLong) continue;
     if (bytes.size() == kLongestInputLine) {
       // Cutting the line would run a different statement: the whole line
@@ -348,6 +367,8 @@ int TerminalTask::ReadEditorChar(wchar_t* out) {
   size_t used = 0;
   uint32_t codePoint = DecodeUtf8(std::string_view(reinterpret_cast<char*>(sequence), have), used);
   if (used != have) codePoint = kReplacementCharacter;
+  // The line and paragraph separators end the line being edited.
+  if (codePoint >= 0x80 && EndsTypedLine(codePoint)) codePoint = '\n';
   *out = wchar_t(codePoint);
   return 1;
 }
@@ -432,7 +453,7 @@ bool TerminalTask::ReadTaskLine(std::string& line) {
       line = Utf8LineToInternal(bytes);
       if (!options_.inputIsTerminal && options_.echo) {
         FlushLine(true);
-        const std::string echo = InternalToUtf8(line);
+        const std::string echo = Utf8LineAsShown(bytes);
         std::fwrite(echo.data(), 1, echo.size(), options_.output);
         std::fputc('\n', options_.output);
       }

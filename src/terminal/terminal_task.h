@@ -78,13 +78,15 @@ class TerminalTask final : public TaskServices {
   // Writes the buffered text up to its last non-blank character.
   void FlushTextBeforeTrailingBlanks();
   bool Interrupted() const { return clearsOnPoll_ && attention_.load(); }
-  // Plain reading: the next line's bytes without its line end; false at the
-  // end of input.  Sets interrupted when an attention arrived while waiting,
+  // Plain reading: the next line's bytes without its line end (LF, CR,
+  // CR LF, U+2028 or U+2029); false at the end of input.  Sets interrupted when an attention arrived while waiting,
   // and tooLong (with no bytes) for a line longer than kLongestInputLine.
   bool ReadPlainLine(std::string& bytes, bool& interrupted, bool& tooLong);
   bool ReadEditedLine(std::string& line, bool& interrupted);
-  // The next input byte, -1 at the end of input, -2 when interrupted.
+  // The next input byte, -1 at the end of input, -2 when interrupted; the
+  // line feed of a CR LF pair is passed over.
   int ReadInputByte();
+  int NextInputByte();
   [[noreturn]] void EndOfInput();
 
   Workspace& ws_;
@@ -104,6 +106,7 @@ class TerminalTask final : public TaskServices {
   std::string inputBuffer_;  // bytes read but not yet used
   size_t inputPosition_ = 0;
   bool inputEnded_ = false;
+  bool afterCarriageReturn_ = false;  // the last byte read was a CR
 
   editline* editor_ = nullptr;
   historyW* history_ = nullptr;

@@ -1,25 +1,36 @@
 // UTF-8 decoding and encoding for the terminal.
 #include "terminal/utf8_text.h"
 
+#include "interpreter/engine/charset.h"
 #include "interpreter/sysfn/unicode_map.h"
 
 namespace zelk {
 namespace {
 
 constexpr uint32_t kTab = 9;
+constexpr uint32_t kLineFeed = 10;
+constexpr uint32_t kCarriageReturn = 13;
 constexpr uint32_t kFirstPrintable = 32;
 constexpr uint32_t kDelete = 127;
+constexpr uint32_t kLastControl = 0x9F;  // the C1 controls end here
+constexpr uint32_t kLineSeparator = 0x2028;
+constexpr uint32_t kParagraphSeparator = 0x2029;
 constexpr uint8_t kBlank = 32;
 
 bool IsContinuation(uint8_t b) { return (b & 0xC0) == 0x80; }
 
-void AppendInternal(std::string& out, uint32_t codePoint) {
-  if (codePoint == kTab) {
-    out += char(kBlank);
-  } else if (codePoint < kFirstPrintable || codePoint == kDelete) {
-    return;  // control characters carry no meaning in a typed line
-  } else {
-    out += char(UnicodeToInternalChar(codePoint));
+bool IsControl(uint32_t codePoint) {
+  return codePoint < kFirstPrintable || (codePoint >= kDelete && codePoint <= kLastControl);
+}
+
+// Runs `each` on every code point of the bytes, malformed ones as the
+// replacement character.
+template <typename Each>
+void ForEachCodePoint(std::string_view bytes, Each each) {
+  while (!bytes.empty()) {
+    size_t used = 0;
+    each(DecodeUtf8(bytes, used));
+    bytes.remove_prefix(used);
   }
 }
 
@@ -54,22 +65,45 @@ uint32_t DecodeUtf8(std::string_view bytes, size_t& used) {
   return codePoint;
 }
 
+bool EndsTypedLine(uint32_t codePoint) {
+  return codePoint == kLineFeed || codePoint == kCarriageReturn || codePoint == kLineSeparator ||
+         codePoint == kParagraphSeparator;
+}
+
+uint8_t TypedCharToInternal(uint32_t codePoint) {
+  if (codePoint == kTab) return kBlank;
+  if (IsControl(codePoint) || codePoint == kLineSeparator || codePoint == kParagraphSeparator ||
+      codePoint == kReplacementCharacter)
+    return ch::kUnreadable;
+  uint8_t code = 0;
+  return FindInternalChar(codePoint, code) ? code : ch::kUnreadable;
+}
+
 std::string Utf8LineToInternal(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
-  while (!bytes.empty()) {
-    size_t used = 0;
-    const uint32_t codePoint = DecodeUtf8(bytes, used);
-    AppendInternal(out, codePoint);
-    bytes.remove_prefix(used);
-  }
+  ForEachCodePoint(bytes, [&](uint32_t codePoint) { out += char(TypedCharToInternal(codePoint)); });
   return out;
 }
 
 std::string CodePointsToInternal(const uint32_t* codePoints, size_t count) {
   std::string out;
   out.reserve(count);
-  for (size_t i = 0; i < count; ++i) AppendInternal(out, codePoints[i]);
+  for (size_t i = 0; i < count; ++i) out += char(TypedCharToInternal(codePoints[i]));
+  return out;
+}
+
+std::string Utf8LineAsShown(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size() * 2);
+  ForEachCodePoint(bytes, [&](uint32_t codePoint) {
+    const uint8_t code = TypedCharToInternal(codePoint);
+    if (code != ch::kUnreadable)
+      AppendUtf8(out, InternalCharToUnicode(code));
+    else
+      AppendUtf8(out, IsControl(codePoint) || EndsTypedLine(codePoint) ? kReplacementCharacter
+                                                                        : codePoint);
+  });
   return out;
 }
 

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "interpreter/commands/workspace_startup.h"
+#include "interpreter/engine/charset.h"
 #include "interpreter/engine/header.h"
 #include "interpreter/engine/interpreter_loop.h"
 #include "interpreter/engine/recovery.h"
@@ -151,13 +152,38 @@ TEST_F(TerminalTaskTest, WindowGeometryGivesTheColumn) {
   EXPECT_EQ(geometry[2], 79);  // not a terminal: 80 columns
 }
 
-TEST_F(TerminalTaskTest, MalformedInputIsReadAsQuestionMarks) {
+TEST_F(TerminalTaskTest, MalformedInputIsMarkedUnreadableAndShownAsReplacements) {
   Start();
   Type("A\xC0\xAF\xFF" "B\n");
   EndInput();
   std::string line;
   EXPECT_TRUE(task->ReadTaskLine(line));
-  EXPECT_EQ(InternalToUtf8(line), "A???B");
+  const char u = char(ch::kUnreadable);
+  EXPECT_EQ(line, Utf8LineToInternal("A") + u + u + u + Utf8LineToInternal("B"));
+  EXPECT_EQ(Screen(), "A\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD" "B\n");
+}
+
+TEST_F(TerminalTaskTest, EachLineEndEndsAPipedLine) {
+  Start();
+  Type("1\r" "2\r\n" "3\n" "4\xE2\x80\xA8" "5\xE2\x80\xA9" "6\r\r" "7");
+  EndInput();
+  for (const char* expected : {"1", "2", "3", "4", "5", "6", "", "7"}) {
+    std::string line;
+    EXPECT_TRUE(task->ReadTaskLine(line));
+    EXPECT_EQ(InternalToUtf8(line), expected);
+  }
+  std::string line;
+  EXPECT_THROW(task->ReadTaskLine(line), EndSession);
+}
+
+TEST_F(TerminalTaskTest, TheLineEditorSeesOneNewlinePerLineEnd) {
+  Start();
+  Type("a\xE2\x80\xA8" "b\r\n" "c\xE2\x80\xA9");
+  EndInput();
+  std::wstring read;
+  wchar_t c = 0;
+  while (task->ReadEditorChar(&c) == 1) read += c;
+  EXPECT_EQ(read, L"a\nb\rc\n");
 }
 
 TEST_F(TerminalTaskTest, NoEchoShowsOnlyOutput) {

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "interpreter/engine/charset.h"
 #include "interpreter/sysfn/unicode_map.h"
 
 namespace zelk {
@@ -39,15 +40,47 @@ TEST(Utf8Text, MalformedSequencesTakeOneByteAndGiveTheReplacement) {
   }
 }
 
-TEST(Utf8Text, LinesTranslateAndMalformedBytesBecomeQuestionMarks) {
-  const char question = char(UnicodeToInternalChar('?'));
-  const std::string line = Utf8LineToInternal("\xE2\x8D\xB4" "x\xFF\tA\r");
-  ASSERT_EQ(line.size(), 5u);
+TEST(Utf8Text, TypedCharactersWithoutAnInternalCodeAreUnreadable) {
+  const struct {
+    const char* name;
+    uint32_t codePoint;
+    uint8_t code;
+  } rows[] = {
+      {"APL glyph", 0x2374, UnicodeToInternalChar(0x2374)},
+      {"question mark itself", '?', ch::kQuestionMark},
+      {"look-alike minus sign", 0x2212, ch::kMinus},
+      {"tab", '\t', ch::kBlank},
+      {"NUL", 0, ch::kUnreadable},
+      {"carriage return", '\r', ch::kUnreadable},
+      {"escape", 0x1B, ch::kUnreadable},
+      {"delete", 0x7F, ch::kUnreadable},
+      {"C1 next line", 0x85, ch::kUnreadable},
+      {"line separator", 0x2028, ch::kUnreadable},
+      {"paragraph separator", 0x2029, ch::kUnreadable},
+      {"vulgar fraction one third", 0x2153, ch::kUnreadable},
+      {"emoji", 0x1F600, ch::kUnreadable},
+      {"malformed input", kReplacementCharacter, ch::kUnreadable},
+  };
+  for (const auto& r : rows) {
+    EXPECT_EQ(TypedCharToInternal(r.codePoint), r.code) << r.name;
+    EXPECT_EQ(CodePointsToInternal(&r.codePoint, 1), std::string(1, char(r.code))) << r.name;
+  }
+}
+
+TEST(Utf8Text, ALineKeepsAnUnreadableMarkWhereTheShownLineKeepsTheCharacter) {
+  // Sized by hand: the NUL is part of the line.
+  const std::string typed("\xE2\x8D\xB4x\xFF\tA\x00\xF0\x9F\x98\x80", 12);
+  const std::string line = Utf8LineToInternal(typed);
+  ASSERT_EQ(line.size(), 7u);
   EXPECT_EQ(uint8_t(line[0]), UnicodeToInternalChar(0x2374));
   EXPECT_EQ(uint8_t(line[1]), UnicodeToInternalChar('x'));
-  EXPECT_EQ(line[2], question);
-  EXPECT_EQ(line[3], ' ');  // a tab is a blank; the final CR is dropped
+  EXPECT_EQ(uint8_t(line[2]), ch::kUnreadable);
+  EXPECT_EQ(uint8_t(line[3]), ch::kBlank);
   EXPECT_EQ(uint8_t(line[4]), UnicodeToInternalChar('A'));
+  EXPECT_EQ(uint8_t(line[5]), ch::kUnreadable);
+  EXPECT_EQ(uint8_t(line[6]), ch::kUnreadable);
+  // One shown character per internal character: the caret finds its column.
+  EXPECT_EQ(Utf8LineAsShown(typed), "⍴x\xEF\xBF\xBD A\xEF\xBF\xBD\xF0\x9F\x98\x80");
 }
 
 TEST(Utf8Text, AplTextRoundTrips) {

@@ -8,12 +8,20 @@
 // written with one backslash in front, which the runner removes.  What zelk
 // prints before its first prompt (the banner) is not compared.
 //
+// A line that begins with ⌨ (U+2328, a character zelk never prints) types
+// bytes that a typed line cannot hold: the rest of the line is fed as it
+// stands once its escapes are replaced (\r, \n, \t, \\ and \xHH for any
+// byte), with no line end added, and is not itself part of the transcript.
+// What zelk shows for it (the echoed lines begin with the prompt, so they
+// carry the backslash) follows as expected output.
+//
 //   session_runner [--heap-check] ZELK FILE.session
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +36,7 @@
 namespace {
 
 const std::string kPrompt = "      ";
+const std::string kTypedBytes = "\xE2\x8C\xA8";  // ⌨
 constexpr int kTimeoutSeconds = 120;
 
 std::vector<std::string> SplitLines(const std::string& text) {
@@ -40,6 +49,37 @@ std::vector<std::string> SplitLines(const std::string& text) {
 
 bool StartsWith(const std::string& s, const std::string& prefix) {
   return s.compare(0, prefix.size(), prefix) == 0;
+}
+
+// The bytes of a ⌨ line, escapes replaced; a malformed escape is a fault of
+// the test file.
+std::string UnescapeTypedBytes(const std::string& text, const std::string& path) {
+  std::string bytes;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\\') {
+      bytes += text[i];
+      continue;
+    }
+    const char kind = i + 1 < text.size() ? text[i + 1] : '\0';
+    ++i;
+    if (kind == 'r') {
+      bytes += '\r';
+    } else if (kind == 'n') {
+      bytes += '\n';
+    } else if (kind == 't') {
+      bytes += '\t';
+    } else if (kind == '\\') {
+      bytes += '\\';
+    } else if (kind == 'x' && i + 2 < text.size() && std::isxdigit(uint8_t(text[i + 1])) &&
+               std::isxdigit(uint8_t(text[i + 2]))) {
+      bytes += char(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+      i += 2;
+    } else {
+      std::cerr << path << ": bad escape in a typed-bytes line: " << text << "\n";
+      std::exit(2);
+    }
+  }
+  return bytes;
 }
 
 std::string ReadFile(const std::string& path) {
@@ -151,7 +191,9 @@ int main(int argc, char** argv) {
   std::string input;
   std::vector<std::string> expected;
   for (const std::string& line : SplitLines(ReadFile(path))) {
-    if (StartsWith(line, kPrompt)) {
+    if (StartsWith(line, kTypedBytes)) {
+      input += UnescapeTypedBytes(line.substr(kTypedBytes.size()), path);
+    } else if (StartsWith(line, kPrompt)) {
       input += line.substr(kPrompt.size()) + "\n";
       expected.push_back(line);
     } else if (StartsWith(line, "\\")) {

@@ -74,6 +74,11 @@ constexpr uint8_t kSmallA = 225;
 constexpr uint8_t kSmallE = 229;
 constexpr uint8_t kSmallZ = 250;
 constexpr uint8_t kDeltaUnderbar = 251;  // ⍙
+// A code with no character of its own.  A front end puts it in a typed line
+// where it met what it could not read (a malformed byte, a control
+// character, a character with no internal code); the tokenizer refuses the
+// line there, so that nothing else is run in its place.
+constexpr uint8_t kUnreadable = 254;
 }  // namespace ch
 
 // The Unicode character of each internal code; 0 where a code has none.

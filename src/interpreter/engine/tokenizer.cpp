@@ -3,6 +3,7 @@
 // glyphs, and the lexical error report.
 #include "interpreter/engine/tokenizer.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <vector>
@@ -39,6 +40,7 @@ constexpr LexicalError kSymbolTableFull = {1, 4, errc::kSymbolTableFull};
 constexpr LexicalError kSystemLimit = {1, 13, errc::kSystemLimit};
 constexpr LexicalError kDefnError = {0, 2, errc::kDefn};
 constexpr LexicalError kDomainError = {5, 4, errc::kDomain};
+constexpr LexicalError kUnreadableCharacter = {2, 1, errc::kSyntax};
 
 // Keyword spellings in internal codes: the colon, then capitals.
 constexpr std::array<uint8_t, kKeywordBytes> Keyword(const char* ascii) {
@@ -264,6 +266,12 @@ int LineTokenizer::Run() {
   ReleasePendingLine(ws_);
   CompactWorkspace(ws_);
   ws_.clearU16(hdr::kDefinitionState, editflag::kClearedPerLine);
+
+  // What the front end could not read refuses the whole line, a system
+  // command too: no other character may run in its place.  The caret stands
+  // under it.
+  const auto unreadable = std::find(text_.begin(), text_.end(), ch::kUnreadable);
+  if (unreadable != text_.end()) Fail(kUnreadableCharacter, unreadable - text_.begin());
 
   if (!(ws_.u16(hdr::kExecFlags) & tokflag::kFixingText) && At(pos_) == ch::kRightParen)
     return ExecuteSystemCommand(ws_, text_.data() + pos_, length_ - pos_);

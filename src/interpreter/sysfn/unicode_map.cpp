@@ -49,13 +49,26 @@ uint16_t InternalCharToUnicode(uint8_t code) {
   return u == 0 ? uint16_t(0x0020) : u;
 }
 
+bool FindInternalChar(uint32_t codePoint, uint8_t& code) {
+  if (codePoint > 0xFFFF) return false;
+  for (int c = 0; c < 256; ++c) {
+    if (kInternalCharacterSet[c] == codePoint) {
+      code = uint8_t(c);
+      return true;
+    }
+  }
+  for (const Alternative& a : kAlternatives) {
+    if (a.codePoint == codePoint) {
+      code = a.code;
+      return true;
+    }
+  }
+  return false;
+}
+
 uint8_t UnicodeToInternalChar(uint32_t codePoint) {
-  if (codePoint > 0xFFFF) return ch::kQuestionMark;
-  for (int code = 0; code < 256; ++code)
-    if (kInternalCharacterSet[code] == codePoint) return uint8_t(code);
-  for (const Alternative& a : kAlternatives)
-    if (a.codePoint == codePoint) return a.code;
-  return ch::kQuestionMark;
+  uint8_t code = ch::kQuestionMark;
+  return FindInternalChar(codePoint, code) ? code : ch::kQuestionMark;
 }
 
 }  // namespace zelk

@@ -11,8 +11,12 @@ uint16_t InternalCharToUnicode(uint8_t code);
 
 // The internal code of a code point: the lowest code whose character it is,
 // else a code of a look-alike (U+2212 minus, U+2227 logical and, the Greek
-// letters of the APL glyphs, ...), else the question mark (81).  Code points
-// beyond U+FFFF have no internal code and give the question mark.
+// letters of the APL glyphs, ...).  False when there is none; code points
+// beyond U+FFFF have none.
+bool FindInternalChar(uint32_t codePoint, uint8_t& code);
+
+// The same for conversions that must give a character (⎕UCS, files): a code
+// point with no internal code gives the question mark (81).
 uint8_t UnicodeToInternalChar(uint32_t codePoint);
 
 }  // namespace zelk

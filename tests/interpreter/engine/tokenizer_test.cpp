@@ -276,6 +276,41 @@ TEST(Tokenizer, LexicalErrorsWithTheirCarets) {
   }
 }
 
+TEST(Tokenizer, AnUnreadableCharacterRefusesTheWholeLineWithTheCaretUnderIt) {
+  const char kUnreadable = char(ch::kUnreadable);
+  struct Row {
+    const char* name;
+    std::string before;  // typed before the unreadable character
+    std::string after;
+  } rows[] = {
+      {"after a statement that would run", "      X←1 ⋄ 1+", "2"},
+      {"in a string", "      'a", "b'"},
+      {"in a comment", "      1 ⍝ a", ""},
+      {"in a system command", "      )CLEAR", ""},
+      {"first character: no caret line", "", "1+1"},
+  };
+  for (const Row& r : rows) {
+    auto ws = test::MakeClearWorkspace();
+    test::RecordingTask task(*ws);
+    const std::string text = Internal(r.before) + kUnreadable + Internal(r.after);
+    int code = 0;
+    try {
+      ProcessInputLine(*ws, reinterpret_cast<const uint8_t*>(text.data()), uint32_t(text.size()));
+    } catch (const RecoveryJump& jump) {
+      EXPECT_EQ(jump.point, RecoveryPoint::Reading) << r.name;
+      code = ws->u16(hdr::kErrorCode);
+    }
+    EXPECT_EQ(code, errc::kSyntax) << r.name;
+    EXPECT_EQ(ws->u32(hdr::kNextLine), 0u) << r.name;
+    std::string expected(ErrorMessageText(errc::kSyntax / 4));
+    expected += '\r';
+    if (!r.before.empty()) expected += Internal(r.before) + "\n)\r";
+    EXPECT_EQ(task.written, expected) << r.name;
+    for (int i = 0; i < 1026; ++i)
+      EXPECT_EQ(ws->u16(hdr::kUserRecords + 16 * i + symrec::kReferences), 0) << r.name;
+  }
+}
+
 TEST(Tokenizer, ThirtyCharacterNamesStayDistinctAndLongerOnesAreRefused) {
   auto ws = test::MakeClearWorkspace();
   const std::string a(30, 'A');
