@@ -41,48 +41,6 @@ struct FmtArgument {
   uint64_t columns = 1;
 };
 
-// ⎕PP set for one conversion, the fifteen-digit flag clear; both restored.
-class PrecisionForCall {
- public:
-  PrecisionForCall(Workspace& ws, uint16_t pp)
-      : ws_(ws), pp_(ws.u16(hdr::kPrintPrecision)), flags_(ws.u16(hdr::kExecFlags)) {
-    ws_.setU16(hdr::kPrintPrecision, pp);
-    ws_.clearU16(hdr::kExecFlags, exec::kFullPrecision);
-  }
-  ~PrecisionForCall() {
-    ws_.setU16(hdr::kPrintPrecision, pp_);
-    if (flags_ & exec::kFullPrecision) ws_.orU16(hdr::kExecFlags, exec::kFullPrecision);
-  }
-  PrecisionForCall(const PrecisionForCall&) = delete;
-  PrecisionForCall& operator=(const PrecisionForCall&) = delete;
-
- private:
-  Workspace& ws_;
-  uint16_t pp_;
-  uint16_t flags_;
-};
-
-// The digits of an extended value with `significant` digits by the
-// converter's own rounding (the E code).
-FormatDigits ConverterDigits(Workspace& ws, const ExtendedValue& v, int significant) {
-  FormatDigits d;
-  int32_t exponent;
-  {
-    PrecisionForCall pp(ws, uint16_t(significant));
-    exponent = FormatExtendedDigits(ws, v.signExponent, v.high, v.low, 1);
-  }
-  const uint16_t length = ws.u16(hdr::kNumberTextLength);
-  const uint8_t* text = ws.at(hdr::kNumberText, length);
-  int place = 1;
-  for (uint16_t i = 0; i < length && text[i] != numchar::kExponent; ++i) {
-    if (text[i] == kHighMinus) d.negative = true;
-    if (text[i] >= kDigit0 && text[i] <= kDigit0 + 9 && place <= kSignificantDigits)
-      d.place[place++] = uint8_t(text[i] - kDigit0);
-  }
-  d.exponent = exponent;
-  return d;
-}
-
 // Writes the elements of one column by one data phrase.
 class ColumnWriter {
  public:

@@ -142,6 +142,25 @@ FormatDigits ExtendedDigits(Workspace& ws, const ExtendedValue& value) {
   return d;
 }
 
+FormatDigits ConverterDigits(Workspace& ws, const ExtendedValue& v, int significant) {
+  FormatDigits d;
+  int32_t exponent;
+  {
+    PrecisionForCall pp(ws, uint16_t(significant));
+    exponent = FormatExtendedDigits(ws, v.signExponent, v.high, v.low, 1);
+  }
+  const uint16_t length = ws.u16(hdr::kNumberTextLength);
+  const uint8_t* text = ws.at(hdr::kNumberText, length);
+  int place = 1;
+  for (uint16_t i = 0; i < length && text[i] != numchar::kExponent; ++i) {
+    if (text[i] == numchar::kHighMinus) d.negative = true;
+    if (text[i] >= numchar::kZero && text[i] <= numchar::kZero + 9 && place <= kSignificantDigits)
+      d.place[place++] = uint8_t(text[i] - numchar::kZero);
+  }
+  d.exponent = exponent;
+  return d;
+}
+
 FormatDigits IntegerDigits(int32_t value) {
   FormatDigits d;
   d.negative = value < 0;

@@ -67,6 +67,9 @@ struct FormatDigits {
 // the fifteen-digit flag) and the exact digits of an integer.
 FormatDigits ExtendedDigits(Workspace& ws, const ExtendedValue& value);
 FormatDigits IntegerDigits(int32_t value);
+// The digits of an extended value with `significant` digits (1 to 15) by the
+// converter's own rounding, ⎕PP set for the call.
+FormatDigits ConverterDigits(Workspace& ws, const ExtendedValue& value, int significant);
 
 // Rounds half away from zero at `precision` decimals (digit places past the
 // fifteenth are not rounded); a carry out of the first digit moves the string
