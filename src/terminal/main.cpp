@@ -1,8 +1,9 @@
 // ZELK on the terminal: one interpreter task whose session is standard input
 // and output.  Options: -stdin (read standard input plainly, without the line
 // editor), -stdout (session output to standard output, as it always is here),
-// -noecho (do not show piped input lines).  ZELK_HEAPCHECK=1 turns on the
-// heap-checking mode.
+// -noecho (do not show piped input lines), -wssize KB (the size of the task's
+// memory block in kilobytes).  ZELK_HEAPCHECK=1 turns on the heap-checking
+// mode.
 #include <unistd.h>
 
 #include <clocale>
@@ -10,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <langinfo.h>
+#include <memory>
+#include <new>
 #include <string>
 
 #include "interpreter/commands/workspace_startup.h"
@@ -20,6 +23,10 @@
 namespace {
 
 constexpr size_t kBlockBytes = size_t(16) << 20;
+// The smallest and largest -wssize in KB: below 100 KB no workspace fits, and
+// 32-bit offsets keep the block below 2 GB.
+constexpr long kSmallestSizeKb = 100;
+constexpr long kLargestSizeKb = 2097088;
 constexpr uint32_t kKilobyte = 1024;
 constexpr uint32_t kLargestKilobyteSize = 1023;    // up to here the size is in KB
 constexpr uint32_t kLargestFractionSize = 102399;  // up to here in MB with a fraction
@@ -28,6 +35,7 @@ struct CommandLine {
   bool plainInput = false;
   bool echo = true;
   bool valid = true;
+  long sizeKb = long(kBlockBytes / 1024);
 };
 
 CommandLine ParseCommandLine(int argc, char** argv) {
@@ -39,6 +47,8 @@ CommandLine ParseCommandLine(int argc, char** argv) {
       continue;
     else if (std::strcmp(argv[i], "-noecho") == 0)
       line.echo = false;
+    else if (std::strcmp(argv[i], "-wssize") == 0 && i + 1 < argc)
+      line.sizeKb = std::strtol(argv[++i], nullptr, 10);  // as atoi, but clamped
     else
       line.valid = false;
   }
@@ -81,6 +91,15 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "Usage:  %s [-options ...]\n", argv[0]);
     return 1;
   }
+  if (commandLine.sizeKb < kSmallestSizeKb) {
+    std::fprintf(stderr, "Invalid WS size (less than %ld KB). Program aborted\n", kSmallestSizeKb);
+    return 1;
+  }
+  if (commandLine.sizeKb > kLargestSizeKb) {
+    std::fprintf(stderr, "Invalid WS size (more than %ld KB). Program aborted\n", kLargestSizeKb);
+    return 1;
+  }
+  const size_t blockBytes = size_t(commandLine.sizeKb) * 1024;
 
   zelk::TerminalOptions options;
   options.inputIsTerminal = isatty(STDIN_FILENO);
@@ -89,9 +108,20 @@ int main(int argc, char** argv) {
   options.bell = isatty(STDOUT_FILENO);
   if (options.lineEditing) UseUtf8Locale();
 
+  // The block is asked for before anything starts: a size the system cannot
+  // give is refused with a message, not a failure in mid-session.
+  std::unique_ptr<zelk::Workspace> block;
+  try {
+    block = std::make_unique<zelk::Workspace>(blockBytes);
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "Could not get enough memory for a %zu KB workspace. Program aborted\n",
+                 blockBytes / 1024);
+    return 1;
+  }
+
   int exitCode = 0;
   try {
-    zelk::Workspace ws(kBlockBytes);
+    zelk::Workspace& ws = *block;
     const char* heapCheck = std::getenv("ZELK_HEAPCHECK");
     ws.heapCheck = heapCheck != nullptr && std::strcmp(heapCheck, "1") == 0;
     zelk::TerminalTask task(ws, options);

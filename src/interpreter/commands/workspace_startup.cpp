@@ -26,6 +26,10 @@ constexpr uint32_t kClearSeed = 16807;
 constexpr uint16_t kClearPollCountdown = 50;
 constexpr uint8_t kSilentClear = 2;
 
+// What heap-checking mode fills a clear workspace's free space with, so that
+// a routine reading free space it has not written shows at once.
+constexpr uint8_t kFreeSpaceFill = 0xA5;
+
 // ⎕CT = 1E-13 as an extended value.
 constexpr uint16_t kClearToleranceExponent = 0x3FD3;
 constexpr uint32_t kClearToleranceHigh = 0xE12E1342;
@@ -71,6 +75,17 @@ void StoreAddressSlots(Workspace& ws) {
   ws.setU32(hdr::kReadRecoveryPoint, uint32_t(host::kReadJumpBuffer));
   for (int i = 0; i < 8; ++i)
     ws.setU32(hdr::kWorkBuffers + 4 * i, uint32_t(Workspace::kWorkBufferOffsets[i]));
+}
+
+// The free space between the heap top and the stack's first word holds
+// nothing a clear workspace needs: its pages go back to the system, and in
+// heap-checking mode it is filled with a pattern that no reader may mistake
+// for zero.
+void ReleaseFreeSpace(Workspace& ws) {
+  const uint32_t end = ws.size() - 4;
+  ws.DiscardPages(kClearHeapTop, end);
+  if (ws.heapCheck)
+    std::memset(ws.at(kClearHeapTop, end - kClearHeapTop), kFreeSpaceFill, end - kClearHeapTop);
 }
 
 }  // namespace
@@ -131,6 +146,7 @@ void BuildClearWorkspace(Workspace& ws) {
   SetInterruptMode(ws, 0);  // also forgets a pending attention
 
   std::memset(ws.at(0, kClearedBytes), 0, kClearedBytes);
+  ReleaseFreeSpace(ws);
   ws.setU8(hdr::kShortName, 8);
   std::memcpy(ws.at(hdr::kShortName + 1, 11), "clear ws   ", 11);
   ws.orU16(hdr::kExecFlags, exec::kImmediate);

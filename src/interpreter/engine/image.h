@@ -32,8 +32,13 @@ struct ImageBoundsFault {
 class Workspace {
  public:
   // Makes a task's memory block of the given total size (host block included).
-  // The image is zero; StartInterpreterTask lays it out.
+  // The block comes from the system already zero and stays untouched: a page
+  // costs memory only once something is written to it.  LayOutTask and
+  // BuildClearWorkspace write what a clear workspace needs; nothing may rely
+  // on the rest being zero.  A block the system cannot give raises
+  // std::bad_alloc.
   explicit Workspace(size_t blockBytes);
+  ~Workspace();
   Workspace(const Workspace&) = delete;
   Workspace& operator=(const Workspace&) = delete;
 
@@ -42,8 +47,14 @@ class Workspace {
   uint32_t size() const { return size_; }
   uint8_t* base() { return base_; }
   const uint8_t* base() const { return base_; }
-  uint8_t* block() { return block_.get(); }
+  uint8_t* block() { return block_; }
   size_t blockBytes() const { return blockBytes_; }
+
+  // The contents of the workspace bytes from `from` to `to` are no longer
+  // wanted: the whole pages among them go back to the system, which gives
+  // them again when they are next touched.  What they then hold is not
+  // defined; the bytes at the two ends outside whole pages are kept.
+  void DiscardPages(int64_t from, int64_t to);
 
   // A pointer to len bytes at offset off (negative for the host block).
   // Checked: a range outside the block raises ImageBoundsFault.
@@ -129,8 +140,9 @@ class Workspace {
       throw ImageBoundsFault{off, len};
   }
 
-  std::unique_ptr<uint8_t[]> block_;
+  uint8_t* block_ = nullptr;
   size_t blockBytes_ = 0;
+  size_t pageBytes_ = 0;
   uint8_t* base_ = nullptr;
   uint32_t size_ = 0;
 };

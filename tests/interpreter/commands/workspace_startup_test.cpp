@@ -2,11 +2,15 @@
 #include "interpreter/commands/workspace_startup.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstring>
+#include <vector>
 
 #include "interpreter/engine/heap.h"
 #include "interpreter/engine/recovery.h"
+#include "interpreter/engine/scripted_session.h"
 #include "support/recording_task.h"
 #include "support/test_workspace.h"
 
@@ -139,6 +143,88 @@ TEST(TaskLayout, ImageAccessOutsideTheBlockIsRefused) {
   EXPECT_THROW(ws.u8(-9993), ImageBoundsFault);
   EXPECT_NO_THROW(ws.u8(-9992));
   EXPECT_NO_THROW(ws.u32(ws.size() - 4));
+}
+
+// Bytes of the task's block that the system holds in memory now.
+uint64_t ResidentBytes(Workspace& ws) {
+  const size_t page = size_t(sysconf(_SC_PAGESIZE));
+  const size_t pages = (ws.blockBytes() + page - 1) / page;
+  std::vector<unsigned char> resident(pages);
+  if (mincore(ws.block(), ws.blockBytes(), resident.data()) != 0) return UINT64_MAX;
+  uint64_t count = 0;
+  for (unsigned char r : resident) count += r & 1;
+  return count * page;
+}
+
+// A session that notes, as each line is read, how much of its block is
+// resident, and ends when a broken workspace floods it with output.
+class MeasuredSession : public test::ScriptedSession {
+ public:
+  std::vector<uint64_t> residentAtRead;
+  bool ReadTaskLine(std::string& line) override {
+    residentAtRead.push_back(ResidentBytes(*ws));
+    return ScriptedSession::ReadTaskLine(line);
+  }
+  void WriteSessionChar(uint8_t ch) override {
+    if (output.size() > kMostOutput) throw EndSession{};
+    ScriptedSession::WriteSessionChar(ch);
+  }
+
+ private:
+  static constexpr size_t kMostOutput = 1 << 16;
+};
+
+constexpr size_t kGigabyteBlock = size_t(1) << 30;
+constexpr uint64_t kMegabyte = uint64_t(1) << 20;
+
+// A gigabyte workspace costs memory only for what it holds: starting it
+// touches a few pages, a large value makes its pages resident, and a clear
+// workspace gives them back.
+TEST(LargeWorkspace, StartsSmallRunsStatementsAndClearGivesPagesBack) {
+  Workspace ws(kGigabyteBlock);
+  MeasuredSession session;
+  session.ws = &ws;
+  ws.services = &session;
+  for (const char* line : {"2×⍳5", "X←10000000⍴2.5", "X[10000000]", ")CLEAR", "⍴X", "10?10"})
+    session.lines.push_back(Utf8LineToInternal(line));
+  RunInterpreterTask(ws, TaskStartSettings{});
+  ws.services = nullptr;
+
+  EXPECT_EQ(test::TranscriptOf(session.output),
+            "      2×⍳5\n2 4 6 8 10\n"
+            "      X←10000000⍴2.5\n"
+            "      X[10000000]\n2.5\n"
+            "      )CLEAR\nCLEAR WS\n"
+            "      ⍴X\nVALUE ERROR\n      ⍴X\n       ^\n"
+            "      10?10\n2 8 5 6 3 1 7 10 4 9\n      ");
+  EXPECT_EQ(ws.size(), uint32_t(kGigabyteBlock - host::kBlockBytes));
+  ASSERT_EQ(session.residentAtRead.size(), 7u);
+  // At the first prompt: the header, the fixed records and the stack's top.
+  EXPECT_LT(session.residentAtRead[0], 4 * kMegabyte);
+  // Ten million doubles are resident once X holds them ...
+  EXPECT_GT(session.residentAtRead[3], uint64_t(8) * 10000000);
+  // ... and go back to the system with the workspace that held them.
+  EXPECT_LT(session.residentAtRead[4], 4 * kMegabyte);
+  EXPECT_EQ(VerifyHeap(ws), "");
+}
+
+// A task's start-up writes everything a clear workspace needs and relies on
+// nothing else being zero: in a block whose every byte held something else,
+// a session runs as in a block fresh from the system.
+TEST(ClearWorkspace, DoesNotRelyOnAZeroBlock) {
+  const std::vector<std::string> typed = {
+      "A←3 4⍴⍳12", "A", "10?10", "(1 2)(3 'ab')", "⌹3 3⍴1 2 3 0 1 4 5 6 0",
+      "(5 2⍴⍳10)⌹5 2⍴1 0 0 1 1 1 2 3 4 5", "1 0 1∨0 0 1", "B"};
+  const std::string fresh = test::RunScriptedSession(typed, nullptr, false);
+  Workspace ws(1 << 20);
+  std::memset(ws.block(), 0x5A, ws.blockBytes());
+  MeasuredSession session;
+  session.ws = &ws;
+  ws.services = &session;
+  for (const std::string& line : typed) session.lines.push_back(Utf8LineToInternal(line));
+  RunInterpreterTask(ws, TaskStartSettings{});
+  ws.services = nullptr;
+  EXPECT_EQ(test::TranscriptOf(session.output), fresh);
 }
 
 TEST(SessionClock, TimeAndLocalDateComeFromOneReading) {
