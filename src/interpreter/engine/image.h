@@ -110,7 +110,9 @@ class Workspace {
 
   // Heap-checking mode: every allocation compacts the heap first and the
   // heap is verified after every statement, so a routine that keeps a stale
-  // offset across an allocation is caught at once.
+  // offset across an allocation is caught at once; a clear workspace's free
+  // space is filled with a pattern, so a routine that reads free space it
+  // has not written is caught too.
   bool heapCheck = false;
 
   // The record the executor reads in the current line object, so that the
