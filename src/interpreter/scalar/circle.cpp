@@ -1,7 +1,10 @@
-// Circle functions on extended values: the sine series after reduction by
-// 2π, the arctangent series after reduction to [0, 1], and the hyperbolic
+// Circle functions on extended values: the sine series after an exact
+// reduction by π/2 (against 320 bits of 2/π), the arctangent series after reduction to [0, 1], and the hyperbolic
 // functions and their inverses from the exponential and the logarithm.
 #include "interpreter/scalar/circle.h"
+
+#include <bit>
+#include <cstdint>
 
 #include "interpreter/engine/errors.h"
 #include "interpreter/engine/image.h"
@@ -12,6 +15,7 @@ namespace zelk {
 
 namespace {
 
+using u128 = unsigned __int128;
 using steps::Minus;
 using steps::Over;
 using steps::Plus;
@@ -19,8 +23,8 @@ using steps::Times;
 using steps::WithSign;
 
 constexpr ExtendedValue kHalfPi{0x3FFF, 0xC90FDAA2u, 0x2168C22Eu};
-constexpr ExtendedValue kTwoPi{0x4001, 0xC90FDAA2u, 0x2168C22Eu};
-constexpr ExtendedValue kTwoOverPi{0x3FFE, 0xA2F9836Eu, 0x4E441526u};
+// 2/π rounded to 64 bits.
+constexpr ExtendedValue kTwoOverPi{0x3FFE, 0xA2F9836Eu, 0x4E44152Au};
 
 // sin(t·π/2) = t × P(t²) for 0 ≤ t ≤ 1.
 constexpr ExtendedValue kSineP[] = {
@@ -44,7 +48,8 @@ constexpr ExtendedValue kArctanQ[] = {
     {0x400D, 0x8243620Eu, 0x1333DD23u}, {0x400B, 0x9E0E0F89u, 0xFC2E3605u},
 };
 
-// Sine, cosine and tangent refuse |x| ≥ 2^52: biased exponents above this.
+// Sine, cosine and tangent refuse |x| ≥ 2^52 (biased exponents above this):
+// there the argument's own last place is a sizeable fraction of a turn.
 constexpr int kLargestSineExponent = ext::kBias + 51;
 // Below 2^−23 the odd functions sin⁻¹, sinh, sinh⁻¹ and tanh⁻¹ are x itself.
 constexpr int kTinyExponent = ext::kBias - 23;
@@ -57,6 +62,91 @@ int CompareMagnitudeWithOne(const ExtendedValue& x) {
 }
 
 ExtendedValue Square(Workspace& ws, const ExtendedValue& x) { return Times(ws, x, x); }
+
+// 2/π to 320 binary places (2^-1 to 2^-320), the most significant word first.
+constexpr uint64_t kTwoOverPiBits[] = {0xA2F9836E4E441529u, 0xFC2757D1F534DDC0u,
+                                       0xDB6295993C439041u, 0xFE5163ABDEBBC561u,
+                                       0xB7246E3A424DD2E0u};
+constexpr int kTwoOverPiWords = 5;
+constexpr int kProductWords = kTwoOverPiWords + 1;
+// The fraction of |x| × 2/π is kept to this many binary places: arguments
+// below 2^52 come no nearer than about 2^-64 (relative to 1) to a multiple of
+// π/2, so 64 significant bits remain below the leading zeros.
+constexpr int kFractionBits = 192;
+
+// |x| = (4j + quadrant + f) × π/2 with 0 ≤ f < 1; g is 1 − f.  Both are
+// extended values with their full 64 bits, however near x lies to a multiple
+// of π/2.
+struct QuarterTurns {
+  ExtendedValue f;
+  ExtendedValue g;
+  int quadrant;
+};
+
+// 64 bits of the little-endian word array from bit `position` up; bits
+// outside the array read as 0.
+uint64_t BitWindow(const uint64_t* words, int count, int position) {
+  const int word = position >> 6;
+  const int shift = position & 63;
+  auto at = [&](int i) { return i >= 0 && i < count ? words[i] : uint64_t(0); };
+  uint64_t result = at(word) >> shift;
+  if (shift != 0) result |= at(word + 1) << (64 - shift);
+  return result;
+}
+
+// The fixed-point number words[2] words[1] words[0] × 2^-192 as an extended
+// value (truncated to 64 bits).
+ExtendedValue FromFraction(const uint64_t (&words)[3]) {
+  for (int i = 2; i >= 0; --i) {
+    if (words[i] == 0) continue;
+    const int lead = std::countl_zero(words[i]);
+    uint64_t mantissa = words[i] << lead;
+    if (lead != 0 && i > 0) mantissa |= words[i - 1] >> (64 - lead);
+    const int unbiased = 64 * i + (63 - lead) - kFractionBits;
+    return ExtendedValue{uint16_t(ext::kBias + unbiased), uint32_t(mantissa >> 32),
+                         uint32_t(mantissa)};
+  }
+  return ext::kZero;
+}
+
+QuarterTurns ReduceByHalfPi(Workspace& ws, const ExtendedValue& magnitude) {
+  if (magnitude.exponentField() > kLargestSineExponent) RaiseDomainError(ws);
+  const int unbiased = int(magnitude.exponentField()) - ext::kBias;
+  if (magnitude.exponentField() == 0 || unbiased < 0) {
+    // Below 1, and so below π/2: a plain product keeps every digit.
+    const ExtendedValue f = Times(ws, magnitude, kTwoOverPi);
+    return {f, Minus(ws, ext::kOne, f), 0};
+  }
+  // |x| × 2/π as one 384-bit product of the 64-bit mantissa and the 320 bits
+  // of 2/π; its binary point lies 383 − unbiased bits up.
+  const uint64_t m = magnitude.mantissa();
+  uint64_t product[kProductWords] = {};
+  uint64_t carry = 0;
+  for (int i = 0; i < kTwoOverPiWords; ++i) {
+    const u128 part = u128(m) * kTwoOverPiBits[kTwoOverPiWords - 1 - i] + carry;
+    product[i] = uint64_t(part);
+    carry = uint64_t(part >> 64);
+  }
+  product[kTwoOverPiWords] = carry;
+  const int point = 64 * kProductWords - 1 - unbiased;
+  const int quadrant = int(BitWindow(product, kProductWords, point) & 3);
+  uint64_t f[3], g[3];
+  for (int i = 0; i < 3; ++i)
+    f[i] = BitWindow(product, kProductWords, point - kFractionBits + 64 * i);
+  // g = 2^192 − f, exactly.
+  bool increment = true;
+  for (int i = 0; i < 3; ++i) {
+    g[i] = ~f[i] + (increment ? 1 : 0);
+    increment = increment && g[i] == 0;
+  }
+  const bool fZero = (f[0] | f[1] | f[2]) == 0;
+  return {FromFraction(f), fZero ? ext::kOne : FromFraction(g), quadrant};
+}
+
+// sin(t·π/2) for 0 ≤ t ≤ 1, by the series.
+ExtendedValue SineOfQuarterTurn(Workspace& ws, const ExtendedValue& t) {
+  return Times(ws, t, EvaluatePolynomial(ws, kSineP, Square(ws, t)));
+}
 
 }  // namespace
 
@@ -73,28 +163,29 @@ ExtendedValue CircleZeroOf(Workspace& ws, const ExtendedValue& x) {
 }
 
 ExtendedValue SinOf(Workspace& ws, const ExtendedValue& x) {
-  bool negative = x.negative();
-  const ExtendedValue magnitude = ExtendedMagnitude(x);
-  if (magnitude.exponentField() > kLargestSineExponent) RaiseDomainError(ws);
-  // Reduce to 0 ≤ y ≤ π/2, keeping the sign of the result aside.
-  ExtendedValue y = ExactResidue(ws, kTwoPi, magnitude);
-  if (CompareExtended(y, ext::kPi) > 0) {
-    negative = !negative;
-    y = Minus(ws, y, ext::kPi);
-  }
-  if (CompareExtended(y, kHalfPi) > 0) y = Minus(ws, ext::kPi, y);
-  const ExtendedValue t = Times(ws, y, kTwoOverPi);
-  const ExtendedValue r = Times(ws, t, EvaluatePolynomial(ws, kSineP, Square(ws, t)));
-  return WithSign(r, r.negative() != negative);
+  const QuarterTurns turns = ReduceByHalfPi(ws, ExtendedMagnitude(x));
+  // sin((q + f)·π/2) is ±sin(f·π/2) for even q, ±sin(g·π/2) for odd q,
+  // negative in the third and fourth quadrants.
+  const ExtendedValue r = SineOfQuarterTurn(ws, turns.quadrant & 1 ? turns.g : turns.f);
+  return WithSign(r, ((turns.quadrant & 2) != 0) != x.negative());
 }
 
 ExtendedValue CosOf(Workspace& ws, const ExtendedValue& x) {
-  return SinOf(ws, Minus(ws, kHalfPi, x));
+  // cos x = sin(x + π/2): one quadrant on, the same f and g.
+  const QuarterTurns turns = ReduceByHalfPi(ws, ExtendedMagnitude(x));
+  const int quadrant = turns.quadrant + 1;
+  const ExtendedValue r = SineOfQuarterTurn(ws, quadrant & 1 ? turns.g : turns.f);
+  return WithSign(r, (quadrant & 2) != 0);
 }
 
 ExtendedValue TanOf(Workspace& ws, const ExtendedValue& x) {
-  const ExtendedValue sine = SinOf(ws, x);
-  return Over(ws, sine, SinOf(ws, Minus(ws, kHalfPi, x)));
+  const QuarterTurns turns = ReduceByHalfPi(ws, ExtendedMagnitude(x));
+  const ExtendedValue sf = SineOfQuarterTurn(ws, turns.f);
+  const ExtendedValue sg = SineOfQuarterTurn(ws, turns.g);
+  // tan((q + f)·π/2) is sin(fπ/2) ÷ cos(fπ/2) for even q, −cos ÷ sin for odd q.
+  const bool odd = (turns.quadrant & 1) != 0;
+  const ExtendedValue r = odd ? Over(ws, sg, sf) : Over(ws, sf, sg);
+  return WithSign(r, odd != x.negative());
 }
 
 ExtendedValue CircleFourOf(Workspace& ws, const ExtendedValue& x) {
