@@ -3,14 +3,16 @@
 // a non-finite value is DOMAIN ERROR.
 #include "interpreter/scalar/double_kernels.h"
 
-#include <cfenv>
 #include <cmath>
 #include <cstring>
 
 #include "interpreter/engine/errors.h"
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/descriptors.h"
+#include "interpreter/scalar/circle.h"
 #include "interpreter/scalar/extended.h"
+#include "interpreter/scalar/factorial.h"
+#include "interpreter/scalar/log_power.h"
 
 namespace zelk {
 
@@ -19,26 +21,18 @@ namespace {
 // The tolerant floor treats x as the integer above it only when it lies
 // closer than this.
 constexpr double kFloorNearness = 0.1;
-// How near k must lie to an integer for k○x.
-constexpr double kCircleIntegralTolerance = 4.54747350886464E-13;
-// Beyond this magnitude sine, cosine and tangent have no meaningful digits.
-constexpr double kTrigonometricLimit = 2.251799814E15;
-constexpr double kPi = 3.141592653589793;
 
 double Checked(Workspace& ws, double r) {
   if (!IsFiniteDouble(r)) RaiseDomainError(ws);
   return PositiveZero(r);
 }
 
-double CheckedSqrt(Workspace& ws, double x) {
-  if (x < 0.0) RaiseDomainError(ws);
-  return Checked(ws, std::sqrt(x));
-}
+// A double argument as the element loop reads it.
+ExtendedValue Extended(double x) { return DoubleToExtendedValue(x); }
 
-double CheckedLn(Workspace& ws, double x) {
-  if (!(x > 0.0)) RaiseDomainError(ws);
-  return Checked(ws, std::log(x));
-}
+// The element loop's answer as it stores it: the nearest double, DOMAIN
+// ERROR beyond the double range, never a negative zero.
+double Nearest(Workspace& ws, const ExtendedValue& v) { return ExtendedToDouble(ws, v); }
 
 }  // namespace
 
@@ -71,85 +65,26 @@ double TolerantCeiling(Workspace& ws, double x) {
 }
 
 double DoubleResidue(Workspace& ws, double a, double b) {
-  // The element loop's residue, rounded: the same answer on every path.
-  if (!IsFiniteDouble(a) || !IsFiniteDouble(b)) RaiseDomainError(ws);
-  return ExtendedToDouble(ws, ResidueOf(ws, DoubleToExtendedValue(a), DoubleToExtendedValue(b)));
+  return Nearest(ws, ResidueOf(ws, Extended(a), Extended(b)));
 }
 
 double DoubleCircle(Workspace& ws, double k, double x) {
-  // Round to the nearest integer before the tolerance test, so that a left
-  // argument just below an integer counts as well as one just above it.
-  const double m = std::nearbyint(k);
-  if (!(std::fabs(k - m) <= kCircleIntegralTolerance) || m < -7.0 || m > 7.0)
-    RaiseDomainError(ws);
-  std::feclearexcept(FE_ALL_EXCEPT);
-  double r = 0.0;
-  switch (int(m)) {
-    case 0:
-      r = CheckedSqrt(ws, 1.0 - Checked(ws, x * x));
-      break;
-    case 1:
-    case 2:
-    case 3:
-      if (std::fabs(x) > kTrigonometricLimit) RaiseDomainError(ws);
-      r = m == 1.0 ? std::sin(x) : m == 2.0 ? std::cos(x) : std::tan(x);
-      break;
-    case 4:
-      r = CheckedSqrt(ws, Checked(ws, 1.0 + Checked(ws, x * x)));
-      break;
-    case 5:
-      r = std::sinh(x);
-      break;
-    case 6:
-      r = std::cosh(x);
-      break;
-    case 7:
-      r = std::tanh(x);
-      break;
-    case -1:
-      if (!(std::fabs(x) <= 1.0)) RaiseDomainError(ws);
-      r = std::asin(x);
-      break;
-    case -2:
-      if (!(std::fabs(x) <= 1.0)) RaiseDomainError(ws);
-      r = std::acos(x);
-      break;
-    case -3:
-      r = std::atan(x);
-      break;
-    case -4:
-      r = CheckedSqrt(ws, Checked(ws, Checked(ws, x * x) - 1.0));
-      break;
-    case -5:
-      r = CheckedLn(ws, Checked(ws, x + CheckedSqrt(ws, Checked(ws, 1.0 + Checked(ws, x * x)))));
-      break;
-    case -6:
-      r = CheckedLn(ws, Checked(ws, x + CheckedSqrt(ws, Checked(ws, Checked(ws, x * x) - 1.0))));
-      break;
-    case -7: {
-      const double root = CheckedSqrt(ws, Checked(ws, 1.0 - Checked(ws, x * x)));
-      if (root == 0.0) RaiseDomainError(ws);
-      r = CheckedLn(ws, Checked(ws, Checked(ws, 1.0 + x) / root));
-      break;
-    }
-  }
-  if (std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW)) RaiseDomainError(ws);
-  return Checked(ws, r);
+  return Nearest(ws, CircleOf(ws, Extended(k), Extended(x)));
 }
 
-double DoubleLn(Workspace& ws, double x) {
-  if (x <= 0.0) RaiseDomainError(ws);
-  return Checked(ws, std::log(x));
-}
+double DoubleLn(Workspace& ws, double x) { return Nearest(ws, LnOf(ws, Extended(x))); }
 
 double DoubleLogBase(Workspace& ws, double a, double b) {
-  if (!(a > 0.0) || !(b > 0.0)) RaiseDomainError(ws);
-  return DoubleLn(ws, b) / DoubleLn(ws, a);
+  return Nearest(ws, LogBaseOf(ws, Extended(a), Extended(b)));
 }
 
-double DoubleExp(Workspace& ws, double x) { return Checked(ws, std::exp(x)); }
+double DoubleExp(Workspace& ws, double x) { return Nearest(ws, ExpOf(ws, Extended(x))); }
 
-double DoublePiTimes(Workspace& ws, double x) { return Checked(ws, kPi * x); }
+double DoublePiTimes(Workspace& ws, double x) { return Nearest(ws, PiTimesOf(ws, Extended(x))); }
+
+double DoubleFactorial(Workspace& ws, double x) {
+  return Nearest(ws, FactorialOf(ws, Extended(x)));
+}
 
 int DoubleTolerantEqual(double a, double b, double ct) {
   if (a == b) return 1;

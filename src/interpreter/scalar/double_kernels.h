@@ -1,6 +1,7 @@
 // Double-precision element kernels of the scalar functions (tolerant floor and
-// ceiling, residue, circle, logarithms, exponential, pi times, tolerant
-// comparisons) and the unrolled vector loops for + - × ÷ ⌈ ⌊ on doubles.
+// ceiling, residue, circle, logarithms, exponential, pi times, factorial,
+// tolerant comparisons) and the unrolled vector loops for + - × ÷ ⌈ ⌊ on
+// doubles.
 //
 // What must stay true of every result: never a negative zero (stored as +0),
 // never an infinity or a NaN (DOMAIN ERROR instead); 0÷0 is 1.
@@ -31,17 +32,23 @@ double TolerantCeilingWithin(double x, double ct);
 double TolerantFloor(Workspace& ws, double x);
 double TolerantCeiling(Workspace& ws, double x);
 
+// The mathematical functions on doubles are the element loop's own: each
+// reads its arguments as extended values, runs the extended kernel and gives
+// the nearest double, so that a typed loop and the element loop answer alike
+// to the last bit and refuse the same arguments with DOMAIN ERROR.
+
 // a|b: the residue of b on division by a, with the sign of a; exactly 0 when b
-// is a multiple of a within the tolerance.  The extended residue rounded.
+// is a multiple of a within the tolerance.
 double DoubleResidue(Workspace& ws, double a, double b);
-// k○x for k within the tolerance of an integer from ¯7 to 7.
+// k○x for k within the integral tolerance of an integer from ¯7 to 7.
 double DoubleCircle(Workspace& ws, double k, double x);
 double DoubleLn(Workspace& ws, double x);
-// a⍟b, the logarithm of b to base a.  The quotient is returned unchecked (base
-// 1 gives a non-finite value); the calling loop applies the hygiene.
+// a⍟b, the logarithm of b to base a.
 double DoubleLogBase(Workspace& ws, double a, double b);
 double DoubleExp(Workspace& ws, double x);
 double DoublePiTimes(Workspace& ws, double x);
+// !x, the gamma function of x + 1.
+double DoubleFactorial(Workspace& ws, double x);
 
 // Tolerant comparisons: 1 or 0.  a and b are tolerantly equal when a = b, or
 // max(|a|, |b|) × ct ≥ |b − a|; never when either is a NaN.

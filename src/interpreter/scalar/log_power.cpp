@@ -3,7 +3,6 @@
 // a rational exponent and the double power of the typed loops.
 #include "interpreter/scalar/log_power.h"
 
-#include <cerrno>
 #include <cmath>
 #include <cstring>
 
@@ -57,8 +56,6 @@ constexpr ExtendedValue kExpQ[] = {
 constexpr int kExpLimitExponent = 10;
 // 2^n with n below −1020 is taken as 0.
 constexpr int kSmallestPowerOfTwo = -1020;
-// Binary powers in doubles are used for the integral exponents below this.
-constexpr double kDoubleBinaryPowerLimit = 100;
 constexpr int kParityTests = 10;
 
 // Within ⎕CT, as two doubles compare: 0 when a ≥ b, else 4.  The remainders of
@@ -105,11 +102,6 @@ ExtendedValue NewtonSquareRoot(Workspace& ws, const ExtendedValue& l) {
 ExtendedValue TwiceArtanh(Workspace& ws, const ExtendedValue& z) {
   const ExtendedValue w = Times(ws, z, z);
   return Times(ws, z, Over(ws, EvaluatePolynomial(ws, kLogP, w), EvaluatePolynomial(ws, kLogQ, w)));
-}
-
-double Hygienic(Workspace& ws, double r) {
-  if (!std::isfinite(r)) RaiseDomainError(ws);
-  return r == 0.0 ? 0.0 : r;
 }
 
 }  // namespace
@@ -267,26 +259,55 @@ void ExtendedPower(Workspace& ws) { SetResult(ws, PowerOf(ws, Left(ws), Right(ws
 
 // --- doubles -------------------------------------------------------------------
 
+namespace {
+
+// The hardware square root inside this range: its square neither overflows
+// nor loses digits below the normal doubles when split.
+constexpr double kSmallestFastRoot = 0x1p-900;
+constexpr double kLargestFastRoot = 0x1p900;
+// The extended root (four Newton steps, each quotient and sum cut to 64
+// bits) lies within 2^-60.5 of the true root, relative to it; a hardware root
+// whose true root is further than this from a halfway point is the extended
+// root's nearest double as well.
+constexpr double kRootMargin = 0x1p-59;
+
+// Dekker's exact product: a × b = high + low.
+void ExactProduct(double a, double b, double& high, double& low) {
+  constexpr double kSplitter = 134217729.0;  // 2^27 + 1
+  const double ta = kSplitter * a, tb = kSplitter * b;
+  const double ah = ta - (ta - a), al = a - ah;
+  const double bh = tb - (tb - b), bl = b - bh;
+  high = a * b;
+  low = ((ah * bh - high) + ah * bl + al * bh) + al * bl;
+}
+
+// √x as the nearest double to the extended root, x positive and in range.
+double NearestSquareRoot(Workspace& ws, double x) {
+  const double s = std::sqrt(x);
+  double p, e;
+  ExactProduct(s, s, p, e);
+  // x − s² exactly enough: x − p is exact, p being within a factor 2 of x.
+  const double residual = (x - p) - e;
+  // √x − s ≈ residual ÷ 2s, at most half a unit of s in size.
+  const double offset = std::fabs(residual / (2 * s));
+  // Half a unit in the last place of s: 2^-53 times its power of two (s is
+  // normal and positive, so its exponent field is well above 53).
+  uint64_t bits;
+  std::memcpy(&bits, &s, sizeof bits);
+  bits = ((bits >> 52) - 53) << 52;
+  double halfUnit;
+  std::memcpy(&halfUnit, &bits, sizeof halfUnit);
+  if (halfUnit - offset > kRootMargin * s) return s;
+  return ExtendedToDouble(ws, NewtonSquareRoot(ws, DoubleToExtendedValue(x)));
+}
+
+}  // namespace
+
 double DoublePower(Workspace& ws, double base, double exponent) {
-  if (exponent == std::ceil(exponent) && exponent >= 0 && exponent < kDoubleBinaryPowerLimit) {
-    unsigned n = unsigned(exponent);
-    double result = 1.0;
-    double b = base;
-    while (n != 0) {
-      if (n & 1) result *= b;
-      n >>= 1;
-      b *= b;
-    }
-    return Hygienic(ws, result);
-  }
-  errno = 0;
-  const double r = std::pow(base, exponent);
-  if (std::isfinite(r) && errno != EDOM) return r == 0.0 ? 0.0 : r;
-  // A negative base with a rational exponent, or a result beyond the double
-  // range: the extended power decides.
-  const ExtendedValue power =
-      PowerOf(ws, DoubleToExtendedValue(base), DoubleToExtendedValue(exponent));
-  return ExtendedToDouble(ws, power);
+  if (exponent == 0.5 && base >= kSmallestFastRoot && base <= kLargestFastRoot)
+    return NearestSquareRoot(ws, base);
+  return ExtendedToDouble(
+      ws, PowerOf(ws, DoubleToExtendedValue(base), DoubleToExtendedValue(exponent)));
 }
 
 }  // namespace zelk

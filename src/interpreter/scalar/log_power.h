@@ -69,11 +69,12 @@ void ExtendedPower(Workspace& ws);       // dyadic *, left the base
 
 // --- doubles -------------------------------------------------------------------
 
-// base to the power exponent for the typed loops and reductions of *: exact
-// binary powers for the integral exponents 0 to 99, the library's pow where
-// it gives a finite answer, and the extended power otherwise (a negative base
-// with a rational exponent, an overflow).  Never answers −0.0, an infinity or
-// a NaN: DOMAIN ERROR instead.  The value slots are left alone.
+// base to the power exponent for the typed loops of *: the extended power's
+// answer as the nearest double (DOMAIN ERROR where it raises one or where the
+// answer is beyond the doubles, never −0.0), so that the path never changes a
+// result.  The exponent one half takes a hardware square root, which is that
+// same double except within a sliver of a point halfway between two doubles,
+// where the extended root decides.  The value slots are left alone.
 double DoublePower(Workspace& ws, double base, double exponent);
 
 }  // namespace zelk

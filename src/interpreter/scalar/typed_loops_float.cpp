@@ -4,6 +4,7 @@
 
 #include "interpreter/engine/errors.h"
 #include "interpreter/scalar/double_kernels.h"
+#include "interpreter/scalar/log_power.h"
 #include "interpreter/scalar/scalar_tables.h"
 #include "interpreter/scalar/typed_loop_support.h"
 
@@ -51,11 +52,12 @@ int WithElementRule(Workspace& ws, uint32_t symbol, Body body) {
     case 0x1179: return body([](double a, double b) { return a - b; });
     case 0x1181: return body([](double a, double b) { return a <= b ? a : b; });
     case 0x1183: return body([](double a, double b) { return b <= a ? a : b; });
-    // ⍟ * | ○ (0x1185, 0x1187, 0x1189, 0x118B): the element loop computes
-    // them in extended precision.  Their double kernels part from it in more
-    // than the last place (the residue of a large quotient, the sine of a
-    // large argument) and in what is a DOMAIN ERROR (1⍟1, 7○1000), so they
-    // are not taken here.
+    // The mathematical functions: the element loop's extended kernels,
+    // rounded, so that both paths give the same doubles and errors.
+    case 0x1185: return body([&ws](double a, double b) { return DoubleLogBase(ws, a, b); });
+    case 0x1187: return body([&ws](double a, double b) { return DoublePower(ws, a, b); });
+    case 0x1189: return body([&ws](double a, double b) { return DoubleResidue(ws, a, b); });
+    case 0x118B: return body([&ws](double a, double b) { return DoubleCircle(ws, a, b); });
     case 0x1195:
       return body([&ws](double a, double b) {
         if (b == 0.0) {

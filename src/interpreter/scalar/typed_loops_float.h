@@ -5,9 +5,10 @@
 // (× + - ⌈ ⌊ ÷) over whole double runs go to the unrolled vector loops.
 //
 // No result is −0.0 (stored as +0.0); an infinite or NaN result is DOMAIN
-// ERROR; 0÷0 is 1.  Each loop answers 0 when done, or −1 (nothing written)
-// for any other function (⍟ * | ○ ! and the comparisons), which the element
-// loop then computes in extended precision.
+// ERROR; 0÷0 is 1.  ⍟ * | ○ take the element loop's extended kernels and
+// round their answers, so the two paths agree to the last bit.  Each loop
+// answers 0 when done, or −1 (nothing written) for any other function (!
+// and the comparisons), which the element loop then computes.
 #pragma once
 
 #include "interpreter/scalar/array_drivers.h"

@@ -63,8 +63,8 @@ int DoubleResults(Workspace& ws, TypedLoopCall& call, Reader reader, Rule rule) 
 
 double Signum(double x) { return x < 0 ? -1.0 : x > 0 ? 1.0 : 0.0; }
 
-// The double rules shared by the three float loops: + - | × ⍟ * ○ and the
-// zero function.  Answers −1 for any other symbol.
+// The double rules shared by the three float loops: + - | × ⍟ * ○ ! and the
+// zero function (⍟ * ○ ! being the element loop's extended kernels rounded).  Answers −1 for any other symbol.
 template <typename Reader>
 int SharedDoubleRule(Workspace& ws, TypedLoopCall& call, Reader reader, uint32_t symbol) {
   switch (symbol) {
@@ -78,6 +78,8 @@ int SharedDoubleRule(Workspace& ws, TypedLoopCall& call, Reader reader, uint32_t
       return DoubleResults(ws, call, reader, [&ws](double x) { return DoubleExp(ws, x); });
     case kCircle:
       return DoubleResults(ws, call, reader, [&ws](double x) { return DoublePiTimes(ws, x); });
+    case kBinomial:
+      return DoubleResults(ws, call, reader, [&ws](double x) { return DoubleFactorial(ws, x); });
     case kZero: return DoubleResults(ws, call, reader, [](double) { return 0.0; });
     default: return typedloop::kNotHandled;
   }

@@ -132,8 +132,9 @@ TEST(DoubleLogarithmsAndExponential, ValuesAndDomain) {
   EXPECT_EQ(RaisedCode(*ws, [&] { DoubleLn(*ws, -1); }), errc::kDomain);
   EXPECT_EQ(RaisedCode(*ws, [&] { DoubleExp(*ws, 1000); }), errc::kDomain);
   EXPECT_EQ(RaisedCode(*ws, [&] { DoubleLogBase(*ws, 0, 5); }), errc::kDomain);
-  // Base 1 leaves a non-finite quotient for the loop's hygiene to refuse.
-  EXPECT_FALSE(IsFiniteDouble(DoubleLogBase(*ws, 1, 5)));
+  // Base 1 is refused as the element loop refuses it, unless the argument is 1.
+  EXPECT_EQ(RaisedCode(*ws, [&] { DoubleLogBase(*ws, 1, 5); }), errc::kDomain);
+  EXPECT_EQ(DoubleLogBase(*ws, 1, 1), 1);
 }
 
 struct ComparisonRow {

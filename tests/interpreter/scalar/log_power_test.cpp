@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <functional>
+#include <random>
 #include <string>
 
 #include "interpreter/engine/errors.h"
@@ -354,13 +355,31 @@ TEST_F(LogPowerTest, DoublePowerResults) {
   }
 }
 
-TEST_F(LogPowerTest, DoublePowerUsesBinaryPowersBelow100) {
-  // 1.1*99 by repeated squaring: the product of 1.1^1, ^2, ^32 and ^64.
-  double squares[7] = {1.1};
-  for (int i = 1; i < 7; ++i) squares[i] = squares[i - 1] * squares[i - 1];
-  const double binary = squares[0] * squares[1] * squares[5] * squares[6];
-  EXPECT_EQ(BitsOf(DoublePower(ws, 1.1, 99)), BitsOf(binary));
-  EXPECT_EQ(BitsOf(DoublePower(ws, 1.1, 100)), BitsOf(std::pow(1.1, 100.0)));
+// The double power is the extended power's nearest double, whatever the
+// exponent: small integral ones, large ones, fractions, and the square roots
+// that take the hardware root (perfect squares, values on either side of a
+// halfway point between two doubles, the ends of its range).
+TEST_F(LogPowerTest, DoublePowerIsTheExtendedPowerRounded) {
+  const double pairs[][2] = {{1.1, 99},   {1.1, 100},  {3, 40},         {0.9, 1e5},
+                             {2.5, -7.5}, {1e-5, 0.3}, {4, 0.5},        {2, 0.5},
+                             {1e-300, 0.5}, {1e300, 0.5}, {0x1p-900, 0.5}, {0x1p900, 0.5},
+                             {0x1.fffffffffffffp-901, 0.5}, {123456789, 0.5}};
+  for (const auto& p : pairs) {
+    const double expected = AsDouble(ws, PowerOf(ws, D(p[0]), D(p[1])));
+    EXPECT_EQ(BitsOf(DoublePower(ws, p[0], p[1])), BitsOf(expected)) << p[0] << "*" << p[1];
+  }
+  // Squares of the points halfway between two doubles, and their neighbours:
+  // their roots lie next to a halfway point, where the extended root decides.
+  std::mt19937_64 random(5);
+  for (int i = 0; i < 2000; ++i) {
+    const double s = std::ldexp(1.0 + double(random() >> 12) * 0x1p-52, int(random() % 200) - 100);
+    const long double halfway = s + std::ldexp(static_cast<long double>(s), -53);
+    for (double x : {double(halfway * halfway), std::nextafter(double(halfway * halfway), 0.0),
+                     std::nextafter(double(halfway * halfway), 1e300)}) {
+      const double expected = AsDouble(ws, PowerOf(ws, D(x), D(0.5)));
+      ASSERT_EQ(BitsOf(DoublePower(ws, x, 0.5)), BitsOf(expected)) << std::hexfloat << x;
+    }
+  }
 }
 
 TEST_F(LogPowerTest, DoublePowerDomainErrors) {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <string>
@@ -277,6 +278,73 @@ TEST(TypedLoops, MonadicAgreeWithTheElementLoop) {
       }
     }
   }
+  EXPECT_EQ(VerifyHeap(*ws), "");
+}
+
+// The mathematical functions take the element loop's extended kernels in
+// their typed loops too, so the two paths agree to the last bit and refuse
+// the same arguments, on random doubles and at the edges of every domain.
+TEST(TypedLoops, MathematicalFunctionsAgreeToTheLastBit) {
+  auto ws = MakeClearWorkspace(4 * 1024 * 1024);
+  std::mt19937_64 random(18);
+  const double edges[] = {0.0, 1.0, -1.0, 0.5, -0.5, 2.0, 1e-300, 5e-324, 1e300, -1e300,
+                          709.78, -745.2, 1e15, -4.5e15, 4.6e15, 3.141592653589793,
+                          1.5707963267948966, 170.5, 171.7, -2.5, 1 - 0x1p-53, 1 + 0x1p-52};
+  auto anyDouble = [&]() {
+    switch (random() % 4) {
+      case 0: return edges[random() % std::size(edges)];
+      case 1: return double(int64_t(random() % 4001) - 2000) / 100;
+      case 2: return std::ldexp(double(int64_t(random() >> 11)) * 0x1p-53, int(random() % 120) - 60);
+      default: return -std::ldexp(double(int64_t(random() >> 11)) * 0x1p-53, int(random() % 30));
+    }
+  };
+  auto floats = [&](int n, auto make) {
+    std::vector<double> v;
+    for (int i = 0; i < n; ++i) v.push_back(make());
+    return Floats(v);
+  };
+  auto exact = [](const Outcome& typed, const Outcome& elements) {
+    if (typed.error != elements.error) return false;
+    if (typed.error != 0) return true;
+    if (typed.values.size() != elements.values.size()) return false;
+    for (size_t i = 0; i < typed.values.size(); ++i)
+      if (std::memcmp(&typed.values[i], &elements.values[i], sizeof(double)) != 0) return false;
+    return true;
+  };
+  int compared = 0;
+  for (int round = 0; round < 300; ++round) {
+    const int n = 1 + int(random() % 6);
+    // Circle selectors: the fifteen integers, values near them, values off.
+    const Value selectors = floats(n, [&] {
+      const double k = double(int(random() % 17) - 8);
+      return random() % 5 == 0 ? k + 0x1p-50 * double(int(random() % 3) - 1) : k;
+    });
+    const Value right = floats(n, anyDouble);
+    const Value left = floats(n, anyDouble);
+    for (uint8_t symbol : {kPower, kLog, kResidue, kCircle}) {
+      const Value& l = symbol == kCircle ? selectors : left;
+      SCOPED_TRACE("symbol " + std::to_string(symbol) + " round " + std::to_string(round));
+      const Outcome typed = Dyadic(*ws, l, symbol, right, false);
+      const Outcome elements = Dyadic(*ws, l, symbol, right, true);
+      EXPECT_TRUE(exact(typed, elements)) << Describe(typed) << " / " << Describe(elements);
+      ++compared;
+    }
+    for (uint8_t symbol : {kPower, kLog, kCircle, kBinomial}) {
+      SCOPED_TRACE("monadic symbol " + std::to_string(symbol) + " round " + std::to_string(round));
+      EXPECT_TRUE(exact(Monadic(*ws, symbol, right, false), Monadic(*ws, symbol, right, true)));
+      ++compared;
+    }
+  }
+  // Square roots next to the points halfway between two doubles.
+  std::vector<double> squares;
+  for (int i = 0; i < 64; ++i) {
+    const double s = 1.0 + double(random() >> 12) * 0x1p-52;
+    const long double halfway = s + std::ldexp(static_cast<long double>(s), -53);
+    squares.push_back(double(halfway * halfway));
+  }
+  EXPECT_TRUE(exact(Dyadic(*ws, Floats(squares), kPower, Float(0.5), false),
+                    Dyadic(*ws, Floats(squares), kPower, Float(0.5), true)));
+  EXPECT_GT(compared, 2000);
   EXPECT_EQ(VerifyHeap(*ws), "");
 }
 
