@@ -2,6 +2,7 @@
 // operation must return without a fault, and a result made from normalised
 // operands must be normalised (zero, or a leading mantissa bit with an
 // exponent field above 0).
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -39,9 +40,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   zelk::ExtendedToInteger(a, &n);
   double d;
   if (zelk::ExtendedToDoubleChecked(a, &d) == zelk::ext::kDone && Normalised(a)) {
-    // Back from the double: never larger in magnitude than where it came from.
+    // The double is the nearest one: converting it back and forth keeps it,
+    // and the neighbour on the far side of the value is no closer.
     const ExtendedValue back = zelk::DoubleToExtendedValue(d);
-    Check(!zelk::MagnitudeBelow(zelk::ExtendedMagnitude(a), zelk::ExtendedMagnitude(back)));
+    double again;
+    Check(zelk::ExtendedToDoubleChecked(back, &again) == zelk::ext::kDone && again == d);
+    const int side = zelk::CompareExtended(a, back);
+    if (side != 0) {
+      const double neighbour = std::nextafter(d, side > 0 ? HUGE_VAL : -HUGE_VAL);
+      ExtendedValue toValue, toNeighbour;
+      if (std::isfinite(neighbour) &&
+          zelk::ExtendedSum(a, zelk::ExtendedNegated(back), &toValue) == zelk::ext::kDone &&
+          zelk::ExtendedSum(a, zelk::ExtendedNegated(zelk::DoubleToExtendedValue(neighbour)),
+                            &toNeighbour) == zelk::ext::kDone) {
+        Check(!zelk::MagnitudeBelow(zelk::ExtendedMagnitude(toNeighbour),
+                                    zelk::ExtendedMagnitude(toValue)));
+      }
+    }
   }
   const int order = zelk::CompareExtended(a, b);
   Check(order == -zelk::CompareExtended(b, a));
