@@ -1,9 +1,10 @@
 // ZELK on the terminal: one interpreter task whose session is standard input
-// and output.  Options: -stdin (read standard input plainly, without the line
-// editor), -stdout (session output to standard output, as it always is here),
-// -noecho (do not show piped input lines), -wssize KB (the size of the task's
-// memory block in kilobytes).  ZELK_HEAPCHECK=1 turns on the heap-checking
-// mode.
+// and output.  The settings come from their defaults, the preference file and
+// the command line (-stdin reads standard input plainly, without the line
+// editor; -noecho does not show piped input lines; -wssize gives the
+// workspace size in KB; -id the account number); the preference file is
+// written back when the session ends.  ZELK_HEAPCHECK=1 turns on the
+// heap-checking mode.
 #include <unistd.h>
 
 #include <clocale>
@@ -15,6 +16,9 @@
 #include <new>
 #include <string>
 
+#include "host/command_line.h"
+#include "host/preference_file.h"
+#include "host/settings.h"
 #include "interpreter/commands/workspace_startup.h"
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/interpreter_loop.h"
@@ -22,37 +26,28 @@
 
 namespace {
 
-constexpr size_t kBlockBytes = size_t(16) << 20;
-// The smallest and largest -wssize in KB: below 100 KB no workspace fits, and
-// 32-bit offsets keep the block below 2 GB.
-constexpr long kSmallestSizeKb = 100;
-constexpr long kLargestSizeKb = 2097088;
 constexpr uint32_t kKilobyte = 1024;
 constexpr uint32_t kLargestKilobyteSize = 1023;    // up to here the size is in KB
 constexpr uint32_t kLargestFractionSize = 102399;  // up to here in MB with a fraction
+constexpr int64_t kSmallestWorkspaceKilobytes = 100;
+constexpr int64_t kLargestWorkspaceKilobytes =
+    int64_t(zelk::Workspace::kLargestBlockBytes - zelk::host::kBlockBytes) / kKilobyte;
 
-struct CommandLine {
-  bool plainInput = false;
-  bool echo = true;
-  bool valid = true;
-  long sizeKb = long(kBlockBytes / 1024);
-};
-
-CommandLine ParseCommandLine(int argc, char** argv) {
-  CommandLine line;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "-stdin") == 0)
-      line.plainInput = true;
-    else if (std::strcmp(argv[i], "-stdout") == 0)
-      continue;
-    else if (std::strcmp(argv[i], "-noecho") == 0)
-      line.echo = false;
-    else if (std::strcmp(argv[i], "-wssize") == 0 && i + 1 < argc)
-      line.sizeKb = std::strtol(argv[++i], nullptr, 10);  // as atoi, but clamped
-    else
-      line.valid = false;
+// The workspace size the settings ask for, in bytes, or 0 (with the reason
+// on standard error) when it cannot be given.  Kilobytes times 1024 in 64
+// bits: no size wraps round to a small one.
+int64_t WorkspaceBytes(int32_t kilobytes) {
+  if (kilobytes < kSmallestWorkspaceKilobytes) {
+    std::fprintf(stderr, "Invalid WS size (less than %d KB). Program aborted\n",
+                 int(kSmallestWorkspaceKilobytes));
+    return 0;
   }
-  return line;
+  if (kilobytes > kLargestWorkspaceKilobytes) {
+    std::fprintf(stderr, "Invalid WS size (more than %d KB). Program aborted\n",
+                 int(kLargestWorkspaceKilobytes));
+    return 0;
+  }
+  return int64_t(kilobytes) * kKilobyte;
 }
 
 // The version of the build as three numbers.
@@ -86,25 +81,22 @@ void UseUtf8Locale() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const CommandLine commandLine = ParseCommandLine(argc, argv);
-  if (!commandLine.valid) {
-    std::fprintf(stderr, "Usage:  %s [-options ...]\n", argv[0]);
+  zelk::Settings settings(zelk::HostFoldersFromEnvironment());
+  zelk::LoadDefaultSettings(settings);
+  settings.block.c256 = true;
+  if (zelk::ParseCommandLine(settings, argc, argv) == zelk::CommandLineResult::kUsage) {
+    std::fputs(zelk::UsageText(argc > 0 ? argv[0] : "").c_str(), stderr);
     return 1;
   }
-  if (commandLine.sizeKb < kSmallestSizeKb) {
-    std::fprintf(stderr, "Invalid WS size (less than %ld KB). Program aborted\n", kSmallestSizeKb);
-    return 1;
-  }
-  if (commandLine.sizeKb > kLargestSizeKb) {
-    std::fprintf(stderr, "Invalid WS size (more than %ld KB). Program aborted\n", kLargestSizeKb);
-    return 1;
-  }
-  const size_t blockBytes = size_t(commandLine.sizeKb) * 1024;
+  zelk::ClampSettings(settings);
+  settings.block.default_apl = 0;
+  const int64_t workspaceBytes = WorkspaceBytes(settings.block.wssize);
+  if (workspaceBytes == 0) return 1;
 
   zelk::TerminalOptions options;
   options.inputIsTerminal = isatty(STDIN_FILENO);
-  options.lineEditing = options.inputIsTerminal && !commandLine.plainInput;
-  options.echo = commandLine.echo;
+  options.lineEditing = options.inputIsTerminal && !settings.block.stdin_mode;
+  options.echo = !settings.block.noecho;
   options.bell = isatty(STDOUT_FILENO);
   if (options.lineEditing) UseUtf8Locale();
 
@@ -112,10 +104,10 @@ int main(int argc, char** argv) {
   // give is refused with a message, not a failure in mid-session.
   std::unique_ptr<zelk::Workspace> block;
   try {
-    block = std::make_unique<zelk::Workspace>(blockBytes);
+    block = std::make_unique<zelk::Workspace>(size_t(workspaceBytes) + zelk::host::kBlockBytes);
   } catch (const std::bad_alloc&) {
-    std::fprintf(stderr, "Could not get enough memory for a %zu KB workspace. Program aborted\n",
-                 blockBytes / 1024);
+    std::fprintf(stderr, "Could not get enough memory for a %lld KB workspace. Program aborted\n",
+                 static_cast<long long>(workspaceBytes / kKilobyte));
     return 1;
   }
 
@@ -128,7 +120,7 @@ int main(int argc, char** argv) {
     ws.services = &task;
     task.CatchInterruptSignal();
     task.WriteHostText(Banner(ws.size()));
-    exitCode = zelk::RunInterpreterTask(ws, zelk::TaskStartSettings{});
+    exitCode = zelk::RunInterpreterTask(ws, zelk::TaskStartSettingsFrom(settings.block));
     ws.services = nullptr;
   } catch (...) {
     // Nothing may end the program abruptly: report and leave.
@@ -136,5 +128,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "ZELK: internal failure - session ended\n");
     return 2;
   }
+  zelk::WritePreferenceFile(settings);
   return exitCode;
 }

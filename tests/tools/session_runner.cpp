@@ -15,6 +15,15 @@
 // What zelk shows for it (the echoed lines begin with the prompt, so they
 // carry the backslash) follows as expected output.
 //
+// A first line "$ zelk OPTIONS..." starts zelk with those options (split at
+// blanks; quotes group words) and compares the transcript from its first
+// line, banner included, with the build's version number written VERSION.
+//
+// Standard error is part of the transcript.  A nonzero exit status adds the
+// line "[exit status N]" at its end.  zelk runs with HOME, XDG_CONFIG_HOME
+// and XDG_DATA_HOME in a fresh temporary folder, so no test reads or writes
+// the user's own preference file.
+//
 //   session_runner [--heap-check] ZELK FILE.session
 #include <fcntl.h>
 #include <signal.h>
@@ -26,6 +35,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -37,6 +47,7 @@ namespace {
 
 const std::string kPrompt = "      ";
 const std::string kTypedBytes = "\xE2\x8C\xA8";  // ⌨
+const std::string kCommandLine = "$ zelk";
 constexpr int kTimeoutSeconds = 120;
 
 std::vector<std::string> SplitLines(const std::string& text) {
@@ -99,7 +110,59 @@ struct RunResult {
   bool timedOut = false;
 };
 
-RunResult RunZelk(const std::string& zelk, const std::string& input, bool heapCheck) {
+// The words of a command line: blanks separate them, and a quoted part
+// (single or double quotes) keeps its blanks.
+std::vector<std::string> SplitWords(const std::string& text) {
+  std::vector<std::string> words;
+  std::string word;
+  bool inWord = false;
+  char quote = 0;
+  for (char c : text) {
+    if (quote != 0) {
+      if (c == quote)
+        quote = 0;
+      else
+        word += c;
+    } else if (c == '"' || c == '\'') {
+      quote = c;
+      inWord = true;
+    } else if (c == ' ') {
+      if (inWord) words.push_back(word);
+      word.clear();
+      inWord = false;
+    } else {
+      word += c;
+      inWord = true;
+    }
+  }
+  if (inWord) words.push_back(word);
+  return words;
+}
+
+// A temporary home folder, removed with everything zelk left in it.
+class TemporaryHome {
+ public:
+  TemporaryHome() {
+    char name[] = "/tmp/zelk-session-home-XXXXXX";
+    if (mkdtemp(name) == nullptr) {
+      std::perror("temporary home");
+      std::exit(2);
+    }
+    path_ = name;
+  }
+  ~TemporaryHome() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+RunResult RunZelk(const std::string& zelk, const std::vector<std::string>& options,
+                  const std::string& input, bool heapCheck) {
+  const TemporaryHome home;
   char inputPath[] = "/tmp/zelk-session-XXXXXX";
   int inputFd = mkstemp(inputPath);
   if (inputFd < 0 || write(inputFd, input.data(), input.size()) != ssize_t(input.size())) {
@@ -118,11 +181,19 @@ RunResult RunZelk(const std::string& zelk, const std::string& input, bool heapCh
   if (child == 0) {
     dup2(inputFd, 0);
     dup2(pipeFds[1], 1);
+    dup2(pipeFds[1], 2);
     close(pipeFds[0]);
     close(pipeFds[1]);
     close(inputFd);
     if (heapCheck) setenv("ZELK_HEAPCHECK", "1", 1);
-    execl(zelk.c_str(), zelk.c_str(), static_cast<char*>(nullptr));
+    setenv("HOME", home.path().c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (home.path() + "/config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (home.path() + "/data").c_str(), 1);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>("zelk"));
+    for (const std::string& option : options) argv.push_back(const_cast<char*>(option.c_str()));
+    argv.push_back(nullptr);
+    execv(zelk.c_str(), argv.data());
     std::perror("exec zelk");
     _exit(127);
   }
@@ -188,9 +259,19 @@ int main(int argc, char** argv) {
   const std::string zelk = argv[arg];
   const std::string path = argv[arg + 1];
 
+  std::vector<std::string> lines = SplitLines(ReadFile(path));
+  // A first line "$ zelk ..." gives the options and asks for the banner too.
+  const bool commandLine = !lines.empty() && (lines[0] == kCommandLine ||
+                                              StartsWith(lines[0], kCommandLine + " "));
+  std::vector<std::string> options;
+  if (commandLine) {
+    options = SplitWords(lines[0].substr(kCommandLine.size()));
+    lines.erase(lines.begin());
+  }
+
   std::string input;
   std::vector<std::string> expected;
-  for (const std::string& line : SplitLines(ReadFile(path))) {
+  for (const std::string& line : lines) {
     if (StartsWith(line, kTypedBytes)) {
       input += UnescapeTypedBytes(line.substr(kTypedBytes.size()), path);
     } else if (StartsWith(line, kPrompt)) {
@@ -203,19 +284,29 @@ int main(int argc, char** argv) {
     }
   }
 
-  RunResult run = RunZelk(zelk, input, heapCheck);
+  RunResult run = RunZelk(zelk, options, input, heapCheck);
   std::vector<std::string> actual = SplitLines(run.output);
-  // Drop the banner: everything before the first prompt.
   size_t firstPrompt = 0;
   while (firstPrompt < actual.size() && !StartsWith(actual[firstPrompt], kPrompt)) ++firstPrompt;
   if (firstPrompt == actual.size()) firstPrompt = 0;
-  actual.erase(actual.begin(), actual.begin() + long(firstPrompt));
+  if (commandLine) {
+    // The banner stays, its version number written VERSION.
+    const std::string version = std::string("Version = ") + ZELK_VERSION;
+    for (size_t i = 0; i < firstPrompt; ++i) {
+      const size_t at = actual[i].find(version);
+      if (at != std::string::npos) actual[i].replace(at, version.size(), "Version = VERSION");
+    }
+  } else {
+    actual.erase(actual.begin(), actual.begin() + long(firstPrompt));
+  }
+  if (WIFEXITED(run.status) && WEXITSTATUS(run.status) != 0)
+    actual.push_back("[exit status " + std::to_string(WEXITSTATUS(run.status)) + "]");
 
   bool ok = actual == expected;
   if (run.timedOut) {
     std::cout << "zelk did not finish within " << kTimeoutSeconds << " seconds\n";
     ok = false;
-  } else if (!WIFEXITED(run.status) || WEXITSTATUS(run.status) != 0) {
+  } else if (!WIFEXITED(run.status)) {
     std::cout << "zelk ended abnormally (status " << run.status << ")\n";
     ok = false;
   }

@@ -10,14 +10,8 @@
 
 namespace zelk {
 
-namespace {
-// Offsets are 32-bit: the workspace stays below 2 GB.
-constexpr size_t kMaximumBlock = size_t(0x7FFF0000);
-constexpr size_t kMinimumBlock = size_t(host::kBlockBytes) + 32 * 1024;
-}  // namespace
-
 Workspace::Workspace(size_t blockBytes) {
-  if (blockBytes < kMinimumBlock || blockBytes > kMaximumBlock)
+  if (blockBytes < kSmallestBlockBytes || blockBytes > kLargestBlockBytes)
     throw std::invalid_argument("workspace block size out of range");
   // An anonymous mapping is zero and has no pages yet.  It is charged
   // against the system's commit limit now, so a block the system cannot

@@ -31,6 +31,10 @@ struct ImageBoundsFault {
 
 class Workspace {
  public:
+  // Offsets are 32-bit: the workspace stays below 2 GB.
+  static constexpr size_t kLargestBlockBytes = size_t(0x7FFF0000);
+  static constexpr size_t kSmallestBlockBytes = size_t(host::kBlockBytes) + 32 * 1024;
+
   // Makes a task's memory block of the given total size (host block included).
   // The block comes from the system already zero and stays untouched: a page
   // costs memory only once something is written to it.  LayOutTask and

@@ -1,0 +1,205 @@
+// Reading and writing the preference file, and the line reader and CR
+// writers it shares with the other settings files.
+#include "host/preference_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "host/host_folders.h"
+#include "host/settings.h"
+
+namespace zelk {
+
+namespace {
+
+bool SettingChanged(const SettingRow& row, const SettingsBlock& now, const SettingsBlock& then) {
+  switch (row.type) {
+    case SettingType::kString:
+      return now.*row.text != then.*row.text;
+    case SettingType::kInt:
+      return now.*row.number != then.*row.number;
+    case SettingType::kBoolean:
+      return now.*row.flag != then.*row.flag;
+  }
+  return false;
+}
+
+// A line "*name..." whose name, up to ":" or the line end, is that of a
+// setting that changed: the appended line replaces it.
+bool IsLineOfChangedSetting(std::string_view line, const Settings& settings) {
+  if (line.empty() || line[0] != '*') return false;
+  const size_t end = line.find_first_of(":\n", 1);
+  const std::string_view name = line.substr(1, end == std::string_view::npos ? end : end - 1);
+  const SettingRow* row = FindSetting(name);
+  return row != nullptr && SettingChanged(*row, settings.block, settings.asLoaded);
+}
+
+bool WriteSettingLine(const SettingRow& row, const SettingsBlock& block, std::FILE* out) {
+  switch (row.type) {
+    case SettingType::kString:
+      return PrintfTextCR(out, "*%s: %s\n", row.name, (block.*row.text).c_str()) >= 0;
+    case SettingType::kInt:
+      if (std::strncmp(row.defaultText, "0x", 2) == 0)
+        return PrintfTextCR(out, "*%s: 0x%x\n", row.name, uint32_t(block.*row.number)) >= 0;
+      return PrintfTextCR(out, "*%s: %d\n", row.name, block.*row.number) >= 0;
+    case SettingType::kBoolean:
+      return PrintfTextCR(out, "*%s: %s\n", row.name, block.*row.flag ? "True" : "False") >= 0;
+  }
+  return false;
+}
+
+bool IsSymbolicLink(const std::string& path) {
+  struct stat info {};
+  return lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+// The number of characters stored (NUL bytes of the stream included), or -1
+// at the end of the stream.
+long ReadLinePiece(char* buffer, size_t size, std::FILE* stream) {
+  if (size < 2) return -1;
+  int c = std::getc(stream);
+  if (c == EOF) return -1;
+  size_t stored = 0;
+  for (;; c = std::getc(stream)) {
+    if (c == EOF) break;
+    if (c == '\n' || c == '\r') {
+      if (c == '\r') {
+        const int next = std::getc(stream);
+        if (next != '\n' && next != EOF) std::ungetc(next, stream);
+      }
+      buffer[stored++] = '\n';
+      break;
+    }
+    buffer[stored++] = char(c);
+    if (stored == size - 1) break;
+  }
+  buffer[stored] = '\0';
+  return long(stored);
+}
+
+}  // namespace
+
+char* ReadSettingsLine(char* buffer, size_t size, std::FILE* stream) {
+  return ReadLinePiece(buffer, size, stream) < 0 ? nullptr : buffer;
+}
+
+int WriteTextCR(std::string_view text, std::FILE* stream) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c == '\n' || c == '\r') {
+      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+      c = '\r';
+    }
+    if (std::putc(c, stream) == EOF) return -1;
+  }
+  return 0;
+}
+
+int PrintfTextCR(std::FILE* stream, const char* format, ...) {
+  std::va_list arguments;
+  va_start(arguments, format);
+  std::va_list copy;
+  va_copy(copy, arguments);
+  const int length = std::vsnprintf(nullptr, 0, format, copy);
+  va_end(copy);
+  if (length < 0) {
+    va_end(arguments);
+    return -1;
+  }
+  std::vector<char> text(size_t(length) + 1);
+  std::vsnprintf(text.data(), text.size(), format, arguments);
+  va_end(arguments);
+  return WriteTextCR(std::string_view(text.data(), size_t(length)), stream) == 0 ? length : -1;
+}
+
+void ReadPreferenceStream(Settings& settings, std::FILE* stream) {
+  char buffer[kSettingsLineBuffer];
+  while (ReadSettingsLine(buffer, sizeof buffer, stream) != nullptr) {
+    buffer[std::strcspn(buffer, "\n")] = '\0';
+    ApplySettingString(settings, std::string_view(buffer), settings.programName);
+  }
+}
+
+bool WritePreferenceText(const Settings& settings, std::FILE* oldFile, std::FILE* out,
+                         std::time_t now) {
+  if (oldFile == nullptr) {
+    if (WriteTextCR("! Preference file for ZELK\n", out) != 0) return false;
+    // The ctime text ends with a line end of its own: an empty line follows.
+    if (PrintfTextCR(out, "! Created %s\n", CtimeText(now).c_str()) < 0) return false;
+  } else {
+    char buffer[kSettingsLineBuffer];
+    bool endsLine = true;
+    // Pieces are copied whole, stray NUL bytes included, so no line loses
+    // its end.
+    for (long n; (n = ReadLinePiece(buffer, sizeof buffer, oldFile)) >= 0;) {
+      const std::string_view line(buffer, size_t(n));
+      if (IsLineOfChangedSetting(line, settings)) continue;
+      if (WriteTextCR(line, out) != 0) return false;
+      if (!line.empty()) endsLine = line.back() == '\n';
+    }
+    // A last line without a line end would run into the first appended one.
+    if (!endsLine && WriteTextCR("\n", out) != 0) return false;
+  }
+  for (const SettingRow& row : SettingsTable)
+    if (SettingChanged(row, settings.block, settings.asLoaded) &&
+        !WriteSettingLine(row, settings.block, out))
+      return false;
+  return true;
+}
+
+bool WritePreferenceFile(Settings& settings) {
+  if (settings.runtimeMode || settings.preferenceFilePath.empty()) return false;
+  // A preference file that is a symbolic link is replaced where it points.
+  std::string path = settings.preferenceFilePath;
+  if (IsSymbolicLink(path)) {
+    if (char* target = realpath(path.c_str(), nullptr)) {
+      path = target;
+      std::free(target);
+    }
+  }
+
+  std::FILE* oldFile = std::fopen(path.c_str(), "rb");
+  // An old file that exists but cannot be read is left alone: writing a new
+  // one would lose its lines.
+  if (oldFile == nullptr && errno != ENOENT) return false;
+  struct stat oldInfo {};
+  const bool keepMode = oldFile != nullptr && fstat(fileno(oldFile), &oldInfo) == 0;
+
+  std::string temporary = path;
+  temporary.back() = '~';
+  temporary += "XXXXXX";
+  const int fd = mkstemp(temporary.data());
+  std::FILE* out = fd >= 0 ? fdopen(fd, "wb") : nullptr;
+  if (out == nullptr) {
+    if (fd >= 0) {
+      close(fd);
+      unlink(temporary.c_str());
+    }
+    if (oldFile != nullptr) std::fclose(oldFile);
+    return false;
+  }
+  if (keepMode) fchmod(fd, oldInfo.st_mode & 07777);
+
+  bool written = WritePreferenceText(settings, oldFile, out, std::time(nullptr));
+  if (oldFile != nullptr) written = !std::ferror(oldFile) && written;
+  if (oldFile != nullptr) std::fclose(oldFile);
+  written = std::fflush(out) == 0 && written;
+  written = written && fsync(fd) == 0;
+  written = std::fclose(out) == 0 && written;
+  if (!written || std::rename(temporary.c_str(), path.c_str()) != 0) {
+    unlink(temporary.c_str());
+    return false;
+  }
+  settings.asLoaded = settings.block;
+  return true;
+}
+
+}  // namespace zelk

@@ -1,0 +1,54 @@
+// The preference file "ZELK Preferences": text lines read with CR, LF or
+// CR LF line ends and written with CR line ends.  A line beginning with "!"
+// is a comment; a setting line is "*", the setting's name, ": " and the
+// value.  Writing keeps every line of the old file except those of settings
+// that changed, and appends one line per changed setting.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <ctime>
+#include <string>
+#include <string_view>
+
+namespace zelk {
+
+struct Settings;
+
+// Lines are read in pieces of at most this many characters less one.
+inline constexpr size_t kSettingsLineBuffer = 512;
+
+// Reads one line into `buffer`: characters up to size - 1, a line end (CR,
+// LF or CR LF, stored as one LF) or the end of the stream, then a NUL.  A
+// longer line comes back in pieces.  Returns the buffer, or null when the
+// stream is at its end before anything is read.
+char* ReadSettingsLine(char* buffer, size_t size, std::FILE* stream);
+
+// Writes text with every line end (CR LF, LF or CR) turned into one CR.
+// Returns 0, or -1 when a write fails (writing stops there).
+int WriteTextCR(std::string_view text, std::FILE* stream);
+
+// Formats like printf and writes the result as WriteTextCR does.  Returns
+// the formatted length, or -1 when a write fails.
+int PrintfTextCR(std::FILE* stream, const char* format, ...)
+    __attribute__((format(printf, 2, 3)));
+
+// Applies every line of an open preference file (ApplySettingString with the
+// program name); lines that are not resource lines are passed over.
+void ReadPreferenceStream(Settings& settings, std::FILE* stream);
+
+// Writes the new preference text to `out`: the old file's lines (or, with no
+// old file, the two comment lines of a new one, created at `now`), less the
+// lines of changed settings, then one line per changed setting in table
+// order.  Returns false when a write failed.
+bool WritePreferenceText(const Settings& settings, std::FILE* oldFile, std::FILE* out,
+                         std::time_t now);
+
+// Saves the settings that changed since the file was last read or written.
+// The new text goes to a temporary file in the same folder, which replaces
+// the old file only when it was written whole; then the as-loaded copy takes
+// the current values.  Does nothing in runtime mode or while the path is
+// empty.  Returns true when the file was replaced.
+bool WritePreferenceFile(Settings& settings);
+
+}  // namespace zelk
