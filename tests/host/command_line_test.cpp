@@ -1,0 +1,193 @@
+// The command line over the preference file: every option, the program
+// name, the INI paths, the account-number access and the usage text.
+#include "host/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "host/settings.h"
+#include "support/temporary_folder.h"
+
+namespace zelk {
+namespace {
+
+struct Parsed {
+  CommandLineResult result;
+  Settings settings;
+};
+
+// Parses `options` after the program name "zelk" for a user whose
+// preference file holds `preferences` (none when empty).
+Parsed Parse(const std::vector<std::string>& options, const std::string& preferences = "",
+          bool runtimeMode = false) {
+  test::TemporaryFolder home;
+  if (!preferences.empty())
+    test::WriteWholeFile(home.Folders().preferences + "/ZELK Preferences", preferences);
+  Parsed run{CommandLineResult::kParsed, Settings(home.Folders())};
+  LoadDefaultSettings(run.settings);
+  run.settings.runtimeMode = runtimeMode;
+  std::vector<const char*> argv = {"zelk"};
+  for (const std::string& option : options) argv.push_back(option.c_str());
+  run.result = ParseCommandLine(run.settings, int(argv.size()), argv.data());
+  return run;
+}
+
+TEST(ParseCommandLine, Options) {
+  struct Case {
+    std::vector<std::string> options;
+    std::vector<std::pair<const char*, std::string>> expected;  // String settings
+    std::vector<std::pair<const char*, int32_t>> numbers;       // Int settings
+    std::vector<std::pair<const char*, bool>> flags;            // Boolean settings
+  };
+  const Case cases[] = {
+      {{}, {{"loadws", ""}}, {{"wssize", 20480}, {"id", 1000}, {"default_apl", 0}}, {}},
+      {{"-wssize", "1024"}, {}, {{"wssize", 1024}}, {}},
+      {{"-wssize", "2048k"}, {}, {{"wssize", 2048}}, {}},
+      {{"-wssize", "big"}, {}, {{"wssize", 0}}, {}},
+      {{"-wssize", "0x100"}, {}, {{"wssize", 0}}, {}},
+      {{"-id", "42"}, {}, {{"id", 42}}, {}},
+      {{"-socket", "7"}, {}, {{"socket", 7}, {"default_apl", 0}}, {}},
+      {{"-port", "2000"}, {}, {{"port", 2000}, {"default_apl", 2}}, {}},
+      {{"-host", "server"}, {{"host", "server"}}, {{"default_apl", 2}}, {}},
+      {{"-loadws", "accounts"}, {{"loadws", "accounts"}}, {}, {}},
+      {{"accounts"}, {{"loadws", "accounts"}}, {}, {}},
+      {{"-wssize", "500", "/home/me/ws/accounts"}, {{"loadws", "/home/me/ws/accounts"}},
+       {{"wssize", 500}}, {}},
+      {{"-charset", "mac"}, {{"charset", "mac"}}, {}, {}},
+      {{"-kbd", "std.mkm", "-ukbd", "uni.mkm"},
+       {{"std_keymap", "std.mkm"}, {"unified_keymap", "uni.mkm"}}, {}, {}},
+      {{"-stdin", "-stdout", "-noecho", "-lower_case", "-stay_alive", "-nosigint", "-nowb", "-wb"},
+       {{"loadws", ""}},  // stdout names no workspace here; the clamp does that
+       {},
+       {{"stdin", true}, {"stdout", true}, {"noecho", true}, {"lower_case", true},
+        {"stay_alive", true}, {"nosigint", true}}},
+      {{"-kb", "ascii"}, {}, {}, {{"aplkeybd", false}}},
+      {{"-xrm", "*aplkeybd: False", "-kb", "apl"}, {}, {}, {{"aplkeybd", true}}},
+      {{"-c256", "off"}, {}, {}, {{"c256", false}}},
+      {{"-c256", "off", "-c256", "on"}, {}, {}, {{"c256", true}}},
+      {{"-c256", "off", "-c256"}, {}, {}, {{"c256", true}}},
+      // Neither on nor off: c256 stays and the word is read as what follows.
+      {{"-c256", "off", "-c256", "accounts"}, {{"loadws", "accounts"}}, {}, {{"c256", false}}},
+      {{"-xrm", "*quad_pw: 100"}, {}, {{"quad_pw", 100}}, {}},
+      {{"-xrm", "zelk.quad_pw: 100"}, {}, {{"quad_pw", 100}}, {}},
+      {{"-xrm", "other.quad_pw: 100"}, {}, {{"quad_pw", 80}}, {}},
+      {{"-name", "mine", "-xrm", "mine*quad_pw: 100", "-xrm", "zelk*font: x"},
+       {{"font", "zelk11"}}, {{"quad_pw", 100}}, {}},
+      // The account number stands only while auto_id holds its access value.
+      {{"-xrm", "*auto_id: 5", "-id", "42"}, {}, {{"id", 1000}}, {}},
+  };
+  for (const Case& c : cases) {
+    std::string title;
+    for (const std::string& option : c.options) title += option + " ";
+    const Parsed run = Parse(c.options);
+    ASSERT_EQ(run.result, CommandLineResult::kParsed) << title;
+    for (const auto& [name, value] : c.expected)
+      EXPECT_EQ(run.settings.block.*FindSetting(name)->text, value) << title << name;
+    for (const auto& [name, value] : c.numbers)
+      EXPECT_EQ(run.settings.block.*FindSetting(name)->number, value) << title << name;
+    for (const auto& [name, value] : c.flags)
+      EXPECT_EQ(run.settings.block.*FindSetting(name)->flag, value) << title << name;
+  }
+}
+
+TEST(ParseCommandLine, EndsInTheUsageText) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"-kb"},
+      {"-wssize"},
+      {"-kb", "qwerty"},
+      {"-bogus"},
+      {"-"},
+      {"-Wssize", "100"},
+      {"ws1", "ws2"},
+      {"-xrm"},
+      {"-name"},
+      {"-loadws"},
+      {"-charset", "x"},
+      {"-wssize", "100", "-id"},
+  };
+  for (const auto& options : cases) {
+    std::string title;
+    for (const std::string& option : options) title += option + " ";
+    EXPECT_EQ(Parse(options).result, CommandLineResult::kUsage) << title;
+  }
+}
+
+TEST(ParseCommandLine, TranslationPair) {
+  const std::pair<const char*, int> cases[] = {
+      {"", 3}, {"apple", 1}, {"Latin1", 1}, {"windows", 2}, {"W", 2}, {"mac", 3}, {"Mac", 3},
+  };
+  for (const auto& [charset, pair] : cases) {
+    const Parsed run = Parse({"-charset", charset});
+    ASSERT_EQ(run.result, CommandLineResult::kParsed) << charset;
+    EXPECT_EQ(run.settings.translationPair, pair) << charset;
+  }
+}
+
+TEST(ParseCommandLine, OptionsOverThePreferenceFile) {
+  const std::string preferences = "! Preference file for ZELK\r*wssize: 4096\r*quad_pw: 100\r";
+  const Parsed fileOnly = Parse({}, preferences);
+  EXPECT_EQ(fileOnly.settings.block.wssize, 4096);
+  EXPECT_EQ(fileOnly.settings.block.quad_pw, 100);
+  const Parsed both = Parse({"-wssize", "1024"}, preferences);
+  EXPECT_EQ(both.settings.block.wssize, 1024);
+  EXPECT_EQ(both.settings.block.quad_pw, 100);
+  // The options are no change to be saved: the as-loaded copy has them.
+  EXPECT_EQ(both.settings.asLoaded.wssize, 1024);
+  // A -xrm line competes with the file's lines by the length of its name.
+  const Parsed xrm = Parse({"-xrm", "*quad*: 50"}, preferences);
+  EXPECT_EQ(xrm.settings.block.quad_pw, 100);
+  // In runtime mode the file is not read.
+  const Parsed runtime = Parse({}, preferences, true);
+  EXPECT_EQ(runtime.settings.block.wssize, 20480);
+}
+
+TEST(ParseCommandLine, ProgramNameAndPaths) {
+  test::TemporaryFolder home;
+  Settings settings(home.Folders());
+  LoadDefaultSettings(settings);
+  const std::string longPath(300, 'd');
+  const char* argv[] = {"/usr/bin/zelk", "-desktop", longPath.c_str(), "-name", "apl2"};
+  ASSERT_EQ(ParseCommandLine(settings, 5, argv), CommandLineResult::kParsed);
+  EXPECT_EQ(settings.programName, "apl2");
+  EXPECT_EQ(settings.desktopIniPath, std::string(254, 'd'));
+  const std::string folder = home.Folders().preferences;
+  EXPECT_EQ(settings.otherIniPath, folder + "/ZELK Other Preferences");
+  EXPECT_EQ(settings.preferenceFilePath, folder + "/ZELK Preferences");
+  // The preferences folder is made when missing.
+  EXPECT_TRUE(std::filesystem::is_directory(folder));
+
+  Settings plain(home.Folders());
+  LoadDefaultSettings(plain);
+  const char* plainArgv[] = {"/usr/bin/zelk"};
+  ParseCommandLine(plain, 1, plainArgv);
+  EXPECT_EQ(plain.programName, "/usr/bin/zelk");
+  EXPECT_EQ(plain.desktopIniPath, folder + "/ZELK Desktop Preferences");
+
+  // Without any argument at all the program is called zelk.
+  Settings none(home.Folders());
+  LoadDefaultSettings(none);
+  EXPECT_EQ(ParseCommandLine(none, 0, nullptr), CommandLineResult::kParsed);
+  EXPECT_EQ(none.programName, "zelk");
+}
+
+TEST(UsageText, Text) {
+  EXPECT_EQ(UsageText("./zelk"),
+            "Usage:  ./zelk [-options ...]\n"
+            "\n"
+            "where options include:\n"
+            "\n"
+            "    -id ID                   APL account number (Quad-AI)\n"
+            "    -wssize SIZE             Workspace size in K\n"
+            "    -loadws WSNAME           Workspace name to load\n"
+            "    -port PORTNUM            TCP/IP port to listen for ZELK clients\n"
+            "    -stay_alive              Stay alive after all clients disconnect\n"
+            "    -name THIS_NAME          Name for this instance of program\n"
+            "    -xrm RESOURCE_STRING     Resource specification\n"
+            "\n");
+}
+
+}  // namespace
+}  // namespace zelk
