@@ -20,16 +20,8 @@ namespace zelk {
 
 namespace {
 
-bool SettingChanged(const SettingRow& row, const SettingsBlock& now, const SettingsBlock& then) {
-  switch (row.type) {
-    case SettingType::kString:
-      return now.*row.text != then.*row.text;
-    case SettingType::kInt:
-      return now.*row.number != then.*row.number;
-    case SettingType::kBoolean:
-      return now.*row.flag != then.*row.flag;
-  }
-  return false;
+bool SettingChanged(const SettingRow& row, const Settings& settings) {
+  return !SameSettingValue(row, settings.block, settings.asLoaded);
 }
 
 // A line "*name..." whose name, up to ":" or the line end, is that of a
@@ -39,7 +31,7 @@ bool IsLineOfChangedSetting(std::string_view line, const Settings& settings) {
   const size_t end = line.find_first_of(":\n", 1);
   const std::string_view name = line.substr(1, end == std::string_view::npos ? end : end - 1);
   const SettingRow* row = FindSetting(name);
-  return row != nullptr && SettingChanged(*row, settings.block, settings.asLoaded);
+  return row != nullptr && SettingChanged(*row, settings);
 }
 
 bool WriteSettingLine(const SettingRow& row, const SettingsBlock& block, std::FILE* out) {
@@ -149,7 +141,7 @@ bool WritePreferenceText(const Settings& settings, std::FILE* oldFile, std::FILE
     if (!endsLine && WriteTextCR("\n", out) != 0) return false;
   }
   for (const SettingRow& row : SettingsTable)
-    if (SettingChanged(row, settings.block, settings.asLoaded) &&
+    if (SettingChanged(row, settings) &&
         !WriteSettingLine(row, settings.block, out))
       return false;
   return true;

@@ -16,8 +16,7 @@ constexpr SettingRow Text(const char* name, std::string SettingsBlock::*field,
                           const char* defaultText, const char* className = nullptr) {
   return {name, SettingType::kString, defaultText, field, nullptr, nullptr, className};
 }
-constexpr SettingRow Int(const char* name, int32_t SettingsBlock::*field,
-                         const char* defaultText) {
+constexpr SettingRow Int(const char* name, int32_t SettingsBlock::*field, const char* defaultText) {
   return {name, SettingType::kInt, defaultText, nullptr, field, nullptr, nullptr};
 }
 constexpr SettingRow Flag(const char* name, bool SettingsBlock::*field, const char* defaultText,
@@ -220,6 +219,18 @@ const char* SettingTypeName(SettingType type) {
   return "";
 }
 
+bool SameSettingValue(const SettingRow& row, const SettingsBlock& a, const SettingsBlock& b) {
+  switch (row.type) {
+    case SettingType::kString:
+      return a.*row.text == b.*row.text;
+    case SettingType::kInt:
+      return a.*row.number == b.*row.number;
+    case SettingType::kBoolean:
+      return a.*row.flag == b.*row.flag;
+  }
+  return false;
+}
+
 const SettingRow* FindSetting(std::string_view name) {
   for (const SettingRow& row : SettingsTable)
     if (name == row.name) return &row;
@@ -347,8 +358,9 @@ std::string LibraryFolder(const Settings& settings, int library) {
   if (library < 0 || library > 9) return settings.block.library10;
   const std::string& text = settings.block.*kLibraryFields[size_t(library)];
   const size_t first = text.find_first_not_of(" \t");
-  std::string folder =
-      first == std::string::npos ? std::string() : text.substr(first, text.find_last_not_of(" \t") - first + 1);
+  std::string folder = first == std::string::npos
+                           ? std::string()
+                           : text.substr(first, text.find_last_not_of(" \t") - first + 1);
   if (folder.empty()) folder = DefaultWorkspaceFolder(settings.folders);
   if (!folder.empty() && folder.back() != '/') folder += '/';
   return folder;

@@ -137,6 +137,10 @@ const char* SettingTypeName(SettingType type);
 // the text holds no number.
 std::optional<int32_t> ParseDecimalNumber(std::string_view text);
 
+// Whether two blocks hold the same value for a row: texts by their
+// characters, numbers and flags by value.
+bool SameSettingValue(const SettingRow& row, const SettingsBlock& a, const SettingsBlock& b);
+
 // The row of that name, or null.
 const SettingRow* FindSetting(std::string_view name);
 

@@ -14,21 +14,9 @@
 
 namespace {
 
-using zelk::Settings;
 using zelk::SettingRow;
+using zelk::Settings;
 using zelk::SettingType;
-
-bool SameValue(const SettingRow& row, const zelk::SettingsBlock& a, const zelk::SettingsBlock& b) {
-  switch (row.type) {
-    case SettingType::kString:
-      return a.*row.text == b.*row.text;
-    case SettingType::kInt:
-      return a.*row.number == b.*row.number;
-    case SettingType::kBoolean:
-      return a.*row.flag == b.*row.flag;
-  }
-  return false;
-}
 
 Settings ReadFrom(const std::string& text) {
   Settings settings;
@@ -56,14 +44,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t pick = size == 0 ? 0 : data[size - 1] % zelk::kSettingCount;
   const SettingRow& changed = zelk::SettingsTable[pick];
   switch (changed.type) {
-    case SettingType::kString:
-      settings.block.*changed.text = "v" + std::to_string(size) + (settings.block.*changed.text);
-      (settings.block.*changed.text).resize(std::min<size_t>((settings.block.*changed.text).size(), 40));
-      for (char& c : settings.block.*changed.text)
-        if (c == '\r' || c == '\n' || c == '\0') c = '.';
+    case SettingType::kString: {
+      // Texts read from lines hold no line end and no NUL.
+      std::string& text = settings.block.*changed.text;
+      text = ("v" + std::to_string(size) + text).substr(0, 40);
       break;
+    }
     case SettingType::kInt:
-      settings.block.*changed.number = int32_t(uint32_t(settings.block.*changed.number) * 2654435761u + 1);
+      settings.block.*changed.number =
+          int32_t(uint32_t(settings.block.*changed.number) * 2654435761u + 1);
       break;
     case SettingType::kBoolean:
       settings.block.*changed.flag = !(settings.block.*changed.flag);
@@ -85,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const Settings reread = ReadFrom(text);
   for (const SettingRow& row : zelk::SettingsTable) {
     const zelk::SettingsBlock& expected = &row == &changed ? settings.block : asRead.block;
-    if (!SameValue(row, reread.block, expected)) std::abort();
+    if (!zelk::SameSettingValue(row, reread.block, expected)) std::abort();
   }
   zelk::ClampSettings(settings);
   return 0;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "support/temporary_folder.h"
+#include "support/utc_time_zone.h"
 
 namespace zelk {
 namespace {
@@ -79,17 +80,10 @@ TEST(HostFolders, FoldersAreMadeWhenMissing) {
 }
 
 TEST(CtimeText, Form) {
-  const char* tz = std::getenv("TZ");
-  const std::string oldTz = tz ? tz : "";
-  setenv("TZ", "UTC", 1);
-  tzset();
+  const test::UtcTimeZone utc;
   EXPECT_EQ(CtimeText(0), "Thu Jan  1 00:00:00 1970\n");
   EXPECT_EQ(CtimeText(1796943180), "Thu Dec 10 22:53:00 2026\n");
-  if (tz)
-    setenv("TZ", oldTz.c_str(), 1);
-  else
-    unsetenv("TZ");
-  tzset();
+  EXPECT_EQ(CtimeText(1796803507), "Wed Dec  9 08:05:07 2026\n");
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "host/command_line.h"
 #include "host/settings.h"
 #include "support/temporary_folder.h"
+#include "support/utc_time_zone.h"
 
 namespace zelk {
 namespace {
@@ -24,8 +25,8 @@ namespace {
 // A stream over the bytes of `text`.
 struct MemoryStream {
   explicit MemoryStream(const std::string& text) : bytes(text) {
-    stream = bytes.empty() ? std::fopen("/dev/null", "rb")
-                           : fmemopen(bytes.data(), bytes.size(), "rb");
+    stream =
+        bytes.empty() ? std::fopen("/dev/null", "rb") : fmemopen(bytes.data(), bytes.size(), "rb");
   }
   ~MemoryStream() { std::fclose(stream); }
   std::string bytes;
@@ -49,7 +50,8 @@ std::vector<std::string> ReadAllLines(const std::string& text, size_t size = kSe
   MemoryStream in(text);
   std::vector<std::string> lines;
   std::vector<char> buffer(size);
-  while (ReadSettingsLine(buffer.data(), size, in.stream) != nullptr) lines.emplace_back(buffer.data());
+  while (ReadSettingsLine(buffer.data(), size, in.stream) != nullptr)
+    lines.emplace_back(buffer.data());
   return lines;
 }
 
@@ -70,28 +72,6 @@ std::string Written(const Settings& settings, const std::string* oldFile, std::t
   }
   return out.Text();
 }
-
-class NewPreferenceText : public ::testing::Test {
- protected:
-  void SetUp() override {
-    const char* tz = std::getenv("TZ");
-    hadTz_ = tz != nullptr;
-    if (hadTz_) oldTz_ = tz;
-    setenv("TZ", "UTC", 1);
-    tzset();
-  }
-  void TearDown() override {
-    if (hadTz_)
-      setenv("TZ", oldTz_.c_str(), 1);
-    else
-      unsetenv("TZ");
-    tzset();
-  }
-
- private:
-  bool hadTz_ = false;
-  std::string oldTz_;
-};
 
 TEST(ReadSettingsLine, LineEnds) {
   struct Case {
@@ -175,7 +155,8 @@ TEST(ReadPreferenceStream, PiecesOfALongLineAreLinesOfTheirOwn) {
   EXPECT_EQ(withNul.block.quad_pw, 60);
 }
 
-TEST_F(NewPreferenceText, BeginsWithTheTwoCommentLines) {
+TEST(NewPreferenceText, BeginsWithTheTwoCommentLines) {
+  const test::UtcTimeZone utc;
   Settings settings = Defaults();
   settings.block.session_background_color = 255;
   settings.block.wssize = 1024;

@@ -45,9 +45,10 @@ TEST(SettingsTable, RowsAreDistinctAndDefaultsRead) {
   SettingsBlock probe;
   for (const SettingRow& row : SettingsTable) {
     EXPECT_TRUE(names.insert(row.name).second) << "duplicate name " << row.name;
-    const void* field = row.type == SettingType::kString ? static_cast<const void*>(&(probe.*row.text))
-                        : row.type == SettingType::kInt  ? static_cast<const void*>(&(probe.*row.number))
-                                                         : static_cast<const void*>(&(probe.*row.flag));
+    const void* field =
+        row.type == SettingType::kString ? static_cast<const void*>(&(probe.*row.text))
+        : row.type == SettingType::kInt  ? static_cast<const void*>(&(probe.*row.number))
+                                         : static_cast<const void*>(&(probe.*row.flag));
     EXPECT_TRUE(fields.insert(field).second) << "shared field " << row.name;
     int set = (row.text != nullptr) + (row.number != nullptr) + (row.flag != nullptr);
     EXPECT_EQ(set, 1) << row.name;
@@ -134,40 +135,66 @@ TEST(ApplySettingString, Lines) {
       {"comment and empty line", {"! quad_pw: 200", ""}, {-1, -1}, {{"quad_pw", "80"}}},
       {"no colon", {"*quad_pw 200", "*quad_pw"}, {-1, -1}, {{"quad_pw", "80"}}},
       {"blank before the colon", {"*quad_pw : 200"}, {0}, {{"quad_pw", "80"}}},
-      {"prefix line sets only what begins so", {"*font*: serif"}, {0},
+      {"prefix line sets only what begins so",
+       {"*font*: serif"},
+       {0},
        {{"font", "serif"}, {"menu_font", "zelk12"}, {"dialog_font", "zelk12"}}},
       {"asterisk then colon names nothing", {"*: 5"}, {0}, {{"quad_pw", "80"}, {"font", "zelk11"}}},
       {"something after a prefix asterisk", {"*quad_pw*x: 5"}, {-1}, {{"quad_pw", "80"}}},
       {"empty prefix sets every row still at priority 0",
-       {"*wssize: 4096", "**: 7"}, {0, 0},
-       {{"wssize", "4096"}, {"quad_pw", "7"}, {"library4", "7"}, {"safety", "True"}, {"debug", "False"}}},
-      {"empty prefix with True", {"**: True"}, {0},
+       {"*wssize: 4096", "**: 7"},
+       {0, 0},
+       {{"wssize", "4096"},
+        {"quad_pw", "7"},
+        {"library4", "7"},
+        {"safety", "True"},
+        {"debug", "False"}}},
+      {"empty prefix with True",
+       {"**: True"},
+       {0},
        {{"debug", "True"}, {"quad_pw", "80"}, {"font", "True"}}},
       {"hexadecimal", {"*quad_pw: 0x64"}, {0}, {{"quad_pw", "100"}}},
       {"hexadecimal with capital X", {"*quad_pw: 0X50"}, {0}, {{"quad_pw", "80"}}},
-      {"hexadecimal bit pattern", {"*session_background_color: 0xffffffff"}, {0},
+      {"hexadecimal bit pattern",
+       {"*session_background_color: 0xffffffff"},
+       {0},
        {{"session_background_color", "-1"}}},
-      {"hexadecimal beyond 32 bits", {"*syntax_label_color: 0x123456789"}, {0},
+      {"hexadecimal beyond 32 bits",
+       {"*syntax_label_color: 0x123456789"},
+       {0},
        {{"syntax_label_color", "-1"}}},
       {"digits then letters", {"*quad_pw: 120abc"}, {0}, {{"quad_pw", "120"}}},
       {"blanks and a sign", {"*quad_pw:   -5"}, {0}, {{"quad_pw", "-5"}}},
       {"no number leaves the value", {"*quad_pw: many"}, {0}, {{"quad_pw", "80"}}},
-      {"decimal beyond 32 bits", {"*wssize: 99999999999", "*id: -99999999999"}, {0, 0},
+      {"decimal beyond 32 bits",
+       {"*wssize: 99999999999", "*id: -99999999999"},
+       {0, 0},
        {{"wssize", "2147483647"}, {"id", "-2147483648"}}},
-      {"Boolean is case-sensitive", {"*debug: true", "*safety: false"}, {0, 0},
+      {"Boolean is case-sensitive",
+       {"*debug: true", "*safety: false"},
+       {0, 0},
        {{"debug", "False"}, {"safety", "True"}}},
-      {"Boolean takes what begins True or False", {"*debug: True ", "*safety: Falsehood"}, {0, 0},
+      {"Boolean takes what begins True or False",
+       {"*debug: True ", "*safety: Falsehood"},
+       {0, 0},
        {{"debug", "True"}, {"safety", "False"}}},
       {"text keeps trailing blanks", {"*font:\t x y  "}, {0}, {{"font", "x y  "}}},
       {"empty text", {"*font:"}, {0}, {{"font", ""}}},
-      {"later line of the same length wins", {"*quad_pw: 100", "ZELK.quad_pw: 120"}, {0, 0},
+      {"later line of the same length wins",
+       {"*quad_pw: 100", "ZELK.quad_pw: 120"},
+       {0, 0},
        {{"quad_pw", "120"}}},
       {"longer name wins whatever the order",
-       {"*library*: /a", "*library3: /b", "*library*: /c"}, {0, 0, 0},
+       {"*library*: /a", "*library3: /b", "*library*: /c"},
+       {0, 0, 0},
        {{"library0", "/c"}, {"library3", "/b"}, {"library10", "/c"}}},
-      {"exact line first", {"*library3: /b", "*library*: /c"}, {0, 0},
+      {"exact line first",
+       {"*library3: /b", "*library*: /c"},
+       {0, 0},
        {{"library3", "/b"}, {"library9", "/c"}}},
-      {"shorter prefix loses to a longer one", {"*library1*: /x", "*lib*: /y"}, {0, 0},
+      {"shorter prefix loses to a longer one",
+       {"*library1*: /x", "*lib*: /y"},
+       {0, 0},
        {{"library1", "/x"}, {"library10", "/x"}, {"library2", "/y"}}},
       {"a very long name matches nothing", {"*" + longName + ": 5"}, {0}, {{"quad_pw", "80"}}},
   };
@@ -200,13 +227,20 @@ TEST(ClampSettings, Ranges) {
     int32_t expected;
   };
   const Case cases[] = {
-      {"quad_pw", 30, 40},          {"quad_pw", 40, 40},
-      {"quad_pw", 390, 390},        {"quad_pw", 500, 390},
-      {"quad_pw", -7, 40},          {"text_font_size", 5, 12},
-      {"text_font_size", 6, 6},     {"text_font_size", 100, 100},
-      {"text_font_size", 101, 12},  {"session_length", 1999, 2000},
-      {"session_length", 2000, 2000}, {"session_length", 10000000, 10000000},
-      {"session_length", 20000000, 10000000}, {"session_length", 300000, 300000},
+      {"quad_pw", 30, 40},
+      {"quad_pw", 40, 40},
+      {"quad_pw", 390, 390},
+      {"quad_pw", 500, 390},
+      {"quad_pw", -7, 40},
+      {"text_font_size", 5, 12},
+      {"text_font_size", 6, 6},
+      {"text_font_size", 100, 100},
+      {"text_font_size", 101, 12},
+      {"session_length", 1999, 2000},
+      {"session_length", 2000, 2000},
+      {"session_length", 10000000, 10000000},
+      {"session_length", 20000000, 10000000},
+      {"session_length", 300000, 300000},
       {"wssize", 1, 1},  // the workspace size is checked where the workspace is made
   };
   for (const Case& c : cases) {
@@ -253,8 +287,8 @@ TEST(InterpreterStartSettings, Record) {
     int32_t printWidth;
   };
   const Case cases[] = {
-      {"401", 80, 32772, 80}, {"400", 40, 4, 40},   {"231", 390, 0x8302, 390},
-      {"4", 391, 4, 80},      {"", 39, 0, 80},      {"402", 120, 4, 120},
+      {"401", 80, 32772, 80}, {"400", 40, 4, 40}, {"231", 390, 0x8302, 390},
+      {"4", 391, 4, 80},      {"", 39, 0, 80},    {"402", 120, 4, 120},
   };
   for (const Case& c : cases) {
     SettingsBlock block = DefaultSettings().block;
@@ -280,7 +314,9 @@ TEST(InterpreterStartSettings, ReachTheTask) {
   EXPECT_EQ(ws.u32(host::kUserNumber), 4242u);
   EXPECT_EQ(ws.u16(host::kPrintWidth), 120);
   EXPECT_EQ(ws.u16(host::kTimeFormat), 0x8004);
-  const std::string row2(reinterpret_cast<const char*>(ws.at(host::kLibraryTable + 2 * host::kLibraryRowBytes, 13)), 13);
+  const std::string row2(
+      reinterpret_cast<const char*>(ws.at(host::kLibraryTable + 2 * host::kLibraryRowBytes, 13)),
+      13);
   EXPECT_EQ(row2, "/home/me/apl ");
   // The APL file's name reaches the task cut to 120 characters.
   EXPECT_EQ(ws.u8(host::kAplFileName), 120);
@@ -293,8 +329,8 @@ TEST(SetKeyboardMode, Modes) {
     bool aplAfter, unifiedAfter;
   };
   const Case cases[] = {
-      {1, false, true, true, false}, {2, false, false, true, true}, {3, false, true, true, true},
-      {3, false, false, true, false}, {4, true, true, false, true}, {0, true, false, true, false},
+      {1, false, true, true, false},  {2, false, false, true, true}, {3, false, true, true, true},
+      {3, false, false, true, false}, {4, true, true, false, true},  {0, true, false, true, false},
       {5, false, true, false, true},
   };
   for (const Case& c : cases) {
