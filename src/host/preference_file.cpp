@@ -162,6 +162,13 @@ bool WritePreferenceFile(Settings& settings) {
   // An old file that exists but cannot be read is left alone: writing a new
   // one would lose its lines.
   if (oldFile == nullptr && errno != ENOENT) return false;
+  // With nothing changed an existing file already says everything.
+  bool anyChange = false;
+  for (const SettingRow& row : SettingsTable) anyChange = anyChange || SettingChanged(row, settings);
+  if (oldFile != nullptr && !anyChange) {
+    std::fclose(oldFile);
+    return true;
+  }
   struct stat oldInfo {};
   const bool keepMode = oldFile != nullptr && fstat(fileno(oldFile), &oldInfo) == 0;
 

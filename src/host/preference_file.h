@@ -47,8 +47,9 @@ bool WritePreferenceText(const Settings& settings, std::FILE* oldFile, std::FILE
 // Saves the settings that changed since the file was last read or written.
 // The new text goes to a temporary file in the same folder, which replaces
 // the old file only when it was written whole; then the as-loaded copy takes
-// the current values.  Does nothing in runtime mode or while the path is
-// empty.  Returns true when the file was replaced.
+// the current values.  An existing file is left as it is when nothing
+// changed.  Does nothing in runtime mode or while the path is empty.
+// Returns true when the file holds the settings.
 bool WritePreferenceFile(Settings& settings);
 
 }  // namespace zelk

@@ -280,6 +280,16 @@ TEST_F(PreferenceFileTest, RoundTrip) {
   EXPECT_EQ(Start().block.quad_pw, 80);
 }
 
+TEST_F(PreferenceFileTest, AnUnchangedFileIsLeftAlone) {
+  test::WriteWholeFile(path(), "! written by hand\n*font: serif\n");
+  Settings settings = Start({"-wssize", "500"});
+  ASSERT_TRUE(WritePreferenceFile(settings));
+  EXPECT_EQ(File(), "! written by hand\n*font: serif\n");
+  settings.block.font = "sans";
+  ASSERT_TRUE(WritePreferenceFile(settings));
+  EXPECT_EQ(File(), "! written by hand\r*font: sans\r");
+}
+
 TEST_F(PreferenceFileTest, LastLineWithoutAnEndDoesNotSwallowTheNextSetting) {
   test::WriteWholeFile(path(), "*font: serif");
   Settings settings = Start();
