@@ -8,11 +8,12 @@
 #include <memory>
 #include <random>
 
-#include "interpreter/commands/workspace_startup.h"
 #include "interpreter/engine/header.h"
 #include "interpreter/engine/heap.h"
 #include "interpreter/engine/image.h"
+#include "interpreter/engine/workspace_startup.h"
 #include "interpreter/scalar/square_solver.h"
+#include "interpreter/vocabulary/vocabulary.h"
 
 namespace zelk {
 namespace {
@@ -24,7 +25,7 @@ struct SolveTask {
   explicit SolveTask(uint32_t n) {
     const uint64_t matrixBytes = 8 * uint64_t(n) * n;
     // Three matrices, the 2n-wide working matrix and room to spare.
-    ws = std::make_unique<Workspace>(size_t(6 * matrixBytes + (4u << 20)));
+    ws = std::make_unique<Workspace>(size_t(6 * matrixBytes + (4u << 20)), InterpreterVocabulary());
     LayOutTask(*ws, TaskStartSettings{});
     BuildClearWorkspace(*ws);
     std::mt19937 random(n);

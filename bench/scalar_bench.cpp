@@ -6,14 +6,15 @@
 #include <cstring>
 #include <memory>
 
-#include "interpreter/commands/workspace_startup.h"
 #include "interpreter/engine/descriptors.h"
 #include "interpreter/engine/header.h"
 #include "interpreter/engine/heap.h"
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/stack.h"
+#include "interpreter/engine/workspace_startup.h"
 #include "interpreter/scalar/array_drivers.h"
 #include "interpreter/scalar/scalar_application.h"
+#include "interpreter/vocabulary/vocabulary.h"
 
 namespace zelk {
 namespace {
@@ -35,7 +36,7 @@ struct BenchTask {
 
   BenchTask(uint8_t type, int64_t n) {
     const uint64_t bytes = uint64_t(ElementDataBytes(type, uint64_t(n)));
-    ws = std::make_unique<Workspace>(size_t(4 * bytes + (8u << 20)));
+    ws = std::make_unique<Workspace>(size_t(4 * bytes + (8u << 20)), InterpreterVocabulary());
     LayOutTask(*ws, TaskStartSettings{});
     BuildClearWorkspace(*ws);
     leftHolder = Push(type, n, 1);

@@ -12,15 +12,16 @@
 #include <memory>
 #include <vector>
 
-#include "interpreter/commands/workspace_startup.h"
 #include "interpreter/engine/descriptors.h"
 #include "interpreter/engine/header.h"
 #include "interpreter/engine/heap.h"
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/stack.h"
+#include "interpreter/engine/workspace_startup.h"
 #include "interpreter/scalar/array_drivers.h"
 #include "interpreter/scalar/scalar_application.h"
 #include "interpreter/scalar/scalar_tables.h"
+#include "interpreter/vocabulary/vocabulary.h"
 
 namespace zelk {
 namespace {
@@ -57,7 +58,8 @@ struct BenchTask {
 
   BenchTask(uint8_t type, int64_t n, bool logical) {
     const uint64_t bytes = uint64_t(ElementDataBytes(type, uint64_t(n)));
-    ws = std::make_unique<Workspace>(size_t(4 * bytes + 8 * uint64_t(n) + (8u << 20)));
+    ws = std::make_unique<Workspace>(size_t(4 * bytes + 8 * uint64_t(n) + (8u << 20)),
+                                     InterpreterVocabulary());
     LayOutTask(*ws, TaskStartSettings{});
     BuildClearWorkspace(*ws);
     leftHolder = Push(type, n, 1, logical);

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <optional>
 
-#include "interpreter/commands/workspace_startup.h"
+#include "interpreter/engine/workspace_startup.h"
 
 namespace zelk {
 

@@ -19,9 +19,10 @@
 #include "host/command_line.h"
 #include "host/preference_file.h"
 #include "host/settings.h"
-#include "interpreter/commands/workspace_startup.h"
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/interpreter_loop.h"
+#include "interpreter/engine/workspace_startup.h"
+#include "interpreter/vocabulary/vocabulary.h"
 #include "terminal/terminal_task.h"
 
 namespace {
@@ -104,7 +105,8 @@ int main(int argc, char** argv) {
   // give is refused with a message, not a failure in mid-session.
   std::unique_ptr<zelk::Workspace> block;
   try {
-    block = std::make_unique<zelk::Workspace>(size_t(workspaceBytes) + zelk::host::kBlockBytes);
+    block = std::make_unique<zelk::Workspace>(size_t(workspaceBytes) + zelk::host::kBlockBytes,
+                                              zelk::InterpreterVocabulary());
   } catch (const std::bad_alloc&) {
     std::fprintf(stderr, "Could not get enough memory for a %lld KB workspace. Program aborted\n",
                  static_cast<long long>(workspaceBytes / kKilobyte));

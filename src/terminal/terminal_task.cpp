@@ -13,11 +13,11 @@
 #include <cstring>
 #include <thread>
 
-#include "interpreter/commands/session_glue.h"
 #include "interpreter/engine/charset.h"
 #include "interpreter/engine/header.h"
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/recovery.h"
+#include "interpreter/engine/session_glue.h"
 #include "interpreter/sysfn/unicode_map.h"
 #include "terminal/utf8_text.h"
 

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "interpreter/scalar/extended.h"
+#include "interpreter/engine/extended.h"
 #include "support/fuzz_values.h"
 
 namespace {

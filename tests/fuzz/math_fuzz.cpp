@@ -8,14 +8,15 @@
 #include <cstring>
 #include <memory>
 
-#include "interpreter/commands/workspace_startup.h"
 #include "interpreter/engine/errors.h"
 #include "interpreter/engine/header.h"
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/recovery.h"
+#include "interpreter/engine/workspace_startup.h"
 #include "interpreter/scalar/circle.h"
 #include "interpreter/scalar/factorial.h"
 #include "interpreter/scalar/log_power.h"
+#include "interpreter/vocabulary/vocabulary.h"
 #include "support/fuzz_values.h"
 
 namespace {
@@ -59,7 +60,7 @@ void Run(Workspace& ws, Body body) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
-  auto ws = std::make_unique<Workspace>(kBlockBytes);
+  auto ws = std::make_unique<Workspace>(kBlockBytes, InterpreterVocabulary());
   LayOutTask(*ws, TaskStartSettings{});
   BuildClearWorkspace(*ws);
   const uint8_t selector = data[0];

@@ -9,7 +9,6 @@
 #include <cstring>
 #include <memory>
 
-#include "interpreter/commands/workspace_startup.h"
 #include "interpreter/engine/descriptors.h"
 #include "interpreter/engine/errors.h"
 #include "interpreter/engine/header.h"
@@ -17,7 +16,9 @@
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/recovery.h"
 #include "interpreter/engine/stack.h"
+#include "interpreter/engine/workspace_startup.h"
 #include "interpreter/scalar/matrix_divide.h"
+#include "interpreter/vocabulary/vocabulary.h"
 
 namespace {
 
@@ -96,7 +97,7 @@ void CheckResult(const Workspace& ws) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Input in{data, size};
-  auto ws = std::make_unique<Workspace>(kBlockBytes);
+  auto ws = std::make_unique<Workspace>(kBlockBytes, InterpreterVocabulary());
   LayOutTask(*ws, TaskStartSettings{});
   BuildClearWorkspace(*ws);
   const bool monadic = in.Byte() & 1;

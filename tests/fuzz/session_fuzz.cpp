@@ -7,13 +7,14 @@
 #include <cstdlib>
 #include <string>
 
-#include "interpreter/commands/session_glue.h"
-#include "interpreter/commands/workspace_startup.h"
 #include "interpreter/engine/heap.h"
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/interpreter_loop.h"
 #include "interpreter/engine/recovery.h"
+#include "interpreter/engine/session_glue.h"
 #include "interpreter/engine/task_services.h"
+#include "interpreter/engine/workspace_startup.h"
+#include "interpreter/vocabulary/vocabulary.h"
 
 namespace {
 
@@ -71,7 +72,7 @@ class FuzzSession : public zelk::TaskServices {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  zelk::Workspace ws(256 * 1024);
+  zelk::Workspace ws(256 * 1024, zelk::InterpreterVocabulary());
   FuzzSession session(ws, data, size);
   ws.services = &session;
   ws.heapCheck = true;

@@ -6,13 +6,14 @@
 #include <cstdio>
 #include <memory>
 
-#include "interpreter/commands/workspace_startup.h"
 #include "interpreter/engine/header.h"
 #include "interpreter/engine/heap.h"
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/recovery.h"
 #include "interpreter/engine/symbols.h"
 #include "interpreter/engine/tokenizer.h"
+#include "interpreter/engine/workspace_startup.h"
+#include "interpreter/vocabulary/vocabulary.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ void CheckHeap(zelk::Workspace& ws) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace zelk;
-  auto ws = std::make_unique<Workspace>(kBlockBytes);
+  auto ws = std::make_unique<Workspace>(kBlockBytes, InterpreterVocabulary());
   LayOutTask(*ws, TaskStartSettings{});
   BuildClearWorkspace(*ws);
   if (size == 0) return 0;

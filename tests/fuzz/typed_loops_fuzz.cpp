@@ -13,7 +13,6 @@
 #include <memory>
 #include <vector>
 
-#include "interpreter/commands/workspace_startup.h"
 #include "interpreter/engine/descriptors.h"
 #include "interpreter/engine/errors.h"
 #include "interpreter/engine/header.h"
@@ -21,9 +20,11 @@
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/recovery.h"
 #include "interpreter/engine/stack.h"
+#include "interpreter/engine/workspace_startup.h"
 #include "interpreter/scalar/array_drivers.h"
 #include "interpreter/scalar/scalar_application.h"
 #include "interpreter/scalar/scalar_tables.h"
+#include "interpreter/vocabulary/vocabulary.h"
 #include "support/element_loop_reference.h"
 
 namespace {
@@ -141,7 +142,7 @@ Outcome ReadResult(Workspace& ws) {
 
 // One application from a fresh workspace built from the same input.
 Outcome Apply(const uint8_t* data, size_t size, bool byElements) {
-  auto ws = std::make_unique<Workspace>(kBlockBytes);
+  auto ws = std::make_unique<Workspace>(kBlockBytes, InterpreterVocabulary());
   LayOutTask(*ws, TaskStartSettings{});
   BuildClearWorkspace(*ws);
   Input in(data, size);

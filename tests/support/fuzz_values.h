@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "interpreter/scalar/extended.h"
+#include "interpreter/engine/extended.h"
 
 namespace zelk::test {
 

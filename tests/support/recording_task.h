@@ -6,9 +6,9 @@
 #include <deque>
 #include <string>
 
-#include "interpreter/commands/session_glue.h"
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/recovery.h"
+#include "interpreter/engine/session_glue.h"
 #include "interpreter/engine/task_services.h"
 
 namespace zelk::test {

@@ -6,17 +6,18 @@
 #include <functional>
 #include <memory>
 
-#include "interpreter/commands/workspace_startup.h"
 #include "interpreter/engine/header.h"
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/recovery.h"
+#include "interpreter/engine/workspace_startup.h"
+#include "interpreter/vocabulary/vocabulary.h"
 
 namespace zelk::test {
 
 constexpr size_t kTestBlockBytes = 512 * 1024;
 
 inline std::unique_ptr<Workspace> MakeClearWorkspace(size_t blockBytes = kTestBlockBytes) {
-  auto ws = std::make_unique<Workspace>(blockBytes);
+  auto ws = std::make_unique<Workspace>(blockBytes, InterpreterVocabulary());
   LayOutTask(*ws, TaskStartSettings{});
   BuildClearWorkspace(*ws);
   return ws;

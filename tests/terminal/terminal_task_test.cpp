@@ -13,12 +13,13 @@
 #include <string>
 #include <thread>
 
-#include "interpreter/commands/workspace_startup.h"
 #include "interpreter/engine/charset.h"
 #include "interpreter/engine/header.h"
 #include "interpreter/engine/interpreter_loop.h"
 #include "interpreter/engine/recovery.h"
+#include "interpreter/engine/workspace_startup.h"
 #include "interpreter/sysfn/unicode_map.h"
+#include "interpreter/vocabulary/vocabulary.h"
 #include "support/test_workspace.h"
 #include "terminal/utf8_text.h"
 
@@ -260,7 +261,7 @@ TEST_F(TerminalTaskTest, InterruptedReadReturnsFalse) {
 // Ctrl-C while the session waits for a line: the read ends, the pass ends
 // quietly and a fresh prompt reads the next line.
 TEST_F(TerminalTaskTest, InterruptAtThePromptGivesAFreshPrompt) {
-  Workspace session(size_t(1) << 20);
+  Workspace session(size_t(1) << 20, InterpreterVocabulary());
   TerminalOptions options;
   options.inputFd = fds[0];
   options.output = output;

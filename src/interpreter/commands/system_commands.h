@@ -1,4 +1,6 @@
-// The system command processor's entry: a line that starts with ")".
+// The system commands built so far: )OFF ends the session and )CLEAR
+// replaces the workspace by a clear one.  Every other command word is
+// INCORRECT COMMAND until its command row arrives.
 #pragma once
 
 #include <cstdint>
@@ -7,12 +9,8 @@ namespace zelk {
 
 class Workspace;
 
-// Runs one system command from its text (starting at the ")").  Returns 8
-// when the line held nothing after ")" and the prompt has been written, 12
-// after INCORRECT COMMAND, 0 when the command ran.
-int ExecuteSystemCommand(Workspace& ws, const uint8_t* text, uint32_t length);
-
-// Writes message number code / 4 on a line of its own.
-void PrintMessage(Workspace& ws, uint16_t code);
+// Command routines: the text after the command word (blanks skipped).
+int OffCommand(Workspace& ws, const uint8_t* argument, uint32_t length);
+int ClearCommand(Workspace& ws, const uint8_t* argument, uint32_t length);
 
 }  // namespace zelk

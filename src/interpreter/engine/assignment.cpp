@@ -118,7 +118,7 @@ int AssignNameList(Workspace& ws) {
       continue;
     }
     if (cls == syn::kPrimitive || cls == syn::kRightBracket || cls == syn::kSlash) {
-      if (names == 1) return BeginSelectiveAssignment(ws);
+      if (names == 1) return RunSeam(ws, Seam::kBeginSelectiveAssignment);
       RaiseDomainError(ws);
     }
     if (cls == syn::kLeftParen) {

@@ -7,11 +7,11 @@
 #include <cstring>
 
 #include "interpreter/engine/errors.h"
+#include "interpreter/engine/extended.h"
 #include "interpreter/engine/header.h"
 #include "interpreter/engine/heap.h"
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/stack.h"
-#include "interpreter/scalar/extended.h"
 
 namespace zelk {
 

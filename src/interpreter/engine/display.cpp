@@ -9,7 +9,6 @@
 #include <cstring>
 #include <vector>
 
-#include "interpreter/commands/session_glue.h"
 #include "interpreter/engine/array_values.h"
 #include "interpreter/engine/charset.h"
 #include "interpreter/engine/errors.h"
@@ -18,6 +17,7 @@
 #include "interpreter/engine/heap.h"
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/number_text.h"
+#include "interpreter/engine/session_glue.h"
 #include "interpreter/engine/session_output.h"
 
 namespace zelk {

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <string_view>
 
-#include "interpreter/commands/session_glue.h"
 #include "interpreter/engine/charset.h"
 #include "interpreter/engine/display.h"
 #include "interpreter/engine/errors.h"
@@ -17,6 +16,7 @@
 #include "interpreter/engine/number_text.h"
 #include "interpreter/engine/quad_input.h"
 #include "interpreter/engine/recovery.h"
+#include "interpreter/engine/session_glue.h"
 #include "interpreter/engine/session_output.h"
 #include "interpreter/engine/symbols.h"
 

@@ -3,165 +3,28 @@
 // statements, and the end of a statement with its display.
 #include "interpreter/engine/executor.h"
 
-#include "interpreter/commands/session_glue.h"
 #include "interpreter/engine/array_values.h"
 #include "interpreter/engine/assignment.h"
+#include "interpreter/engine/charset.h"
 #include "interpreter/engine/dispatch.h"
 #include "interpreter/engine/display.h"
-#include "interpreter/engine/charset.h"
 #include "interpreter/engine/error_processing.h"
-#include "interpreter/engine/number_text.h"
 #include "interpreter/engine/errors.h"
 #include "interpreter/engine/heap.h"
 #include "interpreter/engine/image.h"
+#include "interpreter/engine/number_text.h"
+#include "interpreter/engine/parse_tables.h"
 #include "interpreter/engine/quad_input.h"
+#include "interpreter/engine/session_glue.h"
 #include "interpreter/engine/session_output.h"
 #include "interpreter/engine/stack.h"
 #include "interpreter/engine/symbols.h"
 #include "interpreter/engine/tokenizer.h"
+#include "interpreter/engine/vocabulary.h"
 
 namespace zelk {
 
 namespace {
-
-using executor_tables::ClassTable;
-
-// --- the two parse tables ----------------------------------------------------
-
-struct Strength {
-  uint8_t right;
-  int8_t strength;
-};
-
-using StrengthRow = std::array<int8_t, 32>;
-using StrengthTable = std::array<StrengthRow, syn::kCount>;
-
-constexpr StrengthRow Row(std::initializer_list<Strength> entries) {
-  StrengthRow row{};
-  for (const Strength& e : entries) row[e.right] = e.strength;
-  return row;
-}
-
-// A function, branch or system function on the left: what binds to its right.
-constexpr StrengthRow kFunctionRow =
-    Row({{1, 2}, {7, 6}, {9, 9}, {10, 6}, {12, 2}, {13, 2}, {14, 2}, {18, 6}, {19, 6}});
-// A value (constant, niladic, system variable) on the left.
-constexpr StrengthRow kValueSourceRow = Row({{0, 4}, {1, 6}, {3, 4}, {7, 6}, {8, 4}, {9, 9},
-                                             {10, 6}, {12, 6}, {13, 6}, {14, 6}, {18, 6},
-                                             {19, 6}, {21, 4}});
-constexpr StrengthRow kDotRow = Row({{0, 8}, {1, 8}, {8, 8}, {9, 9}, {21, 8}});
-constexpr StrengthRow kBracketListOnlyRow = Row({{9, 9}});
-
-constexpr StrengthTable kBindingStrengthTable = {
-    kFunctionRow,                                                           // 0 primitive
-    Row({{0, 4}, {1, 6}, {3, 1}, {7, 6}, {8, 4}, {9, 9}, {10, 6}, {12, 6}, {13, 6}, {14, 6},
-         {18, 6}, {19, 6}, {21, 4}}),                                       // 1 value
-    Row({{1, 2}}),                                                          // 2 ←
-    kFunctionRow,                                                           // 3 branch
-    Row({{0, 5}, {1, 5}, {2, 5}, {7, 8}, {8, 9}, {9, 9}, {10, 9}, {12, 9}, {13, 9}, {14, 9},
-         {18, 9}, {19, 9}, {21, 5}}),                                       // 4 ]
-    Row({{0, 9}, {1, 9}, {3, 9}, {7, 9}, {8, 9}, {9, 9}, {10, 9}, {12, 9}, {13, 9}, {14, 9},
-         {18, 9}, {19, 9}, {21, 9}}),                                       // 5 )
-    Row({}),                                                                // 6 ;
-    kBracketListOnlyRow,                                                    // 7 slash
-    kFunctionRow,                                                           // 8 system function
-    Row({}),                                                                // 9 bracket list
-    Row({}),                                                                // 10 dot with operand
-    kDotRow,                                                                // 11 dot
-    kValueSourceRow,                                                        // 12 constant
-    kValueSourceRow,                                                        // 13 niladic
-    kValueSourceRow,                                                        // 14 system variable
-    Row({}),                                                                // 15 left end
-    Row({}),                                                                // 16 (
-    Row({{4, 9}}),                                                          // 17 [
-    kBracketListOnlyRow,                                                    // 18 ¨
-    kBracketListOnlyRow,                                                    // 19 monadic operator
-    kDotRow,                                                                // 20 dyadic operator
-    kFunctionRow,                                                           // 21 defined function
-    Row({{0, 8}, {8, 8}, {9, 9}, {21, 8}}),                                 // 22 left argument
-};
-
-struct Action {
-  uint8_t second;
-  uint16_t code;
-};
-using ActionRow = std::array<uint16_t, 24>;
-using ActionTable = std::array<ActionRow, syn::kCount>;
-
-constexpr ActionRow Actions(uint16_t fill, std::initializer_list<Action> entries) {
-  ActionRow row{};
-  for (auto& c : row) c = fill;
-  for (const Action& e : entries) row[e.second] = e.code;
-  return row;
-}
-constexpr ActionRow Actions(std::initializer_list<Action> entries) {
-  return Actions(handler::kNonce, entries);
-}
-// The same code for an inclusive range of second classes.
-constexpr ActionRow Fill(ActionRow row, int from, int to, uint16_t code) {
-  for (int c = from; c <= to; ++c) row[c] = code;
-  return row;
-}
-
-using namespace handler;
-
-// A function (primitive or defined) on top: what the entry below it makes of it.
-constexpr ActionRow FunctionOnTop(uint16_t overValue) {
-  return Actions({{1, overValue}, {2, kSyntaxOperand}, {3, kSyntaxNotValue},
-                  {4, kSyntaxNotValue}, {5, kSyntaxOperand}, {6, kSyntaxOperand},
-                  {7, kSlashDerived}, {9, kApplyAxis}, {10, kProductDerived},
-                  {18, kEachDerived}, {19, kBindMonadicOperator}});
-}
-
-constexpr ActionRow NotValueAfterOperator(ActionRow row) {
-  row = Fill(row, 2, 7, kSyntaxNotValue);
-  row[9] = row[10] = row[11] = row[18] = kSyntaxNotValue;
-  return row;
-}
-
-constexpr ActionTable kReductionActionTable = {
-    FunctionOnTop(kMonadicPrimitive),  // 0 primitive
-    Actions({{0, kMarkLeftArgument}, {1, kStrand}, {3, kSyntaxNotValue}, {6, kShiftAction},
-             {7, kSlashDerived}, {8, kMarkLeftArgument}, {9, kIndexValue},
-             {10, kSyntaxNotValue}, {11, kSyntaxNotValue}, {18, kSyntaxNotValue},
-             {19, kBindMonadicOperator}, {21, kMarkLeftArgument}}),  // 1 value
-    Actions(kSyntaxNotValue, {{1, kAssignment}, {21, kNonce}}),     // 2 ←
-    Fill(Actions({{1, kControlKeyword}, {9, kSyntaxNotValue}, {10, kSyntaxNotValue},
-                  {11, kSyntaxNotValue}, {18, kSyntaxNotValue}}),
-         2, 7, kSyntaxNotValue),  // 3 branch
-    Fill(Fill(Fill(Actions({{9, kSyntaxNotValue}}), 0, 8, kShiftAction), 10, 11, kShiftAction),
-         18, 22, kShiftAction),  // 4 ]
-    Fill(Fill(Actions({}), 0, 11, kShiftAction), 18, 22, kShiftAction),  // 5 )
-    Actions({{1, kShiftAction}, {2, kSyntaxNotValue}, {3, kSyntaxNotValue}, {4, kShiftAction},
-             {5, kShiftAction}, {6, kShiftAction}, {7, kSyntaxNotValue}, {9, kSyntaxNotValue},
-             {10, kSyntaxNotValue}, {11, kSyntaxNotValue}, {18, kSyntaxNotValue}}),  // 6 ;
-    Fill(Actions({{1, kShiftAction}, {9, kApplyAxis}, {10, kProductDerived},
-                  {11, kSyntaxNotValue}, {18, kEachDerived}, {19, kBindMonadicOperator}}),
-         2, 7, kSyntaxNotValue),  // 7 slash
-    Actions({{1, kQuadMonadic}, {2, kSyntaxWrongClass}, {3, kSyntaxNotValue},
-             {4, kSyntaxNotFunction}, {5, kSyntaxNotFunction}, {6, kSyntaxNotFunction},
-             {7, kSlashDerived}, {9, kApplyAxis}, {10, kProductDerived}, {18, kEachDerived},
-             {19, kBindMonadicOperator}}),  // 8 system function
-    Actions({}),                            // 9
-    Actions({}),                            // 10
-    NotValueAfterOperator(Fill(Actions({{0, kDotOperand}, {8, kDotOperand}, {21, kDotOperand}}),
-                               1, 1, kSyntaxNotValue)),  // 11 dot
-    Actions({}),                                          // 12
-    Actions({}),                                          // 13
-    Actions({{9, kIndexValue}}),                          // 14 system variable
-    Actions({}),                                          // 15
-    Actions({}),                                          // 16
-    Actions({{4, kCloseBracket}}),                        // 17 [
-    NotValueAfterOperator(Actions({})),                   // 18 ¨
-    NotValueAfterOperator(Actions({})),                   // 19 monadic operator
-    NotValueAfterOperator(Actions({{0, kBindDyadicOperator}, {1, kBindDyadicOperator},
-                                   {8, kBindDyadicOperator}, {21, kBindDyadicOperator}})),  // 20
-    FunctionOnTop(kNamedMonadic),  // 21 defined function
-    Actions({{0, kDyadicPrimitive}, {2, kSyntaxOperand}, {3, kSyntaxNotValue},
-             {4, kSyntaxNotValue}, {5, kSyntaxOperand}, {6, kSyntaxOperand},
-             {7, kDyadicPrimitive}, {8, kQuadDyadic}, {10, kSyntaxWrongClass},
-             {18, kSyntaxNotFunction}, {21, kNamedDyadic}}),  // 22 left argument
-};
 
 // --- header places of this file ------------------------------------------------
 
@@ -232,7 +95,7 @@ int CloseParentheses(Workspace& ws) {
     const StackEntry top = ReadStackEntry(ws, sp);
     if (!(top.tag & entry::kOwns)) RaiseValueError(ws);
     // Completing a selective assignment belongs to indexed assignment.
-    return ResumeSuspendedParenthesis(ws);
+    return RunSeam(ws, Seam::kResumeSuspendedParenthesis);
   }
   // A semicolon alone between them, as in "(;)", is no value: taken as the
   // lookahead it would end the statement as an empty list.
@@ -252,7 +115,7 @@ int SplitOperandConstant(Workspace& ws) {
   if (top.value == 0) RaiseValueError(ws);
   const bool open = ws.u8(top.value + obj::kTag) & kSplittable;
   if (!open || ArrayRank(ws, top.value) == 0) return xstate::kShift;
-  SplitStrandForOperand(ws);
+  RunSeam(ws, Seam::kSplitStrandForOperand);
   return xstate::kParse;
 }
 
@@ -272,10 +135,10 @@ int Parse(Workspace& ws) {
   const int8_t right = BindingStrength(c1, c2);
   if (right > left) return RunReductionAction(ws, ReductionAction(c1, c2));
   if (right < left || right != 0) return xstate::kShift;
-  if (c0 == syn::kLeftBracket) return LeftBracketAction(ws);
+  if (c0 == syn::kLeftBracket) return RunSeam(ws, Seam::kLeftBracket);
   if (c0 == syn::kLeftParen) {
     if (c2 == syn::kRightParen) return CloseParentheses(ws);
-    return LeftParenthesisAction(ws);
+    return RunSeam(ws, Seam::kLeftParenthesis);
   }
   if (c1 == syn::kAssign) return RunReductionAction(ws, ReductionAction(c1, c2));
   if (c0 == syn::kLeftEnd) return xstate::kEndStatement;
@@ -317,12 +180,12 @@ int Shift(Workspace& ws) {
       return ShiftConstant(ws);
     case syn::kNiladic:
       if (ws.u8(sp) == syn::kAssign) return AssignAction(ws);
-      return EvaluateNiladicName(ws);
+      return RunSeam(ws, Seam::kNiladicName);
     case syn::kSystemVariable:
       if (ClassAt(ws, sp) == syn::kAssign) return AssignAction(ws);
       if (ClassAt(ws, sp) == syn::kBracketList &&
           ws.u8(uint64_t(sp) + entry::kBytes) == syn::kAssign)
-        return PrepareIndexedSystemVariable(ws);
+        return RunSeam(ws, Seam::kPrepareIndexedSystemVariable);
       return ReadSystemVariable(ws);
     case syn::kMonadicOperator:
     case syn::kDyadicOperator: {
@@ -392,7 +255,7 @@ int StartStatement(Workspace& ws) {
         ws.u32(frame + kControlFrameCounter) != 0) {
       ws.setU32(hdr::kReadPosition, firstToken - 1);
       WriteStackEntry(ws, uint32_t(kRegister), StackEntry{});
-      if (keyword == kElseIfToken) return SkipToEndIf(ws);
+      if (keyword == kElseIfToken) return RunSeam(ws, Seam::kSkipToEndIf);
       ws.setU8(hdr::kLineKeyword, 0);
       PopToFrameMark(ws, 0);
       return xstate::kNextStatement;
@@ -470,16 +333,6 @@ int DisplayStatementList(Workspace& ws) {
 
 // --- tables --------------------------------------------------------------------
 
-int8_t BindingStrength(uint8_t leftClass, uint8_t rightClass) {
-  if (leftClass >= syn::kCount || rightClass >= 32) return 0;
-  return kBindingStrengthTable[leftClass][rightClass];
-}
-
-uint16_t ReductionAction(uint8_t topClass, uint8_t secondClass) {
-  if (topClass >= syn::kCount || secondClass >= 24) return handler::kNonce;
-  return kReductionActionTable[topClass][secondClass];
-}
-
 uint32_t SymbolRecordOfToken(uint16_t token) { return uint32_t(RecordOfToken(token)); }
 
 uint8_t SymbolKindOfToken(const Workspace& ws, uint16_t token) {
@@ -488,7 +341,7 @@ uint8_t SymbolKindOfToken(const Workspace& ws, uint16_t token) {
 
 uint8_t ClassOfTokenWord(const Workspace& ws, uint16_t tokenWord) {
   const uint8_t b = tokenWord & 0xFF;
-  if (b & 1) return kClassBySymbol[b >> 1];
+  if (b & 1) return ws.vocabulary().classBySymbol[b >> 1];
   const uint32_t records = symrec::kFixedRecordCount + ws.u16(hdr::kUserRecordCount);
   if (tokenWord / 2 >= records) return syn::kForbidden;
   return kClassByKind[SymbolKindOfToken(ws, tokenWord) & symrec::kKindMask];
@@ -741,7 +594,7 @@ uint32_t StatementHeaderBefore(Workspace& ws, uint32_t readPosition) {
 int EndStatement(Workspace& ws) {
   const uint32_t sp = StackPointer(ws);
   const StackEntry e1 = ReadStackEntry(ws, sp);
-  if (e1.tag == syn::kBranch) return DispatchControlKeyword(ws);
+  if (e1.tag == syn::kBranch) return RunSeam(ws, Seam::kControlKeyword);
   if (EndsEvaluatedInput(ws)) return AnswerEvaluatedInput(ws);
   const uint32_t line = ws.u32(hdr::kCurrentLine);
   const bool traced = line != 0 && (ws.u8(line + obj::kFlags) & kLineTraced);

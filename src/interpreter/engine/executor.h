@@ -6,9 +6,9 @@
 // recursively.
 #pragma once
 
-#include <array>
 #include <cstdint>
-#include <initializer_list>
+
+#include "interpreter/engine/line_markers.h"
 
 namespace zelk {
 
@@ -73,88 +73,6 @@ constexpr uint8_t kExecute = 24;
 constexpr uint8_t kQuadOutput = 76;
 constexpr uint8_t kQuoteQuad = 29;
 }  // namespace symcode
-
-// Token bytes of inline-constant markers.
-namespace marker {
-constexpr uint8_t kComment = 3;
-constexpr uint8_t kBoolean = 5;
-constexpr uint8_t kInteger = 7;
-constexpr uint8_t kFloat = 9;
-constexpr uint8_t kString = 11;
-constexpr uint8_t kDoubleQuoted = 17;
-}  // namespace marker
-
-namespace executor_tables {
-
-using ClassTable = std::array<uint8_t, 128>;
-
-// Builds the class-by-symbol table from lists of symbol codes per class.
-constexpr ClassTable BuildClassBySymbol() {
-  ClassTable t{};
-  for (auto& c : t) c = 0xFF;
-  auto set = [&t](uint8_t cls, std::initializer_list<int> codes) {
-    for (int c : codes) t[c] = cls;
-  };
-  auto range = [&t](uint8_t cls, int from, int to) {
-    for (int c = from; c <= to; ++c) t[c] = cls;
-  };
-  set(syn::kLeftEnd, {0});
-  set(syn::kConstant, {1, 2, 3, 4, 5, 8});
-  set(syn::kPrimitive, {7, 9, 11, 12, 30, 31, 61, 62, 73, 74, 92, 94, 95, 103, 105, 111, 124, 125,
-                        126});
-  range(syn::kPrimitive, 14, 25);
-  range(syn::kPrimitive, 35, 38);
-  range(syn::kPrimitive, 40, 45);
-  range(syn::kPrimitive, 64, 70);
-  range(syn::kPrimitive, 77, 90);
-  set(syn::kSlash, {26, 27, 47, 63});
-  set(syn::kSystemVariable, {29, 76});
-  set(syn::kEach, {33});
-  set(syn::kRightParen, {34});
-  set(syn::kRightBracket, {39});
-  set(syn::kDot, {46});
-  range(syn::kBranch, 48, 52);
-  set(syn::kBranch, {93});
-  range(syn::kBranch, 97, 102);
-  range(syn::kBranch, 112, 123);
-  set(syn::kLeftParen, {58});
-  set(syn::kLeftBracket, {59});
-  set(syn::kSemicolon, {60});
-  set(syn::kAssign, {91});
-  set(syn::kForbidden, {6, 10, 13, 28, 32, 71, 72, 75, 96, 104, 127});
-  range(syn::kForbidden, 53, 57);
-  range(syn::kForbidden, 106, 110);
-  return t;
-}
-
-constexpr bool EveryCodeClassed(const ClassTable& t) {
-  for (uint8_t c : t)
-    if (c == 0xFF) return false;
-  return true;
-}
-
-}  // namespace executor_tables
-
-// `ClassBySymbol`: the syntactic class of a symbol token, by symbol code.
-inline constexpr executor_tables::ClassTable kClassBySymbol =
-    executor_tables::BuildClassBySymbol();
-static_assert(executor_tables::EveryCodeClassed(kClassBySymbol));
-
-// `ClassByKind`: the syntactic class of a name token, by symbol kind AND 127.
-inline constexpr std::array<uint8_t, 16> kClassByKind = {
-    syn::kNiladic,        syn::kSystemFunction, syn::kSystemFunction,  syn::kValue,
-    syn::kValue,          syn::kSystemVariable, syn::kNiladic,         syn::kSystemVariable,
-    syn::kForbidden,      syn::kSystemFunction, syn::kDefinedFunction, syn::kMonadicOperator,
-    syn::kMonadicOperator, syn::kDyadicOperator, syn::kDyadicOperator, syn::kValue,
-};
-
-// `BindingStrengthTable`[left class][right class]: how strongly two adjacent
-// classes bind; signed, 0 where not listed.
-int8_t BindingStrength(uint8_t leftClass, uint8_t rightClass);
-
-// `ReductionActionTable`[top class][second class]: the HandlerCode of the
-// action that reduces the two top entries.
-uint16_t ReductionAction(uint8_t topClass, uint8_t secondClass);
 
 // The class of a token given its two bytes (A × 256 + B): a symbol when B is
 // odd, else a name token whose record's kind decides.

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "interpreter/commands/session_glue.h"
 #include "interpreter/engine/array_values.h"
 #include "interpreter/engine/charset.h"
 #include "interpreter/engine/display.h"
@@ -14,6 +13,7 @@
 #include "interpreter/engine/heap.h"
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/number_text.h"
+#include "interpreter/engine/session_glue.h"
 #include "interpreter/engine/session_output.h"
 
 namespace zelk {

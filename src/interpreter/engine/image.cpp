@@ -10,7 +10,7 @@
 
 namespace zelk {
 
-Workspace::Workspace(size_t blockBytes) {
+Workspace::Workspace(size_t blockBytes, const Vocabulary& vocabulary) : vocabulary_(&vocabulary) {
   if (blockBytes < kSmallestBlockBytes || blockBytes > kLargestBlockBytes)
     throw std::invalid_argument("workspace block size out of range");
   // An anonymous mapping is zero and has no pages yet.  It is charged

@@ -20,6 +20,7 @@
 namespace zelk {
 
 class TaskServices;
+struct Vocabulary;
 
 // Thrown when an offset leads outside the task's memory block.  The engine
 // treats it as an internal inconsistency (SYSTEM ERROR); it never touches
@@ -35,13 +36,14 @@ class Workspace {
   static constexpr size_t kLargestBlockBytes = size_t(0x7FFF0000);
   static constexpr size_t kSmallestBlockBytes = size_t(host::kBlockBytes) + 32 * 1024;
 
-  // Makes a task's memory block of the given total size (host block included).
-  // The block comes from the system already zero and stays untouched: a page
-  // costs memory only once something is written to it.  LayOutTask and
-  // BuildClearWorkspace write what a clear workspace needs; nothing may rely
-  // on the rest being zero.  A block the system cannot give raises
-  // std::bad_alloc.
-  explicit Workspace(size_t blockBytes);
+  // Makes a task's memory block of the given total size (host block included)
+  // for a task that speaks the given vocabulary (the primitives, system names
+  // and commands of the modules above the engine).  The block comes from the
+  // system already zero and stays untouched: a page costs memory only once
+  // something is written to it.  LayOutTask and BuildClearWorkspace write
+  // what a clear workspace needs; nothing may rely on the rest being zero.
+  // A block the system cannot give raises std::bad_alloc.
+  Workspace(size_t blockBytes, const Vocabulary& vocabulary);
   ~Workspace();
   Workspace(const Workspace&) = delete;
   Workspace& operator=(const Workspace&) = delete;
@@ -108,6 +110,8 @@ class Workspace {
 
   // --- Machine state kept beside the image -------------------------------
 
+  const Vocabulary& vocabulary() const { return *vocabulary_; }
+
   // The front end this task talks to; null while no front end is attached
   // (unit tests), in which case output is dropped and input is at an end.
   TaskServices* services = nullptr;
@@ -146,6 +150,7 @@ class Workspace {
       throw ImageBoundsFault{off, len};
   }
 
+  const Vocabulary* vocabulary_;
   uint8_t* block_ = nullptr;
   size_t blockBytes_ = 0;
   size_t pageBytes_ = 0;

@@ -3,17 +3,17 @@
 // every line, and the turning of an attention into INTERRUPT.
 #include "interpreter/engine/interpreter_loop.h"
 
-#include "interpreter/commands/session_glue.h"
-#include "interpreter/commands/workspace_startup.h"
 #include "interpreter/engine/charset.h"
 #include "interpreter/engine/errors.h"
 #include "interpreter/engine/executor.h"
 #include "interpreter/engine/heap.h"
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/recovery.h"
+#include "interpreter/engine/session_glue.h"
 #include "interpreter/engine/session_output.h"
 #include "interpreter/engine/task_services.h"
 #include "interpreter/engine/tokenizer.h"
+#include "interpreter/engine/workspace_startup.h"
 
 namespace zelk {
 

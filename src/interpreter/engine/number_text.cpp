@@ -12,10 +12,10 @@
 #include <cstring>
 #include <limits>
 
+#include "interpreter/engine/extended.h"
 #include "interpreter/engine/header.h"
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/recovery.h"
-#include "interpreter/scalar/extended.h"
 
 namespace zelk {
 namespace {

@@ -161,10 +161,10 @@ uint32_t FinishNumericConstant(Workspace& ws, const Strand& s, bool scanOnly) {
   uint8_t type;
   uint64_t dataBytes;
   if (s.needsFloat) {
-    type = marker::kFloats;
+    type = marker::kFloat;
     dataBytes = uint64_t(s.count) * kFloatBytes;
   } else if (s.notBoolean) {
-    type = marker::kIntegers;
+    type = marker::kInteger;
     // Each 4-byte integer lands at or below its own 8-byte double: read first.
     for (uint32_t k = 0; k < s.count; ++k) {
       const double d = LoadBigEndianDouble(ws, s.dataStart + int64_t(k) * kFloatBytes);
@@ -172,7 +172,7 @@ uint32_t FinishNumericConstant(Workspace& ws, const Strand& s, bool scanOnly) {
     }
     dataBytes = uint64_t(s.count) * 4;
   } else {
-    type = marker::kBooleans;
+    type = marker::kBoolean;
     const uint32_t words = (s.count - 1) / 32 + 1;
     for (uint32_t w = 0; w < words; ++w) {
       uint32_t word = 0;

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "interpreter/engine/line_markers.h"
+
 namespace zelk {
 
 class Workspace;
@@ -16,19 +18,6 @@ constexpr int64_t kElementCount = 56;  // u32
 constexpr int64_t kDataStart = 60;     // u32, offset of the first data byte
 constexpr int64_t kElementType = 64;   // u8: 5, 7 or 9
 }  // namespace numhdr
-
-// Inline constant markers (the last byte of the token).
-namespace marker {
-constexpr uint8_t kLineStart = 1;
-constexpr uint8_t kComment = 3;
-constexpr uint8_t kBooleans = 5;
-constexpr uint8_t kIntegers = 7;
-constexpr uint8_t kFloats = 9;
-constexpr uint8_t kQuoted = 11;
-constexpr uint8_t kDoubleQuoted = 17;
-constexpr uint16_t kLongCount = 0xFFFF;  // the 16-bit count field when a u32 precedes it
-constexpr uint32_t kShortCountLimit = 0xFFFF;
-}  // namespace marker
 
 // How a strand ended.
 enum class NumberEnd : int {

@@ -8,7 +8,6 @@
 #include <cstring>
 #include <vector>
 
-#include "interpreter/commands/session_glue.h"
 #include "interpreter/engine/charset.h"
 #include "interpreter/engine/dispatch.h"
 #include "interpreter/engine/errors.h"
@@ -16,6 +15,7 @@
 #include "interpreter/engine/heap.h"
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/recovery.h"
+#include "interpreter/engine/session_glue.h"
 #include "interpreter/engine/session_output.h"
 #include "interpreter/engine/stack.h"
 #include "interpreter/engine/state_indicator.h"

@@ -9,16 +9,11 @@
 #include "interpreter/engine/heap.h"
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/stack.h"
-#include "interpreter/scalar/array_drivers.h"
-#include "interpreter/scalar/scalar_application.h"
+#include "interpreter/engine/vocabulary.h"
 
 namespace zelk {
 
 namespace {
-
-constexpr ScalarApplication kScalarApplication{ApplyScalarMonadic, ApplyScalarDyadic,
-                                               ApplyScalarMonadicNestedStart,
-                                               ApplyScalarDyadicNestedStart};
 
 uint8_t ResultType(uint32_t property, uint8_t argumentTypes, bool integerFromFloat) {
   if (property & prop::kFloatResult) return etype::kFloat;
@@ -56,7 +51,11 @@ int ApplyWithRetry(Workspace& ws, ScalarApplier apply, int64_t shapeSource, uint
 
 }  // namespace
 
-const ScalarApplication& CurrentScalarApplication() { return kScalarApplication; }
+int ApplyScalarFunctionWithAxis(Workspace& ws, uint32_t functionEntry) {
+  const auto withAxis = ws.vocabulary().scalarApplication.withAxis;
+  if (withAxis == nullptr) RaiseNonceError(ws);
+  return withAxis(ws, functionEntry);
+}
 
 uint32_t DiscardResultAndRewind(Workspace& ws) {
   const uint32_t property = ws.u32(hdr::kPropertyWord) | prop::kFloatResult;
@@ -71,7 +70,7 @@ uint32_t DiscardResultAndRewind(Workspace& ws) {
 }
 
 int ApplyMonadicScalarFunction(Workspace& ws, uint32_t property) {
-  const ScalarApplication& apply = CurrentScalarApplication();
+  const ScalarApplication& apply = ws.vocabulary().scalarApplication;
   const uint8_t type = ws.u8(hdr::kRightDescriptor + desc::kType);
   if (type == etype::kNested) {
     if (apply.monadicNested == nullptr) RaiseNonceError(ws);
@@ -109,7 +108,7 @@ int ApplyDyadicScalarFunction(Workspace& ws, uint32_t property) {
   }
   const uint8_t leftType = ws.u8(left + desc::kType);
   const uint8_t rightType = ws.u8(right + desc::kType);
-  const ScalarApplication& apply = CurrentScalarApplication();
+  const ScalarApplication& apply = ws.vocabulary().scalarApplication;
   if (leftType == etype::kNested || rightType == etype::kNested) {
     if (apply.dyadicNested == nullptr) RaiseNonceError(ws);
     CompactWorkspace(ws);

@@ -1,7 +1,8 @@
 // The scalar-function entry of the dispatch: conformability of the two
 // arguments, the result's type and shape, and the one retry in floating
 // point when an integer result overflows.  The element work itself is the
-// scalar application's (reached through ScalarApplication below).
+// scalar functions' (their ScalarApplication in the vocabulary); while they
+// give none, NONCE ERROR.
 #pragma once
 
 #include <cstdint>
@@ -16,18 +17,8 @@ class Workspace;
 int ApplyMonadicScalarFunction(Workspace& ws, uint32_t property);
 int ApplyDyadicScalarFunction(Workspace& ws, uint32_t property);
 
-// The element work over loaded descriptors into the allocated result: 0 when
-// the result is complete, nonzero when an integer result overflowed.
-using ScalarApplier = int (*)(Workspace& ws);
-
-// The appliers in use; null raises NONCE ERROR.
-struct ScalarApplication {
-  ScalarApplier monadic;
-  ScalarApplier dyadic;
-  ScalarApplier monadicNested;
-  ScalarApplier dyadicNested;
-};
-const ScalarApplication& CurrentScalarApplication();
+// A dyadic scalar function with an axis (the function entry names it).
+int ApplyScalarFunctionWithAxis(Workspace& ws, uint32_t functionEntry);
 
 // Releases the partial result on the stack top after an overflow, marks the
 // property word for a floating-point result and rewinds both argument

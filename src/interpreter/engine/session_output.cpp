@@ -2,12 +2,12 @@
 // built on it.
 #include "interpreter/engine/session_output.h"
 
-#include "interpreter/commands/session_glue.h"
 #include "interpreter/engine/errors.h"
 #include "interpreter/engine/header.h"
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/number_text.h"
 #include "interpreter/engine/recovery.h"
+#include "interpreter/engine/session_glue.h"
 
 namespace zelk {
 namespace {

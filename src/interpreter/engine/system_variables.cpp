@@ -6,19 +6,19 @@
 #include <cmath>
 #include <cstring>
 
-#include "interpreter/commands/session_glue.h"
-#include "interpreter/commands/shared_variables.h"
 #include "interpreter/engine/charset.h"
 #include "interpreter/engine/descriptors.h"
 #include "interpreter/engine/dispatch.h"
 #include "interpreter/engine/errors.h"
-#include "interpreter/engine/heap.h"
 #include "interpreter/engine/executor.h"
+#include "interpreter/engine/extended.h"
+#include "interpreter/engine/heap.h"
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/quad_input.h"
+#include "interpreter/engine/session_glue.h"
+#include "interpreter/engine/shared_variables.h"
 #include "interpreter/engine/stack.h"
 #include "interpreter/engine/symbols.h"
-#include "interpreter/scalar/extended.h"
 
 namespace zelk {
 

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <vector>
 
-#include "interpreter/commands/system_commands.h"
 #include "interpreter/engine/charset.h"
+#include "interpreter/engine/command_entry.h"
 #include "interpreter/engine/definition_mode.h"
 #include "interpreter/engine/errors.h"
 #include "interpreter/engine/header.h"
@@ -19,13 +19,12 @@
 #include "interpreter/engine/recovery.h"
 #include "interpreter/engine/session_output.h"
 #include "interpreter/engine/symbols.h"
-#include "interpreter/sysfn/system_names.h"
+#include "interpreter/engine/vocabulary.h"
 
 namespace zelk {
 
 namespace {
 
-constexpr int kSystemNameBytes = 12;  // ⎕ and up to eleven letters and digits
 constexpr int kKeywordBytes = 12;     // the colon and up to eleven letters
 constexpr int kReadingRecoveryValue = 1;
 
@@ -329,7 +328,7 @@ LineTokenizer::Step LineTokenizer::ActOn(uint8_t c) {
       Colon();
       return Step::Continue;
     case ch::kQuote:
-      ScanString(ch::kQuote, marker::kQuoted);
+      ScanString(ch::kQuote, marker::kString);
       return Step::Continue;
     case ch::kQuad:
       ScanSystemName();
@@ -459,13 +458,13 @@ void LineTokenizer::ScanSystemName() {
 
   // The small-letter names of the table keep their letters; all others fold.
   const std::array<uint8_t, kSystemNameBytes>& spelling =
-      IsSmallLetterQuadName(name.data()) ? name : folded;
-  const int row = FindQuadNameRow(spelling.data());
+      IsSmallLetterSystemName(ws_.vocabulary(), name.data()) ? name : folded;
+  const int row = FindSystemNameRow(ws_.vocabulary(), spelling.data());
   if (row < 0) {
     WriteSymbol(ch::kQuad);
     return;
   }
-  const bool isFunction = (kQuadNameTable[row].flags & quadflag::kFunction) != 0;
+  const bool isFunction = (ws_.vocabulary().systemNames[row].flags & quadflag::kFunction) != 0;
   ws_.setU32(symhdr::kNewSystemValue, uint32_t(4 * row));
   ws_.setU8(symhdr::kNewSystemKind, isFunction ? symkind::kSystemFunction : symkind::kSystemNiladic);
   ws_.setU32(symhdr::kNameBuffer, 0);

@@ -9,7 +9,7 @@
 // the hyperbolic functions.
 #pragma once
 
-#include "interpreter/scalar/extended.h"
+#include "interpreter/engine/extended.h"
 
 namespace zelk {
 

@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "interpreter/engine/errors.h"
+#include "interpreter/engine/extended.h"
 #include "interpreter/engine/image.h"
-#include "interpreter/scalar/extended.h"
 
 namespace zelk {
 

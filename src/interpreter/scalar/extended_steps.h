@@ -5,7 +5,7 @@
 #pragma once
 
 #include "interpreter/engine/errors.h"
-#include "interpreter/scalar/extended.h"
+#include "interpreter/engine/extended.h"
 
 namespace zelk::steps {
 

@@ -8,7 +8,7 @@
 // intermediate product beyond the extended range (!1755 and above).
 #pragma once
 
-#include "interpreter/scalar/extended.h"
+#include "interpreter/engine/extended.h"
 
 namespace zelk {
 

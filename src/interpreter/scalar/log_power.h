@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <span>
 
-#include "interpreter/scalar/extended.h"
+#include "interpreter/engine/extended.h"
 
 namespace zelk {
 

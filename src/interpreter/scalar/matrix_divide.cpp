@@ -7,18 +7,18 @@
 #include <utility>
 #include <vector>
 
+#include "interpreter/engine/call_axes.h"
 #include "interpreter/engine/errors.h"
 #include "interpreter/engine/executor.h"
+#include "interpreter/engine/extended.h"
 #include "interpreter/engine/header.h"
 #include "interpreter/engine/heap.h"
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/stack.h"
 #include "interpreter/scalar/attention_poll.h"
-#include "interpreter/scalar/extended.h"
 #include "interpreter/scalar/extended_steps.h"
 #include "interpreter/scalar/log_power.h"
 #include "interpreter/scalar/square_solver.h"
-#include "interpreter/structural/axis.h"
 
 namespace zelk {
 

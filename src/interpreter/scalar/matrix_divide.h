@@ -14,10 +14,6 @@ namespace zelk {
 
 class Workspace;
 
-// Handler codes in the matrix-divide module.
-constexpr uint16_t kMonadicDominoCode = 0x0A01;
-constexpr uint16_t kDyadicDominoCode = 0x0A02;
-
 // L⌹R with both arguments loaded in the left and right descriptors; the
 // result is owned by a new top stack entry.  RANK ERROR for a rank above 2,
 // LENGTH ERROR when the first axes differ, DOMAIN ERROR for nested or

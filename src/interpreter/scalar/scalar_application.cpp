@@ -5,19 +5,19 @@
 #include <algorithm>
 #include <cstring>
 
+#include "interpreter/engine/call_axes.h"
 #include "interpreter/engine/descriptors.h"
 #include "interpreter/engine/errors.h"
+#include "interpreter/engine/extended.h"
 #include "interpreter/engine/header.h"
 #include "interpreter/engine/heap.h"
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/scalar_entry.h"
 #include "interpreter/engine/stack.h"
-#include "interpreter/scalar/extended.h"
+#include "interpreter/engine/work_buffers.h"
 #include "interpreter/scalar/array_drivers.h"
+#include "interpreter/scalar/building_blocks.h"
 #include "interpreter/scalar/scalar_tables.h"
-#include "interpreter/structural/axis.h"
-#include "interpreter/structural/building_blocks.h"
-#include "interpreter/structural/indexing_services.h"
 
 namespace zelk {
 

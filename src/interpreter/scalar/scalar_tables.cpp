@@ -5,15 +5,15 @@
 #include <cstring>
 
 #include "interpreter/engine/errors.h"
+#include "interpreter/engine/extended.h"
 #include "interpreter/engine/header.h"
 #include "interpreter/engine/image.h"
-#include "interpreter/scalar/extended.h"
+#include "interpreter/scalar/building_blocks.h"
 #include "interpreter/scalar/circle.h"
 #include "interpreter/scalar/extended_kernels.h"
 #include "interpreter/scalar/factorial.h"
 #include "interpreter/scalar/log_power.h"
-#include "interpreter/structural/building_blocks.h"
-#include "interpreter/structural/roll_deal.h"
+#include "interpreter/scalar/roll.h"
 
 namespace zelk {
 

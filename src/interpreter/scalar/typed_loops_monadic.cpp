@@ -7,11 +7,11 @@
 
 #include "interpreter/engine/descriptors.h"
 #include "interpreter/engine/errors.h"
+#include "interpreter/engine/random.h"
 #include "interpreter/scalar/double_kernels.h"
 #include "interpreter/scalar/integer_kernels.h"
 #include "interpreter/scalar/scalar_tables.h"
 #include "interpreter/scalar/typed_loop_support.h"
-#include "interpreter/structural/roll_deal.h"
 
 namespace zelk {
 

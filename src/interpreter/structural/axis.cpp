@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "interpreter/engine/array_values.h"
+#include "interpreter/engine/call_axes.h"
 #include "interpreter/engine/charset.h"
 #include "interpreter/engine/descriptors.h"
 #include "interpreter/engine/dispatch.h"
@@ -16,6 +17,7 @@
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/stack.h"
 #include "interpreter/engine/symbols.h"
+#include "interpreter/engine/vocabulary.h"
 #include "interpreter/structural/indexing.h"
 #include "interpreter/structural/indexing_services.h"
 
@@ -84,11 +86,6 @@ bool IsQuadSS(Workspace& ws, uint16_t token) {
   return ws.u8(hdr::kNumberText) == ch::kQuad &&
          (ws.u8(hdr::kNumberText + 1) & ~ch::kSmallBit) == capitalS &&
          (ws.u8(hdr::kNumberText + 2) & ~ch::kSmallBit) == capitalS;
-}
-
-// A function entry's value bytes 2 and 3 (the axis and fraction bytes).
-uint16_t RecordedAxis(const Workspace& ws, uint32_t functionEntry) {
-  return uint16_t(ws.u32(functionEntry + entry::kValue) >> 16);
 }
 
 // The values of an axis item as 1-based axis words (value + 1 - ⎕IO); AXIS
@@ -228,7 +225,7 @@ int CloseBracketList(Workspace& ws) {
   ws.setU8(top + entry::kTag, kIndexListTag);
   const uint16_t previous = PeekPreviousToken(ws);
   const bool isSymbol = (previous & 1) != 0;
-  const uint8_t symbolClass = isSymbol ? kClassBySymbol[(previous >> 1) & 0x7F] : 0;
+  const uint8_t symbolClass = isSymbol ? ws.vocabulary().classBySymbol[(previous >> 1) & 0x7F] : 0;
   if (!isSymbol || (symbolClass != syn::kPrimitive && symbolClass != syn::kSlash)) {
     FetchNextToken(ws);  // a name or value is indexed: it comes next
   } else {
@@ -345,67 +342,6 @@ int ApplyAxis(Workspace& ws) {
   WriteAxisList(ws, int64_t(fresh) + kDerivedFixedBytes, words);
   ReplaceListByDerived(ws, listSlot, fresh, function.aux);
   return xstate::kParse;
-}
-
-// --- reading axes at a call --------------------------------------------------------
-
-bool CallHasAxis(const Workspace& ws, uint32_t functionEntry, uint32_t propertyWord) {
-  if (RecordedAxis(ws, functionEntry) != 0) return true;
-  if (!(propertyWord & prop::kAsOperand)) return false;
-  const uint32_t derivedObject = functionEntry - uint32_t(axisfield::kOperandField);
-  const uint32_t listOffset = ws.u32(derivedObject + axisfield::kListOffset);
-  return listOffset != 0 && ws.u32(derivedObject + listOffset) != 0;
-}
-
-uint32_t ResolveAxes(Workspace& ws, uint32_t& first, uint32_t rankBytes, uint32_t& count,
-                     uint32_t propertyWord, uint32_t functionEntry) {
-  count = 0;
-  first = 0;
-  const int64_t buffer = ScratchBufferAt(ws, scratchbuf::kPickIndexBuffer);
-  uint32_t listOffset = 0;
-  const uint32_t derivedObject = functionEntry - uint32_t(axisfield::kOperandField);
-  if (propertyWord & prop::kAsOperand) listOffset = ws.u32(derivedObject + axisfield::kListOffset);
-  const uint32_t rank = rankBytes / 4;
-  if (listOffset == 0) {
-    if (ws.u8(functionEntry + entry::kValue + axisfield::kFractionByte) != 0) RaiseAxisError(ws);
-    const uint8_t axisByte = ws.u8(functionEntry + entry::kValue + axisfield::kAxisByte);
-    if (axisByte == 0) return 0;
-    const uint32_t k = axisByte - 1u;
-    ws.setU32(buffer, k);
-    if (k >= rank) RaiseAxisError(ws);
-    count = 1;
-    first = k;
-    return 4 * k;
-  }
-  const int64_t list = int64_t(derivedObject) + listOffset;
-  const uint32_t n = ws.u32(list);
-  count = n;
-  if (n == 0) return 0;
-  if (n > scratchbuf::kWords) RaiseRankError(ws);
-  for (uint32_t i = 0; i < n; ++i) {
-    const uint32_t k = ws.u32(list + 4 + 4 * int64_t(i)) - 1u;
-    if (k >= rank) RaiseAxisError(ws);
-    ws.setU32(buffer + 4 * int64_t(i), k);
-  }
-  for (uint32_t i = 0; i < n; ++i)
-    for (uint32_t j = i + 1; j < n; ++j)
-      if (ws.u32(buffer + 4 * int64_t(i)) == ws.u32(buffer + 4 * int64_t(j))) RaiseAxisError(ws);
-  first = ws.u32(buffer);
-  return 4 * first;
-}
-
-// --- the executor's seams ------------------------------------------------------------
-
-int LeftBracketAction(Workspace& ws) { return CloseBracketList(ws); }
-int LeftParenthesisAction(Workspace& ws) { return CloseParenList(ws); }
-
-int BracketAction(Workspace& ws, uint16_t code) {
-  switch (code) {
-    case handler::kCloseBracket: return EmptyBrackets(ws);
-    case handler::kApplyAxis: return ApplyAxis(ws);
-    case handler::kIndexValue: return BracketIndex(ws);
-    default: RaiseNonceError(ws);
-  }
 }
 
 }  // namespace zelk

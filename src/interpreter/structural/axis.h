@@ -1,29 +1,16 @@
 // Brackets and axes: collecting what stands between brackets (or between
-// parentheses with semicolons) into an index list, empty brackets, attaching
-// an axis to a function, and reading the recorded axes back when a primitive
-// is called.
-//
-// An axis on a primitive, slash or system function entry is recorded in its
-// value bytes 2 (the axis byte: ⌊a⌋+1-⎕IO, 0 for none) and 3 (1 for a
-// fractional axis).  Several axes, or any axis on a derived function, make a
-// derived function object carrying an axis list (a count and that many
-// 1-based axes) at the offset its word 34 gives.
+// parentheses with semicolons) into an index list, empty brackets, and
+// attaching an axis to a function.  How an axis is recorded, and its reading
+// at a call, is engine/call_axes.h.
 #pragma once
 
 #include <cstdint>
 
+#include "interpreter/engine/call_axes.h"
+
 namespace zelk {
 
 class Workspace;
-
-// Offsets within a derived function object that the axis code reads.
-namespace axisfield {
-constexpr int64_t kAxisByte = 2;       // within a function entry's value word
-constexpr int64_t kFractionByte = 3;
-constexpr int64_t kListOffset = 34;    // derived object: offset of the axis list, 0 for none
-constexpr int64_t kOperandField = 18;  // derived object: its first operand entry
-constexpr uint32_t kMaxAxis = 63;
-}  // namespace axisfield
 
 // Builds the index list from the entries above the nearest entry of
 // `closingClass` (4 for ], 5 for )), which it replaces; returns true when a
@@ -39,18 +26,5 @@ int CloseParenList(Workspace& ws);
 int EmptyBrackets(Workspace& ws);
 // Action 0E02: an index list beneath a function becomes its axis.
 int ApplyAxis(Workspace& ws);
-
-// Whether a primitive call carries any axis: an axis byte or fraction byte,
-// or (property bit 0x40000) a non-empty axis list on its derived object.
-bool CallHasAxis(const Workspace& ws, uint32_t functionEntry, uint32_t propertyWord);
-
-// Validates the axes of a primitive call against an argument of rank
-// rankBytes/4 and leaves them 0-based in PickIndexBuffer.  `count` receives
-// the number of axes (0 for none) and `first` the first of a list.  For one
-// simple axis returns 4 × the 0-based axis.  AXIS ERROR for a fractional
-// simple axis, an axis at or beyond the rank, or a repeated axis; RANK ERROR
-// for a list of more than 63.
-uint32_t ResolveAxes(Workspace& ws, uint32_t& first, uint32_t rankBytes, uint32_t& count,
-                     uint32_t propertyWord, uint32_t functionEntry);
 
 }  // namespace zelk

@@ -285,15 +285,4 @@ int BindDyadicOperator(Workspace& ws) {
   return xstate::kParse;
 }
 
-int OperatorAction(Workspace& ws, uint16_t code) {
-  switch (code) {
-    case handler::kBindMonadicOperator: return BindMonadicOperator(ws);
-    case handler::kBindDyadicOperator: return BindDyadicOperator(ws);
-    case handler::kEachDerived: return BuildEachDerived(ws);
-    case handler::kProductDerived: return BuildProductDerived(ws);
-    case handler::kSlashDerived: return BuildSlashDerived(ws);
-    default: RaiseSystemError(ws);
-  }
-}
-
 }  // namespace zelk

@@ -12,6 +12,7 @@
 #include "interpreter/engine/dispatch.h"
 #include "interpreter/engine/errors.h"
 #include "interpreter/engine/executor.h"
+#include "interpreter/engine/extended.h"
 #include "interpreter/engine/header.h"
 #include "interpreter/engine/heap.h"
 #include "interpreter/engine/image.h"
@@ -19,8 +20,7 @@
 #include "interpreter/engine/symbols.h"
 #include "interpreter/engine/system_variables.h"
 #include "interpreter/scalar/attention_poll.h"
-#include "interpreter/scalar/extended.h"
-#include "interpreter/structural/building_blocks.h"
+#include "interpreter/scalar/building_blocks.h"
 #include "interpreter/structural/indexing.h"
 #include "interpreter/structural/indexing_internal.h"
 

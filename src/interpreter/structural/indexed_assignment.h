@@ -20,4 +20,8 @@ class Workspace;
 // left, its auxiliary byte 1 (an assignment's value, not displayed).
 void IndexedAssignment(Workspace& ws);
 
+// ⎕LX[I]← and ⎕FC[I]← may go on (⎕LX only when it has a value); any other
+// system variable, ⎕ or ⍞ is an INDEX ERROR.  The name is then pushed.
+int PrepareIndexedSystemVariable(Workspace& ws);
+
 }  // namespace zelk

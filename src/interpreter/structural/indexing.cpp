@@ -14,7 +14,7 @@
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/stack.h"
 #include "interpreter/scalar/attention_poll.h"
-#include "interpreter/structural/building_blocks.h"
+#include "interpreter/scalar/building_blocks.h"
 #include "interpreter/structural/indexed_assignment.h"
 #include "interpreter/structural/indexing_internal.h"
 

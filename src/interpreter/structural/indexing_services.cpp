@@ -5,14 +5,12 @@
 #include <cstring>
 
 #include "interpreter/engine/errors.h"
+#include "interpreter/engine/extended.h"
 #include "interpreter/engine/heap.h"
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/stack.h"
-#include "interpreter/scalar/extended.h"
 
 namespace zelk {
-
-int64_t ScratchBufferAt(const Workspace& ws, int64_t slot) { return ws.i32(slot); }
 
 uint32_t FillStrideBuffer(Workspace& ws, uint32_t passThrough, uint32_t& rank, uint32_t object,
                           int64_t& shapeAddress) {

@@ -5,23 +5,11 @@
 
 #include <cstdint>
 
-#include "interpreter/engine/header.h"
+#include "interpreter/engine/work_buffers.h"
 
 namespace zelk {
 
 class Workspace;
-
-// Header slots of the per-axis scratch buffers (63 words each, in the host
-// block): each holds the buffer's base-relative offset.
-namespace scratchbuf {
-constexpr int64_t kShapeBuffer = hdr::kWorkBuffers + 0;
-constexpr int64_t kPickIndexBuffer = hdr::kWorkBuffers + 4;  // also the axis list
-constexpr int64_t kStrideBuffer = hdr::kWorkBuffers + 8;
-constexpr uint32_t kWords = 63;
-}  // namespace scratchbuf
-
-// The workspace offset of a scratch buffer, from its header slot.
-int64_t ScratchBufferAt(const Workspace& ws, int64_t slot);
 
 // StrideBuffer[k] := the product of the array's shape words after axis k.
 // Gives back the rank and the offset of the first shape word; returns

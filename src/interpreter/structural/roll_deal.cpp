@@ -1,5 +1,5 @@
-// Roll and deal: the generator, roll of integers and of extended values, and
-// deal by drawing and rejecting or by a partial shuffle.
+// Deal (A?B): by drawing and rejecting or by a partial shuffle, from the
+// workspace's random-number generator.
 #include "interpreter/structural/roll_deal.h"
 
 #include <cstring>
@@ -12,9 +12,9 @@
 #include "interpreter/engine/header.h"
 #include "interpreter/engine/heap.h"
 #include "interpreter/engine/image.h"
+#include "interpreter/engine/random.h"
 #include "interpreter/engine/stack.h"
 #include "interpreter/scalar/attention_poll.h"
-#include "interpreter/scalar/extended.h"
 #include "interpreter/structural/axis.h"
 
 namespace zelk {
@@ -22,15 +22,6 @@ namespace zelk {
 namespace {
 
 constexpr int64_t kIndexOrigin = 1036;  // ⎕IO's value in its fixed record
-constexpr uint64_t kMultiplier = 16807;
-constexpr uint64_t kModulus = 2147483647;  // 2^31 − 1
-
-// Roll of a large whole number: the exponent word of 2^31, and the lowest
-// mantissa bit a fraction may not reach (bits below it lie within the fixed
-// integral tolerance of about 2^−44 relative).
-constexpr uint16_t kExponentOfTwoTo31 = 0x401E;
-constexpr int kLowestCheckedFractionBit = 20;
-
 // Deal draws and rejects below this many values, above this range, or when
 // the free space is at most 4B + this many bytes; otherwise it shuffles.
 constexpr int32_t kShuffleFromCount = 11;
@@ -157,73 +148,7 @@ void PartialShuffle(Workspace& ws, int32_t count, int32_t range) {
   }
 }
 
-// The whole number that a positive v of 2^31 or more stands for: v itself
-// when no mantissa bit between its units bit and the tolerance is set, the
-// next whole number up when all of them are set, and none otherwise
-// (?4294967296.5 must not roll 4294967296).
-bool WholeNumberWithinTolerance(const ExtendedValue& v, ExtendedValue* whole) {
-  ExtendedFloorOf(v, whole);
-  const int unitsBit = 63 - (int(v.exponentField()) - ext::kBias);
-  if (unitsBit <= kLowestCheckedFractionBit) return true;
-  const uint64_t fractionBits =
-      (uint64_t(1) << unitsBit) - (uint64_t(1) << kLowestCheckedFractionBit);
-  const uint64_t fraction = v.mantissa() & fractionBits;
-  if (fraction == 0) return true;
-  if (fraction != fractionBits) return false;
-  return ExtendedSum(*whole, ext::kOne, whole) == ext::kDone;
-}
-
 }  // namespace
-
-uint32_t RandomStep(Workspace& ws) {
-  const uint64_t product = kMultiplier * uint64_t(ws.u32(hdr::kRandomSeed));
-  const uint32_t seed = uint32_t(product % kModulus);
-  ws.setU32(hdr::kRandomSeed, seed);
-  return seed;
-}
-
-uint32_t RandomBelow(Workspace& ws, uint32_t n) {
-  const uint32_t seed = RandomStep(ws);
-  const uint32_t twice = n * 2u;  // n < 2^31, so 2n fits in 32 bits
-  return uint32_t((uint64_t(twice) * seed) >> 32);
-}
-
-void RollRandom(Workspace& ws, int32_t& n) {
-  if (n < 1) RaiseDomainError(ws);
-  n = IndexOrigin(ws) + int32_t(RandomBelow(ws, uint32_t(n)));
-}
-
-void RollExtended(Workspace& ws) {
-  const ExtendedValue v = ReadExtended(ws, ext::kRightSlot);
-  if (int16_t(v.signExponent) < 1) RaiseDomainError(ws);
-  int32_t n;
-  if (ExtendedToInteger(v, &n) == ext::kDone) {
-    RollRandom(ws, n);
-    WriteExtended(ws, ext::kResultSlot, IntegerToExtended(n));
-    return;
-  }
-  // A whole number of 2^31 or more: scale a 63-bit random fraction to it.
-  if (v.signExponent < kExponentOfTwoTo31) RaiseDomainError(ws);
-  ExtendedValue whole;
-  if (!WholeNumberWithinTolerance(v, &whole)) RaiseDomainError(ws);
-  const uint32_t first = RandomStep(ws);
-  const uint32_t second = RandomStep(ws);
-  // F = second + 2·first / 2^32, normalised so the mantissa's top bit is set.
-  uint64_t mantissa = uint64_t(second) << 32 | uint64_t(first) * 2u;
-  uint16_t exponent = kExponentOfTwoTo31;
-  const int shift = __builtin_clzll(mantissa);  // second ≥ 1: mantissa is not 0
-  mantissa <<= shift;
-  exponent = uint16_t(exponent - shift);
-  const ExtendedValue fraction{exponent, uint32_t(mantissa >> 32), uint32_t(mantissa)};
-  ExtendedValue scaled, product, result;
-  if (ExtendedQuotient(fraction, IntegerToExtended(int32_t(kModulus)), &scaled) != ext::kDone)
-    RaiseDomainError(ws);
-  if (ExtendedProduct(whole, scaled, &product) != ext::kDone) RaiseDomainError(ws);
-  ExtendedFloorOf(product, &result);
-  if (IndexOrigin(ws) == 1 && ExtendedSum(result, ext::kOne, &result) != ext::kDone)
-    RaiseDomainError(ws);
-  WriteExtended(ws, ext::kResultSlot, result);
-}
 
 void Deal(Workspace& ws, uint32_t leftObject, uint32_t rightObject, uint32_t functionEntry,
           uint32_t propertyWord) {

@@ -12,8 +12,8 @@
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/stack.h"
 #include "interpreter/scalar/boolean_blocks.h"
+#include "interpreter/scalar/building_blocks.h"
 #include "interpreter/structural/axis.h"
-#include "interpreter/structural/building_blocks.h"
 #include "interpreter/structural/indexing_services.h"
 
 namespace zelk {

@@ -14,13 +14,6 @@ namespace zelk {
 class Workspace;
 
 // Handler codes of the mixed-functions module served here.
-namespace shapecode {
-constexpr uint16_t kIndexGenerator = 0x1015;
-constexpr uint16_t kShape = 0x1016;
-constexpr uint16_t kRavel = 0x1017;
-constexpr uint16_t kReshape = 0x101B;
-}  // namespace shapecode
-
 // The :In keyword as the executor holds it in the result register.
 namespace inkeyword {
 constexpr uint8_t kTag = 3;

@@ -10,14 +10,6 @@ namespace zelk {
 
 class Workspace;
 
-// Handler codes of the format module.
-namespace formatcode {
-constexpr uint16_t kFieldList = 0x0C01;       // dyadic ⍺
-constexpr uint16_t kBySpecification = 0x0C03; // dyadic ⎕FMT
-constexpr uint16_t kMonadic = 0x0C04;         // monadic ⍕
-constexpr uint16_t kDyadic = 0x0C05;          // dyadic ⍕
-}  // namespace formatcode
-
 // Primitive handlers: the argument descriptors are loaded; the result is
 // left owned by a new top stack entry.
 void FormatValueMonadic(Workspace& ws, uint32_t leftObject, uint32_t rightObject,

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "interpreter/engine/errors.h"
+#include "interpreter/engine/extended.h"
 #include "interpreter/engine/heap.h"
 #include "interpreter/engine/stack.h"
-#include "interpreter/scalar/extended.h"
 #include "support/test_workspace.h"
 
 namespace zelk {

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "interpreter/commands/session_glue.h"
 #include "interpreter/engine/display.h"
 #include "interpreter/engine/errors.h"
 #include "interpreter/engine/heap.h"
 #include "interpreter/engine/number_text.h"
+#include "interpreter/engine/session_glue.h"
 #include "interpreter/engine/stack.h"
 #include "scripted_session.h"
 #include "support/test_workspace.h"

@@ -12,9 +12,11 @@
 #include "interpreter/engine/errors.h"
 #include "interpreter/engine/executor.h"
 #include "interpreter/engine/heap.h"
+#include "interpreter/engine/parse_tables.h"
 #include "interpreter/engine/stack.h"
 #include "interpreter/engine/symbols.h"
 #include "interpreter/engine/tokenizer.h"
+#include "interpreter/vocabulary/vocabulary.h"
 #include "line_test_base.h"
 #include "scripted_session.h"
 #include "support/test_workspace.h"
@@ -33,7 +35,8 @@ TEST(ExecutorTables, ClassesOfSymbolsAndKinds) {
                       {93, syn::kBranch},      {113, syn::kBranch},   {58, syn::kLeftParen},
                       {59, syn::kLeftBracket}, {60, syn::kSemicolon}, {91, syn::kAssign},
                       {28, syn::kForbidden},   {96, syn::kForbidden}, {55, syn::kForbidden}};
-  for (const Row& r : rows) EXPECT_EQ(kClassBySymbol[r.code], r.cls) << int(r.code);
+  const Vocabulary& vocabulary = InterpreterVocabulary();
+  for (const Row& r : rows) EXPECT_EQ(vocabulary.classBySymbol[r.code], r.cls) << int(r.code);
   EXPECT_EQ(kClassByKind[3], syn::kValue);
   EXPECT_EQ(kClassByKind[15], syn::kValue);
   EXPECT_EQ(kClassByKind[8], syn::kForbidden);

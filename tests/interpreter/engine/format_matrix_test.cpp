@@ -10,6 +10,7 @@
 #include "interpreter/engine/heap.h"
 #include "interpreter/engine/symbols.h"
 #include "interpreter/engine/system_variables.h"
+#include "interpreter/vocabulary/vocabulary.h"
 #include "scripted_session.h"
 #include "support/test_workspace.h"
 
@@ -50,7 +51,7 @@ class FormatMatrixTest : public ::testing::Test {
     return lines;
   }
 
-  Workspace ws_{1 << 20};
+  Workspace ws_{1 << 20, InterpreterVocabulary()};
   test::ScriptedSession session_;
 };
 

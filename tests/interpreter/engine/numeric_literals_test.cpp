@@ -89,31 +89,31 @@ TEST(NumericLiterals, StrandsTakeTheSmallestType) {
     uint32_t count;
     std::vector<uint8_t> data;
   } rows[] = {
-      {"1 0 1", marker::kBooleans, 3, {0xA0, 0, 0, 0}},
-      {"0", marker::kBooleans, 1, {0, 0, 0, 0}},
-      {"0 1 2", marker::kIntegers, 3, Ints({0, 1, 2})},
-      {"1 ~1", marker::kIntegers, 2, Ints({1, -1})},
-      {"~0", marker::kIntegers, 1, Ints({0})},
-      {"00012", marker::kIntegers, 1, Ints({12})},
-      {"2147483647", marker::kIntegers, 1, Ints({2147483647})},
-      {"~2147483648", marker::kIntegers, 1, Ints({INT32_MIN})},
-      {"2147483648", marker::kFloats, 1, Doubles({2147483648.0})},
-      {"~2147483649", marker::kFloats, 1, Doubles({-2147483649.0})},
-      {"1 2.5 3", marker::kFloats, 3, Doubles({1, 2.5, 3})},
-      {"1E2", marker::kFloats, 1, Doubles({100})},
-      {"1e2", marker::kFloats, 1, Doubles({100})},
-      {".5E2", marker::kFloats, 1, Doubles({50})},
-      {"1.E2", marker::kFloats, 1, Doubles({100})},
-      {"1.", marker::kFloats, 1, Doubles({1})},
-      {"~.5", marker::kFloats, 1, Doubles({-0.5})},
-      {"3.5E~2", marker::kFloats, 1, Doubles({0.035})},
-      {"0.0", marker::kFloats, 1, Doubles({0})},
-      {"~0.0", marker::kFloats, 1, Doubles({0})},  // no negative zero
-      {"1E~320", marker::kFloats, 1, Doubles({0})},
-      {"1E~400", marker::kFloats, 1, Doubles({0})},
-      {"0E400", marker::kFloats, 1, Doubles({0})},
-      {"12345678901234567890123", marker::kFloats, 1, Doubles({12345678901234567890123.0})},
-      {"1\x89\x89 2 ", marker::kIntegers, 2, Ints({1, 2})},  // tabs separate too
+      {"1 0 1", marker::kBoolean, 3, {0xA0, 0, 0, 0}},
+      {"0", marker::kBoolean, 1, {0, 0, 0, 0}},
+      {"0 1 2", marker::kInteger, 3, Ints({0, 1, 2})},
+      {"1 ~1", marker::kInteger, 2, Ints({1, -1})},
+      {"~0", marker::kInteger, 1, Ints({0})},
+      {"00012", marker::kInteger, 1, Ints({12})},
+      {"2147483647", marker::kInteger, 1, Ints({2147483647})},
+      {"~2147483648", marker::kInteger, 1, Ints({INT32_MIN})},
+      {"2147483648", marker::kFloat, 1, Doubles({2147483648.0})},
+      {"~2147483649", marker::kFloat, 1, Doubles({-2147483649.0})},
+      {"1 2.5 3", marker::kFloat, 3, Doubles({1, 2.5, 3})},
+      {"1E2", marker::kFloat, 1, Doubles({100})},
+      {"1e2", marker::kFloat, 1, Doubles({100})},
+      {".5E2", marker::kFloat, 1, Doubles({50})},
+      {"1.E2", marker::kFloat, 1, Doubles({100})},
+      {"1.", marker::kFloat, 1, Doubles({1})},
+      {"~.5", marker::kFloat, 1, Doubles({-0.5})},
+      {"3.5E~2", marker::kFloat, 1, Doubles({0.035})},
+      {"0.0", marker::kFloat, 1, Doubles({0})},
+      {"~0.0", marker::kFloat, 1, Doubles({0})},  // no negative zero
+      {"1E~320", marker::kFloat, 1, Doubles({0})},
+      {"1E~400", marker::kFloat, 1, Doubles({0})},
+      {"0E400", marker::kFloat, 1, Doubles({0})},
+      {"12345678901234567890123", marker::kFloat, 1, Doubles({12345678901234567890123.0})},
+      {"1\x89\x89 2 ", marker::kInteger, 2, Ints({1, 2})},  // tabs separate too
   };
   for (const Row& r : rows) {
     auto ws = test::MakeClearWorkspace();
@@ -143,7 +143,7 @@ TEST(NumericLiterals, DecimalsRoundToTheNearestDouble) {
     for (char& x : c)
       if (x == '~') x = '-';
     const double expected = std::strtod(c.c_str(), nullptr);
-    ASSERT_EQ(s.type, marker::kFloats) << t;
+    ASSERT_EQ(s.type, marker::kFloat) << t;
     EXPECT_EQ(s.data, Doubles({expected})) << t;
   }
   // 0.1 is the double nearest to it, not the one just below.
@@ -209,7 +209,7 @@ TEST(NumericLiterals, BooleansPackThirtyTwoToAWord) {
   std::string forty;
   for (int i = 0; i < 40; ++i) forty += "1 ";
   const Scanned s = Scan(*ws, forty);
-  EXPECT_EQ(s.type, marker::kBooleans);
+  EXPECT_EQ(s.type, marker::kBoolean);
   EXPECT_EQ(s.data, (std::vector<uint8_t>{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0}));
 }
 
@@ -229,7 +229,7 @@ TEST(NumericLiterals, CountLimitOfTheShortForm) {
     EXPECT_EQ(s.count, 65540u);
     // The long count: u32, then 0xFFFF, then the marker.
     const size_t n = s.all.size();
-    EXPECT_EQ(s.all[n - 1], marker::kIntegers);
+    EXPECT_EQ(s.all[n - 1], marker::kInteger);
     EXPECT_EQ(s.all[n - 2], 0xFF);
     EXPECT_EQ(s.all[n - 3], 0xFF);
     EXPECT_EQ(s.all[n - 7] | s.all[n - 6] << 8 | s.all[n - 5] << 16, 65540);
@@ -253,7 +253,7 @@ TEST(NumericLiterals, ScanOnlyWritesNoTrailer) {
   ws->orU8(hdr::kModeFlags, mode::kSystemFunctionNumber);
   const Scanned s = Scan(*ws, "5 6");
   EXPECT_EQ(s.r.bytesWritten, 8u);
-  EXPECT_EQ(ws->u8(numhdr::kElementType), marker::kIntegers);
+  EXPECT_EQ(ws->u8(numhdr::kElementType), marker::kInteger);
   EXPECT_EQ(ws->u32(numhdr::kDataStart), ws->u32(hdr::kHeapTop));
 }
 

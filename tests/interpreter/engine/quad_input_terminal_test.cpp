@@ -12,9 +12,10 @@
 #include <string>
 #include <thread>
 
-#include "interpreter/commands/workspace_startup.h"
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/interpreter_loop.h"
+#include "interpreter/engine/workspace_startup.h"
+#include "interpreter/vocabulary/vocabulary.h"
 #include "terminal/terminal_task.h"
 
 namespace zelk {
@@ -63,7 +64,7 @@ class QuadInputTerminalTest : public ::testing::Test {
     return text;
   }
 
-  Workspace ws_{size_t(1) << 20};
+  Workspace ws_{size_t(1) << 20, InterpreterVocabulary()};
   std::unique_ptr<TerminalTask> task_;
   int fds_[2] = {-1, -1};
   std::FILE* output_ = nullptr;

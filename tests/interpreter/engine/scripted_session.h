@@ -7,12 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "interpreter/commands/session_glue.h"
-#include "interpreter/commands/workspace_startup.h"
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/interpreter_loop.h"
 #include "interpreter/engine/recovery.h"
+#include "interpreter/engine/session_glue.h"
 #include "interpreter/engine/task_services.h"
+#include "interpreter/engine/workspace_startup.h"
+#include "interpreter/vocabulary/vocabulary.h"
 #include "terminal/utf8_text.h"
 
 namespace zelk::test {
@@ -81,7 +82,7 @@ inline std::string RunScriptedSession(const std::vector<std::string>& typed,
   ScriptedSession local;
   ScriptedSession& s = session ? *session : local;
   for (const std::string& line : typed) s.lines.push_back(Utf8LineToInternal(line));
-  Workspace ws(1 << 20);
+  Workspace ws(1 << 20, InterpreterVocabulary());
   ws.services = &s;
   s.ws = &ws;
   ws.heapCheck = heapCheck;

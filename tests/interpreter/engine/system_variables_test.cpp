@@ -4,14 +4,15 @@
 
 #include <gtest/gtest.h>
 
-#include "interpreter/commands/session_glue.h"
 #include "interpreter/engine/dispatch.h"
 #include "interpreter/engine/errors.h"
 #include "interpreter/engine/executor.h"
+#include "interpreter/engine/extended.h"
 #include "interpreter/engine/heap.h"
+#include "interpreter/engine/session_glue.h"
 #include "interpreter/engine/stack.h"
 #include "interpreter/engine/symbols.h"
-#include "interpreter/scalar/extended.h"
+#include "interpreter/vocabulary/vocabulary.h"
 #include "scripted_session.h"
 #include "support/test_workspace.h"
 
@@ -40,7 +41,7 @@ class SystemVariablesTest : public ::testing::Test {
     return columns;
   }
 
-  Workspace ws_{1 << 20};
+  Workspace ws_{1 << 20, InterpreterVocabulary()};
   test::ScriptedSession session_;
 };
 

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "interpreter/engine/errors.h"
-#include "interpreter/scalar/extended.h"
+#include "interpreter/engine/extended.h"
 #include "support/test_workspace.h"
 
 namespace zelk {

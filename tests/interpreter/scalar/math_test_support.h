@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "interpreter/scalar/extended.h"
+#include "interpreter/engine/extended.h"
 
 namespace zelk::mathtest {
 

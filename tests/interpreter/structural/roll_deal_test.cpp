@@ -14,6 +14,7 @@
 #include "interpreter/engine/descriptors.h"
 #include "interpreter/engine/errors.h"
 #include "interpreter/engine/heap.h"
+#include "interpreter/engine/random.h"
 #include "interpreter/engine/stack.h"
 #include "interpreter/engine/task_services.h"
 #include "interpreter/scalar/scalar_values.h"

@@ -6,12 +6,13 @@
 #include <string>
 
 #include "interpreter/engine/charset.h"
+#include "interpreter/vocabulary/vocabulary.h"
 
 namespace zelk {
 namespace {
 
-std::array<uint8_t, kQuadNameBytes> Spelt(std::string_view ascii) {
-  std::array<uint8_t, kQuadNameBytes> name{};
+std::array<uint8_t, kSystemNameBytes> Spelt(std::string_view ascii) {
+  std::array<uint8_t, kSystemNameBytes> name{};
   name[0] = ch::kQuad;
   for (size_t i = 0; i < ascii.size(); ++i) {
     const char c = ascii[i];
@@ -41,21 +42,27 @@ TEST(SystemNames, RowsAndTheirForms) {
       {"CHART", 126, 7, handler::kNonce, 0xD55, 0xD6A},
       {"SYMB", 130, 0, 0xD33, handler::kNonce, handler::kNonce},
   };
+  const Vocabulary& vocabulary = InterpreterVocabulary();
   for (const Row& r : rows) {
     const auto name = Spelt(r.name);
-    ASSERT_EQ(FindQuadNameRow(name.data()), r.row) << r.name;
-    const QuadNameRow& q = kQuadNameTable[r.row];
+    ASSERT_EQ(FindSystemNameRow(vocabulary, name.data()), r.row) << r.name;
+    const SystemNameRow& q = vocabulary.systemNames[r.row];
+    EXPECT_EQ(q.place, r.row) << r.name;
     EXPECT_EQ(q.flags, r.flags) << r.name;
     EXPECT_EQ(q.niladic, r.niladic) << r.name;
     EXPECT_EQ(q.monadic, r.monadic) << r.name;
     EXPECT_EQ(q.dyadic, r.dyadic) << r.name;
   }
-  EXPECT_EQ(FindQuadNameRow(Spelt("XYZ").data()), -1);
+  EXPECT_EQ(FindSystemNameRow(vocabulary, Spelt("XYZ").data()), -1);
 }
 
 TEST(SystemNames, EveryNameIsUniqueAndEveryFormConsistent) {
-  std::set<std::array<uint8_t, kQuadNameBytes>> seen;
-  for (const QuadNameRow& q : kQuadNameTable) {
+  std::set<std::array<uint8_t, kSystemNameBytes>> seen;
+  const Vocabulary& vocabulary = InterpreterVocabulary();
+  EXPECT_EQ(vocabulary.systemNameCount, 131);
+  for (int place = 0; place < vocabulary.systemNameCount; ++place) {
+    const SystemNameRow& q = vocabulary.systemNames[place];
+    EXPECT_EQ(q.place, place);
     EXPECT_TRUE(seen.insert(q.name).second);
     EXPECT_EQ(q.name[0], ch::kQuad);
     if (q.flags & quadflag::kFunction) {
@@ -69,8 +76,11 @@ TEST(SystemNames, EveryNameIsUniqueAndEveryFormConsistent) {
 }
 
 TEST(SystemNames, OnlyTheTablesSmallLetterNamesStaySmall) {
-  for (const char* n : {"a", "b", "i", "y"}) EXPECT_TRUE(IsSmallLetterQuadName(Spelt(n).data())) << n;
-  for (const char* n : {"ts", "A", "c", "io"}) EXPECT_FALSE(IsSmallLetterQuadName(Spelt(n).data())) << n;
+  const Vocabulary& vocabulary = InterpreterVocabulary();
+  for (const char* n : {"a", "b", "i", "y"})
+    EXPECT_TRUE(IsSmallLetterSystemName(vocabulary, Spelt(n).data())) << n;
+  for (const char* n : {"ts", "A", "c", "io"})
+    EXPECT_FALSE(IsSmallLetterSystemName(vocabulary, Spelt(n).data())) << n;
 }
 
 }  // namespace

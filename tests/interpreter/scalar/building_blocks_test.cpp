@@ -1,7 +1,7 @@
 // Building blocks of the mixed functions: left-argument sums, the axis of a
 // call, shapes from the shape buffer, the common type of scalar items,
 // prototypes, and finishing a nested result from a source array.
-#include "interpreter/structural/building_blocks.h"
+#include "interpreter/scalar/building_blocks.h"
 
 #include <gtest/gtest.h>
 

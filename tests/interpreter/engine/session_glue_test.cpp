@@ -1,7 +1,7 @@
 // Session glue: the attention poll and its deferral during a line, the host
 // sink's dropped characters, line reading with the prompt replacement, and
 // terminal control answers.
-#include "interpreter/commands/session_glue.h"
+#include "interpreter/engine/session_glue.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Extended-precision numbers, bit for bit: conversions, truncating add,
 // multiply, divide and floor, the tolerant floor, ceiling and residue, and the
 // comparisons under ⎕CT.
-#include "interpreter/scalar/extended.h"
+#include "interpreter/engine/extended.h"
 
 #include <gtest/gtest.h>
 

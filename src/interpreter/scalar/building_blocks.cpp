@@ -1,21 +1,20 @@
 // Building blocks shared by the mixed functions and their callers: integer
 // elements, axis of a call, prototypes, and the finishing of nested results.
-#include "interpreter/structural/building_blocks.h"
+#include "interpreter/scalar/building_blocks.h"
 
 #include <cstring>
 
 #include "interpreter/engine/descriptors.h"
 #include "interpreter/engine/errors.h"
+#include "interpreter/engine/extended.h"
 #include "interpreter/engine/header.h"
 #include "interpreter/engine/heap.h"
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/stack.h"
+#include "interpreter/engine/work_buffers.h"
 #include "interpreter/scalar/attention_poll.h"
 #include "interpreter/scalar/boolean_kernels.h"
-#include "interpreter/scalar/extended.h"
 #include "interpreter/scalar/type_conversion.h"
-#include "interpreter/structural/indexing_services.h"
-#include "interpreter/structural/shared_operations.h"
 
 namespace zelk {
 

@@ -1,16 +1,16 @@
 // Session glue between the interpreter and its task.
-#include "interpreter/commands/session_glue.h"
+#include "interpreter/engine/session_glue.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <ctime>
 
-#include "interpreter/commands/workspace_startup.h"
 #include "interpreter/engine/header.h"
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/interpreter_loop.h"
 #include "interpreter/engine/task_services.h"
+#include "interpreter/engine/workspace_startup.h"
 
 namespace zelk {
 namespace {

@@ -1,6 +1,6 @@
 // Extended-precision numbers: conversions, truncating arithmetic and the
 // tolerant comparisons on the descriptors' value slots.
-#include "interpreter/scalar/extended.h"
+#include "interpreter/engine/extended.h"
 
 #include <bit>
 #include <cstring>

@@ -1,6 +1,6 @@
 // Shared variables: the front end serves no processor yet, so every read and
 // write is answered as for a processor that nobody serves.
-#include "interpreter/commands/shared_variables.h"
+#include "interpreter/engine/shared_variables.h"
 
 namespace zelk {
 

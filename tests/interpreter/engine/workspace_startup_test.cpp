@@ -1,5 +1,5 @@
 // The host block of a new task and the clear workspace, field by field.
-#include "interpreter/commands/workspace_startup.h"
+#include "interpreter/engine/workspace_startup.h"
 
 #include <gtest/gtest.h>
 #include <sys/mman.h>
@@ -11,6 +11,7 @@
 #include "interpreter/engine/heap.h"
 #include "interpreter/engine/recovery.h"
 #include "interpreter/engine/scripted_session.h"
+#include "interpreter/vocabulary/vocabulary.h"
 #include "support/recording_task.h"
 #include "support/test_workspace.h"
 
@@ -73,7 +74,7 @@ TEST(ClearWorkspace, HeaderFields) {
 TEST(ClearWorkspace, PrintWidthOutsideItsRangeBecomesEighty) {
   const int widths[][2] = {{39, 80}, {40, 40}, {132, 132}, {390, 390}, {391, 80}, {-5, 80}};
   for (auto [given, expected] : widths) {
-    Workspace ws(test::kTestBlockBytes);
+    Workspace ws(test::kTestBlockBytes, InterpreterVocabulary());
     TaskStartSettings settings;
     settings.printWidth = given;
     LayOutTask(ws, settings);
@@ -84,7 +85,7 @@ TEST(ClearWorkspace, PrintWidthOutsideItsRangeBecomesEighty) {
 }
 
 TEST(TaskLayout, HostBlockFields) {
-  Workspace ws(test::kTestBlockBytes + 3);
+  Workspace ws(test::kTestBlockBytes + 3, InterpreterVocabulary());
   TaskStartSettings settings;
   settings.libraries[0] = "/home/apl";
   settings.libraries[1] = std::string(300, 'x');
@@ -102,7 +103,7 @@ TEST(TaskLayout, HostBlockFields) {
   EXPECT_EQ(ws.u8(host::kLibraryTable + 255 + 254), 'x');
   EXPECT_EQ(ws.u8(host::kLibraryTable + 2 * 255), ' ');
 
-  Workspace child(test::kTestBlockBytes);
+  Workspace child(test::kTestBlockBytes, InterpreterVocabulary());
   TaskStartSettings childSettings;
   childSettings.parent = &ws;
   childSettings.libraries[0] = "/elsewhere";
@@ -111,7 +112,7 @@ TEST(TaskLayout, HostBlockFields) {
 }
 
 TEST(ClearWorkspace, FirstClearOfATaskWithAStartUpTextIsSilent) {
-  Workspace ws(test::kTestBlockBytes);
+  Workspace ws(test::kTestBlockBytes, InterpreterVocabulary());
   TaskStartSettings settings;
   settings.silentFirstClear = true;
   LayOutTask(ws, settings);
@@ -138,7 +139,7 @@ TEST(ClearWorkspace, FirstClearOfATaskWithAStartUpTextIsSilent) {
 }
 
 TEST(TaskLayout, ImageAccessOutsideTheBlockIsRefused) {
-  Workspace ws(test::kTestBlockBytes);
+  Workspace ws(test::kTestBlockBytes, InterpreterVocabulary());
   EXPECT_THROW(ws.u32(ws.size() - 2), ImageBoundsFault);
   EXPECT_THROW(ws.u8(-9993), ImageBoundsFault);
   EXPECT_NO_THROW(ws.u8(-9992));
@@ -181,7 +182,7 @@ constexpr uint64_t kMegabyte = uint64_t(1) << 20;
 // touches a few pages, a large value makes its pages resident, and a clear
 // workspace gives them back.
 TEST(LargeWorkspace, StartsSmallRunsStatementsAndClearGivesPagesBack) {
-  Workspace ws(kGigabyteBlock);
+  Workspace ws(kGigabyteBlock, InterpreterVocabulary());
   MeasuredSession session;
   session.ws = &ws;
   ws.services = &session;

@@ -1,15 +1,15 @@
 // Task start-up: the host block, the fixed system-variable records and the
 // clear workspace.
-#include "interpreter/commands/workspace_startup.h"
+#include "interpreter/engine/workspace_startup.h"
 
 #include <chrono>
 #include <cstring>
 #include <ctime>
 
-#include "interpreter/commands/session_glue.h"
 #include "interpreter/engine/heap.h"
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/recovery.h"
+#include "interpreter/engine/session_glue.h"
 #include "interpreter/engine/task_services.h"
 
 namespace zelk {

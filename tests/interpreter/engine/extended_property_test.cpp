@@ -9,8 +9,8 @@
 #include <cstring>
 #include <random>
 
+#include "interpreter/engine/extended.h"
 #include "interpreter/engine/header.h"
-#include "interpreter/scalar/extended.h"
 #include "support/test_workspace.h"
 
 namespace zelk {

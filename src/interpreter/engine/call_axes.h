@@ -1,0 +1,43 @@
+// The axes a primitive call carries, as the dispatch and the primitives read
+// them.
+//
+// An axis on a primitive, slash or system function entry is recorded in its
+// value bytes 2 (the axis byte: ⌊a⌋+1-⎕IO, 0 for none) and 3 (1 for a
+// fractional axis).  Several axes, or any axis on a derived function, make a
+// derived function object carrying an axis list (a count and that many
+// 1-based axes) at the offset its word 34 gives.
+#pragma once
+
+#include <cstdint>
+
+namespace zelk {
+
+class Workspace;
+
+// Offsets within a function entry and a derived function object that the
+// axis code reads.
+namespace axisfield {
+constexpr int64_t kAxisByte = 2;       // within a function entry's value word
+constexpr int64_t kFractionByte = 3;
+constexpr int64_t kListOffset = 34;    // derived object: offset of the axis list, 0 for none
+constexpr int64_t kOperandField = 18;  // derived object: its first operand entry
+constexpr uint32_t kMaxAxis = 63;
+}  // namespace axisfield
+
+// A function entry's value bytes 2 and 3 (the axis and fraction bytes).
+uint16_t RecordedAxis(const Workspace& ws, uint32_t functionEntry);
+
+// Whether a primitive call carries any axis: an axis byte or fraction byte,
+// or (property bit 0x40000) a non-empty axis list on its derived object.
+bool CallHasAxis(const Workspace& ws, uint32_t functionEntry, uint32_t propertyWord);
+
+// Validates the axes of a primitive call against an argument of rank
+// rankBytes/4 and leaves them 0-based in PickIndexBuffer.  `count` receives
+// the number of axes (0 for none) and `first` the first of a list.  For one
+// simple axis returns 4 × the 0-based axis.  AXIS ERROR for a fractional
+// simple axis, an axis at or beyond the rank, or a repeated axis; RANK ERROR
+// for a list of more than 63.
+uint32_t ResolveAxes(Workspace& ws, uint32_t& first, uint32_t rankBytes, uint32_t& count,
+                     uint32_t propertyWord, uint32_t functionEntry);
+
+}  // namespace zelk

@@ -1,0 +1,105 @@
+// HandlerCodes: the numbers by which the per-symbol tables, the reduction
+// table and the system-name table name the routines behind them.
+#pragma once
+
+#include <cstdint>
+
+namespace zelk {
+
+// HandlerCode: module in the high byte, entry in the low byte.
+namespace handler {
+constexpr uint16_t kNoForm = 0x0300;            // no such form: VALENCE ERROR
+constexpr uint16_t kNonce = 0x1200;             // NONCE ERROR
+constexpr uint16_t kSyntaxNotFunction = 0x1202;  // SYNTAX ERROR 2,4
+constexpr uint16_t kSyntaxNotValue = 0x1203;     // SYNTAX ERROR 2,2
+constexpr uint16_t kValence = 0x1204;            // a valence the function lacks: VALENCE ERROR
+constexpr uint16_t kSyntaxOperand = 0x1206;      // SYNTAX ERROR 2,1
+constexpr uint16_t kSyntaxWrongClass = 0x1207;   // SYNTAX ERROR 2,3
+constexpr uint16_t kQuadMonadic = 0x0D06;
+constexpr uint16_t kQuadDyadic = 0x0D07;
+constexpr uint16_t kCloseBracket = 0x0E01;
+constexpr uint16_t kApplyAxis = 0x0E02;
+constexpr uint16_t kIndexValue = 0x0E03;
+constexpr uint16_t kBindMonadicOperator = 0x0F0D;
+constexpr uint16_t kBindDyadicOperator = 0x0F0E;
+constexpr uint16_t kEachDerived = 0x0F0F;
+constexpr uint16_t kDotOperand = 0x0F10;
+constexpr uint16_t kProductDerived = 0x0F11;
+constexpr uint16_t kSlashDerived = 0x0F12;
+constexpr uint16_t kMarkLeftArgument = 0x1229;
+constexpr uint16_t kStrand = 0x122A;
+constexpr uint16_t kNamedMonadic = 0x122B;
+constexpr uint16_t kNamedDyadic = 0x122C;
+constexpr uint16_t kAssignment = 0x122D;
+constexpr uint16_t kShiftAction = 0x122E;
+constexpr uint16_t kMonadicPrimitive = 0x122F;
+constexpr uint16_t kDyadicPrimitive = 0x1230;
+constexpr uint16_t kControlKeyword = 0x123B;
+
+// The primitives' forms (the per-symbol tables name them).
+constexpr uint16_t kMonadicDomino = 0x0A01;
+constexpr uint16_t kDyadicDomino = 0x0A02;
+constexpr uint16_t kFileWrite = 0x0B00;           // A⍈B
+constexpr uint16_t kFileRead = 0x0B1A;            // ⍇B
+constexpr uint16_t kFileSetSizeLimit = 0x0B1B;    // ⍐B
+constexpr uint16_t kFileDeleteComponent = 0x0B1C; // ⍗B
+constexpr uint16_t kFileQuery = 0x0B1D;           // A⍇B: query or renumber
+constexpr uint16_t kFileHold = 0x0B1E;            // A⍐B
+constexpr uint16_t kFileErase = 0x0B1F;           // A⍗B
+constexpr uint16_t kFormatByFieldList = 0x0C01;   // A⍺B
+constexpr uint16_t kFormatBySpecification = 0x0C03;  // A ⎕FMT B
+constexpr uint16_t kFormatMonadic = 0x0C04;
+constexpr uint16_t kFormatDyadic = 0x0C05;
+constexpr uint16_t kSquad = 0x0E04;
+constexpr uint16_t kDecode = 0x0F00;
+constexpr uint16_t kEncode = 0x0F01;
+constexpr uint16_t kReverse = 0x0F13;
+constexpr uint16_t kReplicate = 0x1004;
+constexpr uint16_t kExpand = 0x1005;
+constexpr uint16_t kExecute = 0x1011;
+constexpr uint16_t kEnlist = 0x1012;
+constexpr uint16_t kWithout = 0x1013;
+constexpr uint16_t kIndexGenerator = 0x1015;
+constexpr uint16_t kShape = 0x1016;
+constexpr uint16_t kRavel = 0x1017;
+constexpr uint16_t kEnclose = 0x1018;
+constexpr uint16_t kDepth = 0x1019;
+constexpr uint16_t kIndexOf = 0x101A;
+constexpr uint16_t kReshape = 0x101B;
+constexpr uint16_t kCatenate = 0x101C;
+constexpr uint16_t kDeal = 0x101D;
+constexpr uint16_t kMembership = 0x101E;
+constexpr uint16_t kPartition = 0x101F;
+constexpr uint16_t kMatch = 0x1020;
+constexpr uint16_t kFind = 0x1021;
+constexpr uint16_t kDrop = 0x1300;
+constexpr uint16_t kDisclose = 0x1305;
+constexpr uint16_t kFirst = 0x1306;
+constexpr uint16_t kTransposeMonadic = 0x1307;
+constexpr uint16_t kGradeUp = 0x1308;
+constexpr uint16_t kGradeDown = 0x1309;
+constexpr uint16_t kPick = 0x130A;
+constexpr uint16_t kTake = 0x130B;
+constexpr uint16_t kRotate = 0x130C;
+constexpr uint16_t kTransposeDyadic = 0x130D;
+constexpr uint16_t kCollatedGradeDown = 0x130E;
+constexpr uint16_t kCollatedGradeUp = 0x130F;
+
+// Modules.
+constexpr uint8_t kMatrixDivide = 0x0A;
+constexpr uint8_t kFilePrimitives = 0x0B;
+constexpr uint8_t kFormat = 0x0C;
+constexpr uint8_t kSystemFunctions = 0x0D;
+constexpr uint8_t kBrackets = 0x0E;
+constexpr uint8_t kOperators = 0x0F;
+constexpr uint8_t kMixed = 0x10;
+constexpr uint8_t kScalar = 0x11;
+constexpr uint8_t kExecutor = 0x12;
+constexpr uint8_t kStructural = 0x13;
+constexpr uint8_t kFirstModule = kMatrixDivide;
+constexpr uint8_t kLastModule = kStructural;
+
+constexpr uint8_t ModuleOf(uint16_t code) { return uint8_t(code >> 8); }
+}  // namespace handler
+
+}  // namespace zelk

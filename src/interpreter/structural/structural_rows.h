@@ -1,0 +1,138 @@
+// The vocabulary rows of the structural primitives, the operators and
+// indexing: their symbols, the routines behind their handler codes (null
+// where a primitive is not built yet), the reduction actions of brackets and
+// operators, and the seams of bracket lists and indexed assignment.
+#pragma once
+
+#include "interpreter/engine/executor.h"
+#include "interpreter/engine/property_word.h"
+#include "interpreter/engine/vocabulary.h"
+#include "interpreter/structural/axis.h"
+#include "interpreter/structural/derived_functions.h"
+#include "interpreter/structural/indexed_assignment.h"
+#include "interpreter/structural/indexing.h"
+#include "interpreter/structural/roll_deal.h"
+#include "interpreter/structural/shape.h"
+
+namespace zelk {
+
+namespace structural_rows {
+
+using namespace prop;
+
+constexpr uint32_t kBothForms = kHasMonadic | kHasDyadic;
+constexpr uint32_t kSelectable = kSelectiveTarget;  // may take a selective-assignment target
+
+inline constexpr SymbolRow kSymbols[] = {
+    {"⍒", 16, syn::kPrimitive, kBothForms | kOperatorFlag08, handler::kGradeDown,
+     handler::kCollatedGradeDown},
+    {"⍋", 17, syn::kPrimitive, kBothForms | kOperatorFlag08, handler::kGradeUp,
+     handler::kCollatedGradeUp},
+    {"⌽", 18, syn::kPrimitive, kSelectable | kNumericLeft | kBothForms, handler::kReverse,
+     handler::kRotate},
+    {"⍉", 19, syn::kPrimitive, kSelectable | kNumericLeft | kBothForms, handler::kTransposeMonadic,
+     handler::kTransposeDyadic},
+    {"⊖", 20, syn::kPrimitive, kSelectable | kFirstAxis | kNumericLeft | kBothForms,
+     handler::kReverse, handler::kRotate},
+    {"⍀", 26, syn::kSlash, kSelectable | kFirstAxis | kNumericLeft | kHasDyadic,
+     handler::kNoForm, handler::kExpand},
+    {"⌿", 27, syn::kSlash, kSelectable | kFirstAxis | kNumericLeft | kHasDyadic,
+     handler::kNoForm, handler::kReplicate},
+    {"¨", 33, syn::kEach, 0, handler::kNonce, handler::kNonce},  // an operator, never applied
+    {",", 44, syn::kPrimitive, kSelectable | kBothForms, handler::kRavel, handler::kCatenate},
+    {".", 46, syn::kDot},
+    {"/", 47, syn::kSlash, kSelectable | kNumericLeft | kHasDyadic, handler::kNoForm,
+     handler::kReplicate},
+    {"\\", 63, syn::kSlash, kSelectable | kNumericLeft | kHasDyadic, handler::kNoForm,
+     handler::kExpand},
+    {"⊥", 66, syn::kPrimitive, kNumericLeft | kNumericRight | kHasDyadic | kOperatorFlag08,
+     handler::kNoForm, handler::kDecode},
+    {"∊", 69, syn::kPrimitive, kSelectable | kBothForms | kBooleanResult, handler::kEnlist,
+     handler::kMembership},
+    {"⍳", 73, syn::kPrimitive, kSelectable | kBothForms | kOperatorFlag08,
+     handler::kIndexGenerator, handler::kIndexOf},
+    {"⊤", 78, syn::kPrimitive, kNumericLeft | kNumericRight | kHasDyadic | kOperatorFlag08,
+     handler::kNoForm, handler::kEncode},
+    {"⍴", 82, syn::kPrimitive, kSelectable | kNumericLeft | kBothForms, handler::kShape,
+     handler::kReshape},
+    {"↓", 85, syn::kPrimitive, kSelectable | kNumericLeft | kHasDyadic, handler::kNoForm,
+     handler::kDrop},
+    {"⊃", 88, syn::kPrimitive, kSelectable | kNumericLeft | kBothForms, handler::kDisclose,
+     handler::kPick},
+    {"↑", 89, syn::kPrimitive, kSelectable | kNumericLeft | kBothForms, handler::kFirst,
+     handler::kTake},
+    {"⊂", 90, syn::kPrimitive, kSelectable | kNumericLeft | kIntegerFromFloat | kBothForms,
+     handler::kEnclose, handler::kPartition},
+    {"≡", 103, syn::kPrimitive, kIntegerFromFloat | kBothForms, handler::kDepth, handler::kMatch},
+    {"⍷", 105, syn::kPrimitive, kSelectable | kIntegerFromFloat | kHasDyadic | kBooleanResult,
+     handler::kNoForm, handler::kFind},
+    {"⌷", 111, syn::kPrimitive, kSelectable | kHasDyadic, handler::kNoForm, handler::kSquad},
+    {"⍪", 125, syn::kPrimitive, kSelectable | kFirstAxis | kBothForms, handler::kRavel,
+     handler::kCatenate},
+};
+
+inline constexpr HandlerRow kHandlers[] = {
+    {handler::kIndexGenerator, IndexGenerator},
+    {handler::kShape, Shape},
+    {handler::kRavel, Ravel},
+    {handler::kReshape, Reshape},
+    {handler::kDeal, Deal},
+    // Not built yet.
+    {handler::kDecode, nullptr},
+    {handler::kEncode, nullptr},
+    {handler::kReverse, nullptr},
+    {handler::kReplicate, nullptr},
+    {handler::kExpand, nullptr},
+    {handler::kEnlist, nullptr},
+    {handler::kWithout, nullptr},
+    {handler::kEnclose, nullptr},
+    {handler::kDepth, nullptr},
+    {handler::kIndexOf, nullptr},
+    {handler::kCatenate, nullptr},
+    {handler::kMembership, nullptr},
+    {handler::kPartition, nullptr},
+    {handler::kMatch, nullptr},
+    {handler::kFind, nullptr},
+    {handler::kSquad, nullptr},
+    {handler::kDrop, nullptr},
+    {handler::kDisclose, nullptr},
+    {handler::kFirst, nullptr},
+    {handler::kTransposeMonadic, nullptr},
+    {handler::kGradeUp, nullptr},
+    {handler::kGradeDown, nullptr},
+    {handler::kPick, nullptr},
+    {handler::kTake, nullptr},
+    {handler::kRotate, nullptr},
+    {handler::kTransposeDyadic, nullptr},
+    {handler::kCollatedGradeDown, nullptr},
+    {handler::kCollatedGradeUp, nullptr},
+};
+
+inline constexpr ActionRow kActions[] = {
+    {handler::kCloseBracket, EmptyBrackets},
+    {handler::kApplyAxis, ApplyAxis},
+    {handler::kIndexValue, BracketIndex},
+    {handler::kBindMonadicOperator, BindMonadicOperator},
+    {handler::kBindDyadicOperator, BindDyadicOperator},
+    {handler::kEachDerived, BuildEachDerived},
+    {handler::kProductDerived, BuildProductDerived},
+    {handler::kSlashDerived, BuildSlashDerived},
+};
+
+inline constexpr SeamRow kSeams[] = {
+    {Seam::kLeftBracket, CloseBracketList},
+    {Seam::kLeftParenthesis, CloseParenList},
+    {Seam::kPrepareIndexedSystemVariable, PrepareIndexedSystemVariable},
+};
+
+}  // namespace structural_rows
+
+inline constexpr ModuleRows kStructuralRows{
+    .name = "structural",
+    .symbols = structural_rows::kSymbols,
+    .handlers = structural_rows::kHandlers,
+    .actions = structural_rows::kActions,
+    .seams = structural_rows::kSeams,
+};
+
+}  // namespace zelk
