@@ -156,7 +156,7 @@ struct ModuleRows {
   std::span<const ResumeRow> resumes{};
   std::span<const SystemNameRow> systemNames{};
   std::span<const CommandRow> commands{};
-  const ScalarApplication* scalarApplication = nullptr;
+  std::span<const ScalarApplication> scalarApplication{};  // at most one, from one module
 };
 
 // --- the assembled table ------------------------------------------------------------
@@ -314,9 +314,8 @@ constexpr VocabularyCheck CheckVocabulary(std::span<const ModuleRows> modules) {
   size_t commands = 0;
   for (const ModuleRows& m : modules) commands += m.commands.size();
   if (commands > kMaxCommands) return {F::kTooManyCommands, uint32_t(commands)};
-  int scalarApplications = 0;
-  for (const ModuleRows& m : modules)
-    if (m.scalarApplication != nullptr) ++scalarApplications;
+  size_t scalarApplications = 0;
+  for (const ModuleRows& m : modules) scalarApplications += m.scalarApplication.size();
   if (scalarApplications > 1) return {F::kScalarApplicationTwice, 0};
   return {};
 }
@@ -342,7 +341,7 @@ constexpr Vocabulary AssembleVocabulary(std::span<const ModuleRows> modules) {
       ++v.systemNameCount;
     }
     for (const CommandRow& r : m.commands) v.commands[v.commandCount++] = r;
-    if (m.scalarApplication != nullptr) v.scalarApplication = *m.scalarApplication;
+    for (const ScalarApplication& a : m.scalarApplication) v.scalarApplication = a;
   }
   return v;
 }

@@ -75,13 +75,13 @@ inline constexpr HandlerRow kHandlers[] = {
     {handler::kDyadicDomino, DyadicDomino},
 };
 
-inline constexpr ScalarApplication kApplication{
+inline constexpr ScalarApplication kApplication[] = {{
     .monadic = ApplyScalarMonadic,
     .dyadic = ApplyScalarDyadic,
     .monadicNested = ApplyScalarMonadicNestedStart,
     .dyadicNested = ApplyScalarDyadicNestedStart,
     .withAxis = ApplyScalarFunction,
-};
+}};
 
 }  // namespace scalar_rows
 
@@ -89,7 +89,7 @@ inline constexpr ModuleRows kScalarRows{
     .name = "scalar",
     .symbols = scalar_rows::kSymbols,
     .handlers = scalar_rows::kHandlers,
-    .scalarApplication = &scalar_rows::kApplication,
+    .scalarApplication = scalar_rows::kApplication,
 };
 
 }  // namespace zelk

@@ -43,7 +43,7 @@ constexpr SystemNameRow kPlaceAfterGap[] = {{140, {ch::kQuad, 'X'}, 0, 0, 0, 0}}
 constexpr CommandRow kOffAgain[] = {{{ch::kCapitalA + 'O' - 'A', ch::kCapitalA + 'F' - 'A',
                                       ch::kCapitalA + 'F' - 'A', ch::kBlank},
                                      AlsoIgnored}};
-constexpr ScalarApplication kSecondApplication{};
+constexpr ScalarApplication kSecondApplication[] = {{}};
 
 TEST(VocabularyCheck, TheAssembledRowsPass) {
   const VocabularyCheck check = CheckVocabulary(InterpreterModules());
@@ -83,7 +83,7 @@ TEST(VocabularyCheck, FindsEachFaultOfOneModulesRows) {
       {"a second )OFF", {.name = "x", .commands = kOffAgain}, F::kCommandClaimedTwice,
        uint32_t(kOffAgain[0].word[0]) << 24 | uint32_t(kOffAgain[0].word[1]) << 16 |
            uint32_t(kOffAgain[0].word[2]) << 8 | kOffAgain[0].word[3]},
-      {"a second scalar application", {.name = "x", .scalarApplication = &kSecondApplication},
+      {"a second scalar application", {.name = "x", .scalarApplication = kSecondApplication},
        F::kScalarApplicationTwice, 0},
   };
   for (const Case& c : cases) {
