@@ -10,14 +10,15 @@
 #include <memory>
 #include <vector>
 
-#include "interpreter/commands/workspace_startup.h"
 #include "interpreter/engine/descriptors.h"
 #include "interpreter/engine/header.h"
 #include "interpreter/engine/heap.h"
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/stack.h"
+#include "interpreter/engine/workspace_startup.h"
 #include "interpreter/sysfn/fmt_application.h"
 #include "interpreter/sysfn/format_primitive.h"
+#include "interpreter/vocabulary/vocabulary.h"
 
 namespace zelk {
 namespace {
@@ -31,7 +32,7 @@ struct FormatTask {
   FormatTask(const std::vector<uint32_t>& shape, const char* format) {
     int64_t n = 1;
     for (uint32_t s : shape) n *= s;
-    ws = std::make_unique<Workspace>(size_t(64 * n + (16u << 20)));
+    ws = std::make_unique<Workspace>(size_t(64 * n + (16u << 20)), InterpreterVocabulary());
     LayOutTask(*ws, TaskStartSettings{});
     BuildClearWorkspace(*ws);
     functionEntry = PushStackEntry(*ws, StackEntry{});

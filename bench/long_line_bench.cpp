@@ -10,12 +10,13 @@
 #include <memory>
 #include <string>
 
-#include "interpreter/commands/workspace_startup.h"
 #include "interpreter/engine/charset.h"
 #include "interpreter/engine/executor.h"
 #include "interpreter/engine/header.h"
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/tokenizer.h"
+#include "interpreter/engine/workspace_startup.h"
+#include "interpreter/vocabulary/vocabulary.h"
 
 namespace zelk {
 namespace {
@@ -42,7 +43,7 @@ std::string LongLine(int64_t statements) {
 void BM_RunLongLine(benchmark::State& state) {
   const int64_t statements = state.range(0);
   const std::string text = LongLine(statements);
-  Workspace ws(kBlockBytes);
+  Workspace ws(kBlockBytes, InterpreterVocabulary());
   LayOutTask(ws, TaskStartSettings{});
   BuildClearWorkspace(ws);
   for (auto _ : state) {

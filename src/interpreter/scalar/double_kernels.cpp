@@ -6,11 +6,11 @@
 #include <cmath>
 #include <cstring>
 
-#include "interpreter/engine/errors.h"
-#include "interpreter/engine/image.h"
 #include "interpreter/engine/descriptors.h"
+#include "interpreter/engine/errors.h"
+#include "interpreter/engine/extended.h"
+#include "interpreter/engine/image.h"
 #include "interpreter/scalar/circle.h"
-#include "interpreter/scalar/extended.h"
 #include "interpreter/scalar/factorial.h"
 #include "interpreter/scalar/log_power.h"
 

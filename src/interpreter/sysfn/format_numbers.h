@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "interpreter/scalar/extended.h"
+#include "interpreter/engine/extended.h"
 
 namespace zelk {
 
