@@ -12,13 +12,14 @@
 #include <string>
 #include <string_view>
 
-#include "interpreter/commands/workspace_startup.h"
 #include "interpreter/engine/charset.h"
 #include "interpreter/engine/header.h"
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/recovery.h"
 #include "interpreter/engine/tokenizer.h"
+#include "interpreter/engine/workspace_startup.h"
 #include "interpreter/sysfn/unicode_map.h"
+#include "interpreter/vocabulary/vocabulary.h"
 #include "terminal/utf8_text.h"
 
 namespace {
@@ -39,7 +40,7 @@ bool FailsToMap(uint32_t codePoint, size_t used) {
 // Tokenizing the line must end at the reading recovery point with no line
 // object left.
 bool Refused(const std::string& internal) {
-  auto ws = std::make_unique<zelk::Workspace>(kBlockBytes);
+  auto ws = std::make_unique<zelk::Workspace>(kBlockBytes, zelk::InterpreterVocabulary());
   zelk::LayOutTask(*ws, zelk::TaskStartSettings{});
   zelk::BuildClearWorkspace(*ws);
   try {
