@@ -11,15 +11,16 @@
 #include <memory>
 #include <vector>
 
-#include "interpreter/commands/workspace_startup.h"
 #include "interpreter/engine/descriptors.h"
 #include "interpreter/engine/header.h"
 #include "interpreter/engine/heap.h"
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/stack.h"
+#include "interpreter/engine/workspace_startup.h"
 #include "interpreter/scalar/array_drivers.h"
 #include "interpreter/scalar/scalar_application.h"
 #include "interpreter/scalar/scalar_tables.h"
+#include "interpreter/vocabulary/vocabulary.h"
 
 namespace zelk {
 namespace {
@@ -44,7 +45,7 @@ struct MathTask {
   uint32_t vectorHolder = 0, scalarHolder = 0;
 
   explicit MathTask(double scalar) {
-    ws = std::make_unique<Workspace>(size_t(4 * 8 * kCount + (8u << 20)));
+    ws = std::make_unique<Workspace>(size_t(4 * 8 * kCount + (8u << 20)), InterpreterVocabulary());
     LayOutTask(*ws, TaskStartSettings{});
     BuildClearWorkspace(*ws);
     const uint32_t shape = AllocateArray(*ws, kCount, 4, etype::kFloat);

@@ -15,12 +15,13 @@
 #include <cstring>
 #include <string>
 
-#include "interpreter/commands/workspace_startup.h"
 #include "interpreter/engine/header.h"
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/interpreter_loop.h"
 #include "interpreter/engine/recovery.h"
 #include "interpreter/engine/task_services.h"
+#include "interpreter/engine/workspace_startup.h"
+#include "interpreter/vocabulary/vocabulary.h"
 
 extern char** environ;
 
@@ -40,7 +41,7 @@ class EmptyInput : public TaskServices {
 void BM_StartUpToExit(benchmark::State& state) {
   const size_t blockBytes = size_t(state.range(0)) * 1024;
   for (auto _ : state) {
-    Workspace ws(blockBytes);
+    Workspace ws(blockBytes, InterpreterVocabulary());
     EmptyInput input;
     ws.services = &input;
     benchmark::DoNotOptimize(RunInterpreterTask(ws, TaskStartSettings{}));

@@ -217,7 +217,7 @@ TEST(ClearWorkspace, DoesNotRelyOnAZeroBlock) {
       "A←3 4⍴⍳12", "A", "10?10", "(1 2)(3 'ab')", "⌹3 3⍴1 2 3 0 1 4 5 6 0",
       "(5 2⍴⍳10)⌹5 2⍴1 0 0 1 1 1 2 3 4 5", "1 0 1∨0 0 1", "B"};
   const std::string fresh = test::RunScriptedSession(typed, nullptr, false);
-  Workspace ws(1 << 20);
+  Workspace ws(1 << 20, InterpreterVocabulary());
   std::memset(ws.block(), 0x5A, ws.blockBytes());
   MeasuredSession session;
   session.ws = &ws;
