@@ -9,9 +9,10 @@
 #include <utility>
 #include <vector>
 
-#include "interpreter/commands/workspace_startup.h"
 #include "interpreter/engine/header.h"
 #include "interpreter/engine/image.h"
+#include "interpreter/engine/workspace_startup.h"
+#include "interpreter/vocabulary/vocabulary.h"
 #include "support/temporary_folder.h"
 
 namespace zelk {
@@ -309,7 +310,7 @@ TEST(InterpreterStartSettings, ReachTheTask) {
   ApplySettingString(settings, "*quad_pw: 120", "zelk");
   ApplySettingString(settings, "*library2: /home/me/apl", "zelk");
   ApplySettingString(settings, "*apl_file: " + std::string(200, 'f'), "zelk");
-  Workspace ws(512 * 1024);
+  Workspace ws(512 * 1024, InterpreterVocabulary());
   LayOutTask(ws, TaskStartSettingsFrom(settings.block));
   EXPECT_EQ(ws.u32(host::kUserNumber), 4242u);
   EXPECT_EQ(ws.u16(host::kPrintWidth), 120);
