@@ -3,7 +3,6 @@
 #include "host/settings.h"
 
 #include <algorithm>
-#include <cstring>
 #include <optional>
 
 #include "interpreter/engine/workspace_startup.h"
