@@ -156,6 +156,21 @@ void NestedBuilder::AppendScalar(uint32_t source, uint64_t i) {
   WriteScalarObject(ws_, source, i, NextItemPlace(ScalarItemBytes(type)));
 }
 
+uint32_t CharacterVectorItemBytes(uint32_t n) {
+  return uint32_t(obj::kShape + 4 + ((uint64_t(n) + 3) & ~uint64_t(3)));
+}
+
+void NestedBuilder::AppendCharacters(const uint8_t* text, uint32_t length) {
+  const uint32_t bytes = CharacterVectorItemBytes(length);
+  const uint32_t at = NextItemPlace(bytes);
+  std::memset(ws_.at(at, bytes), 0, bytes);
+  ws_.setU32(at + obj::kSize, bytes);
+  ws_.setU8(at + obj::kType, etype::kCharacter);
+  ws_.setU16(at + obj::kRankBytes, 4);
+  ws_.setU32(at + obj::kShape, length);
+  if (length) std::memcpy(ws_.at(at + obj::kShape + 4, length), text, length);
+}
+
 void NestedBuilder::Finish() {
   if (index_ != count_) RaiseSystemError(ws_);
 }

@@ -32,6 +32,9 @@ void CopyElementsAs(Workspace& ws, uint32_t source, uint64_t from, uint64_t n, u
 // `destination`, which has ScalarItemBytes of room.  The object's tag is 0.
 void WriteScalarObject(Workspace& ws, uint32_t source, uint64_t i, uint32_t destination);
 
+// Bytes of a character vector of n characters stored as an item.
+uint32_t CharacterVectorItemBytes(uint32_t n);
+
 // Builds a nested vector of `count` items with `itemBytes` of room for them;
 // its owning entry is pushed on the stack.  Append nothing that allocates.
 class NestedBuilder {
@@ -43,6 +46,9 @@ class NestedBuilder {
   void AppendCopy(uint32_t item);
   // Element i of a simple array as a scalar item.
   void AppendScalar(uint32_t source, uint64_t i);
+  // A character vector of the given internal characters as the next item
+  // (CharacterVectorItemBytes of room).
+  void AppendCharacters(const uint8_t* text, uint32_t length);
   void Finish();
   uint32_t object() const { return object_; }
 

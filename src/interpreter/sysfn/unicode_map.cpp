@@ -2,6 +2,7 @@
 #include "interpreter/sysfn/unicode_map.h"
 
 #include <array>
+#include <cstddef>
 
 #include "interpreter/engine/charset.h"
 
@@ -42,6 +43,9 @@ constexpr std::array<Alternative, 23> kAlternatives = {{
     {0x25CA, ch::kDiamond},       // lozenge
 }};
 
+// Marks a code point without an internal code in the lookup table.
+constexpr uint16_t kNoCode = 0x100;
+
 }  // namespace
 
 uint16_t InternalCharToUnicode(uint8_t code) {
@@ -51,19 +55,19 @@ uint16_t InternalCharToUnicode(uint8_t code) {
 
 bool FindInternalChar(uint32_t codePoint, uint8_t& code) {
   if (codePoint > 0xFFFF) return false;
-  for (int c = 0; c < 256; ++c) {
-    if (kInternalCharacterSet[c] == codePoint) {
-      code = uint8_t(c);
-      return true;
-    }
-  }
-  for (const Alternative& a : kAlternatives) {
-    if (a.codePoint == codePoint) {
-      code = a.code;
-      return true;
-    }
-  }
-  return false;
+  // Built once and never changed: over "none", the look-alikes, over them
+  // the table itself from the highest code down, so that a code point
+  // several codes share gives the lowest of them.
+  static const std::array<uint16_t, 0x10000> kCodeOf = [] {
+    std::array<uint16_t, 0x10000> codeOf;
+    codeOf.fill(kNoCode);
+    for (const Alternative& a : kAlternatives) codeOf[a.codePoint] = a.code;
+    for (int c = 255; c >= 0; --c) codeOf[kInternalCharacterSet[std::size_t(c)]] = uint16_t(c);
+    return codeOf;
+  }();
+  if (kCodeOf[codePoint] == kNoCode) return false;
+  code = uint8_t(kCodeOf[codePoint]);
+  return true;
 }
 
 uint8_t UnicodeToInternalChar(uint32_t codePoint) {

@@ -1,0 +1,174 @@
+// POSIX file calls, extended attributes and host texts of the native files.
+#include "host/posix_native_host.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "host/host_error_text.h"
+#include "host/host_text.h"
+
+namespace zelk {
+
+namespace {
+
+// The most one read or write call is asked to move.
+constexpr uint64_t kLargestTransfer = uint64_t(1) << 30;
+
+int OpenFlagsOf(int access) {
+  switch (access) {
+    case nativeaccess::kRead: return O_RDONLY;
+    case nativeaccess::kWrite: return O_WRONLY;
+    default: return O_RDWR;
+  }
+}
+
+int WhenceOf(int origin) {
+  switch (origin) {
+    case nativeseek::kCurrent: return SEEK_CUR;
+    case nativeseek::kEnd: return SEEK_END;
+    default: return SEEK_SET;
+  }
+}
+
+// A file system that keeps no such attribute, or a file that has none.
+bool AttributeMissing(int error) { return error == ENOTSUP || error == ENODATA; }
+
+// Reads one four-character code; four blanks where there is none.
+int GetCode(const std::string& path, const char* name, uint8_t out[4], int32_t& error) {
+  std::memset(out, ' ', 4);
+  char value[64];
+  const ssize_t n = getxattr(path.c_str(), name, value, sizeof value);
+  if (n >= 0) {
+    std::memcpy(out, value, size_t(std::min<ssize_t>(n, 4)));
+    return 0;
+  }
+  if (AttributeMissing(errno) || errno == ERANGE) return 0;
+  error = errno;
+  return -1;
+}
+
+int SetCode(const std::string& path, const char* name, const uint8_t* code, int32_t& error) {
+  if (code == nullptr) return 0;
+  if (setxattr(path.c_str(), name, code, 4, 0) == 0 || errno == ENOTSUP) return 0;
+  error = errno;
+  return -1;
+}
+
+}  // namespace
+
+PosixNativeHost::PosixNativeHost(std::function<LibraryFolders()> folders, int translationPair)
+    : folders_(std::move(folders)), pair_(translationPair) {}
+
+bool PosixNativeHost::PathExists(const std::string& path, int32_t& error) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) == 0) return true;
+  error = errno;
+  return false;
+}
+
+int PosixNativeHost::OpenExisting(const std::string& path, int access, int32_t& error) {
+  const int d = open(path.c_str(), OpenFlagsOf(access) | O_CLOEXEC);
+  if (d < 0) error = errno;
+  return d;
+}
+
+int PosixNativeHost::CreateTruncate(const std::string& path, uint32_t permissions,
+                                    int32_t& error) {
+  const int d =
+      open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, mode_t(permissions & 07777));
+  if (d < 0) error = errno;
+  return d;
+}
+
+int PosixNativeHost::Close(int descriptor, int32_t& error) {
+  if (close(descriptor) == 0) return 0;
+  error = errno;
+  return -1;
+}
+
+int64_t PosixNativeHost::Seek(int descriptor, int64_t offset, int origin, int32_t& error) {
+  const off_t at = lseek(descriptor, off_t(offset), WhenceOf(origin));
+  if (at < 0) error = errno;
+  return int64_t(at);
+}
+
+int64_t PosixNativeHost::Read(int descriptor, void* buffer, uint64_t count, int32_t& error) {
+  for (;;) {
+    const ssize_t n = read(descriptor, buffer, size_t(std::min(count, kLargestTransfer)));
+    if (n >= 0) return int64_t(n);
+    if (errno == EINTR) continue;
+    error = errno;
+    return -1;
+  }
+}
+
+int64_t PosixNativeHost::Write(int descriptor, const void* buffer, uint64_t count,
+                               int32_t& error) {
+  for (;;) {
+    const ssize_t n = write(descriptor, buffer, size_t(std::min(count, kLargestTransfer)));
+    if (n >= 0) return int64_t(n);
+    if (errno == EINTR) continue;
+    error = errno;
+    return -1;
+  }
+}
+
+int PosixNativeHost::Truncate(int descriptor, int64_t length, int32_t& error) {
+  if (ftruncate(descriptor, off_t(length)) == 0) return 0;
+  error = errno;
+  return -1;
+}
+
+int PosixNativeHost::Rename(const std::string& from, const std::string& to, int32_t& error) {
+  if (rename(from.c_str(), to.c_str()) == 0) return 0;
+  error = errno;
+  return -1;
+}
+
+int PosixNativeHost::Remove(const std::string& path, int32_t& error) {
+  if (unlink(path.c_str()) == 0) return 0;
+  error = errno;
+  return -1;
+}
+
+int PosixNativeHost::GetTypeCreator(const std::string& path, FileTypeCreator& out,
+                                    int32_t& error) {
+  if (!PathExists(path, error)) return -1;
+  if (GetCode(path, kTypeAttribute, out.type, error) != 0) return -1;
+  return GetCode(path, kCreatorAttribute, out.creator, error);
+}
+
+int PosixNativeHost::SetTypeCreator(const std::string& path, const uint8_t* type,
+                                    const uint8_t* creator, int32_t& error) {
+  if (!PathExists(path, error)) return -1;
+  if (SetCode(path, kTypeAttribute, type, error) != 0) return -1;
+  return SetCode(path, kCreatorAttribute, creator, error);
+}
+
+bool PosixNativeHost::NameToPath(const uint8_t* name, size_t length, std::string& path) {
+  return WorkspaceNameToPath(name, length, folders_(), path);
+}
+
+std::string PosixNativeHost::PathToInternal(const std::string& path) {
+  return HostTextToInternal(path);
+}
+
+std::string PosixNativeHost::ErrorText(int32_t number) {
+  return HostTextToInternal(HostErrorText(number));
+}
+
+std::string PosixNativeHost::MessageToInternal(const std::string& message) {
+  return HostTextToInternal(message);
+}
+
+uint8_t PosixNativeHost::InternalToHostChar(uint8_t c) { return zelk::InternalToHostChar(c, pair_); }
+
+uint8_t PosixNativeHost::HostToInternalChar(uint8_t c) { return zelk::HostToInternalChar(c, pair_); }
+
+}  // namespace zelk

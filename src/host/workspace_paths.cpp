@@ -1,0 +1,82 @@
+// Library folders and the host paths of file names.
+#include "host/workspace_paths.h"
+
+#include <algorithm>
+
+#include "host/host_text.h"
+#include "interpreter/engine/charset.h"
+#include "interpreter/engine/header.h"
+#include "interpreter/engine/image.h"
+
+namespace zelk {
+
+namespace {
+
+constexpr size_t kLongestName = 255;
+
+bool IsBlankOrTabText(char c) { return c == ' ' || c == '\t'; }
+
+std::string Trimmed(const std::string& text) {
+  size_t first = 0;
+  size_t last = text.size();
+  while (first < last && IsBlankOrTabText(text[first])) ++first;
+  while (last > first && IsBlankOrTabText(text[last - 1])) --last;
+  return text.substr(first, last - first);
+}
+
+std::string WithSeparator(std::string folder) {
+  if (folder.empty() || folder.back() != '/') folder += '/';
+  return folder;
+}
+
+}  // namespace
+
+std::array<std::string, 10> LibraryRowsOf(const Workspace& ws) {
+  std::array<std::string, 10> rows;
+  for (int r = 0; r < 10; ++r) {
+    const uint8_t* row = ws.at(host::kLibraryTable + r * host::kLibraryRowBytes,
+                               host::kLibraryRowBytes);
+    // A row is blank-padded; a character without a host equivalent ends it.
+    size_t length = host::kLibraryRowBytes;
+    while (length > 0 && row[length - 1] == ch::kBlank) --length;
+    if (!InternalToHostText(row, length, rows[r])) rows[r].clear();
+  }
+  return rows;
+}
+
+std::string LibraryToPath(int64_t library, const LibraryFolders& folders) {
+  if (library == 99) return WithSeparator(folders.homeFolder);
+  if (library < 0 || library > 9) return folders.library10;
+  const std::string row = Trimmed(folders.rows[size_t(library)]);
+  return WithSeparator(row.empty() ? folders.defaultFolder : row);
+}
+
+bool WorkspaceNameToPath(const uint8_t* name, size_t length, const LibraryFolders& folders,
+                         std::string& path) {
+  if (length == 0 || length > kLongestName) return false;
+  std::string text;
+  if (!InternalToHostText(name, length, text)) return false;
+
+  // A library number: digits, then blanks or tabs, then the file name.
+  int64_t library = 0;
+  size_t digits = 0;
+  while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') {
+    library = std::min<int64_t>(library * 10 + (text[digits] - '0'), int64_t(1) << 40);
+    ++digits;
+  }
+  size_t rest = digits;
+  while (rest < text.size() && IsBlankOrTabText(text[rest])) ++rest;
+  const bool numbered = digits > 0 && rest > digits && rest < text.size();
+  const std::string file = numbered ? text.substr(rest) : text;
+
+  if (file.find('/') != std::string::npos) {
+    path = file;
+  } else {
+    std::string folder = LibraryToPath(numbered ? library : 0, folders);
+    if (!folder.empty() && folder.back() != '/') folder += '/';
+    path = folder + file;
+  }
+  return true;
+}
+
+}  // namespace zelk

@@ -1,0 +1,40 @@
+// File names as the interpreter gives them (internal characters, perhaps
+// led by a library number) turned into host paths.  The path rules are those
+// of workspaces; no extension is added here.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace zelk {
+
+class Workspace;
+
+// Where the libraries are: the ten library rows of the task (host text,
+// blank-padded or blank), the folder a blank row stands for, the folder of
+// library 99 and the folder of every other number.  Folders may end with
+// "/" or not.
+struct LibraryFolders {
+  std::array<std::string, 10> rows;
+  std::string defaultFolder;
+  std::string homeFolder;
+  std::string library10;
+};
+
+// The rows of the task's library table (host block) as host text.
+std::array<std::string, 10> LibraryRowsOf(const Workspace& ws);
+
+// The folder of a library number, ending with "/" (library 10 and above,
+// and negative numbers, take the library10 folder as it stands).
+std::string LibraryToPath(int64_t library, const LibraryFolders& folders);
+
+// The host path of a name of at most 255 characters: digits, blanks or tabs
+// and a file name choose that library's folder; a file name holding "/" is
+// a path as it stands; any other name lies in library 0.  False when the
+// name is longer, empty, or holds a character with no Unicode equivalent.
+bool WorkspaceNameToPath(const uint8_t* name, size_t length, const LibraryFolders& folders,
+                         std::string& path);
+
+}  // namespace zelk

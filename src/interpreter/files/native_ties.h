@@ -1,0 +1,157 @@
+// The native tie table of one task: which host files the task has tied to
+// which tie numbers, their descriptors and access modes, and the last
+// failure (an error number or a message of the table's own) that ⎕NERROR
+// shows.  Every native-file operation on the host goes through it.
+//
+// Operations answer 0 or an APL error code (68 FILE I/O ERROR, 4 WS FULL,
+// 12 DOMAIN ERROR, 20 LENGTH ERROR, 24 NONCE ERROR) and never raise.  Every
+// failure records its error number or its own message first, so that the
+// text printed before FILE I/O ERROR and ⎕NERROR afterwards describe it;
+// success leaves the last failure as it was.
+//
+// Access modes are those given to ⎕NTIE (0 to 6); mode AND 3 says how the
+// file is open (0 read only, 1 write only, 2 and 3 read and write), and every
+// check of reading, writing and resizing looks at mode AND 3.  Positions and
+// sizes are 64-bit.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "interpreter/files/native_host.h"
+
+namespace zelk {
+
+// Grows an open file of `size` bytes to `length` with zero bytes appended
+// at its end, NativeTieTable::kGrowPiece at a time, or shortens it; the
+// position is kept, or moved back to the new end when it lay beyond it.
+// 0, or -1 with the error number (0 when a write moved nothing).
+int ResizeOpenFile(NativeHost& host, int descriptor, int64_t size, int64_t length,
+                   int32_t& error);
+
+class NativeTieTable {
+ public:
+  static constexpr int kRows = 50;
+  static constexpr uint32_t kDefaultPermissions = 0666;
+  // Zero bytes appended at a time when a file grows.
+  static constexpr uint64_t kGrowPiece = 1024;
+  // The error number that says the message text holds the table's own.
+  static constexpr int32_t kOwnMessage = -1;
+
+  explicit NativeTieTable(NativeHost& host);
+  ~NativeTieTable();
+  NativeTieTable(const NativeTieTable&) = delete;
+  NativeTieTable& operator=(const NativeTieTable&) = delete;
+
+  NativeHost& host() { return host_; }
+
+  // --- ties --------------------------------------------------------------------
+  // Ties an existing file; a nonzero flag is DOMAIN ERROR.
+  int TieFile(const uint8_t* name, size_t length, int32_t tie, int32_t mode, int32_t flag);
+  // Creates the file, or empties an existing one, and ties it read/write
+  // (mode 2), with the permission bits given for a new file.
+  int CreateTie(const uint8_t* name, size_t length, int32_t tie, uint32_t permissions);
+  // A tie number not in use: one more than the largest in use, 1 when there
+  // is none; never 0, never past the largest integer.
+  int32_t NextFreeTieNumber() const;
+  // Unties; an unknown tie is recorded as such but answers 0.
+  int Untie(int32_t tie);
+  void UntieAll();
+  // Removes a file by name, closing every tie of it first; with a tie (not
+  // 0) the tie must be of that file.
+  int Erase(const uint8_t* name, size_t length, int32_t tie);
+  // Renames a file, by tie (the old name unused) or by old name (tie 0).
+  // Every tie of the file follows it.
+  int Rename(const uint8_t* oldName, size_t oldLength, const uint8_t* newName, size_t newLength,
+             int32_t tie);
+
+  // --- size, lock, type ------------------------------------------------------------
+  // The file's length; the file position is kept.
+  int FileSize(int32_t tie, int64_t& size);
+  // Grows the file with zero bytes at its end, or shortens it; the position
+  // is kept, or moved back to the new end when it lay beyond it.
+  int Resize(int32_t tie, int64_t length);
+  // No lock is ever taken: NONCE ERROR for a tied file.
+  int Lock(int32_t tie);
+  // Type and creator in internal characters, four each; by tie (not 0) or
+  // by name.
+  int GetType(const uint8_t* name, size_t length, int32_t tie, uint8_t type[4],
+              uint8_t creator[4]);
+  // Each of type and creator is 4 internal characters or empty (kept); any
+  // other length is LENGTH ERROR.
+  int SetType(const uint8_t* name, size_t length, int32_t tie, const uint8_t* type,
+              size_t typeLength, const uint8_t* creator, size_t creatorLength);
+
+  // --- reading and writing ---------------------------------------------------------
+  // A read worked out before its bytes are moved, so that the caller can
+  // make room for them without the file having changed.
+  struct ReadPlan {
+    int32_t tie = 0;
+    int64_t position = -1;  // -1: the current position
+    uint64_t bytes = 0;     // bytes to read
+    int64_t noted = -1;     // where the file stood before the read
+  };
+  // `bytes` wanted (-1: the rest of the file, whose length must be a whole
+  // number of `unitBytes`), from `position` (-1: the current one).
+  int PlanRead(int32_t tie, int64_t bytes, uint32_t unitBytes, int64_t position, ReadPlan& plan);
+  // Reads the planned bytes into `buffer`; host characters are brought to
+  // internal ones.  On failure the position is back where it was.
+  int ReadPlanned(ReadPlan& plan, uint8_t* buffer, bool hostCharacters);
+  // Puts the file back where it stood before a read whose bytes the caller
+  // refused.
+  void UndoRead(const ReadPlan& plan);
+  // Writes `count` bytes at `position`: -1 the current position, -2 the end
+  // of the file, else that byte.  Host characters: the buffer's internal
+  // characters are translated in place first.  The position afterwards
+  // stands after the bytes written.
+  int WriteData(int32_t tie, int64_t position, uint8_t* buffer, uint64_t count,
+                bool hostCharacters);
+  // The same for bytes that are written as they are.
+  int WriteBytes(int32_t tie, int64_t position, const uint8_t* buffer, uint64_t count);
+  // Whether a write on the tie would be refused before any byte moved (not
+  // tied, or open for reading only); the failure is recorded as WriteData
+  // records it.
+  int CheckWritable(int32_t tie);
+
+  // --- listings and the last failure -------------------------------------------------
+  std::vector<int32_t> TieNumbers() const;
+  // The host path of each tie in internal characters, in table order.
+  std::vector<std::string> TiePaths();
+  // The last failure's text in internal characters.
+  std::string ErrorText();
+  int32_t errorNumber() const { return errorNumber_; }
+  // The host-call channel reads the error number and then clears it.
+  void ClearErrorNumber() { errorNumber_ = 0; }
+
+  // What ⎕NLOCK records.
+  static constexpr const char* kNoLocking = "File locking not supported under Mac OS";
+
+ private:
+  struct Row {
+    std::string path;    // as formed; empty in a free row
+    int32_t tie = 0;     // 0 marks a free row
+    int descriptor = -1;
+    int32_t mode = 0;    // as given to ⎕NTIE; 2 for ⎕NCREATE
+  };
+
+  int FindRow(int32_t tie) const;
+  int FreeRow() const;
+  // Records a failure: the error number when there is one, else the message.
+  int Fail(int32_t error, const char* message);
+  int FailOwn(const char* message) { return Fail(0, message); }
+  // Checks shared by a tie and a create; the row to fill goes to `row`.
+  int CheckNewTie(int32_t tie, int& row);
+  void FreeRowAndClose(Row& row);
+  // The path of a tie's file or of a name: 0 or 68.
+  int PathOf(const uint8_t* name, size_t length, int32_t tie, std::string& path);
+  int WriteAll(Row& row, const uint8_t* buffer, uint64_t count);
+  int Reopen(Row& row, const std::string& path, int64_t position);
+
+  NativeHost& host_;
+  Row rows_[kRows];
+  int32_t errorNumber_ = 0;
+  std::string message_;  // host text of an own message
+};
+
+}  // namespace zelk
