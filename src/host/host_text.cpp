@@ -29,8 +29,8 @@ uint32_t NextCodePoint(std::string_view text, size_t& used) {
   used = 1;
   const uint8_t lead = uint8_t(text[0]);
   if (lead < 0x80) return lead;
-  const int length = lead >= 0xF0 && lead < 0xF5 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
-  if (length == 0 || (lead >= 0xF0 && length != 4) || text.size() < size_t(length)) return kNone;
+  const int length = lead >= 0xF5 ? 0 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
+  if (length == 0 || text.size() < size_t(length)) return kNone;
   uint32_t u = lead & (0x7F >> length);
   for (int i = 1; i < length; ++i) {
     const uint8_t b = uint8_t(text[size_t(i)]);

@@ -11,7 +11,6 @@ namespace zelk {
 namespace {
 constexpr int kFileIoError = 68;
 constexpr int kWsFull = 4;
-constexpr int kLengthError = 20;
 constexpr int kNonceError = 24;
 constexpr size_t kTypeCreatorBytes = 10;  // type, NUL, creator, NUL
 }  // namespace
@@ -23,51 +22,60 @@ int64_t LinkFileServices::Kept(int64_t result, int32_t error) {
 
 int LinkFileServices::NativeCreateOpen(const std::string& path, uint32_t permissions) {
   int32_t error = 0;
-  return int(Kept(host_.CreateTruncate(path, permissions, error), error));
+  const int64_t result = host_.CreateTruncate(path, permissions, error);
+  return int(Kept(result, error));
 }
 
 int LinkFileServices::NativeOpenExisting(const std::string& path, int32_t mode) {
   int32_t error = 0;
   if (!host_.PathExists(path, error)) return int(Kept(-1, error));
-  return int(Kept(host_.OpenExisting(path, mode & 3, error), error));
+  const int64_t result = host_.OpenExisting(path, mode & 3, error);
+  return int(Kept(result, error));
 }
 
 int LinkFileServices::NativeCloseDescriptor(int descriptor) {
   int32_t error = 0;
-  return int(Kept(host_.Close(descriptor, error), error));
+  const int64_t result = host_.Close(descriptor, error);
+  return int(Kept(result, error));
 }
 
 int LinkFileServices::NativeRemovePath(const std::string& path) {
   int32_t error = 0;
-  return int(Kept(host_.Remove(path, error), error));
+  const int64_t result = host_.Remove(path, error);
+  return int(Kept(result, error));
 }
 
 int64_t LinkFileServices::NativeSeekChecked(int descriptor, bool linkFailed, int64_t offset,
                                             int origin) {
   if (linkFailed || offset < 0) return -1;
   int32_t error = 0;
-  return Kept(host_.Seek(descriptor, offset, origin, error), error);
+  const int64_t result = host_.Seek(descriptor, offset, origin, error);
+  return Kept(result, error);
 }
 
 int64_t LinkFileServices::NativeSeek(int descriptor, int32_t offset, int origin) {
   int32_t error = 0;
-  return Kept(host_.Seek(descriptor, offset, origin, error), error);
+  const int64_t result = host_.Seek(descriptor, offset, origin, error);
+  return Kept(result, error);
 }
 
 int64_t LinkFileServices::NativeReadDescriptor(int descriptor, void* buffer, uint64_t count) {
   int32_t error = 0;
-  return Kept(host_.Read(descriptor, buffer, count, error), error);
+  const int64_t result = host_.Read(descriptor, buffer, count, error);
+  return Kept(result, error);
 }
 
 int64_t LinkFileServices::NativeWriteDescriptor(int descriptor, const void* data,
                                                 uint64_t count) {
   int32_t error = 0;
-  return Kept(host_.Write(descriptor, data, count, error), error);
+  const int64_t result = host_.Write(descriptor, data, count, error);
+  return Kept(result, error);
 }
 
 int LinkFileServices::NativeRenamePath(const std::string& from, const std::string& to) {
   int32_t error = 0;
-  return int(Kept(host_.Rename(from, to, error), error));
+  const int64_t result = host_.Rename(from, to, error);
+  return int(Kept(result, error));
 }
 
 int LinkFileServices::NativeResizeDescriptor(int descriptor, int64_t currentSize,
@@ -81,18 +89,10 @@ int LinkFileServices::NativeResizeDescriptor(int descriptor, int64_t currentSize
 int LinkFileServices::NativeSetTypeCreator(const std::string& path, const uint8_t* type,
                                            size_t typeLength, const uint8_t* creator,
                                            size_t creatorLength) {
-  if ((typeLength != 0 && typeLength != 4) || (creatorLength != 0 && creatorLength != 4))
-    return kLengthError;
-  uint8_t hostType[4];
-  uint8_t hostCreator[4];
-  for (size_t i = 0; i < 4; ++i) {
-    if (typeLength) hostType[i] = host_.InternalToHostChar(type[i]);
-    if (creatorLength) hostCreator[i] = host_.InternalToHostChar(creator[i]);
-  }
   int32_t error = 0;
-  if (host_.SetTypeCreator(path, typeLength ? hostType : nullptr,
-                           creatorLength ? hostCreator : nullptr, error) == 0)
-    return 0;
+  const int result =
+      SetTypeCreatorOfPath(host_, path, type, typeLength, creator, creatorLength, error);
+  if (result >= 0) return result;
   lastError_ = error;
   return kFileIoError;
 }
@@ -100,15 +100,10 @@ int LinkFileServices::NativeSetTypeCreator(const std::string& path, const uint8_
 int LinkFileServices::NativeGetTypeCreator(const std::string& path, uint8_t* buffer, size_t room,
                                            int32_t& typeLength, int32_t& creatorLength) {
   if (room < kTypeCreatorBytes) return kWsFull;
-  FileTypeCreator codes{};
   int32_t error = 0;
-  if (host_.GetTypeCreator(path, codes, error) != 0) {
+  if (GetTypeCreatorOfPath(host_, path, buffer, buffer + 5, error) != 0) {
     lastError_ = error;
     return kFileIoError;
-  }
-  for (int i = 0; i < 4; ++i) {
-    buffer[i] = host_.HostToInternalChar(codes.type[i]);
-    buffer[5 + i] = host_.HostToInternalChar(codes.creator[i]);
   }
   buffer[4] = 0;
   buffer[9] = 0;

@@ -286,17 +286,39 @@ int NativeTieTable::Lock(int32_t tie) {
   return kNonceError;
 }
 
+int GetTypeCreatorOfPath(NativeHost& host, const std::string& path, uint8_t type[4],
+                         uint8_t creator[4], int32_t& error) {
+  FileTypeCreator codes{};
+  if (host.GetTypeCreator(path, codes, error) != 0) return -1;
+  for (int i = 0; i < 4; ++i) {
+    type[i] = host.HostToInternalChar(codes.type[i]);
+    creator[i] = host.HostToInternalChar(codes.creator[i]);
+  }
+  return 0;
+}
+
+int SetTypeCreatorOfPath(NativeHost& host, const std::string& path, const uint8_t* type,
+                         size_t typeLength, const uint8_t* creator, size_t creatorLength,
+                         int32_t& error) {
+  if ((typeLength != 0 && typeLength != 4) || (creatorLength != 0 && creatorLength != 4))
+    return kLengthError;
+  uint8_t hostType[4];
+  uint8_t hostCreator[4];
+  for (size_t i = 0; i < 4; ++i) {
+    if (typeLength) hostType[i] = host.InternalToHostChar(type[i]);
+    if (creatorLength) hostCreator[i] = host.InternalToHostChar(creator[i]);
+  }
+  return host.SetTypeCreator(path, typeLength ? hostType : nullptr,
+                             creatorLength ? hostCreator : nullptr, error);
+}
+
 int NativeTieTable::GetType(const uint8_t* name, size_t length, int32_t tie, uint8_t type[4],
                             uint8_t creator[4]) {
   std::string path;
   if (const int code = PathOf(name, length, tie, path)) return code;
-  FileTypeCreator codes{};
   int32_t error = 0;
-  if (host_.GetTypeCreator(path, codes, error) != 0) return Fail(error, kOpenFailed);
-  for (int i = 0; i < 4; ++i) {
-    type[i] = host_.HostToInternalChar(codes.type[i]);
-    creator[i] = host_.HostToInternalChar(codes.creator[i]);
-  }
+  if (GetTypeCreatorOfPath(host_, path, type, creator, error) != 0)
+    return Fail(error, kOpenFailed);
   return 0;
 }
 
@@ -306,15 +328,8 @@ int NativeTieTable::SetType(const uint8_t* name, size_t length, int32_t tie, con
     return kLengthError;
   std::string path;
   if (const int code = PathOf(name, length, tie, path)) return code;
-  uint8_t hostType[4];
-  uint8_t hostCreator[4];
-  for (size_t i = 0; i < 4; ++i) {
-    if (typeLength) hostType[i] = host_.InternalToHostChar(type[i]);
-    if (creatorLength) hostCreator[i] = host_.InternalToHostChar(creator[i]);
-  }
   int32_t error = 0;
-  if (host_.SetTypeCreator(path, typeLength ? hostType : nullptr,
-                           creatorLength ? hostCreator : nullptr, error) != 0)
+  if (SetTypeCreatorOfPath(host_, path, type, typeLength, creator, creatorLength, error) != 0)
     return Fail(error, kOpenFailed);
   return 0;
 }

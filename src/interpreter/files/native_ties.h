@@ -30,6 +30,15 @@ namespace zelk {
 int ResizeOpenFile(NativeHost& host, int descriptor, int64_t size, int64_t length,
                    int32_t& error);
 
+// Type and creator of the file at a host path, in internal characters.
+// Setting: each of length 4, or 0 to keep what the file has; any other
+// length answers 20 (LENGTH ERROR).  0, or -1 with the error number.
+int GetTypeCreatorOfPath(NativeHost& host, const std::string& path, uint8_t type[4],
+                         uint8_t creator[4], int32_t& error);
+int SetTypeCreatorOfPath(NativeHost& host, const std::string& path, const uint8_t* type,
+                         size_t typeLength, const uint8_t* creator, size_t creatorLength,
+                         int32_t& error);
+
 class NativeTieTable {
  public:
   static constexpr int kRows = 50;
