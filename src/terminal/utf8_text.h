@@ -1,22 +1,15 @@
-// UTF-8 text of the terminal and the interpreter's internal character set:
-// decoding typed bytes (malformed sequences never stop the decoder) and
-// encoding output characters.
+// Typed UTF-8 lines of the terminal in the interpreter's internal character
+// set: what ends a line, what a typed character reads as, and how a refused
+// line is shown back.  The UTF-8 codec itself is the host's (host_text.h).
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "host/host_text.h"
+
 namespace zelk {
-
-// The code point that stands for a malformed or truncated sequence.
-constexpr uint32_t kReplacementCharacter = 0xFFFD;
-
-// Decodes one UTF-8 sequence from the front of `bytes`: returns the code
-// point and sets `used` to the bytes taken (at least 1 for non-empty input).
-// Overlong forms, surrogates, values above U+10FFFF, stray continuation bytes
-// and truncated sequences give kReplacementCharacter, taking one byte.
-uint32_t DecodeUtf8(std::string_view bytes, size_t& used);
 
 // Line feed, carriage return, and the line and paragraph separators
 // U+2028 and U+2029 each end a typed line.
@@ -39,11 +32,5 @@ std::string CodePointsToInternal(const uint32_t* codePoints, size_t count);
 // internal code reads, an unreadable one as itself when it can be shown,
 // else as U+FFFD, so that a caret under it finds its column.
 std::string Utf8LineAsShown(std::string_view bytes);
-
-// Appends the UTF-8 form of a code point.
-void AppendUtf8(std::string& out, uint32_t codePoint);
-
-// Internal characters as UTF-8, each through its Unicode equivalent.
-std::string InternalToUtf8(std::string_view internal);
 
 }  // namespace zelk

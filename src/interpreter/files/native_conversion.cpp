@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -89,25 +90,30 @@ bool SourceInteger(uint8_t type, const uint8_t* data, uint64_t i, int32_t& out) 
   }
 }
 
-double SourceDouble(uint8_t type, const uint8_t* data, uint64_t i) {
-  switch (type) {
-    case etype::kBoolean: return double(BitAt(data, i));
-    case etype::kInteger: return double(LoadInt(data + 4 * i));
-    default: return LoadDouble(data + 8 * i);
-  }
-}
-
 bool IsNumeric(uint8_t type) {
   return type == etype::kBoolean || type == etype::kInteger || type == etype::kFloat;
 }
 
-void ReverseBytes(uint8_t* p, int width) {
-  for (int a = 0, b = width - 1; a < b; ++a, --b) std::swap(p[a], p[b]);
-}
+uint16_t ByteSwap(uint16_t v) { return __builtin_bswap16(v); }
+uint32_t ByteSwap(uint32_t v) { return __builtin_bswap32(v); }
+uint64_t ByteSwap(uint64_t v) { return __builtin_bswap64(v); }
 
-void StoreUnit(uint8_t* out, const void* value, int width, bool reversed) {
-  std::memcpy(out, value, size_t(width));
-  if (reversed) ReverseBytes(out, width);
+// Calls store(i, unit) for the n units at `in` from the last to the first,
+// each reversed when asked.
+template <typename Unit, typename Store>
+void LoadUnitsBackward(const uint8_t* in, uint64_t n, bool reversed, Store store) {
+  Unit u;
+  if (reversed) {
+    for (uint64_t i = n; i-- > 0;) {
+      std::memcpy(&u, in + sizeof(Unit) * i, sizeof(Unit));
+      store(i, ByteSwap(u));
+    }
+  } else {
+    for (uint64_t i = n; i-- > 0;) {
+      std::memcpy(&u, in + sizeof(Unit) * i, sizeof(Unit));
+      store(i, u);
+    }
+  }
 }
 
 // Bytes k of the bit stream of a boolean array: elements 8k to 8k + 7 with
@@ -118,6 +124,61 @@ uint8_t BooleanByte(const uint8_t* data, uint64_t k) {
 }
 
 bool IsFinite(double v) { return std::isfinite(v); }
+
+// Stores n units bits(0) ... bits(n - 1), each reversed when asked; the
+// branch is taken once, outside the loop.
+template <typename Unit, typename Bits>
+void StoreUnits(uint8_t* out, uint64_t n, bool reversed, Bits bits) {
+  if (reversed) {
+    for (uint64_t k = 0; k < n; ++k) {
+      const Unit u = ByteSwap(Unit(bits(k)));
+      std::memcpy(out + sizeof(Unit) * k, &u, sizeof(Unit));
+    }
+  } else {
+    for (uint64_t k = 0; k < n; ++k) {
+      const Unit u = Unit(bits(k));
+      std::memcpy(out + sizeof(Unit) * k, &u, sizeof(Unit));
+    }
+  }
+}
+
+// Calls body with a reader of the checked source's elements from `first`
+// on as integers (booleans as 0 and 1, whole floats as their integers), one
+// reader per source type.
+template <typename Body>
+void WithSourceIntegers(uint8_t type, const uint8_t* data, uint64_t first, Body body) {
+  switch (type) {
+    case etype::kBoolean:
+      body([=](uint64_t k) { return int32_t(BitAt(data, first + k)); });
+      break;
+    case etype::kInteger:
+      body([=](uint64_t k) { return LoadInt(data + 4 * (first + k)); });
+      break;
+    default:
+      body([=](uint64_t k) {
+        int32_t v = 0;
+        DoubleAsInteger(LoadDouble(data + 8 * (first + k)), v);
+        return v;
+      });
+      break;
+  }
+}
+
+// The same for doubles.
+template <typename Body>
+void WithSourceDoubles(uint8_t type, const uint8_t* data, uint64_t first, Body body) {
+  switch (type) {
+    case etype::kBoolean:
+      body([=](uint64_t k) { return double(BitAt(data, first + k)); });
+      break;
+    case etype::kInteger:
+      body([=](uint64_t k) { return double(LoadInt(data + 4 * (first + k))); });
+      break;
+    default:
+      body([=](uint64_t k) { return LoadDouble(data + 8 * (first + k)); });
+      break;
+  }
+}
 
 }  // namespace
 
@@ -211,45 +272,39 @@ uint64_t ConvertNativeData(const NativeConversion& code, uint8_t sourceType, con
     return n * size;
   }
 
-  const int width = c.bits / 8;
-  const uint64_t n = std::min<uint64_t>(room / uint64_t(width), count - next);
-  for (uint64_t k = 0; k < n; ++k) {
-    const uint64_t i = next + k;
-    uint8_t* at = out + uint64_t(width) * k;
-    switch (c.type) {
-      case etype::kCharacter:
-        if (width == 1) {
-          *at = data[i];
-        } else {
-          const uint16_t u = InternalCharToUnicode(data[i]);
-          StoreUnit(at, &u, 2, reversed);
-        }
-        break;
-      case etype::kInteger: {
-        int32_t v = 0;
-        SourceInteger(sourceType, data, i, v);
-        if (width == 2) {
-          const int16_t h = int16_t(v);
-          StoreUnit(at, &h, 2, reversed);
-        } else {
-          StoreUnit(at, &v, 4, reversed);
-        }
-        break;
-      }
-      default: {
-        const double v = SourceDouble(sourceType, data, i);
-        if (width == 4) {
-          const float f = float(v);
-          StoreUnit(at, &f, 4, reversed);
-        } else {
-          StoreUnit(at, &v, 8, reversed);
-        }
-        break;
-      }
-    }
-  }
+  const uint64_t width = c.bits / 8;
+  const uint64_t n = std::min<uint64_t>(room / width, count - next);
+  const uint64_t first = next;
   next += n;
-  return n * uint64_t(width);
+  switch (c.type) {
+    case etype::kCharacter:
+      if (width == 1) {
+        std::memcpy(out, data + first, n);
+      } else {
+        StoreUnits<uint16_t>(out, n, reversed,
+                             [&](uint64_t k) { return InternalCharToUnicode(data[first + k]); });
+      }
+      break;
+    case etype::kInteger:
+      WithSourceIntegers(sourceType, data, first, [&](auto value) {
+        if (width == 2)
+          StoreUnits<uint16_t>(out, n, reversed, [&](uint64_t k) { return uint16_t(value(k)); });
+        else
+          StoreUnits<uint32_t>(out, n, reversed, [&](uint64_t k) { return uint32_t(value(k)); });
+      });
+      break;
+    default:
+      WithSourceDoubles(sourceType, data, first, [&](auto value) {
+        if (width == 4)
+          StoreUnits<uint32_t>(out, n, reversed,
+                               [&](uint64_t k) { return std::bit_cast<uint32_t>(float(value(k))); });
+        else
+          StoreUnits<uint64_t>(out, n, reversed,
+                               [&](uint64_t k) { return std::bit_cast<uint64_t>(value(k)); });
+      });
+      break;
+  }
+  return n * width;
 }
 
 bool UnpackNativeData(const NativeConversion& c, uint8_t* data, uint64_t count) {
@@ -270,51 +325,43 @@ bool UnpackNativeData(const NativeConversion& c, uint8_t* data, uint64_t count) 
     }
     case etype::kInteger:
       if (c.bits == 16) {
-        // Widened from the last element back, so nothing is read after
-        // it has been overwritten.
-        for (uint64_t i = count; i-- > 0;) {
-          uint8_t unit[2] = {data[2 * i], data[2 * i + 1]};
-          if (reversed) ReverseBytes(unit, 2);
-          uint16_t u;
-          std::memcpy(&u, unit, 2);
+        // Widened from the last element back, so nothing is read after it
+        // has been overwritten.
+        LoadUnitsBackward<uint16_t>(data, count, reversed, [=](uint64_t i, uint16_t u) {
           StoreInt(data + 4 * i, int32_t(u));
-        }
+        });
       } else if (reversed) {
-        for (uint64_t i = 0; i < count; ++i) ReverseBytes(data + 4 * i, 4);
+        LoadUnitsBackward<uint32_t>(data, count, true, [=](uint64_t i, uint32_t u) {
+          std::memcpy(data + 4 * i, &u, 4);
+        });
       }
       return true;
     case etype::kFloat:
       if (c.bits == 32) {
-        // Finite values are checked before anything is widened, so a
-        // refused read leaves the bytes as they came.
-        for (uint64_t i = 0; i < count; ++i) {
-          uint8_t unit[4];
-          std::memcpy(unit, data + 4 * i, 4);
-          if (reversed) ReverseBytes(unit, 4);
-          float f;
-          std::memcpy(&f, unit, 4);
-          if (!IsFinite(f)) return false;
-        }
-        for (uint64_t i = count; i-- > 0;) {
-          uint8_t unit[4];
-          std::memcpy(unit, data + 4 * i, 4);
-          if (reversed) ReverseBytes(unit, 4);
-          float f;
-          std::memcpy(&f, unit, 4);
-          StoreDouble(data + 8 * i, double(f));
-        }
+        // Every value is checked before any is widened, so that a refused
+        // read leaves the bytes as they came.
+        bool finite = true;
+        LoadUnitsBackward<uint32_t>(data, count, reversed, [&](uint64_t, uint32_t u) {
+          finite &= IsFinite(std::bit_cast<float>(u));
+        });
+        if (!finite) return false;
+        LoadUnitsBackward<uint32_t>(data, count, reversed, [=](uint64_t i, uint32_t u) {
+          StoreDouble(data + 8 * i, double(std::bit_cast<float>(u)));
+        });
         return true;
       }
-      for (uint64_t i = 0; i < count; ++i) {
-        uint8_t unit[8];
-        std::memcpy(unit, data + 8 * i, 8);
-        if (reversed) ReverseBytes(unit, 8);
-        double v;
-        std::memcpy(&v, unit, 8);
-        if (!IsFinite(v)) return false;
+      {
+        bool finite = true;
+        LoadUnitsBackward<uint64_t>(data, count, reversed, [&](uint64_t, uint64_t u) {
+          finite &= IsFinite(std::bit_cast<double>(u));
+        });
+        if (!finite) return false;
       }
-      if (reversed)
-        for (uint64_t i = 0; i < count; ++i) ReverseBytes(data + 8 * i, 8);
+      if (reversed) {
+        LoadUnitsBackward<uint64_t>(data, count, true, [=](uint64_t i, uint64_t u) {
+          std::memcpy(data + 8 * i, &u, 8);
+        });
+      }
       return true;
     default:  // characters of one byte stay as they are
       return true;
@@ -323,14 +370,9 @@ bool UnpackNativeData(const NativeConversion& c, uint8_t* data, uint64_t count) 
 
 void UnpackNativeCharacters(const NativeConversion& c, const uint8_t* bytes, uint8_t* out,
                             uint64_t count) {
-  const bool reversed = c.code < 0;
-  for (uint64_t i = 0; i < count; ++i) {
-    uint8_t unit[2] = {bytes[2 * i], bytes[2 * i + 1]};
-    if (reversed) ReverseBytes(unit, 2);
-    uint16_t u;
-    std::memcpy(&u, unit, 2);
-    out[i] = UnicodeToInternalChar(u);
-  }
+  const std::array<uint8_t, 0x10000>& codes = UnicodeToInternalTable();
+  LoadUnitsBackward<uint16_t>(bytes, count, c.code < 0,
+                              [&](uint64_t i, uint16_t u) { out[i] = codes[u]; });
 }
 
 }  // namespace zelk

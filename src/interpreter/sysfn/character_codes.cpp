@@ -1,6 +1,9 @@
 // ⎕UCS and ⎕AF.
 #include "interpreter/sysfn/character_codes.h"
 
+#include <array>
+#include <cstring>
+
 #include "interpreter/engine/array_values.h"
 #include "interpreter/engine/descriptors.h"
 #include "interpreter/engine/errors.h"
@@ -49,19 +52,23 @@ void ConvertCodes(Workspace& ws, CodeKind kind) {
   const int64_t data = shape + rankBytes;
   const int64_t from = DataOffset(ws, source);
 
+  // Nothing below allocates: the pointers stay good.
   if (!numeric) {
+    const uint8_t* in = ws.at(from, int64_t(n));
+    uint8_t* out = ws.at(data, int64_t(4 * n));
     for (uint64_t i = 0; i < n; ++i) {
-      const uint8_t c = ws.u8(from + int64_t(i));
-      ws.setI32(data + 4 * int64_t(i), kind == CodeKind::kUnicode ? InternalCharToUnicode(c) : c);
+      const int32_t v = kind == CodeKind::kUnicode ? InternalCharToUnicode(in[i]) : in[i];
+      std::memcpy(out + 4 * i, &v, 4);
     }
     return;
   }
   const int64_t limit = kind == CodeKind::kUnicode ? 0xFFFF : 0xFF;
+  const std::array<uint8_t, 0x10000>& codes = UnicodeToInternalTable();
+  uint8_t* out = ws.at(data, int64_t(n));
   for (uint64_t i = 0; i < n; ++i) {
     const int64_t v = WholeElement(ws, source, type, i);
     if (v < 0 || v > limit) RaiseDomainError(ws);
-    ws.setU8(data + int64_t(i),
-             kind == CodeKind::kUnicode ? UnicodeToInternalChar(uint32_t(v)) : uint8_t(v));
+    out[i] = kind == CodeKind::kUnicode ? codes[size_t(v)] : uint8_t(v);
   }
 }
 

@@ -43,8 +43,7 @@ constexpr std::array<Alternative, 23> kAlternatives = {{
     {0x25CA, ch::kDiamond},       // lozenge
 }};
 
-// Marks a code point without an internal code in the lookup table.
-constexpr uint16_t kNoCode = 0x100;
+constexpr uint32_t kQuestionMarkCodePoint = 0x3F;
 
 }  // namespace
 
@@ -53,26 +52,29 @@ uint16_t InternalCharToUnicode(uint8_t code) {
   return u == 0 ? uint16_t(0x0020) : u;
 }
 
-bool FindInternalChar(uint32_t codePoint, uint8_t& code) {
-  if (codePoint > 0xFFFF) return false;
-  // Built once and never changed: over "none", the look-alikes, over them
-  // the table itself from the highest code down, so that a code point
-  // several codes share gives the lowest of them.
-  static const std::array<uint16_t, 0x10000> kCodeOf = [] {
-    std::array<uint16_t, 0x10000> codeOf;
-    codeOf.fill(kNoCode);
+const std::array<uint8_t, 0x10000>& UnicodeToInternalTable() {
+  // Built once and never changed: the question mark, over it the
+  // look-alikes, over them the table itself from the highest code down, so
+  // that a code point several codes share gives the lowest of them.
+  static const std::array<uint8_t, 0x10000> kCodeOf = [] {
+    std::array<uint8_t, 0x10000> codeOf;
+    codeOf.fill(ch::kQuestionMark);
     for (const Alternative& a : kAlternatives) codeOf[a.codePoint] = a.code;
-    for (int c = 255; c >= 0; --c) codeOf[kInternalCharacterSet[std::size_t(c)]] = uint16_t(c);
+    for (int c = 255; c >= 0; --c) codeOf[kInternalCharacterSet[std::size_t(c)]] = uint8_t(c);
     return codeOf;
   }();
-  if (kCodeOf[codePoint] == kNoCode) return false;
-  code = uint8_t(kCodeOf[codePoint]);
-  return true;
+  return kCodeOf;
+}
+
+bool FindInternalChar(uint32_t codePoint, uint8_t& code) {
+  if (codePoint > 0xFFFF) return false;
+  code = UnicodeToInternalTable()[codePoint];
+  // The question mark is the answer for none, and the character of U+003F.
+  return code != ch::kQuestionMark || codePoint == kQuestionMarkCodePoint;
 }
 
 uint8_t UnicodeToInternalChar(uint32_t codePoint) {
-  uint8_t code = ch::kQuestionMark;
-  return FindInternalChar(codePoint, code) ? code : ch::kQuestionMark;
+  return codePoint > 0xFFFF ? ch::kQuestionMark : UnicodeToInternalTable()[codePoint];
 }
 
 }  // namespace zelk

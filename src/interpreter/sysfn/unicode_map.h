@@ -2,6 +2,7 @@
 // front ends (terminal UTF-8, clipboard) and ⎕UCS.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 namespace zelk {
@@ -18,5 +19,8 @@ bool FindInternalChar(uint32_t codePoint, uint8_t& code);
 // The same for conversions that must give a character (⎕UCS, files): a code
 // point with no internal code gives the question mark (81).
 uint8_t UnicodeToInternalChar(uint32_t codePoint);
+
+// UnicodeToInternalChar of every code point below U+10000, for whole runs.
+const std::array<uint8_t, 0x10000>& UnicodeToInternalTable();
 
 }  // namespace zelk
