@@ -2,7 +2,7 @@
 #include "host/host_text.h"
 
 #include "interpreter/engine/charset.h"
-#include "interpreter/sysfn/unicode_map.h"
+#include "interpreter/engine/unicode_map.h"
 
 namespace zelk {
 

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "interpreter/files/native_ties.h"
 
 namespace zelk {
 
@@ -113,10 +112,10 @@ int LinkFileServices::NativeGetTypeCreator(const std::string& path, uint8_t* buf
 }
 
 int LinkFileServices::RefuseNativeLock(int /*descriptor*/, char* text, size_t room) {
-  lastError_ = NativeTieTable::kOwnMessage;
+  lastError_ = kOwnMessageNumber;
   if (room > 0) {
-    const size_t n = std::min(room - 1, std::strlen(NativeTieTable::kNoLocking));
-    std::memcpy(text, NativeTieTable::kNoLocking, n);
+    const size_t n = std::min(room - 1, std::strlen(kNoLockingMessage));
+    std::memcpy(text, kNoLockingMessage, n);
     text[n] = '\0';
   }
   return kNonceError;

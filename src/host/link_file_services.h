@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "interpreter/files/native_host.h"
+#include "host/native_host.h"
 
 namespace zelk {
 

@@ -8,7 +8,7 @@
 
 #include "host/char_translation.h"
 #include "host/workspace_paths.h"
-#include "interpreter/files/native_host.h"
+#include "host/native_host.h"
 
 namespace zelk {
 

@@ -18,7 +18,7 @@
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/recovery.h"
 #include "interpreter/engine/session_glue.h"
-#include "interpreter/sysfn/unicode_map.h"
+#include "interpreter/engine/unicode_map.h"
 #include "terminal/utf8_text.h"
 
 namespace zelk {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "interpreter/commands/workspace_startup.h"
+#include "interpreter/engine/workspace_startup.h"
 #include "interpreter/engine/dispatch.h"
 #include "interpreter/engine/errors.h"
 #include "interpreter/engine/header.h"
@@ -21,6 +21,7 @@
 #include "interpreter/files/native_conversion.h"
 #include "interpreter/files/native_functions.h"
 #include "interpreter/files/native_ties.h"
+#include "interpreter/vocabulary/vocabulary.h"
 
 namespace {
 
@@ -120,7 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (ties.TieFile(name, 1, 1, 0, 0) != 0) Fail();
   if (start > 0) host.position = start;
 
-  auto ws = std::make_unique<Workspace>(256 * 1024);
+  auto ws = std::make_unique<Workspace>(256 * 1024, InterpreterVocabulary());
   LayOutTask(*ws, TaskStartSettings{});
   BuildClearWorkspace(*ws);
   ws->heapCheck = (code & 1) != 0;

@@ -18,7 +18,7 @@
 #include "interpreter/engine/recovery.h"
 #include "interpreter/engine/tokenizer.h"
 #include "interpreter/engine/workspace_startup.h"
-#include "interpreter/sysfn/unicode_map.h"
+#include "interpreter/engine/unicode_map.h"
 #include "interpreter/vocabulary/vocabulary.h"
 #include "terminal/utf8_text.h"
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "interpreter/files/native_host.h"
+#include "host/native_host.h"
 
 namespace zelk::test {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "interpreter/engine/charset.h"
-#include "interpreter/sysfn/unicode_map.h"
+#include "interpreter/engine/unicode_map.h"
 
 namespace zelk {
 namespace {

@@ -10,9 +10,9 @@
 
 #include "interpreter/engine/header.h"
 #include "interpreter/scalar/boolean_blocks.h"
-#include "interpreter/scalar/extended.h"
+#include "interpreter/engine/extended.h"
 #include "interpreter/scalar/typed_loop_support.h"
-#include "interpreter/sysfn/unicode_map.h"
+#include "interpreter/engine/unicode_map.h"
 
 namespace zelk {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "interpreter/commands/session_glue.h"
+#include "interpreter/engine/session_glue.h"
 #include "interpreter/engine/array_values.h"
 #include "interpreter/engine/charset.h"
 #include "interpreter/engine/descriptors.h"

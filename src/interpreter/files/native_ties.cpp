@@ -237,37 +237,6 @@ int NativeTieTable::FileSize(int32_t tie, int64_t& size) {
   return 0;
 }
 
-int ResizeOpenFile(NativeHost& host, int descriptor, int64_t size, int64_t length,
-                   int32_t& error) {
-  if (length == size) return 0;
-  const int64_t position = host.Seek(descriptor, 0, nativeseek::kCurrent, error);
-  if (position < 0) return -1;
-  if (length < size) {
-    if (position > length && host.Seek(descriptor, length, nativeseek::kStart, error) < 0)
-      return -1;
-    return host.Truncate(descriptor, length, error);
-  }
-  if (host.Seek(descriptor, 0, nativeseek::kEnd, error) < 0) return -1;
-  static constexpr uint8_t kZeros[NativeTieTable::kGrowPiece] = {};
-  int result = 0;
-  for (uint64_t left = uint64_t(length - size); left > 0 && result == 0;) {
-    const uint64_t piece = std::min<uint64_t>(left, NativeTieTable::kGrowPiece);
-    const int64_t n = host.Write(descriptor, kZeros, piece, error);
-    if (n <= 0) {
-      if (n == 0) error = 0;
-      result = -1;
-    } else {
-      left -= uint64_t(n);
-    }
-  }
-  int32_t seekError = 0;
-  if (host.Seek(descriptor, position, nativeseek::kStart, seekError) < 0 && result == 0) {
-    error = seekError;
-    result = -1;
-  }
-  return result;
-}
-
 int NativeTieTable::Resize(int32_t tie, int64_t length) {
   const int r = FindRow(tie);
   if (r < 0) return FailOwn(kInvalidTie);
@@ -282,34 +251,8 @@ int NativeTieTable::Resize(int32_t tie, int64_t length) {
 
 int NativeTieTable::Lock(int32_t tie) {
   if (FindRow(tie) < 0) return FailOwn(kInvalidTie);
-  FailOwn(kNoLocking);
+  FailOwn(kNoLockingMessage);
   return kNonceError;
-}
-
-int GetTypeCreatorOfPath(NativeHost& host, const std::string& path, uint8_t type[4],
-                         uint8_t creator[4], int32_t& error) {
-  FileTypeCreator codes{};
-  if (host.GetTypeCreator(path, codes, error) != 0) return -1;
-  for (int i = 0; i < 4; ++i) {
-    type[i] = host.HostToInternalChar(codes.type[i]);
-    creator[i] = host.HostToInternalChar(codes.creator[i]);
-  }
-  return 0;
-}
-
-int SetTypeCreatorOfPath(NativeHost& host, const std::string& path, const uint8_t* type,
-                         size_t typeLength, const uint8_t* creator, size_t creatorLength,
-                         int32_t& error) {
-  if ((typeLength != 0 && typeLength != 4) || (creatorLength != 0 && creatorLength != 4))
-    return kLengthError;
-  uint8_t hostType[4];
-  uint8_t hostCreator[4];
-  for (size_t i = 0; i < 4; ++i) {
-    if (typeLength) hostType[i] = host.InternalToHostChar(type[i]);
-    if (creatorLength) hostCreator[i] = host.InternalToHostChar(creator[i]);
-  }
-  return host.SetTypeCreator(path, typeLength ? hostType : nullptr,
-                             creatorLength ? hostCreator : nullptr, error);
 }
 
 int NativeTieTable::GetType(const uint8_t* name, size_t length, int32_t tie, uint8_t type[4],

@@ -19,34 +19,16 @@
 #include <string>
 #include <vector>
 
-#include "interpreter/files/native_host.h"
+#include "host/native_host.h"
 
 namespace zelk {
-
-// Grows an open file of `size` bytes to `length` with zero bytes appended
-// at its end, NativeTieTable::kGrowPiece at a time, or shortens it; the
-// position is kept, or moved back to the new end when it lay beyond it.
-// 0, or -1 with the error number (0 when a write moved nothing).
-int ResizeOpenFile(NativeHost& host, int descriptor, int64_t size, int64_t length,
-                   int32_t& error);
-
-// Type and creator of the file at a host path, in internal characters.
-// Setting: each of length 4, or 0 to keep what the file has; any other
-// length answers 20 (LENGTH ERROR).  0, or -1 with the error number.
-int GetTypeCreatorOfPath(NativeHost& host, const std::string& path, uint8_t type[4],
-                         uint8_t creator[4], int32_t& error);
-int SetTypeCreatorOfPath(NativeHost& host, const std::string& path, const uint8_t* type,
-                         size_t typeLength, const uint8_t* creator, size_t creatorLength,
-                         int32_t& error);
 
 class NativeTieTable {
  public:
   static constexpr int kRows = 50;
   static constexpr uint32_t kDefaultPermissions = 0666;
-  // Zero bytes appended at a time when a file grows.
-  static constexpr uint64_t kGrowPiece = 1024;
   // The error number that says the message text holds the table's own.
-  static constexpr int32_t kOwnMessage = -1;
+  static constexpr int32_t kOwnMessage = kOwnMessageNumber;
 
   explicit NativeTieTable(NativeHost& host);
   ~NativeTieTable();
@@ -132,9 +114,6 @@ class NativeTieTable {
   int32_t errorNumber() const { return errorNumber_; }
   // The host-call channel reads the error number and then clears it.
   void ClearErrorNumber() { errorNumber_ = 0; }
-
-  // What ⎕NLOCK records.
-  static constexpr const char* kNoLocking = "File locking not supported under Mac OS";
 
  private:
   struct Row {

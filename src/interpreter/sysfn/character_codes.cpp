@@ -10,7 +10,7 @@
 #include "interpreter/engine/header.h"
 #include "interpreter/engine/heap.h"
 #include "interpreter/engine/image.h"
-#include "interpreter/sysfn/unicode_map.h"
+#include "interpreter/engine/unicode_map.h"
 
 namespace zelk {
 

@@ -10,7 +10,7 @@
 #include "interpreter/engine/errors.h"
 #include "interpreter/engine/heap.h"
 #include "interpreter/engine/symbols.h"
-#include "interpreter/sysfn/unicode_map.h"
+#include "interpreter/engine/unicode_map.h"
 #include "support/recording_task.h"
 #include "support/test_workspace.h"
 

@@ -6,7 +6,7 @@
 
 #include "interpreter/sysfn/character_codes.h"
 #include "interpreter/sysfn/data_representation.h"
-#include "interpreter/sysfn/unicode_map.h"
+#include "interpreter/engine/unicode_map.h"
 #include "support/system_function_call.h"
 
 namespace zelk {

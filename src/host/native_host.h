@@ -1,8 +1,9 @@
 // What the native files need of the host: a thin layer over the POSIX file
 // calls on descriptors and paths, the path of a file name, the host's texts
-// of error numbers and the one-byte host character set.  The host services
-// implement it over the real system; tests put a layer between that fails
-// on purpose.
+// of error numbers and the one-byte host character set.  PosixNativeHost
+// implements it over the real system; tests put a layer in front that fails
+// on purpose.  Below it, the operations the native tie table and the task
+// link's file services share.
 //
 // Every file call answers as its POSIX counterpart does (-1 on failure) and
 // leaves the error number of a failure in `error` (0 when the failure set
@@ -81,5 +82,28 @@ class NativeHost {
   virtual uint8_t InternalToHostChar(uint8_t c) = 0;
   virtual uint8_t HostToInternalChar(uint8_t c) = 0;
 };
+
+// The error number that stands for a message of the native files' own.
+constexpr int32_t kOwnMessageNumber = -1;
+// Why ⎕NLOCK and the task link's lock request take no lock.
+constexpr const char* kNoLockingMessage = "File locking not supported under Mac OS";
+// Zero bytes appended at a time when a file grows.
+constexpr uint64_t kGrowPiece = 1024;
+
+// Grows an open file of `size` bytes to `length` with zero bytes appended
+// at its end, kGrowPiece at a time, or shortens it; the position is kept,
+// or moved back to the new end when it lay beyond it.  0, or -1 with the
+// error number (0 when a write moved nothing).
+int ResizeOpenFile(NativeHost& host, int descriptor, int64_t size, int64_t length,
+                   int32_t& error);
+
+// Type and creator of the file at a host path, in internal characters.
+// Setting: each of length 4, or 0 to keep what the file has; any other
+// length answers 20 (LENGTH ERROR).  0, or -1 with the error number.
+int GetTypeCreatorOfPath(NativeHost& host, const std::string& path, uint8_t type[4],
+                         uint8_t creator[4], int32_t& error);
+int SetTypeCreatorOfPath(NativeHost& host, const std::string& path, const uint8_t* type,
+                         size_t typeLength, const uint8_t* creator, size_t creatorLength,
+                         int32_t& error);
 
 }  // namespace zelk

@@ -1,5 +1,5 @@
 // The Unicode mapping of the internal character set in both directions.
-#include "interpreter/sysfn/unicode_map.h"
+#include "interpreter/engine/unicode_map.h"
 
 #include <array>
 #include <cstddef>
