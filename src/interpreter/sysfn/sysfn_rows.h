@@ -1,11 +1,14 @@
-// The vocabulary rows of the system names and of format (⍕, ⍺ as format by
-// a field list, and ⎕FMT): the table of system names and the routines of
-// format.
+// The vocabulary rows of the system names, of format (⍕, ⍺ as format by
+// a field list, and ⎕FMT) and of the character and representation
+// conversions (⎕UCS, ⎕AF, dyadic ⎕DR): the table of system names and their
+// routines.
 #pragma once
 
 #include "interpreter/engine/executor.h"
 #include "interpreter/engine/property_word.h"
 #include "interpreter/engine/vocabulary.h"
+#include "interpreter/sysfn/character_codes.h"
+#include "interpreter/sysfn/data_representation.h"
 #include "interpreter/sysfn/fmt_application.h"
 #include "interpreter/sysfn/format_primitive.h"
 #include "interpreter/sysfn/system_names.h"
@@ -25,6 +28,9 @@ inline constexpr HandlerRow kHandlers[] = {
     {handler::kFormatBySpecification, FormatBySpecification},
     {handler::kFormatMonadic, FormatValueMonadic},
     {handler::kFormatDyadic, FormatDyadic},
+    {handler::kQuadAf, QuadAf},
+    {handler::kQuadUcs, QuadUcs},
+    {handler::kQuadDrDyadic, QuadDr},
 };
 
 }  // namespace sysfn_rows

@@ -94,5 +94,33 @@ TEST(UnicodeMap, BothDirections) {
   }
 }
 
+TEST(UnicodeMap, EveryCodePointFindsTheLowestCodeElseItsLookAlike) {
+  // The lookup table agrees with a plain search of the character set, then
+  // of the look-alikes; the question mark stands for none, except for the
+  // question mark's own code point.
+  struct LookAlike {
+    uint32_t codePoint;
+    uint8_t code;
+  };
+  const LookAlike lookAlikes[] = {
+      {0x00A6, 77}, {0x03B1, 65}, {0x03B2, 220}, {0x03B5, 69}, {0x03B9, 73}, {0x03C1, 82},
+      {0x03C9, 87}, {0x2013, 95}, {0x2019, 75}, {0x201C, 160}, {0x201D, 160}, {0x2028, 13},
+      {0x2029, 13}, {0x203E, 64}, {0x2044, 47}, {0x2212, 95}, {0x2215, 47}, {0x2223, 77},
+      {0x2227, 41}, {0x223C, 84}, {0x22C6, 80}, {0x25AF, 76}, {0x25CA, 96}};
+  for (uint32_t u = 0; u <= 0xFFFF; ++u) {
+    int expected = -1;
+    for (int code = 0; code < 256 && expected < 0; ++code)
+      if (kInternalCharacterSet[size_t(code)] == u) expected = code;
+    for (const LookAlike& a : lookAlikes)
+      if (expected < 0 && a.codePoint == u) expected = a.code;
+    uint8_t found = 0;
+    ASSERT_EQ(FindInternalChar(u, found), expected >= 0) << u;
+    ASSERT_EQ(UnicodeToInternalChar(u), expected >= 0 ? expected : ch::kQuestionMark) << u;
+    if (expected >= 0) {
+      ASSERT_EQ(found, expected) << u;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zelk
