@@ -31,13 +31,17 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -200,13 +204,18 @@ RunResult RunZelk(const std::string& zelk, const std::vector<std::string>& optio
   close(pipeFds[1]);
   close(inputFd);
 
+  // The watchdog kills a child that runs too long.  The child is not reaped
+  // until the watchdog has been joined, so the pid it signals is still the
+  // child's own (a zombie at worst), never a process that took the pid over.
   RunResult result;
-  bool finished = false;
+  std::mutex mutex;
+  std::condition_variable ended;
+  bool childEnded = false;  // guarded by mutex
+  std::atomic<bool> timedOut{false};
   std::thread watchdog([&] {
-    for (int i = 0; i < kTimeoutSeconds * 10 && !finished; ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    if (!finished) {
-      result.timedOut = true;
+    std::unique_lock<std::mutex> lock(mutex);
+    if (!ended.wait_for(lock, std::chrono::seconds(kTimeoutSeconds), [&] { return childEnded; })) {
+      timedOut = true;
       kill(child, SIGKILL);
     }
   });
@@ -214,9 +223,18 @@ RunResult RunZelk(const std::string& zelk, const std::vector<std::string>& optio
   ssize_t n;
   while ((n = read(pipeFds[0], buffer, sizeof buffer)) > 0) result.output.append(buffer, n);
   close(pipeFds[0]);
-  waitpid(child, &result.status, 0);
-  finished = true;
+  // Waits for the child to end without reaping it.
+  siginfo_t info{};
+  while (waitid(P_PID, id_t(child), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
+  }
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    childEnded = true;
+  }
+  ended.notify_one();
   watchdog.join();
+  waitpid(child, &result.status, 0);
+  result.timedOut = timedOut;
   return result;
 }
 
