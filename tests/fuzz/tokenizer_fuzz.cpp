@@ -79,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CheckHeap(*ws);
   const uint16_t records = ws->u16(hdr::kUserRecordCount);
   for (uint32_t i = 0; i < records; ++i) {
-    const int64_t record = hdr::kUserRecords + sym::kRecordBytes * i;
+    const int64_t record = hdr::kUserRecords + symrec::kRecordBytes * i;
     Require(ws->u8(record + symrec::kNameLength) == 0, "a symbol outlived its line");
   }
   return 0;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "interpreter/engine/descriptors.h"
+#include "interpreter/engine/element_types.h"
 #include "interpreter/engine/errors.h"
 #include "interpreter/engine/header.h"
 #include "interpreter/engine/heap.h"
@@ -130,7 +131,7 @@ Outcome ReadResult(Workspace& ws) {
   const int64_t data = object + obj::kShape + ws.u16(object + obj::kRankBytes);
   for (uint64_t i = 0; i < n; ++i) {
     switch (o.type) {
-      case etype::kBoolean: o.values.push_back((ws.u32(data + 4 * int64_t(i / 32)) >> (31 - i % 32)) & 1); break;
+      case etype::kBoolean: o.values.push_back(BooleanAt(ws, data, i)); break;
       case etype::kInteger: o.values.push_back(ws.i32(data + 4 * int64_t(i))); break;
       default: o.values.push_back(ws.f64(data + 8 * int64_t(i))); break;
     }

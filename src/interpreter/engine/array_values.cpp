@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "interpreter/engine/element_types.h"
 #include "interpreter/engine/errors.h"
 #include "interpreter/engine/heap.h"
 #include "interpreter/engine/image.h"
@@ -19,13 +20,9 @@ uint32_t DataOffset(const Workspace& ws, uint32_t array) {
   return array + obj::kShape + ws.u16(array + obj::kRankBytes);
 }
 
-bool BitAt(const Workspace& ws, uint32_t data, uint64_t i) {
-  return (ws.u32(data + 4 * (i / 32)) >> (31 - i % 32)) & 1;
-}
-
 void SetBit(Workspace& ws, uint32_t data, uint64_t i, bool bit) {
   const uint32_t at = uint32_t(data + 4 * (i / 32));
-  const uint32_t mask = 1u << (31 - i % 32);
+  const uint32_t mask = BooleanBitMask(i);
   ws.setU32(at, bit ? ws.u32(at) | mask : ws.u32(at) & ~mask);
 }
 
@@ -38,7 +35,7 @@ uint32_t NestedItem(const Workspace& ws, uint32_t nested, uint64_t i) {
 int32_t IntegerElement(const Workspace& ws, uint32_t array, uint64_t i) {
   const uint32_t data = DataOffset(ws, array);
   switch (ws.u8(array + obj::kType)) {
-    case etype::kBoolean: return BitAt(ws, data, i) ? 1 : 0;
+    case etype::kBoolean: return BooleanAt(ws, data, i) ? 1 : 0;
     case etype::kIndexVector: return int32_t(ws.u32(data) + uint32_t(i));
     default: return ws.i32(data + 4 * i);
   }
@@ -73,7 +70,7 @@ void CopyElementsAs(Workspace& ws, uint32_t source, uint64_t from, uint64_t n, u
     const uint64_t i = from + k;
     const uint64_t j = at + k;
     switch (targetType) {
-      case etype::kBoolean: SetBit(ws, t, j, BitAt(ws, s, i)); break;
+      case etype::kBoolean: SetBit(ws, t, j, BooleanAt(ws, s, i)); break;
       case etype::kInteger: ws.setI32(t + 4 * j, IntegerElement(ws, source, i)); break;
       case etype::kFloat: ws.setF64(t + 8 * j, FloatElement(ws, source, i)); break;
       case etype::kCharacter:
@@ -95,7 +92,7 @@ void WriteScalarObject(Workspace& ws, uint32_t source, uint64_t i, uint32_t dest
   ws.setU8(destination + obj::kType, type);
   const uint32_t element = destination + kScalarHeaderBytes;
   switch (type) {
-    case etype::kBoolean: ws.setU32(element, BitAt(ws, data, i) ? 0x80000000u : 0); break;
+    case etype::kBoolean: ws.setU32(element, BooleanAt(ws, data, i) ? 0x80000000u : 0); break;
     case etype::kInteger: ws.setI32(element, IntegerElement(ws, source, i)); break;
     case etype::kFloat: ws.setF64(element, ws.f64(data + 8 * i)); break;
     case etype::kCharacter: ws.setU8(element, ws.u8(data + i)); break;

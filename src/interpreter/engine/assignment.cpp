@@ -20,16 +20,9 @@ namespace zelk {
 namespace {
 
 constexpr int64_t kRegister = hdr::kResultRegister;
-constexpr uint8_t kSelectiveInProgress = 0x01;  // byte 473
 constexpr uint8_t kQuadToken = 153;              // ⎕ as a symbol token
 constexpr uint8_t kQuoteQuadToken = 59;          // ⍞
 constexpr int64_t kRightHolderPointer = hdr::kRightDescriptor + desc::kHolderPointer;  // 568
-
-uint8_t ClassOf(uint8_t tag) { return tag & entry::kClassMask; }
-
-bool IsStatementMark(const StackEntry& e) {
-  return e.tag == entry::kLineStartTag && (e.value & 0xFF) == 0;
-}
 
 // Pops the ← and the value; the value's object, if any, now belongs to the
 // name, so nothing is released.
@@ -229,7 +222,7 @@ int AssignSystemVariable(Workspace& ws) {
 }
 
 int AssignAction(Workspace& ws) {
-  if (ws.u8(hdr::kFlags473) & kSelectiveInProgress) RaiseDomainError(ws);
+  if (ws.u8(hdr::kSelectionFlags) & selection::kInProgress) RaiseDomainError(ws);
   const StackEntry target = ReadStackEntry(ws, uint32_t(kRegister));
   const uint8_t cls = ClassOf(target.tag);
   if (cls == syn::kValue || cls == syn::kNiladic || cls == syn::kSystemVariable) {

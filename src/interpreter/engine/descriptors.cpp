@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "interpreter/engine/element_types.h"
 #include "interpreter/engine/errors.h"
 #include "interpreter/engine/extended.h"
 #include "interpreter/engine/header.h"
@@ -225,8 +226,7 @@ void ElementAtIndex(Workspace& ws, uint32_t index, int64_t d) {
   }
   const uint32_t first = FirstOf(ws, d);
   if (type == etype::kBoolean) {
-    const uint32_t word = ws.u32(object + first + 4 * (index / 32));
-    WriteBooleanSlot(ws, d, (word >> (31 - index % 32)) & 1);
+    WriteBooleanSlot(ws, d, BooleanAt(ws, int64_t(object) + first, index));
     return;
   }
   const uint32_t at = type == etype::kIndexVector ? first : first + index * ElementSizeOfType(type);
@@ -240,8 +240,7 @@ void PositionCursor(Workspace& ws, uint32_t index, int64_t d) {
     ws.setU32(d + desc::kCursor, first + index * ElementSizeOfType(type));
     return;
   }
-  const uint32_t word = ws.u32(DescribedObject(ws, d) + first + 4 * (index / 32));
-  const bool bit = (word >> (31 - index % 32)) & 1;
+  const bool bit = BooleanAt(ws, int64_t(DescribedObject(ws, d)) + first, index);
   ws.setU32(d + desc::kBitBuffer, bit ? kTopBit : 0);
   ws.setU16(d + desc::kBitsLeft, 1);
 }

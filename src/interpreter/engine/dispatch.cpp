@@ -21,8 +21,6 @@ namespace {
 using namespace handler;
 
 constexpr int64_t kRegister = hdr::kResultRegister;
-constexpr uint8_t kSelectiveInProgress = 0x01;  // byte 473
-constexpr uint8_t kSelectiveStep = 0x04;
 constexpr int64_t kFunctionOperand = 18;  // function objects: the operand entry
 constexpr int64_t kFunctionIsDefined = 14;
 constexpr int64_t kFunctionKindByte = 12;
@@ -30,16 +28,10 @@ constexpr uint8_t kInnerProductObject = 34;
 constexpr uint8_t kOperandInside = 33;
 constexpr uint8_t kExecuteCode = 24;  // ⍎
 
-uint8_t ClassOf(uint8_t tag) { return tag & entry::kClassMask; }
-
-void AddToTokenCounter(Workspace& ws, int32_t delta) {
-  ws.setU32(hdr::kTokenCounter, ws.u32(hdr::kTokenCounter) + uint32_t(delta));
-}
-
 // Selective assignment: only primitives that allow it may see a marked value.
 void CheckSelectiveAssignment(Workspace& ws, uint32_t property, uint32_t argumentEntry) {
-  if (!(ws.u8(hdr::kFlags473) & kSelectiveInProgress)) return;
-  ws.clearU8(hdr::kFlags473, kSelectiveStep);
+  if (!(ws.u8(hdr::kSelectionFlags) & selection::kInProgress)) return;
+  ws.clearU8(hdr::kSelectionFlags, selection::kStep);
   if (!(property & prop::kSelectiveTarget) &&
       (ws.u8(argumentEntry + entry::kAux) & derived::kSelectiveMark))
     RaiseDomainError(ws);
@@ -113,13 +105,7 @@ void LoadArgument(Workspace& ws, uint32_t numericMask, int64_t descriptor,
       flags = rank == 1 ? desc::kRankOne : 0;
   }
   if (refuseCharacters && count != 0) RaiseDomainError(ws);
-  uint32_t step;
-  switch (type) {
-    case etype::kCell16: step = 16; break;
-    case etype::kFloat: step = 8; break;
-    case etype::kCharacter: step = 1; break;
-    default: step = 4; break;
-  }
+  uint32_t step = ElementSizeOfType(type);
   if (type == etype::kNested)
     ws.setU32(descriptor + desc::kBitBuffer, uint32_t(dataOffset + 4 * count));
   if (flags & desc::kSingle) step = 0;

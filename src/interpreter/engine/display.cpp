@@ -19,6 +19,7 @@
 #include "interpreter/engine/number_text.h"
 #include "interpreter/engine/session_glue.h"
 #include "interpreter/engine/session_output.h"
+#include "interpreter/engine/system_variables.h"
 
 namespace zelk {
 
@@ -26,9 +27,6 @@ namespace {
 
 constexpr int64_t kTextLength = hdr::kNumberTextLength;
 constexpr int64_t kText = hdr::kNumberText;
-constexpr uint8_t kControlsAsBlanks = 0x04;   // byte 296
-constexpr uint8_t kNoFinalLineEnd = 0x80;     // byte 403
-constexpr uint8_t kFormattingCells = 0x01;    // mode byte 472
 constexpr int16_t kEFormMode = 137;           // E form with ⎕PP digits
 constexpr int64_t kShownElementCount = 128;   // u32: elements of the array being shown
 constexpr uint32_t kIntegerPowers[] = {10,      100,      1000,      10000,     100000,
@@ -97,7 +95,7 @@ bool DisplayInterrupted(Workspace& ws) {
 }
 
 void OutputCharacter(Workspace& ws, uint8_t c) {
-  if (ws.u8(hdr::kFlags296) & kControlsAsBlanks) {
+  if (ws.u8(hdr::kStatusFlags) & status::kControlsAsBlanks) {
     if (c < 7 || c == 8 || c == 10 || c == 13 || (c >= 128 && c <= 143)) c = ch::kBlank;
   }
   OutputChar(ws, c);
@@ -293,7 +291,7 @@ void PrintArrayRows(Workspace& ws, uint32_t array, uint64_t count, const Layout&
       if ((row + 1) % block != 0) break;
       // In display cells the blank line is as wide as the row, so that the
       // block stays rectangular.
-      if (ws.u8(hdr::kModeFlags) & kFormattingCells)
+      if (ws.u8(hdr::kModeFlags) & mode::kScratchAllocation)
         for (uint16_t k = 0; k < rowWidth; ++k) OutputChar(ws, ch::kBlank);
       OutputChar(ws, ch::kNewline);
     }
@@ -315,9 +313,9 @@ uint32_t PrintValue(Workspace& ws, uint32_t object) {
   ws.setU32(kShownElementCount, uint32_t(count));
   Layout layout;
   layout.type = ws.u8(object + obj::kType);
-  layout.uniform = ws.u16(hdr::kCharacterSetValue) & kUniformColumns;
+  layout.uniform = CharacterSet(ws) & charset::kUniformColumns;
   layout.columns = ws.u32(object + obj::kShape + 4 * (rank - 1));
-  layout.precision = ws.u16(hdr::kPrintPrecision);
+  layout.precision = PrintPrecision(ws);
   switch (layout.type) {
     case etype::kInteger:
     case etype::kIndexVector:
@@ -350,7 +348,7 @@ void DisplayResult(Workspace& ws, uint32_t holderSlot) {
   // one that showed nothing: left set, it would keep later output unfolded.
   const bool noWrap = ws.u8(hdr::kOutputFlags) & outflag::kNoWrap;
   ws.clearU8(hdr::kOutputFlags, outflag::kNoWrap);
-  if (nothingShown || noWrap || (ws.u8(hdr::kDisplayFlags) & kNoFinalLineEnd)) return;
+  if (nothingShown || noWrap || (ws.u8(hdr::kDisplayFlags) & displayflag::kNoFinalLineEnd)) return;
   OutputChar(ws, ch::kNewline);
 }
 

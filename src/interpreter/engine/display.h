@@ -8,12 +8,6 @@ namespace zelk {
 
 class Workspace;
 
-// ⎕CS's value word; bit 0x04 gives numeric matrices uniform columns.
-namespace hdr {
-constexpr int64_t kCharacterSetValue = 1164;
-}
-constexpr uint16_t kUniformColumns = 0x04;
-
 // Shows the value whose object offset the word at `holderSlot` holds and,
 // unless told otherwise (output flag 0x20, display flag 0x80), ends the line.
 void DisplayResult(Workspace& ws, uint32_t holderSlot);

@@ -24,10 +24,6 @@ namespace zelk {
 
 namespace {
 
-constexpr uint8_t kOwnErrorText = 0x02;           // byte 296
-constexpr uint8_t kSelectiveBits = 0x01 | 0x02;   // byte 473
-constexpr uint8_t kTrapAlternate = 0x01;          // top byte of the trap word
-constexpr uint8_t kTrapControlled = 0x02;
 constexpr uint16_t kInterruptCode = errc::kInterrupt;
 constexpr uint8_t kCaretChar = ch::kCaret;
 constexpr uint32_t kCaptureHeaderRoom = 16;       // array header of the message object
@@ -46,8 +42,8 @@ void WriteText(Workspace& ws, std::string_view text) {
 void WriteReport(Workspace& ws, uint16_t displayCode, const uint8_t* text, uint32_t length) {
   const uint32_t line = ws.u32(hdr::kCurrentLine);
   const bool prefixExecute =
-      InsideExecute(ws) && !(ws.u8(hdr::kErrorTrapFlags) & (kTrapAlternate | kTrapControlled));
-  const bool ownText = ws.u8(hdr::kFlags296) & kOwnErrorText;
+      InsideExecute(ws) && !(ws.u8(hdr::kErrorTrapFlags) & (trapflag::kAlternate | trapflag::kControlled));
+  const bool ownText = ws.u8(hdr::kStatusFlags) & status::kOwnErrorText;
   const bool showMessage =
       ownText || (displayCode > 0 && !(displayCode == kInterruptCode && line == 0));
   if (showMessage && prefixExecute) {
@@ -177,7 +173,7 @@ namespace {
   const uint8_t flags = ws.u8(hdr::kErrorTrapFlags);
   // Execute-alternate and execute-controlled traps are armed only by
   // execute, which finishes them itself.
-  if (flags & (kTrapAlternate | kTrapControlled)) FinishExecuteTrap(ws);
+  if (flags & (trapflag::kAlternate | trapflag::kControlled)) FinishExecuteTrap(ws);
   if (InsideExecute(ws)) LeaveExecuteLevels(ws);
   const uint32_t line = ws.u32(hdr::kCurrentLine);
   if (line != 0) {
@@ -197,7 +193,7 @@ void ProcessError(Workspace& ws, uint16_t displayCode, uint16_t raisedCode, cons
                   uint32_t textLength) {
   for (;;) {
     ws.clearU16(hdr::kExecFlags, exec::kFullPrecision | exec::kLineStarted);
-    ws.clearU8(hdr::kFlags473, kSelectiveBits);
+    ws.clearU8(hdr::kSelectionFlags, selection::kClearedByErrors);
     ws.clearU8(hdr::kModeFlags, mode::kScratchAllocation);
     const bool trappable = InsideExecute(ws) || !Immediate(ws);
     if (trappable && ws.u32(hdr::kErrorTrap) != 0) TakeTrap(ws, displayCode, text, textLength);

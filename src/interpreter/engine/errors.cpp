@@ -73,8 +73,6 @@ constexpr std::array<ErrorTypeRow, kErrorTypeRows> kErrorTypes = {{
     {6, 13, 41}, {6, 14, 42},
 }};
 
-constexpr uint8_t kOwnErrorText = 0x02;
-constexpr uint8_t kNoFinalLineEnd = 0x80;
 
 void SetClassAndSubcode(Workspace& ws, uint16_t errorClass, uint16_t subcode) {
   ws.setU16(hdr::kErrorClass, errorClass);
@@ -84,10 +82,10 @@ void SetClassAndSubcode(Workspace& ws, uint16_t errorClass, uint16_t subcode) {
 // The common steps of every raiser after the class and subcode are set.
 [[noreturn]] void RaiseRecorded(Workspace& ws, uint16_t code) {
   code &= uint16_t(~3u);
-  ws.clearU8(hdr::kModeFlags, mode::kBit04 | mode::kBit08);
+  ws.clearU8(hdr::kModeFlags, mode::kClearedByErrors);
   ws.clearU16(hdr::kExecFlags, exec::kFormattingCapture);
-  ws.clearU8(hdr::kDisplayFlags, kNoFinalLineEnd);
-  ws.clearU8(hdr::kFlags296, kOwnErrorText);
+  ws.clearU8(hdr::kDisplayFlags, displayflag::kNoFinalLineEnd);
+  ws.clearU8(hdr::kStatusFlags, status::kOwnErrorText);
   ws.setU16(hdr::kErrorLine, uint16_t(ws.u32(hdr::kLineNumber)));
   ws.setU16(hdr::kErrorCode, code);
   ReleaseErrorMessage(ws);

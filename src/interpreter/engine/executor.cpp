@@ -19,6 +19,7 @@
 #include "interpreter/engine/session_output.h"
 #include "interpreter/engine/stack.h"
 #include "interpreter/engine/symbols.h"
+#include "interpreter/engine/system_variables.h"
 #include "interpreter/engine/tokenizer.h"
 #include "interpreter/engine/vocabulary.h"
 
@@ -30,17 +31,6 @@ namespace {
 
 constexpr int64_t kRegister = hdr::kResultRegister;
 constexpr uint16_t kStatementPollBudget = 1024;
-constexpr uint8_t kExecuteWaiting = 0x40;    // byte 296: execute has a line ready
-constexpr uint8_t kLineTraced = 0x10;        // line object flags
-constexpr uint8_t kNoFinalLineEnd = 0x80;    // byte 403: statement list
-constexpr uint16_t kCharacterSetFlags = 1164;  // ⎕CS's value word
-constexpr uint16_t kIndexConstants = 0x01;   // ⎕CS bit: constants may be indexed
-constexpr int64_t kLineFirstRecord = 18;     // first line record of a line object
-constexpr int64_t kLineNesting = 2;          // i16 control-structure index of a line
-constexpr uint16_t kLongRecord = 0xFFFF;
-// A record's first token follows its length field and start marker.
-constexpr uint32_t kShortFirstToken = 3;
-constexpr uint32_t kLongFirstToken = 7;
 constexpr uint8_t kElseIfToken = 197;        // token bytes of :ElseIf and :OrIf
 constexpr uint8_t kOrIfToken = 201;
 constexpr uint8_t kControlFrameTag = 254;
@@ -52,23 +42,11 @@ constexpr uint8_t kSplittable = 0x40;          // tag bit: open strand
 
 StackEntry Register(const Workspace& ws) { return ReadStackEntry(ws, uint32_t(kRegister)); }
 
-uint8_t ClassOf(uint8_t tag) { return tag & entry::kClassMask; }
-
 // The class of the entry at an offset; past the stack's end (an empty stack)
 // there is nothing, which reads as class 0 like the zero word there.
 uint8_t ClassAt(const Workspace& ws, uint64_t offset) {
   if (offset >= ws.size()) return 0;
   return ClassOf(ws.u8(offset));
-}
-
-uint32_t StackPointer(const Workspace& ws) { return ws.u32(hdr::kStackPointer); }
-
-void AddToTokenCounter(Workspace& ws, int32_t delta) {
-  ws.setU32(hdr::kTokenCounter, ws.u32(hdr::kTokenCounter) + uint32_t(delta));
-}
-
-bool IsStatementMark(const StackEntry& e) {
-  return e.tag == entry::kLineStartTag && (e.value & 0xFF) == 0;
 }
 
 // Pushes a copy of the entry in `sourceSlot` (re-read after the push made
@@ -80,7 +58,7 @@ uint32_t PushEntryFrom(Workspace& ws, uint32_t sourceSlot) {
 }
 
 bool IsLongForm(const Workspace& ws, uint32_t line) {
-  return ws.u16(line + kLineFirstRecord) == kLongRecord;
+  return ws.u16(line + line::kFirstRecord) == line::kLongRecord;
 }
 
 // --- the parse step and the shift --------------------------------------------
@@ -159,7 +137,7 @@ int ShiftConstant(Workspace& ws) {
   if (topClass == syn::kAssign) RaiseSyntaxNotValue(ws);
   if (topClass == syn::kBracketList) {
     const uint8_t markerByte = ws.u8(kRegister + entry::kValue);
-    const bool allowed = (ws.u16(kCharacterSetFlags) & kIndexConstants) ||
+    const bool allowed = (CharacterSet(ws) & charset::kIndexConstants) ||
                          markerByte == marker::kString;
     if (!allowed) {
       AddToTokenCounter(ws, -1);
@@ -242,12 +220,12 @@ int StartStatement(Workspace& ws) {
   const uint8_t keyword = ws.u8(hdr::kLineKeyword);
   const uint32_t line = ws.u32(hdr::kCurrentLine);
   if ((keyword == kElseIfToken || keyword == kOrIfToken) && line != 0 &&
-      ws.i16(line + kLineNesting) >= 0) {
+      ws.i16(line + line::kNestingLevel) >= 0) {
     // The first token of the statement lies just after the start marker; the
     // read position is the end of its record.
     const uint32_t end = ws.u32(hdr::kReadPosition);
     const uint32_t header = StatementHeaderBefore(ws, end);
-    const uint32_t firstToken = header + (IsLongForm(ws, line) ? kLongFirstToken : kShortFirstToken);
+    const uint32_t firstToken = header + (IsLongForm(ws, line) ? line::kLongFirstToken : line::kShortFirstToken);
     const int64_t frame = StatementLeadsWith(ws, firstToken, end, keyword)
                               ? ControlFrameOfLine(ws)
                               : -1;
@@ -272,7 +250,7 @@ int FirstToken(Workspace& ws) {
   if (ClassOf(ws.u8(kRegister)) != syn::kLeftEnd) return xstate::kShift;
   if (!IsLineStartBelow(ws, 0)) RaiseSyntaxNotValue(ws);
   const uint32_t line = ws.u32(hdr::kCurrentLine);
-  if (line != 0 && (ws.u8(line + obj::kFlags) & kLineTraced)) {
+  if (line != 0 && (ws.u8(line + obj::kFlags) & line::kTraced)) {
     PrintTracePrefix(ws);
     OutputChar(ws, ch::kNewline);
   }
@@ -313,7 +291,7 @@ void DisplayEntry(Workspace& ws, uint32_t entryOffset) {
 
 // A statement A;B;C shows its values left to right on one line.
 int DisplayStatementList(Workspace& ws) {
-  ws.orU8(hdr::kDisplayFlags, kNoFinalLineEnd);
+  ws.orU8(hdr::kDisplayFlags, displayflag::kNoFinalLineEnd);
   for (;;) {
     const uint32_t sp = StackPointer(ws);
     const StackEntry e = ReadStackEntry(ws, sp);
@@ -324,7 +302,7 @@ int DisplayStatementList(Workspace& ws) {
     if (shown.tag & entry::kOwns) ReleaseObject(ws, shown.value);
   }
   OutputChar(ws, ch::kNewline);
-  ws.clearU8(hdr::kDisplayFlags, kNoFinalLineEnd);
+  ws.clearU8(hdr::kDisplayFlags, displayflag::kNoFinalLineEnd);
   PopToFrameMark(ws, 0);
   return xstate::kNextStatement;
 }
@@ -347,6 +325,10 @@ uint8_t ClassOfTokenWord(const Workspace& ws, uint16_t tokenWord) {
   return kClassByKind[SymbolKindOfToken(ws, tokenWord) & symrec::kKindMask];
 }
 
+void AddToTokenCounter(Workspace& ws, int32_t delta) {
+  ws.setU32(hdr::kTokenCounter, ws.u32(hdr::kTokenCounter) + uint32_t(delta));
+}
+
 uint32_t StackEntryOffset(const Workspace& ws, uint32_t n) {
   return StackPointer(ws) + n * entry::kBytes;
 }
@@ -360,7 +342,7 @@ void FetchNextToken(Workspace& ws) {
   const uint32_t line = ws.u32(hdr::kCurrentLine);
   uint32_t p = ws.u32(hdr::kReadPosition) - 1;
   // A well-formed line always ends its leftward read at a start marker.
-  if (line == 0 || p <= line + kLineFirstRecord) RaiseSystemError(ws);
+  if (line == 0 || p <= line + line::kFirstRecord) RaiseSystemError(ws);
   const uint8_t b = ws.u8(p);
   const uint8_t a = ws.u8(p - 1);
   const uint16_t word = uint16_t(a << 8 | b);
@@ -370,7 +352,7 @@ void FetchNextToken(Workspace& ws) {
     // The statement's start marker, which stands just before the record's
     // first token: the record is known again, whatever level ran meanwhile.
     const uint32_t firstToken = p + 1;
-    ws.statementCursor = {line, firstToken - (IsLongForm(ws, line) ? kLongFirstToken : kShortFirstToken)};
+    ws.statementCursor = {line, firstToken - (IsLongForm(ws, line) ? line::kLongFirstToken : line::kShortFirstToken)};
   }
   ws.setU32(kRegister + entry::kValue, word);
   const uint8_t cls = ClassOfTokenWord(ws, word);
@@ -464,22 +446,18 @@ uint8_t LoadInlineConstant(Workspace& ws) {
   ws.setU32(hdr::kReadPosition, dataEnd);
   if (m == marker::kComment) {
     const uint32_t line = ws.u32(hdr::kCurrentLine);
-    if (count > dataEnd || dataEnd - count <= uint64_t(line) + kLineFirstRecord) RaiseSystemError(ws);
+    if (count > dataEnd || dataEnd - count <= uint64_t(line) + line::kFirstRecord) RaiseSystemError(ws);
     ws.setU32(hdr::kReadPosition, uint32_t(dataEnd - count));
     FetchNextToken(ws);
     return marker::kComment;
   }
   const uint8_t type = m == marker::kDoubleQuoted ? etype::kCharacter : m;
-  uint64_t dataBytes;
-  switch (type) {
-    case etype::kBoolean: dataBytes = count == 0 ? 0 : 4 * ((count - 1) / 32 + 1); break;
-    case etype::kFloat: dataBytes = 8 * count; break;
-    case etype::kCharacter: dataBytes = count; break;
-    case etype::kInteger: dataBytes = 4 * count; break;
-    default: RaiseSystemError(ws);
-  }
+  if (type != etype::kBoolean && type != etype::kInteger && type != etype::kFloat &&
+      type != etype::kCharacter)
+    RaiseSystemError(ws);
+  const uint64_t dataBytes = ElementDataBytes(type, count);
   const uint32_t line = ws.u32(hdr::kCurrentLine);
-  if (dataBytes >= dataEnd || dataEnd - dataBytes <= uint64_t(line) + kLineFirstRecord)
+  if (dataBytes >= dataEnd || dataEnd - dataBytes <= uint64_t(line) + line::kFirstRecord)
     RaiseSystemError(ws);
   const uint32_t shapeBytes = count == 1 ? 0 : 4;
   const uint32_t object = AllocateRawObject(ws, uint32_t(4 + shapeBytes + dataBytes));
@@ -495,7 +473,7 @@ uint8_t LoadInlineConstant(Workspace& ws) {
   if (shapeBytes) ws.setU32(object + obj::kShape, uint32_t(count));
   const uint32_t data = object + obj::kShape + shapeBytes;
   // Numbers are stored most significant byte first in a line.
-  const uint32_t width = type == etype::kFloat ? 8 : type == etype::kCharacter ? 1 : 4;
+  const uint32_t width = ElementSizeOfType(type);
   const uint8_t* from = ws.at(source, int64_t(dataBytes));
   uint8_t* to = ws.at(data, int64_t(dataBytes));
   for (uint64_t i = 0; i < dataBytes; i += width)
@@ -508,8 +486,8 @@ uint8_t LoadInlineConstant(Workspace& ws) {
 // --- applications ---------------------------------------------------------------
 
 int CompleteApplication(Workspace& ws) {
-  if (ws.u8(hdr::kFlags296) & kExecuteWaiting) {
-    ws.clearU8(hdr::kFlags296, kExecuteWaiting);
+  if (ws.u8(hdr::kStatusFlags) & status::kExecuteWaiting) {
+    ws.clearU8(hdr::kStatusFlags, status::kExecuteWaiting);
     return xstate::kBeginLine;
   }
   const uint32_t sp = StackPointer(ws);
@@ -554,10 +532,10 @@ bool NextStatementOfLine(Workspace& ws, uint32_t* position, uint32_t* length) {
   const uint32_t lineEnd = line + ws.u32(line + obj::kSize);
   if (ownLength == 0 || next + 2 > lineEnd) RaiseSystemError(ws);
   uint32_t nextLength = ws.u16(next);
-  uint32_t firstToken = uint32_t(next) + kShortFirstToken;
-  if (nextLength == kLongRecord) {
+  uint32_t firstToken = uint32_t(next) + line::kShortFirstToken;
+  if (nextLength == line::kLongRecord) {
     nextLength = ws.u32(next + 2);
-    firstToken = uint32_t(next) + kLongFirstToken;
+    firstToken = uint32_t(next) + line::kLongFirstToken;
   }
   if (nextLength == 0) return true;
   if (next + nextLength > lineEnd) RaiseSystemError(ws);
@@ -577,7 +555,7 @@ uint32_t StatementHeaderBefore(Workspace& ws, uint32_t readPosition) {
   const uint32_t lineEnd = line + ws.u32(line + obj::kSize);
   const bool longForm = IsLongForm(ws, line);
   const Workspace::StatementCursor cursor = ws.statementCursor;
-  uint32_t header = line + kLineFirstRecord;
+  uint32_t header = line + line::kFirstRecord;
   if (cursor.line == line && cursor.header > header && cursor.header < readPosition)
     header = cursor.header;
   for (;;) {
@@ -597,7 +575,7 @@ int EndStatement(Workspace& ws) {
   if (e1.tag == syn::kBranch) return RunSeam(ws, Seam::kControlKeyword);
   if (EndsEvaluatedInput(ws)) return AnswerEvaluatedInput(ws);
   const uint32_t line = ws.u32(hdr::kCurrentLine);
-  const bool traced = line != 0 && (ws.u8(line + obj::kFlags) & kLineTraced);
+  const bool traced = line != 0 && (ws.u8(line + obj::kFlags) & line::kTraced);
   if (traced) PrintTracePrefix(ws);
   if (!traced && ClassOf(e1.tag) == syn::kValue && IsLineStartBelow(ws, 1)) {
     if (e1.aux != 0) {

@@ -133,6 +133,10 @@ uint32_t StatementHeaderBefore(Workspace& ws, uint32_t readPosition);
 // pending, else a diamond and five blanks at the start of a line.
 void PrintTracePrefix(Workspace& ws);
 
+// The token counter (header 356): one more for each token read, one less for
+// each handed back.
+void AddToTokenCounter(Workspace& ws, int32_t delta);
+
 // The entry `n` places below the top (0 = the top).
 uint32_t StackEntryOffset(const Workspace& ws, uint32_t n);
 

@@ -55,7 +55,7 @@ bool IsControlCharacter(uint8_t c) {
 }
 
 void OutputCellChar(Workspace& ws, uint8_t c) {
-  if ((ws.u8(hdr::kFlags296) & cell::kControlsAsBlanks) && IsControlCharacter(c)) c = ch::kBlank;
+  if ((ws.u8(hdr::kStatusFlags) & status::kControlsAsBlanks) && IsControlCharacter(c)) c = ch::kBlank;
   OutputChar(ws, c);
 }
 
@@ -252,7 +252,7 @@ NodeLayout MeasureNode(const Workspace& ws, uint32_t node) {
   layout.width.assign(layout.columns, 0);
   layout.gap.assign(layout.columns, 1);
   layout.numeric.assign(layout.columns, false);
-  const bool compact = ws.u8(hdr::kFlags296) & cell::kCompactLayout;
+  const bool compact = ws.u8(hdr::kStatusFlags) & status::kCompactLayout;
   for (uint64_t i = 0; i < n; ++i) {
     const uint32_t block = BlockOfItem(ws, node, i);
     const uint64_t j = i % layout.columns;
@@ -395,12 +395,12 @@ class FormattingScope {
  public:
   explicit FormattingScope(Workspace& ws) : ws_(ws) {
     ws_.orU16(hdr::kExecFlags, exec::kFormattingCapture);
-    ws_.orU8(hdr::kModeFlags, cell::kFormattingCells);
+    ws_.orU8(hdr::kModeFlags, mode::kScratchAllocation);
   }
   ~FormattingScope() { End(); }
   void End() {
     ws_.clearU16(hdr::kExecFlags, exec::kFormattingCapture);
-    ws_.clearU8(hdr::kModeFlags, cell::kFormattingCells);
+    ws_.clearU8(hdr::kModeFlags, mode::kScratchAllocation);
   }
   FormattingScope(const FormattingScope&) = delete;
   FormattingScope& operator=(const FormattingScope&) = delete;
@@ -427,7 +427,7 @@ void WriteCellRows(Workspace& ws, uint32_t node) {
   PollHostInterrupt(ws);
   const NodeLayout layout = MeasureNode(ws, node);
   const uint32_t rank = NodeRank(ws, node);
-  const bool compact = ws.u8(hdr::kFlags296) & cell::kCompactLayout;
+  const bool compact = ws.u8(hdr::kStatusFlags) & status::kCompactLayout;
   for (uint64_t row = 0; row < layout.rows; ++row) {
     if (AttentionStopsWriting(ws)) return;
     WriteRowOfCells(ws, node, layout, row);
@@ -489,13 +489,13 @@ CharacterMatrix FormatValueAsMatrix(Workspace& ws, int64_t holder, bool compact)
     ~Restore() {
       ws.setU16(hdr::kOutputColumn, column);
       ws.setU32(hdr::kOutputLineCounter, lines);
-      ws.clearU8(hdr::kFlags296, cell::kControlsAsBlanks | cell::kCompactLayout);
+      ws.clearU8(hdr::kStatusFlags, status::kControlsAsBlanks | status::kCompactLayout);
       SetInterruptMode(ws, int16_t(ws.u16(hdr::kAttentionMode)));
     }
   } restore{ws, ws.u16(hdr::kOutputColumn), ws.u32(hdr::kOutputLineCounter)};
 
-  if (compact) ws.orU8(hdr::kFlags296, cell::kCompactLayout);
-  ws.orU8(hdr::kFlags296, cell::kControlsAsBlanks);
+  if (compact) ws.orU8(hdr::kStatusFlags, status::kCompactLayout);
+  ws.orU8(hdr::kStatusFlags, status::kControlsAsBlanks);
   FormattingScope scope(ws);
   const uint32_t top = ws.u32(hdr::kHeapTop);
   SetCapturePointer(ws, top);

@@ -31,11 +31,6 @@ constexpr uint16_t kNestingBudget = 100;
 constexpr uint32_t kNodeRoom = 100;     // bytes a node's table must leave below the stack
 constexpr uint32_t kScalarRoom = 500;   // bytes kept free before a number's block is laid out
 
-// Header byte 296: control characters shown as blanks, compact nested layout.
-constexpr uint8_t kControlsAsBlanks = 0x04;
-constexpr uint8_t kCompactLayout = 0x08;
-// Mode byte 472: a value is being formatted into display cells.
-constexpr uint8_t kFormattingCells = 0x01;
 }  // namespace cell
 
 // Appends the value's block (simple value) or node (nested value) at the

@@ -1,6 +1,8 @@
-// Named offsets of the workspace image: the workspace header, the host block,
-// heap objects, stack entries and symbol records.  These offsets are the
-// workspace file format; change none of them.
+// The workspace image's layout, in one place: the workspace header and its
+// flag bytes, the host block, heap objects, stack entries, symbol records
+// and the system-variable values they hold, tokenized lines and argument
+// descriptors.  These offsets are the workspace file format; change none of
+// them (the static_asserts at the end hold the fixed ones).
 #pragma once
 
 #include <cstdint>
@@ -28,23 +30,23 @@ constexpr int64_t kErrorNumber = 276;       // u32, as APL programs see it
 constexpr int64_t kPropertyWord = 280;      // u32, PrimitivePropertyWord being applied
 constexpr int64_t kNestingBudget = 284;     // u16
 constexpr int64_t kErrorTokenCount = 286;   // u16
-constexpr int64_t kWord288 = 288;           // u32, workspace persistence and indexing
-constexpr int64_t kWord292 = 292;           // u32
-constexpr int64_t kFlags296 = 296;          // u8: 0x02 own error text, 0x04, 0x08 formatting
-constexpr int64_t kStepFlags = 297;         // u8: 0x01 stop before the next line
+constexpr int64_t kLoadIndexScratch = 288;  // u32, workspace loading and indexing
+constexpr int64_t kLoadIndexScratch2 = 292; // u32, the same
+constexpr int64_t kStatusFlags = 296;       // u8, status:: bits
+constexpr int64_t kStepFlags = 297;         // u8: 0x01 stop before the next line (stepping)
 constexpr int64_t kLineKeyword = 298;       // u8, keyword byte of the current line
-constexpr int64_t kWord300 = 300;           // u32, persisted only
-constexpr int64_t kWord304 = 304;           // u32
+constexpr int64_t kReservedPersisted = 300; // u32, reserved: persisted only
+constexpr int64_t kLoadScratch = 304;       // u32, used while a workspace is loaded
 constexpr int64_t kWorkspaceSize = 308;     // u32, S
 constexpr int64_t kSaveTime = 312;          // u32
 constexpr int64_t kSaveDate = 316;          // u32
-constexpr int64_t kWord320 = 320;           // u32
+constexpr int64_t kPersistenceScratch = 320;  // u32, workspace persistence's; cleared at each line
 constexpr int64_t kSiHead = 324;            // u32, top state-indicator frame; S - 4 when none
 constexpr int64_t kRunningBinding = 328;    // u32
 constexpr int64_t kRunningSymbol = 332;     // u16, 0 immediate execution, 0xFFFF none
 constexpr int64_t kExecFlags = 334;         // u16, execution flags (below)
 constexpr int64_t kCurrentLine = 336;       // u32, owner slot of the current line object
-constexpr int64_t kNestedKind = 340;        // u8
+constexpr int64_t kNestedKind = 340;        // u8, nestedkind:: the kind of the nested input level
 constexpr int64_t kResultRegister = 342;    // StackEntry, 6 bytes
 constexpr int64_t kStackPointer = 348;      // u32, offset of the top entry
 constexpr int64_t kLineNumber = 352;        // i32
@@ -52,7 +54,7 @@ constexpr int64_t kTokenCounter = 356;      // u32
 constexpr int64_t kReadPosition = 360;      // u32
 constexpr int64_t kLevelKind = 364;         // u8
 constexpr int64_t kErrorTrap = 368;         // u32: low 24 bits ⎕ERX line, top byte flags
-constexpr int64_t kErrorTrapFlags = 371;    // u8, the top byte of the trap word
+constexpr int64_t kErrorTrapFlags = 371;    // u8, the top byte of the trap word: trapflag::
 constexpr int64_t kNextLine = 372;          // u32, owner slot of the line under construction
 constexpr int64_t kComparisonTolerance = 378;  // ExtendedValue, 10 bytes
 constexpr int64_t kErrorCode = 388;         // u16, 4 x message number
@@ -62,7 +64,7 @@ constexpr int64_t kCaretColumn = 394;       // u16
 constexpr int64_t kOutputLineCounter = 396; // u32
 constexpr int64_t kSelectedOutputLine = 400;  // i16
 constexpr int64_t kOutputFlags = 402;       // u8
-constexpr int64_t kDisplayFlags = 403;      // u8, bit 7 no final line end
+constexpr int64_t kDisplayFlags = 403;      // u8, displayflag::
 constexpr int64_t kRandomSeed = 404;        // u32, ⎕RL
 constexpr int64_t kHeapTop = 408;           // u32
 constexpr int64_t kLowestHole = 412;        // u32, 0 for none
@@ -82,8 +84,8 @@ constexpr int64_t kScratchTop = 456;        // u32
 constexpr int64_t kSaveStackPointer = 460;  // u32, descriptor save stack
 constexpr int64_t kLeftHolder = 464;        // u32
 constexpr int64_t kRightHolder = 468;       // u32
-constexpr int64_t kModeFlags = 472;         // u8
-constexpr int64_t kFlags473 = 473;          // u8
+constexpr int64_t kModeFlags = 472;         // u8, mode::
+constexpr int64_t kSelectionFlags = 473;    // u8, selection::
 constexpr int64_t kTimeFormat = 474;        // u16, setting bytes from the host block
 constexpr int64_t kExecuteMode = 476;       // u8
 constexpr int64_t kCapturePointer = 508;    // u32
@@ -127,11 +129,49 @@ constexpr uint16_t kNestedInput = 0x4000;
 namespace mode {
 constexpr uint8_t kScratchAllocation = 0x01;
 constexpr uint8_t kSimpleAsItem = 0x02;
-constexpr uint8_t kBit04 = 0x04;
-constexpr uint8_t kBit08 = 0x08;
+constexpr uint8_t kExecuteFrame = 0x04;     // an execute pushed the running frame
+constexpr uint8_t kSaveErrorState = 0x08;   // ⎕EC: the call moves the error state
 constexpr uint8_t kSystemFunctionNumber = 0x10;
 constexpr uint8_t kFileCommand = 0x20;
+constexpr uint8_t kSquadSelection = 0x80;   // squad is selecting
+// Every error raise clears these.
+constexpr uint8_t kClearedByErrors = kExecuteFrame | kSaveErrorState;
 }  // namespace mode
+
+// Status flags (hdr::kStatusFlags).
+namespace status {
+constexpr uint8_t kOwnErrorText = 0x02;     // a custom error text is pending
+constexpr uint8_t kControlsAsBlanks = 0x04; // formatting shows control characters as blanks
+constexpr uint8_t kCompactLayout = 0x08;    // formatting lays nested values out compactly
+constexpr uint8_t kExecuteWaiting = 0x40;   // execute has a line ready to run
+}  // namespace status
+
+// Selection flags (hdr::kSelectionFlags).
+namespace selection {
+constexpr uint8_t kInProgress = 0x01;       // a selective assignment is in progress
+constexpr uint8_t kTargetMarked = 0x02;
+constexpr uint8_t kStep = 0x04;             // cleared by the monadic dispatch
+constexpr uint8_t kFirstColumn = 0x40;      // first-column marker while rows are displayed
+constexpr uint8_t kNewlineBeforeDamage = 0x80;
+// Error processing clears these at each round.
+constexpr uint8_t kClearedByErrors = kInProgress | kTargetMarked;
+}  // namespace selection
+
+// Trap flags (hdr::kErrorTrapFlags).
+namespace trapflag {
+constexpr uint8_t kAlternate = 0x01;
+constexpr uint8_t kControlled = 0x02;       // ⎕EC: the error goes back to the caller
+}  // namespace trapflag
+
+// The kind of a nested input level (hdr::kNestedKind).
+namespace nestedkind {
+constexpr uint8_t kEvaluatedInput = 1;
+}  // namespace nestedkind
+
+// Display flags (hdr::kDisplayFlags).
+namespace displayflag {
+constexpr uint8_t kNoFinalLineEnd = 0x80;   // a statement list: one line end at its end
+}  // namespace displayflag
 
 // Output flags (hdr::kOutputFlags).
 namespace outflag {
@@ -251,11 +291,87 @@ constexpr uint8_t kClassMask = 0x7F;
 constexpr uint8_t kLineStartTag = 5;
 }  // namespace entry
 
-// Symbol records (16 bytes).
-namespace sym {
+// Symbol records (16 bytes): sixteen fixed records for the system variables,
+// then the user records.
+namespace symrec {
 constexpr int64_t kRecordBytes = 16;
-constexpr int64_t kValue = 4;  // the value word: the owner slot of a symbol's object
-}  // namespace sym
+constexpr int64_t kNameWord = 0;   // short name packed, or the offset of the name object
+constexpr int64_t kValue = 4;      // the value word: the owner slot of a symbol's object
+constexpr int64_t kKind = 8;       // bit 7: localised by a running function
+constexpr int64_t kNameLength = 9; // 0: a free record
+constexpr int64_t kReferences = 10;  // u16
+constexpr int64_t kLastWord = 12;
+constexpr uint8_t kLocalised = 0x80;
+constexpr uint8_t kKindMask = 0x7F;
+constexpr int kMaxNameLength = 30;
+constexpr int kShortNameLength = 3;   // names up to this long live in the name word
+constexpr uint16_t kMaxReferences = 0xFFFF;
+constexpr int kFixedRecordCount = 16;
+constexpr int kBucketCount = 27;
+}  // namespace symrec
+
+// Symbol kinds (kind AND 127).
+namespace symkind {
+constexpr uint8_t kNiladicFunction = 0;
+constexpr uint8_t kMonadicFunction = 1;
+constexpr uint8_t kDyadicFunction = 2;
+constexpr uint8_t kVariable = 3;
+constexpr uint8_t kLabel = 4;
+constexpr uint8_t kFixedSystemVariable = 5;
+constexpr uint8_t kSystemNiladic = 6;     // system variable or niladic system function
+constexpr uint8_t kSystemClassVariable = 7;
+constexpr uint8_t kGroup = 8;
+constexpr uint8_t kSystemFunction = 9;
+constexpr uint8_t kClass21Function = 10;
+constexpr uint8_t kMonadicOperatorMonadic = 11;
+constexpr uint8_t kMonadicOperatorDyadic = 12;
+constexpr uint8_t kDyadicOperatorMonadic = 13;
+constexpr uint8_t kDyadicOperatorDyadic = 14;
+constexpr uint8_t kUndefined = 15;
+constexpr int kCount = 16;
+}  // namespace symkind
+
+// The value words of the fixed system-variable records that hold the value
+// itself (the others hold an object's offset, or live in the header).
+namespace sysvalue {
+constexpr int64_t Of(int record) {
+  return hdr::kFixedRecords + symrec::kRecordBytes * record + symrec::kValue;
+}
+constexpr int64_t kIndexOrigin = Of(1);       // u16, ⎕IO
+constexpr int64_t kPrintPrecision = Of(2);    // u16, ⎕PP, 1 to 15
+constexpr int64_t kPrintWidth = Of(3);        // i16, ⎕PW
+constexpr int64_t kPromptReplacement = Of(8); // u16, ⎕PR, 0xFFFF none
+constexpr int64_t kCharacterSet = Of(9);      // u16, ⎕CS, charset:: bits
+}  // namespace sysvalue
+
+// ⎕CS bits.
+namespace charset {
+constexpr uint16_t kIndexConstants = 0x01;    // constants may be indexed
+constexpr uint16_t kUniformColumns = 0x04;    // columns of a display all as wide
+}  // namespace charset
+
+// Tokenized line objects: a heap object (owner kind, flags byte, nesting
+// level) with the label, then line records from offset 18 to an end word.
+// A record is a u16 length (or 0xFFFF and a u32 length), the statement start
+// marker, then the statement's tokens.
+namespace line {
+constexpr int64_t kFlagsByte = 1;     // 0x42 as written: holds name references, plus bit 1
+constexpr int64_t kNestingLevel = 2;  // i16, the line's control-structure index
+constexpr int64_t kLabel = 16;        // u16, native order: the label's name token, 0 for none
+constexpr int64_t kFirstRecord = 18;
+constexpr uint8_t kTokenizedFlags = 0x42;
+constexpr uint8_t kHeaderLine = 0x04;    // flags: a function's header line
+constexpr uint8_t kTraced = 0x10;        // flags: the line is traced
+constexpr uint32_t kShortOverhead = 23;  // header, first record's length and marker, end word
+constexpr uint32_t kLongOverhead = 27;
+constexpr uint16_t kLongRecord = 0xFFFF;  // a record length word followed by a u32 length
+constexpr uint32_t kShortRecordLimit = 0xFFFF;
+constexpr uint32_t kEmptyShortRecord = 3;
+constexpr uint32_t kEmptyLongRecord = 7;
+// A record's first token follows its length field and start marker.
+constexpr uint32_t kShortFirstToken = 3;
+constexpr uint32_t kLongFirstToken = 7;
+}  // namespace line
 
 // Free-space margins.
 constexpr uint32_t kHeapMargin = 100;     // between a new heap top and the stack
@@ -293,3 +409,26 @@ constexpr uint8_t kOwnItem = 0x04;
 }  // namespace desc
 
 }  // namespace zelk
+
+namespace zelk::layout_checks {
+
+// The file format's fixed values: the header's size and where its parts meet.
+static_assert(hdr::kHeaderBytes == 1016 && hdr::kFixedRecords == hdr::kHeaderBytes);
+static_assert(hdr::kUserRecords ==
+              hdr::kFixedRecords + symrec::kFixedRecordCount * symrec::kRecordBytes);
+static_assert(hdr::kUserRecords == 1272);
+static_assert(symrec::kRecordBytes == 16 && entry::kBytes == 6 && desc::kBytes == 44);
+static_assert(hdr::kRightDescriptor == hdr::kLeftDescriptor + desc::kBytes);
+static_assert(hdr::kResultDescriptor == hdr::kRightDescriptor + desc::kBytes);
+static_assert(hdr::kExecuteNesting == hdr::kResultDescriptor + desc::kBytes);
+static_assert(hdr::kErrorTrapFlags == hdr::kErrorTrap + 3);
+static_assert(hdr::kResultRegister + entry::kBytes == hdr::kStackPointer);
+static_assert(hdr::kWorkspaceName + 256 == hdr::kSymbolCode);
+static_assert(sysvalue::kIndexOrigin == 1036 && sysvalue::kPrintPrecision == 1052 &&
+              sysvalue::kPrintWidth == 1068 && sysvalue::kCharacterSet == 1164);
+static_assert(host::kBlockBytes == 9992 && host::kStart == -host::kBlockBytes);
+static_assert(host::kTabStopBits == host::kTabStops + 4);
+static_assert(host::kLibraryTable + 10 * host::kLibraryRowBytes <= host::kPathBuffer);
+static_assert(obj::kHeaderBytes == 8 && obj::kShape == 12 && line::kFirstRecord == 18);
+
+}  // namespace zelk::layout_checks

@@ -131,28 +131,8 @@ bool OwnerSlotHolds(const Workspace& ws, uint32_t offset) {
 
 }  // namespace
 
-uint64_t ElementDataBytes(uint8_t type, uint64_t count) {
-  switch (type) {
-    case etype::kBoolean:
-      return count == 0 ? 0 : 4 * ((count - 1) / 32 + 1);
-    case etype::kCharacter:
-      return count;
-    case etype::kFloat:
-      return 8 * count;
-    case etype::kCell16:
-      return 16 * count;
-    default:
-      return 4 * count;
-  }
-}
-
 uint32_t AllocateArray(Workspace& ws, int64_t count, uint32_t shapeBytes, uint8_t type,
                        uint32_t extraBytes) {
-  return AllocateArrayWorker(ws, count, shapeBytes, type, extraBytes);
-}
-
-uint32_t AllocateArrayFlagged(Workspace& ws, int64_t count, uint32_t shapeBytes, uint8_t type,
-                              uint32_t extraBytes) {
   return AllocateArrayWorker(ws, count, shapeBytes, type, extraBytes);
 }
 
@@ -207,7 +187,7 @@ int64_t OwnerSlotOf(const Workspace& ws, uint32_t offset) {
     case obj::kOwnerStack:
       return int64_t(back) + entry::kValue;
     case obj::kOwnerSymbol:
-      return int64_t(back) + sym::kValue;
+      return int64_t(back) + symrec::kValue;
     case obj::kOwnerObject:
       return int64_t(back) + obj::kDependent;
     default:
@@ -346,7 +326,7 @@ int HasRoomBelowNames(Workspace& ws, uint32_t position) {
 }
 
 uint32_t FirstHeapObject(const Workspace& ws) {
-  return uint32_t(hdr::kUserRecords + sym::kRecordBytes * ws.u16(hdr::kUserRecordCount) + 4);
+  return uint32_t(hdr::kUserRecords + symrec::kRecordBytes * ws.u16(hdr::kUserRecordCount) + 4);
 }
 
 uint32_t ArrayRank(const Workspace& ws, uint32_t object) {
@@ -365,35 +345,6 @@ uint64_t TrailingAxesProduct(const Workspace& ws, uint32_t object, uint32_t axis
   uint64_t product = 1;
   for (uint32_t i = axis + 1; i < rank; ++i) product *= ws.u32(object + obj::kShape + 4 * i);
   return product;
-}
-
-uint32_t ElementSizeOfType(uint8_t type) {
-  switch (type) {
-    case etype::kFloat:
-      return 8;
-    case etype::kCharacter:
-      return 1;
-    case etype::kCell16:
-      return 16;
-    default:
-      return 4;
-  }
-}
-
-int ElementSizeShift(uint8_t type) {
-  switch (type) {
-    case etype::kInteger:
-    case etype::kNested:
-      return 2;
-    case etype::kFloat:
-      return 3;
-    case etype::kCharacter:
-      return 0;
-    case etype::kCell16:
-      return 4;
-    default:
-      return -1;
-  }
 }
 
 std::string VerifyHeap(const Workspace& ws) {

@@ -9,13 +9,11 @@
 #include <cstdint>
 #include <string>
 
+#include "interpreter/engine/element_types.h"
+
 namespace zelk {
 
 class Workspace;
-
-// Data bytes of n elements of a type (booleans packed 32 to a word).  For
-// nested arrays this is the item-offset table alone.
-uint64_t ElementDataBytes(uint8_t type, uint64_t count);
 
 // Allocates an array of `count` elements with `shapeBytes` (4 x rank) of shape
 // at the heap top (or in the scratch area while mode flag 0x01 is set), owned
@@ -24,9 +22,6 @@ uint64_t ElementDataBytes(uint8_t type, uint64_t count);
 // shape words (the object's offset + 12).  WS FULL, NONCE ERROR.
 uint32_t AllocateArray(Workspace& ws, int64_t count, uint32_t shapeBytes, uint8_t type,
                        uint32_t extraBytes = 0);
-// The same; kept as a separate entry for the callers that name it.
-uint32_t AllocateArrayFlagged(Workspace& ws, int64_t count, uint32_t shapeBytes, uint8_t type,
-                              uint32_t extraBytes = 0);
 
 // Allocates an object of n bytes after its 8-byte header, owned by the result
 // register.  Returns its offset.
@@ -81,13 +76,6 @@ uint32_t ArrayRank(const Workspace& ws, uint32_t object);
 uint64_t ElementCount(const Workspace& ws, uint32_t object);
 // Product of the shape words after axis `axis` (0-based).
 uint64_t TrailingAxesProduct(const Workspace& ws, uint32_t object, uint32_t axis);
-// Bytes of one element: 1 character, 8 float, 16 for a 16-byte cell, else 4
-// (booleans by their word, nested items by their offset, index vectors).
-uint32_t ElementSizeOfType(uint8_t type);
-// Base-2 logarithm of the element size: 2 for types 7 and 15, 3 for 9, 0 for
-// 11, 4 for 13; -1 for the others.
-int ElementSizeShift(uint8_t type);
-
 // The first object of the heap: just past the user symbol records and the
 // first back-pointer word.
 uint32_t FirstHeapObject(const Workspace& ws);

@@ -14,14 +14,13 @@
 #include "interpreter/engine/number_text.h"
 #include "interpreter/engine/session_output.h"
 #include "interpreter/engine/symbols.h"
+#include "interpreter/engine/system_variables.h"
 #include "interpreter/engine/tokenizer.h"
 
 namespace zelk {
 
 namespace {
 
-constexpr uint8_t kHeaderLine = 0x04;  // line flags: a function's header line
-constexpr int64_t kCaretLine = 400;    // u16: the output line of the caret
 constexpr uint16_t kNoListingWrap =
     exec::kAttentionPending | exec::kCaptureOverflow | exec::kFormattingCapture;
 
@@ -55,7 +54,7 @@ bool IsConstantMarker(uint8_t byte) {
 void WrapBefore(Workspace& ws, uint32_t length) {
   if (ws.u16(hdr::kExecFlags) & kNoListingWrap) return;
   if (ws.u8(hdr::kOutputFlags) & outflag::kNoWrap) return;
-  if (uint32_t(ws.u16(hdr::kOutputColumn)) + length >= ws.u16(hdr::kPrintWidthValue))
+  if (uint32_t(ws.u16(hdr::kOutputColumn)) + length >= uint32_t(PrintWidth(ws)))
     WrapOutputLine(ws);
 }
 
@@ -109,12 +108,12 @@ void ListLine(Workspace& ws, uint32_t line) {
   auto markCaret = [&](uint32_t number) {
     if (number != counter) return;
     ws.setU16(hdr::kCaretColumn, ws.u16(hdr::kOutputColumn));
-    ws.setU16(kCaretLine, uint16_t(ws.u32(hdr::kOutputLineCounter)));
+    ws.setU16(hdr::kSelectedOutputLine, uint16_t(ws.u32(hdr::kOutputLineCounter)));
   };
 
   // Indentation by the control-structure nesting level.
   const int16_t level = ws.i16(line + line::kNestingLevel);
-  if (!(ws.u8(line + obj::kFlags) & kHeaderLine) && level > 0) {
+  if (!(ws.u8(line + obj::kFlags) & line::kHeaderLine) && level > 0) {
     const int64_t first = line + line::kFirstRecord + (longForm ? 7 : 3);
     const bool onlyComment = label == 0 && ws.u16(line + line::kFirstRecord) != 0 &&
                              StepBackOverToken(ws, line + line::kFirstRecord +

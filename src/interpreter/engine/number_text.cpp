@@ -16,6 +16,7 @@
 #include "interpreter/engine/header.h"
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/recovery.h"
+#include "interpreter/engine/system_variables.h"
 
 namespace zelk {
 namespace {
@@ -255,9 +256,10 @@ Digits ShortestDigits(double magnitude) {
   return digits;
 }
 
-int PrintPrecision(const Workspace& ws) {
+// The digits numbers are shown with: ⎕PP, or all of them in full precision.
+int DisplayPrecision(const Workspace& ws) {
   if (ws.u16(hdr::kExecFlags) & exec::kFullPrecision) return kMaxPrecision;
-  const int pp = ws.u16(hdr::kPrintPrecision);
+  const int pp = PrintPrecision(ws);
   return pp < 1 ? 1 : pp > kMaxPrecision ? kMaxPrecision : pp;
 }
 
@@ -293,7 +295,7 @@ void IntegerToText(Workspace& ws, int32_t value) {
 int32_t ExtendedToText(Workspace& ws, uint16_t signExponent, uint32_t mantissaHigh,
                        uint32_t mantissaLow, int16_t mode) {
   NumberText out(ws);
-  const int precision = PrintPrecision(ws);
+  const int precision = DisplayPrecision(ws);
   const bool fullPrecision = ws.u16(hdr::kExecFlags) & exec::kFullPrecision;
   ExtendedValue value{signExponent, mantissaHigh, mantissaLow};
 

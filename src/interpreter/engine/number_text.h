@@ -12,13 +12,6 @@ namespace zelk {
 
 class Workspace;
 
-// Header places of the two system variables the output code reads: the value
-// words of the fixed ⎕PP and ⎕PW records.
-namespace hdr {
-constexpr int64_t kPrintPrecision = 1052;  // u16, ⎕PP, 1 to 15
-constexpr int64_t kPrintWidthValue = 1068;  // i16, ⎕PW
-}  // namespace hdr
-
 // The characters of numbers in the internal character set.
 namespace numchar {
 constexpr uint8_t kZero = 48;      // digits are 48 to 57

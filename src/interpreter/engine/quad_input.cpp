@@ -76,14 +76,12 @@ int ReadQuoteQuadInput(Workspace& ws) {
 
 namespace {
 
-constexpr uint8_t kControlledPending = 0x02;  // trap flags (byte 371)
 constexpr uint32_t kLevelRoom = 100;
 constexpr uint32_t kLevelFrameBytes = 100;
 constexpr uint16_t kLevelEntryCount = 1;
 constexpr uint32_t kLevelMarkBytes = 12;       // all ones, the level's empty entry
 constexpr uint16_t kNoRunningFunction = 0xFFFF;
 constexpr uint8_t kEvaluatedInputLevel = 0x83;
-constexpr uint8_t kEvaluatedInputMode = 1;     // header byte 340
 constexpr uint8_t kEvaluatedInputPrompt[] = {ch::kQuad, ch::kColon, ch::kNewline};
 
 // Opens the nested input level: a frame saving the asking statement, and
@@ -95,7 +93,7 @@ void EnterEvaluatedInput(Workspace& ws) {
   ws.setU32(hdr::kStackPointer, mark);
   ws.setU16(hdr::kRunningSymbol, kNoRunningFunction);
   ws.setU8(hdr::kLevelKind, kEvaluatedInputLevel);
-  ws.setU8(hdr::kNestedKind, kEvaluatedInputMode);
+  ws.setU8(hdr::kNestedKind, nestedkind::kEvaluatedInput);
   ws.orU16(hdr::kExecFlags, exec::kNestedInput | exec::kImmediate);
   ws.clearU16(hdr::kExecFlags,
               exec::kExecuteInProgress | exec::kLineStarted | exec::kErrorsToCaller);
@@ -104,7 +102,7 @@ void EnterEvaluatedInput(Workspace& ws) {
 }  // namespace
 
 int ReadQuadInput(Workspace& ws) {
-  if (ws.u8(hdr::kErrorTrapFlags) & kControlledPending) RaiseValueError(ws);
+  if (ws.u8(hdr::kErrorTrapFlags) & trapflag::kControlled) RaiseValueError(ws);
   ws.clearU16(hdr::kExecFlags, exec::kAttentionPending);
   EnterEvaluatedInput(ws);
   return ProtectedExecute(ws);

@@ -4,15 +4,13 @@
 #include "interpreter/engine/errors.h"
 #include "interpreter/engine/header.h"
 #include "interpreter/engine/image.h"
+#include "interpreter/engine/system_variables.h"
 
 namespace zelk {
 
 namespace {
 
-constexpr int64_t kIndexOrigin = 1036;  // ⎕IO's value in its fixed record
 constexpr uint64_t kMultiplier = 16807;
-
-int32_t IndexOrigin(const Workspace& ws) { return ws.u16(kIndexOrigin); }
 
 }  // namespace
 

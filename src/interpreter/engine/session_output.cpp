@@ -8,6 +8,7 @@
 #include "interpreter/engine/number_text.h"
 #include "interpreter/engine/recovery.h"
 #include "interpreter/engine/session_glue.h"
+#include "interpreter/engine/system_variables.h"
 
 namespace zelk {
 namespace {
@@ -125,7 +126,7 @@ void OutputChar(Workspace& ws, uint8_t c) {
     return;
   }
   if (!OutputFlag(ws, outflag::kNoWrap) &&
-      int16_t(ws.u16(hdr::kOutputColumn)) >= ws.i16(hdr::kPrintWidthValue)) {
+      int16_t(ws.u16(hdr::kOutputColumn)) >= PrintWidth(ws)) {
     WrapOutputLine(ws);
   }
   OutputSink(ws, c);
@@ -162,7 +163,7 @@ int OutputNumberBuffer(Workspace& ws, uint32_t* length, int64_t* textOffset) {
       ExecFlag(ws, exec::kAttentionPending | exec::kCaptureOverflow | exec::kFormattingCapture) ||
       OutputFlag(ws, outflag::kNoWrap);
   if (!noFold &&
-      int16_t(ws.u16(hdr::kOutputColumn) + count) >= ws.i16(hdr::kPrintWidthValue)) {
+      int16_t(ws.u16(hdr::kOutputColumn) + count) >= PrintWidth(ws)) {
     OutputChar(ws, outchar::kLineEnd);
     WriteIndent(ws);
   }
@@ -190,7 +191,7 @@ void PadAndOutputNumber(Workspace& ws, uint16_t width) {
 }
 
 uint16_t PadToPrecisionAndOutputNumber(Workspace& ws) {
-  const uint16_t width = uint16_t(ws.u16(hdr::kPrintPrecision) + outchar::kPrecisionPadding);
+  const uint16_t width = uint16_t(PrintPrecision(ws) + outchar::kPrecisionPadding);
   PadAndOutputNumber(ws, width);
   return width;
 }

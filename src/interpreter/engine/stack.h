@@ -6,15 +6,27 @@
 
 #include <cstdint>
 
-namespace zelk {
+#include "interpreter/engine/header.h"
+#include "interpreter/engine/image.h"
 
-class Workspace;
+namespace zelk {
 
 struct StackEntry {
   uint8_t tag = 0;    // bit 7 owns the object; bits 0-6 the syntactic class
   uint8_t aux = 0;    // 1: an assignment's result, not displayed
   uint32_t value = 0; // object offset, name token, symbol code or inline value
 };
+
+// The syntactic class of an entry's tag.
+inline uint8_t ClassOf(uint8_t tag) { return tag & entry::kClassMask; }
+
+// The offset of the top entry.
+inline uint32_t StackPointer(const Workspace& ws) { return ws.u32(hdr::kStackPointer); }
+
+// The statement mark: the line-start tag with a zero low value byte.
+inline bool IsStatementMark(const StackEntry& e) {
+  return e.tag == entry::kLineStartTag && (e.value & 0xFF) == 0;
+}
 
 StackEntry ReadStackEntry(const Workspace& ws, uint32_t offset);
 void WriteStackEntry(Workspace& ws, uint32_t offset, const StackEntry& e);

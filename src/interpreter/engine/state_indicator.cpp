@@ -12,8 +12,6 @@ namespace zelk {
 
 namespace {
 
-constexpr uint8_t kSaveErrorState = 0x08;  // mode byte 472: the call moves the error state
-constexpr uint8_t kExecuteFrame = 0x04;    // mode byte 472: execute pushed this frame
 constexpr uint16_t kFlagsKeptOnPop = exec::kAttentionPending | exec::kDefinitionMode;
 constexpr uint8_t kRegisterOwns = 0x80;
 
@@ -48,7 +46,7 @@ uint32_t PushSiFrame(Workspace& ws, uint32_t room, uint32_t frameBytes, uint16_t
 
   const uint8_t modeFlags = ws.u8(hdr::kModeFlags);
   const bool immediate = ws.u16(hdr::kExecFlags) & exec::kImmediate;
-  if ((modeFlags & kSaveErrorState) || (immediate && !(modeFlags & kExecuteFrame))) {
+  if ((modeFlags & mode::kSaveErrorState) || (immediate && !(modeFlags & mode::kExecuteFrame))) {
     const uint32_t message = ws.u32(hdr::kErrorMessage);
     ws.setU32(f + siframe::kErrorMessage, message);
     Reown(ws, message, f + siframe::kErrorMessage, obj::kOwnerHeader);
@@ -61,10 +59,10 @@ uint32_t PushSiFrame(Workspace& ws, uint32_t room, uint32_t frameBytes, uint16_t
     ws.setU16(f + siframe::kErrorClass, siframe::kNotSaved);
     ws.setU16(f + siframe::kErrorSubcode, siframe::kNotSaved);
   }
-  if (modeFlags & kSaveErrorState)
-    ws.clearU8(hdr::kModeFlags, kSaveErrorState);
+  if (modeFlags & mode::kSaveErrorState)
+    ws.clearU8(hdr::kModeFlags, mode::kSaveErrorState);
   else
-    ws.clearU8(hdr::kModeFlags, kExecuteFrame);
+    ws.clearU8(hdr::kModeFlags, mode::kExecuteFrame);
 
   ws.setU32(f + siframe::kBinding, ws.u32(hdr::kRunningBinding));
   ws.setU16(f + siframe::kSymbol, ws.u16(hdr::kRunningSymbol));

@@ -12,9 +12,6 @@
 
 namespace zelk {
 
-const uint8_t kSyntacticClassOfKind[symkind::kCount] = {
-    13, 8, 8, 1, 1, 14, 13, 14, 128, 8, 21, 19, 19, 20, 20, 1,
-};
 const uint8_t kNameClassOfKind[symkind::kCount] = {
     3, 3, 3, 2, 1, 2, 2, 2, 5, 3, 3, 4, 4, 4, 4, 0,
 };
@@ -51,7 +48,7 @@ int LookupSymbol(Workspace& ws, uint32_t* freeRecord, uint32_t* position, int na
   *freeRecord = 0;
   *position = 0;
   for (uint32_t examined = 0; examined < count; ++examined) {
-    const int64_t record = hdr::kUserRecords + sym::kRecordBytes * int64_t(index);
+    const int64_t record = hdr::kUserRecords + symrec::kRecordBytes * int64_t(index);
     const uint8_t length = ws.u8(record + symrec::kNameLength);
     if (length == 0) {
       if (*freeRecord == 0) *freeRecord = uint32_t(record);
@@ -123,7 +120,7 @@ void DropSymbolReference(Workspace& ws, int64_t record) {
   if (count != 1) return;
   const uint32_t nameWord = ws.u32(record + symrec::kNameWord);
   if (length > symrec::kShortNameLength && nameWord != 0) ReleaseObject(ws, nameWord);
-  std::memset(ws.at(record, sym::kRecordBytes), 0, sym::kRecordBytes);
+  std::memset(ws.at(record, symrec::kRecordBytes), 0, symrec::kRecordBytes);
 }
 
 int64_t SymbolNameText(Workspace& ws, uint32_t token) {

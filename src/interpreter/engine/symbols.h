@@ -5,51 +5,14 @@
 
 #include <cstdint>
 
+#include "interpreter/engine/header.h"
+
 namespace zelk {
 
 class Workspace;
 
-// Symbol record fields (offsets within a 16-byte record).
-namespace symrec {
-constexpr int64_t kNameWord = 0;   // short name packed, or the offset of the name object
-constexpr int64_t kValue = 4;
-constexpr int64_t kKind = 8;       // bit 7: localised by a running function
-constexpr int64_t kNameLength = 9; // 0: a free record
-constexpr int64_t kReferences = 10;  // u16
-constexpr int64_t kLastWord = 12;
-constexpr uint8_t kLocalised = 0x80;
-constexpr uint8_t kKindMask = 0x7F;
-constexpr int kMaxNameLength = 30;
-constexpr int kShortNameLength = 3;   // names up to this long live in the name word
-constexpr uint16_t kMaxReferences = 0xFFFF;
-constexpr int kFixedRecordCount = 16;
-constexpr int kBucketCount = 27;
-}  // namespace symrec
-
-// Symbol kinds (kind AND 127).
-namespace symkind {
-constexpr uint8_t kNiladicFunction = 0;
-constexpr uint8_t kMonadicFunction = 1;
-constexpr uint8_t kDyadicFunction = 2;
-constexpr uint8_t kVariable = 3;
-constexpr uint8_t kLabel = 4;
-constexpr uint8_t kFixedSystemVariable = 5;
-constexpr uint8_t kSystemNiladic = 6;     // system variable or niladic system function
-constexpr uint8_t kSystemClassVariable = 7;
-constexpr uint8_t kGroup = 8;
-constexpr uint8_t kSystemFunction = 9;
-constexpr uint8_t kClass21Function = 10;
-constexpr uint8_t kMonadicOperatorMonadic = 11;
-constexpr uint8_t kMonadicOperatorDyadic = 12;
-constexpr uint8_t kDyadicOperatorMonadic = 13;
-constexpr uint8_t kDyadicOperatorDyadic = 14;
-constexpr uint8_t kUndefined = 15;
-constexpr int kCount = 16;
-}  // namespace symkind
-
-// The syntactic class of each symbol kind (128: not allowed in an
-// expression) and the value ⎕NC gives for it.
-extern const uint8_t kSyntacticClassOfKind[symkind::kCount];
+// The value ⎕NC gives for each symbol kind (the syntactic class of each is
+// kClassByKind of parse_tables.h).
 extern const uint8_t kNameClassOfKind[symkind::kCount];
 
 // The header slots a new system name takes its value and kind from.

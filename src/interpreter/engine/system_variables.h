@@ -6,6 +6,9 @@
 
 #include <cstdint>
 
+#include "interpreter/engine/header.h"
+#include "interpreter/engine/image.h"
+
 namespace zelk {
 
 class Workspace;
@@ -25,7 +28,9 @@ constexpr uint16_t kPromptReplacement = 8;   // ⎕PR: u16, 0xFFFF none
 constexpr uint16_t kCharacterSet = 9;        // ⎕CS
 constexpr uint16_t kNamedCount = 10;
 
-constexpr int64_t RecordOffset(uint16_t index) { return 1016 + 16 * int64_t(index); }
+constexpr int64_t RecordOffset(uint16_t index) {
+  return hdr::kFixedRecords + symrec::kRecordBytes * int64_t(index);
+}
 
 constexpr uint16_t kNoPromptReplacement = 0xFFFF;
 constexpr uint16_t kMaxPrintPrecision = 15;
@@ -36,6 +41,16 @@ constexpr int32_t kMaxCharacterSet = 7;
 constexpr uint32_t kMaxFormatControl = 6;     // characters
 constexpr int32_t kTabColumns = 160;
 }  // namespace sysvar
+
+// The values the interpreter reads as it works, one accessor each.
+inline uint16_t IndexOrigin(const Workspace& ws) { return ws.u16(sysvalue::kIndexOrigin); }
+inline uint16_t PrintPrecision(const Workspace& ws) { return ws.u16(sysvalue::kPrintPrecision); }
+inline int16_t PrintWidth(const Workspace& ws) { return ws.i16(sysvalue::kPrintWidth); }
+inline uint16_t CharacterSet(const Workspace& ws) { return ws.u16(sysvalue::kCharacterSet); }
+// Formatting at another precision sets ⎕PP for the while.
+inline void SetPrintPrecision(Workspace& ws, uint16_t digits) {
+  ws.setU16(sysvalue::kPrintPrecision, digits);
+}
 
 // --- reads: each builds a new object at the heap top, owned by the result
 // register (tag 0x81, auxiliary byte 0) ----------------------------------------

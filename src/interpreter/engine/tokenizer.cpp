@@ -256,7 +256,7 @@ LineTokenizer::Step LineTokenizer::FinishLine() {
 }
 
 int LineTokenizer::Run() {
-  ws_.setU32(hdr::kWord320, 0);
+  ws_.setU32(hdr::kPersistenceScratch, 0);
   uint32_t remaining = length_;
   const uint8_t* cursor = text_.data();
   if (SkipBlanks(remaining, cursor)) return lineresult::kNothing;
@@ -437,7 +437,7 @@ void LineTokenizer::ScanSystemName() {
   if (total <= uint32_t(symrec::kShortNameLength)) {
     const uint32_t word = PackNameWord(uint8_t(total), folded.data());
     for (int k = 0; k < symrec::kFixedRecordCount; ++k) {
-      const int64_t record = hdr::kFixedRecords + sym::kRecordBytes * k;
+      const int64_t record = hdr::kFixedRecords + symrec::kRecordBytes * k;
       if (ws_.u32(record + symrec::kNameWord) == word &&
           ws_.u8(record + symrec::kNameLength) != 0) {
         pos_ = end;

@@ -11,21 +11,6 @@ namespace zelk {
 
 class Workspace;
 
-// A tokenized line object: offsets from its start.
-namespace line {
-constexpr int64_t kFlagsByte = 1;     // 0x42 as written: holds name references, plus bit 1
-constexpr int64_t kNestingLevel = 2;  // u16
-constexpr int64_t kLabel = 16;        // u16, native order: the label's name token, 0 for none
-constexpr int64_t kFirstRecord = 18;
-constexpr uint8_t kTokenizedFlags = 0x42;
-constexpr uint32_t kShortOverhead = 23;  // header, first record's length and marker, end word
-constexpr uint32_t kLongOverhead = 27;
-constexpr uint16_t kLongRecord = 0xFFFF;  // a record length word followed by a u32 length
-constexpr uint32_t kShortRecordLimit = 0xFFFF;
-constexpr uint32_t kEmptyShortRecord = 3;
-constexpr uint32_t kEmptyLongRecord = 7;
-}  // namespace line
-
 // Single-byte tokens: a symbol of internal code c is the byte 2c + 1.
 namespace token {
 constexpr uint8_t kLineStart = 1;

@@ -58,11 +58,11 @@ constexpr int kPromptReplacementRecord = 8;
 
 void WriteFixedRecords(Workspace& ws) {
   for (int i = 0; i < 10; ++i) {
-    const int64_t record = hdr::kFixedRecords + sym::kRecordBytes * i;
+    const int64_t record = hdr::kFixedRecords + symrec::kRecordBytes * i;
     const auto& t = kFixedRecords[i];
     ws.setU32(record, uint32_t(3) << 24 | uint32_t(kQuadCode) << 16 |
                           uint32_t(uint8_t(t.first)) << 8 | uint8_t(t.second));
-    ws.setU32(record + sym::kValue, t.value);
+    ws.setU32(record + symrec::kValue, t.value);
     ws.setU8(record + 8, kFixedSystemVariable);
     ws.setU8(record + 9, 3);
   }
@@ -174,10 +174,10 @@ void BuildClearWorkspace(Workspace& ws) {
   ws.setU8(hdr::kStepFlags, 0);
   SetCompactionThreshold(ws);
 
-  ws.setU16(hdr::kFixedRecords + sym::kRecordBytes * kPrintWidthRecord + sym::kValue,
+  ws.setU16(hdr::kFixedRecords + symrec::kRecordBytes * kPrintWidthRecord + symrec::kValue,
             ws.u16(host::kPrintWidth));
   ws.setU16(hdr::kTimeFormat, ws.u16(host::kTimeFormat));
-  ws.setU16(hdr::kFixedRecords + sym::kRecordBytes * kPromptReplacementRecord + sym::kValue,
+  ws.setU16(hdr::kFixedRecords + symrec::kRecordBytes * kPromptReplacementRecord + symrec::kValue,
             ws.u16(host::kPromptReplacement));
   ws.setU8(hdr::kWorkspaceName, ws.u8(hdr::kShortName));
   std::memcpy(ws.at(hdr::kWorkspaceName + 1, 8), ws.at(hdr::kShortName + 1, 8), 8);

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "interpreter/engine/descriptors.h"
+#include "interpreter/engine/element_types.h"
 #include "interpreter/engine/errors.h"
 #include "interpreter/engine/header.h"
 #include "interpreter/engine/image.h"
@@ -189,7 +190,7 @@ int BooleanToIntegerLoop(Workspace& ws, TypedLoopCall& call) {
       word = LoadWord(call.right);
       call.right += call.rightStep;
     }
-    const uint32_t bit = call.rightStep == 0 ? word >> 31 : (word >> (31 - i % 32)) & 1;
+    const uint32_t bit = call.rightStep == 0 ? word >> 31 : BooleanBitOfWord(word, uint64_t(i));
     const int32_t value = bit ? whenOne : whenZero;
     std::memcpy(call.result, &value, 4);
     call.result += 4;
@@ -234,7 +235,7 @@ int FloatToIntegerLoop(Workspace& ws, TypedLoopCall& call) {
 
 // Bytes of data an argument supplies to a typed loop over `count` elements.
 int64_t RunBytes(uint8_t type, uint32_t step, int64_t count) {
-  if (step == 0) return type == etype::kFloat ? 8 : type == etype::kCharacter ? 1 : 4;
+  if (step == 0) return ElementSizeOfType(type);
   if (type == etype::kBoolean) return 4 * ((count + 31) / 32);
   return int64_t(step) * count;
 }
@@ -270,7 +271,7 @@ TypedLoopCall PrepareCall(Workspace& ws, bool dyadic) {
     call.left = CursorPointer(ws, kLeft, call.count);
   }
   const uint8_t resultType = ws.u8(kResult + desc::kType);
-  const uint32_t resultStep = resultType == etype::kFloat ? 8 : resultType == etype::kCharacter ? 1 : 4;
+  const uint32_t resultStep = ElementSizeOfType(resultType);
   const uint32_t object = ws.u32(ws.u32(kResult + desc::kHolderPointer));
   call.result = ws.at(int64_t(object) + ws.u32(kResult + desc::kCursor),
                       RunBytes(resultType, resultStep, call.count));

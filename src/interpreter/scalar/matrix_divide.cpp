@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "interpreter/engine/call_axes.h"
+#include "interpreter/engine/element_types.h"
 #include "interpreter/engine/errors.h"
 #include "interpreter/engine/executor.h"
 #include "interpreter/engine/extended.h"
@@ -66,7 +67,7 @@ ExtendedValue ElementAsExtended(const Workspace& ws, uint32_t object, uint64_t i
   const int64_t data = DataOffset(ws, object);
   switch (ws.u8(object + obj::kType)) {
     case etype::kBoolean:
-      return (ws.u32(data + 4 * int64_t(index / 32)) >> (31 - index % 32)) & 1 ? ext::kOne
+      return BooleanAt(ws, data, index) ? ext::kOne
                                                                                : ext::kZero;
     case etype::kInteger:
       return IntegerToExtended(ws.i32(data + 4 * int64_t(index)));

@@ -6,20 +6,18 @@
 #include "interpreter/engine/extended.h"
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/random.h"
+#include "interpreter/engine/system_variables.h"
 
 namespace zelk {
 
 namespace {
 
-constexpr int64_t kIndexOrigin = 1036;  // ⎕IO's value in its fixed record
 
 // Roll of a large whole number: the exponent word of 2^31, and the lowest
 // mantissa bit a fraction may not reach (bits below it lie within the fixed
 // integral tolerance of about 2^−44 relative).
 constexpr uint16_t kExponentOfTwoTo31 = 0x401E;
 constexpr int kLowestCheckedFractionBit = 20;
-
-int32_t IndexOrigin(const Workspace& ws) { return ws.u16(kIndexOrigin); }
 
 // The whole number that a positive v of 2^31 or more stands for: v itself
 // when no mantissa bit between its units bit and the tolerance is set, the

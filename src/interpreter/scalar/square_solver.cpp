@@ -6,6 +6,7 @@
 #include <new>
 #include <utility>
 
+#include "interpreter/engine/element_types.h"
 #include "interpreter/engine/header.h"
 #include "interpreter/engine/heap.h"
 #include "interpreter/engine/image.h"
@@ -29,9 +30,7 @@ bool SolvableType(uint8_t type) {
 // Booleans are packed row after row with no padding, first element in bit 31.
 double ElementAsDouble(const uint8_t* data, uint8_t type, uint64_t index) {
   if (type == etype::kBoolean) {
-    uint32_t word;
-    std::memcpy(&word, data + 4 * (index / 32), 4);
-    return (word >> (31 - index % 32)) & 1 ? 1.0 : 0.0;
+    return BooleanAt(data, index) ? 1.0 : 0.0;
   }
   if (type == etype::kInteger) {
     int32_t v;

@@ -12,17 +12,14 @@
 #include <cstdint>
 #include <cstring>
 
+#include "interpreter/engine/element_types.h"
 #include "interpreter/scalar/array_drivers.h"
 #include "interpreter/scalar/attention_poll.h"
 
 namespace zelk::typed {
 
-inline uint32_t LoadWord(const uint8_t* p) {
-  uint32_t w;
-  std::memcpy(&w, p, 4);
-  return w;
-}
-inline void StoreWord(uint8_t* p, uint32_t w) { std::memcpy(p, &w, 4); }
+using ::zelk::LoadWord;
+using ::zelk::StoreWord;
 inline int32_t LoadInt(const uint8_t* p) {
   int32_t v;
   std::memcpy(&v, p, 4);

@@ -17,6 +17,7 @@
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/stack.h"
 #include "interpreter/engine/symbols.h"
+#include "interpreter/engine/system_variables.h"
 #include "interpreter/engine/vocabulary.h"
 #include "interpreter/structural/indexing.h"
 #include "interpreter/structural/indexing_services.h"
@@ -26,7 +27,6 @@ namespace zelk {
 namespace {
 
 constexpr int64_t kRegister = hdr::kResultRegister;
-constexpr int64_t kIndexOrigin = 1036;  // ⎕IO's value in its fixed record
 constexpr uint8_t kIndexListTag = entry::kOwns | syn::kBracketList;  // 0x89
 constexpr uint8_t kDerivedTag = entry::kOwns | syn::kDefinedFunction;  // 0x95
 constexpr int64_t kListItemWords = obj::kShape + 4;  // a vector's item table
@@ -37,14 +37,6 @@ constexpr uint32_t kMaxFileParameter = 32767;
 constexpr uint8_t kFirstFileToken = 15;
 constexpr uint8_t kLastFileToken = 25;
 constexpr uint8_t kSemicolonToken = 2 * ch::kSemicolon + 1;
-
-uint8_t ClassOf(uint8_t tag) { return tag & entry::kClassMask; }
-
-uint32_t StackPointer(const Workspace& ws) { return ws.u32(hdr::kStackPointer); }
-
-bool IsStatementMark(const StackEntry& e) {
-  return e.tag == entry::kLineStartTag && (e.value & 0xFF) == 0;
-}
 
 // The value a name entry stands for; VALUE ERROR when it has none.
 uint32_t NamedValue(Workspace& ws, uint32_t token) {
@@ -93,7 +85,7 @@ bool IsQuadSS(Workspace& ws, uint16_t token) {
 std::vector<uint32_t> AxisWords(Workspace& ws, uint32_t item) {
   const uint64_t n = ElementCount(ws, item);
   const uint8_t type = ws.u8(item + obj::kType);
-  const uint32_t originShift = ws.u16(kIndexOrigin) == 0 ? 1 : 0;
+  const uint32_t originShift = IndexOrigin(ws) == 0 ? 1 : 0;
   std::vector<uint32_t> words;
   words.reserve(n);
   for (uint64_t i = 0; i < n; ++i) {
@@ -177,7 +169,7 @@ bool CollectBracketList(Workspace& ws, uint8_t closingClass) {
   if (total > ws.size()) RaiseWsFull(ws);
   const uint32_t closingSlot = at;
 
-  AllocateArrayFlagged(ws, positions, 4, etype::kNested, uint32_t(total));
+  AllocateArray(ws, positions, 4, etype::kNested, uint32_t(total));
   const uint32_t listSlot = StackPointer(ws);
   ws.setU32(ws.u32(listSlot + entry::kValue) + obj::kShape, positions);
   uint32_t write = uint32_t(kListItemWords + 4 * positions);
@@ -313,7 +305,7 @@ int ApplyAxis(Workspace& ws) {
       if (a.fraction != 0 || uint32_t(a.integer) > kMaxFileParameter) RaiseDomainError(ws);
       recorded = uint16_t(a.integer);
     } else {
-      const uint32_t v = uint32_t(a.integer) + (ws.u16(kIndexOrigin) == 0 ? 1 : 0);
+      const uint32_t v = uint32_t(a.integer) + (IndexOrigin(ws) == 0 ? 1 : 0);
       if (v > axisfield::kMaxAxis) RaiseAxisError(ws);
       if (v == 0 && a.fraction == 0) RaiseAxisError(ws);  // f[0] in origin 1
       recorded = uint16_t(v | uint32_t(a.fraction) << 8);

@@ -28,10 +28,6 @@ constexpr uint8_t kFirstAxisBelow = 56;  // ⌿ 55 and ⍀ 53 lie below
 constexpr uint8_t kSlashFirstToken = 55;  // ⌿
 constexpr uint8_t kSlashToken = 95;       // /
 
-uint8_t ClassOf(uint8_t tag) { return tag & entry::kClassMask; }
-
-uint32_t StackPointer(const Workspace& ws) { return ws.u32(hdr::kStackPointer); }
-
 bool IsCopiedClass(uint8_t cls) { return cls == syn::kValue || cls == syn::kDefinedFunction; }
 
 // The object a value or function entry stands for: its own, or the named

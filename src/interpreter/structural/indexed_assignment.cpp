@@ -51,10 +51,6 @@ int64_t DataOf(const Workspace& ws, uint32_t array) {
   return int64_t(array) + obj::kShape + ws.u16(array + obj::kRankBytes);
 }
 
-bool IsStatementMark(const StackEntry& e) {
-  return e.tag == entry::kLineStartTag && (e.value & 0xFF) == 0;
-}
-
 bool IsNumeric(uint8_t type) {
   return type == etype::kBoolean || type == etype::kInteger || type == etype::kFloat ||
          type == etype::kIndexVector;
@@ -186,7 +182,7 @@ void StoreSimpleValues(Workspace& ws, uint32_t array, uint32_t value,
   const int64_t valueData = DataOf(ws, value);
   PositionWalk walk(selection);
   if (type == valueType && type != etype::kBoolean) {
-    const uint32_t size = type == etype::kFloat ? 8 : type == etype::kCharacter ? 1 : 4;
+    const uint32_t size = ElementSizeOfType(type);
     const uint64_t count = ElementCount(ws, array);
     uint8_t* target = ws.at(data, int64_t(count * size));
     const uint8_t* source = ws.at(valueData, int64_t(ElementDataBytes(type, ElementCount(ws, value))));

@@ -13,6 +13,7 @@
 #include "interpreter/engine/heap.h"
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/stack.h"
+#include "interpreter/engine/system_variables.h"
 #include "interpreter/scalar/attention_poll.h"
 #include "interpreter/scalar/building_blocks.h"
 #include "interpreter/structural/indexed_assignment.h"
@@ -22,15 +23,8 @@ namespace zelk {
 
 namespace {
 
-constexpr uint8_t kSquadSelection = 0x80;  // mode flags: squad is selecting
 constexpr uint32_t kMaxRank = 63;
 constexpr uint64_t kMaxCount = 0x7FFFFFFF;
-
-uint64_t LoadWord(const uint8_t* p) {
-  uint32_t w;
-  std::memcpy(&w, p, 4);
-  return w;
-}
 
 // The 0-based indices of one index array along an axis of `length`; ticks the
 // attention countdown as it goes, which is harmless: nothing has changed yet.
@@ -45,7 +39,7 @@ void ReadAxisIndices(Workspace& ws, uint32_t item, uint32_t length, AxisSelectio
       int64_t v;
       switch (type) {
         case etype::kBoolean:
-          v = (ws.u32(data + 4 * int64_t(i / 32)) >> (31 - i % 32)) & 1;
+          v = int32_t(BooleanAt(ws, data, i));
           break;
         case etype::kInteger:
           v = ws.i32(data + 4 * int64_t(i));
@@ -74,8 +68,6 @@ bool IsIndexType(uint8_t type) {
 }
 
 }  // namespace
-
-int64_t IndexOrigin(const Workspace& ws) { return ws.u16(kIndexOriginWord); }
 
 // --- the set-up -------------------------------------------------------------------
 
@@ -213,8 +205,7 @@ void CopySelectedElements(Workspace& ws, int64_t arrayHolder, int64_t resultHold
       case etype::kBoolean:
         for (; j < end; ++j) {
           const uint64_t p = walk.Next();
-          const uint32_t bit = uint32_t(LoadWord(source + 4 * (p / 32)) >> (31 - p % 32)) & 1;
-          bits |= bit << (31 - j % 32);
+          if (BooleanAt(source, p)) bits |= BooleanBitMask(j);
           if (j % 32 == 31 || j + 1 == selection.count) {
             std::memcpy(target + 4 * (j / 32), &bits, 4);
             bits = 0;
@@ -298,7 +289,7 @@ void IndexArray(Workspace& ws) {
 }
 
 int BracketIndex(Workspace& ws) {
-  ws.clearU8(hdr::kModeFlags, kSquadSelection);
+  ws.clearU8(hdr::kModeFlags, mode::kSquadSelection);
   IndexArray(ws);
   return xstate::kParse;
 }

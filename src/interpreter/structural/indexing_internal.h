@@ -11,12 +11,10 @@ namespace zelk {
 class Workspace;
 
 // ⎕IO's value word in its fixed symbol record (record 1).
-constexpr int64_t kIndexOriginWord = hdr::kFixedRecords + 16 * 1 + 4;
 
 // Elements handled between two ticks of the attention countdown.
 constexpr uint64_t kPollSlice = 1024;
 
-int64_t IndexOrigin(const Workspace& ws);
 
 // The index list object of the entry at `listSlot`: its own object, or the
 // value of the name it holds.

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "interpreter/engine/element_types.h"
 #include "interpreter/engine/errors.h"
 #include "interpreter/engine/extended.h"
 #include "interpreter/engine/heap.h"
@@ -31,7 +32,7 @@ void LoadElementToResult(Workspace& ws, uint32_t k, int64_t data, uint8_t type) 
   ExtendedValue value;
   switch (type) {
     case etype::kBoolean:
-      value = (ws.u32(data + 4 * int64_t(k / 32)) >> (31 - k % 32)) & 1 ? ext::kOne : ext::kZero;
+      value = BooleanAt(ws, data, k) ? ext::kOne : ext::kZero;
       break;
     case etype::kInteger:
       value = IntegerToExtended(ws.i32(data + 4 * int64_t(k)));

@@ -14,6 +14,7 @@
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/random.h"
 #include "interpreter/engine/stack.h"
+#include "interpreter/engine/system_variables.h"
 #include "interpreter/scalar/attention_poll.h"
 #include "interpreter/structural/axis.h"
 
@@ -21,7 +22,6 @@ namespace zelk {
 
 namespace {
 
-constexpr int64_t kIndexOrigin = 1036;  // ⎕IO's value in its fixed record
 // Deal draws and rejects below this many values, above this range, or when
 // the free space is at most 4B + this many bytes; otherwise it shuffles.
 constexpr int32_t kShuffleFromCount = 11;
@@ -30,8 +30,6 @@ constexpr uint64_t kShuffleSpareBytes = 1000;
 
 // The first element of an integer vector, from the object's start.
 constexpr int64_t kVectorData = obj::kShape + 4;
-
-int32_t IndexOrigin(const Workspace& ws) { return ws.u16(kIndexOrigin); }
 
 // The free space as deal measures it: stack pointer − heap top + the holes.
 uint64_t FreeSpace(const Workspace& ws) {

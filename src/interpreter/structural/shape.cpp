@@ -6,11 +6,13 @@
 
 #include "interpreter/engine/descriptors.h"
 #include "interpreter/engine/dispatch.h"
+#include "interpreter/engine/element_types.h"
 #include "interpreter/engine/errors.h"
 #include "interpreter/engine/header.h"
 #include "interpreter/engine/heap.h"
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/stack.h"
+#include "interpreter/engine/system_variables.h"
 #include "interpreter/scalar/boolean_blocks.h"
 #include "interpreter/scalar/building_blocks.h"
 #include "interpreter/structural/axis.h"
@@ -23,7 +25,6 @@ namespace {
 constexpr int64_t kLeft = hdr::kLeftDescriptor;
 constexpr int64_t kRight = hdr::kRightDescriptor;
 constexpr int64_t kResult = hdr::kResultDescriptor;
-constexpr int64_t kIndexOrigin = 1036;  // ⎕IO's value in its fixed record
 constexpr uint32_t kMaxRank = 63;
 constexpr uint8_t kBlank = 32;
 // Cycle lengths that divide a 32-bit word (bit m set for m = 1, 2, 4, 8, 16).
@@ -79,7 +80,7 @@ void FillBooleans(Workspace& ws, int64_t target, int64_t source, uint64_t n, uin
     const uint32_t first = typed::LoadWord(from);
     uint32_t word = 0;
     for (uint32_t bit = 0; bit < 32; ++bit)
-      if ((first >> (31 - bit % m)) & 1) word |= 1u << (31 - bit);
+      if (BooleanBitOfWord(first, bit % m)) word |= BooleanBitMask(bit);
     FillWords(to, word, words);
   } else {
     // Each word gathers its 32 bits from the cycle in pieces that end at
@@ -287,7 +288,7 @@ void IndexGenerator(Workspace& ws, uint32_t /*leftObject*/, uint32_t /*rightObje
   if (elements == 0) RaiseLengthError(ws);
   const int32_t n = NextElementAsInteger(ws, kRight);
   if (n < 0) RaiseDomainError(ws);
-  const uint16_t origin = ws.u16(kIndexOrigin);
+  const uint16_t origin = IndexOrigin(ws);
   // :For I :In ⍳N reads the indices one by one: no need to make them.
   const StackEntry lookahead = ReadStackEntry(ws, uint32_t(hdr::kResultRegister));
   const bool forLoopSource = n > 0 && lookahead.tag == inkeyword::kTag &&

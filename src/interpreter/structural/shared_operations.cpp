@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "interpreter/engine/descriptors.h"
+#include "interpreter/engine/element_types.h"
 #include "interpreter/engine/errors.h"
 #include "interpreter/engine/header.h"
 #include "interpreter/engine/heap.h"
@@ -18,7 +19,6 @@ namespace {
 constexpr int64_t kResult = hdr::kResultDescriptor;
 constexpr int64_t kRight = hdr::kRightDescriptor;
 // Mode-flags bit set by squad while it fetches single elements.
-constexpr uint8_t kSquadSelection = 0x80;
 
 // Offset of the element data at the descriptor's cursor.
 int64_t CursorAddress(const Workspace& ws, int64_t descriptor) {
@@ -39,7 +39,7 @@ void CopyElement(Workspace& ws, uint32_t i, uint32_t j, int64_t source) {
       ws.setU32(to + 4 * int64_t(j), ws.u32(from + 4 * int64_t(i)));
       return;
     case etype::kBoolean: {
-      const uint32_t bit = (ws.u32(from + 4 * int64_t(i / 32)) >> (31 - i % 32)) & 1;
+      const uint32_t bit = BooleanAt(ws, from, i);
       const int64_t word = to + 4 * int64_t(j / 32);
       const uint32_t mask = 0x80000000u >> (j % 32);
       const uint32_t old = ws.u32(word);
@@ -112,7 +112,7 @@ uint32_t CopyItemAsResult(Workspace& ws, uint32_t passThrough, uint32_t itemOffs
   const uint32_t item = base + itemOffset;
   const uint8_t itemType = ws.u8(item + obj::kType);
   const bool scalar = ws.u16(item + obj::kRankBytes) == 0;
-  if ((ws.u8(hdr::kModeFlags) & kSquadSelection) && (itemType == etype::kNested || !scalar)) {
+  if ((ws.u8(hdr::kModeFlags) & mode::kSquadSelection) && (itemType == etype::kNested || !scalar)) {
     const uint32_t size = ws.u32(item + obj::kSize);
     itemSize = size;
     // A nested scalar: one item word of 16, the item image right after it.

@@ -12,6 +12,7 @@
 #include "interpreter/engine/header.h"
 #include "interpreter/engine/heap.h"
 #include "interpreter/engine/image.h"
+#include "interpreter/engine/system_variables.h"
 
 namespace zelk {
 
@@ -128,7 +129,7 @@ std::vector<ColumnSpec> SpecsFromWidths(Workspace& ws, int mode) {
       if (single.width < 0) RaiseDomainError(ws);
     }
     const bool automatic = numericForm && single.width == 0;
-    if (automatic && (ws.u16(hdr::kCharacterSetValue) & kUniformColumns)) {
+    if (automatic && (CharacterSet(ws) & charset::kUniformColumns)) {
       single.width = AutomaticColumnWidth(ws, right, 0, 1, ElementCount(ws, right), single.precision);
       specs.assign(shape.columns, single);
       return specs;

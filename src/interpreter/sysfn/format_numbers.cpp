@@ -45,12 +45,12 @@ class FifteenDigits {
 class PrecisionForCall {
  public:
   PrecisionForCall(Workspace& ws, uint16_t pp)
-      : ws_(ws), pp_(ws.u16(hdr::kPrintPrecision)), flags_(ws.u16(hdr::kExecFlags)) {
-    ws_.setU16(hdr::kPrintPrecision, pp);
+      : ws_(ws), pp_(PrintPrecision(ws)), flags_(ws.u16(hdr::kExecFlags)) {
+    SetPrintPrecision(ws_, pp);
     ws_.clearU16(hdr::kExecFlags, exec::kFullPrecision);
   }
   ~PrecisionForCall() {
-    ws_.setU16(hdr::kPrintPrecision, pp_);
+    SetPrintPrecision(ws_, pp_);
     if (flags_ & exec::kFullPrecision) ws_.orU16(hdr::kExecFlags, exec::kFullPrecision);
   }
   PrecisionForCall(const PrecisionForCall&) = delete;
@@ -102,7 +102,7 @@ int64_t ExtremeWidth(Workspace& ws, const ExtendedValue& value, int64_t p) {
 
 FormatControls ReadFormatControls(const Workspace& ws) {
   FormatControls fc;
-  const uint32_t value = ws.u32(sysvar::RecordOffset(sysvar::kFormatControl) + sym::kValue);
+  const uint32_t value = ws.u32(sysvar::RecordOffset(sysvar::kFormatControl) + symrec::kValue);
   if (value == 0 || ws.u8(value + obj::kType) != etype::kCharacter) return fc;
   const uint32_t rank = ArrayRank(ws, value);
   if (rank == 0) {

@@ -44,7 +44,7 @@ class DisplayCapture {
   }
   ~DisplayCapture() {
     ws_.clearU16(hdr::kExecFlags, exec::kFormattingCapture);
-    ws_.clearU8(hdr::kModeFlags, cell::kFormattingCells);
+    ws_.clearU8(hdr::kModeFlags, mode::kScratchAllocation);
     ws_.setU16(hdr::kOutputColumn, column_);
     ws_.setU32(hdr::kOutputLineCounter, lines_);
   }
@@ -90,11 +90,11 @@ void FormatNestedMonadic(Workspace& ws) {
   uint32_t lines;
   {
     DisplayCapture capture(ws, ws.u32(hdr::kHeapTop) + obj::kShape + 4 * resultRank);
-    ws.orU8(hdr::kModeFlags, cell::kFormattingCells);
+    ws.orU8(hdr::kModeFlags, mode::kScratchAllocation);
     ws.setU16(hdr::kNestingBudget, kNestingBudget);
     const uint32_t node = ws.u32(hdr::kCapturePointer);
     FormatNestedValue(ws, DescribedObject(ws, kRight));
-    ws.clearU8(hdr::kModeFlags, cell::kFormattingCells);
+    ws.clearU8(hdr::kModeFlags, mode::kScratchAllocation);
     text = ws.u32(hdr::kCapturePointer);
     ws.setU16(hdr::kOutputColumn, 0);
     ws.setU32(hdr::kOutputLineCounter, 1);

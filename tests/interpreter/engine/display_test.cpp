@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "interpreter/engine/display.h"
+#include "interpreter/engine/element_types.h"
 #include "interpreter/engine/errors.h"
 #include "interpreter/engine/heap.h"
 #include "interpreter/engine/number_text.h"
@@ -28,7 +29,7 @@ class DisplayTest : public ::testing::Test {
     ws_ = test::MakeClearWorkspace();
     ws_->services = &session_;
     session_.ws = ws_.get();
-    ws_->setU16(hdr::kPrintPrecision, 10);
+    ws_->setU16(sysvalue::kPrintPrecision, 10);
   }
 
   // An array of the type and shape with the elements, owned by a new stack
@@ -43,7 +44,7 @@ class DisplayTest : public ::testing::Test {
       const double v = values[i % values.size()];
       switch (type) {
         case etype::kBoolean:
-          if (v != 0) ws_->setU32(data + 4 * (i / 32), ws_->u32(data + 4 * (i / 32)) | (1u << (31 - i % 32)));
+          if (v != 0) ws_->setU32(data + 4 * (i / 32), ws_->u32(data + 4 * (i / 32)) | BooleanBitMask(i));
           break;
         case etype::kInteger: ws_->setI32(data + 4 * i, int32_t(v)); break;
         case etype::kFloat: ws_->setF64(data + 8 * i, v); break;
@@ -55,7 +56,7 @@ class DisplayTest : public ::testing::Test {
   }
 
   std::string Show(uint32_t entryOffset, bool uniform = false) {
-    ws_->setU16(hdr::kCharacterSetValue, uniform ? kUniformColumns : 0);
+    ws_->setU16(sysvalue::kCharacterSet, uniform ? charset::kUniformColumns : 0);
     session_.output.clear();
     DisplayResult(*ws_, entryOffset + entry::kValue);
     // Blanks at the end of a line are not shown, as on the session.
@@ -139,7 +140,7 @@ TEST_F(DisplayTest, MatrixLayouts) {
 }
 
 TEST_F(DisplayTest, RowsFoldAtThePrintWidthOneByOne) {
-  ws_->setU16(hdr::kPrintWidthValue, 30);
+  ws_->setU16(sysvalue::kPrintWidth, 30);
   std::vector<double> values;
   for (int v = 100; v <= 123; ++v) values.push_back(v);
   EXPECT_EQ(Show(Make(etype::kInteger, {2, 12}, values)),

@@ -132,18 +132,18 @@ TEST(Raisers, ClearTheTransientFlagsRecordTheLineAndEndOutputCapture) {
   auto ws = MakeClearWorkspace();
   CaptureCounter services;
   ws->services = &services;
-  ws->orU8(hdr::kModeFlags, mode::kBit04 | mode::kBit08);
+  ws->orU8(hdr::kModeFlags, mode::kClearedByErrors);
   ws->orU16(hdr::kExecFlags, exec::kFormattingCapture);
   ws->orU8(hdr::kDisplayFlags, 0x80);
-  ws->orU8(hdr::kFlags296, 0x02);
+  ws->orU8(hdr::kStatusFlags, 0x02);
   ws->setI32(hdr::kLineNumber, 0x00050003);
 
   Raise(*ws, RaiseLengthError);
 
-  EXPECT_EQ(ws->u8(hdr::kModeFlags) & (mode::kBit04 | mode::kBit08), 0);
+  EXPECT_EQ(ws->u8(hdr::kModeFlags) & (mode::kClearedByErrors), 0);
   EXPECT_EQ(ws->u16(hdr::kExecFlags) & exec::kFormattingCapture, 0);
   EXPECT_EQ(ws->u8(hdr::kDisplayFlags) & 0x80, 0);
-  EXPECT_EQ(ws->u8(hdr::kFlags296) & 0x02, 0);
+  EXPECT_EQ(ws->u8(hdr::kStatusFlags) & 0x02, 0);
   EXPECT_EQ(ws->u16(hdr::kErrorLine), 3) << "the low 16 bits of the line number";
   EXPECT_GE(services.ended, 1) << "output capture is ended";
 }

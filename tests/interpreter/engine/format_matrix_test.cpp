@@ -129,9 +129,9 @@ TEST_F(FormatMatrixTest, LeavesTheDisplayStateAsItWas) {
   Format(true);
   EXPECT_EQ(ws_.u16(hdr::kOutputColumn), 7);
   EXPECT_EQ(ws_.u32(hdr::kOutputLineCounter), lines);
-  EXPECT_EQ(ws_.u8(hdr::kFlags296) & (cell::kControlsAsBlanks | cell::kCompactLayout), 0);
+  EXPECT_EQ(ws_.u8(hdr::kStatusFlags) & (status::kControlsAsBlanks | status::kCompactLayout), 0);
   EXPECT_EQ(ws_.u16(hdr::kExecFlags) & exec::kFormattingCapture, 0);
-  EXPECT_EQ(ws_.u8(hdr::kModeFlags) & cell::kFormattingCells, 0);
+  EXPECT_EQ(ws_.u8(hdr::kModeFlags) & mode::kScratchAllocation, 0);
   EXPECT_EQ(ws_.u16(host::kAttentionMode), ws_.u16(hdr::kAttentionMode));
   EXPECT_EQ(ws_.u32(hdr::kHeapTop), heapTop);
   EXPECT_EQ(VerifyHeap(ws_), "");
@@ -144,7 +144,7 @@ TEST_F(FormatMatrixTest, NoRoomIsWsFull) {
   ws_.setU32(hdr::kStackPointer, ws_.u32(hdr::kHeapTop) + 120);
   EXPECT_EQ(test::RaisedCode(ws_, [&] { Format(); }), errc::kWsFull);
   ws_.setU32(hdr::kStackPointer, savedStack);
-  EXPECT_EQ(ws_.u8(hdr::kFlags296) & cell::kControlsAsBlanks, 0);
+  EXPECT_EQ(ws_.u8(hdr::kStatusFlags) & status::kControlsAsBlanks, 0);
   EXPECT_EQ(ws_.u16(hdr::kExecFlags) & exec::kFormattingCapture, 0);
 }
 

@@ -34,7 +34,7 @@ std::string Shown(const Workspace& ws) {
 class NumberTextTest : public ::testing::Test {
  protected:
   std::unique_ptr<Workspace> ws = test::MakeClearWorkspace();
-  void SetPrecision(int pp) { ws->setU16(hdr::kPrintPrecision, uint16_t(pp)); }
+  void SetPrecision(int pp) { ws->setU16(sysvalue::kPrintPrecision, uint16_t(pp)); }
   void SetFullPrecision(bool on) {
     if (on)
       ws->orU16(hdr::kExecFlags, exec::kFullPrecision);

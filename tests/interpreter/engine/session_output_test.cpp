@@ -20,7 +20,7 @@ class SessionOutputTest : public ::testing::Test {
   std::unique_ptr<Workspace> ws = test::MakeClearWorkspace();
   test::RecordingTask task{*ws};
 
-  void SetWidth(int width) { ws->setI16(hdr::kPrintWidthValue, int16_t(width)); }
+  void SetWidth(int width) { ws->setI16(sysvalue::kPrintWidth, int16_t(width)); }
   void Write(const std::string& text) {
     OutputChars(*ws, reinterpret_cast<const uint8_t*>(text.data()), uint32_t(text.size()));
   }
@@ -171,7 +171,7 @@ TEST_F(SessionOutputTest, NumberIsNotMovedWhileAnAttentionIsPending) {
 }
 
 TEST_F(SessionOutputTest, PaddedNumbersAndSmallWriters) {
-  ws->setU16(hdr::kPrintPrecision, 2);
+  ws->setU16(sysvalue::kPrintPrecision, 2);
   SetNumberText("7");
   EXPECT_EQ(PadToPrecisionAndOutputNumber(*ws), 10);
   EXPECT_EQ(task.written, "7" + std::string(9, ' '));

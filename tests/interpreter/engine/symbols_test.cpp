@@ -8,6 +8,7 @@
 #include "interpreter/engine/charset.h"
 #include "interpreter/engine/header.h"
 #include "interpreter/engine/heap.h"
+#include "interpreter/engine/parse_tables.h"
 #include "support/test_workspace.h"
 
 namespace zelk {
@@ -178,7 +179,7 @@ TEST(SymbolTable, SystemNamesTakeValueAndKindFromTheHeader) {
   const int64_t record = hdr::kFixedRecords + Add(*ws, "#FX");
   EXPECT_EQ(ws->u32(record + symrec::kValue), 4u * 35);
   EXPECT_EQ(ws->u8(record + symrec::kKind), symkind::kSystemFunction);
-  EXPECT_EQ(kSyntacticClassOfKind[symkind::kSystemFunction], 8);
+  EXPECT_EQ(kClassByKind[symkind::kSystemFunction], syn::kSystemFunction);
   EXPECT_EQ(kNameClassOfKind[symkind::kUndefined], 0);
 }
 

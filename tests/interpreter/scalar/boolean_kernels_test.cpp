@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "interpreter/engine/element_types.h"
 #include "support/test_workspace.h"
 
 namespace zelk {
@@ -33,7 +34,7 @@ std::vector<uint32_t> Compare(Workspace& ws, IntegerComparisonLoop loop,
 // The first n bits of a word as 0/1 characters.
 std::string Bits(uint32_t word, int n) {
   std::string s;
-  for (int i = 0; i < n; ++i) s += (word >> (31 - i)) & 1 ? '1' : '0';
+  for (int i = 0; i < n; ++i) s += BooleanBitOfWord(word, uint64_t(i)) ? '1' : '0';
   return s;
 }
 

@@ -15,7 +15,7 @@ namespace {
 
 // The number text buffer with ¯ and E in their usual glyphs.
 std::string Shown(Workspace& ws, double value, int precision) {
-  ws.setU16(hdr::kPrintPrecision, uint16_t(precision));
+  ws.setU16(sysvalue::kPrintPrecision, uint16_t(precision));
   DoubleToText(ws, value, 0);
   std::string text;
   for (unsigned char c : NumberTextOf(ws)) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "interpreter/engine/header.h"
+#include "interpreter/engine/element_types.h"
 #include "interpreter/engine/heap.h"
 #include "interpreter/engine/image.h"
 #include "interpreter/scalar/scalar_tables.h"
@@ -211,7 +212,7 @@ inline std::string Render(const Workspace& ws, int64_t object) {
     if (i) s += type == etype::kCharacter ? "" : " ";
     switch (type) {
       case etype::kBoolean:
-        s += (ws.u32(data + 4 * int64_t(i / 32)) >> (31 - i % 32)) & 1 ? "1" : "0";
+        s += BooleanAt(ws, data, i) ? "1" : "0";
         break;
       case etype::kInteger:
         s += std::to_string(ws.i32(data + 4 * int64_t(i)));

@@ -42,7 +42,7 @@ void SetUpSource(Workspace& ws, uint32_t holder, bool single) {
   ws.setU32(kSource + desc::kCursor, 16);
   ws.setU32(kSource + desc::kFirstElement, 16);
   ws.setU32(kSource + desc::kCount, ws.u32(object + obj::kShape));
-  const uint32_t size = type == etype::kFloat ? 8 : type == etype::kCharacter ? 1 : 4;
+  const uint32_t size = ElementSizeOfType(type);
   ws.setU32(kSource + desc::kStride, single ? 0 : size);
   ws.setU32(kSource + desc::kBitBuffer, 0);
   ws.setU16(kSource + desc::kBitsLeft, 0);

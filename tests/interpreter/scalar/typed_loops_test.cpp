@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "interpreter/engine/descriptors.h"
+#include "interpreter/engine/element_types.h"
 #include "interpreter/engine/errors.h"
 #include "interpreter/engine/stack.h"
 #include "interpreter/engine/task_services.h"
@@ -54,7 +55,7 @@ Outcome Read(Workspace& ws, uint32_t object) {
   const int64_t data = object + obj::kShape + ws.u16(object + obj::kRankBytes);
   for (uint32_t i = 0; i < o.count; ++i) {
     switch (o.type) {
-      case etype::kBoolean: o.values.push_back((ws.u32(data + 4 * (i / 32)) >> (31 - i % 32)) & 1); break;
+      case etype::kBoolean: o.values.push_back(BooleanAt(ws, data, i)); break;
       case etype::kInteger: o.values.push_back(ws.i32(data + 4 * int64_t(i))); break;
       default: o.values.push_back(ws.f64(data + 8 * int64_t(i))); break;
     }

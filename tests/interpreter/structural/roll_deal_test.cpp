@@ -27,7 +27,6 @@ namespace {
 
 using namespace test;
 
-constexpr int64_t kIndexOrigin = 1036;
 constexpr uint8_t kQuestionMark = 81;
 
 // The generator as the design gives it, for predicting sequences.
@@ -100,7 +99,7 @@ TEST(Roll, GeneratorFromTheClearWorkspaceSeed) {
   int32_t n = 0;
   EXPECT_EQ(RaisedCode(*ws, [&] { RollRandom(*ws, n); }), errc::kDomain);
   n = 1;
-  ws->setU16(kIndexOrigin, 0);
+  ws->setU16(sysvalue::kIndexOrigin, 0);
   RollRandom(*ws, n);
   EXPECT_EQ(n, 0);
 }
@@ -123,7 +122,7 @@ TEST(Deal, BothMethodsFollowTheModel) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ws->setU16(kIndexOrigin, c.origin);
+    ws->setU16(sysvalue::kIndexOrigin, c.origin);
     ws->setU32(hdr::kRandomSeed, 16807);
     ModelGenerator model{16807};
     const std::vector<int32_t> expected =

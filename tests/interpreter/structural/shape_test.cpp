@@ -11,6 +11,7 @@
 
 #include "interpreter/engine/array_values.h"
 #include "interpreter/engine/dispatch.h"
+#include "interpreter/engine/element_types.h"
 #include "interpreter/engine/errors.h"
 #include "interpreter/engine/executor.h"
 #include "interpreter/engine/heap.h"
@@ -231,7 +232,7 @@ TEST_F(ShapeTest, ReshapeOfBooleansCyclesEveryBit) {
       const int64_t data = result + obj::kShape + 4;
       int wrong = 0;
       for (int i = 0; i < n; ++i) {
-        const int bit = int(ws().u32(data + 4 * (i / 32)) >> (31 - i % 32) & 1);
+        const int bit = int(BooleanAt(ws(), data, i));
         if (bit != bits[size_t(i % m)] && wrong++ == 0) {
           ADD_FAILURE() << "first wrong element " << i;
         }

@@ -134,7 +134,7 @@ TEST(FormatNumbers, ExponentFieldText) {
     EXPECT_EQ(Typed(text), c.expected) << c.value;
   }
   // ⎕PP and the fifteen-digit flag are given back.
-  EXPECT_EQ(ws->u16(hdr::kPrintPrecision), 10);
+  EXPECT_EQ(ws->u16(sysvalue::kPrintPrecision), 10);
   EXPECT_EQ(ws->u16(hdr::kExecFlags) & exec::kFullPrecision, 0);
 }
 
