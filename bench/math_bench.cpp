@@ -21,9 +21,12 @@
 #include "interpreter/scalar/scalar_application.h"
 #include "interpreter/scalar/scalar_tables.h"
 #include "interpreter/vocabulary/vocabulary.h"
+#include "support/property_words.h"
 
 namespace zelk {
 namespace {
+
+using test::PropertyOf;
 
 using namespace scalarsym;
 
@@ -31,14 +34,6 @@ constexpr int64_t kCount = 1000000;
 
 // Element i of the vector: spread over (0, 100], never an integer.
 double Sample(int64_t i) { return double((i * 7919) % 100000 + 1) / 1000.0 + 0.000123; }
-
-uint32_t PropertyOf(uint8_t symbol) {
-  switch (symbol) {
-    case kLog: case kCircle: return 0x10371;
-    case kBinomial: return 0x10369;
-    default: return 0x10369;  // * and |
-  }
-}
 
 struct MathTask {
   std::unique_ptr<Workspace> ws;

@@ -15,19 +15,14 @@
 #include "interpreter/scalar/array_drivers.h"
 #include "interpreter/scalar/scalar_application.h"
 #include "interpreter/vocabulary/vocabulary.h"
+#include "support/property_words.h"
 
 namespace zelk {
 namespace {
 
-constexpr uint8_t kPlus = 45, kTimes = 61, kEqual = 37;
+using test::PropertyOf;
 
-uint32_t PropertyOf(uint8_t symbol) {
-  switch (symbol) {
-    case kPlus: return 0x12369;
-    case kTimes: return 0x123E9;
-    default: return 0xB0045;
-  }
-}
+constexpr uint8_t kPlus = 45, kTimes = 61, kEqual = 37;
 
 // A task whose workspace holds two arguments of n elements and a result.
 struct BenchTask {

@@ -22,25 +22,14 @@
 #include "interpreter/scalar/scalar_application.h"
 #include "interpreter/scalar/scalar_tables.h"
 #include "interpreter/vocabulary/vocabulary.h"
+#include "support/property_words.h"
 
 namespace zelk {
 namespace {
 
-using namespace scalarsym;
+using test::PropertyOf;
 
-uint32_t PropertyOf(uint8_t symbol) {
-  switch (symbol) {
-    case kPlus: return 0x12369;
-    case kTimes: case kFloor: case kCeiling: return 0x123E9;
-    case kMinus: case kResidue: return 0x10369;
-    case kEqual: case kNotEqual: return 0xB0045;
-    case kLess: return 0x90345;
-    case kOr: case kAnd: return 0x92347;
-    case kRoll: return 0x003E9;
-    case kNot: return 0x80067;
-    default: return 0;
-  }
-}
+using namespace scalarsym;
 
 bool IsLogical(uint8_t symbol) { return symbol == kOr || symbol == kAnd; }
 

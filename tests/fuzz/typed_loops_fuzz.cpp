@@ -27,6 +27,7 @@
 #include "interpreter/scalar/scalar_tables.h"
 #include "interpreter/vocabulary/vocabulary.h"
 #include "support/element_loop_reference.h"
+#include "support/property_words.h"
 
 namespace {
 
@@ -37,22 +38,14 @@ constexpr size_t kBlockBytes = 512 * 1024;
 constexpr int64_t kLeft = hdr::kLeftDescriptor;
 constexpr int64_t kRight = hdr::kRightDescriptor;
 
-struct Function {
-  uint8_t symbol;
-  uint32_t property;
-};
-constexpr Function kDyadic[] = {
-    {kPlus, 0x12369},  {kMinus, 0x10369},   {kTimes, 0x123E9},     {kCeiling, 0x123E9},
-    {kFloor, 0x123E9}, {kResidue, 0x10369}, {kPower, 0x10369},     {kDivide, 0x10371},
-    {kZero, 0x100E9},  {kEqual, 0xB0045},   {kNotEqual, 0xB0045},  {kLess, 0x90345},
-    {kLessEqual, 0x90345}, {kGreater, 0x90345}, {kGreaterEqual, 0x90345}, {kOr, 0x92347},
-    {kAnd, 0x92347},   {kNor, 0x90347},     {kNand, 0x90347},      {kBinomial, 0x10369},
-};
-constexpr Function kMonadic[] = {
-    {kPlus, 0x12369}, {kMinus, 0x10369},  {kTimes, 0x123E9}, {kCeiling, 0x123E9},
-    {kFloor, 0x123E9}, {kResidue, 0x10369}, {kPower, 0x10369}, {kCircle, 0x10371},
-    {kBinomial, 0x10369}, {kZero, 0x100E9},
-};
+// The functions tried, dyadic and monadic; their property words come from the
+// vocabulary.
+constexpr uint8_t kDyadic[] = {kPlus,      kMinus, kTimes,   kCeiling,       kFloor,
+                               kResidue,   kPower, kDivide,  kZero,          kEqual,
+                               kNotEqual,  kLess,  kLessEqual, kGreater,     kGreaterEqual,
+                               kOr,        kAnd,   kNor,     kNand,          kBinomial};
+constexpr uint8_t kMonadic[] = {kPlus,  kMinus, kTimes,  kCeiling,  kFloor,
+                                kResidue, kPower, kCircle, kBinomial, kZero};
 constexpr uint8_t kTypes[] = {etype::kBoolean, etype::kInteger, etype::kFloat};
 
 constexpr int32_t kIntegerEdges[] = {0, 1, -1, 2, 13, 46341, 65536, 2147483647, -2147483647 - 1};
@@ -148,16 +141,16 @@ Outcome Apply(const uint8_t* data, size_t size, bool byElements) {
   BuildClearWorkspace(*ws);
   Input in(data, size);
   const bool dyadic = in.Byte() & 1;
-  const Function f = dyadic ? kDyadic[in.Byte() % std::size(kDyadic)]
-                            : kMonadic[in.Byte() % std::size(kMonadic)];
+  const uint8_t symbol = dyadic ? kDyadic[in.Byte() % std::size(kDyadic)]
+                                : kMonadic[in.Byte() % std::size(kMonadic)];
   const uint8_t leftType = kTypes[in.Byte() % 3];
   const uint8_t rightType = kTypes[in.Byte() % 3];
   const uint8_t shapes = in.Byte();
   const uint32_t n = in.Byte() % 80;
   Outcome out;
   try {
-    ws->setU32(hdr::kPropertyWord, f.property);
-    ws->setU32(hdr::kSymbolCode, 4u * f.symbol);
+    ws->setU32(hdr::kPropertyWord, test::PropertyOf(symbol));
+    ws->setU32(hdr::kSymbolCode, 4u * symbol);
     int64_t source = kRight;
     if (dyadic) {
       const bool leftScalar = shapes % 3 == 1, rightScalar = shapes % 3 == 2;
@@ -172,7 +165,7 @@ Outcome Apply(const uint8_t* data, size_t size, bool byElements) {
       // Monadic ⌊ and ⌈ of doubles follow two rules that part where |x| × ⎕CT
       // reaches 0.1 (the double rule keeps a fraction of 0.1 or more apart from
       // the integer): compare them below that.
-      const bool rounding = f.symbol == kFloor || f.symbol == kCeiling;
+      const bool rounding = symbol == kFloor || symbol == kCeiling;
       SetUpArgumentDescriptor(*ws, argmask::kRight, kRight,
                               PushArgument(*ws, in, rightType, n, false, rounding ? 1E11 : 0));
     }

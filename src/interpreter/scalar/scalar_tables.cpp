@@ -26,9 +26,9 @@ struct CodeEntry {
   uint16_t code;
 };
 
-// A 128-entry table with kNoForm everywhere except the listed symbols.
+// A 128-entry table with handler::kNoForm everywhere except the listed symbols.
 constexpr ScalarCodeTable MakeTable(std::initializer_list<CodeEntry> entries,
-                                    uint16_t otherwise = kNoForm) {
+                                    uint16_t otherwise = handler::kNoForm) {
   ScalarCodeTable table{};
   for (uint16_t& code : table) code = otherwise;
   for (const CodeEntry& e : entries) table[e.symbol] = e.code;
@@ -177,7 +177,7 @@ namespace {
 ElementKernel KernelFrom(Workspace& ws, const ScalarCodeTable& table) {
   const uint32_t symbol = (ws.u32(hdr::kSymbolCode) / 4) & 0x7F;
   const uint16_t kernelCode = table[symbol];
-  if (kernelCode == kNoForm) RaiseValenceError(ws);
+  if (kernelCode == handler::kNoForm) RaiseValenceError(ws);
   const ElementKernel kernel = ElementKernelForCode(kernelCode);
   if (kernel == nullptr) RaiseNonceError(ws);
   return kernel;

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 
+#include "interpreter/engine/handler_codes.h"
 #include "interpreter/engine/property_word.h"
 
 namespace zelk {
@@ -22,10 +23,8 @@ constexpr uint8_t kNor = 14, kNand = 15, kLog = 21, kBinomial = 30, kZero = 32, 
                   kNot = 84, kGreaterEqual = 94, kMinus = 95;
 }  // namespace scalarsym
 
-
 // Kernel codes: 0x11xx scalar module, 0x10xx entries that live with the mixed
-// functions; kNoForm where the symbol has no such form.
-constexpr uint16_t kNoForm = 0x0300;
+// functions; handler::kNoForm where the symbol has no such form.
 
 using ScalarCodeTable = std::array<uint16_t, 128>;
 extern const ScalarCodeTable DyadicScalarTable;

@@ -14,6 +14,7 @@
 #include "interpreter/engine/extended.h"
 #include "interpreter/engine/heap.h"
 #include "interpreter/engine/stack.h"
+#include "support/property_words.h"
 #include "support/test_workspace.h"
 
 namespace zelk {
@@ -354,15 +355,16 @@ TEST_F(DescriptorTest, StoreResultOrRetryDiscardsThePartialResultAndRewinds) {
   SetUpArgumentDescriptor(ws(), 0, kRight, Booleans({2}, {1, 1}));
   NextElementAsExtended(ws(), kLeft);
   NextElementAsExtended(ws(), kRight);
-  ws().setU32(hdr::kPropertyWord, 0x12369);
+  const uint32_t plus = test::PropertyOf(45);
+  ws().setU32(hdr::kPropertyWord, plus);
   const uint32_t stackBefore = ws().u32(hdr::kStackPointer);
   const uint32_t result = AllocateArray(ws(), 2, 4, etype::kInteger) - obj::kShape;
 
   uint32_t property = 0;
   WriteExtended(ws(), ext::kResultSlot, D(2147483648.0));
   EXPECT_EQ(StoreResultOrRetry(ws(), &property), store::kOverflow);
-  EXPECT_EQ(property, 0x12369u | 0x10u);
-  EXPECT_EQ(ws().u32(hdr::kPropertyWord), 0x12369u | 0x10u);
+  EXPECT_EQ(property, plus | prop::kFloatResult);
+  EXPECT_EQ(ws().u32(hdr::kPropertyWord), plus | prop::kFloatResult);
   EXPECT_EQ(ws().u32(hdr::kStackPointer), stackBefore) << "the result's entry is popped";
   EXPECT_TRUE(ws().u8(result) & obj::kFree || ws().u32(hdr::kHeapTop) <= result)
       << "the partial result is released";

@@ -12,27 +12,9 @@
 #include "interpreter/engine/heap.h"
 #include "interpreter/engine/image.h"
 #include "interpreter/scalar/scalar_tables.h"
+#include "support/property_words.h"
 
 namespace zelk::test {
-
-// The property word the dispatcher hands a scalar function of this symbol.
-inline uint32_t PropertyOf(uint8_t symbol) {
-  using namespace scalarsym;
-  switch (symbol) {
-    case kNor: case kNand: return 0x90347;
-    case kLog: case kDivide: case kCircle: return 0x10371;
-    case kBinomial: case kResidue: case kPower: case kMinus: return 0x10369;
-    case kZero: return 0x100E9;
-    case kLess: case kLessEqual: case kGreater: case kGreaterEqual: return 0x90345;
-    case kEqual: case kNotEqual: return 0xB0045;
-    case kOr: case kAnd: return 0x92347;
-    case kPlus: return 0x12369;
-    case kTimes: case kFloor: case kCeiling: return 0x123E9;
-    case kRoll: return 0x003E9;
-    case kNot: return 0x80067;
-    default: return 0;
-  }
-}
 
 struct Value {
   uint8_t type = etype::kInteger;

@@ -18,6 +18,7 @@
 #include "interpreter/engine/stack.h"
 #include "interpreter/engine/scripted_session.h"
 #include "interpreter/structural/axis.h"
+#include "support/property_words.h"
 #include "support/test_workspace.h"
 
 namespace zelk {
@@ -29,7 +30,7 @@ using test::RaisedCode;
 constexpr uint8_t kRhoToken = 2 * 82 + 1;
 constexpr uint8_t kCommaToken = 2 * 44 + 1;
 constexpr uint8_t kIotaToken = 2 * 73 + 1;
-constexpr uint32_t kRhoProperty = 0x80260;
+const uint32_t kRhoProperty = test::PropertyOf(82);  // ⍴
 
 class ShapeTest : public ::testing::Test {
  protected:
@@ -255,7 +256,7 @@ TEST_F(ShapeTest, IndexGeneratorAfterInIsLazy) {
   WriteStackEntry(ws(), uint32_t(hdr::kResultRegister),
                   StackEntry{inkeyword::kTag, 0, inkeyword::kToken});
   LoadArgument(ws(), 0, hdr::kRightDescriptor, n);
-  IndexGenerator(ws(), 0, ValueAt(n), function, 0x80068);
+  IndexGenerator(ws(), 0, ValueAt(n), function, test::PropertyOf(73));
   const uint32_t lazy = ValueAt(Top());
   EXPECT_EQ(ws().u8(lazy + obj::kType), etype::kIndexVector);
   EXPECT_EQ(ws().u32(lazy + obj::kShape), 1000000u);
@@ -268,7 +269,8 @@ TEST_F(ShapeTest, IndexGeneratorAfterInIsLazy) {
   WriteStackEntry(ws(), uint32_t(hdr::kResultRegister), StackEntry{});
   PopStackEntry(ws());
   PushEmptyEntry(ws());
-  EXPECT_EQ(RaisedCode(ws(), [&] { IndexGenerator(ws(), 0, ValueAt(n), function, 0x80068); }),
+  const uint32_t iota = test::PropertyOf(73);
+  EXPECT_EQ(RaisedCode(ws(), [&] { IndexGenerator(ws(), 0, ValueAt(n), function, iota); }),
             errc::kWsFull);
 }
 
