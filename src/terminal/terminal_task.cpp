@@ -14,8 +14,6 @@
 #include <thread>
 
 #include "interpreter/engine/charset.h"
-#include "interpreter/engine/header.h"
-#include "interpreter/engine/image.h"
 #include "interpreter/engine/recovery.h"
 #include "interpreter/engine/session_glue.h"
 #include "interpreter/engine/unicode_map.h"
@@ -126,7 +124,7 @@ void TerminalTask::WriteHostText(const std::string& utf8) {
 
 void TerminalTask::WriteSessionChar(uint8_t ch) {
   if (Interrupted()) return;
-  if (capturing_ && !(ws_.u16(hdr::kExecFlags) & exec::kMessageShown)) {
+  if (capturing_ && !SystemMessageShowing(ws_)) {
     capture_.push_back(ch);
     return;
   }
@@ -466,7 +464,7 @@ bool TerminalTask::ReadTaskLine(std::string& line) {
   line_.clear();
   currentLine_.clear();
   std::fflush(options_.output);
-  ws_.setU16(hdr::kOutputColumn, 0);
+  StartSessionColumn(ws_);
   if (interrupted || Interrupted()) {
     line.clear();
     return false;

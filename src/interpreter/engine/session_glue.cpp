@@ -125,6 +125,12 @@ void KeepSessionColumn(Workspace& ws, uint8_t c) {
   ws.setU16(hdr::kOutputColumn, c == kLineEnd ? 0 : uint16_t(ws.u16(hdr::kOutputColumn) + 1));
 }
 
+void StartSessionColumn(Workspace& ws) { ws.setU16(hdr::kOutputColumn, 0); }
+
+bool SystemMessageShowing(const Workspace& ws) {
+  return (ws.u16(hdr::kExecFlags) & exec::kMessageShown) != 0;
+}
+
 // --- prompt state and input ------------------------------------------------------------
 
 void SetPromptColumn(Workspace& ws, uint32_t column) {

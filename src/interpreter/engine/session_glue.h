@@ -53,6 +53,11 @@ void TrackOutputColumn(Workspace& ws, uint8_t c);
 // The column rule of a task that shows a character on the session: 0 after a
 // line end, one more after anything else.
 void KeepSessionColumn(Workspace& ws, uint8_t c);
+// A line read from the session leaves the output at column 0.
+void StartSessionColumn(Workspace& ws);
+// Whether a system message is being written: a task that captures output
+// lets it through to the session.
+bool SystemMessageShowing(const Workspace& ws);
 
 // --- prompt state and input ---------------------------------------------------
 
