@@ -14,14 +14,13 @@
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/stack.h"
 #include "interpreter/engine/symbols.h"
+#include "interpreter/engine/tokenizer.h"
 
 namespace zelk {
 
 namespace {
 
 constexpr int64_t kRegister = hdr::kResultRegister;
-constexpr uint8_t kQuadToken = 153;              // ⎕ as a symbol token
-constexpr uint8_t kQuoteQuadToken = 59;          // ⍞
 constexpr int64_t kRightHolderPointer = hdr::kRightDescriptor + desc::kHolderPointer;  // 568
 
 // Pops the ← and the value; the value's object, if any, now belongs to the
@@ -210,8 +209,8 @@ int AssignSystemVariable(Workspace& ws) {
   ws.setU8(valueEntry + entry::kAux, derived::kAssigned);
   ResolveEntryValue(ws, valueEntry);
   const uint8_t target = ws.u8(kRegister + entry::kValue);
-  if (target != kQuadToken && target != kQuoteQuadToken) return AssignFixedSystemVariable(ws);
-  if (target == kQuoteQuadToken) ws.orU8(hdr::kOutputFlags, outflag::kNoWrap);
+  if (target != token::kQuad && target != token::kQuoteQuad) return AssignFixedSystemVariable(ws);
+  if (target == token::kQuoteQuad) ws.orU8(hdr::kOutputFlags, outflag::kNoWrap);
   const StackEntry e = ReadStackEntry(ws, valueEntry);
   if (e.tag & entry::kOwns)
     DisplayResult(ws, valueEntry + entry::kValue);

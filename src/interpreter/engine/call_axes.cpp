@@ -17,8 +17,8 @@ uint16_t RecordedAxis(const Workspace& ws, uint32_t functionEntry) {
 bool CallHasAxis(const Workspace& ws, uint32_t functionEntry, uint32_t propertyWord) {
   if (RecordedAxis(ws, functionEntry) != 0) return true;
   if (!(propertyWord & prop::kAsOperand)) return false;
-  const uint32_t derivedObject = functionEntry - uint32_t(axisfield::kOperandField);
-  const uint32_t listOffset = ws.u32(derivedObject + axisfield::kListOffset);
+  const uint32_t derivedObject = functionEntry - uint32_t(derivedobj::kFirstOperand);
+  const uint32_t listOffset = ws.u32(derivedObject + derivedobj::kAxisList);
   return listOffset != 0 && ws.u32(derivedObject + listOffset) != 0;
 }
 
@@ -28,12 +28,12 @@ uint32_t ResolveAxes(Workspace& ws, uint32_t& first, uint32_t rankBytes, uint32_
   first = 0;
   const int64_t buffer = ScratchBufferAt(ws, scratchbuf::kPickIndexBuffer);
   uint32_t listOffset = 0;
-  const uint32_t derivedObject = functionEntry - uint32_t(axisfield::kOperandField);
-  if (propertyWord & prop::kAsOperand) listOffset = ws.u32(derivedObject + axisfield::kListOffset);
+  const uint32_t derivedObject = functionEntry - uint32_t(derivedobj::kFirstOperand);
+  if (propertyWord & prop::kAsOperand) listOffset = ws.u32(derivedObject + derivedobj::kAxisList);
   const uint32_t rank = rankBytes / 4;
   if (listOffset == 0) {
-    if (ws.u8(functionEntry + entry::kValue + axisfield::kFractionByte) != 0) RaiseAxisError(ws);
-    const uint8_t axisByte = ws.u8(functionEntry + entry::kValue + axisfield::kAxisByte);
+    if (ws.u8(functionEntry + entry::kValue + entry::kFractionByte) != 0) RaiseAxisError(ws);
+    const uint8_t axisByte = ws.u8(functionEntry + entry::kValue + entry::kAxisByte);
     if (axisByte == 0) return 0;
     const uint32_t k = axisByte - 1u;
     ws.setU32(buffer, k);

@@ -2,10 +2,10 @@
 // them.
 //
 // An axis on a primitive, slash or system function entry is recorded in its
-// value bytes 2 (the axis byte: ⌊a⌋+1-⎕IO, 0 for none) and 3 (1 for a
-// fractional axis).  Several axes, or any axis on a derived function, make a
-// derived function object carrying an axis list (a count and that many
-// 1-based axes) at the offset its word 34 gives.
+// value word (entry::kAxisByte and kFractionByte).  Several axes, or any axis
+// on a derived function, make a derived function object carrying an axis
+// list (a count and that many 1-based axes) at the offset its word
+// derivedobj::kAxisList gives.
 #pragma once
 
 #include <cstdint>
@@ -14,15 +14,8 @@ namespace zelk {
 
 class Workspace;
 
-// Offsets within a function entry and a derived function object that the
-// axis code reads.
-namespace axisfield {
-constexpr int64_t kAxisByte = 2;       // within a function entry's value word
-constexpr int64_t kFractionByte = 3;
-constexpr int64_t kListOffset = 34;    // derived object: offset of the axis list, 0 for none
-constexpr int64_t kOperandField = 18;  // derived object: its first operand entry
+// The highest axis an axis byte or an axis list may name (1-based).
 constexpr uint32_t kMaxAxis = 63;
-}  // namespace axisfield
 
 // A function entry's value bytes 2 and 3 (the axis and fraction bytes).
 uint16_t RecordedAxis(const Workspace& ws, uint32_t functionEntry);

@@ -21,11 +21,6 @@ namespace {
 using namespace handler;
 
 constexpr int64_t kRegister = hdr::kResultRegister;
-constexpr int64_t kFunctionOperand = 18;  // function objects: the operand entry
-constexpr int64_t kFunctionIsDefined = 14;
-constexpr int64_t kFunctionKindByte = 12;
-constexpr uint8_t kInnerProductObject = 34;
-constexpr uint8_t kOperandInside = 33;
 constexpr uint8_t kExecuteCode = 24;  // ⍎
 
 // Selective assignment: only primitives that allow it may see a marked value.
@@ -207,7 +202,7 @@ uint32_t FunctionObject(Workspace& ws, uint32_t functionEntry) {
 uint32_t OperandEntryAfterMove(Workspace& ws, uint32_t functionSlot, uint32_t functionEntry,
                                uint32_t extraFlags) {
   if (!(extraFlags & prop::kAsOperand)) return functionEntry;
-  return FunctionObject(ws, functionSlot) + kFunctionOperand;
+  return FunctionObject(ws, functionSlot) + derivedobj::kFirstOperand;
 }
 
 namespace {
@@ -215,8 +210,8 @@ namespace {
 // Whether a derived function's operand needs its arguments as objects of
 // their own: any operand but a primitive other than ⍎.
 bool OperandNeedsOwnArguments(const Workspace& ws, uint32_t object) {
-  const uint8_t tag = ws.u8(object + kFunctionOperand) & entry::kClassMask;
-  return tag != syn::kPrimitive || SymbolCodeOfEntry(ws, object + kFunctionOperand) == kExecuteCode;
+  const uint8_t tag = ws.u8(object + derivedobj::kFirstOperand) & entry::kClassMask;
+  return tag != syn::kPrimitive || SymbolCodeOfEntry(ws, object + derivedobj::kFirstOperand) == kExecuteCode;
 }
 
 }  // namespace
@@ -252,12 +247,12 @@ int CallNamedMonadic(Workspace& ws) {
     if (aux & derived::kOuterProduct) RaiseValenceError(ws);
     RaiseNonceError(ws);
   }
-  if (ws.u8(object + kFunctionKindByte) == kInnerProductObject) RaiseValenceError(ws);
-  if (ws.u16(object + kFunctionIsDefined) != 0) return RunSeam(ws, Seam::kDefinedFunctionMonadic);
-  const uint8_t operandTag = ws.u8(object + kFunctionOperand) & entry::kClassMask;
+  if (ws.u8(object + derivedobj::kOperatorEntry) == derivedobj::kInnerProductMark) RaiseValenceError(ws);
+  if (ws.u16(object + derivedobj::kOperatorValue) != 0) return RunSeam(ws, Seam::kDefinedFunctionMonadic);
+  const uint8_t operandTag = ws.u8(object + derivedobj::kFirstOperand) & entry::kClassMask;
   if (operandTag == syn::kPrimitive)
-    return CallMonadicPrimitive(ws, prop::kAsOperand, object + kFunctionOperand);
-  if (operandTag == kOperandInside || operandTag == syn::kSystemFunction)
+    return CallMonadicPrimitive(ws, prop::kAsOperand, object + derivedobj::kFirstOperand);
+  if (operandTag == derivedobj::kCopiedOperandTag || operandTag == syn::kSystemFunction)
     return RunSeam(ws, Seam::kDerivedOperandMonadic);
   RaiseNonceError(ws);
 }
@@ -266,7 +261,7 @@ int CallNamedDyadic(Workspace& ws) {
   const uint32_t functionEntry = StackEntryOffset(ws, 1);
   const uint32_t object = FunctionObject(ws, functionEntry);
   const uint8_t aux = ws.u8(functionEntry + entry::kAux);
-  const bool innerProduct = ws.u8(object + kFunctionKindByte) == kInnerProductObject;
+  const bool innerProduct = ws.u8(object + derivedobj::kOperatorEntry) == derivedobj::kInnerProductMark;
   if (aux != 0 || innerProduct) {
     const uint32_t leftEntry = StackEntryOffset(ws, 0);
     const uint32_t rightEntry = StackEntryOffset(ws, 2);
@@ -282,11 +277,11 @@ int CallNamedDyadic(Workspace& ws) {
     if (innerProduct) return RunSeam(ws, Seam::kInnerProduct);
     RaiseNonceError(ws);
   }
-  if (ws.u16(object + kFunctionIsDefined) != 0) return RunSeam(ws, Seam::kDefinedFunctionDyadic);
-  const uint8_t operandTag = ws.u8(object + kFunctionOperand);
+  if (ws.u16(object + derivedobj::kOperatorValue) != 0) return RunSeam(ws, Seam::kDefinedFunctionDyadic);
+  const uint8_t operandTag = ws.u8(object + derivedobj::kFirstOperand);
   if (operandTag == syn::kPrimitive)
-    return CallDyadicPrimitive(ws, prop::kAsOperand, object + kFunctionOperand);
-  if (operandTag == kOperandInside || operandTag == syn::kSystemFunction)
+    return CallDyadicPrimitive(ws, prop::kAsOperand, object + derivedobj::kFirstOperand);
+  if (operandTag == derivedobj::kCopiedOperandTag || operandTag == syn::kSystemFunction)
     return RunSeam(ws, Seam::kDerivedOperandDyadic);
   RaiseNonceError(ws);
 }

@@ -289,7 +289,30 @@ constexpr int64_t kBytes = 6;
 constexpr uint8_t kOwns = 0x80;
 constexpr uint8_t kClassMask = 0x7F;
 constexpr uint8_t kLineStartTag = 5;
+// A primitive, slash or system function entry records an axis in its value
+// word: byte 2 the axis (⌊a⌋ + 1 - ⎕IO, 0 for none), byte 3 1 when fractional.
+constexpr int64_t kAxisByte = 2;      // within the value word
+constexpr int64_t kFractionByte = 3;
 }  // namespace entry
+
+// Derived function objects (offsets from the tag byte): 8 a zero byte (a
+// nonzero byte marks an object that is no derived function), the operator
+// entry, two operand entries, the axis byte of reduce and scan, the offset of
+// an appended axis list, then an optional copy of an operand object.  An
+// operand entry is a primitive's own symbol entry, or tag 33 with the
+// operand's auxiliary byte and the offset of its copy within the object, or
+// any other stack entry as it stood.
+namespace derivedobj {
+constexpr int64_t kOperatorEntry = 12;  // a defined operator's entry; 34 first for an inner product
+constexpr int64_t kOperatorValue = 14;  // u16 of the operator entry's value: nonzero when defined
+constexpr int64_t kFirstOperand = 18;
+constexpr int64_t kSecondOperand = 24;
+constexpr int64_t kAxisByte = 30;       // reduce and scan: the bracket axis + 1, 0 for none
+constexpr int64_t kAxisList = 34;       // u32, offset of the axis list (a count, then 1-based axes)
+constexpr uint32_t kFixedBytes = 42;
+constexpr uint8_t kCopiedOperandTag = 33;   // the operand is copied into the object
+constexpr uint8_t kInnerProductMark = 34;   // first byte of the operator entry
+}  // namespace derivedobj
 
 // Symbol records (16 bytes): sixteen fixed records for the system variables,
 // then the user records.
@@ -430,5 +453,7 @@ static_assert(host::kBlockBytes == 9992 && host::kStart == -host::kBlockBytes);
 static_assert(host::kTabStopBits == host::kTabStops + 4);
 static_assert(host::kLibraryTable + 10 * host::kLibraryRowBytes <= host::kPathBuffer);
 static_assert(obj::kHeaderBytes == 8 && obj::kShape == 12 && line::kFirstRecord == 18);
+static_assert(derivedobj::kOperatorValue == derivedobj::kOperatorEntry + entry::kValue);
+static_assert(derivedobj::kSecondOperand == derivedobj::kFirstOperand + entry::kBytes);
 
 }  // namespace zelk::layout_checks

@@ -143,6 +143,7 @@ class Workspace {
 
   static constexpr int64_t kWorkBufferOffsets[8] = {-2628, -2376, -2120, -1864,
                                                     -1608, -1352, -1096, -840};
+  static_assert(kWorkBufferOffsets[0] == host::kWorkBuffer0);
 
  private:
   void CheckRange(int64_t off, int64_t len) const {

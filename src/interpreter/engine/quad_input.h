@@ -10,8 +10,6 @@ namespace zelk {
 class Workspace;
 
 namespace quadio {
-constexpr uint8_t kQuadToken = 153;       // ⎕ as a symbol token
-constexpr uint8_t kQuoteQuadToken = 59;   // ⍞
 constexpr uint16_t kCharacterInput = 0x2000;  // execution flag: ⍞ input in progress
 constexpr uint32_t kMaxCharacterInput = 30000;
 constexpr uint32_t kCharacterInputMargin = 130;  // bytes kept free below the stack

@@ -19,6 +19,7 @@
 #include "interpreter/engine/shared_variables.h"
 #include "interpreter/engine/stack.h"
 #include "interpreter/engine/symbols.h"
+#include "interpreter/engine/tokenizer.h"
 
 namespace zelk {
 
@@ -429,8 +430,8 @@ void WriteSharedValue(Workspace& ws, uint16_t token, uint32_t value) {
 
 int ReadSystemVariable(Workspace& ws) {
   const uint8_t symbol = ws.u8(kRegister + entry::kValue);
-  if (symbol == quadio::kQuadToken) return ReadQuadInput(ws);
-  if (symbol == quadio::kQuoteQuadToken) return ReadQuoteQuadInput(ws);
+  if (symbol == token::kQuad) return ReadQuadInput(ws);
+  if (symbol == token::kQuoteQuad) return ReadQuoteQuadInput(ws);
   const uint16_t token = ws.u16(kRegister + entry::kValue);
   if (IsSharedVariable(ws, token))
     ReadSharedValue(ws, token);

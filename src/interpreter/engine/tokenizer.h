@@ -18,6 +18,7 @@ constexpr uint8_t SymbolByte(uint8_t code) { return uint8_t(2 * code + 1); }
 constexpr uint8_t kColon = 125;        // 2 x 62 + 1
 constexpr uint8_t kLeftBracket = 119;  // 2 x 59 + 1
 constexpr uint8_t kQuad = 153;         // 2 x 76 + 1
+constexpr uint8_t kQuoteQuad = 59;     // 2 x 29 + 1
 constexpr uint32_t kFirstUserName = 32;  // name tokens below are fixed system variables
 }  // namespace token
 

@@ -30,7 +30,6 @@ constexpr int64_t kRegister = hdr::kResultRegister;
 constexpr uint8_t kIndexListTag = entry::kOwns | syn::kBracketList;  // 0x89
 constexpr uint8_t kDerivedTag = entry::kOwns | syn::kDefinedFunction;  // 0x95
 constexpr int64_t kListItemWords = obj::kShape + 4;  // a vector's item table
-constexpr uint32_t kDerivedFixedBytes = 42;
 constexpr uint32_t kMaxFileParameter = 32767;
 // Token bytes (twice the code plus one) of the file primitives ⍐ ⍗ ⍇ ⍈, whose
 // bracket holds a parameter rather than an axis.
@@ -94,7 +93,7 @@ std::vector<uint32_t> AxisWords(Workspace& ws, uint32_t item) {
     else if (type == etype::kBoolean || type == etype::kInteger) v = IntegerElement(ws, item, i);
     else RaiseDomainError(ws);
     const uint32_t word = uint32_t(v) + originShift;
-    if (word > axisfield::kMaxAxis) RaiseAxisError(ws);
+    if (word > kMaxAxis) RaiseAxisError(ws);
     words.push_back(word);
   }
   return words;
@@ -277,7 +276,7 @@ int ApplyAxis(Workspace& ws) {
                                                  : NamedValue(ws, function.value & 0xFFFF);
     if (old == 0) RaiseValueError(ws);
     if (ws.u8(old + obj::kType) != 0) RaiseSyntaxWrongClass(ws);
-    if (ws.u32(old + axisfield::kListOffset) != 0) RaiseAxisError(ws);  // f[1][2]
+    if (ws.u32(old + derivedobj::kAxisList) != 0) RaiseAxisError(ws);  // f[1][2]
     const std::vector<uint32_t> words =
         itemType == etype::kCharacter ? std::vector<uint32_t>{} : AxisWords(ws, item);
     const uint32_t oldSize = ws.u32(old + obj::kSize);
@@ -288,7 +287,7 @@ int ApplyAxis(Workspace& ws) {
     std::memmove(ws.at(fresh + obj::kHeaderBytes, oldSize - obj::kHeaderBytes),
                  ws.at(old + obj::kHeaderBytes, oldSize - obj::kHeaderBytes),
                  oldSize - obj::kHeaderBytes);
-    ws.setU32(fresh + axisfield::kListOffset, oldSize);
+    ws.setU32(fresh + derivedobj::kAxisList, oldSize);
     WriteAxisList(ws, int64_t(fresh) + oldSize, words);
     if (function.tag & entry::kOwns) ReleaseObject(ws, old);
     ReplaceListByDerived(ws, listSlot, fresh, function.aux);
@@ -306,7 +305,7 @@ int ApplyAxis(Workspace& ws) {
       recorded = uint16_t(a.integer);
     } else {
       const uint32_t v = uint32_t(a.integer) + (IndexOrigin(ws) == 0 ? 1 : 0);
-      if (v > axisfield::kMaxAxis) RaiseAxisError(ws);
+      if (v > kMaxAxis) RaiseAxisError(ws);
       if (v == 0 && a.fraction == 0) RaiseAxisError(ws);  // f[0] in origin 1
       recorded = uint16_t(v | uint32_t(a.fraction) << 8);
     }
@@ -324,14 +323,14 @@ int ApplyAxis(Workspace& ws) {
       itemType == etype::kCharacter ? std::vector<uint32_t>{} : AxisWords(ws, item);
   const uint32_t listBytes = 4 + 4 * uint32_t(words.size());
   const uint32_t fresh =
-      AllocateRawObject(ws, kDerivedFixedBytes - uint32_t(obj::kHeaderBytes) + listBytes);
-  std::memset(ws.at(fresh + obj::kHeaderBytes, kDerivedFixedBytes - obj::kHeaderBytes), 0,
-              kDerivedFixedBytes - obj::kHeaderBytes);
-  ws.setU8(fresh + axisfield::kOperandField + entry::kTag, function.tag);
-  ws.setU8(fresh + axisfield::kOperandField + entry::kAux, 0);
-  ws.setU32(fresh + axisfield::kOperandField + entry::kValue, function.value);
-  ws.setU32(fresh + axisfield::kListOffset, kDerivedFixedBytes);
-  WriteAxisList(ws, int64_t(fresh) + kDerivedFixedBytes, words);
+      AllocateRawObject(ws, derivedobj::kFixedBytes - uint32_t(obj::kHeaderBytes) + listBytes);
+  std::memset(ws.at(fresh + obj::kHeaderBytes, derivedobj::kFixedBytes - obj::kHeaderBytes), 0,
+              derivedobj::kFixedBytes - obj::kHeaderBytes);
+  ws.setU8(fresh + derivedobj::kFirstOperand + entry::kTag, function.tag);
+  ws.setU8(fresh + derivedobj::kFirstOperand + entry::kAux, 0);
+  ws.setU32(fresh + derivedobj::kFirstOperand + entry::kValue, function.value);
+  ws.setU32(fresh + derivedobj::kAxisList, derivedobj::kFixedBytes);
+  WriteAxisList(ws, int64_t(fresh) + derivedobj::kFixedBytes, words);
   ReplaceListByDerived(ws, listSlot, fresh, function.aux);
   return xstate::kParse;
 }

@@ -1,37 +1,16 @@
 // Operator binding: the executor's actions that meet an operator with its
 // operands and build a derived function, a heap object that records the
-// operator and copies of its operands and takes their place on the stack.
-//
-// Layout of a derived function object (offsets from its tag byte):
-//   0 tag (owner kind: stack entry)   4 size
-//   8 zero (a nonzero byte marks an object that is not a derived function)
-//  12 operator entry (a defined operator's entry; 34 in its first byte for
-//     an inner product)
-//  18 first operand entry    24 second operand entry
-//  30 axis byte of reduce and scan (the bracket axis + 1, 0 for none)
-//  34 offset of an appended axis list, 0 for none
-//  42 an optional copy of an operand object
-// An operand entry is a primitive's own symbol entry, or tag 33 with the
-// operand's auxiliary byte and the offset of its copy within the object, or
-// any other stack entry as it stood.
+// operator and copies of its operands and takes their place on the stack
+// (its layout is derivedobj of engine/header.h).
 #pragma once
 
 #include <cstdint>
 
+#include "interpreter/engine/header.h"
+
 namespace zelk {
 
 class Workspace;
-
-namespace derivedobj {
-constexpr int64_t kOperatorEntry = 12;
-constexpr int64_t kFirstOperand = 18;
-constexpr int64_t kSecondOperand = 24;
-constexpr int64_t kAxisByte = 30;
-constexpr int64_t kAxisList = 34;
-constexpr uint32_t kFixedBytes = 42;
-constexpr uint8_t kCopiedOperandTag = 33;   // the operand is copied into the object
-constexpr uint8_t kInnerProductMark = 34;   // first byte of the operator entry
-}  // namespace derivedobj
 
 // Turns the entry at `slot` into a derived function holding it as its first
 // operand (a value or function object is copied in, and released when the

@@ -205,12 +205,12 @@ uint32_t RavelShape(Workspace& ws, uint32_t functionEntry, uint32_t propertyWord
 
   bool hasList = false;
   if (propertyWord & prop::kAsOperand) {
-    const uint32_t derivedObject = functionEntry - uint32_t(axisfield::kOperandField);
-    hasList = ws.u32(derivedObject + axisfield::kListOffset) != 0;
+    const uint32_t derivedObject = functionEntry - uint32_t(derivedobj::kFirstOperand);
+    hasList = ws.u32(derivedObject + derivedobj::kAxisList) != 0;
   }
   if (!hasList) {
-    const uint8_t axisByte = ws.u8(functionEntry + entry::kValue + axisfield::kAxisByte);
-    const uint8_t fraction = ws.u8(functionEntry + entry::kValue + axisfield::kFractionByte);
+    const uint8_t axisByte = ws.u8(functionEntry + entry::kValue + entry::kAxisByte);
+    const uint8_t fraction = ws.u8(functionEntry + entry::kValue + entry::kFractionByte);
     if (fraction != 0) return insertUnitAxis(axisByte);
     if (axisByte == 0) {
       ws.setU32(buffer, uint32_t(ElementCount(ws, right)));

@@ -433,7 +433,7 @@ TEST_F(AxisTest, SeveralValuesMakeADerivedFunctionWithAnAxisList) {
   ASSERT_EQ(Apply(syn::kPrimitive, kComma, {2, 3}), 0);
   const StackEntry f = At(0);
   EXPECT_EQ(f.tag, 0x95);
-  const uint32_t listOffset = ws().u32(f.value + axisfield::kListOffset);
+  const uint32_t listOffset = ws().u32(f.value + derivedobj::kAxisList);
   ASSERT_EQ(listOffset, 42u);
   EXPECT_EQ(ws().u32(f.value + listOffset), 2u);
   EXPECT_EQ(ws().u32(f.value + listOffset + 4), 2u);
@@ -470,7 +470,7 @@ TEST_F(AxisTest, ResolveAxesValidatesAgainstTheRank) {
   for (const Case& c : cases) {
     SetUp();
     Apply(syn::kPrimitive, kComma, c.axes);
-    const uint32_t operandField = At(0).value + uint32_t(axisfield::kOperandField);
+    const uint32_t operandField = At(0).value + uint32_t(derivedobj::kFirstOperand);
     uint32_t first = 0;
     uint32_t count = 0;
     const int code = RaisedCode(ws(), [&] {
