@@ -60,15 +60,10 @@ bool HandOldValueToPendingReference(Workspace& ws, uint16_t target, uint32_t old
 // A new object holding a copy of `source`'s bytes, owned by symbol record
 // `record`.  The source is re-read from its holder after the allocation.
 uint32_t CopyValueForRecord(Workspace& ws, int64_t sourceHolder, int64_t record) {
-  const uint32_t bytes = ws.u32(ws.u32(sourceHolder) + obj::kSize);
-  const uint32_t copy = AllocateRawObject(ws, bytes - obj::kHeaderBytes);
+  const uint32_t copy = CopyHeldObject(ws, sourceHolder);
   ws.setU32(copy + obj::kBackPointer, uint32_t(record));
   ws.setU8(copy + obj::kTag, obj::kOwnerSymbol);
   ws.setU32(record + symrec::kValue, copy);
-  const uint32_t source = ws.u32(sourceHolder);
-  std::memmove(ws.at(copy + obj::kHeaderBytes, bytes - obj::kHeaderBytes),
-               ws.at(source + obj::kHeaderBytes, bytes - obj::kHeaderBytes),
-               bytes - obj::kHeaderBytes);
   return copy;
 }
 

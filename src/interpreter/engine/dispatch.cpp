@@ -220,13 +220,7 @@ void MaterializeStackValue(Workspace& ws, uint32_t entryOffset) {
   const StackEntry e = ReadStackEntry(ws, entryOffset);
   if (e.tag & entry::kOwns) return;
   ResolveEntryValue(ws, entryOffset);
-  const int64_t holder = RecordOfToken(e.value & 0xFFFF) + symrec::kValue;
-  const uint32_t bytes = ws.u32(ws.u32(holder) + obj::kSize);
-  const uint32_t copy = AllocateRawObject(ws, bytes - obj::kHeaderBytes);
-  const uint32_t source = ws.u32(holder);
-  std::memmove(ws.at(copy + obj::kHeaderBytes, bytes - obj::kHeaderBytes),
-               ws.at(source + obj::kHeaderBytes, bytes - obj::kHeaderBytes),
-               bytes - obj::kHeaderBytes);
+  const uint32_t copy = CopyHeldObject(ws, RecordOfToken(e.value & 0xFFFF) + symrec::kValue);
   WriteStackEntry(ws, entryOffset, StackEntry{uint8_t(entry::kOwns | (e.tag & entry::kClassMask)),
                                               e.aux, copy});
   ws.setU32(copy + obj::kBackPointer, entryOffset);

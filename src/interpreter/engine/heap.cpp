@@ -144,6 +144,16 @@ uint32_t AllocateRawObject(Workspace& ws, uint32_t bytes) {
   return at;
 }
 
+uint32_t CopyHeldObject(Workspace& ws, int64_t holder) {
+  const uint32_t bytes = ws.u32(ws.u32(holder) + obj::kSize);
+  const uint32_t copy = AllocateRawObject(ws, bytes - obj::kHeaderBytes);
+  const uint32_t source = ws.u32(holder);
+  std::memmove(ws.at(copy + obj::kHeaderBytes, bytes - obj::kHeaderBytes),
+               ws.at(source + obj::kHeaderBytes, bytes - obj::kHeaderBytes),
+               bytes - obj::kHeaderBytes);
+  return copy;
+}
+
 uint32_t ScratchAllocate(Workspace& ws, uint32_t bytes) {
   const uint64_t size = (uint64_t(bytes) + 11) & ~uint64_t(3);
   const uint64_t top = ws.u32(hdr::kScratchTop);

@@ -27,6 +27,11 @@ uint32_t AllocateArray(Workspace& ws, int64_t count, uint32_t shapeBytes, uint8_
 // register.  Returns its offset.
 uint32_t AllocateRawObject(Workspace& ws, uint32_t bytes);
 
+// A new object at the heap top holding a copy of the object the word at
+// `holder` holds, which is read again after the allocation (it may move the
+// object).  Owned by the result register until the caller gives it an owner.
+uint32_t CopyHeldObject(Workspace& ws, int64_t holder);
+
 // Allocates an object of n bytes after its 8-byte header in the scratch area
 // above the heap top.  Returns its offset.
 uint32_t ScratchAllocate(Workspace& ws, uint32_t bytes);

@@ -84,12 +84,7 @@ void NewCharacterVector(Workspace& ws, const uint8_t* text, uint32_t count) {
 // A copy of the object a record owns, into the result register; the record
 // is re-read after the allocation, which may move its object.
 void CopyRecordObject(Workspace& ws, uint16_t index) {
-  const uint32_t bytes = ws.u32(ws.u32(ValueWord(index)) + obj::kSize);
-  const uint32_t copy = AllocateRawObject(ws, bytes - obj::kHeaderBytes);
-  const uint32_t source = ws.u32(ValueWord(index));
-  std::memmove(ws.at(copy + obj::kHeaderBytes, bytes - obj::kHeaderBytes),
-               ws.at(source + obj::kHeaderBytes, bytes - obj::kHeaderBytes),
-               bytes - obj::kHeaderBytes);
+  const uint32_t copy = CopyHeldObject(ws, ValueWord(index));
   WriteStackEntry(ws, uint32_t(kRegister), StackEntry{kOwnsValue, 0, copy});
 }
 
@@ -225,13 +220,7 @@ void ReadFixedSystemVariable(Workspace& ws, uint16_t index) {
 }
 
 void StoreSystemVariableCopy(Workspace& ws, int64_t record, int64_t holder) {
-  const uint32_t bytes = ws.u32(ws.u32(holder) + obj::kSize);
-  const uint32_t copy = AllocateRawObject(ws, bytes - obj::kHeaderBytes);
-  // The allocation may have moved the source: re-read it from its holder.
-  const uint32_t source = ws.u32(holder);
-  std::memmove(ws.at(copy + obj::kHeaderBytes, bytes - obj::kHeaderBytes),
-               ws.at(source + obj::kHeaderBytes, bytes - obj::kHeaderBytes),
-               bytes - obj::kHeaderBytes);
+  const uint32_t copy = CopyHeldObject(ws, holder);
   GiveObjectToRecord(ws, record, copy);
 }
 

@@ -120,12 +120,7 @@ std::vector<uint32_t> PendingReferences(Workspace& ws, uint16_t token, uint32_t 
 // A copy of the object the word at `holder` holds, owned by the stack entry
 // at `slot`, which becomes a value entry keeping its auxiliary byte.
 void CopyObjectToSlot(Workspace& ws, int64_t holder, uint32_t slot) {
-  const uint32_t bytes = ws.u32(ws.u32(holder) + obj::kSize);
-  const uint32_t copy = AllocateRawObject(ws, bytes - obj::kHeaderBytes);
-  const uint32_t source = ws.u32(holder);  // the allocation may have moved it
-  std::memmove(ws.at(copy + obj::kHeaderBytes, bytes - obj::kHeaderBytes),
-               ws.at(source + obj::kHeaderBytes, bytes - obj::kHeaderBytes),
-               bytes - obj::kHeaderBytes);
+  const uint32_t copy = CopyHeldObject(ws, holder);
   const uint8_t aux = ws.u8(slot + entry::kAux);
   WriteStackEntry(ws, slot, StackEntry{kOwnedValueTag, aux, copy});
   SetOwner(ws, copy, obj::kOwnerStack, slot);
