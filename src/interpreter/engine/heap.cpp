@@ -107,6 +107,8 @@ uint32_t AllocateArrayWorker(Workspace& ws, int64_t count, uint32_t shapeBytes, 
     if (top + size + kScratchMargin >= ws.u32(hdr::kSaveStackPointer)) RaiseWsFull(ws);
     at = uint32_t(top);
     ws.setU32(hdr::kScratchTop, uint32_t(top + size));
+    // An item's head: tag, flags and line word 0 (free space holds anything).
+    ws.setU32(at, 0);
     ws.setU32(at + obj::kSize, uint32_t(size));
     ws.setU32(kResultOwnHolder, at);
     ws.setU32(kResultHolderPointer, uint32_t(kResultOwnHolder));

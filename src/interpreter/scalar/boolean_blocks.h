@@ -77,4 +77,38 @@ inline uint32_t LoadBitsAt(const uint8_t* data, uint64_t position, int bits) {
   return KeepFirstBits(word, bits);
 }
 
+// Copies `n` bits from bit `fromBit` of the packed run at `from` to bit
+// `toBit` of the packed run at `to`, a word of the target at a time; the
+// target's bits outside the copied range stay as they are.  Only the words
+// the copied bits lie in are read or written.
+inline void CopyBits(uint8_t* to, uint64_t toBit, const uint8_t* from, uint64_t fromBit,
+                     uint64_t n) {
+  while (n > 0) {
+    uint8_t* word = to + 4 * (toBit / 32);
+    const int offset = int(toBit % 32);
+    const int take = int(std::min<uint64_t>(uint64_t(32 - offset), n));
+    const uint32_t bits = LoadBitsAt(from, fromBit, take) >> offset;
+    const uint32_t mask = KeepFirstBits(0xFFFFFFFFu, take) >> offset;
+    typed::StoreWord(word, (typed::LoadWord(word) & ~mask) | bits);
+    toBit += uint64_t(take);
+    fromBit += uint64_t(take);
+    n -= uint64_t(take);
+  }
+}
+
+// Sets (`one`) or clears `n` bits from bit `toBit` of the packed run at `to`;
+// the other bits stay as they are.
+inline void FillBits(uint8_t* to, uint64_t toBit, uint64_t n, bool one) {
+  while (n > 0) {
+    uint8_t* word = to + 4 * (toBit / 32);
+    const int offset = int(toBit % 32);
+    const int take = int(std::min<uint64_t>(uint64_t(32 - offset), n));
+    const uint32_t mask = KeepFirstBits(0xFFFFFFFFu, take) >> offset;
+    const uint32_t old = typed::LoadWord(word);
+    typed::StoreWord(word, one ? (old | mask) : (old & ~mask));
+    toBit += uint64_t(take);
+    n -= uint64_t(take);
+  }
+}
+
 }  // namespace zelk

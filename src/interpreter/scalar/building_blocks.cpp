@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "interpreter/engine/call_axes.h"
 #include "interpreter/engine/descriptors.h"
 #include "interpreter/engine/errors.h"
 #include "interpreter/engine/extended.h"
@@ -14,6 +15,7 @@
 #include "interpreter/engine/work_buffers.h"
 #include "interpreter/scalar/attention_poll.h"
 #include "interpreter/scalar/boolean_kernels.h"
+#include "interpreter/scalar/typed_loop_support.h"
 #include "interpreter/scalar/type_conversion.h"
 
 namespace zelk {
@@ -53,29 +55,40 @@ void CopyRightValueToResult(Workspace& ws) {
                ext::kBytes);
 }
 
-uint32_t SumLeftMagnitudes(Workspace& ws, uint32_t& positives, uint32_t& zeros) {
+uint64_t SumLeftMagnitudes(Workspace& ws, uint32_t& positives, uint32_t& zeros) {
   positives = 0;
   zeros = 0;
-  uint32_t sum = 0;
+  // 64 bits hold the sum of any left argument: fewer than 2^32 elements of
+  // at most 2^31 each.
+  uint64_t sum = 0;
   const uint32_t count = ws.u32(kLeft + desc::kCount);
   const uint8_t type = ws.u8(kLeft + desc::kType);
   if (count != 0 && !(ws.u8(kLeft + desc::kShapeFlags) & desc::kEmpty)) {
+    const int64_t data = int64_t(DescribedObject(ws, kLeft)) + ws.u32(kLeft + desc::kCursor);
     if (type == etype::kBoolean) {
-      const int64_t data = int64_t(DescribedObject(ws, kLeft)) + ws.u32(kLeft + desc::kCursor);
       uint32_t ones = 0;
+      const uint8_t* words = ws.at(data, 4 * ((int64_t(count) + 31) / 32));
       for (uint32_t word = 0; word < (count + 31) / 32; ++word) {
-        const uint32_t bits = KeepFirstBits(ws.u32(data + 4 * int64_t(word)), count - 32 * word);
+        const uint32_t bits = KeepFirstBits(typed::LoadWord(words + 4 * word), count - 32 * word);
         ones += uint32_t(__builtin_popcount(bits));
       }
       sum = ones;
       positives = ones;
       zeros = count - ones;
+    } else if (type == etype::kInteger) {
+      const uint8_t* values = ws.at(data, 4 * int64_t(count));
+      for (uint32_t i = 0; i < count; ++i) {
+        const int32_t v = typed::LoadInt(values + 4 * i);
+        sum += v < 0 ? uint64_t(0) - uint64_t(int64_t(v)) : uint64_t(v);
+        positives += v > 0;
+        zeros += v == 0;
+      }
     } else {
       for (uint32_t i = 0; i < count; ++i) {
         const int32_t v = NextElementAsInteger(ws, kLeft);
-        sum += v < 0 ? uint32_t(0) - uint32_t(v) : uint32_t(v);
-        if (v > 0) ++positives;
-        if (v == 0) ++zeros;
+        sum += v < 0 ? uint64_t(0) - uint64_t(int64_t(v)) : uint64_t(v);
+        positives += v > 0;
+        zeros += v == 0;
       }
     }
   }
@@ -105,15 +118,19 @@ uint32_t AxisAndLength(Workspace& ws, uint32_t axis, uint32_t& length) {
 uint32_t CallAxisAndLength(Workspace& ws, uint32_t& length, uint32_t propertyWord,
                            uint32_t functionEntry) {
   uint32_t axis = 0;
-  if (propertyWord & kAxisListProperty) {
-    // An axis list on a derived function: its bracket module owns the layout;
-    // one value is all a call along one axis may take.
-    RaiseAxisError(ws);
-  } else if (ws.u8(functionEntry + entry::kTag) == 0) {
-    const uint8_t axisByte = ws.u8(functionEntry + entry::kValue + 2);
-    const uint8_t fractionByte = ws.u8(functionEntry + entry::kValue + 3);
-    if (axisByte != 0 && fractionByte != 0) RaiseAxisError(ws);
-    axis = axisByte;
+  uint32_t listOffset = 0;
+  const uint32_t derivedObject = functionEntry - uint32_t(axisfield::kOperandField);
+  if (propertyWord & kAxisListProperty) listOffset = ws.u32(derivedObject + axisfield::kListOffset);
+  if (listOffset != 0) {
+    // A call along one axis takes a list of exactly one value.
+    const int64_t list = int64_t(derivedObject) + listOffset;
+    if (ws.u32(list) != 1) RaiseAxisError(ws);
+    axis = ws.u32(list + 4);
+  } else if (!(ws.u8(functionEntry + entry::kTag) & entry::kOwns)) {
+    // The symbol's own entry (a primitive, or a slash with an array on its
+    // left) carries the axis in its value bytes.
+    if (ws.u8(functionEntry + entry::kValue + axisfield::kFractionByte) != 0) RaiseAxisError(ws);
+    axis = ws.u8(functionEntry + entry::kValue + axisfield::kAxisByte);
   }
   return AxisAndLength(ws, axis, length);
 }

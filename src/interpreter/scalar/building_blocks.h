@@ -14,10 +14,11 @@ class Workspace;
 // The right value slot copied to the result value slot (the identity kernel).
 void CopyRightValueToResult(Workspace& ws);
 
-// Scans the left argument: the sum of the magnitudes of its elements (32-bit,
-// wrapping), the number of positive elements and of zeros.  Rewinds the left
+// Scans the left argument: the sum of the magnitudes of its elements (in 64
+// bits, which never overflow), the number of positive elements and of zeros.
+// DOMAIN ERROR for an element that is no integer.  Rewinds the left
 // descriptor.
-uint32_t SumLeftMagnitudes(Workspace& ws, uint32_t& positives, uint32_t& zeros);
+uint64_t SumLeftMagnitudes(Workspace& ws, uint32_t& positives, uint32_t& zeros);
 
 // The 0-based axis of a primitive call over the right argument, and that
 // axis's length.  The axis comes from the function's stack entry (axis and

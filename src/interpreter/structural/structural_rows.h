@@ -8,9 +8,13 @@
 #include "interpreter/engine/property_word.h"
 #include "interpreter/engine/vocabulary.h"
 #include "interpreter/structural/axis.h"
+#include "interpreter/structural/catenate.h"
 #include "interpreter/structural/derived_functions.h"
+#include "interpreter/structural/enclose.h"
 #include "interpreter/structural/indexed_assignment.h"
 #include "interpreter/structural/indexing.h"
+#include "interpreter/structural/partition.h"
+#include "interpreter/structural/replicate.h"
 #include "interpreter/structural/roll_deal.h"
 #include "interpreter/structural/shape.h"
 
@@ -77,20 +81,20 @@ inline constexpr HandlerRow kHandlers[] = {
     {handler::kRavel, Ravel},
     {handler::kReshape, Reshape},
     {handler::kDeal, Deal},
+    {handler::kReplicate, Replicate},
+    {handler::kExpand, Expand},
+    {handler::kEnlist, Enlist},
+    {handler::kEnclose, Enclose},
+    {handler::kCatenate, Catenate},
+    {handler::kPartition, Partition},
     // Not built yet.
     {handler::kDecode, nullptr},
     {handler::kEncode, nullptr},
     {handler::kReverse, nullptr},
-    {handler::kReplicate, nullptr},
-    {handler::kExpand, nullptr},
-    {handler::kEnlist, nullptr},
     {handler::kWithout, nullptr},
-    {handler::kEnclose, nullptr},
     {handler::kDepth, nullptr},
     {handler::kIndexOf, nullptr},
-    {handler::kCatenate, nullptr},
     {handler::kMembership, nullptr},
-    {handler::kPartition, nullptr},
     {handler::kMatch, nullptr},
     {handler::kFind, nullptr},
     {handler::kSquad, nullptr},
