@@ -7,6 +7,7 @@
 
 #include "interpreter/engine/descriptors.h"
 #include "interpreter/engine/errors.h"
+#include "interpreter/engine/executor.h"
 #include "interpreter/engine/stack.h"
 #include "interpreter/scalar/scalar_values.h"
 #include "interpreter/structural/indexing_services.h"
@@ -42,6 +43,25 @@ TEST(SumLeftMagnitudes, IntegersAndBooleans) {
             errc::kDomain);
 }
 
+// Sums that pass 2^32 (in 32 bits they would wrap to small numbers, and a
+// result sized by them would be far too short).
+TEST(SumLeftMagnitudes, LargeSumsDoNotWrap) {
+  auto ws = MakeClearWorkspace();
+  uint32_t positives = 0, zeros = 0;
+  SetUpArgumentDescriptor(*ws, 0, kLeft, PushValue(*ws, Ints({2147483647, 2147483647, 2})));
+  EXPECT_EQ(SumLeftMagnitudes(*ws, positives, zeros), uint64_t(1) << 32);
+  SetUpArgumentDescriptor(*ws, 0, kLeft,
+                          PushValue(*ws, Ints({INT32_MIN, INT32_MIN, 0, INT32_MIN})));
+  EXPECT_EQ(SumLeftMagnitudes(*ws, positives, zeros), uint64_t(3) << 31);
+  EXPECT_EQ(positives, 0u);
+  EXPECT_EQ(zeros, 1u);
+  SetUpArgumentDescriptor(*ws, 0, kLeft, PushValue(*ws, Floats({4294967295.0 / 2, -2147483648.0, 3})));
+  EXPECT_EQ(test::RaisedCode(*ws, [&] { SumLeftMagnitudes(*ws, positives, zeros); }),
+            errc::kDomain);
+  SetUpArgumentDescriptor(*ws, 0, kLeft, PushValue(*ws, Floats({2147483647.0, -2147483648.0, 3})));
+  EXPECT_EQ(SumLeftMagnitudes(*ws, positives, zeros), (uint64_t(1) << 32) + 2);
+}
+
 TEST(AxisAndLength, DefaultFirstAndErrors) {
   auto ws = MakeClearWorkspace();
   SetUpArgumentDescriptor(*ws, 0, kRight,
@@ -61,6 +81,14 @@ TEST(AxisAndLength, DefaultFirstAndErrors) {
   const uint32_t fractional = PushStackEntry(*ws, StackEntry{0, 0, 2u * 45 | 1u << 16 | 1u << 24});
   EXPECT_EQ(test::RaisedCode(*ws, [&] { CallAxisAndLength(*ws, length, 0, fractional); }),
             errc::kAxis);
+  // A fractional axis before the first axis (axis byte 0) is no axis either.
+  const uint32_t before = PushStackEntry(*ws, StackEntry{0, 0, 2u * 45 | 1u << 24});
+  EXPECT_EQ(test::RaisedCode(*ws, [&] { CallAxisAndLength(*ws, length, 0, before); }),
+            errc::kAxis);
+  // A slash with an array on its left carries its axis the same way.
+  const uint32_t slash = PushStackEntry(*ws, StackEntry{syn::kSlash, 0, (2u * 47 + 1) | 1u << 16});
+  EXPECT_EQ(CallAxisAndLength(*ws, length, 0, slash), 0u);
+  EXPECT_EQ(length, 2u);
   // A scalar right argument: axis 0 of length 1 whatever the axis.
   SetUpArgumentDescriptor(*ws, 0, kRight, PushValue(*ws, Int(7)));
   EXPECT_EQ(AxisAndLength(*ws, 5, length), 0u);
