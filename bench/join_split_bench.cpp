@@ -20,13 +20,13 @@
 #include "interpreter/structural/catenate.h"
 #include "interpreter/structural/replicate.h"
 #include "interpreter/vocabulary/vocabulary.h"
+#include "support/property_words.h"
 
 namespace zelk {
 namespace {
 
 constexpr int64_t kElements = 10000000;
-constexpr uint32_t kCommaProperty = 0x80060;
-constexpr uint32_t kSlashProperty = 0x80240;
+constexpr uint8_t kComma = 44, kSlash = 47;
 
 // A task whose workspace holds a left and a right argument and room for a
 // result.
@@ -77,8 +77,8 @@ struct BenchTask {
 };
 
 void CatenateTwoIntegerVectors(benchmark::State& state) {
-  BenchTask task(etype::kInteger, etype::kInteger, kElements, 44);
-  for (auto _ : state) task.Apply(Catenate, kCommaProperty);
+  BenchTask task(etype::kInteger, etype::kInteger, kElements, kComma);
+  for (auto _ : state) task.Apply(Catenate, test::PropertyOf(kComma));
   state.SetBytesProcessed(state.iterations() * 8 * kElements);
 }
 BENCHMARK(CatenateTwoIntegerVectors)->Unit(benchmark::kMillisecond);
@@ -97,8 +97,8 @@ void MemcpyOfTheSameBytes(benchmark::State& state) {
 BENCHMARK(MemcpyOfTheSameBytes)->Unit(benchmark::kMillisecond);
 
 void BooleanCompressOfIntegers(benchmark::State& state) {
-  BenchTask task(etype::kBoolean, etype::kInteger, kElements, 47);
-  for (auto _ : state) task.Apply(Replicate, kSlashProperty);
+  BenchTask task(etype::kBoolean, etype::kInteger, kElements, kSlash);
+  for (auto _ : state) task.Apply(Replicate, test::PropertyOf(kSlash));
   state.SetItemsProcessed(state.iterations() * kElements);
 }
 BENCHMARK(BooleanCompressOfIntegers)->Unit(benchmark::kMillisecond);

@@ -119,8 +119,8 @@ uint32_t CallAxisAndLength(Workspace& ws, uint32_t& length, uint32_t propertyWor
                            uint32_t functionEntry) {
   uint32_t axis = 0;
   uint32_t listOffset = 0;
-  const uint32_t derivedObject = functionEntry - uint32_t(axisfield::kOperandField);
-  if (propertyWord & kAxisListProperty) listOffset = ws.u32(derivedObject + axisfield::kListOffset);
+  const uint32_t derivedObject = functionEntry - uint32_t(derivedobj::kFirstOperand);
+  if (propertyWord & kAxisListProperty) listOffset = ws.u32(derivedObject + derivedobj::kAxisList);
   if (listOffset != 0) {
     // A call along one axis takes a list of exactly one value.
     const int64_t list = int64_t(derivedObject) + listOffset;
@@ -129,8 +129,8 @@ uint32_t CallAxisAndLength(Workspace& ws, uint32_t& length, uint32_t propertyWor
   } else if (!(ws.u8(functionEntry + entry::kTag) & entry::kOwns)) {
     // The symbol's own entry (a primitive, or a slash with an array on its
     // left) carries the axis in its value bytes.
-    if (ws.u8(functionEntry + entry::kValue + axisfield::kFractionByte) != 0) RaiseAxisError(ws);
-    axis = ws.u8(functionEntry + entry::kValue + axisfield::kAxisByte);
+    if (ws.u8(functionEntry + entry::kValue + entry::kFractionByte) != 0) RaiseAxisError(ws);
+    axis = ws.u8(functionEntry + entry::kValue + entry::kAxisByte);
   }
   return AxisAndLength(ws, axis, length);
 }

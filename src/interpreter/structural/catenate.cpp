@@ -11,6 +11,7 @@
 #include "interpreter/engine/call_axes.h"
 #include "interpreter/engine/descriptors.h"
 #include "interpreter/engine/dispatch.h"
+#include "interpreter/engine/element_types.h"
 #include "interpreter/engine/errors.h"
 #include "interpreter/engine/executor.h"
 #include "interpreter/engine/header.h"
@@ -33,8 +34,6 @@ constexpr int64_t kRight = hdr::kRightDescriptor;
 constexpr int64_t kResult = hdr::kResultDescriptor;
 constexpr uint32_t kMaxRank = scratchbuf::kWords;
 constexpr uint64_t kLargestExtent = 0x7FFFFFFF;
-// Byte 473: set while a selective assignment evaluates its selection.
-constexpr uint8_t kSelectiveInProgress = 0x01;
 // The room a nested result keeps below the stack while its items go in.
 constexpr uint64_t kItemSlack = 1000;
 
@@ -76,8 +75,8 @@ struct CallAxis {
 CallAxis ReadCallAxis(Workspace& ws, uint32_t functionEntry, uint32_t propertyWord) {
   CallAxis axis;
   uint32_t listOffset = 0;
-  const uint32_t derivedObject = functionEntry - uint32_t(axisfield::kOperandField);
-  if (propertyWord & prop::kAsOperand) listOffset = ws.u32(derivedObject + axisfield::kListOffset);
+  const uint32_t derivedObject = functionEntry - uint32_t(derivedobj::kFirstOperand);
+  if (propertyWord & prop::kAsOperand) listOffset = ws.u32(derivedObject + derivedobj::kAxisList);
   if (listOffset != 0) {
     const int64_t list = int64_t(derivedObject) + listOffset;
     if (ws.u32(list) != 1) RaiseAxisError(ws);
@@ -85,8 +84,8 @@ CallAxis ReadCallAxis(Workspace& ws, uint32_t functionEntry, uint32_t propertyWo
     axis.k = int64_t(ws.u32(list + 4)) - 1;
     return axis;
   }
-  const uint8_t axisByte = ws.u8(functionEntry + entry::kValue + axisfield::kAxisByte);
-  const uint8_t fraction = ws.u8(functionEntry + entry::kValue + axisfield::kFractionByte);
+  const uint8_t axisByte = ws.u8(functionEntry + entry::kValue + entry::kAxisByte);
+  const uint8_t fraction = ws.u8(functionEntry + entry::kValue + entry::kFractionByte);
   if (axisByte == 0 && fraction == 0) return axis;
   axis.given = true;
   axis.laminate = fraction != 0;
@@ -109,7 +108,7 @@ uint8_t JoinedType(uint8_t left, uint8_t right) {
 double NumberAt(ElementData d, uint64_t i) {
   switch (d.type) {
     case etype::kBoolean:
-      return double((typed::LoadWord(d.data + 4 * (i / 32)) >> (31 - i % 32)) & 1);
+      return double(BooleanAt(d.data, i));
     case etype::kInteger:
       return double(typed::LoadInt(d.data + 4 * i));
     default: {
@@ -235,7 +234,7 @@ void CopyWhole(Workspace& ws, const Side& side, const uint32_t* shape, uint32_t 
 // Inside a selective assignment catenate refuses the target as its right
 // argument, although its property word lets it take part.
 void CheckSelectiveTarget(Workspace& ws) {
-  if (!(ws.u8(hdr::kFlags473) & kSelectiveInProgress)) return;
+  if (!(ws.u8(hdr::kSelectionFlags) & selection::kInProgress)) return;
   if (ws.u8(StackEntryOffset(ws, 2) + entry::kAux) & derived::kSelectiveMark) RaiseDomainError(ws);
 }
 
@@ -280,7 +279,7 @@ bool JoinVectors(Workspace& ws, const Side& left, const Side& right) {
   const uint64_t leftCount = left.count();
   const uint64_t total = leftCount + right.count();
   if (total > kLargestExtent) RaiseWsFull(ws);
-  const uint32_t shape = AllocateArrayFlagged(ws, int64_t(total), 4, left.type);
+  const uint32_t shape = AllocateArray(ws, int64_t(total), 4, left.type);
   ws.setU32(shape, uint32_t(total));
   const ElementData target = DataOf(ws, shape - obj::kShape);
   CopyElements(target, 0, DataOf(ws, left.object(ws)), 0, leftCount);

@@ -6,6 +6,7 @@
 
 #include "interpreter/engine/charset.h"
 #include "interpreter/engine/descriptors.h"
+#include "interpreter/engine/element_types.h"
 #include "interpreter/engine/errors.h"
 #include "interpreter/engine/header.h"
 #include "interpreter/engine/heap.h"
@@ -196,7 +197,7 @@ IntegersByPosition::IntegersByPosition(Workspace& ws, int64_t descriptor) : ws_(
 int32_t IntegersByPosition::operator[](uint64_t i) const {
   switch (type_) {
     case etype::kBoolean:
-      return int32_t((typed::LoadWord(data_ + 4 * (i / 32)) >> (31 - i % 32)) & 1);
+      return int32_t(BooleanAt(data_, i));
     case etype::kInteger:
       return typed::LoadInt(data_ + 4 * i);
     case etype::kFloat: {

@@ -6,6 +6,7 @@
 #include "interpreter/engine/call_axes.h"
 #include "interpreter/engine/charset.h"
 #include "interpreter/engine/descriptors.h"
+#include "interpreter/engine/element_types.h"
 #include "interpreter/engine/errors.h"
 #include "interpreter/engine/header.h"
 #include "interpreter/engine/heap.h"
@@ -34,8 +35,8 @@ constexpr uint32_t kMaxRank = scratchbuf::kWords;
 bool CallNamesAxes(const Workspace& ws, uint32_t functionEntry, uint32_t propertyWord) {
   if (RecordedAxis(ws, functionEntry) != 0) return true;
   if (!(propertyWord & prop::kAsOperand)) return false;
-  const uint32_t derivedObject = functionEntry - uint32_t(axisfield::kOperandField);
-  return ws.u32(derivedObject + axisfield::kListOffset) != 0;
+  const uint32_t derivedObject = functionEntry - uint32_t(derivedobj::kFirstOperand);
+  return ws.u32(derivedObject + derivedobj::kAxisList) != 0;
 }
 
 int64_t DataStart(const Workspace& ws, uint32_t object) {

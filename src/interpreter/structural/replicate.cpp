@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "interpreter/engine/descriptors.h"
+#include "interpreter/engine/element_types.h"
 #include "interpreter/engine/errors.h"
 #include "interpreter/engine/header.h"
 #include "interpreter/engine/heap.h"
@@ -43,7 +44,7 @@ template <size_t kSize>
 uint64_t CompressWord(uint32_t word, const uint8_t* in, uint8_t* out, uint64_t at) {
   for (int b = 0; b < 32; ++b) {
     std::memcpy(out + kSize * at, in + kSize * b, kSize);
-    at += (word >> (31 - b)) & 1;
+    at += BooleanBitOfWord(word, uint64_t(b));
   }
   return at;
 }

@@ -13,7 +13,7 @@ namespace zelk {
 namespace {
 
 int BitAt(const std::vector<uint8_t>& words, uint64_t i) {
-  return int((typed::LoadWord(words.data() + 4 * (i / 32)) >> (31 - i % 32)) & 1);
+  return int(BooleanAt(words.data(), i));
 }
 void SetBitAt(std::vector<uint8_t>& words, uint64_t i, int bit) {
   uint8_t* at = words.data() + 4 * (i / 32);

@@ -22,6 +22,7 @@
 #include "interpreter/structural/enclose.h"
 #include "interpreter/structural/partition.h"
 #include "interpreter/structural/replicate.h"
+#include "support/property_words.h"
 #include "support/test_workspace.h"
 
 namespace zelk {
@@ -120,30 +121,24 @@ TEST_F(JoinSplitLineTest, BooleansJoinAtAnyBitOffset) {
 
 constexpr uint8_t kCommaCode = 44, kSlashCode = 47, kSlashFirstCode = 27, kBackslashCode = 63;
 constexpr uint8_t kEncloseCode = 90, kEpsilonCode = 69;
-constexpr uint32_t kCommaProperty = 0x80060;
-constexpr uint32_t kSlashProperty = 0x80240;
-constexpr uint32_t kSlashFirstProperty = 0x88240;
-constexpr uint32_t kEncloseProperty = 0x802E0;
-constexpr uint32_t kEpsilonProperty = 0x80064;
 
-// How a primitive is called: its handler, symbol and property word, and an
+// How a primitive is called: its handler, its symbol, and an
 // axis as the bracket action records it (axis byte ⌊a⌋, fraction byte).
 struct Call {
   PrimitiveHandler run;
   uint8_t symbolClass;
   uint8_t code;
-  uint32_t property;
   uint8_t axisByte = 0;
   uint8_t fraction = 0;
 };
 
-const Call kCatenateCall{Catenate, syn::kPrimitive, kCommaCode, kCommaProperty};
-const Call kReplicateCall{Replicate, syn::kSlash, kSlashCode, kSlashProperty};
-const Call kReplicateFirstCall{Replicate, syn::kSlash, kSlashFirstCode, kSlashFirstProperty};
-const Call kExpandCall{Expand, syn::kSlash, kBackslashCode, kSlashProperty};
-const Call kPartitionCall{Partition, syn::kPrimitive, kEncloseCode, kEncloseProperty};
-const Call kEncloseCall{Enclose, syn::kPrimitive, kEncloseCode, kEncloseProperty};
-const Call kEnlistCall{Enlist, syn::kPrimitive, kEpsilonCode, kEpsilonProperty};
+const Call kCatenateCall{Catenate, syn::kPrimitive, kCommaCode};
+const Call kReplicateCall{Replicate, syn::kSlash, kSlashCode};
+const Call kReplicateFirstCall{Replicate, syn::kSlash, kSlashFirstCode};
+const Call kExpandCall{Expand, syn::kSlash, kBackslashCode};
+const Call kPartitionCall{Partition, syn::kPrimitive, kEncloseCode};
+const Call kEncloseCall{Enclose, syn::kPrimitive, kEncloseCode};
+const Call kEnlistCall{Enlist, syn::kPrimitive, kEpsilonCode};
 
 class JoinSplitTest : public ::testing::Test {
  protected:
@@ -174,7 +169,7 @@ class JoinSplitTest : public ::testing::Test {
     } else {
       PushEmptyEntry(ws());
     }
-    const uint32_t property = call.property | extraFlags;
+    const uint32_t property = test::PropertyOf(call.code) | extraFlags;
     ws().setU32(hdr::kPropertyWord, property);
     if (left != 0)
       LoadArgument(ws(), prop::kNumericRight | prop::kNumericLeft, hdr::kLeftDescriptor, left);
@@ -418,15 +413,14 @@ TEST_F(JoinSplitTest, LongLoopsTickTheAttentionCountdown) {
 // Inside a selective assignment catenate refuses the marked target as its
 // right argument, though it may take part otherwise.
 TEST_F(JoinSplitTest, CatenateRefusesTheSelectiveTargetOnItsRight) {
-  constexpr uint8_t kSelectiveInProgress = 0x01;
-  ws().setU8(hdr::kFlags473, kSelectiveInProgress);
+  ws().setU8(hdr::kSelectionFlags, selection::kInProgress);
   const uint32_t marked = Push(test::Ints({1, 2}));
   ws().setU8(marked + entry::kAux, derived::kSelectiveMark);
   EXPECT_EQ(Apply(kCatenateCall, Push(test::Ints({3})), marked), errc::kDomain);
   const uint32_t markedLeft = Push(test::Ints({1, 2}));
   ws().setU8(markedLeft + entry::kAux, derived::kSelectiveMark);
   EXPECT_EQ(Apply(kCatenateCall, markedLeft, Push(test::Ints({3}))), 0);
-  ws().setU8(hdr::kFlags473, 0);
+  ws().setU8(hdr::kSelectionFlags, 0);
   const uint32_t outside = Push(test::Ints({1, 2}));
   ws().setU8(outside + entry::kAux, derived::kSelectiveMark);
   EXPECT_EQ(Apply(kCatenateCall, Push(test::Ints({3})), outside), 0);
