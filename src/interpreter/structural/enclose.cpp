@@ -29,6 +29,10 @@ constexpr int64_t kRight = hdr::kRightDescriptor;
 constexpr int64_t kResult = hdr::kResultDescriptor;
 constexpr int16_t kFreshNestingBudget = 100;
 constexpr uint32_t kMaxRank = scratchbuf::kWords;
+constexpr uint64_t kLargestCount = 0x7FFFFFFF;
+// The one item of a nested scalar follows its item word: 16 bytes from the
+// object's start.
+constexpr uint32_t kNestedScalarItem = 16;
 
 // Whether the call names axes at all: a recorded axis, or an axis list on
 // its derived function, even an empty one.
@@ -62,8 +66,7 @@ void EncloseWhole(Workspace& ws) {
   }
   const uint32_t bytes = ws.u32(right + obj::kSize);
   const uint32_t itemWord = AllocateArray(ws, 1, 0, etype::kNested, bytes);
-  // The one item follows its item word: 16 bytes from the object's start.
-  ws.setU32(itemWord, uint32_t(itemWord + 4 - (itemWord - obj::kShape)));
+  ws.setU32(itemWord, kNestedScalarItem);
   const uint32_t source = DescribedObject(ws, kRight);
   std::memmove(ws.at(itemWord + 4, bytes), ws.at(source, bytes), bytes);
   ws.setU32(itemWord + 4, 0);  // tag, flags and line word of an item
@@ -158,8 +161,10 @@ void EncloseAlongAxes(Workspace& ws, uint32_t functionEntry, uint32_t propertyWo
     isItemAxis[k] = true;
     itemShape[i] = lengths[k];
     itemStrides[i] = strides[k];
-    itemCount *= lengths[k];
+    if (__builtin_mul_overflow(itemCount, uint64_t(lengths[k]), &itemCount)) itemCount = UINT64_MAX;
   }
+  // An empty result still makes one item, its prototype.
+  if (itemCount > kLargestCount) RaiseWsFull(ws);
   uint32_t resultShape[kMaxRank];
   uint64_t resultStrides[kMaxRank];
   uint32_t resultRank = 0;

@@ -268,34 +268,50 @@ bool LeftIsSingle(const Workspace& ws) {
 }
 uint32_t LeftRank(const Workspace& ws) { return ArrayRank(ws, DescribedObject(ws, kLeft)); }
 
+// What replicate and expand learn first: the axis of the call over the right
+// argument, and the sum of the counts' magnitudes with the number of
+// positive counts and of zeros.  DOMAIN ERROR for a nested left argument or
+// a count that is no integer; AXIS ERROR for a bad axis.
+struct CountSummary {
+  AxisLayout layout;
+  uint64_t sum = 0;
+  uint32_t positives = 0;
+  uint32_t zeros = 0;
+};
+
+CountSummary SummarizeCounts(Workspace& ws, uint32_t functionEntry, uint32_t propertyWord) {
+  if (ws.u8(kLeft + desc::kType) == etype::kNested) RaiseDomainError(ws);
+  CountSummary summary;
+  uint32_t length = 0;
+  const uint32_t axis = CallAxisAndLength(ws, length, propertyWord, functionEntry);
+  summary.sum = SumLeftMagnitudes(ws, summary.positives, summary.zeros);
+  summary.layout = LayoutAlongAxis(ws, DescribedObject(ws, kRight), axis);
+  return summary;
+}
+
 }  // namespace
 
 // --- L/R and L⌿R ---------------------------------------------------------------
 
 void Replicate(Workspace& ws, uint32_t /*leftObject*/, uint32_t /*rightObject*/,
                uint32_t functionEntry, uint32_t propertyWord) {
-  if (ws.u8(kLeft + desc::kType) == etype::kNested) RaiseDomainError(ws);
-  uint32_t length = 0;
-  const uint32_t axis = CallAxisAndLength(ws, length, propertyWord, functionEntry);
-  uint32_t positives = 0;
-  uint32_t zeros = 0;
-  const uint64_t sum = SumLeftMagnitudes(ws, positives, zeros);
-  const AxisLayout layout = LayoutAlongAxis(ws, DescribedObject(ws, kRight), axis);
+  const CountSummary summary = SummarizeCounts(ws, functionEntry, propertyWord);
+  const AxisLayout& layout = summary.layout;
   const uint64_t n = layout.length;
 
   Pairing pairing;
-  uint64_t extent = sum;
+  uint64_t extent = summary.sum;
   if (LeftIsSingle(ws)) {
     pairing = Pairing::kExtended;
     const int32_t v = NextElementAsInteger(ws, kLeft);
     // Nothing to replicate: a negative count still gives its fills.
     if (n == 0 && v < 0) extent = Magnitude(v);
-    else extent = sum * n;  // below 2^63: at most 2^31 times fewer than 2^32
+    else extent = summary.sum * n;  // below 2^63: at most 2^31 times fewer than 2^32
   } else {
     if (LeftRank(ws) != 1) RaiseRankError(ws);
     const uint64_t leftLength = ws.u32(kLeft + desc::kCount);
     if (leftLength == n) pairing = Pairing::kOwnSlab;
-    else if (uint64_t(zeros) + positives == n) pairing = Pairing::kNonNegativeSlabs;
+    else if (uint64_t(summary.zeros) + summary.positives == n) pairing = Pairing::kNonNegativeSlabs;
     else if (n == 1) pairing = Pairing::kSharedSlab;
     else RaiseLengthError(ws);
   }
@@ -319,21 +335,16 @@ void Replicate(Workspace& ws, uint32_t /*leftObject*/, uint32_t /*rightObject*/,
 
 void Expand(Workspace& ws, uint32_t /*leftObject*/, uint32_t /*rightObject*/,
             uint32_t functionEntry, uint32_t propertyWord) {
-  if (ws.u8(kLeft + desc::kType) == etype::kNested) RaiseDomainError(ws);
-  uint32_t length = 0;
-  const uint32_t axis = CallAxisAndLength(ws, length, propertyWord, functionEntry);
-  uint32_t positives = 0;
-  uint32_t zeros = 0;
-  const uint64_t sum = SumLeftMagnitudes(ws, positives, zeros);
+  const CountSummary summary = SummarizeCounts(ws, functionEntry, propertyWord);
+  const AxisLayout& layout = summary.layout;
   if (!LeftIsSingle(ws) && LeftRank(ws) != 1) RaiseRankError(ws);
-  const AxisLayout layout = LayoutAlongAxis(ws, DescribedObject(ws, kRight), axis);
   // A right argument of one element serves every positive count.
   const bool rightSingle = (ws.u8(kRight + desc::kShapeFlags) & desc::kSingle) != 0;
-  if (!rightSingle && layout.length != positives) RaiseLengthError(ws);
+  if (!rightSingle && layout.length != summary.positives) RaiseLengthError(ws);
 
   const uint8_t type = ws.u8(kRight + desc::kType);
   const uint32_t rightHolder = ws.u32(kRight + desc::kHolderPointer);
-  const uint64_t count = AllocateWithAxisExtent(ws, rightHolder, layout, sum + zeros, type);
+  const uint64_t count = AllocateWithAxisExtent(ws, rightHolder, layout, summary.sum + summary.zeros, type);
   if (count != 0) {
     const IntegersByPosition counts(ws, kLeft);
     SlabWriter writer(ws, layout.trail, count);
