@@ -1,0 +1,61 @@
+// Host file services on POSIX: component files created with O_EXCL, read and
+// written with pread and pwrite, and excluded with open-file-description
+// locks, which bind to each open file rather than to the process, so ties in
+// two tasks of one process exclude each other just as two processes do.
+//
+// Two lock bytes far beyond any component file's data stand for the Mac's
+// open permissions and range locks: the open-mode byte (an exclusive open
+// holds it for writing, a shared open for reading) and the update byte (the
+// whole-file lock of an engine call or a hold).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "interpreter/files/host_file_access.h"
+
+namespace zelk {
+
+class TaskServices;
+
+// How long the services wait for a busy file.
+struct HostFileTiming {
+  int openAttempts = 20;       // opens of a file kept busy by another holder
+  uint32_t openPauseMs = 500;  // 30 ticks between them
+  uint32_t lockPauseMs = 100;  // between attempts of the whole-file lock
+};
+
+// Extended attributes that carry a file's Mac type and creator.
+constexpr const char* kFileTypeAttribute = "user.zelk.type";
+constexpr const char* kFileCreatorAttribute = "user.zelk.creator";
+
+class PosixHostFiles : public HostFileAccess {
+ public:
+  // Waits go through the task (may be null: the thread sleeps).
+  explicit PosixHostFiles(TaskServices* task = nullptr, HostFileTiming timing = {});
+
+  int CreateFile(const std::string& path, int32_t& osError) override;
+  int OpenFileRead(const std::string& path, HostFileRef& ref, int32_t& osError) override;
+  int OpenFileReadWrite(const std::string& path, bool exclusive, HostFileRef& ref,
+                        int32_t& osError) override;
+  int ReadAt(HostFileRef ref, uint64_t position, void* buffer, size_t count,
+             int32_t& osError) override;
+  int WriteAt(HostFileRef ref, uint64_t position, const void* buffer, size_t count,
+              int32_t& osError) override;
+  int CloseFile(HostFileRef& ref, int32_t& osError) override;
+  int LockFile(HostFileRef ref, int retries, int32_t& osError) override;
+  int UnlockFile(HostFileRef ref) override;
+  int64_t FileSize(HostFileRef ref, int32_t& osError) override;
+  int DeleteFile(const std::string& path, int32_t& osError) override;
+  int RenameFile(const std::string& oldPath, const std::string& newPath, int32_t& osError) override;
+  std::string ErrorText(int32_t osError) override;
+  bool NameToPath(const uint8_t* name, size_t length, std::string& path) override;
+
+ private:
+  void Pause(uint32_t milliseconds);
+
+  TaskServices* task_;
+  HostFileTiming timing_;
+};
+
+}  // namespace zelk

@@ -1,0 +1,152 @@
+// The engine call frame, its failure exit and the block readers and writers:
+// raw transfers routed to the tied file or the file opened by name, and the
+// converting transfers of the engine's fixed buffers.
+#include "interpreter/files/file_engine.h"
+
+#include <algorithm>
+#include <new>
+
+#include "interpreter/commands/session_glue.h"
+#include "interpreter/engine/byte_order.h"
+#include "interpreter/files/free_space.h"
+
+namespace zelk {
+
+using namespace compfile;
+
+FileEngine::FileEngine(ComponentTieTable& ties) : ties_(ties), clock_(ReadFileTimestamp) {}
+
+int FileEngine::Run(const EngineCall& call, const std::function<void()>& body) {
+  // One call at a time: an entry point is never reached from inside another.
+  if (inCall_) return code::kIoError;
+  call_ = call;
+  inCall_ = true;
+  ended_ = false;
+  fileBlocks_ = 0;
+  permission_ = 0;
+  userEntry_ = -1;
+  freeQueueRead_ = false;
+  directoryOtherIndex_ = 0;
+  fileTableOtherIndex_ = 0;
+  // Whatever way the body leaves, the call ends: the lock or the file opened
+  // by name is given back.
+  struct CallEnd {
+    FileEngine& engine;
+    ~CallEnd() {
+      if (!engine.ended_) engine.EndFileOperation();
+      engine.inCall_ = false;
+    }
+  } end{*this};
+  try {
+    body();
+  } catch (const FileEngineFailure& failure) {
+    return failure.code;
+  } catch (const std::bad_alloc&) {
+    return code::kIoError;
+  }
+  EndFileOperation();
+  return code::kNone;
+}
+
+void FileEngine::Fail(int errorCode) {
+  EndFileOperation();
+  throw FileEngineFailure{errorCode};
+}
+
+void FileEngine::EndFileOperation() {
+  if (ended_) return;
+  ended_ = true;
+  if (call_.mode != kTiedMode) {
+    ties_.CloseNamedFile();
+  } else {
+    ties_.UnlockTiedFile(call_.tie);
+  }
+}
+
+int FileEngine::MapHostResult(int result) const {
+  if (result == tiecode::kNotTied) return code::kNotInSystem;
+  if (result == tiecode::kBusy) return code::kHeld;
+  return code::kIoError;
+}
+
+// --- raw transfers ---------------------------------------------------------------------
+
+void FileEngine::CheckReadable(uint64_t block, uint64_t blocks) {
+  // A block the file does not hold can only come from a damaged count or
+  // block number.
+  if (block + blocks > fileBlocks_ || block + blocks > kEndBlock) Fail(code::kDataDamaged);
+}
+
+void FileEngine::ReadRaw(uint64_t block, void* buffer, uint64_t bytes) {
+  CheckReadable(block, (bytes + kBlockBytes - 1) / kBlockBytes);
+  const uint64_t position = block * kBlockBytes;
+  const int result = call_.mode == kTiedMode
+                         ? ties_.ReadTiedFile(call_.tie, bytes, position, buffer)
+                         : ties_.ReadNamedFile(bytes, position, buffer);
+  if (result != tiecode::kDone) Fail(MapHostResult(result));
+}
+
+void FileEngine::WriteRaw(uint64_t block, const void* buffer, uint64_t bytes) {
+  const uint64_t blocks = (bytes + kBlockBytes - 1) / kBlockBytes;
+  if (block + blocks > kEndBlock) Fail(code::kDataDamaged);
+  const uint64_t position = block * kBlockBytes;
+  const int result = call_.mode == kTiedMode
+                         ? ties_.WriteTiedFile(call_.tie, bytes, position, buffer)
+                         : ties_.WriteNamedFile(bytes, position, buffer);
+  if (result != tiecode::kDone) Fail(MapHostResult(result));
+  fileBlocks_ = std::max(fileBlocks_, block + blocks);
+}
+
+void FileEngine::ReadBlock(uint32_t block, Block& into) {
+  ReadRaw(block, into.data(), kBlockBytes);
+  BigEndianWords(into.data(), kBlockWords);
+}
+
+void FileEngine::WriteBlock(uint32_t block, const Block& from) {
+  Block disk = from;
+  BigEndianWords(disk.data(), kBlockWords);
+  WriteRaw(block, disk.data(), kBlockBytes);
+}
+
+// --- the fixed buffers ---------------------------------------------------------------------
+
+void FileEngine::ReadFreeQueue() {
+  ReadRaw(master_[mdir::kFreeQueue], freeQueue_.data(), 2 * kBlockBytes);
+  BigEndianWords(freeQueue_.data(), fque::kWords);
+  if (!FreeQueueIsSound(freeQueue_)) Fail(code::kDataDamaged);
+  freeQueueRead_ = true;
+}
+
+void FileEngine::WriteFreeQueue() {
+  FreeQueueWords disk = freeQueue_;
+  BigEndianWords(disk.data(), fque::kWords);
+  WriteRaw(master_[mdir::kFreeQueue], disk.data(), 2 * kBlockBytes);
+}
+
+void FileEngine::WriteUserTable() { WriteBlock(master_[mdir::kUserTable], userTable_); }
+
+void FileEngine::ReadFirstFileTable() {
+  fileTableStart_ = userTable_[userEntry_ + utab::kEntryFileTable];
+  ReadBlock(fileTableStart_, fileTable_);
+  CheckFileTable(fileTable_, fileTableStart_);
+  fileTableOtherIndex_ = 0;
+}
+
+void FileEngine::WriteFirstFileTable() { WriteBlock(fileTableStart_, fileTable_); }
+
+void FileEngine::WriteFirstDirectory() { WriteBlock(directoryStart_, directory_); }
+
+uint32_t FileEngine::Allocate(uint32_t blocks) {
+  if (!freeQueueRead_) Fail(code::kIoError);  // an operation that allocates reads the queue first
+  uint32_t first = 0;
+  if (!AllocateRun(freeQueue_, blocks, first)) Fail(code::kDiskFull);
+  return first;
+}
+
+void FileEngine::Release(uint32_t first, uint32_t length) {
+  if (length != 0) ReleaseRun(freeQueue_, first, length);
+}
+
+uint32_t FileEngine::Timestamp(uint32_t& time) const { return clock_(time); }
+
+}  // namespace zelk

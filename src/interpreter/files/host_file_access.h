@@ -1,0 +1,69 @@
+// What the component-file layer needs of the host's file system: creating,
+// opening, reading, writing, locking and removing files by host path.  The
+// host services implement it; the tie table is its only caller.
+//
+// Every service answers a small result code and never raises; a failure
+// leaves the operating system's error number in the out-parameter.  Open
+// modes stand in for exclusive and shared read/write permission: an
+// exclusive open keeps every other open for update out, shared opens admit
+// each other.  The whole-file lock is the update lock of a shared tie and the
+// lock of a hold.  Both kinds of exclusion hold between tasks of one process
+// as well as between processes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace zelk {
+
+namespace hostfile {
+constexpr int kDone = 0;
+constexpr int kNotFound = 1;
+constexpr int kError = 3;
+constexpr int kBusy = 4;  // still locked or in use after the retries
+}  // namespace hostfile
+
+// The host's reference of an open file; kNoFile when closed.
+using HostFileRef = int32_t;
+constexpr HostFileRef kNoFile = -1;
+
+class HostFileAccess {
+ public:
+  virtual ~HostFileAccess() = default;
+
+  // Creates an empty component file; fails (kError) when the path exists.
+  virtual int CreateFile(const std::string& path, int32_t& osError) = 0;
+  // Opens for reading only; takes no lock.  kDone, kNotFound, kError, kBusy.
+  virtual int OpenFileRead(const std::string& path, HostFileRef& ref, int32_t& osError) = 0;
+  // Opens for reading and writing, exclusively or shared, retrying while
+  // another holder keeps it busy.  kDone, kNotFound, kError, kBusy.
+  virtual int OpenFileReadWrite(const std::string& path, bool exclusive, HostFileRef& ref,
+                                int32_t& osError) = 0;
+  // Reads or writes count bytes at a byte position.  A short read is kError;
+  // a write past the end extends the file with zero bytes.
+  virtual int ReadAt(HostFileRef ref, uint64_t position, void* buffer, size_t count,
+                     int32_t& osError) = 0;
+  virtual int WriteAt(HostFileRef ref, uint64_t position, const void* buffer, size_t count,
+                      int32_t& osError) = 0;
+  // Closes the file and sets the reference to kNoFile.  kDone or kError.
+  virtual int CloseFile(HostFileRef& ref, int32_t& osError) = 0;
+  // The whole-file lock: one attempt with retries 0, else up to retries more
+  // after pauses while another holder has it.  kDone, kBusy, kError.
+  virtual int LockFile(HostFileRef ref, int retries, int32_t& osError) = 0;
+  virtual int UnlockFile(HostFileRef ref) = 0;
+  // The file's length in bytes; -1 when it cannot be found.
+  virtual int64_t FileSize(HostFileRef ref, int32_t& osError) = 0;
+  virtual int DeleteFile(const std::string& path, int32_t& osError) = 0;
+  // Renames within the file's folder only; another folder is kError.
+  virtual int RenameFile(const std::string& oldPath, const std::string& newPath,
+                         int32_t& osError) = 0;
+  // The host's text for an error number (host characters).
+  virtual std::string ErrorText(int32_t osError) = 0;
+  // The host path of a file name given in the internal character set (a
+  // leading library number selects that library's folder); false when the
+  // name cannot be made a path.
+  virtual bool NameToPath(const uint8_t* name, size_t length, std::string& path) = 0;
+};
+
+}  // namespace zelk
