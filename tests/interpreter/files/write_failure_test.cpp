@@ -1,0 +1,181 @@
+// Every operation that writes, failed at each of its block writes in turn:
+// the write alone failing, and every write from it on failing (a killed
+// process).  After each failure the file must bear the lenient check (no
+// block shared; leaks, doubled entries and high counters allowed), show
+// either the state before or the state after the operation (a doubled entry
+// counting once), and go on working.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <set>
+
+#include "support/component_files.h"
+
+namespace zelk::test {
+namespace {
+
+using namespace compfile;
+using Mode = FaultyHostFiles::Mode;
+
+// Component i of a fixture: distinct, of 2 to 4 blocks.
+std::string FixtureText(int i) {
+  std::string text = Numbered("c", i);
+  text.append(size_t(i % 3) * 200, '.');
+  return text;
+}
+
+// What a user sees of the file: its components in order, adjacent repeats
+// counted once, then whatever the scenario probes.
+using Observation = std::vector<std::string>;
+
+struct Scenario {
+  const char* name;
+  int components;
+  std::function<int(ComponentFileHarness&)> operation;
+  // States a failure may also leave besides before and after (operations
+  // made of several steps).
+  std::function<int(ComponentFileHarness&)> partial = nullptr;
+  std::function<void(ComponentFileHarness&)> setup = nullptr;
+  std::function<std::string(ComponentFileHarness&)> probe = nullptr;
+};
+
+Observation Observe(ComponentFileHarness& h, const Scenario& s) {
+  Observation seen;
+  for (const std::string& text : h.Contents(1))
+    if (seen.empty() || seen.back() != text) seen.push_back(text);
+  if (s.probe) seen.push_back("probe:" + s.probe(h));
+  return seen;
+}
+
+std::string AccessMatrixWords(ComponentFileHarness& h) {
+  uint8_t area[512] = {};
+  const int code = FileEngineReadAccess(h.engine(), h.Call(1), area, sizeof area);
+  uint32_t length;
+  std::memcpy(&length, area + 4, 4);
+  if (code != 0 || length < 8 || length > 256) return std::to_string(code);
+  return std::string(reinterpret_cast<char*>(area + 4), length - 4);
+}
+
+int HoldComponent(ComponentFileHarness& h, int32_t component, uint32_t type) {
+  EngineCall call;
+  call.taskUser = h.user;
+  call.tie = 1;
+  call.fileUser = kTiedFileUser;
+  FileEngine& e = h.engine();
+  return e.Run(call, [&] {
+    e.LocateFileEntry(false);
+    e.ComputeFileAccess();
+    e.HoldComponent(component, type);
+  });
+}
+
+std::string ComponentHolds(ComponentFileHarness& h) {
+  uint32_t words[9] = {};
+  std::string holds;
+  for (int k = 1; k <= 3; ++k) {
+    FileEngineComponentInfo(h.engine(), h.Call(1), k, 0, reinterpret_cast<uint8_t*>(words), 256);
+    holds += std::to_string(words[8]);
+  }
+  return holds;
+}
+
+int Delete(ComponentFileHarness& h, int32_t k) { return FileEngineDelete(h.engine(), h.Call(1), k); }
+int Drop(ComponentFileHarness& h, int32_t n) { return FileEngineDrop(h.engine(), h.Call(1), n); }
+
+const std::string kLong(700, 'L');
+
+std::vector<Scenario> Scenarios() {
+  const Bytes matrix = AccessMatrix({{0, 1, 5}, {1000, 0xFFFF, 0}}, 3);
+  const Bytes other = AccessMatrix({{0, 9, 0}}, 3);
+  auto store = [](const Bytes& m) {
+    return [m](ComponentFileHarness& h) {
+      return FileEngineStoreAccess(h.engine(), h.Call(1), m.data(), uint32_t(m.size()));
+    };
+  };
+  return {
+      {"append in the first block", 3, [](auto& h) { return h.Append(1, "new"); }},
+      {"append that moves the directory run", 21, [](auto& h) { return h.Append(1, "new"); }},
+      {"append in a later block", 25, [](auto& h) { return h.Append(1, kLong); }},
+      {"replace with a longer value", 3, [](auto& h) { return h.Write(1, 2, kLong); }},
+      {"replace with a shorter value", 3, [](auto& h) { return h.Write(1, 2, "new"); }},
+      {"replace the same size", 3, [](auto& h) { return h.Write(1, 3, "new"); }},
+      {"replace in a later block", 30, [](auto& h) { return h.Write(1, 26, kLong); }},
+      {"replace shorter in a later block", 30, [](auto& h) { return h.Write(1, 26, "new"); }},
+      {"insert in the first block", 3, [](auto& h) { return h.Write(1, -2, "new"); }},
+      {"insert across blocks", 40, [](auto& h) { return h.Write(1, -5, "new"); }},
+      {"insert that moves the directory run", 21, [](auto& h) { return h.Write(1, -3, "new"); }},
+      {"delete in the first block", 3, [](auto& h) { return Delete(h, 2); }},
+      {"delete across blocks", 40, [](auto& h) { return Delete(h, 5); }},
+      {"delete that shortens the run", 22, [](auto& h) { return Delete(h, 1); }},
+      {"drop two from the front", 30, [](auto& h) { return Drop(h, 2); },
+       [](auto& h) { return Drop(h, 1); }},
+      {"drop two from the end", 23, [](auto& h) { return Drop(h, -2); },
+       [](auto& h) { return Drop(h, -1); }},
+      {"store a first access matrix", 2, store(matrix), nullptr, nullptr, AccessMatrixWords},
+      {"store over a stored matrix", 2, store(other), nullptr, store(matrix), AccessMatrixWords},
+      {"fold a matrix into the directory", 2, store(AccessMatrix({{0, 1}, {1000, 0xFFFF}}, 2)), nullptr, store(matrix),
+       AccessMatrixWords},
+      {"hold a component", 3, [](auto& h) { return HoldComponent(h, 2, 2); }, nullptr, nullptr,
+       ComponentHolds},
+      {"release a component", 3, [](auto& h) { return HoldComponent(h, 2, 0); }, nullptr,
+       [](auto& h) { HoldComponent(h, 2, 2); }, ComponentHolds},
+  };
+}
+
+void RunScenario(const Scenario& s, Mode mode) {
+  SCOPED_TRACE(s.name);
+  ComponentFileHarness h;
+  ASSERT_EQ(h.Create("f", 1), 0);
+  for (int i = 1; i <= s.components; ++i) ASSERT_EQ(h.Append(1, FixtureText(i)), 0);
+  if (s.setup) s.setup(h);
+  const std::string path = h.Path("f");
+  const Bytes fixture = h.FileBytes("f");
+  const Observation before = Observe(h, s);
+
+  std::set<Observation> allowed{before};
+  if (s.partial) {
+    ASSERT_EQ(s.partial(h), 0);
+    allowed.insert(Observe(h, s));
+    WriteWholeFile(path, fixture);
+  }
+  ASSERT_EQ(s.operation(h), 0);
+  const FileCheck done = CheckComponentFile(h.FileBytes("f"), true);
+  EXPECT_TRUE(done.ok()) << done.Describe();
+  allowed.insert(Observe(h, s));
+
+  uint64_t n = 1;
+  for (;; ++n) {
+    SCOPED_TRACE(n);
+    WriteWholeFile(path, fixture);
+    h.faults().Arm(n, mode);
+    const int code = s.operation(h);
+    const bool fired = h.faults().fired();
+    h.faults().Disarm();
+    if (!fired) {
+      EXPECT_EQ(code, 0);
+      break;
+    }
+    EXPECT_EQ(code, code::kIoError);
+    const FileCheck check = CheckComponentFile(h.FileBytes("f"), false);
+    EXPECT_TRUE(check.ok()) << check.Describe();
+    const Observation seen = Observe(h, s);
+    EXPECT_TRUE(allowed.count(seen)) << "an unexpected state after a failed write";
+    // The file goes on working.
+    ASSERT_EQ(h.Append(1, "later"), 0);
+    EXPECT_EQ(h.Read(1, 0), "later");
+    EXPECT_TRUE(CheckComponentFile(h.FileBytes("f"), false).ok());
+  }
+  EXPECT_GT(n, 1u) << "the operation wrote nothing";
+}
+
+TEST(WriteFailure, EachWriteOfEachOperationFailingAlone) {
+  for (const Scenario& s : Scenarios()) RunScenario(s, Mode::kOnlyThat);
+}
+
+TEST(WriteFailure, EachWriteOfEachOperationFailingWithAllThatFollow) {
+  for (const Scenario& s : Scenarios()) RunScenario(s, Mode::kFromThen);
+}
+
+}  // namespace
+}  // namespace zelk::test
