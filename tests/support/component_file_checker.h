@@ -92,7 +92,7 @@ class ComponentFileChecker {
     for (uint32_t i = 0; i < n; ++i) {
       const uint32_t first = RunWord(queue, fque::kFirstRun + 2 * i);
       const uint32_t length = RunWord(queue, fque::kFirstRun + 2 * i + 1);
-      if (length == 0 || first < kFirstFreeBlock || uint64_t(first) + length > kEndBlock)
+      if (length == 0 || first == 0 || uint64_t(first) + length > kEndBlock)
         Fault("free run out of range");
       else
         Claim(first, std::min<uint64_t>(length, blocks_ > first ? blocks_ - first : 0), "free run");

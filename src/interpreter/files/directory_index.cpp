@@ -20,11 +20,10 @@ int EntryWord(uint64_t k) { return int(DirectoryEntryByte(k) / 4); }
 void FileEngine::CheckDirectory(uint32_t start) {
   const uint32_t length = directory_[rdir::kLengthBlocks];
   const uint32_t matrix = directory_[rdir::kAccessMatrix];
-  if (directory_[rdir::kTag] != kDirectoryTag || length == 0 ||
-      uint64_t(start) + length > fileBlocks_ ||
-      directory_[rdir::kCount] > DirectoryCapacity(length) ||
-      (matrix != 0 && (matrix < kFirstFreeBlock || matrix >= fileBlocks_)))
+  if (directory_[rdir::kTag] != kDirectoryTag || directory_[rdir::kCount] > DirectoryCapacity(length))
     Fail(code::kDataDamaged);
+  CheckRun(start, length);
+  if (matrix != 0) CheckRun(matrix, 1);
 }
 
 FileEngine::Block& FileEngine::DirectoryBlock(uint64_t index) {
@@ -61,7 +60,7 @@ void FileEngine::SetEntry(uint64_t k, Entry entry) {
 
 FileEngine::Entry FileEngine::CheckedEntry(uint64_t k) {
   const Entry entry = GetEntry(k);
-  if (entry.block < kFirstFreeBlock || entry.block >= fileBlocks_) Fail(code::kDataDamaged);
+  CheckRun(entry.block, 1);
   return entry;
 }
 
@@ -75,8 +74,8 @@ bool FileEngine::NeighbourNames(uint64_t k, uint32_t block) {
 void FileEngine::ReadComponentHeader(uint32_t block, Block& header) {
   ReadBlock(block, header);
   const uint32_t blocks = header[comp::kBlocks];
-  if (header[comp::kTag] != kComponentTag || blocks < 2 || uint64_t(block) + blocks > fileBlocks_)
-    Fail(code::kDataDamaged);
+  if (header[comp::kTag] != kComponentTag || blocks < 2) Fail(code::kDataDamaged);
+  CheckRun(block, blocks);
 }
 
 void FileEngine::MoveDirectoryRun(uint32_t blocks) {

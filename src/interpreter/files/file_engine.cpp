@@ -77,6 +77,16 @@ void FileEngine::CheckReadable(uint64_t block, uint64_t blocks) {
   if (block + blocks > fileBlocks_ || block + blocks > kEndBlock) Fail(code::kDataDamaged);
 }
 
+void FileEngine::CheckRun(uint64_t first, uint64_t length) {
+  // A run named in the file must lie inside it and clear of the master
+  // directory, the free queue and the user table.
+  const uint64_t queue = master_[mdir::kFreeQueue];
+  auto holds = [first, length](uint64_t block) { return block >= first && block - first < length; };
+  if (length == 0 || first + length > fileBlocks_ || holds(kMasterBlock) || holds(queue) ||
+      holds(queue + 1) || holds(master_[mdir::kUserTable]))
+    Fail(code::kDataDamaged);
+}
+
 void FileEngine::ReadRaw(uint64_t block, void* buffer, uint64_t bytes) {
   CheckReadable(block, (bytes + kBlockBytes - 1) / kBlockBytes);
   const uint64_t position = block * kBlockBytes;
@@ -113,7 +123,9 @@ void FileEngine::WriteBlock(uint32_t block, const Block& from) {
 void FileEngine::ReadFreeQueue() {
   ReadRaw(master_[mdir::kFreeQueue], freeQueue_.data(), 2 * kBlockBytes);
   BigEndianWords(freeQueue_.data(), fque::kWords);
-  if (!FreeQueueIsSound(freeQueue_)) Fail(code::kDataDamaged);
+  const uint32_t queue = master_[mdir::kFreeQueue];
+  const uint32_t fixed[4] = {kMasterBlock, queue, queue + 1, master_[mdir::kUserTable]};
+  if (!FreeQueueIsSound(freeQueue_, fixed, 4)) Fail(code::kDataDamaged);
   freeQueueRead_ = true;
 }
 

@@ -143,6 +143,7 @@ class FileEngine {
   void EndFileOperation();
   int MapHostResult(int result) const;
   void CheckReadable(uint64_t block, uint64_t blocks);
+  void CheckRun(uint64_t first, uint64_t length);
   void ReadRaw(uint64_t block, void* buffer, uint64_t bytes);
   void WriteRaw(uint64_t block, const void* buffer, uint64_t bytes);
   void ReadBlock(uint32_t block, Block& into);

@@ -90,7 +90,8 @@ void FileEngine::OpenEngineFile() {
   const uint32_t users = master_[mdir::kUserTable];
   const uint32_t queue = master_[mdir::kFreeQueue];
   if (master_[mdir::kTag] != kMasterTag || users == kMasterBlock || queue == kMasterBlock ||
-      users >= fileBlocks_ || uint64_t(queue) + 2 > fileBlocks_)
+      users == queue || users == queue + 1 || users >= fileBlocks_ ||
+      uint64_t(queue) + 2 > fileBlocks_)
     Fail(code::kDataDamaged);
 }
 
@@ -116,10 +117,9 @@ void FileEngine::LocateUserFileTable(bool withFreeQueue) {
 
 void FileEngine::CheckFileTable(const Block& first, uint32_t firstBlock) {
   const uint32_t length = first[ftab::kLengthBlocks];
-  if (first[ftab::kTag] != kFileTableTag || length == 0 ||
-      uint64_t(firstBlock) + length > fileBlocks_ ||
-      first[ftab::kCount] > FileTableCapacity(length))
+  if (first[ftab::kTag] != kFileTableTag || length == 0 || first[ftab::kCount] > FileTableCapacity(length))
     Fail(code::kDataDamaged);
+  CheckRun(firstBlock, length);
 }
 
 bool FileEngine::LocateFileEntry(bool withFreeQueue) {
@@ -140,7 +140,7 @@ bool FileEngine::FindFileEntry() {
     if (block[word + ftab::kEntryFile] != call_.fileNumber) continue;
     fileEntryIndex_ = i;
     directoryStart_ = block[word + ftab::kEntryDirectory];
-    if (directoryStart_ < kFirstFreeBlock || directoryStart_ >= fileBlocks_) Fail(code::kDataDamaged);
+    CheckRun(directoryStart_, 1);
     return true;
   }
   return false;

@@ -79,14 +79,16 @@ void ReleaseRun(FreeQueueWords& queue, uint32_t first, uint32_t length) {
   }
 }
 
-bool FreeQueueIsSound(const FreeQueueWords& queue) {
+bool FreeQueueIsSound(const FreeQueueWords& queue, const uint32_t* fixed, int fixedCount) {
   const uint32_t n = queue[fque::kCount];
   if (queue[fque::kTag] != kFreeQueueTag || n > fque::kMaxRuns) return false;
   std::pair<uint32_t, uint32_t> runs[fque::kMaxRuns];
   for (uint32_t i = 0; i < n; ++i) {
     const uint32_t first = queue[fque::kFirstRun + 2 * i];
     const uint32_t length = queue[fque::kFirstRun + 2 * i + 1];
-    if (length == 0 || first < kFirstFreeBlock || uint64_t(first) + length > kEndBlock) return false;
+    if (length == 0 || uint64_t(first) + length > kEndBlock) return false;
+    for (int f = 0; f < fixedCount; ++f)
+      if (fixed[f] >= first && fixed[f] - first < length) return false;
     runs[i] = {first, length};
   }
   std::sort(runs, runs + n);

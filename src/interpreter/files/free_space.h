@@ -20,8 +20,9 @@ bool AllocateRun(FreeQueueWords& queue, uint32_t blocks, uint32_t& first);
 void ReleaseRun(FreeQueueWords& queue, uint32_t first, uint32_t length);
 
 // Whether a queue read from a file is sound: a count within bounds, runs of
-// at least one block after the fixed blocks and below the highest block, and
-// no two runs overlapping.
-bool FreeQueueIsSound(const FreeQueueWords& queue);
+// at least one block below the highest block, none holding one of the
+// `fixedCount` fixed blocks (master directory, queue, user table), and no two
+// runs overlapping.
+bool FreeQueueIsSound(const FreeQueueWords& queue, const uint32_t* fixed, int fixedCount);
 
 }  // namespace zelk::compfile

@@ -177,5 +177,156 @@ TEST(WriteFailure, EachWriteOfEachOperationFailingWithAllThatFollow) {
   for (const Scenario& s : Scenarios()) RunScenario(s, Mode::kFromThen);
 }
 
+TEST(WriteFailure, ACreateThatFailsLeavesNoFileAndNoTie) {
+  for (const Mode mode : {Mode::kOnlyThat, Mode::kFromThen}) {
+    ComponentFileHarness h;
+    uint64_t n = 1;
+    for (;; ++n) {
+      SCOPED_TRACE(n);
+      h.faults().Arm(n, mode);
+      const int code = h.Create("g", 2);
+      const bool fired = h.faults().fired();
+      h.faults().Disarm();
+      if (!fired) {
+        EXPECT_EQ(code, 0);
+        break;
+      }
+      EXPECT_EQ(code, code::kIoError);
+      EXPECT_FALSE(std::filesystem::exists(h.Path("g")));
+      EXPECT_FALSE(h.ties().IsTied(2));
+    }
+    EXPECT_GT(n, 2u);
+    EXPECT_TRUE(CheckComponentFile(ReadWholeFile(h.Path("g")), true).ok());
+  }
+}
+
+// --- container files: many files in one host file -------------------------------
+
+EngineCall ContainerCall(ComponentFileHarness& h, uint32_t file, bool update) {
+  EngineCall call;
+  call.taskUser = h.user;
+  call.mode = 0;
+  call.path = h.Path("container");
+  call.openForUpdate = update;
+  call.mayCreate = update;
+  call.fileUser = h.user;
+  call.fileNumber = file;
+  return call;
+}
+
+// Appends to a contained file, creating the file when it is not there (and
+// only creating it, with `createOnly`).
+int ContainerAppend(ComponentFileHarness& h, uint32_t file, const std::string& text,
+                    bool createOnly = false) {
+  FileEngine& e = h.engine();
+  const Bytes object = CharacterVector(text);
+  return e.Run(ContainerCall(h, file, true), [&] {
+    if (e.LocateFileEntry(true)) {
+      e.ComputeFileAccess();
+      e.CheckFilePassnumber();
+    } else {
+      e.CreateFileEntry(1);
+    }
+    if (!createOnly) e.WriteComponent(0, object.data(), uint32_t(object.size()));
+  });
+}
+
+int ContainerErase(ComponentFileHarness& h, uint32_t file) {
+  FileEngine& e = h.engine();
+  return e.Run(ContainerCall(h, file, true), [&] {
+    if (!e.LocateFileEntry(true)) e.Fail(code::kNotInSystem);
+    e.ComputeFileAccess();
+    e.GrantEveryBit();
+    if (!e.EraseContainedFile()) e.Fail(code::kHeld);
+  });
+}
+
+// The first component of every file numbered 1 to 16, "-" for no file.
+std::string ContainerContents(ComponentFileHarness& h) {
+  FileEngine& e = h.engine();
+  std::string seen;
+  Bytes area(4096);
+  for (uint32_t file = 1; file <= 16; ++file) {
+    ComponentRead read;
+    const int code = e.Run(ContainerCall(h, file, false), [&] {
+      if (!e.LocateFileEntry(false)) e.Fail(code::kNotInSystem);
+      e.ComputeFileAccess();
+      read = e.ReadComponent(1, area.data(), area.size());
+    });
+    seen += code == 0 ? VectorText(area.data()) : code == code::kNotInSystem ? "-" : "#" + std::to_string(code);
+    seen += " ";
+  }
+  return seen;
+}
+
+using ContainerOperation = std::function<int(ComponentFileHarness&)>;
+
+void RunContainerScenario(const char* name, int files, const ContainerOperation& operation,
+                          const ContainerOperation& partial, Mode mode) {
+  SCOPED_TRACE(name);
+  ComponentFileHarness h;
+  for (int f = 1; f <= files; ++f) ASSERT_EQ(ContainerAppend(h, uint32_t(f), FixtureText(f)), 0);
+  const std::string path = h.Path("container");
+  const Bytes fixture = ReadWholeFile(path);
+  // A container that did not exist is restored by removing it.
+  auto restore = [&] {
+    if (fixture.empty()) {
+      std::filesystem::remove(path);
+    } else {
+      WriteWholeFile(path, fixture);
+    }
+  };
+  std::set<std::string> allowed{ContainerContents(h)};
+  if (partial) {
+    ASSERT_EQ(partial(h), 0);
+    allowed.insert(ContainerContents(h));
+    restore();
+  }
+  ASSERT_EQ(operation(h), 0);
+  const FileCheck done = CheckComponentFile(ReadWholeFile(path), true);
+  EXPECT_TRUE(done.ok()) << done.Describe();
+  allowed.insert(ContainerContents(h));
+  uint64_t n = 1;
+  for (;; ++n) {
+    SCOPED_TRACE(n);
+    restore();
+    h.faults().Arm(n, mode);
+    const int code = operation(h);
+    const bool fired = h.faults().fired();
+    h.faults().Disarm();
+    if (!fired) break;
+    EXPECT_EQ(code, code::kIoError);
+    // A container whose creation failed is not left behind.
+    if (!std::filesystem::exists(path)) continue;
+    const FileCheck check = CheckComponentFile(ReadWholeFile(path), false);
+    EXPECT_TRUE(check.ok()) << check.Describe();
+    EXPECT_TRUE(allowed.count(ContainerContents(h))) << ContainerContents(h);
+    EXPECT_EQ(ContainerAppend(h, 16, "later"), 0);
+    EXPECT_TRUE(CheckComponentFile(ReadWholeFile(path), false).ok());
+  }
+  EXPECT_GT(n, 1u);
+}
+
+TEST(WriteFailure, EachWriteOfContainedFilesCreatedAndErased) {
+  for (const Mode mode : {Mode::kOnlyThat, Mode::kFromThen}) {
+    auto append = [](uint32_t file) {
+      return [file](ComponentFileHarness& h) { return ContainerAppend(h, file, "new"); };
+    };
+    // A file created stays, even when the write that created it fails.
+    auto create = [](uint32_t file) {
+      return [file](ComponentFileHarness& h) { return ContainerAppend(h, file, "", true); };
+    };
+    auto erase = [](uint32_t file) {
+      return [file](ComponentFileHarness& h) { return ContainerErase(h, file); };
+    };
+    RunContainerScenario("a first file", 0, append(5), create(5), mode);
+    RunContainerScenario("a file after others", 3, append(9), create(9), mode);
+    RunContainerScenario("a file that moves the file table", 13, append(14), create(14), mode);
+    RunContainerScenario("erase a file in the middle", 5, erase(2), nullptr, mode);
+    RunContainerScenario("erase the last file", 5, erase(5), nullptr, mode);
+    RunContainerScenario("erase a file that shortens the table", 14, erase(3), nullptr, mode);
+  }
+}
+
 }  // namespace
 }  // namespace zelk::test
