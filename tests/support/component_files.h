@@ -145,7 +145,7 @@ class ComponentFileHarness {
     ComponentRead read;
     const int code = FileEngineReadTied(engine_, Call(tie, passnumber), component, area.data(),
                                         area.size(), read);
-    if (code != 0) return "#" + std::to_string(code);
+    if (code != 0) return Numbered("#", code);
     return VectorText(area.data());
   }
 

@@ -77,7 +77,9 @@ TEST(FileAccess, PermissionBitsFromDirectoryAndMatrix) {
     SCOPED_TRACE(c.name);
     ComponentFileHarness h;
     ASSERT_EQ(h.Create("f", 1), 0);
-    if (c.columns != 0) ASSERT_EQ(Store(h, c.rows, c.columns), 0);
+    if (c.columns != 0) {
+      ASSERT_EQ(Store(h, c.rows, c.columns), 0);
+    }
     if (c.passnumber != 0) Retie(h, c.user, c.passnumber);
     EXPECT_EQ(Access(h, c.user, c.passnumber), c.bits);
     EXPECT_TRUE(CheckComponentFile(h.FileBytes("f"), true).ok());

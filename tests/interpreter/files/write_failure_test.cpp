@@ -253,7 +253,7 @@ std::string ContainerContents(ComponentFileHarness& h) {
       e.ComputeFileAccess();
       read = e.ReadComponent(1, area.data(), area.size());
     });
-    seen += code == 0 ? VectorText(area.data()) : code == code::kNotInSystem ? "-" : "#" + std::to_string(code);
+    seen += code == 0 ? VectorText(area.data()) : code == code::kNotInSystem ? "-" : Numbered("#", code);
     seen += " ";
   }
   return seen;
