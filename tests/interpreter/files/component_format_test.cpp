@@ -129,5 +129,76 @@ TEST(ComponentFormat, ComponentRunsAreHeaderPlusDataBlocks) {
   }
 }
 
+// A nested scalar of exactly 256 bytes: rank 0, so its order would be judged
+// from its length word, whose low byte is 0 in either order.
+Bytes NestedScalar256() {
+  Bytes object(256, 0);
+  const uint32_t length = 256;
+  std::memcpy(&object[obj::kSize], &length, 4);
+  object[obj::kType] = etype::kNested;
+  const uint32_t itemOffset = 16;
+  std::memcpy(&object[12], &itemOffset, 4);
+  const uint32_t itemLength = 240;
+  std::memcpy(&object[16 + obj::kSize], &itemLength, 4);
+  object[16 + obj::kType] = etype::kCharacter;
+  const uint16_t rankBytes = 4;
+  std::memcpy(&object[16 + obj::kRankBytes], &rankBytes, 2);
+  const uint32_t count = 224;
+  std::memcpy(&object[16 + obj::kShape], &count, 4);
+  return object;
+}
+
+ComponentRead ReadBack(ComponentFileHarness& h, int32_t k, Bytes& area, int code = 0) {
+  ComponentRead read;
+  EXPECT_EQ(FileEngineReadTied(h.engine(), h.Call(1), k, area.data(), area.size(), read), code);
+  return read;
+}
+
+TEST(ComponentFormat, StoredArraysCarryTheirByteOrder) {
+  ComponentFileHarness h;
+  ASSERT_EQ(h.Create("f", 1), 0);
+  const Bytes scalar = NestedScalar256();
+  int32_t last = 0;
+  ASSERT_EQ(FileEngineWriteTied(h.engine(), h.Call(1), 0, scalar.data(), 256, last), 0);
+  Bytes file = h.FileBytes("f");
+  EXPECT_EQ(FileWord(file, 6, comp::kByteOrder), comp::kLittleEndianArray);
+  Bytes area(4096);
+  ComponentRead read = ReadBack(h, 1, area);
+  EXPECT_FALSE(read.foreignOrder);
+  EXPECT_EQ(read.objectLength, 256u);
+  EXPECT_EQ(Bytes(area.begin(), area.begin() + 256), scalar);
+  uint32_t sizes[2];
+  ASSERT_EQ(FileEngineComponentSize(h.engine(), h.Call(1), 1, reinterpret_cast<uint8_t*>(sizes), 256), 0);
+  EXPECT_EQ(sizes[0], 256u);
+
+  // Without the mark (a file from an older writer) the order is guessed,
+  // and this object is the one the guess gets wrong: taken as big-endian,
+  // its length no longer fits its blocks.
+  for (int b = 0; b < 4; ++b) file[6 * 256 + 4 * comp::kByteOrder + b] = 0;
+  WriteWholeFile(h.Path("f"), file);
+  ReadBack(h, 1, area, code::kDataDamaged);
+
+  // An array from a big-endian writer, with its mark and without: converted.
+  const Bytes little = CharacterVector("abc");
+  Bytes big = little;
+  SwapWord32(&big[obj::kSize]);
+  SwapWord16(&big[obj::kRankBytes]);
+  SwapWord32(&big[obj::kShape]);
+  ASSERT_EQ(FileEngineWriteTied(h.engine(), h.Call(1), 0, big.data(), uint32_t(big.size()), last), 0);
+  file = h.FileBytes("f");
+  const uint32_t header = FileWord(file, 5, 20 + 2 * 2);
+  for (const uint32_t mark : {comp::kBigEndianArray, 0u}) {
+    for (int b = 0; b < 4; ++b) file[header * 256 + 4 * comp::kByteOrder + b] = uint8_t(mark >> (24 - 8 * b));
+    WriteWholeFile(h.Path("f"), file);
+    read = ReadBack(h, 2, area);
+    EXPECT_TRUE(read.foreignOrder);
+    EXPECT_EQ(read.objectLength, little.size());
+    ASSERT_EQ(ConvertForeignArray(area.data(), read.objectLength), ArrayConversion::kDone);
+    EXPECT_EQ(Bytes(area.begin(), area.begin() + little.size()), little);
+    ASSERT_EQ(FileEngineComponentSize(h.engine(), h.Call(1), 2, reinterpret_cast<uint8_t*>(sizes), 256), 0);
+    EXPECT_EQ(sizes[0], little.size());
+  }
+}
+
 }  // namespace
 }  // namespace zelk::test
