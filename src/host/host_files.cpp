@@ -113,8 +113,9 @@ int PosixHostFiles::OpenFileReadWrite(const std::string& path, bool exclusive, H
     osError = errno;
     close(fd);
     if (!IsBusy(osError)) return hostfile::kError;
-    if (attempt >= timing_.openAttempts) return hostfile::kBusy;
+    // Every busy attempt is followed by its pause, the last one too.
     Pause(timing_.openPauseMs);
+    if (attempt >= timing_.openAttempts) return hostfile::kBusy;
   }
 }
 
@@ -169,8 +170,9 @@ int PosixHostFiles::LockFile(HostFileRef ref, int retries, int32_t& osError) {
     if (SetByteLock(ref, kUpdateByte, F_WRLCK)) return hostfile::kDone;
     osError = errno;
     if (!IsBusy(osError)) return hostfile::kError;
-    if (attempt >= retries) return hostfile::kBusy;
+    if (retries == 0) return hostfile::kBusy;
     Pause(timing_.lockPauseMs);
+    if (attempt >= retries) return hostfile::kBusy;
   }
 }
 

@@ -1,0 +1,152 @@
+// The POSIX file services of component files: open modes and their waits,
+// the whole-file lock and its retries, positioned reads and writes, create,
+// rename and names.
+#include "host/host_files.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <vector>
+
+#include "interpreter/engine/task_services.h"
+#include "interpreter/sysfn/unicode_map.h"
+
+namespace zelk {
+namespace {
+
+// Counts the waits the services make.
+class CountingTask : public TaskServices {
+ public:
+  void WriteSessionChar(uint8_t) override {}
+  bool ReadTaskLine(std::string&) override { return false; }
+  void SleepTask(uint32_t milliseconds) override { waits.push_back(milliseconds); }
+  std::vector<uint32_t> waits;
+};
+
+class HostFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/zelk-host-XXXXXX";
+    folder = mkdtemp(pattern);
+    path = folder + "/f";
+    int32_t error = 0;
+    ASSERT_EQ(files.CreateFile(path, error), hostfile::kDone);
+  }
+  void TearDown() override { std::filesystem::remove_all(folder); }
+  HostFileRef Open(bool exclusive) {
+    HostFileRef ref = kNoFile;
+    int32_t error = 0;
+    EXPECT_EQ(files.OpenFileReadWrite(path, exclusive, ref, error), hostfile::kDone);
+    return ref;
+  }
+  void Close(HostFileRef ref) {
+    int32_t error = 0;
+    files.CloseFile(ref, error);
+  }
+
+  CountingTask task;
+  PosixHostFiles files{&task, HostFileTiming{20, 500, 100}};
+  std::string folder, path;
+};
+
+TEST_F(HostFiles, OpenModesExcludeEachOtherAsPermissionsDo) {
+  struct Case {
+    bool firstExclusive, secondExclusive;
+    int result;
+  };
+  for (const Case& c : {Case{false, false, hostfile::kDone}, Case{false, true, hostfile::kBusy},
+                        Case{true, false, hostfile::kBusy}, Case{true, true, hostfile::kBusy}}) {
+    task.waits.clear();
+    const HostFileRef first = Open(c.firstExclusive);
+    HostFileRef second = kNoFile;
+    int32_t error = 0;
+    EXPECT_EQ(files.OpenFileReadWrite(path, c.secondExclusive, second, error), c.result);
+    // A busy file is tried 20 times, each try followed by its 30-tick wait.
+    EXPECT_EQ(task.waits, c.result == hostfile::kBusy ? std::vector<uint32_t>(20, 500)
+                                                      : std::vector<uint32_t>{});
+    if (second != kNoFile) Close(second);
+    Close(first);
+  }
+  // Reading only takes no part in it.
+  const HostFileRef exclusive = Open(true);
+  HostFileRef reader = kNoFile;
+  int32_t error = 0;
+  EXPECT_EQ(files.OpenFileRead(path, reader, error), hostfile::kDone);
+  Close(reader);
+  Close(exclusive);
+  EXPECT_EQ(files.OpenFileReadWrite(folder + "/missing", true, reader, error), hostfile::kNotFound);
+  EXPECT_EQ(files.OpenFileRead(folder + "/missing", reader, error), hostfile::kNotFound);
+}
+
+TEST_F(HostFiles, TheWholeFileLockRetries) {
+  const HostFileRef holder = Open(false), other = Open(false);
+  int32_t error = 0;
+  ASSERT_EQ(files.LockFile(holder, 0, error), hostfile::kDone);
+  struct Case {
+    int retries;
+    size_t waits;
+  };
+  for (const Case& c : {Case{-1, 0}, Case{0, 0}, Case{3, 4}}) {
+    task.waits.clear();
+    EXPECT_EQ(files.LockFile(other, c.retries, error), hostfile::kBusy) << c.retries;
+    EXPECT_EQ(task.waits, std::vector<uint32_t>(c.waits, 100)) << c.retries;
+  }
+  EXPECT_EQ(files.UnlockFile(holder), hostfile::kDone);
+  EXPECT_EQ(files.LockFile(other, 0, error), hostfile::kDone);
+  // The lock does not stand in the way of opening the file.
+  const HostFileRef third = Open(false);
+  Close(third);
+  Close(other);
+  Close(holder);
+}
+
+TEST_F(HostFiles, PositionedReadsAndWrites) {
+  const HostFileRef ref = Open(true);
+  int32_t error = 0;
+  const uint8_t bytes[4] = {1, 2, 3, 4};
+  ASSERT_EQ(files.WriteAt(ref, 1000, bytes, 4, error), hostfile::kDone);
+  EXPECT_EQ(files.FileSize(ref, error), 1004);
+  std::vector<uint8_t> back(1004, 0xFF);
+  ASSERT_EQ(files.ReadAt(ref, 0, back.data(), back.size(), error), hostfile::kDone);
+  EXPECT_EQ(std::vector<uint8_t>(back.begin(), back.begin() + 1000), std::vector<uint8_t>(1000, 0));
+  EXPECT_EQ(std::vector<uint8_t>(back.begin() + 1000, back.end()), std::vector<uint8_t>(bytes, bytes + 4));
+  EXPECT_EQ(files.ReadAt(ref, 1002, back.data(), 4, error), hostfile::kError);  // short
+  EXPECT_NE(error, 0);
+  HostFileRef closing = ref;
+  EXPECT_EQ(files.CloseFile(closing, error), hostfile::kDone);
+  EXPECT_EQ(closing, kNoFile);
+}
+
+TEST_F(HostFiles, CreateRenameDelete) {
+  int32_t error = 0;
+  EXPECT_EQ(files.CreateFile(path, error), hostfile::kError);  // it exists
+  std::filesystem::create_directory(folder + "/b");
+  EXPECT_EQ(files.RenameFile(path, folder + "/b/y", error), hostfile::kError);
+  EXPECT_TRUE(std::filesystem::exists(path));
+  ASSERT_EQ(files.RenameFile(path, folder + "/y", error), hostfile::kDone);
+  EXPECT_TRUE(std::filesystem::exists(folder + "/y"));
+  ASSERT_EQ(files.CreateFile(path, error), hostfile::kDone);
+  EXPECT_EQ(files.RenameFile(path, folder + "/y", error), hostfile::kError);  // never over a file
+  EXPECT_TRUE(std::filesystem::exists(path));
+  EXPECT_EQ(files.DeleteFile(path, error), hostfile::kDone);
+  EXPECT_EQ(files.DeleteFile(path, error), hostfile::kError);
+  EXPECT_FALSE(files.ErrorText(error).empty());
+  EXPECT_EQ(files.ErrorText(0), "No error message available");
+}
+
+TEST_F(HostFiles, NamesInTheInternalCharacterSet) {
+  std::vector<uint8_t> name;
+  for (const char32_t c : std::u32string(U"/tmp/A\u2206b\u2375")) name.push_back(UnicodeToInternalChar(c));
+  std::string host;
+  ASSERT_TRUE(files.NameToPath(name.data(), name.size(), host));
+  EXPECT_EQ(host, "/tmp/A\u2206b\u2375");
+  const std::vector<uint8_t> tooLong(256, UnicodeToInternalChar('x'));
+  EXPECT_FALSE(files.NameToPath(tooLong.data(), tooLong.size(), host));
+  EXPECT_TRUE(files.NameToPath(tooLong.data(), 255, host));
+}
+
+}  // namespace
+}  // namespace zelk
