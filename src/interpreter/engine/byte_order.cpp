@@ -123,7 +123,17 @@ uint8_t* SwapWord16(uint8_t* p) {
 
 void BigEndianWords(uint32_t* words, size_t count) {
   if constexpr (!kNativeIsBigEndian) {
-    for (size_t i = 0; i < count; ++i) words[i] = __builtin_bswap32(words[i]);
+    // Two words at a time: reversing eight bytes reverses each word and
+    // swaps the pair, which the rotation puts back.
+    size_t i = 0;
+    for (; i + 2 <= count; i += 2) {
+      uint64_t pair;
+      std::memcpy(&pair, words + i, 8);
+      pair = __builtin_bswap64(pair);
+      pair = pair >> 32 | pair << 32;
+      std::memcpy(words + i, &pair, 8);
+    }
+    if (i < count) words[i] = __builtin_bswap32(words[i]);
   }
 }
 

@@ -145,6 +145,7 @@ int ComponentTieTable::FillRow(int row, std::string&& path, const uint8_t* name,
   r.ref = ref;
   r.exclusive = exclusive;
   r.held = false;
+  r.knownSize = -1;
   return 0;
 }
 
@@ -156,6 +157,7 @@ void ComponentTieTable::FreeRowFields(Row& row) {
   row.ref = kNoFile;
   row.exclusive = false;
   row.held = false;
+  row.knownSize = -1;
 }
 
 // --- ties ---------------------------------------------------------------------------
@@ -311,6 +313,7 @@ int ComponentTieTable::RenameComponentFile(const uint8_t* oldName, uint32_t oldL
     Row& r = rows_[row];
     int32_t ignored = 0;
     const std::string& reopen = renamed ? newPath : oldPath;
+    r.knownSize = -1;
     if (host_.OpenFileReadWrite(HostCallPath(reopen), r.exclusive, r.ref,
                                 renamed ? lastOsError_ : ignored) != hostfile::kDone) {
       FreeRowFields(r);
@@ -357,16 +360,26 @@ int ComponentTieTable::WriteTiedFile(int32_t tie, uint64_t count, uint64_t posit
                                      const void* buffer) {
   const int row = FindRow(tie);
   if (row < 0) return tiecode::kNotTied;
-  return host_.WriteAt(rows_[row].ref, position, buffer, count, lastOsError_) == hostfile::kDone
-             ? tiecode::kDone
-             : tiecode::kError;
+  Row& r = rows_[row];
+  if (host_.WriteAt(r.ref, position, buffer, count, lastOsError_) != hostfile::kDone) {
+    r.knownSize = -1;  // a failed write may still have lengthened the file
+    return tiecode::kError;
+  }
+  if (r.knownSize >= 0 && int64_t(position + count) > r.knownSize) r.knownSize = int64_t(position + count);
+  return tiecode::kDone;
 }
 
 int64_t ComponentTieTable::TiedFileSize(int32_t tie) {
   const int row = FindRow(tie);
   if (row < 0) return 0;
-  const int64_t size = host_.FileSize(rows_[row].ref, lastOsError_);
-  return size < 0 ? 0 : size;
+  Row& r = rows_[row];
+  // Nothing but this row writes a file it holds open exclusively, so its
+  // length is asked of the host once and then followed.
+  if (r.exclusive && r.knownSize >= 0) return r.knownSize;
+  const int64_t size = host_.FileSize(r.ref, lastOsError_);
+  if (size < 0) return 0;
+  if (r.exclusive) r.knownSize = size;
+  return size;
 }
 
 int ComponentTieTable::CreateNamedFile(const std::string& path) {

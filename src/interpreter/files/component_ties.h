@@ -117,6 +117,7 @@ class ComponentTieTable {
     HostFileRef ref = kNoFile;
     bool exclusive = false;
     bool held = false;
+    int64_t knownSize = -1;  // an exclusive tie's file length, -1 until asked
   };
 
   int FindRow(int32_t tie) const;

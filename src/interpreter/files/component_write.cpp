@@ -14,6 +14,9 @@ namespace {
 
 // The smallest array object: tag word, length word, type word.
 constexpr uint32_t kSmallestObject = 12;
+// Objects up to this length are copied behind their header and written in
+// one piece; longer ones are written from where they lie.
+constexpr uint32_t kGatheredBytes = 64 * 1024;
 
 }  // namespace
 
@@ -49,7 +52,17 @@ void FileEngine::WriteComponentRun(uint32_t first, uint32_t blocks, uint32_t num
   header[comp::kHolder] = holder;
   header[comp::kHoldType] = holdType;
   header[comp::kByteOrder] = kNativeIsBigEndian ? comp::kBigEndianArray : comp::kLittleEndianArray;
-  WriteBlock(first, header);
+  BigEndianWords(header.data(), kBlockWords);
+  if (length <= kGatheredBytes) {
+    // A small component goes out in one write: header, object, zero bytes
+    // to the end of its last block.
+    runBuffer_.assign(size_t(blocks) * kBlockBytes, 0);
+    std::memcpy(runBuffer_.data(), header.data(), kBlockBytes);
+    std::memcpy(runBuffer_.data() + kBlockBytes, object, length);
+    WriteRaw(first, runBuffer_.data(), runBuffer_.size());
+    return;
+  }
+  WriteRaw(first, header.data(), kBlockBytes);
   // The object as it lies, whole blocks straight from it; its last partial
   // block through a zeroed buffer, so nothing past the object is read.
   const uint32_t whole = length / kBlockBytes * kBlockBytes;
@@ -92,9 +105,11 @@ int32_t FileEngine::AppendComponent(const uint8_t* object, uint32_t length) {
   }
   AdjustBytes(int64_t(blocks) * kBlockBytes);
   WriteFirstFileTable();
-  const uint64_t entryBlock = DirectoryEntryBlock(k);
-  SetEntry(k, Entry{first, 0});
-  if (entryBlock != 0) WriteDirectoryBlock(entryBlock);
+  if (DirectoryEntryBlock(k) != 0) {
+    WriteEntry(k, Entry{first, 0});
+  } else {
+    SetEntry(k, Entry{first, 0});
+  }
   directory_[rdir::kCount] = k;
   StampWrite(stampDate_, stampTime_);
   WriteFirstDirectory();
@@ -130,9 +145,7 @@ int32_t FileEngine::InsertComponent(uint64_t k, const uint8_t* object, uint32_t 
   if (DirectoryEntryBlock(last) != 0) {
     // Beyond the first block: the old last entry is copied up and counted
     // before the walk, so the walk only ever doubles an entry.
-    const Entry top = GetEntry(count);
-    SetEntry(last, top);
-    WriteDirectoryBlock(DirectoryEntryBlock(last));
+    WriteEntry(last, GetEntry(count));
     directory_[rdir::kCount] = uint32_t(last);
     WriteFirstDirectory();
     ShiftEntriesUp(k, last, Entry{first, 0});
@@ -176,8 +189,11 @@ int32_t FileEngine::ReplaceComponent(uint32_t k, const uint8_t* object, uint32_t
     WriteFirstFileTable();
     if (entryBlock != 0) WriteFirstDirectory();
   }
-  SetEntry(k, Entry{first, 0});
-  if (entryBlock != 0) WriteDirectoryBlock(entryBlock);
+  if (entryBlock != 0) {
+    WriteEntry(k, Entry{first, 0});
+  } else {
+    SetEntry(k, Entry{first, 0});
+  }
   // Counted down once the entry no longer names the old run; in the first
   // block that is the same write.
   if (change < 0) AdjustBytes(change);

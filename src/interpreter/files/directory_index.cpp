@@ -1,6 +1,10 @@
 // The component index of a file's directory run: its blocks, its entries,
 // the walks that move entries up or down, and moving the run to a longer one.
 #include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "interpreter/engine/byte_order.h"
 
 #include "interpreter/files/file_engine.h"
 
@@ -58,6 +62,21 @@ void FileEngine::SetEntry(uint64_t k, Entry entry) {
   block[word + 1] = entry.flags;
 }
 
+void FileEngine::WriteEntry(uint64_t k, Entry entry) {
+  const uint64_t index = DirectoryEntryBlock(k);
+  if (index == 0) {
+    SetEntry(k, entry);
+    WriteFirstDirectory();
+    return;
+  }
+  // Only the entry's eight bytes: the rest of its block stays as it is, and
+  // the block need not be read first.
+  if (directoryOtherIndex_ == index) SetEntry(k, entry);
+  uint32_t words[2] = {entry.block, entry.flags};
+  BigEndianWords(words, 2);
+  WriteRawAt((directoryStart_ + index) * kBlockBytes + DirectoryEntryByte(k), words, sizeof words);
+}
+
 FileEngine::Entry FileEngine::CheckedEntry(uint64_t k) {
   const Entry entry = GetEntry(k);
   CheckRun(entry.block, 1);
@@ -84,18 +103,16 @@ void FileEngine::MoveDirectoryRun(uint32_t blocks) {
   const uint32_t oldStart = directoryStart_;
   const uint32_t oldLength = directory_[rdir::kLengthBlocks];
   const uint32_t start = Allocate(blocks);
+  // The run is contiguous: one read of the old blocks, one write of the new
+  // run with its first block's new length and zero blocks to its end.
+  std::vector<uint8_t> run(size_t(blocks) * kBlockBytes, 0);
+  const uint32_t copied = std::min(oldLength, blocks);
+  if (copied > 1) ReadRaw(oldStart + 1, run.data() + kBlockBytes, uint64_t(copied - 1) * kBlockBytes);
   Block first = directory_;
   first[rdir::kLengthBlocks] = blocks;
-  WriteBlock(start, first);
-  Block block;
-  for (uint32_t i = 1; i < blocks; ++i) {
-    if (i < oldLength) {
-      ReadBlock(oldStart + i, block);
-    } else {
-      block.fill(0);
-    }
-    WriteBlock(start + i, block);
-  }
+  BigEndianWords(first.data(), kBlockWords);
+  std::memcpy(run.data(), first.data(), kBlockBytes);
+  WriteRaw(start, run.data(), run.size());
   WriteFreeQueue();
   FileEntryWord(ftab::kEntryDirectory) = start;
   WriteFileEntryBlock();

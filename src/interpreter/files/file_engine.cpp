@@ -4,6 +4,7 @@
 #include "interpreter/files/file_engine.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 #include "interpreter/commands/session_glue.h"
@@ -16,13 +17,14 @@ using namespace compfile;
 
 FileEngine::FileEngine(ComponentTieTable& ties) : ties_(ties), clock_(ReadFileTimestamp) {}
 
-int FileEngine::Run(const EngineCall& call, const std::function<void()>& body) {
+int FileEngine::RunBody(const EngineCall& call, void* body, void (*invoke)(void*)) {
   // One call at a time: an entry point is never reached from inside another.
   if (inCall_) return code::kIoError;
   call_ = call;
   inCall_ = true;
   ended_ = false;
   fileBlocks_ = 0;
+  headRead_ = false;
   permission_ = 0;
   userEntry_ = -1;
   freeQueueRead_ = false;
@@ -38,7 +40,7 @@ int FileEngine::Run(const EngineCall& call, const std::function<void()>& body) {
     }
   } end{*this};
   try {
-    body();
+    invoke(body);
   } catch (const FileEngineFailure& failure) {
     return failure.code;
   } catch (const std::bad_alloc&) {
@@ -90,6 +92,10 @@ void FileEngine::CheckRun(uint64_t first, uint64_t length) {
 void FileEngine::ReadRaw(uint64_t block, void* buffer, uint64_t bytes) {
   CheckReadable(block, (bytes + kBlockBytes - 1) / kBlockBytes);
   const uint64_t position = block * kBlockBytes;
+  if (headRead_ && position + bytes <= sizeof head_) {
+    std::memcpy(buffer, head_ + position, bytes);
+    return;
+  }
   const int result = call_.mode == kTiedMode
                          ? ties_.ReadTiedFile(call_.tie, bytes, position, buffer)
                          : ties_.ReadNamedFile(bytes, position, buffer);
@@ -97,14 +103,29 @@ void FileEngine::ReadRaw(uint64_t block, void* buffer, uint64_t bytes) {
 }
 
 void FileEngine::WriteRaw(uint64_t block, const void* buffer, uint64_t bytes) {
-  const uint64_t blocks = (bytes + kBlockBytes - 1) / kBlockBytes;
-  if (block + blocks > kEndBlock) Fail(code::kDataDamaged);
-  const uint64_t position = block * kBlockBytes;
+  WriteRawAt(block * kBlockBytes, buffer, bytes);
+}
+
+void FileEngine::WriteRawAt(uint64_t position, const void* buffer, uint64_t bytes) {
+  const uint64_t end = (position + bytes + kBlockBytes - 1) / kBlockBytes;
+  if (end > kEndBlock) Fail(code::kDataDamaged);
   const int result = call_.mode == kTiedMode
                          ? ties_.WriteTiedFile(call_.tie, bytes, position, buffer)
                          : ties_.WriteNamedFile(bytes, position, buffer);
   if (result != tiecode::kDone) Fail(MapHostResult(result));
-  fileBlocks_ = std::max(fileBlocks_, block + blocks);
+  fileBlocks_ = std::max(fileBlocks_, end);
+  // The copy of the first blocks follows what is written over them.
+  if (headRead_ && position < sizeof head_)
+    std::memcpy(head_ + position, buffer, std::min<uint64_t>(bytes, sizeof head_ - position));
+}
+
+void FileEngine::ReadFileHead() {
+  // The fixed blocks of a file as it is made (the master directory, the
+  // queue, the user table and the first file table) in one read.
+  headRead_ = false;
+  if (fileBlocks_ < kFirstFreeBlock) return;
+  ReadRaw(kMasterBlock, head_, sizeof head_);
+  headRead_ = true;
 }
 
 void FileEngine::ReadBlock(uint32_t block, Block& into) {

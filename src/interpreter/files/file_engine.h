@@ -22,8 +22,9 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
+#include <type_traits>
 #include <string>
+#include <vector>
 
 #include "interpreter/files/component_format.h"
 #include "interpreter/files/component_ties.h"
@@ -72,7 +73,12 @@ class FileEngine {
 
   // Runs one engine call: 0 when the body completes, else the APL error code
   // it failed with.  The call ends (EndFileOperation) on every path.
-  int Run(const EngineCall& call, const std::function<void()>& body);
+  template <typename Body>
+  int Run(const EngineCall& call, Body&& body) {
+    using Callable = std::remove_reference_t<Body>;
+    return RunBody(call, const_cast<void*>(static_cast<const void*>(&body)),
+                   [](void* b) { (*static_cast<Callable*>(b))(); });
+  }
 
   // Ends the call with an APL error code: gives back what the call holds and
   // unwinds to Run.
@@ -140,12 +146,15 @@ class FileEngine {
   using Block = compfile::Block;
 
   // --- frame and block I/O (file_engine.cpp)
+  int RunBody(const EngineCall& call, void* body, void (*invoke)(void*));
   void EndFileOperation();
   int MapHostResult(int result) const;
   void CheckReadable(uint64_t block, uint64_t blocks);
   void CheckRun(uint64_t first, uint64_t length);
+  void ReadFileHead();
   void ReadRaw(uint64_t block, void* buffer, uint64_t bytes);
   void WriteRaw(uint64_t block, const void* buffer, uint64_t bytes);
+  void WriteRawAt(uint64_t position, const void* buffer, uint64_t bytes);
   void ReadBlock(uint32_t block, Block& into);
   void WriteBlock(uint32_t block, const Block& from);
   void ReadFreeQueue();
@@ -177,6 +186,9 @@ class FileEngine {
   void WriteDirectoryBlock(uint64_t index);
   Entry GetEntry(uint64_t k);
   void SetEntry(uint64_t k, Entry entry);
+  // Writes one entry to the file (an entry of the first block with the rest
+  // of the first block).
+  void WriteEntry(uint64_t k, Entry entry);
   Entry CheckedEntry(uint64_t k);
   bool NeighbourNames(uint64_t k, uint32_t block);
   void ShiftEntriesDown(uint64_t k, uint64_t count);
@@ -205,12 +217,17 @@ class FileEngine {
 
   ComponentTieTable& ties_;
   Clock clock_;
+  std::vector<uint8_t> runBuffer_;  // a small component's blocks, gathered
 
   // The call in progress.
   EngineCall call_;
   bool inCall_ = false;
   bool ended_ = true;
   uint64_t fileBlocks_ = 0;  // whole blocks the host file holds
+  // The file's first five blocks as read at the start of the call and as
+  // written since: the fixed blocks cost one read.
+  uint8_t head_[compfile::kNewFileBytes];
+  bool headRead_ = false;
   uint32_t permission_ = 0;
   uint32_t stampDate_ = 0, stampTime_ = 0;  // one reading of the clock per write
 

@@ -86,6 +86,7 @@ void FileEngine::OpenEngineFile() {
     }
     fileBlocks_ = uint64_t(ties_.NamedFileSize()) / kBlockBytes;
   }
+  ReadFileHead();
   ReadBlock(kMasterBlock, master_);
   const uint32_t users = master_[mdir::kUserTable];
   const uint32_t queue = master_[mdir::kFreeQueue];

@@ -81,11 +81,6 @@ TEST_F(DamagedFiles, EveryBadCountOrBlockNumberIsDataDamaged) {
       {"component run of one block", word(comp3, comp::kBlocks, 1)},
       {"object longer than its blocks", word([](DamagedFiles& t) { return uint64_t(t.component3) + 1; }, 1,
                                              0x00020000)},
-      {"file cut short", [](DamagedFiles& t) {
-         Bytes file = t.fixture;
-         file.resize(t.component3 * 256 + 300);
-         WriteWholeFile(t.h.Path("f"), file);
-       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -125,11 +120,14 @@ TEST_F(DamagedFiles, ATieOfSomethingElseIsRefusedAndLeavesNoTie) {
   };
   Bytes noFile1 = fixture;
   for (int b = 0; b < 4; ++b) noFile1[4 * 256 + 48 + b] = 0;  // file 1's number
+  Bytes cut = fixture;
+  cut.resize(size_t(component3) * 256 + 300);
   const std::vector<Case> cases = {
       {"an empty file", {}, code::kDataDamaged},
       {"a short file", Bytes(100, 'x'), code::kDataDamaged},
       {"text", Bytes(4096, 'x'), code::kDataDamaged},
       {"a component file without file 1", noFile1, code::kDataDamaged},
+      {"a component file cut short", cut, code::kDataDamaged},
   };
   for (const Case& c : cases) {
     WriteWholeFile(h.Path("other"), c.contents);
