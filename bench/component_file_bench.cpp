@@ -4,7 +4,6 @@
 // (or reads) an append (or a read) makes.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +14,7 @@
 #include "host/host_files.h"
 #include "interpreter/files/tied_file_entries.h"
 #include "support/component_objects.h"
+#include "support/temporary_folder.h"
 
 namespace zelk {
 namespace {
@@ -30,15 +30,6 @@ constexpr int kLargeAppendsPerFile = 64;
 
 // An object of exactly `length` bytes: a character vector.
 Bytes ObjectOf(uint32_t length) { return test::CharacterVector(std::string(length - 16, 'x')); }
-
-struct Folder {
-  Folder() {
-    char pattern[] = "/tmp/zelk-bench-XXXXXX";
-    path = mkdtemp(pattern);
-  }
-  ~Folder() { std::filesystem::remove_all(path); }
-  std::string path;
-};
 
 // A task's component-file layer with one tied file.
 struct Task {
@@ -63,8 +54,8 @@ struct Task {
 void BM_AppendComponent(benchmark::State& state) {
   const uint32_t length = uint32_t(state.range(0));
   const int perFile = length == kSmall ? kAppendsPerFile : kLargeAppendsPerFile;
-  Folder folder;
-  Task task(folder.path);
+  test::TemporaryFolder folder;
+  Task task(folder.path());
   const Bytes object = ObjectOf(length);
   int appended = perFile;
   for (auto _ : state) {
@@ -88,8 +79,8 @@ BENCHMARK(BM_AppendComponent)->Arg(kSmall)->Arg(kLarge);
 void BM_AppendComponentPlainWrites(benchmark::State& state) {
   const uint32_t length = uint32_t(state.range(0));
   const int perFile = length == kSmall ? kAppendsPerFile : kLargeAppendsPerFile;
-  Folder folder;
-  const std::string path = folder.path + "/plain";
+  test::TemporaryFolder folder;
+  const std::string path = folder / "plain";
   const Bytes object = ObjectOf(length);
   const uint64_t dataBytes = (uint64_t(length) + 255) / 256 * 256;
   std::vector<uint8_t> block(512, 1), data(dataBytes + 256, 2);
@@ -130,8 +121,8 @@ BENCHMARK(BM_AppendComponentPlainWrites)->Arg(kSmall)->Arg(kLarge);
 
 void BM_ReadComponent(benchmark::State& state) {
   const uint32_t length = uint32_t(state.range(0));
-  Folder folder;
-  Task task(folder.path);
+  test::TemporaryFolder folder;
+  Task task(folder.path());
   task.Recreate();
   const Bytes object = ObjectOf(length);
   constexpr int kComponents = 16;
@@ -155,14 +146,14 @@ BENCHMARK(BM_ReadComponent)->Arg(kSmall)->Arg(kLarge);
 // the data block; for a large one the data.
 void BM_ReadComponentPlainReads(benchmark::State& state) {
   const uint32_t length = uint32_t(state.range(0));
-  Folder folder;
-  Task task(folder.path);
+  test::TemporaryFolder folder;
+  Task task(folder.path());
   task.Recreate();
   const Bytes object = ObjectOf(length);
   constexpr int kComponents = 16;
   for (int i = 0; i < kComponents; ++i) task.Append(object);
   task.ties.UntieAllComponentFiles();
-  const std::string path = folder.path + "/f";
+  const std::string path = folder / "f";
   const int fd = open(path.c_str(), O_RDONLY);
   const uint64_t dataBytes = (uint64_t(length) + 255) / 256 * 256;
   const uint64_t run = 256 + dataBytes;

@@ -6,8 +6,6 @@
 // Input: a count of patches, each three bytes of position and one of value
 // laid over a file the engine made (26 components, a stored access matrix,
 // a directory run of two blocks); then one byte per operation.
-#include <stdlib.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -20,6 +18,7 @@
 #include "interpreter/files/tied_file_entries.h"
 #include "support/component_file_checker.h"
 #include "support/component_objects.h"
+#include "support/temporary_folder.h"
 
 namespace {
 
@@ -48,8 +47,8 @@ void Require(bool condition, const char* what) {
 const Setting& TheSetting() {
   static const Setting setting = [] {
     Setting s;
-    char pattern[] = "/tmp/zelk-compfile-fuzz-XXXXXX";
-    s.folder = mkdtemp(pattern);
+    static TemporaryFolder folder;
+    s.folder = folder.path();
     s.path = s.folder + "/f";
     s.name = InternalName(s.path);
     PosixHostFiles host(nullptr, HostFileTiming{1, 0, 0});
@@ -68,7 +67,7 @@ const Setting& TheSetting() {
     Require(FileEngineStoreAccess(engine, TiedCall{1000, 1, 0}, matrix.data(), uint32_t(matrix.size())) == 0,
             "matrix");
     ties.UntieAllComponentFiles();
-    s.fixture = ReadWholeFile(s.path);
+    s.fixture = ReadFileBytes(s.path);
     return s;
   }();
   return setting;
@@ -89,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       file[position] = data[at + 3];
     }
   }
-  WriteWholeFile(s.path, file);
+  WriteFileBytes(s.path, file);
   const bool sound = CheckComponentFile(file, true).ok();
 
   PosixHostFiles host(nullptr, HostFileTiming{1, 0, 0});
@@ -147,7 +146,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     (void)code;
     if (sound) {
-      const FileCheck check = CheckComponentFile(ReadWholeFile(s.path), false);
+      const FileCheck check = CheckComponentFile(ReadFileBytes(s.path), false);
       if (!check.ok()) std::fprintf(stderr, "%s", check.Describe().c_str());
       Require(check.ok(), "a sound file stays free of shared blocks");
     }

@@ -4,7 +4,6 @@
 #include "host/host_files.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -13,6 +12,7 @@
 
 #include "interpreter/engine/task_services.h"
 #include "interpreter/sysfn/unicode_map.h"
+#include "support/temporary_folder.h"
 
 namespace zelk {
 namespace {
@@ -29,13 +29,11 @@ class CountingTask : public TaskServices {
 class HostFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/zelk-host-XXXXXX";
-    folder = mkdtemp(pattern);
+    folder = temporary.path();
     path = folder + "/f";
     int32_t error = 0;
     ASSERT_EQ(files.CreateFile(path, error), hostfile::kDone);
   }
-  void TearDown() override { std::filesystem::remove_all(folder); }
   HostFileRef Open(bool exclusive) {
     HostFileRef ref = kNoFile;
     int32_t error = 0;
@@ -47,6 +45,7 @@ class HostFiles : public ::testing::Test {
     files.CloseFile(ref, error);
   }
 
+  test::TemporaryFolder temporary;
   CountingTask task;
   PosixHostFiles files{&task, HostFileTiming{20, 500, 100}};
   std::string folder, path;

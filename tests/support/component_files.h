@@ -24,6 +24,7 @@
 #include "support/component_file_checker.h"
 #include "support/component_objects.h"
 #include "support/faulty_host_files.h"
+#include "support/temporary_folder.h"
 
 namespace zelk::test {
 
@@ -33,15 +34,9 @@ class ComponentFileHarness {
   ComponentFileHarness()
       : real_(nullptr, HostFileTiming{2, 1, 1}), faulty_(real_), ties_(faulty_, nullptr),
         engine_(ties_) {
-    char pattern[] = "/tmp/zelk-compfile-XXXXXX";
-    folder_ = mkdtemp(pattern);
     engine_.SetClock(FixedClock);
   }
-  ~ComponentFileHarness() {
-    ties_.UntieAllComponentFiles();
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
-  }
+  ~ComponentFileHarness() { ties_.UntieAllComponentFiles(); }
 
   // Date 3 February 2024 and time 10:11:12, so that files come out the same.
   static uint32_t FixedClock(uint32_t& time) {
@@ -49,7 +44,7 @@ class ComponentFileHarness {
     return 20324;
   }
 
-  std::string Path(const std::string& name) const { return folder_ + "/" + name; }
+  std::string Path(const std::string& name) const { return folder_ / name; }
   Bytes Name(const std::string& name) const { return InternalName(Path(name)); }
 
   FileEngine& engine() { return engine_; }
@@ -106,12 +101,12 @@ class ComponentFileHarness {
     return texts;
   }
 
-  Bytes FileBytes(const std::string& name) const { return ReadWholeFile(Path(name)); }
+  Bytes FileBytes(const std::string& name) const { return ReadFileBytes(Path(name)); }
 
   uint32_t user = compfile::kTiedFileUser;
 
  private:
-  std::string folder_;
+  TemporaryFolder folder_;
   PosixHostFiles real_;
   FaultyHostFiles faulty_;
   ComponentTieTable ties_;

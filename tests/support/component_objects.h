@@ -68,7 +68,7 @@ inline Bytes AccessMatrix(const std::vector<std::vector<uint32_t>>& rows, uint32
   return object;
 }
 
-inline Bytes ReadWholeFile(const std::string& path) {
+inline Bytes ReadFileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary | std::ios::ate);
   if (!in) return {};
   Bytes bytes(size_t(in.tellg()));
@@ -77,7 +77,7 @@ inline Bytes ReadWholeFile(const std::string& path) {
   return bytes;
 }
 
-inline void WriteWholeFile(const std::string& path, const Bytes& bytes) {
+inline void WriteFileBytes(const std::string& path, const Bytes& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }

@@ -175,7 +175,7 @@ TEST(ComponentFormat, StoredArraysCarryTheirByteOrder) {
   // and this object is the one the guess gets wrong: taken as big-endian,
   // its length no longer fits its blocks.
   for (int b = 0; b < 4; ++b) file[6 * 256 + 4 * comp::kByteOrder + b] = 0;
-  WriteWholeFile(h.Path("f"), file);
+  WriteFileBytes(h.Path("f"), file);
   ReadBack(h, 1, area, code::kDataDamaged);
 
   // An array from a big-endian writer, with its mark and without: converted.
@@ -189,7 +189,7 @@ TEST(ComponentFormat, StoredArraysCarryTheirByteOrder) {
   const uint32_t header = FileWord(file, 5, 20 + 2 * 2);
   for (const uint32_t mark : {comp::kBigEndianArray, 0u}) {
     for (int b = 0; b < 4; ++b) file[header * 256 + 4 * comp::kByteOrder + b] = uint8_t(mark >> (24 - 8 * b));
-    WriteWholeFile(h.Path("f"), file);
+    WriteFileBytes(h.Path("f"), file);
     read = ReadBack(h, 2, area);
     EXPECT_TRUE(read.foreignOrder);
     EXPECT_EQ(read.objectLength, little.size());

@@ -33,7 +33,7 @@ class Components : public ::testing::Test {
   void PatchWord(uint64_t block, int word, uint32_t value) {
     Bytes file = h.FileBytes("f");
     for (int b = 0; b < 4; ++b) file[block * 256 + 4 * word + b] = uint8_t(value >> (24 - 8 * b));
-    WriteWholeFile(h.Path("f"), file);
+    WriteFileBytes(h.Path("f"), file);
   }
   uint32_t Word(uint64_t block, int word) { return FileWord(h.FileBytes("f"), block, word); }
 

@@ -27,7 +27,7 @@ class DamagedFiles : public ::testing::Test {
   void Patch(uint64_t block, int word, uint32_t value) {
     Bytes file = fixture;
     for (int b = 0; b < 4; ++b) file[block * 256 + 4 * word + b] = uint8_t(value >> (24 - 8 * b));
-    WriteWholeFile(h.Path("f"), file);
+    WriteFileBytes(h.Path("f"), file);
   }
 
   ComponentFileHarness h;
@@ -107,7 +107,7 @@ TEST_F(DamagedFiles, EveryBadCountOrBlockNumberIsDataDamaged) {
       reached |= code == code::kDataDamaged;
     }
     EXPECT_TRUE(reached);
-    WriteWholeFile(h.Path("f"), fixture);
+    WriteFileBytes(h.Path("f"), fixture);
   }
   EXPECT_EQ(h.Read(1, 3), "c3");
 }
@@ -130,7 +130,7 @@ TEST_F(DamagedFiles, ATieOfSomethingElseIsRefusedAndLeavesNoTie) {
       {"a component file cut short", cut, code::kDataDamaged},
   };
   for (const Case& c : cases) {
-    WriteWholeFile(h.Path("other"), c.contents);
+    WriteFileBytes(h.Path("other"), c.contents);
     EXPECT_EQ(h.Tie("other", 2), c.code) << c.name;
     EXPECT_FALSE(h.ties().IsTied(2)) << c.name;
   }

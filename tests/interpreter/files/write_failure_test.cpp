@@ -137,7 +137,7 @@ void RunScenario(const Scenario& s, Mode mode) {
   if (s.partial) {
     ASSERT_EQ(s.partial(h), 0);
     allowed.insert(Observe(h, s));
-    WriteWholeFile(path, fixture);
+    WriteFileBytes(path, fixture);
   }
   ASSERT_EQ(s.operation(h), 0);
   const FileCheck done = CheckComponentFile(h.FileBytes("f"), true);
@@ -147,7 +147,7 @@ void RunScenario(const Scenario& s, Mode mode) {
   uint64_t n = 1;
   for (;; ++n) {
     SCOPED_TRACE(n);
-    WriteWholeFile(path, fixture);
+    WriteFileBytes(path, fixture);
     h.faults().Arm(n, mode);
     const int code = s.operation(h);
     const bool fired = h.faults().fired();
@@ -196,7 +196,7 @@ TEST(WriteFailure, ACreateThatFailsLeavesNoFileAndNoTie) {
       EXPECT_FALSE(h.ties().IsTied(2));
     }
     EXPECT_GT(n, 2u);
-    EXPECT_TRUE(CheckComponentFile(ReadWholeFile(h.Path("g")), true).ok());
+    EXPECT_TRUE(CheckComponentFile(ReadFileBytes(h.Path("g")), true).ok());
   }
 }
 
@@ -267,13 +267,13 @@ void RunContainerScenario(const char* name, int files, const ContainerOperation&
   ComponentFileHarness h;
   for (int f = 1; f <= files; ++f) ASSERT_EQ(ContainerAppend(h, uint32_t(f), FixtureText(f)), 0);
   const std::string path = h.Path("container");
-  const Bytes fixture = ReadWholeFile(path);
+  const Bytes fixture = ReadFileBytes(path);
   // A container that did not exist is restored by removing it.
   auto restore = [&] {
     if (fixture.empty()) {
       std::filesystem::remove(path);
     } else {
-      WriteWholeFile(path, fixture);
+      WriteFileBytes(path, fixture);
     }
   };
   std::set<std::string> allowed{ContainerContents(h)};
@@ -283,7 +283,7 @@ void RunContainerScenario(const char* name, int files, const ContainerOperation&
     restore();
   }
   ASSERT_EQ(operation(h), 0);
-  const FileCheck done = CheckComponentFile(ReadWholeFile(path), true);
+  const FileCheck done = CheckComponentFile(ReadFileBytes(path), true);
   EXPECT_TRUE(done.ok()) << done.Describe();
   allowed.insert(ContainerContents(h));
   uint64_t n = 1;
@@ -298,11 +298,11 @@ void RunContainerScenario(const char* name, int files, const ContainerOperation&
     EXPECT_EQ(code, code::kIoError);
     // A container whose creation failed is not left behind.
     if (!std::filesystem::exists(path)) continue;
-    const FileCheck check = CheckComponentFile(ReadWholeFile(path), false);
+    const FileCheck check = CheckComponentFile(ReadFileBytes(path), false);
     EXPECT_TRUE(check.ok()) << check.Describe();
     EXPECT_TRUE(allowed.count(ContainerContents(h))) << ContainerContents(h);
     EXPECT_EQ(ContainerAppend(h, 16, "later"), 0);
-    EXPECT_TRUE(CheckComponentFile(ReadWholeFile(path), false).ok());
+    EXPECT_TRUE(CheckComponentFile(ReadFileBytes(path), false).ok());
   }
   EXPECT_GT(n, 1u);
 }
