@@ -119,14 +119,19 @@ void BM_AppendComponentPlainWrites(benchmark::State& state) {
 }
 BENCHMARK(BM_AppendComponentPlainWrites)->Arg(kSmall)->Arg(kLarge);
 
+// A file of kComponents components of `length` bytes to read from.
+constexpr int kComponents = 16;
+void FillForReading(Task& task, uint32_t length) {
+  task.Recreate();
+  const Bytes object = ObjectOf(length);
+  for (int i = 0; i < kComponents; ++i) task.Append(object);
+}
+
 void BM_ReadComponent(benchmark::State& state) {
   const uint32_t length = uint32_t(state.range(0));
   test::TemporaryFolder folder;
   Task task(folder.path());
-  task.Recreate();
-  const Bytes object = ObjectOf(length);
-  constexpr int kComponents = 16;
-  for (int i = 0; i < kComponents; ++i) task.Append(object);
+  FillForReading(task, length);
   Bytes area(length + 512);
   int32_t k = 0;
   for (auto _ : state) {
@@ -148,10 +153,7 @@ void BM_ReadComponentPlainReads(benchmark::State& state) {
   const uint32_t length = uint32_t(state.range(0));
   test::TemporaryFolder folder;
   Task task(folder.path());
-  task.Recreate();
-  const Bytes object = ObjectOf(length);
-  constexpr int kComponents = 16;
-  for (int i = 0; i < kComponents; ++i) task.Append(object);
+  FillForReading(task, length);
   task.ties.UntieAllComponentFiles();
   const std::string path = folder / "f";
   const int fd = open(path.c_str(), O_RDONLY);

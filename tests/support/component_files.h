@@ -62,6 +62,43 @@ class ComponentFileHarness {
   }
   TiedCall Call(int32_t tie, int32_t passnumber = 0) const { return TiedCall{user, tie, passnumber}; }
 
+  // One engine call on a tie as `asUser`: locate file 1 (with the free
+  // queue), compute the access, then `body`.
+  template <typename Body>
+  int OnTie(int32_t tie, uint32_t asUser, int32_t passnumber, Body&& body) {
+    EngineCall call;
+    call.taskUser = asUser;
+    call.tie = tie;
+    call.passnumber = passnumber;
+    return engine_.Run(call, [&] {
+      if (!engine_.LocateFileEntry(true)) engine_.Fail(compfile::code::kNotInSystem);
+      engine_.ComputeFileAccess();
+      body();
+    });
+  }
+
+  // Runs `operation` once for each write it makes, that write failing in the
+  // given way: `restore` comes before every run, `examine` after every run
+  // that failed.  Answers the number of writes the operation makes.
+  template <typename Restore, typename Operation, typename Examine>
+  uint64_t EachWriteFailing(FaultyHostFiles::Mode mode, Restore&& restore, Operation&& operation,
+                            Examine&& examine) {
+    for (uint64_t n = 1;; ++n) {
+      SCOPED_TRACE(n);
+      restore();
+      faulty_.Arm(n, mode);
+      const int code = operation();
+      const bool fired = faulty_.fired();
+      faulty_.Disarm();
+      if (!fired) {
+        EXPECT_EQ(code, 0);
+        return n - 1;
+      }
+      EXPECT_EQ(code, compfile::code::kIoError);
+      examine();
+    }
+  }
+
   // Writes component `component` (0 appends); answers the error code.
   int Write(int32_t tie, int32_t component, const std::string& text, int32_t passnumber = 0) {
     const Bytes object = CharacterVector(text);

@@ -125,12 +125,6 @@ int ComponentTieTable::OwnFailure(const char* message) {
   return kIoError;
 }
 
-int ComponentTieTable::CheckNewTie(int32_t tie, int& row) const {
-  if (tie == 0 || FindRow(tie) >= 0) return 1;
-  row = FreeRow();
-  return row < 0 ? 2 : 0;
-}
-
 int ComponentTieTable::FillRow(int row, std::string&& path, const uint8_t* name, uint32_t length,
                                int32_t tie, int32_t passnumber, HostFileRef ref, bool exclusive) {
   Row& r = rows_[row];
@@ -162,15 +156,20 @@ void ComponentTieTable::FreeRowFields(Row& row) {
 
 // --- ties ---------------------------------------------------------------------------
 
-int ComponentTieTable::CreateTieComponentFile(const uint8_t* name, uint32_t length, int32_t tie) {
+int ComponentTieTable::BeginNewTie(const uint8_t* name, uint32_t length, int32_t tie, int& row,
+                                   std::string& path) {
   BeginOperation();
-  int row = -1;
-  switch (CheckNewTie(tie, row)) {
-    case 1: return OwnFailure("Duplicate tie number");
-    case 2: return OwnFailure("Too many tied files");
-  }
-  std::string path;
+  if (tie == 0 || FindRow(tie) >= 0) return OwnFailure("Duplicate tie number");
+  row = FreeRow();
+  if (row < 0) return OwnFailure("Too many tied files");
   if (!CompleteComponentFileName(name, length, path)) return OwnFailure("Can't form pathname");
+  return 0;
+}
+
+int ComponentTieTable::CreateTieComponentFile(const uint8_t* name, uint32_t length, int32_t tie) {
+  int row = -1;
+  std::string path;
+  if (const int refused = BeginNewTie(name, length, tie, row, path)) return refused;
   const std::string hostPath = HostCallPath(path);
   int result = host_.CreateFile(hostPath, lastOsError_);
   if (result != hostfile::kDone) return result;
@@ -188,14 +187,9 @@ int ComponentTieTable::CreateTieComponentFile(const uint8_t* name, uint32_t leng
 
 int ComponentTieTable::TieComponentFile(const uint8_t* name, uint32_t length, int32_t tie,
                                         bool shared, int32_t passnumber) {
-  BeginOperation();
   int row = -1;
-  switch (CheckNewTie(tie, row)) {
-    case 1: return OwnFailure("Duplicate tie number");
-    case 2: return OwnFailure("Too many tied files");
-  }
   std::string path;
-  if (!CompleteComponentFileName(name, length, path)) return OwnFailure("Can't form pathname");
+  if (const int refused = BeginNewTie(name, length, tie, row, path)) return refused;
   HostFileRef ref = kNoFile;
   const int result = host_.OpenFileReadWrite(HostCallPath(path), !shared, ref, lastOsError_);
   if (result != hostfile::kDone) return OpenFailureCode(result);

@@ -125,8 +125,9 @@ class ComponentTieTable {
   void BeginOperation() { ownMessage_ = false; }
   // Stores a message of the table's own; answers 68.
   int OwnFailure(const char* message);
-  // Checks shared by a tie and a create: 0, or 68 with the message stored.
-  int CheckNewTie(int32_t tie, int& row) const;
+  // The checks of a tie and a create, in order, and the path: 0, or 68 with
+  // the message stored.
+  int BeginNewTie(const uint8_t* name, uint32_t length, int32_t tie, int& row, std::string& path);
   int FillRow(int row, std::string&& path, const uint8_t* name, uint32_t length, int32_t tie,
               int32_t passnumber, HostFileRef ref, bool exclusive);
   void FreeRowFields(Row& row);

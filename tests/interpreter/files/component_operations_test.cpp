@@ -177,27 +177,11 @@ TEST_F(Components, AComponentMarkedDamaged) {
 // --- stored holds ---------------------------------------------------------------
 
 int HoldFile(ComponentFileHarness& h, uint32_t user, uint32_t type, bool& done) {
-  EngineCall call;
-  call.taskUser = user;
-  call.tie = 1;
-  FileEngine& e = h.engine();
-  return e.Run(call, [&] {
-    e.LocateFileEntry(false);
-    e.ComputeFileAccess();
-    done = e.HoldFile(type);
-  });
+  return h.OnTie(1, user, 0, [&] { done = h.engine().HoldFile(type); });
 }
 
 int HoldComponent(ComponentFileHarness& h, uint32_t user, int32_t k, uint32_t type, bool& done) {
-  EngineCall call;
-  call.taskUser = user;
-  call.tie = 1;
-  FileEngine& e = h.engine();
-  return e.Run(call, [&] {
-    e.LocateFileEntry(false);
-    e.ComputeFileAccess();
-    done = e.HoldComponent(k, type);
-  });
+  return h.OnTie(1, user, 0, [&] { done = h.engine().HoldComponent(k, type); });
 }
 
 TEST_F(Components, StoredHoldsOfComponents) {

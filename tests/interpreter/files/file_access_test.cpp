@@ -13,16 +13,7 @@ using Rows = std::vector<std::vector<uint32_t>>;
 
 // One engine call on tie 1 as `user` with `passnumber`, past the locating step.
 int Call(ComponentFileHarness& h, uint32_t user, int32_t passnumber, const std::function<void()>& body) {
-  EngineCall call;
-  call.taskUser = user;
-  call.tie = 1;
-  call.passnumber = passnumber;
-  FileEngine& e = h.engine();
-  return e.Run(call, [&] {
-    if (!e.LocateFileEntry(true)) e.Fail(code::kNotInSystem);
-    e.ComputeFileAccess();
-    body();
-  });
+  return h.OnTie(1, user, passnumber, body);
 }
 
 // Ties file "f" afresh as tie 1, shared, for a user with a passnumber.

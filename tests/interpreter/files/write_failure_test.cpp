@@ -58,16 +58,7 @@ std::string AccessMatrixWords(ComponentFileHarness& h) {
 }
 
 int HoldComponent(ComponentFileHarness& h, int32_t component, uint32_t type) {
-  EngineCall call;
-  call.taskUser = h.user;
-  call.tie = 1;
-  call.fileUser = kTiedFileUser;
-  FileEngine& e = h.engine();
-  return e.Run(call, [&] {
-    e.LocateFileEntry(false);
-    e.ComputeFileAccess();
-    e.HoldComponent(component, type);
-  });
+  return h.OnTie(1, h.user, 0, [&] { h.engine().HoldComponent(component, type); });
 }
 
 std::string ComponentHolds(ComponentFileHarness& h) {
@@ -144,29 +135,18 @@ void RunScenario(const Scenario& s, Mode mode) {
   EXPECT_TRUE(done.ok()) << done.Describe();
   allowed.insert(Observe(h, s));
 
-  uint64_t n = 1;
-  for (;; ++n) {
-    SCOPED_TRACE(n);
-    WriteFileBytes(path, fixture);
-    h.faults().Arm(n, mode);
-    const int code = s.operation(h);
-    const bool fired = h.faults().fired();
-    h.faults().Disarm();
-    if (!fired) {
-      EXPECT_EQ(code, 0);
-      break;
-    }
-    EXPECT_EQ(code, code::kIoError);
-    const FileCheck check = CheckComponentFile(h.FileBytes("f"), false);
-    EXPECT_TRUE(check.ok()) << check.Describe();
-    const Observation seen = Observe(h, s);
-    EXPECT_TRUE(allowed.count(seen)) << "an unexpected state after a failed write";
-    // The file goes on working.
-    ASSERT_EQ(h.Append(1, "later"), 0);
-    EXPECT_EQ(h.Read(1, 0), "later");
-    EXPECT_TRUE(CheckComponentFile(h.FileBytes("f"), false).ok());
-  }
-  EXPECT_GT(n, 1u) << "the operation wrote nothing";
+  const uint64_t writes = h.EachWriteFailing(
+      mode, [&] { WriteFileBytes(path, fixture); }, [&] { return s.operation(h); },
+      [&] {
+        const FileCheck check = CheckComponentFile(h.FileBytes("f"), false);
+        EXPECT_TRUE(check.ok()) << check.Describe();
+        EXPECT_TRUE(allowed.count(Observe(h, s))) << "an unexpected state after a failed write";
+        // The file goes on working.
+        EXPECT_EQ(h.Append(1, "later"), 0);
+        EXPECT_EQ(h.Read(1, 0), "later");
+        EXPECT_TRUE(CheckComponentFile(h.FileBytes("f"), false).ok());
+      });
+  EXPECT_GT(writes, 0u) << "the operation wrote nothing";
 }
 
 TEST(WriteFailure, EachWriteOfEachOperationFailingAlone) {
@@ -180,22 +160,13 @@ TEST(WriteFailure, EachWriteOfEachOperationFailingWithAllThatFollow) {
 TEST(WriteFailure, ACreateThatFailsLeavesNoFileAndNoTie) {
   for (const Mode mode : {Mode::kOnlyThat, Mode::kFromThen}) {
     ComponentFileHarness h;
-    uint64_t n = 1;
-    for (;; ++n) {
-      SCOPED_TRACE(n);
-      h.faults().Arm(n, mode);
-      const int code = h.Create("g", 2);
-      const bool fired = h.faults().fired();
-      h.faults().Disarm();
-      if (!fired) {
-        EXPECT_EQ(code, 0);
-        break;
-      }
-      EXPECT_EQ(code, code::kIoError);
-      EXPECT_FALSE(std::filesystem::exists(h.Path("g")));
-      EXPECT_FALSE(h.ties().IsTied(2));
-    }
-    EXPECT_GT(n, 2u);
+    const uint64_t writes = h.EachWriteFailing(
+        mode, [] {}, [&] { return h.Create("g", 2); },
+        [&] {
+          EXPECT_FALSE(std::filesystem::exists(h.Path("g")));
+          EXPECT_FALSE(h.ties().IsTied(2));
+        });
+    EXPECT_GT(writes, 1u);
     EXPECT_TRUE(CheckComponentFile(ReadFileBytes(h.Path("g")), true).ok());
   }
 }
@@ -286,25 +257,16 @@ void RunContainerScenario(const char* name, int files, const ContainerOperation&
   const FileCheck done = CheckComponentFile(ReadFileBytes(path), true);
   EXPECT_TRUE(done.ok()) << done.Describe();
   allowed.insert(ContainerContents(h));
-  uint64_t n = 1;
-  for (;; ++n) {
-    SCOPED_TRACE(n);
-    restore();
-    h.faults().Arm(n, mode);
-    const int code = operation(h);
-    const bool fired = h.faults().fired();
-    h.faults().Disarm();
-    if (!fired) break;
-    EXPECT_EQ(code, code::kIoError);
+  const uint64_t writes = h.EachWriteFailing(mode, restore, [&] { return operation(h); }, [&] {
     // A container whose creation failed is not left behind.
-    if (!std::filesystem::exists(path)) continue;
+    if (!std::filesystem::exists(path)) return;
     const FileCheck check = CheckComponentFile(ReadFileBytes(path), false);
     EXPECT_TRUE(check.ok()) << check.Describe();
     EXPECT_TRUE(allowed.count(ContainerContents(h))) << ContainerContents(h);
     EXPECT_EQ(ContainerAppend(h, 16, "later"), 0);
     EXPECT_TRUE(CheckComponentFile(ReadFileBytes(path), false).ok());
-  }
-  EXPECT_GT(n, 1u);
+  });
+  EXPECT_GT(writes, 0u);
 }
 
 TEST(WriteFailure, EachWriteOfContainedFilesCreatedAndErased) {
