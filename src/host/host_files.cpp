@@ -11,8 +11,9 @@
 #include <chrono>
 #include <cstring>
 #include <thread>
+#include <utility>
 
-#include "interpreter/engine/charset.h"
+#include "host/host_error_text.h"
 #include "interpreter/engine/task_services.h"
 
 namespace zelk {
@@ -22,8 +23,6 @@ namespace {
 // Lock bytes beyond the largest component file (2^31 bytes).
 constexpr off_t kOpenModeByte = off_t(1) << 40;
 constexpr off_t kUpdateByte = kOpenModeByte + 1;
-
-constexpr size_t kLongestPath = 255;  // characters
 
 // One open-file-description lock request on a single byte; false with errno.
 bool SetByteLock(int fd, off_t byte, short type) {
@@ -44,23 +43,10 @@ std::string FolderOf(const std::string& path) {
   return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
-void AppendUtf8(std::string& out, uint32_t codePoint) {
-  if (codePoint < 0x80) {
-    out.push_back(char(codePoint));
-  } else if (codePoint < 0x800) {
-    out.push_back(char(0xC0 | codePoint >> 6));
-    out.push_back(char(0x80 | (codePoint & 0x3F)));
-  } else {
-    out.push_back(char(0xE0 | codePoint >> 12));
-    out.push_back(char(0x80 | (codePoint >> 6 & 0x3F)));
-    out.push_back(char(0x80 | (codePoint & 0x3F)));
-  }
-}
-
 }  // namespace
 
-PosixHostFiles::PosixHostFiles(TaskServices* task, HostFileTiming timing)
-    : task_(task), timing_(timing) {}
+PosixHostFiles::PosixHostFiles(TaskServices* task, HostFileTiming timing, LibraryFolders folders)
+    : task_(task), timing_(timing), folders_(std::move(folders)) {}
 
 void PosixHostFiles::Pause(uint32_t milliseconds) {
   if (task_) {
@@ -212,22 +198,10 @@ int PosixHostFiles::RenameFile(const std::string& oldPath, const std::string& ne
   return hostfile::kDone;
 }
 
-std::string PosixHostFiles::ErrorText(int32_t osError) {
-  if (osError == 0) return "No error message available";
-  char buffer[256];
-  const char* text = strerror_r(osError, buffer, sizeof buffer);
-  return text && *text ? std::string(text) : std::string("File access error");
-}
+std::string PosixHostFiles::ErrorText(int32_t osError) { return HostErrorText(osError); }
 
 bool PosixHostFiles::NameToPath(const uint8_t* name, size_t length, std::string& path) {
-  if (length > kLongestPath) return false;
-  path.clear();
-  for (size_t i = 0; i < length; ++i) {
-    const uint16_t codePoint = kInternalCharacterSet[name[i]];
-    if (codePoint == 0) return false;  // a code with no character names no file
-    AppendUtf8(path, codePoint);
-  }
-  return !path.empty();
+  return WorkspaceNameToPath(name, length, folders_, path);
 }
 
 }  // namespace zelk

@@ -12,7 +12,8 @@
 #include <cstdint>
 #include <string>
 
-#include "interpreter/files/host_file_access.h"
+#include "host/host_file_access.h"
+#include "host/workspace_paths.h"
 
 namespace zelk {
 
@@ -31,8 +32,11 @@ constexpr const char* kFileCreatorAttribute = "user.zelk.creator";
 
 class PosixHostFiles : public HostFileAccess {
  public:
-  // Waits go through the task (may be null: the thread sleeps).
-  explicit PosixHostFiles(TaskServices* task = nullptr, HostFileTiming timing = {});
+  // Waits go through the task (may be null: the thread sleeps); names are
+  // made paths in the library folders given (a name without a folder lies in
+  // library 0's, the working folder unless the task says otherwise).
+  explicit PosixHostFiles(TaskServices* task = nullptr, HostFileTiming timing = {},
+                          LibraryFolders folders = {{}, ".", ".", "."});
 
   int CreateFile(const std::string& path, int32_t& osError) override;
   int OpenFileRead(const std::string& path, HostFileRef& ref, int32_t& osError) override;
@@ -56,6 +60,7 @@ class PosixHostFiles : public HostFileAccess {
 
   TaskServices* task_;
   HostFileTiming timing_;
+  LibraryFolders folders_;
 };
 
 }  // namespace zelk

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "interpreter/engine/task_services.h"
-#include "interpreter/sysfn/unicode_map.h"
+#include "interpreter/engine/unicode_map.h"
 #include "support/temporary_folder.h"
 
 namespace zelk {

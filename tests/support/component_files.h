@@ -20,7 +20,7 @@
 #include "interpreter/engine/header.h"
 #include "interpreter/files/component_format.h"
 #include "interpreter/files/tied_file_entries.h"
-#include "interpreter/sysfn/unicode_map.h"
+#include "interpreter/engine/unicode_map.h"
 #include "support/component_file_checker.h"
 #include "support/component_objects.h"
 #include "support/faulty_host_files.h"

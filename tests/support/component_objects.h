@@ -11,7 +11,7 @@
 
 #include "interpreter/engine/header.h"
 #include "interpreter/files/component_format.h"
-#include "interpreter/sysfn/unicode_map.h"
+#include "interpreter/engine/unicode_map.h"
 
 namespace zelk::test {
 

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstdint>
 
-#include "interpreter/files/host_file_access.h"
+#include "host/host_file_access.h"
 
 namespace zelk::test {
 

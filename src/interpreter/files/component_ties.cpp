@@ -9,7 +9,7 @@
 #include "interpreter/engine/charset.h"
 #include "interpreter/engine/task_services.h"
 #include "interpreter/files/component_format.h"
-#include "interpreter/sysfn/unicode_map.h"
+#include "host/host_text.h"
 
 namespace zelk {
 
@@ -77,21 +77,7 @@ std::string ComponentTieTable::ComponentFileErrorText() {
   if (!ownMessage_) message_ = host_.ErrorText(lastOsError_);
   while (!message_.empty() && (message_.back() == '\n' || message_.back() == '\r'))
     message_.pop_back();
-  // Host text is UTF-8; each character becomes its internal code.
-  std::string internal;
-  for (size_t i = 0; i < message_.size();) {
-    const uint8_t lead = uint8_t(message_[i]);
-    uint32_t codePoint = lead;
-    size_t length = 1;
-    if (lead >= 0xF0) length = 4, codePoint = lead & 0x07;
-    else if (lead >= 0xE0) length = 3, codePoint = lead & 0x0F;
-    else if (lead >= 0xC0) length = 2, codePoint = lead & 0x1F;
-    for (size_t k = 1; k < length && i + k < message_.size(); ++k)
-      codePoint = codePoint << 6 | (uint8_t(message_[i + k]) & 0x3F);
-    internal.push_back(char(UnicodeToInternalChar(codePoint)));
-    i += length;
-  }
-  return internal;
+  return HostTextToInternal(message_);
 }
 
 // --- rows -----------------------------------------------------------------------

@@ -17,7 +17,7 @@
 #include <cstdint>
 #include <string>
 
-#include "interpreter/files/host_file_access.h"
+#include "host/host_file_access.h"
 
 namespace zelk {
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <new>
 
-#include "interpreter/commands/session_glue.h"
+#include "interpreter/engine/session_glue.h"
 #include "interpreter/engine/byte_order.h"
 #include "interpreter/files/free_space.h"
 

@@ -60,13 +60,22 @@ TEST(ComponentTies, TieNumbersAndTheirLimits) {
 TEST(ComponentTies, NamesAndListingsInTableOrder) {
   ComponentFileHarness h;
   ComponentTieTable& ties = h.ties();
-  std::string path;
-  const Bytes bare = InternalName("data");
-  ASSERT_TRUE(ties.CompleteComponentFileName(bare.data(), uint32_t(bare.size()), path));
-  EXPECT_EQ(path, "data.aqf");
-  const Bytes withFolder = InternalName("a/data");
-  ASSERT_TRUE(ties.CompleteComponentFileName(withFolder.data(), uint32_t(withFolder.size()), path));
-  EXPECT_EQ(path, "a/data");
+  // A name without a folder gets the extension and lies in a library.
+  LibraryFolders folders{{}, "/work", "/home", "/lib10"};
+  folders.rows[3] = "/lib3";
+  PosixHostFiles libraries(nullptr, HostFileTiming{}, folders);
+  ComponentTieTable named(libraries, nullptr);
+  struct Case {
+    const char* name;
+    const char* path;
+  };
+  for (const Case& c : {Case{"data", "/work/data.aqf"}, Case{"3 data", "/lib3/data.aqf"},
+                        Case{"a/data", "a/data"}, Case{"3 a/data", "a/data"}}) {
+    std::string path;
+    const Bytes name = InternalName(c.name);
+    ASSERT_TRUE(named.CompleteComponentFileName(name.data(), uint32_t(name.size()), path)) << c.name;
+    EXPECT_EQ(path, c.path) << c.name;
+  }
   const Bytes tooLong(1001, InternalName("x")[0]);
   EXPECT_EQ(ties.CreateTieComponentFile(tooLong.data(), 1001, 3), code::kIoError);
   EXPECT_EQ(ties.ComponentFileErrorText(), Internal("Can't form pathname"));

@@ -1,6 +1,7 @@
 // What the component-file layer needs of the host's file system: creating,
 // opening, reading, writing, locking and removing files by host path.  The
-// host services implement it; the tie table is its only caller.
+// POSIX services implement it (tests put a fault-injecting layer between);
+// the component tie table is its only caller.
 //
 // Every service answers a small result code and never raises; a failure
 // leaves the operating system's error number in the out-parameter.  Open
