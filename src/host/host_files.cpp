@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "host/host_error_text.h"
+#include "host/posix_native_host.h"
 #include "interpreter/engine/task_services.h"
 
 namespace zelk {
@@ -45,7 +46,8 @@ std::string FolderOf(const std::string& path) {
 
 }  // namespace
 
-PosixHostFiles::PosixHostFiles(TaskServices* task, HostFileTiming timing, LibraryFolders folders)
+PosixHostFiles::PosixHostFiles(TaskServices* task, HostFileTiming timing,
+                               std::function<LibraryFolders()> folders)
     : task_(task), timing_(timing), folders_(std::move(folders)) {}
 
 void PosixHostFiles::Pause(uint32_t milliseconds) {
@@ -65,8 +67,8 @@ int PosixHostFiles::CreateFile(const std::string& path, int32_t& osError) {
   }
   // Type and creator are a courtesy to tools that look for them; a file
   // system without extended attributes still holds a good file.
-  fsetxattr(fd, kFileTypeAttribute, "ZKFL", 4, 0);
-  fsetxattr(fd, kFileCreatorAttribute, "DIVa", 4, 0);
+  fsetxattr(fd, kTypeAttribute, "ZKFL", 4, 0);
+  fsetxattr(fd, kCreatorAttribute, "DIVa", 4, 0);
   close(fd);
   osError = 0;
   return hostfile::kDone;
@@ -201,7 +203,8 @@ int PosixHostFiles::RenameFile(const std::string& oldPath, const std::string& ne
 std::string PosixHostFiles::ErrorText(int32_t osError) { return HostErrorText(osError); }
 
 bool PosixHostFiles::NameToPath(const uint8_t* name, size_t length, std::string& path) {
-  return WorkspaceNameToPath(name, length, folders_, path);
+  static const LibraryFolders kWorkingFolder{{}, ".", ".", "."};
+  return WorkspaceNameToPath(name, length, folders_ ? folders_() : kWorkingFolder, path);
 }
 
 }  // namespace zelk

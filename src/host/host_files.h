@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "host/host_file_access.h"
@@ -26,17 +27,14 @@ struct HostFileTiming {
   uint32_t lockPauseMs = 100;  // between attempts of the whole-file lock
 };
 
-// Extended attributes that carry a file's Mac type and creator.
-constexpr const char* kFileTypeAttribute = "user.zelk.type";
-constexpr const char* kFileCreatorAttribute = "user.zelk.creator";
-
 class PosixHostFiles : public HostFileAccess {
  public:
-  // Waits go through the task (may be null: the thread sleeps); names are
-  // made paths in the library folders given (a name without a folder lies in
-  // library 0's, the working folder unless the task says otherwise).
+  // Waits go through the task (may be null: the thread sleeps).  Names are
+  // made paths in the library folders that `folders` gives when asked (the
+  // rows may change as the task runs); without it a name with no folder
+  // lies in the working folder.
   explicit PosixHostFiles(TaskServices* task = nullptr, HostFileTiming timing = {},
-                          LibraryFolders folders = {{}, ".", ".", "."});
+                          std::function<LibraryFolders()> folders = nullptr);
 
   int CreateFile(const std::string& path, int32_t& osError) override;
   int OpenFileRead(const std::string& path, HostFileRef& ref, int32_t& osError) override;
@@ -60,7 +58,7 @@ class PosixHostFiles : public HostFileAccess {
 
   TaskServices* task_;
   HostFileTiming timing_;
-  LibraryFolders folders_;
+  std::function<LibraryFolders()> folders_;
 };
 
 }  // namespace zelk

@@ -2,6 +2,7 @@
 // the whole-file lock and its retries, positioned reads and writes, create,
 // rename and names.
 #include "host/host_files.h"
+#include "host/posix_native_host.h"
 
 #include <gtest/gtest.h>
 
@@ -122,6 +123,14 @@ TEST_F(HostFiles, PositionedReadsAndWrites) {
 TEST_F(HostFiles, CreateRenameDelete) {
   int32_t error = 0;
   EXPECT_EQ(files.CreateFile(path, error), hostfile::kError);  // it exists
+  // A component file's type and creator, where the file system keeps them.
+  PosixNativeHost native(nullptr);
+  FileTypeCreator codes{};
+  ASSERT_EQ(native.GetTypeCreator(path, codes, error), 0);
+  if (codes.type[0] != ' ') {
+    EXPECT_EQ(std::string(codes.type, codes.type + 4), "ZKFL");
+    EXPECT_EQ(std::string(codes.creator, codes.creator + 4), "DIVa");
+  }
   std::filesystem::create_directory(folder + "/b");
   EXPECT_EQ(files.RenameFile(path, folder + "/b/y", error), hostfile::kError);
   EXPECT_TRUE(std::filesystem::exists(path));

@@ -63,7 +63,7 @@ TEST(ComponentTies, NamesAndListingsInTableOrder) {
   // A name without a folder gets the extension and lies in a library.
   LibraryFolders folders{{}, "/work", "/home", "/lib10"};
   folders.rows[3] = "/lib3";
-  PosixHostFiles libraries(nullptr, HostFileTiming{}, folders);
+  PosixHostFiles libraries(nullptr, HostFileTiming{}, [&folders] { return folders; });
   ComponentTieTable named(libraries, nullptr);
   struct Case {
     const char* name;
