@@ -40,23 +40,6 @@ using typed::StoreWord;
 
 uint32_t SymbolCode(const TypedLoopCall& call) { return (call.symbolTimesFour / 4) & 0x7F; }
 
-// Counts elements done and ticks the attention countdown every 65536.
-class AttentionTicker {
- public:
-  explicit AttentionTicker(Workspace& ws) : ws_(ws) {}
-  void Done(int64_t elements) {
-    untilTick_ -= elements;
-    while (untilTick_ <= 0) {
-      TickAttentionCountdown(ws_);
-      untilTick_ += kElementsPerPollTick;
-    }
-  }
-
- private:
-  Workspace& ws_;
-  int64_t untilTick_ = kElementsPerPollTick;
-};
-
 // Op over a left and a right run of booleans into `out`.  A single side is
 // one boolean (bit 31 of its word) standing for every position: spread over a
 // word, it makes the formula a map of the other side's words.

@@ -28,4 +28,22 @@ inline void TickForElementsDone(Workspace& ws, int64_t remainingBefore, int64_t 
   for (int64_t k = after; k < before; ++k) TickAttentionCountdown(ws);
 }
 
+// Counts units of work done (elements, comparisons) and ticks the attention
+// countdown once for every kElementsPerPollTick of them.
+class AttentionTicker {
+ public:
+  explicit AttentionTicker(Workspace& ws) : ws_(ws) {}
+  void Done(int64_t units) {
+    untilTick_ -= units;
+    while (untilTick_ <= 0) {
+      TickAttentionCountdown(ws_);
+      untilTick_ += kElementsPerPollTick;
+    }
+  }
+
+ private:
+  Workspace& ws_;
+  int64_t untilTick_ = kElementsPerPollTick;
+};
+
 }  // namespace zelk

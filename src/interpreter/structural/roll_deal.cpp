@@ -41,21 +41,6 @@ uint32_t ResultObject(const Workspace& ws) {
   return ws.u32(ws.u32(hdr::kResultDescriptor + desc::kHolderPointer));
 }
 
-// Counts draws and ticks the attention countdown once per 65536.
-class DrawTicker {
- public:
-  explicit DrawTicker(Workspace& ws) : ws_(ws) {}
-  void Drew() {
-    if (--untilTick_ > 0) return;
-    untilTick_ = kElementsPerPollTick;
-    TickAttentionCountdown(ws_);
-  }
-
- private:
-  Workspace& ws_;
-  int64_t untilTick_ = kElementsPerPollTick;
-};
-
 // The values kept so far, for the rejection test in constant time: an open
 // hash table of the kept values (the result holds them in order).
 class KeptValues {
@@ -101,10 +86,10 @@ void DrawAndReject(Workspace& ws, int32_t count, int32_t range) {
     RaiseWsFull(ws);
   }
   KeptValues& values = *table;
-  DrawTicker ticker(ws);
+  AttentionTicker ticker(ws);
   for (int32_t kept = 0; kept < count;) {
     // An attention may leave from here: the result is the error's to clean.
-    ticker.Drew();
+    ticker.Done(1);
     const int32_t r = origin + int32_t(RandomBelow(ws, uint32_t(range)));
     if (!values.Insert(r)) continue;
     ws.setI32(int64_t(ResultObject(ws)) + kVectorData + 4 * int64_t(kept), r);
@@ -133,9 +118,9 @@ void PartialShuffle(Workspace& ws, int32_t count, int32_t range) {
     const int32_t v = origin + int32_t(p);
     std::memcpy(word(p), &v, 4);
   }
-  DrawTicker ticker(ws);
+  AttentionTicker ticker(ws);
   for (uint32_t i = 0; i < uint32_t(count); ++i) {
-    ticker.Drew();
+    ticker.Done(1);
     const uint32_t j = RandomBelow(ws, uint32_t(range) - i);
     uint8_t* a = word(i);
     uint8_t* b = word(i + j);

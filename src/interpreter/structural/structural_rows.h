@@ -11,6 +11,7 @@
 #include "interpreter/structural/catenate.h"
 #include "interpreter/structural/derived_functions.h"
 #include "interpreter/structural/enclose.h"
+#include "interpreter/structural/grade.h"
 #include "interpreter/structural/indexed_assignment.h"
 #include "interpreter/structural/indexing.h"
 #include "interpreter/structural/partition.h"
@@ -87,6 +88,10 @@ inline constexpr HandlerRow kHandlers[] = {
     {handler::kEnclose, Enclose},
     {handler::kCatenate, Catenate},
     {handler::kPartition, Partition},
+    {handler::kGradeUp, GradeUp},
+    {handler::kGradeDown, GradeDown},
+    {handler::kCollatedGradeUp, CollatedGradeUp},
+    {handler::kCollatedGradeDown, CollatedGradeDown},
     // Not built yet.
     {handler::kDecode, nullptr},
     {handler::kEncode, nullptr},
@@ -102,14 +107,10 @@ inline constexpr HandlerRow kHandlers[] = {
     {handler::kDisclose, nullptr},
     {handler::kFirst, nullptr},
     {handler::kTransposeMonadic, nullptr},
-    {handler::kGradeUp, nullptr},
-    {handler::kGradeDown, nullptr},
     {handler::kPick, nullptr},
     {handler::kTake, nullptr},
     {handler::kRotate, nullptr},
     {handler::kTransposeDyadic, nullptr},
-    {handler::kCollatedGradeDown, nullptr},
-    {handler::kCollatedGradeUp, nullptr},
 };
 
 inline constexpr ActionRow kActions[] = {

@@ -19,6 +19,7 @@
 #include "interpreter/engine/task_services.h"
 #include "interpreter/scalar/scalar_values.h"
 #include "interpreter/structural/indexing_services.h"
+#include "interpreter/structural/integer_vector_call.h"
 #include "support/attention_pressed.h"
 #include "support/test_workspace.h"
 
@@ -53,34 +54,9 @@ struct ModelGenerator {
   }
 };
 
-struct DealOutcome {
-  int error = 0;
-  std::vector<int32_t> values;
-};
-
-// A?B as the dispatch calls it: both arguments loaded, the function entry
-// between them on the stack.
-DealOutcome RunDeal(Workspace& ws, const Value& left, const Value& right) {
-  DealOutcome out;
-  const uint32_t stackPointer = ws.u32(hdr::kStackPointer);
-  out.error = RaisedCode(ws, [&] {
-    const uint32_t rightHolder = PushValue(ws, right);
-    const uint32_t function = PushStackEntry(ws, StackEntry{0, 0, 2u * kQuestionMark});
-    const uint32_t leftHolder = PushValue(ws, left);
-    SetUpArgumentDescriptor(ws, argmask::kLeft, hdr::kLeftDescriptor, leftHolder);
-    SetUpArgumentDescriptor(ws, argmask::kRight, hdr::kRightDescriptor, rightHolder);
-    Deal(ws, ws.u32(leftHolder), ws.u32(rightHolder), function, 0x3E9);
-    const uint32_t result = ws.u32(ws.u32(hdr::kStackPointer) + entry::kValue);
-    EXPECT_EQ(ws.u8(result + obj::kType), etype::kInteger);
-    EXPECT_EQ(ws.u16(result + obj::kRankBytes), 4);
-    const uint32_t n = ws.u32(result + obj::kShape);
-    for (uint32_t i = 0; i < n; ++i) out.values.push_back(ws.i32(result + 16 + 4 * int64_t(i)));
-    EXPECT_EQ(VerifyHeap(ws), "");
-  });
-  uint32_t top = 0;
-  const uint32_t now = ws.u32(hdr::kStackPointer);
-  if (now < stackPointer) PopStackEntries(ws, (stackPointer - now) / entry::kBytes, top);
-  return out;
+// A?B as the dispatch calls it.
+IntegerVectorOutcome RunDeal(Workspace& ws, const Value& left, const Value& right) {
+  return CallIntegerVectorPrimitive(ws, Deal, kQuestionMark, 0x3E9, &left, right);
 }
 
 TEST(Roll, GeneratorFromTheClearWorkspaceSeed) {
@@ -127,7 +103,7 @@ TEST(Deal, BothMethodsFollowTheModel) {
     ModelGenerator model{16807};
     const std::vector<int32_t> expected =
         c.shuffled ? model.Shuffle(c.a, c.b, c.origin) : model.DrawAndReject(c.a, c.b, c.origin);
-    const DealOutcome got = RunDeal(*ws, Int(c.a), Int(c.b));
+    const IntegerVectorOutcome got = RunDeal(*ws, Int(c.a), Int(c.b));
     EXPECT_EQ(got.error, 0);
     EXPECT_EQ(got.values, expected);
     EXPECT_EQ(ws->u32(hdr::kRandomSeed), uint32_t(model.seed));
@@ -138,7 +114,7 @@ TEST(Deal, ManyDistinctValuesByRejection) {
   auto ws = MakeClearWorkspace(4 * 1024 * 1024);
   // Past three million the values are drawn and rejected: a hundred
   // thousand of them must come out distinct and in range.
-  const DealOutcome got = RunDeal(*ws, Int(100000), Int(3000001));
+  const IntegerVectorOutcome got = RunDeal(*ws, Int(100000), Int(3000001));
   ASSERT_EQ(got.error, 0);
   ASSERT_EQ(got.values.size(), 100000u);
   const std::set<int32_t> distinct(got.values.begin(), got.values.end());
@@ -175,7 +151,7 @@ TEST(Deal, FreeSpaceChoosesTheMethodAndHolesCount) {
   ASSERT_LT(4 * uint64_t(b) + 1000, contiguous + holes);
   ws->setU32(hdr::kRandomSeed, 16807);
   ModelGenerator shuffled{16807};
-  const DealOutcome got = RunDeal(*ws, Int(b / 2), Int(b));
+  const IntegerVectorOutcome got = RunDeal(*ws, Int(b / 2), Int(b));
   EXPECT_EQ(got.error, 0);
   EXPECT_EQ(got.values, shuffled.Shuffle(b / 2, b, 1));
   uint32_t top = 0;
