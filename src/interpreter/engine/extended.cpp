@@ -120,7 +120,8 @@ bool ClearlyUnequal(const ExtendedValue& left, const ExtendedValue& right, uint1
   return apart >= 2 && ctWord <= kToleranceBelowTwoToMinus32;
 }
 
-// The numeric part of TolerantEqual: 0 equal, 4 unequal.
+}  // namespace
+
 int NumbersTolerantlyEqual(Workspace& ws, const ExtendedValue& left, const ExtendedValue& right,
                            bool eitherFloat) {
   if (left == right) return 0;
@@ -131,6 +132,8 @@ int NumbersTolerantlyEqual(Workspace& ws, const ExtendedValue& left, const Exten
   const ExtendedValue tolerance = ToleranceFor(ws, left, right);
   return MagnitudeBelow(tolerance, ExtendedMagnitude(difference)) ? 4 : 0;
 }
+
+namespace {
 
 int AtLeast(Workspace& ws, const ExtendedValue& left, const ExtendedValue& right,
             bool eitherFloat) {

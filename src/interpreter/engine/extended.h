@@ -158,6 +158,11 @@ ExtendedValue ResidueOf(Workspace& ws, const ExtendedValue& a, const ExtendedVal
 // TolerantEqual: 0 equal, 4 unequal.  A character equals only the same
 // character; numbers compare within ⎕CT only when a double is involved.
 int TolerantEqual(Workspace& ws);
+// The same on two numbers given as values: 0 equal, 4 unequal.  Identical
+// values are equal; otherwise they are equal only when `eitherFloat` (a
+// double takes part) and they lie within ⎕CT of each other.
+int NumbersTolerantlyEqual(Workspace& ws, const ExtendedValue& left, const ExtendedValue& right,
+                           bool eitherFloat);
 // TolerantAtLeast: 0 when left ≥ right (within ⎕CT when a double is involved),
 // 4 when left < right.
 int TolerantAtLeast(Workspace& ws);

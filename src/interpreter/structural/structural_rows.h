@@ -14,9 +14,11 @@
 #include "interpreter/structural/grade.h"
 #include "interpreter/structural/indexed_assignment.h"
 #include "interpreter/structural/indexing.h"
+#include "interpreter/structural/match.h"
 #include "interpreter/structural/partition.h"
 #include "interpreter/structural/replicate.h"
 #include "interpreter/structural/roll_deal.h"
+#include "interpreter/structural/searching.h"
 #include "interpreter/structural/shape.h"
 
 namespace zelk {
@@ -92,16 +94,16 @@ inline constexpr HandlerRow kHandlers[] = {
     {handler::kGradeDown, GradeDown},
     {handler::kCollatedGradeUp, CollatedGradeUp},
     {handler::kCollatedGradeDown, CollatedGradeDown},
+    {handler::kDepth, Depth},
+    {handler::kMatch, Match},
+    {handler::kIndexOf, IndexOf},
+    {handler::kMembership, Membership},
+    {handler::kFind, Find},
+    {handler::kWithout, Without},
     // Not built yet.
     {handler::kDecode, nullptr},
     {handler::kEncode, nullptr},
     {handler::kReverse, nullptr},
-    {handler::kWithout, nullptr},
-    {handler::kDepth, nullptr},
-    {handler::kIndexOf, nullptr},
-    {handler::kMembership, nullptr},
-    {handler::kMatch, nullptr},
-    {handler::kFind, nullptr},
     {handler::kSquad, nullptr},
     {handler::kDrop, nullptr},
     {handler::kDisclose, nullptr},

@@ -1,0 +1,424 @@
+// The search of ⍳ ∊ ~: its methods and their tables.
+#include "interpreter/structural/search_engine.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "interpreter/engine/header.h"
+#include "interpreter/scalar/attention_poll.h"
+#include "interpreter/structural/item_keys.h"
+#include "interpreter/structural/match.h"
+
+namespace zelk {
+
+namespace {
+
+constexpr uint32_t kEmptySlot = 0xFFFFFFFFu;
+constexpr uint64_t kSlotMultiplier = 0x9E3779B97F4A7C15u;
+// A direct table of integers serves while the range of the table's values
+// is at most this many times its count (or this many values).
+constexpr uint64_t kDirectRangePerValue = 4;
+constexpr uint64_t kDirectRangeAlways = 65536;
+// The depth of items beyond which a comparison may run out of nesting budget.
+constexpr int kBudgetDepth = kFreshItemBudget;
+// Same-hash entries an item entered is checked against for being a duplicate.
+constexpr int kDuplicateChecks = 4;
+
+// Open addressing in a power-of-two table at least twice the entries.
+struct SlotIndex {
+  uint64_t mask = 0;
+  int shift = 64;
+  void SizeFor(uint64_t entries) {
+    uint64_t size = 16;
+    while (size < 2 * entries) size *= 2;
+    mask = size - 1;
+    shift = 64 - std::countr_zero(size);
+  }
+  uint64_t size() const { return mask + 1; }
+  uint64_t Home(uint64_t key) const { return (key * kSlotMultiplier) >> shift; }
+  uint64_t Next(uint64_t i) const { return (i + 1) & mask; }
+};
+
+// The position of the first element equal to `wanted` in a run of booleans,
+// or `count`; whole words without one are passed at once.
+uint64_t FirstBit(const uint8_t* data, uint64_t count, bool wanted) {
+  const uint64_t words = (count + 31) / 32;
+  for (uint64_t w = 0; w < words; ++w) {
+    uint32_t word;
+    std::memcpy(&word, data + 4 * w, 4);
+    if (!wanted) word = ~word;
+    if (w == words - 1 && count % 32 != 0) word &= ~(~0u >> (count % 32));
+    if (word != 0) return 32 * w + uint64_t(std::countl_zero(word));
+  }
+  return count;
+}
+
+// The numbers 0 and 1 as the two elements of a boolean vector.
+ArrayView ZeroAndOne() {
+  ArrayView v;
+  v.type = etype::kBoolean;
+  v.rank = 1;
+  v.count = 2;
+  static const uint32_t word = 0x40000000u;
+  v.data = reinterpret_cast<const uint8_t*>(&word);
+  return v;
+}
+
+bool IsCharacterScalar(const ArrayView& item) {
+  return item.type == etype::kCharacter && item.rank == 0;
+}
+
+}  // namespace
+
+void WorkMeter::Add(uint64_t units) {
+  done_ += units;
+  while (done_ >= uint64_t(kElementsPerPollTick)) {
+    done_ -= uint64_t(kElementsPerPollTick);
+    TickAttentionCountdown(ws_);
+  }
+}
+
+bool NumberTablePays(uint64_t tableCount, uint64_t probeCount) {
+  // The scan costs about table × probes comparisons; a table pays when that
+  // is clearly more than building and probing it.  Products of two counts
+  // below 2^31 fit in 64 bits.
+  return (tableCount + probeCount) * 100 < (tableCount / 2) * probeCount;
+}
+
+bool ItemTablePays(uint64_t tableCount, uint64_t probeCount) {
+  return tableCount >= 100 && probeCount >= 70;
+}
+
+struct Search::Tables {
+  explicit Tables(Workspace& ws, const ComparisonTolerance& tolerance)
+      : meter(ws), keys(ws, tolerance) {}
+
+  WorkMeter meter;
+  ItemKeys keys;
+  uint32_t firstOfCode[256];
+  uint32_t firstOfZero = 0;
+  uint32_t firstOfOne = 0;
+
+  // Integers: a direct table over lowest … lowest + range − 1, or a hash.
+  int64_t lowest = 0;
+  uint64_t range = 0;
+  std::vector<uint32_t> direct;
+  struct IntegerSlot {
+    int32_t key;
+    uint32_t position;
+  };
+  std::vector<IntegerSlot> integers;
+
+  struct NumberSlot {
+    uint64_t key;  // the tolerant bucket key
+    double value;
+    uint32_t position;
+  };
+  std::vector<NumberSlot> numbers;
+
+  struct ItemSlot {
+    uint64_t hash;
+    uint32_t position;
+  };
+  std::vector<ItemSlot> items;
+
+  SlotIndex index;
+};
+
+Search::Search(Workspace& ws, int64_t table, int64_t probes)
+    : ws_(ws),
+      tolerance_(ws),
+      table_(ViewArray(ws, table)),
+      probes_(ViewArray(ws, probes)),
+      method_(Choose()) {
+  tables_ = std::make_unique<Tables>(ws_, tolerance_);
+  try {
+    Build();
+  } catch (const std::bad_alloc&) {
+    // No room outside the workspace for a table: the scan needs none.
+    tables_->direct = {};
+    tables_->integers = {};
+    tables_->numbers = {};
+    tables_->items = {};
+    method_ = SearchMethod::kScan;
+  }
+}
+
+Search::~Search() = default;
+
+SearchMethod Search::Choose() {
+  const ElementKind tableKind = KindOf(table_.type);
+  const ElementKind probeKind = KindOf(probes_.type);
+  if (tableKind == ElementKind::kCharacter || probeKind == ElementKind::kCharacter)
+    return SearchMethod::kCharacters;
+  if (probes_.type == etype::kBoolean) return SearchMethod::kProbeBits;
+  if (table_.type == etype::kBoolean) return SearchMethod::kTableBits;
+  if (tableKind == ElementKind::kNumber && probeKind == ElementKind::kNumber) {
+    if (!NumberTablePays(table_.count, probes_.count)) return SearchMethod::kScan;
+    if (table_.type == etype::kInteger && probes_.type == etype::kInteger)
+      return SearchMethod::kIntegers;
+    return SearchMethod::kNumbers;
+  }
+  if (!ItemTablePays(table_.count, probes_.count)) return SearchMethod::kScan;
+  // Where items on both sides lie deep enough for a comparison to run out
+  // of nesting budget, which pairs get compared decides whether it does:
+  // the scan compares the pairs the answer is defined by.
+  if (ItemsDeeperThan(ws_, table_, kBudgetDepth) && ItemsDeeperThan(ws_, probes_, kBudgetDepth))
+    return SearchMethod::kScan;
+  return SearchMethod::kItems;
+}
+
+void Search::Build() {
+  Tables& t = *tables_;
+  const uint64_t n = table_.count;
+  const uint32_t none = uint32_t(n);
+  switch (method_) {
+    case SearchMethod::kCharacters: {
+      std::fill(std::begin(t.firstOfCode), std::end(t.firstOfCode), none);
+      const bool simple = table_.type == etype::kCharacter;
+      if (!simple && !IsNested(table_)) break;
+      for (uint64_t p = n; p-- > 0;) {
+        if (simple) {
+          t.firstOfCode[CharacterAt(table_, p)] = uint32_t(p);
+          continue;
+        }
+        const ArrayView item = ItemOf(ws_, table_, p);
+        if (IsCharacterScalar(item)) t.firstOfCode[CharacterAt(item, 0)] = uint32_t(p);
+      }
+      t.meter.Add(n);
+      break;
+    }
+    case SearchMethod::kProbeBits: {
+      const ArrayView zeroOne = ZeroAndOne();
+      const ItemComparer compare(ws_, tolerance_, table_, zeroOne);
+      auto first = [&](uint64_t value) {
+        uint64_t p = 0;
+        while (p < n && !compare(p, value)) ++p;
+        t.meter.Add(p + 1);
+        return uint32_t(p);
+      };
+      t.firstOfZero = first(0);
+      t.firstOfOne = first(1);
+      break;
+    }
+    case SearchMethod::kTableBits:
+      t.firstOfZero = uint32_t(FirstBit(table_.data, n, false));
+      t.firstOfOne = uint32_t(FirstBit(table_.data, n, true));
+      t.meter.Add(n / 32 + 1);
+      break;
+    case SearchMethod::kIntegers: {
+      int64_t lowest = INT64_MAX, highest = INT64_MIN;
+      for (uint64_t p = 0; p < n; ++p) {
+        const int64_t v = int64_t(NumberAt(table_, p));
+        lowest = std::min(lowest, v);
+        highest = std::max(highest, v);
+      }
+      t.lowest = lowest;
+      t.range = uint64_t(highest - lowest) + 1;
+      if (t.range <= std::max(kDirectRangePerValue * n, kDirectRangeAlways)) {
+        t.direct.assign(t.range, none);
+        for (uint64_t p = n; p-- > 0;) {
+          int32_t v;
+          std::memcpy(&v, table_.data + 4 * p, 4);
+          t.direct[uint64_t(int64_t(v) - lowest)] = uint32_t(p);
+        }
+      } else {
+        t.index.SizeFor(n);
+        t.integers.assign(t.index.size(), Tables::IntegerSlot{0, kEmptySlot});
+        for (uint64_t p = 0; p < n; ++p) {
+          int32_t v;
+          std::memcpy(&v, table_.data + 4 * p, 4);
+          uint64_t i = t.index.Home(uint32_t(v));
+          while (t.integers[i].position != kEmptySlot && t.integers[i].key != v) i = t.index.Next(i);
+          if (t.integers[i].position == kEmptySlot) t.integers[i] = {v, uint32_t(p)};
+        }
+      }
+      t.meter.Add(2 * n);
+      break;
+    }
+    case SearchMethod::kNumbers: {
+      t.index.SizeFor(n);
+      t.numbers.assign(t.index.size(), Tables::NumberSlot{0, 0.0, kEmptySlot});
+      for (uint64_t p = 0; p < n; ++p) {
+        const double v = NumberAt(table_, p);
+        const uint64_t key = tolerance_.Key(v);
+        uint64_t i = t.index.Home(key);
+        bool duplicate = false;
+        for (; t.numbers[i].position != kEmptySlot; i = t.index.Next(i)) {
+          // The table holds one type: the same value matches the same numbers.
+          if (t.numbers[i].key == key && t.numbers[i].value == v) {
+            duplicate = true;
+            break;
+          }
+        }
+        if (!duplicate) t.numbers[i] = {key, v, uint32_t(p)};
+      }
+      t.meter.Add(n);
+      break;
+    }
+    case SearchMethod::kItems: {
+      t.index.SizeFor(n);
+      t.items.assign(t.index.size(), Tables::ItemSlot{0, kEmptySlot});
+      for (uint64_t p = 0; p < n; ++p) {
+        const ArrayView item = ItemOf(ws_, table_, p);
+        const uint64_t hash = t.keys.HashOf(item);
+        uint64_t i = t.index.Home(hash);
+        int checks = 0;
+        bool duplicate = false;
+        for (; t.items[i].position != kEmptySlot; i = t.index.Next(i)) {
+          if (t.items[i].hash != hash || checks == kDuplicateChecks) continue;
+          ++checks;
+          if (IdenticalItems(ws_, ItemOf(ws_, table_, t.items[i].position), item)) {
+            duplicate = true;
+            break;
+          }
+        }
+        if (!duplicate) t.items[i] = {hash, uint32_t(p)};
+        t.meter.Add(1 + uint64_t(checks));
+      }
+      break;
+    }
+    case SearchMethod::kScan:
+      break;
+  }
+}
+
+void Search::FirstMatches(uint64_t first, uint64_t n, uint32_t* positions) {
+  Tables& t = *tables_;
+  const uint64_t tableCount = table_.count;
+  const uint32_t none = uint32_t(tableCount);
+  const uint64_t end = first + n;
+  switch (method_) {
+    case SearchMethod::kCharacters: {
+      const bool simple = probes_.type == etype::kCharacter;
+      for (uint64_t j = first; j < end; ++j) {
+        uint32_t answer = none;
+        if (simple) {
+          answer = t.firstOfCode[CharacterAt(probes_, j)];
+        } else if (IsNested(probes_)) {
+          const ArrayView item = ItemOf(ws_, probes_, j);
+          if (IsCharacterScalar(item)) answer = t.firstOfCode[CharacterAt(item, 0)];
+        }
+        *positions++ = answer;
+      }
+      break;
+    }
+    case SearchMethod::kProbeBits:
+      for (uint64_t j = first; j < end; ++j)
+        *positions++ = NumberAt(probes_, j) != 0 ? t.firstOfOne : t.firstOfZero;
+      break;
+    case SearchMethod::kTableBits: {
+      const ArrayView zeroOne = ZeroAndOne();
+      const ItemComparer compare(ws_, tolerance_, zeroOne, probes_);
+      for (uint64_t j = first; j < end; ++j) {
+        uint32_t answer = none;
+        if (t.firstOfZero < none && compare(0, j)) answer = t.firstOfZero;
+        if (t.firstOfOne < answer && compare(1, j)) answer = t.firstOfOne;
+        *positions++ = answer;
+      }
+      break;
+    }
+    case SearchMethod::kIntegers:
+      for (uint64_t j = first; j < end; ++j) {
+        int32_t v;
+        std::memcpy(&v, probes_.data + 4 * j, 4);
+        uint32_t answer = none;
+        if (!t.direct.empty()) {
+          const uint64_t at = uint64_t(int64_t(v) - t.lowest);
+          if (at < t.range) answer = t.direct[at];
+        } else {
+          for (uint64_t i = t.index.Home(uint32_t(v)); t.integers[i].position != kEmptySlot;
+               i = t.index.Next(i)) {
+            if (t.integers[i].key == v) {
+              answer = t.integers[i].position;
+              break;
+            }
+          }
+        }
+        *positions++ = answer;
+      }
+      break;
+    case SearchMethod::kNumbers: {
+      const bool eitherFloat = table_.type == etype::kFloat || probes_.type == etype::kFloat;
+      for (uint64_t j = first; j < end; ++j) {
+        const double v = NumberAt(probes_, j);
+        uint32_t answer = none;
+        for (const uint64_t key : {tolerance_.Key(v), tolerance_.NeighbourKey(v)}) {
+          if (key == ComparisonTolerance::kNoKey) continue;
+          for (uint64_t i = t.index.Home(key); t.numbers[i].position != kEmptySlot;
+               i = t.index.Next(i)) {
+            const Tables::NumberSlot& slot = t.numbers[i];
+            // Entries of one key lie in the order of their positions.
+            if (slot.key == key && tolerance_.Equal(slot.value, v, eitherFloat)) {
+              answer = std::min(answer, slot.position);
+              break;
+            }
+          }
+        }
+        *positions++ = answer;
+      }
+      break;
+    }
+    case SearchMethod::kItems: {
+      const ItemComparer compare(ws_, tolerance_, table_, probes_);
+      for (uint64_t j = first; j < end; ++j) {
+        const ItemCandidates candidates = t.keys.CandidatesOf(ItemOf(ws_, probes_, j));
+        uint32_t answer = none;
+        uint64_t compared = 0;
+        if (candidates.tooMany) {
+          // Too many buckets to look in: look at every item.
+          while (compared < tableCount && !compare(compared, j)) ++compared;
+          answer = uint32_t(compared);
+        } else {
+          for (int c = 0; c < candidates.count; ++c) {
+            const uint64_t hash = candidates.values[c];
+            for (uint64_t i = t.index.Home(hash); t.items[i].position != kEmptySlot;
+                 i = t.index.Next(i)) {
+              const Tables::ItemSlot& slot = t.items[i];
+              if (slot.hash != hash) continue;
+              ++compared;
+              if (compare(slot.position, j)) {
+                answer = std::min(answer, slot.position);
+                break;
+              }
+            }
+          }
+        }
+        *positions++ = answer;
+        t.meter.Add(compared);
+      }
+      break;
+    }
+    case SearchMethod::kScan: {
+      const ItemComparer compare(ws_, tolerance_, table_, probes_);
+      if (compare.NeverMatches()) {
+        std::fill(positions, positions + n, none);
+        break;
+      }
+      const bool integers = table_.type == etype::kInteger && probes_.type == etype::kInteger;
+      for (uint64_t j = first; j < end; ++j) {
+        uint64_t p = 0;
+        if (integers) {
+          int32_t v;
+          std::memcpy(&v, probes_.data + 4 * j, 4);
+          for (; p < tableCount; ++p) {
+            int32_t w;
+            std::memcpy(&w, table_.data + 4 * p, 4);
+            if (w == v) break;
+          }
+        } else {
+          while (p < tableCount && !compare(p, j)) ++p;
+        }
+        *positions++ = uint32_t(p);
+        t.meter.Add(p + 1);
+      }
+      break;
+    }
+  }
+  t.meter.Add(n);
+}
+
+}  // namespace zelk
