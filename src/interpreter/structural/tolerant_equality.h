@@ -13,8 +13,8 @@
 // patterns (which grow with the magnitude); a bucket is at least four times as
 // wide as the widest gap between two equal numbers.  A number's equals then
 // lie in its own bucket or, when it sits within that gap of a bucket's edge,
-// in the one bucket beyond that edge.  Integers sit at the middle of their
-// bucket, so they need one key.
+// in the one bucket beyond that edge.  Under a small ⎕CT an integer, whose
+// low bits are zero, sits at the middle of its bucket and needs one key.
 #pragma once
 
 #include <cstdint>
