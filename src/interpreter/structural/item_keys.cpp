@@ -16,6 +16,7 @@ constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15u;
 constexpr uint64_t kCharactersHashed = 8;
 constexpr uint64_t kNumbersHashed = 4;
 constexpr int kLevelsHashed = 3;
+static_assert((1 << kNumbersHashed) <= kMaxItemCandidates);
 
 // Kinds as the hash sees them: empty arrays of numbers and of cells match.
 constexpr uint64_t kCharacterKind = 1;
@@ -32,14 +33,11 @@ void MixAll(ItemCandidates& set, uint64_t v) {
   for (int k = 0; k < set.count; ++k) set.values[k] = Mix(set.values[k], v);
 }
 
-// Each candidate goes on with v, and a copy of it with w.
+// Each candidate goes on with v, and a copy of it with w.  Only the numbers
+// of one simple array along the chain of first items double the set, at most
+// kNumbersHashed times.
 void MixEither(ItemCandidates& set, uint64_t v, uint64_t w) {
   if (w == ComparisonTolerance::kNoKey || w == v) {
-    MixAll(set, v);
-    return;
-  }
-  if (2 * set.count > kMaxItemCandidates) {
-    set.tooMany = true;
     MixAll(set, v);
     return;
   }
@@ -48,20 +46,6 @@ void MixEither(ItemCandidates& set, uint64_t v, uint64_t w) {
     set.values[k] = Mix(set.values[k], v);
   }
   set.count *= 2;
-}
-
-// Each candidate goes on with each candidate of the first item.
-void MixProduct(ItemCandidates& set, const ItemCandidates& first) {
-  if (first.tooMany || set.count * first.count > kMaxItemCandidates) {
-    set.tooMany = true;
-    MixAll(set, first.values[0]);
-    return;
-  }
-  ItemCandidates product;
-  for (int k = 0; k < set.count; ++k)
-    for (int s = 0; s < first.count; ++s) product.values[product.count++] = Mix(set.values[k], first.values[s]);
-  product.tooMany = set.tooMany;
-  set = product;
 }
 
 uint64_t KindCode(const ArrayView& item) {
@@ -75,52 +59,52 @@ uint64_t KindCode(const ArrayView& item) {
 
 }  // namespace
 
-void ItemKeys::Walk(const ArrayView& item, int level, bool withNeighbours,
-                    ItemCandidates& set) const {
-  MixAll(set, KindCode(item) | uint64_t(item.rank) << 8);
-  for (uint32_t k = 0; k < item.rank; ++k) MixAll(set, ShapeWord(item, k));
-  switch (KindOf(item.type)) {
-    case ElementKind::kCharacter:
-      for (uint64_t i = 0; i < std::min(item.count, kCharactersHashed); ++i)
-        MixAll(set, CharacterAt(item, i));
-      break;
-    case ElementKind::kNumber:
-      for (uint64_t i = 0; i < std::min(item.count, kNumbersHashed); ++i) {
-        const double v = NumberAt(item, i);
-        MixEither(set, tolerance_.Key(v),
-                  withNeighbours ? tolerance_.NeighbourKey(v) : ComparisonTolerance::kNoKey);
-      }
-      break;
-    case ElementKind::kCell:
-      if (item.count != 0) {
-        uint64_t halves[2];
-        std::memcpy(halves, CellAt(item, 0), 16);
-        MixAll(set, halves[0]);
-        MixAll(set, halves[1]);
-      }
-      break;
-    case ElementKind::kItems:
-      if (item.count != 0 && level < kLevelsHashed) {
-        ItemCandidates first;
-        first.values[first.count++] = kSeed;
-        Walk(ItemOf(ws_, item, 0), level + 1, withNeighbours, first);
-        MixProduct(set, first);
-      }
-      break;
+void ItemKeys::Walk(const ArrayView& item, bool withNeighbours, ItemCandidates& set) const {
+  // The item, then its first item, and so on a few levels down: a nested
+  // array's own part is its kind and shape.
+  ArrayView at = item;
+  for (int level = 0;; ++level) {
+    MixAll(set, KindCode(at) | uint64_t(at.rank) << 8);
+    for (uint32_t k = 0; k < at.rank; ++k) MixAll(set, ShapeWord(at, k));
+    switch (KindOf(at.type)) {
+      case ElementKind::kCharacter:
+        for (uint64_t i = 0; i < std::min(at.count, kCharactersHashed); ++i)
+          MixAll(set, CharacterAt(at, i));
+        return;
+      case ElementKind::kNumber:
+        for (uint64_t i = 0; i < std::min(at.count, kNumbersHashed); ++i) {
+          const double v = NumberAt(at, i);
+          MixEither(set, tolerance_.Key(v),
+                    withNeighbours ? tolerance_.NeighbourKey(v) : ComparisonTolerance::kNoKey);
+        }
+        return;
+      case ElementKind::kCell:
+        if (at.count != 0) {
+          uint64_t halves[2];
+          std::memcpy(halves, CellAt(at, 0), 16);
+          MixAll(set, halves[0]);
+          MixAll(set, halves[1]);
+        }
+        return;
+      case ElementKind::kItems:
+        if (at.count == 0 || level + 1 == kLevelsHashed) return;
+        at = ItemOf(ws_, at, 0);
+        break;
+    }
   }
 }
 
 uint64_t ItemKeys::HashOf(const ArrayView& item) const {
   ItemCandidates own;
   own.values[own.count++] = kSeed;
-  Walk(item, 0, false, own);
+  Walk(item, false, own);
   return own.values[0];
 }
 
 ItemCandidates ItemKeys::CandidatesOf(const ArrayView& item) const {
   ItemCandidates set;
   set.values[set.count++] = kSeed;
-  Walk(item, 0, true, set);
+  Walk(item, true, set);
   std::sort(set.values, set.values + set.count);
   set.count = int(std::unique(set.values, set.values + set.count) - set.values);
   return set;

@@ -19,13 +19,13 @@ namespace zelk {
 class Workspace;
 class ComparisonTolerance;
 
-// At most this many candidates; an item with more is looked up by a scan.
+// The most candidates an item has: one per choice of bucket for each of the
+// numbers hashed.
 constexpr int kMaxItemCandidates = 16;
 
 struct ItemCandidates {
   uint64_t values[kMaxItemCandidates];
   int count = 0;
-  bool tooMany = false;
 };
 
 class ItemKeys {
@@ -39,7 +39,7 @@ class ItemKeys {
   ItemCandidates CandidatesOf(const ArrayView& item) const;
 
  private:
-  void Walk(const ArrayView& item, int level, bool withNeighbours, ItemCandidates& set) const;
+  void Walk(const ArrayView& item, bool withNeighbours, ItemCandidates& set) const;
 
   Workspace& ws_;
   const ComparisonTolerance& tolerance_;

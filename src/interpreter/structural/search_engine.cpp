@@ -93,10 +93,8 @@ bool ItemTablePays(uint64_t tableCount, uint64_t probeCount) {
 }
 
 struct Search::Tables {
-  explicit Tables(Workspace& ws, const ComparisonTolerance& tolerance)
-      : meter(ws), keys(ws, tolerance) {}
+  Tables(Workspace& ws, const ComparisonTolerance& tolerance) : keys(ws, tolerance) {}
 
-  WorkMeter meter;
   ItemKeys keys;
   uint32_t firstOfCode[256];
   uint32_t firstOfZero = 0;
@@ -133,16 +131,15 @@ Search::Search(Workspace& ws, int64_t table, int64_t probes)
       tolerance_(ws),
       table_(ViewArray(ws, table)),
       probes_(ViewArray(ws, probes)),
-      method_(Choose()) {
-  tables_ = std::make_unique<Tables>(ws_, tolerance_);
+      method_(Choose()),
+      meter_(ws) {
+  if (method_ == SearchMethod::kScan) return;
   try {
+    tables_ = std::make_unique<Tables>(ws_, tolerance_);
     Build();
   } catch (const std::bad_alloc&) {
     // No room outside the workspace for a table: the scan needs none.
-    tables_->direct = {};
-    tables_->integers = {};
-    tables_->numbers = {};
-    tables_->items = {};
+    tables_.reset();
     method_ = SearchMethod::kScan;
   }
 }
@@ -188,7 +185,7 @@ void Search::Build() {
         const ArrayView item = ItemOf(ws_, table_, p);
         if (IsCharacterScalar(item)) t.firstOfCode[CharacterAt(item, 0)] = uint32_t(p);
       }
-      t.meter.Add(n);
+      meter_.Add(n);
       break;
     }
     case SearchMethod::kProbeBits: {
@@ -197,7 +194,7 @@ void Search::Build() {
       auto first = [&](uint64_t value) {
         uint64_t p = 0;
         while (p < n && !compare(p, value)) ++p;
-        t.meter.Add(p + 1);
+        meter_.Add(p + 1);
         return uint32_t(p);
       };
       t.firstOfZero = first(0);
@@ -207,7 +204,7 @@ void Search::Build() {
     case SearchMethod::kTableBits:
       t.firstOfZero = uint32_t(FirstBit(table_.data, n, false));
       t.firstOfOne = uint32_t(FirstBit(table_.data, n, true));
-      t.meter.Add(n / 32 + 1);
+      meter_.Add(n / 32 + 1);
       break;
     case SearchMethod::kIntegers: {
       int64_t lowest = INT64_MAX, highest = INT64_MIN;
@@ -236,7 +233,7 @@ void Search::Build() {
           if (t.integers[i].position == kEmptySlot) t.integers[i] = {v, uint32_t(p)};
         }
       }
-      t.meter.Add(2 * n);
+      meter_.Add(2 * n);
       break;
     }
     case SearchMethod::kNumbers: {
@@ -256,7 +253,7 @@ void Search::Build() {
         }
         if (!duplicate) t.numbers[i] = {key, v, uint32_t(p)};
       }
-      t.meter.Add(n);
+      meter_.Add(n);
       break;
     }
     case SearchMethod::kItems: {
@@ -277,7 +274,7 @@ void Search::Build() {
           }
         }
         if (!duplicate) t.items[i] = {hash, uint32_t(p)};
-        t.meter.Add(1 + uint64_t(checks));
+        meter_.Add(1 + uint64_t(checks));
       }
       break;
     }
@@ -287,6 +284,11 @@ void Search::Build() {
 }
 
 void Search::FirstMatches(uint64_t first, uint64_t n, uint32_t* positions) {
+  if (method_ == SearchMethod::kScan) {
+    Scan(first, n, positions);
+    meter_.Add(n);
+    return;
+  }
   Tables& t = *tables_;
   const uint64_t tableCount = table_.count;
   const uint32_t none = uint32_t(tableCount);
@@ -368,57 +370,54 @@ void Search::FirstMatches(uint64_t first, uint64_t n, uint32_t* positions) {
         const ItemCandidates candidates = t.keys.CandidatesOf(ItemOf(ws_, probes_, j));
         uint32_t answer = none;
         uint64_t compared = 0;
-        if (candidates.tooMany) {
-          // Too many buckets to look in: look at every item.
-          while (compared < tableCount && !compare(compared, j)) ++compared;
-          answer = uint32_t(compared);
-        } else {
-          for (int c = 0; c < candidates.count; ++c) {
-            const uint64_t hash = candidates.values[c];
-            for (uint64_t i = t.index.Home(hash); t.items[i].position != kEmptySlot;
-                 i = t.index.Next(i)) {
-              const Tables::ItemSlot& slot = t.items[i];
-              if (slot.hash != hash) continue;
-              ++compared;
-              if (compare(slot.position, j)) {
-                answer = std::min(answer, slot.position);
-                break;
-              }
+        for (int c = 0; c < candidates.count; ++c) {
+          const uint64_t hash = candidates.values[c];
+          for (uint64_t i = t.index.Home(hash); t.items[i].position != kEmptySlot;
+               i = t.index.Next(i)) {
+            const Tables::ItemSlot& slot = t.items[i];
+            if (slot.hash != hash) continue;
+            ++compared;
+            if (compare(slot.position, j)) {
+              answer = std::min(answer, slot.position);
+              break;
             }
           }
         }
         *positions++ = answer;
-        t.meter.Add(compared);
+        meter_.Add(compared);
       }
       break;
     }
-    case SearchMethod::kScan: {
-      const ItemComparer compare(ws_, tolerance_, table_, probes_);
-      if (compare.NeverMatches()) {
-        std::fill(positions, positions + n, none);
-        break;
-      }
-      const bool integers = table_.type == etype::kInteger && probes_.type == etype::kInteger;
-      for (uint64_t j = first; j < end; ++j) {
-        uint64_t p = 0;
-        if (integers) {
-          int32_t v;
-          std::memcpy(&v, probes_.data + 4 * j, 4);
-          for (; p < tableCount; ++p) {
-            int32_t w;
-            std::memcpy(&w, table_.data + 4 * p, 4);
-            if (w == v) break;
-          }
-        } else {
-          while (p < tableCount && !compare(p, j)) ++p;
-        }
-        *positions++ = uint32_t(p);
-        t.meter.Add(p + 1);
-      }
+    case SearchMethod::kScan:
       break;
-    }
   }
-  t.meter.Add(n);
+  meter_.Add(n);
+}
+
+void Search::Scan(uint64_t first, uint64_t n, uint32_t* positions) {
+  const uint64_t tableCount = table_.count;
+  const ItemComparer compare(ws_, tolerance_, table_, probes_);
+  if (compare.NeverMatches()) {
+    std::fill(positions, positions + n, uint32_t(tableCount));
+    return;
+  }
+  const bool integers = table_.type == etype::kInteger && probes_.type == etype::kInteger;
+  for (uint64_t j = first; j < first + n; ++j) {
+    uint64_t p = 0;
+    if (integers) {
+      int32_t v;
+      std::memcpy(&v, probes_.data + 4 * j, 4);
+      for (; p < tableCount; ++p) {
+        int32_t w;
+        std::memcpy(&w, table_.data + 4 * p, 4);
+        if (w == v) break;
+      }
+    } else {
+      while (p < tableCount && !compare(p, j)) ++p;
+    }
+    *positions++ = uint32_t(p);
+    meter_.Add(p + 1);
+  }
 }
 
 }  // namespace zelk

@@ -70,13 +70,15 @@ class Search {
   struct Tables;
   SearchMethod Choose();
   void Build();
+  void Scan(uint64_t first, uint64_t n, uint32_t* positions);
 
   Workspace& ws_;
   ComparisonTolerance tolerance_;
   ArrayView table_;
   ArrayView probes_;
   SearchMethod method_;
-  std::unique_ptr<Tables> tables_;
+  WorkMeter meter_;
+  std::unique_ptr<Tables> tables_;  // none for the scan
 };
 
 }  // namespace zelk

@@ -94,7 +94,7 @@ class Values {
     switch (Pick(0, depth > 0 ? 4 : 3)) {
       case 0: return Scalar(SimpleType());
       case 1:
-      case 2: return Simple(SimpleType(), uint32_t(Pick(0, 3)));
+      case 2: return Simple(SimpleType(), uint32_t(Pick(0, 5)));
       case 3: {
         // The numbers 1 2 as booleans, integers or doubles: they all match.
         Value v = Simple(SimpleType(), 2);
