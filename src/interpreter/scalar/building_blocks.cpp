@@ -31,9 +31,14 @@ constexpr uint32_t kFirstAxisProperty = 0x8000;
 constexpr uint32_t kAxisListProperty = 0x40000;
 // The slack FinishNestedResult keeps below the stack while it copies items.
 constexpr int64_t kFinishSlack = 1000;
-constexpr int16_t kFreshNestingBudget = 100;
 // The internal code of the blank, the fill of character arrays.
 constexpr uint8_t kBlank = 32;
+
+bool InNestedBuild(const Workspace& ws) {
+  return (ws.u8(hdr::kModeFlags) & mode::kScratchAllocation) != 0;
+}
+
+}  // namespace
 
 void TakeBudgetUnit(Workspace& ws) {
   const int16_t budget = ws.i16(hdr::kNestingBudget);
@@ -44,11 +49,22 @@ void GiveBudgetUnit(Workspace& ws) {
   ws.setI16(hdr::kNestingBudget, int16_t(ws.i16(hdr::kNestingBudget) + 1));
 }
 
-bool InNestedBuild(const Workspace& ws) {
-  return (ws.u8(hdr::kModeFlags) & mode::kScratchAllocation) != 0;
+
+uint32_t DescribedRank(const Workspace& ws, int64_t descriptor) {
+  if (ws.u8(descriptor + desc::kShapeFlags) & desc::kOwnItem) return 0;
+  return ArrayRank(ws, DescribedObject(ws, descriptor));
 }
 
-}  // namespace
+uint32_t AllocateShapedLike(Workspace& ws, int64_t descriptor, uint8_t type) {
+  const uint32_t rank = DescribedRank(ws, descriptor);
+  const uint64_t count = rank == 0 ? 1 : ElementCount(ws, DescribedObject(ws, descriptor));
+  const uint32_t shape = AllocateArray(ws, int64_t(count), 4 * rank, type);
+  // Compaction may have moved the argument: find it again.
+  const uint32_t object = DescribedObject(ws, descriptor);
+  if (rank != 0)
+    std::memmove(ws.at(shape, 4 * rank), ws.at(object + obj::kShape, 4 * rank), 4 * rank);
+  return shape - obj::kShape;
+}
 
 void CopyRightValueToResult(Workspace& ws) {
   std::memmove(ws.at(ext::kResultSlot, ext::kBytes), ws.at(ext::kRightSlot, ext::kBytes),

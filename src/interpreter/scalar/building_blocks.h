@@ -11,6 +11,20 @@ namespace zelk {
 
 class Workspace;
 
+// The nesting budget (header 284) a primitive that walks items starts from.
+constexpr int16_t kFreshNestingBudget = 100;
+// Spends one unit of the nesting budget on entering an item, SYSTEM LIMIT
+// when none is left; gives it back when the item is done.
+void TakeBudgetUnit(Workspace& ws);
+void GiveBudgetUnit(Workspace& ws);
+
+// The rank of what a descriptor stands for: a simple argument used as its
+// own item is a scalar.
+uint32_t DescribedRank(const Workspace& ws, int64_t descriptor);
+// Allocates the result, of `type`, with the count and shape of what the
+// descriptor covers and copies the shape.  Returns the result object.
+uint32_t AllocateShapedLike(Workspace& ws, int64_t descriptor, uint8_t type);
+
 // The right value slot copied to the result value slot (the identity kernel).
 void CopyRightValueToResult(Workspace& ws);
 

@@ -37,7 +37,6 @@ constexpr uint32_t kRightItemMask = 0x100;
 constexpr uint32_t kLeftItemMask = 0x300;
 // Descriptor flag: the cursor was placed by the caller and is not rewound.
 constexpr uint8_t kPlacedByCaller = 0x02;
-constexpr int16_t kFreshNestingBudget = 100;
 // An empty result's prototype item needs this much room in the scratch area.
 constexpr int64_t kPrototypeRoom = 256;
 // A boolean scalar 0: tag word, size, type byte and shape length, one data word.
@@ -48,34 +47,6 @@ bool IsSingle(const Workspace& ws, int64_t d) {
 }
 bool IsOwnItem(const Workspace& ws, int64_t d) {
   return (ws.u8(d + desc::kShapeFlags) & desc::kOwnItem) != 0;
-}
-
-// Rank of what a descriptor stands for: a simple argument used as its own
-// item is a scalar.
-uint32_t DescribedRank(const Workspace& ws, int64_t d) {
-  return IsOwnItem(ws, d) ? 0 : ArrayRank(ws, DescribedObject(ws, d));
-}
-
-void TakeBudgetUnit(Workspace& ws) {
-  const int16_t budget = ws.i16(hdr::kNestingBudget);
-  if (budget < 1) RaiseDepthLimit(ws);
-  ws.setI16(hdr::kNestingBudget, int16_t(budget - 1));
-}
-void GiveBudgetUnit(Workspace& ws) {
-  ws.setI16(hdr::kNestingBudget, int16_t(ws.i16(hdr::kNestingBudget) + 1));
-}
-
-// Allocates the result with the count and shape of what the descriptor covers
-// (a scalar for an own item) and copies the shape.  Returns the object.
-uint32_t AllocateShapedLike(Workspace& ws, int64_t source, uint8_t type) {
-  const uint32_t rank = DescribedRank(ws, source);
-  const uint64_t count = rank == 0 ? 1 : ElementCount(ws, DescribedObject(ws, source));
-  const uint32_t shape = AllocateArray(ws, int64_t(count), 4 * rank, type);
-  // Compaction may have moved the argument: find it again.
-  const uint32_t object = DescribedObject(ws, source);
-  if (rank != 0)
-    std::memmove(ws.at(shape, 4 * rank), ws.at(object + obj::kShape, 4 * rank), 4 * rank);
-  return shape - obj::kShape;
 }
 
 // Sets an argument descriptor back to its first element, unless its position

@@ -8,6 +8,7 @@
 #include "interpreter/engine/header.h"
 #include "interpreter/engine/heap.h"
 #include "interpreter/engine/image.h"
+#include "interpreter/scalar/building_blocks.h"
 #include "interpreter/structural/array_views.h"
 #include "interpreter/structural/match.h"
 #include "interpreter/structural/search_engine.h"
@@ -114,13 +115,11 @@ void Find(Workspace& ws, uint32_t /*leftObject*/, uint32_t /*rightObject*/, uint
     ws.setU32(data, same ? 0x80000000u : 0);
     return;
   }
-  const uint32_t rankBytes = ws.u16(right + obj::kRankBytes);
-  const uint64_t count = ElementCount(ws, right);
-  const uint32_t shape = AllocateArray(ws, int64_t(count), rankBytes, etype::kBoolean);
+  const uint32_t result = AllocateShapedLike(ws, kRight, etype::kBoolean);
   right = DescribedObject(ws, kRight);
-  std::memmove(ws.at(shape, rankBytes), ws.at(right + obj::kShape, rankBytes), rankBytes);
+  const uint64_t count = ElementCount(ws, right);
   const uint64_t words = (count + 31) / 32;
-  uint8_t* bits = ws.at(shape + rankBytes, int64_t(4 * words));
+  uint8_t* bits = ws.at(result + obj::kShape + ws.u16(result + obj::kRankBytes), int64_t(4 * words));
   std::memset(bits, 0, 4 * words);
   const ArrayView pattern = ViewArray(ws, DescribedObject(ws, kLeft));
   const ArrayView array = ViewArray(ws, right);

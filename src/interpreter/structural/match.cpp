@@ -11,6 +11,7 @@
 #include "interpreter/engine/heap.h"
 #include "interpreter/engine/image.h"
 #include "interpreter/scalar/attention_poll.h"
+#include "interpreter/scalar/building_blocks.h"
 #include "interpreter/structural/tolerant_equality.h"
 
 namespace zelk {
@@ -26,15 +27,6 @@ constexpr uint64_t kSlice = uint64_t(kElementsPerPollTick);
 constexpr uint64_t kRawRun = 256;
 // Levels of items IdenticalItems looks into.
 constexpr int kIdentityLevels = 8;
-
-void TakeBudgetUnit(Workspace& ws) {
-  const int16_t budget = ws.i16(hdr::kNestingBudget);
-  if (budget < 1) RaiseDepthLimit(ws);
-  ws.setI16(hdr::kNestingBudget, int16_t(budget - 1));
-}
-void GiveBudgetUnit(Workspace& ws) {
-  ws.setI16(hdr::kNestingBudget, int16_t(ws.i16(hdr::kNestingBudget) + 1));
-}
 
 uint32_t LastWordMask(uint64_t count) {
   return count % 32 == 0 ? ~0u : ~(~0u >> (count % 32));
@@ -209,14 +201,14 @@ bool DeepCompare(Workspace& ws, const ComparisonTolerance& tolerance, ArrayView 
 
 bool ValuesMatch(Workspace& ws, uint32_t left, uint32_t right) {
   const ComparisonTolerance tolerance(ws);
-  ws.setI16(hdr::kNestingBudget, kFreshItemBudget);
+  ws.setI16(hdr::kNestingBudget, kFreshNestingBudget);
   return DeepCompare(ws, tolerance, ViewArray(ws, left), ViewArray(ws, right));
 }
 
 bool ItemsMatch(Workspace& ws, const ComparisonTolerance& tolerance, const ArrayView& a,
                 uint64_t i, const ArrayView& b, uint64_t j) {
   if (!IsNested(a) && !IsNested(b)) return ElementsMatch(tolerance, a, i, b, j);
-  ws.setI16(hdr::kNestingBudget, kFreshItemBudget);
+  ws.setI16(hdr::kNestingBudget, kFreshNestingBudget);
   return DeepCompare(ws, tolerance, ItemOf(ws, a, i), ItemOf(ws, b, j));
 }
 
@@ -272,7 +264,7 @@ bool ItemsDeeperThan(Workspace& ws, const ArrayView& array, int levels) {
 void Depth(Workspace& ws, uint32_t /*leftObject*/, uint32_t /*rightObject*/,
            uint32_t functionEntry, uint32_t propertyWord) {
   if (CallHasAxis(ws, functionEntry, propertyWord)) RaiseAxisError(ws);
-  ws.setI16(hdr::kNestingBudget, kFreshItemBudget);
+  ws.setI16(hdr::kNestingBudget, kFreshNestingBudget);
   const int32_t depth = DepthOf(ws, ViewArray(ws, DescribedObject(ws, kRight)));
   const uint32_t data = AllocateArray(ws, 1, 0, etype::kInteger);
   ws.setI32(data, depth);

@@ -17,9 +17,6 @@ namespace zelk {
 class Workspace;
 class ComparisonTolerance;
 
-// The nesting budget a primitive that walks items starts from.
-constexpr int16_t kFreshItemBudget = 100;
-
 // Whether the two arrays match, the nesting budget as the caller set it.
 bool DeepCompare(Workspace& ws, const ComparisonTolerance& tolerance, ArrayView a, ArrayView b);
 

@@ -9,6 +9,7 @@
 
 #include "interpreter/engine/header.h"
 #include "interpreter/scalar/attention_poll.h"
+#include "interpreter/scalar/building_blocks.h"
 #include "interpreter/structural/item_keys.h"
 #include "interpreter/structural/match.h"
 
@@ -23,7 +24,7 @@ constexpr uint64_t kSlotMultiplier = 0x9E3779B97F4A7C15u;
 constexpr uint64_t kDirectRangePerValue = 4;
 constexpr uint64_t kDirectRangeAlways = 65536;
 // The depth of items beyond which a comparison may run out of nesting budget.
-constexpr int kBudgetDepth = kFreshItemBudget;
+constexpr int kBudgetDepth = kFreshNestingBudget;
 // Same-hash entries an item entered is checked against for being a duplicate.
 constexpr int kDuplicateChecks = 4;
 

@@ -28,11 +28,6 @@ constexpr uint64_t kBlock = 4096;
 
 uint32_t RankBytes(const Workspace& ws, uint32_t object) { return ws.u16(object + obj::kRankBytes); }
 
-void CopyShape(Workspace& ws, uint32_t shape, uint32_t from, uint32_t rankBytes) {
-  if (rankBytes != 0)
-    std::memmove(ws.at(shape, rankBytes), ws.at(from + obj::kShape, rankBytes), rankBytes);
-}
-
 // Runs the search over all its probes, handing each block of answers to
 // use(first probe, answers, count).
 template <typename Use>
@@ -78,16 +73,13 @@ void ShrinkSimpleResult(Workspace& ws, uint32_t result, uint8_t type, uint64_t k
 void IndexOf(Workspace& ws, uint32_t /*leftObject*/, uint32_t /*rightObject*/,
              uint32_t functionEntry, uint32_t propertyWord) {
   if (CallHasAxis(ws, functionEntry, propertyWord)) RaiseAxisError(ws);
-  uint32_t right = DescribedObject(ws, kRight);
-  const uint32_t rankBytes = RankBytes(ws, right);
+  const uint32_t result = AllocateShapedLike(ws, kRight, etype::kInteger);
+  const uint32_t right = DescribedObject(ws, kRight);
   const uint64_t count = ElementCount(ws, right);
-  const uint32_t shape = AllocateArray(ws, int64_t(count), rankBytes, etype::kInteger);
-  right = DescribedObject(ws, kRight);
-  CopyShape(ws, shape, right, rankBytes);
   const uint32_t left = DescribedObject(ws, kLeft);
   if (ArrayRank(ws, left) != 1) RaiseRankError(ws);
   const int32_t origin = int32_t(IndexOrigin(ws));
-  uint8_t* out = ws.at(shape + rankBytes, int64_t(4 * count));
+  uint8_t* out = ws.at(result + obj::kShape + RankBytes(ws, result), int64_t(4 * count));
   if (ElementCount(ws, left) == 0) {
     for (uint64_t i = 0; i < count; ++i) typed::StoreInt(out + 4 * i, origin);
     return;
@@ -103,16 +95,13 @@ void IndexOf(Workspace& ws, uint32_t /*leftObject*/, uint32_t /*rightObject*/,
 void Membership(Workspace& ws, uint32_t /*leftObject*/, uint32_t /*rightObject*/,
                 uint32_t functionEntry, uint32_t propertyWord) {
   if (CallHasAxis(ws, functionEntry, propertyWord)) RaiseAxisError(ws);
-  uint32_t left = DescribedObject(ws, kLeft);
-  const uint32_t rankBytes = RankBytes(ws, left);
+  const uint32_t result = AllocateShapedLike(ws, kLeft, etype::kBoolean);
+  const uint32_t left = DescribedObject(ws, kLeft);
   const uint64_t count = ElementCount(ws, left);
-  const uint32_t shape = AllocateArray(ws, int64_t(count), rankBytes, etype::kBoolean);
-  left = DescribedObject(ws, kLeft);
-  CopyShape(ws, shape, left, rankBytes);
   if (count == 0) return;
   const uint32_t right = DescribedObject(ws, kRight);
   const uint64_t words = (count + 31) / 32;
-  uint8_t* out = ws.at(shape + rankBytes, int64_t(4 * words));
+  uint8_t* out = ws.at(result + obj::kShape + RankBytes(ws, result), int64_t(4 * words));
   if (ElementCount(ws, right) == 0) {
     std::memset(out, 0, 4 * words);
     return;
