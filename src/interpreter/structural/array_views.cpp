@@ -13,12 +13,6 @@ namespace {
 // Larger element counts than any workspace holds.
 constexpr uint64_t kCountLimit = uint64_t(1) << 40;
 
-uint32_t Word(const uint8_t* p) {
-  uint32_t w;
-  std::memcpy(&w, p, 4);
-  return w;
-}
-
 int64_t DataOffset(const ArrayView& v) { return v.object + obj::kShape + 4 * int64_t(v.rank); }
 
 }  // namespace
@@ -71,7 +65,7 @@ ArrayView ViewArray(Workspace& ws, int64_t object) {
 
 ArrayView ItemOf(Workspace& ws, const ArrayView& array, uint64_t i) {
   if (IsNested(array)) {
-    const uint32_t word = Word(array.data + 4 * i);
+    const uint32_t word = LoadWord(array.data + 4 * i);
     const uint64_t itemsStart = obj::kShape + 4 * uint64_t(array.rank) + 4 * array.count;
     if (word < itemsStart || uint64_t(word) + obj::kShape > array.size) RaiseSystemError(ws);
     const ArrayView item = ViewArray(ws, array.object + word);

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "interpreter/engine/element_types.h"
 #include "interpreter/engine/header.h"
 
 namespace zelk {
@@ -56,12 +57,8 @@ inline uint32_t ShapeWord(const ArrayView& v, uint32_t k) {
 // Element i of a simple numeric view as a double (exact for every type).
 inline double NumberAt(const ArrayView& v, uint64_t i) {
   switch (v.type) {
-    case etype::kBoolean: {
-      const uint64_t bit = v.first + i;
-      uint32_t word;
-      std::memcpy(&word, v.data + 4 * (bit / 32), 4);
-      return double((word >> (31 - bit % 32)) & 1);
-    }
+    case etype::kBoolean:
+      return double(BooleanAt(v.data, v.first + i));
     case etype::kInteger: {
       int32_t n;
       std::memcpy(&n, v.data + 4 * i, 4);

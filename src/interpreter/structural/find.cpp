@@ -24,10 +24,7 @@ constexpr int64_t kRight = hdr::kRightDescriptor;
 
 void MarkPlace(uint8_t* bits, uint64_t place) {
   uint8_t* word = bits + 4 * (place / 32);
-  uint32_t w;
-  std::memcpy(&w, word, 4);
-  w |= 0x80000000u >> (place % 32);
-  std::memcpy(word, &w, 4);
+  StoreWord(word, LoadWord(word) | BooleanBitMask(place));
 }
 
 // A character pattern in a character vector: a byte search from each place

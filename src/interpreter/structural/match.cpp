@@ -37,10 +37,7 @@ bool BitRunsEqual(const uint8_t* a, const uint8_t* b, uint64_t count) {
   const uint64_t whole = count / 32;
   if (std::memcmp(a, b, 4 * whole) != 0) return false;
   if (count % 32 == 0) return true;
-  uint32_t x, y;
-  std::memcpy(&x, a + 4 * whole, 4);
-  std::memcpy(&y, b + 4 * whole, 4);
-  return ((x ^ y) & LastWordMask(count)) == 0;
+  return ((LoadWord(a + 4 * whole) ^ LoadWord(b + 4 * whole)) & LastWordMask(count)) == 0;
 }
 
 // Runs body(from, to) over [0, count) in slices, ticking the attention

@@ -48,8 +48,7 @@ struct SlotIndex {
 uint64_t FirstBit(const uint8_t* data, uint64_t count, bool wanted) {
   const uint64_t words = (count + 31) / 32;
   for (uint64_t w = 0; w < words; ++w) {
-    uint32_t word;
-    std::memcpy(&word, data + 4 * w, 4);
+    uint32_t word = LoadWord(data + 4 * w);
     if (!wanted) word = ~word;
     if (w == words - 1 && count % 32 != 0) word &= ~(~0u >> (count % 32));
     if (word != 0) return 32 * w + uint64_t(std::countl_zero(word));

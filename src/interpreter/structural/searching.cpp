@@ -10,9 +10,9 @@
 #include "interpreter/engine/header.h"
 #include "interpreter/engine/heap.h"
 #include "interpreter/engine/image.h"
+#include "interpreter/engine/system_variables.h"
 #include "interpreter/scalar/building_blocks.h"
 #include "interpreter/scalar/typed_loop_support.h"
-#include "interpreter/structural/indexing_internal.h"
 #include "interpreter/structural/search_engine.h"
 
 namespace zelk {
@@ -21,8 +21,6 @@ namespace {
 
 constexpr int64_t kLeft = hdr::kLeftDescriptor;
 constexpr int64_t kRight = hdr::kRightDescriptor;
-// Bit 0 of header byte 473: a selective assignment evaluates its selection.
-constexpr uint8_t kSelectionUnderway = 0x01;
 // Probes answered at a time.
 constexpr uint64_t kBlock = 4096;
 
@@ -118,7 +116,7 @@ void Membership(Workspace& ws, uint32_t /*leftObject*/, uint32_t /*rightObject*/
 void Without(Workspace& ws, uint32_t /*leftObject*/, uint32_t /*rightObject*/,
              uint32_t functionEntry, uint32_t propertyWord) {
   if (CallHasAxis(ws, functionEntry, propertyWord)) RaiseAxisError(ws);
-  if (ws.u8(hdr::kFlags473) & kSelectionUnderway) RaiseDomainError(ws);
+  if (ws.u8(hdr::kSelectionFlags) & selection::kInProgress) RaiseDomainError(ws);
   if (ArrayRank(ws, DescribedObject(ws, kLeft)) >= 2) RaiseRankError(ws);
   const uint64_t count = ElementCount(ws, DescribedObject(ws, kLeft));
   if (count == 0 || ElementCount(ws, DescribedObject(ws, kRight)) == 0) {
@@ -143,7 +141,7 @@ void Without(Workspace& ws, uint32_t /*leftObject*/, uint32_t /*rightObject*/,
       for (uint64_t k = 0; k < n; ++k) {
         if (positions[k] < none) continue;
         const uint64_t i = first + k;
-        bits.Put((typed::LoadWord(from + 4 * (i / 32)) >> (31 - i % 32)) & 1);
+        bits.Put(BooleanAt(from, i));
         ++kept;
       }
     });
