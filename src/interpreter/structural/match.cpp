@@ -104,7 +104,9 @@ bool SimpleArraysMatch(Workspace& ws, const ComparisonTolerance& tolerance, cons
 }
 
 bool ShapesEqual(const ArrayView& a, const ArrayView& b) {
-  return a.rank == b.rank && std::memcmp(a.shape, b.shape, 4 * size_t(a.rank)) == 0;
+  if (a.rank != b.rank) return false;
+  // An element seen as a scalar has no shape words to point at.
+  return a.rank == 0 || std::memcmp(a.shape, b.shape, 4 * size_t(a.rank)) == 0;
 }
 
 // Element i of a simple array and element j of another, bit for bit.

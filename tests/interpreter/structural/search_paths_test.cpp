@@ -153,15 +153,20 @@ class SearchPaths : public ::testing::Test {
     WriteExtended(ws(), hdr::kComparisonTolerance, DoubleToExtendedValue(ct));
   }
 
-  // Applies the handler to L and R as the dispatcher does; returns what the
-  // result holds (numbers as integers), or the error code.  The stack is as
-  // it was afterwards.
-  std::vector<int64_t> Apply(Handler handler, const Value& left, const Value& right) {
+  // Pushes a value; returns its holder (the entry's value word).
+  uint32_t Push(const Value& v) { return test::PushValue(ws(), v); }
+  void PopTo(uint32_t depth) {
+    uint32_t top;
+    while (ws().u32(hdr::kStackPointer) < depth) PopStackEntries(ws(), 1, top);
+  }
+
+  // Applies the handler to the values the two holders hold, as the
+  // dispatcher does; returns what the result holds (numbers as integers), or
+  // the error code.  The stack is as it was afterwards.
+  std::vector<int64_t> Call(Handler handler, uint32_t leftHolder, uint32_t rightHolder) {
     const uint32_t depth = ws().u32(hdr::kStackPointer);
     std::vector<int64_t> out;
     const int error = test::RaisedCode(ws(), [&] {
-      const uint32_t leftHolder = test::PushValue(ws(), left);
-      const uint32_t rightHolder = test::PushValue(ws(), right);
       const uint32_t function = PushStackEntry(ws(), StackEntry{syn::kPrimitive, 0, kIotaToken});
       SetUpArgumentDescriptor(ws(), 0, hdr::kLeftDescriptor, leftHolder);
       SetUpArgumentDescriptor(ws(), 0, hdr::kRightDescriptor, rightHolder);
@@ -169,17 +174,22 @@ class SearchPaths : public ::testing::Test {
       const uint32_t result = ws().u32(ws().u32(hdr::kStackPointer) + entry::kValue);
       const ArrayView view = ViewArray(ws(), result);
       for (uint64_t i = 0; i < view.count; ++i) {
-        if (view.type == etype::kNested || view.type == etype::kCharacter) {
-          out.push_back(-1);
-          continue;
-        }
-        out.push_back(int64_t(NumberAt(view, i)));
+        const bool number = view.type != etype::kNested && view.type != etype::kCharacter;
+        out.push_back(number ? int64_t(NumberAt(view, i)) : -1);
       }
     });
     if (error != 0) out = {-1000 - error};
-    uint32_t top;
-    while (ws().u32(hdr::kStackPointer) < depth) PopStackEntries(ws(), 1, top);
+    PopTo(depth);
     EXPECT_EQ(VerifyHeap(ws()), "");
+    return out;
+  }
+
+  std::vector<int64_t> Apply(Handler handler, const Value& left, const Value& right) {
+    const uint32_t depth = ws().u32(hdr::kStackPointer);
+    const uint32_t leftHolder = Push(left);
+    const uint32_t rightHolder = Push(right);
+    std::vector<int64_t> out = Call(handler, leftHolder, rightHolder);
+    PopTo(depth);
     return out;
   }
 
@@ -187,17 +197,24 @@ class SearchPaths : public ::testing::Test {
   // search, a sample of a large one.
   void ExpectOneProbeAtATime(Handler handler, const Value& table, const Value& probes,
                              bool probesOnLeft, const std::string& what) {
-    const std::vector<int64_t> whole =
-        probesOnLeft ? Apply(handler, probes, table) : Apply(handler, table, probes);
+    const uint32_t depth = ws().u32(hdr::kStackPointer);
+    const uint32_t tableHolder = Push(table);
+    const uint32_t probesHolder = Push(probes);
+    auto call = [&](uint32_t probeHolder) {
+      return probesOnLeft ? Call(handler, probeHolder, tableHolder)
+                          : Call(handler, tableHolder, probeHolder);
+    };
+    const std::vector<int64_t> whole = call(probesHolder);
     ASSERT_EQ(whole.size(), test::CountOf(probes)) << what;
     const size_t step = whole.size() > 100 ? 7 : 1;
     for (size_t i = 0; i < whole.size(); i += step) {
-      const Value probe = ProbeOf(probes, i);
-      const std::vector<int64_t> one =
-          probesOnLeft ? Apply(handler, probe, table) : Apply(handler, table, probe);
+      const uint32_t probeDepth = ws().u32(hdr::kStackPointer);
+      const std::vector<int64_t> one = call(Push(ProbeOf(probes, i)));
+      PopTo(probeDepth);
       ASSERT_EQ(one.size(), 1u) << what;
       ASSERT_EQ(whole[i], one[0]) << what << ", probe " << i;
     }
+    PopTo(depth);
   }
 
   std::unique_ptr<Workspace> ws_;
@@ -242,16 +259,21 @@ TEST_F(SearchPaths, WithoutKeepsWhatMembershipDoesNotFind) {
       Values values(++seed, 1e-13);
       const Value left = values.Array(shapes & 1 ? etype::kNested : etype::kFloat, sizes.probes);
       const Value right = values.Array(shapes & 2 ? etype::kNested : etype::kInteger, sizes.table);
-      const std::vector<int64_t> found = Apply(Membership, left, right);
+      const uint32_t depth = ws().u32(hdr::kStackPointer);
+      const uint32_t leftHolder = Push(left);
+      const uint32_t rightHolder = Push(right);
+      const std::vector<int64_t> found = Call(Membership, leftHolder, rightHolder);
       // Each item of L alone: kept (a one-item result) or not.
       uint64_t kept = 0;
       for (size_t i = 0; i < found.size(); ++i) {
-        const Value item = ProbeOf(left, i);
-        const size_t alone = Apply(Without, item, right).size();
+        const uint32_t itemDepth = ws().u32(hdr::kStackPointer);
+        const size_t alone = Call(Without, Push(ProbeOf(left, i)), rightHolder).size();
+        PopTo(itemDepth);
         ASSERT_EQ(alone, found[i] ? 0u : 1u) << "item " << i;
         kept += alone;
       }
-      EXPECT_EQ(Apply(Without, left, right).size(), kept);
+      EXPECT_EQ(Call(Without, leftHolder, rightHolder).size(), kept);
+      PopTo(depth);
     }
   }
 }
