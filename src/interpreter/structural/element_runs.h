@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+#include "interpreter/engine/work_buffers.h"
+
 namespace zelk {
 
 class Workspace;
@@ -91,6 +93,33 @@ class IntegersByPosition {
   uint8_t type_;
   uint64_t size_;
   const uint8_t* data_;
+};
+
+// An odometer over some axes of an array: the counters run in row-major
+// order over the given lengths, and `offset` follows the element index that
+// the counters times the strides add up to.
+class Odometer {
+ public:
+  Odometer(const uint32_t* lengths, const uint64_t* strides, uint32_t axes)
+      : lengths_(lengths), strides_(strides), axes_(axes) {}
+  uint64_t offset() const { return offset_; }
+  // Steps to the next position; false after the last.
+  bool Next() {
+    for (uint32_t k = axes_; k-- > 0;) {
+      offset_ += strides_[k];
+      if (++counters_[k] < lengths_[k]) return true;
+      offset_ -= strides_[k] * counters_[k];
+      counters_[k] = 0;
+    }
+    return false;
+  }
+
+ private:
+  const uint32_t* lengths_;
+  const uint64_t* strides_;
+  uint32_t axes_;
+  uint32_t counters_[scratchbuf::kWords] = {};
+  uint64_t offset_ = 0;
 };
 
 // Ticks the attention countdown once for every 65536 elements counted.

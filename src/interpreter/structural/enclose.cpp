@@ -74,33 +74,6 @@ void EncloseWhole(Workspace& ws) {
 
 // --- ⊂[K]R --------------------------------------------------------------------------
 
-// An odometer over some axes of an array: the counters run in row-major
-// order over the given lengths, and `offset` follows the element index that
-// the counters times the strides add up to.
-class Odometer {
- public:
-  Odometer(const uint32_t* lengths, const uint64_t* strides, uint32_t axes)
-      : lengths_(lengths), strides_(strides), axes_(axes) {}
-  uint64_t offset() const { return offset_; }
-  // Steps to the next position; false after the last.
-  bool Next() {
-    for (uint32_t k = axes_; k-- > 0;) {
-      offset_ += strides_[k];
-      if (++counters_[k] < lengths_[k]) return true;
-      offset_ -= strides_[k] * counters_[k];
-      counters_[k] = 0;
-    }
-    return false;
-  }
-
- private:
-  const uint32_t* lengths_;
-  const uint64_t* strides_;
-  uint32_t axes_;
-  uint32_t counters_[kMaxRank] = {};
-  uint64_t offset_ = 0;
-};
-
 // The prototype item of an empty ⊂[K] result, after the result's shape:
 // shaped like an item, of blanks for characters and integer zeros for other
 // simple arguments.  For a nested argument every element is the prototype of

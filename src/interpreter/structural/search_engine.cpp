@@ -73,14 +73,6 @@ bool IsCharacterScalar(const ArrayView& item) {
 
 }  // namespace
 
-void WorkMeter::Add(uint64_t units) {
-  done_ += units;
-  while (done_ >= uint64_t(kElementsPerPollTick)) {
-    done_ -= uint64_t(kElementsPerPollTick);
-    TickAttentionCountdown(ws_);
-  }
-}
-
 bool NumberTablePays(uint64_t tableCount, uint64_t probeCount) {
   // The scan costs about table × probes comparisons; a table pays when that
   // is clearly more than building and probing it.  Products of two counts
@@ -132,7 +124,7 @@ Search::Search(Workspace& ws, int64_t table, int64_t probes)
       table_(ViewArray(ws, table)),
       probes_(ViewArray(ws, probes)),
       method_(Choose()),
-      meter_(ws) {
+      ticker_(ws) {
   if (method_ == SearchMethod::kScan) return;
   try {
     tables_ = std::make_unique<Tables>(ws_, tolerance_);
@@ -185,7 +177,7 @@ void Search::Build() {
         const ArrayView item = ItemOf(ws_, table_, p);
         if (IsCharacterScalar(item)) t.firstOfCode[CharacterAt(item, 0)] = uint32_t(p);
       }
-      meter_.Add(n);
+      ticker_.Count(n);
       break;
     }
     case SearchMethod::kProbeBits: {
@@ -194,7 +186,7 @@ void Search::Build() {
       auto first = [&](uint64_t value) {
         uint64_t p = 0;
         while (p < n && !compare(p, value)) ++p;
-        meter_.Add(p + 1);
+        ticker_.Count(p + 1);
         return uint32_t(p);
       };
       t.firstOfZero = first(0);
@@ -204,7 +196,7 @@ void Search::Build() {
     case SearchMethod::kTableBits:
       t.firstOfZero = uint32_t(FirstBit(table_.data, n, false));
       t.firstOfOne = uint32_t(FirstBit(table_.data, n, true));
-      meter_.Add(n / 32 + 1);
+      ticker_.Count(n / 32 + 1);
       break;
     case SearchMethod::kIntegers: {
       int64_t lowest = INT64_MAX, highest = INT64_MIN;
@@ -233,7 +225,7 @@ void Search::Build() {
           if (t.integers[i].position == kEmptySlot) t.integers[i] = {v, uint32_t(p)};
         }
       }
-      meter_.Add(2 * n);
+      ticker_.Count(2 * n);
       break;
     }
     case SearchMethod::kNumbers: {
@@ -253,7 +245,7 @@ void Search::Build() {
         }
         if (!duplicate) t.numbers[i] = {key, v, uint32_t(p)};
       }
-      meter_.Add(n);
+      ticker_.Count(n);
       break;
     }
     case SearchMethod::kItems: {
@@ -274,7 +266,7 @@ void Search::Build() {
           }
         }
         if (!duplicate) t.items[i] = {hash, uint32_t(p)};
-        meter_.Add(1 + uint64_t(checks));
+        ticker_.Count(1 + uint64_t(checks));
       }
       break;
     }
@@ -286,7 +278,7 @@ void Search::Build() {
 void Search::FirstMatches(uint64_t first, uint64_t n, uint32_t* positions) {
   if (method_ == SearchMethod::kScan) {
     Scan(first, n, positions);
-    meter_.Add(n);
+    ticker_.Count(n);
     return;
   }
   Tables& t = *tables_;
@@ -384,14 +376,14 @@ void Search::FirstMatches(uint64_t first, uint64_t n, uint32_t* positions) {
           }
         }
         *positions++ = answer;
-        meter_.Add(compared);
+        ticker_.Count(compared);
       }
       break;
     }
     case SearchMethod::kScan:
       break;
   }
-  meter_.Add(n);
+  ticker_.Count(n);
 }
 
 void Search::Scan(uint64_t first, uint64_t n, uint32_t* positions) {
@@ -416,7 +408,7 @@ void Search::Scan(uint64_t first, uint64_t n, uint32_t* positions) {
       while (p < tableCount && !compare(p, j)) ++p;
     }
     *positions++ = uint32_t(p);
-    meter_.Add(p + 1);
+    ticker_.Count(p + 1);
   }
 }
 

@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "interpreter/structural/array_views.h"
+#include "interpreter/structural/element_runs.h"
 #include "interpreter/structural/tolerant_equality.h"
 
 namespace zelk {
@@ -31,18 +32,6 @@ enum class SearchMethod : uint8_t {
   kNumbers,         // numbers with a double on one side: a hash of bucket keys
   kItems,           // nested arrays or cells: a hash of items
   kScan,            // every probe against the table in order
-};
-
-// Ticks the attention countdown once per 65536 units of work (comparisons,
-// probes, entries), however unevenly a loop reports them.
-class WorkMeter {
- public:
-  explicit WorkMeter(Workspace& ws) : ws_(ws) {}
-  void Add(uint64_t units);
-
- private:
-  Workspace& ws_;
-  uint64_t done_ = 0;
 };
 
 // The searches' size rules, in 64 bits: whether a table of `tableCount`
@@ -77,7 +66,7 @@ class Search {
   ArrayView table_;
   ArrayView probes_;
   SearchMethod method_;
-  WorkMeter meter_;
+  ElementTicker ticker_;  // counts probes, entries and comparisons
   std::unique_ptr<Tables> tables_;  // none for the scan
 };
 
