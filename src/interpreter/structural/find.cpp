@@ -8,6 +8,7 @@
 #include "interpreter/engine/heap.h"
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/work_buffers.h"
+#include "interpreter/scalar/attention_poll.h"
 #include "interpreter/scalar/building_blocks.h"
 #include "interpreter/structural/array_views.h"
 #include "interpreter/structural/match.h"
@@ -29,7 +30,7 @@ void MarkPlace(uint8_t* bits, uint64_t place) {
 
 // A character pattern in a character vector: a byte search from each place
 // where the pattern's first character stands.
-void FindText(ElementTicker& ticker, const ArrayView& pattern, const ArrayView& text, uint8_t* bits) {
+void FindText(AttentionTicker& ticker, const ArrayView& pattern, const ArrayView& text, uint8_t* bits) {
   if (pattern.count > text.count) return;
   const uint64_t last = text.count - pattern.count;
   const uint8_t first = CharacterAt(pattern, 0);
@@ -37,7 +38,7 @@ void FindText(ElementTicker& ticker, const ArrayView& pattern, const ArrayView& 
     const void* at = std::memchr(text.data + s, first, last - s + 1);
     if (at == nullptr) break;
     const uint64_t place = uint64_t(static_cast<const uint8_t*>(at) - text.data);
-    ticker.Count(place - s + pattern.count);
+    ticker.Done(int64_t(place - s + pattern.count));
     s = place;
     if (std::memcmp(text.data + s, pattern.data, pattern.count) == 0) MarkPlace(bits, s);
   }
@@ -46,7 +47,7 @@ void FindText(ElementTicker& ticker, const ArrayView& pattern, const ArrayView& 
 // Any pattern in an array of at least its rank: each place where a block of
 // the pattern's shape (leading axes of length 1 added) fits is compared row
 // by row; places where it cannot fit are never visited.
-void FindBlocks(Workspace& ws, ElementTicker& ticker, const ArrayView& pattern,
+void FindBlocks(Workspace& ws, AttentionTicker& ticker, const ArrayView& pattern,
                 const ArrayView& array, uint8_t* bits) {
   const uint32_t rank = array.rank;
   const uint32_t added = rank - pattern.rank;
@@ -76,7 +77,7 @@ void FindBlocks(Workspace& ws, ElementTicker& ticker, const ArrayView& pattern,
       patternAt += rowLength;
     } while (found && row.Next());
     if (found) MarkPlace(bits, start);
-    ticker.Count(compared + 1);
+    ticker.Done(int64_t(compared + 1));
   } while (place.Next());
 }
 
@@ -104,7 +105,7 @@ void Find(Workspace& ws, uint32_t /*leftObject*/, uint32_t /*rightObject*/, uint
   if (IsNested(pattern) && !IsNested(array)) return;
   const bool textPattern = pattern.type == etype::kCharacter;
   if (!IsNested(array) && textPattern != (array.type == etype::kCharacter)) return;
-  ElementTicker ticker(ws);
+  AttentionTicker ticker(ws);
   if (textPattern && array.type == etype::kCharacter && array.rank == 1) {
     FindText(ticker, pattern, array, bits);
     return;

@@ -177,7 +177,7 @@ void Search::Build() {
         const ArrayView item = ItemOf(ws_, table_, p);
         if (IsCharacterScalar(item)) t.firstOfCode[CharacterAt(item, 0)] = uint32_t(p);
       }
-      ticker_.Count(n);
+      ticker_.Done(int64_t(n));
       break;
     }
     case SearchMethod::kProbeBits: {
@@ -186,7 +186,7 @@ void Search::Build() {
       auto first = [&](uint64_t value) {
         uint64_t p = 0;
         while (p < n && !compare(p, value)) ++p;
-        ticker_.Count(p + 1);
+        ticker_.Done(int64_t(p + 1));
         return uint32_t(p);
       };
       t.firstOfZero = first(0);
@@ -196,7 +196,7 @@ void Search::Build() {
     case SearchMethod::kTableBits:
       t.firstOfZero = uint32_t(FirstBit(table_.data, n, false));
       t.firstOfOne = uint32_t(FirstBit(table_.data, n, true));
-      ticker_.Count(n / 32 + 1);
+      ticker_.Done(int64_t(n / 32 + 1));
       break;
     case SearchMethod::kIntegers: {
       int64_t lowest = INT64_MAX, highest = INT64_MIN;
@@ -225,7 +225,7 @@ void Search::Build() {
           if (t.integers[i].position == kEmptySlot) t.integers[i] = {v, uint32_t(p)};
         }
       }
-      ticker_.Count(2 * n);
+      ticker_.Done(int64_t(2 * n));
       break;
     }
     case SearchMethod::kNumbers: {
@@ -245,7 +245,7 @@ void Search::Build() {
         }
         if (!duplicate) t.numbers[i] = {key, v, uint32_t(p)};
       }
-      ticker_.Count(n);
+      ticker_.Done(int64_t(n));
       break;
     }
     case SearchMethod::kItems: {
@@ -266,7 +266,7 @@ void Search::Build() {
           }
         }
         if (!duplicate) t.items[i] = {hash, uint32_t(p)};
-        ticker_.Count(1 + uint64_t(checks));
+        ticker_.Done(int64_t(1 + uint64_t(checks)));
       }
       break;
     }
@@ -278,7 +278,7 @@ void Search::Build() {
 void Search::FirstMatches(uint64_t first, uint64_t n, uint32_t* positions) {
   if (method_ == SearchMethod::kScan) {
     Scan(first, n, positions);
-    ticker_.Count(n);
+    ticker_.Done(int64_t(n));
     return;
   }
   Tables& t = *tables_;
@@ -376,14 +376,14 @@ void Search::FirstMatches(uint64_t first, uint64_t n, uint32_t* positions) {
           }
         }
         *positions++ = answer;
-        ticker_.Count(compared);
+        ticker_.Done(int64_t(compared));
       }
       break;
     }
     case SearchMethod::kScan:
       break;
   }
-  ticker_.Count(n);
+  ticker_.Done(int64_t(n));
 }
 
 void Search::Scan(uint64_t first, uint64_t n, uint32_t* positions) {
@@ -408,7 +408,7 @@ void Search::Scan(uint64_t first, uint64_t n, uint32_t* positions) {
       while (p < tableCount && !compare(p, j)) ++p;
     }
     *positions++ = uint32_t(p);
-    ticker_.Count(p + 1);
+    ticker_.Done(int64_t(p + 1));
   }
 }
 

@@ -17,7 +17,7 @@
 #include <memory>
 
 #include "interpreter/structural/array_views.h"
-#include "interpreter/structural/element_runs.h"
+#include "interpreter/scalar/attention_poll.h"
 #include "interpreter/structural/tolerant_equality.h"
 
 namespace zelk {
@@ -66,7 +66,7 @@ class Search {
   ArrayView table_;
   ArrayView probes_;
   SearchMethod method_;
-  ElementTicker ticker_;  // counts probes, entries and comparisons
+  AttentionTicker ticker_;  // counts probes, entries and comparisons
   std::unique_ptr<Tables> tables_;  // none for the scan
 };
 
