@@ -14,12 +14,27 @@ uint16_t RecordedAxis(const Workspace& ws, uint32_t functionEntry) {
   return uint16_t(ws.u32(functionEntry + entry::kValue) >> 16);
 }
 
-bool CallHasAxis(const Workspace& ws, uint32_t functionEntry, uint32_t propertyWord) {
-  if (RecordedAxis(ws, functionEntry) != 0) return true;
-  if (!(propertyWord & prop::kAsOperand)) return false;
+namespace {
+
+// The axis list on the derived object a call names, or -1 when it has none.
+int64_t CallAxisList(const Workspace& ws, uint32_t functionEntry, uint32_t propertyWord) {
+  if (!(propertyWord & prop::kAsOperand)) return -1;
   const uint32_t derivedObject = functionEntry - uint32_t(derivedobj::kFirstOperand);
   const uint32_t listOffset = ws.u32(derivedObject + derivedobj::kAxisList);
-  return listOffset != 0 && ws.u32(derivedObject + listOffset) != 0;
+  return listOffset == 0 ? -1 : int64_t(derivedObject) + listOffset;
+}
+
+}  // namespace
+
+bool CallHasAxis(const Workspace& ws, uint32_t functionEntry, uint32_t propertyWord) {
+  if (RecordedAxis(ws, functionEntry) != 0) return true;
+  const int64_t list = CallAxisList(ws, functionEntry, propertyWord);
+  return list >= 0 && ws.u32(list) != 0;
+}
+
+bool CallHasAxisSpecification(const Workspace& ws, uint32_t functionEntry,
+                              uint32_t propertyWord) {
+  return RecordedAxis(ws, functionEntry) != 0 || CallAxisList(ws, functionEntry, propertyWord) >= 0;
 }
 
 uint32_t ResolveAxes(Workspace& ws, uint32_t& first, uint32_t rankBytes, uint32_t& count,

@@ -24,6 +24,10 @@ uint16_t RecordedAxis(const Workspace& ws, uint32_t functionEntry);
 // or (property bit 0x40000) a non-empty axis list on its derived object.
 bool CallHasAxis(const Workspace& ws, uint32_t functionEntry, uint32_t propertyWord);
 
+// Whether a primitive call carries an axis specification at all, an empty
+// axis list (f[⍬]) included.
+bool CallHasAxisSpecification(const Workspace& ws, uint32_t functionEntry, uint32_t propertyWord);
+
 // Validates the axes of a primitive call against an argument of rank
 // rankBytes/4 and leaves them 0-based in PickIndexBuffer.  `count` receives
 // the number of axes (0 for none) and `first` the first of a list.  For one

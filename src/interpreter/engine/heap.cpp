@@ -275,6 +275,12 @@ void ForceCompaction(Workspace& ws) {
   ws.setU32(hdr::kCompactionThreshold, threshold);
 }
 
+void CompactForRoom(Workspace& ws, uint64_t bytes) {
+  const uint64_t room = uint64_t(ws.u32(hdr::kStackPointer)) - ws.u32(hdr::kHeapTop);
+  if (room < bytes) ForceCompaction(ws);
+  else CompactWorkspace(ws);
+}
+
 void SetCompactionThreshold(Workspace& ws) {
   const uint32_t sp = ws.u32(hdr::kStackPointer);
   const uint32_t top = ws.u32(hdr::kHeapTop);

@@ -52,6 +52,10 @@ void ReleaseFrameObject(Workspace& ws, uint32_t frameOffset);
 void CompactWorkspace(Workspace& ws);
 // Closes every hole.
 void ForceCompaction(Workspace& ws);
+// Before a result whose items are copied after it at the heap top: closes
+// every hole when fewer than `bytes` lie free above the heap top, else only
+// what the threshold asks.
+void CompactForRoom(Workspace& ws, uint64_t bytes);
 // Threshold = (stack pointer - heap top) / 100.
 void SetCompactionThreshold(Workspace& ws);
 

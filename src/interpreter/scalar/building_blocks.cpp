@@ -29,8 +29,8 @@ constexpr int64_t kResult = hdr::kResultDescriptor;
 constexpr uint32_t kPrototypeMark = 0x80000000u;
 constexpr uint32_t kFirstAxisProperty = 0x8000;
 constexpr uint32_t kAxisListProperty = 0x40000;
-// The slack FinishNestedResult keeps below the stack while it copies items.
-constexpr int64_t kFinishSlack = 1000;
+// The smallest array image: tag, size, type and shape-length words.
+constexpr int64_t kSmallestImageBytes = 12;
 // The internal code of the blank, the fill of character arrays.
 constexpr uint8_t kBlank = 32;
 
@@ -229,12 +229,46 @@ uint32_t BuildSimpleFromScalarItems(Workspace& ws, uint8_t type, uint32_t nested
   return ws.u32(nestedEntry + entry::kValue);
 }
 
+uint32_t StoredPrototype(const Workspace& ws, uint32_t emptyNested) {
+  const int64_t stored = int64_t(emptyNested) + obj::kShape + ws.u16(emptyNested + obj::kRankBytes);
+  const int64_t storedBytes = int64_t(emptyNested) + ws.u32(emptyNested + obj::kSize) - stored;
+  return storedBytes >= kSmallestImageBytes ? uint32_t(stored) : 0;
+}
+
+int64_t WriteOneWordImage(Workspace& ws, int64_t destination, uint8_t type, uint16_t rankBytes,
+                          uint32_t word) {
+  ws.setU32(destination, 0);
+  ws.setU32(destination + obj::kSize, kOneWordImageBytes);
+  ws.setU8(destination + obj::kType, type);
+  ws.setU8(destination + obj::kZero, 0);
+  ws.setU16(destination + obj::kRankBytes, rankBytes);
+  ws.setU32(destination + obj::kShape, word);
+  return destination + kOneWordImageBytes;
+}
+
+int64_t WriteDefaultPrototype(Workspace& ws, int64_t destination) {
+  static_assert(kDefaultPrototypeBytes == kOneWordImageBytes);
+  return WriteOneWordImage(ws, destination, etype::kInteger, 4, 0);
+}
+
 namespace {
+
+// Copies the prototype that the empty nested array `source` stores, or the
+// default one, to `at`; `room` shrinks by what it takes.
+int64_t CopyStoredPrototype(Workspace& ws, int64_t at, uint32_t source, int64_t& room) {
+  const uint32_t stored = StoredPrototype(ws, source);
+  const int64_t bytes = stored != 0 ? ws.u32(stored + obj::kSize) : kDefaultPrototypeBytes;
+  if (room < bytes) RaiseWsFull(ws);
+  room -= bytes;
+  if (stored == 0) return WriteDefaultPrototype(ws, at);
+  std::memmove(ws.at(at, bytes), ws.at(stored, bytes), size_t(bytes));
+  return at + bytes;
+}
 
 // The prototype of `source` at `destination`; `room` shrinks by what it takes.
 int64_t WritePrototypeWithin(Workspace& ws, int64_t destination, uint32_t source,
                              int64_t& room) {
-  constexpr int64_t kHead = 12;
+  constexpr int64_t kHead = kSmallestImageBytes;
   if (room < kHead) RaiseWsFull(ws);
   const uint8_t sourceType = ws.u8(source + obj::kType);
   const uint32_t shapeBytes = ws.u16(source + obj::kRankBytes);
@@ -272,17 +306,8 @@ int64_t WritePrototypeWithin(Workspace& ws, int64_t destination, uint32_t source
       GiveBudgetUnit(ws);
     }
   } else {
-    // An empty nested array: its stored prototype, when it has one.
-    const int64_t stored = int64_t(source) + obj::kShape + shapeBytes;
-    const int64_t storedBytes = int64_t(source) + ws.u32(source + obj::kSize) - stored;
-    if (storedBytes >= kHead) {
-      const uint32_t item = uint32_t(stored);
-      const uint32_t itemBytes = ws.u32(item + obj::kSize);
-      if (room < itemBytes) RaiseWsFull(ws);
-      std::memmove(ws.at(at, itemBytes), ws.at(item, itemBytes), itemBytes);
-      at += itemBytes;
-      room -= itemBytes;
-    }
+    // An empty nested array: its stored prototype, which is prototypical.
+    at = CopyStoredPrototype(ws, at, source, room);
   }
   ws.setU32(destination + obj::kSize, uint32_t(at - destination));
   return at;
@@ -298,8 +323,9 @@ void FinishNestedResult(Workspace& ws, int64_t sourceHolder) {
   const bool inBuild = InNestedBuild(ws);
   const int64_t freeStart = inBuild ? ws.u32(hdr::kScratchTop) : ws.u32(hdr::kHeapTop);
   const int64_t freeEnd = inBuild ? ws.u32(hdr::kSaveStackPointer) : ws.u32(hdr::kStackPointer);
-  if (freeEnd - freeStart <= kFinishSlack - 1) RaiseWsFull(ws);
-  int64_t room = freeEnd - freeStart - kFinishSlack;
+  constexpr int64_t kSlack = int64_t(kFinishNestedSlack);
+  if (freeEnd - freeStart <= kSlack - 1) RaiseWsFull(ws);
+  int64_t room = freeEnd - freeStart - kSlack;
   const uint32_t result = DescribedObject(ws, kResult);
   const uint32_t source = ws.u32(sourceHolder);
   const uint32_t shapeBytes = ws.u16(result + obj::kRankBytes);
@@ -311,14 +337,7 @@ void FinishNestedResult(Workspace& ws, int64_t sourceHolder) {
     const uint32_t sourceShapeBytes = ws.u16(source + obj::kRankBytes);
     const bool sourceEmpty = sourceShapeBytes != 0 && ElementCount(ws, source) == 0;
     if (sourceEmpty) {
-      const int64_t stored = int64_t(source) + obj::kShape + sourceShapeBytes;
-      const int64_t storedBytes = int64_t(source) + ws.u32(source + obj::kSize) - stored;
-      if (storedBytes >= 12) {
-        const uint32_t bytes = ws.u32(stored + obj::kSize);
-        if (room < bytes) RaiseWsFull(ws);
-        std::memmove(ws.at(at, bytes), ws.at(stored, bytes), bytes);
-        at += bytes;
-      }
+      at = CopyStoredPrototype(ws, at, source, room);
     } else {
       const uint32_t first =
           source + ws.u32(source + obj::kShape + sourceShapeBytes);
@@ -334,7 +353,12 @@ void FinishNestedResult(Workspace& ws, int64_t sourceHolder) {
       at = WritePrototypeWithin(ws, at, first, room);
     }
   } else {
-    const uint8_t common = CommonScalarItemType(ws, uint32_t(count), table, source);
+    // Every word of a result made from an empty source names the prototype
+    // that source stores (or its default, a vector).
+    const bool sourceEmpty = ElementCount(ws, source) == 0;
+    const uint8_t common = sourceEmpty && StoredPrototype(ws, source) == 0
+                               ? etype::kNested
+                               : CommonScalarItemType(ws, uint32_t(count), table, source);
     if (common != etype::kNested) {
       ws.setU32(result + obj::kSize, uint32_t(at - result));
       if (!inBuild) ws.setU32(hdr::kHeapTop, result + ws.u32(result + obj::kSize) + 4);
@@ -348,7 +372,9 @@ void FinishNestedResult(Workspace& ws, int64_t sourceHolder) {
       const uint32_t word = ws.u32(slot);
       const uint32_t item = source + (word & ~kPrototypeMark);
       ws.setU32(slot, uint32_t(at - result));
-      if (word & kPrototypeMark) {
+      if (sourceEmpty) {
+        at = CopyStoredPrototype(ws, at, source, room);
+      } else if (word & kPrototypeMark) {
         ws.setI16(hdr::kNestingBudget, kFreshNestingBudget);
         at = WritePrototypeWithin(ws, at, item, room);
       } else {

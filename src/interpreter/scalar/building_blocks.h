@@ -68,10 +68,32 @@ uint8_t CommonScalarItemType(Workspace& ws, uint32_t count, int64_t itemWords, u
 uint32_t BuildSimpleFromScalarItems(Workspace& ws, uint8_t type, uint32_t nested,
                                     int64_t baseHolder);
 
+// The prototype an empty nested array stores at the start of its item area:
+// its offset, or 0 when fewer bytes than the smallest array image (12) follow
+// the item table.  An empty nested array that stores none has the default
+// prototype, the empty integer vector: every routine that needs the
+// prototype of such an array takes that one.
+uint32_t StoredPrototype(const Workspace& ws, uint32_t emptyNested);
+// Bytes of the default prototype's image.
+constexpr uint32_t kDefaultPrototypeBytes = 16;
+
+// Writes a 16-byte untagged array image at `destination`: its type, and one
+// word after the header, the only shape word of an empty vector (rankBytes
+// 4) or the data of a scalar (rankBytes 0).  Returns the offset after it.
+constexpr uint32_t kOneWordImageBytes = 16;
+int64_t WriteOneWordImage(Workspace& ws, int64_t destination, uint8_t type, uint16_t rankBytes,
+                          uint32_t word);
+// Writes the default prototype's image (untagged, as an item) at
+// `destination`; returns the offset just after it.
+int64_t WriteDefaultPrototype(Workspace& ws, int64_t destination);
+
 // Writes the prototype of the array at `source` at `destination`, within
 // `room` bytes; returns the offset just after it.  WS FULL when it does not
 // fit; SYSTEM LIMIT when the nesting budget runs out.
 int64_t WritePrototype(Workspace& ws, int64_t destination, uint32_t source, int64_t room);
+
+// The free bytes FinishNestedResult keeps beyond the items it copies.
+constexpr uint64_t kFinishNestedSlack = 1000;
 
 // Copies into the result under construction the items (or prototypes) its
 // item words name in the source, or turns it into a simple array when all

@@ -39,8 +39,6 @@ constexpr uint32_t kLeftItemMask = 0x300;
 constexpr uint8_t kPlacedByCaller = 0x02;
 // An empty result's prototype item needs this much room in the scratch area.
 constexpr int64_t kPrototypeRoom = 256;
-// A boolean scalar 0: tag word, size, type byte and shape length, one data word.
-constexpr uint32_t kZeroScalarBytes = 16;
 
 bool IsSingle(const Workspace& ws, int64_t d) {
   return (ws.u8(d + desc::kShapeFlags) & desc::kSingle) != 0;
@@ -72,28 +70,21 @@ void SimplifyIfScalarItems(Workspace& ws, uint32_t object) {
 }
 
 // Writes an empty result's prototype item at the scratch top: the zero
-// structure of the nested source's prototype, or a boolean scalar 0.
+// structure of the nested source's prototype (of the default prototype, an
+// empty vector, when it stores none), or a boolean scalar 0.
 void WriteEmptyResultPrototype(Workspace& ws, int64_t source) {
   const int64_t top = ws.u32(hdr::kScratchTop);
   const int64_t room = int64_t(ws.u32(hdr::kSaveStackPointer)) - top;
   if (room < kPrototypeRoom) RaiseWsFull(ws);
   if (ws.u8(source + desc::kType) == etype::kNested) {
-    const uint32_t object = DescribedObject(ws, source);
-    const int64_t stored = ItemTable(ws, object) + 4 * int64_t(ElementCount(ws, object));
-    if (int64_t(object) + ws.u32(object + obj::kSize) - stored >= 12) {
-      int64_t position = top;
-      BuildZeroPrototype(ws, room - kPrototypeRoom / 2, position, uint32_t(stored));
-      ws.setU32(hdr::kScratchTop, uint32_t(position));
-      return;
-    }
+    const uint32_t stored = StoredPrototype(ws, DescribedObject(ws, source));
+    int64_t position = top;
+    if (stored != 0) BuildZeroPrototype(ws, room - kPrototypeRoom / 2, position, stored);
+    else position = WriteOneWordImage(ws, top, etype::kBoolean, 4, 0);
+    ws.setU32(hdr::kScratchTop, uint32_t(position));
+    return;
   }
-  ws.setU32(top, 0);
-  ws.setU32(top + obj::kSize, kZeroScalarBytes);
-  ws.setU8(top + obj::kType, etype::kBoolean);
-  ws.setU8(top + obj::kZero, 0);
-  ws.setU16(top + obj::kRankBytes, 0);
-  ws.setU32(top + obj::kShape, 0);
-  ws.setU32(hdr::kScratchTop, uint32_t(top + kZeroScalarBytes));
+  ws.setU32(hdr::kScratchTop, uint32_t(WriteOneWordImage(ws, top, etype::kBoolean, 0, 0)));
 }
 
 // One item of a dyadic walk whose two items are simple: its own result type,
@@ -210,9 +201,16 @@ int64_t BuildZeroPrototype(Workspace& ws, int64_t room, int64_t& writePosition,
       room = BuildZeroPrototype(ws, room, at, item);
     }
   } else {
-    const int64_t stored = ItemTable(ws, source);
-    if (int64_t(source) + ws.u32(source + obj::kSize) - stored >= 12)
-      room = BuildZeroPrototype(ws, room, at, uint32_t(stored));
+    // An empty nested array: the zero structure of its prototype, the
+    // default one (an empty vector) when it stores none.
+    const uint32_t stored = StoredPrototype(ws, source);
+    if (stored != 0) {
+      room = BuildZeroPrototype(ws, room, at, stored);
+    } else {
+      if (room < kOneWordImageBytes) RaiseWsFull(ws);
+      at = WriteOneWordImage(ws, at, etype::kBoolean, 4, 0);
+      room -= kOneWordImageBytes;
+    }
   }
   ws.setU32(start + obj::kSize, uint32_t(at - start));
   writePosition = at;

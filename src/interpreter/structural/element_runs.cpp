@@ -35,6 +35,11 @@ void GatherFixed(uint8_t* to, const uint8_t* from, uint64_t strideBytes, uint64_
 
 }  // namespace
 
+void RequireKnownElementType(Workspace& ws, uint8_t type) {
+  // Every type with an element size of its own, and booleans.
+  if (type != etype::kBoolean && ElementSizeShift(type) < 0) RaiseNonceError(ws);
+}
+
 ElementData DataOf(Workspace& ws, uint32_t object) {
   const uint8_t type = ws.u8(object + obj::kType);
   const int64_t data = int64_t(object) + obj::kShape + ws.u16(object + obj::kRankBytes);

@@ -16,6 +16,10 @@ namespace zelk {
 
 class Workspace;
 
+// NONCE ERROR for an element type these moves do not know (anything but
+// boolean, integer, float, character, 16-byte cells and nested).
+void RequireKnownElementType(Workspace& ws, uint8_t type);
+
 struct ElementData {
   uint8_t* data;  // the first element
   uint8_t type;   // element type: 5 7 9 11 13, or 15 for item words

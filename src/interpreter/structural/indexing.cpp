@@ -244,11 +244,8 @@ void SelectElements(Workspace& ws, uint32_t arraySlot, uint32_t listSlot) {
   if (type == etype::kNested && selection.count != 0) {
     // The items are copied after the result: make the room one run above the
     // heap top when the holes are needed for it.
-    const uint64_t need = SelectedItemBytes(ws, ws.u32(arrayHolder), selection) + 16 +
-                          shapeBytes + 4 * selection.count + kStackMargin;
-    const uint64_t room = uint64_t(ws.u32(hdr::kStackPointer)) - ws.u32(hdr::kHeapTop);
-    if (room < need) ForceCompaction(ws);
-    else CompactWorkspace(ws);
+    CompactForRoom(ws, SelectedItemBytes(ws, ws.u32(arrayHolder), selection) + 16 + shapeBytes +
+                           4 * selection.count + kStackMargin);
   }
   const uint32_t shape = AllocateArray(ws, int64_t(selection.count), shapeBytes, type);
   const uint32_t resultSlot = ws.u32(hdr::kStackPointer);

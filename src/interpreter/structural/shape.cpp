@@ -155,9 +155,8 @@ void FillByCycling(Workspace& ws, uint64_t n) {
   }
   if (m == 0) {
     if (type == etype::kNested) {
-      // Every item is the prototype the empty argument stores after its shape.
-      const int64_t storedBytes = int64_t(right) + ws.u32(right + obj::kSize) - source;
-      if (storedBytes < 12) RaiseNonceError(ws);
+      // Every item is the prototype the empty argument stores after its shape
+      // (or the default one, when it stores none).
       const uint32_t word = uint32_t(source - right);
       for (uint64_t i = 0; i < n; ++i) ws.setU32(target + 4 * int64_t(i), word);
       FinishNestedFromRight(ws);

@@ -2,6 +2,7 @@
 // indexing and the scalar comparison loops.
 #include "interpreter/structural/shared_operations.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "interpreter/engine/descriptors.h"
@@ -11,6 +12,7 @@
 #include "interpreter/engine/heap.h"
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/stack.h"
+#include "interpreter/scalar/building_blocks.h"
 
 namespace zelk {
 
@@ -18,7 +20,6 @@ namespace {
 
 constexpr int64_t kResult = hdr::kResultDescriptor;
 constexpr int64_t kRight = hdr::kRightDescriptor;
-// Mode-flags bit set by squad while it fetches single elements.
 
 // Offset of the element data at the descriptor's cursor.
 int64_t CursorAddress(const Workspace& ws, int64_t descriptor) {
@@ -46,10 +47,12 @@ void CopyElement(Workspace& ws, uint32_t i, uint32_t j, int64_t source) {
       ws.setU32(word, bit ? old | mask : old & ~mask);
       return;
     }
-    default:
-      // Floats, and whatever else is 8 bytes wide as far as these movers know.
-      std::memmove(ws.at(to + 8 * int64_t(j), 8), ws.at(from + 8 * int64_t(i), 8), 8);
+    default: {
+      // Floats and 16-byte cells, each moved whole.
+      const int64_t size = ElementSizeOfType(ws.u8(source + desc::kType));
+      std::memmove(ws.at(to + size * j, size), ws.at(from + size * i, size), size_t(size));
       return;
+    }
   }
 }
 
@@ -66,6 +69,8 @@ int64_t ElementAddress(Workspace& ws, uint32_t n, int64_t descriptor) {
       return at + 4 * int64_t(n / 32);
     case etype::kFloat:
       return at + 8 * int64_t(n);
+    case etype::kCell16:
+      return at + 16 * int64_t(n);
     default:
       return at + 4 * int64_t(n);
   }
@@ -105,6 +110,38 @@ void DuplicateRightArgument(Workspace& ws, uint8_t& type, uint32_t& result) {
   const uint64_t dataBytes = ElementDataBytes(type, count);
   std::memmove(ws.at(shape + shapeBytes, int64_t(dataBytes)),
                ws.at(source + obj::kShape + shapeBytes, int64_t(dataBytes)), dataBytes);
+}
+
+void CopyRightAsResult(Workspace& ws) {
+  uint8_t type = 0;
+  uint32_t result = 0;
+  DuplicateRightArgument(ws, type, result);
+}
+
+uint64_t ItemAreaBytes(const Workspace& ws, uint32_t nested) {
+  const uint64_t tableEnd = obj::kShape + ws.u16(nested + obj::kRankBytes) +
+                            4 * ElementCount(ws, nested);
+  return ws.u32(nested + obj::kSize) - tableEnd;
+}
+
+uint64_t LargestItemBytes(const Workspace& ws, uint32_t nested) {
+  const uint64_t count = ElementCount(ws, nested);
+  const int64_t table = int64_t(nested) + obj::kShape + ws.u16(nested + obj::kRankBytes);
+  if (count == 0) {
+    const uint32_t stored = StoredPrototype(ws, nested);
+    return stored != 0 ? ws.u32(stored + obj::kSize) : kDefaultPrototypeBytes;
+  }
+  uint64_t largest = 0;
+  for (uint64_t i = 0; i < count; ++i)
+    largest = std::max<uint64_t>(largest, ws.u32(nested + ws.u32(table + 4 * int64_t(i)) + obj::kSize));
+  return largest;
+}
+
+std::vector<uint32_t> ArrayShape(const Workspace& ws, uint32_t object) {
+  std::vector<uint32_t> shape(ArrayRank(ws, object));
+  for (size_t k = 0; k < shape.size(); ++k)
+    shape[k] = ws.u32(int64_t(object) + obj::kShape + 4 * int64_t(k));
+  return shape;
 }
 
 uint32_t CopyItemAsResult(Workspace& ws, uint32_t passThrough, uint32_t itemOffset,

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace zelk {
 
@@ -34,6 +35,17 @@ uint32_t AllocateLikeRight(Workspace& ws, int64_t count, uint32_t shapeBytes, ui
 // Makes the result a copy of the right argument; gives back its type and the
 // result object's offset.
 void DuplicateRightArgument(Workspace& ws, uint8_t& type, uint32_t& result);
+
+// The same, for a primitive whose result is its right argument unchanged.
+void CopyRightAsResult(Workspace& ws);
+
+// Bytes of a nested array's item area (its items and any stored prototype),
+// and of the largest item image in it (for an empty one, of its prototype).
+uint64_t ItemAreaBytes(const Workspace& ws, uint32_t nested);
+uint64_t LargestItemBytes(const Workspace& ws, uint32_t nested);
+
+// The shape words of an array.
+std::vector<uint32_t> ArrayShape(const Workspace& ws, uint32_t object);
 
 // Makes a result object of one item of the right argument.  The item lies at
 // `itemOffset` from `base`, which on entry is the right argument object's

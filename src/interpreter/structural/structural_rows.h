@@ -10,7 +10,9 @@
 #include "interpreter/structural/axis.h"
 #include "interpreter/structural/catenate.h"
 #include "interpreter/structural/derived_functions.h"
+#include "interpreter/structural/disclose.h"
 #include "interpreter/structural/enclose.h"
+#include "interpreter/structural/first_pick.h"
 #include "interpreter/structural/grade.h"
 #include "interpreter/structural/indexed_assignment.h"
 #include "interpreter/structural/indexing.h"
@@ -18,8 +20,12 @@
 #include "interpreter/structural/partition.h"
 #include "interpreter/structural/replicate.h"
 #include "interpreter/structural/roll_deal.h"
+#include "interpreter/structural/rotate.h"
 #include "interpreter/structural/searching.h"
 #include "interpreter/structural/shape.h"
+#include "interpreter/structural/squad.h"
+#include "interpreter/structural/take_drop.h"
+#include "interpreter/structural/transpose.h"
 
 namespace zelk {
 
@@ -100,19 +106,19 @@ inline constexpr HandlerRow kHandlers[] = {
     {handler::kMembership, Membership},
     {handler::kFind, Find},
     {handler::kWithout, Without},
+    {handler::kFirst, First},
+    {handler::kPick, Pick},
+    {handler::kSquad, SquadIndex},
+    {handler::kTake, Take},
+    {handler::kDrop, Drop},
+    {handler::kRotate, Rotate},
+    {handler::kTransposeMonadic, TransposeMonadic},
+    {handler::kTransposeDyadic, TransposeDyadic},
+    {handler::kDisclose, Disclose},
     // Not built yet.
     {handler::kDecode, nullptr},
     {handler::kEncode, nullptr},
     {handler::kReverse, nullptr},
-    {handler::kSquad, nullptr},
-    {handler::kDrop, nullptr},
-    {handler::kDisclose, nullptr},
-    {handler::kFirst, nullptr},
-    {handler::kTransposeMonadic, nullptr},
-    {handler::kPick, nullptr},
-    {handler::kTake, nullptr},
-    {handler::kRotate, nullptr},
-    {handler::kTransposeDyadic, nullptr},
 };
 
 inline constexpr ActionRow kActions[] = {

@@ -287,6 +287,10 @@ TEST(ScalarNested, Pervasion) {
        Int(1), "N[0]:proto(B[3]:0 0 0)"},
       {"empty simple with a nested scalar", Ints({}), kPlus, Enclose(Ints({1, 2})),
        "N[0]:proto(B:0)"},
+      // An empty nested array that stores no prototype has the empty vector.
+      {"empty nested without a prototype", Nest({}), kPlus, Int(1), "N[0]:proto(B[0]:)"},
+      {"an item without a prototype", Nest({Nest({})}), kTimes, Int(2),
+       "N[1]:(N[0]:proto(B[0]:))"},
   };
   for (const DyadicRow& row : rows) {
     SCOPED_TRACE(row.name);

@@ -136,12 +136,23 @@ TEST_F(ShapeTest, ReshapeOfAnEmptyNestedArrayRepeatsItsPrototype) {
   EXPECT_EQ(VerifyHeap(ws()), "");
 }
 
-TEST_F(ShapeTest, ReshapeOfAnEmptyNestedArrayWithoutPrototypeIsNonce) {
+// An empty nested array that stores no prototype has the default one, the
+// empty integer vector, as first, take and disclose take it.
+TEST_F(ShapeTest, ReshapeOfAnEmptyNestedArrayWithoutPrototypeRepeatsTheDefault) {
   const uint32_t shape = AllocateArray(ws(), 0, 4, etype::kNested);
   ws().setU32(shape, 0);
   const uint32_t empty = Top();
   const uint32_t three = Integers({}, {3});
-  EXPECT_EQ(RaisedCode(ws(), [&] { RunReshape(three, empty); }), errc::kNonce);
+  uint32_t result = 0;
+  ASSERT_EQ(RaisedCode(ws(), [&] { result = RunReshape(three, empty); }), 0);
+  ASSERT_EQ(ws().u8(result + obj::kType), etype::kNested);
+  EXPECT_EQ(ShapeOf(result), std::vector<uint32_t>{3});
+  for (uint32_t i = 0; i < 3; ++i) {
+    const uint32_t item = NestedItem(ws(), result, i);
+    EXPECT_EQ(ws().u8(item + obj::kType), etype::kInteger) << "item " << i;
+    EXPECT_EQ(ShapeOf(item), std::vector<uint32_t>{0}) << "item " << i;
+  }
+  EXPECT_EQ(VerifyHeap(ws()), "");
 }
 
 TEST_F(ShapeTest, RavelOfANestedArrayKeepsItsItemsAcrossAShapeChange) {
