@@ -2,8 +2,6 @@
 // element it finds.
 #include "interpreter/structural/first_pick.h"
 
-#include <cstring>
-
 #include "interpreter/engine/array_values.h"
 #include "interpreter/engine/call_axes.h"
 #include "interpreter/engine/descriptors.h"
@@ -11,9 +9,9 @@
 #include "interpreter/engine/header.h"
 #include "interpreter/engine/heap.h"
 #include "interpreter/engine/image.h"
+#include "interpreter/engine/system_variables.h"
 #include "interpreter/scalar/building_blocks.h"
 #include "interpreter/structural/element_runs.h"
-#include "interpreter/engine/system_variables.h"
 #include "interpreter/structural/shared_operations.h"
 
 namespace zelk {

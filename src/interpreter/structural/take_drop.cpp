@@ -4,7 +4,6 @@
 #include "interpreter/structural/take_drop.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "interpreter/engine/call_axes.h"
 #include "interpreter/engine/descriptors.h"

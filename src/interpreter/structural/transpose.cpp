@@ -14,9 +14,9 @@
 #include "interpreter/engine/header.h"
 #include "interpreter/engine/heap.h"
 #include "interpreter/engine/image.h"
+#include "interpreter/engine/system_variables.h"
 #include "interpreter/scalar/building_blocks.h"
 #include "interpreter/structural/element_runs.h"
-#include "interpreter/engine/system_variables.h"
 #include "interpreter/structural/shared_operations.h"
 
 namespace zelk {
