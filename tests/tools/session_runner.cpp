@@ -3,9 +3,12 @@
 // for byte, printing a readable diff when they differ.
 //
 // A .session file is the screen as a user sees it.  Lines that begin with the
-// six-blank prompt are typed lines; every other line is expected output.  An
-// output line that itself begins with six blanks (or with a backslash) is
-// written with one backslash in front, which the runner removes.  What zelk
+// six-blank prompt, or with the prompt of function definition (a bracketed
+// line number such as [12] or [2.5], padded to six columns, and a blank), are
+// typed lines; every other line is expected output.  An output line that
+// itself begins like a prompt (or with a backslash), such as a listed line of
+// a function, is written with one backslash in front, which the runner
+// removes.  What zelk
 // prints before its first prompt (the banner) is not compared.
 //
 // A line that begins with ⌨ (U+2328, a character zelk never prints) types
@@ -64,6 +67,28 @@ std::vector<std::string> SplitLines(const std::string& text) {
 
 bool StartsWith(const std::string& s, const std::string& prefix) {
   return s.compare(0, prefix.size(), prefix) == 0;
+}
+
+// The width of the definition prompt a line begins with, or 0: "[", a line
+// number (digits, then optionally a point and digits), "]", blanks up to
+// three characters between the brackets, and one more blank.
+size_t DefinitionPromptWidth(const std::string& line) {
+  if (line.empty() || line[0] != '[') return 0;
+  size_t i = 1;
+  while (i < line.size() && std::isdigit(uint8_t(line[i]))) ++i;
+  if (i == 1) return 0;
+  if (i < line.size() && line[i] == '.') {
+    const size_t point = i++;
+    while (i < line.size() && std::isdigit(uint8_t(line[i]))) ++i;
+    if (i == point + 1) return 0;
+  }
+  if (i >= line.size() || line[i] != ']') return 0;
+  const size_t inner = i - 1;
+  const size_t width = (inner < 3 ? 3 : inner) + 3;
+  if (line.size() < width) return 0;
+  for (size_t k = i + 1; k < width; ++k)
+    if (line[k] != ' ') return 0;
+  return width;
 }
 
 // The bytes of a ⌨ line, escapes replaced; a malformed escape is a fault of
@@ -294,6 +319,9 @@ int main(int argc, char** argv) {
       input += UnescapeTypedBytes(line.substr(kTypedBytes.size()), path);
     } else if (StartsWith(line, kPrompt)) {
       input += line.substr(kPrompt.size()) + "\n";
+      expected.push_back(line);
+    } else if (const size_t width = DefinitionPromptWidth(line); width != 0) {
+      input += line.substr(width) + "\n";
       expected.push_back(line);
     } else if (StartsWith(line, "\\")) {
       expected.push_back(line.substr(1));

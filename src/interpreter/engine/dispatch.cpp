@@ -5,7 +5,9 @@
 
 #include <cstring>
 
+#include "interpreter/engine/branch.h"
 #include "interpreter/engine/call_axes.h"
+#include "interpreter/engine/defined_functions.h"
 #include "interpreter/engine/errors.h"
 #include "interpreter/engine/executor.h"
 #include "interpreter/engine/heap.h"
@@ -216,6 +218,42 @@ bool OperandNeedsOwnArguments(const Workspace& ws, uint32_t object) {
 
 }  // namespace
 
+namespace {
+
+// A function reference whose operand is a function copied into it: the
+// inner function becomes an object of its own that replaces the function
+// entry, and the call starts again with it.
+void CopyFunctionPart(Workspace& ws, uint32_t functionEntry, uint32_t object) {
+  const uint8_t aux = ws.u8(object + derivedobj::kFirstOperand + entry::kAux);
+  const uint32_t inner = ws.u32(object + derivedobj::kFirstOperand + entry::kValue);
+  const uint32_t bytes = ws.u32(object + inner + obj::kSize);
+  const uint32_t copy = AllocateRawObject(ws, bytes - uint32_t(obj::kHeaderBytes));
+  const uint32_t source = FunctionObject(ws, functionEntry) + inner;  // it may have moved
+  std::memmove(ws.at(copy + obj::kHeaderBytes, bytes - obj::kHeaderBytes),
+               ws.at(source + obj::kHeaderBytes, bytes - obj::kHeaderBytes),
+               bytes - obj::kHeaderBytes);
+  const StackEntry old = ReadStackEntry(ws, functionEntry);
+  WriteStackEntry(ws, functionEntry,
+                  StackEntry{uint8_t(entry::kOwns | syn::kDefinedFunction), aux, copy});
+  SetOwner(ws, copy, obj::kOwnerStack, functionEntry);
+  if ((old.tag & entry::kOwns) && old.value != 0) ReleaseObject(ws, old.value);
+}
+
+// A function reference whose operand is a named function (a defined or a
+// system function): the name's entry replaces the function entry.
+void TakeNamedOperand(Workspace& ws, uint32_t functionEntry, uint32_t object) {
+  constexpr int64_t kOperandAxis = 34;
+  if (ws.u32(object + kOperandAxis) != 0) RaiseAxisError(ws);
+  const StackEntry operand{ws.u8(object + derivedobj::kFirstOperand + entry::kTag),
+                           ws.u8(object + derivedobj::kFirstOperand + entry::kAux),
+                           ws.u32(object + derivedobj::kFirstOperand + entry::kValue)};
+  const StackEntry old = ReadStackEntry(ws, functionEntry);
+  WriteStackEntry(ws, functionEntry, operand);
+  if ((old.tag & entry::kOwns) && old.value != 0) ReleaseObject(ws, old.value);
+}
+
+}  // namespace
+
 void MaterializeStackValue(Workspace& ws, uint32_t entryOffset) {
   const StackEntry e = ReadStackEntry(ws, entryOffset);
   if (e.tag & entry::kOwns) return;
@@ -242,12 +280,18 @@ int CallNamedMonadic(Workspace& ws) {
     RaiseNonceError(ws);
   }
   if (ws.u8(object + derivedobj::kOperatorEntry) == derivedobj::kInnerProductMark) RaiseValenceError(ws);
-  if (ws.u16(object + derivedobj::kOperatorValue) != 0) return RunSeam(ws, Seam::kDefinedFunctionMonadic);
+  if (ws.u16(object + derivedobj::kOperatorValue) != 0) return CallDefinedOperator(ws, false);
   const uint8_t operandTag = ws.u8(object + derivedobj::kFirstOperand) & entry::kClassMask;
   if (operandTag == syn::kPrimitive)
     return CallMonadicPrimitive(ws, prop::kAsOperand, object + derivedobj::kFirstOperand);
-  if (operandTag == derivedobj::kCopiedOperandTag || operandTag == syn::kSystemFunction)
-    return RunSeam(ws, Seam::kDerivedOperandMonadic);
+  if (operandTag == derivedobj::kCopiedOperandTag) {
+    CopyFunctionPart(ws, functionEntry, object);
+    return CallNamedMonadic(ws);
+  }
+  if (operandTag == syn::kSystemFunction) {
+    TakeNamedOperand(ws, functionEntry, object);
+    return CallSystemFunction(ws, false);
+  }
   RaiseNonceError(ws);
 }
 
@@ -271,12 +315,18 @@ int CallNamedDyadic(Workspace& ws) {
     if (innerProduct) return RunSeam(ws, Seam::kInnerProduct);
     RaiseNonceError(ws);
   }
-  if (ws.u16(object + derivedobj::kOperatorValue) != 0) return RunSeam(ws, Seam::kDefinedFunctionDyadic);
+  if (ws.u16(object + derivedobj::kOperatorValue) != 0) return CallDefinedOperator(ws, true);
   const uint8_t operandTag = ws.u8(object + derivedobj::kFirstOperand);
   if (operandTag == syn::kPrimitive)
     return CallDyadicPrimitive(ws, prop::kAsOperand, object + derivedobj::kFirstOperand);
-  if (operandTag == derivedobj::kCopiedOperandTag || operandTag == syn::kSystemFunction)
-    return RunSeam(ws, Seam::kDerivedOperandDyadic);
+  if (operandTag == derivedobj::kCopiedOperandTag) {
+    CopyFunctionPart(ws, functionEntry, object);
+    return CallNamedDyadic(ws);
+  }
+  if (operandTag == syn::kSystemFunction) {
+    TakeNamedOperand(ws, functionEntry, object);
+    return CallSystemFunction(ws, true);
+  }
   RaiseNonceError(ws);
 }
 
@@ -338,7 +388,7 @@ int MonadicPrimitiveAction(Workspace& ws) {
 int DyadicPrimitiveAction(Workspace& ws) {
   return CallDyadicPrimitive(ws, 0, StackEntryOffset(ws, 1));
 }
-int ControlKeywordAction(Workspace& ws) { return RunSeam(ws, Seam::kControlKeyword); }
+int ControlKeywordAction(Workspace& ws) { return DispatchControlKeyword(ws); }
 
 // --- seams ----------------------------------------------------------------------------
 
@@ -367,13 +417,18 @@ int CloseRightOperand(Workspace& ws) {
   return xstate::kParse;
 }
 
-// A system function applied to arguments: the row of the system-name table
-// gives the form's handler code; a code without a handler yet is NONCE
-// ERROR.  System functions as operands are not served yet.
+// A named function applied to arguments: a defined function is entered; for
+// a system function the row of the system-name table gives the form's
+// handler code, and a code without a handler yet is NONCE ERROR.  System
+// functions as operands are not served yet.
 int CallSystemFunction(Workspace& ws, bool dyadic) {
   AddToTokenCounter(ws, -1);
   const uint32_t functionEntry = StackEntryOffset(ws, dyadic ? 1 : 0);
   const StackEntry f = ReadStackEntry(ws, functionEntry);
+  // Names of this class that are no system names are defined functions.
+  const uint8_t kind = SymbolKindOfToken(ws, f.value & 0xFFFF) & symrec::kKindMask;
+  if (kind != symkind::kSystemFunction && kind != symkind::kSystemNiladic)
+    return CallNamedDefinedFunction(ws, dyadic);
   const uint32_t place = ws.u32(RecordOfToken(f.value & 0xFFFF) + symrec::kValue) / 4;
   const Vocabulary& vocabulary = ws.vocabulary();
   if (place >= uint32_t(vocabulary.systemNameCount)) RaiseSystemError(ws);

@@ -5,6 +5,7 @@
 
 #include "interpreter/engine/dispatch.h"
 #include "interpreter/engine/executor.h"
+#include "interpreter/engine/niladic_names.h"
 #include "interpreter/engine/property_word.h"
 #include "interpreter/engine/tokenizer.h"
 #include "interpreter/engine/vocabulary.h"
@@ -68,6 +69,7 @@ inline constexpr SymbolRow kSymbols[] = {
 
 inline constexpr HandlerRow kHandlers[] = {
     {kExecute, nullptr},  // not built yet
+    {kLineCounter, LineCounter},
 };
 
 inline constexpr ActionRow kActions[] = {

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "interpreter/engine/charset.h"
+#include "interpreter/engine/defined_functions.h"
 #include "interpreter/engine/display.h"
 #include "interpreter/engine/errors.h"
 #include "interpreter/engine/executor.h"
@@ -18,6 +19,7 @@
 #include "interpreter/engine/recovery.h"
 #include "interpreter/engine/session_glue.h"
 #include "interpreter/engine/session_output.h"
+#include "interpreter/engine/state_indicator.h"
 #include "interpreter/engine/symbols.h"
 
 namespace zelk {
@@ -130,7 +132,7 @@ void PrintErrorHeader(Workspace& ws) {
   EndOutputLine(ws);
   const uint16_t running = ws.u16(hdr::kRunningSymbol);
   if (running != 0 && running != kNoRunningFunction) {
-    SymbolNameText(ws, 2u * running);
+    SymbolNameText(ws, running);
     const uint16_t length = ws.u16(hdr::kNumberTextLength);
     for (uint16_t i = 0; i < length; ++i) OutputChar(ws, ws.u8(hdr::kNumberText + i));
   }
@@ -238,10 +240,29 @@ void ProcessError(Workspace& ws, uint16_t displayCode, uint16_t raisedCode, cons
   FinishError(ws);
 }
 
-// Levels that only defined functions and execute create: reaching one of
-// these before they exist is an inconsistency of the workspace.
-void LeaveFunctionForCaller(Workspace& ws) { RaiseSystemError(ws); }
-void LeaveExecuteLevels(Workspace& ws) { RaiseSystemError(ws); }
+void LeaveFunctionForCaller(Workspace& ws) {
+  LeaveExecuteLevels(ws);
+  const uint32_t line = ws.u32(hdr::kCurrentLine);
+  ws.setU32(hdr::kCurrentLine, 0);
+  ReleaseObject(ws, line);
+  PopToFrameMark(ws, 0);
+  ExitDefinedFunction(ws);
+  ReleaseErrorMessage(ws);
+  ws.setU16(hdr::kErrorLine, uint16_t(ws.u32(hdr::kLineNumber)));
+}
+
+void LeaveExecuteLevels(Workspace& ws) {
+  while (InsideExecute(ws)) {
+    PopToFrameMark(ws, 0);
+    const uint32_t line = ws.u32(hdr::kCurrentLine);
+    ws.setU32(hdr::kCurrentLine, 0);
+    ReleaseObject(ws, line);
+    PopSiFrame(ws);
+  }
+}
+
+// Levels that only execute creates: reaching this before it exists is an
+// inconsistency of the workspace.
 void FinishExecuteTrap(Workspace& ws) { RaiseSystemError(ws); }
 
 }  // namespace zelk

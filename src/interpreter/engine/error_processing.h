@@ -24,11 +24,10 @@ void PrintErrorHeader(Workspace& ws);
 // Ends the current line without an error (execute, evaluated input).
 [[noreturn]] void AbandonLine(Workspace& ws);
 
-// The steps of error processing that belong to defined functions and execute
-// (their modules replace these; until then no level can need them):
-// leaving a function whose errors surface in its caller (flag 0x0008),
-// popping execute levels down to a ⎕ERX trap's function, and finishing an
-// execute-alternate or execute-controlled trap.
+// The steps of error processing that leave levels: a function whose errors
+// surface in its caller (flag 0x0008) is left, with the execute levels above
+// it; execute levels are popped down to a ⎕ERX trap's function.  Finishing an
+// execute-alternate or execute-controlled trap belongs to execute.
 void LeaveFunctionForCaller(Workspace& ws);
 void LeaveExecuteLevels(Workspace& ws);
 [[noreturn]] void FinishExecuteTrap(Workspace& ws);

@@ -5,13 +5,16 @@
 
 #include "interpreter/engine/array_values.h"
 #include "interpreter/engine/assignment.h"
+#include "interpreter/engine/branch.h"
 #include "interpreter/engine/charset.h"
+#include "interpreter/engine/defined_functions.h"
 #include "interpreter/engine/dispatch.h"
 #include "interpreter/engine/display.h"
 #include "interpreter/engine/error_processing.h"
 #include "interpreter/engine/errors.h"
 #include "interpreter/engine/heap.h"
 #include "interpreter/engine/image.h"
+#include "interpreter/engine/niladic_names.h"
 #include "interpreter/engine/number_text.h"
 #include "interpreter/engine/parse_tables.h"
 #include "interpreter/engine/quad_input.h"
@@ -158,7 +161,7 @@ int Shift(Workspace& ws) {
       return ShiftConstant(ws);
     case syn::kNiladic:
       if (ws.u8(sp) == syn::kAssign) return AssignAction(ws);
-      return RunSeam(ws, Seam::kNiladicName);
+      return EvalQuadNiladic(ws);
     case syn::kSystemVariable:
       if (ClassAt(ws, sp) == syn::kAssign) return AssignAction(ws);
       if (ClassAt(ws, sp) == syn::kBracketList &&
@@ -397,8 +400,8 @@ uint32_t ResolveEntryValue(Workspace& ws, uint32_t entryOffset) {
     RaiseSyntaxError(ws);
   const uint8_t kind = SymbolKindOfToken(ws, token) & symrec::kKindMask;
   if (kind == symkind::kUndefined) RaiseClassified(ws, 3, 1, errc::kValue);
-  // Only variables hold arrays; labels get their values with defined functions.
-  if (kind != symkind::kVariable) RaiseNonceError(ws);
+  // Variables and labels hold arrays.
+  if (kind != symkind::kVariable && kind != symkind::kLabel) RaiseNonceError(ws);
   const uint32_t object = ws.u32(RecordOfToken(token) + symrec::kValue);
   if (object == 0) RaiseValueError(ws);
   return object;
@@ -515,13 +518,6 @@ int CompleteApplication(Workspace& ws) {
   return xstate::kParse;
 }
 
-int NextFunctionLine(Workspace& ws) {
-  // No defined function is running until functions can be defined: the
-  // level is immediate execution and the line simply ends.
-  ws.orU16(hdr::kExecFlags, exec::kImmediate);
-  return xstate::kEndLine;
-}
-
 bool NextStatementOfLine(Workspace& ws, uint32_t* position, uint32_t* length) {
   const uint32_t line = ws.u32(hdr::kCurrentLine);
   if (line == 0) RaiseSystemError(ws);
@@ -572,7 +568,7 @@ uint32_t StatementHeaderBefore(Workspace& ws, uint32_t readPosition) {
 int EndStatement(Workspace& ws) {
   const uint32_t sp = StackPointer(ws);
   const StackEntry e1 = ReadStackEntry(ws, sp);
-  if (e1.tag == syn::kBranch) return RunSeam(ws, Seam::kControlKeyword);
+  if (e1.tag == syn::kBranch) return DispatchControlKeyword(ws);
   if (EndsEvaluatedInput(ws)) return AnswerEvaluatedInput(ws);
   const uint32_t line = ws.u32(hdr::kCurrentLine);
   const bool traced = line != 0 && (ws.u8(line + obj::kFlags) & line::kTraced);

@@ -114,9 +114,6 @@ int CompleteApplication(Workspace& ws);
 // Returns the constant's element type (3 for a comment).
 uint8_t LoadInlineConstant(Workspace& ws);
 
-// Moves to the next line of the running defined function, or leaves it.
-int NextFunctionLine(Workspace& ws);
-
 // State 17 and state 15.
 int EndStatement(Workspace& ws);
 int EndLine(Workspace& ws);

@@ -17,6 +17,7 @@ constexpr uint16_t kSyntaxOperand = 0x1206;      // SYNTAX ERROR 2,1
 constexpr uint16_t kSyntaxWrongClass = 0x1207;   // SYNTAX ERROR 2,3
 constexpr uint16_t kQuadMonadic = 0x0D06;
 constexpr uint16_t kQuadDyadic = 0x0D07;
+constexpr uint16_t kLineCounter = 0x0D08;         // ⎕LC
 constexpr uint16_t kCloseBracket = 0x0E01;
 constexpr uint16_t kApplyAxis = 0x0E02;
 constexpr uint16_t kIndexValue = 0x0E03;

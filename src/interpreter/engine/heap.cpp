@@ -6,7 +6,6 @@
 
 #include "interpreter/engine/errors.h"
 #include "interpreter/engine/image.h"
-#include "interpreter/engine/state_indicator.h"
 #include "interpreter/engine/stack.h"
 
 namespace zelk {
@@ -249,7 +248,6 @@ void CompactWorkspace(Workspace& ws) {
       if (read >= source && read <= source + size)
         ws.setU32(hdr::kReadPosition, uint32_t(read - (source - dest)));
     }
-    FollowSuspendedLine(ws, slot, uint32_t(source), uint32_t(dest), size);
     if (source == ws.statementCursor.line && slot == hdr::kCurrentLine) {
       ws.statementCursor.line = uint32_t(dest);
       ws.statementCursor.header -= uint32_t(source - dest);

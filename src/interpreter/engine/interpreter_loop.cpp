@@ -4,6 +4,7 @@
 #include "interpreter/engine/interpreter_loop.h"
 
 #include "interpreter/engine/charset.h"
+#include "interpreter/engine/definition_mode.h"
 #include "interpreter/engine/errors.h"
 #include "interpreter/engine/executor.h"
 #include "interpreter/engine/heap.h"
@@ -103,7 +104,10 @@ int LoopPass(Workspace& ws, std::string& pending, int result) {
   } else {
     if (result != lineresult::kPromptWritten) {
       MarkSessionPrompt(ws);
-      PrintPrompt(ws);
+      if (ws.u16(hdr::kExecFlags) & exec::kDefinitionMode)
+        PrintDefinitionPrompt(ws);
+      else
+        PrintPrompt(ws);
     }
     ws.setU8(hdr::kStepFlags, 0);
     if (ReadSessionLine(ws, line) != kLineRead) {

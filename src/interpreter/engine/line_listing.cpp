@@ -98,7 +98,7 @@ struct Token {
 
 }  // namespace
 
-void ListLine(Workspace& ws, uint32_t line) {
+void ListLine(Workspace& ws, uint32_t line, bool endLine) {
   ws.orU16(hdr::kExecFlags, exec::kFullPrecision);
   const uint32_t counter = ws.u32(hdr::kTokenCounter);
   const uint16_t label = ws.u16(line + line::kLabel);
@@ -230,7 +230,7 @@ void ListLine(Workspace& ws, uint32_t line) {
     }
     header = recordEnd;
   }
-  OutputChar(ws, ch::kNewline);
+  if (endLine) OutputChar(ws, ch::kNewline);
   ws.clearU16(hdr::kExecFlags, exec::kFullPrecision);
 }
 

@@ -10,10 +10,11 @@ namespace zelk {
 
 class Workspace;
 
-// Writes the line object at `line` and a final line end.  When a token's
-// number (counted from the right as the executor reads) equals the token
-// counter (header 356), the output column there goes to the caret column
-// (394) and the output line counter to 400.
-void ListLine(Workspace& ws, uint32_t line);
+// Writes the line object at `line` and a final line end (none when
+// `endLine` is false: the edit request leaves the line open for typing).
+// When a token's number (counted from the right as the executor reads)
+// equals the token counter (header 356), the output column there goes to
+// the caret column (394) and the output line counter to 400.
+void ListLine(Workspace& ws, uint32_t line, bool endLine = true);
 
 }  // namespace zelk

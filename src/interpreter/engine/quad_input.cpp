@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "interpreter/engine/charset.h"
+#include "interpreter/engine/definition_mode.h"
 #include "interpreter/engine/dispatch.h"
 #include "interpreter/engine/errors.h"
 #include "interpreter/engine/executor.h"
@@ -114,7 +115,10 @@ int ProtectedExecute(Workspace& ws) {
     const uint16_t flags = ws.u16(hdr::kExecFlags);
     if (flags & exec::kExecuteInProgress) RaiseDomainError(ws);
     if (!(flags & exec::kNestedInput)) return xstate::kStop;
-    if (prompt) {
+    if (prompt && (flags & exec::kDefinitionMode)) {
+      MarkSessionPrompt(ws);
+      PrintDefinitionPrompt(ws);
+    } else if (prompt) {
       EndOutputLine(ws);
       OutputChars(ws, kEvaluatedInputPrompt, sizeof kEvaluatedInputPrompt);
       MarkSessionPrompt(ws);

@@ -85,7 +85,11 @@ uint32_t PushSiFrame(Workspace& ws, uint32_t room, uint32_t frameBytes, uint16_t
   ws.setU16(f + siframe::kErrorTokenCount, ws.u16(hdr::kErrorTokenCount));
   ws.setU16(hdr::kErrorTokenCount, 0);
   ws.setU16(f + siframe::kTokenCounter, uint16_t(ws.u32(hdr::kTokenCounter)));
-  uint32_t readPosition = ws.u32(hdr::kReadPosition) & ~siframe::kReadPositionFlag;
+  // The read position is kept relative to the line, which compaction may
+  // move while the level waits.
+  uint32_t readPosition = ws.u32(hdr::kReadPosition);
+  if (line != 0) readPosition -= line;
+  readPosition &= ~siframe::kReadPositionFlag;
   if (ws.u8(hdr::kOutputFlags) & outflag::kTraced) readPosition |= siframe::kReadPositionFlag;
   ws.clearU8(hdr::kOutputFlags, outflag::kTraced);
   ws.setU32(f + siframe::kReadPosition, readPosition);
@@ -133,7 +137,7 @@ uint32_t PopSiFrame(Workspace& ws) {
   ws.setU32(hdr::kTokenCounter, ws.u16(f + siframe::kTokenCounter));
   ws.setU16(hdr::kErrorTokenCount, ws.u16(f + siframe::kErrorTokenCount));
   const uint32_t readPosition = ws.u32(f + siframe::kReadPosition);
-  ws.setU32(hdr::kReadPosition, readPosition & ~siframe::kReadPositionFlag);
+  ws.setU32(hdr::kReadPosition, (readPosition & ~siframe::kReadPositionFlag) + line);
   if (readPosition & siframe::kReadPositionFlag) ws.orU8(hdr::kOutputFlags, outflag::kTraced);
   ws.setU32(hdr::kLevelKind, ws.u32(f + siframe::kLevelKind));
   ws.setU32(hdr::kErrorTrap, ws.u32(f + siframe::kErrorTrap));
@@ -142,29 +146,6 @@ uint32_t PopSiFrame(Workspace& ws) {
                                       (saved & ~exec::kAttentionPending)));
   ws.setU32(hdr::kSiHead, ws.u32(link));
   return f;
-}
-
-void FollowSuspendedLine(Workspace& ws, int64_t slot, uint32_t from, uint32_t to,
-                         uint32_t size) {
-  // Frames live on the stack: an owner slot below the stack pointer is none.
-  if (slot < int64_t(ws.u32(hdr::kStackPointer))) return;
-  const uint32_t end = uint32_t(ws.size());
-  uint32_t link = ws.u32(hdr::kSiHead);
-  // Each older link lies higher on the stack, so the walk ends.
-  while (link != 0 && link < end && link >= siframe::kBodyBytes && ws.u32(link) != 0) {
-    const int64_t f = int64_t(link) - siframe::kBodyBytes;
-    if (f + siframe::kLine == slot) {
-      const uint32_t saved = ws.u32(f + siframe::kReadPosition);
-      const uint32_t read = saved & ~siframe::kReadPositionFlag;
-      if (read >= from && read <= uint64_t(from) + size)
-        ws.setU32(f + siframe::kReadPosition,
-                  (read - (from - to)) | (saved & siframe::kReadPositionFlag));
-      return;
-    }
-    const uint32_t older = ws.u32(link);
-    if (older <= link) return;
-    link = older;
-  }
 }
 
 }  // namespace zelk

@@ -27,7 +27,7 @@ constexpr int64_t kStackPointer = 64;    // u32, header 348
 constexpr int64_t kLineNumber = 68;      // u32, header 352; -1 marks the frame damaged
 constexpr int64_t kErrorTokenCount = 72; // u16, header 286
 constexpr int64_t kTokenCounter = 74;    // u16, header 356
-constexpr int64_t kReadPosition = 76;    // u32, header 360; bit 31 output flag 0x08
+constexpr int64_t kReadPosition = 76;    // u32, header 360 less the line's offset; bit 31 output flag 0x08
 constexpr int64_t kLevelKind = 80;       // u32, header 364
 constexpr int64_t kErrorTrap = 84;       // u32, header 368
 constexpr int64_t kBodyBytes = 88;       // the link word is at body + 88
@@ -45,11 +45,5 @@ uint32_t PushSiFrame(Workspace& ws, uint32_t room, uint32_t frameBytes, uint16_t
 // Restores the state saved in the newest frame and unlinks it, without
 // touching its entries.  Returns the frame body's offset.
 uint32_t PopSiFrame(Workspace& ws);
-
-// Compaction moved the object owned by `slot` from `from` to `to`: when the
-// slot is a frame's saved current line, the frame's saved read position (an
-// offset into that line) moves with it.
-void FollowSuspendedLine(Workspace& ws, int64_t slot, uint32_t from, uint32_t to,
-                         uint32_t size);
 
 }  // namespace zelk

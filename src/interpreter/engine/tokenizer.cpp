@@ -143,6 +143,7 @@ class LineTokenizer {
   void LabelTest();
   bool TryKeyword();
   Step LeftBracket();
+  Step AfterEditorCommand(int answer, uint32_t consumed);
   Step Definition(uint8_t c);
   void WriteSymbol(uint8_t code);
 
@@ -248,7 +249,7 @@ LineTokenizer::Step LineTokenizer::FinishLine() {
   building_ = false;
   CloseLineObject();
   if ((ws_.u16(hdr::kExecFlags) & exec::kDefinitionMode) || ws_.u16(hdr::kDefinitionState) != 0) {
-    result_ = StoreDefinitionLine(ws_);
+    result_ = StoreDefinitionLine(ws_, text_.data(), length_);
     return Step::Return;
   }
   result_ = lineresult::kReady;
@@ -589,23 +590,14 @@ LineTokenizer::Step LineTokenizer::LeftBracket() {
   const bool emptyLine = ws_.u16(line_ + line::kLabel) == 0 && tokenBytes_ == 0;
   if ((flags & exec::kDefinitionMode) && emptyLine) {
     if (fixing) Fail(kDefnError, pos_);
+    // The commands may allocate (closing stamps the function): the empty
+    // line object is given back first and begun again when text follows.
+    building_ = false;
+    CloseLineObject();
+    ReleasePendingLine(ws_);
     uint32_t consumed = 0;
-    switch (EditorCommand(ws_, text_.data(), length_, pos_ - 1, consumed)) {
-      case 5:
-        pos_ = consumed;
-        return Step::Continue;
-      case 6:
-        result_ = lineresult::kNothing;
-        return Step::Return;
-      case 7:
-        result_ = lineresult::kPromptWritten;
-        return Step::Return;
-      case 8:
-        result_ = ExecuteSystemCommand(ws_, text_.data() + consumed, length_ - consumed);
-        return Step::Return;
-      default:
-        RaiseSystemError(ws_);
-    }
+    const int answer = EditorCommand(ws_, text_.data(), length_, pos_ - 1, consumed);
+    return AfterEditorCommand(answer, consumed);
   }
   if (!(flags & exec::kDefinitionMode) &&
       (ws_.u16(hdr::kDefinitionState) & editflag::kDefinitionOpened)) {
@@ -613,18 +605,38 @@ LineTokenizer::Step LineTokenizer::LeftBracket() {
     ws_.orU16(hdr::kDefinitionState, editflag::kBracketForm);
     building_ = false;
     CloseLineObject();
-    pos_ = ParseFunctionHeader(ws_, text_.data(), length_, pos_ - 1);
-    if (pos_ > 0) --pos_;
-    if (pos_ < length_ && At(pos_) == ch::kRightParen) {
-      result_ = ExecuteSystemCommand(ws_, text_.data() + pos_, length_ - pos_);
-      return Step::Return;
-    }
+    uint32_t consumed = 0;
+    const int answer = ParseFunctionHeader(ws_, text_.data(), length_, pos_ - 1, consumed);
     ReleasePendingLine(ws_);
-    StartLineObject();
-    return Step::Continue;
+    return AfterEditorCommand(answer, consumed);
   }
   WriteSymbol(ch::kLeftBracket);
   return Step::Continue;
+}
+
+// What the tokenizer does after definition mode read bracket commands: go on
+// with the text after them as a line to store, in a new line object, or end
+// the line.
+LineTokenizer::Step LineTokenizer::AfterEditorCommand(int answer, uint32_t consumed) {
+  if (answer == editanswer::kGoOn) {
+    pos_ = consumed;
+    ws_.setU32(hdr::kNameAllocation, ws_.u32(hdr::kStackPointer) & ~3u);
+    StartLineObject();
+    return Step::Continue;
+  }
+  switch (answer) {
+    case editanswer::kDone:
+      result_ = lineresult::kNothing;
+      return Step::Return;
+    case editanswer::kLineShown:
+      result_ = lineresult::kPromptWritten;
+      return Step::Return;
+    case editanswer::kSystemCommand:
+      result_ = ExecuteSystemCommand(ws_, text_.data() + consumed, length_ - consumed);
+      return Step::Return;
+    default:
+      RaiseSystemError(ws_);
+  }
 }
 
 LineTokenizer::Step LineTokenizer::Definition(uint8_t c) {
@@ -639,7 +651,7 @@ LineTokenizer::Step LineTokenizer::Definition(uint8_t c) {
               uint16_t(editflag::kDefinitionOpened | editflag::kDefinitionClosed | lockBit));
     building_ = false;
     CloseLineObject();
-    result_ = StoreDefinitionLine(ws_);
+    result_ = StoreDefinitionLine(ws_, text_.data(), length_);
     return Step::Return;
   }
   const bool nothingWritten = ws_.u16(line_ + line::kLabel) == 0 && tokenBytes_ == 0;

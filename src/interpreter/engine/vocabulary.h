@@ -69,14 +69,8 @@ enum class Seam : uint8_t {
   kLeftBracket,                 // a [ over its contents: they become an index list
   kLeftParenthesis,             // a ( over a list separated by semicolons
   kPrepareIndexedSystemVariable,  // ⎕LX[I]← and ⎕FC[I]←
-  kNiladicName,                 // a niladic system name or function is evaluated
   kSplitStrandForOperand,       // a strand right of a defined dyadic operator
   kSkipToEndIf,                 // :ElseIf or :OrIf reached from a true condition
-  kControlKeyword,              // a control keyword or branch ends a statement
-  kDefinedFunctionMonadic,      // a defined function is entered
-  kDefinedFunctionDyadic,
-  kDerivedOperandMonadic,       // a derived function's inner operand is called
-  kDerivedOperandDyadic,
   kEachMonadic,                 // the operators applied
   kEachDyadic,
   kReduceScanMonadic,

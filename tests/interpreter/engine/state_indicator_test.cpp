@@ -116,7 +116,9 @@ TEST_F(StateIndicatorTest, CompactionMovesTheSavedLineAndItsReadPosition) {
   ForceCompaction(ws);
   const uint32_t moved = ws.u32(frame + siframe::kLine);
   EXPECT_LT(moved, line);
-  EXPECT_EQ(ws.u32(frame + siframe::kReadPosition), moved + 25);
+  // The frame keeps the read position relative to its line, so the move
+  // leaves it valid.
+  EXPECT_EQ(ws.u32(frame + siframe::kReadPosition), 25u);
   EXPECT_EQ(VerifyHeap(ws), "");
   PopSiFrame(ws);
   EXPECT_EQ(ws.u32(hdr::kCurrentLine), moved);

@@ -1,0 +1,190 @@
+// The branch arrow: →N goes to line N of the running function (or resumes a
+// suspended one when typed at its level), →⍬ goes on, → alone leaves the
+// suspended functions.
+#include "interpreter/engine/branch.h"
+
+#include <vector>
+
+#include "interpreter/engine/charset.h"
+#include "interpreter/engine/defined_functions.h"
+#include "interpreter/engine/descriptors.h"
+#include "interpreter/engine/errors.h"
+#include "interpreter/engine/executor.h"
+#include "interpreter/engine/heap.h"
+#include "interpreter/engine/image.h"
+#include "interpreter/engine/number_text.h"
+#include "interpreter/engine/session_glue.h"
+#include "interpreter/engine/session_output.h"
+#include "interpreter/engine/stack.h"
+#include "interpreter/engine/state_indicator.h"
+#include "interpreter/engine/symbols.h"
+
+namespace zelk {
+
+namespace {
+
+constexpr int64_t kRegister = hdr::kResultRegister;
+constexpr uint8_t kBranchToken = 187;            // → (2 × 93 + 1)
+constexpr uint8_t kControlFrameTag = 254;
+constexpr uint8_t kControlledPending = 0x02;     // trap flags (byte 371)
+
+bool StatementMarkAt(const Workspace& ws, uint64_t at) {
+  if (at + entry::kBytes > ws.size()) return false;
+  return ws.u8(at) == entry::kLineStartTag && ws.u8(at + entry::kValue) == 0;
+}
+
+void RequireBranchAlone(Workspace& ws) {
+  if ((ws.u8(kRegister) & entry::kClassMask) != syn::kLeftEnd) RaiseSyntaxNotValue(ws);
+}
+
+bool LineTraced(const Workspace& ws) {
+  const uint32_t line = ws.u32(hdr::kCurrentLine);
+  return line != 0 && (ws.u8(line + obj::kFlags) & fnobj::kTraced);
+}
+
+// A traced branch shows "→" and its target (internal characters) on the
+// trace line.
+void TraceBranch(Workspace& ws, const uint8_t* target, uint16_t length) {
+  PrintTracePrefix(ws);
+  OutputChar(ws, ch::kRightArrow);
+  OutputChars(ws, target, length);
+  OutputChar(ws, ch::kNewline);
+}
+
+// The target of →V: the first element of a vector, or a scalar's element.
+// Returns false for an empty vector.
+bool BranchTarget(Workspace& ws, uint32_t valueEntry, int32_t* target) {
+  const StackEntry e = ReadStackEntry(ws, valueEntry);
+  const uint8_t cls = e.tag & entry::kClassMask;
+  if (!(e.tag & entry::kOwns) && cls != syn::kValue && cls != syn::kLeftArgument)
+    RaiseSyntaxNotFunction(ws);
+  const uint32_t value = ResolveEntryValue(ws, valueEntry);
+  const uint32_t rank = ArrayRank(ws, value);
+  if (rank > 1) RaiseRankError(ws);
+  if (rank == 1 && ws.u32(value + obj::kShape) == 0) return false;
+  *target = ValueToInteger(ws, ws.u8(value + obj::kType), value + obj::kShape + 4 * rank);
+  return true;
+}
+
+// The branch typed at a suspended level goes on in the running function;
+// inside evaluated input it ends the input line; inside execute it applies to
+// the level that ran the execute.
+int BranchInNestedLevels(Workspace& ws) {
+  while (ws.u16(hdr::kExecFlags) & exec::kNestedInput) {
+    if (!(ws.u16(hdr::kExecFlags) & exec::kExecuteInProgress)) {
+      ws.setU32(hdr::kStackPointer, ws.u32(hdr::kStackPointer) - 2 * entry::kBytes);
+      WriteStackEntry(ws, ws.u32(hdr::kStackPointer),
+                      StackEntry{uint8_t(entry::kOwns | syn::kValue), 1, 0});
+      return xstate::kEndStatement;
+    }
+    const uint32_t line = ws.u32(hdr::kCurrentLine);
+    ws.setU32(hdr::kCurrentLine, 0);
+    ReleaseObject(ws, line);
+    PopSiFrame(ws);
+    PopToFrameMark(ws, 0);
+    if (!FunctionFramesExist(ws)) return xstate::kEndLine;
+  }
+  return -1;
+}
+
+// →N to the line that is running: the line starts again in place, after the
+// interrupt test of a line boundary.
+int RestartLine(Workspace& ws) {
+  PollHostInterrupt(ws);
+  const uint16_t flags = ws.u16(hdr::kExecFlags);
+  if ((flags & exec::kAttentionPending) && !(flags & exec::kErrorsToCaller)) {
+    ws.clearU16(hdr::kExecFlags, exec::kLineStarted);
+    const uint32_t line = ws.u32(hdr::kCurrentLine);
+    ws.setU32(hdr::kCurrentLine, 0);
+    ReleaseObject(ws, line);
+    PollHostInterrupt(ws);
+    RaiseSystemError(ws);
+  }
+  ResumeLine(ws, ws.u32(hdr::kCurrentLine));
+  return xstate::kStartStatement;
+}
+
+int Branch(Workspace& ws) {
+  RequireBranchAlone(ws);
+  const uint32_t sp = ws.u32(hdr::kStackPointer);
+  if (StatementMarkAt(ws, uint64_t(sp) + entry::kBytes)) return BranchEscape(ws);
+  if (!StatementMarkAt(ws, uint64_t(sp) + 2 * entry::kBytes)) RaiseSyntaxNotValue(ws);
+  int32_t target = 0;
+  if (!BranchTarget(ws, sp + entry::kBytes, &target)) {
+    static constexpr uint8_t kEmptyTarget[] = {ch::kIota, ch::kDigitZero};
+    if (LineTraced(ws)) TraceBranch(ws, kEmptyTarget, sizeof kEmptyTarget);
+    PopToFrameMark(ws, 0);
+    return xstate::kNextStatement;
+  }
+  PopToFrameMark(ws, 0);
+  if (!FunctionFramesExist(ws)) return xstate::kEndLine;
+  const int nested = BranchInNestedLevels(ws);
+  if (nested >= 0) return nested;
+
+  uint16_t flags = ws.u16(hdr::kExecFlags);
+  if (flags & exec::kImmediate) {
+    // Typed while functions are suspended: the running one resumes at the
+    // target, without the stop test of that line.
+    flags &= uint16_t(~exec::kImmediate);
+    ws.orU8(hdr::kOutputFlags, outflag::kStopReported);
+  } else if (LineTraced(ws)) {
+    IntegerToText(ws, target);
+    const uint16_t length = ws.u16(hdr::kNumberTextLength);
+    std::vector<uint8_t> text(ws.at(hdr::kNumberText, length), ws.at(hdr::kNumberText, length) + length);
+    TraceBranch(ws, text.data(), length);
+  }
+  ws.setU16(hdr::kExecFlags, flags);
+  const int32_t lineNumber = ws.i32(hdr::kLineNumber);
+  if (lineNumber < 0) return xstate::kEndLine;
+  const uint32_t line = ws.u32(hdr::kCurrentLine);
+  if (target == lineNumber && !(ws.u8(hdr::kOutputFlags) & outflag::kStopReported) && line != 0 &&
+      ws.u8(line + obj::kFlags) == 0)
+    return RestartLine(ws);
+  ws.setI32(hdr::kLineNumber, target - 1);
+  return xstate::kEndLine;
+}
+
+}  // namespace
+
+int DispatchControlKeyword(Workspace& ws) {
+  const uint32_t sp = ws.u32(hdr::kStackPointer);
+  if ((ws.u32(sp + entry::kValue) & 0xFF) == kBranchToken) return Branch(ws);
+  // The control structures are not built yet.
+  RaiseNonceError(ws);
+}
+
+int BranchEscape(Workspace& ws) {
+  RequireBranchAlone(ws);
+  if (LineTraced(ws)) {
+    PrintTracePrefix(ws);
+    OutputChar(ws, ch::kRightArrow);
+  }
+  LeaveToImmediate(ws);
+  return xstate::kEndLine;
+}
+
+void LeaveToImmediate(Workspace& ws) {
+  // An escape inside an execute-controlled call becomes its result once
+  // execute exists; nothing can arm that call yet.
+  if (ws.u8(hdr::kErrorTrapFlags) & kControlledPending) RaiseNonceError(ws);
+  PopToFrameMark(ws, 0);
+  if (!FunctionFramesExist(ws)) {
+    ReleaseErrorMessage(ws);
+    ws.setU16(hdr::kErrorClass, 0);
+    ws.setU16(hdr::kErrorSubcode, 0);
+    if (ws.u8(hdr::kImmediateFrame) == kControlFrameTag)
+      ReleaseFrameObject(ws, uint32_t(hdr::kImmediateFrame));
+    return;
+  }
+  while (FunctionFramesExist(ws)) {
+    const uint32_t line = ws.u32(hdr::kCurrentLine);
+    ws.setU32(hdr::kCurrentLine, 0);
+    ReleaseObject(ws, line);
+    ExitDefinedFunction(ws);
+    PopToFrameMark(ws, 0);
+    const uint16_t flags = ws.u16(hdr::kExecFlags);
+    if ((flags & exec::kImmediate) && !(flags & exec::kNestedInput)) break;
+  }
+}
+
+}  // namespace zelk

@@ -1,0 +1,789 @@
+// Calling, running and leaving defined functions and operators: the frame of
+// a call with its localised-name entries, the binding of arguments, operands
+// and labels, the line-by-line run (state 12) and the return with its result.
+#include "interpreter/engine/defined_functions.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "interpreter/engine/branch.h"
+#include "interpreter/engine/call_axes.h"
+#include "interpreter/engine/dispatch.h"
+#include "interpreter/engine/error_processing.h"
+#include "interpreter/engine/errors.h"
+#include "interpreter/engine/executor.h"
+#include "interpreter/engine/heap.h"
+#include "interpreter/engine/image.h"
+#include "interpreter/engine/number_text.h"
+#include "interpreter/engine/session_glue.h"
+#include "interpreter/engine/session_output.h"
+#include "interpreter/engine/stack.h"
+#include "interpreter/engine/state_indicator.h"
+#include "interpreter/engine/symbols.h"
+#include "interpreter/engine/system_variables.h"
+#include "interpreter/engine/tokenizer.h"
+#include "interpreter/engine/vocabulary.h"
+
+namespace zelk {
+
+namespace {
+
+constexpr int64_t kRegister = hdr::kResultRegister;
+constexpr uint16_t kNoRunningFunction = 0xFFFF;  // header 332 at an execute or input level
+constexpr uint8_t kInputLevelKind = 3;           // header 364 AND 127 of such a level
+constexpr uint8_t kSelectiveInProgress = 0x01;   // byte 473
+constexpr uint8_t kLineStepFlag = 0x01;          // byte 297: stop before the next line
+constexpr uint8_t kLocalVariable = symkind::kVariable | symrec::kLocalised;   // 0x83
+constexpr uint8_t kLocalLabel = symkind::kLabel | symrec::kLocalised;         // 0x84
+constexpr uint8_t kLocalUndefined = symkind::kUndefined | symrec::kLocalised;  // 0x8F
+constexpr uint8_t kLocalFunctionReference = symkind::kClass21Function | symrec::kLocalised;
+
+// Token bytes of the header's punctuation.
+constexpr uint8_t kAssignToken = token::SymbolByte(91);    // ←
+constexpr uint8_t kSemicolonToken = token::SymbolByte(60);  // ;
+constexpr uint8_t kLeftParenToken = token::SymbolByte(58);  // (
+constexpr uint8_t kRightParenToken = token::SymbolByte(34);  // )
+
+
+// Where the host's tab stops lie in a frame while ⎕HT is localised: the
+// flag byte, then the 160 bits.
+constexpr int64_t kFrameTabFlag = siframe::kTabStops;
+constexpr int64_t kFrameTabBits = siframe::kTabStops + 2;
+constexpr int64_t kHostTabBits = 4;
+constexpr uint32_t kTabBitBytes = 20;
+constexpr uint32_t kToleranceBytes = 10;
+
+uint32_t StackPointer(const Workspace& ws) { return ws.u32(hdr::kStackPointer); }
+
+void AddToTokenCounter(Workspace& ws, int32_t delta) {
+  ws.setU32(hdr::kTokenCounter, ws.u32(hdr::kTokenCounter) + uint32_t(delta));
+}
+
+bool IsLocalised(uint8_t kind) { return (kind & symrec::kLocalised) != 0; }
+
+// Whether a binding of this kind holds a heap object in its value word.
+bool KindHoldsObject(uint8_t kind) {
+  switch (kind & symrec::kKindMask) {
+    case symkind::kFixedSystemVariable:
+    case symkind::kSystemNiladic:
+    case symkind::kSystemFunction:
+    case symkind::kUndefined:
+      return false;
+    default:
+      return true;
+  }
+}
+
+bool IsFunctionKind(uint8_t kind) {
+  kind &= symrec::kKindMask;
+  return kind <= symkind::kDyadicFunction ||
+         (kind >= symkind::kMonadicOperatorMonadic && kind <= symkind::kDyadicOperatorDyadic);
+}
+
+// The object of the running function: the value of its binding (header 328).
+uint32_t RunningFunctionObject(const Workspace& ws) {
+  return ws.u32(int64_t(ws.u32(hdr::kRunningBinding)) + sym::kValue);
+}
+
+// --- the header line ---------------------------------------------------------------
+
+struct HeaderToken {
+  bool isName;
+  uint16_t name;   // a name token
+  uint8_t symbol;  // a symbol's token byte
+  uint32_t at;     // its offset in the object
+};
+
+bool IsSymbol(const HeaderToken& t, uint8_t symbol) { return !t.isName && t.symbol == symbol; }
+// A name that may stand in the function part: not a fixed system variable,
+// whose token 0 would also read as "no name".
+bool IsPlainName(const HeaderToken& t) { return t.isName && t.name >= token::kFirstUserName; }
+
+// The tokens of a single-record short-form line, left to right; false for a
+// line with a constant or a second record.
+bool HeaderTokens(const Workspace& cws, uint32_t object, std::vector<HeaderToken>& tokens) {
+  Workspace& ws = const_cast<Workspace&>(cws);  // the walk only reads
+  const uint32_t length = ws.u16(object + fnobj::kFirstRecord);
+  if (length == line::kLongRecord || length < line::kEmptyShortRecord) return false;
+  const int64_t first = int64_t(object) + fnobj::kFirstToken;
+  const int64_t end = int64_t(object) + fnobj::kFirstRecord + length;
+  if (end + 2 > int64_t(object) + ws.u32(object + obj::kSize)) return false;
+  if (ws.u8(first - 1) != token::kLineStart || ws.u16(end) != 0) return false;
+  int64_t p = end;
+  while (p > first) {
+    const int64_t before = StepBackOverToken(ws, p);
+    if (before >= p || before < first) return false;
+    if (p - before == 2 && (ws.u8(p - 1) & 1) == 0) {
+      tokens.push_back({true, uint16_t(ws.u8(before) << 8 | ws.u8(before + 1)), 0,
+                        uint32_t(before - object)});
+    } else if (p - before == 1) {
+      tokens.push_back({false, 0, ws.u8(before), uint32_t(before - object)});
+    } else {
+      return false;
+    }
+    p = before;
+  }
+  std::reverse(tokens.begin(), tokens.end());
+  return true;
+}
+
+}  // namespace
+
+int64_t RecordOfName(uint16_t nameToken) { return RecordOfToken(nameToken); }
+
+bool ReadFunctionHeader(const Workspace& ws, uint32_t object, FunctionHeader* header) {
+  *header = FunctionHeader{};
+  if (ws.u16(object + fnobj::kLabel) != 0) return false;
+  std::vector<HeaderToken> tokens;
+  if (!HeaderTokens(ws, object, tokens)) return false;
+  size_t end = tokens.size();
+  while (end >= 2 && tokens[end - 1].isName && IsSymbol(tokens[end - 2], kSemicolonToken)) {
+    end -= 2;
+    ++header->localCount;
+  }
+  if (header->localCount > 0) header->firstLocal = tokens[end].at;
+  size_t begin = 0;
+  if (end >= 2 && IsSymbol(tokens[1], kAssignToken)) {
+    if (!IsPlainName(tokens[0])) return false;
+    header->result = tokens[0].name;
+    begin = 2;
+  }
+  if (begin >= end) return false;
+  size_t open = end;
+  for (size_t i = begin; i < end; ++i) {
+    if (IsSymbol(tokens[i], kLeftParenToken) && open == end) {
+      open = i;
+      continue;
+    }
+    if (!IsPlainName(tokens[i]) && !IsSymbol(tokens[i], kRightParenToken)) return false;
+  }
+  if (open == end) {
+    // F, F B or A F B.
+    for (size_t i = begin; i < end; ++i)
+      if (!IsPlainName(tokens[i])) return false;
+    switch (end - begin) {
+      case 1:
+        header->function = tokens[begin].name;
+        break;
+      case 2:
+        header->function = tokens[begin].name;
+        header->right = tokens[begin + 1].name;
+        header->argumentCount = 1;
+        break;
+      case 3:
+        header->left = tokens[begin].name;
+        header->function = tokens[begin + 1].name;
+        header->right = tokens[begin + 2].name;
+        header->argumentCount = 2;
+        break;
+      default:
+        return false;
+    }
+    return true;
+  }
+  // [A] (LO OP [RO]) B
+  if (open - begin > 1) return false;
+  if (open - begin == 1) header->left = tokens[begin].name;
+  size_t close = open + 1;
+  while (close < end && IsPlainName(tokens[close])) ++close;
+  if (close >= end || !IsSymbol(tokens[close], kRightParenToken)) return false;
+  const size_t inner = close - open - 1;
+  if (inner != 2 && inner != 3) return false;
+  if (end - close != 2 || !IsPlainName(tokens[close + 1])) return false;
+  header->leftOperand = tokens[open + 1].name;
+  header->function = tokens[open + 2].name;
+  if (inner == 3) header->rightOperand = tokens[open + 3].name;
+  header->right = tokens[close + 1].name;
+  header->operandCount = uint8_t(inner - 1);
+  header->argumentCount = header->left != 0 ? 2 : 1;
+  return true;
+}
+
+uint8_t SymbolKindOfHeader(const FunctionHeader& header) {
+  if (header.operandCount == 0) return header.argumentCount;
+  return uint8_t(8 + header.argumentCount + 2 * header.operandCount);
+}
+
+void ReleaseFunction(Workspace& ws, uint32_t object) {
+  while (object != 0) {
+    const uint32_t next = ws.u32(object + fnobj::kNextLine);
+    ReleaseObject(ws, object);
+    object = next;
+  }
+}
+
+uint32_t LineOfFunction(const Workspace& ws, uint32_t object, int32_t n) {
+  if (n < 1) return 0;
+  uint32_t line = ws.u32(object + fnobj::kNextLine);
+  for (int32_t i = 1; i < n && line != 0; ++i) line = ws.u32(line + fnobj::kNextLine);
+  return line;
+}
+
+uint32_t FindFunctionLine(Workspace& ws, int32_t n) {
+  return LineOfFunction(ws, RunningFunctionObject(ws), n);
+}
+
+bool FunctionFramesExist(const Workspace& ws) {
+  const uint32_t head = ws.u32(hdr::kSiHead);
+  return head != 0 && head + 4 <= ws.size() && ws.u32(head) != 0;
+}
+
+namespace {
+
+// --- shadowing and restoring names ----------------------------------------------------
+
+void WriteEmptyEntries(Workspace& ws, uint32_t from, uint32_t count) {
+  std::memset(ws.at(from, int64_t(count) * localentry::kBytes), 0xFF, size_t(count) * localentry::kBytes);
+}
+
+// The outer binding of a name moves into the entry at `entry`; the name is
+// left localised and without a value (a fixed system variable keeps its
+// record, whose local value starts as the outer one, empty for ⎕LX and ⎕FC).
+void ShadowName(Workspace& ws, uint32_t entry, uint32_t frame, uint16_t name, uint8_t entryKind) {
+  const int64_t record = RecordOfName(name);
+  const uint8_t savedKind = ws.u8(record + symrec::kKind);
+  const uint32_t savedValue = ws.u32(record + symrec::kValue);
+  std::memset(ws.at(entry, localentry::kBytes), 0, localentry::kBytes);
+  ws.setU8(entry + localentry::kKind, entryKind);
+  ws.setU16(entry + localentry::kName, name);
+  ws.setU32(entry + localentry::kValue, savedValue);
+  ws.setU8(entry + localentry::kSavedKind, savedKind);
+
+  if (!IsLocalised(savedKind) && (savedKind & symrec::kKindMask) == symkind::kFixedSystemVariable) {
+    switch (name / 2) {
+      case sysvar::kLatentExpression:
+      case sysvar::kFormatControl:
+        ws.setU32(record + symrec::kValue, 0);
+        if (savedValue != 0) SetOwner(ws, savedValue, obj::kOwnerSymbol, entry);
+        break;
+      case sysvar::kRandomLink:
+        ws.setU8(entry + localentry::kKind, localentry::kRandomLink);
+        ws.setU32(entry + localentry::kValue, ws.u32(hdr::kRandomSeed));
+        break;
+      case sysvar::kComparisonTolerance:
+        ws.setU8(entry + localentry::kKind, localentry::kTolerance);
+        std::memmove(ws.at(frame + siframe::kTolerance, kToleranceBytes),
+                     ws.at(hdr::kComparisonTolerance, kToleranceBytes), kToleranceBytes);
+        break;
+      case sysvar::kTabStops: {
+        ws.setU8(entry + localentry::kKind, localentry::kTabStops);
+        const int64_t stops = HostTabStops(ws);
+        ws.setU8(frame + kFrameTabFlag, ws.u8(stops));
+        std::memmove(ws.at(frame + kFrameTabBits, kTabBitBytes),
+                     ws.at(stops + kHostTabBits, kTabBitBytes), kTabBitBytes);
+        break;
+      }
+      default:
+        break;  // the local starts with the outer value
+    }
+    return;
+  }
+  if (!IsLocalised(savedKind) && !AddSymbolReference(ws, record)) {
+    WriteEmptyEntries(ws, entry, 1);
+    RaiseRankLimit(ws);  // SYSTEM LIMIT, class 1 subcode 8
+  }
+  ws.setU32(record + symrec::kValue, 0);
+  ws.setU8(record + symrec::kKind, kLocalUndefined);
+  if (KindHoldsObject(savedKind) && savedValue != 0)
+    SetOwner(ws, savedValue, obj::kOwnerSymbol, entry);
+}
+
+// Gives the name of an entry its outer binding back, releasing the local
+// value; `frame` is the frame body the entry belongs to.
+void RestoreLocalName(Workspace& ws, uint32_t entry, uint32_t frame) {
+  const uint8_t entryKind = ws.u8(entry + localentry::kKind);
+  if (entryKind == localentry::kEmpty) return;
+  if (entryKind == localentry::kControlSlot) {
+    const uint32_t object = ws.u32(entry + localentry::kValue);
+    ws.setU32(entry + localentry::kValue, 0);
+    ReleaseObject(ws, object);
+    return;
+  }
+  const uint16_t name = ws.u16(entry + localentry::kName);
+  const int64_t record = RecordOfName(name);
+  const uint8_t savedKind = ws.u8(entry + localentry::kSavedKind);
+  const uint32_t savedValue = ws.u32(entry + localentry::kValue);
+  const uint8_t localKind = ws.u8(record + symrec::kKind);
+  const uint32_t localValue = ws.u32(record + symrec::kValue);
+
+  if (!IsLocalised(savedKind) && (savedKind & symrec::kKindMask) == symkind::kFixedSystemVariable) {
+    switch (entryKind) {
+      case localentry::kRandomLink:
+        ws.setU32(hdr::kRandomSeed, savedValue);
+        return;
+      case localentry::kTolerance:
+        std::memmove(ws.at(hdr::kComparisonTolerance, kToleranceBytes),
+                     ws.at(frame + siframe::kTolerance, kToleranceBytes), kToleranceBytes);
+        return;
+      case localentry::kTabStops: {
+        const int64_t stops = HostTabStops(ws);
+        ws.setU8(stops, ws.u8(frame + kFrameTabFlag));
+        std::memmove(ws.at(stops + kHostTabBits, kTabBitBytes),
+                     ws.at(frame + kFrameTabBits, kTabBitBytes), kTabBitBytes);
+        return;
+      }
+      default:
+        break;
+    }
+    const uint16_t index = name / 2;
+    if (index == sysvar::kLatentExpression || index == sysvar::kFormatControl) {
+      ReleaseObject(ws, localValue);
+      ws.setU32(record + symrec::kValue, savedValue);
+      if (savedValue != 0) SetOwner(ws, savedValue, obj::kOwnerSymbol, uint32_t(record));
+      return;
+    }
+    ws.setU32(record + symrec::kValue, savedValue);
+    if (index == sysvar::kPrintWidth) SetHostPrintWidth(ws, uint16_t(savedValue));
+    if (index == sysvar::kPromptReplacement) SetHostPromptReplacement(ws, uint16_t(savedValue));
+    return;
+  }
+
+  if (IsFunctionKind(localKind))
+    ReleaseFunction(ws, localValue);
+  else if (KindHoldsObject(localKind))
+    ReleaseObject(ws, localValue);
+  ws.setU8(record + symrec::kKind, savedKind);
+  ws.setU32(record + symrec::kValue, savedValue);
+  if (KindHoldsObject(savedKind) && savedValue != 0)
+    SetOwner(ws, savedValue, obj::kOwnerSymbol, uint32_t(record));
+  if (!IsLocalised(savedKind)) DropSymbolReference(ws, record);
+}
+
+// An argument entry's object becomes the value of a local name; an entry
+// that owns nothing (the absent left argument) leaves the name without one.
+void BindArgument(Workspace& ws, uint32_t argumentEntry, uint16_t name) {
+  const StackEntry a = ReadStackEntry(ws, argumentEntry);
+  if (!(a.tag & entry::kOwns) || a.value == 0) return;
+  const int64_t record = RecordOfName(name);
+  ws.setU8(record + symrec::kKind, kLocalVariable);
+  SetOwner(ws, a.value, obj::kOwnerSymbol, uint32_t(record));
+  WriteStackEntry(ws, argumentEntry, StackEntry{uint8_t(a.tag & entry::kClassMask), a.aux, 0});
+}
+
+// The function-reference object for an operand: a derived function whose
+// first operand is the operand entry (a copied operand comes along).
+constexpr uint32_t kReferenceBytes = 42;
+constexpr int64_t kReferenceOperand = 18;
+constexpr uint8_t kCopiedOperand = 33;
+
+// Binds an operand of a defined operator, read from the derived object owned
+// by the function entry, to its operand name.
+void BindOperand(Workspace& ws, uint32_t functionEntry, int64_t field, uint16_t name) {
+  auto derivedObject = [&]() { return ws.u32(functionEntry + entry::kValue); };
+  const uint8_t tag = ws.u8(derivedObject() + field + entry::kTag);
+  const uint32_t value = ws.u32(derivedObject() + field + entry::kValue);
+  const int64_t record = RecordOfName(name);
+  if (tag == kCopiedOperand && ws.u8(derivedObject() + value + obj::kType) != 0) {
+    // An array: a copy of its own.
+    const uint32_t bytes = ws.u32(derivedObject() + value + obj::kSize);
+    const uint32_t copy = AllocateRawObject(ws, bytes - uint32_t(obj::kHeaderBytes));
+    std::memmove(ws.at(copy + obj::kHeaderBytes, bytes - obj::kHeaderBytes),
+                 ws.at(derivedObject() + value + obj::kHeaderBytes, bytes - obj::kHeaderBytes),
+                 bytes - obj::kHeaderBytes);
+    ws.setU8(record + symrec::kKind, kLocalVariable);
+    SetOwner(ws, copy, obj::kOwnerSymbol, uint32_t(record));
+    return;
+  }
+  const uint32_t copied = tag == kCopiedOperand ? ws.u32(derivedObject() + value + obj::kSize) : 0;
+  const uint32_t reference =
+      AllocateRawObject(ws, kReferenceBytes - uint32_t(obj::kHeaderBytes) + copied);
+  std::memset(ws.at(reference + obj::kHeaderBytes, kReferenceBytes - obj::kHeaderBytes), 0,
+              kReferenceBytes - obj::kHeaderBytes);
+  const uint8_t aux = ws.u8(derivedObject() + field + entry::kAux);
+  if (tag == kCopiedOperand) {
+    std::memmove(ws.at(reference + kReferenceBytes, copied), ws.at(derivedObject() + value, copied),
+                 copied);
+    ws.setU8(reference + kReferenceBytes + obj::kTag, 0);
+    ws.setU8(reference + kReferenceOperand + entry::kTag, kCopiedOperand);
+    ws.setU8(reference + kReferenceOperand + entry::kAux, aux);
+    ws.setU32(reference + kReferenceOperand + entry::kValue, kReferenceBytes);
+  } else {
+    ws.setU8(reference + kReferenceOperand + entry::kTag, tag);
+    ws.setU8(reference + kReferenceOperand + entry::kAux, aux);
+    ws.setU32(reference + kReferenceOperand + entry::kValue, value);
+  }
+  ws.setU8(record + symrec::kKind, kLocalFunctionReference);
+  SetOwner(ws, reference, obj::kOwnerSymbol, uint32_t(record));
+}
+
+// An argument that a name holds gets a copy of its own; the absent left
+// argument stays the empty entry.
+void MaterializeArgument(Workspace& ws, uint32_t argumentEntry) {
+  const StackEntry a = ReadStackEntry(ws, argumentEntry);
+  if (a.tag == 0 && a.aux == 0 && a.value == 0) return;
+  const uint8_t cls = a.tag & entry::kClassMask;
+  if (cls != syn::kValue && cls != syn::kLeftArgument) RaiseSyntaxNotValue(ws);
+  if ((a.tag & entry::kOwns) && a.value == 0) RaiseValueError(ws);
+  MaterializeStackValue(ws, argumentEntry);
+}
+
+uint32_t CountLabels(const Workspace& ws, uint32_t object) {
+  uint32_t labels = 0;
+  for (uint32_t line = ws.u32(object + fnobj::kNextLine); line != 0;
+       line = ws.u32(line + fnobj::kNextLine))
+    if (ws.u16(line + fnobj::kLabel) != 0) ++labels;
+  return labels;
+}
+
+// A label's value: an integer scalar holding its line number.
+void BindLabel(Workspace& ws, uint16_t name, int32_t lineNumber) {
+  const uint32_t scalar = AllocateRawObject(ws, 8);
+  ws.setU8(scalar + obj::kType, etype::kInteger);
+  ws.setU8(scalar + obj::kZero, 0);
+  ws.setU16(scalar + obj::kRankBytes, 0);
+  ws.setI32(scalar + obj::kShape, lineNumber);
+  const int64_t record = RecordOfName(name);
+  ws.setU8(record + symrec::kKind, kLocalLabel);
+  SetOwner(ws, scalar, obj::kOwnerSymbol, uint32_t(record));
+}
+
+}  // namespace
+
+int EnterDefinedFunction(Workspace& ws, int64_t binding, uint16_t index) {
+  auto object = [&]() { return ws.u32(binding + sym::kValue); };
+  if (ws.u8(object() + fnobj::kFlags) & fnobj::kExternal) RaiseNonceError(ws);
+  const uint32_t leftEntry = StackPointer(ws);
+  const uint32_t functionEntry = leftEntry + entry::kBytes;
+  const uint32_t rightEntry = functionEntry + entry::kBytes;
+  MaterializeArgument(ws, leftEntry);
+  MaterializeArgument(ws, rightEntry);
+
+  FunctionHeader header;
+  if (!ReadFunctionHeader(ws, object(), &header)) RaiseSystemError(ws);
+  const uint32_t labels = CountLabels(ws, object());
+  const int16_t nesting = ws.i16(object() + fnobj::kNesting);
+  // Result, arguments, operands, locals, labels and one control slot per
+  // level of nesting (none when the nesting was never computed).
+  const int64_t entries = 5 + int64_t(header.localCount) + labels + (int64_t(nesting) + 1);
+  if (entries - 1 > 0xFFFF) RaiseRankLimit(ws);
+  const int64_t record = RecordOfName(index);
+  if (ws.u16(record + symrec::kReferences) == symrec::kMaxReferences) RaiseRankLimit(ws);
+
+  const uint32_t entryBytes = uint32_t(entries) * localentry::kBytes;
+  const uint32_t frame = PushSiFrame(ws, labels * 16 + 100, entryBytes + uint32_t(siframe::kBodyBytes) + 4,
+                                     uint16_t(entries - 1));
+  // Every entry starts empty and the stack top moves below them at once, so
+  // that an allocation meanwhile cannot reach them and an error part-way
+  // leaves a frame whose entries all restore.
+  const uint32_t lowest = frame - entryBytes;
+  WriteEmptyEntries(ws, lowest, uint32_t(entries));
+  ws.setU32(hdr::kStackPointer, lowest);
+
+  AddSymbolReference(ws, record);
+  ws.setU8(hdr::kLevelKind, ws.u8(binding + symrec::kKind));
+  ws.setU32(hdr::kRunningBinding, uint32_t(binding));
+  ws.setU16(hdr::kRunningSymbol, index);
+  if (ws.u8(object() + fnobj::kFlags) & fnobj::kLocked) ws.orU16(hdr::kExecFlags, exec::kErrorsToCaller);
+
+  uint32_t next = frame;
+  bool functionShadowed = false;
+  // Shadows a name in the next entry; a function that localises its own name
+  // keeps reaching its definition through that entry.
+  auto shadow = [&](uint16_t name, uint8_t kind) {
+    next -= localentry::kBytes;
+    ShadowName(ws, next, frame, name, kind);
+    if (name == index && !functionShadowed) {
+      functionShadowed = true;
+      ws.setU32(hdr::kRunningBinding, next);
+    }
+  };
+  auto shadowOrSkip = [&](uint16_t name) {
+    if (name == 0) {
+      next -= localentry::kBytes;
+      return false;
+    }
+    shadow(name, localentry::kName0);
+    return true;
+  };
+  shadowOrSkip(header.result);
+  if (shadowOrSkip(header.left)) BindArgument(ws, leftEntry, header.left);
+  if (shadowOrSkip(header.right)) BindArgument(ws, rightEntry, header.right);
+  if (shadowOrSkip(header.leftOperand))
+    BindOperand(ws, functionEntry, 24, header.leftOperand);
+  if (shadowOrSkip(header.rightOperand))
+    BindOperand(ws, functionEntry, 18, header.rightOperand);
+  const StackEntry f = ReadStackEntry(ws, functionEntry);
+  if ((f.tag & entry::kOwns) && f.value != 0) {
+    WriteStackEntry(ws, functionEntry, StackEntry{uint8_t(f.tag & entry::kClassMask), f.aux, 0});
+    ReleaseObject(ws, f.value);
+  }
+  for (uint16_t i = 0; i < header.localCount; ++i) {
+    // A local is ";" and a two-byte name token.
+    const int64_t at = int64_t(object()) + header.firstLocal + 3 * i + 1;
+    shadow(uint16_t(ws.u8(at) << 8 | ws.u8(at + 1)), localentry::kName0);
+  }
+  int32_t lineNumber = 0;
+  for (uint32_t line = ws.u32(object() + fnobj::kNextLine); line != 0;) {
+    ++lineNumber;
+    const uint16_t label = ws.u16(line + fnobj::kLabel);
+    if (label != 0) {
+      shadow(label, localentry::kLabel);
+      BindLabel(ws, label, lineNumber);  // may move the lines: found again below
+    }
+    line = LineOfFunction(ws, object(), lineNumber + 1);
+  }
+  for (int32_t level = 0; level <= nesting; ++level) {
+    next -= localentry::kBytes;
+    std::memset(ws.at(next, localentry::kBytes), 0, localentry::kBytes);
+    ws.setU8(next + localentry::kKind, localentry::kControlSlot);
+  }
+
+  ws.setI32(hdr::kLineNumber, 0);
+  ws.clearU16(hdr::kExecFlags, exec::kNestedInput | exec::kExecuteInProgress | exec::kImmediate);
+  return xstate::kNextFunctionLine;
+}
+
+LevelLeft ExitDefinedFunction(Workspace& ws) {
+  const uint8_t kind = ws.u8(hdr::kLevelKind) & symrec::kKindMask;
+  if (kind == kInputLevelKind) return LevelLeft{kind, PopSiFrame(ws)};
+  const uint32_t link = ws.u32(hdr::kSiHead);
+  if (!FunctionFramesExist(ws)) RaiseSystemError(ws);
+  const uint32_t frame = link - uint32_t(siframe::kBodyBytes);
+  const uint32_t entries = uint32_t(ws.u16(frame + siframe::kEntryCount)) + 1;
+
+  // The result is taken from its name before the names are restored; nothing
+  // allocates from here on, so the object stays where it is.
+  uint32_t result = 0;
+  const uint32_t resultEntry = frame - localentry::kBytes;
+  if (ws.u8(resultEntry + localentry::kKind) != localentry::kEmpty) {
+    const int64_t record = RecordOfName(ws.u16(resultEntry + localentry::kName));
+    if (ws.u8(record + symrec::kKind) == kLocalVariable && ws.u32(record + symrec::kValue) != 0) {
+      result = ws.u32(record + symrec::kValue);
+      ws.setU32(record + symrec::kValue, 0);
+      ws.setU8(record + symrec::kKind, kLocalUndefined);
+    }
+  }
+  for (uint32_t i = entries; i > 0; --i) RestoreLocalName(ws, frame - i * localentry::kBytes, frame);
+  DropSymbolReference(ws, RecordOfName(ws.u16(hdr::kRunningSymbol)));
+  PopSiFrame(ws);
+
+  // The left argument and the function entry go; the right argument's slot
+  // takes the result.
+  const uint32_t leftEntry = StackPointer(ws);
+  const uint32_t slot = leftEntry + 2 * entry::kBytes;
+  for (uint32_t at = leftEntry; at <= slot; at += entry::kBytes) {
+    const StackEntry e = ReadStackEntry(ws, at);
+    if ((e.tag & entry::kOwns) && e.value != 0) ReleaseObject(ws, e.value);
+  }
+  ws.setU32(hdr::kStackPointer, slot);
+  if (result != 0) {
+    WriteStackEntry(ws, slot, StackEntry{uint8_t(entry::kOwns | syn::kValue), 0, result});
+    SetOwner(ws, result, obj::kOwnerStack, slot);
+  } else {
+    WriteStackEntry(ws, slot, StackEntry{uint8_t(entry::kOwns | syn::kValue), derived::kAssigned, 0});
+  }
+  return LevelLeft{kind, frame};
+}
+
+namespace {
+
+// The running function has passed its last line: back to the caller, which
+// goes on with the result in place of the call.
+int ReturnFromFunction(Workspace& ws) {
+  ws.clearU8(hdr::kOutputFlags, outflag::kStopReported);
+  const LevelLeft left = ExitDefinedFunction(ws);
+  if (!(ws.u16(hdr::kExecFlags) & exec::kImmediate) && ws.i32(hdr::kLineNumber) < 0) {
+    // The caller was marked damaged while the function ran: it cannot go on.
+    LeaveToImmediate(ws);
+    return xstate::kEndLine;
+  }
+  if (left.kind == symkind::kNiladicFunction || left.kind == kInputLevelKind) {
+    PopIntoResultRegister(ws);
+    return xstate::kShift;
+  }
+  AddToTokenCounter(ws, 1);
+  const uint32_t below = StackPointer(ws) + entry::kBytes;
+  if (uint64_t(below) + entry::kBytes <= ws.size() && ws.u8(below) == syn::kFrameWord)
+    return ResumeAfterCall(ws);
+  return xstate::kParse;
+}
+
+// A line with a stop, or a step, reached: the debugger decides; without one
+// the stop is reported and the function suspends before the line.
+int StopBeforeLine(Workspace& ws) {
+  const uint32_t answer =
+      uint32_t(NotifyDebuggerLine(ws, 8u * ws.u16(hdr::kRunningSymbol),
+                                  uint32_t(ws.i32(hdr::kLineNumber)), 0, 0));
+  if (answer == 2) return xstate::kBeginLine;
+  if (answer == 0) {
+    SetInterruptMode(ws, 0);
+    EndOutputLine(ws);
+    PrintErrorHeader(ws);
+    OutputChar(ws, outchar::kLineEnd);
+    SetInterruptMode(ws, int16_t(ws.u16(hdr::kAttentionMode)));
+  }
+  ws.orU16(hdr::kExecFlags, exec::kImmediate);
+  ws.setU8(hdr::kStepFlags, 0);
+  return xstate::kEndLine;
+}
+
+}  // namespace
+
+int NextFunctionLine(Workspace& ws) {
+  const int32_t n = ws.i32(hdr::kLineNumber) + 1;
+  ws.setI32(hdr::kLineNumber, n);
+  uint32_t stored = FindFunctionLine(ws, n);
+  if (stored == 0) return ReturnFromFunction(ws);
+  PollHostInterrupt(ws);
+
+  // The line runs as a copy of its own: what the copy owns is nothing, so it
+  // is released without touching the names the stored line counts.
+  const uint32_t bytes = ws.u32(stored + obj::kSize);
+  ReleasePendingLine(ws);
+  const uint32_t copy = AllocateRawObject(ws, bytes - uint32_t(obj::kHeaderBytes));
+  stored = FindFunctionLine(ws, n);
+  if (stored == 0 || ws.u32(stored + obj::kSize) != bytes) RaiseSystemError(ws);
+  const uint8_t flags = ws.u8(stored + fnobj::kFlags);
+  std::memmove(ws.at(copy + obj::kHeaderBytes, bytes - obj::kHeaderBytes),
+               ws.at(stored + obj::kHeaderBytes, bytes - obj::kHeaderBytes),
+               bytes - obj::kHeaderBytes);
+  ws.setU8(copy + fnobj::kFlags, flags & fnobj::kRunningLineFlags);
+  ws.setU16(copy + fnobj::kNesting, ws.u16(stored + fnobj::kNesting));
+  ws.setU32(copy + fnobj::kNextLine, 0);
+  SetOwner(ws, copy, obj::kOwnerHeader, uint32_t(hdr::kNextLine));
+  WriteStackEntry(ws, uint32_t(kRegister), StackEntry{});
+
+  const bool traced = flags & fnobj::kTraced;
+  if (ws.u8(hdr::kOutputFlags) & outflag::kStopReported) {
+    // Resumed by a branch at the line whose stop was reported.
+    ws.clearU8(hdr::kOutputFlags, outflag::kStopReported);
+    if (traced) ws.orU8(hdr::kOutputFlags, outflag::kTraced);
+    return xstate::kBeginLine;
+  }
+  const bool stop = (flags & fnobj::kStopped) || (ws.u8(hdr::kStepFlags) & kLineStepFlag);
+  if (stop && !(ws.u16(hdr::kExecFlags) & exec::kErrorsToCaller)) {
+    const int state = StopBeforeLine(ws);
+    if (state != xstate::kBeginLine) return state;
+  }
+  if (traced) ws.orU8(hdr::kOutputFlags, outflag::kTraced);
+  return xstate::kBeginLine;
+}
+
+// --- calls from the named-call path ---------------------------------------------------
+
+namespace {
+
+// The argument entries must be values.
+void RequireValueEntry(Workspace& ws, uint32_t at) {
+  const uint8_t cls = ws.u8(at) & entry::kClassMask;
+  if (cls != syn::kValue && cls != syn::kLeftArgument) RaiseSyntaxNotValue(ws);
+}
+
+// A defined function used with an operator mark (F¨, F/, ∘.F): the operator
+// applies it through the executor.
+int ApplyOperatorMark(Workspace& ws, bool dyadic, uint8_t aux) {
+  const uint32_t leftEntry = StackPointer(ws);
+  const uint32_t rightEntry = leftEntry + 2 * entry::kBytes;
+  MaterializeStackValue(ws, rightEntry);
+  if (dyadic) MaterializeStackValue(ws, leftEntry);
+  if (dyadic) LoadArgument(ws, 0, hdr::kLeftDescriptor, leftEntry);
+  LoadArgument(ws, 0, hdr::kRightDescriptor, rightEntry);
+  if (!dyadic) {
+    if (aux & derived::kEach) return RunSeam(ws, Seam::kEachMonadic);
+    if (aux & derived::kSlash) return RunSeam(ws, Seam::kReduceScanMonadic);
+    RaiseNonceError(ws);
+  }
+  if (aux & derived::kEach) return RunSeam(ws, Seam::kEachDyadic);
+  if (aux & derived::kOuterProduct) return RunSeam(ws, Seam::kOuterProduct);
+  if (aux & derived::kSlash) return RunSeam(ws, Seam::kReduceNWise);
+  RaiseNonceError(ws);
+}
+
+}  // namespace
+
+int CallNamedDefinedFunction(Workspace& ws, bool dyadic) {
+  if (dyadic) {
+    RequireValueEntry(ws, StackPointer(ws));
+    RequireValueEntry(ws, StackPointer(ws) + 2 * entry::kBytes);
+  } else {
+    RequireValueEntry(ws, StackPointer(ws) + entry::kBytes);
+    PushEmptyEntry(ws);
+  }
+  const uint32_t functionEntry = StackPointer(ws) + entry::kBytes;
+  const StackEntry f = ReadStackEntry(ws, functionEntry);
+  const uint16_t name = uint16_t(f.value & 0xFFFF);
+  const int64_t record = RecordOfName(name);
+  const uint8_t kind = ws.u8(record + symrec::kKind) & symrec::kKindMask;
+  if (kind != symkind::kMonadicFunction && kind != symkind::kDyadicFunction)
+    RaiseSyntaxNotFunction(ws);
+  if (ws.u8(hdr::kFlags473) & kSelectiveInProgress) RaiseDomainError(ws);
+  if (f.aux != 0) return ApplyOperatorMark(ws, dyadic, f.aux);
+  if (CallHasAxis(ws, functionEntry, 0)) RaiseAxisError(ws);
+  if (dyadic && kind != symkind::kDyadicFunction) RaiseValenceError(ws);
+  return EnterDefinedFunction(ws, record, name);
+}
+
+int CallDefinedOperator(Workspace& ws, bool dyadic) {
+  if (!dyadic) PushEmptyEntry(ws);
+  const uint32_t functionEntry = StackPointer(ws) + entry::kBytes;
+  const StackEntry f = ReadStackEntry(ws, functionEntry);
+  if (!(f.tag & entry::kOwns) || f.value == 0) RaiseSyntaxNotFunction(ws);
+  // The derived object's operator entry names the operator.
+  constexpr int64_t kOperatorName = 14;
+  const uint16_t name = ws.u16(f.value + kOperatorName);
+  const int64_t record = RecordOfName(name);
+  const uint8_t kind = ws.u8(record + symrec::kKind) & symrec::kKindMask;
+  if (kind < symkind::kMonadicOperatorMonadic || kind > symkind::kDyadicOperatorDyadic)
+    RaiseSyntaxNotFunction(ws);
+  if (ws.u8(hdr::kFlags473) & kSelectiveInProgress) RaiseDomainError(ws);
+  const bool takesLeft =
+      kind == symkind::kMonadicOperatorDyadic || kind == symkind::kDyadicOperatorDyadic;
+  if (dyadic && !takesLeft) RaiseValenceError(ws);
+  return EnterDefinedFunction(ws, record, name);
+}
+
+// --- ⎕LC -------------------------------------------------------------------------------
+
+void LineCounterValue(Workspace& ws) {
+  std::vector<int32_t> lines;
+  const uint16_t running = ws.u16(hdr::kRunningSymbol);
+  if (running != 0 && running != kNoRunningFunction) lines.push_back(ws.i32(hdr::kLineNumber));
+  if (running != 0) {
+    ForEachFrame(ws, [&](uint32_t frame) {
+      const uint16_t saved = ws.u16(frame + siframe::kSymbol);
+      if (saved == 0) return false;
+      const bool inputLevel = saved == kNoRunningFunction ||
+                              (ws.u16(frame + siframe::kExecFlags) & exec::kNestedInput);
+      if (!inputLevel) lines.push_back(int32_t(ws.u32(frame + siframe::kLineNumber)));
+      return true;
+    });
+  }
+  const uint32_t shape = AllocateArray(ws, int64_t(lines.size()), 4, etype::kInteger);
+  ws.setU32(shape, uint32_t(lines.size()));
+  for (size_t i = 0; i < lines.size(); ++i) ws.setI32(shape + 4 + 4 * int64_t(i), lines[i]);
+}
+
+int64_t FindGlobalBinding(const Workspace& ws, int64_t record) {
+  const uint16_t name = uint16_t(TokenOfRecord(record));
+  int64_t binding = record;
+  ForEachFrame(ws, [&](uint32_t frame) {
+    if (!IsLocalised(ws.u8(binding + symrec::kKind))) return false;
+    const uint32_t entries = uint32_t(ws.u16(frame + siframe::kEntryCount)) + 1;
+    for (uint32_t i = 1; i <= entries; ++i) {
+      const uint32_t at = frame - i * localentry::kBytes;
+      if (ws.u8(at + localentry::kKind) >= 128) continue;
+      if (ws.u16(at + localentry::kName) == name) {
+        binding = at;
+        break;
+      }
+    }
+    return true;
+  });
+  return binding;
+}
+
+bool MarkFunctionFramesDamaged(Workspace& ws, uint16_t nameToken) {
+  bool found = false;
+  ForEachFrame(ws, [&](uint32_t frame) {
+    if (ws.u16(frame + siframe::kSymbol) == nameToken &&
+        !IsLocalised(ws.u8(frame + siframe::kLevelKind))) {
+      ws.setI32(frame + siframe::kLineNumber, -1);
+      found = true;
+    }
+    return true;
+  });
+  return found;
+}
+
+}  // namespace zelk

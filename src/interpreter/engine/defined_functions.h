@@ -1,0 +1,163 @@
+// Defined functions and operators at run time: the function object, a call
+// (the caller's state saved in a state-indicator frame, every name the
+// function localises shadowed below it, the arguments and operands bound),
+// stepping from line to line, and the return that restores the shadowed
+// names and hands the result to the caller.
+#pragma once
+
+#include <cstdint>
+
+#include "interpreter/engine/image.h"
+#include "interpreter/engine/state_indicator.h"
+
+namespace zelk {
+
+class Workspace;
+
+// A defined function is the chain of its tokenized lines.  The header line's
+// object is the function object; each object's word 8 owns the next line.
+// Offsets from an object's start.
+namespace fnobj {
+constexpr int64_t kFlags = 1;          // u8 (below)
+constexpr int64_t kNesting = 2;        // i16: a line's control depth; the header's deepest, -1 none
+constexpr int64_t kNextLine = 8;       // u32: the next line object, 0 at the end
+constexpr int64_t kSignature = 12;     // u16 in the header: bit 15 a result, low byte the argument count
+constexpr int64_t kLocalCount = 14;    // u16 in the header
+constexpr int64_t kLineNumber = 12;    // u32 in a line: its number while editing (BCD)
+constexpr int64_t kLabel = 16;         // u16 in a line: the label's name token, 0 for none
+constexpr int64_t kFirstRecord = 18;
+constexpr int64_t kFirstToken = 21;    // of a short-form first record
+constexpr int64_t kStampBytes = 8;     // the time stamp after the header's tokens
+constexpr uint16_t kHasResult = 0x8000;
+constexpr uint16_t kArgumentMask = 0x00FF;
+
+constexpr uint8_t kLocked = 0x80;        // header: may not be opened or shown
+constexpr uint8_t kHoldsNames = 0x40;    // every stored line: its name tokens are counted
+constexpr uint8_t kExternal = 0x20;      // header: a function declared from a library
+constexpr uint8_t kTraced = 0x10;        // line
+constexpr uint8_t kStopped = 0x08;       // line
+constexpr uint8_t kDepthsKnown = 0x04;   // header: control depths computed
+constexpr uint8_t kWholeStructure = 0x02;  // line: opens and closes a structure on itself
+constexpr uint8_t kRunningLineFlags = kTraced | kStopped | kWholeStructure;
+}  // namespace fnobj
+
+// The 12-byte entries below a function's frame that keep the outer bindings
+// of the names it localises.  An entry's value word and kind byte lie where a
+// symbol record has them, so either can be a name's binding.
+namespace localentry {
+constexpr int64_t kKind = 0;       // u8 (below)
+constexpr int64_t kName = 2;       // u16: the name token
+constexpr int64_t kValue = 4;      // u32: the outer value word (owner slot of its object)
+constexpr int64_t kSavedKind = 8;  // u8: the outer kind byte
+constexpr uint32_t kBytes = 12;
+constexpr uint8_t kName0 = 0;          // an ordinary shadowed name
+constexpr uint8_t kRandomLink = 1;     // ⎕RL: the seed in the value word
+constexpr uint8_t kTolerance = 2;      // ⎕CT: saved in the frame
+constexpr uint8_t kTabStops = 3;       // ⎕HT: saved in the frame
+constexpr uint8_t kLabel = 127;
+constexpr uint8_t kControlSlot = 254;
+constexpr uint8_t kEmpty = 255;
+}  // namespace localentry
+
+// The names a function header binds, as name tokens (2 × the symbol index);
+// 0 where the header has none.  Locals follow the function part as
+// ";" and a name, three bytes each, from `firstLocal` (an offset into the
+// function object).
+struct FunctionHeader {
+  uint16_t result = 0;
+  uint16_t left = 0;
+  uint16_t leftOperand = 0;
+  uint16_t function = 0;
+  uint16_t rightOperand = 0;
+  uint16_t right = 0;
+  uint16_t localCount = 0;
+  uint32_t firstLocal = 0;
+  uint8_t argumentCount = 0;
+  uint8_t operandCount = 0;
+};
+
+// Reads the header line of a function object.  Returns false when the line
+// is no header: a label, more than one statement, a constant or a symbol
+// other than ← ; ( ), or names in another arrangement than
+//   [Z←] [A] F [B] {;L}   or   [Z←] [A] (LO OP [RO]) B {;L}.
+bool ReadFunctionHeader(const Workspace& ws, uint32_t object, FunctionHeader* header);
+
+// The symbol kind a header gives its name: 0, 1 or 2 by the arguments of a
+// function; 8 + arguments + 2 × operands for an operator.
+uint8_t SymbolKindOfHeader(const FunctionHeader& header);
+
+// The offset of the symbol record of a name token.
+int64_t RecordOfName(uint16_t nameToken);
+
+// Releases a function object and every line of its chain.
+void ReleaseFunction(Workspace& ws, uint32_t object);
+
+// The object of line n (1 = the first after the header) of a function, or 0
+// when it has fewer lines; FindFunctionLine looks in the running function.
+uint32_t LineOfFunction(const Workspace& ws, uint32_t object, int32_t n);
+uint32_t FindFunctionLine(Workspace& ws, int32_t n);
+
+// A named defined function (symbol kinds 0 to 2) applied from the named-call
+// path: the function entry and its arguments are on the stack (the absent
+// left argument as the empty entry).  Checks the call (selective
+// assignment, operator marks, axis, valence) and enters the function.
+// Returns the next executor state.
+int CallNamedDefinedFunction(Workspace& ws, bool dyadic);
+
+// A derived function of a defined operator applied to its arguments.
+int CallDefinedOperator(Workspace& ws, bool dyadic);
+
+// Binds and enters the function whose binding (symbol record, or the
+// localised entry that holds it) is `binding` and whose name token is
+// `index`.  The stack holds, from the top, the left argument (or the empty
+// entry), the function entry (for an operator, the entry that owns the
+// derived function holding its operands) and the right argument.  Returns
+// executor state 12.
+int EnterDefinedFunction(Workspace& ws, int64_t binding, uint16_t index);
+
+// State 12: the next line of the running function, or its return.
+int NextFunctionLine(Workspace& ws);
+
+// What leaving a level reports: the symbol kind of the level left (3 for an
+// execute or evaluated-input level) and the frame's base.
+struct LevelLeft {
+  uint8_t kind;
+  uint32_t frame;
+};
+
+// Leaves the running function (or execute or evaluated-input level):
+// restores the names it shadowed and the caller's state; a function's
+// result (or the no-value entry) goes into the caller's right-argument slot,
+// which becomes the stack top.
+LevelLeft ExitDefinedFunction(Workspace& ws);
+
+// Whether a state-indicator frame lies above the base level.
+bool FunctionFramesExist(const Workspace& ws);
+
+// The outermost binding of a name (its symbol record): the record itself,
+// or the localised entry in the oldest frame that shadows it.
+int64_t FindGlobalBinding(const Workspace& ws, int64_t record);
+
+// Marks every frame that suspends the function of this name token damaged
+// (saved line number -1); returns whether there was one.
+bool MarkFunctionFramesDamaged(Workspace& ws, uint16_t nameToken);
+
+// Calls `visit(frameBody)` for each state-indicator frame from the newest;
+// stops early when it returns false.  Older frames lie higher on the stack;
+// a chain that does not rise ends the walk.
+template <typename Visit>
+void ForEachFrame(const Workspace& ws, Visit visit) {
+  uint32_t link = ws.u32(hdr::kSiHead);
+  while (link >= siframe::kBodyBytes && uint64_t(link) + 4 <= ws.size() && ws.u32(link) != 0) {
+    if (!visit(link - uint32_t(siframe::kBodyBytes))) return;
+    const uint32_t older = ws.u32(link);
+    if (older <= link) return;
+    link = older;
+  }
+}
+
+// ⎕LC: the line numbers of the running function and the functions below it
+// down to immediate execution, as an integer vector on the stack top.
+void LineCounterValue(Workspace& ws);
+
+}  // namespace zelk
