@@ -192,6 +192,14 @@ void TerminalTask::FlushTaskOutput() {
 }
 
 void TerminalTask::SetSessionColumn(int column) {
+  // The terminal cannot edit what it has shown: typing at an earlier column
+  // replaces the rest of the line.
+  if (column < int(currentLine_.size())) {
+    // What is still held back goes; what was written already stays shown.
+    const size_t cut = currentLine_.size() - size_t(column);
+    line_.resize(line_.size() > cut ? line_.size() - cut : 0);
+    currentLine_.resize(size_t(column));
+  }
   while (int(currentLine_.size()) < column) PutChar(ch::kBlank);
 }
 

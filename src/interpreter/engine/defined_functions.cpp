@@ -441,7 +441,12 @@ void BindLabel(Workspace& ws, uint16_t name, int32_t lineNumber) {
 }  // namespace
 
 int EnterDefinedFunction(Workspace& ws, int64_t binding, uint16_t index) {
-  auto object = [&]() { return ws.u32(binding + sym::kValue); };
+  // The function's object, found again after anything that may move it, and
+  // through the entry that holds it once the function shadows its own name.
+  bool running = false;
+  auto object = [&]() {
+    return running ? RunningFunctionObject(ws) : ws.u32(binding + sym::kValue);
+  };
   if (ws.u8(object() + fnobj::kFlags) & fnobj::kExternal) RaiseNonceError(ws);
   const uint32_t leftEntry = StackPointer(ws);
   const uint32_t functionEntry = leftEntry + entry::kBytes;
@@ -474,6 +479,7 @@ int EnterDefinedFunction(Workspace& ws, int64_t binding, uint16_t index) {
   ws.setU8(hdr::kLevelKind, ws.u8(binding + symrec::kKind));
   ws.setU32(hdr::kRunningBinding, uint32_t(binding));
   ws.setU16(hdr::kRunningSymbol, index);
+  running = true;
   if (ws.u8(object() + fnobj::kFlags) & fnobj::kLocked) ws.orU16(hdr::kExecFlags, exec::kErrorsToCaller);
 
   uint32_t next = frame;

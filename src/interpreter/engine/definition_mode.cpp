@@ -74,12 +74,9 @@ uint32_t FunctionObject(const Workspace& ws) { return ws.u32(Binding(ws) + sym::
   RaiseLexicalError(ws, 0, 2, errc::kDefn, text, position);
 }
 
-// The caret of a header error stands under the first character typed.
-int64_t FirstNonBlank(const uint8_t* text, uint32_t length) {
-  uint32_t i = 0;
-  while (i < length && (text[i] == ch::kBlank || text[i] == ch::kTab)) ++i;
-  return i;
-}
+// A header error concerns the whole header: the report shows the line
+// whole, with the caret after it.
+int64_t HeaderCaret(const uint8_t* /*text*/, uint32_t length) { return length; }
 
 bool IsFunctionOrOperatorKind(uint8_t kind) {
   kind &= symrec::kKindMask;
@@ -307,7 +304,7 @@ void BindHeader(Workspace& ws, int64_t binding, uint32_t object, const FunctionH
 }
 
 void OpenDefinition(Workspace& ws, const uint8_t* text, uint32_t length) {
-  const int64_t caret = FirstNonBlank(text, length);
+  const int64_t caret = HeaderCaret(text, length);
   const uint32_t typed = ws.u32(hdr::kNextLine);
   FunctionHeader h;
   if (typed == 0 || !ReadFunctionHeader(ws, typed, &h) || !HeaderNamesAllowed(ws, typed, h))
@@ -342,7 +339,7 @@ void OpenDefinition(Workspace& ws, const uint8_t* text, uint32_t length) {
 // Line 0 inside definition mode: a new header for the function being
 // defined, or for a name without a value, to which the definition moves.
 void ReplaceHeader(Workspace& ws, const uint8_t* text, uint32_t length) {
-  const int64_t caret = FirstNonBlank(text, length);
+  const int64_t caret = HeaderCaret(text, length);
   const uint32_t typed = ws.u32(hdr::kNextLine);
   FunctionHeader h;
   if (!ReadFunctionHeader(ws, typed, &h) || !HeaderNamesAllowed(ws, typed, h))
@@ -466,98 +463,120 @@ After ReadAfter(CommandReader& r) {
   return After::Text;
 }
 
-// Runs the commands from text[start] (at a "[").
+// One bracket command as read, before anything is done.
+struct Command {
+  enum Kind { kSetNumber, kDisplayFrom, kDisplayLine, kDelete, kEditLine } kind;
+  uint32_t number = 0;
+  uint32_t column = 0;
+};
+
+// Reads a command up to its closing bracket (the "[" is read).
+Command ReadCommand(CommandReader& r) {
+  r.SkipBlanks();
+  if (r.AtEnd()) r.Fail();
+  if (r.Take(ch::kQuad)) {
+    Command c{Command::kDisplayFrom};
+    if (!r.Take(ch::kRightBracket)) {
+      c.number = r.Number();
+      r.Expect(ch::kRightBracket);
+    }
+    return c;
+  }
+  if (r.Take(ch::kDelta)) {
+    Command c{Command::kDelete, r.Number()};
+    r.Expect(ch::kRightBracket);
+    if (c.number == 0) r.Fail();
+    return c;
+  }
+  const uint32_t n = r.Number();
+  if (!r.Take(ch::kQuad)) {
+    r.Expect(ch::kRightBracket);
+    return Command{Command::kSetNumber, n};
+  }
+  if (r.Take(ch::kRightBracket)) return Command{Command::kDisplayLine, n};
+  r.SkipBlanks();
+  if (!IsDigit(r.Peek())) r.Fail();
+  uint32_t column = 0;
+  while (IsDigit(r.Peek())) {
+    column = column * 10 + uint32_t(r.text[r.pos++] - ch::kDigitZero);
+    if (column > 0xFFFF) r.Fail();
+  }
+  r.Expect(ch::kRightBracket);
+  return Command{Command::kEditLine, n, column};
+}
+
+// [n⎕m]: line n is shown for typing over from column m on; the next line
+// typed replaces it.
+void ShowLineForEditing(Workspace& ws, uint32_t n, uint32_t column) {
+  SetCurrentNumber(ws, n);
+  const ChainPlace place = FindNumberedLine(ws, FunctionObject(ws), n);
+  EndOutputLine(ws);
+  ws.orU8(hdr::kOutputFlags, outflag::kNoWrap);
+  if (place.line != 0)
+    ListDefinitionLine(ws, place.line, n, false);
+  else
+    OutputChar(ws, FormatLineNumber(ws, n));
+  ws.clearU8(hdr::kOutputFlags, outflag::kNoWrap);
+  SetEditCursor(ws, column);
+}
+
+void RunCommand(Workspace& ws, const Command& c) {
+  switch (c.kind) {
+    case Command::kSetNumber:
+      SetCurrentNumber(ws, c.number);
+      break;
+    case Command::kDisplayFrom:
+      DisplayDefinition(ws, c.number);
+      break;
+    case Command::kDisplayLine: {
+      const ChainPlace place = FindNumberedLine(ws, FunctionObject(ws), c.number);
+      EndOutputLine(ws);
+      if (place.line != 0) ListDefinitionLine(ws, place.line, c.number);
+      SetCurrentNumber(ws, c.number);
+      break;
+    }
+    case Command::kDelete:
+      DeleteLine(ws, c.number);
+      SetCurrentNumber(ws, c.number);
+      ws.setU32(hdr::kDefNextLine, bcd::Add(c.number, bcd::IncrementAfter(c.number)));
+      break;
+    case Command::kEditLine:
+      ShowLineForEditing(ws, c.number, c.column);
+      break;
+  }
+}
+
+// Runs the commands from text[start] (at a "["); each is read whole, with
+// what follows it, before it runs.
 int RunCommands(Workspace& ws, const uint8_t* text, uint32_t length, uint32_t start,
                 uint32_t& consumed) {
   CommandReader r{ws, text, length, start + 1};
   for (;;) {
-    r.SkipBlanks();
-    if (r.AtEnd()) r.Fail();
-    bool display = false;
-    bool storing = false;
-    if (r.Take(ch::kQuad)) {
-      // [⎕] or [⎕n]
-      uint32_t from = 0;
-      if (!r.Take(ch::kRightBracket)) {
-        from = r.Number();
-        r.Expect(ch::kRightBracket);
-      }
-      DisplayDefinition(ws, from);
-      display = true;
-    } else if (r.Take(ch::kDelta)) {
-      const uint32_t n = r.Number();
-      r.Expect(ch::kRightBracket);
-      if (n == 0) r.Fail();
-      DeleteLine(ws, n);
-      SetCurrentNumber(ws, n);
-      ws.setU32(hdr::kDefNextLine, bcd::Add(n, bcd::IncrementAfter(n)));
-      display = true;
-    } else {
-      const uint32_t n = r.Number();
-      if (r.Take(ch::kQuad)) {
-        if (r.Take(ch::kRightBracket)) {
-          // [n⎕]: show line n.
-          const ChainPlace place = FindNumberedLine(ws, FunctionObject(ws), n);
-          EndOutputLine(ws);
-          if (place.line != 0) ListDefinitionLine(ws, place.line, n);
-          SetCurrentNumber(ws, n);
-          display = true;
-        } else {
-          // [n⎕m]: the line is shown for editing, the cursor at column m.
-          const uint32_t numberAt = r.pos;
-          r.SkipBlanks();
-          uint32_t column = 0;
-          if (!IsDigit(r.Peek())) r.Fail();
-          while (IsDigit(r.Peek())) {
-            column = column * 10 + uint32_t(r.text[r.pos++] - ch::kDigitZero);
-            if (column > 0xFFFF) r.Fail();
-          }
-          (void)numberAt;
-          r.Expect(ch::kRightBracket);
-          r.SkipBlanks();
-          if (!r.AtEnd()) r.Fail();
-          SetCurrentNumber(ws, n);
-          const ChainPlace place = FindNumberedLine(ws, FunctionObject(ws), n);
-          EndOutputLine(ws);
-          ws.orU8(hdr::kOutputFlags, outflag::kNoWrap);
-          if (place.line != 0) {
-            ListDefinitionLine(ws, place.line, n, false);
-          } else {
-            OutputChar(ws, FormatLineNumber(ws, n));
-          }
-          ws.clearU8(hdr::kOutputFlags, outflag::kNoWrap);
-          SetEditCursor(ws, column);
-          consumed = length;
-          return editanswer::kLineShown;
-        }
-      } else {
-        r.Expect(ch::kRightBracket);
-        SetCurrentNumber(ws, n);
-        storing = true;
-      }
+    const Command c = ReadCommand(r);
+    const uint32_t afterCommand = r.pos;
+    const After after = ReadAfter(r);
+    if (c.kind == Command::kEditLine && after != After::Nothing) {
+      r.pos = afterCommand;
+      r.Fail();
     }
-    switch (ReadAfter(r)) {
+    if (after == After::CloseLocked && c.kind != Command::kSetNumber) r.Fail();
+    const bool text = after == After::Text && r.Peek() != ch::kRightParen;
+    if (text && c.kind != Command::kSetNumber) r.Fail();
+    RunCommand(ws, c);
+    consumed = r.pos;
+    switch (after) {
       case After::AnotherCommand:
         continue;
       case After::Nothing:
-        consumed = r.pos;
-        return editanswer::kDone;
+        return c.kind == Command::kEditLine ? editanswer::kLineShown : editanswer::kDone;
       case After::CloseLocked:
-        if (display) r.Fail();
         ws.orU16(hdr::kDefinitionState, kLockRequested);
         [[fallthrough]];
       case After::Close:
         ReportSiDamage(ws);
-        consumed = r.pos;
         return editanswer::kDone;
       case After::Text:
-        if (r.Peek() == ch::kRightParen) {
-          consumed = r.pos;
-          return editanswer::kSystemCommand;
-        }
-        if (!storing) r.Fail();
-        consumed = r.pos;
-        return editanswer::kGoOn;
+        return text ? editanswer::kGoOn : editanswer::kSystemCommand;
     }
   }
 }

@@ -39,7 +39,8 @@ class TaskServices {
   virtual int ReadTaskKey() { return 3; }
   // The text of the session line at the cursor (what a ⍞ prompt left there).
   virtual std::string GetTaskCurrentLine() { return {}; }
-  // Moves the cursor to that column of the current line, adding blanks.
+  // Moves the cursor to that column of the current line, adding blanks; what
+  // stood from that column on is typed over.
   virtual void SetSessionColumn(int /*column*/) {}
 
   // --- output capture -------------------------------------------------------
