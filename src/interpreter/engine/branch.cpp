@@ -26,7 +26,6 @@ namespace {
 constexpr int64_t kRegister = hdr::kResultRegister;
 constexpr uint8_t kBranchToken = 187;            // → (2 × 93 + 1)
 constexpr uint8_t kControlFrameTag = 254;
-constexpr uint8_t kControlledPending = 0x02;     // trap flags (byte 371)
 
 bool StatementMarkAt(const Workspace& ws, uint64_t at) {
   if (at + entry::kBytes > ws.size()) return false;
@@ -39,7 +38,7 @@ void RequireBranchAlone(Workspace& ws) {
 
 bool LineTraced(const Workspace& ws) {
   const uint32_t line = ws.u32(hdr::kCurrentLine);
-  return line != 0 && (ws.u8(line + obj::kFlags) & fnobj::kTraced);
+  return line != 0 && (ws.u8(line + obj::kFlags) & line::kTraced);
 }
 
 // A traced branch shows "→" and its target (internal characters) on the
@@ -166,7 +165,7 @@ int BranchEscape(Workspace& ws) {
 void LeaveToImmediate(Workspace& ws) {
   // An escape inside an execute-controlled call becomes its result once
   // execute exists; nothing can arm that call yet.
-  if (ws.u8(hdr::kErrorTrapFlags) & kControlledPending) RaiseNonceError(ws);
+  if (ws.u8(hdr::kErrorTrapFlags) & trapflag::kControlled) RaiseNonceError(ws);
   PopToFrameMark(ws, 0);
   if (!FunctionFramesExist(ws)) {
     ReleaseErrorMessage(ws);

@@ -32,7 +32,6 @@ namespace {
 constexpr int64_t kRegister = hdr::kResultRegister;
 constexpr uint16_t kNoRunningFunction = 0xFFFF;  // header 332 at an execute or input level
 constexpr uint8_t kInputLevelKind = 3;           // header 364 AND 127 of such a level
-constexpr uint8_t kSelectiveInProgress = 0x01;   // byte 473
 constexpr uint8_t kLineStepFlag = 0x01;          // byte 297: stop before the next line
 constexpr uint8_t kLocalVariable = symkind::kVariable | symrec::kLocalised;   // 0x83
 constexpr uint8_t kLocalLabel = symkind::kLabel | symrec::kLocalised;         // 0x84
@@ -53,12 +52,6 @@ constexpr int64_t kFrameTabBits = siframe::kTabStops + 2;
 constexpr int64_t kHostTabBits = 4;
 constexpr uint32_t kTabBitBytes = 20;
 constexpr uint32_t kToleranceBytes = 10;
-
-uint32_t StackPointer(const Workspace& ws) { return ws.u32(hdr::kStackPointer); }
-
-void AddToTokenCounter(Workspace& ws, int32_t delta) {
-  ws.setU32(hdr::kTokenCounter, ws.u32(hdr::kTokenCounter) + uint32_t(delta));
-}
 
 bool IsLocalised(uint8_t kind) { return (kind & symrec::kLocalised) != 0; }
 
@@ -83,7 +76,7 @@ bool IsFunctionKind(uint8_t kind) {
 
 // The object of the running function: the value of its binding (header 328).
 uint32_t RunningFunctionObject(const Workspace& ws) {
-  return ws.u32(int64_t(ws.u32(hdr::kRunningBinding)) + sym::kValue);
+  return ws.u32(int64_t(ws.u32(hdr::kRunningBinding)) + symrec::kValue);
 }
 
 // --- the header line ---------------------------------------------------------------
@@ -104,10 +97,10 @@ bool IsPlainName(const HeaderToken& t) { return t.isName && t.name >= token::kFi
 // line with a constant or a second record.
 bool HeaderTokens(const Workspace& cws, uint32_t object, std::vector<HeaderToken>& tokens) {
   Workspace& ws = const_cast<Workspace&>(cws);  // the walk only reads
-  const uint32_t length = ws.u16(object + fnobj::kFirstRecord);
+  const uint32_t length = ws.u16(object + line::kFirstRecord);
   if (length == line::kLongRecord || length < line::kEmptyShortRecord) return false;
   const int64_t first = int64_t(object) + fnobj::kFirstToken;
-  const int64_t end = int64_t(object) + fnobj::kFirstRecord + length;
+  const int64_t end = int64_t(object) + line::kFirstRecord + length;
   if (end + 2 > int64_t(object) + ws.u32(object + obj::kSize)) return false;
   if (ws.u8(first - 1) != token::kLineStart || ws.u16(end) != 0) return false;
   int64_t p = end;
@@ -134,7 +127,7 @@ int64_t RecordOfName(uint16_t nameToken) { return RecordOfToken(nameToken); }
 
 bool ReadFunctionHeader(const Workspace& ws, uint32_t object, FunctionHeader* header) {
   *header = FunctionHeader{};
-  if (ws.u16(object + fnobj::kLabel) != 0) return false;
+  if (ws.u16(object + line::kLabel) != 0) return false;
   std::vector<HeaderToken> tokens;
   if (!HeaderTokens(ws, object, tokens)) return false;
   size_t end = tokens.size();
@@ -363,9 +356,9 @@ void BindArgument(Workspace& ws, uint32_t argumentEntry, uint16_t name) {
 
 // The function-reference object for an operand: a derived function whose
 // first operand is the operand entry (a copied operand comes along).
-constexpr uint32_t kReferenceBytes = 42;
-constexpr int64_t kReferenceOperand = 18;
-constexpr uint8_t kCopiedOperand = 33;
+constexpr uint32_t kReferenceBytes = derivedobj::kFixedBytes;
+constexpr int64_t kReferenceOperand = derivedobj::kFirstOperand;
+constexpr uint8_t kCopiedOperand = derivedobj::kCopiedOperandTag;
 
 // Binds an operand of a defined operator, read from the derived object owned
 // by the function entry, to its operand name.
@@ -422,7 +415,7 @@ uint32_t CountLabels(const Workspace& ws, uint32_t object) {
   uint32_t labels = 0;
   for (uint32_t line = ws.u32(object + fnobj::kNextLine); line != 0;
        line = ws.u32(line + fnobj::kNextLine))
-    if (ws.u16(line + fnobj::kLabel) != 0) ++labels;
+    if (ws.u16(line + line::kLabel) != 0) ++labels;
   return labels;
 }
 
@@ -445,9 +438,9 @@ int EnterDefinedFunction(Workspace& ws, int64_t binding, uint16_t index) {
   // through the entry that holds it once the function shadows its own name.
   bool running = false;
   auto object = [&]() {
-    return running ? RunningFunctionObject(ws) : ws.u32(binding + sym::kValue);
+    return running ? RunningFunctionObject(ws) : ws.u32(binding + symrec::kValue);
   };
-  if (ws.u8(object() + fnobj::kFlags) & fnobj::kExternal) RaiseNonceError(ws);
+  if (ws.u8(object() + line::kFlagsByte) & fnobj::kExternal) RaiseNonceError(ws);
   const uint32_t leftEntry = StackPointer(ws);
   const uint32_t functionEntry = leftEntry + entry::kBytes;
   const uint32_t rightEntry = functionEntry + entry::kBytes;
@@ -457,7 +450,7 @@ int EnterDefinedFunction(Workspace& ws, int64_t binding, uint16_t index) {
   FunctionHeader header;
   if (!ReadFunctionHeader(ws, object(), &header)) RaiseSystemError(ws);
   const uint32_t labels = CountLabels(ws, object());
-  const int16_t nesting = ws.i16(object() + fnobj::kNesting);
+  const int16_t nesting = ws.i16(object() + line::kNestingLevel);
   // Result, arguments, operands, locals, labels and one control slot per
   // level of nesting (none when the nesting was never computed).
   const int64_t entries = 5 + int64_t(header.localCount) + labels + (int64_t(nesting) + 1);
@@ -480,7 +473,7 @@ int EnterDefinedFunction(Workspace& ws, int64_t binding, uint16_t index) {
   ws.setU32(hdr::kRunningBinding, uint32_t(binding));
   ws.setU16(hdr::kRunningSymbol, index);
   running = true;
-  if (ws.u8(object() + fnobj::kFlags) & fnobj::kLocked) ws.orU16(hdr::kExecFlags, exec::kErrorsToCaller);
+  if (ws.u8(object() + line::kFlagsByte) & fnobj::kLocked) ws.orU16(hdr::kExecFlags, exec::kErrorsToCaller);
 
   uint32_t next = frame;
   bool functionShadowed = false;
@@ -506,9 +499,9 @@ int EnterDefinedFunction(Workspace& ws, int64_t binding, uint16_t index) {
   if (shadowOrSkip(header.left)) BindArgument(ws, leftEntry, header.left);
   if (shadowOrSkip(header.right)) BindArgument(ws, rightEntry, header.right);
   if (shadowOrSkip(header.leftOperand))
-    BindOperand(ws, functionEntry, 24, header.leftOperand);
+    BindOperand(ws, functionEntry, derivedobj::kSecondOperand, header.leftOperand);
   if (shadowOrSkip(header.rightOperand))
-    BindOperand(ws, functionEntry, 18, header.rightOperand);
+    BindOperand(ws, functionEntry, derivedobj::kFirstOperand, header.rightOperand);
   const StackEntry f = ReadStackEntry(ws, functionEntry);
   if ((f.tag & entry::kOwns) && f.value != 0) {
     WriteStackEntry(ws, functionEntry, StackEntry{uint8_t(f.tag & entry::kClassMask), f.aux, 0});
@@ -522,7 +515,7 @@ int EnterDefinedFunction(Workspace& ws, int64_t binding, uint16_t index) {
   int32_t lineNumber = 0;
   for (uint32_t line = ws.u32(object() + fnobj::kNextLine); line != 0;) {
     ++lineNumber;
-    const uint16_t label = ws.u16(line + fnobj::kLabel);
+    const uint16_t label = ws.u16(line + line::kLabel);
     if (label != 0) {
       shadow(label, localentry::kLabel);
       BindLabel(ws, label, lineNumber);  // may move the lines: found again below
@@ -640,17 +633,17 @@ int NextFunctionLine(Workspace& ws) {
   const uint32_t copy = AllocateRawObject(ws, bytes - uint32_t(obj::kHeaderBytes));
   stored = FindFunctionLine(ws, n);
   if (stored == 0 || ws.u32(stored + obj::kSize) != bytes) RaiseSystemError(ws);
-  const uint8_t flags = ws.u8(stored + fnobj::kFlags);
+  const uint8_t flags = ws.u8(stored + line::kFlagsByte);
   std::memmove(ws.at(copy + obj::kHeaderBytes, bytes - obj::kHeaderBytes),
                ws.at(stored + obj::kHeaderBytes, bytes - obj::kHeaderBytes),
                bytes - obj::kHeaderBytes);
-  ws.setU8(copy + fnobj::kFlags, flags & fnobj::kRunningLineFlags);
-  ws.setU16(copy + fnobj::kNesting, ws.u16(stored + fnobj::kNesting));
+  ws.setU8(copy + line::kFlagsByte, flags & fnobj::kRunningLineFlags);
+  ws.setU16(copy + line::kNestingLevel, ws.u16(stored + line::kNestingLevel));
   ws.setU32(copy + fnobj::kNextLine, 0);
   SetOwner(ws, copy, obj::kOwnerHeader, uint32_t(hdr::kNextLine));
   WriteStackEntry(ws, uint32_t(kRegister), StackEntry{});
 
-  const bool traced = flags & fnobj::kTraced;
+  const bool traced = flags & line::kTraced;
   if (ws.u8(hdr::kOutputFlags) & outflag::kStopReported) {
     // Resumed by a branch at the line whose stop was reported.
     ws.clearU8(hdr::kOutputFlags, outflag::kStopReported);
@@ -713,7 +706,7 @@ int CallNamedDefinedFunction(Workspace& ws, bool dyadic) {
   const uint8_t kind = ws.u8(record + symrec::kKind) & symrec::kKindMask;
   if (kind != symkind::kMonadicFunction && kind != symkind::kDyadicFunction)
     RaiseSyntaxNotFunction(ws);
-  if (ws.u8(hdr::kFlags473) & kSelectiveInProgress) RaiseDomainError(ws);
+  if (ws.u8(hdr::kSelectionFlags) & selection::kInProgress) RaiseDomainError(ws);
   if (f.aux != 0) return ApplyOperatorMark(ws, dyadic, f.aux);
   if (CallHasAxis(ws, functionEntry, 0)) RaiseAxisError(ws);
   if (dyadic && kind != symkind::kDyadicFunction) RaiseValenceError(ws);
@@ -726,13 +719,12 @@ int CallDefinedOperator(Workspace& ws, bool dyadic) {
   const StackEntry f = ReadStackEntry(ws, functionEntry);
   if (!(f.tag & entry::kOwns) || f.value == 0) RaiseSyntaxNotFunction(ws);
   // The derived object's operator entry names the operator.
-  constexpr int64_t kOperatorName = 14;
-  const uint16_t name = ws.u16(f.value + kOperatorName);
+  const uint16_t name = ws.u16(f.value + derivedobj::kOperatorValue);
   const int64_t record = RecordOfName(name);
   const uint8_t kind = ws.u8(record + symrec::kKind) & symrec::kKindMask;
   if (kind < symkind::kMonadicOperatorMonadic || kind > symkind::kDyadicOperatorDyadic)
     RaiseSyntaxNotFunction(ws);
-  if (ws.u8(hdr::kFlags473) & kSelectiveInProgress) RaiseDomainError(ws);
+  if (ws.u8(hdr::kSelectionFlags) & selection::kInProgress) RaiseDomainError(ws);
   const bool takesLeft =
       kind == symkind::kMonadicOperatorDyadic || kind == symkind::kDyadicOperatorDyadic;
   if (dyadic && !takesLeft) RaiseValenceError(ws);

@@ -14,50 +14,7 @@ namespace zelk {
 
 class Workspace;
 
-// A defined function is the chain of its tokenized lines.  The header line's
-// object is the function object; each object's word 8 owns the next line.
-// Offsets from an object's start.
-namespace fnobj {
-constexpr int64_t kFlags = 1;          // u8 (below)
-constexpr int64_t kNesting = 2;        // i16: a line's control depth; the header's deepest, -1 none
-constexpr int64_t kNextLine = 8;       // u32: the next line object, 0 at the end
-constexpr int64_t kSignature = 12;     // u16 in the header: bit 15 a result, low byte the argument count
-constexpr int64_t kLocalCount = 14;    // u16 in the header
-constexpr int64_t kLineNumber = 12;    // u32 in a line: its number while editing (BCD)
-constexpr int64_t kLabel = 16;         // u16 in a line: the label's name token, 0 for none
-constexpr int64_t kFirstRecord = 18;
-constexpr int64_t kFirstToken = 21;    // of a short-form first record
-constexpr int64_t kStampBytes = 8;     // the time stamp after the header's tokens
-constexpr uint16_t kHasResult = 0x8000;
-constexpr uint16_t kArgumentMask = 0x00FF;
 
-constexpr uint8_t kLocked = 0x80;        // header: may not be opened or shown
-constexpr uint8_t kHoldsNames = 0x40;    // every stored line: its name tokens are counted
-constexpr uint8_t kExternal = 0x20;      // header: a function declared from a library
-constexpr uint8_t kTraced = 0x10;        // line
-constexpr uint8_t kStopped = 0x08;       // line
-constexpr uint8_t kDepthsKnown = 0x04;   // header: control depths computed
-constexpr uint8_t kWholeStructure = 0x02;  // line: opens and closes a structure on itself
-constexpr uint8_t kRunningLineFlags = kTraced | kStopped | kWholeStructure;
-}  // namespace fnobj
-
-// The 12-byte entries below a function's frame that keep the outer bindings
-// of the names it localises.  An entry's value word and kind byte lie where a
-// symbol record has them, so either can be a name's binding.
-namespace localentry {
-constexpr int64_t kKind = 0;       // u8 (below)
-constexpr int64_t kName = 2;       // u16: the name token
-constexpr int64_t kValue = 4;      // u32: the outer value word (owner slot of its object)
-constexpr int64_t kSavedKind = 8;  // u8: the outer kind byte
-constexpr uint32_t kBytes = 12;
-constexpr uint8_t kName0 = 0;          // an ordinary shadowed name
-constexpr uint8_t kRandomLink = 1;     // ⎕RL: the seed in the value word
-constexpr uint8_t kTolerance = 2;      // ⎕CT: saved in the frame
-constexpr uint8_t kTabStops = 3;       // ⎕HT: saved in the frame
-constexpr uint8_t kLabel = 127;
-constexpr uint8_t kControlSlot = 254;
-constexpr uint8_t kEmpty = 255;
-}  // namespace localentry
 
 // The names a function header binds, as name tokens (2 × the symbol index);
 // 0 where the header has none.  Locals follow the function part as

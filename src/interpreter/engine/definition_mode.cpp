@@ -50,11 +50,8 @@ uint32_t IncrementAfter(uint32_t n) {
 
 namespace {
 
-constexpr uint16_t kOpen = editflag::kDefinitionOpened;
 constexpr uint16_t kCloseRequested = editflag::kDefinitionClosed;
 constexpr uint16_t kLockRequested = editflag::kLocked;
-constexpr uint8_t kQuietAssignBit = 0x80;   // byte 473: a fixing system function's own rules
-constexpr uint8_t kFlags473NewlineFirst = 0x80;
 constexpr uint8_t kLocalisedBit = symrec::kLocalised;
 
 uint16_t EditorFlags(const Workspace& ws) { return ws.u16(hdr::kDefinitionState); }
@@ -68,7 +65,7 @@ void SetCurrentNumber(Workspace& ws, uint32_t n) {
 }
 
 int64_t Binding(const Workspace& ws) { return int64_t(ws.u32(hdr::kDefBinding)); }
-uint32_t FunctionObject(const Workspace& ws) { return ws.u32(Binding(ws) + sym::kValue); }
+uint32_t FunctionObject(const Workspace& ws) { return ws.u32(Binding(ws) + symrec::kValue); }
 
 [[noreturn]] void DefnError(Workspace& ws, const uint8_t* text, int64_t position) {
   RaiseLexicalError(ws, 0, 2, errc::kDefn, text, position);
@@ -121,30 +118,30 @@ uint8_t FormatLineNumber(Workspace& ws, uint32_t n) {
 
 // Whether a line holds nothing but a comment (no label).
 bool OnlyComment(Workspace& ws, uint32_t line) {
-  if (ws.u16(line + fnobj::kLabel) != 0) return false;
-  const uint32_t length = ws.u16(line + fnobj::kFirstRecord);
+  if (ws.u16(line + line::kLabel) != 0) return false;
+  const uint32_t length = ws.u16(line + line::kFirstRecord);
   if (length == line::kLongRecord || length <= line::kEmptyShortRecord) return false;
-  const int64_t end = int64_t(line) + fnobj::kFirstRecord + length;
+  const int64_t end = int64_t(line) + line::kFirstRecord + length;
   if (ws.u16(end) != 0 || ws.u8(end - 1) != marker::kComment) return false;
   return StepBackOverToken(ws, end) == int64_t(line) + fnobj::kFirstToken;
 }
 
 void ListDefinitionLine(Workspace& ws, uint32_t line, uint32_t number, bool endLine = true) {
   const uint8_t blank = FormatLineNumber(ws, number);
-  if (ws.u16(line + fnobj::kLabel) == 0 && !OnlyComment(ws, line)) OutputChar(ws, blank);
+  if (ws.u16(line + line::kLabel) == 0 && !OnlyComment(ws, line)) OutputChar(ws, blank);
   ListLine(ws, line, endLine);
 }
 
 // The prompt, ∇ or ⍫ (locked), and for the closing line the time stamp.
 void WriteDelLine(Workspace& ws, uint32_t function, bool closing) {
   PrintPrompt(ws);
-  const bool locked = ws.u8(function + fnobj::kFlags) & fnobj::kLocked;
+  const bool locked = ws.u8(function + line::kFlagsByte) & fnobj::kLocked;
   OutputChar(ws, locked ? ch::kDelTilde : ch::kDel);
   if (!closing) {
     ListLine(ws, function);
     return;
   }
-  const int64_t stamp = (int64_t(ws.u16(function + fnobj::kFirstRecord)) + 23) & ~int64_t(3);
+  const int64_t stamp = (int64_t(ws.u16(function + line::kFirstRecord)) + 23) & ~int64_t(3);
   if (stamp + fnobj::kStampBytes <= int64_t(ws.u32(function + obj::kSize))) {
     const uint32_t time = ws.u32(function + stamp);
     const uint32_t date = ws.u32(function + stamp + 4);
@@ -228,11 +225,11 @@ void StoreLine(Workspace& ws, uint32_t number) {
   const uint32_t function = FunctionObject(ws);
   const ChainPlace place = FindNumberedLine(ws, function, number);
   ws.setU32(line + fnobj::kLineNumber, number);
-  ws.setU16(line + fnobj::kNesting, 0);
+  ws.setU16(line + line::kNestingLevel, 0);
   if (place.line != 0) {
     // The new text takes the old line's place, flags and successor.
     const uint32_t next = ws.u32(place.line + fnobj::kNextLine);
-    ws.setU8(line + fnobj::kFlags, ws.u8(place.line + fnobj::kFlags));
+    ws.setU8(line + line::kFlagsByte, ws.u8(place.line + line::kFlagsByte));
     ws.setU32(place.line + fnobj::kNextLine, 0);
     ws.setU32(line + fnobj::kNextLine, 0);
     if (next != 0) LinkAfter(ws, line, next);
@@ -317,8 +314,8 @@ void OpenDefinition(Workspace& ws, const uint8_t* text, uint32_t length) {
   if (IsFunctionOrOperatorKind(kind)) {
     const bool nameAlone = h.result == 0 && h.argumentCount == 0 && h.operandCount == 0 &&
                            h.localCount == 0;
-    const uint32_t existing = ws.u32(binding + sym::kValue);
-    if (!nameAlone || (ws.u8(existing + fnobj::kFlags) & fnobj::kLocked))
+    const uint32_t existing = ws.u32(binding + symrec::kValue);
+    if (!nameAlone || (ws.u8(existing + line::kFlagsByte) & fnobj::kLocked))
       DefnError(ws, text, caret);
     ReleasePendingLine(ws);
   } else if (kind == symkind::kUndefined) {
@@ -353,8 +350,8 @@ void ReplaceHeader(Workspace& ws, const uint8_t* text, uint32_t length) {
     if ((ws.u8(newBinding + symrec::kKind) & symrec::kKindMask) != symkind::kUndefined)
       DefnError(ws, text, caret);
     // The old name is left without a value; its function moves on.
-    const uint32_t function = ws.u32(binding + sym::kValue);
-    ws.setU32(binding + sym::kValue, 0);
+    const uint32_t function = ws.u32(binding + symrec::kValue);
+    ws.setU32(binding + symrec::kValue, 0);
     ws.setU8(binding + symrec::kKind,
              uint8_t(symkind::kUndefined | (ws.u8(binding + symrec::kKind) & kLocalisedBit)));
     SetOwner(ws, function, obj::kOwnerSymbol, uint32_t(newBinding));
@@ -364,14 +361,14 @@ void ReplaceHeader(Workspace& ws, const uint8_t* text, uint32_t length) {
     ws.setU32(hdr::kDefBinding, uint32_t(binding));
     ws.setU16(hdr::kDefSymbol, h.function);
   }
-  const uint32_t old = ws.u32(binding + sym::kValue);
+  const uint32_t old = ws.u32(binding + symrec::kValue);
   ws.setU32(hdr::kNextLine, 0);
   const uint32_t first = ws.u32(old + fnobj::kNextLine);
   ws.setU32(old + fnobj::kNextLine, 0);
   ws.setU32(typed + fnobj::kNextLine, 0);
   if (first != 0) LinkAfter(ws, typed, first);
-  ws.setU8(typed + fnobj::kFlags, uint8_t(ws.u8(typed + fnobj::kFlags) |
-                                            (ws.u8(old + fnobj::kFlags) & fnobj::kLocked)));
+  ws.setU8(typed + line::kFlagsByte, uint8_t(ws.u8(typed + line::kFlagsByte) |
+                                            (ws.u8(old + line::kFlagsByte) & fnobj::kLocked)));
   BindHeader(ws, binding, typed, h);
   ReleaseObject(ws, old);
   uint16_t editor = uint16_t(EditorFlags(ws) | siFlags);
@@ -588,12 +585,12 @@ int RunCommands(Workspace& ws, const uint8_t* text, uint32_t length, uint32_t st
 void ComputeControlDepths(Workspace& ws, uint32_t function) {
   for (uint32_t line = ws.u32(function + fnobj::kNextLine); line != 0;
        line = ws.u32(line + fnobj::kNextLine)) {
-    ws.setI16(line + fnobj::kNesting, 0);
-    ws.clearU8(line + fnobj::kFlags, fnobj::kWholeStructure | fnobj::kDepthsKnown);
+    ws.setI16(line + line::kNestingLevel, 0);
+    ws.clearU8(line + line::kFlagsByte, fnobj::kWholeStructure | fnobj::kDepthsKnown);
   }
-  ws.setI16(function + fnobj::kNesting, 0);
-  ws.clearU8(function + fnobj::kFlags, fnobj::kWholeStructure);
-  ws.orU8(function + fnobj::kFlags, fnobj::kDepthsKnown);
+  ws.setI16(function + line::kNestingLevel, 0);
+  ws.clearU8(function + line::kFlagsByte, fnobj::kWholeStructure);
+  ws.orU8(function + line::kFlagsByte, fnobj::kDepthsKnown);
 }
 
 // Stores the clock after the header's tokens, making room first when the
@@ -601,7 +598,7 @@ void ComputeControlDepths(Workspace& ws, uint32_t function) {
 void StampFunctionTime(Workspace& ws) {
   uint32_t function = FunctionObject(ws);
   const uint32_t stamp =
-      (uint32_t(ws.u16(function + fnobj::kFirstRecord)) + 23) & ~uint32_t(3);
+      (uint32_t(ws.u16(function + line::kFirstRecord)) + 23) & ~uint32_t(3);
   if (stamp + fnobj::kStampBytes > ws.u32(function + obj::kSize)) {
     const uint32_t copy = AllocateRawObject(ws, stamp + fnobj::kStampBytes - uint32_t(obj::kHeaderBytes));
     function = FunctionObject(ws);  // the allocation may have moved it
@@ -614,7 +611,7 @@ void StampFunctionTime(Workspace& ws) {
     const uint32_t first = ws.u32(function + fnobj::kNextLine);
     ws.setU32(function + fnobj::kNextLine, 0);
     // The copy keeps the name references the tokens hold.
-    ws.clearU8(function + fnobj::kFlags, fnobj::kHoldsNames);
+    ws.clearU8(function + line::kFlagsByte, obj::kHoldsNames);
     ReleaseObject(ws, function);
     SetOwner(ws, copy, obj::kOwnerSymbol, uint32_t(Binding(ws)));
     ws.setU32(copy + fnobj::kNextLine, 0);
@@ -647,7 +644,7 @@ bool RelabelRunningFunction(Workspace& ws) {
   for (uint32_t line = ws.u32(FunctionObject(ws) + fnobj::kNextLine); line != 0;
        line = ws.u32(line + fnobj::kNextLine)) {
     ++number;
-    const uint16_t label = ws.u16(line + fnobj::kLabel);
+    const uint16_t label = ws.u16(line + line::kLabel);
     if (label == 0) continue;
     if (k >= entries.size() || ws.u16(entries[k] + localentry::kName) != label) {
       ws.setI32(hdr::kLineNumber, -1);
@@ -655,7 +652,7 @@ bool RelabelRunningFunction(Workspace& ws) {
     }
     ++k;
     const int64_t record = RecordOfName(label);
-    const uint32_t value = ws.u32(record + sym::kValue);
+    const uint32_t value = ws.u32(record + symrec::kValue);
     if ((ws.u8(record + symrec::kKind) & symrec::kKindMask) == symkind::kLabel && value != 0 &&
         ws.i32(value + obj::kShape) != number) {
       ws.setI32(value + obj::kShape, number);
@@ -671,7 +668,7 @@ bool RelabelRunningFunction(Workspace& ws) {
 
 void ReportDamage(Workspace& ws) {
   if (!(ws.u16(hdr::kExecFlags) & exec::kQuiet)) {
-    if (ws.u8(hdr::kFlags473) & kFlags473NewlineFirst) OutputChar(ws, ch::kNewline);
+    if (ws.u8(hdr::kSelectionFlags) & selection::kNewlineBeforeDamage) OutputChar(ws, ch::kNewline);
     EndOutputLine(ws);
     // Stored like the error messages: letters read as capitals.
     for (char c : std::string_view("si damage")) OutputChar(ws, uint8_t(c));
@@ -692,10 +689,10 @@ void ReportSiDamage(Workspace& ws) {
   const uint16_t editor = EditorFlags(ws);
   const uint32_t function = FunctionObject(ws);
   if (editor & kLockRequested) {
-    ws.orU8(function + fnobj::kFlags, fnobj::kLocked);
+    ws.orU8(function + line::kFlagsByte, fnobj::kLocked);
     for (uint32_t line = ws.u32(function + fnobj::kNextLine); line != 0;
          line = ws.u32(line + fnobj::kNextLine))
-      ws.clearU8(line + fnobj::kFlags, fnobj::kStopped | fnobj::kTraced);
+      ws.clearU8(line + line::kFlagsByte, fnobj::kStopped | line::kTraced);
   }
   if (editor & editflag::kRunningHeaderReplaced) {
     ws.setI32(hdr::kLineNumber, -1);
@@ -707,7 +704,6 @@ void ReportSiDamage(Workspace& ws) {
   }
   ws.clearU16(hdr::kExecFlags, exec::kDefinitionMode);
   ws.setU16(hdr::kDefinitionState, 0);
-  (void)kQuietAssignBit;
 }
 
 int StoreDefinitionLine(Workspace& ws, const uint8_t* text, uint32_t length) {
@@ -717,9 +713,9 @@ int StoreDefinitionLine(Workspace& ws, const uint8_t* text, uint32_t length) {
     return lineresult::kNothing;
   }
   const uint32_t line = ws.u32(hdr::kNextLine);
-  const bool empty = line == 0 || (ws.u16(line + fnobj::kLabel) == 0 &&
-                                   ws.u16(line + fnobj::kFirstRecord) == line::kEmptyShortRecord &&
-                                   ws.u16(line + fnobj::kFirstRecord + line::kEmptyShortRecord) == 0);
+  const bool empty = line == 0 || (ws.u16(line + line::kLabel) == 0 &&
+                                   ws.u16(line + line::kFirstRecord) == line::kEmptyShortRecord &&
+                                   ws.u16(line + line::kFirstRecord + line::kEmptyShortRecord) == 0);
   if (empty) {
     ReleasePendingLine(ws);
   } else if (CurrentNumber(ws) == 0) {

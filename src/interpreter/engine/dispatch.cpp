@@ -242,8 +242,7 @@ void CopyFunctionPart(Workspace& ws, uint32_t functionEntry, uint32_t object) {
 // A function reference whose operand is a named function (a defined or a
 // system function): the name's entry replaces the function entry.
 void TakeNamedOperand(Workspace& ws, uint32_t functionEntry, uint32_t object) {
-  constexpr int64_t kOperandAxis = 34;
-  if (ws.u32(object + kOperandAxis) != 0) RaiseAxisError(ws);
+  if (ws.u32(object + derivedobj::kAxisList) != 0) RaiseAxisError(ws);
   const StackEntry operand{ws.u8(object + derivedobj::kFirstOperand + entry::kTag),
                            ws.u8(object + derivedobj::kFirstOperand + entry::kAux),
                            ws.u32(object + derivedobj::kFirstOperand + entry::kValue)};

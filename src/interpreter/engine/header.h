@@ -396,6 +396,46 @@ constexpr uint32_t kShortFirstToken = 3;
 constexpr uint32_t kLongFirstToken = 7;
 }  // namespace line
 
+// Defined functions: the chain of a function's tokenized lines.  The header
+// line's object is the function object; each object's word 8 owns the next
+// line (owner kind 8).  Besides the fields of every line:
+namespace fnobj {
+constexpr int64_t kNextLine = 8;       // u32: the next line object, 0 at the end
+constexpr int64_t kSignature = 12;     // u16, header: bit 15 a result, low byte the arguments
+constexpr int64_t kLocalCount = 14;    // u16, header: the number of local names
+constexpr int64_t kLineNumber = 12;    // u32, a stored line: its number while editing (BCD)
+constexpr int64_t kFirstToken = 21;    // the first token of a short-form first record
+constexpr int64_t kStampBytes = 8;     // the time stamp after the header's tokens
+constexpr uint16_t kHasResult = 0x8000;
+constexpr uint8_t kLocked = 0x80;          // header flags: may not be opened or shown
+constexpr uint8_t kExternal = 0x20;        // header flags: a function from a library
+constexpr uint8_t kStopped = 0x08;         // line flags: stop before the line
+constexpr uint8_t kDepthsKnown = line::kHeaderLine;  // header flags: control depths computed
+constexpr uint8_t kWholeStructure = 0x02;  // line flags: opens and closes a structure
+// The flags a running copy of a stored line keeps.
+constexpr uint8_t kRunningLineFlags = line::kTraced | kStopped | kWholeStructure;
+}  // namespace fnobj
+
+// The 12-byte entries below a function's state-indicator frame that keep the
+// outer bindings of the names it localises.  An entry's value word and kind
+// byte lie where a symbol record has them, so either can be a binding.
+namespace localentry {
+constexpr int64_t kKind = 0;       // u8 (below)
+constexpr int64_t kName = 2;       // u16: the name token
+constexpr int64_t kValue = 4;      // u32: the outer value word (owner slot of its object)
+constexpr int64_t kSavedKind = 8;  // u8: the outer kind byte
+constexpr uint32_t kBytes = 12;
+constexpr uint8_t kName0 = 0;          // an ordinary shadowed name
+constexpr uint8_t kRandomLink = 1;     // ⎕RL: the seed in the value word
+constexpr uint8_t kTolerance = 2;      // ⎕CT: saved in the frame
+constexpr uint8_t kTabStops = 3;       // ⎕HT: saved in the frame
+constexpr uint8_t kLabel = 127;
+constexpr uint8_t kControlSlot = 254;
+constexpr uint8_t kEmpty = 255;
+}  // namespace localentry
+static_assert(localentry::kValue == symrec::kValue && localentry::kSavedKind == symrec::kKind,
+              "a localised entry serves as a binding where a symbol record does");
+
 // Free-space margins.
 constexpr uint32_t kHeapMargin = 100;     // between a new heap top and the stack
 constexpr uint32_t kStackMargin = 50;     // between the heap top and a pushed entry

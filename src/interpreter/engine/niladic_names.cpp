@@ -16,11 +16,6 @@ namespace zelk {
 
 namespace {
 
-constexpr uint8_t kSelectiveInProgress = 0x01;  // byte 473
-
-void AddToTokenCounter(Workspace& ws, int32_t delta) {
-  ws.setU32(hdr::kTokenCounter, ws.u32(hdr::kTokenCounter) + uint32_t(delta));
-}
 
 }  // namespace
 
@@ -33,7 +28,7 @@ int EvalQuadNiladic(Workspace& ws) {
   const int64_t record = RecordOfToken(name);
   const uint8_t kind = ws.u8(record + symrec::kKind) & symrec::kKindMask;
   if (kind == symkind::kNiladicFunction) {
-    if (ws.u8(hdr::kFlags473) & kSelectiveInProgress) RaiseDomainError(ws);
+    if (ws.u8(hdr::kSelectionFlags) & selection::kInProgress) RaiseDomainError(ws);
     AddToTokenCounter(ws, 1);
     return EnterDefinedFunction(ws, record, name);
   }
