@@ -1,12 +1,14 @@
 // Random lines through the whole read-execute loop: tokenizer, executor,
 // dispatch, display and error reports.  After every line the heap must verify,
-// the stack must be empty again and no line may be current; nothing may
-// restart the task (an internal fault shows as a second clear workspace).
+// the stack must be back at the running level's base (empty when no function
+// is suspended) and no line may be current; nothing may restart the task (an
+// internal fault shows as a second clear workspace).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
+#include "interpreter/engine/defined_functions.h"
 #include "interpreter/engine/heap.h"
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/interpreter_loop.h"
@@ -45,11 +47,16 @@ class FuzzSession : public zelk::TaskServices {
       const size_t first = line.find_first_not_of(std::string("\x20\x89", 2));
       if (first != std::string::npos && uint8_t(line[first]) == kRightParen) continue;
       ws_.setU16(zelk::hdr::kOutputColumn, 0);
+      polls_ = 0;
       return true;
     }
   }
 
   void ResetHostServices() override { ++clears; }
+
+  // A program may loop for ever: now and then an attention interrupts it,
+  // as a user would.
+  int PollInterpreter() override { return ++polls_ % kPollsPerAttention == 0 ? 1 : 0; }
 
  private:
   void CheckBetweenLines() {
@@ -57,11 +64,15 @@ class FuzzSession : public zelk::TaskServices {
     // ⍞ and ⎕ read lines while a statement runs: check only at the prompt.
     if (ws_.u16(zelk::hdr::kExecFlags) & zelk::exec::kLineExecuting) return;
     if (!zelk::VerifyHeap(ws_).empty()) std::abort();
-    if (ws_.u32(zelk::hdr::kStackPointer) != ws_.size() - 4) std::abort();
+    // Suspended functions keep their frames: the stack ends where the
+    // running level's entries end.
+    if (ws_.u32(zelk::hdr::kStackPointer) != zelk::LevelStackBase(ws_)) std::abort();
     if (ws_.u32(zelk::hdr::kCurrentLine) != 0) std::abort();
     if (clears != 1) std::abort();
   }
 
+  static constexpr long kPollsPerAttention = 20000;
+  long polls_ = 0;
   zelk::Workspace& ws_;
   const uint8_t* data_;
   size_t size_;

@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
+#include "interpreter/engine/defined_functions.h"
 #include "interpreter/engine/header.h"
 #include "interpreter/engine/heap.h"
 #include "interpreter/engine/image.h"
@@ -74,10 +76,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     start = end + 1;
   }
 
-  // With the last line gone nothing holds a reference.
+  // With the last line and the functions defined from the lines gone,
+  // nothing holds a reference.
   ReleasePendingLine(*ws);
   CheckHeap(*ws);
   const uint16_t records = ws->u16(hdr::kUserRecordCount);
+  std::vector<uint32_t> functions;
+  for (uint32_t i = 0; i < records; ++i) {
+    const int64_t record = hdr::kUserRecords + symrec::kRecordBytes * i;
+    const uint8_t kind = ws->u8(record + symrec::kKind) & symrec::kKindMask;
+    const bool function = kind <= symkind::kDyadicFunction ||
+                          (kind >= symkind::kMonadicOperatorMonadic &&
+                           kind <= symkind::kDyadicOperatorDyadic);
+    if (ws->u8(record + symrec::kNameLength) == 0 || !function) continue;
+    functions.push_back(ws->u32(record + symrec::kValue));
+    ws->setU32(record + symrec::kValue, 0);
+    ws->setU8(record + symrec::kKind, symkind::kUndefined);
+  }
+  for (uint32_t function : functions) ReleaseFunction(*ws, function);
+  CheckHeap(*ws);
   for (uint32_t i = 0; i < records; ++i) {
     const int64_t record = hdr::kUserRecords + symrec::kRecordBytes * i;
     Require(ws->u8(record + symrec::kNameLength) == 0, "a symbol outlived its line");

@@ -222,6 +222,13 @@ bool FunctionFramesExist(const Workspace& ws) {
   return head != 0 && head + 4 <= ws.size() && ws.u32(head) != 0;
 }
 
+uint32_t LevelStackBase(const Workspace& ws) {
+  if (!FunctionFramesExist(ws)) return ws.size() - 4;
+  const uint32_t frame = ws.u32(hdr::kSiHead) - uint32_t(siframe::kBodyBytes);
+  if ((ws.u8(hdr::kLevelKind) & symrec::kKindMask) == kInputLevelKind) return frame - 12;
+  return frame - (uint32_t(ws.u16(frame + siframe::kEntryCount)) + 1) * localentry::kBytes;
+}
+
 namespace {
 
 // --- shadowing and restoring names ----------------------------------------------------

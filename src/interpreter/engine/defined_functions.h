@@ -91,6 +91,11 @@ LevelLeft ExitDefinedFunction(Workspace& ws);
 // Whether a state-indicator frame lies above the base level.
 bool FunctionFramesExist(const Workspace& ws);
 
+// Where the stack pointer stands while no statement of the running level is
+// being executed: below the newest frame's entries (its mark for an
+// evaluated-input level), or at the end of the workspace.
+uint32_t LevelStackBase(const Workspace& ws);
+
 // The outermost binding of a name (its symbol record): the record itself,
 // or the localised entry in the oldest frame that shadows it.
 int64_t FindGlobalBinding(const Workspace& ws, int64_t record);
