@@ -8,15 +8,12 @@
 #include <cstdlib>
 #include <string>
 
-#include "interpreter/engine/defined_functions.h"
-#include "interpreter/engine/heap.h"
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/interpreter_loop.h"
 #include "interpreter/engine/recovery.h"
-#include "interpreter/engine/session_glue.h"
-#include "interpreter/engine/task_services.h"
 #include "interpreter/engine/workspace_startup.h"
 #include "interpreter/vocabulary/vocabulary.h"
+#include "support/fuzz_front_end.h"
 
 namespace {
 
@@ -24,14 +21,10 @@ constexpr size_t kLineLimit = 511;  // the session window's longest line
 constexpr int kMaxLines = 64;
 constexpr uint8_t kRightParen = 34;  // a system command starts with )
 
-class FuzzSession : public zelk::TaskServices {
+class FuzzSession : public zelk::test::FuzzFrontEnd {
  public:
   FuzzSession(zelk::Workspace& ws, const uint8_t* data, size_t size)
-      : ws_(ws), data_(data), size_(size) {}
-
-  int clears = 0;
-
-  void WriteSessionChar(uint8_t c) override { zelk::KeepSessionColumn(ws_, c); }
+      : FuzzFrontEnd(ws), data_(data), size_(size) {}
 
   bool ReadTaskLine(std::string& line) override {
     CheckBetweenLines();
@@ -46,34 +39,12 @@ class FuzzSession : public zelk::TaskServices {
       // System commands clear, load or end the session: not this target's.
       const size_t first = line.find_first_not_of(std::string("\x20\x89", 2));
       if (first != std::string::npos && uint8_t(line[first]) == kRightParen) continue;
-      ws_.setU16(zelk::hdr::kOutputColumn, 0);
-      polls_ = 0;
+      TakeShownLine();
       return true;
     }
   }
 
-  void ResetHostServices() override { ++clears; }
-
-  // A program may loop for ever: now and then an attention interrupts it,
-  // as a user would.
-  int PollInterpreter() override { return ++polls_ % kPollsPerAttention == 0 ? 1 : 0; }
-
  private:
-  void CheckBetweenLines() {
-    if (clears == 0) return;  // before the first clear there is no workspace
-    // ⍞ and ⎕ read lines while a statement runs: check only at the prompt.
-    if (ws_.u16(zelk::hdr::kExecFlags) & zelk::exec::kLineExecuting) return;
-    if (!zelk::VerifyHeap(ws_).empty()) std::abort();
-    // Suspended functions keep their frames: the stack ends where the
-    // running level's entries end.
-    if (ws_.u32(zelk::hdr::kStackPointer) != zelk::LevelStackBase(ws_)) std::abort();
-    if (ws_.u32(zelk::hdr::kCurrentLine) != 0) std::abort();
-    if (clears != 1) std::abort();
-  }
-
-  static constexpr long kPollsPerAttention = 20000;
-  long polls_ = 0;
-  zelk::Workspace& ws_;
   const uint8_t* data_;
   size_t size_;
   size_t position_ = 0;
