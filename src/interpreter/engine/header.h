@@ -94,7 +94,15 @@ constexpr int64_t kRightDescriptor = 556;   // ArgumentDescriptor
 constexpr int64_t kResultDescriptor = 600;  // ArgumentDescriptor
 constexpr int64_t kExecuteNesting = 644;    // u16
 constexpr int64_t kImmediateFrame = 646;    // ControlFrame, 12 bytes
-constexpr int64_t kOperatorArea = 660;      // 20 bytes used by the operators
+// Registers of reduce and scan (20 bytes): what a reduction restarted in
+// floating point finds again.
+constexpr int64_t kOperandToken = 660;      // u8: the operand's token; 0 when it is no primitive
+constexpr int64_t kWindowMode = 661;        // u8: window:: (n-wise reduce), or a scan's forced path
+constexpr int64_t kAxisTimesFour = 662;     // u16: 4 x the 0-based axis of reduce, scan and reverse
+constexpr int64_t kAxisLength = 664;        // u32: the length of that axis
+constexpr int64_t kWindowSize = 668;        // u32: the window's magnitude
+constexpr int64_t kRunLength = 672;         // u32: result elements of one run of the walk
+constexpr int64_t kRunJump = 676;           // u32: elements skipped after each run
 constexpr int64_t kWorkspaceName = 680;     // length byte + up to 255 characters
 constexpr int64_t kSymbolCode = 936;        // u32, 4 x the code of the symbol being applied
 constexpr int64_t kPendingLine = 940;       // u32
@@ -137,6 +145,14 @@ constexpr uint8_t kSquadSelection = 0x80;   // squad is selecting
 // Every error raise clears these.
 constexpr uint8_t kClearedByErrors = kExecuteFrame | kSaveErrorState;
 }  // namespace mode
+
+// Window modes (hdr::kWindowMode): reduce without a window, with a positive
+// one, or with a negative one (each window reduced in reverse order).
+namespace window {
+constexpr uint8_t kNone = 0;
+constexpr uint8_t kPositive = 1;
+constexpr uint8_t kNegative = 255;
+}  // namespace window
 
 // Status flags (hdr::kStatusFlags).
 namespace status {

@@ -19,6 +19,14 @@ constexpr int64_t kStrideBuffer = hdr::kWorkBuffers + 8;
 constexpr uint32_t kWords = 63;
 }  // namespace scratchbuf
 
+// Aims the eight work-buffer slots of the header (948 to 976) at their fixed
+// places in the host block, as base-relative offsets; done whenever a
+// workspace is laid out afresh (cleared, loaded, its symbol table resized).
+inline void SetScratchBufferPointers(Workspace& ws) {
+  for (int i = 0; i < 8; ++i)
+    ws.setU32(hdr::kWorkBuffers + 4 * i, uint32_t(Workspace::kWorkBufferOffsets[i]));
+}
+
 // The workspace offset of a work buffer, from its header slot.
 inline int64_t ScratchBufferAt(const Workspace& ws, int64_t slot) { return ws.i32(slot); }
 

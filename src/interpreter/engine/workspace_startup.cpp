@@ -11,6 +11,7 @@
 #include "interpreter/engine/recovery.h"
 #include "interpreter/engine/session_glue.h"
 #include "interpreter/engine/task_services.h"
+#include "interpreter/engine/work_buffers.h"
 
 namespace zelk {
 
@@ -73,8 +74,7 @@ void WriteFixedRecords(Workspace& ws) {
 void StoreAddressSlots(Workspace& ws) {
   ws.setU32(hdr::kExecRecoveryPoint, uint32_t(host::kExecJumpBuffer));
   ws.setU32(hdr::kReadRecoveryPoint, uint32_t(host::kReadJumpBuffer));
-  for (int i = 0; i < 8; ++i)
-    ws.setU32(hdr::kWorkBuffers + 4 * i, uint32_t(Workspace::kWorkBufferOffsets[i]));
+  SetScratchBufferPointers(ws);
 }
 
 // The free space between the heap top and the stack's first word holds

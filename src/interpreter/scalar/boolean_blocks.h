@@ -10,6 +10,7 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 
 #include "interpreter/scalar/attention_poll.h"
@@ -77,6 +78,24 @@ inline uint32_t LoadBitsAt(const uint8_t* data, uint64_t position, int bits) {
   return KeepFirstBits(word, bits);
 }
 
+// The number of ones among the `n` bits from bit `start` of the packed run at
+// `data`: whole words by their population count, the partial words at the
+// two ends through LoadBitsAt.  Only the words those bits lie in are read.
+inline uint64_t CountOnes(const uint8_t* data, uint64_t start, uint64_t n) {
+  uint64_t ones = 0;
+  if (start % 32 != 0 && n > 0) {
+    const int take = int(std::min<uint64_t>(32 - start % 32, n));
+    ones += uint64_t(std::popcount(LoadBitsAt(data, start, take)));
+    start += uint64_t(take);
+    n -= uint64_t(take);
+  }
+  const uint8_t* word = data + 4 * (start / 32);
+  const uint64_t words = n / 32;
+  for (uint64_t k = 0; k < words; ++k) ones += uint64_t(std::popcount(typed::LoadWord(word + 4 * k)));
+  if (n % 32 != 0) ones += uint64_t(std::popcount(LoadBitsAt(data, start + 32 * words, int(n % 32))));
+  return ones;
+}
+
 // Copies `n` bits from bit `fromBit` of the packed run at `from` to bit
 // `toBit` of the packed run at `to`, a word of the target at a time; the
 // target's bits outside the copied range stay as they are.  Only the words
@@ -94,6 +113,14 @@ inline void CopyBits(uint8_t* to, uint64_t toBit, const uint8_t* from, uint64_t 
     fromBit += uint64_t(take);
     n -= uint64_t(take);
   }
+}
+
+// Writes the first `take` bits (1 to 32) of `bits` at bit `position` of the
+// packed run at `data`; the other bits stay as they are.
+inline void StoreBitsAt(uint8_t* data, uint64_t position, uint32_t bits, int take) {
+  uint8_t source[4];
+  typed::StoreWord(source, KeepFirstBits(bits, take));
+  CopyBits(data, position, source, 0, uint64_t(take));
 }
 
 // Sets (`one`) or clears `n` bits from bit `toBit` of the packed run at `to`;

@@ -89,6 +89,25 @@ struct BitReader {
   double NextDouble() { return double(Next()); }
 };
 
+// Element i of a run, by element kind, for loops that walk by index.
+struct IntegerAt {
+  const uint8_t* data;
+  int32_t operator()(int64_t i) const { return LoadInt(data + 4 * i); }
+};
+struct BitAt {
+  const uint8_t* data;
+  int32_t operator()(int64_t i) const { return int32_t(BooleanAt(data, uint64_t(i))); }
+};
+struct DoubleAt {
+  const uint8_t* data;
+  double operator()(int64_t i) const { return LoadDouble(data + 8 * i); }
+};
+template <typename Element>
+struct AsDouble {
+  Element at;
+  double operator()(int64_t i) const { return double(at(i)); }
+};
+
 // --- writers -----------------------------------------------------------------
 
 // Packs result bits from bit 31 down; Finish stores a partial last word with
@@ -106,6 +125,20 @@ struct BitWriter {
       word = 0;
       filled = 0;
     }
+  }
+  // The first k bits of `bits` (1 ≤ k ≤ 32, from bit 31 down).
+  void PutBits(uint32_t bits, int k) {
+    const int room = 32 - filled;
+    if (k < room) {
+      word = (word << k) | (bits >> (32 - k));
+      filled += k;
+      return;
+    }
+    StoreWord(cursor, room == 32 ? bits : (word << room) | (bits >> (32 - room)));
+    cursor += 4;
+    const int rest = k - room;
+    word = rest == 0 ? 0 : (bits << room) >> (32 - rest);
+    filled = rest;
   }
   void Finish() {
     if (filled == 0) return;

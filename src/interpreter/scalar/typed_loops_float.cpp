@@ -4,7 +4,7 @@
 
 #include "interpreter/engine/errors.h"
 #include "interpreter/scalar/double_kernels.h"
-#include "interpreter/scalar/log_power.h"
+#include "interpreter/scalar/double_rules.h"
 #include "interpreter/scalar/scalar_tables.h"
 #include "interpreter/scalar/typed_loop_support.h"
 
@@ -40,45 +40,13 @@ int RunVectorLoop(Workspace& ws, DoubleVectorLoop loop, TypedLoopCall& call, con
   return typedloop::kDone;
 }
 
-// Calls body with the element rule of the symbol (a function of two doubles
-// that may raise DOMAIN ERROR itself and may answer a value the checks then
-// refuse), or answers −1 for a symbol without a double kernel.
-template <typename Body>
-int WithElementRule(Workspace& ws, uint32_t symbol, Body body) {
-  switch (DyadicDoubleKernelTable[symbol]) {
-    case 0x1173: return body([](double, double) { return 0.0; });
-    case 0x1175: return body([](double a, double b) { return a * b; });
-    case 0x1177: return body([](double a, double b) { return a + b; });
-    case 0x1179: return body([](double a, double b) { return a - b; });
-    case 0x1181: return body([](double a, double b) { return a <= b ? a : b; });
-    case 0x1183: return body([](double a, double b) { return b <= a ? a : b; });
-    // The mathematical functions: the element loop's extended kernels,
-    // rounded, so that both paths give the same doubles and errors.
-    case 0x1185: return body([&ws](double a, double b) { return DoubleLogBase(ws, a, b); });
-    case 0x1187: return body([&ws](double a, double b) { return DoublePower(ws, a, b); });
-    case 0x1189: return body([&ws](double a, double b) { return DoubleResidue(ws, a, b); });
-    case 0x118B: return body([&ws](double a, double b) { return DoubleCircle(ws, a, b); });
-    case 0x1195:
-      return body([&ws](double a, double b) {
-        if (b == 0.0) {
-          if (a != 0.0) RaiseDomainError(ws);
-          return 1.0;
-        }
-        return a / b;
-      });
-    default: return typedloop::kNotHandled;
-  }
-}
-
 template <typename Left, typename Right>
 int ElementPath(Workspace& ws, TypedLoopCall& call, Left left, Right right) {
-  return WithElementRule(ws, SymbolOf(call), [&](auto rule) {
+  return WithDoubleRule(ws, SymbolOf(call), [&](auto rule) {
     uint8_t* out = call.result;
     const int status = RunInSlices(ws, call.count, [&](int64_t n) {
       for (int64_t i = 0; i < n; ++i) {
-        const double value = rule(left.NextDouble(), right.NextDouble());
-        if (!IsFiniteDouble(value)) RaiseDomainError(ws);
-        StoreDouble(out, value + 0.0);  // a negative zero becomes +0.0
+        StoreDouble(out, CheckedDoubleResult(ws, rule(left.NextDouble(), right.NextDouble())));
         out += 8;
       }
       return 0;

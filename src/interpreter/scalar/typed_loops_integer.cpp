@@ -4,10 +4,13 @@
 // through the function's integer kernel.
 #include "interpreter/scalar/typed_loops_integer.h"
 
+#include <type_traits>
+
 #include "interpreter/engine/descriptors.h"
 #include "interpreter/engine/header.h"
 #include "interpreter/engine/image.h"
 #include "interpreter/scalar/integer_kernels.h"
+#include "interpreter/scalar/integer_rules.h"
 #include "interpreter/scalar/scalar_tables.h"
 #include "interpreter/scalar/typed_loop_support.h"
 
@@ -17,44 +20,20 @@ namespace {
 
 using namespace typed;
 
-// The element kernels that are one instruction and an overflow test are
-// written here so that the element loops inline them; the others call out.
-struct AddKernel {
-  int operator()(int32_t* a, int32_t b) const {
-    return __builtin_add_overflow(*a, b, a) ? intk::kOverflow : intk::kDone;
-  }
-};
-struct SubtractKernel {
-  int operator()(int32_t* a, int32_t b) const {
-    return __builtin_sub_overflow(*a, b, a) ? intk::kOverflow : intk::kDone;
-  }
-};
-struct TimesKernel {
-  int operator()(int32_t* a, int32_t b) const {
-    return __builtin_mul_overflow(*a, b, a) ? intk::kOverflow : intk::kDone;
-  }
-};
-struct MaximumKernel {
-  int operator()(int32_t* a, int32_t b) const {
-    if (b > *a) *a = b;
-    return intk::kDone;
-  }
-};
-struct MinimumKernel {
-  int operator()(int32_t* a, int32_t b) const {
-    if (b < *a) *a = b;
-    return intk::kDone;
-  }
-};
 // | * and !: their integer kernels also answer "does not fit" for results
-// that would fit (a residue by −2147483648, 1 to a negative power, binomials
-// past the kernel's factor limit).  The element loop then redoes the whole
-// result and decides between an integer and a float result as it always
-// does, so that the result type never depends on the path.
-struct DeferringKernel {
-  IntegerElementKernel kernel;
+// that would fit.  The element loop then redoes the whole result and decides
+// between an integer and a float result as it always does, so that the
+// result type never depends on the path.
+template <typename Rule>
+struct Deferring {
+  Rule rule;
   int operator()(int32_t* a, int32_t b) const {
-    return kernel(a, b) == intk::kDone ? intk::kDone : typedloop::kNotHandled;
+    const int answer = rule(a, b);
+    if (answer == intk::kDone) return intk::kDone;
+    if constexpr (std::is_same_v<Rule, intrule::Called>) {
+      if (!rule.exact) return typedloop::kNotHandled;
+    }
+    return answer;
   }
 };
 
@@ -72,28 +51,11 @@ VectorKernel VectorKernelForSymbol(uint32_t symbol) {
   }
 }
 
-// Calls body with the kernel of the symbol as a function object.
-template <typename Body>
-int WithKernel(uint32_t symbol, Body body) {
-  switch (IntegerKernelTable[symbol]) {
-    case 0x1109: return body(TimesKernel{});
-    case 0x110A: return body(AddKernel{});
-    case 0x110B: return body(SubtractKernel{});
-    case 0x110C: return body(MaximumKernel{});
-    case 0x110D: return body(MinimumKernel{});
-    default: break;
-  }
-  const IntegerElementKernel kernel = IntegerKernelForSymbol(symbol);
-  // Functions without an integer kernel never get an integer result; should
-  // one arrive, the element loop takes it.
-  if (kernel == nullptr) return typedloop::kNotHandled;
-  return body(DeferringKernel{kernel});
-}
-
 // acc := left element; acc f right element; store acc: element by element.
 template <typename Left, typename Right>
 int ElementByElement(Workspace& ws, TypedLoopCall& call, Left left, Right right) {
-  return WithKernel(SymbolOf(call), [&](auto kernel) {
+  return WithIntegerRule(SymbolOf(call), [&](auto rule) {
+    const Deferring<decltype(rule)> kernel{rule};
     uint8_t* out = call.result;
     const int status = RunInSlices(ws, call.count, [&](int64_t n) {
       for (int64_t i = 0; i < n; ++i) {

@@ -18,9 +18,11 @@
 #include "interpreter/structural/indexing.h"
 #include "interpreter/structural/match.h"
 #include "interpreter/structural/partition.h"
+#include "interpreter/structural/reduce.h"
 #include "interpreter/structural/replicate.h"
 #include "interpreter/structural/roll_deal.h"
 #include "interpreter/structural/rotate.h"
+#include "interpreter/structural/scan.h"
 #include "interpreter/structural/searching.h"
 #include "interpreter/structural/shape.h"
 #include "interpreter/structural/squad.h"
@@ -115,10 +117,10 @@ inline constexpr HandlerRow kHandlers[] = {
     {handler::kTransposeMonadic, TransposeMonadic},
     {handler::kTransposeDyadic, TransposeDyadic},
     {handler::kDisclose, Disclose},
+    {handler::kReverse, Reverse},
     // Not built yet.
     {handler::kDecode, nullptr},
     {handler::kEncode, nullptr},
-    {handler::kReverse, nullptr},
 };
 
 inline constexpr ActionRow kActions[] = {
@@ -136,6 +138,14 @@ inline constexpr SeamRow kSeams[] = {
     {Seam::kLeftBracket, CloseBracketList},
     {Seam::kLeftParenthesis, CloseParenList},
     {Seam::kPrepareIndexedSystemVariable, PrepareIndexedSystemVariable},
+    {Seam::kReduceScanMonadic, ReduceScanMonadic},
+    {Seam::kReduceNWise, ReduceNWise},
+};
+
+inline constexpr ResumeRow kResumes[] = {
+    {12, ReduceContinue},
+    {16, ScanResume},
+    {40, ReduceIdentityResume},
 };
 
 }  // namespace structural_rows
@@ -146,6 +156,7 @@ inline constexpr ModuleRows kStructuralRows{
     .handlers = structural_rows::kHandlers,
     .actions = structural_rows::kActions,
     .seams = structural_rows::kSeams,
+    .resumes = structural_rows::kResumes,
 };
 
 }  // namespace zelk

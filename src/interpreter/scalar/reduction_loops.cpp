@@ -1,0 +1,300 @@
+// The typed reduction loops: integers with overflow detection, doubles by the
+// scalar functions' double rules, and packed booleans a word at a time.
+#include "interpreter/scalar/reduction_loops.h"
+
+#include <algorithm>
+#include <type_traits>
+
+#include "interpreter/engine/element_types.h"
+#include "interpreter/engine/extended.h"
+#include "interpreter/engine/header.h"
+#include "interpreter/engine/image.h"
+#include "interpreter/scalar/attention_poll.h"
+#include "interpreter/scalar/boolean_blocks.h"
+#include "interpreter/scalar/boolean_kernels.h"
+#include "interpreter/scalar/double_rules.h"
+#include "interpreter/scalar/integer_rules.h"
+#include "interpreter/scalar/scalar_tables.h"
+#include "interpreter/scalar/typed_loop_support.h"
+
+namespace zelk {
+
+namespace {
+
+using namespace typed;
+
+// Runs body(lo, hi) over positions hi down to lo of one vector, from
+// `highest` to 0, at most one attention tick's worth at a time.
+template <typename Body>
+void DownInSlices(AttentionTicker& ticker, int64_t highest, Body body) {
+  for (int64_t hi = highest; hi >= 0;) {
+    const int64_t lo = std::max<int64_t>(0, hi - kElementsPerPollTick + 1);
+    body(lo, hi);
+    ticker.Done(hi - lo + 1);
+    hi = lo - 1;
+  }
+}
+
+// x f acc into x (as an integer rule does), deciding a kernel's "does not
+// fit" again in extended precision where the kernel cannot tell.
+template <typename Rule>
+struct ReductionStep {
+  Workspace& ws;
+  uint32_t symbolTimesFour;
+  Rule rule;
+  int operator()(int32_t* x, int32_t acc) const {
+    const int32_t left = *x;
+    const int answer = rule(x, acc);
+    if (answer == intk::kDone) return intk::kDone;
+    if constexpr (std::is_same_v<Rule, intrule::Called>) {
+      if (!rule.exact) {
+        int32_t value = acc;
+        if (IntegerReductionStep(ws, symbolTimesFour, left, value) != intk::kDone) return answer;
+        *x = value;
+        return intk::kDone;
+      }
+    }
+    return answer;
+  }
+};
+
+// Folds integers (or bits taken as integers) into an integer result.
+template <typename Element, typename Step>
+int FoldIntegers(Workspace& ws, const ReductionCall& call, Element at, Step step) {
+  AttentionTicker ticker(ws);
+  const int64_t n = call.length, s = call.stride;
+  uint8_t* out = call.result;
+  for (int64_t o = 0; o < call.outer; ++o) {
+    const int64_t block = o * n * s;
+    if (s == 1) {
+      int32_t acc = at(block + n - 1);
+      for (int64_t hi = n - 2; hi >= 0;) {
+        const int64_t lo = std::max<int64_t>(0, hi - kElementsPerPollTick + 1);
+        for (int64_t i = hi; i >= lo; --i) {
+          int32_t x = at(block + i);
+          if (step(&x, acc) != intk::kDone) return intk::kOverflow;
+          acc = x;
+        }
+        ticker.Done(hi - lo + 1);
+        hi = lo - 1;
+      }
+      StoreInt(out + 4 * o, acc);
+      continue;
+    }
+    uint8_t* row = out + 4 * o * s;
+    for (int64_t t = 0; t < s; ++t) StoreInt(row + 4 * t, at(block + (n - 1) * s + t));
+    for (int64_t i = n - 2; i >= 0; --i) {
+      const int64_t from = block + i * s;
+      for (int64_t t = 0; t < s; ++t) {
+        int32_t x = at(from + t);
+        if (step(&x, LoadInt(row + 4 * t)) != intk::kDone) return intk::kOverflow;
+        StoreInt(row + 4 * t, x);
+      }
+      ticker.Done(s);
+    }
+  }
+  return 0;
+}
+
+template <typename Element>
+int ReduceIntegers(Workspace& ws, const ReductionCall& call, Element at) {
+  return WithIntegerRule(call.symbolTimesFour / 4, [&](auto rule) {
+    return FoldIntegers(ws, call, at,
+                        ReductionStep<decltype(rule)>{ws, call.symbolTimesFour, rule});
+  });
+}
+
+// Folds doubles by the function's double rule into a float result.
+template <typename Element>
+int ReduceDoubles(Workspace& ws, const ReductionCall& call, Element at) {
+  return WithDoubleRule(ws, call.symbolTimesFour / 4, [&](auto rule) {
+    AttentionTicker ticker(ws);
+    const int64_t n = call.length, s = call.stride;
+    uint8_t* out = call.result;
+    for (int64_t o = 0; o < call.outer; ++o) {
+      const int64_t block = o * n * s;
+      if (s == 1) {
+        double acc = at(block + n - 1);
+        DownInSlices(ticker, n - 2, [&](int64_t lo, int64_t hi) {
+          for (int64_t i = hi; i >= lo; --i) acc = CheckedDoubleResult(ws, rule(at(block + i), acc));
+        });
+        StoreDouble(out + 8 * o, acc);
+        continue;
+      }
+      uint8_t* row = out + 8 * o * s;
+      for (int64_t t = 0; t < s; ++t) StoreDouble(row + 8 * t, at(block + (n - 1) * s + t));
+      for (int64_t i = n - 2; i >= 0; --i) {
+        const int64_t from = block + i * s;
+        for (int64_t t = 0; t < s; ++t)
+          StoreDouble(row + 8 * t,
+                      CheckedDoubleResult(ws, rule(at(from + t), LoadDouble(row + 8 * t))));
+        ticker.Done(s);
+      }
+    }
+    return 0;
+  });
+}
+
+// The ones among n bits from `start`, ticking as it reads.
+uint64_t CountOnesTicking(AttentionTicker& ticker, const uint8_t* data, uint64_t start,
+                          uint64_t n) {
+  uint64_t ones = 0;
+  while (n > 0) {
+    const uint64_t take = std::min<uint64_t>(n, uint64_t(kElementsPerPollTick));
+    ones += CountOnes(data, start, take);
+    ticker.Done(int64_t(take));
+    start += take;
+    n -= take;
+  }
+  return ones;
+}
+
+// Boolean functions of boolean arguments: Op is the word formula, x f acc =
+// Op::Apply(x, acc) in every bit position at once.
+template <typename Op>
+void FoldBits(Workspace& ws, const ReductionCall& call) {
+  AttentionTicker ticker(ws);
+  const int64_t n = call.length, s = call.stride;
+  BitWriter out(call.result);
+  for (int64_t o = 0; o < call.outer; ++o) {
+    const int64_t block = o * n * s;
+    if (s == 1) {
+      // ∨ ^ ≠ = from the count of ones; the others bit by bit.
+      uint32_t bit;
+      if constexpr (std::is_same_v<Op, boolop::Or> || std::is_same_v<Op, boolop::And> ||
+                    std::is_same_v<Op, boolop::NotEqual> || std::is_same_v<Op, boolop::Equal>) {
+        const uint64_t ones = CountOnesTicking(ticker, call.argument, uint64_t(block), uint64_t(n));
+        if constexpr (std::is_same_v<Op, boolop::Or>) bit = ones != 0;
+        else if constexpr (std::is_same_v<Op, boolop::And>) bit = ones == uint64_t(n);
+        else if constexpr (std::is_same_v<Op, boolop::NotEqual>) bit = ones & 1;
+        else bit = (ones ^ uint64_t(n - 1)) & 1;  // = is ≠ with a 1 for every step
+      } else {
+        bit = BooleanAt(call.argument, uint64_t(block + n - 1));
+        DownInSlices(ticker, n - 2, [&](int64_t lo, int64_t hi) {
+          for (int64_t i = hi; i >= lo; --i)
+            bit = Op::Apply(BooleanAt(call.argument, uint64_t(block + i)), bit) & 1;
+        });
+      }
+      out.Put(bit);
+      continue;
+    }
+    // 32 trailing positions at a time, each bit its own accumulator.
+    for (int64_t t = 0; t < s; t += 32) {
+      const int take = int(std::min<int64_t>(32, s - t));
+      uint32_t acc = LoadBitsAt(call.argument, uint64_t(block + (n - 1) * s + t), take);
+      for (int64_t i = n - 2; i >= 0; --i)
+        acc = Op::Apply(LoadBitsAt(call.argument, uint64_t(block + i * s + t), take), acc);
+      out.PutBits(KeepFirstBits(acc, take), take);
+      ticker.Done(n * take);
+    }
+  }
+  out.Finish();
+}
+
+// +/ of booleans counts ones; ⌈/ looks for a 1, ×/ and ⌊/ for a 0.
+int CountBits(Workspace& ws, const ReductionCall& call, uint32_t symbol) {
+  AttentionTicker ticker(ws);
+  const int64_t n = call.length;
+  for (int64_t o = 0; o < call.outer; ++o) {
+    const uint64_t ones = CountOnesTicking(ticker, call.argument, uint64_t(o * n), uint64_t(n));
+    int32_t value;
+    switch (symbol) {
+      case scalarsym::kPlus: value = int32_t(ones); break;  // n < 2^31
+      case scalarsym::kCeiling: value = ones != 0; break;
+      default: value = ones == uint64_t(n); break;
+    }
+    StoreInt(call.result + 4 * o, value);
+  }
+  return 0;
+}
+
+}  // namespace
+
+int IntegerReductionStep(Workspace& ws, uint32_t symbolTimesFour, int32_t x, int32_t& acc) {
+  const uint32_t symbol = (symbolTimesFour / 4) & 0x7F;
+  const IntegerElementKernel kernel = IntegerKernelForSymbol(symbol);
+  if (kernel == nullptr) return intk::kOverflow;
+  int32_t value = x;
+  if (kernel(&value, acc) == intk::kDone) {
+    acc = value;
+    return intk::kDone;
+  }
+  const ElementKernel exact = ElementKernelForCode(DyadicScalarTable[symbol]);
+  if (exact == nullptr || kernel == IntegerZeroKernel) return intk::kOverflow;
+  // The pair as the element loop takes it: two integers in the value slots.
+  const uint8_t leftType = ws.u8(hdr::kLeftDescriptor + desc::kType);
+  const uint8_t rightType = ws.u8(hdr::kRightDescriptor + desc::kType);
+  ws.setU8(hdr::kLeftDescriptor + desc::kType, etype::kInteger);
+  ws.setU8(hdr::kRightDescriptor + desc::kType, etype::kInteger);
+  WriteExtended(ws, ext::kLeftSlot, IntegerToExtended(x));
+  WriteExtended(ws, ext::kRightSlot, IntegerToExtended(acc));
+  WriteExtended(ws, ext::kResultSlot, ext::kZero);
+  exact(ws);
+  ws.setU8(hdr::kLeftDescriptor + desc::kType, leftType);
+  ws.setU8(hdr::kRightDescriptor + desc::kType, rightType);
+  if (ExtendedToIntegerResult(ReadExtended(ws, ext::kResultSlot), &value) != ext::kDone)
+    return intk::kOverflow;
+  acc = value;
+  return intk::kDone;
+}
+
+int ReduceIntegerLoop(Workspace& ws, const ReductionCall& call) {
+  return ReduceIntegers(ws, call, IntegerAt{call.argument});
+}
+
+int ReduceIntegerToFloatLoop(Workspace& ws, const ReductionCall& call) {
+  return ReduceDoubles(ws, call, AsDouble<IntegerAt>{IntegerAt{call.argument}});
+}
+
+int ReduceFloatLoop(Workspace& ws, const ReductionCall& call) {
+  return ReduceDoubles(ws, call, DoubleAt{call.argument});
+}
+
+int ReduceBooleanToFloatLoop(Workspace& ws, const ReductionCall& call) {
+  return ReduceDoubles(ws, call, AsDouble<BitAt>{BitAt{call.argument}});
+}
+
+int ReduceBooleanLogicLoop(Workspace& ws, const ReductionCall& call) {
+  const bool handled =
+      WithBooleanWordOperation(BooleanKernelTable[(call.symbolTimesFour / 4) & 0x7F],
+                               [&](auto op) { FoldBits<decltype(op)>(ws, call); });
+  return handled ? 0 : typedloop::kNotHandled;
+}
+
+int ReduceBooleanToIntegerLoop(Workspace& ws, const ReductionCall& call) {
+  const uint32_t symbol = (call.symbolTimesFour / 4) & 0x7F;
+  const bool counts = symbol == scalarsym::kPlus || symbol == scalarsym::kCeiling ||
+                      symbol == scalarsym::kTimes || symbol == scalarsym::kFloor;
+  if (counts && call.stride == 1) return CountBits(ws, call, symbol);
+  return ReduceIntegers(ws, call, BitAt{call.argument});
+}
+
+const uint16_t ReductionCodeTable[16] = {
+    // argument boolean: result boolean, integer, float, character
+    reductioncode::kBooleanLogic, reductioncode::kBooleanToInteger, reductioncode::kBooleanToFloat, 0,
+    // argument integer
+    0, reductioncode::kInteger, reductioncode::kIntegerToFloat, 0,
+    // argument float
+    0, 0, reductioncode::kFloat, 0,
+    // argument character
+    0, 0, 0, 0,
+};
+
+ReductionLoop ReductionLoopFor(uint8_t argumentType, uint8_t resultType) {
+  auto index = [](uint8_t type) {
+    return (type >= etype::kBoolean && type <= etype::kCharacter && (type & 1)) ? (type - 5) / 2 : -1;
+  };
+  const int a = index(argumentType), r = index(resultType);
+  if (a < 0 || r < 0) return nullptr;
+  switch (ReductionCodeTable[4 * a + r]) {
+    case reductioncode::kBooleanToInteger: return ReduceBooleanToIntegerLoop;
+    case reductioncode::kInteger: return ReduceIntegerLoop;
+    case reductioncode::kIntegerToFloat: return ReduceIntegerToFloatLoop;
+    case reductioncode::kFloat: return ReduceFloatLoop;
+    case reductioncode::kBooleanLogic: return ReduceBooleanLogicLoop;
+    case reductioncode::kBooleanToFloat: return ReduceBooleanToFloatLoop;
+    default: return nullptr;
+  }
+}
+
+}  // namespace zelk

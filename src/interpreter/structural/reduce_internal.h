@@ -1,0 +1,40 @@
+// What reduce, scan and their called forms share inside the operators.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "interpreter/engine/work_buffers.h"
+
+namespace zelk {
+
+class Workspace;
+
+// The derived function object a function entry owns or names; VALUE ERROR
+// when there is none.
+uint32_t DerivedObjectOf(Workspace& ws, uint32_t functionEntry);
+
+// A reduction's result shape: the argument's without the axis, or, with a
+// window of n (mode nonzero), with the axis's length L−n+1 (a scalar
+// argument counts as a vector of one element).  LENGTH ERROR for a window
+// longer than L+1; WS FULL for a count of 2^31 or more.
+struct ReduceShape {
+  uint32_t rank = 0;
+  std::array<uint32_t, scratchbuf::kWords> words{};
+  uint64_t count = 0;
+};
+ReduceShape ReduceResultShape(Workspace& ws, uint32_t right, uint32_t axis, uint8_t mode,
+                              uint32_t window);
+
+// The called forms: the operand is not a dyadic scalar primitive, or the
+// argument is nested.  Each pushes its resume frame and returns the state in
+// which the executor makes the first call (or 2 when no call is needed).
+int StartCalledReduction(Workspace& ws, uint64_t count);
+int StartIdentityItems(Workspace& ws, uint64_t count);
+
+// Scan, given the operator's axis (1-based, 0 for the default).
+int StartScan(Workspace& ws, uint32_t axis);
+// A scan whose operand is called, over a nonempty argument.
+int StartCalledScan(Workspace& ws);
+
+}  // namespace zelk
