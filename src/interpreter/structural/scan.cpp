@@ -328,7 +328,11 @@ int ScanOrReverse(Workspace& ws, bool reverse) {
       return xstate::kCompleteApplication;
     }
     if (argumentType == etype::kCharacter) RaiseDomainError(ws);
-    if (FillScan(ws, walk, type)) return xstate::kCompleteApplication;
+    if (FillScan(ws, walk, type)) {
+      // The loops that store bit by bit leave the last word's tail as it was.
+      if (type == etype::kBoolean) ClearAfterLastElement(ws, DescribedObject(ws, kResult));
+      return xstate::kCompleteApplication;
+    }
   }
 }
 

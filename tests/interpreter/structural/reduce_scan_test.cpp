@@ -1,0 +1,303 @@
+// Reduce and scan with scalar operands, below the executor: the typed loops
+// against the generic loops (the integer fold, the bits, the extended value
+// slots) on random arrays of every type, rank and axis; the attention poll
+// of every long loop; and the operators' single-step kernels.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "interpreter/engine/descriptors.h"
+#include "interpreter/engine/element_types.h"
+#include "interpreter/engine/errors.h"
+#include "interpreter/engine/extended.h"
+#include "interpreter/engine/stack.h"
+#include "interpreter/engine/task_services.h"
+#include "interpreter/scalar/array_drivers.h"
+#include "interpreter/scalar/building_blocks.h"
+#include "interpreter/scalar/scalar_tables.h"
+#include "interpreter/scalar/scalar_values.h"
+#include "interpreter/structural/indexing_services.h"
+#include "interpreter/structural/operator_kernels.h"
+#include "interpreter/structural/reduce.h"
+#include "interpreter/structural/reduce_internal.h"
+#include "interpreter/structural/scan.h"
+#include "support/attention_pressed.h"
+#include "support/random_arguments.h"
+#include "support/test_workspace.h"
+
+namespace zelk {
+namespace {
+
+using namespace test;
+using namespace scalarsym;
+
+constexpr int64_t kRight = hdr::kRightDescriptor;
+
+enum class Op { kReduce, kScan };
+
+struct Outcome {
+  int error = 0;
+  std::string value;  // type, shape and elements (Render)
+  std::vector<double> numbers;
+  uint8_t type = 0;
+  bool unusedBitsClear = true;
+};
+
+// f/[axis] or f\[axis] of `argument`, as the operator runs it once the
+// operand is known; `generic` forces the generic loops.
+Outcome Apply(Workspace& ws, Op op, uint8_t symbol, const Value& argument, uint32_t axis,
+              bool generic) {
+  const uint32_t stackPointer = ws.u32(hdr::kStackPointer);
+  Outcome out;
+  out.error = RaisedCode(ws, [&] {
+    const uint32_t holder = PushValue(ws, argument);
+    SetUpArgumentDescriptor(ws, argmask::kNone, kRight, holder);
+    ws.setU32(hdr::kPropertyWord, (PropertyOf(symbol) & ~prop::kFirstAxis) | prop::kAsOperand);
+    ws.setU32(hdr::kSymbolCode, 4u * symbol);
+    ws.setU8(hdr::kOperandToken, uint8_t(2 * symbol + 1));
+    ws.setU8(hdr::kWindowMode, window::kNone);
+    if (generic) ws.orU8(hdr::kModeFlags, kForceElementLoop);
+    if (op == Op::kScan) {
+      StartScan(ws, axis + 1);
+    } else {
+      uint32_t length;
+      ws.setU16(hdr::kAxisTimesFour, uint16_t(4 * AxisAndLength(ws, axis + 1, length)));
+      ws.setU32(hdr::kAxisLength, length);
+      ReduceWithScalarFunction(ws);
+    }
+    const uint32_t result = ws.u32(ws.u32(hdr::kStackPointer) + entry::kValue);
+    out.value = Render(ws, result);
+    out.type = ws.u8(result + obj::kType);
+    out.unusedBitsClear = UnusedBitsClear(ws, result);
+    const uint64_t n = ElementCount(ws, result);
+    const int64_t data = result + obj::kShape + ws.u16(result + obj::kRankBytes);
+    for (uint64_t i = 0; i < n; ++i)
+      out.numbers.push_back(out.type == etype::kFloat     ? ws.f64(data + 8 * int64_t(i))
+                            : out.type == etype::kInteger ? ws.i32(data + 4 * int64_t(i))
+                                                          : BooleanAt(ws, data, i));
+  });
+  ws.clearU8(hdr::kModeFlags, kForceElementLoop);
+  uint32_t top = 0;
+  const uint32_t now = ws.u32(hdr::kStackPointer);
+  if (now < stackPointer) PopStackEntries(ws, (stackPointer - now) / entry::kBytes, top);
+  return out;
+}
+
+std::string Text(const Outcome& o) {
+  return o.error != 0 ? "error " + std::to_string(o.error) : o.value;
+}
+
+std::string Disagreement(const Outcome& typed, const Outcome& generic) {
+  if (!typed.unusedBitsClear || !generic.unusedBitsClear) return "bits after the last element set";
+  bool same = typed.error == generic.error;
+  if (same && typed.error == 0) {
+    same = typed.type == generic.type && typed.numbers.size() == generic.numbers.size();
+    for (size_t i = 0; same && i < typed.numbers.size(); ++i)
+      same = typed.type == etype::kFloat ? Close(typed.numbers[i], generic.numbers[i])
+                                         : typed.numbers[i] == generic.numbers[i];
+    // Within the last place, the shapes and text agree too.
+    if (same && typed.type != etype::kFloat) same = typed.value == generic.value;
+  }
+  return same ? "" : "typed " + Text(typed) + " / generic " + Text(generic);
+}
+
+// The dyadic scalar functions with a typed loop for some type.
+constexpr uint8_t kFunctions[] = {kPlus, kMinus, kTimes, kDivide, kCeiling, kFloor,
+                                  kResidue, kPower, kBinomial, kLog, kCircle, kOr,
+                                  kAnd, kNotEqual, kEqual, kLess, kLessEqual, kGreater,
+                                  kGreaterEqual, kNor, kNand};
+
+TEST(ReductionLoops, TypedLoopsAgreeWithTheGenericLoops) {
+  auto ws = MakeClearWorkspace(4 * 1024 * 1024);
+  std::mt19937 random(2207);
+  ArgumentMaker maker(22);
+  const uint8_t types[] = {etype::kBoolean, etype::kInteger, etype::kFloat};
+  // Lengths that put vectors on and off word boundaries.
+  const uint32_t lengths[] = {1, 2, 3, 5, 31, 32, 33, 40, 65};
+  int compared = 0;
+  for (int round = 0; round < 700; ++round) {
+    const uint8_t type = types[random() % 3];
+    const uint8_t symbol = kFunctions[random() % std::size(kFunctions)];
+    const uint32_t rank = 1 + random() % 3;
+    std::vector<uint32_t> shape;
+    uint32_t count = 1;
+    for (uint32_t k = 0; k < rank; ++k) {
+      shape.push_back(lengths[random() % (rank == 1 ? std::size(lengths) : 6)]);
+      count *= shape.back();
+    }
+    // Small values for the functions whose results grow fast.
+    const bool small = symbol == kPower || symbol == kBinomial || symbol == kTimes;
+    Value argument = Reshaped(maker.Make(type, int(count), false), shape);
+    if (small && type == etype::kInteger)
+      for (int32_t& v : argument.ints) v %= 5;
+    if (small && type == etype::kFloat)
+      for (double& v : argument.floats) v = std::fmod(v, 3.0);
+    const uint32_t axis = random() % rank;
+    const Op op = random() % 2 ? Op::kScan : Op::kReduce;
+    SCOPED_TRACE("symbol " + std::to_string(symbol) + (op == Op::kScan ? " scan" : " reduce") +
+                 " along axis " + std::to_string(axis) + " of type " + std::to_string(type) +
+                 ", round " + std::to_string(round));
+    const Outcome typed = Apply(*ws, op, symbol, argument, axis, false);
+    const Outcome generic = Apply(*ws, op, symbol, argument, axis, true);
+    EXPECT_EQ(Disagreement(typed, generic), "");
+    if (typed.error == 0) ++compared;
+  }
+  EXPECT_GT(compared, 300);
+}
+
+// The cases where a step leaves the 32-bit range part the two paths only
+// if one misses it: each of these ends in a float result either way.
+TEST(ReductionLoops, OverflowAtAnyStepRedoesTheWholeResultInFloats) {
+  auto ws = MakeClearWorkspace();
+  struct Case {
+    const char* name;
+    Op op;
+    uint8_t symbol;
+    Value argument;
+    uint32_t axis;
+    std::string expected;
+  } cases[] = {
+      {"last step", Op::kReduce, kPlus, Ints({2147483647, 1}), 0, "F:2147483648"},
+      {"middle step, result fits", Op::kReduce, kPlus, Ints({-1, 2147483647, 1}), 0,
+       "F:2147483647"},
+      {"first axis", Op::kReduce, kMinus, Reshaped(Ints({-2147483647 - 1, 0, 1, 1}), {2, 2}), 0,
+       "F[2]:-2147483649 -1"},
+      {"times", Op::kReduce, kTimes, Ints({65536, 65536, 1}), 0, "F:4294967296"},
+      {"scan", Op::kScan, kPlus, Ints({2147483647, 1, -5}), 0, "F[3]:2147483647 2147483648 2147483643"},
+      {"scan of products", Op::kScan, kTimes, Ints({100000, 100000, 3}), 0,
+       "F[3]:100000 10000000000 30000000000"},
+      {"difference scan", Op::kScan, kMinus, Ints({0, 2147483647, -1}), 0,
+       "F[3]:0 -2147483647 -2147483648"},
+      // 1*¯1 is 1, an integer, though the integer kernel cannot tell.
+      {"power of a negative exponent", Op::kReduce, kPower, Ints({1, -1, 3}), 0, "I:1"},
+      {"residue by the smallest integer", Op::kReduce, kResidue, Ints({-2147483647 - 1, 5}), 0,
+       "I:-2147483643"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (bool generic : {false, true})
+      EXPECT_EQ(Text(Apply(*ws, c.op, c.symbol, c.argument, c.axis, generic)), c.expected);
+  }
+}
+
+// Every long loop ticks the attention countdown: an attention pressed
+// while it runs ends it with INTERRUPT.
+TEST(ReductionLoops, LongLoopsCanBeInterrupted) {
+  auto ws = MakeClearWorkspace(16 * 1024 * 1024);
+  AttentionPressed frontEnd;
+  ws->services = &frontEnd;
+  ws->orU16(hdr::kExecFlags, exec::kLineExecuting);
+  ws->setU16(host::kAttentionMode, 1);
+  const std::vector<int32_t> ones(300000, 1);
+  const std::vector<int32_t> few(1000, 1);
+  const std::string interrupted = "error " + std::to_string(errc::kInterrupt);
+  struct Case {
+    const char* name;
+    Op op;
+    uint8_t symbol;
+    Value argument;
+    uint32_t axis;
+    bool generic;
+  } cases[] = {
+      {"integer sum", Op::kReduce, kPlus, Ints(ones), 0, false},
+      {"integer sum along the first axis", Op::kReduce, kPlus, Reshaped(Ints(ones), {3000, 100}), 0,
+       false},
+      {"count of ones", Op::kReduce, kPlus, Bools(ones), 0, false},
+      {"or of bits", Op::kReduce, kOr, Bools(ones), 0, false},
+      {"bits one by one", Op::kReduce, kLess, Bools(ones), 0, false},
+      {"double sum", Op::kReduce, kDivide, Ints(ones), 0, false},
+      {"integer fold", Op::kReduce, kPlus, Ints(ones), 0, true},
+      {"extended fold", Op::kReduce, kMinus, Floats(std::vector<double>(300000, 1.5)), 0, true},
+      {"running sum", Op::kScan, kPlus, Ints(ones), 0, false},
+      {"running or", Op::kScan, kOr, Bools(ones), 0, false},
+      {"running doubles", Op::kScan, kTimes, Floats(std::vector<double>(300000, 1.0)), 0, false},
+      {"every prefix again", Op::kScan, kMinus, Ints(few), 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ws->setU16(hdr::kPollCountdown, 0);
+    frontEnd.pending = 1;
+    EXPECT_EQ(Text(Apply(*ws, c.op, c.symbol, c.argument, c.axis, c.generic)).substr(0, 40),
+              interrupted);
+  }
+  ws->services = nullptr;
+}
+
+// A boolean vector of n elements as Render shows it, with a 1 at `one`.
+std::string BitsWithOne(uint32_t n, uint32_t one) {
+  std::string s = "B[" + std::to_string(n) + "]:";
+  for (uint32_t i = 0; i < n; ++i) s += std::string(i ? " " : "") + (i == one ? "1" : "0");
+  return s;
+}
+
+TEST(OperatorKernels, StoreResultAtPlacesEachElement) {
+  auto ws = MakeClearWorkspace();
+  struct Case {
+    const char* name;
+    uint8_t type;
+    uint64_t element;
+    ExtendedValue value;
+    std::string expected;  // the result after the store, or "discarded"
+  } cases[] = {
+      {"first bit: bit 31 of word 0", etype::kBoolean, 0, ext::kOne, BitsWithOne(33, 0)},
+      {"bit 0 of word 0", etype::kBoolean, 31, ext::kOne, BitsWithOne(33, 31)},
+      {"first bit of word 1", etype::kBoolean, 32, ext::kOne, BitsWithOne(33, 32)},
+      {"integral double into an integer", etype::kInteger, 1, DoubleToExtendedValue(2.0),
+       "I[3]:0 2 0"},
+      {"fraction into an integer", etype::kInteger, 1, DoubleToExtendedValue(2.5), "discarded"},
+      {"double", etype::kFloat, 2, DoubleToExtendedValue(-0.25), "F[3]:0 0 -0.25"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const uint32_t stackPointer = ws->u32(hdr::kStackPointer);
+    const uint32_t n = c.type == etype::kBoolean ? 33 : 3;
+    const uint32_t shape = AllocateArray(*ws, n, 4, c.type);
+    ws->setU32(shape, n);
+    const uint64_t bytes = ElementDataBytes(c.type, n);
+    std::memset(ws->at(shape + 4, int64_t(bytes)), 0, bytes);
+    WriteExtended(*ws, ext::kResultSlot, c.value);
+    const int answer = StoreResultAt(*ws, c.element);
+    if (c.expected == "discarded") {
+      EXPECT_EQ(answer, 0);
+      EXPECT_EQ(ws->u32(hdr::kStackPointer), stackPointer);
+      EXPECT_TRUE(ws->u32(hdr::kPropertyWord) & prop::kFloatResult);
+      ws->setU32(hdr::kPropertyWord, 0);
+      continue;
+    }
+    EXPECT_EQ(answer, 4);
+    EXPECT_EQ(Render(*ws, shape - obj::kShape), c.expected);
+    uint32_t top;
+    PopStackEntries(*ws, 1, top);
+  }
+}
+
+TEST(OperatorKernels, KernelsCombineThePairInTheSlots) {
+  auto ws = MakeClearWorkspace();
+  ws->setU8(hdr::kLeftDescriptor + desc::kType, etype::kInteger);
+  ws->setU8(kRight + desc::kType, etype::kInteger);
+  struct Case {
+    uint8_t symbol;
+    int32_t expected;
+  } cases[] = {{kMinus, 4}, {kZero, 0}, {kCeiling, 7}, {kResidue, 3}, {kGreater, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.symbol);
+    // A kernel may change the operand slots: each case loads them afresh.
+    WriteExtended(*ws, ext::kLeftSlot, IntegerToExtended(7));
+    WriteExtended(*ws, ext::kRightSlot, IntegerToExtended(3));
+    WriteExtended(*ws, ext::kResultSlot, IntegerToExtended(99));
+    ApplyDyadicKernel(*ws, 4u * c.symbol);
+    int32_t value;
+    ASSERT_EQ(ExtendedToInteger(ReadExtended(*ws, ext::kResultSlot), &value), ext::kDone);
+    EXPECT_EQ(value, c.expected);
+  }
+  EXPECT_EQ(ApplyBooleanKernel(*ws, 4u * kLess, 0, 1), 1u);
+  EXPECT_EQ(ApplyBooleanKernel(*ws, 4u * kLess, 1, 1), 0u);
+  EXPECT_EQ(ApplyBooleanKernel(*ws, 4u * kNand, 1, 1), 0u);
+  EXPECT_EQ(RaisedCode(*ws, [&] { ApplyDyadicKernel(*ws, 4u * 'Q'); }), -1);
+}
+
+}  // namespace
+}  // namespace zelk
