@@ -118,9 +118,16 @@ inline void CopyBits(uint8_t* to, uint64_t toBit, const uint8_t* from, uint64_t 
 // Writes the first `take` bits (1 to 32) of `bits` at bit `position` of the
 // packed run at `data`; the other bits stay as they are.
 inline void StoreBitsAt(uint8_t* data, uint64_t position, uint32_t bits, int take) {
-  uint8_t source[4];
-  typed::StoreWord(source, KeepFirstBits(bits, take));
-  CopyBits(data, position, source, 0, uint64_t(take));
+  bits = KeepFirstBits(bits, take);
+  const uint32_t mask = KeepFirstBits(0xFFFFFFFFu, take);
+  uint8_t* word = data + 4 * (position / 32);
+  const int offset = int(position % 32);
+  typed::StoreWord(word, (typed::LoadWord(word) & ~(mask >> offset)) | (bits >> offset));
+  if (offset + take > 32) {
+    // The rest lies at the top of the next word.
+    const int shift = 32 - offset;
+    typed::StoreWord(word + 4, (typed::LoadWord(word + 4) & ~(mask << shift)) | (bits << shift));
+  }
 }
 
 // Sets (`one`) or clears `n` bits from bit `toBit` of the packed run at `to`;

@@ -23,18 +23,6 @@ namespace {
 
 using namespace typed;
 
-// Runs body(lo, hi) over positions hi down to lo of one vector, from
-// `highest` to 0, at most one attention tick's worth at a time.
-template <typename Body>
-void DownInSlices(AttentionTicker& ticker, int64_t highest, Body body) {
-  for (int64_t hi = highest; hi >= 0;) {
-    const int64_t lo = std::max<int64_t>(0, hi - kElementsPerPollTick + 1);
-    body(lo, hi);
-    ticker.Done(hi - lo + 1);
-    hi = lo - 1;
-  }
-}
-
 // x f acc into x (as an integer rule does), deciding a kernel's "does not
 // fit" again in extended precision where the kernel cannot tell.
 template <typename Rule>
@@ -58,37 +46,50 @@ struct ReductionStep {
   }
 };
 
-// Folds integers (or bits taken as integers) into an integer result.
-template <typename Element, typename Step>
-int FoldIntegers(Workspace& ws, const ReductionCall& call, Element at, Step step) {
+// Result elements of a type held in memory.
+template <typename Value>
+Value LoadValue(const uint8_t* p) {
+  if constexpr (std::is_same_v<Value, double>) return LoadDouble(p);
+  else return LoadInt(p);
+}
+template <typename Value>
+void StoreValue(uint8_t* p, Value v) {
+  if constexpr (std::is_same_v<Value, double>) StoreDouble(p, v);
+  else StoreInt(p, v);
+}
+
+// Folds every vector right to left into a result of Value (int32_t or
+// double): fold(x, acc) leaves x f acc in acc and answers false when it does
+// not fit, which ends the loop with the overflow answer.
+template <typename Value, typename Element, typename Fold>
+int FoldVectors(Workspace& ws, const ReductionCall& call, Element at, Fold fold) {
   AttentionTicker ticker(ws);
   const int64_t n = call.length, s = call.stride;
-  uint8_t* out = call.result;
+  constexpr int64_t kSize = sizeof(Value);
+  uint8_t* const out = call.result;
   for (int64_t o = 0; o < call.outer; ++o) {
     const int64_t block = o * n * s;
     if (s == 1) {
-      int32_t acc = at(block + n - 1);
+      Value acc = at(block + n - 1);
       for (int64_t hi = n - 2; hi >= 0;) {
         const int64_t lo = std::max<int64_t>(0, hi - kElementsPerPollTick + 1);
-        for (int64_t i = hi; i >= lo; --i) {
-          int32_t x = at(block + i);
-          if (step(&x, acc) != intk::kDone) return intk::kOverflow;
-          acc = x;
-        }
+        for (int64_t i = hi; i >= lo; --i)
+          if (!fold(at(block + i), acc)) return intk::kOverflow;
         ticker.Done(hi - lo + 1);
         hi = lo - 1;
       }
-      StoreInt(out + 4 * o, acc);
+      StoreValue(out + kSize * o, acc);
       continue;
     }
-    uint8_t* row = out + 4 * o * s;
-    for (int64_t t = 0; t < s; ++t) StoreInt(row + 4 * t, at(block + (n - 1) * s + t));
+    // The result row holds the accumulators.
+    uint8_t* row = out + kSize * o * s;
+    for (int64_t t = 0; t < s; ++t) StoreValue<Value>(row + kSize * t, at(block + (n - 1) * s + t));
     for (int64_t i = n - 2; i >= 0; --i) {
       const int64_t from = block + i * s;
       for (int64_t t = 0; t < s; ++t) {
-        int32_t x = at(from + t);
-        if (step(&x, LoadInt(row + 4 * t)) != intk::kDone) return intk::kOverflow;
-        StoreInt(row + 4 * t, x);
+        Value acc = LoadValue<Value>(row + kSize * t);
+        if (!fold(at(from + t), acc)) return intk::kOverflow;
+        StoreValue(row + kSize * t, acc);
       }
       ticker.Done(s);
     }
@@ -96,43 +97,40 @@ int FoldIntegers(Workspace& ws, const ReductionCall& call, Element at, Step step
   return 0;
 }
 
+// Integers (or bits taken as integers) into an integer result.
 template <typename Element>
 int ReduceIntegers(Workspace& ws, const ReductionCall& call, Element at) {
   return WithIntegerRule(call.symbolTimesFour / 4, [&](auto rule) {
-    return FoldIntegers(ws, call, at,
-                        ReductionStep<decltype(rule)>{ws, call.symbolTimesFour, rule});
+    const ReductionStep<decltype(rule)> step{ws, call.symbolTimesFour, rule};
+    return FoldVectors<int32_t>(ws, call, at, [&](int32_t x, int32_t& acc) {
+      if (step(&x, acc) != intk::kDone) return false;
+      acc = x;
+      return true;
+    });
   });
 }
 
-// Folds doubles by the function's double rule into a float result.
+// Doubles by the function's double rule into a float result.
 template <typename Element>
 int ReduceDoubles(Workspace& ws, const ReductionCall& call, Element at) {
   return WithDoubleRule(ws, call.symbolTimesFour / 4, [&](auto rule) {
-    AttentionTicker ticker(ws);
-    const int64_t n = call.length, s = call.stride;
-    uint8_t* out = call.result;
-    for (int64_t o = 0; o < call.outer; ++o) {
-      const int64_t block = o * n * s;
-      if (s == 1) {
-        double acc = at(block + n - 1);
-        DownInSlices(ticker, n - 2, [&](int64_t lo, int64_t hi) {
-          for (int64_t i = hi; i >= lo; --i) acc = CheckedDoubleResult(ws, rule(at(block + i), acc));
-        });
-        StoreDouble(out + 8 * o, acc);
-        continue;
-      }
-      uint8_t* row = out + 8 * o * s;
-      for (int64_t t = 0; t < s; ++t) StoreDouble(row + 8 * t, at(block + (n - 1) * s + t));
-      for (int64_t i = n - 2; i >= 0; --i) {
-        const int64_t from = block + i * s;
-        for (int64_t t = 0; t < s; ++t)
-          StoreDouble(row + 8 * t,
-                      CheckedDoubleResult(ws, rule(at(from + t), LoadDouble(row + 8 * t))));
-        ticker.Done(s);
-      }
-    }
-    return 0;
+    return FoldVectors<double>(ws, call, at, [&](double x, double& acc) {
+      acc = CheckedDoubleResult(ws, rule(x, acc));
+      return true;
+    });
   });
+}
+
+// Runs body(lo, hi) over positions hi down to lo of one vector, from
+// `highest` to 0, at most one attention tick's worth at a time.
+template <typename Body>
+void DownInSlices(AttentionTicker& ticker, int64_t highest, Body body) {
+  for (int64_t hi = highest; hi >= 0;) {
+    const int64_t lo = std::max<int64_t>(0, hi - kElementsPerPollTick + 1);
+    body(lo, hi);
+    ticker.Done(hi - lo + 1);
+    hi = lo - 1;
+  }
 }
 
 // The ones among n bits from `start`, ticking as it reads.

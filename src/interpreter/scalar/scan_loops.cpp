@@ -34,47 +34,47 @@ bool Associative(uint32_t symbolTimesFour) {
   }
 }
 
-// Runs body(lo, hi) over positions lo to hi-1 of [from, to), at most one
-// attention tick's worth at a time.
-template <typename Body>
-void UpInSlices(AttentionTicker& ticker, int64_t from, int64_t to, Body body) {
-  for (int64_t lo = from; lo < to;) {
-    const int64_t hi = std::min<int64_t>(to, lo + kElementsPerPollTick);
-    body(lo, hi);
-    ticker.Done(hi - lo);
-    lo = hi;
-  }
-}
-
-// Running integers: acc := acc f next.  Integer rules answer overflow.
-template <typename Element, typename Rule>
-int RunIntegers(Workspace& ws, const ScanCall& call, Element at, Rule rule) {
+// Runs every vector left to right into a result of Value (int32_t or
+// double): step(acc, x) leaves acc f x in acc and answers false when it does
+// not fit, which ends the loop with the overflow answer.
+template <typename Value, typename Element, typename Step>
+int RunVectors(Workspace& ws, const ScanCall& call, Element at, Step step) {
   AttentionTicker ticker(ws);
   const int64_t n = call.length, s = call.stride;
-  uint8_t* out = call.result;
+  constexpr int64_t kSize = sizeof(Value);
+  // A copy of the pointer: a store through it could alias the call's field.
+  uint8_t* const out = call.result;
+  auto store = [out](int64_t i, Value v) {
+    if constexpr (std::is_same_v<Value, double>) StoreDouble(out + kSize * i, v);
+    else StoreInt(out + kSize * i, v);
+  };
+  auto load = [out](int64_t i) -> Value {
+    if constexpr (std::is_same_v<Value, double>) return LoadDouble(out + kSize * i);
+    else return LoadInt(out + kSize * i);
+  };
   for (int64_t o = 0; o < call.outer; ++o) {
     const int64_t block = o * n * s;
     if (s == 1) {
-      int32_t acc = at(block);
-      StoreInt(out + 4 * block, acc);
+      Value acc = at(block);
+      store(block, acc);
       for (int64_t lo = 1; lo < n;) {
         const int64_t hi = std::min<int64_t>(n, lo + kElementsPerPollTick);
         for (int64_t i = lo; i < hi; ++i) {
-          if (rule(&acc, at(block + i)) != intk::kDone) return intk::kOverflow;
-          StoreInt(out + 4 * (block + i), acc);
+          if (!step(acc, at(block + i))) return intk::kOverflow;
+          store(block + i, acc);
         }
         ticker.Done(hi - lo);
         lo = hi;
       }
       continue;
     }
-    for (int64_t t = 0; t < s; ++t) StoreInt(out + 4 * (block + t), at(block + t));
+    for (int64_t t = 0; t < s; ++t) store(block + t, at(block + t));
     for (int64_t i = 1; i < n; ++i) {
       const int64_t row = block + i * s;
       for (int64_t t = 0; t < s; ++t) {
-        int32_t acc = LoadInt(out + 4 * (row - s + t));
-        if (rule(&acc, at(row + t)) != intk::kDone) return intk::kOverflow;
-        StoreInt(out + 4 * (row + t), acc);
+        Value acc = load(row - s + t);
+        if (!step(acc, at(row + t))) return intk::kOverflow;
+        store(row + t, acc);
       }
       ticker.Done(s);
     }
@@ -85,29 +85,20 @@ int RunIntegers(Workspace& ws, const ScanCall& call, Element at, Rule rule) {
 template <typename Element>
 int ScanIntegers(Workspace& ws, const ScanCall& call, Element at) {
   if (!Associative(call.symbolTimesFour)) return typedloop::kNotHandled;
-  return WithIntegerRule(call.symbolTimesFour / 4,
-                         [&](auto rule) { return RunIntegers(ws, call, at, rule); });
+  return WithIntegerRule(call.symbolTimesFour / 4, [&](auto rule) {
+    return RunVectors<int32_t>(ws, call, at,
+                               [&](int32_t& acc, int32_t x) { return rule(&acc, x) == intk::kDone; });
+  });
 }
 
-// Running doubles: acc := acc f next, by the double rule.
 template <typename Element>
 int ScanDoubles(Workspace& ws, const ScanCall& call, Element at) {
   if (!Associative(call.symbolTimesFour)) return typedloop::kNotHandled;
   return WithDoubleRule(ws, call.symbolTimesFour / 4, [&](auto rule) {
-    AttentionTicker ticker(ws);
-    const int64_t n = call.length, s = call.stride;
-    uint8_t* out = call.result;
-    for (int64_t o = 0; o < call.outer; ++o) {
-      const int64_t block = o * n * s;
-      for (int64_t t = 0; t < s; ++t) StoreDouble(out + 8 * (block + t), at(block + t));
-      UpInSlices(ticker, s, n * s, [&](int64_t lo, int64_t hi) {
-        for (int64_t i = lo; i < hi; ++i)
-          StoreDouble(out + 8 * (block + i),
-                      CheckedDoubleResult(ws, rule(LoadDouble(out + 8 * (block + i - s)),
-                                                   at(block + i))));
-      });
-    }
-    return 0;
+    return RunVectors<double>(ws, call, at, [&](double& acc, double x) {
+      acc = CheckedDoubleResult(ws, rule(acc, x));
+      return true;
+    });
   });
 }
 

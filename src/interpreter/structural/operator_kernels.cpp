@@ -13,6 +13,7 @@
 #include "interpreter/scalar/boolean_kernels.h"
 #include "interpreter/scalar/scalar_tables.h"
 #include "interpreter/structural/indexing_services.h"
+#include "interpreter/structural/shared_operations.h"
 
 namespace zelk {
 
@@ -20,10 +21,6 @@ namespace {
 
 constexpr int64_t kRight = hdr::kRightDescriptor;
 constexpr int64_t kResult = hdr::kResultDescriptor;
-
-int64_t CursorData(const Workspace& ws, int64_t descriptor) {
-  return int64_t(DescribedObject(ws, descriptor)) + ws.u32(descriptor + desc::kCursor);
-}
 
 }  // namespace
 
@@ -58,13 +55,13 @@ void CopyResultValueToLeft(Workspace& ws) {
 }
 
 int64_t FetchRightElementToResult(Workspace& ws, uint64_t i) {
-  const int64_t data = CursorData(ws, kRight);
+  const int64_t data = CursorAddress(ws, kRight);
   LoadElementToResult(ws, uint32_t(i), data, ws.u8(kRight + desc::kType));
   return data;
 }
 
 int StoreResultAt(Workspace& ws, uint64_t i) {
-  const int64_t data = CursorData(ws, kResult);
+  const int64_t data = CursorAddress(ws, kResult);
   const ExtendedValue value = ReadExtended(ws, ext::kResultSlot);
   switch (ws.u8(kResult + desc::kType)) {
     case etype::kBoolean: {

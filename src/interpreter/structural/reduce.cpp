@@ -38,8 +38,6 @@ namespace {
 constexpr int64_t kLeft = hdr::kLeftDescriptor;
 constexpr int64_t kRight = hdr::kRightDescriptor;
 constexpr int64_t kResult = hdr::kResultDescriptor;
-// = and ≠, associative on booleans.
-constexpr uint32_t kAssociativeOnBooleans = prop::kSimplifyNested;
 
 // The operator's axis: the byte recorded from f/[k], or one axis given to the
 // derived function by f/[k] written as (f/)[k]; 1-based, 0 for none.
@@ -116,7 +114,7 @@ bool ReduceByElements(Workspace& ws, const AxisLayout& layout, uint64_t n, uint8
     }
   }
   AttentionTicker ticker(ws);
-  const int64_t data = int64_t(DescribedObject(ws, kRight)) + ws.u32(kRight + desc::kCursor);
+  const int64_t data = CursorAddress(ws, kRight);
   for (int64_t o = 0; o < int64_t(layout.lead); ++o)
     for (int64_t w = 0; w < windows; ++w)
       for (int64_t t = 0; t < s; ++t) {
@@ -182,21 +180,6 @@ bool FillReduction(Workspace& ws, uint64_t n, uint8_t type) {
     }
   }
   return ReduceByElements(ws, layout, n, mode, type);
-}
-
-// Rounds the result slot to what a result element of the type holds, as the
-// scalar function's result would be stored: false when an integer cannot
-// hold it.
-bool RoundToResultType(Workspace& ws, uint8_t type) {
-  const ExtendedValue value = ReadExtended(ws, ext::kResultSlot);
-  if (type == etype::kFloat) {
-    WriteExtended(ws, ext::kResultSlot, DoubleToExtendedValue(ExtendedToDouble(ws, value)));
-  } else if (type == etype::kInteger) {
-    int32_t n;
-    if (ExtendedToIntegerResult(value, &n) != ext::kDone) return false;
-    WriteExtended(ws, ext::kResultSlot, IntegerToExtended(n));
-  }
-  return true;
 }
 
 // The result when the axis has length 1: the argument's elements in the
@@ -272,6 +255,18 @@ int ReduceScan(Workspace& ws) {
 }
 
 }  // namespace
+
+bool RoundToResultType(Workspace& ws, uint8_t type) {
+  const ExtendedValue value = ReadExtended(ws, ext::kResultSlot);
+  if (type == etype::kFloat) {
+    WriteExtended(ws, ext::kResultSlot, DoubleToExtendedValue(ExtendedToDouble(ws, value)));
+  } else if (type == etype::kInteger) {
+    int32_t n;
+    if (ExtendedToIntegerResult(value, &n) != ext::kDone) return false;
+    WriteExtended(ws, ext::kResultSlot, IntegerToExtended(n));
+  }
+  return true;
+}
 
 uint32_t DerivedObjectOf(Workspace& ws, uint32_t functionEntry) {
   const StackEntry f = ReadStackEntry(ws, functionEntry);
@@ -390,7 +385,7 @@ bool ReduceSliceExtended(Workspace& ws, AttentionTicker& ticker, int64_t first, 
 bool ReduceSliceInteger(Workspace& ws, AttentionTicker& ticker, int64_t first, int64_t step,
                         int64_t n, int32_t& value) {
   const uint32_t symbol = ws.u32(hdr::kSymbolCode);
-  const int64_t data = int64_t(DescribedObject(ws, kRight)) + ws.u32(kRight + desc::kCursor);
+  const int64_t data = CursorAddress(ws, kRight);
   value = FetchIntOrBitElement(ws, uint64_t(first), data);
   for (int64_t j = 1; j < n; ++j) {
     const int32_t x = FetchIntOrBitElement(ws, uint64_t(first - j * step), data);

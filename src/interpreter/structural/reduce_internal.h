@@ -4,11 +4,15 @@
 #include <array>
 #include <cstdint>
 
+#include "interpreter/engine/property_word.h"
 #include "interpreter/engine/work_buffers.h"
 
 namespace zelk {
 
 class Workspace;
+
+// The property bit of = and ≠, the functions associative on booleans.
+constexpr uint32_t kAssociativeOnBooleans = prop::kSimplifyNested;
 
 // The derived function object a function entry owns or names; VALUE ERROR
 // when there is none.
@@ -25,6 +29,12 @@ struct ReduceShape {
 };
 ReduceShape ReduceResultShape(Workspace& ws, uint32_t right, uint32_t axis, uint8_t mode,
                               uint32_t window);
+
+// Rounds the result slot to what a result element of the type holds, as the
+// scalar function's result would be stored (a float to the nearest double,
+// DOMAIN ERROR beyond the double range): false when an integer cannot hold
+// it.
+bool RoundToResultType(Workspace& ws, uint8_t type);
 
 // The called forms: the operand is not a dyadic scalar primitive, or the
 // argument is nested.  Each pushes its resume frame and returns the state in

@@ -35,8 +35,6 @@ namespace {
 constexpr int64_t kLeft = hdr::kLeftDescriptor;
 constexpr int64_t kRight = hdr::kRightDescriptor;
 constexpr int64_t kResult = hdr::kResultDescriptor;
-// = and ≠, associative on booleans.
-constexpr uint32_t kAssociativeOnBooleans = prop::kSimplifyNested;
 
 // The vectors of the walk: vector (o, t) has its position k at element
 // (o·length + k)·stride + t.
@@ -100,18 +98,9 @@ void ReverseAlongAxis(Workspace& ws, const Walk& walk) {
 // Rounds the result slot to a result element of the type; false (the result
 // discarded for a retry in floats) when an integer cannot hold it.
 bool RoundOrDiscard(Workspace& ws, uint8_t type) {
-  const ExtendedValue value = ReadExtended(ws, ext::kResultSlot);
-  if (type == etype::kFloat) {
-    WriteExtended(ws, ext::kResultSlot, DoubleToExtendedValue(ExtendedToDouble(ws, value)));
-  } else if (type == etype::kInteger) {
-    int32_t n;
-    if (ExtendedToIntegerResult(value, &n) != ext::kDone) {
-      DiscardResultAndRewind(ws);
-      return false;
-    }
-    WriteExtended(ws, ext::kResultSlot, IntegerToExtended(n));
-  }
-  return true;
+  if (RoundToResultType(ws, type)) return true;
+  DiscardResultAndRewind(ws);
+  return false;
 }
 
 // One pass, through the value slots: result k := result k−1 f element k.
@@ -144,8 +133,8 @@ bool ExtendedCumulative(Workspace& ws, const Walk& walk, uint8_t type) {
 // One pass on integers or bits with the integer kernel.
 bool IntegerCumulative(Workspace& ws, const Walk& walk) {
   const uint32_t symbol = ws.u32(hdr::kSymbolCode);
-  const int64_t data = int64_t(DescribedObject(ws, kRight)) + ws.u32(kRight + desc::kCursor);
-  const int64_t out = int64_t(DescribedObject(ws, kResult)) + ws.u32(kResult + desc::kCursor);
+  const int64_t data = CursorAddress(ws, kRight);
+  const int64_t out = CursorAddress(ws, kResult);
   AttentionTicker ticker(ws);
   bool fits = true;
   walk.EachVector([&](int64_t o, int64_t t) {
@@ -194,7 +183,7 @@ void BitCumulative(Workspace& ws, const Walk& walk) {
 // Every prefix reduced again, right to left: L(L+1)/2 steps per vector.
 bool GeneralLoop(Workspace& ws, const Walk& walk, uint8_t type, bool integers) {
   AttentionTicker ticker(ws);
-  const int64_t out = int64_t(DescribedObject(ws, kResult)) + ws.u32(kResult + desc::kCursor);
+  const int64_t out = CursorAddress(ws, kResult);
   bool stored = true;
   walk.EachVector([&](int64_t o, int64_t t) {
     for (int64_t k = walk.length - 1; k >= 0 && stored; --k) {

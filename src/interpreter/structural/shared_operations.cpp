@@ -21,12 +21,11 @@ namespace {
 constexpr int64_t kResult = hdr::kResultDescriptor;
 constexpr int64_t kRight = hdr::kRightDescriptor;
 
-// Offset of the element data at the descriptor's cursor.
+}  // namespace
+
 int64_t CursorAddress(const Workspace& ws, int64_t descriptor) {
   return int64_t(DescribedObject(ws, descriptor)) + ws.u32(descriptor + desc::kCursor);
 }
-
-}  // namespace
 
 void CopyElement(Workspace& ws, uint32_t i, uint32_t j, int64_t source) {
   const int64_t from = CursorAddress(ws, source);

@@ -16,6 +16,10 @@ namespace zelk {
 class Workspace;
 
 
+// The workspace offset of the element at a descriptor's cursor (for
+// booleans, of the word that holds it).
+int64_t CursorAddress(const Workspace& ws, int64_t descriptor);
+
 // Copies element i of the argument under the descriptor at `source` (counted
 // from its cursor) to element j of the result (counted from the result
 // cursor).  A boolean is moved bit by bit; the other bits of the word stay.
