@@ -666,6 +666,43 @@ int NextFunctionLine(Workspace& ws) {
   return xstate::kBeginLine;
 }
 
+void UnwindFunctionFrames(Workspace& ws, int32_t count) {
+  int32_t left = 0;
+  while (FunctionFramesExist(ws) && (count < 0 || left < count)) {
+    const uint32_t line = ws.u32(hdr::kCurrentLine);
+    ws.setU32(hdr::kCurrentLine, 0);
+    ReleaseObject(ws, line);
+    if (ExitDefinedFunction(ws).kind != kInputLevelKind) ++left;
+    PopToFrameMark(ws, 0);
+  }
+  const uint32_t line = ws.u32(hdr::kCurrentLine);
+  ws.setU32(hdr::kCurrentLine, 0);
+  ReleaseObject(ws, line);
+  ws.clearU16(hdr::kExecFlags, exec::kLineExecuting | exec::kLineStarted);
+  if (FunctionFramesExist(ws)) {
+    constexpr uint16_t kNestedLevelFlags = 0xF000;
+    ws.clearU16(hdr::kExecFlags, kNestedLevelFlags);
+    ws.clearU8(hdr::kModeFlags, mode::kClearedByErrors);
+    ws.setU8(hdr::kStepFlags, 0);
+    if (ws.u16(hdr::kExecFlags) & exec::kImmediate) return;
+    ws.orU16(hdr::kExecFlags, exec::kImmediate);
+    ReleaseErrorMessage(ws);
+    ws.setU16(hdr::kErrorClass, 1);
+    ws.setU16(hdr::kErrorSubcode, 1);
+  } else {
+    constexpr uint8_t kControlFrameTag = localentry::kControlSlot;
+    if (ws.u8(hdr::kImmediateFrame) == kControlFrameTag)
+      ReleaseFrameObject(ws, uint32_t(hdr::kImmediateFrame));
+    ReleaseErrorMessage(ws);
+    ws.setU16(hdr::kErrorClass, 0);
+    ws.setU16(hdr::kErrorSubcode, 0);
+  }
+  ws.setU32(hdr::kErrorTrap, 0);
+  ws.setU16(hdr::kErrorTokenCount, 0);
+}
+
+void ClearStateIndicator(Workspace& ws) { UnwindFunctionFrames(ws, -1); }
+
 // --- calls from the named-call path ---------------------------------------------------
 
 namespace {

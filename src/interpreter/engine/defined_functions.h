@@ -88,6 +88,13 @@ struct LevelLeft {
 // which becomes the stack top.
 LevelLeft ExitDefinedFunction(Workspace& ws);
 
+// Leaves `count` function levels (execute and evaluated-input levels do not
+// count), all of them for a negative count, with the statements they were
+// running.  The level reached is immediate execution with no error pending.
+void UnwindFunctionFrames(Workspace& ws, int32_t count);
+// Leaves every level: the state indicator is empty.
+void ClearStateIndicator(Workspace& ws);
+
 // Whether a state-indicator frame lies above the base level.
 bool FunctionFramesExist(const Workspace& ws);
 
