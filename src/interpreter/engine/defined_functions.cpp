@@ -4,6 +4,7 @@
 #include "interpreter/engine/defined_functions.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <vector>
 
@@ -93,9 +94,18 @@ bool IsSymbol(const HeaderToken& t, uint8_t symbol) { return !t.isName && t.symb
 // whose token 0 would also read as "no name".
 bool IsPlainName(const HeaderToken& t) { return t.isName && t.name >= token::kFirstUserName; }
 
-// The tokens of a single-record short-form line, left to right; false for a
-// line with a constant or a second record.
-bool HeaderTokens(const Workspace& cws, uint32_t object, std::vector<HeaderToken>& tokens) {
+// The function part of a header: [Z←] [A] (LO OP RO) B at the most.
+constexpr size_t kMostHeaderTokens = 9;
+struct HeaderPart {
+  std::array<HeaderToken, kMostHeaderTokens> tokens;
+  size_t count = 0;
+};
+
+// Reads a single-record short-form header from its end: the locals (";" and
+// a name each) are counted, the tokens before them kept, left to right.
+// False for a constant, a second record or a function part too long.
+bool ReadHeaderTokens(const Workspace& cws, uint32_t object, HeaderPart& part,
+                      FunctionHeader* header) {
   Workspace& ws = const_cast<Workspace&>(cws);  // the walk only reads
   const uint32_t length = ws.u16(object + line::kFirstRecord);
   if (length == line::kLongRecord || length < line::kEmptyShortRecord) return false;
@@ -103,21 +113,47 @@ bool HeaderTokens(const Workspace& cws, uint32_t object, std::vector<HeaderToken
   const int64_t end = int64_t(object) + line::kFirstRecord + length;
   if (end + 2 > int64_t(object) + ws.u32(object + obj::kSize)) return false;
   if (ws.u8(first - 1) != token::kLineStart || ws.u16(end) != 0) return false;
-  int64_t p = end;
-  while (p > first) {
+  bool inLocals = true;
+  bool pending = false;  // a name that is a local when a ";" stands before it
+  HeaderToken held{};
+  auto keep = [&](const HeaderToken& t) {
+    if (part.count == kMostHeaderTokens) return false;
+    part.tokens[part.count++] = t;
+    return true;
+  };
+  for (int64_t p = end; p > first;) {
     const int64_t before = StepBackOverToken(ws, p);
     if (before >= p || before < first) return false;
-    if (p - before == 2 && (ws.u8(p - 1) & 1) == 0) {
-      tokens.push_back({true, uint16_t(ws.u8(before) << 8 | ws.u8(before + 1)), 0,
-                        uint32_t(before - object)});
-    } else if (p - before == 1) {
-      tokens.push_back({false, 0, ws.u8(before), uint32_t(before - object)});
-    } else {
+    HeaderToken t{};
+    if (p - before == 2 && (ws.u8(p - 1) & 1) == 0)
+      t = {true, uint16_t(ws.u8(before) << 8 | ws.u8(before + 1)), 0, uint32_t(before - object)};
+    else if (p - before == 1)
+      t = {false, 0, ws.u8(before), uint32_t(before - object)};
+    else
       return false;
-    }
     p = before;
+    if (inLocals) {
+      if (pending && IsSymbol(t, kSemicolonToken)) {
+        pending = false;
+        ++header->localCount;
+        header->firstLocal = t.at;
+        continue;
+      }
+      if (!pending && t.isName) {
+        pending = true;
+        held = t;
+        continue;
+      }
+      inLocals = false;
+    }
+    if (pending) {
+      pending = false;
+      if (!keep(held)) return false;
+    }
+    if (!keep(t)) return false;
   }
-  std::reverse(tokens.begin(), tokens.end());
+  if (pending && !keep(held)) return false;
+  std::reverse(part.tokens.begin(), part.tokens.begin() + long(part.count));
   return true;
 }
 
@@ -128,14 +164,10 @@ int64_t RecordOfName(uint16_t nameToken) { return RecordOfToken(nameToken); }
 bool ReadFunctionHeader(const Workspace& ws, uint32_t object, FunctionHeader* header) {
   *header = FunctionHeader{};
   if (ws.u16(object + line::kLabel) != 0) return false;
-  std::vector<HeaderToken> tokens;
-  if (!HeaderTokens(ws, object, tokens)) return false;
-  size_t end = tokens.size();
-  while (end >= 2 && tokens[end - 1].isName && IsSymbol(tokens[end - 2], kSemicolonToken)) {
-    end -= 2;
-    ++header->localCount;
-  }
-  if (header->localCount > 0) header->firstLocal = tokens[end].at;
+  HeaderPart part;
+  if (!ReadHeaderTokens(ws, object, part, header)) return false;
+  const auto& tokens = part.tokens;
+  const size_t end = part.count;
   size_t begin = 0;
   if (end >= 2 && IsSymbol(tokens[1], kAssignToken)) {
     if (!IsPlainName(tokens[0])) return false;
