@@ -176,6 +176,16 @@ TEST_F(FunctionTest, AListingShowsTheTimeStampOfTheLastChange) {
             "      ∇  9:30:05 2026-12-24\n");
 }
 
+TEST_F(FunctionTest, AStoppedLineSuspendsBeforeItAndResumesWithoutStoppingAgain) {
+  Type({"∇F", "'one'", "'two'", "∇"});
+  const uint32_t second = LineOfFunction(*ws_, FunctionObjectOf("F"), 2);
+  ws_->orU8(second + line::kFlagsByte, fnobj::kStopped);
+  EXPECT_EQ(Type({"F"}), "one\nF[2] \n");
+  EXPECT_EQ(Type({"⎕LC"}), "2\n");
+  EXPECT_EQ(Type({"→⎕LC"}), "two\n");
+  EXPECT_EQ(Type({"⎕LC"}), "\n");
+}
+
 // A stand-in for an operator that applies a defined function through the
 // executor: its monadic each seam pushes a resume frame, a link and the call
 // of its operand on a copy of the argument; its continuation (resume code
