@@ -239,7 +239,8 @@ void ReleaseFunction(Workspace& ws, uint32_t object) {
 }
 
 uint32_t LineOfFunction(const Workspace& ws, uint32_t object, int32_t n) {
-  if (n < 1) return 0;
+  // A running function whose definition moved to another name has none.
+  if (n < 1 || object == 0) return 0;
   uint32_t line = ws.u32(object + fnobj::kNextLine);
   for (int32_t i = 1; i < n && line != 0; ++i) line = ws.u32(line + fnobj::kNextLine);
   return line;
