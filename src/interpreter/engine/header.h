@@ -311,6 +311,56 @@ constexpr int64_t kAxisByte = 2;      // within the value word
 constexpr int64_t kFractionByte = 3;
 }  // namespace entry
 
+// Resume frames: the seventeen stack entries (whole tag 32) an operator pushes
+// before it has a function called, and the link (tag 32, value: the frame's
+// top) it pushes before each call.  Offsets of the entries from F, the
+// frame's top entry; an entry's value word lies entry::kValue further.  The
+// descriptor words are what the argument descriptors held when the frame was
+// pushed; an operator may use them for counters of its own.
+namespace resumeframe {
+constexpr uint8_t kTag = 32;
+constexpr uint32_t kEntries = 17;
+constexpr uint32_t kCode = 0;             // the resume code
+constexpr uint32_t kCount = 6;            // result elements
+constexpr uint32_t kProgress = 12;        // 0 when pushed
+constexpr uint32_t kRightOwner = 18;      // the right argument's owner slot
+constexpr uint32_t kRightCursor = 24;
+constexpr uint32_t kRightStart = 30;
+constexpr uint32_t kRightStep = 36;       // 0 for a single element, which repeats
+constexpr uint32_t kRightBits = 42;       // the boolean bit buffer
+constexpr uint32_t kRightBitsLeft = 48;   // bits left (low 16 bits), shape flags (third byte)
+constexpr uint32_t kLeftOwner = 54;
+constexpr uint32_t kLeftCursor = 60;
+constexpr uint32_t kLeftStart = 66;
+constexpr uint32_t kLeftStep = 72;
+constexpr uint32_t kLeftBits = 78;
+constexpr uint32_t kLeftBitsLeft = 84;
+constexpr uint32_t kInitial = 90;         // the operator's initial value, twice
+constexpr uint32_t kInitialAgain = 96;
+// Beneath the frame: the operator's own call.
+constexpr uint32_t kLeftArgument = 102;   // the all-zero entry of a monadic call
+constexpr uint32_t kFunction = 108;
+constexpr uint32_t kRightArgument = 114;
+}  // namespace resumeframe
+
+// Resume codes: the continuation a resume frame names (a multiple of 4).
+namespace resumecode {
+constexpr uint8_t kEachMonadic = 0;
+constexpr uint8_t kEachDyadic = 4;
+constexpr uint8_t kOuterProduct = 8;
+constexpr uint8_t kReduce = 12;
+constexpr uint8_t kScan = 16;
+constexpr uint8_t kInnerProductEncloseLeft = 20;
+constexpr uint8_t kInnerProductOuter = 24;
+constexpr uint8_t kInnerProductReduceEach = 28;
+constexpr uint8_t kEachMonadicEmpty = 32;
+constexpr uint8_t kEachDyadicEmpty = 36;
+constexpr uint8_t kReduceIdentity = 40;
+constexpr uint8_t kSelectiveAssignment = 44;  // completed by the executor itself
+constexpr uint8_t kLeafAssignment = 48;
+constexpr uint8_t kEventWait = 52;            // ⎕WE
+}  // namespace resumecode
+
 // Derived function objects (offsets from the tag byte): 8 a zero byte (a
 // nonzero byte marks an object that is no derived function), the operator
 // entry, two operand entries, the axis byte of reduce and scan, the offset of
@@ -511,5 +561,6 @@ static_assert(host::kLibraryTable + 10 * host::kLibraryRowBytes <= host::kPathBu
 static_assert(obj::kHeaderBytes == 8 && obj::kShape == 12 && line::kFirstRecord == 18);
 static_assert(derivedobj::kOperatorValue == derivedobj::kOperatorEntry + entry::kValue);
 static_assert(derivedobj::kSecondOperand == derivedobj::kFirstOperand + entry::kBytes);
+static_assert(resumeframe::kLeftArgument == resumeframe::kEntries * entry::kBytes);
 
 }  // namespace zelk::layout_checks

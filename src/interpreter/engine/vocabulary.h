@@ -16,6 +16,7 @@
 #include <span>
 
 #include "interpreter/engine/handler_codes.h"
+#include "interpreter/engine/header.h"
 #include "interpreter/engine/parse_tables.h"
 #include "interpreter/engine/property_word.h"
 
@@ -88,8 +89,8 @@ struct SeamRow {
 // Resume codes of a resume frame (a multiple of 4 up to 52; 44 is never a
 // resume frame's code): what goes on after a called function returns into
 // an operator or a selective assignment.
-constexpr uint8_t kLastResumeCode = 52;
-constexpr uint8_t kSelectiveAssignmentResumeCode = 44;
+constexpr uint8_t kLastResumeCode = resumecode::kEventWait;
+constexpr uint8_t kSelectiveAssignmentResumeCode = resumecode::kSelectiveAssignment;
 struct ResumeRow {
   uint8_t code;
   ActionHandler run;

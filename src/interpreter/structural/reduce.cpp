@@ -268,17 +268,17 @@ bool RoundToResultType(Workspace& ws, uint8_t type) {
   return true;
 }
 
-uint32_t DerivedObjectOf(Workspace& ws, uint32_t functionEntry) {
+uint32_t DerivedObjectHolder(Workspace& ws, uint32_t functionEntry) {
   const StackEntry f = ReadStackEntry(ws, functionEntry);
-  uint32_t object;
-  if (f.tag & entry::kOwns) {
-    object = f.value;
-  } else {
-    const uint16_t token = f.value & 0xFFFF;
-    if ((SymbolKindOfToken(ws, token) & symrec::kKindMask) == symkind::kUndefined)
-      RaiseValueError(ws);
-    object = ws.u32(RecordOfToken(token) + symrec::kValue);
-  }
+  if (f.tag & entry::kOwns) return functionEntry + uint32_t(entry::kValue);
+  const uint16_t token = f.value & 0xFFFF;
+  if ((SymbolKindOfToken(ws, token) & symrec::kKindMask) == symkind::kUndefined)
+    RaiseValueError(ws);
+  return uint32_t(RecordOfToken(token) + symrec::kValue);
+}
+
+uint32_t DerivedObjectOf(Workspace& ws, uint32_t functionEntry) {
+  const uint32_t object = ws.u32(DerivedObjectHolder(ws, functionEntry));
   if (object == 0) RaiseValueError(ws);
   return object;
 }

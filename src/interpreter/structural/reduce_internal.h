@@ -14,8 +14,10 @@ class Workspace;
 // The property bit of = and ≠, the functions associative on booleans.
 constexpr uint32_t kAssociativeOnBooleans = prop::kSimplifyNested;
 
-// The derived function object a function entry owns or names; VALUE ERROR
-// when there is none.
+// The word that holds the derived function object a function entry owns or
+// names (the entry's value word, or the name's), and the object itself;
+// VALUE ERROR when there is none.
+uint32_t DerivedObjectHolder(Workspace& ws, uint32_t functionEntry);
 uint32_t DerivedObjectOf(Workspace& ws, uint32_t functionEntry);
 
 // A reduction's result shape: the argument's without the axis, or, with a

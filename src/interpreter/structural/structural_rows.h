@@ -143,9 +143,9 @@ inline constexpr SeamRow kSeams[] = {
 };
 
 inline constexpr ResumeRow kResumes[] = {
-    {12, ReduceContinue},
-    {16, ScanResume},
-    {40, ReduceIdentityResume},
+    {resumecode::kReduce, ReduceContinue},
+    {resumecode::kScan, ScanResume},
+    {resumecode::kReduceIdentity, ReduceIdentityResume},
 };
 
 }  // namespace structural_rows
