@@ -71,6 +71,7 @@ int FoldVectors(Workspace& ws, const ReductionCall& call, Element at, Fold fold)
     const int64_t block = o * n * s;
     if (s == 1) {
       Value acc = at(block + n - 1);
+      ticker.Done(1);
       for (int64_t hi = n - 2; hi >= 0;) {
         const int64_t lo = std::max<int64_t>(0, hi - kElementsPerPollTick + 1);
         for (int64_t i = hi; i >= lo; --i)
@@ -84,6 +85,7 @@ int FoldVectors(Workspace& ws, const ReductionCall& call, Element at, Fold fold)
     // The result row holds the accumulators.
     uint8_t* row = out + kSize * o * s;
     for (int64_t t = 0; t < s; ++t) StoreValue<Value>(row + kSize * t, at(block + (n - 1) * s + t));
+    ticker.Done(s);
     for (int64_t i = n - 2; i >= 0; --i) {
       const int64_t from = block + i * s;
       for (int64_t t = 0; t < s; ++t) {
@@ -168,6 +170,7 @@ void FoldBits(Workspace& ws, const ReductionCall& call) {
         else bit = (ones ^ uint64_t(n - 1)) & 1;  // = is ≠ with a 1 for every step
       } else {
         bit = BooleanAt(call.argument, uint64_t(block + n - 1));
+        ticker.Done(1);
         DownInSlices(ticker, n - 2, [&](int64_t lo, int64_t hi) {
           for (int64_t i = hi; i >= lo; --i)
             bit = Op::Apply(BooleanAt(call.argument, uint64_t(block + i)), bit) & 1;

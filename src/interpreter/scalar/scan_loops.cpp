@@ -57,6 +57,7 @@ int RunVectors(Workspace& ws, const ScanCall& call, Element at, Step step) {
     if (s == 1) {
       Value acc = at(block);
       store(block, acc);
+      ticker.Done(1);
       for (int64_t lo = 1; lo < n;) {
         const int64_t hi = std::min<int64_t>(n, lo + kElementsPerPollTick);
         for (int64_t i = lo; i < hi; ++i) {
@@ -69,6 +70,7 @@ int RunVectors(Workspace& ws, const ScanCall& call, Element at, Step step) {
       continue;
     }
     for (int64_t t = 0; t < s; ++t) store(block + t, at(block + t));
+    ticker.Done(s);
     for (int64_t i = 1; i < n; ++i) {
       const int64_t row = block + i * s;
       for (int64_t t = 0; t < s; ++t) {

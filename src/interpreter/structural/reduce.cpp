@@ -151,11 +151,13 @@ bool FillReduction(Workspace& ws, uint64_t n, uint8_t type) {
   const uint32_t property = ws.u32(hdr::kPropertyWord);
   if (n == 0) {
     const ExtendedValue identity = IdentityElement(ws, ws.u8(hdr::kOperandToken));
+    AttentionTicker ticker(ws);
     for (;;) {
       WriteExtended(ws, ext::kResultSlot, identity);
       const int stored = StoreResultElement(ws);
       if (stored == store::kLast) return true;
       if (stored == store::kOverflow) return false;
+      ticker.Done(1);
     }
   }
   if (argumentType == etype::kCharacter && (property & (prop::kNumericRight | prop::kNumericLeft)))
@@ -189,7 +191,7 @@ void CopyWithoutAxis(Workspace& ws, const ReduceShape& shape) {
   const uint64_t count = AllocateWithShape(ws, shape.words.data(), shape.rank, type);
   if (count == 0) return;
   if (type != etype::kNested) {
-    ConvertElementType(ws, uint32_t(count), kRight);
+    ConvertTicking(ws, count, kRight);
     return;
   }
   // The item words name the argument's items, which the finish copies in.
@@ -266,6 +268,15 @@ bool RoundToResultType(Workspace& ws, uint8_t type) {
     WriteExtended(ws, ext::kResultSlot, IntegerToExtended(n));
   }
   return true;
+}
+
+void ConvertTicking(Workspace& ws, uint64_t count, int64_t source) {
+  while (count > 0) {
+    const uint64_t n = std::min<uint64_t>(count, uint64_t(kElementsPerPollTick));
+    ConvertElementType(ws, uint32_t(n), source);
+    TickAttentionCountdown(ws);
+    count -= n;
+  }
 }
 
 uint32_t DerivedObjectHolder(Workspace& ws, uint32_t functionEntry) {
@@ -367,6 +378,7 @@ bool ReduceSliceExtended(Workspace& ws, AttentionTicker& ticker, int64_t first, 
   const uint32_t symbol = ws.u32(hdr::kSymbolCode);
   const uint8_t argumentType = ws.u8(kRight + desc::kType);
   FetchRightElementToResult(ws, uint64_t(first));
+  ticker.Done(1);
   for (int64_t j = 1; j < n; ++j) {
     CopyResultValueToRight(ws);
     FetchRightElementToResult(ws, uint64_t(first - j * step));
@@ -387,6 +399,7 @@ bool ReduceSliceInteger(Workspace& ws, AttentionTicker& ticker, int64_t first, i
   const uint32_t symbol = ws.u32(hdr::kSymbolCode);
   const int64_t data = CursorAddress(ws, kRight);
   value = FetchIntOrBitElement(ws, uint64_t(first), data);
+  ticker.Done(1);
   for (int64_t j = 1; j < n; ++j) {
     const int32_t x = FetchIntOrBitElement(ws, uint64_t(first - j * step), data);
     if (IntegerReductionStep(ws, symbol, x, value) != 0) return false;

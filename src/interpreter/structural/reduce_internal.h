@@ -38,6 +38,11 @@ ReduceShape ReduceResultShape(Workspace& ws, uint32_t right, uint32_t axis, uint
 // it.
 bool RoundToResultType(Workspace& ws, uint8_t type);
 
+// Moves the `count` elements of the argument under the descriptor into the
+// result, converting them (ConvertElementType), one attention tick's worth at
+// a time.
+void ConvertTicking(Workspace& ws, uint64_t count, int64_t source);
+
 // The called forms: the operand is not a dyadic scalar primitive, or the
 // argument is nested.  Each pushes its resume frame and returns the state in
 // which the executor makes the first call (or 2 when no call is needed).

@@ -308,7 +308,7 @@ int ScanOrReverse(Workspace& ws, bool reverse) {
       return xstate::kCompleteApplication;
     }
     if (asItIs) {
-      ConvertElementType(ws, uint32_t(count), kRight);
+      ConvertTicking(ws, count, kRight);
       return xstate::kCompleteApplication;
     }
     const Walk walk{int64_t(layout.lead), int64_t(layout.length), int64_t(layout.trail)};

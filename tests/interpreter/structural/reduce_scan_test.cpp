@@ -36,7 +36,7 @@ using namespace scalarsym;
 
 constexpr int64_t kRight = hdr::kRightDescriptor;
 
-enum class Op { kReduce, kScan };
+enum class Op { kReduce, kScan, kReverse };
 
 struct Outcome {
   int error = 0;
@@ -62,6 +62,11 @@ Outcome Apply(Workspace& ws, Op op, uint8_t symbol, const Value& argument, uint3
     if (generic) ws.orU8(hdr::kModeFlags, kForceElementLoop);
     if (op == Op::kScan) {
       StartScan(ws, axis + 1);
+    } else if (op == Op::kReverse) {
+      uint32_t length;
+      ws.setU16(hdr::kAxisTimesFour, uint16_t(4 * AxisAndLength(ws, axis + 1, length)));
+      ws.setU32(hdr::kAxisLength, length);
+      ScanOrReverse(ws, true);
     } else {
       uint32_t length;
       ws.setU16(hdr::kAxisTimesFour, uint16_t(4 * AxisAndLength(ws, axis + 1, length)));
@@ -215,6 +220,14 @@ TEST(ReductionLoops, LongLoopsCanBeInterrupted) {
       {"running or", Op::kScan, kOr, Bools(ones), 0, false},
       {"running doubles", Op::kScan, kTimes, Floats(std::vector<double>(300000, 1.0)), 0, false},
       {"every prefix again", Op::kScan, kMinus, Ints(few), 0, false},
+      {"identities of an empty axis", Op::kReduce, kTimes, Reshaped(Ints({}), {300000, 0}), 1,
+       false},
+      {"an axis of length one", Op::kReduce, kPlus, Reshaped(Ints(ones), {300000, 1}), 1, false},
+      {"an axis of length one, generic", Op::kReduce, kPlus, Reshaped(Ints(ones), {300000, 1}), 1,
+       true},
+      {"reverse", Op::kReverse, kPlus, Ints(ones), 0, false},
+      {"reverse of bits", Op::kReverse, kPlus, Bools(ones), 0, false},
+      {"reverse of rows", Op::kReverse, kPlus, Reshaped(Ints(ones), {3000, 100}), 0, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
