@@ -269,6 +269,8 @@ int CallNamedMonadic(Workspace& ws) {
   const uint32_t object = FunctionObject(ws, functionEntry);
   const uint8_t aux = ws.u8(functionEntry + entry::kAux);
   if (aux != 0) {
+    // The operator's application is completed (state 2) as a primitive's is.
+    AddToTokenCounter(ws, -1);
     const uint32_t argumentEntry = StackEntryOffset(ws, 1);
     if (OperandNeedsOwnArguments(ws, object)) MaterializeStackValue(ws, argumentEntry);
     LoadArgument(ws, 0, hdr::kRightDescriptor, argumentEntry);
@@ -300,6 +302,8 @@ int CallNamedDyadic(Workspace& ws) {
   const uint8_t aux = ws.u8(functionEntry + entry::kAux);
   const bool innerProduct = ws.u8(object + derivedobj::kOperatorEntry) == derivedobj::kInnerProductMark;
   if (aux != 0 || innerProduct) {
+    // The operator's application is completed (state 2) as a primitive's is.
+    AddToTokenCounter(ws, -1);
     const uint32_t leftEntry = StackEntryOffset(ws, 0);
     const uint32_t rightEntry = StackEntryOffset(ws, 2);
     if (OperandNeedsOwnArguments(ws, object)) {

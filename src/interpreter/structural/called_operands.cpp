@@ -59,6 +59,16 @@ constexpr uint32_t kNext = resumeframe::kInitialAgain;        // the element to 
 uint32_t Get(const Workspace& ws, uint32_t frame, uint32_t at) { return FrameValue(ws, frame, at); }
 void Set(Workspace& ws, uint32_t frame, uint32_t at, uint32_t v) { SetFrameValue(ws, frame, at, v); }
 
+// The token counter places the caret of an error: the dispatch of each call
+// the operator makes counts a function that is not in the line, so the
+// operator adds one before the call and takes it back when the call returns,
+// and an error inside the call shows its caret at the operator.
+int CallOperand(Workspace& ws) {
+  AddToTokenCounter(ws, 1);
+  return xstate::kCallDyadicFunction;
+}
+void ReturnedFromOperand(Workspace& ws) { AddToTokenCounter(ws, -1); }
+
 uint32_t FrameAxis(const Workspace& ws, uint32_t frame) {
   return Get(ws, frame, reduceframe::kAxis) >> 18;
 }
@@ -91,7 +101,7 @@ int NextReductionCall(Workspace& ws, uint32_t frame) {
   Set(ws, frame, kIndex, index);
   PushRightElementAt(ws, frame, index);
   Set(ws, frame, kCallsLeft, Get(ws, frame, kCallsLeft) - 1);
-  return xstate::kCallDyadicFunction;
+  return CallOperand(ws);
 }
 
 // A link and the last element of the vector at the base index.
@@ -202,6 +212,7 @@ int NextIdentityItem(Workspace& ws, uint32_t frame) {
     PushStackEntry(ws, StackEntry{syn::kPrimitive, 0, kPlusToken});
     const uint32_t scalar = AllocateArray(ws, 1, 0, etype::kFloat);
     ws.setF64(scalar, identity);
+    AddToTokenCounter(ws, 1);
     return CallDyadicPrimitive(ws, 0, StackEntryOffset(ws, 1));
   }
 }
@@ -233,7 +244,7 @@ int ScanContinue(Workspace& ws, uint32_t frame) {
   PushRightElementAt(ws, frame, next);
   Set(ws, frame, kNext, next - Get(ws, frame, kStride));
   Set(ws, frame, kCallsLeft, Get(ws, frame, kCallsLeft) - 1);
-  return xstate::kCallDyadicFunction;
+  return CallOperand(ws);
 }
 
 }  // namespace
@@ -263,6 +274,7 @@ int StartCalledReduction(Workspace& ws, uint64_t count) {
 
 int ReduceContinue(Workspace& ws) {
   using namespace reduceframe;
+  ReturnedFromOperand(ws);
   const uint32_t frame = ws.u32(StackEntryOffset(ws, 1) + entry::kValue);
   if (Get(ws, frame, kCallsLeft) != 0) return NextReductionCall(ws, frame);
   PopCallResult(ws);
@@ -290,7 +302,10 @@ int StartIdentityItems(Workspace& ws, uint64_t count) {
   return NextIdentityItem(ws, frame);
 }
 
-int ReduceIdentityResume(Workspace& ws) { return NextIdentityItem(ws, PopCallResult(ws)); }
+int ReduceIdentityResume(Workspace& ws) {
+  ReturnedFromOperand(ws);
+  return NextIdentityItem(ws, PopCallResult(ws));
+}
 
 int StartCalledScan(Workspace& ws) {
   using namespace scanframe;
@@ -305,6 +320,7 @@ int StartCalledScan(Workspace& ws) {
 }
 
 int ScanResume(Workspace& ws) {
+  ReturnedFromOperand(ws);
   return ScanContinue(ws, ws.u32(StackEntryOffset(ws, 1) + entry::kValue));
 }
 

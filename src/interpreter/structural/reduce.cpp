@@ -250,6 +250,8 @@ int ReduceScan(Workspace& ws) {
   const int64_t axis = ReadOperand(ws, functionEntry);
   if (axis < 0) {
     RevertSlashToReplicate(ws, functionEntry);
+    // The dispatch of replicate counts the function again.
+    AddToTokenCounter(ws, 1);
     return xstate::kDispatchDyadicPrimitive;
   }
   if (ws.u8(functionEntry + entry::kAux) & derived::kScan) return StartScan(ws, uint32_t(axis));
