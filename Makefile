@@ -4,6 +4,9 @@ BUILD_DIR  ?= build
 ASAN_DIR   ?= build-asan
 FUZZ_DIR   ?= build-fuzz
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
+# Builds start no new job while the load is above this: several builds on one
+# machine then share it instead of thrashing.
+MAXLOAD    ?= $(JOBS)
 
 .PHONY: all deps build run test asan-test fuzz bench clean
 
@@ -16,7 +19,7 @@ $(BUILD_DIR)/CMakeCache.txt: | deps
 	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release
 
 build: deps $(BUILD_DIR)/CMakeCache.txt
-	cmake --build $(BUILD_DIR) -j $(JOBS)
+	cmake --build $(BUILD_DIR) -j $(JOBS) -- -l $(MAXLOAD)
 
 run: build
 	./$(BUILD_DIR)/zelk
@@ -27,7 +30,7 @@ test: build
 # Unit and session tests under AddressSanitizer and UndefinedBehaviorSanitizer.
 asan-test: deps
 	cmake -S . -B $(ASAN_DIR) -DCMAKE_BUILD_TYPE=Debug -DZELK_SANITIZE=ON -DZELK_BENCH=OFF
-	cmake --build $(ASAN_DIR) -j $(JOBS)
+	cmake --build $(ASAN_DIR) -j $(JOBS) -- -l $(MAXLOAD)
 	cd $(ASAN_DIR) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 		ctest --output-on-failure -j $(JOBS)
 
@@ -35,7 +38,7 @@ asan-test: deps
 FUZZ_SECONDS ?= 20
 fuzz: deps
 	CXX=clang++ cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELK_FUZZ=ON -DZELK_SANITIZE=ON -DZELK_TESTS=OFF -DZELK_BENCH=OFF
-	cmake --build $(FUZZ_DIR) -j $(JOBS)
+	cmake --build $(FUZZ_DIR) -j $(JOBS) -- -l $(MAXLOAD)
 	@set -e; for f in $(FUZZ_DIR)/*_fuzz; do \
 		[ -x "$$f" ] || continue; \
 		echo "fuzzing $$f for $(FUZZ_SECONDS)s"; \
