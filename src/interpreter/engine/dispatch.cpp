@@ -28,7 +28,7 @@ constexpr uint8_t kExecuteCode = 24;  // ⍎
 // Selective assignment: only primitives that allow it may see a marked value.
 void CheckSelectiveAssignment(Workspace& ws, uint32_t property, uint32_t argumentEntry) {
   if (!(ws.u8(hdr::kSelectionFlags) & selection::kInProgress)) return;
-  ws.clearU8(hdr::kSelectionFlags, selection::kStep);
+  ws.clearU8(hdr::kSelectionFlags, selection::kFirstOrPick);
   if (!(property & prop::kSelectiveTarget) &&
       (ws.u8(argumentEntry + entry::kAux) & derived::kSelectiveMark))
     RaiseDomainError(ws);

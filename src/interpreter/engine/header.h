@@ -31,6 +31,10 @@ constexpr int64_t kPropertyWord = 280;      // u32, PrimitivePropertyWord being 
 constexpr int64_t kNestingBudget = 284;     // u16
 constexpr int64_t kErrorTokenCount = 286;   // u16
 constexpr int64_t kLoadIndexScratch = 288;  // u32, workspace loading and indexing
+// i32 at the same place, during a selective assignment: what first or pick
+// selected last, -1 for an element of a simple array, else the number of the
+// item in the target's selection tree (its first word there).
+constexpr int64_t kSelectedItem = 288;
 constexpr int64_t kLoadIndexScratch2 = 292; // u32, the same
 constexpr int64_t kStatusFlags = 296;       // u8, status:: bits
 constexpr int64_t kStepFlags = 297;         // u8: 0x01 stop before the next line (stepping)
@@ -166,11 +170,16 @@ constexpr uint8_t kExecuteWaiting = 0x40;   // execute has a line ready to run
 namespace selection {
 constexpr uint8_t kInProgress = 0x01;       // a selective assignment is in progress
 constexpr uint8_t kTargetMarked = 0x02;
-constexpr uint8_t kStep = 0x04;             // cleared by the monadic dispatch
+// Set by first and pick, cleared by every primitive dispatched after them: the
+// selection's last function selected one element or item.
+constexpr uint8_t kFirstOrPick = 0x04;
+// Pick with a left argument stores the value itself where it locates the
+// element, instead of selecting it (consumed by that one pick).
+constexpr uint8_t kPickStores = 0x20;
 constexpr uint8_t kFirstColumn = 0x40;      // first-column marker while rows are displayed
 constexpr uint8_t kNewlineBeforeDamage = 0x80;
 // Error processing clears these at each round.
-constexpr uint8_t kClearedByErrors = kInProgress | kTargetMarked;
+constexpr uint8_t kClearedByErrors = kInProgress | kTargetMarked | kFirstOrPick | kPickStores;
 }  // namespace selection
 
 // Trap flags (hdr::kErrorTrapFlags).

@@ -294,17 +294,8 @@ void EnlistNested(Workspace& ws) {
   if (type != etype::kNested) ClearAfterLastElement(ws, result);
 }
 
-}  // namespace
-
-void Enclose(Workspace& ws, uint32_t /*leftObject*/, uint32_t /*rightObject*/,
-             uint32_t functionEntry, uint32_t propertyWord) {
-  if (CallNamesAxes(ws, functionEntry, propertyWord)) EncloseAlongAxes(ws, functionEntry, propertyWord);
-  else EncloseWhole(ws);
-}
-
-void Enlist(Workspace& ws, uint32_t /*leftObject*/, uint32_t /*rightObject*/,
-            uint32_t functionEntry, uint32_t propertyWord) {
-  if (CallNamesAxes(ws, functionEntry, propertyWord)) RaiseAxisError(ws);
+// ∊ of the array the right descriptor covers.
+void EnlistDescribed(Workspace& ws) {
   const uint32_t right = DescribedObject(ws, kRight);
   const uint8_t type = ws.u8(right + obj::kType);
   if (type == etype::kNested) {
@@ -320,6 +311,25 @@ void Enlist(Workspace& ws, uint32_t /*leftObject*/, uint32_t /*rightObject*/,
   std::memmove(ws.at(shape + 4, int64_t(bytes)), ws.at(DataStart(ws, source), int64_t(bytes)),
                bytes);
   ClearAfterLastElement(ws, shape - obj::kShape);
+}
+
+}  // namespace
+
+void Enclose(Workspace& ws, uint32_t /*leftObject*/, uint32_t /*rightObject*/,
+             uint32_t functionEntry, uint32_t propertyWord) {
+  if (CallNamesAxes(ws, functionEntry, propertyWord)) EncloseAlongAxes(ws, functionEntry, propertyWord);
+  else EncloseWhole(ws);
+}
+
+void Enlist(Workspace& ws, uint32_t /*leftObject*/, uint32_t /*rightObject*/,
+            uint32_t functionEntry, uint32_t propertyWord) {
+  if (CallNamesAxes(ws, functionEntry, propertyWord)) RaiseAxisError(ws);
+  EnlistDescribed(ws);
+}
+
+void EnlistHeld(Workspace& ws, uint32_t holder) {
+  SetUpArgumentDescriptor(ws, argmask::kNone, kRight, holder);
+  EnlistDescribed(ws);
 }
 
 }  // namespace zelk

@@ -17,4 +17,8 @@ void Enclose(Workspace& ws, uint32_t leftObject, uint32_t rightObject, uint32_t 
 void Enlist(Workspace& ws, uint32_t leftObject, uint32_t rightObject, uint32_t functionEntry,
             uint32_t propertyWord);
 
+// ∊ of the array the word at `holder` holds, owned by a new top stack entry
+// (the right argument descriptor is set up over that array).
+void EnlistHeld(Workspace& ws, uint32_t holder);
+
 }  // namespace zelk

@@ -12,6 +12,7 @@
 #include "interpreter/engine/system_variables.h"
 #include "interpreter/scalar/building_blocks.h"
 #include "interpreter/structural/element_runs.h"
+#include "interpreter/structural/selective_assignment.h"
 #include "interpreter/structural/shared_operations.h"
 
 namespace zelk {
@@ -49,6 +50,15 @@ void EmptyIntegerVector(Workspace& ws) {
   ws.setU32(shape, 0);
 }
 
+// What a selective assignment learns of the element first or pick selects in
+// `holder`: -1 for an element of a simple array, else the number its
+// selection tree wrote in the item's head word.
+int32_t SelectedItemOf(const Workspace& ws, uint32_t holder, uint64_t element) {
+  if (ws.u8(holder + obj::kType) != etype::kNested) return -1;
+  const uint32_t word = ws.u32(DataStart(ws, holder) + 4 * element);
+  return ws.i32(holder + word);
+}
+
 // A copy of the item `offset` bytes into the right argument as the result.
 void ItemAsResult(Workspace& ws, uint32_t offset) {
   uint32_t size = 0;
@@ -72,7 +82,7 @@ uint64_t ElementAtIndices(Workspace& ws, uint32_t array, const std::vector<int64
   return element;
 }
 
-LocatedElement LocatePick(Workspace& ws) {
+LocatedElement LocatePick(Workspace& ws, std::vector<LocatedElement>* path) {
   const uint32_t left = DescribedObject(ws, kLeft);
   const uint32_t right = DescribedObject(ws, kRight);
   const bool nestedLeft = ws.u8(left + obj::kType) == etype::kNested;
@@ -90,6 +100,7 @@ LocatedElement LocatePick(Workspace& ws) {
     }
     at.holder = array - right;
     at.element = ElementAtIndices(ws, array, indices);
+    if (path) path->push_back(at);
     if (step + 1 == steps) return at;
     // More indices: the element reached must be an item to go into.
     if (ws.u8(array + obj::kType) != etype::kNested) RaiseLengthError(ws);
@@ -124,7 +135,14 @@ void First(Workspace& ws, uint32_t /*leftObject*/, uint32_t /*rightObject*/,
   const uint32_t right = DescribedObject(ws, kRight);
   const uint8_t type = ws.u8(right + obj::kType);
   RequireKnownElementType(ws, type);
-  if (ElementCount(ws, right) != 0) {
+  const bool empty = ElementCount(ws, right) == 0;
+  if (SelectiveAssignmentInProgress(ws)) {
+    const uint32_t stored = empty && type == etype::kNested ? StoredPrototype(ws, right) : 0;
+    NoteFirstOrPick(ws, !empty ? SelectedItemOf(ws, right, 0)
+                    : stored != 0 ? ws.i32(stored)
+                                  : -1);
+  }
+  if (!empty) {
     SelectLocatedElement(ws, LocatedElement{});
     return;
   }
@@ -144,12 +162,32 @@ void Pick(Workspace& ws, uint32_t /*leftObject*/, uint32_t /*rightObject*/,
           uint32_t functionEntry, uint32_t propertyWord) {
   if (CallHasAxis(ws, functionEntry, propertyWord)) RaiseAxisError(ws);
   ws.clearU8(hdr::kModeFlags, mode::kSquadSelection);
+  const bool selective = SelectiveAssignmentInProgress(ws);
+  // (I⊃A)←V: pick stores V where it finds the element, and its result is
+  // only a place holder the assignment discards.
+  const bool stores = selective && PickStoresHere(ws);
+  std::vector<LocatedElement> path;
   if (ws.u8(kLeft + desc::kShapeFlags) & desc::kEmpty) {
+    if (stores) {
+      AssignPickedElement(ws, path);
+      EmptyIntegerVector(ws);
+      return;
+    }
+    if (selective) NoteFirstOrPick(ws, 0);
     CopyRightAsResult(ws);
     return;
   }
   if (ArrayRank(ws, DescribedObject(ws, kLeft)) >= 2) RaiseRankError(ws);
-  SelectLocatedElement(ws, LocatePick(ws));
+  const LocatedElement located = LocatePick(ws, stores ? &path : nullptr);
+  if (stores) {
+    AssignPickedElement(ws, path);
+    EmptyIntegerVector(ws);
+    return;
+  }
+  if (selective)
+    NoteFirstOrPick(ws, SelectedItemOf(ws, DescribedObject(ws, kRight) + located.holder,
+                                       located.element));
+  SelectLocatedElement(ws, located);
 }
 
 }  // namespace zelk

@@ -32,8 +32,10 @@ uint64_t ElementAtIndices(Workspace& ws, uint32_t array, const std::vector<int64
 
 // Follows pick's left argument (described by the left descriptor, not empty)
 // into the right argument: each simple element, or each item of a nested
-// left argument, selects one element one level deeper.  Allocates nothing.
-LocatedElement LocatePick(Workspace& ws);
+// left argument, selects one element one level deeper.  With `path`, every
+// step is recorded there, the last being the element returned.  Allocates
+// nothing.
+LocatedElement LocatePick(Workspace& ws, std::vector<LocatedElement>* path = nullptr);
 
 // Makes the result from a located element: an element of a simple array
 // becomes a scalar of its type; an item of a nested array is copied out,

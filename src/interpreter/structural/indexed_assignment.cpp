@@ -1,26 +1,19 @@
-// Indexed assignment: the target and value checks, the in-place store with
-// type promotion, the nested rebuild for nested or mixed values, the
-// replacement of the target's value, and the indexed assignment of ⎕LX and
-// ⎕FC through their own checks.
+// Indexed assignment: the target and value checks before the shared store,
+// and the indexed assignment of ⎕LX and ⎕FC through their own checks.
 #include "interpreter/structural/indexed_assignment.h"
 
-#include <algorithm>
-#include <cstring>
 #include <vector>
 
-#include "interpreter/engine/array_values.h"
 #include "interpreter/engine/dispatch.h"
 #include "interpreter/engine/errors.h"
 #include "interpreter/engine/executor.h"
-#include "interpreter/engine/extended.h"
 #include "interpreter/engine/header.h"
 #include "interpreter/engine/heap.h"
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/stack.h"
 #include "interpreter/engine/symbols.h"
 #include "interpreter/engine/system_variables.h"
-#include "interpreter/scalar/attention_poll.h"
-#include "interpreter/scalar/building_blocks.h"
+#include "interpreter/structural/assignment_store.h"
 #include "interpreter/structural/indexing.h"
 #include "interpreter/structural/indexing_internal.h"
 
@@ -29,8 +22,6 @@ namespace zelk {
 namespace {
 
 constexpr int64_t kRegister = hdr::kResultRegister;
-constexpr uint8_t kOwnedValueTag = entry::kOwns | syn::kValue;
-constexpr uint32_t kNoSource = 0xFFFFFFFF;
 // The name tokens of the two system variables that may be indexed-assigned.
 constexpr uint16_t kLatentExpressionToken = 2 * sysvar::kLatentExpression;
 constexpr uint16_t kFormatControlToken = 2 * sysvar::kFormatControl;
@@ -39,258 +30,17 @@ constexpr uint16_t kFormatControlToken = 2 * sysvar::kFormatControl;
 constexpr uint16_t kSystemVariableIndexClass = 5;
 constexpr uint16_t kSystemVariableIndexSubcode = 5;
 
-// Where the target's value lives: the word holding its object and how that
-// word owns it.
-struct Target {
-  int64_t holder;
-  uint8_t ownerKind;
-  uint32_t backPointer;
-};
-
-int64_t DataOf(const Workspace& ws, uint32_t array) {
-  return int64_t(array) + obj::kShape + ws.u16(array + obj::kRankBytes);
-}
-
-bool IsNumeric(uint8_t type) {
-  return type == etype::kBoolean || type == etype::kInteger || type == etype::kFloat ||
-         type == etype::kIndexVector;
-}
-
-// Element i of a simple numeric array as a double and, when it is one, as an
-// integer.
-double NumberAt(const Workspace& ws, uint32_t array, uint64_t i) {
-  if (ws.u8(array + obj::kType) == etype::kFloat) return ws.f64(DataOf(ws, array) + 8 * int64_t(i));
-  return double(IntegerElement(ws, array, i));
-}
-
-// The narrowest numeric type that holds every element of V: boolean for
-// exact zeros and ones, integer for values integral within the fixed
-// tolerance and within 32 bits, else float.
-uint8_t TypeHoldingValues(Workspace& ws, uint32_t value, uint8_t atLeast) {
-  const uint8_t type = ws.u8(value + obj::kType);
-  if (type == etype::kBoolean) return std::max(atLeast, etype::kBoolean);
-  if (atLeast == etype::kFloat) return etype::kFloat;
-  const bool integers = type != etype::kFloat;
-  if (integers && atLeast == etype::kInteger) return etype::kInteger;
-  const uint64_t n = ElementCount(ws, value);
-  uint8_t needed = etype::kBoolean;
-  for (uint64_t i = 0; i < n; ++i) {
-    const double v = NumberAt(ws, value, i);
-    if (v == 0.0 || v == 1.0) continue;
-    int32_t ignored;
-    if (!integers && ExtendedToInteger(DoubleToExtendedValue(v), &ignored) != ext::kDone)
-      return etype::kFloat;
-    needed = etype::kInteger;
-  }
-  return std::max(atLeast, needed);
-}
-
-// V's shape must agree with the selection's once axes of length 1 are set
-// aside; a V of one element goes to every position.
-void CheckValueShape(Workspace& ws, const std::vector<uint32_t>& selected, uint32_t value) {
-  if (ElementCount(ws, value) == 1) return;
-  std::vector<uint32_t> left, right;
-  for (uint32_t n : selected)
-    if (n != 1) left.push_back(n);
-  const uint32_t rank = ArrayRank(ws, value);
-  for (uint32_t k = 0; k < rank; ++k) {
-    const uint32_t n = ws.u32(value + obj::kShape + 4 * int64_t(k));
-    if (n != 1) right.push_back(n);
-  }
-  const size_t common = std::min(left.size(), right.size());
-  for (size_t k = 0; k < common; ++k)
-    if (left[k] != right[k]) RaiseLengthError(ws);
-  if (left.size() != right.size()) RaiseRankError(ws);
-}
-
-// Names further right in the statement that have not been looked up yet and
-// name the target: they must still see its old value.
-std::vector<uint32_t> PendingReferences(Workspace& ws, uint16_t token, uint32_t from) {
-  std::vector<uint32_t> slots;
-  const uint32_t bottom = ws.size() - 4;
-  for (uint64_t at = from; at + entry::kBytes <= bottom; at += entry::kBytes) {
-    const StackEntry e = ReadStackEntry(ws, uint32_t(at));
-    if (IsStatementMark(e)) break;
-    if ((e.tag == syn::kValue || e.tag == syn::kLeftArgument) && (e.value & 0xFFFF) == token)
-      slots.push_back(uint32_t(at));
-  }
-  return slots;
-}
-
-// A copy of the object the word at `holder` holds, owned by the stack entry
-// at `slot`, which becomes a value entry keeping its auxiliary byte.
-void CopyObjectToSlot(Workspace& ws, int64_t holder, uint32_t slot) {
-  const uint32_t copy = CopyHeldObject(ws, holder);
-  const uint8_t aux = ws.u8(slot + entry::kAux);
-  WriteStackEntry(ws, slot, StackEntry{kOwnedValueTag, aux, copy});
-  SetOwner(ws, copy, obj::kOwnerStack, slot);
-}
-
-// The complete new value owned by the top stack entry becomes the target's.
-// The old value goes to the first pending reference (the others get copies
-// of it), or is released.
-void ReplaceTargetValue(Workspace& ws, const Target& target,
-                        const std::vector<uint32_t>& pending) {
-  const uint32_t newSlot = ws.u32(hdr::kStackPointer);
-  for (size_t k = 1; k < pending.size(); ++k) CopyObjectToSlot(ws, target.holder, pending[k]);
-  const uint32_t old = ws.u32(target.holder);
-  if (pending.empty()) {
-    ReleaseObject(ws, old);
-  } else {
-    const uint8_t aux = ws.u8(pending[0] + entry::kAux);
-    WriteStackEntry(ws, pending[0], StackEntry{kOwnedValueTag, aux, old});
-    SetOwner(ws, old, obj::kOwnerStack, pending[0]);
-  }
-  const uint32_t replacement = ws.u32(newSlot + entry::kValue);
-  ws.setU8(replacement + obj::kTag, 0);
-  SetOwner(ws, replacement, target.ownerKind, target.backPointer);
-  WriteStackEntry(ws, newSlot, StackEntry{});
-  PopStackEntry(ws);
-}
-
-// A copy of the target's value with its elements widened to `type`, owned by
-// a new top stack entry.
-void PushWidenedCopy(Workspace& ws, const Target& target, uint8_t type) {
-  const uint32_t shapeBytes = ws.u16(ws.u32(target.holder) + obj::kRankBytes);
-  const uint64_t count = ElementCount(ws, ws.u32(target.holder));
-  const uint32_t shape = AllocateArray(ws, int64_t(count), shapeBytes, type);
-  const uint32_t source = ws.u32(target.holder);
-  std::memmove(ws.at(shape, shapeBytes), ws.at(source + obj::kShape, shapeBytes), shapeBytes);
-  if (ws.u8(source + obj::kType) == type) {
-    const uint64_t bytes = ElementDataBytes(type, count);
-    std::memmove(ws.at(shape + shapeBytes, int64_t(bytes)), ws.at(DataOf(ws, source), int64_t(bytes)),
-                 bytes);
-    return;
-  }
-  CopyElementsAs(ws, source, 0, count, shape - obj::kShape, 0);
-}
-
-// Stores V's elements (its first alone when it has one element) at the
-// selected positions of `array`, whose type holds every value of V: no
-// store can fail, and nothing allocates or polls.
-void StoreSimpleValues(Workspace& ws, uint32_t array, uint32_t value,
-                       const IndexSelection& selection) {
-  const uint8_t type = ws.u8(array + obj::kType);
-  const uint8_t valueType = ws.u8(value + obj::kType);
-  const bool single = ElementCount(ws, value) == 1;
-  const int64_t data = DataOf(ws, array);
-  const int64_t valueData = DataOf(ws, value);
-  PositionWalk walk(selection);
-  if (type == valueType && type != etype::kBoolean) {
-    const uint32_t size = ElementSizeOfType(type);
-    const uint64_t count = ElementCount(ws, array);
-    uint8_t* target = ws.at(data, int64_t(count * size));
-    const uint8_t* source = ws.at(valueData, int64_t(ElementDataBytes(type, ElementCount(ws, value))));
-    for (uint64_t j = 0; j < selection.count; ++j)
-      std::memcpy(target + size * walk.Next(), source + (single ? 0 : size * j), size);
-    return;
-  }
-  for (uint64_t j = 0; j < selection.count; ++j) {
-    const uint64_t p = walk.Next();
-    const uint64_t i = single ? 0 : j;
-    switch (type) {
-      case etype::kBoolean: {
-        const int64_t word = data + 4 * int64_t(p / 32);
-        const uint32_t bit = 0x80000000u >> (p % 32);
-        const bool one = NumberAt(ws, value, i) != 0.0;
-        ws.setU32(word, one ? ws.u32(word) | bit : ws.u32(word) & ~bit);
-        break;
-      }
-      case etype::kInteger: {
-        int32_t n;
-        if (valueType == etype::kFloat) {
-          if (ExtendedToInteger(DoubleToExtendedValue(NumberAt(ws, value, i)), &n) != ext::kDone)
-            RaiseSystemError(ws);  // the type was chosen to hold every value
-        } else {
-          n = IntegerElement(ws, value, i);
-        }
-        ws.setI32(data + 4 * int64_t(p), n);
-        break;
-      }
-      case etype::kFloat:
-        ws.setF64(data + 8 * int64_t(p), NumberAt(ws, value, i));
-        break;
-      default:
-        RaiseSystemError(ws);
-    }
-  }
-}
-
-// Bytes of element or item i of an array made an item of a nested array.
-uint32_t ItemBytes(const Workspace& ws, uint32_t array, uint64_t i) {
-  const uint8_t type = ws.u8(array + obj::kType);
-  if (type != etype::kNested) return ScalarItemBytes(type);
-  return ws.u32(NestedItem(ws, array, i) + obj::kSize);
-}
-
-// Writes element or item i of `array` as a whole item at `destination`.
-void WriteItem(Workspace& ws, uint32_t array, uint64_t i, uint32_t destination) {
-  if (ws.u8(array + obj::kType) != etype::kNested) {
-    WriteScalarObject(ws, array, i, destination);
-    return;
-  }
-  const uint32_t item = NestedItem(ws, array, i);
-  const uint32_t bytes = ws.u32(item + obj::kSize);
-  std::memmove(ws.at(destination, bytes), ws.at(item, bytes), bytes);
-}
-
-// A nested copy of the target with V's elements or items at the selected
-// positions, owned by a new top stack entry; a result whose items are all
-// simple scalars of one kind becomes a simple array.
-void PushNestedRebuild(Workspace& ws, const Target& target, int64_t valueHolder,
-                       const IndexSelection& selection) {
-  const uint32_t array = ws.u32(target.holder);
-  const uint32_t value = ws.u32(valueHolder);
-  const uint64_t count = ElementCount(ws, array);
-  const bool single = ElementCount(ws, value) == 1;
-  // Which element of V lands at each position: the last store wins.
-  std::vector<uint32_t> from(count, kNoSource);
-  PositionWalk walk(selection);
-  for (uint64_t j = 0; j < selection.count; ++j) from[walk.Next()] = single ? 0 : uint32_t(j);
-  uint64_t bytes = 0;
-  for (uint64_t p = 0; p < count; ++p) {
-    bytes += from[p] == kNoSource ? ItemBytes(ws, array, p) : ItemBytes(ws, value, from[p]);
-    if (p % kPollSlice == 0) TickAttentionCountdown(ws);
-  }
-  if (bytes > ws.size()) RaiseWsFull(ws);
-  const uint32_t shapeBytes = ws.u16(array + obj::kRankBytes);
-  AllocateArray(ws, int64_t(count), shapeBytes, etype::kNested, uint32_t(bytes));
-  const uint32_t slot = ws.u32(hdr::kStackPointer);
-  // The allocation may have moved everything: find the objects afresh.
-  const uint32_t source = ws.u32(target.holder);
-  const uint32_t values = ws.u32(valueHolder);
-  const uint32_t rebuilt = ws.u32(slot + entry::kValue);
-  std::memmove(ws.at(rebuilt + obj::kShape, shapeBytes), ws.at(source + obj::kShape, shapeBytes),
-               shapeBytes);
-  const int64_t table = int64_t(rebuilt) + obj::kShape + shapeBytes;
-  uint32_t at = uint32_t(obj::kShape + shapeBytes + 4 * count);
-  for (uint64_t p = 0; p < count; ++p) {
-    ws.setU32(table + 4 * int64_t(p), at);
-    if (from[p] == kNoSource) {
-      WriteItem(ws, source, p, rebuilt + at);
-      at += ItemBytes(ws, source, p);
-    } else {
-      WriteItem(ws, values, from[p], rebuilt + at);
-      at += ItemBytes(ws, values, from[p]);
-    }
-  }
-  if (ws.u8(values + obj::kType) == etype::kNested) return;
-  const uint8_t common = CommonScalarItemType(ws, uint32_t(count), table, rebuilt);
-  if (common != etype::kNested && common != 0)
-    BuildSimpleFromScalarItems(ws, common, rebuilt, 0);
-}
-
 // The target of an indexed assignment to ⎕LX or ⎕FC: a fresh copy of the
 // variable's value (its default when it has none), owned by a new top stack
 // entry, on which the store works before the variable's own check takes it.
-Target PushSystemVariableCopy(Workspace& ws, uint16_t index) {
+AssignmentTarget PushSystemVariableCopy(Workspace& ws, uint16_t index) {
   const StackEntry lookahead = ReadStackEntry(ws, uint32_t(kRegister));
   if (lookahead.tag & entry::kOwns) RaiseNonceError(ws);
   const uint32_t slot = PushEmptyEntry(ws);
   ReadFixedSystemVariable(ws, index);  // the copy goes to the result register
   MoveEntryTo(ws, slot, ReadStackEntry(ws, uint32_t(kRegister)));
   WriteStackEntry(ws, uint32_t(kRegister), lookahead);
-  return Target{slot + entry::kValue, obj::kOwnerStack, slot};
+  return AssignmentTarget{slot + entry::kValue, obj::kOwnerStack, slot};
 }
 
 }  // namespace
@@ -326,38 +76,17 @@ void IndexedAssignment(Workspace& ws) {
                                   : RecordOfToken(valueEntry.value & 0xFFFF) + symrec::kValue;
 
   // Every check before anything changes: the indices, V's shape.
-  const Target target = systemVariable ? PushSystemVariableCopy(ws, uint16_t(token / 2))
-                                       : Target{record + symrec::kValue, obj::kOwnerSymbol,
-                                                uint32_t(record)};
+  const AssignmentTarget target =
+      systemVariable ? PushSystemVariableCopy(ws, uint16_t(token / 2))
+                     : AssignmentTarget{record + symrec::kValue, obj::kOwnerSymbol, uint32_t(record)};
   const IndexSelection selection =
       PrepareSelection(ws, ws.u32(target.holder), IndexListObject(ws, listSlot));
   CheckValueShape(ws, selection.shape, ws.u32(valueHolder));
 
-  if (selection.count != 0) {
-    const std::vector<uint32_t> pending =
-        systemVariable ? std::vector<uint32_t>{} : PendingReferences(ws, token, valueSlot);
-    const uint8_t arrayType = ws.u8(ws.u32(target.holder) + obj::kType);
-    const uint8_t valueType = ws.u8(ws.u32(valueHolder) + obj::kType);
-    if (arrayType == etype::kCell16 || valueType == etype::kCell16) RaiseNonceError(ws);
-    const bool nested = arrayType == etype::kNested || valueType == etype::kNested ||
-                        (arrayType == etype::kCharacter) != (valueType == etype::kCharacter);
-    if (nested) {
-      PushNestedRebuild(ws, target, valueHolder, selection);
-      ReplaceTargetValue(ws, target, pending);
-    } else {
-      const uint8_t type = IsNumeric(arrayType)
-                               ? TypeHoldingValues(ws, ws.u32(valueHolder), arrayType)
-                               : arrayType;
-      if (type == arrayType && pending.empty()) {
-        StoreSimpleValues(ws, ws.u32(target.holder), ws.u32(valueHolder), selection);
-      } else {
-        PushWidenedCopy(ws, target, type);
-        StoreSimpleValues(ws, ws.u32(ws.u32(hdr::kStackPointer) + entry::kValue),
-                          ws.u32(valueHolder), selection);
-        ReplaceTargetValue(ws, target, pending);
-      }
-    }
-  }
+  const std::vector<uint32_t> pending =
+      systemVariable || selection.count == 0 ? std::vector<uint32_t>{}
+                                             : PendingReferences(ws, token, valueSlot);
+  StoreAtPositions(ws, target, valueHolder, selection, pending);
 
   if (systemVariable) {
     // The variable's own check takes the new value or refuses it; either way

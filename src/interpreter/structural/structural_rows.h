@@ -1,7 +1,8 @@
 // The vocabulary rows of the structural primitives, the operators and
 // indexing: their symbols, the routines behind their handler codes (null
 // where a primitive is not built yet), the reduction actions of brackets and
-// operators, and the seams of bracket lists and indexed assignment.
+// operators, and the seams of bracket lists, indexed and selective
+// assignment.
 #pragma once
 
 #include "interpreter/engine/executor.h"
@@ -24,6 +25,7 @@
 #include "interpreter/structural/rotate.h"
 #include "interpreter/structural/scan.h"
 #include "interpreter/structural/searching.h"
+#include "interpreter/structural/selective_assignment.h"
 #include "interpreter/structural/shape.h"
 #include "interpreter/structural/squad.h"
 #include "interpreter/structural/take_drop.h"
@@ -140,6 +142,8 @@ inline constexpr SeamRow kSeams[] = {
     {Seam::kPrepareIndexedSystemVariable, PrepareIndexedSystemVariable},
     {Seam::kReduceScanMonadic, ReduceScanMonadic},
     {Seam::kReduceNWise, ReduceNWise},
+    {Seam::kBeginSelectiveAssignment, BeginSelectiveAssignment},
+    {Seam::kResumeSuspendedParenthesis, CompleteSelectiveAssignment},
 };
 
 inline constexpr ResumeRow kResumes[] = {
