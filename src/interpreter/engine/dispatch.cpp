@@ -25,7 +25,9 @@ using namespace handler;
 constexpr int64_t kRegister = hdr::kResultRegister;
 constexpr uint8_t kExecuteCode = 24;  // ⍎
 
-// Selective assignment: only primitives that allow it may see a marked value.
+// Selective assignment: only primitives that allow it may see a marked value;
+// system functions and derived functions (whose operators compute new
+// numbers from the tags, as ⌈/ does) never may (property 0).
 void CheckSelectiveAssignment(Workspace& ws, uint32_t property, uint32_t argumentEntry) {
   if (!(ws.u8(hdr::kSelectionFlags) & selection::kInProgress)) return;
   ws.clearU8(hdr::kSelectionFlags, selection::kFirstOrPick);
@@ -272,6 +274,7 @@ int CallNamedMonadic(Workspace& ws) {
     // The operator's application is completed (state 2) as a primitive's is.
     AddToTokenCounter(ws, -1);
     const uint32_t argumentEntry = StackEntryOffset(ws, 1);
+    CheckSelectiveAssignment(ws, 0, argumentEntry);
     if (OperandNeedsOwnArguments(ws, object)) MaterializeStackValue(ws, argumentEntry);
     LoadArgument(ws, 0, hdr::kRightDescriptor, argumentEntry);
     PushEmptyEntry(ws);
@@ -306,6 +309,7 @@ int CallNamedDyadic(Workspace& ws) {
     AddToTokenCounter(ws, -1);
     const uint32_t leftEntry = StackEntryOffset(ws, 0);
     const uint32_t rightEntry = StackEntryOffset(ws, 2);
+    CheckSelectiveAssignment(ws, 0, rightEntry);
     if (OperandNeedsOwnArguments(ws, object)) {
       MaterializeStackValue(ws, leftEntry);
       MaterializeStackValue(ws, rightEntry);
@@ -442,6 +446,7 @@ int CallSystemFunction(Workspace& ws, bool dyadic) {
   if (CallHasAxis(ws, functionEntry, 0)) RaiseAxisError(ws);
   const uint32_t rightEntry = StackEntryOffset(ws, dyadic ? 2 : 1);
   const uint32_t leftEntry = dyadic ? StackEntryOffset(ws, 0) : 0;
+  CheckSelectiveAssignment(ws, 0, rightEntry);
   if (dyadic) {
     LoadArgument(ws, 0, hdr::kLeftDescriptor, leftEntry);
   } else {

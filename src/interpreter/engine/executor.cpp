@@ -243,6 +243,9 @@ int StartStatement(Workspace& ws) {
     }
   }
   ws.setU8(hdr::kLineKeyword, 0);
+  // A pick that was to store for a selective assignment of an earlier
+  // statement never does so in this one.
+  ws.clearU8(hdr::kSelectionFlags, selection::kPickStores);
   ws.setU16(hdr::kPollCountdown, kStatementPollBudget);
   ws.setU16(hdr::kPollReload, kStatementPollBudget);
   FetchNextToken(ws);
