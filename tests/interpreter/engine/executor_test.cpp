@@ -88,16 +88,6 @@ TEST(ExecutorTables, EveryActionIsOneTheDispatchKnows) {
 // Runs typed lines in one workspace and keeps it for inspection.
 class LineTest : public test::LineTestBase {
  protected:
-  // The object a user name holds.
-  uint32_t ValueOf(const std::string& name) {
-    const std::string text = Utf8LineToInternal(name);
-    std::memset(ws_->at(symhdr::kNameBuffer, 32), 0, 32);
-    std::memcpy(ws_->at(symhdr::kNameBuffer, int64_t(text.size())), text.data(), text.size());
-    uint32_t freeRecord = 0, position = 0;
-    if (LookupSymbol(*ws_, &freeRecord, &position, int(text.size())) != 0) return 0;
-    return ws_->u32(hdr::kFixedRecords + position + symrec::kValue);
-  }
-
   // A value's structure: "n" for a number, "c" for a character, brackets
   // for vectors, parentheses around nested vectors' items.
   std::string Describe(uint32_t value) {

@@ -5,12 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 
 #include "interpreter/engine/executor.h"
 #include "interpreter/engine/heap.h"
 #include "interpreter/engine/recovery.h"
+#include "interpreter/engine/symbols.h"
 #include "interpreter/engine/tokenizer.h"
 #include "scripted_session.h"
 #include "support/test_workspace.h"
@@ -44,6 +46,16 @@ class LineTestBase : public ::testing::Test {
     }
     EXPECT_EQ(VerifyHeap(*ws_), "") << utf8;
     return TranscriptOf(session_.output);
+  }
+
+  // The object a user name holds; 0 when the name is not known.
+  uint32_t ValueOf(const std::string& name) {
+    const std::string text = Utf8LineToInternal(name);
+    std::memset(ws_->at(symhdr::kNameBuffer, 32), 0, 32);
+    std::memcpy(ws_->at(symhdr::kNameBuffer, int64_t(text.size())), text.data(), text.size());
+    uint32_t freeRecord = 0, position = 0;
+    if (LookupSymbol(*ws_, &freeRecord, &position, int(text.size())) != 0) return 0;
+    return ws_->u32(hdr::kFixedRecords + position + symrec::kValue);
   }
 
   ScriptedSession session_;

@@ -36,12 +36,8 @@ class JoinSplitLineTest : public test::LineTestBase {
  protected:
   // The value a user name holds, rendered with its element type.
   std::string Rendered(const std::string& name) {
-    const std::string text = Utf8LineToInternal(name);
-    std::memset(ws_->at(symhdr::kNameBuffer, 32), 0, 32);
-    std::memcpy(ws_->at(symhdr::kNameBuffer, int64_t(text.size())), text.data(), text.size());
-    uint32_t freeRecord = 0, position = 0;
-    if (LookupSymbol(*ws_, &freeRecord, &position, int(text.size())) != 0) return "no value";
-    const uint32_t value = ws_->u32(hdr::kFixedRecords + position + symrec::kValue);
+    const uint32_t value = ValueOf(name);
+    if (value == 0) return "no value";
     EXPECT_TRUE(test::UnusedBitsClear(*ws_, value)) << name;
     // Lower-case letters have internal codes above 127; the rest of the text
     // is plain ASCII.
