@@ -52,6 +52,34 @@ struct ListPositions {
   ListWalk walk() const { return ListWalk(list); }
 };
 
+class HeldWalk {
+ public:
+  explicit HeldWalk(const uint8_t* words) : words_(words) {}
+  uint64_t Next() {
+    uint32_t position;
+    std::memcpy(&position, words_ + 4 * at_++, 4);
+    return position;
+  }
+
+ private:
+  const uint8_t* words_;
+  uint64_t at_ = 0;
+};
+
+// A walk begins only once nothing more is allocated until it ends, so the
+// array is found, and its words bounds-checked, once per walk.
+struct HeldListPositions {
+  Workspace& ws;
+  uint32_t slot;
+  uint32_t array() const { return ws.u32(slot + entry::kValue); }
+  uint64_t count() const { return ElementCount(ws, array()); }
+  HeldWalk walk() const {
+    const uint32_t a = array();
+    return HeldWalk(ws.at(int64_t(a) + obj::kShape + ws.u16(a + obj::kRankBytes),
+                          int64_t(4 * ElementCount(ws, a))));
+  }
+};
+
 int64_t DataOf(const Workspace& ws, uint32_t array) {
   return int64_t(array) + obj::kShape + ws.u16(array + obj::kRankBytes);
 }
@@ -114,34 +142,39 @@ void StoreSimpleValues(Workspace& ws, uint32_t array, uint32_t value, const Posi
       std::memcpy(target + size * walk.Next(), source + (single ? 0 : size * j), size);
     return;
   }
+  if (type != etype::kBoolean && type != etype::kInteger && type != etype::kFloat)
+    RaiseSystemError(ws);
+  // V's element i as A's type stores it.
+  auto integerAt = [&](uint64_t i) {
+    if (valueType != etype::kFloat) return IntegerElement(ws, value, i);
+    int32_t k;
+    if (ExtendedToInteger(DoubleToExtendedValue(NumberAt(ws, value, i)), &k) != ext::kDone)
+      RaiseSystemError(ws);  // the type was chosen to hold every value
+    return k;
+  };
+  auto store = [&](uint64_t p, double number, int32_t integer) {
+    if (type == etype::kBoolean) {
+      const int64_t word = data + 4 * int64_t(p / 32);
+      const uint32_t bit = 0x80000000u >> (p % 32);
+      ws.setU32(word, number != 0.0 ? ws.u32(word) | bit : ws.u32(word) & ~bit);
+    } else if (type == etype::kInteger) {
+      ws.setI32(data + 4 * int64_t(p), integer);
+    } else {
+      ws.setF64(data + 8 * int64_t(p), number);
+    }
+  };
+  const bool integers = type == etype::kInteger;
+  if (single) {
+    // One value for every position: converted once.
+    const double number = integers ? 0.0 : NumberAt(ws, value, 0);
+    const int32_t integer = integers ? integerAt(0) : 0;
+    for (uint64_t j = 0; j < n; ++j) store(walk.Next(), number, integer);
+    return;
+  }
   for (uint64_t j = 0; j < n; ++j) {
     const uint64_t p = walk.Next();
-    const uint64_t i = single ? 0 : j;
-    switch (type) {
-      case etype::kBoolean: {
-        const int64_t word = data + 4 * int64_t(p / 32);
-        const uint32_t bit = 0x80000000u >> (p % 32);
-        const bool one = NumberAt(ws, value, i) != 0.0;
-        ws.setU32(word, one ? ws.u32(word) | bit : ws.u32(word) & ~bit);
-        break;
-      }
-      case etype::kInteger: {
-        int32_t k;
-        if (valueType == etype::kFloat) {
-          if (ExtendedToInteger(DoubleToExtendedValue(NumberAt(ws, value, i)), &k) != ext::kDone)
-            RaiseSystemError(ws);  // the type was chosen to hold every value
-        } else {
-          k = IntegerElement(ws, value, i);
-        }
-        ws.setI32(data + 4 * int64_t(p), k);
-        break;
-      }
-      case etype::kFloat:
-        ws.setF64(data + 8 * int64_t(p), NumberAt(ws, value, i));
-        break;
-      default:
-        RaiseSystemError(ws);
-    }
+    if (integers) store(p, 0.0, integerAt(j));
+    else store(p, NumberAt(ws, value, j), 0);
   }
 }
 
@@ -315,6 +348,11 @@ void StoreAtPositions(Workspace& ws, const AssignmentTarget& target, int64_t val
                       const std::vector<uint32_t>& positions,
                       const std::vector<uint32_t>& pending) {
   Store(ws, target, valueHolder, ListPositions{positions}, pending);
+}
+
+void StoreAtPositions(Workspace& ws, const AssignmentTarget& target, int64_t valueHolder,
+                      HeldPositions positions, const std::vector<uint32_t>& pending) {
+  Store(ws, target, valueHolder, HeldListPositions{ws, positions.slot}, pending);
 }
 
 void StoreSimpleInPlace(Workspace& ws, uint32_t array, uint32_t value,

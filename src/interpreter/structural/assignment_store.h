@@ -44,6 +44,12 @@ void ReplaceTargetValue(Workspace& ws, const AssignmentTarget& target,
 // bits, else float.
 uint8_t TypeHoldingValues(Workspace& ws, uint32_t value, uint8_t atLeast);
 
+// Element numbers held as the integers of the array that the stack entry
+// at `slot` owns (found again after every allocation), in ravel order.
+struct HeldPositions {
+  uint32_t slot;
+};
+
 // Stores V (the object `valueHolder` holds) at the positions a bracket
 // selection names, in odometer order, or at a list of element numbers in
 // list order; a repeated position keeps the value stored last.  V's shape
@@ -53,6 +59,8 @@ void StoreAtPositions(Workspace& ws, const AssignmentTarget& target, int64_t val
 void StoreAtPositions(Workspace& ws, const AssignmentTarget& target, int64_t valueHolder,
                       const std::vector<uint32_t>& positions,
                       const std::vector<uint32_t>& pending);
+void StoreAtPositions(Workspace& ws, const AssignmentTarget& target, int64_t valueHolder,
+                      HeldPositions positions, const std::vector<uint32_t>& pending);
 
 // Stores V's elements at the listed positions of the simple array `array`
 // in place.  The array's type must hold every value of V (numbers of the

@@ -1,19 +1,19 @@
-// Array images assembled outside the workspace and then placed in the heap
-// in one allocation.  Rebuilding a nested array whose parts change size and
-// type is easiest while nothing in the workspace can move: the builder reads
-// the workspace, allocates nothing there, and the finished image is copied
-// into one new object at the end.
+// Array images assembled in the free space above the heap top and then made
+// a heap object where they lie.  Rebuilding a nested array whose parts change
+// size and type is easiest while nothing in the workspace can move: the
+// builder reads the workspace and allocates nothing while it writes, and the
+// finished image becomes one new object, owned by a stack entry pushed
+// before the build began.
 //
 // An image is laid out as every array object is (obj:: in header.h): a head
-// word, the size word, type, a zero byte, 4 × rank, the
-// shape, the data padded to a word; nested data is the item-word table and
-// then the items, each a whole image whose head word is 0 unless the caller
-// writes something else there.
+// word, the size word, type, a zero byte, 4 × rank, the shape, the data
+// padded to a word; nested data is the item-word table and then the items,
+// each a whole image whose head word is 0 unless the caller writes
+// something else there.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 namespace zelk {
 
@@ -21,10 +21,11 @@ class Workspace;
 
 class ImageBuilder {
  public:
-  // An image never grows past the workspace's size (WS FULL).
+  // Pushes the stack entry that will own the image and starts it at the
+  // heap top.
   explicit ImageBuilder(Workspace& ws);
 
-  size_t size() const { return bytes_.size(); }
+  size_t size() const { return size_; }
 
   // Begins an image at the end: head word, type, rank and shape (the size
   // word is written by End).  Returns where it starts.
@@ -54,22 +55,56 @@ class ImageBuilder {
   // anything else is appended.
   uint8_t* Extend(size_t n);
 
+  uint8_t Byte(size_t at) const;
+  uint16_t Half(size_t at) const;
   uint32_t Word(size_t at) const;
   void SetWord(size_t at, uint32_t value);
+  // The bytes from `at` on, for reading n of them.
+  const uint8_t* At(size_t at, size_t n) const;
   // Drops everything from `at` on.
-  void Truncate(size_t at) { bytes_.resize(at); booleans_ = 0; }
-  const uint8_t* data() const { return bytes_.data(); }
+  void Truncate(size_t at);
+
+  // Makes the finished image (begun at 0) a heap object owned by the entry
+  // pushed at the start; returns its offset.
+  uint32_t Place();
+
+  // Thrown when the free space is used up; Build catches it.
+  struct NoRoom {};
 
  private:
-  void Grow(size_t n);
+  int64_t Grow(size_t n);
 
   Workspace& ws_;
-  std::vector<uint8_t> bytes_;
+  uint32_t slot_;
+  int64_t base_;
+  size_t size_ = 0;
+  size_t limit_;
   uint32_t booleans_ = 0;  // booleans written into the current word
 };
 
-// Places the finished image (begun at 0) in the heap, owned by a new top
-// stack entry; returns the object's offset.  WS FULL when it does not fit.
-uint32_t PushImage(Workspace& ws, const ImageBuilder& image);
+// Runs `write` (which writes one image into the builder it is given, reading
+// every offset afresh from its holder) and places the image.  When the free
+// space is too small, every hole is closed and `write` runs once more; WS
+// FULL when that cannot help.  Returns the new object, owned by a new top
+// stack entry.
+template <typename Write>
+uint32_t BuildImage(Workspace& ws, Write write);
+
+// Drops the entry of a builder that ran out of room; then WS FULL when
+// `retried` or when there are no holes, else every hole is closed.
+void MakeRoomForImage(Workspace& ws, bool retried);
+
+template <typename Write>
+uint32_t BuildImage(Workspace& ws, Write write) {
+  for (bool retried = false;; retried = true) {
+    try {
+      ImageBuilder out(ws);
+      write(out);
+      return out.Place();
+    } catch (const ImageBuilder::NoRoom&) {
+      MakeRoomForImage(ws, retried);
+    }
+  }
+}
 
 }  // namespace zelk

@@ -106,8 +106,7 @@ void AppendScalar(ImageBuilder& out, uint8_t type, const uint8_t* data, uint8_t 
 // The nested image at `start` holds only simple scalars of one kind: it is
 // rewritten as a simple array of their type.
 void SimplifyScalarItems(ImageBuilder& out, size_t start) {
-  uint16_t rankBytes;
-  std::memcpy(&rankBytes, out.data() + start + obj::kRankBytes, 2);
+  const uint16_t rankBytes = out.Half(start + obj::kRankBytes);
   const uint32_t rank = rankBytes / 4u;
   std::vector<uint32_t> shape(rank);
   uint64_t count = 1;
@@ -117,9 +116,7 @@ void SimplifyScalarItems(ImageBuilder& out, size_t start) {
   CommonType common;
   for (uint64_t i = 0; i < count; ++i) {
     const size_t item = start + out.Word(words + 4 * size_t(i));
-    uint16_t itemRank;
-    std::memcpy(&itemRank, out.data() + item + obj::kRankBytes, 2);
-    common.Add(out.data()[item + obj::kType], itemRank == 0);
+    common.Add(out.Byte(item + obj::kType), out.Half(item + obj::kRankBytes) == 0);
   }
   const uint8_t type = common.Result();
   if (type == etype::kNested) return;
@@ -128,8 +125,9 @@ void SimplifyScalarItems(ImageBuilder& out, size_t start) {
   std::vector<uint8_t> types;
   for (uint64_t i = 0; i < count; ++i) {
     const size_t item = start + out.Word(words + 4 * size_t(i));
-    types.push_back(out.data()[item + obj::kType]);
-    values.emplace_back(out.data() + item, types.back());
+    types.push_back(out.Byte(item + obj::kType));
+    const size_t bytes = obj::kShape + (types.back() == etype::kFloat ? 8 : 4);
+    values.emplace_back(out.At(item, bytes), types.back());
   }
   out.Truncate(start);
   const size_t simple = out.Begin(0, type, shape.data(), rank);
@@ -366,22 +364,25 @@ bool ItemAlone(const Workspace& ws, uint32_t x, uint64_t e) {
 }  // namespace
 
 uint64_t PushTagArray(Workspace& ws, int64_t holder) {
-  ImageBuilder out(ws);
-  const uint32_t array = ws.u32(holder);
-  const uint64_t n = ElementCount(ws, array);
-  const size_t start = out.BeginLike(0, etype::kInteger, array);
-  AppendTags(ws, out, 0, n);
-  out.End(start);
-  PushImage(ws, out);
-  return n;
+  uint64_t tags = 0;
+  BuildImage(ws, [&](ImageBuilder& out) {
+    const uint32_t array = ws.u32(holder);
+    tags = ElementCount(ws, array);
+    const size_t start = out.BeginLike(0, etype::kInteger, array);
+    AppendTags(ws, out, 0, tags);
+    out.End(start);
+  });
+  return tags;
 }
 
 uint64_t PushTagTree(Workspace& ws, int64_t holder) {
-  ImageBuilder out(ws);
-  TreeState state;
-  WriteTree(ws, out, ws.u32(holder), 0, state, 0);
-  PushImage(ws, out);
-  return state.nextTag;
+  uint64_t tags = 0;
+  BuildImage(ws, [&](ImageBuilder& out) {
+    TreeState state;
+    WriteTree(ws, out, ws.u32(holder), 0, state, 0);
+    tags = state.nextTag;
+  });
+  return tags;
 }
 
 bool SelectsNumberedObject(Workspace& ws, uint32_t array, int32_t number, uint32_t selection,
@@ -405,25 +406,25 @@ bool SelectsNumberedObject(Workspace& ws, uint32_t array, int32_t number, uint32
 
 void PushWithNumberedObjectReplaced(Workspace& ws, int64_t holder, int32_t number,
                                     int64_t valueHolder) {
-  ImageBuilder out(ws);
-  uint32_t counter = 0;
-  WriteReplacing(ws, out, ws.u32(holder), uint32_t(number), counter, ws.u32(valueHolder), 0);
-  PushImage(ws, out);
+  BuildImage(ws, [&](ImageBuilder& out) {
+    uint32_t counter = 0;
+    WriteReplacing(ws, out, ws.u32(holder), uint32_t(number), counter, ws.u32(valueHolder), 0);
+  });
 }
 
 void PushRebuiltFromLeaves(Workspace& ws, int64_t holder, int64_t leavesHolder) {
-  ImageBuilder out(ws);
-  uint64_t cursor = 0;
-  AttentionTicker ticker(ws);
-  WriteFromLeaves(ws, out, ws.u32(holder), ws.u32(leavesHolder), cursor, ticker, 0);
-  PushImage(ws, out);
+  BuildImage(ws, [&](ImageBuilder& out) {
+    uint64_t cursor = 0;
+    AttentionTicker ticker(ws);
+    WriteFromLeaves(ws, out, ws.u32(holder), ws.u32(leavesHolder), cursor, ticker, 0);
+  });
 }
 
 void PushWithPathReplaced(Workspace& ws, int64_t holder, const std::vector<LocatedElement>& path,
                           int64_t replacementHolder) {
-  ImageBuilder out(ws);
-  WriteAlongPath(ws, out, ws.u32(holder), path, 0, ws.u32(replacementHolder));
-  PushImage(ws, out);
+  BuildImage(ws, [&](ImageBuilder& out) {
+    WriteAlongPath(ws, out, ws.u32(holder), path, 0, ws.u32(replacementHolder));
+  });
 }
 
 bool PathUnshared(Workspace& ws, int64_t holder, const std::vector<LocatedElement>& path,
@@ -438,19 +439,17 @@ bool PathUnshared(Workspace& ws, int64_t holder, const std::vector<LocatedElemen
 }
 
 void PushEnclosed(Workspace& ws, int64_t holder) {
-  ImageBuilder out(ws);
-  const size_t start = out.Begin(0, etype::kNested, nullptr, 0);
-  const size_t words = out.ReserveItemWords(1);
-  out.MarkItem(start, words, 0);
-  out.CopyObject(ws.u32(holder), 0);
-  out.End(start);
-  PushImage(ws, out);
+  BuildImage(ws, [&](ImageBuilder& out) {
+    const size_t start = out.Begin(0, etype::kNested, nullptr, 0);
+    const size_t words = out.ReserveItemWords(1);
+    out.MarkItem(start, words, 0);
+    out.CopyObject(ws.u32(holder), 0);
+    out.End(start);
+  });
 }
 
-void PushCopy(Workspace& ws, uint32_t object) {
-  ImageBuilder out(ws);
-  out.CopyObject(object, 0);
-  PushImage(ws, out);
+void PushCopy(Workspace& ws, int64_t holder, uint32_t distance) {
+  BuildImage(ws, [&](ImageBuilder& out) { out.CopyObject(ws.u32(holder) + distance, 0); });
 }
 
 }  // namespace zelk

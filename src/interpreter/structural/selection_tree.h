@@ -8,8 +8,9 @@
 // selection tree every item's head word holds that number; an empty nested
 // array gets the empty integer vector, numbered 0, as its prototype.
 //
-// Each routine reads the workspace, builds its result outside it and places
-// it in one allocation, owned by a new top stack entry.  SYSTEM LIMIT for a
+// Each routine reads the workspace and builds its result in the free space
+// above the heap top, where it becomes one object owned by a new top stack
+// entry.  SYSTEM LIMIT for a
 // nesting deeper than the budget of 100; WS FULL when a result does not fit.
 #pragma once
 
@@ -67,7 +68,8 @@ bool PathUnshared(Workspace& ws, int64_t holder, const std::vector<LocatedElemen
 // A nested scalar holding a copy of the value at `holder`.
 void PushEnclosed(Workspace& ws, int64_t holder);
 
-// A copy of the object at `object` (an array or an item image), as an array.
-void PushCopy(Workspace& ws, uint32_t object);
+// A copy, as an array, of the object (an array or an item image) lying
+// `distance` bytes into the array at `holder`.
+void PushCopy(Workspace& ws, int64_t holder, uint32_t distance = 0);
 
 }  // namespace zelk

@@ -160,27 +160,35 @@ bool SimpleValueFits(Workspace& ws, uint32_t array, uint32_t value) {
   return TypeHoldingValues(ws, value, type) == type;
 }
 
-// The positions the tags of the selection name: DOMAIN ERROR for anything
-// that is not a tag below the limit (a fill, a count, a computed number).
-std::vector<uint32_t> SelectedPositions(Workspace& ws, uint32_t selection, uint64_t tags) {
+// Turns the tags of the selection (owned by the entry at `slot`) into the
+// positions they name, in place: DOMAIN ERROR for anything that is not a
+// tag below the limit (a fill, a count, a computed number).
+void TagsToPositions(Workspace& ws, uint32_t slot, uint64_t tags) {
+  const uint32_t selection = ws.u32(slot + entry::kValue);
   if (ws.u8(selection + obj::kType) != etype::kInteger) RaiseDomainError(ws);
   const uint64_t count = ElementCount(ws, selection);
   const int64_t data = int64_t(selection) + obj::kShape + ws.u16(selection + obj::kRankBytes);
-  std::vector<uint32_t> positions(count);
+  uint8_t* words = ws.at(data, int64_t(4 * count));
+  // Every tag is checked before any is changed.
   AttentionTicker ticker(ws);
   for (uint64_t k = 0; k < count; ++k) {
-    const uint32_t tag = ws.u32(data + 4 * int64_t(k));
-    if (tag < kTagBase || tag - kTagBase >= tags) RaiseDomainError(ws);
-    positions[k] = tag - kTagBase;
+    uint32_t tag;
+    std::memcpy(&tag, words + 4 * k, 4);
+    if (tag - kTagBase >= tags) RaiseDomainError(ws);  // below the base wraps round
     if (k % kElementsPerPollTick == 0) ticker.Done(kElementsPerPollTick);
   }
-  return positions;
+  for (uint64_t k = 0; k < count; ++k) {
+    uint32_t tag;
+    std::memcpy(&tag, words + 4 * k, 4);
+    tag -= kTagBase;
+    std::memcpy(words + 4 * k, &tag, 4);
+  }
 }
 
 // V into A's leaves: ∊A is made a working copy, V is stored into it as
 // into any array, and A is rebuilt with its own structure from the result.
 void StoreIntoLeaves(Workspace& ws, const AssignmentTarget& target, int64_t valueHolder,
-                     const std::vector<uint32_t>& positions, const std::vector<uint32_t>& pending) {
+                     HeldPositions positions, const std::vector<uint32_t>& pending) {
   EnlistHeld(ws, uint32_t(target.holder));
   const uint32_t leavesSlot = StackPointer(ws);
   const AssignmentTarget leaves{int64_t(leavesSlot) + entry::kValue, obj::kOwnerStack, leavesSlot};
@@ -294,8 +302,8 @@ int CompleteSelectiveAssignment(Workspace& ws) {
 
   if (!(selected.aux & derived::kSelectiveMark)) RaiseDomainError(ws);
   if (ElementCount(ws, selected.value) == 0) return Finish(ws, top);
-  const std::vector<uint32_t> positions =
-      SelectedPositions(ws, selected.value, FrameValue(ws, top, frame::kTagCount));
+  TagsToPositions(ws, sp, FrameValue(ws, top, frame::kTagCount));
+  const HeldPositions positions{sp};
   const std::vector<uint32_t> shape = ArrayShape(ws, selected.value);
   // One element chosen by first or pick receives V whole.
   if (firstOrPick && shape.empty() && !IsSimpleScalar(ws, ws.u32(valueHolder))) {
@@ -336,7 +344,7 @@ void AssignPickedElement(Workspace& ws, const std::vector<LocatedElement>& path)
 
   if (path.empty()) {
     // An empty left argument picks all of A.
-    PushCopy(ws, ws.u32(valueHolder));
+    PushCopy(ws, valueHolder);
     ReplaceTargetValue(ws, target, pending);
   } else {
     const LocatedElement& last = path.back();
@@ -367,7 +375,7 @@ void AssignPickedElement(Workspace& ws, const std::vector<LocatedElement>& path)
       } else {
         // The array that holds the element is changed as a copy of its own,
         // then A is rebuilt around it.
-        PushCopy(ws, ws.u32(target.holder) + last.holder);
+        PushCopy(ws, target.holder, last.holder);
         const uint32_t copySlot = StackPointer(ws);
         const AssignmentTarget copy{int64_t(copySlot) + entry::kValue, obj::kOwnerStack, copySlot};
         StoreAtPositions(ws, copy, valueHolder, position, {});
