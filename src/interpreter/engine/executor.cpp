@@ -75,7 +75,7 @@ int CloseParentheses(Workspace& ws) {
       ws.u8(sp + 2 * entry::kBytes) == syn::kFrameWord) {
     const StackEntry top = ReadStackEntry(ws, sp);
     if (!(top.tag & entry::kOwns)) RaiseValueError(ws);
-    // Completing a selective assignment belongs to indexed assignment.
+    // Completing a selective assignment belongs to the structural module.
     return RunSeam(ws, Seam::kResumeSuspendedParenthesis);
   }
   // A semicolon alone between them, as in "(;)", is no value: taken as the

@@ -9,7 +9,6 @@
 #include <cstring>
 
 #include "interpreter/engine/array_values.h"
-#include "interpreter/engine/dispatch.h"
 #include "interpreter/engine/errors.h"
 #include "interpreter/engine/executor.h"
 #include "interpreter/engine/extended.h"
