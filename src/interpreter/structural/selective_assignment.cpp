@@ -21,6 +21,7 @@
 #include "interpreter/scalar/attention_poll.h"
 #include "interpreter/structural/assignment_store.h"
 #include "interpreter/structural/enclose.h"
+#include "interpreter/structural/resume_frames.h"
 #include "interpreter/structural/selection_tree.h"
 #include "interpreter/structural/shared_operations.h"
 
@@ -29,10 +30,11 @@ namespace zelk {
 namespace {
 
 // The frame a selective assignment keeps on the stack while its expression
-// runs, from its top F: the resume code, the number of tags, the mode, then
-// the entries the assignment action left: the target name, ← and V.  Above F
-// lie a link to F, a made-up ) that the expression's opening parenthesis
-// closes over, and the stand-in for A.
+// runs (three entries of the resume-frame tag, not a whole resume frame: it
+// calls nothing), from its top F: the resume code, the number of tags, the
+// mode, then the entries the assignment action left: the target name, ← and
+// V.  Above F lie a resume link to F, a made-up ) that the expression's
+// opening parenthesis closes over, and the stand-in for A.
 namespace frame {
 constexpr uint32_t kTagCount = 1 * entry::kBytes;
 constexpr uint32_t kMode = 2 * entry::kBytes;
@@ -48,10 +50,6 @@ constexpr uint32_t kPickStored = 0x04;  // pick has stored V
 constexpr uint8_t kEnlistCode = 69;  // ∊
 constexpr uint8_t kPickCode = 88;    // ⊃
 constexpr uint8_t kFirstCode = 89;   // ↑
-
-uint32_t FrameValue(const Workspace& ws, uint32_t frameTop, uint32_t field) {
-  return ws.u32(frameTop + field + entry::kValue);
-}
 
 // --- reading the line leftward ------------------------------------------------------
 
@@ -224,11 +222,12 @@ uint32_t DirectPathFrame(const Workspace& ws, uint32_t rightSlot) {
   const StackEntry paren = ReadStackEntry(ws, rightSlot + entry::kBytes);
   const StackEntry linkEntry = ReadStackEntry(ws, uint32_t(link));
   if (name.tag != syn::kValue || paren.tag != syn::kRightParen ||
-      (paren.value & 0xFF) != kMadeUpRightParen || linkEntry.tag != syn::kFrameWord)
+      (paren.value & 0xFF) != kMadeUpRightParen || linkEntry.tag != resumeframe::kTag)
     return 0;
   const uint32_t top = linkEntry.value;
   if (uint64_t(top) + frame::kValue + entry::kBytes > ws.size() || top <= link) return 0;
-  if (ws.u8(top) != syn::kFrameWord || ws.u32(top + entry::kValue) != kSelectiveAssignmentResumeCode)
+  if (ws.u8(top) != resumeframe::kTag ||
+      FrameValue(ws, top, resumeframe::kCode) != resumecode::kSelectiveAssignment)
     return 0;
   if (!(FrameValue(ws, top, frame::kMode) & frame::kDirectPick)) return 0;
   if ((FrameValue(ws, top, frame::kTarget) & 0xFFFF) != (name.value & 0xFFFF)) return 0;
@@ -250,10 +249,11 @@ int BeginSelectiveAssignment(Workspace& ws) {
   ws.orU8(hdr::kSelectionFlags, selection::kInProgress);
   ws.setI32(hdr::kSelectedItem, 0);
   const uint32_t mode = ChooseMode(ws, ws.u32(record + symrec::kValue));
-  PushStackEntry(ws, StackEntry{syn::kFrameWord, 0, mode});
-  const uint32_t countSlot = PushStackEntry(ws, StackEntry{syn::kFrameWord, 0, 0});
-  const uint32_t top = PushStackEntry(ws, StackEntry{syn::kFrameWord, 0, kSelectiveAssignmentResumeCode});
-  PushStackEntry(ws, StackEntry{syn::kFrameWord, 0, top});
+  PushStackEntry(ws, StackEntry{resumeframe::kTag, 0, mode});
+  PushStackEntry(ws, StackEntry{resumeframe::kTag, 0, 0});
+  const uint32_t top =
+      PushStackEntry(ws, StackEntry{resumeframe::kTag, 0, resumecode::kSelectiveAssignment});
+  PushResumeLink(ws, top);
   PushStackEntry(ws, StackEntry{syn::kRightParen, 0, kMadeUpRightParen});
   if (mode & frame::kDirectPick) {
     ws.orU8(hdr::kSelectionFlags, selection::kPickStores);
@@ -262,7 +262,7 @@ int BeginSelectiveAssignment(Workspace& ws) {
   }
   const int64_t holder = record + symrec::kValue;
   const uint64_t tags = (mode & frame::kTagTree) ? PushTagTree(ws, holder) : PushTagArray(ws, holder);
-  ws.setU32(countSlot + entry::kValue, uint32_t(tags));
+  SetFrameValue(ws, top, frame::kTagCount, uint32_t(tags));
   ws.orU8(StackPointer(ws) + entry::kAux, derived::kSelectiveMark);
   return xstate::kShift;
 }
@@ -271,8 +271,8 @@ int CompleteSelectiveAssignment(Workspace& ws) {
   const uint32_t sp = StackPointer(ws);
   const uint32_t top = ws.u32(sp + 2 * entry::kBytes + entry::kValue);
   if (uint64_t(top) + frame::kValue + entry::kBytes > ws.size() || top <= sp ||
-      ws.u8(top) != syn::kFrameWord ||
-      ws.u32(top + entry::kValue) != kSelectiveAssignmentResumeCode)
+      ws.u8(top) != resumeframe::kTag ||
+      FrameValue(ws, top, resumeframe::kCode) != resumecode::kSelectiveAssignment)
     RaiseSyntaxNotValue(ws);
   const bool firstOrPick = ws.u8(hdr::kSelectionFlags) & selection::kFirstOrPick;
   const int32_t item = ws.i32(hdr::kSelectedItem);
@@ -388,7 +388,7 @@ void AssignPickedElement(Workspace& ws, const std::vector<LocatedElement>& path)
     const StackEntry e = PopStackEntry(ws);
     if ((e.tag & entry::kOwns) && e.value != 0) ReleaseObject(ws, e.value);
   }
-  ws.setU32(top + frame::kMode + entry::kValue, FrameValue(ws, top, frame::kMode) | frame::kPickStored);
+  SetFrameValue(ws, top, frame::kMode, FrameValue(ws, top, frame::kMode) | frame::kPickStored);
 }
 
 }  // namespace zelk
