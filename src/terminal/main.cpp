@@ -22,6 +22,7 @@
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/interpreter_loop.h"
 #include "interpreter/engine/workspace_startup.h"
+#include "interpreter/files/native_task.h"
 #include "interpreter/vocabulary/vocabulary.h"
 #include "terminal/terminal_task.h"
 
@@ -120,6 +121,9 @@ int main(int argc, char** argv) {
     ws.heapCheck = heapCheck != nullptr && std::strcmp(heapCheck, "1") == 0;
     zelk::TerminalTask task(ws, options);
     ws.services = &task;
+    zelk::InstallNativeFiles(ws, zelk::MakeTaskPosixHost(ws, settings.folders,
+                                                          settings.block.library10,
+                                                          settings.translationPair));
     task.CatchInterruptSignal();
     task.WriteHostText(Banner(ws.size()));
     exitCode = zelk::RunInterpreterTask(ws, zelk::TaskStartSettingsFrom(settings.block));

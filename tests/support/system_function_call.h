@@ -95,7 +95,6 @@ class SystemFunctionCall : public LineTestBase {
     std::memmove(ws.at(copy + obj::kHeaderBytes, bytes), from, bytes);
     WriteStackEntry(ws, slot, StackEntry{uint8_t(entry::kOwns | 1), 0, copy});
     SetOwner(ws, copy, obj::kOwnerStack, slot);
-    WriteStackEntry(ws, uint32_t(hdr::kResultRegister), StackEntry{});
     LoadArgument(ws, 0, descriptor, slot);
     return slot;
   }

@@ -37,6 +37,26 @@ constexpr uint16_t kMonadicPrimitive = 0x122F;
 constexpr uint16_t kDyadicPrimitive = 0x1230;
 constexpr uint16_t kControlKeyword = 0x123B;
 
+// The native file functions (the system-name table names them).
+constexpr uint16_t kNativeAppend = 0x0700;         // A ⎕NAPPEND B
+constexpr uint16_t kNativeCreate = 0x0701;         // A ⎕NCREATE B
+constexpr uint16_t kNativeEraseDyadic = 0x0702;    // A ⎕NERASE B
+constexpr uint16_t kNativeRename = 0x0703;         // A ⎕NRENAME B
+constexpr uint16_t kNativeReplace = 0x0704;        // A ⎕NREPLACE B
+constexpr uint16_t kNativeResize = 0x0705;         // A ⎕NRESIZE B
+constexpr uint16_t kNativeTie = 0x0706;            // A ⎕NTIE B
+constexpr uint16_t kNativeTypeDyadic = 0x0707;     // A ⎕NTYPE B
+constexpr uint16_t kNativeWrite = 0x0708;          // A ⎕NWRITE B
+constexpr uint16_t kNativeEraseMonadic = 0x0709;   // ⎕NERASE B
+constexpr uint16_t kNativeTypeMonadic = 0x070A;    // ⎕NTYPE B
+constexpr uint16_t kNativeRead = 0x070B;           // ⎕NREAD B
+constexpr uint16_t kNativeLock = 0x070C;           // ⎕NLOCK B
+constexpr uint16_t kNativeSize = 0x070D;           // ⎕NSIZE B
+constexpr uint16_t kNativeUntie = 0x070E;          // ⎕NUNTIE B
+constexpr uint16_t kNativeNames = 0x070F;          // ⎕NNAMES
+constexpr uint16_t kNativeNumbers = 0x0710;        // ⎕NNUMS
+constexpr uint16_t kNativeErrorText = 0x0711;      // ⎕NERROR
+
 // The primitives' forms (the per-symbol tables name them).
 constexpr uint16_t kMonadicDomino = 0x0A01;
 constexpr uint16_t kDyadicDomino = 0x0A02;
@@ -90,6 +110,7 @@ constexpr uint16_t kCollatedGradeDown = 0x130E;
 constexpr uint16_t kCollatedGradeUp = 0x130F;
 
 // Modules.
+constexpr uint8_t kNativeFiles = 0x07;
 constexpr uint8_t kMatrixDivide = 0x0A;
 constexpr uint8_t kFilePrimitives = 0x0B;
 constexpr uint8_t kFormat = 0x0C;
@@ -100,7 +121,7 @@ constexpr uint8_t kMixed = 0x10;
 constexpr uint8_t kScalar = 0x11;
 constexpr uint8_t kExecutor = 0x12;
 constexpr uint8_t kStructural = 0x13;
-constexpr uint8_t kFirstModule = kMatrixDivide;
+constexpr uint8_t kFirstModule = kNativeFiles;
 constexpr uint8_t kLastModule = kStructural;
 
 constexpr uint8_t ModuleOf(uint16_t code) { return uint8_t(code >> 8); }

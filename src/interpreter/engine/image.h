@@ -10,12 +10,14 @@
 // Workspace object beside the image.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 
 #include "interpreter/engine/header.h"
+#include "interpreter/engine/task_state.h"
 
 namespace zelk {
 
@@ -116,6 +118,11 @@ class Workspace {
   // (unit tests), in which case output is dropped and input is at an end.
   TaskServices* services = nullptr;
 
+  // What the modules above keep for this task, by slot (task_state.h).
+  std::unique_ptr<TaskState>& taskState(TaskStateSlot slot) {
+    return taskState_[size_t(slot)];
+  }
+
   // Heap-checking mode: every allocation compacts the heap first and the
   // heap is verified after every statement, so a routine that keeps a stale
   // offset across an allocation is caught at once; a clear workspace's free
@@ -157,6 +164,7 @@ class Workspace {
   size_t pageBytes_ = 0;
   uint8_t* base_ = nullptr;
   uint32_t size_ = 0;
+  std::array<std::unique_ptr<TaskState>, kTaskStateSlots> taskState_;
 };
 
 }  // namespace zelk

@@ -388,17 +388,21 @@ void QuadNread(Workspace& ws, NativeTieTable& ties) {
   const uint32_t shape = AllocateArray(ws, int64_t(elements), 4, c.type);
   ws.setU32(shape, uint32_t(elements));
   if (c.type == etype::kCharacter && c.bits == 16) {
-    // Two bytes make one character: read into a buffer of their own.
+    // Two bytes make one character: they are read into a buffer of their
+    // own, owned by an entry above the result's for as long as it lives.
+    const uint32_t slot = PushEmptyEntry(ws);
     const uint32_t buffer = AllocateRawObject(ws, uint32_t(plan.bytes));
+    WriteStackEntry(ws, slot, StackEntry{uint8_t(entry::kOwns | 1), 0, buffer});
+    SetOwner(ws, buffer, obj::kOwnerStack, slot);
     uint8_t* in = ws.at(buffer + obj::kHeaderBytes, int64_t(plan.bytes));
     const int code = ties.ReadPlanned(plan, in, false);
     if (code == 0) {
-      // The buffer's allocation may have moved the result.
-      const uint32_t result = ReadStackEntry(ws, ws.u32(hdr::kStackPointer)).value;
+      // The buffer's allocation may have moved the result, just below it.
+      const uint32_t result = ReadStackEntry(ws, slot + uint32_t(entry::kBytes)).value;
       UnpackNativeCharacters(c, in, ws.at(result + obj::kShape + 4, int64_t(elements)), elements);
     }
+    PopStackEntry(ws);
     ReleaseObject(ws, buffer);
-    WriteStackEntry(ws, uint32_t(hdr::kResultRegister), StackEntry{});
     Check(ws, ties, code);
     return;
   }

@@ -4,6 +4,7 @@
 
 #include "interpreter/commands/command_rows.h"
 #include "interpreter/engine/engine_rows.h"
+#include "interpreter/files/native_rows.h"
 #include "interpreter/scalar/scalar_rows.h"
 #include "interpreter/structural/structural_rows.h"
 #include "interpreter/sysfn/sysfn_rows.h"
@@ -15,7 +16,8 @@ namespace {
 
 // Every module that contributes rows, in any order.
 constexpr ModuleRows kModules[] = {
-    kEngineRows, kScalarRows, kStructuralRows, kSystemFunctionRows, kCommandRows, kAwaitingRows,
+    kEngineRows, kScalarRows, kStructuralRows, kSystemFunctionRows, kCommandRows, kNativeFileRows,
+    kAwaitingRows,
 };
 
 // Each check names what it found and where (a code, a place); the compiler

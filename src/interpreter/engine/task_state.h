@@ -1,0 +1,24 @@
+// State that a module above the engine keeps for one task beside its image:
+// what holds machine resources (the native files' tie table with its open
+// descriptors) and so cannot live in the workspace.  The module makes it
+// when the task first needs it; it goes with the task's Workspace.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace zelk {
+
+class TaskState {
+ public:
+  virtual ~TaskState() = default;
+};
+
+// One slot per module that keeps such state.
+enum class TaskStateSlot : uint8_t {
+  kNativeFiles,
+  kCount,
+};
+constexpr size_t kTaskStateSlots = size_t(TaskStateSlot::kCount);
+
+}  // namespace zelk
