@@ -22,65 +22,11 @@
 #include "interpreter/files/native_functions.h"
 #include "interpreter/files/native_ties.h"
 #include "interpreter/vocabulary/vocabulary.h"
+#include "support/memory_native_host.h"
 
 namespace {
 
 using namespace zelk;
-
-// One file in memory behind descriptor 3.
-class MemoryHost : public NativeHost {
- public:
-  std::string file;
-  int64_t position = 0;
-
-  bool PathExists(const std::string&, int32_t&) override { return true; }
-  int OpenExisting(const std::string&, int, int32_t&) override { return 3; }
-  int CreateTruncate(const std::string&, uint32_t, int32_t&) override {
-    file.clear();
-    return 3;
-  }
-  int Close(int, int32_t&) override { return 0; }
-  int64_t Seek(int, int64_t offset, int origin, int32_t& error) override {
-    const int64_t base = origin == nativeseek::kCurrent ? position
-                         : origin == nativeseek::kEnd   ? int64_t(file.size())
-                                                        : 0;
-    if (base + offset < 0) {
-      error = EINVAL;
-      return -1;
-    }
-    return position = base + offset;
-  }
-  int64_t Read(int, void* buffer, uint64_t count, int32_t&) override {
-    if (position >= int64_t(file.size())) return 0;
-    const uint64_t n = std::min<uint64_t>(count, file.size() - uint64_t(position));
-    std::memcpy(buffer, file.data() + position, n);
-    position += int64_t(n);
-    return int64_t(n);
-  }
-  int64_t Write(int, const void*, uint64_t, int32_t& error) override {
-    error = EBADF;
-    return -1;
-  }
-  int Truncate(int, int64_t, int32_t& error) override {
-    error = EBADF;
-    return -1;
-  }
-  int Rename(const std::string&, const std::string&, int32_t&) override { return 0; }
-  int Remove(const std::string&, int32_t&) override { return 0; }
-  int GetTypeCreator(const std::string&, FileTypeCreator&, int32_t&) override { return 0; }
-  int SetTypeCreator(const std::string&, const uint8_t*, const uint8_t*, int32_t&) override {
-    return 0;
-  }
-  bool NameToPath(const uint8_t*, size_t, std::string& path) override {
-    path = "memory";
-    return true;
-  }
-  std::string PathToInternal(const std::string& path) override { return path; }
-  std::string ErrorText(int32_t) override { return "error"; }
-  std::string MessageToInternal(const std::string& message) override { return message; }
-  uint8_t InternalToHostChar(uint8_t c) override { return uint8_t(c ^ 0x5A); }
-  uint8_t HostToInternalChar(uint8_t c) override { return uint8_t(c ^ 0x5A); }
-};
 
 constexpr int16_t kCodes[] = {0,  1,  2,    3,    4,    5,    -2,   -3,  -5,   11,   82,  162,
                               163, 323, 645, -162, -163, -323, -645, 6,  325, -6, -325, 7};
@@ -114,12 +60,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int64_t position = TakeNumber(data, size);
   const int64_t start = TakeNumber(data, size);
 
-  MemoryHost host;
-  host.file.assign(reinterpret_cast<const char*>(data), size);
-  NativeTieTable ties(host);
+  test::MemoryNativeHost host;
   const uint8_t name[] = {97};
+  const std::string path(1, char(name[0]));
+  host.File(path).assign(reinterpret_cast<const char*>(data), size);
+  NativeTieTable ties(host);
   if (ties.TieFile(name, 1, 1, 0, 0) != 0) Fail();
-  if (start > 0) host.position = start;
+  // The tie's descriptor is the host's first.
+  constexpr int kDescriptor = 3;
+  int32_t error = 0;
+  const auto Position = [&] { return host.Seek(kDescriptor, 0, nativeseek::kCurrent, error); };
+  if (start > 0) host.Seek(kDescriptor, start, nativeseek::kStart, error);
 
   auto ws = std::make_unique<Workspace>(256 * 1024, InterpreterVocabulary());
   LayOutTask(*ws, TaskStartSettings{});
@@ -134,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ws->setU32(shape, uint32_t(items.size()));
   for (size_t i = 0; i < items.size(); ++i) ws->setI32(shape + 4 + 4 * int64_t(i), items[i]);
   const uint32_t argument = ws->u32(hdr::kStackPointer);
-  const int64_t before = host.position;
+  const int64_t before = Position();
 
   uint32_t result = 0;
   try {
@@ -143,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     result = ws->u32(ws->u32(hdr::kStackPointer) + entry::kValue);
   } catch (const RecoveryJump&) {
     // An APL error: the file stands where it stood.
-    if (host.position != before) Fail();
+    if (Position() != before) Fail();
   } catch (const SystemErrorSignal&) {
     Fail();
   }
@@ -157,7 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (count > 0 && n != uint64_t(code == 11 ? 8 * count : count)) Fail();
   const uint64_t bytes = NativeByteCount(*c, n);
   const int64_t from = position >= 0 ? position : before;
-  if (n > 0 && host.position != from + int64_t(bytes)) Fail();
+  if (n > 0 && Position() != from + int64_t(bytes)) Fail();
 
   // Written back under the same code, the elements give the bytes read
   // (16-bit characters only where each code point has a character of its
@@ -185,7 +136,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (made != bytes) Fail();
   if (code == 4)
     for (uint64_t i = 0; i < made; ++i) again[i] = host.InternalToHostChar(again[i]);
-  const uint8_t* original = reinterpret_cast<const uint8_t*>(host.file.data()) + from;
+  const uint8_t* original = reinterpret_cast<const uint8_t*>(host.File(path).data()) + from;
   if (c->type == etype::kCharacter && c->bits == 16) return 0;
   // Bits after the last boolean are not elements: the last byte's padding
   // comes back as zeros.

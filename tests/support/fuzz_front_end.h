@@ -4,12 +4,14 @@
 // that no program runs for ever, and at every prompt the workspace must be
 // sound: the heap verifies, the stack stands at the running level's base
 // (suspended functions keep their frames), no line is current and the task
-// was never restarted.  Any fault aborts.
+// was never restarted.  Any fault aborts.  The task's native files live in
+// memory: no random line reaches the real file system.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,6 +24,8 @@
 #include "interpreter/engine/session_glue.h"
 #include "interpreter/engine/task_services.h"
 #include "interpreter/engine/workspace_startup.h"
+#include "interpreter/files/native_task.h"
+#include "support/memory_native_host.h"
 
 namespace zelk::test {
 
@@ -52,7 +56,9 @@ class FuzzFrontEnd : public TaskServices {
   // `withPrompt`: each line reaches the tokenizer after the prompt shown, as
   // on the terminal.
   FuzzFrontEnd(Workspace& ws, std::vector<std::string> lines, bool withPrompt)
-      : ws_(ws), lines_(std::move(lines)), withPrompt_(withPrompt) {}
+      : ws_(ws), lines_(std::move(lines)), withPrompt_(withPrompt) {
+    InstallNativeFiles(ws, std::make_unique<MemoryNativeHost>());
+  }
 
   int clears = 0;
 
