@@ -2,6 +2,7 @@
 #include "host/workspace_paths.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "host/host_text.h"
 #include "interpreter/engine/charset.h"
@@ -77,6 +78,14 @@ bool WorkspaceNameToPath(const uint8_t* name, size_t length, const LibraryFolder
     path = folder + file;
   }
   return true;
+}
+
+std::string HostCallPath(const std::string& path) {
+  static constexpr std::string_view kUpArrow = "\xE2\x86\x91";
+  static constexpr std::string_view kDownArrow = "\xE2\x86\x93";
+  const std::string_view text(path);
+  if (text.starts_with(kUpArrow) || text.starts_with(kDownArrow)) return path.substr(3);
+  return path;
 }
 
 }  // namespace zelk

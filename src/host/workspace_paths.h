@@ -37,4 +37,9 @@ std::string LibraryToPath(int64_t library, const LibraryFolders& folders);
 bool WorkspaceNameToPath(const uint8_t* name, size_t length, const LibraryFolders& folders,
                          std::string& path);
 
+// The path a file call is given: a path formed from a name keeps a leading
+// ↑ or ↓ (rows of the tie tables keep and compare it), which the file
+// system never sees.
+std::string HostCallPath(const std::string& path);
+
 }  // namespace zelk

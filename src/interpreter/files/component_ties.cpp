@@ -10,6 +10,7 @@
 #include "interpreter/engine/task_services.h"
 #include "interpreter/files/component_format.h"
 #include "host/host_text.h"
+#include "host/workspace_paths.h"
 
 namespace zelk {
 
@@ -25,17 +26,6 @@ constexpr uint32_t kLongestName = 1000;
 // The extension of a component file named without a folder, in internal
 // characters: ".aqf".
 constexpr uint8_t kExtension[4] = {ch::kFullStop, ch::kSmallA, ch::kSmallA + 16, ch::kSmallA + 5};
-
-// Host calls skip a leading ↑ or ↓ of the path; the row keeps the path as
-// formed and rows are compared by it.
-std::string HostCallPath(const std::string& path) {
-  static const std::string kUpArrow = "\xE2\x86\x91";
-  static const std::string kDownArrow = "\xE2\x86\x93";
-  if (path.compare(0, kUpArrow.size(), kUpArrow) == 0 ||
-      path.compare(0, kDownArrow.size(), kDownArrow) == 0)
-    return path.substr(3);
-  return path;
-}
 
 // The APL error of a failed host open.
 int OpenFailureCode(int hostResult) {

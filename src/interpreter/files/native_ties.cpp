@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <climits>
 
+#include "host/workspace_paths.h"
+
 namespace zelk {
 
 namespace {
@@ -94,8 +96,8 @@ int NativeTieTable::TieFile(const uint8_t* name, size_t length, int32_t tie, int
   std::string path;
   if (!host_.NameToPath(name, length, path)) return FailOwn(kNoPathname);
   int32_t error = 0;
-  if (!host_.PathExists(path, error)) return Fail(error, kOpenFailed);
-  const int descriptor = host_.OpenExisting(path, AccessOf(mode), error);
+  if (!host_.PathExists(HostCallPath(path), error)) return Fail(error, kOpenFailed);
+  const int descriptor = host_.OpenExisting(HostCallPath(path), AccessOf(mode), error);
   if (descriptor < 0) return Fail(error, kOpenFailed);
   rows_[row] = Row{std::move(path), tie, descriptor, mode};
   return 0;
@@ -108,7 +110,7 @@ int NativeTieTable::CreateTie(const uint8_t* name, size_t length, int32_t tie,
   std::string path;
   if (!host_.NameToPath(name, length, path)) return FailOwn(kNoPathname);
   int32_t error = 0;
-  const int descriptor = host_.CreateTruncate(path, permissions, error);
+  const int descriptor = host_.CreateTruncate(HostCallPath(path), permissions, error);
   if (descriptor < 0) return Fail(error, kCreateFailed);
   rows_[row] = Row{std::move(path), tie, descriptor, nativeaccess::kReadWrite};
   return 0;
@@ -167,13 +169,13 @@ int NativeTieTable::Erase(const uint8_t* name, size_t length, int32_t tie) {
   for (Row& row : rows_)
     if (row.tie != 0 && row.path == path) FreeRowAndClose(row);
   int32_t error = 0;
-  if (host_.Remove(path, error) != 0) return Fail(error, kEraseFailed);
+  if (host_.Remove(HostCallPath(path), error) != 0) return Fail(error, kEraseFailed);
   return 0;
 }
 
 int NativeTieTable::Reopen(Row& row, const std::string& path, int64_t position) {
   int32_t error = 0;
-  row.descriptor = host_.OpenExisting(path, AccessOf(row.mode), error);
+  row.descriptor = host_.OpenExisting(HostCallPath(path), AccessOf(row.mode), error);
   if (row.descriptor < 0) return Fail(error, kRenameFailed);
   if (position >= 0 && host_.Seek(row.descriptor, position, nativeseek::kStart, error) < 0)
     return Fail(error, kRenameFailed);
@@ -207,7 +209,7 @@ int NativeTieTable::Rename(const uint8_t* oldName, size_t oldLength, const uint8
     return FailOwn(kNoMemory);
   }
 
-  if (host_.Rename(oldPath, newPath, error) != 0) {
+  if (host_.Rename(HostCallPath(oldPath), HostCallPath(newPath), error) != 0) {
     const int32_t renameError = error;
     if (tied) Reopen(*tied, oldPath, position);
     return Fail(renameError, kRenameFailed);
@@ -260,7 +262,7 @@ int NativeTieTable::GetType(const uint8_t* name, size_t length, int32_t tie, uin
   std::string path;
   if (const int code = PathOf(name, length, tie, path)) return code;
   int32_t error = 0;
-  if (GetTypeCreatorOfPath(host_, path, type, creator, error) != 0)
+  if (GetTypeCreatorOfPath(host_, HostCallPath(path), type, creator, error) != 0)
     return Fail(error, kOpenFailed);
   return 0;
 }
@@ -272,7 +274,7 @@ int NativeTieTable::SetType(const uint8_t* name, size_t length, int32_t tie, con
   std::string path;
   if (const int code = PathOf(name, length, tie, path)) return code;
   int32_t error = 0;
-  if (SetTypeCreatorOfPath(host_, path, type, typeLength, creator, creatorLength, error) != 0)
+  if (SetTypeCreatorOfPath(host_, HostCallPath(path), type, typeLength, creator, creatorLength, error) != 0)
     return Fail(error, kOpenFailed);
   return 0;
 }

@@ -12,7 +12,8 @@
 // Access modes are those given to ⎕NTIE (0 to 6); mode AND 3 says how the
 // file is open (0 read only, 1 write only, 2 and 3 read and write), and every
 // check of reading, writing and resizing looks at mode AND 3.  Positions and
-// sizes are 64-bit.
+// sizes are 64-bit.  A row keeps its path as formed and rows are compared by
+// it; the file calls are made without a leading ↑ or ↓.
 #pragma once
 
 #include <cstdint>

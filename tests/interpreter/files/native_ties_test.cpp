@@ -141,6 +141,36 @@ TEST_F(NativeTies, EraseClosesEveryTieOfTheFileFirst) {
   EXPECT_EQ(Error(), Text("No such file or directory"));
 }
 
+// A path that begins with ↑ or ↓ keeps it in the table, where ties are
+// compared by it, while every file call is made without it.
+TEST_F(NativeTies, ALeadingArrowStaysInTheRowButNotInTheFileCalls) {
+  const std::string up = "↑" + files.PathOf("f");
+  ASSERT_EQ(Create(up, 1), 0);
+  EXPECT_TRUE(std::filesystem::exists(files.PathOf("f")));
+  EXPECT_EQ(files.ties.TiePaths(), (std::vector<std::string>{Text(up)}));
+  ASSERT_EQ(Write(1, "abc"), 0);
+  ASSERT_EQ(Tie(up, 2, 0), 0);
+  std::string got;
+  EXPECT_EQ(Read(2, -1, 0, got), 0);
+  EXPECT_EQ(got, "abc");
+
+  uint8_t type[4];
+  uint8_t creator[4];
+  EXPECT_EQ(files.ties.GetType(nullptr, 0, 1, type, creator), 0);
+
+  const std::string down = Text("↓" + files.PathOf("g"));
+  EXPECT_EQ(files.ties.Rename(nullptr, 0, Bytes(down), down.size(), 1), 0);
+  EXPECT_EQ(ReadWholeFile(files.PathOf("g")), "abc");
+  EXPECT_EQ(files.ties.TiePaths(), (std::vector<std::string>{down, down}));
+  // The arrow is part of the name the rows compare: the unarrowed path
+  // names no tie of them.
+  EXPECT_EQ(Erase(files.PathOf("g"), 1), 68);
+  EXPECT_EQ(Error(), Text("File name does not match tie number"));
+  EXPECT_EQ(Erase("↓" + files.PathOf("g"), 1), 0);
+  EXPECT_TRUE(files.ties.TieNumbers().empty());
+  EXPECT_FALSE(std::filesystem::exists(files.PathOf("g")));
+}
+
 TEST_F(NativeTies, RenameKeepsTheTiesAndThePosition) {
   ASSERT_EQ(Create("a", 1), 0);
   ASSERT_EQ(Write(1, "0123456789"), 0);
