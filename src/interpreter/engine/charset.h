@@ -74,6 +74,8 @@ constexpr uint8_t kSmallA = 225;
 constexpr uint8_t kSmallE = 229;
 constexpr uint8_t kSmallZ = 250;
 constexpr uint8_t kDeltaUnderbar = 251;  // ⍙
+// ⍬: the tokenizer writes it as an empty numeric constant.
+constexpr uint8_t kZilde = 215;
 // A code with no character of its own.  A front end puts it in a typed line
 // where it met what it could not read (a malformed byte, a control
 // character, a character with no internal code); the tokenizer refuses the

@@ -475,7 +475,9 @@ uint8_t LoadInlineConstant(Workspace& ws) {
   ws.setU8(object + obj::kType, type);
   ws.setU8(object + obj::kZero, 0);
   ws.setU16(object + obj::kRankBytes, uint16_t(shapeBytes));
-  if (type != etype::kCharacter) ws.orU8(object + obj::kTag, obj::kOpenStrand);
+  // Numbers written side by side join a strand element by element; ⍬ (no
+  // elements) stands as one item of a strand, as a string does.
+  if (type != etype::kCharacter && count != 0) ws.orU8(object + obj::kTag, obj::kOpenStrand);
   if (shapeBytes) ws.setU32(object + obj::kShape, uint32_t(count));
   const uint32_t data = object + obj::kShape + shapeBytes;
   // Numbers are stored most significant byte first in a line.

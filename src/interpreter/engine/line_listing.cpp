@@ -68,6 +68,11 @@ void ListNumericConstant(Workspace& ws, uint8_t markerByte, int64_t markerAt) {
   int64_t cursor = markerAt;
   const uint32_t count = ReadCountBackward(ws, cursor);
   const int64_t data = SkipInlineConstant(ws, markerByte, markerAt);
+  if (count == 0) {
+    WrapBefore(ws, 1);
+    OutputChar(ws, ch::kZilde);
+    return;
+  }
   for (uint32_t i = 0; i < count; ++i) {
     if (i > 0) OutputChar(ws, ch::kBlank);
     if (markerByte == marker::kBoolean) {

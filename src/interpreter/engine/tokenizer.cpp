@@ -309,6 +309,12 @@ LineTokenizer::Step LineTokenizer::ActOn(uint8_t c) {
     ScanString(ch::kDoubleQuote, marker::kDoubleQuoted);
     return Step::Continue;
   }
+  if (c == ch::kZilde) {
+    // The empty numeric vector: a constant of no elements.
+    RequireRoom(3);
+    WriteInlineConstant(0, 0, marker::kInteger);
+    return Step::Continue;
+  }
   if (c >= 128) {
     c = (c >= ch::kFirstExtendedGlyph && c <= ch::kLastExtendedGlyph)
             ? uint8_t(c - ch::kExtendedGlyphFold)
