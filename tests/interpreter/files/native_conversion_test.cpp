@@ -95,7 +95,7 @@ TEST(NativeConversion, EveryCodeAndSignWritesItsExactBytes) {
       {"unicode 162", Characters({kA, kB}), 162, "41 00 42 00"},
       {"unicode reversed", Characters({kA, kB}), -5, "00 41 00 42"},
       {"unicode reversed -162", Characters({kA, kB}), -162, "00 41 00 42"},
-      {"unicode of an unmapped code is a blank", Characters({215}), 5, "20 00"},
+      {"unicode of an unmapped code is a blank", Characters({222}), 5, "20 00"},
       {"bits, first in the top bit", Bits({1, 0, 1}), 1, "A0"},
       {"bits 11", Bits({1, 0, 1}), 11, "A0"},
       {"bits in element order under code 0", Bits({1, 0, 1}), 0, "A0"},
