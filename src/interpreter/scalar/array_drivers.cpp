@@ -316,6 +316,12 @@ TypedLoop TypedLoopForCode(uint16_t loopCode) {
   }
 }
 
+int RunScalarTypedLoop(Workspace& ws, uint16_t loopCode, TypedLoopCall& call) {
+  const TypedLoop loop = TypedLoopForCode(loopCode);
+  if (loop == nullptr) return typedloop::kNotHandled;
+  return loop(ws, call);
+}
+
 int ApplyScalarDyadic(Workspace& ws) {
   if ((ws.u8(kLeft + desc::kShapeFlags) | ws.u8(kRight + desc::kShapeFlags)) & desc::kEmpty)
     return 0;

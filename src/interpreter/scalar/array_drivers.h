@@ -55,6 +55,12 @@ using TypedLoop = int (*)(Workspace& ws, TypedLoopCall& call);
 // The typed loop behind a loop code, or null when the element loop serves it.
 TypedLoop TypedLoopForCode(uint16_t loopCode);
 
+// The typed loop of a dyadic loop code run on the caller's own call (its
+// cursors, steps and count), with no element loop behind it: the loop's
+// answer, or typedloop::kNotHandled when no typed loop serves the code.  The
+// outer product runs one row at a time this way.
+int RunScalarTypedLoop(Workspace& ws, uint16_t loopCode, TypedLoopCall& call);
+
 // Flags-word bits the loops test.
 namespace loopflag {
 constexpr uint32_t kRightSingle = 0x80;

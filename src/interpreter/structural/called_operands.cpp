@@ -59,24 +59,8 @@ constexpr uint32_t kNext = resumeframe::kInitialAgain;        // the element to 
 uint32_t Get(const Workspace& ws, uint32_t frame, uint32_t at) { return FrameValue(ws, frame, at); }
 void Set(Workspace& ws, uint32_t frame, uint32_t at, uint32_t v) { SetFrameValue(ws, frame, at, v); }
 
-// The token counter places the caret of an error: the dispatch of each call
-// the operator makes counts a function that is not in the line, so the
-// operator adds one before the call and takes it back when the call returns,
-// and an error inside the call shows its caret at the operator.
-int CallOperand(Workspace& ws) {
-  AddToTokenCounter(ws, 1);
-  return xstate::kCallDyadicFunction;
-}
-void ReturnedFromOperand(Workspace& ws) { AddToTokenCounter(ws, -1); }
-
 uint32_t FrameAxis(const Workspace& ws, uint32_t frame) {
   return Get(ws, frame, reduceframe::kAxis) >> 18;
-}
-
-// Pushes the operand with the operator's own flags cleared.
-void PushOperand(Workspace& ws, uint32_t frame, uint8_t operatorFlags) {
-  uint32_t aux = 0;
-  if (PushOperandForCall(ws, frame, aux) == 1) ws.setU8(aux, uint8_t(ws.u8(aux) & ~operatorFlags));
 }
 
 // The shape of a reduction's result, from what the frame holds.
@@ -96,12 +80,12 @@ int FinishReduction(Workspace& ws, uint32_t frame) {
 // the element one step before the last one pushed go on as its left.
 int NextReductionCall(Workspace& ws, uint32_t frame) {
   using namespace reduceframe;
-  PushOperand(ws, frame, derived::kSlash | derived::kFirstAxis);
+  PushOperandAlone(ws, frame, derived::kSlash | derived::kFirstAxis);
   const uint32_t index = Get(ws, frame, kIndex) - Get(ws, frame, kStep);
   Set(ws, frame, kIndex, index);
   PushRightElementAt(ws, frame, index);
   Set(ws, frame, kCallsLeft, Get(ws, frame, kCallsLeft) - 1);
-  return CallOperand(ws);
+  return CallOperand(ws, true);
 }
 
 // A link and the last element of the vector at the base index.
@@ -239,12 +223,12 @@ int ScanContinue(Workspace& ws, uint32_t frame) {
     if (element == Get(ws, frame, resumeframe::kCount)) return FinishItemResults(ws, frame);
     StartElement(ws, frame, element);
   }
-  PushOperand(ws, frame, derived::kSlash | derived::kFirstAxis | derived::kScan);
+  PushOperandAlone(ws, frame, derived::kSlash | derived::kFirstAxis | derived::kScan);
   const uint32_t next = Get(ws, frame, kNext);
   PushRightElementAt(ws, frame, next);
   Set(ws, frame, kNext, next - Get(ws, frame, kStride));
   Set(ws, frame, kCallsLeft, Get(ws, frame, kCallsLeft) - 1);
-  return CallOperand(ws);
+  return CallOperand(ws, true);
 }
 
 }  // namespace

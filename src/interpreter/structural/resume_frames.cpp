@@ -192,6 +192,13 @@ int PushOperandForCall(Workspace& ws, uint32_t frame, uint32_t& auxByte) {
     return 1;
   }
   const uint32_t object = DerivedObjectOf(ws, functionSlot);
+  if (!(function.aux & (derived::kEach | derived::kSlash)) && IsSelfStandingDerived(ws, object)) {
+    // The outer product only flagged it: a copy of the whole function, whose
+    // flag the caller clears.
+    auxByte = PushCopyOf(ws, DerivedObjectHolder(ws, functionSlot), 0, kFunctionTag, function.aux) +
+              uint32_t(entry::kAux);
+    return 1;
+  }
   const StackEntry operand = ReadStackEntry(ws, object + derivedobj::kFirstOperand);
   if (operand.tag == derivedobj::kCopiedOperandTag) {
     // A defined or derived function copied into the derived one: a copy of
@@ -205,6 +212,24 @@ int PushOperandForCall(Workspace& ws, uint32_t frame, uint32_t& auxByte) {
   auxByte = PushStackEntry(ws, operand) + uint32_t(entry::kAux);
   return 1;
 }
+
+void PushOperandAlone(Workspace& ws, uint32_t frame, uint8_t operatorFlags) {
+  uint32_t aux = 0;
+  if (PushOperandForCall(ws, frame, aux) == 1) ws.setU8(aux, uint8_t(ws.u8(aux) & ~operatorFlags));
+}
+
+bool IsSelfStandingDerived(const Workspace& ws, uint32_t object) {
+  return ws.u8(object + derivedobj::kOperatorEntry) != 0 ||
+         ws.u16(object + derivedobj::kOperatorValue) != 0 ||
+         ws.u32(object + derivedobj::kAxisList) != 0;
+}
+
+int CallOperand(Workspace& ws, bool dyadic) {
+  AddToTokenCounter(ws, 1);
+  return dyadic ? xstate::kCallDyadicFunction : xstate::kCallMonadicFunction;
+}
+
+void ReturnedFromOperand(Workspace& ws) { AddToTokenCounter(ws, -1); }
 
 void PushNextRightItem(Workspace& ws, uint32_t frame) { PushNextItem(ws, frame, false); }
 void PushNextLeftItem(Workspace& ws, uint32_t frame) { PushNextItem(ws, frame, true); }
@@ -292,6 +317,16 @@ int AssembleWithShape(Workspace& ws, uint32_t frame, uint64_t count, const uint3
   for (uint32_t k = 0; k < rank; ++k) ws.setU32(at + 4 * int64_t(k), shape[k]);
   AssembleItemResults(ws, type, frame, count);
   return xstate::kCompleteApplication;
+}
+
+uint32_t FrameArgumentShapes(const Workspace& ws, uint32_t frame, uint32_t* shape) {
+  uint32_t rank = 0;
+  for (const bool left : {true, false}) {
+    const uint32_t array = ws.u32(OwnerSlot(ws, frame, left));
+    for (uint32_t k = 0; k < ArrayRank(ws, array); ++k)
+      shape[rank++] = ws.u32(array + obj::kShape + 4 * int64_t(k));
+  }
+  return rank;
 }
 
 int FinishItemResults(Workspace& ws, uint32_t frame) {

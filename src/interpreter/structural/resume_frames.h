@@ -39,9 +39,26 @@ void PushResumeLink(Workspace& ws, uint32_t frame);
 // function at F+108, and gives the offset of the pushed entry's auxiliary
 // byte.  Returns 1 when the pushed entry carries the operator's own flags
 // there, which the caller clears so that the call applies the operand alone
-// (a primitive's own entry, or a primitive operand), 0 when it is the
-// operand's own (a copied defined or derived function).
+// (a primitive's own entry, a primitive operand, or a copy of a derived
+// function that the operator only flagged: an inner product, a defined
+// operator's function or one with an axis list), 0 when it is the operand's
+// own (a copied defined or derived function).
 int PushOperandForCall(Workspace& ws, uint32_t frame, uint32_t& auxByte);
+// PushOperandForCall with the operator's own flags cleared.
+void PushOperandAlone(Workspace& ws, uint32_t frame, uint8_t operatorFlags);
+
+// Whether the derived object stands for a function of its own rather than
+// an operator around its first operand: an inner product, the function of a
+// defined operator, or a function given an axis list.
+bool IsSelfStandingDerived(const Workspace& ws, uint32_t object);
+
+// The calls an operator makes of its operand.  The dispatch of each call
+// counts a token that is not in the line, so the operator adds one before
+// the call (returning the state that makes it: dyadic or monadic) and takes
+// it back when the call returns: an error inside the call then shows its
+// caret at the operator.
+int CallOperand(Workspace& ws, bool dyadic);
+void ReturnedFromOperand(Workspace& ws);
 
 // Push the next item of the right (left) argument as a new value owned by a
 // new entry, and advance the cursor saved in the frame: a nested argument's
@@ -80,6 +97,11 @@ void AssembleItemResults(Workspace& ws, uint8_t type, uint32_t frame, uint64_t c
 // AssembleItemResults: the end of every called operator.  Returns state 2.
 int AssembleWithShape(Workspace& ws, uint32_t frame, uint64_t count, const uint32_t* shape,
                       uint32_t rank);
+
+// The left argument's shape followed by the right one's, of the arguments
+// whose owner slots the frame saved (the outer product's result shape);
+// returns the rank.  `shape` holds twice the rank limit.
+uint32_t FrameArgumentShapes(const Workspace& ws, uint32_t frame, uint32_t* shape);
 
 // Finishes an operator whose `count` (F+6) item results all lie above the
 // frame: the result has the shape of the argument whose owner slot F+90

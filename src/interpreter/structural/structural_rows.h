@@ -12,12 +12,15 @@
 #include "interpreter/structural/catenate.h"
 #include "interpreter/structural/derived_functions.h"
 #include "interpreter/structural/disclose.h"
+#include "interpreter/structural/each.h"
 #include "interpreter/structural/enclose.h"
 #include "interpreter/structural/first_pick.h"
 #include "interpreter/structural/grade.h"
 #include "interpreter/structural/indexed_assignment.h"
 #include "interpreter/structural/indexing.h"
+#include "interpreter/structural/inner_product.h"
 #include "interpreter/structural/match.h"
+#include "interpreter/structural/outer_product.h"
 #include "interpreter/structural/partition.h"
 #include "interpreter/structural/reduce.h"
 #include "interpreter/structural/replicate.h"
@@ -144,9 +147,21 @@ inline constexpr SeamRow kSeams[] = {
     {Seam::kReduceNWise, ReduceNWise},
     {Seam::kBeginSelectiveAssignment, BeginSelectiveAssignment},
     {Seam::kResumeSuspendedParenthesis, CompleteSelectiveAssignment},
+    {Seam::kEachMonadic, EachMonadic},
+    {Seam::kEachDyadic, EachDyadic},
+    {Seam::kOuterProduct, OuterProduct},
+    {Seam::kInnerProduct, InnerProduct},
 };
 
 inline constexpr ResumeRow kResumes[] = {
+    {resumecode::kEachMonadic, EachContinue},
+    {resumecode::kEachDyadic, EachContinue},
+    {resumecode::kOuterProduct, OuterProductContinue},
+    {resumecode::kInnerProductEncloseLeft, InnerResumeEncloseLeft},
+    {resumecode::kInnerProductOuter, InnerResumeOuter},
+    {resumecode::kInnerProductReduceEach, InnerResumeReduceEach},
+    {resumecode::kEachMonadicEmpty, EachEmptyResume},
+    {resumecode::kEachDyadicEmpty, EachEmptyResume},
     {resumecode::kReduce, ReduceContinue},
     {resumecode::kScan, ScanResume},
     {resumecode::kReduceIdentity, ReduceIdentityResume},

@@ -1,0 +1,230 @@
+// Each: one call of the operand per item through a resume frame, and the
+// prototype of an empty result.
+#include "interpreter/structural/each.h"
+
+#include <cstring>
+
+#include "interpreter/engine/descriptors.h"
+#include "interpreter/engine/dispatch.h"
+#include "interpreter/engine/element_types.h"
+#include "interpreter/engine/errors.h"
+#include "interpreter/engine/executor.h"
+#include "interpreter/engine/header.h"
+#include "interpreter/engine/heap.h"
+#include "interpreter/engine/image.h"
+#include "interpreter/engine/property_word.h"
+#include "interpreter/engine/stack.h"
+#include "interpreter/engine/vocabulary.h"
+#include "interpreter/engine/work_buffers.h"
+#include "interpreter/structural/reduce_internal.h"
+#include "interpreter/structural/resume_frames.h"
+
+namespace zelk {
+
+namespace {
+
+constexpr int64_t kLeft = hdr::kLeftDescriptor;
+constexpr int64_t kRight = hdr::kRightDescriptor;
+constexpr int16_t kFreshNestingBudget = 100;
+// Tokens (twice the symbol code plus one) of the substitutions made when an
+// operand is applied to prototypes only: the zero function for a scalar
+// function, ⍉ for ⌹ (the same result shape, nothing inverted).
+constexpr uint8_t kZeroFunctionToken = 65;
+constexpr uint8_t kDominoCode = 31;
+constexpr uint8_t kTransposeToken = 39;
+
+uint32_t Get(const Workspace& ws, uint32_t frame, uint32_t at) { return FrameValue(ws, frame, at); }
+void Set(Workspace& ws, uint32_t frame, uint32_t at, uint32_t v) { SetFrameValue(ws, frame, at, v); }
+
+// Whether the argument a frame saved has no elements.
+bool SavedArgumentEmpty(const Workspace& ws, uint32_t frame, bool left) {
+  const uint32_t flagsAndBits =
+      Get(ws, frame, left ? resumeframe::kLeftBitsLeft : resumeframe::kRightBitsLeft);
+  return ((flagsAndBits >> 16) & desc::kEmpty) != 0;
+}
+
+// (f¨)[k]: each has no axis.
+void RefuseAxisOnEach(Workspace& ws, uint32_t functionEntry) {
+  if (ClassOf(ws.u8(functionEntry + entry::kTag)) != syn::kDefinedFunction) return;
+  if (ws.u32(DerivedObjectOf(ws, functionEntry) + derivedobj::kAxisList) != 0) RaiseAxisError(ws);
+}
+
+// A link, the next item (items) and the operand; the call is pending.
+int NextEachCall(Workspace& ws, uint32_t frame, bool dyadic) {
+  PushResumeLink(ws, frame);
+  PushNextRightItem(ws, frame);
+  PushOperandAlone(ws, frame, derived::kEach);
+  if (dyadic) PushNextLeftItem(ws, frame);
+  return CallOperand(ws, dyadic);
+}
+
+// The prototype item of an empty argument, else its next item.
+void PushItemForPrototype(Workspace& ws, uint32_t frame, bool left) {
+  if (SavedArgumentEmpty(ws, frame, left)) {
+    if (left) PushLeftPrototypeItem(ws, frame);
+    else PushRightPrototypeItem(ws, frame);
+  } else if (left) {
+    PushNextLeftItem(ws, frame);
+  } else {
+    PushNextRightItem(ws, frame);
+  }
+}
+
+// A primitive applied to prototypes: a scalar function becomes the zero
+// function, which gives 0 of the right shape without any domain check, and
+// ⌹ becomes ⍉; the operators' flags go.
+void PushPrimitiveForPrototypes(Workspace& ws, StackEntry operand, bool dyadic) {
+  const uint8_t code = (operand.value >> 1) & 0x7F;
+  const uint32_t scalar = dyadic ? prop::kDyadicScalar : prop::kMonadicScalar;
+  uint8_t token = operand.value & 0xFF;
+  if (PrimitiveTableEntry(ws, code).property & scalar) token = kZeroFunctionToken;
+  else if (code == kDominoCode) token = kTransposeToken;
+  operand.value = (operand.value & ~0xFFu) | token;
+  operand.aux = uint8_t(operand.aux & ~(derived::kEach | derived::kOuterProduct));
+  PushStackEntry(ws, operand);
+}
+
+// Decides whether the operand is called on the prototype items, and pushes
+// it when it is: answers true after the push, false when no call is made.
+bool PrepareEmptyEachCall(Workspace& ws, uint32_t frame, bool dyadic) {
+  const uint32_t functionSlot = frame + resumeframe::kFunction;
+  const StackEntry function = ReadStackEntry(ws, functionSlot);
+  if (ClassOf(function.tag) != syn::kDefinedFunction) {
+    // A primitive's own entry carrying the operator's flags.
+    PushPrimitiveForPrototypes(ws, function, dyadic);
+    return true;
+  }
+  const uint32_t object = DerivedObjectOf(ws, functionSlot);
+  if (ws.u8(object + derivedobj::kOperatorEntry) == derivedobj::kInnerProductMark ||
+      (ws.u8(object + derivedobj::kFirstOperand + entry::kAux) & derived::kSlash))
+    RaiseDomainError(ws);
+  // A defined operator's function is not called on prototypes.
+  if (ws.u16(object + derivedobj::kOperatorValue) != 0) return false;
+  // Operands copied into one another: the innermost operand decides.  Nothing
+  // allocates on the way, so the offsets hold.
+  uint32_t holder = object;
+  int64_t field = int64_t(object) + derivedobj::kFirstOperand;
+  while (ws.u8(field + entry::kTag) == derivedobj::kCopiedOperandTag) {
+    const uint32_t copy = holder + ws.u32(field + entry::kValue);
+    if (ws.u8(copy + obj::kType) != 0 || ws.u16(copy + derivedobj::kOperatorValue) != 0)
+      return false;
+    holder = copy;
+    field = int64_t(copy) + derivedobj::kFirstOperand;
+  }
+  const StackEntry operand = ReadStackEntry(ws, uint32_t(field));
+  if (operand.tag != syn::kPrimitive) return false;  // a defined function or a name
+  if (ws.u32(holder + derivedobj::kAxisList) != 0) {
+    // A primitive with an axis list is called as it stands.
+    PushOperandAlone(ws, frame, derived::kEach | derived::kOuterProduct);
+    return true;
+  }
+  PushPrimitiveForPrototypes(ws, operand, dyadic);
+  return true;
+}
+
+// The shape the empty result takes: of the argument whose owner slot the
+// frame's initial value names, or (0) the left shape followed by the right.
+uint32_t EmptyResultShape(const Workspace& ws, uint32_t frame, uint32_t* shape) {
+  const uint32_t source = Get(ws, frame, resumeframe::kInitial);
+  if (source == 0) return FrameArgumentShapes(ws, frame, shape);
+  const uint32_t array = ws.u32(source);
+  const uint32_t rank = ArrayRank(ws, array);
+  for (uint32_t k = 0; k < rank; ++k) shape[k] = ws.u32(array + obj::kShape + 4 * int64_t(k));
+  return rank;
+}
+
+// The item above the frame becomes its own prototype, and the empty result
+// is built around it: a simple scalar prototype gives an empty array of its
+// type, any other is kept as the nested result's prototype item.
+int FinishEmptyResult(Workspace& ws, uint32_t frame) {
+  uint32_t itemBytes = 0;
+  if (ItemResultType(ws, frame, 1, itemBytes) == 0) return xstate::kCompleteApplication;
+  const uint32_t itemSlot = frame - uint32_t(entry::kBytes);
+  ws.setI16(hdr::kNestingBudget, kFreshNestingBudget);
+  PrototypeInPlace(ws, ws.u32(itemSlot + entry::kValue));
+  uint32_t shape[2 * scratchbuf::kWords];
+  const uint32_t rank = EmptyResultShape(ws, frame, shape);
+  uint32_t item = ws.u32(itemSlot + entry::kValue);
+  const uint8_t itemType = ws.u8(item + obj::kType);
+  const bool simpleScalar = itemType != etype::kNested && ArrayRank(ws, item) == 0;
+  const uint8_t type = simpleScalar ? itemType : etype::kNested;
+  const uint32_t at = AllocateArray(ws, 0, 4 * rank, type, simpleScalar ? 0 : itemBytes);
+  for (uint32_t k = 0; k < rank; ++k) ws.setU32(at + 4 * int64_t(k), shape[k]);
+  item = ws.u32(itemSlot + entry::kValue);  // the allocation may have moved it
+  if (!simpleScalar) {
+    const int64_t place = int64_t(at) + 4 * int64_t(rank);
+    std::memmove(ws.at(place, itemBytes), ws.at(item, itemBytes), itemBytes);
+    ws.setU8(place + obj::kTag, 0);
+  }
+  ReleaseObject(ws, item);
+  WriteStackEntry(ws, itemSlot, StackEntry{});
+  AssembleItemResults(ws, type, frame, 0);
+  return xstate::kCompleteApplication;
+}
+
+// A nested scalar owned by the entry at `slot` is replaced by its item.
+void DiscloseNestedScalar(Workspace& ws, uint32_t slot) {
+  const uint32_t scalar = ws.u32(slot + entry::kValue);
+  if (scalar == 0 || ws.u8(scalar + obj::kType) != etype::kNested || ArrayRank(ws, scalar) != 0)
+    return;
+  const uint32_t itemAt = ws.u32(scalar + obj::kShape);
+  const uint32_t bytes = ws.u32(scalar + itemAt + obj::kSize);
+  const uint32_t item = AllocateRawObject(ws, bytes - uint32_t(obj::kHeaderBytes));
+  const uint32_t source = ws.u32(slot + entry::kValue) + itemAt;  // it may have moved
+  std::memmove(ws.at(item + obj::kHeaderBytes, bytes - obj::kHeaderBytes),
+               ws.at(source + obj::kHeaderBytes, bytes - obj::kHeaderBytes),
+               bytes - obj::kHeaderBytes);
+  ReleaseObject(ws, ws.u32(slot + entry::kValue));
+  MoveEntryTo(ws, slot, StackEntry{uint8_t(entry::kOwns | syn::kValue), 0, item});
+}
+
+}  // namespace
+
+int StartEmptyResult(Workspace& ws, uint32_t frame, bool dyadic) {
+  PushResumeLink(ws, frame);
+  PushItemForPrototype(ws, frame, false);
+  if (!PrepareEmptyEachCall(ws, frame, dyadic)) {
+    PopCallResult(ws);
+    return FinishEmptyResult(ws, frame);
+  }
+  if (dyadic) PushItemForPrototype(ws, frame, true);
+  return CallOperand(ws, dyadic);
+}
+
+int EachMonadic(Workspace& ws) {
+  RefuseAxisOnEach(ws, StackEntryOffset(ws, 1));
+  const uint32_t count = ws.u32(kRight + desc::kCount);
+  const uint32_t holder = ws.u32(kRight + desc::kHolderPointer);
+  if (count == 0)
+    return StartEmptyResult(ws, PushResumeFrame(ws, resumecode::kEachMonadicEmpty, 0, holder), false);
+  return NextEachCall(ws, PushResumeFrame(ws, resumecode::kEachMonadic, count, holder), false);
+}
+
+int EachDyadic(Workspace& ws) {
+  RefuseAxisOnEach(ws, StackEntryOffset(ws, 1));
+  const int64_t governing = ConformShapes(ws).descriptor;
+  const uint32_t count = ws.u32(governing + desc::kCount);
+  const uint32_t holder = ws.u32(governing + desc::kHolderPointer);
+  if (count == 0)
+    return StartEmptyResult(ws, PushResumeFrame(ws, resumecode::kEachDyadicEmpty, 0, holder), true);
+  return NextEachCall(ws, PushResumeFrame(ws, resumecode::kEachDyadic, count, holder), true);
+}
+
+int EachContinue(Workspace& ws) {
+  ReturnedFromOperand(ws);
+  const uint32_t frame = PopCallResult(ws);
+  if ((ws.u8(frame + resumeframe::kFunction + entry::kAux) & kReduceEachOfProducts) ==
+      kReduceEachOfProducts)
+    DiscloseNestedScalar(ws, StackPointer(ws));
+  const uint32_t done = Get(ws, frame, resumeframe::kProgress) + 1;
+  Set(ws, frame, resumeframe::kProgress, done);
+  if (done == Get(ws, frame, resumeframe::kCount)) return FinishItemResults(ws, frame);
+  return NextEachCall(ws, frame, Get(ws, frame, resumeframe::kCode) == resumecode::kEachDyadic);
+}
+
+int EachEmptyResume(Workspace& ws) {
+  ReturnedFromOperand(ws);
+  return FinishEmptyResult(ws, PopCallResult(ws));
+}
+
+}  // namespace zelk
