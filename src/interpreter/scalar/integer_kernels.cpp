@@ -76,28 +76,92 @@ int32_t LoadInt(const uint8_t* p) {
 }
 void StoreInt(uint8_t* p, int32_t v) { std::memcpy(p, &v, sizeof v); }
 
-// One element of a vector kernel: false when it overflowed.
+// Floor and ceiling of a quotient of 64-bit integers (b nonzero).
+int64_t FloorDivide(int64_t a, int64_t b) { return a / b - (a % b != 0 && (a < 0) != (b < 0)); }
+int64_t CeilingDivide(int64_t a, int64_t b) { return a / b + (a % b != 0 && (a < 0) == (b < 0)); }
+
+// The range [lo, hi] of the other operand for which a function of it and a
+// single value fits in 32 bits, both ends clamped to 32 bits.
+struct OperandRange {
+  int64_t lo = std::numeric_limits<int32_t>::min();
+  int64_t hi = std::numeric_limits<int32_t>::max();
+  OperandRange() = default;
+  OperandRange(int64_t low, int64_t high)
+      : lo(std::max<int64_t>(low, std::numeric_limits<int32_t>::min())),
+        hi(std::min<int64_t>(high, std::numeric_limits<int32_t>::max())) {}
+};
+constexpr int64_t kMin32 = std::numeric_limits<int32_t>::min();
+constexpr int64_t kMax32 = std::numeric_limits<int32_t>::max();
+
+// One element of a vector kernel: false when it overflowed.  Beside it, for
+// a run against a single value s, the operands that fit (`Range`, given s and
+// whether s is the left operand) and the result reduced to 32 bits
+// (`Wrapped`), which let such a run test its operands instead of each result.
 struct AddOp {
   bool operator()(int32_t a, int32_t b, int32_t* z) const { return !__builtin_add_overflow(a, b, z); }
+  static OperandRange Range(int64_t s, bool) { return {kMin32 - s, kMax32 - s}; }
+  static int32_t Wrapped(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }
 };
 struct SubtractOp {
   bool operator()(int32_t a, int32_t b, int32_t* z) const { return !__builtin_sub_overflow(a, b, z); }
+  static OperandRange Range(int64_t s, bool singleLeft) {
+    return singleLeft ? OperandRange{s - kMax32, s - kMin32} : OperandRange{kMin32 + s, kMax32 + s};
+  }
+  static int32_t Wrapped(int32_t a, int32_t b) { return int32_t(uint32_t(a) - uint32_t(b)); }
 };
 struct MultiplyOp {
   bool operator()(int32_t a, int32_t b, int32_t* z) const { return !__builtin_mul_overflow(a, b, z); }
+  static OperandRange Range(int64_t s, bool) {
+    if (s == 0) return {};
+    if (s > 0) return {CeilingDivide(kMin32, s), FloorDivide(kMax32, s)};
+    return {CeilingDivide(kMax32, s), FloorDivide(kMin32, s)};
+  }
+  static int32_t Wrapped(int32_t a, int32_t b) { return int32_t(uint32_t(a) * uint32_t(b)); }
 };
 struct MaximumOp {
   bool operator()(int32_t a, int32_t b, int32_t* z) const {
     *z = a > b ? a : b;
     return true;
   }
+  static OperandRange Range(int64_t, bool) { return {}; }
+  static int32_t Wrapped(int32_t a, int32_t b) { return a > b ? a : b; }
 };
 struct MinimumOp {
   bool operator()(int32_t a, int32_t b, int32_t* z) const {
     *z = a < b ? a : b;
     return true;
   }
+  static OperandRange Range(int64_t, bool) { return {}; }
+  static int32_t Wrapped(int32_t a, int32_t b) { return a < b ? a : b; }
 };
+
+// A run against a single value: every operand is tested against the range
+// that fits, a block of runs at a time, in a loop the compiler vectorises.
+// False when some result does not fit (the caller discards the result,
+// whatever it then holds).
+template <typename Op>
+bool RunAgainstSingle(Workspace& ws, uint8_t* out, const uint8_t* single, bool singleLeft,
+                      const uint8_t* run, uint32_t count) {
+  const int32_t s = LoadInt(single);
+  const OperandRange range = Op::Range(s, singleLeft);
+  const int32_t lo = int32_t(range.lo), hi = int32_t(range.hi);
+  constexpr uint32_t kChunk = 8 * kVectorBlocksPerPoll;
+  for (uint32_t done = 0; done < count;) {
+    const uint32_t n = std::min(count - done, kChunk);
+    int32_t outside = 0;
+    for (uint32_t i = 0; i < n; ++i) {
+      const int32_t x = LoadInt(run + 4 * i);
+      outside |= int32_t(x < lo) | int32_t(x > hi);
+      StoreInt(out + 4 * i, singleLeft ? Op::Wrapped(s, x) : Op::Wrapped(x, s));
+    }
+    if (outside != 0) return false;
+    run += 4 * n;
+    out += 4 * n;
+    done += n;
+    if (done < count) VectorKernelPoll(ws);
+  }
+  return true;
+}
 
 constexpr uint32_t kBlock = 8;
 
@@ -112,6 +176,15 @@ int RunVectorKernel(Workspace& ws, uint32_t& result, uint32_t& left, uint32_t& r
   uint8_t* out = ws.at(result, runBytes);
   const uint8_t* l = ws.at(left, leftSingle ? 4 : runBytes);
   const uint8_t* r = ws.at(right, rightSingle ? 4 : runBytes);
+  if (leftSingle || rightSingle) {
+    const bool fits = leftSingle ? RunAgainstSingle<Op>(ws, out, l, true, r, count)
+                                 : RunAgainstSingle<Op>(ws, out, r, false, l, count);
+    if (!fits) return intk::kVectorOverflow;
+    result += 4 * count;
+    if (!leftSingle) left += 4 * count;
+    if (!rightSingle) right += 4 * count;
+    return 0;
+  }
   const uint32_t leftStep = leftSingle ? 0 : 4;
   const uint32_t rightStep = rightSingle ? 0 : 4;
 

@@ -1,0 +1,117 @@
+// Each, outer product and inner product at work, each run as a typed line:
+// R←A∘.×A for A←⍳2000 (the typed loops a row at a time), R←M+.×M for a
+// 300 by 300 float matrix (the double multiply-add loop), and R←F¨V for
+// V←⍳100000 with a one-line defined F (one call through the executor per
+// item).  Beside them, plain C++ loops doing the same work: a double loop
+// filling the 2000 by 2000 products, an i-k-j loop multiplying the matrices,
+// and a loop of out-of-line calls.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "interpreter/engine/executor.h"
+#include "interpreter/engine/header.h"
+#include "interpreter/engine/image.h"
+#include "interpreter/engine/tokenizer.h"
+#include "interpreter/engine/workspace_startup.h"
+#include "interpreter/vocabulary/vocabulary.h"
+#include "terminal/utf8_text.h"
+
+namespace zelk {
+namespace {
+
+constexpr size_t kBlockBytes = size_t(96) << 20;
+constexpr int64_t kSide = 2000;
+constexpr int64_t kOrder = 300;
+constexpr int64_t kItems = 100000;
+
+// Tokenizes a typed line; runs it when it is one to run (definition mode
+// consumes the lines of a definition).
+void Type(Workspace& ws, const std::string& utf8) {
+  const std::string text = Utf8LineToInternal(utf8);
+  if (ProcessInputLine(ws, reinterpret_cast<const uint8_t*>(text.data()),
+                       uint32_t(text.size())) == lineresult::kReady)
+    ExecStateMachine(ws, xstate::kBeginLine);
+}
+
+struct BenchTask {
+  Workspace ws{kBlockBytes, InterpreterVocabulary()};
+  explicit BenchTask(std::initializer_list<const char*> lines) {
+    LayOutTask(ws, TaskStartSettings{});
+    BuildClearWorkspace(ws);
+    for (const char* line : lines) Type(ws, line);
+  }
+};
+
+void BM_OuterProductTimes(benchmark::State& state) {
+  BenchTask task({"A←⍳2000"});
+  for (auto _ : state) Type(task.ws, "R←⍴A∘.×A");
+  state.SetItemsProcessed(state.iterations() * kSide * kSide);
+}
+BENCHMARK(BM_OuterProductTimes)->Unit(benchmark::kMillisecond);
+
+void BM_PlainOuterProductLoop(benchmark::State& state) {
+  std::vector<int32_t> a(kSide);
+  for (int64_t i = 0; i < kSide; ++i) a[size_t(i)] = int32_t(i + 1);
+  std::vector<int32_t> r(size_t(kSide * kSide));
+  for (auto _ : state) {
+    for (int64_t i = 0; i < kSide; ++i)
+      for (int64_t j = 0; j < kSide; ++j) r[size_t(i * kSide + j)] = a[size_t(i)] * a[size_t(j)];
+    benchmark::DoNotOptimize(r.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * kSide * kSide);
+}
+BENCHMARK(BM_PlainOuterProductLoop)->Unit(benchmark::kMillisecond);
+
+void BM_InnerProductPlusTimes(benchmark::State& state) {
+  BenchTask task({"M←(300 300⍴⍳97)÷7"});
+  for (auto _ : state) Type(task.ws, "R←⍴M+.×M");
+  state.SetItemsProcessed(state.iterations() * kOrder * kOrder * kOrder);
+}
+BENCHMARK(BM_InnerProductPlusTimes)->Unit(benchmark::kMillisecond);
+
+void BM_PlainMatrixProductLoop(benchmark::State& state) {
+  std::vector<double> m(size_t(kOrder * kOrder));
+  for (int64_t i = 0; i < kOrder * kOrder; ++i) m[size_t(i)] = double(i % 97 + 1) / 7;
+  std::vector<double> r(size_t(kOrder * kOrder));
+  for (auto _ : state) {
+    std::fill(r.begin(), r.end(), 0.0);
+    for (int64_t i = 0; i < kOrder; ++i)
+      for (int64_t k = 0; k < kOrder; ++k) {
+        const double a = m[size_t(i * kOrder + k)];
+        for (int64_t j = 0; j < kOrder; ++j)
+          r[size_t(i * kOrder + j)] += a * m[size_t(k * kOrder + j)];
+      }
+    benchmark::DoNotOptimize(r.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * kOrder * kOrder * kOrder);
+}
+BENCHMARK(BM_PlainMatrixProductLoop)->Unit(benchmark::kMillisecond);
+
+void BM_EachDefinedFunction(benchmark::State& state) {
+  BenchTask task({"∇Z←F X", "Z←X+1", "∇", "V←⍳100000"});
+  for (auto _ : state) Type(task.ws, "R←F¨V");
+  state.SetItemsProcessed(state.iterations() * kItems);
+}
+BENCHMARK(BM_EachDefinedFunction)->Unit(benchmark::kMillisecond);
+
+[[gnu::noinline]] int32_t PlusOne(int32_t x) { return x + 1; }
+
+void BM_PlainCallLoop(benchmark::State& state) {
+  std::vector<int32_t> v(kItems), r(kItems);
+  for (int64_t i = 0; i < kItems; ++i) v[size_t(i)] = int32_t(i + 1);
+  for (auto _ : state) {
+    for (int64_t i = 0; i < kItems; ++i) r[size_t(i)] = PlusOne(v[size_t(i)]);
+    benchmark::DoNotOptimize(r.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * kItems);
+}
+BENCHMARK(BM_PlainCallLoop)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace zelk
