@@ -100,7 +100,9 @@ bool IntegerSumRows(Workspace& ws, const InnerProductCall& c, Left left, Right r
       base = RightRow(c, k);
       for (int64_t j = 0; j < p; ++j) {
         const int64_t product = x * right(base + j);
-        a[j] += product;
+        // Once a value has left the 32-bit range the row is given up; until
+        // then the sum cannot leave the 64-bit one, and after it wraps.
+        a[j] = int64_t(uint64_t(a[j]) + uint64_t(product));
         overflow |= outside(product) | outside(a[j]);
       }
     }
