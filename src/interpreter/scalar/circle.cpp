@@ -1,6 +1,8 @@
-// Circle functions on extended values: the sine series after an exact
-// reduction by π/2 (against 320 bits of 2/π), the arctangent series after reduction to [0, 1], and the hyperbolic
-// functions and their inverses from the exponential and the logarithm.
+// Circle functions on extended values, each a series in 128-bit arithmetic
+// rounded once: the sine and cosine after an exact reduction by π/2 (against
+// 320 bits of 2/π), the arctangent after reduction to a sixteenth, and the
+// hyperbolic functions and their inverses from the exponential and the
+// logarithm, arranged so that no step cancels the digits of a result near 0.
 #include "interpreter/scalar/circle.h"
 
 #include <bit>
@@ -10,6 +12,8 @@
 #include "interpreter/engine/image.h"
 #include "interpreter/scalar/extended_steps.h"
 #include "interpreter/scalar/log_power.h"
+#include "interpreter/scalar/math_tables.h"
+#include "interpreter/scalar/wide_numbers.h"
 
 namespace zelk {
 
@@ -18,50 +22,16 @@ namespace {
 using u128 = unsigned __int128;
 using steps::Minus;
 using steps::Over;
-using steps::Plus;
 using steps::Times;
-using steps::WithSign;
-
-constexpr ExtendedValue kHalfPi{0x3FFF, 0xC90FDAA2u, 0x2168C22Eu};
-// 2/π rounded to 64 bits.
-constexpr ExtendedValue kTwoOverPi{0x3FFE, 0xA2F9836Eu, 0x4E44152Au};
-
-// sin(t·π/2) = t × P(t²) for 0 ≤ t ≤ 1.
-constexpr ExtendedValue kSineP[] = {
-    {0x3FD9, 0xCE43A2EDu, 0x891F05B6u}, {0xBFE0, 0xB7BA3BAAu, 0xCB5C1BA9u},
-    {0x3FE6, 0xF4799D80u, 0x85B4EAC6u}, {0xBFEC, 0xF183A6ABu, 0x14AFA1CCu},
-    {0x3FF2, 0xA83C1A41u, 0xFA6B7133u}, {0xBFF7, 0x99696673u, 0x1241B354u},
-    {0x3FFB, 0xA335E33Bu, 0xAD4FBB08u}, {0xBFFE, 0xA55DE731u, 0x2DF288A2u},
-    {0x3FFF, 0xC90FDAA2u, 0x2168C214u},
-};
-// arctan y = y × P(y²) ÷ Q(y²) for 0 ≤ y ≤ 1.
-constexpr ExtendedValue kArctanP[] = {
-    {0x3FFB, 0xAE094C9Fu, 0x57FEEDDAu}, {0x4002, 0xD347B940u, 0xF393F1DCu},
-    {0x4007, 0x99AD8EC7u, 0x200F6B00u}, {0x400A, 0x9D13C7FCu, 0x9964F236u},
-    {0x400C, 0x91766458u, 0x8A35D684u}, {0x400D, 0x850E3900u, 0x5A999B65u},
-    {0x400C, 0xEA2F16DAu, 0x7C6006C2u}, {0x400B, 0x9E0E0F89u, 0xFC2E3605u},
-};
-constexpr ExtendedValue kArctanQ[] = {
-    {0x3FFF, 0x80000000u, 0x00000000u}, {0x4004, 0xD50BFA0Fu, 0x67F48A26u},
-    {0x4008, 0xC0111000u, 0xC0C53A69u}, {0x400B, 0x913D8211u, 0xA6001D1Fu},
-    {0x400C, 0xD9078752u, 0x9727BC0Au}, {0x400D, 0xA892E9F9u, 0xE131263Cu},
-    {0x400D, 0x8243620Eu, 0x1333DD23u}, {0x400B, 0x9E0E0F89u, 0xFC2E3605u},
-};
 
 // Sine, cosine and tangent refuse |x| ≥ 2^52 (biased exponents above this):
 // there the argument's own last place is a sizeable fraction of a turn.
 constexpr int kLargestSineExponent = ext::kBias + 51;
-// Below 2^−23 the odd functions sin⁻¹, sinh, sinh⁻¹ and tanh⁻¹ are x itself.
-constexpr int kTinyExponent = ext::kBias - 23;
-
-bool Tiny(const ExtendedValue& x) { return x.exponentField() < kTinyExponent; }
 
 // |x| against 1, exactly.
 int CompareMagnitudeWithOne(const ExtendedValue& x) {
   return CompareExtended(ExtendedMagnitude(x), ext::kOne);
 }
-
-ExtendedValue Square(Workspace& ws, const ExtendedValue& x) { return Times(ws, x, x); }
 
 // 2/π to 320 binary places (2^-1 to 2^-320), the most significant word first.
 constexpr uint64_t kTwoOverPiBits[] = {0xA2F9836E4E441529u, 0xFC2757D1F534DDC0u,
@@ -69,17 +39,17 @@ constexpr uint64_t kTwoOverPiBits[] = {0xA2F9836E4E441529u, 0xFC2757D1F534DDC0u,
                                        0xB7246E3A424DD2E0u};
 constexpr int kTwoOverPiWords = 5;
 constexpr int kProductWords = kTwoOverPiWords + 1;
-// The fraction of |x| × 2/π is kept to this many binary places: arguments
-// below 2^52 come no nearer than about 2^-64 (relative to 1) to a multiple of
-// π/2, so 64 significant bits remain below the leading zeros.
+// The fraction of |x| × 2/π is kept to this many binary places: no value
+// below 2^52 with a 64-bit mantissa comes nearer than 2^-69 (relative to 1)
+// to a multiple of π/2 (by the continued fraction of 2/π), so at least 123
+// significant bits remain below the leading zeros.
 constexpr int kFractionBits = 192;
 
-// |x| = (4j + quadrant + f) × π/2 with 0 ≤ f < 1; g is 1 − f.  Both are
-// extended values with their full 64 bits, however near x lies to a multiple
-// of π/2.
+// |x| = (4j + quadrant + f) × π/2 with 0 ≤ f < 1; g is 1 − f.  Both carry
+// 128 significant bits, however near x lies to a multiple of π/2.
 struct QuarterTurns {
-  ExtendedValue f;
-  ExtendedValue g;
+  Wide f;
+  Wide g;
   int quadrant;
 };
 
@@ -94,29 +64,28 @@ uint64_t BitWindow(const uint64_t* words, int count, int position) {
   return result;
 }
 
-// The fixed-point number words[2] words[1] words[0] × 2^-192 as an extended
-// value (truncated to 64 bits).
-ExtendedValue FromFraction(const uint64_t (&words)[3]) {
+// The fixed-point number words[2] words[1] words[0] × 2^-192 as a wide
+// value (truncated to 128 bits).
+Wide FromFraction(const uint64_t (&words)[3]) {
   for (int i = 2; i >= 0; --i) {
     if (words[i] == 0) continue;
     const int lead = std::countl_zero(words[i]);
-    uint64_t mantissa = words[i] << lead;
-    if (lead != 0 && i > 0) mantissa |= words[i - 1] >> (64 - lead);
-    const int unbiased = 64 * i + (63 - lead) - kFractionBits;
-    return ExtendedValue{uint16_t(ext::kBias + unbiased), uint32_t(mantissa >> 32),
-                         uint32_t(mantissa)};
+    uint64_t parts[3] = {0, 0, 0};  // the bits from the leading one down
+    for (int k = 0; k < 3; ++k) {
+      const int index = i - k;
+      uint64_t word = index >= 0 ? words[index] << lead : 0;
+      if (lead != 0 && index > 0) word |= words[index - 1] >> (64 - lead);
+      parts[k] = word;
+    }
+    const int64_t exponent = 64 * i + (63 - lead) - kFractionBits;
+    return Wide{uint128(parts[0]) << 64 | parts[1], exponent, false};
   }
-  return ext::kZero;
+  return Wide{};
 }
 
-QuarterTurns ReduceByHalfPi(Workspace& ws, const ExtendedValue& magnitude) {
-  if (magnitude.exponentField() > kLargestSineExponent) RaiseDomainError(ws);
+// The reduction of |x| ≥ 1/2 (below 2^52) by π/2, in integer arithmetic.
+QuarterTurns ReduceByHalfPi(const ExtendedValue& magnitude) {
   const int unbiased = int(magnitude.exponentField()) - ext::kBias;
-  if (magnitude.exponentField() == 0 || unbiased < 0) {
-    // Below 1, and so below π/2: a plain product keeps every digit.
-    const ExtendedValue f = Times(ws, magnitude, kTwoOverPi);
-    return {f, Minus(ws, ext::kOne, f), 0};
-  }
   // |x| × 2/π as one 384-bit product of the 64-bit mantissa and the 320 bits
   // of 2/π; its binary point lies 383 − unbiased bits up.
   const uint64_t m = magnitude.mantissa();
@@ -140,12 +109,103 @@ QuarterTurns ReduceByHalfPi(Workspace& ws, const ExtendedValue& magnitude) {
     increment = increment && g[i] == 0;
   }
   const bool fZero = (f[0] | f[1] | f[2]) == 0;
-  return {FromFraction(f), fZero ? ext::kOne : FromFraction(g), quadrant};
+  return {FromFraction(f), fZero ? wide::kOne : FromFraction(g), quadrant};
 }
 
-// sin(t·π/2) for 0 ≤ t ≤ 1, by the series.
-ExtendedValue SineOfQuarterTurn(Workspace& ws, const ExtendedValue& t) {
-  return Times(ws, t, EvaluatePolynomial(ws, kSineP, Square(ws, t)));
+// sin a = a × Σ (−a²)^j ÷ (2j + 1)! for 0 ≤ a ≤ π/4: sixteen terms leave
+// less than 2^-123 of it.
+Wide SineSeries(const Wide& a) {
+  constexpr int kTerms = 16;
+  const Wide w = -(a * a);
+  Wide p = tables::kInverseFactorial[2 * kTerms - 1];
+  for (int j = kTerms - 2; j >= 0; --j) p = p * w + tables::kInverseFactorial[2 * j + 1];
+  return a * p;
+}
+
+// cos a = Σ (−a²)^j ÷ (2j)! for 0 ≤ a ≤ π/4: seventeen terms leave less than
+// 2^-129.
+Wide CosineSeries(const Wide& a) {
+  constexpr int kTerms = 17;
+  const Wide w = -(a * a);
+  Wide p = tables::kInverseFactorial[2 * kTerms - 2];
+  for (int j = kTerms - 2; j >= 0; --j) p = p * w + tables::kInverseFactorial[2 * j];
+  return p;
+}
+
+// Below this the sine and cosine series take |x| itself as the angle.
+constexpr ExtendedValue kThreeQuarters{0x3FFE, 0xC0000000u, 0};
+
+// sin |x| and cos |x|, x below 2^52 in magnitude.
+struct SineCosine {
+  Wide sine;
+  Wide cosine;
+};
+
+// The sine (and, when asked, the cosine) of |x| = (q + f)π/2: with the
+// angle a = fπ/2 when f ≤ 1/2, else a = gπ/2 and the two series exchanged,
+// sin|x| is sin a, cos a, −sin a or −cos a by q, and cos|x| one quadrant on.
+SineCosine SineCosineOfMagnitude(Workspace& ws, const ExtendedValue& magnitude,
+                                 bool wantSine, bool wantCosine) {
+  if (magnitude.exponentField() > kLargestSineExponent) RaiseDomainError(ws);
+  Wide angle;
+  int quadrant = 0;
+  bool exchanged = false;
+  if (CompareExtended(magnitude, kThreeQuarters) < 0) {
+    angle = WideFromExtended(magnitude);
+  } else {
+    const QuarterTurns turns = ReduceByHalfPi(magnitude);
+    quadrant = turns.quadrant;
+    exchanged = CompareWide(turns.f, WideScaled(wide::kOne, -1)) > 0;
+    angle = (exchanged ? turns.g : turns.f) * tables::kHalfPi;
+  }
+  // sin(fπ/2) and cos(fπ/2) are needed by quadrant: the sine of |x| takes
+  // the first in even quadrants, the cosine of |x| in odd ones.
+  const bool needFirst = (wantSine && quadrant % 2 == 0) || (wantCosine && quadrant % 2 == 1);
+  const bool needSecond = (wantSine && quadrant % 2 == 1) || (wantCosine && quadrant % 2 == 0);
+  Wide sinF, cosF;
+  if (needFirst) sinF = exchanged ? CosineSeries(angle) : SineSeries(angle);
+  if (needSecond) cosF = exchanged ? SineSeries(angle) : CosineSeries(angle);
+  switch (quadrant) {
+    case 0: return {sinF, cosF};
+    case 1: return {cosF, -sinF};
+    case 2: return {-sinF, -cosF};
+    default: return {-cosF, sinF};
+  }
+}
+
+Wide WithSignOf(const Wide& w, bool negative) { return negative ? -w : w; }
+
+// arctan y for y ≥ 0: π/2 − arctan(1 ÷ y) above 1; otherwise arctan c +
+// arctan u with c the nearest sixteenth and u = (y − c) ÷ (1 + yc), |u| ≤ 1/32,
+// whose series to u^25 leaves less than 2^-130 of it.
+Wide WideArctan(const Wide& y) {
+  if (CompareWide(y, wide::kOne) > 0) return tables::kHalfPi - WideArctan(wide::kOne / y);
+  const int64_t j = WideNearestInteger(WideScaled(y, 4));
+  const Wide c = WideScaled(WideFromInteger(j), -4);
+  const Wide u = j == 0 ? y : (y - c) / (wide::kOne + y * c);
+  constexpr int kTerms = 13;
+  const Wide w = -(u * u);
+  Wide p = tables::kInverseOdd[kTerms - 1];
+  for (int i = kTerms - 2; i >= 0; --i) p = p * w + tables::kInverseOdd[i];
+  return tables::kArctanSixteenths[j] + u * p;
+}
+
+// e^a for a ≥ 0, DOMAIN ERROR at or above 2^1024: the hyperbolic functions
+// overflow with the exponential.
+Wide ExpWithinDoubles(Workspace& ws, const Wide& a) {
+  if (CompareWide(a, WideFromInteger(710)) >= 0) RaiseDomainError(ws);
+  const Wide e = WideExp(a);
+  if (e.exponent >= 1024) RaiseDomainError(ws);
+  return e;
+}
+
+// sinh a for 0 ≤ a < 1: a × Σ a^2j ÷ (2j + 1)!, seventeen terms.
+Wide SinhSeries(const Wide& a) {
+  constexpr int kTerms = 17;
+  const Wide w = a * a;
+  Wide p = tables::kInverseFactorial[2 * kTerms - 1];
+  for (int j = kTerms - 2; j >= 0; --j) p = p * w + tables::kInverseFactorial[2 * j + 1];
+  return a * p;
 }
 
 }  // namespace
@@ -159,37 +219,30 @@ ExtendedValue ExactResidue(Workspace& ws, const ExtendedValue& a, const Extended
 
 ExtendedValue CircleZeroOf(Workspace& ws, const ExtendedValue& x) {
   if (CompareMagnitudeWithOne(x) > 0) RaiseDomainError(ws);
-  return SquareRootOf(ws, Minus(ws, ext::kOne, Square(ws, x)));
+  // 1 − x² as (1 − |x|)(1 + |x|): exact factors near |x| = 1.
+  const Wide a = WideMagnitude(WideFromExtended(x));
+  return RoundedToExtended(ws, WideSquareRoot((wide::kOne - a) * (wide::kOne + a)));
 }
 
 ExtendedValue SinOf(Workspace& ws, const ExtendedValue& x) {
-  const QuarterTurns turns = ReduceByHalfPi(ws, ExtendedMagnitude(x));
-  // sin((q + f)·π/2) is ±sin(f·π/2) for even q, ±sin(g·π/2) for odd q,
-  // negative in the third and fourth quadrants.
-  const ExtendedValue r = SineOfQuarterTurn(ws, turns.quadrant & 1 ? turns.g : turns.f);
-  return WithSign(r, ((turns.quadrant & 2) != 0) != x.negative());
+  const SineCosine r = SineCosineOfMagnitude(ws, ExtendedMagnitude(x), true, false);
+  return RoundedToExtended(ws, WithSignOf(r.sine, x.negative()));
 }
 
 ExtendedValue CosOf(Workspace& ws, const ExtendedValue& x) {
-  // cos x = sin(x + π/2): one quadrant on, the same f and g.
-  const QuarterTurns turns = ReduceByHalfPi(ws, ExtendedMagnitude(x));
-  const int quadrant = turns.quadrant + 1;
-  const ExtendedValue r = SineOfQuarterTurn(ws, quadrant & 1 ? turns.g : turns.f);
-  return WithSign(r, (quadrant & 2) != 0);
+  const SineCosine r = SineCosineOfMagnitude(ws, ExtendedMagnitude(x), false, true);
+  return RoundedToExtended(ws, r.cosine);
 }
 
 ExtendedValue TanOf(Workspace& ws, const ExtendedValue& x) {
-  const QuarterTurns turns = ReduceByHalfPi(ws, ExtendedMagnitude(x));
-  const ExtendedValue sf = SineOfQuarterTurn(ws, turns.f);
-  const ExtendedValue sg = SineOfQuarterTurn(ws, turns.g);
-  // tan((q + f)·π/2) is sin(fπ/2) ÷ cos(fπ/2) for even q, −cos ÷ sin for odd q.
-  const bool odd = (turns.quadrant & 1) != 0;
-  const ExtendedValue r = odd ? Over(ws, sg, sf) : Over(ws, sf, sg);
-  return WithSign(r, odd != x.negative());
+  const SineCosine r = SineCosineOfMagnitude(ws, ExtendedMagnitude(x), true, true);
+  if (r.cosine.isZero()) RaiseDomainError(ws);
+  return RoundedToExtended(ws, WithSignOf(r.sine / r.cosine, x.negative()));
 }
 
 ExtendedValue CircleFourOf(Workspace& ws, const ExtendedValue& x) {
-  return SquareRootOf(ws, Plus(ws, ext::kOne, Square(ws, x)));
+  const Wide a = WideFromExtended(x);
+  return RoundedToExtended(ws, WideSquareRoot(wide::kOne + a * a));
 }
 
 ExponentialPair ExpPairOf(Workspace& ws, const ExtendedValue& x) {
@@ -198,73 +251,81 @@ ExponentialPair ExpPairOf(Workspace& ws, const ExtendedValue& x) {
 }
 
 ExtendedValue SinhOf(Workspace& ws, const ExtendedValue& x) {
-  if (Tiny(x)) return x;
-  const ExponentialPair e = ExpPairOf(ws, x);
-  return Times(ws, Minus(ws, e.plus, e.minus), ext::kHalf);
+  const Wide a = WideMagnitude(WideFromExtended(x));
+  if (CompareWide(a, wide::kOne) < 0) return RoundedToExtended(ws, WithSignOf(SinhSeries(a), x.negative()));
+  // (e^a − e^-a) ÷ 2 loses less than one bit above 1.
+  const Wide e = ExpWithinDoubles(ws, a);
+  const Wide sinh = WideScaled(e - wide::kOne / e, -1);
+  return RoundedToExtended(ws, WithSignOf(sinh, x.negative()));
 }
 
 ExtendedValue CoshOf(Workspace& ws, const ExtendedValue& x) {
-  const ExponentialPair e = ExpPairOf(ws, x);
-  return Times(ws, Plus(ws, e.plus, e.minus), ext::kHalf);
+  const Wide e = ExpWithinDoubles(ws, WideMagnitude(WideFromExtended(x)));
+  return RoundedToExtended(ws, WideScaled(e + wide::kOne / e, -1));
 }
 
 ExtendedValue TanhOf(Workspace& ws, const ExtendedValue& x) {
-  const ExtendedValue sinh = SinhOf(ws, x);
-  return Over(ws, sinh, CoshOf(ws, x));
+  const Wide a = WideMagnitude(WideFromExtended(x));
+  const Wide e = ExpWithinDoubles(ws, a);
+  const Wide inverse = wide::kOne / e;
+  const Wide sinh = CompareWide(a, wide::kOne) < 0 ? SinhSeries(a) : WideScaled(e - inverse, -1);
+  const Wide cosh = WideScaled(e + inverse, -1);
+  return RoundedToExtended(ws, WithSignOf(sinh / cosh, x.negative()));
 }
 
 ExtendedValue ArctanOf(Workspace& ws, const ExtendedValue& x) {
-  // arctan x = π/2 − arctan(1 ÷ x) for x ≥ 1.
-  ExtendedValue y = ExtendedMagnitude(x);
-  const bool reflected = CompareExtended(y, ext::kOne) >= 0;
-  if (reflected) y = Over(ws, ext::kOne, y);
-  const ExtendedValue w = Square(ws, y);
-  const ExtendedValue r =
-      Over(ws, EvaluatePolynomial(ws, kArctanP, w), EvaluatePolynomial(ws, kArctanQ, w));
-  ExtendedValue a = Times(ws, y, r);
-  if (reflected) a = Minus(ws, kHalfPi, a);
-  return WithSign(a, a.negative() != x.negative());
+  const Wide a = WideMagnitude(WideFromExtended(x));
+  return RoundedToExtended(ws, WithSignOf(WideArctan(a), x.negative()));
 }
 
 ExtendedValue ArcsinOf(Workspace& ws, const ExtendedValue& x) {
-  // arcsin x = π/2 − arctan((1 − x²)^0.5 ÷ |x|), with the sign of x.
-  const ExtendedValue magnitude = ExtendedMagnitude(x);
-  if (CompareExtended(magnitude, ext::kOne) > 0) RaiseDomainError(ws);
-  if (Tiny(x)) return x;
-  const ExtendedValue s = SquareRootOf(ws, Minus(ws, ext::kOne, Square(ws, magnitude)));
-  const ExtendedValue a = ArctanOf(ws, Over(ws, s, magnitude));
-  return WithSign(Minus(ws, kHalfPi, a), x.negative());
+  // arcsin x = arctan(|x| ÷ √((1 − |x|)(1 + |x|))), with the sign of x.
+  if (CompareMagnitudeWithOne(x) > 0) RaiseDomainError(ws);
+  const Wide a = WideMagnitude(WideFromExtended(x));
+  const Wide root = WideSquareRoot((wide::kOne - a) * (wide::kOne + a));
+  const Wide r = root.isZero() ? tables::kHalfPi : WideArctan(a / root);
+  return RoundedToExtended(ws, WithSignOf(r, x.negative()));
 }
 
 ExtendedValue ArccosOf(Workspace& ws, const ExtendedValue& x) {
-  const ExtendedValue r = Minus(ws, kHalfPi, ArcsinOf(ws, ExtendedMagnitude(x)));
-  return x.negative() ? Minus(ws, ext::kPi, r) : r;
+  // arccos x = 2 arctan √((1 − x) ÷ (1 + x)): no digits lost near either end.
+  if (CompareMagnitudeWithOne(x) > 0) RaiseDomainError(ws);
+  const Wide a = WideFromExtended(x);
+  const Wide below = wide::kOne + a;
+  if (below.isZero()) return RoundedToExtended(ws, tables::kPi);
+  const Wide half = WideArctan(WideSquareRoot((wide::kOne - a) / below));
+  return RoundedToExtended(ws, WideScaled(half, 1));
 }
 
 ExtendedValue CircleMinusFourOf(Workspace& ws, const ExtendedValue& x) {
   if (CompareMagnitudeWithOne(x) < 0) RaiseDomainError(ws);
-  return SquareRootOf(ws, Minus(ws, Square(ws, x), ext::kOne));
+  const Wide a = WideMagnitude(WideFromExtended(x));
+  return RoundedToExtended(ws, WideSquareRoot((a - wide::kOne) * (a + wide::kOne)));
 }
 
 ExtendedValue ArsinhOf(Workspace& ws, const ExtendedValue& x) {
-  if (Tiny(x)) return x;
-  const ExtendedValue root = SquareRootOf(ws, Plus(ws, ext::kOne, Square(ws, x)));
-  const ExtendedValue r = LnOf(ws, Plus(ws, ExtendedMagnitude(x), root));
-  return WithSign(r, x.negative());
+  // ln(|x| + √(1 + x²)) = ln(1 + u) with u = |x| + x² ÷ (1 + √(1 + x²)).
+  const Wide a = WideMagnitude(WideFromExtended(x));
+  const Wide square = a * a;
+  const Wide u = a + square / (wide::kOne + WideSquareRoot(wide::kOne + square));
+  return RoundedToExtended(ws, WithSignOf(WideLnOnePlus(u), x.negative()));
 }
 
 ExtendedValue ArcoshOf(Workspace& ws, const ExtendedValue& x) {
   // Every negative x and every x below 1 is outside the domain.
   if (int16_t(x.signExponent) < int16_t(ext::kBias)) RaiseDomainError(ws);
-  const ExtendedValue root = SquareRootOf(ws, Minus(ws, Square(ws, x), ext::kOne));
-  return LnOf(ws, Plus(ws, x, root));
+  // ln(x + √(x² − 1)) = ln(1 + u) with t = x − 1 and u = t + √(t(t + 2)).
+  const Wide t = WideFromExtended(x) - wide::kOne;
+  const Wide u = t + WideSquareRoot(t * (t + wide::kTwo));
+  return RoundedToExtended(ws, WideLnOnePlus(u));
 }
 
 ExtendedValue ArtanhOf(Workspace& ws, const ExtendedValue& x) {
+  // ½ ln((1 + x) ÷ (1 − x)) = ½ ln(1 + 2x ÷ (1 − x)).
   if (CompareMagnitudeWithOne(x) >= 0) RaiseDomainError(ws);
-  if (Tiny(x)) return x;
-  const ExtendedValue ratio = Over(ws, Plus(ws, ext::kOne, x), Minus(ws, ext::kOne, x));
-  return Times(ws, ext::kHalf, LnOf(ws, ratio));
+  const Wide a = WideFromExtended(x);
+  const Wide u = WideScaled(a, 1) / (wide::kOne - a);
+  return RoundedToExtended(ws, WideScaled(WideLnOnePlus(u), -1));
 }
 
 ExtendedValue CircleOf(Workspace& ws, const ExtendedValue& k, const ExtendedValue& x) {

@@ -1,12 +1,14 @@
 // The circle functions k○x on extended values, for the integers k from ¯7 to
 // 7: sine, cosine and tangent, their hyperbolic forms, the Pythagorean
-// functions and the inverses, built from one sine series, one arctangent
-// series, the exponential and the natural logarithm.
+// functions and the inverses, built from the sine and cosine series, one
+// arctangent series, the exponential and the natural logarithm in 128-bit
+// arithmetic and rounded once, like the functions of log_power.h.
 //
 // Failures are DOMAIN ERROR: a left argument that is not such an integer, an
 // argument outside the function's domain, |x| ≥ 2^52 for sine, cosine and
-// tangent (the reduction by 2π has no bits left), an exponential overflow for
-// the hyperbolic functions.
+// tangent (the argument's own last place is then a sizeable fraction of a
+// turn), an exponential overflow (e^|x| at or above 2^1024) for the
+// hyperbolic functions.
 #pragma once
 
 #include "interpreter/engine/extended.h"

@@ -11,6 +11,7 @@
 #include "interpreter/engine/extended.h"
 #include "interpreter/engine/image.h"
 #include "interpreter/scalar/circle.h"
+#include "interpreter/scalar/double_math.h"
 #include "interpreter/scalar/factorial.h"
 #include "interpreter/scalar/log_power.h"
 
@@ -68,19 +69,45 @@ double DoubleResidue(Workspace& ws, double a, double b) {
   return Nearest(ws, ResidueOf(ws, Extended(a), Extended(b)));
 }
 
+int CircleSelector(double k) {
+  int32_t selector = 0;
+  if (ExtendedToInteger(Extended(k), &selector) != ext::kDone) return kNoCircleSelector;
+  return selector;
+}
+
 double DoubleCircle(Workspace& ws, double k, double x) {
+  return DoubleCircleBySelector(ws, CircleSelector(k), k, x);
+}
+
+double DoubleCircleBySelector(Workspace& ws, int selector, double k, double x) {
+  double r;
+  if (NearestCircle(selector, x, &r)) return r;
   return Nearest(ws, CircleOf(ws, Extended(k), Extended(x)));
 }
 
-double DoubleLn(Workspace& ws, double x) { return Nearest(ws, LnOf(ws, Extended(x))); }
+double DoubleLn(Workspace& ws, double x) {
+  double r;
+  if (NearestLn(x, &r)) return r;
+  return Nearest(ws, LnOf(ws, Extended(x)));
+}
 
 double DoubleLogBase(Workspace& ws, double a, double b) {
+  double r;
+  if (NearestLogBase(a, b, &r)) return r;
   return Nearest(ws, LogBaseOf(ws, Extended(a), Extended(b)));
 }
 
-double DoubleExp(Workspace& ws, double x) { return Nearest(ws, ExpOf(ws, Extended(x))); }
+double DoubleExp(Workspace& ws, double x) {
+  double r;
+  if (NearestExp(x, &r)) return r;
+  return Nearest(ws, ExpOf(ws, Extended(x)));
+}
 
-double DoublePiTimes(Workspace& ws, double x) { return Nearest(ws, PiTimesOf(ws, Extended(x))); }
+double DoublePiTimes(Workspace& ws, double x) {
+  double r;
+  if (NearestPiTimes(x, &r)) return r;
+  return Nearest(ws, PiTimesOf(ws, Extended(x)));
+}
 
 double DoubleFactorial(Workspace& ws, double x) {
   return Nearest(ws, FactorialOf(ws, Extended(x)));

@@ -32,16 +32,26 @@ double TolerantCeilingWithin(double x, double ct);
 double TolerantFloor(Workspace& ws, double x);
 double TolerantCeiling(Workspace& ws, double x);
 
-// The mathematical functions on doubles are the element loop's own: each
-// reads its arguments as extended values, runs the extended kernel and gives
-// the nearest double, so that a typed loop and the element loop answer alike
-// to the last bit and refuse the same arguments with DOMAIN ERROR.
+// The mathematical functions on doubles give the element loop's answers: the
+// extended kernel's result on the arguments read as extended values, rounded
+// to the nearest double, so that a typed loop and the element loop answer
+// alike to the last bit and refuse the same arguments with DOMAIN ERROR.
+// Logarithms, exponential, power, π times, sine, cosine and tangent get that
+// double from a double-precision evaluation whenever it is certain
+// (double_math.h) and from the extended kernel otherwise; the others always
+// run the extended kernel.
 
 // a|b: the residue of b on division by a, with the sign of a; exactly 0 when b
 // is a multiple of a within the tolerance.
 double DoubleResidue(Workspace& ws, double a, double b);
 // k○x for k within the integral tolerance of an integer from ¯7 to 7.
 double DoubleCircle(Workspace& ws, double k, double x);
+// The integer a circle's left argument stands for, or kNoCircleSelector
+// (DOMAIN ERROR when used).
+constexpr int kNoCircleSelector = 1 << 30;
+int CircleSelector(double k);
+// k○x with k's selector already found.
+double DoubleCircleBySelector(Workspace& ws, int selector, double k, double x);
 double DoubleLn(Workspace& ws, double x);
 // a⍟b, the logarithm of b to base a.
 double DoubleLogBase(Workspace& ws, double a, double b);

@@ -27,8 +27,9 @@ int WithDoubleRule(Workspace& ws, uint32_t symbol, Body body) {
     case 0x1179: return body([](double a, double b) { return a - b; });
     case 0x1181: return body([](double a, double b) { return a <= b ? a : b; });
     case 0x1183: return body([](double a, double b) { return b <= a ? a : b; });
-    // The mathematical functions: the element loop's extended kernels,
-    // rounded, so that both paths give the same doubles and errors.
+    // The mathematical functions give the element loop's extended answers
+    // rounded, so that every path gives the same doubles and errors (the
+    // scalar loops run ⍟ * ○ by blocks instead, double_math.h).
     case 0x1185: return body([&ws](double a, double b) { return DoubleLogBase(ws, a, b); });
     case 0x1187: return body([&ws](double a, double b) { return DoublePower(ws, a, b); });
     case 0x1189: return body([&ws](double a, double b) { return DoubleResidue(ws, a, b); });

@@ -4,16 +4,20 @@
 // evaluator every series of the mathematical functions uses, and the power of
 // two doubles behind the typed loops and reductions of *.
 //
-// Every function is a fixed rational approximation with constants held as
-// extended values, computed with the truncating arithmetic of extended.h; the
-// only iteration to a tolerance is the analysis of a rational exponent.
-// Failures are DOMAIN ERROR; results too small for the format become 0.
+// Logarithm, exponential and power run their series in 128-bit arithmetic
+// (wide_numbers.h) and round once: each result is within 2^-64 × (1 + 2^-29)
+// of the true value, relative to it, so that its nearest double is the
+// correctly rounded one except where the true value lies that near a point
+// halfway between two doubles.  The only iteration to a tolerance is the
+// analysis of a rational exponent.  Failures are DOMAIN ERROR; results too
+// small for the format become 0.
 #pragma once
 
 #include <cstdint>
 #include <span>
 
 #include "interpreter/engine/extended.h"
+#include "interpreter/scalar/wide_numbers.h"
 
 namespace zelk {
 
@@ -24,10 +28,21 @@ constexpr ExtendedValue kHalf{0x3FFE, 0x80000000u, 0};
 constexpr ExtendedValue kPi{0x4000, 0xC90FDAA2u, 0x2168C22Eu};
 }  // namespace ext
 
-// c0·x^(n−1) + … + c(n−1) by Horner's rule, with the table highest degree
-// first (at least two coefficients).
+// c0·x^(n−1) + … + c(n−1) by Horner's rule in the truncating extended
+// arithmetic, with the table highest degree first (at least two
+// coefficients).
 ExtendedValue EvaluatePolynomial(Workspace& ws, std::span<const ExtendedValue> table,
                                  const ExtendedValue& x);
+
+// --- the kernels in 128 bits ----------------------------------------------------
+// Each is within 2^-110 of the true value, relative to it.
+
+// e^x for |x| < 2^14 (the caller checks the range).
+Wide WideExp(const Wide& x);
+// ln x for x > 0.
+Wide WideLn(const Wide& x);
+// ln(1 + u) for u > −1, keeping its digits for u near 0.
+Wide WideLnOnePlus(const Wide& u);
 
 // --- the functions on values --------------------------------------------------
 
@@ -35,13 +50,14 @@ ExtendedValue ReciprocalOf(Workspace& ws, const ExtendedValue& x);
 ExtendedValue PiTimesOf(Workspace& ws, const ExtendedValue& x);
 // ln x; DOMAIN ERROR for x ≤ 0.  ln 1 is exactly 0.
 ExtendedValue LnOf(Workspace& ws, const ExtendedValue& x);
-// e^x; 0 below about −707, DOMAIN ERROR at or above about 709.8.
+// e^x; DOMAIN ERROR at or above 2^1024 (x above about 709.78); 0 below the
+// extended range.
 ExtendedValue ExpOf(Workspace& ws, const ExtendedValue& x);
 // The logarithm of r to the base l.
 ExtendedValue LogBaseOf(Workspace& ws, const ExtendedValue& l, const ExtendedValue& r);
-// l to the power r: exact binary powers for integral r, Newton's square root
-// for r one half, exp(r × ln l) otherwise; a negative base takes a rational
-// exponent of odd denominator only.
+// l to the power r: binary powers for integral r (within the integral
+// tolerance), the square root for r one half, exp(r × ln l) otherwise; a
+// negative base takes a rational exponent of odd denominator only.
 ExtendedValue PowerOf(Workspace& ws, const ExtendedValue& l, const ExtendedValue& r);
 // l^r as exp(r × ln l), l positive.
 ExtendedValue PowerByLogarithm(Workspace& ws, const ExtendedValue& l, const ExtendedValue& r);
@@ -72,9 +88,9 @@ void ExtendedPower(Workspace& ws);       // dyadic *, left the base
 // base to the power exponent for the typed loops of *: the extended power's
 // answer as the nearest double (DOMAIN ERROR where it raises one or where the
 // answer is beyond the doubles, never −0.0), so that the path never changes a
-// result.  The exponent one half takes a hardware square root, which is that
-// same double except within a sliver of a point halfway between two doubles,
-// where the extended root decides.  The value slots are left alone.
+// result.  A double evaluation (double_math.h) answers whenever it can prove
+// that double; the extended power decides the rest.  The value slots are left
+// alone.
 double DoublePower(Workspace& ws, double base, double exponent);
 
 }  // namespace zelk

@@ -11,10 +11,12 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "interpreter/engine/element_types.h"
 #include "interpreter/scalar/array_drivers.h"
 #include "interpreter/scalar/attention_poll.h"
+#include "interpreter/scalar/double_math.h"
 
 namespace zelk::typed {
 
@@ -50,6 +52,10 @@ struct IntegerReader {
     return v;
   }
   double NextDouble() { return double(Next()); }
+  // The next n elements as doubles.
+  void Fill(double* out, int n) {
+    for (int i = 0; i < n; ++i) out[i] = NextDouble();
+  }
 };
 
 struct DoubleReader {
@@ -61,6 +67,14 @@ struct DoubleReader {
     return v;
   }
   double NextDouble() { return Next(); }
+  void Fill(double* out, int n) {
+    if (step == 8) {
+      std::memcpy(out, cursor, 8 * size_t(n));
+      cursor += 8 * size_t(n);
+      return;
+    }
+    for (int i = 0; i < n; ++i) out[i] = Next();
+  }
 };
 
 // Packed booleans, from bit 31 of each word down.  A single boolean keeps its
@@ -87,6 +101,9 @@ struct BitReader {
     return bit;
   }
   double NextDouble() { return double(Next()); }
+  void Fill(double* out, int n) {
+    for (int i = 0; i < n; ++i) out[i] = NextDouble();
+  }
 };
 
 // Element i of a run, by element kind, for loops that walk by index.
@@ -165,6 +182,43 @@ int RunInSlices(Workspace& ws, int64_t count, Body body) {
     remaining -= n;
   }
   return 0;
+}
+
+// --- blocks of the mathematical functions ---------------------------------------
+
+// Runs a block function of double_math.h over the elements kMathBlock at a
+// time into the call's double result: `block`(left, right, out, n, undecided)
+// as there, `single`(left, right) the element loop's double for an element
+// the block left undecided (raising its error where it has one).  A monadic
+// function reads its argument as the right one; its left buffer stays unset.
+template <typename Left, typename Right, typename Block, typename Single>
+int RunMathBlocks(Workspace& ws, TypedLoopCall& call, Left* left, Right& right, Block block,
+                  Single single) {
+  uint8_t* out = call.result;
+  const int status = RunInSlices(ws, call.count, [&](int64_t n) {
+    for (int64_t done = 0; done < n; done += kMathBlock) {
+      const int m = int(std::min<int64_t>(kMathBlock, n - done));
+      double a[kMathBlock], b[kMathBlock], y[kMathBlock];
+      uint16_t undecided[kMathBlock];
+      if constexpr (!std::is_same_v<Left, void>) left->Fill(a, m);
+      right.Fill(b, m);
+      const int count = block(a, b, y, m, undecided);
+      for (int i = 0; i < count; ++i) {
+        const int k = undecided[i];
+        if constexpr (std::is_same_v<Left, void>)
+          y[k] = single(0.0, b[k]);
+        else
+          y[k] = single(a[k], b[k]);
+      }
+      std::memcpy(out, y, 8 * size_t(m));
+      out += 8 * m;
+    }
+    return 0;
+  });
+  call.result = out;
+  if constexpr (!std::is_same_v<Left, void>) call.left = left->cursor;
+  call.right = right.cursor;
+  return status;
 }
 
 }  // namespace zelk::typed

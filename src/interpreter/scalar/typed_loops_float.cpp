@@ -4,6 +4,7 @@
 
 #include "interpreter/engine/errors.h"
 #include "interpreter/scalar/double_kernels.h"
+#include "interpreter/scalar/double_math.h"
 #include "interpreter/scalar/double_rules.h"
 #include "interpreter/scalar/scalar_tables.h"
 #include "interpreter/scalar/typed_loop_support.h"
@@ -40,8 +41,50 @@ int RunVectorLoop(Workspace& ws, DoubleVectorLoop loop, TypedLoopCall& call, con
   return typedloop::kDone;
 }
 
+// ⍟ * ○ by the blocks of double_math.h, which give the element loop's
+// doubles where they are certain, and the element loop's kernels elsewhere;
+// −1 for any other symbol.
+template <typename Left, typename Right>
+int MathBlockPath(Workspace& ws, TypedLoopCall& call, Left& left, Right& right) {
+  auto blockOf = [](auto block) {
+    return [block](const double* a, const double* b, double* out, int n, uint16_t* undecided) {
+      return block(a, b, out, n, undecided, true);
+    };
+  };
+  switch (DyadicDoubleKernelTable[SymbolOf(call)]) {
+    case 0x1185:
+      return RunMathBlocks(ws, call, &left, right, blockOf(NearestLogBaseBlock),
+                           [&ws](double a, double b) { return DoubleLogBase(ws, a, b); });
+    case 0x1187:
+      return RunMathBlocks(ws, call, &left, right, blockOf(NearestPowerBlock),
+                           [&ws](double a, double b) { return DoublePower(ws, a, b); });
+    case 0x118B: {
+      // The selector of the left argument, found once for a run of equal ones.
+      double lastK = 0;
+      int32_t lastSelector = CircleSelector(0);
+      auto block = [&](const double* k, const double* x, double* out, int n,
+                       uint16_t* undecided) {
+        int32_t selectors[kMathBlock];
+        for (int i = 0; i < n; ++i) {
+          if (k[i] != lastK) {
+            lastK = k[i];
+            lastSelector = CircleSelector(lastK);
+          }
+          selectors[i] = lastSelector;
+        }
+        return NearestCircleBlock(selectors, x, out, n, undecided);
+      };
+      return RunMathBlocks(ws, call, &left, right, block,
+                           [&ws](double k, double x) { return DoubleCircle(ws, k, x); });
+    }
+    default: return typedloop::kNotHandled;
+  }
+}
+
 template <typename Left, typename Right>
 int ElementPath(Workspace& ws, TypedLoopCall& call, Left left, Right right) {
+  const int math = MathBlockPath(ws, call, left, right);
+  if (math != typedloop::kNotHandled) return math;
   return WithDoubleRule(ws, SymbolOf(call), [&](auto rule) {
     uint8_t* out = call.result;
     const int status = RunInSlices(ws, call.count, [&](int64_t n) {

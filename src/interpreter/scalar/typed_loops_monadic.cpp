@@ -63,8 +63,21 @@ int DoubleResults(Workspace& ws, TypedLoopCall& call, Reader reader, Rule rule) 
 
 double Signum(double x) { return x < 0 ? -1.0 : x > 0 ? 1.0 : 0.0; }
 
+// A mathematical function by blocks: `block` decides what it can, `single`
+// (the element loop's double) the rest.
+template <typename Reader, typename Block, typename Single>
+int MathResults(Workspace& ws, TypedLoopCall& call, Reader reader, Block block, Single single) {
+  return RunMathBlocks<void>(
+      ws, call, nullptr, reader,
+      [&](const double*, const double* x, double* out, int n, uint16_t* undecided) {
+        return block(x, out, n, undecided, true);
+      },
+      [&](double, double x) { return single(ws, x); });
+}
+
 // The double rules shared by the three float loops: + - | × ⍟ * ○ ! and the
-// zero function (⍟ * ○ ! being the element loop's extended kernels rounded).  Answers −1 for any other symbol.
+// zero function (⍟ * ○ ! giving the element loop's extended kernels' answers
+// rounded).  Answers −1 for any other symbol.
 template <typename Reader>
 int SharedDoubleRule(Workspace& ws, TypedLoopCall& call, Reader reader, uint32_t symbol) {
   switch (symbol) {
@@ -72,12 +85,9 @@ int SharedDoubleRule(Workspace& ws, TypedLoopCall& call, Reader reader, uint32_t
     case kMinus: return DoubleResults(ws, call, reader, [](double x) { return 0.0 - x; });
     case kResidue: return DoubleResults(ws, call, reader, [](double x) { return std::fabs(x); });
     case kTimes: return DoubleResults(ws, call, reader, Signum);
-    case kLog:
-      return DoubleResults(ws, call, reader, [&ws](double x) { return DoubleLn(ws, x); });
-    case kPower:
-      return DoubleResults(ws, call, reader, [&ws](double x) { return DoubleExp(ws, x); });
-    case kCircle:
-      return DoubleResults(ws, call, reader, [&ws](double x) { return DoublePiTimes(ws, x); });
+    case kLog: return MathResults(ws, call, reader, NearestLnBlock, DoubleLn);
+    case kPower: return MathResults(ws, call, reader, NearestExpBlock, DoubleExp);
+    case kCircle: return MathResults(ws, call, reader, NearestPiTimesBlock, DoublePiTimes);
     case kBinomial:
       return DoubleResults(ws, call, reader, [&ws](double x) { return DoubleFactorial(ws, x); });
     case kZero: return DoubleResults(ws, call, reader, [](double) { return 0.0; });

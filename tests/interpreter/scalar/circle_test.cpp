@@ -31,6 +31,8 @@ constexpr ExtendedValue kZero{};
 constexpr ExtendedValue kOne{0x3FFF, 0x80000000u, 0};
 constexpr ExtendedValue kHalfPi{0x3FFF, 0xC90FDAA2u, 0x2168C22Eu};
 constexpr ExtendedValue kPi{0x4000, 0xC90FDAA2u, 0x2168C22Eu};
+// π rounded to 64 bits.
+constexpr ExtendedValue kNearestPi{0x4000, 0xC90FDAA2u, 0x2168C235u};
 
 class CircleTest : public ::testing::Test {
  protected:
@@ -76,7 +78,9 @@ TEST_F(CircleTest, EveryFunctionAgreesWithTheLibrary) {
 
 // Sine, cosine and tangent keep their precision however large the argument:
 // against the true values of the double arguments, computed once to 400 bits
-// and stored here to 24 digits, each result lies within 2^-58 of its size.
+// and stored here to 24 digits (which the compiler rounds to the nearest
+// long double, the 64-bit mantissa of an extended value), each result is the
+// true value rounded to 64 bits, to the last bit.
 TEST_F(CircleTest, LargeArgumentsAgainstALongPrecisionReference) {
   struct Row {
     int k;
@@ -143,8 +147,7 @@ TEST_F(CircleTest, LargeArgumentsAgainstALongPrecisionReference) {
   };
   for (const Row& r : rows) {
     const long double actual = Value(r.k, r.x);
-    EXPECT_LE(std::fabs(actual - r.expected), std::ldexp(std::fabs(r.expected), -58))
-        << r.k << "○" << r.x << " = " << double(actual);
+    EXPECT_EQ(actual, r.expected) << r.k << "○" << r.x << " = " << double(actual);
   }
   // The extended π/2 lies just below π/2: its tangent is large, not an error.
   EXPECT_GT(AsLongDouble(TanOf(ws, kHalfPi)), 1e18L);
@@ -153,6 +156,7 @@ TEST_F(CircleTest, LargeArgumentsAgainstALongPrecisionReference) {
     for (int k : {1, 2, 3}) EXPECT_EQ(Raised([&] { Circle(k, x); }), errc::kDomain) << k << "○" << x;
 }
 
+// Each result is the true value rounded to 64 bits (checked with mpmath).
 TEST_F(CircleTest, PinnedSeriesResults) {
   struct Row {
     const char* name;
@@ -160,16 +164,16 @@ TEST_F(CircleTest, PinnedSeriesResults) {
     double x;
     const char* expected;
   } rows[] = {
-      {"sine series", 1, 0.5, "3FFD F57743A2 582F7F3A"},
-      {"sine of a negative argument", 1, -0.5, "BFFD F57743A2 582F7F3A"},
-      {"cosine", 2, 1, "3FFE 8A51407D A8345C8B"},
-      {"arctangent series", -3, 0.5, "3FFD ED63382B 0DDA7B48"},
-      {"arctangent above 1", -3, 2, "3FFF 8DB70C97 5DF22358"},
-      {"arcsin 1 is half pi", -1, 1, "3FFF C90FDAA2 2168C22E"},
-      {"arccos -1 is pi", -2, -1, "4000 C90FDAA2 2168C22E"},
-      {"arccos 0 is half pi", -2, 0, "3FFF C90FDAA2 2168C22E"},
-      {"arctan 1", -3, 1, "3FFE C90FDAA2 2168C200"},
-      {"arctan -1", -3, -1, "BFFE C90FDAA2 2168C200"},
+      {"sine series", 1, 0.5, "3FFD F57743A2 582F7F44"},
+      {"sine of a negative argument", 1, -0.5, "BFFD F57743A2 582F7F44"},
+      {"cosine", 2, 1, "3FFE 8A51407D A8345C92"},
+      {"arctangent series", -3, 0.5, "3FFD ED63382B 0DDA7B45"},
+      {"arctangent above 1", -3, 2, "3FFF 8DB70C97 5DF22363"},
+      {"arcsin 1 is half pi", -1, 1, "3FFF C90FDAA2 2168C235"},
+      {"arccos -1 is pi", -2, -1, "4000 C90FDAA2 2168C235"},
+      {"arccos 0 is half pi", -2, 0, "3FFF C90FDAA2 2168C235"},
+      {"arctan 1", -3, 1, "3FFE C90FDAA2 2168C235"},
+      {"arctan -1", -3, -1, "BFFE C90FDAA2 2168C235"},
       {"0○1", 0, 1, "0000 00000000 00000000"},
       {"0○¯1", 0, -1, "0000 00000000 00000000"},
       {"¯4○1", -4, 1, "0000 00000000 00000000"},
@@ -278,7 +282,7 @@ TEST_F(CircleTest, KernelReadsTheSlots) {
   WriteExtended(ws, ext::kLeftSlot, I(-2));
   WriteExtended(ws, ext::kRightSlot, D(-1));
   ExtendedCircle(ws);
-  EXPECT_EQ(Hex(ReadExtended(ws, ext::kResultSlot)), Hex(kPi));
+  EXPECT_EQ(Hex(ReadExtended(ws, ext::kResultSlot)), Hex(kNearestPi));
   WriteExtended(ws, ext::kLeftSlot, I(9));
   EXPECT_EQ(Raised([&] { ExtendedCircle(ws); }), errc::kDomain);
 }

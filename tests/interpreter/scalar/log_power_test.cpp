@@ -60,8 +60,8 @@ TEST_F(LogPowerTest, LnPinnedResults) {
     const char* expected;
   } rows[] = {
       {"ln 1 is exactly 0", kOne, "0000 00000000 00000000"},
-      {"ln 0.5 is exactly -ln 2", D(0.5), "BFFE B17217F7 D1CF79B8"},
-      {"ln 10", D(10), "4000 935D8DDD AAA8AC1C"},
+      {"ln 0.5 is -ln 2 to the last bit", D(0.5), "BFFE B17217F7 D1CF79AC"},
+      {"ln 10", D(10), "4000 935D8DDD AAA8AC17"},
   };
   for (const Row& r : rows) EXPECT_EQ(Hex(LnOf(ws, r.x)), r.expected) << r.name;
 }
@@ -95,7 +95,7 @@ TEST_F(LogPowerTest, LnOfZeroOrNegativeIsDomainError) {
 }
 
 TEST_F(LogPowerTest, LogToABase) {
-  EXPECT_EQ(Hex(LogBaseOf(ws, D(2), D(8))), "4000 C0000000 00000004");  // 3, within 4 units
+  EXPECT_EQ(Hex(LogBaseOf(ws, D(2), D(8))), Hex(I(3)));  // exactly 3
   EXPECT_EQ(Hex(LogBaseOf(ws, kOne, kOne)), Hex(kOne));
   EXPECT_EQ(Hex(LogBaseOf(ws, D(10), kOne)), Hex(kZero));
   EXPECT_NEAR(AsDouble(ws, LogBaseOf(ws, D(10), D(1000))), 3.0, 1e-15);
@@ -126,8 +126,9 @@ TEST_F(LogPowerTest, ReciprocalTruncates) {
 
 TEST_F(LogPowerTest, PiTimes) {
   EXPECT_EQ(Hex(PiTimesOf(ws, kZero)), Hex(kZero));
-  EXPECT_EQ(Hex(PiTimesOf(ws, kOne)), "4000 C90FDAA2 2168C22E");
-  EXPECT_EQ(Hex(PiTimesOf(ws, D(-2))), "C001 C90FDAA2 2168C22E");
+  // π to the last bit, and −2π.
+  EXPECT_EQ(Hex(PiTimesOf(ws, kOne)), "4000 C90FDAA2 2168C235");
+  EXPECT_EQ(Hex(PiTimesOf(ws, D(-2))), "C001 C90FDAA2 2168C235");
   EXPECT_EQ(Raised([&] { PiTimesOf(ws, Power2(16384)); }), errc::kDomain);
 }
 
@@ -141,14 +142,15 @@ TEST_F(LogPowerTest, ExpPinnedResults) {
   } rows[] = {
       {"*0 is exactly 1", kZero, "3FFF 80000000 00000000"},
       {"*1E-20 is exactly 1", D(1e-20), "3FFF 80000000 00000000"},
-      {"*1", kOne, "4000 ADF85458 A2BB4A9A"},
-      {"*-1", D(-1), "3FFD BC5AB1B1 6779BE30"},
-      {"*-708 is 0", D(-708), "0000 00000000 00000000"},
-      {"*-1000 is 0", D(-1000), "0000 00000000 00000000"},
+      {"*1", kOne, "4000 ADF85458 A2BB4A9B"},
+      {"*-1", D(-1), "3FFD BC5AB1B1 6779BE35"},
+      {"*-708, a normal double", D(-708), "3C01 BE455914 464D5AC4"},
+      {"*-1000, below the doubles", D(-1000), "3A5C 9E210CF2 0C4AA07A"},
+      {"*-12000 is below the extended range", D(-12000), "0000 00000000 00000000"},
       {"* of a huge negative value is 0", ExtendedNegated(Power2(5000)), "0000 00000000 00000000"},
   };
   for (const Row& r : rows) EXPECT_EQ(Hex(ExpOf(ws, r.x)), r.expected) << r.name;
-  EXPECT_EQ(AsDouble(ws, ExpOf(ws, D(709))), 8.2184074615549654e+307);
+  EXPECT_EQ(AsDouble(ws, ExpOf(ws, D(709))), 8.2184074615549722e+307);
 }
 
 TEST_F(LogPowerTest, ExpAgreesWithTheLibrary) {
@@ -202,6 +204,7 @@ TEST_F(LogPowerTest, PowerExactResults) {
       {"2*1024 beyond the doubles", D(2), D(1024), Power2(1024)},
       {"2^10000 * 1 is not squared past its last bit", Power2(10000), kOne, Power2(10000)},
       {"0.5*20000 underflows to 0", D(0.5), D(20000), kZero},
+      {"2*-20000 underflows to 0 (the power is taken beyond the range)", D(2), D(-20000), kZero},
       {"4*0.5", D(4), D(0.5), I(2)},
       {"16*0.5", D(16), D(0.5), I(4)},
       {"2.25*0.5", D(2.25), D(0.5), D(1.5)},
@@ -212,9 +215,10 @@ TEST_F(LogPowerTest, PowerExactResults) {
 }
 
 TEST_F(LogPowerTest, PowerPinnedResults) {
-  EXPECT_EQ(Hex(PowerOf(ws, D(2), D(0.5))), "3FFF B504F333 F9DE6482");
-  EXPECT_EQ(Hex(PowerOf(ws, D(2), D(0.3))), "3FFF 9D9623DF FC1946BA");
-  EXPECT_EQ(Hex(PowerOf(ws, D(-8), D(1.0 / 3))), "BFFF FFFFFFFF FFFFFD5C");
+  // Each to the last bit of its 64.
+  EXPECT_EQ(Hex(PowerOf(ws, D(2), D(0.5))), "3FFF B504F333 F9DE6484");
+  EXPECT_EQ(Hex(PowerOf(ws, D(2), D(0.3))), "3FFF 9D9623DF FC1946B7");
+  EXPECT_EQ(Hex(PowerOf(ws, D(-8), D(1.0 / 3))), "BFFF FFFFFFFF FFFFFD3A");
 }
 
 TEST_F(LogPowerTest, SquareRootAgreesWithTheLibrary) {
@@ -226,7 +230,7 @@ TEST_F(LogPowerTest, SquareRootAgreesWithTheLibrary) {
   }
   EXPECT_EQ(Hex(SquareRootOf(ws, Power2(-16000))), Hex(Power2(-8000)));
   // √2 × 2^8000: the same reduced argument 0.5 as √2 itself.
-  EXPECT_EQ(Hex(SquareRootOf(ws, Power2(16001))), "5F3F B504F333 F9DE6482");
+  EXPECT_EQ(Hex(SquareRootOf(ws, Power2(16001))), "5F3F B504F333 F9DE6484");
 }
 
 TEST_F(LogPowerTest, PowerByLogarithmAgreesWithTheLibrary) {
@@ -272,7 +276,6 @@ TEST_F(LogPowerTest, PowerDomainErrors) {
       {"-8*-0.5", D(-8), D(-0.5)},
       {"-2*0.75", D(-2), D(0.75)},
       {"2*20000 beyond the extended range", D(2), D(20000)},
-      {"2*-20000: the power overflows before its reciprocal", D(2), D(-20000)},
       {"2^-10000 * -2: the power underflows to 0", Power2(-10000), D(-2)},
       {"10*1E10 by logarithm", D(10), D(1e10 + 0.5)},
   };
@@ -313,10 +316,10 @@ TEST_F(LogPowerTest, KernelsReadTheSlotsAndWriteTheResultSlot) {
     ExtendedValue left, right, expected;
   } rows[] = {
       {"÷3", ExtendedReciprocal, kZero, I(3), E(0x3FFD, 0xAAAAAAAA, 0xAAAAAAAA)},
-      {"○1", PiTimes, kZero, kOne, E(0x4000, 0xC90FDAA2, 0x2168C22E)},
+      {"○1", PiTimes, kZero, kOne, E(0x4000, 0xC90FDAA2, 0x2168C235)},
       {"⍟1", ExtendedLn, kZero, kOne, kZero},
       {"*0", ExtendedExp, kZero, kZero, kOne},
-      {"2⍟8", ExtendedLogBase, I(2), I(8), E(0x4000, 0xC0000000, 0x00000004)},
+      {"2⍟8", ExtendedLogBase, I(2), I(8), I(3)},
       {"2*10", ExtendedPower, I(2), I(10), I(1024)},
   };
   for (const Row& r : rows) {

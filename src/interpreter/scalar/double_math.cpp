@@ -1,0 +1,639 @@
+// The mathematical functions on doubles: double-double evaluations with
+// proven error bounds, the test that lets each answer only when its double is
+// certain, and the blocks that run them over many arguments at once.
+//
+// Each evaluation is written without branches (a condition becomes a choice
+// of value), so that the blocks' loops can run several arguments side by
+// side in vector registers; an argument outside an evaluation's range gets a
+// meaningless value and is marked undecided.  The bounds are derived step by
+// step in the comments and rounded up generously; the tests measure every
+// evaluation against the 128-bit kernels and find the errors well inside
+// them.
+#include "interpreter/scalar/double_math.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "interpreter/engine/extended.h"
+#include "interpreter/scalar/math_tables.h"
+
+namespace zelk {
+
+namespace {
+
+using dd::BitsOf;
+using dd::FromBits;
+using dd::Pair;
+
+constexpr uint64_t kFractionMask = (uint64_t(1) << 52) - 1;
+constexpr double kLargestDouble = 0x1.fffffffffffffp1023;
+
+// Adding then subtracting 1.5 × 2^52 rounds a double below 2^51 in magnitude
+// to the nearest integer k, and leaves 2^51 + k in the sum's low 52 bits.
+constexpr double kShifter = 0x1.8p52;
+
+ZELK_ALWAYS_INLINE int64_t ShiftedInteger(double shifted) {
+  return int64_t(BitsOf(shifted) & kFractionMask) - (int64_t(1) << 51);
+}
+
+// a when `first`, else b, by masks: both are computed whatever the choice,
+// so the compiler keeps no branch (and never moves a division behind one).
+ZELK_ALWAYS_INLINE double Choose(bool first, double a, double b) {
+  const uint64_t mask = uint64_t(0) - uint64_t(first);
+  return FromBits((BitsOf(a) & mask) | (BitsOf(b) & ~mask));
+}
+ZELK_ALWAYS_INLINE Pair Chosen(bool first, const Pair& a, const Pair& b) {
+  return {Choose(first, a.hi, b.hi), Choose(first, a.lo, b.lo)};
+}
+// p × (−1 when `negate`), exactly.
+ZELK_ALWAYS_INLINE Pair SignedBy(bool negate, const Pair& p) {
+  const double sign = negate ? -1.0 : 1.0;
+  return {p.hi * sign, p.lo * sign};
+}
+
+// Whether hi + lo, within `error` of the true value, proves the nearest
+// double: no halfway point within the error plus the extended kernels' reach.
+ZELK_ALWAYS_INLINE bool Certain(const Pair& value, double error) {
+  const double reach = (error + kExtendedReach * std::fabs(value.hi)) * (1 + 0x1p-40);
+  return dd::RoundsToHi(value.hi, value.lo, reach);
+}
+
+// --- exponential ---------------------------------------------------------------------
+
+// Bound on the exponential's error relative to its value: 2^-67.8 by the
+// steps below.
+constexpr double kExpError = 0x1p-66;
+constexpr double kExpLimit = 707.0;
+
+struct ExpParts {
+  Pair value;          // in [0.99, 2)
+  uint64_t scaleBits;  // the bits of the power of two it is to be scaled by
+  bool inRange;
+};
+
+// e^(xHi + xLo) as value × 2^scale, for |xHi| ≤ 707 and |xLo| ≤ 2^-40.
+//
+// x = k ln2/128 + r: k the nearest integer to x × 128/ln2 (|k| < 2^17), so
+// k times the 35-bit first part of ln2/128 is exact and so is x minus it
+// (the two lie within a factor 2, or k is 0); the second part's product is
+// exact as a pair, the third's error is below 2^-131.  So r = rHi + rLo
+// within 2^-105, |r| ≤ 0.0027077, |rLo| ≤ 2^-40.
+//
+// e^r = 1 + rHi + q + rLo (1 + rHi + q) with q = r²/2 + … + r⁶/720 at rHi
+// (the rest of the series is below 2^-72, and rLo² below 2^-81): q ≤ 2^-18.06,
+// computed with a relative error below 3.2 × 2^-53, so within 2^-69.3; the
+// sum s of the terms after 1 + rHi is rounded twice more (2^-71 each).
+//
+// e^x = 2^(k/128) × e^r with 2^(j/128) = T (a pair, within 2^-106): the
+// leading T·rHi is an exact pair; the remaining terms are summed smallest
+// first, so that only the last two operations (T·s and its sum, each within
+// 2^-71 of T) meet magnitudes above 2^-50.  In all, within 2^-67.8 × T of
+// e^r × T, and the value is at least 0.99 T.
+template <bool kFused>
+ZELK_ALWAYS_INLINE ExpParts ExpOf(double xHi, double xLo) {
+  const double shifted = xHi * tables::kInverseLn2Times128 + kShifter;
+  const double kd = shifted - kShifter;
+  const int64_t k = ShiftedInteger(shifted);
+  const double a = xHi - kd * tables::kLn2Over128First;
+  const Pair b = dd::TwoProduct<kFused>(kd, tables::kLn2Over128Second);
+  const Pair r0 = dd::TwoSum(a, -b.hi);
+  const double rh = r0.hi;
+  const double rl = ((r0.lo - b.lo) - kd * tables::kLn2Over128Third) + xLo;
+  constexpr double kSixth = 1.0 / 6, kTwentyFourth = 1.0 / 24, kOneTwentieth = 1.0 / 120,
+                   kSevenTwentieth = 1.0 / 720;
+  const double q =
+      (rh * rh) * (0.5 + rh * (kSixth + rh * (kTwentyFourth +
+                                              rh * (kOneTwentieth + rh * kSevenTwentieth))));
+  // e^(rHi + rLo) = e^rHi (1 + rLo + …): rLo's share is rLo (1 + rHi + q).
+  const double s = rl + (q + rl * (rh + q));
+  const tables::DoublePair& t = tables::kExpTable[k & 127];
+  const Pair p = dd::TwoProduct<kFused>(t.hi, rh);
+  const Pair h = dd::FastTwoSum(t.hi, p.hi);
+  const double rest = (((p.lo + t.lo * rh) + t.lo) + h.lo) + t.hi * s;
+  return {dd::FastTwoSum(h.hi, rest), uint64_t((k >> 7) + 1023) << 52,
+          std::fabs(xHi) <= kExpLimit};
+}
+
+template <bool kFused>
+ZELK_ALWAYS_INLINE bool ExpElement(double x, double& out) {
+  const ExpParts e = ExpOf<kFused>(x, 0.0);
+  out = e.value.hi * FromBits(e.scaleBits);  // exact: the result is a normal double
+  return e.inRange & Certain(e.value, kExpError * std::fabs(e.value.hi));
+}
+
+// --- logarithm -----------------------------------------------------------------------
+
+// (The parts are plain doubles rather than pairs: copies of nested
+// aggregates keep the compiler from running the loops side by side.)
+struct LnParts {
+  double hi, lo;
+  double error;
+  bool inRange;  // x is a normal positive double
+};
+
+// x = z × 2^e with z in [0.75, 1.5); the table's c for z's bin makes
+// r = z × c − 1 exact as a pair (z × c is an exact pair and its high part lies
+// within 2^-7 of 1), |r| < 2^-7, and r = z − 1 itself in the two bins beside 1
+// (c = 1, −ln c = 0), so that a logarithm near 0 is computed from r alone.
+//
+// ln x = e ln2 − ln c + ln(1 + r), ln(1 + r) = r − r²/2 + r³ P(r) with P the
+// series to r^10 (the rest is below 2^-57 of the tail r³P): r − r²/2 is an
+// exact pair from the exact square; the tail is within 2^-50.8 of itself;
+// rLo's share is rLo − rHi·rLo + rHi²·rLo (the rest below 2^-58 of the tail).
+// The low parts (the tail, the low halves, e times ln 2's second part) are
+// summed in six roundings, each within 2^-53 of a partial sum of at most the
+// tail plus 2^-49 of the result: within 2^-49.4 of the tail and 2^-92 of the
+// result, the table and the parts of ln 2 adding 2^-100 of it.  The result is
+// at least 0.28|e| for e ≠ 0, at least 2^-8 for c ≠ 1, and about r with a
+// tail of r²/3 of it in the bins beside 1: the bound is 2^-65 of the result
+// at worst (r near 2^-7 beside 1), mostly below 2^-70.
+template <bool kFused>
+ZELK_ALWAYS_INLINE LnParts LnOf(double x) {
+  const uint64_t ix = BitsOf(x);
+  const uint64_t fraction = ix & kFractionMask;
+  const uint64_t bin = fraction >> 45;
+  const uint64_t upper = bin >> 6;  // bins 64 to 127: z = m ÷ 2 in [0.75, 1)
+  const double z = FromBits(fraction | (0x3FF - upper) << 52);
+  // The exponent e as a double, through the shifter's bits (the loops'
+  // vector registers have no conversion from 64-bit integers).
+  const double e =
+      (FromBits(BitsOf(kShifter) + ((ix >> 52) & 0x7FF) + upper) - kShifter) - 1023.0;
+  const tables::LogEntry& entry = tables::kLogTable[bin];
+  const Pair p = dd::TwoProduct<kFused>(z, entry.inverse);
+  const Pair r = dd::FastTwoSum(p.hi - 1.0, p.lo);
+  const double rh = r.hi, rl = r.lo;
+  const Pair square = dd::TwoProduct<kFused>(rh, rh);
+  const Pair u = dd::FastTwoSum(rh, -0.5 * square.hi);
+  constexpr double kThird = 1.0 / 3, kFifth = 0.2, kSixth = 1.0 / 6, kSeventh = 1.0 / 7,
+                   kNinth = 1.0 / 9;
+  const double series = -0.125 + rh * (kNinth - rh * 0.1);
+  const double tail =
+      (square.hi * rh) *
+      (kThird + rh * (-0.25 + rh * (kFifth + rh * (-kSixth + rh * (kSeventh + rh * series)))));
+  const Pair a = dd::TwoSum(e * tables::kLn2First, entry.minusLnHi);
+  const Pair b = dd::TwoSum(a.hi, u.hi);
+  const double small = ((((rh * rh) * rl - rh * rl) + rl) - 0.5 * square.lo) + u.lo;
+  const double low =
+      ((((small + entry.minusLnLo) + a.lo) + b.lo) + e * tables::kLn2Second) + tail;
+  const Pair value = dd::TwoSum(b.hi, low);
+  return {value.hi, value.lo, 0x1p-49 * std::fabs(tail) + 0x1p-90 * std::fabs(value.hi),
+          bool((x >= 0x1p-1022) & (x <= kLargestDouble))};
+}
+
+template <bool kFused>
+ZELK_ALWAYS_INLINE bool LnElement(double x, double& out) {
+  const LnParts l = LnOf<kFused>(x);
+  const bool one = x == 1.0;  // ln 1 is exactly 0
+  out = one ? 0.0 : l.hi;
+  return one | (l.inRange & Certain(Pair{l.hi, l.lo}, l.error));
+}
+
+// base⍟x = ln x ÷ ln base, given ln base.  Both logarithms are at least
+// 2^-53 in magnitude (neither argument being 1): the quotient lies well inside
+// the normal doubles, and its error is that of each logarithm relative to it
+// plus the quotient's own 2^-103.
+template <bool kFused>
+ZELK_ALWAYS_INLINE bool LogToElement(const LnParts& lb, double base, double x, double& out) {
+  const LnParts lx = LnOf<kFused>(x);
+  const Pair q = dd::Quotient<kFused>(Pair{lx.hi, lx.lo}, Pair{lb.hi, lb.lo});
+  const double error =
+      (lx.error + std::fabs(q.hi) * lb.error) / std::fabs(lb.hi) + 0x1p-100 * std::fabs(q.hi);
+  const bool one = x == 1.0;  // 0 for every base but 1
+  out = one ? 0.0 : q.hi;
+  const bool valid = lb.inRange & (base != 1.0);
+  return valid & (one | (lx.inRange & Certain(q, error)));
+}
+
+template <bool kFused>
+ZELK_ALWAYS_INLINE bool LogBaseElement(double base, double x, double& out) {
+  return LogToElement<kFused>(LnOf<kFused>(base), base, x, out);
+}
+
+// --- π times --------------------------------------------------------------------------
+
+// π = hi + lo within 2^-107; the pair's product is exact, lo × x is within
+// 2^-106 of the value.
+template <bool kFused>
+ZELK_ALWAYS_INLINE bool PiTimesElement(double x, double& out) {
+  const Pair p = dd::TwoProduct<kFused>(tables::kPiHi, x);
+  const Pair product = dd::FastTwoSum(p.hi, p.lo + tables::kPiLo * x);
+  const bool zero = x == 0;
+  out = zero ? 0.0 : product.hi;
+  return zero | (dd::WithinSafeRange(std::fabs(x) * 4) &
+                 Certain(product, 0x1p-103 * std::fabs(product.hi)));
+}
+
+// --- sine, cosine, tangent --------------------------------------------------------------
+
+// Bounds relative to the value: 2^-67.7 for the sine and cosine of the
+// reduced angle by the steps below; their sum and the quotient's rounding
+// for the tangent.
+constexpr double kSineCosineError = 0x1p-66;
+constexpr double kTangentError = 0x1p-65;
+constexpr double kLargestTrigonometric = 0x1p20;
+constexpr double kSmallestTrigonometric = 0x1p-500;
+// Below this, with j = 0 and k ≠ 0, the result is so small that the
+// reduction's own error counts: the extended kernel answers.
+constexpr double kSmallestReduced = 0x1p-38;
+
+struct CircleParts {
+  double hi, lo;
+  double error;
+  bool valid;  // the selector is 1, 2 or 3 and x within the range
+};
+
+// |x| = k π/512 + r with k the nearest integer to |x| × 512/π (|k| < 2^28, so
+// that k times each of the three 25-bit parts of π/512 is exact, and |x|
+// minus the first is exact), |r| ≤ π/1024 (1 + 2^-30), and r = rHi + rLo
+// within 2^-109.  k = 256(4i + q) + j: |x| = q π/2 + θ with θ = jπ/512 + r.
+//
+// sin θ = S cos r + C sin r and cos θ = C cos r − S sin r with S, C the
+// table's pair for jπ/512 (within 2^-106), cos r = 1 + cr, sin r = r + sr,
+// cr = −r²/2 − rHi·rLo + r⁴/24 − r⁶/720 within 2^-69.7 (|cr| ≤ 2^-17.7),
+// sr = −r³/6 + … within 2^-79 (the series beyond is below 2^-84).  The
+// leading S + C·rHi (C − S·rHi) is an exact pair; of the other terms only
+// S·cr (C·cr) reaches 2^-17.7 of S (C), and it is added last: within
+// 2^-68.7 × S, while sin θ ≥ S/2 (and cos θ ≥ C/2, θ being at least π/1024
+// away from 0 or π/2 where that matters).  For j = 0 sin θ is sin r itself,
+// within 2^-79 of it.
+template <bool kFused>
+ZELK_ALWAYS_INLINE CircleParts CircleOfDouble(int32_t selector, double x) {
+  const double magnitude = std::fabs(x);
+  const double shifted = magnitude * tables::kInversePiTimes512 + kShifter;
+  const double kd = shifted - kShifter;
+  const int64_t k = ShiftedInteger(shifted);
+  const double a1 = magnitude - kd * tables::kPiOver512First;
+  const Pair s1 = dd::TwoSum(a1, -kd * tables::kPiOver512Second);
+  const Pair s2 = dd::TwoSum(s1.hi, -kd * tables::kPiOver512Third);
+  const Pair r = dd::TwoSum(s2.hi, (s1.lo + s2.lo) - kd * tables::kPiOver512Fourth);
+  const int64_t j = k & 255;
+  const int64_t quadrant = (k >> 8) & 3;
+  const double rh = r.hi, rl = r.lo;
+  const double r2 = rh * rh;
+  const double cr = (-0.5 * r2 - rh * rl) + (r2 * r2) * (1.0 / 24 - r2 * (1.0 / 720));
+  const double sr = (rh * r2) * (-1.0 / 6 + r2 * (1.0 / 120 - r2 * (1.0 / 5040)));
+  const tables::SineCosineEntry& t = tables::kSineCosineTable[j];
+  const Pair ps = dd::TwoProduct<kFused>(t.cosHi, rh);
+  const Pair hs = dd::TwoSum(t.sinHi, ps.hi);
+  const double restS =
+      ((((ps.lo + t.cosLo * rh) + t.sinLo) + hs.lo) + t.cosHi * (rl + sr)) + t.sinHi * cr;
+  const Pair sine = dd::FastTwoSum(hs.hi, restS);
+  const Pair pc = dd::TwoProduct<kFused>(t.sinHi, rh);
+  const Pair hc = dd::TwoSum(t.cosHi, -pc.hi);
+  const double restC =
+      ((((t.cosLo - pc.lo) - t.sinLo * rh) + hc.lo) - t.sinHi * (rl + sr)) + t.cosHi * cr;
+  const Pair cosine = dd::FastTwoSum(hc.hi, restC);
+  // sin|x| = sin θ, cos θ, −sin θ, −cos θ by quadrant; cos|x| one quadrant on.
+  const bool odd = (quadrant & 1) != 0;
+  const Pair sinX = SignedBy((quadrant & 2) != 0, Chosen(odd, cosine, sine));
+  const Pair cosX = SignedBy(((quadrant + 1) & 2) != 0, Chosen(odd, sine, cosine));
+  const Pair tangent = dd::Quotient<kFused>(sinX, cosX);
+  const bool negative = x < 0;
+  const bool isCosine = selector == 2;
+  const bool isTangent = selector == 3;
+  const Pair odds = SignedBy(negative, Chosen(isTangent, tangent, sinX));
+  const Pair value = Chosen(isCosine, cosX, odds);
+  const double bound = Choose(isTangent, kTangentError, kSineCosineError);
+  const bool tiny = (j == 0) & (k != 0) & (std::fabs(rh) < kSmallestReduced);
+  const bool valid = (selector >= 1) & (selector <= 3) & (magnitude <= kLargestTrigonometric) &
+                     (magnitude >= kSmallestTrigonometric) & !tiny;
+  return {value.hi, value.lo, bound * std::fabs(value.hi), valid};
+}
+
+template <bool kFused>
+ZELK_ALWAYS_INLINE bool CircleElement(int32_t selector, double x, double& out) {
+  const CircleParts c = CircleOfDouble<kFused>(selector, x);
+  // sin 0 and tan 0 are 0, cos 0 is 1.
+  const bool zero = (x == 0) & (selector >= 1) & (selector <= 3);
+  out = Choose(zero, Choose(selector == 2, 1.0, 0.0), c.hi);
+  return zero | (c.valid & Certain(Pair{c.hi, c.lo}, c.error));
+}
+
+// --- powers ------------------------------------------------------------------------------
+
+// Whether the exponent may be an integer within the extended power's
+// integral tolerance (about 2^-44 relative; magnitudes below 2^-46 read as 0):
+// such exponents, and one half, go to the scalar path, which asks the exact
+// rule.
+ZELK_ALWAYS_INLINE bool MaybeIntegral(double exponent) {
+  const double magnitude = std::fabs(exponent);
+  const double nearest = (magnitude + kShifter) - kShifter;
+  return (magnitude < 0x1p-40) |
+         ((magnitude < 0x1p31) & (std::fabs(magnitude - nearest) <= magnitude * 0x1p-40));
+}
+
+// base^exponent = e^y with y = exponent × ln base as a pair, given ln base,
+// for a positive normal base other than 1 and an exponent that is no integer
+// and not one half; an error of Δ in y is one of about Δ in e^y relative to
+// it.
+template <bool kFused>
+ZELK_ALWAYS_INLINE bool PowerFromLn(const LnParts& l, double base, double exponent,
+                                    double& out) {
+  const double y = exponent * l.hi;
+  const Pair p = dd::TwoProduct<kFused>(exponent, l.hi);
+  const double yLo = p.lo + exponent * l.lo;
+  const double yError = std::fabs(exponent) * l.error + std::fabs(y) * 0x1p-100;
+  const ExpParts e = ExpOf<kFused>(p.hi, yLo);
+  out = e.value.hi * FromBits(e.scaleBits);
+  const double error =
+      kExpError * std::fabs(e.value.hi) + std::fabs(e.value.hi) * yError * (1 + 0x1p-20);
+  const bool valid = l.inRange & (base != 1.0) & !MaybeIntegral(exponent) & (exponent != 0.5) &
+                     (std::fabs(y) <= kExpLimit) & (std::fabs(y) >= 0x1p-900);
+  return valid & Certain(e.value, error);
+}
+
+template <bool kFused>
+ZELK_ALWAYS_INLINE bool PowerElement(double base, double exponent, double& out) {
+  return PowerFromLn<kFused>(LnOf<kFused>(base), base, exponent, out);
+}
+
+// √x: the hardware root s is the correctly rounded one; x − s² is exact
+// enough (x − p is exact, p being within a factor 2 of x), and √x − s is
+// residual ÷ 2s within 2^-52 of itself, at most half a unit of s.  s is the
+// extended root's nearest double too unless √x lies within the reach of the
+// halfway point on its side: that test is |residual| < 2s (half − reach),
+// without a division.
+template <bool kFused>
+ZELK_ALWAYS_INLINE bool SquareRootElement(double x, double& out) {
+  // (Of |x|: the compiler then needs no library call to set errno; negative
+  // arguments are refused below.)
+  const double s = std::sqrt(std::fabs(x));
+  const Pair p = dd::TwoProduct<kFused>(s, s);
+  const double residual = (x - p.hi) - p.lo;
+  const double reach = (0x1p-100 + kExtendedReach) * s * (1 + 0x1p-40);
+  const double room = (dd::HalfUnitToward(s, residual) - reach) * (1 - 0x1p-50);
+  out = s;
+  return (x >= 0x1p-900) & (x <= 0x1p900) & (std::fabs(residual) < 2 * s * room);
+}
+
+// Integral exponents are raised in pairs by squaring up to this; beyond it
+// (or where a square leaves the pairs' range) the extended kernel answers.
+constexpr uint32_t kLargestFastExponent = uint32_t(1) << 24;
+// Each product of two pairs is within 2^-100 of exact, relative to it.
+constexpr double kProductError = 0x1p-100;
+
+// base^n by squaring, and its reciprocal for a negative exponent.  Squaring
+// doubles the relative error so far, so after all the steps it is below
+// (2n + 64) × 2^-100 (n < 2^24 keeps it below 2^-74).
+bool IntegralPower(double base, uint32_t n, bool reciprocal, double* out) {
+  if (n == 0) {
+    *out = 1.0;
+    return true;
+  }
+  if (n > kLargestFastExponent) return false;
+  const double error = (2.0 * n + 64) * kProductError;
+  Pair result{1.0, 0.0};
+  Pair b{base, 0.0};
+  while (true) {
+    if (n & 1) {
+      result = dd::Product<false>(result, b);
+      if (!dd::WithinSafeRange(std::fabs(result.hi))) return false;
+    }
+    n >>= 1;
+    if (n == 0) break;
+    b = dd::Product<false>(b, b);
+    if (!dd::WithinSafeRange(std::fabs(b.hi))) return false;
+  }
+  if (reciprocal) result = dd::Quotient<false>(Pair{1.0, 0.0}, result);
+  if (!Certain(result, (error + 0x1p-100) * std::fabs(result.hi))) return false;
+  *out = result.hi;
+  return true;
+}
+
+// Whether the extended power reads the exponent as an integer (within its
+// integral tolerance), and that integer's magnitude.
+bool IntegralExponent(double exponent, uint32_t* n) {
+  if (!MaybeIntegral(exponent)) return false;
+  int32_t value = 0;
+  if (ExtendedToInteger(DoubleToExtendedValue(std::fabs(exponent)), &value) != ext::kDone)
+    return false;
+  *n = uint32_t(value);
+  return true;
+}
+
+// --- blocks ---------------------------------------------------------------------------
+
+// Writes the positions whose flag is clear, in order; answers their count.
+// Mostly there are none, which one pass over the flags tells.
+ZELK_ALWAYS_INLINE int Undecided(const uint8_t* decided, int n, uint16_t* undecided) {
+  uint8_t all = 1;
+  for (int i = 0; i < n; ++i) all &= decided[i];
+  if (all) return 0;
+  int count = 0;
+  for (int i = 0; i < n; ++i) {
+    undecided[count] = uint16_t(i);
+    count += decided[i] ^ 1;
+  }
+  return count;
+}
+
+template <bool kFused>
+ZELK_ALWAYS_INLINE int ExpBlockOf(const double* __restrict x, double* __restrict out, int n,
+                                  uint16_t* undecided) {
+  uint8_t decided[kMathBlock];
+  for (int i = 0; i < n; ++i) decided[i] = ExpElement<kFused>(x[i], out[i]);
+  return Undecided(decided, n, undecided);
+}
+
+template <bool kFused>
+ZELK_ALWAYS_INLINE int LnBlockOf(const double* __restrict x, double* __restrict out, int n,
+                                 uint16_t* undecided) {
+  uint8_t decided[kMathBlock];
+  for (int i = 0; i < n; ++i) decided[i] = LnElement<kFused>(x[i], out[i]);
+  return Undecided(decided, n, undecided);
+}
+
+template <bool kFused>
+ZELK_ALWAYS_INLINE int PiTimesBlockOf(const double* __restrict x, double* __restrict out, int n,
+                                      uint16_t* undecided) {
+  uint8_t decided[kMathBlock];
+  for (int i = 0; i < n; ++i) decided[i] = PiTimesElement<kFused>(x[i], out[i]);
+  return Undecided(decided, n, undecided);
+}
+
+ZELK_ALWAYS_INLINE bool AllEqual(const double* v, int n) {
+  bool equal = true;
+  for (int i = 1; i < n; ++i) equal &= v[i] == v[0];
+  return equal;
+}
+
+// A single base (the common case) takes its logarithm once; the values are
+// those of the logarithm taken element by element.
+template <bool kFused>
+ZELK_ALWAYS_INLINE int LogBaseBlockOf(const double* __restrict base, const double* __restrict x,
+                                      double* __restrict out, int n, uint16_t* undecided) {
+  uint8_t decided[kMathBlock];
+  if (AllEqual(base, n)) {
+    const double b = base[0];
+    const LnParts lb = LnOf<kFused>(b);
+    for (int i = 0; i < n; ++i) decided[i] = LogToElement<kFused>(lb, b, x[i], out[i]);
+  } else {
+    for (int i = 0; i < n; ++i) decided[i] = LogBaseElement<kFused>(base[i], x[i], out[i]);
+  }
+  return Undecided(decided, n, undecided);
+}
+
+// A single exponent of one half is the square root; a single base takes its
+// logarithm once.
+template <bool kFused>
+ZELK_ALWAYS_INLINE int PowerBlockOf(const double* __restrict base,
+                                    const double* __restrict exponent, double* __restrict out,
+                                    int n, uint16_t* undecided) {
+  uint8_t decided[kMathBlock];
+  if (AllEqual(exponent, n) && exponent[0] == 0.5) {
+    for (int i = 0; i < n; ++i) decided[i] = SquareRootElement<kFused>(base[i], out[i]);
+  } else if (AllEqual(base, n)) {
+    const double b = base[0];
+    const LnParts l = LnOf<kFused>(b);
+    for (int i = 0; i < n; ++i) decided[i] = PowerFromLn<kFused>(l, b, exponent[i], out[i]);
+  } else {
+    for (int i = 0; i < n; ++i) decided[i] = PowerElement<kFused>(base[i], exponent[i], out[i]);
+  }
+  return Undecided(decided, n, undecided);
+}
+
+template <bool kFused>
+ZELK_ALWAYS_INLINE int CircleBlockOf(const int32_t* __restrict selector,
+                                     const double* __restrict x, double* __restrict out, int n,
+                                     uint16_t* undecided) {
+  uint8_t decided[kMathBlock];
+  for (int i = 0; i < n; ++i) decided[i] = CircleElement<kFused>(selector[i], x[i], out[i]);
+  return Undecided(decided, n, undecided);
+}
+
+// The blocks compiled twice: plainly, and for processors with fused
+// multiply-add and 256-bit vectors.
+#if defined(__x86_64__)
+#define ZELK_FUSED_TARGET __attribute__((target("avx2,fma")))
+constexpr bool kFusedCompiled = true;
+#else
+#define ZELK_FUSED_TARGET
+constexpr bool kFusedCompiled = false;
+#endif
+
+ZELK_FUSED_TARGET int ExpBlockFused(const double* x, double* out, int n, uint16_t* undecided) {
+  return ExpBlockOf<kFusedCompiled>(x, out, n, undecided);
+}
+ZELK_FUSED_TARGET int LnBlockFused(const double* x, double* out, int n, uint16_t* undecided) {
+  return LnBlockOf<kFusedCompiled>(x, out, n, undecided);
+}
+ZELK_FUSED_TARGET int PiTimesBlockFused(const double* x, double* out, int n,
+                                        uint16_t* undecided) {
+  return PiTimesBlockOf<kFusedCompiled>(x, out, n, undecided);
+}
+ZELK_FUSED_TARGET int LogBaseBlockFused(const double* base, const double* x, double* out, int n,
+                                        uint16_t* undecided) {
+  return LogBaseBlockOf<kFusedCompiled>(base, x, out, n, undecided);
+}
+ZELK_FUSED_TARGET int PowerBlockFused(const double* base, const double* exponent, double* out,
+                                      int n, uint16_t* undecided) {
+  return PowerBlockOf<kFusedCompiled>(base, exponent, out, n, undecided);
+}
+ZELK_FUSED_TARGET int CircleBlockFused(const int32_t* selector, const double* x, double* out,
+                                       int n, uint16_t* undecided) {
+  return CircleBlockOf<kFusedCompiled>(selector, x, out, n, undecided);
+}
+
+// Whether this processor runs the fused compilation (read once).
+bool FusedAvailable() {
+#if defined(__x86_64__)
+  static const bool available = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+  }();
+  return available;
+#else
+  return false;
+#endif
+}
+
+bool UseFused(bool allowed) { return allowed && FusedAvailable(); }
+
+}  // namespace
+
+// --- blocks ----------------------------------------------------------------------------
+
+int NearestExpBlock(const double* x, double* out, int n, uint16_t* undecided, bool fused) {
+  if (UseFused(fused)) return ExpBlockFused(x, out, n, undecided);
+  return ExpBlockOf<false>(x, out, n, undecided);
+}
+
+int NearestLnBlock(const double* x, double* out, int n, uint16_t* undecided, bool fused) {
+  if (UseFused(fused)) return LnBlockFused(x, out, n, undecided);
+  return LnBlockOf<false>(x, out, n, undecided);
+}
+
+int NearestPiTimesBlock(const double* x, double* out, int n, uint16_t* undecided, bool fused) {
+  if (UseFused(fused)) return PiTimesBlockFused(x, out, n, undecided);
+  return PiTimesBlockOf<false>(x, out, n, undecided);
+}
+
+int NearestLogBaseBlock(const double* base, const double* x, double* out, int n,
+                        uint16_t* undecided, bool fused) {
+  if (UseFused(fused)) return LogBaseBlockFused(base, x, out, n, undecided);
+  return LogBaseBlockOf<false>(base, x, out, n, undecided);
+}
+
+int NearestPowerBlock(const double* base, const double* exponent, double* out, int n,
+                      uint16_t* undecided, bool fused) {
+  if (UseFused(fused)) return PowerBlockFused(base, exponent, out, n, undecided);
+  return PowerBlockOf<false>(base, exponent, out, n, undecided);
+}
+
+int NearestCircleBlock(const int32_t* selector, const double* x, double* out, int n,
+                       uint16_t* undecided, bool fused) {
+  if (UseFused(fused)) return CircleBlockFused(selector, x, out, n, undecided);
+  return CircleBlockOf<false>(selector, x, out, n, undecided);
+}
+
+// --- single values ------------------------------------------------------------------------
+
+bool NearestExp(double x, double* out) { return ExpElement<false>(x, *out); }
+bool NearestLn(double x, double* out) { return LnElement<false>(x, *out); }
+bool NearestLogBase(double base, double x, double* out) {
+  return LogBaseElement<false>(base, x, *out);
+}
+bool NearestPiTimes(double x, double* out) { return PiTimesElement<false>(x, *out); }
+bool NearestCircle(int32_t selector, double x, double* out) {
+  return CircleElement<false>(selector, x, *out);
+}
+
+bool NearestPower(double base, double exponent, double* out) {
+  uint32_t n = 0;
+  if (IntegralExponent(exponent, &n)) {
+    if (!dd::WithinSafeRange(std::fabs(base))) return false;  // zero among them
+    return IntegralPower(base, n, exponent < 0, out);
+  }
+  if (!(base > 0)) return false;  // zero, negative bases (a parity question), NaN
+  if (exponent == 0.5) return NearestSquareRoot(base, out);
+  if (base == 1.0) {
+    *out = 1.0;
+    return true;
+  }
+  return PowerElement<false>(base, exponent, *out);
+}
+
+bool NearestSquareRoot(double x, double* out) { return SquareRootElement<false>(x, *out); }
+
+// --- the evaluations, for the tests ---------------------------------------------------------
+
+bool ExpEvaluation(double x, BoundedPair* result, int* scale) {
+  const ExpParts e = ExpOf<false>(x, 0.0);
+  *result = {e.value, kExpError * std::fabs(e.value.hi)};
+  *scale = int((e.scaleBits >> 52) & 0x7FF) - 1023;
+  return e.inRange;
+}
+
+bool LnEvaluation(double x, BoundedPair* result) {
+  const LnParts l = LnOf<false>(x);
+  *result = {Pair{l.hi, l.lo}, l.error};
+  return l.inRange && x != 1.0;
+}
+
+bool CircleEvaluation(int32_t selector, double x, BoundedPair* result) {
+  const CircleParts c = CircleOfDouble<false>(selector, x);
+  *result = {Pair{c.hi, c.lo}, c.error};
+  return c.valid;
+}
+
+}  // namespace zelk
