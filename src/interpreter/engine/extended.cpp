@@ -133,15 +133,15 @@ int NumbersTolerantlyEqual(Workspace& ws, const ExtendedValue& left, const Exten
   return MagnitudeBelow(tolerance, ExtendedMagnitude(difference)) ? 4 : 0;
 }
 
-namespace {
-
-int AtLeast(Workspace& ws, const ExtendedValue& left, const ExtendedValue& right,
-            bool eitherFloat) {
+int NumbersAtLeast(Workspace& ws, const ExtendedValue& left, const ExtendedValue& right,
+                   bool eitherFloat) {
   if (!eitherFloat) return CompareExtended(left, right) >= 0 ? 0 : 4;
   const ExtendedValue difference = SumOrDomainError(ws, left, ExtendedNegated(right));
   const ExtendedValue tolerance = ToleranceFor(ws, left, right);
   return CompareExtended(difference, ExtendedNegated(tolerance)) >= 0 ? 0 : 4;
 }
+
+namespace {
 
 bool EitherFloat(const Workspace& ws) {
   return LeftType(ws) == kFloatType || RightType(ws) == kFloatType;
@@ -180,7 +180,7 @@ void SetResultBoolean(Workspace& ws, bool one) {
 int AtMost(Workspace& ws) {
   const ExtendedValue left = Slot(ws, ext::kLeftSlot);
   const ExtendedValue right = Slot(ws, ext::kRightSlot);
-  return AtLeast(ws, right, left, EitherFloat(ws));
+  return NumbersAtLeast(ws, right, left, EitherFloat(ws));
 }
 
 }  // namespace
@@ -466,6 +466,14 @@ int ExtendedFloor(Workspace& ws) {
   return fractionDropped;
 }
 
+ExtendedValue TolerantFloorOf(Workspace& ws, const ExtendedValue& x) {
+  return TolerantRound(ws, x, true, /*floor=*/true);
+}
+
+ExtendedValue TolerantCeilingOf(Workspace& ws, const ExtendedValue& x) {
+  return TolerantRound(ws, x, true, /*floor=*/false);
+}
+
 void ExtendedTolerantFloor(Workspace& ws) {
   const bool isFloat = RightType(ws) == kFloatType;
   WriteExtended(ws, ext::kResultSlot,
@@ -518,7 +526,7 @@ int TolerantEqual(Workspace& ws) {
 }
 
 int TolerantAtLeast(Workspace& ws) {
-  return AtLeast(ws, Slot(ws, ext::kLeftSlot), Slot(ws, ext::kRightSlot), EitherFloat(ws));
+  return NumbersAtLeast(ws, Slot(ws, ext::kLeftSlot), Slot(ws, ext::kRightSlot), EitherFloat(ws));
 }
 
 void ExtendedEqual(Workspace& ws) { SetResultBoolean(ws, TolerantEqual(ws) == 0); }

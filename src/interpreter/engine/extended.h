@@ -166,6 +166,12 @@ int NumbersTolerantlyEqual(Workspace& ws, const ExtendedValue& left, const Exten
 // TolerantAtLeast: 0 when left ≥ right (within ⎕CT when a double is involved),
 // 4 when left < right.
 int TolerantAtLeast(Workspace& ws);
+// The same on two numbers given as values: 0 when left ≥ right, else 4.
+int NumbersAtLeast(Workspace& ws, const ExtendedValue& left, const ExtendedValue& right,
+                   bool eitherFloat);
+// ⌊x and ⌈x within ⎕CT of a double's value x.
+ExtendedValue TolerantFloorOf(Workspace& ws, const ExtendedValue& x);
+ExtendedValue TolerantCeilingOf(Workspace& ws, const ExtendedValue& x);
 
 // Comparison kernels: the result slot receives 1 or 0.
 void ExtendedEqual(Workspace& ws);

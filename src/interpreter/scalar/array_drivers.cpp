@@ -21,6 +21,7 @@
 #include "interpreter/scalar/boolean_kernels.h"
 #include "interpreter/scalar/double_kernels.h"
 #include "interpreter/scalar/scalar_tables.h"
+#include "interpreter/scalar/tolerant_comparison.h"
 #include "interpreter/scalar/type_conversion.h"
 #include "interpreter/scalar/typed_loop_support.h"
 #include "interpreter/scalar/typed_loops.h"
@@ -197,7 +198,7 @@ int FloatToIntegerLoop(Workspace& ws, TypedLoopCall& call) {
       symbol != scalarsym::kTimes)
     return typedloop::kNotHandled;
   AttentionTicker ticker(ws);
-  const double ct = GetComparisonTolerance(ws);  // read once: the loop allocates nothing
+  const DoubleTolerance tolerance(ws);  // ⎕CT read once: the loop allocates nothing
   for (int64_t i = 0; i < call.count; ++i) {
     const double x = LoadDouble(call.right);
     call.right += call.rightStep;
@@ -205,8 +206,8 @@ int FloatToIntegerLoop(Workspace& ws, TypedLoopCall& call) {
     if (symbol == scalarsym::kTimes) {
       value = x > 0 ? 1 : x < 0 ? -1 : 0;
     } else {
-      const double rounded = symbol == scalarsym::kFloor ? TolerantFloorWithin(x, ct)
-                                                         : TolerantCeilingWithin(x, ct);
+      const double rounded =
+          symbol == scalarsym::kFloor ? tolerance.Floor(x) : tolerance.Ceiling(x);
       if (!FitsInteger(rounded, value)) return 4;
     }
     std::memcpy(call.result, &value, 4);

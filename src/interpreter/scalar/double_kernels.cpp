@@ -14,14 +14,11 @@
 #include "interpreter/scalar/double_math.h"
 #include "interpreter/scalar/factorial.h"
 #include "interpreter/scalar/log_power.h"
+#include "interpreter/scalar/tolerant_comparison.h"
 
 namespace zelk {
 
 namespace {
-
-// The tolerant floor treats x as the integer above it only when it lies
-// closer than this.
-constexpr double kFloorNearness = 0.1;
 
 double Checked(Workspace& ws, double r) {
   if (!IsFiniteDouble(r)) RaiseDomainError(ws);
@@ -39,31 +36,9 @@ double Nearest(Workspace& ws, const ExtendedValue& v) { return ExtendedToDouble(
 
 double CleanDouble(Workspace& ws, double r) { return Checked(ws, r); }
 
-double TolerantFloorWithin(double x, double ct) {
-  const double c = std::ceil(x);
-  if (x == c) return PositiveZero(x);
-  if (ct >= std::fabs(x)) return 0.0;
-  const double d = c - x;
-  if (std::fabs(c) * ct > d && d < kFloorNearness) return PositiveZero(c);
-  return PositiveZero(c - 1.0);
-}
+double TolerantFloor(Workspace& ws, double x) { return DoubleTolerance(ws).Floor(x); }
 
-double TolerantCeilingWithin(double x, double ct) {
-  const double f = std::floor(x);
-  if (x == f) return PositiveZero(x);
-  if (ct >= std::fabs(x)) return 0.0;
-  const double d = x - f;
-  if (std::fabs(f) * ct > d && d < kFloorNearness) return PositiveZero(f);
-  return PositiveZero(f + 1.0);
-}
-
-double TolerantFloor(Workspace& ws, double x) {
-  return TolerantFloorWithin(x, GetComparisonTolerance(ws));
-}
-
-double TolerantCeiling(Workspace& ws, double x) {
-  return TolerantCeilingWithin(x, GetComparisonTolerance(ws));
-}
+double TolerantCeiling(Workspace& ws, double x) { return DoubleTolerance(ws).Ceiling(x); }
 
 double DoubleResidue(Workspace& ws, double a, double b) {
   return Nearest(ws, ResidueOf(ws, Extended(a), Extended(b)));
@@ -111,26 +86,6 @@ double DoublePiTimes(Workspace& ws, double x) {
 
 double DoubleFactorial(Workspace& ws, double x) {
   return Nearest(ws, FactorialOf(ws, Extended(x)));
-}
-
-int DoubleTolerantEqual(double a, double b, double ct) {
-  if (a == b) return 1;
-  return std::fmax(std::fabs(a), std::fabs(b)) * ct >= std::fabs(b - a) ? 1 : 0;
-}
-int DoubleTolerantNotEqual(double a, double b, double ct) {
-  return 1 - DoubleTolerantEqual(a, b, ct);
-}
-int DoubleTolerantGreaterEqual(double a, double b, double ct) {
-  return a >= b || DoubleTolerantEqual(a, b, ct) ? 1 : 0;
-}
-int DoubleTolerantLessEqual(double a, double b, double ct) {
-  return a <= b || DoubleTolerantEqual(a, b, ct) ? 1 : 0;
-}
-int DoubleTolerantLess(double a, double b, double ct) {
-  return a < b && !DoubleTolerantEqual(a, b, ct) ? 1 : 0;
-}
-int DoubleTolerantGreater(double a, double b, double ct) {
-  return a > b && !DoubleTolerantEqual(a, b, ct) ? 1 : 0;
 }
 
 // --- unrolled vector loops ----------------------------------------------------

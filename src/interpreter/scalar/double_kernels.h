@@ -1,7 +1,7 @@
 // Double-precision element kernels of the scalar functions (tolerant floor and
-// ceiling, residue, circle, logarithms, exponential, pi times, factorial,
-// tolerant comparisons) and the unrolled vector loops for + - × ÷ ⌈ ⌊ on
-// doubles.
+// ceiling, residue, circle, logarithms, exponential, pi times, factorial) and
+// the unrolled vector loops for + - × ÷ ⌈ ⌊ on doubles.  The tolerant
+// comparisons are tolerant_comparison.h.
 //
 // What must stay true of every result: never a negative zero (stored as +0),
 // never an infinity or a NaN (DOMAIN ERROR instead); 0÷0 is 1.
@@ -24,11 +24,9 @@ inline double PositiveZero(double r) { return r == 0.0 ? 0.0 : r; }
 double CleanDouble(Workspace& ws, double r);
 
 // --- element kernels ----------------------------------------------------------
-// The forms with a `ct` argument take the comparison tolerance as a number and
-// raise nothing; the forms with a workspace read ⎕CT from it.
 
-double TolerantFloorWithin(double x, double ct);
-double TolerantCeilingWithin(double x, double ct);
+// Monadic ⌊ and ⌈ of a double under ⎕CT, as the element loop rounds it (the
+// shared rule of tolerant_comparison.h, which typed loops hold once per call).
 double TolerantFloor(Workspace& ws, double x);
 double TolerantCeiling(Workspace& ws, double x);
 
@@ -59,17 +57,6 @@ double DoubleExp(Workspace& ws, double x);
 double DoublePiTimes(Workspace& ws, double x);
 // !x, the gamma function of x + 1.
 double DoubleFactorial(Workspace& ws, double x);
-
-// Tolerant comparisons: 1 or 0.  a and b are tolerantly equal when a = b, or
-// max(|a|, |b|) × ct ≥ |b − a|; never when either is a NaN.
-int DoubleTolerantEqual(double a, double b, double ct);
-int DoubleTolerantNotEqual(double a, double b, double ct);
-int DoubleTolerantGreaterEqual(double a, double b, double ct);
-int DoubleTolerantLessEqual(double a, double b, double ct);
-int DoubleTolerantLess(double a, double b, double ct);
-int DoubleTolerantGreater(double a, double b, double ct);
-
-using DoubleComparisonKernel = int (*)(double, double, double);
 
 // --- unrolled vector loops ----------------------------------------------------
 // Each side is a pointer into the image, advanced past what the loop consumed.

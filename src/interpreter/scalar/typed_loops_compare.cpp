@@ -3,13 +3,12 @@
 // a time.
 #include "interpreter/scalar/typed_loops_compare.h"
 
-#include <cmath>
-
 #include "interpreter/engine/descriptors.h"
 #include "interpreter/engine/errors.h"
 #include "interpreter/engine/header.h"
 #include "interpreter/scalar/boolean_kernels.h"
 #include "interpreter/scalar/scalar_tables.h"
+#include "interpreter/scalar/tolerant_comparison.h"
 #include "interpreter/scalar/type_conversion.h"
 #include "interpreter/scalar/typed_loop_support.h"
 
@@ -94,26 +93,17 @@ int WithExactComparison(uint32_t symbol, Body body) {
   }
 }
 
-// a and b are tolerantly equal when a = b or max(|a|, |b|) × ct ≥ |b − a|.
-inline bool TolerantlyEqual(double a, double b, double ct) {
-  return a == b || std::fmax(std::fabs(a), std::fabs(b)) * ct >= std::fabs(b - a);
-}
-
+// The tolerant comparisons of a symbol, with the element loop's answers (the
+// shared rule of tolerant_comparison.h: ≤ and > ask whether right ≥ left).
 template <typename Body>
-int WithTolerantComparison(uint32_t symbol, double ct, Body body) {
+int WithTolerantComparison(uint32_t symbol, const DoubleTolerance& t, Body body) {
   switch (DoubleComparisonTable[symbol]) {
-    case 0x117B:
-      return body([ct](double a, double b) { return TolerantlyEqual(a, b, ct); });
-    case 0x117C:
-      return body([ct](double a, double b) { return !TolerantlyEqual(a, b, ct); });
-    case 0x117D:
-      return body([ct](double a, double b) { return a > b && !TolerantlyEqual(a, b, ct); });
-    case 0x117E:
-      return body([ct](double a, double b) { return a < b && !TolerantlyEqual(a, b, ct); });
-    case 0x117F:
-      return body([ct](double a, double b) { return a >= b || TolerantlyEqual(a, b, ct); });
-    case 0x1180:
-      return body([ct](double a, double b) { return a <= b || TolerantlyEqual(a, b, ct); });
+    case 0x117B: return body([&t](double a, double b) { return t.Equal(a, b); });
+    case 0x117C: return body([&t](double a, double b) { return !t.Equal(a, b); });
+    case 0x117D: return body([&t](double a, double b) { return !t.AtLeast(b, a); });
+    case 0x117E: return body([&t](double a, double b) { return !t.AtLeast(a, b); });
+    case 0x117F: return body([&t](double a, double b) { return t.AtLeast(a, b); });
+    case 0x1180: return body([&t](double a, double b) { return t.AtLeast(b, a); });
     default: return typedloop::kNotHandled;
   }
 }
@@ -201,8 +191,8 @@ int BitIntegerCompareLoop(Workspace& ws, TypedLoopCall& call) {
 
 int FloatCompareLoop(Workspace& ws, TypedLoopCall& call) {
   if (IsLogicalSymbol(SymbolOf(call))) return LogicalWords(ws, call);
-  const double ct = GetComparisonTolerance(ws);
-  return WithTolerantComparison(SymbolOf(call), ct, [&](auto compare) {
+  const DoubleTolerance tolerance(ws);  // ⎕CT read once: the loop allocates nothing
+  return WithTolerantComparison(SymbolOf(call), tolerance, [&](auto compare) {
     return WithDoubleReader(call.leftType, call.left, call.leftStep, [&](auto left) {
       return WithDoubleReader(call.rightType, call.right, call.rightStep, [&](auto right) {
         return PackComparisons(ws, call, left, right, compare);

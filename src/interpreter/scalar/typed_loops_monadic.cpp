@@ -11,6 +11,7 @@
 #include "interpreter/scalar/double_kernels.h"
 #include "interpreter/scalar/integer_kernels.h"
 #include "interpreter/scalar/scalar_tables.h"
+#include "interpreter/scalar/tolerant_comparison.h"
 #include "interpreter/scalar/typed_loop_support.h"
 
 namespace zelk {
@@ -154,13 +155,12 @@ int MonadicFloatLoop(Workspace& ws, TypedLoopCall& call) {
   const DoubleReader reader{call.right, 8};
   switch (SymbolOf(call)) {
     case kFloor: {
-      const double ct = GetComparisonTolerance(ws);
-      return DoubleResults(ws, call, reader, [ct](double x) { return TolerantFloorWithin(x, ct); });
+      const DoubleTolerance tolerance(ws);
+      return DoubleResults(ws, call, reader, [&](double x) { return tolerance.Floor(x); });
     }
     case kCeiling: {
-      const double ct = GetComparisonTolerance(ws);
-      return DoubleResults(ws, call, reader,
-                           [ct](double x) { return TolerantCeilingWithin(x, ct); });
+      const DoubleTolerance tolerance(ws);
+      return DoubleResults(ws, call, reader, [&](double x) { return tolerance.Ceiling(x); });
     }
     case kDivide: return typedloop::kNotHandled;  // the element loop's reciprocal
     default: return SharedDoubleRule(ws, call, reader, SymbolOf(call));

@@ -5,8 +5,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "interpreter/engine/descriptors.h"
-#include "interpreter/engine/extended.h"
 
 namespace zelk {
 
@@ -15,12 +13,6 @@ namespace {
 constexpr uint64_t kSignBit = uint64_t(1) << 63;
 // Bit patterns of doubles below 2^63: no gap can be wider than this.
 constexpr double kWidestGap = 0x1p60;
-// Doubles decide a pair only when the bound is this far from the difference
-// (relative): far beyond the rounding of three double operations and the
-// truncation of the extended ones.
-constexpr double kMargin = 0x1p-48;
-// Below this the product ⎕CT × max(|a|, |b|) may lose bits as a double.
-constexpr double kSmallestSafeBound = 0x1p-1000;
 
 uint64_t MagnitudeBits(double v) {
   uint64_t bits;
@@ -50,28 +42,13 @@ uint64_t WidestGap(double t) {
 }  // namespace
 
 ComparisonTolerance::ComparisonTolerance(Workspace& ws)
-    : ws_(ws), tolerance_(GetComparisonTolerance(ws)), exact_(tolerance_ == 0) {
+    : rule_(ws), tolerance_(rule_.tolerance()), exact_(tolerance_ == 0) {
   if (exact_) return;
   reach_ = WidestGap(tolerance_);
   // A bucket four gaps wide: only a number within a gap of an edge needs the
   // bucket beyond it, and never both neighbours.
   shift_ = 2;
   while (shift_ < 62 && (uint64_t(1) << shift_) < 4 * reach_) ++shift_;
-}
-
-bool ComparisonTolerance::WithinTolerance(double a, double b) const {
-  // Numbers of opposite signs, or a number and zero, are never equal.
-  if ((a < 0) != (b < 0)) return false;
-  if (exact_) return false;
-  const double larger = std::max(std::fabs(a), std::fabs(b));
-  const double difference = std::fabs(a - b);
-  const double bound = larger * tolerance_;
-  if (bound >= kSmallestSafeBound) {
-    if (difference <= bound * (1 - kMargin)) return true;
-    if (difference >= bound * (1 + kMargin)) return false;
-  }
-  return NumbersTolerantlyEqual(ws_, DoubleToExtendedValue(a), DoubleToExtendedValue(b), true) ==
-         0;
 }
 
 uint64_t ComparisonTolerance::Key(double v) const {

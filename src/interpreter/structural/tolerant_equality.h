@@ -5,8 +5,8 @@
 // Equality is that of the scalar =: identical numbers are equal; numbers of
 // which neither is a double only then; otherwise a and b are equal when
 // |a − b| ≤ ⎕CT × max(|a|, |b|) as the extended-precision comparison computes
-// it.  Doubles decide every pair that is not within a hair of that bound; the
-// extended comparison itself decides the rest, so no path answers otherwise.
+// it, by the rule the scalar comparisons share (scalar/tolerant_comparison.h),
+// so no path answers otherwise.
 //
 // Tolerant equality is not transitive, so no single hash value per number can
 // serve.  Keys cut the numbers of one sign into buckets along their bit
@@ -18,6 +18,8 @@
 #pragma once
 
 #include <cstdint>
+
+#include "interpreter/scalar/tolerant_comparison.h"
 
 namespace zelk {
 
@@ -32,7 +34,7 @@ class ComparisonTolerance {
   bool Equal(double a, double b, bool eitherFloat) const {
     if (a == b) return true;
     if (!eitherFloat) return false;
-    return WithinTolerance(a, b);
+    return rule_.Equal(a, b);
   }
 
   // A key no number has.
@@ -44,9 +46,7 @@ class ComparisonTolerance {
   uint64_t NeighbourKey(double v) const;
 
  private:
-  bool WithinTolerance(double a, double b) const;
-
-  Workspace& ws_;
+  DoubleTolerance rule_;
   double tolerance_;
   // ⎕CT 0: a key is the bit pattern itself.
   bool exact_;

@@ -512,8 +512,9 @@ TEST_F(SlotTest, ResidueStaysInItsRangeAtEveryTolerance) {
         } else {
           // Integral, or moved there by the tolerant floor or ceiling.
           const double qd = double(q);
-          const bool moved = TolerantFloorWithin(qd, ct) != std::floor(qd) ||
-                             TolerantCeilingWithin(qd, ct) != std::ceil(qd);
+          const bool moved =
+              ExtendedToDouble(ws(), TolerantFloorOf(ws(), D(qd))) != std::floor(qd) ||
+              ExtendedToDouble(ws(), TolerantCeilingOf(ws(), D(qd))) != std::ceil(qd);
           EXPECT_TRUE(moved || std::fabs(q - std::nearbyint(q)) <= 1e-15L * std::fabs(q));
         }
         EXPECT_EQ(DoubleResidue(ws(), a, b), r);

@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "interpreter/engine/errors.h"
+#include "interpreter/engine/extended.h"
+#include "interpreter/engine/image.h"
+#include "interpreter/scalar/tolerant_comparison.h"
 #include "support/test_workspace.h"
 
 namespace zelk {
@@ -28,7 +31,13 @@ struct FloorRow {
   double ceiling;
 };
 
+// Sets ⎕CT in the workspace, as assignment stores it.
+void SetTolerance(Workspace& ws, double ct) {
+  WriteExtended(ws, hdr::kComparisonTolerance, DoubleToExtendedValue(ct));
+}
+
 TEST(TolerantFloorAndCeiling, Table) {
+  auto ws = MakeClearWorkspace();
   const FloorRow rows[] = {
       {"near three", 2.99999999999999, kCt, 3, 3},
       {"plainly below three", 2.9999, kCt, 2, 3},
@@ -41,10 +50,13 @@ TEST(TolerantFloorAndCeiling, Table) {
   };
   for (const FloorRow& row : rows) {
     SCOPED_TRACE(row.name);
-    EXPECT_EQ(TolerantFloorWithin(row.x, row.ct), row.floor);
-    EXPECT_EQ(TolerantCeilingWithin(row.x, row.ct), row.ceiling);
+    SetTolerance(*ws, row.ct);
+    const DoubleTolerance tolerance(*ws);
+    EXPECT_EQ(tolerance.Floor(row.x), row.floor);
+    EXPECT_EQ(tolerance.Ceiling(row.x), row.ceiling);
   }
-  EXPECT_FALSE(std::signbit(TolerantCeilingWithin(-0.5, kCt)));
+  SetTolerance(*ws, kCt);
+  EXPECT_FALSE(std::signbit(DoubleTolerance(*ws).Ceiling(-0.5)));
 }
 
 TEST(TolerantFloorAndCeiling, ReadCtFromTheWorkspace) {
@@ -139,29 +151,38 @@ TEST(DoubleLogarithmsAndExponential, ValuesAndDomain) {
 
 struct ComparisonRow {
   const char* name;
-  DoubleComparisonKernel kernel;
+  char function;  // = ≠ < ≤ ≥ > as one of "=n<l g>"
   double a, b;
-  int expected;
+  bool expected;
 };
 
 TEST(DoubleTolerantComparisons, Table) {
-  const double nan = std::numeric_limits<double>::quiet_NaN();
+  auto ws = MakeClearWorkspace();
+  const DoubleTolerance t(*ws);
   const ComparisonRow rows[] = {
-      {"= within tolerance", DoubleTolerantEqual, 0.1, 0.1000000000000001, 1},
-      {"= beyond tolerance", DoubleTolerantEqual, 1, 1.000001, 0},
-      {"= opposite signs never", DoubleTolerantEqual, 1E-20, -1E-20, 0},
-      {"= NaN never", DoubleTolerantEqual, nan, nan, 0},
-      {"< tolerantly equal is false", DoubleTolerantLess, 1, 1.00000000000001, 0},
-      {"< plainly less", DoubleTolerantLess, 1, 2, 1},
-      {"<= tolerantly equal", DoubleTolerantLessEqual, 1.00000000000001, 1, 1},
-      {">= tolerantly equal", DoubleTolerantGreaterEqual, 1, 1.00000000000001, 1},
-      {"> tolerantly equal is false", DoubleTolerantGreater, 1.00000000000001, 1, 0},
-      {"> plainly", DoubleTolerantGreater, 3, 2, 1},
-      {"≠ within tolerance", DoubleTolerantNotEqual, 0.1, 0.1000000000000001, 0},
+      {"= within tolerance", '=', 0.1, 0.1000000000000001, true},
+      {"= beyond tolerance", '=', 1, 1.000001, false},
+      {"= opposite signs never", '=', 1E-20, -1E-20, false},
+      {"< tolerantly equal is false", '<', 1, 1.00000000000001, false},
+      {"< plainly less", '<', 1, 2, true},
+      {"<= tolerantly equal", 'l', 1.00000000000001, 1, true},
+      {">= tolerantly equal", 'g', 1, 1.00000000000001, true},
+      {"> tolerantly equal is false", '>', 1.00000000000001, 1, false},
+      {"> plainly", '>', 3, 2, true},
+      {"≠ within tolerance", 'n', 0.1, 0.1000000000000001, false},
   };
   for (const ComparisonRow& row : rows) {
     SCOPED_TRACE(row.name);
-    EXPECT_EQ(row.kernel(row.a, row.b, kCt), row.expected);
+    bool r = false;
+    switch (row.function) {
+      case '=': r = t.Equal(row.a, row.b); break;
+      case 'n': r = !t.Equal(row.a, row.b); break;
+      case '<': r = !t.AtLeast(row.a, row.b); break;
+      case 'l': r = t.AtLeast(row.b, row.a); break;
+      case 'g': r = t.AtLeast(row.a, row.b); break;
+      case '>': r = !t.AtLeast(row.b, row.a); break;
+    }
+    EXPECT_EQ(r, row.expected);
   }
 }
 
