@@ -1,9 +1,11 @@
 // The mathematical functions over 10^6 doubles through their typed loops, as
-// the dispatch runs them: V*0.5, V*1.7, *V, ⍟V, 2⍟V, 1○V, 2○V, 3○V, ○V, 3|V
-// and !V.  Beside each, a plain C++ loop over the C library's function on the
-// same data with the same result checks marks the floor of what is possible.
-// The typed loops give the element loop's extended answers rounded, so most
-// of them still run the extended kernels element by element.
+// the dispatch runs them: V*0.5, V*1.7, V*3, *V, ⍟V, 2⍟V, 10⍟V, 1○V, 2○V,
+// 3○V, ○V, 3|V and !V.  Beside each, a plain C++ loop over the C library's
+// function on the same data with the same result checks marks the floor of
+// what is possible.  The typed loops give the element loop's extended answers
+// rounded: ⍟ * ○ by double-double evaluations that decide nearly every
+// element (the extended kernels the rest), | and ! by the extended kernels
+// element by element.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -105,9 +107,11 @@ void Plain(benchmark::State& state, F f) {
 
 ZELK_MATH(SquareRoot, Typed(s, kPower, 1, 0.5), [](double x) { return std::pow(x, 0.5); });
 ZELK_MATH(Power, Typed(s, kPower, 1, 1.7), [](double x) { return std::pow(x, 1.7); });
+ZELK_MATH(Cube, Typed(s, kPower, 1, 3.0), [](double x) { return std::pow(x, 3.0); });
 ZELK_MATH(Exp, Typed(s, kPower, 0, 0), [](double x) { return std::exp(x); });
 ZELK_MATH(Ln, Typed(s, kLog, 0, 0), [](double x) { return std::log(x); });
 ZELK_MATH(LogBase, Typed(s, kLog, 2, 2.0), [](double x) { return std::log(x) / std::log(2.0); });
+ZELK_MATH(LogTen, Typed(s, kLog, 2, 10.0), [](double x) { return std::log10(x); });
 ZELK_MATH(Sine, Typed(s, kCircle, 2, 1.0), [](double x) { return std::sin(x); });
 ZELK_MATH(Cosine, Typed(s, kCircle, 2, 2.0), [](double x) { return std::cos(x); });
 ZELK_MATH(Tangent, Typed(s, kCircle, 2, 3.0), [](double x) { return std::tan(x); });

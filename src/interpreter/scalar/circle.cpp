@@ -112,6 +112,8 @@ QuarterTurns ReduceByHalfPi(const ExtendedValue& magnitude) {
   return {FromFraction(f), fZero ? wide::kOne : FromFraction(g), quadrant};
 }
 
+}  // namespace
+
 // sin a = a × Σ (−a²)^j ÷ (2j + 1)! for 0 ≤ a ≤ π/4: sixteen terms leave
 // less than 2^-123 of it.
 Wide SineSeries(const Wide& a) {
@@ -131,6 +133,8 @@ Wide CosineSeries(const Wide& a) {
   for (int j = kTerms - 2; j >= 0; --j) p = p * w + tables::kInverseFactorial[2 * j];
   return p;
 }
+
+namespace {
 
 // Below this the sine and cosine series take |x| itself as the angle.
 constexpr ExtendedValue kThreeQuarters{0x3FFE, 0xC0000000u, 0};

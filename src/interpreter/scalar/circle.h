@@ -12,6 +12,7 @@
 #pragma once
 
 #include "interpreter/engine/extended.h"
+#include "interpreter/scalar/wide_numbers.h"
 
 namespace zelk {
 
@@ -46,6 +47,11 @@ ExponentialPair ExpPairOf(Workspace& ws, const ExtendedValue& x);
 
 // b − a × ⌊b ÷ a with the exact floor; b when a or b is zero.
 ExtendedValue ExactResidue(Workspace& ws, const ExtendedValue& a, const ExtendedValue& b);
+
+// The sine and cosine series in 128 bits, for 0 ≤ a ≤ π/4 (within 2^-120 of
+// the true values).
+Wide SineSeries(const Wide& a);
+Wide CosineSeries(const Wide& a);
 
 // --- slot kernels ------------------------------------------------------------------
 

@@ -143,7 +143,8 @@ struct LnParts {
 // The low parts (the tail, the low halves, e times ln 2's second part) are
 // summed in six roundings, each within 2^-53 of a partial sum of at most the
 // tail plus 2^-49 of the result: within 2^-49.4 of the tail and 2^-92 of the
-// result, the table and the parts of ln 2 adding 2^-100 of it.  The result is
+// result, the table and the two parts of ln 2 (within 2^-97 of it, times
+// |e| ≤ 1075, against a result of at least 0.28 |e|) adding 2^-93 of it.  The result is
 // at least 0.28|e| for e ≠ 0, at least 2^-8 for c ≠ 1, and about r with a
 // tail of r²/3 of it in the bins beside 1: the bound is 2^-65 of the result
 // at worst (r near 2^-7 beside 1), mostly below 2^-70.
@@ -473,15 +474,58 @@ ZELK_ALWAYS_INLINE int LogBaseBlockOf(const double* __restrict base, const doubl
   return Undecided(decided, n, undecided);
 }
 
-// A single exponent of one half is the square root; a single base takes its
+// base^n for every base of the block and one integral exponent n (of
+// magnitude at most kLargestFastExponent), by the squarings IntegralPower
+// runs, each step over the whole block.
+template <bool kFused>
+ZELK_ALWAYS_INLINE void IntegralPowersOf(const double* __restrict base, uint32_t n,
+                                         bool reciprocal, double* __restrict out, int count,
+                                         uint8_t* __restrict decided) {
+  Pair result[kMathBlock], square[kMathBlock];
+  for (int i = 0; i < count; ++i) {
+    result[i] = Pair{1.0, 0.0};
+    square[i] = Pair{base[i], 0.0};
+    decided[i] = dd::WithinSafeRange(std::fabs(base[i]));
+  }
+  const double error = (2.0 * n + 64) * kProductError + 0x1p-100;
+  for (uint32_t m = n; m != 0; m >>= 1) {
+    if (m & 1) {
+      for (int i = 0; i < count; ++i) {
+        result[i] = dd::Product<kFused>(result[i], square[i]);
+        decided[i] &= dd::WithinSafeRange(std::fabs(result[i].hi));
+      }
+    }
+    if (m > 1) {
+      for (int i = 0; i < count; ++i) {
+        square[i] = dd::Product<kFused>(square[i], square[i]);
+        decided[i] &= dd::WithinSafeRange(std::fabs(square[i].hi));
+      }
+    }
+  }
+  for (int i = 0; i < count; ++i) {
+    const Pair r = reciprocal ? dd::Quotient<kFused>(Pair{1.0, 0.0}, result[i]) : result[i];
+    out[i] = r.hi;
+    decided[i] &= Certain(r, error * std::fabs(r.hi));
+  }
+}
+
+// A single exponent that is one half is the square root, one that is
+// integral (within the tolerance) the integral power; a single base takes its
 // logarithm once.
 template <bool kFused>
 ZELK_ALWAYS_INLINE int PowerBlockOf(const double* __restrict base,
                                     const double* __restrict exponent, double* __restrict out,
                                     int n, uint16_t* undecided) {
   uint8_t decided[kMathBlock];
+  uint32_t integral = 0;
   if (AllEqual(exponent, n) && exponent[0] == 0.5) {
     for (int i = 0; i < n; ++i) decided[i] = SquareRootElement<kFused>(base[i], out[i]);
+  } else if (AllEqual(exponent, n) && IntegralExponent(exponent[0], &integral)) {
+    if (integral == 0 || integral > kLargestFastExponent) {
+      for (int i = 0; i < n; ++i) decided[i] = 0;  // the scalar path or the extended kernel
+    } else {
+      IntegralPowersOf<kFused>(base, integral, exponent[0] < 0, out, n, decided);
+    }
   } else if (AllEqual(base, n)) {
     const double b = base[0];
     const LnParts l = LnOf<kFused>(b);

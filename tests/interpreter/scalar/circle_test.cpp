@@ -71,7 +71,7 @@ TEST_F(CircleTest, EveryFunctionAgreesWithTheLibrary) {
   for (const Row& r : rows) {
     for (int i = 0; i <= kSteps; ++i) {
       const double x = r.from + (r.to - r.from) * i / kSteps;
-      EXPECT_TRUE(Near(Value(r.k, x), r.reference(x), -50)) << r.k << "○" << x;
+      EXPECT_TRUE(Near(Value(r.k, x), r.reference(x), -61)) << r.k << "○" << x;
     }
   }
 }
@@ -201,22 +201,22 @@ TEST_F(CircleTest, SineSquaredPlusCosineSquaredIsOne) {
   for (int i = -200; i <= 200; ++i) {
     const double angle = i * 0.0731;
     const long double s = Value(1, angle), c = Value(2, angle);
-    EXPECT_TRUE(Near(s * s + c * c, 1.0L, -55)) << angle;
+    EXPECT_TRUE(Near(s * s + c * c, 1.0L, -61)) << angle;
   }
 }
 
 TEST_F(CircleTest, InversesUndoTheirFunctions) {
   for (int i = -15; i <= 15; ++i) {
     const double x = i * 0.1;
-    EXPECT_TRUE(Near(AsLongDouble(ArcsinOf(ws, SinOf(ws, D(x)))), x, -54)) << x;
-    EXPECT_TRUE(Near(AsLongDouble(ArctanOf(ws, TanOf(ws, D(x)))), x, -56)) << x;
-    EXPECT_TRUE(Near(AsLongDouble(ArsinhOf(ws, SinhOf(ws, D(x)))), x, -56)) << x;
+    // Near ±1.5 the arcsine multiplies the sine's last bit by 1 ÷ cos 1.5.
+    EXPECT_TRUE(Near(AsLongDouble(ArcsinOf(ws, SinOf(ws, D(x)))), x, -58)) << x;
+    EXPECT_TRUE(Near(AsLongDouble(ArctanOf(ws, TanOf(ws, D(x)))), x, -61)) << x;
+    EXPECT_TRUE(Near(AsLongDouble(ArsinhOf(ws, SinhOf(ws, D(x)))), x, -61)) << x;
   }
 }
 
 TEST_F(CircleTest, EdgeValues) {
-  // 2○0 falls just short of 1 in the last bit; every display shows 1.
-  EXPECT_TRUE(Near(Value(2, 0), 1.0L, -60));
+  EXPECT_EQ(Hex(Circle(2, 0)), Hex(kOne));
   EXPECT_EQ(Hex(Circle(-1, -1e-10)), Hex(D(-1e-10)));
   EXPECT_NEAR(double(Value(0, 0.5)), 0.8660254037844386, 1e-16);
   EXPECT_NEAR(double(Value(3, 1)), 1.5574077246549021, 5e-16);

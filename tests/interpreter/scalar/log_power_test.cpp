@@ -69,12 +69,12 @@ TEST_F(LogPowerTest, LnPinnedResults) {
 TEST_F(LogPowerTest, LnAgreesWithTheLibrary) {
   for (int i = -60; i <= 60; ++i) {
     const double x = std::pow(1.7, i) * 1.000123;
-    EXPECT_TRUE(Near(AsLongDouble(LnOf(ws, D(x))), std::log(static_cast<long double>(x)), -52))
+    EXPECT_TRUE(Near(AsLongDouble(LnOf(ws, D(x))), std::log(static_cast<long double>(x)), -61))
         << x;
   }
   // The whole extended range, far beyond the doubles.
-  EXPECT_TRUE(Near(AsLongDouble(LnOf(ws, Power2(16000))), 16000 * std::log(2.0L), -52));
-  EXPECT_TRUE(Near(AsLongDouble(LnOf(ws, Power2(-16000))), -16000 * std::log(2.0L), -52));
+  EXPECT_TRUE(Near(AsLongDouble(LnOf(ws, Power2(16000))), 16000 * std::log(2.0L), -61));
+  EXPECT_TRUE(Near(AsLongDouble(LnOf(ws, Power2(-16000))), -16000 * std::log(2.0L), -61));
 }
 
 TEST_F(LogPowerTest, LnNearOneKeepsItsDigits) {
@@ -84,7 +84,7 @@ TEST_F(LogPowerTest, LnNearOneKeepsItsDigits) {
                    1.25, 0.8, 1.4142135623730949, 1.4142135623730951, 0.70710678118654746,
                    0.70710678118654757}) {
     const long double expected = std::log(static_cast<long double>(x));
-    EXPECT_TRUE(Near(AsLongDouble(LnOf(ws, D(x))) / expected, 1.0L, -58)) << x;
+    EXPECT_TRUE(Near(AsLongDouble(LnOf(ws, D(x))) / expected, 1.0L, -61)) << x;
   }
   EXPECT_EQ(AsDouble(ws, LnOf(ws, D(1.00000000000001))), 9.9920072216263584e-15);
 }
@@ -154,11 +154,12 @@ TEST_F(LogPowerTest, ExpPinnedResults) {
 }
 
 TEST_F(LogPowerTest, ExpAgreesWithTheLibrary) {
-  // The reduction y − ⌊y keeps about 51 fraction bits of y at |y| near 1024.
+  // Within a unit of the last of 64 bits (the library's own error included)
+  // however large the argument.
   for (int i = -700; i <= 700; i += 7) {
     const double x = i + 0.3183;
     EXPECT_TRUE(Near(AsLongDouble(ExpOf(ws, D(x))) / std::exp(static_cast<long double>(x)), 1.0L,
-                     -50))
+                     -61))
         << x;
   }
 }
@@ -169,15 +170,16 @@ TEST_F(LogPowerTest, ExpBeyondTheDoubleRangeIsDomainError) {
 }
 
 TEST_F(LogPowerTest, ExpOfLnGivesBackX) {
-  // An error in either series shows at once: ln's error is multiplied by x's
-  // magnitude, exp's by nothing.
+  // An error in either series shows at once: the rounding of ln x to 64 bits
+  // (half a unit, relative to ln x) comes back multiplied by |ln x| ≤ 700,
+  // exp's own by nothing.
   for (int i = -300; i <= 300; i += 3) {
     const double x = 1.2345 * std::pow(10.0, i);
     const long double back = AsLongDouble(ExpOf(ws, LnOf(ws, D(x))));
-    EXPECT_TRUE(Near(back / x, 1.0L, -44)) << x;
+    EXPECT_TRUE(Near(back / x, 1.0L, -54)) << x;
   }
   for (double x : {0.5, 1.5, 2.0, 3.0, 10.0, 0.001})
-    EXPECT_TRUE(Near(AsLongDouble(ExpOf(ws, LnOf(ws, D(x)))) / x, 1.0L, -58)) << x;
+    EXPECT_TRUE(Near(AsLongDouble(ExpOf(ws, LnOf(ws, D(x)))) / x, 1.0L, -60)) << x;
 }
 
 // --- power -------------------------------------------------------------------------
@@ -225,7 +227,7 @@ TEST_F(LogPowerTest, SquareRootAgreesWithTheLibrary) {
   for (int i = -40; i <= 40; ++i) {
     const double x = std::pow(3.1, i) * 0.77;
     EXPECT_TRUE(Near(AsLongDouble(SquareRootOf(ws, D(x))) / std::sqrt(static_cast<long double>(x)),
-                     1.0L, -60))
+                     1.0L, -62))
         << x;
   }
   EXPECT_EQ(Hex(SquareRootOf(ws, Power2(-16000))), Hex(Power2(-8000)));
@@ -239,7 +241,7 @@ TEST_F(LogPowerTest, PowerByLogarithmAgreesWithTheLibrary) {
   for (double b : bases)
     for (double x : exponents) {
       const long double expected = std::pow(static_cast<long double>(b), static_cast<long double>(x));
-      EXPECT_TRUE(Near(AsLongDouble(PowerOf(ws, D(b), D(x))) / expected, 1.0L, -50)) << b << "*" << x;
+      EXPECT_TRUE(Near(AsLongDouble(PowerOf(ws, D(b), D(x))) / expected, 1.0L, -61)) << b << "*" << x;
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <random>
 #include <string>
@@ -18,6 +19,7 @@
 #include "interpreter/engine/descriptors.h"
 #include "interpreter/engine/element_types.h"
 #include "interpreter/engine/errors.h"
+#include "interpreter/engine/extended.h"
 #include "interpreter/engine/stack.h"
 #include "interpreter/engine/task_services.h"
 #include "interpreter/scalar/array_drivers.h"
@@ -225,20 +227,28 @@ TEST(TypedLoops, MonadicAgreeWithTheElementLoop) {
   EXPECT_EQ(VerifyHeap(*ws), "");
 }
 
-// The mathematical functions take the element loop's extended kernels in
-// their typed loops too, so the two paths agree to the last bit and refuse
-// the same arguments, on random doubles and at the edges of every domain.
+// The mathematical functions give the element loop's answers in their typed
+// loops too (by double-double evaluations where those are certain, by the
+// extended kernels elsewhere), so the two paths agree to the last bit and
+// refuse the same arguments, on random doubles, at the edges of every domain
+// and of every evaluation's range, and over runs long enough for several
+// blocks.
 TEST(TypedLoops, MathematicalFunctionsAgreeToTheLastBit) {
-  auto ws = MakeClearWorkspace(4 * 1024 * 1024);
+  auto ws = MakeClearWorkspace(8 * 1024 * 1024);
   std::mt19937_64 random(18);
   const double edges[] = {0.0, 1.0, -1.0, 0.5, -0.5, 2.0, 1e-300, 5e-324, 1e300, -1e300,
                           709.78, -745.2, 1e15, -4.5e15, 4.6e15, 3.141592653589793,
-                          1.5707963267948966, 170.5, 171.7, -2.5, 1 - 0x1p-53, 1 + 0x1p-52};
+                          1.5707963267948966, 170.5, 171.7, -2.5, 1 - 0x1p-53, 1 + 0x1p-52,
+                          // the ranges of the double evaluations
+                          707, -707, 707.0000000000001, 708, 0x1p20, 0x1p20 + 1, -0x1p20,
+                          0x1p-500, 0x1p-501, 0x1p-900, 0x1p900, 0x1p960, 0x1p-960, 0x1p-1022,
+                          0x1p31, 1 + 0x1p-46, 3 + 0x1p-45, 1e-20, 2.2250738585072014e-308};
   auto anyDouble = [&]() {
-    switch (random() % 4) {
+    switch (random() % 5) {
       case 0: return edges[random() % std::size(edges)];
       case 1: return double(int64_t(random() % 4001) - 2000) / 100;
       case 2: return std::ldexp(double(int64_t(random() >> 11)) * 0x1p-53, int(random() % 120) - 60);
+      case 3: return double(int64_t(random() % 41) - 20);
       default: return -std::ldexp(double(int64_t(random() >> 11)) * 0x1p-53, int(random() % 30));
     }
   };
@@ -257,14 +267,17 @@ TEST(TypedLoops, MathematicalFunctionsAgreeToTheLastBit) {
   };
   int compared = 0;
   for (int round = 0; round < 300; ++round) {
-    const int n = 1 + int(random() % 6);
+    // Mostly short runs; every tenth one long enough for several blocks, with
+    // a single left or right argument as often as not.
+    const int n = round % 10 == 9 ? 300 + int(random() % 500) : 1 + int(random() % 6);
     // Circle selectors: the fifteen integers, values near them, values off.
     const Value selectors = floats(n, [&] {
       const double k = double(int(random() % 17) - 8);
       return random() % 5 == 0 ? k + 0x1p-50 * double(int(random() % 3) - 1) : k;
     });
     const Value right = floats(n, anyDouble);
-    const Value left = floats(n, anyDouble);
+    Value left = floats(n, anyDouble);
+    if (round % 20 == 19) left = Reshaped(Value(floats(1, anyDouble)), {});
     for (uint8_t symbol : {kPower, kLog, kResidue, kCircle}) {
       const Value& l = symbol == kCircle ? selectors : left;
       SCOPED_TRACE("symbol " + std::to_string(symbol) + " round " + std::to_string(round));
@@ -279,6 +292,35 @@ TEST(TypedLoops, MathematicalFunctionsAgreeToTheLastBit) {
       ++compared;
     }
   }
+  // Long runs of each function on arguments where the double evaluations
+  // decide nearly everything, with the few undecided ones among them.
+  struct Run {
+    const char* name;
+    uint8_t symbol;
+    std::function<double()> left, right;  // left null: monadic
+  } runs[] = {
+      {"*V", kPower, nullptr, [&] { return double(int64_t(random() % 1400001) - 700000) / 1000; }},
+      {"⍟V", kLog, nullptr, [&] { return std::ldexp(1 + double(random() >> 12) * 0x1p-52, int(random() % 200) - 100); }},
+      {"○V", kCircle, nullptr, [&] { return double(int64_t(random() >> 11)) * 0x1p-40; }},
+      {"V*1.7", kPower, [&] { return double(random() % 100000) / 997; }, [] { return 1.7; }},
+      {"2*V", kPower, [] { return 2.0; }, [&] { return double(int64_t(random() % 20001) - 10000) / 97; }},
+      {"V*0.5", kPower, [&] { return double(random() % 100000) / 997; }, [] { return 0.5; }},
+      {"V*3", kPower, [&] { return double(int64_t(random() % 100001) - 50000) / 997; }, [] { return 3.0; }},
+      {"10⍟V", kLog, [] { return 10.0; }, [&] { return double(random() % 100000 + 1) / 997; }},
+      {"1○V", kCircle, [] { return 1.0; }, [&] { return double(int64_t(random() % 200001) - 100000) / 97; }},
+      {"2○V", kCircle, [] { return 2.0; }, [&] { return double(int64_t(random() % 200001) - 100000) / 97; }},
+      {"3○V", kCircle, [] { return 3.0; }, [&] { return double(int64_t(random() % 200001) - 100000) / 97; }},
+  };
+  for (const Run& r : runs) {
+    SCOPED_TRACE(r.name);
+    const Value right = floats(3000, r.right);
+    if (!r.left) {
+      EXPECT_TRUE(exact(Monadic(*ws, r.symbol, right, false), Monadic(*ws, r.symbol, right, true)));
+      continue;
+    }
+    const Value left = Reshaped(Value(floats(1, r.left)), {});
+    EXPECT_TRUE(exact(Dyadic(*ws, left, r.symbol, right, false), Dyadic(*ws, left, r.symbol, right, true)));
+  }
   // Square roots next to the points halfway between two doubles.
   std::vector<double> squares;
   for (int i = 0; i < 64; ++i) {
@@ -289,6 +331,71 @@ TEST(TypedLoops, MathematicalFunctionsAgreeToTheLastBit) {
   EXPECT_TRUE(exact(Dyadic(*ws, Floats(squares), kPower, Float(0.5), false),
                     Dyadic(*ws, Floats(squares), kPower, Float(0.5), true)));
   EXPECT_GT(compared, 2000);
+  EXPECT_EQ(VerifyHeap(*ws), "");
+}
+
+// The comparisons, ⌊ ⌈ and | at the edge of the comparison tolerance: pairs
+// a hair inside and outside the bound ⎕CT × max(|a|, |b|), at several ⎕CT
+// (the clear workspace's 64-bit 1E¯13, which no double holds, among them),
+// at every magnitude from the subnormals up.  Each typed loop must answer as
+// the element loop does.
+TEST(TypedLoops, ComparisonsAgreeAtTheToleranceEdge) {
+  auto ws = MakeClearWorkspace(4 * 1024 * 1024);
+  std::mt19937_64 random(24);
+  const ExtendedValue clearTolerance = ReadExtended(*ws, hdr::kComparisonTolerance);
+  const double tolerances[] = {-1, 1e-13, 1e-6, 0x1p-10, 0.25, 0.9, 0, 1e-300};
+  const double nudges[] = {0, 0x1p-52, -0x1p-52, 0x1p-48, -0x1p-48, 0x1p-40, -0x1p-40};
+  const double magnitudes[] = {1, 1000000, 3, 0.1, 1e300, 1e-300, 5e-324, 3e-320, 2.5, 4.9951171875};
+  auto exact = [](const Outcome& typed, const Outcome& elements) {
+    if (typed.error != elements.error) return false;
+    if (typed.values.size() != elements.values.size()) return false;
+    for (size_t i = 0; i < typed.values.size(); ++i)
+      if (std::memcmp(&typed.values[i], &elements.values[i], sizeof(double)) != 0) return false;
+    return true;
+  };
+  int compared = 0;
+  for (double ct : tolerances) {
+    // −1 stands for the clear workspace's own ⎕CT.
+    WriteExtended(*ws, hdr::kComparisonTolerance,
+                  ct < 0 ? clearTolerance : DoubleToExtendedValue(ct));
+    const double t = ct < 0 ? 1e-13 : ct;
+    std::vector<double> left, right, values;
+    for (int i = 0; i < 160; ++i) {
+      const double a = magnitudes[random() % std::size(magnitudes)] * (random() % 4 == 0 ? -1 : 1);
+      const double nudge = nudges[random() % std::size(nudges)];
+      // b just inside or outside the bound below or above a, or a
+      // subnormal step away.
+      double b = random() % 2 ? a * (1 - t * (1 + nudge)) : a / (1 - t * (1 + nudge));
+      if (random() % 8 == 0) b = std::nextafter(a, random() % 2 ? INFINITY : -INFINITY);
+      left.push_back(a);
+      right.push_back(b);
+      // Values a tolerance away from an integer, for ⌊ ⌈ and |.
+      const double n = double(int64_t(random() % 2001) - 1000) * (random() % 3 == 0 ? 1000 : 1);
+      values.push_back(n - std::fabs(n) * t * (1 + nudge));
+      values.push_back(n + std::fabs(n) * t * (1 + nudge));
+    }
+    for (uint8_t symbol : {kEqual, kNotEqual, kLess, kLessEqual, kGreater, kGreaterEqual}) {
+      SCOPED_TRACE("ct " + std::to_string(ct) + " symbol " + std::to_string(symbol));
+      const Outcome typed = Dyadic(*ws, Floats(left), symbol, Floats(right), false);
+      EXPECT_TRUE(exact(typed, Dyadic(*ws, Floats(left), symbol, Floats(right), true)))
+          << Describe(typed);
+      ++compared;
+    }
+    for (uint8_t symbol : {kFloor, kCeiling}) {
+      SCOPED_TRACE("ct " + std::to_string(ct) + " monadic symbol " + std::to_string(symbol));
+      EXPECT_TRUE(exact(Monadic(*ws, symbol, Floats(values), false),
+                        Monadic(*ws, symbol, Floats(values), true)));
+      ++compared;
+    }
+    for (double modulus : {1.0, 0.5, -3.0}) {
+      SCOPED_TRACE("ct " + std::to_string(ct) + " residue " + std::to_string(modulus));
+      EXPECT_TRUE(exact(Dyadic(*ws, Float(modulus), kResidue, Floats(values), false),
+                        Dyadic(*ws, Float(modulus), kResidue, Floats(values), true)));
+      ++compared;
+    }
+  }
+  WriteExtended(*ws, hdr::kComparisonTolerance, clearTolerance);
+  EXPECT_EQ(compared, int(std::size(tolerances)) * 11);
   EXPECT_EQ(VerifyHeap(*ws), "");
 }
 
