@@ -115,6 +115,14 @@ for i in range(64):
     emit(f"    {{{wide(c)}, {wide(-mpmath.log(mpf(c)))}}},")
 emit("};")
 emit("")
+emit("// Stirling's series of ln Γ(w): ½ ln 2π, and B(2k) ÷ (2k (2k − 1)) for k = 1")
+emit("// to 14, the coefficients of w^-(2k−1).")
+emit(f"constexpr Wide kHalfLnTwoPi = {wide(mpmath.log(2 * mp.pi) / 2)};")
+emit("constexpr Wide kStirling[] = {")
+for k in range(1, 15):
+    emit(f"    {wide(mpmath.bernoulli(2 * k) / (2 * k * (2 * k - 1)))},")
+emit("};")
+emit("")
 emit("// arctan(j/16) for j = 0 to 16.")
 emit("constexpr Wide kArctanSixteenths[] = {")
 for j in range(17):

@@ -2,6 +2,8 @@
 // arbitrary doubles: each must end (with a result or DOMAIN ERROR, and with
 // no other error), a result must be normalised and never a negative zero, and
 // the double power must never answer a negative zero, an infinity or a NaN.
+// Every double the fast evaluations decide (alone or in a block, in either
+// compilation) must be the extended kernel's result rounded, bit for bit.
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -14,6 +16,7 @@
 #include "interpreter/engine/recovery.h"
 #include "interpreter/engine/workspace_startup.h"
 #include "interpreter/scalar/circle.h"
+#include "interpreter/scalar/double_math.h"
 #include "interpreter/scalar/factorial.h"
 #include "interpreter/scalar/log_power.h"
 #include "interpreter/vocabulary/vocabulary.h"
@@ -56,6 +59,57 @@ void Run(Workspace& ws, Body body) {
   }
 }
 
+// A decided double must be the extended kernel's nearest double, and the
+// kernel must not refuse the argument.
+template <typename Extended>
+void CheckDecided(Workspace& ws, bool decided, double fast, Extended extended) {
+  if (!decided) return;
+  double expected = 0;
+  try {
+    expected = ExtendedToDouble(ws, extended());
+  } catch (const RecoveryJump&) {
+    std::abort();
+  }
+  Check(std::memcmp(&fast, &expected, sizeof fast) == 0);
+}
+
+// A one-element block decides as the single value does, in both
+// compilations.
+template <typename Single, typename Block>
+void CheckBlock(Single single, Block block) {
+  double one = 0, inBlock = 0;
+  uint16_t undecided[1];
+  const bool decided = single(&one);
+  for (bool fused : {false, true}) {
+    Check(decided == (block(&inBlock, undecided, fused) == 0));
+    if (decided) Check(std::memcmp(&one, &inBlock, sizeof one) == 0);
+  }
+}
+
+void CheckBlocks(double a, double b, int32_t k) {
+  CheckBlock([&](double* r) { return NearestExp(a, r); },
+             [&](double* r, uint16_t* u, bool f) { return NearestExpBlock(&a, r, 1, u, f); });
+  CheckBlock([&](double* r) { return NearestLn(a, r); },
+             [&](double* r, uint16_t* u, bool f) { return NearestLnBlock(&a, r, 1, u, f); });
+  CheckBlock([&](double* r) { return NearestPiTimes(a, r); },
+             [&](double* r, uint16_t* u, bool f) { return NearestPiTimesBlock(&a, r, 1, u, f); });
+  CheckBlock([&](double* r) { return NearestLogBase(b, a, r); },
+             [&](double* r, uint16_t* u, bool f) {
+               return NearestLogBaseBlock(&b, &a, r, 1, u, f);
+             });
+  CheckBlock([&](double* r) { return NearestCircle(k, a, r); },
+             [&](double* r, uint16_t* u, bool f) { return NearestCircleBlock(&k, &a, r, 1, u, f); });
+  // The power block leaves integral exponents of differing values to the
+  // scalar path: whatever the block decides, the scalar path decides alike.
+  for (bool fused : {false, true}) {
+    double inBlock = 0, one = 0;
+    uint16_t undecided[1];
+    if (NearestPowerBlock(&a, &b, &inBlock, 1, undecided, fused) != 0) continue;
+    Check(NearestPower(a, b, &one));
+    Check(std::memcmp(&one, &inBlock, sizeof one) == 0);
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -94,6 +148,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const double r = DoublePower(*ws, doubles[0], doubles[1]);
         Check(std::isfinite(r) && !(r == 0 && std::signbit(r)));
       });
+      {
+        const double x = doubles[0], y = doubles[1];
+        const ExtendedValue ex = DoubleToExtendedValue(x), ey = DoubleToExtendedValue(y);
+        double r = 0;
+        CheckDecided(*ws, NearestExp(x, &r), r, [&] { return ExpOf(*ws, ex); });
+        CheckDecided(*ws, NearestLn(x, &r), r, [&] { return LnOf(*ws, ex); });
+        CheckDecided(*ws, NearestPiTimes(x, &r), r, [&] { return PiTimesOf(*ws, ex); });
+        CheckDecided(*ws, NearestLogBase(y, x, &r), r, [&] { return LogBaseOf(*ws, ey, ex); });
+        CheckDecided(*ws, NearestPower(x, y, &r), r, [&] { return PowerOf(*ws, ex, ey); });
+        const int32_t k = int32_t(selector / 10 % 3) + 1;
+        CheckDecided(*ws, NearestCircle(k, x, &r), r,
+                     [&] { return CircleOf(*ws, IntegerToExtended(k), ex); });
+        CheckBlocks(x, y, k);
+      }
       break;
   }
   return 0;

@@ -1,6 +1,6 @@
-// Factorial and binomial: exact products over the integral part, the gamma
-// approximation for the fractional part, and the binomial from its integral
-// product or from three factorials.
+// Factorial and binomial: Γ by Stirling's series in 128-bit arithmetic, after
+// shifting the argument up past 41, and the binomial from its integral
+// product or from three gamma values.
 #include "interpreter/scalar/factorial.h"
 
 #include <cstdint>
@@ -10,6 +10,8 @@
 #include "interpreter/engine/image.h"
 #include "interpreter/scalar/extended_steps.h"
 #include "interpreter/scalar/log_power.h"
+#include "interpreter/scalar/math_tables.h"
+#include "interpreter/scalar/wide_numbers.h"
 
 namespace zelk {
 
@@ -20,21 +22,27 @@ using steps::Over;
 using steps::Plus;
 using steps::Times;
 
-// Γ(f + 2) = P(f) ÷ Q(f) for 0 ≤ f < 1; the constant terms are equal, so the
-// ratio is exactly 1 at f = 0.
-constexpr ExtendedValue kGammaP[] = {
-    {0x3FFA, 0xCE75F4DDu, 0x56EA59D9u}, {0x3FFD, 0xE9AA1B52u, 0xCAC9E28Au},
-    {0x4001, 0x92019E2Fu, 0x055A0F71u}, {0x4003, 0xDBCB8830u, 0x8C4E403Au},
-    {0x4006, 0x98B28FCEu, 0xAED81FD9u}, {0x4008, 0x95EA1450u, 0xE99EC9D0u},
-    {0x4009, 0xFC5946FCu, 0xA95B764Cu}, {0x400B, 0x8667B9C6u, 0x72EB2D7Bu},
-    {0x400B, 0xD4547195u, 0x84CD744Au},
-};
-constexpr ExtendedValue kGammaQ[] = {
-    {0x3FFF, 0x80000000u, 0x00000000u}, {0xC003, 0x84A07B25u, 0x78AB4113u},
-    {0x4005, 0xA7509D21u, 0x6C5517CAu}, {0x4004, 0xA7FB8D6Du, 0x830B813Au},
-    {0xC009, 0xACEB7FA6u, 0xF16218B4u}, {0x4009, 0xB28AB0EDu, 0xA2B470F3u},
-    {0x400B, 0xD4547195u, 0x84CD744Au},
-};
+// Stirling's series is summed from here up: w ≥ 41 leaves its fourteen terms
+// less than 2^-130 of ln Γ(w).
+constexpr int kStirlingFrom = 41;
+// An argument below this has more factors below the series' start than the
+// extended range holds: DOMAIN ERROR, as for a product past the range.
+constexpr int kMostFactors = 1754;
+// Beyond this Γ(x + 1) is far past the extended range.
+constexpr int kLargestArgument = 1800;
+
+// ln Γ(w) for w ≥ 41: (w − ½) ln w − w + ½ ln 2π + Σ c_k ÷ w^(2k−1).  Its
+// absolute error is below 2^-105 for every w below 1800 (the logarithm's
+// 2^-120 times w ln w), so e^(ln Γ) is within 2^-104 of Γ(w).
+Wide LnGammaBySeries(const Wide& w) {
+  constexpr int kTerms = int(std::size(tables::kStirling));
+  const Wide inverse = wide::kOne / w;
+  const Wide t = inverse * inverse;
+  Wide sum = tables::kStirling[kTerms - 1];
+  for (int k = kTerms - 2; k >= 0; --k) sum = sum * t + tables::kStirling[k];
+  const Wide main = (w - WideScaled(wide::kOne, -1)) * WideLn(w) - w + tables::kHalfLnTwoPi;
+  return main + sum * inverse;
+}
 
 // The magnitude of an integral value as a count, saturated at the largest
 // count (such a loop ends by overflowing the range long before).
@@ -76,34 +84,34 @@ ExtendedValue IntegralBinomial(Workspace& ws, const ExtendedValue& n,
 
 }  // namespace
 
+Wide WideGammaPlusOne(Workspace& ws, const ExtendedValue& x) {
+  ExtendedValue floor;
+  const bool fractional = ExtendedFloorOf(x, &floor) != 0;
+  if (x.negative() && !fractional) RaiseDomainError(ws);
+  // Γ(x + 1) = Γ(w) ÷ (x + 1)(x + 2)…(w − 1) with w the first of x + 1,
+  // x + 2, … at or past 41: each factor is exact, their product within
+  // 2^-126 per factor, and none is 0 (x is no negative integer).
+  if (CompareExtended(x, IntegerToExtended(-kMostFactors)) < 0) RaiseDomainError(ws);
+  if (CompareExtended(x, IntegerToExtended(kLargestArgument)) > 0) RaiseDomainError(ws);
+  Wide w = WideFromExtended(x) + wide::kOne;
+  Wide product = wide::kOne;
+  const Wide start = WideFromInteger(kStirlingFrom);
+  while (CompareWide(w, start) < 0) {
+    product = product * w;
+    w = w + wide::kOne;
+  }
+  const Wide lnGamma = LnGammaBySeries(w);
+  // Past the extended range: ExpOfWide's limit, as the exponential has it.
+  if (CompareWideMagnitudes(lnGamma, WideFromInteger(11400)) >= 0) RaiseDomainError(ws);
+  return WideExp(lnGamma) / product;
+}
+
 ExtendedValue GammaKernel(Workspace& ws, const ExtendedValue& f, const ExtendedValue& factor) {
-  const ExtendedValue p = EvaluatePolynomial(ws, kGammaP, f);
-  const ExtendedValue q = EvaluatePolynomial(ws, kGammaQ, f);
-  const ExtendedValue r = Over(ws, Over(ws, p, q), Plus(ws, f, ext::kOne));
-  return Times(ws, factor, r);
+  return RoundedToExtended(ws, WideFromExtended(factor) * WideGammaPlusOne(ws, f));
 }
 
 ExtendedValue FactorialOf(Workspace& ws, const ExtendedValue& x) {
-  ExtendedValue floor;
-  ExtendedFloorOf(x, &floor);
-  const ExtendedValue f = Minus(ws, x, floor);  // 0 ≤ f < 1
-  const bool fractional = !steps::IsZeroValue(f);
-  if (x.negative() && !fractional) RaiseDomainError(ws);
-  // x ≥ 0: x! = (f+1)(f+2)…x × Γ(f+1).  x < 0: Γ(x+1) = Γ(f+1) ÷ f ÷
-  // (x+1)(x+2)…(f−1).  The factors step by 1 from the start value; counting
-  // them, rather than waiting for the counter to meet its stop value, ends
-  // the loop even where an addition truncates.
-  ExtendedValue c = x.negative() ? Plus(ws, x, ext::kOne) : Plus(ws, f, ext::kOne);
-  uint64_t factors = SaturatedCount(floor);
-  if (x.negative()) factors -= 1;  // ⌊x ≤ −1
-  ExtendedValue product = ext::kOne;
-  for (uint64_t i = 0; i < factors; ++i) {
-    product = Times(ws, product, c);
-    c = Plus(ws, c, ext::kOne);
-  }
-  if (!x.negative()) return fractional ? GammaKernel(ws, f, product) : product;
-  const ExtendedValue g = GammaKernel(ws, f, Over(ws, ext::kOne, product));
-  return Over(ws, g, f);
+  return RoundedToExtended(ws, WideGammaPlusOne(ws, x));
 }
 
 ExtendedValue BinomialOf(Workspace& ws, const ExtendedValue& l, const ExtendedValue& r) {
@@ -118,10 +126,10 @@ ExtendedValue BinomialOf(Workspace& ws, const ExtendedValue& l, const ExtendedVa
                       (a == Kind::NegativeInteger || cKind == Kind::NegativeInteger)))
     return ext::kZero;
   if (a == Kind::NotInteger || b == Kind::NotInteger) {
-    const ExtendedValue numerator = FactorialOf(ws, r);
-    const ExtendedValue lFactorial = FactorialOf(ws, l);
-    const ExtendedValue cFactorial = FactorialOf(ws, c);
-    return Over(ws, numerator, Times(ws, lFactorial, cFactorial));
+    // R! ÷ (L! × (R−L)!), rounded once.
+    const Wide numerator = WideGammaPlusOne(ws, r);
+    const Wide denominator = WideGammaPlusOne(ws, l) * WideGammaPlusOne(ws, c);
+    return RoundedToExtended(ws, numerator / denominator);
   }
   // Both integral: the smaller of |L| and |R−L| counts the factors.
   const ExtendedValue magnitudeL = ExtendedMagnitude(l);

@@ -148,6 +148,26 @@ constexpr WideLogEntry kWideLog[] = {
     {WideConstant(0x8080000000000000u, 0x0000000000000000u, -1), WideConstant(0xB07297A2BC471BA9u, 0x79A058E329889AFBu, -1)},
 };
 
+// Stirling's series of ln Γ(w): ½ ln 2π, and B(2k) ÷ (2k (2k − 1)) for k = 1
+// to 14, the coefficients of w^-(2k−1).
+constexpr Wide kHalfLnTwoPi = WideConstant(0xEB3F8E4325F5A534u, 0x94BC900144192024u, -1);
+constexpr Wide kStirling[] = {
+    WideConstant(0xAAAAAAAAAAAAAAAAu, 0xAAAAAAAAAAAAAAABu, -4),
+    WideConstant(0xB60B60B60B60B60Bu, 0x60B60B60B60B60B6u, -9, true),
+    WideConstant(0xD00D00D00D00D00Du, 0x00D00D00D00D00D0u, -11),
+    WideConstant(0x9C09C09C09C09C09u, 0xC09C09C09C09C09Cu, -11, true),
+    WideConstant(0xDCA8F158C7F91AB8u, 0x7539C0372A3C5632u, -11),
+    WideConstant(0xFB5586CCC9E3E40Fu, 0xB5586CCC9E3E40FBu, -10, true),
+    WideConstant(0xD20D20D20D20D20Du, 0x20D20D20D20D20D2u, -8),
+    WideConstant(0xF21436587A9CBEE1u, 0x032547698BADCFF2u, -6, true),
+    WideConstant(0xB7F4B1C0F033FFD0u, 0xC3B7F4B1C0F03400u, -3),
+    WideConstant(0xB23B3808C0F9CF6Du, 0xEDCE7312CC3EA607u, 0, true),
+    WideConstant(0xD672219167002D3Au, 0x7A9C886459C00B4Fu, 3),
+    WideConstant(0x9CD9292E6660D55Bu, 0x3F712EB9E07CA39Eu, 7, true),
+    WideConstant(0x8911A740DA740DA7u, 0x40DA740DA740DA74u, 11),
+    WideConstant(0x8D0CC570E255BF59u, 0xFF6EEC24B48FF1B4u, 15, true),
+};
+
 // arctan(j/16) for j = 0 to 16.
 constexpr Wide kArctanSixteenths[] = {
     Wide{},

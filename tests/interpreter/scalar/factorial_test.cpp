@@ -54,7 +54,7 @@ TEST_F(FactorialTest, FractionalArgumentsAgreeWithTheLibrary) {
   for (int i = -57; i <= 300; ++i) {
     const double x = i * 0.1 + 0.0123;
     const long double expected = std::tgamma(static_cast<long double>(x) + 1);
-    EXPECT_TRUE(Near(AsLongDouble(FactorialOf(ws, D(x))) / expected, 1.0L, -54)) << "!" << x;
+    EXPECT_TRUE(Near(AsLongDouble(FactorialOf(ws, D(x))) / expected, 1.0L, -61)) << "!" << x;
   }
 }
 
@@ -71,12 +71,13 @@ TEST_F(FactorialTest, EdgeValues) {
       {"!¯1.5", -1.5, -3.5449077018110322},
   };
   for (const Row& r : rows) EXPECT_EQ(BitsOf(Factorial(r.x)), BitsOf(r.expected)) << r.name;
-  EXPECT_EQ(Hex(FactorialOf(ws, D(0.5))), "3FFE E2DFC48D A77B553A");
-  EXPECT_EQ(Hex(FactorialOf(ws, D(0.25))), "3FFE E809FE23 F77751E2");
+  // To the last bit of 64 (checked with mpmath).
+  EXPECT_EQ(Hex(FactorialOf(ws, D(0.5))), "3FFE E2DFC48D A77B553D");
+  EXPECT_EQ(Hex(FactorialOf(ws, D(0.25))), "3FFE E809FE23 F77751E7");
   EXPECT_NEAR(Factorial(170.5) / 9.483367566824799e+307, 1, 1e-15);
   // !1754 lies beyond the doubles but within the extended range.
   const ExtendedValue big = FactorialOf(ws, D(1754));
-  EXPECT_EQ(Hex(big), "7FF9 8848A762 9507C8C5");
+  EXPECT_EQ(Hex(big), "7FF9 8848A762 9507CC6F");
   EXPECT_EQ(Raised([&] { ExtendedToDouble(ws, big); }), errc::kDomain);
 }
 

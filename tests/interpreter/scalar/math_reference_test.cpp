@@ -9,6 +9,7 @@
 #include <string>
 
 #include "interpreter/scalar/circle.h"
+#include "interpreter/scalar/factorial.h"
 #include "interpreter/scalar/log_power.h"
 #include "math_test_support.h"
 #include "support/test_workspace.h"
@@ -118,6 +119,23 @@ TEST(MathematicalFunctions, EveryResultIsTheTrueValueRoundedTo64Bits) {
       {"circle", -7, 1e-9, 0, 1.000000000000000062614925e-9L},
       {"circle", -7, -0.999999, 0, -7.254328619247669367294938L},
       {"circle", -7, 0.999, 0, 3.800201167250199587464602L},
+      {"fact", 0, 0.5, 0, 0.8862269254527580136490837L},
+      {"fact", 0, -0.5, 0, 1.772453850905516027298167L},
+      {"fact", 0, -1.5, 0, -3.544907701811032054596335L},
+      {"fact", 0, 2.25, 0, 2.549256966718529281826263L},
+      {"fact", 0, 10.5, 0, 1.189942308396224845701303e+7L},
+      {"fact", 0, 33.3, 0, 2.493363339642036352229215e+37L},
+      {"fact", 0, 170.5, 0, 9.483367566824799336253405e+307L},
+      {"fact", 0, -7.25, 0, -0.003845383371053071998428528L},
+      {"fact", 0, 0.001, 0, 0.9994237724845954661030076L},
+      {"fact", 0, -200.5, 0, 5.636995190178566756681875e-374L},
+      {"fact", 0, 1000.25, 0, 2.263143350866604072150938e+2568L},
+      {"binomial", 0, 2.5, 5, 10.86497744840672158848913L},
+      {"binomial", 0, 0.5, 1, 1.27323954473516268615107L},
+      {"binomial", 0, 2, -2.5, 4.375L},
+      {"binomial", 0, -2.5, 5, 0.00361804110836054664951353L},
+      {"binomial", 0, 3.3, 10.7, 190.670787435893326687426L},
+      {"binomial", 0, 0.25, 100.5, 3.496433076182461362228465L},
   };
   for (const Row& r : rows) {
     const std::string f = r.function;
@@ -127,6 +145,8 @@ TEST(MathematicalFunctions, EveryResultIsTheTrueValueRoundedTo64Bits) {
     else if (f == "pow") v = PowerOf(ws, D(r.x), D(r.y));
     else if (f == "logb") v = LogBaseOf(ws, D(r.x), D(r.y));
     else if (f == "pi") v = PiTimesOf(ws, D(r.x));
+    else if (f == "fact") v = FactorialOf(ws, D(r.x));
+    else if (f == "binomial") v = BinomialOf(ws, D(r.x), D(r.y));
     else v = CircleOf(ws, I(r.k), D(r.x));
     EXPECT_EQ(AsLongDouble(v), r.expected) << f << " " << r.k << " " << r.x << " " << r.y;
   }
