@@ -25,7 +25,6 @@ class Workspace;
 
 namespace ext {
 constexpr ExtendedValue kHalf{0x3FFE, 0x80000000u, 0};
-constexpr ExtendedValue kPi{0x4000, 0xC90FDAA2u, 0x2168C22Eu};
 }  // namespace ext
 
 // c0·x^(n−1) + … + c(n−1) by Horner's rule in the truncating extended
