@@ -35,6 +35,18 @@ inline double LoadDouble(const uint8_t* p) {
 }
 inline void StoreDouble(uint8_t* p, double v) { std::memcpy(p, &v, 8); }
 
+// Runs of doubles between the image and a block by vector moves: the
+// compiler's own copy of a short run of unknown length is a string
+// instruction, several times slower here.
+__attribute__((optimize("no-tree-loop-distribute-patterns"))) inline void CopyOut(
+    uint8_t* out, const double* y, int n) {
+  for (int i = 0; i < n; ++i) StoreDouble(out + 8 * i, y[i]);
+}
+__attribute__((optimize("no-tree-loop-distribute-patterns"))) inline void CopyIn(
+    double* y, const uint8_t* in, int n) {
+  for (int i = 0; i < n; ++i) y[i] = LoadDouble(in + 8 * i);
+}
+
 inline uint32_t SymbolOf(const TypedLoopCall& call) { return (call.symbolTimesFour / 4) & 0x7F; }
 
 // --- readers -----------------------------------------------------------------
@@ -69,7 +81,7 @@ struct DoubleReader {
   double NextDouble() { return Next(); }
   void Fill(double* out, int n) {
     if (step == 8) {
-      std::memcpy(out, cursor, 8 * size_t(n));
+      CopyIn(out, cursor, n);
       cursor += 8 * size_t(n);
       return;
     }
@@ -210,7 +222,7 @@ int RunMathBlocks(Workspace& ws, TypedLoopCall& call, Left* left, Right& right, 
         else
           y[k] = single(a[k], b[k]);
       }
-      std::memcpy(out, y, 8 * size_t(m));
+      CopyOut(out, y, m);
       out += 8 * m;
     }
     return 0;
