@@ -3,9 +3,8 @@
 // 3○V, ○V, 3|V and !V.  Beside each, a plain C++ loop over the C library's
 // function on the same data with the same result checks marks the floor of
 // what is possible.  The typed loops give the element loop's extended answers
-// rounded: ⍟ * ○ by double-double evaluations that decide nearly every
-// element (the extended kernels the rest), | and ! by the extended kernels
-// element by element.
+// rounded: ⍟ * ○ ! by double-double evaluations and | by its exact residue,
+// which decide nearly every element (the extended kernels the rest).
 #include <benchmark/benchmark.h>
 
 #include <cmath>

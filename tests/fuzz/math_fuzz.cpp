@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 
+#include "interpreter/engine/descriptors.h"
 #include "interpreter/engine/errors.h"
 #include "interpreter/engine/header.h"
 #include "interpreter/engine/image.h"
@@ -91,6 +92,8 @@ void CheckBlocks(double a, double b, int32_t k) {
              [&](double* r, uint16_t* u, bool f) { return NearestExpBlock(&a, r, 1, u, f); });
   CheckBlock([&](double* r) { return NearestLn(a, r); },
              [&](double* r, uint16_t* u, bool f) { return NearestLnBlock(&a, r, 1, u, f); });
+  CheckBlock([&](double* r) { return NearestFactorial(a, r); },
+             [&](double* r, uint16_t* u, bool f) { return NearestFactorialBlock(&a, r, 1, u, f); });
   CheckBlock([&](double* r) { return NearestPiTimes(a, r); },
              [&](double* r, uint16_t* u, bool f) { return NearestPiTimesBlock(&a, r, 1, u, f); });
   CheckBlock([&](double* r) { return NearestLogBase(b, a, r); },
@@ -157,6 +160,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         CheckDecided(*ws, NearestPiTimes(x, &r), r, [&] { return PiTimesOf(*ws, ex); });
         CheckDecided(*ws, NearestLogBase(y, x, &r), r, [&] { return LogBaseOf(*ws, ey, ex); });
         CheckDecided(*ws, NearestPower(x, y, &r), r, [&] { return PowerOf(*ws, ex, ey); });
+        CheckDecided(*ws, NearestFactorial(x, &r), r, [&] { return FactorialOf(*ws, ex); });
+        const double tolerance = GetComparisonTolerance(*ws);
+        CheckDecided(*ws, NearestResidue(x, y, tolerance, &r), r,
+                     [&] { return ResidueOf(*ws, ex, ey); });
         const int32_t k = int32_t(selector / 10 % 3) + 1;
         CheckDecided(*ws, NearestCircle(k, x, &r), r,
                      [&] { return CircleOf(*ws, IntegerToExtended(k), ex); });

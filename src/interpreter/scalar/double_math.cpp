@@ -310,6 +310,68 @@ ZELK_ALWAYS_INLINE bool CircleElement(int32_t selector, double x, double& out) {
   return zero | (c.valid & Certain(Pair{c.hi, c.lo}, c.error));
 }
 
+// --- factorial ---------------------------------------------------------------------------
+
+// ½ ln 2π as a pair (within 2^-107), and Stirling's coefficients
+// B_2k ÷ (2k (2k − 1)): the first, 1/12, as a pair, the next nine as doubles.
+constexpr double kHalfLnTwoPiHi = 0x1.d67f1c864beb5p-1, kHalfLnTwoPiLo = -0x1.65b5a1b7ff5dfp-55;
+constexpr double kTwelfthHi = 0x1.5555555555555p-4, kTwelfthLo = 0x1.5555555555555p-58;
+constexpr double kStirlingTail[] = {-0x1.6c16c16c16c17p-9, 0x1.a01a01a01a01ap-11,
+                                    -0x1.3813813813814p-11, 0x1.b951e2b18ff23p-11,
+                                    -0x1.f6ab0d9993c7dp-10, 0x1.a41a41a41a41ap-8,
+                                    -0x1.e4286cb0f5398p-6,  0x1.6fe96381e0680p-3,
+                                    -0x1.6476701181f3ap+0};
+// The series is summed at w ≥ 20; !x is evaluated here for −1 < x ≤ 150.
+constexpr double kSeriesFrom = 20;
+constexpr double kLargestFastFactorial = 150;
+
+// The sum of two pairs, within 2^-104 (|a| + |b|) of it.
+ZELK_ALWAYS_INLINE Pair PairSum(const Pair& a, const Pair& b) {
+  const Pair s = dd::TwoSum(a.hi, b.hi);
+  return dd::TwoSum(s.hi, s.lo + (a.lo + b.lo));
+}
+
+// Γ(x + 1) = Γ(w) ÷ (x + 1)(x + 2)…(x + m) with w = x + 1 + m the first at
+// or past 20: each factor x + j an exact pair, their product within 2^-100
+// per factor.  ln Γ(w) = (w − ½) ln w − w + ½ ln 2π + Σ c_k ÷ w^(2k−1), the
+// series to k = 10 (the first term left out is below 2^-87 at w = 20):
+// ln w from the logarithm's evaluation of w's high part plus w.lo ÷ w.hi
+// (within 2^-107 of the rest), times w − ½ (an exact pair) within the
+// logarithm's bound times w plus 2^-100 of the product; the first term of
+// the series as a pair, the other nine (below 2^-21.5) in doubles within
+// 2^-70; the three pair sums within 2^-98 of the larger magnitudes.  An
+// error Δ in ln Γ(w) is one of Δ (1 + 2^-20) in e^(ln Γ) relative to it; the
+// exponential adds its own 2^-66, the quotient by the product 2^-94 with the
+// product's.  The result lies between 0.88 and 2^873: always a normal double.
+template <bool kFused>
+ZELK_ALWAYS_INLINE bool FactorialElement(double x, double& out) {
+  if (!(x > -1.0) || !(x <= kLargestFastFactorial)) return false;
+  const int m = x >= kSeriesFrom - 1 ? 0 : int(std::ceil(kSeriesFrom - 1 - x));
+  Pair product{1.0, 0.0};
+  for (int j = 1; j <= m; ++j) product = dd::Product<kFused>(product, dd::TwoSum(x, double(j)));
+  const Pair w = dd::TwoSum(x, double(m + 1));
+  const LnParts l = LnOf<kFused>(w.hi);
+  const Pair lnW = dd::TwoSum(l.hi, l.lo + w.lo / w.hi);
+  const Pair half = dd::FastTwoSum(w.hi - 0.5, w.lo);  // w.hi − ½ is exact
+  const Pair main = dd::Product<kFused>(half, lnW);
+  const Pair inverse = dd::Quotient<kFused>(Pair{1.0, 0.0}, w);
+  const Pair first = dd::Product<kFused>(inverse, Pair{kTwelfthHi, kTwelfthLo});
+  const double i = inverse.hi, t = i * i;
+  double tail = kStirlingTail[8];
+  for (int k = 7; k >= 0; --k) tail = kStirlingTail[k] + t * tail;
+  const Pair series = dd::TwoSum(first.hi, first.lo + (i * t) * tail);
+  const Pair y = PairSum(PairSum(PairSum(main, Pair{-w.hi, -w.lo}),
+                                 Pair{kHalfLnTwoPiHi, kHalfLnTwoPiLo}),
+                         series);
+  const ExpParts e = ExpOf<kFused>(y.hi, y.lo);
+  const Pair g = dd::Quotient<kFused>(e.value, product);
+  out = g.hi * FromBits(e.scaleBits);
+  const double yError = std::fabs(half.hi) * (l.error + 0x1p-104 * std::fabs(lnW.hi)) +
+                        0x1p-98 * (std::fabs(main.hi) + std::fabs(w.hi)) + 0x1p-67;
+  const double error = (kExpError + yError * (1 + 0x1p-20) + 0x1p-94) * std::fabs(g.hi);
+  return Certain(g, error);
+}
+
 // --- powers ------------------------------------------------------------------------------
 
 // Whether the exponent may be an integer within the extended power's
@@ -409,6 +471,105 @@ bool IntegralExponent(double exponent, uint32_t* n) {
   if (ExtendedToInteger(DoubleToExtendedValue(std::fabs(exponent)), &value) != ext::kDone)
     return false;
   *n = uint32_t(value);
+  return true;
+}
+
+// --- residue -----------------------------------------------------------------------------
+
+// The exponent of the leading bit of a normal double.
+ZELK_ALWAYS_INLINE int LeadingBit(double d) { return int((BitsOf(d) >> 52) & 0x7FF) - 1023; }
+
+// first + second as the extended sum forms it, rounded to the nearest double:
+// of the operand of smaller magnitude (the second on a tie) only the bits
+// from 2^-61 of the other's leading bit up are kept, rounded toward minus
+// infinity (nothing of it when the exponents lie more than 61 apart); the rest
+// is exact, and so is the double sum's rounding of it.
+ZELK_ALWAYS_INLINE double ExtendedSumNearest(double first, double second) {
+  const bool secondLarger = std::fabs(first) < std::fabs(second);
+  const double x = secondLarger ? second : first;
+  const double y = secondLarger ? first : second;
+  if (y == 0) return x;
+  if (LeadingBit(x) - LeadingBit(y) > 61) return x;
+  const int scale = LeadingBit(x) - 61;
+  const double unit = FromBits(uint64_t(scale + 1023) << 52);
+  const double inverse = FromBits(uint64_t(1023 - scale) << 52);
+  return x + std::floor(y * inverse) * unit;
+}
+
+// b − a × ⌊b ÷ a⌋ as the element loop has it: the extended quotient q = b ÷ a
+// (within 2^-62 of b ÷ a, relative to it), its exact floor n, the tolerant
+// floor and ceiling of q, and the residue 0 when either moved q to the
+// integer on the other side (or q is an integer), else the extended
+// b − a × n rounded.
+//
+// Here n is the floor of the double quotient, and r = b − a × n exactly as
+// a pair: a × n as the exact pair p, b − p.hi as an exact pair t, and when p.lo
+// is not 0 (then b and p.hi lie within a factor 2 of each other, so t is a
+// single double) r = t.hi − p.lo.  The position of q between n and n + 1 is
+// r ÷ a and 1 − r ÷ a, each within 2^-51 of itself; the extended quotient
+// lies within 2^-62 |q| of the true one and the extended tolerance tests
+// (the distance to n + 1 against ⎕CT × |n + 1|, the distance to n against
+// ⎕CT × |n|, each below 0.1) truncate within 2^-61 (|q| + 1): doubles settle
+// them when the distance lies clearly on one side, by 2^-45 of the bound and
+// 2^-56 (|q| + 2), and otherwise leave the argument undecided, as they do
+// zero arguments, magnitudes outside the safe range and quotients of 2^50
+// and beyond.  The residue itself is the extended product and difference:
+// by doubles when a × n is a double, else by the extended operations.
+ZELK_ALWAYS_INLINE bool ResidueElement(double a, double b, double tolerance, double& out) {
+  if (!(dd::WithinSafeRange(std::fabs(a)) & dd::WithinSafeRange(std::fabs(b)))) return false;
+  const double q = b / a;
+  if (!(std::fabs(q) < 0x1p50)) return false;
+  const double n = std::floor(q);
+  Pair r{b, 0.0};
+  Pair p{0.0, 0.0};
+  if (n != 0) {
+    p = dd::TwoProduct<false>(a, n);
+    const Pair t = dd::TwoSum(b, -p.hi);
+    if (p.lo == 0) {
+      r = t;
+    } else {
+      if (t.lo != 0) return false;
+      r = dd::TwoSum(t.hi, -p.lo);
+    }
+  }
+  if (r.hi == 0) {  // b is a × n exactly: q is an integer
+    out = 0.0;
+    return true;
+  }
+  const double magnitude = std::fabs(q);
+  const double slack = 0x1p-56 * (magnitude + 2);
+  const double below = r.hi / a;        // q − n
+  const double above = (a - r.hi) / a;  // n + 1 − q
+  if (!(below > slack) || !(above > slack)) return false;
+  constexpr double kNear = 0.1;
+  constexpr double kOver = 1 + 0x1p-45, kUnder = 1 - 0x1p-45;
+  // |q| ≤ ⎕CT: the tolerant floor and ceiling are both 0, and the residue 0.
+  if (magnitude * kOver < tolerance * kUnder) {
+    out = 0.0;
+    return true;
+  }
+  if (!(magnitude * kUnder > tolerance * kOver)) return false;
+  const double up = tolerance * std::fabs(n + 1);  // the tolerant floor's reach
+  const double down = tolerance * std::fabs(n);    // the tolerant ceiling's reach
+  const bool movesUp = above < up * kUnder - slack && above < kNear * kUnder - slack;
+  const bool movesDown = below < down * kUnder - slack && below < kNear * kUnder - slack;
+  if (movesUp || movesDown) {
+    out = 0.0;
+    return true;
+  }
+  const bool staysUp = above > up * kOver + slack || above > kNear * kOver + slack;
+  const bool staysDown = below > down * kOver + slack || below > kNear * kOver + slack;
+  if (!(staysUp && staysDown)) return false;
+  if (n == 0) {
+    out = b;  // a × 0 is 0, and b − 0 is b
+  } else if (p.lo == 0) {
+    out = ExtendedSumNearest(b, -p.hi);
+  } else {
+    ExtendedValue multiple, difference;
+    ExtendedProduct(DoubleToExtendedValue(a), DoubleToExtendedValue(n), &multiple);
+    ExtendedSum(DoubleToExtendedValue(b), ExtendedNegated(multiple), &difference);
+    if (ExtendedToDoubleChecked(difference, &out) != ext::kDone) return false;
+  }
   return true;
 }
 
@@ -545,6 +706,29 @@ ZELK_ALWAYS_INLINE int CircleBlockOf(const int32_t* __restrict selector,
   return Undecided(decided, n, undecided);
 }
 
+template <bool kFused>
+ZELK_ALWAYS_INLINE int FactorialBlockOf(const double* __restrict x, double* __restrict out, int n,
+                                        uint16_t* undecided) {
+  int count = 0;
+  for (int i = 0; i < n; ++i) {
+    undecided[count] = uint16_t(i);
+    count += !FactorialElement<kFused>(x[i], out[i]);
+  }
+  return count;
+}
+
+// Element by element: the steps depend on the arguments.
+ZELK_ALWAYS_INLINE int ResidueBlockOf(const double* __restrict a, const double* __restrict b,
+                                      double* __restrict out, int n, uint16_t* undecided,
+                                      double tolerance) {
+  int count = 0;
+  for (int i = 0; i < n; ++i) {
+    undecided[count] = uint16_t(i);
+    count += !ResidueElement(a[i], b[i], tolerance, out[i]);
+  }
+  return count;
+}
+
 // The blocks compiled twice: plainly, and for processors with fused
 // multiply-add and 256-bit vectors.
 #if defined(__x86_64__)
@@ -564,6 +748,10 @@ ZELK_FUSED_TARGET int LnBlockFused(const double* x, double* out, int n, uint16_t
 ZELK_FUSED_TARGET int PiTimesBlockFused(const double* x, double* out, int n,
                                         uint16_t* undecided) {
   return PiTimesBlockOf<kFusedCompiled>(x, out, n, undecided);
+}
+ZELK_FUSED_TARGET int FactorialBlockFused(const double* x, double* out, int n,
+                                          uint16_t* undecided) {
+  return FactorialBlockOf<kFusedCompiled>(x, out, n, undecided);
 }
 ZELK_FUSED_TARGET int LogBaseBlockFused(const double* base, const double* x, double* out, int n,
                                         uint16_t* undecided) {
@@ -630,6 +818,17 @@ int NearestCircleBlock(const int32_t* selector, const double* x, double* out, in
   return CircleBlockOf<false>(selector, x, out, n, undecided);
 }
 
+int NearestFactorialBlock(const double* x, double* out, int n, uint16_t* undecided,
+                          bool fused) {
+  if (UseFused(fused)) return FactorialBlockFused(x, out, n, undecided);
+  return FactorialBlockOf<false>(x, out, n, undecided);
+}
+
+int NearestResidueBlock(const double* a, const double* b, double* out, int n,
+                        uint16_t* undecided, double tolerance) {
+  return ResidueBlockOf(a, b, out, n, undecided, tolerance);
+}
+
 // --- single values ------------------------------------------------------------------------
 
 bool NearestExp(double x, double* out) { return ExpElement<false>(x, *out); }
@@ -655,6 +854,12 @@ bool NearestPower(double base, double exponent, double* out) {
     return true;
   }
   return PowerElement<false>(base, exponent, *out);
+}
+
+bool NearestFactorial(double x, double* out) { return FactorialElement<false>(x, *out); }
+
+bool NearestResidue(double a, double b, double tolerance, double* out) {
+  return ResidueElement(a, b, tolerance, *out);
 }
 
 bool NearestSquareRoot(double x, double* out) { return SquareRootElement<false>(x, *out); }

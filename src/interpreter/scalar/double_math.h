@@ -54,6 +54,12 @@ int NearestPowerBlock(const double* base, const double* exponent, double* out, i
 // selector is left undecided.
 int NearestCircleBlock(const int32_t* selector, const double* x, double* out, int n,
                        uint16_t* undecided, bool fused = true);
+// !x, Γ(x + 1).
+int NearestFactorialBlock(const double* x, double* out, int n, uint16_t* undecided,
+                          bool fused = true);
+// a|b under the comparison tolerance `tolerance` (⎕CT as the nearest double).
+int NearestResidueBlock(const double* a, const double* b, double* out, int n,
+                        uint16_t* undecided, double tolerance);
 
 // --- single values -------------------------------------------------------------------
 // Each answers true with the correctly rounded value in *out, or false.
@@ -66,6 +72,8 @@ bool NearestPower(double base, double exponent, double* out);
 bool NearestSquareRoot(double x, double* out);                   // x*0.5
 bool NearestPiTimes(double x, double* out);                      // ○x
 bool NearestCircle(int32_t selector, double x, double* out);     // 1○x, 2○x, 3○x
+bool NearestResidue(double a, double b, double tolerance, double* out);  // a|b
+bool NearestFactorial(double x, double* out);                    // !x
 
 // --- the evaluations behind them, for the tests ------------------------------------
 

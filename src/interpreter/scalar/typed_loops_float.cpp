@@ -2,6 +2,7 @@
 // pairs, and the whole-run path through the double vector loops.
 #include "interpreter/scalar/typed_loops_float.h"
 
+#include "interpreter/engine/descriptors.h"
 #include "interpreter/engine/errors.h"
 #include "interpreter/scalar/double_kernels.h"
 #include "interpreter/scalar/double_math.h"
@@ -41,7 +42,7 @@ int RunVectorLoop(Workspace& ws, DoubleVectorLoop loop, TypedLoopCall& call, con
   return typedloop::kDone;
 }
 
-// ⍟ * ○ by the blocks of double_math.h, which give the element loop's
+// ⍟ * | ○ by the blocks of double_math.h, which give the element loop's
 // doubles where they are certain, and the element loop's kernels elsewhere;
 // −1 for any other symbol.
 template <typename Left, typename Right>
@@ -58,6 +59,15 @@ int MathBlockPath(Workspace& ws, TypedLoopCall& call, Left& left, Right& right) 
     case 0x1187:
       return RunMathBlocks(ws, call, &left, right, blockOf(NearestPowerBlock),
                            [&ws](double a, double b) { return DoublePower(ws, a, b); });
+    case 0x1189: {
+      const double tolerance = GetComparisonTolerance(ws);
+      auto block = [tolerance](const double* a, const double* b, double* out, int n,
+                               uint16_t* undecided) {
+        return NearestResidueBlock(a, b, out, n, undecided, tolerance);
+      };
+      return RunMathBlocks(ws, call, &left, right, block,
+                           [&ws](double a, double b) { return DoubleResidue(ws, a, b); });
+    }
     case 0x118B: {
       // The selector of the left argument, found once for a run of equal ones.
       double lastK = 0;

@@ -89,8 +89,7 @@ int SharedDoubleRule(Workspace& ws, TypedLoopCall& call, Reader reader, uint32_t
     case kLog: return MathResults(ws, call, reader, NearestLnBlock, DoubleLn);
     case kPower: return MathResults(ws, call, reader, NearestExpBlock, DoubleExp);
     case kCircle: return MathResults(ws, call, reader, NearestPiTimesBlock, DoublePiTimes);
-    case kBinomial:
-      return DoubleResults(ws, call, reader, [&ws](double x) { return DoubleFactorial(ws, x); });
+    case kBinomial: return MathResults(ws, call, reader, NearestFactorialBlock, DoubleFactorial);
     case kZero: return DoubleResults(ws, call, reader, [](double) { return 0.0; });
     default: return typedloop::kNotHandled;
   }

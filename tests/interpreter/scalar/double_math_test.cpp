@@ -16,8 +16,12 @@
 #include <string>
 #include <vector>
 
+#include "interpreter/engine/descriptors.h"
 #include "interpreter/engine/extended.h"
+#include "interpreter/engine/header.h"
+#include "interpreter/engine/image.h"
 #include "interpreter/scalar/circle.h"
+#include "interpreter/scalar/factorial.h"
 #include "interpreter/scalar/log_power.h"
 #include "interpreter/scalar/math_tables.h"
 #include "interpreter/scalar/wide_numbers.h"
@@ -116,6 +120,11 @@ const Function kLogBase{"log base", NearestLogBaseBlock,
 const Function kPower{"power", NearestPowerBlock,
                       [](Workspace& ws, double a, double x) { return PowerOf(ws, X(a), X(x)); }};
 
+const Function kFactorial{"factorial",
+                          [](const double*, const double* x, double* out, int n, uint16_t* u,
+                             bool fused) { return NearestFactorialBlock(x, out, n, u, fused); },
+                          [](Workspace& ws, double, double x) { return FactorialOf(ws, X(x)); }};
+
 // The circle block takes integer selectors: the left doubles stand for them.
 int CircleBlockOfDoubles(const double* k, const double* x, double* out, int n, uint16_t* u,
                          bool fused) {
@@ -186,6 +195,18 @@ TEST(DoubleMath, EveryDecidedDoubleIsTheElementLoops) {
        [](Arguments& a) { return a.Near(double(int(a.Next() % 2001) - 1000) * 1.5707963267948966); },
        1},
       {&kCircle, [](Arguments& a) { return double(int(a.Next() % 17) - 8); }, nearEdge, 1},
+      {&kFactorial, zero, uniform(-1, 150), 0.01},
+      {&kFactorial, zero, uniform(-1, 20), 0.01},
+      {&kFactorial, zero, spread(-60, -1), 0.01},
+      // Integers, the ends of the range and the start of the series, and
+      // beyond the range (left undecided).
+      {&kFactorial, zero, [](Arguments& a) { return double(int(a.Next() % 151)); }, 0.01},
+      {&kFactorial, zero,
+       [](Arguments& a) {
+         const double edges[] = {-1, 150, 19, 18.5, 0, -0.5, 170.5, 171.7, -1.5, -2.5, 1e-300};
+         return a.Near(edges[a.Next() % std::size(edges)]);
+       },
+       1},
   };
   for (const Case& c : cases) {
     int undecided = 0, total = 0;
@@ -431,6 +452,90 @@ TEST(DoubleMath, TablesAgreeWithTheWideKernels) {
   // ln 2 in 42 + 53 bits: within 2^-95 of it.
   const Wide ln2Parts = WideFromDouble(tables::kLn2First) + WideFromDouble(tables::kLn2Second);
   EXPECT_LE(CompareWide(WideMagnitude(ln2Parts - tables::kLn2), WideScaled(tables::kLn2, -95)), 0);
+}
+
+// The residue decides as the element loop does at every ⎕CT the system
+// accepts: moduli whose multiples are exact and inexact, quotients of either
+// sign and of every size up to the fast range's end, and quotients a hair
+// either side of the tolerance bound around an integer, where the result
+// jumps between 0 and nearly the modulus.
+TEST(DoubleMath, ResidueDecidesAsTheElementLoop) {
+  auto owner = MakeClearWorkspace();
+  Workspace& ws = *owner;
+  Arguments g(1189);
+  const ExtendedValue clearTolerance = ReadExtended(ws, hdr::kComparisonTolerance);
+  const double nudges[] = {0, 0x1p-52, -0x1p-52, 0x1p-46, -0x1p-46, 0x1p-30, -0x1p-30};
+  auto tolerantlyNear = [&](double a, double ct) {
+    const double n = double(int64_t(g.Next() % 2001) - 1000) * (g.Next() % 3 == 0 ? 4099 : 1);
+    const double nudge = nudges[g.Next() % std::size(nudges)];
+    const double q = n + (g.Next() % 2 ? 1 : -1) * std::max(std::fabs(n), 1.0) * ct * (1 + nudge);
+    return a * q;
+  };
+  struct Shape {
+    const char* name;
+    std::function<double()> left;
+    std::function<double(double a, double ct)> right;
+    double mostUndecided;
+  } shapes[] = {
+      {"3|V", [] { return 3.0; }, [&](double, double) { return g.Uniform(-100, 100); }, 0.01},
+      {"1|V", [] { return 1.0; }, [&](double, double) { return g.Spread(-30, 40); }, 0.01},
+      {"0.1|V", [] { return 0.1; }, [&](double, double) { return g.Uniform(-1000, 1000); }, 0.2},
+      {"¯2.5|V", [] { return -2.5; }, [&](double, double) { return g.Uniform(-50, 50); }, 0.01},
+      {"V|W", [&] { return g.Spread(-20, 20); }, [&](double, double) { return g.Spread(-40, 40); },
+       1},
+      {"tolerance edge", [&] { return g.Spread(-3, 3); }, tolerantlyNear, 1},
+      {"next to multiples",
+       [&] { return g.Uniform(0.5, 7); },
+       [&](double a, double) { return g.Near(a * double(int64_t(g.Next() % 201) - 100)); }, 1},
+      {"edges", [&] { return g.Next() % 2 ? 0x1p-960 : -0x1p960; },
+       [&](double, double) { return g.Next() % 3 ? g.Spread(-1000, 1000) : 0.0; }, 1},
+  };
+  for (double ct : {-1.0, 0.0, 1e-6, 0x1p-10, 0.25, 0.9}) {
+    // −1 stands for the clear workspace's own ⎕CT, which no double holds.
+    WriteExtended(ws, hdr::kComparisonTolerance, ct < 0 ? clearTolerance : X(ct));
+    const double tolerance = GetComparisonTolerance(ws);
+    for (const Shape& shape : shapes) {
+      SCOPED_TRACE(std::string(shape.name) + " ct " + std::to_string(ct));
+      int undecided = 0;
+      const int n = 2000;
+      for (int i = 0; i < n; ++i) {
+        const double a = shape.left();
+        const double b = shape.right(a, tolerance);
+        double fast = 0;
+        if (!NearestResidue(a, b, tolerance, &fast)) {
+          ++undecided;
+          continue;
+        }
+        double expected = 0;
+        ASSERT_EQ(RaisedCode(ws, [&] { expected = ExtendedToDouble(ws, ResidueOf(ws, X(a), X(b))); }), 0);
+        EXPECT_TRUE(SameBits(fast, expected)) << std::hexfloat << a << "|" << b << " = " << fast
+                                              << ", element loop " << expected;
+      }
+      EXPECT_LE(undecided, shape.mostUndecided * n);
+    }
+  }
+  WriteExtended(ws, hdr::kComparisonTolerance, clearTolerance);
+  // The block decides as the single values do.
+  const double a[] = {3, 3, -2.5, 1, 0.1, 0};
+  const double b[] = {7.25, -7.25, 6, 1e15 + 0.5, 0.35, 4};
+  double out[6], single = 0;
+  uint16_t undecided[6];
+  const double tolerance = GetComparisonTolerance(ws);
+  const int count = NearestResidueBlock(a, b, out, 6, undecided, tolerance);
+  int k = 0;
+  for (int i = 0; i < 6; ++i) {
+    const bool decided = NearestResidue(a[i], b[i], tolerance, &single);
+    if (!decided) {
+      ASSERT_LT(k, count);
+      EXPECT_EQ(undecided[k++], i);
+    } else {
+      EXPECT_TRUE(SameBits(out[i], single)) << i;
+    }
+  }
+  EXPECT_EQ(k, count);
+  EXPECT_EQ(out[0], 1.25);
+  EXPECT_EQ(out[1], 1.75);
+  EXPECT_EQ(out[2], -1.5);
 }
 
 // The halfway test: hi is certain exactly while the value and its reach stay

@@ -310,6 +310,10 @@ TEST(TypedLoops, MathematicalFunctionsAgreeToTheLastBit) {
       {"1○V", kCircle, [] { return 1.0; }, [&] { return double(int64_t(random() % 200001) - 100000) / 97; }},
       {"2○V", kCircle, [] { return 2.0; }, [&] { return double(int64_t(random() % 200001) - 100000) / 97; }},
       {"3○V", kCircle, [] { return 3.0; }, [&] { return double(int64_t(random() % 200001) - 100000) / 97; }},
+      {"!V", kBinomial, nullptr, [&] { return double(int64_t(random() % 151000) - 999) / 1000; }},
+      {"3|V", kResidue, [] { return 3.0; }, [&] { return double(int64_t(random() % 200001) - 100000) / 97; }},
+      {"0.1|V", kResidue, [] { return 0.1; }, [&] { return double(int64_t(random() % 20001) - 10000) / 8; }},
+      {"¯1|V", kResidue, [] { return -1.0; }, [&] { return std::ldexp(double(int64_t(random() >> 11)) * 0x1p-53, int(random() % 40)); }},
   };
   for (const Run& r : runs) {
     SCOPED_TRACE(r.name);
