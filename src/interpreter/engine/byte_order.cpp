@@ -2,20 +2,16 @@
 #include "interpreter/engine/byte_order.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
+#include "interpreter/engine/element_types.h"
 #include "interpreter/engine/header.h"
 
 namespace zelk {
 
 namespace {
-
-uint32_t LoadWord(const uint8_t* p) {
-  uint32_t w;
-  std::memcpy(&w, p, 4);
-  return w;
-}
 
 uint16_t LoadHalf(const uint8_t* p) {
   uint16_t h;
@@ -23,10 +19,27 @@ uint16_t LoadHalf(const uint8_t* p) {
   return h;
 }
 
-// The object's length word as it will read once converted.
-uint32_t ForeignLength(const uint8_t* object) {
-  return __builtin_bswap32(LoadWord(object + obj::kSize));
+// The element types a stored array may hold.  Index vectors never leave the
+// primitive that made them, so a store never holds one.
+bool IsStoredType(uint8_t type) {
+  switch (type) {
+    case etype::kBoolean:
+    case etype::kInteger:
+    case etype::kFloat:
+    case etype::kCharacter:
+    case etype::kCell16:
+    case etype::kNested:
+      return true;
+    default:
+      return false;
+  }
 }
+
+// Ranks beyond this are refused by every primitive; the shape buffers hold
+// no more.
+constexpr uint32_t kLargestRank = 63;
+// Element counts fit the 32-bit count words of the descriptors.
+constexpr uint64_t kLargestCount = 0x7FFFFFFF;
 
 // The type word of an overlay package: an empty integer vector.
 constexpr uint8_t kPackageRankBytes = 4;
@@ -36,75 +49,119 @@ struct Pending {
   uint32_t limit;   // end of the bytes it may occupy
 };
 
-// Converts the header and data of one object; nested items go on the stack.
-ArrayConversion ConvertOne(uint8_t* base, Pending at, std::vector<Pending>& pending) {
-  for (;;) {
-    if (uint64_t(at.offset) + 12 > at.limit) return ArrayConversion::kMalformed;
-    uint8_t* object = base + at.offset;
-    const uint32_t size = ForeignLength(object);
-    const uint16_t shapeBytes = __builtin_bswap16(LoadHalf(object + obj::kRankBytes));
-    if (shapeBytes % 4 != 0 || size < 12u + shapeBytes || size > at.limit - at.offset)
-      return ArrayConversion::kMalformed;
-    SwapWord32(object + obj::kSize);
-    SwapWord16(object + obj::kRankBytes);
-    const uint32_t rank = shapeBytes / 4;
-    uint64_t count = 1;
-    for (uint32_t i = 0; i < rank; ++i) {
-      uint8_t* word = object + obj::kShape + 4 * i;
-      SwapWord32(word);
-      count *= LoadWord(word);
-      if (count > size) count = uint64_t(size) + 1;  // more elements than bytes: bounded below
+// Reads (and, from the other order, first converts in place) the words of
+// one object's head.
+class ObjectWords {
+ public:
+  ObjectWords(uint8_t* object, bool foreign) : object_(object), foreign_(foreign) {}
+  uint32_t Word(int64_t at) const {
+    const uint32_t w = LoadWord(object_ + at);
+    return foreign_ ? __builtin_bswap32(w) : w;
+  }
+  uint16_t Half(int64_t at) const {
+    const uint16_t h = LoadHalf(object_ + at);
+    return foreign_ ? __builtin_bswap16(h) : h;
+  }
+  void ConvertWord(int64_t at) const {
+    if (foreign_) SwapWord32(object_ + at);
+  }
+  void ConvertHalf(int64_t at) const {
+    if (foreign_) SwapWord16(object_ + at);
+  }
+
+ private:
+  uint8_t* object_;
+  bool foreign_;
+};
+
+// Takes the header and data of one object; nested items and an empty
+// array's prototype go on the stack.
+ArrayConversion TakeOne(uint8_t* base, Pending at, bool foreign, std::vector<Pending>& pending) {
+  if (at.offset % 4 != 0 || uint64_t(at.offset) + 12 > at.limit) return ArrayConversion::kMalformed;
+  uint8_t* object = base + at.offset;
+  const ObjectWords words(object, foreign);
+  const uint32_t size = words.Word(obj::kSize);
+  const uint16_t shapeBytes = words.Half(obj::kRankBytes);
+  const uint8_t type = object[obj::kType];
+  if (shapeBytes % 4 != 0 || shapeBytes / 4 > kLargestRank || size % 4 != 0 ||
+      size < 12u + shapeBytes || size > at.limit - at.offset || !IsStoredType(type))
+    return ArrayConversion::kMalformed;
+  words.ConvertWord(obj::kSize);
+  words.ConvertHalf(obj::kRankBytes);
+  const uint32_t rank = shapeBytes / 4;
+  uint64_t count = 1;
+  for (uint32_t i = 0; i < rank; ++i) {
+    words.ConvertWord(obj::kShape + 4 * i);
+    count *= LoadWord(object + obj::kShape + 4 * i);
+    if (count > kLargestCount) count = kLargestCount + 1;  // bounded: refused below
+  }
+  if (count > kLargestCount) return ArrayConversion::kMalformed;
+  const uint32_t dataStart = 12 + shapeBytes;
+  const uint32_t dataBytes = size - dataStart;
+  uint8_t* data = object + dataStart;
+  if (foreign && type == etype::kInteger && shapeBytes == kPackageRankBytes && count == 0 &&
+      size > 16)
+    return ArrayConversion::kUnsupported;
+  if (type != etype::kNested && ElementDataBytes(type, count) > dataBytes)
+    return ArrayConversion::kMalformed;
+  switch (type) {
+    case etype::kCharacter:
+      return ArrayConversion::kDone;
+    case etype::kBoolean: {
+      const uint64_t wordCount = (count + 31) / 32;
+      if (foreign)
+        for (uint64_t i = 0; i < wordCount; ++i) SwapWord32(data + 4 * i);
+      // Bits past the last element are zero: counts and reductions take
+      // whole words.
+      if (count % 32 != 0) {
+        uint8_t* last = data + 4 * (wordCount - 1);
+        StoreWord(last, LoadWord(last) & ~(~uint32_t(0) >> (count % 32)));
+      }
+      return ArrayConversion::kDone;
     }
-    const uint8_t type = object[obj::kType];
-    const uint32_t dataStart = 12 + shapeBytes;
-    const uint32_t dataBytes = size - dataStart;
-    uint8_t* data = object + dataStart;
-    if (type == etype::kInteger && shapeBytes == kPackageRankBytes && count == 0 && size > 16)
-      return ArrayConversion::kUnsupported;
-    switch (type) {
-      case etype::kCharacter:
-        return ArrayConversion::kDone;
-      case etype::kNested: {
-        if (count == 0) {
-          // An empty array carries its prototype inline, right after the shape.
-          if (dataBytes < 12) return ArrayConversion::kDone;
-          at = Pending{at.offset + dataStart, at.offset + size};
-          continue;
-        }
-        if (count * 4 > dataBytes) return ArrayConversion::kMalformed;
-        const uint32_t tableEnd = dataStart + uint32_t(count) * 4;
-        std::vector<uint32_t> items(count);
-        for (uint64_t i = 0; i < count; ++i) {
-          SwapWord32(data + 4 * i);
-          items[i] = LoadWord(data + 4 * i);
-        }
-        // Items may repeat an offset (converted once) but never overlap one
-        // another or the table: each is converted exactly once, so the work
-        // is bounded by the object's bytes.
-        std::sort(items.begin(), items.end());
-        items.erase(std::unique(items.begin(), items.end()), items.end());
-        uint32_t floor = tableEnd;
-        for (const uint32_t item : items) {
-          if (item < floor || uint64_t(item) + 12 > size) return ArrayConversion::kMalformed;
-          const uint32_t itemSize = ForeignLength(object + item);
-          if (itemSize < 12 || itemSize > size - item) return ArrayConversion::kMalformed;
-          floor = item + itemSize;
-          pending.push_back(Pending{at.offset + item, at.offset + item + itemSize});
-        }
+    case etype::kFloat:
+      for (uint64_t i = 0; i < count; ++i) {
+        uint8_t* element = data + 8 * i;
+        if (foreign) std::reverse(element, element + 8);
+        double v;
+        std::memcpy(&v, element, 8);
+        // No computation makes an infinity or a NaN.
+        if (!std::isfinite(v)) return ArrayConversion::kMalformed;
+      }
+      return ArrayConversion::kDone;
+    case etype::kNested: {
+      if (count == 0) {
+        // An empty array carries its prototype inline, right after the shape.
+        if (dataBytes >= 12) pending.push_back(Pending{at.offset + dataStart, at.offset + size});
         return ArrayConversion::kDone;
       }
-      case etype::kFloat: {
-        if (count * 8 > dataBytes) return ArrayConversion::kMalformed;
-        for (uint64_t i = 0; i < count; ++i) {
-          uint8_t* element = data + 8 * i;
-          std::reverse(element, element + 8);
-        }
-        return ArrayConversion::kDone;
+      if (count * 4 > dataBytes) return ArrayConversion::kMalformed;
+      const uint32_t tableEnd = dataStart + uint32_t(count) * 4;
+      std::vector<uint32_t> items(count);
+      for (uint64_t i = 0; i < count; ++i) {
+        if (foreign) SwapWord32(data + 4 * i);
+        items[i] = LoadWord(data + 4 * i);
       }
-      default:
-        for (uint32_t i = 0; i + 4 <= dataBytes; i += 4) SwapWord32(data + i);
-        return ArrayConversion::kDone;
+      // Items may repeat an offset (taken once) but never overlap one
+      // another or the table: each is taken exactly once, so the work is
+      // bounded by the object's bytes.
+      std::sort(items.begin(), items.end());
+      items.erase(std::unique(items.begin(), items.end()), items.end());
+      uint32_t floor = tableEnd;
+      for (const uint32_t item : items) {
+        if (item < floor || item % 4 != 0 || uint64_t(item) + 12 > size)
+          return ArrayConversion::kMalformed;
+        const uint32_t itemSize = ObjectWords(object + item, foreign).Word(obj::kSize);
+        if (itemSize < 12 || itemSize > size - item) return ArrayConversion::kMalformed;
+        floor = item + itemSize;
+        pending.push_back(Pending{at.offset + item, at.offset + item + itemSize});
+      }
+      return ArrayConversion::kDone;
     }
+    default:  // integers and 16-byte cells: whole words
+      if (foreign)
+        for (uint64_t i = 0; i < ElementDataBytes(type, count); i += 4) SwapWord32(data + i);
+      return ArrayConversion::kDone;
   }
 }
 
@@ -146,15 +203,19 @@ bool ArrayLooksForeign(const uint8_t* object) {
   return lowByte == 0;
 }
 
-ArrayConversion ConvertForeignArray(uint8_t* object, uint32_t available) {
+ArrayConversion TakeStoredArray(uint8_t* object, uint32_t available, bool foreign) {
   std::vector<Pending> pending{Pending{0, available}};
   while (!pending.empty()) {
     const Pending next = pending.back();
     pending.pop_back();
-    const ArrayConversion result = ConvertOne(object, next, pending);
+    const ArrayConversion result = TakeOne(object, next, foreign, pending);
     if (result != ArrayConversion::kDone) return result;
   }
   return ArrayConversion::kDone;
+}
+
+ArrayConversion ConvertForeignArray(uint8_t* object, uint32_t available) {
+  return TakeStoredArray(object, available, true);
 }
 
 }  // namespace zelk

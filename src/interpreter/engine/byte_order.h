@@ -28,19 +28,25 @@ void BigEndianWords(uint32_t* words, size_t count);
 // Used only when the store recorded no order of its own.
 bool ArrayLooksForeign(const uint8_t* object);
 
-// Results of ConvertForeignArray.
+// Results of TakeStoredArray and ConvertForeignArray.
 enum class ArrayConversion {
-  kDone,         // converted to native order
-  kMalformed,    // a size, shape or offset leads outside the object
-  kUnsupported,  // an overlay package: it holds definitions, not arrays
+  kDone,         // in native order and sound
+  kMalformed,    // a size, shape, type, offset or value no array can have
+  kUnsupported,  // an overlay package from the other order: it holds definitions
 };
 
-// Converts an array object (tag word first, no back pointer) of `available`
-// bytes from the other byte order into native order, items and inline
-// prototypes included.  Every length, shape and item offset is checked
-// against the bytes it lives in before it is followed, and nested items are
+// Takes a stored array object (tag word first, no back pointer) of
+// `available` bytes as the workspace may hold it: converted from the other
+// byte order first when `foreign`, items and inline prototypes included.
+// Every length, rank, shape, element type and item offset is checked against
+// the bytes it lives in before it is followed (sizes whole words, ranks up
+// to 63, counts below 2^31, items word-aligned and apart), floats must be
+// finite, and the bits after the last boolean are cleared.  Nested items are
 // walked without recursion, so a damaged object never leads outside the
 // buffer nor into a loop; the object may be partly converted on failure.
+ArrayConversion TakeStoredArray(uint8_t* object, uint32_t available, bool foreign);
+
+// TakeStoredArray from the other byte order.
 ArrayConversion ConvertForeignArray(uint8_t* object, uint32_t available);
 
 }  // namespace zelk

@@ -114,5 +114,62 @@ TEST(ByteOrder, DamagedArraysAreRefusedWithinTheirBytes) {
   }
 }
 
+TEST(ByteOrder, ArraysInThisOrderAreTakenAsTheyLie) {
+  for (const Pair& p : Pairs()) {
+    Bytes object = p.little;
+    EXPECT_EQ(TakeStoredArray(object.data(), uint32_t(object.size()), false), ArrayConversion::kDone)
+        << p.name;
+    EXPECT_EQ(object, p.little) << p.name;
+  }
+}
+
+TEST(ByteOrder, UnsoundArraysAreRefusedInEitherOrder) {
+  const std::vector<Pair> pairs = Pairs();
+  const Pair& integers = pairs[0];
+  const Pair& floats = pairs[1];
+  const Pair& characters = pairs[2];
+  const Pair& nested = pairs[4];
+  auto with = [](Bytes b, size_t at, std::initializer_list<uint8_t> bytes) {
+    for (uint8_t v : bytes) b[at++] = v;
+    return b;
+  };
+  struct Case {
+    const char* name;
+    Bytes object;
+    bool foreign;
+  };
+  const std::vector<Case> cases = {
+      {"an index vector", with(integers.little, 8, {19}), false},
+      {"an index vector, other order", with(integers.big, 8, {19}), true},
+      {"no element type", with(integers.little, 8, {3}), false},
+      {"a length that is no whole word", with(characters.little, 4, {18}), false},
+      {"more characters than bytes", with(characters.little, 12, {5}), false},
+      {"more integers than bytes", with(integers.little, 12, {3}), false},
+      {"more integers than bytes, other order", with(integers.big, 12, {0, 0, 0, 3}), true},
+      {"a count of 2^31", with(integers.little, 12, {0, 0, 0, 0x80}), false},
+      {"rank 64", with(integers.little, 10, {0, 1}), false},
+      {"rank 64, other order", with(integers.big, 10, {1, 0}), true},
+      {"an infinity", with(floats.little, 16, {0, 0, 0, 0, 0, 0, 0xF0, 0x7F}), false},
+      {"a NaN", with(floats.little, 16, {1, 0, 0, 0, 0, 0, 0xF0, 0x7F}), false},
+      {"a NaN, other order", with(floats.big, 16, {0x7F, 0xF0, 0, 0, 0, 0, 0, 1}), true},
+      {"an item off a word boundary", with(nested.little, 16, {25}), false},
+      {"an item off a word boundary, other order", with(nested.big, 16, {0, 0, 0, 25}), true},
+      {"an item of an unknown type", with(nested.little, 32, {3}), false},
+  };
+  for (const Case& c : cases) {
+    Bytes object = c.object;
+    EXPECT_EQ(TakeStoredArray(object.data(), uint32_t(object.size()), c.foreign),
+              ArrayConversion::kMalformed)
+        << c.name;
+  }
+}
+
+TEST(ByteOrder, BitsAfterTheLastBooleanAreCleared) {
+  // Shape 2 3: six booleans 101 000, with the rest of the word set.
+  Bytes object = {0, 0, 0, 0, 24, 0, 0, 0, 5, 0, 8, 0, 2, 0, 0, 0, 3, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xA3};
+  ASSERT_EQ(TakeStoredArray(object.data(), 24, false), ArrayConversion::kDone);
+  EXPECT_EQ(Bytes(object.begin() + 20, object.end()), (Bytes{0, 0, 0, 0xA0}));
+}
+
 }  // namespace
 }  // namespace zelk
