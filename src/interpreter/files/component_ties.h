@@ -108,6 +108,21 @@ class ComponentTieTable {
 
   int32_t lastOsError() const { return lastOsError_; }
 
+  // The record of the last failure, kept across the clean-up that follows
+  // it (untying or erasing what a failed call made), so that its text is
+  // the failure's own.
+  struct LastFailure {
+    int32_t osError;
+    bool ownMessage;
+    std::string message;
+  };
+  LastFailure SaveLastFailure() const { return {lastOsError_, ownMessage_, message_}; }
+  void RestoreLastFailure(LastFailure failure) {
+    lastOsError_ = failure.osError;
+    ownMessage_ = failure.ownMessage;
+    message_ = std::move(failure.message);
+  }
+
  private:
   struct Row {
     std::string hostPath;  // as formed; empty in a free row

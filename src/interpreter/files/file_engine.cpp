@@ -30,6 +30,8 @@ int FileEngine::RunBody(const EngineCall& call, void* body, void (*invoke)(void*
   freeQueueRead_ = false;
   directoryOtherIndex_ = 0;
   fileTableOtherIndex_ = 0;
+  copySource_ = 0;
+  copyDestination_ = 0;
   // Whatever way the body leaves, the call ends: the lock or the file opened
   // by name is given back.
   struct CallEnd {
@@ -60,8 +62,18 @@ void FileEngine::EndFileOperation() {
   ended_ = true;
   if (call_.mode != kTiedMode) {
     ties_.CloseNamedFile();
-  } else {
+  } else if (copySource_ == 0) {
     ties_.UnlockTiedFile(call_.tie);
+  } else {
+    ties_.UnlockTiedFile(copySource_);
+    copySource_ = 0;
+    if (copyDestination_ != 0) {
+      // A copy that never got its name is not left behind, nor its tie.
+      copyDestination_ = 0;
+      ComponentTieTable::LastFailure failure = ties_.SaveLastFailure();
+      ties_.EraseComponentFile(copyName_.data(), uint32_t(copyName_.size()), 0);
+      ties_.RestoreLastFailure(std::move(failure));
+    }
   }
 }
 

@@ -141,6 +141,15 @@ class FileEngine {
   uint32_t SetFileSizeLimit(uint32_t limit);
   // Sixteen words of file information (twelve for a container file).
   void ReadFileInformation(uint32_t requiredBits, bool holdCheck, uint8_t* area, uint64_t room);
+  // Copies the call's tied file (located, its access computed) into a new
+  // file: made and tied under the temporary name first, filled, then given
+  // `name`, and untied.  Components keep their numbers and blocks, the
+  // directory its owner, limits, dates, permissions, base and access matrix;
+  // holds and the passnumber do not carry over.  Until the copy has its
+  // name, a failure erases it.  `buffer` carries blocks across (at least
+  // one block).
+  void DuplicateFile(const uint8_t* temporaryName, uint32_t temporaryLength,
+                     const uint8_t* name, uint32_t length, uint8_t* buffer, uint64_t bufferBytes);
 
  private:
   using Block = compfile::Block;
@@ -221,6 +230,11 @@ class FileEngine {
 
   // The call in progress.
   EngineCall call_;
+  // A duplication: the source tie (locked for the whole call) and the tie of
+  // the copy under its temporary name, which the end of a failed call erases.
+  int32_t copySource_ = 0;
+  int32_t copyDestination_ = 0;
+  std::vector<uint8_t> copyName_;
   bool inCall_ = false;
   bool ended_ = true;
   uint64_t fileBlocks_ = 0;  // whole blocks the host file holds

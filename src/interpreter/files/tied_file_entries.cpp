@@ -2,6 +2,9 @@
 #include "interpreter/files/tied_file_entries.h"
 
 #include <cstring>
+#include <vector>
+
+#include "interpreter/engine/charset.h"
 
 namespace zelk {
 
@@ -44,7 +47,9 @@ int FileEngineCreate(FileEngine& engine, uint32_t user, const uint8_t* name, uin
       engine.CreateFileEntry(1);
     } catch (const FileEngineFailure&) {
       // A half-made file is neither left tied nor left on disk.
+      ComponentTieTable::LastFailure failure = ties.SaveLastFailure();
       ties.EraseComponentFile(name, length, tie);
+      ties.RestoreLastFailure(std::move(failure));
       throw;
     }
   });
@@ -63,9 +68,24 @@ int FileEngineTie(FileEngine& engine, uint32_t user, const uint8_t* name, uint32
       if (engine.permission() == 0 || (!shared && !engine.Permits(perm::kTieExclusive)))
         engine.Fail(code::kUnauthorized);
     } catch (const FileEngineFailure&) {
+      ComponentTieTable::LastFailure failure = ties.SaveLastFailure();
       ties.UntieComponentFile(tie);
+      ties.RestoreLastFailure(std::move(failure));
       throw;
     }
+  });
+}
+
+int FileEngineDuplicate(FileEngine& engine, const TiedCall& call, const uint8_t* name,
+                        uint32_t length, uint8_t* buffer, uint64_t bufferBytes) {
+  if (length == 0 || length > kLongestDuplicateName) return code::kDomain;
+  // The copy is made under the name followed by "T".
+  std::vector<uint8_t> temporary(name, name + length);
+  temporary.push_back(uint8_t(ch::kCapitalA + ('T' - 'A')));
+  return engine.Run(TiedEngineCall(call.user, call.tie, call.passnumber), [&] {
+    OpenTied(engine, false, perm::kDuplicate);
+    engine.DuplicateFile(temporary.data(), uint32_t(temporary.size()), name, length, buffer,
+                         bufferBytes);
   });
 }
 

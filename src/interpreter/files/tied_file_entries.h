@@ -34,6 +34,14 @@ int FileEngineCreate(FileEngine& engine, uint32_t user, const uint8_t* name, uin
 int FileEngineTie(FileEngine& engine, uint32_t user, const uint8_t* name, uint32_t length,
                   int32_t tie, bool shared, int32_t passnumber);
 
+// The longest name a duplicate may take (its temporary name is one longer).
+constexpr uint32_t kLongestDuplicateName = 510;
+// Copies a tied file into a new file of that name, which must not exist;
+// the source needs permission 0x4000.  A failure leaves neither the copy nor
+// a tie of it.  `buffer` carries blocks across (at least 256 bytes).
+int FileEngineDuplicate(FileEngine& engine, const TiedCall& call, const uint8_t* name,
+                        uint32_t length, uint8_t* buffer, uint64_t bufferBytes);
+
 // Appends (component 0), replaces (a number up to one past the last, which
 // appends) or inserts (-j: before j).  For an append `lastVisible` receives
 // the number of the last component before it; the new one is one more.
