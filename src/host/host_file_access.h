@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace zelk {
 
@@ -65,6 +66,17 @@ class HostFileAccess {
   // leading library number selects that library's folder); false when the
   // name cannot be made a path.
   virtual bool NameToPath(const uint8_t* name, size_t length, std::string& path) = 0;
+  // The host path of a folder: that of a library number (0 or more), or a
+  // folder given as text (internal characters) when the number is
+  // negative; an empty text with a negative number is the working folder.
+  // False when the text cannot be made a path.
+  virtual bool FolderPath(int64_t library, const uint8_t* text, size_t length,
+                          std::string& path) = 0;
+  // The component files of a folder (its files of type ZKFL, and those
+  // named with the extension ".aqf" in any case), each name without a
+  // four-character extension, in order of their names.  A folder that
+  // cannot be listed lists nothing.
+  virtual std::vector<std::string> ListComponentFolder(const std::string& folder) = 0;
 };
 
 }  // namespace zelk

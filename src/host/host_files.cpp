@@ -1,12 +1,15 @@
 // POSIX file services of the component-file layer.
 #include "host/host_files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -14,6 +17,7 @@
 #include <utility>
 
 #include "host/host_error_text.h"
+#include "host/host_text.h"
 #include "host/posix_native_host.h"
 #include "interpreter/engine/task_services.h"
 
@@ -36,6 +40,25 @@ bool SetByteLock(int fd, off_t byte, short type) {
 }
 
 bool IsBusy(int error) { return error == EAGAIN || error == EACCES; }
+
+// A name of five characters or more ending in ".aqf", in any case.
+bool HasComponentExtension(const std::string& name) {
+  if (name.size() < 5) return false;
+  const std::string tail = name.substr(name.size() - 4);
+  return tail[0] == '.' && std::tolower(uint8_t(tail[1])) == 'a' &&
+         std::tolower(uint8_t(tail[2])) == 'q' && std::tolower(uint8_t(tail[3])) == 'f';
+}
+
+// Whether a file carries the component-file type in its attributes.
+bool HasComponentFileType(int folderFd, const char* name) {
+  const int fd = openat(folderFd, name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  char type[4] = {};
+  const bool typed = fgetxattr(fd, kTypeAttribute, type, sizeof type) == 4 &&
+                     std::memcmp(type, "ZKFL", 4) == 0;
+  close(fd);
+  return typed;
+}
 
 // The folder part of a path: everything before its last "/" (empty when it
 // has none).
@@ -202,9 +225,45 @@ int PosixHostFiles::RenameFile(const std::string& oldPath, const std::string& ne
 
 std::string PosixHostFiles::ErrorText(int32_t osError) { return HostErrorText(osError); }
 
-bool PosixHostFiles::NameToPath(const uint8_t* name, size_t length, std::string& path) {
+LibraryFolders PosixHostFiles::Folders() const {
   static const LibraryFolders kWorkingFolder{{}, ".", ".", "."};
-  return WorkspaceNameToPath(name, length, folders_ ? folders_() : kWorkingFolder, path);
+  return folders_ ? folders_() : kWorkingFolder;
+}
+
+bool PosixHostFiles::NameToPath(const uint8_t* name, size_t length, std::string& path) {
+  return WorkspaceNameToPath(name, length, Folders(), path);
+}
+
+bool PosixHostFiles::FolderPath(int64_t library, const uint8_t* text, size_t length,
+                                std::string& path) {
+  if (library >= 0) {
+    path = LibraryToPath(library, Folders());
+    return true;
+  }
+  if (length == 0) {
+    path = ".";
+    return true;
+  }
+  return InternalToHostText(text, length, path);
+}
+
+std::vector<std::string> PosixHostFiles::ListComponentFolder(const std::string& folder) {
+  std::vector<std::string> names;
+  DIR* listing = opendir(folder.empty() ? "." : folder.c_str());
+  if (listing == nullptr) return names;
+  const int folderFd = dirfd(listing);
+  while (const dirent* entry = readdir(listing)) {
+    const std::string name = entry->d_name;
+    struct stat info {};
+    if (fstatat(folderFd, entry->d_name, &info, 0) != 0 || !S_ISREG(info.st_mode)) continue;
+    if (!HasComponentExtension(name) && !HasComponentFileType(folderFd, entry->d_name)) continue;
+    // A four-character extension goes: "DATA.AQF" lists as "DATA".
+    const bool extension = name.size() >= 5 && name[name.size() - 4] == '.';
+    names.push_back(extension ? name.substr(0, name.size() - 4) : name);
+  }
+  closedir(listing);
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 }  // namespace zelk

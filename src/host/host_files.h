@@ -52,9 +52,12 @@ class PosixHostFiles : public HostFileAccess {
   int RenameFile(const std::string& oldPath, const std::string& newPath, int32_t& osError) override;
   std::string ErrorText(int32_t osError) override;
   bool NameToPath(const uint8_t* name, size_t length, std::string& path) override;
+  bool FolderPath(int64_t library, const uint8_t* text, size_t length, std::string& path) override;
+  std::vector<std::string> ListComponentFolder(const std::string& folder) override;
 
  private:
   void Pause(uint32_t milliseconds);
+  LibraryFolders Folders() const;
 
   TaskServices* task_;
   HostFileTiming timing_;

@@ -156,5 +156,33 @@ TEST_F(HostFiles, NamesInTheInternalCharacterSet) {
   EXPECT_TRUE(files.NameToPath(tooLong.data(), 255, host));
 }
 
+TEST_F(HostFiles, TheComponentFilesOfAFolder) {
+  // `f` (made by CreateFile) is a component file by its type, where the file
+  // system keeps types; the others by their names, in any case.
+  int32_t error = 0;
+  for (const char* name : {"DATA.AQF", "a.aqf", "notes.txt", ".aqf", "b.aqfx"})
+    std::ofstream(folder + "/" + name) << "x";
+  std::filesystem::create_directory(folder + "/x.aqf");
+  ASSERT_EQ(files.CreateFile(folder + "/typed.bin", error), hostfile::kDone);
+  PosixNativeHost native(nullptr);
+  FileTypeCreator codes{};
+  ASSERT_EQ(native.GetTypeCreator(path, codes, error), 0);
+  const bool typed = codes.type[0] != ' ';
+  std::vector<std::string> expected = {"DATA", "a"};
+  if (typed) expected = {"DATA", "a", "f", "typed"};
+  EXPECT_EQ(files.ListComponentFolder(folder), expected);
+  EXPECT_TRUE(files.ListComponentFolder(folder + "/none").empty());
+
+  std::string host;
+  ASSERT_TRUE(files.FolderPath(-1, nullptr, 0, host));
+  EXPECT_EQ(host, ".");
+  std::vector<uint8_t> text;
+  for (char c : folder) text.push_back(UnicodeToInternalChar(char32_t(c)));
+  ASSERT_TRUE(files.FolderPath(-1, text.data(), text.size(), host));
+  EXPECT_EQ(host, folder);
+  ASSERT_TRUE(files.FolderPath(0, nullptr, 0, host));
+  EXPECT_EQ(host, "./");
+}
+
 }  // namespace
 }  // namespace zelk

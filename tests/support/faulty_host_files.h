@@ -70,6 +70,12 @@ class FaultyHostFiles : public HostFileAccess {
   bool NameToPath(const uint8_t* name, size_t length, std::string& path) override {
     return real_.NameToPath(name, length, path);
   }
+  bool FolderPath(int64_t library, const uint8_t* text, size_t length, std::string& path) override {
+    return real_.FolderPath(library, text, length, path);
+  }
+  std::vector<std::string> ListComponentFolder(const std::string& folder) override {
+    return real_.ListComponentFolder(folder);
+  }
 
  private:
   HostFileAccess& real_;

@@ -201,6 +201,17 @@ void ComponentTieTable::UntieAllComponentFiles() {
   }
 }
 
+int ComponentTieTable::ListComponentFolder(int64_t library, const uint8_t* folder, uint32_t length,
+                                           std::vector<std::string>& names) {
+  BeginOperation();
+  std::string path;
+  if (!host_.FolderPath(library, folder, length, path)) return OwnFailure("Can't form pathname");
+  names.clear();
+  for (const std::string& name : host_.ListComponentFolder(path))
+    names.push_back(HostTextToInternal(name));
+  return 0;
+}
+
 int32_t ComponentTieTable::NextFreeTieNumber() const {
   int32_t largest = 0;
   for (const Row& r : rows_)

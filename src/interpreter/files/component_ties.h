@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "host/host_file_access.h"
 
@@ -78,6 +79,11 @@ class ComponentTieTable {
   int RenameComponentFile(const uint8_t* oldName, uint32_t oldLength, const uint8_t* newName,
                           uint32_t newLength, int32_t tie);
   void UntieAllComponentFiles();
+  // The component files of a library's folder (library 0 or more) or of a
+  // folder named as text (library negative), names in internal characters:
+  // 0, or 68 when the folder cannot be made a path.
+  int ListComponentFolder(int64_t library, const uint8_t* folder, uint32_t length,
+                          std::vector<std::string>& names);
 
   // --- engine I/O on a tied file (small codes) ---------------------------------
   int LockTiedFile(int32_t tie, int32_t passnumber);
