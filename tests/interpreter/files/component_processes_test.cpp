@@ -1,0 +1,77 @@
+// Two zelk processes on one component file: a hold keeps the other's
+// update waiting until it is given back, and a shared tie keeps an
+// exclusive tie out.  The waits are the real ones (the update lock 50 times
+// 100 ms apart, the open 20 times 30 ticks apart), so these tests take
+// seconds.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "support/temporary_folder.h"
+#include "support/zelk_process.h"
+
+namespace zelk::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+class TwoProcesses : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(first.ready());
+    ASSERT_TRUE(second.ready());
+    file = "'" + folder / "shared" + "'";
+    ASSERT_EQ(first.Type(file + " ⎕FCREATE 1"), "");
+    ASSERT_EQ(first.Type("'one' ⎕FAPPEND 1"), "1\n");
+    ASSERT_EQ(first.Type("⎕FUNTIE 1"), "");
+  }
+
+  TemporaryFolder folder;
+  ZelkProcess first{folder / "first"};
+  ZelkProcess second{folder / "second"};
+  std::string file;
+};
+
+TEST_F(TwoProcesses, AHoldKeepsAnotherProcessesAppendWaitingUntilItIsGivenBack) {
+  ASSERT_EQ(first.Type(file + " ⎕FSTIE 1"), "");
+  ASSERT_EQ(second.Type(file + " ⎕FSTIE 1"), "");
+  // The hold lasts while the first process reads a line for ⍞ (its session
+  // prompt would give it back).
+  first.Send("⎕FHOLD 1 ⋄ x←⍞");
+  std::this_thread::sleep_for(500ms);
+  // Held throughout the update lock's retries: refused.
+  const auto start = std::chrono::steady_clock::now();
+  second.Send("'two' ⎕FAPPEND 1");
+  EXPECT_EQ(second.Answer(), "FILE OR COMPONENT HELD\n      'two' ⎕FAPPEND 1\n      ^\n");
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 4500ms);
+  // Held for a while, then given back: the append waits, then goes on.
+  second.Send("'two' ⎕FAPPEND 1");
+  EXPECT_FALSE(second.Answered(1500ms));
+  first.Send("'done'");
+  EXPECT_EQ(first.Answer(), "");
+  EXPECT_EQ(second.Answer(5s), "2\n");
+  // Without a hold each process's update waits only for the other's call.
+  EXPECT_EQ(first.Type("'three' ⎕FAPPEND 1"), "3\n");
+  EXPECT_EQ(second.Type("⎕FREAD 1 3"), "three\n");
+}
+
+TEST_F(TwoProcesses, AnExclusiveTieWaitsForAnotherProcessesSharedTieAndIsRefused) {
+  ASSERT_EQ(first.Type(file + " ⎕FSTIE 1"), "");
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(second.Type(file + " ⎕FTIE 1"),
+            "FILE OR COMPONENT HELD\n      " + file + " ⎕FTIE 1\n      ^\n");
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 9500ms);
+  EXPECT_EQ(second.Type("⍴⎕FNUMS"), "0\n");
+  // A second shared tie is admitted; once the first process unties, so is
+  // an exclusive one.
+  EXPECT_EQ(second.Type(file + " ⎕FSTIE 1"), "");
+  EXPECT_EQ(second.Type("⎕FUNTIE 1"), "");
+  EXPECT_EQ(first.Type("⎕FUNTIE 1"), "");
+  EXPECT_EQ(second.Type(file + " ⎕FTIE 1"), "");
+  EXPECT_EQ(second.Type("⎕FREAD 1 1"), "one\n");
+}
+
+}  // namespace
+}  // namespace zelk::test
