@@ -137,25 +137,35 @@ ArrayConversion TakeOne(uint8_t* base, Pending at, bool foreign, std::vector<Pen
       }
       if (count * 4 > dataBytes) return ArrayConversion::kMalformed;
       const uint32_t tableEnd = dataStart + uint32_t(count) * 4;
-      std::vector<uint32_t> items(count);
-      for (uint64_t i = 0; i < count; ++i) {
-        if (foreign) SwapWord32(data + 4 * i);
-        items[i] = LoadWord(data + 4 * i);
-      }
+      if (foreign)
+        for (uint64_t i = 0; i < count; ++i) SwapWord32(data + 4 * i);
       // Items may repeat an offset (taken once) but never overlap one
       // another or the table: each is taken exactly once, so the work is
-      // bounded by the object's bytes.
+      // bounded by the object's bytes.  They lie in table order as a rule;
+      // any other order is sorted first.
+      auto takeItems = [&](auto next, uint64_t n) {
+        uint32_t floor = tableEnd, previous = 0;
+        for (uint64_t i = 0; i < n; ++i) {
+          const uint32_t item = next(i);
+          if (i > 0 && item == previous) continue;
+          if (item < floor || item % 4 != 0 || uint64_t(item) + 12 > size) return false;
+          const uint32_t itemSize = ObjectWords(object + item, foreign).Word(obj::kSize);
+          if (itemSize < 12 || itemSize > size - item) return false;
+          floor = item + itemSize;
+          previous = item;
+          pending.push_back(Pending{at.offset + item, at.offset + item + itemSize});
+        }
+        return true;
+      };
+      const size_t pendingBefore = pending.size();
+      if (takeItems([data](uint64_t i) { return LoadWord(data + 4 * i); }, count))
+        return ArrayConversion::kDone;
+      pending.resize(pendingBefore);
+      std::vector<uint32_t> items(count);
+      for (uint64_t i = 0; i < count; ++i) items[i] = LoadWord(data + 4 * i);
       std::sort(items.begin(), items.end());
-      items.erase(std::unique(items.begin(), items.end()), items.end());
-      uint32_t floor = tableEnd;
-      for (const uint32_t item : items) {
-        if (item < floor || item % 4 != 0 || uint64_t(item) + 12 > size)
-          return ArrayConversion::kMalformed;
-        const uint32_t itemSize = ObjectWords(object + item, foreign).Word(obj::kSize);
-        if (itemSize < 12 || itemSize > size - item) return ArrayConversion::kMalformed;
-        floor = item + itemSize;
-        pending.push_back(Pending{at.offset + item, at.offset + item + itemSize});
-      }
+      if (!takeItems([&items](uint64_t i) { return items[i]; }, count))
+        return ArrayConversion::kMalformed;
       return ArrayConversion::kDone;
     }
     default:  // integers and 16-byte cells: whole words
