@@ -22,6 +22,7 @@
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/interpreter_loop.h"
 #include "interpreter/engine/workspace_startup.h"
+#include "interpreter/files/component_task.h"
 #include "interpreter/files/native_task.h"
 #include "interpreter/vocabulary/vocabulary.h"
 #include "terminal/terminal_task.h"
@@ -124,6 +125,8 @@ int main(int argc, char** argv) {
     zelk::InstallNativeFiles(ws, zelk::MakeTaskPosixHost(ws, settings.folders,
                                                           settings.block.library10,
                                                           settings.translationPair));
+    zelk::InstallComponentFiles(
+        ws, zelk::TaskPosixComponentHost(ws, settings.folders, settings.block.library10));
     task.CatchInterruptSignal();
     task.WriteHostText(Banner(ws.size()));
     exitCode = zelk::RunInterpreterTask(ws, zelk::TaskStartSettingsFrom(settings.block));

@@ -109,6 +109,34 @@ constexpr uint16_t kTransposeDyadic = 0x130D;
 constexpr uint16_t kCollatedGradeDown = 0x130E;
 constexpr uint16_t kCollatedGradeUp = 0x130F;
 
+// The component-file functions.
+constexpr uint16_t kFileWriteComponent = 0x0B03;  // ⎕FWRITE
+constexpr uint16_t kFileAppendComponent = 0x0B04;
+constexpr uint16_t kFileReplaceComponent = 0x0B05;
+constexpr uint16_t kFileRename = 0x0B06;
+constexpr uint16_t kFileResize = 0x0B07;
+constexpr uint16_t kFileSetAccess = 0x0B08;  // ⎕FSTAC
+constexpr uint16_t kFileCreate = 0x0B09;
+constexpr uint16_t kFileTie = 0x0B0A;
+constexpr uint16_t kFileShareTie = 0x0B0B;
+constexpr uint16_t kFileEraseDyadic = 0x0B0C;
+constexpr uint16_t kFileDuplicate = 0x0B0D;
+constexpr uint16_t kFileCompactSize = 0x0B0E;  // ⎕FCSIZE
+constexpr uint16_t kFileDeleteComponents = 0x0B0F;  // ⎕FDELETE
+constexpr uint16_t kFileDropComponents = 0x0B10;
+constexpr uint16_t kFileEraseFile = 0x0B11;
+constexpr uint16_t kFileHoldTies = 0x0B12;  // ⎕FHOLD
+constexpr uint16_t kFileLibrary = 0x0B13;
+constexpr uint16_t kFileReadAccess = 0x0B14;  // ⎕FRDAC
+constexpr uint16_t kFileReadComponentInfo = 0x0B15;
+constexpr uint16_t kFileReadFileInfo = 0x0B16;
+constexpr uint16_t kFileReadComponent = 0x0B17;  // ⎕FREAD
+constexpr uint16_t kFileSize = 0x0B18;
+constexpr uint16_t kFileUntie = 0x0B19;
+constexpr uint16_t kFileError = 0x0B26;  // ⎕FERROR
+constexpr uint16_t kQuadFnames = 0x0D70;
+constexpr uint16_t kQuadFnums = 0x0D71;
+
 // Modules.
 constexpr uint8_t kNativeFiles = 0x07;
 constexpr uint8_t kMatrixDivide = 0x0A;

@@ -9,6 +9,7 @@
 #include "interpreter/engine/header.h"
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/interpreter_loop.h"
+#include "interpreter/engine/quad_input.h"
 #include "interpreter/engine/task_services.h"
 #include "interpreter/engine/workspace_startup.h"
 
@@ -143,6 +144,14 @@ void SetEditCursor(Workspace& ws, uint32_t column) { SetPromptColumn(ws, column)
 void MarkSessionPrompt(Workspace& ws) { ws.setU16(host::kPromptState, prompt::kShown); }
 
 int ReadSessionLine(Workspace& ws, std::string& line) {
+  // A task that asks for a line of its session gives back its file holds;
+  // a line read for ⍞, or for evaluated input inside a running line, keeps
+  // them.
+  if (!(ws.u16(hdr::kExecFlags) & (quadio::kCharacterInput | exec::kNestedInput))) {
+    for (size_t slot = 0; slot < kTaskStateSlots; ++slot)
+      if (const std::unique_ptr<TaskState>& state = ws.taskState(TaskStateSlot(slot)))
+        state->BeforeSessionInput();
+  }
   ws.clearU16(hdr::kExecFlags, exec::kAttentionPending);
   ws.setU32(host::kInputWaitStart, Now());
   if (ws.u16(host::kPromptState) == prompt::kPlaceCursor) {

@@ -1,7 +1,7 @@
 // State that a module above the engine keeps for one task beside its image:
-// what holds machine resources (the native files' tie table with its open
-// descriptors) and so cannot live in the workspace.  The module makes it
-// when the task first needs it; it goes with the task's Workspace.
+// what holds machine resources (the file ties with their open descriptors
+// and locks) and so cannot live in the workspace.  The module makes it when
+// the task first needs it; it goes with the task's Workspace.
 #pragma once
 
 #include <cstddef>
@@ -12,11 +12,15 @@ namespace zelk {
 class TaskState {
  public:
   virtual ~TaskState() = default;
+  // The task is about to ask for a line of session input (not one read for
+  // ⍞ or for evaluated input inside a running line).
+  virtual void BeforeSessionInput() {}
 };
 
 // One slot per module that keeps such state.
 enum class TaskStateSlot : uint8_t {
   kNativeFiles,
+  kComponentFiles,
   kCount,
 };
 constexpr size_t kTaskStateSlots = size_t(TaskStateSlot::kCount);

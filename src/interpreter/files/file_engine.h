@@ -22,6 +22,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <type_traits>
 #include <string>
 #include <vector>
@@ -68,8 +69,8 @@ class FileEngine {
 
   // The clock of the file stamps: returns the packed date and stores the
   // packed time of day.
-  using Clock = uint32_t (*)(uint32_t& time);
-  void SetClock(Clock clock) { clock_ = clock; }
+  using Clock = std::function<uint32_t(uint32_t& time)>;
+  void SetClock(Clock clock) { clock_ = std::move(clock); }
 
   // Runs one engine call: 0 when the body completes, else the APL error code
   // it failed with.  The call ends (EndFileOperation) on every path.

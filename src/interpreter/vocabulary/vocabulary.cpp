@@ -4,6 +4,7 @@
 
 #include "interpreter/commands/command_rows.h"
 #include "interpreter/engine/engine_rows.h"
+#include "interpreter/files/component_rows.h"
 #include "interpreter/files/native_rows.h"
 #include "interpreter/scalar/scalar_rows.h"
 #include "interpreter/structural/structural_rows.h"
@@ -16,8 +17,8 @@ namespace {
 
 // Every module that contributes rows, in any order.
 constexpr ModuleRows kModules[] = {
-    kEngineRows, kScalarRows, kStructuralRows, kSystemFunctionRows, kCommandRows, kNativeFileRows,
-    kAwaitingRows,
+    kEngineRows,  kScalarRows,     kStructuralRows,    kSystemFunctionRows,
+    kCommandRows, kNativeFileRows, kComponentFileRows, kAwaitingRows,
 };
 
 // Each check names what it found and where (a code, a place); the compiler

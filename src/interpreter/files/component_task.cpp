@@ -1,0 +1,72 @@
+// The per-task component files.
+#include "interpreter/files/component_task.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "host/host_files.h"
+#include "host/workspace_paths.h"
+#include "interpreter/engine/image.h"
+
+namespace zelk {
+
+void WorkspaceServices::WriteSessionChar(uint8_t c) {
+  if (ws_.services) ws_.services->WriteSessionChar(c);
+}
+
+bool WorkspaceServices::ReadTaskLine(std::string& line) {
+  return ws_.services && ws_.services->ReadTaskLine(line);
+}
+
+int WorkspaceServices::PollInterpreter() {
+  return ws_.services ? ws_.services->PollInterpreter() : 0;
+}
+
+bool WorkspaceServices::GetTaskInterruptClearing() {
+  return ws_.services && ws_.services->GetTaskInterruptClearing();
+}
+
+bool WorkspaceServices::CheckTaskInterrupt() {
+  return ws_.services && ws_.services->CheckTaskInterrupt();
+}
+
+void WorkspaceServices::SleepTask(uint32_t milliseconds) {
+  if (ws_.services) {
+    ws_.services->SleepTask(milliseconds);
+  } else {
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+  }
+}
+
+void InstallComponentFiles(Workspace& ws, const ComponentHostMaker& makeHost) {
+  std::unique_ptr<TaskState>& slot = ws.taskState(TaskStateSlot::kComponentFiles);
+  slot.reset();
+  slot = std::make_unique<TaskComponentFiles>(ws, makeHost);
+}
+
+ComponentHostMaker TaskPosixComponentHost(Workspace& ws, const HostFolders& folders,
+                                          const std::string& library10) {
+  Workspace* task = &ws;
+  const char* home = std::getenv("HOME");
+  const std::string homeFolder = home ? home : folders.workspaces;
+  return [task, folders, library10, homeFolder](TaskServices& services) {
+    return std::make_unique<PosixHostFiles>(
+        &services, HostFileTiming{}, [task, folders, library10, homeFolder] {
+          LibraryFolders now;
+          now.rows = LibraryRowsOf(*task);
+          now.defaultFolder = DefaultWorkspaceFolder(folders);
+          now.homeFolder = homeFolder;
+          now.library10 = library10.empty() ? now.defaultFolder : library10;
+          return now;
+        });
+  };
+}
+
+TaskComponentFiles& ComponentFilesOf(Workspace& ws) {
+  std::unique_ptr<TaskState>& slot = ws.taskState(TaskStateSlot::kComponentFiles);
+  if (!slot) InstallComponentFiles(ws, TaskPosixComponentHost(ws, HostFoldersFromEnvironment(), ""));
+  return static_cast<TaskComponentFiles&>(*slot);
+}
+
+}  // namespace zelk
