@@ -1,7 +1,10 @@
 // A running zelk for tests that need more than one process at a time: it
-// starts with its home in a folder of the test's, takes typed lines on a
-// pipe and answers with what it writes up to its next prompt.  Ending the
-// object ends the process (end of input, then a kill when it does not go).
+// starts with its home in a folder of the test's and takes typed lines on a
+// pipe.  With piped input zelk shows each line (its prompt and echo) only
+// once it has read it, and writes out what a line shows when it reads the
+// next, so each line sent is followed by a comment line: its echo marks the
+// end of the answer.  Ending the object ends the process (end of input, then
+// a kill when it does not go).
 #pragma once
 
 #include <fcntl.h>
@@ -20,7 +23,7 @@ class ZelkProcess {
  public:
   static constexpr const char* kPrompt = "      ";
 
-  // Starts zelk and waits for its first prompt.
+  // Starts zelk and waits until it reads lines.
   explicit ZelkProcess(const std::string& home) {
     int in[2], out[2];
     if (pipe(in) != 0 || pipe(out) != 0) return;
@@ -40,7 +43,7 @@ class ZelkProcess {
     close(out[1]);
     input_ = in[1];
     output_ = out[0];
-    ready_ = WaitForPrompt(std::chrono::seconds(30));
+    ready_ = Type("") != "(no answer)";
   }
 
   ~ZelkProcess() {
@@ -62,27 +65,36 @@ class ZelkProcess {
 
   bool ready() const { return ready_; }
 
-  // Types a line and returns at once.
-  void Send(const std::string& line) {
+  // Types a line followed by the marking line, or (`marked` false) alone,
+  // for a line that ⍞ is to read.
+  void Send(const std::string& line, bool marked = true) {
+    ReadWaiting();
     sent_ = line;
     mark_ = seen_.size();
-    const std::string typed = line + "\n";
+    const std::string typed = line + "\n" + (marked ? std::string(kMarker) + "\n" : "");
     if (write(input_, typed.data(), typed.size()) != ssize_t(typed.size())) ready_ = false;
   }
 
-  // What zelk wrote for the last line sent, up to its next prompt (the echo
-  // of the line and the prompt left out); "(no answer)" when it gave none
-  // within the time.
+  // What zelk showed for the last line sent, up to the echo of the marking
+  // line (the echo of the line itself left out); "(no answer)" when it gave
+  // none within the time.
   std::string Answer(std::chrono::milliseconds within = std::chrono::seconds(60)) {
-    if (!WaitForPrompt(within)) return "(no answer)";
-    std::string answer = seen_.substr(mark_, seen_.size() - mark_ - 6);
-    if (answer.compare(0, sent_.size() + 1, sent_ + "\n") == 0) answer.erase(0, sent_.size() + 1);
+    const size_t end = WaitForMarker(within);
+    if (end == std::string::npos) return "(no answer)";
+    std::string answer = seen_.substr(mark_, end - mark_);
+    consumed_ = end + Echo(kMarker).size();
+    for (const std::string& echo : {Echo(sent_), sent_ + "\n"})
+      if (answer.compare(0, echo.size(), echo) == 0) {
+        answer.erase(0, echo.size());
+        break;
+      }
     return answer;
   }
 
-  // Whether zelk has answered the last line sent yet (it gave its next
-  // prompt), looking for `within`.
-  bool Answered(std::chrono::milliseconds within) { return WaitForPrompt(within, false); }
+  // Whether zelk has finished the last line sent, looking for `within`.
+  bool Answered(std::chrono::milliseconds within) {
+    return WaitForMarker(within) != std::string::npos;
+  }
 
   std::string Type(const std::string& line) {
     Send(line);
@@ -90,32 +102,40 @@ class ZelkProcess {
   }
 
  private:
-  // Reads until the output since the last line sent ends with a prompt on a
-  // line of its own; `consume` false leaves it to be found again.
-  bool WaitForPrompt(std::chrono::milliseconds within, bool consume = true) {
-    const auto deadline = std::chrono::steady_clock::now() + within;
-    for (;;) {
-      if (HasPrompt()) {
-        if (consume) prompted_ = seen_.size();
-        return true;
-      }
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-          deadline - std::chrono::steady_clock::now());
-      if (left.count() <= 0) return false;
-      pollfd p{output_, POLLIN, 0};
-      if (poll(&p, 1, int(left.count())) <= 0) continue;
-      char buffer[4096];
+  static constexpr const char* kMarker = "⍝ ready";
+
+  static std::string Echo(const std::string& line) { return std::string(kPrompt) + line + "\n"; }
+
+  // Takes in what zelk has written so far: the answer to the next line
+  // begins after it.
+  void ReadWaiting() {
+    pollfd p{output_, POLLIN, 0};
+    char buffer[4096];
+    while (poll(&p, 1, 0) > 0) {
       const ssize_t n = read(output_, buffer, sizeof buffer);
-      if (n <= 0) return false;
+      if (n <= 0) return;
       seen_.append(buffer, size_t(n));
     }
   }
 
-  bool HasPrompt() const {
-    const size_t from = std::max(mark_, prompted_);
-    if (seen_.size() < from + 7) return false;
-    return seen_.compare(seen_.size() - 7, 7, std::string("\n") + kPrompt) == 0 &&
-           seen_.size() > from + sent_.size();
+  // Reads until the marking line's echo follows the last line sent; its
+  // place, or npos when it did not come within the time.
+  size_t WaitForMarker(std::chrono::milliseconds within) {
+    const auto deadline = std::chrono::steady_clock::now() + within;
+    const std::string marker = Echo(kMarker);
+    for (;;) {
+      const size_t at = seen_.find(marker, std::max(mark_, consumed_));
+      if (at != std::string::npos) return at;
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return std::string::npos;
+      pollfd p{output_, POLLIN, 0};
+      if (poll(&p, 1, int(left.count())) <= 0) continue;
+      char buffer[4096];
+      const ssize_t n = read(output_, buffer, sizeof buffer);
+      if (n <= 0) return std::string::npos;
+      seen_.append(buffer, size_t(n));
+    }
   }
 
   pid_t pid_ = -1;
@@ -124,8 +144,8 @@ class ZelkProcess {
   bool ready_ = false;
   std::string seen_;
   std::string sent_;
-  size_t mark_ = 0;
-  size_t prompted_ = 0;
+  size_t mark_ = 0;      // where the output of the last line sent begins
+  size_t consumed_ = 0;  // past the last marking line answered
 };
 
 }  // namespace zelk::test

@@ -19,6 +19,27 @@
 
 namespace zelk::test {
 
+// Runs one typed line to its end in a workspace; returns what the session
+// showed.  The heap must be sound afterwards.
+inline std::string RunTypedLine(Workspace& ws, ScriptedSession& session, const std::string& utf8) {
+  session.output.clear();
+  const std::string text = Utf8LineToInternal(utf8);
+  if (ProcessInputLine(ws, reinterpret_cast<const uint8_t*>(text.data()), uint32_t(text.size())) !=
+      lineresult::kReady)
+    return "not a line";
+  int state = xstate::kBeginLine;
+  for (;;) {
+    try {
+      ExecStateMachine(ws, state);
+      break;
+    } catch (const RecoveryJump& jump) {
+      state = jump.state;
+    }
+  }
+  EXPECT_EQ(VerifyHeap(ws), "") << utf8;
+  return TranscriptOf(session.output);
+}
+
 class LineTestBase : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -29,24 +50,7 @@ class LineTestBase : public ::testing::Test {
   }
 
   // Runs one typed line to its end; returns what the session showed.
-  std::string Run(const std::string& utf8) {
-    session_.output.clear();
-    const std::string text = Utf8LineToInternal(utf8);
-    if (ProcessInputLine(*ws_, reinterpret_cast<const uint8_t*>(text.data()),
-                         uint32_t(text.size())) != lineresult::kReady)
-      return "not a line";
-    int state = xstate::kBeginLine;
-    for (;;) {
-      try {
-        ExecStateMachine(*ws_, state);
-        break;
-      } catch (const RecoveryJump& jump) {
-        state = jump.state;
-      }
-    }
-    EXPECT_EQ(VerifyHeap(*ws_), "") << utf8;
-    return TranscriptOf(session_.output);
-  }
+  std::string Run(const std::string& utf8) { return RunTypedLine(*ws_, session_, utf8); }
 
   // The object a user name holds; 0 when the name is not known.
   uint32_t ValueOf(const std::string& name) {

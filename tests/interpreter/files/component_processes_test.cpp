@@ -39,7 +39,7 @@ TEST_F(TwoProcesses, AHoldKeepsAnotherProcessesAppendWaitingUntilItIsGivenBack) 
   ASSERT_EQ(second.Type(file + " ⎕FSTIE 1"), "");
   // The hold lasts while the first process reads a line for ⍞ (its session
   // prompt would give it back).
-  first.Send("⎕FHOLD 1 ⋄ x←⍞");
+  first.Send("⎕FHOLD 1 ⋄ x←⍞", false);
   std::this_thread::sleep_for(500ms);
   // Held throughout the update lock's retries: refused.
   const auto start = std::chrono::steady_clock::now();
