@@ -111,7 +111,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         code = FileEngineReadTied(engine, call, k, area.data(), area.size(), read);
         if (code == 0) {
           Require(read.objectLength <= read.dataBlocks * 256u, "a read object fits its blocks");
-          if (read.foreignOrder) ConvertForeignArray(area.data(), read.objectLength);
+          // What ⎕FREAD does before the array enters the workspace.
+          TakeStoredArray(area.data(), read.objectLength, read.foreignOrder);
         }
         break;
       }

@@ -4,8 +4,8 @@
 // that no program runs for ever, and at every prompt the workspace must be
 // sound: the heap verifies, the stack stands at the running level's base
 // (suspended functions keep their frames), no line is current and the task
-// was never restarted.  Any fault aborts.  The task's native files live in
-// memory: no random line reaches the real file system.
+// was never restarted.  Any fault aborts.  The task's native and component
+// files live in memory: no random line reaches the real file system.
 #pragma once
 
 #include <cstddef>
@@ -24,7 +24,9 @@
 #include "interpreter/engine/session_glue.h"
 #include "interpreter/engine/task_services.h"
 #include "interpreter/engine/workspace_startup.h"
+#include "interpreter/files/component_task.h"
 #include "interpreter/files/native_task.h"
+#include "support/memory_component_host.h"
 #include "support/memory_native_host.h"
 
 namespace zelk::test {
@@ -58,6 +60,7 @@ class FuzzFrontEnd : public TaskServices {
   FuzzFrontEnd(Workspace& ws, std::vector<std::string> lines, bool withPrompt)
       : ws_(ws), lines_(std::move(lines)), withPrompt_(withPrompt) {
     InstallNativeFiles(ws, std::make_unique<MemoryNativeHost>());
+    InstallComponentFiles(ws, [](TaskServices&) { return std::make_unique<MemoryComponentHost>(); });
   }
 
   int clears = 0;
