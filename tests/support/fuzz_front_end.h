@@ -60,7 +60,8 @@ class FuzzFrontEnd : public TaskServices {
   FuzzFrontEnd(Workspace& ws, std::vector<std::string> lines, bool withPrompt)
       : ws_(ws), lines_(std::move(lines)), withPrompt_(withPrompt) {
     InstallNativeFiles(ws, std::make_unique<MemoryNativeHost>());
-    InstallComponentFiles(ws, [](TaskServices&) { return std::make_unique<MemoryComponentHost>(); });
+    InstallComponentFiles(ws,
+                          [](TaskServices&) { return std::make_unique<MemoryComponentHost>(); });
   }
 
   int clears = 0;
