@@ -266,6 +266,21 @@ void TieFile(Workspace& ws, TaskComponentFiles& files, bool shared) {
   });
 }
 
+// ⎕FAPPEND, ⎕FREPLACE and ⎕FWRITE once their arguments are read: the left
+// argument's array written as `component` (0 appends, a one's complement
+// inserts).  For an append the answer is the number of the last component
+// before it.
+int32_t WriteLeftArray(Workspace& ws, TaskComponentFiles& files, int32_t tie, int32_t component,
+                       int32_t passnumber) {
+  const uint32_t left = LeftArgument(ws);
+  const uint32_t size = ws.u32(left + obj::kSize);
+  int32_t last = 0;
+  Check(ws, files,
+        FileEngineWriteTied(files.engine(), CallOn(ws, tie, passnumber), component,
+                            ws.at(left, size), size, last));
+  return last;
+}
+
 // --- information -----------------------------------------------------------------
 
 // The engine's words of file information for ⍵ tie [passnumber].
@@ -404,25 +419,14 @@ void QuadFappend(Workspace& ws, TaskComponentFiles& files) {
   const FileNumbers numbers = ReadFileNumbers(ws, RightArgument(ws));
   RefuseMoreThan(ws, numbers, 2);
   if (numbers[0] < 0) RaiseDomainError(ws);
-  const uint32_t left = LeftArgument(ws);
-  const uint32_t size = ws.u32(left + obj::kSize);
-  int32_t last = 0;
-  Check(ws, files,
-        FileEngineWriteTied(files.engine(), CallOn(ws, numbers[0], numbers[1]), 0, ws.at(left, size),
-                            size, last));
-  IntegerScalarResult(ws, last + 1);
+  IntegerScalarResult(ws, WriteLeftArray(ws, files, numbers[0], 0, numbers[1]) + 1);
 }
 
 void QuadFreplace(Workspace& ws, TaskComponentFiles& files) {
   const FileNumbers numbers = ReadFileNumbers(ws, RightArgument(ws));
   if (numbers[0] < 1 || numbers[1] < 1) RaiseDomainError(ws);
   RefuseMoreThan(ws, numbers, 3);
-  const uint32_t left = LeftArgument(ws);
-  const uint32_t size = ws.u32(left + obj::kSize);
-  int32_t last = 0;
-  Check(ws, files,
-        FileEngineWriteTied(files.engine(), CallOn(ws, numbers[0], numbers[2]), numbers[1],
-                            ws.at(left, size), size, last));
+  WriteLeftArray(ws, files, numbers[0], numbers[1], numbers[2]);
   EmptyResult(ws);
 }
 
@@ -430,12 +434,7 @@ void QuadFwrite(Workspace& ws, TaskComponentFiles& files) {
   const FileNumbers numbers = ReadFileNumbers(ws, RightArgument(ws), 0, ComponentOrInsertion);
   RefuseMoreThan(ws, numbers, 3);
   if (numbers[0] < 0) RaiseDomainError(ws);
-  const uint32_t left = LeftArgument(ws);
-  const uint32_t size = ws.u32(left + obj::kSize);
-  int32_t last = 0;
-  Check(ws, files,
-        FileEngineWriteTied(files.engine(), CallOn(ws, numbers[0], numbers[2]), numbers[1],
-                            ws.at(left, size), size, last));
+  WriteLeftArray(ws, files, numbers[0], numbers[1], numbers[2]);
   EmptyResult(ws);
 }
 
