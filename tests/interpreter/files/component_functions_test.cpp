@@ -39,6 +39,13 @@ class FaultyPosixHost : public FaultyHostFiles {
   std::unique_ptr<HostFileAccess> real_;
 };
 
+// A task's session whose attention can be raised while the task waits.
+struct InterruptibleSession : ScriptedSession {
+  bool attention = false;
+  bool GetTaskInterruptClearing() override { return true; }
+  bool CheckTaskInterrupt() override { return attention; }
+};
+
 // An interpreter task whose every library lies in one folder; waits for busy
 // files are short and do not sleep.
 struct FileTask {
@@ -65,7 +72,7 @@ struct FileTask {
     ReadSessionLine(*ws, line);
   }
 
-  ScriptedSession session;
+  InterruptibleSession session;
   std::unique_ptr<Workspace> ws;
   FaultyHostFiles* faults = nullptr;
 };
@@ -168,6 +175,22 @@ TEST(ComponentFunctions, HoldsAreGivenBackWhenTheTaskAsksForSessionInputOnly) {
   EXPECT_EQ(second.Run("'y' ⎕FAPPEND 1"), "FILE OR COMPONENT HELD\n      'y' ⎕FAPPEND 1\n      ^\n");
   ASSERT_EQ(first.Run("⎕FHOLD 0⍴0"), "");
   EXPECT_EQ(second.Run("'y' ⎕FAPPEND 1"), "2\n");
+}
+
+TEST(ComponentFunctions, AnAttentionEndsAHoldThatWaitsAndLeavesNothingHeld) {
+  TemporaryFolder folder;
+  FileTask first(folder.path()), second(folder.path());
+  ASSERT_EQ(first.Run("'f' ⎕FCREATE 1 ⋄ 'g' ⎕FCREATE 2 ⋄ ⎕FUNTIE 1 2 ⋄ 'f' ⎕FSTIE 1 ⋄ 'g' ⎕FSTIE 2"), "");
+  ASSERT_EQ(second.Run("'g' ⎕FSTIE 2 ⋄ 'f' ⎕FSTIE 1"), "");
+  ASSERT_EQ(first.Run("⎕FHOLD 1"), "");
+  // The second task waits for file 1; its attention ends the wait, and file
+  // 2, free all along, is not left held.
+  second.session.attention = true;
+  EXPECT_EQ(second.Run("⎕FHOLD 2 1"), "INTERRUPT\n      ⎕FHOLD 2 1\n      ^\n");
+  second.session.attention = false;
+  EXPECT_EQ(first.Run("'x' ⎕FAPPEND 2"), "1\n");
+  first.AskForInput();
+  EXPECT_EQ(second.Run("⎕FHOLD 2 1 ⋄ 'y' ⎕FAPPEND 1"), "1\n");
 }
 
 TEST(ComponentFunctions, AFileIoErrorShowsTheHostTextUnlessTrapped) {
