@@ -1,8 +1,14 @@
-// The vocabulary rows of the system commands.
+// The vocabulary rows of the system commands: one row per command word,
+// searched in this order, with the flags that say which argument form the
+// command entry reads and the routine of each form.
 #pragma once
 
+#include "interpreter/commands/name_listings.h"
+#include "interpreter/commands/state_indicator_display.h"
 #include "interpreter/commands/system_commands.h"
 #include "interpreter/engine/charset.h"
+#include "interpreter/engine/command_entry.h"
+#include "interpreter/engine/handler_codes.h"
 #include "interpreter/engine/vocabulary.h"
 
 namespace zelk {
@@ -20,10 +26,59 @@ constexpr CommandWord Word(const char* ascii) {
   return word;
 }
 
+using namespace cmdflag;
+// A form whose routine comes later: read in full, then INCORRECT COMMAND.
+constexpr CommandHandler kLater = CommandNotBuilt;
+
 inline constexpr CommandRow kCommands[] = {
-    {Word("CLEAR"), ClearCommand},
-    {Word("OFF"), OffCommand},
+    {Word("CLEAR"), kSize, ClearCommand, kLater, nullptr},
+    {Word("SAVE"), kFileName, kLater, kLater, nullptr},
+    {Word("SSAVE"), kFileName | kSilent, kLater, kLater, nullptr},
+    {Word("DROP"), kFileName, nullptr, kLater, nullptr},
+    {Word("SDROP"), kFileName | kSilent, nullptr, kLater, nullptr},
+    {Word("LOAD"), kFileName, nullptr, kLater, nullptr},
+    {Word("SLOAD"), kFileName | kSilent, nullptr, kLater, nullptr},
+    {Word("COPY"), kIndirectNames | kListAfterFile | kNotWhileDefining, nullptr, kLater, kLater},
+    {Word("SCOPY"), kIndirectNames | kSilent | kListAfterFile | kNotWhileDefining, nullptr, kLater,
+     kLater},
+    {Word("PCOPY"), kIndirectNames | kListAfterFile | kNotWhileDefining, nullptr, kLater, kLater},
+    {Word("SPCOPY"), kIndirectNames | kSilent | kListAfterFile | kNotWhileDefining, nullptr, kLater,
+     kLater},
+    {Word("GROUP"), kNameList, nullptr, nullptr, kLater},
+    {Word("ERASE"), kIndirectNames | kNameList, nullptr, nullptr, kLater},
+    {Word("ORIGIN"), kNumber, ReportOrigin, SetOrigin, nullptr},
+    {Word("DIGITS"), kNumber, ReportDigits, SetDigits, nullptr},
+    {Word("TABS"), kNumberList, ReportTabStops, SetTabStops, nullptr},
+    {Word("SYMBOLS"), kNumber, ReportSymbolCount, SetSymbolTableSize, nullptr},
+    {Word("WIDTH"), kNumber, ReportWidth, SetWidth, nullptr},
+    {Word("WSID"), kFileName, ReportWorkspaceId, SetWorkspaceIdCommand, nullptr},
+    {Word("SWSID"), kFileName | kSilent, ReportWorkspaceId, SetWorkspaceIdCommand, nullptr},
+    {Word("FNS"), kNameList, ListFunctions, nullptr, ListFunctions},
+    {Word("VARS"), kNameList, ListVariables, nullptr, ListVariables},
+    {Word("GRPS"), kNameList, ListGroups, nullptr, ListGroups},
+    {Word("GRP"), kOneName, nullptr, kLater, nullptr},
+    {Word("SI"), kNumber, ShowStateIndicator, ShowStateIndicator, nullptr},
+    {Word("SIV"), kNumber, ShowStateIndicatorWithNames, ShowStateIndicatorWithNames, nullptr},
+    {Word("SINL"), kNumber, ShowStateIndicatorWithNames, ShowStateIndicatorWithNames, nullptr},
+    {Word("SICL"), kNumber, ResetStateIndicatorCommand, UnwindLevelsCommand, nullptr},
+    {Word("RESET"), kNumber, ResetStateIndicatorCommand, UnwindLevelsCommand, nullptr},
+    {Word("SIC"), kNumber, ResetStateIndicatorCommand, UnwindLevelsCommand, nullptr},
+    {Word("LIB"), kFileName | kLibraryListing, kLater, kLater, nullptr},
+    {Word("OFF"), 0, OffCommand, nullptr, nullptr},
+    {Word("CONTINUE"), 0, kLater, nullptr, nullptr},
+    {Word("EDIT"), kEditorName | kFileName | kNotWhileDefining, kLater, kLater, nullptr},
+    {Word("XLOAD"), kFileName | kNoLatentExpression, nullptr, kLater, nullptr},
+    {Word("CS"), kNumber, ReportCharacterSet, SetCharacterSet, nullptr},
+    {Word("TIME"), 0, PrintTime, nullptr, nullptr},
+    {Word("IN"), kTransferList | kListAfterFile | kNotWhileDefining, nullptr, kLater, kLater},
+    {Word("OUT"), kTransferList | kListAfterFile | kNotWhileDefining, nullptr, kLater, kLater},
+    {Word("OPS"), kNameList, ListOperators, nullptr, ListOperators},
+    {Word("NMS"), kNameList, ListAllNames, nullptr, ListAllNames},
+    {Word("HOST"), kRawText, kLater, nullptr, nullptr},
+    {Word("SIS"), kNumber, ShowStateIndicatorStatements, ShowStateIndicatorStatements, nullptr},
+    {Word("DISPLAY"), kOneName, nullptr, kLater, nullptr},
 };
+static_assert(std::size(kCommands) == 44);
 
 }  // namespace command_rows
 

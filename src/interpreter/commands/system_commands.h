@@ -1,16 +1,54 @@
-// The system commands built so far: )OFF ends the session and )CLEAR
-// replaces the workspace by a clear one.  Every other command word is
-// INCORRECT COMMAND until its command row arrives.
+// The system commands' routines: )OFF and )CLEAR, the session settings
+// (ORIGIN, DIGITS, WIDTH, CS, SYMBOLS, TABS), the clock (TIME) and the
+// workspace's name (WSID, SWSID).  Every routine takes the arguments the
+// command entry read (command_entry.h) and returns what the entry returns.
 #pragma once
 
 #include <cstdint>
+
+#include "interpreter/engine/command_entry.h"
 
 namespace zelk {
 
 class Workspace;
 
-// Command routines: the text after the command word (blanks skipped).
-int OffCommand(Workspace& ws, const uint8_t* argument, uint32_t length);
-int ClearCommand(Workspace& ws, const uint8_t* argument, uint32_t length);
+int OffCommand(Workspace& ws, const CommandArguments& a);
+int ClearCommand(Workspace& ws, const CommandArguments& a);
+
+// A form whose routine is not built yet: its argument has been read and
+// checked in full; it answers INCORRECT COMMAND.
+int CommandNotBuilt(Workspace& ws, const CommandArguments& a);
+
+int ReportOrigin(Workspace& ws, const CommandArguments& a);
+int SetOrigin(Workspace& ws, const CommandArguments& a);
+int ReportDigits(Workspace& ws, const CommandArguments& a);
+int SetDigits(Workspace& ws, const CommandArguments& a);
+int ReportWidth(Workspace& ws, const CommandArguments& a);
+int SetWidth(Workspace& ws, const CommandArguments& a);
+int ReportCharacterSet(Workspace& ws, const CommandArguments& a);
+int SetCharacterSet(Workspace& ws, const CommandArguments& a);
+
+// SYMBOLS: "IS n, USED u"; SYMBOLS n resizes the symbol table of a
+// workspace that holds no names.
+int ReportSymbolCount(Workspace& ws, const CommandArguments& a);
+int SetSymbolTableSize(Workspace& ws, const CommandArguments& a);
+
+// TABS: "ARE" and the stops; TABS k sets every k-th column, TABS a b c the
+// columns given.  Stops are only ever added.
+int ReportTabStops(Workspace& ws, const CommandArguments& a);
+int SetTabStops(Workspace& ws, const CommandArguments& a);
+
+// TIME: reads the clock into the header's time stamp and prints it.
+int PrintTime(Workspace& ws, const CommandArguments& a);
+
+// WSID and SWSID.
+int ReportWorkspaceId(Workspace& ws, const CommandArguments& a);
+int SetWorkspaceIdCommand(Workspace& ws, const CommandArguments& a);
+// Gives the workspace the library number, name and key the entry read; the
+// front end hears of it unless the command is silent.
+void SetWorkspaceId(Workspace& ws, const CommandArguments& a);
+// The short name (header 6): what follows the full name's last : \ or /, at
+// most 11 characters, blank padded.
+void SetWorkspaceNames(Workspace& ws);
 
 }  // namespace zelk

@@ -130,15 +130,22 @@ struct SystemNameRow {
 };
 
 // A system command: the first four characters of its word, folded to
-// capitals (a shorter word is followed by a blank and zeros), and the routine
-// that runs it with the text after the word (blanks skipped).  It returns
-// what the command entry returns (ExecuteSystemCommand).
+// capitals (a shorter word is followed by a blank and zeros), the flags that
+// say which argument form the command entry reads (cmdflag::,
+// command_entry.h), and the routine of each form: nothing after the word,
+// one number, size, name or file name, and a list.  A form without a
+// routine is INCORRECT COMMAND.  A routine returns what the command entry
+// returns (ExecuteSystemCommand).  Rows are searched in their order.
 constexpr int kCommandWordBytes = 4;
 using CommandWord = std::array<uint8_t, kCommandWordBytes>;
-using CommandHandler = int (*)(Workspace& ws, const uint8_t* argument, uint32_t length);
+struct CommandArguments;
+using CommandHandler = int (*)(Workspace& ws, const CommandArguments& arguments);
 struct CommandRow {
   CommandWord word;
-  CommandHandler run;
+  uint16_t flags;
+  CommandHandler bare;  // nothing follows the word
+  CommandHandler one;   // one number, size, name or file name
+  CommandHandler list;  // a list of names or numbers
 };
 
 // Everything one module contributes.

@@ -16,7 +16,7 @@ namespace zelk {
 namespace {
 
 int Ignored(Workspace&) { return 0; }
-int AlsoIgnored(Workspace&, const uint8_t*, uint32_t) { return 0; }
+int AlsoIgnored(Workspace&, const CommandArguments&) { return 0; }
 void NoPrimitive(Workspace&, uint32_t, uint32_t, uint32_t, uint32_t) {}
 
 // The real modules and one more.
@@ -42,7 +42,7 @@ constexpr SystemNameRow kPlaceTaken[] = {{5, {ch::kQuad, 'X'}, 0, 0, 0, 0}};
 constexpr SystemNameRow kPlaceAfterGap[] = {{140, {ch::kQuad, 'X'}, 0, 0, 0, 0}};
 constexpr CommandRow kOffAgain[] = {{{ch::kCapitalA + 'O' - 'A', ch::kCapitalA + 'F' - 'A',
                                       ch::kCapitalA + 'F' - 'A', ch::kBlank},
-                                     AlsoIgnored}};
+                                     0, AlsoIgnored, nullptr, nullptr}};
 constexpr ScalarApplication kSecondApplication[] = {{}};
 
 TEST(VocabularyCheck, TheAssembledRowsPass) {
