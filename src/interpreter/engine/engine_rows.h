@@ -4,6 +4,7 @@
 #pragma once
 
 #include "interpreter/engine/dispatch.h"
+#include "interpreter/engine/execute.h"
 #include "interpreter/engine/executor.h"
 #include "interpreter/engine/niladic_names.h"
 #include "interpreter/engine/property_word.h"
@@ -68,7 +69,7 @@ inline constexpr SymbolRow kSymbols[] = {
 };
 
 inline constexpr HandlerRow kHandlers[] = {
-    {kExecute, nullptr},  // not built yet
+    {kExecute, ExecuteMonadic},
     {kLineCounter, LineCounter},
 };
 

@@ -10,6 +10,7 @@
 #include "interpreter/engine/defined_functions.h"
 #include "interpreter/engine/display.h"
 #include "interpreter/engine/errors.h"
+#include "interpreter/engine/execute.h"
 #include "interpreter/engine/executor.h"
 #include "interpreter/engine/heap.h"
 #include "interpreter/engine/image.h"
@@ -146,11 +147,11 @@ void PrintErrorHeader(Workspace& ws) {
 
 void FinishError(Workspace& ws) {
   ws.clearU16(hdr::kExecFlags, exec::kMessageShown);
+  // An execute level closes, and the error finishes in the level that ran it.
+  if (InsideExecute(ws)) ExecuteErrorExit(ws);
   // Inside evaluated input the error is answered by asking for input again.
   if (ws.u16(hdr::kExecFlags) & exec::kNestedInput)
     throw RecoveryJump{RecoveryPoint::Execution, ProtectedExecute(ws)};
-  // Execute and nested evaluated input finish their own levels once they
-  // exist; every error now ends at the top level.
   ws.orU16(hdr::kExecFlags, exec::kImmediate);
   ws.setU8(hdr::kStepFlags, 0);
   ws.clearU16(hdr::kExecFlags, exec::kLineExecuting);
@@ -229,8 +230,12 @@ void ProcessError(Workspace& ws, uint16_t displayCode, uint16_t raisedCode, cons
       }
       PrintValue(ws, ws.u32(hdr::kErrorMessage));
     }
+    OutputChar(ws, ch::kNewline);
+  } else {
+    // Shown already (a lexical error in an executed text): only its line
+    // is ended.
+    EndOutputLine(ws);
   }
-  OutputChar(ws, ch::kNewline);
   if (ws.u32(hdr::kCurrentLine) != 0) {
     const uint32_t line = ws.u32(hdr::kCurrentLine);
     ws.setU32(hdr::kCurrentLine, 0);

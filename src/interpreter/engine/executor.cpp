@@ -12,6 +12,7 @@
 #include "interpreter/engine/display.h"
 #include "interpreter/engine/error_processing.h"
 #include "interpreter/engine/errors.h"
+#include "interpreter/engine/execute.h"
 #include "interpreter/engine/heap.h"
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/niladic_names.h"
@@ -574,6 +575,7 @@ int EndStatement(Workspace& ws) {
   const uint32_t sp = StackPointer(ws);
   const StackEntry e1 = ReadStackEntry(ws, sp);
   if (e1.tag == syn::kBranch) return DispatchControlKeyword(ws);
+  if (EndsExecute(ws)) return AnswerExecute(ws);
   if (EndsEvaluatedInput(ws)) return AnswerEvaluatedInput(ws);
   const uint32_t line = ws.u32(hdr::kCurrentLine);
   const bool traced = line != 0 && (ws.u8(line + obj::kFlags) & line::kTraced);
@@ -607,6 +609,7 @@ int EndLine(Workspace& ws) {
   const uint16_t flags = ws.u16(hdr::kExecFlags);
   if (!(flags & exec::kImmediate)) return NextFunctionLine(ws);
   if (!(flags & exec::kNestedInput)) return xstate::kStop;
+  if (flags & exec::kExecuteInProgress) return EndExecuteLine(ws);
   return EndNestedInput(ws);
 }
 

@@ -191,6 +191,9 @@ constexpr uint8_t kControlled = 0x02;       // ⎕EC: the error goes back to the
 // The kind of a nested input level (hdr::kNestedKind).
 namespace nestedkind {
 constexpr uint8_t kEvaluatedInput = 1;
+constexpr uint8_t kExecute = 2;             // ⍎
+constexpr uint8_t kExecuteAlternate = 3;    // ⎕EA
+constexpr uint8_t kExecuteControlled = 4;   // ⎕EC
 }  // namespace nestedkind
 
 // Display flags (hdr::kDisplayFlags).

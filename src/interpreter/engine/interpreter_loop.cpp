@@ -78,6 +78,8 @@ int RunInterpreterTask(Workspace& ws, const TaskStartSettings& settings) {
       }
       InterpreterLoop(ws, pending);
     } catch (const RestartInterpreterLoop& restart) {
+      // A command run by ⍎ may have been capturing its output.
+      if (ws.services) ws.services->EndOutputCapture();
       pending = restart.pendingLine;
       if (restart.endLineFirst && ws.services) ws.services->WriteSessionChar('\r');
     } catch (const EndSession& end) {

@@ -85,27 +85,35 @@ constexpr uint16_t kNoRunningFunction = 0xFFFF;
 constexpr uint8_t kEvaluatedInputLevel = 0x83;
 constexpr uint8_t kEvaluatedInputPrompt[] = {ch::kQuad, ch::kColon, ch::kNewline};
 
-// Opens the nested input level: a frame saving the asking statement, and
-// below it the level's mark as the new stack top.
-void EnterEvaluatedInput(Workspace& ws) {
+}  // namespace
+
+void EnterNestedLevel(Workspace& ws, uint8_t nestedKind) {
+  const uint16_t before = ws.u16(hdr::kExecFlags);
+  const uint32_t trap = ws.u32(hdr::kErrorTrap);
   const uint32_t frame = PushSiFrame(ws, kLevelRoom, kLevelFrameBytes, kLevelEntryCount);
   const uint32_t mark = frame - kLevelMarkBytes;
   for (uint32_t i = 0; i < kLevelMarkBytes; ++i) ws.setU8(mark + i, 0xFF);
   ws.setU32(hdr::kStackPointer, mark);
   ws.setU16(hdr::kRunningSymbol, kNoRunningFunction);
   ws.setU8(hdr::kLevelKind, kEvaluatedInputLevel);
-  ws.setU8(hdr::kNestedKind, nestedkind::kEvaluatedInput);
+  ws.setU8(hdr::kNestedKind, nestedKind);
   ws.orU16(hdr::kExecFlags, exec::kNestedInput | exec::kImmediate);
-  ws.clearU16(hdr::kExecFlags,
-              exec::kExecuteInProgress | exec::kLineStarted | exec::kErrorsToCaller);
+  if (nestedKind == nestedkind::kEvaluatedInput) {
+    ws.clearU16(hdr::kExecFlags,
+                exec::kExecuteInProgress | exec::kLineStarted | exec::kErrorsToCaller);
+    return;
+  }
+  // An execute runs within its caller's level as far as errors go: the
+  // caller's trap stays armed and its errors surface where the caller's do.
+  ws.setU32(hdr::kErrorTrap, trap);
+  ws.clearU16(hdr::kExecFlags, exec::kLineStarted | exec::kErrorsToCaller);
+  ws.orU16(hdr::kExecFlags, uint16_t(exec::kExecuteInProgress | (before & exec::kErrorsToCaller)));
 }
-
-}  // namespace
 
 int ReadQuadInput(Workspace& ws) {
   if (ws.u8(hdr::kErrorTrapFlags) & trapflag::kControlled) RaiseValueError(ws);
   ws.clearU16(hdr::kExecFlags, exec::kAttentionPending);
-  EnterEvaluatedInput(ws);
+  EnterNestedLevel(ws, nestedkind::kEvaluatedInput);
   return ProtectedExecute(ws);
 }
 

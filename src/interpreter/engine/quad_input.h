@@ -26,6 +26,11 @@ int ReadQuoteQuadInput(Workspace& ws);
 // evaluation is pending.
 int ReadQuadInput(Workspace& ws);
 
+// Opens a nested level for evaluated input or an execute (nestedkind::): a
+// frame saving the statement that asked, and below it the level's mark as
+// the new stack top.  An execute keeps its caller's error trap.
+void EnterNestedLevel(Workspace& ws, uint8_t nestedKind);
+
 // The evaluated-input loop: prompts and reads until a line is ready to run
 // (state 13); a line that does not tokenize is reported and asked for again.
 // An attention while waiting closes the level and is INTERRUPT.  State 18
