@@ -167,6 +167,19 @@ void AbandonLine(Workspace& ws) {
 
 namespace {
 
+constexpr uint32_t kTrapLineMask = 0x00FFFFFF;
+
+// Whether the level's trap takes the error: an execute's always; a ⎕ERX
+// line only when the function has that line (a trap beyond its end would
+// return from it quietly and lose the error).
+bool TrapApplies(Workspace& ws) {
+  const uint32_t trap = ws.u32(hdr::kErrorTrap);
+  if (trap == 0) return false;
+  if (ws.u8(hdr::kErrorTrapFlags) & (trapflag::kAlternate | trapflag::kControlled)) return true;
+  if (ws.u32(hdr::kRunningBinding) == 0) return false;
+  return FindFunctionLine(ws, int32_t(trap & kTrapLineMask)) != 0;
+}
+
 // A trapped error: the message object is built but not shown.  A ⎕ERX line
 // resumes the function that set it at that line, the error fields and the
 // message object left for the program to read.
@@ -185,7 +198,6 @@ namespace {
     PopToFrameMark(ws, 0);
   }
   ws.clearU16(hdr::kExecFlags, exec::kImmediate | exec::kMessageShown);
-  constexpr uint32_t kTrapLineMask = 0x00FFFFFF;
   ws.setI32(hdr::kLineNumber, int32_t(ws.u32(hdr::kErrorTrap) & kTrapLineMask) - 1);
   throw RecoveryJump{RecoveryPoint::Execution, xstate::kNextFunctionLine};
 }
@@ -199,7 +211,7 @@ void ProcessError(Workspace& ws, uint16_t displayCode, uint16_t raisedCode, cons
     ws.clearU8(hdr::kSelectionFlags, selection::kClearedByErrors);
     ws.clearU8(hdr::kModeFlags, mode::kScratchAllocation);
     const bool trappable = InsideExecute(ws) || !Immediate(ws);
-    if (trappable && ws.u32(hdr::kErrorTrap) != 0) TakeTrap(ws, displayCode, text, textLength);
+    if (trappable && TrapApplies(ws)) TakeTrap(ws, displayCode, text, textLength);
     if (!(ws.u16(hdr::kExecFlags) & exec::kErrorsToCaller)) break;
     // The error surfaces in the caller of a locked function or of one called
     // under a trap, as DOMAIN ERROR unless it is an interrupt.

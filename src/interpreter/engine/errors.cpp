@@ -135,8 +135,10 @@ void RaiseAxisError(Workspace& ws) { RaiseClassified(ws, 5, 6, errc::kAxis); }
 
 void RaiseInterrupt(Workspace& ws, uint16_t execFlags) {
   // An interrupt while evaluated input waits for its line (no line running,
-  // no ⍞ read) asks for the input again instead of becoming an error.
+  // no ⍞ read) asks for the input again instead of becoming an error; an
+  // execute level never waits for input.
   if ((execFlags & exec::kNestedInput) && !(execFlags & quadio::kCharacterInput) &&
+      !(execFlags & exec::kExecuteInProgress) &&
       ws.u32(hdr::kCurrentLine) == 0) {
     OutputChar(ws, outchar::kLineEnd);
     throw RecoveryJump{RecoveryPoint::Execution, ProtectedExecute(ws)};

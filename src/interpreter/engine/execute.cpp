@@ -35,10 +35,12 @@ void EndCapture(Workspace& ws) {
   if (ws.services) ws.services->EndOutputCapture();
 }
 
-// An empty numeric vector on the stack top.
+// An empty numeric vector on the stack top, the result of a text that
+// produced no value: a statement does not display it.
 void PushEmptyNumericVector(Workspace& ws) {
   const uint32_t shape = AllocateArray(ws, 0, 4, etype::kInteger);
   ws.setU32(shape, 0);
+  ws.setU8(StackPointer(ws) + entry::kAux, 1);
 }
 
 // The result of an execute whose text produced no value: the output a system
