@@ -1,11 +1,13 @@
 // The branch arrow: →N goes to line N of the running function (or resumes a
 // suspended one when typed at its level), →⍬ goes on, → alone leaves the
-// suspended functions.
+// suspended functions.  A branch clears no control frame: a structure left
+// by it keeps its frame until its level's next structure or the return.
 #include "interpreter/engine/branch.h"
 
 #include <vector>
 
 #include "interpreter/engine/charset.h"
+#include "interpreter/engine/control_frames.h"
 #include "interpreter/engine/defined_functions.h"
 #include "interpreter/engine/descriptors.h"
 #include "interpreter/engine/errors.h"
@@ -24,8 +26,6 @@ namespace zelk {
 namespace {
 
 constexpr int64_t kRegister = hdr::kResultRegister;
-constexpr uint8_t kBranchToken = 187;            // → (2 × 93 + 1)
-constexpr uint8_t kControlFrameTag = 254;
 
 bool StatementMarkAt(const Workspace& ws, uint64_t at) {
   if (at + entry::kBytes > ws.size()) return false;
@@ -103,7 +103,9 @@ int RestartLine(Workspace& ws) {
   return xstate::kStartStatement;
 }
 
-int Branch(Workspace& ws) {
+}  // namespace
+
+int TakeBranch(Workspace& ws) {
   RequireBranchAlone(ws);
   const uint32_t sp = ws.u32(hdr::kStackPointer);
   if (StatementMarkAt(ws, uint64_t(sp) + entry::kBytes)) return BranchEscape(ws);
@@ -143,15 +145,6 @@ int Branch(Workspace& ws) {
   return xstate::kEndLine;
 }
 
-}  // namespace
-
-int DispatchControlKeyword(Workspace& ws) {
-  const uint32_t sp = ws.u32(hdr::kStackPointer);
-  if ((ws.u32(sp + entry::kValue) & 0xFF) == kBranchToken) return Branch(ws);
-  // The control structures are not built yet.
-  RaiseNonceError(ws);
-}
-
 int BranchEscape(Workspace& ws) {
   RequireBranchAlone(ws);
   if (LineTraced(ws)) {
@@ -171,8 +164,7 @@ void LeaveToImmediate(Workspace& ws) {
     ReleaseErrorMessage(ws);
     ws.setU16(hdr::kErrorClass, 0);
     ws.setU16(hdr::kErrorSubcode, 0);
-    if (ws.u8(hdr::kImmediateFrame) == kControlFrameTag)
-      ReleaseFrameObject(ws, uint32_t(hdr::kImmediateFrame));
+    ClearControlFrame(ws, uint32_t(hdr::kImmediateFrame));
     return;
   }
   while (FunctionFramesExist(ws)) {

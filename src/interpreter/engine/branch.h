@@ -1,16 +1,14 @@
-// The statements that move control to another line: the branch arrow, its
-// escape (→ alone), and the hand-over of every control keyword at the end of
-// its statement.
+// The branch arrow: →N moves control to another line, → alone (the escape)
+// leaves the suspended functions.
 #pragma once
 
 namespace zelk {
 
 class Workspace;
 
-// A control keyword or → ends a statement (the top entry holds it): the
-// branch is taken here; the keywords' own handling is the control
-// structures'.  Returns the next executor state.
-int DispatchControlKeyword(Workspace& ws);
+// → on top of the stack, with its argument (if any) below it: the branch is
+// taken.  Returns the next executor state.
+int TakeBranch(Workspace& ws);
 
 // → with no argument.
 int BranchEscape(Workspace& ws);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "interpreter/engine/charset.h"
+#include "interpreter/engine/control_frames.h"
 #include "interpreter/engine/defined_functions.h"
 #include "interpreter/engine/errors.h"
 #include "interpreter/engine/header.h"
@@ -579,19 +580,6 @@ int RunCommands(Workspace& ws, const uint8_t* text, uint32_t length, uint32_t st
 }
 
 // --- closing ----------------------------------------------------------------------------
-
-// The nesting pass of the control structures: until they exist every line
-// lies at level 0 and opens no structure.
-void ComputeControlDepths(Workspace& ws, uint32_t function) {
-  for (uint32_t line = ws.u32(function + fnobj::kNextLine); line != 0;
-       line = ws.u32(line + fnobj::kNextLine)) {
-    ws.setI16(line + line::kNestingLevel, 0);
-    ws.clearU8(line + line::kFlagsByte, fnobj::kWholeStructure | fnobj::kDepthsKnown);
-  }
-  ws.setI16(function + line::kNestingLevel, 0);
-  ws.clearU8(function + line::kFlagsByte, fnobj::kWholeStructure);
-  ws.orU8(function + line::kFlagsByte, fnobj::kDepthsKnown);
-}
 
 // Stores the clock after the header's tokens, making room first when the
 // header object has none.

@@ -5,8 +5,8 @@
 
 #include <cstring>
 
-#include "interpreter/engine/branch.h"
 #include "interpreter/engine/call_axes.h"
+#include "interpreter/engine/control_keywords.h"
 #include "interpreter/engine/defined_functions.h"
 #include "interpreter/engine/errors.h"
 #include "interpreter/engine/executor.h"

@@ -7,6 +7,8 @@
 #include "interpreter/engine/assignment.h"
 #include "interpreter/engine/branch.h"
 #include "interpreter/engine/charset.h"
+#include "interpreter/engine/control_frames.h"
+#include "interpreter/engine/control_keywords.h"
 #include "interpreter/engine/defined_functions.h"
 #include "interpreter/engine/dispatch.h"
 #include "interpreter/engine/display.h"
@@ -35,11 +37,6 @@ namespace {
 
 constexpr int64_t kRegister = hdr::kResultRegister;
 constexpr uint16_t kStatementPollBudget = 1024;
-constexpr uint8_t kElseIfToken = 197;        // token bytes of :ElseIf and :OrIf
-constexpr uint8_t kOrIfToken = 201;
-constexpr uint8_t kControlFrameTag = 254;
-constexpr uint8_t kIfKeywordCode = 48;
-constexpr int64_t kControlFrameCounter = 8;
 constexpr uint8_t kRightParenValueByte = 69;  // operand split: a made-up ) entry
 constexpr uint8_t kLeftParenValueByte = 117;
 constexpr uint8_t kSplittable = 0x40;          // tag bit: open strand
@@ -211,37 +208,31 @@ bool StatementLeadsWith(Workspace& ws, uint32_t firstToken, uint32_t recordEnd, 
   return lastStep == 1 && ws.u8(firstToken) == token;
 }
 
-// The control frame a statement of the current line refers to, or -1.
-int64_t ControlFrameOfLine(Workspace& ws) {
-  const bool immediate = ws.u32(hdr::kLineNumber) == 0 ||
-                         (ws.u16(hdr::kExecFlags) & exec::kImmediate);
-  if (!immediate) return -1;  // frames of defined functions come with them
-  ws.setU8(hdr::kImmediateFrame, kControlFrameTag);
-  return hdr::kImmediateFrame;
+// Whether a statement that :ElseIf or :OrIf leads belongs to an :If
+// structure whose branch has been chosen: then it is passed over unread.
+bool PassesOverChosenBranch(Workspace& ws, uint8_t keyword, uint32_t line) {
+  if ((keyword != ctltoken::kElseIf && keyword != ctltoken::kOrIf) || line == 0 ||
+      ws.i16(line + line::kNestingLevel) < 0)
+    return false;
+  // The first token of the statement lies just after the start marker; the
+  // read position is the end of its record.
+  const uint32_t end = ws.u32(hdr::kReadPosition);
+  const uint32_t header = StatementHeaderBefore(ws, end);
+  const uint32_t firstToken =
+      header + (IsLongForm(ws, line) ? line::kLongFirstToken : line::kShortFirstToken);
+  if (!StatementLeadsWith(ws, firstToken, end, keyword)) return false;
+  const uint32_t frame = LocateControlFrame(ws);
+  return ws.u8(frame + ctlframe::kTag) == ctlframe::kMark &&
+         ws.u8(frame + ctlframe::kKind) == ctlkind::kIf && ws.u32(frame + ctlframe::kCounter) != 0;
 }
 
 int StartStatement(Workspace& ws) {
   const uint8_t keyword = ws.u8(hdr::kLineKeyword);
-  const uint32_t line = ws.u32(hdr::kCurrentLine);
-  if ((keyword == kElseIfToken || keyword == kOrIfToken) && line != 0 &&
-      ws.i16(line + line::kNestingLevel) >= 0) {
-    // The first token of the statement lies just after the start marker; the
-    // read position is the end of its record.
-    const uint32_t end = ws.u32(hdr::kReadPosition);
-    const uint32_t header = StatementHeaderBefore(ws, end);
-    const uint32_t firstToken = header + (IsLongForm(ws, line) ? line::kLongFirstToken : line::kShortFirstToken);
-    const int64_t frame = StatementLeadsWith(ws, firstToken, end, keyword)
-                              ? ControlFrameOfLine(ws)
-                              : -1;
-    if (frame >= 0 && ws.u8(frame + 1) == kIfKeywordCode &&
-        ws.u32(frame + kControlFrameCounter) != 0) {
-      ws.setU32(hdr::kReadPosition, firstToken - 1);
-      WriteStackEntry(ws, uint32_t(kRegister), StackEntry{});
-      if (keyword == kElseIfToken) return RunSeam(ws, Seam::kSkipToEndIf);
-      ws.setU8(hdr::kLineKeyword, 0);
-      PopToFrameMark(ws, 0);
-      return xstate::kNextStatement;
-    }
+  if (keyword != 0 && PassesOverChosenBranch(ws, keyword, ws.u32(hdr::kCurrentLine))) {
+    WriteStackEntry(ws, uint32_t(kRegister), StackEntry{});
+    if (keyword == ctltoken::kElseIf) return SkipToEndIf(ws);
+    ws.setU8(hdr::kLineKeyword, 0);
+    return PassOverStatement(ws);
   }
   ws.setU8(hdr::kLineKeyword, 0);
   // A pick that was to store for a selective assignment of an earlier
@@ -515,8 +506,12 @@ int CompleteApplication(Workspace& ws) {
     ws.setU8(result.value + obj::kTag, obj::kOwnerStack);
   }
   // An index vector leaves the primitive that made it as the integers it
-  // stands for.
-  MaterializeIndexVector(ws, slot);
+  // stands for, except the one made for :In, which its loop reads lazily.
+  const StackEntry lookahead = Register(ws);
+  const bool forLoopSource = ClassOf(lookahead.tag) == syn::kBranch &&
+                             uint8_t(lookahead.value) == ctltoken::kIn &&
+                             IsLineStartBelow(ws, 1);
+  if (!forLoopSource) MaterializeIndexVector(ws, slot);
   AddToTokenCounter(ws, 1);
   if (uint64_t(slot) + 2 * entry::kBytes <= ws.size() &&
       ws.u8(slot + entry::kBytes) == syn::kFrameWord)

@@ -36,6 +36,26 @@ constexpr uint16_t kShiftAction = 0x122E;
 constexpr uint16_t kMonadicPrimitive = 0x122F;
 constexpr uint16_t kDyadicPrimitive = 0x1230;
 constexpr uint16_t kControlKeyword = 0x123B;
+// The control keywords' handlers, as the ControlKeywordHandlerTable names
+// them (the dispatch of the control keywords answers them itself).
+constexpr uint16_t kIfKeyword = 0x1208;
+constexpr uint16_t kForKeyword = 0x1209;        // a :For without :In
+constexpr uint16_t kInKeyword = 0x120A;
+constexpr uint16_t kWhileKeyword = 0x120B;
+constexpr uint16_t kSelectKeyword = 0x120C;
+constexpr uint16_t kCaseKeyword = 0x120D;
+constexpr uint16_t kCaseListKeyword = 0x120E;
+constexpr uint16_t kElseKeyword = 0x120F;
+constexpr uint16_t kEndKeyword = 0x1210;         // every closing word
+constexpr uint16_t kRepeatKeyword = 0x1211;
+constexpr uint16_t kElseIfKeyword = 0x1212;
+constexpr uint16_t kAndIfKeyword = 0x1213;
+constexpr uint16_t kOrIfKeyword = 0x1214;
+constexpr uint16_t kUntilKeyword = 0x1215;
+constexpr uint16_t kLeaveKeyword = 0x1216;
+constexpr uint16_t kContinueKeyword = 0x1217;
+constexpr uint16_t kGoToKeyword = 0x1218;
+constexpr uint16_t kReturnKeyword = 0x1219;
 
 // The native file functions (the system-name table names them).
 constexpr uint16_t kNativeAppend = 0x0700;         // A ⎕NAPPEND B

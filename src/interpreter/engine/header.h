@@ -514,6 +514,22 @@ constexpr uint8_t kEmpty = 255;
 static_assert(localentry::kValue == symrec::kValue && localentry::kSavedKind == symrec::kKind,
               "a localised entry serves as a binding where a symbol record does");
 
+// Control frames (12 bytes): the state of one control structure.  A call of
+// a defined function keeps one per nesting level among its frame's entries
+// (level 0 lowest); immediate execution has one in the header.
+namespace ctlframe {
+constexpr int64_t kTag = 0;      // u8: kMark
+constexpr int64_t kKind = 1;     // u8: the opening keyword's symbol code; 0 when free
+constexpr int64_t kLine = 2;     // u16: the opening keyword's line number, 0 immediate
+constexpr int64_t kObject = 4;   // u32: the :For array or :Select value (owner kind 0)
+constexpr int64_t kCounter = 8;  // u32, by kind: a branch taken, items assigned, passes left
+constexpr uint32_t kBytes = 12;
+constexpr uint8_t kMark = 254;
+}  // namespace ctlframe
+static_assert(ctlframe::kBytes == localentry::kBytes && ctlframe::kMark == localentry::kControlSlot &&
+                  ctlframe::kObject == localentry::kValue,
+              "a control frame is one of a function frame's entries");
+
 // Free-space margins.
 constexpr uint32_t kHeapMargin = 100;     // between a new heap top and the stack
 constexpr uint32_t kStackMargin = 50;     // between the heap top and a pushed entry

@@ -71,7 +71,6 @@ enum class Seam : uint8_t {
   kLeftParenthesis,             // a ( over a list separated by semicolons
   kPrepareIndexedSystemVariable,  // ⎕LX[I]← and ⎕FC[I]←
   kSplitStrandForOperand,       // a strand right of a defined dyadic operator
-  kSkipToEndIf,                 // :ElseIf or :OrIf reached from a true condition
   kEachMonadic,                 // the operators applied
   kEachDyadic,
   kReduceScanMonadic,
@@ -148,6 +147,11 @@ struct CommandRow {
   CommandHandler list;  // a list of names or numbers
 };
 
+// Whether the value of a :Case (for a :CaseList, any item of its list)
+// matches the selected value, by the rules of match; the module that builds
+// match gives it.
+using CaseMatcher = bool (*)(Workspace& ws, uint32_t selected, uint32_t caseValue, bool eachItem);
+
 // Everything one module contributes.
 struct ModuleRows {
   const char* name;
@@ -159,6 +163,7 @@ struct ModuleRows {
   std::span<const SystemNameRow> systemNames{};
   std::span<const CommandRow> commands{};
   std::span<const ScalarApplication> scalarApplication{};  // at most one, from one module
+  CaseMatcher caseMatch = nullptr;                          // at most one module
 };
 
 // --- the assembled table ------------------------------------------------------------
@@ -189,6 +194,7 @@ struct Vocabulary {
   std::array<CommandRow, kMaxCommands> commands{};
   size_t commandCount = 0;
   ScalarApplication scalarApplication{};
+  CaseMatcher caseMatch = nullptr;
 };
 
 // What CheckVocabulary found wrong, and the code (symbol code, HandlerCode,
@@ -210,6 +216,7 @@ enum class VocabularyFault : uint8_t {
   kCommandClaimedTwice,       // two rows for one command word
   kTooManyCommands,           // more than kMaxCommands
   kScalarApplicationTwice,    // two modules give the scalar application
+  kCaseMatchTwice,            // two modules give the :Case comparison
 };
 
 struct VocabularyCheck {
@@ -319,6 +326,9 @@ constexpr VocabularyCheck CheckVocabulary(std::span<const ModuleRows> modules) {
   size_t scalarApplications = 0;
   for (const ModuleRows& m : modules) scalarApplications += m.scalarApplication.size();
   if (scalarApplications > 1) return {F::kScalarApplicationTwice, 0};
+  int caseMatches = 0;
+  for (const ModuleRows& m : modules) caseMatches += m.caseMatch != nullptr;
+  if (caseMatches > 1) return {F::kCaseMatchTwice, 0};
   return {};
 }
 
@@ -344,6 +354,7 @@ constexpr Vocabulary AssembleVocabulary(std::span<const ModuleRows> modules) {
     }
     for (const CommandRow& r : m.commands) v.commands[v.commandCount++] = r;
     for (const ScalarApplication& a : m.scalarApplication) v.scalarApplication = a;
+    if (m.caseMatch != nullptr) v.caseMatch = m.caseMatch;
   }
   return v;
 }

@@ -204,6 +204,28 @@ bool ValuesMatch(Workspace& ws, uint32_t left, uint32_t right) {
   return DeepCompare(ws, tolerance, ViewArray(ws, left), ViewArray(ws, right));
 }
 
+bool CaseMatches(Workspace& ws, uint32_t selected, uint32_t caseValue, bool eachItem) {
+  if (!eachItem) return ValuesMatch(ws, caseValue, selected);
+  const ComparisonTolerance tolerance(ws);
+  const ArrayView list = ViewArray(ws, caseValue);
+  const ArrayView value = ViewArray(ws, selected);
+  if (value.rank == 0 && !IsNested(value)) {
+    // A simple scalar is compared with each item as an element.
+    const ItemComparer same(ws, tolerance, list, value);
+    if (same.NeverMatches()) return false;
+    for (uint64_t i = 0; i < list.count; ++i)
+      if (same(i, 0)) return true;
+    return false;
+  }
+  // Any other value can match only an item of a nested list.
+  if (!IsNested(list)) return false;
+  for (uint64_t i = 0; i < list.count; ++i) {
+    ws.setI16(hdr::kNestingBudget, kFreshNestingBudget);
+    if (DeepCompare(ws, tolerance, ItemOf(ws, list, i), value)) return true;
+  }
+  return false;
+}
+
 bool ItemsMatch(Workspace& ws, const ComparisonTolerance& tolerance, const ArrayView& a,
                 uint64_t i, const ArrayView& b, uint64_t j) {
   if (!IsNested(a) && !IsNested(b)) return ElementsMatch(tolerance, a, i, b, j);

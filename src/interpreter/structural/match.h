@@ -24,6 +24,11 @@ bool DeepCompare(Workspace& ws, const ComparisonTolerance& tolerance, ArrayView 
 // ≡ and of :Case and :CaseList.  Resets the nesting budget; allocates nothing.
 bool ValuesMatch(Workspace& ws, uint32_t left, uint32_t right);
 
+// The comparison of :Case (the case value matches the selected value) and
+// of :CaseList (`eachItem`: some item of the list, a vector, matches it).
+// Allocates nothing.
+bool CaseMatches(Workspace& ws, uint32_t selected, uint32_t caseValue, bool eachItem);
+
 // Whether item i of `a` matches item j of `b` (items as ItemOf gives them),
 // each comparison of items starting from a fresh budget.
 bool ItemsMatch(Workspace& ws, const ComparisonTolerance& tolerance, const ArrayView& a,

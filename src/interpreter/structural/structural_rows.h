@@ -176,6 +176,7 @@ inline constexpr ModuleRows kStructuralRows{
     .actions = structural_rows::kActions,
     .seams = structural_rows::kSeams,
     .resumes = structural_rows::kResumes,
+    .caseMatch = CaseMatches,
 };
 
 }  // namespace zelk
