@@ -1,11 +1,16 @@
-// Calls of a defined function in a loop: LOOP N calls the one-line dyadic
-// PLUS N times (its frame pushed, the arguments bound, the line copied and
-// run, the result handed back), counting with a label and a branch.  Beside
-// it a plain C++ loop makes the same number of calls of a function that adds
-// (kept out of line), the floor below which no interpreter goes.
+// Loops in defined functions.  LOOP N calls the one-line dyadic PLUS N
+// times (its frame pushed, the arguments bound, the line copied and run, the
+// result handed back), counting with a label and a branch.  WHILE N and
+// BRANCH N run the statements I←I+1 ⋄ Z←Z+I N times, under :While … :EndWhile
+// and with a label and a branch; they run bare and with the terminal's task
+// as the host, whose poll the executor calls at every token it shifts.
+// Beside them plain C++ loops do the same work, the floor below which no
+// interpreter goes.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +20,7 @@
 #include "interpreter/engine/tokenizer.h"
 #include "interpreter/engine/workspace_startup.h"
 #include "interpreter/vocabulary/vocabulary.h"
+#include "terminal/terminal_task.h"
 #include "terminal/utf8_text.h"
 
 namespace zelk {
@@ -57,6 +63,67 @@ void BM_PlainLoopCalls(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * calls);
 }
 BENCHMARK(BM_PlainLoopCalls)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// Passes of I←I+1 ⋄ Z←Z+I: under :While (the :While line, the body line and
+// :EndWhile, four statements a pass) or after a label with a branch back
+// (three statements a pass).
+const std::vector<std::string> kWhileLoop = {"∇Z←WHILE N;I", "Z←I←0", ":While I<N",
+                                             "I←I+1 ⋄ Z←Z+I", ":EndWhile", "∇"};
+const std::vector<std::string> kBranchLoop = {"∇Z←BRANCH N;I", "Z←I←0", "L:I←I+1 ⋄ Z←Z+I",
+                                              "→(I<N)⍴L", "∇"};
+
+// Runs `name` N in a workspace where `definition` was typed; with a terminal
+// task (writing to the null device) as the host when `terminal` is set.
+void RunLoop(benchmark::State& state, const std::vector<std::string>& definition,
+             const char* name, int statementsPerPass, bool terminal) {
+  const int64_t passes = state.range(0);
+  Workspace ws(kBlockBytes, InterpreterVocabulary());
+  LayOutTask(ws, TaskStartSettings{});
+  BuildClearWorkspace(ws);
+  std::FILE* sink = std::fopen("/dev/null", "w");
+  TerminalOptions options;
+  options.output = sink != nullptr ? sink : stdout;
+  auto task = std::make_unique<TerminalTask>(ws, options);
+  if (terminal) ws.services = task.get();
+  for (const std::string& line : definition) Type(ws, line);
+  const std::string run = std::string("R←") + name + " " + std::to_string(passes);
+  for (auto _ : state) Type(ws, run);
+  ws.services = nullptr;
+  task.reset();
+  if (sink != nullptr) std::fclose(sink);
+  state.SetItemsProcessed(state.iterations() * passes * statementsPerPass);
+  state.counters["statements/pass"] = statementsPerPass;
+}
+
+void BM_WhileLoop(benchmark::State& state) { RunLoop(state, kWhileLoop, "WHILE", 4, false); }
+BENCHMARK(BM_WhileLoop)->Arg(1000000)->Unit(benchmark::kMillisecond);
+void BM_WhileLoopOnTerminal(benchmark::State& state) {
+  RunLoop(state, kWhileLoop, "WHILE", 4, true);
+}
+BENCHMARK(BM_WhileLoopOnTerminal)->Arg(1000000)->Unit(benchmark::kMillisecond);
+void BM_BranchLoop(benchmark::State& state) { RunLoop(state, kBranchLoop, "BRANCH", 3, false); }
+BENCHMARK(BM_BranchLoop)->Arg(1000000)->Unit(benchmark::kMillisecond);
+void BM_BranchLoopOnTerminal(benchmark::State& state) {
+  RunLoop(state, kBranchLoop, "BRANCH", 3, true);
+}
+BENCHMARK(BM_BranchLoopOnTerminal)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// The same passes in C++: a comparison, two additions and the jump back,
+// with the sum kept where the optimiser cannot fold the loop away.
+void BM_PlainLoopSums(benchmark::State& state) {
+  const int64_t passes = state.range(0);
+  for (auto _ : state) {
+    int64_t z = 0;
+    for (int64_t i = 0; i < passes;) {
+      i = i + 1;
+      z = z + i;
+      benchmark::DoNotOptimize(z);
+    }
+    benchmark::DoNotOptimize(z);
+  }
+  state.SetItemsProcessed(state.iterations() * passes * 2);
+}
+BENCHMARK(BM_PlainLoopSums)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace zelk

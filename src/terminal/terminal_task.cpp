@@ -132,6 +132,7 @@ void TerminalTask::WriteSessionChar(uint8_t ch) {
 }
 
 void TerminalTask::PutChar(uint8_t c) {
+  outputWaiting_ = true;
   const uint16_t unicode = InternalCharToUnicode(c);
   if ((c & 0x7F) == ch::kLineFeed) {
     // To the next line, at the same column.
@@ -229,11 +230,17 @@ int TerminalTask::CopyCapturedOutput(uint8_t* destination) {
 // --- attentions and waiting ------------------------------------------------------------------
 
 int TerminalTask::PollInterpreter() {
-  const auto now = std::chrono::steady_clock::now();
-  if (now >= nextService_) {
-    FlushTextBeforeTrailingBlanks();
-    std::fflush(options_.output);
-    nextService_ = now + kServiceInterval;
+  // Output written since the last service reaches the terminal within the
+  // service interval.  With nothing written there is nothing to serve, and
+  // the clock is not read: the executor polls at every token.
+  if (outputWaiting_) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= nextService_) {
+      FlushTextBeforeTrailingBlanks();
+      std::fflush(options_.output);
+      nextService_ = now + kServiceInterval;
+      outputWaiting_ = false;
+    }
   }
   if (!attention_.load()) return 0;
   if (!clearsOnPoll_) return 1;

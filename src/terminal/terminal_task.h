@@ -102,6 +102,7 @@ class TerminalTask final : public TaskServices {
   bool sessionEnding_ = false;  // asked to end: the next read or check ends it
   bool clearsOnPoll_ = false;
   std::chrono::steady_clock::time_point nextService_{};
+  bool outputWaiting_ = false;  // written since the last service, perhaps not yet shown
 
   std::string inputBuffer_;  // bytes read but not yet used
   size_t inputPosition_ = 0;

@@ -216,13 +216,16 @@ int16_t CurrentNestingLevel(Workspace& ws) {
 uint32_t LocateControlFrame(Workspace& ws) {
   const int16_t level = CurrentNestingLevel(ws);
   if (ws.i32(hdr::kLineNumber) == 0) return ImmediateFrame(ws);
-  // An evaluated-input level keeps the structures of the level below it.
+  // Text run by execute keeps the structures of the level that ran it; a
+  // line typed at evaluated input is immediate execution, whose structures
+  // must not take over the frames of the function that asked for it.
   uint16_t flags = ws.u16(hdr::kExecFlags);
   uint32_t link = ws.u32(hdr::kSiHead);
   auto linked = [&]() {
     return link >= siframe::kBodyBytes && uint64_t(link) + 4 <= ws.size() && ws.u32(link) != 0;
   };
   while (flags & exec::kNestedInput) {
+    if (!(flags & exec::kExecuteInProgress)) return ImmediateFrame(ws);
     if (!linked()) RaiseSystemError(ws);
     flags = ws.u16(link - uint32_t(siframe::kBodyBytes) + siframe::kExecFlags);
     link = ws.u32(link);
@@ -404,6 +407,10 @@ int EndStructureAt(Workspace& ws, int32_t lineNumber) {
   if (!LineHoldsWholeStructure(ws)) ws.setI32(hdr::kLineNumber, lineNumber);
   ClearControlFrame(ws, LocateControlFrame(ws));
   return ContinueAfterFound(ws, lineNumber);
+}
+
+void RequireLoopOpening(Workspace& ws) {
+  if (LineHoldsWholeStructure(ws)) OpeningStatement(ws);
 }
 
 int BackToOpening(Workspace& ws, uint32_t frame) {

@@ -147,6 +147,10 @@ int RunFound(Workspace& ws, int32_t lineNumber);
 // The structure ends at the keyword found: its frame is cleared and
 // execution goes on after that keyword.
 int EndStructureAt(Workspace& ws, int32_t lineNumber);
+// A loop that ends a pass on a line holding the whole structure goes back to
+// its opening statement on that line: STRUCTURED CONTROL ERROR, before the
+// loop moves on, when the line has none.
+void RequireLoopOpening(Workspace& ws);
 // Back to the loop's opening statement (:While evaluates its condition
 // again).
 int BackToOpening(Workspace& ws, uint32_t frame);

@@ -204,6 +204,7 @@ int UntilKeyword(Workspace& ws) {
     ClearControlFrame(ws, frame);
     return EnterBody(ws);
   }
+  RequireLoopOpening(ws);
   if (KindOf(ws, frame) == ctlkind::kRepeat) return NextRepeatPass(ws, frame);
   return BackToOpening(ws, frame);
 }
@@ -327,6 +328,7 @@ int InKeyword(Workspace& ws) {
 int EndKeyword(Workspace& ws) {
   RequireKeywordAlone(ws);
   const uint32_t frame = FrameOfKind(ws, ctlkind::kIf, ctlkind::kSelect);
+  if (ctlkind::IsLoop(KindOf(ws, frame))) RequireLoopOpening(ws);
   switch (KindOf(ws, frame)) {
     case ctlkind::kFor:
       if (!AdvanceForLoop(ws, frame)) return BackToFirstBody(ws, frame);

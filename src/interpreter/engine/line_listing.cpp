@@ -188,6 +188,10 @@ void ListLine(Workspace& ws, uint32_t line, bool endLine) {
       numberJoinsLast = !isName && !isConstant &&
                         (last >> 1 == ch::kFullStop || last >> 1 == ch::kHighMinus);
       lastWasNumber = numeric;
+      const int keyword = isName || isConstant ? -1 : KeywordIndex(uint8_t(last >> 1));
+      // A keyword after other tokens is set off by a blank; the caret goes
+      // under the keyword itself.
+      if (keyword >= 0 && !firstOfRecord) OutputChar(ws, ch::kBlank);
       markCaret(tokenNumber);
       if (isName) {
         SymbolNameText(ws, uint32_t(ws.u8(t.start)) << 8 | last);
@@ -214,9 +218,7 @@ void ListLine(Workspace& ws, uint32_t line, bool endLine) {
         continue;
       }
       const uint8_t code = last >> 1;
-      const int keyword = KeywordIndex(code);
       if (keyword >= 0) {
-        if (!firstOfRecord) OutputChar(ws, ch::kBlank);
         const std::string_view text = kKeywordTexts[keyword];
         WrapBefore(ws, uint32_t(text.size()));
         for (char c : text) OutputChar(ws, InternalOf(c));

@@ -55,6 +55,8 @@ uint32_t ProcessorMilliseconds() {
 
 int PollHostInterrupt(Workspace& ws) {
   const int pending = ws.services ? ws.services->PollInterpreter() : 0;
+  // The usual case, at every token the executor shifts: nothing to act on.
+  if (!pending && ws.u16(host::kAttentionCount) == 0) return 0;
   // While an error report or a system message is written (flag 0x0010) a new
   // attention is held off, as while the attention mode is 0: an INTERRUPT
   // raised here would start a report of its own, whose output polls again,

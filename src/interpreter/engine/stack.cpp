@@ -47,17 +47,6 @@ void PopDescriptor(Workspace& ws, int64_t descriptor, int64_t holder) {
 
 }  // namespace
 
-StackEntry ReadStackEntry(const Workspace& ws, uint32_t offset) {
-  return StackEntry{ws.u8(offset + entry::kTag), ws.u8(offset + entry::kAux),
-                    ws.u32(offset + entry::kValue)};
-}
-
-void WriteStackEntry(Workspace& ws, uint32_t offset, const StackEntry& e) {
-  ws.setU8(offset + entry::kTag, e.tag);
-  ws.setU8(offset + entry::kAux, e.aux);
-  ws.setU32(offset + entry::kValue, e.value);
-}
-
 uint32_t PushStackEntry(Workspace& ws, const StackEntry& e) {
   // Making room may compact and move the object the entry owns: its owner
   // slot (the source entry) is kept current by compaction, so read the

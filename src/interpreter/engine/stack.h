@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "interpreter/engine/header.h"
 #include "interpreter/engine/image.h"
@@ -28,8 +29,22 @@ inline bool IsStatementMark(const StackEntry& e) {
   return e.tag == entry::kLineStartTag && (e.value & 0xFF) == 0;
 }
 
-StackEntry ReadStackEntry(const Workspace& ws, uint32_t offset);
-void WriteStackEntry(Workspace& ws, uint32_t offset, const StackEntry& e);
+// An entry is read and written whole, with one range check: the executor
+// does so at every token.
+inline StackEntry ReadStackEntry(const Workspace& ws, uint32_t offset) {
+  const uint8_t* p = ws.at(offset, entry::kBytes);
+  StackEntry e;
+  e.tag = p[entry::kTag];
+  e.aux = p[entry::kAux];
+  std::memcpy(&e.value, p + entry::kValue, sizeof e.value);
+  return e;
+}
+inline void WriteStackEntry(Workspace& ws, uint32_t offset, const StackEntry& e) {
+  uint8_t* p = ws.at(offset, entry::kBytes);
+  p[entry::kTag] = e.tag;
+  p[entry::kAux] = e.aux;
+  std::memcpy(p + entry::kValue, &e.value, sizeof e.value);
+}
 
 // Pushes a copy of an entry; when it owns an object, ownership moves to the
 // new slot (the caller discards or overwrites the source).  Compacts when the
