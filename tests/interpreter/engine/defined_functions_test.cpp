@@ -138,31 +138,11 @@ TEST(TimeStamps, EachFormatOfClockAndDate) {
   EXPECT_EQ(Stamp(0, 1 * 10000 + 1 * 100 + 90, 2, 1), "0.00.00 AM 1/01/2090");
 }
 
-class FunctionTest : public test::LineTestBase {
- protected:
-  // Types each line (definition mode consumes it, or it runs); returns what
-  // the session showed.
-  std::string Type(const std::vector<std::string>& lines) {
-    std::string shown;
-    for (const std::string& line : lines) {
-      Run(line);
-      shown += test::TranscriptOf(session_.output);
-    }
-    return shown;
-  }
-
-  uint32_t FunctionObjectOf(const char* name) {
-    const std::string text = Utf8LineToInternal(name);
-    ProcessInputLine(*ws_, reinterpret_cast<const uint8_t*>(text.data()), uint32_t(text.size()));
-    const uint32_t line = ws_->u32(hdr::kNextLine);
-    const uint16_t token = uint16_t(ws_->u8(line + 21) << 8 | ws_->u8(line + 22));
-    return ws_->u32(RecordOfToken(token) + symrec::kValue);
-  }
-};
+using FunctionTest = test::LineTestBase;
 
 TEST_F(FunctionTest, AListingShowsTheTimeStampOfTheLastChange) {
   Type({"∇Z←SQUARE X", "Z←X×X", "∇"});
-  const uint32_t function = FunctionObjectOf("SQUARE");
+  const uint32_t function = ValueOf("SQUARE");
   const uint32_t stamp = (ws_->u16(function + line::kFirstRecord) + 23u) & ~3u;
   ASSERT_LE(stamp + fnobj::kStampBytes, ws_->u32(function + obj::kSize));
   EXPECT_NE(ws_->u32(function + stamp + 4), 0u);  // the clock was read at the close
@@ -178,7 +158,7 @@ TEST_F(FunctionTest, AListingShowsTheTimeStampOfTheLastChange) {
 
 TEST_F(FunctionTest, AStoppedLineSuspendsBeforeItAndResumesWithoutStoppingAgain) {
   Type({"∇F", "'one'", "'two'", "∇"});
-  const uint32_t second = LineOfFunction(*ws_, FunctionObjectOf("F"), 2);
+  const uint32_t second = LineOfFunction(*ws_, ValueOf("F"), 2);
   ws_->orU8(second + line::kFlagsByte, fnobj::kStopped);
   EXPECT_EQ(Type({"F"}), "one\nF[2] \n");
   EXPECT_EQ(Type({"⎕LC"}), "2\n");

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "interpreter/engine/executor.h"
 #include "interpreter/engine/heap.h"
@@ -60,6 +61,17 @@ class LineTestBase : public ::testing::Test {
     uint32_t freeRecord = 0, position = 0;
     if (LookupSymbol(*ws_, &freeRecord, &position, int(text.size())) != 0) return 0;
     return ws_->u32(hdr::kFixedRecords + position + symrec::kValue);
+  }
+
+  // Types each line (definition mode consumes it, or it runs); returns what
+  // the session showed.
+  std::string Type(const std::vector<std::string>& lines) {
+    std::string shown;
+    for (const std::string& line : lines) {
+      Run(line);
+      shown += TranscriptOf(session_.output);
+    }
+    return shown;
   }
 
   ScriptedSession session_;
