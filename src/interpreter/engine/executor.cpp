@@ -336,14 +336,16 @@ uint32_t StackEntryOffset(const Workspace& ws, uint32_t n) {
 void FetchNextToken(Workspace& ws) {
   AddToTokenCounter(ws, 1);
   if (ws.u8(kRegister) & entry::kOwns) RaiseNonceError(ws);
-  WriteStackEntry(ws, uint32_t(kRegister), StackEntry{});
   const uint32_t line = ws.u32(hdr::kCurrentLine);
   uint32_t p = ws.u32(hdr::kReadPosition) - 1;
   // A well-formed line always ends its leftward read at a start marker.
-  if (line == 0 || p <= line + line::kFirstRecord) RaiseSystemError(ws);
-  const uint8_t b = ws.u8(p);
-  const uint8_t a = ws.u8(p - 1);
-  const uint16_t word = uint16_t(a << 8 | b);
+  if (line == 0 || p <= line + line::kFirstRecord) {
+    WriteStackEntry(ws, uint32_t(kRegister), StackEntry{});
+    RaiseSystemError(ws);
+  }
+  const uint8_t* bytes = ws.at(int64_t(p) - 1, 2);
+  const uint8_t b = bytes[1];
+  const uint16_t word = uint16_t(bytes[0] << 8 | b);
   if (!(b & 1)) --p;
   ws.setU32(hdr::kReadPosition, p);
   if (b == token::kLineStart) {
@@ -352,10 +354,11 @@ void FetchNextToken(Workspace& ws) {
     const uint32_t firstToken = p + 1;
     ws.statementCursor = {line, firstToken - (IsLongForm(ws, line) ? line::kLongFirstToken : line::kShortFirstToken)};
   }
-  ws.setU32(kRegister + entry::kValue, word);
+  // The token becomes the lookahead, with no class while it has none.
   const uint8_t cls = ClassOfTokenWord(ws, word);
+  WriteStackEntry(ws, uint32_t(kRegister),
+                  StackEntry{uint8_t(cls & syn::kForbidden ? 0 : cls), 0, word});
   if (cls & syn::kForbidden) RaiseSyntaxWrongClass(ws);
-  ws.setU8(kRegister + entry::kTag, cls);
 }
 
 uint32_t PushResultRegister(Workspace& ws) {

@@ -21,8 +21,9 @@ uint64_t StackFloor(const Workspace& ws) {
   return ws.u32(hdr::kHeapTop);
 }
 
-// The new top slot, with at least 50 bytes of free space below it.  Room is
-// tested again after compaction: a push never writes into the heap.
+}  // namespace
+
+// Room is tested again after compaction: a push never writes into the heap.
 uint32_t ReserveStackSlot(Workspace& ws) {
   for (int attempt = 0;; ++attempt) {
     const uint64_t sp = ws.u32(hdr::kStackPointer);
@@ -34,6 +35,8 @@ uint32_t ReserveStackSlot(Workspace& ws) {
     ForceCompaction(ws);
   }
 }
+
+namespace {
 
 void PushDescriptor(Workspace& ws, int64_t descriptor, int64_t holder) {
   PushSaveBytes(ws, desc::kSavedBytes, ws.at(descriptor, desc::kSavedBytes));
@@ -62,31 +65,6 @@ uint32_t PushStackEntry(Workspace& ws, const StackEntry& e) {
   ws.setU32(hdr::kStackPointer, slot);
   MoveEntryTo(ws, slot, pushed);
   return slot;
-}
-
-uint32_t PushEmptyEntry(Workspace& ws) { return PushStackEntry(ws, StackEntry{}); }
-
-StackEntry PopStackEntry(Workspace& ws) {
-  const uint32_t sp = ws.u32(hdr::kStackPointer);
-  if (sp + entry::kBytes > ws.size() - 4) RaiseSystemError(ws);
-  StackEntry e = ReadStackEntry(ws, sp);
-  ws.setU32(hdr::kStackPointer, sp + entry::kBytes);
-  return e;
-}
-
-void MoveEntryTo(Workspace& ws, uint32_t slot, const StackEntry& e) {
-  WriteStackEntry(ws, slot, e);
-  if ((e.tag & entry::kOwns) && e.value != 0) {
-    ws.setU32(e.value + obj::kBackPointer, slot);
-    ws.orU8(e.value + obj::kTag, obj::kOwnerStack);
-  }
-}
-
-int IsLineStartBelow(const Workspace& ws, uint32_t n) {
-  const uint64_t at = uint64_t(ws.u32(hdr::kStackPointer)) + uint64_t(n) * entry::kBytes;
-  if (at + entry::kBytes > ws.size()) return 0;
-  return ws.u8(at + entry::kTag) == entry::kLineStartTag &&
-         ws.u8(at + entry::kValue) == 0;
 }
 
 void PushSaveBytes(Workspace& ws, uint32_t n, const uint8_t* bytes) {

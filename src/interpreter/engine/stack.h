@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "interpreter/engine/errors.h"
 #include "interpreter/engine/header.h"
 #include "interpreter/engine/image.h"
 
@@ -46,23 +47,52 @@ inline void WriteStackEntry(Workspace& ws, uint32_t offset, const StackEntry& e)
   std::memcpy(p + entry::kValue, &e.value, sizeof e.value);
 }
 
+// Stores an entry at a slot (a stack slot or the result register) and, when
+// it owns an object, makes that slot the owner.
+inline void MoveEntryTo(Workspace& ws, uint32_t slot, const StackEntry& e) {
+  WriteStackEntry(ws, slot, e);
+  if ((e.tag & entry::kOwns) && e.value != 0) {
+    ws.setU32(e.value + obj::kBackPointer, slot);
+    ws.orU8(e.value + obj::kTag, obj::kOwnerStack);
+  }
+}
+
+// The new top slot, with at least 50 bytes of free space below it: compacts
+// when the room above the heap top is short, WS FULL when that does not make
+// it.  The stack pointer is not moved.
+uint32_t ReserveStackSlot(Workspace& ws);
+
 // Pushes a copy of an entry; when it owns an object, ownership moves to the
 // new slot (the caller discards or overwrites the source).  Compacts when the
 // room above the heap top is short and raises WS FULL when compaction does not
 // make it.  Returns the new slot's offset.
 uint32_t PushStackEntry(Workspace& ws, const StackEntry& e);
 // Pushes the all-zero entry (the absent left argument).
-uint32_t PushEmptyEntry(Workspace& ws);
+inline uint32_t PushEmptyEntry(Workspace& ws) {
+  const uint32_t slot = ReserveStackSlot(ws);
+  ws.setU32(hdr::kStackPointer, slot);
+  WriteStackEntry(ws, slot, StackEntry{});
+  return slot;
+}
 // Pops the top entry and returns it; ownership stays with the caller, who
 // stores the entry somewhere and re-aims the object (MoveEntryTo does both).
-StackEntry PopStackEntry(Workspace& ws);
-// Stores an entry at a slot (a stack slot or the result register) and, when
-// it owns an object, makes that slot the owner.
-void MoveEntryTo(Workspace& ws, uint32_t slot, const StackEntry& e);
+// SYSTEM ERROR when the stack is empty.
+inline StackEntry PopStackEntry(Workspace& ws) {
+  const uint32_t sp = ws.u32(hdr::kStackPointer);
+  if (uint64_t(sp) + entry::kBytes > uint64_t(ws.size()) - 4) RaiseSystemError(ws);
+  const StackEntry e = ReadStackEntry(ws, sp);
+  ws.setU32(hdr::kStackPointer, sp + entry::kBytes);
+  return e;
+}
 
 // 1 when the entry n places below the top (0 = the top) is the line-start
 // mark: tag 5 with a zero low value byte.
-int IsLineStartBelow(const Workspace& ws, uint32_t n);
+inline int IsLineStartBelow(const Workspace& ws, uint32_t n) {
+  const uint64_t at = uint64_t(ws.u32(hdr::kStackPointer)) + uint64_t(n) * entry::kBytes;
+  if (at + entry::kBytes > ws.size()) return 0;
+  const uint8_t* p = ws.at(int64_t(at), entry::kBytes);
+  return p[entry::kTag] == entry::kLineStartTag && p[entry::kValue] == 0;
+}
 
 // The descriptor save stack, growing downward from the stack pointer while a
 // result is built in the scratch area.
