@@ -163,7 +163,7 @@ struct ModuleRows {
   std::span<const SystemNameRow> systemNames{};
   std::span<const CommandRow> commands{};
   std::span<const ScalarApplication> scalarApplication{};  // at most one, from one module
-  CaseMatcher caseMatch = nullptr;                          // at most one module
+  std::span<const CaseMatcher> caseMatch{};                 // at most one, from one module
 };
 
 // --- the assembled table ------------------------------------------------------------
@@ -326,8 +326,8 @@ constexpr VocabularyCheck CheckVocabulary(std::span<const ModuleRows> modules) {
   size_t scalarApplications = 0;
   for (const ModuleRows& m : modules) scalarApplications += m.scalarApplication.size();
   if (scalarApplications > 1) return {F::kScalarApplicationTwice, 0};
-  int caseMatches = 0;
-  for (const ModuleRows& m : modules) caseMatches += m.caseMatch != nullptr;
+  size_t caseMatches = 0;
+  for (const ModuleRows& m : modules) caseMatches += m.caseMatch.size();
   if (caseMatches > 1) return {F::kCaseMatchTwice, 0};
   return {};
 }
@@ -354,7 +354,7 @@ constexpr Vocabulary AssembleVocabulary(std::span<const ModuleRows> modules) {
     }
     for (const CommandRow& r : m.commands) v.commands[v.commandCount++] = r;
     for (const ScalarApplication& a : m.scalarApplication) v.scalarApplication = a;
-    if (m.caseMatch != nullptr) v.caseMatch = m.caseMatch;
+    for (const CaseMatcher c : m.caseMatch) v.caseMatch = c;
   }
   return v;
 }

@@ -167,6 +167,9 @@ inline constexpr ResumeRow kResumes[] = {
     {resumecode::kReduceIdentity, ReduceIdentityResume},
 };
 
+// The comparison of :Case and :CaseList.
+inline constexpr CaseMatcher kCaseMatch[] = {CaseMatches};
+
 }  // namespace structural_rows
 
 inline constexpr ModuleRows kStructuralRows{
@@ -176,7 +179,7 @@ inline constexpr ModuleRows kStructuralRows{
     .actions = structural_rows::kActions,
     .seams = structural_rows::kSeams,
     .resumes = structural_rows::kResumes,
-    .caseMatch = CaseMatches,
+    .caseMatch = structural_rows::kCaseMatch,
 };
 
 }  // namespace zelk
