@@ -344,6 +344,7 @@ void PrintCommandMessage(Workspace& ws, const char* text) {
 }
 
 int RefuseCommand(Workspace& ws) {
+  ws.clearU8(hdr::kStatusFlags, status::kFileOperation);
   PrintMessage(ws, errc::kIncorrectCommand);
   return command::kRefused;
 }

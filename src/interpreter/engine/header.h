@@ -163,6 +163,7 @@ namespace status {
 constexpr uint8_t kOwnErrorText = 0x02;     // a custom error text is pending
 constexpr uint8_t kControlsAsBlanks = 0x04; // formatting shows control characters as blanks
 constexpr uint8_t kCompactLayout = 0x08;    // formatting lays nested values out compactly
+constexpr uint8_t kFileOperation = 0x10;    // a workspace-file command is under way
 constexpr uint8_t kExecuteWaiting = 0x40;   // execute has a line ready to run
 }  // namespace status
 
