@@ -34,7 +34,8 @@ asan-test: deps
 	cd $(ASAN_DIR) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 		ctest --output-on-failure -j $(JOBS)
 
-# The fuzz targets, built with clang, each run for a short while.
+# The fuzz targets, built with clang, each run for a short while, with the
+# dictionary tests/fuzz/<target>.dict when there is one.
 FUZZ_SECONDS ?= 20
 fuzz: deps
 	CXX=clang++ cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELK_FUZZ=ON -DZELK_SANITIZE=ON -DZELK_TESTS=OFF -DZELK_BENCH=OFF
@@ -43,7 +44,9 @@ fuzz: deps
 		[ -x "$$f" ] || continue; \
 		echo "fuzzing $$f for $(FUZZ_SECONDS)s"; \
 		mkdir -p $(FUZZ_DIR)/corpus/$$(basename $$f); \
+		dict=tests/fuzz/$$(basename $$f).dict; \
 		if ! "$$f" -max_total_time=$(FUZZ_SECONDS) -max_len=512 -timeout=10 \
+			$$( [ -f $$dict ] && echo -dict=$$dict ) \
 			$(FUZZ_DIR)/corpus/$$(basename $$f) > $(FUZZ_DIR)/$$(basename $$f).log 2>&1; then \
 			tail -n 60 $(FUZZ_DIR)/$$(basename $$f).log; exit 1; \
 		fi; \

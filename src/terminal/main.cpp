@@ -4,7 +4,8 @@
 // editor; -noecho does not show piped input lines; -wssize gives the
 // workspace size in KB; -id the account number); the preference file is
 // written back when the session ends.  ZELK_HEAPCHECK=1 turns on the
-// heap-checking mode.
+// heap-checking mode; ZELK_CLOCK=YYYY-MM-DDTHH:MM:SS[.mmm] stops the task's
+// clock at that moment, so that tests can compare time stamps.
 #include <unistd.h>
 
 #include <clocale>
@@ -102,6 +103,14 @@ int main(int argc, char** argv) {
   options.echo = !settings.block.noecho;
   options.bell = isatty(STDOUT_FILENO);
   if (options.lineEditing) UseUtf8Locale();
+  if (const char* clock = std::getenv("ZELK_CLOCK")) {
+    zelk::ClockReading reading;
+    if (!zelk::ParseFixedClock(clock, reading)) {
+      std::fprintf(stderr, "ZELK_CLOCK: expected YYYY-MM-DDTHH:MM:SS or YYYY-MM-DDTHH:MM:SS.mmm\n");
+      return 1;
+    }
+    options.fixedClock = reading;
+  }
 
   // The block is asked for before anything starts: a size the system cannot
   // give is refused with a message, not a failure in mid-session.

@@ -120,6 +120,54 @@ void TerminalTask::WriteHostText(const std::string& utf8) {
   std::fflush(options_.output);
 }
 
+bool ParseFixedClock(const std::string& text, ClockReading& reading) {
+  // Each field: its position, its digit count and its range.
+  struct Field {
+    size_t at;
+    size_t digits;
+    int low;
+    int high;
+  };
+  constexpr Field kFields[] = {{0, 4, 1, 9999}, {5, 2, 1, 12}, {8, 2, 1, 31},
+                               {11, 2, 0, 23},  {14, 2, 0, 59}, {17, 2, 0, 59}};
+  constexpr char kSeparators[] = "--T::";
+  constexpr size_t kSeparatorAt[] = {4, 7, 10, 13, 16};
+  if (text.size() != 19 && text.size() != 23) return false;
+  for (int i = 0; i < 5; ++i)
+    if (text[kSeparatorAt[i]] != kSeparators[i]) return false;
+  auto number = [&](size_t at, size_t digits, int& value) {
+    value = 0;
+    for (size_t k = at; k < at + digits; ++k) {
+      if (text[k] < '0' || text[k] > '9') return false;
+      value = value * 10 + (text[k] - '0');
+    }
+    return true;
+  };
+  int values[6];
+  for (int i = 0; i < 6; ++i) {
+    const Field& f = kFields[i];
+    if (!number(f.at, f.digits, values[i]) || values[i] < f.low || values[i] > f.high) return false;
+  }
+  int millisecond = 0;
+  if (text.size() == 23 && (text[19] != '.' || !number(20, 3, millisecond))) return false;
+  const int year = values[0], month = values[1], day = values[2];
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  constexpr int kDaysInMonth[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (day > kDaysInMonth[month - 1] + (month == 2 && leap ? 1 : 0)) return false;
+  reading.year = year;
+  reading.month = uint8_t(month);
+  reading.day = uint8_t(day);
+  reading.milliseconds =
+      uint32_t(((values[3] * 60 + values[4]) * 60 + values[5]) * 1000 + millisecond);
+  return true;
+}
+
+bool TerminalTask::ReadFixedClock(ClockReading& reading) {
+  if (!options_.fixedClock) return false;
+  reading = *options_.fixedClock;
+  return true;
+}
+
 // --- output --------------------------------------------------------------------------
 
 void TerminalTask::WriteSessionChar(uint8_t ch) {

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,7 +30,13 @@ struct TerminalOptions {
   bool bell = false;         // standard output is a terminal: the bell code rings
   int inputFd = 0;
   std::FILE* output = stdout;
+  // A clock that stands still at this reading, for tests (ZELK_CLOCK).
+  std::optional<ClockReading> fixedClock;
 };
+
+// Reads a fixed clock given as YYYY-MM-DDTHH:MM:SS or YYYY-MM-DDTHH:MM:SS.mmm
+// (a real calendar date).  False for anything else.
+bool ParseFixedClock(const std::string& text, ClockReading& reading);
 
 class TerminalTask final : public TaskServices {
  public:
@@ -67,6 +74,7 @@ class TerminalTask final : public TaskServices {
   bool TaskWindowGeometry(int32_t out[3]) override;
   uint32_t PauseTask(uint32_t milliseconds) override;
   void SleepTask(uint32_t milliseconds) override;
+  bool ReadFixedClock(ClockReading& reading) override;
 
   // Reads one wide character for the line editor; -1 when interrupted.
   int ReadEditorChar(wchar_t* out);

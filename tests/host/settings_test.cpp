@@ -11,6 +11,7 @@
 
 #include "interpreter/engine/header.h"
 #include "interpreter/engine/image.h"
+#include "interpreter/engine/session_glue.h"
 #include "interpreter/engine/workspace_startup.h"
 #include "interpreter/vocabulary/vocabulary.h"
 #include "support/temporary_folder.h"
@@ -314,7 +315,11 @@ TEST(InterpreterStartSettings, ReachTheTask) {
   LayOutTask(ws, TaskStartSettingsFrom(settings.block));
   EXPECT_EQ(ws.u32(host::kUserNumber), 4242u);
   EXPECT_EQ(ws.u16(host::kPrintWidth), 120);
-  EXPECT_EQ(ws.u16(host::kTimeFormat), 0x8004);
+  // The code is stored high byte first: [6] the clock and the order, [7]
+  // the date style.
+  EXPECT_EQ(TimeFormatCode(ws, host::kTimeFormat), 0x8004);
+  EXPECT_EQ(ws.u8(host::kTimeFormat), 0x80);
+  EXPECT_EQ(ws.u8(host::kTimeFormat + 1), 4);
   const std::string row2(
       reinterpret_cast<const char*>(ws.at(host::kLibraryTable + 2 * host::kLibraryRowBytes, 13)),
       13);

@@ -296,3 +296,39 @@ TEST_F(TerminalTaskTest, EarlyWritesKeepTrailingBlanksForTheLineEnd) {
 
 }  // namespace
 }  // namespace zelk
+
+namespace zelk {
+namespace {
+
+TEST(FixedClock, OnlyARealMomentIsTaken) {
+  struct Case {
+    const char* text;
+    bool taken;
+    ClockReading expected;
+  } cases[] = {
+      {"2003-03-07T14:05:09", true, {50709000, 2003, 3, 7}},
+      {"2003-03-07T14:05:09.250", true, {50709250, 2003, 3, 7}},
+      {"2095-12-31T23:59:59.999", true, {86399999, 2095, 12, 31}},
+      {"2024-02-29T00:00:00", true, {0, 2024, 2, 29}},
+      {"2023-02-29T00:00:00", false, {}},  // no leap year
+      {"2100-02-29T00:00:00", false, {}},
+      {"2003-13-07T14:05:09", false, {}},
+      {"2003-03-07T24:00:00", false, {}},
+      {"2003-03-07 14:05:09", false, {}},
+      {"2003-03-07T14:05:09.25", false, {}},
+      {"2003-3-7T14:05:09", false, {}},
+      {"", false, {}},
+  };
+  for (const Case& c : cases) {
+    ClockReading reading;
+    ASSERT_EQ(ParseFixedClock(c.text, reading), c.taken) << c.text;
+    if (!c.taken) continue;
+    EXPECT_EQ(reading.milliseconds, c.expected.milliseconds) << c.text;
+    EXPECT_EQ(reading.year, c.expected.year) << c.text;
+    EXPECT_EQ(reading.month, c.expected.month) << c.text;
+    EXPECT_EQ(reading.day, c.expected.day) << c.text;
+  }
+}
+
+}  // namespace
+}  // namespace zelk

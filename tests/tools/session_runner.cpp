@@ -21,6 +21,8 @@
 // A first line "$ zelk OPTIONS..." starts zelk with those options (split at
 // blanks; quotes group words) and compares the transcript from its first
 // line, banner included, with the build's version number written VERSION.
+// Words NAME=VALUE before "zelk" set environment variables for it, as a
+// shell does ("$ ZELK_CLOCK=2003-03-07T14:05:09 zelk" fixes the clock).
 //
 // Standard error is part of the transcript.  A nonzero exit status adds the
 // line "[exit status N]" at its end.  zelk runs with HOME, XDG_CONFIG_HOME
@@ -54,7 +56,8 @@ namespace {
 
 const std::string kPrompt = "      ";
 const std::string kTypedBytes = "\xE2\x8C\xA8";  // ⌨
-const std::string kCommandLine = "$ zelk";
+const std::string kCommandLine = "$ ";
+const std::string kProgram = "zelk";
 constexpr int kTimeoutSeconds = 120;
 
 std::vector<std::string> SplitLines(const std::string& text) {
@@ -189,8 +192,23 @@ class TemporaryHome {
   std::string path_;
 };
 
-RunResult RunZelk(const std::string& zelk, const std::vector<std::string>& options,
-                  const std::string& input, bool heapCheck) {
+// An environment assignment NAME=VALUE of a command line.
+bool IsAssignment(const std::string& word) {
+  const size_t equals = word.find('=');
+  if (equals == std::string::npos || equals == 0) return false;
+  for (size_t i = 0; i < equals; ++i)
+    if (!(std::isupper(uint8_t(word[i])) || std::isdigit(uint8_t(word[i])) || word[i] == '_'))
+      return false;
+  return true;
+}
+
+struct CommandLine {
+  std::vector<std::string> environment;  // NAME=VALUE
+  std::vector<std::string> options;
+};
+
+RunResult RunZelk(const std::string& zelk, const CommandLine& command, const std::string& input,
+                  bool heapCheck) {
   const TemporaryHome home;
   char inputPath[] = "/tmp/zelk-session-XXXXXX";
   int inputFd = mkstemp(inputPath);
@@ -218,9 +236,14 @@ RunResult RunZelk(const std::string& zelk, const std::vector<std::string>& optio
     setenv("HOME", home.path().c_str(), 1);
     setenv("XDG_CONFIG_HOME", (home.path() + "/config").c_str(), 1);
     setenv("XDG_DATA_HOME", (home.path() + "/data").c_str(), 1);
+    for (const std::string& assignment : command.environment) {
+      const size_t equals = assignment.find('=');
+      setenv(assignment.substr(0, equals).c_str(), assignment.substr(equals + 1).c_str(), 1);
+    }
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>("zelk"));
-    for (const std::string& option : options) argv.push_back(const_cast<char*>(option.c_str()));
+    for (const std::string& option : command.options)
+      argv.push_back(const_cast<char*>(option.c_str()));
     argv.push_back(nullptr);
     execv(zelk.c_str(), argv.data());
     std::perror("exec zelk");
@@ -304,11 +327,18 @@ int main(int argc, char** argv) {
 
   std::vector<std::string> lines = SplitLines(ReadFile(path));
   // A first line "$ zelk ..." gives the options and asks for the banner too.
-  const bool commandLine = !lines.empty() && (lines[0] == kCommandLine ||
-                                              StartsWith(lines[0], kCommandLine + " "));
-  std::vector<std::string> options;
+  const bool commandLine = !lines.empty() && StartsWith(lines[0], kCommandLine);
+  CommandLine command;
   if (commandLine) {
-    options = SplitWords(lines[0].substr(kCommandLine.size()));
+    std::vector<std::string> words = SplitWords(lines[0].substr(kCommandLine.size()));
+    size_t program = 0;
+    while (program < words.size() && IsAssignment(words[program])) ++program;
+    if (program == words.size() || words[program] != kProgram) {
+      std::cerr << path << ": the command line does not start zelk\n";
+      return 2;
+    }
+    command.environment.assign(words.begin(), words.begin() + long(program));
+    command.options.assign(words.begin() + long(program) + 1, words.end());
     lines.erase(lines.begin());
   }
 
@@ -330,7 +360,7 @@ int main(int argc, char** argv) {
     }
   }
 
-  RunResult run = RunZelk(zelk, options, input, heapCheck);
+  RunResult run = RunZelk(zelk, command, input, heapCheck);
   std::vector<std::string> actual = SplitLines(run.output);
   size_t firstPrompt = 0;
   while (firstPrompt < actual.size() && !StartsWith(actual[firstPrompt], kPrompt)) ++firstPrompt;

@@ -746,26 +746,6 @@ void RequireValueEntry(Workspace& ws, uint32_t at) {
   if (cls != syn::kValue && cls != syn::kLeftArgument) RaiseSyntaxNotValue(ws);
 }
 
-// A defined function used with an operator mark (F¨, F/, ∘.F): the operator
-// applies it through the executor.
-int ApplyOperatorMark(Workspace& ws, bool dyadic, uint8_t aux) {
-  const uint32_t leftEntry = StackPointer(ws);
-  const uint32_t rightEntry = leftEntry + 2 * entry::kBytes;
-  MaterializeStackValue(ws, rightEntry);
-  if (dyadic) MaterializeStackValue(ws, leftEntry);
-  if (dyadic) LoadArgument(ws, 0, hdr::kLeftDescriptor, leftEntry);
-  LoadArgument(ws, 0, hdr::kRightDescriptor, rightEntry);
-  if (!dyadic) {
-    if (aux & derived::kEach) return RunSeam(ws, Seam::kEachMonadic);
-    if (aux & derived::kSlash) return RunSeam(ws, Seam::kReduceScanMonadic);
-    RaiseNonceError(ws);
-  }
-  if (aux & derived::kEach) return RunSeam(ws, Seam::kEachDyadic);
-  if (aux & derived::kOuterProduct) return RunSeam(ws, Seam::kOuterProduct);
-  if (aux & derived::kSlash) return RunSeam(ws, Seam::kReduceNWise);
-  RaiseNonceError(ws);
-}
-
 }  // namespace
 
 int CallNamedDefinedFunction(Workspace& ws, bool dyadic) {
@@ -784,7 +764,10 @@ int CallNamedDefinedFunction(Workspace& ws, bool dyadic) {
   if (kind != symkind::kMonadicFunction && kind != symkind::kDyadicFunction)
     RaiseSyntaxNotFunction(ws);
   if (ws.u8(hdr::kSelectionFlags) & selection::kInProgress) RaiseDomainError(ws);
-  if (f.aux != 0) return ApplyOperatorMark(ws, dyadic, f.aux);
+  // With an operator mark (F¨, F/, ∘.F) the operator applies the function;
+  // the arguments become objects of their own, since the function may change
+  // or release what they name.
+  if (f.aux != 0) return ApplyNamedOperand(ws, dyadic, f.aux, true);
   if (CallHasAxis(ws, functionEntry, 0)) RaiseAxisError(ws);
   if (dyadic && kind != symkind::kDyadicFunction) RaiseValenceError(ws);
   return EnterDefinedFunction(ws, record, name);

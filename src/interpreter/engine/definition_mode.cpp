@@ -606,10 +606,10 @@ void StampFunctionTime(Workspace& ws) {
     if (first != 0) LinkAfter(ws, copy, first);
     function = copy;
   }
-  uint32_t date = 0;
-  const uint32_t time = ReadClock(date);
-  ws.setU32(function + stamp, time);
-  ws.setU32(function + stamp + 4, date);
+  // The stored stamp holds a two-digit year.
+  const ClockReading now = ReadClock(ws);
+  ws.setU32(function + stamp, now.milliseconds);
+  ws.setU32(function + stamp + 4, PackDate(now));
 }
 
 // The running function's labels against the label entries below its frame:

@@ -13,6 +13,7 @@
 #include "interpreter/engine/heap.h"
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/scalar_entry.h"
+#include "interpreter/engine/session_glue.h"
 #include "interpreter/engine/stack.h"
 #include "interpreter/engine/symbols.h"
 
@@ -294,7 +295,7 @@ int CallNamedMonadic(Workspace& ws) {
   }
   if (operandTag == syn::kSystemFunction) {
     TakeNamedOperand(ws, functionEntry, object);
-    return CallSystemFunction(ws, false);
+    return CallQuadMonadic(ws);
   }
   RaiseNonceError(ws);
 }
@@ -332,7 +333,7 @@ int CallNamedDyadic(Workspace& ws) {
   }
   if (operandTag == syn::kSystemFunction) {
     TakeNamedOperand(ws, functionEntry, object);
-    return CallSystemFunction(ws, true);
+    return CallQuadDyadic(ws);
   }
   RaiseNonceError(ws);
 }
@@ -346,7 +347,7 @@ int CallMonadicFunction(Workspace& ws) {
     case syn::kDefinedFunction:
       return CallNamedMonadic(ws);
     case syn::kSystemFunction:
-      return CallSystemFunction(ws, false);
+      return CallQuadMonadic(ws);
     default:
       RaiseSystemError(ws);
   }
@@ -361,7 +362,7 @@ int CallDyadicFunction(Workspace& ws) {
     case syn::kDefinedFunction:
       return CallNamedDyadic(ws);
     case syn::kSystemFunction:
-      return CallSystemFunction(ws, true);
+      return CallQuadDyadic(ws);
     default:
       RaiseSystemError(ws);
   }
@@ -373,8 +374,6 @@ int SyntaxNotFunctionAction(Workspace& ws) { RaiseSyntaxNotFunction(ws); }
 int SyntaxNotValueAction(Workspace& ws) { RaiseSyntaxNotValue(ws); }
 int SyntaxOperandAction(Workspace& ws) { RaiseSyntaxError(ws); }
 int SyntaxWrongClassAction(Workspace& ws) { RaiseSyntaxWrongClass(ws); }
-int SystemFunctionMonadicAction(Workspace& ws) { return CallSystemFunction(ws, false); }
-int SystemFunctionDyadicAction(Workspace& ws) { return CallSystemFunction(ws, true); }
 
 int DotOperandAction(Workspace& ws) {
   const uint32_t top = StackEntryOffset(ws, 0);
@@ -424,50 +423,121 @@ int CloseRightOperand(Workspace& ws) {
   return xstate::kParse;
 }
 
-// A named function applied to arguments: a defined function is entered; for
-// a system function the row of the system-name table gives the form's
-// handler code, and a code without a handler yet is NONCE ERROR.  System
-// functions as operands are not served yet.
-int CallSystemFunction(Workspace& ws, bool dyadic) {
-  AddToTokenCounter(ws, -1);
-  const uint32_t functionEntry = StackEntryOffset(ws, dyadic ? 1 : 0);
-  const StackEntry f = ReadStackEntry(ws, functionEntry);
-  // Names of this class that are no system names are defined functions.
-  const uint8_t kind = SymbolKindOfToken(ws, f.value & 0xFFFF) & symrec::kKindMask;
-  if (kind != symkind::kSystemFunction && kind != symkind::kSystemNiladic)
-    return CallNamedDefinedFunction(ws, dyadic);
-  const uint32_t place = ws.u32(RecordOfToken(f.value & 0xFFFF) + symrec::kValue) / 4;
-  const Vocabulary& vocabulary = ws.vocabulary();
-  if (place >= uint32_t(vocabulary.systemNameCount)) RaiseSystemError(ws);
-  const SystemNameRow& name = vocabulary.systemNames[place];
-  ws.setU32(hdr::kSymbolCode, 4 * place);
-  ws.setU32(hdr::kPropertyWord, 0);
-  if (f.aux != 0) RaiseNonceError(ws);
+// --- named calls: system functions and defined functions ----------------------------
+
+namespace {
+
+bool HasValueClass(const Workspace& ws, uint32_t entryOffset) {
+  const uint8_t cls = ClassOf(ws.u8(entryOffset));
+  return cls == syn::kValue || cls == syn::kLeftArgument;
+}
+
+// System functions that may change or release the line being executed get
+// arguments of their own before an operator applies them.
+bool OperandNeedsOwnRight(uint32_t monadicCode) {
+  return monadicCode == kQuadEx || monadicCode == kQuadFx || monadicCode == kQuadEdit ||
+         monadicCode == kQuadEc;
+}
+bool OperandNeedsOwnArguments(uint32_t dyadicCode) {
+  return dyadicCode == kQuadEditDyadic || dyadicCode == kQuadOv || dyadicCode == kQuadEa ||
+         dyadicCode == kQuadFxDyadic || dyadicCode == kQuadTf;
+}
+
+// A system function takes no axis and a nested argument only where its row
+// allows it.
+void CheckSystemFunctionArguments(Workspace& ws, uint32_t functionEntry, uint16_t flags,
+                                  bool dyadic) {
   if (CallHasAxis(ws, functionEntry, 0)) RaiseAxisError(ws);
-  const uint32_t rightEntry = StackEntryOffset(ws, dyadic ? 2 : 1);
-  const uint32_t leftEntry = dyadic ? StackEntryOffset(ws, 0) : 0;
-  CheckSelectiveAssignment(ws, 0, rightEntry);
-  if (dyadic) {
-    LoadArgument(ws, 0, hdr::kLeftDescriptor, leftEntry);
-  } else {
-    ws.setU8(hdr::kLeftDescriptor + desc::kType, 0);
-  }
-  LoadArgument(ws, 0, hdr::kRightDescriptor, rightEntry);
-  if (!dyadic) PushEmptyEntry(ws);
-  if (!(name.flags & quadflag::kNestedRight) &&
+  if (dyadic) LoadArgument(ws, 0, hdr::kLeftDescriptor, StackEntryOffset(ws, 0));
+  LoadArgument(ws, 0, hdr::kRightDescriptor, StackEntryOffset(ws, 2));
+  if (!(flags & quadflag::kNestedRight) &&
       ws.u8(hdr::kRightDescriptor + desc::kType) == etype::kNested)
     RaiseDomainError(ws);
-  if (dyadic && !(name.flags & quadflag::kNestedLeft) &&
+  if (dyadic && !(flags & quadflag::kNestedLeft) &&
       ws.u8(hdr::kLeftDescriptor + desc::kType) == etype::kNested)
     RaiseDomainError(ws);
-  const uint32_t code = dyadic ? name.dyadic : name.monadic;
+}
+
+// Runs the handler of a system function's form on its loaded arguments; the
+// handler leaves the result on the stack top.
+int RunSystemFunction(Workspace& ws, uint32_t code) {
   if (code == handler::kValence) RaiseValenceError(ws);
   const PrimitiveHandler run = code > 0xFFFF ? nullptr : FindPrimitiveHandler(ws, uint16_t(code));
   if (run == nullptr) RaiseNonceError(ws);
-  const uint32_t left = dyadic ? ResolveEntryValue(ws, leftEntry) : 0;
-  const uint32_t right = ResolveEntryValue(ws, rightEntry);
-  run(ws, left, right, functionEntry, 0);
+  const uint32_t leftEntry = StackEntryOffset(ws, 0);
+  const uint32_t left =
+      ws.u8(hdr::kLeftDescriptor + desc::kType) != 0 ? ResolveEntryValue(ws, leftEntry) : 0;
+  const uint32_t right = ResolveEntryValue(ws, StackEntryOffset(ws, 2));
+  run(ws, left, right, StackEntryOffset(ws, 1), 0);
   return xstate::kCompleteApplication;
+}
+
+// Both valences of a named call.  A defined function is entered by its own
+// call path; a system function, once the stack holds (top first) the left
+// argument (an empty entry when monadic), the function and the right
+// argument, is checked by the flags of its row and run by its form's handler.
+int CallNamedFunction(Workspace& ws, bool dyadic) {
+  AddToTokenCounter(ws, -1);
+  const uint32_t functionEntry = StackEntryOffset(ws, dyadic ? 1 : 0);
+  const StackEntry f = ReadStackEntry(ws, functionEntry);
+  const uint16_t token = f.value & 0xFFFF;
+  const uint8_t kind = SymbolKindOfToken(ws, token) & symrec::kKindMask;
+  if (kind != symkind::kSystemFunction && kind != symkind::kSystemNiladic)
+    return CallNamedDefinedFunction(ws, dyadic);
+  const uint32_t place = ws.u32(RecordOfToken(token) + symrec::kValue) / 4;
+  const Vocabulary& vocabulary = ws.vocabulary();
+  if (place >= uint32_t(vocabulary.systemNameCount)) RaiseSystemError(ws);
+  const SystemNameRow& name = vocabulary.systemNames[place];
+  const uint32_t top = StackEntryOffset(ws, 0);
+  const uint32_t right = StackEntryOffset(ws, dyadic ? 2 : 1);
+  if (!HasValueClass(ws, right) || (dyadic && !HasValueClass(ws, top))) RaiseSyntaxNotValue(ws);
+  if (!dyadic) {
+    PushEmptyEntry(ws);
+    ws.setU8(hdr::kLeftDescriptor + desc::kType, 0);
+  }
+  CheckSelectiveAssignment(ws, 0, StackEntryOffset(ws, 2));
+  ws.setU32(hdr::kSymbolCode, 4 * place);
+  ws.setU32(hdr::kPropertyWord, 0);
+  if (f.aux != 0)
+    return ApplyNamedOperand(ws, dyadic, f.aux,
+                             dyadic ? OperandNeedsOwnArguments(name.dyadic)
+                                    : OperandNeedsOwnRight(name.monadic));
+  CheckSystemFunctionArguments(ws, StackEntryOffset(ws, 1), name.flags, dyadic);
+  return RunSystemFunction(ws, dyadic ? name.dyadic : name.monadic);
+}
+
+}  // namespace
+
+int ApplyNamedOperand(Workspace& ws, bool dyadic, uint8_t mark, bool ownArguments) {
+  const uint32_t leftEntry = StackEntryOffset(ws, 0);
+  const uint32_t rightEntry = StackEntryOffset(ws, 2);
+  if (ownArguments) {
+    MaterializeStackValue(ws, rightEntry);
+    if (dyadic) MaterializeStackValue(ws, leftEntry);
+  }
+  if (dyadic) LoadArgument(ws, 0, hdr::kLeftDescriptor, leftEntry);
+  LoadArgument(ws, 0, hdr::kRightDescriptor, rightEntry);
+  if (!dyadic) {
+    if (mark & derived::kEach) return RunSeam(ws, Seam::kEachMonadic);
+    if (mark & derived::kSlash) return RunSeam(ws, Seam::kReduceScanMonadic);
+    RaiseNonceError(ws);
+  }
+  if (mark & derived::kEach) return RunSeam(ws, Seam::kEachDyadic);
+  if (mark & derived::kOuterProduct) return RunSeam(ws, Seam::kOuterProduct);
+  if (mark & derived::kSlash) return RunSeam(ws, Seam::kReduceNWise);
+  RaiseNonceError(ws);
+}
+
+int CallQuadMonadic(Workspace& ws) {
+  PollHostInterrupt(ws);
+  ws.setU16(hdr::kMonadicCall, 1);
+  return CallNamedFunction(ws, false);
+}
+
+int CallQuadDyadic(Workspace& ws) {
+  PollHostInterrupt(ws);
+  ws.setU16(hdr::kMonadicCall, 0);
+  return CallNamedFunction(ws, true);
 }
 
 }  // namespace zelk

@@ -48,8 +48,22 @@ int CallNamedDyadic(Workspace& ws);
 int CallMonadicFunction(Workspace& ws);
 int CallDyadicFunction(Workspace& ws);
 
-// A system function applied to its arguments, through its system-name row.
-int CallSystemFunction(Workspace& ws, bool dyadic);
+// A named function applied to arguments: the top entry (monadic) or the
+// second (dyadic, the left argument on top) is a system function or a
+// defined function, the right argument below it.  A system function is
+// checked by the flags of its system-name row (no axis, a nested argument
+// only where allowed) and run by the handler of its form; a defined function
+// is handed to its module.  Both return the next execution state.
+int CallQuadMonadic(Workspace& ws);
+int CallQuadDyadic(Workspace& ws);
+
+// A named function (a system or a defined function) as the operand of an
+// operator (the function entry's mark: each, reduce or scan, outer product,
+// n-wise reduce): the arguments are loaded, made objects of their own first
+// when `ownArguments`, and the operator's application takes over.  The stack
+// holds (top first) the left argument (an empty entry when monadic), the
+// function and the right argument.
+int ApplyNamedOperand(Workspace& ws, bool dyadic, uint8_t mark, bool ownArguments);
 
 int StrandValues(Workspace& ws);
 int AssignAction(Workspace& ws);
@@ -61,8 +75,6 @@ int SyntaxNotFunctionAction(Workspace& ws);
 int SyntaxNotValueAction(Workspace& ws);
 int SyntaxOperandAction(Workspace& ws);
 int SyntaxWrongClassAction(Workspace& ws);
-int SystemFunctionMonadicAction(Workspace& ws);
-int SystemFunctionDyadicAction(Workspace& ws);
 int DotOperandAction(Workspace& ws);
 int MarkLeftArgumentAction(Workspace& ws);
 int ShiftAction(Workspace& ws);

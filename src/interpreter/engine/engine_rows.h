@@ -70,7 +70,7 @@ inline constexpr SymbolRow kSymbols[] = {
 
 inline constexpr HandlerRow kHandlers[] = {
     {kExecute, ExecuteMonadic},
-    {kLineCounter, LineCounter},
+    {kQuadLc, LineCounter},  // ⎕LC: the state indicator's line numbers
 };
 
 inline constexpr ActionRow kActions[] = {
@@ -79,8 +79,8 @@ inline constexpr ActionRow kActions[] = {
     {kSyntaxNotValue, SyntaxNotValueAction},
     {kSyntaxOperand, SyntaxOperandAction},
     {kSyntaxWrongClass, SyntaxWrongClassAction},
-    {kQuadMonadic, SystemFunctionMonadicAction},
-    {kQuadDyadic, SystemFunctionDyadicAction},
+    {kQuadMonadic, CallQuadMonadic},
+    {kQuadDyadic, CallQuadDyadic},
     {kDotOperand, DotOperandAction},
     {kMarkLeftArgument, MarkLeftArgumentAction},
     {kStrand, StrandValues},

@@ -3,8 +3,10 @@
 // object that ⎕ERM and ⎕EM read, and the jump back to the read-execute loop.
 #include "interpreter/engine/error_processing.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 #include "interpreter/engine/charset.h"
 #include "interpreter/engine/defined_functions.h"
@@ -255,6 +257,40 @@ void ProcessError(Workspace& ws, uint16_t displayCode, uint16_t raisedCode, cons
     PopToFrameMark(ws, 0);
   }
   FinishError(ws);
+}
+
+void QuadEm(Workspace& ws, int64_t holder) {
+  constexpr uint32_t kRows = 3;
+  // The lines' extents first: allocating the result may move the message.
+  struct Line {
+    uint32_t start;
+    uint32_t length;
+  };
+  std::vector<Line> lines;
+  uint32_t width = 0;
+  const uint32_t message = ws.u32(holder);
+  const uint32_t length = message ? ws.u32(message + obj::kShape) : 0;
+  if (length != 0) {
+    const uint8_t* text = ws.at(message + obj::kShape + 4, length);
+    uint32_t start = 0;
+    for (uint32_t i = 0; i <= length; ++i) {
+      if (i < length && text[i] != ch::kNewline) continue;
+      lines.push_back({start, i - start});
+      width = std::max(width, i - start);
+      start = i + 1;
+    }
+  }
+  const uint32_t shape = AllocateArray(ws, int64_t(kRows) * width, 8, etype::kCharacter);
+  ws.setU32(shape, kRows);
+  ws.setU32(shape + 4, width);
+  if (width == 0) return;
+  uint8_t* rows = ws.at(shape + 8, int64_t(kRows) * width);
+  std::memset(rows, ch::kBlank, size_t(kRows) * width);
+  // One or two lines are shown below a blank first row.
+  const uint32_t firstRow = lines.size() <= 2 ? 1 : 0;
+  const uint8_t* text = ws.at(ws.u32(holder) + obj::kShape + 4, length);
+  for (uint32_t row = firstRow, k = 0; row < kRows && k < lines.size(); ++row, ++k)
+    std::memcpy(rows + size_t(row) * width, text + lines[k].start, lines[k].length);
 }
 
 void LeaveFunctionForCaller(Workspace& ws) {

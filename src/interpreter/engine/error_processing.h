@@ -21,6 +21,16 @@ class Workspace;
 // column is not 0, the running function's name, [line number] and a blank.
 void PrintErrorHeader(Workspace& ws);
 
+// The message of an error message object as a character matrix of three
+// rows (⎕EM, and the message item of an execute-controlled error): its lines
+// (separated by line ends) as rows, as wide as the longest, blank padded.  A
+// message of one or two lines starts with a blank row; lines past the third
+// are not shown; no message (the holder holds 0), or an empty one, gives a
+// 3 by 0 matrix.  `holder` is the word that holds the object's offset (the
+// object may move while the result is allocated).  The matrix is a new array
+// owned by a new top stack entry.
+void QuadEm(Workspace& ws, int64_t holder);
+
 // Ends the current line without an error (execute, evaluated input).
 [[noreturn]] void AbandonLine(Workspace& ws);
 

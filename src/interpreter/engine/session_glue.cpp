@@ -11,6 +11,7 @@
 #include "interpreter/engine/interpreter_loop.h"
 #include "interpreter/engine/quad_input.h"
 #include "interpreter/engine/task_services.h"
+#include "interpreter/engine/time_stamp.h"
 #include "interpreter/engine/workspace_startup.h"
 
 namespace zelk {
@@ -31,17 +32,17 @@ constexpr int32_t kLogicalUnitNotFound = 88;
 
 constexpr uint64_t kMillisecondsPerDay = 86'400'000;
 
-uint32_t Now() { return MillisecondsSinceMidnight(); }
+uint32_t Now(Workspace& ws) { return ReadClock(ws).milliseconds; }
 
 // Milliseconds from a clock reading to now.  The clock restarts at midnight:
 // a reading later in the day than now was taken the day before.
-uint32_t MillisecondsSince(uint32_t start) {
-  return uint32_t((uint64_t(Now()) + kMillisecondsPerDay - start % kMillisecondsPerDay) %
+uint32_t MillisecondsSince(Workspace& ws, uint32_t start) {
+  return uint32_t((uint64_t(Now(ws)) + kMillisecondsPerDay - start % kMillisecondsPerDay) %
                   kMillisecondsPerDay);
 }
 
 void AddKeyingTime(Workspace& ws) {
-  const uint32_t waited = MillisecondsSince(ws.u32(host::kInputWaitStart));
+  const uint32_t waited = MillisecondsSince(ws, ws.u32(host::kInputWaitStart));
   ws.setU32(host::kKeyingTime, ws.u32(host::kKeyingTime) + waited);
 }
 
@@ -155,7 +156,7 @@ int ReadSessionLine(Workspace& ws, std::string& line) {
         state->BeforeSessionInput();
   }
   ws.clearU16(hdr::kExecFlags, exec::kAttentionPending);
-  ws.setU32(host::kInputWaitStart, Now());
+  ws.setU32(host::kInputWaitStart, Now(ws));
   if (ws.u16(host::kPromptState) == prompt::kPlaceCursor) {
     const uint32_t column = ws.u32(host::kPromptColumn);
     if (column != 0 && ws.services) ws.services->SetSessionColumn(int(column));
@@ -190,7 +191,7 @@ int ReadCharacterInput(Workspace& ws, uint32_t& length, uint8_t* buffer) {
 }
 
 int ReadSessionKey(Workspace& ws) {
-  ws.setU32(host::kInputWaitStart, Now());
+  ws.setU32(host::kInputWaitStart, Now(ws));
   const int key = ws.services ? ws.services->ReadTaskKey() : 3;
   AddKeyingTime(ws);
   return key;
@@ -241,29 +242,64 @@ int HostUserLoad(Workspace& ws) { return ws.services ? ws.services->CountTasks()
 
 // --- clock, account and delay ----------------------------------------------------------
 
-uint32_t ReadClock(uint32_t& date) {
+ClockReading ReadHostClock() {
   // Date and time from one reading: around midnight two readings could
   // pair one day's date with the next day's time.
   std::tm local{};
-  const uint32_t time = MillisecondsSinceMidnight(local);
-  date = uint32_t((local.tm_mon + 1) * 10000 + local.tm_mday * 100 + (local.tm_year + 1900 - 2000));
-  return time;
+  ClockReading reading;
+  reading.milliseconds = MillisecondsSinceMidnight(local);
+  reading.year = local.tm_year + 1900;
+  reading.month = uint8_t(local.tm_mon + 1);
+  reading.day = uint8_t(local.tm_mday);
+  return reading;
 }
 
-uint32_t ReadFileTimestamp(uint32_t& fileTime) {
-  uint32_t date = 0;
-  uint32_t seconds = ReadClock(date) / 1000;
+ClockReading ReadClock(Workspace& ws) {
+  ClockReading reading;
+  if (ws.services && ws.services->ReadFixedClock(reading)) return reading;
+  return ReadHostClock();
+}
+
+uint32_t PackDate(const ClockReading& reading) {
+  const uint32_t twoDigitYear = uint32_t((reading.year % 100 + 100) % 100);
+  return uint32_t(reading.month) * 10000 + uint32_t(reading.day) * 100 + twoDigitYear;
+}
+
+ClockReading UnpackClock(uint32_t milliseconds, uint32_t packedDate) {
+  ClockReading reading;
+  reading.milliseconds = milliseconds;
+  const uint32_t twoDigitYear = packedDate % 100;
+  reading.year = FullYearOfTwoDigits(twoDigitYear);
+  reading.month = uint8_t(packedDate / 10000);
+  reading.day = uint8_t(packedDate / 100 % 100);
+  return reading;
+}
+
+namespace {
+
+uint32_t FileTimestampOf(const ClockReading& now, uint32_t& fileTime) {
+  uint32_t seconds = now.milliseconds / 1000;
   const uint32_t s = seconds % 60;
   seconds /= 60;
   const uint32_t m = seconds % 60;
   const uint32_t h = (seconds / 60) % 24;
   fileTime = h * 10000 + m * 100 + s;
-  return date;
+  return PackDate(now);
+}
+
+}  // namespace
+
+uint32_t ReadTaskFileTimestamp(Workspace& ws, uint32_t& fileTime) {
+  return FileTimestampOf(ReadClock(ws), fileTime);
+}
+
+uint32_t ReadFileTimestamp(uint32_t& fileTime) {
+  return FileTimestampOf(ReadHostClock(), fileTime);
 }
 
 void FillAccountInfo(Workspace& ws, uint32_t info[7]) {
   const uint32_t processor = ProcessorMilliseconds();
-  const uint32_t connect = MillisecondsSince(ws.u32(host::kSessionStartTime));
+  const uint32_t connect = MillisecondsSince(ws, ws.u32(host::kSessionStartTime));
   info[0] = ws.u32(host::kUserNumber);
   info[1] = processor;
   info[2] = connect;
@@ -305,7 +341,16 @@ void SetHostPrintWidth(Workspace& ws, uint16_t width) { ws.setU16(host::kPrintWi
 void SetHostPromptReplacement(Workspace& ws, uint16_t character) {
   ws.setU16(host::kPromptReplacement, character);
 }
-void SetHostTimeFormat(Workspace& ws, uint16_t code) { ws.setU16(host::kTimeFormat, code); }
+void SetHostTimeFormat(Workspace& ws, uint16_t code) {
+  StoreTimeFormatCode(ws, host::kTimeFormat, code);
+}
+void StoreTimeFormatCode(Workspace& ws, int64_t field, uint16_t code) {
+  ws.setU8(field, uint8_t(code >> 8));
+  ws.setU8(field + 1, uint8_t(code));
+}
+uint16_t TimeFormatCode(const Workspace& ws, int64_t field) {
+  return uint16_t(ws.u8(field) << 8 | ws.u8(field + 1));
+}
 uint32_t HostTerminalType(Workspace& ws) { return ws.u32(host::kTerminalType); }
 uint32_t HostSessionId(Workspace& ws) { return ws.u32(host::kTaskId); }
 uint32_t HostUserNumber(Workspace& ws) { return ws.u32(host::kUserNumber); }

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "interpreter/engine/clock_reading.h"
+
 namespace zelk {
 
 class Workspace;
@@ -97,10 +99,22 @@ int HostUserLoad(Workspace& ws);
 
 // --- clock, account and delay --------------------------------------------------
 
-// Milliseconds since local midnight; stores the packed date
-// (month x 10000 + day x 100 + year - 2000).
-uint32_t ReadClock(uint32_t& date);
-// The packed date; stores the packed time hours x 10000 + minutes x 100 + seconds.
+// The task's clock: the host's local time, one reading for time and date,
+// or the fixed reading of a task started with one.
+ClockReading ReadClock(Workspace& ws);
+// The host's local time, whatever the task.
+ClockReading ReadHostClock();
+// A date packed as the stored formats hold it (a workspace's save date,
+// definition, component and package stamps): month x 10000 + day x 100 +
+// the year's last two digits.
+uint32_t PackDate(const ClockReading& reading);
+// A stored time and packed date read back: two-digit years 0 to 90 are 2000
+// to 2090, 91 to 99 are 1991 to 1999.
+ClockReading UnpackClock(uint32_t milliseconds, uint32_t packedDate);
+// The packed date of a component-file stamp; stores the packed time
+// hours x 10000 + minutes x 100 + seconds.  From the task's clock, or from
+// the host's where no task is at hand.
+uint32_t ReadTaskFileTimestamp(Workspace& ws, uint32_t& fileTime);
 uint32_t ReadFileTimestamp(uint32_t& fileTime);
 // ⎕AI: user number, processor ms, connect ms, keying ms, 600, processor ms,
 // connect ms.
@@ -116,7 +130,12 @@ constexpr uint32_t kInterpreterVersion = 600;
 int64_t HostTabStops(Workspace& ws);  // offset of the 36-byte tab-stop field
 void SetHostPrintWidth(Workspace& ws, uint16_t width);
 void SetHostPromptReplacement(Workspace& ws, uint16_t character);
+// The time-format code (date style in the low byte, the clock in the low
+// seven bits of the high byte, the date first when its top bit is set) is
+// stored high byte first, at the host block's [6] and the header's 474.
 void SetHostTimeFormat(Workspace& ws, uint16_t code);
+void StoreTimeFormatCode(Workspace& ws, int64_t field, uint16_t code);
+uint16_t TimeFormatCode(const Workspace& ws, int64_t field);
 uint32_t HostTerminalType(Workspace& ws);
 uint32_t HostSessionId(Workspace& ws);
 uint32_t HostUserNumber(Workspace& ws);

@@ -138,4 +138,12 @@ int64_t SymbolNameText(Workspace& ws, uint32_t token) {
   return hdr::kNumberText + length;
 }
 
+uint32_t CountUsedSymbols(const Workspace& ws) {
+  const uint32_t records = ws.u16(hdr::kUserRecordCount);
+  uint32_t used = 0;
+  for (uint32_t i = 0; i < records; ++i)
+    if (ws.u8(hdr::kUserRecords + symrec::kRecordBytes * i + symrec::kNameLength) != 0) ++used;
+  return used;
+}
+
 }  // namespace zelk

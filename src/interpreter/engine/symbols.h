@@ -46,6 +46,9 @@ bool AddSymbolReference(Workspace& ws, int64_t record);
 // Fixed records (kind 5) are never counted.
 void DropSymbolReference(Workspace& ws, int64_t record);
 
+// The number of user records that hold a name.
+uint32_t CountUsedSymbols(const Workspace& ws);
+
 // Copies the name of a token's record into the number text buffer (length at
 // header 56, characters from 58) and returns the offset one past the last.
 int64_t SymbolNameText(Workspace& ws, uint32_t token);

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <string>
 
+#include "interpreter/engine/clock_reading.h"
+
 namespace zelk {
 
 class TaskServices {
@@ -67,6 +69,20 @@ class TaskServices {
     return milliseconds < 100 ? milliseconds : 100;
   }
   virtual void SleepTask(uint32_t /*milliseconds*/) {}
+
+  // --- the clock ---------------------------------------------------------------
+  // A task started with a fixed clock (for tests, so that time stamps compare
+  // byte for byte) gives that reading and answers true; otherwise the host's
+  // clock is read.
+  virtual bool ReadFixedClock(ClockReading& /*reading*/) { return false; }
+
+  // --- function keys ------------------------------------------------------------
+  // Sets the text of function key `key` from the image of a character array
+  // (its heap object from the tag byte on); an APL error code, 0 when done.
+  // A task without function keys answers 24 (NONCE ERROR).
+  virtual int SetFunctionKey(int32_t /*key*/, const uint8_t* /*arrayImage*/, uint32_t /*bytes*/) {
+    return 24;
+  }
 
   // --- the session window for ⎕CC ---------------------------------------------
   // A cursor or colour code: an APL error code, 88 when there is no window.

@@ -436,24 +436,14 @@ void LineTokenizer::ScanSystemName() {
     WriteSymbol(ch::kQuad);
     return;
   }
-  std::array<uint8_t, kSystemNameBytes> name{};
-  std::memcpy(name.data(), text_.data() + quadAt, total);
-  std::array<uint8_t, kSystemNameBytes> folded{};
-  for (int i = 0; i < kSystemNameBytes; ++i) folded[i] = FoldToCapital(name[i]);
-
-  if (total <= uint32_t(symrec::kShortNameLength)) {
-    const uint32_t word = PackNameWord(uint8_t(total), folded.data());
-    for (int k = 0; k < symrec::kFixedRecordCount; ++k) {
-      const int64_t record = hdr::kFixedRecords + symrec::kRecordBytes * k;
-      if (ws_.u32(record + symrec::kNameWord) == word &&
-          ws_.u8(record + symrec::kNameLength) != 0) {
-        pos_ = end;
-        ws_.setU8(write_, uint8_t((2 * k) >> 8));
-        ws_.setU8(write_ + 1, uint8_t(2 * k));
-        AccountTokenBytes(2);
-        return;
-      }
-    }
+  const SystemNameMatch match = MatchSystemName(ws_, text_.data() + quadAt, total);
+  if (match.fixedRecord >= 0) {
+    pos_ = end;
+    const int k = match.fixedRecord;
+    ws_.setU8(write_, uint8_t((2 * k) >> 8));
+    ws_.setU8(write_ + 1, uint8_t(2 * k));
+    AccountTokenBytes(2);
+    return;
   }
 
   const uint16_t flags = ws_.u16(hdr::kExecFlags);
@@ -463,10 +453,7 @@ void LineTokenizer::ScanSystemName() {
     return;
   }
 
-  // The small-letter names of the table keep their letters; all others fold.
-  const std::array<uint8_t, kSystemNameBytes>& spelling =
-      IsSmallLetterSystemName(ws_.vocabulary(), name.data()) ? name : folded;
-  const int row = FindSystemNameRow(ws_.vocabulary(), spelling.data());
+  const int row = match.place;
   if (row < 0) {
     WriteSymbol(ch::kQuad);
     return;
@@ -475,7 +462,7 @@ void LineTokenizer::ScanSystemName() {
   ws_.setU32(symhdr::kNewSystemValue, uint32_t(4 * row));
   ws_.setU8(symhdr::kNewSystemKind, isFunction ? symkind::kSystemFunction : symkind::kSystemNiladic);
   ws_.setU32(symhdr::kNameBuffer, 0);
-  std::memcpy(ws_.at(symhdr::kNameBuffer, total), spelling.data(), total);
+  std::memcpy(ws_.at(symhdr::kNameBuffer, total), match.spelling.data(), total);
   pos_ = end;
   WriteNameToken(int(total), end);
 }

@@ -6,6 +6,7 @@
 #include "interpreter/engine/charset.h"
 #include "interpreter/engine/errors.h"
 #include "interpreter/engine/image.h"
+#include "interpreter/engine/symbols.h"
 
 namespace zelk {
 
@@ -57,6 +58,30 @@ bool IsSmallLetterSystemName(const Vocabulary& vocabulary, const uint8_t* name12
   for (int i = 1; i < kSystemNameBytes; ++i)
     if (name12[i] >= ch::kSmallA && name12[i] <= ch::kSmallZ) small = true;
   return small && FindSystemNameRow(vocabulary, name12) >= 0;
+}
+
+SystemNameMatch MatchSystemName(const Workspace& ws, const uint8_t* name, uint32_t length) {
+  SystemNameMatch match;
+  if (length == 0 || length > uint32_t(kSystemNameBytes)) return match;
+  std::array<uint8_t, kSystemNameBytes> given{};
+  std::memcpy(given.data(), name, length);
+  std::array<uint8_t, kSystemNameBytes> folded{};
+  for (int i = 0; i < kSystemNameBytes; ++i) folded[i] = FoldToCapital(given[i]);
+  if (length <= uint32_t(symrec::kShortNameLength)) {
+    const uint32_t word = PackNameWord(uint8_t(length), folded.data());
+    for (int k = 0; k < symrec::kFixedRecordCount; ++k) {
+      const int64_t record = hdr::kFixedRecords + symrec::kRecordBytes * k;
+      if (ws.u32(record + symrec::kNameWord) == word && ws.u8(record + symrec::kNameLength) != 0) {
+        match.fixedRecord = k;
+        match.spelling = folded;
+        return match;
+      }
+    }
+  }
+  const Vocabulary& vocabulary = ws.vocabulary();
+  match.spelling = IsSmallLetterSystemName(vocabulary, given.data()) ? given : folded;
+  match.place = FindSystemNameRow(vocabulary, match.spelling.data());
+  return match;
 }
 
 const CommandRow* FindCommandRow(const Vocabulary& v, const CommandWord& word) {

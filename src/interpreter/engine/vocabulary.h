@@ -213,6 +213,7 @@ enum class VocabularyFault : uint8_t {
   kSystemNamePlaceInvalid,    // at or beyond kMaxSystemNames
   kSystemNameClaimedTwice,    // two rows for one place
   kSystemNameMissing,         // a gap among the places
+  kSystemNameWithoutEntry,    // a system name's form names a code no handler row has
   kCommandClaimedTwice,       // two rows for one command word
   kTooManyCommands,           // more than kMaxCommands
   kScalarApplicationTwice,    // two modules give the scalar application
@@ -240,15 +241,6 @@ constexpr bool InModules(uint16_t code) {
 }
 
 template <typename Row, typename Key>
-constexpr bool HasRow(std::span<const ModuleRows> modules, std::span<const Row> ModuleRows::*rows,
-                      Key key, Key Row::*field) {
-  for (const ModuleRows& m : modules)
-    for (const Row& r : m.*rows)
-      if (r.*field == key) return true;
-  return false;
-}
-
-template <typename Row, typename Key>
 constexpr int CountRows(std::span<const ModuleRows> modules,
                         std::span<const Row> ModuleRows::*rows, Key key, Key Row::*field) {
   int n = 0;
@@ -258,38 +250,73 @@ constexpr int CountRows(std::span<const ModuleRows> modules,
   return n;
 }
 
+// How many rows claim each symbol code, each HandlerCode of the modules and
+// each system-name place: counted once, so that the check stays linear in the number of rows
+// (a compiler's budget for evaluating it is finite).
+struct Claims {
+  std::array<uint8_t, kSymbolCodes> symbols{};
+  std::array<std::array<uint8_t, 256>, kModuleCount> handlers{};
+  std::array<std::array<uint8_t, 256>, kModuleCount> actions{};
+  std::array<uint8_t, kMaxSystemNames> places{};
+
+  static constexpr uint8_t& At(std::array<std::array<uint8_t, 256>, kModuleCount>& table,
+                               uint16_t code) {
+    return table[handler::ModuleOf(code) - handler::kFirstModule][code & 0xFF];
+  }
+  constexpr uint8_t HandlersOf(uint32_t code) {
+    return code <= 0xFFFF && InModules(uint16_t(code)) ? At(handlers, uint16_t(code)) : 0;
+  }
+  constexpr uint8_t ActionsOf(uint32_t code) {
+    return code <= 0xFFFF && InModules(uint16_t(code)) ? At(actions, uint16_t(code)) : 0;
+  }
+};
+
 }  // namespace vocabulary_detail
 
 // Checks the rows of all modules: every symbol code, HandlerCode, seam,
 // resume code, system-name place and command word claimed once; every code a
-// symbol row names has a handler row (or is answered by the dispatch); every
-// code the reduction table can produce has an action row; every system-name
-// place filled.
+// symbol row or a system name's form names has a handler row (or is answered
+// by the dispatch); every code the reduction table can produce has an action
+// row; every system-name place filled.
 constexpr VocabularyCheck CheckVocabulary(std::span<const ModuleRows> modules) {
   using namespace vocabulary_detail;
   using F = VocabularyFault;
+  Claims claims;
   for (const ModuleRows& m : modules) {
     for (const SymbolRow& r : m.symbols) {
       if (r.code >= kSymbolCodes) return {F::kSymbolCodeOutOfRange, r.code};
-      if (CountRows(modules, &ModuleRows::symbols, r.code, &SymbolRow::code) > 1)
-        return {F::kSymbolClaimedTwice, r.code};
-      for (uint16_t code : {r.monadic, r.dyadic})
-        if (!AnsweredByDispatch(code) &&
-            !HasRow(modules, &ModuleRows::handlers, code, &HandlerRow::code))
-          return {F::kHandlerWithoutEntry, code};
+      ++claims.symbols[r.code];
     }
     for (const HandlerRow& r : m.handlers) {
       if (!InModules(r.code)) return {F::kHandlerOutsideModules, r.code};
-      if (CountRows(modules, &ModuleRows::handlers, r.code, &HandlerRow::code) +
-              CountRows(modules, &ModuleRows::actions, r.code, &ActionRow::code) >
-          1)
-        return {F::kHandlerClaimedTwice, r.code};
+      ++Claims::At(claims.handlers, r.code);
     }
     for (const ActionRow& r : m.actions) {
       if (!InModules(r.code)) return {F::kHandlerOutsideModules, r.code};
-      if (CountRows(modules, &ModuleRows::actions, r.code, &ActionRow::code) > 1)
-        return {F::kHandlerClaimedTwice, r.code};
+      ++Claims::At(claims.actions, r.code);
     }
+    for (const SystemNameRow& r : m.systemNames) {
+      if (r.place >= kMaxSystemNames) return {F::kSystemNamePlaceInvalid, r.place};
+      ++claims.places[r.place];
+    }
+  }
+  for (uint8_t top = 0; top < syn::kCount; ++top)
+    for (uint8_t second = 0; second < kReductionSecondClasses; ++second) {
+      const uint16_t code = ReductionAction(top, second);
+      if (claims.ActionsOf(code) == 0) return {F::kActionWithoutEntry, code};
+    }
+  for (const ModuleRows& m : modules) {
+    for (const SymbolRow& r : m.symbols) {
+      if (claims.symbols[r.code] > 1) return {F::kSymbolClaimedTwice, r.code};
+      for (uint16_t code : {r.monadic, r.dyadic})
+        if (!AnsweredByDispatch(code) && claims.HandlersOf(code) == 0)
+          return {F::kHandlerWithoutEntry, code};
+    }
+    for (const HandlerRow& r : m.handlers)
+      if (claims.HandlersOf(r.code) + claims.ActionsOf(r.code) > 1)
+        return {F::kHandlerClaimedTwice, r.code};
+    for (const ActionRow& r : m.actions)
+      if (claims.ActionsOf(r.code) > 1) return {F::kHandlerClaimedTwice, r.code};
     for (const SeamRow& r : m.seams)
       if (CountRows(modules, &ModuleRows::seams, r.seam, &SeamRow::seam) > 1)
         return {F::kSeamClaimedTwice, uint32_t(r.seam)};
@@ -300,9 +327,10 @@ constexpr VocabularyCheck CheckVocabulary(std::span<const ModuleRows> modules) {
         return {F::kResumeClaimedTwice, r.code};
     }
     for (const SystemNameRow& r : m.systemNames) {
-      if (r.place >= kMaxSystemNames) return {F::kSystemNamePlaceInvalid, r.place};
-      if (CountRows(modules, &ModuleRows::systemNames, r.place, &SystemNameRow::place) > 1)
-        return {F::kSystemNameClaimedTwice, r.place};
+      if (claims.places[r.place] > 1) return {F::kSystemNameClaimedTwice, r.place};
+      for (uint32_t code : {r.niladic, r.monadic, r.dyadic})
+        if (code != handler::kNonce && code != handler::kValence && claims.HandlersOf(code) == 0)
+          return {F::kSystemNameWithoutEntry, code};
     }
     for (const CommandRow& r : m.commands)
       if (CountRows(modules, &ModuleRows::commands, r.word, &CommandRow::word) > 1)
@@ -312,14 +340,7 @@ constexpr VocabularyCheck CheckVocabulary(std::span<const ModuleRows> modules) {
   size_t systemNames = 0;
   for (const ModuleRows& m : modules) systemNames += m.systemNames.size();
   for (uint16_t place = 0; place < systemNames; ++place)
-    if (!HasRow(modules, &ModuleRows::systemNames, place, &SystemNameRow::place))
-      return {F::kSystemNameMissing, place};
-  for (uint8_t top = 0; top < syn::kCount; ++top)
-    for (uint8_t second = 0; second < kReductionSecondClasses; ++second) {
-      const uint16_t code = ReductionAction(top, second);
-      if (!HasRow(modules, &ModuleRows::actions, code, &ActionRow::code))
-        return {F::kActionWithoutEntry, code};
-    }
+    if (claims.places[place] == 0) return {F::kSystemNameMissing, place};
   size_t commands = 0;
   for (const ModuleRows& m : modules) commands += m.commands.size();
   if (commands > kMaxCommands) return {F::kTooManyCommands, uint32_t(commands)};
@@ -384,6 +405,22 @@ int FindSystemNameRow(const Vocabulary& vocabulary, const uint8_t* name12);
 // small letters that the table holds as such (⎕a ⎕b ⎕i ⎕y).  `name12` is the
 // unfolded name.
 bool IsSmallLetterSystemName(const Vocabulary& vocabulary, const uint8_t* name12);
+
+// What a system name spelt as text names: one of the sixteen fixed records
+// (the classic system variables), a row of the system-name table, or
+// neither.  Names of up to three characters are compared with the fixed
+// records with their letters folded to capitals; the table is searched with
+// every letter folded except in the small-letter names it holds as such (⎕a
+// ⎕b ⎕i ⎕y).  `spelling` is the name as the table (or the record) holds it.
+struct SystemNameMatch {
+  int fixedRecord = -1;
+  int place = -1;
+  std::array<uint8_t, kSystemNameBytes> spelling{};
+};
+// `name` starts with the ⎕; a name longer than kSystemNameBytes matches
+// nothing.  The tokenizer and the lookup of names given as text both use it,
+// so that a name means the same wherever it is written.
+SystemNameMatch MatchSystemName(const Workspace& ws, const uint8_t* name, uint32_t length);
 
 // The command row of a command word, or null.
 const CommandRow* FindCommandRow(const Vocabulary& vocabulary, const CommandWord& word);

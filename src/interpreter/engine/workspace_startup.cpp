@@ -90,11 +90,6 @@ void ReleaseFreeSpace(Workspace& ws) {
 
 }  // namespace
 
-uint32_t MillisecondsSinceMidnight() {
-  std::tm local{};
-  return MillisecondsSinceMidnight(local);
-}
-
 uint32_t MillisecondsSinceMidnight(std::tm& local) {
   using namespace std::chrono;
   const auto now = system_clock::now();
@@ -111,7 +106,7 @@ void LayOutTask(Workspace& ws, const TaskStartSettings& settings) {
   ws.setU16(host::kAttentionCount, 0);
   if (settings.silentFirstClear) ws.setU8(host::kStartFlags, kSilentClear);
   ws.setU16(host::kPromptReplacement, ' ');
-  ws.setU32(host::kSessionStartTime, MillisecondsSinceMidnight());
+  ws.setU32(host::kSessionStartTime, ReadClock(ws).milliseconds);
 
   uint8_t* table = ws.at(host::kLibraryTable, 10 * host::kLibraryRowBytes);
   if (settings.parent != nullptr) {
@@ -136,7 +131,7 @@ void LayOutTask(Workspace& ws, const TaskStartSettings& settings) {
   ws.setU32(host::kExtension, host::kExtensionWorkspace);
   const int width = settings.printWidth;
   ws.setU16(host::kPrintWidth, uint16_t(width < 40 || width > 390 ? 80 : width));
-  ws.setU16(host::kTimeFormat, settings.timeFormatCode);
+  SetHostTimeFormat(ws, settings.timeFormatCode);
   ws.setU32(host::kUserNumber, settings.userNumber);
   ws.setU32(host::kTerminalType, settings.terminalType);
 }

@@ -37,9 +37,8 @@ void BuildClearWorkspace(Workspace& ws);
 // loop.  Never returns.
 [[noreturn]] void ClearWorkspace(Workspace& ws);
 
-// Milliseconds since local midnight.
-uint32_t MillisecondsSinceMidnight();
-// The same, with the local date and time of that one clock reading.
+// Milliseconds since local midnight on the host's clock, with the local date
+// and time of that one clock reading.
 uint32_t MillisecondsSinceMidnight(std::tm& local);
 
 }  // namespace zelk

@@ -1,21 +1,29 @@
 // The vocabulary rows of the system names, of format (⍕, ⍺ as format by
 // a field list, and ⎕FMT) and of the character and representation
-// conversions (⎕UCS, ⎕AF, dyadic ⎕DR): the table of system names and their
-// routines.
+// conversions (⎕UCS, ⎕AF, dyadic ⎕DR): the table of system names and the
+// routines of their forms.  A form whose routine is null is not built yet: it raises
+// NONCE ERROR.
 #pragma once
 
 #include "interpreter/engine/executor.h"
 #include "interpreter/engine/property_word.h"
 #include "interpreter/engine/vocabulary.h"
+#include "interpreter/sysfn/blank_removal.h"
 #include "interpreter/sysfn/character_codes.h"
 #include "interpreter/sysfn/data_representation.h"
 #include "interpreter/sysfn/fmt_application.h"
 #include "interpreter/sysfn/format_primitive.h"
+#include "interpreter/sysfn/niladic_values.h"
+#include "interpreter/sysfn/object_dump.h"
+#include "interpreter/sysfn/system_function_forms.h"
 #include "interpreter/sysfn/system_names.h"
+#include "interpreter/sysfn/trap_line.h"
 
 namespace zelk {
 
 namespace sysfn_rows {
+
+using namespace handler;
 
 inline constexpr SymbolRow kSymbols[] = {
     {"⍕", 25, syn::kPrimitive, prop::kHasMonadic | prop::kHasDyadic, handler::kFormatMonadic,
@@ -24,13 +32,117 @@ inline constexpr SymbolRow kSymbols[] = {
 };
 
 inline constexpr HandlerRow kHandlers[] = {
-    {handler::kFormatByFieldList, FormatByFieldList},
-    {handler::kFormatBySpecification, FormatBySpecification},
-    {handler::kFormatMonadic, FormatValueMonadic},
-    {handler::kFormatDyadic, FormatDyadic},
-    {handler::kQuadAf, QuadAf},
-    {handler::kQuadUcs, QuadUcs},
-    {handler::kQuadDrDyadic, QuadDr},
+    {kFormatByFieldList, FormatByFieldList},
+    {kFormatBySpecification, FormatBySpecification},
+    {kFormatMonadic, FormatValueMonadic},
+    {kFormatDyadic, FormatDyadic},
+
+    // Niladic values (⎕LC is the engine's).
+    {kQuadTs, QuadTs},
+    {kQuadAi, QuadAi},
+    {kQuadUl, QuadUl},
+    {kQuadId, QuadId},
+    {kQuadWa, QuadWa},
+    {kQuadAv, QuadAv},
+    {kQuadTt, QuadTt},
+    {kQuadCapitalA, QuadCharacterConstant<kQuadCapitalA>},
+    {kQuadSmallA, QuadCharacterConstant<kQuadSmallA>},
+    {kQuadCapitalB, QuadCharacterConstant<kQuadCapitalB>},
+    {kQuadSmallB, QuadCharacterConstant<kQuadSmallB>},
+    {kQuadC, QuadCharacterConstant<kQuadC>},
+    {kQuadD, QuadCharacterConstant<kQuadD>},
+    {kQuadCapitalI, QuadCharacterConstant<kQuadCapitalI>},
+    {kQuadSmallI, QuadCharacterConstant<kQuadSmallI>},
+    {kQuadL, QuadCharacterConstant<kQuadL>},
+    {kQuadR, QuadCharacterConstant<kQuadR>},
+    {kQuadT, QuadCharacterConstant<kQuadT>},
+    {kQuadLer, QuadLer},
+    {kQuadCl, QuadCl},
+    {kQuadN, QuadCharacterConstant<kQuadN>},
+    {kQuadSmallY, QuadCharacterConstant<kQuadSmallY>},
+    {kQuadW, QuadWeekdays},
+    {kQuadM, QuadMonths},
+    {kQuadErm, QuadErm},
+    {kQuadEt, QuadEt},
+    {kQuadTc, QuadCharacterConstant<kQuadTc>},
+    {kQuadEm, QuadEmValue},
+    {kQuadTime, QuadTime},
+    {kQuadEv, nullptr},     // the windowing interface's event
+    {kQuadWself, nullptr},  // the windowing interface's object
+    {kQuadWarg, nullptr},
+    {kQuadTcbel, QuadCharacterConstant<kQuadTcbel>},
+    {kQuadTcbs, QuadCharacterConstant<kQuadTcbs>},
+    {kQuadTcdel, QuadCharacterConstant<kQuadTcdel>},
+    {kQuadTcesc, QuadCharacterConstant<kQuadTcesc>},
+    {kQuadTcff, QuadCharacterConstant<kQuadTcff>},
+    {kQuadTclf, QuadCharacterConstant<kQuadTclf>},
+    {kQuadTcnl, QuadCharacterConstant<kQuadTcnl>},
+    {kQuadTcnul, QuadCharacterConstant<kQuadTcnul>},
+    {kQuadTcht, QuadCharacterConstant<kQuadTcht>},
+    {kQuadWssize, QuadWssize},
+    {kQuadSymb, QuadSymb},
+
+    // Functions.  The forms still null come with their own functions; those
+    // whose arguments the dispatch prepares say what it does for them.
+    {kQuadTf, nullptr},
+    {kQuadHc, nullptr},
+    {kQuadDl, nullptr},
+    {kQuadCr, nullptr},
+    {kQuadCrDyadic, nullptr},
+    {kQuadOv, nullptr},
+    {kQuadEx, nullptr},
+    {kQuadFx, nullptr},  // the dispatch clears the lock-flag word first
+    {kQuadFxDyadic, nullptr},
+    {kQuadNc, nullptr},
+    {kQuadNl, nullptr},        // no letter list (count -1)
+    {kQuadNlDyadic, nullptr},  // the letters: a character scalar or vector
+    {kQuadStop, nullptr},      // the list of lines with a stop
+    {kQuadTrace, nullptr},
+    {kQuadStopDyadic, nullptr},
+    {kQuadTraceDyadic, nullptr},
+    {kQuadSvo, nullptr},
+    {kQuadSvoDyadic, nullptr},
+    {kQuadSvr, nullptr},
+    {kQuadSvc, nullptr},
+    {kQuadSvcDyadic, nullptr},
+    {kQuadSvq, nullptr},
+    {kQuadSs, nullptr},
+    {kQuadDr, QuadDrMonadic},
+    {kQuadDrDyadic, QuadDr},
+    {kQuadBox, nullptr},  // fill: a blank for characters, else zero
+    {kQuadBoxDyadic, nullptr},
+    {kQuadErx, QuadErx},
+    {kQuadDbr, QuadDbr},
+    {kQuadDbrDyadic, QuadDbrDyadic},
+    {kQuadMount, nullptr},
+    {kQuadHexDump, QuadHexDump},
+    {kQuadConf, nullptr},
+    {kQuadCc, nullptr},
+    {kQuadEdit, QuadEditMonadic},
+    {kQuadEditDyadic, QuadEditDyadic},
+    {kQuadAf, QuadAf},
+    {kQuadAt, nullptr},
+    {kQuadHost, QuadHostMonadic},
+    {kQuadHostDyadic, QuadHostDyadic},
+    {kQuadWi, nullptr},
+    {kQuadWiDyadic, QuadWiDyadic},
+    {kQuadWe, nullptr},
+    {kQuadWeDyadic, nullptr},
+    {kQuadNa, nullptr},
+    {kQuadNaDyadic, nullptr},  // the left a character vector, the right characters
+    {kQuadDisplay, nullptr},
+    {kQuadVi, nullptr},  // verify (0)
+    {kQuadFi, nullptr},  // fix (1)
+    {kQuadUcs, QuadUcs},
+    {kQuadPfkey, nullptr},
+    {kQuadPfkeyDyadic, QuadPfkeyDyadic},
+    {kQuadSql, nullptr},  // the workspace compacted first
+    {kQuadSqlDyadic, nullptr},
+    {kQuadChart, nullptr},
+    {kQuadChartDyadic, nullptr},
+    {kQuadLib, QuadLibMonadic},
+    {kQuadLibDyadic, QuadLibDyadic},
+    {kQuadTr, nullptr},
 };
 
 }  // namespace sysfn_rows

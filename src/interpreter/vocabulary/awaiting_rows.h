@@ -1,5 +1,7 @@
-// Vocabulary rows whose module is not built yet: the file primitives, and
-// glyphs that are no function yet (applying one is SYNTAX ERROR).  The issue
+// Vocabulary rows whose module is not built yet: the file primitives, the
+// state-indicator text of ⎕SI,
+// the system functions of execute (⎕EA ⎕EC) and of error signalling (⎕ES
+// ⎕ERS), and glyphs that are no function yet (applying one is SYNTAX ERROR).  The issue
 // that builds a module moves its rows from here into the module.
 #pragma once
 
@@ -41,6 +43,13 @@ inline constexpr HandlerRow kHandlers[] = {
     {kFileWrite, nullptr},        {kFileRead, nullptr},  {kFileSetSizeLimit, nullptr},
     {kFileDeleteComponent, nullptr}, {kFileQuery, nullptr}, {kFileHold, nullptr},
     {kFileErase, nullptr},
+
+    // The state indicator as text (⎕SI).
+    {kQuadStateIndicator, nullptr},
+
+    // Execute and error signalling.
+    {kQuadEa, nullptr}, {kQuadEc, nullptr}, {kQuadEs, nullptr}, {kQuadEsDyadic, nullptr},
+    {kQuadErs, nullptr}, {kQuadErsDyadic, nullptr},
 };
 
 }  // namespace awaiting_rows

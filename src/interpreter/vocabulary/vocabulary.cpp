@@ -29,6 +29,8 @@ static_assert(kCheck.fault != VocabularyFault::kHandlerClaimedTwice,
               "a handler code is claimed twice");
 static_assert(kCheck.fault != VocabularyFault::kHandlerWithoutEntry,
               "a symbol row names a handler code that has no entry");
+static_assert(kCheck.fault != VocabularyFault::kSystemNameWithoutEntry,
+              "a system name's form names a handler code that has no entry");
 static_assert(kCheck.fault != VocabularyFault::kActionWithoutEntry,
               "the reduction table holds a code that has no entry");
 static_assert(kCheck.ok(), "the vocabulary rows are inconsistent (see kCheck)");

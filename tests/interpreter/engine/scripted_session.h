@@ -33,6 +33,12 @@ class ScriptedSession : public TaskServices {
 
   Workspace* ws = nullptr;  // the task's workspace, whose output column it keeps
 
+  // Function keys: what SetFunctionKey answers, and the last key set with
+  // the image of its text array.
+  int functionKeyAnswer = 24;
+  int32_t lastKey = 0;
+  std::string lastKeyImage;
+
   void WriteSessionChar(uint8_t ch) override {
     output.push_back(char(ch));
     if (ws) KeepSessionColumn(*ws, ch);
@@ -58,6 +64,12 @@ class ScriptedSession : public TaskServices {
     return 0;
   }
   void ResetHostServices() override { ++clears; }
+  int SetFunctionKey(int32_t key, const uint8_t* image, uint32_t bytes) override {
+    if (functionKeyAnswer != 0) return functionKeyAnswer;
+    lastKey = key;
+    lastKeyImage.assign(reinterpret_cast<const char*>(image), bytes);
+    return 0;
+  }
 };
 
 // The session output as UTF-8 with line ends as "\n", the clear

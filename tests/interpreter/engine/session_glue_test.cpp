@@ -163,10 +163,7 @@ class KeyAcrossMidnight : public test::RecordingTask {
     return 'k';
   }
   static uint32_t MinuteBeforeNow() { return (ReadClockMs() + kDay - 60000) % kDay; }
-  static uint32_t ReadClockMs() {
-    uint32_t date = 0;
-    return ReadClock(date);
-  }
+  static uint32_t ReadClockMs() { return ReadHostClock().milliseconds; }
   static constexpr uint32_t kDay = 86400000;
 
  private:
@@ -196,14 +193,59 @@ TEST(SessionTimes, ConnectAndKeyingTimesRunOnPastMidnight) {
 }
 
 TEST_F(SessionGlueTest, ClockValuesArePacked) {
-  uint32_t date = 0, time = 0;
-  const uint32_t ms = ReadClock(date);
-  EXPECT_LT(ms, 86400000u);
+  uint32_t time = 0;
+  const ClockReading now = ReadClock(*ws);
+  EXPECT_LT(now.milliseconds, 86400000u);
+  EXPECT_GE(now.month, 1);
+  EXPECT_LE(now.month, 12);
+  EXPECT_GE(now.year, 2020);
+  const uint32_t date = ReadTaskFileTimestamp(*ws, time);
   EXPECT_GE(date / 10000, 1u);
   EXPECT_LE(date / 10000, 12u);
-  ReadFileTimestamp(time);
   EXPECT_LT(time / 10000, 24u);
   EXPECT_LT(time / 100 % 100, 60u);
+}
+
+// A task whose clock stands still.
+class StoppedClock : public test::RecordingTask {
+ public:
+  StoppedClock(Workspace& ws, ClockReading at) : RecordingTask(ws), at_(at) {}
+  bool ReadFixedClock(ClockReading& reading) override {
+    reading = at_;
+    return true;
+  }
+
+ private:
+  ClockReading at_;
+};
+
+TEST(SessionClock, EveryReadingComesFromTheTasksClock) {
+  auto ws = test::MakeClearWorkspace();
+  StoppedClock task(*ws, ClockReading{50709250, 2095, 3, 7});  // 14:05:09.250
+  const ClockReading now = ReadClock(*ws);
+  EXPECT_EQ(now.year, 2095);
+  EXPECT_EQ(now.milliseconds, 50709250u);
+  uint32_t fileTime = 0;
+  EXPECT_EQ(ReadTaskFileTimestamp(*ws, fileTime), 30795u);  // stored with two digits
+  EXPECT_EQ(fileTime, 140509u);
+  // Connect and keying time count on the same clock: none passes.
+  ws->setU32(host::kSessionStartTime, now.milliseconds);
+  ws->setU32(host::kKeyingTime, 0);
+  task.lines.push_back("x");
+  std::string line;
+  EXPECT_EQ(ReadSessionLine(*ws, line), kLineRead);
+  uint32_t info[7];
+  FillAccountInfo(*ws, info);
+  EXPECT_EQ(info[2], 0u);
+  EXPECT_EQ(info[3], 0u);
+}
+
+TEST(SessionClock, TheTimeFormatCodeIsStoredHighByteFirst) {
+  auto ws = test::MakeClearWorkspace();
+  SetHostTimeFormat(*ws, 0x8304);  // date first, clock 3, date style 4
+  EXPECT_EQ(ws->u8(host::kTimeFormat), 0x83);
+  EXPECT_EQ(ws->u8(host::kTimeFormat + 1), 0x04);
+  EXPECT_EQ(TimeFormatCode(*ws, host::kTimeFormat), 0x8304);
 }
 
 TEST_F(SessionGlueTest, DelayEndsEarlyOnAnAttention) {

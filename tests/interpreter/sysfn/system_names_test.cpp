@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <set>
 #include <string>
 
@@ -81,6 +82,38 @@ TEST(SystemNames, OnlyTheTablesSmallLetterNamesStaySmall) {
     EXPECT_TRUE(IsSmallLetterSystemName(vocabulary, Spelt(n).data())) << n;
   for (const char* n : {"ts", "A", "c", "io"})
     EXPECT_FALSE(IsSmallLetterSystemName(vocabulary, Spelt(n).data())) << n;
+}
+
+// The value of a dictionary line (name="value", \xNN for a byte), or empty.
+std::string DictionaryValue(const std::string& line) {
+  const size_t open = line.find('"');
+  const size_t close = line.rfind('"');
+  if (line.empty() || line[0] == '#' || open == std::string::npos || close <= open) return {};
+  std::string value;
+  for (size_t i = open + 1; i < close; ++i) {
+    if (line[i] == '\\' && i + 3 < close && line[i + 1] == 'x') {
+      value += char(std::stoi(line.substr(i + 2, 2), nullptr, 16));
+      i += 3;
+    } else {
+      value += line[i];
+    }
+  }
+  return value;
+}
+
+TEST(SystemNames, TheSessionFuzzerKnowsEveryName) {
+  std::ifstream in(std::string(ZELK_TESTS_DIR) + "/fuzz/session_fuzz.dict");
+  ASSERT_TRUE(in.good());
+  std::set<std::string> values;
+  for (std::string line; std::getline(in, line);) values.insert(DictionaryValue(line));
+  const Vocabulary& vocabulary = InterpreterVocabulary();
+  for (int place = 0; place < vocabulary.systemNameCount; ++place) {
+    const auto& name = vocabulary.systemNames[place].name;
+    std::string spelling(name.begin(), name.end());
+    spelling.resize(spelling.find('\0') == std::string::npos ? spelling.size()
+                                                              : spelling.find('\0'));
+    EXPECT_TRUE(values.count(spelling)) << "row " << place;
+  }
 }
 
 }  // namespace

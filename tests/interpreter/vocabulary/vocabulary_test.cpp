@@ -38,8 +38,11 @@ constexpr SeamRow kLeftBracketAgain[] = {{Seam::kLeftBracket, Ignored}};
 constexpr ResumeRow kSelectiveCode[] = {{kSelectiveAssignmentResumeCode, Ignored}};
 constexpr ResumeRow kOddCode[] = {{6, Ignored}};
 constexpr ResumeRow kTwice[] = {{8, Ignored}, {8, Ignored}};
-constexpr SystemNameRow kPlaceTaken[] = {{5, {ch::kQuad, 'X'}, 0, 0, 0, 0}};
-constexpr SystemNameRow kPlaceAfterGap[] = {{140, {ch::kQuad, 'X'}, 0, 0, 0, 0}};
+constexpr uint32_t kNo = handler::kNonce;
+constexpr SystemNameRow kPlaceTaken[] = {{5, {ch::kQuad, 'X'}, 0, kNo, kNo, kNo}};
+constexpr SystemNameRow kPlaceAfterGap[] = {{140, {ch::kQuad, 'X'}, 0, kNo, kNo, kNo}};
+constexpr SystemNameRow kFormWithoutRoutine[] = {
+    {131, {ch::kQuad, 'X'}, 1, kNo, 0x0D99, handler::kValence}};
 constexpr CommandRow kOffAgain[] = {{{ch::kCapitalA + 'O' - 'A', ch::kCapitalA + 'F' - 'A',
                                       ch::kCapitalA + 'F' - 'A', ch::kBlank},
                                      0, AlsoIgnored, nullptr, nullptr}};
@@ -80,6 +83,8 @@ TEST(VocabularyCheck, FindsEachFaultOfOneModulesRows) {
        F::kSystemNameClaimedTwice, 5},
       {"a gap among the places", {.name = "x", .systemNames = kPlaceAfterGap},
        F::kSystemNameMissing, 131},
+      {"a system function's form no handler row has",
+       {.name = "x", .systemNames = kFormWithoutRoutine}, F::kSystemNameWithoutEntry, 0x0D99},
       {"a second )OFF", {.name = "x", .commands = kOffAgain}, F::kCommandClaimedTwice,
        uint32_t(kOffAgain[0].word[0]) << 24 | uint32_t(kOffAgain[0].word[1]) << 16 |
            uint32_t(kOffAgain[0].word[2]) << 8 | kOffAgain[0].word[3]},

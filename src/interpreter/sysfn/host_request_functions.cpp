@@ -1,0 +1,12 @@
+// Host requests not served yet.
+#include "interpreter/sysfn/host_request_functions.h"
+
+#include "interpreter/engine/errors.h"
+
+namespace zelk {
+
+void QuadHost(Workspace& ws, uint32_t /*timeLimit*/) { RaiseNonceError(ws); }
+
+void QuadEdit(Workspace& ws) { RaiseNonceError(ws); }
+
+}  // namespace zelk

@@ -1,0 +1,125 @@
+// Forms of system functions whose arguments the dispatch reads.
+#include "interpreter/sysfn/system_function_forms.h"
+
+#include <limits>
+
+#include "interpreter/engine/descriptors.h"
+#include "interpreter/engine/errors.h"
+#include "interpreter/engine/header.h"
+#include "interpreter/engine/heap.h"
+#include "interpreter/engine/host_requests.h"
+#include "interpreter/engine/image.h"
+#include "interpreter/engine/stack.h"
+#include "interpreter/engine/task_services.h"
+#include "interpreter/sysfn/argument_checks.h"
+#include "interpreter/sysfn/host_request_functions.h"
+#include "interpreter/sysfn/host_results.h"
+
+namespace zelk {
+
+namespace {
+
+constexpr uint32_t kDefaultHostTimeLimit = 20;  // seconds
+constexpr int32_t kLastEditMode = 2;
+constexpr uint32_t kHostResultMargin = 100;    // left free below the stack
+constexpr uint32_t kBareEmptyVectorBytes = 16;  // header and one shape word
+constexpr int32_t kPaddedEmptyIntegers = 5;
+constexpr uint8_t kShyResult = 1;
+
+void PushIntegerScalar(Workspace& ws, int32_t value) {
+  const uint32_t data = AllocateArray(ws, 1, 0, etype::kInteger);
+  ws.setI32(data, value);
+}
+
+void ListLibraryInPlace(Workspace& ws, bool dyadic) {
+  CompactWorkspace(ws);
+  // The entry that will own the listing is pushed first: nothing may move
+  // the heap top between the service writing there and the adoption.
+  const uint32_t slot = PushEmptyEntry(ws);
+  const int64_t room = int64_t(ws.u32(hdr::kStackPointer)) - int64_t(ws.u32(hdr::kHeapTop));
+  if (room < int64_t(kHostResultMargin)) RaiseWsFull(ws);
+  const uint32_t left = dyadic ? DescribedObject(ws, hdr::kLeftDescriptor) : 0;
+  const uint16_t code = ListLibrary(ws, DescribedObject(ws, hdr::kRightDescriptor), left,
+                                    ws.u32(hdr::kHeapTop), uint32_t(room - kHostResultMargin));
+  if (code != 0) RaiseErrorByCode(ws, code);
+  AdoptHostResult(ws, slot);
+}
+
+}  // namespace
+
+void QuadDrMonadic(Workspace& ws, uint32_t, uint32_t, uint32_t, uint32_t) {
+  const uint8_t type = ws.u8(hdr::kRightDescriptor + desc::kType);
+  const uint32_t array = DescribedObject(ws, hdr::kRightDescriptor);
+  int32_t representation = (int32_t(type) - 3) / 2;
+  if (type == etype::kInteger && ArrayRank(ws, array) == 1 && ElementCount(ws, array) == 0 &&
+      ws.u32(array + obj::kSize) > kBareEmptyVectorBytes)
+    representation = kPaddedEmptyIntegers;
+  PushIntegerScalar(ws, representation);
+}
+
+void QuadEditMonadic(Workspace& ws, uint32_t, uint32_t, uint32_t, uint32_t) {
+  ws.setU32(hdr::kLockFlagWord, 0);
+  QuadEdit(ws);
+}
+
+void QuadEditDyadic(Workspace& ws, uint32_t, uint32_t, uint32_t, uint32_t) {
+  const int32_t mode = SingleIntegerInRange(ws, hdr::kLeftDescriptor, 0, kLastEditMode);
+  ws.setU32(hdr::kLockFlagWord, uint32_t(mode));
+  QuadEdit(ws);
+}
+
+void QuadHostMonadic(Workspace& ws, uint32_t, uint32_t, uint32_t, uint32_t) {
+  QuadHost(ws, kDefaultHostTimeLimit);
+}
+
+void QuadHostDyadic(Workspace& ws, uint32_t, uint32_t, uint32_t, uint32_t) {
+  const int32_t limit = SingleIntegerInRange(ws, hdr::kLeftDescriptor, 0,
+                                             std::numeric_limits<int32_t>::max());
+  QuadHost(ws, uint32_t(limit));
+}
+
+void QuadPfkeyDyadic(Workspace& ws, uint32_t, uint32_t, uint32_t, uint32_t) {
+  // An empty right argument holds no key number to read.
+  if (ws.u32(hdr::kRightDescriptor + desc::kCount) == 0) RaiseLengthError(ws);
+  const int32_t key = NextElementAsInteger(ws, hdr::kRightDescriptor);
+  const uint32_t text = DescribedObject(ws, hdr::kLeftDescriptor);
+  const uint32_t bytes = ws.u32(text + obj::kSize);
+  const int code = ws.services ? ws.services->SetFunctionKey(key, ws.at(text, bytes), bytes)
+                               : hostreq::kNotServed;
+  if (code != 0) RaiseErrorByCode(ws, uint16_t(code));
+  const uint32_t shape = AllocateArray(ws, 0, 4, etype::kInteger);
+  ws.setU32(shape, 0);
+  ws.setU8(ws.u32(hdr::kStackPointer) + entry::kAux, kShyResult);
+}
+
+void QuadWiDyadic(Workspace& ws, uint32_t, uint32_t, uint32_t, uint32_t) {
+  CompactWorkspace(ws);
+  const uint16_t code = HostCallWrite(ws, hostreq::kWindowFamily, hostreq::kCurrentObjectName,
+                                      DescribedObject(ws, hdr::kLeftDescriptor));
+  switch (code) {
+    case 0:
+      break;
+    case errc::kWsFull:
+      RaiseWsFull(ws);
+    case errc::kDomain:
+      RaiseDomainError(ws);
+    case errc::kRank:
+      RaiseRankError(ws);
+    case errc::kLength:
+      RaiseLengthError(ws);
+    default:
+      RaiseErrorByCode(ws, code);
+  }
+  // The request itself is served by the windowing interface's objects.
+  RaiseNonceError(ws);
+}
+
+void QuadLibMonadic(Workspace& ws, uint32_t, uint32_t, uint32_t, uint32_t) {
+  ListLibraryInPlace(ws, false);
+}
+
+void QuadLibDyadic(Workspace& ws, uint32_t, uint32_t, uint32_t, uint32_t) {
+  ListLibraryInPlace(ws, true);
+}
+
+}  // namespace zelk
