@@ -68,16 +68,6 @@ class SystemFunctionCall : public LineTestBase {
   static constexpr const char* kPrevious = "⍵";
 
  private:
-  // The object a variable holds.
-  uint32_t ValueOf(const std::string& utf8) {
-    const std::string name = Utf8LineToInternal(utf8);
-    std::memset(ws_->at(symhdr::kNameBuffer, 30), 0, 30);
-    std::memcpy(ws_->at(symhdr::kNameBuffer, int64_t(name.size())), name.data(), name.size());
-    uint32_t freeRecord = 0, position = 0;
-    EXPECT_EQ(LookupSymbol(*ws_, &freeRecord, &position, int(name.size())), 0) << utf8;
-    return ws_->u32(hdr::kFixedRecords + position + symrec::kValue);
-  }
-
   // A copy of an argument (a variable's value, or the previous result)
   // owned by a new stack entry, with a descriptor over it; the entry.
   uint32_t PushCopyOf(const std::string& expression, const std::string& variable,

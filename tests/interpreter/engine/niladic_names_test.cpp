@@ -30,15 +30,6 @@ class LookupQuadNameTest : public test::LineTestBase {
                        length);
   }
 
-  uint32_t VariableValue(const std::string& utf8) {
-    const std::string name = Utf8LineToInternal(utf8);
-    std::memset(ws_->at(symhdr::kNameBuffer, 30), 0, 30);
-    std::memcpy(ws_->at(symhdr::kNameBuffer, int64_t(name.size())), name.data(), name.size());
-    uint32_t freeRecord = 0, position = 0;
-    EXPECT_EQ(LookupSymbol(*ws_, &freeRecord, &position, int(name.size())), 0) << utf8;
-    return ws_->u32(hdr::kFixedRecords + position + symrec::kValue);
-  }
-
   // Looks the name up on an entry of its own; the value's bytes, or "none"
   // when the lookup answers 0.  The stack and the heap are as before after.
   std::string Lookup(const std::string& utf8, bool shapeOnly = false) {
@@ -76,7 +67,7 @@ TEST_F(LookupQuadNameTest, GivesWhatTypingTheNameGives) {
   Run("÷0");  // an error for ⎕EM
   for (const Case& c : cases) {
     Run(std::string("T∆←") + c.typed);
-    const std::string typed = ValueBytes(VariableValue("T∆"), c.shapeOnly);
+    const std::string typed = ValueBytes(ValueOf("T∆"), c.shapeOnly);
     EXPECT_EQ(Lookup(c.name, c.shapeOnly), typed) << c.name;
   }
 }
