@@ -195,11 +195,12 @@ int SetTabStops(Workspace& ws, const CommandArguments& a) {
 }
 
 int PrintTime(Workspace& ws, const CommandArguments&) {
-  uint32_t date = 0;
-  const uint32_t time = ReadClock(date);
-  ws.setU32(hdr::kSaveTime, time);
-  ws.setU32(hdr::kSaveDate, date);
-  PrintTimeStamp(ws);
+  // The reading becomes the workspace's last time stamp; the text keeps its
+  // full year.
+  const ClockReading now = ReadClock(ws);
+  ws.setU32(hdr::kSaveTime, now.milliseconds);
+  ws.setU32(hdr::kSaveDate, PackDate(now));
+  PrintTimeStamp(ws, now);
   OutputChar(ws, ch::kNewline);
   return command::kRan;
 }
