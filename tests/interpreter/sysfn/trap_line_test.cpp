@@ -27,10 +27,12 @@ TEST_F(TrapLine, RefusedArguments) {
     const char* line;
     const char* error;
   } cases[] = {
-      {"⎕ERX ¯1", "DOMAIN ERROR"},      {"⎕ERX 16777216", "DOMAIN ERROR"},
-      {"⎕ERX 2.5", "DOMAIN ERROR"},     {"⎕ERX 'a'", "DOMAIN ERROR"},
-      {"⎕ERX 1 2", "RANK ERROR"},       {"⎕ERX 0⍴1", "RANK ERROR"},
+      {"⍎'⎕ERX ¯1'", "DOMAIN ERROR"},      {"⍎'⎕ERX 16777216'", "DOMAIN ERROR"},
+      {"⍎'⎕ERX 2.5'", "DOMAIN ERROR"},     {"⍎'⎕ERX ''a'''", "DOMAIN ERROR"},
+      {"⍎'⎕ERX 1 2'", "RANK ERROR"},       {"⍎'⎕ERX 0⍴1'", "RANK ERROR"},
   };
+  // Through execute itself, not the flag the other tests set.
+  ws_->clearU16(hdr::kExecFlags, exec::kExecuteInProgress);
   for (const Case& c : cases) {
     const std::string shown = Run(c.line);
     // Reported as an error inside execute.
