@@ -300,6 +300,14 @@ constexpr uint8_t kOwnerSymbol = 4;   // a SymbolRecord: its value word at b + 4
 constexpr uint8_t kOwnerObject = 8;   // another object: its u32 at b + 8
 }  // namespace obj
 
+// Name objects: the characters of a name longer than three, owned (kind 0)
+// by its symbol record's name word.
+namespace nameobj {
+constexpr int64_t kCharacters = 8;  // after tag, flags, line word and size
+// Bytes of the object for a name of n characters, rounded up to a multiple of 4.
+constexpr uint32_t SizeFor(uint32_t n) { return (uint32_t(kCharacters) + n + 3) & ~3u; }
+}  // namespace nameobj
+
 // Element types (byte 8 of an array object).
 namespace etype {
 constexpr uint8_t kBoolean = 5;    // packed 32 to a word, first element in the top bit

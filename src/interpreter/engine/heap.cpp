@@ -7,6 +7,7 @@
 #include "interpreter/engine/errors.h"
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/stack.h"
+#include "interpreter/engine/workspace_check.h"
 
 namespace zelk {
 
@@ -122,12 +123,6 @@ uint32_t AllocateArrayWorker(Workspace& ws, int64_t count, uint32_t shapeBytes, 
   ws.setU16(at + obj::kRankBytes, uint16_t(shapeBytes));
   if (type == etype::kNested) ws.setU32(kResultItems, cursor + 4 * uint32_t(count));
   return at + obj::kShape;
-}
-
-// Whether the object at `offset` is the one named by its owner slot.
-bool OwnerSlotHolds(const Workspace& ws, uint32_t offset) {
-  int64_t slot = OwnerSlotOf(ws, offset);
-  return slot >= 0 && ws.u32(slot) == offset;
 }
 
 }  // namespace
@@ -363,49 +358,8 @@ uint64_t TrailingAxesProduct(const Workspace& ws, uint32_t object, uint32_t axis
   return product;
 }
 
-std::string VerifyHeap(const Workspace& ws) {
-  const uint64_t top = ws.u32(hdr::kHeapTop);
-  const uint64_t stack = ws.u32(hdr::kStackPointer);
-  const uint64_t first = FirstHeapObject(ws);
-  if (top < first) return "heap top below the first object";
-  if (top + 4 > stack + 4 || top > ws.size()) return "heap top above the stack";
-  int64_t freeBytes = 0;
-  uint64_t lowestFree = 0;
-  for (uint64_t at = first; at != top;) {
-    if (at > top) return "heap walk passes the heap top at " + std::to_string(at);
-    const uint32_t size = ws.u32(at + obj::kSize);
-    if (size < obj::kHeaderBytes || size % 4 != 0 || at + size + 4 > top)
-      return "bad object size " + std::to_string(size) + " at " + std::to_string(at);
-    const uint8_t tag = ws.u8(at + obj::kTag);
-    if (tag & obj::kFree) {
-      freeBytes += int64_t(size) + 4;
-      if (lowestFree == 0) lowestFree = at;
-    } else {
-      const uint8_t kind = tag & obj::kOwnerKindMask;
-      if (kind != obj::kOwnerHeader && kind != obj::kOwnerStack && kind != obj::kOwnerSymbol &&
-          kind != obj::kOwnerObject)
-        return "unknown owner kind at " + std::to_string(at);
-      if (!OwnerSlotHolds(ws, uint32_t(at)))
-        return "owner slot does not name the object at " + std::to_string(at);
-      const uint32_t dependent = ws.u32(at + obj::kDependent);
-      if ((ws.u8(at + obj::kFlags) & obj::kHoldsNames) && dependent != 0 &&
-          ws.u32(dependent + obj::kBackPointer) != at)
-        return "dependent object not owned by its function at " + std::to_string(at);
-    }
-    at += size + 4;
-  }
-  if (freeBytes != ws.i32(hdr::kHoleBytes))
-    return "hole bytes " + std::to_string(ws.i32(hdr::kHoleBytes)) + " but free objects hold " +
-           std::to_string(freeBytes);
-  const uint32_t lowest = ws.u32(hdr::kLowestHole);
-  if (freeBytes != 0 && lowest != lowestFree)
-    return "lowest hole " + std::to_string(lowest) + " but the first free object is at " +
-           std::to_string(lowestFree);
-  return {};
-}
-
 void CheckHeapIfEnabled(Workspace& ws) {
-  if (ws.heapCheck && !VerifyHeap(ws).empty()) RaiseSystemError(ws);
+  if (ws.heapCheck && !CheckWorkspaceIntegrity(ws).passed()) RaiseSystemError(ws);
 }
 
 }  // namespace zelk

@@ -90,11 +90,14 @@ uint64_t TrailingAxesProduct(const Workspace& ws, uint32_t object, uint32_t axis
 uint32_t FirstHeapObject(const Workspace& ws);
 
 // Walks the heap and checks every object: sizes, tags, owner kinds, owner
-// slots pointing back, dependent objects, the lowest hole and the hole total.
-// Returns an empty string when the heap is sound, else what is wrong.
+// slots pointing back from where owners of their kinds can be, dependent
+// objects, the lowest hole and the hole total (the heap stage of the
+// integrity check, workspace_check.h).  Returns an empty string when the
+// heap is sound, else what is wrong.
 std::string VerifyHeap(const Workspace& ws);
 
-// In heap-checking mode: verify the heap and treat a fault as SYSTEM ERROR.
+// In heap-checking mode: run the whole integrity check (workspace_check.h)
+// on the workspace and treat a failure as SYSTEM ERROR.
 void CheckHeapIfEnabled(Workspace& ws);
 
 }  // namespace zelk

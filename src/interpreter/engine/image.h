@@ -124,8 +124,9 @@ class Workspace {
   }
 
   // Heap-checking mode: every allocation compacts the heap first and the
-  // heap is verified after every statement, so a routine that keeps a stale
-  // offset across an allocation is caught at once; a clear workspace's free
+  // workspace's integrity is checked after every statement, so a routine
+  // that keeps a stale offset across an allocation, or leaves an object
+  // malformed, is caught at once; a clear workspace's free
   // space is filled with a pattern, so a routine that reads free space it
   // has not written is caught too.
   bool heapCheck = false;

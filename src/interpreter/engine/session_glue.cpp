@@ -6,6 +6,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "interpreter/engine/charset.h"
 #include "interpreter/engine/header.h"
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/interpreter_loop.h"
@@ -358,10 +359,24 @@ int64_t AplFileName(Workspace& /*ws*/) { return host::kAplFileName; }
 
 uint8_t* ExchangeMountTable(Workspace& ws, uint32_t count, const uint8_t* source,
                             uint8_t* destination) {
+  if (count > kMountTableBytes) return nullptr;
   uint8_t* table = ws.at(host::kLibraryTable, kMountTableBytes);
-  if (count != 0) std::memcpy(table, source, count < kMountTableBytes ? count : kMountTableBytes);
+  if (count != 0) std::memcpy(table, source, count);
   std::memcpy(destination, table, kMountTableBytes);
   return destination + kMountTableBytes;
+}
+
+uint8_t* CopyMountTable(Workspace& ws, uint32_t count, const uint8_t* source,
+                        uint8_t* destination) {
+  if (count > kMountTableBytes) return nullptr;
+  const uint32_t width = uint32_t(MountRowWidth());
+  const uint32_t entryEnd = (count + width - 1) / width * width;
+  if (count != 0) {
+    uint8_t* table = ws.at(host::kLibraryTable, kMountTableBytes);
+    std::memcpy(table, source, count);
+    std::memset(table + count, ch::kBlank, entryEnd - count);
+  }
+  return ExchangeMountTable(ws, 0, nullptr, destination);
 }
 
 }  // namespace zelk

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "interpreter/engine/clock_reading.h"
+#include "interpreter/engine/header.h"
 
 namespace zelk {
 
@@ -140,11 +141,20 @@ uint32_t HostTerminalType(Workspace& ws);
 uint32_t HostSessionId(Workspace& ws);
 uint32_t HostUserNumber(Workspace& ws);
 int64_t AplFileName(Workspace& ws);  // offset of the length-prefixed name
+// The library mount table: ten entries of 255 characters, blank-padded.
+constexpr int MountRowWidth() { return int(host::kLibraryRowBytes); }
+constexpr uint32_t kMountTableBytes = 10 * uint32_t(host::kLibraryRowBytes);
 // Copies count bytes (when not 0) over the start of the library table, then
-// the whole table to destination; returns the address after the copy.
+// the whole table to destination; returns the address after the copy.  A
+// count above the table's bytes is refused: nothing is copied either way and
+// the answer is null.
 uint8_t* ExchangeMountTable(Workspace& ws, uint32_t count, const uint8_t* source,
                             uint8_t* destination);
-constexpr int MountRowWidth() { return 255; }
-constexpr uint32_t kMountTableBytes = 2550;
+// The front end's entry to the same table, with the workspace first.  It
+// refuses what ExchangeMountTable refuses, and an entry the count ends in
+// part-way is blank-padded to its end, so that a new, shorter entry never
+// runs on into the tail of the one it replaced.
+uint8_t* CopyMountTable(Workspace& ws, uint32_t count, const uint8_t* source,
+                        uint8_t* destination);
 
 }  // namespace zelk

@@ -18,17 +18,12 @@ const uint8_t kNameClassOfKind[symkind::kCount] = {
 
 namespace {
 
-// A name object: tag, flags, u16, size, then the characters.
-constexpr int64_t kNameCharacters = 8;
+constexpr int64_t kNameCharacters = nameobj::kCharacters;
 
 uint32_t ShortNameWord(const Workspace& ws, int nameLength) {
   uint8_t c[3] = {0, 0, 0};
   for (int i = 0; i < nameLength && i < 3; ++i) c[i] = ws.u8(symhdr::kNameBuffer + i);
   return PackNameWord(uint8_t(nameLength), c);
-}
-
-uint32_t NameObjectSize(int nameLength) {
-  return uint32_t(kNameCharacters + nameLength + 3) & ~3u;
 }
 
 }  // namespace
@@ -80,7 +75,7 @@ uint32_t AddSymbol(Workspace& ws, uint32_t freeRecord, int nameLength) {
     ws.setU32(record + symrec::kNameWord, ShortNameWord(ws, nameLength));
   } else {
     // Below the name-allocation pointer: its back-pointer word, then the object.
-    const uint32_t size = NameObjectSize(nameLength);
+    const uint32_t size = nameobj::SizeFor(uint32_t(nameLength));
     const uint32_t pointer = ws.u32(hdr::kNameAllocation) - (size + 4);
     const uint32_t object = pointer + 4;
     ws.setU32(hdr::kNameAllocation, pointer);

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "interpreter/engine/charset.h"
 #include "interpreter/engine/header.h"
 #include "interpreter/engine/image.h"
 
@@ -30,6 +31,16 @@ constexpr uint16_t kNamedCount = 10;
 
 constexpr int64_t RecordOffset(uint16_t index) {
   return hdr::kFixedRecords + symrec::kRecordBytes * int64_t(index);
+}
+
+// The name word of fixed record `index` (below kNamedCount): ⎕ and two
+// letters, whose lower-case ASCII codes are the internal capitals.
+constexpr uint32_t FixedRecordNameWord(uint16_t index) {
+  constexpr char kLetters[kNamedCount][2] = {{'l', 'x'}, {'i', 'o'}, {'p', 'p'}, {'p', 'w'},
+                                             {'r', 'l'}, {'c', 't'}, {'h', 't'}, {'f', 'c'},
+                                             {'p', 'r'}, {'c', 's'}};
+  const uint8_t name[3] = {ch::kQuad, uint8_t(kLetters[index][0]), uint8_t(kLetters[index][1])};
+  return PackNameWord(3, name);
 }
 
 constexpr uint16_t kNoPromptReplacement = 0xFFFF;

@@ -10,6 +10,7 @@
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/recovery.h"
 #include "interpreter/engine/session_glue.h"
+#include "interpreter/engine/system_variables.h"
 #include "interpreter/engine/task_services.h"
 #include "interpreter/engine/work_buffers.h"
 
@@ -40,32 +41,16 @@ constexpr uint32_t kClearToleranceLow = 0x4BB40E10;
 // ASCII reads as capitals in the internal character set.
 constexpr char kClearName[] = "clear ws";
 
-// The internal code of the quad, as it stands in the fixed records' names.
-constexpr uint8_t kQuadCode = 76;
-constexpr uint8_t kFixedSystemVariable = 5;
-
-struct FixedRecordTemplate {
-  char first;
-  char second;
-  uint32_t value;
-};
-// ⎕LX ⎕IO ⎕PP ⎕PW ⎕RL ⎕CT ⎕HT ⎕FC ⎕PR ⎕CS, in this order.
-constexpr FixedRecordTemplate kFixedRecords[10] = {
-    {'l', 'x', 0}, {'i', 'o', 1}, {'p', 'p', 10}, {'p', 'w', 80}, {'r', 'l', 0},
-    {'c', 't', 0}, {'h', 't', 0}, {'f', 'c', 0},  {'p', 'r', 0},  {'c', 's', 0},
-};
-constexpr int kPrintWidthRecord = 3;
-constexpr int kPromptReplacementRecord = 8;
+// The values of ⎕LX ⎕IO ⎕PP ⎕PW ⎕RL ⎕CT ⎕HT ⎕FC ⎕PR ⎕CS, in record order.
+constexpr uint32_t kFixedRecordValues[sysvar::kNamedCount] = {0, 1, 10, 80, 0, 0, 0, 0, 0, 0};
 
 void WriteFixedRecords(Workspace& ws) {
-  for (int i = 0; i < 10; ++i) {
-    const int64_t record = hdr::kFixedRecords + symrec::kRecordBytes * i;
-    const auto& t = kFixedRecords[i];
-    ws.setU32(record, uint32_t(3) << 24 | uint32_t(kQuadCode) << 16 |
-                          uint32_t(uint8_t(t.first)) << 8 | uint8_t(t.second));
-    ws.setU32(record + symrec::kValue, t.value);
-    ws.setU8(record + 8, kFixedSystemVariable);
-    ws.setU8(record + 9, 3);
+  for (uint16_t i = 0; i < sysvar::kNamedCount; ++i) {
+    const int64_t record = sysvar::RecordOffset(i);
+    ws.setU32(record + symrec::kNameWord, sysvar::FixedRecordNameWord(i));
+    ws.setU32(record + symrec::kValue, kFixedRecordValues[i]);
+    ws.setU8(record + symrec::kKind, symkind::kFixedSystemVariable);
+    ws.setU8(record + symrec::kNameLength, 3);
   }
 }
 
@@ -169,11 +154,9 @@ void BuildClearWorkspace(Workspace& ws) {
   ws.setU8(hdr::kStepFlags, 0);
   SetCompactionThreshold(ws);
 
-  ws.setU16(hdr::kFixedRecords + symrec::kRecordBytes * kPrintWidthRecord + symrec::kValue,
-            ws.u16(host::kPrintWidth));
+  ws.setU16(sysvalue::kPrintWidth, ws.u16(host::kPrintWidth));
   ws.setU16(hdr::kTimeFormat, ws.u16(host::kTimeFormat));
-  ws.setU16(hdr::kFixedRecords + symrec::kRecordBytes * kPromptReplacementRecord + symrec::kValue,
-            ws.u16(host::kPromptReplacement));
+  ws.setU16(sysvalue::kPromptReplacement, ws.u16(host::kPromptReplacement));
   ws.setU8(hdr::kWorkspaceName, ws.u8(hdr::kShortName));
   std::memcpy(ws.at(hdr::kWorkspaceName + 1, 8), ws.at(hdr::kShortName + 1, 8), 8);
 }

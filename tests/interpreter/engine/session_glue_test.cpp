@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "interpreter/engine/charset.h"
 #include "interpreter/engine/errors.h"
 #include "interpreter/engine/header.h"
 #include "support/recording_task.h"
@@ -269,6 +274,59 @@ TEST_F(SessionGlueTest, MountTableExchange) {
   EXPECT_EQ(copy[0], 'a');
   EXPECT_EQ(copy[2], 'c');
   EXPECT_EQ(ws->u8(host::kLibraryTable + 1), 'b');
+}
+
+// The table as the host block holds it, for comparing whole.
+std::vector<uint8_t> MountTable(Workspace& ws) {
+  const uint8_t* table = ws.at(host::kLibraryTable, kMountTableBytes);
+  return {table, table + kMountTableBytes};
+}
+
+TEST_F(SessionGlueTest, MountTableCopyReadsAndReplaces) {
+  // A table whose every entry is full, so that padding shows.
+  std::vector<uint8_t> old(kMountTableBytes);
+  for (uint32_t i = 0; i < kMountTableBytes; ++i) old[i] = uint8_t(ch::kCapitalA + i % 26);
+  struct Case {
+    const char* name;
+    uint32_t count;
+    uint32_t blankFrom, blankTo;  // the entry's tail the copy pads
+  };
+  const uint32_t width = uint32_t(MountRowWidth());
+  const Case cases[] = {
+      {"n = 0 reads the table unchanged", 0, 0, 0},
+      {"one whole entry", width, 0, 0},
+      {"part of the first entry", 4, 4, width},
+      {"into the third entry", 2 * width + 10, 2 * width + 10, 3 * width},
+      {"the whole table", kMountTableBytes, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::memcpy(ws->at(host::kLibraryTable, kMountTableBytes), old.data(), kMountTableBytes);
+    std::vector<uint8_t> source(kMountTableBytes, 'z');
+    std::vector<uint8_t> out(kMountTableBytes + 1, 0xEE);
+    EXPECT_EQ(CopyMountTable(*ws, c.count, source.data(), out.data()),
+              out.data() + kMountTableBytes);
+    std::vector<uint8_t> expected = old;
+    for (uint32_t i = 0; i < c.count; ++i) expected[i] = 'z';
+    for (uint32_t i = c.blankFrom; i < c.blankTo; ++i) expected[i] = ch::kBlank;
+    EXPECT_EQ(MountTable(*ws), expected);
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), out.begin()));
+    EXPECT_EQ(out[kMountTableBytes], 0xEE);  // nothing past the table's bytes
+  }
+}
+
+TEST_F(SessionGlueTest, MountTableRefusesMoreThanItHolds) {
+  const std::vector<uint8_t> before = MountTable(*ws);
+  const uint8_t hostBlockByte = ws->u8(host::kLibraryTable + kMountTableBytes);
+  std::vector<uint8_t> source(kMountTableBytes + 1, 'z');
+  std::vector<uint8_t> out(kMountTableBytes, 0xEE);
+  for (uint32_t count : {kMountTableBytes + 1, uint32_t(host::kBlockBytes), 0xFFFFFFFFu}) {
+    EXPECT_EQ(CopyMountTable(*ws, count, source.data(), out.data()), nullptr);
+    EXPECT_EQ(ExchangeMountTable(*ws, count, source.data(), out.data()), nullptr);
+  }
+  EXPECT_EQ(MountTable(*ws), before);
+  EXPECT_EQ(ws->u8(host::kLibraryTable + kMountTableBytes), hostBlockByte);
+  EXPECT_EQ(out, std::vector<uint8_t>(kMountTableBytes, 0xEE));
 }
 
 }  // namespace

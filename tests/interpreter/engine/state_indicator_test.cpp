@@ -54,6 +54,9 @@ TEST_F(StateIndicatorTest, PopGivesBackWhatPushSaved) {
   EXPECT_EQ(ws.u32(frame + siframe::kLine), line);
   EXPECT_EQ(ws.u8(hdr::kResultRegister), 0);
   EXPECT_EQ(ws.u32(frame + siframe::kRegister + 2), value);
+  // Every caller moves the stack top below the frame at once; only then are
+  // the frame's words on the stack, where owners may be.
+  ws.setU32(hdr::kStackPointer, frame);
   EXPECT_EQ(VerifyHeap(ws), "");
   // A trap does not reach into the new level: its errors go to the caller.
   EXPECT_EQ(ws.u32(hdr::kErrorTrap), 0u);

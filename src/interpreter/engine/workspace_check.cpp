@@ -1,0 +1,742 @@
+// The integrity check's stages over a view of the image: its extent, the
+// heap chain, the symbol records, every object's owner (and the arrays among
+// the objects), the holes, the fixed system variables, the header's
+// registers, the state indicator and the stack.  The first test that fails
+// ends the check.
+#include "interpreter/engine/workspace_check.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "interpreter/engine/charset.h"
+#include "interpreter/engine/element_types.h"
+#include "interpreter/engine/executor.h"
+#include "interpreter/engine/header.h"
+#include "interpreter/engine/heap.h"
+#include "interpreter/engine/image.h"
+#include "interpreter/engine/state_indicator.h"
+#include "interpreter/engine/system_variables.h"
+#include "interpreter/engine/vocabulary.h"
+
+namespace zelk {
+
+namespace {
+
+using T = IntegrityTest;
+
+// Thrown at the first failed test and turned into the answer at the top.
+struct Refusal {
+  IntegrityCheck check;
+};
+
+[[noreturn]] void Refuse(T test, int64_t at) { throw Refusal{{test, at}}; }
+
+void Require(bool condition, T test, int64_t at) {
+  if (!condition) Refuse(test, at);
+}
+
+constexpr uint32_t kMaxRank = 63;
+constexpr uint32_t kLargestExtent = 0x7FFFFFFF;  // a shape word is a nonnegative integer
+constexpr uint64_t kLargestCount = 0xFFFFFFFF;   // element counts are 32-bit
+constexpr uint8_t kNameCharacterMask = 0x7F;     // judged without the underscore bit
+
+// The readable parts of an image, by workspace offset: the bytes from the
+// base up to the heap top, and the stack from the stack pointer up to the
+// stack-area end, each wherever its bytes lie.  Nothing else can be read.
+class ImageView {
+ public:
+  ImageView(const uint8_t* low, uint64_t heapTop, const uint8_t* stack, uint64_t stackPointer,
+            uint64_t stackEnd)
+      : low_(low), heapTop_(heapTop), stack_(stack), stackPointer_(stackPointer),
+        stackEnd_(stackEnd) {}
+
+  // The bytes at [offset, offset + length), or null when the image has no
+  // such range.
+  const uint8_t* Bytes(int64_t offset, uint64_t length) const {
+    if (offset < 0) return nullptr;
+    const uint64_t from = uint64_t(offset);
+    if (from + length <= heapTop_) return low_ + from;
+    if (from >= stackPointer_ && from + length <= stackEnd_) return stack_ + (from - stackPointer_);
+    return nullptr;
+  }
+  bool Holds(int64_t offset, uint64_t length) const { return Bytes(offset, length) != nullptr; }
+
+  uint64_t heapTop() const { return heapTop_; }
+  uint64_t stackPointer() const { return stackPointer_; }
+  uint64_t stackEnd() const { return stackEnd_; }
+
+ private:
+  const uint8_t* low_;
+  uint64_t heapTop_;
+  const uint8_t* stack_;
+  uint64_t stackPointer_;
+  uint64_t stackEnd_;
+};
+
+bool IsNameStart(uint8_t code) {
+  const uint8_t c = code & kNameCharacterMask;
+  return (c >= ch::kCapitalA && c <= ch::kDelta) || c == ch::kQuad;
+}
+
+bool IsNameCharacter(uint8_t code) {
+  const uint8_t c = code & kNameCharacterMask;
+  return (c >= ch::kCapitalA && c <= ch::kDelta) || (c >= ch::kDigitZero && c <= ch::kDigitNine) ||
+         c == ch::kUnderscore || c == ch::kHighMinus;
+}
+
+bool IsArrayType(uint8_t type) {
+  switch (type) {
+    case etype::kBoolean:
+    case etype::kInteger:
+    case etype::kFloat:
+    case etype::kCharacter:
+    case etype::kCell16:
+    case etype::kNested:
+    case etype::kIndexVector:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Symbol kinds whose value word is no object's offset.
+bool KindHoldsNoObject(uint8_t kind) {
+  return kind == symkind::kUndefined || kind == symkind::kSystemFunction ||
+         kind == symkind::kSystemNiladic;
+}
+
+// Symbol kinds whose value is an array: variables, labels, and ⎕LX and ⎕FC
+// among the fixed system variables.
+bool KindHoldsArray(uint8_t kind) {
+  return kind == symkind::kVariable || kind == symkind::kLabel ||
+         kind == symkind::kFixedSystemVariable;
+}
+
+class IntegrityChecker {
+ public:
+  IntegrityChecker(const ImageView& image, const Vocabulary* vocabulary)
+      : image_(image), vocabulary_(vocabulary) {}
+
+  // The heap alone: its extent, the chain, every object's owner, the holes.
+  void CheckHeap() {
+    CheckExtent();
+    WalkHeap();
+    CheckOwners(false);
+    CheckHoles();
+  }
+
+  void CheckAll() {
+    CheckExtent();
+    WalkHeap();
+    CheckRecords();
+    CheckOwners(true);
+    CheckHoles();
+    CheckFixedRecords();
+    CheckRegisters();
+    CheckStateIndicator();
+    CheckStackEntries();
+  }
+
+ private:
+  // --- reading -------------------------------------------------------------
+
+  template <typename V>
+  V Read(int64_t offset, T blame) const {
+    const uint8_t* p = image_.Bytes(offset, sizeof(V));
+    if (p == nullptr) Refuse(blame, offset);
+    V value;
+    std::memcpy(&value, p, sizeof value);
+    return value;
+  }
+  uint8_t U8(int64_t offset, T blame) const { return Read<uint8_t>(offset, blame); }
+  uint16_t U16(int64_t offset, T blame) const { return Read<uint16_t>(offset, blame); }
+  uint32_t U32(int64_t offset, T blame) const { return Read<uint32_t>(offset, blame); }
+  const uint8_t* BytesAt(int64_t offset, uint64_t length, T blame) const {
+    const uint8_t* p = image_.Bytes(offset, length);
+    if (p == nullptr) Refuse(blame, offset);
+    return p;
+  }
+
+  // --- objects -------------------------------------------------------------
+
+  // Whether an offset is the start of an object of the chain, and of a live one.
+  bool IsObjectStart(int64_t offset) const {
+    return offset >= 0 && std::binary_search(objects_.begin(), objects_.end(), uint64_t(offset));
+  }
+  bool IsLiveObject(int64_t offset) const {
+    return IsObjectStart(offset) && !(U8(offset + obj::kTag, T::kHeapChain) & obj::kFree);
+  }
+  uint32_t SizeOf(int64_t object) const { return U32(object + obj::kSize, T::kHeapChain); }
+  uint8_t OwnerKindOf(int64_t object) const {
+    return U8(object + obj::kTag, T::kHeapChain) & obj::kOwnerKindMask;
+  }
+  uint32_t BackPointerOf(int64_t object) const {
+    return U32(object + obj::kBackPointer, T::kHeapChain);
+  }
+  // The object whose bytes (its back-pointer word included) hold `offset`,
+  // or -1 when none does.
+  int64_t ObjectHolding(int64_t offset) const {
+    auto after = std::upper_bound(objects_.begin(), objects_.end(), uint64_t(offset) + 4);
+    if (after == objects_.begin()) return -1;
+    const uint64_t object = *(after - 1);
+    return uint64_t(offset) < object + SizeOf(int64_t(object)) ? int64_t(object) : -1;
+  }
+
+  // The word at `slot` names a live object whose owner is that word, through
+  // an owner of the given kind whose back pointer is `back`.
+  void RequireOwnedBy(int64_t slot, uint8_t kind, int64_t back, T notAnObject) const {
+    const uint32_t object = U32(slot, notAnObject);
+    Require(IsLiveObject(object), notAnObject, slot);
+    Require(OwnerKindOf(object) == kind && BackPointerOf(object) == back, T::kOwnerSlot, object);
+  }
+
+  bool IsSymbolRecord(int64_t offset) const {
+    return offset >= hdr::kFixedRecords && offset < recordsEnd_ &&
+           (offset - hdr::kFixedRecords) % symrec::kRecordBytes == 0;
+  }
+  bool InStack(int64_t offset, uint64_t length) const {
+    return offset >= int64_t(stackPointer_) && uint64_t(offset) + length <= stackEnd_;
+  }
+
+  // --- the stages ----------------------------------------------------------
+
+  // The registers that divide the image: the symbol table's size, the heap
+  // top, the stack pointer and the stack-area end.
+  void CheckExtent() {
+    const uint32_t records = U16(hdr::kUserRecordCount, T::kExtent);
+    recordsEnd_ = hdr::kUserRecords + symrec::kRecordBytes * int64_t(records);
+    firstObject_ = recordsEnd_ + 4;
+    heapTop_ = U32(hdr::kHeapTop, T::kExtent);
+    Require(heapTop_ == image_.heapTop() && uint64_t(firstObject_) <= heapTop_ && heapTop_ % 4 == 0,
+            T::kExtent, hdr::kHeapTop);
+    Require(U16(hdr::kRecordsPerBucket, T::kExtent) == records / symrec::kBucketCount, T::kExtent,
+            hdr::kRecordsPerBucket);
+    stackPointer_ = U32(hdr::kStackPointer, T::kExtent);
+    stackEnd_ = U32(hdr::kWorkspaceSize, T::kExtent);
+    Require(stackPointer_ == image_.stackPointer() && stackEnd_ == image_.stackEnd() &&
+                heapTop_ <= stackPointer_ && stackPointer_ + 4 <= stackEnd_ && stackEnd_ % 4 == 0,
+            T::kExtent, hdr::kStackPointer);
+  }
+
+  // Objects from the end of the symbol records, each followed by the next
+  // one's back-pointer word, exactly up to the heap top.
+  void WalkHeap() {
+    objects_.clear();
+    freeBytes_ = 0;
+    firstFree_ = 0;
+    uint64_t at = firstObject_;
+    while (at != heapTop_) {
+      Require(at + obj::kHeaderBytes <= heapTop_, T::kHeapChain, int64_t(at));
+      const uint32_t size = SizeOf(int64_t(at));
+      Require(size >= obj::kHeaderBytes && size % 4 == 0 && at + size + 4 <= heapTop_, T::kHeapChain,
+              int64_t(at));
+      objects_.push_back(at);
+      const uint8_t tag = U8(int64_t(at) + obj::kTag, T::kHeapChain);
+      if (tag & obj::kFree) {
+        freeBytes_ += int64_t(size) + 4;
+        if (firstFree_ == 0) firstFree_ = at;
+      } else {
+        const uint8_t kind = tag & obj::kOwnerKindMask;
+        Require(kind == obj::kOwnerHeader || kind == obj::kOwnerStack ||
+                    kind == obj::kOwnerSymbol || kind == obj::kOwnerObject,
+                T::kOwnerKind, int64_t(at));
+      }
+      at += uint64_t(size) + 4;
+    }
+  }
+
+  // Names, kinds and values of the user symbol records.
+  void CheckRecords() {
+    std::array<uint8_t, symrec::kMaxNameLength> name{};
+    for (int64_t record = hdr::kUserRecords; record < recordsEnd_; record += symrec::kRecordBytes) {
+      const uint8_t length = U8(record + symrec::kNameLength, T::kExtent);
+      if (length == 0) continue;
+      Require(length <= symrec::kMaxNameLength, T::kNameTooLong, record);
+      ReadName(record, length, name.data());
+      Require(IsNameStart(name[0]), T::kNameStart, record);
+      for (int k = 1; k < length; ++k) Require(IsNameCharacter(name[k]), T::kNameCharacter, record);
+      const uint8_t kind = U8(record + symrec::kKind, T::kExtent) & symrec::kKindMask;
+      Require(kind < symkind::kCount, T::kKind, record);
+      if (!KindHoldsNoObject(kind)) {
+        const uint32_t value = U32(record + symrec::kValue, T::kExtent);
+        Require(IsLiveObject(value) && OwnerKindOf(value) == obj::kOwnerSymbol, T::kValueOwnerKind,
+                record);
+        Require(BackPointerOf(value) == record, T::kValueBackPointer, record);
+      }
+      if (kind == symkind::kSystemFunction || kind == symkind::kSystemNiladic)
+        CheckSystemName(record, kind, name.data(), length);
+    }
+  }
+
+  // A record's name characters: inline in the name word, or in the name
+  // object it names.
+  void ReadName(int64_t record, uint8_t length, uint8_t* name) const {
+    const uint32_t word = U32(record + symrec::kNameWord, T::kExtent);
+    if (length <= symrec::kShortNameLength) {
+      Require(word >> 24 == length, T::kShortNameLength, record);
+      const uint8_t inline_[3] = {uint8_t(word >> 16), uint8_t(word >> 8), uint8_t(word)};
+      for (int k = length; k < symrec::kShortNameLength; ++k)
+        Require(inline_[k] == 0, T::kShortNameTail, record);
+      std::memcpy(name, inline_, length);
+      return;
+    }
+    RequireOwnedBy(record + symrec::kNameWord, obj::kOwnerHeader, record, T::kNotAnObject);
+    Require(SizeOf(word) == nameobj::SizeFor(length), T::kNameObjectSize, word);
+    std::memcpy(name, BytesAt(int64_t(word) + nameobj::kCharacters, length, T::kNameObjectSize), length);
+  }
+
+  // A ⎕ name's value is 4 × its place in the system-name table, its kind
+  // says whether it takes arguments, and it is spelt as that place's name.
+  void CheckSystemName(int64_t record, uint8_t kind, const uint8_t* name, uint8_t length) const {
+    const uint32_t value = U32(record + symrec::kValue, T::kExtent);
+    const uint32_t place = value / 4;
+    Require(vocabulary_ != nullptr && value % 4 == 0 &&
+                place < uint32_t(vocabulary_->systemNameCount) && length <= kSystemNameBytes,
+            T::kSystemName, record);
+    const SystemNameRow& row = vocabulary_->systemNames[place];
+    const bool takesArguments = (row.flags & quadflag::kFunction) != 0;
+    Require(takesArguments == (kind == symkind::kSystemFunction), T::kSystemName, record);
+    Require(std::memcmp(row.name.data(), name, length) == 0 &&
+                (length == kSystemNameBytes || row.name[length] == 0),
+            T::kSystemName, record);
+  }
+
+  // Every live object's owner slot lies where an owner of its kind can be and
+  // holds the object; a function's dependent object is owned by it; arrays
+  // (the values of variables and stack entries, the error message) are sound.
+  void CheckOwners(bool withArrays) {
+    for (const uint64_t at64 : objects_) {
+      const int64_t at = int64_t(at64);
+      const uint8_t tag = U8(at + obj::kTag, T::kHeapChain);
+      if (tag & obj::kFree) continue;
+      const uint8_t kind = tag & obj::kOwnerKindMask;
+      const uint32_t back = BackPointerOf(at);
+      const int64_t slot = OwnerSlot(at, kind, back);
+      Require(U32(slot, T::kOwnerSlot) == uint32_t(at), T::kOwnerSlot, at);
+      if (U8(at + obj::kFlags, T::kHeapChain) & obj::kHoldsNames) CheckDependent(at);
+      if (withArrays && HoldsArray(kind, back)) CheckArray(at, SizeOf(at));
+    }
+  }
+
+  // The owner slot of the object at `at`, refused when it lies where no owner
+  // of the object's kind can be.
+  int64_t OwnerSlot(int64_t at, uint8_t kind, uint32_t back) const {
+    switch (kind) {
+      case obj::kOwnerStack:
+        // A stack entry that owns its object, or the result register.
+        Require(back == hdr::kResultRegister || InStack(back, entry::kBytes), T::kOwnerSlot, at);
+        Require(U8(back + entry::kTag, T::kOwnerSlot) & entry::kOwns, T::kOwnerSlot, at);
+        return int64_t(back) + entry::kValue;
+      case obj::kOwnerSymbol:
+        // A symbol record in use whose kind holds an object, or a localised
+        // name's entry on the stack (laid out as a record is).
+        if (IsSymbolRecord(back)) {
+          const uint8_t recordKind = U8(back + symrec::kKind, T::kOwnerSlot) & symrec::kKindMask;
+          Require(U8(back + symrec::kNameLength, T::kOwnerSlot) != 0 && !KindHoldsNoObject(recordKind),
+                  T::kOwnerSlot, at);
+        } else {
+          Require(InStack(back, symrec::kKind + 1), T::kOwnerSlot, at);
+        }
+        return int64_t(back) + symrec::kValue;
+      case obj::kOwnerObject:
+        Require(back != uint32_t(at) && IsLiveObject(back) && SizeOf(back) >= obj::kDependent + 4,
+                T::kOwnerSlot, at);
+        return int64_t(back) + obj::kDependent;
+      default:
+        RequireSoundWordOwner(at, back);
+        return back;
+    }
+  }
+
+  // A word that owns an object directly: a header word, the name word of a
+  // record with a long name, a word on the stack, or a word inside another
+  // live object.
+  void RequireSoundWordOwner(int64_t at, int64_t slot) const {
+    Require(image_.Holds(slot, 4), T::kOwnerSlot, at);
+    if (slot < hdr::kFixedRecords || InStack(slot, 4)) return;
+    if (slot < recordsEnd_) {
+      Require(IsSymbolRecord(slot) &&
+                  U8(slot + symrec::kNameLength, T::kOwnerSlot) > symrec::kShortNameLength,
+              T::kOwnerSlot, at);
+      return;
+    }
+    const int64_t holder = ObjectHolding(slot);
+    Require(holder >= 0 && holder != at && !(U8(holder + obj::kTag, T::kOwnerSlot) & obj::kFree),
+            T::kOwnerSlot, at);
+  }
+
+  // A function or line that holds name references names its dependent object,
+  // which its own back pointer names in turn.
+  void CheckDependent(int64_t at) const {
+    Require(SizeOf(at) >= obj::kDependent + 4, T::kOwnerSlot, at);
+    const uint32_t dependent = U32(at + obj::kDependent, T::kOwnerSlot);
+    if (dependent == 0) return;
+    Require(dependent != uint32_t(at) && IsLiveObject(dependent) &&
+                BackPointerOf(dependent) == uint32_t(at),
+            T::kOwnerSlot, at);
+  }
+
+  // Whether the object a slot of this kind owns is an array, by the owner.
+  bool HoldsArray(uint8_t kind, uint32_t back) const {
+    switch (kind) {
+      case obj::kOwnerSymbol:
+        return KindHoldsArray(U8(back + symrec::kKind, T::kOwnerSlot) & symrec::kKindMask);
+      case obj::kOwnerStack:
+        return (U8(back + entry::kTag, T::kOwnerSlot) & entry::kClassMask) == syn::kValue;
+      case obj::kOwnerHeader:
+        return back == hdr::kErrorMessage;
+      default:
+        return false;
+    }
+  }
+
+  // The free objects add up to the hole total, and the lowest hole is the
+  // first of them (or, with none, names no place inside an object).
+  void CheckHoles() const {
+    Require(int64_t(Read<int32_t>(hdr::kHoleBytes, T::kHoles)) == freeBytes_, T::kHoles,
+            hdr::kHoleBytes);
+    const uint32_t lowest = U32(hdr::kLowestHole, T::kHoles);
+    if (freeBytes_ != 0)
+      Require(lowest == firstFree_, T::kHoles, hdr::kLowestHole);
+    else
+      Require(lowest == 0 || lowest == heapTop_ || IsObjectStart(lowest), T::kHoles,
+              hdr::kLowestHole);
+  }
+
+  // --- arrays ----------------------------------------------------------------
+
+  struct PendingArray {
+    int64_t at;     // the array image's first byte (its tag)
+    uint32_t size;  // the bytes it may occupy
+    uint32_t depth;
+  };
+
+  // An array and every item embedded in it, without recursion: each image's
+  // type, rank and shape must fit its size; a nested array's item words name
+  // items inside its item area that never overlap one another (two words may
+  // name the same item), and an empty one may carry its prototype.
+  void CheckArray(int64_t object, uint32_t size) {
+    pending_.clear();
+    pending_.push_back({object, size, 0});
+    while (!pending_.empty()) {
+      const PendingArray next = pending_.back();
+      pending_.pop_back();
+      CheckArrayImage(next);
+    }
+  }
+
+  void CheckArrayImage(const PendingArray& a) {
+    Require(a.size >= obj::kShape, T::kArrayHeader, a.at);
+    const uint8_t type = U8(a.at + obj::kType, T::kArrayHeader);
+    const uint16_t rankBytes = U16(a.at + obj::kRankBytes, T::kArrayHeader);
+    Require(IsArrayType(type) && rankBytes % 4 == 0 && rankBytes / 4 <= kMaxRank &&
+                obj::kShape + uint32_t(rankBytes) <= a.size,
+            T::kArrayHeader, a.at);
+    uint64_t count = 1;
+    for (int64_t word = a.at + obj::kShape; word < a.at + obj::kShape + rankBytes; word += 4) {
+      const uint32_t extent = U32(word, T::kArrayHeader);
+      Require(extent <= kLargestExtent, T::kArrayHeader, a.at);
+      count *= extent;
+      Require(count <= kLargestCount, T::kArrayHeader, a.at);
+    }
+    const uint32_t dataStart = uint32_t(obj::kShape) + rankBytes;
+    uint64_t dataBytes = ElementDataBytes(type, count);
+    if (type == etype::kIndexVector) {
+      Require(rankBytes == 4, T::kArrayHeader, a.at);
+      dataBytes = 4;
+    }
+    Require(dataStart + dataBytes <= a.size, T::kArrayHeader, a.at);
+    if (type == etype::kFloat) CheckFloats(a.at + dataStart, count);
+    if (type != etype::kNested) return;
+    if (count == 0) {
+      // The prototype, when the item area has room for one.
+      if (a.size - dataStart >= obj::kShape) QueueItem(a, dataStart, dataStart);
+      return;
+    }
+    const int64_t table = a.at + dataStart;
+    words_.resize(count);
+    std::memcpy(words_.data(), BytesAt(table, 4 * count, T::kArrayItems), 4 * count);
+    std::sort(words_.begin(), words_.end());
+    words_.erase(std::unique(words_.begin(), words_.end()), words_.end());
+    uint64_t floor = dataStart + 4 * count;
+    for (const uint32_t item : words_) floor = QueueItem(a, item, floor);
+  }
+
+  // Queues the item `offset` bytes into the array image `a`, which must lie
+  // at or after `floor` and inside the image; returns the offset after it.
+  uint64_t QueueItem(const PendingArray& a, uint64_t offset, uint64_t floor) {
+    Require(offset >= floor && offset + obj::kShape <= a.size, T::kArrayItems, a.at);
+    const uint32_t itemSize = U32(a.at + int64_t(offset) + obj::kSize, T::kArrayItems);
+    Require(itemSize >= obj::kShape && itemSize <= a.size - offset, T::kArrayItems, a.at);
+    Require(a.depth < kMaxItemDepth, T::kArrayItems, a.at);
+    pending_.push_back({a.at + int64_t(offset), itemSize, a.depth + 1});
+    return offset + itemSize;
+  }
+
+  // No stored number is infinite or NaN: no primitive makes one.
+  void CheckFloats(int64_t data, uint64_t count) const {
+    const uint8_t* bytes = BytesAt(data, 8 * count, T::kArrayHeader);
+    for (uint64_t i = 0; i < count; ++i) {
+      double v;
+      std::memcpy(&v, bytes + 8 * i, 8);
+      Require(std::isfinite(v), T::kArrayValue, data + int64_t(8 * i));
+    }
+  }
+
+  // --- the header --------------------------------------------------------------
+
+  // The fixed records hold the ten system variables by name, the six others
+  // are free, and each value lies within what its assignment allows.
+  void CheckFixedRecords() const {
+    for (uint16_t i = 0; i < symrec::kFixedRecordCount; ++i) {
+      const int64_t record = sysvar::RecordOffset(i);
+      const uint8_t length = U8(record + symrec::kNameLength, T::kSystemVariable);
+      if (i >= sysvar::kNamedCount) {
+        Require(length == 0, T::kSystemVariable, record);
+        continue;
+      }
+      Require(U32(record + symrec::kNameWord, T::kSystemVariable) == sysvar::FixedRecordNameWord(i) &&
+                  length == 3 &&
+                  (U8(record + symrec::kKind, T::kSystemVariable) & symrec::kKindMask) ==
+                      symkind::kFixedSystemVariable,
+              T::kSystemVariable, record);
+    }
+    for (const uint16_t i : {sysvar::kLatentExpression, sysvar::kFormatControl}) {
+      const int64_t record = sysvar::RecordOffset(i);
+      if (U32(record + symrec::kValue, T::kSystemVariable) != 0)
+        RequireOwnedBy(record + symrec::kValue, obj::kOwnerSymbol, record, T::kSystemVariable);
+    }
+    const uint32_t format = U32(sysvar::RecordOffset(sysvar::kFormatControl) + symrec::kValue,
+                                T::kSystemVariable);
+    if (format != 0) {
+      const uint16_t rankBytes = U16(format + obj::kRankBytes, T::kSystemVariable);
+      Require(U8(format + obj::kType, T::kSystemVariable) == etype::kCharacter && rankBytes <= 4 &&
+                  (rankBytes == 0 ||
+                   U32(format + obj::kShape, T::kSystemVariable) <= sysvar::kMaxFormatControl),
+              T::kSystemVariable, format);
+    }
+    const uint16_t origin = U16(sysvalue::kIndexOrigin, T::kSystemVariable);
+    Require(origin <= 1, T::kSystemVariable, sysvalue::kIndexOrigin);
+    const uint16_t precision = U16(sysvalue::kPrintPrecision, T::kSystemVariable);
+    Require(precision >= 1 && precision <= sysvar::kMaxPrintPrecision, T::kSystemVariable,
+            sysvalue::kPrintPrecision);
+    const int16_t width = Read<int16_t>(sysvalue::kPrintWidth, T::kSystemVariable);
+    Require(width >= int16_t(sysvar::kMinPrintWidth) && width <= int16_t(sysvar::kMaxPrintWidth),
+            T::kSystemVariable, sysvalue::kPrintWidth);
+    const uint32_t seed = U32(hdr::kRandomSeed, T::kSystemVariable);
+    Require(seed >= 1 && seed <= uint32_t(sysvar::kMaxRandomLink), T::kSystemVariable,
+            hdr::kRandomSeed);
+    const uint16_t prompt = U16(sysvalue::kPromptReplacement, T::kSystemVariable);
+    Require(prompt == sysvar::kNoPromptReplacement || prompt <= 0xFF, T::kSystemVariable,
+            sysvalue::kPromptReplacement);
+    const uint16_t characterSet = U16(sysvalue::kCharacterSet, T::kSystemVariable);
+    Require(characterSet <= sysvar::kMaxCharacterSet, T::kSystemVariable, sysvalue::kCharacterSet);
+    CheckTolerance();
+  }
+
+  // ⎕CT: zero, or a normalised positive extended value below 1.
+  void CheckTolerance() const {
+    const uint16_t signExponent = U16(hdr::kComparisonTolerance, T::kSystemVariable);
+    const uint32_t high = U32(hdr::kComparisonTolerance + 2, T::kSystemVariable);
+    const uint32_t low = U32(hdr::kComparisonTolerance + 6, T::kSystemVariable);
+    constexpr uint16_t kExponentOfOne = 16383;
+    const bool zero = signExponent == 0 && high == 0 && low == 0;
+    const bool belowOne = signExponent != 0 && signExponent < kExponentOfOne && (high >> 31) != 0;
+    Require(zero || belowOne, T::kSystemVariable, hdr::kComparisonTolerance);
+  }
+
+  // The header's words that own objects: the result register, the current
+  // line and the one being built (with the read position inside the current
+  // one), and the last error's message.
+  void CheckRegisters() const {
+    if (U8(hdr::kResultRegister + entry::kTag, T::kStackEntry) & entry::kOwns)
+      RequireOwnedBy(hdr::kResultRegister + entry::kValue, obj::kOwnerStack, hdr::kResultRegister,
+                     T::kStackEntry);
+    CheckLineWord(hdr::kCurrentLine, hdr::kReadPosition);
+    CheckLineWord(hdr::kNextLine, -1);
+    if (U32(hdr::kErrorMessage, T::kNotAnObject) != 0)
+      RequireOwnedBy(hdr::kErrorMessage, obj::kOwnerHeader, hdr::kErrorMessage, T::kNotAnObject);
+  }
+
+  // A word owning a line object (or 0), and the read position into it.
+  void CheckLineWord(int64_t slot, int64_t readPosition) const {
+    const uint32_t line = U32(slot, T::kNotAnObject);
+    if (line == 0) return;
+    RequireOwnedBy(slot, obj::kOwnerHeader, slot, T::kNotAnObject);
+    if (readPosition < 0) return;
+    const uint32_t read = U32(readPosition, T::kStateIndicator) & ~siframe::kReadPositionFlag;
+    Require(read >= line && uint64_t(read) <= uint64_t(line) + SizeOf(line), T::kStateIndicator,
+            readPosition);
+  }
+
+  // --- the state indicator and the stack ----------------------------------------
+
+  // The chain of frames from the newest up to the stack's bottom word, which
+  // holds 0: each link lies higher on the stack than the last, its frame
+  // between them.
+  void CheckStateIndicator() {
+    int64_t link = U32(hdr::kSiHead, T::kStateIndicator);
+    int64_t younger = -1;
+    for (;;) {
+      Require(InStack(link, 4), T::kStateIndicator, younger < 0 ? hdr::kSiHead : younger);
+      const uint32_t older = U32(link, T::kStateIndicator);
+      if (older == 0) {
+        Require(uint64_t(link) + 4 == stackEnd_, T::kStateIndicator, link);
+        return;
+      }
+      const int64_t frame = link - siframe::kBodyBytes;
+      Require(InStack(frame, siframe::kBodyBytes) && (younger < 0 || frame >= younger + 4) &&
+                  older > link,
+              T::kStateIndicator, link);
+      CheckFrame(frame, link);
+      younger = link;
+      link = older;
+    }
+  }
+
+  // A frame's saved stack pointer and the objects it owns: the saved error
+  // message, the suspended line (and the read position in it) and the
+  // result register's value.
+  void CheckFrame(int64_t frame, int64_t link) {
+    const uint32_t savedPointer = U32(frame + siframe::kStackPointer, T::kStateIndicator);
+    Require(savedPointer >= link + 4 && savedPointer <= stackEnd_, T::kStateIndicator,
+            frame + siframe::kStackPointer);
+    const int64_t message = frame + siframe::kErrorMessage;
+    if (U32(message, T::kStateIndicator) != 0) {
+      RequireOwnedBy(message, obj::kOwnerHeader, message, T::kStateIndicator);
+      const uint32_t object = U32(message, T::kStateIndicator);
+      CheckArray(object, SizeOf(object));
+    }
+    const int64_t line = frame + siframe::kLine;
+    const uint32_t lineObject = U32(line, T::kStateIndicator);
+    if (lineObject != 0) {
+      RequireOwnedBy(line, obj::kOwnerHeader, line, T::kStateIndicator);
+      const uint32_t read =
+          U32(frame + siframe::kReadPosition, T::kStateIndicator) & ~siframe::kReadPositionFlag;
+      Require(read >= lineObject && uint64_t(read) <= uint64_t(lineObject) + SizeOf(lineObject),
+              T::kStateIndicator, frame + siframe::kReadPosition);
+    }
+    const int64_t saved = frame + siframe::kRegister;
+    if (U8(saved + entry::kTag, T::kStateIndicator) & entry::kOwns)
+      RequireOwnedBy(saved + entry::kValue, obj::kOwnerStack, saved, T::kStateIndicator);
+  }
+
+  // With no frame, the stack holds whole entries above its bottom word; an
+  // entry that owns an object owns it indeed.  (Below frames, the entries
+  // are interleaved with the frames' own layouts; the objects they own are
+  // checked from the objects' side.)
+  void CheckStackEntries() const {
+    if (uint64_t(U32(hdr::kSiHead, T::kStateIndicator)) + 4 != stackEnd_) return;
+    const uint64_t bottom = stackEnd_ - 4;
+    Require((bottom - stackPointer_) % entry::kBytes == 0, T::kStackEntry, hdr::kStackPointer);
+    for (uint64_t e = stackPointer_; e < bottom; e += entry::kBytes) {
+      const uint8_t tag = U8(int64_t(e) + entry::kTag, T::kStackEntry);
+      const uint8_t syntacticClass = tag & entry::kClassMask;
+      Require(syntacticClass < syn::kCount || syntacticClass == syn::kFrameWord, T::kStackEntry,
+              int64_t(e));
+      if (tag & entry::kOwns)
+        RequireOwnedBy(int64_t(e) + entry::kValue, obj::kOwnerStack, int64_t(e), T::kStackEntry);
+    }
+  }
+
+  const ImageView& image_;
+  const Vocabulary* vocabulary_;
+  int64_t recordsEnd_ = 0;
+  int64_t firstObject_ = 0;
+  uint64_t heapTop_ = 0;
+  uint64_t stackPointer_ = 0;
+  uint64_t stackEnd_ = 0;
+  std::vector<uint64_t> objects_;  // every object of the chain, in order
+  int64_t freeBytes_ = 0;
+  uint64_t firstFree_ = 0;
+  std::vector<PendingArray> pending_;
+  std::vector<uint32_t> words_;
+};
+
+enum class Stages { kHeap, kAll };
+
+IntegrityCheck RunChecker(const ImageView& view, const Vocabulary* vocabulary, Stages stages) {
+  IntegrityChecker checker(view, vocabulary);
+  try {
+    if (stages == Stages::kHeap)
+      checker.CheckHeap();
+    else
+      checker.CheckAll();
+  } catch (const Refusal& refusal) {
+    return refusal.check;
+  }
+  return {};
+}
+
+// The live workspace: the heap part at the base, the stack in place.
+IntegrityCheck CheckLiveWorkspace(const Workspace& ws, Stages stages) {
+  const uint64_t heapTop = ws.u32(hdr::kHeapTop);
+  const uint64_t stackPointer = ws.u32(hdr::kStackPointer);
+  const uint64_t stackEnd = ws.u32(hdr::kWorkspaceSize);
+  if (heapTop > stackPointer || stackPointer > stackEnd || stackEnd > ws.size())
+    return {T::kExtent, hdr::kStackPointer};
+  const ImageView view(ws.base(), heapTop, ws.base() + stackPointer, stackPointer, stackEnd);
+  return RunChecker(view, &ws.vocabulary(), stages);
+}
+
+}  // namespace
+
+IntegrityCheck CheckWorkspaceImage(std::span<const uint8_t> image, const Vocabulary& vocabulary) {
+  if (image.size() < size_t(hdr::kUserRecords)) return {T::kExtent, 0};
+  const uint64_t heapTop = LoadWord(image.data() + hdr::kHeapTop);
+  const uint64_t stackPointer = LoadWord(image.data() + hdr::kStackPointer);
+  const uint64_t stackEnd = LoadWord(image.data() + hdr::kWorkspaceSize);
+  // The stack follows the heap top, as long as it is.
+  if (heapTop > image.size() || stackPointer > stackEnd ||
+      heapTop + (stackEnd - stackPointer) != image.size())
+    return {T::kExtent, hdr::kHeapTop};
+  const ImageView view(image.data(), heapTop, image.data() + heapTop, stackPointer, stackEnd);
+  return RunChecker(view, &vocabulary, Stages::kAll);
+}
+
+IntegrityCheck CheckWorkspaceIntegrity(const Workspace& ws) {
+  return CheckLiveWorkspace(ws, Stages::kAll);
+}
+
+std::string VerifyHeap(const Workspace& ws) {
+  const IntegrityCheck check = CheckLiveWorkspace(ws, Stages::kHeap);
+  return check.passed() ? std::string() : DescribeIntegrityCheck(check);
+}
+
+std::string_view IntegrityTestText(IntegrityTest test) {
+  switch (test) {
+    case T::kPassed: return "passed";
+    case T::kNameTooLong: return "name longer than 30 characters";
+    case T::kShortNameLength: return "inline name length differs from the record's";
+    case T::kNameObjectSize: return "name object size does not fit the name";
+    case T::kShortNameTail: return "inline name has a character after its last";
+    case T::kNameStart: return "name starts with neither a letter nor a quad";
+    case T::kNameCharacter: return "name holds a character no name may hold";
+    case T::kKind: return "symbol kind above 15";
+    case T::kValueOwnerKind: return "value is no object owned as a symbol's value";
+    case T::kValueBackPointer: return "value object owned by another record";
+    case T::kHeapChain: return "object chain does not run exactly to the heap top";
+    case T::kOwnerKind: return "unknown owner kind";
+    case T::kOwnerSlot: return "owner slot does not hold its object";
+    case T::kHoles: return "free objects disagree with the hole registers";
+    case T::kExtent: return "heap top, stack or symbol table does not fit the image";
+    case T::kStateIndicator: return "state indicator damaged";
+    case T::kStackEntry: return "stack entry damaged";
+    case T::kSystemVariable: return "system variable damaged";
+    case T::kSystemName: return "system name unknown";
+    case T::kArrayHeader: return "array header does not fit its size";
+    case T::kArrayItems: return "nested array items damaged";
+    case T::kArrayValue: return "number infinite or not a number";
+    case T::kNotAnObject: return "word names no live object";
+  }
+  return "unknown test";
+}
+
+std::string DescribeIntegrityCheck(const IntegrityCheck& check) {
+  return std::string(IntegrityTestText(check.test)) + " at " + std::to_string(check.at);
+}
+
+}  // namespace zelk
