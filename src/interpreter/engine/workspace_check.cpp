@@ -18,6 +18,7 @@
 #include "interpreter/engine/heap.h"
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/state_indicator.h"
+#include "interpreter/engine/symbols.h"
 #include "interpreter/engine/system_variables.h"
 #include "interpreter/engine/vocabulary.h"
 
@@ -108,11 +109,33 @@ bool KindHoldsNoObject(uint8_t kind) {
          kind == symkind::kSystemNiladic;
 }
 
-// Symbol kinds whose value is an array: variables, labels, and ⎕LX and ⎕FC
-// among the fixed system variables.
-bool KindHoldsArray(uint8_t kind) {
-  return kind == symkind::kVariable || kind == symkind::kLabel ||
-         kind == symkind::kFixedSystemVariable;
+// The sorts of object an owner can hold, as far as the check tells them
+// apart.
+enum class Sort { kUnknown, kArray, kFunction, kDerived };
+
+// By a symbol's kind: variables, labels, and ⎕LX and ⎕FC among the fixed
+// system variables hold arrays; defined functions and operators the object
+// of their lines, which holds name references; a derived function assigned
+// to a name its derived-function object.
+Sort SortOfKind(uint8_t kind) {
+  switch (kind) {
+    case symkind::kVariable:
+    case symkind::kLabel:
+    case symkind::kFixedSystemVariable:
+      return Sort::kArray;
+    case symkind::kNiladicFunction:
+    case symkind::kMonadicFunction:
+    case symkind::kDyadicFunction:
+    case symkind::kMonadicOperatorMonadic:
+    case symkind::kMonadicOperatorDyadic:
+    case symkind::kDyadicOperatorMonadic:
+    case symkind::kDyadicOperatorDyadic:
+      return Sort::kFunction;
+    case symkind::kClass21Function:
+      return Sort::kDerived;
+    default:
+      return Sort::kUnknown;
+  }
 }
 
 class IntegrityChecker {
@@ -128,7 +151,7 @@ class IntegrityChecker {
     CheckHoles();
   }
 
-  void CheckAll() {
+  void CheckAll(bool atRest) {
     CheckExtent();
     WalkHeap();
     CheckRecords();
@@ -138,6 +161,7 @@ class IntegrityChecker {
     CheckRegisters();
     CheckStateIndicator();
     CheckStackEntries();
+    if (atRest) CheckAtRest();
   }
 
  private:
@@ -259,13 +283,20 @@ class IntegrityChecker {
       Require(IsNameStart(name[0]), T::kNameStart, record);
       for (int k = 1; k < length; ++k) Require(IsNameCharacter(name[k]), T::kNameCharacter, record);
       const uint8_t kind = U8(record + symrec::kKind, T::kExtent) & symrec::kKindMask;
-      Require(kind < symkind::kCount, T::kKind, record);
+      // Only the sixteen fixed records are fixed system variables: the
+      // executor reads any name of that kind as one of them.
+      Require(kind < symkind::kCount && kind != symkind::kFixedSystemVariable, T::kKind, record);
       if (!KindHoldsNoObject(kind)) {
         const uint32_t value = U32(record + symrec::kValue, T::kExtent);
         Require(IsLiveObject(value) && OwnerKindOf(value) == obj::kOwnerSymbol, T::kValueOwnerKind,
                 record);
         Require(BackPointerOf(value) == record, T::kValueBackPointer, record);
       }
+      // A global variable's value counts a reference to its name: without
+      // it the name would be freed, value and all, when a line naming it goes.
+      const uint8_t kindByte = U8(record + symrec::kKind, T::kExtent);
+      if (kind == symkind::kVariable && !(kindByte & symrec::kLocalised))
+        Require(U16(record + symrec::kReferences, T::kExtent) != 0, T::kReferences, record);
       if (kind == symkind::kSystemFunction || kind == symkind::kSystemNiladic)
         CheckSystemName(record, kind, name.data(), length);
     }
@@ -305,9 +336,10 @@ class IntegrityChecker {
   }
 
   // Every live object's owner slot lies where an owner of its kind can be and
-  // holds the object; a function's dependent object is owned by it; arrays
-  // (the values of variables and stack entries, the error message) are sound.
-  void CheckOwners(bool withArrays) {
+  // holds the object; a function's dependent object is owned by it; and each
+  // object is of the sort its owner holds, arrays (the values of variables
+  // and stack entries, the error message) and derived functions sound.
+  void CheckOwners(bool withSorts) {
     for (const uint64_t at64 : objects_) {
       const int64_t at = int64_t(at64);
       const uint8_t tag = U8(at + obj::kTag, T::kHeapChain);
@@ -317,7 +349,7 @@ class IntegrityChecker {
       const int64_t slot = OwnerSlot(at, kind, back);
       Require(U32(slot, T::kOwnerSlot) == uint32_t(at), T::kOwnerSlot, at);
       if (U8(at + obj::kFlags, T::kHeapChain) & obj::kHoldsNames) CheckDependent(at);
-      if (withArrays && HoldsArray(kind, back)) CheckArray(at, SizeOf(at));
+      if (withSorts) CheckSort(at, SortHeldBy(kind, back));
     }
   }
 
@@ -379,17 +411,51 @@ class IntegrityChecker {
             T::kOwnerSlot, at);
   }
 
-  // Whether the object a slot of this kind owns is an array, by the owner.
-  bool HoldsArray(uint8_t kind, uint32_t back) const {
+  // The sort of object an owner of this kind holds: by the kind of a symbol
+  // record or localised name's entry, by the class of a stack entry, and an
+  // array for the error message's word.
+  Sort SortHeldBy(uint8_t kind, uint32_t back) const {
     switch (kind) {
       case obj::kOwnerSymbol:
-        return KindHoldsArray(U8(back + symrec::kKind, T::kOwnerSlot) & symrec::kKindMask);
-      case obj::kOwnerStack:
-        return (U8(back + entry::kTag, T::kOwnerSlot) & entry::kClassMask) == syn::kValue;
+        return SortOfKind(U8(back + symrec::kKind, T::kOwnerSlot) & symrec::kKindMask);
+      case obj::kOwnerStack: {
+        const uint8_t syntacticClass = U8(back + entry::kTag, T::kOwnerSlot) & entry::kClassMask;
+        if (syntacticClass == syn::kValue) return Sort::kArray;
+        return syntacticClass == syn::kDefinedFunction ? Sort::kDerived : Sort::kUnknown;
+      }
       case obj::kOwnerHeader:
-        return back == hdr::kErrorMessage;
+        return back == hdr::kErrorMessage ? Sort::kArray : Sort::kUnknown;
       default:
-        return false;
+        return Sort::kUnknown;
+    }
+  }
+
+  void CheckSort(int64_t at, Sort sort) {
+    if (sort == Sort::kUnknown) return;
+    const bool holdsNames = U8(at + obj::kFlags, T::kHeapChain) & obj::kHoldsNames;
+    Require(holdsNames == (sort == Sort::kFunction), T::kValueSort, at);
+    if (sort == Sort::kArray) CheckArray(at, SizeOf(at));
+    if (sort == Sort::kDerived) CheckDerivedFunction(at, SizeOf(at));
+  }
+
+  // A derived function's object: its fixed part, an axis list inside it, and
+  // operands copied into it that lie inside it too.
+  void CheckDerivedFunction(int64_t at, uint32_t size) const {
+    Require(size >= derivedobj::kFixedBytes && U8(at + obj::kType, T::kValueSort) == 0,
+            T::kValueSort, at);
+    const uint32_t list = U32(at + derivedobj::kAxisList, T::kValueSort);
+    if (list != 0) {
+      Require(list >= derivedobj::kFixedBytes && uint64_t(list) + 4 <= size, T::kValueSort, at);
+      const uint64_t count = U32(at + list, T::kValueSort);
+      Require(uint64_t(list) + 4 + 4 * count <= size, T::kValueSort, at);
+    }
+    for (const int64_t field : {derivedobj::kFirstOperand, derivedobj::kSecondOperand}) {
+      if (U8(at + field + entry::kTag, T::kValueSort) != derivedobj::kCopiedOperandTag) continue;
+      const uint32_t copy = U32(at + field + entry::kValue, T::kValueSort);
+      Require(copy >= derivedobj::kFixedBytes && uint64_t(copy) + obj::kShape <= size,
+              T::kValueSort, at);
+      const uint32_t copySize = U32(at + copy + obj::kSize, T::kValueSort);
+      Require(copySize >= obj::kHeaderBytes && copySize <= size - copy, T::kValueSort, at);
     }
   }
 
@@ -467,10 +533,13 @@ class IntegrityChecker {
 
   // Queues the item `offset` bytes into the array image `a`, which must lie
   // at or after `floor` and inside the image; returns the offset after it.
+  // Items keep the heap's word alignment: copying one moves its size.
   uint64_t QueueItem(const PendingArray& a, uint64_t offset, uint64_t floor) {
-    Require(offset >= floor && offset + obj::kShape <= a.size, T::kArrayItems, a.at);
+    Require(offset >= floor && offset % 4 == 0 && offset + obj::kShape <= a.size, T::kArrayItems,
+            a.at);
     const uint32_t itemSize = U32(a.at + int64_t(offset) + obj::kSize, T::kArrayItems);
-    Require(itemSize >= obj::kShape && itemSize <= a.size - offset, T::kArrayItems, a.at);
+    Require(itemSize >= obj::kShape && itemSize % 4 == 0 && itemSize <= a.size - offset,
+            T::kArrayItems, a.at);
     Require(a.depth < kMaxItemDepth, T::kArrayItems, a.at);
     pending_.push_back({a.at + int64_t(offset), itemSize, a.depth + 1});
     return offset + itemSize;
@@ -555,6 +624,7 @@ class IntegrityChecker {
     if (U8(hdr::kResultRegister + entry::kTag, T::kStackEntry) & entry::kOwns)
       RequireOwnedBy(hdr::kResultRegister + entry::kValue, obj::kOwnerStack, hdr::kResultRegister,
                      T::kStackEntry);
+    CheckRunningName(hdr::kRunningSymbol, hdr::kRunningBinding);
     CheckLineWord(hdr::kCurrentLine, hdr::kReadPosition);
     CheckLineWord(hdr::kNextLine, -1);
     if (U32(hdr::kErrorMessage, T::kNotAnObject) != 0)
@@ -570,6 +640,41 @@ class IntegrityChecker {
     const uint32_t read = U32(readPosition, T::kStateIndicator) & ~siframe::kReadPositionFlag;
     Require(read >= line && uint64_t(read) <= uint64_t(line) + SizeOf(line), T::kStateIndicator,
             readPosition);
+  }
+
+  // The running function's name and binding: a name token naming a record in
+  // use (0 at immediate execution, 0xFFFF for none), and a symbol record or
+  // a localised name's entry on the stack (or 0).
+  void CheckRunningName(int64_t symbolField, int64_t bindingField) const {
+    const uint16_t token = U16(symbolField, T::kHeaderState);
+    if (token != 0 && token != 0xFFFF) {
+      const int64_t record = RecordOfToken(token);
+      Require(token % 2 == 0 && record + symrec::kRecordBytes <= recordsEnd_ &&
+                  U8(record + symrec::kNameLength, T::kHeaderState) != 0,
+              T::kHeaderState, symbolField);
+    }
+    const uint32_t binding = U32(bindingField, T::kHeaderState);
+    Require(binding == 0 || IsSymbolRecord(binding) || InStack(binding, symrec::kKind + 1),
+            T::kHeaderState, bindingField);
+  }
+
+  // A saved workspace was saved between lines: nothing the header records
+  // may be in the middle of a statement, a definition, an execute, a
+  // capture of output or a result built in the scratch area, each of which
+  // would send the next line after offsets that mean nothing any more.
+  void CheckAtRest() const {
+    constexpr uint16_t kBusy = exec::kLineExecuting | exec::kDefinitionMode |
+                               exec::kExecuteInProgress | exec::kFormattingCapture |
+                               exec::kCaptureOverflow;
+    Require(!(U16(hdr::kExecFlags, T::kHeaderState) & kBusy), T::kHeaderState, hdr::kExecFlags);
+    Require(!(U8(hdr::kStatusFlags, T::kHeaderState) & status::kExecuteWaiting), T::kHeaderState,
+            hdr::kStatusFlags);
+    Require(!(U8(hdr::kOutputFlags, T::kHeaderState) &
+              (outflag::kCaptureOnly | outflag::kCaptureOverflow)),
+            T::kHeaderState, hdr::kOutputFlags);
+    Require(!(U8(hdr::kModeFlags, T::kHeaderState) &
+              (mode::kScratchAllocation | mode::kSquadSelection)),
+            T::kHeaderState, hdr::kModeFlags);
   }
 
   // --- the state indicator and the stack ----------------------------------------
@@ -597,10 +702,11 @@ class IntegrityChecker {
     }
   }
 
-  // A frame's saved stack pointer and the objects it owns: the saved error
-  // message, the suspended line (and the read position in it) and the
-  // result register's value.
+  // A frame's saved running name, its saved stack pointer and the objects it
+  // owns: the saved error message, the suspended line (and the read position
+  // in it) and the result register's value.
   void CheckFrame(int64_t frame, int64_t link) {
+    CheckRunningName(frame + siframe::kSymbol, frame + siframe::kBinding);
     const uint32_t savedPointer = U32(frame + siframe::kStackPointer, T::kStateIndicator);
     Require(savedPointer >= link + 4 && savedPointer <= stackEnd_, T::kStateIndicator,
             frame + siframe::kStackPointer);
@@ -656,7 +762,7 @@ class IntegrityChecker {
   std::vector<uint32_t> words_;
 };
 
-enum class Stages { kHeap, kAll };
+enum class Stages { kHeap, kAll, kAllAtRest };
 
 IntegrityCheck RunChecker(const ImageView& view, const Vocabulary* vocabulary, Stages stages) {
   IntegrityChecker checker(view, vocabulary);
@@ -664,7 +770,7 @@ IntegrityCheck RunChecker(const ImageView& view, const Vocabulary* vocabulary, S
     if (stages == Stages::kHeap)
       checker.CheckHeap();
     else
-      checker.CheckAll();
+      checker.CheckAll(stages == Stages::kAllAtRest);
   } catch (const Refusal& refusal) {
     return refusal.check;
   }
@@ -694,7 +800,7 @@ IntegrityCheck CheckWorkspaceImage(std::span<const uint8_t> image, const Vocabul
       heapTop + (stackEnd - stackPointer) != image.size())
     return {T::kExtent, hdr::kHeapTop};
   const ImageView view(image.data(), heapTop, image.data() + heapTop, stackPointer, stackEnd);
-  return RunChecker(view, &vocabulary, Stages::kAll);
+  return RunChecker(view, &vocabulary, Stages::kAllAtRest);
 }
 
 IntegrityCheck CheckWorkspaceIntegrity(const Workspace& ws) {
@@ -731,6 +837,9 @@ std::string_view IntegrityTestText(IntegrityTest test) {
     case T::kArrayItems: return "nested array items damaged";
     case T::kArrayValue: return "number infinite or not a number";
     case T::kNotAnObject: return "word names no live object";
+    case T::kReferences: return "variable's name counts no reference";
+    case T::kHeaderState: return "header records no state a saved workspace can be in";
+    case T::kValueSort: return "object not of the sort its owner holds";
   }
   return "unknown test";
 }

@@ -28,7 +28,7 @@ enum class IntegrityTest : uint8_t {
   kShortNameTail = 4,      // an inline name with a character after its last
   kNameStart = 5,          // a first character that is neither a letter nor ⎕
   kNameCharacter = 6,      // a later character not a letter, digit, _ or ¯
-  kKind = 7,               // a kind byte above 15
+  kKind = 7,               // a kind byte above 15, or a fixed system variable's
   kValueOwnerKind = 8,     // a value that is no object owned as a symbol's value
   kValueBackPointer = 9,   // a value object owned by another record
   kHeapChain = 10,         // the object chain does not run exactly to the heap top
@@ -46,6 +46,12 @@ enum class IntegrityTest : uint8_t {
   kArrayItems = 21,        // a nested array's item words or embedded items
   kArrayValue = 22,        // a floating-point element that is infinite or NaN
   kNotAnObject = 23,       // a register or word that should name a live object does not
+  kReferences = 24,        // a global variable whose value holds no reference to its name
+  kHeaderState = 25,       // a register naming no symbol, or (in a saved image) a
+                           // statement, definition, execute or capture in progress
+  kValueSort = 26,         // an object not of the sort its owner holds: an array
+                           // for a variable or value entry, a function's lines for
+                           // a function or operator, a derived function's object
 };
 
 struct IntegrityCheck {
@@ -61,10 +67,15 @@ constexpr uint32_t kMaxItemDepth = 32767;
 // A saved image as a workspace file holds it: the workspace from its base up
 // to the heap top, followed by the stack (its bytes from the stack pointer up
 // to the stack-area end).  `vocabulary` is the loading task's: the codes of ⎕
-// names are places in its table.
+// names are places in its table.  A workspace is saved between lines, so the
+// image must also be at rest: no statement running, no function being
+// defined, no execute waiting, no output being captured, no result being
+// built in the scratch area.
 IntegrityCheck CheckWorkspaceImage(std::span<const uint8_t> image, const Vocabulary& vocabulary);
 
-// The same tests on a task's workspace in place.
+// The same tests on a task's workspace in place, which may be in the middle
+// of a line (heap-checking mode runs it after every statement): the at-rest
+// tests are left out.
 IntegrityCheck CheckWorkspaceIntegrity(const Workspace& ws);
 
 // A short description of a test, for reports and failed tests.

@@ -196,6 +196,17 @@ TEST_F(WorkspaceCheckTest, NamesKindsAndValuesOfTheSymbolRecords) {
        T::kNameCharacter},
       {"a kind above 15", [](ImageFields& f) { f.SetU8(f.Record("CHARS") + symrec::kKind, 16); },
        T::kKind},
+      {"a fixed system variable's kind in a user record",
+       [](ImageFields& f) { f.SetU8(f.Record("CHARS") + symrec::kKind, symkind::kFixedSystemVariable); },
+       T::kKind},
+      {"a variable recorded as a defined function",
+       [](ImageFields& f) { f.SetU8(f.Record("CHARS") + symrec::kKind, symkind::kMonadicFunction); },
+       T::kValueSort},
+      {"a variable recorded as a derived function",
+       [](ImageFields& f) { f.SetU8(f.Record("CHARS") + symrec::kKind, symkind::kClass21Function); },
+       T::kValueSort},
+      {"a variable whose name counts no reference",
+       [](ImageFields& f) { f.SetU16(f.Record("CHARS") + symrec::kReferences, 0); }, T::kReferences},
       {"a variable without a value", [](ImageFields& f) { f.SetU32(f.Record("CHARS") + 4, 0); },
        T::kValueOwnerKind},
       {"a value object owned as a header word",
@@ -321,6 +332,24 @@ TEST_F(WorkspaceCheckTest, TheExtentAndTheHeaderRegisters) {
        [](ImageFields& f) { f.SetU32(hdr::kCurrentLine, f.Value("AB") + 4); }, T::kNotAnObject},
       {"the line being built owned by another word",
        [](ImageFields& f) { f.SetU32(hdr::kNextLine, f.Value("AB")); }, T::kOwnerSlot},
+      {"a running function whose token names a free record",
+       [](ImageFields& f) { f.SetU16(hdr::kRunningSymbol, 2 * 1000); }, T::kHeaderState},
+      {"a running function whose token lies past the symbol table",
+       [](ImageFields& f) { f.SetU16(hdr::kRunningSymbol, 0xFFFE); }, T::kHeaderState},
+      {"a running binding inside the heap",
+       [](ImageFields& f) { f.SetU32(hdr::kRunningBinding, f.Value("AB")); }, T::kHeaderState},
+      {"a statement running",
+       [](ImageFields& f) { f.SetU16(hdr::kExecFlags, f.U16(hdr::kExecFlags) | exec::kLineExecuting); },
+       T::kHeaderState},
+      {"a function being defined",
+       [](ImageFields& f) { f.SetU16(hdr::kExecFlags, f.U16(hdr::kExecFlags) | exec::kDefinitionMode); },
+       T::kHeaderState},
+      {"an execute waiting with its line",
+       [](ImageFields& f) { f.SetU8(hdr::kStatusFlags, status::kExecuteWaiting); }, T::kHeaderState},
+      {"output being captured",
+       [](ImageFields& f) { f.SetU8(hdr::kOutputFlags, outflag::kCaptureOnly); }, T::kHeaderState},
+      {"a result being built in the scratch area",
+       [](ImageFields& f) { f.SetU8(hdr::kModeFlags, mode::kScratchAllocation); }, T::kHeaderState},
   };
   RunCases(*this, image, cases, [&](const auto& bytes) { return Check(bytes); });
 }
@@ -382,6 +411,14 @@ TEST_F(WorkspaceCheckTest, ArraysAgainstTheirShapesTypesAndItems) {
        T::kArrayItems},
       {"items that overlap",
        [=](ImageFields& f) { f.SetU32(item(f, 1), f.U32(item(f, 0)) + 4); }, T::kArrayItems},
+      {"an item whose size is no multiple of 4",
+       [=](ImageFields& f) {
+         const uint32_t first = f.Value("NEST") + f.U32(item(f, 0));
+         f.SetU32(first + obj::kSize, f.U32(first + obj::kSize) - 1);
+       },
+       T::kArrayItems},
+      {"an item off the word boundary",
+       [=](ImageFields& f) { f.SetU32(item(f, 2), f.U32(item(f, 2)) + 2); }, T::kArrayItems},
       {"an item whose size reaches past the array",
        [=](ImageFields& f) {
          const uint32_t last = f.Value("NEST") + f.U32(item(f, 2));
