@@ -38,12 +38,17 @@ const std::vector<std::string> kMakingLines = {
     "LAST←⍳3",
     "GONE←0",
     "1÷0",
+    "∇R←F X", "R←X+1", "∇",
+    "∇G X;L;⎕IO", "⎕IO←0", "L←X×2", "L←L÷X-5", "∇",
+    "L←'global'",
+    "G 5",
 };
 
 const std::vector<std::string> kRunningLines = {
     "AB", "FLOATS", "CHARS", "BOOLS", "NEST", "EMPTY", "LONGERNAME", "LAST", "⎕LX", "⎕FC",
     "⍴NEST", "⍴¨NEST", "X←AB,⍳100", "Y←NEST,⊂X", "⍴Y", "CHARS,'x'", "AB+1", "FLOATS×2",
     "⍋AB", "∊NEST", "BOOLS/⍳⍴BOOLS", "⎕IO", "⎕CT", "⎕PP", "⎕PW", "⎕RL", "2÷0", "Z←LONGERNAME,⊂EMPTY",
+    "L", "⎕LC", "F 3", "X←7", "→⎕LC", "L", "⎕IO", "F 4", "G 2",
 };
 
 // Where an edit may land in an image: [from, to) of each region, found in

@@ -96,7 +96,6 @@ bool IsArrayType(uint8_t type) {
     case etype::kCharacter:
     case etype::kCell16:
     case etype::kNested:
-    case etype::kIndexVector:
       return true;
     default:
       return false;
@@ -110,8 +109,9 @@ bool KindHoldsNoObject(uint8_t kind) {
 }
 
 // The sorts of object an owner can hold, as far as the check tells them
-// apart.
-enum class Sort { kUnknown, kArray, kFunction, kDerived };
+// apart.  A lazy index vector is an array that only the :For loop reads, from
+// the stack: no name or item ever holds one.
+enum class Sort { kUnknown, kArray, kStackArray, kFunction, kDerived };
 
 // By a symbol's kind: variables, labels, and ⎕LX and ⎕FC among the fixed
 // system variables hold arrays; defined functions and operators the object
@@ -420,7 +420,7 @@ class IntegrityChecker {
         return SortOfKind(U8(back + symrec::kKind, T::kOwnerSlot) & symrec::kKindMask);
       case obj::kOwnerStack: {
         const uint8_t syntacticClass = U8(back + entry::kTag, T::kOwnerSlot) & entry::kClassMask;
-        if (syntacticClass == syn::kValue) return Sort::kArray;
+        if (syntacticClass == syn::kValue) return Sort::kStackArray;
         return syntacticClass == syn::kDefinedFunction ? Sort::kDerived : Sort::kUnknown;
       }
       case obj::kOwnerHeader:
@@ -434,7 +434,8 @@ class IntegrityChecker {
     if (sort == Sort::kUnknown) return;
     const bool holdsNames = U8(at + obj::kFlags, T::kHeapChain) & obj::kHoldsNames;
     Require(holdsNames == (sort == Sort::kFunction), T::kValueSort, at);
-    if (sort == Sort::kArray) CheckArray(at, SizeOf(at));
+    if (sort == Sort::kArray || sort == Sort::kStackArray)
+      CheckArray(at, SizeOf(at), sort == Sort::kStackArray);
     if (sort == Sort::kDerived) CheckDerivedFunction(at, SizeOf(at));
   }
 
@@ -484,21 +485,22 @@ class IntegrityChecker {
   // type, rank and shape must fit its size; a nested array's item words name
   // items inside its item area that never overlap one another (two words may
   // name the same item), and an empty one may carry its prototype.
-  void CheckArray(int64_t object, uint32_t size) {
+  void CheckArray(int64_t object, uint32_t size, bool mayBeIndexVector) {
     pending_.clear();
     pending_.push_back({object, size, 0});
     while (!pending_.empty()) {
       const PendingArray next = pending_.back();
       pending_.pop_back();
-      CheckArrayImage(next);
+      CheckArrayImage(next, mayBeIndexVector && next.depth == 0);
     }
   }
 
-  void CheckArrayImage(const PendingArray& a) {
+  void CheckArrayImage(const PendingArray& a, bool mayBeIndexVector) {
     Require(a.size >= obj::kShape, T::kArrayHeader, a.at);
     const uint8_t type = U8(a.at + obj::kType, T::kArrayHeader);
     const uint16_t rankBytes = U16(a.at + obj::kRankBytes, T::kArrayHeader);
-    Require(IsArrayType(type) && rankBytes % 4 == 0 && rankBytes / 4 <= kMaxRank &&
+    Require((IsArrayType(type) || (mayBeIndexVector && type == etype::kIndexVector)) &&
+                rankBytes % 4 == 0 && rankBytes / 4 <= kMaxRank &&
                 obj::kShape + uint32_t(rankBytes) <= a.size,
             T::kArrayHeader, a.at);
     uint64_t count = 1;
@@ -587,34 +589,45 @@ class IntegrityChecker {
                    U32(format + obj::kShape, T::kSystemVariable) <= sysvar::kMaxFormatControl),
               T::kSystemVariable, format);
     }
-    const uint16_t origin = U16(sysvalue::kIndexOrigin, T::kSystemVariable);
-    Require(origin <= 1, T::kSystemVariable, sysvalue::kIndexOrigin);
-    const uint16_t precision = U16(sysvalue::kPrintPrecision, T::kSystemVariable);
-    Require(precision >= 1 && precision <= sysvar::kMaxPrintPrecision, T::kSystemVariable,
-            sysvalue::kPrintPrecision);
-    const int16_t width = Read<int16_t>(sysvalue::kPrintWidth, T::kSystemVariable);
-    Require(width >= int16_t(sysvar::kMinPrintWidth) && width <= int16_t(sysvar::kMaxPrintWidth),
-            T::kSystemVariable, sysvalue::kPrintWidth);
-    const uint32_t seed = U32(hdr::kRandomSeed, T::kSystemVariable);
-    Require(seed >= 1 && seed <= uint32_t(sysvar::kMaxRandomLink), T::kSystemVariable,
+    for (const uint16_t i : {sysvar::kIndexOrigin, sysvar::kPrintPrecision, sysvar::kPrintWidth,
+                             sysvar::kPromptReplacement, sysvar::kCharacterSet}) {
+      const int64_t value = sysvar::RecordOffset(i) + symrec::kValue;
+      Require(FixedValueFits(i, U32(value, T::kSystemVariable)), T::kSystemVariable, value);
+    }
+    Require(SeedFits(U32(hdr::kRandomSeed, T::kSystemVariable)), T::kSystemVariable,
             hdr::kRandomSeed);
-    const uint16_t prompt = U16(sysvalue::kPromptReplacement, T::kSystemVariable);
-    Require(prompt == sysvar::kNoPromptReplacement || prompt <= 0xFF, T::kSystemVariable,
-            sysvalue::kPromptReplacement);
-    const uint16_t characterSet = U16(sysvalue::kCharacterSet, T::kSystemVariable);
-    Require(characterSet <= sysvar::kMaxCharacterSet, T::kSystemVariable, sysvalue::kCharacterSet);
-    CheckTolerance();
+    CheckTolerance(hdr::kComparisonTolerance, T::kSystemVariable);
   }
 
-  // ⎕CT: zero, or a normalised positive extended value below 1.
-  void CheckTolerance() const {
-    const uint16_t signExponent = U16(hdr::kComparisonTolerance, T::kSystemVariable);
-    const uint32_t high = U32(hdr::kComparisonTolerance + 2, T::kSystemVariable);
-    const uint32_t low = U32(hdr::kComparisonTolerance + 6, T::kSystemVariable);
+  // Whether a fixed record's value word (or a localised one's saved copy)
+  // holds what an assignment to the variable could have stored: ⎕IO ⎕PP ⎕PW
+  // ⎕PR ⎕CS keep their number in the word's low half.
+  static bool FixedValueFits(uint16_t index, uint32_t word) {
+    const uint16_t value = uint16_t(word);
+    switch (index) {
+      case sysvar::kIndexOrigin: return value <= 1;
+      case sysvar::kPrintPrecision: return value >= 1 && value <= sysvar::kMaxPrintPrecision;
+      case sysvar::kPrintWidth:
+        return int16_t(value) >= int16_t(sysvar::kMinPrintWidth) &&
+               int16_t(value) <= int16_t(sysvar::kMaxPrintWidth);
+      case sysvar::kPromptReplacement:
+        return value == sysvar::kNoPromptReplacement || value <= 0xFF;
+      case sysvar::kCharacterSet: return value <= sysvar::kMaxCharacterSet;
+      default: return true;
+    }
+  }
+  static bool SeedFits(uint32_t seed) { return seed >= 1 && seed <= uint32_t(sysvar::kMaxRandomLink); }
+
+  // ⎕CT (in the header, or saved in a frame): zero, or a normalised positive
+  // extended value below 1.
+  void CheckTolerance(int64_t at, T blame) const {
+    const uint16_t signExponent = U16(at, blame);
+    const uint32_t high = U32(at + 2, blame);
+    const uint32_t low = U32(at + 6, blame);
     constexpr uint16_t kExponentOfOne = 16383;
     const bool zero = signExponent == 0 && high == 0 && low == 0;
     const bool belowOne = signExponent != 0 && signExponent < kExponentOfOne && (high >> 31) != 0;
-    Require(zero || belowOne, T::kSystemVariable, hdr::kComparisonTolerance);
+    Require(zero || belowOne, blame, at);
   }
 
   // The header's words that own objects: the result register, the current
@@ -685,6 +698,9 @@ class IntegrityChecker {
   void CheckStateIndicator() {
     int64_t link = U32(hdr::kSiHead, T::kStateIndicator);
     int64_t younger = -1;
+    // The kind of the level a frame opened: the header's for the newest, and
+    // the one the next younger frame saved for each older one.
+    uint8_t openedKind = U8(hdr::kLevelKind, T::kStateIndicator) & symrec::kKindMask;
     for (;;) {
       Require(InStack(link, 4), T::kStateIndicator, younger < 0 ? hdr::kSiHead : younger);
       const uint32_t older = U32(link, T::kStateIndicator);
@@ -697,9 +713,89 @@ class IntegrityChecker {
                   older > link,
               T::kStateIndicator, link);
       CheckFrame(frame, link);
+      CheckLevelEntries(frame, younger, openedKind);
+      openedKind = U8(frame + siframe::kLevelKind, T::kStateIndicator) & symrec::kKindMask;
       younger = link;
       link = older;
     }
+  }
+
+  static bool IsFunctionKind(uint8_t kind) {
+    return kind <= symkind::kDyadicFunction ||
+           (kind >= symkind::kMonadicOperatorMonadic && kind <= symkind::kDyadicOperatorDyadic);
+  }
+
+  // Below the frame of a defined function's call lie the entries that keep
+  // the outer bindings of the names it localises (laid out as symbol records
+  // are), one for each control structure, and empty ones.  Every name they
+  // give back goes to a record in use, every object to its owner again, and
+  // every saved system variable into its record as an assignment would.
+  void CheckLevelEntries(int64_t frame, int64_t younger, uint8_t openedKind) {
+    if (!IsFunctionKind(openedKind)) return;
+    const uint64_t count = uint64_t(U16(frame + siframe::kEntryCount, T::kStateIndicator)) + 1;
+    const int64_t lowest = frame - int64_t(count * localentry::kBytes);
+    Require(InStack(lowest, count * localentry::kBytes) && (younger < 0 || lowest >= younger + 4),
+            T::kStateIndicator, frame);
+    for (int64_t e = lowest; e < frame; e += localentry::kBytes) CheckLocalEntry(e, frame);
+  }
+
+  void CheckLocalEntry(int64_t e, int64_t frame) {
+    const uint8_t entryKind = U8(e + localentry::kKind, T::kStackEntry);
+    const int64_t valueWord = e + localentry::kValue;
+    const uint32_t value = U32(valueWord, T::kStackEntry);
+    switch (entryKind) {
+      case localentry::kEmpty:
+        return;
+      case localentry::kControlSlot:
+        if (value != 0) {
+          Require(IsLiveObject(value), T::kStackEntry, e);
+          Require(OwnerSlot(value, OwnerKindOf(value), BackPointerOf(value)) == valueWord,
+                  T::kOwnerSlot, value);
+        }
+        return;
+      case localentry::kName0:
+      case localentry::kLabel:
+      case localentry::kRandomLink:
+      case localentry::kTolerance:
+      case localentry::kTabStops:
+        break;
+      default:
+        Refuse(T::kStackEntry, e);
+    }
+    const uint16_t token = U16(e + localentry::kName, T::kStackEntry);
+    const int64_t record = RecordOfToken(token);
+    Require(token % 2 == 0 && record + symrec::kRecordBytes <= recordsEnd_ &&
+                U8(record + symrec::kNameLength, T::kStackEntry) != 0,
+            T::kStackEntry, e);
+    const uint8_t saved = U8(e + localentry::kSavedKind, T::kStackEntry);
+    const uint8_t savedKind = saved & symrec::kKindMask;
+    if (!(saved & symrec::kLocalised) && savedKind == symkind::kFixedSystemVariable) {
+      const uint16_t index = token / 2;
+      Require(index < sysvar::kNamedCount, T::kStackEntry, e);
+      switch (entryKind) {
+        case localentry::kRandomLink:
+          Require(SeedFits(value), T::kStackEntry, e);
+          return;
+        case localentry::kTolerance:
+          CheckTolerance(frame + siframe::kTolerance, T::kStackEntry);
+          return;
+        case localentry::kTabStops:
+          return;
+        default:
+          break;
+      }
+      if (index == sysvar::kLatentExpression || index == sysvar::kFormatControl) {
+        if (value != 0) RequireOwnedBy(valueWord, obj::kOwnerSymbol, e, T::kStackEntry);
+        return;
+      }
+      Require(FixedValueFits(index, value), T::kStackEntry, e);
+      return;
+    }
+    Require((entryKind == localentry::kName0 || entryKind == localentry::kLabel) &&
+                savedKind != symkind::kFixedSystemVariable,
+            T::kStackEntry, e);
+    if (!KindHoldsNoObject(savedKind) && value != 0)
+      RequireOwnedBy(valueWord, obj::kOwnerSymbol, e, T::kStackEntry);
   }
 
   // A frame's saved running name, its saved stack pointer and the objects it
@@ -714,16 +810,16 @@ class IntegrityChecker {
     if (U32(message, T::kStateIndicator) != 0) {
       RequireOwnedBy(message, obj::kOwnerHeader, message, T::kStateIndicator);
       const uint32_t object = U32(message, T::kStateIndicator);
-      CheckArray(object, SizeOf(object));
+      CheckArray(object, SizeOf(object), false);
     }
     const int64_t line = frame + siframe::kLine;
     const uint32_t lineObject = U32(line, T::kStateIndicator);
     if (lineObject != 0) {
       RequireOwnedBy(line, obj::kOwnerHeader, line, T::kStateIndicator);
+      // The frame keeps the read position relative to the line.
       const uint32_t read =
           U32(frame + siframe::kReadPosition, T::kStateIndicator) & ~siframe::kReadPositionFlag;
-      Require(read >= lineObject && uint64_t(read) <= uint64_t(lineObject) + SizeOf(lineObject),
-              T::kStateIndicator, frame + siframe::kReadPosition);
+      Require(read <= SizeOf(lineObject), T::kStateIndicator, frame + siframe::kReadPosition);
     }
     const int64_t saved = frame + siframe::kRegister;
     if (U8(saved + entry::kTag, T::kStateIndicator) & entry::kOwns)

@@ -19,6 +19,7 @@
 #include "interpreter/engine/header.h"
 #include "interpreter/engine/heap.h"
 #include "interpreter/engine/state_indicator.h"
+#include "interpreter/engine/symbols.h"
 #include "interpreter/engine/system_variables.h"
 #include "interpreter/engine/vocabulary.h"
 #include "support/workspace_images.h"
@@ -63,6 +64,11 @@ class ImageFields {
     return v;
   }
   uint8_t U8(int64_t at) const { return image_[size_t(at)]; }
+  // Where a workspace offset lies in the image: the stack follows the heap top.
+  int64_t Place(int64_t offset) const {
+    const uint32_t stackPointer = U32(hdr::kStackPointer);
+    return offset >= stackPointer ? U32(hdr::kHeapTop) + (offset - stackPointer) : offset;
+  }
   void SetU32(int64_t at, uint32_t v) { std::memcpy(image_.data() + at, &v, 4); }
   void SetU16(int64_t at, uint16_t v) { std::memcpy(image_.data() + at, &v, 2); }
   void SetU8(int64_t at, uint8_t v) { image_[size_t(at)] = v; }
@@ -393,6 +399,9 @@ TEST_F(WorkspaceCheckTest, ArraysAgainstTheirShapesTypesAndItems) {
   const std::vector<DamageCase> cases = {
       {"a type no array has", [](ImageFields& f) { f.SetU8(f.Value("AB") + obj::kType, 6); },
        T::kArrayHeader},
+      {"a variable holding a lazy index vector",
+       [](ImageFields& f) { f.SetU8(f.Value("AB") + obj::kType, etype::kIndexVector); },
+       T::kArrayHeader},
       {"a rank field that is no multiple of 4",
        [](ImageFields& f) { f.SetU16(f.Value("AB") + obj::kRankBytes, 6); }, T::kArrayHeader},
       {"a rank of 64",
@@ -425,6 +434,11 @@ TEST_F(WorkspaceCheckTest, ArraysAgainstTheirShapesTypesAndItems) {
          f.SetU32(last + obj::kSize, f.U32(last + obj::kSize) + 4);
        },
        T::kArrayItems},
+      {"an item that is a lazy index vector",
+       [=](ImageFields& f) {
+         f.SetU8(f.Value("NEST") + f.U32(item(f, 0)) + obj::kType, etype::kIndexVector);
+       },
+       T::kArrayHeader},
       {"an item of an item with a bad type",
        [=](ImageFields& f) {
          const uint32_t second = f.Value("NEST") + f.U32(item(f, 1));  // ⊂'ab'
@@ -508,6 +522,87 @@ TEST(WorkspaceCheckDepth, DeepItemsAreWalkedWithoutRecursionAndLimited) {
     const IntegrityCheck check = CheckWorkspaceImage(image, task.ws().vocabulary());
     EXPECT_EQ(check.test, levels > kMaxItemDepth ? T::kArrayItems : T::kPassed)
         << DescribeIntegrityCheck(check);
+  }
+}
+
+// A function suspended on an error, with a localised name and ⎕IO, and
+// another function beside it.
+const std::vector<std::string> kSuspendingLines = {
+    "∇R←F X", "R←X+1", "∇", "∇G X;L;⎕IO", "⎕IO←0", "L←X×2", "L←L÷X-5", "∇", "L←'global'", "G 5",
+};
+
+TEST(WorkspaceCheckFunctions, ASuspendedFunctionTravelsWithItsWorkspace) {
+  test::LineTask maker(1 << 20, false);
+  maker.Run(kSuspendingLines);
+  std::vector<uint8_t> image = test::SavedImage(maker.ws());
+  ASSERT_NE(ImageFields(image).U32(hdr::kSiHead) + 4, ImageFields(image).U32(hdr::kWorkspaceSize));
+  const IntegrityCheck check = CheckWorkspaceImage(image, maker.ws().vocabulary());
+  ASSERT_TRUE(check.passed()) << DescribeIntegrityCheck(check);
+
+  test::LineTask other;
+  test::AdoptImage(other.ws(), image);
+  EXPECT_EQ(other.Run({"L", "⎕IO", "⎕LC", "X←7", "→⎕LC", "L", "⎕IO", "⎕LC", "F 3"}),
+            "      L\n10\n      ⎕IO\n0\n      ⎕LC\n3\n      X←7\n      →⎕LC\n      L\nglobal\n"
+            "      ⎕IO\n1\n      ⎕LC\n\n      F 3\n4\n      ");
+  EXPECT_FALSE(other.Cleared());
+
+  // The frame of G, found from the head of the chain, and the entry below it
+  // that keeps the outer binding of a name.
+  auto frame = [](ImageFields& f) { return f.Place(f.U32(hdr::kSiHead) - siframe::kBodyBytes); };
+  auto entryOf = [=](ImageFields& f, uint16_t token) {
+    for (int64_t e = frame(f) - localentry::kBytes; e >= f.U32(hdr::kHeapTop); e -= localentry::kBytes)
+      if (f.U8(e + localentry::kKind) != localentry::kEmpty && f.U16(e + localentry::kName) == token)
+        return e;
+    ADD_FAILURE() << "no entry for token " << token;
+    return int64_t(f.U32(hdr::kHeapTop));
+  };
+  auto globalL = [](ImageFields& f) { return TokenOfRecord(f.Record("L")); };
+  const uint16_t originToken = 2 * sysvar::kIndexOrigin;
+  const std::vector<DamageCase> cases = {
+      {"the head of the chain off its frame",
+       [](ImageFields& f) { f.SetU32(hdr::kSiHead, f.U32(hdr::kSiHead) + 2); }, T::kStateIndicator},
+      {"a frame's link to a younger place",
+       [](ImageFields& f) {
+         const int64_t link = f.Place(f.U32(hdr::kSiHead));
+         f.SetU32(link, f.U32(hdr::kSiHead) - 8);
+       },
+       T::kStateIndicator},
+      {"a frame's saved stack pointer inside the frame",
+       [=](ImageFields& f) { f.SetU32(frame(f) + siframe::kStackPointer, f.U32(hdr::kSiHead) - 8); },
+       T::kStateIndicator},
+      {"a frame's read position past its line",
+       [=](ImageFields& f) { f.SetU32(frame(f) + siframe::kReadPosition, 100000); },
+       T::kStateIndicator},
+      {"a frame's running name past the symbol table",
+       [=](ImageFields& f) { f.SetU16(frame(f) + siframe::kSymbol, 0x7FFE); }, T::kHeaderState},
+      {"a frame's line word letting go of its line",
+       [=](ImageFields& f) { f.SetU32(frame(f) + siframe::kLine, 0); }, T::kOwnerSlot},
+      {"a localised name's entry naming a free record",
+       [=](ImageFields& f) { f.SetU16(entryOf(f, globalL(f)) + localentry::kName, 2 * 1000); },
+       T::kStackEntry},
+      {"a localised name's entry of no kind an entry has",
+       [=](ImageFields& f) { f.SetU8(entryOf(f, globalL(f)) + localentry::kKind, 7); },
+       T::kStackEntry},
+      {"a localised name's entry letting go of the outer value",
+       [=](ImageFields& f) { f.SetU32(entryOf(f, globalL(f)) + localentry::kValue, 0); },
+       T::kOwnerSlot},
+      {"a saved ⎕IO of 2",
+       [=](ImageFields& f) { f.SetU32(entryOf(f, originToken) + localentry::kValue, 2); },
+       T::kStackEntry},
+      {"more entries below the frame than the stack holds",
+       [=](ImageFields& f) { f.SetU16(frame(f) + siframe::kEntryCount, 0xFFFF); },
+       T::kStateIndicator},
+      {"the running function's binding in the heap",
+       [](ImageFields& f) { f.SetU32(hdr::kRunningBinding, f.U32(hdr::kHeapTop) - 64); },
+       T::kHeaderState},
+  };
+  for (const DamageCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> damaged = image;
+    ImageFields fields(damaged);
+    c.damage(fields);
+    const IntegrityCheck result = CheckWorkspaceImage(damaged, maker.ws().vocabulary());
+    EXPECT_EQ(int(result.test), int(c.expected)) << DescribeIntegrityCheck(result);
   }
 }
 
