@@ -77,6 +77,12 @@ class ImageView {
   uint64_t stackEnd_;
 };
 
+uint16_t LoadHalf(const uint8_t* p) {
+  uint16_t h;
+  std::memcpy(&h, p, 2);
+  return h;
+}
+
 bool IsNameStart(uint8_t code) {
   const uint8_t c = code & kNameCharacterMask;
   return (c >= ch::kCapitalA && c <= ch::kDelta) || c == ch::kQuad;
@@ -476,18 +482,20 @@ class IntegrityChecker {
   // --- arrays ----------------------------------------------------------------
 
   struct PendingArray {
-    int64_t at;     // the array image's first byte (its tag)
-    uint32_t size;  // the bytes it may occupy
+    const uint8_t* bytes;  // the array image, from its tag byte
+    int64_t at;            // its workspace offset, for the report
+    uint32_t size;         // the bytes it may occupy
     uint32_t depth;
   };
 
   // An array and every item embedded in it, without recursion: each image's
   // type, rank and shape must fit its size; a nested array's item words name
   // items inside its item area that never overlap one another (two words may
-  // name the same item), and an empty one may carry its prototype.
+  // name the same item), and an empty one may carry its prototype.  The
+  // object lies in the image whole, so its bytes are read in place.
   void CheckArray(int64_t object, uint32_t size, bool mayBeIndexVector) {
     pending_.clear();
-    pending_.push_back({object, size, 0});
+    pending_.push_back({BytesAt(object, size, T::kArrayHeader), object, size, 0});
     while (!pending_.empty()) {
       const PendingArray next = pending_.back();
       pending_.pop_back();
@@ -497,15 +505,14 @@ class IntegrityChecker {
 
   void CheckArrayImage(const PendingArray& a, bool mayBeIndexVector) {
     Require(a.size >= obj::kShape, T::kArrayHeader, a.at);
-    const uint8_t type = U8(a.at + obj::kType, T::kArrayHeader);
-    const uint16_t rankBytes = U16(a.at + obj::kRankBytes, T::kArrayHeader);
+    const uint8_t type = a.bytes[obj::kType];
+    const uint32_t rankBytes = LoadHalf(a.bytes + obj::kRankBytes);
     Require((IsArrayType(type) || (mayBeIndexVector && type == etype::kIndexVector)) &&
-                rankBytes % 4 == 0 && rankBytes / 4 <= kMaxRank &&
-                obj::kShape + uint32_t(rankBytes) <= a.size,
+                rankBytes % 4 == 0 && rankBytes / 4 <= kMaxRank && obj::kShape + rankBytes <= a.size,
             T::kArrayHeader, a.at);
     uint64_t count = 1;
-    for (int64_t word = a.at + obj::kShape; word < a.at + obj::kShape + rankBytes; word += 4) {
-      const uint32_t extent = U32(word, T::kArrayHeader);
+    for (uint32_t word = obj::kShape; word < obj::kShape + rankBytes; word += 4) {
+      const uint32_t extent = LoadWord(a.bytes + word);
       Require(extent <= kLargestExtent, T::kArrayHeader, a.at);
       count *= extent;
       Require(count <= kLargestCount, T::kArrayHeader, a.at);
@@ -517,43 +524,64 @@ class IntegrityChecker {
       dataBytes = 4;
     }
     Require(dataStart + dataBytes <= a.size, T::kArrayHeader, a.at);
-    if (type == etype::kFloat) CheckFloats(a.at + dataStart, count);
+    if (type == etype::kFloat) CheckFloats(a, dataStart, count);
     if (type != etype::kNested) return;
     if (count == 0) {
       // The prototype, when the item area has room for one.
-      if (a.size - dataStart >= obj::kShape) QueueItem(a, dataStart, dataStart);
+      if (a.size - dataStart >= obj::kShape) TakeItem(a, dataStart, dataStart);
       return;
     }
-    const int64_t table = a.at + dataStart;
+    const uint8_t* table = a.bytes + dataStart;
+    uint64_t floor = dataStart + 4 * count;
+    // Items lie in the order of their words as a rule: then one pass checks
+    // them; otherwise they are checked in the order of their offsets.
+    const size_t queuedBefore = pending_.size();
+    uint32_t previous = 0;
+    uint64_t k = 0;
+    for (; k < count; ++k) {
+      const uint32_t item = LoadWord(table + 4 * k);
+      if (k > 0 && item == previous) continue;  // the same item again
+      if (k > 0 && item < previous) break;
+      floor = TakeItem(a, item, floor);
+      previous = item;
+    }
+    if (k == count) return;
     words_.resize(count);
-    std::memcpy(words_.data(), BytesAt(table, 4 * count, T::kArrayItems), 4 * count);
+    std::memcpy(words_.data(), table, 4 * count);
     std::sort(words_.begin(), words_.end());
     words_.erase(std::unique(words_.begin(), words_.end()), words_.end());
-    uint64_t floor = dataStart + 4 * count;
-    for (const uint32_t item : words_) floor = QueueItem(a, item, floor);
+    pending_.resize(queuedBefore);
+    floor = dataStart + 4 * count;
+    for (const uint32_t item : words_) floor = TakeItem(a, item, floor);
   }
 
-  // Queues the item `offset` bytes into the array image `a`, which must lie
-  // at or after `floor` and inside the image; returns the offset after it.
-  // Items keep the heap's word alignment: copying one moves its size.
-  uint64_t QueueItem(const PendingArray& a, uint64_t offset, uint64_t floor) {
+  // The item `offset` bytes into the array image `a`, which must lie at or
+  // after `floor` and inside the image: a simple one is checked at once, a
+  // nested one queued.  Returns the offset after it.  Items keep the heap's
+  // word alignment: copying one moves its size.
+  uint64_t TakeItem(const PendingArray& a, uint64_t offset, uint64_t floor) {
     Require(offset >= floor && offset % 4 == 0 && offset + obj::kShape <= a.size, T::kArrayItems,
             a.at);
-    const uint32_t itemSize = U32(a.at + int64_t(offset) + obj::kSize, T::kArrayItems);
+    const uint8_t* item = a.bytes + offset;
+    const uint32_t itemSize = LoadWord(item + obj::kSize);
     Require(itemSize >= obj::kShape && itemSize % 4 == 0 && itemSize <= a.size - offset,
             T::kArrayItems, a.at);
     Require(a.depth < kMaxItemDepth, T::kArrayItems, a.at);
-    pending_.push_back({a.at + int64_t(offset), itemSize, a.depth + 1});
+    const PendingArray taken{item, a.at + int64_t(offset), itemSize, a.depth + 1};
+    if (item[obj::kType] == etype::kNested)
+      pending_.push_back(taken);
+    else
+      CheckArrayImage(taken, false);
     return offset + itemSize;
   }
 
   // No stored number is infinite or NaN: no primitive makes one.
-  void CheckFloats(int64_t data, uint64_t count) const {
-    const uint8_t* bytes = BytesAt(data, 8 * count, T::kArrayHeader);
+  static void CheckFloats(const PendingArray& a, uint32_t dataStart, uint64_t count) {
+    const uint8_t* data = a.bytes + dataStart;
     for (uint64_t i = 0; i < count; ++i) {
       double v;
-      std::memcpy(&v, bytes + 8 * i, 8);
-      Require(std::isfinite(v), T::kArrayValue, data + int64_t(8 * i));
+      std::memcpy(&v, data + 8 * i, 8);
+      Require(std::isfinite(v), T::kArrayValue, a.at + dataStart + int64_t(8 * i));
     }
   }
 

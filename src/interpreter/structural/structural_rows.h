@@ -10,6 +10,7 @@
 #include "interpreter/engine/vocabulary.h"
 #include "interpreter/structural/axis.h"
 #include "interpreter/structural/catenate.h"
+#include "interpreter/structural/decode_encode.h"
 #include "interpreter/structural/derived_functions.h"
 #include "interpreter/structural/disclose.h"
 #include "interpreter/structural/each.h"
@@ -123,9 +124,8 @@ inline constexpr HandlerRow kHandlers[] = {
     {handler::kTransposeDyadic, TransposeDyadic},
     {handler::kDisclose, Disclose},
     {handler::kReverse, Reverse},
-    // Not built yet.
-    {handler::kDecode, nullptr},
-    {handler::kEncode, nullptr},
+    {handler::kDecode, Decode},
+    {handler::kEncode, Encode},
 };
 
 inline constexpr ActionRow kActions[] = {
