@@ -44,11 +44,6 @@ int KeywordIndex(uint8_t code) {
   return -1;
 }
 
-bool IsConstantMarker(uint8_t byte) {
-  return byte == marker::kComment || byte == marker::kBoolean || byte == marker::kInteger ||
-         byte == marker::kFloat || byte == marker::kString || byte == marker::kDoubleQuoted;
-}
-
 // A name, keyword or numeric element of `length` characters that would reach
 // ⎕PW moves to a new line with the six-blank indent.
 void WrapBefore(Workspace& ws, uint32_t length) {
@@ -174,7 +169,7 @@ void ListLine(Workspace& ws, uint32_t line, bool endLine) {
       const uint8_t last = ws.u8(t.end - 1);
       const bool firstOfRecord = t.start == firstToken;
       const bool isName = t.end - t.start == 2 && !(last & 1);
-      const bool isConstant = !isName && (t.end - t.start > 1 || IsConstantMarker(last));
+      const bool isConstant = !isName && (t.end - t.start > 1 || marker::IsConstant(last));
       // The caret goes under the token itself, past the blank that separates
       // a name or a numeric constant from what precedes it.
       const bool numeric = isConstant && last != marker::kComment && last != marker::kString &&

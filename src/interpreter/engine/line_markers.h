@@ -17,6 +17,13 @@ constexpr uint8_t kString = 11;
 constexpr uint8_t kDoubleQuoted = 17;
 constexpr uint16_t kLongCount = 0xFFFF;  // the 16-bit count field when a u32 precedes it
 constexpr uint32_t kShortCountLimit = 0xFFFF;
+
+// Whether a token's last byte marks an inline constant (the statement's
+// start marker does not).
+constexpr bool IsConstant(uint8_t byte) {
+  return byte == kComment || byte == kBoolean || byte == kInteger || byte == kFloat ||
+         byte == kString || byte == kDoubleQuoted;
+}
 }  // namespace marker
 
 }  // namespace zelk

@@ -16,10 +16,12 @@
 #include "interpreter/engine/executor.h"
 #include "interpreter/engine/header.h"
 #include "interpreter/engine/heap.h"
+#include "interpreter/engine/line_markers.h"
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/state_indicator.h"
 #include "interpreter/engine/symbols.h"
 #include "interpreter/engine/system_variables.h"
+#include "interpreter/engine/tokenizer.h"
 #include "interpreter/engine/vocabulary.h"
 
 namespace zelk {
@@ -354,8 +356,12 @@ class IntegrityChecker {
       const uint32_t back = BackPointerOf(at);
       const int64_t slot = OwnerSlot(at, kind, back);
       Require(U32(slot, T::kOwnerSlot) == uint32_t(at), T::kOwnerSlot, at);
-      if (U8(at + obj::kFlags, T::kHeapChain) & obj::kHoldsNames) CheckDependent(at);
-      if (withSorts) CheckSort(at, SortHeldBy(kind, back));
+      const bool holdsNames = U8(at + obj::kFlags, T::kHeapChain) & obj::kHoldsNames;
+      if (holdsNames) CheckDependent(at);
+      if (withSorts) {
+        CheckSort(at, SortHeldBy(kind, back));
+        if (holdsNames) CheckLine(at, SizeOf(at));
+      }
     }
   }
 
@@ -477,6 +483,93 @@ class IntegrityChecker {
     else
       Require(lowest == 0 || lowest == heapTop_ || IsObjectStart(lowest), T::kHoles,
               hdr::kLowestHole);
+  }
+
+  // --- tokenized lines ---------------------------------------------------------
+
+  // A name token: twice the index of a record in use (the fixed records
+  // included).
+  bool IsNameToken(uint16_t token) const {
+    const int64_t record = RecordOfToken(token);
+    return token % 2 == 0 && record + symrec::kRecordBytes <= recordsEnd_ &&
+           U8(record + symrec::kNameLength, T::kLine) != 0;
+  }
+
+  // A line object (a line typed, a function's header or one of its lines):
+  // records from its first, each a length (all u16, or all 0xFFFF and a u32,
+  // as the first), the statement's start marker and its tokens, up to the
+  // two zero bytes that end them; and its label.  The executor steps over
+  // the tokens from a record's end as checked here.
+  void CheckLine(int64_t at, uint32_t size) const {
+    Require(size >= line::kFirstRecord + 2, T::kLine, at);
+    const uint8_t* bytes = BytesAt(at, size, T::kLine);
+    const uint16_t label = LoadHalf(bytes + line::kLabel);
+    Require(label == 0 || IsNameToken(label), T::kLine, at);
+    const bool longForm = LoadHalf(bytes + line::kFirstRecord) == line::kLongRecord;
+    const uint64_t headerBytes = longForm ? line::kLongFirstToken - 1 : line::kShortFirstToken - 1;
+    uint64_t record = line::kFirstRecord;
+    for (;;) {
+      Require(record + 2 <= size, T::kLine, at);
+      uint64_t length = LoadHalf(bytes + record);
+      if (length == 0) return;  // the end of the records
+      if (longForm) {
+        Require(length == line::kLongRecord && record + headerBytes <= size, T::kLine, at);
+        length = LoadWord(bytes + record + 2);
+      } else {
+        Require(length != line::kLongRecord, T::kLine, at);
+      }
+      Require(length > headerBytes && record + length + 2 <= size &&
+                  bytes[record + headerBytes] == token::kLineStart,
+              T::kLine, at);
+      CheckTokens(bytes, at, record + headerBytes + 1, record + length);
+      record += length;
+    }
+  }
+
+  // Steps over a statement's tokens from its end to its first: a symbol (an
+  // odd byte), a name token (two bytes, the second even), or a constant (its
+  // data, its count, then its marker); numbers in constants are finite.
+  void CheckTokens(const uint8_t* bytes, int64_t at, uint64_t first, uint64_t end) const {
+    uint64_t p = end;
+    while (p > first) {
+      const uint8_t last = bytes[p - 1];
+      if (!(last & 1)) {
+        Require(p >= first + 2 && IsNameToken(uint16_t(bytes[p - 2] << 8 | last)), T::kLine, at);
+        p -= 2;
+        continue;
+      }
+      if (!marker::IsConstant(last)) {
+        --p;
+        continue;
+      }
+      const uint64_t marker = p - 1;
+      Require(marker >= first + 2, T::kLine, at);
+      uint64_t countField = marker - 2;
+      uint64_t count = LoadHalf(bytes + countField);
+      if (count == marker::kLongCount) {
+        Require(marker >= first + 6, T::kLine, at);
+        countField = marker - 6;
+        count = LoadWord(bytes + countField);
+      }
+      const bool numbers = last == marker::kBoolean || last == marker::kInteger ||
+                           last == marker::kFloat;
+      uint64_t dataBytes = count;
+      if (last == marker::kBoolean) dataBytes = ElementDataBytes(etype::kBoolean, count);
+      if (last == marker::kInteger) dataBytes = 4 * count;
+      if (last == marker::kFloat) dataBytes = 8 * count;
+      Require((!numbers || count != 0) && dataBytes <= countField - first, T::kLine, at);
+      p = countField - dataBytes;
+      if (last == marker::kFloat) {
+        // Stored most significant byte first.
+        for (uint64_t i = 0; i < count; ++i) {
+          uint64_t bits = 0;
+          for (int b = 0; b < 8; ++b) bits = bits << 8 | bytes[p + 8 * i + b];
+          double v;
+          std::memcpy(&v, &bits, 8);
+          Require(std::isfinite(v), T::kLine, at);
+        }
+      }
+    }
   }
 
   // --- arrays ----------------------------------------------------------------
@@ -964,6 +1057,7 @@ std::string_view IntegrityTestText(IntegrityTest test) {
     case T::kReferences: return "variable's name counts no reference";
     case T::kHeaderState: return "header records no state a saved workspace can be in";
     case T::kValueSort: return "object not of the sort its owner holds";
+    case T::kLine: return "tokenized line damaged";
   }
   return "unknown test";
 }

@@ -52,6 +52,7 @@ enum class IntegrityTest : uint8_t {
   kValueSort = 26,         // an object not of the sort its owner holds: an array
                            // for a variable or value entry, a function's lines for
                            // a function or operator, a derived function's object
+  kLine = 27,              // a tokenized line's records, constants or name tokens
 };
 
 struct IntegrityCheck {

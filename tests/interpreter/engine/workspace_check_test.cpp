@@ -18,6 +18,7 @@
 #include "interpreter/engine/charset.h"
 #include "interpreter/engine/header.h"
 #include "interpreter/engine/heap.h"
+#include "interpreter/engine/line_markers.h"
 #include "interpreter/engine/state_indicator.h"
 #include "interpreter/engine/symbols.h"
 #include "interpreter/engine/system_variables.h"
@@ -528,7 +529,7 @@ TEST(WorkspaceCheckDepth, DeepItemsAreWalkedWithoutRecursionAndLimited) {
 // A function suspended on an error, with a localised name and ⎕IO, and
 // another function beside it.
 const std::vector<std::string> kSuspendingLines = {
-    "∇R←F X", "R←X+1", "∇", "∇G X;L;⎕IO", "⎕IO←0", "L←X×2", "L←L÷X-5", "∇", "L←'global'", "G 5",
+    "∇R←F X", "R←X+1.5", "∇", "∇G X;L;⎕IO", "⎕IO←0", "L←X×2", "L←L÷X-5", "∇", "L←'global'", "G 5",
 };
 
 TEST(WorkspaceCheckFunctions, ASuspendedFunctionTravelsWithItsWorkspace) {
@@ -543,7 +544,7 @@ TEST(WorkspaceCheckFunctions, ASuspendedFunctionTravelsWithItsWorkspace) {
   test::AdoptImage(other.ws(), image);
   EXPECT_EQ(other.Run({"L", "⎕IO", "⎕LC", "X←7", "→⎕LC", "L", "⎕IO", "⎕LC", "F 3"}),
             "      L\n10\n      ⎕IO\n0\n      ⎕LC\n3\n      X←7\n      →⎕LC\n      L\nglobal\n"
-            "      ⎕IO\n1\n      ⎕LC\n\n      F 3\n4\n      ");
+            "      ⎕IO\n1\n      ⎕LC\n\n      F 3\n4.5\n      ");
   EXPECT_FALSE(other.Cleared());
 
   // The frame of G, found from the head of the chain, and the entry below it
@@ -557,6 +558,8 @@ TEST(WorkspaceCheckFunctions, ASuspendedFunctionTravelsWithItsWorkspace) {
     return int64_t(f.U32(hdr::kHeapTop));
   };
   auto globalL = [](ImageFields& f) { return TokenOfRecord(f.Record("L")); };
+  // F's first line, which its header object owns.
+  auto lineOfF = [](ImageFields& f) { return f.U32(f.Value("F") + fnobj::kNextLine); };
   const uint16_t originToken = 2 * sysvar::kIndexOrigin;
   const std::vector<DamageCase> cases = {
       {"the head of the chain off its frame",
@@ -592,6 +595,24 @@ TEST(WorkspaceCheckFunctions, ASuspendedFunctionTravelsWithItsWorkspace) {
       {"more entries below the frame than the stack holds",
        [=](ImageFields& f) { f.SetU16(frame(f) + siframe::kEntryCount, 0xFFFF); },
        T::kStateIndicator},
+      {"a function's line whose record runs past it",
+       [=](ImageFields& f) { f.SetU16(lineOfF(f) + line::kFirstRecord, 0x7FF0); }, T::kLine},
+      {"a statement without its start marker",
+       [=](ImageFields& f) { f.SetU8(lineOfF(f) + line::kFirstRecord + 2, 0); }, T::kLine},
+      {"a label naming a free record",
+       [=](ImageFields& f) { f.SetU16(lineOfF(f) + line::kLabel, 2 * 1000); }, T::kLine},
+      {"a constant that is not a number",
+       [=](ImageFields& f) {
+         // 1.5 in R←X+1.5: eight bytes, most significant first, before its
+         // count (1) and its marker.
+         const uint32_t line = lineOfF(f);
+         uint32_t at = line + f.U32(line + obj::kSize) - 1;
+         while (!(f.U8(at) == marker::kFloat && f.U16(at - 2) == 1)) --at;
+         const int64_t data = at - 2 - 8;
+         f.SetU8(data, 0x7F);
+         f.SetU8(data + 1, 0xF8);
+       },
+       T::kLine},
       {"the running function's binding in the heap",
        [](ImageFields& f) { f.SetU32(hdr::kRunningBinding, f.U32(hdr::kHeapTop) - 64); },
        T::kHeaderState},
