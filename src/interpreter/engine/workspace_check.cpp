@@ -110,6 +110,8 @@ bool IsArrayType(uint8_t type) {
   }
 }
 
+constexpr uint16_t kNoSymbol = 0xFFFF;  // header 332 when no function runs
+
 // Symbol kinds whose value word is no object's offset.
 bool KindHoldsNoObject(uint8_t kind) {
   return kind == symkind::kUndefined || kind == symkind::kSystemFunction ||
@@ -169,6 +171,7 @@ class IntegrityChecker {
     CheckRegisters();
     CheckStateIndicator();
     CheckStackEntries();
+    CheckReferences();
     if (atRest) CheckAtRest();
   }
 
@@ -246,6 +249,7 @@ class IntegrityChecker {
             T::kExtent, hdr::kHeapTop);
     Require(U16(hdr::kRecordsPerBucket, T::kExtent) == records / symrec::kBucketCount, T::kExtent,
             hdr::kRecordsPerBucket);
+    references_.assign(size_t(symrec::kFixedRecordCount) + records, 0);
     stackPointer_ = U32(hdr::kStackPointer, T::kExtent);
     stackEnd_ = U32(hdr::kWorkspaceSize, T::kExtent);
     Require(stackPointer_ == image_.stackPointer() && stackEnd_ == image_.stackEnd() &&
@@ -300,11 +304,6 @@ class IntegrityChecker {
                 record);
         Require(BackPointerOf(value) == record, T::kValueBackPointer, record);
       }
-      // A global variable's value counts a reference to its name: without
-      // it the name would be freed, value and all, when a line naming it goes.
-      const uint8_t kindByte = U8(record + symrec::kKind, T::kExtent);
-      if (kind == symkind::kVariable && !(kindByte & symrec::kLocalised))
-        Require(U16(record + symrec::kReferences, T::kExtent) != 0, T::kReferences, record);
       if (kind == symkind::kSystemFunction || kind == symkind::kSystemNiladic)
         CheckSystemName(record, kind, name.data(), length);
     }
@@ -500,7 +499,7 @@ class IntegrityChecker {
   // as the first), the statement's start marker and its tokens, up to the
   // two zero bytes that end them; and its label.  The executor steps over
   // the tokens from a record's end as checked here.
-  void CheckLine(int64_t at, uint32_t size) const {
+  void CheckLine(int64_t at, uint32_t size) {
     Require(size >= line::kFirstRecord + 2, T::kLine, at);
     const uint8_t* bytes = BytesAt(at, size, T::kLine);
     const uint16_t label = LoadHalf(bytes + line::kLabel);
@@ -529,12 +528,14 @@ class IntegrityChecker {
   // Steps over a statement's tokens from its end to its first: a symbol (an
   // odd byte), a name token (two bytes, the second even), or a constant (its
   // data, its count, then its marker); numbers in constants are finite.
-  void CheckTokens(const uint8_t* bytes, int64_t at, uint64_t first, uint64_t end) const {
+  void CheckTokens(const uint8_t* bytes, int64_t at, uint64_t first, uint64_t end) {
     uint64_t p = end;
     while (p > first) {
       const uint8_t last = bytes[p - 1];
       if (!(last & 1)) {
-        Require(p >= first + 2 && IsNameToken(uint16_t(bytes[p - 2] << 8 | last)), T::kLine, at);
+        const uint16_t token = uint16_t(bytes[p - 2] << 8 | last);
+        Require(p >= first + 2 && IsNameToken(token), T::kLine, at);
+        ++references_[token / 2];
         p -= 2;
         continue;
       }
@@ -781,7 +782,7 @@ class IntegrityChecker {
   // a localised name's entry on the stack (or 0).
   void CheckRunningName(int64_t symbolField, int64_t bindingField) const {
     const uint16_t token = U16(symbolField, T::kHeaderState);
-    if (token != 0 && token != 0xFFFF) {
+    if (token != 0 && token != kNoSymbol) {
       const int64_t record = RecordOfToken(token);
       Require(token % 2 == 0 && record + symrec::kRecordBytes <= recordsEnd_ &&
                   U8(record + symrec::kNameLength, T::kHeaderState) != 0,
@@ -822,6 +823,7 @@ class IntegrityChecker {
     // The kind of the level a frame opened: the header's for the newest, and
     // the one the next younger frame saved for each older one.
     uint8_t openedKind = U8(hdr::kLevelKind, T::kStateIndicator) & symrec::kKindMask;
+    uint16_t openedSymbol = U16(hdr::kRunningSymbol, T::kStateIndicator);
     for (;;) {
       Require(InStack(link, 4), T::kStateIndicator, younger < 0 ? hdr::kSiHead : younger);
       const uint32_t older = U32(link, T::kStateIndicator);
@@ -835,7 +837,11 @@ class IntegrityChecker {
               T::kStateIndicator, link);
       CheckFrame(frame, link);
       CheckLevelEntries(frame, younger, openedKind);
+      // A defined function's level holds a reference to its name.
+      if (IsFunctionKind(openedKind) && openedSymbol != 0 && openedSymbol != kNoSymbol)
+        ++references_[openedSymbol / 2];
       openedKind = U8(frame + siframe::kLevelKind, T::kStateIndicator) & symrec::kKindMask;
+      openedSymbol = U16(frame + siframe::kSymbol, T::kStateIndicator);
       younger = link;
       link = older;
     }
@@ -912,11 +918,32 @@ class IntegrityChecker {
       Require(FixedValueFits(index, value), T::kStackEntry, e);
       return;
     }
+    // Only a fixed record keeps the fixed kind when shadowed.
     Require((entryKind == localentry::kName0 || entryKind == localentry::kLabel) &&
-                savedKind != symkind::kFixedSystemVariable,
+                savedKind != symkind::kFixedSystemVariable &&
+                record >= hdr::kUserRecords,
             T::kStackEntry, e);
     if (!KindHoldsNoObject(savedKind) && value != 0)
       RequireOwnedBy(valueWord, obj::kOwnerSymbol, e, T::kStackEntry);
+    // An outer binding that was not itself local holds a reference.
+    if (!(saved & symrec::kLocalised)) ++references_[token / 2];
+  }
+
+  // Every user record counts at least the references the image holds to it:
+  // one for each name token of a line, each localised name's entry that
+  // keeps a global binding, each running level of a function, and a global
+  // variable's value.  With fewer, giving them back would free the record
+  // while something still names it.  A count that reached its limit has
+  // stopped counting.
+  void CheckReferences() const {
+    for (int64_t record = hdr::kUserRecords; record < recordsEnd_; record += symrec::kRecordBytes) {
+      if (U8(record + symrec::kNameLength, T::kReferences) == 0) continue;
+      const uint8_t kind = U8(record + symrec::kKind, T::kReferences);
+      uint64_t held = references_[TokenOfRecord(record) / 2];
+      if (kind == symkind::kVariable) ++held;  // a global variable: no localised bit
+      const uint16_t count = U16(record + symrec::kReferences, T::kReferences);
+      Require(count == symrec::kMaxReferences || count >= held, T::kReferences, record);
+    }
   }
 
   // A frame's saved running name, its saved stack pointer and the objects it
@@ -977,6 +1004,7 @@ class IntegrityChecker {
   uint64_t firstFree_ = 0;
   std::vector<PendingArray> pending_;
   std::vector<uint32_t> words_;
+  std::vector<uint32_t> references_;  // by record index: the references found
 };
 
 enum class Stages { kHeap, kAll, kAllAtRest };

@@ -46,7 +46,7 @@ enum class IntegrityTest : uint8_t {
   kArrayItems = 21,        // a nested array's item words or embedded items
   kArrayValue = 22,        // a floating-point element that is infinite or NaN
   kNotAnObject = 23,       // a register or word that should name a live object does not
-  kReferences = 24,        // a global variable whose value holds no reference to its name
+  kReferences = 24,        // a record counting fewer references than the image holds
   kHeaderState = 25,       // a register naming no symbol, or (in a saved image) a
                            // statement, definition, execute or capture in progress
   kValueSort = 26,         // an object not of the sort its owner holds: an array

@@ -613,6 +613,15 @@ TEST(WorkspaceCheckFunctions, ASuspendedFunctionTravelsWithItsWorkspace) {
          f.SetU8(data + 1, 0xF8);
        },
        T::kLine},
+      {"an entry shadowing ⎕LX as if it were a defined function",
+       [=](ImageFields& f) {
+         const int64_t e = entryOf(f, originToken);
+         f.SetU16(e + localentry::kName, 2 * sysvar::kLatentExpression);
+         f.SetU8(e + localentry::kSavedKind, symkind::kNiladicFunction);
+       },
+       T::kStackEntry},
+      {"a function's name counting fewer references than its lines and its running level",
+       [](ImageFields& f) { f.SetU16(f.Record("G") + symrec::kReferences, 1); }, T::kReferences},
       {"the running function's binding in the heap",
        [](ImageFields& f) { f.SetU32(hdr::kRunningBinding, f.U32(hdr::kHeapTop) - 64); },
        T::kHeaderState},
