@@ -32,7 +32,7 @@ namespace {
 
 constexpr int64_t kRegister = hdr::kResultRegister;
 constexpr uint16_t kNoRunningFunction = 0xFFFF;  // header 332 at an execute or input level
-constexpr uint8_t kInputLevelKind = 3;           // header 364 AND 127 of such a level
+constexpr uint8_t kInputLevelKind = levelkind::kEvaluatedInput;
 constexpr uint8_t kLineStepFlag = 0x01;          // byte 297: stop before the next line
 constexpr uint8_t kLocalVariable = symkind::kVariable | symrec::kLocalised;   // 0x83
 constexpr uint8_t kLocalLabel = symkind::kLabel | symrec::kLocalised;         // 0x84
@@ -258,7 +258,8 @@ bool FunctionFramesExist(const Workspace& ws) {
 uint32_t LevelStackBase(const Workspace& ws) {
   if (!FunctionFramesExist(ws)) return ws.size() - 4;
   const uint32_t frame = ws.u32(hdr::kSiHead) - uint32_t(siframe::kBodyBytes);
-  if ((ws.u8(hdr::kLevelKind) & symrec::kKindMask) == kInputLevelKind) return frame - 12;
+  if ((ws.u8(hdr::kLevelKind) & symrec::kKindMask) == kInputLevelKind)
+    return frame - levelkind::kEvaluatedInputMarkBytes;
   return frame - (uint32_t(ws.u16(frame + siframe::kEntryCount)) + 1) * localentry::kBytes;
 }
 

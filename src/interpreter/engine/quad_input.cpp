@@ -80,9 +80,9 @@ namespace {
 constexpr uint32_t kLevelRoom = 100;
 constexpr uint32_t kLevelFrameBytes = 100;
 constexpr uint16_t kLevelEntryCount = 1;
-constexpr uint32_t kLevelMarkBytes = 12;       // all ones, the level's empty entry
+constexpr uint32_t kLevelMarkBytes = levelkind::kEvaluatedInputMarkBytes;
 constexpr uint16_t kNoRunningFunction = 0xFFFF;
-constexpr uint8_t kEvaluatedInputLevel = 0x83;
+constexpr uint8_t kEvaluatedInputLevel = symrec::kLocalised | levelkind::kEvaluatedInput;
 constexpr uint8_t kEvaluatedInputPrompt[] = {ch::kQuad, ch::kColon, ch::kNewline};
 
 }  // namespace

@@ -35,6 +35,14 @@ constexpr uint16_t kNotSaved = 0xFFFF;
 constexpr uint32_t kReadPositionFlag = 0x80000000;
 }  // namespace siframe
 
+// The kind of level a frame opens (header 364 AND 127): a defined function's
+// or operator's own symbol kind, or an evaluated-input level, which keeps one
+// empty entry of all ones below its frame.
+namespace levelkind {
+constexpr uint8_t kEvaluatedInput = 3;
+constexpr uint32_t kEvaluatedInputMarkBytes = 12;
+}  // namespace levelkind
+
 // Makes room (compacting; WS FULL when the free space stays too small),
 // links a new frame that saves the current state, and clears the header's
 // current line, result register and error token position; a trap word moves

@@ -170,7 +170,6 @@ class IntegrityChecker {
     CheckFixedRecords();
     CheckRegisters();
     CheckStateIndicator();
-    CheckStackEntries();
     CheckReferences();
     if (atRest) CheckAtRest();
   }
@@ -824,11 +823,13 @@ class IntegrityChecker {
     // the one the next younger frame saved for each older one.
     uint8_t openedKind = U8(hdr::kLevelKind, T::kStateIndicator) & symrec::kKindMask;
     uint16_t openedSymbol = U16(hdr::kRunningSymbol, T::kStateIndicator);
+    int64_t segmentTop = int64_t(stackPointer_);
     for (;;) {
       Require(InStack(link, 4), T::kStateIndicator, younger < 0 ? hdr::kSiHead : younger);
       const uint32_t older = U32(link, T::kStateIndicator);
       if (older == 0) {
         Require(uint64_t(link) + 4 == stackEnd_, T::kStateIndicator, link);
+        CheckStackEntries(segmentTop, link);  // immediate execution's entries
         return;
       }
       const int64_t frame = link - siframe::kBodyBytes;
@@ -836,7 +837,11 @@ class IntegrityChecker {
                   older > link,
               T::kStateIndicator, link);
       CheckFrame(frame, link);
-      CheckLevelEntries(frame, younger, openedKind);
+      // The entries of the level the frame opened, from the stack top or the
+      // younger frame's link, down to what lies below its frame.
+      const int64_t levelBase = CheckLevelEntries(frame, younger, openedKind);
+      if (levelBase >= 0) CheckStackEntries(segmentTop, levelBase);
+      segmentTop = link + 4;
       // A defined function's level holds a reference to its name.
       if (IsFunctionKind(openedKind) && openedSymbol != 0 && openedSymbol != kNoSymbol)
         ++references_[openedSymbol / 2];
@@ -856,14 +861,24 @@ class IntegrityChecker {
   // the outer bindings of the names it localises (laid out as symbol records
   // are), one for each control structure, and empty ones.  Every name they
   // give back goes to a record in use, every object to its owner again, and
-  // every saved system variable into its record as an assignment would.
-  void CheckLevelEntries(int64_t frame, int64_t younger, uint8_t openedKind) {
-    if (!IsFunctionKind(openedKind)) return;
+  // every saved system variable into its record as an assignment would.  An
+  // evaluated-input level keeps one empty entry.  Returns the lowest of
+  // them, where the level's own stack entries end; -1 for a level of
+  // another kind, whose layout below its frame is its own.
+  int64_t CheckLevelEntries(int64_t frame, int64_t younger, uint8_t openedKind) {
+    if (openedKind == levelkind::kEvaluatedInput) {
+      const int64_t mark = frame - levelkind::kEvaluatedInputMarkBytes;
+      Require(InStack(mark, levelkind::kEvaluatedInputMarkBytes) && (younger < 0 || mark >= younger + 4),
+              T::kStateIndicator, frame);
+      return mark;
+    }
+    if (!IsFunctionKind(openedKind)) return -1;
     const uint64_t count = uint64_t(U16(frame + siframe::kEntryCount, T::kStateIndicator)) + 1;
     const int64_t lowest = frame - int64_t(count * localentry::kBytes);
     Require(InStack(lowest, count * localentry::kBytes) && (younger < 0 || lowest >= younger + 4),
             T::kStateIndicator, frame);
     for (int64_t e = lowest; e < frame; e += localentry::kBytes) CheckLocalEntry(e, frame);
+    return lowest;
   }
 
   void CheckLocalEntry(int64_t e, int64_t frame) {
@@ -951,9 +966,10 @@ class IntegrityChecker {
   // in it) and the result register's value.
   void CheckFrame(int64_t frame, int64_t link) {
     CheckRunningName(frame + siframe::kSymbol, frame + siframe::kBinding);
-    const uint32_t savedPointer = U32(frame + siframe::kStackPointer, T::kStateIndicator);
-    Require(savedPointer >= link + 4 && savedPointer <= stackEnd_, T::kStateIndicator,
-            frame + siframe::kStackPointer);
+    // The stack pointer the level had when the frame was pushed, just under
+    // which the link was laid.
+    Require(U32(frame + siframe::kStackPointer, T::kStateIndicator) == uint64_t(link) + 4,
+            T::kStateIndicator, frame + siframe::kStackPointer);
     const int64_t message = frame + siframe::kErrorMessage;
     if (U32(message, T::kStateIndicator) != 0) {
       RequireOwnedBy(message, obj::kOwnerHeader, message, T::kStateIndicator);
@@ -974,21 +990,16 @@ class IntegrityChecker {
       RequireOwnedBy(saved + entry::kValue, obj::kOwnerStack, saved, T::kStateIndicator);
   }
 
-  // With no frame, the stack holds whole entries above its bottom word; an
-  // entry that owns an object owns it indeed.  (Below frames, the entries
-  // are interleaved with the frames' own layouts; the objects they own are
-  // checked from the objects' side.)
-  void CheckStackEntries() const {
-    if (uint64_t(U32(hdr::kSiHead, T::kStateIndicator)) + 4 != stackEnd_) return;
-    const uint64_t bottom = stackEnd_ - 4;
-    Require((bottom - stackPointer_) % entry::kBytes == 0, T::kStackEntry, hdr::kStackPointer);
-    for (uint64_t e = stackPointer_; e < bottom; e += entry::kBytes) {
-      const uint8_t tag = U8(int64_t(e) + entry::kTag, T::kStackEntry);
+  // A level's own stack, [from, to): whole entries, each of a syntactic class
+  // or a resume frame's word, and an entry that owns an object owns it
+  // indeed.
+  void CheckStackEntries(int64_t from, int64_t to) const {
+    Require(from <= to && (to - from) % entry::kBytes == 0, T::kStackEntry, from);
+    for (int64_t e = from; e < to; e += entry::kBytes) {
+      const uint8_t tag = U8(e + entry::kTag, T::kStackEntry);
       const uint8_t syntacticClass = tag & entry::kClassMask;
-      Require(syntacticClass < syn::kCount || syntacticClass == syn::kFrameWord, T::kStackEntry,
-              int64_t(e));
-      if (tag & entry::kOwns)
-        RequireOwnedBy(int64_t(e) + entry::kValue, obj::kOwnerStack, int64_t(e), T::kStackEntry);
+      Require(syntacticClass < syn::kCount || syntacticClass == syn::kFrameWord, T::kStackEntry, e);
+      if (tag & entry::kOwns) RequireOwnedBy(e + entry::kValue, obj::kOwnerStack, e, T::kStackEntry);
     }
   }
 
