@@ -304,7 +304,8 @@ class IntegrityChecker {
         Require(BackPointerOf(value) == record, T::kValueBackPointer, record);
       }
       if (kind == symkind::kSystemFunction || kind == symkind::kSystemNiladic)
-        CheckSystemName(record, kind, name.data(), length);
+        CheckSystemName(record, kind, U32(record + symrec::kValue, T::kExtent), name.data(),
+                        length);
     }
   }
 
@@ -327,8 +328,8 @@ class IntegrityChecker {
 
   // A ⎕ name's value is 4 × its place in the system-name table, its kind
   // says whether it takes arguments, and it is spelt as that place's name.
-  void CheckSystemName(int64_t record, uint8_t kind, const uint8_t* name, uint8_t length) const {
-    const uint32_t value = U32(record + symrec::kValue, T::kExtent);
+  void CheckSystemName(int64_t record, uint8_t kind, uint32_t value, const uint8_t* name,
+                       uint8_t length) const {
     const uint32_t place = value / 4;
     Require(vocabulary_ != nullptr && value % 4 == 0 &&
                 place < uint32_t(vocabulary_->systemNameCount) && length <= kSystemNameBytes,
@@ -933,13 +934,19 @@ class IntegrityChecker {
       Require(FixedValueFits(index, value), T::kStackEntry, e);
       return;
     }
-    // Only a fixed record keeps the fixed kind when shadowed.
+    // Only a fixed record keeps the fixed kind when shadowed; any other
+    // binding goes back whole: an object, or a system name's code.
     Require((entryKind == localentry::kName0 || entryKind == localentry::kLabel) &&
-                savedKind != symkind::kFixedSystemVariable &&
+                savedKind < symkind::kCount && savedKind != symkind::kFixedSystemVariable &&
                 record >= hdr::kUserRecords,
             T::kStackEntry, e);
-    if (!KindHoldsNoObject(savedKind) && value != 0)
-      RequireOwnedBy(valueWord, obj::kOwnerSymbol, e, T::kStackEntry);
+    if (!KindHoldsNoObject(savedKind)) RequireOwnedBy(valueWord, obj::kOwnerSymbol, e, T::kStackEntry);
+    if (savedKind == symkind::kSystemFunction || savedKind == symkind::kSystemNiladic) {
+      std::array<uint8_t, symrec::kMaxNameLength> name{};
+      const uint8_t length = U8(record + symrec::kNameLength, T::kStackEntry);
+      ReadName(record, length, name.data());
+      CheckSystemName(record, savedKind, value, name.data(), length);
+    }
     // An outer binding that was not itself local holds a reference.
     if (!(saved & symrec::kLocalised)) ++references_[token / 2];
   }
