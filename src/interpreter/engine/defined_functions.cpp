@@ -16,6 +16,7 @@
 #include "interpreter/engine/executor.h"
 #include "interpreter/engine/heap.h"
 #include "interpreter/engine/image.h"
+#include "interpreter/engine/line_markers.h"
 #include "interpreter/engine/number_text.h"
 #include "interpreter/engine/session_glue.h"
 #include "interpreter/engine/session_output.h"
@@ -94,6 +95,12 @@ bool IsSymbol(const HeaderToken& t, uint8_t symbol) { return !t.isName && t.symb
 // whose token 0 would also read as "no name".
 bool IsPlainName(const HeaderToken& t) { return t.isName && t.name >= token::kFirstUserName; }
 
+uint16_t LoadHalf(const uint8_t* p) {
+  uint16_t h;
+  std::memcpy(&h, p, 2);
+  return h;
+}
+
 // The function part of a header: [Z←] [A] (LO OP RO) B at the most.
 constexpr size_t kMostHeaderTokens = 9;
 struct HeaderPart {
@@ -101,18 +108,19 @@ struct HeaderPart {
   size_t count = 0;
 };
 
-// Reads a single-record short-form header from its end: the locals (";" and
-// a name each) are counted, the tokens before them kept, left to right.
-// False for a constant, a second record or a function part too long.
-bool ReadHeaderTokens(const Workspace& cws, uint32_t object, HeaderPart& part,
+// Reads a single-record short-form header (the object's `size` bytes) from
+// its end: the locals (";" and a name each) are counted, the tokens before
+// them kept, left to right. False for a constant, a second record or a
+// function part too long.
+bool ReadHeaderTokens(const uint8_t* object, uint32_t size, HeaderPart& part,
                       FunctionHeader* header) {
-  Workspace& ws = const_cast<Workspace&>(cws);  // the walk only reads
-  const uint32_t length = ws.u16(object + line::kFirstRecord);
+  if (size < line::kFirstRecord + 2) return false;
+  const uint32_t length = LoadHalf(object + line::kFirstRecord);
   if (length == line::kLongRecord || length < line::kEmptyShortRecord) return false;
-  const int64_t first = int64_t(object) + fnobj::kFirstToken;
-  const int64_t end = int64_t(object) + line::kFirstRecord + length;
-  if (end + 2 > int64_t(object) + ws.u32(object + obj::kSize)) return false;
-  if (ws.u8(first - 1) != token::kLineStart || ws.u16(end) != 0) return false;
+  const int64_t first = fnobj::kFirstToken;
+  const int64_t end = line::kFirstRecord + int64_t(length);
+  if (end + 2 > int64_t(size)) return false;
+  if (object[first - 1] != token::kLineStart || LoadHalf(object + end) != 0) return false;
   bool inLocals = true;
   bool pending = false;  // a name that is a local when a ";" stands before it
   HeaderToken held{};
@@ -122,16 +130,18 @@ bool ReadHeaderTokens(const Workspace& cws, uint32_t object, HeaderPart& part,
     return true;
   };
   for (int64_t p = end; p > first;) {
-    const int64_t before = StepBackOverToken(ws, p);
-    if (before >= p || before < first) return false;
+    const uint8_t last = object[p - 1];
     HeaderToken t{};
-    if (p - before == 2 && (ws.u8(p - 1) & 1) == 0)
-      t = {true, uint16_t(ws.u8(before) << 8 | ws.u8(before + 1)), 0, uint32_t(before - object)};
-    else if (p - before == 1)
-      t = {false, 0, ws.u8(before), uint32_t(before - object)};
-    else
+    if (!(last & 1)) {
+      if (p - 2 < first) return false;
+      t = {true, uint16_t(object[p - 2] << 8 | last), 0, uint32_t(p - 2)};
+      p -= 2;
+    } else if (marker::IsConstant(last)) {
       return false;
-    p = before;
+    } else {
+      t = {false, 0, last, uint32_t(p - 1)};
+      p -= 1;
+    }
     if (inLocals) {
       if (pending && IsSymbol(t, kSemicolonToken)) {
         pending = false;
@@ -162,10 +172,15 @@ bool ReadHeaderTokens(const Workspace& cws, uint32_t object, HeaderPart& part,
 int64_t RecordOfName(uint16_t nameToken) { return RecordOfToken(nameToken); }
 
 bool ReadFunctionHeader(const Workspace& ws, uint32_t object, FunctionHeader* header) {
+  const uint32_t size = ws.u32(object + obj::kSize);
+  return ReadFunctionHeader(ws.at(object, size), size, header);
+}
+
+bool ReadFunctionHeader(const uint8_t* object, uint32_t size, FunctionHeader* header) {
   *header = FunctionHeader{};
-  if (ws.u16(object + line::kLabel) != 0) return false;
+  if (size < line::kFirstRecord || LoadHalf(object + line::kLabel) != 0) return false;
   HeaderPart part;
-  if (!ReadHeaderTokens(ws, object, part, header)) return false;
+  if (!ReadHeaderTokens(object, size, part, header)) return false;
   const auto& tokens = part.tokens;
   const size_t end = part.count;
   size_t begin = 0;

@@ -38,6 +38,8 @@ struct FunctionHeader {
 // other than ← ; ( ), or names in another arrangement than
 //   [Z←] [A] F [B] {;L}   or   [Z←] [A] (LO OP [RO]) B {;L}.
 bool ReadFunctionHeader(const Workspace& ws, uint32_t object, FunctionHeader* header);
+// The same over a function object's `size` bytes, wherever they lie.
+bool ReadFunctionHeader(const uint8_t* object, uint32_t size, FunctionHeader* header);
 
 // The symbol kind a header gives its name: 0, 1 or 2 by the arguments of a
 // function; 8 + arguments + 2 × operands for an operator.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "interpreter/engine/charset.h"
+#include "interpreter/engine/defined_functions.h"
 #include "interpreter/engine/element_types.h"
 #include "interpreter/engine/executor.h"
 #include "interpreter/engine/header.h"
@@ -358,7 +359,9 @@ class IntegrityChecker {
       const bool holdsNames = U8(at + obj::kFlags, T::kHeapChain) & obj::kHoldsNames;
       if (holdsNames) CheckDependent(at);
       if (withSorts) {
-        CheckSort(at, SortHeldBy(kind, back));
+        const Sort sort = SortHeldBy(kind, back);
+        CheckSort(at, sort);
+        if (sort == Sort::kFunction) CheckFunctionHeader(at, back);
         if (holdsNames) CheckLine(at, SizeOf(at));
       }
     }
@@ -448,6 +451,19 @@ class IntegrityChecker {
     if (sort == Sort::kArray || sort == Sort::kStackArray)
       CheckArray(at, SizeOf(at), sort == Sort::kStackArray);
     if (sort == Sort::kDerived) CheckDerivedFunction(at, SizeOf(at));
+  }
+
+  // A defined function or operator held by a record (or a localised name's
+  // entry, `owner`): its header line reads as a header, which gives the
+  // kind its name has and is that name's.
+  void CheckFunctionHeader(int64_t at, uint32_t owner) const {
+    const uint32_t size = SizeOf(at);
+    FunctionHeader header;
+    Require(ReadFunctionHeader(BytesAt(at, size, T::kValueSort), size, &header), T::kValueSort, at);
+    const uint8_t kind = U8(owner + symrec::kKind, T::kValueSort) & symrec::kKindMask;
+    const uint16_t name = IsSymbolRecord(owner) ? uint16_t(TokenOfRecord(owner))
+                                                : U16(owner + localentry::kName, T::kValueSort);
+    Require(kind == SymbolKindOfHeader(header) && header.function == name, T::kValueSort, at);
   }
 
   // A derived function's object: its fixed part, an axis list inside it, and

@@ -595,6 +595,18 @@ TEST(WorkspaceCheckFunctions, ASuspendedFunctionTravelsWithItsWorkspace) {
       {"more entries below the frame than the stack holds",
        [=](ImageFields& f) { f.SetU16(frame(f) + siframe::kEntryCount, 0xFFFF); },
        T::kStateIndicator},
+      {"a monadic function recorded as dyadic",
+       [](ImageFields& f) { f.SetU8(f.Record("F") + symrec::kKind, symkind::kDyadicFunction); },
+       T::kValueSort},
+      {"a function held by a name its header does not give",
+       [](ImageFields& f) {
+         const uint32_t object = f.Value("F");
+         f.SetU32(f.Record("F") + symrec::kValue, f.Value("G"));
+         f.SetU32(f.Record("G") + symrec::kValue, object);
+         f.SetU32(object + obj::kBackPointer, uint32_t(f.Record("G")));
+         f.SetU32(f.Value("F") + obj::kBackPointer, uint32_t(f.Record("F")));
+       },
+       T::kValueSort},
       {"a function's line whose record runs past it",
        [=](ImageFields& f) { f.SetU16(lineOfF(f) + line::kFirstRecord, 0x7FF0); }, T::kLine},
       {"a statement without its start marker",
