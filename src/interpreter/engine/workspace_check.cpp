@@ -384,7 +384,12 @@ class IntegrityChecker {
           Require(U8(back + symrec::kNameLength, T::kOwnerSlot) != 0 && !KindHoldsNoObject(recordKind),
                   T::kOwnerSlot, at);
         } else {
+          // A localised name's entry that keeps a binding (an empty one
+          // gives nothing back).
           Require(InStack(back, symrec::kKind + 1), T::kOwnerSlot, at);
+          const uint8_t entryKind = U8(back + localentry::kKind, T::kOwnerSlot);
+          Require(entryKind == localentry::kName0 || entryKind == localentry::kLabel, T::kOwnerSlot,
+                  at);
         }
         return int64_t(back) + symrec::kValue;
       case obj::kOwnerObject:
@@ -518,8 +523,9 @@ class IntegrityChecker {
   void CheckLine(int64_t at, uint32_t size) {
     Require(size >= line::kFirstRecord + 2, T::kLine, at);
     const uint8_t* bytes = BytesAt(at, size, T::kLine);
+    // A label is a name of the workspace's own, never a system variable's.
     const uint16_t label = LoadHalf(bytes + line::kLabel);
-    Require(label == 0 || IsNameToken(label), T::kLine, at);
+    Require(label == 0 || (label >= token::kFirstUserName && IsNameToken(label)), T::kLine, at);
     const bool longForm = LoadHalf(bytes + line::kFirstRecord) == line::kLongRecord;
     const uint64_t headerBytes = longForm ? line::kLongFirstToken - 1 : line::kShortFirstToken - 1;
     uint64_t record = line::kFirstRecord;
