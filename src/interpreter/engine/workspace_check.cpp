@@ -516,7 +516,7 @@ class IntegrityChecker {
   }
 
   // A line object (a line typed, a function's header or one of its lines):
-  // records from its first, each a length (all u16, or all 0xFFFF and a u32,
+  // one record or more from its first, each a length (all u16, or all 0xFFFF and a u32,
   // as the first), the statement's start marker and its tokens, up to the
   // two zero bytes that end them; and its label.  The executor steps over
   // the tokens from a record's end as checked here.
@@ -532,7 +532,12 @@ class IntegrityChecker {
     for (;;) {
       Require(record + 2 <= size, T::kLine, at);
       uint64_t length = LoadHalf(bytes + record);
-      if (length == 0) return;  // the end of the records
+      // The end of the records; every line has one at least, which the
+      // executor starts reading at its end.
+      if (length == 0) {
+        Require(record > line::kFirstRecord, T::kLine, at);
+        return;
+      }
       if (longForm) {
         Require(length == line::kLongRecord && record + headerBytes <= size, T::kLine, at);
         length = LoadWord(bytes + record + 2);
