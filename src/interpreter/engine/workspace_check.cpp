@@ -828,7 +828,9 @@ class IntegrityChecker {
     constexpr uint16_t kBusy = exec::kLineExecuting | exec::kDefinitionMode |
                                exec::kExecuteInProgress | exec::kFormattingCapture |
                                exec::kCaptureOverflow;
-    Require(!(U16(hdr::kExecFlags, T::kHeaderState) & kBusy), T::kHeaderState, hdr::kExecFlags);
+    // At a prompt: immediate execution, whatever is suspended.
+    const uint16_t flags = U16(hdr::kExecFlags, T::kHeaderState);
+    Require(!(flags & kBusy) && (flags & exec::kImmediate), T::kHeaderState, hdr::kExecFlags);
     Require(!(U8(hdr::kStatusFlags, T::kHeaderState) & status::kExecuteWaiting), T::kHeaderState,
             hdr::kStatusFlags);
     Require(!(U8(hdr::kOutputFlags, T::kHeaderState) &
@@ -1000,6 +1002,18 @@ class IntegrityChecker {
   // in it) and the result register's value.
   void CheckFrame(int64_t frame, int64_t link) {
     CheckRunningName(frame + siframe::kSymbol, frame + siframe::kBinding);
+    // A level saved outside immediate execution runs a defined function: its
+    // binding holds one, whose lines the level goes on with.
+    if (!(U16(frame + siframe::kExecFlags, T::kStateIndicator) & exec::kImmediate)) {
+      const uint32_t binding = U32(frame + siframe::kBinding, T::kStateIndicator);
+      Require(binding != 0, T::kStateIndicator, frame + siframe::kBinding);
+      const uint8_t kind = U8(binding + symrec::kKind, T::kStateIndicator) & symrec::kKindMask;
+      const uint32_t function = U32(binding + symrec::kValue, T::kStateIndicator);
+      const uint8_t levelKind = U8(frame + siframe::kLevelKind, T::kStateIndicator) & symrec::kKindMask;
+      Require(IsFunctionKind(kind) && IsFunctionKind(levelKind) && IsLiveObject(function) &&
+                  (U8(function + obj::kFlags, T::kStateIndicator) & obj::kHoldsNames),
+              T::kStateIndicator, frame + siframe::kBinding);
+    }
     // The stack pointer the level had when the frame was pushed, just under
     // which the link was laid.
     Require(U32(frame + siframe::kStackPointer, T::kStateIndicator) == uint64_t(link) + 4,

@@ -576,6 +576,17 @@ TEST(WorkspaceCheckFunctions, ASuspendedFunctionTravelsWithItsWorkspace) {
       {"a frame's read position past its line",
        [=](ImageFields& f) { f.SetU32(frame(f) + siframe::kReadPosition, 100000); },
        T::kStateIndicator},
+      {"immediate execution saved as if it ran a function",
+       [=](ImageFields& f) {
+         const int64_t flags = frame(f) + siframe::kExecFlags;
+         f.SetU16(flags, uint16_t(f.U16(flags) & ~exec::kImmediate));
+       },
+       T::kStateIndicator},
+      {"a saved workspace out of immediate execution",
+       [](ImageFields& f) {
+         f.SetU16(hdr::kExecFlags, uint16_t(f.U16(hdr::kExecFlags) & ~exec::kImmediate));
+       },
+       T::kHeaderState},
       {"a frame's running name past the symbol table",
        [=](ImageFields& f) { f.SetU16(frame(f) + siframe::kSymbol, 0x7FFE); }, T::kHeaderState},
       {"a frame's line word letting go of its line",
