@@ -19,6 +19,7 @@
 #include "interpreter/engine/heap.h"
 #include "interpreter/engine/line_markers.h"
 #include "interpreter/engine/image.h"
+#include "interpreter/engine/quad_input.h"
 #include "interpreter/engine/state_indicator.h"
 #include "interpreter/engine/symbols.h"
 #include "interpreter/engine/system_variables.h"
@@ -112,6 +113,10 @@ bool IsArrayType(uint8_t type) {
 }
 
 constexpr uint16_t kNoSymbol = 0xFFFF;  // header 332 when no function runs
+
+// Execution flags of work that never outlasts its statement.
+constexpr uint16_t kCapturingOrFixing =
+    exec::kFormattingCapture | exec::kCaptureOverflow | tokflag::kFixingText;
 
 // Symbol kinds whose value word is no object's offset.
 bool KindHoldsNoObject(uint8_t kind) {
@@ -826,8 +831,8 @@ class IntegrityChecker {
   // would send the next line after offsets that mean nothing any more.
   void CheckAtRest() const {
     constexpr uint16_t kBusy = exec::kLineExecuting | exec::kDefinitionMode |
-                               exec::kExecuteInProgress | exec::kFormattingCapture |
-                               exec::kCaptureOverflow;
+                               exec::kExecuteInProgress | kCapturingOrFixing |
+                               quadio::kCharacterInput;
     // At a prompt: immediate execution, whatever is suspended.
     const uint16_t flags = U16(hdr::kExecFlags, T::kHeaderState);
     Require(!(flags & kBusy) && (flags & exec::kImmediate), T::kHeaderState, hdr::kExecFlags);
@@ -1002,6 +1007,10 @@ class IntegrityChecker {
   // in it) and the result register's value.
   void CheckFrame(int64_t frame, int64_t link) {
     CheckRunningName(frame + siframe::kSymbol, frame + siframe::kBinding);
+    // The level goes on with these flags: it was not capturing output (the
+    // capture's place is no frame's) nor fixing a definition's text.
+    Require(!(U16(frame + siframe::kExecFlags, T::kStateIndicator) & kCapturingOrFixing),
+            T::kStateIndicator, frame + siframe::kExecFlags);
     // A level saved outside immediate execution runs a defined function: its
     // binding holds one, whose lines the level goes on with.
     if (!(U16(frame + siframe::kExecFlags, T::kStateIndicator) & exec::kImmediate)) {
