@@ -558,8 +558,9 @@ class IntegrityChecker {
   }
 
   // Steps over a statement's tokens from its end to its first: a symbol (an
-  // odd byte), a name token (two bytes, the second even), or a constant (its
-  // data, its count, then its marker); numbers in constants are finite.
+  // odd byte other than the start marker), a name token (two bytes, the
+  // second even), or a constant (its data, its count, then its marker);
+  // numbers in constants are finite.
   void CheckTokens(const uint8_t* bytes, int64_t at, uint64_t first, uint64_t end) {
     uint64_t p = end;
     while (p > first) {
@@ -572,6 +573,9 @@ class IntegrityChecker {
         continue;
       }
       if (!marker::IsConstant(last)) {
+        // A symbol; the start marker only ever opens the statement, where
+        // the executor's reading of it stops.
+        Require(last != token::kLineStart, T::kLine, at);
         --p;
         continue;
       }
