@@ -878,8 +878,7 @@ class IntegrityChecker {
       CheckFrame(frame, link);
       // The entries of the level the frame opened, from the stack top or the
       // younger frame's link, down to what lies below its frame.
-      const int64_t levelBase = CheckLevelEntries(frame, younger, openedKind);
-      if (levelBase >= 0) CheckStackEntries(segmentTop, levelBase);
+      CheckStackEntries(segmentTop, CheckLevelEntries(frame, younger, openedKind));
       segmentTop = link + 4;
       // A defined function's level holds a reference to its name.
       if (IsFunctionKind(openedKind) && openedSymbol != 0 && openedSymbol != kNoSymbol)
@@ -901,9 +900,9 @@ class IntegrityChecker {
   // are), one for each control structure, and empty ones.  Every name they
   // give back goes to a record in use, every object to its owner again, and
   // every saved system variable into its record as an assignment would.  An
-  // evaluated-input level keeps one empty entry.  Returns the lowest of
-  // them, where the level's own stack entries end; -1 for a level of
-  // another kind, whose layout below its frame is its own.
+  // evaluated-input level keeps one empty entry; a level is of one kind or
+  // the other, as the executor ends it.  Returns the lowest of them, where
+  // the level's own stack entries end.
   int64_t CheckLevelEntries(int64_t frame, int64_t younger, uint8_t openedKind) {
     if (openedKind == levelkind::kEvaluatedInput) {
       const int64_t mark = frame - levelkind::kEvaluatedInputMarkBytes;
@@ -911,7 +910,7 @@ class IntegrityChecker {
               T::kStateIndicator, frame);
       return mark;
     }
-    if (!IsFunctionKind(openedKind)) return -1;
+    Require(IsFunctionKind(openedKind), T::kStateIndicator, frame);
     const uint64_t count = uint64_t(U16(frame + siframe::kEntryCount, T::kStateIndicator)) + 1;
     const int64_t lowest = frame - int64_t(count * localentry::kBytes);
     Require(InStack(lowest, count * localentry::kBytes) && (younger < 0 || lowest >= younger + 4),

@@ -576,6 +576,8 @@ TEST(WorkspaceCheckFunctions, ASuspendedFunctionTravelsWithItsWorkspace) {
       {"a frame's read position past its line",
        [=](ImageFields& f) { f.SetU32(frame(f) + siframe::kReadPosition, 100000); },
        T::kStateIndicator},
+      {"the suspended level of no kind a level has",
+       [](ImageFields& f) { f.SetU8(hdr::kLevelKind, 17); }, T::kStateIndicator},
       {"immediate execution saved as if it ran a function",
        [=](ImageFields& f) {
          const int64_t flags = frame(f) + siframe::kExecFlags;
