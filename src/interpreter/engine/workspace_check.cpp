@@ -862,6 +862,7 @@ class IntegrityChecker {
     // the one the next younger frame saved for each older one.
     uint8_t openedKind = U8(hdr::kLevelKind, T::kStateIndicator) & symrec::kKindMask;
     uint16_t openedSymbol = U16(hdr::kRunningSymbol, T::kStateIndicator);
+    int64_t openedBinding = hdr::kRunningBinding;  // where the opened level's binding is kept
     int64_t segmentTop = int64_t(stackPointer_);
     for (;;) {
       Require(InStack(link, 4), T::kStateIndicator, younger < 0 ? hdr::kSiHead : younger);
@@ -879,15 +880,33 @@ class IntegrityChecker {
       // The entries of the level the frame opened, from the stack top or the
       // younger frame's link, down to what lies below its frame.
       CheckStackEntries(segmentTop, CheckLevelEntries(frame, younger, openedKind));
+      if (IsFunctionKind(openedKind)) CheckFunctionLevel(openedBinding, openedSymbol);
       segmentTop = link + 4;
       // A defined function's level holds a reference to its name.
       if (IsFunctionKind(openedKind) && openedSymbol != 0 && openedSymbol != kNoSymbol)
         ++references_[openedSymbol / 2];
       openedKind = U8(frame + siframe::kLevelKind, T::kStateIndicator) & symrec::kKindMask;
       openedSymbol = U16(frame + siframe::kSymbol, T::kStateIndicator);
+      openedBinding = frame + siframe::kBinding;
       younger = link;
       link = older;
     }
+  }
+
+  // A level that runs a defined function: its binding (a symbol record, or
+  // the entry of a function that localises its own name) holds the function,
+  // whose lines the level goes on with, under the level's running name.
+  void CheckFunctionLevel(int64_t bindingField, uint16_t symbol) const {
+    const uint32_t binding = U32(bindingField, T::kStateIndicator);
+    Require(binding != 0, T::kStateIndicator, bindingField);
+    const uint8_t kind = U8(binding + symrec::kKind, T::kStateIndicator) & symrec::kKindMask;
+    const uint32_t function = U32(binding + symrec::kValue, T::kStateIndicator);
+    const uint16_t name = IsSymbolRecord(binding)
+                              ? uint16_t(TokenOfRecord(binding))
+                              : U16(binding + localentry::kName, T::kStateIndicator);
+    Require(IsFunctionKind(kind) && IsLiveObject(function) &&
+                (U8(function + obj::kFlags, T::kStateIndicator) & obj::kHoldsNames) && name == symbol,
+            T::kStateIndicator, bindingField);
   }
 
   static bool IsFunctionKind(uint8_t kind) {
@@ -1014,17 +1033,11 @@ class IntegrityChecker {
     // capture's place is no frame's) nor fixing a definition's text.
     Require(!(U16(frame + siframe::kExecFlags, T::kStateIndicator) & kCapturingOrFixing),
             T::kStateIndicator, frame + siframe::kExecFlags);
-    // A level saved outside immediate execution runs a defined function: its
-    // binding holds one, whose lines the level goes on with.
+    // A level saved outside immediate execution runs a defined function.
     if (!(U16(frame + siframe::kExecFlags, T::kStateIndicator) & exec::kImmediate)) {
-      const uint32_t binding = U32(frame + siframe::kBinding, T::kStateIndicator);
-      Require(binding != 0, T::kStateIndicator, frame + siframe::kBinding);
-      const uint8_t kind = U8(binding + symrec::kKind, T::kStateIndicator) & symrec::kKindMask;
-      const uint32_t function = U32(binding + symrec::kValue, T::kStateIndicator);
-      const uint8_t levelKind = U8(frame + siframe::kLevelKind, T::kStateIndicator) & symrec::kKindMask;
-      Require(IsFunctionKind(kind) && IsFunctionKind(levelKind) && IsLiveObject(function) &&
-                  (U8(function + obj::kFlags, T::kStateIndicator) & obj::kHoldsNames),
-              T::kStateIndicator, frame + siframe::kBinding);
+      Require(IsFunctionKind(U8(frame + siframe::kLevelKind, T::kStateIndicator) & symrec::kKindMask),
+              T::kStateIndicator, frame + siframe::kLevelKind);
+      CheckFunctionLevel(frame + siframe::kBinding, U16(frame + siframe::kSymbol, T::kStateIndicator));
     }
     // The stack pointer the level had when the frame was pushed, just under
     // which the link was laid.
