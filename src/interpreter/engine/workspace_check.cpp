@@ -528,9 +528,13 @@ class IntegrityChecker {
   void CheckLine(int64_t at, uint32_t size) {
     Require(size >= line::kFirstRecord + 2, T::kLine, at);
     const uint8_t* bytes = BytesAt(at, size, T::kLine);
-    // A label is a name of the workspace's own, never a system variable's.
+    // A label is a name of the workspace's own, never a system variable's,
+    // and holds a reference to it as the line's tokens do.
     const uint16_t label = LoadHalf(bytes + line::kLabel);
-    Require(label == 0 || (label >= token::kFirstUserName && IsNameToken(label)), T::kLine, at);
+    if (label != 0) {
+      Require(label >= token::kFirstUserName && IsNameToken(label), T::kLine, at);
+      ++references_[label / 2];
+    }
     const bool longForm = LoadHalf(bytes + line::kFirstRecord) == line::kLongRecord;
     const uint64_t headerBytes = longForm ? line::kLongFirstToken - 1 : line::kShortFirstToken - 1;
     uint64_t record = line::kFirstRecord;
@@ -1008,7 +1012,7 @@ class IntegrityChecker {
   }
 
   // Every user record counts at least the references the image holds to it:
-  // one for each name token of a line, each localised name's entry that
+  // one for each name token and label of a line, each localised name's entry that
   // keeps a global binding, each running level of a function, and a global
   // variable's value.  With fewer, giving them back would free the record
   // while something still names it.  A count that reached its limit has
