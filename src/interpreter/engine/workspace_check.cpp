@@ -398,7 +398,10 @@ class IntegrityChecker {
         }
         return int64_t(back) + symrec::kValue;
       case obj::kOwnerObject:
-        Require(back != uint32_t(at) && IsLiveObject(back) && SizeOf(back) >= obj::kDependent + 4,
+        // The next line of a function, owned by the one before, which holds
+        // name references: compaction re-aims only such an owner's object.
+        Require(back != uint32_t(at) && IsLiveObject(back) && SizeOf(back) >= obj::kDependent + 4 &&
+                    (U8(back + obj::kFlags, T::kOwnerSlot) & obj::kHoldsNames),
                 T::kOwnerSlot, at);
         return int64_t(back) + obj::kDependent;
       default:
