@@ -623,6 +623,12 @@ TEST(WorkspaceCheckFunctions, ASuspendedFunctionTravelsWithItsWorkspace) {
          f.SetU32(f.Value("F") + obj::kBackPointer, uint32_t(f.Record("F")));
        },
        T::kValueSort},
+      {"a line owning the next one without holding names, so that compaction would not re-aim it",
+       [](ImageFields& f) {
+         const uint32_t first = f.U32(f.Value("G") + fnobj::kNextLine);
+         f.SetU8(first + obj::kFlags, uint8_t(f.U8(first + obj::kFlags) & ~obj::kHoldsNames));
+       },
+       T::kOwnerSlot},
       {"a function's line whose record runs past it",
        [=](ImageFields& f) { f.SetU16(lineOfF(f) + line::kFirstRecord, 0x7FF0); }, T::kLine},
       {"a statement without its start marker",
