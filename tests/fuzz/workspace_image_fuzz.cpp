@@ -38,7 +38,7 @@ const std::vector<std::string> kMakingLines = {
     "LAST←⍳3",
     "GONE←0",
     "1÷0",
-    "∇R←F X", "R←X+1", "∇",
+    "∇R←F X", "R←X+1,⍬", "∇",
     "∇G X;L;⎕IO", "⎕IO←0", "L←X×2", "L←L÷X-5", "∇",
     "L←'global'",
     "G 5",

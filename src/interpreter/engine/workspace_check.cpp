@@ -601,7 +601,11 @@ class IntegrityChecker {
       if (last == marker::kBoolean) dataBytes = ElementDataBytes(etype::kBoolean, count);
       if (last == marker::kInteger) dataBytes = 4 * count;
       if (last == marker::kFloat) dataBytes = 8 * count;
-      Require((!numbers || count != 0) && dataBytes <= countField - first, T::kLine, at);
+      // A number constant has one element at least, but for ⍬: integers of
+      // none.
+      Require((!numbers || count != 0 || last == marker::kInteger) &&
+                  dataBytes <= countField - first,
+              T::kLine, at);
       p = countField - dataBytes;
       if (last == marker::kFloat) {
         // Stored most significant byte first.

@@ -529,7 +529,7 @@ TEST(WorkspaceCheckDepth, DeepItemsAreWalkedWithoutRecursionAndLimited) {
 // A function suspended on an error, with a localised name and ⎕IO, and
 // another function beside it.
 const std::vector<std::string> kSuspendingLines = {
-    "∇R←F X", "R←X+1.5", "∇", "∇G X;L;⎕IO", "⎕IO←0", "L←X×2", "L←L÷X-5", "∇", "L←'global'", "G 5",
+    "∇R←F X", "R←X+1.5,⍬", "∇", "∇G X;L;⎕IO", "⎕IO←0", "L←X×2", "L←L÷X-5", "∇", "L←'global'", "G 5",
 };
 
 TEST(WorkspaceCheckFunctions, ASuspendedFunctionTravelsWithItsWorkspace) {
@@ -637,7 +637,7 @@ TEST(WorkspaceCheckFunctions, ASuspendedFunctionTravelsWithItsWorkspace) {
        [=](ImageFields& f) { f.SetU16(lineOfF(f) + line::kLabel, 2 * 1000); }, T::kLine},
       {"a constant that is not a number",
        [=](ImageFields& f) {
-         // 1.5 in R←X+1.5: eight bytes, most significant first, before its
+         // 1.5 in R←X+1.5,⍬: eight bytes, most significant first, before its
          // count (1) and its marker.
          const uint32_t line = lineOfF(f);
          uint32_t at = line + f.U32(line + obj::kSize) - 1;
@@ -645,6 +645,15 @@ TEST(WorkspaceCheckFunctions, ASuspendedFunctionTravelsWithItsWorkspace) {
          const int64_t data = at - 2 - 8;
          f.SetU8(data, 0x7F);
          f.SetU8(data + 1, 0xF8);
+       },
+       T::kLine},
+      {"a constant of no elements that is not ⍬'s integers",
+       [=](ImageFields& f) {
+         // ⍬ in R←X+1.5,⍬: an integer marker after a count of 0.
+         const uint32_t line = lineOfF(f);
+         uint32_t at = line + f.U32(line + obj::kSize) - 1;
+         while (!(f.U8(at) == marker::kInteger && f.U16(at - 2) == 0)) --at;
+         f.SetU8(at, marker::kFloat);
        },
        T::kLine},
       {"an entry shadowing ⎕LX as if it were a defined function",
