@@ -803,7 +803,7 @@ class IntegrityChecker {
   // line and the one being built (with the read position inside the current
   // one), and the last error's message.
   void CheckRegisters() const {
-    if (U8(hdr::kResultRegister + entry::kTag, T::kStackEntry) & entry::kOwns)
+    if (OwnsAnObject(hdr::kResultRegister))
       RequireOwnedBy(hdr::kResultRegister + entry::kValue, obj::kOwnerStack, hdr::kResultRegister,
                      T::kStackEntry);
     CheckRunningName(hdr::kRunningSymbol, hdr::kRunningBinding);
@@ -1070,7 +1070,7 @@ class IntegrityChecker {
       Require(read <= SizeOf(lineObject), T::kStateIndicator, frame + siframe::kReadPosition);
     }
     const int64_t saved = frame + siframe::kRegister;
-    if (U8(saved + entry::kTag, T::kStateIndicator) & entry::kOwns)
+    if (OwnsAnObject(saved))
       RequireOwnedBy(saved + entry::kValue, obj::kOwnerStack, saved, T::kStateIndicator);
   }
 
@@ -1083,8 +1083,17 @@ class IntegrityChecker {
       const uint8_t tag = U8(e + entry::kTag, T::kStackEntry);
       const uint8_t syntacticClass = tag & entry::kClassMask;
       Require(syntacticClass < syn::kCount || syntacticClass == syn::kFrameWord, T::kStackEntry, e);
-      if (tag & entry::kOwns) RequireOwnedBy(e + entry::kValue, obj::kOwnerStack, e, T::kStackEntry);
+      if (OwnsAnObject(e)) RequireOwnedBy(e + entry::kValue, obj::kOwnerStack, e, T::kStackEntry);
     }
+  }
+
+  // Whether the stack entry at `e` owns an object: its owning bit is set,
+  // unless it is a value entry of value 0, a result without value (of a
+  // function that gives none) that owns nothing.
+  bool OwnsAnObject(int64_t e) const {
+    const uint8_t tag = U8(e + entry::kTag, T::kStackEntry);
+    if (!(tag & entry::kOwns)) return false;
+    return (tag & entry::kClassMask) != syn::kValue || U32(e + entry::kValue, T::kStackEntry) != 0;
   }
 
   const ImageView& image_;
