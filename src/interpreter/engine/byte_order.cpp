@@ -19,22 +19,6 @@ uint16_t LoadHalf(const uint8_t* p) {
   return h;
 }
 
-// The element types a stored array may hold.  Index vectors never leave the
-// primitive that made them, so a store never holds one.
-bool IsStoredType(uint8_t type) {
-  switch (type) {
-    case etype::kBoolean:
-    case etype::kInteger:
-    case etype::kFloat:
-    case etype::kCharacter:
-    case etype::kCell16:
-    case etype::kNested:
-      return true;
-    default:
-      return false;
-  }
-}
-
 // Ranks beyond this are refused by every primitive; the shape buffers hold
 // no more.
 constexpr uint32_t kLargestRank = 63;
@@ -84,7 +68,7 @@ ArrayConversion TakeOne(uint8_t* base, Pending at, bool foreign, std::vector<Pen
   const uint16_t shapeBytes = words.Half(obj::kRankBytes);
   const uint8_t type = object[obj::kType];
   if (shapeBytes % 4 != 0 || shapeBytes / 4 > kLargestRank || size % 4 != 0 ||
-      size < 12u + shapeBytes || size > at.limit - at.offset || !IsStoredType(type))
+      size < 12u + shapeBytes || size > at.limit - at.offset || !IsStoredElementType(type))
     return ArrayConversion::kMalformed;
   words.ConvertWord(obj::kSize);
   words.ConvertHalf(obj::kRankBytes);

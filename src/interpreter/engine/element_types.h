@@ -50,6 +50,14 @@ constexpr uint64_t ElementDataBytes(uint8_t type, uint64_t count) {
 // --- packed booleans ---------------------------------------------------------
 
 // A word of packed booleans as it lies in memory (native order, the image's).
+// The element types an array may have once it is stored: in a variable, a
+// saved image or a file.  Index vectors never leave the primitive that made
+// them.
+constexpr bool IsStoredElementType(uint8_t type) {
+  return type == etype::kBoolean || type == etype::kInteger || type == etype::kFloat ||
+         type == etype::kCharacter || type == etype::kCell16 || type == etype::kNested;
+}
+
 inline uint32_t LoadWord(const uint8_t* p) {
   uint32_t w;
   std::memcpy(&w, p, 4);

@@ -98,20 +98,6 @@ bool IsNameCharacter(uint8_t code) {
          c == ch::kUnderscore || c == ch::kHighMinus;
 }
 
-bool IsArrayType(uint8_t type) {
-  switch (type) {
-    case etype::kBoolean:
-    case etype::kInteger:
-    case etype::kFloat:
-    case etype::kCharacter:
-    case etype::kCell16:
-    case etype::kNested:
-      return true;
-    default:
-      return false;
-  }
-}
-
 constexpr uint16_t kNoSymbol = 0xFFFF;  // header 332 when no function runs
 
 // Execution flags of work that never outlasts its statement.
@@ -648,7 +634,7 @@ class IntegrityChecker {
     Require(a.size >= obj::kShape, T::kArrayHeader, a.at);
     const uint8_t type = a.bytes[obj::kType];
     const uint32_t rankBytes = LoadHalf(a.bytes + obj::kRankBytes);
-    Require((IsArrayType(type) || (mayBeIndexVector && type == etype::kIndexVector)) &&
+    Require((IsStoredElementType(type) || (mayBeIndexVector && type == etype::kIndexVector)) &&
                 rankBytes % 4 == 0 && rankBytes / 4 <= kMaxRank && obj::kShape + rankBytes <= a.size,
             T::kArrayHeader, a.at);
     uint64_t count = 1;
