@@ -33,30 +33,6 @@ int FinishAssignment(Workspace& ws, bool deferred) {
   return xstate::kShift;
 }
 
-// A name further right that has not been looked up yet keeps the value the
-// name had: the first such entry takes over the old object.  While the names
-// of (A B C)←V are assigned, the right descriptor still covers V; when V is
-// the name's own old value, as in (V W)←V, it follows the object to its new
-// holder, and any other V stays where it is.
-bool HandOldValueToPendingReference(Workspace& ws, uint16_t target, uint32_t old,
-                                    uint32_t from, bool deferred) {
-  const uint32_t bottom = ws.size() - 4;
-  const uint32_t valueWord = uint32_t(RecordOfToken(target) + symrec::kValue);
-  for (uint64_t at = from; at + entry::kBytes <= bottom; at += entry::kBytes) {
-    const StackEntry e = ReadStackEntry(ws, uint32_t(at));
-    if (IsStatementMark(e)) return false;
-    if ((e.tag == syn::kValue || e.tag == syn::kLeftArgument) && (e.value & 0xFFFF) == target) {
-      WriteStackEntry(ws, uint32_t(at), StackEntry{uint8_t(entry::kOwns | syn::kValue), 0, old});
-      ws.setU32(old + obj::kBackPointer, uint32_t(at));
-      ws.setU8(old + obj::kTag, obj::kOwnerStack);
-      if (deferred && ws.u32(kRightHolderPointer) == valueWord)
-        ws.setU32(kRightHolderPointer, uint32_t(at + entry::kValue));
-      return true;
-    }
-  }
-  return false;
-}
-
 // A new object holding a copy of `source`'s bytes, owned by symbol record
 // `record`.  The source is re-read from its holder after the allocation.
 uint32_t CopyValueForRecord(Workspace& ws, int64_t sourceHolder, int64_t record) {
@@ -141,6 +117,30 @@ int AssignNameList(Workspace& ws) {
 }
 
 }  // namespace
+
+// A name further right that has not been looked up yet keeps the value the
+// name had: the first such entry takes over the old object.  While the names
+// of (A B C)←V are assigned, the right descriptor still covers V; when V is
+// the name's own old value, as in (V W)←V, it follows the object to its new
+// holder, and any other V stays where it is.
+bool HandOldValueToPendingReference(Workspace& ws, uint16_t target, uint32_t old,
+                                    uint32_t from, bool deferred) {
+  const uint32_t bottom = ws.size() - 4;
+  const uint32_t valueWord = uint32_t(RecordOfToken(target) + symrec::kValue);
+  for (uint64_t at = from; at + entry::kBytes <= bottom; at += entry::kBytes) {
+    const StackEntry e = ReadStackEntry(ws, uint32_t(at));
+    if (IsStatementMark(e)) return false;
+    if ((e.tag == syn::kValue || e.tag == syn::kLeftArgument) && (e.value & 0xFFFF) == target) {
+      WriteStackEntry(ws, uint32_t(at), StackEntry{uint8_t(entry::kOwns | syn::kValue), 0, old});
+      ws.setU32(old + obj::kBackPointer, uint32_t(at));
+      ws.setU8(old + obj::kTag, obj::kOwnerStack);
+      if (deferred && ws.u32(kRightHolderPointer) == valueWord)
+        ws.setU32(kRightHolderPointer, uint32_t(at + entry::kValue));
+      return true;
+    }
+  }
+  return false;
+}
 
 int AssignName(Workspace& ws, uint16_t targetToken, uint32_t valueEntry, uint32_t scanStart,
                bool deferred) {

@@ -18,6 +18,14 @@ class Workspace;
 int AssignName(Workspace& ws, uint16_t targetToken, uint32_t valueEntry, uint32_t scanStart,
                bool deferred);
 
+// A name further right that has not been looked up yet (a value or left-
+// argument entry holding its token, from the stack entry at `from` up to the
+// statement's mark) keeps the value the name had: the first such entry takes
+// over the object `old`.  Returns whether one did; if not, the caller
+// releases the object.  Deferred: see AssignName.
+bool HandOldValueToPendingReference(Workspace& ws, uint16_t target, uint32_t old, uint32_t from,
+                                    bool deferred);
+
 // The system variables, ⎕ and ⍞ and shared variables; returns state 9.
 int AssignSystemVariable(Workspace& ws);
 

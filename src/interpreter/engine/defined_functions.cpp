@@ -265,6 +265,16 @@ uint32_t FindFunctionLine(Workspace& ws, int32_t n) {
   return LineOfFunction(ws, RunningFunctionObject(ws), n);
 }
 
+bool FunctionOnStateIndicator(const Workspace& ws, uint16_t nameToken) {
+  if (ws.u16(hdr::kRunningSymbol) == nameToken) return true;
+  bool found = false;
+  ForEachFrame(ws, [&](uint32_t frame) {
+    found = ws.u16(frame + siframe::kSymbol) == nameToken;
+    return !found;
+  });
+  return found;
+}
+
 bool FunctionFramesExist(const Workspace& ws) {
   const uint32_t head = ws.u32(hdr::kSiHead);
   return head != 0 && head + 4 <= ws.size() && ws.u32(head) != 0;

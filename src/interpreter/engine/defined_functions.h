@@ -113,6 +113,10 @@ int64_t FindGlobalBinding(const Workspace& ws, int64_t record);
 // (saved line number -1); returns whether there was one.
 bool MarkFunctionFramesDamaged(Workspace& ws, uint16_t nameToken);
 
+// Whether the function of this name token is running or stands in any
+// state-indicator frame (suspended or pendent).
+bool FunctionOnStateIndicator(const Workspace& ws, uint16_t nameToken);
+
 // Calls `visit(frameBody)` for each state-indicator frame from the newest;
 // stops early when it returns false.  Older frames lie higher on the stack;
 // a chain that does not rise ends the walk.

@@ -8,6 +8,7 @@
 #include "interpreter/files/native_rows.h"
 #include "interpreter/scalar/scalar_rows.h"
 #include "interpreter/structural/structural_rows.h"
+#include "interpreter/sysfn/name_service_rows.h"
 #include "interpreter/sysfn/sysfn_rows.h"
 #include "interpreter/vocabulary/awaiting_rows.h"
 
@@ -18,7 +19,8 @@ namespace {
 // Every module that contributes rows, in any order.
 constexpr ModuleRows kModules[] = {
     kEngineRows,  kScalarRows,     kStructuralRows,    kSystemFunctionRows,
-    kCommandRows, kNativeFileRows, kComponentFileRows, kAwaitingRows,
+    kCommandRows, kNativeFileRows, kComponentFileRows, kNameServiceRows,
+    kAwaitingRows,
 };
 
 // Each check names what it found and where (a code, a place); the compiler

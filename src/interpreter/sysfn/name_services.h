@@ -1,0 +1,44 @@
+// Names given as text: reading one name from a field of characters and
+// finding its symbol, and the system functions that work on the symbol
+// table by name: ⎕NC (the class of each name), ⎕NL (the names in use by
+// class and first letter) and ⎕EX (removing the names' values).
+#pragma once
+
+#include <cstdint>
+
+namespace zelk {
+
+class Workspace;
+
+// What one field of a list of names holds.
+struct NameField {
+  enum Kind : uint8_t {
+    kEmpty,     // blanks only, or nothing
+    kNotAName,  // anything but one well-formed name (a name of more than
+                // 30 characters included: it could only stand for another)
+    kUnknown,   // a well-formed name the symbol table does not hold
+    kFound,     // a user name with a symbol record
+    kSystem,    // a system name of the table
+  };
+  Kind kind = kEmpty;
+  int64_t record = 0;  // the symbol record, for kFound
+  uint8_t nameClass = 0;  // the class, for kSystem
+};
+
+// Reads the one name in text[0..length), blanks around it allowed, and
+// looks it up without adding it to the symbol table.
+NameField ParseNameAndLookup(Workspace& ws, const uint8_t* text, uint32_t length);
+
+// Removes the value of a name's symbol record: a variable's value, a defined
+// function or operator with its lines unless it is on the state indicator.
+// Returns whether a value was removed; labels, system names, groups and
+// names without a value are left alone.
+bool ReleaseNameValue(Workspace& ws, int64_t record);
+
+// The handlers; the argument is in the right (and left) descriptor.
+void QuadNc(Workspace& ws, uint32_t, uint32_t, uint32_t, uint32_t);
+void QuadEx(Workspace& ws, uint32_t, uint32_t, uint32_t, uint32_t);
+void QuadNlMonadic(Workspace& ws, uint32_t, uint32_t, uint32_t, uint32_t);
+void QuadNlDyadic(Workspace& ws, uint32_t, uint32_t, uint32_t, uint32_t);
+
+}  // namespace zelk
