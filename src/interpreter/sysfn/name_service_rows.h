@@ -1,9 +1,10 @@
 // The vocabulary rows of the system functions that work on names given as
-// text (⎕NC, ⎕NL, ⎕EX).
+// text (⎕NC, ⎕NL, ⎕EX), and definitions as text (⎕FX, ⎕CR).
 #pragma once
 
 #include "interpreter/engine/handler_codes.h"
 #include "interpreter/engine/vocabulary.h"
+#include "interpreter/sysfn/definition_text.h"
 #include "interpreter/sysfn/name_services.h"
 
 namespace zelk {
@@ -15,6 +16,10 @@ inline constexpr HandlerRow kHandlers[] = {
     {handler::kQuadNl, QuadNlMonadic},
     {handler::kQuadNlDyadic, QuadNlDyadic},
     {handler::kQuadEx, QuadEx},
+    {handler::kQuadFx, QuadFx},
+    {handler::kQuadFxDyadic, QuadFxDyadic},
+    {handler::kQuadCr, QuadCr},
+    {handler::kQuadCrDyadic, QuadCrDyadic},
 };
 
 }  // namespace name_service_rows

@@ -1,0 +1,411 @@
+// ⎕FX and ⎕CR: defined functions from text and back.
+#include "interpreter/sysfn/definition_text.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "interpreter/engine/array_values.h"
+#include "interpreter/engine/charset.h"
+#include "interpreter/engine/defined_functions.h"
+#include "interpreter/engine/definition_mode.h"
+#include "interpreter/engine/descriptors.h"
+#include "interpreter/engine/element_types.h"
+#include "interpreter/engine/errors.h"
+#include "interpreter/engine/header.h"
+#include "interpreter/engine/heap.h"
+#include "interpreter/engine/image.h"
+#include "interpreter/engine/line_listing.h"
+#include "interpreter/engine/recovery.h"
+#include "interpreter/engine/symbols.h"
+#include "interpreter/engine/system_variables.h"
+#include "interpreter/engine/tokenizer.h"
+#include "interpreter/sysfn/name_services.h"
+
+namespace zelk {
+
+namespace {
+
+bool IsFunctionKind(uint8_t kind) {
+  kind &= symrec::kKindMask;
+  return kind <= symkind::kDyadicFunction ||
+         (kind >= symkind::kMonadicOperatorMonadic && kind <= symkind::kDyadicOperatorDyadic);
+}
+
+// The name a header row defines, read from its text: the names outside the
+// result and the locals are F, A F, A F B, or inside parentheses LO OP [RO].
+// Empty when the row has no such arrangement (the engine then refuses it).
+std::vector<uint8_t> HeaderFunctionName(const std::vector<uint8_t>& row) {
+  size_t end = row.size();
+  for (size_t i = 0; i < row.size(); ++i)
+    if (row[i] == ch::kSemicolon || row[i] == ch::kLamp) {
+      end = i;
+      break;
+    }
+  size_t start = 0;
+  for (size_t i = 0; i < end; ++i)
+    if (row[i] == ch::kLeftArrow) start = i + 1;
+  std::vector<std::vector<uint8_t>> names;
+  std::vector<std::vector<uint8_t>> parenthesised;
+  bool inParens = false;
+  for (size_t i = start; i < end;) {
+    const uint8_t c = row[i];
+    if (c == ch::kLeftParen) inParens = true;
+    if (c == ch::kRightParen) inParens = false;
+    if (!IsNameLetter(c)) {
+      ++i;
+      continue;
+    }
+    size_t j = i + 1;
+    while (j < end && ContinuesName(row[j])) ++j;
+    (inParens ? parenthesised : names).emplace_back(row.begin() + int64_t(i), row.begin() + int64_t(j));
+    i = j;
+  }
+  if (!parenthesised.empty()) return parenthesised.size() >= 2 ? parenthesised[1] : std::vector<uint8_t>{};
+  if (names.size() == 1 || names.size() == 2) return names[0];
+  if (names.size() == 3) return names[1];
+  return {};
+}
+
+bool BlankRow(const std::vector<uint8_t>& row) {
+  return std::all_of(row.begin(), row.end(), [](uint8_t c) { return IsBlankOrTab(c); });
+}
+
+// The error fields a refused row leaves behind are put back: a refusal is
+// an answer of ⎕FX, not an error.
+struct SavedErrorState {
+  explicit SavedErrorState(const Workspace& ws)
+      : errorClass(ws.u16(hdr::kErrorClass)),
+        subcode(ws.u16(hdr::kErrorSubcode)),
+        code(ws.u16(hdr::kErrorCode)),
+        number(ws.u32(hdr::kErrorNumber)) {}
+  void Restore(Workspace& ws) const {
+    ws.setU16(hdr::kErrorClass, errorClass);
+    ws.setU16(hdr::kErrorSubcode, subcode);
+    ws.setU16(hdr::kErrorCode, code);
+    ws.setU32(hdr::kErrorNumber, number);
+  }
+  uint16_t errorClass, subcode, code;
+  uint32_t number;
+};
+
+constexpr uint16_t kFixingFlags = tokflag::kFixingText;
+
+// Leaves definition mode after a refused row: the lines fixed so far are
+// released and the name they were bound to has no value again.
+void AbandonOpenDefinition(Workspace& ws) {
+  ReleasePendingLine(ws);
+  if (ws.u16(hdr::kExecFlags) & exec::kDefinitionMode) {
+    const int64_t binding = ws.u32(hdr::kDefBinding);
+    const uint32_t chain = ws.u32(binding + symrec::kValue);
+    // The record first: releasing the lines may free it.
+    ws.setU32(binding + symrec::kValue, 0);
+    ws.setU8(binding + symrec::kKind,
+             uint8_t(symkind::kUndefined | (ws.u8(binding + symrec::kKind) & symrec::kLocalised)));
+    ws.clearU16(hdr::kExecFlags, exec::kDefinitionMode);
+    ReleaseFunction(ws, chain);
+  }
+  ws.setU16(hdr::kDefinitionState, 0);
+  ws.clearU16(hdr::kExecFlags, kFixingFlags);
+}
+
+}  // namespace
+
+int64_t FixDefinitionFromText(Workspace& ws, const std::vector<DefinitionRow>& rows, bool lock,
+                              int64_t* record) {
+  if (rows.empty() || !rows[0] || BlankRow(*rows[0])) return 0;
+
+  // A function of the header's name is taken off its name while the rows
+  // are fed (the definition mode would otherwise open it for editing), and
+  // given back if a row is refused.
+  int64_t detached = 0;
+  uint32_t oldValue = 0;
+  uint8_t oldKind = 0;
+  const std::vector<uint8_t> name = HeaderFunctionName(*rows[0]);
+  if (!name.empty()) {
+    const NameField field = ParseNameAndLookup(ws, name.data(), uint32_t(name.size()));
+    if (field.kind == NameField::kFound) {
+      const int64_t binding = FindGlobalBinding(ws, field.record);
+      oldKind = ws.u8(binding + symrec::kKind);
+      if (IsFunctionKind(oldKind)) {
+        // Lines of a function on the state indicator are still in use.
+        if (FunctionOnStateIndicator(ws, uint16_t(TokenOfRecord(field.record)))) return 0;
+        detached = binding;
+        oldValue = ws.u32(binding + symrec::kValue);
+        ws.setU32(binding + symrec::kValue, 0);
+        ws.setU8(binding + symrec::kKind,
+                 uint8_t(symkind::kUndefined | (oldKind & symrec::kLocalised)));
+      }
+    }
+  }
+  auto giveBack = [&] {
+    if (detached == 0) return;
+    ws.setU32(detached + symrec::kValue, oldValue);
+    ws.setU8(detached + symrec::kKind, oldKind);
+  };
+
+  const SavedErrorState errors(ws);
+  ws.orU16(hdr::kExecFlags, kFixingFlags);
+  ws.setU16(hdr::kDefinitionState, editflag::kDefinitionOpened);
+  int64_t refused = -1;
+  for (size_t i = 0; i < rows.size() && refused < 0; ++i) {
+    if (!rows[i]) {
+      refused = int64_t(i);
+      break;
+    }
+    int answer = 0;
+    try {
+      answer = ProcessInputLine(ws, rows[i]->data(), uint32_t(rows[i]->size()));
+    } catch (const RecoveryJump& jump) {
+      if (jump.point != RecoveryPoint::Reading) {
+        AbandonOpenDefinition(ws);
+        giveBack();
+        throw;
+      }
+      answer = -1;
+    }
+    // An answer that asks for something to be run cannot come from a row of
+    // a definition: the row is refused like any other it cannot take.
+    if (answer != lineresult::kNothing ||
+        (i == 0 && !(ws.u16(hdr::kExecFlags) & exec::kDefinitionMode)))
+      refused = int64_t(i);
+    ReleasePendingLine(ws);
+  }
+  if (refused >= 0) {
+    AbandonOpenDefinition(ws);
+    giveBack();
+    errors.Restore(ws);
+    return refused;
+  }
+
+  if (lock) ws.orU16(hdr::kDefinitionState, editflag::kLocked);
+  try {
+    ReportSiDamage(ws);
+  } catch (...) {
+    AbandonOpenDefinition(ws);
+    giveBack();
+    throw;
+  }
+  ws.clearU16(hdr::kExecFlags, kFixingFlags);
+  const int64_t fixed = FindGlobalBinding(ws, RecordOfName(ws.u16(hdr::kDefSymbol)));
+  if (detached != 0 && fixed != detached) {
+    giveBack();
+  } else if (detached != 0) {
+    ReleaseFunction(ws, oldValue);
+  }
+  *record = RecordOfName(ws.u16(hdr::kDefSymbol));
+  return -1;
+}
+
+std::vector<std::vector<uint8_t>> FunctionLinesAsText(Workspace& ws, int64_t record) {
+  std::vector<std::vector<uint8_t>> lines;
+  const uint32_t function = ws.u32(record + symrec::kValue);
+  if (function == 0 || (ws.u8(function + line::kFlagsByte) & fnobj::kLocked)) return lines;
+
+  // Each line is listed into the free space above the heap top, unfolded,
+  // and taken from there before the next; nothing here allocates.
+  const uint16_t execFlags = ws.u16(hdr::kExecFlags);
+  const uint8_t outputFlags = ws.u8(hdr::kOutputFlags);
+  const uint16_t column = ws.u16(hdr::kOutputColumn);
+  const uint16_t caretColumn = ws.u16(hdr::kCaretColumn);
+  const uint32_t lineCounter = ws.u32(hdr::kOutputLineCounter);
+  const uint32_t capturePointer = ws.u32(hdr::kCapturePointer);
+  const uint32_t tokenCounter = ws.u32(hdr::kTokenCounter);
+  auto restore = [&] {
+    ws.setU16(hdr::kExecFlags, execFlags);
+    ws.setU8(hdr::kOutputFlags, outputFlags);
+    ws.setU16(hdr::kOutputColumn, column);
+    ws.setU16(hdr::kCaretColumn, caretColumn);
+    ws.setU32(hdr::kOutputLineCounter, lineCounter);
+    ws.setU32(hdr::kCapturePointer, capturePointer);
+    ws.setU32(hdr::kTokenCounter, tokenCounter);
+  };
+  const uint32_t start = ws.u32(hdr::kHeapTop) + 16;
+  ws.setU8(hdr::kOutputFlags,
+           uint8_t((outputFlags | outflag::kCaptureOnly | outflag::kNoWrap) &
+                   ~(outflag::kDiscard | outflag::kLineSelection | outflag::kDoubleQuotes |
+                     outflag::kCaptureOverflow)));
+  ws.orU16(hdr::kExecFlags, exec::kFormattingCapture);
+  ws.clearU16(hdr::kExecFlags, exec::kCaptureOverflow);
+  // No token is the one the executor stopped at: no caret is placed.
+  ws.setU32(hdr::kTokenCounter, 0xFFFFFFFFu);
+  try {
+    for (uint32_t line = function; line != 0; line = ws.u32(line + fnobj::kNextLine)) {
+      ws.setU32(hdr::kCapturePointer, start);
+      ws.setU16(hdr::kOutputColumn, 0);
+      ListLine(ws, line, false);
+      if (ws.u8(hdr::kOutputFlags) & outflag::kCaptureOverflow) {
+        restore();
+        RaiseWsFull(ws);
+      }
+      const uint32_t end = ws.u32(hdr::kCapturePointer);
+      const uint8_t* text = ws.at(start, int64_t(end) - start);
+      lines.emplace_back(text, text + (end - start));
+    }
+  } catch (...) {
+    restore();
+    throw;
+  }
+  restore();
+  return lines;
+}
+
+namespace {
+
+// The rows of ⎕FX's argument: a character matrix (one row each), a
+// character vector (rows separated by the newline code), or a nested scalar
+// or vector of character vectors and scalars.
+std::vector<DefinitionRow> ReadDefinitionRows(Workspace& ws) {
+  const uint32_t right = DescribedObject(ws, hdr::kRightDescriptor);
+  const uint8_t type = ws.u8(right + obj::kType);
+  const uint32_t rankBytes = ws.u16(right + obj::kRankBytes);
+  const uint64_t n = ElementCount(ws, right);
+  std::vector<DefinitionRow> rows;
+  if (type == etype::kNested) {
+    if (rankBytes > 4) RaiseRankError(ws);
+    for (uint64_t i = 0; i < n; ++i) {
+      const uint32_t item = NestedItem(ws, right, i);
+      if (ws.u8(item + obj::kType) != etype::kCharacter || ws.u16(item + obj::kRankBytes) > 4) {
+        rows.emplace_back();
+        continue;
+      }
+      const uint64_t length = ElementCount(ws, item);
+      const uint8_t* text = ws.at(item + obj::kShape + ws.u16(item + obj::kRankBytes), int64_t(length));
+      rows.emplace_back(std::vector<uint8_t>(text, text + length));
+    }
+    return rows;
+  }
+  if (type != etype::kCharacter) RaiseDomainError(ws);
+  if (rankBytes == 0 || rankBytes > 8) RaiseRankError(ws);
+  const uint8_t* text = n == 0 ? nullptr : ws.at(right + obj::kShape + rankBytes, int64_t(n));
+  if (rankBytes == 8) {
+    const uint64_t count = ws.u32(right + obj::kShape);
+    const uint64_t width = ws.u32(right + obj::kShape + 4);
+    for (uint64_t r = 0; r < count; ++r)
+      rows.emplace_back(width == 0 ? std::vector<uint8_t>{}
+                                   : std::vector<uint8_t>(text + r * width, text + (r + 1) * width));
+    return rows;
+  }
+  // Rows up to each newline code; a final newline ends the last row.
+  uint64_t from = 0;
+  while (from < n) {
+    uint64_t to = from;
+    while (to < n && text[to] != ch::kNewline) ++to;
+    rows.emplace_back(std::vector<uint8_t>(text + from, text + to));
+    from = to + 1;
+  }
+  return rows;
+}
+
+void PushCharacters(Workspace& ws, const uint8_t* text, uint64_t length) {
+  const uint32_t shape = AllocateArray(ws, int64_t(length), 4, etype::kCharacter);
+  ws.setU32(shape, uint32_t(length));
+  if (length != 0) std::memcpy(ws.at(shape + 4, int64_t(length)), text, length);
+}
+
+void Fix(Workspace& ws, bool lock) {
+  const std::vector<DefinitionRow> rows = ReadDefinitionRows(ws);
+  int64_t record = 0;
+  const int64_t refused = FixDefinitionFromText(ws, rows, lock, &record);
+  if (refused >= 0) {
+    const uint32_t data = AllocateArray(ws, 1, 0, etype::kInteger);
+    ws.setI32(data, int32_t(IndexOrigin(ws) + refused));
+    return;
+  }
+  const int64_t end = SymbolNameText(ws, TokenOfRecord(record));
+  const std::vector<uint8_t> name(ws.at(hdr::kNumberText, end - hdr::kNumberText),
+                                  ws.at(hdr::kNumberText, end - hdr::kNumberText) +
+                                      (end - hdr::kNumberText));
+  PushCharacters(ws, name.data(), name.size());
+}
+
+// The forms of ⎕CR's result.
+enum class TextForm { kMatrix = 0, kLines = 1, kNested = 2 };
+
+void ListDefinition(Workspace& ws, TextForm form) {
+  const uint32_t right = DescribedObject(ws, hdr::kRightDescriptor);
+  const uint32_t rankBytes = ws.u16(right + obj::kRankBytes);
+  if (rankBytes > 4) RaiseRankError(ws);
+  std::vector<std::vector<uint8_t>> lines;
+  const uint64_t n = ElementCount(ws, right);
+  if (ws.u8(right + obj::kType) == etype::kCharacter && n != 0) {
+    const std::vector<uint8_t> text(ws.at(right + obj::kShape + rankBytes, int64_t(n)),
+                                    ws.at(right + obj::kShape + rankBytes, int64_t(n)) + n);
+    const NameField field = ParseNameAndLookup(ws, text.data(), uint32_t(text.size()));
+    if (field.kind == NameField::kFound && IsFunctionKind(ws.u8(field.record + symrec::kKind)))
+      lines = FunctionLinesAsText(ws, field.record);
+  }
+  switch (form) {
+    case TextForm::kMatrix: {
+      size_t width = 0;
+      for (const auto& l : lines) width = std::max(width, l.size());
+      const int64_t rows = int64_t(lines.size());
+      const uint32_t shape = AllocateArray(ws, rows * int64_t(width), 8, etype::kCharacter);
+      ws.setU32(shape, uint32_t(rows));
+      ws.setU32(shape + 4, uint32_t(width));
+      if (rows * int64_t(width) == 0) return;
+      uint8_t* out = ws.at(shape + 8, rows * int64_t(width));
+      std::memset(out, ch::kBlank, size_t(rows) * width);
+      for (int64_t r = 0; r < rows; ++r)
+        if (!lines[size_t(r)].empty())
+          std::memcpy(out + size_t(r) * width, lines[size_t(r)].data(), lines[size_t(r)].size());
+      return;
+    }
+    case TextForm::kLines: {
+      std::vector<uint8_t> text;
+      for (size_t i = 0; i < lines.size(); ++i) {
+        if (i != 0) text.push_back(ch::kNewline);
+        text.insert(text.end(), lines[i].begin(), lines[i].end());
+      }
+      PushCharacters(ws, text.data(), text.size());
+      return;
+    }
+    case TextForm::kNested: {
+      if (lines.empty()) {
+        PushCharacters(ws, nullptr, 0);
+        return;
+      }
+      uint64_t bytes = 0;
+      for (const auto& l : lines) bytes += CharacterVectorItemBytes(uint32_t(l.size()));
+      if (bytes > UINT32_MAX) RaiseWsFull(ws);
+      NestedBuilder builder(ws, lines.size(), uint32_t(bytes));
+      for (const auto& l : lines) builder.AppendCharacters(l.data(), uint32_t(l.size()));
+      builder.Finish();
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+void QuadFx(Workspace& ws, uint32_t, uint32_t, uint32_t, uint32_t) { Fix(ws, false); }
+
+void QuadFxDyadic(Workspace& ws, uint32_t, uint32_t, uint32_t, uint32_t) {
+  const uint32_t left = DescribedObject(ws, hdr::kLeftDescriptor);
+  const uint8_t type = ws.u8(left + obj::kType);
+  if (type == etype::kCharacter || type == etype::kNested) RaiseDomainError(ws);
+  if (ElementCount(ws, left) != 1) {
+    if (ws.u16(left + obj::kRankBytes) != 4) RaiseRankError(ws);
+    RaiseLengthError(ws);
+  }
+  const int64_t flag = type == etype::kFloat ? FloatToInteger(ws, FloatElement(ws, left, 0))
+                                             : IntegerElement(ws, left, 0);
+  if (flag != 0 && flag != 1) RaiseDomainError(ws);
+  Fix(ws, flag == 1);
+}
+
+void QuadCr(Workspace& ws, uint32_t, uint32_t, uint32_t, uint32_t) {
+  ListDefinition(ws, TextForm::kMatrix);
+}
+
+void QuadCrDyadic(Workspace& ws, uint32_t, uint32_t, uint32_t, uint32_t) {
+  const uint32_t left = DescribedObject(ws, hdr::kLeftDescriptor);
+  const uint8_t type = ws.u8(left + obj::kType);
+  if (type == etype::kCharacter || type == etype::kNested) RaiseDomainError(ws);
+  if (ElementCount(ws, left) != 1) RaiseRankError(ws);
+  const int64_t form = type == etype::kFloat ? FloatToInteger(ws, FloatElement(ws, left, 0))
+                                             : IntegerElement(ws, left, 0);
+  if (form < 0 || form > 2) RaiseDomainError(ws);
+  ListDefinition(ws, TextForm(form));
+}
+
+}  // namespace zelk

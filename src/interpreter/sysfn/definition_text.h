@@ -1,0 +1,33 @@
+// Defined functions as text: ⎕FX fixes a function from rows of text by
+// feeding them to the engine's definition mode, quietly, as if they had been
+// typed after a ∇; ⎕CR lists a function's lines back as text.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace zelk {
+
+class Workspace;
+
+// One row of a definition's text; no value for an item that is not text.
+using DefinitionRow = std::optional<std::vector<uint8_t>>;
+
+// Fixes the function the rows define, locked when asked.  Returns -1 when
+// it was fixed (its symbol record then in *record), else the index of the
+// row refused (from 0): nothing was fixed, and whatever the name held
+// before is as it was.
+int64_t FixDefinitionFromText(Workspace& ws, const std::vector<DefinitionRow>& rows, bool lock,
+                              int64_t* record);
+
+// The lines of the function whose symbol record is given, header first, as
+// the line lister writes them; nothing for a locked function.
+std::vector<std::vector<uint8_t>> FunctionLinesAsText(Workspace& ws, int64_t record);
+
+void QuadFx(Workspace& ws, uint32_t, uint32_t, uint32_t, uint32_t);
+void QuadFxDyadic(Workspace& ws, uint32_t, uint32_t, uint32_t, uint32_t);
+void QuadCr(Workspace& ws, uint32_t, uint32_t, uint32_t, uint32_t);
+void QuadCrDyadic(Workspace& ws, uint32_t, uint32_t, uint32_t, uint32_t);
+
+}  // namespace zelk
