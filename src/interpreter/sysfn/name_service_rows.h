@@ -1,10 +1,12 @@
 // The vocabulary rows of the system functions that work on names given as
-// text (⎕NC, ⎕NL, ⎕EX), and definitions as text (⎕FX, ⎕CR).
+// text (⎕NC, ⎕NL, ⎕EX), and definitions as text (⎕FX, ⎕CR), and the stop and
+// trace settings of their lines.
 #pragma once
 
 #include "interpreter/engine/handler_codes.h"
 #include "interpreter/engine/vocabulary.h"
 #include "interpreter/sysfn/definition_text.h"
+#include "interpreter/sysfn/line_settings.h"
 #include "interpreter/sysfn/name_services.h"
 
 namespace zelk {
@@ -20,6 +22,10 @@ inline constexpr HandlerRow kHandlers[] = {
     {handler::kQuadFxDyadic, QuadFxDyadic},
     {handler::kQuadCr, QuadCr},
     {handler::kQuadCrDyadic, QuadCrDyadic},
+    {handler::kQuadStop, QuadStop},
+    {handler::kQuadStopDyadic, QuadStopDyadic},
+    {handler::kQuadTrace, QuadTrace},
+    {handler::kQuadTraceDyadic, QuadTraceDyadic},
 };
 
 }  // namespace name_service_rows
