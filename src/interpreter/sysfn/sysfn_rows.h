@@ -87,19 +87,7 @@ inline constexpr HandlerRow kHandlers[] = {
     {kQuadTf, nullptr},
     {kQuadHc, nullptr},
     {kQuadDl, nullptr},
-    {kQuadCr, nullptr},
-    {kQuadCrDyadic, nullptr},
     {kQuadOv, nullptr},
-    {kQuadEx, nullptr},
-    {kQuadFx, nullptr},  // the dispatch clears the lock-flag word first
-    {kQuadFxDyadic, nullptr},
-    {kQuadNc, nullptr},
-    {kQuadNl, nullptr},        // no letter list (count -1)
-    {kQuadNlDyadic, nullptr},  // the letters: a character scalar or vector
-    {kQuadStop, nullptr},      // the list of lines with a stop
-    {kQuadTrace, nullptr},
-    {kQuadStopDyadic, nullptr},
-    {kQuadTraceDyadic, nullptr},
     {kQuadSvo, nullptr},
     {kQuadSvoDyadic, nullptr},
     {kQuadSvr, nullptr},
