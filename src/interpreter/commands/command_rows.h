@@ -80,10 +80,15 @@ inline constexpr CommandRow kCommands[] = {
 };
 static_assert(std::size(kCommands) == 44);
 
+inline constexpr HandlerRow kHandlers[] = {
+    {handler::kQuadStateIndicator, StateIndicatorValue},  // ⎕SI
+};
+
 }  // namespace command_rows
 
 inline constexpr ModuleRows kCommandRows{
     .name = "commands",
+    .handlers = command_rows::kHandlers,
     .commands = command_rows::kCommands,
 };
 

@@ -11,10 +11,12 @@
 #include "interpreter/engine/heap.h"
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/line_listing.h"
+#include "interpreter/engine/session_glue.h"
 #include "interpreter/engine/session_output.h"
 #include "interpreter/engine/state_indicator.h"
 #include "interpreter/engine/symbols.h"
 #include "interpreter/engine/system_variables.h"
+#include "interpreter/engine/tokenizer.h"
 
 namespace zelk {
 
@@ -235,6 +237,38 @@ int UnwindLevelsCommand(Workspace& ws, const CommandArguments& a) {
   if (ws.u16(hdr::kExecFlags) & (exec::kNestedInput | exec::kExecuteInProgress)) return RefuseCommand(ws);
   if (a.number > 0) UnwindFunctionFrames(ws, a.number);
   return command::kRan;
+}
+
+std::optional<std::vector<uint8_t>> StateIndicatorForHost(Workspace& ws, int32_t levels, uint8_t mode) {
+  if (levels < 0) return std::nullopt;
+  constexpr uint8_t kSinkFlags = outflag::kNoWrap | outflag::kCaptureOnly | outflag::kCaptureOverflow;
+  // Whatever happens, the column, the output flags and the attention
+  // handling are given back.
+  struct Restore {
+    Workspace& ws;
+    uint16_t column;
+    ~Restore() {
+      ws.setU16(hdr::kOutputColumn, column);
+      ws.clearU8(hdr::kOutputFlags, kSinkFlags);
+      ws.clearU16(hdr::kExecFlags, exec::kCaptureOverflow);
+      SetInterruptMode(ws, int16_t(ws.u16(hdr::kAttentionMode)));
+    }
+  } restore{ws, ws.u16(hdr::kOutputColumn)};
+  SetInterruptMode(ws, 0);
+  ReleasePendingLine(ws);
+  CompactWorkspace(ws);
+  // Every character goes to the capture sink in the free space above the
+  // heap top, which the display never allocates into.
+  const uint32_t start = ws.u32(hdr::kHeapTop);
+  ws.setU32(hdr::kCapturePointer, start);
+  ws.clearU8(hdr::kOutputFlags, outflag::kCaptureOverflow);
+  ws.orU8(hdr::kOutputFlags, outflag::kNoWrap | outflag::kCaptureOnly);
+  ws.setU16(hdr::kOutputColumn, 0);
+  DisplayStateIndicator(ws, levels, mode);
+  if (ws.u8(hdr::kOutputFlags) & outflag::kCaptureOverflow) return std::nullopt;
+  const uint32_t length = ws.u32(hdr::kCapturePointer) - start;
+  const uint8_t* text = ws.at(start, length);
+  return std::vector<uint8_t>(text, text + length);
 }
 
 void StateIndicatorValue(Workspace& ws, uint32_t, uint32_t, uint32_t, uint32_t) {

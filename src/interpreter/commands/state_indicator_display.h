@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "interpreter/engine/command_entry.h"
@@ -34,6 +35,13 @@ int ShowStateIndicatorWithNames(Workspace& ws, const CommandArguments& a);
 int ShowStateIndicatorStatements(Workspace& ws, const CommandArguments& a);
 int ResetStateIndicatorCommand(Workspace& ws, const CommandArguments& a);
 int UnwindLevelsCommand(Workspace& ws, const CommandArguments& a);
+
+// The display a front end asks for: `levels` levels in `mode` (SIS's
+// statements included), not folded at the print width, as text in internal
+// characters with a line end after each entry.  Nothing when the text does
+// not fit in the free space, or for a negative level count.  Attentions are
+// held off meanwhile; the session's column and output flags are given back.
+std::optional<std::vector<uint8_t>> StateIndicatorForHost(Workspace& ws, int32_t levels, uint8_t mode);
 
 // ⎕SI: the entries as one character vector, line ends between them.
 void StateIndicatorValue(Workspace& ws, uint32_t, uint32_t, uint32_t, uint32_t);

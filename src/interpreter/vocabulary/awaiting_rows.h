@@ -1,5 +1,4 @@
-// Vocabulary rows whose module is not built yet: the file primitives, the
-// state-indicator text of ⎕SI,
+// Vocabulary rows whose module is not built yet: the file primitives,
 // the system functions of execute (⎕EA ⎕EC) and of error signalling (⎕ES
 // ⎕ERS), and glyphs that are no function yet (applying one is SYNTAX ERROR).  The issue
 // that builds a module moves its rows from here into the module.
@@ -43,9 +42,6 @@ inline constexpr HandlerRow kHandlers[] = {
     {kFileWrite, nullptr},        {kFileRead, nullptr},  {kFileSetSizeLimit, nullptr},
     {kFileDeleteComponent, nullptr}, {kFileQuery, nullptr}, {kFileHold, nullptr},
     {kFileErase, nullptr},
-
-    // The state indicator as text (⎕SI).
-    {kQuadStateIndicator, nullptr},
 
     // Execute and error signalling.
     {kQuadEa, nullptr}, {kQuadEc, nullptr}, {kQuadEs, nullptr}, {kQuadEsDyadic, nullptr},
