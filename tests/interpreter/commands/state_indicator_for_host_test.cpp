@@ -51,7 +51,7 @@ TEST(StateIndicatorForHost, GivesTheCommandsDisplaysAsText) {
       {0, 0, ""},
       {kAllLevels, simode::kNames, "F[2] *  Z       X       A       \nG[1]    Z       Y       B       \n"},
       {kAllLevels, simode::kStatements,
-       "F[2]    Z←X÷0\n           ^\nG[1]    Z←1+F Y\n             ^\n*       G 7\n         ^\n"},
+       "F[2]    Z←X÷0\n          ^\nG[1]    Z←1+F Y\n             ^\n*       G 7\n         ^\n"},
   };
   for (const auto& c : cases) {
     const uint16_t column = s.ws.u16(hdr::kOutputColumn);
@@ -85,15 +85,20 @@ TEST(StateIndicatorForHost, ATextLargerThanTheFreeSpaceIsNone) {
   Workspace ws(1 << 17, InterpreterVocabulary());
   test::ScriptedSession session;
   // Forty levels deep, then a variable takes all but a few hundred bytes.
-  for (const char* line : {"∇Z←F X", "Z←X÷0", "∇", "∇R←H N", "→(N=0)/3", "R←H N-1", "R←F 0", "∇",
+  for (const char* line : {"∇Z←F X", "Z←X÷0", "∇", "∇R←H N", "→(N=0)/3", "R←H N-1", "R←F 1", "∇",
                            "H 40", "V←(⌊(⎕WA-400)÷8)⍴1.5"})
     session.lines.push_back(Utf8LineToInternal(line));
   session.ws = &ws;
   ws.services = &session;
   RunInterpreterTask(ws, TaskStartSettings{});
+  ASSERT_EQ(session.output.find(Utf8LineToInternal("WS FULL")), std::string::npos);
   EXPECT_EQ(StateIndicatorForHost(ws, kAllLevels, simode::kStatements), std::nullopt);
   EXPECT_EQ(ws.u8(hdr::kOutputFlags) & outflag::kCaptureOverflow, 0);
   EXPECT_EQ(ws.u16(hdr::kExecFlags) & exec::kCaptureOverflow, 0);
+  // The newest level alone still fits.
+  const std::optional<std::vector<uint8_t>> newest = StateIndicatorForHost(ws, 1, 0);
+  ASSERT_TRUE(newest.has_value());
+  EXPECT_EQ(test::TranscriptOf(std::string(newest->begin(), newest->end())), "F[1] *  \n");
   EXPECT_EQ(VerifyHeap(ws), "");
   ws.services = nullptr;
 }
