@@ -25,11 +25,7 @@ namespace zelk {
 
 namespace {
 
-bool IsFunctionKind(uint8_t kind) {
-  kind &= symrec::kKindMask;
-  return kind <= symkind::kDyadicFunction ||
-         (kind >= symkind::kMonadicOperatorMonadic && kind <= symkind::kDyadicOperatorDyadic);
-}
+bool IsFunctionKind(uint8_t kindByte) { return IsDefinedFunctionKind(kindByte & symrec::kKindMask); }
 
 // The name a header row defines, read from its text: the names outside the
 // result and the locals are F, A F, A F B, or inside parentheses LO OP [RO].
@@ -144,6 +140,17 @@ int64_t FixDefinitionFromText(Workspace& ws, const std::vector<DefinitionRow>& r
   };
 
   const SavedErrorState errors(ws);
+  // Inside an execute the definition mode closes a definition after each
+  // line; the rows fixed here form one definition wherever ⎕FX runs.
+  struct ExecuteBitAside {
+    explicit ExecuteBitAside(Workspace& w)
+        : ws(w), bit(uint16_t(w.u16(hdr::kExecFlags) & exec::kExecuteInProgress)) {
+      ws.clearU16(hdr::kExecFlags, exec::kExecuteInProgress);
+    }
+    ~ExecuteBitAside() { ws.orU16(hdr::kExecFlags, bit); }
+    Workspace& ws;
+    uint16_t bit;
+  } executeBitAside(ws);
   ws.orU16(hdr::kExecFlags, kFixingFlags);
   ws.setU16(hdr::kDefinitionState, editflag::kDefinitionOpened);
   int64_t refused = -1;
@@ -247,6 +254,62 @@ std::vector<std::vector<uint8_t>> FunctionLinesAsText(Workspace& ws, int64_t rec
   }
   restore();
   return lines;
+}
+
+void AppendCount(std::vector<uint8_t>& text, uint64_t n) {
+  uint8_t digits[20];
+  int k = 0;
+  do {
+    digits[k++] = uint8_t(ch::kDigitZero + n % 10);
+    n /= 10;
+  } while (n != 0);
+  while (k > 0) text.push_back(digits[--k]);
+}
+
+std::vector<uint8_t> FunctionTransferText(Workspace& ws, int64_t record, TransferLayout layout,
+                                          const std::vector<uint8_t>& name, bool named) {
+  const std::vector<std::vector<uint8_t>> lines = FunctionLinesAsText(ws, record);
+  std::vector<uint8_t> text;
+  if (lines.empty()) return text;
+  text.reserve(name.size() + 64);
+  constexpr uint8_t kLetterF = ch::kCapitalA + 5;
+  if (layout == TransferLayout::kMatrix) {
+    size_t width = 0;
+    for (const auto& l : lines) width = std::max(width, l.size());
+    text.push_back(kLetterF);
+    text.insert(text.end(), name.begin(), name.end());
+    text.push_back(ch::kBlank);
+    text.push_back(ch::kDigitZero + 2);
+    text.push_back(ch::kBlank);
+    AppendCount(text, lines.size());
+    text.push_back(ch::kBlank);
+    AppendCount(text, width);
+    text.push_back(ch::kBlank);
+    for (const auto& l : lines) {
+      text.insert(text.end(), l.begin(), l.end());
+      text.insert(text.end(), width - l.size(), ch::kBlank);
+    }
+    return text;
+  }
+  if (named) {
+    text.push_back(kLetterF);
+    text.insert(text.end(), name.begin(), name.end());
+    text.push_back(ch::kBlank);
+  }
+  text.insert(text.end(), {ch::kQuad, uint8_t(ch::kCapitalA + 5), uint8_t(ch::kCapitalA + 23),
+                           ch::kBlank});
+  // A lone line of one character would be a scalar, which ⎕FX refuses.
+  if (lines.size() == 1 && lines[0].size() == 1) text.push_back(ch::kComma);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (i != 0) text.push_back(ch::kBlank);
+    text.push_back(ch::kQuote);
+    for (uint8_t c : lines[i]) {
+      text.push_back(c);
+      if (c == ch::kQuote) text.push_back(ch::kQuote);
+    }
+    text.push_back(ch::kQuote);
+  }
+  return text;
 }
 
 namespace {

@@ -25,6 +25,20 @@ int64_t FixDefinitionFromText(Workspace& ws, const std::vector<DefinitionRow>& r
 // the line lister writes them; nothing for a locked function.
 std::vector<std::vector<uint8_t>> FunctionLinesAsText(Workspace& ws, int64_t record);
 
+// The two one-line layouts of a function for the transfer form, from its
+// symbol record and the name to write; nothing for a locked function.
+//   kMatrix: F and the name, a blank, 2, the row count, the row width, each
+//     followed by a blank, then the rows of ⎕CR's matrix one after another;
+//   kExpression: ⎕FX, then each line between quotes (quotes doubled), the
+//     quoted lines separated by blanks; with `named`, F, the name and a
+//     blank come first.
+enum class TransferLayout { kMatrix, kExpression };
+std::vector<uint8_t> FunctionTransferText(Workspace& ws, int64_t record, TransferLayout layout,
+                                          const std::vector<uint8_t>& name, bool named);
+
+// Appends the decimal digits of a count.
+void AppendCount(std::vector<uint8_t>& text, uint64_t n);
+
 void QuadFx(Workspace& ws, uint32_t, uint32_t, uint32_t, uint32_t);
 void QuadFxDyadic(Workspace& ws, uint32_t, uint32_t, uint32_t, uint32_t);
 void QuadCr(Workspace& ws, uint32_t, uint32_t, uint32_t, uint32_t);

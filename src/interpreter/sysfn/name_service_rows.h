@@ -1,6 +1,6 @@
 // The vocabulary rows of the system functions that work on names given as
 // text (⎕NC, ⎕NL, ⎕EX), and definitions as text (⎕FX, ⎕CR), and the stop and
-// trace settings of their lines.
+// trace settings of their lines, and the transfer form (⎕TF).
 #pragma once
 
 #include "interpreter/engine/handler_codes.h"
@@ -8,6 +8,7 @@
 #include "interpreter/sysfn/definition_text.h"
 #include "interpreter/sysfn/line_settings.h"
 #include "interpreter/sysfn/name_services.h"
+#include "interpreter/sysfn/transfer_form.h"
 
 namespace zelk {
 
@@ -26,6 +27,7 @@ inline constexpr HandlerRow kHandlers[] = {
     {handler::kQuadStopDyadic, QuadStopDyadic},
     {handler::kQuadTrace, QuadTrace},
     {handler::kQuadTraceDyadic, QuadTraceDyadic},
+    {handler::kQuadTf, QuadTf},
 };
 
 }  // namespace name_service_rows

@@ -97,6 +97,11 @@ NameField LookupSystemName(Workspace& ws, const uint8_t* name, uint32_t length) 
 
 }  // namespace
 
+bool IsDefinedFunctionKind(uint8_t kind) {
+  return kind <= symkind::kDyadicFunction ||
+         (kind >= symkind::kMonadicOperatorMonadic && kind <= symkind::kDyadicOperatorDyadic);
+}
+
 NameField ParseNameAndLookup(Workspace& ws, const uint8_t* text, uint32_t length) {
   uint32_t start = 0;
   while (start < length && IsBlankOrTab(text[start])) ++start;
@@ -144,9 +149,7 @@ bool ReleaseNameValue(Workspace& ws, int64_t record) {
   const uint8_t localised = kindByte & symrec::kLocalised;
   const uint8_t kind = kindByte & symrec::kKindMask;
   const uint32_t value = ws.u32(record + symrec::kValue);
-  const bool function = kind <= symkind::kDyadicFunction ||
-                        (kind >= symkind::kMonadicOperatorMonadic &&
-                         kind <= symkind::kDyadicOperatorDyadic);
+  const bool function = IsDefinedFunctionKind(kind);
   if (kind != symkind::kVariable && !function) return false;
   if (function && FunctionOnStateIndicator(ws, uint16_t(TokenOfRecord(record)))) return false;
 
@@ -166,6 +169,54 @@ bool ReleaseNameValue(Workspace& ws, int64_t record) {
     if (!localised) DropSymbolReference(ws, record);
   }
   return true;
+}
+
+int AssignVariableByName(Workspace& ws, const uint8_t* text, uint32_t length, uint32_t object) {
+  NameField field = ParseNameAndLookup(ws, text, length);
+  if (field.kind == NameField::kUnknown) {
+    // ParseNameAndLookup left the name in the name buffer.
+    uint32_t nameLength = 0;
+    while (nameLength < length && IsBlankOrTab(text[nameLength])) ++nameLength;
+    const uint32_t start = nameLength;
+    while (nameLength < length && !IsBlankOrTab(text[nameLength])) ++nameLength;
+    nameLength -= start;
+    uint32_t freeRecord = 0;
+    uint32_t position = 0;
+    if (LookupSymbol(ws, &freeRecord, &position, int(nameLength)) == 0) return 8;
+    if (freeRecord == 0) return 108;
+    if (nameLength > uint32_t(symrec::kShortNameLength)) {
+      const uint64_t objectBytes = (8 + nameLength + 3) / 4 * 4 + 4;
+      if (!(uint64_t(ws.u32(hdr::kNameAllocation)) >
+            uint64_t(ws.u32(hdr::kHeapTop)) + objectBytes + 2 + kStackMargin))
+        RaiseWsFull(ws);
+    }
+    field.kind = NameField::kFound;
+    field.record = hdr::kFixedRecords + AddSymbol(ws, freeRecord, int(nameLength));
+  }
+  if (field.kind != NameField::kFound) return 8;
+  const int64_t record = field.record;
+  const uint8_t kindByte = ws.u8(record + symrec::kKind);
+  const uint8_t localised = kindByte & symrec::kLocalised;
+  const uint8_t kind = kindByte & symrec::kKindMask;
+  if (kind != symkind::kVariable && kind != symkind::kUndefined) return 8;
+  if (!localised && kind != symkind::kVariable &&
+      ws.u16(record + symrec::kReferences) == symrec::kMaxReferences)
+    return 104;
+  if (kind == symkind::kVariable) {
+    // The variable's own reference carries over to the new value.
+    const uint32_t old = ws.u32(record + symrec::kValue);
+    ws.setU32(record + symrec::kValue, 0);
+    const uint16_t token = uint16_t(TokenOfRecord(record));
+    if (!HandOldValueToPendingReference(ws, token, old, ws.u32(hdr::kStackPointer), false))
+      ReleaseObject(ws, old);
+  } else if (!localised) {
+    ws.setU16(record + symrec::kReferences, uint16_t(ws.u16(record + symrec::kReferences) + 1));
+  }
+  ws.setU32(record + symrec::kValue, object);
+  ws.setU32(object + obj::kBackPointer, uint32_t(record));
+  ws.setU8(object + obj::kTag, obj::kOwnerSymbol);
+  ws.setU8(record + symrec::kKind, uint8_t(symkind::kVariable | localised));
+  return 0;
 }
 
 void QuadNc(Workspace& ws, uint32_t, uint32_t, uint32_t, uint32_t) {

@@ -25,6 +25,10 @@ struct NameField {
   uint8_t nameClass = 0;  // the class, for kSystem
 };
 
+// Whether a symbol kind (without the localised bit) is a defined function
+// or operator.
+bool IsDefinedFunctionKind(uint8_t kind);
+
 // Reads the one name in text[0..length), blanks around it allowed, and
 // looks it up without adding it to the symbol table.
 NameField ParseNameAndLookup(Workspace& ws, const uint8_t* text, uint32_t length);
@@ -34,6 +38,15 @@ NameField ParseNameAndLookup(Workspace& ws, const uint8_t* text, uint32_t length
 // Returns whether a value was removed; labels, system names, groups and
 // names without a value are left alone.
 bool ReleaseNameValue(Workspace& ws, int64_t record);
+
+// Makes the array `object` the value of the name in text[0..length) (one
+// name, as ParseNameAndLookup reads it), adding the name when it is new; the
+// object's owner becomes the name, its old owner must let it go.  Returns
+// 0 when done, 8 when the name is no name or has a value that is not a
+// variable (nothing changes), 108 when the symbol table has no free record,
+// 104 when the name's reference count is full.  WS FULL when a long name's
+// text finds no room.
+int AssignVariableByName(Workspace& ws, const uint8_t* text, uint32_t length, uint32_t object);
 
 // The handlers; the argument is in the right (and left) descriptor.
 void QuadNc(Workspace& ws, uint32_t, uint32_t, uint32_t, uint32_t);

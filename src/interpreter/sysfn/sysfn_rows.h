@@ -84,7 +84,6 @@ inline constexpr HandlerRow kHandlers[] = {
 
     // Functions.  The forms still null come with their own functions; those
     // whose arguments the dispatch prepares say what it does for them.
-    {kQuadTf, nullptr},
     {kQuadHc, nullptr},
     {kQuadDl, nullptr},
     {kQuadOv, nullptr},
