@@ -53,11 +53,28 @@ int64_t CountLimit(uint8_t type) {
   }
 }
 
+// Whether the holes are worth closing before the heap top moves on: a loop
+// that makes and drops small objects leaves holes behind it, and without this
+// the heap top would march through the whole free space, every new object on
+// memory the cache has not seen, until the room ran out.  Compacting once the
+// holes hold at least kEagerHoleBytes and at least half the bytes from the
+// lowest hole to the top moves no more live bytes than it frees, and keeps
+// such a loop on the same few warm pages.
+constexpr int64_t kEagerHoleBytes = 32 * 1024;
+
+bool HolesCrowdHeapTop(const Workspace& ws) {
+  const int64_t holes = ws.i32(hdr::kHoleBytes);
+  if (holes < kEagerHoleBytes) return false;
+  const uint32_t lowest = ws.u32(hdr::kLowestHole);
+  return lowest != 0 && 2 * uint64_t(holes) >= uint64_t(ws.u32(hdr::kHeapTop)) - lowest;
+}
+
 // Makes room for `size` bytes plus the back-pointer word at the heap top:
 // compacts while there are holes, WS FULL when there are none.  In heap-check
 // mode it compacts first every time, so stale offsets show at once.
 uint32_t HeapTopWithRoom(Workspace& ws, uint64_t size) {
   if (ws.heapCheck && ws.i32(hdr::kHoleBytes) != 0) ForceCompaction(ws);
+  if (HolesCrowdHeapTop(ws)) ForceCompaction(ws);
   for (;;) {
     uint64_t top = ws.u32(hdr::kHeapTop);
     // The stack pointer must lie more than size + 100 bytes above the heap top.

@@ -224,6 +224,30 @@ TEST(HeapMargins, CompactsWhenShortOfRoomThenFails) {
             errc::kWsFull);
 }
 
+// Holes that make up half the heap above the lowest of them are closed before
+// the heap top moves on, so a loop that makes and drops objects stays on the
+// same pages; holes below a large live object are left for when room runs
+// short, as closing them would move more than it frees.
+TEST(HeapCompaction, HolesCrowdingTheTopAreClosedEarly) {
+  struct Row {
+    int64_t liveElementsAboveHole;  // an integer vector between the hole and the top
+    bool closed;
+  };
+  for (const Row r : {Row{0, true}, Row{8, true}, Row{40000, false}}) {
+    auto ws = MakeClearWorkspace();
+    const uint32_t hole = AllocateArray(*ws, 10000, 4, etype::kInteger) - obj::kShape;
+    const uint32_t holeEntry = ws->u32(hdr::kStackPointer);
+    const uint32_t live = AllocateArray(*ws, r.liveElementsAboveHole, 4, etype::kInteger);
+    ws->setU32(live, uint32_t(r.liveElementsAboveHole));
+    ReleaseObject(*ws, hole);
+    WriteStackEntry(*ws, holeEntry, StackEntry{});
+    const uint32_t next = AllocateArray(*ws, 1, 0, etype::kInteger) - obj::kShape;
+    EXPECT_EQ(ws->i32(hdr::kHoleBytes) == 0, r.closed) << r.liveElementsAboveHole;
+    EXPECT_EQ(next < live, r.closed) << r.liveElementsAboveHole;
+    EXPECT_EQ(VerifyHeap(*ws), "");
+  }
+}
+
 TEST(HeapCheckMode, EveryAllocationCompacts) {
   auto ws = MakeClearWorkspace();
   ws->heapCheck = true;
