@@ -454,7 +454,7 @@ class IntegrityChecker {
 
   // A defined function or operator held by a record (or a localised name's
   // entry, `owner`): its header line reads as a header, which gives the
-  // kind its name has and is that name's.
+  // kind its name has (an external function's aside) and is that name's.
   void CheckFunctionHeader(int64_t at, uint32_t owner) const {
     const uint32_t size = SizeOf(at);
     FunctionHeader header;
@@ -462,7 +462,14 @@ class IntegrityChecker {
     const uint8_t kind = U8(owner + symrec::kKind, T::kValueSort) & symrec::kKindMask;
     const uint16_t name = IsSymbolRecord(owner) ? uint16_t(TokenOfRecord(owner))
                                                 : U16(owner + localentry::kName, T::kValueSort);
-    Require(kind == SymbolKindOfHeader(header) && header.function == name, T::kValueSort, at);
+    // A declared external function's header is its name alone; its kind
+    // says whether its declaration takes an argument.
+    const bool external = (U8(at + line::kFlagsByte, T::kValueSort) & fnobj::kExternal) != 0;
+    const uint8_t headerKind = SymbolKindOfHeader(header);
+    const bool kindMatches =
+        kind == headerKind ||
+        (external && headerKind == symkind::kNiladicFunction && kind == symkind::kMonadicFunction);
+    Require(kindMatches && header.function == name, T::kValueSort, at);
   }
 
   // A derived function's object: its fixed part, an axis list inside it, and

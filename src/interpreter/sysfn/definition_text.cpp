@@ -19,6 +19,7 @@
 #include "interpreter/engine/symbols.h"
 #include "interpreter/engine/system_variables.h"
 #include "interpreter/engine/tokenizer.h"
+#include "interpreter/sysfn/argument_checks.h"
 #include "interpreter/sysfn/name_services.h"
 
 namespace zelk {
@@ -203,6 +204,48 @@ int64_t FixDefinitionFromText(Workspace& ws, const std::vector<DefinitionRow>& r
   return -1;
 }
 
+int64_t FixDefinitionReplacingVariable(Workspace& ws, const std::vector<DefinitionRow>& rows,
+                                       bool lock, const std::vector<uint8_t>& name,
+                                       int64_t* record) {
+  const NameField field = ParseNameAndLookup(ws, name.data(), uint32_t(name.size()));
+  if (field.kind != NameField::kFound && field.kind != NameField::kUnknown) return -2;
+  int64_t variable = 0;
+  uint32_t oldValue = 0;
+  uint8_t oldKind = 0;
+  if (field.kind == NameField::kFound) {
+    oldKind = ws.u8(field.record + symrec::kKind);
+    const uint8_t kind = oldKind & symrec::kKindMask;
+    if (kind == symkind::kVariable && !(oldKind & symrec::kLocalised)) {
+      variable = field.record;
+      oldValue = ws.u32(variable + symrec::kValue);
+      ws.setU32(variable + symrec::kValue, 0);
+      ws.setU8(variable + symrec::kKind, symkind::kUndefined);
+    } else if (!IsDefinedFunctionKind(kind) && kind != symkind::kUndefined) {
+      return -2;
+    }
+  }
+  auto giveBack = [&] {
+    if (variable == 0) return;
+    ws.setU32(variable + symrec::kValue, oldValue);
+    ws.setU8(variable + symrec::kKind, oldKind);
+  };
+  int64_t refused = 0;
+  try {
+    refused = FixDefinitionFromText(ws, rows, lock, record);
+  } catch (...) {
+    giveBack();
+    throw;
+  }
+  if (refused >= 0 || *record != variable) {
+    // Refused, or the rows named another function: the variable stays.
+    giveBack();
+  } else if (variable != 0) {
+    ReleaseObject(ws, oldValue);
+    DropSymbolReference(ws, variable);
+  }
+  return refused;
+}
+
 std::vector<std::vector<uint8_t>> FunctionLinesAsText(Workspace& ws, int64_t record) {
   std::vector<std::vector<uint8_t>> lines;
   const uint32_t function = ws.u32(record + symrec::kValue);
@@ -254,6 +297,14 @@ std::vector<std::vector<uint8_t>> FunctionLinesAsText(Workspace& ws, int64_t rec
   }
   restore();
   return lines;
+}
+
+bool FunctionTimeStamp(const Workspace& ws, uint32_t function, uint32_t* time, uint32_t* date) {
+  const int64_t stamp = (int64_t(ws.u16(function + line::kFirstRecord)) + 23) & ~int64_t(3);
+  if (stamp + fnobj::kStampBytes > int64_t(ws.u32(function + obj::kSize))) return false;
+  *time = ws.u32(function + stamp);
+  *date = ws.u32(function + stamp + 4);
+  return true;
 }
 
 void AppendCount(std::vector<uint8_t>& text, uint64_t n) {
@@ -461,14 +512,7 @@ void QuadCr(Workspace& ws, uint32_t, uint32_t, uint32_t, uint32_t) {
 }
 
 void QuadCrDyadic(Workspace& ws, uint32_t, uint32_t, uint32_t, uint32_t) {
-  const uint32_t left = DescribedObject(ws, hdr::kLeftDescriptor);
-  const uint8_t type = ws.u8(left + obj::kType);
-  if (type == etype::kCharacter || type == etype::kNested) RaiseDomainError(ws);
-  if (ElementCount(ws, left) != 1) RaiseRankError(ws);
-  const int64_t form = type == etype::kFloat ? FloatToInteger(ws, FloatElement(ws, left, 0))
-                                             : IntegerElement(ws, left, 0);
-  if (form < 0 || form > 2) RaiseDomainError(ws);
-  ListDefinition(ws, TextForm(form));
+  ListDefinition(ws, TextForm(SingleIntegerInRange(ws, hdr::kLeftDescriptor, 0, 2)));
 }
 
 }  // namespace zelk

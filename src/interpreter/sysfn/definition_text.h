@@ -21,9 +21,22 @@ using DefinitionRow = std::optional<std::vector<uint8_t>>;
 int64_t FixDefinitionFromText(Workspace& ws, const std::vector<DefinitionRow>& rows, bool lock,
                               int64_t* record);
 
+// The same for rows that must define the function `name` names, where a
+// global variable of that name gives way to the function only once the rows
+// are fixed: refused rows, or rows that define another name, leave it as it
+// was.  Returns -2, fixing nothing, when `name` is no name or holds anything
+// but a variable, a function or no value.
+int64_t FixDefinitionReplacingVariable(Workspace& ws, const std::vector<DefinitionRow>& rows,
+                                       bool lock, const std::vector<uint8_t>& name,
+                                       int64_t* record);
+
 // The lines of the function whose symbol record is given, header first, as
 // the line lister writes them; nothing for a locked function.
 std::vector<std::vector<uint8_t>> FunctionLinesAsText(Workspace& ws, int64_t record);
+
+// The time and packed date a function's header object holds after its
+// tokens; false when it has none.
+bool FunctionTimeStamp(const Workspace& ws, uint32_t function, uint32_t* time, uint32_t* date);
 
 // The two one-line layouts of a function for the transfer form, from its
 // symbol record and the name to write; nothing for a locked function.

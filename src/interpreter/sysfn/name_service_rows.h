@@ -1,13 +1,16 @@
 // The vocabulary rows of the system functions that work on names given as
 // text (⎕NC, ⎕NL, ⎕EX), and definitions as text (⎕FX, ⎕CR), and the stop and
-// trace settings of their lines, and the transfer form (⎕TF).
+// trace settings of their lines, the transfer form (⎕TF), the attributes
+// of names (⎕AT) and the declarations of external functions (⎕NA).
 #pragma once
 
 #include "interpreter/engine/handler_codes.h"
 #include "interpreter/engine/vocabulary.h"
 #include "interpreter/sysfn/definition_text.h"
+#include "interpreter/sysfn/external_declarations.h"
 #include "interpreter/sysfn/line_settings.h"
 #include "interpreter/sysfn/name_services.h"
+#include "interpreter/sysfn/object_attributes.h"
 #include "interpreter/sysfn/transfer_form.h"
 
 namespace zelk {
@@ -28,6 +31,9 @@ inline constexpr HandlerRow kHandlers[] = {
     {handler::kQuadTrace, QuadTrace},
     {handler::kQuadTraceDyadic, QuadTraceDyadic},
     {handler::kQuadTf, QuadTf},
+    {handler::kQuadAt, QuadAt},
+    {handler::kQuadNa, QuadNa},
+    {handler::kQuadNaDyadic, QuadNaDyadic},
 };
 
 }  // namespace name_service_rows

@@ -27,15 +27,7 @@ namespace {
 // ⎕CS bit that makes ⎕NC answer 4 rather than ¯1 for a field that is no name.
 constexpr uint16_t kIllFormedAsFour = 0x02;
 
-// The fields of a list of names: a scalar or vector is one field, a matrix
-// one field per row.  DOMAIN ERROR unless characters, RANK ERROR above
-// rank 2.  The text is copied out, so that allocating the result cannot move
-// it.
-struct NameList {
-  std::vector<uint8_t> text;
-  uint64_t count = 0;  // fields
-  uint64_t width = 0;  // characters in each
-};
+}  // namespace
 
 NameList ReadNameList(Workspace& ws, int64_t descriptor) {
   const uint32_t array = DescribedObject(ws, descriptor);
@@ -45,6 +37,7 @@ NameList ReadNameList(Workspace& ws, int64_t descriptor) {
   NameList list;
   const uint64_t n = ElementCount(ws, array);
   if (rankBytes == 8) {
+    list.matrix = true;
     list.count = ws.u32(array + obj::kShape);
     list.width = ws.u32(array + obj::kShape + 4);
   } else {
@@ -58,9 +51,7 @@ NameList ReadNameList(Workspace& ws, int64_t descriptor) {
   return list;
 }
 
-const uint8_t* FieldText(const NameList& list, uint64_t i) {
-  return list.text.empty() ? nullptr : list.text.data() + i * list.width;
-}
+namespace {
 
 uint8_t ClassOfRecord(const Workspace& ws, int64_t record) {
   return kNameClassOfKind[ws.u8(record + symrec::kKind) & 0x0F];
@@ -226,7 +217,7 @@ void QuadNc(Workspace& ws, uint32_t, uint32_t, uint32_t, uint32_t) {
   std::vector<int32_t> classes(list.count, 0);
   for (uint64_t i = 0; i < list.count; ++i) {
     if (list.width == 0) continue;
-    const NameField field = ParseNameAndLookup(ws, FieldText(list, i), uint32_t(list.width));
+    const NameField field = ParseNameAndLookup(ws, list.Field(i), uint32_t(list.width));
     switch (field.kind) {
       case NameField::kNotAName: classes[i] = illFormed; break;
       case NameField::kFound: classes[i] = ClassOfRecord(ws, field.record); break;
@@ -249,7 +240,7 @@ void QuadEx(Workspace& ws, uint32_t, uint32_t, uint32_t, uint32_t) {
   for (uint64_t w = 0; w < (list.count + 31) / 32; ++w) ws.setU32(data + 4 * int64_t(w), 0);
   for (uint64_t i = 0; i < list.count; ++i) {
     if (list.width == 0) continue;
-    const NameField field = ParseNameAndLookup(ws, FieldText(list, i), uint32_t(list.width));
+    const NameField field = ParseNameAndLookup(ws, list.Field(i), uint32_t(list.width));
     if (field.kind != NameField::kFound || !ReleaseNameValue(ws, field.record)) continue;
     const int64_t word = data + 4 * int64_t(i / 32);
     ws.setU32(word, ws.u32(word) | BooleanBitMask(i));

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace zelk {
 
@@ -24,6 +25,21 @@ struct NameField {
   int64_t record = 0;  // the symbol record, for kFound
   uint8_t nameClass = 0;  // the class, for kSystem
 };
+
+// The fields of a list of names: a scalar or vector is one field, a matrix
+// one field per row.  The text is copied out, so that allocating a result
+// cannot move it.
+struct NameList {
+  std::vector<uint8_t> text;
+  uint64_t count = 0;  // fields
+  uint64_t width = 0;  // characters in each
+  bool matrix = false;
+  const uint8_t* Field(uint64_t i) const { return text.empty() ? nullptr : text.data() + i * width; }
+};
+
+// Reads the list of names an argument descriptor describes: DOMAIN ERROR
+// unless characters, RANK ERROR above rank 2.
+NameList ReadNameList(Workspace& ws, int64_t descriptor);
 
 // Whether a symbol kind (without the localised bit) is a defined function
 // or operator.

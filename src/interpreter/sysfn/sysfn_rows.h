@@ -108,15 +108,12 @@ inline constexpr HandlerRow kHandlers[] = {
     {kQuadEdit, QuadEditMonadic},
     {kQuadEditDyadic, QuadEditDyadic},
     {kQuadAf, QuadAf},
-    {kQuadAt, nullptr},
     {kQuadHost, QuadHostMonadic},
     {kQuadHostDyadic, QuadHostDyadic},
     {kQuadWi, nullptr},
     {kQuadWiDyadic, QuadWiDyadic},
     {kQuadWe, nullptr},
     {kQuadWeDyadic, nullptr},
-    {kQuadNa, nullptr},
-    {kQuadNaDyadic, nullptr},  // the left a character vector, the right characters
     {kQuadDisplay, nullptr},
     {kQuadVi, nullptr},  // verify (0)
     {kQuadFi, nullptr},  // fix (1)

@@ -21,6 +21,7 @@
 #include "interpreter/engine/symbols.h"
 #include "interpreter/engine/system_variables.h"
 #include "interpreter/structural/array_views.h"
+#include "interpreter/sysfn/argument_checks.h"
 #include "interpreter/sysfn/definition_text.h"
 #include "interpreter/sysfn/name_services.h"
 
@@ -259,58 +260,14 @@ void FixFromMatrixText(Workspace& ws, const std::vector<uint8_t>& text, size_t t
     PushText(ws, {});
     return;
   }
-  // The rows must define the function the text names.
-  const NameField field = ParseNameAndLookup(ws, name.data(), uint32_t(name.size()));
-  if (field.kind != NameField::kFound && field.kind != NameField::kUnknown) {
-    PushText(ws, {});
-    return;
-  }
   std::vector<DefinitionRow> definition;
   for (uint64_t r = 0; r < rows; ++r)
     definition.emplace_back(std::vector<uint8_t>(text.begin() + int64_t(at + r * width),
                                                  text.begin() + int64_t(at + (r + 1) * width)));
-
-  // A variable of the name gives way to the function only once it is fixed.
-  int64_t variable = 0;
-  uint32_t oldValue = 0;
-  uint8_t oldKind = 0;
-  if (field.kind == NameField::kFound) {
-    oldKind = ws.u8(field.record + symrec::kKind);
-    if ((oldKind & symrec::kKindMask) == symkind::kVariable && !(oldKind & symrec::kLocalised)) {
-      variable = field.record;
-      oldValue = ws.u32(variable + symrec::kValue);
-      ws.setU32(variable + symrec::kValue, 0);
-      ws.setU8(variable + symrec::kKind,
-               uint8_t(symkind::kUndefined | (oldKind & symrec::kLocalised)));
-    } else if (!IsDefinedFunctionKind(oldKind & symrec::kKindMask) &&
-               (oldKind & symrec::kKindMask) != symkind::kUndefined) {
-      PushText(ws, {});
-      return;
-    }
-  }
-  auto giveBack = [&] {
-    ws.setU32(variable + symrec::kValue, oldValue);
-    ws.setU8(variable + symrec::kKind, oldKind);
-  };
   int64_t record = 0;
-  int64_t refused = 0;
-  try {
-    refused = FixDefinitionFromText(ws, definition, false, &record);
-  } catch (...) {
-    if (variable != 0) giveBack();
-    throw;
-  }
-  if (refused >= 0) {
-    if (variable != 0) giveBack();
+  if (FixDefinitionReplacingVariable(ws, definition, false, name, &record) != -1) {
     PushText(ws, {});
     return;
-  }
-  if (variable != 0 && record != variable) {
-    // The rows named another function: the variable keeps its value.
-    giveBack();
-  } else if (variable != 0) {
-    ReleaseObject(ws, oldValue);
-    DropSymbolReference(ws, variable);
   }
   const int64_t end = SymbolNameText(ws, TokenOfRecord(record));
   const uint8_t* fixed = ws.at(hdr::kNumberText, end - hdr::kNumberText);
@@ -440,12 +397,7 @@ void QuadTf(Workspace& ws, uint32_t left, uint32_t right, uint32_t functionEntry
             uint32_t propertyWord) {
   if (ws.u8(right + obj::kType) != etype::kCharacter) RaiseDomainError(ws);
   if (ArrayRank(ws, right) >= 2) RaiseRankError(ws);
-  const uint8_t leftType = ws.u8(left + obj::kType);
-  if (leftType == etype::kCharacter || leftType == etype::kNested) RaiseDomainError(ws);
-  if (ElementCount(ws, left) != 1) RaiseRankError(ws);
-  const int64_t form = leftType == etype::kFloat ? FloatToInteger(ws, FloatElement(ws, left, 0))
-                                                 : IntegerElement(ws, left, 0);
-  if (form != 1 && form != 2) RaiseDomainError(ws);
+  const int32_t form = SingleIntegerInRange(ws, hdr::kLeftDescriptor, 1, 2);
 
   const uint64_t n = ElementCount(ws, right);
   std::vector<uint8_t> text;
