@@ -3,6 +3,7 @@
 // command entry reads and the routine of each form.
 #pragma once
 
+#include "interpreter/commands/host_commands.h"
 #include "interpreter/commands/name_listings.h"
 #include "interpreter/commands/state_indicator_display.h"
 #include "interpreter/commands/system_commands.h"
@@ -74,7 +75,7 @@ inline constexpr CommandRow kCommands[] = {
     {Word("OUT"), kTransferList | kListAfterFile | kNotWhileDefining, nullptr, kLater, kLater},
     {Word("OPS"), kNameList, ListOperators, nullptr, ListOperators},
     {Word("NMS"), kNameList, ListAllNames, nullptr, ListAllNames},
-    {Word("HOST"), kRawText, kLater, nullptr, nullptr},
+    {Word("HOST"), kRawText, RunHostCommand, nullptr, nullptr},
     {Word("SIS"), kNumber, ShowStateIndicatorStatements, ShowStateIndicatorStatements, nullptr},
     {Word("DISPLAY"), kOneName, nullptr, kLater, nullptr},
 };

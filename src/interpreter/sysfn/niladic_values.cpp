@@ -15,6 +15,7 @@
 #include "interpreter/engine/session_glue.h"
 #include "interpreter/engine/symbols.h"
 #include "interpreter/engine/time_stamp.h"
+#include "interpreter/sysfn/result_arrays.h"
 
 namespace zelk {
 
@@ -22,29 +23,11 @@ namespace {
 
 // --- new arrays on the stack top -------------------------------------------------
 
-void PushIntegers(Workspace& ws, const int32_t* values, uint32_t count, bool scalar = false) {
-  const uint32_t shape = AllocateArray(ws, count, scalar ? 0 : 4, etype::kInteger);
-  if (!scalar) ws.setU32(shape, count);
-  const uint32_t data = shape + (scalar ? 0 : 4);
-  for (uint32_t i = 0; i < count; ++i) ws.setI32(data + 4 * i, values[i]);
-}
-
-void PushIntegerScalar(Workspace& ws, int32_t value) { PushIntegers(ws, &value, 1, true); }
-
-void PushCharacters(Workspace& ws, const uint8_t* codes, uint32_t count, bool scalar = false) {
-  const uint32_t shape = AllocateArray(ws, count, scalar ? 0 : 4, etype::kCharacter);
-  if (!scalar) ws.setU32(shape, count);
-  if (count != 0) std::memcpy(ws.at(shape + (scalar ? 0 : 4), count), codes, count);
-}
-
 // A matrix of names stored as blank-padded rows of lower-case ASCII, which
 // reads as capitals in the internal character set.
 void PushNameMatrix(Workspace& ws, std::string_view rows, uint32_t width) {
-  const uint32_t count = uint32_t(rows.size());
-  const uint32_t shape = AllocateArray(ws, count, 8, etype::kCharacter);
-  ws.setU32(shape, count / width);
-  ws.setU32(shape + 4, width);
-  std::memcpy(ws.at(shape + 8, count), rows.data(), count);
+  PushCharacterMatrix(ws, {reinterpret_cast<const uint8_t*>(rows.data()), rows.size()},
+                      uint32_t(rows.size()) / width, width);
 }
 
 constexpr std::string_view kMonthNames =
@@ -108,14 +91,14 @@ const std::vector<CharacterConstant>& CharacterConstants() {
 
 void PushCharacterConstant(Workspace& ws, uint16_t code) {
   for (const CharacterConstant& c : CharacterConstants())
-    if (c.code == code) return PushCharacters(ws, c.codes.data(), uint32_t(c.codes.size()), c.scalar);
+    if (c.code == code) return PushCharacters(ws, {c.codes.data(), c.codes.size()}, c.scalar);
   RaiseSystemError(ws);
 }
 
 void QuadTs(Workspace& ws, uint32_t, uint32_t, uint32_t, uint32_t) {
   int32_t words[kTimeStampWords];
   TimeStampWords(ReadClock(ws), words);
-  PushIntegers(ws, words, kTimeStampWords);
+  PushIntegers(ws, {words, size_t(kTimeStampWords)});
 }
 
 void QuadTime(Workspace& ws, uint32_t, uint32_t, uint32_t, uint32_t) {
@@ -125,7 +108,7 @@ void QuadTime(Workspace& ws, uint32_t, uint32_t, uint32_t, uint32_t) {
   ws.setU32(hdr::kSaveTime, now.milliseconds);
   ws.setU32(hdr::kSaveDate, PackDate(now));
   const std::string text = TimeStampText(now, TimeFormatCode(ws, hdr::kTimeFormat));
-  PushCharacters(ws, reinterpret_cast<const uint8_t*>(text.data()), uint32_t(text.size()));
+  PushCharacters(ws, {reinterpret_cast<const uint8_t*>(text.data()), text.size()});
 }
 
 void QuadAi(Workspace& ws, uint32_t, uint32_t, uint32_t, uint32_t) {
@@ -133,7 +116,7 @@ void QuadAi(Workspace& ws, uint32_t, uint32_t, uint32_t, uint32_t) {
   FillAccountInfo(ws, info);
   int32_t words[7];
   for (int i = 0; i < 7; ++i) words[i] = int32_t(info[i]);
-  PushIntegers(ws, words, 7);
+  PushIntegers(ws, {words, 7});
 }
 
 void QuadUl(Workspace& ws, uint32_t, uint32_t, uint32_t, uint32_t) {
@@ -161,17 +144,17 @@ void QuadWssize(Workspace& ws, uint32_t, uint32_t, uint32_t, uint32_t) {
 
 void QuadSymb(Workspace& ws, uint32_t, uint32_t, uint32_t, uint32_t) {
   const int32_t figures[2] = {int32_t(CountUsedSymbols(ws)), ws.u16(hdr::kUserRecordCount)};
-  PushIntegers(ws, figures, 2);
+  PushIntegers(ws, {figures, 2});
 }
 
 void QuadEt(Workspace& ws, uint32_t, uint32_t, uint32_t, uint32_t) {
   const int32_t type[2] = {ws.u16(hdr::kErrorClass), ws.u16(hdr::kErrorSubcode)};
-  PushIntegers(ws, type, 2);
+  PushIntegers(ws, {type, 2});
 }
 
 void QuadLer(Workspace& ws, uint32_t, uint32_t, uint32_t, uint32_t) {
   const int32_t last[2] = {ws.i32(hdr::kErrorNumber), ws.u16(hdr::kErrorLine)};
-  PushIntegers(ws, last, 2);
+  PushIntegers(ws, {last, 2});
 }
 
 void QuadErm(Workspace& ws, uint32_t, uint32_t, uint32_t, uint32_t) {
@@ -197,7 +180,7 @@ void QuadCl(Workspace& ws, uint32_t, uint32_t, uint32_t, uint32_t) {
 void QuadAv(Workspace& ws, uint32_t, uint32_t, uint32_t, uint32_t) {
   std::array<uint8_t, 256> codes;
   for (int c = 0; c < 256; ++c) codes[c] = uint8_t(c);
-  PushCharacters(ws, codes.data(), 256);
+  PushCharacters(ws, {codes.data(), 256});
 }
 
 void QuadMonths(Workspace& ws, uint32_t, uint32_t, uint32_t, uint32_t) {

@@ -10,14 +10,20 @@
 #include "interpreter/engine/vocabulary.h"
 #include "interpreter/sysfn/blank_removal.h"
 #include "interpreter/sysfn/character_codes.h"
+#include "interpreter/sysfn/configuration.h"
+#include "interpreter/sysfn/cursor_control.h"
 #include "interpreter/sysfn/data_representation.h"
+#include "interpreter/sysfn/delimited_rows.h"
 #include "interpreter/sysfn/fmt_application.h"
 #include "interpreter/sysfn/format_primitive.h"
+#include "interpreter/sysfn/mount_table.h"
 #include "interpreter/sysfn/niladic_values.h"
 #include "interpreter/sysfn/object_dump.h"
+#include "interpreter/sysfn/string_search.h"
 #include "interpreter/sysfn/system_function_forms.h"
 #include "interpreter/sysfn/system_names.h"
 #include "interpreter/sysfn/trap_line.h"
+#include "interpreter/sysfn/verify_fix_input.h"
 
 namespace zelk {
 
@@ -93,18 +99,18 @@ inline constexpr HandlerRow kHandlers[] = {
     {kQuadSvc, nullptr},
     {kQuadSvcDyadic, nullptr},
     {kQuadSvq, nullptr},
-    {kQuadSs, nullptr},
+    {kQuadSs, QuadSs},
     {kQuadDr, QuadDrMonadic},
     {kQuadDrDyadic, QuadDr},
-    {kQuadBox, nullptr},  // fill: a blank for characters, else zero
-    {kQuadBoxDyadic, nullptr},
+    {kQuadBox, QuadBox},
+    {kQuadBoxDyadic, QuadBoxDyadic},
     {kQuadErx, QuadErx},
     {kQuadDbr, QuadDbr},
     {kQuadDbrDyadic, QuadDbrDyadic},
-    {kQuadMount, nullptr},
+    {kQuadMount, QuadMount},
     {kQuadHexDump, QuadHexDump},
-    {kQuadConf, nullptr},
-    {kQuadCc, nullptr},
+    {kQuadConf, QuadConf},
+    {kQuadCc, QuadCc},
     {kQuadEdit, QuadEditMonadic},
     {kQuadEditDyadic, QuadEditDyadic},
     {kQuadAf, QuadAf},
@@ -115,8 +121,8 @@ inline constexpr HandlerRow kHandlers[] = {
     {kQuadWe, nullptr},
     {kQuadWeDyadic, nullptr},
     {kQuadDisplay, nullptr},
-    {kQuadVi, nullptr},  // verify (0)
-    {kQuadFi, nullptr},  // fix (1)
+    {kQuadVi, QuadVi},
+    {kQuadFi, QuadFi},
     {kQuadUcs, QuadUcs},
     {kQuadPfkey, nullptr},
     {kQuadPfkeyDyadic, QuadPfkeyDyadic},

@@ -14,6 +14,7 @@
 #include "interpreter/sysfn/argument_checks.h"
 #include "interpreter/sysfn/host_request_functions.h"
 #include "interpreter/sysfn/host_results.h"
+#include "interpreter/sysfn/result_arrays.h"
 
 namespace zelk {
 
@@ -24,12 +25,7 @@ constexpr int32_t kLastEditMode = 2;
 constexpr uint32_t kHostResultMargin = 100;    // left free below the stack
 constexpr uint32_t kBareEmptyVectorBytes = 16;  // header and one shape word
 constexpr int32_t kPaddedEmptyIntegers = 5;
-constexpr uint8_t kShyResult = 1;
 
-void PushIntegerScalar(Workspace& ws, int32_t value) {
-  const uint32_t data = AllocateArray(ws, 1, 0, etype::kInteger);
-  ws.setI32(data, value);
-}
 
 void ListLibraryInPlace(Workspace& ws, bool dyadic) {
   CompactWorkspace(ws);
@@ -87,9 +83,7 @@ void QuadPfkeyDyadic(Workspace& ws, uint32_t, uint32_t, uint32_t, uint32_t) {
   const int code = ws.services ? ws.services->SetFunctionKey(key, ws.at(text, bytes), bytes)
                                : hostreq::kNotServed;
   if (code != 0) RaiseErrorByCode(ws, uint16_t(code));
-  const uint32_t shape = AllocateArray(ws, 0, 4, etype::kInteger);
-  ws.setU32(shape, 0);
-  ws.setU8(ws.u32(hdr::kStackPointer) + entry::kAux, kShyResult);
+  PushShyEmptyVector(ws);
 }
 
 void QuadWiDyadic(Workspace& ws, uint32_t, uint32_t, uint32_t, uint32_t) {

@@ -1,0 +1,159 @@
+// ⎕SS.  The scan compares in place: nothing allocates until the scan is
+// done, so the offsets of the text and the strings stay good; matches and
+// the new text are collected in C++ memory and become one array at the end.
+#include "interpreter/sysfn/string_search.h"
+
+#include <cstring>
+#include <vector>
+
+#include "interpreter/engine/array_values.h"
+#include "interpreter/engine/descriptors.h"
+#include "interpreter/engine/errors.h"
+#include "interpreter/engine/header.h"
+#include "interpreter/engine/heap.h"
+#include "interpreter/engine/image.h"
+#include "interpreter/engine/session_glue.h"
+#include "interpreter/engine/system_variables.h"
+#include "interpreter/sysfn/result_arrays.h"
+
+namespace zelk {
+
+namespace {
+
+// A string inside the argument: where its characters lie, and how many.
+struct Piece {
+  int64_t data = 0;
+  uint32_t length = 0;
+};
+
+constexpr uint64_t kPollInterval = 65536;  // positions scanned between polls
+
+// A character scalar or vector; any empty vector is the empty string.
+// Anything else is DOMAIN ERROR.
+Piece StringOf(Workspace& ws, uint32_t object) {
+  const uint32_t rankBytes = ws.u16(object + obj::kRankBytes);
+  if (rankBytes > 4) RaiseDomainError(ws);
+  const uint64_t n = ElementCount(ws, object);
+  if (n == 0) return {};
+  if (ws.u8(object + obj::kType) != etype::kCharacter) RaiseDomainError(ws);
+  return {int64_t(object) + obj::kShape + rankBytes, uint32_t(n)};
+}
+
+bool IsList(const Workspace& ws, uint32_t object) {
+  return ws.u8(object + obj::kType) == etype::kNested && ElementCount(ws, object) != 0;
+}
+
+// One string, or each item of a list of them.
+std::vector<Piece> StringsOf(Workspace& ws, uint32_t object) {
+  if (!IsList(ws, object)) return {StringOf(ws, object)};
+  if (ws.u16(object + obj::kRankBytes) > 4) RaiseDomainError(ws);
+  std::vector<Piece> strings;
+  const uint64_t n = ElementCount(ws, object);
+  for (uint64_t i = 0; i < n; ++i) strings.push_back(StringOf(ws, NestedItem(ws, object, i)));
+  return strings;
+}
+
+class Scan {
+ public:
+  Scan(Workspace& ws, Piece text, std::vector<Piece> strings)
+      : ws_(ws), text_(text), strings_(std::move(strings)) {}
+
+  // The index of the first string that matches at position p, or -1.
+  int Match(uint32_t p) {
+    const uint32_t left = text_.length - p;
+    const uint8_t* at = ws_.at(text_.data + p, left);
+    for (size_t k = 0; k < strings_.size(); ++k) {
+      const Piece s = strings_[k];
+      if (s.length == 0 || s.length > left) continue;
+      if (std::memcmp(at, ws_.at(s.data, s.length), s.length) == 0) return int(k);
+    }
+    return -1;
+  }
+
+  // Polls for an attention every so many positions.
+  void Passed(uint64_t positions) {
+    sincePoll_ += positions;
+    if (sincePoll_ >= kPollInterval) {
+      sincePoll_ = 0;
+      PollHostInterrupt(ws_);
+    }
+  }
+
+  uint32_t length() const { return text_.length; }
+  const Piece& string(int k) const { return strings_[size_t(k)]; }
+  Workspace& ws() { return ws_; }
+
+ private:
+  Workspace& ws_;
+  Piece text_;
+  std::vector<Piece> strings_;
+  uint64_t sincePoll_ = 0;
+};
+
+// Every position where a string starts; with a list, the string's index
+// beside it.  Occurrences may overlap.
+void Search(Scan& scan, bool list) {
+  const int32_t origin = IndexOrigin(scan.ws());
+  std::vector<int32_t> found;
+  for (uint32_t p = 0; p < scan.length(); ++p) {
+    const int k = scan.Match(p);
+    if (k >= 0) {
+      found.push_back(int32_t(p) + origin);
+      if (list) found.push_back(k + origin);
+    }
+    scan.Passed(1);
+  }
+  if (list)
+    PushIntegerMatrix(scan.ws(), found, uint32_t(found.size() / 2), 2);
+  else
+    PushIntegers(scan.ws(), found);
+}
+
+// The text with each occurrence replaced; the scan goes on after it.
+void Replace(Scan& scan, Piece text, const std::vector<Piece>& replacements) {
+  Workspace& ws = scan.ws();
+  std::vector<uint8_t> out;
+  uint32_t p = 0;
+  while (p < scan.length()) {
+    const int k = scan.Match(p);
+    if (k < 0) {
+      out.push_back(ws.u8(text.data + p));
+      ++p;
+      scan.Passed(1);
+      continue;
+    }
+    const Piece r = replacements.size() == 1 ? replacements[0] : replacements[size_t(k)];
+    const uint8_t* from = r.length ? ws.at(r.data, r.length) : nullptr;
+    out.insert(out.end(), from, from + r.length);
+    p += scan.string(k).length;
+    scan.Passed(scan.string(k).length);
+  }
+  PushCharacters(ws, out);
+}
+
+}  // namespace
+
+void QuadSs(Workspace& ws, uint32_t, uint32_t, uint32_t, uint32_t) {
+  CompactWorkspace(ws);
+  const uint32_t right = DescribedObject(ws, hdr::kRightDescriptor);
+  if (ws.u8(right + obj::kType) != etype::kNested) RaiseDomainError(ws);
+  if (ws.u16(right + obj::kRankBytes) != 4) RaiseRankError(ws);
+  const uint64_t items = ElementCount(ws, right);
+  if (items != 2 && items != 3) RaiseLengthError(ws);
+
+  const Piece text = StringOf(ws, NestedItem(ws, right, 0));
+  const uint32_t searched = NestedItem(ws, right, 1);
+  const bool list = IsList(ws, searched);
+  Scan scan(ws, text, StringsOf(ws, searched));
+  if (items == 2) return Search(scan, list);
+
+  const uint32_t replacing = NestedItem(ws, right, 2);
+  const std::vector<Piece> replacements =
+      list && IsList(ws, replacing) ? StringsOf(ws, replacing)
+                                    : std::vector<Piece>{StringOf(ws, replacing)};
+  if (list && IsList(ws, replacing) && ElementCount(ws, replacing) != ElementCount(ws, searched))
+    RaiseLengthError(ws);
+  Replace(scan, text, replacements);
+}
+
+}  // namespace zelk
