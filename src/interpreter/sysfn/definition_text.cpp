@@ -246,10 +246,11 @@ int64_t FixDefinitionReplacingVariable(Workspace& ws, const std::vector<Definiti
   return refused;
 }
 
-std::vector<std::vector<uint8_t>> FunctionLinesAsText(Workspace& ws, int64_t record) {
-  std::vector<std::vector<uint8_t>> lines;
+bool ListFunctionLines(Workspace& ws, int64_t record, std::vector<std::vector<uint8_t>>* listed) {
+  std::vector<std::vector<uint8_t>>& lines = *listed;
+  lines.clear();
   const uint32_t function = ws.u32(record + symrec::kValue);
-  if (function == 0 || (ws.u8(function + line::kFlagsByte) & fnobj::kLocked)) return lines;
+  if (function == 0 || (ws.u8(function + line::kFlagsByte) & fnobj::kLocked)) return true;
 
   // Each line is listed into the free space above the heap top, unfolded,
   // and taken from there before the next; nothing here allocates.
@@ -285,7 +286,8 @@ std::vector<std::vector<uint8_t>> FunctionLinesAsText(Workspace& ws, int64_t rec
       ListLine(ws, line, false);
       if (ws.u8(hdr::kOutputFlags) & outflag::kCaptureOverflow) {
         restore();
-        RaiseWsFull(ws);
+        lines.clear();
+        return false;
       }
       const uint32_t end = ws.u32(hdr::kCapturePointer);
       const uint8_t* text = ws.at(start, int64_t(end) - start);
@@ -296,6 +298,12 @@ std::vector<std::vector<uint8_t>> FunctionLinesAsText(Workspace& ws, int64_t rec
     throw;
   }
   restore();
+  return true;
+}
+
+std::vector<std::vector<uint8_t>> FunctionLinesAsText(Workspace& ws, int64_t record) {
+  std::vector<std::vector<uint8_t>> lines;
+  if (!ListFunctionLines(ws, record, &lines)) RaiseWsFull(ws);
   return lines;
 }
 

@@ -33,6 +33,9 @@ int64_t FixDefinitionReplacingVariable(Workspace& ws, const std::vector<Definiti
 // The lines of the function whose symbol record is given, header first, as
 // the line lister writes them; nothing for a locked function.
 std::vector<std::vector<uint8_t>> FunctionLinesAsText(Workspace& ws, int64_t record);
+// The same without raising: false, with no lines, when a line finds no
+// room above the heap top.
+bool ListFunctionLines(Workspace& ws, int64_t record, std::vector<std::vector<uint8_t>>* lines);
 
 // The time and packed date a function's header object holds after its
 // tokens; false when it has none.
