@@ -13,6 +13,7 @@
 #include <cstring>
 #include <thread>
 
+#include "interpreter/commands/system_error_dump.h"
 #include "interpreter/engine/charset.h"
 #include "interpreter/engine/recovery.h"
 #include "interpreter/engine/session_glue.h"
@@ -317,6 +318,8 @@ bool TerminalTask::TaskWindowGeometry(int32_t out[3]) {
   out[2] = (known ? int32_t(size.ws_col) : kDefaultColumns) - 1;
   return true;
 }
+
+void TerminalTask::SaveSystemErrorDump() { WriteSystemErrorDump(ws_, LibraryZeroFolder(ws_)); }
 
 uint32_t TerminalTask::PauseTask(uint32_t milliseconds) {
   const uint32_t pause = std::min(milliseconds, kLongestPause);

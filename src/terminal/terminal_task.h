@@ -72,6 +72,7 @@ class TerminalTask final : public TaskServices {
   bool CheckTaskInterrupt() override;
   void EndTaskSession() override { sessionEnding_ = true; }
   bool TaskWindowGeometry(int32_t out[3]) override;
+  void SaveSystemErrorDump() override;
   uint32_t PauseTask(uint32_t milliseconds) override;
   void SleepTask(uint32_t milliseconds) override;
   bool ReadFixedClock(ClockReading& reading) override;

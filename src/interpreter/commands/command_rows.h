@@ -67,7 +67,8 @@ inline constexpr CommandRow kCommands[] = {
     {Word("LIB"), kFileName | kLibraryListing, kLater, kLater, nullptr},
     {Word("OFF"), 0, OffCommand, nullptr, nullptr},
     {Word("CONTINUE"), 0, kLater, nullptr, nullptr},
-    {Word("EDIT"), kEditorName | kFileName | kNotWhileDefining, kLater, kLater, nullptr},
+    {Word("EDIT"), kEditorName | kFileName | kNotWhileDefining, EditWithoutName, EditNamedObject,
+     nullptr},
     {Word("XLOAD"), kFileName | kNoLatentExpression, nullptr, kLater, nullptr},
     {Word("CS"), kNumber, ReportCharacterSet, SetCharacterSet, nullptr},
     {Word("TIME"), 0, PrintTime, nullptr, nullptr},
@@ -77,7 +78,7 @@ inline constexpr CommandRow kCommands[] = {
     {Word("NMS"), kNameList, ListAllNames, nullptr, ListAllNames},
     {Word("HOST"), kRawText, RunHostCommand, nullptr, nullptr},
     {Word("SIS"), kNumber, ShowStateIndicatorStatements, ShowStateIndicatorStatements, nullptr},
-    {Word("DISPLAY"), kOneName, nullptr, kLater, nullptr},
+    {Word("DISPLAY"), kOneName, nullptr, DisplayVariable, nullptr},
 };
 static_assert(std::size(kCommands) == 44);
 

@@ -1,18 +1,48 @@
-// HOST over the host's shell runner.
+// HOST over the host's shell runner, EDIT over the editor request, DISP
+// over an exchange-array copy of the value.
 #include "interpreter/commands/host_commands.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
 
 #include "host/shell_runner.h"
 #include "interpreter/engine/charset.h"
+#include "interpreter/engine/errors.h"
 #include "interpreter/engine/header.h"
 #include "interpreter/engine/heap.h"
 #include "interpreter/engine/image.h"
+#include "interpreter/engine/session_glue.h"
 #include "interpreter/engine/session_output.h"
+#include "interpreter/engine/symbols.h"
+#include "interpreter/sysfn/exchange_arrays.h"
 
 namespace zelk {
 
 namespace {
 
 constexpr int kNoRoomAnswer = 4;
+constexpr int32_t kLastEditMode = 2;
+constexpr int64_t kDisplayMargin = 100;  // free space DISP leaves below the stack
+
+// An editor's refusal: ERROR IN )EDIT: and the error's message, unless an
+// error trap is set.
+void ReportEditorAnswer(Workspace& ws, int answer) {
+  if (ws.u32(hdr::kErrorTrap) != 0) return;
+  std::string text = "error in ";
+  text += char(ch::kRightParen);
+  text += "edit";
+  text += char(ch::kColon);
+  text += ' ';
+  text += ErrorMessageText(answer / 4);
+  PrintCommandMessage(ws, text.c_str());
+}
+
+int RefuseWithMessage(Workspace& ws, uint16_t code) {
+  PrintMessage(ws, code);
+  ws.clearU8(hdr::kStatusFlags, status::kFileOperation);
+  return command::kRefused;
+}
 
 }  // namespace
 
@@ -38,6 +68,53 @@ int RunHostCommand(Workspace& ws, const CommandArguments& a) {
   if (HostCommandLine(ws, a.list.data() + i, uint32_t(a.list.size() - i)) != 0) {
     ws.clearU8(hdr::kStatusFlags, status::kFileOperation);
     return command::kRefused;
+  }
+  return command::kRan;
+}
+
+int EditWithoutName(Workspace& ws, const CommandArguments&) {
+  const int answer = EditRequest(ws, nullptr, 0, 0);
+  if (answer != 0) ReportEditorAnswer(ws, answer);
+  return command::kRan;
+}
+
+int EditNamedObject(Workspace& ws, const CommandArguments& a) {
+  if (a.editMode > kLastEditMode) return RefuseCommand(ws);
+  // Workspace persistence's word survives the editor.
+  const uint32_t kept = ws.u32(hdr::kPersistenceScratch);
+  const int answer = EditRequest(ws, a.name.data(), uint32_t(a.name.size()), a.editMode);
+  ws.setU32(hdr::kPersistenceScratch, kept);
+  if (answer == 0) return command::kRan;
+  ReportEditorAnswer(ws, answer);
+  ws.clearU8(hdr::kStatusFlags, status::kFileOperation);
+  return command::kRefused;
+}
+
+int DisplayVariable(Workspace& ws, const CommandArguments& a) {
+  CompactWorkspace(ws);
+  ws.setU32(symhdr::kNameBuffer, 0);
+  std::memcpy(ws.at(symhdr::kNameBuffer, int64_t(a.name.size())), a.name.data(), a.name.size());
+  uint32_t freeRecord = 0;
+  uint32_t position = 0;
+  if (LookupSymbol(ws, &freeRecord, &position, int(a.name.size())) != 0)
+    return RefuseWithMessage(ws, errc::kValue);
+  const int64_t record = hdr::kFixedRecords + position;
+  const uint8_t kind = ws.u8(record + symrec::kKind) & symrec::kKindMask;
+  if (kind == symkind::kUndefined) return RefuseWithMessage(ws, errc::kValue);
+  if (kind != symkind::kVariable) return RefuseWithMessage(ws, errc::kDomain);
+  const int64_t room = int64_t(ws.u32(hdr::kStackPointer)) - int64_t(ws.u32(hdr::kHeapTop)) - kDisplayMargin;
+  if (room < 0) return RefuseWithMessage(ws, errc::kWsFull);
+  std::vector<uint8_t> copy;
+  const uint16_t code = FlattenArrayInto(ws, ws.u32(record + symrec::kValue), copy, uint32_t(room));
+  if (code != 0) return RefuseWithMessage(ws, code);
+  if (ExchangeWord(copy, xarray::kTypeWord) != xarray::kCharacterMatrix) return RefuseCommand(ws);
+  const uint32_t rows = ExchangeWord(copy, xarray::kShape);
+  const uint32_t columns = ExchangeWord(copy, xarray::kShape + 4);
+  if (rows == 0 || columns == 0) return command::kRan;
+  const uint8_t* text = copy.data() + xarray::kShape + 8;
+  for (uint32_t r = 0; r < rows; ++r) {
+    OutputChars(ws, text + uint64_t(r) * columns, columns);
+    OutputChar(ws, ch::kNewline);
   }
   return command::kRan;
 }

@@ -1,5 +1,6 @@
 // The commands that hand work to the host: HOST runs a shell command with
-// its output in the session.
+// its output in the session, EDIT opens the task's editor on an object (or
+// on a new one), DISP prints a character-matrix variable row by row.
 #pragma once
 
 #include <cstdint>
@@ -21,5 +22,17 @@ int HostCommandLine(Workspace& ws, const uint8_t* command, uint32_t length);
 
 // )HOST command: the raw rest of the line.
 int RunHostCommand(Workspace& ws, const CommandArguments& a);
+
+// )EDIT with no name: the editor on a new object.  A refusal is reported as
+// ERROR IN )EDIT: and its message (unless an error trap is set), and the
+// command still counts as run.
+int EditWithoutName(Workspace& ws, const CommandArguments& a);
+// )EDIT [mode] name: modes 0 to 2.
+int EditNamedObject(Workspace& ws, const CommandArguments& a);
+
+// )DISP name: a character-matrix variable row by row; VALUE ERROR, DOMAIN
+// ERROR (not a variable) and WS FULL as messages, INCORRECT COMMAND for any
+// other value.
+int DisplayVariable(Workspace& ws, const CommandArguments& a);
 
 }  // namespace zelk

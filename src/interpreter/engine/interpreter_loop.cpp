@@ -52,10 +52,12 @@ int TokenizeLine(Workspace& ws, const std::string& text) {
   }
 }
 
-// An internal inconsistency: the user is told before the workspace is
-// cleared, on a line of its own.
+// An internal inconsistency: what is left of the workspace goes to a dump
+// file, and the user is told before the workspace is cleared, on a line of
+// its own.
 void ReportSystemError(Workspace& ws) {
   if (!ws.services) return;
+  ws.services->SaveSystemErrorDump();
   constexpr int kSystemErrorMessage = errc::kSystemError / 4;
   const std::string_view text = ErrorMessageText(kSystemErrorMessage);
   ws.services->WriteSessionChar(ch::kNewline);
@@ -85,7 +87,6 @@ int RunInterpreterTask(Workspace& ws, const TaskStartSettings& settings) {
     } catch (const EndSession& end) {
       return end.exitCode;
     } catch (const SystemErrorSignal&) {
-      // The system-error dump arrives with the workspace files.
       ReportSystemError(ws);
       clearFirst = true;
     } catch (const ImageBoundsFault&) {

@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "interpreter/engine/charset.h"
+#include "interpreter/engine/errors.h"
 #include "interpreter/engine/header.h"
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/interpreter_loop.h"
@@ -233,6 +234,14 @@ void HostWorkspaceRenamed(Workspace& ws) {
 int NotifyDebuggerLine(Workspace& ws, uint32_t function, uint32_t line, uint32_t third,
                        uint32_t fourth) {
   return ws.services ? ws.services->TaskDebuggerLine(function, line, third, fourth) : 0;
+}
+
+int EditRequest(Workspace& ws, const uint8_t* name, uint32_t length, int mode) {
+  constexpr uint32_t kLongestEditorName = 31;
+  std::string text;
+  if (length != 0) text.assign(reinterpret_cast<const char*>(name), std::min(length, kLongestEditorName));
+  const int afterError = (ws.u16(hdr::kExecFlags) & exec::kImmediate) ? 0 : -1;
+  return ws.services ? ws.services->TaskEditRequest(text, mode, afterError) : errc::kNonce;
 }
 
 void RequestEndSession(Workspace& ws) {

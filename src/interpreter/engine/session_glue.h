@@ -96,6 +96,12 @@ void HostWorkspaceRenamed(Workspace& ws);
 int NotifyDebuggerLine(Workspace& ws, uint32_t function, uint32_t line, uint32_t third,
                        uint32_t fourth);
 void RequestEndSession(Workspace& ws);
+// The editor request of ⎕EDIT and the EDIT command: the name, cut to 31
+// characters (none for a new, unnamed object), and the edit mode go to the
+// task's editor, told whether the request comes from a suspension
+// (immediate execution).  Returns the task's answer: 0, or an APL error
+// code (24 NONCE ERROR from a task without an editor).
+int EditRequest(Workspace& ws, const uint8_t* name, uint32_t length, int mode);
 int HostUserLoad(Workspace& ws);
 
 // --- clock, account and delay --------------------------------------------------

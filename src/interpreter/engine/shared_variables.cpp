@@ -18,4 +18,17 @@ int RetractSharedVariable(Workspace& /*ws*/, uint32_t /*processor*/, uint32_t /*
   return 1;
 }
 
+int32_t OfferSharedVariable(Workspace& /*ws*/, uint32_t /*processor*/, int64_t /*record*/,
+                            uint32_t /*value*/, uint32_t* handle) {
+  constexpr uint32_t kNoHandle = 0x80000000;
+  *handle = kNoHandle;
+  return 1;
+}
+
+int32_t SharedVariableCoupling(uint32_t /*processor*/) { return 1; }
+
+int32_t SharedVariableControl(uint32_t /*processor*/) { return 0; }
+
+std::vector<int32_t> SharedVariableQuery() { return {shared::kFrontEndProcessor}; }
+
 }  // namespace zelk

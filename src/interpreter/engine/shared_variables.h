@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace zelk {
 
@@ -27,5 +28,21 @@ uint16_t WriteSharedVariable(Workspace& ws, uint32_t processor, uint32_t handle,
 
 // Ends the share; 1 from processors that nobody serves.
 int RetractSharedVariable(Workspace& ws, uint32_t processor, uint32_t variable);
+
+// Offers the name of `record` to a processor, with the value object
+// `value` (0: none).  Stores the share's handle; returns the degree of
+// coupling: 1, and the handle 0x80000000, from a processor nobody serves.
+int32_t OfferSharedVariable(Workspace& ws, uint32_t processor, int64_t record, uint32_t value,
+                            uint32_t* handle);
+
+// The degree of coupling of a processor's shares: 2 for a served one, else 1.
+int32_t SharedVariableCoupling(uint32_t processor);
+
+// A processor's access control (⎕SVC): 15 for a served one, else 0.
+int32_t SharedVariableControl(uint32_t processor);
+
+// The processors with offers pending (⎕SVQ of an empty vector): the front
+// end's processor.
+std::vector<int32_t> SharedVariableQuery();
 
 }  // namespace zelk

@@ -103,6 +103,11 @@ class TaskServices {
     return 24;
   }
 
+  // --- system errors ----------------------------------------------------------
+  // The workspace was found inconsistent: what is left of it is written to a
+  // dump file for later study, before it is cleared.
+  virtual void SaveSystemErrorDump() {}
+
   // --- task life ------------------------------------------------------------
   virtual int CountTasks() { return 1; }
   virtual void ResetHostServices() {}

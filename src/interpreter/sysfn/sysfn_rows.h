@@ -19,6 +19,7 @@
 #include "interpreter/sysfn/mount_table.h"
 #include "interpreter/sysfn/niladic_values.h"
 #include "interpreter/sysfn/object_dump.h"
+#include "interpreter/sysfn/shared_variable_functions.h"
 #include "interpreter/sysfn/string_search.h"
 #include "interpreter/sysfn/system_function_forms.h"
 #include "interpreter/sysfn/system_names.h"
@@ -93,12 +94,12 @@ inline constexpr HandlerRow kHandlers[] = {
     {kQuadHc, nullptr},
     {kQuadDl, nullptr},
     {kQuadOv, nullptr},
-    {kQuadSvo, nullptr},
-    {kQuadSvoDyadic, nullptr},
-    {kQuadSvr, nullptr},
-    {kQuadSvc, nullptr},
-    {kQuadSvcDyadic, nullptr},
-    {kQuadSvq, nullptr},
+    {kQuadSvo, QuadSvo},
+    {kQuadSvoDyadic, QuadSvoDyadic},
+    {kQuadSvr, QuadSvr},
+    {kQuadSvc, QuadSvc},
+    {kQuadSvcDyadic, QuadSvcDyadic},
+    {kQuadSvq, QuadSvq},
     {kQuadSs, QuadSs},
     {kQuadDr, QuadDrMonadic},
     {kQuadDrDyadic, QuadDr},

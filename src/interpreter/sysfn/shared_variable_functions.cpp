@@ -1,0 +1,250 @@
+// The shared-variable functions over the shared-variable glue.
+#include "interpreter/sysfn/shared_variable_functions.h"
+
+#include <cstring>
+#include <optional>
+#include <vector>
+
+#include "interpreter/engine/charset.h"
+#include "interpreter/engine/command_entry.h"
+#include "interpreter/engine/descriptors.h"
+#include "interpreter/engine/errors.h"
+#include "interpreter/engine/header.h"
+#include "interpreter/engine/heap.h"
+#include "interpreter/engine/image.h"
+#include "interpreter/engine/shared_variables.h"
+#include "interpreter/engine/symbols.h"
+#include "interpreter/sysfn/argument_checks.h"
+#include "interpreter/sysfn/result_arrays.h"
+
+namespace zelk {
+
+namespace {
+
+constexpr int64_t kRight = hdr::kRightDescriptor;
+constexpr int64_t kLeft = hdr::kLeftDescriptor;
+constexpr uint32_t kShareBytes = 8;         // the share object's data
+constexpr int64_t kShareProcessor = 8;      // in the share object
+constexpr int64_t kShareHandle = 12;
+constexpr int kControlBits = 4;
+
+// --- the names argument --------------------------------------------------------
+
+// Each row of the names argument: its first word when that is a name.
+std::vector<std::vector<uint8_t>> NameRows(Workspace& ws) {
+  const uint32_t array = DescribedObject(ws, kRight);
+  const uint32_t rank = ArrayRank(ws, array);
+  if (rank > 2) RaiseRankError(ws);
+  const uint64_t n = ElementCount(ws, array);
+  const uint8_t type = ws.u8(array + obj::kType);
+  if (n != 0 && type != etype::kCharacter) RaiseDomainError(ws);
+  const uint32_t rows = rank == 2 ? ws.u32(array + obj::kShape) : 1;
+  const uint32_t width = rank == 0 ? 1 : ws.u32(array + obj::kShape + 4 * (rank - 1));
+  std::vector<std::vector<uint8_t>> names;
+  const int64_t data = ArgumentData(ws, kRight);
+  for (uint32_t r = 0; r < rows; ++r) {
+    const uint8_t* row = width ? ws.at(data + int64_t(r) * width, width) : nullptr;
+    uint32_t i = 0;
+    while (i < width && row[i] == ch::kBlank) ++i;
+    const uint32_t start = i;
+    const int length = ReadCommandName(row, width, i);
+    // A name, then nothing or blanks and a second word (a surrogate name,
+    // which no processor here takes).
+    const bool ended = i == width || row[i] == ch::kBlank;
+    if (length > 0 && ended)
+      names.emplace_back(row + start, row + i);
+    else
+      names.emplace_back();
+  }
+  return names;
+}
+
+// The record of a name, or nothing; with `add`, a name not yet in the table
+// is added (SYMBOL TABLE FULL when no record is free).
+std::optional<int64_t> RecordOf(Workspace& ws, const std::vector<uint8_t>& name, bool add) {
+  if (name.empty()) return std::nullopt;
+  ws.setU32(symhdr::kNameBuffer, 0);
+  std::memcpy(ws.at(symhdr::kNameBuffer, int64_t(name.size())), name.data(), name.size());
+  uint32_t freeRecord = 0;
+  uint32_t position = 0;
+  if (LookupSymbol(ws, &freeRecord, &position, int(name.size())) == 0)
+    return hdr::kFixedRecords + position;
+  if (!add) return std::nullopt;
+  if (freeRecord == 0) RaiseError(ws, errc::kSymbolTableFull);
+  // A long name's object is made below the stack, then joins the heap.
+  CompactWorkspace(ws);
+  ws.setU32(hdr::kNameAllocation, ws.u32(hdr::kStackPointer) & ~3u);
+  const uint64_t objectBytes = nameobj::SizeFor(uint32_t(name.size())) + 4;
+  if (uint64_t(ws.u32(hdr::kHeapTop)) + objectBytes + obj::kHeaderBytes + kStackMargin >
+      ws.u32(hdr::kNameAllocation))
+    RaiseWsFull(ws);
+  position = AddSymbol(ws, freeRecord, int(name.size()));
+  if (name.size() > size_t(symrec::kShortNameLength)) ReclaimScratchArea(ws);
+  return hdr::kFixedRecords + position;
+}
+
+uint8_t KindOf(const Workspace& ws, int64_t record) {
+  return ws.u8(record + symrec::kKind) & symrec::kKindMask;
+}
+bool Localised(const Workspace& ws, int64_t record) {
+  return ws.u8(record + symrec::kKind) & symrec::kLocalised;
+}
+void SetKind(Workspace& ws, int64_t record, uint8_t kind) {
+  ws.setU8(record + symrec::kKind, uint8_t(kind | (ws.u8(record + symrec::kKind) & symrec::kLocalised)));
+}
+bool Shared(const Workspace& ws, int64_t record) {
+  return KindOf(ws, record) == symkind::kSystemClassVariable;
+}
+uint32_t ShareOf(const Workspace& ws, int64_t record) { return ws.u32(record + symrec::kValue); }
+uint32_t ProcessorOf(const Workspace& ws, int64_t record) {
+  return ws.u32(ShareOf(ws, record) + kShareProcessor);
+}
+
+// --- the offer ---------------------------------------------------------------
+
+// Offers a name to a processor; returns the degree of coupling.
+int32_t Offer(Workspace& ws, int64_t record, uint32_t processor) {
+  const uint8_t kind = KindOf(ws, record);
+  if (kind == symkind::kSystemClassVariable)
+    return ProcessorOf(ws, record) == processor ? SharedVariableCoupling(processor) : 0;
+  if (kind != symkind::kVariable && kind != symkind::kUndefined) return 0;
+  if (!Localised(ws, record) && ws.u16(record + symrec::kReferences) == symrec::kMaxReferences)
+    RaiseError(ws, errc::kSystemLimit);
+  // The share object first: making it may move the value.
+  const uint32_t share = AllocateRawObject(ws, kShareBytes);
+  const uint32_t value = kind == symkind::kVariable ? ws.u32(record + symrec::kValue) : 0;
+  uint32_t handle = 0;
+  const int32_t degree = OfferSharedVariable(ws, processor, record, value, &handle);
+  ws.setU32(share + kShareProcessor, processor);
+  ws.setU32(share + kShareHandle, handle);
+  if (value != 0) {
+    // The offer has taken the value: the name's own hold on it goes.
+    ws.setU32(record + symrec::kValue, 0);
+    ReleaseObject(ws, value);
+  } else if (!Localised(ws, record)) {
+    // A name shared holds one more reference (a variable's value held it).
+    AddSymbolReference(ws, record);
+  }
+  ws.setU8(share + obj::kTag, 0);
+  SetOwner(ws, share, obj::kOwnerSymbol, uint32_t(record));
+  ws.setU32(record + symrec::kValue, share);
+  SetKind(ws, record, symkind::kSystemClassVariable);
+  return degree;
+}
+
+// Ends a share: the name keeps no value.  Returns the processor's answer.
+int32_t Retract(Workspace& ws, int64_t record) {
+  const uint32_t share = ShareOf(ws, record);
+  const uint32_t processor = ws.u32(share + kShareProcessor);
+  const uint32_t handle = ws.u32(share + kShareHandle);
+  ws.setU32(record + symrec::kValue, 0);
+  SetKind(ws, record, symkind::kUndefined);
+  ReleaseObject(ws, share);
+  const int32_t answer = RetractSharedVariable(ws, processor, handle);
+  if (!Localised(ws, record)) DropSymbolReference(ws, record);
+  return answer;
+}
+
+// One result element per name: `each` of a shared name's record, else 0.
+template <typename Each>
+void PerSharedName(Workspace& ws, Each each) {
+  const std::vector<std::vector<uint8_t>> names = NameRows(ws);
+  std::vector<int32_t> results;
+  for (const auto& name : names) {
+    const std::optional<int64_t> record = RecordOf(ws, name, false);
+    results.push_back(record && Shared(ws, *record) ? each(*record) : 0);
+  }
+  PushIntegers(ws, results);
+}
+
+// The control matrix: four bits per name from its processor's control.
+void PushControls(Workspace& ws, bool matrix) {
+  const std::vector<std::vector<uint8_t>> names = NameRows(ws);
+  std::vector<double> bits;
+  for (const auto& name : names) {
+    const std::optional<int64_t> record = RecordOf(ws, name, false);
+    const uint32_t control =
+        record && Shared(ws, *record) ? uint32_t(SharedVariableControl(ProcessorOf(ws, *record))) : 0;
+    for (int b = kControlBits - 1; b >= 0; --b) bits.push_back((control >> b) & 1);
+  }
+  std::vector<uint32_t> shape;
+  if (matrix) shape.push_back(uint32_t(names.size()));
+  shape.push_back(matrix ? uint32_t(kControlBits) : uint32_t(bits.size()));
+  PushNumbers(ws, etype::kBoolean, shape, bits);
+}
+
+bool NamesAreMatrix(Workspace& ws) { return ArrayRank(ws, DescribedObject(ws, kRight)) == 2; }
+
+}  // namespace
+
+void QuadSvoDyadic(Workspace& ws, uint32_t, uint32_t, uint32_t, uint32_t) {
+  const uint32_t left = DescribedObject(ws, kLeft);
+  if (ArrayRank(ws, left) > 1) RaiseRankError(ws);
+  const uint64_t count = ElementCount(ws, left);
+  if (count != 0 && ws.u8(left + obj::kType) == etype::kCharacter) RaiseDomainError(ws);
+  std::vector<int32_t> processors;
+  for (uint64_t i = 0; i < count; ++i) {
+    processors.push_back(NextElementAsInteger(ws, kLeft));
+    if (processors.back() < 0) RaiseDomainError(ws);
+  }
+  const std::vector<std::vector<uint8_t>> names = NameRows(ws);
+  if (processors.size() != 1 && processors.size() != names.size()) RaiseLengthError(ws);
+  std::vector<int32_t> degrees;
+  for (size_t k = 0; k < names.size(); ++k) {
+    const uint32_t processor = uint32_t(processors.size() == 1 ? processors[0] : processors[k]);
+    const std::optional<int64_t> record = RecordOf(ws, names[k], true);
+    degrees.push_back(record ? Offer(ws, *record, processor) : 0);
+  }
+  PushIntegers(ws, degrees);
+}
+
+void QuadSvo(Workspace& ws, uint32_t, uint32_t, uint32_t, uint32_t) {
+  PerSharedName(ws, [&](int64_t record) { return SharedVariableCoupling(ProcessorOf(ws, record)); });
+}
+
+void QuadSvr(Workspace& ws, uint32_t, uint32_t, uint32_t, uint32_t) {
+  PerSharedName(ws, [&](int64_t record) { return Retract(ws, record); });
+}
+
+void QuadSvcDyadic(Workspace& ws, uint32_t, uint32_t, uint32_t, uint32_t) {
+  // The settings asked for are checked, then left to the processors, which
+  // here decide the control alone.
+  const uint32_t left = DescribedObject(ws, kLeft);
+  if (ws.u8(left + obj::kType) == etype::kCharacter) RaiseDomainError(ws);
+  const uint64_t count = ElementCount(ws, left);
+  if (count != 1) {
+    const uint32_t rank = ArrayRank(ws, left);
+    if (rank > 2) RaiseRankError(ws);
+    if (rank == 2 && ws.u32(left + obj::kShape) == 0) RaiseDomainError(ws);
+    if (rank == 0 || ws.u32(left + obj::kShape + 4 * (rank - 1)) != uint32_t(kControlBits))
+      RaiseLengthError(ws);
+    for (uint64_t i = 0; i < count; ++i) {
+      const int32_t bit = NextElementAsInteger(ws, kLeft);
+      if (bit != 0 && bit != 1) RaiseDomainError(ws);
+    }
+    const uint32_t rows = rank == 2 ? ws.u32(left + obj::kShape) : 1;
+    if (rows != 1 && rows != NameRows(ws).size()) RaiseLengthError(ws);
+  } else {
+    const int32_t bit = NextElementAsInteger(ws, kLeft);
+    if (bit != 0 && bit != 1) RaiseDomainError(ws);
+  }
+  PushControls(ws, NamesAreMatrix(ws));
+}
+
+void QuadSvc(Workspace& ws, uint32_t, uint32_t, uint32_t, uint32_t) {
+  PushControls(ws, NamesAreMatrix(ws));
+}
+
+void QuadSvq(Workspace& ws, uint32_t, uint32_t, uint32_t, uint32_t) {
+  const uint32_t array = DescribedObject(ws, kRight);
+  if (ElementCount(ws, array) == 1) {
+    if (ws.u8(array + obj::kType) == etype::kCharacter) RaiseDomainError(ws);
+    if (NextElementAsInteger(ws, kRight) < 1) RaiseDomainError(ws);
+    return PushCharacterMatrix(ws, {}, 0, 0);
+  }
+  if (ArrayRank(ws, array) != 1) RaiseRankError(ws);
+  if (ElementCount(ws, array) != 0) RaiseLengthError(ws);
+  PushIntegers(ws, SharedVariableQuery());
+}
+
+}  // namespace zelk
