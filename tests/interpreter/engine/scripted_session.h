@@ -4,6 +4,7 @@
 #pragma once
 
 #include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -101,5 +102,19 @@ inline std::string RunScriptedSession(const std::vector<std::string>& typed,
   RunInterpreterTask(ws, TaskStartSettings{});
   return TranscriptOf(s.output);
 }
+
+// A session whose workspace stays after the typed lines ran, for a test to
+// look into.
+struct KeptSession {
+  ScriptedSession session;
+  std::unique_ptr<Workspace> ws;
+  void Run(const std::vector<std::string>& typed, size_t bytes = size_t(1) << 20) {
+    for (const std::string& line : typed) session.lines.push_back(Utf8LineToInternal(line));
+    ws = std::make_unique<Workspace>(bytes, InterpreterVocabulary());
+    ws->services = &session;
+    session.ws = ws.get();
+    RunInterpreterTask(*ws, TaskStartSettings{});
+  }
+};
 
 }  // namespace zelk::test

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,12 +16,9 @@ namespace {
 class HostNameServicesTest : public ::testing::Test {
  protected:
   // Runs the typed lines in a fresh workspace, which stays for the test.
-  void Run(const std::vector<std::string>& lines, size_t bytes = size_t(1) << 20) {
-    for (const std::string& line : lines) session_.lines.push_back(Utf8LineToInternal(line));
-    ws_ = std::make_unique<Workspace>(bytes, InterpreterVocabulary());
-    ws_->services = &session_;
-    session_.ws = ws_.get();
-    RunInterpreterTask(*ws_, TaskStartSettings{});
+  void Run(const std::vector<std::string>& lines) {
+    kept_.Run(lines);
+    ws_ = kept_.ws.get();
   }
 
   HostListing List(const std::string& name) {
@@ -39,8 +35,8 @@ class HostNameServicesTest : public ::testing::Test {
     return utf8;
   }
 
-  test::ScriptedSession session_;
-  std::unique_ptr<Workspace> ws_;
+  test::KeptSession kept_;
+  Workspace* ws_ = nullptr;
 };
 
 TEST_F(HostNameServicesTest, AFunctionIsListedLineByLineWithItsTimeStamp) {

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "interpreter/sysfn/transfer_form.h"
+
 #include "interpreter/engine/scripted_session.h"
 
 namespace zelk {
@@ -29,14 +31,14 @@ class ValueMaker {
       n = Pick(4);
       count *= n;
     }
-    std::string dims;
-    for (uint32_t n : shape) dims += (dims.empty() ? "" : " ") + std::to_string(n);
-    const std::string reshape = shape.empty() ? "" : dims + "⍴";
+    std::vector<std::string> dims;
+    for (uint32_t n : shape) dims.push_back(std::to_string(n));
+    const std::string reshape = shape.empty() ? "" : Joined(dims) + "⍴";
     if (kind == 0) {
-      std::string elements;
+      std::vector<std::string> elements;
       for (uint32_t i = 0; i < std::max(count, 1u); ++i)
-        elements += (i ? " " : "") + std::string(kNumbers[Pick(std::size(kNumbers))]);
-      return "(" + reshape + elements + ")";
+        elements.emplace_back(kNumbers[Pick(std::size(kNumbers))]);
+      return "(" + reshape + Joined(elements) + ")";
     }
     if (kind == 1) {
       std::string text = "'";
@@ -50,13 +52,20 @@ class ValueMaker {
     bool itemSimple = false;
     for (uint32_t i = 0; i < std::max(count, 1u); ++i) items.push_back(Make(depth + 1, &itemSimple));
     if (count <= 1) return "(" + reshape + "⊂" + items[0] + ")";
-    std::string strand;
-    for (const auto& item : items) strand += (strand.empty() ? "" : " ") + item;
-    return "(" + reshape + strand + ")";
+    return "(" + reshape + Joined(items) + ")";
   }
 
  private:
   uint32_t Pick(size_t n) { return uint32_t(random_() % n); }
+
+  static std::string Joined(const std::vector<std::string>& words) {
+    std::string out;
+    for (const std::string& w : words) {
+      if (!out.empty()) out.push_back(' ');
+      out.append(w);
+    }
+    return out;
+  }
 
   static constexpr const char* kNumbers[] = {
       "0",          "1",           "¯1",         "7",
@@ -92,6 +101,39 @@ TEST(TransferFormRoundTrip, RandomValuesAreRebuiltByTheirText) {
       EXPECT_NE(transcript.find("K≡V\n1\n"), std::string::npos) << value << "\n" << transcript;
     }
   }
+}
+
+// The transfer-file layout: simple variables in the letter form, A before
+// a nested variable's expression, F and the name before a function's.
+TEST(TransferFormText, TheTransferFileLayoutMarksEachKindOfObject) {
+  test::KeptSession kept;
+  kept.Run({"V←1 2 3", "N←1 (2 3)", "C←2 2⍴'ABCD'", "⎕FX 'R←F' 'R←''it''''s'''"});
+  auto text = [&](int form, const char* name, bool fileMode) {
+    const std::string internal = Utf8LineToInternal(name);
+    const std::vector<uint8_t> out =
+        TransferText(*kept.ws, form, std::vector<uint8_t>(internal.begin(), internal.end()),
+                     fileMode);
+    return InternalToUtf8(std::string_view(reinterpret_cast<const char*>(out.data()), out.size()));
+  };
+  const struct {
+    int form;
+    const char* name;
+    bool fileMode;
+    const char* expected;
+  } cases[] = {
+      {2, "V", true, "NV 1 3 1 2 3"},
+      {2, "C", true, "CC 2 2 2 ABCD"},
+      {2, "N", true, "AN←(1) (2 3)"},
+      {2, "F", true, "FF ⎕FX 'R←F' 'R←''it''''s'''"},
+      {2, "V", false, "V←1 2 3"},
+      {2, "N", false, "N←(1) (2 3)"},
+      {2, "F", false, "⎕FX 'R←F' 'R←''it''''s'''"},
+      {1, "N", true, ""},
+      {1, "F", true, "FF 2 2 9 R←F      R←'it''s'"},
+      {2, "NEVER", true, ""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(text(c.form, c.name, c.fileMode), c.expected) << c.form << " " << c.name;
 }
 
 }  // namespace
