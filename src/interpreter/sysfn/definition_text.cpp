@@ -16,6 +16,7 @@
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/line_listing.h"
 #include "interpreter/engine/recovery.h"
+#include "interpreter/engine/stack.h"
 #include "interpreter/engine/symbols.h"
 #include "interpreter/engine/system_variables.h"
 #include "interpreter/engine/tokenizer.h"
@@ -107,6 +108,52 @@ void AbandonOpenDefinition(Workspace& ws) {
 
 }  // namespace
 
+namespace {
+
+// A name's value taken off its name while rows are fed: the name says "no
+// value", and a stack entry owns the value meanwhile, so that a compaction
+// moves it and updates the entry.
+class DetachedValue {
+ public:
+  void Detach(Workspace& ws, int64_t record) {
+    record_ = record;
+    kind_ = ws.u8(record + symrec::kKind);
+    const uint32_t value = ws.u32(record + symrec::kValue);
+    ownerKind_ = ws.u8(value + obj::kTag) & obj::kOwnerKindMask;
+    ownerBack_ = ws.u32(value + obj::kBackPointer);
+    holder_ = PushStackEntry(ws, StackEntry{entry::kOwns, 0, value});
+    SetOwner(ws, value, obj::kOwnerStack, holder_);
+    ws.setU32(record + symrec::kValue, 0);
+    ws.setU8(record + symrec::kKind, uint8_t(symkind::kUndefined | (kind_ & symrec::kLocalised)));
+  }
+  int64_t record() const { return record_; }
+  // The value, let go by its entry.
+  uint32_t Take(Workspace& ws) {
+    const uint32_t value = ws.u32(holder_ + entry::kValue);
+    ws.setU8(holder_ + entry::kTag, 0);
+    ws.setU32(holder_ + entry::kValue, 0);
+    if (StackPointer(ws) == holder_) PopStackEntry(ws);
+    record_ = 0;
+    return value;
+  }
+  // The value and kind back to the name.
+  void GiveBack(Workspace& ws) {
+    if (record_ == 0) return;
+    const int64_t record = record_;
+    SetOwner(ws, Take(ws), ownerKind_, ownerBack_);
+    ws.setU8(record + symrec::kKind, kind_);
+  }
+
+ private:
+  int64_t record_ = 0;
+  uint32_t holder_ = 0;
+  uint8_t kind_ = 0;
+  uint8_t ownerKind_ = 0;  // the value's owner before, given back with it
+  uint32_t ownerBack_ = 0;
+};
+
+}  // namespace
+
 int64_t FixDefinitionFromText(Workspace& ws, const std::vector<DefinitionRow>& rows, bool lock,
                               int64_t* record) {
   if (rows.empty() || !rows[0] || BlankRow(*rows[0])) return 0;
@@ -114,31 +161,21 @@ int64_t FixDefinitionFromText(Workspace& ws, const std::vector<DefinitionRow>& r
   // A function of the header's name is taken off its name while the rows
   // are fed (the definition mode would otherwise open it for editing), and
   // given back if a row is refused.
-  int64_t detached = 0;
-  uint32_t oldValue = 0;
-  uint8_t oldKind = 0;
+  DetachedValue detached;
   const std::vector<uint8_t> name = HeaderFunctionName(*rows[0]);
   if (!name.empty()) {
     const NameField field = ParseNameAndLookup(ws, name.data(), uint32_t(name.size()));
     if (field.kind == NameField::kFound) {
       const int64_t binding = FindGlobalBinding(ws, field.record);
-      oldKind = ws.u8(binding + symrec::kKind);
+      const uint8_t oldKind = ws.u8(binding + symrec::kKind);
       if (IsFunctionKind(oldKind)) {
         // Lines of a function on the state indicator are still in use.
         if (FunctionOnStateIndicator(ws, uint16_t(TokenOfRecord(field.record)))) return 0;
-        detached = binding;
-        oldValue = ws.u32(binding + symrec::kValue);
-        ws.setU32(binding + symrec::kValue, 0);
-        ws.setU8(binding + symrec::kKind,
-                 uint8_t(symkind::kUndefined | (oldKind & symrec::kLocalised)));
+        detached.Detach(ws, binding);
       }
     }
   }
-  auto giveBack = [&] {
-    if (detached == 0) return;
-    ws.setU32(detached + symrec::kValue, oldValue);
-    ws.setU8(detached + symrec::kKind, oldKind);
-  };
+  auto giveBack = [&] { detached.GiveBack(ws); };
 
   const SavedErrorState errors(ws);
   // Inside an execute the definition mode closes a definition after each
@@ -195,10 +232,10 @@ int64_t FixDefinitionFromText(Workspace& ws, const std::vector<DefinitionRow>& r
   }
   ws.clearU16(hdr::kExecFlags, kFixingFlags);
   const int64_t fixed = FindGlobalBinding(ws, RecordOfName(ws.u16(hdr::kDefSymbol)));
-  if (detached != 0 && fixed != detached) {
+  if (detached.record() != 0 && fixed != detached.record()) {
     giveBack();
-  } else if (detached != 0) {
-    ReleaseFunction(ws, oldValue);
+  } else if (detached.record() != 0) {
+    ReleaseFunction(ws, detached.Take(ws));
   }
   *record = RecordOfName(ws.u16(hdr::kDefSymbol));
   return -1;
@@ -209,26 +246,17 @@ int64_t FixDefinitionReplacingVariable(Workspace& ws, const std::vector<Definiti
                                        int64_t* record) {
   const NameField field = ParseNameAndLookup(ws, name.data(), uint32_t(name.size()));
   if (field.kind != NameField::kFound && field.kind != NameField::kUnknown) return -2;
-  int64_t variable = 0;
-  uint32_t oldValue = 0;
-  uint8_t oldKind = 0;
+  DetachedValue variable;
   if (field.kind == NameField::kFound) {
-    oldKind = ws.u8(field.record + symrec::kKind);
+    const uint8_t oldKind = ws.u8(field.record + symrec::kKind);
     const uint8_t kind = oldKind & symrec::kKindMask;
     if (kind == symkind::kVariable && !(oldKind & symrec::kLocalised)) {
-      variable = field.record;
-      oldValue = ws.u32(variable + symrec::kValue);
-      ws.setU32(variable + symrec::kValue, 0);
-      ws.setU8(variable + symrec::kKind, symkind::kUndefined);
+      variable.Detach(ws, field.record);
     } else if (!IsDefinedFunctionKind(kind) && kind != symkind::kUndefined) {
       return -2;
     }
   }
-  auto giveBack = [&] {
-    if (variable == 0) return;
-    ws.setU32(variable + symrec::kValue, oldValue);
-    ws.setU8(variable + symrec::kKind, oldKind);
-  };
+  auto giveBack = [&] { variable.GiveBack(ws); };
   int64_t refused = 0;
   try {
     refused = FixDefinitionFromText(ws, rows, lock, record);
@@ -236,21 +264,28 @@ int64_t FixDefinitionReplacingVariable(Workspace& ws, const std::vector<Definiti
     giveBack();
     throw;
   }
-  if (refused >= 0 || *record != variable) {
+  if (refused >= 0 || *record != variable.record()) {
     // Refused, or the rows named another function: the variable stays.
     giveBack();
-  } else if (variable != 0) {
-    ReleaseObject(ws, oldValue);
-    DropSymbolReference(ws, variable);
+  } else if (variable.record() != 0) {
+    const int64_t named = variable.record();
+    ReleaseObject(ws, variable.Take(ws));
+    DropSymbolReference(ws, named);
   }
   return refused;
 }
 
 bool ListFunctionLines(Workspace& ws, int64_t record, std::vector<std::vector<uint8_t>>* listed) {
-  std::vector<std::vector<uint8_t>>& lines = *listed;
-  lines.clear();
+  listed->clear();
   const uint32_t function = ws.u32(record + symrec::kValue);
   if (function == 0 || (ws.u8(function + line::kFlagsByte) & fnobj::kLocked)) return true;
+  return ListFunctionObjectLines(ws, function, listed);
+}
+
+bool ListFunctionObjectLines(Workspace& ws, uint32_t function,
+                             std::vector<std::vector<uint8_t>>* listed) {
+  std::vector<std::vector<uint8_t>>& lines = *listed;
+  lines.clear();
 
   // Each line is listed into the free space above the heap top, unfolded,
   // and taken from there before the next; nothing here allocates.
@@ -304,6 +339,12 @@ bool ListFunctionLines(Workspace& ws, int64_t record, std::vector<std::vector<ui
 std::vector<std::vector<uint8_t>> FunctionLinesAsText(Workspace& ws, int64_t record) {
   std::vector<std::vector<uint8_t>> lines;
   if (!ListFunctionLines(ws, record, &lines)) RaiseWsFull(ws);
+  return lines;
+}
+
+std::vector<std::vector<uint8_t>> FunctionRowsAsText(Workspace& ws, uint32_t function) {
+  std::vector<std::vector<uint8_t>> lines;
+  if (!ListFunctionObjectLines(ws, function, &lines)) RaiseWsFull(ws);
   return lines;
 }
 

@@ -36,6 +36,12 @@ std::vector<std::vector<uint8_t>> FunctionLinesAsText(Workspace& ws, int64_t rec
 // The same without raising: false, with no lines, when a line finds no
 // room above the heap top.
 bool ListFunctionLines(Workspace& ws, int64_t record, std::vector<std::vector<uint8_t>>* lines);
+// The lines of the function object given, locked or not (an overlay package
+// carries a locked function's text, which only it reads back): the first
+// raises WS FULL, the second answers false, when a line finds no room.
+std::vector<std::vector<uint8_t>> FunctionRowsAsText(Workspace& ws, uint32_t function);
+bool ListFunctionObjectLines(Workspace& ws, uint32_t function,
+                             std::vector<std::vector<uint8_t>>* lines);
 
 // The time and packed date a function's header object holds after its
 // tokens; false when it has none.

@@ -175,14 +175,24 @@ int AssignVariableByName(Workspace& ws, const uint8_t* text, uint32_t length, ui
     uint32_t position = 0;
     if (LookupSymbol(ws, &freeRecord, &position, int(nameLength)) == 0) return 8;
     if (freeRecord == 0) return 108;
-    if (nameLength > uint32_t(symrec::kShortNameLength)) {
+    const bool longName = nameLength > uint32_t(symrec::kShortNameLength);
+    // A long name's object is made below the stack and then joins the heap;
+    // the value, which that compaction may move, is found again through the
+    // slot that owns it.
+    const int64_t owner = OwnerSlotOf(ws, object);
+    if (longName) {
+      ws.setU32(hdr::kNameAllocation, ws.u32(hdr::kStackPointer) & ~3u);
       const uint64_t objectBytes = (8 + nameLength + 3) / 4 * 4 + 4;
-      if (!(uint64_t(ws.u32(hdr::kNameAllocation)) >
-            uint64_t(ws.u32(hdr::kHeapTop)) + objectBytes + 2 + kStackMargin))
+      if (owner < 0 || !(uint64_t(ws.u32(hdr::kNameAllocation)) >
+                         uint64_t(ws.u32(hdr::kHeapTop)) + objectBytes + 2 + kStackMargin))
         RaiseWsFull(ws);
     }
     field.kind = NameField::kFound;
     field.record = hdr::kFixedRecords + AddSymbol(ws, freeRecord, int(nameLength));
+    if (longName) {
+      ReclaimScratchArea(ws);
+      object = ws.u32(owner);
+    }
   }
   if (field.kind != NameField::kFound) return 8;
   const int64_t record = field.record;

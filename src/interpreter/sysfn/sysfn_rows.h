@@ -19,6 +19,7 @@
 #include "interpreter/sysfn/mount_table.h"
 #include "interpreter/sysfn/niladic_values.h"
 #include "interpreter/sysfn/object_dump.h"
+#include "interpreter/sysfn/overlay_packages.h"
 #include "interpreter/sysfn/shared_variable_functions.h"
 #include "interpreter/sysfn/string_search.h"
 #include "interpreter/sysfn/system_function_forms.h"
@@ -93,7 +94,7 @@ inline constexpr HandlerRow kHandlers[] = {
     // whose arguments the dispatch prepares say what it does for them.
     {kQuadHc, nullptr},
     {kQuadDl, nullptr},
-    {kQuadOv, nullptr},
+    {kQuadOv, QuadOv},
     {kQuadSvo, QuadSvo},
     {kQuadSvoDyadic, QuadSvoDyadic},
     {kQuadSvr, QuadSvr},
