@@ -53,19 +53,25 @@ std::vector<Piece> StringsOf(Workspace& ws, uint32_t object) {
   return strings;
 }
 
+// The scan reads the text and the strings in place: nothing allocates
+// while it runs, so their addresses stay good (an attention poll does not
+// allocate either).
 class Scan {
  public:
-  Scan(Workspace& ws, Piece text, std::vector<Piece> strings)
-      : ws_(ws), text_(text), strings_(std::move(strings)) {}
+  Scan(Workspace& ws, Piece text, const std::vector<Piece>& strings)
+      : ws_(ws), length_(text.length), text_(text.length ? ws.at(text.data, text.length) : nullptr) {
+    for (const Piece& s : strings)
+      strings_.push_back({s.length ? ws.at(s.data, s.length) : nullptr, s.length});
+  }
 
   // The index of the first string that matches at position p, or -1.
-  int Match(uint32_t p) {
-    const uint32_t left = text_.length - p;
-    const uint8_t* at = ws_.at(text_.data + p, left);
+  int Match(uint32_t p) const {
+    const uint32_t left = length_ - p;
+    const uint8_t* at = text_ + p;
     for (size_t k = 0; k < strings_.size(); ++k) {
-      const Piece s = strings_[k];
-      if (s.length == 0 || s.length > left) continue;
-      if (std::memcmp(at, ws_.at(s.data, s.length), s.length) == 0) return int(k);
+      const Sought& s = strings_[k];
+      if (s.length == 0 || s.length > left || at[0] != s.first[0]) continue;
+      if (std::memcmp(at, s.first, s.length) == 0) return int(k);
     }
     return -1;
   }
@@ -79,14 +85,20 @@ class Scan {
     }
   }
 
-  uint32_t length() const { return text_.length; }
-  const Piece& string(int k) const { return strings_[size_t(k)]; }
+  uint32_t length() const { return length_; }
+  uint8_t At(uint32_t p) const { return text_[p]; }
+  uint32_t SoughtLength(int k) const { return strings_[size_t(k)].length; }
   Workspace& ws() { return ws_; }
 
  private:
+  struct Sought {
+    const uint8_t* first;
+    uint32_t length;
+  };
   Workspace& ws_;
-  Piece text_;
-  std::vector<Piece> strings_;
+  uint32_t length_;
+  const uint8_t* text_;
+  std::vector<Sought> strings_;
   uint64_t sincePoll_ = 0;
 };
 
@@ -110,23 +122,28 @@ void Search(Scan& scan, bool list) {
 }
 
 // The text with each occurrence replaced; the scan goes on after it.
-void Replace(Scan& scan, Piece text, const std::vector<Piece>& replacements) {
-  Workspace& ws = scan.ws();
+void Replace(Scan& scan, Workspace& ws, const std::vector<Piece>& replacements) {
+  // The replacements are copied first: they lie in the workspace too.
+  std::vector<std::vector<uint8_t>> with;
+  for (const Piece& r : replacements) {
+    const uint8_t* from = r.length ? ws.at(r.data, r.length) : nullptr;
+    with.emplace_back(from, from + r.length);
+  }
   std::vector<uint8_t> out;
+  out.reserve(scan.length());
   uint32_t p = 0;
   while (p < scan.length()) {
     const int k = scan.Match(p);
     if (k < 0) {
-      out.push_back(ws.u8(text.data + p));
+      out.push_back(scan.At(p));
       ++p;
       scan.Passed(1);
       continue;
     }
-    const Piece r = replacements.size() == 1 ? replacements[0] : replacements[size_t(k)];
-    const uint8_t* from = r.length ? ws.at(r.data, r.length) : nullptr;
-    out.insert(out.end(), from, from + r.length);
-    p += scan.string(k).length;
-    scan.Passed(scan.string(k).length);
+    const std::vector<uint8_t>& r = with.size() == 1 ? with[0] : with[size_t(k)];
+    out.insert(out.end(), r.begin(), r.end());
+    p += scan.SoughtLength(k);
+    scan.Passed(scan.SoughtLength(k));
   }
   PushCharacters(ws, out);
 }
@@ -153,7 +170,7 @@ void QuadSs(Workspace& ws, uint32_t, uint32_t, uint32_t, uint32_t) {
                                     : std::vector<Piece>{StringOf(ws, replacing)};
   if (list && IsList(ws, replacing) && ElementCount(ws, replacing) != ElementCount(ws, searched))
     RaiseLengthError(ws);
-  Replace(scan, text, replacements);
+  Replace(scan, ws, replacements);
 }
 
 }  // namespace zelk
