@@ -4,6 +4,7 @@
 #pragma once
 
 #include "interpreter/commands/host_commands.h"
+#include "interpreter/commands/name_groups.h"
 #include "interpreter/commands/name_listings.h"
 #include "interpreter/commands/state_indicator_display.h"
 #include "interpreter/commands/system_commands.h"
@@ -45,8 +46,8 @@ inline constexpr CommandRow kCommands[] = {
     {Word("PCOPY"), kIndirectNames | kListAfterFile | kNotWhileDefining, nullptr, kLater, kLater},
     {Word("SPCOPY"), kIndirectNames | kSilent | kListAfterFile | kNotWhileDefining, nullptr, kLater,
      kLater},
-    {Word("GROUP"), kNameList, nullptr, nullptr, kLater},
-    {Word("ERASE"), kIndirectNames | kNameList, nullptr, nullptr, kLater},
+    {Word("GROUP"), kNameList, nullptr, nullptr, GroupCommand},
+    {Word("ERASE"), kIndirectNames | kNameList, nullptr, nullptr, EraseCommand},
     {Word("ORIGIN"), kNumber, ReportOrigin, SetOrigin, nullptr},
     {Word("DIGITS"), kNumber, ReportDigits, SetDigits, nullptr},
     {Word("TABS"), kNumberList, ReportTabStops, SetTabStops, nullptr},
@@ -57,7 +58,7 @@ inline constexpr CommandRow kCommands[] = {
     {Word("FNS"), kNameList, ListFunctions, nullptr, ListFunctions},
     {Word("VARS"), kNameList, ListVariables, nullptr, ListVariables},
     {Word("GRPS"), kNameList, ListGroups, nullptr, ListGroups},
-    {Word("GRP"), kOneName, nullptr, kLater, nullptr},
+    {Word("GRP"), kOneName, nullptr, ShowGroupCommand, nullptr},
     {Word("SI"), kNumber, ShowStateIndicator, ShowStateIndicator, nullptr},
     {Word("SIV"), kNumber, ShowStateIndicatorWithNames, ShowStateIndicatorWithNames, nullptr},
     {Word("SINL"), kNumber, ShowStateIndicatorWithNames, ShowStateIndicatorWithNames, nullptr},

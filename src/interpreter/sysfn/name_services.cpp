@@ -162,37 +162,44 @@ bool ReleaseNameValue(Workspace& ws, int64_t record) {
   return true;
 }
 
+int64_t AddNewName(Workspace& ws, const uint8_t* name, uint32_t length) {
+  ws.setU32(symhdr::kNameBuffer, 0);
+  std::memcpy(ws.at(symhdr::kNameBuffer, length), name, length);
+  uint32_t freeRecord = 0;
+  uint32_t position = 0;
+  if (LookupSymbol(ws, &freeRecord, &position, int(length)) == 0)
+    return hdr::kFixedRecords + position;
+  if (freeRecord == 0) return 0;
+  if (length <= uint32_t(symrec::kShortNameLength))
+    return hdr::kFixedRecords + AddSymbol(ws, freeRecord, int(length));
+  // A long name's object is made below the stack, as the tokenizer makes
+  // it, and then joins the heap.
+  const uint32_t namesEnd = ws.u32(hdr::kStackPointer) & ~3u;
+  const uint64_t objectBytes = nameobj::SizeFor(length) + 4;
+  if (!(uint64_t(namesEnd) >
+        uint64_t(ws.u32(hdr::kHeapTop)) + objectBytes + obj::kHeaderBytes + kStackMargin))
+    RaiseWsFull(ws);
+  ws.setU32(hdr::kNameAllocation, namesEnd);
+  const int64_t record = hdr::kFixedRecords + AddSymbol(ws, freeRecord, int(length));
+  ReclaimScratchArea(ws);
+  return record;
+}
+
 int AssignVariableByName(Workspace& ws, const uint8_t* text, uint32_t length, uint32_t object) {
   NameField field = ParseNameAndLookup(ws, text, length);
   if (field.kind == NameField::kUnknown) {
-    // ParseNameAndLookup left the name in the name buffer.
-    uint32_t nameLength = 0;
-    while (nameLength < length && IsBlankOrTab(text[nameLength])) ++nameLength;
-    const uint32_t start = nameLength;
-    while (nameLength < length && !IsBlankOrTab(text[nameLength])) ++nameLength;
-    nameLength -= start;
-    uint32_t freeRecord = 0;
-    uint32_t position = 0;
-    if (LookupSymbol(ws, &freeRecord, &position, int(nameLength)) == 0) return 8;
-    if (freeRecord == 0) return 108;
-    const bool longName = nameLength > uint32_t(symrec::kShortNameLength);
-    // A long name's object is made below the stack and then joins the heap;
-    // the value, which that compaction may move, is found again through the
-    // slot that owns it.
+    uint32_t start = 0;
+    while (start < length && IsBlankOrTab(text[start])) ++start;
+    uint32_t end = start;
+    while (end < length && !IsBlankOrTab(text[end])) ++end;
+    // Adding a long name may compact the heap: the value is found again
+    // through the slot that owns it.
     const int64_t owner = OwnerSlotOf(ws, object);
-    if (longName) {
-      ws.setU32(hdr::kNameAllocation, ws.u32(hdr::kStackPointer) & ~3u);
-      const uint64_t objectBytes = (8 + nameLength + 3) / 4 * 4 + 4;
-      if (owner < 0 || !(uint64_t(ws.u32(hdr::kNameAllocation)) >
-                         uint64_t(ws.u32(hdr::kHeapTop)) + objectBytes + 2 + kStackMargin))
-        RaiseWsFull(ws);
-    }
+    if (owner < 0) RaiseSystemError(ws);
+    field.record = AddNewName(ws, text + start, end - start);
+    if (field.record == 0) return 108;
     field.kind = NameField::kFound;
-    field.record = hdr::kFixedRecords + AddSymbol(ws, freeRecord, int(nameLength));
-    if (longName) {
-      ReclaimScratchArea(ws);
-      object = ws.u32(owner);
-    }
+    object = ws.u32(owner);
   }
   if (field.kind != NameField::kFound) return 8;
   const int64_t record = field.record;

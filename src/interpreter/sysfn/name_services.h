@@ -55,6 +55,12 @@ NameField ParseNameAndLookup(Workspace& ws, const uint8_t* text, uint32_t length
 // names without a value are left alone.
 bool ReleaseNameValue(Workspace& ws, int64_t record);
 
+// The symbol record of a well-formed user name (at most 30 characters),
+// added as a name without value when the workspace has none; 0 when the
+// symbol table has no free record.  WS FULL when a long name's text finds
+// no room.  Adding a long name compacts the heap.
+int64_t AddNewName(Workspace& ws, const uint8_t* name, uint32_t length);
+
 // Makes the array `object` the value of the name in text[0..length) (one
 // name, as ParseNameAndLookup reads it), adding the name when it is new; the
 // object's owner becomes the name, its old owner must let it go.  Returns
