@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -78,16 +79,43 @@ void WriteReport(Workspace& ws, uint16_t displayCode, const uint8_t* text, uint3
   }
 }
 
+// A report too long for the free space keeps its first characters, up to
+// this many, as the message object, provided that the free space left after
+// the object stays at least kTruncatedMessageRoom: a nearly full workspace
+// keeps no message rather than lose the room its next statement needs.
+constexpr uint32_t kTruncatedMessageLimit = 256;
+constexpr uint32_t kTruncatedMessageRoom = 1024;
+
+// Lays the message object (a character vector of `count` characters, captured
+// from top + kCaptureHeaderRoom on) down in place at the heap top, owned by
+// header word 452.
+void LayDownMessage(Workspace& ws, uint32_t top, uint32_t count) {
+  const uint32_t size = (kCaptureHeaderRoom + count + 3) & ~3u;
+  ws.setU32(top + obj::kBackPointer, uint32_t(hdr::kErrorMessage));
+  ws.setU8(top + obj::kTag, obj::kOwnerHeader);
+  ws.setU8(top + obj::kFlags, 0);
+  ws.setU16(top + obj::kLineWord, 0);
+  ws.setU32(top + obj::kSize, size);
+  ws.setU8(top + obj::kType, etype::kCharacter);
+  ws.setU8(top + obj::kZero, 0);
+  ws.setU16(top + obj::kRankBytes, 4);
+  ws.setU32(top + obj::kShape, count);
+  ws.setU32(hdr::kHeapTop, top + size + 4);
+  ws.setU32(hdr::kErrorMessage, top);
+}
+
 // Builds the three display lines as the error message object (header 452):
 // captured in the free space above the heap top, then laid down in place.
-// When the capture overflows, the report goes straight to the session and no
-// object is made.  Returns whether the report is still to be printed.
+// When the capture overflows, the report goes straight to the session and
+// the object keeps only its head.  Returns whether the report is still to be
+// printed.
 bool BuildMessage(Workspace& ws, uint16_t displayCode, const uint8_t* text, uint32_t length) {
   SetInterruptMode(ws, 0);
   CompactWorkspace(ws);
   ReleaseErrorMessage(ws);
   const uint32_t top = ws.u32(hdr::kHeapTop);
-  ws.setU32(hdr::kCapturePointer, top + kCaptureHeaderRoom);
+  const uint32_t start = top + kCaptureHeaderRoom;
+  ws.setU32(hdr::kCapturePointer, start);
   ws.clearU8(hdr::kOutputFlags, outflag::kDoubleQuotes | outflag::kCaptureOverflow);
   ws.orU8(hdr::kOutputFlags, outflag::kCaptureOnly | outflag::kNoWrap);
   const uint16_t savedColumn = ws.u16(hdr::kOutputColumn);
@@ -99,29 +127,25 @@ bool BuildMessage(Workspace& ws, uint16_t displayCode, const uint8_t* text, uint
               uint32_t(ownText.size()));
   bool toPrint = true;
   if (ws.u8(hdr::kOutputFlags) & outflag::kCaptureOverflow) {
-    // Too long for the free space: shown directly, with no message object.
+    // Too long for the free space: shown directly; its head is kept.
+    const uint32_t captured = ws.u32(hdr::kCapturePointer) - start;
+    const uint32_t kept = std::min(captured, kTruncatedMessageLimit);
+    const uint8_t* head = ws.at(start, kept);
+    const std::vector<uint8_t> headText(head, head + kept);
     ws.clearU8(hdr::kOutputFlags, outflag::kCaptureOnly | outflag::kCaptureOverflow);
     ws.clearU16(hdr::kExecFlags, exec::kCaptureOverflow);
     ws.setU16(hdr::kOutputColumn, savedColumn);
     EndOutputLine(ws);
     WriteReport(ws, displayCode, reinterpret_cast<const uint8_t*>(ownText.data()),
                 uint32_t(ownText.size()));
+    const uint64_t end = uint64_t(start) + ((kept + 3) & ~3u) + 4;
+    if (end + kTruncatedMessageRoom <= ws.u32(hdr::kStackPointer)) {
+      if (kept != 0) std::memcpy(ws.at(start, kept), headText.data(), kept);
+      LayDownMessage(ws, top, kept);
+    }
     toPrint = false;
   } else {
-    const uint32_t end = ws.u32(hdr::kCapturePointer);
-    const uint32_t count = end - (top + kCaptureHeaderRoom);
-    const uint32_t size = (kCaptureHeaderRoom + count + 3) & ~3u;
-    ws.setU32(top + obj::kBackPointer, uint32_t(hdr::kErrorMessage));
-    ws.setU8(top + obj::kTag, obj::kOwnerHeader);
-    ws.setU8(top + obj::kFlags, 0);
-    ws.setU16(top + obj::kLineWord, 0);
-    ws.setU32(top + obj::kSize, size);
-    ws.setU8(top + obj::kType, etype::kCharacter);
-    ws.setU8(top + obj::kZero, 0);
-    ws.setU16(top + obj::kRankBytes, 4);
-    ws.setU32(top + obj::kShape, count);
-    ws.setU32(hdr::kHeapTop, top + size + 4);
-    ws.setU32(hdr::kErrorMessage, top);
+    LayDownMessage(ws, top, ws.u32(hdr::kCapturePointer) - start);
     ws.setU16(hdr::kOutputColumn, savedColumn);
   }
   ws.clearU8(hdr::kOutputFlags, outflag::kCaptureOnly | outflag::kNoWrap);
@@ -223,6 +247,9 @@ void ProcessError(Workspace& ws, uint16_t displayCode, uint16_t raisedCode, cons
       ws.setU16(hdr::kErrorClass, 5);
       ws.setU16(hdr::kErrorSubcode, 4);
       displayCode = errc::kDomain;
+      // A signalled text was the callee's own message; the caller sees
+      // DOMAIN ERROR.
+      ws.clearU8(hdr::kStatusFlags, status::kOwnErrorText);
     }
   }
 

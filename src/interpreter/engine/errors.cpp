@@ -4,6 +4,7 @@
 #include "interpreter/engine/errors.h"
 
 #include <array>
+#include <string>
 
 #include "interpreter/engine/error_processing.h"
 #include "interpreter/engine/heap.h"
@@ -82,16 +83,7 @@ void SetClassAndSubcode(Workspace& ws, uint16_t errorClass, uint16_t subcode) {
 // The common steps of every raiser after the class and subcode are set.
 [[noreturn]] void RaiseRecorded(Workspace& ws, uint16_t code) {
   code &= uint16_t(~3u);
-  ws.clearU8(hdr::kModeFlags, mode::kClearedByErrors);
-  ws.clearU16(hdr::kExecFlags, exec::kFormattingCapture);
-  ws.clearU8(hdr::kDisplayFlags, displayflag::kNoFinalLineEnd);
-  ws.clearU8(hdr::kStatusFlags, status::kOwnErrorText);
-  ws.setU16(hdr::kErrorLine, uint16_t(ws.u32(hdr::kLineNumber)));
-  ws.setU16(hdr::kErrorCode, code);
-  ReleaseErrorMessage(ws);
-  if (ws.services) ws.services->EndOutputCapture();
-  ws.setU32(hdr::kErrorNumber, uint32_t(ErrorNumberForCode(code)));
-  ProcessError(ws, code, code, nullptr, 0);
+  RaiseNumberedError(ws, code, ErrorNumberForCode(code), nullptr, 0);
 }
 
 }  // namespace
@@ -147,6 +139,28 @@ void RaiseInterrupt(Workspace& ws, uint16_t execFlags) {
 }
 
 void RaiseError(Workspace& ws, uint16_t code) { RaiseRecorded(ws, code); }
+
+void RaiseNumberedError(Workspace& ws, uint16_t code, int32_t number, const uint8_t* text,
+                        uint32_t length) {
+  // The text may lie in the workspace, which releasing the last message
+  // changes.
+  const std::string ownText =
+      text != nullptr ? std::string(reinterpret_cast<const char*>(text), length) : std::string();
+  ws.clearU8(hdr::kModeFlags, mode::kClearedByErrors);
+  ws.clearU16(hdr::kExecFlags, exec::kFormattingCapture);
+  ws.clearU8(hdr::kDisplayFlags, displayflag::kNoFinalLineEnd);
+  if (text != nullptr)
+    ws.orU8(hdr::kStatusFlags, status::kOwnErrorText);
+  else
+    ws.clearU8(hdr::kStatusFlags, status::kOwnErrorText);
+  ws.setU16(hdr::kErrorLine, uint16_t(ws.u32(hdr::kLineNumber)));
+  ws.setU16(hdr::kErrorCode, code);
+  ReleaseErrorMessage(ws);
+  if (ws.services) ws.services->EndOutputCapture();
+  ws.setU32(hdr::kErrorNumber, uint32_t(number));
+  ProcessError(ws, code, code, text != nullptr ? reinterpret_cast<const uint8_t*>(ownText.data()) : nullptr,
+               uint32_t(ownText.size()));
+}
 
 void RaiseErrorByCode(Workspace& ws, uint16_t code) { RaiseClassified(ws, 0, 1, code); }
 

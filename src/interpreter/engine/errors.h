@@ -82,6 +82,12 @@ const ErrorTypeRow& ErrorTypeTableRow(int row);
 [[noreturn]] void RaiseError(Workspace& ws, uint16_t code);
 // The same, with class 0 subcode 1: codes returned by host services.
 [[noreturn]] void RaiseErrorByCode(Workspace& ws, uint16_t code);
+// Raises the error of a code (0: no message line) with the error number a
+// program sees given apart, keeping the class and subcode already recorded.
+// With `text`, its `length` characters (internal codes) stand in the report
+// in place of the code's message; they are copied before anything moves.
+[[noreturn]] void RaiseNumberedError(Workspace& ws, uint16_t code, int32_t number,
+                                     const uint8_t* text, uint32_t length);
 // An internal inconsistency: the system-error dump and a clear workspace.
 [[noreturn]] void RaiseSystemError(Workspace& ws);
 

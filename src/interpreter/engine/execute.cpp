@@ -35,21 +35,13 @@ void EndCapture(Workspace& ws) {
   if (ws.services) ws.services->EndOutputCapture();
 }
 
-// An empty numeric vector on the stack top, the result of a text that
-// produced no value: a statement does not display it.
-void PushEmptyNumericVector(Workspace& ws) {
-  const uint32_t shape = AllocateArray(ws, 0, 4, etype::kInteger);
-  ws.setU32(shape, 0);
-  ws.setU8(StackPointer(ws) + entry::kAux, 1);
-}
-
 // The result of an execute whose text produced no value: the output a system
 // command wrote while it was captured, without its last line end, or an
 // empty numeric vector when nothing was captured.
 void PushCapturedOutput(Workspace& ws) {
   const int64_t length = ws.services ? ws.services->GetCapturedLength() : -1;
   if (length < 0) {
-    PushEmptyNumericVector(ws);
+    PushQuietEmptyVector(ws);
     return;
   }
   std::vector<uint8_t> text(size_t(length) + 1);
@@ -113,7 +105,7 @@ void ExecuteMonadic(Workspace& ws, uint32_t, uint32_t right, uint32_t functionEn
   if (rank > 1) RaiseRankError(ws);
   const uint32_t length = rank == 0 ? 1 : ws.u32(right + obj::kShape);
   if (length == 0) {
-    PushEmptyNumericVector(ws);
+    PushQuietEmptyVector(ws);
     return;
   }
   // The text is copied out: the level's frame may move the heap.

@@ -149,6 +149,12 @@ uint32_t AllocateArray(Workspace& ws, int64_t count, uint32_t shapeBytes, uint8_
   return AllocateArrayWorker(ws, count, shapeBytes, type, extraBytes);
 }
 
+void PushQuietEmptyVector(Workspace& ws) {
+  const uint32_t shape = AllocateArray(ws, 0, 4, etype::kInteger);
+  ws.setU32(shape, 0);
+  ws.setU8(StackPointer(ws) + entry::kAux, 1);
+}
+
 uint32_t AllocateRawObject(Workspace& ws, uint32_t bytes) {
   const uint64_t size = (uint64_t(bytes) + 11) & ~uint64_t(3);
   if (size > ws.size()) RaiseWsFull(ws);

@@ -23,6 +23,10 @@ class Workspace;
 uint32_t AllocateArray(Workspace& ws, int64_t count, uint32_t shapeBytes, uint8_t type,
                        uint32_t extraBytes = 0);
 
+// An empty numeric vector owned by a new stack entry marked not to be
+// displayed: the result of a call that has nothing to show.
+void PushQuietEmptyVector(Workspace& ws);
+
 // Allocates an object of n bytes after its 8-byte header, owned by the result
 // register.  Returns its offset.
 uint32_t AllocateRawObject(Workspace& ws, uint32_t bytes);

@@ -14,6 +14,7 @@
 #include "interpreter/sysfn/cursor_control.h"
 #include "interpreter/sysfn/data_representation.h"
 #include "interpreter/sysfn/delimited_rows.h"
+#include "interpreter/sysfn/error_signals.h"
 #include "interpreter/sysfn/fmt_application.h"
 #include "interpreter/sysfn/format_primitive.h"
 #include "interpreter/sysfn/mount_table.h"
@@ -107,6 +108,10 @@ inline constexpr HandlerRow kHandlers[] = {
     {kQuadBox, QuadBox},
     {kQuadBoxDyadic, QuadBoxDyadic},
     {kQuadErx, QuadErx},
+    {kQuadEs, QuadEsMonadic},
+    {kQuadEsDyadic, QuadEsDyadic},
+    {kQuadErs, QuadErsMonadic},
+    {kQuadErsDyadic, QuadErsDyadic},
     {kQuadDbr, QuadDbr},
     {kQuadDbrDyadic, QuadDbrDyadic},
     {kQuadMount, QuadMount},

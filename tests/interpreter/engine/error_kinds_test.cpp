@@ -89,8 +89,8 @@ TEST_F(ErrorKindTest, EachFaultRaisesItsClassAndSubcode) {
 }
 
 // A report too long for the free space is still shown in full, straight to
-// the session; there is then no message object.
-TEST_F(ErrorKindTest, AReportLongerThanTheFreeSpaceIsShownWithoutAMessageObject) {
+// the session; the message object keeps its head.
+TEST_F(ErrorKindTest, AReportLongerThanTheFreeSpaceIsShownAndItsHeadKept) {
   // Each 30-letter name lists as 31 characters but takes 2 bytes in the line.
   const std::string name(30, 'N');
   std::string line;
@@ -102,14 +102,44 @@ TEST_F(ErrorKindTest, AReportLongerThanTheFreeSpaceIsShownWithoutAMessageObject)
   const std::string shown = Run(line);
   std::string listed;
   for (int i = 0; i < 600; ++i) listed += name + " ";
-  EXPECT_EQ(shown, "VALUE ERROR\n      " + listed + "UNDEFINED\n" +
-                       std::string(6 + listed.size(), ' ') + "^\n");
-  EXPECT_EQ(ws_->u32(hdr::kErrorMessage), 0u);
+  const std::string report = "VALUE ERROR\n      " + listed + "UNDEFINED\n" +
+                             std::string(6 + listed.size(), ' ') + "^\n";
+  EXPECT_EQ(shown, report);
   EXPECT_EQ(LastError(), "3 1 28");
-  // The session goes on, and the next report is kept again.
+  // The message object holds the report's first 256 characters, in the
+  // internal character set (capitals as small letters, the line end as 13).
+  const uint32_t message = ws_->u32(hdr::kErrorMessage);
+  ASSERT_NE(message, 0u);
+  ASSERT_EQ(ws_->u32(message + obj::kShape), 256u);
+  std::string kept(reinterpret_cast<const char*>(ws_->at(message + obj::kShape + 4, 256)), 256);
+  std::string head = report.substr(0, 256);
+  for (char& c : head) {
+    if (c == '\n') c = 13;
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  }
+  EXPECT_EQ(kept, head);
+  EXPECT_EQ(Run("⍴⎕ERM"), "256\n");
+  EXPECT_EQ(Run("⍴⎕EM"), "3 244\n");
+  // The session goes on, and the next report is kept whole again.
   EXPECT_EQ(Run("1+1"), "2\n");
   Run("UNDEFINED");
-  EXPECT_NE(ws_->u32(hdr::kErrorMessage), 0u);
+  EXPECT_EQ(Run("⍴⎕ERM"), "35\n");
+}
+
+// With hardly any room left, no message object is kept: the room belongs
+// to the statements that follow.
+TEST_F(ErrorKindTest, ANearlyFullWorkspaceKeepsNoMessageObject) {
+  const std::string name(30, 'N');
+  std::string line;
+  for (int i = 0; i < 100; ++i) line += name + " ";
+  line += "UNDEFINED";
+  const int64_t free = int64_t(ws_->u32(hdr::kStackPointer)) - ws_->u32(hdr::kHeapTop);
+  Run("B←" + std::to_string(free - 1100) + "⍴'a'");
+  ASSERT_EQ(Run("⍴⍴B"), "1\n");
+  const std::string shown = Run(line);
+  EXPECT_EQ(shown.substr(0, 12), "VALUE ERROR\n");
+  EXPECT_EQ(ws_->u32(hdr::kErrorMessage), 0u);
+  EXPECT_EQ(Run("1+1"), "2\n");
 }
 
 }  // namespace
