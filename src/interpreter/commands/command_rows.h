@@ -7,6 +7,7 @@
 #include "interpreter/commands/name_groups.h"
 #include "interpreter/commands/name_listings.h"
 #include "interpreter/commands/state_indicator_display.h"
+#include "interpreter/commands/transfer_commands.h"
 #include "interpreter/commands/system_commands.h"
 #include "interpreter/engine/charset.h"
 #include "interpreter/engine/command_entry.h"
@@ -73,8 +74,10 @@ inline constexpr CommandRow kCommands[] = {
     {Word("XLOAD"), kFileName | kNoLatentExpression, nullptr, kLater, nullptr},
     {Word("CS"), kNumber, ReportCharacterSet, SetCharacterSet, nullptr},
     {Word("TIME"), 0, PrintTime, nullptr, nullptr},
-    {Word("IN"), kTransferList | kListAfterFile | kNotWhileDefining, nullptr, kLater, kLater},
-    {Word("OUT"), kTransferList | kListAfterFile | kNotWhileDefining, nullptr, kLater, kLater},
+    {Word("IN"), kTransferList | kListAfterFile | kNotWhileDefining, nullptr, TransferInCommand,
+     TransferInCommand},
+    {Word("OUT"), kTransferList | kListAfterFile | kNotWhileDefining, nullptr, TransferOutCommand,
+     TransferOutCommand},
     {Word("OPS"), kNameList, ListOperators, nullptr, ListOperators},
     {Word("NMS"), kNameList, ListAllNames, nullptr, ListAllNames},
     {Word("HOST"), kRawText, RunHostCommand, nullptr, nullptr},

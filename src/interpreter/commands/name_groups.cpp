@@ -26,19 +26,6 @@ void WriteStored(Workspace& ws, std::string_view text) {
   OutputChars(ws, reinterpret_cast<const uint8_t*>(text.data()), uint32_t(text.size()));
 }
 
-// The words of a list, split at blanks.
-std::vector<NameText> SplitWords(const uint8_t* text, size_t length) {
-  std::vector<NameText> words;
-  size_t i = 0;
-  while (i < length) {
-    while (i < length && IsBlankOrTab(text[i])) ++i;
-    const size_t start = i;
-    while (i < length && !IsBlankOrTab(text[i])) ++i;
-    if (i > start) words.emplace_back(text + start, text + i);
-  }
-  return words;
-}
-
 uint8_t KindOf(const Workspace& ws, int64_t binding) {
   return ws.u8(binding + symrec::kKind) & symrec::kKindMask;
 }
@@ -137,6 +124,18 @@ void CloseOrphanedDefinition(Workspace& ws) {
 }
 
 }  // namespace
+
+std::vector<NameText> SplitWords(const uint8_t* text, size_t length) {
+  std::vector<NameText> words;
+  size_t i = 0;
+  while (i < length) {
+    while (i < length && IsBlankOrTab(text[i])) ++i;
+    const size_t start = i;
+    while (i < length && !IsBlankOrTab(text[i])) ++i;
+    if (i > start) words.emplace_back(text + start, text + i);
+  }
+  return words;
+}
 
 bool IsCommandName(const NameText& text) {
   uint32_t i = 0;

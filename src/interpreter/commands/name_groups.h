@@ -5,6 +5,7 @@
 // GroupMembers.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -38,6 +39,9 @@ void BindGroup(Workspace& ws, const NameText& name, const std::vector<NameText>&
 // such variable.
 bool ExpandIndirectNames(Workspace& ws, const std::vector<uint8_t>& list,
                          std::vector<NameText>* names);
+
+// The words of a list, split at blanks and tabs.
+std::vector<NameText> SplitWords(const uint8_t* text, size_t length);
 
 // Whether text is one APL name of at most 30 characters: longer words are
 // no names (they are never cut to another name).

@@ -336,33 +336,58 @@ void DefineFromLetterText(Workspace& ws, const std::vector<uint8_t>& text, size_
   for (uint64_t k = 0; k < rank; ++k) ws.setU32(shapeAt + 4 * k, shape[k]);
   if (!data.empty())
     std::memcpy(ws.at(shapeAt + 4 * rank, int64_t(data.size())), data.data(), data.size());
-  const uint32_t object = shapeAt - uint32_t(obj::kShape);
-  const uint32_t holder = StackPointer(ws) + entry::kValue;
+  PushText(ws, DefineTransferredValue(ws, name) ? name : std::vector<uint8_t>{});
+}
 
+}  // namespace
+
+bool DefineTransferredValue(Workspace& ws, const std::vector<uint8_t>& name) {
+  const uint32_t holder = StackPointer(ws) + entry::kValue;
+  const uint32_t object = ws.u32(holder);
+  if (name.empty()) {
+    ReleaseObject(ws, object);
+    PopStackEntry(ws);
+    return false;
+  }
   if (name[0] == ch::kQuad) {
     const int index = FixedSystemVariable(name);
     if (index < 0) {
       ReleaseObject(ws, object);
       PopStackEntry(ws);
-      return PushText(ws, {});
+      return false;
     }
     AssignFixedRecord(ws, uint16_t(index), holder);
     ReleaseObject(ws, ws.u32(holder));
     PopStackEntry(ws);
-    return PushText(ws, name);
+    return true;
   }
   const int answer = AssignVariableByName(ws, name.data(), uint32_t(name.size()), object);
   if (answer == 108) RaiseSymbolTableFull(ws);
   if (answer != 0) {
-    ReleaseObject(ws, object);
+    ReleaseObject(ws, ws.u32(holder));
     PopStackEntry(ws);
-    return PushText(ws, {});
+    return false;
   }
   PopStackEntry(ws);  // the name owns the object now
-  PushText(ws, name);
+  return true;
 }
 
-}  // namespace
+bool DefineFromLetterForms(Workspace& ws, const std::vector<uint8_t>& text) {
+  const size_t tokenEnd = size_t(std::find(text.begin(), text.end(), ch::kBlank) - text.begin());
+  if (tokenEnd < 2 || AllBlank(text, tokenEnd)) return false;
+  if (text[0] == Letter('F'))
+    FixFromMatrixText(ws, text, tokenEnd);
+  else if (text[0] == Letter('N') || text[0] == Letter('C'))
+    DefineFromLetterText(ws, text, tokenEnd);
+  else
+    return false;
+  // The definer answers the name it defined, or an empty vector.
+  const uint32_t holder = StackPointer(ws) + entry::kValue;
+  const bool defined = ElementCount(ws, ws.u32(holder)) != 0;
+  ReleaseObject(ws, ws.u32(holder));
+  PopStackEntry(ws);
+  return defined;
+}
 
 bool ValueExpressionText(Workspace& ws, uint32_t value, std::vector<uint8_t>* text) {
   ExpressionWriter writer(ws, *text);

@@ -27,6 +27,15 @@ bool ValueExpressionText(Workspace& ws, uint32_t value, std::vector<uint8_t>* te
 std::vector<uint8_t> TransferText(Workspace& ws, int form, const std::vector<uint8_t>& name,
                                   bool fileMode);
 
+// Gives the array owned by the top stack entry to the name, a user name or
+// a fixed system variable (through that variable's own check), and pops
+// the entry.  False, the array released, when the name cannot take it.
+bool DefineTransferredValue(Workspace& ws, const std::vector<uint8_t>& name);
+
+// Defines the object of a letter-form text (N, C, or F with its rows) as
+// form 1 does, running nothing.  False when nothing was defined.
+bool DefineFromLetterForms(Workspace& ws, const std::vector<uint8_t>& text);
+
 // A ⎕TF ← A ⎕TF R.
 void QuadTf(Workspace& ws, uint32_t left, uint32_t right, uint32_t functionEntry,
             uint32_t propertyWord);

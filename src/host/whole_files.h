@@ -1,0 +1,21 @@
+// Whole files read and written at once, for the transfer files: a file is
+// read only up to a size limit, and a file written replaces the old one
+// only once the new one is complete on disk.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace zelk {
+
+// Reads the file at `path` whole.  Returns 0, or the C library's error
+// number (ENOENT for a missing file, EFBIG for one larger than `limit`).
+int ReadWholeFile(const std::string& path, uint64_t limit, std::vector<uint8_t>* bytes);
+
+// Writes `bytes` to a new file beside `path` (private to this call),
+// flushes it to disk and renames it over `path`; an old file stays as it
+// was when anything fails.  Returns 0 or the C library's error number.
+int WriteWholeFileReplacing(const std::string& path, const std::vector<uint8_t>& bytes);
+
+}  // namespace zelk

@@ -1,0 +1,284 @@
+// )OUT and )IN over whole transfer files.
+#include "interpreter/commands/transfer_commands.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <string_view>
+
+#include "host/host_error_text.h"
+#include "host/host_folders.h"
+#include "host/host_text.h"
+#include "host/whole_files.h"
+#include "host/workspace_paths.h"
+#include "interpreter/commands/name_groups.h"
+#include "interpreter/commands/transfer_literals.h"
+#include "interpreter/commands/transfer_records.h"
+#include "interpreter/engine/charset.h"
+#include "interpreter/engine/defined_functions.h"
+#include "interpreter/engine/header.h"
+#include "interpreter/engine/image.h"
+#include "interpreter/engine/session_glue.h"
+#include "interpreter/engine/session_output.h"
+#include "interpreter/engine/symbols.h"
+#include "interpreter/sysfn/definition_text.h"
+#include "interpreter/sysfn/name_services.h"
+#include "interpreter/sysfn/transfer_form.h"
+
+namespace zelk {
+
+namespace {
+
+constexpr uint8_t Letter(char c) { return uint8_t(ch::kCapitalA + (c - 'A')); }
+constexpr size_t kLeastFreeAfterText = 500;
+
+// The system variables OUT writes before the objects of the workspace.
+const char* const kSystemVariables[] = {"PP", "IO", "CT", "FC", "RL", "PR", "LX"};
+
+void WriteStored(Workspace& ws, std::string_view text) {
+  OutputChars(ws, reinterpret_cast<const uint8_t*>(text.data()), uint32_t(text.size()));
+}
+
+// "io error> " and the host's text, on a line of its own.
+void ReportFileError(Workspace& ws, int error) {
+  ws.orU16(hdr::kExecFlags, exec::kMessageShown);
+  EndOutputLine(ws);
+  WriteStored(ws, "io error> ");
+  const std::string text = HostTextToInternal(HostErrorText(error));
+  OutputChars(ws, reinterpret_cast<const uint8_t*>(text.data()), uint32_t(text.size()));
+  OutputChar(ws, ch::kNewline);
+  ws.clearU16(hdr::kExecFlags, exec::kMessageShown);
+}
+
+// Attentions are held off while a file command works, and the transfer
+// form reads as a file command's; both are restored on every exit.
+class FileCommandScope {
+ public:
+  explicit FileCommandScope(Workspace& ws) : ws_(ws) {
+    SetInterruptMode(ws_, 0);
+    ws_.orU8(hdr::kModeFlags, mode::kFileCommand);
+  }
+  ~FileCommandScope() {
+    ws_.clearU8(hdr::kModeFlags, mode::kFileCommand);
+    ws_.clearU8(hdr::kStatusFlags, status::kFileOperation);
+    SetInterruptMode(ws_, int16_t(ws_.u16(hdr::kAttentionMode)));
+  }
+  FileCommandScope(const FileCommandScope&) = delete;
+  FileCommandScope& operator=(const FileCommandScope&) = delete;
+
+ private:
+  Workspace& ws_;
+};
+
+// The names OUT writes without a list: the system variables, then every
+// variable, function and operator in symbol-table order.
+std::vector<NameText> EveryTransferableName(Workspace& ws) {
+  std::vector<NameText> names;
+  for (const char* sv : kSystemVariables)
+    names.push_back({ch::kQuad, Letter(sv[0]), Letter(sv[1])});
+  const uint32_t count = ws.u16(hdr::kUserRecordCount);
+  for (uint32_t k = 0; k < count; ++k) {
+    const int64_t record = hdr::kUserRecords + symrec::kRecordBytes * int64_t(k);
+    if (ws.u8(record + symrec::kNameLength) == 0) continue;
+    const uint8_t kind = ws.u8(FindGlobalBinding(ws, record) + symrec::kKind) & symrec::kKindMask;
+    if (kind != symkind::kVariable && !IsDefinedFunctionKind(kind)) continue;
+    const int64_t end = SymbolNameText(ws, TokenOfRecord(record));
+    const uint8_t* text = ws.at(hdr::kNumberText, end - hdr::kNumberText);
+    if (text[0] == ch::kQuad) continue;
+    names.emplace_back(text, text + (end - hdr::kNumberText));
+  }
+  return names;
+}
+
+// The name after an object's kind letter: up to a blank or ←.  Nothing
+// when it is longer than a name may be.
+NameText ObjectName(const std::vector<uint8_t>& text, size_t* end) {
+  size_t i = 1;
+  while (i < text.size() && text[i] != ch::kBlank && text[i] != ch::kLeftArrow) ++i;
+  *end = i;
+  if (i - 1 > size_t(symrec::kMaxNameLength)) return {};
+  return NameText(text.begin() + 1, text.begin() + int64_t(i));
+}
+
+bool IsFxWord(const std::vector<uint8_t>& text, size_t at) {
+  return at + 3 <= text.size() && text[at] == ch::kQuad &&
+         FoldToCapital(text[at + 1]) == Letter('F') && FoldToCapital(text[at + 2]) == Letter('X');
+}
+
+// F name ⎕FX 'line' 'line' ...: the quoted lines fixed as a definition.
+bool FixQuotedLines(Workspace& ws, const std::vector<uint8_t>& text, size_t at,
+                    const NameText& name) {
+  while (at < text.size() && text[at] == ch::kBlank) ++at;
+  if (!IsFxWord(text, at)) return false;
+  at += 3;
+  std::vector<DefinitionRow> rows;
+  for (;;) {
+    while (at < text.size() && text[at] == ch::kBlank) ++at;
+    if (at == text.size()) break;
+    if (text[at] != ch::kQuote) return false;
+    std::vector<uint8_t> row;
+    for (++at;; ++at) {
+      if (at == text.size()) return false;
+      if (text[at] == ch::kQuote) {
+        if (at + 1 < text.size() && text[at + 1] == ch::kQuote) {
+          ++at;
+        } else {
+          ++at;
+          break;
+        }
+      }
+      row.push_back(text[at]);
+    }
+    rows.emplace_back(std::move(row));
+  }
+  if (rows.empty()) return false;
+  int64_t record = 0;
+  return FixDefinitionReplacingVariable(ws, rows, false, name, &record) == -1;
+}
+
+// Defines one object from its joined text.  False when nothing was
+// defined; DATA DAMAGED (answered as -1) for a text of no known kind.
+int DefineTransferObject(Workspace& ws, const std::vector<uint8_t>& text, const NameText& name,
+                         size_t nameEnd) {
+  const uint8_t kind = text[0];
+  if (kind != Letter('N') && kind != Letter('C') && kind != Letter('F') && kind != Letter('A'))
+    return -1;
+  if (name.empty()) return 0;
+  if (kind == Letter('N') || kind == Letter('C')) return DefineFromLetterForms(ws, text) ? 1 : 0;
+  if (kind == Letter('F')) {
+    const size_t next = nameEnd + 1;
+    if (next < text.size() && text[next] == ch::kDigitZero + 2)
+      return DefineFromLetterForms(ws, text) ? 1 : 0;
+    return FixQuotedLines(ws, text, nameEnd, name) ? 1 : 0;
+  }
+  if (kind == Letter('A')) {
+    size_t at = nameEnd;
+    while (at < text.size() && text[at] == ch::kBlank) ++at;
+    if (at == text.size() || text[at] != ch::kLeftArrow) return 0;
+    ++at;
+    const uint64_t room = uint64_t(ws.u32(hdr::kStackPointer)) - ws.u32(hdr::kHeapTop);
+    if (!BuildLiteralValue(ws, text.data() + at, text.size() - at, room)) return 0;
+    return DefineTransferredValue(ws, name) ? 1 : 0;
+  }
+  return -1;
+}
+
+}  // namespace
+
+std::string CommandFilePath(Workspace& ws, const CommandArguments& a, const char* extension) {
+  std::string path;
+  if (a.flags & cmdflag::kPathGiven) {
+    if (!InternalToHostText(a.path.data(), a.path.size(), path)) return {};
+    return path;
+  }
+  LibraryFolders folders;
+  folders.rows = LibraryRowsOf(ws);
+  folders.defaultFolder = DefaultWorkspaceFolder(HostFoldersFromEnvironment());
+  const char* home = std::getenv("HOME");
+  folders.homeFolder = home != nullptr ? home : folders.defaultFolder;
+  folders.library10 = folders.defaultFolder;
+  std::string name;
+  if (!InternalToHostText(a.path.data(), a.path.size(), name)) return {};
+  path = LibraryToPath(a.library, folders) + name + extension;
+  return path;
+}
+
+int TransferOutCommand(Workspace& ws, const CommandArguments& a) {
+  const std::string path = CommandFilePath(ws, a, ".atf");
+  if (path.empty()) return RefuseCommand(ws);
+  FileCommandScope scope(ws);
+  const std::vector<NameText> names =
+      a.list.empty() ? EveryTransferableName(ws) : SplitWords(a.list.data(), a.list.size());
+  std::vector<uint8_t> bytes;
+  std::vector<NameText> notCopied;
+  for (const NameText& name : names) {
+    const std::vector<uint8_t> text = TransferText(ws, 2, name, true);
+    if (text.empty())
+      notCopied.push_back(name);
+    else
+      AppendTransferRecords(text, bytes);
+  }
+  const int error = WriteWholeFileReplacing(path, bytes);
+  if (error != 0) {
+    ReportFileError(ws, error);
+    return command::kRefused;
+  }
+  PrintNameReport(ws, "not copied> ", notCopied);
+  return command::kRan;
+}
+
+int ReadTransferObjects(Workspace& ws, const std::vector<uint8_t>& bytes,
+                        const std::vector<NameText>& wanted) {
+  std::vector<bool> used(wanted.size(), false);
+  std::vector<NameText> notCopied;
+  TransferRecordReader reader(bytes.data(), bytes.size());
+  std::vector<uint8_t> text;
+  int answer = command::kRan;
+  for (;;) {
+    const TransferRecordReader::Status status = reader.Next(&text);
+    if (status == TransferRecordReader::Status::kEnd) break;
+    if (status == TransferRecordReader::Status::kInvalid) {
+      PrintCommandMessage(ws, "ws invalid");
+      answer = command::kRefused;
+      break;
+    }
+    const uint64_t room = uint64_t(ws.u32(hdr::kStackPointer)) - ws.u32(hdr::kHeapTop);
+    if (text.size() + kLeastFreeAfterText > room) {
+      PrintCommandMessage(ws, "ws full");
+      answer = command::kRefused;
+      break;
+    }
+    size_t nameEnd = 0;
+    const NameText name = ObjectName(text, &nameEnd);
+    if (!wanted.empty()) {
+      const auto it = std::find(wanted.begin(), wanted.end(), name);
+      if (name.empty() || it == wanted.end()) continue;
+      used[size_t(it - wanted.begin())] = true;
+    }
+    // Numbers are scanned, and long names made, below the name-allocation
+    // pointer, as while a line is read: nothing lies there now.
+    ws.setU32(hdr::kNameAllocation, ws.u32(hdr::kStackPointer) & ~3u);
+    const int defined = DefineTransferObject(ws, text, name, nameEnd);
+    if (defined < 0) {
+      PrintCommandMessage(ws, "data damaged");
+      answer = command::kRefused;
+      break;
+    }
+    if (defined == 0) {
+      // A name too long to be one is shown as it stands.
+      notCopied.push_back(name.empty() ? NameText(text.begin() + 1, text.begin() + int64_t(nameEnd))
+                                       : name);
+    }
+  }
+  PrintNameReport(ws, "not copied> ", notCopied);
+  if (answer != command::kRan) return answer;
+  std::vector<NameText> missing;
+  for (size_t i = 0; i < wanted.size(); ++i)
+    if (!used[i]) missing.push_back(wanted[i]);
+  PrintNameReport(ws, "not found> ", missing);
+  return answer;
+}
+
+int TransferInCommand(Workspace& ws, const CommandArguments& a) {
+  const std::string path = CommandFilePath(ws, a, ".atf");
+  if (path.empty()) return RefuseCommand(ws);
+  FileCommandScope scope(ws);
+  std::vector<uint8_t> bytes;
+  // No file larger than the workspace can hold objects that fit it.
+  const int error = ReadWholeFile(path, ws.size(), &bytes);
+  if (error == ENOENT) {
+    PrintCommandMessage(ws, "ws not found");
+    return command::kRefused;
+  }
+  if (error == EFBIG) {
+    PrintCommandMessage(ws, "ws full");
+    return command::kRefused;
+  }
+  if (error != 0) {
+    ReportFileError(ws, error);
+    return command::kRefused;
+  }
+  return ReadTransferObjects(ws, bytes, SplitWords(a.list.data(), a.list.size()));
+}
+
+}  // namespace zelk

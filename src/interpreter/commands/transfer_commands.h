@@ -1,0 +1,30 @@
+// )OUT and )IN: workspace objects written to a transfer file (".atf") in
+// their transfer form, and read back.  Reading never runs text from the
+// file: variables are rebuilt by the literal reader or the letter forms,
+// functions fixed from their lines, system variables set through their own
+// checks; anything else is reported as not copied.
+#pragma once
+
+#include <string>
+
+#include "interpreter/engine/command_entry.h"
+
+namespace zelk {
+
+class Workspace;
+
+// The host path of the file a command names: a name with a path separator
+// as it stands, any other in its library's folder with `extension` added.
+// Empty when the name has no host form.
+std::string CommandFilePath(Workspace& ws, const CommandArguments& a, const char* extension);
+
+int TransferOutCommand(Workspace& ws, const CommandArguments& a);
+int TransferInCommand(Workspace& ws, const CommandArguments& a);
+
+// Defines the objects of a transfer file's bytes (all, or those named in
+// `wanted` when it is not empty) and reports what was not copied or not
+// found.  Returns what IN returns.
+int ReadTransferObjects(Workspace& ws, const std::vector<uint8_t>& bytes,
+                        const std::vector<std::vector<uint8_t>>& wanted);
+
+}  // namespace zelk
