@@ -15,6 +15,12 @@ namespace zelk {
 namespace {
 
 constexpr int kDepthLimit = 100;
+// What the reader's budget (about the free workspace in bytes) is charged
+// for what it holds: a number, a character, an item of a nested array.  An
+// item costs the reader far more than its word in the image, so nested
+// values are bounded more tightly.
+constexpr uint64_t kNumberCost = 8;
+constexpr uint64_t kItemCost = 64;
 constexpr uint8_t kEnclose = 90;  // ⊂
 constexpr uint8_t kZilde = 215;   // ⍬
 
@@ -28,6 +34,7 @@ struct Literal {
   std::vector<uint8_t> characters;
   std::vector<Literal> items;
   std::shared_ptr<Literal> prototype;  // an empty nested array's
+  bool run = false;  // numbers written side by side, each an item of a strand
 
   uint64_t Count() const {
     uint64_t n = 1;
@@ -118,9 +125,9 @@ Literal FromItems(std::vector<Literal> items, std::vector<uint32_t> shape) {
 // What a value costs the reader's budget: its elements, and a word more
 // for each item of a nested array.
 uint64_t Weight(const Literal& v) {
-  if (v.kind != Literal::Kind::kNested) return v.Count() + 1;
-  uint64_t w = 4;
-  for (const Literal& item : v.items) w += 4 + Weight(item);
+  if (v.kind != Literal::Kind::kNested) return v.Count() * kNumberCost + kItemCost;
+  uint64_t w = kItemCost;
+  for (const Literal& item : v.items) w += Weight(item);
   return w;
 }
 
@@ -161,8 +168,6 @@ class LiteralReader {
     SkipBlanks();
     const bool function = at_ < length_ && (text_[at_] == ch::kRho || text_[at_] == kEnclose ||
                                             text_[at_] == ch::kComma || text_[at_] == ch::kIota);
-    // A strand of several items costs each item's word in the image.
-    if (items.size() > 1) Spend(4 * items.size());
     if (!function) {
       if (items.empty()) throw Refused{};
       return Strand(std::move(items));
@@ -174,10 +179,29 @@ class LiteralReader {
     return Reshape(Strand(std::move(items)), right);
   }
 
+  // Items side by side: one run of numbers is a simple vector (or scalar)
+  // as it stands; anything else is a vector of the items, each number of a
+  // run one of them.
   Literal Strand(std::vector<Literal> items) {
-    if (items.size() == 1) return std::move(items[0]);
-    const uint32_t n = uint32_t(items.size());
-    return FromItems(std::move(items), {n});
+    if (items.size() == 1) {
+      Literal v = std::move(items[0]);
+      if (v.run && v.numbers.size() == 1) v.shape.clear();
+      v.run = false;
+      return v;
+    }
+    uint64_t count = 0;
+    for (const Literal& item : items) count += item.run ? item.numbers.size() : 1;
+    Spend(kItemCost * count);
+    std::vector<Literal> expanded;
+    expanded.reserve(count);
+    for (Literal& item : items) {
+      if (!item.run) {
+        expanded.push_back(std::move(item));
+        continue;
+      }
+      for (double d : item.numbers) expanded.push_back(NumberScalar(d, item.anyFloat));
+    }
+    return FromItems(std::move(expanded), {uint32_t(count)});
   }
 
   Literal Item(int depth) {
@@ -197,7 +221,27 @@ class LiteralReader {
       return v;
     }
     if (c == ch::kQuote) return Quoted();
-    return Number();
+    return NumberRun();
+  }
+
+  bool AtNumber() {
+    SkipBlanks();
+    if (at_ >= length_) return false;
+    const uint8_t c = text_[at_];
+    return IsDigit(c) || c == ch::kHighMinus || c == ch::kFullStop;
+  }
+
+  // Numbers side by side, kept as one vector however many there are.
+  Literal NumberRun() {
+    Literal run;
+    run.run = true;
+    while (AtNumber()) {
+      const Literal n = Number();
+      run.numbers.push_back(n.numbers[0]);
+      run.anyFloat = run.anyFloat || n.anyFloat;
+    }
+    run.shape = {uint32_t(run.numbers.size())};
+    return run;
   }
 
   Literal Quoted() {
@@ -258,7 +302,7 @@ class LiteralReader {
     const double v = std::strtod(ascii.c_str(), nullptr);
     if (!std::isfinite(v)) throw Refused{};
     if (!isFloat && std::fabs(v) > 2147483647.0) isFloat = true;
-    Spend(1);
+    Spend(kNumberCost);
     return NumberScalar(v, isFloat);
   }
 

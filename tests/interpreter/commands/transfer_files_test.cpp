@@ -169,6 +169,21 @@ TEST(TransferIn, LongNamesAreNoNamesAndKindsAreChecked) {
   EXPECT_NE(transcript.find("'\n0\n"), std::string::npos) << transcript;
 }
 
+// A literal may describe more than the workspace holds; it is refused
+// before anything is built.  Numbers side by side among other items are
+// items each.
+TEST(TransferIn, LiteralsAreBoundedByTheWorkspace) {
+  test::TemporaryFolder folder;
+  const std::string transcript =
+      RunIn(folder,
+            TextRecord('X', "AX←1000000000⍴0") + TextRecord('X', "AY←100000 100000⍴⊂'ab'") +
+                TextRecord('X', "AW←(1) 2 3 (4 5)"),
+            {"⍴W", "W≡1 2 3 (4 5)"});
+  EXPECT_NE(transcript.find("NOT COPIED: X Y \n"), std::string::npos) << transcript;
+  EXPECT_NE(transcript.find("⍴W\n4\n"), std::string::npos) << transcript;
+  EXPECT_NE(transcript.find("W≡1 2 3 (4 5)\n1\n"), std::string::npos) << transcript;
+}
+
 TEST(TransferIn, AFileThatIsNoTransferFileIsInvalid) {
   test::TemporaryFolder folder;
   const std::string transcript = RunIn(folder, std::string(100, 'h'), {});
