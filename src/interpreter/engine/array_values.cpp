@@ -168,6 +168,22 @@ void NestedBuilder::AppendCharacters(const uint8_t* text, uint32_t length) {
   if (length) std::memcpy(ws_.at(at + obj::kShape + 4, length), text, length);
 }
 
+uint32_t IntegerItemBytes(uint32_t n, bool vector) {
+  return uint32_t(obj::kShape + (vector ? 4 : 0) + 4 * uint64_t(n));
+}
+
+void NestedBuilder::AppendIntegers(const int32_t* values, uint32_t count, bool vector) {
+  const uint32_t bytes = IntegerItemBytes(count, vector);
+  const uint32_t at = NextItemPlace(bytes);
+  const uint32_t rankBytes = vector ? 4 : 0;
+  std::memset(ws_.at(at, bytes), 0, bytes);
+  ws_.setU32(at + obj::kSize, bytes);
+  ws_.setU8(at + obj::kType, etype::kInteger);
+  ws_.setU16(at + obj::kRankBytes, uint16_t(rankBytes));
+  if (vector) ws_.setU32(at + obj::kShape, count);
+  for (uint32_t i = 0; i < count; ++i) ws_.setI32(at + obj::kShape + rankBytes + 4 * i, values[i]);
+}
+
 void NestedBuilder::Finish() {
   if (index_ != count_) RaiseSystemError(ws_);
 }

@@ -35,6 +35,9 @@ void WriteScalarObject(Workspace& ws, uint32_t source, uint64_t i, uint32_t dest
 // Bytes of a character vector of n characters stored as an item.
 uint32_t CharacterVectorItemBytes(uint32_t n);
 
+// Bytes of an integer scalar or vector of n integers stored as an item.
+uint32_t IntegerItemBytes(uint32_t n, bool vector);
+
 // Builds a nested vector of `count` items with `itemBytes` of room for them;
 // its owning entry is pushed on the stack.  Append nothing that allocates.
 class NestedBuilder {
@@ -49,6 +52,9 @@ class NestedBuilder {
   // A character vector of the given internal characters as the next item
   // (CharacterVectorItemBytes of room).
   void AppendCharacters(const uint8_t* text, uint32_t length);
+  // Integers as the next item: a scalar (count 1, not `vector`) or a vector
+  // (IntegerItemBytes of room).
+  void AppendIntegers(const int32_t* values, uint32_t count, bool vector);
   void Finish();
   uint32_t object() const { return object_; }
 

@@ -11,6 +11,7 @@
 #include "interpreter/engine/defined_functions.h"
 #include "interpreter/engine/descriptors.h"
 #include "interpreter/engine/errors.h"
+#include "interpreter/engine/execute.h"
 #include "interpreter/engine/executor.h"
 #include "interpreter/engine/heap.h"
 #include "interpreter/engine/image.h"
@@ -68,7 +69,7 @@ bool BranchTarget(Workspace& ws, uint32_t valueEntry, int32_t* target) {
 // The branch typed at a suspended level goes on in the running function;
 // inside evaluated input it ends the input line; inside execute it applies to
 // the level that ran the execute.
-int BranchInNestedLevels(Workspace& ws) {
+int BranchInNestedLevels(Workspace& ws, int32_t target) {
   while (ws.u16(hdr::kExecFlags) & exec::kNestedInput) {
     if (!(ws.u16(hdr::kExecFlags) & exec::kExecuteInProgress)) {
       ws.setU32(hdr::kStackPointer, ws.u32(hdr::kStackPointer) - 2 * entry::kBytes);
@@ -76,10 +77,13 @@ int BranchInNestedLevels(Workspace& ws) {
                       StackEntry{uint8_t(entry::kOwns | syn::kValue), 1, 0});
       return xstate::kEndStatement;
     }
+    const uint8_t kind = ws.u8(hdr::kExecuteKind);
     const uint32_t line = ws.u32(hdr::kCurrentLine);
     ws.setU32(hdr::kCurrentLine, 0);
     ReleaseObject(ws, line);
     PopSiFrame(ws);
+    // An execute-controlled call answers with the target instead.
+    if (kind == nestedkind::kExecuteControlled) return AnswerControlledBranch(ws, target);
     PopToFrameMark(ws, 0);
     if (!FunctionFramesExist(ws)) return xstate::kEndLine;
   }
@@ -119,7 +123,7 @@ int TakeBranch(Workspace& ws) {
   }
   PopToFrameMark(ws, 0);
   if (!FunctionFramesExist(ws)) return xstate::kEndLine;
-  const int nested = BranchInNestedLevels(ws);
+  const int nested = BranchInNestedLevels(ws, target);
   if (nested >= 0) return nested;
 
   uint16_t flags = ws.u16(hdr::kExecFlags);
@@ -151,21 +155,18 @@ int BranchEscape(Workspace& ws) {
     PrintTracePrefix(ws);
     OutputChar(ws, ch::kRightArrow);
   }
-  LeaveToImmediate(ws);
-  return xstate::kEndLine;
+  return LeaveToImmediate(ws);
 }
 
-void LeaveToImmediate(Workspace& ws) {
-  // An escape inside an execute-controlled call becomes its result once
-  // execute exists; nothing can arm that call yet.
-  if (ws.u8(hdr::kErrorTrapFlags) & trapflag::kControlled) RaiseNonceError(ws);
+int LeaveToImmediate(Workspace& ws) {
+  if (ws.u8(hdr::kErrorTrapFlags) & trapflag::kControlled) return EscapeFromControlledExecute(ws);
   PopToFrameMark(ws, 0);
   if (!FunctionFramesExist(ws)) {
     ReleaseErrorMessage(ws);
     ws.setU16(hdr::kErrorClass, 0);
     ws.setU16(hdr::kErrorSubcode, 0);
     ClearControlFrame(ws, uint32_t(hdr::kImmediateFrame));
-    return;
+    return xstate::kEndLine;
   }
   while (FunctionFramesExist(ws)) {
     const uint32_t line = ws.u32(hdr::kCurrentLine);
@@ -176,6 +177,7 @@ void LeaveToImmediate(Workspace& ws) {
     const uint16_t flags = ws.u16(hdr::kExecFlags);
     if ((flags & exec::kImmediate) && !(flags & exec::kNestedInput)) break;
   }
+  return xstate::kEndLine;
 }
 
 }  // namespace zelk

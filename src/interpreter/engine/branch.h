@@ -13,9 +13,11 @@ int TakeBranch(Workspace& ws);
 // → with no argument.
 int BranchEscape(Workspace& ws);
 
-// The escape: suspended functions are left down to the last level of
-// immediate execution (outside evaluated input); with none on the state
-// indicator the last error is cleared.  The caller goes on with state 15.
-void LeaveToImmediate(Workspace& ws);
+// The escape: inside an execute-controlled call it becomes that call's
+// result (state 2 follows); otherwise suspended functions are left down to
+// the last level of immediate execution (outside evaluated input), and with
+// none on the state indicator the last error is cleared (state 15 follows).
+// Returns the state to go on with.
+int LeaveToImmediate(Workspace& ws);
 
 }  // namespace zelk

@@ -536,6 +536,7 @@ int EnterDefinedFunction(Workspace& ws, int64_t binding, uint16_t index) {
 
   AddSymbolReference(ws, record);
   ws.setU8(hdr::kLevelKind, ws.u8(binding + symrec::kKind));
+  ws.setU8(hdr::kExecuteKind, 0);
   ws.setU32(hdr::kRunningBinding, uint32_t(binding));
   ws.setU16(hdr::kRunningSymbol, index);
   running = true;
@@ -650,8 +651,7 @@ int ReturnFromFunction(Workspace& ws) {
   const LevelLeft left = ExitDefinedFunction(ws);
   if (!(ws.u16(hdr::kExecFlags) & exec::kImmediate) && ws.i32(hdr::kLineNumber) < 0) {
     // The caller was marked damaged while the function ran: it cannot go on.
-    LeaveToImmediate(ws);
-    return xstate::kEndLine;
+    return LeaveToImmediate(ws);
   }
   if (left.kind == symkind::kNiladicFunction || left.kind == kInputLevelKind) {
     PopIntoResultRegister(ws);

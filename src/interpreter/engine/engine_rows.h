@@ -70,6 +70,8 @@ inline constexpr SymbolRow kSymbols[] = {
 
 inline constexpr HandlerRow kHandlers[] = {
     {kExecute, ExecuteMonadic},
+    {kQuadEa, ExecuteAlternate},
+    {kQuadEc, ExecuteControlled},
     {kQuadLc, LineCounter},  // ⎕LC: the state indicator's line numbers
 };
 

@@ -287,21 +287,25 @@ void ProcessError(Workspace& ws, uint16_t displayCode, uint16_t raisedCode, cons
 }
 
 void QuadEm(Workspace& ws, int64_t holder) {
+  const uint32_t message = ws.u32(holder);
+  const uint32_t length = message ? ws.u32(message + obj::kShape) : 0;
+  const uint8_t* text = length != 0 ? ws.at(message + obj::kShape + 4, length) : nullptr;
+  PushMessageMatrix(ws, std::vector<uint8_t>(text, text + length));
+}
+
+void PushMessageMatrix(Workspace& ws, const std::vector<uint8_t>& message) {
   constexpr uint32_t kRows = 3;
-  // The lines' extents first: allocating the result may move the message.
   struct Line {
     uint32_t start;
     uint32_t length;
   };
   std::vector<Line> lines;
   uint32_t width = 0;
-  const uint32_t message = ws.u32(holder);
-  const uint32_t length = message ? ws.u32(message + obj::kShape) : 0;
+  const uint32_t length = uint32_t(message.size());
   if (length != 0) {
-    const uint8_t* text = ws.at(message + obj::kShape + 4, length);
     uint32_t start = 0;
     for (uint32_t i = 0; i <= length; ++i) {
-      if (i < length && text[i] != ch::kNewline) continue;
+      if (i < length && message[i] != ch::kNewline) continue;
       lines.push_back({start, i - start});
       width = std::max(width, i - start);
       start = i + 1;
@@ -315,9 +319,8 @@ void QuadEm(Workspace& ws, int64_t holder) {
   std::memset(rows, ch::kBlank, size_t(kRows) * width);
   // One or two lines are shown below a blank first row.
   const uint32_t firstRow = lines.size() <= 2 ? 1 : 0;
-  const uint8_t* text = ws.at(ws.u32(holder) + obj::kShape + 4, length);
   for (uint32_t row = firstRow, k = 0; row < kRows && k < lines.size(); ++row, ++k)
-    std::memcpy(rows + size_t(row) * width, text + lines[k].start, lines[k].length);
+    std::memcpy(rows + size_t(row) * width, message.data() + lines[k].start, lines[k].length);
 }
 
 void LeaveFunctionForCaller(Workspace& ws) {
@@ -340,9 +343,5 @@ void LeaveExecuteLevels(Workspace& ws) {
     PopSiFrame(ws);
   }
 }
-
-// Levels that only execute creates: reaching this before it exists is an
-// inconsistency of the workspace.
-void FinishExecuteTrap(Workspace& ws) { RaiseSystemError(ws); }
 
 }  // namespace zelk

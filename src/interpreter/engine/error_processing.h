@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace zelk {
 
@@ -30,6 +31,8 @@ void PrintErrorHeader(Workspace& ws);
 // object may move while the result is allocated).  The matrix is a new array
 // owned by a new top stack entry.
 void QuadEm(Workspace& ws, int64_t holder);
+// The same matrix of a message text held outside the workspace.
+void PushMessageMatrix(Workspace& ws, const std::vector<uint8_t>& message);
 
 // Ends the current line without an error (execute, evaluated input).
 [[noreturn]] void AbandonLine(Workspace& ws);
@@ -40,6 +43,5 @@ void QuadEm(Workspace& ws, int64_t holder);
 // execute-alternate or execute-controlled trap belongs to execute.
 void LeaveFunctionForCaller(Workspace& ws);
 void LeaveExecuteLevels(Workspace& ws);
-[[noreturn]] void FinishExecuteTrap(Workspace& ws);
 
 }  // namespace zelk

@@ -59,6 +59,10 @@ constexpr int64_t kLineNumber = 352;        // i32
 constexpr int64_t kTokenCounter = 356;      // u32
 constexpr int64_t kReadPosition = 360;      // u32
 constexpr int64_t kLevelKind = 364;         // u8
+// u8, the second byte of the level-kind word, saved with it in every frame:
+// nestedkind:: of the running level when it is an input or execute level,
+// 0 for a defined function's.
+constexpr int64_t kExecuteKind = 365;
 constexpr int64_t kErrorTrap = 368;         // u32: low 24 bits ⎕ERX line, top byte flags
 constexpr int64_t kErrorTrapFlags = 371;    // u8, the top byte of the trap word: trapflag::
 constexpr int64_t kNextLine = 372;          // u32, owner slot of the line under construction

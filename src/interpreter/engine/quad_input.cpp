@@ -97,6 +97,7 @@ void EnterNestedLevel(Workspace& ws, uint8_t nestedKind) {
   ws.setU16(hdr::kRunningSymbol, kNoRunningFunction);
   ws.setU8(hdr::kLevelKind, kEvaluatedInputLevel);
   ws.setU8(hdr::kNestedKind, nestedKind);
+  ws.setU8(hdr::kExecuteKind, nestedKind);
   ws.orU16(hdr::kExecFlags, exec::kNestedInput | exec::kImmediate);
   if (nestedKind == nestedkind::kEvaluatedInput) {
     ws.clearU16(hdr::kExecFlags,

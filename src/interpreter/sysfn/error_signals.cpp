@@ -76,7 +76,12 @@ void ReadErrorType(Workspace& ws, int32_t* errorClass, int32_t* subcode) {
 // the table UNKNOWN ERROR TYPE; `text` stands in place of the message.
 [[noreturn]] void SignalError(Workspace& ws, int32_t number, const std::string* text) {
   const uint16_t flags = ws.u16(hdr::kExecFlags);
-  if ((flags & exec::kExecuteInProgress) || !(flags & exec::kImmediate)) {
+  // The level of ⎕EA or ⎕EC stays: it is there to take the error.
+  const uint8_t kind = ws.u8(hdr::kExecuteKind);
+  const bool trappingExecute = (flags & exec::kExecuteInProgress) &&
+                               (kind == nestedkind::kExecuteAlternate ||
+                                kind == nestedkind::kExecuteControlled);
+  if (!trappingExecute && ((flags & exec::kExecuteInProgress) || !(flags & exec::kImmediate))) {
     const uint16_t errorClass = ws.u16(hdr::kErrorClass);
     const uint16_t subcode = ws.u16(hdr::kErrorSubcode);
     PopToFrameMark(ws, 0);

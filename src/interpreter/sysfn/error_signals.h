@@ -1,7 +1,7 @@
 // The error-signalling system functions: ⎕ES signals an error by class and
 // subcode or with a message of the program's own, ⎕ERS by error number.  The
 // error is raised as if it happened in the caller of the function (or plain
-// execute) that signals it; a zero signal clears the last error instead, and
+// execute) that signals it, or where ⎕EA or ⎕EC takes it; a zero signal clears the last error instead, and
 // an empty one does nothing.
 #pragma once
 

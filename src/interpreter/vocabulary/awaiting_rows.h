@@ -1,6 +1,5 @@
-// Vocabulary rows whose module is not built yet: the file primitives,
-// the system functions of execute (⎕EA ⎕EC), and glyphs that are no
-// function yet (applying one is SYNTAX ERROR).  The issue
+// Vocabulary rows whose module is not built yet: the file primitives and
+// glyphs that are no function yet (applying one is SYNTAX ERROR).  The issue
 // that builds a module moves its rows from here into the module.
 #pragma once
 
@@ -43,8 +42,6 @@ inline constexpr HandlerRow kHandlers[] = {
     {kFileDeleteComponent, nullptr}, {kFileQuery, nullptr}, {kFileHold, nullptr},
     {kFileErase, nullptr},
 
-    // Execute alternate and execute controlled.
-    {kQuadEa, nullptr}, {kQuadEc, nullptr},
 };
 
 }  // namespace awaiting_rows
