@@ -9,6 +9,7 @@
 #include "interpreter/engine/heap.h"
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/stack.h"
+#include "interpreter/engine/symbols.h"
 #include "interpreter/engine/vocabulary.h"
 
 namespace zelk {
@@ -50,6 +51,82 @@ int ApplyWithRetry(Workspace& ws, ScalarApplier apply, int64_t shapeSource, uint
 }
 
 }  // namespace
+
+namespace {
+
+// A single simple number an argument entry stands for: the entry's own
+// object or a variable's value, of one element of a boolean, integer or float
+// type.  `object` is 0 for anything else, which the long way loads and
+// refuses with the error due.
+struct SingleNumber {
+  uint32_t object = 0;
+  uint32_t data = 0;
+  uint32_t rank = 0;
+  uint8_t type = 0;
+  uint8_t flags = 0;
+};
+
+SingleNumber SingleNumberOf(const Workspace& ws, uint32_t entryOffset) {
+  const StackEntry e = ReadStackEntry(ws, entryOffset);
+  // A left argument carries its own class.
+  const uint8_t cls = ClassOf(e.tag);
+  if (cls != syn::kValue && cls != syn::kLeftArgument) return {};
+  uint32_t object = 0;
+  if (e.tag & entry::kOwns) {
+    object = e.value;
+  } else {
+    const uint16_t token = e.value & 0xFFFF;
+    const uint32_t records = symrec::kFixedRecordCount + ws.u16(hdr::kUserRecordCount);
+    if ((token & 1) || token / 2 >= records) return {};
+    const uint8_t kind = SymbolKindOfToken(ws, token) & symrec::kKindMask;
+    if (kind != symkind::kVariable && kind != symkind::kLabel) return {};
+    object = ws.u32(SymbolRecordOfToken(token) + symrec::kValue);
+  }
+  if (object == 0) return {};
+  SingleNumber n;
+  n.type = ws.u8(object + obj::kType);
+  if (n.type != etype::kBoolean && n.type != etype::kInteger && n.type != etype::kFloat)
+    return {};
+  n.rank = ArrayRank(ws, object);
+  for (uint32_t i = 0; i < n.rank; ++i)
+    if (ws.u32(object + obj::kShape + 4 * i) != 1) return {};
+  // The shape flags LoadArgument gives a single element.
+  n.flags = n.rank == 0 ? desc::kSingle
+                        : uint8_t(desc::kSingle | desc::kSingleOfArray |
+                                  (n.rank == 1 ? desc::kRankOne : 0));
+  n.object = object;
+  n.data = object + obj::kShape + 4 * n.rank;
+  return n;
+}
+
+}  // namespace
+
+bool ApplySingleScalarDyadic(Workspace& ws, uint32_t property, uint32_t leftEntry,
+                             uint32_t rightEntry) {
+  const SingleScalarApplier apply = ws.vocabulary().scalarApplication.dyadicSingle;
+  if (apply == nullptr) return false;
+  const SingleNumber left = SingleNumberOf(ws, leftEntry);
+  if (left.object == 0) return false;
+  const SingleNumber right = SingleNumberOf(ws, rightEntry);
+  if (right.object == 0) return false;
+  const uint8_t type = ResultType(property, uint8_t(left.type | right.type), false);
+  // The element is written where the element loop keeps the result's value.
+  const uint32_t out = uint32_t(hdr::kResultDescriptor + desc::kValueSlot);
+  const SingleScalarPair pair{ws.u32(hdr::kSymbolCode), property, left.data, right.data, out,
+                              left.type, right.type, left.flags, right.flags, type};
+  if (apply(ws, pair) != 0) return false;
+  // Shaped like the argument of higher rank, the left one of two alike: every
+  // axis 1.
+  const uint32_t rank = left.rank < right.rank ? right.rank : left.rank;
+  const uint32_t shape = AllocateArray(ws, 1, 4 * rank, type);
+  for (uint32_t i = 0; i < rank; ++i) ws.setU32(shape + 4 * i, 1);
+  const uint32_t data = shape + 4 * rank;
+  if (type == etype::kFloat)
+    ws.setF64(data, ws.f64(out));
+  else
+    ws.setU32(data, ws.u32(out));
+  return true;
+}
 
 int ApplyScalarFunctionWithAxis(Workspace& ws, uint32_t functionEntry) {
   const auto withAxis = ws.vocabulary().scalarApplication.withAxis;

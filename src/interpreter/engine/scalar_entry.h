@@ -17,6 +17,15 @@ class Workspace;
 int ApplyMonadicScalarFunction(Workspace& ws, uint32_t property);
 int ApplyDyadicScalarFunction(Workspace& ws, uint32_t property);
 
+// A dyadic scalar function (its property word and symbol code just read)
+// on the entries of two single simple numbers, before any descriptor is
+// loaded: runs the typed loop the array drivers would choose and pushes the
+// result as they would.  False, with nothing done, for any other pair or
+// when the loop leaves the work to the drivers (an integer overflow to redo
+// in floating point): the caller then goes the long way.
+bool ApplySingleScalarDyadic(Workspace& ws, uint32_t property, uint32_t leftEntry,
+                             uint32_t rightEntry);
+
 // A dyadic scalar function with an axis (the function entry names it).
 int ApplyScalarFunctionWithAxis(Workspace& ws, uint32_t functionEntry);
 

@@ -99,6 +99,26 @@ struct ResumeRow {
 // allocated result: 0 when the result is complete, nonzero when an integer
 // result overflowed.
 using ScalarApplier = int (*)(Workspace& ws);
+// A dyadic scalar function (the symbol code times four) on two single simple
+// numbers, given as the workspace offsets and element types of their data
+// and the shape flags a loaded descriptor would hold: the typed loop the
+// array drivers would choose writes the one element of a result of the given
+// type at `out`, a workspace offset with room for 8 bytes.  0 when done;
+// anything else (no typed loop serves the pair, an integer result that does
+// not fit) leaves the work to the array drivers.
+struct SingleScalarPair {
+  uint32_t symbolTimesFour;
+  uint32_t property;
+  uint32_t left;
+  uint32_t right;
+  uint32_t out;
+  uint8_t leftType;
+  uint8_t rightType;
+  uint8_t leftFlags;
+  uint8_t rightFlags;
+  uint8_t resultType;
+};
+using SingleScalarApplier = int (*)(Workspace& ws, const SingleScalarPair& pair);
 struct ScalarApplication {
   ScalarApplier monadic = nullptr;
   ScalarApplier dyadic = nullptr;
@@ -106,6 +126,7 @@ struct ScalarApplication {
   ScalarApplier dyadicNested = nullptr;
   // A dyadic scalar function with an axis; the function entry names the axis.
   int (*withAxis)(Workspace& ws, uint32_t functionEntry) = nullptr;
+  SingleScalarApplier dyadicSingle = nullptr;
 };
 
 // A system name (a ⎕ name other than the ten fixed system variables): its

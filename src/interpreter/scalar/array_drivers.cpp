@@ -16,6 +16,7 @@
 #include "interpreter/engine/errors.h"
 #include "interpreter/engine/header.h"
 #include "interpreter/engine/image.h"
+#include "interpreter/engine/vocabulary.h"
 #include "interpreter/scalar/attention_poll.h"
 #include "interpreter/scalar/boolean_blocks.h"
 #include "interpreter/scalar/boolean_kernels.h"
@@ -337,6 +338,26 @@ int ApplyScalarDyadic(Workspace& ws) {
     }
   }
   return DyadicElementLoop(ws);
+}
+
+int ApplyScalarDyadicSingles(Workspace& ws, const SingleScalarPair& pair) {
+  if (ws.u8(hdr::kModeFlags) & kForceElementLoop) return typedloop::kNotHandled;
+  const TypedLoop loop =
+      TypedLoopForCode(DyadicLoopCode(pair.rightType, pair.leftType, pair.resultType));
+  if (loop == nullptr) return typedloop::kNotHandled;
+  // The call PrepareCall would make from the loaded descriptors: single
+  // elements step 0, and the out word lies in the workspace like a result's
+  // data, where the integer kernels address it.
+  TypedLoopCall call;
+  call.count = 1;
+  call.symbolTimesFour = pair.symbolTimesFour;
+  call.flags = pair.rightFlags | uint32_t(pair.leftFlags) << 8 | (pair.property & 0xFFFF) << 16;
+  call.rightType = pair.rightType;
+  call.right = ws.at(pair.right, ElementSizeOfType(pair.rightType));
+  call.leftType = pair.leftType;
+  call.left = ws.at(pair.left, ElementSizeOfType(pair.leftType));
+  call.result = ws.at(pair.out, ElementSizeOfType(pair.resultType));
+  return loop(ws, call);
 }
 
 int ApplyScalarMonadic(Workspace& ws) {

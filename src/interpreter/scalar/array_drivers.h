@@ -16,9 +16,15 @@
 namespace zelk {
 
 class Workspace;
+struct SingleScalarPair;
 
 int ApplyScalarDyadic(Workspace& ws);
 int ApplyScalarMonadic(Workspace& ws);
+
+// The typed loop ApplyScalarDyadic would choose, run on two single elements
+// without descriptors (the vocabulary's dyadicSingle): 0 when it wrote the
+// result element, anything else when the caller must go the long way.
+int ApplyScalarDyadicSingles(Workspace& ws, const SingleScalarPair& pair);
 
 // Mode-flags bit (header 472) that makes ApplyScalarDyadic use its element
 // loop: set when an argument's boolean position is not at a word start.

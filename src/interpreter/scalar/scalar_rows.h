@@ -81,6 +81,7 @@ inline constexpr ScalarApplication kApplication[] = {{
     .monadicNested = ApplyScalarMonadicNestedStart,
     .dyadicNested = ApplyScalarDyadicNestedStart,
     .withAxis = ApplyScalarFunction,
+    .dyadicSingle = ApplyScalarDyadicSingles,
 }};
 
 }  // namespace scalar_rows

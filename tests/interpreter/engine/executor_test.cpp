@@ -3,6 +3,7 @@
 // keyword test, index vectors leaving an application, and attentions.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -108,6 +109,48 @@ class LineTest : public test::LineTestBase {
   }
 
 };
+
+// A scalar function on two single numbers takes a short way past the array
+// drivers; its result (type, value, shape) and its errors are those of the
+// same function on two-element vectors of the same numbers, which go the
+// whole way.
+TEST_F(LineTest, ScalarFunctionsOnSingleNumbersAgreeWithTheirArrays) {
+  ws_->heapCheck = false;  // many lines: the heap is verified after each anyway
+  const char* functions[] = {"+", "-", "×", "÷", "⌈", "⌊", "|", "*", "!", "○", "⍟", "<", "≤",
+                             "=", "≥", ">", "≠", "∧", "∨", "⍲", "⍱"};
+  const char* numbers[] = {"0", "1", "¯1", "3", "2147483647", "¯2147483648", "0.5", "¯2.5",
+                           "1E300", "(1-1E¯15)"};
+  // "error name" or "type rank value" of a result's first element.
+  auto outcome = [&](const std::string& line, uint32_t rankOfSingle) -> std::string {
+    const std::string shown = Run("R←" + line);
+    if (!shown.empty()) return shown.substr(0, shown.find('\n'));
+    const uint32_t r = ValueOf("R");
+    const uint8_t type = ws_->u8(r + obj::kType);
+    const uint32_t rank = ArrayRank(*ws_, r);
+    const uint32_t data = r + obj::kShape + 4 * rank;
+    char text[64];
+    if (type == etype::kFloat)
+      std::snprintf(text, sizeof text, "%.17g", ws_->f64(data));
+    else if (type == etype::kBoolean)
+      std::snprintf(text, sizeof text, "%u", ws_->u32(data) >> 31);
+    else
+      std::snprintf(text, sizeof text, "%d", ws_->i32(data));
+    const uint32_t shownRank = rankOfSingle == 0 ? rank : rank == rankOfSingle ? 0 : 99;
+    return std::to_string(type) + " " + std::to_string(shownRank) + " " + text;
+  };
+  for (const char* f : functions) {
+    for (const char* a : numbers) {
+      for (const char* b : numbers) {
+        const std::string single = std::string(a) + f + b;
+        const std::string whole = "(2⍴" + std::string(a) + ")" + f + "2⍴" + b;
+        const std::string expected = outcome(whole, 1);
+        EXPECT_EQ(outcome(single, 0), expected) << single;
+        // One-element arrays give the shape of the one of higher rank.
+        EXPECT_EQ(outcome("(1 1⍴" + std::string(a) + ")" + f + "," + b, 2), expected) << single;
+      }
+    }
+  }
+}
 
 TEST_F(LineTest, VectorNotationBuildsItsItems) {
   struct Case {
