@@ -20,6 +20,7 @@
 #include "host/command_line.h"
 #include "host/preference_file.h"
 #include "host/settings.h"
+#include "interpreter/commands/workspace_task.h"
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/interpreter_loop.h"
 #include "interpreter/engine/workspace_startup.h"
@@ -136,6 +137,8 @@ int main(int argc, char** argv) {
                                                           settings.translationPair));
     zelk::InstallComponentFiles(
         ws, zelk::TaskPosixComponentHost(ws, settings.folders, settings.block.library10));
+    zelk::InstallWorkspaceFiles(
+        ws, zelk::TaskLibraryFolders(ws, settings.folders, settings.block.library10));
     task.CatchInterruptSignal();
     task.WriteHostText(Banner(ws.size()));
     exitCode = zelk::RunInterpreterTask(ws, zelk::TaskStartSettingsFrom(settings.block));

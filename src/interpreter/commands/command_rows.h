@@ -9,6 +9,7 @@
 #include "interpreter/commands/state_indicator_display.h"
 #include "interpreter/commands/transfer_commands.h"
 #include "interpreter/commands/system_commands.h"
+#include "interpreter/commands/workspace_commands.h"
 #include "interpreter/engine/charset.h"
 #include "interpreter/engine/command_entry.h"
 #include "interpreter/engine/handler_codes.h"
@@ -34,13 +35,13 @@ using namespace cmdflag;
 constexpr CommandHandler kLater = CommandNotBuilt;
 
 inline constexpr CommandRow kCommands[] = {
-    {Word("CLEAR"), kSize, ClearCommand, kLater, nullptr},
-    {Word("SAVE"), kFileName, kLater, kLater, nullptr},
-    {Word("SSAVE"), kFileName | kSilent, kLater, kLater, nullptr},
-    {Word("DROP"), kFileName, nullptr, kLater, nullptr},
-    {Word("SDROP"), kFileName | kSilent, nullptr, kLater, nullptr},
-    {Word("LOAD"), kFileName, nullptr, kLater, nullptr},
-    {Word("SLOAD"), kFileName | kSilent, nullptr, kLater, nullptr},
+    {Word("CLEAR"), kSize, ClearCommand, ClearWithSize, nullptr},
+    {Word("SAVE"), kFileName, SaveCurrentWorkspace, SaveNamedWorkspace, nullptr},
+    {Word("SSAVE"), kFileName | kSilent, SaveCurrentWorkspace, SaveNamedWorkspace, nullptr},
+    {Word("DROP"), kFileName, nullptr, DropWorkspace, nullptr},
+    {Word("SDROP"), kFileName | kSilent, nullptr, DropWorkspace, nullptr},
+    {Word("LOAD"), kFileName, nullptr, LoadWorkspace, nullptr},
+    {Word("SLOAD"), kFileName | kSilent, nullptr, LoadWorkspace, nullptr},
     {Word("COPY"), kIndirectNames | kListAfterFile | kNotWhileDefining, nullptr, kLater, kLater},
     {Word("SCOPY"), kIndirectNames | kSilent | kListAfterFile | kNotWhileDefining, nullptr, kLater,
      kLater},
@@ -66,12 +67,12 @@ inline constexpr CommandRow kCommands[] = {
     {Word("SICL"), kNumber, ResetStateIndicatorCommand, UnwindLevelsCommand, nullptr},
     {Word("RESET"), kNumber, ResetStateIndicatorCommand, UnwindLevelsCommand, nullptr},
     {Word("SIC"), kNumber, ResetStateIndicatorCommand, UnwindLevelsCommand, nullptr},
-    {Word("LIB"), kFileName | kLibraryListing, kLater, kLater, nullptr},
+    {Word("LIB"), kFileName | kLibraryListing, ListLibraryCommand, ListLibraryCommand, nullptr},
     {Word("OFF"), 0, OffCommand, nullptr, nullptr},
-    {Word("CONTINUE"), 0, kLater, nullptr, nullptr},
+    {Word("CONTINUE"), 0, ContinueCommand, nullptr, nullptr},
     {Word("EDIT"), kEditorName | kFileName | kNotWhileDefining, EditWithoutName, EditNamedObject,
      nullptr},
-    {Word("XLOAD"), kFileName | kNoLatentExpression, nullptr, kLater, nullptr},
+    {Word("XLOAD"), kFileName | kNoLatentExpression, nullptr, LoadWorkspace, nullptr},
     {Word("CS"), kNumber, ReportCharacterSet, SetCharacterSet, nullptr},
     {Word("TIME"), 0, PrintTime, nullptr, nullptr},
     {Word("IN"), kTransferList | kListAfterFile | kNotWhileDefining, nullptr, TransferInCommand,

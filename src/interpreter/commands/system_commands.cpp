@@ -1,4 +1,4 @@
-// )OFF, )CLEAR, the session settings, TIME and the workspace's name.
+// The session settings, TIME and the workspace's name.
 #include "interpreter/commands/system_commands.h"
 
 #include <cstring>
@@ -98,10 +98,6 @@ void WriteWorkspaceName(Workspace& ws) {
 }
 
 }  // namespace
-
-int OffCommand(Workspace& /*ws*/, const CommandArguments& /*a*/) { throw EndSession{0}; }
-
-int ClearCommand(Workspace& ws, const CommandArguments& /*a*/) { ClearWorkspace(ws); }
 
 int CommandNotBuilt(Workspace& ws, const CommandArguments& /*a*/) { return RefuseCommand(ws); }
 

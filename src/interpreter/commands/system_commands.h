@@ -1,4 +1,4 @@
-// The system commands' routines: )OFF and )CLEAR, the session settings
+// The system commands' routines: the session settings
 // (ORIGIN, DIGITS, WIDTH, CS, SYMBOLS, TABS), the clock (TIME) and the
 // workspace's name (WSID, SWSID).  Every routine takes the arguments the
 // command entry read (command_entry.h) and returns what the entry returns.
@@ -11,9 +11,6 @@
 namespace zelk {
 
 class Workspace;
-
-int OffCommand(Workspace& ws, const CommandArguments& a);
-int ClearCommand(Workspace& ws, const CommandArguments& a);
 
 // A form whose routine is not built yet: its argument has been read and
 // checked in full; it answers INCORRECT COMMAND.

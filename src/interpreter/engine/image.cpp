@@ -5,7 +5,9 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <new>
+#include <utility>
 #include <stdexcept>
 
 namespace zelk {
@@ -28,6 +30,16 @@ Workspace::Workspace(size_t blockBytes, const Vocabulary& vocabulary) : vocabula
 }
 
 Workspace::~Workspace() { munmap(block_, blockBytes_); }
+
+void Workspace::ExchangeMemory(Workspace& other) {
+  std::memcpy(other.block_, block_, size_t(host::kBlockBytes));
+  std::swap(block_, other.block_);
+  std::swap(blockBytes_, other.blockBytes_);
+  std::swap(pageBytes_, other.pageBytes_);
+  std::swap(base_, other.base_);
+  std::swap(size_, other.size_);
+  statementCursor = {};
+}
 
 void Workspace::DiscardPages(int64_t from, int64_t to) {
   CheckRange(from, to - from);

@@ -64,6 +64,13 @@ class Workspace {
   // defined; the bytes at the two ends outside whole pages are kept.
   void DiscardPages(int64_t from, int64_t to);
 
+  // Takes the memory block of `other` (made for the purpose, perhaps of
+  // another size) in place of this task's own, which `other` gets: the
+  // host block is copied across first, so the task keeps its host state,
+  // and the workspace is whatever the other block held.  Nothing may keep
+  // an address into the old block across the exchange.
+  void ExchangeMemory(Workspace& other);
+
   // A pointer to len bytes at offset off (negative for the host block).
   // Checked: a range outside the block raises ImageBoundsFault.
   uint8_t* at(int64_t off, int64_t len = 1) {

@@ -21,6 +21,7 @@ class TaskState {
 enum class TaskStateSlot : uint8_t {
   kNativeFiles,
   kComponentFiles,
+  kWorkspaceFiles,
   kCount,
 };
 constexpr size_t kTaskStateSlots = size_t(TaskStateSlot::kCount);

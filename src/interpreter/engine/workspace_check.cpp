@@ -1149,6 +1149,10 @@ IntegrityCheck CheckWorkspaceIntegrity(const Workspace& ws) {
   return CheckLiveWorkspace(ws, Stages::kAll);
 }
 
+IntegrityCheck CheckWorkspaceToSave(const Workspace& ws) {
+  return CheckLiveWorkspace(ws, Stages::kAllAtRest);
+}
+
 std::string VerifyHeap(const Workspace& ws) {
   const IntegrityCheck check = CheckLiveWorkspace(ws, Stages::kHeap);
   return check.passed() ? std::string() : DescribeIntegrityCheck(check);

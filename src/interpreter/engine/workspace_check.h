@@ -79,6 +79,10 @@ IntegrityCheck CheckWorkspaceImage(std::span<const uint8_t> image, const Vocabul
 // tests are left out.
 IntegrityCheck CheckWorkspaceIntegrity(const Workspace& ws);
 
+// The tests of a saved image, at-rest tests included, on a task's workspace
+// in place: whether a save of it now would load.
+IntegrityCheck CheckWorkspaceToSave(const Workspace& ws);
+
 // A short description of a test, for reports and failed tests.
 std::string_view IntegrityTestText(IntegrityTest test);
 // "text at offset".

@@ -54,14 +54,6 @@ void WriteFixedRecords(Workspace& ws) {
   }
 }
 
-// Host-block-relative offsets stand in the header's address slots; the real
-// addresses are derived from the Workspace object when needed.
-void StoreAddressSlots(Workspace& ws) {
-  ws.setU32(hdr::kExecRecoveryPoint, uint32_t(host::kExecJumpBuffer));
-  ws.setU32(hdr::kReadRecoveryPoint, uint32_t(host::kReadJumpBuffer));
-  SetScratchBufferPointers(ws);
-}
-
 // The free space between the heap top and the stack's first word holds
 // nothing a clear workspace needs: its pages go back to the system, and in
 // heap-checking mode it is filled with a pattern that no reader may mistake
@@ -74,6 +66,12 @@ void ReleaseFreeSpace(Workspace& ws) {
 }
 
 }  // namespace
+
+void StoreAddressSlots(Workspace& ws) {
+  ws.setU32(hdr::kExecRecoveryPoint, uint32_t(host::kExecJumpBuffer));
+  ws.setU32(hdr::kReadRecoveryPoint, uint32_t(host::kReadJumpBuffer));
+  SetScratchBufferPointers(ws);
+}
 
 uint32_t MillisecondsSinceMidnight(std::tm& local) {
   using namespace std::chrono;

@@ -29,6 +29,12 @@ struct TaskStartSettings {
 // itself is not laid out yet: ClearWorkspace does that.
 void LayOutTask(Workspace& ws, const TaskStartSettings& settings);
 
+// Host-block-relative offsets stand in the header's address slots (the
+// recovery points and the scratch buffers); the real addresses are derived
+// from the Workspace object when needed.  Every workspace laid out or
+// loaded gets them afresh.
+void StoreAddressSlots(Workspace& ws);
+
 // Lays out a clear workspace and returns.  The state the engine starts in.
 void BuildClearWorkspace(Workspace& ws);
 

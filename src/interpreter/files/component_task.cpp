@@ -7,6 +7,7 @@
 
 #include "host/host_files.h"
 #include "host/workspace_paths.h"
+#include "interpreter/commands/workspace_task.h"
 #include "interpreter/engine/image.h"
 
 namespace zelk {
@@ -47,19 +48,9 @@ void InstallComponentFiles(Workspace& ws, const ComponentHostMaker& makeHost) {
 
 ComponentHostMaker TaskPosixComponentHost(Workspace& ws, const HostFolders& folders,
                                           const std::string& library10) {
-  Workspace* task = &ws;
-  const char* home = std::getenv("HOME");
-  const std::string homeFolder = home ? home : folders.workspaces;
-  return [task, folders, library10, homeFolder](TaskServices& services) {
-    return std::make_unique<PosixHostFiles>(
-        &services, HostFileTiming{}, [task, folders, library10, homeFolder] {
-          LibraryFolders now;
-          now.rows = LibraryRowsOf(*task);
-          now.defaultFolder = DefaultWorkspaceFolder(folders);
-          now.homeFolder = homeFolder;
-          now.library10 = library10.empty() ? now.defaultFolder : library10;
-          return now;
-        });
+  LibraryFoldersSource libraries = TaskLibraryFolders(ws, folders, library10);
+  return [libraries](TaskServices& services) {
+    return std::make_unique<PosixHostFiles>(&services, HostFileTiming{}, libraries);
   };
 }
 

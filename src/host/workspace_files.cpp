@@ -1,0 +1,318 @@
+// Workspace files on POSIX: atomic whole-file saves, the header probe,
+// sizes, deletion, library listings and the task's workspace stream.
+#include "host/workspace_files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "host/posix_native_host.h"
+
+namespace zelk {
+
+namespace {
+
+// A temporary of a save: hidden, in the folder of the file it replaces (a
+// rename never crosses file systems), short enough for any folder.
+constexpr char kTemporaryName[] = "/.zelk-save-XXXXXX";
+constexpr mode_t kNewFileMode = 0644;
+constexpr size_t kLargestTransfer = size_t(1) << 30;  // one read or write call
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+bool AttributeUnsupported(int error) { return error == ENOTSUP || error == ENODATA; }
+
+// Writes every byte, going on after short writes and interruptions.
+bool WriteAll(WorkspaceFileCalls& io, int fd, const uint8_t* data, size_t count) {
+  while (count > 0) {
+    const ssize_t n = io.Write(fd, data, std::min(count, kLargestTransfer));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = EIO;
+      return false;
+    }
+    data += n;
+    count -= size_t(n);
+  }
+  return true;
+}
+
+// Reads up to count bytes; the number read (short only at the end of the
+// file), or -1 with errno.
+int64_t ReadAll(WorkspaceFileCalls& io, int fd, uint8_t* buffer, size_t count) {
+  size_t done = 0;
+  while (done < count) {
+    const ssize_t n = io.Read(fd, buffer + done, std::min(count - done, kLargestTransfer));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return -1;
+    if (n == 0) break;
+    done += size_t(n);
+  }
+  return int64_t(done);
+}
+
+int OpenForReading(WorkspaceFileCalls& io, const std::string& path, int32_t& osError) {
+  const int fd = io.Open(path.c_str(), O_RDONLY, 0);
+  if (fd < 0) osError = errno;
+  return fd;
+}
+
+// The attributes that mark a saved workspace; a file system without
+// extended attributes keeps none, which is no failure.
+bool MarkAsWorkspace(WorkspaceFileCalls& io, int fd) {
+  if (io.SetAttribute(fd, kTypeAttribute, kWorkspaceFileType, 4) != 0 &&
+      !AttributeUnsupported(errno))
+    return false;
+  if (io.SetAttribute(fd, kCreatorAttribute, kWorkspaceCreator, 4) != 0 &&
+      !AttributeUnsupported(errno))
+    return false;
+  return true;
+}
+
+// The mode a saved file gets: the old file's, or the usual one.
+mode_t ModeFor(WorkspaceFileCalls& io, const std::string& path) {
+  const int fd = io.Open(path.c_str(), O_RDONLY, 0);
+  if (fd < 0) return kNewFileMode;
+  struct stat info {};
+  const mode_t mode = io.Stat(fd, info) == 0 ? (info.st_mode & 07777) : kNewFileMode;
+  io.Close(fd);
+  return mode;
+}
+
+}  // namespace
+
+int WorkspaceFileCalls::Open(const char* path, int flags, mode_t mode) {
+  return ::open(path, flags | O_CLOEXEC, mode);
+}
+int WorkspaceFileCalls::MakeTemporary(char* pathTemplate) {
+  return ::mkostemp(pathTemplate, O_CLOEXEC);
+}
+ssize_t WorkspaceFileCalls::Read(int fd, void* buffer, size_t count) {
+  return ::read(fd, buffer, count);
+}
+ssize_t WorkspaceFileCalls::Write(int fd, const void* data, size_t count) {
+  return ::write(fd, data, count);
+}
+int WorkspaceFileCalls::Stat(int fd, struct stat& info) { return ::fstat(fd, &info); }
+int WorkspaceFileCalls::SetMode(int fd, mode_t mode) { return ::fchmod(fd, mode); }
+int WorkspaceFileCalls::SetAttribute(int fd, const char* name, const void* value, size_t size) {
+  return ::fsetxattr(fd, name, value, size, 0);
+}
+int WorkspaceFileCalls::Sync(int fd) { return ::fsync(fd); }
+int WorkspaceFileCalls::Close(int fd) { return ::close(fd); }
+int WorkspaceFileCalls::Rename(const char* from, const char* to) { return ::rename(from, to); }
+int WorkspaceFileCalls::Unlink(const char* path) { return ::unlink(path); }
+
+WorkspaceFileCalls& PosixWorkspaceFileCalls() {
+  static WorkspaceFileCalls calls;  // holds no state
+  return calls;
+}
+
+int SaveWorkspaceFile(WorkspaceFileCalls& io, const std::string& path,
+                      std::span<const std::span<const uint8_t>> pieces, int32_t& osError) {
+  const std::string folder = FolderOf(path);
+  std::string temporary = folder + kTemporaryName;
+  const mode_t mode = ModeFor(io, path);
+  const int fd = io.MakeTemporary(temporary.data());
+  if (fd < 0) {
+    osError = errno;
+    return wsfile::kFailed;
+  }
+  bool written = io.SetMode(fd, mode) == 0;
+  for (const std::span<const uint8_t>& piece : pieces)
+    written = written && WriteAll(io, fd, piece.data(), piece.size());
+  written = written && MarkAsWorkspace(io, fd) && io.Sync(fd) == 0;
+  if (!written) osError = errno;
+  if (io.Close(fd) != 0 && written) {
+    written = false;
+    osError = errno;
+  }
+  if (written && io.Rename(temporary.c_str(), path.c_str()) != 0) {
+    written = false;
+    osError = errno;
+  }
+  if (!written) {
+    io.Unlink(temporary.c_str());
+    return wsfile::kFailed;
+  }
+  // The rename is durable only once the folder is on disk too.
+  const int folderFd = io.Open(folder.c_str(), O_RDONLY | O_DIRECTORY, 0);
+  if (folderFd < 0) {
+    osError = errno;
+    return wsfile::kFailed;
+  }
+  const bool synced = io.Sync(folderFd) == 0;
+  if (!synced) osError = errno;
+  io.Close(folderFd);
+  return synced ? wsfile::kDone : wsfile::kFailed;
+}
+
+bool AcceptableWorkspaceHeader(std::span<const uint8_t> header) {
+  if (header.size() < 7 || header[6] < 1 || header[6] > 11) return false;
+  if (header[2] == '2' && header[3] == '2') return true;
+  if (header[2] == 'd' && header[3] == 'd') return false;
+  return (uint32_t(header[0]) << 8 | header[1]) <= 799;
+}
+
+int ProbeWorkspaceFile(WorkspaceFileCalls& io, const std::string& path, size_t count,
+                       uint8_t* buffer, int32_t& osError) {
+  const int fd = OpenForReading(io, path, osError);
+  if (fd < 0) return osError == ENOENT ? wsfile::kNotFound : wsfile::kFailed;
+  errno = 0;
+  const int64_t got = ReadAll(io, fd, buffer, count);
+  const int readError = errno;
+  io.Close(fd);
+  if (got < 0) {
+    osError = readError;
+    return wsfile::kFailed;
+  }
+  if (uint64_t(got) < count) return wsfile::kNotWorkspace;
+  return AcceptableWorkspaceHeader({buffer, count}) ? wsfile::kDone : wsfile::kNotWorkspace;
+}
+
+int64_t WorkspaceFileSize(WorkspaceFileCalls& io, const std::string& path, int32_t& osError) {
+  const int fd = OpenForReading(io, path, osError);
+  if (fd < 0) return -1;
+  struct stat info {};
+  const bool known = io.Stat(fd, info) == 0 && S_ISREG(info.st_mode);
+  if (!known) osError = errno ? errno : EISDIR;
+  io.Close(fd);
+  return known ? int64_t(info.st_size) : -1;
+}
+
+int DeleteWorkspaceFile(WorkspaceFileCalls& io, const std::string& path, int32_t& osError) {
+  if (io.Unlink(path.c_str()) == 0) return wsfile::kDone;
+  osError = errno;
+  return osError == ENOENT ? wsfile::kNotFound : wsfile::kFailed;
+}
+
+std::vector<std::string> ListWorkspaceNames(WorkspaceFileCalls& io, const std::string& folder,
+                                            char firstLetter) {
+  std::vector<std::string> names;
+  const std::string where = folder.empty() ? "." : folder;
+  DIR* listing = opendir(where.c_str());
+  if (listing == nullptr) return names;
+  while (const dirent* entry = readdir(listing)) {
+    const std::string name = entry->d_name;
+    if (name == "." || name == ".." || name.starts_with(kTemporaryName + 1)) continue;
+    if (firstLetter != 0 && name[0] != firstLetter) continue;
+    const std::string path = where + "/" + name;
+    int32_t osError = 0;
+    const int fd = OpenForReading(io, path, osError);
+    if (fd < 0) continue;
+    struct stat info {};
+    bool workspace = false;
+    if (io.Stat(fd, info) == 0 && S_ISREG(info.st_mode)) {
+      char type[4] = {};
+      const ssize_t n = fgetxattr(fd, kTypeAttribute, type, sizeof type);
+      if (n == 4) {
+        workspace = std::memcmp(type, kWorkspaceFileType, 4) == 0 ||
+                    std::memcmp(type, kOlderWorkspaceFileType, 4) == 0;
+      } else {
+        uint8_t header[kWorkspaceProbeBytes];
+        workspace = ReadAll(io, fd, header, sizeof header) == int64_t(sizeof header) &&
+                    AcceptableWorkspaceHeader(header);
+      }
+    }
+    io.Close(fd);
+    if (workspace) names.push_back(name);
+  }
+  closedir(listing);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string ListLibraryText(const std::vector<std::string>& names, int width) {
+  constexpr int kColumn = 12;
+  std::string text;
+  int column = 0;
+  for (const std::string& name : names) {
+    if (column > width - kColumn) {
+      text += '\n';
+      column = 0;
+    }
+    text += name;
+    const int length = int(name.size());
+    if (length >= kColumn) {
+      text += ' ';
+      column += length + 1;
+    } else {
+      text.append(size_t(kColumn - length), ' ');
+      column += kColumn;
+    }
+  }
+  text += '\n';
+  return text;
+}
+
+WorkspaceStream::~WorkspaceStream() {
+  int32_t ignored = 0;
+  Close(ignored);
+}
+
+int WorkspaceStream::OpenForWrite(const std::string& path, int32_t& osError) {
+  Close(osError);
+  fd_ = io_.Open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, kNewFileMode);
+  if (fd_ < 0) {
+    osError = errno;
+    return wsfile::kFailed;
+  }
+  writing_ = true;
+  return wsfile::kDone;
+}
+
+int WorkspaceStream::OpenForRead(const std::string& path, int32_t& osError) {
+  Close(osError);
+  fd_ = OpenForReading(io_, path, osError);
+  writing_ = false;
+  if (fd_ >= 0) return wsfile::kDone;
+  return osError == ENOENT ? wsfile::kNotFound : wsfile::kFailed;
+}
+
+int WorkspaceStream::Read(size_t count, uint8_t* buffer, int32_t& osError) {
+  if (fd_ < 0 || writing_) {
+    osError = EBADF;
+    return wsfile::kFailed;
+  }
+  const int64_t got = ReadAll(io_, fd_, buffer, count);
+  if (got < 0) {
+    osError = errno;
+    return wsfile::kFailed;
+  }
+  return uint64_t(got) == count ? wsfile::kDone : wsfile::kEndOfData;
+}
+
+int WorkspaceStream::Write(size_t count, const uint8_t* data, int32_t& osError) {
+  if (fd_ < 0 || !writing_) {
+    osError = EBADF;
+    return wsfile::kFailed;
+  }
+  if (WriteAll(io_, fd_, data, count)) return wsfile::kDone;
+  osError = errno;
+  return wsfile::kFailed;
+}
+
+int WorkspaceStream::Close(int32_t& osError) {
+  if (fd_ < 0) return wsfile::kDone;
+  bool closed = !writing_ || io_.Sync(fd_) == 0;
+  if (!closed) osError = errno;
+  if (io_.Close(fd_) != 0 && closed) {
+    closed = false;
+    osError = errno;
+  }
+  fd_ = -1;
+  writing_ = false;
+  return closed ? wsfile::kDone : wsfile::kFailed;
+}
+
+}  // namespace zelk

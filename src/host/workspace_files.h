@@ -1,0 +1,130 @@
+// Workspace files on the host: the whole-file save, which replaces a file
+// only once its successor is complete and on disk, the header probe, the
+// size, deletion, the names of a library folder, and the task's workspace
+// stream.  The contents are the interpreter's; this layer moves bytes.
+//
+// Every operation answers a small file result code and never raises; a
+// failure leaves the C library's error number in `osError` for its text.
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace zelk {
+
+namespace wsfile {
+constexpr int kDone = 0;
+constexpr int kNotFound = 1;
+constexpr int kFailed = 3;
+constexpr int kEndOfData = 5;      // the stream ended before the bytes asked for
+constexpr int kNotWorkspace = 7;   // the header is no workspace file's
+}  // namespace wsfile
+
+// The bytes of a file header the probe checks, and what it reads before a
+// load, drop or copy.
+constexpr size_t kWorkspaceProbeBytes = 30;
+
+// The file type and creator a saved workspace carries (as extended
+// attributes); files of the older type are listed too.
+inline constexpr char kWorkspaceFileType[] = "ZKWS";
+inline constexpr char kOlderWorkspaceFileType[] = "QJWS";
+inline constexpr char kWorkspaceCreator[] = "ZELK";
+
+// The system calls the workspace files make, one per operation, so that a
+// test can make any one of them fail.  The defaults are the POSIX calls;
+// each answers as its call does, with errno set on failure.
+class WorkspaceFileCalls {
+ public:
+  virtual ~WorkspaceFileCalls() = default;
+  virtual int Open(const char* path, int flags, mode_t mode);
+  // mkstemp: the template's last six X's are replaced.
+  virtual int MakeTemporary(char* pathTemplate);
+  virtual ssize_t Read(int fd, void* buffer, size_t count);
+  virtual ssize_t Write(int fd, const void* data, size_t count);
+  virtual int Stat(int fd, struct stat& info);
+  virtual int SetMode(int fd, mode_t mode);
+  virtual int SetAttribute(int fd, const char* name, const void* value, size_t size);
+  virtual int Sync(int fd);
+  virtual int Close(int fd);
+  virtual int Rename(const char* from, const char* to);
+  virtual int Unlink(const char* path);
+};
+
+// The plain POSIX calls (the object holds nothing).
+WorkspaceFileCalls& PosixWorkspaceFileCalls();
+
+// Writes `pieces`, one after another, as the whole file at `path`: into a
+// new temporary file in the same folder, which gets the workspace type and
+// creator, is flushed to disk and closed, then renamed over the path; the
+// folder is flushed last.  Until the rename the old file is untouched, and
+// a failure before it removes the temporary.  kDone or kFailed.
+int SaveWorkspaceFile(WorkspaceFileCalls& io, const std::string& path,
+                      std::span<const std::span<const uint8_t>> pieces, int32_t& osError);
+
+// Whether the first bytes of a file (at least 7) are a workspace file's
+// header: a short-name length from 1 to 11, and either the current format's
+// mark "22" at bytes 2 and 3, or (not "dd" there) a format number, read
+// most significant byte first from bytes 0 and 1, of at most 799.
+bool AcceptableWorkspaceHeader(std::span<const uint8_t> header);
+
+// Reads the first `count` bytes of the file into `buffer` and checks them
+// as a workspace header: kDone, kNotFound, kFailed, or kNotWorkspace for a
+// refused header or a file shorter than `count` (kFailed when the short
+// read had an error).
+int ProbeWorkspaceFile(WorkspaceFileCalls& io, const std::string& path, size_t count,
+                       uint8_t* buffer, int32_t& osError);
+
+// The file's length in bytes, or -1 when it cannot be opened.
+int64_t WorkspaceFileSize(WorkspaceFileCalls& io, const std::string& path, int32_t& osError);
+
+// Removes a workspace file: kDone, kNotFound or kFailed.
+int DeleteWorkspaceFile(WorkspaceFileCalls& io, const std::string& path, int32_t& osError);
+
+// The names of the workspace files in a folder ("." when empty), sorted by
+// byte value: files of the workspace type, and files without a type whose
+// header a probe accepts.  `firstLetter` (0 for any) keeps only names that
+// begin with it.  A folder that cannot be read lists nothing.
+std::vector<std::string> ListWorkspaceNames(WorkspaceFileCalls& io, const std::string& folder,
+                                            char firstLetter);
+
+// The LIB listing of names: columns of 12 characters, a new line before a
+// name once the column passes width - 12; a name of 12 characters or more
+// is followed by one blank.  Ends with a line end ("\n" alone when there are
+// no names).
+std::string ListLibraryText(const std::vector<std::string>& names, int width);
+
+// One open workspace file per task, read or written in pieces (the objects
+// of a copy).
+class WorkspaceStream {
+ public:
+  explicit WorkspaceStream(WorkspaceFileCalls& io) : io_(io) {}
+  ~WorkspaceStream();
+  WorkspaceStream(const WorkspaceStream&) = delete;
+  WorkspaceStream& operator=(const WorkspaceStream&) = delete;
+
+  // Creates or replaces the file for writing: kDone or kFailed.
+  int OpenForWrite(const std::string& path, int32_t& osError);
+  // kDone, kNotFound or kFailed.
+  int OpenForRead(const std::string& path, int32_t& osError);
+  // kDone, kEndOfData when the file ends first, kFailed (no stream, error).
+  int Read(size_t count, uint8_t* buffer, int32_t& osError);
+  // kDone or kFailed (no stream, short write).
+  int Write(size_t count, const uint8_t* data, int32_t& osError);
+  // Closes the stream if one is open: kDone, or kFailed when closing (or
+  // flushing a written file to disk) fails; the stream is gone either way.
+  int Close(int32_t& osError);
+  bool IsOpen() const { return fd_ >= 0; }
+
+ private:
+  WorkspaceFileCalls& io_;
+  int fd_ = -1;
+  bool writing_ = false;
+};
+
+}  // namespace zelk

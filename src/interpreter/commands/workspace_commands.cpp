@@ -1,0 +1,410 @@
+// SAVE, LOAD, XLOAD, DROP, CLEAR, OFF, CONTINUE and LIB.
+#include "interpreter/commands/workspace_commands.h"
+
+#include <cstring>
+#include <new>
+#include <stdexcept>
+#include <string>
+
+#include "host/host_text.h"
+#include "interpreter/commands/system_commands.h"
+#include "interpreter/commands/workspace_image.h"
+#include "interpreter/commands/workspace_task.h"
+#include "interpreter/engine/charset.h"
+#include "interpreter/engine/errors.h"
+#include "interpreter/engine/header.h"
+#include "interpreter/engine/heap.h"
+#include "interpreter/engine/image.h"
+#include "interpreter/engine/number_text.h"
+#include "interpreter/engine/recovery.h"
+#include "interpreter/engine/session_glue.h"
+#include "interpreter/engine/session_output.h"
+#include "interpreter/engine/shared_variables.h"
+#include "interpreter/engine/system_variables.h"
+#include "interpreter/engine/task_services.h"
+#include "interpreter/engine/time_stamp.h"
+#include "interpreter/engine/workspace_check.h"
+#include "interpreter/engine/workspace_startup.h"
+
+namespace zelk {
+
+namespace {
+
+using Key = std::array<uint8_t, kWorkspaceKeyBytes>;
+
+constexpr uint16_t kFormatNumber = 600;
+constexpr uint16_t kFormatMark = 0x3232;  // "22"
+constexpr uint16_t kFormatVersion = 1011;
+constexpr int kClearNameLength = 8;       // CLEAR WS: a blank as its sixth character
+constexpr int kClearNameBlank = 6;
+constexpr char kContinueName[] = "continue";
+
+// The first line ⍎⎕LX: the loaded workspace's latent expression runs
+// before the next input line.
+const std::string kLatentExpressionLine = {char(ch::kExecute), char(ch::kQuad), 'l', 'x'};
+
+Key WithMarker(Key key, bool set) {
+  if (set)
+    key[kWorkspaceKeyBytes - 1] |= kKeyMarkerBit;
+  else
+    key[kWorkspaceKeyBytes - 1] &= uint8_t(~kKeyMarkerBit);
+  return key;
+}
+
+// The lock check every command makes: the key with the marker bit set,
+// then, when the lock differs, with it clear.  `agreed` is the form the
+// lock agreed with.
+ProbeResult CheckLock(Workspace& ws, const std::string& path, const Key& key, Key& agreed) {
+  agreed = WithMarker(key, true);
+  const ProbeResult first = ProbeWorkspaceHeader(ws, path, agreed);
+  if (first != ProbeResult::kLockDiffers) return first;
+  agreed = WithMarker(key, false);
+  return ProbeWorkspaceHeader(ws, path, agreed);
+}
+
+int Refuse(Workspace& ws, const char* text) {
+  ws.clearU8(hdr::kStatusFlags, status::kFileOperation);
+  PrintCommandMessage(ws, text);
+  return command::kRefused;
+}
+
+// A failure whose message has been printed.
+int Failed(Workspace& ws) {
+  ws.clearU8(hdr::kStatusFlags, status::kFileOperation);
+  return command::kRefused;
+}
+
+void WriteAscii(Workspace& ws, const char* ascii) {
+  OutputChars(ws, reinterpret_cast<const uint8_t*>(ascii), uint32_t(std::strlen(ascii)));
+}
+
+// The library number (when not 0), a blank and the full name.
+std::string WorkspaceNameText(Workspace& ws) {
+  std::string text;
+  const int32_t library = ws.i32(hdr::kLibraryNumber);
+  if (library != 0) {
+    IntegerToText(ws, library);
+    const uint16_t n = ws.u16(hdr::kNumberTextLength);
+    text.assign(reinterpret_cast<const char*>(ws.at(hdr::kNumberText, n)), n);
+    text += char(ch::kBlank);
+  }
+  const uint8_t length = ws.u8(hdr::kWorkspaceName);
+  text.append(reinterpret_cast<const char*>(ws.at(hdr::kWorkspaceName + 1, length)), length);
+  return text;
+}
+
+int RefuseThisWorkspace(Workspace& ws) {
+  ws.clearU8(hdr::kStatusFlags, status::kFileOperation);
+  PrintMessageText(ws, std::string("not saved, this ws is ") + WorkspaceNameText(ws));
+  return command::kRefused;
+}
+
+// The arguments that name the active workspace's own file.
+CommandArguments OwnFile(Workspace& ws, uint16_t flags) {
+  CommandArguments own;
+  own.flags = flags;
+  own.library = ws.i32(hdr::kLibraryNumber);
+  const uint8_t length = ws.u8(hdr::kWorkspaceName);
+  own.path.assign(ws.at(hdr::kWorkspaceName + 1, length), ws.at(hdr::kWorkspaceName + 1, length) + length);
+  for (uint8_t c : own.path)
+    if (c == ch::kColon || c == ch::kBackslash || c == ch::kSlash) own.flags |= cmdflag::kPathGiven;
+  std::memcpy(own.key.data(), ws.at(hdr::kLock, kWorkspaceKeyBytes), kWorkspaceKeyBytes);
+  return own;
+}
+
+bool IsClearWorkspaceName(const Workspace& ws) {
+  return ws.u8(hdr::kWorkspaceName) == kClearNameLength &&
+         ws.u8(hdr::kWorkspaceName + kClearNameBlank) == ch::kBlank;
+}
+
+bool FilePathOrRefuse(Workspace& ws, const CommandArguments& a, std::string& path) {
+  if (CommandFilePath(ws, a, path)) return true;
+  Refuse(ws, "ws not found");
+  return false;
+}
+
+// Stamps the header and writes the workspace to `path`; prints the time
+// stamp (and, with `withName`, the name) unless silent.  The lock is what
+// the header holds.
+int SaveWorkspace(Workspace& ws, const std::string& path, bool withName, uint16_t flags) {
+  // An immediate-execution control structure never outlasts its line; the
+  // file holds the heap without holes.
+  if (ws.u8(hdr::kImmediateFrame) == localentry::kControlSlot)
+    ReleaseFrameObject(ws, uint32_t(hdr::kImmediateFrame));
+  ForceCompaction(ws);
+  // A workspace saved in the middle of a line (by execute in a running
+  // function) could never be loaded: such a save is refused.
+  if (!CheckWorkspaceToSave(ws).passed()) return Refuse(ws, "not saved, ws invalid");
+  const ClockReading now = ReadClock(ws);
+  ws.setU32(hdr::kSaveTime, now.milliseconds);
+  ws.setU32(hdr::kSaveDate, PackDate(now));
+  ws.setU16(hdr::kFormatNumber, kFormatNumber);
+  ws.setU16(hdr::kFormatMark, kFormatMark);
+  ws.setU16(hdr::kFormatVersion, kFormatVersion);
+  ws.orU8(hdr::kStatusFlags, status::kFileOperation);
+  const int written = WriteWorkspaceImage(ws, path);
+  ws.clearU8(hdr::kStatusFlags, status::kFileOperation);
+  if (written != 0) return command::kRefused;
+  if (!(flags & cmdflag::kSilent)) {
+    PrintTimeStamp(ws);
+    if (withName) {
+      OutputChar(ws, ch::kBlank);
+      const std::string name = WorkspaceNameText(ws);
+      OutputChars(ws, reinterpret_cast<const uint8_t*>(name.data()), uint32_t(name.size()));
+    }
+    OutputChar(ws, ch::kNewline);
+  }
+  return command::kRan;
+}
+
+// The workspace's library number, full and short name and lock, kept so
+// that a failed save can give them back.
+class WorkspaceIdentity {
+ public:
+  explicit WorkspaceIdentity(const Workspace& ws) {
+    std::memcpy(bytes_, ws.at(hdr::kShortName, kIdentityBytes), kIdentityBytes);
+    std::memcpy(name_, ws.at(hdr::kWorkspaceName, sizeof name_), sizeof name_);
+    library_ = ws.i32(hdr::kLibraryNumber);
+  }
+  void Restore(Workspace& ws) const {
+    std::memcpy(ws.at(hdr::kShortName, kIdentityBytes), bytes_, kIdentityBytes);
+    std::memcpy(ws.at(hdr::kWorkspaceName, sizeof name_), name_, sizeof name_);
+    ws.setI32(hdr::kLibraryNumber, library_);
+  }
+
+ private:
+  // The short name (6 to 17) and the lock (18 to 25) lie together.
+  static constexpr int64_t kIdentityBytes = hdr::kLock + kWorkspaceKeyBytes - hdr::kShortName;
+  uint8_t bytes_[kIdentityBytes];
+  uint8_t name_[256];
+  int32_t library_;
+};
+
+// Saves under the name and library of `a` with the lock `lock`, which the
+// workspace takes; a failed save gives the workspace its old identity back.
+int SaveRenamed(Workspace& ws, CommandArguments a, const Key& lock, const std::string& path,
+                bool withName) {
+  const WorkspaceIdentity old(ws);
+  a.key = lock;
+  SetWorkspaceId(ws, a);
+  const int saved = SaveWorkspace(ws, path, withName, a.flags);
+  if (saved != command::kRan) {
+    old.Restore(ws);
+    if (!(a.flags & cmdflag::kSilent)) HostWorkspaceRenamed(ws);
+  }
+  return saved;
+}
+
+}  // namespace
+
+void TearDownWorkspace(Workspace& ws) {
+  const uint32_t count = ws.u16(hdr::kUserRecordCount);
+  for (uint32_t r = 0; r < count; ++r) {
+    const int64_t record = hdr::kUserRecords + symrec::kRecordBytes * int64_t(r);
+    if (ws.u8(record + symrec::kNameLength) == 0 ||
+        (ws.u8(record + symrec::kKind) & symrec::kKindMask) != symkind::kSystemClassVariable)
+      continue;
+    const uint32_t object = ws.u32(record + symrec::kValue);
+    if (object != 0) RetractSharedVariable(ws, ws.u32(object + 8), ws.u32(object + 12));
+  }
+  if (ws.services) ws.services->EndOutputCapture();
+}
+
+int SaveCurrentWorkspace(Workspace& ws, const CommandArguments& a) {
+  if (IsClearWorkspaceName(ws)) return RefuseThisWorkspace(ws);
+  const CommandArguments own = OwnFile(ws, a.flags);
+  std::string path;
+  if (!FilePathOrRefuse(ws, own, path)) return command::kRefused;
+  Key agreed;
+  const ProbeResult lock = CheckLock(ws, path, own.key, agreed);
+  if (lock == ProbeResult::kFailed) return Failed(ws);
+  if (lock == ProbeResult::kLockDiffers) return Refuse(ws, "not saved, ws locked");
+  // The workspace is written with its own lock in the marked form.
+  const Key marked = WithMarker(own.key, true);
+  std::memcpy(ws.at(hdr::kLock, kWorkspaceKeyBytes), marked.data(), kWorkspaceKeyBytes);
+  return SaveWorkspace(ws, path, true, a.flags);
+}
+
+int SaveNamedWorkspace(Workspace& ws, const CommandArguments& a) {
+  std::string path;
+  if (!FilePathOrRefuse(ws, a, path)) return command::kRefused;
+  const uint8_t length = ws.u8(hdr::kWorkspaceName);
+  const bool sameName = a.path.size() == length && a.library == ws.i32(hdr::kLibraryNumber) &&
+                        std::memcmp(a.path.data(), ws.at(hdr::kWorkspaceName + 1, length), length) == 0;
+  Key agreed;
+  if (sameName) {
+    // The key typed becomes the lock, and the file's lock must agree.
+    SetWorkspaceId(ws, a);
+    const ProbeResult lock = CheckLock(ws, path, a.key, agreed);
+    if (lock == ProbeResult::kFailed) return Failed(ws);
+    if (lock == ProbeResult::kLockDiffers) return Refuse(ws, "not saved, ws locked");
+    return SaveWorkspace(ws, path, false, a.flags);
+  }
+  // Another name: never written over an existing file.
+  switch (CheckLock(ws, path, a.key, agreed)) {
+    case ProbeResult::kFailed:
+      return Failed(ws);
+    case ProbeResult::kLockAgrees:
+      return RefuseThisWorkspace(ws);
+    case ProbeResult::kLockDiffers:
+      return Refuse(ws, "not saved, ws locked");
+    case ProbeResult::kNoFile:
+      break;
+  }
+  return SaveRenamed(ws, a, agreed, path, false);
+}
+
+int LoadWorkspace(Workspace& ws, const CommandArguments& a) {
+  std::string path;
+  if (!FilePathOrRefuse(ws, a, path)) return command::kRefused;
+  Key agreed;
+  switch (CheckLock(ws, path, a.key, agreed)) {
+    case ProbeResult::kFailed:
+      return Failed(ws);
+    case ProbeResult::kNoFile:
+      return Refuse(ws, "ws not found");
+    case ProbeResult::kLockDiffers:
+      return Refuse(ws, "ws locked");
+    case ProbeResult::kLockAgrees:
+      break;
+  }
+  LoadedImage image = ReadWorkspaceImage(ws, path, a.library);
+  if (!image.memory) return Failed(ws);
+  const bool inExecute = (ws.u16(hdr::kExecFlags) & exec::kExecuteInProgress) != 0;
+
+  // The file has proved sound: from here the active workspace is replaced.
+  TearDownWorkspace(ws);
+  AdoptLoadedImage(ws, image);
+  const uint16_t attentionMode = ws.u16(hdr::kAttentionMode);
+  SetInterruptMode(ws, int16_t(attentionMode));
+  SetHostPromptReplacement(ws, ws.u16(sysvalue::kPromptReplacement));
+  const bool silent = (a.flags & cmdflag::kSilent) != 0;
+  if (!silent) {
+    WriteAscii(ws, "saved  ");
+    PrintTimeStamp(ws);
+    OutputChar(ws, ch::kNewline);
+  }
+  const size_t length = a.path.size();
+  ws.setU8(hdr::kWorkspaceName, uint8_t(length));
+  std::memcpy(ws.at(hdr::kWorkspaceName + 1, int64_t(length)), a.path.data(), length);
+  SetWorkspaceNames(ws);
+  if (!silent) HostWorkspaceRenamed(ws);
+
+  if (inExecute) throw RestartInterpreterLoop{};
+  const bool latent = !(a.flags & cmdflag::kNoLatentExpression) || attentionMode == 0;
+  throw RestartInterpreterLoop{latent ? kLatentExpressionLine : std::string()};
+}
+
+int DropWorkspace(Workspace& ws, const CommandArguments& a) {
+  std::string path;
+  if (!FilePathOrRefuse(ws, a, path)) return command::kRefused;
+  Key agreed;
+  switch (CheckLock(ws, path, a.key, agreed)) {
+    case ProbeResult::kFailed:
+      return Failed(ws);
+    case ProbeResult::kNoFile:
+      return Refuse(ws, "ws not found");
+    case ProbeResult::kLockDiffers:
+      return Refuse(ws, "ws locked");
+    case ProbeResult::kLockAgrees:
+      break;
+  }
+  int32_t osError = 0;
+  const int dropped = DeleteWorkspaceFile(WorkspaceFilesOf(ws).calls(), path, osError);
+  if (dropped != wsfile::kDone && dropped != wsfile::kNotFound) {
+    ReportFileError(ws, osError);
+    return Failed(ws);
+  }
+  if (!(a.flags & cmdflag::kSilent)) {
+    const ClockReading now = ReadClock(ws);
+    ws.setU32(hdr::kSaveTime, now.milliseconds);
+    ws.setU32(hdr::kSaveDate, PackDate(now));
+    PrintTimeStamp(ws, now);
+    OutputChar(ws, ch::kNewline);
+  }
+  return command::kRan;
+}
+
+int ClearCommand(Workspace& ws, const CommandArguments& /*a*/) {
+  TearDownWorkspace(ws);
+  ClearWorkspace(ws);
+}
+
+int ClearWithSize(Workspace& ws, const CommandArguments& a) {
+  if (a.size == 0) return ClearCommand(ws, a);
+  const uint64_t blockBytes = (uint64_t(a.size) & ~uint64_t(3)) + uint64_t(host::kBlockBytes);
+  if (blockBytes < Workspace::kSmallestBlockBytes || blockBytes > Workspace::kLargestBlockBytes)
+    return RefuseCommand(ws);
+  std::unique_ptr<Workspace> resized;
+  try {
+    resized = std::make_unique<Workspace>(size_t(blockBytes), ws.vocabulary());
+  } catch (const std::exception&) {
+    // The workspace stays as it is, at its old size.
+    PrintMessage(ws, errc::kWsFull);
+    return command::kRefused;
+  }
+  TearDownWorkspace(ws);
+  ws.ExchangeMemory(*resized);
+  resized.reset();
+  ws.setU32(host::kWorkspaceSize, ws.size());
+  ClearWorkspace(ws);
+}
+
+int OffCommand(Workspace& ws, const CommandArguments& /*a*/) {
+  TearDownWorkspace(ws);
+  RequestEndSession(ws);
+  throw EndSession{0};
+}
+
+int ContinueCommand(Workspace& ws, const CommandArguments& a) {
+  CommandArguments continued;
+  continued.flags = uint16_t(a.flags | cmdflag::kSilent);  // the front end hears of no rename
+  continued.path.assign(kContinueName, kContinueName + sizeof kContinueName - 1);
+  std::string path;
+  if (!CommandFilePath(ws, continued, path)) return command::kRefused;
+  // The full name and library change; the short name and lock stay.
+  const WorkspaceIdentity old(ws);
+  ws.setI32(hdr::kLibraryNumber, 0);
+  ws.setU8(hdr::kWorkspaceName, uint8_t(continued.path.size()));
+  std::memcpy(ws.at(hdr::kWorkspaceName + 1, int64_t(continued.path.size())),
+              continued.path.data(), continued.path.size());
+  if (SaveWorkspace(ws, path, true, a.flags) != command::kRan) {
+    // The session goes on with the workspace as it was.
+    old.Restore(ws);
+    return command::kRefused;
+  }
+  return OffCommand(ws, a);
+}
+
+int ListLibraryCommand(Workspace& ws, const CommandArguments& a) {
+  char letter = 0;
+  std::string folder;
+  const bool oneLetter = a.path.size() == 1 && !(a.flags & cmdflag::kPathGiven);
+  if (!a.path.empty() && !oneLetter) {
+    if (!InternalToHostText(a.path.data(), a.path.size(), folder)) return RefuseCommand(ws);
+  } else {
+    if (oneLetter) {
+      std::string text;
+      if (!InternalToHostText(a.path.data(), 1, text) || text.size() != 1) return RefuseCommand(ws);
+      letter = text[0];
+    }
+    CommandArguments library = a;
+    library.path = {ch::kFullStop};
+    library.flags &= uint16_t(~cmdflag::kPathGiven);
+    if (!CommandFilePath(ws, library, folder)) return RefuseCommand(ws);
+    folder.pop_back();  // the "." that stood for a name
+  }
+  TaskWorkspaceFiles& files = WorkspaceFilesOf(ws);
+  const std::string text = ListLibraryText(ListWorkspaceNames(files.calls(), folder, letter),
+                                           ws.i16(sysvalue::kPrintWidth));
+  size_t start = 0;
+  for (size_t end = text.find('\n'); end != std::string::npos; end = text.find('\n', start)) {
+    const std::string line = HostTextToInternal(std::string_view(text).substr(start, end - start));
+    OutputChars(ws, reinterpret_cast<const uint8_t*>(line.data()), uint32_t(line.size()));
+    OutputChar(ws, ch::kNewline);
+    start = end + 1;
+  }
+  return command::kRan;
+}
+
+}  // namespace zelk

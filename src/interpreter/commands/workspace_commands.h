@@ -1,0 +1,32 @@
+// The commands that end, keep or replace the active workspace: SAVE and
+// SSAVE, LOAD, SLOAD and XLOAD, DROP and SDROP, CLEAR, OFF, CONTINUE, and
+// the LIB listing.  Locks are checked with the key typed, trying the key
+// with the marker bit set and then clear.
+#pragma once
+
+#include "interpreter/engine/command_entry.h"
+
+namespace zelk {
+
+class Workspace;
+
+int SaveCurrentWorkspace(Workspace& ws, const CommandArguments& a);
+int SaveNamedWorkspace(Workspace& ws, const CommandArguments& a);
+// LOAD, SLOAD and XLOAD: after a load the read-execute loop restarts (with
+// ⍎⎕LX pending unless XLOAD of a workspace that allows attentions, or the
+// command ran inside execute); a refusal returns 12 and changes nothing.
+int LoadWorkspace(Workspace& ws, const CommandArguments& a);
+int DropWorkspace(Workspace& ws, const CommandArguments& a);
+int ClearCommand(Workspace& ws, const CommandArguments& a);
+int ClearWithSize(Workspace& ws, const CommandArguments& a);
+int OffCommand(Workspace& ws, const CommandArguments& a);
+// Saves under CONTINUE in library 0 and ends the session; a failed save is
+// reported and the session goes on with the workspace as it was.
+int ContinueCommand(Workspace& ws, const CommandArguments& a);
+int ListLibraryCommand(Workspace& ws, const CommandArguments& a);
+
+// Takes the workspace apart before it goes: every shared variable is
+// retracted and the output capture released.
+void TearDownWorkspace(Workspace& ws);
+
+}  // namespace zelk

@@ -1,0 +1,276 @@
+// Workspace files: the image written in two pieces (heap, then stack), and
+// read into a workspace of its own where it is checked, converted and laid
+// out before it replaces the active one.
+#include "interpreter/commands/workspace_image.h"
+
+#include <cerrno>
+#include <cstring>
+#include <new>
+#include <stdexcept>
+
+#include "host/host_error_text.h"
+#include "host/host_text.h"
+#include "interpreter/commands/workspace_byte_order.h"
+#include "interpreter/commands/workspace_task.h"
+#include "interpreter/engine/charset.h"
+#include "interpreter/engine/defined_functions.h"
+#include "interpreter/engine/header.h"
+#include "interpreter/engine/heap.h"
+#include "interpreter/engine/image.h"
+#include "interpreter/engine/session_glue.h"
+#include "interpreter/engine/session_output.h"
+#include "interpreter/engine/system_variables.h"
+#include "interpreter/engine/workspace_check.h"
+#include "interpreter/engine/workspace_startup.h"
+
+namespace zelk {
+
+namespace {
+
+constexpr int32_t kHomeLibrary = 99;
+constexpr int kImmediateFrameBytes = 12;
+constexpr int kResultRegisterBytes = 6;
+
+// The messages of a refused load, as stored (small letters show as
+// capitals, > as a colon, " as a right parenthesis, _ as a minus).
+constexpr char kTooLarge[] = "io error> workspace too large";
+constexpr char kNotRecognized[] = "file format not recognized";
+constexpr char kInvalid[] = "ws invalid";
+constexpr char kOldWithSi[] = "ws was saved with \"si _ cannot convert to new format";
+
+std::string Ascii(const char* text) { return std::string(text); }
+
+uint32_t LoadWord(const uint8_t* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+
+// The ⎕FC, ⎕PR and ⎕CS records that a workspace saved before they existed
+// lacks, as a clear workspace has them but for ⎕PR, which is a blank.
+void FillMissingRecords(Workspace& image) {
+  constexpr uint16_t kFirst = 7;  // ⎕FC, then ⎕PR and ⎕CS
+  constexpr uint32_t kValues[3] = {0, ' ', 7};
+  for (uint16_t i = 0; i < 3; ++i) {
+    const int64_t record = sysvar::RecordOffset(uint16_t(kFirst + i));
+    image.setU32(record + symrec::kNameWord, sysvar::FixedRecordNameWord(uint16_t(kFirst + i)));
+    image.setU32(record + symrec::kValue, kValues[i]);
+    image.setU8(record + symrec::kKind, symkind::kFixedSystemVariable);
+    image.setU8(record + symrec::kNameLength, 3);
+    image.setU16(record + symrec::kReferences, 0);
+    image.setU32(record + symrec::kLastWord, 0);
+  }
+}
+
+// Whether the stack of an image holds more than its bottom word.
+bool StackHoldsLevels(const Workspace& image) {
+  return image.u32(hdr::kWorkspaceSize) - image.u32(hdr::kStackPointer) > 4;
+}
+
+// The image's stack, which lies at its heap top as the file holds it, goes
+// to the top of the workspace.  A stack of the workspace's own size goes
+// back where it was; one saved from a workspace of another size holds
+// offsets of that size, so its levels are left in a workspace of that size
+// first (`LeaveSavedLevels`).  False when the image's size cannot be made.
+bool PlaceStack(Workspace& image, const Vocabulary& vocabulary, bool& levelsCleared) {
+  const uint32_t heapTop = image.u32(hdr::kHeapTop);
+  const uint32_t stackPointer = image.u32(hdr::kStackPointer);
+  const uint32_t stackEnd = image.u32(hdr::kWorkspaceSize);
+  const uint32_t size = image.size();
+  if (stackEnd == size) {
+    std::memmove(image.at(stackPointer, stackEnd - stackPointer), image.at(heapTop, 0),
+                 stackEnd - stackPointer);
+    return true;
+  }
+  if (StackHoldsLevels(image)) {
+    // Unwinding runs the engine's own exits in a workspace of the saved
+    // size, where every stack offset holds; what is left is the heap.
+    if (uint64_t(stackEnd) + host::kBlockBytes > Workspace::kLargestBlockBytes) return false;
+    std::unique_ptr<Workspace> saved;
+    try {
+      saved = std::make_unique<Workspace>(size_t(stackEnd) + host::kBlockBytes, vocabulary);
+    } catch (const std::exception&) {
+      return false;
+    }
+    std::memcpy(saved->at(host::kStart, host::kBlockBytes), image.at(host::kStart, host::kBlockBytes),
+                size_t(host::kBlockBytes));
+    std::memcpy(saved->at(0, heapTop), image.at(0, heapTop), heapTop);
+    std::memcpy(saved->at(stackPointer, stackEnd - stackPointer), image.at(heapTop, 0),
+                stackEnd - stackPointer);
+    ClearStateIndicator(*saved);
+    ForceCompaction(*saved);
+    const uint32_t left = saved->u32(hdr::kHeapTop);
+    if (left > size - 4 || StackHoldsLevels(*saved)) return false;
+    std::memcpy(image.at(0, left), saved->at(0, left), left);
+    levelsCleared = true;
+  }
+  image.setU32(size - 4, 0);
+  image.setU32(hdr::kWorkspaceSize, size);
+  image.setU32(hdr::kStackPointer, size - 4);
+  image.setU32(hdr::kSiHead, size - 4);
+  return true;
+}
+
+// What a loaded image takes from the task and what no saved image may carry
+// into the session: the print width and time format of the host, the
+// library loaded from, no step pending, no result, no immediate-execution
+// control structure, the registers of a running statement, and the address
+// slots and thresholds of this task.
+void SettleLoadedImage(Workspace& image, const Workspace& ws, int32_t library) {
+  image.setU16(sysvalue::kPrintWidth, ws.u16(host::kPrintWidth));
+  image.setU16(hdr::kTimeFormat, ws.u16(host::kTimeFormat));
+  image.setU8(hdr::kStepFlags, 0);
+  image.setI32(hdr::kLibraryNumber, library);
+  std::memset(image.at(hdr::kResultRegister, kResultRegisterBytes), 0, kResultRegisterBytes);
+  if (image.u8(hdr::kImmediateFrame) == localentry::kControlSlot)
+    ReleaseFrameObject(image, uint32_t(hdr::kImmediateFrame));
+  std::memset(image.at(hdr::kImmediateFrame, kImmediateFrameBytes), 0, kImmediateFrameBytes);
+  image.setU32(hdr::kScratchTop, 0);
+  image.setU32(hdr::kSaveStackPointer, 0);
+  image.setU8(hdr::kModeFlags, 0);
+  image.setU8(hdr::kSelectionFlags, 0);
+  image.clearU8(hdr::kStatusFlags, status::kFileOperation);
+  StoreAddressSlots(image);
+  SetCompactionThreshold(image);
+}
+
+// Checks and converts an image read into `image` (`length` bytes at its
+// base).  Returns the message of a refusal, or null.
+const char* ValidateImage(Workspace& image, uint32_t length, const Vocabulary& vocabulary) {
+  if (length < uint32_t(hdr::kUserRecords)) return kInvalid;
+  const uint32_t ioName = image.u32(sysvar::RecordOffset(1) + symrec::kNameWord);
+  const uint32_t expected = sysvar::FixedRecordNameWord(1);
+  if (ioName != expected) {
+    if (ioName != __builtin_bswap32(expected)) return kInvalid;
+    const char* refusal = SwapWorkspaceImage(image.at(0, length), length);
+    if (refusal != nullptr) return refusal;
+  }
+  constexpr uint16_t kFormatCharacters = 7;  // ⎕FC's record
+  if (image.u8(sysvar::RecordOffset(kFormatCharacters) + symrec::kNameLength) == 0) {
+    const uint32_t stackPointer = image.u32(hdr::kStackPointer);
+    const uint32_t stackEnd = image.u32(hdr::kWorkspaceSize);
+    if (stackEnd > stackPointer && stackEnd - stackPointer > 4) return kOldWithSi;
+    FillMissingRecords(image);
+  }
+  if (!CheckWorkspaceImage({image.at(0, length), length}, vocabulary).passed()) return kInvalid;
+  return nullptr;
+}
+
+}  // namespace
+
+bool CommandFilePath(Workspace& ws, const CommandArguments& a, std::string& path) {
+  std::string name;
+  if (a.path.empty() || !InternalToHostText(a.path.data(), a.path.size(), name)) return false;
+  if (a.flags & cmdflag::kPathGiven) {
+    path = name;
+    return true;
+  }
+  const LibraryFolders folders = WorkspaceFilesOf(ws).Folders();
+  std::string folder =
+      a.library == kHomeLibrary ? folders.homeFolder : LibraryToPath(a.library, folders);
+  if (!folder.empty() && folder.back() != '/') folder += '/';
+  path = folder + name;
+  return true;
+}
+
+void PrintMessageText(Workspace& ws, const std::string& text) {
+  const bool shown = (ws.u16(hdr::kExecFlags) & exec::kMessageShown) != 0;
+  ws.orU16(hdr::kExecFlags, exec::kMessageShown);
+  EndOutputLine(ws);
+  OutputChars(ws, reinterpret_cast<const uint8_t*>(text.data()), uint32_t(text.size()));
+  OutputChar(ws, ch::kNewline);
+  if (!shown) ws.clearU16(hdr::kExecFlags, exec::kMessageShown);
+}
+
+void ReportFileError(Workspace& ws, int32_t osError) {
+  PrintMessageText(ws, Ascii("io error> ") + HostTextToInternal(HostErrorText(osError)));
+}
+
+ProbeResult ProbeWorkspaceHeader(Workspace& ws, const std::string& path,
+                                 const std::array<uint8_t, kWorkspaceKeyBytes>& key) {
+  uint8_t* probe = ws.at(host::kHeaderProbe, int64_t(kWorkspaceProbeBytes));
+  int32_t osError = 0;
+  switch (ProbeWorkspaceFile(WorkspaceFilesOf(ws).calls(), path, kWorkspaceProbeBytes, probe,
+                             osError)) {
+    case wsfile::kDone:
+      return std::memcmp(probe + hdr::kLock, key.data(), key.size()) == 0
+                 ? ProbeResult::kLockAgrees
+                 : ProbeResult::kLockDiffers;
+    case wsfile::kNotFound:
+      return ProbeResult::kNoFile;
+    case wsfile::kNotWorkspace:
+      PrintMessageText(ws, Ascii(kNotRecognized));
+      return ProbeResult::kFailed;
+    default:
+      ReportFileError(ws, osError);
+      return ProbeResult::kFailed;
+  }
+}
+
+int WriteWorkspaceImage(Workspace& ws, const std::string& path) {
+  const uint32_t heapTop = ws.u32(hdr::kHeapTop);
+  const uint32_t stackPointer = ws.u32(hdr::kStackPointer);
+  const uint32_t stackEnd = ws.u32(hdr::kWorkspaceSize);
+  // The file holds the stack right after the heap: written from where each
+  // lies, the workspace is never moved for the write.
+  const std::span<const uint8_t> pieces[2] = {
+      {ws.at(0, heapTop), heapTop},
+      {ws.at(stackPointer, stackEnd - stackPointer), stackEnd - stackPointer},
+  };
+  int32_t osError = 0;
+  if (SaveWorkspaceFile(WorkspaceFilesOf(ws).calls(), path, pieces, osError) == wsfile::kDone)
+    return 0;
+  ReportFileError(ws, osError);
+  return 4;
+}
+
+LoadedImage ReadWorkspaceImage(Workspace& ws, const std::string& path, int32_t library) {
+  LoadedImage loaded;
+  WorkspaceFileCalls& calls = WorkspaceFilesOf(ws).calls();
+  int32_t osError = 0;
+  const int64_t length = WorkspaceFileSize(calls, path, osError);
+  if (length < 0) {
+    ReportFileError(ws, osError);
+    return loaded;
+  }
+  if (length > int64_t(ws.size())) {
+    PrintMessageText(ws, Ascii(kTooLarge));
+    return loaded;
+  }
+  std::unique_ptr<Workspace> image;
+  try {
+    image = std::make_unique<Workspace>(ws.blockBytes(), ws.vocabulary());
+  } catch (const std::exception&) {
+    ReportFileError(ws, ENOMEM);
+    return loaded;
+  }
+  std::memcpy(image->at(host::kStart, host::kBlockBytes), ws.at(host::kStart, host::kBlockBytes),
+              size_t(host::kBlockBytes));
+  const int read = ProbeWorkspaceFile(calls, path, size_t(length), image->at(0, length), osError);
+  if (read == wsfile::kNotWorkspace) {
+    PrintMessageText(ws, Ascii(kNotRecognized));
+    return loaded;
+  }
+  if (read != wsfile::kDone) {
+    ReportFileError(ws, read == wsfile::kNotFound ? ENOENT : osError);
+    return loaded;
+  }
+  if (const char* refusal = ValidateImage(*image, uint32_t(length), ws.vocabulary())) {
+    PrintMessageText(ws, Ascii(refusal));
+    return loaded;
+  }
+  if (!PlaceStack(*image, ws.vocabulary(), loaded.stateIndicatorCleared)) {
+    PrintMessageText(ws, Ascii(kInvalid));
+    return loaded;
+  }
+  SettleLoadedImage(*image, ws, library);
+  loaded.memory = std::move(image);
+  return loaded;
+}
+
+void AdoptLoadedImage(Workspace& ws, LoadedImage& image) {
+  ws.ExchangeMemory(*image.memory);
+  image.memory.reset();
+}
+
+}  // namespace zelk

@@ -1,0 +1,68 @@
+// The workspace file layer: writing the active workspace as a file, reading
+// a file into a workspace of its own and checking, converting and placing
+// it there, the header probe, and the paths and messages all of them share.
+// A load touches the active workspace only once the file has proved sound.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "interpreter/engine/command_entry.h"
+
+namespace zelk {
+
+class Workspace;
+class TaskWorkspaceFiles;
+
+// The host path of a command's file name: a name holding a path separator
+// as it stands, library 99's in the home folder, any other in the folder of
+// its library.  False (nothing printed) when the name cannot be a path.
+bool CommandFilePath(Workspace& ws, const CommandArguments& a, std::string& path);
+
+// Prints "io error> " and the host's text of an error number (IO ERROR: and
+// the text) as a command message.
+void ReportFileError(Workspace& ws, int32_t osError);
+
+// Prints a message (internal characters) on a line of its own, marked as a
+// command message.
+void PrintMessageText(Workspace& ws, const std::string& text);
+
+// What a probe of a file's header found.
+enum class ProbeResult {
+  kFailed,      // the message has been printed
+  kNoFile,
+  kLockAgrees,  // the file's lock is the key given
+  kLockDiffers,
+};
+ProbeResult ProbeWorkspaceHeader(Workspace& ws, const std::string& path,
+                                 const std::array<uint8_t, kWorkspaceKeyBytes>& key);
+
+// Writes the active workspace (stamped by the caller) to the path: the
+// image from the base up to the heap top, then the stack.  0, or 4 after
+// the I/O error has been printed; the workspace and any old file are as
+// they were after a failure.
+int WriteWorkspaceImage(Workspace& ws, const std::string& path);
+
+// A file read, checked and converted in a workspace of its own, ready to be
+// put in place of the active one.
+struct LoadedImage {
+  std::unique_ptr<Workspace> memory;
+  bool stateIndicatorCleared = false;  // saved from a workspace of another size
+};
+
+// Reads the file at the path into a new workspace of the active one's size,
+// converts the other byte order and the layouts before the current one,
+// checks every object and moves the stack to the top.  Null after the
+// message has been printed (IO ERROR, WS INVALID and the others); the
+// active workspace is untouched either way.  `library` becomes the loaded
+// workspace's library number.
+LoadedImage ReadWorkspaceImage(Workspace& ws, const std::string& path, int32_t library);
+
+// Puts a loaded image in place of the active workspace, whose memory goes.
+void AdoptLoadedImage(Workspace& ws, LoadedImage& image);
+
+}  // namespace zelk

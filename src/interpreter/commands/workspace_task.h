@@ -1,0 +1,52 @@
+// What a task keeps beside its image for its workspace files: where its
+// libraries are, the system calls the files go through, and its one
+// workspace stream.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "host/host_folders.h"
+#include "host/workspace_files.h"
+#include "host/workspace_paths.h"
+#include "interpreter/engine/task_state.h"
+
+namespace zelk {
+
+class Workspace;
+
+using LibraryFoldersSource = std::function<LibraryFolders()>;
+
+class TaskWorkspaceFiles : public TaskState {
+ public:
+  TaskWorkspaceFiles(LibraryFoldersSource folders, WorkspaceFileCalls& calls)
+      : folders_(std::move(folders)), calls_(calls), stream_(calls) {}
+
+  // The library folders as they stand now (the rows may change as the task
+  // runs).
+  LibraryFolders Folders() const { return folders_(); }
+  WorkspaceFileCalls& calls() { return calls_; }
+  WorkspaceStream& stream() { return stream_; }
+
+ private:
+  LibraryFoldersSource folders_;
+  WorkspaceFileCalls& calls_;
+  WorkspaceStream stream_;
+};
+
+// The library folders of a task: its library rows (a blank row is the
+// default workspace folder, created when first needed), $HOME for library
+// 99, and the library10 folder (the default one when blank) for the rest.
+LibraryFoldersSource TaskLibraryFolders(Workspace& ws, const HostFolders& folders,
+                                        const std::string& library10);
+
+// Gives the task its workspace files; `calls` must outlive the task.
+void InstallWorkspaceFiles(Workspace& ws, LibraryFoldersSource folders,
+                           WorkspaceFileCalls& calls = PosixWorkspaceFileCalls());
+
+// The task's workspace files, made from the environment's folders when none
+// were installed.
+TaskWorkspaceFiles& WorkspaceFilesOf(Workspace& ws);
+
+}  // namespace zelk

@@ -1,0 +1,204 @@
+// Workspace files on the host: a save replaces the old file only once its
+// successor is complete (a failure at any call leaves the old file and no
+// temporary), the header probe's table, the stream's ends and the LIB
+// layout.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "host/workspace_files.h"
+#include "support/temporary_folder.h"
+
+namespace zelk {
+namespace {
+
+// Fails the n-th call (counted from 1) of one kind with EIO.
+class FaultyCalls : public WorkspaceFileCalls {
+ public:
+  FaultyCalls(std::string kind, int n) : kind_(std::move(kind)), left_(n) {}
+
+  int MakeTemporary(char* pathTemplate) override {
+    return Fails("MakeTemporary") ? -1 : WorkspaceFileCalls::MakeTemporary(pathTemplate);
+  }
+  ssize_t Write(int fd, const void* data, size_t count) override {
+    if (Fails("Write")) return -1;
+    if (kind_ == "ShortWrite" && count > 1) return WorkspaceFileCalls::Write(fd, data, count / 2);
+    return WorkspaceFileCalls::Write(fd, data, count);
+  }
+  int SetAttribute(int fd, const char* name, const void* value, size_t size) override {
+    return Fails("SetAttribute") ? -1 : WorkspaceFileCalls::SetAttribute(fd, name, value, size);
+  }
+  int Sync(int fd) override { return Fails("Sync") ? -1 : WorkspaceFileCalls::Sync(fd); }
+  int Close(int fd) override {
+    const int closed = WorkspaceFileCalls::Close(fd);
+    return Fails("Close") ? -1 : closed;
+  }
+  int Rename(const char* from, const char* to) override {
+    return Fails("Rename") ? -1 : WorkspaceFileCalls::Rename(from, to);
+  }
+
+ private:
+  bool Fails(const char* kind) {
+    if (kind_ != kind || left_ <= 0 || --left_ != 0) return false;
+    errno = EIO;
+    return true;
+  }
+  std::string kind_;
+  int left_;
+};
+
+std::string Contents(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+size_t FilesIn(const std::string& folder) {
+  return size_t(std::distance(std::filesystem::directory_iterator(folder),
+                              std::filesystem::directory_iterator()));
+}
+
+int Save(WorkspaceFileCalls& io, const std::string& path, const std::string& first,
+         const std::string& second, int32_t& osError) {
+  const std::span<const uint8_t> pieces[2] = {
+      {reinterpret_cast<const uint8_t*>(first.data()), first.size()},
+      {reinterpret_cast<const uint8_t*>(second.data()), second.size()}};
+  return SaveWorkspaceFile(io, path, pieces, osError);
+}
+
+TEST(SaveWorkspaceFile, WritesThePiecesInOrderAndLeavesNoTemporary) {
+  test::TemporaryFolder folder;
+  const std::string path = folder / "WS";
+  int32_t osError = 0;
+  ASSERT_EQ(Save(PosixWorkspaceFileCalls(), path, "heap part", "+stack", osError), wsfile::kDone);
+  EXPECT_EQ(Contents(path), "heap part+stack");
+  ASSERT_EQ(Save(PosixWorkspaceFileCalls(), path, "again", "", osError), wsfile::kDone);
+  EXPECT_EQ(Contents(path), "again");
+  EXPECT_EQ(FilesIn(folder.path()), 1u);
+}
+
+TEST(SaveWorkspaceFile, AFailureAtAnyCallBeforeTheRenameKeepsTheOldFile) {
+  struct Fault {
+    const char* kind;
+    int n;
+  };
+  // The attributes are set twice (type, creator); the save closes the old
+  // file it reads the mode from first, then the temporary.
+  const Fault faults[] = {{"MakeTemporary", 1}, {"Write", 1}, {"Write", 2}, {"ShortWrite", 0},
+                          {"SetAttribute", 1},  {"SetAttribute", 2}, {"Sync", 1},
+                          {"Close", 2},         {"Rename", 1}};
+  for (const Fault& fault : faults) {
+    SCOPED_TRACE(std::string(fault.kind) + " " + std::to_string(fault.n));
+    test::TemporaryFolder folder;
+    const std::string path = folder / "WS";
+    int32_t osError = 0;
+    ASSERT_EQ(Save(PosixWorkspaceFileCalls(), path, "old contents", "", osError), wsfile::kDone);
+    FaultyCalls faulty(fault.kind, fault.n);
+    osError = 0;
+    // A short write is not a failure by itself: the rest is written after it.
+    const int saved = Save(faulty, path, std::string(100, 'n'), std::string(50, 's'), osError);
+    if (std::string(fault.kind) == "ShortWrite") {
+      EXPECT_EQ(saved, wsfile::kDone);
+      EXPECT_EQ(Contents(path), std::string(100, 'n') + std::string(50, 's'));
+    } else {
+      EXPECT_EQ(saved, wsfile::kFailed);
+      EXPECT_EQ(osError, EIO);
+      EXPECT_EQ(Contents(path), "old contents");
+    }
+    EXPECT_EQ(FilesIn(folder.path()), 1u);
+  }
+}
+
+TEST(SaveWorkspaceFile, AFolderThatCannotBeFlushedIsReportedWithTheNewFileInPlace) {
+  test::TemporaryFolder folder;
+  const std::string path = folder / "WS";
+  FaultyCalls faulty("Sync", 2);  // the file's flush, then the folder's
+  int32_t osError = 0;
+  EXPECT_EQ(Save(faulty, path, "new", "", osError), wsfile::kFailed);
+  EXPECT_EQ(Contents(path), "new");
+}
+
+TEST(SaveWorkspaceFile, AMissingFolderFails) {
+  test::TemporaryFolder folder;
+  int32_t osError = 0;
+  EXPECT_EQ(Save(PosixWorkspaceFileCalls(), folder / "none/WS", "x", "", osError),
+            wsfile::kFailed);
+  EXPECT_EQ(osError, ENOENT);
+}
+
+TEST(ProbeWorkspaceFile, ChecksTheHeader) {
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    int expected;
+  };
+  const auto header = [](uint8_t b0, uint8_t b1, uint8_t b2, uint8_t b3, uint8_t length) {
+    std::vector<uint8_t> h(30, 0);
+    h[0] = b0, h[1] = b1, h[2] = b2, h[3] = b3, h[6] = length;
+    return h;
+  };
+  const Case cases[] = {
+      {"current mark", header(0x58, 0x02, '2', '2', 5), wsfile::kDone},
+      {"current mark, any number", header(0xFF, 0xFF, '2', '2', 11), wsfile::kDone},
+      {"name length 0", header(0x58, 0x02, '2', '2', 0), wsfile::kNotWorkspace},
+      {"name length 12", header(0x58, 0x02, '2', '2', 12), wsfile::kNotWorkspace},
+      {"refused mark", header(0x00, 0x01, 'd', 'd', 5), wsfile::kNotWorkspace},
+      {"old number 799", header(0x03, 0x1F, 0, 0, 5), wsfile::kDone},
+      {"old number 800", header(0x03, 0x20, 0, 0, 5), wsfile::kNotWorkspace},
+      {"shorter than the probe", std::vector<uint8_t>(29, 5), wsfile::kNotWorkspace},
+      {"empty", {}, wsfile::kNotWorkspace},
+  };
+  test::TemporaryFolder folder;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = folder / "F";
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(c.bytes.data()), std::streamsize(c.bytes.size()));
+    uint8_t buffer[kWorkspaceProbeBytes];
+    int32_t osError = 0;
+    EXPECT_EQ(ProbeWorkspaceFile(PosixWorkspaceFileCalls(), path, sizeof buffer, buffer, osError),
+              c.expected);
+  }
+  uint8_t buffer[kWorkspaceProbeBytes];
+  int32_t osError = 0;
+  EXPECT_EQ(ProbeWorkspaceFile(PosixWorkspaceFileCalls(), folder / "missing", sizeof buffer,
+                               buffer, osError),
+            wsfile::kNotFound);
+  EXPECT_EQ(WorkspaceFileSize(PosixWorkspaceFileCalls(), folder / "missing", osError), -1);
+  EXPECT_EQ(WorkspaceFileSize(PosixWorkspaceFileCalls(), folder.path(), osError), -1);
+}
+
+TEST(WorkspaceStream, ReportsTheEndOfDataAndAMissingStream) {
+  test::TemporaryFolder folder;
+  WorkspaceStream stream(PosixWorkspaceFileCalls());
+  uint8_t buffer[8];
+  int32_t osError = 0;
+  EXPECT_EQ(stream.Read(4, buffer, osError), wsfile::kFailed);
+  EXPECT_EQ(stream.OpenForRead(folder / "missing", osError), wsfile::kNotFound);
+  ASSERT_EQ(stream.OpenForWrite(folder / "S", osError), wsfile::kDone);
+  ASSERT_EQ(stream.Write(6, reinterpret_cast<const uint8_t*>("abcdef"), osError), wsfile::kDone);
+  EXPECT_EQ(stream.Read(4, buffer, osError), wsfile::kFailed);  // not open for reading
+  ASSERT_EQ(stream.Close(osError), wsfile::kDone);
+  ASSERT_EQ(stream.OpenForRead(folder / "S", osError), wsfile::kDone);
+  EXPECT_EQ(stream.Read(4, buffer, osError), wsfile::kDone);
+  EXPECT_EQ(stream.Read(4, buffer, osError), wsfile::kEndOfData);
+  EXPECT_EQ(stream.Close(osError), wsfile::kDone);
+  EXPECT_EQ(stream.Write(1, buffer, osError), wsfile::kFailed);
+}
+
+TEST(ListLibraryText, LaysNamesOutInColumnsOfTwelve) {
+  EXPECT_EQ(ListLibraryText({}, 80), "\n");
+  EXPECT_EQ(ListLibraryText({"A", "BB"}, 80), "A           BB          \n");
+  // A name of twelve characters or more is followed by one blank.
+  EXPECT_EQ(ListLibraryText({"ABCDEFGHIJKLM", "X"}, 80), "ABCDEFGHIJKLM X           \n");
+  // A new line once the column passes the width less 12.
+  EXPECT_EQ(ListLibraryText({"A", "B", "C", "D"}, 40),
+            "A           B           C           \nD           \n");
+}
+
+}  // namespace
+}  // namespace zelk
