@@ -105,6 +105,7 @@ void RaiseClassified(Workspace& ws, uint16_t errorClass, uint16_t subcode, uint1
   RaiseRecorded(ws, code);
 }
 
+void RaiseReportedSystemError(Workspace& ws) { RaiseClassified(ws, 1, 2, errc::kSystemError); }
 void RaiseWsFull(Workspace& ws) { RaiseClassified(ws, 1, 3, errc::kWsFull); }
 void RaiseSymbolTableFull(Workspace& ws) { RaiseClassified(ws, 1, 4, errc::kSymbolTableFull); }
 void RaiseRankLimit(Workspace& ws) { RaiseClassified(ws, 1, 8, errc::kSystemLimit); }

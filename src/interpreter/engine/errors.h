@@ -90,6 +90,9 @@ const ErrorTypeRow& ErrorTypeTableRow(int row);
                                      const uint8_t* text, uint32_t length);
 // An internal inconsistency: the system-error dump and a clear workspace.
 [[noreturn]] void RaiseSystemError(Workspace& ws);
+// SYSTEM ERROR reported like any other error (class 1, subcode 2): a code
+// that names nothing the task knows, where the workspace itself is sound.
+[[noreturn]] void RaiseReportedSystemError(Workspace& ws);
 
 // Releases the last error's message object (header 452), sets the word to 0
 // and returns the old offset.

@@ -23,7 +23,7 @@ constexpr int64_t kRegister = hdr::kResultRegister;
 
 const SystemNameRow& RowAt(Workspace& ws, uint32_t place) {
   const Vocabulary& vocabulary = ws.vocabulary();
-  if (place >= uint32_t(vocabulary.systemNameCount)) RaiseSystemError(ws);
+  if (place >= uint32_t(vocabulary.systemNameCount)) RaiseReportedSystemError(ws);
   return vocabulary.systemNames[place];
 }
 
@@ -40,8 +40,9 @@ void MoveTopValueTo(Workspace& ws, uint32_t slot) {
 
 void PushNiladicValue(Workspace& ws, uint32_t code, uint32_t functionEntry) {
   if (code == handler::kNonce) RaiseNonceError(ws);
-  // Every form the table names has a handler row (the vocabulary's check).
-  if (code > 0xFFFF) RaiseSystemError(ws);
+  // Every form the table names has a handler row (the vocabulary's check);
+  // a code beyond them is reported, and the task goes on.
+  if (code > 0xFFFF) RaiseReportedSystemError(ws);
   const PrimitiveHandler run = FindPrimitiveHandler(ws, uint16_t(code));
   if (run == nullptr) RaiseNonceError(ws);
   run(ws, 0, 0, functionEntry, 0);

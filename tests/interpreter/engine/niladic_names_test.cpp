@@ -8,7 +8,9 @@
 #include <cstring>
 #include <string>
 
+#include "interpreter/engine/errors.h"
 #include "interpreter/engine/heap.h"
+#include "interpreter/engine/recovery.h"
 #include "interpreter/engine/stack.h"
 #include "interpreter/engine/symbols.h"
 #include "line_test_base.h"
@@ -92,6 +94,26 @@ TEST_F(LookupQuadNameTest, TheResultRegisterKeepsWhatItOwned) {
   ReleaseObject(ws, ws.u32(hdr::kResultRegister + entry::kValue));
   WriteStackEntry(ws, uint32_t(hdr::kResultRegister), StackEntry{});
   EXPECT_EQ(VerifyHeap(ws), "");
+}
+
+// A niladic code no handler row can have is an error the session reports,
+// not the system-error stop that clears the workspace.
+TEST_F(LookupQuadNameTest, ACodeBeyondTheTableIsAReportedSystemError) {
+  Workspace& ws = *ws_;
+  Run("KEEP←42");
+  bool reported = false;
+  try {
+    PushNiladicValue(ws, 0x10000, 0);
+  } catch (const RecoveryJump& jump) {
+    reported = jump.point == RecoveryPoint::Execution;
+  } catch (const SystemErrorSignal&) {
+    ADD_FAILURE() << "the task was stopped";
+  }
+  EXPECT_TRUE(reported);
+  EXPECT_EQ(ws.u16(hdr::kErrorCode), errc::kSystemError);
+  EXPECT_EQ(ws.u16(hdr::kErrorClass), 1u);
+  EXPECT_EQ(ws.u16(hdr::kErrorSubcode), 2u);
+  EXPECT_NE(ValueOf("KEEP"), 0u);
 }
 
 }  // namespace
