@@ -18,4 +18,18 @@ constexpr int kDefaultTranslationPair = 3;
 uint8_t InternalToHostChar(uint8_t c, int pair = kDefaultTranslationPair);
 uint8_t HostToInternalChar(uint8_t c, int pair = kDefaultTranslationPair);
 
+// Translates count bytes (none when count is 0 or less): direction 1 from
+// host to internal codes, -1 from internal to host codes.  Answers 0, or 12
+// (DOMAIN ERROR) for any other direction, having written nothing.
+constexpr int kTranslateHostToInternal = 1;
+constexpr int kTranslateInternalToHost = -1;
+int TranslateBuffer(const uint8_t* source, uint8_t* destination, int64_t count, int direction,
+                    int pair = kDefaultTranslationPair);
+
+// The legacy seven-bit code of the serial port and the channel's name
+// buffer: an internal code's seven-bit code, and a seven-bit code's (its
+// low seven bits') internal code.
+uint8_t InternalToSevenBit(uint8_t c);
+uint8_t SevenBitToInternal(uint8_t c);
+
 }  // namespace zelk

@@ -76,6 +76,26 @@ class TaskServices {
   // clock is read.
   virtual bool ReadFixedClock(ClockReading& /*reading*/) { return false; }
 
+  // --- session printing (⎕HC) -----------------------------------------------------
+  // Codes: 0 stops printing, 1 starts it (-1 paused), 99 asks the mode, 1000
+  // suppresses and -1000 resumes the session's echo while printing.  Answers
+  // 0 done (or the mode, for 99), 1 an unknown code, 6 not printing, 7 the
+  // printer busy.  A front end without a printer never gets one: starting is
+  // always refused as busy, so the mode stays 0.
+  static constexpr int kPrintDone = 0;
+  static constexpr int kPrintNoTask = 1;  // also an unknown code
+  static constexpr int kPrintNotPrinting = 6;
+  static constexpr int kPrintBusy = 7;
+  virtual int SessionPrintControl(int code) {
+    FlushTaskOutput();
+    switch (code) {
+      case 0: case 99: case -1000: return kPrintDone;
+      case 1: case -1: return kPrintBusy;
+      case 1000: return kPrintNotPrinting;
+      default: return kPrintNoTask;
+    }
+  }
+
   // --- function keys ------------------------------------------------------------
   // Sets the text of function key `key` from the image of a character array
   // (its heap object from the tag byte on); an APL error code, 0 when done.

@@ -93,8 +93,6 @@ inline constexpr HandlerRow kHandlers[] = {
 
     // Functions.  The forms still null come with their own functions; those
     // whose arguments the dispatch prepares say what it does for them.
-    {kQuadHc, nullptr},
-    {kQuadDl, nullptr},
     {kQuadOv, QuadOv},
     {kQuadSvo, QuadSvo},
     {kQuadSvoDyadic, QuadSvoDyadic},
@@ -139,7 +137,6 @@ inline constexpr HandlerRow kHandlers[] = {
     {kQuadChartDyadic, nullptr},
     {kQuadLib, QuadLibMonadic},
     {kQuadLibDyadic, QuadLibDyadic},
-    {kQuadTr, nullptr},
 };
 
 }  // namespace sysfn_rows

@@ -1,0 +1,84 @@
+// ⎕DL, ⎕TR and ⎕HC.
+#include "interpreter/hostcalls/host_functions.h"
+
+#include <cstring>
+
+#include "host/char_translation.h"
+#include "interpreter/engine/descriptors.h"
+#include "interpreter/engine/errors.h"
+#include "interpreter/engine/extended.h"
+#include "interpreter/engine/header.h"
+#include "interpreter/engine/heap.h"
+#include "interpreter/engine/image.h"
+#include "interpreter/engine/interpreter_loop.h"
+#include "interpreter/engine/session_glue.h"
+#include "interpreter/engine/task_services.h"
+#include "interpreter/sysfn/argument_checks.h"
+
+namespace zelk {
+
+namespace {
+
+constexpr int64_t kLeft = hdr::kLeftDescriptor;
+constexpr int64_t kRight = hdr::kRightDescriptor;
+
+}  // namespace
+
+void QuadDl(Workspace& ws, uint32_t, uint32_t, uint32_t, uint32_t) {
+  RequireSingleNumber(ws, kRight);
+  NextElementAsExtended(ws, kRight);
+  const ExtendedValue seconds = ReadExtended(ws, kRight + desc::kValueSlot);
+  if (seconds.negative() && !seconds.isZero()) RaiseDomainError(ws);
+  // The wait in whole milliseconds, ⌊R×1000 computed exactly enough that
+  // 0.001 waits one millisecond.
+  ExtendedValue product, floor;
+  int32_t milliseconds = 0;
+  if (ExtendedProduct(seconds, IntegerToExtended(1000), &product) != ext::kDone)
+    RaiseDomainError(ws);
+  ExtendedFloorOf(product, &floor);
+  if (ExtendedToInteger(floor, &milliseconds) != ext::kDone || milliseconds < 0)
+    RaiseDomainError(ws);
+  const bool pendingBefore = ws.u16(hdr::kExecFlags) & exec::kAttentionPending;
+  const uint32_t waited = HostDelay(ws, uint32_t(milliseconds));
+  // An attention that ends the wait interrupts the function at once.
+  if (!pendingBefore && (ws.u16(hdr::kExecFlags) & exec::kAttentionPending)) {
+    ws.clearU16(hdr::kExecFlags, exec::kAttentionPending);
+    ws.setU16(host::kAttentionCount, 0);
+    HandleInterrupt(ws);
+  }
+  ws.setF64(AllocateArray(ws, 1, 0, etype::kFloat), double(waited) / 1000.0);
+}
+
+void QuadTr(Workspace& ws, uint32_t, uint32_t, uint32_t, uint32_t) {
+  if (ws.u8(kLeft + desc::kType) == etype::kCharacter) RaiseDomainError(ws);
+  // Only characters are translated: the bytes of numbers are no text, and a
+  // packed boolean holds fewer bytes than elements.
+  if (ws.u8(kRight + desc::kType) != etype::kCharacter) RaiseDomainError(ws);
+  if (!(ws.u8(kLeft + desc::kShapeFlags) & desc::kSingle)) RaiseLengthError(ws);
+  const int32_t direction = NextElementAsInteger(ws, kLeft);
+  const uint32_t right = DescribedObject(ws, kRight);
+  const uint64_t count = ElementCount(ws, right);
+  const uint32_t rankBytes = ws.u16(right + obj::kRankBytes);
+  const uint32_t shape = AllocateArray(ws, int64_t(count), rankBytes, etype::kCharacter);
+  // The allocation may have moved R: read it again from its descriptor.
+  const uint32_t source = DescribedObject(ws, kRight);
+  if (rankBytes != 0)
+    std::memcpy(ws.at(shape, rankBytes), ws.at(source + obj::kShape, rankBytes), rankBytes);
+  // The direction is the translation's own check, so an empty R, which is
+  // never translated, takes any.
+  if (count == 0) return;
+  if (TranslateBuffer(ws.at(source + obj::kShape + rankBytes, int64_t(count)),
+                      ws.at(shape + rankBytes, int64_t(count)), int64_t(count),
+                      direction) != 0)
+    RaiseDomainError(ws);
+}
+
+void QuadHc(Workspace& ws, uint32_t, uint32_t, uint32_t, uint32_t) {
+  RequireSingleNumber(ws, kRight);
+  const int32_t code = NextElementAsInteger(ws, kRight);
+  const int32_t status = ws.services ? ws.services->SessionPrintControl(code)
+                                     : TaskServices::kPrintNoTask;
+  ws.setI32(AllocateArray(ws, 1, 0, etype::kInteger), status);
+}
+
+}  // namespace zelk
