@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "host/host_text.h"
 #include "interpreter/engine/workspace_startup.h"
 
 namespace zelk {
@@ -328,7 +329,10 @@ TaskStartSettings TaskStartSettingsFrom(const SettingsBlock& block) {
   start.printWidth = record.printWidth;
   start.timeFormatCode = uint16_t(record.timeFormatCode);
   start.userNumber = uint32_t(record.accountNumber);
-  for (size_t i = 0; i < start.libraries.size(); ++i) start.libraries[i] = block.*kLibraryFields[i];
+  // The workspace's library table holds its folders in internal characters,
+  // as the mount table shows them and the path of a library reads them.
+  for (size_t i = 0; i < start.libraries.size(); ++i)
+    start.libraries[i] = HostTextToInternal(block.*kLibraryFields[i]);
   start.aplFile = block.apl_file;
   return start;
 }

@@ -1,6 +1,8 @@
 // The settings table, resource lines and their priorities, clamping, and
 // what a task takes from the settings.
 #include "host/settings.h"
+#include "interpreter/engine/charset.h"
+#include "host/workspace_paths.h"
 
 #include <gtest/gtest.h>
 
@@ -320,10 +322,10 @@ TEST(InterpreterStartSettings, ReachTheTask) {
   EXPECT_EQ(TimeFormatCode(ws, host::kTimeFormat), 0x8004);
   EXPECT_EQ(ws.u8(host::kTimeFormat), 0x80);
   EXPECT_EQ(ws.u8(host::kTimeFormat + 1), 4);
-  const std::string row2(
-      reinterpret_cast<const char*>(ws.at(host::kLibraryTable + 2 * host::kLibraryRowBytes, 13)),
-      13);
-  EXPECT_EQ(row2, "/home/me/apl ");
+  // The library table holds its folders in internal characters, as the
+  // path of a library reads them back.
+  EXPECT_EQ(LibraryRowsOf(ws)[2], "/home/me/apl");
+  EXPECT_EQ(ws.u8(host::kLibraryTable + 2 * host::kLibraryRowBytes + 12), ch::kBlank);
   // The APL file's name reaches the task cut to 120 characters.
   EXPECT_EQ(ws.u8(host::kAplFileName), 120);
 }

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace zelk::test {
 
@@ -23,8 +24,11 @@ class ZelkProcess {
  public:
   static constexpr const char* kPrompt = "      ";
 
-  // Starts zelk and waits until it reads lines.
-  explicit ZelkProcess(const std::string& home) {
+  // Starts zelk (with the options given) and waits until it reads lines.
+  explicit ZelkProcess(const std::string& home, const std::vector<std::string>& options = {}) {
+    std::vector<char*> arguments{const_cast<char*>("zelk")};
+    for (const std::string& option : options) arguments.push_back(const_cast<char*>(option.c_str()));
+    arguments.push_back(nullptr);
     int in[2], out[2];
     if (pipe(in) != 0 || pipe(out) != 0) return;
     pid_ = fork();
@@ -36,7 +40,7 @@ class ZelkProcess {
       setenv("HOME", home.c_str(), 1);
       setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
       setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
-      execl(ZELK_BINARY, "zelk", static_cast<char*>(nullptr));
+      execv(ZELK_BINARY, arguments.data());
       _exit(127);
     }
     close(in[0]);

@@ -22,6 +22,7 @@ enum class TaskStateSlot : uint8_t {
   kNativeFiles,
   kComponentFiles,
   kWorkspaceFiles,
+  kHostCalls,
   kCount,
 };
 constexpr size_t kTaskStateSlots = size_t(TaskStateSlot::kCount);

@@ -18,7 +18,7 @@ struct TaskStartSettings {
   uint16_t timeFormatCode = 0;   // from the time_fmt setting
   uint32_t userNumber = 1000;    // from the id setting
   uint32_t terminalType = 0;
-  std::array<std::string, 10> libraries;  // library0 to library9, host characters
+  std::array<std::string, 10> libraries;  // library0 to library9, internal characters
   std::string aplFile = "aplsfile.afl";
   bool silentFirstClear = false;  // the task has a start-up text
   uint32_t taskId = 0;

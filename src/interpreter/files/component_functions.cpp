@@ -22,6 +22,7 @@
 #include "interpreter/engine/session_output.h"
 #include "interpreter/engine/stack.h"
 #include "interpreter/files/component_task.h"
+#include "interpreter/files/file_arguments.h"
 #include "interpreter/files/tied_file_entries.h"
 
 namespace zelk {
@@ -61,67 +62,6 @@ uint32_t DataOffset(const Workspace& ws, uint32_t array) {
   return array + obj::kShape + ws.u16(array + obj::kRankBytes);
 }
 
-// Element i of an argument as a 32-bit integer: DOMAIN ERROR for anything
-// but a whole number in range (within the fixed integral tolerance).
-int32_t IntegerItem(Workspace& ws, uint32_t array, uint64_t i) {
-  switch (TypeOf(ws, array)) {
-    case etype::kBoolean:
-    case etype::kInteger:
-    case etype::kIndexVector:
-      return IntegerElement(ws, array, i);
-    case etype::kFloat:
-      return FloatToInteger(ws, FloatElement(ws, array, i));
-    default:
-      RaiseDomainError(ws);
-  }
-}
-
-// A component number that may be a fraction: a whole number as it is,
-// anything between two whole numbers an insertion before the higher one,
-// coded as its one's complement (3.5 inserts before 4: -4).  Negative
-// numbers and numbers past the integers are DOMAIN ERRORs.
-int32_t ComponentOrInsertion(Workspace& ws, uint32_t array, uint64_t i) {
-  if (TypeOf(ws, array) != etype::kFloat) {
-    const int32_t k = IntegerItem(ws, array, i);
-    if (k < 0) RaiseDomainError(ws);
-    return k;
-  }
-  const double v = FloatElement(ws, array, i);
-  if (v < 0) RaiseDomainError(ws);
-  int32_t k;
-  if (ExtendedToInteger(DoubleToExtendedValue(v), &k) == ext::kDone) return k;
-  const double floor = std::floor(v);
-  if (floor > double(INT32_MAX)) RaiseDomainError(ws);
-  return -int32_t(floor) - 1;
-}
-
-// Up to four numbers given to a file function; missing ones are 0.
-struct FileNumbers {
-  int32_t item[4] = {};
-  uint64_t count = 0;
-  int32_t operator[](int i) const { return item[i]; }
-};
-
-// The common reading of a tie argument: characters are a DOMAIN ERROR;
-// more than `refusedAbove` elements (when given) a LENGTH ERROR; then a
-// nested argument a DOMAIN ERROR, one that is no scalar must be a vector
-// (RANK ERROR) of 1 to 4 elements (LENGTH ERROR), each a whole number
-// (DOMAIN ERROR; the second read by `second` when given).
-FileNumbers ReadFileNumbers(Workspace& ws, uint32_t array, uint64_t refusedAbove = 0,
-                            int32_t (*second)(Workspace&, uint32_t, uint64_t) = IntegerItem) {
-  if (IsCharacter(ws, array)) RaiseDomainError(ws);
-  const uint64_t n = ElementCount(ws, array);
-  if (refusedAbove != 0 && n > refusedAbove) RaiseLengthError(ws);
-  if (TypeOf(ws, array) == etype::kNested) RaiseDomainError(ws);
-  if (ArrayRank(ws, array) > 1) RaiseRankError(ws);
-  if (n == 0 || n > 4) RaiseLengthError(ws);
-  FileNumbers numbers;
-  numbers.count = n;
-  for (uint64_t i = 0; i < n; ++i)
-    numbers.item[i] = i == 1 ? second(ws, array, i) : IntegerItem(ws, array, i);
-  return numbers;
-}
-
 void RefuseMoreThan(Workspace& ws, const FileNumbers& numbers, uint64_t most) {
   if (numbers.count > most) RaiseLengthError(ws);
 }
@@ -143,7 +83,7 @@ int32_t SingleNumber(Workspace& ws, uint32_t array) {
   if (TypeOf(ws, array) == etype::kNested) RaiseDomainError(ws);
   if (ArrayRank(ws, array) > 1) RaiseRankError(ws);
   if (ElementCount(ws, array) != 1) RaiseLengthError(ws);
-  return IntegerItem(ws, array, 0);
+  return FileIntegerItem(ws, array, 0);
 }
 
 TiedCall CallOn(Workspace& ws, int32_t tie, int32_t passnumber) {
@@ -168,25 +108,6 @@ void IntegerScalarResult(Workspace& ws, int32_t v) {
   ws.setI32(AllocateArray(ws, 1, 0, etype::kInteger), v);
 }
 
-// Numbers of a shape as integers, or as floats when one lies beyond them.
-void NumbersResult(Workspace& ws, const std::vector<int64_t>& values,
-                   const std::vector<uint32_t>& shape) {
-  const bool integers = std::all_of(values.begin(), values.end(), [](int64_t v) {
-    return v >= INT32_MIN && v <= INT32_MAX;
-  });
-  const uint32_t at = AllocateArray(ws, int64_t(values.size()), uint32_t(4 * shape.size()),
-                                    integers ? etype::kInteger : etype::kFloat);
-  for (size_t i = 0; i < shape.size(); ++i) ws.setU32(at + 4 * int64_t(i), shape[i]);
-  const int64_t data = at + 4 * int64_t(shape.size());
-  for (size_t i = 0; i < values.size(); ++i) {
-    if (integers) {
-      ws.setI32(data + 4 * int64_t(i), int32_t(values[i]));
-    } else {
-      ws.setF64(data + 8 * int64_t(i), double(values[i]));
-    }
-  }
-}
-
 void CharacterMatrixResult(Workspace& ws, const std::vector<std::string>& rows) {
   size_t columns = 0;
   for (const std::string& row : rows) columns = std::max(columns, row.size());
@@ -200,45 +121,6 @@ void CharacterMatrixResult(Workspace& ws, const std::vector<std::string>& rows) 
   std::memset(matrix, ch::kBlank, cells);
   for (size_t r = 0; r < rows.size(); ++r)
     std::memcpy(matrix + r * columns, rows[r].data(), rows[r].size());
-}
-
-// The free space above the heap top, less the margin the stack keeps, for
-// the engine to write a result or carry blocks in; WS FULL when there is
-// none.
-struct FreeSpace {
-  uint32_t top;
-  uint64_t room;
-};
-FreeSpace TakeFreeSpace(Workspace& ws) {
-  CompactWorkspace(ws);
-  const uint64_t top = ws.u32(hdr::kHeapTop);
-  const uint64_t stack = ws.u32(hdr::kStackPointer);
-  if (stack < top + kResultMargin) RaiseWsFull(ws);
-  return FreeSpace{uint32_t(top), stack - top - kResultMargin};
-}
-
-// Makes the array object the engine wrote at the heap top (tag word first,
-// `size` bytes) the value of the stack entry at `slot`.
-void AdoptArrayAtHeapTop(Workspace& ws, uint32_t slot, uint32_t size) {
-  const uint32_t top = ws.u32(hdr::kHeapTop);
-  ws.setU8(top + obj::kTag, 0);
-  ws.setU8(top + obj::kFlags, 0);
-  ws.setU16(top + obj::kLineWord, 0);
-  ws.setU32(hdr::kHeapTop, top + size + 4);
-  WriteStackEntry(ws, slot, StackEntry{uint8_t(entry::kOwns | syn::kValue), 0, top});
-  SetOwner(ws, top, obj::kOwnerStack, slot);
-}
-
-// An engine call that writes an array at the heap top, made that array's
-// entry on the stack top.  The entry is pushed first: pushing may compact,
-// which must not happen under a result not yet owned.
-template <typename Call>
-void ArrayFromEngine(Workspace& ws, TaskComponentFiles& files, Call&& call) {
-  const uint32_t slot = PushEmptyEntry(ws);
-  const FreeSpace free = TakeFreeSpace(ws);
-  uint8_t* area = ws.at(free.top, int64_t(free.room));
-  const uint32_t size = call(area, free.room);
-  AdoptArrayAtHeapTop(ws, slot, size);
 }
 
 // --- ties --------------------------------------------------------------------------
@@ -306,6 +188,114 @@ FileNumbers ComponentArguments(Workspace& ws) {
 
 }  // namespace
 
+// Element i of an argument as a 32-bit integer: DOMAIN ERROR for anything
+// but a whole number in range (within the fixed integral tolerance).
+int32_t FileIntegerItem(Workspace& ws, uint32_t array, uint64_t i) {
+  switch (TypeOf(ws, array)) {
+    case etype::kBoolean:
+    case etype::kInteger:
+    case etype::kIndexVector:
+      return IntegerElement(ws, array, i);
+    case etype::kFloat:
+      return FloatToInteger(ws, FloatElement(ws, array, i));
+    default:
+      RaiseDomainError(ws);
+  }
+}
+
+// A component number that may be a fraction: a whole number as it is,
+// anything between two whole numbers an insertion before the higher one,
+// coded as its one's complement (3.5 inserts before 4: -4).  Negative
+// numbers and numbers past the integers are DOMAIN ERRORs.
+int32_t ComponentOrInsertion(Workspace& ws, uint32_t array, uint64_t i) {
+  if (TypeOf(ws, array) != etype::kFloat) {
+    const int32_t k = FileIntegerItem(ws, array, i);
+    if (k < 0) RaiseDomainError(ws);
+    return k;
+  }
+  const double v = FloatElement(ws, array, i);
+  if (v < 0) RaiseDomainError(ws);
+  int32_t k;
+  if (ExtendedToInteger(DoubleToExtendedValue(v), &k) == ext::kDone) return k;
+  const double floor = std::floor(v);
+  if (floor > double(INT32_MAX)) RaiseDomainError(ws);
+  return -int32_t(floor) - 1;
+}
+
+// The common reading of a tie argument: characters are a DOMAIN ERROR;
+// more than `refusedAbove` elements (when given) a LENGTH ERROR; then a
+// nested argument a DOMAIN ERROR, one that is no scalar must be a vector
+// (RANK ERROR) of 1 to 4 elements (LENGTH ERROR), each a whole number
+// (DOMAIN ERROR; the second read by `second` when given).
+FileNumbers ReadFileNumbers(Workspace& ws, uint32_t array, uint64_t refusedAbove,
+                            int32_t (*second)(Workspace&, uint32_t, uint64_t)) {
+  if (IsCharacter(ws, array)) RaiseDomainError(ws);
+  const uint64_t n = ElementCount(ws, array);
+  if (refusedAbove != 0 && n > refusedAbove) RaiseLengthError(ws);
+  if (TypeOf(ws, array) == etype::kNested) RaiseDomainError(ws);
+  if (ArrayRank(ws, array) > 1) RaiseRankError(ws);
+  if (n == 0 || n > 4) RaiseLengthError(ws);
+  FileNumbers numbers;
+  numbers.count = n;
+  for (uint64_t i = 0; i < n; ++i)
+    numbers.item[i] = i == 1 ? second(ws, array, i) : FileIntegerItem(ws, array, i);
+  return numbers;
+}
+
+// Numbers of a shape as integers, or as floats when one lies beyond them.
+void NumbersResult(Workspace& ws, const std::vector<int64_t>& values,
+                   const std::vector<uint32_t>& shape) {
+  const bool integers = std::all_of(values.begin(), values.end(), [](int64_t v) {
+    return v >= INT32_MIN && v <= INT32_MAX;
+  });
+  const uint32_t at = AllocateArray(ws, int64_t(values.size()), uint32_t(4 * shape.size()),
+                                    integers ? etype::kInteger : etype::kFloat);
+  for (size_t i = 0; i < shape.size(); ++i) ws.setU32(at + 4 * int64_t(i), shape[i]);
+  const int64_t data = at + 4 * int64_t(shape.size());
+  for (size_t i = 0; i < values.size(); ++i) {
+    if (integers) {
+      ws.setI32(data + 4 * int64_t(i), int32_t(values[i]));
+    } else {
+      ws.setF64(data + 8 * int64_t(i), double(values[i]));
+    }
+  }
+}
+
+// The free space above the heap top, less the margin the stack keeps, for
+// the engine to write a result or carry blocks in; WS FULL when there is
+// none.
+FreeSpace TakeFreeSpace(Workspace& ws) {
+  CompactWorkspace(ws);
+  const uint64_t top = ws.u32(hdr::kHeapTop);
+  const uint64_t stack = ws.u32(hdr::kStackPointer);
+  if (stack < top + kResultMargin) RaiseWsFull(ws);
+  return FreeSpace{uint32_t(top), stack - top - kResultMargin};
+}
+
+// Makes the array object the engine wrote at the heap top (tag word first,
+// `size` bytes) the value of the stack entry at `slot`.
+void AdoptArrayAtHeapTop(Workspace& ws, uint32_t slot, uint32_t size) {
+  const uint32_t top = ws.u32(hdr::kHeapTop);
+  ws.setU8(top + obj::kTag, 0);
+  ws.setU8(top + obj::kFlags, 0);
+  ws.setU16(top + obj::kLineWord, 0);
+  ws.setU32(hdr::kHeapTop, top + size + 4);
+  WriteStackEntry(ws, slot, StackEntry{uint8_t(entry::kOwns | syn::kValue), 0, top});
+  SetOwner(ws, top, obj::kOwnerStack, slot);
+}
+
+uint32_t TakeComponentArray(Workspace& ws, TaskComponentFiles& files, uint8_t* area,
+                            const ComponentRead& read) {
+  // The array comes into the workspace only once it is known to be one
+  // this workspace can hold, whatever order it was stored in.
+  switch (TakeStoredArray(area, read.objectLength, read.foreignOrder)) {
+    case ArrayConversion::kDone: break;
+    case ArrayConversion::kMalformed: RaiseComponentFileError(ws, files, code::kDataDamaged);
+    case ArrayConversion::kUnsupported: RaiseNonceError(ws);
+  }
+  return read.objectLength;
+}
+
 [[noreturn]] void RaiseComponentFileError(Workspace& ws, TaskComponentFiles& files, int code) {
   if (code == code::kWsFull) RaiseWsFull(ws);
   if (code == code::kDomain) RaiseDomainError(ws);
@@ -362,7 +352,7 @@ void QuadFuntie(Workspace& ws, TaskComponentFiles& files) {
   if (ArrayRank(ws, right) > 1) RaiseRankError(ws);
   const uint64_t n = ElementCount(ws, right);
   std::vector<int32_t> ties(n);
-  for (uint64_t i = 0; i < n; ++i) ties[i] = IntegerItem(ws, right, i);
+  for (uint64_t i = 0; i < n; ++i) ties[i] = FileIntegerItem(ws, right, i);
   // A tie that is not tied, or a close that fails, is no error.
   for (const int32_t tie : ties) files.ties().UntieComponentFile(tie);
   EmptyResult(ws);
@@ -440,19 +430,12 @@ void QuadFwrite(Workspace& ws, TaskComponentFiles& files) {
 
 void QuadFread(Workspace& ws, TaskComponentFiles& files) {
   const FileNumbers numbers = ComponentArguments(ws);
-  ArrayFromEngine(ws, files, [&](uint8_t* area, uint64_t room) {
+  ArrayFromEngine(ws, [&](uint8_t* area, uint64_t room) {
     ComponentRead read;
     Check(ws, files,
           FileEngineReadTied(files.engine(), CallOn(ws, numbers[0], numbers[2]), numbers[1], area,
                              room, read));
-    // The array comes into the workspace only once it is known to be one
-    // this workspace can hold, whatever order it was stored in.
-    switch (TakeStoredArray(area, read.objectLength, read.foreignOrder)) {
-      case ArrayConversion::kDone: break;
-      case ArrayConversion::kMalformed: RaiseComponentFileError(ws, files, code::kDataDamaged);
-      case ArrayConversion::kUnsupported: RaiseNonceError(ws);
-    }
-    return read.objectLength;
+    return TakeComponentArray(ws, files, area, read);
   });
 }
 
@@ -529,7 +512,7 @@ void QuadFrdac(Workspace& ws, TaskComponentFiles& files) {
   const FileNumbers numbers = ReadFileNumbers(ws, RightArgument(ws));
   RefuseMoreThan(ws, numbers, 2);
   if (numbers[0] < 1) RaiseDomainError(ws);
-  ArrayFromEngine(ws, files, [&](uint8_t* area, uint64_t room) {
+  ArrayFromEngine(ws, [&](uint8_t* area, uint64_t room) {
     Check(ws, files,
           FileEngineReadAccess(files.engine(), CallOn(ws, numbers[0], numbers[1]), area, room));
     uint32_t length;
@@ -556,7 +539,7 @@ void QuadFstac(Workspace& ws, TaskComponentFiles& files) {
   matrix[amat::kRows] = uint32_t(rows);
   matrix[amat::kColumns] = 3;
   for (uint64_t i = 0; i < 3 * rows; ++i)
-    matrix[amat::kFirstRow + i] = uint32_t(IntegerItem(ws, left, i));
+    matrix[amat::kFirstRow + i] = uint32_t(FileIntegerItem(ws, left, i));
   Check(ws, files,
         FileEngineStoreAccess(files.engine(), CallOn(ws, numbers[0], numbers[1]),
                               reinterpret_cast<const uint8_t*>(matrix.data()),
@@ -571,7 +554,7 @@ void QuadFhold(Workspace& ws, TaskComponentFiles& files) {
   // them stays behind, whichever way the call ends.
   const uint64_t n = ElementCount(ws, right);
   std::vector<int32_t> values(n);
-  for (uint64_t i = 0; i < n; ++i) values[i] = IntegerItem(ws, right, i);
+  for (uint64_t i = 0; i < n; ++i) values[i] = FileIntegerItem(ws, right, i);
   const uint32_t rank = ArrayRank(ws, right);
   if (rank > 2) RaiseRankError(ws);
   const int32_t* passnumbers = nullptr;

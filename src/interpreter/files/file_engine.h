@@ -142,6 +142,26 @@ class FileEngine {
   uint32_t SetFileSizeLimit(uint32_t limit);
   // Sixteen words of file information (twelve for a container file).
   void ReadFileInformation(uint32_t requiredBits, bool holdCheck, uint8_t* area, uint64_t room);
+  // --- the file tables of a container file (container_operations.cpp) ---------
+  // The call's passnumber, for a renumbering that checks two files.
+  void SetCallPassnumber(int32_t passnumber) { call_.passnumber = passnumber; }
+  // Searches the user's file table again, for another file number; true
+  // when found (the file's entry and directory start are then current).
+  bool FindFile(uint32_t fileNumber);
+  // The size limit given to the user's new files: sets it, answers the old.
+  uint32_t SetNewFileLimit(uint32_t limit);
+  // The user's file numbers in table order, as words into the area; answers
+  // their count (4 WS FULL when they do not fit the room).
+  uint32_t ListFileNumbers(uint8_t* area, uint64_t room);
+  // Eight words: the user's number, byte limit, bytes allocated, file-count
+  // limit, number of files, new files' size limit, then the free bytes and
+  // the longest free run in bytes.  Needs the free queue.
+  void ReadUserInformation(uint32_t words[8]);
+  // Gives the file (located, its access computed) a new number and
+  // passnumber: false when another user holds it or it has held
+  // components; 36 without permission 0x400.
+  bool RenumberFile(uint32_t newNumber, int32_t newPassnumber);
+
   // Copies the call's tied file (located, its access computed) into a new
   // file: made and tied under the temporary name first, filled, then given
   // `name`, and untied.  Components keep their numbers and blocks, the

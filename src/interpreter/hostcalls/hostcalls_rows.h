@@ -1,16 +1,38 @@
 // The vocabulary rows of the functions that reach host services: the
-// host-request system functions.
+// file-access primitives and the host-request system functions.
 #pragma once
 
 #include "interpreter/engine/handler_codes.h"
+#include "interpreter/engine/executor.h"
+#include "interpreter/engine/property_word.h"
 #include "interpreter/engine/vocabulary.h"
+#include "interpreter/hostcalls/file_primitives.h"
 #include "interpreter/hostcalls/host_functions.h"
 
 namespace zelk {
 
 namespace hostcalls_rows {
 
+using namespace handler;
+
+constexpr uint32_t kFilePrimitive =
+    prop::kHasMonadic | prop::kHasDyadic | prop::kNumericRight | prop::kNumericLeft;
+
+inline constexpr SymbolRow kSymbols[] = {
+    {"⍐", 7, syn::kPrimitive, kFilePrimitive, kFileSetSizeLimit, kFileHold},
+    {"⍗", 9, syn::kPrimitive, kFilePrimitive, kFileDeleteComponent, kFileErase},
+    {"⍇", 11, syn::kPrimitive, kFilePrimitive, kFileRead, kFileQuery},
+    {"⍈", 12, syn::kPrimitive, prop::kHasDyadic, kNoForm, kFileWrite},
+};
+
 inline constexpr HandlerRow kHandlers[] = {
+    {kFileRead, FilePrimitiveRead},
+    {kFileQuery, FilePrimitiveQuery},
+    {kFileWrite, FilePrimitiveWrite},
+    {kFileDeleteComponent, FilePrimitiveDeleteComponent},
+    {kFileErase, FilePrimitiveEraseFile},
+    {kFileSetSizeLimit, FilePrimitiveSetSizeLimit},
+    {kFileHold, FilePrimitiveHold},
     {handler::kQuadDl, QuadDl},
     {handler::kQuadTr, QuadTr},
     {handler::kQuadHc, QuadHc},
@@ -20,6 +42,7 @@ inline constexpr HandlerRow kHandlers[] = {
 
 inline constexpr ModuleRows kHostCallRows{
     .name = "host calls",
+    .symbols = hostcalls_rows::kSymbols,
     .handlers = hostcalls_rows::kHandlers,
 };
 

@@ -1,6 +1,6 @@
-// Vocabulary rows whose module is not built yet: the file primitives and
-// glyphs that are no function yet (applying one is SYNTAX ERROR).  The issue
-// that builds a module moves its rows from here into the module.
+// Vocabulary rows whose module is not built yet: glyphs that are no
+// function yet (applying one is SYNTAX ERROR).  The issue that builds a
+// module moves its rows from here into the module.
 #pragma once
 
 #include "interpreter/engine/executor.h"
@@ -13,14 +13,7 @@ namespace awaiting_rows {
 
 using namespace handler;
 
-constexpr uint32_t kFilePrimitive =
-    prop::kHasMonadic | prop::kHasDyadic | prop::kNumericRight | prop::kNumericLeft;
-
 inline constexpr SymbolRow kSymbols[] = {
-    {"⍐", 7, syn::kPrimitive, kFilePrimitive, kFileSetSizeLimit, kFileHold},
-    {"⍗", 9, syn::kPrimitive, kFilePrimitive, kFileDeleteComponent, kFileErase},
-    {"⍇", 11, syn::kPrimitive, kFilePrimitive, kFileRead, kFileQuery},
-    {"⍈", 12, syn::kPrimitive, prop::kHasDyadic, kNoForm, kFileWrite},
     {"∩", 67, syn::kPrimitive, 0, kNonce, kNonce},
     {"_", 70, syn::kPrimitive, 0, kNonce, kNonce},
     {"∘", 74, syn::kPrimitive, 0, kNonce, kNonce},
@@ -37,19 +30,11 @@ inline constexpr SymbolRow kSymbols[] = {
     {"(unknown glyph)", 126, syn::kPrimitive, 0, kNonce, kNonce},
 };
 
-inline constexpr HandlerRow kHandlers[] = {
-    {kFileWrite, nullptr},        {kFileRead, nullptr},  {kFileSetSizeLimit, nullptr},
-    {kFileDeleteComponent, nullptr}, {kFileQuery, nullptr}, {kFileHold, nullptr},
-    {kFileErase, nullptr},
-
-};
-
 }  // namespace awaiting_rows
 
 inline constexpr ModuleRows kAwaitingRows{
     .name = "awaiting their modules",
     .symbols = awaiting_rows::kSymbols,
-    .handlers = awaiting_rows::kHandlers,
 };
 
 }  // namespace zelk

@@ -1,0 +1,134 @@
+// The host-call channel: family dispatch, the name buffer and error texts.
+#include "interpreter/hostcalls/host_channel.h"
+
+#include <algorithm>
+#include <memory>
+#include <string>
+
+#include "host/char_translation.h"
+#include "host/exchange_arrays.h"
+#include "host/host_error_text.h"
+#include "interpreter/engine/byte_order.h"
+#include "interpreter/engine/errors.h"
+#include "interpreter/engine/header.h"
+#include "interpreter/engine/heap.h"
+#include "interpreter/engine/image.h"
+#include "interpreter/engine/stack.h"
+#include "interpreter/sysfn/host_results.h"
+
+namespace zelk {
+
+namespace {
+
+// Free space a host result leaves to the stack.
+constexpr int64_t kResultMargin = 100;
+// The room an error text leaves unused.
+constexpr int64_t kErrorTextMargin = 256;
+
+// The system family's sub-function that would set the task's user number:
+// refused, since every component-file access check rests on that number,
+// which is fixed when the task starts.
+constexpr int32_t kSetUserNumber = 23;
+// The error-text family's one sub-function.
+constexpr int32_t kErrorText = 25;
+// The name family's write: set the name.
+constexpr int32_t kSetName = 1;
+
+// How the name family's read maps each character, by sub-function (1 to 5).
+uint8_t MapNameCharacter(int32_t subFunction, uint8_t c) {
+  switch (subFunction) {
+    case 2: return HostToInternalChar(c);
+    case 3: return InternalToHostChar(c);
+    case 5: return SevenBitToInternal(c);
+    default: return InternalToSevenBit(c);  // 1 and 4
+  }
+}
+
+// The name buffer as a character vector, each character mapped.
+int ReadName(TaskHostChannel& channel, int32_t subFunction, uint8_t* destination, int64_t room) {
+  if (subFunction < 1 || subFunction > 5) return hostcall::kNotOffered;
+  if (int64_t((channel.nameLength + 19) & ~3u) > room) return xarray::kWsFull;
+  uint8_t mapped[TaskHostChannel::kNameBufferBytes];
+  for (uint32_t i = 0; i < channel.nameLength; ++i)
+    mapped[i] = MapNameCharacter(subFunction, channel.name[i]);
+  return XArrayMakeBytes(destination, mapped, channel.nameLength, room);
+}
+
+int ReadErrorText(int32_t subFunction, int32_t number, uint8_t* destination, int64_t room) {
+  if (subFunction != kErrorText) return hostcall::kNotOffered;
+  const std::string text = HostErrorText(number);
+  if (int64_t(text.size()) >= room - kErrorTextMargin) return xarray::kWsFull;
+  return XArrayMakeString(destination, text.c_str(), room);
+}
+
+// Stores a character vector as the name; a refused value leaves the name
+// empty.
+int WriteName(Workspace& ws, TaskHostChannel& channel, int32_t subFunction, uint32_t value) {
+  channel.nameLength = 0;
+  if (subFunction != kSetName || ws.u8(value + obj::kType) != etype::kCharacter ||
+      ws.u16(value + obj::kRankBytes) != 4)
+    return hostcall::kNotOffered;
+  const uint32_t n = ws.u32(value + obj::kShape);
+  if (n > TaskHostChannel::kNameBufferBytes) return hostcall::kNotOffered;
+  if (n != 0) std::copy_n(ws.at(value + obj::kShape + 4, n), n, channel.name.begin());
+  channel.nameLength = n;
+  return 0;
+}
+
+}  // namespace
+
+TaskHostChannel& HostChannelOf(Workspace& ws) {
+  std::unique_ptr<TaskState>& slot = ws.taskState(TaskStateSlot::kHostCalls);
+  if (!slot) slot = std::make_unique<TaskHostChannel>();
+  return static_cast<TaskHostChannel&>(*slot);
+}
+
+void HostChannelRead(Workspace& ws, const HostCallRequest& request) {
+  if (!HostCallFamilyExists(request.family)) RaiseNonceError(ws);
+  TaskHostChannel& channel = HostChannelOf(ws);
+  CompactWorkspace(ws);
+  // The entry that will own the result is pushed first: nothing may move
+  // the heap top between the service writing there and the adoption.
+  const uint32_t slot = PushEmptyEntry(ws);
+  const uint32_t top = ws.u32(hdr::kHeapTop);
+  const int64_t room = int64_t(ws.u32(hdr::kStackPointer)) - top - kResultMargin;
+  if (room < 0) RaiseWsFull(ws);
+  uint8_t* destination = ws.at(top, room);
+  int code;
+  switch (request.family) {
+    case hostcall::kNameFamily:
+      code = ReadName(channel, request.subFunction, destination, room);
+      break;
+    case hostcall::kErrorTextFamily:
+      code = ReadErrorText(request.subFunction, request.a3, destination, room);
+      break;
+    default:
+      code = HostCallRead(channel.host, request, destination, room);
+      break;
+  }
+  if (code != 0) RaiseErrorByCode(ws, uint16_t(code));
+  // A service's array comes into the workspace only once it is known to be
+  // one the workspace can hold.
+  if (TakeStoredArray(destination, uint32_t(std::min<int64_t>(room, UINT32_MAX)), false) !=
+      ArrayConversion::kDone)
+    RaiseDomainError(ws);
+  AdoptHostResult(ws, slot);
+}
+
+void HostChannelWrite(Workspace& ws, const HostCallRequest& request, uint32_t value) {
+  if (!HostCallFamilyExists(request.family)) RaiseNonceError(ws);
+  if (request.family == hostcall::kErrorTextFamily ||
+      (request.family == hostcall::kSystemFamily && request.subFunction == kSetUserNumber))
+    RaiseNonceError(ws);
+  TaskHostChannel& channel = HostChannelOf(ws);
+  int code;
+  if (request.family == hostcall::kNameFamily) {
+    code = WriteName(ws, channel, request.subFunction, value);
+  } else {
+    const uint32_t size = ws.u32(value + obj::kSize);
+    code = HostCallWrite(channel.host, request, ws.at(value, size), size);
+  }
+  if (code != 0) RaiseErrorByCode(ws, uint16_t(code));
+}
+
+}  // namespace zelk
