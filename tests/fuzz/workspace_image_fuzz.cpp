@@ -1,7 +1,8 @@
-// Mutated images of workspaces made by typed lines: the integrity check
-// either refuses one, or the workspace it describes, once adopted, verifies
-// and runs lines without an internal fault (heap checking runs the whole
-// check after every statement, and a SYSTEM ERROR or a clear ends the run).
+// Mutated images of workspaces made by typed lines, some in workspaces of
+// other sizes, go through the loader: it either refuses one, or the
+// workspace it lays out, once adopted, verifies and runs lines without an
+// internal fault (heap checking runs the whole check after every
+// statement, and a SYSTEM ERROR or a clear ends the run).
 //
 // The input picks an image and lists edits of eight bytes: an operation
 // (its top three bits choose the region it hits), a 24-bit offset into the
@@ -11,10 +12,12 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "interpreter/commands/workspace_image.h"
 #include "interpreter/engine/header.h"
 #include "interpreter/engine/heap.h"
 #include "interpreter/engine/workspace_check.h"
@@ -101,8 +104,13 @@ Regions RegionsOf(const std::vector<uint8_t>& image) {
 const MadeImages& Images() {
   static const MadeImages made = [] {
     MadeImages m;
-    for (const bool heapCheck : {false, true}) {
-      zelk::test::LineTask task(kBlockBytes, heapCheck);
+    // One with its holes, one after a compacting run (heap checking), and
+    // one each from a larger and a smaller workspace, whose suspended
+    // levels the loader leaves.
+    const std::pair<size_t, bool> makers[] = {
+        {kBlockBytes, false}, {kBlockBytes, true}, {2 * kBlockBytes, false}, {kBlockBytes / 2, false}};
+    for (const auto& [blockBytes, heapCheck] : makers) {
+      zelk::test::LineTask task(blockBytes, heapCheck);
       task.Run(kMakingLines);
       m.images.push_back(zelk::test::SavedImage(task.ws()));
       m.regions.push_back(RegionsOf(m.images.back()));
@@ -159,10 +167,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t at = 1; at + 8 <= size; at += 8) Edit(image, made.regions[chosen], data + at);
 
   zelk::test::LineTask task(kBlockBytes, true);
-  if (!zelk::CheckWorkspaceImage(image, task.ws().vocabulary()).passed()) return 0;
-  // Moving a stack to a workspace of another size is the loader's part.
-  if (Load32(image.data() + zelk::hdr::kWorkspaceSize) != task.ws().size()) return 0;
-  zelk::test::AdoptImage(task.ws(), image);
+  zelk::Workspace& ws = task.ws();
+  zelk::LoadedImage loaded;
+  loaded.memory = std::make_unique<zelk::Workspace>(ws.blockBytes(), ws.vocabulary());
+  zelk::Workspace& fresh = *loaded.memory;
+  if (image.size() > fresh.size()) return 0;
+  std::memcpy(fresh.at(zelk::host::kStart, zelk::host::kBlockBytes),
+              ws.at(zelk::host::kStart, zelk::host::kBlockBytes), size_t(zelk::host::kBlockBytes));
+  std::memcpy(fresh.at(0, int64_t(image.size())), image.data(), image.size());
+  if (zelk::PrepareLoadedImage(fresh, uint32_t(image.size()), ws, 0,
+                               loaded.stateIndicatorCleared) != nullptr)
+    return 0;
+  zelk::AdoptLoadedImage(ws, loaded);
   if (!zelk::VerifyHeap(task.ws()).empty()) std::abort();
   if (!zelk::CheckWorkspaceIntegrity(task.ws()).passed()) std::abort();
   task.Run(kRunningLines);

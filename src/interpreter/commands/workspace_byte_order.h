@@ -12,4 +12,10 @@ namespace zelk {
 // empty, or anything the conversion cannot follow), or null.
 const char* SwapWorkspaceImage(uint8_t* image, uint32_t length);
 
+// The word swaps of the header fields that persist, and of one symbol
+// record's words (a fixed record holding a 16-bit value swaps it as such).
+// They read nothing, so they turn an image either way.
+void SwapHeaderWords(uint8_t* image);
+void SwapRecordWords(uint8_t* image, int64_t record);
+
 }  // namespace zelk

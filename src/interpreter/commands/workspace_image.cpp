@@ -255,17 +255,28 @@ LoadedImage ReadWorkspaceImage(Workspace& ws, const std::string& path, int32_t l
     ReportFileError(ws, read == wsfile::kNotFound ? ENOENT : osError);
     return loaded;
   }
-  if (const char* refusal = ValidateImage(*image, uint32_t(length), ws.vocabulary())) {
+  if (const char* refusal = PrepareLoadedImage(*image, uint32_t(length), ws, library,
+                                                loaded.stateIndicatorCleared)) {
     PrintMessageText(ws, Ascii(refusal));
     return loaded;
   }
-  if (!PlaceStack(*image, ws.vocabulary(), loaded.stateIndicatorCleared)) {
-    PrintMessageText(ws, Ascii(kInvalid));
-    return loaded;
-  }
-  SettleLoadedImage(*image, ws, library);
   loaded.memory = std::move(image);
   return loaded;
+}
+
+const char* PrepareLoadedImage(Workspace& image, uint32_t length, const Workspace& ws,
+                               int32_t library, bool& stateIndicatorCleared) {
+  // Whatever the engine's own routines meet in an image that passed the
+  // check (unwinding its levels, releasing a frame's object) refuses it:
+  // the image is discarded, the active workspace never saw it.
+  try {
+    if (const char* refusal = ValidateImage(image, length, ws.vocabulary())) return refusal;
+    if (!PlaceStack(image, ws.vocabulary(), stateIndicatorCleared)) return kInvalid;
+    SettleLoadedImage(image, ws, library);
+  } catch (...) {
+    return kInvalid;
+  }
+  return nullptr;
 }
 
 void AdoptLoadedImage(Workspace& ws, LoadedImage& image) {

@@ -62,6 +62,13 @@ struct LoadedImage {
 // workspace's library number.
 LoadedImage ReadWorkspaceImage(Workspace& ws, const std::string& path, int32_t library);
 
+// The checks, conversions and layout of ReadWorkspaceImage, on `length`
+// bytes of a saved image lying at the base of `image`, a workspace of the
+// active one's size that has its host block: the message of a refusal
+// (stored text), or null when `image` is ready to replace the active one.
+const char* PrepareLoadedImage(Workspace& image, uint32_t length, const Workspace& ws,
+                               int32_t library, bool& stateIndicatorCleared);
+
 // Puts a loaded image in place of the active workspace, whose memory goes.
 void AdoptLoadedImage(Workspace& ws, LoadedImage& image);
 
