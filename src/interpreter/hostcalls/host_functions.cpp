@@ -1,9 +1,14 @@
-// ⎕DL, ⎕TR and ⎕HC.
+// ⎕HOST, ⎕DL, ⎕TR and ⎕HC.
 #include "interpreter/hostcalls/host_functions.h"
 
+#include <algorithm>
 #include <cstring>
+#include <limits>
+#include <vector>
 
 #include "host/char_translation.h"
+#include "host/exchange_arrays.h"
+#include "host/shell_runner.h"
 #include "interpreter/engine/descriptors.h"
 #include "interpreter/engine/errors.h"
 #include "interpreter/engine/extended.h"
@@ -12,8 +17,10 @@
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/interpreter_loop.h"
 #include "interpreter/engine/session_glue.h"
+#include "interpreter/engine/stack.h"
 #include "interpreter/engine/task_services.h"
 #include "interpreter/sysfn/argument_checks.h"
+#include "interpreter/sysfn/host_results.h"
 
 namespace zelk {
 
@@ -22,7 +29,59 @@ namespace {
 constexpr int64_t kLeft = hdr::kLeftDescriptor;
 constexpr int64_t kRight = hdr::kRightDescriptor;
 
+constexpr uint32_t kDefaultHostTimeLimit = 20;  // seconds
+// Free space ⎕HOST leaves to the stack below its output.
+constexpr int64_t kHostMargin = 256;
+constexpr uint32_t kCharacterVectorHeader = 16;  // tag, length, type and shape words
+
+// Runs R's command and makes its output the result.
+void RunHostCommand(Workspace& ws, uint32_t timeLimit) {
+  const uint32_t length = CharacterVectorLength(ws, kRight);
+  CompactWorkspace(ws);
+  // The command leaves the workspace before the output is written there.
+  const uint8_t* text = ws.at(ArgumentData(ws, kRight), length);
+  const std::vector<uint8_t> command(text, text + length);
+  // The entry that will own the output is pushed first: nothing may move
+  // the heap top between the command writing there and the adoption.
+  const uint32_t slot = PushEmptyEntry(ws);
+  const uint32_t top = ws.u32(hdr::kHeapTop);
+  const int64_t room =
+      int64_t(ws.u32(hdr::kStackPointer)) - top - kHostMargin - kCharacterVectorHeader;
+  if (room <= 0) RaiseWsFull(ws);
+  const uint32_t usable = uint32_t(std::min<int64_t>(room, std::numeric_limits<int32_t>::max()));
+  uint8_t* output = ws.at(top + kCharacterVectorHeader, usable);
+  int64_t answer;
+  if (command.empty()) {
+    static constexpr char kNoCommand[] = "macos";
+    answer = sizeof kNoCommand - 1;
+    if (answer > int64_t(usable)) RaiseWsFull(ws);
+    std::memcpy(output, kNoCommand, size_t(answer));
+  } else {
+    answer = HostRunShellCommand(ws.services, command.data(), uint32_t(command.size()), output,
+                                 usable, timeLimit);
+  }
+  // Output that does not fit, and a command too long to run, are WS FULL.
+  if (answer == shellrun::kNoRoom || answer == shellrun::kTooLong) RaiseWsFull(ws);
+  if (answer < 0 || answer > int64_t(usable)) RaiseDomainError(ws);
+  const uint32_t n = uint32_t(answer);
+  uint8_t* header = ws.at(top, kCharacterVectorHeader);
+  const uint32_t words[4] = {0, kCharacterVectorHeader + (n + 3) / 4 * 4,
+                             xarray::kCharacterVectorType, n};
+  std::memcpy(header, words, sizeof words);
+  AdoptHostResult(ws, slot);
+}
+
 }  // namespace
+
+void QuadHostMonadic(Workspace& ws, uint32_t, uint32_t, uint32_t, uint32_t) {
+  RunHostCommand(ws, kDefaultHostTimeLimit);
+}
+
+void QuadHostDyadic(Workspace& ws, uint32_t, uint32_t, uint32_t, uint32_t) {
+  const int32_t limit =
+      SingleIntegerInRange(ws, kLeft, 0, std::numeric_limits<int32_t>::max());
+  RunHostCommand(ws, uint32_t(limit));
+}
 
 void QuadDl(Workspace& ws, uint32_t, uint32_t, uint32_t, uint32_t) {
   RequireSingleNumber(ws, kRight);

@@ -1,6 +1,7 @@
 // The system functions that hand their arguments to a host service and make
-// its answer their result: ⎕DL waits, ⎕TR translates characters between the
-// host's set and the internal one, ⎕HC controls session printing.
+// its answer their result: ⎕HOST runs a shell command, ⎕DL waits, ⎕TR
+// translates characters between the host's set and the internal one, ⎕HC
+// controls session printing.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +9,14 @@
 namespace zelk {
 
 class Workspace;
+
+// ⎕HOST R: the output of the shell command R (a character scalar or vector)
+// as a character vector, the command stopped once it has written nothing
+// for 20 seconds; L ⎕HOST R: for L seconds (one integer, at least 0).  An
+// empty command answers "macos".  Output or a command that does not fit is
+// WS FULL; a command that cannot be run is DOMAIN ERROR.
+void QuadHostMonadic(Workspace& ws, uint32_t, uint32_t, uint32_t, uint32_t);
+void QuadHostDyadic(Workspace& ws, uint32_t, uint32_t, uint32_t, uint32_t);
 
 // ⎕DL R: waits R seconds (polling for attentions) and answers the seconds
 // actually waited as a float scalar.

@@ -33,6 +33,8 @@ inline constexpr HandlerRow kHandlers[] = {
     {kFileErase, FilePrimitiveEraseFile},
     {kFileSetSizeLimit, FilePrimitiveSetSizeLimit},
     {kFileHold, FilePrimitiveHold},
+    {kQuadHost, QuadHostMonadic},
+    {kQuadHostDyadic, QuadHostDyadic},
     {handler::kQuadDl, QuadDl},
     {handler::kQuadTr, QuadTr},
     {handler::kQuadHc, QuadHc},

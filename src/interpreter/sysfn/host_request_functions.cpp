@@ -5,8 +5,6 @@
 
 namespace zelk {
 
-void QuadHost(Workspace& ws, uint32_t /*timeLimit*/) { RaiseNonceError(ws); }
-
 void QuadEdit(Workspace& ws) { RaiseNonceError(ws); }
 
 }  // namespace zelk

@@ -1,8 +1,7 @@
-// The host-request system functions whose services the task does not reach
-// yet: ⎕HOST runs a shell command, ⎕EDIT opens an editor on a name.  The
-// dispatch reads and checks the left argument (the time limit, the edit
-// mode) before either is called; until their services are attached each
-// answers NONCE ERROR.
+// The host-request system function whose service the task does not reach
+// yet: ⎕EDIT opens an editor on a name.  The dispatch reads and checks the
+// left argument (the edit mode) before it is called; until its service is
+// attached it answers NONCE ERROR.
 #pragma once
 
 #include <cstdint>
@@ -10,9 +9,6 @@
 namespace zelk {
 
 class Workspace;
-
-// ⎕HOST R with a time limit in seconds (20 for the monadic form).
-void QuadHost(Workspace& ws, uint32_t timeLimit);
 
 // ⎕EDIT R, the mode (0, 1 or 2) in the header's lock-flag word.
 void QuadEdit(Workspace& ws);

@@ -119,8 +119,6 @@ inline constexpr HandlerRow kHandlers[] = {
     {kQuadEdit, QuadEditMonadic},
     {kQuadEditDyadic, QuadEditDyadic},
     {kQuadAf, QuadAf},
-    {kQuadHost, QuadHostMonadic},
-    {kQuadHostDyadic, QuadHostDyadic},
     {kQuadWi, nullptr},
     {kQuadWiDyadic, QuadWiDyadic},
     {kQuadWe, nullptr},

@@ -1,8 +1,6 @@
 // Forms of system functions whose arguments the dispatch reads.
 #include "interpreter/sysfn/system_function_forms.h"
 
-#include <limits>
-
 #include "interpreter/engine/descriptors.h"
 #include "interpreter/engine/errors.h"
 #include "interpreter/engine/header.h"
@@ -20,7 +18,6 @@ namespace zelk {
 
 namespace {
 
-constexpr uint32_t kDefaultHostTimeLimit = 20;  // seconds
 constexpr int32_t kLastEditMode = 2;
 constexpr uint32_t kHostResultMargin = 100;    // left free below the stack
 constexpr uint32_t kBareEmptyVectorBytes = 16;  // header and one shape word
@@ -62,16 +59,6 @@ void QuadEditDyadic(Workspace& ws, uint32_t, uint32_t, uint32_t, uint32_t) {
   const int32_t mode = SingleIntegerInRange(ws, hdr::kLeftDescriptor, 0, kLastEditMode);
   ws.setU32(hdr::kLockFlagWord, uint32_t(mode));
   QuadEdit(ws);
-}
-
-void QuadHostMonadic(Workspace& ws, uint32_t, uint32_t, uint32_t, uint32_t) {
-  QuadHost(ws, kDefaultHostTimeLimit);
-}
-
-void QuadHostDyadic(Workspace& ws, uint32_t, uint32_t, uint32_t, uint32_t) {
-  const int32_t limit = SingleIntegerInRange(ws, hdr::kLeftDescriptor, 0,
-                                             std::numeric_limits<int32_t>::max());
-  QuadHost(ws, uint32_t(limit));
 }
 
 void QuadPfkeyDyadic(Workspace& ws, uint32_t, uint32_t, uint32_t, uint32_t) {

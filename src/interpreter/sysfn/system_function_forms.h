@@ -1,5 +1,5 @@
 // The forms of system functions whose arguments the dispatch itself reads:
-// the representation code of ⎕DR, the left arguments of ⎕EDIT and ⎕HOST,
+// the representation code of ⎕DR, the left argument of ⎕EDIT,
 // the key number of dyadic ⎕PFKEY, the object name of dyadic ⎕WI, and ⎕LIB,
 // which writes its result in place through its host service.  Each is the
 // handler of its form; the arguments are loaded and checked against the
@@ -21,10 +21,6 @@ void QuadDrMonadic(Workspace& ws, uint32_t, uint32_t, uint32_t, uint32_t);
 // ⎕EDIT R (mode 0) and L ⎕EDIT R (L one integer 0 to 2).
 void QuadEditMonadic(Workspace& ws, uint32_t, uint32_t, uint32_t, uint32_t);
 void QuadEditDyadic(Workspace& ws, uint32_t, uint32_t, uint32_t, uint32_t);
-
-// ⎕HOST R (20 seconds) and L ⎕HOST R (L one integer at least 0, in seconds).
-void QuadHostMonadic(Workspace& ws, uint32_t, uint32_t, uint32_t, uint32_t);
-void QuadHostDyadic(Workspace& ws, uint32_t, uint32_t, uint32_t, uint32_t);
 
 // L ⎕PFKEY R: L the text of function key R.  The result is an empty integer
 // vector, not displayed.
