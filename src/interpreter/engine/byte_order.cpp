@@ -76,7 +76,11 @@ ArrayConversion TakeOne(uint8_t* base, Pending at, bool foreign, std::vector<Pen
   uint64_t count = 1;
   for (uint32_t i = 0; i < rank; ++i) {
     words.ConvertWord(obj::kShape + 4 * i);
-    count *= LoadWord(object + obj::kShape + 4 * i);
+    // Every item fits the count words too, even where a later 0 empties the
+    // array: the primitives take a shape item as a count of its own.
+    const uint32_t item = LoadWord(object + obj::kShape + 4 * i);
+    if (item > kLargestCount) return ArrayConversion::kMalformed;
+    count *= item;
     if (count > kLargestCount) count = kLargestCount + 1;  // bounded: refused below
   }
   if (count > kLargestCount) return ArrayConversion::kMalformed;

@@ -128,6 +128,7 @@ TEST(ByteOrder, UnsoundArraysAreRefusedInEitherOrder) {
   const Pair& integers = pairs[0];
   const Pair& floats = pairs[1];
   const Pair& characters = pairs[2];
+  const Pair& booleans = pairs[3];
   const Pair& nested = pairs[4];
   auto with = [](Bytes b, size_t at, std::initializer_list<uint8_t> bytes) {
     for (uint8_t v : bytes) b[at++] = v;
@@ -147,6 +148,8 @@ TEST(ByteOrder, UnsoundArraysAreRefusedInEitherOrder) {
       {"more integers than bytes", with(integers.little, 12, {3}), false},
       {"more integers than bytes, other order", with(integers.big, 12, {0, 0, 0, 3}), true},
       {"a count of 2^31", with(integers.little, 12, {0, 0, 0, 0x80}), false},
+      {"an empty matrix with a row count of 2^31",
+       with(booleans.little, 12, {2, 0, 0, 0x80, 0, 0, 0, 0}), false},
       {"rank 64", with(integers.little, 10, {0, 1}), false},
       {"rank 64, other order", with(integers.big, 10, {1, 0}), true},
       {"an infinity", with(floats.little, 16, {0, 0, 0, 0, 0, 0, 0xF0, 0x7F}), false},
