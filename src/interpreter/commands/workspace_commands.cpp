@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -197,6 +198,26 @@ int SaveRenamed(Workspace& ws, CommandArguments a, const Key& lock, const std::s
 
 }  // namespace
 
+std::optional<std::string> ExistingUnlockedFile(Workspace& ws, const CommandArguments& a) {
+  std::string path;
+  if (!FilePathOrRefuse(ws, a, path)) return std::nullopt;
+  Key agreed;
+  switch (CheckLock(ws, path, a.key, agreed)) {
+    case ProbeResult::kFailed:
+      Failed(ws);
+      return std::nullopt;
+    case ProbeResult::kNoFile:
+      Refuse(ws, "ws not found");
+      return std::nullopt;
+    case ProbeResult::kLockDiffers:
+      Refuse(ws, "ws locked");
+      return std::nullopt;
+    case ProbeResult::kLockAgrees:
+      break;
+  }
+  return path;
+}
+
 void TearDownWorkspace(Workspace& ws) {
   const uint32_t count = ws.u16(hdr::kUserRecordCount);
   for (uint32_t r = 0; r < count; ++r) {
@@ -255,20 +276,9 @@ int SaveNamedWorkspace(Workspace& ws, const CommandArguments& a) {
 }
 
 int LoadWorkspace(Workspace& ws, const CommandArguments& a) {
-  std::string path;
-  if (!FilePathOrRefuse(ws, a, path)) return command::kRefused;
-  Key agreed;
-  switch (CheckLock(ws, path, a.key, agreed)) {
-    case ProbeResult::kFailed:
-      return Failed(ws);
-    case ProbeResult::kNoFile:
-      return Refuse(ws, "ws not found");
-    case ProbeResult::kLockDiffers:
-      return Refuse(ws, "ws locked");
-    case ProbeResult::kLockAgrees:
-      break;
-  }
-  LoadedImage image = ReadWorkspaceImage(ws, path, a.library);
+  const std::optional<std::string> path = ExistingUnlockedFile(ws, a);
+  if (!path) return command::kRefused;
+  LoadedImage image = ReadWorkspaceImage(ws, *path, a.library);
   if (!image.memory) return Failed(ws);
   const bool inExecute = (ws.u16(hdr::kExecFlags) & exec::kExecuteInProgress) != 0;
 
@@ -296,21 +306,10 @@ int LoadWorkspace(Workspace& ws, const CommandArguments& a) {
 }
 
 int DropWorkspace(Workspace& ws, const CommandArguments& a) {
-  std::string path;
-  if (!FilePathOrRefuse(ws, a, path)) return command::kRefused;
-  Key agreed;
-  switch (CheckLock(ws, path, a.key, agreed)) {
-    case ProbeResult::kFailed:
-      return Failed(ws);
-    case ProbeResult::kNoFile:
-      return Refuse(ws, "ws not found");
-    case ProbeResult::kLockDiffers:
-      return Refuse(ws, "ws locked");
-    case ProbeResult::kLockAgrees:
-      break;
-  }
+  const std::optional<std::string> path = ExistingUnlockedFile(ws, a);
+  if (!path) return command::kRefused;
   int32_t osError = 0;
-  const int dropped = DeleteWorkspaceFile(WorkspaceFilesOf(ws).calls(), path, osError);
+  const int dropped = DeleteWorkspaceFile(WorkspaceFilesOf(ws).calls(), *path, osError);
   if (dropped != wsfile::kDone && dropped != wsfile::kNotFound) {
     ReportFileError(ws, osError);
     return Failed(ws);

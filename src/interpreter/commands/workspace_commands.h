@@ -4,6 +4,9 @@
 // with the marker bit set and then clear.
 #pragma once
 
+#include <optional>
+#include <string>
+
 #include "interpreter/engine/command_entry.h"
 
 namespace zelk {
@@ -24,6 +27,12 @@ int OffCommand(Workspace& ws, const CommandArguments& a);
 // reported and the session goes on with the workspace as it was.
 int ContinueCommand(Workspace& ws, const CommandArguments& a);
 int ListLibraryCommand(Workspace& ws, const CommandArguments& a);
+
+// The host path of the workspace file `a` names, when the file exists and
+// its lock agrees with the key typed (the check LOAD, DROP and COPY make
+// before they touch the file).  Otherwise "ws not found", "ws locked" or the
+// host's error has been printed and nothing is returned.
+std::optional<std::string> ExistingUnlockedFile(Workspace& ws, const CommandArguments& a);
 
 // Takes the workspace apart before it goes: every shared variable is
 // retracted and the output capture released.
