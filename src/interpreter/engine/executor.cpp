@@ -82,6 +82,18 @@ int CloseParentheses(Workspace& ws) {
   if (Register(ws).tag & entry::kOwns) RaiseNonceError(ws);
   PopIntoResultRegister(ws);
   PopStackEntry(ws);  // the ) entry owns nothing
+  // A function between parentheses followed by brackets, as in (⌽)[1] M:
+  // the bracket list was pushed as an index before the function was known,
+  // so what stands to its right is not reduced yet (M may still wait for a
+  // function of its own).  Bind the list as the function's axis now, so
+  // that the function with its axis is the lookahead, as after ⌽[1].
+  const uint8_t lookahead = ClassOf(Register(ws).tag);
+  if (ClassAt(ws, StackPointer(ws)) == syn::kBracketList &&
+      ReductionAction(lookahead, syn::kBracketList) == handler::kApplyAxis) {
+    PushResultRegister(ws);
+    RunReductionAction(ws, handler::kApplyAxis);
+    PopIntoResultRegister(ws);
+  }
   return xstate::kParse;
 }
 
