@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "host/exchange_arrays.h"
+#include "host/host_text.h"
 #include "host/posix_native_host.h"
 
 namespace zelk {
@@ -22,6 +24,8 @@ namespace {
 constexpr char kTemporaryName[] = "/.zelk-save-XXXXXX";
 constexpr mode_t kNewFileMode = 0644;
 constexpr size_t kLargestTransfer = size_t(1) << 30;  // one read or write call
+constexpr uint32_t kMatrixHeaderBytes = 20;            // tag, length, type and two shape words
+constexpr uint32_t kCharacterMatrixType = 0x8000B;
 
 std::string FolderOf(const std::string& path) {
   const size_t slash = path.rfind('/');
@@ -196,15 +200,25 @@ int DeleteWorkspaceFile(WorkspaceFileCalls& io, const std::string& path, int32_t
   return osError == ENOENT ? wsfile::kNotFound : wsfile::kFailed;
 }
 
-std::vector<std::string> ListWorkspaceNames(WorkspaceFileCalls& io, const std::string& folder,
-                                            char firstLetter) {
+std::vector<std::string> FolderEntryNames(const std::string& folder) {
   std::vector<std::string> names;
-  const std::string where = folder.empty() ? "." : folder;
-  DIR* listing = opendir(where.c_str());
+  DIR* listing = opendir(folder.empty() ? "." : folder.c_str());
   if (listing == nullptr) return names;
   while (const dirent* entry = readdir(listing)) {
     const std::string name = entry->d_name;
     if (name == "." || name == ".." || name.starts_with(kTemporaryName + 1)) continue;
+    names.push_back(name);
+  }
+  closedir(listing);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::vector<std::string> ListWorkspaceNames(WorkspaceFileCalls& io, const std::string& folder,
+                                            char firstLetter) {
+  std::vector<std::string> names;
+  const std::string where = folder.empty() ? "." : folder;
+  for (const std::string& name : FolderEntryNames(where)) {
     if (firstLetter != 0 && name[0] != firstLetter) continue;
     const std::string path = where + "/" + name;
     int32_t osError = 0;
@@ -227,9 +241,37 @@ std::vector<std::string> ListWorkspaceNames(WorkspaceFileCalls& io, const std::s
     io.Close(fd);
     if (workspace) names.push_back(name);
   }
-  closedir(listing);
-  std::sort(names.begin(), names.end());
   return names;
+}
+
+int ListWorkspaceFolder(const std::string& folder, uint8_t* destination, int64_t room) {
+  // The names are gathered in half the room, each with a NUL after it, and
+  // at least a kilobyte of that half stays spare after every name; the
+  // matrix must fit the same half.
+  constexpr int64_t kSpare = 1024;
+  const int64_t half = room / 2;
+  if (half < kSpare) return xarray::kWsFull;
+  std::vector<std::string> names;
+  int64_t gathered = 0;
+  uint64_t columns = 0;
+  for (const std::string& name : FolderEntryNames(folder)) {
+    gathered += int64_t(name.size()) + 1;
+    if (half - gathered < kSpare) return xarray::kWsFull;
+    names.push_back(HostTextToInternal(name));
+    columns = std::max<uint64_t>(columns, names.back().size());
+  }
+  const uint64_t cells = uint64_t(names.size()) * columns;
+  if (cells > uint64_t(half)) return xarray::kWsFull;
+  const uint32_t words[5] = {0, uint32_t(kMatrixHeaderBytes + (cells + 3) / 4 * 4),
+                             kCharacterMatrixType, uint32_t(names.size()), uint32_t(columns)};
+  std::memcpy(destination, words, sizeof words);
+  uint8_t* row = destination + kMatrixHeaderBytes;
+  for (const std::string& name : names) {
+    std::memcpy(row, name.data(), name.size());
+    std::memset(row + name.size(), ' ', size_t(columns - name.size()));
+    row += columns;
+  }
+  return xarray::kOk;
 }
 
 std::string ListLibraryText(const std::vector<std::string>& names, int width) {

@@ -86,6 +86,11 @@ int64_t WorkspaceFileSize(WorkspaceFileCalls& io, const std::string& path, int32
 // Removes a workspace file: kDone, kNotFound or kFailed.
 int DeleteWorkspaceFile(WorkspaceFileCalls& io, const std::string& path, int32_t& osError);
 
+// Every entry of a folder ("." when empty), files and folders alike, but
+// "." and ".." and the temporaries of saves under way, sorted by byte value.
+// A folder that cannot be read lists nothing.
+std::vector<std::string> FolderEntryNames(const std::string& folder);
+
 // The names of the workspace files in a folder ("." when empty), sorted by
 // byte value: files of the workspace type, and files without a type whose
 // header a probe accepts.  `firstLetter` (0 for any) keeps only names that
@@ -98,6 +103,14 @@ std::vector<std::string> ListWorkspaceNames(WorkspaceFileCalls& io, const std::s
 // is followed by one blank.  Ends with a line end ("\n" alone when there are
 // no names).
 std::string ListLibraryText(const std::vector<std::string>& names, int width);
+
+// The entries of a folder (as FolderEntryNames lists them) written at
+// `destination` as a character matrix exchange array: one row per name, in
+// internal characters, padded with blanks; a folder that cannot be read
+// gives a 0 x 0 matrix.  The names must fit half the room with a kilobyte
+// of it to spare, and so must the matrix: 0, or 4 (WS FULL) when they do
+// not, nothing then being written.
+int ListWorkspaceFolder(const std::string& folder, uint8_t* destination, int64_t room);
 
 // One open workspace file per task, read or written in pieces (the objects
 // of a copy).

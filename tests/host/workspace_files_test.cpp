@@ -1,10 +1,11 @@
 // Workspace files on the host: a save replaces the old file only once its
 // successor is complete (a failure at any call leaves the old file and no
-// temporary), the header probe's table, the stream's ends and the LIB
-// layout.
+// temporary), the header probe's table, the stream's ends, the LIB
+// layout and the folder listing as a matrix.
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -198,6 +199,50 @@ TEST(ListLibraryText, LaysNamesOutInColumnsOfTwelve) {
   // A new line once the column passes the width less 12.
   EXPECT_EQ(ListLibraryText({"A", "B", "C", "D"}, 40),
             "A           B           C           \nD           \n");
+}
+
+// The listing's five header words and its rows, or the code when it fails;
+// bytes from the room on must stay as they were, and a failure writes
+// nothing.
+struct Listing {
+  int code;
+  std::vector<uint32_t> words;
+  std::string rows;
+};
+
+Listing ListInto(const std::string& folder, int64_t room) {
+  constexpr uint8_t kUntouched = 0xEE;
+  std::vector<uint8_t> buffer(size_t(room) + 64, kUntouched);
+  Listing listing{ListWorkspaceFolder(folder, buffer.data(), room), {}, {}};
+  for (size_t i = listing.code == 0 ? size_t(room) : 0; i < buffer.size(); ++i)
+    if (buffer[i] != kUntouched) ADD_FAILURE() << "byte " << i << " written";
+  if (listing.code != 0) return listing;
+  listing.words.resize(5);
+  std::memcpy(listing.words.data(), buffer.data(), 20);
+  listing.rows.assign(reinterpret_cast<const char*>(buffer.data()) + 20,
+                      listing.words[3] * listing.words[4]);
+  return listing;
+}
+
+TEST(ListWorkspaceFolder, WritesACharacterMatrixWithinHalfTheRoom) {
+  test::TemporaryFolder folder;
+  for (const char* name : {"b", "abc", ".zelk-save-A1b2C3"}) std::ofstream(folder / name) << "x";
+  std::filesystem::create_directory(folder / "dir");
+  // The names with a NUL each take 10 bytes, and 1,024 must stay spare in
+  // half the room.
+  const Listing listed = ListInto(folder.path(), 2 * (1024 + 10));
+  EXPECT_EQ(listed.code, 0);
+  EXPECT_EQ(listed.words, (std::vector<uint32_t>{0, 20 + 12, 0x8000B, 3, 3}));
+  EXPECT_EQ(listed.rows, "abcb  dir");
+  EXPECT_EQ(ListInto(folder.path(), 2 * (1024 + 10) - 1).code, 4);
+
+  // An empty folder, or none, is a 0 x 0 matrix, once half the room holds a
+  // kilobyte.
+  test::TemporaryFolder empty;
+  for (const std::string& where : {empty.path(), empty / "none"}) {
+    EXPECT_EQ(ListInto(where, 2048).words, (std::vector<uint32_t>{0, 20, 0x8000B, 0, 0}));
+    EXPECT_EQ(ListInto(where, 2047).code, 4);
+  }
 }
 
 }  // namespace

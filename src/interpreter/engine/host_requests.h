@@ -1,7 +1,7 @@
 // Requests the system functions make of host services that the interpreter
-// task is not attached to yet: the library listing of ⎕LIB and the writing
-// side of the host-call channel (through which ⎕WI names its object).
-// Until the host serves them, each answers NONCE ERROR.  Like every host
+// task is not attached to yet: the writing side of the host-call channel
+// (through which ⎕WI names its object).  Until the host serves it, it
+// answers NONCE ERROR.  Like every host
 // service they never raise: they answer 0 or an APL error code.
 #pragma once
 
@@ -17,12 +17,6 @@ constexpr uint32_t kChannelLibrary = 1000;   // the library number of the host-c
 constexpr uint32_t kWindowFamily = 21;       // the windowing interface's family
 constexpr uint32_t kCurrentObjectName = 1;   // its sub-function: the object a request names
 }  // namespace hostreq
-
-// Writes the listing of a library (the right argument: a path or library
-// number; the left, or 0, what to list) as an exchange array at `result`,
-// within `room` bytes.
-uint16_t ListLibrary(Workspace& ws, uint32_t rightObject, uint32_t leftObject, int64_t result,
-                     uint32_t room);
 
 // Hands a value to a family of the host-call channel.
 uint16_t HostCallWrite(Workspace& ws, uint32_t family, uint32_t subFunction,

@@ -1,14 +1,19 @@
-// ⎕HOST, ⎕DL, ⎕TR and ⎕HC.
+// ⎕HOST, ⎕LIB, ⎕DL, ⎕TR and ⎕HC.
 #include "interpreter/hostcalls/host_functions.h"
 
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "host/char_translation.h"
 #include "host/exchange_arrays.h"
+#include "host/host_text.h"
 #include "host/shell_runner.h"
+#include "host/workspace_files.h"
+#include "host/workspace_paths.h"
+#include "interpreter/commands/workspace_task.h"
 #include "interpreter/engine/descriptors.h"
 #include "interpreter/engine/errors.h"
 #include "interpreter/engine/extended.h"
@@ -71,7 +76,54 @@ void RunHostCommand(Workspace& ws, uint32_t timeLimit) {
   AdoptHostResult(ws, slot);
 }
 
+// Free space the listing of ⎕LIB leaves to the stack, and the least room
+// it lists into.
+constexpr int64_t kListingMargin = 100;
+constexpr int64_t kSmallestListingRoom = 512;
+constexpr uint32_t kLongestFolderName = 255;
+
+// The host folder ⎕LIB's right argument names: characters are a folder's
+// name ("." when empty), a number is a library's.  0, or the error code.
+int LibraryListingFolder(Workspace& ws, std::string& folder) {
+  const uint32_t array = DescribedObject(ws, kRight);
+  const uint32_t size = ws.u32(array + obj::kSize);
+  const uint8_t* bytes = ws.at(array, size);
+  if (ws.u8(kRight + desc::kType) == etype::kCharacter) {
+    uint8_t name[kLongestFolderName + 1];
+    if (const int code = XArrayGetRawString(bytes, size, name, kLongestFolderName); code != 0)
+      return code;
+    const uint32_t length = ws.u32(kRight + desc::kCount);
+    return InternalToHostText(name, length, folder) ? 0 : xarray::kDomain;
+  }
+  int32_t library = 0;
+  if (const int code = XArrayGetInt(bytes, size, library); code != 0) return code;
+  if (library < 0) return xarray::kDomain;
+  folder = LibraryToPath(library, WorkspaceFilesOf(ws).Folders());
+  return 0;
+}
+
+// ⎕LIB in either valence: the left argument has no part in the listing.
+void ListLibrary(Workspace& ws) {
+  CompactWorkspace(ws);
+  // The entry that will own the listing is pushed first: nothing may move
+  // the heap top between the listing written there and its adoption.
+  const uint32_t slot = PushEmptyEntry(ws);
+  const uint32_t top = ws.u32(hdr::kHeapTop);
+  const int64_t room = int64_t(ws.u32(hdr::kStackPointer)) - top - kListingMargin;
+  if (room < 0) RaiseWsFull(ws);
+  std::string folder;
+  int code = LibraryListingFolder(ws, folder);
+  if (code == 0 && room < kSmallestListingRoom) code = xarray::kWsFull;
+  if (code == 0) code = ListWorkspaceFolder(folder, ws.at(top, room), room);
+  if (code != 0) RaiseErrorByCode(ws, uint16_t(code));
+  AdoptHostResult(ws, slot);
+}
+
 }  // namespace
+
+void QuadLibMonadic(Workspace& ws, uint32_t, uint32_t, uint32_t, uint32_t) { ListLibrary(ws); }
+
+void QuadLibDyadic(Workspace& ws, uint32_t, uint32_t, uint32_t, uint32_t) { ListLibrary(ws); }
 
 void QuadHostMonadic(Workspace& ws, uint32_t, uint32_t, uint32_t, uint32_t) {
   RunHostCommand(ws, kDefaultHostTimeLimit);

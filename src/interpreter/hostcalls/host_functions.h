@@ -1,7 +1,7 @@
 // The system functions that hand their arguments to a host service and make
 // its answer their result: ⎕HOST runs a shell command, ⎕DL waits, ⎕TR
 // translates characters between the host's set and the internal one, ⎕HC
-// controls session printing.
+// controls session printing, ⎕LIB lists a folder.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +17,13 @@ class Workspace;
 // WS FULL; a command that cannot be run is DOMAIN ERROR.
 void QuadHostMonadic(Workspace& ws, uint32_t, uint32_t, uint32_t, uint32_t);
 void QuadHostDyadic(Workspace& ws, uint32_t, uint32_t, uint32_t, uint32_t);
+
+// ⎕LIB R: the entries of a folder as a character matrix, one name a row in
+// order of their bytes; R is a library number (not negative) or a folder's
+// name (empty for the working folder).  A folder that cannot be read lists
+// as a 0 x 0 matrix.  L ⎕LIB R: the same, whatever L is.
+void QuadLibMonadic(Workspace& ws, uint32_t, uint32_t, uint32_t, uint32_t);
+void QuadLibDyadic(Workspace& ws, uint32_t, uint32_t, uint32_t, uint32_t);
 
 // ⎕DL R: waits R seconds (polling for attentions) and answers the seconds
 // actually waited as a float scalar.

@@ -38,6 +38,8 @@ inline constexpr HandlerRow kHandlers[] = {
     {handler::kQuadDl, QuadDl},
     {handler::kQuadTr, QuadTr},
     {handler::kQuadHc, QuadHc},
+    {kQuadLib, QuadLibMonadic},
+    {kQuadLibDyadic, QuadLibDyadic},
 };
 
 }  // namespace hostcalls_rows

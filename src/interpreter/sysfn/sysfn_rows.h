@@ -133,8 +133,6 @@ inline constexpr HandlerRow kHandlers[] = {
     {kQuadSqlDyadic, nullptr},
     {kQuadChart, nullptr},
     {kQuadChartDyadic, nullptr},
-    {kQuadLib, QuadLibMonadic},
-    {kQuadLibDyadic, QuadLibDyadic},
 };
 
 }  // namespace sysfn_rows

@@ -11,7 +11,6 @@
 #include "interpreter/engine/task_services.h"
 #include "interpreter/sysfn/argument_checks.h"
 #include "interpreter/sysfn/host_request_functions.h"
-#include "interpreter/sysfn/host_results.h"
 #include "interpreter/sysfn/result_arrays.h"
 
 namespace zelk {
@@ -19,24 +18,8 @@ namespace zelk {
 namespace {
 
 constexpr int32_t kLastEditMode = 2;
-constexpr uint32_t kHostResultMargin = 100;    // left free below the stack
 constexpr uint32_t kBareEmptyVectorBytes = 16;  // header and one shape word
 constexpr int32_t kPaddedEmptyIntegers = 5;
-
-
-void ListLibraryInPlace(Workspace& ws, bool dyadic) {
-  CompactWorkspace(ws);
-  // The entry that will own the listing is pushed first: nothing may move
-  // the heap top between the service writing there and the adoption.
-  const uint32_t slot = PushEmptyEntry(ws);
-  const int64_t room = int64_t(ws.u32(hdr::kStackPointer)) - int64_t(ws.u32(hdr::kHeapTop));
-  if (room < int64_t(kHostResultMargin)) RaiseWsFull(ws);
-  const uint32_t left = dyadic ? DescribedObject(ws, hdr::kLeftDescriptor) : 0;
-  const uint16_t code = ListLibrary(ws, DescribedObject(ws, hdr::kRightDescriptor), left,
-                                    ws.u32(hdr::kHeapTop), uint32_t(room - kHostResultMargin));
-  if (code != 0) RaiseErrorByCode(ws, code);
-  AdoptHostResult(ws, slot);
-}
 
 }  // namespace
 
@@ -93,14 +76,6 @@ void QuadWiDyadic(Workspace& ws, uint32_t, uint32_t, uint32_t, uint32_t) {
   }
   // The request itself is served by the windowing interface's objects.
   RaiseNonceError(ws);
-}
-
-void QuadLibMonadic(Workspace& ws, uint32_t, uint32_t, uint32_t, uint32_t) {
-  ListLibraryInPlace(ws, false);
-}
-
-void QuadLibDyadic(Workspace& ws, uint32_t, uint32_t, uint32_t, uint32_t) {
-  ListLibraryInPlace(ws, true);
 }
 
 }  // namespace zelk

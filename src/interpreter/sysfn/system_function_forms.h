@@ -1,8 +1,7 @@
 // The forms of system functions whose arguments the dispatch itself reads:
 // the representation code of ⎕DR, the left argument of ⎕EDIT,
-// the key number of dyadic ⎕PFKEY, the object name of dyadic ⎕WI, and ⎕LIB,
-// which writes its result in place through its host service.  Each is the
-// handler of its form; the arguments are loaded and checked against the
+// the key number of dyadic ⎕PFKEY and the object name of dyadic ⎕WI.  Each
+// is the handler of its form; the arguments are loaded and checked against the
 // system name's flags already.
 #pragma once
 
@@ -29,9 +28,5 @@ void QuadPfkeyDyadic(Workspace& ws, uint32_t, uint32_t, uint32_t, uint32_t);
 // L ⎕WI R: L names the object of the request R, through the host-call
 // channel.
 void QuadWiDyadic(Workspace& ws, uint32_t, uint32_t, uint32_t, uint32_t);
-
-// ⎕LIB R and L ⎕LIB R: the library listing, as the host service writes it.
-void QuadLibMonadic(Workspace& ws, uint32_t, uint32_t, uint32_t, uint32_t);
-void QuadLibDyadic(Workspace& ws, uint32_t, uint32_t, uint32_t, uint32_t);
 
 }  // namespace zelk
