@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 
 #include "host/exchange_arrays.h"
 #include "host/host_text.h"
@@ -22,6 +23,9 @@ namespace {
 // A temporary of a save: hidden, in the folder of the file it replaces (a
 // rename never crosses file systems), short enough for any folder.
 constexpr char kTemporaryName[] = "/.zelk-save-XXXXXX";
+// What the name of every such temporary begins with, once mkstemp has
+// replaced the X's.
+constexpr std::string_view kTemporaryPrefix(kTemporaryName + 1, sizeof kTemporaryName - 8);
 constexpr mode_t kNewFileMode = 0644;
 constexpr size_t kLargestTransfer = size_t(1) << 30;  // one read or write call
 constexpr uint32_t kMatrixHeaderBytes = 20;            // tag, length, type and two shape words
@@ -206,7 +210,7 @@ std::vector<std::string> FolderEntryNames(const std::string& folder) {
   if (listing == nullptr) return names;
   while (const dirent* entry = readdir(listing)) {
     const std::string name = entry->d_name;
-    if (name == "." || name == ".." || name.starts_with(kTemporaryName + 1)) continue;
+    if (name == "." || name == ".." || name.starts_with(kTemporaryPrefix)) continue;
     names.push_back(name);
   }
   closedir(listing);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "host/host_text.h"
 #include "host/workspace_files.h"
 #include "support/temporary_folder.h"
 
@@ -226,14 +227,14 @@ Listing ListInto(const std::string& folder, int64_t room) {
 
 TEST(ListWorkspaceFolder, WritesACharacterMatrixWithinHalfTheRoom) {
   test::TemporaryFolder folder;
-  for (const char* name : {"b", "abc", ".zelk-save-A1b2C3"}) std::ofstream(folder / name) << "x";
-  std::filesystem::create_directory(folder / "dir");
+  for (const char* name : {"B", "ABC", ".zelk-save-A1b2C3"}) std::ofstream(folder / name) << "x";
+  std::filesystem::create_directory(folder / "DIR");
   // The names with a NUL each take 10 bytes, and 1,024 must stay spare in
   // half the room.
   const Listing listed = ListInto(folder.path(), 2 * (1024 + 10));
   EXPECT_EQ(listed.code, 0);
   EXPECT_EQ(listed.words, (std::vector<uint32_t>{0, 20 + 12, 0x8000B, 3, 3}));
-  EXPECT_EQ(listed.rows, "abcb  dir");
+  EXPECT_EQ(listed.rows, HostTextToInternal("ABCB  DIR"));
   EXPECT_EQ(ListInto(folder.path(), 2 * (1024 + 10) - 1).code, 4);
 
   // An empty folder, or none, is a 0 x 0 matrix, once half the room holds a
