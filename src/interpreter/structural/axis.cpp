@@ -269,6 +269,10 @@ int ApplyAxis(Workspace& ws) {
   if (itemType == etype::kNested) RaiseAxisError(ws);
   if (itemType == etype::kCharacter && n != 0) RaiseAxisError(ws);
   const StackEntry function = ReadStackEntry(ws, functionSlot);
+  // Replicate, expand, reduce and scan work along one axis: a list of
+  // several axes, or an empty one, names no axis for them.
+  if (ClassOf(function.tag) == syn::kSlash && (n != 1 || itemType == etype::kCharacter))
+    RaiseAxisError(ws);
 
   if (ClassOf(function.tag) == syn::kDefinedFunction) {
     // A derived function gets a copy of itself with the list appended.
