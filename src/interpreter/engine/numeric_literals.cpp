@@ -3,7 +3,6 @@
 #include "interpreter/engine/numeric_literals.h"
 
 #include <cerrno>
-#include <cfloat>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -226,7 +225,9 @@ double DecimalToNearestDouble(const char* digits, uint32_t digitCount, int64_t e
     overflow = true;
     return 0.0;
   }
-  if (value < DBL_MIN) value = 0.0;  // underflow: no subnormal literals
+  // Below the smallest normal double strtod gives the nearest subnormal (or
+  // 0 below half the smallest one): the same double a computation reaching
+  // that value holds, so a shown subnormal reads back as itself.
   return negative && value != 0.0 ? -value : value;
 }
 

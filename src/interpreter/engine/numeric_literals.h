@@ -57,7 +57,7 @@ NumberScanResult ScanNumber(Workspace& ws, const uint8_t* text, uint32_t length,
 
 // The nearest double to ±digits × 10^exponent10, where digits are ASCII
 // decimal digits.  Values beyond the double range set `overflow`; values
-// below the smallest normal double become 0.
+// below the smallest normal double become the nearest subnormal, or 0.
 double DecimalToNearestDouble(const char* digits, uint32_t digitCount, int64_t exponent10,
                               bool negative, bool& overflow);
 

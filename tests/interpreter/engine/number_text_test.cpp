@@ -206,11 +206,15 @@ TEST_F(NumberTextTest, FullPrecisionTextReadsBackExactly) {
   SetFullPrecision(true);
   std::vector<double> values = {0.1, 1.0 / 3, 2.0 / 3, 3.0000000000001, 1e300, 1.23456789e-200,
                                 2.2250738585072014e-308, 3.141592653589793, 1e22, 9007199254740993.0,
-                                -0.1 - 0.2, std::numeric_limits<double>::max()};
+                                -0.1 - 0.2, std::numeric_limits<double>::max(),
+                                std::numeric_limits<double>::denorm_min(),
+                                -std::numeric_limits<double>::denorm_min(), 1e-310,
+                                std::bit_cast<double>(uint64_t(0x000FFFFFFFFFFFFF))};
   uint64_t seed = 12345;
   for (int i = 0; i < 2000; ++i) {
     seed = seed * 6364136223846793005u + 1442695040888963407u;
-    const uint64_t exponent = 1 + (seed >> 11) % 2046;  // normal doubles only
+    // Every finite exponent field: subnormals (field 0) read back too.
+    const uint64_t exponent = (seed >> 11) % 2047;
     seed = seed * 6364136223846793005u + 1442695040888963407u;
     values.push_back(std::bit_cast<double>(exponent << 52 | (seed >> 12)));
   }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cfloat>
 #include <cstring>
 #include <string>
@@ -109,7 +110,7 @@ TEST(NumericLiterals, StrandsTakeTheSmallestType) {
       {"3.5E~2", marker::kFloat, 1, Doubles({0.035})},
       {"0.0", marker::kFloat, 1, Doubles({0})},
       {"~0.0", marker::kFloat, 1, Doubles({0})},  // no negative zero
-      {"1E~320", marker::kFloat, 1, Doubles({0})},
+      {"1E~320", marker::kFloat, 1, Doubles({1e-320})},
       {"1E~400", marker::kFloat, 1, Doubles({0})},
       {"0E400", marker::kFloat, 1, Doubles({0})},
       {"12345678901234567890123", marker::kFloat, 1, Doubles({12345678901234567890123.0})},
@@ -145,6 +146,26 @@ TEST(NumericLiterals, DecimalsRoundToTheNearestDouble) {
     const double expected = std::strtod(c.c_str(), nullptr);
     ASSERT_EQ(s.type, marker::kFloat) << t;
     EXPECT_EQ(s.data, Doubles({expected})) << t;
+  }
+  // Below the smallest normal double: the nearest subnormal, down to half
+  // the smallest one, below which the nearest double is 0.
+  const std::pair<const char*, uint64_t> subnormals[] = {
+      {"4.9406564584124654E~324", 1},
+      {"4.9E~324", 1},
+      {"2.4703282292062328E~324", 1},
+      {"2.4703282292062327E~324", 0},
+      {"~4.9E~324", 0x8000000000000001ull},
+      {"1E~310", 0x000012688B70E62Bull},
+      {"2.2250738585072009E~308", 0x000FFFFFFFFFFFFFull},
+      {"2.225073858507201E~308", 0x000FFFFFFFFFFFFFull},
+      {"2.2250738585072014E~308", 0x0010000000000000ull},
+  };
+  for (const auto& [t, bits] : subnormals) {
+    auto ws = test::MakeClearWorkspace();
+    const Scanned s = Scan(*ws, t);
+    ASSERT_EQ(s.r.fault, NumberFault::None) << t;
+    ASSERT_EQ(s.type, marker::kFloat) << t;
+    EXPECT_EQ(s.data, Doubles({std::bit_cast<double>(bits)})) << t;
   }
   // 0.1 is the double nearest to it, not the one just below.
   auto ws = test::MakeClearWorkspace();
