@@ -350,13 +350,8 @@ int32_t DoubleToText(Workspace& ws, double value, int16_t mode) {
   if (!std::isfinite(value))
     value = std::signbit(value) ? -std::numeric_limits<double>::max()
                                 : std::numeric_limits<double>::max();
-  // Without full precision, doubles too small to have a bit in the high
-  // word show as zero.
-  const uint64_t bits = std::bit_cast<uint64_t>(value);
-  const bool fullPrecision = ws.u16(hdr::kExecFlags) & exec::kFullPrecision;
-  const bool tiny = ((bits >> 32) & 0x7FFFFFFF) == 0;
-  const ExtendedValue x =
-      (tiny && !(fullPrecision && mode == 0)) ? ExtendedValue{} : DoubleToExtendedValue(value);
+  // Every nonzero double shows as nonzero, the smallest subnormals too.
+  const ExtendedValue x = DoubleToExtendedValue(value);
   return ExtendedToText(ws, x.signExponent, x.high, x.low, mode);
 }
 
