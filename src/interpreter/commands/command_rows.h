@@ -10,6 +10,7 @@
 #include "interpreter/commands/transfer_commands.h"
 #include "interpreter/commands/system_commands.h"
 #include "interpreter/commands/workspace_commands.h"
+#include "interpreter/commands/workspace_copy.h"
 #include "interpreter/engine/charset.h"
 #include "interpreter/engine/command_entry.h"
 #include "interpreter/engine/handler_codes.h"
@@ -31,8 +32,6 @@ constexpr CommandWord Word(const char* ascii) {
 }
 
 using namespace cmdflag;
-// A form whose routine comes later: read in full, then INCORRECT COMMAND.
-constexpr CommandHandler kLater = CommandNotBuilt;
 
 inline constexpr CommandRow kCommands[] = {
     {Word("CLEAR"), kSize, ClearCommand, ClearWithSize, nullptr},
@@ -42,12 +41,14 @@ inline constexpr CommandRow kCommands[] = {
     {Word("SDROP"), kFileName | kSilent, nullptr, DropWorkspace, nullptr},
     {Word("LOAD"), kFileName, nullptr, LoadWorkspace, nullptr},
     {Word("SLOAD"), kFileName | kSilent, nullptr, LoadWorkspace, nullptr},
-    {Word("COPY"), kIndirectNames | kListAfterFile | kNotWhileDefining, nullptr, kLater, kLater},
-    {Word("SCOPY"), kIndirectNames | kSilent | kListAfterFile | kNotWhileDefining, nullptr, kLater,
-     kLater},
-    {Word("PCOPY"), kIndirectNames | kListAfterFile | kNotWhileDefining, nullptr, kLater, kLater},
-    {Word("SPCOPY"), kIndirectNames | kSilent | kListAfterFile | kNotWhileDefining, nullptr, kLater,
-     kLater},
+    {Word("COPY"), kIndirectNames | kListAfterFile | kNotWhileDefining, nullptr, CopyCommand,
+     CopyCommand},
+    {Word("SCOPY"), kIndirectNames | kSilent | kListAfterFile | kNotWhileDefining, nullptr,
+     CopyCommand, CopyCommand},
+    {Word("PCOPY"), kIndirectNames | kListAfterFile | kNotWhileDefining, nullptr,
+     ProtectedCopyCommand, ProtectedCopyCommand},
+    {Word("SPCOPY"), kIndirectNames | kSilent | kListAfterFile | kNotWhileDefining, nullptr,
+     ProtectedCopyCommand, ProtectedCopyCommand},
     {Word("GROUP"), kNameList, nullptr, nullptr, GroupCommand},
     {Word("ERASE"), kIndirectNames | kNameList, nullptr, nullptr, EraseCommand},
     {Word("ORIGIN"), kNumber, ReportOrigin, SetOrigin, nullptr},

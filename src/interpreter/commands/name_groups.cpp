@@ -85,13 +85,7 @@ bool EraseOneName(Workspace& ws, const NameText& name, bool insideGroup) {
   const uint8_t localised = ws.u8(binding + symrec::kKind) & symrec::kLocalised;
   const uint32_t value = ws.u32(binding + symrec::kValue);
   const uint16_t token = uint16_t(TokenOfRecord(record));
-  if (function) {
-    if (ws.u16(hdr::kRunningSymbol) == token && !(ws.u8(hdr::kLevelKind) & symrec::kLocalised)) {
-      ws.setI32(hdr::kLineNumber, -1);
-      damage = true;
-    }
-    damage |= MarkFunctionFramesDamaged(ws, token);
-  }
+  if (function) damage |= DamageFunctionLevels(ws, token);
   // The binding says "no value" before anything is released: releasing the
   // value may give back the last reference to the record itself.
   ws.setU32(binding + symrec::kValue, 0);
@@ -103,12 +97,6 @@ bool EraseOneName(Workspace& ws, const NameText& name, bool insideGroup) {
   ReleaseObject(ws, value);
   DropSymbolReference(ws, record);
   return damage;
-}
-
-void PrintSiDamage(Workspace& ws) {
-  EndOutputLine(ws);
-  WriteStored(ws, "si damage");
-  OutputChar(ws, ch::kNewline);
 }
 
 // A definition whose function lost its value cannot go on.
@@ -124,6 +112,23 @@ void CloseOrphanedDefinition(Workspace& ws) {
 }
 
 }  // namespace
+
+bool EraseNameValue(Workspace& ws, const NameText& name) { return EraseOneName(ws, name, true); }
+
+bool DamageFunctionLevels(Workspace& ws, uint16_t token) {
+  bool damage = false;
+  if (ws.u16(hdr::kRunningSymbol) == token && !(ws.u8(hdr::kLevelKind) & symrec::kLocalised)) {
+    ws.setI32(hdr::kLineNumber, -1);
+    damage = true;
+  }
+  return MarkFunctionFramesDamaged(ws, token) || damage;
+}
+
+void PrintSiDamage(Workspace& ws) {
+  EndOutputLine(ws);
+  WriteStored(ws, "si damage");
+  OutputChar(ws, ch::kNewline);
+}
 
 std::vector<NameText> SplitWords(const uint8_t* text, size_t length) {
   std::vector<NameText> words;

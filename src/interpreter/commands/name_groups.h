@@ -56,6 +56,19 @@ int64_t FindNameRecord(Workspace& ws, const NameText& name);
 // is printed.  Closes a definition whose function went.
 void EraseGlobalNames(Workspace& ws, const std::vector<NameText>& names);
 
+// Removes the global value of one name (a group without its members), as
+// ERASE does; returns whether a function the state indicator holds lost its
+// definition.  The name's symbol record may be gone afterwards.
+bool EraseNameValue(Workspace& ws, const NameText& name);
+
+// A function of this name token loses its definition: the running level
+// (its line becomes -1) and every frame that suspends it are marked
+// damaged.  Returns whether there was one.
+bool DamageFunctionLevels(Workspace& ws, uint16_t token);
+
+// SI DAMAGE on a line of its own.
+void PrintSiDamage(Workspace& ws);
+
 // Writes "NOT FOUND:" or "NOT COPIED:" (the stored text `caption`) and the
 // names on a line of their own, each followed by a blank; nothing for no
 // names.

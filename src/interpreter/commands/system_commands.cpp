@@ -99,8 +99,6 @@ void WriteWorkspaceName(Workspace& ws) {
 
 }  // namespace
 
-int CommandNotBuilt(Workspace& ws, const CommandArguments& /*a*/) { return RefuseCommand(ws); }
-
 int ReportOrigin(Workspace& ws, const CommandArguments&) {
   PrintIsNumber(ws, ws.i16(sysvalue::kIndexOrigin));
   return command::kRan;

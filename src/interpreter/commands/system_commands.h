@@ -12,10 +12,6 @@ namespace zelk {
 
 class Workspace;
 
-// A form whose routine is not built yet: its argument has been read and
-// checked in full; it answers INCORRECT COMMAND.
-int CommandNotBuilt(Workspace& ws, const CommandArguments& a);
-
 int ReportOrigin(Workspace& ws, const CommandArguments& a);
 int SetOrigin(Workspace& ws, const CommandArguments& a);
 int ReportDigits(Workspace& ws, const CommandArguments& a);

@@ -11,6 +11,7 @@
 #include "host/host_text.h"
 #include "host/whole_files.h"
 #include "host/workspace_paths.h"
+#include "interpreter/commands/file_command_scope.h"
 #include "interpreter/commands/name_groups.h"
 #include "interpreter/commands/transfer_literals.h"
 #include "interpreter/commands/transfer_records.h"
@@ -49,26 +50,6 @@ void ReportFileError(Workspace& ws, int error) {
   OutputChar(ws, ch::kNewline);
   ws.clearU16(hdr::kExecFlags, exec::kMessageShown);
 }
-
-// Attentions are held off while a file command works, and the transfer
-// form reads as a file command's; both are restored on every exit.
-class FileCommandScope {
- public:
-  explicit FileCommandScope(Workspace& ws) : ws_(ws) {
-    SetInterruptMode(ws_, 0);
-    ws_.orU8(hdr::kModeFlags, mode::kFileCommand);
-  }
-  ~FileCommandScope() {
-    ws_.clearU8(hdr::kModeFlags, mode::kFileCommand);
-    ws_.clearU8(hdr::kStatusFlags, status::kFileOperation);
-    SetInterruptMode(ws_, int16_t(ws_.u16(hdr::kAttentionMode)));
-  }
-  FileCommandScope(const FileCommandScope&) = delete;
-  FileCommandScope& operator=(const FileCommandScope&) = delete;
-
- private:
-  Workspace& ws_;
-};
 
 // The names OUT writes without a list: the system variables, then every
 // variable, function and operator in symbol-table order.

@@ -155,7 +155,9 @@ class DetachedValue {
 }  // namespace
 
 int64_t FixDefinitionFromText(Workspace& ws, const std::vector<DefinitionRow>& rows, bool lock,
-                              int64_t* record) {
+                              int64_t* record, DefinitionReplacing* replacing) {
+  const bool anyValue = replacing != nullptr && replacing->anyValue;
+  if (replacing != nullptr) replacing->rowError = 0;
   if (rows.empty() || !rows[0] || BlankRow(*rows[0])) return 0;
 
   // A function of the header's name is taken off its name while the rows
@@ -170,7 +172,8 @@ int64_t FixDefinitionFromText(Workspace& ws, const std::vector<DefinitionRow>& r
       const uint8_t oldKind = ws.u8(binding + symrec::kKind);
       if (IsFunctionKind(oldKind)) {
         // Lines of a function on the state indicator are still in use.
-        if (FunctionOnStateIndicator(ws, uint16_t(TokenOfRecord(field.record)))) return 0;
+        if (!anyValue && FunctionOnStateIndicator(ws, uint16_t(TokenOfRecord(field.record))))
+          return 0;
         detached.Detach(ws, binding);
       }
     }
@@ -206,6 +209,7 @@ int64_t FixDefinitionFromText(Workspace& ws, const std::vector<DefinitionRow>& r
         giveBack();
         throw;
       }
+      if (replacing != nullptr) replacing->rowError = ws.u16(hdr::kErrorCode);
       answer = -1;
     }
     // An answer that asks for something to be run cannot come from a row of
@@ -243,14 +247,17 @@ int64_t FixDefinitionFromText(Workspace& ws, const std::vector<DefinitionRow>& r
 
 int64_t FixDefinitionReplacingVariable(Workspace& ws, const std::vector<DefinitionRow>& rows,
                                        bool lock, const std::vector<uint8_t>& name,
-                                       int64_t* record) {
+                                       int64_t* record, DefinitionReplacing* replacing) {
+  const bool anyValue = replacing != nullptr && replacing->anyValue;
   const NameField field = ParseNameAndLookup(ws, name.data(), uint32_t(name.size()));
   if (field.kind != NameField::kFound && field.kind != NameField::kUnknown) return -2;
   DetachedValue variable;
   if (field.kind == NameField::kFound) {
     const uint8_t oldKind = ws.u8(field.record + symrec::kKind);
     const uint8_t kind = oldKind & symrec::kKindMask;
-    if (kind == symkind::kVariable && !(oldKind & symrec::kLocalised)) {
+    // A group's member list is a value held the way a variable's is.
+    const bool value = kind == symkind::kVariable || (anyValue && kind == symkind::kGroup);
+    if (value && !(oldKind & symrec::kLocalised)) {
       variable.Detach(ws, field.record);
     } else if (!IsDefinedFunctionKind(kind) && kind != symkind::kUndefined) {
       return -2;
@@ -259,7 +266,7 @@ int64_t FixDefinitionReplacingVariable(Workspace& ws, const std::vector<Definiti
   auto giveBack = [&] { variable.GiveBack(ws); };
   int64_t refused = 0;
   try {
-    refused = FixDefinitionFromText(ws, rows, lock, record);
+    refused = FixDefinitionFromText(ws, rows, lock, record, replacing);
   } catch (...) {
     giveBack();
     throw;

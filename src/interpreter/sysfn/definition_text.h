@@ -14,21 +14,31 @@ class Workspace;
 // One row of a definition's text; no value for an item that is not text.
 using DefinitionRow = std::optional<std::vector<uint8_t>>;
 
+// What a fixer of copied definitions asks beyond what ⎕FX does.
+struct DefinitionReplacing {
+  // A group, and a function the state indicator holds, give way to the
+  // new function too (the caller marks the levels of the old one damaged).
+  bool anyValue = false;
+  // Set when a row was refused because it did not tokenize: that error's
+  // code (WS FULL, SYMBOL TABLE FULL, ...); 0 for any other refusal.
+  uint16_t rowError = 0;
+};
+
 // Fixes the function the rows define, locked when asked.  Returns -1 when
 // it was fixed (its symbol record then in *record), else the index of the
 // row refused (from 0): nothing was fixed, and whatever the name held
 // before is as it was.
 int64_t FixDefinitionFromText(Workspace& ws, const std::vector<DefinitionRow>& rows, bool lock,
-                              int64_t* record);
+                              int64_t* record, DefinitionReplacing* replacing = nullptr);
 
 // The same for rows that must define the function `name` names, where a
 // global variable of that name gives way to the function only once the rows
 // are fixed: refused rows, or rows that define another name, leave it as it
 // was.  Returns -2, fixing nothing, when `name` is no name or holds anything
-// but a variable, a function or no value.
+// but a variable, a function or no value (or a group, with `anyValue`).
 int64_t FixDefinitionReplacingVariable(Workspace& ws, const std::vector<DefinitionRow>& rows,
                                        bool lock, const std::vector<uint8_t>& name,
-                                       int64_t* record);
+                                       int64_t* record, DefinitionReplacing* replacing = nullptr);
 
 // The lines of the function whose symbol record is given, header first, as
 // the line lister writes them; nothing for a locked function.
