@@ -23,6 +23,7 @@
 #include "interpreter/engine/heap.h"
 #include "interpreter/engine/system_variables.h"
 #include "support/temporary_folder.h"
+#include "support/workspace_file_tasks.h"
 #include "support/workspace_images.h"
 
 namespace zelk {
@@ -196,53 +197,8 @@ TEST(WorkspaceByteOrder, WhatCannotBeConvertedIsRefused) {
 
 // --- faults injected into the file calls ----------------------------------------
 
-// Fails every call of one kind from the n-th on (counted from 1) with EIO.
-class FaultyCalls : public WorkspaceFileCalls {
- public:
-  FaultyCalls(std::string kind, int n) : kind_(std::move(kind)), left_(n) {}
-  ssize_t Read(int fd, void* buffer, size_t count) override {
-    return Fails("Read") ? -1 : WorkspaceFileCalls::Read(fd, buffer, count);
-  }
-  ssize_t Write(int fd, const void* data, size_t count) override {
-    return Fails("Write") ? -1 : WorkspaceFileCalls::Write(fd, data, count);
-  }
-  int Sync(int fd) override { return Fails("Sync") ? -1 : WorkspaceFileCalls::Sync(fd); }
-  int Rename(const char* from, const char* to) override {
-    return Fails("Rename") ? -1 : WorkspaceFileCalls::Rename(from, to);
-  }
-  int Stat(int fd, struct stat& info) override {
-    return Fails("Stat") ? -1 : WorkspaceFileCalls::Stat(fd, info);
-  }
-
- private:
-  bool Fails(const char* kind) {
-    if (kind_ != kind || --left_ > 0) return false;
-    errno = EIO;
-    return true;
-  }
-  std::string kind_;
-  int left_;
-};
-
-struct FileTask {
-  test::TemporaryFolder folder;
-  test::LineTask task{1 << 20, true};
-  explicit FileTask(WorkspaceFileCalls& calls) {
-    const test::TemporaryFolder* where = &folder;
-    InstallWorkspaceFiles(
-        task.ws(),
-        [where] {
-          LibraryFolders f;
-          f.defaultFolder = f.homeFolder = f.library10 = where->path();
-          return f;
-        },
-        calls);
-  }
-  std::string Contents(const std::string& name) {
-    std::ifstream in(folder / name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
-};
+using test::FaultyCalls;
+using test::FileTask;
 
 TEST(WorkspaceFileFaults, AFailedSaveLeavesTheOldFileAndTheWorkspace) {
   for (const char* kind : {"Write", "Sync", "Rename"}) {
