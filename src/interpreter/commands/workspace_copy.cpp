@@ -13,6 +13,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -146,8 +147,7 @@ class CopyChooser {
   // The record of one object, once per name.  False when a function's
   // listing finds no room in the saved workspace.
   bool WriteObjectToCopy(const NameText& name, int64_t record) {
-    for (const CopyRecord& r : records_)
-      if (r.name == name) return true;
+    if (!chosen_.insert(name).second) return true;
     const int64_t binding = FindGlobalBinding(source_, record);
     CopyRecord r;
     r.name = name;
@@ -220,13 +220,14 @@ class CopyChooser {
   }
 
   void PrintNotFoundName(const NameText& name) {
-    if (std::find(notFound_.begin(), notFound_.end(), name) == notFound_.end())
-      notFound_.push_back(name);
+    if (reported_.insert(name).second) notFound_.push_back(name);
   }
 
   Workspace& source_;
   std::vector<CopyRecord> records_;
+  std::set<NameText> chosen_;
   std::vector<NameText> notFound_;
+  std::set<NameText> reported_;
 };
 
 // The active workspace as it stood before the first record was defined,
@@ -394,7 +395,7 @@ int DefineCopyRecords(Workspace& ws, const Workspace& source, std::vector<CopyRe
   } catch (const RecoveryJump&) {
     // An error the engine raised has been reported by its own error
     // processing; the levels it may have left are put back with the rest.
-    failed = ws.u16(hdr::kErrorCode);
+    failed = ws.u16(hdr::kErrorCode) != 0 ? ws.u16(hdr::kErrorCode) : errc::kWsFull;
     reported = true;
   }
   if (failed != 0) {
