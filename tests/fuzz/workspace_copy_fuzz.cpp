@@ -1,0 +1,61 @@
+// Mutated images of workspaces made by typed lines (one with a suspended
+// function whose local shadows a global) are saved as a file and copied
+// from, all and by a list, into a workspace that holds a function on the
+// state indicator and a sentinel.  COPY either refuses the file or brings
+// its objects: the sentinel keeps its value, the workspace passes the whole
+// check, and nothing ends in SYSTEM ERROR or a cleared workspace (heap
+// checking runs the check after every statement too).
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "interpreter/engine/workspace_check.h"
+#include "support/mutated_workspace_images.h"
+#include "support/workspace_images.h"
+
+namespace {
+
+// A file private to this process, written afresh for each input.
+const std::string& FuzzFilePath() {
+  static const std::string path = [] {
+    char name[] = "/tmp/zelk-copy-fuzz-XXXXXX";
+    const int fd = mkstemp(name);
+    if (fd < 0) std::abort();
+    close(fd);
+    return std::string(name);
+  }();
+  return path;
+}
+
+void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+  FILE* out = std::fopen(path.c_str(), "wb");
+  if (out == nullptr) std::abort();
+  if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size())
+    std::abort();
+  std::fclose(out);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::vector<uint8_t> image = zelk::test::MutatedImage(data, size);
+  if (image.empty()) return 0;
+  const std::string& path = FuzzFilePath();
+  WriteFile(path, image);
+
+  zelk::test::LineTask task(zelk::test::kMutatedImageBlockBytes, true);
+  task.Run({"SENTINEL←42", "∇R←F X", "R←X÷0", "∇", "F 1"});
+  task.Run({")COPY " + path, ")PCOPY " + path + " AB (CHARS) NEST G", ")COPY " + path + " F L"});
+  if (task.Cleared()) std::abort();
+  if (!zelk::CheckWorkspaceIntegrity(task.ws()).passed()) std::abort();
+  if (task.Run({"SENTINEL"}) != "      SENTINEL\n42\n      ") std::abort();
+  task.Run({"AB", "NEST", "F 3", "G 2", ")SIC", "L"});
+  if (task.Cleared()) std::abort();
+  if (!zelk::CheckWorkspaceIntegrity(task.ws()).passed()) std::abort();
+  return 0;
+}
