@@ -224,11 +224,14 @@ class CommandReader {
   }
 
   // Names, and names in parentheses that stand for the names a variable
-  // holds: "(G)X" is two items.
+  // holds: "(G)X" is two items.  A system name is read as an item too: the
+  // command reports it as one it does not find.
   bool NamesOrIndirect() {
     while (!OnlyBlanksLeft()) {
       std::vector<uint8_t> name;
-      if (Peek() == ch::kLeftParen) {
+      const bool systemName = Peek() == ch::kQuad;
+      if (systemName) ++i_;
+      if (!systemName && Peek() == ch::kLeftParen) {
         ++i_;
         SkipBlanks();
         if (AtEnd() || ReadCommandName(text_, length_, i_) <= 0) return false;
