@@ -1,5 +1,5 @@
 // Mutated images of workspaces made by typed lines, some in workspaces of
-// other sizes, go through the loader: it either refuses one, or the
+// other sizes and one in the old layout, go through the loader: it either refuses one, or the
 // workspace it lays out, once adopted, verifies and runs lines without an
 // internal fault (heap checking runs the whole check after every
 // statement, and a SYSTEM ERROR or a clear ends the run).

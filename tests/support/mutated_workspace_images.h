@@ -1,5 +1,6 @@
 // Images of workspaces made by typed lines (values, a suspended function
-// with locals, holes), some in workspaces of other sizes, and edits of eight
+// with locals, holes), some in workspaces of other sizes, one in the old
+// layout, and edits of eight
 // bytes that mutate them: the input of the fuzz targets that read saved
 // workspaces (LOAD and COPY).
 //
@@ -17,7 +18,9 @@
 #include <vector>
 
 #include "interpreter/engine/header.h"
+#include "interpreter/commands/workspace_old_layout.h"
 #include "interpreter/engine/workspace_check.h"
+#include "support/foreign_workspace_images.h"
 #include "support/workspace_images.h"
 
 namespace zelk::test {
@@ -43,6 +46,10 @@ inline const std::vector<std::string> kMakingLines = {
     "L←'global'",
     "G 5",
 };
+
+// The lines of kMakingLines that make variables (and an error message)
+// alone: what an old-layout image can carry into this version.
+constexpr size_t kVariableLines = 13;
 
 // Where an edit may land in an image: [from, to) of each region, found in
 // the image as made (an edit may change what the image says of itself).
@@ -90,6 +97,26 @@ inline Regions RegionsOf(const std::vector<uint8_t>& image) {
   return r;
 }
 
+// The regions of an old-layout image: anywhere, the header, the fixed
+// records, the user records, the heap (four times as likely) and the
+// stack's bottom word.
+inline Regions OldLayoutRegionsOf(const std::vector<uint8_t>& image) {
+  const size_t users = size_t(image[hdr::kUserRecordCount]) << 8 | image[hdr::kUserRecordCount + 1];
+  const size_t userRecords = oldlayout::kRecords + oldlayout::kRecordBytes * symrec::kFixedRecordCount;
+  const size_t heap = userRecords + oldlayout::kRecordBytes * users;
+  const size_t end = image.size();
+  const std::array<std::pair<size_t, size_t>, 8> ranges = {{
+      {0, end}, {0, oldlayout::kRecords}, {oldlayout::kRecords, userRecords}, {userRecords, heap},
+      {heap, end - 4}, {heap, end - 4}, {heap, end - 4}, {end - 4, end},
+  }};
+  Regions r;
+  for (size_t i = 0; i < ranges.size(); ++i) {
+    r.from[i] = ranges[i].first;
+    r.to[i] = ranges[i].second;
+  }
+  return r;
+}
+
 inline const MadeImages& Images() {
   static const MadeImages made = [] {
     MadeImages m;
@@ -107,6 +134,11 @@ inline const MadeImages& Images() {
       if (!CheckWorkspaceImage(m.images.back(), task.ws().vocabulary()).passed())
         std::abort();
     }
+    // One as an old version saved it: big-endian, in the old layout.
+    LineTask task(kBytes, false);
+    task.Run(std::vector<std::string>(kMakingLines.begin(), kMakingLines.begin() + kVariableLines));
+    m.images.push_back(InOldLayout(InOtherOrder(SavedImage(task.ws()))));
+    m.regions.push_back(OldLayoutRegionsOf(m.images.back()));
     return m;
   }();
   return made;

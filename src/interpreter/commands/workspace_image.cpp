@@ -11,6 +11,7 @@
 #include "host/host_error_text.h"
 #include "host/host_text.h"
 #include "interpreter/commands/workspace_byte_order.h"
+#include "interpreter/commands/workspace_old_layout.h"
 #include "interpreter/commands/workspace_task.h"
 #include "interpreter/engine/charset.h"
 #include "interpreter/engine/defined_functions.h"
@@ -135,8 +136,13 @@ void SettleLoadedImage(Workspace& image, const Workspace& ws, int32_t library) {
 }
 
 // Checks and converts an image read into `image` (`length` bytes at its
-// base).  Returns the message of a refusal, or null.
-const char* ValidateImage(Workspace& image, uint32_t length, const Vocabulary& vocabulary) {
+// base; an old-layout image's length changes as it is converted).  Returns
+// the message of a refusal, or null.
+const char* ValidateImage(Workspace& image, uint32_t& length, const Vocabulary& vocabulary) {
+  if (IsOldFormatImage(image.at(0, length), length)) {
+    if (OldStateIndicatorDepth(image.at(0, length)) != 0) return kOldWithSi;
+    if (!ConvertOldFormatWorkspace(image.at(0, image.size()), image.size(), length)) return kInvalid;
+  }
   if (length < uint32_t(hdr::kUserRecords)) return kInvalid;
   const uint32_t ioName = image.u32(sysvar::RecordOffset(1) + symrec::kNameWord);
   const uint32_t expected = sysvar::FixedRecordNameWord(1);

@@ -16,12 +16,15 @@
 
 #include "interpreter/commands/workspace_byte_order.h"
 #include "interpreter/commands/workspace_image.h"
+#include "interpreter/commands/workspace_old_layout.h"
 #include "interpreter/commands/workspace_task.h"
 #include "interpreter/engine/byte_order.h"
 #include "interpreter/engine/element_types.h"
 #include "interpreter/engine/header.h"
 #include "interpreter/engine/heap.h"
 #include "interpreter/engine/system_variables.h"
+#include "interpreter/engine/workspace_check.h"
+#include "support/foreign_workspace_images.h"
 #include "support/temporary_folder.h"
 #include "support/workspace_file_tasks.h"
 #include "support/workspace_images.h"
@@ -29,90 +32,10 @@
 namespace zelk {
 namespace {
 
-uint32_t Load32(const uint8_t* p) {
-  uint32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
-
 uint16_t Load16(const uint8_t* p) {
   uint16_t v;
   std::memcpy(&v, p, 2);
   return v;
-}
-
-// Writes a native array object (tag word first) in the other byte order,
-// reading each length and offset before it is turned.
-void ArrayToOtherOrder(uint8_t* object) {
-  const uint32_t size = Load32(object + obj::kSize);
-  const uint16_t shapeBytes = Load16(object + obj::kRankBytes);
-  const uint8_t type = object[obj::kType];
-  uint64_t count = 1;
-  for (uint32_t i = 0; i < shapeBytes / 4u; ++i) count *= Load32(object + obj::kShape + 4 * i);
-  uint8_t* data = object + 12 + shapeBytes;
-  switch (type) {
-    case etype::kCharacter:
-      break;
-    case etype::kFloat:
-      for (uint64_t i = 0; i < count; ++i) std::reverse(data + 8 * i, data + 8 * i + 8);
-      break;
-    case etype::kNested:
-      if (count == 0) {
-        if (size - (12u + shapeBytes) >= 12) ArrayToOtherOrder(data);
-      } else {
-        uint32_t previous = 0;
-        for (uint64_t i = 0; i < count; ++i) {
-          const uint32_t item = Load32(data + 4 * i);
-          if (item != previous) ArrayToOtherOrder(object + item);
-          previous = item;
-          SwapWord32(data + 4 * i);
-        }
-      }
-      break;
-    default:
-      for (uint64_t i = 0; i < ElementDataBytes(type, count); i += 4) SwapWord32(data + i);
-  }
-  for (uint32_t i = 0; i < shapeBytes / 4u; ++i) SwapWord32(object + obj::kShape + 4 * i);
-  SwapWord16(object + obj::kRankBytes);
-  SwapWord32(object + obj::kSize);
-}
-
-// The image as a machine of the other byte order would have saved it: one
-// holding variables alone.
-std::vector<uint8_t> InOtherOrder(std::vector<uint8_t> image) {
-  uint8_t* base = image.data();
-  const uint32_t heapTop = Load32(base + hdr::kHeapTop);
-  const uint32_t records = Load16(base + hdr::kUserRecordCount);
-  const int64_t recordsEnd = hdr::kUserRecords + symrec::kRecordBytes * int64_t(records);
-  std::vector<uint32_t> arrays;
-  for (int64_t record = hdr::kFixedRecords; record < recordsEnd; record += symrec::kRecordBytes) {
-    const uint8_t kind = base[record + symrec::kKind] & symrec::kKindMask;
-    const uint32_t value = Load32(base + record + symrec::kValue);
-    const bool array = (kind == symkind::kVariable && base[record + symrec::kNameLength] != 0) ||
-                       record == sysvar::RecordOffset(0) || record == sysvar::RecordOffset(7);
-    if (array && value != 0) arrays.push_back(value);
-  }
-  if (Load32(base + hdr::kErrorMessage) != 0) arrays.push_back(Load32(base + hdr::kErrorMessage));
-  uint64_t at = uint64_t(recordsEnd) + 4;
-  while (at < heapTop) {
-    const uint32_t size = Load32(base + at + obj::kSize);
-    SwapWord32(base + at + obj::kBackPointer);
-    SwapWord16(base + at + obj::kLineWord);
-    at += uint64_t(size) + 4;
-  }
-  // Every object's size word is turned: an array's with the array.
-  std::vector<uint32_t> objects;
-  for (at = uint64_t(recordsEnd) + 4; at < heapTop; at += Load32(base + at + obj::kSize) + 4ull)
-    objects.push_back(uint32_t(at));
-  for (uint32_t object : arrays) ArrayToOtherOrder(base + object);
-  for (uint32_t object : objects)
-    if (std::find(arrays.begin(), arrays.end(), object) == arrays.end())
-      SwapWord32(base + object + obj::kSize);
-  for (int64_t record = hdr::kFixedRecords; record < recordsEnd; record += symrec::kRecordBytes)
-    SwapRecordWords(base, record);
-  SwapWord32(base + heapTop);  // the stack's bottom word
-  SwapHeaderWords(base);
-  return image;
 }
 
 // Loads an image into `task` through the loader; the refusal, or "" once
@@ -156,7 +79,7 @@ TEST(WorkspaceByteOrder, AnImageOfTheOtherOrderLoadsWithEveryValue) {
   const std::vector<uint8_t> native = test::SavedImage(maker.ws());
   const std::string expected = maker.Run(kShowLines);
 
-  const std::vector<uint8_t> foreign = InOtherOrder(native);
+  const std::vector<uint8_t> foreign = test::InOtherOrder(native);
   ASSERT_NE(foreign, native);
   for (const bool heapCheck : {false, true}) {
     test::LineTask loader(1 << 20, heapCheck);
@@ -193,6 +116,127 @@ TEST(WorkspaceByteOrder, WhatCannotBeConvertedIsRefused) {
     EXPECT_EQ(Load(loader, image), c.refusal);
     EXPECT_EQ(loader.Run({"KEEP"}), "      KEEP\n42\n      ");
   }
+}
+
+// --- the old layout ---------------------------------------------------------------
+
+// An image of a workspace made by `lines` as an old version saved it.
+std::vector<uint8_t> OldImage(const std::vector<std::string>& lines, std::string* shown = nullptr) {
+  test::LineTask maker(1 << 20, false);
+  maker.Run(lines);
+  std::vector<uint8_t> old = test::InOldLayout(test::InOtherOrder(test::SavedImage(maker.ws())));
+  if (shown) *shown = maker.Run(kShowLines);
+  return old;
+}
+
+TEST(WorkspaceOldLayout, AnOldImageLoadsWithEveryValue) {
+  // A hole in the heap and the last error's message (owned by the header)
+  // move with the rest.
+  std::vector<std::string> lines = kValueLines;
+  lines.insert(lines.end(), {"GONE←⍳50", "AFTER←'after'", "GONE←0", "1÷0"});
+  std::string expected;
+  const std::vector<uint8_t> old = OldImage(lines, &expected);
+  ASSERT_TRUE(IsOldFormatImage(old.data(), uint32_t(old.size())));
+  for (const bool heapCheck : {false, true}) {
+    test::LineTask loader(1 << 20, heapCheck);
+    ASSERT_EQ(Load(loader, old), "");
+    EXPECT_TRUE(VerifyHeap(loader.ws()).empty());
+    EXPECT_EQ(loader.Run(kShowLines), expected);
+    EXPECT_EQ(loader.Run({"AFTER", "⎕EM"}), "      AFTER\nafter\n      ⎕EM\nDOMAIN ERROR\n      1÷0   \n      ^     \n      ");
+    // The loaded workspace goes on: names are made, erased and made again.
+    EXPECT_EQ(loader.Run({"NEW←INTEGERS,⍳2", ")ERASE CHARS", "CHARS←'again'", "(⍴NEW),⍴CHARS"}),
+              "      NEW←INTEGERS,⍳2\n      )ERASE CHARS\n      CHARS←'again'\n"
+              "      (⍴NEW),⍴CHARS\n7 5\n      ");
+    EXPECT_TRUE(CheckWorkspaceIntegrity(loader.ws()).passed());
+  }
+}
+
+TEST(WorkspaceOldLayout, AnImageWithoutTheLaterSystemVariablesGetsThem) {
+  std::vector<uint8_t> old = OldImage({"A←⍳3", "⎕PR←'x'", "⎕CS←3"});
+  // ⎕FC, ⎕PR and ⎕CS did not exist yet: their records are empty.
+  for (uint16_t i : {sysvar::kFormatControl, sysvar::kPromptReplacement, sysvar::kCharacterSet})
+    std::memset(old.data() + oldlayout::kRecords + oldlayout::kRecordBytes * i, 0,
+                size_t(oldlayout::kRecordBytes));
+  test::LineTask loader(1 << 20, true);
+  ASSERT_EQ(Load(loader, old), "");
+  EXPECT_EQ(loader.Run({"A", "⎕FC", "⎕PR=' '", "⎕CS"}),
+            "      A\n1 2 3\n      ⎕FC\n.,*0_¯\n      ⎕PR=' '\n1\n      ⎕CS\n7\n      ");
+}
+
+void PutBig32(std::vector<uint8_t>& image, uint64_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) image[at + i] = uint8_t(v >> (24 - 8 * i));
+}
+
+// The first user record of an old image, and its first object.
+constexpr uint64_t kFirstOldUserRecord = oldlayout::kRecords + oldlayout::kRecordBytes * 16;
+uint64_t FirstOldObject(const std::vector<uint8_t>& image) {
+  const uint64_t users = uint64_t(image[hdr::kUserRecordCount]) << 8 | image[hdr::kUserRecordCount + 1];
+  return kFirstOldUserRecord + oldlayout::kRecordBytes * users + 4;
+}
+
+TEST(WorkspaceOldLayout, WhatCannotBeConvertedIsRefusedAndTheWorkspaceKept) {
+  using Damage = void (*)(std::vector<uint8_t>&);
+  struct Case {
+    const char* name;
+    std::vector<std::string> lines;
+    Damage damage;
+    const char* refusal;
+  };
+  const Case cases[] = {
+      {"a suspended function", {"A←1"},
+       [](std::vector<uint8_t>& image) { image[oldlayout::kStateIndicatorDepth + 1] = 2; },
+       "ws was saved with \"si _ cannot convert to new format"},
+      {"a defined function", {"∇R←F X", "R←X", "∇"}, nullptr, "ws invalid"},
+      {"a heap top beyond the file", {"A←1"},
+       [](std::vector<uint8_t>& image) { PutBig32(image, oldlayout::kHeapTop, uint32_t(image.size())); },
+       "ws invalid"},
+      {"a file cut short", {"A←⍳100"},
+       [](std::vector<uint8_t>& image) { image.resize(image.size() - 8); }, "ws invalid"},
+      {"an object size past the heap top", {"A←⍳100"},
+       [](std::vector<uint8_t>& image) {
+         PutBig32(image, FirstOldObject(image) + obj::kSize, 0x00FFFFF0);
+       },
+       "ws invalid"},
+      {"a value that names no object", {"A←⍳100"},
+       [](std::vector<uint8_t>& image) {
+         for (uint64_t r = kFirstOldUserRecord; r < FirstOldObject(image); r += oldlayout::kRecordBytes)
+           if (image[r + symrec::kNameLength] == 1) {
+             PutBig32(image, r + symrec::kValue, 0x10);
+             return;
+           }
+       },
+       "ws invalid"},
+      {"a record count beyond the file", {"A←1"},
+       [](std::vector<uint8_t>& image) {
+         image[hdr::kUserRecordCount] = 0xFF;
+         image[hdr::kUserRecordCount + 1] = 0xFF;
+       },
+       "ws invalid"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> old = OldImage(c.lines);
+    if (c.damage) c.damage(old);
+    test::LineTask loader(1 << 20, false);
+    loader.Run({"KEEP←42"});
+    EXPECT_EQ(Load(loader, old), c.refusal);
+    EXPECT_EQ(loader.Run({"KEEP"}), "      KEEP\n42\n      ");
+  }
+}
+
+TEST(WorkspaceOldLayout, OnlyAnImageWithTheMarksAndNoCurrentRecordsIsOld) {
+  test::LineTask maker(1 << 20, false);
+  maker.Run({"A←⍳3"});
+  const std::vector<uint8_t> native = test::SavedImage(maker.ws());
+  std::vector<uint8_t> big = test::InOtherOrder(native);
+  EXPECT_FALSE(IsOldFormatImage(native.data(), uint32_t(native.size())));
+  EXPECT_FALSE(IsOldFormatImage(big.data(), uint32_t(big.size())));
+  // A big-endian image whose ⎕LX lies beyond 80 MB carries both marks.
+  big[oldlayout::kKindByte] = oldlayout::kKindMark;
+  EXPECT_FALSE(IsOldFormatImage(big.data(), uint32_t(big.size())));
+  const std::vector<uint8_t> old = test::InOldLayout(test::InOtherOrder(native));
+  EXPECT_TRUE(IsOldFormatImage(old.data(), uint32_t(old.size())));
+  EXPECT_FALSE(IsOldFormatImage(old.data(), uint32_t(oldlayout::kRecords - 1)));
 }
 
 // --- faults injected into the file calls ----------------------------------------
@@ -239,6 +283,29 @@ TEST(WorkspaceFileFaults, AFailedLoadLeavesTheWorkspace) {
               "      A\nkept\n      )WSID\nMINE\n      ");
     EXPECT_FALSE(t.task.Cleared());
   }
+}
+
+TEST(WorkspaceOldLayout, AnOldFileLoadsThroughTheCommand) {
+  std::string shown;
+  const std::vector<uint8_t> old = OldImage(kValueLines, &shown);
+  WorkspaceFileCalls calls;
+  FileTask t(calls);
+  {
+    std::ofstream out(t.folder / "OLDWS", std::ios::binary);
+    out.write(reinterpret_cast<const char*>(old.data()), std::streamsize(old.size()));
+  }
+  const std::string loaded = t.task.Run({")LOAD OLDWS"});
+  // The save time stamp, then the latent expression's result.
+  EXPECT_EQ(loaded.substr(0, 25), "      )LOAD OLDWS\nSAVED  ");
+  EXPECT_NE(loaded.find("\nlatent\n"), std::string::npos) << loaded;
+  EXPECT_EQ(t.task.Run({")WSID"}), "      )WSID\nOLDWS\n      ");
+  EXPECT_EQ(t.task.Run(kShowLines), shown);
+  // Saved again, it is a workspace of the current layout.
+  t.task.Run({")SAVE"});
+  const std::string again = t.Contents("OLDWS");
+  EXPECT_FALSE(IsOldFormatImage(reinterpret_cast<const uint8_t*>(again.data()),
+                                uint32_t(again.size())));
+  EXPECT_EQ(t.task.Run({")LOAD OLDWS", "INTEGERS"}).substr(0, 25), "      )LOAD OLDWS\nSAVED  ");
 }
 
 }  // namespace

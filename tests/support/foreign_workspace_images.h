@@ -1,0 +1,172 @@
+// Images as other machines and older versions saved them, made from images
+// of this one: the other byte order (workspaces holding variables alone),
+// and the old layout, laid out field by field from a big-endian image.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "interpreter/commands/workspace_byte_order.h"
+#include "interpreter/commands/workspace_old_layout.h"
+#include "interpreter/engine/byte_order.h"
+#include "interpreter/engine/element_types.h"
+#include "interpreter/engine/header.h"
+#include "interpreter/engine/system_variables.h"
+
+namespace zelk::test {
+
+namespace foreign_detail {
+inline uint32_t Load32(const uint8_t* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+inline uint16_t Load16(const uint8_t* p) {
+  uint16_t v;
+  std::memcpy(&v, p, 2);
+  return v;
+}
+inline uint32_t Big32(const uint8_t* p) {
+  return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
+}
+inline void PutBig32(uint8_t* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (24 - 8 * i));
+}
+}  // namespace foreign_detail
+
+// Writes a native array object (tag word first) in the other byte order,
+// reading each length and offset before it is turned.
+inline void ArrayToOtherOrder(uint8_t* object) {
+  const uint32_t size = foreign_detail::Load32(object + obj::kSize);
+  const uint16_t shapeBytes = foreign_detail::Load16(object + obj::kRankBytes);
+  const uint8_t type = object[obj::kType];
+  uint64_t count = 1;
+  for (uint32_t i = 0; i < shapeBytes / 4u; ++i) count *= foreign_detail::Load32(object + obj::kShape + 4 * i);
+  uint8_t* data = object + 12 + shapeBytes;
+  switch (type) {
+    case etype::kCharacter:
+      break;
+    case etype::kFloat:
+      for (uint64_t i = 0; i < count; ++i) std::reverse(data + 8 * i, data + 8 * i + 8);
+      break;
+    case etype::kNested:
+      if (count == 0) {
+        if (size - (12u + shapeBytes) >= 12) ArrayToOtherOrder(data);
+      } else {
+        uint32_t previous = 0;
+        for (uint64_t i = 0; i < count; ++i) {
+          const uint32_t item = foreign_detail::Load32(data + 4 * i);
+          if (item != previous) ArrayToOtherOrder(object + item);
+          previous = item;
+          SwapWord32(data + 4 * i);
+        }
+      }
+      break;
+    default:
+      for (uint64_t i = 0; i < ElementDataBytes(type, count); i += 4) SwapWord32(data + i);
+  }
+  for (uint32_t i = 0; i < shapeBytes / 4u; ++i) SwapWord32(object + obj::kShape + 4 * i);
+  SwapWord16(object + obj::kRankBytes);
+  SwapWord32(object + obj::kSize);
+}
+
+// The image as a machine of the other byte order would have saved it: one
+// holding variables alone.
+inline std::vector<uint8_t> InOtherOrder(std::vector<uint8_t> image) {
+  uint8_t* base = image.data();
+  const uint32_t heapTop = foreign_detail::Load32(base + hdr::kHeapTop);
+  const uint32_t records = foreign_detail::Load16(base + hdr::kUserRecordCount);
+  const int64_t recordsEnd = hdr::kUserRecords + symrec::kRecordBytes * int64_t(records);
+  std::vector<uint32_t> arrays;
+  for (int64_t record = hdr::kFixedRecords; record < recordsEnd; record += symrec::kRecordBytes) {
+    const uint8_t kind = base[record + symrec::kKind] & symrec::kKindMask;
+    const uint32_t value = foreign_detail::Load32(base + record + symrec::kValue);
+    const bool array = (kind == symkind::kVariable && base[record + symrec::kNameLength] != 0) ||
+                       record == sysvar::RecordOffset(0) || record == sysvar::RecordOffset(7);
+    if (array && value != 0) arrays.push_back(value);
+  }
+  if (foreign_detail::Load32(base + hdr::kErrorMessage) != 0) arrays.push_back(foreign_detail::Load32(base + hdr::kErrorMessage));
+  uint64_t at = uint64_t(recordsEnd) + 4;
+  while (at < heapTop) {
+    const uint32_t size = foreign_detail::Load32(base + at + obj::kSize);
+    SwapWord32(base + at + obj::kBackPointer);
+    SwapWord16(base + at + obj::kLineWord);
+    at += uint64_t(size) + 4;
+  }
+  // Every object's size word is turned: an array's with the array.
+  std::vector<uint32_t> objects;
+  for (at = uint64_t(recordsEnd) + 4; at < heapTop; at += foreign_detail::Load32(base + at + obj::kSize) + 4ull)
+    objects.push_back(uint32_t(at));
+  for (uint32_t object : arrays) ArrayToOtherOrder(base + object);
+  for (uint32_t object : objects)
+    if (std::find(arrays.begin(), arrays.end(), object) == arrays.end())
+      SwapWord32(base + object + obj::kSize);
+  for (int64_t record = hdr::kFixedRecords; record < recordsEnd; record += symrec::kRecordBytes)
+    SwapRecordWords(base, record);
+  SwapWord32(base + heapTop);  // the stack's bottom word
+  SwapHeaderWords(base);
+  return image;
+}
+
+
+// The old layout of a big-endian image of the current one (nothing
+// suspended): the header fields at their old places (format number 500,
+// the marks at 1016 and 1020, the record count at 1012 as now), the records cut to name word, value word,
+// kind and name length from 1176, the heap right after them, every link
+// between an object and its owning record or header word following it,
+// then the stack's bottom word.
+inline std::vector<uint8_t> InOldLayout(const std::vector<uint8_t>& image) {
+  using namespace foreign_detail;
+  constexpr uint16_t kOldFormatNumber = 500;
+  const uint8_t* now = image.data();
+  const uint32_t users = uint32_t(now[hdr::kUserRecordCount]) << 8 | now[hdr::kUserRecordCount + 1];
+  const uint64_t records = symrec::kFixedRecordCount + users;
+  const int64_t newHeapStart = hdr::kUserRecords + symrec::kRecordBytes * int64_t(users);
+  const int64_t oldHeapStart = oldlayout::kRecords + oldlayout::kRecordBytes * int64_t(records);
+  const int64_t delta = oldHeapStart - newHeapStart;  // old offset = current offset + delta
+  const uint32_t heapTop = Big32(now + hdr::kHeapTop);
+  std::vector<uint8_t> old(size_t(int64_t(heapTop) + delta + 4), 0);
+  uint8_t* base = old.data();
+  std::memcpy(base, now, size_t(hdr::kLock + 8));
+  for (const OldHeaderField& f : kOldHeaderFields)
+    std::memcpy(base + f.old, now + f.current, size_t(f.width));
+  std::memcpy(base + hdr::kUserRecordCount, now + hdr::kUserRecordCount, 2);  // the same place
+  base[0] = uint8_t(kOldFormatNumber >> 8);
+  base[1] = uint8_t(kOldFormatNumber);
+  base[oldlayout::kMarkByte] = oldlayout::kMark;
+  base[oldlayout::kKindByte] = oldlayout::kKindMark;
+  PutBig32(base + oldlayout::kHeapTop, uint32_t(heapTop + delta));
+  if (const uint32_t hole = Big32(now + hdr::kLowestHole))
+    PutBig32(base + oldlayout::kLowestHole, uint32_t(hole + delta));
+  for (uint64_t k = 0; k < records; ++k)
+    std::memcpy(base + oldlayout::kRecords + oldlayout::kRecordBytes * k,
+                now + hdr::kFixedRecords + symrec::kRecordBytes * k, size_t(oldlayout::kRecordBytes));
+  std::memcpy(base + oldHeapStart, now + newHeapStart, size_t(heapTop - newHeapStart));
+  // Each live object's owner, found through its back pointer, names it at
+  // its old place, and it names its owner's old place.
+  for (int64_t at = newHeapStart + 4; at != int64_t(heapTop);
+       at += int64_t(Big32(now + at + obj::kSize)) + 4) {
+    const uint8_t tag = now[at + obj::kTag];
+    if (tag & obj::kFree) continue;
+    const int64_t owner = Big32(now + at + obj::kBackPointer);
+    const uint32_t moved = uint32_t(at + delta);
+    int64_t oldOwner = 0;
+    int64_t oldSlot = 0;
+    if (owner >= hdr::kFixedRecords && owner < newHeapStart) {
+      oldOwner = oldlayout::kRecords + oldlayout::kRecordBytes * ((owner - hdr::kFixedRecords) /
+                                                                  symrec::kRecordBytes);
+      oldSlot = oldOwner + ((tag & obj::kOwnerKindMask) == obj::kOwnerSymbol ? symrec::kValue
+                                                                             : symrec::kNameWord);
+    } else {
+      for (const OldHeaderField& f : kOldHeaderFields)
+        if (f.current == owner) oldOwner = oldSlot = f.old;
+    }
+    PutBig32(base + oldSlot, moved);
+    PutBig32(base + moved + obj::kBackPointer, uint32_t(oldOwner));
+  }
+  return old;
+}
+
+}  // namespace zelk::test
