@@ -5,48 +5,23 @@
 // its objects: the sentinel keeps its value, the workspace passes the whole
 // check, and nothing ends in SYSTEM ERROR or a cleared workspace (heap
 // checking runs the check after every statement too).
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "interpreter/engine/workspace_check.h"
+#include "support/fuzz_files.h"
 #include "support/mutated_workspace_images.h"
 #include "support/workspace_images.h"
-
-namespace {
-
-// A file private to this process, written afresh for each input.
-const std::string& FuzzFilePath() {
-  static const std::string path = [] {
-    char name[] = "/tmp/zelk-copy-fuzz-XXXXXX";
-    const int fd = mkstemp(name);
-    if (fd < 0) std::abort();
-    close(fd);
-    return std::string(name);
-  }();
-  return path;
-}
-
-void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-  FILE* out = std::fopen(path.c_str(), "wb");
-  if (out == nullptr) std::abort();
-  if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size())
-    std::abort();
-  std::fclose(out);
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<uint8_t> image = zelk::test::MutatedImage(data, size);
   if (image.empty()) return 0;
-  const std::string& path = FuzzFilePath();
-  WriteFile(path, image);
+  static const std::string path =
+      zelk::test::MakePrivateFuzzFile("/tmp/zelk-copy-fuzz-XXXXXX");
+  zelk::test::WriteFuzzFile(path, image.data(), image.size());
 
   zelk::test::LineTask task(zelk::test::kMutatedImageBlockBytes, true);
   task.Run({"SENTINEL←42", "∇R←F X", "R←X÷0", "∇", "F 1"});
