@@ -24,10 +24,15 @@
 // Words NAME=VALUE before "zelk" set environment variables for it, as a
 // shell does ("$ ZELK_CLOCK=2003-03-07T14:05:09 zelk" fixes the clock).
 //
+// A later line "$ zelk OPTIONS..." (NAME=VALUE words allowed before zelk)
+// ends that run and starts zelk again, in
+// the same home folder (so it finds the files the runs before it left): the
+// line stands in the transcript, followed by the new run's, banner included.
+//
 // Standard error is part of the transcript.  A nonzero exit status adds the
-// line "[exit status N]" at its end.  zelk runs with HOME, XDG_CONFIG_HOME
-// and XDG_DATA_HOME in a fresh temporary folder, so no test reads or writes
-// the user's own preference file.
+// line "[exit status N]" at the end of its run.  zelk runs with HOME,
+// XDG_CONFIG_HOME and XDG_DATA_HOME in a fresh temporary folder, so no test
+// reads or writes the user's own preference file.
 //
 //   session_runner [--heap-check] ZELK FILE.session
 #include <fcntl.h>
@@ -207,9 +212,29 @@ struct CommandLine {
   std::vector<std::string> options;
 };
 
+// A line "$ [NAME=VALUE...] zelk OPTIONS...", taken apart; false when it
+// does not start zelk (an output line may begin with "$ ").
+bool ParseCommandLine(const std::string& line, CommandLine& command) {
+  std::vector<std::string> words = SplitWords(line.substr(kCommandLine.size()));
+  size_t program = 0;
+  while (program < words.size() && IsAssignment(words[program])) ++program;
+  if (program == words.size() || words[program] != kProgram) return false;
+  command.environment.assign(words.begin(), words.begin() + long(program));
+  command.options.assign(words.begin() + long(program) + 1, words.end());
+  return true;
+}
+
+// One start of zelk: its command line ("" for none given), what it is fed
+// and the transcript expected of it.
+struct Run {
+  std::string commandLine;
+  CommandLine command;
+  std::string input;
+  std::vector<std::string> expected;
+};
+
 RunResult RunZelk(const std::string& zelk, const CommandLine& command, const std::string& input,
-                  bool heapCheck) {
-  const TemporaryHome home;
+                  bool heapCheck, const TemporaryHome& home) {
   char inputPath[] = "/tmp/zelk-session-XXXXXX";
   int inputFd = mkstemp(inputPath);
   if (inputFd < 0 || write(inputFd, input.data(), input.size()) != ssize_t(input.size())) {
@@ -325,68 +350,76 @@ int main(int argc, char** argv) {
   const std::string zelk = argv[arg];
   const std::string path = argv[arg + 1];
 
-  std::vector<std::string> lines = SplitLines(ReadFile(path));
-  // A first line "$ zelk ..." gives the options and asks for the banner too.
-  const bool commandLine = !lines.empty() && StartsWith(lines[0], kCommandLine);
-  CommandLine command;
-  if (commandLine) {
-    std::vector<std::string> words = SplitWords(lines[0].substr(kCommandLine.size()));
-    size_t program = 0;
-    while (program < words.size() && IsAssignment(words[program])) ++program;
-    if (program == words.size() || words[program] != kProgram) {
+  const std::vector<std::string> lines = SplitLines(ReadFile(path));
+  // The runs: each "$ zelk ..." line starts one; lines before the first
+  // such line form a run with no options whose banner is not compared.
+  std::vector<Run> runs(1);
+  for (size_t n = 0; n < lines.size(); ++n) {
+    const std::string& line = lines[n];
+    CommandLine command;
+    if (StartsWith(line, kCommandLine) && ParseCommandLine(line, command)) {
+      if (n != 0) runs.emplace_back();
+      Run& run = runs.back();
+      run.commandLine = line;
+      run.command = command;
+      if (n != 0) run.expected.push_back(line);
+      continue;
+    }
+    if (n == 0 && StartsWith(line, kCommandLine)) {
       std::cerr << path << ": the command line does not start zelk\n";
       return 2;
     }
-    command.environment.assign(words.begin(), words.begin() + long(program));
-    command.options.assign(words.begin() + long(program) + 1, words.end());
-    lines.erase(lines.begin());
-  }
-
-  std::string input;
-  std::vector<std::string> expected;
-  for (const std::string& line : lines) {
+    Run& run = runs.back();
     if (StartsWith(line, kTypedBytes)) {
-      input += UnescapeTypedBytes(line.substr(kTypedBytes.size()), path);
+      run.input += UnescapeTypedBytes(line.substr(kTypedBytes.size()), path);
     } else if (StartsWith(line, kPrompt)) {
-      input += line.substr(kPrompt.size()) + "\n";
-      expected.push_back(line);
+      run.input += line.substr(kPrompt.size()) + "\n";
+      run.expected.push_back(line);
     } else if (const size_t width = DefinitionPromptWidth(line); width != 0) {
-      input += line.substr(width) + "\n";
-      expected.push_back(line);
+      run.input += line.substr(width) + "\n";
+      run.expected.push_back(line);
     } else if (StartsWith(line, "\\")) {
-      expected.push_back(line.substr(1));
+      run.expected.push_back(line.substr(1));
     } else {
-      expected.push_back(line);
+      run.expected.push_back(line);
     }
   }
 
-  RunResult run = RunZelk(zelk, command, input, heapCheck);
-  std::vector<std::string> actual = SplitLines(run.output);
-  size_t firstPrompt = 0;
-  while (firstPrompt < actual.size() && !StartsWith(actual[firstPrompt], kPrompt)) ++firstPrompt;
-  if (firstPrompt == actual.size()) firstPrompt = 0;
-  if (commandLine) {
-    // The banner stays, its version number written VERSION.
-    const std::string version = std::string("Version = ") + ZELK_VERSION;
-    for (size_t i = 0; i < firstPrompt; ++i) {
-      const size_t at = actual[i].find(version);
-      if (at != std::string::npos) actual[i].replace(at, version.size(), "Version = VERSION");
+  const TemporaryHome home;
+  std::vector<std::string> expected, actual;
+  bool ok = true;
+  for (size_t r = 0; r < runs.size(); ++r) {
+    const Run& run = runs[r];
+    expected.insert(expected.end(), run.expected.begin(), run.expected.end());
+    if (r != 0) actual.push_back(run.commandLine);
+    const RunResult result = RunZelk(zelk, run.command, run.input, heapCheck, home);
+    std::vector<std::string> shown = SplitLines(result.output);
+    size_t firstPrompt = 0;
+    while (firstPrompt < shown.size() && !StartsWith(shown[firstPrompt], kPrompt)) ++firstPrompt;
+    if (firstPrompt == shown.size()) firstPrompt = 0;
+    if (!run.commandLine.empty()) {
+      // The banner stays, its version number written VERSION.
+      const std::string version = std::string("Version = ") + ZELK_VERSION;
+      for (size_t i = 0; i < firstPrompt; ++i) {
+        const size_t at = shown[i].find(version);
+        if (at != std::string::npos) shown[i].replace(at, version.size(), "Version = VERSION");
+      }
+    } else {
+      shown.erase(shown.begin(), shown.begin() + long(firstPrompt));
     }
-  } else {
-    actual.erase(actual.begin(), actual.begin() + long(firstPrompt));
-  }
-  if (WIFEXITED(run.status) && WEXITSTATUS(run.status) != 0)
-    actual.push_back("[exit status " + std::to_string(WEXITSTATUS(run.status)) + "]");
-
-  bool ok = actual == expected;
-  if (run.timedOut) {
-    std::cout << "zelk did not finish within " << kTimeoutSeconds << " seconds\n";
-    ok = false;
-  } else if (!WIFEXITED(run.status)) {
-    std::cout << "zelk ended abnormally (status " << run.status << ")\n";
-    ok = false;
+    if (WIFEXITED(result.status) && WEXITSTATUS(result.status) != 0)
+      shown.push_back("[exit status " + std::to_string(WEXITSTATUS(result.status)) + "]");
+    actual.insert(actual.end(), shown.begin(), shown.end());
+    if (result.timedOut) {
+      std::cout << "zelk did not finish within " << kTimeoutSeconds << " seconds\n";
+      ok = false;
+    } else if (!WIFEXITED(result.status)) {
+      std::cout << "zelk ended abnormally (status " << result.status << ")\n";
+      ok = false;
+    }
   }
   if (actual != expected) {
+    ok = false;
     std::cout << "transcript differs from " << path << " (- expected, + actual):\n";
     PrintDiff(expected, actual);
   }
