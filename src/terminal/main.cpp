@@ -2,8 +2,9 @@
 // and output.  The settings come from their defaults, the preference file and
 // the command line (-stdin reads standard input plainly, without the line
 // editor; -noecho does not show piped input lines; -wssize gives the
-// workspace size in KB; -id the account number); the preference file is
-// written back when the session ends.  ZELK_HEAPCHECK=1 turns on the
+// workspace size in KB; -id the account number; a last argument names a
+// workspace loaded at start-up); the preference file is written back when
+// the session ends.  ZELK_HEAPCHECK=1 turns on the
 // heap-checking mode; ZELK_CLOCK=YYYY-MM-DDTHH:MM:SS[.mmm] stops the task's
 // clock at that moment, so that tests can compare time stamps.
 #include <unistd.h>
@@ -103,6 +104,7 @@ int main(int argc, char** argv) {
   options.lineEditing = options.inputIsTerminal && !settings.block.stdin_mode;
   options.echo = !settings.block.noecho;
   options.bell = isatty(STDOUT_FILENO);
+  if (settings.startupLoadPending) options.startupWorkspace = settings.block.loadws;
   if (options.lineEditing) UseUtf8Locale();
   if (const char* clock = std::getenv("ZELK_CLOCK")) {
     zelk::ClockReading reading;
@@ -140,7 +142,8 @@ int main(int argc, char** argv) {
     zelk::InstallWorkspaceFiles(
         ws, zelk::TaskLibraryFolders(ws, settings.folders, settings.block.library10));
     task.CatchInterruptSignal();
-    task.WriteHostText(Banner(ws.size()));
+    // A workspace about to be loaded speaks for itself: no banner.
+    if (options.startupWorkspace.empty()) task.WriteHostText(Banner(ws.size()));
     exitCode = zelk::RunInterpreterTask(ws, zelk::TaskStartSettingsFrom(settings.block));
     ws.services = nullptr;
   } catch (...) {

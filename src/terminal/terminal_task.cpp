@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "interpreter/commands/system_error_dump.h"
+#include "interpreter/commands/workspace_commands.h"
 #include "interpreter/engine/charset.h"
 #include "interpreter/engine/recovery.h"
 #include "interpreter/engine/session_glue.h"
@@ -491,11 +492,34 @@ void TerminalTask::EndOfInput() {
   throw EndSession{};
 }
 
+std::string TerminalTask::StartupLoadLine() {
+  const std::string name = std::move(options_.startupWorkspace);
+  options_.startupWorkspace.clear();
+  std::string quoted = "'";
+  for (char c : name) quoted += c == '\'' ? std::string("''") : std::string(1, c);
+  quoted += '\'';
+  if (!WorkspaceFileOpens(ws_, Utf8LineToInternal(quoted))) {
+    line_.clear();
+    currentLine_.clear();
+    std::fflush(options_.output);
+    std::fprintf(stderr, "Cannot load %s - not a valid workspace file\n", name.c_str());
+    throw EndSession{1};
+  }
+  const std::string command = ")SLOAD " + quoted;
+  FlushLine(true);
+  const std::string shown = Utf8LineAsShown(command);
+  std::fwrite(shown.data(), 1, shown.size(), options_.output);
+  std::fputc('\n', options_.output);
+  return Utf8LineToInternal(command);
+}
+
 bool TerminalTask::ReadTaskLine(std::string& line) {
   line.clear();
   if (sessionEnding_) EndOfInput();
   bool interrupted = false;
-  if (options_.lineEditing) {
+  if (!options_.startupWorkspace.empty()) {
+    line = StartupLoadLine();
+  } else if (options_.lineEditing) {
     if (!ReadEditedLine(line, interrupted)) EndOfInput();
   } else {
     // From a terminal the prompt shows before typing and the terminal echoes;

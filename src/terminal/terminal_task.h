@@ -32,6 +32,10 @@ struct TerminalOptions {
   std::FILE* output = stdout;
   // A clock that stands still at this reading, for tests (ZELK_CLOCK).
   std::optional<ClockReading> fixedClock;
+  // The workspace named at start-up (host text), or empty: at the first
+  // input wait the task submits )SLOAD of it as if typed, or ends the
+  // session when the file cannot be opened.
+  std::string startupWorkspace;
 };
 
 // Reads a fixed clock given as YYYY-MM-DDTHH:MM:SS or YYYY-MM-DDTHH:MM:SS.mmm
@@ -97,6 +101,10 @@ class TerminalTask final : public TaskServices {
   int ReadInputByte();
   int NextInputByte();
   [[noreturn]] void EndOfInput();
+  // The first line of a session with a start-up workspace: )SLOAD of it,
+  // shown as typed.  Ends the session (status 1) with a message on standard
+  // error when the file cannot be opened.
+  std::string StartupLoadLine();
 
   Workspace& ws_;
   TerminalOptions options_;

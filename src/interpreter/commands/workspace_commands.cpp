@@ -218,6 +218,18 @@ std::optional<std::string> ExistingUnlockedFile(Workspace& ws, const CommandArgu
   return path;
 }
 
+bool WorkspaceFileOpens(Workspace& ws, const std::string& argument) {
+  CommandArguments a;
+  const uint16_t flags = cmdflag::kFileName | cmdflag::kSilent;
+  if (ReadCommandArguments(flags, reinterpret_cast<const uint8_t*>(argument.data()),
+                           uint32_t(argument.size()), a) == CommandForm::kMalformed)
+    return false;
+  std::string path;
+  int32_t osError = 0;
+  return CommandFilePath(ws, a, path) &&
+         WorkspaceFileSize(WorkspaceFilesOf(ws).calls(), path, osError) >= 0;
+}
+
 void TearDownWorkspace(Workspace& ws) {
   const uint32_t count = ws.u16(hdr::kUserRecordCount);
   for (uint32_t r = 0; r < count; ++r) {

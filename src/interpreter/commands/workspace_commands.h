@@ -34,6 +34,11 @@ int ListLibraryCommand(Workspace& ws, const CommandArguments& a);
 // host's error has been printed and nothing is returned.
 std::optional<std::string> ExistingUnlockedFile(Workspace& ws, const CommandArguments& a);
 
+// Whether the workspace file that a file-name argument (internal
+// characters: [library] name, quoted or not) names can be opened: the check
+// made before a workspace named at start-up is loaded.
+bool WorkspaceFileOpens(Workspace& ws, const std::string& argument);
+
 // Takes the workspace apart before it goes: every shared variable is
 // retracted and the output capture released.
 void TearDownWorkspace(Workspace& ws);
