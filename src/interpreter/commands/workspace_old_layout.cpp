@@ -125,18 +125,18 @@ class OldImageConversion {
     return true;
   }
 
-  // Each old record becomes a 16-byte one: name word, value word, kind and
-  // name length as they were, a global variable's reference to its own
-  // name, the last word 0.
+  // Each old record in use becomes a 16-byte one: name word, value word,
+  // kind and name length as they were, a global variable's reference to its
+  // own name, the last word 0.  A free record is all 0, as here.
   bool LayOutRecords(const uint8_t* old) {
     for (uint64_t k = 0; k < records_; ++k) {
       const uint64_t from = oldlayout::kRecords + oldlayout::kRecordBytes * k;
       const int64_t record = hdr::kFixedRecords + symrec::kRecordBytes * int64_t(k);
       uint8_t* to = image_ + record;
       std::memset(to, 0, symrec::kRecordBytes);
+      const uint8_t length = old[from + symrec::kNameLength];
+      if (length == 0) continue;  // a free record is all 0
       std::memcpy(to, old + from, size_t(oldlayout::kRecordBytes));
-      const uint8_t length = to[symrec::kNameLength];
-      if (length == 0) continue;
       const uint8_t kind = to[symrec::kKind] & symrec::kKindMask;
       if (length > symrec::kShortNameLength &&
           !Relink(record + symrec::kNameWord, obj::kOwnerHeader, from, uint64_t(record)))
