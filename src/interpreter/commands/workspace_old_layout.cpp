@@ -57,7 +57,7 @@ class OldImageConversion {
       : image_(image), capacity_(capacity), length_(length) {}
 
   bool Run(uint32_t& length) {
-    if (length_ < oldlayout::kRecords) return false;
+    if (length_ < oldlayout::kRecords || length_ > capacity_) return false;
     users_ = Big16(image_ + hdr::kUserRecordCount);
     records_ = symrec::kFixedRecordCount + uint64_t(users_);
     oldHeapStart_ = oldlayout::kRecords + oldlayout::kRecordBytes * records_;
