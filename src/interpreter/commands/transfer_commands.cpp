@@ -3,18 +3,14 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
-#include <string_view>
 
-#include "host/host_error_text.h"
-#include "host/host_folders.h"
 #include "host/host_text.h"
 #include "host/whole_files.h"
-#include "host/workspace_paths.h"
 #include "interpreter/commands/file_command_scope.h"
 #include "interpreter/commands/name_groups.h"
 #include "interpreter/commands/transfer_literals.h"
 #include "interpreter/commands/transfer_records.h"
+#include "interpreter/commands/workspace_image.h"
 #include "interpreter/engine/charset.h"
 #include "interpreter/engine/defined_functions.h"
 #include "interpreter/engine/header.h"
@@ -35,21 +31,6 @@ constexpr size_t kLeastFreeAfterText = 500;
 
 // The system variables OUT writes before the objects of the workspace.
 const char* const kSystemVariables[] = {"PP", "IO", "CT", "FC", "RL", "PR", "LX"};
-
-void WriteStored(Workspace& ws, std::string_view text) {
-  OutputChars(ws, reinterpret_cast<const uint8_t*>(text.data()), uint32_t(text.size()));
-}
-
-// "io error> " and the host's text, on a line of its own.
-void ReportFileError(Workspace& ws, int error) {
-  ws.orU16(hdr::kExecFlags, exec::kMessageShown);
-  EndOutputLine(ws);
-  WriteStored(ws, "io error> ");
-  const std::string text = HostTextToInternal(HostErrorText(error));
-  OutputChars(ws, reinterpret_cast<const uint8_t*>(text.data()), uint32_t(text.size()));
-  OutputChar(ws, ch::kNewline);
-  ws.clearU16(hdr::kExecFlags, exec::kMessageShown);
-}
 
 // The names OUT writes without a list: the system variables, then every
 // variable, function and operator in symbol-table order.
@@ -146,26 +127,17 @@ int DefineTransferObject(Workspace& ws, const std::vector<uint8_t>& text, const 
 
 }  // namespace
 
-std::string CommandFilePath(Workspace& ws, const CommandArguments& a, const char* extension) {
+std::string TransferFilePath(Workspace& ws, const CommandArguments& a) {
   std::string path;
-  if (a.flags & cmdflag::kPathGiven) {
-    if (!InternalToHostText(a.path.data(), a.path.size(), path)) return {};
-    return path;
-  }
-  LibraryFolders folders;
-  folders.rows = LibraryRowsOf(ws);
-  folders.defaultFolder = DefaultWorkspaceFolder(HostFoldersFromEnvironment());
-  const char* home = std::getenv("HOME");
-  folders.homeFolder = home != nullptr ? home : folders.defaultFolder;
-  folders.library10 = folders.defaultFolder;
-  std::string name;
-  if (!InternalToHostText(a.path.data(), a.path.size(), name)) return {};
-  path = LibraryToPath(a.library, folders) + name + extension;
+  if (!CommandFilePath(ws, a, path)) return {};
+  // A path typed as it stands is used as it is; a file in a library is the
+  // name with the transfer file's extension.
+  if (!(a.flags & cmdflag::kPathGiven)) path += ".atf";
   return path;
 }
 
 int TransferOutCommand(Workspace& ws, const CommandArguments& a) {
-  const std::string path = CommandFilePath(ws, a, ".atf");
+  const std::string path = TransferFilePath(ws, a);
   if (path.empty()) return RefuseCommand(ws);
   FileCommandScope scope(ws);
   const std::vector<NameText> names =
@@ -241,7 +213,7 @@ int ReadTransferObjects(Workspace& ws, const std::vector<uint8_t>& bytes,
 }
 
 int TransferInCommand(Workspace& ws, const CommandArguments& a) {
-  const std::string path = CommandFilePath(ws, a, ".atf");
+  const std::string path = TransferFilePath(ws, a);
   if (path.empty()) return RefuseCommand(ws);
   FileCommandScope scope(ws);
   std::vector<uint8_t> bytes;

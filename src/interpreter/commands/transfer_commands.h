@@ -13,10 +13,10 @@ namespace zelk {
 
 class Workspace;
 
-// The host path of the file a command names: a name with a path separator
-// as it stands, any other in its library's folder with `extension` added.
-// Empty when the name has no host form.
-std::string CommandFilePath(Workspace& ws, const CommandArguments& a, const char* extension);
+// The host path of the transfer file a command names: a path typed as it
+// stands, a name in its library's folder with ".atf" added.  Empty when the
+// name has no host form.
+std::string TransferFilePath(Workspace& ws, const CommandArguments& a);
 
 int TransferOutCommand(Workspace& ws, const CommandArguments& a);
 int TransferInCommand(Workspace& ws, const CommandArguments& a);
