@@ -696,8 +696,11 @@ int NextFunctionLine(Workspace& ws) {
   // is released without touching the names the stored line counts.
   const uint32_t bytes = ws.u32(stored + obj::kSize);
   ReleasePendingLine(ws);
+  // The copy lands at the old heap top unless making room compacted the
+  // heap, which may have moved the stored line: only then is it sought again.
+  const uint32_t topBefore = ws.u32(hdr::kHeapTop);
   const uint32_t copy = AllocateRawObject(ws, bytes - uint32_t(obj::kHeaderBytes));
-  stored = FindFunctionLine(ws, n);
+  if (copy != topBefore) stored = FindFunctionLine(ws, n);
   if (stored == 0 || ws.u32(stored + obj::kSize) != bytes) RaiseSystemError(ws);
   const uint8_t flags = ws.u8(stored + line::kFlagsByte);
   std::memmove(ws.at(copy + obj::kHeaderBytes, bytes - obj::kHeaderBytes),
