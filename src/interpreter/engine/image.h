@@ -37,6 +37,8 @@ class Workspace {
   // Offsets are 32-bit: the workspace stays below 2 GB.
   static constexpr size_t kLargestBlockBytes = size_t(0x7FFF0000);
   static constexpr size_t kSmallestBlockBytes = size_t(host::kBlockBytes) + 32 * 1024;
+  // The least size() of any workspace.
+  static constexpr uint32_t kSmallestSize = uint32_t(kSmallestBlockBytes - host::kBlockBytes);
 
   // Makes a task's memory block of the given total size (host block included)
   // for a task that speaks the given vocabulary (the primitives, system names
@@ -162,6 +164,10 @@ class Workspace {
 
  private:
   void CheckRange(int64_t off, int64_t len) const {
+    // The constructor refuses a smaller block, and an exchange takes only
+    // another task's block: knowing it, the compiler drops the test for a
+    // field at a constant offset below the least size (the header's fields).
+    if (size_ < kSmallestSize) __builtin_unreachable();
     if (off < -int64_t(host::kBlockBytes) || len < 0 || off + len > int64_t(size_))
       throw ImageBoundsFault{off, len};
   }
