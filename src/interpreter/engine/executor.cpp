@@ -50,14 +50,6 @@ uint8_t ClassAt(const Workspace& ws, uint64_t offset) {
   return ClassOf(ws.u8(offset));
 }
 
-// Pushes a copy of the entry in `sourceSlot` (re-read after the push made
-// room, which may compact) and moves its ownership to the new slot.
-uint32_t PushEntryFrom(Workspace& ws, uint32_t sourceSlot) {
-  const uint32_t slot = PushEmptyEntry(ws);
-  MoveEntryTo(ws, slot, ReadStackEntry(ws, sourceSlot));
-  return slot;
-}
-
 bool IsLongForm(const Workspace& ws, uint32_t line) {
   return ws.u16(line + line::kFirstRecord) == line::kLongRecord;
 }
@@ -379,7 +371,11 @@ uint32_t PushResultRegister(Workspace& ws) {
   if (!(e.tag & entry::kOwns) && (cls == syn::kValue || cls == syn::kLeftArgument) &&
       (SymbolKindOfToken(ws, e.value & 0xFFFF) & symrec::kKindMask) == symkind::kUndefined)
     RaiseClassified(ws, 3, 1, errc::kValue);
-  const uint32_t slot = PushEntryFrom(ws, uint32_t(kRegister));
+  // Making room may compact, which moves an object the register owns and
+  // updates the register: the entry is read again then.
+  const uint32_t slot = ReserveStackSlot(ws);
+  ws.setU32(hdr::kStackPointer, slot);
+  MoveEntryTo(ws, slot, (e.tag & entry::kOwns) ? Register(ws) : e);
   ws.clearU8(kRegister + entry::kTag, entry::kOwns);
   return slot;
 }

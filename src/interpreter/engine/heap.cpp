@@ -99,7 +99,7 @@ uint32_t AllocateArrayWorker(Workspace& ws, int64_t count, uint32_t shapeBytes, 
   const bool inScratch = (ws.u8(hdr::kModeFlags) & mode::kScratchAllocation) != 0;
   ws.setU16(kResultBits, 0);
   uint32_t entryOffset = 0;
-  if (!inScratch) entryOffset = PushStackEntry(ws, StackEntry{});
+  if (!inScratch) entryOffset = PushEmptyEntry(ws);
 
   ws.setU8(kResultType, type);
   ws.setU32(kResultCount, uint32_t(count));
@@ -361,10 +361,6 @@ int HasRoomBelowNames(Workspace& ws, uint32_t position) {
 
 uint32_t FirstHeapObject(const Workspace& ws) {
   return uint32_t(hdr::kUserRecords + symrec::kRecordBytes * ws.u16(hdr::kUserRecordCount) + 4);
-}
-
-uint32_t ArrayRank(const Workspace& ws, uint32_t object) {
-  return ws.u16(object + obj::kRankBytes) / 4;
 }
 
 uint64_t ElementCount(const Workspace& ws, uint32_t object) {

@@ -85,7 +85,9 @@ int64_t OwnerSlotOf(const Workspace& ws, uint32_t offset);
 void SetOwner(Workspace& ws, uint32_t offset, uint8_t ownerKind, uint32_t backPointer);
 
 // Shape helpers.  `object` is an array object's offset.
-uint32_t ArrayRank(const Workspace& ws, uint32_t object);
+inline uint32_t ArrayRank(const Workspace& ws, uint32_t object) {
+  return ws.u16(object + obj::kRankBytes) / 4;
+}
 uint64_t ElementCount(const Workspace& ws, uint32_t object);
 // Product of the shape words after axis `axis` (0-based).
 uint64_t TrailingAxesProduct(const Workspace& ws, uint32_t object, uint32_t axis);

@@ -14,26 +14,17 @@ namespace {
 
 constexpr uint16_t kLongLineMark = 0xFFFF;
 
-// The lowest offset a pushed entry may reach: the heap top, or the scratch top
-// while a result is being built in the scratch area.
-uint64_t StackFloor(const Workspace& ws) {
-  if (ws.u8(hdr::kModeFlags) & mode::kScratchAllocation) return ws.u32(hdr::kScratchTop);
-  return ws.u32(hdr::kHeapTop);
-}
-
 }  // namespace
 
 // Room is tested again after compaction: a push never writes into the heap.
-uint32_t ReserveStackSlot(Workspace& ws) {
-  for (int attempt = 0;; ++attempt) {
-    const uint64_t sp = ws.u32(hdr::kStackPointer);
-    if (sp >= entry::kBytes && StackFloor(ws) + kStackMargin < sp - entry::kBytes)
-      return uint32_t(sp - entry::kBytes);
-    const bool canCompact = attempt == 0 && ws.i32(hdr::kHoleBytes) != 0 &&
-                            !(ws.u8(hdr::kModeFlags) & mode::kScratchAllocation);
-    if (!canCompact) RaiseWsFull(ws);
-    ForceCompaction(ws);
-  }
+uint32_t ReserveStackSlotByCompacting(Workspace& ws) {
+  const bool canCompact = ws.i32(hdr::kHoleBytes) != 0 &&
+                          !(ws.u8(hdr::kModeFlags) & mode::kScratchAllocation);
+  if (!canCompact) RaiseWsFull(ws);
+  ForceCompaction(ws);
+  const uint32_t slot = FreeStackSlot(ws);
+  if (slot == 0) RaiseWsFull(ws);
+  return slot;
 }
 
 namespace {

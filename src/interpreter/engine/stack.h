@@ -57,10 +57,30 @@ inline void MoveEntryTo(Workspace& ws, uint32_t slot, const StackEntry& e) {
   }
 }
 
+// The slot below the top entry when at least 50 bytes of free space lie
+// below it, above the heap top (or the scratch top while a result is built
+// in the scratch area); 0 when there is less.
+inline uint32_t FreeStackSlot(const Workspace& ws) {
+  const uint64_t sp = ws.u32(hdr::kStackPointer);
+  const uint64_t floor = (ws.u8(hdr::kModeFlags) & mode::kScratchAllocation)
+                             ? ws.u32(hdr::kScratchTop)
+                             : ws.u32(hdr::kHeapTop);
+  if (sp >= entry::kBytes && floor + kStackMargin < sp - entry::kBytes)
+    return uint32_t(sp - entry::kBytes);
+  return 0;
+}
+
+// The free slot after compacting the heap; WS FULL when compaction is not
+// allowed or does not make the room.
+uint32_t ReserveStackSlotByCompacting(Workspace& ws);
+
 // The new top slot, with at least 50 bytes of free space below it: compacts
 // when the room above the heap top is short, WS FULL when that does not make
 // it.  The stack pointer is not moved.
-uint32_t ReserveStackSlot(Workspace& ws);
+inline uint32_t ReserveStackSlot(Workspace& ws) {
+  const uint32_t slot = FreeStackSlot(ws);
+  return slot != 0 ? slot : ReserveStackSlotByCompacting(ws);
+}
 
 // Pushes a copy of an entry; when it owns an object, ownership moves to the
 // new slot (the caller discards or overwrites the source).  Compacts when the
