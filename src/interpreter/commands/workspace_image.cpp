@@ -286,6 +286,7 @@ const char* PrepareLoadedImage(Workspace& image, uint32_t length, const Workspac
 }
 
 void AdoptLoadedImage(Workspace& ws, LoadedImage& image) {
+  ReleaseWorkspaceTaskState(ws);
   ws.ExchangeMemory(*image.memory);
   image.memory.reset();
 }

@@ -15,6 +15,9 @@ class TaskState {
   // The task is about to ask for a line of session input (not one read for
   // ⍞ or for evaluated input inside a running line).
   virtual void BeforeSessionInput() {}
+  // The task's workspace is about to be cleared, or replaced by one that was
+  // loaded: what its programs opened (the files they tied) goes with it.
+  virtual void BeforeWorkspaceReplaced() {}
 };
 
 // One slot per module that keeps such state.

@@ -119,8 +119,15 @@ void LayOutTask(Workspace& ws, const TaskStartSettings& settings) {
   ws.setU32(host::kTerminalType, settings.terminalType);
 }
 
+void ReleaseWorkspaceTaskState(Workspace& ws) {
+  for (size_t slot = 0; slot < kTaskStateSlots; ++slot)
+    if (const std::unique_ptr<TaskState>& state = ws.taskState(TaskStateSlot(slot)))
+      state->BeforeWorkspaceReplaced();
+}
+
 void BuildClearWorkspace(Workspace& ws) {
   if (ws.services) ws.services->ResetHostServices();
+  ReleaseWorkspaceTaskState(ws);
   SetInterruptMode(ws, 0);  // also forgets a pending attention
 
   std::memset(ws.at(0, kClearedBytes), 0, kClearedBytes);

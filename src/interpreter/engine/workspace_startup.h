@@ -35,7 +35,12 @@ void LayOutTask(Workspace& ws, const TaskStartSettings& settings);
 // loaded gets them afresh.
 void StoreAddressSlots(Workspace& ws);
 
-// Lays out a clear workspace and returns.  The state the engine starts in.
+// Tells every module that keeps state for the task that the workspace is
+// about to be cleared or replaced by a loaded one.
+void ReleaseWorkspaceTaskState(Workspace& ws);
+
+// Lays out a clear workspace, the old one's task state released first, and
+// returns.  The state the engine starts in.
 void BuildClearWorkspace(Workspace& ws);
 
 // Builds a clear workspace, announces it (CLEAR WS, unless this is the silent

@@ -46,6 +46,10 @@ class TaskComponentFiles : public TaskState {
   ComponentTieTable& ties() { return ties_; }
   FileEngine& engine() { return engine_; }
   void BeforeSessionInput() override { ties_.ReleaseAllHolds(); }
+  void BeforeWorkspaceReplaced() override {
+    ties_.ReleaseAllHolds();
+    ties_.UntieAllComponentFiles();
+  }
 
  private:
   WorkspaceServices services_;

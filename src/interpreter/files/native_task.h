@@ -19,6 +19,7 @@ class TaskNativeFiles : public TaskState {
   explicit TaskNativeFiles(std::unique_ptr<NativeHost> host)
       : host_(std::move(host)), ties_(*host_) {}
   NativeTieTable& ties() { return ties_; }
+  void BeforeWorkspaceReplaced() override { ties_.UntieAll(); }
 
  private:
   std::unique_ptr<NativeHost> host_;
