@@ -106,7 +106,11 @@ std::vector<uint8_t> NameText(Workspace& ws, uint16_t token) {
 void WriteEntry(Writer& out, const Level& level, uint8_t mode) {
   std::vector<uint8_t> text = NameText(out.ws(), level.symbol);
   text.push_back(ch::kLeftBracket);
-  for (char c : std::to_string(level.lineNumber)) text.push_back(uint8_t(c));
+  // A damaged level's line number is -1, written as APL writes numbers, as
+  // ⎕LC shows it.
+  const int64_t line = level.lineNumber;
+  if (line < 0) text.push_back(ch::kHighMinus);
+  for (char c : std::to_string(line < 0 ? -line : line)) text.push_back(uint8_t(c));
   text.push_back(ch::kRightBracket);
   text.push_back(ch::kBlank);
   if (!(mode & simode::kStatements) && (level.flags & exec::kImmediate)) {
