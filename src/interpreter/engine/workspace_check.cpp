@@ -47,6 +47,7 @@ constexpr uint32_t kMaxRank = 63;
 constexpr uint32_t kLargestExtent = 0x7FFFFFFF;  // a shape word is a nonnegative integer
 constexpr uint64_t kLargestCount = 0xFFFFFFFF;   // element counts are 32-bit
 constexpr uint8_t kNameCharacterMask = 0x7F;     // judged without the underscore bit
+constexpr int32_t kDamagedLine = -1;             // the line number of a damaged level
 
 // The readable parts of an image, by workspace offset: the bytes from the
 // base up to the heap top, and the stack from the stack pointer up to the
@@ -867,6 +868,7 @@ class IntegrityChecker {
     uint8_t openedKind = U8(hdr::kLevelKind, T::kStateIndicator) & symrec::kKindMask;
     uint16_t openedSymbol = U16(hdr::kRunningSymbol, T::kStateIndicator);
     int64_t openedBinding = hdr::kRunningBinding;  // where the opened level's binding is kept
+    int32_t openedLine = int32_t(U32(hdr::kLineNumber, T::kStateIndicator));
     int64_t segmentTop = int64_t(stackPointer_);
     for (;;) {
       Require(InStack(link, 4), T::kStateIndicator, younger < 0 ? hdr::kSiHead : younger);
@@ -884,7 +886,7 @@ class IntegrityChecker {
       // The entries of the level the frame opened, from the stack top or the
       // younger frame's link, down to what lies below its frame.
       CheckStackEntries(segmentTop, CheckLevelEntries(frame, younger, openedKind));
-      if (IsFunctionKind(openedKind)) CheckFunctionLevel(openedBinding, openedSymbol);
+      if (IsFunctionKind(openedKind)) CheckFunctionLevel(openedBinding, openedSymbol, openedLine);
       segmentTop = link + 4;
       // A defined function's level holds a reference to its name.
       if (IsFunctionKind(openedKind) && openedSymbol != 0 && openedSymbol != kNoSymbol)
@@ -892,6 +894,7 @@ class IntegrityChecker {
       openedKind = U8(frame + siframe::kLevelKind, T::kStateIndicator) & symrec::kKindMask;
       openedSymbol = U16(frame + siframe::kSymbol, T::kStateIndicator);
       openedBinding = frame + siframe::kBinding;
+      openedLine = int32_t(U32(frame + siframe::kLineNumber, T::kStateIndicator));
       younger = link;
       link = older;
     }
@@ -899,12 +902,15 @@ class IntegrityChecker {
 
   // A level that runs a defined function: its binding (a symbol record, or
   // the entry of a function that localises its own name) holds the function,
-  // whose lines the level goes on with, under the level's running name.
-  void CheckFunctionLevel(int64_t bindingField, uint16_t symbol) const {
+  // whose lines the level goes on with, under the level's running name.  A
+  // damaged level (line number -1, never resumed) may have lost its
+  // function: erasing a suspended function leaves its name without a value.
+  void CheckFunctionLevel(int64_t bindingField, uint16_t symbol, int32_t line) const {
     const uint32_t binding = U32(bindingField, T::kStateIndicator);
     Require(binding != 0, T::kStateIndicator, bindingField);
     const uint8_t kind = U8(binding + symrec::kKind, T::kStateIndicator) & symrec::kKindMask;
     const uint32_t function = U32(binding + symrec::kValue, T::kStateIndicator);
+    if (line == kDamagedLine && kind == symkind::kUndefined && function == 0) return;
     const uint16_t name = IsSymbolRecord(binding)
                               ? uint16_t(TokenOfRecord(binding))
                               : U16(binding + localentry::kName, T::kStateIndicator);
@@ -1041,7 +1047,8 @@ class IntegrityChecker {
     if (!(U16(frame + siframe::kExecFlags, T::kStateIndicator) & exec::kImmediate)) {
       Require(IsFunctionKind(U8(frame + siframe::kLevelKind, T::kStateIndicator) & symrec::kKindMask),
               T::kStateIndicator, frame + siframe::kLevelKind);
-      CheckFunctionLevel(frame + siframe::kBinding, U16(frame + siframe::kSymbol, T::kStateIndicator));
+      CheckFunctionLevel(frame + siframe::kBinding, U16(frame + siframe::kSymbol, T::kStateIndicator),
+                         int32_t(U32(frame + siframe::kLineNumber, T::kStateIndicator)));
     }
     // The stack pointer the level had when the frame was pushed, just under
     // which the link was laid.
