@@ -1,6 +1,6 @@
 // Images as other machines and older versions saved them, made from images
-// of this one: the other byte order (workspaces holding variables alone),
-// and the old layout, laid out field by field from a big-endian image.
+// of this one: the other byte order (variables and definitions), and the
+// old layout, laid out field by field from a big-endian image.
 #pragma once
 
 #include <algorithm>
@@ -13,6 +13,7 @@
 #include "interpreter/engine/byte_order.h"
 #include "interpreter/engine/element_types.h"
 #include "interpreter/engine/header.h"
+#include "interpreter/engine/line_markers.h"
 #include "interpreter/engine/system_variables.h"
 
 namespace zelk::test {
@@ -72,20 +73,79 @@ inline void ArrayToOtherOrder(uint8_t* object) {
   SwapWord32(object + obj::kSize);
 }
 
-// The image as a machine of the other byte order would have saved it: one
-// holding variables alone.
+// Writes a native definition object's own words in the other byte order
+// (its size word and head are left to the caller): the next-line word, the
+// header's signature and local count or a line's number, the label, every
+// record length and every constant's count, and the header's time stamp.
+inline void DefinitionToOtherOrder(uint8_t* object, bool header) {
+  using foreign_detail::Load16;
+  using foreign_detail::Load32;
+  const uint32_t size = Load32(object + obj::kSize);
+  uint32_t record = line::kFirstRecord;
+  const uint32_t stamp = (uint32_t(Load16(object + record)) + 23) & ~3u;
+  while (const uint16_t lengthField = Load16(object + record)) {
+    const bool longForm = lengthField == line::kLongRecord;
+    const uint32_t length = longForm ? Load32(object + record + 2) : lengthField;
+    const uint32_t first = record + (longForm ? line::kLongFirstToken : line::kShortFirstToken);
+    for (uint32_t p = record + length; p > first;) {
+      const uint8_t last = object[p - 1];
+      if (!(last & 1)) {
+        p -= 2;
+      } else if (!marker::IsConstant(last)) {
+        p -= 1;
+      } else {
+        uint32_t count = Load16(object + p - 3);
+        uint32_t field = p - 3;
+        SwapWord16(object + field);
+        if (count == marker::kLongCount) {
+          field = p - 7;
+          count = Load32(object + field);
+          SwapWord32(object + field);
+        }
+        const uint32_t data = last == marker::kBoolean   ? 4 * ((count + 31) / 32)
+                              : last == marker::kInteger ? 4 * count
+                              : last == marker::kFloat   ? 8 * count
+                                                         : count;
+        p = field - data;
+      }
+    }
+    if (longForm) SwapWord32(object + record + 2);
+    SwapWord16(object + record);
+    record += length;
+  }
+  if (header && stamp + fnobj::kStampBytes <= size) {
+    SwapWord32(object + stamp);
+    SwapWord32(object + stamp + 4);
+  }
+  SwapWord32(object + fnobj::kNextLine);
+  if (header) {
+    SwapWord16(object + fnobj::kSignature);
+    SwapWord16(object + fnobj::kLocalCount);
+  } else {
+    SwapWord32(object + fnobj::kLineNumber);
+  }
+  SwapWord16(object + line::kLabel);
+}
+
+// The image as a machine of the other byte order would have saved it: its
+// variables and its defined functions and operators.
 inline std::vector<uint8_t> InOtherOrder(std::vector<uint8_t> image) {
   uint8_t* base = image.data();
   const uint32_t heapTop = foreign_detail::Load32(base + hdr::kHeapTop);
   const uint32_t records = foreign_detail::Load16(base + hdr::kUserRecordCount);
   const int64_t recordsEnd = hdr::kUserRecords + symrec::kRecordBytes * int64_t(records);
   std::vector<uint32_t> arrays;
+  std::vector<uint32_t> definitions;  // header objects
   for (int64_t record = hdr::kFixedRecords; record < recordsEnd; record += symrec::kRecordBytes) {
     const uint8_t kind = base[record + symrec::kKind] & symrec::kKindMask;
     const uint32_t value = foreign_detail::Load32(base + record + symrec::kValue);
     const bool array = (kind == symkind::kVariable && base[record + symrec::kNameLength] != 0) ||
                        record == sysvar::RecordOffset(0) || record == sysvar::RecordOffset(7);
     if (array && value != 0) arrays.push_back(value);
+    const bool definition = base[record + symrec::kNameLength] != 0 &&
+                            (kind <= symkind::kDyadicFunction ||
+                             (kind >= symkind::kMonadicOperatorMonadic && kind <= symkind::kDyadicOperatorDyadic));
+    if (definition && value != 0) definitions.push_back(value);
   }
   if (foreign_detail::Load32(base + hdr::kErrorMessage) != 0) arrays.push_back(foreign_detail::Load32(base + hdr::kErrorMessage));
   uint64_t at = uint64_t(recordsEnd) + 4;
@@ -100,6 +160,12 @@ inline std::vector<uint8_t> InOtherOrder(std::vector<uint8_t> image) {
   for (at = uint64_t(recordsEnd) + 4; at < heapTop; at += foreign_detail::Load32(base + at + obj::kSize) + 4ull)
     objects.push_back(uint32_t(at));
   for (uint32_t object : arrays) ArrayToOtherOrder(base + object);
+  for (uint32_t object : definitions)
+    for (bool header = true; object != 0; header = false) {
+      const uint32_t next = foreign_detail::Load32(base + object + fnobj::kNextLine);
+      DefinitionToOtherOrder(base + object, header);
+      object = next;
+    }
   for (uint32_t object : objects)
     if (std::find(arrays.begin(), arrays.end(), object) == arrays.end())
       SwapWord32(base + object + obj::kSize);

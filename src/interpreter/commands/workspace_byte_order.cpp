@@ -1,17 +1,20 @@
 // Whole-workspace byte-order conversion: the header words, every symbol
 // record, the heap chain's object heads, and the arrays that variables and
 // the system variables hold, each converted and checked by the stored-array
-// walker.  Definitions hold tokenized lines whose constants and name tokens
-// would have to be walked statement by statement; a workspace holding any
-// is refused, as is one with a state indicator.
+// walker, and the chains of line objects that defined functions and
+// operators hold, walked record by record and token by token.  A workspace
+// with a state indicator is refused.
 #include "interpreter/commands/workspace_byte_order.h"
 
 #include <cstring>
 #include <unordered_set>
 
 #include "interpreter/engine/byte_order.h"
+#include "interpreter/engine/element_types.h"
 #include "interpreter/engine/header.h"
+#include "interpreter/engine/line_markers.h"
 #include "interpreter/engine/system_variables.h"
+#include "interpreter/engine/tokenizer.h"
 
 namespace zelk {
 
@@ -52,6 +55,12 @@ uint32_t Word(const uint8_t* image, int64_t at) {
   uint32_t w;
   std::memcpy(&w, image + at, 4);
   return w;
+}
+
+uint16_t Half(const uint8_t* image, int64_t at) {
+  uint16_t h;
+  std::memcpy(&h, image + at, 2);
+  return h;
 }
 
 class ImageConversion {
@@ -95,8 +104,17 @@ class ImageConversion {
         case symkind::kVariable:
           if (!ConvertArrayAt(record + symrec::kValue)) return kInvalid;
           break;
+        case symkind::kNiladicFunction:
+        case symkind::kMonadicFunction:
+        case symkind::kDyadicFunction:
+        case symkind::kMonadicOperatorMonadic:
+        case symkind::kMonadicOperatorDyadic:
+        case symkind::kDyadicOperatorMonadic:
+        case symkind::kDyadicOperatorDyadic:
+          if (!SwapDefinitionChain(record + symrec::kValue)) return kInvalid;
+          break;
         default:
-          return kInvalid;  // a definition, a group, a shared or derived name
+          return kInvalid;  // a group, a shared or derived name
       }
     }
     return nullptr;
@@ -125,10 +143,113 @@ class ImageConversion {
   bool ConvertArrayAt(int64_t slot) {
     const uint32_t object = Word(image_, slot);
     if (object == 0) return true;
-    if (!objects_.contains(object) || !converted_.insert(object).second) return false;
+    if (!TakeObject(object)) return false;
     const uint32_t size = Word(image_, int64_t(object) + obj::kSize);
     SwapWord32(image_ + object + obj::kSize);
     return ConvertForeignArray(image_ + object, size) == ArrayConversion::kDone;
+  }
+
+  // The object a converted owner word names, taken once: a heap object that
+  // no other word has led to.
+  bool TakeObject(uint32_t object) {
+    return objects_.contains(object) && converted_.insert(object).second;
+  }
+
+  // A definition: its header object and every line object chained to it
+  // through the next-line words.  A chain that leaves the heap's objects or
+  // comes back to one already taken is refused.
+  bool SwapDefinitionChain(int64_t slot) {
+    bool header = true;
+    for (uint32_t object = Word(image_, slot); object != 0; header = false) {
+      if (!TakeObject(object) || !SwapDefinitionObject(object, header)) return false;
+      object = Word(image_, int64_t(object) + fnobj::kNextLine);
+    }
+    return true;
+  }
+
+  // One object of a definition (its head already turned by the heap walk):
+  // the next-line word; the header's signature and local count, or a stored
+  // line's number; the label; then the records, each length read once
+  // turned and held inside the object; and the header's time stamp after
+  // its records.  Name tokens and the numbers of constants are stored most
+  // significant byte first and stay as they are.
+  bool SwapDefinitionObject(uint32_t object, bool header) {
+    uint8_t* const bytes = image_ + object;
+    const uint64_t size = Word(bytes, obj::kSize);
+    if (size < uint64_t(line::kFirstRecord) + 2) return false;
+    SwapWord32(bytes + fnobj::kNextLine);
+    if (header) {
+      SwapWord16(bytes + fnobj::kSignature);
+      SwapWord16(bytes + fnobj::kLocalCount);
+    } else {
+      SwapWord32(bytes + fnobj::kLineNumber);
+    }
+    SwapWord16(bytes + line::kLabel);
+    uint64_t record = line::kFirstRecord;
+    for (;;) {
+      if (record + 2 > size) return false;
+      SwapWord16(bytes + record);
+      uint64_t length = Half(bytes, int64_t(record));
+      if (length == 0) break;
+      uint64_t first = record + line::kShortFirstToken;
+      if (length == line::kLongRecord) {
+        if (record + line::kLongFirstToken > size) return false;
+        SwapWord32(bytes + record + 2);
+        length = Word(bytes, int64_t(record) + 2);
+        first = record + line::kLongFirstToken;
+      }
+      if (length < first - record || record + length + 2 > size) return false;
+      if (!SwapConstantCounts(bytes, first, record + length)) return false;
+      record += length;
+    }
+    if (header) {
+      // Where the engine looks for the stamp: after the first record and
+      // the end word, at a whole word.
+      const uint64_t stamp = (uint64_t(Half(bytes, line::kFirstRecord)) + 23) & ~uint64_t(3);
+      if (stamp >= record + 2 && stamp + fnobj::kStampBytes <= size) {
+        SwapWord32(bytes + stamp);
+        SwapWord32(bytes + stamp + 4);
+      }
+    }
+    return true;
+  }
+
+  // Steps over a statement's tokens from its end to its first, as the
+  // executor reads them: a name token (two bytes, the second even), a
+  // symbol (one odd byte), or a constant (its data, its count, its marker),
+  // whose count is turned before the data is stepped over.
+  static bool SwapConstantCounts(uint8_t* bytes, uint64_t first, uint64_t end) {
+    uint64_t p = end;
+    while (p > first) {
+      const uint8_t last = bytes[p - 1];
+      if (!(last & 1)) {
+        if (p < first + 2) return false;
+        p -= 2;
+        continue;
+      }
+      if (!marker::IsConstant(last)) {
+        --p;
+        continue;
+      }
+      const uint64_t at = p - 1;
+      if (at < first + 2) return false;
+      uint64_t countField = at - 2;
+      SwapWord16(bytes + countField);
+      uint64_t count = Half(bytes, int64_t(countField));
+      if (count == marker::kLongCount) {
+        if (at < first + 6) return false;
+        countField = at - 6;
+        SwapWord32(bytes + countField);
+        count = Word(bytes, int64_t(countField));
+      }
+      uint64_t dataBytes = count;
+      if (last == marker::kBoolean) dataBytes = ElementDataBytes(etype::kBoolean, count);
+      if (last == marker::kInteger) dataBytes = 4 * count;
+      if (last == marker::kFloat) dataBytes = 8 * count;
+      if (dataBytes > countField - first) return false;
+      p = countField - dataBytes;
+    }
+    return true;
   }
 
   uint8_t* image_;

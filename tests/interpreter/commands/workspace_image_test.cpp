@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -22,6 +23,7 @@
 #include "interpreter/engine/element_types.h"
 #include "interpreter/engine/header.h"
 #include "interpreter/engine/heap.h"
+#include "interpreter/engine/line_markers.h"
 #include "interpreter/engine/system_variables.h"
 #include "interpreter/engine/workspace_check.h"
 #include "support/foreign_workspace_images.h"
@@ -98,7 +100,7 @@ TEST(WorkspaceByteOrder, WhatCannotBeConvertedIsRefused) {
   const Case cases[] = {
       {"a suspended function", {"∇R←F X", "R←X÷0", "∇", "F 1"},
        "cannot load ws saved under different byte order with \"si"},
-      {"a defined function", {"∇R←F X", "R←X", "∇"}, "ws invalid"},
+      {"a derived function held by a name", {"SUM←+/"}, "ws invalid"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -114,6 +116,139 @@ TEST(WorkspaceByteOrder, WhatCannotBeConvertedIsRefused) {
     test::LineTask loader(1 << 20, false);
     loader.Run({"KEEP←42"});
     EXPECT_EQ(Load(loader, image), c.refusal);
+    EXPECT_EQ(loader.Run({"KEEP"}), "      KEEP\n42\n      ");
+  }
+}
+
+// Functions and operators of every sort: constants of each kind, short and
+// long names, locals, labels, comments, control structures, a locked one.
+const std::vector<std::string> kDefinitionLines = {
+    "∇R←A PLUS B;T;LONG_LOCAL",
+    "T←A+B ⋄ LONG_LOCAL←1 0 1 1 0 0 1 0 1 1 0 1 0 0 0 1 1 1 0 1 0 1 1 0 1 0 0 1 1 1 0 0 1 1",
+    "R←T+0.25×+/LONG_LOCAL ⍝ a comment",
+    "∇",
+    "∇R←CLASSIFY N;I",
+    "R←''",
+    ":For I :In ⍳N",
+    ":If 0=2|I ⋄ R←R,'e' ⋄ :Else ⋄ R←R,\"o\" ⋄ :EndIf",
+    ":EndFor",
+    ":While 5>⍴R ⋄ R←R,'-' ⋄ :EndWhile",
+    "→(N>3)/DONE",
+    "R←R,'small'",
+    "DONE:R←R,¯2147483648 2147483647 ¯1.5E300 2.5E¯300",
+    "∇",
+    "∇R←(F TWICE) X",
+    "R←F F X",
+    "∇",
+    "∇R←SECRET X",
+    "R←X×1000000",
+    "⍫",
+    "∇NILADIC",
+    "⎕←'niladic ',⍕⎕IO",
+    "∇",
+    "TABLE←3 4⍴⍳12",
+};
+const std::vector<std::string> kDefinitionUses = {
+    "2 PLUS 3",   "CLASSIFY 2", "CLASSIFY 6",  "-TWICE 4",     "(PLUS/)TWICE 1 2 3", "SECRET 7",
+    "NILADIC",    "⎕CR 'PLUS'", "⎕CR 'CLASSIFY'", "⎕CR 'TWICE'", "⎕CR 'SECRET'",      "⎕CR 'NILADIC'",
+    "⎕NC 'PLUS' 'TWICE' 'SECRET' 'TABLE'", "TABLE",
+};
+
+// The first user record of a symbol kind, and the value word of a record,
+// in an image of the other order.
+int64_t RecordOfKind(const std::vector<uint8_t>& image, uint8_t kind) {
+  const int64_t end = hdr::kUserRecords + symrec::kRecordBytes *
+                                              int64_t(__builtin_bswap16(Load16(image.data() + hdr::kUserRecordCount)));
+  for (int64_t record = hdr::kUserRecords; record < end; record += symrec::kRecordBytes)
+    if (image[record + symrec::kNameLength] != 0 && (image[record + symrec::kKind] & symrec::kKindMask) == kind)
+      return record;
+  return 0;
+}
+uint32_t ForeignWord(const std::vector<uint8_t>& image, int64_t at) {
+  uint32_t w;
+  std::memcpy(&w, image.data() + at, 4);
+  return __builtin_bswap32(w);
+}
+void PutForeignWord(std::vector<uint8_t>& image, int64_t at, uint32_t w) {
+  w = __builtin_bswap32(w);
+  std::memcpy(image.data() + at, &w, 4);
+}
+void PutForeignHalf(std::vector<uint8_t>& image, int64_t at, uint16_t h) {
+  image[size_t(at)] = uint8_t(h >> 8);
+  image[size_t(at) + 1] = uint8_t(h);
+}
+
+TEST(WorkspaceByteOrder, DefinitionsOfTheOtherOrderRunAndListAsBefore) {
+  test::LineTask maker(1 << 20, false);
+  ASSERT_EQ(maker.Run(kDefinitionLines).find("ERROR"), std::string::npos);
+  const std::vector<uint8_t> native = test::SavedImage(maker.ws());
+  const std::string expected = maker.Run(kDefinitionUses);
+  ASSERT_NE(expected.find("small"), std::string::npos);
+
+  const std::vector<uint8_t> foreign = test::InOtherOrder(native);
+  for (const bool heapCheck : {false, true}) {
+    test::LineTask loader(1 << 20, heapCheck);
+    ASSERT_EQ(Load(loader, foreign), "");
+    EXPECT_TRUE(VerifyHeap(loader.ws()).empty());
+    EXPECT_EQ(loader.Run(kDefinitionUses), expected);
+  }
+  // Saved again here, the workspace is the one first saved.
+  test::LineTask loader(1 << 20, false);
+  ASSERT_EQ(Load(loader, foreign), "");
+  EXPECT_EQ(test::SavedImage(loader.ws()), native);
+}
+
+// A definition that cannot be walked inside its object is refused, and the
+// workspace loaded into is kept.
+TEST(WorkspaceByteOrder, DamagedDefinitionsAreRefused) {
+  test::LineTask maker(1 << 20, false);
+  maker.Run({"∇R←F X", "R←'abcdef'", "R←X", "∇"});
+  const std::vector<uint8_t> foreign = test::InOtherOrder(test::SavedImage(maker.ws()));
+  const int64_t record = RecordOfKind(foreign, symkind::kMonadicFunction);
+  ASSERT_NE(record, 0);
+  const uint32_t header = ForeignWord(foreign, record + symrec::kValue);
+  const uint32_t first = ForeignWord(foreign, header + fnobj::kNextLine);
+  ASSERT_NE(first, 0u);
+  const uint32_t second = ForeignWord(foreign, first + fnobj::kNextLine);
+  ASSERT_NE(second, 0u);
+  const int64_t firstLength = __builtin_bswap16(Load16(foreign.data() + first + line::kFirstRecord));
+  const int64_t stringMarker = first + line::kFirstRecord + firstLength - 1;
+  ASSERT_EQ(foreign[size_t(stringMarker)], 11);  // the string constant ends the statement
+
+  struct Case {
+    const char* name;
+    std::function<void(std::vector<uint8_t>&)> damage;
+  };
+  const Case cases[] = {
+      {"a record running past its object",
+       [&](auto& im) { PutForeignHalf(im, first + line::kFirstRecord, 0x7FF0); }},
+      {"a long record running past its object",
+       [&](auto& im) {
+         PutForeignHalf(im, first + line::kFirstRecord, line::kLongRecord);
+         PutForeignWord(im, first + line::kFirstRecord + 2, 0xFFFFFF00u);
+       }},
+      {"a record shorter than its start",
+       [&](auto& im) { PutForeignHalf(im, first + line::kFirstRecord, 1); }},
+      {"a constant's count past its statement",
+       [&](auto& im) { PutForeignHalf(im, stringMarker - 2, 5000); }},
+      {"a long constant count past its statement",
+       [&](auto& im) { PutForeignHalf(im, stringMarker - 2, marker::kLongCount); }},
+      {"a next line outside the image",
+       [&](auto& im) { PutForeignWord(im, header + fnobj::kNextLine, 0x7FFFFFF0u); }},
+      {"a next line inside an object", [&](auto& im) { PutForeignWord(im, first + fnobj::kNextLine, first + 4); }},
+      {"a chain coming back to its header",
+       [&](auto& im) { PutForeignWord(im, second + fnobj::kNextLine, header); }},
+      {"a chain coming back to itself", [&](auto& im) { PutForeignWord(im, first + fnobj::kNextLine, first); }},
+      {"a function naming one of its own lines",
+       [&](auto& im) { PutForeignWord(im, record + symrec::kValue, second); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> damaged = foreign;
+    c.damage(damaged);
+    test::LineTask loader(1 << 20, false);
+    loader.Run({"KEEP←42"});
+    EXPECT_EQ(Load(loader, damaged), "ws invalid");
     EXPECT_EQ(loader.Run({"KEEP"}), "      KEEP\n42\n      ");
   }
 }
