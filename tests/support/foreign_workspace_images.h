@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "interpreter/commands/line_record_walk.h"
 #include "interpreter/commands/workspace_byte_order.h"
 #include "interpreter/commands/workspace_old_layout.h"
 #include "interpreter/engine/byte_order.h"
@@ -182,7 +183,8 @@ inline std::vector<uint8_t> InOtherOrder(std::vector<uint8_t> image) {
 // the marks at 1016 and 1020, the record count at 1012 as now), the records cut to name word, value word,
 // kind and name length from 1176, the heap right after them, every link
 // between an object and its owning record or header word following it,
-// then the stack's bottom word.
+// then the stack's bottom word; a definition's name tokens count the old
+// records' bytes.
 inline std::vector<uint8_t> InOldLayout(const std::vector<uint8_t>& image) {
   using namespace foreign_detail;
   constexpr uint16_t kOldFormatNumber = 500;
@@ -225,12 +227,32 @@ inline std::vector<uint8_t> InOldLayout(const std::vector<uint8_t>& image) {
                                                                   symrec::kRecordBytes);
       oldSlot = oldOwner + ((tag & obj::kOwnerKindMask) == obj::kOwnerSymbol ? symrec::kValue
                                                                              : symrec::kNameWord);
+    } else if ((tag & obj::kOwnerKindMask) == obj::kOwnerObject) {
+      // A function's line, owned by the object before it.
+      oldOwner = owner + delta;
+      oldSlot = oldOwner + fnobj::kNextLine;
     } else {
       for (const OldHeaderField& f : kOldHeaderFields)
         if (f.current == owner) oldOwner = oldSlot = f.old;
     }
     PutBig32(base + oldSlot, moved);
     PutBig32(base + moved + obj::kBackPointer, uint32_t(oldOwner));
+    // A definition's name tokens held the old record's byte offset from the
+    // first record: five times the token now.
+    if ((base[moved + obj::kFlags] & obj::kHoldsNames) && (tag & obj::kOwnerKindMask) != obj::kOwnerHeader) {
+      struct OldTokens {
+        static uint16_t Half(const uint8_t* p) { return uint16_t(p[0] << 8 | p[1]); }
+        static uint32_t Word(const uint8_t* p) { return Big32(p); }
+        static bool Name(uint8_t* p) {
+          const uint16_t token = uint16_t(5 * Half(p));
+          p[0] = uint8_t(token >> 8);
+          p[1] = uint8_t(token);
+          return true;
+        }
+      } tokens;
+      tokens.Name(base + moved + line::kLabel);
+      WalkLineRecords(base + moved, Big32(base + moved + obj::kSize), tokens);
+    }
   }
   return old;
 }

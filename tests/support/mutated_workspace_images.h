@@ -1,6 +1,6 @@
 // Images of workspaces made by typed lines (values, a suspended function
 // with locals, holes), some in workspaces of other sizes, one in the old
-// layout, and edits of eight
+// layout, one in the other byte order, and edits of eight
 // bytes that mutate them: the input of the fuzz targets that read saved
 // workspaces (LOAD and COPY).
 //
@@ -46,10 +46,6 @@ inline const std::vector<std::string> kMakingLines = {
     "L←'global'",
     "G 5",
 };
-
-// The lines of kMakingLines that make variables (and an error message)
-// alone: what an old-layout image can carry into this version.
-constexpr size_t kVariableLines = 13;
 
 // Where an edit may land in an image: [from, to) of each region, found in
 // the image as made (an edit may change what the image says of itself).
@@ -134,11 +130,16 @@ inline const MadeImages& Images() {
       if (!CheckWorkspaceImage(m.images.back(), task.ws().vocabulary()).passed())
         std::abort();
     }
-    // One as an old version saved it: big-endian, in the old layout.
+    // One as an old version saved it: big-endian, in the old layout; and
+    // one from a machine of the other byte order.  Both hold the values and
+    // the functions, nothing suspended.
     LineTask task(kBytes, false);
-    task.Run(std::vector<std::string>(kMakingLines.begin(), kMakingLines.begin() + kVariableLines));
-    m.images.push_back(InOldLayout(InOtherOrder(SavedImage(task.ws()))));
+    task.Run(std::vector<std::string>(kMakingLines.begin(), kMakingLines.end() - 1));
+    const std::vector<uint8_t> native = SavedImage(task.ws());
+    m.images.push_back(InOldLayout(InOtherOrder(native)));
     m.regions.push_back(OldLayoutRegionsOf(m.images.back()));
+    m.images.push_back(InOtherOrder(native));
+    m.regions.push_back(RegionsOf(native));
     return m;
   }();
   return made;

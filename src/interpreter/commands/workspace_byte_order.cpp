@@ -9,12 +9,10 @@
 #include <cstring>
 #include <unordered_set>
 
+#include "interpreter/commands/line_record_walk.h"
 #include "interpreter/engine/byte_order.h"
-#include "interpreter/engine/element_types.h"
 #include "interpreter/engine/header.h"
-#include "interpreter/engine/line_markers.h"
 #include "interpreter/engine/system_variables.h"
-#include "interpreter/engine/tokenizer.h"
 
 namespace zelk {
 
@@ -169,10 +167,10 @@ class ImageConversion {
 
   // One object of a definition (its head already turned by the heap walk):
   // the next-line word; the header's signature and local count, or a stored
-  // line's number; the label; then the records, each length read once
-  // turned and held inside the object; and the header's time stamp after
-  // its records.  Name tokens and the numbers of constants are stored most
-  // significant byte first and stay as they are.
+  // line's number; the label; then the records' lengths and constant
+  // counts; and the header's time stamp after its records.  Name tokens and
+  // the numbers of constants are stored most significant byte first and
+  // stay as they are.
   bool SwapDefinitionObject(uint32_t object, bool header) {
     uint8_t* const bytes = image_ + object;
     const uint64_t size = Word(bytes, obj::kSize);
@@ -185,69 +183,26 @@ class ImageConversion {
       SwapWord32(bytes + fnobj::kLineNumber);
     }
     SwapWord16(bytes + line::kLabel);
-    uint64_t record = line::kFirstRecord;
-    for (;;) {
-      if (record + 2 > size) return false;
-      SwapWord16(bytes + record);
-      uint64_t length = Half(bytes, int64_t(record));
-      if (length == 0) break;
-      uint64_t first = record + line::kShortFirstToken;
-      if (length == line::kLongRecord) {
-        if (record + line::kLongFirstToken > size) return false;
-        SwapWord32(bytes + record + 2);
-        length = Word(bytes, int64_t(record) + 2);
-        first = record + line::kLongFirstToken;
+    struct TurnedFields {
+      static uint16_t Half(uint8_t* p) {
+        SwapWord16(p);
+        uint16_t h;
+        std::memcpy(&h, p, 2);
+        return h;
       }
-      if (length < first - record || record + length + 2 > size) return false;
-      if (!SwapConstantCounts(bytes, first, record + length)) return false;
-      record += length;
-    }
+      static uint32_t Word(uint8_t* p) { return LoadWord(SwapWord32(p) - 4); }
+      static bool Name(uint8_t*) { return true; }  // stored most significant byte first
+    } fields;
+    const uint64_t end = WalkLineRecords(bytes, size, fields);
+    if (end == 0) return false;
     if (header) {
       // Where the engine looks for the stamp: after the first record and
       // the end word, at a whole word.
       const uint64_t stamp = (uint64_t(Half(bytes, line::kFirstRecord)) + 23) & ~uint64_t(3);
-      if (stamp >= record + 2 && stamp + fnobj::kStampBytes <= size) {
+      if (stamp >= end + 2 && stamp + fnobj::kStampBytes <= size) {
         SwapWord32(bytes + stamp);
         SwapWord32(bytes + stamp + 4);
       }
-    }
-    return true;
-  }
-
-  // Steps over a statement's tokens from its end to its first, as the
-  // executor reads them: a name token (two bytes, the second even), a
-  // symbol (one odd byte), or a constant (its data, its count, its marker),
-  // whose count is turned before the data is stepped over.
-  static bool SwapConstantCounts(uint8_t* bytes, uint64_t first, uint64_t end) {
-    uint64_t p = end;
-    while (p > first) {
-      const uint8_t last = bytes[p - 1];
-      if (!(last & 1)) {
-        if (p < first + 2) return false;
-        p -= 2;
-        continue;
-      }
-      if (!marker::IsConstant(last)) {
-        --p;
-        continue;
-      }
-      const uint64_t at = p - 1;
-      if (at < first + 2) return false;
-      uint64_t countField = at - 2;
-      SwapWord16(bytes + countField);
-      uint64_t count = Half(bytes, int64_t(countField));
-      if (count == marker::kLongCount) {
-        if (at < first + 6) return false;
-        countField = at - 6;
-        SwapWord32(bytes + countField);
-        count = Word(bytes, int64_t(countField));
-      }
-      uint64_t dataBytes = count;
-      if (last == marker::kBoolean) dataBytes = ElementDataBytes(etype::kBoolean, count);
-      if (last == marker::kInteger) dataBytes = 4 * count;
-      if (last == marker::kFloat) dataBytes = 8 * count;
-      if (dataBytes > countField - first) return false;
-      p = countField - dataBytes;
     }
     return true;
   }

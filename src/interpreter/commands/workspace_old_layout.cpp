@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "interpreter/commands/line_record_walk.h"
 #include "interpreter/engine/command_entry.h"
 #include "interpreter/engine/state_indicator.h"
 #include "interpreter/engine/system_variables.h"
@@ -144,9 +145,48 @@ class OldImageConversion {
       if (HoldsObject(k, kind, Big32(to + symrec::kValue)) &&
           !Relink(record + symrec::kValue, obj::kOwnerSymbol, from, uint64_t(record)))
         return false;
+      if (IsDefinitionKind(kind) && !ConvertDefinition(Big32(to + symrec::kValue))) return false;
       if (kind == symkind::kVariable) PutBig16(to + symrec::kReferences, 1);
     }
     return true;
+  }
+
+  static bool IsDefinitionKind(uint8_t kind) {
+    return kind <= symkind::kDyadicFunction || (kind >= symkind::kMonadicOperatorMonadic &&
+                                                 kind <= symkind::kDyadicOperatorDyadic);
+  }
+
+  // A definition whose header object lies (moved) at `object`: each line
+  // object, owned by the object before it through its next-line word, is
+  // relinked as it moved with the heap, and every object's name tokens are
+  // renumbered.
+  bool ConvertDefinition(uint32_t object) {
+    for (;;) {
+      if (!ConvertOldNameTokens(image_ + object)) return false;
+      const int64_t next = int64_t(object) + fnobj::kNextLine;
+      if (Big32(image_ + next) == 0) return true;
+      if (!Relink(next, obj::kOwnerObject, uint64_t(int64_t(object) - delta_), object)) return false;
+      object = Big32(image_ + next);
+    }
+  }
+
+  // An old name token (its label's, and each in its records) held its
+  // record's byte offset from the first record, ten bytes a record; now it
+  // holds twice the record's index.
+  static bool ConvertOldNameTokens(uint8_t* bytes) {
+    struct OldFields {
+      static uint16_t Half(const uint8_t* p) { return Big16(p); }
+      static uint32_t Word(const uint8_t* p) { return Big32(p); }
+      static bool Name(uint8_t* p) {
+        const uint16_t token = Big16(p);
+        if (token % oldlayout::kRecordBytes != 0) return false;
+        PutBig16(p, uint16_t(token / (oldlayout::kRecordBytes / 2)));
+        return true;
+      }
+    } fields;
+    const uint64_t size = Big32(bytes + obj::kSize);
+    if (size < uint64_t(line::kFirstRecord) + 2 || !fields.Name(bytes + line::kLabel)) return false;
+    return WalkLineRecords(bytes, size, fields) != 0;
   }
 
   // The current header: the fields the old one holds moved to their

@@ -309,6 +309,25 @@ uint64_t FirstOldObject(const std::vector<uint8_t>& image) {
   return kFirstOldUserRecord + oldlayout::kRecordBytes * users + 4;
 }
 
+// The header object of the first defined function of an old image.
+uint64_t OldFunctionObject(const std::vector<uint8_t>& image) {
+  for (uint64_t r = kFirstOldUserRecord; r < FirstOldObject(image); r += oldlayout::kRecordBytes)
+    if (image[r + symrec::kNameLength] != 0 && image[r + symrec::kKind] == symkind::kMonadicFunction)
+      return uint64_t(image[r + 4]) << 24 | uint64_t(image[r + 5]) << 16 | uint64_t(image[r + 6]) << 8 | image[r + 7];
+  return 0;
+}
+
+TEST(WorkspaceOldLayout, DefinitionsOfAnOldImageRunAndListAsBefore) {
+  test::LineTask maker(1 << 20, false);
+  maker.Run(kDefinitionLines);
+  const std::vector<uint8_t> old = test::InOldLayout(test::InOtherOrder(test::SavedImage(maker.ws())));
+  const std::string expected = maker.Run(kDefinitionUses);
+  test::LineTask loader(1 << 20, true);
+  ASSERT_EQ(Load(loader, old), "");
+  EXPECT_TRUE(VerifyHeap(loader.ws()).empty());
+  EXPECT_EQ(loader.Run(kDefinitionUses), expected);
+}
+
 TEST(WorkspaceOldLayout, WhatCannotBeConvertedIsRefusedAndTheWorkspaceKept) {
   using Damage = void (*)(std::vector<uint8_t>&);
   struct Case {
@@ -321,7 +340,17 @@ TEST(WorkspaceOldLayout, WhatCannotBeConvertedIsRefusedAndTheWorkspaceKept) {
       {"a suspended function", {"A←1"},
        [](std::vector<uint8_t>& image) { image[oldlayout::kStateIndicatorDepth + 1] = 2; },
        "ws was saved with \"si _ cannot convert to new format"},
-      {"a defined function", {"∇R←F X", "R←X", "∇"}, nullptr, "ws invalid"},
+      {"a name token that names no old record", {"∇R←F X", "R←X", "∇"},
+       [](std::vector<uint8_t>& image) { image[OldFunctionObject(image) + line::kLabel + 1] = 3; },
+       "ws invalid"},
+      {"a function line that is no object", {"∇R←F X", "R←X", "∇"},
+       [](std::vector<uint8_t>& image) { PutBig32(image, OldFunctionObject(image) + fnobj::kNextLine, 0x10); },
+       "ws invalid"},
+      {"a function line that is its header", {"∇R←F X", "R←X", "∇"},
+       [](std::vector<uint8_t>& image) {
+         PutBig32(image, OldFunctionObject(image) + fnobj::kNextLine, uint32_t(OldFunctionObject(image)));
+       },
+       "ws invalid"},
       {"a heap top beyond the file", {"A←1"},
        [](std::vector<uint8_t>& image) { PutBig32(image, oldlayout::kHeapTop, uint32_t(image.size())); },
        "ws invalid"},
