@@ -145,10 +145,21 @@ class OldImageConversion {
       if (HoldsObject(k, kind, Big32(to + symrec::kValue)) &&
           !Relink(record + symrec::kValue, obj::kOwnerSymbol, from, uint64_t(record)))
         return false;
-      if (IsDefinitionKind(kind) && !ConvertDefinition(Big32(to + symrec::kValue))) return false;
       if (kind == symkind::kVariable) PutBig16(to + symrec::kReferences, 1);
     }
+    // With every record in place, the definitions, whose name tokens each
+    // count a reference to their record.
+    for (int64_t record = hdr::kUserRecords; record < RecordsEnd(); record += symrec::kRecordBytes) {
+      const uint8_t* to = image_ + record;
+      if (to[symrec::kNameLength] != 0 && IsDefinitionKind(to[symrec::kKind] & symrec::kKindMask) &&
+          !ConvertDefinition(Big32(to + symrec::kValue)))
+        return false;
+    }
     return true;
+  }
+
+  int64_t RecordsEnd() const {
+    return hdr::kFixedRecords + symrec::kRecordBytes * int64_t(records_);
   }
 
   static bool IsDefinitionKind(uint8_t kind) {
@@ -173,20 +184,33 @@ class OldImageConversion {
   // An old name token (its label's, and each in its records) held its
   // record's byte offset from the first record, ten bytes a record; now it
   // holds twice the record's index.
-  static bool ConvertOldNameTokens(uint8_t* bytes) {
+  bool ConvertOldNameTokens(uint8_t* bytes) {
     struct OldFields {
+      OldImageConversion& conversion;
       static uint16_t Half(const uint8_t* p) { return Big16(p); }
       static uint32_t Word(const uint8_t* p) { return Big32(p); }
-      static bool Name(uint8_t* p) {
+      bool Name(uint8_t* p) const {
         const uint16_t token = Big16(p);
         if (token % oldlayout::kRecordBytes != 0) return false;
         PutBig16(p, uint16_t(token / (oldlayout::kRecordBytes / 2)));
-        return true;
+        return conversion.CountReference(Big16(p));
       }
-    } fields;
+    } fields{*this};
     const uint64_t size = Big32(bytes + obj::kSize);
-    if (size < uint64_t(line::kFirstRecord) + 2 || !fields.Name(bytes + line::kLabel)) return false;
+    if (size < uint64_t(line::kFirstRecord) + 2) return false;
+    if (Big16(bytes + line::kLabel) != 0 && !fields.Name(bytes + line::kLabel)) return false;
     return WalkLineRecords(bytes, size, fields) != 0;
+  }
+
+  // A name token's reference to its record, which must be one of the
+  // image's (a count at its limit stops counting, as the engine's does).
+  bool CountReference(uint16_t token) {
+    const int64_t record = hdr::kFixedRecords + symrec::kRecordBytes * int64_t(token / 2);
+    if (record >= RecordsEnd()) return false;
+    uint8_t* count = image_ + record + symrec::kReferences;
+    if (record >= hdr::kUserRecords && Big16(count) != symrec::kMaxReferences)
+      PutBig16(count, uint16_t(Big16(count) + 1));
+    return true;
   }
 
   // The current header: the fields the old one holds moved to their

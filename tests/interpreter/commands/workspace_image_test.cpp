@@ -192,10 +192,13 @@ TEST(WorkspaceByteOrder, DefinitionsOfTheOtherOrderRunAndListAsBefore) {
     EXPECT_TRUE(VerifyHeap(loader.ws()).empty());
     EXPECT_EQ(loader.Run(kDefinitionUses), expected);
   }
-  // Saved again here, the workspace is the one first saved.
+  // Loaded, the records and every object are byte for byte the ones first
+  // saved (the header's registers are the load's own).
   test::LineTask loader(1 << 20, false);
   ASSERT_EQ(Load(loader, foreign), "");
-  EXPECT_EQ(test::SavedImage(loader.ws()), native);
+  const std::vector<uint8_t> again = test::SavedImage(loader.ws());
+  EXPECT_TRUE(std::equal(again.begin() + hdr::kFixedRecords, again.end(),
+                         native.begin() + hdr::kFixedRecords, native.end()));
 }
 
 // A definition that cannot be walked inside its object is refused, and the
@@ -326,6 +329,11 @@ TEST(WorkspaceOldLayout, DefinitionsOfAnOldImageRunAndListAsBefore) {
   ASSERT_EQ(Load(loader, old), "");
   EXPECT_TRUE(VerifyHeap(loader.ws()).empty());
   EXPECT_EQ(loader.Run(kDefinitionUses), expected);
+  // The names the lines hold count their references: erasing the
+  // functions gives them back, and the names go with the last one.
+  EXPECT_EQ(loader.Run({")ERASE PLUS CLASSIFY TWICE SECRET NILADIC", "⎕NL 2 3 4"}),
+            "      )ERASE PLUS CLASSIFY TWICE SECRET NILADIC\n      ⎕NL 2 3 4\nTABLE\n      ");
+  EXPECT_TRUE(VerifyHeap(loader.ws()).empty());
 }
 
 TEST(WorkspaceOldLayout, WhatCannotBeConvertedIsRefusedAndTheWorkspaceKept) {
