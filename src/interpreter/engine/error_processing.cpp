@@ -195,6 +195,15 @@ namespace {
 
 constexpr uint32_t kTrapLineMask = 0x00FFFFFF;
 
+// Drops what the running line left on the stack, down to its statement mark.
+// An attention is taken at a line boundary too (before a function line is
+// fetched, or when a branch restarts its own line), where the line's mark is
+// already gone: then nothing of the level's own frame, its local names and
+// the frames beneath, may be popped as if it were the line's.
+void PopRunningLine(Workspace& ws) {
+  PopToFrameMark(ws, 0, InsideExecute(ws) ? 0 : LevelStackBase(ws));
+}
+
 // Whether the level's trap takes the error: an execute's always; a ⎕ERX
 // line only when the function has that line (a trap beyond its end would
 // return from it quietly and lose the error).
@@ -221,7 +230,7 @@ bool TrapApplies(Workspace& ws) {
   if (line != 0) {
     ws.setU32(hdr::kCurrentLine, 0);
     ReleaseObject(ws, line);
-    PopToFrameMark(ws, 0);
+    PopRunningLine(ws);
   }
   ws.clearU16(hdr::kExecFlags, exec::kImmediate | exec::kMessageShown);
   ws.setI32(hdr::kLineNumber, int32_t(ws.u32(hdr::kErrorTrap) & kTrapLineMask) - 1);
@@ -281,7 +290,7 @@ void ProcessError(Workspace& ws, uint16_t displayCode, uint16_t raisedCode, cons
     const uint32_t line = ws.u32(hdr::kCurrentLine);
     ws.setU32(hdr::kCurrentLine, 0);
     ReleaseObject(ws, line);
-    PopToFrameMark(ws, 0);
+    PopRunningLine(ws);
   }
   FinishError(ws);
 }
@@ -328,7 +337,7 @@ void LeaveFunctionForCaller(Workspace& ws) {
   const uint32_t line = ws.u32(hdr::kCurrentLine);
   ws.setU32(hdr::kCurrentLine, 0);
   ReleaseObject(ws, line);
-  PopToFrameMark(ws, 0);
+  PopRunningLine(ws);
   ExitDefinedFunction(ws);
   ReleaseErrorMessage(ws);
   ws.setU16(hdr::kErrorLine, uint16_t(ws.u32(hdr::kLineNumber)));

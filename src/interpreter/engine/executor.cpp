@@ -3,6 +3,8 @@
 // statements, and the end of a statement with its display.
 #include "interpreter/engine/executor.h"
 
+#include <algorithm>
+
 #include "interpreter/engine/array_values.h"
 #include "interpreter/engine/assignment.h"
 #include "interpreter/engine/branch.h"
@@ -413,9 +415,9 @@ uint32_t ResolveEntryValue(Workspace& ws, uint32_t entryOffset) {
   return object;
 }
 
-uint32_t PopToFrameMark(Workspace& ws, uint32_t value) {
+uint32_t PopToFrameMark(Workspace& ws, uint32_t value, uint32_t floor) {
   uint32_t last = value;
-  const uint32_t bottom = ws.size() - 4;
+  const uint32_t bottom = floor != 0 ? std::min(floor, ws.size() - 4) : ws.size() - 4;
   for (;;) {
     const uint32_t sp = StackPointer(ws);
     if (sp + entry::kBytes > bottom) break;  // no mark: the stack is empty

@@ -99,8 +99,9 @@ uint32_t ResolveEntryValue(Workspace& ws, uint32_t entryOffset);
 
 // Pops entries down to and including the statement mark, releasing what they
 // own, then empties the result register.  Returns the offset of the last
-// object released, else `value`.
-uint32_t PopToFrameMark(Workspace& ws, uint32_t value);
+// object released, else `value`.  With a `floor` (a stack offset), nothing
+// at or beyond it is popped even when no mark lies before it.
+uint32_t PopToFrameMark(Workspace& ws, uint32_t value, uint32_t floor = 0);
 
 // Asks the host for a pending attention and reloads the poll countdown.
 void PollInterrupt(Workspace& ws);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "interpreter/engine/array_values.h"
+#include "interpreter/engine/defined_functions.h"
 #include "interpreter/engine/dispatch.h"
 #include "interpreter/engine/errors.h"
 #include "interpreter/engine/executor.h"
@@ -309,6 +310,47 @@ TEST(Attention, AnInterruptAtALineEndKeepsTheLineEnd) {
   s.attentions = 2;
   const std::string shown = test::RunScriptedSession({"1 2 3 ⋄ 4", "8"}, &s);
   EXPECT_EQ(shown.rfind("      1 2 3 ⋄ 4\n1 2 3\nINTERRUPT\n", 0), 0u) << shown;
+}
+
+// Reports an attention at each of the first two polls made where the running
+// function's line has left nothing on the stack: before a line is fetched,
+// and when a branch restarts the line it is on.  The second is taken there.
+struct AttentionsAtLineBoundaries : test::ScriptedSession {
+  int sent = 0;
+  int PollInterpreter() override {
+    if (sent < 2 && ws && FunctionFramesExist(*ws) && ws->u32(hdr::kStackPointer) == LevelStackBase(*ws)) {
+      ++sent;
+      return 1;
+    }
+    return ScriptedSession::PollInterpreter();
+  }
+};
+
+TEST(Attention, AnInterruptAtALineBoundaryLeavesTheFunctionsFramesWhole) {
+  // A locked function is left and the interrupt surfaces in its caller; an
+  // unlocked one stops.  Either way the level's own frame stays for the
+  // function's exit, and the workspace is kept.
+  const struct {
+    std::vector<std::string> lines;
+    const char* shown;
+  } cases[] = {
+      {{"1 ⎕FX 'Z←L X' '→1'", "L 3"}, "      L 3\nINTERRUPT\n      L 3\n      ^\n      ⎕LC\n\n"},
+      {{"1 ⎕FX 'Z←L X' 'Z←X' '→2'", "L 3"}, "      L 3\nINTERRUPT\n      L 3\n      ^\n      ⎕LC\n\n"},
+      {{"1 ⎕FX 'Z←L X' '→1'", "⎕FX 'Z←M X' 'Z←L X'", "M 3"},
+       "      M 3\nINTERRUPT\nM[1] Z←L X\n       ^\n      ⎕LC\n1\n"},
+      {{"⎕FX 'Z←U X' '→1'", "U 3"}, "      U 3\nINTERRUPT\nU[1] →1\n     ^\n      ⎕LC\n1\n"},
+  };
+  for (const auto& c : cases) {
+    AttentionsAtLineBoundaries s;
+    std::vector<std::string> typed = c.lines;
+    typed.insert(typed.end(), {"⎕LC", "V←8", "V"});
+    const std::string shown = test::RunScriptedSession(typed, &s);
+    EXPECT_EQ(s.sent, 2) << shown;
+    EXPECT_EQ(s.clears, 1) << shown;
+    const std::string tail = std::string(c.shown) + "      V←8\n      V\n8\n      ";
+    ASSERT_GE(shown.size(), tail.size()) << shown;
+    EXPECT_EQ(shown.substr(shown.size() - tail.size()), tail) << shown;
+  }
 }
 
 // Reports one attention at the first poll after an error message was built:
