@@ -645,11 +645,18 @@ class IntegrityChecker {
     Require((IsStoredElementType(type) || (mayBeIndexVector && type == etype::kIndexVector)) &&
                 rankBytes % 4 == 0 && rankBytes / 4 <= kMaxRank && obj::kShape + rankBytes <= a.size,
             T::kArrayHeader, a.at);
-    uint64_t count = 1;
+    // Every extent is a nonnegative 32-bit integer; an extent of 0 anywhere
+    // empties the array, however large the product of the extents before it
+    // (30284 1560281256 0⍴0 is a sound empty array).
+    bool empty = false;
     for (uint32_t word = obj::kShape; word < obj::kShape + rankBytes; word += 4) {
       const uint32_t extent = LoadWord(a.bytes + word);
       Require(extent <= kLargestExtent, T::kArrayHeader, a.at);
-      count *= extent;
+      if (extent == 0) empty = true;
+    }
+    uint64_t count = empty ? 0 : 1;
+    for (uint32_t word = obj::kShape; !empty && word < obj::kShape + rankBytes; word += 4) {
+      count *= LoadWord(a.bytes + word);
       Require(count <= kLargestCount, T::kArrayHeader, a.at);
     }
     const uint32_t dataStart = uint32_t(obj::kShape) + rankBytes;
