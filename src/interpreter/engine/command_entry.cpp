@@ -7,8 +7,10 @@
 
 #include "interpreter/engine/charset.h"
 #include "interpreter/engine/errors.h"
+#include "interpreter/engine/executor.h"
 #include "interpreter/engine/header.h"
 #include "interpreter/engine/image.h"
+#include "interpreter/engine/recovery.h"
 #include "interpreter/engine/session_output.h"
 #include "interpreter/engine/vocabulary.h"
 
@@ -394,7 +396,16 @@ int ExecuteSystemCommand(Workspace& ws, const uint8_t* text, uint32_t length) {
     PrintMessage(ws, errc::kIncorrectCommand);
     return command::kRan;
   }
-  return routine(ws, arguments);
+  // An error inside a command is reported where it is raised and ends the
+  // command; what the command had pushed goes with it, so that the prompt
+  // finds the stack as the command found it.
+  const uint32_t base = ws.u32(hdr::kStackPointer);
+  try {
+    return routine(ws, arguments);
+  } catch (const RecoveryJump&) {
+    PopEntriesTo(ws, base);
+    throw;
+  }
 }
 
 }  // namespace zelk

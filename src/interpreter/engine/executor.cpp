@@ -415,6 +415,17 @@ uint32_t ResolveEntryValue(Workspace& ws, uint32_t entryOffset) {
   return object;
 }
 
+namespace {
+
+// Releases the object a popped entry owned; false when it owned none.
+bool ReleasePoppedEntry(Workspace& ws, const StackEntry& e) {
+  if (!(e.tag & entry::kOwns) || e.value == 0) return false;
+  ReleaseObject(ws, e.value);
+  return true;
+}
+
+}  // namespace
+
 uint32_t PopToFrameMark(Workspace& ws, uint32_t value, uint32_t floor) {
   uint32_t last = value;
   const uint32_t bottom = floor != 0 ? std::min(floor, ws.size() - 4) : ws.size() - 4;
@@ -423,10 +434,7 @@ uint32_t PopToFrameMark(Workspace& ws, uint32_t value, uint32_t floor) {
     if (sp + entry::kBytes > bottom) break;  // no mark: the stack is empty
     const StackEntry e = PopStackEntry(ws);
     if (IsStatementMark(e)) break;
-    if ((e.tag & entry::kOwns) && e.value != 0) {
-      ReleaseObject(ws, e.value);
-      last = e.value;
-    }
+    if (ReleasePoppedEntry(ws, e)) last = e.value;
   }
   const StackEntry reg = Register(ws);
   if ((reg.tag & entry::kOwns) && reg.value != 0) {
@@ -436,6 +444,10 @@ uint32_t PopToFrameMark(Workspace& ws, uint32_t value, uint32_t floor) {
   ws.setU8(kRegister + entry::kTag, 0);
   ws.setU8(kRegister + entry::kAux, 0);
   return last;
+}
+
+void PopEntriesTo(Workspace& ws, uint32_t base) {
+  while (uint64_t(StackPointer(ws)) + entry::kBytes <= base) ReleasePoppedEntry(ws, PopStackEntry(ws));
 }
 
 void PollInterrupt(Workspace& ws) {

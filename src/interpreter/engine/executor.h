@@ -103,6 +103,10 @@ uint32_t ResolveEntryValue(Workspace& ws, uint32_t entryOffset);
 // at or beyond it is popped even when no mark lies before it.
 uint32_t PopToFrameMark(Workspace& ws, uint32_t value, uint32_t floor = 0);
 
+// Pops the entries pushed since the stack pointer was `base`, releasing what
+// they own.  Nothing happens when the stack already lies at or below it.
+void PopEntriesTo(Workspace& ws, uint32_t base);
+
 // Asks the host for a pending attention and reloads the poll countdown.
 void PollInterrupt(Workspace& ws);
 

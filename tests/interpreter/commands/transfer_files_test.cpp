@@ -184,6 +184,33 @@ TEST(TransferIn, LiteralsAreBoundedByTheWorkspace) {
   EXPECT_NE(transcript.find("W≡1 2 3 (4 5)\n1\n"), std::string::npos) << transcript;
 }
 
+// A value a system variable refuses ends the command with that error; the
+// objects before it stay, and nothing the command had built is left behind
+// (the free space is as before, however often it is tried).
+TEST(TransferIn, ARefusedSystemVariableEndsTheCommandCleanly) {
+  struct Case {
+    const char* record;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"N⎕IO 1 0", "LENGTH ERROR"},
+      {"A⎕PP←0", "DOMAIN ERROR"},
+      {"A⎕CT←'x'", "DOMAIN ERROR"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.record);
+    test::TemporaryFolder folder;
+    const std::string path = folder.path() + "/T.atf";
+    const std::string transcript = RunIn(
+        folder, TextRecord('X', "NBEFORE 0 5") + TextRecord('X', c.record) + TextRecord('X', "NAFTER 0 6"),
+        {"FREE←0", "FREE←⎕WA", ")IN " + path, ")IN " + path, "FREE-⎕WA", "⎕IO ⎕PP ⎕CT BEFORE", "⎕NC 'AFTER'"});
+    EXPECT_NE(transcript.find(c.error), std::string::npos) << transcript;
+    EXPECT_NE(transcript.find("FREE-⎕WA\n0\n"), std::string::npos) << transcript;
+    EXPECT_NE(transcript.find("BEFORE\n1 10 1E¯13 5\n"), std::string::npos) << transcript;
+    EXPECT_NE(transcript.find("'AFTER'\n0\n"), std::string::npos) << transcript;
+  }
+}
+
 TEST(TransferIn, AFileThatIsNoTransferFileIsInvalid) {
   test::TemporaryFolder folder;
   const std::string transcript = RunIn(folder, std::string(100, 'h'), {});
