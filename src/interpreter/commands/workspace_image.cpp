@@ -115,7 +115,8 @@ bool PlaceStack(Workspace& image, const Vocabulary& vocabulary, bool& levelsClea
 // What a loaded image takes from the task and what no saved image may carry
 // into the session: the print width and time format of the host, the
 // library loaded from, no step pending, no result, no immediate-execution
-// control structure, the registers of a running statement, and the address
+// control structure, the registers of a running statement, errors handed to
+// a caller only where a function level is there, and the address
 // slots and thresholds of this task.
 void SettleLoadedImage(Workspace& image, const Workspace& ws, int32_t library) {
   image.setU16(sysvalue::kPrintWidth, ws.u16(host::kPrintWidth));
@@ -131,6 +132,9 @@ void SettleLoadedImage(Workspace& image, const Workspace& ws, int32_t library) {
   image.setU8(hdr::kModeFlags, 0);
   image.setU8(hdr::kSelectionFlags, 0);
   image.clearU8(hdr::kStatusFlags, status::kFileOperation);
+  // Without a function level the session level runs, which has no caller to
+  // hand its errors to.
+  if (!FunctionFramesExist(image)) image.clearU16(hdr::kExecFlags, exec::kErrorsToCaller);
   StoreAddressSlots(image);
   SetCompactionThreshold(image);
 }

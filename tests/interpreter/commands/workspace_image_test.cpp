@@ -24,6 +24,7 @@
 #include "interpreter/engine/header.h"
 #include "interpreter/engine/heap.h"
 #include "interpreter/engine/line_markers.h"
+#include "interpreter/engine/state_indicator.h"
 #include "interpreter/engine/system_variables.h"
 #include "interpreter/engine/workspace_check.h"
 #include "support/foreign_workspace_images.h"
@@ -409,6 +410,39 @@ TEST(WorkspaceOldLayout, OnlyAnImageWithTheMarksAndNoCurrentRecordsIsOld) {
   const std::vector<uint8_t> old = test::InOldLayout(test::InOtherOrder(native));
   EXPECT_TRUE(IsOldFormatImage(old.data(), uint32_t(old.size())));
   EXPECT_FALSE(IsOldFormatImage(old.data(), uint32_t(oldlayout::kRecords - 1)));
+}
+
+// --- the session level of a loaded image ------------------------------------------
+
+// An image may say that errors go to a caller (a damaged header, or a frame
+// whose saved flags say so and which the loader unwinds): once loaded
+// without a function level, an error at the prompt is reported as itself.
+TEST(WorkspaceImageLevels, AnErrorAtTheLoadedSessionLevelIsReported) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> lines;
+    size_t makerBytes;
+    bool inFrame;  // the suspended frame's saved flags, else the header's
+  };
+  const Case cases[] = {
+      {"no levels, the header's flag", {"A←1"}, 1 << 20, false},
+      {"levels of a larger workspace, a frame's flag",
+       {"∇R←G X", "R←X÷0", "∇", "G 5"}, 2 << 20, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::LineTask maker(c.makerBytes, false);
+    maker.Run(c.lines);
+    Workspace& made = maker.ws();
+    const int64_t flags = c.inFrame ? made.u32(hdr::kSiHead) - siframe::kBodyBytes + siframe::kExecFlags
+                                    : hdr::kExecFlags;
+    made.orU16(flags, exec::kErrorsToCaller);
+    const std::vector<uint8_t> image = test::SavedImage(made);
+    test::LineTask loader(1 << 20, true);
+    ASSERT_EQ(Load(loader, image), "");
+    EXPECT_EQ(loader.Run({"1÷0", "⍴⎕LC"}), "      1÷0\nDOMAIN ERROR\n      1÷0\n      ^\n      ⍴⎕LC\n0\n      ");
+    EXPECT_FALSE(loader.Cleared());
+  }
 }
 
 // --- faults injected into the file calls ----------------------------------------
