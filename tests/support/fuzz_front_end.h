@@ -1,7 +1,8 @@
 // The front end of the fuzz targets that type lines into a whole session:
 // output is dropped (the session line shown since the last line end is kept,
 // as the terminal keeps its prompt), an attention arrives now and then so
-// that no program runs for ever, and at every prompt the workspace must be
+// that no program runs for ever (and the session ends after a few, for
+// a program that traps them), and at every prompt the workspace must be
 // sound: the heap verifies, the stack stands at the running level's base
 // (suspended functions keep their frames), no line is current and the task
 // was never restarted.  Any fault aborts.  The task's native and component
@@ -81,7 +82,13 @@ class FuzzFrontEnd : public TaskServices {
     ws_.setU16(hdr::kOutputColumn, 0);
     return true;
   }
-  int PollInterpreter() override { return ++polls_ % kPollsPerAttention == 0 ? 1 : 0; }
+  // A program may trap its interrupts and run on for ever (a ⎕ERX line that
+  // fails again); after that many attentions the session simply ends.
+  int PollInterpreter() override {
+    if (++polls_ % kPollsPerAttention != 0) return 0;
+    if (++attentions_ > kMostAttentions) throw EndSession{};
+    return 1;
+  }
   void ResetHostServices() override { ++clears; }
 
   // Runs the session over the lines, heap-checked; the task must have been
@@ -106,11 +113,13 @@ class FuzzFrontEnd : public TaskServices {
 
   static constexpr uint8_t kLineEnd = 13;
   static constexpr long kPollsPerAttention = 20000;
+  static constexpr int kMostAttentions = 8;
   Workspace& ws_;
   std::vector<std::string> lines_;
   bool withPrompt_;
   size_t next_ = 0;
   long polls_ = 0;
+  int attentions_ = 0;
   std::string shown_;
 };
 
