@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "interpreter/commands/line_record_walk.h"
+#include "interpreter/commands/name_groups.h"
 #include "interpreter/commands/workspace_byte_order.h"
 #include "interpreter/commands/workspace_old_layout.h"
 #include "interpreter/engine/byte_order.h"
@@ -137,6 +138,7 @@ inline std::vector<uint8_t> InOtherOrder(std::vector<uint8_t> image) {
   const int64_t recordsEnd = hdr::kUserRecords + symrec::kRecordBytes * int64_t(records);
   std::vector<uint32_t> arrays;
   std::vector<uint32_t> definitions;  // header objects
+  std::vector<uint32_t> groups;
   for (int64_t record = hdr::kFixedRecords; record < recordsEnd; record += symrec::kRecordBytes) {
     const uint8_t kind = base[record + symrec::kKind] & symrec::kKindMask;
     const uint32_t value = foreign_detail::Load32(base + record + symrec::kValue);
@@ -147,6 +149,8 @@ inline std::vector<uint8_t> InOtherOrder(std::vector<uint8_t> image) {
                             (kind <= symkind::kDyadicFunction ||
                              (kind >= symkind::kMonadicOperatorMonadic && kind <= symkind::kDyadicOperatorDyadic));
     if (definition && value != 0) definitions.push_back(value);
+    if (kind == symkind::kGroup && base[record + symrec::kNameLength] != 0 && value != 0)
+      groups.push_back(value);
   }
   if (foreign_detail::Load32(base + hdr::kErrorMessage) != 0) arrays.push_back(foreign_detail::Load32(base + hdr::kErrorMessage));
   uint64_t at = uint64_t(recordsEnd) + 4;
@@ -167,6 +171,7 @@ inline std::vector<uint8_t> InOtherOrder(std::vector<uint8_t> image) {
       DefinitionToOtherOrder(base + object, header);
       object = next;
     }
+  for (uint32_t object : groups) SwapWord32(base + object + groupobj::kTextLength);
   for (uint32_t object : objects)
     if (std::find(arrays.begin(), arrays.end(), object) == arrays.end())
       SwapWord32(base + object + obj::kSize);

@@ -10,6 +10,7 @@
 #include <unordered_set>
 
 #include "interpreter/commands/line_record_walk.h"
+#include "interpreter/commands/name_groups.h"
 #include "interpreter/engine/byte_order.h"
 #include "interpreter/engine/header.h"
 #include "interpreter/engine/system_variables.h"
@@ -111,8 +112,11 @@ class ImageConversion {
         case symkind::kDyadicOperatorDyadic:
           if (!SwapDefinitionChain(record + symrec::kValue)) return kInvalid;
           break;
+        case symkind::kGroup:
+          if (!SwapGroupAt(record + symrec::kValue)) return kInvalid;
+          break;
         default:
-          return kInvalid;  // a group, a shared or derived name
+          return kInvalid;  // a shared or derived name
       }
     }
     return nullptr;
@@ -145,6 +149,18 @@ class ImageConversion {
     const uint32_t size = Word(image_, int64_t(object) + obj::kSize);
     SwapWord32(image_ + object + obj::kSize);
     return ConvertForeignArray(image_ + object, size) == ArrayConversion::kDone;
+  }
+
+  // A group's value object: its text length word; the member names are
+  // characters, the same in either order.
+  bool SwapGroupAt(int64_t slot) {
+    const uint32_t object = Word(image_, slot);
+    if (object == 0 || !TakeObject(object)) return false;
+    const uint64_t size = Word(image_, int64_t(object) + obj::kSize);
+    if (size < uint64_t(groupobj::kText)) return false;
+    SwapWord32(image_ + object + groupobj::kTextLength);
+    return groupobj::kText + uint64_t(Word(image_, int64_t(object) + groupobj::kTextLength)) <=
+           size;
   }
 
   // The object a converted owner word names, taken once: a heap object that

@@ -202,6 +202,32 @@ TEST(WorkspaceByteOrder, DefinitionsOfTheOtherOrderRunAndListAsBefore) {
                          native.begin() + hdr::kFixedRecords, native.end()));
 }
 
+// A group's member list comes back whole: its length word is turned, its
+// names are characters.
+TEST(WorkspaceByteOrder, GroupsOfTheOtherOrderKeepTheirMembers) {
+  const std::vector<std::string> lines = {"A←1", "B←'xy'", "LONGER←⍳2", ")GROUP G A B",
+                                          ")GROUP MEMBERS_OF_ALL A B LONGER G"};
+  const std::vector<std::string> uses = {")GRP G", ")GRP MEMBERS_OF_ALL", ")ERASE G", "⎕NC 2 1⍴'AB'"};
+  test::LineTask maker(1 << 20, false);
+  ASSERT_EQ(maker.Run(lines).find("ERROR"), std::string::npos);
+  const std::vector<uint8_t> native = test::SavedImage(maker.ws());
+  const std::string expected = maker.Run(uses);
+  ASSERT_NE(expected.find("LONGER"), std::string::npos);
+
+  const std::vector<uint8_t> foreign = test::InOtherOrder(native);
+  for (const bool heapCheck : {false, true}) {
+    test::LineTask loader(1 << 20, heapCheck);
+    ASSERT_EQ(Load(loader, foreign), "");
+    EXPECT_TRUE(VerifyHeap(loader.ws()).empty());
+    EXPECT_EQ(loader.Run(uses), expected);
+  }
+  test::LineTask loader(1 << 20, false);
+  ASSERT_EQ(Load(loader, foreign), "");
+  const std::vector<uint8_t> again = test::SavedImage(loader.ws());
+  EXPECT_TRUE(std::equal(again.begin() + hdr::kFixedRecords, again.end(),
+                         native.begin() + hdr::kFixedRecords, native.end()));
+}
+
 // A definition that cannot be walked inside its object is refused, and the
 // workspace loaded into is kept.
 TEST(WorkspaceByteOrder, DamagedDefinitionsAreRefused) {
