@@ -281,8 +281,13 @@ const char* PrepareLoadedImage(Workspace& image, uint32_t length, const Workspac
   // the image is discarded, the active workspace never saw it.
   try {
     if (const char* refusal = ValidateImage(image, length, ws.vocabulary())) return refusal;
+    // A stack saved in a workspace of another size is left behind (after its
+    // levels are unwound): the heap must not keep an object that something
+    // in that stack owned, so the image is checked again as it now stands.
+    const bool stackLeftBehind = image.u32(hdr::kWorkspaceSize) != image.size();
     if (!PlaceStack(image, ws.vocabulary(), stateIndicatorCleared)) return kInvalid;
     SettleLoadedImage(image, ws, library);
+    if (stackLeftBehind && !CheckWorkspaceIntegrity(image).passed()) return kInvalid;
   } catch (...) {
     return kInvalid;
   }

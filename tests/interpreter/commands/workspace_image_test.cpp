@@ -28,6 +28,7 @@
 #include "interpreter/engine/system_variables.h"
 #include "interpreter/engine/workspace_check.h"
 #include "support/foreign_workspace_images.h"
+#include "support/mutated_workspace_images.h"
 #include "support/temporary_folder.h"
 #include "support/workspace_file_tasks.h"
 #include "support/workspace_images.h"
@@ -500,6 +501,29 @@ TEST(WorkspaceFileFaults, AFailedSaveLeavesTheOldFileAndTheWorkspace) {
               1);
     EXPECT_EQ(t.task.Run({"A"}), "      A\nchanged\n      ");
   }
+}
+
+// An image saved in a workspace of another size whose stack (no levels in
+// it) owns a heap object: the stack stays behind, so the object would be
+// left with an owner slot that no longer holds it.  Such a file is refused;
+// any image the loader takes verifies once adopted.
+TEST(WorkspaceLoadChecks, NoObjectOwnedByAStackLeftBehindIsTaken) {
+  const uint8_t found[] = {0xff, 0xff, 0x30, 0xff, 0x95, 0x0f, 0x00, 0xff, 0xc7, 0xff, 0xff};
+  const std::vector<uint8_t> image = test::MutatedImage(found, sizeof found);
+  ASSERT_FALSE(image.empty());
+  test::LineTask task(test::kMutatedImageBlockBytes, true);
+  LoadedImage loaded;
+  loaded.memory = std::make_unique<Workspace>(task.ws().blockBytes(), task.ws().vocabulary());
+  Workspace& fresh = *loaded.memory;
+  ASSERT_LE(image.size(), fresh.size());
+  std::memcpy(fresh.at(host::kStart, host::kBlockBytes), task.ws().at(host::kStart, host::kBlockBytes),
+              size_t(host::kBlockBytes));
+  std::memcpy(fresh.at(0, int64_t(image.size())), image.data(), image.size());
+  ASSERT_NE(fresh.u32(hdr::kWorkspaceSize), fresh.size());  // saved at another size
+  const char* refusal =
+      PrepareLoadedImage(fresh, uint32_t(image.size()), task.ws(), 0, loaded.stateIndicatorCleared);
+  ASSERT_NE(refusal, nullptr);
+  EXPECT_EQ(std::string(refusal), "ws invalid");
 }
 
 TEST(WorkspaceFileFaults, AFailedLoadLeavesTheWorkspace) {
