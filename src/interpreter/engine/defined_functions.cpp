@@ -517,6 +517,7 @@ int EnterDefinedFunction(Workspace& ws, int64_t binding, uint16_t index) {
   if (!ReadFunctionHeader(ws, object(), &header)) RaiseSystemError(ws);
   const uint32_t labels = CountLabels(ws, object());
   const int16_t nesting = ws.i16(object() + line::kNestingLevel);
+  if (nesting < 0) RaiseSystemError(ws);  // a damaged header: no frame has a negative size
   // Result, arguments, operands, locals, labels and one control slot per
   // level of nesting (none when the nesting was never computed).
   const int64_t entries = 5 + int64_t(header.localCount) + labels + (int64_t(nesting) + 1);

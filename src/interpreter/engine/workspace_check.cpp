@@ -471,6 +471,9 @@ class IntegrityChecker {
         kind == headerKind ||
         (external && headerKind == symkind::kNiladicFunction && kind == symkind::kMonadicFunction);
     Require(kindMatches && header.function == name, T::kValueSort, at);
+    // The deepest control-structure nesting, which sizes the frame a call
+    // pushes: never below 0.
+    Require(int16_t(U16(at + line::kNestingLevel, T::kValueSort)) >= 0, T::kValueSort, at);
   }
 
   // A derived function's object: its fixed part, an axis list inside it, and

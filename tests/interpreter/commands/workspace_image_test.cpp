@@ -503,13 +503,9 @@ TEST(WorkspaceFileFaults, AFailedSaveLeavesTheOldFileAndTheWorkspace) {
   }
 }
 
-// An image saved in a workspace of another size whose stack (no levels in
-// it) owns a heap object: the stack stays behind, so the object would be
-// left with an owner slot that no longer holds it.  Such a file is refused;
-// any image the loader takes verifies once adopted.
-TEST(WorkspaceLoadChecks, NoObjectOwnedByAStackLeftBehindIsTaken) {
-  const uint8_t found[] = {0xff, 0xff, 0x30, 0xff, 0x95, 0x0f, 0x00, 0xff, 0xc7, 0xff, 0xff};
-  const std::vector<uint8_t> image = test::MutatedImage(found, sizeof found);
+// The load preparation of a damaged image, as the loader fuzz target runs
+// it, refuses the image as invalid.
+void ExpectRefused(const std::vector<uint8_t>& image) {
   ASSERT_FALSE(image.empty());
   test::LineTask task(test::kMutatedImageBlockBytes, true);
   LoadedImage loaded;
@@ -519,11 +515,26 @@ TEST(WorkspaceLoadChecks, NoObjectOwnedByAStackLeftBehindIsTaken) {
   std::memcpy(fresh.at(host::kStart, host::kBlockBytes), task.ws().at(host::kStart, host::kBlockBytes),
               size_t(host::kBlockBytes));
   std::memcpy(fresh.at(0, int64_t(image.size())), image.data(), image.size());
-  ASSERT_NE(fresh.u32(hdr::kWorkspaceSize), fresh.size());  // saved at another size
   const char* refusal =
       PrepareLoadedImage(fresh, uint32_t(image.size()), task.ws(), 0, loaded.stateIndicatorCleared);
   ASSERT_NE(refusal, nullptr);
   EXPECT_EQ(std::string(refusal), "ws invalid");
+}
+
+// Damaged images the loader fuzzer found: (1) saved in a workspace of another
+// size, whose stack (no levels in it) owns a heap object: the stack stays
+// behind, so the object would be left with an owner slot that no longer
+// holds it; (2) a function whose header gives a negative control-structure
+// nesting, which sizes the frame a call pushes.
+TEST(WorkspaceLoadChecks, DamagedImagesTheFuzzerFoundAreRefused) {
+  const std::vector<std::vector<uint8_t>> found = {
+      {0xff, 0xff, 0x30, 0xff, 0x95, 0x0f, 0x00, 0xff, 0xc7, 0xff, 0xff},
+      {0x01, 0x01, 0xfe, 0x00, 0xff, 0xf7, 0xff, 0xff, 0xff, 0xff, 0xfe, 0x9f, 0xff},
+  };
+  for (const std::vector<uint8_t>& input : found) {
+    SCOPED_TRACE(input.size());
+    ExpectRefused(test::MutatedImage(input.data(), input.size()));
+  }
 }
 
 TEST(WorkspaceFileFaults, AFailedLoadLeavesTheWorkspace) {
