@@ -180,40 +180,17 @@ void PutForeignHalf(std::vector<uint8_t>& image, int64_t at, uint16_t h) {
   image[size_t(at) + 1] = uint8_t(h);
 }
 
-TEST(WorkspaceByteOrder, DefinitionsOfTheOtherOrderRunAndListAsBefore) {
-  test::LineTask maker(1 << 20, false);
-  ASSERT_EQ(maker.Run(kDefinitionLines).find("ERROR"), std::string::npos);
-  const std::vector<uint8_t> native = test::SavedImage(maker.ws());
-  const std::string expected = maker.Run(kDefinitionUses);
-  ASSERT_NE(expected.find("small"), std::string::npos);
-
-  const std::vector<uint8_t> foreign = test::InOtherOrder(native);
-  for (const bool heapCheck : {false, true}) {
-    test::LineTask loader(1 << 20, heapCheck);
-    ASSERT_EQ(Load(loader, foreign), "");
-    EXPECT_TRUE(VerifyHeap(loader.ws()).empty());
-    EXPECT_EQ(loader.Run(kDefinitionUses), expected);
-  }
-  // Loaded, the records and every object are byte for byte the ones first
-  // saved (the header's registers are the load's own).
-  test::LineTask loader(1 << 20, false);
-  ASSERT_EQ(Load(loader, foreign), "");
-  const std::vector<uint8_t> again = test::SavedImage(loader.ws());
-  EXPECT_TRUE(std::equal(again.begin() + hdr::kFixedRecords, again.end(),
-                         native.begin() + hdr::kFixedRecords, native.end()));
-}
-
-// A group's member list comes back whole: its length word is turned, its
-// names are characters.
-TEST(WorkspaceByteOrder, GroupsOfTheOtherOrderKeepTheirMembers) {
-  const std::vector<std::string> lines = {"A←1", "B←'xy'", "LONGER←⍳2", ")GROUP G A B",
-                                          ")GROUP MEMBERS_OF_ALL A B LONGER G"};
-  const std::vector<std::string> uses = {")GRP G", ")GRP MEMBERS_OF_ALL", ")ERASE G", "⎕NC 2 1⍴'AB'"};
+// A workspace made by `lines`, saved, turned to the other byte order and
+// loaded (with and without heap checking) answers `uses` as the original
+// did, and its records and every object are byte for byte the ones first
+// saved (the header's registers are the load's own).
+void ExpectSameAfterOtherOrder(const std::vector<std::string>& lines,
+                               const std::vector<std::string>& uses, const char* shown) {
   test::LineTask maker(1 << 20, false);
   ASSERT_EQ(maker.Run(lines).find("ERROR"), std::string::npos);
   const std::vector<uint8_t> native = test::SavedImage(maker.ws());
   const std::string expected = maker.Run(uses);
-  ASSERT_NE(expected.find("LONGER"), std::string::npos);
+  ASSERT_NE(expected.find(shown), std::string::npos);
 
   const std::vector<uint8_t> foreign = test::InOtherOrder(native);
   for (const bool heapCheck : {false, true}) {
@@ -227,6 +204,18 @@ TEST(WorkspaceByteOrder, GroupsOfTheOtherOrderKeepTheirMembers) {
   const std::vector<uint8_t> again = test::SavedImage(loader.ws());
   EXPECT_TRUE(std::equal(again.begin() + hdr::kFixedRecords, again.end(),
                          native.begin() + hdr::kFixedRecords, native.end()));
+}
+
+TEST(WorkspaceByteOrder, DefinitionsOfTheOtherOrderRunAndListAsBefore) {
+  ExpectSameAfterOtherOrder(kDefinitionLines, kDefinitionUses, "small");
+}
+
+// A group's member list comes back whole: its length word is turned, its
+// names are characters.
+TEST(WorkspaceByteOrder, GroupsOfTheOtherOrderKeepTheirMembers) {
+  ExpectSameAfterOtherOrder({"A←1", "B←'xy'", "LONGER←⍳2", ")GROUP G A B",
+                             ")GROUP MEMBERS_OF_ALL A B LONGER G"},
+                            {")GRP G", ")GRP MEMBERS_OF_ALL", ")ERASE G", "⎕NC 2 1⍴'AB'"}, "LONGER");
 }
 
 // A definition that cannot be walked inside its object is refused, and the
