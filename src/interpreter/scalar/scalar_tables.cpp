@@ -10,6 +10,7 @@
 #include "interpreter/engine/image.h"
 #include "interpreter/scalar/building_blocks.h"
 #include "interpreter/scalar/circle.h"
+#include "interpreter/scalar/double_kernels.h"
 #include "interpreter/scalar/extended_kernels.h"
 #include "interpreter/scalar/factorial.h"
 #include "interpreter/scalar/log_power.h"
@@ -49,13 +50,56 @@ constexpr uint16_t kNotEqual = 0x112A, kPower = 0x1141, kSubtract = 0x1142, kAdd
                    kIdentity = 0x100C, kRoll = 0x1014;
 }  // namespace code
 
-// Monadic ÷: 1 ÷ right, through the divide kernel with one in the left slot.
-void ExtendedReciprocalByDivide(Workspace& ws) {
-  WriteExtended(ws, ext::kLeftSlot, ext::kOne);
-  ExtendedDivideKernel(ws);
+// The value in a slot as a double, when it is exactly one (every value an
+// element loop reads from a boolean, integer or float array is).
+bool SlotHoldsDouble(const Workspace& ws, int64_t slot, double* out) {
+  const ExtendedValue v = ReadExtended(ws, slot);
+  return ExtendedToDoubleChecked(v, out) == ext::kDone && DoubleToExtendedValue(*out) == v;
 }
 
-void TimesKernel(Workspace& ws) { ExtendedTimesKernel(ws); }
+// + − × ÷ of two doubles give the double the typed loops give: the exact
+// result rounded once.  The extended operation keeps 64 bits and is rounded to
+// a double again when stored, which near a halfway point between two doubles
+// lands on the other one ((1+1E¯14)−1E16, 3÷1+1E¯14).  Other operands, and a
+// result the double range does not hold (the extended kernel then answers,
+// and its store or its own test refuses it), take the extended operation.
+template <typename Operation>
+void RoundedOnce(Workspace& ws, Operation operation, void (*extended)(Workspace&)) {
+  double a, b;
+  if (SlotHoldsDouble(ws, ext::kLeftSlot, &a) && SlotHoldsDouble(ws, ext::kRightSlot, &b)) {
+    const double r = operation(a, b);
+    if (IsFiniteDouble(r)) {
+      WriteExtended(ws, ext::kResultSlot, DoubleToExtendedValue(r + 0.0));
+      return;
+    }
+  }
+  extended(ws);
+}
+
+void AddKernel(Workspace& ws) {
+  RoundedOnce(ws, [](double a, double b) { return a + b; }, ExtendedAdd);
+}
+
+void SubtractKernel(Workspace& ws) {
+  RoundedOnce(ws, [](double a, double b) { return a - b; }, ExtendedSubtract);
+}
+
+void TimesKernel(Workspace& ws) {
+  RoundedOnce(ws, [](double a, double b) { return a * b; },
+              [](Workspace& w) { ExtendedTimesKernel(w); });
+}
+
+// A zero divisor makes the quotient infinite or NaN: the extended kernel
+// answers 0÷0 and refuses the rest.
+void DivideKernel(Workspace& ws) {
+  RoundedOnce(ws, [](double a, double b) { return a / b; }, ExtendedDivideKernel);
+}
+
+// Monadic ÷: 1 ÷ right, through the divide kernel with one in the left slot.
+void ReciprocalKernel(Workspace& ws) {
+  WriteExtended(ws, ext::kLeftSlot, ext::kOne);
+  DivideKernel(ws);
+}
 
 }  // namespace
 
@@ -133,10 +177,10 @@ const ScalarCodeTable CharacterComparisonTable = MakeTable(
 ElementKernel ElementKernelForCode(uint16_t kernelCode) {
   switch (kernelCode) {
     case code::kNotEqual: return ExtendedNotEqual;
-    case code::kSubtract: return ExtendedSubtract;
-    case code::kAdd: return ExtendedAdd;
-    case code::kReciprocal: return ExtendedReciprocalByDivide;
-    case code::kDivide: return ExtendedDivideKernel;
+    case code::kSubtract: return SubtractKernel;
+    case code::kAdd: return AddKernel;
+    case code::kReciprocal: return ReciprocalKernel;
+    case code::kDivide: return DivideKernel;
     case code::kEqual: return ExtendedEqual;
     case code::kResidue: return ExtendedResidue;
     case code::kZero: return ExtendedZeroKernel;
