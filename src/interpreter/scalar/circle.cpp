@@ -194,13 +194,20 @@ Wide WideArctan(const Wide& y) {
   return tables::kArctanSixteenths[j] + u * p;
 }
 
-// e^a for a ≥ 0, DOMAIN ERROR at or above 2^1024: the hyperbolic functions
-// overflow with the exponential.
-Wide ExpWithinDoubles(Workspace& ws, const Wide& a) {
-  if (CompareWide(a, WideFromInteger(710)) >= 0) RaiseDomainError(ws);
-  const Wide e = WideExp(a);
-  if (e.exponent >= 1024) RaiseDomainError(ws);
-  return e;
+// e^a for 0 ≤ a < 711.  sinh a and cosh a are about e^a ÷ 2, so they stay
+// doubles up to a = 710.47, past the exponential's own limit of 709.78; a
+// larger argument is DOMAIN ERROR.
+Wide ExpForHyperbolic(Workspace& ws, const Wide& a) {
+  if (CompareWide(a, WideFromInteger(711)) >= 0) RaiseDomainError(ws);
+  return WideExp(a);
+}
+
+// A sinh or cosh beyond the largest double is DOMAIN ERROR.
+ExtendedValue HyperbolicResult(Workspace& ws, const Wide& value) {
+  const ExtendedValue r = RoundedToExtended(ws, value);
+  double d;
+  if (ExtendedToDoubleChecked(r, &d) != ext::kDone) RaiseDomainError(ws);
+  return r;
 }
 
 // sinh a for 0 ≤ a < 1: a × Σ a^2j ÷ (2j + 1)!, seventeen terms.
@@ -258,19 +265,22 @@ ExtendedValue SinhOf(Workspace& ws, const ExtendedValue& x) {
   const Wide a = WideMagnitude(WideFromExtended(x));
   if (CompareWide(a, wide::kOne) < 0) return RoundedToExtended(ws, WithSignOf(SinhSeries(a), x.negative()));
   // (e^a − e^-a) ÷ 2 loses less than one bit above 1.
-  const Wide e = ExpWithinDoubles(ws, a);
+  const Wide e = ExpForHyperbolic(ws, a);
   const Wide sinh = WideScaled(e - wide::kOne / e, -1);
-  return RoundedToExtended(ws, WithSignOf(sinh, x.negative()));
+  return HyperbolicResult(ws, WithSignOf(sinh, x.negative()));
 }
 
 ExtendedValue CoshOf(Workspace& ws, const ExtendedValue& x) {
-  const Wide e = ExpWithinDoubles(ws, WideMagnitude(WideFromExtended(x)));
-  return RoundedToExtended(ws, WideScaled(e + wide::kOne / e, -1));
+  const Wide e = ExpForHyperbolic(ws, WideMagnitude(WideFromExtended(x)));
+  return HyperbolicResult(ws, WideScaled(e + wide::kOne / e, -1));
 }
 
 ExtendedValue TanhOf(Workspace& ws, const ExtendedValue& x) {
   const Wide a = WideMagnitude(WideFromExtended(x));
-  const Wide e = ExpWithinDoubles(ws, a);
+  // From 64 on, e^-a lies below the last of e^a's 128 bits: sinh and cosh
+  // are equal and the quotient is exactly 1, for every larger argument too.
+  if (CompareWide(a, WideFromInteger(64)) >= 0) return x.negative() ? ext::kMinusOne : ext::kOne;
+  const Wide e = WideExp(a);
   const Wide inverse = wide::kOne / e;
   const Wide sinh = CompareWide(a, wide::kOne) < 0 ? SinhSeries(a) : WideScaled(e - inverse, -1);
   const Wide cosh = WideScaled(e + inverse, -1);

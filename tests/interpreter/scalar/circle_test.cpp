@@ -226,6 +226,15 @@ TEST_F(CircleTest, EdgeValues) {
   // Large arguments are reduced with the 64-bit 2π only: computed, less accurate.
   EXPECT_NEAR(double(Value(1, 1e15)), std::sin(1e15), 1e-3);
   EXPECT_NEAR(double(Value(1, 4.5e15)), std::sin(4.5e15), 1e-1);
+  // tanh is exactly ±1 on both sides of 64, where it stops computing the
+  // quotient; sinh and cosh are doubles beyond the exponential's limit.
+  for (double x : {40.0, 63.99, 64.0, 1000.0, 1e300}) {
+    EXPECT_EQ(Hex(Circle(7, x)), Hex(kOne)) << x;
+    EXPECT_EQ(Hex(Circle(7, -x)), Hex(E(0xBFFF, 0x80000000u, 0))) << x;
+  }
+  EXPECT_NEAR(double(Value(5, 710)), 1.1169973830808557e308, 1e294);
+  EXPECT_NEAR(double(Value(6, -710)), 1.1169973830808557e308, 1e294);
+  EXPECT_NEAR(double(Value(5, -710.4)), -1.6663642832806494e308, 1e294);
 }
 
 TEST_F(CircleTest, DomainErrors) {
@@ -248,8 +257,9 @@ TEST_F(CircleTest, DomainErrors) {
       {"3○¯5E15", I(3), D(-5e15)},
       {"5○1E15", I(5), D(1e15)},
       {"6○1E15", I(6), D(1e15)},
-      {"7○1000", I(7), D(1000)},
-      {"7○¯1000", I(7), D(-1000)},
+      {"5○710.5", I(5), D(710.5)},
+      {"6○¯710.5", I(6), D(-710.5)},
+      {"5○1E300", I(5), D(1e300)},
       {"8○1", I(8), D(1)},
       {"¯8○1", I(-8), D(1)},
       {"1.5○1", D(1.5), D(1)},
