@@ -1,8 +1,9 @@
 // Numbers to text.  Integers convert exactly.  ExtendedValue values are scaled by
 // powers of ten into a 64-bit integer N (value = N x 10^D) with the same
-// truncating multiply and divide as the extended kernels, so the digits are
-// the same on every machine; then they are rounded to P digits (an exact
-// half rounds down) and laid out in plain or E form.
+// truncating multiply and divide as the extended kernels; then they are
+// rounded to P digits (an exact half rounds down, and a decision close to a
+// half is taken on the exact value, so the last digit shown is right) and
+// laid out in plain or E form.
 #include "interpreter/engine/number_text.h"
 
 #include <array>
@@ -11,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include "interpreter/engine/extended.h"
 #include "interpreter/engine/header.h"
@@ -199,25 +201,104 @@ uint64_t ScaleToInteger(ExtendedValue value, int& decimalPower) {
   }
 }
 
+// A nonnegative big integer of 32-bit limbs, least significant first: just
+// enough arithmetic to compare two exact products.
+class BigInteger {
+ public:
+  explicit BigInteger(uint64_t v) {
+    limbs_.push_back(uint32_t(v));
+    limbs_.push_back(uint32_t(v >> 32));
+    Trim();
+  }
+  void ShiftLeft(int bits) {
+    const size_t words = size_t(bits) / 32;
+    const int rest = bits % 32;
+    if (rest != 0) {
+      uint32_t carry = 0;
+      for (uint32_t& limb : limbs_) {
+        const uint32_t next = limb >> (32 - rest);
+        limb = limb << rest | carry;
+        carry = next;
+      }
+      if (carry != 0) limbs_.push_back(carry);
+    }
+    limbs_.insert(limbs_.begin(), words, 0u);
+  }
+  void Multiply(uint32_t factor) {
+    uint64_t carry = 0;
+    for (uint32_t& limb : limbs_) {
+      const uint64_t v = uint64_t(limb) * factor + carry;
+      limb = uint32_t(v);
+      carry = v >> 32;
+    }
+    if (carry != 0) limbs_.push_back(uint32_t(carry));
+  }
+  void MultiplyByPowerOfFive(int power) {
+    constexpr uint32_t kFiveTo13 = 1220703125u;
+    for (; power >= 13; power -= 13) Multiply(kFiveTo13);
+    uint32_t rest = 1;
+    for (; power > 0; --power) rest *= 5;
+    Multiply(rest);
+  }
+  friend int Compare(const BigInteger& a, const BigInteger& b) {
+    if (a.limbs_.size() != b.limbs_.size()) return a.limbs_.size() < b.limbs_.size() ? -1 : 1;
+    for (size_t i = a.limbs_.size(); i-- > 0;)
+      if (a.limbs_[i] != b.limbs_[i]) return a.limbs_[i] < b.limbs_[i] ? -1 : 1;
+    return 0;
+  }
+
+ private:
+  void Trim() {
+    while (limbs_.size() > 1 && limbs_.back() == 0) limbs_.pop_back();
+  }
+  std::vector<uint32_t> limbs_;
+};
+
+// The exact order of a magnitude m × 2^k and the midpoint (q + 1/2) × 10^s
+// between q × 10^s and (q + 1) × 10^s: −1, 0 or 1.  Compares m × 2^(k+1−s)
+// with (2q + 1) × 5^s, each side made an integer.
+int CompareWithMidpoint(uint64_t m, int k, uint64_t q, int s) {
+  BigInteger left(m), right(2 * q + 1);
+  const int twos = k + 1 - s;
+  if (twos >= 0) {
+    left.ShiftLeft(twos);
+  } else {
+    right.ShiftLeft(-twos);
+  }
+  if (s >= 0) {
+    right.MultiplyByPowerOfFive(s);
+  } else {
+    left.MultiplyByPowerOfFive(-s);
+  }
+  return Compare(left, right);
+}
+
+// The scaling of N loses a few units of its last place (a few truncating
+// steps of 2^-63 each, and the final shift): a rounding decision whose
+// dropped digits lie this close to a half is taken on the exact value.
+constexpr uint64_t kScalingMargin = 64;
+
 // The digits of N rounded to `precision` places: an exact half rounds down,
-// a carry out of the first digit makes 1 followed by zeros.
-Digits RoundedDigits(uint64_t n, int decimalPower, int precision) {
+// a carry out of the first digit makes 1 followed by zeros.  N is the scaled
+// magnitude m × 2^k; near a half the exact magnitude decides, so the digits
+// are those of the value itself to the last one shown.
+Digits RoundedDigits(uint64_t n, int decimalPower, int precision, uint64_t m, int k) {
   uint8_t all[24];
   int count = 0;
-  do {
-    all[count++] = uint8_t(n % 10);
-    n /= 10;
-  } while (n != 0);
+  for (uint64_t rest = n; count == 0 || rest != 0; rest /= 10) all[count++] = uint8_t(rest % 10);
   Digits digits;
   digits.count = precision;
   for (int i = 0; i < precision; ++i) digits.d[i] = i < count ? all[count - 1 - i] : 0;
   digits.exponent = decimalPower + count - 1;
   if (count <= precision) return digits;
-  // Compare the dropped digits with half a unit of the last kept place.
-  const uint8_t first = all[count - 1 - precision];
-  bool above = first > 5;
-  if (first == 5)
-    for (int i = count - 2 - precision; i >= 0 && !above; --i) above = all[i] != 0;
+  // The dropped digits against half a unit of the last kept place.
+  const int dropped = count - precision;
+  uint64_t unit = 1;
+  for (int i = 0; i < dropped; ++i) unit *= 10;
+  const uint64_t rest = n % unit, half = unit / 2;
+  bool above = rest > half;
+  if ((rest > half ? rest - half : half - rest) <= kScalingMargin)
+    above = CompareWithMidpoint(m, k, n / unit, digits.exponent - precision + 1) > 0;
   if (above) {
     int i = precision - 1;
     while (i >= 0 && digits.d[i] == 9) digits.d[i--] = 0;
@@ -340,7 +421,9 @@ int32_t ExtendedToText(Workspace& ws, uint16_t signExponent, uint32_t mantissaHi
   }
   int decimalPower = 0;
   const uint64_t n = ScaleToInteger(value, decimalPower);
-  const Digits digits = RoundedDigits(n, decimalPower, precision);
+  const Digits digits =
+      RoundedDigits(n, decimalPower, precision, value.mantissa(),
+                    int(value.signExponent & ext::kExponentMask) - ext::kBias - 63);
   result = LayOutDigits(out, digits, precision, mode, precision);
   out.Store();
   return result;

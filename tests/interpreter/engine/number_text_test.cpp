@@ -6,6 +6,7 @@
 
 #include <bit>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <string>
 #include <vector>
@@ -116,6 +117,51 @@ TEST_F(NumberTextTest, EFormHasExactlyPrecisionDigits) {
   SetPrecision(1);
   EXPECT_EQ(Text(2.5, 1), "2E0");
   EXPECT_EQ(Text(0.0, 1), "0E0");
+}
+
+// The digits and the exponent of an E-form text, "d.dddE¯x" or "d.ddde-x".
+std::pair<std::string, int> DigitsAndExponent(const std::string& text) {
+  std::string digits;
+  size_t i = 0;
+  for (; i < text.size() && text[i] != 'E' && text[i] != 'e'; ++i)
+    if (text[i] >= '0' && text[i] <= '9') digits += text[i];
+  const std::string exponent = text.substr(i + 1);
+  const bool negative = exponent.rfind("¯", 0) == 0 || exponent[0] == '-';
+  const size_t start = exponent.find_first_of("0123456789");
+  const int magnitude = std::stoi(exponent.substr(start));
+  return {digits, negative ? -magnitude : magnitude};
+}
+
+// At every precision the digits shown are the value's own, rounded: the
+// library's exact conversion gives the same, except on an exact half (which
+// rounds down here).  Random doubles of every exponent, and doubles next to
+// a half of a 15-digit place, where the scaled integer alone misjudges.
+TEST_F(NumberTextTest, DigitsAreTheExactValueRounded) {
+  uint64_t state = 0x9E3779B97F4A7C15u;
+  auto next = [&] {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return state;
+  };
+  std::vector<double> values = {3.245370116688715, 8.109906889532505e-5, 3.143823769030915e233,
+                                6.202840737385925e-205, 1.568705719775855e-192};
+  for (int i = 0; i < 3000; ++i) {
+    const double v = std::bit_cast<double>(next() & 0x7FFFFFFFFFFFFFFFu);
+    if (std::isfinite(v) && v != 0) values.push_back(v);
+  }
+  char buffer[1200];
+  for (const double v : values) {
+    std::snprintf(buffer, sizeof buffer, "%.800e", v);
+    const std::string exact = DigitsAndExponent(buffer).first;
+    for (int pp = 1; pp <= 15; ++pp) {
+      const std::string rest = exact.substr(size_t(pp));
+      if (rest.find_first_not_of('0', 1) == std::string::npos && rest[0] == '5') continue;
+      SetPrecision(pp);
+      std::snprintf(buffer, sizeof buffer, "%.*e", pp - 1, v);
+      EXPECT_EQ(DigitsAndExponent(Text(v, 1)), DigitsAndExponent(buffer)) << buffer;
+    }
+  }
 }
 
 TEST_F(NumberTextTest, ResultIsTheExponentOfTheEForm) {
