@@ -183,10 +183,9 @@ void MeasureUniformFloats(Workspace& ws, uint32_t array, uint64_t count, Layout&
   double smallest = 0, largest = 0;
   bool any = false;
   for (uint64_t i = 0; i < count; ++i) {
+    // A subnormal counts: it shows as its own digits, never as 0.
     const double v = std::abs(ws.f64(data + 8 * i));
-    uint64_t bits;
-    std::memcpy(&bits, &v, 8);
-    if ((bits >> 32) == 0) continue;
+    if (v == 0) continue;
     if (!any || v < smallest) smallest = v;
     if (!any || v > largest) largest = v;
     any = true;
