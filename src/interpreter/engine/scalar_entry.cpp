@@ -78,9 +78,10 @@ SingleNumber SingleNumberOf(const Workspace& ws, uint32_t entryOffset) {
     const uint16_t token = e.value & 0xFFFF;
     const uint32_t records = symrec::kFixedRecordCount + ws.u16(hdr::kUserRecordCount);
     if ((token & 1) || token / 2 >= records) return {};
-    const uint8_t kind = SymbolKindOfToken(ws, token) & symrec::kKindMask;
+    const int64_t record = RecordOfToken(token);
+    const uint8_t kind = ws.u8(record + symrec::kKind) & symrec::kKindMask;
     if (kind != symkind::kVariable && kind != symkind::kLabel) return {};
-    object = ws.u32(SymbolRecordOfToken(token) + symrec::kValue);
+    object = ws.u32(record + symrec::kValue);
   }
   if (object == 0) return {};
   SingleNumber n;

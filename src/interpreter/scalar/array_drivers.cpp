@@ -21,11 +21,15 @@
 #include "interpreter/scalar/boolean_blocks.h"
 #include "interpreter/scalar/boolean_kernels.h"
 #include "interpreter/scalar/double_kernels.h"
+#include "interpreter/scalar/integer_kernels.h"
 #include "interpreter/scalar/scalar_tables.h"
 #include "interpreter/scalar/tolerant_comparison.h"
 #include "interpreter/scalar/type_conversion.h"
 #include "interpreter/scalar/typed_loop_support.h"
 #include "interpreter/scalar/typed_loops.h"
+#include "interpreter/scalar/typed_loops_compare.h"
+#include "interpreter/scalar/typed_loops_float.h"
+#include "interpreter/scalar/typed_loops_integer.h"
 
 namespace zelk {
 
@@ -302,6 +306,45 @@ int ApplyScalarMonadicOnce(Workspace& ws) {
   return MonadicElementLoop(ws);
 }
 
+// A single element of a boolean, integer or float argument.
+int32_t SingleInteger(const uint8_t* p, uint8_t type) {
+  return type == etype::kBoolean ? int32_t(LoadWord(p) >> 31) : LoadInt(p);
+}
+double SingleDouble(const uint8_t* p, uint8_t type) {
+  return type == etype::kFloat ? LoadDouble(p) : double(SingleInteger(p, type));
+}
+
+// Two single elements under the rule `loop` applies to every element (the
+// integer rule, the exact or tolerant comparison, the double vector loop),
+// without the run the loop sets up around it; −1 where the loop would do
+// something else, which the caller then runs.
+int ApplySinglesByRule(Workspace& ws, TypedLoop loop, const SingleScalarPair& pair) {
+  const uint32_t symbol = (pair.symbolTimesFour / 4) & 0x7F;
+  const uint8_t* left = ws.at(pair.left, ElementSizeOfType(pair.leftType));
+  const uint8_t* right = ws.at(pair.right, ElementSizeOfType(pair.rightType));
+  if (loop == IntegerBooleanLoop || loop == IntegerPairLoop || loop == BooleanIntegerLoop ||
+      loop == BooleanPairLoop) {
+    int32_t value = 0;
+    const int answer = IntegerRuleOnce(symbol, SingleInteger(left, pair.leftType),
+                                       SingleInteger(right, pair.rightType), &value);
+    if (answer == intk::kDone) ws.setI32(pair.out, value);
+    return answer;
+  }
+  int bit = typedloop::kNotHandled;
+  if (loop == IntegerCompareLoop || loop == IntegerBitCompareLoop || loop == BitIntegerCompareLoop)
+    bit = CompareIntegersOnce(symbol, SingleInteger(left, pair.leftType),
+                              SingleInteger(right, pair.rightType));
+  else if (loop == FloatCompareLoop)
+    bit = CompareTolerantlyOnce(ws, symbol, SingleDouble(left, pair.leftType),
+                                SingleDouble(right, pair.rightType));
+  else if (loop == FloatIntegerFloatLoop || loop == IntegerFloatFloatLoop || loop == FloatPairLoop)
+    return DoubleVectorOnce(ws, symbol, SingleDouble(left, pair.leftType),
+                            SingleDouble(right, pair.rightType), ws.at(pair.out, 8));
+  if (bit < 0) return typedloop::kNotHandled;
+  ws.setU32(pair.out, uint32_t(bit) << 31);
+  return typedloop::kDone;
+}
+
 }  // namespace
 
 TypedLoop TypedLoopForCode(uint16_t loopCode) {
@@ -345,6 +388,8 @@ int ApplyScalarDyadicSingles(Workspace& ws, const SingleScalarPair& pair) {
   const TypedLoop loop =
       TypedLoopForCode(DyadicLoopCode(pair.rightType, pair.leftType, pair.resultType));
   if (loop == nullptr) return typedloop::kNotHandled;
+  const int direct = ApplySinglesByRule(ws, loop, pair);
+  if (direct != typedloop::kNotHandled) return direct;
   // The call PrepareCall would make from the loaded descriptors: single
   // elements step 0, and the out word lies in the workspace like a result's
   // data, where the integer kernels address it.

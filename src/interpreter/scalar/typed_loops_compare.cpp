@@ -157,6 +157,17 @@ int CompareIntegers(Workspace& ws, TypedLoopCall& call, const uint8_t* left, uin
 
 }  // namespace
 
+int CompareIntegersOnce(uint32_t symbol, int32_t a, int32_t b) {
+  return WithExactComparison(symbol, [&](auto compare) { return compare(a, b) ? 1 : 0; });
+}
+
+int CompareTolerantlyOnce(Workspace& ws, uint32_t symbol, double a, double b) {
+  if (IsLogicalSymbol(symbol)) return typedloop::kNotHandled;
+  const DoubleTolerance tolerance(ws);
+  return WithTolerantComparison(symbol, tolerance,
+                                [&](auto compare) { return compare(a, b) ? 1 : 0; });
+}
+
 int IntegerCompareLoop(Workspace& ws, TypedLoopCall& call) {
   return CompareIntegers(ws, call, call.left, call.leftStep, call.right, call.rightStep);
 }

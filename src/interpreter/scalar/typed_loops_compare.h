@@ -9,6 +9,8 @@
 // the work.
 #pragma once
 
+#include <cstdint>
+
 #include "interpreter/scalar/array_drivers.h"
 
 namespace zelk {
@@ -19,5 +21,11 @@ int IntegerCompareLoop(Workspace& ws, TypedLoopCall& call);     // loop code 205
 int IntegerBitCompareLoop(Workspace& ws, TypedLoopCall& call);  // 2094: integer left, bits right
 int BitIntegerCompareLoop(Workspace& ws, TypedLoopCall& call);  // 2098: bits left, integer right
 int FloatCompareLoop(Workspace& ws, TypedLoopCall& call);       // 2096
+
+// The comparison the loops above make of each pair, on one pair: 1 or 0, or
+// −1 for a symbol they leave to another loop.  Integers and bits compare
+// exactly; doubles under ⎕CT.
+int CompareIntegersOnce(uint32_t symbol, int32_t a, int32_t b);
+int CompareTolerantlyOnce(Workspace& ws, uint32_t symbol, double a, double b);
 
 }  // namespace zelk

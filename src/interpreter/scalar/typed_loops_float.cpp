@@ -113,6 +113,18 @@ int ElementPath(Workspace& ws, TypedLoopCall& call, Left left, Right right) {
 
 }  // namespace
 
+int DoubleVectorOnce(Workspace& ws, uint32_t symbol, double a, double b, uint8_t* out) {
+  const DoubleVectorLoop loop = VectorLoopForSymbol(symbol);
+  if (loop == nullptr) return typedloop::kNotHandled;
+  uint8_t left[8], right[8];
+  StoreDouble(left, a);
+  StoreDouble(right, b);
+  const uint8_t* l = left;
+  const uint8_t* r = right;
+  if (loop(out, l, r, false, false, 1) != 0) RaiseDomainError(ws);
+  return typedloop::kDone;
+}
+
 int FloatPairLoop(Workspace& ws, TypedLoopCall& call) {
   if (const DoubleVectorLoop loop = VectorLoopForSymbol(SymbolOf(call)))
     return RunVectorLoop(ws, loop, call, call.left, call.leftStep, call.right, call.rightStep);

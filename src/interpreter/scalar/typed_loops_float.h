@@ -11,6 +11,8 @@
 // and the comparisons), which the element loop then computes.
 #pragma once
 
+#include <cstdint>
+
 #include "interpreter/scalar/array_drivers.h"
 
 namespace zelk {
@@ -27,5 +29,10 @@ int FloatBooleanFloatLoop(Workspace& ws, TypedLoopCall& call);   // 2107
 int BooleanIntegerFloatLoop(Workspace& ws, TypedLoopCall& call); // 2108
 int BooleanFloatFloatLoop(Workspace& ws, TypedLoopCall& call);   // 2109
 int BooleanPairFloatLoop(Workspace& ws, TypedLoopCall& call);    // 2105
+
+// The vector loop FloatPairLoop, FloatIntegerFloatLoop and IntegerFloatFloatLoop
+// take for × + - ⌈ ⌊ ÷, on one pair: a f b stored at out and 0 (DOMAIN ERROR
+// where the loop raises it), or −1 for any other symbol.
+int DoubleVectorOnce(Workspace& ws, uint32_t symbol, double a, double b, uint8_t* out);
 
 }  // namespace zelk

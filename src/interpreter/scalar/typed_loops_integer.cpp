@@ -118,6 +118,16 @@ int ApplyIntegerKernel(uint32_t symbolTimesFour, int32_t operand, int32_t& accum
   return kernel(&accumulator, operand);
 }
 
+int IntegerRuleOnce(uint32_t symbol, int32_t a, int32_t b, int32_t* out) {
+  return WithIntegerRule(symbol, [&](auto rule) {
+    const Deferring<decltype(rule)> kernel{rule};
+    int32_t acc = a;
+    const int answer = kernel(&acc, b);
+    if (answer == intk::kDone) *out = acc;
+    return answer;
+  });
+}
+
 int IntegerPairLoop(Workspace& ws, TypedLoopCall& call) {
   if (const VectorKernel kernel = VectorKernelForSymbol(SymbolOf(call)))
     return RunVectorKernel(ws, kernel, call, call.left, call.leftStep, call.right,

@@ -24,6 +24,12 @@ int IntegerBooleanLoop(Workspace& ws, TypedLoopCall& call);  // 2056
 int BooleanIntegerLoop(Workspace& ws, TypedLoopCall& call);  // 2052
 int BooleanPairLoop(Workspace& ws, TypedLoopCall& call);     // 2051
 
+// The rule the loops above apply to each element, on one pair: a f b into
+// *out and 0, or the loops' answer for an element that does not fit (4, or
+// −1 for | * and ! when the element loop must decide), *out then untouched;
+// −1 too for a symbol without an integer kernel.
+int IntegerRuleOnce(uint32_t symbol, int32_t a, int32_t b, int32_t* out);
+
 // The integer element kernel of a symbol from IntegerKernelTable: acc := acc f
 // b, answering 0 or 4 (does not fit).  Null for a symbol without one.
 using IntegerElementKernel = int (*)(int32_t* accumulator, int32_t b);
