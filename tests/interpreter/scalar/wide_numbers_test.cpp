@@ -9,6 +9,7 @@
 #include <random>
 
 #include "math_test_support.h"
+#include "support/test_workspace.h"
 
 namespace zelk {
 namespace {
@@ -72,6 +73,35 @@ TEST(WideNumbers, RoundingToSixtyFourBitsGoesToTheNearestTheTieToTheEven) {
   EXPECT_EQ(Hex(v), Hex(ext::kZero)) << "below the range";
   ASSERT_EQ(WideToExtended(-WideConstant(0x8000000000000000u, 0, -16382), &v), ext::kDone);
   EXPECT_EQ(Hex(v), Hex(ExtendedNegated(Power2(-16382))));
+}
+
+// A kernel's result that rounds onto a midpoint between two doubles moves one
+// place towards its wide value, so that the double it is stored as is the
+// wide value's nearest; exact values, and values off a midpoint, stay.
+TEST(WideNumbers, KernelResultsKeepTheirNearestDouble) {
+  std::unique_ptr<Workspace> owner = test::MakeClearWorkspace();
+  Workspace& ws = *owner;
+  const uint64_t kHalf = uint64_t(1) << 63;
+  struct Row {
+    const char* name;
+    uint64_t top, rest;
+    int64_t exponent;
+    bool negative;
+    const char* expected;
+  } rows[] = {
+      {"a midpoint from above", 0x8000000000000400u, 1, 0, false, "3FFF 80000000 00000401"},
+      {"a midpoint from below", 0x80000000000003FFu, kHalf + 1, 0, false, "3FFF 80000000 000003FF"},
+      {"negative, from above", 0x8000000000000400u, 1, 0, true, "BFFF 80000000 00000401"},
+      {"an exact midpoint stays", 0x8000000000000400u, 0, 0, false, "3FFF 80000000 00000400"},
+      {"off a midpoint stays", 0x8000000000000C01u, 1, 0, false, "3FFF 80000000 00000C01"},
+      // 2^-1030: a subnormal double keeps 45 bits, so 19 bits are dropped.
+      {"a subnormal midpoint", 0x8000000000040000u, 1, -1030, false, "3BF9 80000000 00040001"},
+  };
+  for (const Row& r : rows) {
+    Wide w = WideConstant(r.top, r.rest, r.exponent);
+    if (r.negative) w = -w;
+    EXPECT_EQ(Hex(RoundedToExtended(ws, w)), r.expected) << r.name;
+  }
 }
 
 TEST(WideNumbers, IntegerArithmeticIsExact) {
