@@ -855,6 +855,11 @@ class IntegrityChecker {
     // At a prompt: immediate execution, whatever is suspended.
     const uint16_t flags = U16(hdr::kExecFlags, T::kHeaderState);
     Require(!(flags & kBusy) && (flags & exec::kImmediate), T::kHeaderState, hdr::kExecFlags);
+    // The session level runs no nested input or execute: those run in a
+    // level of their own, so once the last level ended, the end of the
+    // session level's next line would look for a frame there is none of.
+    Require(!(U16(sessionFlags_, T::kStateIndicator) & (exec::kNestedInput | exec::kExecuteInProgress)),
+            T::kStateIndicator, sessionFlags_);
     Require(!(U8(hdr::kStatusFlags, T::kHeaderState) & status::kExecuteWaiting), T::kHeaderState,
             hdr::kStatusFlags);
     Require(!(U8(hdr::kOutputFlags, T::kHeaderState) &
@@ -886,6 +891,10 @@ class IntegrityChecker {
       if (older == 0) {
         Require(uint64_t(link) + 4 == stackEnd_, T::kStateIndicator, link);
         CheckStackEntries(segmentTop, link);  // immediate execution's entries
+        // Where the session level's flags are kept: the header's, or those
+        // the oldest frame saved and gives back when the last level ends.
+        sessionFlags_ =
+            younger < 0 ? hdr::kExecFlags : younger - siframe::kBodyBytes + siframe::kExecFlags;
         return;
       }
       const int64_t frame = link - siframe::kBodyBytes;
@@ -1119,6 +1128,7 @@ class IntegrityChecker {
   std::vector<PendingArray> pending_;
   std::vector<uint32_t> words_;
   std::vector<uint32_t> references_;  // by record index: the references found
+  int64_t sessionFlags_ = hdr::kExecFlags;  // where the session level keeps its flags
 };
 
 enum class Stages { kHeap, kAll, kAllAtRest };

@@ -461,6 +461,57 @@ TEST(WorkspaceImageLevels, AnErrorAtTheLoadedSessionLevelIsReported) {
   }
 }
 
+// The session level never runs a nested input or an execute: those run in a
+// level of their own.  An image whose session level says otherwise (the
+// header without levels, or the flags the oldest frame gives back once the
+// last level ends, whether the loader unwinds the levels or the user does) is
+// refused; a genuine image with a function suspended inside an execute
+// loads, and its levels end back at a working prompt.
+TEST(WorkspaceImageLevels, ASessionLevelRunningANestedLevelIsRefused) {
+  const std::vector<std::string> plain = {"A←1"};
+  const std::vector<std::string> suspended = {"∇R←G X", "R←X÷0", "∇", "G 5"};
+  const std::vector<std::string> inExecute = {"∇R←G X", "R←X÷0", "∇", "⍎'G 5'"};
+  struct Case {
+    const char* name;
+    const std::vector<std::string>& lines;
+    size_t makerBytes;
+  };
+  const Case cases[] = {
+      {"no levels", plain, 1 << 20},
+      {"a level of the same size", suspended, 1 << 20},
+      {"a level of a larger workspace", suspended, 2 << 20},
+      {"levels in an execute, same size", inExecute, 1 << 20},
+      {"levels in an execute, a smaller workspace", inExecute, 1 << 19},
+  };
+  for (const Case& c : cases) {
+    test::LineTask maker(c.makerBytes, false);
+    maker.Run(c.lines);
+    const Workspace& made = maker.ws();
+    // The oldest frame is the one whose link holds the stack's bottom word.
+    int64_t sessionFlags = hdr::kExecFlags;
+    for (uint32_t link = made.u32(hdr::kSiHead); made.u32(link) != 0; link = made.u32(link))
+      sessionFlags = link - siframe::kBodyBytes + siframe::kExecFlags;
+    {
+      SCOPED_TRACE(std::string(c.name) + ", genuine");
+      test::LineTask loader(1 << 20, true);
+      ASSERT_EQ(Load(loader, test::SavedImage(made)), "");
+      const std::string shown = loader.Run({")SIC", "⍎'1+1'", "1÷0"});
+      EXPECT_EQ(shown.substr(shown.find("      ⍎'1+1'")),
+                "      ⍎'1+1'\n2\n      1÷0\nDOMAIN ERROR\n      1÷0\n      ^\n      ");
+      EXPECT_FALSE(loader.Cleared());
+    }
+    for (const uint16_t bit : {exec::kNestedInput, exec::kExecuteInProgress}) {
+      SCOPED_TRACE(std::string(c.name) + ", flag " + std::to_string(bit));
+      test::LineTask damaged(c.makerBytes, false);
+      damaged.Run(c.lines);
+      damaged.ws().orU16(sessionFlags, bit);
+      test::LineTask loader(1 << 20, true);
+      EXPECT_EQ(Load(loader, test::SavedImage(damaged.ws())), "ws invalid");
+      EXPECT_FALSE(loader.Cleared());
+    }
+  }
+}
+
 // --- faults injected into the file calls ----------------------------------------
 
 using test::FaultyCalls;
@@ -514,11 +565,14 @@ void ExpectRefused(const std::vector<uint8_t>& image) {
 // size, whose stack (no levels in it) owns a heap object: the stack stays
 // behind, so the object would be left with an owner slot that no longer
 // holds it; (2) a function whose header gives a negative control-structure
-// nesting, which sizes the frame a call pushes.
+// nesting, which sizes the frame a call pushes; (3) saved in a smaller
+// workspace, whose one frame saved session flags saying an execute runs:
+// unwound, the session level would end its next line as an execute.
 TEST(WorkspaceLoadChecks, DamagedImagesTheFuzzerFoundAreRefused) {
   const std::vector<std::vector<uint8_t>> found = {
       {0xff, 0xff, 0x30, 0xff, 0x95, 0x0f, 0x00, 0xff, 0xc7, 0xff, 0xff},
       {0x01, 0x01, 0xfe, 0x00, 0xff, 0xf7, 0xff, 0xff, 0xff, 0xff, 0xfe, 0x9f, 0xff},
+      {0x9f, 0xf8, 0xfb, 0xff, 0xca, 0x51, 0x00, 0x00, 0x00},
   };
   for (const std::vector<uint8_t>& input : found) {
     SCOPED_TRACE(input.size());
