@@ -51,9 +51,10 @@ inline void AdoptImage(Workspace& ws, std::span<const uint8_t> image) {
 }
 
 // A task whose workspace stays between runs of typed lines (UTF-8): it
-// starts clear, and each Run reads its lines at the prompt (going on after a
-// restart of the loop) and returns the transcript.  An internal fault
-// (SYSTEM ERROR) is not caught.
+// starts clear, and each Run reads its lines at the prompt through the
+// task's own loop (going on after a restart of the loop) and returns the
+// transcript.  An internal fault is reported as the task reports it (SYSTEM
+// ERROR, then a clear workspace: `Cleared` tells) and the lines go on.
 class LineTask {
  public:
   explicit LineTask(size_t blockBytes = 1 << 20, bool heapCheck = true)
@@ -69,19 +70,7 @@ class LineTask {
   std::string Run(const std::vector<std::string>& lines) {
     session_.output.clear();
     for (const std::string& line : lines) session_.lines.push_back(Utf8LineToInternal(line));
-    // A command that replaces the workspace (LOAD) restarts the loop, with
-    // the latent expression pending.
-    std::string pending;
-    for (bool running = true; running;) {
-      try {
-        InterpreterLoop(*ws_, pending);
-        running = false;
-      } catch (const RestartInterpreterLoop& restart) {
-        pending = restart.pendingLine;
-      } catch (const EndSession&) {
-        running = false;
-      }
-    }
+    RunTaskSession(*ws_, false);
     return TranscriptOf(session_.output);
   }
 

@@ -70,8 +70,11 @@ void ReportSystemError(Workspace& ws) {
 
 int RunInterpreterTask(Workspace& ws, const TaskStartSettings& settings) {
   LayOutTask(ws, settings);
+  return RunTaskSession(ws, true);
+}
+
+int RunTaskSession(Workspace& ws, bool clearFirst) {
   std::string pending;
-  bool clearFirst = true;
   for (;;) {
     try {
       if (clearFirst) {

@@ -16,6 +16,12 @@ struct TaskStartSettings;
 // a clear workspace.  Returns the session's exit code.
 int RunInterpreterTask(Workspace& ws, const TaskStartSettings& settings);
 
+// The read-execute loop of a task already laid out, on its workspace as it
+// stands (cleared first when `clearFirst`), with the same restarts and the
+// same turning of an internal inconsistency into SYSTEM ERROR and a clear
+// workspace, until the session ends.  Returns the session's exit code.
+int RunTaskSession(Workspace& ws, bool clearFirst);
+
 // Prompts, reads, tokenizes and executes lines; never returns normally (it
 // leaves by RestartInterpreterLoop, EndSession or SystemErrorSignal).
 // `pendingLine` (internal characters) runs first when not empty.

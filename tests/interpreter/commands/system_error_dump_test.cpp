@@ -19,6 +19,7 @@
 #include "interpreter/engine/workspace_startup.h"
 #include "interpreter/vocabulary/vocabulary.h"
 #include "support/temporary_folder.h"
+#include "support/workspace_images.h"
 #include "terminal/utf8_text.h"
 #include "support/test_workspace.h"
 
@@ -127,6 +128,34 @@ TEST(SystemErrorDump, IsTakenBeforeTheUserIsToldAndTheWorkspaceCleared) {
   EXPECT_TRUE(session.dumpedBeforeReport);
   EXPECT_EQ(test::TranscriptOf(session.output),
             "      A←1\n      \nSYSTEM ERROR\nCLEAR WS\n      A\nVALUE ERROR\n      A\n      ^\n      2+2\n4\n      ");
+}
+
+// The tests' line task runs the task's own loop: an internal fault is
+// reported as the task reports it (the workspace cleared, the lines going
+// on) instead of ending the test binary.  Two faults: the session level
+// told that an execute runs (the end of a line looks for its frame), and a
+// stack pointer outside the workspace (a push reaches past its end).
+TEST(SystemErrorDump, TheTestsLineTaskReportsAnInternalFaultAsTheTaskDoes) {
+  struct Case {
+    const char* name;
+    void (*damage)(Workspace&);
+  };
+  const Case cases[] = {
+      {"execute flags at the session level",
+       [](Workspace& ws) { ws.orU16(hdr::kExecFlags, exec::kNestedInput | exec::kExecuteInProgress); }},
+      {"stack pointer past the end",
+       [](Workspace& ws) { ws.setU32(hdr::kStackPointer, uint32_t(ws.size()) + 64); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::LineTask task(1 << 20, false);
+    task.Run({"A←1"});
+    c.damage(task.ws());
+    EXPECT_EQ(task.Run({"2+2", "A", "3+3"}),
+              "      2+2\n\nSYSTEM ERROR\nCLEAR WS\n      A\nVALUE ERROR\n      A\n      ^\n"
+              "      3+3\n6\n      ");
+    EXPECT_TRUE(task.Cleared());
+  }
 }
 
 }  // namespace
