@@ -742,10 +742,12 @@ class IntegrityChecker {
         Require(length == 0, T::kSystemVariable, record);
         continue;
       }
+      // A fixed record keeps its kind while a function localises it (the
+      // local entry saves its value): never marked localised, or the next
+      // function to localise it would shadow it as a user name.
       Require(U32(record + symrec::kNameWord, T::kSystemVariable) == sysvar::FixedRecordNameWord(i) &&
                   length == 3 &&
-                  (U8(record + symrec::kKind, T::kSystemVariable) & symrec::kKindMask) ==
-                      symkind::kFixedSystemVariable,
+                  U8(record + symrec::kKind, T::kSystemVariable) == symkind::kFixedSystemVariable,
               T::kSystemVariable, record);
     }
     for (const uint16_t i : {sysvar::kLatentExpression, sysvar::kFormatControl}) {

@@ -567,12 +567,15 @@ void ExpectRefused(const std::vector<uint8_t>& image) {
 // holds it; (2) a function whose header gives a negative control-structure
 // nesting, which sizes the frame a call pushes; (3) saved in a smaller
 // workspace, whose one frame saved session flags saying an execute runs:
-// unwound, the session level would end its next line as an execute.
+// unwound, the session level would end its next line as an execute; (4)
+// ⎕IO's record marked localised (a fixed record never is), which the next
+// function localising ⎕IO shadowed as a user name.
 TEST(WorkspaceLoadChecks, DamagedImagesTheFuzzerFoundAreRefused) {
   const std::vector<std::vector<uint8_t>> found = {
       {0xff, 0xff, 0x30, 0xff, 0x95, 0x0f, 0x00, 0xff, 0xc7, 0xff, 0xff},
       {0x01, 0x01, 0xfe, 0x00, 0xff, 0xf7, 0xff, 0xff, 0xff, 0xff, 0xfe, 0x9f, 0xff},
       {0x9f, 0xf8, 0xfb, 0xff, 0xca, 0x51, 0x00, 0x00, 0x00},
+      {0x18, 0x54, 0x18, 0x3a, 0xff, 0xff, 0x7f, 0x00, 0x00},
   };
   for (const std::vector<uint8_t>& input : found) {
     SCOPED_TRACE(input.size());
