@@ -72,7 +72,7 @@ bool HolesCrowdHeapTop(const Workspace& ws) {
 // Makes room for `size` bytes plus the back-pointer word at the heap top:
 // compacts while there are holes, WS FULL when there are none.  In heap-check
 // mode it compacts first every time, so stale offsets show at once.
-uint32_t HeapTopWithRoom(Workspace& ws, uint64_t size) {
+[[gnu::noinline]] uint32_t HeapTopWithRoomByCompacting(Workspace& ws, uint64_t size) {
   if (ws.heapCheck && ws.i32(hdr::kHoleBytes) != 0) ForceCompaction(ws);
   if (HolesCrowdHeapTop(ws)) ForceCompaction(ws);
   for (;;) {
@@ -84,8 +84,19 @@ uint32_t HeapTopWithRoom(Workspace& ws, uint64_t size) {
   }
 }
 
+// The heap top when the room is there and nothing is to be compacted first
+// (the common case, decided by the same tests), else the way above.
+inline uint32_t HeapTopWithRoom(Workspace& ws, uint64_t size) {
+  const int32_t holes = ws.i32(hdr::kHoleBytes);
+  const uint64_t top = ws.u32(hdr::kHeapTop);
+  if ((holes == 0 || (!ws.heapCheck && holes < kEagerHoleBytes)) &&
+      uint64_t(ws.u32(hdr::kStackPointer)) > top + size + kHeapMargin)
+    return uint32_t(top);
+  return HeapTopWithRoomByCompacting(ws, size);
+}
+
 // Writes the header of a new heap object at the heap top and moves the top.
-void PlaceObjectAtTop(Workspace& ws, uint32_t at, uint32_t size, uint32_t backPointer) {
+inline void PlaceObjectAtTop(Workspace& ws, uint32_t at, uint32_t size, uint32_t backPointer) {
   ws.setU32(at + obj::kSize, size);
   ws.setU32(hdr::kHeapTop, at + size + 4);
   ws.setU32(at + obj::kBackPointer, backPointer);

@@ -66,7 +66,7 @@ struct SingleNumber {
   uint8_t flags = 0;
 };
 
-SingleNumber SingleNumberOf(const Workspace& ws, uint32_t entryOffset) {
+[[gnu::always_inline]] inline SingleNumber SingleNumberOf(const Workspace& ws, uint32_t entryOffset) {
   const StackEntry e = ReadStackEntry(ws, entryOffset);
   // A left argument carries its own class.
   const uint8_t cls = ClassOf(e.tag);

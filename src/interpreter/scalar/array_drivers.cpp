@@ -8,6 +8,7 @@
 #include "interpreter/scalar/array_drivers.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -314,32 +315,78 @@ double SingleDouble(const uint8_t* p, uint8_t type) {
   return type == etype::kFloat ? LoadDouble(p) : double(SingleInteger(p, type));
 }
 
-// Two single elements under the rule `loop` applies to every element (the
-// integer rule, the exact or tolerant comparison, the double vector loop),
-// without the run the loop sets up around it; −1 where the loop would do
-// something else, which the caller then runs.
-int ApplySinglesByRule(Workspace& ws, TypedLoop loop, const SingleScalarPair& pair) {
+// How the typed loop of a type triple treats two single elements: by the
+// integer rule, an exact or a tolerant comparison, the double vector loop, or
+// in some other way (the loop itself then runs on the pair).
+enum class SingleRule : uint8_t { kLoop, kInteger, kExact, kTolerant, kDoubleVector };
+
+SingleRule SingleRuleOfLoop(TypedLoop loop) {
+  if (loop == IntegerBooleanLoop || loop == IntegerPairLoop || loop == BooleanIntegerLoop ||
+      loop == BooleanPairLoop)
+    return SingleRule::kInteger;
+  if (loop == IntegerCompareLoop || loop == IntegerBitCompareLoop || loop == BitIntegerCompareLoop)
+    return SingleRule::kExact;
+  if (loop == FloatCompareLoop) return SingleRule::kTolerant;
+  if (loop == FloatIntegerFloatLoop || loop == IntegerFloatFloatLoop || loop == FloatPairLoop)
+    return SingleRule::kDoubleVector;
+  return SingleRule::kLoop;
+}
+
+// The place of a boolean, integer or float type among the three.
+constexpr uint32_t NumericPlace(uint8_t type) { return (type - etype::kBoolean) / 2; }
+static_assert(NumericPlace(etype::kBoolean) == 0 && NumericPlace(etype::kInteger) == 1 &&
+              NumericPlace(etype::kFloat) == 2);
+
+// The rule of every triple of numeric left, right and result types, read off
+// the loops the drivers choose, once.
+SingleRule SingleRuleOfTypes(uint8_t left, uint8_t right, uint8_t result) {
+  static const std::array<SingleRule, 27> kRules = [] {
+    constexpr uint8_t kTypes[] = {etype::kBoolean, etype::kInteger, etype::kFloat};
+    std::array<SingleRule, 27> rules{};
+    for (uint8_t l : kTypes)
+      for (uint8_t r : kTypes)
+        for (uint8_t t : kTypes)
+          rules[9 * NumericPlace(l) + 3 * NumericPlace(r) + NumericPlace(t)] =
+              SingleRuleOfLoop(TypedLoopForCode(DyadicLoopCode(r, l, t)));
+    return rules;
+  }();
+  const auto numeric = [](uint8_t t) {
+    return t == etype::kBoolean || t == etype::kInteger || t == etype::kFloat;
+  };
+  if (!numeric(left) || !numeric(right) || !numeric(result)) return SingleRule::kLoop;
+  return kRules[9 * NumericPlace(left) + 3 * NumericPlace(right) + NumericPlace(result)];
+}
+
+// Two single elements under the rule their typed loop applies to every
+// element, without the run the loop sets up around it; −1 where the loop
+// would do something else, which the caller then runs.
+int ApplySinglesByRule(Workspace& ws, SingleRule rule, const SingleScalarPair& pair) {
   const uint32_t symbol = (pair.symbolTimesFour / 4) & 0x7F;
   const uint8_t* left = ws.at(pair.left, ElementSizeOfType(pair.leftType));
   const uint8_t* right = ws.at(pair.right, ElementSizeOfType(pair.rightType));
-  if (loop == IntegerBooleanLoop || loop == IntegerPairLoop || loop == BooleanIntegerLoop ||
-      loop == BooleanPairLoop) {
-    int32_t value = 0;
-    const int answer = IntegerRuleOnce(symbol, SingleInteger(left, pair.leftType),
-                                       SingleInteger(right, pair.rightType), &value);
-    if (answer == intk::kDone) ws.setI32(pair.out, value);
-    return answer;
-  }
   int bit = typedloop::kNotHandled;
-  if (loop == IntegerCompareLoop || loop == IntegerBitCompareLoop || loop == BitIntegerCompareLoop)
-    bit = CompareIntegersOnce(symbol, SingleInteger(left, pair.leftType),
-                              SingleInteger(right, pair.rightType));
-  else if (loop == FloatCompareLoop)
-    bit = CompareTolerantlyOnce(ws, symbol, SingleDouble(left, pair.leftType),
-                                SingleDouble(right, pair.rightType));
-  else if (loop == FloatIntegerFloatLoop || loop == IntegerFloatFloatLoop || loop == FloatPairLoop)
-    return DoubleVectorOnce(ws, symbol, SingleDouble(left, pair.leftType),
-                            SingleDouble(right, pair.rightType), ws.at(pair.out, 8));
+  switch (rule) {
+    case SingleRule::kInteger: {
+      int32_t value = 0;
+      const int answer = IntegerRuleOnce(symbol, SingleInteger(left, pair.leftType),
+                                         SingleInteger(right, pair.rightType), &value);
+      if (answer == intk::kDone) ws.setI32(pair.out, value);
+      return answer;
+    }
+    case SingleRule::kExact:
+      bit = CompareIntegersOnce(symbol, SingleInteger(left, pair.leftType),
+                                SingleInteger(right, pair.rightType));
+      break;
+    case SingleRule::kTolerant:
+      bit = CompareTolerantlyOnce(ws, symbol, SingleDouble(left, pair.leftType),
+                                  SingleDouble(right, pair.rightType));
+      break;
+    case SingleRule::kDoubleVector:
+      return DoubleVectorOnce(ws, symbol, SingleDouble(left, pair.leftType),
+                              SingleDouble(right, pair.rightType), ws.at(pair.out, 8));
+    case SingleRule::kLoop:
+      break;
+  }
   if (bit < 0) return typedloop::kNotHandled;
   ws.setU32(pair.out, uint32_t(bit) << 31);
   return typedloop::kDone;
@@ -385,11 +432,14 @@ int ApplyScalarDyadic(Workspace& ws) {
 
 int ApplyScalarDyadicSingles(Workspace& ws, const SingleScalarPair& pair) {
   if (ws.u8(hdr::kModeFlags) & kForceElementLoop) return typedloop::kNotHandled;
+  const SingleRule rule = SingleRuleOfTypes(pair.leftType, pair.rightType, pair.resultType);
+  if (rule != SingleRule::kLoop) {
+    const int direct = ApplySinglesByRule(ws, rule, pair);
+    if (direct != typedloop::kNotHandled) return direct;
+  }
   const TypedLoop loop =
       TypedLoopForCode(DyadicLoopCode(pair.rightType, pair.leftType, pair.resultType));
   if (loop == nullptr) return typedloop::kNotHandled;
-  const int direct = ApplySinglesByRule(ws, loop, pair);
-  if (direct != typedloop::kNotHandled) return direct;
   // The call PrepareCall would make from the loaded descriptors: single
   // elements step 0, and the out word lies in the workspace like a result's
   // data, where the integer kernels address it.

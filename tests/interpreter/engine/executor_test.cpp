@@ -139,15 +139,22 @@ TEST_F(LineTest, ScalarFunctionsOnSingleNumbersAgreeWithTheirArrays) {
     const uint32_t shownRank = rankOfSingle == 0 ? rank : rank == rankOfSingle ? 0 : 99;
     return std::to_string(type) + " " + std::to_string(shownRank) + " " + text;
   };
-  for (const char* f : functions) {
-    for (const char* a : numbers) {
-      for (const char* b : numbers) {
-        const std::string single = std::string(a) + f + b;
-        const std::string whole = "(2⍴" + std::string(a) + ")" + f + "2⍴" + b;
-        const std::string expected = outcome(whole, 1);
-        EXPECT_EQ(outcome(single, 0), expected) << single;
-        // One-element arrays give the shape of the one of higher rank.
-        EXPECT_EQ(outcome("(1 1⍴" + std::string(a) + ")" + f + "," + b, 2), expected) << single;
+  // Comparisons read ⎕CT afresh: (1-1E¯15)=1 holds only while it is not 0.
+  for (const char* tolerance : {"", "⎕CT←0"}) {
+    if (*tolerance) {
+      EXPECT_EQ(Run(tolerance), "");
+    }
+    for (const char* f : functions) {
+      for (const char* a : numbers) {
+        for (const char* b : numbers) {
+          const std::string single = std::string(a) + f + b;
+          const std::string whole = "(2⍴" + std::string(a) + ")" + f + "2⍴" + b;
+          const std::string expected = outcome(whole, 1);
+          EXPECT_EQ(outcome(single, 0), expected) << single << tolerance;
+          // One-element arrays give the shape of the one of higher rank.
+          EXPECT_EQ(outcome("(1 1⍴" + std::string(a) + ")" + f + "," + b, 2), expected)
+              << single << tolerance;
+        }
       }
     }
   }
