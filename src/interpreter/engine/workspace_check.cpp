@@ -340,6 +340,7 @@ class IntegrityChecker {
   // object is of the sort its owner holds, arrays (the values of variables
   // and stack entries, the error message) and derived functions sound.
   void CheckOwners(bool withSorts) {
+    constantMarkers_.clear();
     for (const uint64_t at64 : objects_) {
       const int64_t at = int64_t(at64);
       const uint8_t tag = U8(at + obj::kTag, T::kHeapChain);
@@ -603,6 +604,7 @@ class IntegrityChecker {
       Require((!numbers || count != 0 || last == marker::kInteger) &&
                   dataBytes <= countField - first,
               T::kLine, at);
+      constantMarkers_.push_back(uint64_t(at) + marker);
       p = countField - dataBytes;
       if (last == marker::kFloat) {
         // Stored most significant byte first.
@@ -878,6 +880,7 @@ class IntegrityChecker {
   // holds 0: each link lies higher on the stack than the last, its frame
   // between them.
   void CheckStateIndicator() {
+    std::sort(constantMarkers_.begin(), constantMarkers_.end());
     int64_t link = U32(hdr::kSiHead, T::kStateIndicator);
     int64_t younger = -1;
     // The kind of the level a frame opened: the header's for the newest, and
@@ -1083,16 +1086,23 @@ class IntegrityChecker {
     }
     const int64_t line = frame + siframe::kLine;
     const uint32_t lineObject = U32(line, T::kStateIndicator);
+    // The frame keeps the read position relative to the line.
+    const uint32_t read =
+        U32(frame + siframe::kReadPosition, T::kStateIndicator) & ~siframe::kReadPositionFlag;
     if (lineObject != 0) {
       RequireOwnedBy(line, obj::kOwnerHeader, line, T::kStateIndicator);
-      // The frame keeps the read position relative to the line.
-      const uint32_t read =
-          U32(frame + siframe::kReadPosition, T::kStateIndicator) & ~siframe::kReadPositionFlag;
       Require(read <= SizeOf(lineObject), T::kStateIndicator, frame + siframe::kReadPosition);
     }
     const int64_t saved = frame + siframe::kRegister;
     if (OwnsAnObject(saved))
       RequireOwnedBy(saved + entry::kValue, obj::kOwnerStack, saved, T::kStateIndicator);
+    // A constant the level had read as its lookahead is loaded from its line
+    // when the level goes on: the read position is that constant's marker.
+    const uint8_t lookahead = U8(saved + entry::kTag, T::kStateIndicator);
+    if (!(lookahead & entry::kOwns) && (lookahead & entry::kClassMask) == syn::kConstant)
+      Require(lineObject != 0 && std::binary_search(constantMarkers_.begin(), constantMarkers_.end(),
+                                                    uint64_t(lineObject) + read),
+              T::kStateIndicator, saved);
   }
 
   // A level's own stack, [from, to): whole entries, each of a syntactic class
@@ -1131,6 +1141,7 @@ class IntegrityChecker {
   std::vector<uint32_t> words_;
   std::vector<uint32_t> references_;  // by record index: the references found
   int64_t sessionFlags_ = hdr::kExecFlags;  // where the session level keeps its flags
+  std::vector<uint64_t> constantMarkers_;   // where the lines' constants have their markers
 };
 
 enum class Stages { kHeap, kAll, kAllAtRest };
