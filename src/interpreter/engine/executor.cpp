@@ -451,7 +451,8 @@ void PopEntriesTo(Workspace& ws, uint32_t base) {
 }
 
 void PollInterrupt(Workspace& ws) {
-  PollHostInterrupt(ws);
+  // Without a front end only an attention already counted can be acted on.
+  if (ws.services != nullptr || ws.u16(host::kAttentionCount) != 0) PollHostInterrupt(ws);
   ws.setU16(hdr::kPollCountdown, ws.u16(hdr::kPollReload));
 }
 
