@@ -70,7 +70,7 @@ std::string FolderOf(const std::string& path) {
 }  // namespace
 
 PosixHostFiles::PosixHostFiles(TaskServices* task, HostFileTiming timing,
-                               std::function<LibraryFolders()> folders)
+                               LibraryFoldersSource folders)
     : task_(task), timing_(timing), folders_(std::move(folders)) {}
 
 void PosixHostFiles::Pause(uint32_t milliseconds) {

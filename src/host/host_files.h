@@ -34,7 +34,7 @@ class PosixHostFiles : public HostFileAccess {
   // rows may change as the task runs); without it a name with no folder
   // lies in the working folder.
   explicit PosixHostFiles(TaskServices* task = nullptr, HostFileTiming timing = {},
-                          std::function<LibraryFolders()> folders = nullptr);
+                          LibraryFoldersSource folders = nullptr);
 
   int CreateFile(const std::string& path, int32_t& osError) override;
   int OpenFileRead(const std::string& path, HostFileRef& ref, int32_t& osError) override;
@@ -61,7 +61,7 @@ class PosixHostFiles : public HostFileAccess {
 
   TaskServices* task_;
   HostFileTiming timing_;
-  std::function<LibraryFolders()> folders_;
+  LibraryFoldersSource folders_;
 };
 
 }  // namespace zelk

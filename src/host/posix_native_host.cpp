@@ -62,7 +62,7 @@ int SetCode(const std::string& path, const char* name, const uint8_t* code, int3
 
 }  // namespace
 
-PosixNativeHost::PosixNativeHost(std::function<LibraryFolders()> folders, int translationPair)
+PosixNativeHost::PosixNativeHost(LibraryFoldersSource folders, int translationPair)
     : folders_(std::move(folders)), pair_(translationPair) {}
 
 bool PosixNativeHost::PathExists(const std::string& path, int32_t& error) {

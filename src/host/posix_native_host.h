@@ -20,7 +20,7 @@ class PosixNativeHost : public NativeHost {
  public:
   // `folders` is asked at every name: the library rows may change as the
   // task runs.
-  explicit PosixNativeHost(std::function<LibraryFolders()> folders,
+  explicit PosixNativeHost(LibraryFoldersSource folders,
                            int translationPair = kDefaultTranslationPair);
 
   bool PathExists(const std::string& path, int32_t& error) override;
@@ -45,7 +45,7 @@ class PosixNativeHost : public NativeHost {
   uint8_t HostToInternalChar(uint8_t c) override;
 
  private:
-  std::function<LibraryFolders()> folders_;
+  LibraryFoldersSource folders_;
   int pair_;
 };
 

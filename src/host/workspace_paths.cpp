@@ -2,6 +2,7 @@
 #include "host/workspace_paths.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <string_view>
 
 #include "host/host_text.h"
@@ -43,6 +44,21 @@ std::array<std::string, 10> LibraryRowsOf(const Workspace& ws) {
     if (!InternalToHostText(row, length, rows[r])) rows[r].clear();
   }
   return rows;
+}
+
+LibraryFoldersSource TaskLibraryFolders(Workspace& ws, const HostFolders& folders,
+                                        const std::string& library10) {
+  Workspace* task = &ws;
+  const char* home = std::getenv("HOME");
+  const std::string homeFolder = home ? home : folders.workspaces;
+  return [task, folders, library10, homeFolder] {
+    LibraryFolders now;
+    now.rows = LibraryRowsOf(*task);
+    now.defaultFolder = DefaultWorkspaceFolder(folders);
+    now.homeFolder = homeFolder;
+    now.library10 = library10.empty() ? now.defaultFolder : library10;
+    return now;
+  };
 }
 
 std::string LibraryToPath(int64_t library, const LibraryFolders& folders) {

@@ -6,7 +6,10 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
+
+#include "host/host_folders.h"
 
 namespace zelk {
 
@@ -25,6 +28,16 @@ struct LibraryFolders {
 
 // The rows of the task's library table (host block) as host text.
 std::array<std::string, 10> LibraryRowsOf(const Workspace& ws);
+
+// The library folders as they stand when asked (a task's rows change as it
+// runs).
+using LibraryFoldersSource = std::function<LibraryFolders()>;
+
+// The library folders of a task: its library rows (a blank row is the
+// default workspace folder, created when first needed), $HOME for library
+// 99, and the library10 folder (the default one when blank) for the rest.
+LibraryFoldersSource TaskLibraryFolders(Workspace& ws, const HostFolders& folders,
+                                        const std::string& library10);
 
 // The folder of a library number, ending with "/" (library 10 and above,
 // and negative numbers, take the library10 folder as it stands).

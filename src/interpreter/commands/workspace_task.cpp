@@ -1,26 +1,9 @@
 // The per-task workspace files.
 #include "interpreter/commands/workspace_task.h"
 
-#include <cstdlib>
-
 #include "interpreter/engine/image.h"
 
 namespace zelk {
-
-LibraryFoldersSource TaskLibraryFolders(Workspace& ws, const HostFolders& folders,
-                                        const std::string& library10) {
-  Workspace* task = &ws;
-  const char* home = std::getenv("HOME");
-  const std::string homeFolder = home ? home : folders.workspaces;
-  return [task, folders, library10, homeFolder] {
-    LibraryFolders now;
-    now.rows = LibraryRowsOf(*task);
-    now.defaultFolder = DefaultWorkspaceFolder(folders);
-    now.homeFolder = homeFolder;
-    now.library10 = library10.empty() ? now.defaultFolder : library10;
-    return now;
-  };
-}
 
 void InstallWorkspaceFiles(Workspace& ws, LibraryFoldersSource folders,
                            WorkspaceFileCalls& calls) {

@@ -16,8 +16,6 @@ namespace zelk {
 
 class Workspace;
 
-using LibraryFoldersSource = std::function<LibraryFolders()>;
-
 class TaskWorkspaceFiles : public TaskState {
  public:
   TaskWorkspaceFiles(LibraryFoldersSource folders, WorkspaceFileCalls& calls)
@@ -34,12 +32,6 @@ class TaskWorkspaceFiles : public TaskState {
   WorkspaceFileCalls& calls_;
   WorkspaceStream stream_;
 };
-
-// The library folders of a task: its library rows (a blank row is the
-// default workspace folder, created when first needed), $HOME for library
-// 99, and the library10 folder (the default one when blank) for the rest.
-LibraryFoldersSource TaskLibraryFolders(Workspace& ws, const HostFolders& folders,
-                                        const std::string& library10);
 
 // Gives the task its workspace files; `calls` must outlive the task.
 void InstallWorkspaceFiles(Workspace& ws, LibraryFoldersSource folders,
