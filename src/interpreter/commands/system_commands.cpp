@@ -188,14 +188,13 @@ int SetTabStops(Workspace& ws, const CommandArguments& a) {
   return command::kRan;
 }
 
-int PrintTime(Workspace& ws, const CommandArguments&) {
-  // The reading becomes the workspace's last time stamp; the text keeps its
-  // full year.
-  const ClockReading now = ReadClock(ws);
-  ws.setU32(hdr::kSaveTime, now.milliseconds);
-  ws.setU32(hdr::kSaveDate, PackDate(now));
-  PrintTimeStamp(ws, now);
+void StampAndPrintTime(Workspace& ws) {
+  PrintTimeStamp(ws, StampWorkspaceTime(ws));
   OutputChar(ws, ch::kNewline);
+}
+
+int PrintTime(Workspace& ws, const CommandArguments&) {
+  StampAndPrintTime(ws);
   return command::kRan;
 }
 

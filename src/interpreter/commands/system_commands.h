@@ -33,6 +33,10 @@ int SetTabStops(Workspace& ws, const CommandArguments& a);
 
 // TIME: reads the clock into the header's time stamp and prints it.
 int PrintTime(Workspace& ws, const CommandArguments& a);
+// What TIME does, which DROP does too once the file is gone: the clock's
+// reading becomes the header's time stamp and is printed with a line end
+// (the text keeps the reading's full year).
+void StampAndPrintTime(Workspace& ws);
 
 // WSID and SWSID.
 int ReportWorkspaceId(Workspace& ws, const CommandArguments& a);

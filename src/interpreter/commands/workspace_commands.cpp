@@ -136,9 +136,7 @@ int SaveWorkspace(Workspace& ws, const std::string& path, bool withName, uint16_
   // A workspace saved in the middle of a line (by execute in a running
   // function) could never be loaded: such a save is refused.
   if (!CheckWorkspaceToSave(ws).passed()) return Refuse(ws, "not saved, ws invalid");
-  const ClockReading now = ReadClock(ws);
-  ws.setU32(hdr::kSaveTime, now.milliseconds);
-  ws.setU32(hdr::kSaveDate, PackDate(now));
+  StampWorkspaceTime(ws);
   ws.setU16(hdr::kFormatNumber, kFormatNumber);
   ws.setU16(hdr::kFormatMark, kFormatMark);
   ws.setU16(hdr::kFormatVersion, kFormatVersion);
@@ -326,13 +324,7 @@ int DropWorkspace(Workspace& ws, const CommandArguments& a) {
     ReportFileError(ws, osError);
     return Failed(ws);
   }
-  if (!(a.flags & cmdflag::kSilent)) {
-    const ClockReading now = ReadClock(ws);
-    ws.setU32(hdr::kSaveTime, now.milliseconds);
-    ws.setU32(hdr::kSaveDate, PackDate(now));
-    PrintTimeStamp(ws, now);
-    OutputChar(ws, ch::kNewline);
-  }
+  if (!(a.flags & cmdflag::kSilent)) StampAndPrintTime(ws);
   return command::kRan;
 }
 

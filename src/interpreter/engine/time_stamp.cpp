@@ -115,6 +115,13 @@ std::string TimeStampText(const ClockReading& reading, uint16_t timeFormatCode) 
   return (clockByte & kDateFirst) ? date + blank + time : time + blank + date;
 }
 
+ClockReading StampWorkspaceTime(Workspace& ws) {
+  const ClockReading now = ReadClock(ws);
+  ws.setU32(hdr::kSaveTime, now.milliseconds);
+  ws.setU32(hdr::kSaveDate, PackDate(now));
+  return now;
+}
+
 void PrintTimeStamp(Workspace& ws, const ClockReading& reading) {
   const std::string text = TimeStampText(reading, TimeFormatCode(ws, hdr::kTimeFormat));
   OutputChars(ws, reinterpret_cast<const uint8_t*>(text.data()), uint32_t(text.size()));

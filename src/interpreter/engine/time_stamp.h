@@ -34,6 +34,10 @@ void FillTimeStamp(uint32_t milliseconds, uint32_t packedDate, int32_t words[kTi
 // 2 d/m/yy, 3 d/m/yyyy, 4 yyyy-mm-dd, any other d/m/yyyy).
 std::string TimeStampText(const ClockReading& reading, uint16_t timeFormatCode);
 
+// Reads the clock and makes the reading the workspace's time stamp (the save
+// time and date of the header), as SAVE, TIME, DROP and ⎕TIME do.
+ClockReading StampWorkspaceTime(Workspace& ws);
+
 // Writes the time stamp held in the header (time and date at 312 and 316)
 // to the session output, laid out by the workspace's time-format code.
 void PrintTimeStamp(Workspace& ws);

@@ -104,9 +104,7 @@ void QuadTs(Workspace& ws, uint32_t, uint32_t, uint32_t, uint32_t) {
 void QuadTime(Workspace& ws, uint32_t, uint32_t, uint32_t, uint32_t) {
   // The reading is also the workspace's last time stamp (the one SAVE
   // overwrites); the text keeps the reading's full year.
-  const ClockReading now = ReadClock(ws);
-  ws.setU32(hdr::kSaveTime, now.milliseconds);
-  ws.setU32(hdr::kSaveDate, PackDate(now));
+  const ClockReading now = StampWorkspaceTime(ws);
   const std::string text = TimeStampText(now, TimeFormatCode(ws, hdr::kTimeFormat));
   PushCharacters(ws, {reinterpret_cast<const uint8_t*>(text.data()), text.size()});
 }
