@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <string>
 
 #include "host/host_text.h"
 #include "host/whole_files.h"
@@ -125,16 +126,17 @@ int DefineTransferObject(Workspace& ws, const std::vector<uint8_t>& text, const 
   return -1;
 }
 
-}  // namespace
-
+// The host path of the transfer file a command names: a path typed as it
+// stands, a name in its library's folder with ".atf" added.  Empty when the
+// name has no host form.
 std::string TransferFilePath(Workspace& ws, const CommandArguments& a) {
   std::string path;
   if (!CommandFilePath(ws, a, path)) return {};
-  // A path typed as it stands is used as it is; a file in a library is the
-  // name with the transfer file's extension.
   if (!(a.flags & cmdflag::kPathGiven)) path += ".atf";
   return path;
 }
+
+}  // namespace
 
 int TransferOutCommand(Workspace& ws, const CommandArguments& a) {
   const std::string path = TransferFilePath(ws, a);

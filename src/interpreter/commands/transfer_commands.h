@@ -5,18 +5,14 @@
 // checks; anything else is reported as not copied.
 #pragma once
 
-#include <string>
+#include <cstdint>
+#include <vector>
 
 #include "interpreter/engine/command_entry.h"
 
 namespace zelk {
 
 class Workspace;
-
-// The host path of the transfer file a command names: a path typed as it
-// stands, a name in its library's folder with ".atf" added.  Empty when the
-// name has no host form.
-std::string TransferFilePath(Workspace& ws, const CommandArguments& a);
 
 int TransferOutCommand(Workspace& ws, const CommandArguments& a);
 int TransferInCommand(Workspace& ws, const CommandArguments& a);
