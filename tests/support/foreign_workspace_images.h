@@ -16,6 +16,7 @@
 #include "interpreter/engine/element_types.h"
 #include "interpreter/engine/header.h"
 #include "interpreter/engine/line_markers.h"
+#include "interpreter/engine/shared_variables.h"
 #include "interpreter/engine/system_variables.h"
 
 namespace zelk::test {
@@ -130,7 +131,8 @@ inline void DefinitionToOtherOrder(uint8_t* object, bool header) {
 }
 
 // The image as a machine of the other byte order would have saved it: its
-// variables and its defined functions and operators.
+// variables, its defined functions and operators, its groups and its shared
+// names.
 inline std::vector<uint8_t> InOtherOrder(std::vector<uint8_t> image) {
   uint8_t* base = image.data();
   const uint32_t heapTop = foreign_detail::Load32(base + hdr::kHeapTop);
@@ -139,6 +141,7 @@ inline std::vector<uint8_t> InOtherOrder(std::vector<uint8_t> image) {
   std::vector<uint32_t> arrays;
   std::vector<uint32_t> definitions;  // header objects
   std::vector<uint32_t> groups;
+  std::vector<uint32_t> shares;
   for (int64_t record = hdr::kFixedRecords; record < recordsEnd; record += symrec::kRecordBytes) {
     const uint8_t kind = base[record + symrec::kKind] & symrec::kKindMask;
     const uint32_t value = foreign_detail::Load32(base + record + symrec::kValue);
@@ -151,6 +154,8 @@ inline std::vector<uint8_t> InOtherOrder(std::vector<uint8_t> image) {
     if (definition && value != 0) definitions.push_back(value);
     if (kind == symkind::kGroup && base[record + symrec::kNameLength] != 0 && value != 0)
       groups.push_back(value);
+    if (kind == symkind::kSystemClassVariable && base[record + symrec::kNameLength] != 0 && value != 0)
+      shares.push_back(value);
   }
   if (foreign_detail::Load32(base + hdr::kErrorMessage) != 0) arrays.push_back(foreign_detail::Load32(base + hdr::kErrorMessage));
   uint64_t at = uint64_t(recordsEnd) + 4;
@@ -172,6 +177,10 @@ inline std::vector<uint8_t> InOtherOrder(std::vector<uint8_t> image) {
       object = next;
     }
   for (uint32_t object : groups) SwapWord32(base + object + groupobj::kTextLength);
+  for (uint32_t object : shares) {
+    SwapWord32(base + object + shareobj::kProcessor);
+    SwapWord32(base + object + shareobj::kHandle);
+  }
   for (uint32_t object : objects)
     if (std::find(arrays.begin(), arrays.end(), object) == arrays.end())
       SwapWord32(base + object + obj::kSize);

@@ -1,9 +1,9 @@
 // Whole-workspace byte-order conversion: the header words, every symbol
 // record, the heap chain's object heads, and the arrays that variables and
 // the system variables hold, each converted and checked by the stored-array
-// walker, and the chains of line objects that defined functions and
-// operators hold, walked record by record and token by token.  A workspace
-// with a state indicator is refused.
+// walker, the chains of line objects that defined functions and operators
+// hold, walked record by record and token by token, and the objects of
+// groups and shared names.  A workspace with a state indicator is refused.
 #include "interpreter/commands/workspace_byte_order.h"
 
 #include <cstring>
@@ -13,6 +13,7 @@
 #include "interpreter/commands/name_groups.h"
 #include "interpreter/engine/byte_order.h"
 #include "interpreter/engine/header.h"
+#include "interpreter/engine/shared_variables.h"
 #include "interpreter/engine/system_variables.h"
 
 namespace zelk {
@@ -115,8 +116,11 @@ class ImageConversion {
         case symkind::kGroup:
           if (!SwapGroupAt(record + symrec::kValue)) return kInvalid;
           break;
+        case symkind::kSystemClassVariable:
+          if (!SwapShareAt(record + symrec::kValue)) return kInvalid;
+          break;
         default:
-          return kInvalid;  // a shared or derived name
+          return kInvalid;  // a derived function held by a name
       }
     }
     return nullptr;
@@ -161,6 +165,17 @@ class ImageConversion {
     SwapWord32(image_ + object + groupobj::kTextLength);
     return groupobj::kText + uint64_t(Word(image_, int64_t(object) + groupobj::kTextLength)) <=
            size;
+  }
+
+  // A shared name's object: the processor and the handle of its share (the
+  // value is the processor's, not the workspace's).
+  bool SwapShareAt(int64_t slot) {
+    const uint32_t object = Word(image_, slot);
+    if (object == 0 || !TakeObject(object)) return false;
+    if (Word(image_, int64_t(object) + obj::kSize) < uint64_t(shareobj::kHandle) + 4) return false;
+    SwapWord32(image_ + object + shareobj::kProcessor);
+    SwapWord32(image_ + object + shareobj::kHandle);
+    return true;
   }
 
   // The object a converted owner word names, taken once: a heap object that

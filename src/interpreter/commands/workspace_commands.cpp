@@ -236,7 +236,9 @@ void TearDownWorkspace(Workspace& ws) {
         (ws.u8(record + symrec::kKind) & symrec::kKindMask) != symkind::kSystemClassVariable)
       continue;
     const uint32_t object = ws.u32(record + symrec::kValue);
-    if (object != 0) RetractSharedVariable(ws, ws.u32(object + 8), ws.u32(object + 12));
+    if (object != 0)
+      RetractSharedVariable(ws, ws.u32(object + shareobj::kProcessor),
+                            ws.u32(object + shareobj::kHandle));
   }
   if (ws.services) ws.services->EndOutputCapture();
 }

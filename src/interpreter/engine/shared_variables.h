@@ -17,6 +17,15 @@ constexpr int kLastLocalProcessor = 99;
 constexpr uint16_t kNotServed = 28;  // VALUE ERROR
 }  // namespace shared
 
+// The object a shared name's record holds: after the object's header, the
+// processor it is shared with and the handle of the share.  The value itself
+// is the processor's.
+namespace shareobj {
+constexpr uint32_t kDataBytes = 8;
+constexpr int64_t kProcessor = 8;  // u32
+constexpr int64_t kHandle = 12;    // u32
+}  // namespace shareobj
+
 // Writes the variable's current value as a heap object image at
 // `destination` within `room` bytes.  Returns 0, or an APL error code.
 uint16_t ReadSharedVariable(Workspace& ws, uint32_t processor, uint32_t variable,

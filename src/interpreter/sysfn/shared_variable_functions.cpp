@@ -23,9 +23,6 @@ namespace {
 
 constexpr int64_t kRight = hdr::kRightDescriptor;
 constexpr int64_t kLeft = hdr::kLeftDescriptor;
-constexpr uint32_t kShareBytes = 8;         // the share object's data
-constexpr int64_t kShareProcessor = 8;      // in the share object
-constexpr int64_t kShareHandle = 12;
 constexpr int kControlBits = 4;
 
 // --- the names argument --------------------------------------------------------
@@ -97,7 +94,7 @@ bool Shared(const Workspace& ws, int64_t record) {
 }
 uint32_t ShareOf(const Workspace& ws, int64_t record) { return ws.u32(record + symrec::kValue); }
 uint32_t ProcessorOf(const Workspace& ws, int64_t record) {
-  return ws.u32(ShareOf(ws, record) + kShareProcessor);
+  return ws.u32(ShareOf(ws, record) + shareobj::kProcessor);
 }
 
 // --- the offer ---------------------------------------------------------------
@@ -111,12 +108,12 @@ int32_t Offer(Workspace& ws, int64_t record, uint32_t processor) {
   if (!Localised(ws, record) && ws.u16(record + symrec::kReferences) == symrec::kMaxReferences)
     RaiseError(ws, errc::kSystemLimit);
   // The share object first: making it may move the value.
-  const uint32_t share = AllocateRawObject(ws, kShareBytes);
+  const uint32_t share = AllocateRawObject(ws, shareobj::kDataBytes);
   const uint32_t value = kind == symkind::kVariable ? ws.u32(record + symrec::kValue) : 0;
   uint32_t handle = 0;
   const int32_t degree = OfferSharedVariable(ws, processor, record, value, &handle);
-  ws.setU32(share + kShareProcessor, processor);
-  ws.setU32(share + kShareHandle, handle);
+  ws.setU32(share + shareobj::kProcessor, processor);
+  ws.setU32(share + shareobj::kHandle, handle);
   if (value != 0) {
     // The offer has taken the value: the name's own hold on it goes.
     ws.setU32(record + symrec::kValue, 0);
@@ -135,8 +132,8 @@ int32_t Offer(Workspace& ws, int64_t record, uint32_t processor) {
 // Ends a share: the name keeps no value.  Returns the processor's answer.
 int32_t Retract(Workspace& ws, int64_t record) {
   const uint32_t share = ShareOf(ws, record);
-  const uint32_t processor = ws.u32(share + kShareProcessor);
-  const uint32_t handle = ws.u32(share + kShareHandle);
+  const uint32_t processor = ws.u32(share + shareobj::kProcessor);
+  const uint32_t handle = ws.u32(share + shareobj::kHandle);
   ws.setU32(record + symrec::kValue, 0);
   SetKind(ws, record, symkind::kUndefined);
   ReleaseObject(ws, share);

@@ -218,6 +218,15 @@ TEST(WorkspaceByteOrder, GroupsOfTheOtherOrderKeepTheirMembers) {
                             {")GRP G", ")GRP MEMBERS_OF_ALL", ")ERASE G", "⎕NC 2 1⍴'AB'"}, "LONGER");
 }
 
+// A shared name keeps its share: the processor and the handle are turned,
+// and the name is still shared with that processor and no other.
+TEST(WorkspaceByteOrder, SharedNamesOfTheOtherOrderKeepTheirShares) {
+  ExpectSameAfterOtherOrder({"X←5", "SHARED_TOO←'ab'", "7 ⎕SVO 'X'", "123456 ⎕SVO 'SHARED_TOO'"},
+                            {"⎕NC 2 10⍴'X         SHARED_TOO'", "⎕SVO 'X'", "7 ⎕SVO 'X'",
+                             "8 ⎕SVO 'X'", "123456 ⎕SVO 'SHARED_TOO'", "⎕SVR 'X'", "⎕NC 'X'"},
+                            "8 ⎕SVO 'X'\n0\n");
+}
+
 // A definition that cannot be walked inside its object is refused, and the
 // workspace loaded into is kept.
 TEST(WorkspaceByteOrder, DamagedDefinitionsAreRefused) {
