@@ -322,6 +322,30 @@ double ExtendedToDouble(Workspace& ws, const ExtendedValue& value) {
   return result;
 }
 
+namespace {
+
+// Bits of a nonzero value's mantissa below the last place of the double it
+// rounds to: 11, more below the normal range; outside 1..63 it is no double.
+int BitsBelowDouble(const ExtendedValue& v) {
+  const int unbiased = int(v.exponentField()) - ext::kBias;
+  return unbiased >= 1 - kDoubleBias ? 11 : (63 + kSmallestDoublePower) - unbiased;
+}
+
+}  // namespace
+
+bool OnDoubleMidpoint(const ExtendedValue& v) {
+  if (v.isZero()) return false;
+  const int dropped = BitsBelowDouble(v);
+  if (dropped < 1 || dropped > 63) return false;
+  const uint64_t half = uint64_t(1) << (dropped - 1);
+  return (v.mantissa() & ((half << 1) - 1)) == half;
+}
+
+ExtendedValue MovedOnePlace(const ExtendedValue& v, int order) {
+  const uint64_t m = order > 0 ? v.mantissa() + 1 : v.mantissa() - 1;
+  return FromParts(v.signExponent, m);
+}
+
 // --- arithmetic on values ----------------------------------------------------
 
 int ExtendedSum(const ExtendedValue& left, const ExtendedValue& right, ExtendedValue* out) {
@@ -486,6 +510,67 @@ void ExtendedTolerantCeiling(Workspace& ws) {
                 TolerantRound(ws, Slot(ws, ext::kRightSlot), isFloat, /*floor=*/false));
 }
 
+namespace {
+
+// |b| mod |a| for nonzero normalised a and b, exactly: |b| itself when it is
+// below |a|; otherwise b's exponent is at least a's and the remainder of the
+// mantissas is carried down 63 places at a time, a multiple of a's last place
+// below |a|, which 64 bits hold.
+ExtendedValue RemainderOfMagnitudes(const ExtendedValue& a, const ExtendedValue& b) {
+  if (MagnitudeBelow(b, a)) return ExtendedMagnitude(b);
+  const uint64_t m = a.mantissa();
+  uint64_t r = b.mantissa() % m;
+  for (int d = int(b.exponentField()) - int(a.exponentField()); d > 0 && r != 0;) {
+    const int step = d < 63 ? d : 63;
+    r = uint64_t((u128(r) << step) % m);
+    d -= step;
+  }
+  ExtendedValue out = ext::kZero;
+  if (r != 0) {
+    const int shift = std::countl_zero(r);
+    Pack(false, int64_t(a.exponentField()) - shift, r << shift, &out);
+  }
+  return out;
+}
+
+// x × 2^(exponent − bias − 63), x a nonzero 128-bit integer, rounded to the
+// nearest 64 bits (a tie to the even one), keeping x's nearest double.
+int NearestOfExact(u128 x, int64_t exponent, bool negative, ExtendedValue* out) {
+  const int bits = 128 - (uint64_t(x >> 64) != 0 ? std::countl_zero(uint64_t(x >> 64))
+                                                 : 64 + std::countl_zero(uint64_t(x)));
+  if (bits <= 64) return Pack(negative, exponent - (64 - bits), uint64_t(x) << (64 - bits), out);
+  const int drop = bits - 64;
+  uint64_t kept = uint64_t(x >> drop);
+  const u128 rest = x & ((u128(1) << drop) - 1), half = u128(1) << (drop - 1);
+  int order = rest == 0 ? 0 : 1;  // the exact value above the kept bits
+  if (rest > half || (rest == half && (kept & 1))) {
+    order = -1;
+    if (++kept == 0) return Pack(negative, exponent + drop + 1, kLeadingBit, out);
+  }
+  if (Pack(negative, exponent + drop, kept, out) != ext::kDone) return ext::kFailed;
+  if (order != 0 && OnDoubleMidpoint(*out)) *out = MovedOnePlace(*out, order);
+  return ext::kDone;
+}
+
+// b − a × ⌊b ÷ a⌋ with the exact quotient, rounded once: |b| mod |a| when a
+// and b have one sign, else |a| less it, with a's sign.  a and b nonzero and
+// normalised.
+ExtendedValue ExactResidueValue(Workspace& ws, const ExtendedValue& a, const ExtendedValue& b) {
+  const ExtendedValue r = RemainderOfMagnitudes(a, b);
+  if (r.isZero() || a.negative() == b.negative()) return a.negative() ? ExtendedNegated(r) : r;
+  const int places = int(a.exponentField()) - int(r.exponentField());
+  // r below 2^-63 of |a|: |a| is within one place of the difference.
+  if (places > 63) return a;
+  const u128 x = (u128(a.mantissa()) << places) - r.mantissa();
+  ExtendedValue out;
+  if (NearestOfExact(x, r.exponentField(), a.negative(), &out) != ext::kDone) RaiseDomainError(ws);
+  return out;
+}
+
+bool Normalised(const ExtendedValue& v) { return (v.high & 0x80000000u) != 0; }
+
+}  // namespace
+
 ExtendedValue ResidueOf(Workspace& ws, const ExtendedValue& a, const ExtendedValue& b) {
   if (a.isZero() || b.isZero()) return b;
   ExtendedValue q;
@@ -496,14 +581,22 @@ ExtendedValue ResidueOf(Workspace& ws, const ExtendedValue& a, const ExtendedVal
   // (as ⌊ does at the tolerance edge); with a large ⎕CT both may move.
   ExtendedValue floor;
   const bool fraction = ExtendedFloorOf(q, &floor) != 0;
-  if (!fraction) return ext::kZero;
+  if (!fraction) {
+    // No fraction in the quotient's 64 bits: it is an integer, or within
+    // 2^-63 of one, which every ⎕CT but 0 calls integral.
+    if (ComparisonToleranceValue(ws).isZero() && Normalised(a) && Normalised(b))
+      return ExactResidueValue(ws, a, b);
+    return ext::kZero;
+  }
   const ExtendedValue f = TolerantRound(ws, q, true, /*floor=*/true);
   const ExtendedValue c = TolerantRound(ws, q, true, /*floor=*/false);
   if (CompareExtended(f, floor) != 0 ||
       CompareExtended(c, SumOrDomainError(ws, floor, ext::kOne)) != 0)
     return ext::kZero;
   // B − A × ⌊B÷A with the exact floor: within [0, A) for positive A, (A, 0]
-  // for negative A.
+  // for negative A.  Computed exactly and rounded once, so that a large
+  // quotient loses no digits of the residue.
+  if (Normalised(a) && Normalised(b)) return ExactResidueValue(ws, a, b);
   const ExtendedValue multiple = ProductOrDomainError(ws, a, floor);
   return SumOrDomainError(ws, b, ExtendedNegated(multiple));
 }

@@ -98,6 +98,13 @@ int ExtendedToIntegerResult(const ExtendedValue& value, int32_t* out);
 int ExtendedToDoubleChecked(const ExtendedValue& value, double* out);
 // The same, raising DOMAIN ERROR when the value is too large.
 double ExtendedToDouble(Workspace& ws, const ExtendedValue& value);
+// Whether a value lies exactly on a midpoint between two doubles, which its
+// store would round to the even one.  A value rounded from a more exact one
+// that does not lie there moves one place of its 64 bits towards it
+// (MovedOnePlace, order 1 up and −1 down in magnitude; the move stays within
+// the bits below the double), so that it is stored as the exact one's nearest.
+bool OnDoubleMidpoint(const ExtendedValue& v);
+ExtendedValue MovedOnePlace(const ExtendedValue& v, int order);
 
 // --- arithmetic on values ----------------------------------------------------
 // Each answers ext::kDone with the result in *out, or ext::kFailed when the

@@ -476,31 +476,11 @@ bool IntegralExponent(double exponent, uint32_t* n) {
 
 // --- residue -----------------------------------------------------------------------------
 
-// The exponent of the leading bit of a normal double.
-ZELK_ALWAYS_INLINE int LeadingBit(double d) { return int((BitsOf(d) >> 52) & 0x7FF) - 1023; }
-
-// first + second as the extended sum forms it, rounded to the nearest double:
-// of the operand of smaller magnitude (the second on a tie) only the bits
-// from 2^-61 of the other's leading bit up are kept, rounded toward minus
-// infinity (nothing of it when the exponents lie more than 61 apart); the rest
-// is exact, and so is the double sum's rounding of it.
-ZELK_ALWAYS_INLINE double ExtendedSumNearest(double first, double second) {
-  const bool secondLarger = std::fabs(first) < std::fabs(second);
-  const double x = secondLarger ? second : first;
-  const double y = secondLarger ? first : second;
-  if (y == 0) return x;
-  if (LeadingBit(x) - LeadingBit(y) > 61) return x;
-  const int scale = LeadingBit(x) - 61;
-  const double unit = FromBits(uint64_t(scale + 1023) << 52);
-  const double inverse = FromBits(uint64_t(1023 - scale) << 52);
-  return x + std::floor(y * inverse) * unit;
-}
-
 // b − a × ⌊b ÷ a⌋ as the element loop has it: the extended quotient q = b ÷ a
 // (within 2^-62 of b ÷ a, relative to it), its exact floor n, the tolerant
 // floor and ceiling of q, and the residue 0 when either moved q to the
-// integer on the other side (or q is an integer), else the extended
-// b − a × n rounded.
+// integer on the other side (or q is an integer), else b − a × n exactly,
+// rounded once.
 //
 // Here n is the floor of the double quotient, and r = b − a × n exactly as
 // a pair: a × n as the exact pair p, b − p.hi as an exact pair t, and when p.lo
@@ -513,8 +493,7 @@ ZELK_ALWAYS_INLINE double ExtendedSumNearest(double first, double second) {
 // them when the distance lies clearly on one side, by 2^-45 of the bound and
 // 2^-56 (|q| + 2), and otherwise leave the argument undecided, as they do
 // zero arguments, magnitudes outside the safe range and quotients of 2^50
-// and beyond.  The residue itself is the extended product and difference:
-// by doubles when a × n is a double, else by the extended operations.
+// and beyond.
 ZELK_ALWAYS_INLINE bool ResidueElement(double a, double b, double tolerance, double& out) {
   if (!(dd::WithinSafeRange(std::fabs(a)) & dd::WithinSafeRange(std::fabs(b)))) return false;
   const double q = b / a;
@@ -560,16 +539,10 @@ ZELK_ALWAYS_INLINE bool ResidueElement(double a, double b, double tolerance, dou
   const bool staysUp = above > up * kOver + slack || above > kNear * kOver + slack;
   const bool staysDown = below > down * kOver + slack || below > kNear * kOver + slack;
   if (!(staysUp && staysDown)) return false;
-  if (n == 0) {
-    out = b;  // a × 0 is 0, and b − 0 is b
-  } else if (p.lo == 0) {
-    out = ExtendedSumNearest(b, -p.hi);
-  } else {
-    ExtendedValue multiple, difference;
-    ExtendedProduct(DoubleToExtendedValue(a), DoubleToExtendedValue(n), &multiple);
-    ExtendedSum(DoubleToExtendedValue(b), ExtendedNegated(multiple), &difference);
-    if (ExtendedToDoubleChecked(difference, &out) != ext::kDone) return false;
-  }
+  // The residue b − a × n itself, rounded once: fmod's remainder (with b's
+  // sign) is exact, and where its sign is not a's, adding a rounds it once.
+  const double m = std::fmod(b, a);
+  out = m == 0 ? 0.0 : (m < 0) != (a < 0) ? m + a : m;
   return true;
 }
 

@@ -85,24 +85,11 @@ int WideToExtended(const Wide& w, ExtendedValue* out) {
 ExtendedValue RoundedToExtended(Workspace& ws, const Wide& w) {
   ExtendedValue v;
   if (WideToExtended(w, &v) != ext::kDone) RaiseDomainError(ws);
-  // A result is stored as a double in the end.  When the 64 bits land
-  // exactly on a midpoint between two doubles and the wide value does not,
-  // that second rounding (a tie, to the even neighbour) may go the wrong way:
-  // such a value moves one place towards the wide value, so that its double
-  // is the wide value's nearest.  Bits below the double's last place: 11,
-  // more below the normal range (as the store counts them).
-  if (v.isZero()) return v;
-  constexpr int kSmallestNormalPower = -1022, kSmallestDoublePower = -1074;
-  const int unbiased = int(v.exponentField()) - ext::kBias;
-  const int dropped = unbiased >= kSmallestNormalPower ? 11 : 63 + kSmallestDoublePower - unbiased;
-  if (dropped < 1 || dropped > 63) return v;
-  uint64_t mantissa = v.mantissa();
-  const uint64_t half = uint64_t(1) << (dropped - 1);
-  if ((mantissa & ((half << 1) - 1)) != half) return v;
+  // A result is stored as a double in the end: one that lands exactly on a
+  // midpoint between two doubles, the wide value not, moves towards it.
+  if (!OnDoubleMidpoint(v)) return v;
   const int order = CompareWideMagnitudes(w, WideFromExtended(v));
-  if (order == 0) return v;
-  mantissa = order > 0 ? mantissa + 1 : mantissa - 1;  // stays within the low bits
-  return ExtendedValue{v.signExponent, uint32_t(mantissa >> 32), uint32_t(mantissa)};
+  return order == 0 ? v : MovedOnePlace(v, order);
 }
 
 double WideToApproximateDouble(const Wide& w) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -90,6 +92,31 @@ TEST(DoubleResidue, Table) {
     if (r == 0) {
       EXPECT_FALSE(std::signbit(r)) << "negative zero";
     }
+  }
+}
+
+// The residue is b − a × ⌊b ÷ a⌋ exactly, rounded once, however large the
+// quotient: the element loop's remainder of the mantissas and the typed
+// loop's agree with the library's exact remainder (fmod, with a added when
+// its sign is not a's).  Under ⎕CT 0 only an exact multiple gives 0.
+TEST(DoubleResidue, ExactForLargeQuotients) {
+  auto ws = MakeClearWorkspace();
+  SetTolerance(*ws, 0);
+  std::mt19937_64 random(7);
+  std::uniform_real_distribution<double> unit(0.5, 1.0);
+  const double moduli[] = {0.1, -1.1, 123.456, 1.0 / 3, -1e-5, 7, 2.5e-300};
+  for (int i = 0; i < 4000; ++i) {
+    const double a = moduli[i % 7];
+    const double b = (i % 2 ? -1 : 1) * std::ldexp(unit(random), int(random() % 60));
+    if (std::fabs(b / a) >= 0x1p62) continue;
+    const double m = std::fmod(b, a);
+    const double expected = m == 0 ? 0.0 : (m < 0) != (a < 0) ? m + a : m;
+    EXPECT_EQ(DoubleResidue(*ws, a, b), expected) << a << "|" << b;
+    double element = 0;
+    ASSERT_EQ(ExtendedToDoubleChecked(
+                  ResidueOf(*ws, DoubleToExtendedValue(a), DoubleToExtendedValue(b)), &element),
+              ext::kDone);
+    EXPECT_EQ(element, expected) << a << "|" << b;
   }
 }
 
