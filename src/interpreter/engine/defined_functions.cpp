@@ -710,7 +710,11 @@ int NextFunctionLine(Workspace& ws) {
   ws.setU8(copy + line::kFlagsByte, flags & fnobj::kRunningLineFlags);
   ws.setU16(copy + line::kNestingLevel, ws.u16(stored + line::kNestingLevel));
   ws.setU32(copy + fnobj::kNextLine, 0);
-  SetOwner(ws, copy, obj::kOwnerHeader, uint32_t(hdr::kNextLine));
+  // Owned by the header's next-line word (SetOwner, with the slot known).
+  ws.setU32(copy + obj::kBackPointer, uint32_t(hdr::kNextLine));
+  ws.setU8(copy + obj::kTag,
+           uint8_t((ws.u8(copy + obj::kTag) & ~obj::kOwnerKindMask) | obj::kOwnerHeader));
+  ws.setU32(hdr::kNextLine, copy);
   WriteStackEntry(ws, uint32_t(kRegister), StackEntry{});
 
   const bool traced = flags & line::kTraced;

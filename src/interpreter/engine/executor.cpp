@@ -537,7 +537,9 @@ int CompleteApplication(Workspace& ws) {
   const bool forLoopSource = ClassOf(lookahead.tag) == syn::kBranch &&
                              uint8_t(lookahead.value) == ctltoken::kIn &&
                              IsLineStartBelow(ws, 1);
-  if (!forLoopSource) MaterializeIndexVector(ws, slot);
+  if (!forLoopSource && (result.tag & entry::kOwns) && result.value != 0 &&
+      ws.u8(result.value + obj::kType) == etype::kIndexVector)
+    MaterializeIndexVector(ws, slot);
   AddToTokenCounter(ws, 1);
   if (uint64_t(slot) + 2 * entry::kBytes <= ws.size() &&
       ws.u8(slot + entry::kBytes) == syn::kFrameWord)
