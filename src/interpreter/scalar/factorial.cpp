@@ -44,6 +44,46 @@ Wide LnGammaBySeries(const Wide& w) {
   return main + sum * inverse;
 }
 
+// ln Γ(x + 1) for x > ¯1 (so that every factor is positive): the series at
+// the first of x + 1, x + 2, … at or past 41, less the logarithm of the
+// factors below it.
+Wide LnGammaPlusOne(const Wide& x) {
+  Wide w = x + wide::kOne;
+  Wide product = wide::kOne;
+  const Wide start = WideFromInteger(kStirlingFrom);
+  while (CompareWide(w, start) < 0) {
+    product = product * w;
+    w = w + wide::kOne;
+  }
+  return LnGammaBySeries(w) - WideLn(product);
+}
+
+// The largest R whose logarithms of Γ keep the coefficient to 2^-75: the
+// series' error grows with w ln w.
+constexpr int kLargestLogarithmicPower = 40;
+
+// L!R for ¯1 < L ≤ R, not both integers, and R past the factorials' own range,
+// where the coefficient may still be a double (0.5!1E10 is about 112838):
+// R! ÷ (L! (R−L)!) as e to the combined logarithms.  False when R − L is not
+// exact in 128 bits or R is too large for the logarithms' precision.
+bool LargeBinomial(Workspace& ws, const ExtendedValue& l, const ExtendedValue& r,
+                   ExtendedValue* out) {
+  const int unbiasedR = int(r.exponentField()) - ext::kBias;
+  if (unbiasedR >= kLargestLogarithmicPower) return false;
+  if (!steps::IsZeroValue(l) && int(r.exponentField()) - int(l.exponentField()) >= 64)
+    return false;
+  const Wide rw = WideFromExtended(r), lw = WideFromExtended(l);
+  const Wide ln = LnGammaPlusOne(rw) - LnGammaPlusOne(lw) - LnGammaPlusOne(rw - lw);
+  // Past the extended range as the exponential has it; far below it, 0.
+  if (CompareWideMagnitudes(ln, WideFromInteger(11400)) >= 0) {
+    if (!ln.negative) RaiseDomainError(ws);
+    *out = ext::kZero;
+    return true;
+  }
+  *out = RoundedToExtended(ws, WideExp(ln));
+  return true;
+}
+
 // The magnitude of an integral value as a count, saturated at the largest
 // count (such a loop ends by overflowing the range long before).
 uint64_t SaturatedCount(const ExtendedValue& integral) {
@@ -126,6 +166,10 @@ ExtendedValue BinomialOf(Workspace& ws, const ExtendedValue& l, const ExtendedVa
                       (a == Kind::NegativeInteger || cKind == Kind::NegativeInteger)))
     return ext::kZero;
   if (a == Kind::NotInteger || b == Kind::NotInteger) {
+    ExtendedValue large;
+    if (CompareExtended(l, ext::kMinusOne) > 0 && CompareExtended(r, l) >= 0 &&
+        CompareExtended(r, IntegerToExtended(kMostFactors)) > 0 && LargeBinomial(ws, l, r, &large))
+      return large;
     // R! ÷ (L! × (R−L)!), rounded once.
     const Wide numerator = WideGammaPlusOne(ws, r);
     const Wide denominator = WideGammaPlusOne(ws, l) * WideGammaPlusOne(ws, c);

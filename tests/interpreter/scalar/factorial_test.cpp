@@ -137,10 +137,27 @@ TEST_F(FactorialTest, BinomialDomainErrors) {
       {"0.5!¯3", 0.5, -3},
       {"¯0.5!¯1", -0.5, -1},
       {"10000!20000 overflows", 10000, 20000},
-      {"0.5!2000.5 overflows a factorial", 0.5, 2000.5},
   };
   for (const Row& r : rows)
     EXPECT_EQ(Raised([&] { BinomialOf(ws, D(r.l), D(r.r)); }), errc::kDomain) << r.name;
+}
+
+// Past the factorials' own range a coefficient with L above ¯1 may still be
+// a moderate number: the logarithms of the three gamma values combine first.
+TEST_F(FactorialTest, LargeBinomialsPastTheFactorials) {
+  const struct {
+    double l, r;
+    long double expected;  // computed once to 22 digits with mpmath
+  } rows[] = {
+      {0.5, 2000.5, 50.472111497497173175L},
+      {0.5, 1e10, 112837.9167109617313485L},
+      {-0.5, 1e10, 5.641895835265991775661e-6L},
+      {2.5, 1e6, 300900547036039.2733169L},
+      {1754.5, 1755, 47.27423964026083060126L},
+  };
+  for (const auto& row : rows)
+    EXPECT_TRUE(Near(AsLongDouble(BinomialOf(ws, D(row.l), D(row.r))) / row.expected, 1.0L, -58))
+        << row.l << "!" << row.r;
 }
 
 TEST_F(FactorialTest, GammaKernelIsExactlyTheFactorAtZero) {
