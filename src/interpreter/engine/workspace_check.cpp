@@ -378,11 +378,14 @@ class IntegrityChecker {
                   T::kOwnerSlot, at);
         } else {
           // A localised name's entry that keeps a binding (an empty one
-          // gives nothing back).
+          // gives nothing back) of a kind that holds an object: the binding
+          // goes back to the record as it is.
           Require(InStack(back, symrec::kKind + 1), T::kOwnerSlot, at);
           const uint8_t entryKind = U8(back + localentry::kKind, T::kOwnerSlot);
-          Require(entryKind == localentry::kName0 || entryKind == localentry::kLabel, T::kOwnerSlot,
-                  at);
+          const uint8_t savedKind = U8(back + localentry::kSavedKind, T::kOwnerSlot) & symrec::kKindMask;
+          Require((entryKind == localentry::kName0 || entryKind == localentry::kLabel) &&
+                      !KindHoldsNoObject(savedKind),
+                  T::kOwnerSlot, at);
         }
         return int64_t(back) + symrec::kValue;
       case obj::kOwnerObject:

@@ -580,7 +580,9 @@ void ExpectRefused(const std::vector<uint8_t>& image) {
 // ⎕IO's record marked localised (a fixed record never is), which the next
 // function localising ⎕IO shadowed as a user name; (5) a suspended frame
 // whose saved lookahead says a constant was read where its line holds none,
-// which the level loads when it goes on.
+// which the level loads when it goes on; (6) a localised name's entry that
+// keeps an object while its saved kind (undefined) holds none: given back, the
+// record would hold the object without owning it.
 TEST(WorkspaceLoadChecks, DamagedImagesTheFuzzerFoundAreRefused) {
   const std::vector<std::vector<uint8_t>> found = {
       {0xff, 0xff, 0x30, 0xff, 0x95, 0x0f, 0x00, 0xff, 0xc7, 0xff, 0xff},
@@ -588,6 +590,7 @@ TEST(WorkspaceLoadChecks, DamagedImagesTheFuzzerFoundAreRefused) {
       {0x9f, 0xf8, 0xfb, 0xff, 0xca, 0x51, 0x00, 0x00, 0x00},
       {0x18, 0x54, 0x18, 0x3a, 0xff, 0xff, 0x7f, 0x00, 0x00},
       {0x18, 0xfd, 0x01, 0x28, 0x28, 0xd7, 0x30, 0x30, 0x30},
+      {0x18, 0xff, 0x00, 0x3f, 0x26, 0x0f, 0x0f, 0x0f, 0x0f},
   };
   for (const std::vector<uint8_t>& input : found) {
     SCOPED_TRACE(input.size());
