@@ -45,6 +45,13 @@ constexpr uint8_t kSplittable = 0x40;          // tag bit: open strand
 
 StackEntry Register(const Workspace& ws) { return ReadStackEntry(ws, uint32_t(kRegister)); }
 
+// PollInterrupt, inline for the shift and the calls, which poll at every step.
+inline void PollInterruptInline(Workspace& ws) {
+  // Without a front end only an attention already counted can be acted on.
+  if (ws.services != nullptr || ws.u16(host::kAttentionCount) != 0) PollHostInterrupt(ws);
+  ws.setU16(hdr::kPollCountdown, ws.u16(hdr::kPollReload));
+}
+
 // The class of the entry at an offset; past the stack's end (an empty stack)
 // there is nothing, which reads as class 0 like the zero word there.
 uint8_t ClassAt(const Workspace& ws, uint64_t offset) {
@@ -156,7 +163,7 @@ int ShiftConstant(Workspace& ws) {
 }
 
 int Shift(Workspace& ws) {
-  PollInterrupt(ws);
+  PollInterruptInline(ws);
   ws.clearU8(hdr::kModeFlags, mode::kScratchAllocation);
   const uint8_t c0 = ClassOf(ws.u8(kRegister));
   const uint32_t sp = StackPointer(ws);
@@ -450,11 +457,7 @@ void PopEntriesTo(Workspace& ws, uint32_t base) {
   while (uint64_t(StackPointer(ws)) + entry::kBytes <= base) ReleasePoppedEntry(ws, PopStackEntry(ws));
 }
 
-void PollInterrupt(Workspace& ws) {
-  // Without a front end only an attention already counted can be acted on.
-  if (ws.services != nullptr || ws.u16(host::kAttentionCount) != 0) PollHostInterrupt(ws);
-  ws.setU16(hdr::kPollCountdown, ws.u16(hdr::kPollReload));
-}
+void PollInterrupt(Workspace& ws) { PollInterruptInline(ws); }
 
 // --- constants -----------------------------------------------------------------
 
@@ -653,11 +656,11 @@ void ExecStateMachine(Workspace& ws, int state) {
   for (;;) {
     switch (state) {
       case xstate::kCallDyadicFunction:
-        PollInterrupt(ws);
+        PollInterruptInline(ws);
         state = CallDyadicFunction(ws);
         break;
       case xstate::kCallMonadicFunction:
-        PollInterrupt(ws);
+        PollInterruptInline(ws);
         state = CallMonadicFunction(ws);
         break;
       case xstate::kCompleteApplication:
