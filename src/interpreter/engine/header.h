@@ -289,6 +289,9 @@ constexpr int64_t kType = 8;          // u8, ElementType
 constexpr int64_t kZero = 9;          // u8
 constexpr int64_t kRankBytes = 10;    // u16, 4 x rank
 constexpr int64_t kShape = 12;        // u32 x rank, then the elements
+// The longest axis: a shape word holds a nonnegative 32-bit integer, also
+// along an axis of an empty array.
+constexpr uint64_t kLargestExtent = 0x7FFFFFFF;
 constexpr int64_t kDependent = 8;     // u32, stored lines and functions: a dependent object
 constexpr int64_t kHeaderBytes = 8;   // tag, flags, u16, size
 

@@ -44,7 +44,6 @@ void Require(bool condition, T test, int64_t at) {
 }
 
 constexpr uint32_t kMaxRank = 63;
-constexpr uint32_t kLargestExtent = 0x7FFFFFFF;  // a shape word is a nonnegative integer
 constexpr uint64_t kLargestCount = 0xFFFFFFFF;   // element counts are 32-bit
 constexpr uint8_t kNameCharacterMask = 0x7F;     // judged without the underscore bit
 constexpr int32_t kDamagedLine = -1;             // the line number of a damaged level
@@ -659,7 +658,7 @@ class IntegrityChecker {
     bool empty = false;
     for (uint32_t word = obj::kShape; word < obj::kShape + rankBytes; word += 4) {
       const uint32_t extent = LoadWord(a.bytes + word);
-      Require(extent <= kLargestExtent, T::kArrayHeader, a.at);
+      Require(extent <= obj::kLargestExtent, T::kArrayHeader, a.at);
       if (extent == 0) empty = true;
     }
     uint64_t count = empty ? 0 : 1;

@@ -33,7 +33,6 @@ constexpr int64_t kLeft = hdr::kLeftDescriptor;
 constexpr int64_t kRight = hdr::kRightDescriptor;
 constexpr int64_t kResult = hdr::kResultDescriptor;
 constexpr uint32_t kMaxRank = scratchbuf::kWords;
-constexpr uint64_t kLargestExtent = 0x7FFFFFFF;
 // The room a nested result keeps below the stack while its items go in.
 constexpr uint64_t kItemSlack = 1000;
 
@@ -278,7 +277,7 @@ bool JoinVectors(Workspace& ws, const Side& left, const Side& right) {
   if (left.type == etype::kNested) return false;
   const uint64_t leftCount = left.count();
   const uint64_t total = leftCount + right.count();
-  if (total > kLargestExtent) RaiseWsFull(ws);
+  if (total > obj::kLargestExtent) RaiseWsFull(ws);
   const uint32_t shape = AllocateArray(ws, int64_t(total), 4, left.type);
   ws.setU32(shape, uint32_t(total));
   const ElementData target = DataOf(ws, shape - obj::kShape);
@@ -335,7 +334,7 @@ void Catenate(Workspace& ws, uint32_t /*leftObject*/, uint32_t /*rightObject*/,
       lower.extent = lower.shape[k];
     }
     const uint64_t extent = left.extent + right.extent;
-    if (extent > kLargestExtent) RaiseWsFull(ws);
+    if (extent > obj::kLargestExtent) RaiseWsFull(ws);
     shape[k] = uint32_t(extent);
   }
 

@@ -167,6 +167,7 @@ uint64_t AllocateWithShape(Workspace& ws, const uint32_t* shape, uint32_t rank, 
   uint64_t count = 1;
   bool empty = false;
   for (uint32_t k = 0; k < rank; ++k) {
+    if (shape[k] > obj::kLargestExtent) RaiseWsFull(ws);
     empty = empty || shape[k] == 0;
     count = SaturatingProduct(count, shape[k]);
   }
@@ -181,8 +182,7 @@ uint64_t AllocateWithShape(Workspace& ws, const uint32_t* shape, uint32_t rank, 
 
 uint64_t AllocateWithAxisExtent(Workspace& ws, uint32_t objectHolder, const AxisLayout& layout,
                                 uint64_t extent, uint8_t type) {
-  constexpr uint64_t kLimit = 0x7FFFFFFF;
-  if (extent > kLimit) RaiseWsFull(ws);
+  if (extent > obj::kLargestExtent) RaiseWsFull(ws);
   uint32_t shape[scratchbuf::kWords];
   const uint32_t rank = layout.rank == 0 ? 1 : layout.rank;
   const uint32_t object = ws.u32(objectHolder);

@@ -309,8 +309,12 @@ ReduceShape ReduceResultShape(Workspace& ws, uint32_t right, uint32_t axis, uint
     // A scalar counts as a vector of one element.
     const uint64_t length = rank == 0 ? 1 : ws.u32(right + obj::kShape + 4 * int64_t(axis));
     if (uint64_t(window) > length + 1) RaiseLengthError(ws);
+    // A window of 0 along the longest axis of an empty array would need an
+    // axis longer than any.
+    const uint64_t windows = length + 1 - window;
+    if (windows > obj::kLargestExtent) RaiseWsFull(ws);
     if (rank == 0) shape.rank = 1;
-    shape.words[rank == 0 ? 0 : axis] = uint32_t(length + 1 - window);
+    shape.words[rank == 0 ? 0 : axis] = uint32_t(windows);
   }
   uint64_t count = 1;
   bool empty = false;

@@ -231,11 +231,16 @@ uint32_t RavelShape(Workspace& ws, uint32_t functionEntry, uint32_t propertyWord
       RaiseAxisError(ws);
   const uint32_t last = first + count - 1;
   if (last >= rank) RaiseAxisError(ws);
-  // The joined axes' lengths multiply to at most the argument's count.
-  uint32_t joined = 1;
-  for (uint32_t k = first; k <= last; ++k) joined *= shapeWord(k);
+  // The joined axes' lengths multiply to at most the argument's count,
+  // unless another axis is empty: then the joined axis may be longer than
+  // any axis can be.
+  uint64_t joined = 1;
+  for (uint32_t k = first; k <= last; ++k) {
+    joined *= shapeWord(k);
+    if (joined > obj::kLargestExtent) RaiseWsFull(ws);
+  }
   copyShape(0, first, buffer);
-  ws.setU32(buffer + 4 * int64_t(first), joined);
+  ws.setU32(buffer + 4 * int64_t(first), uint32_t(joined));
   copyShape(last + 1, rank, buffer + 4 * int64_t(first + 1));
   return rank - count + 1;
 }
