@@ -85,10 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (uint32_t i = 0; i < records; ++i) {
     const int64_t record = hdr::kUserRecords + symrec::kRecordBytes * i;
     const uint8_t kind = ws->u8(record + symrec::kKind) & symrec::kKindMask;
-    const bool function = kind <= symkind::kDyadicFunction ||
-                          (kind >= symkind::kMonadicOperatorMonadic &&
-                           kind <= symkind::kDyadicOperatorDyadic);
-    if (ws->u8(record + symrec::kNameLength) == 0 || !function) continue;
+    if (ws->u8(record + symrec::kNameLength) == 0 || !IsDefinedFunctionKind(kind)) continue;
     functions.push_back(ws->u32(record + symrec::kValue));
     ws->setU32(record + symrec::kValue, 0);
     ws->setU8(record + symrec::kKind, symkind::kUndefined);

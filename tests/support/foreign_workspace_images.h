@@ -148,9 +148,7 @@ inline std::vector<uint8_t> InOtherOrder(std::vector<uint8_t> image) {
     const bool array = (kind == symkind::kVariable && base[record + symrec::kNameLength] != 0) ||
                        record == sysvar::RecordOffset(0) || record == sysvar::RecordOffset(7);
     if (array && value != 0) arrays.push_back(value);
-    const bool definition = base[record + symrec::kNameLength] != 0 &&
-                            (kind <= symkind::kDyadicFunction ||
-                             (kind >= symkind::kMonadicOperatorMonadic && kind <= symkind::kDyadicOperatorDyadic));
+    const bool definition = base[record + symrec::kNameLength] != 0 && IsDefinedFunctionKind(kind);
     if (definition && value != 0) definitions.push_back(value);
     if (kind == symkind::kGroup && base[record + symrec::kNameLength] != 0 && value != 0)
       groups.push_back(value);

@@ -146,9 +146,8 @@ bool ListStatement(Workspace& ws, const Level& level) {
   uint32_t line = 0;
   if (level.lineNumber > 0 && level.binding != 0) {
     const uint8_t kind = ws.u8(level.binding + symrec::kKind) & symrec::kKindMask;
-    const bool function = kind <= symkind::kDyadicFunction ||
-                          (kind >= symkind::kMonadicOperatorMonadic && kind <= symkind::kDyadicOperatorDyadic);
-    if (function) line = LineOfFunction(ws, ws.u32(level.binding + symrec::kValue), level.lineNumber);
+    if (IsDefinedFunctionKind(kind))
+      line = LineOfFunction(ws, ws.u32(level.binding + symrec::kValue), level.lineNumber);
   }
   return ListWithCaret(ws, line, level.token);
 }

@@ -151,7 +151,8 @@ class OldImageConversion {
     // count a reference to their record.
     for (int64_t record = hdr::kUserRecords; record < RecordsEnd(); record += symrec::kRecordBytes) {
       const uint8_t* to = image_ + record;
-      if (to[symrec::kNameLength] != 0 && IsDefinitionKind(to[symrec::kKind] & symrec::kKindMask) &&
+      if (to[symrec::kNameLength] != 0 &&
+          IsDefinedFunctionKind(to[symrec::kKind] & symrec::kKindMask) &&
           !ConvertDefinition(Big32(to + symrec::kValue)))
         return false;
     }
@@ -160,11 +161,6 @@ class OldImageConversion {
 
   int64_t RecordsEnd() const {
     return hdr::kFixedRecords + symrec::kRecordBytes * int64_t(records_);
-  }
-
-  static bool IsDefinitionKind(uint8_t kind) {
-    return kind <= symkind::kDyadicFunction || (kind >= symkind::kMonadicOperatorMonadic &&
-                                                 kind <= symkind::kDyadicOperatorDyadic);
   }
 
   // A definition whose header object lies (moved) at `object`: each line

@@ -70,12 +70,6 @@ bool KindHoldsObject(uint8_t kind) {
   }
 }
 
-bool IsFunctionKind(uint8_t kind) {
-  kind &= symrec::kKindMask;
-  return kind <= symkind::kDyadicFunction ||
-         (kind >= symkind::kMonadicOperatorMonadic && kind <= symkind::kDyadicOperatorDyadic);
-}
-
 // The object of the running function: the value of its binding (header 328).
 uint32_t RunningFunctionObject(const Workspace& ws) {
   return ws.u32(int64_t(ws.u32(hdr::kRunningBinding)) + symrec::kValue);
@@ -398,7 +392,7 @@ void RestoreLocalName(Workspace& ws, uint32_t entry, uint32_t frame) {
     return;
   }
 
-  if (IsFunctionKind(localKind))
+  if (IsDefinedFunctionKind(localKind & symrec::kKindMask))
     ReleaseFunction(ws, localValue);
   else if (KindHoldsObject(localKind))
     ReleaseObject(ws, localValue);

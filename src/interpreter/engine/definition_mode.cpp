@@ -76,12 +76,6 @@ uint32_t FunctionObject(const Workspace& ws) { return ws.u32(Binding(ws) + symre
 // whole, with the caret after it.
 int64_t HeaderCaret(const uint8_t* /*text*/, uint32_t length) { return length; }
 
-bool IsFunctionOrOperatorKind(uint8_t kind) {
-  kind &= symrec::kKindMask;
-  return kind <= symkind::kDyadicFunction ||
-         (kind >= symkind::kMonadicOperatorMonadic && kind <= symkind::kDyadicOperatorDyadic);
-}
-
 bool IsSystemNameKind(uint8_t kind) {
   kind &= symrec::kKindMask;
   return kind == symkind::kSystemNiladic || kind == symkind::kSystemFunction;
@@ -312,7 +306,7 @@ void OpenDefinition(Workspace& ws, const uint8_t* text, uint32_t length) {
   const int64_t binding = FindGlobalBinding(ws, RecordOfName(name));
   const uint8_t kind = ws.u8(binding + symrec::kKind) & symrec::kKindMask;
   const uint16_t editor = EditorFlags(ws);
-  if (IsFunctionOrOperatorKind(kind)) {
+  if (IsDefinedFunctionKind(kind & symrec::kKindMask)) {
     const bool nameAlone = h.result == 0 && h.argumentCount == 0 && h.operandCount == 0 &&
                            h.localCount == 0;
     const uint32_t existing = ws.u32(binding + symrec::kValue);

@@ -450,6 +450,13 @@ constexpr uint8_t kUndefined = 15;
 constexpr int kCount = 16;
 }  // namespace symkind
 
+// Whether a kind (without the localised bit) is a defined function or
+// operator: a niladic, monadic or dyadic function, or one of the operators.
+constexpr bool IsDefinedFunctionKind(uint8_t kind) {
+  return kind <= symkind::kDyadicFunction ||
+         (kind >= symkind::kMonadicOperatorMonadic && kind <= symkind::kDyadicOperatorDyadic);
+}
+
 // The value words of the fixed system-variable records that hold the value
 // itself (the others hold an object's offset, or live in the header).
 namespace sysvalue {

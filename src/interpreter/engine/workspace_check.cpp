@@ -912,10 +912,11 @@ class IntegrityChecker {
       // The entries of the level the frame opened, from the stack top or the
       // younger frame's link, down to what lies below its frame.
       CheckStackEntries(segmentTop, CheckLevelEntries(frame, younger, openedKind));
-      if (IsFunctionKind(openedKind)) CheckFunctionLevel(openedBinding, openedSymbol, openedLine);
+      if (IsDefinedFunctionKind(openedKind))
+        CheckFunctionLevel(openedBinding, openedSymbol, openedLine);
       segmentTop = link + 4;
       // A defined function's level holds a reference to its name.
-      if (IsFunctionKind(openedKind) && openedSymbol != 0 && openedSymbol != kNoSymbol)
+      if (IsDefinedFunctionKind(openedKind) && openedSymbol != 0 && openedSymbol != kNoSymbol)
         ++references_[openedSymbol / 2];
       openedKind = U8(frame + siframe::kLevelKind, T::kStateIndicator) & symrec::kKindMask;
       openedSymbol = U16(frame + siframe::kSymbol, T::kStateIndicator);
@@ -940,14 +941,9 @@ class IntegrityChecker {
     const uint16_t name = IsSymbolRecord(binding)
                               ? uint16_t(TokenOfRecord(binding))
                               : U16(binding + localentry::kName, T::kStateIndicator);
-    Require(IsFunctionKind(kind) && IsLiveObject(function) &&
+    Require(IsDefinedFunctionKind(kind) && IsLiveObject(function) &&
                 (U8(function + obj::kFlags, T::kStateIndicator) & obj::kHoldsNames) && name == symbol,
             T::kStateIndicator, bindingField);
-  }
-
-  static bool IsFunctionKind(uint8_t kind) {
-    return kind <= symkind::kDyadicFunction ||
-           (kind >= symkind::kMonadicOperatorMonadic && kind <= symkind::kDyadicOperatorDyadic);
   }
 
   // Below the frame of a defined function's call lie the entries that keep
@@ -965,7 +961,7 @@ class IntegrityChecker {
               T::kStateIndicator, frame);
       return mark;
     }
-    Require(IsFunctionKind(openedKind), T::kStateIndicator, frame);
+    Require(IsDefinedFunctionKind(openedKind), T::kStateIndicator, frame);
     const uint64_t count = uint64_t(U16(frame + siframe::kEntryCount, T::kStateIndicator)) + 1;
     const int64_t lowest = frame - int64_t(count * localentry::kBytes);
     Require(InStack(lowest, count * localentry::kBytes) && (younger < 0 || lowest >= younger + 4),
@@ -1071,8 +1067,8 @@ class IntegrityChecker {
             T::kStateIndicator, frame + siframe::kExecFlags);
     // A level saved outside immediate execution runs a defined function.
     if (!(U16(frame + siframe::kExecFlags, T::kStateIndicator) & exec::kImmediate)) {
-      Require(IsFunctionKind(U8(frame + siframe::kLevelKind, T::kStateIndicator) & symrec::kKindMask),
-              T::kStateIndicator, frame + siframe::kLevelKind);
+      const uint8_t kind = U8(frame + siframe::kLevelKind, T::kStateIndicator) & symrec::kKindMask;
+      Require(IsDefinedFunctionKind(kind), T::kStateIndicator, frame + siframe::kLevelKind);
       CheckFunctionLevel(frame + siframe::kBinding, U16(frame + siframe::kSymbol, T::kStateIndicator),
                          int32_t(U32(frame + siframe::kLineNumber, T::kStateIndicator)));
     }

@@ -30,10 +30,7 @@ uint32_t NamedFunction(Workspace& ws) {
   const NameField field = ParseNameAndLookup(ws, text.data(), uint32_t(text.size()));
   if (field.kind != NameField::kFound) RaiseDomainError(ws);
   const uint8_t kind = ws.u8(field.record + symrec::kKind) & symrec::kKindMask;
-  const bool function = kind <= symkind::kDyadicFunction ||
-                        (kind >= symkind::kMonadicOperatorMonadic &&
-                         kind <= symkind::kDyadicOperatorDyadic);
-  if (!function) RaiseDomainError(ws);
+  if (!IsDefinedFunctionKind(kind)) RaiseDomainError(ws);
   return ws.u32(field.record + symrec::kValue);
 }
 

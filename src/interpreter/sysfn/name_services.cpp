@@ -88,11 +88,6 @@ NameField LookupSystemName(Workspace& ws, const uint8_t* name, uint32_t length) 
 
 }  // namespace
 
-bool IsDefinedFunctionKind(uint8_t kind) {
-  return kind <= symkind::kDyadicFunction ||
-         (kind >= symkind::kMonadicOperatorMonadic && kind <= symkind::kDyadicOperatorDyadic);
-}
-
 NameField ParseNameAndLookup(Workspace& ws, const uint8_t* text, uint32_t length) {
   uint32_t start = 0;
   while (start < length && IsBlankOrTab(text[start])) ++start;

@@ -41,10 +41,6 @@ struct NameList {
 // unless characters, RANK ERROR above rank 2.
 NameList ReadNameList(Workspace& ws, int64_t descriptor);
 
-// Whether a symbol kind (without the localised bit) is a defined function
-// or operator.
-bool IsDefinedFunctionKind(uint8_t kind);
-
 // Reads the one name in text[0..length), blanks around it allowed, and
 // looks it up without adding it to the symbol table.
 NameField ParseNameAndLookup(Workspace& ws, const uint8_t* text, uint32_t length);
