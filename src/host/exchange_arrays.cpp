@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "host/char_translation.h"
+#include "interpreter/engine/element_types.h"
 
 namespace zelk {
 
@@ -11,19 +12,12 @@ using namespace xarray;
 
 namespace {
 
-uint32_t Load(const uint8_t* p) {
-  uint32_t w;
-  std::memcpy(&w, p, 4);
-  return w;
-}
-void Store(uint8_t* p, uint32_t w) { std::memcpy(p, &w, 4); }
-
 uint32_t CharacterVectorBytes(uint64_t n) { return uint32_t(16 + ((n + 3) & ~uint64_t(3))); }
 
 void StoreHeader(uint8_t* destination, uint32_t length, uint32_t typeWord) {
-  Store(destination, 0);
-  Store(destination + 4, length);
-  Store(destination + 8, typeWord);
+  StoreWord(destination, 0);
+  StoreWord(destination + 4, length);
+  StoreWord(destination + 8, typeWord);
 }
 
 // A list as the readers take it: element type, element count and where the
@@ -49,8 +43,8 @@ uint64_t DataBytes(uint8_t type, uint64_t count) {
 bool ReadShape(const uint8_t* array, uint64_t available, uint8_t& type, uint32_t& rank,
                const uint8_t*& shape) {
   if (available < kHeaderBytes) return false;
-  const uint64_t length = Load(array + 4);
-  const uint32_t typeWord = Load(array + 8);
+  const uint64_t length = LoadWord(array + 4);
+  const uint32_t typeWord = LoadWord(array + 8);
   type = uint8_t(typeWord);
   const uint32_t rankBytes = typeWord >> 16;
   if (rankBytes % 4 != 0 || length > available || length < kHeaderBytes + uint64_t(rankBytes))
@@ -69,14 +63,14 @@ int ReadList(const uint8_t* array, uint64_t available, List& list) {
   if (rank == 0) {
     list.count = 1;
   } else if (rank == 1) {
-    list.count = Load(shape);
-  } else if (rank == 2 && Load(shape) == 1) {
-    list.count = Load(shape + 4);
+    list.count = LoadWord(shape);
+  } else if (rank == 2 && LoadWord(shape) == 1) {
+    list.count = LoadWord(shape + 4);
   } else {
     return kRank;
   }
   const uint64_t start = kHeaderBytes + 4 * uint64_t(rank);
-  if (start + DataBytes(list.type, list.count) > Load(array + 4)) return kDomain;
+  if (start + DataBytes(list.type, list.count) > LoadWord(array + 4)) return kDomain;
   list.data = array + start;
   return kOk;
 }
@@ -104,10 +98,10 @@ bool FloatToInteger(double x, int32_t& value) {
 int NumericElement(const List& list, uint64_t k, int32_t& value) {
   switch (list.type) {
     case kBoolean:
-      value = int32_t(Load(list.data + 4 * (k / 32)) >> (31 - k % 32) & 1);
+      value = int32_t(LoadWord(list.data + 4 * (k / 32)) >> (31 - k % 32) & 1);
       return kOk;
     case kInteger:
-      value = int32_t(Load(list.data + 4 * k));
+      value = int32_t(LoadWord(list.data + 4 * k));
       return kOk;
     case kFloat: {
       double x;
@@ -134,7 +128,7 @@ int GetCharacters(const uint8_t* array, uint64_t available, uint32_t limit, Copy
 
 int XArrayMakeInt(uint8_t* destination, int32_t v) {
   StoreHeader(destination, kIntegerScalarBytes, kInteger);
-  Store(destination + 12, uint32_t(v));
+  StoreWord(destination + 12, uint32_t(v));
   return kOk;
 }
 
@@ -142,7 +136,7 @@ int XArrayMakeBytes(uint8_t* destination, const uint8_t* bytes, uint32_t n, int6
   const uint32_t length = CharacterVectorBytes(n);
   if (room < int64_t(length)) return kWsFull;
   StoreHeader(destination, length, kCharacterVectorType);
-  Store(destination + 12, n);
+  StoreWord(destination + 12, n);
   if (n != 0) std::memcpy(destination + 16, bytes, n);
   return kOk;
 }
@@ -153,7 +147,7 @@ int XArrayMakeString(uint8_t* destination, const char* host, int64_t room) {
   const uint64_t length = 16 + ((n + 3) & ~uint64_t(3));
   if (length > UINT32_MAX) return kWsFull;
   StoreHeader(destination, uint32_t(length), kCharacterVectorType);
-  Store(destination + 12, uint32_t(n));
+  StoreWord(destination + 12, uint32_t(n));
   if (room < int64_t(length)) return kWsFull;
   uint8_t* data = destination + 16;
   for (uint64_t i = 0; i < n;) {
@@ -187,7 +181,7 @@ int XArrayGetRawString(const uint8_t* array, uint64_t available, uint8_t* destin
 
 int XArrayGetIntAt(const uint8_t* array, uint64_t available, int32_t& value, int64_t index) {
   if (available >= kHeaderBytes) {
-    const uint8_t type = uint8_t(Load(array + 8));
+    const uint8_t type = uint8_t(LoadWord(array + 8));
     if (type == kCharacter || type == kNested) return kDomain;
   }
   List list;
@@ -203,7 +197,7 @@ int XArrayGetInt(const uint8_t* array, uint64_t available, int32_t& value) {
   const uint8_t* shape = nullptr;
   if (!ReadShape(array, available, type, rank, shape)) return kDomain;
   // One element: a scalar, a vector of one or a one-by-one matrix.
-  if (rank > 2 || (rank >= 1 && Load(shape) != 1) || (rank == 2 && Load(shape + 4) != 1))
+  if (rank > 2 || (rank >= 1 && LoadWord(shape) != 1) || (rank == 2 && LoadWord(shape + 4) != 1))
     return kDomain;
   List list;
   if (ReadList(array, available, list) != kOk) return kDomain;

@@ -3,6 +3,7 @@
 // access matrices; the passnumber of a contained file.
 #include <cstring>
 
+#include "interpreter/engine/element_types.h"
 #include "interpreter/files/file_engine.h"
 
 namespace zelk {
@@ -10,14 +11,6 @@ namespace zelk {
 using namespace compfile;
 
 namespace {
-
-uint32_t LoadWord(const uint8_t* p) {
-  uint32_t w;
-  std::memcpy(&w, p, 4);
-  return w;
-}
-
-void StoreWord(uint8_t* p, uint32_t w) { std::memcpy(p, &w, 4); }
 
 // Whether an access matrix's header words describe rows that fit its length.
 bool MatrixFits(uint32_t length, uint32_t rows, uint32_t columns) {
