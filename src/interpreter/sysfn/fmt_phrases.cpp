@@ -67,6 +67,18 @@ int64_t FormatPhraseParser::ReadNumber() {
   return value;
 }
 
+int64_t FormatPhraseParser::ReadSignedNumber() {
+  SkipBlanks();
+  bool negative = false;
+  if (!AtEnd() && (Peek() == kHighMinus || Peek() == kMinus)) {
+    negative = true;
+    ++cursor_;
+    SkipBlanks();
+  }
+  const int64_t magnitude = ReadNumber();
+  return negative ? -magnitude : magnitude;
+}
+
 bool FormatPhraseParser::Opens(uint8_t c, uint8_t& closing) const {
   for (const auto& [open, close] : kDelimiters)
     if (c == open) {
@@ -106,16 +118,9 @@ void FormatPhraseParser::ReadQualifiers(FormatPhrase& p) {
     }
     ++cursor_;
     if (c == Letter('K')) {
-      SkipBlanks();
-      bool negative = false;
-      if (!AtEnd() && (Peek() == kHighMinus || Peek() == kMinus)) {
-        negative = true;
-        ++cursor_;
-        SkipBlanks();
-      }
-      const int64_t magnitude = ReadNumber();
-      if (magnitude > kLargestScale) RaiseDomainError(ws_);
-      p.scale = int32_t(negative ? -magnitude : magnitude);
+      const int64_t scale = ReadSignedNumber();
+      if (scale > kLargestScale || scale < -kLargestScale) RaiseDomainError(ws_);
+      p.scale = int32_t(scale);
       continue;
     }
     bool* flag = nullptr;
@@ -208,15 +213,7 @@ void FormatPhraseParser::ReadCode(FormatPhrase& p, int64_t tab) {
     return;
   }
   if (c == Letter('X')) {
-    SkipBlanks();
-    bool negative = false;
-    if (!AtEnd() && (Peek() == kHighMinus || Peek() == kMinus)) {
-      negative = true;
-      ++cursor_;
-      SkipBlanks();
-    }
-    const int64_t n = ReadNumber();
-    p.width = negative ? -n : n;
+    p.width = ReadSignedNumber();
     return;
   }
   // Any other character must open a text to insert.

@@ -73,6 +73,9 @@ class FormatPhraseParser {
   void SkipBlanks();
   // A decimal number of at least one digit; DOMAIN ERROR without one or past 30 bits.
   int64_t ReadNumber();
+  // The same after blanks, perhaps led by a minus or high minus (with blanks
+  // after it); negative when so led.
+  int64_t ReadSignedNumber();
   DelimitedText ReadDelimited();
   // Whether c opens a delimited text; sets the closing character.
   bool Opens(uint8_t c, uint8_t& closing) const;
