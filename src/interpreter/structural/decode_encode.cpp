@@ -116,12 +116,12 @@ struct DecodeLayout {
 
 // The numbers of one row of A against every column of B: y = B[0;j], then
 // y = y × A[i;k] + B[k;j] for k from 1.  Whether a product or a sum left 32
-// bits (the row then holds nothing meaningful).
+// bits (the row then holds nothing meaningful): the work stops there, since
+// going on could take y past 64 bits.
 template <typename Digit>
 bool DecodeRow(uint8_t* row, const DecodeLayout& d, const std::vector<int64_t>& radices,
                Digit digit) {
   const uint64_t stride = d.Right(1, 0);  // B's row step: 0 when its first length is 1
-  bool overflow = false;
   for (uint64_t j = 0; j < d.columns; ++j) {
     uint64_t at = j;
     int64_t y = digit(at);
@@ -129,11 +129,11 @@ bool DecodeRow(uint8_t* row, const DecodeLayout& d, const std::vector<int64_t>& 
       at += stride;
       const int64_t product = y * radices[k];
       y = product + digit(at);
-      overflow |= !FitsInteger(product) | !FitsInteger(y);
+      if (!FitsInteger(product) || !FitsInteger(y)) return true;
     }
     StoreInteger(row, j, int32_t(y));
   }
-  return overflow;
+  return false;
 }
 
 // The whole result in integers: false, with the result incomplete, when a
