@@ -364,8 +364,11 @@ void FormatByFieldList(Workspace& ws, uint32_t /*leftObject*/, uint32_t /*rightO
   const ColumnShape shape = ColumnsOfRight(ws, right);
   if (columns.size() != 1 && (ArrayRank(ws, right) == 0 || shape.columns != columns.size()))
     RaiseLengthError(ws);
-  std::vector<ColumnSpec> specs(shape.columns);
-  for (uint64_t c = 0; c < shape.columns; ++c) {
+  // One description serves every column; otherwise there are as many as columns.
+  std::vector<ColumnSpec> specs = columns.size() == 1
+                                      ? ColumnSpecsFor(ws, shape.columns, ColumnSpec{})
+                                      : std::vector<ColumnSpec>(shape.columns);
+  for (uint64_t c = 0; c < specs.size(); ++c) {
     const int32_t layout = columns.size() == 1 ? 0 : int32_t(c);
     specs[c].layout = layout;
     specs[c].width = columns[size_t(layout)].Width();

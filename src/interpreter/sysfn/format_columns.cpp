@@ -98,6 +98,14 @@ ColumnShape ColumnsOfRight(const Workspace& ws, uint32_t right) {
   return shape;
 }
 
+std::vector<ColumnSpec> ColumnSpecsFor(Workspace& ws, uint64_t columns, const ColumnSpec& each) {
+  // An empty argument may have more columns than the workspace has bytes:
+  // one specification stands for all of them.
+  const uint32_t right = DescribedObject(ws, hdr::kRightDescriptor);
+  if (ElementCount(ws, right) == 0) return {each};
+  return std::vector<ColumnSpec>(columns, each);
+}
+
 std::vector<ColumnSpec> SpecsFromWidths(Workspace& ws, int mode) {
   const uint32_t left = DescribedObject(ws, hdr::kLeftDescriptor);
   const uint32_t right = DescribedObject(ws, hdr::kRightDescriptor);
@@ -131,11 +139,12 @@ std::vector<ColumnSpec> SpecsFromWidths(Workspace& ws, int mode) {
     const bool automatic = numericForm && single.width == 0;
     if (automatic && (CharacterSet(ws) & charset::kUniformColumns)) {
       single.width = AutomaticColumnWidth(ws, right, 0, 1, ElementCount(ws, right), single.precision);
-      specs.assign(shape.columns, single);
-      return specs;
+      return ColumnSpecsFor(ws, shape.columns, single);
     }
-    specs.assign(shape.columns, single);
-    if (automatic)
+    if (automatic && ElementCount(ws, right) == 0)
+      single.width = AutomaticColumnWidth(ws, right, 0, shape.columns, shape.rows, single.precision);
+    specs = ColumnSpecsFor(ws, shape.columns, single);
+    if (automatic && specs.size() == shape.columns)
       for (uint64_t c = 0; c < shape.columns; ++c)
         specs[c].width = AutomaticColumnWidth(ws, right, c, shape.columns, shape.rows,
                                               single.precision);
@@ -156,9 +165,16 @@ void FormatColumns(Workspace& ws, int mode, const std::vector<ColumnSpec>& specs
                    NumberFieldWriter& writer, const FormatControls& fc) {
   uint32_t right = DescribedObject(ws, hdr::kRightDescriptor);
   const ColumnShape shape = ColumnsOfRight(ws, right);
-  std::vector<int64_t> columnStart(specs.size());
+  // One specification for many columns serves them all (an empty argument).
+  const bool uniform = specs.size() == 1 && shape.columns != 1;
+  std::vector<int64_t> columnStart(uniform ? 0 : specs.size());
   int64_t rowLength = 0;
-  for (size_t c = 0; c < specs.size(); ++c) {
+  if (uniform) {
+    if (specs[0].width != 0 && shape.columns > uint64_t(kLargestCount / specs[0].width))
+      RaiseDomainError(ws);
+    rowLength = specs[0].width * int64_t(shape.columns);
+  }
+  for (size_t c = 0; c < columnStart.size(); ++c) {
     columnStart[c] = rowLength;
     rowLength += specs[c].width;
     if (rowLength > kLargestCount) RaiseDomainError(ws);
@@ -182,7 +198,7 @@ void FormatColumns(Workspace& ws, int mode, const std::vector<ColumnSpec>& specs
   const uint8_t type = ws.u8(right + obj::kType);
   FieldText text;
   for (uint64_t c = 0; c < shape.columns; ++c) {
-    const ColumnSpec& spec = specs[c];
+    const ColumnSpec& spec = specs[uniform ? 0 : c];
     const bool textColumn = type == etype::kNested && ColumnIsText(ws, right, c, shape);
     for (uint64_t r = 0; r < shape.rows; ++r) {
       const uint64_t i = r * shape.columns + c;

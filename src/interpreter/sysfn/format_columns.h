@@ -48,6 +48,11 @@ struct ColumnShape {
 };
 ColumnShape ColumnsOfRight(const Workspace& ws, uint32_t right);
 
+// One specification per column, each a copy of `each`; for an argument
+// without elements, which may have more columns than the workspace has
+// bytes, one that stands for every column (`FormatColumns` takes it so).
+std::vector<ColumnSpec> ColumnSpecsFor(Workspace& ws, uint64_t columns, const ColumnSpec& each);
+
 // Reads the numeric left argument of ⍕ (mode 0) or ⍺ (mode 1) into one
 // specification per column: a single precision (⍕) or width, a single pair,
 // or one pair per column.  Automatic widths are computed here.

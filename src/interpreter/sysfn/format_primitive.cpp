@@ -150,8 +150,10 @@ void FormatByPicture(Workspace& ws, const FormatControls& fc) {
     RaiseLengthError(ws);
   const std::vector<PictureField> fields =
       ParsePicture(ws, picture.data(), length, fieldCount, fc.blankStandIn);
-  std::vector<ColumnSpec> specs(shape.columns);
-  for (uint64_t c = 0; c < shape.columns; ++c) {
+  // One field serves every column; otherwise there are as many as columns.
+  std::vector<ColumnSpec> specs = fieldCount == 1 ? ColumnSpecsFor(ws, shape.columns, ColumnSpec{})
+                                                  : std::vector<ColumnSpec>(shape.columns);
+  for (uint64_t c = 0; c < specs.size(); ++c) {
     const int32_t layout = fieldCount == 1 ? 0 : int32_t(c);
     specs[c].layout = layout;
     specs[c].width = int64_t(fields[size_t(layout)].text.size());
