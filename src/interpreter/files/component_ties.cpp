@@ -11,6 +11,7 @@
 #include "interpreter/files/component_format.h"
 #include "host/host_text.h"
 #include "host/workspace_paths.h"
+#include "interpreter/files/tie_numbers.h"
 
 namespace zelk {
 
@@ -212,12 +213,7 @@ int ComponentTieTable::ListComponentFolder(int64_t library, const uint8_t* folde
   return 0;
 }
 
-int32_t ComponentTieTable::NextFreeTieNumber() const {
-  int32_t largest = 0;
-  for (const Row& r : rows_)
-    if (r.tie > largest) largest = r.tie;
-  return largest + 1;
-}
+int32_t ComponentTieTable::NextFreeTieNumber() const { return NextFreeTieNumberOf(rows_); }
 
 int ComponentTieTable::ListTiedFileNames(uint32_t& rows, uint32_t& columns, uint8_t* buffer,
                                          uint64_t room) {

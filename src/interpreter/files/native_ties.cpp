@@ -6,6 +6,7 @@
 #include <climits>
 
 #include "host/workspace_paths.h"
+#include "interpreter/files/tie_numbers.h"
 
 namespace zelk {
 
@@ -116,16 +117,7 @@ int NativeTieTable::CreateTie(const uint8_t* name, size_t length, int32_t tie,
   return 0;
 }
 
-int32_t NativeTieTable::NextFreeTieNumber() const {
-  int32_t largest = 0;
-  for (const Row& row : rows_)
-    if (row.tie != 0) largest = std::max(largest, row.tie);
-  if (largest < INT32_MAX) return largest + 1;
-  // The largest number is taken: the smallest positive one free (at most
-  // 50 are in use).
-  for (int32_t n = 1;; ++n)
-    if (FindRow(n) < 0) return n;
-}
+int32_t NativeTieTable::NextFreeTieNumber() const { return NextFreeTieNumberOf(rows_); }
 
 int NativeTieTable::Untie(int32_t tie) {
   const int r = FindRow(tie);
