@@ -69,8 +69,11 @@ int64_t ReadAll(WorkspaceFileCalls& io, int fd, uint8_t* buffer, size_t count) {
   return int64_t(done);
 }
 
+// Opens without waiting: a named pipe with no writer would hold the open
+// (and the session) until one came; it opens at once and reads as empty,
+// which is no workspace.  The flag changes nothing for a regular file.
 int OpenForReading(WorkspaceFileCalls& io, const std::string& path, int32_t& osError) {
-  const int fd = io.Open(path.c_str(), O_RDONLY, 0);
+  const int fd = io.Open(path.c_str(), O_RDONLY | O_NONBLOCK, 0);
   if (fd < 0) osError = errno;
   return fd;
 }
@@ -89,7 +92,7 @@ bool MarkAsWorkspace(WorkspaceFileCalls& io, int fd) {
 
 // The mode a saved file gets: the old file's, or the usual one.
 mode_t ModeFor(WorkspaceFileCalls& io, const std::string& path) {
-  const int fd = io.Open(path.c_str(), O_RDONLY, 0);
+  const int fd = io.Open(path.c_str(), O_RDONLY | O_NONBLOCK, 0);
   if (fd < 0) return kNewFileMode;
   struct stat info {};
   const mode_t mode = io.Stat(fd, info) == 0 ? (info.st_mode & 07777) : kNewFileMode;

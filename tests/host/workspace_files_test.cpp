@@ -4,6 +4,8 @@
 // layout and the folder listing as a matrix.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -190,6 +192,29 @@ TEST(WorkspaceStream, ReportsTheEndOfDataAndAMissingStream) {
   EXPECT_EQ(stream.Read(4, buffer, osError), wsfile::kEndOfData);
   EXPECT_EQ(stream.Close(osError), wsfile::kDone);
   EXPECT_EQ(stream.Write(1, buffer, osError), wsfile::kFailed);
+}
+
+// A named pipe nobody writes to is no workspace: listing its folder, probing
+// it, opening it as a stream and saving over it answer at once instead of
+// waiting for a writer (the session hung in )LIB of a folder holding one).
+TEST(ListWorkspaceNames, ANamedPipeIsNoWorkspaceAndNeverWaits) {
+  test::TemporaryFolder folder;
+  ASSERT_EQ(mkfifo((folder / "PIPE").c_str(), 0600), 0);
+  const std::string saved(kWorkspaceProbeBytes, '\0');
+  std::vector<uint8_t> probe(kWorkspaceProbeBytes);
+  int32_t osError = 0;
+  ASSERT_EQ(Save(PosixWorkspaceFileCalls(), folder / "PIPE", saved, "", osError), wsfile::kDone);
+  ASSERT_EQ(mkfifo((folder / "PIPE2").c_str(), 0600), 0);
+  // The saved file is marked a workspace; the pipe left beside it is not.
+  EXPECT_EQ(ListWorkspaceNames(PosixWorkspaceFileCalls(), folder.path(), 0),
+            std::vector<std::string>{"PIPE"});
+  EXPECT_EQ(ProbeWorkspaceFile(PosixWorkspaceFileCalls(), folder / "PIPE2", probe.size(),
+                               probe.data(), osError),
+            wsfile::kNotWorkspace);
+  WorkspaceStream stream(PosixWorkspaceFileCalls());
+  ASSERT_EQ(stream.OpenForRead(folder / "PIPE2", osError), wsfile::kDone);
+  EXPECT_EQ(stream.Read(4, probe.data(), osError), wsfile::kEndOfData);
+  EXPECT_EQ(stream.Close(osError), wsfile::kDone);
 }
 
 TEST(ListLibraryText, LaysNamesOutInColumnsOfTwelve) {
