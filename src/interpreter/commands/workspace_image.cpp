@@ -41,12 +41,6 @@ constexpr char kOldWithSi[] = "ws was saved with \"si _ cannot convert to new fo
 
 std::string Ascii(const char* text) { return std::string(text); }
 
-uint32_t LoadWord(const uint8_t* p) {
-  uint32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
-
 // The ⎕FC, ⎕PR and ⎕CS records that a workspace saved before they existed
 // lacks, as a clear workspace has them but for ⎕PR, which is a blank.
 void FillMissingRecords(Workspace& image) {
