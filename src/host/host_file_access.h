@@ -54,6 +54,9 @@ class HostFileAccess {
   // after pauses while another holder has it.  kDone, kBusy, kError.
   virtual int LockFile(HostFileRef ref, int retries, int32_t& osError) = 0;
   virtual int UnlockFile(HostFileRef ref) = 0;
+  // Whether two open references reach the same file (by whatever paths they
+  // were opened): a lock taken through one of them then keeps the other out.
+  virtual bool SameFile(HostFileRef a, HostFileRef b) = 0;
   // The file's length in bytes; -1 when it cannot be found.
   virtual int64_t FileSize(HostFileRef ref, int32_t& osError) = 0;
   virtual int DeleteFile(const std::string& path, int32_t& osError) = 0;

@@ -192,6 +192,12 @@ int PosixHostFiles::UnlockFile(HostFileRef ref) {
   return hostfile::kDone;
 }
 
+bool PosixHostFiles::SameFile(HostFileRef a, HostFileRef b) {
+  struct stat first {}, second {};
+  if (fstat(a, &first) != 0 || fstat(b, &second) != 0) return false;
+  return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
 int64_t PosixHostFiles::FileSize(HostFileRef ref, int32_t& osError) {
   struct stat info {};
   if (fstat(ref, &info) != 0) {

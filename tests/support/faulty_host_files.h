@@ -59,6 +59,7 @@ class FaultyHostFiles : public HostFileAccess {
     return real_.LockFile(ref, retries, osError);
   }
   int UnlockFile(HostFileRef ref) override { return real_.UnlockFile(ref); }
+  bool SameFile(HostFileRef a, HostFileRef b) override { return real_.SameFile(a, b); }
   int64_t FileSize(HostFileRef ref, int32_t& osError) override { return real_.FileSize(ref, osError); }
   int DeleteFile(const std::string& path, int32_t& osError) override {
     return real_.DeleteFile(path, osError);

@@ -73,6 +73,11 @@ class MemoryComponentHost : public HostFileAccess {
     if (Opened* file = Find(ref)) file->locked = false;
     return hostfile::kDone;
   }
+  bool SameFile(HostFileRef a, HostFileRef b) override {
+    const Opened* first = Find(a);
+    const Opened* second = Find(b);
+    return first && second && first->data == second->data;
+  }
   int64_t FileSize(HostFileRef ref, int32_t& osError) override {
     const Opened* file = Find(ref);
     if (!file) {

@@ -96,6 +96,14 @@ bool ComponentTieTable::IsHeld(int32_t tie) const {
   return row >= 0 && rows_[row].held;
 }
 
+bool ComponentTieTable::HeldThroughAnotherTie(const Row& row) {
+  if (!holdsActive_) return false;
+  for (const Row& other : rows_)
+    if (other.tie != 0 && other.held && &other != &row && host_.SameFile(other.ref, row.ref))
+      return true;
+  return false;
+}
+
 int ComponentTieTable::OwnFailure(const char* message) {
   message_ = message;
   ownMessage_ = true;
@@ -313,7 +321,7 @@ int ComponentTieTable::LockTiedFile(int32_t tie, int32_t passnumber) {
   if (row < 0) return tiecode::kNotTied;
   Row& r = rows_[row];
   if (r.passnumber != passnumber) return tiecode::kWrongPassnumber;
-  if (r.exclusive || r.held) return tiecode::kDone;
+  if (r.exclusive || r.held || HeldThroughAnotherTie(r)) return tiecode::kDone;
   return host_.LockFile(r.ref, kUpdateLockRetries, lastOsError_);
 }
 
@@ -321,7 +329,7 @@ int ComponentTieTable::UnlockTiedFile(int32_t tie) {
   const int row = FindRow(tie);
   if (row < 0) return tiecode::kNotTied;
   const Row& r = rows_[row];
-  if (r.exclusive || r.held) return tiecode::kDone;
+  if (r.exclusive || r.held || HeldThroughAnotherTie(r)) return tiecode::kDone;
   return host_.UnlockFile(r.ref);
 }
 
@@ -445,7 +453,7 @@ int ComponentTieTable::HoldTies(const int32_t* ties, const int32_t* passnumbers,
     bool busy = false;
     for (int i = 0; i < count && !busy; ++i) {
       Row& r = rows_[FindRow(ties[i])];
-      if (r.exclusive || r.held) continue;
+      if (r.exclusive || r.held || HeldThroughAnotherTie(r)) continue;
       const int result = host_.LockFile(r.ref, 0, lastOsError_);
       if (result == hostfile::kDone) {
         r.held = true;

@@ -142,6 +142,11 @@ class ComponentTieTable {
   };
 
   int FindRow(int32_t tie) const;
+  // Whether another tie of this task holds the row's file.  The hold's lock
+  // then covers this tie too: taking the lock again through this tie would
+  // wait on the task itself (a hold of both ties never ended, an update
+  // through this one timed out as busy).
+  bool HeldThroughAnotherTie(const Row& row);
   int FreeRow() const;
   void BeginOperation() { ownMessage_ = false; }
   // Stores a message of the table's own; answers 68.

@@ -230,6 +230,39 @@ TEST(ComponentTies, AHoldThatMeetsABusyFileBacksOff) {
   EXPECT_FALSE(waiter.ties.IsHeld(1));
 }
 
+TEST(ComponentTies, TwoTiesOfOneFileShareTheTasksHold) {
+  ComponentFileHarness h;
+  ASSERT_EQ(h.Create("f", 1), 0);
+  h.ties().UntieAllComponentFiles();
+  // Any wait of this task is an attention: a hold that waited on the task
+  // itself would end in INTERRUPT instead of never.
+  WaitingTask task;
+  task.attention = true;
+  OtherTask mine(&task);
+  ASSERT_EQ(TieIn(mine.ties, h.Name("f"), 1, true), 0);
+  ASSERT_EQ(TieIn(mine.ties, InternalName(h.Path(".") + "/f"), 2, true), 0);  // another spelling
+  OtherTask other;
+  ASSERT_EQ(TieIn(other.ties, h.Name("f"), 3, true), 0);
+  const int32_t both[] = {1, 2}, second[] = {2};
+  ASSERT_EQ(mine.ties.HoldTies(both, nullptr, 2), 0);
+  EXPECT_TRUE(task.waits.empty());
+  EXPECT_EQ(AppendIn(mine.engine, 1, "one"), 0);
+  EXPECT_EQ(AppendIn(mine.engine, 2, "two"), 0);
+  EXPECT_EQ(AppendIn(other.engine, 3, "kept out"), code::kHeld);
+  // Holding one of the ties covers the updates through the other.
+  ASSERT_EQ(mine.ties.HoldTies(second, nullptr, 1), 0);
+  EXPECT_EQ(AppendIn(mine.engine, 1, "three"), 0);
+  EXPECT_EQ(AppendIn(other.engine, 3, "kept out"), code::kHeld);
+  // Untying the holding tie ends the hold; the other tie locks for itself again.
+  ASSERT_EQ(mine.ties.UntieComponentFile(2), 0);
+  EXPECT_EQ(AppendIn(other.engine, 3, "four"), 0);
+  EXPECT_EQ(AppendIn(mine.engine, 1, "five"), 0);
+  mine.ties.UntieAllComponentFiles();
+  other.ties.UntieAllComponentFiles();
+  ASSERT_EQ(h.Tie("f", 1), 0);
+  EXPECT_EQ(h.Contents(1), (std::vector<std::string>{"one", "two", "three", "four", "five"}));
+}
+
 // Runs `child` in another process; answers its exit status.
 int InAnotherProcess(const std::function<int()>& child) {
   const pid_t pid = fork();
