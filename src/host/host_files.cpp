@@ -98,7 +98,9 @@ int PosixHostFiles::CreateFile(const std::string& path, int32_t& osError) {
 }
 
 int PosixHostFiles::OpenFileRead(const std::string& path, HostFileRef& ref, int32_t& osError) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Without waiting for a writer when the path is a named pipe: it reads as
+  // empty, which is no component file.
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     osError = errno;
     return errno == ENOENT ? hostfile::kNotFound : hostfile::kError;

@@ -73,8 +73,18 @@ bool PosixNativeHost::PathExists(const std::string& path, int32_t& error) {
 }
 
 int PosixNativeHost::OpenExisting(const std::string& path, int access, int32_t& error) {
-  const int d = open(path.c_str(), OpenFlagsOf(access) | O_CLOEXEC);
-  if (d < 0) error = errno;
+  // Opens without waiting: a named pipe opened for reading only or writing
+  // only would hold the open (and the session) until its other end came; it
+  // now ties at once for reading and is refused at once for writing (no
+  // reader).  The flag goes again at once, so that the reads and writes of
+  // whatever was opened behave as usual; a regular file never knew it.
+  const int d = open(path.c_str(), OpenFlagsOf(access) | O_CLOEXEC | O_NONBLOCK);
+  if (d < 0) {
+    error = errno;
+    return d;
+  }
+  const int flags = fcntl(d, F_GETFL);
+  if (flags != -1) fcntl(d, F_SETFL, flags & ~O_NONBLOCK);
   return d;
 }
 

@@ -11,7 +11,9 @@ namespace zelk {
 
 int ReadWholeFile(const std::string& path, uint64_t limit, std::vector<uint8_t>* bytes) {
   bytes->clear();
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Without waiting: a named pipe would hold the open until a writer came;
+  // opened at once, it is refused below as no regular file.
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return errno;
   struct stat info {};
   if (fstat(fd, &info) != 0) {

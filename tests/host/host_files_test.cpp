@@ -3,9 +3,12 @@
 // rename and names.
 #include "host/host_files.h"
 #include "host/posix_native_host.h"
+#include "host/whole_files.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -143,6 +146,28 @@ TEST_F(HostFiles, CreateRenameDelete) {
   EXPECT_EQ(files.DeleteFile(path, error), hostfile::kError);
   EXPECT_FALSE(files.ErrorText(error).empty());
   EXPECT_EQ(files.ErrorText(0), "No error message available");
+}
+
+// A named pipe nobody writes to (or reads from) is opened, or refused, at
+// once by every service that opens a path for one direction only: the
+// session hung in ⎕NTIE of a pipe for reading or writing and in )IN of one.
+TEST_F(HostFiles, ANamedPipeIsNeverWaitedFor) {
+  const std::string pipe = folder + "/pipe";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  int32_t error = 0;
+  HostFileRef ref = kNoFile;
+  ASSERT_EQ(files.OpenFileRead(pipe, ref, error), hostfile::kDone);
+  uint8_t byte = 0;
+  EXPECT_EQ(files.ReadAt(ref, 0, &byte, 1, error), hostfile::kError);  // no component file
+  EXPECT_EQ(files.CloseFile(ref, error), hostfile::kDone);
+  PosixNativeHost native(nullptr);
+  const int reading = native.OpenExisting(pipe, nativeaccess::kRead, error);
+  ASSERT_GE(reading, 0);
+  EXPECT_EQ(native.Close(reading, error), 0);
+  EXPECT_LT(native.OpenExisting(pipe, nativeaccess::kWrite, error), 0);
+  EXPECT_EQ(error, ENXIO);  // no reader
+  std::vector<uint8_t> bytes;
+  EXPECT_EQ(ReadWholeFile(pipe, 1000, &bytes), EINVAL);
 }
 
 TEST_F(HostFiles, NamesInTheInternalCharacterSet) {
