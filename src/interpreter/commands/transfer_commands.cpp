@@ -147,8 +147,9 @@ int TransferOutCommand(Workspace& ws, const CommandArguments& a) {
   std::vector<uint8_t> bytes;
   std::vector<NameText> notCopied;
   for (const NameText& name : names) {
+    // An object IN would read back changed is reported, not written.
     const std::vector<uint8_t> text = TransferText(ws, 2, name, true);
-    if (text.empty())
+    if (text.empty() || !TransferPageCarries(text))
       notCopied.push_back(name);
     else
       AppendTransferRecords(text, bytes);

@@ -89,6 +89,7 @@ struct Tables {
   std::array<uint8_t, 256> write{};      // internal code -> transfer byte
   std::array<uint8_t, 256> readAscii{};  // transfer byte -> internal code
   std::array<uint8_t, 256> readEbcdic{}; // EBCDIC byte -> internal code
+  std::array<bool, 256> carried{};       // read back as itself, or as its plain letter
 };
 
 Tables MakeTables() {
@@ -129,6 +130,13 @@ Tables MakeTables() {
       t.readAscii[it->first] = Internal(it->second);
   for (const auto& [b, point] : kReadOnly) t.readAscii[b] = Internal(point);
 
+  for (int c = 0; c < 256; ++c) {
+    const uint8_t byte = t.write[size_t(c)];
+    t.carried[size_t(c)] = byte != kEmptyVectorByte && t.readAscii[byte] == c;
+  }
+  for (const auto& [b, point] : kPage)
+    if (b >= 'A' && b <= 'z') t.carried[Internal(point)] = true;
+
   for (const auto& [b, point] : kEbcdic) t.readEbcdic[b] = Internal(point);
   t.readEbcdic[0x15] = 13;
   t.readEbcdic[0x16] = 8;
@@ -153,6 +161,34 @@ const Tables& TheTables() {
 }  // namespace
 
 uint8_t InternalToTransferByte(uint8_t c) { return TheTables().write[c]; }
+
+bool TransferPageCarries(const std::vector<uint8_t>& text) {
+  const Tables& t = TheTables();
+  // A function's text is its name and ⎕FX, then each line quoted, with the
+  // line's own quotes doubled: track where a line's strings and comment are.
+  const bool function = !text.empty() && text[0] == ch::kCapitalA + ('F' - 'A');
+  bool inLine = false, inString = false, inComment = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const uint8_t c = text[i];
+    if (function && c == ch::kQuote) {
+      const bool doubled = inLine && i + 1 < text.size() && text[i + 1] == ch::kQuote;
+      if (doubled) {
+        if (!inComment) inString = !inString;
+        ++i;
+      } else {
+        inLine = !inLine;
+        inString = inComment = false;
+      }
+      continue;
+    }
+    if (function && inLine && !inString) {
+      if (c == ch::kLamp) inComment = true;
+      if (c == ch::kZilde) continue;
+    }
+    if (!t.carried[c]) return false;
+  }
+  return true;
+}
 
 void AppendTransferRecords(const std::vector<uint8_t>& text, std::vector<uint8_t>& out) {
   const Tables& t = TheTables();

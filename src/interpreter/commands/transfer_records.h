@@ -20,6 +20,15 @@ constexpr size_t kTextColumns = 71;
 // The byte of the transfer code page that stands for an internal character.
 uint8_t InternalToTransferByte(uint8_t c);
 
+// Whether IN reads an object's transfer text (internal characters) back as
+// it stands.  A character whose byte reads as another one (the box corners
+// that share a byte with ⍈ and ⍇, ⍥ with ö, control codes), one the page
+// has no byte for (€, È) and ⍬, whose byte reads as the four characters
+// (⍳0), would come back changed.  Two changes pass: the plain letters the
+// page writes for accented ones it lacks, and ⍬ in a function's lines
+// outside a quoted string, where (⍳0) means the same.
+bool TransferPageCarries(const std::vector<uint8_t>& text);
+
 // The records of one object's text (internal characters), appended to `out`.
 void AppendTransferRecords(const std::vector<uint8_t>& text, std::vector<uint8_t>& out);
 
