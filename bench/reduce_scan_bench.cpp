@@ -1,9 +1,11 @@
-// Reduce and scan at work: +/ and ⌈/ of 10^7 integers, +/ of 10^7 booleans and
-// +\ of 10^7 integers, each as the operator runs it once its operand is known
-// (result allocated, typed loop, result released).  Beside them, plain C++
-// loops doing the same work on the same data: the right-to-left sum with the
-// overflow test, the maximum, the population count a word at a time, the
-// running sum with the overflow test stored element by element.
+// Reduce and scan at work: +/ and ⌈/ of 10^7 integers, +/ of 10^7 booleans,
+// +\ and −\ of 10^7 integers and ≤\ of 10^7 booleans, each as the operator
+// runs it once its operand is known (result allocated, typed loop, result
+// released).  Beside them, plain C++ loops doing the same work on the same
+// data: the right-to-left sum with the overflow test, the maximum, the
+// population count a word at a time, the running sum and the running
+// alternating sum with the overflow test stored element by element, and the
+// chain of ≤ carried bit by bit.
 #include <benchmark/benchmark.h>
 
 #include <bit>
@@ -168,6 +170,62 @@ void BM_PlainRunningSumIntegers(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kCount);
 }
 BENCHMARK(BM_PlainRunningSumIntegers)->Unit(benchmark::kMillisecond);
+
+void BM_ScanDifferenceIntegers(benchmark::State& state) {
+  BenchTask task(etype::kInteger);
+  for (auto _ : state) task.Run(kMinus, true);
+  state.SetItemsProcessed(state.iterations() * kCount);
+}
+BENCHMARK(BM_ScanDifferenceIntegers)->Unit(benchmark::kMillisecond);
+
+// The alternating sum of every prefix, each tested against the 32-bit range.
+void BM_PlainAlternatingSumIntegers(benchmark::State& state) {
+  const std::vector<int32_t> v = Integers();
+  std::vector<int32_t> out(static_cast<size_t>(kCount));
+  for (auto _ : state) {
+    int64_t acc = 0;
+    for (int64_t i = 0; i < kCount; ++i) {
+      acc += i % 2 ? -int64_t(v[size_t(i)]) : int64_t(v[size_t(i)]);
+      if (acc != int32_t(acc)) state.SkipWithError("overflow");
+      out[size_t(i)] = int32_t(acc);
+    }
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * kCount);
+}
+BENCHMARK(BM_PlainAlternatingSumIntegers)->Unit(benchmark::kMillisecond);
+
+void BM_ScanNotGreaterBooleans(benchmark::State& state) {
+  BenchTask task(etype::kBoolean);
+  for (auto _ : state) task.Run(kLessEqual, true);
+  state.SetItemsProcessed(state.iterations() * kCount);
+}
+BENCHMARK(BM_ScanNotGreaterBooleans)->Unit(benchmark::kMillisecond);
+
+// ≤\ bit by bit, carrying what the chain x_0 ≤ (x_1 ≤ (… ≤ v)) so far makes
+// of v = 0 and of v = 1.
+void BM_PlainComposedBits(benchmark::State& state) {
+  std::vector<uint32_t> words(size_t((kCount + 31) / 32));
+  for (int64_t i = 0; i < kCount; ++i)
+    if (Sample(i) % 3 == 0) words[size_t(i / 32)] |= 0x80000000u >> (i % 32);
+  std::vector<uint32_t> out(words.size());
+  for (auto _ : state) {
+    bool to0 = false, to1 = true;  // the chain so far applied to 0 and to 1
+    for (int64_t i = 0; i < kCount; ++i) {
+      const bool x = (words[size_t(i / 32)] >> (31 - i % 32)) & 1;
+      const bool r = x ? to1 : to0;
+      if (r) out[size_t(i / 32)] |= 0x80000000u >> (i % 32);
+      else out[size_t(i / 32)] &= ~(0x80000000u >> (i % 32));
+      // v ↦ x ≤ v: to 1 when x is 0, v itself when x is 1.
+      if (!x) to0 = to1;
+    }
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * kCount);
+}
+BENCHMARK(BM_PlainComposedBits)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace zelk

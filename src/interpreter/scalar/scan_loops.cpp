@@ -4,6 +4,9 @@
 #include "interpreter/scalar/scan_loops.h"
 
 #include <algorithm>
+#include <array>
+#include <climits>
+#include <cstdlib>
 #include <bit>
 #include <type_traits>
 
@@ -84,8 +87,139 @@ int RunVectors(Workspace& ws, const ScanCall& call, Element at, Step step) {
   return 0;
 }
 
+// −\ of integers or bits.  Prefix k reduced right to left is its
+// alternating sum S_k = x_0 − x_1 + x_2 − … ± x_k, and every step of that
+// reduction leaves the reduction of a suffix from j on, which is
+// S_k − S_(j−1) for an even j and S_(j−1) − S_k for an odd one (S_(−1) is
+// 0).  So one pass holding S_k and the lowest and highest S_(j−1) over the
+// even and the odd j so far gives every prefix, and the range of every step
+// the prefix-by-prefix reduction would take.
+struct AlternatingLane {
+  // Beyond any sum, so that the empty set of odd j before element 1 passes
+  // every test.
+  static constexpr int64_t kFar = int64_t(1) << 62;
+  int64_t sum = 0;  // S_(k−1) before element k is taken, S_k after
+  int64_t lowEven = 0, highEven = 0, lowOdd = kFar, highOdd = -kFar;
+
+  // Takes element k, for an odd or an even k; watched, false when a step of
+  // the reduction of some prefix up to k leaves [low, high].
+  template <bool kWatched>
+  bool Take(bool odd, int32_t x, int64_t low, int64_t high) {
+    if constexpr (!kWatched) {
+      sum += odd ? -int64_t(x) : int64_t(x);
+      return true;
+    }
+    if (odd) {
+      lowOdd = std::min(lowOdd, sum);
+      highOdd = std::max(highOdd, sum);
+      sum -= x;
+    } else {
+      lowEven = std::min(lowEven, sum);
+      highEven = std::max(highEven, sum);
+      sum += x;
+    }
+    return (sum - highEven >= low) & (sum - lowEven <= high) & (lowOdd - sum >= low) &
+           (highOdd - sum <= high);
+  }
+};
+
+// The alternating sums of every vector, each stored; watched, false as soon
+// as a step leaves [low, high].  A lane is worked on in a local copy: stores
+// through the result's bytes could alias it.  The lanes of a walk along a
+// leading axis go a few dozen at a time, so that each row is read in runs.
+template <bool kWatched, typename Element, typename Store>
+bool AlternatingSums(Workspace& ws, const ScanCall& call, Element at, int64_t low, int64_t high,
+                     Store store) {
+  AttentionTicker ticker(ws);
+  const int64_t n = call.length, s = call.stride;
+  auto take = [&](AlternatingLane& lane, int64_t k, int64_t i) {
+    const bool within = lane.Take<kWatched>(k % 2 != 0, at(i), low, high);
+    store(i, lane.sum);
+    return within;
+  };
+  if (s == 1) {
+    for (int64_t o = 0; o < call.outer; ++o) {
+      AlternatingLane lane;
+      for (int64_t lo = 0; lo < n;) {
+        const int64_t hi = std::min<int64_t>(n, lo + kElementsPerPollTick);
+        bool within = true;
+        for (int64_t k = lo; k < hi; ++k) within &= take(lane, k, o * n + k);
+        if (!within) return false;
+        ticker.Done(hi - lo);
+        lo = hi;
+      }
+    }
+    return true;
+  }
+  constexpr int64_t kLanes = 64;
+  std::array<AlternatingLane, kLanes> lanes;
+  for (int64_t o = 0; o < call.outer; ++o)
+    for (int64_t t0 = 0; t0 < s; t0 += kLanes) {
+      const int64_t width = std::min(kLanes, s - t0);
+      std::fill_n(lanes.begin(), width, AlternatingLane{});
+      for (int64_t k = 0; k < n; ++k) {
+        bool within = true;
+        for (int64_t u = 0; u < width; ++u) {
+          AlternatingLane lane = lanes[size_t(u)];
+          within &= take(lane, k, (o * n + k) * s + t0 + u);
+          lanes[size_t(u)] = lane;
+        }
+        if (!within) return false;
+        ticker.Done(width);
+      }
+    }
+  return true;
+}
+
+// Whether the sum of the magnitudes of all the elements, which bounds every
+// step of every prefix, is at most `high`: then no step needs watching.
+template <typename Element>
+bool MagnitudesWithin(Workspace& ws, const ScanCall& call, Element at, int64_t high) {
+  AttentionTicker ticker(ws);
+  const int64_t count = call.outer * call.length * call.stride;
+  int64_t total = 0;
+  for (int64_t lo = 0; lo < count;) {
+    const int64_t hi = std::min<int64_t>(count, lo + kElementsPerPollTick);
+    for (int64_t i = lo; i < hi; ++i) total += std::abs(int64_t(at(i)));
+    if (total > high) return false;
+    ticker.Done(hi - lo);
+    lo = hi;
+  }
+  return true;
+}
+
+// Integer results: every step within 32 bits, else the overflow answer, as
+// the reduction of each prefix in integers would give.
+template <typename Element>
+int IntegerAlternatingScan(Workspace& ws, const ScanCall& call, Element at) {
+  uint8_t* const out = call.result;
+  auto store = [out](int64_t i, int64_t v) { StoreInt(out + 4 * i, int32_t(v)); };
+  const bool fits = MagnitudesWithin(ws, call, at, INT32_MAX)
+                        ? AlternatingSums<false>(ws, call, at, 0, 0, store)
+                        : AlternatingSums<true>(ws, call, at, INT32_MIN, INT32_MAX, store);
+  return fits ? 0 : intk::kOverflow;
+}
+
+// Float results (the retry after an integer overflow): while every step
+// stays within 2^53 each one is exact in doubles, as the reductions' steps
+// would be; otherwise their roundings are left to them, with nothing written.
+template <typename Element>
+int FloatAlternatingScan(Workspace& ws, const ScanCall& call, Element at) {
+  constexpr int64_t kExact = int64_t(1) << 53;
+  if (!MagnitudesWithin(ws, call, at, kExact) &&
+      !AlternatingSums<true>(ws, call, at, -kExact, kExact, [](int64_t, int64_t) {}))
+    return typedloop::kNotHandled;
+  uint8_t* const out = call.result;
+  AlternatingSums<false>(ws, call, at, 0, 0,
+                         [out](int64_t i, int64_t v) { StoreDouble(out + 8 * i, double(v)); });
+  return 0;
+}
+
+bool IsMinus(uint32_t symbolTimesFour) { return ((symbolTimesFour / 4) & 0x7F) == scalarsym::kMinus; }
+
 template <typename Element>
 int ScanIntegers(Workspace& ws, const ScanCall& call, Element at) {
+  if (IsMinus(call.symbolTimesFour)) return IntegerAlternatingScan(ws, call, at);
   if (!Associative(call.symbolTimesFour)) return typedloop::kNotHandled;
   return WithIntegerRule(call.symbolTimesFour / 4, [&](auto rule) {
     return RunVectors<int32_t>(ws, call, at,
@@ -104,26 +238,28 @@ int ScanDoubles(Workspace& ws, const ScanCall& call, Element at) {
   });
 }
 
-// The boolean scans on 32 positions of one vector at a time.  The state
-// carried from one word to the next is the last result bit (for < whether
-// a 1 was seen).  Each takes the word (first position in bit 31) and answers
-// the results; `state` is updated for the `take` positions.
+// The boolean scans.  Each object scans one vector 32 positions at a time
+// (Word: the word's positions, first in bit 31, `take` of them counted) or
+// 32 vectors side by side a row at a time (Row: the next element of each),
+// never both; `state` carries what one word or row leaves for the next.
 struct OrScan {
-  static constexpr uint32_t kStart = 0;
-  static uint32_t Run(uint32_t w, uint32_t& state, int take) {
-    uint32_t r = state ? 0xFFFFFFFFu : (w == 0 ? 0 : 0xFFFFFFFFu >> std::countl_zero(w));
+  uint32_t state = 0;  // the last result
+  uint32_t Word(uint32_t w, int take) {
+    const uint32_t r = state ? 0xFFFFFFFFu : (w == 0 ? 0 : 0xFFFFFFFFu >> std::countl_zero(w));
     state = (r >> (32 - take)) & 1;
     return r;
   }
+  uint32_t Row(uint32_t x) { return state |= x; }
 };
 struct AndScan {
-  static constexpr uint32_t kStart = 1;
-  static uint32_t Run(uint32_t w, uint32_t& state, int take) {
+  uint32_t state = 0xFFFFFFFFu;  // the last result
+  uint32_t Word(uint32_t w, int take) {
     const int ones = std::countl_zero(uint32_t(~w));
-    uint32_t r = state == 0 ? 0 : (ones >= 32 ? 0xFFFFFFFFu : ~(0xFFFFFFFFu >> ones));
+    const uint32_t r = state == 0 ? 0 : (ones >= 32 ? 0xFFFFFFFFu : ~(0xFFFFFFFFu >> ones));
     state = (r >> (32 - take)) & 1;
     return r;
   }
+  uint32_t Row(uint32_t x) { return state &= x; }
 };
 inline uint32_t PrefixParity(uint32_t w) {
   w ^= w >> 1;
@@ -134,46 +270,68 @@ inline uint32_t PrefixParity(uint32_t w) {
   return w;
 }
 struct NotEqualScan {
-  static constexpr uint32_t kStart = 0;
-  static uint32_t Run(uint32_t w, uint32_t& state, int take) {
+  uint32_t state = 0;  // the last result
+  uint32_t Word(uint32_t w, int take) {
     const uint32_t r = PrefixParity(w) ^ (state ? 0xFFFFFFFFu : 0);
     state = (r >> (32 - take)) & 1;
     return r;
   }
+  uint32_t Row(uint32_t x) { return state ^= x; }
 };
 // r_k = r_(k-1) = x_k = r_(k-1) ≠ x_k ≠ 1: a parity with a 1 more at every
 // other position.
 struct EqualScan {
-  static constexpr uint32_t kStart = 1;
-  static uint32_t Run(uint32_t w, uint32_t& state, int take) {
+  uint32_t state = 0xFFFFFFFFu;  // the last result
+  uint32_t Word(uint32_t w, int take) {
     const uint32_t r = PrefixParity(w) ^ 0xAAAAAAAAu ^ (state ? 0xFFFFFFFFu : 0);
     state = (r >> (32 - take)) & 1;
     return r;
   }
+  uint32_t Row(uint32_t x) { return state = ~(state ^ x); }
 };
+// Only the first 1 of a vector survives.
 struct LessScan {
-  static constexpr uint32_t kStart = 0;
-  static uint32_t Run(uint32_t w, uint32_t& seen, int take) {
+  uint32_t state = 0;  // whether a 1 was seen
+  uint32_t Word(uint32_t w, int take) {
     w = KeepFirstBits(w, take);
-    const uint32_t r = (seen || w == 0) ? 0 : 0x80000000u >> std::countl_zero(w);
-    seen |= w != 0;
+    const uint32_t r = (state || w == 0) ? 0 : 0x80000000u >> std::countl_zero(w);
+    state |= w != 0;
+    return r;
+  }
+  uint32_t Row(uint32_t x) {
+    const uint32_t r = x & ~state;
+    state |= x;
     return r;
   }
 };
 
-// The same functions on whole rows: 32 lanes, each its own vector.
-template <typename Scan>
-uint32_t NextRow(uint32_t previous, uint32_t x, uint32_t& seen) {
-  if constexpr (std::is_same_v<Scan, OrScan>) return previous | x;
-  else if constexpr (std::is_same_v<Scan, AndScan>) return previous & x;
-  else if constexpr (std::is_same_v<Scan, NotEqualScan>) return previous ^ x;
-  else if constexpr (std::is_same_v<Scan, EqualScan>) return ~(previous ^ x);
-  else {
-    const uint32_t r = x & ~seen;
-    seen |= x;
+// Any other function of two bits (Op, a boolop formula).  With g_j(v) for
+// x_j f v, prefix k reduced right to left is g_0(g_1(… g_(k−1)(x_k))), and
+// each g_j, like any composition of them, is one of the four functions of
+// one bit: v∧keep ≠ flip.  The composition of the g's so far is carried as
+// that pair, 32 lanes to a word, one bit after another along a vector.
+template <typename Op>
+struct ComposedScan {
+  static constexpr uint32_t kAll = 0xFFFFFFFFu;
+  static constexpr uint32_t kFlipAfter0 = Op::Apply(0, 0);
+  static constexpr uint32_t kKeepAfter0 = Op::Apply(0, 0) ^ Op::Apply(0, kAll);
+  static constexpr uint32_t kFlipAfter1 = Op::Apply(kAll, 0);
+  static constexpr uint32_t kKeepAfter1 = Op::Apply(kAll, 0) ^ Op::Apply(kAll, kAll);
+  uint32_t keep = kAll, flip = 0;  // the identity
+
+  uint32_t Row(uint32_t x) {
+    const uint32_t r = (x & keep) ^ flip;
+    // F∘g (v) = v∧keep∧keep_g ≠ (flip_g∧keep ≠ flip)
+    flip ^= ((x & kFlipAfter1) | (~x & kFlipAfter0)) & keep;
+    keep &= (x & kKeepAfter1) | (~x & kKeepAfter0);
     return r;
   }
-}
+  uint32_t Word(uint32_t w, int take) {
+    uint32_t r = 0;
+    for (int b = 31; b >= 32 - take; --b) r |= (Row(((w >> b) & 1) ? kAll : 0) & 1u) << b;
+    return r;
+  }
+};
 
 template <typename Scan>
 void ScanBits(Workspace& ws, const ScanCall& call) {
@@ -183,11 +341,11 @@ void ScanBits(Workspace& ws, const ScanCall& call) {
   if (s == 1) {
     BitWriter out(call.result);
     for (int64_t o = 0; o < call.outer; ++o) {
-      uint32_t state = Scan::kStart;
+      Scan scan;
       for (int64_t i = 0; i < n; i += 32) {
         const int take = int(std::min<int64_t>(32, n - i));
         const uint32_t w = LoadBitsAt(in, uint64_t(o * n + i), take);
-        out.PutBits(KeepFirstBits(Scan::Run(w, state, take), take), take);
+        out.PutBits(KeepFirstBits(scan.Word(w, take), take), take);
       }
       ticker.Done(n);
     }
@@ -198,13 +356,10 @@ void ScanBits(Workspace& ws, const ScanCall& call) {
     const int64_t block = o * n * s;
     for (int64_t t = 0; t < s; t += 32) {
       const int take = int(std::min<int64_t>(32, s - t));
-      uint32_t r = LoadBitsAt(in, uint64_t(block + t), take);
-      uint32_t seen = r;
-      StoreBitsAt(call.result, uint64_t(block + t), r, take);
-      for (int64_t i = 1; i < n; ++i) {
+      Scan lanes;
+      for (int64_t i = 0; i < n; ++i) {
         const uint64_t at = uint64_t(block + i * s + t);
-        r = NextRow<Scan>(r, LoadBitsAt(in, at, take), seen);
-        StoreBitsAt(call.result, at, r, take);
+        StoreBitsAt(call.result, at, lanes.Row(LoadBitsAt(in, at, take)), take);
       }
       ticker.Done(n * take);
     }
@@ -223,6 +378,7 @@ int ScanBooleanToIntegerLoop(Workspace& ws, const ScanCall& call) {
 }
 
 int ScanIntegerToFloatLoop(Workspace& ws, const ScanCall& call) {
+  if (IsMinus(call.symbolTimesFour)) return FloatAlternatingScan(ws, call, IntegerAt{call.argument});
   return ScanDoubles(ws, call, AsDouble<IntegerAt>{IntegerAt{call.argument}});
 }
 
@@ -231,6 +387,7 @@ int ScanFloatLoop(Workspace& ws, const ScanCall& call) {
 }
 
 int ScanBooleanToFloatLoop(Workspace& ws, const ScanCall& call) {
+  if (IsMinus(call.symbolTimesFour)) return FloatAlternatingScan(ws, call, BitAt{call.argument});
   return ScanDoubles(ws, call, AsDouble<BitAt>{BitAt{call.argument}});
 }
 
@@ -241,6 +398,11 @@ int ScanBooleanLogicLoop(Workspace& ws, const ScanCall& call) {
     case scalarsym::kNotEqual: ScanBits<NotEqualScan>(ws, call); return 0;
     case scalarsym::kEqual: ScanBits<EqualScan>(ws, call); return 0;
     case scalarsym::kLess: ScanBits<LessScan>(ws, call); return 0;
+    case scalarsym::kLessEqual: ScanBits<ComposedScan<boolop::LessEqual>>(ws, call); return 0;
+    case scalarsym::kGreaterEqual: ScanBits<ComposedScan<boolop::GreaterEqual>>(ws, call); return 0;
+    case scalarsym::kGreater: ScanBits<ComposedScan<boolop::Greater>>(ws, call); return 0;
+    case scalarsym::kNand: ScanBits<ComposedScan<boolop::Nand>>(ws, call); return 0;
+    case scalarsym::kNor: ScanBits<ComposedScan<boolop::Nor>>(ws, call); return 0;
     default: return typedloop::kNotHandled;
   }
 }

@@ -1,16 +1,18 @@
-// Scan loops: f\ along one axis of a simple array with an associative dyadic
-// scalar function, in one pass: along each vector the first result is the
-// first element and every later result is the previous result f the next
-// element.
+// Scan loops: f\ along one axis of a simple array with a dyadic scalar
+// function, in one pass where it gives what reducing every prefix again
+// would: along each vector the first result is the first element and, for
+// an associative function, every later result is the previous result f the
+// next element.
 //
 // The geometry is the reduction loops' (reduction_loops.h): `outer` blocks of
 // `length` positions of `stride` elements; the result has the argument's
-// shape.  The numeric loops serve + × ⌈ ⌊, the boolean loop ∨ ^ ≠ = and <
-// (for which only the first 1 of a vector survives); any other function
-// answers −1 with nothing written.  The answers are the reduction loops':
-// 0 done, 4 when an integer result cannot hold a value.  Boolean results
-// keep the bits after the last element zero; every loop ticks the attention
-// countdown once per 65536 elements.
+// shape.  The numeric loops serve + × ⌈ ⌊ and, on integers and bits, −
+// (whose prefixes are alternating sums); the boolean loop serves every
+// comparison and logical function.  Any other function answers −1 with
+// nothing written.  The answers are the reduction loops': 0 done, 4 when an
+// integer result cannot hold a value.  Boolean results keep the bits after
+// the last element zero; every loop ticks the attention countdown once per
+// 65536 elements.
 #pragma once
 
 #include <cstdint>

@@ -4,6 +4,8 @@
 // of every long loop; and the operators' single-step kernels.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
 #include <random>
 #include <string>
@@ -18,6 +20,7 @@
 #include "interpreter/scalar/array_drivers.h"
 #include "interpreter/scalar/building_blocks.h"
 #include "interpreter/scalar/scalar_tables.h"
+#include "interpreter/scalar/scan_loops.h"
 #include "interpreter/scalar/scalar_values.h"
 #include "interpreter/structural/indexing_services.h"
 #include "interpreter/structural/operator_kernels.h"
@@ -188,6 +191,144 @@ TEST(ReductionLoops, OverflowAtAnyStepRedoesTheWholeResultInFloats) {
   }
 }
 
+// The outcome to the last bit: the result's type, shape and text, and each
+// float's bits.
+std::string Exactly(const Outcome& o) {
+  std::string s = Text(o);
+  if (o.error == 0 && o.type == etype::kFloat)
+    for (double d : o.numbers) s += " " + std::to_string(std::bit_cast<uint64_t>(d));
+  if (!o.unusedBitsClear) s += " (bits after the last element set)";
+  return s;
+}
+
+// The one-pass scans of − on integers and of the logical functions on
+// booleans against reducing every prefix again, to the bit: the same type
+// (a step out of 32 bits makes the whole result float), the same numbers,
+// along every axis, with vectors on and off word boundaries.
+TEST(ScanLoops, OnePassScansGiveWhatReducingEveryPrefixGives) {
+  auto ws = MakeClearWorkspace(4 * 1024 * 1024);
+  constexpr int32_t kMax = 2147483647, kMin = -2147483647 - 1;
+  struct Case {
+    const char* name;
+    uint8_t symbol;
+    Value argument;
+    uint32_t axis;
+    std::string expected;  // the generic loop's text, "" where it is not shown
+  } cases[] = {
+      {"differences", kMinus, Ints({5, 3, 8, -2}), 0, "I[4]:5 2 10 12"},
+      {"differences of bits", kMinus, Bools({1, 1, 0, 1, 1}), 0, "I[5]:1 0 0 -1 0"},
+      {"one element", kMinus, Ints({kMin}), 0, "I[1]:-2147483648"},
+      {"empty", kMinus, Ints({}), 0, "I[0]:"},
+      {"prefixes fit, a step does not", kMinus, Ints({kMax, kMax, -1}), 0,
+       "F[3]:2147483647 0 -1"},
+      {"the smallest integer, reached", kMinus, Ints({-1, kMin}), 0, "I[2]:-1 2147483647"},
+      {"the smallest integer, passed", kMinus, Ints({0, kMin}), 0, "F[2]:0 2147483648"},
+      {"the last step only", kMinus, Ints({kMin, 1}), 0, "F[2]:-2147483648 -2147483649"},
+      {"an early step of a late prefix", kMinus, Ints({1, kMax, -1, 0, 0, 0}), 0, ""},
+      {"differences down the columns", kMinus, Reshaped(Ints({1, 2, 3, 4, 5, 6}), {3, 2}), 0,
+       "I[3 2]:1 2 -2 -2 3 4"},
+      {"along the rows", kMinus, Reshaped(Ints({1, 2, 3, 4, 5, 6}), {2, 3}), 1,
+       "I[2 3]:1 -1 2 4 -1 5"},
+      {"a column overflows", kMinus, Reshaped(Ints({0, 0, 7, kMin}), {2, 2}), 0,
+       "F[2 2]:0 0 -7 2147483648"},
+      {"not greater", kLessEqual, Bools({1, 0, 1, 1, 0}), 0, "B[5]:1 0 1 1 1"},
+      {"greater", kGreater, Bools({1, 1, 1, 1, 0}), 0, "B[5]:1 0 1 0 0"},
+      {"not less", kGreaterEqual, Bools({0, 0, 0, 0, 0}), 0, "B[5]:0 1 0 1 0"},
+      {"nand", kNand, Bools({1, 1, 1, 0}), 0, "B[4]:1 0 1 1"},
+      {"nor", kNor, Bools({0, 0, 0, 1}), 0, "B[4]:0 1 0 0"},
+      {"nand down 3 columns", kNand, Reshaped(Bools({1, 1, 0, 1, 0, 1, 1, 1, 1}), {3, 3}), 0,
+       "B[3 3]:1 1 0 0 1 1 1 0 1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Outcome generic = Apply(*ws, Op::kScan, c.symbol, c.argument, c.axis, true);
+    if (!c.expected.empty()) {
+      EXPECT_EQ(Text(generic), c.expected);
+    }
+    EXPECT_EQ(Exactly(Apply(*ws, Op::kScan, c.symbol, c.argument, c.axis, false)), Exactly(generic));
+  }
+
+  // Random arrays: integers near the ends of the range (so that about half
+  // the prefixes overflow somewhere) and small ones, and bits for every
+  // logical function, on lengths around the word boundaries.
+  std::mt19937 random(6133);
+  const uint8_t logical[] = {kOr, kAnd, kNotEqual, kEqual, kLess, kLessEqual,
+                             kGreater, kGreaterEqual, kNand, kNor};
+  const uint32_t lengths[] = {0, 1, 2, 3, 31, 32, 33, 63, 64, 65, 100};
+  int floats = 0, integers = 0;
+  for (int round = 0; round < 600; ++round) {
+    const uint32_t rank = 1 + random() % 2;
+    std::vector<uint32_t> shape;
+    uint32_t count = 1;
+    for (uint32_t k = 0; k < rank; ++k) {
+      shape.push_back(lengths[random() % std::size(lengths)]);
+      count *= shape.back();
+    }
+    std::vector<int32_t> values(count);
+    const bool bits = round % 2 == 1;
+    const int spread = int(random() % 3);
+    for (int32_t& v : values)
+      v = bits         ? int32_t(random() % 2)
+          : spread == 0 ? int32_t(random() % 19) - 9
+          : spread == 1 ? int32_t(uint32_t(random()))
+                        : (random() % 2 ? kMax - int32_t(random() % 3) : kMin + int32_t(random() % 3));
+    const uint8_t symbol = bits ? logical[random() % std::size(logical)] : kMinus;
+    const Value argument = Reshaped(bits ? Bools(values) : Ints(values), shape);
+    const uint32_t axis = random() % rank;
+    SCOPED_TRACE("symbol " + std::to_string(symbol) + " along axis " + std::to_string(axis) +
+                 ", round " + std::to_string(round));
+    const Outcome generic = Apply(*ws, Op::kScan, symbol, argument, axis, true);
+    EXPECT_EQ(Exactly(Apply(*ws, Op::kScan, symbol, argument, axis, false)), Exactly(generic));
+    if (!bits) ++(generic.type == etype::kFloat ? floats : integers);
+  }
+  EXPECT_GT(floats, 40);
+  EXPECT_GT(integers, 40);
+}
+
+// The float differences (the retry after an integer overflow) are written
+// only while every step of every prefix stays within 2^53, where each step
+// of the float reductions is exact; beyond, where a step may round, the
+// loop leaves the scan to them with nothing written.
+TEST(ScanLoops, FloatDifferencesAreWrittenOnlyWhereEveryStepIsExact) {
+  auto ws = MakeClearWorkspace();
+  constexpr int32_t kMax = 2147483647, kMin = -2147483647 - 1;
+  // The magnitudes of this many elements of 2^31 − 1 pass 2^53.
+  constexpr int64_t kLong = (int64_t(1) << 22) + 8;
+  struct Case {
+    const char* name;
+    std::vector<int32_t> in;
+    int answer;
+    double last;  // the last result when written
+  } cases[] = {
+      // x − (−x) adds 2^31 − 1 at each step.
+      {"steps past 2^53", std::vector<int32_t>(kLong, kMax), typedloop::kNotHandled, 0},
+      {"magnitudes past 2^53, every step within", std::vector<int32_t>(kLong, kMax), 0,
+       2147483648.0},
+      {"short", std::vector<int32_t>(1000, kMax), 0, 1000.0 * kMax},
+  };
+  for (int64_t i = 1; i < kLong; i += 2) cases[0].in[size_t(i)] = -kMax;
+  cases[1].in[0] = 0;
+  cases[1].in[1] = kMin;  // 0 − ¯2^31 leaves the integers
+  for (int64_t i = 1; i < 1000; i += 2) cases[2].in[size_t(i)] = -kMax;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<double> out(c.in.size(), 0.5);
+    ScanCall call;
+    call.argument = reinterpret_cast<const uint8_t*>(c.in.data());
+    call.result = reinterpret_cast<uint8_t*>(out.data());
+    call.outer = 1;
+    call.length = int64_t(c.in.size());
+    call.stride = 1;
+    call.symbolTimesFour = 4u * kMinus;
+    EXPECT_EQ(ScanIntegerToFloatLoop(*ws, call), c.answer);
+    if (c.answer != 0) {
+      EXPECT_EQ(std::count(out.begin(), out.end(), 0.5), int64_t(out.size()));
+    } else {
+      EXPECT_EQ(out.back(), c.last);
+    }
+  }
+}
+
 // Every long loop ticks the attention countdown: an attention pressed
 // while it runs ends it with INTERRUPT.
 TEST(ReductionLoops, LongLoopsCanBeInterrupted) {
@@ -197,7 +338,6 @@ TEST(ReductionLoops, LongLoopsCanBeInterrupted) {
   ws->orU16(hdr::kExecFlags, exec::kLineExecuting);
   ws->setU16(host::kAttentionMode, 1);
   const std::vector<int32_t> ones(300000, 1);
-  const std::vector<int32_t> few(1000, 1);
   const std::string interrupted = "error " + std::to_string(errc::kInterrupt);
   struct Case {
     const char* name;
@@ -219,7 +359,9 @@ TEST(ReductionLoops, LongLoopsCanBeInterrupted) {
       {"running sum", Op::kScan, kPlus, Ints(ones), 0, false},
       {"running or", Op::kScan, kOr, Bools(ones), 0, false},
       {"running doubles", Op::kScan, kTimes, Floats(std::vector<double>(300000, 1.0)), 0, false},
-      {"every prefix again", Op::kScan, kMinus, Ints(few), 0, false},
+      {"running differences", Op::kScan, kMinus, Ints(ones), 0, false},
+      {"running nand", Op::kScan, kNand, Bools(ones), 0, false},
+      {"every prefix again", Op::kScan, kMinus, Floats(std::vector<double>(1000, 1.5)), 0, false},
       {"identities of an empty axis", Op::kReduce, kTimes, Reshaped(Ints({}), {300000, 0}), 1,
        false},
       {"an axis of length one", Op::kReduce, kPlus, Reshaped(Ints(ones), {300000, 1}), 1, false},
