@@ -2,8 +2,6 @@
 // the task link's file services.
 #include "host/native_host.h"
 
-#include <algorithm>
-
 namespace zelk {
 
 namespace {
@@ -13,32 +11,16 @@ constexpr int kLengthError = 20;
 int ResizeOpenFile(NativeHost& host, int descriptor, int64_t size, int64_t length,
                    int32_t& error) {
   if (length == size) return 0;
-  const int64_t position = host.Seek(descriptor, 0, nativeseek::kCurrent, error);
-  if (position < 0) return -1;
   if (length < size) {
+    const int64_t position = host.Seek(descriptor, 0, nativeseek::kCurrent, error);
+    if (position < 0) return -1;
     if (position > length && host.Seek(descriptor, length, nativeseek::kStart, error) < 0)
       return -1;
-    return host.Truncate(descriptor, length, error);
   }
-  if (host.Seek(descriptor, 0, nativeseek::kEnd, error) < 0) return -1;
-  static constexpr uint8_t kZeros[kGrowPiece] = {};
-  int result = 0;
-  for (uint64_t left = uint64_t(length - size); left > 0 && result == 0;) {
-    const uint64_t piece = std::min<uint64_t>(left, kGrowPiece);
-    const int64_t n = host.Write(descriptor, kZeros, piece, error);
-    if (n <= 0) {
-      if (n == 0) error = 0;
-      result = -1;
-    } else {
-      left -= uint64_t(n);
-    }
-  }
-  int32_t seekError = 0;
-  if (host.Seek(descriptor, position, nativeseek::kStart, seekError) < 0 && result == 0) {
-    error = seekError;
-    result = -1;
-  }
-  return result;
+  // The host lengthens a file with zero bytes itself, at once however far
+  // and leaving the position alone; writing the zeros ourselves took
+  // minutes per gigabyte (and the disk) for one mistyped length.
+  return host.Truncate(descriptor, length, error);
 }
 
 int GetTypeCreatorOfPath(NativeHost& host, const std::string& path, uint8_t type[4],

@@ -87,13 +87,9 @@ class NativeHost {
 constexpr int32_t kOwnMessageNumber = -1;
 // Why ⎕NLOCK and the task link's lock request take no lock.
 constexpr const char* kNoLockingMessage = "File locking not supported under Mac OS";
-// Zero bytes appended at a time when a file grows.
-constexpr uint64_t kGrowPiece = 1024;
-
-// Grows an open file of `size` bytes to `length` with zero bytes appended
-// at its end, kGrowPiece at a time, or shortens it; the position is kept,
-// or moved back to the new end when it lay beyond it.  0, or -1 with the
-// error number (0 when a write moved nothing).
+// Grows an open file of `size` bytes to `length` with zero bytes at its
+// end, or shortens it; the position is kept, or moved back to the new end
+// when it lay beyond it.  0, or -1 with the error number.
 int ResizeOpenFile(NativeHost& host, int descriptor, int64_t size, int64_t length,
                    int32_t& error);
 

@@ -66,7 +66,8 @@ TEST_F(LinkFiles, ResizeRenameRemove) {
   ASSERT_EQ(link.NativeSeekChecked(d, false, 1, 0), 1);
   files.host.writes.clear();
   EXPECT_EQ(link.NativeResizeDescriptor(d, 6, 3006), 0);
-  EXPECT_EQ(files.host.writes, (std::vector<uint64_t>{1024, 1024, 952}));
+  EXPECT_TRUE(files.host.writes.empty());  // the host adds the zeros
+  EXPECT_EQ(ReadWholeFile(files.PathOf("f")), "abcdef" + std::string(3000, '\0'));
   EXPECT_EQ(link.NativeSeek(d, 0, 1), 1);  // the position kept
   EXPECT_EQ(link.NativeResizeDescriptor(d, 3006, 2), 0);
   EXPECT_EQ(ReadWholeFile(files.PathOf("f")), "ab");

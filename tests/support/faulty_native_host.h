@@ -1,6 +1,7 @@
 // A native-file host that passes every call to a real one, except that it
-// records the size of every write, and fails writes on purpose once armed:
-// with an error number, or by moving nothing.
+// records the size of every write and the length of every truncate, and
+// fails writes and truncates on purpose once armed: with an error number,
+// or (writes) by moving nothing.
 #pragma once
 
 #include <cerrno>
@@ -23,8 +24,10 @@ class FaultyNativeHost : public NativeHost {
     writesSinceArmed_ = 0;
   }
   void Heal() { failFrom_ = 0; }
-  // Sizes asked of every write since the last clear.
+  // Sizes asked of every write, and lengths of every truncate, since the
+  // last clear.
   std::vector<uint64_t> writes;
+  std::vector<int64_t> truncates;
 
   bool PathExists(const std::string& path, int32_t& error) override {
     return real_.PathExists(path, error);
@@ -52,6 +55,11 @@ class FaultyNativeHost : public NativeHost {
     return real_.Write(descriptor, buffer, count, error);
   }
   int Truncate(int descriptor, int64_t length, int32_t& error) override {
+    truncates.push_back(length);
+    if (failFrom_ != 0 && failError_ != 0) {
+      error = failError_;
+      return -1;
+    }
     return real_.Truncate(descriptor, length, error);
   }
   int Rename(const std::string& from, const std::string& to, int32_t& error) override {

@@ -294,7 +294,7 @@ TEST_F(NativeFunctions, GrowingAndFailingThroughTheHostLayer) {
   ASSERT_EQ(Do("⎕NREAD 1 0 2 3"), "34");
   files.host.writes.clear();
   EXPECT_EQ(Do("3010 ⎕NRESIZE 1"), "");
-  EXPECT_EQ(files.host.writes, (std::vector<uint64_t>{1024, 1024, 952}));
+  EXPECT_TRUE(files.host.writes.empty());  // the host adds the zeros
   EXPECT_EQ(Do("⎕NREAD 1 0 1"), "5");  // the position kept
 
   files.host.FailWritesFrom(1, EIO);

@@ -243,7 +243,8 @@ TEST_F(NativeTies, SizeAndResizeKeepThePosition) {
 
   files.host.writes.clear();
   EXPECT_EQ(files.ties.Resize(1, 3010), 0);
-  EXPECT_EQ(files.host.writes, (std::vector<uint64_t>{1024, 1024, 952}));
+  EXPECT_TRUE(files.host.writes.empty());  // the host adds the zeros, at once
+  EXPECT_EQ(files.host.truncates, (std::vector<int64_t>{3010}));
   EXPECT_EQ(ReadWholeFile(files.PathOf("f")), "0123456789" + std::string(3000, '\0'));
   EXPECT_EQ(Position(1), 7);
 
