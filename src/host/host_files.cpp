@@ -119,6 +119,18 @@ int PosixHostFiles::OpenFileReadWrite(const std::string& path, bool exclusive, H
       return errno == ENOENT ? hostfile::kNotFound : hostfile::kError;
     }
     if (SetByteLock(fd, kOpenModeByte, exclusive ? F_WRLCK : F_RDLCK)) {
+      // An erase may have removed the name between the open and the lock:
+      // a file no name reaches any more is not tied.
+      struct stat opened {}, named {};
+      if (fstat(fd, &opened) == 0 && stat(path.c_str(), &named) != 0) {
+        osError = errno;
+        close(fd);
+        return osError == ENOENT ? hostfile::kNotFound : hostfile::kError;
+      }
+      if (opened.st_ino != named.st_ino || opened.st_dev != named.st_dev) {
+        close(fd);
+        continue;  // the name now stands for another file: open that one
+      }
       ref = fd;
       osError = 0;
       return hostfile::kDone;
@@ -210,11 +222,22 @@ int64_t PosixHostFiles::FileSize(HostFileRef ref, int32_t& osError) {
 }
 
 int PosixHostFiles::DeleteFile(const std::string& path, int32_t& osError) {
-  if (unlink(path.c_str()) != 0) {
-    osError = errno;
+  // A file tied anywhere, by another task or another process, is not
+  // deleted: its holder would go on writing to a file no name reaches and
+  // lose everything when it unties.  The open-mode byte, taken for writing
+  // as an exclusive tie takes it, tells; it is held until the name is gone
+  // so that no tie comes in between.  A file that cannot be opened (no such
+  // file, no permission) is left to unlink, which says why.
+  const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
+  if (fd >= 0 && !SetByteLock(fd, kOpenModeByte, F_WRLCK)) {
+    osError = IsBusy(errno) ? EBUSY : errno;
+    close(fd);
     return hostfile::kError;
   }
-  return hostfile::kDone;
+  const int result = unlink(path.c_str());
+  osError = result != 0 ? errno : 0;
+  if (fd >= 0) close(fd);
+  return result != 0 ? hostfile::kError : hostfile::kDone;
 }
 
 int PosixHostFiles::RenameFile(const std::string& oldPath, const std::string& newPath,

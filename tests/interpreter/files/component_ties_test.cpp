@@ -184,6 +184,33 @@ TEST(ComponentTies, ExclusiveAndSharedTiesBetweenTasksOfOneProcess) {
   EXPECT_EQ(h.Contents(1), (std::vector<std::string>{"mine", "theirs", "holder", "after"}));
 }
 
+// A file tied by another task (or process) is not erased from under it:
+// its writes would go to a file no name reaches.  Ties of this task on
+// the file are untied first, as erase always did.
+TEST(ComponentTies, AFileTiedElsewhereIsNotErased) {
+  ComponentFileHarness h;
+  ASSERT_EQ(h.Create("f", 1), 0);
+  ASSERT_EQ(h.Append(1, "kept"), 0);
+  h.ties().UntieAllComponentFiles();
+  const Bytes name = h.Name("f");
+  for (const bool shared : {false, true}) {
+    SCOPED_TRACE(shared ? "shared" : "exclusive");
+    OtherTask other;
+    ASSERT_EQ(TieIn(other.ties, name, 5, shared), 0);
+    if (shared) ASSERT_EQ(h.Tie("f", 1, true), 0);
+    EXPECT_EQ(h.ties().EraseComponentFile(name.data(), uint32_t(name.size()), 0), code::kIoError);
+    EXPECT_EQ(h.ties().ComponentFileErrorText(), Internal("Device or resource busy"));
+    EXPECT_FALSE(h.ties().IsTied(1));
+    EXPECT_TRUE(std::filesystem::exists(h.Path("f")));
+    EXPECT_EQ(AppendIn(other.engine, 5, "more"), 0);
+  }
+  ASSERT_EQ(h.Tie("f", 1), 0);
+  EXPECT_EQ(h.Contents(1), (std::vector<std::string>{"kept", "more", "more"}));
+  h.ties().UntieAllComponentFiles();
+  ASSERT_EQ(h.ties().EraseComponentFile(name.data(), uint32_t(name.size()), 0), 0);
+  EXPECT_FALSE(std::filesystem::exists(h.Path("f")));
+}
+
 // A task whose waits are recorded; a callback may act at each wait.
 class WaitingTask : public TaskServices {
  public:
