@@ -51,6 +51,12 @@ int RunVectors(Workspace& ws, const ScanCall& call, Element at, Step step) {
     if constexpr (std::is_same_v<Value, double>) StoreDouble(out + kSize * i, v);
     else StoreInt(out + kSize * i, v);
   };
+  // The first element as the element loop stores it: a float's zero
+  // without its sign.
+  auto first = [&at](int64_t i) -> Value {
+    if constexpr (std::is_same_v<Value, double>) return at(i) + 0.0;
+    else return at(i);
+  };
   auto load = [out](int64_t i) -> Value {
     if constexpr (std::is_same_v<Value, double>) return LoadDouble(out + kSize * i);
     else return LoadInt(out + kSize * i);
@@ -58,7 +64,7 @@ int RunVectors(Workspace& ws, const ScanCall& call, Element at, Step step) {
   for (int64_t o = 0; o < call.outer; ++o) {
     const int64_t block = o * n * s;
     if (s == 1) {
-      Value acc = at(block);
+      Value acc = first(block);
       store(block, acc);
       ticker.Done(1);
       for (int64_t lo = 1; lo < n;) {
@@ -72,7 +78,7 @@ int RunVectors(Workspace& ws, const ScanCall& call, Element at, Step step) {
       }
       continue;
     }
-    for (int64_t t = 0; t < s; ++t) store(block + t, at(block + t));
+    for (int64_t t = 0; t < s; ++t) store(block + t, first(block + t));
     ticker.Done(s);
     for (int64_t i = 1; i < n; ++i) {
       const int64_t row = block + i * s;

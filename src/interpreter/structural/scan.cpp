@@ -231,6 +231,48 @@ bool ScanByElements(Workspace& ws, const Walk& walk, uint8_t type) {
   return ExtendedCumulative(ws, walk, type);
 }
 
+// A float scan with every prefix reduced again, by the reduction loops
+// (which give what the element loop gives, without its trip through
+// extended values at every step): row k ≥ 1 of a block, its positions along
+// the trailing axes together, is the reduction of the block's first k+1
+// rows.  The longest prefixes go first, as in the element loop.  The loop's
+// answer; −1 (nothing written) where no loop serves, for packed bits, whose
+// prefixes and rows need not start on a byte, and for integer results, whose
+// element loop is as quick.
+int PrefixReductions(Workspace& ws, const Walk& walk, uint8_t argumentType, uint8_t type) {
+  if (argumentType == etype::kBoolean || type != etype::kFloat) return typedloop::kNotHandled;
+  const ReductionLoop loop = ReductionLoopFor(argumentType, type);
+  if (loop == nullptr) return typedloop::kNotHandled;
+  const ElementData in = DataOf(ws, DescribedObject(ws, kRight));
+  const ElementData out = DataOf(ws, DescribedObject(ws, kResult));
+  const int64_t inSize = ElementSizeOfType(argumentType);
+  ReductionCall call;
+  call.outer = 1;
+  call.stride = walk.stride;
+  call.symbolTimesFour = ws.u32(hdr::kSymbolCode);
+  // Each call ticks only for a prefix of 65536 elements or more.
+  AttentionTicker ticker(ws);
+  for (int64_t o = 0; o < walk.outer; ++o) {
+    call.argument = in.data + inSize * walk.At(o, 0, 0);
+    for (int64_t k = walk.length - 1; k >= 1; --k) {
+      call.result = out.data + 8 * walk.At(o, 0, k);
+      call.length = k + 1;
+      if (const int status = loop(ws, call); status != 0) return status;
+      ticker.Done((k + 1) * walk.stride);
+    }
+    // The first row as the element loop stores it: a float's zero without
+    // its sign.
+    for (int64_t t = 0; t < walk.stride; ++t) {
+      const int64_t at = walk.At(o, t, 0);
+      typed::StoreDouble(out.data + 8 * at, argumentType == etype::kInteger
+                                                ? double(typed::LoadInt(in.data + 4 * at))
+                                                : typed::LoadDouble(in.data + 8 * at) + 0.0);
+    }
+    ticker.Done(walk.stride);
+  }
+  return 0;
+}
+
 // Fills the allocated scan result: false when it was discarded for a retry
 // with a float result.
 bool FillScan(Workspace& ws, const Walk& walk, uint8_t type) {
@@ -247,7 +289,8 @@ bool FillScan(Workspace& ws, const Walk& walk, uint8_t type) {
       call.length = walk.length;
       call.stride = walk.stride;
       call.symbolTimesFour = ws.u32(hdr::kSymbolCode);
-      const int status = loop(ws, call);
+      int status = loop(ws, call);
+      if (status == typedloop::kNotHandled) status = PrefixReductions(ws, walk, argumentType, type);
       if (status == 0) return true;
       if (status != typedloop::kNotHandled) {
         DiscardResultAndRewind(ws);

@@ -285,6 +285,50 @@ TEST(ScanLoops, OnePassScansGiveWhatReducingEveryPrefixGives) {
   EXPECT_GT(integers, 40);
 }
 
+// Scans of integers and floats, by the one-pass loops or, for the functions
+// they do not serve, every prefix reduced again by the reduction loops: to
+// the bit what the element loop gives (a zero's sign too), an integer
+// overflow anywhere redoing the whole scan in floats, along every axis.
+TEST(ScanLoops, NumericScansGiveWhatTheElementLoopGivesToTheBit) {
+  auto ws = MakeClearWorkspace(4 * 1024 * 1024);
+  std::mt19937 random(8819);
+  ArgumentMaker maker(31);
+  const uint8_t functions[] = {kMinus, kDivide, kResidue, kPower, kBinomial, kLog,
+                               kCircle, kPlus, kTimes, kCeiling, kFloor};
+  const uint32_t lengths[] = {1, 2, 3, 7, 20, 33};
+  int compared = 0, floats = 0;
+  for (int round = 0; round < 500; ++round) {
+    const uint8_t symbol = functions[random() % std::size(functions)];
+    const uint8_t type = random() % 2 ? etype::kInteger : etype::kFloat;
+    const uint32_t rank = 1 + random() % 3;
+    std::vector<uint32_t> shape;
+    uint32_t count = 1;
+    for (uint32_t k = 0; k < rank; ++k) {
+      shape.push_back(lengths[random() % std::size(lengths)]);
+      count *= shape.back();
+    }
+    Value argument = Reshaped(maker.Make(type, int(count), false), shape);
+    // Small values keep powers, products and binomials mostly in range (and
+    // bring zeros with a sign); the others take any.
+    if (symbol == kPower || symbol == kBinomial || symbol == kCircle || symbol == kLog ||
+        symbol == kTimes) {
+      for (int32_t& v : argument.ints) v = v % 4;
+      for (double& v : argument.floats) v = std::fmod(v, 2.5);
+    }
+    const uint32_t axis = random() % rank;
+    SCOPED_TRACE("symbol " + std::to_string(symbol) + " of type " + std::to_string(type) +
+                 " along axis " + std::to_string(axis) + ", round " + std::to_string(round));
+    const Outcome generic = Apply(*ws, Op::kScan, symbol, argument, axis, true);
+    EXPECT_EQ(Exactly(Apply(*ws, Op::kScan, symbol, argument, axis, false)), Exactly(generic));
+    if (generic.error == 0) {
+      ++compared;
+      floats += generic.type == etype::kFloat;
+    }
+  }
+  EXPECT_GT(compared, 250);
+  EXPECT_GT(floats, 100);
+}
+
 // The float differences (the retry after an integer overflow) are written
 // only while every step of every prefix stays within 2^53, where each step
 // of the float reductions is exact; beyond, where a step may round, the
