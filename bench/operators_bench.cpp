@@ -1,13 +1,17 @@
-// Each, outer product and inner product at work, each run as a typed line:
-// R←A∘.×A for A←⍳2000 (the typed loops a row at a time), R←M+.×M for a
-// 300 by 300 float matrix (the double multiply-add loop), and R←F¨V for
-// V←⍳100000 with a one-line defined F (one call through the executor per
-// item).  Beside them, plain C++ loops doing the same work: a double loop
-// filling the 2000 by 2000 products, an i-k-j loop multiplying the matrices,
-// and a loop of out-of-line calls.
+// Each, outer product, inner product, reduce and scan at work, each run as
+// a typed line: R←A∘.×A for A←⍳2000 (the typed loops a row at a time),
+// R←M+.×M for a 300 by 300 float matrix (the double multiply-add loop),
+// R←F¨V for V←⍳100000 with a one-line defined F (one call through the
+// executor per item), R←,/X for 100000 short integer vectors (joined in one
+// pass) and R←-\F for 10000 floats (every prefix reduced again).  Beside
+// them, plain C++ loops doing the same work: a double loop filling the 2000
+// by 2000 products, an i-k-j loop multiplying the matrices, a loop of
+// out-of-line calls, the vectors copied one after another, and every prefix
+// reduced right to left.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -112,6 +116,61 @@ void BM_PlainCallLoop(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kItems);
 }
 BENCHMARK(BM_PlainCallLoop)->Unit(benchmark::kMillisecond);
+
+void BM_JoinReduction(benchmark::State& state) {
+  BenchTask task({"X←100000⍴(1 2 3)(4 5)(,6)"});
+  for (auto _ : state) Type(task.ws, "R←,/X");
+  state.SetItemsProcessed(state.iterations() * kItems);
+}
+BENCHMARK(BM_JoinReduction)->Unit(benchmark::kMillisecond);
+
+void BM_PlainJoinLoop(benchmark::State& state) {
+  std::vector<std::vector<int32_t>> items;
+  for (int64_t i = 0; i < kItems; ++i)
+    items.push_back(i % 3 == 0 ? std::vector<int32_t>{1, 2, 3}
+                    : i % 3 == 1 ? std::vector<int32_t>{4, 5}
+                                 : std::vector<int32_t>{6});
+  for (auto _ : state) {
+    size_t total = 0;
+    for (const auto& item : items) total += item.size();
+    std::vector<int32_t> r(total);
+    size_t at = 0;
+    for (const auto& item : items) {
+      std::memcpy(r.data() + at, item.data(), 4 * item.size());
+      at += item.size();
+    }
+    benchmark::DoNotOptimize(r.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * kItems);
+}
+BENCHMARK(BM_PlainJoinLoop)->Unit(benchmark::kMillisecond);
+
+constexpr int64_t kPrefixes = 10000;
+
+void BM_FloatDifferenceScan(benchmark::State& state) {
+  BenchTask task({"F←(⍳10000)÷7"});
+  for (auto _ : state) Type(task.ws, "R←-\\F");
+  state.SetItemsProcessed(state.iterations() * kPrefixes * (kPrefixes + 1) / 2);
+}
+BENCHMARK(BM_FloatDifferenceScan)->Unit(benchmark::kMillisecond);
+
+// Every prefix reduced right to left.
+void BM_PlainPrefixDifferences(benchmark::State& state) {
+  std::vector<double> f(kPrefixes), r(kPrefixes);
+  for (int64_t i = 0; i < kPrefixes; ++i) f[size_t(i)] = double(i + 1) / 7;
+  for (auto _ : state) {
+    for (int64_t k = 0; k < kPrefixes; ++k) {
+      double acc = f[size_t(k)];
+      for (int64_t j = k - 1; j >= 0; --j) acc = f[size_t(j)] - acc;
+      r[size_t(k)] = acc;
+    }
+    benchmark::DoNotOptimize(r.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * kPrefixes * (kPrefixes + 1) / 2);
+}
+BENCHMARK(BM_PlainPrefixDifferences)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace zelk

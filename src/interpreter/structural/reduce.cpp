@@ -28,6 +28,7 @@
 #include "interpreter/structural/derived_functions.h"
 #include "interpreter/structural/element_runs.h"
 #include "interpreter/structural/operator_kernels.h"
+#include "interpreter/structural/join_reduction.h"
 #include "interpreter/structural/reduce_internal.h"
 #include "interpreter/structural/shared_operations.h"
 
@@ -237,6 +238,7 @@ int Reduce(Workspace& ws, uint32_t axisByte) {
       AllocateWithShape(ws, shape.words.data(), shape.rank, argumentType);
       return xstate::kCompleteApplication;
     }
+    if (n != 0 && ReduceByJoining(ws, shape)) return xstate::kCompleteApplication;
     if (n != 0) return StartCalledReduction(ws, shape.count);
     return StartIdentityItems(ws, shape.count);
   }

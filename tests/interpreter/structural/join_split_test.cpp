@@ -113,6 +113,78 @@ TEST_F(JoinSplitLineTest, BooleansJoinAtAnyBitOffset) {
   }
 }
 
+// ,/ joins simple scalars and vectors in one pass: the result must be what
+// the calls of , give, item types included, which a defined function that
+// catenates shows.
+TEST_F(JoinSplitLineTest, CatenateReductionJoinsAsTheCallsWould) {
+  Type({"∇R←A CAT B", "R←A,B", "∇"});
+  struct Case {
+    const char* array;
+    const char* reduction;  // applied to X
+    const char* expected;   // "" where only the agreement is checked
+  };
+  const Case cases[] = {
+      {"(1 2)(3 4 5)", ",/X", "N:(I[5]:1 2 3 4 5)"},
+      {"1 0 1", ",/X", "N:(B[3]:1 0 1)"},
+      {"'abc'", ",/X", "N:(C[3]:abc)"},
+      {"2 3⍴⍳6", ",/X", "N[2]:(I[3]:1 2 3) (I[3]:4 5 6)"},
+      {"2 3⍴1.5 2", ",⌿X", "N[3]:(F[2]:1.5 2) (F[2]:2 1.5) (F[2]:1.5 2)"},
+      {"(1 0)(2)(0.5)", ",/X", "N:(F[4]:1 0 2 0.5)"},
+      {"(1 0)(1)", ",/X", "N:(B[3]:1 0 1)"},
+      {"(0⍴0.5)(1 2)", ",/X", "N:(I[2]:1 2)"},
+      {"(1 2)(0⍴0.5)", ",/X", "N:(I[2]:1 2)"},
+      {"'ab' '' 'c'", ",/X", "N:(C[3]:abc)"},
+      {"(1 2)('')(3)", ",/X", "N:(I[3]:1 2 3)"},
+      {"(⍳0)(0⍴'')", ",/X", "N:(C[0]:)"},
+      {"(0⍴'')(⍳0)", ",/X", "N:(I[0]:)"},
+      {"(0⍴0.5)(0⍴0.5)", ",/X", "N:(F[0]:)"},
+      {"2 2⍴(1 2)(3)(4.5)(6 7)", ",/X", "N[2]:(I[3]:1 2 3) (F[3]:4.5 6 7)"},
+      {"2 2⍴(1 2)(3)(4.5)(6 7)", ",⌿X", "N[2]:(F[3]:1 2 4.5) (I[3]:3 6 7)"},
+      {"2 2 2⍴'ab' 'c' 'd' 'ef'", ",/[2]X", ""},
+      {"2 2 2⍴(1 0)(1)(2)(3 4)", ",/[1]X", ""},
+      // Where a call makes something else, the calls do it.
+      {"'ab' 1", ",/X", "N:(N[3]:(C:a) (C:b) (B:1))"},
+      {"(1 2)(2 2⍴3)", ",/X", "N:(I[2 3]:1 3 3 2 3 3)"},
+      {"(1 2)((3 4)(5))", ",/X", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.array) + " " + c.reduction);
+    Run(std::string("X←") + c.array);
+    Run(std::string("F←") + c.reduction);
+    Run(std::string("C←") + std::string(c.reduction).replace(0, 1, "CAT"));
+    if (*c.expected != 0) {
+      EXPECT_EQ(Rendered("F"), c.expected);
+    }
+    EXPECT_EQ(Rendered("F"), Rendered("C"));
+  }
+  // , with an axis of its own is not plain ,.
+  Run("F←,[1]/(1 2)(3 4)");
+  EXPECT_EQ(Rendered("F"), "N:(I[4]:1 2 3 4)");
+
+  // Random items of every simple type, empty or not, along both axes of a
+  // matrix.
+  std::mt19937 random(4451);
+  const char* items[] = {"1 0 1", "(,1)", "0", "(⍳0)", "7", "(¯3 2147483647)", "(0⍴5)",
+                         "2.5", "(1.5 ¯2)", "(0⍴0.5)", "'x'", "(,'y')", "'ab'", "''"};
+  for (int round = 0; round < 60; ++round) {
+    const int rows = 1 + int(random() % 3), columns = 2 + int(random() % 4);
+    const bool text = random() % 3 == 0;
+    std::string array = std::to_string(rows) + " " + std::to_string(columns) + "⍴";
+    for (int k = 0; k < rows * columns; ++k) {
+      // Mostly one kind, so that most rounds join in one pass.
+      const size_t pick = text ? 10 + random() % 4 : random() % (round % 5 == 0 ? 14 : 10);
+      array += std::string(k ? " " : "") + "(" + items[pick] + ")";
+    }
+    for (const char* reduction : {",/X", ",⌿X"}) {
+      SCOPED_TRACE(array + " " + reduction);
+      Run("X←" + array);
+      Run(std::string("F←") + reduction);
+      Run(std::string("C←") + std::string(reduction).replace(0, 1, "CAT"));
+      EXPECT_EQ(Rendered("F"), Rendered("C"));
+    }
+  }
+}
+
 // --- handlers over values built directly ---------------------------------------------
 
 constexpr uint8_t kCommaCode = 44, kSlashCode = 47, kSlashFirstCode = 27, kBackslashCode = 63;
