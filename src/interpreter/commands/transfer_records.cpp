@@ -158,6 +158,17 @@ const Tables& TheTables() {
   return tables;
 }
 
+// What may follow the last record: line ends, blanks (ASCII or EBCDIC),
+// an end-of-file mark or zero bytes.  Anything else is a record broken off.
+bool OnlyLineEnds(const uint8_t* bytes, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    const uint8_t b = bytes[i];
+    if (b != '\r' && b != '\n' && b != ' ' && b != kEbcdicContinued && b != 0x1A && b != 0)
+      return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 uint8_t InternalToTransferByte(uint8_t c) { return TheTables().write[c]; }
@@ -209,12 +220,17 @@ void AppendTransferRecords(const std::vector<uint8_t>& text, std::vector<uint8_t
 TransferRecordReader::Status TransferRecordReader::Next(std::vector<uint8_t>* text) {
   const Tables& t = TheTables();
   text->clear();
+  // An object whose last record never comes was cut short (a file broken
+  // off at a record's end): what came of it may still read as something,
+  // a function without its last lines, so it is refused, not defined.
   for (;;) {
-    if (size_ - at_ < transferfile::kEbcdicRecordBytes)
-      return text->empty() ? Status::kEnd : Status::kObject;
+    if (size_ - at_ < transferfile::kEbcdicRecordBytes) {
+      const bool clean = text->empty() && OnlyLineEnds(bytes_ + at_, size_ - at_);
+      return clean ? Status::kEnd : Status::kInvalid;
+    }
     const uint8_t* record = bytes_ + at_;
     const uint8_t marker = record[0];
-    if (marker == 0) return text->empty() ? Status::kEnd : Status::kObject;
+    if (marker == 0) return text->empty() ? Status::kEnd : Status::kInvalid;
     const bool ascii = marker == kLastRecord || marker == kContinued || marker == kComment;
     const bool ebcdic =
         marker == kEbcdicLast || marker == kEbcdicContinued || marker == kEbcdicComment;

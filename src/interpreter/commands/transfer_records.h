@@ -42,8 +42,8 @@ class TransferRecordReader {
   // The next object's joined text in internal characters (a byte 22 of an
   // ASCII record gives the four characters (⍳0)).  kEnd at the end of the
   // file or at a record that begins with a 0 byte; kInvalid at a record
-  // with any other unknown marker.  A last object without its closing
-  // record ends the file.
+  // with any other unknown marker, and for an object cut short: the file
+  // (or a 0 record) comes before its last record, or ends in part of one.
   Status Next(std::vector<uint8_t>* text);
 
  private:

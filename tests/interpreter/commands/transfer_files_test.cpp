@@ -106,6 +106,29 @@ TEST(TransferRecords, TheReaderJoinsRecordsAndSkipsComments) {
   EXPECT_EQ(end, "invalid");
   EXPECT_EQ(ReadAll(Record('X', "NA 0 1") + std::string(82, '\0'), &end).size(), 1u);
   EXPECT_EQ(end, "end");
+
+  // An object cut short is refused, however the file ends; what may follow
+  // the last record is only line ends and padding.
+  const std::string whole = Record(' ', "FF \x90" "FX 'Z\xBD" "F' 'Z\xBD" "1'") + Record('X', " 'Z\xBD" "2'");
+  struct Case {
+    const char* name;
+    std::string file;
+    size_t objects;
+    const char* end;
+  };
+  const Case cases[] = {
+      {"whole", whole, 1, "end"},
+      {"trailing line ends and padding", whole + std::string("\r\n\x1A\0  @", 7), 1, "end"},
+      {"no last record", whole.substr(0, 82), 0, "invalid"},
+      {"a 0 record for the last", whole.substr(0, 82) + std::string(82, '\0'), 0, "invalid"},
+      {"the last record broken off", whole.substr(0, 82 + 40), 0, "invalid"},
+      {"a record broken off after an object", whole + Record('X', "NA 0 1").substr(0, 40), 1,
+       "invalid"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ReadAll(c.file, &end).size(), c.objects) << c.name;
+    EXPECT_EQ(end, c.end) << c.name;
+  }
 }
 
 // An EBCDIC record: 80 bytes, no line end.
