@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/host_error_text.h"
@@ -24,10 +25,16 @@ namespace zelk::test {
 class MemoryComponentHost : public HostFileAccess {
  public:
   static constexpr uint64_t kLargestFile = uint64_t(1) << 20;
+  // The files by path; a target may share them with the host, to lay a file
+  // out before the session ties it or to take what the session wrote.
+  using Files = std::map<std::string, std::shared_ptr<std::string>>;
+
+  MemoryComponentHost() : files_(std::make_shared<Files>()) {}
+  explicit MemoryComponentHost(std::shared_ptr<Files> files) : files_(std::move(files)) {}
 
   int CreateFile(const std::string& path, int32_t& osError) override {
-    if (files_.count(path)) return Fail(osError, EEXIST);
-    files_[path] = std::make_shared<std::string>();
+    if (files_->count(path)) return Fail(osError, EEXIST);
+    (*files_)[path] = std::make_shared<std::string>();
     return hostfile::kDone;
   }
   int OpenFileRead(const std::string& path, HostFileRef& ref, int32_t& osError) override {
@@ -87,16 +94,16 @@ class MemoryComponentHost : public HostFileAccess {
     return int64_t(file->data->size());
   }
   int DeleteFile(const std::string& path, int32_t& osError) override {
-    return files_.erase(path) ? hostfile::kDone : Fail(osError, ENOENT);
+    return files_->erase(path) ? hostfile::kDone : Fail(osError, ENOENT);
   }
   int RenameFile(const std::string& oldPath, const std::string& newPath,
                  int32_t& osError) override {
     if (FolderOf(oldPath) != FolderOf(newPath)) return Fail(osError, EXDEV);
-    auto found = files_.find(oldPath);
-    if (found == files_.end()) return Fail(osError, ENOENT);
-    if (files_.count(newPath)) return Fail(osError, EEXIST);
-    files_[newPath] = found->second;
-    files_.erase(oldPath);
+    auto found = files_->find(oldPath);
+    if (found == files_->end()) return Fail(osError, ENOENT);
+    if (files_->count(newPath)) return Fail(osError, EEXIST);
+    (*files_)[newPath] = found->second;
+    files_->erase(oldPath);
     return hostfile::kDone;
   }
   std::string ErrorText(int32_t osError) override { return HostErrorText(osError); }
@@ -116,7 +123,7 @@ class MemoryComponentHost : public HostFileAccess {
     std::string prefix = folder;
     if (!prefix.empty() && prefix.back() != '/') prefix += '/';
     std::vector<std::string> names;
-    for (const auto& [path, data] : files_) {
+    for (const auto& [path, data] : *files_) {
       if (path.compare(0, prefix.size(), prefix) != 0) continue;
       const std::string name = path.substr(prefix.size());
       if (name.find('/') == std::string::npos && name.size() > 4 &&
@@ -149,8 +156,8 @@ class MemoryComponentHost : public HostFileAccess {
   }
   int Open(const std::string& path, bool update, bool exclusive, HostFileRef& ref,
            int32_t& osError) {
-    auto found = files_.find(path);
-    if (found == files_.end()) return Fail(osError, ENOENT, hostfile::kNotFound);
+    auto found = files_->find(path);
+    if (found == files_->end()) return Fail(osError, ENOENT, hostfile::kNotFound);
     if (update) {
       for (const auto& [other, opened] : opened_)
         if (opened.data == found->second && opened.update && (exclusive || opened.exclusive))
@@ -161,7 +168,7 @@ class MemoryComponentHost : public HostFileAccess {
     return hostfile::kDone;
   }
 
-  std::map<std::string, std::shared_ptr<std::string>> files_;
+  std::shared_ptr<Files> files_;
   std::map<HostFileRef, Opened> opened_;
   HostFileRef next_ = 3;
 };
