@@ -16,6 +16,7 @@
 #include "interpreter/engine/tokenizer.h"
 #include "interpreter/engine/workspace_startup.h"
 #include "interpreter/vocabulary/vocabulary.h"
+#include "support/fuzz_files.h"
 
 namespace {
 
@@ -41,6 +42,8 @@ void CheckHeap(zelk::Workspace& ws) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace zelk;
+  // Lines may be system commands: they see a private home folder.
+  test::IsolateUserFolders();
   auto ws = std::make_unique<Workspace>(kBlockBytes, InterpreterVocabulary());
   LayOutTask(*ws, TaskStartSettings{});
   BuildClearWorkspace(*ws);

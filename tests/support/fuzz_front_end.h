@@ -6,7 +6,8 @@
 // sound: the heap verifies, the stack stands at the running level's base
 // (suspended functions keep their frames), no line is current and the task
 // was never restarted.  Any fault aborts.  The task's native and component
-// files live in memory: no random line reaches the real file system.
+// files live in memory, and workspace commands see a private home folder:
+// no random line reaches the user's files.
 #pragma once
 
 #include <cstddef>
@@ -27,6 +28,7 @@
 #include "interpreter/engine/workspace_startup.h"
 #include "interpreter/files/component_task.h"
 #include "interpreter/files/native_task.h"
+#include "support/fuzz_files.h"
 #include "support/memory_component_host.h"
 #include "support/memory_native_host.h"
 
@@ -60,6 +62,7 @@ class FuzzFrontEnd : public TaskServices {
   // on the terminal.
   FuzzFrontEnd(Workspace& ws, std::vector<std::string> lines, bool withPrompt)
       : ws_(ws), lines_(std::move(lines)), withPrompt_(withPrompt) {
+    IsolateUserFolders();
     InstallNativeFiles(ws, std::make_unique<MemoryNativeHost>());
     InstallComponentFiles(ws,
                           [](TaskServices&) { return std::make_unique<MemoryComponentHost>(); });
