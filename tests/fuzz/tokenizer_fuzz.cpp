@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstdio>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "interpreter/engine/defined_functions.h"
@@ -79,21 +80,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     start = end + 1;
   }
 
-  // With the last line and the functions defined from the lines gone,
-  // nothing holds a reference.
+  // With the last line gone and what the lines defined erased (functions
+  // from definition mode; variables and groups from commands such as )IN
+  // and )GROUP), nothing holds a reference.
   ReleasePendingLine(*ws);
   CheckHeap(*ws);
   const uint16_t records = ws->u16(hdr::kUserRecordCount);
   std::vector<uint32_t> functions;
+  std::vector<std::pair<int64_t, uint32_t>> values;
   for (uint32_t i = 0; i < records; ++i) {
     const int64_t record = hdr::kUserRecords + symrec::kRecordBytes * i;
     const uint8_t kind = ws->u8(record + symrec::kKind) & symrec::kKindMask;
-    if (ws->u8(record + symrec::kNameLength) == 0 || !IsDefinedFunctionKind(kind)) continue;
-    functions.push_back(ws->u32(record + symrec::kValue));
+    if (ws->u8(record + symrec::kNameLength) == 0) continue;
+    const bool function = IsDefinedFunctionKind(kind);
+    if (!function && kind != symkind::kVariable && kind != symkind::kGroup) continue;
+    if (function)
+      functions.push_back(ws->u32(record + symrec::kValue));
+    else
+      values.emplace_back(record, ws->u32(record + symrec::kValue));
     ws->setU32(record + symrec::kValue, 0);
     ws->setU8(record + symrec::kKind, symkind::kUndefined);
   }
   for (uint32_t function : functions) ReleaseFunction(*ws, function);
+  for (const auto& [record, value] : values) {
+    ReleaseObject(*ws, value);
+    DropSymbolReference(*ws, record);
+  }
   CheckHeap(*ws);
   for (uint32_t i = 0; i < records; ++i) {
     const int64_t record = hdr::kUserRecords + symrec::kRecordBytes * i;
