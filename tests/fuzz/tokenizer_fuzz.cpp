@@ -12,6 +12,7 @@
 #include "interpreter/engine/header.h"
 #include "interpreter/engine/heap.h"
 #include "interpreter/engine/image.h"
+#include "interpreter/engine/quad_input.h"
 #include "interpreter/engine/recovery.h"
 #include "interpreter/engine/symbols.h"
 #include "interpreter/engine/tokenizer.h"
@@ -52,7 +53,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The first byte chooses the context: execute (long form), fixing text,
   // and the free space left between the heap and the stack.
   const uint8_t context = data[0];
-  if (context & 1) ws->orU16(hdr::kExecFlags, exec::kExecuteInProgress);
+  // An execute runs at a level of its own, as ⍎ enters one: an error in a
+  // command it runs leaves through that level.
+  if (context & 1) EnterNestedLevel(*ws, nestedkind::kExecute);
   if (context & 2) ws->orU16(hdr::kExecFlags, tokflag::kFixingText);
   const uint32_t room = 120 + uint32_t(context >> 2) * 200;
   const uint32_t stack = ws->u32(hdr::kStackPointer);
