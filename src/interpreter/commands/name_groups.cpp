@@ -14,6 +14,7 @@
 #include "interpreter/engine/header.h"
 #include "interpreter/engine/heap.h"
 #include "interpreter/engine/image.h"
+#include "interpreter/engine/recovery.h"
 #include "interpreter/engine/session_output.h"
 #include "interpreter/engine/symbols.h"
 #include "interpreter/sysfn/name_services.h"
@@ -172,8 +173,7 @@ void BindGroup(Workspace& ws, const NameText& name, const std::vector<NameText>&
   if (bytes + kStackMargin > uint64_t(ws.u32(hdr::kStackPointer)) - ws.u32(hdr::kHeapTop))
     RaiseWsFull(ws);
 
-  // The name first: adding a long one may compact the heap.  A new name
-  // left without value by WS FULL below is as harmless as a name typed.
+  // The name first: adding a long one may compact the heap.
   const int64_t record = AddNewName(ws, name.data(), uint32_t(name.size()));
   if (record == 0) RaiseSymbolTableFull(ws);
   const int64_t binding = FindGlobalBinding(ws, record);
@@ -183,7 +183,19 @@ void BindGroup(Workspace& ws, const NameText& name, const std::vector<NameText>&
   if (kind == symkind::kUndefined && ws.u16(record + symrec::kReferences) == symrec::kMaxReferences)
     RaiseError(ws, errc::kSystemLimit);
 
-  const uint32_t object = AllocateRawObject(ws, uint32_t(bytes));
+  uint32_t object = 0;
+  try {
+    object = AllocateRawObject(ws, uint32_t(bytes));
+  } catch (const RecoveryJump&) {
+    // WS FULL (the room asked above leaves out the heap's own margin): a
+    // name this command added goes again, else every such try would keep a
+    // symbol record for good.  Nothing refers to it (so nothing localises
+    // it either: the record is its binding).
+    if (KindOf(ws, record) == symkind::kUndefined && ws.u16(record + symrec::kReferences) == 0 &&
+        AddSymbolReference(ws, record))
+      DropSymbolReference(ws, record);
+    throw;
+  }
   ws.setU32(object + groupobj::kTextLength, uint32_t(length));
   int64_t at = object + groupobj::kText;
   for (const NameText& m : distinct) {

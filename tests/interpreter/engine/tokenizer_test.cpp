@@ -352,6 +352,44 @@ TEST(Tokenizer, WsFullWhenTheStackLeavesNoRoom) {
     EXPECT_EQ(ws->u16(hdr::kUserRecords + 16 * i + symrec::kReferences), 0);
 }
 
+// )GROUP in a workspace with less and less room: wherever the group cannot
+// be made, the name it would have taken is not left behind in the symbol
+// table (each such try kept a record for good).
+TEST(Tokenizer, AGroupWithoutRoomLeavesNoNameBehind) {
+  int refused = 0;
+  int grouped = 0;
+  for (const char* group : {"E", "ALONGERGROUPNAME"}) {
+    for (uint32_t room = 40; room <= 400; room += 4) {
+      auto ws = test::MakeClearWorkspace();
+      test::RecordingTask task(*ws);
+      ws->setU32(hdr::kStackPointer, ws->u32(hdr::kHeapTop) + room);
+      const std::string line = Internal(std::string(")GROUP ") + group + " WIV1 X");
+      const int code = test::RaisedCode(*ws, [&] {
+        ProcessInputLine(*ws, reinterpret_cast<const uint8_t*>(line.data()), uint32_t(line.size()));
+      });
+      EXPECT_EQ(VerifyHeap(*ws), "") << room;
+      int named = 0;
+      for (int i = 0; i < ws->u16(hdr::kUserRecordCount); ++i) {
+        const int64_t record = hdr::kUserRecords + symrec::kRecordBytes * i;
+        if (ws->u8(record + symrec::kNameLength) == 0) continue;
+        ++named;
+        EXPECT_EQ(ws->u8(record + symrec::kKind) & symrec::kKindMask, symkind::kGroup) << room;
+        EXPECT_EQ(ws->u16(record + symrec::kReferences), 1) << room;
+      }
+      if (code == errc::kWsFull) {
+        EXPECT_EQ(named, 0) << group << " in " << room << " bytes";
+        ++refused;
+      } else {
+        EXPECT_EQ(code, 0) << room;
+        EXPECT_EQ(named, 1) << room;
+        ++grouped;
+      }
+    }
+  }
+  EXPECT_GT(refused, 0);
+  EXPECT_GT(grouped, 0);
+}
+
 TEST(Tokenizer, ReferenceCountLimit) {
   auto ws = test::MakeClearWorkspace();
   Tokenize(*ws, "Q");
