@@ -427,14 +427,19 @@ void BindOperand(Workspace& ws, uint32_t functionEntry, int64_t field, uint16_t 
   const uint8_t tag = ws.u8(derivedObject() + field + entry::kTag);
   const uint32_t value = ws.u32(derivedObject() + field + entry::kValue);
   const int64_t record = RecordOfName(name);
-  if (tag == kCopiedOperand && ws.u8(derivedObject() + value + obj::kType) != 0) {
-    // An array: a copy of its own.
+  const uint8_t aux = ws.u8(derivedObject() + field + entry::kAux);
+  const bool array = tag == kCopiedOperand && ws.u8(derivedObject() + value + obj::kType) != 0;
+  if (array || (tag == kCopiedOperand && aux == 0)) {
+    // An array, or a function that carries no operator flags in its entry
+    // (such as the operand of a calling operator, passed on): a copy of its
+    // own.  Wrapping a reference in a reference at every call of a recursive
+    // operator would grow the operand with the depth of the recursion.
     const uint32_t bytes = ws.u32(derivedObject() + value + obj::kSize);
     const uint32_t copy = AllocateRawObject(ws, bytes - uint32_t(obj::kHeaderBytes));
     std::memmove(ws.at(copy + obj::kHeaderBytes, bytes - obj::kHeaderBytes),
                  ws.at(derivedObject() + value + obj::kHeaderBytes, bytes - obj::kHeaderBytes),
                  bytes - obj::kHeaderBytes);
-    ws.setU8(record + symrec::kKind, kLocalVariable);
+    ws.setU8(record + symrec::kKind, array ? kLocalVariable : kLocalFunctionReference);
     SetOwner(ws, copy, obj::kOwnerSymbol, uint32_t(record));
     return;
   }
@@ -443,7 +448,6 @@ void BindOperand(Workspace& ws, uint32_t functionEntry, int64_t field, uint16_t 
       AllocateRawObject(ws, kReferenceBytes - uint32_t(obj::kHeaderBytes) + copied);
   std::memset(ws.at(reference + obj::kHeaderBytes, kReferenceBytes - obj::kHeaderBytes), 0,
               kReferenceBytes - obj::kHeaderBytes);
-  const uint8_t aux = ws.u8(derivedObject() + field + entry::kAux);
   if (tag == kCopiedOperand) {
     std::memmove(ws.at(reference + kReferenceBytes, copied), ws.at(derivedObject() + value, copied),
                  copied);
@@ -804,7 +808,15 @@ int CallNamedDefinedFunction(Workspace& ws, bool dyadic) {
 int CallDefinedOperator(Workspace& ws, bool dyadic) {
   if (!dyadic) PushEmptyEntry(ws);
   const uint32_t functionEntry = StackPointer(ws) + entry::kBytes;
-  const StackEntry f = ReadStackEntry(ws, functionEntry);
+  StackEntry f = ReadStackEntry(ws, functionEntry);
+  if (!(f.tag & entry::kOwns) && (f.tag & entry::kClassMask) == syn::kDefinedFunction) {
+    // An operand name that holds the derived function itself: the call binds
+    // the operands from a copy of its own.
+    const uint32_t copy = CopyHeldObject(ws, RecordOfToken(f.value & 0xFFFF) + symrec::kValue);
+    f = StackEntry{uint8_t(entry::kOwns | syn::kDefinedFunction), f.aux, copy};
+    WriteStackEntry(ws, functionEntry, f);
+    SetOwner(ws, copy, obj::kOwnerStack, functionEntry);
+  }
   if (!(f.tag & entry::kOwns) || f.value == 0) RaiseSyntaxNotFunction(ws);
   // The derived object's operator entry names the operator.
   const uint16_t name = ws.u16(f.value + derivedobj::kOperatorValue);
