@@ -547,7 +547,11 @@ int RunCommands(Workspace& ws, const uint8_t* text, uint32_t length, uint32_t st
     const Command c = ReadCommand(r);
     const uint32_t afterCommand = r.pos;
     const After after = ReadAfter(r);
-    if (c.kind == Command::kEditLine && after != After::Nothing) {
+    // A line shown for editing needs the next typed line; nothing may follow
+    // it, and executed text, after which no line is read into the
+    // definition, cannot ask for it.
+    if (c.kind == Command::kEditLine &&
+        (after != After::Nothing || (ws.u16(hdr::kExecFlags) & exec::kExecuteInProgress))) {
       r.pos = afterCommand;
       r.Fail();
     }

@@ -14,6 +14,7 @@
 #include "interpreter/engine/call_axes.h"
 #include "interpreter/engine/charset.h"
 #include "interpreter/engine/defined_functions.h"
+#include "interpreter/engine/definition_mode.h"
 #include "interpreter/engine/dispatch.h"
 #include "interpreter/engine/error_processing.h"
 #include "interpreter/engine/errors.h"
@@ -161,6 +162,12 @@ void CloseExecutesThrough(Workspace& ws, uint8_t kind) {
   ProcessError(ws, code, code, nullptr, 0);
 }
 
+// A definition opened by an executed text ends with the text: no later line
+// is read into it.
+void CloseExecutedDefinition(Workspace& ws) {
+  if (ws.u16(hdr::kExecFlags) & exec::kDefinitionMode) ReportSiDamage(ws);
+}
+
 // Runs a text on a new execute level of `kind`.  The result completes the
 // call at once (an empty or blank text, a command) or when the line ends.
 void RunText(Workspace& ws, const std::vector<uint8_t>& text, uint8_t kind) {
@@ -199,6 +206,7 @@ void RunText(Workspace& ws, const std::vector<uint8_t>& text, uint8_t kind) {
     result = ProcessInputLine(ws, text.data(), length);
   } catch (const RecoveryJump& jump) {
     if (jump.point != RecoveryPoint::Reading) throw;
+    CloseExecutedDefinition(ws);
     RaiseTokenizerErrorInCaller(ws);
   }
   if (result == lineresult::kReady) {
@@ -207,7 +215,8 @@ void RunText(Workspace& ws, const std::vector<uint8_t>& text, uint8_t kind) {
     ws.orU8(hdr::kStatusFlags, status::kExecuteWaiting);
     return;
   }
-  // A blank text, or a system command that ran.
+  // A blank text, a system command that ran, or a definition.
+  CloseExecutedDefinition(ws);
   ReleasePendingLine(ws);
   if (!(ws.u16(hdr::kExecFlags) & exec::kExecuteInProgress)) AbandonLine(ws);
   FinishWithoutValue(ws);

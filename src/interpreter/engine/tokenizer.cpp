@@ -153,6 +153,7 @@ class LineTokenizer {
   uint32_t pos_ = 0;       // index of the next character to read
   bool building_ = false;  // the line object is the unfinished one at the heap top
   bool longForm_ = false;
+  bool definitionText_ = false;  // the line opens a definition: stored lines take the short form
   int64_t line_ = 0;       // the line object
   int64_t record_ = 0;     // the current record's length field
   int64_t write_ = 0;      // the next token byte
@@ -212,8 +213,9 @@ void LineTokenizer::WriteInlineConstant(uint32_t dataBytes, uint32_t count, uint
 
 void LineTokenizer::StartLineObject() {
   line_ = ws_.u32(hdr::kHeapTop);
-  longForm_ = (ws_.u16(hdr::kExecFlags) & (exec::kExecuteInProgress | tokflag::kFixingText)) ==
-              exec::kExecuteInProgress;
+  longForm_ = !definitionText_ &&
+              (ws_.u16(hdr::kExecFlags) & (exec::kExecuteInProgress | tokflag::kFixingText)) ==
+                  exec::kExecuteInProgress;
   write_ = line_;
   RequireRoom(line::kLongOverhead);
   ws_.setU32(line_ + obj::kBackPointer, uint32_t(hdr::kNextLine));
@@ -649,6 +651,12 @@ LineTokenizer::Step LineTokenizer::Definition(uint8_t c) {
   }
   const bool nothingWritten = ws_.u16(line_ + line::kLabel) == 0 && tokenBytes_ == 0;
   if (!nothingWritten) Fail(kDefnError, pos_);
+  if (longForm_) {
+    // Executed text that opens a definition: the header and the lines it
+    // stores are function lines, in the form a typed definition has.
+    definitionText_ = true;
+    StartLineObject();
+  }
   ws_.orU16(hdr::kDefinitionState, uint16_t(editflag::kDefinitionOpened | lockBit));
   return Step::Continue;
 }
