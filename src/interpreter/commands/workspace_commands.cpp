@@ -12,6 +12,7 @@
 #include "interpreter/commands/workspace_image.h"
 #include "interpreter/commands/workspace_task.h"
 #include "interpreter/engine/charset.h"
+#include "interpreter/engine/defined_functions.h"
 #include "interpreter/engine/errors.h"
 #include "interpreter/engine/header.h"
 #include "interpreter/engine/heap.h"
@@ -229,6 +230,9 @@ bool WorkspaceFileOpens(Workspace& ws, const std::string& argument) {
 }
 
 void TearDownWorkspace(Workspace& ws) {
+  // The levels go first: their local ⎕PW and ⎕PR give the session back the
+  // width and prompt replacement they had, which a clear workspace takes.
+  ClearStateIndicator(ws);
   const uint32_t count = ws.u16(hdr::kUserRecordCount);
   for (uint32_t r = 0; r < count; ++r) {
     const int64_t record = hdr::kUserRecords + symrec::kRecordBytes * int64_t(r);
