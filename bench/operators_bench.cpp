@@ -2,12 +2,13 @@
 // a typed line: R←A∘.×A for A←⍳2000 (the typed loops a row at a time),
 // R←M+.×M for a 300 by 300 float matrix (the double multiply-add loop),
 // R←F¨V for V←⍳100000 with a one-line defined F (one call through the
-// executor per item), R←,/X for 100000 short integer vectors (joined in one
-// pass) and R←-\F for 10000 floats (every prefix reduced again).  Beside
-// them, plain C++ loops doing the same work: a double loop filling the 2000
-// by 2000 products, an i-k-j loop multiplying the matrices, a loop of
-// out-of-line calls, the vectors copied one after another, and every prefix
-// reduced right to left.
+// executor per item), R←,/X for 100000 short integer vectors and for
+// 100000 lists of words (joined in one pass) and R←-\F for 10000 floats
+// (every prefix reduced again).  Beside them, plain C++ loops doing the same
+// work: a double loop filling the 2000 by 2000 products, an i-k-j loop
+// multiplying the matrices, a loop of out-of-line calls, the vectors and
+// the lists of strings copied one after another, and every prefix reduced
+// right to left.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -145,6 +146,28 @@ void BM_PlainJoinLoop(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kItems);
 }
 BENCHMARK(BM_PlainJoinLoop)->Unit(benchmark::kMillisecond);
+
+void BM_JoinReductionOfWordLists(benchmark::State& state) {
+  BenchTask task({"X←100000⍴('ab' 'cde')('f' 'gh' 'ijk')"});
+  for (auto _ : state) Type(task.ws, "R←,/X");
+  state.SetItemsProcessed(state.iterations() * kItems);
+}
+BENCHMARK(BM_JoinReductionOfWordLists)->Unit(benchmark::kMillisecond);
+
+void BM_PlainWordListJoinLoop(benchmark::State& state) {
+  std::vector<std::vector<std::string>> lists;
+  for (int64_t i = 0; i < kItems; ++i)
+    lists.push_back(i % 2 == 0 ? std::vector<std::string>{"ab", "cde"}
+                               : std::vector<std::string>{"f", "gh", "ijk"});
+  for (auto _ : state) {
+    std::vector<std::string> r;
+    for (const auto& list : lists) r.insert(r.end(), list.begin(), list.end());
+    benchmark::DoNotOptimize(r.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * kItems);
+}
+BENCHMARK(BM_PlainWordListJoinLoop)->Unit(benchmark::kMillisecond);
 
 constexpr int64_t kPrefixes = 10000;
 

@@ -1,6 +1,6 @@
-// ,/ over simple scalars and vectors in one pass: a plan of every result
-// item (its length and type) from the items' heads, then the result written
-// whole by the image builder.
+// ,/ over scalars and vectors in one pass: a plan of every result item (its
+// length, its type and how each item goes in) from the items' heads, then
+// the result written whole by the image builder.
 #include "interpreter/structural/join_reduction.h"
 
 #include <algorithm>
@@ -29,11 +29,16 @@ bool SimpleElements(uint8_t type) {
          type == etype::kCharacter;
 }
 
-// One result item: how many elements and of what type.
+// One result item: how many elements (items, when nested) and of what type.
 struct Joined {
   uint32_t count = 0;
   uint8_t type = 0;
 };
+
+// How an item along the axis goes into a nested result item: not at all
+// (empty), its items copied (nested), or each element as a scalar of the
+// type given.
+constexpr uint8_t kLeftOut = 0, kItsItems = etype::kNested;
 
 // The item of a nested array at element i.
 uint32_t ItemAt(const Workspace& ws, uint32_t array, uint64_t i) {
@@ -41,32 +46,55 @@ uint32_t ItemAt(const Workspace& ws, uint32_t array, uint64_t i) {
   return array + ws.u32(words + 4 * int64_t(i));
 }
 
-// What the catenations of one vector of items, right to left, end with: an
-// empty item adds nothing and leaves the type alone, two nonempty ones join
-// in the wider numeric type (or as characters); with no element at all the
-// last item's type stays.  False where a call would make something else: an
-// item that is not a simple scalar or vector, numbers meeting characters, or
-// a result too long for an array.
+// What the catenations of one vector of items, right to left, end with,
+// following catenate's rules: an empty side is left out, the other kept as
+// it is; two simple sides of one kind join in the wider numeric type (or as
+// characters); otherwise the result is nested, a nested side giving its
+// items and a simple one each of its elements as a scalar of its type (for
+// what was joined before, the type it was joined in).  With no element at
+// all, simple items give the last item's type.  `ways` receives, for each
+// item, how it goes into a nested result.  False where the calls are left
+// to do it: an item of rank 2 or more or of another type, nothing at all
+// where an item is nested (its prototype would count), or a result too long
+// for an array.
 bool PlanJoin(const Workspace& ws, uint32_t array, const AxisLayout& layout, uint64_t o,
-              uint64_t t, Joined& plan) {
+              uint64_t t, Joined& plan, uint8_t* ways) {
   uint64_t total = 0;
-  uint8_t numbers = 0;
-  bool text = false;
+  bool nested = false, anyNested = false;
+  uint8_t type = 0;        // of the simple join so far
+  uint64_t pending = 0;    // the items joined in it (after the last nested one)
   uint8_t lastType = 0;
-  for (uint64_t k = 0; k < layout.length; ++k) {
+  for (uint64_t k = layout.length; k-- > 0;) {
     const uint32_t item = ItemAt(ws, array, (o * layout.length + k) * layout.trail + t);
-    const uint8_t type = ws.u8(item + obj::kType);
-    if (!SimpleElements(type) || ArrayRank(ws, item) > 1) return false;
-    lastType = type;
+    const uint8_t itemType = ws.u8(item + obj::kType);
+    if ((!SimpleElements(itemType) && itemType != etype::kNested) || ArrayRank(ws, item) > 1)
+      return false;
+    if (k == layout.length - 1) lastType = itemType;
+    anyNested = anyNested || itemType == etype::kNested;
+    ways[k] = kLeftOut;
     const uint64_t count = ElementCount(ws, item);
     if (count == 0) continue;
+    const bool joinsSimply = itemType != etype::kNested && !nested &&
+                             (total == 0 || (type == etype::kCharacter) == (itemType == etype::kCharacter));
+    if (joinsSimply) {
+      type = total == 0 ? itemType : std::max(type, itemType);
+      ways[k] = itemType;
+      ++pending;
+    } else {
+      // The join so far becomes items of its type, and stays nested.
+      for (uint64_t j = k + 1; pending > 0; ++j)
+        if (ways[j] != kLeftOut) {
+          ways[j] = type;
+          --pending;
+        }
+      nested = true;
+      ways[k] = itemType;
+    }
     total += count;
-    if (type == etype::kCharacter) text = true;
-    else numbers = std::max(numbers, type);
   }
-  if ((text && numbers != 0) || total > obj::kLargestExtent) return false;
+  if (total > obj::kLargestExtent || (total == 0 && anyNested)) return false;
   plan.count = uint32_t(total);
-  plan.type = total == 0 ? lastType : text ? etype::kCharacter : numbers;
+  plan.type = nested ? etype::kNested : total == 0 ? lastType : type;
   return true;
 }
 
@@ -105,6 +133,32 @@ void AppendRun(ImageBuilder& out, ElementData source, uint64_t from, uint64_t n,
   }
 }
 
+// The items of a nested result item: each item along the axis as `ways`
+// says.  A simple element goes in as catenate converts it: a float's zero
+// without its sign.
+void AppendItems(Workspace& ws, ImageBuilder& out, uint32_t array, uint64_t first,
+                 const AxisLayout& layout, const uint8_t* ways, size_t start, size_t words) {
+  uint64_t next = 0;
+  for (uint64_t k = 0; k < layout.length; ++k) {
+    if (ways[k] == kLeftOut) continue;
+    const uint32_t part = ItemAt(ws, array, first + k * layout.trail);
+    const uint64_t count = ElementCount(ws, part);
+    for (uint64_t e = 0; e < count; ++e) {
+      out.MarkItem(start, words, next++);
+      if (ways[k] == kItsItems) {
+        const uint32_t item = ItemAt(ws, part, e);
+        out.CopyObject(item, ws.u32(item));
+        continue;
+      }
+      const size_t scalar = out.Begin(0, ways[k], nullptr, 0);
+      const ElementData data = DataOf(ws, part);
+      if (data.type == etype::kFloat) out.AppendFloat(typed::LoadDouble(data.data + 8 * e) + 0.0);
+      else AppendRun(out, data, e, 1, 1, ways[k]);
+      out.End(scalar);
+    }
+  }
+}
+
 }  // namespace
 
 bool ReduceByJoining(Workspace& ws, const ReduceShape& shape) {
@@ -121,10 +175,15 @@ bool ReduceByJoining(Workspace& ws, const ReduceShape& shape) {
 
   // A simple argument's vectors join to themselves.
   std::vector<Joined> plans(size_t(shape.count), Joined{uint32_t(layout.length), argumentType});
-  if (nested)
+  std::vector<uint8_t> ways;
+  if (nested) {
+    ways.resize(size_t(shape.count * layout.length));
     for (uint64_t o = 0, i = 0; o < layout.lead; ++o)
       for (uint64_t t = 0; t < layout.trail; ++t, ++i)
-        if (!PlanJoin(ws, argument, layout, o, t, plans[size_t(i)])) return false;
+        if (!PlanJoin(ws, argument, layout, o, t, plans[size_t(i)],
+                      ways.data() + i * layout.length))
+          return false;
+  }
 
   BuildImage(ws, [&](ImageBuilder& out) {
     const uint32_t array = DescribedObject(ws, hdr::kRightDescriptor);
@@ -139,6 +198,9 @@ bool ReduceByJoining(Workspace& ws, const ReduceShape& shape) {
         const uint64_t first = o * layout.length * layout.trail + t;
         if (!nested) {
           AppendRun(out, DataOf(ws, array), first, layout.length, layout.trail, plan.type);
+        } else if (plan.type == etype::kNested) {
+          AppendItems(ws, out, array, first, layout, ways.data() + i * layout.length, item,
+                      out.ReserveItemWords(plan.count));
         } else {
           for (uint64_t k = 0; k < layout.length; ++k) {
             const uint32_t part = ItemAt(ws, array, first + k * layout.trail);

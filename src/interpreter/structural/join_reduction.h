@@ -1,8 +1,8 @@
-// ,/ over simple scalars and vectors, joined in one pass.  Reduced by calls,
-// each catenation copies everything joined so far: n items cost n²/2 element
+// ,/ over scalars and vectors, joined in one pass.  Reduced by calls, each
+// catenation copies everything joined so far: n items cost n²/2 element
 // copies.  Here every result item is written once, with what the calls
-// would give: its elements in order, in the type the catenations would end
-// with.
+// would give: its elements (or items) in order, in the types the
+// catenations would end with.
 #pragma once
 
 #include "interpreter/structural/reduce_internal.h"
@@ -12,9 +12,10 @@ namespace zelk {
 class Workspace;
 
 // ,/ along the axis in the registers (no window, the length 2 or more) when
-// the operand is plain , and every item along the axis is a simple scalar or
-// vector of numbers, or of characters: pushes the result and answers true.
-// False, with nothing done, for anything else (the calls then do it).
+// the operand is plain , and every item along the axis is a scalar or a
+// vector (simple, of numbers or characters, or nested): pushes the result
+// and answers true.  False, with nothing done, for anything else (the calls
+// then do it).
 bool ReduceByJoining(Workspace& ws, const ReduceShape& shape);
 
 }  // namespace zelk

@@ -113,8 +113,8 @@ TEST_F(JoinSplitLineTest, BooleansJoinAtAnyBitOffset) {
   }
 }
 
-// ,/ joins simple scalars and vectors in one pass: the result must be what
-// the calls of , give, item types included, which a defined function that
+// ,/ joins scalars and vectors in one pass: the result must be what the
+// calls of , give, item types included, which a defined function that
 // catenates shows.
 TEST_F(JoinSplitLineTest, CatenateReductionJoinsAsTheCallsWould) {
   Type({"∇R←A CAT B", "R←A,B", "∇"});
@@ -142,10 +142,18 @@ TEST_F(JoinSplitLineTest, CatenateReductionJoinsAsTheCallsWould) {
       {"2 2⍴(1 2)(3)(4.5)(6 7)", ",⌿X", "N[2]:(F[3]:1 2 4.5) (I[3]:3 6 7)"},
       {"2 2 2⍴'ab' 'c' 'd' 'ef'", ",/[2]X", ""},
       {"2 2 2⍴(1 0)(1)(2)(3 4)", ",/[1]X", ""},
-      // Where a call makes something else, the calls do it.
+      // Nested items give their items; a simple one joining them gives
+      // scalars of the type it was joined in so far.
+      {"('ab' 'cd')('e' 'fg')", ",/X", "N:(N[4]:(C[2]:ab) (C[2]:cd) (C:e) (C[2]:fg))"},
       {"'ab' 1", ",/X", "N:(N[3]:(C:a) (C:b) (B:1))"},
+      {"(1 2)((3 4)(5))", ",/X", "N:(N[4]:(I:1) (I:2) (I[2]:3 4) (I:5))"},
+      {"((3 4)(5))(1 0)(2.5)", ",/X", "N:(N[5]:(I[2]:3 4) (I:5) (F:1) (F:0) (F:2.5))"},
+      {"(1 0)(⊂'ab')(2.5)", ",/X", "N:(N[4]:(B:1) (B:0) (C[2]:ab) (F:2.5))"},
+      {"(0⍴⊂1 2)('a' 'b')", ",/X", "N:(C[2]:ab)"},
+      {"(0⍴⊂1 2)(0⍴⊂'a')", ",/X", ""},
+      {"(1.5 0)(⊂'a')", ",/X", "N:(N[3]:(F:1.5) (F:0) (C:a))"},
+      // Where a call makes something else, the calls do it.
       {"(1 2)(2 2⍴3)", ",/X", "N:(I[2 3]:1 3 3 2 3 3)"},
-      {"(1 2)((3 4)(5))", ",/X", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.array) + " " + c.reduction);
@@ -161,18 +169,19 @@ TEST_F(JoinSplitLineTest, CatenateReductionJoinsAsTheCallsWould) {
   Run("F←,[1]/(1 2)(3 4)");
   EXPECT_EQ(Rendered("F"), "N:(I[4]:1 2 3 4)");
 
-  // Random items of every simple type, empty or not, along both axes of a
-  // matrix.
+  // Random items of every type, empty or not, along both axes of a matrix.
   std::mt19937 random(4451);
   const char* items[] = {"1 0 1", "(,1)", "0", "(⍳0)", "7", "(¯3 2147483647)", "(0⍴5)",
-                         "2.5", "(1.5 ¯2)", "(0⍴0.5)", "'x'", "(,'y')", "'ab'", "''"};
-  for (int round = 0; round < 60; ++round) {
+                         "2.5", "(1.5 ¯2)", "(0⍴0.5)", "'x'", "(,'y')", "'ab'", "''",
+                         "'ab' 'c'", "⊂1 2", "1 (2 3)", "0⍴⊂'ab'", "(⊂'a') 2.5"};
+  for (int round = 0; round < 100; ++round) {
     const int rows = 1 + int(random() % 3), columns = 2 + int(random() % 4);
     const bool text = random() % 3 == 0;
     std::string array = std::to_string(rows) + " " + std::to_string(columns) + "⍴";
     for (int k = 0; k < rows * columns; ++k) {
-      // Mostly one kind, so that most rounds join in one pass.
-      const size_t pick = text ? 10 + random() % 4 : random() % (round % 5 == 0 ? 14 : 10);
+      // Mostly one kind, or nested items among them.
+      const size_t pick = text ? 10 + random() % (round % 2 ? 9 : 4)
+                               : random() % (round % 5 == 0 ? std::size(items) : 10);
       array += std::string(k ? " " : "") + "(" + items[pick] + ")";
     }
     for (const char* reduction : {",/X", ",⌿X"}) {
