@@ -200,6 +200,14 @@ int64_t FixDefinitionFromText(Workspace& ws, const std::vector<DefinitionRow>& r
       refused = int64_t(i);
       break;
     }
+    // Line numbers end at 9999: past it every row would be stored under the
+    // same overflowed number, each replacing the one before, so the row that
+    // would get no number of its own is refused instead of lost.
+    if (i > 0 && (ws.u16(hdr::kExecFlags) & exec::kDefinitionMode) &&
+        ws.u32(hdr::kDefNextLine) == bcd::kOverflow) {
+      refused = int64_t(i);
+      break;
+    }
     int answer = 0;
     try {
       answer = ProcessInputLine(ws, rows[i]->data(), uint32_t(rows[i]->size()));
