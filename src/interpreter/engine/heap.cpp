@@ -11,6 +11,11 @@
 
 namespace zelk {
 
+uint64_t FreeWorkspaceBytes(const Workspace& ws) {
+  return uint64_t(ws.u32(hdr::kStackPointer)) - ws.u32(hdr::kHeapTop) +
+         uint32_t(ws.i32(hdr::kHoleBytes));
+}
+
 namespace {
 
 constexpr int64_t kResultType = hdr::kResultDescriptor + desc::kType;

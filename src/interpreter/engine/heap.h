@@ -52,6 +52,10 @@ void ReleaseNameReferences(Workspace& ws, uint32_t offset);
 // 254), zeroing that word, byte 1 and word 8.
 void ReleaseFrameObject(Workspace& ws, uint32_t frameOffset);
 
+// The free space: stack pointer − heap top, plus the holes (they are
+// reclaimed whenever room is needed).
+uint64_t FreeWorkspaceBytes(const Workspace& ws);
+
 // Closes the holes once they pass the compaction threshold.
 void CompactWorkspace(Workspace& ws);
 // Closes every hole.

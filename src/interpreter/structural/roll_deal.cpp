@@ -31,12 +31,6 @@ constexpr uint64_t kShuffleSpareBytes = 1000;
 // The first element of an integer vector, from the object's start.
 constexpr int64_t kVectorData = obj::kShape + 4;
 
-// The free space as deal measures it: stack pointer − heap top + the holes.
-uint64_t FreeSpace(const Workspace& ws) {
-  return uint32_t(ws.u32(hdr::kStackPointer) - ws.u32(hdr::kHeapTop) +
-                  uint32_t(ws.i32(hdr::kHoleBytes)));
-}
-
 uint32_t ResultObject(const Workspace& ws) {
   return ws.u32(ws.u32(hdr::kResultDescriptor + desc::kHolderPointer));
 }
@@ -146,7 +140,7 @@ void Deal(Workspace& ws, uint32_t leftObject, uint32_t rightObject, uint32_t fun
   const int32_t range = NextElementAsInteger(ws, kRight);
   if (count < 0 || range < count) RaiseDomainError(ws);
   if (count < kShuffleFromCount || range > kShuffleUpToRange ||
-      FreeSpace(ws) <= 4 * uint64_t(range) + kShuffleSpareBytes) {
+      FreeWorkspaceBytes(ws) <= 4 * uint64_t(range) + kShuffleSpareBytes) {
     DrawAndReject(ws, count, range);
     return;
   }

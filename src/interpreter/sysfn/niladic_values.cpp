@@ -130,10 +130,7 @@ void QuadId(Workspace& ws, uint32_t, uint32_t, uint32_t, uint32_t) {
 }
 
 void QuadWa(Workspace& ws, uint32_t, uint32_t, uint32_t, uint32_t) {
-  // Holes count as free: they are reclaimed whenever room is needed.
-  const int64_t free = int64_t(ws.u32(hdr::kStackPointer)) - int64_t(ws.u32(hdr::kHeapTop)) +
-                       int64_t(ws.i32(hdr::kHoleBytes));
-  PushIntegerScalar(ws, int32_t(free));
+  PushIntegerScalar(ws, int32_t(FreeWorkspaceBytes(ws)));
 }
 
 void QuadWssize(Workspace& ws, uint32_t, uint32_t, uint32_t, uint32_t) {

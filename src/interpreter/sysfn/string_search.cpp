@@ -59,7 +59,10 @@ std::vector<Piece> StringsOf(Workspace& ws, uint32_t object) {
 class Scan {
  public:
   Scan(Workspace& ws, Piece text, const std::vector<Piece>& strings)
-      : ws_(ws), length_(text.length), text_(text.length ? ws.at(text.data, text.length) : nullptr) {
+      : ws_(ws),
+        length_(text.length),
+        text_(text.length ? ws.at(text.data, text.length) : nullptr),
+        room_(FreeWorkspaceBytes(ws)) {
     for (const Piece& s : strings)
       strings_.push_back({s.length ? ws.at(s.data, s.length) : nullptr, s.length});
   }
@@ -85,6 +88,12 @@ class Scan {
     }
   }
 
+  // What is collected must fit the free space to become the result: more
+  // is WS FULL at once, before host memory grows without bound.
+  void NeedRoom(uint64_t bytes) {
+    if (bytes > room_) RaiseWsFull(ws_);
+  }
+
   uint32_t length() const { return length_; }
   uint8_t At(uint32_t p) const { return text_[p]; }
   uint32_t SoughtLength(int k) const { return strings_[size_t(k)].length; }
@@ -99,6 +108,7 @@ class Scan {
   uint32_t length_;
   const uint8_t* text_;
   std::vector<Sought> strings_;
+  uint64_t room_;
   uint64_t sincePoll_ = 0;
 };
 
@@ -112,6 +122,7 @@ void Search(Scan& scan, bool list) {
     if (k >= 0) {
       found.push_back(int32_t(p) + origin);
       if (list) found.push_back(k + origin);
+      scan.NeedRoom(4 * uint64_t(found.size()));
     }
     scan.Passed(1);
   }
@@ -141,6 +152,7 @@ void Replace(Scan& scan, Workspace& ws, const std::vector<Piece>& replacements) 
       continue;
     }
     const std::vector<uint8_t>& r = with.size() == 1 ? with[0] : with[size_t(k)];
+    scan.NeedRoom(uint64_t(out.size()) + r.size());
     out.insert(out.end(), r.begin(), r.end());
     p += scan.SoughtLength(k);
     scan.Passed(scan.SoughtLength(k));
