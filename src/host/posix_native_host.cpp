@@ -2,6 +2,7 @@
 #include "host/posix_native_host.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -136,7 +137,8 @@ int PosixNativeHost::Truncate(int descriptor, int64_t length, int32_t& error) {
 }
 
 int PosixNativeHost::Rename(const std::string& from, const std::string& to, int32_t& error) {
-  if (rename(from.c_str(), to.c_str()) == 0) return 0;
+  // Never over an existing file: rename would destroy it without a word.
+  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
   error = errno;
   return -1;
 }

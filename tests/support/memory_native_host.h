@@ -106,6 +106,10 @@ class MemoryNativeHost : public NativeHost {
       error = ENOENT;
       return -1;
     }
+    if (files_.count(to)) {  // never over another file, as the real host
+      error = EEXIST;
+      return -1;
+    }
     auto file = found->second;
     files_.erase(found);
     files_[to] = file;

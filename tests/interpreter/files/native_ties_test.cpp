@@ -203,6 +203,16 @@ TEST_F(NativeTies, RenameKeepsTheTiesAndThePosition) {
   EXPECT_EQ(files.ties.TiePaths(), (std::vector<std::string>{Text(files.PathOf("d"))}));
   EXPECT_EQ(Write(5, "!", -2), 0);
   EXPECT_EQ(ReadWholeFile(files.PathOf("d")), "xyz!");
+
+  // Never over another file, by tie or by name: both stay as they were.
+  WriteWholeFile(files.PathOf("e"), "precious");
+  const std::string e = Text("e");
+  EXPECT_EQ(files.ties.Rename(nullptr, 0, Bytes(e), e.size(), 5), 68);
+  EXPECT_EQ(Error(), Text("File exists"));
+  EXPECT_EQ(files.ties.Rename(Bytes(d), d.size(), Bytes(e), e.size(), 0), 68);
+  EXPECT_EQ(ReadWholeFile(files.PathOf("e")), "precious");
+  EXPECT_EQ(Write(5, "?", -2), 0);
+  EXPECT_EQ(ReadWholeFile(files.PathOf("d")), "xyz!?");
 }
 
 TEST_F(NativeTies, EveryCheckLooksAtModeAndThree) {
