@@ -84,6 +84,14 @@ int PosixNativeHost::OpenExisting(const std::string& path, int access, int32_t& 
     error = errno;
     return d;
   }
+  // A folder opens for reading, but holds no bytes to read: refused at the
+  // tie, as it is for writing, rather than at every read.
+  struct stat info {};
+  if (fstat(d, &info) == 0 && S_ISDIR(info.st_mode)) {
+    close(d);
+    error = EISDIR;
+    return -1;
+  }
   const int flags = fcntl(d, F_GETFL);
   if (flags != -1) fcntl(d, F_SETFL, flags & ~O_NONBLOCK);
   return d;

@@ -73,6 +73,12 @@ TEST_F(NativeTies, TiesAndTheirRefusals) {
   EXPECT_EQ(Tie("missing", 1), 68);
   EXPECT_EQ(files.ties.errorNumber(), ENOENT);
   EXPECT_EQ(Error(), Text("No such file or directory"));
+  // A folder is refused in every mode, also for reading only.
+  std::filesystem::create_directory(files.PathOf("folder"));
+  for (const int32_t mode : {0, 1, 2}) {
+    EXPECT_EQ(Tie("folder", 1, mode), 68) << mode;
+    EXPECT_EQ(Error(), Text("Is a directory")) << mode;
+  }
 
   ASSERT_EQ(Create("f", 1), 0);
   EXPECT_EQ(files.ties.NextFreeTieNumber(), 2);
