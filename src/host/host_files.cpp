@@ -228,7 +228,7 @@ int PosixHostFiles::DeleteFile(const std::string& path, int32_t& osError) {
   // as an exclusive tie takes it, tells; it is held until the name is gone
   // so that no tie comes in between.  A file that cannot be opened (no such
   // file, no permission) is left to unlink, which says why.
-  const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
+  const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd >= 0 && !SetByteLock(fd, kOpenModeByte, F_WRLCK)) {
     osError = IsBusy(errno) ? EBUSY : errno;
     close(fd);
