@@ -338,7 +338,14 @@ void LeaveFunctionForCaller(Workspace& ws) {
   ws.setU32(hdr::kCurrentLine, 0);
   ReleaseObject(ws, line);
   PopRunningLine(ws);
+  // Leaving gives the caller back the error state it had before the call
+  // (saved when the call came from immediate execution or ⎕EC); the error
+  // on its way keeps its own class and subcode.
+  const uint16_t errorClass = ws.u16(hdr::kErrorClass);
+  const uint16_t subcode = ws.u16(hdr::kErrorSubcode);
   ExitDefinedFunction(ws);
+  ws.setU16(hdr::kErrorClass, errorClass);
+  ws.setU16(hdr::kErrorSubcode, subcode);
   ReleaseErrorMessage(ws);
   ws.setU16(hdr::kErrorLine, uint16_t(ws.u32(hdr::kLineNumber)));
 }

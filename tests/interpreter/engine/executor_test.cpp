@@ -360,6 +360,27 @@ TEST(Attention, AnInterruptAtALineBoundaryLeavesTheFunctionsFramesWhole) {
   }
 }
 
+TEST(Attention, AnInterruptKeepsItsClassInTheCallerItSurfacesIn) {
+  // A locked function, or one called under ⎕EC, is left when interrupted;
+  // leaving gives the caller back its error state of before the call, but
+  // the interrupt keeps its own class and subcode (1 1).
+  const struct {
+    std::vector<std::string> lines;
+    const char* shown;
+  } cases[] = {
+      {{"1 ⎕FX 'L' '→1'", "1÷0", "L", "⎕ET"}, "      ⎕ET\n1 1\n"},
+      {{"⎕FX 'U' '→1'", "1÷0", "R←⎕EC 'U'", "2⊃R", "⎕ET"}, "      2⊃R\n1 1\n      ⎕ET\n5 4\n"},
+  };
+  for (const auto& c : cases) {
+    AttentionsAtLineBoundaries s;
+    const std::string shown = test::RunScriptedSession(c.lines, &s);
+    EXPECT_EQ(s.sent, 2) << shown;
+    const std::string tail = std::string(c.shown) + "      ";
+    ASSERT_GE(shown.size(), tail.size()) << shown;
+    EXPECT_EQ(shown.substr(shown.size() - tail.size()), tail) << shown;
+  }
+}
+
 // Reports one attention at the first poll after an error message was built:
 // the poll made just before the message is shown.
 struct AttentionOnceTheMessageIsBuilt : test::ScriptedSession {
