@@ -9,6 +9,8 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "interpreter/engine/charset.h"
@@ -902,6 +904,11 @@ class IntegrityChecker {
         // the oldest frame saved and gives back when the last level ends.
         sessionFlags_ =
             younger < 0 ? hdr::kExecFlags : younger - siframe::kBodyBytes + siframe::kExecFlags;
+        // A level the oldest frame saved outside immediate execution runs a
+        // defined function (the test of the frame refuses it already; this
+        // names its binding too).
+        if (younger >= 0 && !(U16(sessionFlags_, T::kStateIndicator) & exec::kImmediate))
+          CheckFunctionLevel(openedBinding, openedSymbol, openedLine);
         return;
       }
       const int64_t frame = link - siframe::kBodyBytes;
@@ -914,6 +921,11 @@ class IntegrityChecker {
       CheckStackEntries(segmentTop, CheckLevelEntries(frame, younger, openedKind));
       if (IsDefinedFunctionKind(openedKind))
         CheckFunctionLevel(openedBinding, openedSymbol, openedLine);
+      // The names the opened level localised stay shadowed for every older
+      // level; the entry of the oldest level that localised a name keeps
+      // what the name held before.
+      for (const auto& [record, entry] : levelLocals_) outerEntries_[record] = entry;
+      levelLocals_.clear();
       segmentTop = link + 4;
       // A defined function's level holds a reference to its name.
       if (IsDefinedFunctionKind(openedKind) && openedSymbol != 0 && openedSymbol != kNoSymbol)
@@ -930,13 +942,18 @@ class IntegrityChecker {
   // A level that runs a defined function: its binding (a symbol record, or
   // the entry of a function that localises its own name) holds the function,
   // whose lines the level goes on with, under the level's running name.  A
-  // damaged level (line number -1, never resumed) may have lost its
+  // younger level may have localised that name (a local, a label or an
+  // operand of the same name): the function is then kept by the entry of
+  // the oldest of them, and comes back to the record when that level ends.
+  // A damaged level (line number -1, never resumed) may have lost its
   // function: erasing a suspended function leaves its name without a value.
   void CheckFunctionLevel(int64_t bindingField, uint16_t symbol, int32_t line) const {
     const uint32_t binding = U32(bindingField, T::kStateIndicator);
     Require(binding != 0, T::kStateIndicator, bindingField);
-    const uint8_t kind = U8(binding + symrec::kKind, T::kStateIndicator) & symrec::kKindMask;
-    const uint32_t function = U32(binding + symrec::kValue, T::kStateIndicator);
+    const auto shadowed = outerEntries_.find(binding);
+    const int64_t held = shadowed == outerEntries_.end() ? int64_t(binding) : shadowed->second;
+    const uint8_t kind = U8(held + symrec::kKind, T::kStateIndicator) & symrec::kKindMask;
+    const uint32_t function = U32(held + symrec::kValue, T::kStateIndicator);
     if (line == kDamagedLine && kind == symkind::kUndefined && function == 0) return;
     const uint16_t name = IsSymbolRecord(binding)
                               ? uint16_t(TokenOfRecord(binding))
@@ -1037,6 +1054,7 @@ class IntegrityChecker {
     }
     // An outer binding that was not itself local holds a reference.
     if (!(saved & symrec::kLocalised)) ++references_[token / 2];
+    levelLocals_.emplace_back(record, e);
   }
 
   // Every user record counts at least the references the image holds to it:
@@ -1065,12 +1083,12 @@ class IntegrityChecker {
     // capture's place is no frame's) nor fixing a definition's text.
     Require(!(U16(frame + siframe::kExecFlags, T::kStateIndicator) & kCapturingOrFixing),
             T::kStateIndicator, frame + siframe::kExecFlags);
-    // A level saved outside immediate execution runs a defined function.
+    // A level saved outside immediate execution runs a defined function (its
+    // binding is checked as the level the next older frame opened, once the
+    // names the younger levels localised are known).
     if (!(U16(frame + siframe::kExecFlags, T::kStateIndicator) & exec::kImmediate)) {
       const uint8_t kind = U8(frame + siframe::kLevelKind, T::kStateIndicator) & symrec::kKindMask;
       Require(IsDefinedFunctionKind(kind), T::kStateIndicator, frame + siframe::kLevelKind);
-      CheckFunctionLevel(frame + siframe::kBinding, U16(frame + siframe::kSymbol, T::kStateIndicator),
-                         int32_t(U32(frame + siframe::kLineNumber, T::kStateIndicator)));
     }
     // The stack pointer the level had when the frame was pushed, just under
     // which the link was laid.
@@ -1138,6 +1156,12 @@ class IntegrityChecker {
   std::vector<PendingArray> pending_;
   std::vector<uint32_t> words_;
   std::vector<uint32_t> references_;  // by record index: the references found
+  // While the state indicator is walked, newest level first: the entries
+  // of the level at hand that localise a name (record, entry), and for each
+  // name the levels passed so far localised, the entry that keeps its
+  // binding from before them.
+  std::vector<std::pair<int64_t, int64_t>> levelLocals_;
+  std::unordered_map<int64_t, int64_t> outerEntries_;
   int64_t sessionFlags_ = hdr::kExecFlags;  // where the session level keeps its flags
   std::vector<uint64_t> constantMarkers_;   // where the lines' constants have their markers
 };
