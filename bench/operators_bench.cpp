@@ -1,14 +1,15 @@
 // Each, outer product, inner product, reduce and scan at work, each run as
 // a typed line: R←A∘.×A for A←⍳2000 (the typed loops a row at a time),
 // R←M+.×M for a 300 by 300 float matrix (the double multiply-add loop),
+// R←A∨.∧B for 300 by 300 booleans (32 columns at a time),
 // R←F¨V for V←⍳100000 with a one-line defined F (one call through the
 // executor per item), R←,/X for 100000 short integer vectors and for
 // 100000 lists of words (joined in one pass) and R←-\F for 10000 floats
 // (every prefix reduced again).  Beside them, plain C++ loops doing the same
 // work: a double loop filling the 2000 by 2000 products, an i-k-j loop
-// multiplying the matrices, a loop of out-of-line calls, the vectors and
-// the lists of strings copied one after another, and every prefix reduced
-// right to left.
+// multiplying the matrices, a triple loop over bytes for the booleans, a
+// loop of out-of-line calls, the vectors and the lists of strings copied one
+// after another, and every prefix reduced right to left.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -96,6 +97,34 @@ void BM_PlainMatrixProductLoop(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kOrder * kOrder * kOrder);
 }
 BENCHMARK(BM_PlainMatrixProductLoop)->Unit(benchmark::kMillisecond);
+
+void BM_InnerProductOrAnd(benchmark::State& state) {
+  BenchTask task({"A←300 300⍴1 0 0 0 0", "B←300 300⍴0 0 0 1 0 0 0"});
+  for (auto _ : state) Type(task.ws, "R←A∨.∧B");
+  state.SetItemsProcessed(state.iterations() * kOrder * kOrder * kOrder);
+}
+BENCHMARK(BM_InnerProductOrAnd)->Unit(benchmark::kMillisecond);
+
+// One byte per boolean, every term taken.
+void BM_PlainOrAndLoop(benchmark::State& state) {
+  std::vector<uint8_t> a(size_t(kOrder * kOrder)), b(size_t(kOrder * kOrder)), r(a.size());
+  for (int64_t i = 0; i < kOrder * kOrder; ++i) {
+    a[size_t(i)] = i % 5 == 0;
+    b[size_t(i)] = i % 7 == 3;
+  }
+  for (auto _ : state) {
+    for (int64_t i = 0; i < kOrder; ++i)
+      for (int64_t j = 0; j < kOrder; ++j) {
+        uint8_t acc = 0;
+        for (int64_t k = 0; k < kOrder; ++k) acc |= a[size_t(i * kOrder + k)] & b[size_t(k * kOrder + j)];
+        r[size_t(i * kOrder + j)] = acc;
+      }
+    benchmark::DoNotOptimize(r.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * kOrder * kOrder * kOrder);
+}
+BENCHMARK(BM_PlainOrAndLoop)->Unit(benchmark::kMillisecond);
 
 void BM_EachDefinedFunction(benchmark::State& state) {
   BenchTask task({"∇Z←F X", "Z←X+1", "∇", "V←⍳100000"});

@@ -121,4 +121,20 @@ void BooleanWordLess(uint32_t& a, uint32_t b) { a = boolop::Less::Apply(a, b); }
 void BooleanWordGreater(uint32_t& a, uint32_t b) { a = boolop::Greater::Apply(a, b); }
 void BooleanWordLessEqual(uint32_t& a, uint32_t b) { a = boolop::LessEqual::Apply(a, b); }
 
+BooleanFormula BooleanFormulaOf(uint32_t symbol) {
+  switch (symbol & 0x7F) {
+    case scalarsym::kOr: return boolop::Or::Apply;
+    case scalarsym::kAnd: return boolop::And::Apply;
+    case scalarsym::kNand: return boolop::Nand::Apply;
+    case scalarsym::kNor: return boolop::Nor::Apply;
+    case scalarsym::kEqual: return boolop::Equal::Apply;
+    case scalarsym::kNotEqual: return boolop::NotEqual::Apply;
+    case scalarsym::kGreaterEqual: return boolop::GreaterEqual::Apply;
+    case scalarsym::kLess: return boolop::Less::Apply;
+    case scalarsym::kGreater: return boolop::Greater::Apply;
+    case scalarsym::kLessEqual: return boolop::LessEqual::Apply;
+    default: return nullptr;
+  }
+}
+
 }  // namespace zelk

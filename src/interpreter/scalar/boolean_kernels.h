@@ -110,6 +110,11 @@ bool WithBooleanWordOperation(uint16_t code, Body&& body) {
   }
 }
 
+// The word formula of a comparison or logical function by its symbol code
+// (its results on booleans), or null for another symbol.
+using BooleanFormula = uint32_t (*)(uint32_t left, uint32_t right);
+BooleanFormula BooleanFormulaOf(uint32_t symbol);
+
 // The word with only its first `elements` bits (from bit 31 down) kept; 32 or
 // more keeps the whole word.
 inline uint32_t KeepFirstBits(uint32_t word, int64_t elements) {

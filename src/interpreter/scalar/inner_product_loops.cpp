@@ -1,7 +1,9 @@
 // The inner product's loops for +.× on numbers, any pair with integer
-// kernels, ^.= on characters and >.> on integers.
+// kernels, the logical functions on booleans, ^.= on characters and >.> on
+// integers.
 #include "interpreter/scalar/inner_product_loops.h"
 
+#include <algorithm>
 #include <cstring>
 #include <type_traits>
 #include <vector>
@@ -9,6 +11,8 @@
 #include "interpreter/engine/element_types.h"
 #include "interpreter/engine/errors.h"
 #include "interpreter/scalar/attention_poll.h"
+#include "interpreter/scalar/boolean_blocks.h"
+#include "interpreter/scalar/boolean_kernels.h"
 #include "interpreter/scalar/double_kernels.h"
 #include "interpreter/scalar/integer_kernels.h"
 #include "interpreter/scalar/reduction_loops.h"
@@ -176,6 +180,30 @@ void InnerProductMatchLoop(Workspace& ws, const InnerProductCall& call) {
       if (call.left[LeftIndex(call, i, k)] != call.right[RightRow(call, k) + j]) return 0u;
     return 1u;
   });
+}
+
+bool InnerProductBooleanLoop(Workspace& ws, const InnerProductCall& call) {
+  const BooleanFormula f = BooleanFormulaOf(call.fTimesFour / 4);
+  const BooleanFormula g = BooleanFormulaOf(call.gTimesFour / 4);
+  if (f == nullptr || g == nullptr || call.leftType != etype::kBoolean ||
+      call.rightType != etype::kBoolean)
+    return false;
+  AttentionTicker ticker(ws);
+  for (int64_t i = 0; i < call.rows; ++i)
+    for (int64_t j = 0; j < call.columns; j += 32) {
+      const int take = int(std::min<int64_t>(32, call.columns - j));
+      // L[i;k] g R[k;j…j+31], L[i;k] spread over the word.
+      auto term = [&](int64_t k) {
+        const uint32_t left = BooleanAt(call.left, uint64_t(LeftIndex(call, i, k))) ? 0xFFFFFFFFu : 0;
+        return g(left, LoadBitsAt(call.right, uint64_t(RightRow(call, k) + j), take));
+      };
+      uint32_t acc = term(call.inner - 1);
+      for (int64_t k = call.inner - 2; k >= 0; --k) acc = f(term(k), acc);
+      StoreBitsAt(call.result, uint64_t(i * call.columns + j), acc, take);
+      ticker.Done(call.inner * take);
+    }
+  ClearBitsAfterLast(call.result, call.rows * call.columns);
+  return true;
 }
 
 void InnerProductGreaterLoop(Workspace& ws, const InnerProductCall& call) {

@@ -48,6 +48,11 @@ bool InnerProductIntegerSumLoop(Workspace& ws, const InnerProductCall& call);
 // false when a step's value does not fit, as the scalar function decides it.
 bool InnerProductIntegerLoop(Workspace& ws, const InnerProductCall& call);
 
+// f.g of booleans with f and g among the comparisons and logical functions,
+// packed booleans, 32 columns of a row at a time through the functions'
+// word formulas; false, with nothing written, for any other pair.
+bool InnerProductBooleanLoop(Workspace& ws, const InnerProductCall& call);
+
 // ^.= of characters: 1 where a row and a column match throughout, packed
 // booleans; a pair stops at its first mismatch.
 void InnerProductMatchLoop(Workspace& ws, const InnerProductCall& call);

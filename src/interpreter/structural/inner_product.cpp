@@ -20,6 +20,7 @@
 #include "interpreter/engine/vocabulary.h"
 #include "interpreter/engine/work_buffers.h"
 #include "interpreter/scalar/attention_poll.h"
+#include "interpreter/scalar/boolean_kernels.h"
 #include "interpreter/scalar/inner_product_loops.h"
 #include "interpreter/scalar/scalar_tables.h"
 #include "interpreter/structural/each.h"
@@ -51,6 +52,7 @@ enum class InnerLoop {
   kIntegerSum,  // +.× on integers, checked
   kDoubleSum,   // +.× with a float argument (or after an integer overflow)
   kGreater,     // >.> on integers
+  kBooleans,    // logical f and g on booleans, 32 columns at a time
 };
 
 // The result's shape and how the arguments are walked.
@@ -130,6 +132,9 @@ InnerLoop ChooseLoop(uint8_t f, uint32_t fProperty, uint8_t g, uint32_t gPropert
   const bool anyBoolean = leftType == etype::kBoolean || rightType == etype::kBoolean;
   const bool integers = leftType == etype::kInteger && rightType == etype::kInteger;
   if (f == kAnd && g == kEqual && characters) return InnerLoop::kMatch;
+  if (leftType == etype::kBoolean && rightType == etype::kBoolean &&
+      BooleanFormulaOf(f) != nullptr && BooleanFormulaOf(g) != nullptr)
+    return InnerLoop::kBooleans;
   if (f == kPlus && g == kTimes && anyFloat && !anyBoolean) return InnerLoop::kDoubleSum;
   if (f == kGreater && g == kGreater && integers) return InnerLoop::kGreater;
   // Stopping early must not skip an error a later step would raise: only g
@@ -252,6 +257,7 @@ int InnerProductWithKernels(Workspace& ws, InnerShape& s, const StackEntry& f, u
         case InnerLoop::kInteger: done = InnerProductIntegerLoop(ws, c); break;
         case InnerLoop::kMatch: InnerProductMatchLoop(ws, c); break;
         case InnerLoop::kGreater: InnerProductGreaterLoop(ws, c); break;
+        case InnerLoop::kBooleans: InnerProductBooleanLoop(ws, c); break;
         default: done = InnerProductExtended(ws, c, loop, itemType, type); break;
       }
     }

@@ -210,6 +210,37 @@ TEST(InnerProductPaths, ScalarPairsAgreeWithTheCalledProduct) {
     }
 }
 
+// Logical f and g on booleans go 32 columns at a time: every pair of the
+// comparisons and logical functions, on rows that cross word boundaries,
+// with inner lengths of 1 and scalars among them.
+TEST(InnerProductPaths, LogicalPairsOnBooleansAgreeWithTheCalledProduct) {
+  std::mt19937 rng(907);
+  struct Shapes {
+    std::vector<int> left, right;
+  };
+  const std::vector<Shapes> shapes = {{{3, 40}, {40, 35}}, {{2, 33}, {33, 70}}, {{40}, {40, 33}},
+                                      {{2, 1}, {1, 40}},   {{2, 5}, {}},       {{}, {5, 40}},
+                                      {{3}, {3}},          {{2, 64}, {64, 1}}};
+  std::vector<std::string> setup = Wrappers();
+  std::vector<std::string> expressions, arguments;
+  for (size_t trial = 0; trial < shapes.size(); ++trial) {
+    const std::string a = "A" + std::to_string(trial), b = "B" + std::to_string(trial);
+    setup.push_back(a + "←" + RandomArray(rng, Kind::kBoolean, shapes[trial].left));
+    setup.push_back(b + "←" + RandomArray(rng, Kind::kBoolean, shapes[trial].right));
+    for (size_t f = 11; f <= 20; ++f)
+      for (size_t g = 11; g <= 20; ++g) {
+        if (rng() % 4 != 0) continue;
+        expressions.push_back(a + kScalarFunctions[f] + "." + kScalarFunctions[g] + b);
+        expressions.push_back(a + kScalarFunctions[f] + ".W" + std::to_string(g) + " " + b);
+        arguments.push_back(setup[setup.size() - 2] + "  " + setup.back());
+      }
+  }
+  const std::vector<Shown> shown = ShowEach(setup, expressions);
+  for (size_t i = 0; i + 1 < shown.size(); i += 2)
+    EXPECT_EQ(shown[i].text, shown[i + 1].text) << expressions[i] << " with " << arguments[i / 2];
+  EXPECT_GT(shown.size(), 300u);
+}
+
 // --- attentions during long runs -----------------------------------------------------
 
 // Reports an attention at the 5th and 6th poll after the long line began
