@@ -103,6 +103,13 @@ bool RoundOrDiscard(Workspace& ws, uint8_t type) {
   return false;
 }
 
+// The first element of vector (o, t) as its first result: false when the
+// result was discarded.
+bool StoreFirstElement(Workspace& ws, const Walk& walk, int64_t o, int64_t t) {
+  FetchRightElementToResult(ws, uint64_t(walk.At(o, t, 0)));
+  return StoreResultAt(ws, uint64_t(walk.At(o, t, 0))) != 0;
+}
+
 // One pass, through the value slots: result k := result k−1 f element k.
 bool ExtendedCumulative(Workspace& ws, const Walk& walk, uint8_t type) {
   const uint32_t symbol = ws.u32(hdr::kSymbolCode);
@@ -110,9 +117,7 @@ bool ExtendedCumulative(Workspace& ws, const Walk& walk, uint8_t type) {
   AttentionTicker ticker(ws);
   bool stored = true;
   walk.EachVector([&](int64_t o, int64_t t) {
-    if (!stored) return;
-    FetchRightElementToResult(ws, uint64_t(walk.At(o, t, 0)));
-    if (!(stored = StoreResultAt(ws, uint64_t(walk.At(o, t, 0))) != 0)) return;
+    if (!stored || !(stored = StoreFirstElement(ws, walk, o, t))) return;
     for (int64_t k = 1; k < walk.length; ++k) {
       CopyResultValueToLeft(ws);
       FetchRightElementToResult(ws, uint64_t(walk.At(o, t, k)));
@@ -204,12 +209,60 @@ bool GeneralLoop(Workspace& ws, const Walk& walk, uint8_t type, bool integers) {
   return stored;
 }
 
+// A comparison scanned over numbers other than booleans.  From the second
+// element on every result is 0 or 1: prefix k reduced right to left is
+// g_0(g_1(… g_(k−2)(x_(k−1) f x_k))) with g_j(v) = x_j f v, and since v is 0
+// or 1, each g_j, like any composition of them, is one of the four functions
+// of one bit, v∧keep ≠ flip.  Each g_j is found by the kernel on x_j and a
+// result element 0 and 1, as the reductions apply it, so one pass gives what
+// reducing every prefix gives.  False when the result was discarded.
+bool ComposedComparisons(Workspace& ws, const Walk& walk, uint8_t type) {
+  const uint32_t symbol = ws.u32(hdr::kSymbolCode);
+  const uint8_t argumentType = ws.u8(kRight + desc::kType);
+  // left f right into the result slot as a result element; whether it is 1.
+  auto apply = [&](bool rightIsResult) {
+    WriteExtended(ws, ext::kResultSlot, ext::kZero);
+    if (rightIsResult) ws.setU8(kRight + desc::kType, type);
+    ApplyDyadicKernel(ws, symbol);
+    ws.setU8(kRight + desc::kType, argumentType);
+    RoundToResultType(ws, type);
+    return !ReadExtended(ws, ext::kResultSlot).isZero();
+  };
+  AttentionTicker ticker(ws);
+  bool stored = true;
+  walk.EachVector([&](int64_t o, int64_t t) {
+    if (!stored || !(stored = StoreFirstElement(ws, walk, o, t))) return;
+    uint32_t keep = 1, flip = 0;  // g_0 ∘ … ∘ g_(k−2), at first none
+    for (int64_t k = 1; k < walk.length; ++k) {
+      const uint64_t before = uint64_t(walk.At(o, t, k - 1));
+      FetchRightElementToResult(ws, uint64_t(walk.At(o, t, k)));
+      CopyResultValueToRight(ws);
+      FetchRightElementToResult(ws, before);
+      CopyResultValueToLeft(ws);
+      const uint32_t pair = apply(false);
+      WriteExtended(ws, ext::kResultSlot, ((pair & keep) ^ flip) ? ext::kOne : ext::kZero);
+      if (!(stored = StoreResultAt(ws, uint64_t(walk.At(o, t, k))) != 0)) return;
+      // g_(k−1), for the prefixes after this one.
+      WriteExtended(ws, ext::kRightSlot, ext::kZero);
+      const uint32_t atZero = apply(true);
+      WriteExtended(ws, ext::kRightSlot, ext::kOne);
+      const uint32_t atOne = apply(true);
+      flip ^= atZero & keep;
+      keep &= atZero ^ atOne;
+      ticker.Done(1);
+    }
+  });
+  return stored;
+}
+
 // The generic loops, chosen by the function's properties.
 bool ScanByElements(Workspace& ws, const Walk& walk, uint8_t type) {
   const uint32_t property = ws.u32(hdr::kPropertyWord);
   const uint8_t argumentType = ws.u8(kRight + desc::kType);
   const bool less = ws.u32(hdr::kSymbolCode) / 4 == scalarsym::kLess;
   const bool forced = ws.u8(hdr::kWindowMode) != 0;
+  if (forced && !(ws.u8(hdr::kModeFlags) & kForceElementLoop))
+    return ComposedComparisons(ws, walk, type);
   bool cumulative;
   if (property & prop::kOperatorFlag2000) cumulative = true;
   else if ((property & prop::kFloatResult) || argumentType == etype::kFloat || forced) cumulative = false;

@@ -286,19 +286,24 @@ TEST(ScanLoops, OnePassScansGiveWhatReducingEveryPrefixGives) {
 }
 
 // Scans of integers and floats, by the one-pass loops or, for the functions
-// they do not serve, every prefix reduced again by the reduction loops: to
-// the bit what the element loop gives (a zero's sign too), an integer
-// overflow anywhere redoing the whole scan in floats, along every axis.
+// they do not serve, every prefix reduced again by the reduction loops, and
+// the comparisons (whose results after the first are bits) composed: to the
+// bit what the element loop gives (a zero's sign too), an integer overflow
+// anywhere redoing the whole scan in floats, along every axis.
 TEST(ScanLoops, NumericScansGiveWhatTheElementLoopGivesToTheBit) {
   auto ws = MakeClearWorkspace(4 * 1024 * 1024);
   std::mt19937 random(8819);
   ArgumentMaker maker(31);
   const uint8_t functions[] = {kMinus, kDivide, kResidue, kPower, kBinomial, kLog,
-                               kCircle, kPlus, kTimes, kCeiling, kFloor};
+                               kCircle, kPlus, kTimes, kCeiling, kFloor, kLess,
+                               kLessEqual, kEqual, kGreaterEqual, kGreater, kNotEqual};
+  const bool comparison[] = {false, false, false, false, false, false, false, false, false,
+                             false, false, true, true, true, true, true, true};
   const uint32_t lengths[] = {1, 2, 3, 7, 20, 33};
   int compared = 0, floats = 0;
-  for (int round = 0; round < 500; ++round) {
-    const uint8_t symbol = functions[random() % std::size(functions)];
+  for (int round = 0; round < 700; ++round) {
+    const size_t pick = random() % std::size(functions);
+    const uint8_t symbol = functions[pick];
     const uint8_t type = random() % 2 ? etype::kInteger : etype::kFloat;
     const uint32_t rank = 1 + random() % 3;
     std::vector<uint32_t> shape;
@@ -309,9 +314,10 @@ TEST(ScanLoops, NumericScansGiveWhatTheElementLoopGivesToTheBit) {
     }
     Value argument = Reshaped(maker.Make(type, int(count), false), shape);
     // Small values keep powers, products and binomials mostly in range (and
-    // bring zeros with a sign); the others take any.
+    // bring zeros with a sign), and make ties and zeros and ones for the
+    // comparisons; the others take any.
     if (symbol == kPower || symbol == kBinomial || symbol == kCircle || symbol == kLog ||
-        symbol == kTimes) {
+        symbol == kTimes || comparison[pick]) {
       for (int32_t& v : argument.ints) v = v % 4;
       for (double& v : argument.floats) v = std::fmod(v, 2.5);
     }
@@ -325,8 +331,8 @@ TEST(ScanLoops, NumericScansGiveWhatTheElementLoopGivesToTheBit) {
       floats += generic.type == etype::kFloat;
     }
   }
-  EXPECT_GT(compared, 250);
-  EXPECT_GT(floats, 100);
+  EXPECT_GT(compared, 350);
+  EXPECT_GT(floats, 140);
 }
 
 // The float differences (the retry after an integer overflow) are written
@@ -405,6 +411,7 @@ TEST(ReductionLoops, LongLoopsCanBeInterrupted) {
       {"running doubles", Op::kScan, kTimes, Floats(std::vector<double>(300000, 1.0)), 0, false},
       {"running differences", Op::kScan, kMinus, Ints(ones), 0, false},
       {"running nand", Op::kScan, kNand, Bools(ones), 0, false},
+      {"comparisons of integers", Op::kScan, kLess, Ints(ones), 0, false},
       {"every prefix again", Op::kScan, kMinus, Floats(std::vector<double>(1000, 1.5)), 0, false},
       {"identities of an empty axis", Op::kReduce, kTimes, Reshaped(Ints({}), {300000, 0}), 1,
        false},
