@@ -429,28 +429,57 @@ std::vector<uint8_t> FunctionTransferText(Workspace& ws, int64_t record, Transfe
 
 namespace {
 
-// The rows of ⎕FX's argument: a character matrix (one row each), a
-// character vector (rows separated by the newline code), or a nested scalar
-// or vector of character vectors and scalars.
-std::vector<DefinitionRow> ReadDefinitionRows(Workspace& ws) {
+// The rows of ⎕FX's argument to feed, and where each stands in it.  Rows of
+// blanks after the first store nothing and are left out, and no more rows
+// are taken than a definition can use: the header, one for each line number
+// (1 to 9999) and the next, which is refused for having none.  So an
+// argument of billions of rows (a character matrix with no columns) costs
+// no more than that.
+constexpr size_t kMostFedRows = 1 + 9999 + 1;
+
+struct ArgumentRows {
+  std::vector<DefinitionRow> rows;
+  std::vector<uint64_t> at;  // the argument's row index of each row
+
+  // Takes row `index`; false once no later row can matter.
+  bool Take(DefinitionRow row, uint64_t index) {
+    const bool first = rows.empty();
+    if (!first && row && BlankRow(*row)) return true;
+    rows.push_back(std::move(row));
+    at.push_back(index);
+    // A first row that is blank or no text refuses the argument at once.
+    if (first && (!rows[0] || BlankRow(*rows[0]))) return false;
+    return rows.size() < kMostFedRows;
+  }
+  // The argument's index of the row FixDefinitionFromText refused.
+  uint64_t IndexOf(int64_t refused) const {
+    return size_t(refused) < at.size() ? at[size_t(refused)] : uint64_t(refused);
+  }
+};
+
+// A character matrix (one row each), a character vector (rows separated by
+// the newline code), or a nested scalar or vector of character vectors and
+// scalars.
+ArgumentRows ReadDefinitionRows(Workspace& ws) {
   const uint32_t right = DescribedObject(ws, hdr::kRightDescriptor);
   const uint8_t type = ws.u8(right + obj::kType);
   const uint32_t rankBytes = ws.u16(right + obj::kRankBytes);
   const uint64_t n = ElementCount(ws, right);
-  std::vector<DefinitionRow> rows;
+  ArgumentRows taken;
   if (type == etype::kNested) {
     if (rankBytes > 4) RaiseRankError(ws);
     for (uint64_t i = 0; i < n; ++i) {
       const uint32_t item = NestedItem(ws, right, i);
-      if (ws.u8(item + obj::kType) != etype::kCharacter || ws.u16(item + obj::kRankBytes) > 4) {
-        rows.emplace_back();
-        continue;
+      DefinitionRow row;
+      if (ws.u8(item + obj::kType) == etype::kCharacter && ws.u16(item + obj::kRankBytes) <= 4) {
+        const uint64_t length = ElementCount(ws, item);
+        const uint8_t* text =
+            ws.at(item + obj::kShape + ws.u16(item + obj::kRankBytes), int64_t(length));
+        row.emplace(text, text + length);
       }
-      const uint64_t length = ElementCount(ws, item);
-      const uint8_t* text = ws.at(item + obj::kShape + ws.u16(item + obj::kRankBytes), int64_t(length));
-      rows.emplace_back(std::vector<uint8_t>(text, text + length));
+      if (!taken.Take(std::move(row), i)) break;
     }
-    return rows;
+    return taken;
   }
   if (type != etype::kCharacter) RaiseDomainError(ws);
   if (rankBytes == 0 || rankBytes > 8) RaiseRankError(ws);
@@ -458,20 +487,22 @@ std::vector<DefinitionRow> ReadDefinitionRows(Workspace& ws) {
   if (rankBytes == 8) {
     const uint64_t count = ws.u32(right + obj::kShape);
     const uint64_t width = ws.u32(right + obj::kShape + 4);
-    for (uint64_t r = 0; r < count; ++r)
-      rows.emplace_back(width == 0 ? std::vector<uint8_t>{}
-                                   : std::vector<uint8_t>(text + r * width, text + (r + 1) * width));
-    return rows;
+    for (uint64_t r = 0; r < count; ++r) {
+      DefinitionRow row = width == 0 ? std::vector<uint8_t>{}
+                                     : std::vector<uint8_t>(text + r * width, text + (r + 1) * width);
+      if (!taken.Take(std::move(row), r)) break;
+    }
+    return taken;
   }
   // Rows up to each newline code; a final newline ends the last row.
   uint64_t from = 0;
-  while (from < n) {
+  for (uint64_t r = 0; from < n; ++r) {
     uint64_t to = from;
     while (to < n && text[to] != ch::kNewline) ++to;
-    rows.emplace_back(std::vector<uint8_t>(text + from, text + to));
+    if (!taken.Take(std::vector<uint8_t>(text + from, text + to), r)) break;
     from = to + 1;
   }
-  return rows;
+  return taken;
 }
 
 void PushCharacters(Workspace& ws, const uint8_t* text, uint64_t length) {
@@ -481,12 +512,12 @@ void PushCharacters(Workspace& ws, const uint8_t* text, uint64_t length) {
 }
 
 void Fix(Workspace& ws, bool lock) {
-  const std::vector<DefinitionRow> rows = ReadDefinitionRows(ws);
+  const ArgumentRows argument = ReadDefinitionRows(ws);
   int64_t record = 0;
-  const int64_t refused = FixDefinitionFromText(ws, rows, lock, &record);
+  const int64_t refused = FixDefinitionFromText(ws, argument.rows, lock, &record);
   if (refused >= 0) {
     const uint32_t data = AllocateArray(ws, 1, 0, etype::kInteger);
-    ws.setI32(data, int32_t(IndexOrigin(ws) + refused));
+    ws.setI32(data, int32_t(IndexOrigin(ws) + argument.IndexOf(refused)));
     return;
   }
   const int64_t end = SymbolNameText(ws, TokenOfRecord(record));
