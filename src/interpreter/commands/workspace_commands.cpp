@@ -301,6 +301,10 @@ int LoadWorkspace(Workspace& ws, const CommandArguments& a) {
   // The file has proved sound: from here the active workspace is replaced.
   TearDownWorkspace(ws);
   AdoptLoadedImage(ws, image);
+  // The print width is the session's, as the image took it when it was read;
+  // the teardown may have given the session back its own since (a suspended
+  // level's local ⎕PW).
+  ws.setU16(sysvalue::kPrintWidth, ws.u16(host::kPrintWidth));
   const uint16_t attentionMode = ws.u16(hdr::kAttentionMode);
   SetInterruptMode(ws, int16_t(attentionMode));
   SetHostPromptReplacement(ws, ws.u16(sysvalue::kPromptReplacement));
