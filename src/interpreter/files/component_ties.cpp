@@ -175,6 +175,11 @@ int ComponentTieTable::TieComponentFile(const uint8_t* name, uint32_t length, in
   int row = -1;
   std::string path;
   if (const int refused = BeginNewTie(name, length, tie, row, path)) return refused;
+  // A file this task keeps out itself (tied exclusively, or tied at all
+  // when this tie would be exclusive) cannot come free while the open
+  // waits for it: refused at once instead of after the open's retries.
+  for (const Row& r : rows_)
+    if (r.tie != 0 && r.hostPath == path && (r.exclusive || !shared)) return compfile::code::kHeld;
   HostFileRef ref = kNoFile;
   const int result = host_.OpenFileReadWrite(HostCallPath(path), !shared, ref, lastOsError_);
   if (result != hostfile::kDone) return OpenFailureCode(result);

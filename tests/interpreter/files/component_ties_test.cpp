@@ -290,6 +290,29 @@ TEST(ComponentTies, TwoTiesOfOneFileShareTheTasksHold) {
   EXPECT_EQ(h.Contents(1), (std::vector<std::string>{"one", "two", "three", "four", "five"}));
 }
 
+// A tie that this task's own ties keep out cannot come free while the open
+// waits: it is refused at once, without the open's pauses.
+TEST(ComponentTies, ATieTheTaskKeepsOutItselfIsRefusedAtOnce) {
+  ComponentFileHarness h;
+  ASSERT_EQ(h.Create("f", 1), 0);
+  h.ties().UntieAllComponentFiles();
+  WaitingTask task;
+  OtherTask mine(&task);
+  const Bytes name = h.Name("f");
+  struct Case {
+    bool firstShared, secondShared;
+    int answer;
+  };
+  for (const Case& c : {Case{false, true, code::kHeld}, Case{false, false, code::kHeld},
+                        Case{true, false, code::kHeld}, Case{true, true, 0}}) {
+    SCOPED_TRACE(std::to_string(c.firstShared) + std::to_string(c.secondShared));
+    ASSERT_EQ(TieIn(mine.ties, name, 1, c.firstShared), 0);
+    EXPECT_EQ(TieIn(mine.ties, name, 2, c.secondShared), c.answer);
+    EXPECT_TRUE(task.waits.empty());
+    mine.ties.UntieAllComponentFiles();
+  }
+}
+
 // Runs `child` in another process; answers its exit status.
 int InAnotherProcess(const std::function<int()>& child) {
   const pid_t pid = fork();
