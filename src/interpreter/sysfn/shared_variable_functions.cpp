@@ -27,34 +27,45 @@ constexpr int kControlBits = 4;
 
 // --- the names argument --------------------------------------------------------
 
-// Each row of the names argument: its first word when that is a name.
-std::vector<std::vector<uint8_t>> NameRows(Workspace& ws) {
-  const uint32_t array = DescribedObject(ws, kRight);
-  const uint32_t rank = ArrayRank(ws, array);
-  if (rank > 2) RaiseRankError(ws);
-  const uint64_t n = ElementCount(ws, array);
-  const uint8_t type = ws.u8(array + obj::kType);
-  if (n != 0 && type != etype::kCharacter) RaiseDomainError(ws);
-  const uint32_t rows = rank == 2 ? ws.u32(array + obj::kShape) : 1;
-  const uint32_t width = rank == 0 ? 1 : ws.u32(array + obj::kShape + 4 * (rank - 1));
-  std::vector<std::vector<uint8_t>> names;
-  const int64_t data = ArgumentData(ws, kRight);
-  for (uint32_t r = 0; r < rows; ++r) {
-    const uint8_t* row = width ? ws.at(data + int64_t(r) * width, width) : nullptr;
+// The rows of the names argument, each read when it is wanted: a row costs
+// no host memory (a matrix of billions of empty rows is a small array), and
+// the argument is found again for every row, since adding a name may move
+// it.  Their results, at least half a byte a row, must fit the workspace.
+class NameRows {
+ public:
+  NameRows(Workspace& ws, uint64_t resultBitsPerRow) : ws_(ws) {
+    const uint32_t array = DescribedObject(ws, kRight);
+    const uint32_t rank = ArrayRank(ws, array);
+    if (rank > 2) RaiseRankError(ws);
+    const uint64_t n = ElementCount(ws, array);
+    if (n != 0 && ws.u8(array + obj::kType) != etype::kCharacter) RaiseDomainError(ws);
+    rows_ = rank == 2 ? ws.u32(array + obj::kShape) : 1;
+    width_ = rank == 0 ? 1 : ws.u32(array + obj::kShape + 4 * (rank - 1));
+    if (uint64_t(rows_) * resultBitsPerRow / 8 > ws.u32(hdr::kWorkspaceSize)) RaiseWsFull(ws);
+  }
+
+  uint32_t size() const { return rows_; }
+
+  // Row r's first word when that is a name, else nothing.
+  std::vector<uint8_t> Name(uint32_t r) const {
+    if (width_ == 0) return {};
+    const uint8_t* row = ws_.at(int64_t(ArgumentData(ws_, kRight)) + int64_t(r) * width_, width_);
     uint32_t i = 0;
-    while (i < width && row[i] == ch::kBlank) ++i;
+    while (i < width_ && row[i] == ch::kBlank) ++i;
     const uint32_t start = i;
-    const int length = ReadCommandName(row, width, i);
+    const int length = ReadCommandName(row, width_, i);
     // A name, then nothing or blanks and a second word (a surrogate name,
     // which no processor here takes).
-    const bool ended = i == width || row[i] == ch::kBlank;
-    if (length > 0 && ended)
-      names.emplace_back(row + start, row + i);
-    else
-      names.emplace_back();
+    const bool ended = i == width_ || row[i] == ch::kBlank;
+    if (length > 0 && ended) return std::vector<uint8_t>(row + start, row + i);
+    return {};
   }
-  return names;
-}
+
+ private:
+  Workspace& ws_;
+  uint32_t rows_ = 0;
+  uint32_t width_ = 0;
+};
 
 // The record of a name, or nothing; with `add`, a name not yet in the table
 // is added (SYMBOL TABLE FULL when no record is free).
@@ -145,10 +156,10 @@ int32_t Retract(Workspace& ws, int64_t record) {
 // One result element per name: `each` of a shared name's record, else 0.
 template <typename Each>
 void PerSharedName(Workspace& ws, Each each) {
-  const std::vector<std::vector<uint8_t>> names = NameRows(ws);
+  const NameRows names(ws, 32);
   std::vector<int32_t> results;
-  for (const auto& name : names) {
-    const std::optional<int64_t> record = RecordOf(ws, name, false);
+  for (uint32_t r = 0; r < names.size(); ++r) {
+    const std::optional<int64_t> record = RecordOf(ws, names.Name(r), false);
     results.push_back(record && Shared(ws, *record) ? each(*record) : 0);
   }
   PushIntegers(ws, results);
@@ -156,18 +167,28 @@ void PerSharedName(Workspace& ws, Each each) {
 
 // The control matrix: four bits per name from its processor's control.
 void PushControls(Workspace& ws, bool matrix) {
-  const std::vector<std::vector<uint8_t>> names = NameRows(ws);
-  std::vector<double> bits;
-  for (const auto& name : names) {
-    const std::optional<int64_t> record = RecordOf(ws, name, false);
-    const uint32_t control =
-        record && Shared(ws, *record) ? uint32_t(SharedVariableControl(ProcessorOf(ws, *record))) : 0;
-    for (int b = kControlBits - 1; b >= 0; --b) bits.push_back((control >> b) & 1);
+  const NameRows names(ws, kControlBits);
+  std::vector<uint8_t> controls;
+  for (uint32_t r = 0; r < names.size(); ++r) {
+    const std::optional<int64_t> record = RecordOf(ws, names.Name(r), false);
+    controls.push_back(
+        record && Shared(ws, *record) ? uint8_t(SharedVariableControl(ProcessorOf(ws, *record))) : 0);
   }
+  const uint64_t count = uint64_t(kControlBits) * controls.size();
   std::vector<uint32_t> shape;
-  if (matrix) shape.push_back(uint32_t(names.size()));
-  shape.push_back(matrix ? uint32_t(kControlBits) : uint32_t(bits.size()));
-  PushNumbers(ws, etype::kBoolean, shape, bits);
+  if (matrix) shape.push_back(uint32_t(controls.size()));
+  shape.push_back(matrix ? uint32_t(kControlBits) : uint32_t(count));
+  const int64_t data = AllocateArray(ws, int64_t(count), uint32_t(4 * shape.size()), etype::kBoolean);
+  for (size_t k = 0; k < shape.size(); ++k) ws.setU32(data + 4 * int64_t(k), shape[k]);
+  const int64_t bits = data + 4 * int64_t(shape.size());
+  // Four bits a name, the highest first; unused bits after the last are zero.
+  for (uint64_t w = 0; w < (count + 31) / 32; ++w) {
+    uint32_t word = 0;
+    for (uint64_t i = 32 * w; i < count && i < 32 * w + 32; ++i)
+      if ((controls[i / kControlBits] >> (kControlBits - 1 - i % kControlBits)) & 1)
+        word |= BooleanBitMask(i);
+    ws.setU32(bits + 4 * int64_t(w), word);
+  }
 }
 
 bool NamesAreMatrix(Workspace& ws) { return ArrayRank(ws, DescribedObject(ws, kRight)) == 2; }
@@ -184,12 +205,12 @@ void QuadSvoDyadic(Workspace& ws, uint32_t, uint32_t, uint32_t, uint32_t) {
     processors.push_back(NextElementAsInteger(ws, kLeft));
     if (processors.back() < 0) RaiseDomainError(ws);
   }
-  const std::vector<std::vector<uint8_t>> names = NameRows(ws);
+  const NameRows names(ws, 32);
   if (processors.size() != 1 && processors.size() != names.size()) RaiseLengthError(ws);
   std::vector<int32_t> degrees;
-  for (size_t k = 0; k < names.size(); ++k) {
+  for (uint32_t k = 0; k < names.size(); ++k) {
     const uint32_t processor = uint32_t(processors.size() == 1 ? processors[0] : processors[k]);
-    const std::optional<int64_t> record = RecordOf(ws, names[k], true);
+    const std::optional<int64_t> record = RecordOf(ws, names.Name(k), true);
     degrees.push_back(record ? Offer(ws, *record, processor) : 0);
   }
   PushIntegers(ws, degrees);
@@ -220,7 +241,7 @@ void QuadSvcDyadic(Workspace& ws, uint32_t, uint32_t, uint32_t, uint32_t) {
       if (bit != 0 && bit != 1) RaiseDomainError(ws);
     }
     const uint32_t rows = rank == 2 ? ws.u32(left + obj::kShape) : 1;
-    if (rows != 1 && rows != NameRows(ws).size()) RaiseLengthError(ws);
+    if (rows != 1 && rows != NameRows(ws, kControlBits).size()) RaiseLengthError(ws);
   } else {
     const int32_t bit = NextElementAsInteger(ws, kLeft);
     if (bit != 0 && bit != 1) RaiseDomainError(ws);
