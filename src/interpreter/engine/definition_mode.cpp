@@ -60,9 +60,27 @@ bool InDefinitionMode(const Workspace& ws) {
   return (ws.u16(hdr::kExecFlags) & exec::kDefinitionMode) != 0;
 }
 uint32_t CurrentNumber(const Workspace& ws) { return ws.u32(hdr::kDefNextLine); }
+bool NumbersExhausted(const Workspace& ws) { return ws.u32(hdr::kDefIncrement) == 0; }
 void SetCurrentNumber(Workspace& ws, uint32_t n) {
+  // The prompt's own number, given back with the typed line, keeps the mark
+  // that no number follows the last one.
+  if (n == CurrentNumber(ws) && NumbersExhausted(ws)) return;
   ws.setU32(hdr::kDefNextLine, n);
   ws.setU32(hdr::kDefIncrement, bcd::IncrementAfter(n));
+}
+
+// The current number becomes the one after `from`.  Past 9999.9999 there is
+// none: the increment 0 marks it, and the next line typed is refused rather
+// than stored over the line at the last number.
+uint32_t TenThousandths(uint32_t n) {
+  uint32_t value = 0;
+  for (int digit = 7; digit >= 0; --digit) value = value * 10 + ((n >> (4 * digit)) & 0xF);
+  return value;
+}
+void AdvanceFrom(Workspace& ws, uint32_t from, uint32_t increment) {
+  ws.setU32(hdr::kDefNextLine, bcd::Add(from, increment));
+  if (uint64_t(TenThousandths(from)) + TenThousandths(increment) > TenThousandths(bcd::kOverflow))
+    ws.setU32(hdr::kDefIncrement, 0);
 }
 
 int64_t Binding(const Workspace& ws) { return int64_t(ws.u32(hdr::kDefBinding)); }
@@ -173,7 +191,7 @@ void DisplayDefinition(Workspace& ws, uint32_t from) {
   WriteDelLine(ws, function, true);
   const uint32_t last = LastLineNumber(ws, function);
   SetCurrentNumber(ws, last);
-  ws.setU32(hdr::kDefNextLine, bcd::Add(last, bcd::IncrementAfter(last)));
+  AdvanceFrom(ws, last, bcd::IncrementAfter(last));
 }
 
 // --- the line chain ---------------------------------------------------------------
@@ -210,8 +228,8 @@ void Renumber(Workspace& ws, uint32_t function) {
     n = bcd::Add(n, bcd::kOne);
     ws.setU32(line + fnobj::kLineNumber, n);
   }
-  ws.setU32(hdr::kDefNextLine, bcd::Add(n, bcd::kOne));
   ws.setU32(hdr::kDefIncrement, bcd::kOne);
+  AdvanceFrom(ws, n, bcd::kOne);
 }
 
 void StoreLine(Workspace& ws, uint32_t number) {
@@ -530,7 +548,7 @@ void RunCommand(Workspace& ws, const Command& c) {
     case Command::kDelete:
       DeleteLine(ws, c.number);
       SetCurrentNumber(ws, c.number);
-      ws.setU32(hdr::kDefNextLine, bcd::Add(c.number, bcd::IncrementAfter(c.number)));
+      AdvanceFrom(ws, c.number, bcd::IncrementAfter(c.number));
       break;
     case Command::kEditLine:
       ShowLineForEditing(ws, c.number, c.column);
@@ -708,9 +726,10 @@ int StoreDefinitionLine(Workspace& ws, const uint8_t* text, uint32_t length) {
     ReplaceHeader(ws, text, length);
     SetCurrentNumber(ws, bcd::kOne);
   } else {
+    if (NumbersExhausted(ws)) DefnError(ws, text, length);
     const uint32_t number = CurrentNumber(ws);
     StoreLine(ws, number);
-    ws.setU32(hdr::kDefNextLine, bcd::Add(number, ws.u32(hdr::kDefIncrement)));
+    AdvanceFrom(ws, number, ws.u32(hdr::kDefIncrement));
   }
   CloseIfRequested(ws);
   return lineresult::kNothing;
