@@ -69,6 +69,15 @@ std::string FolderOf(const std::string& path) {
 
 }  // namespace
 
+bool HeldByComponentTie(int fd) {
+  struct flock probe {};
+  probe.l_type = F_WRLCK;
+  probe.l_whence = SEEK_SET;
+  probe.l_start = kOpenModeByte;
+  probe.l_len = 1;
+  return fcntl(fd, F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
+}
+
 PosixHostFiles::PosixHostFiles(TaskServices* task, HostFileTiming timing,
                                LibraryFoldersSource folders)
     : task_(task), timing_(timing), folders_(std::move(folders)) {}

@@ -27,6 +27,12 @@ struct HostFileTiming {
   uint32_t lockPauseMs = 100;  // between attempts of the whole-file lock
 };
 
+// Whether a component tie (of any task or process) has the file open on
+// `fd`: its open-mode byte is locked through another open.  Such a file is
+// neither written nor emptied by the native file functions, as the open
+// permissions of component ties kept other writers out on the Mac.
+bool HeldByComponentTie(int fd);
+
 class PosixHostFiles : public HostFileAccess {
  public:
   // Waits go through the task (may be null: the thread sleeps).  Names are

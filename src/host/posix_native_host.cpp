@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "host/host_error_text.h"
+#include "host/host_files.h"
 #include "host/host_text.h"
 
 namespace zelk {
@@ -92,6 +93,11 @@ int PosixNativeHost::OpenExisting(const std::string& path, int access, int32_t& 
     error = EISDIR;
     return -1;
   }
+  if (access != nativeaccess::kRead && HeldByComponentTie(d)) {
+    close(d);
+    error = EBUSY;
+    return -1;
+  }
   const int flags = fcntl(d, F_GETFL);
   if (flags != -1) fcntl(d, F_SETFL, flags & ~O_NONBLOCK);
   return d;
@@ -99,9 +105,24 @@ int PosixNativeHost::OpenExisting(const std::string& path, int access, int32_t& 
 
 int PosixNativeHost::CreateTruncate(const std::string& path, uint32_t permissions,
                                     int32_t& error) {
-  const int d =
-      open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, mode_t(permissions & 07777));
-  if (d < 0) error = errno;
+  // Emptied only once it is known that no component tie has it open.
+  const int d = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, mode_t(permissions & 07777));
+  if (d < 0) {
+    error = errno;
+    return d;
+  }
+  if (HeldByComponentTie(d)) {
+    close(d);
+    error = EBUSY;
+    return -1;
+  }
+  // As O_TRUNC would: a regular file is emptied, a device or pipe is not.
+  struct stat info {};
+  if (fstat(d, &info) == 0 && S_ISREG(info.st_mode) && ftruncate(d, 0) != 0) {
+    error = errno;
+    close(d);
+    return -1;
+  }
   return d;
 }
 

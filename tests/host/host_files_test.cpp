@@ -170,6 +170,39 @@ TEST_F(HostFiles, ANamedPipeIsNeverWaitedFor) {
   EXPECT_EQ(ReadWholeFile(pipe, 1000, &bytes), EINVAL);
 }
 
+// A component file tied anywhere is neither emptied nor opened for writing
+// by the native file functions (⎕NCREATE emptied a tied component file under
+// its tie); reading it is no harm.
+TEST_F(HostFiles, NativeFilesKeepOffATiedComponentFile) {
+  int32_t error = 0;
+  HostFileRef ref = kNoFile;
+  ASSERT_EQ(files.OpenFileReadWrite(path, true, ref, error), hostfile::kDone);
+  ASSERT_EQ(files.WriteAt(ref, 0, "data", 4, error), hostfile::kDone);
+  PosixNativeHost native(nullptr);
+  for (const bool exclusive : {true, false}) {
+    SCOPED_TRACE(exclusive ? "exclusive" : "shared");
+    if (!exclusive) {
+      ASSERT_EQ(files.CloseFile(ref, error), hostfile::kDone);
+      ASSERT_EQ(files.OpenFileReadWrite(path, false, ref, error), hostfile::kDone);
+    }
+    EXPECT_LT(native.CreateTruncate(path, 0644, error), 0);
+    EXPECT_EQ(error, EBUSY);
+    for (const int access : {nativeaccess::kWrite, nativeaccess::kReadWrite}) {
+      EXPECT_LT(native.OpenExisting(path, access, error), 0) << access;
+      EXPECT_EQ(error, EBUSY);
+    }
+    const int reading = native.OpenExisting(path, nativeaccess::kRead, error);
+    ASSERT_GE(reading, 0);
+    EXPECT_EQ(native.Close(reading, error), 0);
+    EXPECT_EQ(files.FileSize(ref, error), 4);
+  }
+  ASSERT_EQ(files.CloseFile(ref, error), hostfile::kDone);
+  const int created = native.CreateTruncate(path, 0644, error);
+  ASSERT_GE(created, 0);
+  EXPECT_EQ(native.Close(created, error), 0);
+  EXPECT_EQ(std::filesystem::file_size(path), 0u);
+}
+
 TEST_F(HostFiles, NamesInTheInternalCharacterSet) {
   std::vector<uint8_t> name;
   for (const char32_t c : std::u32string(U"/tmp/A\u2206b\u2375")) name.push_back(UnicodeToInternalChar(c));
