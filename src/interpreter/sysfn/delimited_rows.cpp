@@ -74,8 +74,16 @@ void Push(Workspace& ws, uint8_t type, std::initializer_list<uint32_t> shape,
   PushCharacterMatrix(ws, codes, dimensions[0], dimensions[1]);
 }
 
+// A result of `count` elements that cannot fit the free space is WS FULL
+// before its elements are gathered: a matrix of no columns holds nothing,
+// yet its rows make a delimiter each.
+void NeedRoom(Workspace& ws, const Box& box, uint64_t count) {
+  if (ElementDataBytes(box.type, count) > FreeWorkspaceBytes(ws)) RaiseWsFull(ws);
+}
+
 // Each row without its trailing fill, the delimiter between rows.
 void Join(Workspace& ws, const Elements& e, uint32_t rows, uint32_t columns, const Box& box) {
+  if (rows != 0) NeedRoom(ws, box, rows - 1);
   std::vector<double> out;
   for (uint32_t r = 0; r < rows; ++r) {
     const auto first = e.values.begin() + int64_t(r) * columns;
@@ -100,6 +108,7 @@ void Split(Workspace& ws, const Elements& e, const Box& box) {
   size_t width = 0;
   for (const auto& p : pieces) width = std::max(width, p.second);
   if (uint64_t(pieces.size()) * width > uint64_t(UINT32_MAX)) RaiseWsFull(ws);
+  NeedRoom(ws, box, uint64_t(pieces.size()) * width);
   std::vector<double> out(pieces.size() * width, box.fill);
   for (size_t r = 0; r < pieces.size(); ++r)
     std::copy_n(e.values.begin() + int64_t(pieces[r].first), pieces[r].second,
