@@ -173,6 +173,15 @@ int PosixNativeHost::Rename(const std::string& from, const std::string& to, int3
 }
 
 int PosixNativeHost::Remove(const std::string& path, int32_t& error) {
+  // Not from under a component tie, whose writes would then go to a file no
+  // name reaches.  A path that cannot be opened is left to unlink.
+  const int d = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  const bool held = d >= 0 && HeldByComponentTie(d);
+  if (d >= 0) close(d);
+  if (held) {
+    error = EBUSY;
+    return -1;
+  }
   if (unlink(path.c_str()) == 0) return 0;
   error = errno;
   return -1;

@@ -170,9 +170,9 @@ TEST_F(HostFiles, ANamedPipeIsNeverWaitedFor) {
   EXPECT_EQ(ReadWholeFile(pipe, 1000, &bytes), EINVAL);
 }
 
-// A component file tied anywhere is neither emptied nor opened for writing
-// by the native file functions (⎕NCREATE emptied a tied component file under
-// its tie); reading it is no harm.
+// A component file tied anywhere is neither emptied, opened for writing nor
+// removed by the native file functions (⎕NCREATE emptied a tied component
+// file under its tie); reading it is no harm.
 TEST_F(HostFiles, NativeFilesKeepOffATiedComponentFile) {
   int32_t error = 0;
   HostFileRef ref = kNoFile;
@@ -194,6 +194,8 @@ TEST_F(HostFiles, NativeFilesKeepOffATiedComponentFile) {
     const int reading = native.OpenExisting(path, nativeaccess::kRead, error);
     ASSERT_GE(reading, 0);
     EXPECT_EQ(native.Close(reading, error), 0);
+    EXPECT_EQ(native.Remove(path, error), -1);
+    EXPECT_EQ(error, EBUSY);
     EXPECT_EQ(files.FileSize(ref, error), 4);
   }
   ASSERT_EQ(files.CloseFile(ref, error), hostfile::kDone);
@@ -201,6 +203,7 @@ TEST_F(HostFiles, NativeFilesKeepOffATiedComponentFile) {
   ASSERT_GE(created, 0);
   EXPECT_EQ(native.Close(created, error), 0);
   EXPECT_EQ(std::filesystem::file_size(path), 0u);
+  EXPECT_EQ(native.Remove(path, error), 0);
 }
 
 TEST_F(HostFiles, NamesInTheInternalCharacterSet) {
