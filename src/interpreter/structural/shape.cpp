@@ -122,11 +122,25 @@ void Reshape(Workspace& ws, uint32_t /*leftObject*/, uint32_t /*rightObject*/,
              uint32_t functionEntry, uint32_t propertyWord) {
   if (CallHasAxis(ws, functionEntry, propertyWord)) RaiseAxisError(ws);
   const uint32_t left = DescribedObject(ws, kLeft);
-  if (ws.u8(kLeft + desc::kType) == etype::kNested) RaiseDomainError(ws);
+  const uint8_t leftType = ws.u8(kLeft + desc::kType);
+  if (leftType == etype::kNested) RaiseDomainError(ws);
   const uint32_t leftRank = ArrayRank(ws, left);
   if (leftRank >= 2) RaiseRankError(ws);
   const uint64_t words = leftRank == 0 ? 1 : ws.u32(left + obj::kShape);
   if (words > kMaxRank) RaiseRankLimit(ws);
+  const uint8_t type = ws.u8(kRight + desc::kType);
+  if (words == 1 && (leftType == etype::kInteger || leftType == etype::kBoolean) &&
+      type != etype::kNested) {
+    // One length, a boolean or an integer (as in a branch's B⍴L): read in
+    // place, it needs neither the shape buffer nor the element reader.  The
+    // result is the one the way below makes of the same length.
+    const int32_t n = ValueToInteger(ws, leftType, int64_t(left) + obj::kShape + 4 * leftRank);
+    if (n < 0) RaiseDomainError(ws);
+    const uint32_t shape = AllocateArray(ws, n, 4, type);
+    ws.setU32(shape, uint32_t(n));
+    FillByCycling(ws, uint64_t(n));
+    return;
+  }
   const int64_t buffer = ScratchBufferAt(ws, scratchbuf::kShapeBuffer);
   const uint32_t rank = uint32_t(words);
   for (uint32_t k = 0; k < rank; ++k) {
@@ -135,7 +149,6 @@ void Reshape(Workspace& ws, uint32_t /*leftObject*/, uint32_t /*rightObject*/,
     ws.setU32(buffer + 4 * int64_t(k), uint32_t(n));
   }
   const int64_t count = CheckedElementCount(ws, buffer, rank);
-  const uint8_t type = ws.u8(kRight + desc::kType);
   if (type == etype::kNested) CompactWorkspace(ws);
   const uint32_t shape = AllocateArray(ws, count, 4 * rank, type);
   CopyShapeFromBuffer(ws, shape, buffer, rank);

@@ -18,6 +18,7 @@
 #include "interpreter/engine/stack.h"
 #include "interpreter/engine/scripted_session.h"
 #include "interpreter/structural/axis.h"
+#include "interpreter/engine/line_test_base.h"
 #include "support/property_words.h"
 #include "support/test_workspace.h"
 
@@ -286,6 +287,43 @@ TEST_F(ShapeTest, IndexGeneratorAfterInIsLazy) {
 }
 
 // A session whose index origin is 0 from its first line on.
+// A single length, boolean or integer, scalar or one-element vector, is read
+// in place (a branch's B⍴L is one); the array it makes must be the one the
+// same length makes as the first of two axes, n 1⍴X, byte for byte: type,
+// count, size and every data byte (the bits after the last boolean too).
+class ReshapeLineTest : public test::LineTestBase {};
+
+TEST_F(ReshapeLineTest, ASingleLengthMakesTheArrayOfTwoLengths) {
+  const char* lengths[] = {"0", "1", "3", "33", "(0=0)", "(0=1)", "(,2)", "(,1=1)", "(1 1⍴2)[1;]"};
+  const char* rights[] = {"5",      "(1=1)",   "(1=0)",  "2.5",    "'a'",   "1 0 1 1",
+                          "2 3⍴⍳6", "1 1⍴7.5", "⍳0",     "''",     "0⍴1=1", "0⍴0.5",
+                          "'xyz'",  "40⍴0 1 1"};
+  for (const char* n : lengths) {
+    for (const char* x : rights) {
+      const std::string single = std::string("R←") + n + "⍴" + x;
+      SCOPED_TRACE(single);
+      ASSERT_EQ(Run(single), "");
+      ASSERT_EQ(Run(std::string("S←(") + n + ",1)⍴" + x), "");
+      const uint32_t r = ValueOf("R");
+      const uint32_t s = ValueOf("S");
+      ASSERT_EQ(ArrayRank(*ws_, r), 1u);
+      const uint8_t type = ws_->u8(s + obj::kType);
+      EXPECT_EQ(ws_->u8(r + obj::kType), type);
+      const uint32_t count = ws_->u32(s + obj::kShape);
+      EXPECT_EQ(ws_->u32(r + obj::kShape), count);
+      EXPECT_EQ(ws_->u32(r + obj::kSize) + 4, ws_->u32(s + obj::kSize));
+      const uint64_t bytes = ElementDataBytes(type, count);
+      for (uint64_t b = 0; b < bytes; ++b)
+        ASSERT_EQ(ws_->u8(r + obj::kShape + 4 + int64_t(b)), ws_->u8(s + obj::kShape + 8 + int64_t(b)))
+            << "data byte " << b;
+    }
+  }
+  // The errors of a single length are those of any length.
+  EXPECT_EQ(Run("¯1⍴5"), "DOMAIN ERROR\n      ¯1⍴5\n      ^\n");
+  EXPECT_EQ(Run("(1 1⍴1)⍴5"), "RANK ERROR\n      (1 1⍴1)⍴5\n      ^\n");
+  EXPECT_EQ(Run("'a'⍴5"), "DOMAIN ERROR\n      'a'⍴5\n      ^\n");
+}
+
 class OriginZeroSession : public test::ScriptedSession {
  public:
   bool ReadTaskLine(std::string& line) override {
