@@ -100,14 +100,20 @@ inline uint32_t HeapTopWithRoom(Workspace& ws, uint64_t size) {
   return HeapTopWithRoomByCompacting(ws, size);
 }
 
-// Writes the header of a new heap object at the heap top and moves the top.
-inline void PlaceObjectAtTop(Workspace& ws, uint32_t at, uint32_t size, uint32_t backPointer) {
-  ws.setU32(at + obj::kSize, size);
+// Writes the header of a new heap object at the heap top (back pointer, tag,
+// flags, line word and size, through one range check) and moves the top.
+// Returns the object's header bytes for the caller's own fields.
+inline uint8_t* PlaceObjectAtTop(Workspace& ws, uint32_t at, uint32_t size, uint32_t backPointer) {
   ws.setU32(hdr::kHeapTop, at + size + 4);
-  ws.setU32(at + obj::kBackPointer, backPointer);
-  ws.setU8(at + obj::kTag, obj::kOwnerStack);
-  ws.setU8(at + obj::kFlags, 0);
-  ws.setU16(at + obj::kLineWord, 0);
+  uint8_t* head = ws.at(int64_t(at) + obj::kBackPointer, obj::kShape - obj::kBackPointer);
+  uint8_t* object = head - obj::kBackPointer;
+  std::memcpy(object + obj::kBackPointer, &backPointer, 4);
+  object[obj::kTag] = obj::kOwnerStack;
+  object[obj::kFlags] = 0;
+  constexpr uint16_t kNoLine = 0;
+  std::memcpy(object + obj::kLineWord, &kNoLine, 2);
+  std::memcpy(object + obj::kSize, &size, 4);
+  return object;
 }
 
 uint32_t AllocateArrayWorker(Workspace& ws, int64_t count, uint32_t shapeBytes, uint8_t type,
@@ -147,9 +153,15 @@ uint32_t AllocateArrayWorker(Workspace& ws, int64_t count, uint32_t shapeBytes, 
     ws.setU32(kResultHolderPointer, uint32_t(kResultOwnHolder));
   } else {
     at = HeapTopWithRoom(ws, size);
-    PlaceObjectAtTop(ws, at, uint32_t(size), entryOffset);
+    uint8_t* object = PlaceObjectAtTop(ws, at, uint32_t(size), entryOffset);
+    object[obj::kType] = type;
+    object[obj::kZero] = 0;
+    const uint16_t rankBytes = uint16_t(shapeBytes);
+    std::memcpy(object + obj::kRankBytes, &rankBytes, 2);
     WriteStackEntry(ws, entryOffset, StackEntry{uint8_t(entry::kOwns | 1), 0, at});
     ws.setU32(kResultHolderPointer, entryOffset + entry::kValue);
+    if (type == etype::kNested) ws.setU32(kResultItems, cursor + 4 * uint32_t(count));
+    return at + obj::kShape;
   }
   ws.setU8(at + obj::kType, type);
   ws.setU8(at + obj::kZero, 0);
