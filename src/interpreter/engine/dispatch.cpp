@@ -71,7 +71,11 @@ uint32_t GetPrimitiveProperties(Workspace& ws, uint32_t* word, uint32_t flags,
 
 void LoadArgument(Workspace& ws, uint32_t numericMask, int64_t descriptor,
                   uint32_t entryOffset) {
-  ws.setU32(descriptor + desc::kBitsLeft, 0);
+  // The descriptor's fields are written through one range check, and the
+  // argument's head (type and rank) read through another.
+  uint8_t* d = ws.at(descriptor, desc::kBytes);
+  const auto put32 = [d](int64_t field, uint32_t v) { std::memcpy(d + field, &v, 4); };
+  put32(desc::kBitsLeft, 0);
   const StackEntry e = ReadStackEntry(ws, entryOffset);
   const uint8_t cls = ClassOf(e.tag);
   if (cls != 1 && cls != 22 && cls != 14) RaiseSyntaxError(ws);
@@ -84,19 +88,27 @@ void LoadArgument(Workspace& ws, uint32_t numericMask, int64_t descriptor,
     holder = uint32_t(RecordOfToken(e.value & 0xFFFF) + symrec::kValue);
   }
   const uint32_t object = ws.u32(holder);
-  const uint8_t type = ws.u8(object + obj::kType);
-  const uint32_t rank = ws.u16(object + obj::kRankBytes) / 4;
+  const uint8_t* head = ws.at(object, obj::kShape);
+  const uint8_t type = head[obj::kType];
+  uint16_t rankBytes;
+  std::memcpy(&rankBytes, head + obj::kRankBytes, 2);
+  const uint32_t rank = rankBytes / 4;
   const bool refuseCharacters =
       (numericMask & (ws.u32(hdr::kPropertyWord) & 0xFFFF)) != 0 && type == etype::kCharacter;
-  ws.setU8(descriptor + desc::kType, type);
-  ws.setU32(descriptor + desc::kHolderPointer, holder);
+  d[desc::kType] = type;
+  put32(desc::kHolderPointer, holder);
   uint64_t count = 1;
   uint8_t flags;
   const uint32_t dataOffset = 12 + 4 * rank;
   if (rank == 0) {
     flags = desc::kSingle;
   } else {
-    for (uint32_t i = 0; i < rank; ++i) count *= ws.u32(object + obj::kShape + 4 * i);
+    const uint8_t* shape = ws.at(int64_t(object) + obj::kShape, 4 * int64_t(rank));
+    for (uint32_t i = 0; i < rank; ++i) {
+      uint32_t extent;
+      std::memcpy(&extent, shape + 4 * i, 4);
+      count *= extent;
+    }
     if (count == 1)
       flags = uint8_t(desc::kSingle | desc::kSingleOfArray | (rank == 1 ? desc::kRankOne : 0));
     else if (count == 0)
@@ -106,14 +118,13 @@ void LoadArgument(Workspace& ws, uint32_t numericMask, int64_t descriptor,
   }
   if (refuseCharacters && count != 0) RaiseDomainError(ws);
   uint32_t step = ElementSizeOfType(type);
-  if (type == etype::kNested)
-    ws.setU32(descriptor + desc::kBitBuffer, uint32_t(dataOffset + 4 * count));
+  if (type == etype::kNested) put32(desc::kBitBuffer, uint32_t(dataOffset + 4 * count));
   if (flags & desc::kSingle) step = 0;
-  ws.setU8(descriptor + desc::kShapeFlags, flags);
-  ws.setU32(descriptor + desc::kCount, uint32_t(count));
-  ws.setU32(descriptor + desc::kStride, step);
-  ws.setU32(descriptor + desc::kCursor, dataOffset);
-  ws.setU32(descriptor + desc::kFirstElement, dataOffset);
+  d[desc::kShapeFlags] = flags;
+  put32(desc::kCount, uint32_t(count));
+  put32(desc::kStride, step);
+  put32(desc::kCursor, dataOffset);
+  put32(desc::kFirstElement, dataOffset);
 }
 
 // --- primitive calls -------------------------------------------------------------
