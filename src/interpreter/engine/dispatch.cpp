@@ -171,14 +171,23 @@ int CallDyadicPrimitive(Workspace& ws, uint32_t extraFlags, uint32_t functionEnt
   const uint8_t code = uint8_t(code4 / 4);
   const uint32_t leftEntry = StackEntryOffset(ws, 0);
   const uint32_t rightEntry = StackEntryOffset(ws, 2);
-  // A scalar function, plain (no operator, axis or selective assignment),
-  // on two single numbers: the commonest call of a loop goes the short way.
-  if (extraFlags == 0 && (property & prop::kDyadicScalar) && (property & prop::kHasDyadic) &&
-      ws.u8(functionEntry + entry::kAux) == 0 &&
-      !(ws.u8(hdr::kSelectionFlags) & selection::kInProgress) &&
-      !CallHasAxis(ws, functionEntry, property) &&
-      ApplySingleScalarDyadic(ws, property, leftEntry, rightEntry))
-    return xstate::kCompleteApplication;
+  // A plain call (no operator, axis or selective assignment) may go a short
+  // way: a scalar function on two single numbers, the commonest call of a
+  // loop, or a primitive's own short way for the arguments it serves.
+  if (extraFlags == 0 && (property & prop::kHasDyadic) && ws.u8(functionEntry + entry::kAux) == 0 &&
+      !(ws.u8(hdr::kSelectionFlags) & selection::kInProgress)) {
+    if (property & prop::kDyadicScalar) {
+      if (!CallHasAxis(ws, functionEntry, property) &&
+          ApplySingleScalarDyadic(ws, property, leftEntry, rightEntry))
+        return xstate::kCompleteApplication;
+    } else {
+      const PrimitiveShortWay shortWay =
+          FindPrimitiveShortWay(ws, PrimitiveTableEntry(ws, code).dyadic);
+      if (shortWay != nullptr && !CallHasAxis(ws, functionEntry, property) &&
+          shortWay(ws, leftEntry, rightEntry))
+        return xstate::kCompleteApplication;
+    }
+  }
   CheckSelectiveAssignment(ws, property, rightEntry);
   if (!(property & prop::kHasDyadic)) RaiseValenceError(ws);
   LoadArgument(ws, prop::kNumericRight | prop::kNumericLeft, hdr::kLeftDescriptor, leftEntry);

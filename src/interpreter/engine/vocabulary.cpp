@@ -29,6 +29,10 @@ PrimitiveHandler FindPrimitiveHandler(const Workspace& ws, uint16_t code) {
   return Lookup(ws.vocabulary().handlers, code);
 }
 
+PrimitiveShortWay FindPrimitiveShortWay(const Workspace& ws, uint16_t code) {
+  return Lookup(ws.vocabulary().shortWays, code);
+}
+
 int RunReductionAction(Workspace& ws, uint16_t code) {
   const ActionHandler run = Lookup(ws.vocabulary().actions, code);
   if (run == nullptr) RaiseNonceError(ws);

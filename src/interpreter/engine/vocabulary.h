@@ -48,11 +48,20 @@ struct SymbolRow {
   uint16_t dyadic = handler::kNoForm;
 };
 
+// A dyadic primitive's short way for some arguments, tried on a plain call
+// (no operator, axis or selective assignment) before the arguments are
+// loaded: it reads the two argument entries in place and, for arguments it
+// serves, leaves on the stack the result the handler would make of them and
+// answers true.  Anything else it leaves untouched (false) to the handler,
+// which also raises every error.
+using PrimitiveShortWay = bool (*)(Workspace& ws, uint32_t leftEntry, uint32_t rightEntry);
+
 // The routine behind a primitive's HandlerCode; null while it is not built
-// (an empty entry: NONCE ERROR).
+// (an empty entry: NONCE ERROR); and its short way, if it has one.
 struct HandlerRow {
   uint16_t code;
   PrimitiveHandler run;
+  PrimitiveShortWay shortWay = nullptr;
 };
 
 // The routine behind a reduction action's HandlerCode (the codes the
@@ -207,6 +216,7 @@ struct Vocabulary {
   std::array<PrimitiveEntry, kSymbolCodes> primitives{};
   std::array<uint8_t, kSymbolCodes> classBySymbol{};  // `ClassBySymbol`
   HandlerTable<PrimitiveHandler> handlers{};
+  HandlerTable<PrimitiveShortWay> shortWays{};
   HandlerTable<ActionHandler> actions{};
   std::array<ActionHandler, size_t(Seam::kCount)> seams{};
   std::array<ActionHandler, kLastResumeCode / 4 + 1> resumes{};
@@ -384,8 +394,10 @@ constexpr Vocabulary AssembleVocabulary(std::span<const ModuleRows> modules) {
       v.classBySymbol[r.code] = r.syntacticClass;
       v.primitives[r.code] = PrimitiveEntry{r.property, r.monadic, r.dyadic};
     }
-    for (const HandlerRow& r : m.handlers)
+    for (const HandlerRow& r : m.handlers) {
       v.handlers[handler::ModuleOf(r.code) - handler::kFirstModule][r.code & 0xFF] = r.run;
+      v.shortWays[handler::ModuleOf(r.code) - handler::kFirstModule][r.code & 0xFF] = r.shortWay;
+    }
     for (const ActionRow& r : m.actions)
       v.actions[handler::ModuleOf(r.code) - handler::kFirstModule][r.code & 0xFF] = r.run;
     for (const SeamRow& r : m.seams) v.seams[size_t(r.seam)] = r.run;
@@ -408,6 +420,8 @@ const PrimitiveEntry& PrimitiveTableEntry(const Workspace& ws, uint8_t symbolCod
 
 // The handler behind a primitive's code, or null for an empty entry.
 PrimitiveHandler FindPrimitiveHandler(const Workspace& ws, uint16_t code);
+// The short way of a primitive's code, or null.
+PrimitiveShortWay FindPrimitiveShortWay(const Workspace& ws, uint16_t code);
 
 // Runs the reduction action of a code; NONCE ERROR for an empty entry.
 int RunReductionAction(Workspace& ws, uint16_t code);

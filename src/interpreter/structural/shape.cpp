@@ -11,6 +11,7 @@
 #include "interpreter/engine/header.h"
 #include "interpreter/engine/heap.h"
 #include "interpreter/engine/image.h"
+#include "interpreter/engine/single_arguments.h"
 #include "interpreter/engine/stack.h"
 #include "interpreter/engine/system_variables.h"
 #include "interpreter/scalar/boolean_blocks.h"
@@ -101,6 +102,14 @@ void FillBooleans(Workspace& ws, int64_t target, int64_t source, uint64_t n, uin
   ClearBitsAfterLast(to, int64_t(n));
 }
 
+// A vector of n elements of the given type from the right argument's
+// elements, cycled: the right descriptor's holder names the argument.
+void MakeVectorByCycling(Workspace& ws, int32_t n, uint8_t type) {
+  const uint32_t shape = AllocateArray(ws, n, 4, type);
+  ws.setU32(shape, uint32_t(n));
+  FillByCycling(ws, uint64_t(n));
+}
+
 }  // namespace
 
 // --- ⍴ ---------------------------------------------------------------------
@@ -136,9 +145,7 @@ void Reshape(Workspace& ws, uint32_t /*leftObject*/, uint32_t /*rightObject*/,
     // result is the one the way below makes of the same length.
     const int32_t n = ValueToInteger(ws, leftType, int64_t(left) + obj::kShape + 4 * leftRank);
     if (n < 0) RaiseDomainError(ws);
-    const uint32_t shape = AllocateArray(ws, n, 4, type);
-    ws.setU32(shape, uint32_t(n));
-    FillByCycling(ws, uint64_t(n));
+    MakeVectorByCycling(ws, n, type);
     return;
   }
   const int64_t buffer = ScratchBufferAt(ws, scratchbuf::kShapeBuffer);
@@ -153,6 +160,19 @@ void Reshape(Workspace& ws, uint32_t /*leftObject*/, uint32_t /*rightObject*/,
   const uint32_t shape = AllocateArray(ws, count, 4 * rank, type);
   CopyShapeFromBuffer(ws, shape, buffer, rank);
   FillByCycling(ws, uint64_t(count));
+}
+
+bool ReshapeSingleNumbers(Workspace& ws, uint32_t leftEntry, uint32_t rightEntry) {
+  const SingleNumber length = SingleNumberOf(ws, leftEntry);
+  if (length.object == 0 || length.rank > 1 || length.type == etype::kFloat) return false;
+  const SingleNumber item = SingleNumberOf(ws, rightEntry);
+  if (item.object == 0) return false;
+  const int32_t n = ValueToInteger(ws, length.type, length.data);
+  if (n < 0) return false;
+  // The fill reads the right argument through the descriptor's holder only.
+  ws.setU32(kRight + desc::kHolderPointer, item.holder);
+  MakeVectorByCycling(ws, n, item.type);
+  return true;
 }
 
 void FillByCycling(Workspace& ws, uint64_t n) {

@@ -96,7 +96,7 @@ inline constexpr HandlerRow kHandlers[] = {
     {handler::kIndexGenerator, IndexGenerator},
     {handler::kShape, Shape},
     {handler::kRavel, Ravel},
-    {handler::kReshape, Reshape},
+    {handler::kReshape, Reshape, ReshapeSingleNumbers},
     {handler::kDeal, Deal},
     {handler::kReplicate, Replicate},
     {handler::kExpand, Expand},

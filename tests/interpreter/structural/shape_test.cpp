@@ -288,9 +288,10 @@ TEST_F(ShapeTest, IndexGeneratorAfterInIsLazy) {
 
 // A session whose index origin is 0 from its first line on.
 // A single length, boolean or integer, scalar or one-element vector, is read
-// in place (a branch's B⍴L is one); the array it makes must be the one the
-// same length makes as the first of two axes, n 1⍴X, byte for byte: type,
-// count, size and every data byte (the bits after the last boolean too).
+// in place, and with a single number on the right (a branch's B⍴L) neither
+// argument is loaded; the array made must be the one the same length makes
+// as the first of two axes, n 1⍴X, byte for byte: type, count, size and
+// every data byte (the bits after the last boolean too).
 class ReshapeLineTest : public test::LineTestBase {};
 
 TEST_F(ReshapeLineTest, ASingleLengthMakesTheArrayOfTwoLengths) {
@@ -322,6 +323,8 @@ TEST_F(ReshapeLineTest, ASingleLengthMakesTheArrayOfTwoLengths) {
   EXPECT_EQ(Run("¯1⍴5"), "DOMAIN ERROR\n      ¯1⍴5\n      ^\n");
   EXPECT_EQ(Run("(1 1⍴1)⍴5"), "RANK ERROR\n      (1 1⍴1)⍴5\n      ^\n");
   EXPECT_EQ(Run("'a'⍴5"), "DOMAIN ERROR\n      'a'⍴5\n      ^\n");
+  EXPECT_EQ(Run("2147483647⍴2.5"), "WS FULL\n      2147483647⍴2.5\n      ^\n");
+  EXPECT_EQ(Run("2147483647 1⍴2.5"), "WS FULL\n      2147483647 1⍴2.5\n      ^\n");
 }
 
 class OriginZeroSession : public test::ScriptedSession {
