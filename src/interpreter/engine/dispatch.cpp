@@ -8,6 +8,7 @@
 #include "interpreter/engine/call_axes.h"
 #include "interpreter/engine/control_keywords.h"
 #include "interpreter/engine/defined_functions.h"
+#include "interpreter/engine/descriptors.h"
 #include "interpreter/engine/errors.h"
 #include "interpreter/engine/executor.h"
 #include "interpreter/engine/heap.h"
@@ -47,8 +48,9 @@ void RunPrimitiveHandler(Workspace& ws, uint16_t code, uint32_t leftEntry, uint3
                          uint32_t functionEntry, uint32_t property) {
   const PrimitiveHandler run = FindPrimitiveHandler(ws, code);
   if (run == nullptr) RaiseForHandlerCode(ws, code);
-  const uint32_t left = leftEntry ? ResolveEntryValue(ws, leftEntry) : 0;
-  const uint32_t right = ResolveEntryValue(ws, rightEntry);
+  // The arguments are loaded: their descriptors' holder words name them.
+  const uint32_t left = leftEntry ? DescribedObject(ws, hdr::kLeftDescriptor) : 0;
+  const uint32_t right = DescribedObject(ws, hdr::kRightDescriptor);
   run(ws, left, right, functionEntry, property);
 }
 
