@@ -16,6 +16,10 @@ uint64_t FreeWorkspaceBytes(const Workspace& ws) {
          uint32_t(ws.i32(hdr::kHoleBytes));
 }
 
+void RequireFreeBytes(Workspace& ws, uint64_t bytes) {
+  if (bytes > FreeWorkspaceBytes(ws)) RaiseWsFull(ws);
+}
+
 namespace {
 
 constexpr int64_t kResultType = hdr::kResultDescriptor + desc::kType;

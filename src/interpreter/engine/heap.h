@@ -55,6 +55,9 @@ void ReleaseFrameObject(Workspace& ws, uint32_t frameOffset);
 // The free space: stack pointer − heap top, plus the holes (they are
 // reclaimed whenever room is needed).
 uint64_t FreeWorkspaceBytes(const Workspace& ws);
+// WS FULL when `bytes` exceed the free space: for a result gathered outside
+// the workspace before it is made there, which then could never fit.
+void RequireFreeBytes(Workspace& ws, uint64_t bytes);
 
 // Closes the holes once they pass the compaction threshold.
 void CompactWorkspace(Workspace& ws);

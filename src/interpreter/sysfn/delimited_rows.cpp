@@ -78,7 +78,7 @@ void Push(Workspace& ws, uint8_t type, std::initializer_list<uint32_t> shape,
 // before its elements are gathered: a matrix of no columns holds nothing,
 // yet its rows make a delimiter each.
 void NeedRoom(Workspace& ws, const Box& box, uint64_t count) {
-  if (ElementDataBytes(box.type, count) > FreeWorkspaceBytes(ws)) RaiseWsFull(ws);
+  RequireFreeBytes(ws, ElementDataBytes(box.type, count));
 }
 
 // Each row without its trailing fill, the delimiter between rows.

@@ -229,7 +229,7 @@ void QuadNc(Workspace& ws, uint32_t, uint32_t, uint32_t, uint32_t) {
   // The classes are gathered first and can never take less room than the
   // result: one that cannot fit is WS FULL before a host vector is made
   // for it (a matrix of billions of empty rows is a small array).
-  if (ElementDataBytes(etype::kInteger, list.count) > FreeWorkspaceBytes(ws)) RaiseWsFull(ws);
+  RequireFreeBytes(ws, ElementDataBytes(etype::kInteger, list.count));
   std::vector<int32_t> classes(list.count, 0);
   for (uint64_t i = 0; i < list.count; ++i) {
     if (list.width == 0) continue;

@@ -7,6 +7,7 @@
 
 #include "interpreter/engine/array_values.h"
 #include "interpreter/engine/descriptors.h"
+#include "interpreter/engine/element_types.h"
 #include "interpreter/engine/errors.h"
 #include "interpreter/engine/header.h"
 #include "interpreter/engine/heap.h"
@@ -92,6 +93,10 @@ void QuadAt(Workspace& ws, uint32_t, uint32_t, uint32_t, uint32_t) {
   const int32_t code = SingleIntegerInRange(ws, hdr::kLeftDescriptor, 1, 4);
   const uint32_t width = kRowWidth[size_t(code)];
 
+  // The rows are gathered first; a result that cannot fit is WS FULL
+  // before a host vector is made for it (a matrix of billions of empty
+  // rows is a small array).
+  RequireFreeBytes(ws, ElementDataBytes(etype::kInteger, list.count * width));
   std::vector<int32_t> rows(list.count * width, 0);
   for (uint64_t i = 0; i < list.count; ++i) {
     NameField field;

@@ -61,8 +61,7 @@ class Scan {
   Scan(Workspace& ws, Piece text, const std::vector<Piece>& strings)
       : ws_(ws),
         length_(text.length),
-        text_(text.length ? ws.at(text.data, text.length) : nullptr),
-        room_(FreeWorkspaceBytes(ws)) {
+        text_(text.length ? ws.at(text.data, text.length) : nullptr) {
     for (const Piece& s : strings)
       strings_.push_back({s.length ? ws.at(s.data, s.length) : nullptr, s.length});
   }
@@ -90,9 +89,7 @@ class Scan {
 
   // What is collected must fit the free space to become the result: more
   // is WS FULL at once, before host memory grows without bound.
-  void NeedRoom(uint64_t bytes) {
-    if (bytes > room_) RaiseWsFull(ws_);
-  }
+  void NeedRoom(uint64_t bytes) { RequireFreeBytes(ws_, bytes); }
 
   uint32_t length() const { return length_; }
   uint8_t At(uint32_t p) const { return text_[p]; }
@@ -108,7 +105,6 @@ class Scan {
   uint32_t length_;
   const uint8_t* text_;
   std::vector<Sought> strings_;
-  uint64_t room_;
   uint64_t sincePoll_ = 0;
 };
 
