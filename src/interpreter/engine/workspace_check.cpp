@@ -353,6 +353,9 @@ class IntegrityChecker {
       const bool holdsNames = U8(at + obj::kFlags, T::kHeapChain) & obj::kHoldsNames;
       if (holdsNames) CheckDependent(at);
       if (withSorts) {
+        // A function's next line holds names as every line does: else its
+        // tokens would go unchecked while the executor still runs them.
+        Require(kind != obj::kOwnerObject || holdsNames, T::kOwnerSlot, at);
         const Sort sort = SortHeldBy(kind, back);
         CheckSort(at, sort);
         if (sort == Sort::kFunction) CheckFunctionHeader(at, back);

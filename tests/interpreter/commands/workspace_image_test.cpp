@@ -582,7 +582,10 @@ void ExpectRefused(const std::vector<uint8_t>& image) {
 // whose saved lookahead says a constant was read where its line holds none,
 // which the level loads when it goes on; (6) a localised name's entry that
 // keeps an object while its saved kind (undefined) holds none: given back, the
-// record would hold the object without owning it.
+// record would hold the object without owning it; (7) a function's line
+// whose flag saying it holds names was cleared, so that its tokens went
+// unchecked, and one of its name tokens names no record: resumed, the line
+// read a name outside the workspace while reporting its SYNTAX ERROR.
 TEST(WorkspaceLoadChecks, DamagedImagesTheFuzzerFoundAreRefused) {
   const std::vector<std::vector<uint8_t>> found = {
       {0xff, 0xff, 0x30, 0xff, 0x95, 0x0f, 0x00, 0xff, 0xc7, 0xff, 0xff},
@@ -591,6 +594,8 @@ TEST(WorkspaceLoadChecks, DamagedImagesTheFuzzerFoundAreRefused) {
       {0x18, 0x54, 0x18, 0x3a, 0xff, 0xff, 0x7f, 0x00, 0x00},
       {0x18, 0xfd, 0x01, 0x28, 0x28, 0xd7, 0x30, 0x30, 0x30},
       {0x18, 0xff, 0x00, 0x3f, 0x26, 0x0f, 0x0f, 0x0f, 0x0f},
+      {0xff, 0xd8, 0xcd, 0xcd, 0x4e, 0xcd, 0xcd, 0x00, 0xf3,
+       0xc8, 0x09, 0xff, 0xff, 0x3b, 0xff, 0xf8, 0xf8},
   };
   for (const std::vector<uint8_t>& input : found) {
     SCOPED_TRACE(input.size());
