@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 
@@ -19,6 +20,21 @@
 namespace zelk {
 
 namespace {
+
+// The file a save replaces: a symbolic link's target, so that the link
+// stays in place and the file it names gets the new contents (renaming over
+// the link itself would replace it by a file of its own and leave the
+// linked file behind unchanged).  A link to nothing, or any path that
+// cannot be resolved, is saved as it is.
+std::string FileToReplace(const std::string& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+  char* resolved = ::realpath(path.c_str(), nullptr);
+  if (resolved == nullptr) return path;
+  std::string target(resolved);
+  std::free(resolved);
+  return target;
+}
 
 // A temporary of a save: hidden, in the folder of the file it replaces (a
 // rename never crosses file systems), short enough for any folder.
@@ -129,8 +145,9 @@ WorkspaceFileCalls& PosixWorkspaceFileCalls() {
   return calls;
 }
 
-int SaveWorkspaceFile(WorkspaceFileCalls& io, const std::string& path,
+int SaveWorkspaceFile(WorkspaceFileCalls& io, const std::string& named,
                       std::span<const std::span<const uint8_t>> pieces, int32_t& osError) {
+  const std::string path = FileToReplace(named);
   const std::string folder = FolderOf(path);
   std::string temporary = folder + kTemporaryName;
   const mode_t mode = ModeFor(io, path);

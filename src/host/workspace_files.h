@@ -63,7 +63,8 @@ WorkspaceFileCalls& PosixWorkspaceFileCalls();
 // new temporary file in the same folder, which gets the workspace type and
 // creator, is flushed to disk and closed, then renamed over the path; the
 // folder is flushed last.  Until the rename the old file is untouched, and
-// a failure before it removes the temporary.  kDone or kFailed.
+// a failure before it removes the temporary.  A path that is a symbolic
+// link saves into the file the link names.  kDone or kFailed.
 int SaveWorkspaceFile(WorkspaceFileCalls& io, const std::string& path,
                       std::span<const std::span<const uint8_t>> pieces, int32_t& osError);
 

@@ -126,6 +126,29 @@ TEST(SaveWorkspaceFile, AFolderThatCannotBeFlushedIsReportedWithTheNewFileInPlac
   EXPECT_EQ(Contents(path), "new");
 }
 
+TEST(SaveWorkspaceFile, ASymbolicLinkKeepsPointingAtTheSavedFile) {
+  // The link stays a link and the file it names (in another folder) gets
+  // the new contents; a link to nothing is replaced by the saved file.
+  test::TemporaryFolder library;
+  test::TemporaryFolder shared;
+  const std::string real = shared / "REAL";
+  const std::string link = library / "WS";
+  int32_t osError = 0;
+  ASSERT_EQ(Save(PosixWorkspaceFileCalls(), real, "old", "", osError), wsfile::kDone);
+  std::filesystem::create_symlink(real, link);
+  ASSERT_EQ(Save(PosixWorkspaceFileCalls(), link, "new", "", osError), wsfile::kDone);
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(Contents(real), "new");
+  EXPECT_EQ(FilesIn(shared.path()), 1u);
+  EXPECT_EQ(FilesIn(library.path()), 1u);
+
+  const std::string dangling = library / "GONE";
+  std::filesystem::create_symlink(shared / "NONE", dangling);
+  ASSERT_EQ(Save(PosixWorkspaceFileCalls(), dangling, "x", "", osError), wsfile::kDone);
+  EXPECT_FALSE(std::filesystem::is_symlink(dangling));
+  EXPECT_EQ(Contents(dangling), "x");
+}
+
 TEST(SaveWorkspaceFile, AMissingFolderFails) {
   test::TemporaryFolder folder;
   int32_t osError = 0;
