@@ -90,6 +90,15 @@ std::vector<int32_t> Integers() {
   return v;
 }
 
+// The boolean argument's words: bit i (first bit highest) is 1 where the
+// integer sample is a multiple of 3.
+std::vector<uint32_t> Booleans() {
+  std::vector<uint32_t> words(size_t((kCount + 31) / 32));
+  for (int64_t i = 0; i < kCount; ++i)
+    if (Sample(i) % 3 == 0) words[size_t(i / 32)] |= 0x80000000u >> (i % 32);
+  return words;
+}
+
 void BM_ReduceSumIntegers(benchmark::State& state) {
   BenchTask task(etype::kInteger);
   for (auto _ : state) task.Run(kPlus, false);
@@ -135,9 +144,7 @@ void BM_ReduceSumBooleans(benchmark::State& state) {
 BENCHMARK(BM_ReduceSumBooleans)->Unit(benchmark::kMicrosecond);
 
 void BM_PlainPopulationCount(benchmark::State& state) {
-  std::vector<uint32_t> words(size_t((kCount + 31) / 32));
-  for (int64_t i = 0; i < kCount; ++i)
-    if (Sample(i) % 3 == 0) words[size_t(i / 32)] |= 0x80000000u >> (i % 32);
+  const std::vector<uint32_t> words = Booleans();
   for (auto _ : state) {
     uint64_t ones = 0;
     for (uint32_t w : words) ones += uint64_t(std::popcount(w));
@@ -206,9 +213,7 @@ BENCHMARK(BM_ScanNotGreaterBooleans)->Unit(benchmark::kMillisecond);
 // ≤\ bit by bit, carrying what the chain x_0 ≤ (x_1 ≤ (… ≤ v)) so far makes
 // of v = 0 and of v = 1.
 void BM_PlainComposedBits(benchmark::State& state) {
-  std::vector<uint32_t> words(size_t((kCount + 31) / 32));
-  for (int64_t i = 0; i < kCount; ++i)
-    if (Sample(i) % 3 == 0) words[size_t(i / 32)] |= 0x80000000u >> (i % 32);
+  const std::vector<uint32_t> words = Booleans();
   std::vector<uint32_t> out(words.size());
   for (auto _ : state) {
     bool to0 = false, to1 = true;  // the chain so far applied to 0 and to 1

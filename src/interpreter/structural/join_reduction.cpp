@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "interpreter/engine/array_values.h"
 #include "interpreter/engine/charset.h"
 #include "interpreter/engine/descriptors.h"
 #include "interpreter/engine/element_types.h"
@@ -40,12 +41,6 @@ struct Joined {
 // type given.
 constexpr uint8_t kLeftOut = 0, kItsItems = etype::kNested;
 
-// The item of a nested array at element i.
-uint32_t ItemAt(const Workspace& ws, uint32_t array, uint64_t i) {
-  const int64_t words = int64_t(array) + obj::kShape + ws.u16(array + obj::kRankBytes);
-  return array + ws.u32(words + 4 * int64_t(i));
-}
-
 // What the catenations of one vector of items, right to left, end with,
 // following catenate's rules: an empty side is left out, the other kept as
 // it is; two simple sides of one kind join in the wider numeric type (or as
@@ -65,7 +60,7 @@ bool PlanJoin(const Workspace& ws, uint32_t array, const AxisLayout& layout, uin
   uint64_t pending = 0;    // the items joined in it (after the last nested one)
   uint8_t lastType = 0;
   for (uint64_t k = layout.length; k-- > 0;) {
-    const uint32_t item = ItemAt(ws, array, (o * layout.length + k) * layout.trail + t);
+    const uint32_t item = NestedItem(ws, array, (o * layout.length + k) * layout.trail + t);
     const uint8_t itemType = ws.u8(item + obj::kType);
     if ((!SimpleElements(itemType) && itemType != etype::kNested) || ArrayRank(ws, item) > 1)
       return false;
@@ -141,12 +136,12 @@ void AppendItems(Workspace& ws, ImageBuilder& out, uint32_t array, uint64_t firs
   uint64_t next = 0;
   for (uint64_t k = 0; k < layout.length; ++k) {
     if (ways[k] == kLeftOut) continue;
-    const uint32_t part = ItemAt(ws, array, first + k * layout.trail);
+    const uint32_t part = NestedItem(ws, array, first + k * layout.trail);
     const uint64_t count = ElementCount(ws, part);
     for (uint64_t e = 0; e < count; ++e) {
       out.MarkItem(start, words, next++);
       if (ways[k] == kItsItems) {
-        const uint32_t item = ItemAt(ws, part, e);
+        const uint32_t item = NestedItem(ws, part, e);
         out.CopyObject(item, ws.u32(item));
         continue;
       }
@@ -203,7 +198,7 @@ bool ReduceByJoining(Workspace& ws, const ReduceShape& shape) {
                       out.ReserveItemWords(plan.count));
         } else {
           for (uint64_t k = 0; k < layout.length; ++k) {
-            const uint32_t part = ItemAt(ws, array, first + k * layout.trail);
+            const uint32_t part = NestedItem(ws, array, first + k * layout.trail);
             AppendRun(out, DataOf(ws, part), 0, ElementCount(ws, part), 1, plan.type);
           }
         }

@@ -201,6 +201,20 @@ std::string Exactly(const Outcome& o) {
   return s;
 }
 
+// A shape of `rank` axes, each a length drawn from `lengths`; `count` is
+// its number of elements.
+template <size_t N>
+std::vector<uint32_t> RandomShape(std::mt19937& random, uint32_t rank,
+                                  const uint32_t (&lengths)[N], uint32_t& count) {
+  std::vector<uint32_t> shape;
+  count = 1;
+  for (uint32_t k = 0; k < rank; ++k) {
+    shape.push_back(lengths[random() % N]);
+    count *= shape.back();
+  }
+  return shape;
+}
+
 // The one-pass scans of − on integers and of the logical functions on
 // booleans against reducing every prefix again, to the bit: the same type
 // (a step out of 32 bits makes the whole result float), the same numbers,
@@ -258,12 +272,8 @@ TEST(ScanLoops, OnePassScansGiveWhatReducingEveryPrefixGives) {
   int floats = 0, integers = 0;
   for (int round = 0; round < 600; ++round) {
     const uint32_t rank = 1 + random() % 2;
-    std::vector<uint32_t> shape;
-    uint32_t count = 1;
-    for (uint32_t k = 0; k < rank; ++k) {
-      shape.push_back(lengths[random() % std::size(lengths)]);
-      count *= shape.back();
-    }
+    uint32_t count = 0;
+    const std::vector<uint32_t> shape = RandomShape(random, rank, lengths, count);
     std::vector<int32_t> values(count);
     const bool bits = round % 2 == 1;
     const int spread = int(random() % 3);
@@ -306,12 +316,8 @@ TEST(ScanLoops, NumericScansGiveWhatTheElementLoopGivesToTheBit) {
     const uint8_t symbol = functions[pick];
     const uint8_t type = random() % 2 ? etype::kInteger : etype::kFloat;
     const uint32_t rank = 1 + random() % 3;
-    std::vector<uint32_t> shape;
-    uint32_t count = 1;
-    for (uint32_t k = 0; k < rank; ++k) {
-      shape.push_back(lengths[random() % std::size(lengths)]);
-      count *= shape.back();
-    }
+    uint32_t count = 0;
+    const std::vector<uint32_t> shape = RandomShape(random, rank, lengths, count);
     Value argument = Reshaped(maker.Make(type, int(count), false), shape);
     // Small values keep powers, products and binomials mostly in range (and
     // bring zeros with a sign), and make ties and zeros and ones for the
