@@ -189,10 +189,11 @@ int NextIdentityItem(Workspace& ws, uint32_t frame) {
       PushStructuralIdentity(ws, frame, code);
       continue;
     }
-    // The identity element spread over the prototype item by +.
+    // The identity element spread over the prototype item by +: characters
+    // in it count as zeros, so that 0⍴⊂'ab' has an identity item as 0⍴⊂1 2.
     const double identity = ExtendedToDouble(ws, IdentityElement(ws, token));
     PushResumeLink(ws, frame);
-    PushRightPrototypeItem(ws, frame);
+    PushRightPrototypeItem(ws, frame, PrototypeFill::kZeros);
     PushStackEntry(ws, StackEntry{syn::kPrimitive, 0, kPlusToken});
     const uint32_t scalar = AllocateArray(ws, 1, 0, etype::kFloat);
     ws.setF64(scalar, identity);

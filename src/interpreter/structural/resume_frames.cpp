@@ -117,13 +117,14 @@ void PushNextItem(Workspace& ws, uint32_t frame, bool left) {
   SetFrameValue(ws, frame, bitsLeftAt, flagsAndBits);
 }
 
-// The prototype of the items of one argument.
-void PushPrototypeItem(Workspace& ws, uint32_t frame, bool left) {
+// The prototype of the items of one argument; with `fill` kZeros its
+// characters are zeros too.
+void PushPrototypeItem(Workspace& ws, uint32_t frame, bool left, PrototypeFill fill) {
   const uint32_t holder = OwnerSlot(ws, frame, left);
   const uint32_t array = ws.u32(holder);
   const uint8_t type = ws.u8(array + obj::kType);
   if (type != etype::kNested) {
-    const bool blank = type == etype::kCharacter;
+    const bool blank = type == etype::kCharacter && fill == PrototypeFill::kBlanks;
     const uint32_t scalar = AllocateArray(ws, 1, 0, blank ? etype::kCharacter : etype::kBoolean);
     ws.setU32(scalar, blank ? ' ' : 0);
     return;
@@ -139,7 +140,7 @@ void PushPrototypeItem(Workspace& ws, uint32_t frame, bool left) {
   }
   const uint32_t slot = PushCopyOf(ws, holder, item, kValueTag, 0);
   ws.setI16(hdr::kNestingBudget, kFreshNestingBudget);
-  PrototypeInPlace(ws, ws.u32(slot + entry::kValue));
+  PrototypeInPlace(ws, ws.u32(slot + entry::kValue), fill);
 }
 
 // Moves the entry at `from` (the stack top) to the slot `to`, its object's
@@ -238,8 +239,12 @@ void PushRightElementAt(Workspace& ws, uint32_t frame, uint64_t n) {
   PushElement(ws, OwnerSlot(ws, frame, false), n);
 }
 
-void PushRightPrototypeItem(Workspace& ws, uint32_t frame) { PushPrototypeItem(ws, frame, false); }
-void PushLeftPrototypeItem(Workspace& ws, uint32_t frame) { PushPrototypeItem(ws, frame, true); }
+void PushRightPrototypeItem(Workspace& ws, uint32_t frame, PrototypeFill fill) {
+  PushPrototypeItem(ws, frame, false, fill);
+}
+void PushLeftPrototypeItem(Workspace& ws, uint32_t frame) {
+  PushPrototypeItem(ws, frame, true, PrototypeFill::kBlanks);
+}
 
 uint32_t PopCallResult(Workspace& ws) {
   const uint32_t top = StackPointer(ws);
@@ -337,14 +342,18 @@ int FinishItemResults(Workspace& ws, uint32_t frame) {
   return AssembleWithShape(ws, frame, FrameValue(ws, frame, resumeframe::kCount), shape, rank);
 }
 
-void PrototypeInPlace(Workspace& ws, uint32_t array) {
+void PrototypeInPlace(Workspace& ws, uint32_t array, PrototypeFill fill) {
   const uint8_t type = ws.u8(array + obj::kType);
   const uint32_t data = uint32_t(obj::kShape) + ws.u16(array + obj::kRankBytes);
   const uint32_t size = ws.u32(array + obj::kSize);
   if (type != etype::kNested) {
+    const bool blanks = type == etype::kCharacter && fill == PrototypeFill::kBlanks;
+    // Characters become boolean zeros in their own place: a byte for each
+    // character holds at least the bit for each boolean (sizes are whole
+    // words).
+    if (type == etype::kCharacter && !blanks) ws.setU8(array + obj::kType, etype::kBoolean);
     if (size > data)
-      std::memset(ws.at(int64_t(array) + data, size - data), type == etype::kCharacter ? ' ' : 0,
-                  size - data);
+      std::memset(ws.at(int64_t(array) + data, size - data), blanks ? ' ' : 0, size - data);
     return;
   }
   const int16_t budget = ws.i16(hdr::kNestingBudget);
@@ -352,9 +361,19 @@ void PrototypeInPlace(Workspace& ws, uint32_t array) {
   ws.setI16(hdr::kNestingBudget, int16_t(budget - 1));
   const uint64_t count = ElementCount(ws, array);
   for (uint64_t i = 0; i < count; ++i)
-    PrototypeInPlace(ws, array + ws.u32(array + data + 4 * int64_t(i)));
-  if (count == 0 && size >= data + 12) PrototypeInPlace(ws, array + data);
+    PrototypeInPlace(ws, array + ws.u32(array + data + 4 * int64_t(i)), fill);
+  if (count == 0 && size >= data + 12) PrototypeInPlace(ws, array + data, fill);
   ws.setI16(hdr::kNestingBudget, budget);
+  if (fill == PrototypeFill::kZeros && count != 0) {
+    // Items that are all scalars now (characters mixed with numbers were)
+    // are zeros of one kind: a simple array, which its item table holds.
+    for (uint64_t i = 0; i < count; ++i) {
+      const uint32_t item = array + ws.u32(array + data + 4 * int64_t(i));
+      if (ws.u8(item + obj::kType) == etype::kNested || ArrayRank(ws, item) != 0) return;
+    }
+    ws.setU8(array + obj::kType, etype::kBoolean);
+    std::memset(ws.at(int64_t(array) + data, size - data), 0, size - data);
+  }
 }
 
 }  // namespace zelk

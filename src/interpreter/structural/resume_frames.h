@@ -68,10 +68,15 @@ void PushNextRightItem(Workspace& ws, uint32_t frame);
 void PushNextLeftItem(Workspace& ws, uint32_t frame);
 // Pushes element n of the right argument the same way, by index.
 void PushRightElementAt(Workspace& ws, uint32_t frame, uint64_t n);
+// What a prototype holds for characters: blanks, or zeros (the structure an
+// identity element is spread over, which + must be able to add to).
+enum class PrototypeFill : uint8_t { kBlanks, kZeros };
+
 // Push the prototype of the right (left) argument's items: for a nested
 // argument the prototype of its first item (or of its stored prototype when
 // empty), a blank for characters, else a boolean 0.
-void PushRightPrototypeItem(Workspace& ws, uint32_t frame);
+void PushRightPrototypeItem(Workspace& ws, uint32_t frame,
+                            PrototypeFill fill = PrototypeFill::kBlanks);
 void PushLeftPrototypeItem(Workspace& ws, uint32_t frame);
 
 // The called function's result (top) moves onto the slot of the link
@@ -110,8 +115,8 @@ int FinishItemResults(Workspace& ws, uint32_t frame);
 
 // Turns the array at `array` (a heap or embedded object) into its own
 // prototype in place: every simple value becomes 0 of its type, every
-// character a blank, through every level of nesting.  SYSTEM LIMIT past the
-// nesting budget (the caller sets it).
-void PrototypeInPlace(Workspace& ws, uint32_t array);
+// character a blank (or, with kZeros, a boolean 0), through every level of
+// nesting.  SYSTEM LIMIT past the nesting budget (the caller sets it).
+void PrototypeInPlace(Workspace& ws, uint32_t array, PrototypeFill fill = PrototypeFill::kBlanks);
 
 }  // namespace zelk
