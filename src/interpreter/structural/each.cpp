@@ -70,15 +70,44 @@ void PushItemForPrototype(Workspace& ws, uint32_t frame, bool left) {
   }
 }
 
+// The divisor of B⌹A applied to prototypes, owned by the entry at `slot`:
+// zeros, which no matrix divides by.  Ones on its diagonal give it full rank
+// wherever its shape allows, so that ⌹ makes zeros of the quotient's shape
+// after the checks a real division makes (rank, lengths, characters).
+void GiveDivisorFullRank(Workspace& ws, uint32_t slot) {
+  const uint32_t array = ws.u32(slot + entry::kValue);
+  const uint8_t type = ws.u8(array + obj::kType);
+  const uint32_t rank = ArrayRank(ws, array);
+  if (rank > 2 || (type != etype::kBoolean && type != etype::kInteger && type != etype::kFloat))
+    return;
+  const uint64_t rows = rank == 0 ? 1 : ws.u32(array + obj::kShape);
+  const uint64_t columns = rank == 2 ? ws.u32(array + obj::kShape + 4) : 1;
+  const int64_t data = int64_t(array) + obj::kShape + 4 * int64_t(rank);
+  for (uint64_t i = 0; i < rows && i < columns; ++i) {
+    const uint64_t k = i * columns + i;
+    if (type == etype::kBoolean) {
+      const int64_t word = data + 4 * int64_t(k / 32);
+      ws.setU32(word, ws.u32(word) | BooleanBitMask(k));
+    } else if (type == etype::kInteger) {
+      ws.setU32(data + 4 * int64_t(k), 1);
+    } else {
+      ws.setF64(data + 8 * int64_t(k), 1.0);
+    }
+  }
+}
+
 // A primitive applied to prototypes: a scalar function becomes the zero
-// function, which gives 0 of the right shape without any domain check, and
-// ⌹ becomes ⍉; the operators' flags go.
+// function, which gives 0 of the right shape without any domain check;
+// monadic ⌹ becomes ⍉ (the same shape, nothing inverted) and dyadic ⌹
+// divides by a divisor of full rank; the operators' flags go.  The right
+// item lies on the stack top.
 void PushPrimitiveForPrototypes(Workspace& ws, StackEntry operand, bool dyadic) {
   const uint8_t code = (operand.value >> 1) & 0x7F;
   const uint32_t scalar = dyadic ? prop::kDyadicScalar : prop::kMonadicScalar;
   uint8_t token = operand.value & 0xFF;
   if (PrimitiveTableEntry(ws, code).property & scalar) token = kZeroFunctionToken;
-  else if (code == kDominoCode) token = kTransposeToken;
+  else if (code == kDominoCode && !dyadic) token = kTransposeToken;
+  else if (code == kDominoCode) GiveDivisorFullRank(ws, StackPointer(ws));
   operand.value = (operand.value & ~0xFFu) | token;
   operand.aux = uint8_t(operand.aux & ~(derived::kEach | derived::kOuterProduct));
   PushStackEntry(ws, operand);
