@@ -689,7 +689,9 @@ int NextFunctionLine(Workspace& ws) {
   ws.setI32(hdr::kLineNumber, n);
   uint32_t stored = FindFunctionLine(ws, n);
   if (stored == 0) return ReturnFromFunction(ws);
-  PollHostInterrupt(ws);
+  // The host is asked only when it can answer something: without a front
+  // end and with no attention counted the poll changes nothing.
+  if (ws.services != nullptr || ws.u16(host::kAttentionCount) != 0) PollHostInterrupt(ws);
 
   // The line runs as a copy of its own: what the copy owns is nothing, so it
   // is released without touching the names the stored line counts.
@@ -701,34 +703,45 @@ int NextFunctionLine(Workspace& ws) {
   const uint32_t copy = AllocateRawObject(ws, bytes - uint32_t(obj::kHeaderBytes));
   if (copy != topBefore) stored = FindFunctionLine(ws, n);
   if (stored == 0 || ws.u32(stored + obj::kSize) != bytes) RaiseSystemError(ws);
-  const uint8_t flags = ws.u8(stored + line::kFlagsByte);
-  std::memmove(ws.at(copy + obj::kHeaderBytes, bytes - obj::kHeaderBytes),
-               ws.at(stored + obj::kHeaderBytes, bytes - obj::kHeaderBytes),
-               bytes - obj::kHeaderBytes);
-  ws.setU8(copy + line::kFlagsByte, flags & fnobj::kRunningLineFlags);
-  ws.setU16(copy + line::kNestingLevel, ws.u16(stored + line::kNestingLevel));
-  ws.setU32(copy + fnobj::kNextLine, 0);
-  // Owned by the header's next-line word (SetOwner, with the slot known).
-  ws.setU32(copy + obj::kBackPointer, uint32_t(hdr::kNextLine));
-  ws.setU8(copy + obj::kTag,
-           uint8_t((ws.u8(copy + obj::kTag) & ~obj::kOwnerKindMask) | obj::kOwnerHeader));
-  ws.setU32(hdr::kNextLine, copy);
+  // Both objects through one range check each; nothing allocates until the
+  // copy is filled.
+  const uint8_t* from = ws.at(stored, bytes);
+  uint8_t* to = ws.at(copy, bytes);
+  std::memmove(to + obj::kHeaderBytes, from + obj::kHeaderBytes, bytes - obj::kHeaderBytes);
+  const uint8_t flags = from[line::kFlagsByte];
+  to[line::kFlagsByte] = flags & fnobj::kRunningLineFlags;
+  std::memcpy(to + line::kNestingLevel, from + line::kNestingLevel, 2);
+  constexpr uint32_t kNoNextLine = 0;
+  std::memcpy(to + fnobj::kNextLine, &kNoNextLine, 4);
   WriteStackEntry(ws, uint32_t(kRegister), StackEntry{});
 
   const bool traced = flags & line::kTraced;
-  if (ws.u8(hdr::kOutputFlags) & outflag::kStopReported) {
-    // Resumed by a branch at the line whose stop was reported.
-    ws.clearU8(hdr::kOutputFlags, outflag::kStopReported);
+  const bool stop = (flags & fnobj::kStopped) || (ws.u8(hdr::kStepFlags) & kLineStepFlag);
+  const bool stopReported = ws.u8(hdr::kOutputFlags) & outflag::kStopReported;
+  if (stopReported || (stop && !(ws.u16(hdr::kExecFlags) & exec::kErrorsToCaller))) {
+    // The line waits as the pending line, owned by the header's next-line
+    // word (SetOwner, with the slot known), for the begin-line step.
+    ws.setU32(copy + obj::kBackPointer, uint32_t(hdr::kNextLine));
+    ws.setU8(copy + obj::kTag,
+             uint8_t((ws.u8(copy + obj::kTag) & ~obj::kOwnerKindMask) | obj::kOwnerHeader));
+    ws.setU32(hdr::kNextLine, copy);
+    if (stopReported) {
+      // Resumed by a branch at the line whose stop was reported.
+      ws.clearU8(hdr::kOutputFlags, outflag::kStopReported);
+      if (traced) ws.orU8(hdr::kOutputFlags, outflag::kTraced);
+      return xstate::kBeginLine;
+    }
+    const int state = StopBeforeLine(ws);
+    if (state != xstate::kBeginLine) return state;
     if (traced) ws.orU8(hdr::kOutputFlags, outflag::kTraced);
     return xstate::kBeginLine;
   }
-  const bool stop = (flags & fnobj::kStopped) || (ws.u8(hdr::kStepFlags) & kLineStepFlag);
-  if (stop && !(ws.u16(hdr::kExecFlags) & exec::kErrorsToCaller)) {
-    const int state = StopBeforeLine(ws);
-    if (state != xstate::kBeginLine) return state;
-  }
+  // The usual case: the copy becomes the current line at once, as the
+  // begin-line step would make it (whose keyword byte StartLine sets).
   if (traced) ws.orU8(hdr::kOutputFlags, outflag::kTraced);
-  return xstate::kBeginLine;
+  ws.orU16(hdr::kExecFlags, exec::kLineExecuting);
+  StartLine(ws, copy);
+  return xstate::kStartStatement;
 }
 
 void UnwindFunctionFrames(Workspace& ws, int32_t count) {

@@ -117,7 +117,10 @@ void ResumeLine(Workspace& ws, uint32_t lineOffset) {
   ws.setU32(hdr::kReadPosition, lineOffset + length + 18);
   ws.statementCursor = {lineOffset, lineOffset + 18};
   ws.orU16(hdr::kExecFlags, exec::kLineStarted);
-  PushStackEntry(ws, StackEntry{entry::kLineStartTag, 0, 0});
+  // The mark owns nothing: no owner to follow through a compaction.
+  const uint32_t slot = ReserveStackSlot(ws);
+  ws.setU32(hdr::kStackPointer, slot);
+  WriteStackEntry(ws, slot, StackEntry{entry::kLineStartTag, 0, 0});
 }
 
 void StartLine(Workspace& ws, uint32_t lineOffset) {
