@@ -4,6 +4,7 @@
 #include "interpreter/engine/executor.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "interpreter/engine/array_values.h"
 #include "interpreter/engine/assignment.h"
@@ -550,15 +551,61 @@ int CompleteApplication(Workspace& ws) {
   return xstate::kParse;
 }
 
-bool NextStatementOfLine(Workspace& ws, uint32_t* position, uint32_t* length) {
+namespace {
+
+// What the statement walks need of the current line: where it is, where it
+// ends, and whether its records have long length fields.
+struct CurrentLineShape {
+  uint32_t line;
+  uint32_t end;
+  bool longForm;
+};
+
+CurrentLineShape ShapeOfCurrentLine(Workspace& ws) {
   const uint32_t line = ws.u32(hdr::kCurrentLine);
   if (line == 0) RaiseSystemError(ws);
-  const uint32_t header = StatementHeaderBefore(ws, ws.u32(hdr::kReadPosition));
-  const bool longForm = IsLongForm(ws, line);
-  const uint32_t ownLength = longForm ? ws.u32(header + 2) : ws.u16(header);
-  const uint64_t next = uint64_t(header) + ownLength;
-  const uint32_t lineEnd = line + ws.u32(line + obj::kSize);
-  if (ownLength == 0 || next + 2 > lineEnd) RaiseSystemError(ws);
+  const uint8_t* head = ws.at(line, line::kFirstRecord + 2);
+  uint32_t size;
+  std::memcpy(&size, head + obj::kSize, 4);
+  uint16_t first;
+  std::memcpy(&first, head + line::kFirstRecord, 2);
+  return CurrentLineShape{line, line + size, first == line::kLongRecord};
+}
+
+// The length of the record whose header is at `header` (nonzero), from the
+// length field of the line's form.
+inline uint32_t RecordLength(const Workspace& ws, const CurrentLineShape& shape, uint32_t header) {
+  return shape.longForm ? ws.u32(header + 2) : ws.u16(header);
+}
+
+uint32_t StatementHeaderIn(Workspace& ws, const CurrentLineShape& shape, uint32_t readPosition) {
+  // Within a statement the read position never passes its start marker;
+  // the header sits just before the marker.  The walk starts at the
+  // statement cursor when it lies in this line before the read position,
+  // else at the first record.
+  const Workspace::StatementCursor cursor = ws.statementCursor;
+  uint32_t header = shape.line + line::kFirstRecord;
+  if (cursor.line == shape.line && cursor.header > header && cursor.header < readPosition)
+    header = cursor.header;
+  for (;;) {
+    const uint32_t length = RecordLength(ws, shape, header);
+    if (length == 0 || uint64_t(header) + length > shape.end) RaiseSystemError(ws);
+    if (readPosition <= header + length) {
+      ws.statementCursor = {shape.line, header};
+      return header;
+    }
+    header += length;
+  }
+}
+
+}  // namespace
+
+bool NextStatementOfLine(Workspace& ws, uint32_t* position, uint32_t* length) {
+  const CurrentLineShape shape = ShapeOfCurrentLine(ws);
+  const uint32_t header = StatementHeaderIn(ws, shape, ws.u32(hdr::kReadPosition));
+  // The walk has checked the record: nonzero and within the line.
+  const uint64_t next = uint64_t(header) + RecordLength(ws, shape, header);
+  if (next + 2 > shape.end) RaiseSystemError(ws);
   uint32_t nextLength = ws.u16(next);
   uint32_t firstToken = uint32_t(next) + line::kShortFirstToken;
   if (nextLength == line::kLongRecord) {
@@ -566,7 +613,7 @@ bool NextStatementOfLine(Workspace& ws, uint32_t* position, uint32_t* length) {
     firstToken = uint32_t(next) + line::kLongFirstToken;
   }
   if (nextLength == 0) return true;
-  if (next + nextLength > lineEnd) RaiseSystemError(ws);
+  if (next + nextLength > shape.end) RaiseSystemError(ws);
   *position = uint32_t(next);
   *length = nextLength;
   ws.setU8(hdr::kLineKeyword, ws.u8(firstToken));
@@ -574,27 +621,7 @@ bool NextStatementOfLine(Workspace& ws, uint32_t* position, uint32_t* length) {
 }
 
 uint32_t StatementHeaderBefore(Workspace& ws, uint32_t readPosition) {
-  // Within a statement the read position never passes its start marker;
-  // the header sits just before the marker.  The walk starts at the
-  // statement cursor when it lies in this line before the read position,
-  // else at the first record.
-  const uint32_t line = ws.u32(hdr::kCurrentLine);
-  if (line == 0) RaiseSystemError(ws);
-  const uint32_t lineEnd = line + ws.u32(line + obj::kSize);
-  const bool longForm = IsLongForm(ws, line);
-  const Workspace::StatementCursor cursor = ws.statementCursor;
-  uint32_t header = line + line::kFirstRecord;
-  if (cursor.line == line && cursor.header > header && cursor.header < readPosition)
-    header = cursor.header;
-  for (;;) {
-    const uint32_t length = longForm ? ws.u32(header + 2) : ws.u16(header);
-    if (length == 0 || uint64_t(header) + length > lineEnd) RaiseSystemError(ws);
-    if (readPosition <= header + length) {
-      ws.statementCursor = {line, header};
-      return header;
-    }
-    header += length;
-  }
+  return StatementHeaderIn(ws, ShapeOfCurrentLine(ws), readPosition);
 }
 
 int EndStatement(Workspace& ws) {
