@@ -90,6 +90,27 @@ int BranchInNestedLevels(Workspace& ws, int32_t target) {
   return -1;
 }
 
+// Pops the branch statement whose entries were checked, the arrow at `sp`
+// over its target value over the statement mark, as PopToFrameMark(ws, 0)
+// would: what the two entries own released in the same order, the stack
+// pointer past the mark, the result register emptied.  A stack whose mark is
+// not above the stack's end word goes the general way.
+void PopBranchStatement(Workspace& ws, uint32_t sp) {
+  if (uint64_t(sp) + 3 * entry::kBytes > uint64_t(ws.size()) - 4) {
+    PopToFrameMark(ws, 0);
+    return;
+  }
+  const StackEntry arrow = ReadStackEntry(ws, sp);
+  const StackEntry value = ReadStackEntry(ws, sp + entry::kBytes);
+  ws.setU32(hdr::kStackPointer, sp + 3 * entry::kBytes);
+  if ((arrow.tag & entry::kOwns) && arrow.value != 0) ReleaseObject(ws, arrow.value);
+  if ((value.tag & entry::kOwns) && value.value != 0) ReleaseObject(ws, value.value);
+  const StackEntry reg = ReadStackEntry(ws, uint32_t(kRegister));
+  if ((reg.tag & entry::kOwns) && reg.value != 0) ReleaseObject(ws, reg.value);
+  ws.setU8(kRegister + entry::kTag, 0);
+  ws.setU8(kRegister + entry::kAux, 0);
+}
+
 // →N to the line that is running: the line starts again in place, after the
 // interrupt test of a line boundary.
 int RestartLine(Workspace& ws) {
@@ -121,7 +142,7 @@ int TakeBranch(Workspace& ws) {
     PopToFrameMark(ws, 0);
     return xstate::kNextStatement;
   }
-  PopToFrameMark(ws, 0);
+  PopBranchStatement(ws, sp);
   if (!FunctionFramesExist(ws)) return xstate::kEndLine;
   const int nested = BranchInNestedLevels(ws, target);
   if (nested >= 0) return nested;
@@ -146,7 +167,9 @@ int TakeBranch(Workspace& ws) {
       ws.u8(line + obj::kFlags) == 0)
     return RestartLine(ws);
   ws.setI32(hdr::kLineNumber, target - 1);
-  return xstate::kEndLine;
+  // The line ends here: its end step at once, without a pass through the
+  // executor's state switch.
+  return EndLine(ws);
 }
 
 int BranchEscape(Workspace& ws) {
