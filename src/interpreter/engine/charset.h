@@ -79,7 +79,8 @@ constexpr uint8_t kZilde = 215;
 // A code with no character of its own.  A front end puts it in a typed line
 // where it met what it could not read (a malformed byte, a control
 // character, a character with no internal code); the tokenizer refuses the
-// line there, so that nothing else is run in its place.
+// typed line there, so that nothing else is run in its place.  In the text
+// of a value (⍎, ⎕FX) it is ⎕AV's character like any other.
 constexpr uint8_t kUnreadable = 254;
 }  // namespace ch
 

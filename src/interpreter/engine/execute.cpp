@@ -203,7 +203,7 @@ void RunText(Workspace& ws, const std::vector<uint8_t>& text, uint8_t kind) {
 
   int result;
   try {
-    result = ProcessInputLine(ws, text.data(), length);
+    result = ProcessValueText(ws, text.data(), length);
   } catch (const RecoveryJump& jump) {
     if (jump.point != RecoveryPoint::Reading) throw;
     CloseExecutedDefinition(ws);

@@ -105,8 +105,8 @@ void RecordError(Workspace& ws, const LexicalError& e) {
 
 class LineTokenizer {
  public:
-  LineTokenizer(Workspace& ws, const uint8_t* text, uint32_t length)
-      : ws_(ws), text_(text, text + length), length_(length) {}
+  LineTokenizer(Workspace& ws, const uint8_t* text, uint32_t length, bool typed)
+      : ws_(ws), text_(text, text + length), length_(length), typed_(typed) {}
 
   int Run();
 
@@ -150,6 +150,7 @@ class LineTokenizer {
   Workspace& ws_;
   std::vector<uint8_t> text_;
   uint32_t length_;
+  bool typed_;             // a typed line: ch::kUnreadable marks what the front end could not read
   uint32_t pos_ = 0;       // index of the next character to read
   bool building_ = false;  // the line object is the unfinished one at the heap top
   bool longForm_ = false;
@@ -269,11 +270,13 @@ int LineTokenizer::Run() {
   CompactWorkspace(ws_);
   ws_.clearU16(hdr::kDefinitionState, editflag::kClearedPerLine);
 
-  // What the front end could not read refuses the whole line, a system
-  // command too: no other character may run in its place.  The caret stands
-  // under it.
-  const auto unreadable = std::find(text_.begin(), text_.end(), ch::kUnreadable);
-  if (unreadable != text_.end()) Fail(kUnreadableCharacter, unreadable - text_.begin());
+  // What the front end could not read refuses the whole typed line, a
+  // system command too: no other character may run in its place.  The caret
+  // stands under it.
+  if (typed_) {
+    const auto unreadable = std::find(text_.begin(), text_.end(), ch::kUnreadable);
+    if (unreadable != text_.end()) Fail(kUnreadableCharacter, unreadable - text_.begin());
+  }
 
   if (!(ws_.u16(hdr::kExecFlags) & tokflag::kFixingText) && At(pos_) == ch::kRightParen)
     return ExecuteSystemCommand(ws_, text_.data() + pos_, length_ - pos_);
@@ -661,9 +664,7 @@ LineTokenizer::Step LineTokenizer::Definition(uint8_t c) {
   return Step::Continue;
 }
 
-}  // namespace
-
-int ProcessInputLine(Workspace& ws, const uint8_t* text, uint32_t length) {
+int TokenizeText(Workspace& ws, const uint8_t* text, uint32_t length, bool typed) {
   // Where the text starts, for those who show it again (an offset when the
   // text lies in the task's memory block, else 0).
   const auto address = reinterpret_cast<uintptr_t>(text);
@@ -671,8 +672,18 @@ int ProcessInputLine(Workspace& ws, const uint8_t* text, uint32_t length) {
   const bool inBlock = address >= blockStart && address < blockStart + ws.blockBytes();
   ws.setU32(hdr::kTokenizeStart,
             inBlock ? uint32_t(int64_t(address - blockStart) - host::kBlockBytes) : 0);
-  LineTokenizer tokenizer(ws, text, length);
+  LineTokenizer tokenizer(ws, text, length, typed);
   return tokenizer.Run();
+}
+
+}  // namespace
+
+int ProcessInputLine(Workspace& ws, const uint8_t* text, uint32_t length) {
+  return TokenizeText(ws, text, length, true);
+}
+
+int ProcessValueText(Workspace& ws, const uint8_t* text, uint32_t length) {
+  return TokenizeText(ws, text, length, false);
 }
 
 void ReleasePendingLine(Workspace& ws) {

@@ -50,11 +50,18 @@ constexpr int kReady = 4;         // a line object waits in header word 372
 constexpr int kPromptWritten = 8; // read the next line without writing a prompt
 }  // namespace lineresult
 
-// Tokenizes one line of `length` internal characters.  A line that starts
-// with ")" is handed to ExecuteSystemCommand, whose answer is returned.  The
-// text is copied first, so it may lie anywhere, the heap included.  Lexical
-// errors print their report and throw RecoveryJump{Reading, 1}.
+// Tokenizes one typed line of `length` internal characters.  A line that
+// starts with ")" is handed to ExecuteSystemCommand, whose answer is
+// returned.  The text is copied first, so it may lie anywhere, the heap
+// included.  Lexical errors print their report and throw
+// RecoveryJump{Reading, 1}.  A ch::kUnreadable anywhere in the line (where
+// the front end met what it could not read) refuses the whole line.
 int ProcessInputLine(Workspace& ws, const uint8_t* text, uint32_t length);
+
+// The same for the text of a character value (⍎, ⎕FX, ⎕TF): every code is a
+// character the value holds, ch::kUnreadable too (it is ⎕AV's last but one),
+// so a quoted string or a comment may hold any of them.
+int ProcessValueText(Workspace& ws, const uint8_t* text, uint32_t length);
 
 // Takes the line under construction out of header word 372 and releases it,
 // giving back its name references.

@@ -210,7 +210,7 @@ int64_t FixDefinitionFromText(Workspace& ws, const std::vector<DefinitionRow>& r
     }
     int answer = 0;
     try {
-      answer = ProcessInputLine(ws, rows[i]->data(), uint32_t(rows[i]->size()));
+      answer = ProcessValueText(ws, rows[i]->data(), uint32_t(rows[i]->size()));
     } catch (const RecoveryJump& jump) {
       if (jump.point != RecoveryPoint::Reading) {
         AbandonOpenDefinition(ws);
