@@ -63,9 +63,7 @@ int64_t ReadOperand(Workspace& ws, uint32_t functionEntry) {
     const uint32_t object = DerivedObjectOf(ws, functionEntry);
     const int64_t operand = object + derivedobj::kFirstOperand;
     const uint8_t tag = ws.u8(operand + entry::kTag);
-    if (tag == derivedobj::kCopiedOperandTag &&
-        ws.u8(object + ws.u32(operand + entry::kValue) + obj::kType) != 0)
-      return -1;
+    if (OperandIsArray(ws, object)) return -1;
     axis = OperatorAxis(ws, object);
     if (tag == syn::kPrimitive && ws.u8(operand + entry::kAux) == 0) {
       token = ws.u8(operand + entry::kValue);
@@ -298,6 +296,12 @@ uint32_t DerivedObjectOf(Workspace& ws, uint32_t functionEntry) {
   return object;
 }
 
+bool OperandIsArray(const Workspace& ws, uint32_t object) {
+  const int64_t operand = int64_t(object) + derivedobj::kFirstOperand;
+  return ws.u8(operand + entry::kTag) == derivedobj::kCopiedOperandTag &&
+         ws.u8(object + ws.u32(operand + entry::kValue) + obj::kType) != 0;
+}
+
 ReduceShape ReduceResultShape(Workspace& ws, uint32_t right, uint32_t axis, uint8_t mode,
                               uint32_t window) {
   ReduceShape shape;
@@ -423,6 +427,12 @@ int ReduceScanMonadic(Workspace& ws) {
 }
 
 int ReduceNWise(Workspace& ws) {
+  // Replicate and expand derived from an array, (1 0 1/), take no left
+  // argument: it would be dropped unread.
+  const uint32_t functionEntry = StackEntryOffset(ws, 1);
+  if (ClassOf(ws.u8(functionEntry + entry::kTag)) == syn::kDefinedFunction &&
+      OperandIsArray(ws, DerivedObjectOf(ws, functionEntry)))
+    RaiseValenceError(ws);
   const uint8_t leftType = ws.u8(kLeft + desc::kType);
   if (leftType == etype::kNested || leftType == etype::kCharacter) RaiseDomainError(ws);
   const uint8_t flags = ws.u8(kLeft + desc::kShapeFlags);

@@ -20,6 +20,10 @@ constexpr uint32_t kAssociativeOnBooleans = prop::kSimplifyNested;
 uint32_t DerivedObjectHolder(Workspace& ws, uint32_t functionEntry);
 uint32_t DerivedObjectOf(Workspace& ws, uint32_t functionEntry);
 
+// Whether the derived function object's operand is an array copied into it:
+// a slash so derived, (1 0 1/), is replicate or expand.
+bool OperandIsArray(const Workspace& ws, uint32_t object);
+
 // A reduction's result shape: the argument's without the axis, or, with a
 // window of n (mode nonzero), with the axis's length L−n+1 (a scalar
 // argument counts as a vector of one element).  LENGTH ERROR for a window
