@@ -113,6 +113,15 @@ void PushPrimitiveForPrototypes(Workspace& ws, StackEntry operand, bool dyadic) 
   PushStackEntry(ws, operand);
 }
 
+// Whether the operand of the derived object `object` is a slash whose own
+// operand is an array (copied into it): (2/)¨, (1 0 1\)¨.
+bool SlashOfArray(const Workspace& ws, uint32_t object) {
+  const StackEntry slash = ReadStackEntry(ws, object + uint32_t(derivedobj::kFirstOperand));
+  if (slash.tag != derivedobj::kCopiedOperandTag) return false;
+  const uint32_t derivedSlash = object + slash.value;
+  return ws.u8(derivedSlash + obj::kType) == 0 && OperandIsArray(ws, derivedSlash);
+}
+
 // Decides whether the operand is called on the prototype items, and pushes
 // it when it is: answers true after the push, false when no call is made.
 bool PrepareEmptyEachCall(Workspace& ws, uint32_t frame, bool dyadic) {
@@ -124,9 +133,15 @@ bool PrepareEmptyEachCall(Workspace& ws, uint32_t frame, bool dyadic) {
     return true;
   }
   const uint32_t object = DerivedObjectOf(ws, functionSlot);
-  if (ws.u8(object + derivedobj::kOperatorEntry) == derivedobj::kInnerProductMark ||
-      (ws.u8(object + derivedobj::kFirstOperand + entry::kAux) & derived::kSlash))
+  if (ws.u8(object + derivedobj::kOperatorEntry) == derivedobj::kInnerProductMark)
     RaiseDomainError(ws);
+  if (ws.u8(object + derivedobj::kFirstOperand + entry::kAux) & derived::kSlash) {
+    // A reduction or scan has no item to give; a slash whose operand is an
+    // array is replicate or expand, called on the prototype as on any item.
+    if (!SlashOfArray(ws, object)) RaiseDomainError(ws);
+    PushOperandAlone(ws, frame, derived::kEach | derived::kOuterProduct);
+    return true;
+  }
   // A defined operator's function is not called on prototypes.
   if (ws.u16(object + derivedobj::kOperatorValue) != 0) return false;
   // Operands copied into one another: the innermost operand decides.  Nothing
