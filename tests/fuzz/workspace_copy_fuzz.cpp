@@ -25,11 +25,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   zelk::test::LineTask task(zelk::test::kMutatedImageBlockBytes, true);
   task.Run({"SENTINEL←42", "∇R←F X", "R←X÷0", "∇", "F 1"});
-  task.Run({")COPY " + path, ")PCOPY " + path + " AB (CHARS) NEST G", ")COPY " + path + " F L"});
+  task.Run({")COPY " + path, ")PCOPY " + path + " AB (CHARS) NEST G", ")COPY " + path + " F L",
+            ")COPY " + path + " (GRP) (OTHER) HIDDEN P Q LOOP"});
   if (task.Cleared()) std::abort();
   if (!zelk::CheckWorkspaceIntegrity(task.ws()).passed()) std::abort();
   if (task.Run({"SENTINEL"}) != "      SENTINEL\n42\n      ") std::abort();
-  task.Run({"AB", "NEST", "F 3", "G 2", ")SIC", "L"});
+  task.Run({"AB", "NEST", "F 3", "G 2", ")SIC", "L", "N", "M", ")GRP GRP", "USES 2", "-OP 4",
+            "LOOP 3", "P 2", ")SIC"});
   if (task.Cleared()) std::abort();
   if (!zelk::CheckWorkspaceIntegrity(task.ws()).passed()) std::abort();
   return 0;

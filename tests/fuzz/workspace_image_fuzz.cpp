@@ -25,6 +25,10 @@ const std::vector<std::string> kRunningLines = {
     "⍴NEST", "⍴¨NEST", "X←AB,⍳100", "Y←NEST,⊂X", "⍴Y", "CHARS,'x'", "AB+1", "FLOATS×2",
     "⍋AB", "∊NEST", "BOOLS/⍳⍴BOOLS", "⎕IO", "⎕CT", "⎕PP", "⎕PW", "⎕RL", "2÷0", "Z←LONGERNAME,⊂EMPTY",
     "L", "⎕LC", "F 3", "X←7", "→⎕LC", "L", "⎕IO", "F 4", "G 2",
+    // What the varied workspace holds.
+    "A", "N", "M", "E", "S", "CH", "+/BIG", "N,⊂M", ")GRPS", ")GRP GRP", ")SINL", "⎕CR 'HIDDEN'",
+    "⎕CR 'USES'", "⎕STOP 'LOOP'", "⎕TRACE 'USES'", "→⎕LC", "→⎕LC", "I", "→⎕LC", "T", "USES 2",
+    "LOOP 3", "-OP 4", "G2 4", "P 2", ")SIC", "A", "P",
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Images of workspaces made by typed lines (values, a suspended function
-// with locals, holes), some in workspaces of other sizes, one in the old
-// layout, one in the other byte order, and edits of eight
+// with locals, holes; and one of varied content: groups, a locked function,
+// levels waiting inside executes), some in workspaces of other sizes, one
+// in the old layout, one in the other byte order, and edits of eight
 // bytes that mutate them: the input of the fuzz targets that read saved
 // workspaces (LOAD and COPY).
 //
@@ -45,6 +46,40 @@ inline const std::vector<std::string> kMakingLines = {
     "∇G X;L;⎕IO", "⎕IO←0", "L←X×2", "L←L÷X-5", "∇",
     "L←'global'",
     "G 5",
+};
+
+// A workspace of more varied content: system variables set, nested and
+// empty arrays, groups, a locked function, a labelled loop, an operator,
+// stop and trace settings, and four levels waiting: a function that called
+// a locked one, a loop stopped inside an execute, an execute that failed
+// inside a function whose local shadows a grouped global, and a pendent
+// function whose name a younger level localised.
+inline const std::vector<std::string> kVariedLines = {
+    "⎕IO←0", "⎕PP←5", "⎕PW←60", "⎕CT←1E¯10", "⎕RL←12345", "⎕HT←3 1 2", "⎕LX←'⍳3'",
+    "A←⍳10",
+    "B←'xy'",
+    "N←1 (2 'ab' (3 3⍴⍳9)) ('c' (⊂⍬))",
+    "M←2 3⍴(1 2)(3 4)'abc' 5 (⊂'z') ⍬",
+    "E←0 3⍴0",
+    "S←⊂⊂⊂5",
+    "BIG←500⍴1.5 ¯2",
+    "CH←3 4⍴'abcdefghijkl'",
+    "∇Z←HIDDEN X", "Z←X÷0", "⍫",
+    "∇Z←USES X;T", "T←X", "Z←HIDDEN X", "∇",
+    "∇Z←LOOP N;I", "I←0", "L1:I←I+1", "→(I<N)/L1", "Z←I", "∇",
+    "∇R←(F OP) Y", "R←F Y", "∇",
+    "∇Z←G2 X;A", "A←X", "Z←⍎'A÷0'", "∇",
+    "∇Z←P X", "Z←Q X", "∇",
+    "∇Z←Q X;P", "P←3", "Z←X÷0", "∇",
+    ")GROUP GRP A B USES",
+    ")GROUP OTHER N M OP",
+    "2 ⎕STOP 'LOOP'",
+    "1 ⎕TRACE 'USES'",
+    "-OP 4",
+    "USES 1",
+    "⍎'LOOP 5'",
+    "G2 3",
+    "P 1",
 };
 
 // Where an edit may land in an image: [from, to) of each region, found in
@@ -122,24 +157,31 @@ inline const MadeImages& Images() {
     constexpr size_t kBytes = kMutatedImageBlockBytes;
     const std::pair<size_t, bool> makers[] = {
         {kBytes, false}, {kBytes, true}, {2 * kBytes, false}, {kBytes / 2, false}};
-    for (const auto& [blockBytes, heapCheck] : makers) {
-      LineTask task(blockBytes, heapCheck);
-      task.Run(kMakingLines);
-      m.images.push_back(SavedImage(task.ws()));
-      m.regions.push_back(RegionsOf(m.images.back()));
-      if (!CheckWorkspaceImage(m.images.back(), task.ws().vocabulary()).passed())
-        std::abort();
-    }
+    const auto inEverySize = [&](const std::vector<std::string>& lines) {
+      for (const auto& [blockBytes, heapCheck] : makers) {
+        LineTask task(blockBytes, heapCheck);
+        task.Run(lines);
+        m.images.push_back(SavedImage(task.ws()));
+        m.regions.push_back(RegionsOf(m.images.back()));
+        if (!CheckWorkspaceImage(m.images.back(), task.ws().vocabulary()).passed())
+          std::abort();
+      }
+    };
+    inEverySize(kMakingLines);
     // One as an old version saved it: big-endian, in the old layout; and
     // one from a machine of the other byte order.  Both hold the values and
     // the functions, nothing suspended.
-    LineTask task(kBytes, false);
-    task.Run(std::vector<std::string>(kMakingLines.begin(), kMakingLines.end() - 1));
-    const std::vector<uint8_t> native = SavedImage(task.ws());
-    m.images.push_back(InOldLayout(InOtherOrder(native)));
-    m.regions.push_back(OldLayoutRegionsOf(m.images.back()));
-    m.images.push_back(InOtherOrder(native));
-    m.regions.push_back(RegionsOf(native));
+    {
+      LineTask task(kBytes, false);
+      task.Run(std::vector<std::string>(kMakingLines.begin(), kMakingLines.end() - 1));
+      const std::vector<uint8_t> native = SavedImage(task.ws());
+      m.images.push_back(InOldLayout(InOtherOrder(native)));
+      m.regions.push_back(OldLayoutRegionsOf(m.images.back()));
+      m.images.push_back(InOtherOrder(native));
+      m.regions.push_back(RegionsOf(native));
+    }
+    // The varied workspace, in the same four sizes.
+    inEverySize(kVariedLines);
     return m;
   }();
   return made;
@@ -180,7 +222,8 @@ inline void Edit(std::vector<uint8_t>& image, const Regions& regions, const uint
   }
 }
 
-// The image the input picks, with its edits made.  Empty for no input.
+// The image the input picks (its first byte, modulo the number of images),
+// with its edits made.  Empty for no input.
 inline std::vector<uint8_t> MutatedImage(const uint8_t* data, size_t size) {
   const MadeImages& made = Images();
   if (size < 1) return {};
