@@ -1126,9 +1126,18 @@ class IntegrityChecker {
 
   // A level's own stack, [from, to): whole entries, each of a syntactic class
   // or a resume frame's word, and an entry that owns an object owns it
-  // indeed.
+  // indeed.  A level that holds entries holds its statement's mark beneath
+  // them, which its line pushed first: ending the statement or unwinding the
+  // level pops entries down to that mark, and without it would go on into
+  // the older level's entries and frame.
   void CheckStackEntries(int64_t from, int64_t to) const {
     Require(from <= to && (to - from) % entry::kBytes == 0, T::kStackEntry, from);
+    if (from < to) {
+      const int64_t bottom = to - entry::kBytes;
+      Require(U8(bottom + entry::kTag, T::kStackEntry) == entry::kLineStartTag &&
+                  U8(bottom + entry::kValue, T::kStackEntry) == 0,
+              T::kStackEntry, bottom);
+    }
     for (int64_t e = from; e < to; e += entry::kBytes) {
       const uint8_t tag = U8(e + entry::kTag, T::kStackEntry);
       const uint8_t syntacticClass = tag & entry::kClassMask;

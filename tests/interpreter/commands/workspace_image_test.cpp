@@ -585,8 +585,11 @@ void ExpectRefused(const std::vector<uint8_t>& image) {
 // record would hold the object without owning it; (7) a function's line
 // whose flag saying it holds names was cleared, so that its tokens went
 // unchecked, and one of its name tokens names no record: resumed, the line
-// read a name outside the workspace while reporting its SYNTAX ERROR.
-// Each input's first byte is the index of the image it edits.
+// read a name outside the workspace while reporting its SYNTAX ERROR; (8)
+// the varied workspace, whose waiting function's statement lost the mark
+// beneath its stack entries (a right parenthesis's value in the mark's low
+// byte): clearing the state indicator popped on past it into the frame
+// below.  Each input's first byte is the index of the image it edits.
 TEST(WorkspaceLoadChecks, DamagedImagesTheFuzzerFoundAreRefused) {
   const std::vector<std::vector<uint8_t>> found = {
       {0x03, 0xff, 0x30, 0xff, 0x95, 0x0f, 0x00, 0xff, 0xc7, 0xff, 0xff},
@@ -597,6 +600,7 @@ TEST(WorkspaceLoadChecks, DamagedImagesTheFuzzerFoundAreRefused) {
       {0x00, 0xff, 0x00, 0x3f, 0x26, 0x0f, 0x0f, 0x0f, 0x0f},
       {0x03, 0xd8, 0xcd, 0xcd, 0x4e, 0xcd, 0xcd, 0x00, 0xf3,
        0xc8, 0x09, 0xff, 0xff, 0x3b, 0xff, 0xf8, 0xf8},
+      {0x07, 0xff, 0xd8, 0x00, 0xec, 0x3d, 0x00, 0xf8, 0x00},
   };
   for (const std::vector<uint8_t>& input : found) {
     SCOPED_TRACE(input.size());
