@@ -182,8 +182,10 @@ void DisplayStateIndicator(Workspace& ws, int32_t levels, uint8_t mode, std::vec
   int32_t counted = 0;
   bool stop = false;
   ForEachFrame(ws, [&](uint32_t frame) {
-    // The names the level above localised lie below its frame.
-    if (mode & simode::kNames) {
+    // The names the level above localised lie below its frame; an execute
+    // or evaluated-input level localises none (below its frame lies only
+    // its mark, then stack entries that are no names).
+    if ((mode & simode::kNames) && HasEntry(level)) {
       const uint32_t entries = uint32_t(ws.u16(frame + siframe::kEntryCount)) + 1;
       for (uint32_t i = 1; i <= entries; ++i) {
         const uint32_t at = frame - i * localentry::kBytes;
