@@ -145,7 +145,9 @@ class OldImageConversion {
       if (HoldsObject(k, kind, Big32(to + symrec::kValue)) &&
           !Relink(record + symrec::kValue, obj::kOwnerSymbol, from, uint64_t(record)))
         return false;
-      if (kind == symkind::kVariable) PutBig16(to + symrec::kReferences, 1);
+      // A variable's value, or a shared name's share, holds one reference.
+      if (kind == symkind::kVariable || kind == symkind::kSystemClassVariable)
+        PutBig16(to + symrec::kReferences, 1);
     }
     // With every record in place, the definitions, whose name tokens each
     // count a reference to their record.

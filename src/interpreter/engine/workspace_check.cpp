@@ -1063,7 +1063,8 @@ class IntegrityChecker {
   // Every user record counts at least the references the image holds to it:
   // one for each name token and label of a line, each localised name's entry that
   // keeps a global binding, each running level of a function, and a global
-  // variable's value.  With fewer, giving them back would free the record
+  // variable's value or a global name's share (an offer keeps the value's
+  // reference, or adds one).  With fewer, giving them back would free the record
   // while something still names it.  A count that reached its limit has
   // stopped counting.
   void CheckReferences() const {
@@ -1071,7 +1072,8 @@ class IntegrityChecker {
       if (U8(record + symrec::kNameLength, T::kReferences) == 0) continue;
       const uint8_t kind = U8(record + symrec::kKind, T::kReferences);
       uint64_t held = references_[TokenOfRecord(record) / 2];
-      if (kind == symkind::kVariable) ++held;  // a global variable: no localised bit
+      // A global variable or shared name: no localised bit.
+      if (kind == symkind::kVariable || kind == symkind::kSystemClassVariable) ++held;
       const uint16_t count = U16(record + symrec::kReferences, T::kReferences);
       Require(count == symrec::kMaxReferences || count >= held, T::kReferences, record);
     }

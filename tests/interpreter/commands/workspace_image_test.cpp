@@ -327,6 +327,25 @@ TEST(WorkspaceOldLayout, AnImageWithoutTheLaterSystemVariablesGetsThem) {
             "      A\n1 2 3\n      ⎕FC\n.,*0_¯\n      ⎕PR=' '\n1\n      ⎕CS\n7\n      ");
 }
 
+// An old image's shared names (one shared from a variable, one from a name
+// without a value) keep their shares, and each its record's one reference:
+// without it the record was freed at the end of the first line that named it,
+// and the share it owned was left behind.
+TEST(WorkspaceOldLayout, SharedNamesOfAnOldImageKeepTheirReference) {
+  const std::vector<uint8_t> old = OldImage({"X←5", "7 ⎕SVO 'X'", "123456 ⎕SVO 'UNSET'"});
+  for (const bool heapCheck : {false, true}) {
+    test::LineTask loader(1 << 20, heapCheck);
+    ASSERT_EQ(Load(loader, old), "");
+    EXPECT_EQ(loader.Run({"⎕NC 2 5⍴'X    UNSET'", "X", "⎕SVO 'X'", "⎕SVR 'UNSET'", "⎕NC 'UNSET'",
+                          "UNSET←2", "UNSET"}),
+              "      ⎕NC 2 5⍴'X    UNSET'\n2 2\n      X\nVALUE ERROR\n      X\n      ^\n"
+              "      ⎕SVO 'X'\n1\n      ⎕SVR 'UNSET'\n1\n      ⎕NC 'UNSET'\n0\n"
+              "      UNSET←2\n      UNSET\n2\n      ");
+    EXPECT_FALSE(loader.Cleared());
+    EXPECT_TRUE(CheckWorkspaceIntegrity(loader.ws()).passed());
+  }
+}
+
 void PutBig32(std::vector<uint8_t>& image, uint64_t at, uint32_t v) {
   for (int i = 0; i < 4; ++i) image[at + i] = uint8_t(v >> (24 - 8 * i));
 }

@@ -214,6 +214,13 @@ TEST_F(WorkspaceCheckTest, NamesKindsAndValuesOfTheSymbolRecords) {
        T::kValueSort},
       {"a variable whose name counts no reference",
        [](ImageFields& f) { f.SetU16(f.Record("CHARS") + symrec::kReferences, 0); }, T::kReferences},
+      {"a shared name whose record counts no reference (erasing or the end of a line using it "
+       "would free the record while it owns the share)",
+       [](ImageFields& f) {
+         f.SetU8(f.Record("CHARS") + symrec::kKind, symkind::kSystemClassVariable);
+         f.SetU16(f.Record("CHARS") + symrec::kReferences, 0);
+       },
+       T::kReferences},
       {"a variable without a value", [](ImageFields& f) { f.SetU32(f.Record("CHARS") + 4, 0); },
        T::kValueOwnerKind},
       {"a value object owned as a header word",
