@@ -247,7 +247,11 @@ void ReleaseFunction(Workspace& ws, uint32_t object) {
   }
 }
 
-uint32_t LineOfFunction(const Workspace& ws, uint32_t object, int32_t n) {
+namespace {
+
+// LineOfFunction's walk, inline for the step to the next line, which takes
+// it at every line a function runs.
+inline uint32_t WalkToLine(const Workspace& ws, uint32_t object, int32_t n) {
   // A running function whose definition moved to another name has none.
   if (n < 1 || object == 0) return 0;
   uint32_t line = ws.u32(object + fnobj::kNextLine);
@@ -255,9 +259,17 @@ uint32_t LineOfFunction(const Workspace& ws, uint32_t object, int32_t n) {
   return line;
 }
 
-uint32_t FindFunctionLine(Workspace& ws, int32_t n) {
-  return LineOfFunction(ws, RunningFunctionObject(ws), n);
+inline uint32_t LineOfRunningFunction(const Workspace& ws, int32_t n) {
+  return WalkToLine(ws, RunningFunctionObject(ws), n);
 }
+
+}  // namespace
+
+uint32_t LineOfFunction(const Workspace& ws, uint32_t object, int32_t n) {
+  return WalkToLine(ws, object, n);
+}
+
+uint32_t FindFunctionLine(Workspace& ws, int32_t n) { return LineOfRunningFunction(ws, n); }
 
 bool FunctionOnStateIndicator(const Workspace& ws, uint16_t nameToken) {
   if (ws.u16(hdr::kRunningSymbol) == nameToken) return true;
@@ -687,7 +699,7 @@ int StopBeforeLine(Workspace& ws) {
 int NextFunctionLine(Workspace& ws) {
   const int32_t n = ws.i32(hdr::kLineNumber) + 1;
   ws.setI32(hdr::kLineNumber, n);
-  uint32_t stored = FindFunctionLine(ws, n);
+  uint32_t stored = LineOfRunningFunction(ws, n);
   if (stored == 0) return ReturnFromFunction(ws);
   // The host is asked only when it can answer something: without a front
   // end and with no attention counted the poll changes nothing.
@@ -701,7 +713,7 @@ int NextFunctionLine(Workspace& ws) {
   // heap, which may have moved the stored line: only then is it sought again.
   const uint32_t topBefore = ws.u32(hdr::kHeapTop);
   const uint32_t copy = AllocateRawObject(ws, bytes - uint32_t(obj::kHeaderBytes));
-  if (copy != topBefore) stored = FindFunctionLine(ws, n);
+  if (copy != topBefore) stored = LineOfRunningFunction(ws, n);
   if (stored == 0 || ws.u32(stored + obj::kSize) != bytes) RaiseSystemError(ws);
   // Both objects through one range check each; nothing allocates until the
   // copy is filled.
