@@ -561,7 +561,7 @@ struct CurrentLineShape {
   bool longForm;
 };
 
-CurrentLineShape ShapeOfCurrentLine(Workspace& ws) {
+[[gnu::always_inline]] inline CurrentLineShape ShapeOfCurrentLine(Workspace& ws) {
   const uint32_t line = ws.u32(hdr::kCurrentLine);
   if (line == 0) RaiseSystemError(ws);
   const uint8_t* head = ws.at(line, line::kFirstRecord + 2);
@@ -578,7 +578,9 @@ inline uint32_t RecordLength(const Workspace& ws, const CurrentLineShape& shape,
   return shape.longForm ? ws.u32(header + 2) : ws.u16(header);
 }
 
-uint32_t StatementHeaderIn(Workspace& ws, const CurrentLineShape& shape, uint32_t readPosition) {
+[[gnu::always_inline]] inline uint32_t StatementHeaderIn(Workspace& ws,
+                                                         const CurrentLineShape& shape,
+                                                         uint32_t readPosition) {
   // Within a statement the read position never passes its start marker;
   // the header sits just before the marker.  The walk starts at the
   // statement cursor when it lies in this line before the read position,
