@@ -113,6 +113,49 @@ void PushPrimitiveForPrototypes(Workspace& ws, StackEntry operand, bool dyadic) 
   PushStackEntry(ws, operand);
 }
 
+// An inner or outer product applied to prototypes is called as such, so that
+// the product of the prototypes has its own shape (+.× of matrices, ∘.× of
+// vectors) and checks its lengths; only when its functions are primitives (a
+// defined one is not called on prototypes).
+bool ProductOfPrimitives(const Workspace& ws, uint32_t product, bool inner) {
+  const auto primitive = [&](int64_t at) {
+    return ws.u8(product + at + entry::kTag) == syn::kPrimitive;
+  };
+  return primitive(derivedobj::kFirstOperand) && (!inner || primitive(derivedobj::kSecondOperand));
+}
+
+// In the copy of a product just pushed, g becomes the zero function when it is
+// a dyadic scalar primitive without an axis: nothing is computed that could
+// fail.
+void ZeroScalarOperandOfTop(Workspace& ws) {
+  const int64_t g = int64_t(ws.u32(StackPointer(ws) + entry::kValue)) + derivedobj::kFirstOperand;
+  const StackEntry operand = ReadStackEntry(ws, uint32_t(g));
+  if (operand.aux == 0 && (operand.value >> 16) == 0 &&
+      (PrimitiveTableEntry(ws, (operand.value >> 1) & 0x7F).property & prop::kDyadicScalar))
+    ws.setU8(g + entry::kValue, kZeroFunctionToken);
+}
+
+// A product copied into the derived object `object` of a dyadic each (as in
+// A (+.×)¨ B): a copy of it is pushed for the call.  False, with nothing
+// pushed, for any other operand, and for a monadic each (which applies the
+// product's g as the zero function: a product takes two arguments).
+bool PushProductForPrototypes(Workspace& ws, uint32_t frame, uint32_t object, bool dyadic) {
+  if (!dyadic) return false;
+  const StackEntry first = ReadStackEntry(ws, object + uint32_t(derivedobj::kFirstOperand));
+  if (first.tag != derivedobj::kCopiedOperandTag) return false;
+  const uint32_t product = object + first.value;
+  if (ws.u8(product + obj::kType) != 0 || ws.u16(product + derivedobj::kOperatorValue) != 0 ||
+      ws.u32(product + derivedobj::kAxisList) != 0)
+    return false;
+  const bool inner = ws.u8(product + derivedobj::kOperatorEntry) == derivedobj::kInnerProductMark;
+  if (!inner && !(first.aux & derived::kOuterProduct)) return false;
+  if (!ProductOfPrimitives(ws, product, inner)) return false;
+  uint32_t aux = 0;
+  PushOperandForCall(ws, frame, aux);
+  ZeroScalarOperandOfTop(ws);
+  return true;
+}
+
 // Whether the operand of the derived object `object` is a slash whose own
 // operand is an array (copied into it): (2/)¨, (1 0 1\)¨.
 bool SlashOfArray(const Workspace& ws, uint32_t object) {
@@ -133,8 +176,15 @@ bool PrepareEmptyEachCall(Workspace& ws, uint32_t frame, bool dyadic) {
     return true;
   }
   const uint32_t object = DerivedObjectOf(ws, functionSlot);
-  if (ws.u8(object + derivedobj::kOperatorEntry) == derivedobj::kInnerProductMark)
-    RaiseDomainError(ws);
+  if (ws.u8(object + derivedobj::kOperatorEntry) == derivedobj::kInnerProductMark) {
+    // The outer product of an inner product, ∘.(+.×): the inner product is
+    // called on the prototypes.
+    if (!(function.aux & derived::kOuterProduct) || !ProductOfPrimitives(ws, object, true))
+      RaiseDomainError(ws);
+    PushOperandAlone(ws, frame, derived::kEach | derived::kOuterProduct);
+    ZeroScalarOperandOfTop(ws);
+    return true;
+  }
   if (ws.u8(object + derivedobj::kFirstOperand + entry::kAux) & derived::kSlash) {
     // A reduction or scan has no item to give; a slash whose operand is an
     // array is replicate or expand, called on the prototype as on any item.
@@ -144,6 +194,7 @@ bool PrepareEmptyEachCall(Workspace& ws, uint32_t frame, bool dyadic) {
   }
   // A defined operator's function is not called on prototypes.
   if (ws.u16(object + derivedobj::kOperatorValue) != 0) return false;
+  if (PushProductForPrototypes(ws, frame, object, dyadic)) return true;
   // Operands copied into one another: the innermost operand decides.  Nothing
   // allocates on the way, so the offsets hold.
   uint32_t holder = object;
