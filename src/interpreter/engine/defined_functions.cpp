@@ -708,7 +708,7 @@ int NextFunctionLine(Workspace& ws) {
   // The line runs as a copy of its own: what the copy owns is nothing, so it
   // is released without touching the names the stored line counts.
   const uint32_t bytes = ws.u32(stored + obj::kSize);
-  ReleasePendingLine(ws);
+  if (ws.u32(hdr::kNextLine) != 0) ReleasePendingLine(ws);
   // The copy lands at the old heap top unless making room compacted the
   // heap, which may have moved the stored line: only then is it sought again.
   const uint32_t topBefore = ws.u32(hdr::kHeapTop);

@@ -105,7 +105,10 @@ void EndScratchBuild(Workspace& ws, uint32_t lastObject) {
   ws.setU32(hdr::kHeapTop, scratchTop + 4);
 }
 
-void ResumeLine(Workspace& ws, uint32_t lineOffset) {
+namespace {
+
+// ResumeLine's work, inline in StartLine, which every function line takes.
+inline void ReadyLine(Workspace& ws, uint32_t lineOffset) {
   ws.setU32(hdr::kTokenCounter, 0);
   uint32_t length = ws.u16(lineOffset + 18);
   uint8_t keyword = ws.u8(lineOffset + 21);
@@ -123,11 +126,15 @@ void ResumeLine(Workspace& ws, uint32_t lineOffset) {
   WriteStackEntry(ws, slot, StackEntry{entry::kLineStartTag, 0, 0});
 }
 
+}  // namespace
+
+void ResumeLine(Workspace& ws, uint32_t lineOffset) { ReadyLine(ws, lineOffset); }
+
 void StartLine(Workspace& ws, uint32_t lineOffset) {
   ws.setU32(hdr::kCurrentLine, lineOffset);
   ws.setU8(lineOffset + obj::kTag, obj::kOwnerHeader);
   ws.setU32(lineOffset + obj::kBackPointer, uint32_t(hdr::kCurrentLine));
-  ResumeLine(ws, lineOffset);
+  ReadyLine(ws, lineOffset);
 }
 
 }  // namespace zelk
