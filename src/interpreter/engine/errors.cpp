@@ -149,6 +149,9 @@ void RaiseNumberedError(Workspace& ws, uint16_t code, int32_t number, const uint
       text != nullptr ? std::string(reinterpret_cast<const char*>(text), length) : std::string();
   ws.clearU8(hdr::kModeFlags, mode::kClearedByErrors);
   ws.clearU16(hdr::kExecFlags, exec::kFormattingCapture);
+  // A formatting that showed control characters as blanks ends here too: the
+  // report is written with its line ends.
+  ws.clearU8(hdr::kStatusFlags, status::kControlsAsBlanks);
   ws.clearU8(hdr::kDisplayFlags, displayflag::kNoFinalLineEnd);
   if (text != nullptr)
     ws.orU8(hdr::kStatusFlags, status::kOwnErrorText);

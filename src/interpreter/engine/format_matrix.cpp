@@ -419,6 +419,19 @@ void FormatNestedValue(Workspace& ws, uint32_t object) {
     FormatNode(ws, object);
 }
 
+void FormatNestedCells(Workspace& ws, uint32_t object) {
+  // The flag is given back however the formatting ends, an error included.
+  struct Restore {
+    Workspace& ws;
+    bool wasSet;
+    ~Restore() {
+      if (!wasSet) ws.clearU8(hdr::kStatusFlags, status::kControlsAsBlanks);
+    }
+  } restore{ws, (ws.u8(hdr::kStatusFlags) & status::kControlsAsBlanks) != 0};
+  ws.orU8(hdr::kStatusFlags, status::kControlsAsBlanks);
+  FormatNestedValue(ws, object);
+}
+
 void WriteCellRow(Workspace& ws, uint32_t node, uint64_t row) {
   WriteRowOfCells(ws, node, MeasureNode(ws, node), row);
 }
@@ -472,7 +485,7 @@ void DisplayNestedValue(Workspace& ws, int64_t holder) {
     node = ws.u32(hdr::kHeapTop);
     SetCapturePointer(ws, node);
     ws.setU16(hdr::kNestingBudget, cell::kNestingBudget);
-    FormatNestedValue(ws, ws.u32(holder));
+    FormatNestedCells(ws, ws.u32(holder));
   }
   // Like a simple matrix, a nested one starts on a line of its own.
   if (NodeRank(ws, node) >= 2 && NodeItemCount(ws, node) > 0) EndOutputLine(ws);

@@ -37,6 +37,13 @@ constexpr uint32_t kScalarRoom = 500;   // bytes kept free before a number's blo
 // capture pointer and moves the pointer past it.
 void FormatNestedValue(Workspace& ws, uint32_t object);
 
+// FormatNestedValue for the session display and monadic ⍕ of a nested value,
+// with control characters shown as blanks (as the window front end shows
+// them): a line end inside a character item would count as a line of its
+// block, whose width is its characters divided by its lines, so the block
+// lost characters and the layout of the rows around it broke.
+void FormatNestedCells(Workspace& ws, uint32_t object);
+
 // Writes the lines of row `row` of a node's cells: all items of a scalar or
 // vector node, or one row of a matrix node.  No line end after the last line.
 void WriteCellRow(Workspace& ws, uint32_t node, uint64_t row);

@@ -93,7 +93,7 @@ void FormatNestedMonadic(Workspace& ws) {
     ws.orU8(hdr::kModeFlags, mode::kScratchAllocation);
     ws.setU16(hdr::kNestingBudget, kNestingBudget);
     const uint32_t node = ws.u32(hdr::kCapturePointer);
-    FormatNestedValue(ws, DescribedObject(ws, kRight));
+    FormatNestedCells(ws, DescribedObject(ws, kRight));
     ws.clearU8(hdr::kModeFlags, mode::kScratchAllocation);
     text = ws.u32(hdr::kCapturePointer);
     ws.setU16(hdr::kOutputColumn, 0);
