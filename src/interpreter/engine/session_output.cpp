@@ -93,6 +93,18 @@ uint32_t ConstantCount(Workspace& ws, int64_t endOffset, int64_t& textEnd) {
   return count;
 }
 
+// A character of a listed string or comment.  Captured (⎕CR, ⎕TF), a line end
+// among them is a character of the line like any other: counted as the end
+// of the line instead, it was lost from the text that fixes the function
+// again.
+void OutputTextChar(Workspace& ws, uint8_t c) {
+  if (c == outchar::kLineEnd && ExecFlag(ws, exec::kFormattingCapture)) {
+    StoreCaptured(ws, c, true);
+    return;
+  }
+  OutputChar(ws, c);
+}
+
 void ListDelimitedString(Workspace& ws, uint16_t leadingBlank, int64_t endOffset,
                          uint8_t delimiter) {
   if (leadingBlank) OutputBlank(ws);
@@ -101,7 +113,7 @@ void ListDelimitedString(Workspace& ws, uint16_t leadingBlank, int64_t endOffset
   const uint32_t count = ConstantCount(ws, endOffset, textEnd);
   for (int64_t p = textEnd - count; p < textEnd; ++p) {
     const uint8_t c = ws.u8(p);
-    OutputChar(ws, c);
+    OutputTextChar(ws, c);
     if (c == delimiter) OutputChar(ws, c);
   }
   OutputChar(ws, delimiter);
@@ -249,7 +261,7 @@ void ListComment(Workspace& ws, int64_t endOffset) {
     OutputBlank(ws);
   }
   OutputChar(ws, outchar::kLamp);
-  for (int64_t i = 0; i < remaining; ++i) OutputChar(ws, ws.u8(text + i));
+  for (int64_t i = 0; i < remaining; ++i) OutputTextChar(ws, ws.u8(text + i));
 }
 
 }  // namespace zelk
