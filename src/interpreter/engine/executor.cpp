@@ -64,6 +64,62 @@ bool IsLongForm(const Workspace& ws, uint32_t line) {
   return ws.u16(line + line::kFirstRecord) == line::kLongRecord;
 }
 
+// --- tokens and the result register -------------------------------------------
+
+// PushResultRegister.
+[[gnu::always_inline]] inline uint32_t PushRegisterEntry(Workspace& ws) {
+  const StackEntry e = Register(ws);
+  const uint8_t cls = ClassOf(e.tag);
+  if (!(e.tag & entry::kOwns) && (cls == syn::kValue || cls == syn::kLeftArgument) &&
+      (SymbolKindOfToken(ws, e.value & 0xFFFF) & symrec::kKindMask) == symkind::kUndefined)
+    RaiseClassified(ws, 3, 1, errc::kValue);
+  // Making room may compact, which moves an object the register owns and
+  // updates the register: the entry is read again then.
+  const uint32_t slot = ReserveStackSlot(ws);
+  ws.setU32(hdr::kStackPointer, slot);
+  MoveEntryTo(ws, slot, (e.tag & entry::kOwns) ? Register(ws) : e);
+  ws.clearU8(kRegister + entry::kTag, entry::kOwns);
+  return slot;
+}
+
+// FetchNextToken once the token is counted and the register is known to own
+// nothing; returns the new lookahead's class.
+[[gnu::always_inline]] inline uint8_t ReadNextToken(Workspace& ws) {
+  const uint32_t line = ws.u32(hdr::kCurrentLine);
+  uint32_t p = ws.u32(hdr::kReadPosition) - 1;
+  // A well-formed line always ends its leftward read at a start marker.
+  if (line == 0 || p <= line + line::kFirstRecord) {
+    WriteStackEntry(ws, uint32_t(kRegister), StackEntry{});
+    RaiseSystemError(ws);
+  }
+  const uint8_t* bytes = ws.at(int64_t(p) - 1, 2);
+  const uint8_t b = bytes[1];
+  const uint16_t word = uint16_t(bytes[0] << 8 | b);
+  if (!(b & 1)) --p;
+  ws.setU32(hdr::kReadPosition, p);
+  if (b == token::kLineStart) {
+    // The statement's start marker, which stands just before the record's
+    // first token: the record is known again, whatever level ran meanwhile.
+    const uint32_t firstToken = p + 1;
+    ws.statementCursor = {line, firstToken - (IsLongForm(ws, line) ? line::kLongFirstToken : line::kShortFirstToken)};
+  }
+  // The token becomes the lookahead, with no class while it has none.
+  const uint8_t cls = ClassOfTokenWord(ws, word);
+  WriteStackEntry(ws, uint32_t(kRegister),
+                  StackEntry{uint8_t(cls & syn::kForbidden ? 0 : cls), 0, word});
+  if (cls & syn::kForbidden) RaiseSyntaxWrongClass(ws);
+  return cls;
+}
+
+// The shift of a lookahead that is only pushed: it goes on the stack and the
+// next token becomes the lookahead, whose class is returned.  The register
+// owns nothing once pushed, so the fetch does not test it again.
+[[gnu::noinline]] uint8_t PushAndFetch(Workspace& ws) {
+  PushRegisterEntry(ws);
+  AddToTokenCounter(ws, 1);
+  return ReadNextToken(ws);
+}
+
 // --- the parse step and the shift --------------------------------------------
 
 // Closing parentheses: the value between them becomes the lookahead.
@@ -112,11 +168,13 @@ int SplitOperandConstant(Workspace& ws) {
   return xstate::kParse;
 }
 
-int Parse(Workspace& ws) {
-  const uint32_t sp = StackPointer(ws);
-  const uint8_t c0 = ClassOf(ws.u8(kRegister));
-  const uint8_t c1 = ClassAt(ws, sp);
-  const uint8_t c2 = ClassAt(ws, uint64_t(sp) + entry::kBytes);
+// What a parse step gives when it only shifts: nothing was run, the stack and
+// the register are as they were.
+constexpr int kPlainShift = -1;
+
+// One parse step over the lookahead's class c0 and the classes c1 and c2 of
+// the two top entries: kPlainShift, or the state of what the step ran.
+inline int ParseStep(Workspace& ws, uint8_t c0, uint8_t c1, uint8_t c2) {
   if (c1 == c2) {
     if (c0 == syn::kDyadicOperator) return SplitOperandConstant(ws);
     if (c1 == syn::kValue) return StrandValues(ws);
@@ -127,7 +185,7 @@ int Parse(Workspace& ws) {
   const int8_t left = BindingStrength(c0, c1);
   const int8_t right = BindingStrength(c1, c2);
   if (right > left) return RunReductionAction(ws, ReductionAction(c1, c2));
-  if (right < left || right != 0) return xstate::kShift;
+  if (right < left || right != 0) return kPlainShift;
   if (c0 == syn::kLeftBracket) return RunSeam(ws, Seam::kLeftBracket);
   if (c0 == syn::kLeftParen) {
     if (c2 == syn::kRightParen) return CloseParentheses(ws);
@@ -136,13 +194,50 @@ int Parse(Workspace& ws) {
   if (c1 == syn::kAssign) return RunReductionAction(ws, ReductionAction(c1, c2));
   if (c0 == syn::kLeftEnd) return xstate::kEndStatement;
   if (c1 == syn::kLeftEnd) RaiseSyntaxNotValue(ws);
-  return xstate::kShift;
+  return kPlainShift;
+}
+
+// Whether shifting a lookahead of this class only pushes it and reads the
+// next token (the default of Shift).
+constexpr bool ShiftOnlyPushes(uint8_t c0) {
+  return c0 != syn::kConstant && c0 != syn::kNiladic && c0 != syn::kSystemVariable &&
+         c0 != syn::kMonadicOperator && c0 != syn::kDyadicOperator;
+}
+
+// State 9: parse steps, and the shifts that only push the lookahead and read
+// the next token, run here without going back to the machine.  After such a
+// shift the three classes are known without reading the stack again: the
+// pushed entry has the old lookahead's class, the one under it the old top's.
+// Everything else (a reduction, a seam, a shift of another kind) leaves with
+// its state, except a step that asks for another parse step.
+int Parse(Workspace& ws) {
+  uint32_t sp = StackPointer(ws);
+  uint8_t c0 = ClassOf(ws.u8(kRegister));
+  uint8_t c1 = ClassAt(ws, sp);
+  uint8_t c2 = ClassAt(ws, uint64_t(sp) + entry::kBytes);
+  for (;;) {
+    const int state = ParseStep(ws, c0, c1, c2);
+    if (state == kPlainShift) {
+      if (!ShiftOnlyPushes(c0)) return xstate::kShift;
+      // What Shift does first for every lookahead, then its default.
+      PollInterruptInline(ws);
+      ws.clearU8(hdr::kModeFlags, mode::kScratchAllocation);
+      c2 = c1;
+      c1 = c0;
+      c0 = PushAndFetch(ws);
+      continue;
+    }
+    if (state != xstate::kParse) return state;
+    sp = StackPointer(ws);
+    c0 = ClassOf(ws.u8(kRegister));
+    c1 = ClassAt(ws, sp);
+    c2 = ClassAt(ws, uint64_t(sp) + entry::kBytes);
+  }
 }
 
 // Pushes the lookahead and reads the next token.
 int PushLookahead(Workspace& ws) {
-  PushResultRegister(ws);
-  FetchNextToken(ws);
+  PushAndFetch(ws);
   return xstate::kParse;
 }
 
@@ -350,45 +445,10 @@ uint32_t StackEntryOffset(const Workspace& ws, uint32_t n) {
 void FetchNextToken(Workspace& ws) {
   AddToTokenCounter(ws, 1);
   if (ws.u8(kRegister) & entry::kOwns) RaiseNonceError(ws);
-  const uint32_t line = ws.u32(hdr::kCurrentLine);
-  uint32_t p = ws.u32(hdr::kReadPosition) - 1;
-  // A well-formed line always ends its leftward read at a start marker.
-  if (line == 0 || p <= line + line::kFirstRecord) {
-    WriteStackEntry(ws, uint32_t(kRegister), StackEntry{});
-    RaiseSystemError(ws);
-  }
-  const uint8_t* bytes = ws.at(int64_t(p) - 1, 2);
-  const uint8_t b = bytes[1];
-  const uint16_t word = uint16_t(bytes[0] << 8 | b);
-  if (!(b & 1)) --p;
-  ws.setU32(hdr::kReadPosition, p);
-  if (b == token::kLineStart) {
-    // The statement's start marker, which stands just before the record's
-    // first token: the record is known again, whatever level ran meanwhile.
-    const uint32_t firstToken = p + 1;
-    ws.statementCursor = {line, firstToken - (IsLongForm(ws, line) ? line::kLongFirstToken : line::kShortFirstToken)};
-  }
-  // The token becomes the lookahead, with no class while it has none.
-  const uint8_t cls = ClassOfTokenWord(ws, word);
-  WriteStackEntry(ws, uint32_t(kRegister),
-                  StackEntry{uint8_t(cls & syn::kForbidden ? 0 : cls), 0, word});
-  if (cls & syn::kForbidden) RaiseSyntaxWrongClass(ws);
+  ReadNextToken(ws);
 }
 
-uint32_t PushResultRegister(Workspace& ws) {
-  const StackEntry e = Register(ws);
-  const uint8_t cls = ClassOf(e.tag);
-  if (!(e.tag & entry::kOwns) && (cls == syn::kValue || cls == syn::kLeftArgument) &&
-      (SymbolKindOfToken(ws, e.value & 0xFFFF) & symrec::kKindMask) == symkind::kUndefined)
-    RaiseClassified(ws, 3, 1, errc::kValue);
-  // Making room may compact, which moves an object the register owns and
-  // updates the register: the entry is read again then.
-  const uint32_t slot = ReserveStackSlot(ws);
-  ws.setU32(hdr::kStackPointer, slot);
-  MoveEntryTo(ws, slot, (e.tag & entry::kOwns) ? Register(ws) : e);
-  ws.clearU8(kRegister + entry::kTag, entry::kOwns);
-  return slot;
-}
+uint32_t PushResultRegister(Workspace& ws) { return PushRegisterEntry(ws); }
 
 void PopIntoResultRegister(Workspace& ws) {
   if (ws.u8(kRegister) & entry::kOwns) RaiseNonceError(ws);
