@@ -66,6 +66,22 @@ bool IsLongForm(const Workspace& ws, uint32_t line) {
 
 // --- tokens and the result register -------------------------------------------
 
+// Moves the register's entry `e` to the new top slot.
+inline void MoveRegisterTo(Workspace& ws, uint32_t slot, const StackEntry& e) {
+  ws.setU32(hdr::kStackPointer, slot);
+  MoveEntryTo(ws, slot, e);
+  ws.clearU8(kRegister + entry::kTag, entry::kOwns);
+}
+
+// PushResultRegister when the room must be made by compacting, which moves
+// an object the register owns and updates the register: the entry is read
+// again.
+[[gnu::noinline]] uint32_t PushRegisterByCompacting(Workspace& ws) {
+  const uint32_t slot = ReserveStackSlotByCompacting(ws);
+  MoveRegisterTo(ws, slot, Register(ws));
+  return slot;
+}
+
 // PushResultRegister.
 [[gnu::always_inline]] inline uint32_t PushRegisterEntry(Workspace& ws) {
   const StackEntry e = Register(ws);
@@ -73,12 +89,9 @@ bool IsLongForm(const Workspace& ws, uint32_t line) {
   if (!(e.tag & entry::kOwns) && (cls == syn::kValue || cls == syn::kLeftArgument) &&
       (SymbolKindOfToken(ws, e.value & 0xFFFF) & symrec::kKindMask) == symkind::kUndefined)
     RaiseClassified(ws, 3, 1, errc::kValue);
-  // Making room may compact, which moves an object the register owns and
-  // updates the register: the entry is read again then.
-  const uint32_t slot = ReserveStackSlot(ws);
-  ws.setU32(hdr::kStackPointer, slot);
-  MoveEntryTo(ws, slot, (e.tag & entry::kOwns) ? Register(ws) : e);
-  ws.clearU8(kRegister + entry::kTag, entry::kOwns);
+  const uint32_t slot = FreeStackSlot(ws);
+  if (slot == 0) return PushRegisterByCompacting(ws);
+  MoveRegisterTo(ws, slot, e);
   return slot;
 }
 
@@ -758,35 +771,42 @@ void ExecStateMachine(Workspace& ws, int state) {
       case xstate::kDispatchDyadicPrimitive:
         state = CallDyadicPrimitive(ws, 0, StackEntryOffset(ws, 1));
         break;
-      case xstate::kParse:
-        state = Parse(ws);
-        break;
-      case xstate::kShift:
-        state = Shift(ws);
-        break;
       case xstate::kNextFunctionLine:
         state = NextFunctionLine(ws);
         break;
       case xstate::kBeginLine:
         state = BeginLine(ws);
         break;
-      case xstate::kStartStatement:
-        state = StartStatement(ws);
-        break;
       case xstate::kEndLine:
         state = EndLine(ws);
-        break;
-      case xstate::kNextStatement:
-        state = NextStatement(ws);
-        break;
-      case xstate::kEndStatement:
-        state = EndStatement(ws);
         break;
       case xstate::kStop:
         Stop(ws);
         return;
+      // The usual order of states from the end of one statement to the parse
+      // of the next: each follows without coming back here.
+      case xstate::kEndStatement:
+        state = EndStatement(ws);
+        if (state != xstate::kNextStatement) break;
+        [[fallthrough]];
+      case xstate::kNextStatement:
+        state = NextStatement(ws);
+        if (state != xstate::kStartStatement) break;
+        [[fallthrough]];
+      case xstate::kStartStatement:
+        state = StartStatement(ws);
+        if (state != xstate::kFirstToken) break;
+        [[fallthrough]];
       case xstate::kFirstToken:
         state = FirstToken(ws);
+        if (state != xstate::kShift) break;
+        [[fallthrough]];
+      case xstate::kShift:
+        state = Shift(ws);
+        if (state != xstate::kParse) break;
+        [[fallthrough]];
+      case xstate::kParse:
+        state = Parse(ws);
         break;
       default:
         RaiseSystemError(ws);
