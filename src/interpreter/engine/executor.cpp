@@ -449,10 +449,6 @@ void AddToTokenCounter(Workspace& ws, int32_t delta) {
   ws.setU32(hdr::kTokenCounter, ws.u32(hdr::kTokenCounter) + uint32_t(delta));
 }
 
-uint32_t StackEntryOffset(const Workspace& ws, uint32_t n) {
-  return StackPointer(ws) + n * entry::kBytes;
-}
-
 // --- tokens and the result register -------------------------------------------
 
 void FetchNextToken(Workspace& ws) {
@@ -575,12 +571,28 @@ uint8_t LoadInlineConstant(Workspace& ws) {
   if (type != etype::kCharacter && count != 0) ws.orU8(object + obj::kTag, obj::kOpenStrand);
   if (shapeBytes) ws.setU32(object + obj::kShape, uint32_t(count));
   const uint32_t data = object + obj::kShape + shapeBytes;
-  // Numbers are stored most significant byte first in a line.
-  const uint32_t width = ElementSizeOfType(type);
+  // Numbers are stored most significant byte first in a line: each element
+  // of 4 (booleans, integers) or 8 bytes (floats) is turned round; characters
+  // are bytes.
   const uint8_t* from = ws.at(source, int64_t(dataBytes));
   uint8_t* to = ws.at(data, int64_t(dataBytes));
-  for (uint64_t i = 0; i < dataBytes; i += width)
-    for (uint32_t j = 0; j < width; ++j) to[i + j] = from[i + width - 1 - j];
+  if (type == etype::kCharacter) {
+    std::memcpy(to, from, dataBytes);
+  } else if (type == etype::kFloat) {
+    for (uint64_t i = 0; i < dataBytes; i += 8) {
+      uint64_t word;
+      std::memcpy(&word, from + i, 8);
+      word = __builtin_bswap64(word);
+      std::memcpy(to + i, &word, 8);
+    }
+  } else {
+    for (uint64_t i = 0; i < dataBytes; i += 4) {
+      uint32_t word;
+      std::memcpy(&word, from + i, 4);
+      word = __builtin_bswap32(word);
+      std::memcpy(to + i, &word, 4);
+    }
+  }
   // The next token lies before the constant's data.
   ws.setU32(hdr::kReadPosition, source);
   return type;
@@ -594,11 +606,13 @@ int CompleteApplication(Workspace& ws) {
     return xstate::kBeginLine;
   }
   const uint32_t sp = StackPointer(ws);
-  const StackEntry result = ReadStackEntry(ws, sp);
-  const StackEntry left = ReadStackEntry(ws, sp + entry::kBytes);
-  const StackEntry function = ReadStackEntry(ws, sp + 2 * entry::kBytes);
+  // The four entries through one range check.
+  const uint8_t* entries = ws.at(sp, 4 * entry::kBytes);
+  const StackEntry result = StackEntryFromBytes(entries);
+  const StackEntry left = StackEntryFromBytes(entries + entry::kBytes);
+  const StackEntry function = StackEntryFromBytes(entries + 2 * entry::kBytes);
+  const StackEntry right = StackEntryFromBytes(entries + 3 * entry::kBytes);
   const uint32_t slot = sp + 3 * entry::kBytes;
-  const StackEntry right = ReadStackEntry(ws, slot);
   ws.setU32(hdr::kStackPointer, slot);
   for (const StackEntry& e : {function, left, right})
     if ((e.tag & entry::kOwns) && e.value != 0) ReleaseObject(ws, e.value);
@@ -607,16 +621,16 @@ int CompleteApplication(Workspace& ws) {
   if ((result.tag & entry::kOwns) && result.value != 0) {
     ws.setU32(result.value + obj::kBackPointer, slot);
     ws.setU8(result.value + obj::kTag, obj::kOwnerStack);
+    // An index vector leaves the primitive that made it as the integers it
+    // stands for, except the one made for :In, which its loop reads lazily.
+    if (ws.u8(result.value + obj::kType) == etype::kIndexVector) {
+      const StackEntry lookahead = Register(ws);
+      const bool forLoopSource = ClassOf(lookahead.tag) == syn::kBranch &&
+                                 uint8_t(lookahead.value) == ctltoken::kIn &&
+                                 IsLineStartBelow(ws, 1);
+      if (!forLoopSource) MaterializeIndexVector(ws, slot);
+    }
   }
-  // An index vector leaves the primitive that made it as the integers it
-  // stands for, except the one made for :In, which its loop reads lazily.
-  const StackEntry lookahead = Register(ws);
-  const bool forLoopSource = ClassOf(lookahead.tag) == syn::kBranch &&
-                             uint8_t(lookahead.value) == ctltoken::kIn &&
-                             IsLineStartBelow(ws, 1);
-  if (!forLoopSource && (result.tag & entry::kOwns) && result.value != 0 &&
-      ws.u8(result.value + obj::kType) == etype::kIndexVector)
-    MaterializeIndexVector(ws, slot);
   AddToTokenCounter(ws, 1);
   if (uint64_t(slot) + 2 * entry::kBytes <= ws.size() &&
       ws.u8(slot + entry::kBytes) == syn::kFrameWord)

@@ -139,9 +139,6 @@ void PrintTracePrefix(Workspace& ws);
 // each handed back.
 void AddToTokenCounter(Workspace& ws, int32_t delta);
 
-// The entry `n` places below the top (0 = the top).
-uint32_t StackEntryOffset(const Workspace& ws, uint32_t n);
-
 // Symbol records: the record of a name token and its fields.
 uint32_t SymbolRecordOfToken(uint16_t token);
 uint8_t SymbolKindOfToken(const Workspace& ws, uint16_t token);

@@ -30,15 +30,24 @@ inline bool IsStatementMark(const StackEntry& e) {
   return e.tag == entry::kLineStartTag && (e.value & 0xFF) == 0;
 }
 
-// An entry is read and written whole, with one range check: the executor
-// does so at every token.
-inline StackEntry ReadStackEntry(const Workspace& ws, uint32_t offset) {
-  const uint8_t* p = ws.at(offset, entry::kBytes);
+// The entry `n` places below the top (0 = the top).
+inline uint32_t StackEntryOffset(const Workspace& ws, uint32_t n) {
+  return StackPointer(ws) + n * entry::kBytes;
+}
+
+// The entry whose bytes start at p, taken from a span the caller checked.
+inline StackEntry StackEntryFromBytes(const uint8_t* p) {
   StackEntry e;
   e.tag = p[entry::kTag];
   e.aux = p[entry::kAux];
   std::memcpy(&e.value, p + entry::kValue, sizeof e.value);
   return e;
+}
+
+// An entry is read and written whole, with one range check: the executor
+// does so at every token.
+inline StackEntry ReadStackEntry(const Workspace& ws, uint32_t offset) {
+  return StackEntryFromBytes(ws.at(offset, entry::kBytes));
 }
 inline void WriteStackEntry(Workspace& ws, uint32_t offset, const StackEntry& e) {
   uint8_t* p = ws.at(offset, entry::kBytes);
