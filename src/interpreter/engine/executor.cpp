@@ -185,36 +185,99 @@ int SplitOperandConstant(Workspace& ws) {
 // the register are as they were.
 constexpr int kPlainShift = -1;
 
-// One parse step over the lookahead's class c0 and the classes c1 and c2 of
-// the two top entries: kPlainShift, or the state of what the step ran.
-inline int ParseStep(Workspace& ws, uint8_t c0, uint8_t c1, uint8_t c2) {
-  if (c1 == c2) {
-    if (c0 == syn::kDyadicOperator) return SplitOperandConstant(ws);
-    if (c1 == syn::kValue) return StrandValues(ws);
-  }
-  // The second entry may be the all-ones mark of a nested input level below
-  // the statement mark: it binds to nothing.
-  if (c0 >= syn::kCount || c1 >= syn::kCount) RaiseSyntaxNotValue(ws);
-  const int8_t left = BindingStrength(c0, c1);
-  const int8_t right = BindingStrength(c1, c2);
-  if (right > left) return RunReductionAction(ws, ReductionAction(c1, c2));
-  if (right < left || right != 0) return kPlainShift;
-  if (c0 == syn::kLeftBracket) return RunSeam(ws, Seam::kLeftBracket);
-  if (c0 == syn::kLeftParen) {
-    if (c2 == syn::kRightParen) return CloseParentheses(ws);
-    return RunSeam(ws, Seam::kLeftParenthesis);
-  }
-  if (c1 == syn::kAssign) return RunReductionAction(ws, ReductionAction(c1, c2));
-  if (c0 == syn::kLeftEnd) return xstate::kEndStatement;
-  if (c1 == syn::kLeftEnd) RaiseSyntaxNotValue(ws);
-  return kPlainShift;
-}
+// What a parse step does, given the lookahead's class c0 and the classes c1
+// and c2 of the two top entries.
+enum class ParseMove : uint8_t {
+  kPush,            // shift a lookahead that is only pushed (Shift's default)
+  kShift,           // shift a lookahead Shift treats in its own way
+  kReduce,          // run the reduction action of the two top entries
+  kSplitOperand,    // a strand to the right of a defined dyadic operator
+  kStrand,          // two values side by side
+  kNotValue,        // SYNTAX ERROR
+  kLeftBracket,     // the seam of a left bracket
+  kLeftParen,       // the seam of a left parenthesis
+  kCloseParen,      // parentheses round a value
+  kEndStatement,    // the left end of a statement
+};
 
 // Whether shifting a lookahead of this class only pushes it and reads the
 // next token (the default of Shift).
 constexpr bool ShiftOnlyPushes(uint8_t c0) {
   return c0 != syn::kConstant && c0 != syn::kNiladic && c0 != syn::kSystemVariable &&
          c0 != syn::kMonadicOperator && c0 != syn::kDyadicOperator;
+}
+
+constexpr ParseMove DecideParseMove(uint8_t c0, uint8_t c1, uint8_t c2) {
+  if (c1 == c2) {
+    if (c0 == syn::kDyadicOperator) return ParseMove::kSplitOperand;
+    if (c1 == syn::kValue) return ParseMove::kStrand;
+  }
+  // The second entry may be the all-ones mark of a nested input level below
+  // the statement mark: it binds to nothing.
+  if (c0 >= syn::kCount || c1 >= syn::kCount) return ParseMove::kNotValue;
+  const ParseMove shift = ShiftOnlyPushes(c0) ? ParseMove::kPush : ParseMove::kShift;
+  const int8_t left = BindingStrength(c0, c1);
+  const int8_t right = BindingStrength(c1, c2);
+  if (right > left) return ParseMove::kReduce;
+  if (right < left || right != 0) return shift;
+  if (c0 == syn::kLeftBracket) return ParseMove::kLeftBracket;
+  if (c0 == syn::kLeftParen)
+    return c2 == syn::kRightParen ? ParseMove::kCloseParen : ParseMove::kLeftParen;
+  if (c1 == syn::kAssign) return ParseMove::kReduce;
+  if (c0 == syn::kLeftEnd) return ParseMove::kEndStatement;
+  if (c1 == syn::kLeftEnd) return ParseMove::kNotValue;
+  return shift;
+}
+
+// DecideParseMove for every lookahead and top class below the class count and
+// every third class of five bits: one load per parse step.
+constexpr int kTableThirdClasses = 32;
+using ParseMoveTable =
+    std::array<std::array<std::array<ParseMove, kTableThirdClasses>, syn::kCount>, syn::kCount>;
+constexpr ParseMoveTable BuildParseMoveTable() {
+  ParseMoveTable table{};
+  for (int c0 = 0; c0 < syn::kCount; ++c0)
+    for (int c1 = 0; c1 < syn::kCount; ++c1)
+      for (int c2 = 0; c2 < kTableThirdClasses; ++c2)
+        table[c0][c1][c2] = DecideParseMove(uint8_t(c0), uint8_t(c1), uint8_t(c2));
+  return table;
+}
+constexpr ParseMoveTable kParseMoveTable = BuildParseMoveTable();
+
+inline ParseMove ParseMoveOf(uint8_t c0, uint8_t c1, uint8_t c2) {
+  if (c0 < syn::kCount && c1 < syn::kCount && c2 < kTableThirdClasses)
+    return kParseMoveTable[c0][c1][c2];
+  return DecideParseMove(c0, c1, c2);
+}
+
+// One parse step: kPlainShift when the lookahead is only to be pushed, else
+// the state of what the step ran (kShift for Shift's other lookaheads).
+inline int ParseStep(Workspace& ws, uint8_t c0, uint8_t c1, uint8_t c2) {
+  const ParseMove move = ParseMoveOf(c0, c1, c2);
+  if (move == ParseMove::kPush) return kPlainShift;
+  switch (move) {
+    case ParseMove::kPush:
+      return kPlainShift;
+    case ParseMove::kShift:
+      return xstate::kShift;
+    case ParseMove::kReduce:
+      return RunReductionAction(ws, ReductionAction(c1, c2));
+    case ParseMove::kSplitOperand:
+      return SplitOperandConstant(ws);
+    case ParseMove::kStrand:
+      return StrandValues(ws);
+    case ParseMove::kNotValue:
+      RaiseSyntaxNotValue(ws);
+    case ParseMove::kLeftBracket:
+      return RunSeam(ws, Seam::kLeftBracket);
+    case ParseMove::kLeftParen:
+      return RunSeam(ws, Seam::kLeftParenthesis);
+    case ParseMove::kCloseParen:
+      return CloseParentheses(ws);
+    case ParseMove::kEndStatement:
+      return xstate::kEndStatement;
+  }
+  RaiseSystemError(ws);
 }
 
 // State 9: parse steps, and the shifts that only push the lookahead and read
@@ -231,7 +294,6 @@ int Parse(Workspace& ws) {
   for (;;) {
     const int state = ParseStep(ws, c0, c1, c2);
     if (state == kPlainShift) {
-      if (!ShiftOnlyPushes(c0)) return xstate::kShift;
       // What Shift does first for every lookahead, then its default.
       PollInterruptInline(ws);
       ws.clearU8(hdr::kModeFlags, mode::kScratchAllocation);
