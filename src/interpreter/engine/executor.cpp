@@ -184,6 +184,9 @@ int SplitOperandConstant(Workspace& ws) {
 // What a parse step gives when it only shifts: nothing was run, the stack and
 // the register are as they were.
 constexpr int kPlainShift = -1;
+// What it gives when it made the top entry a left argument: nothing else
+// changed.
+constexpr int kMarkedLeftArgument = -2;
 
 // What a parse step does, given the lookahead's class c0 and the classes c1
 // and c2 of the two top entries.
@@ -191,6 +194,7 @@ enum class ParseMove : uint8_t {
   kPush,            // shift a lookahead that is only pushed (Shift's default)
   kShift,           // shift a lookahead Shift treats in its own way
   kReduce,          // run the reduction action of the two top entries
+  kMarkLeftArgument,  // the reduction of a value under a function: it becomes its left argument
   kSplitOperand,    // a strand to the right of a defined dyadic operator
   kStrand,          // two values side by side
   kNotValue,        // SYNTAX ERROR
@@ -218,7 +222,9 @@ constexpr ParseMove DecideParseMove(uint8_t c0, uint8_t c1, uint8_t c2) {
   const ParseMove shift = ShiftOnlyPushes(c0) ? ParseMove::kPush : ParseMove::kShift;
   const int8_t left = BindingStrength(c0, c1);
   const int8_t right = BindingStrength(c1, c2);
-  if (right > left) return ParseMove::kReduce;
+  if (right > left)
+    return ReductionAction(c1, c2) == handler::kMarkLeftArgument ? ParseMove::kMarkLeftArgument
+                                                                 : ParseMove::kReduce;
   if (right < left || right != 0) return shift;
   if (c0 == syn::kLeftBracket) return ParseMove::kLeftBracket;
   if (c0 == syn::kLeftParen)
@@ -250,8 +256,9 @@ inline ParseMove ParseMoveOf(uint8_t c0, uint8_t c1, uint8_t c2) {
   return DecideParseMove(c0, c1, c2);
 }
 
-// One parse step: kPlainShift when the lookahead is only to be pushed, else
-// the state of what the step ran (kShift for Shift's other lookaheads).
+// One parse step: kPlainShift when the lookahead is only to be pushed,
+// kMarkedLeftArgument when the top entry became a left argument, else the
+// state of what the step ran (kShift for Shift's other lookaheads).
 inline int ParseStep(Workspace& ws, uint8_t c0, uint8_t c1, uint8_t c2) {
   const ParseMove move = ParseMoveOf(c0, c1, c2);
   if (move == ParseMove::kPush) return kPlainShift;
@@ -262,6 +269,10 @@ inline int ParseStep(Workspace& ws, uint8_t c0, uint8_t c1, uint8_t c2) {
       return xstate::kShift;
     case ParseMove::kReduce:
       return RunReductionAction(ws, ReductionAction(c1, c2));
+    case ParseMove::kMarkLeftArgument:
+      // The engine's own action for this reduction, without the lookup.
+      MarkLeftArgumentAction(ws);
+      return kMarkedLeftArgument;
     case ParseMove::kSplitOperand:
       return SplitOperandConstant(ws);
     case ParseMove::kStrand:
@@ -283,7 +294,8 @@ inline int ParseStep(Workspace& ws, uint8_t c0, uint8_t c1, uint8_t c2) {
 // State 9: parse steps, and the shifts that only push the lookahead and read
 // the next token, run here without going back to the machine.  After such a
 // shift the three classes are known without reading the stack again: the
-// pushed entry has the old lookahead's class, the one under it the old top's.
+// pushed entry has the old lookahead's class, the one under it the old top's;
+// so are they after a value under a function becomes its left argument.
 // Everything else (a reduction, a seam, a shift of another kind) leaves with
 // its state, except a step that asks for another parse step.
 int Parse(Workspace& ws) {
@@ -300,6 +312,10 @@ int Parse(Workspace& ws) {
       c2 = c1;
       c1 = c0;
       c0 = PushAndFetch(ws);
+      continue;
+    }
+    if (state == kMarkedLeftArgument) {
+      c1 = syn::kLeftArgument;
       continue;
     }
     if (state != xstate::kParse) return state;
@@ -779,8 +795,11 @@ int EndStatement(Workspace& ws) {
   const uint32_t sp = StackPointer(ws);
   const StackEntry e1 = ReadStackEntry(ws, sp);
   if (e1.tag == syn::kBranch) return DispatchControlKeyword(ws);
-  if (EndsExecute(ws)) return AnswerExecute(ws);
-  if (EndsEvaluatedInput(ws)) return AnswerEvaluatedInput(ws);
+  // Execute and evaluated input are nested input levels.
+  if (ws.u16(hdr::kExecFlags) & exec::kNestedInput) {
+    if (EndsExecute(ws)) return AnswerExecute(ws);
+    if (EndsEvaluatedInput(ws)) return AnswerEvaluatedInput(ws);
+  }
   const uint32_t line = ws.u32(hdr::kCurrentLine);
   const bool traced = line != 0 && (ws.u8(line + obj::kFlags) & line::kTraced);
   if (traced) PrintTracePrefix(ws);
