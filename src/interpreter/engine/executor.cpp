@@ -60,6 +60,19 @@ uint8_t ClassAt(const Workspace& ws, uint64_t offset) {
   return ClassOf(ws.u8(offset));
 }
 
+// The classes of the two top entries, through one range check when both lie
+// on the stack.
+inline void TopTwoClasses(const Workspace& ws, uint32_t sp, uint8_t* c1, uint8_t* c2) {
+  if (uint64_t(sp) + 2 * entry::kBytes <= ws.size()) {
+    const uint8_t* top = ws.at(sp, 2 * entry::kBytes);
+    *c1 = ClassOf(top[entry::kTag]);
+    *c2 = ClassOf(top[entry::kBytes + entry::kTag]);
+    return;
+  }
+  *c1 = ClassAt(ws, sp);
+  *c2 = ClassAt(ws, uint64_t(sp) + entry::kBytes);
+}
+
 bool IsLongForm(const Workspace& ws, uint32_t line) {
   return ws.u16(line + line::kFirstRecord) == line::kLongRecord;
 }
@@ -299,10 +312,10 @@ inline int ParseStep(Workspace& ws, uint8_t c0, uint8_t c1, uint8_t c2) {
 // Everything else (a reduction, a seam, a shift of another kind) leaves with
 // its state, except a step that asks for another parse step.
 int Parse(Workspace& ws) {
-  uint32_t sp = StackPointer(ws);
   uint8_t c0 = ClassOf(ws.u8(kRegister));
-  uint8_t c1 = ClassAt(ws, sp);
-  uint8_t c2 = ClassAt(ws, uint64_t(sp) + entry::kBytes);
+  uint8_t c1 = 0;
+  uint8_t c2 = 0;
+  TopTwoClasses(ws, StackPointer(ws), &c1, &c2);
   for (;;) {
     const int state = ParseStep(ws, c0, c1, c2);
     if (state == kPlainShift) {
@@ -319,10 +332,8 @@ int Parse(Workspace& ws) {
       continue;
     }
     if (state != xstate::kParse) return state;
-    sp = StackPointer(ws);
     c0 = ClassOf(ws.u8(kRegister));
-    c1 = ClassAt(ws, sp);
-    c2 = ClassAt(ws, uint64_t(sp) + entry::kBytes);
+    TopTwoClasses(ws, StackPointer(ws), &c1, &c2);
   }
 }
 
