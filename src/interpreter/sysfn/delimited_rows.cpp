@@ -1,11 +1,12 @@
-// ⎕BOX.  Elements are read into C++ memory as doubles (every boolean,
-// integer and double is one exactly) or character codes, so that the
-// comparisons with the delimiter and the fill are exact, and the result is
-// written as one new array.
+// ⎕BOX.  The argument is read where it lies, element by element, each as a
+// double (every boolean, integer and double is one exactly) or a character
+// code, so that the comparisons with the delimiter and the fill are exact.
+// One pass measures the result, a second writes it straight into the
+// workspace: however large the argument, nothing of it is copied to host
+// memory.
 #include "interpreter/sysfn/delimited_rows.h"
 
 #include <algorithm>
-#include <vector>
 
 #include "interpreter/engine/array_values.h"
 #include "interpreter/engine/charset.h"
@@ -15,40 +16,35 @@
 #include "interpreter/engine/heap.h"
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/element_types.h"
-#include "interpreter/sysfn/result_arrays.h"
+#include "interpreter/structural/image_builder.h"
 
 namespace zelk {
 
 namespace {
-
-// The elements of a simple array, characters as their codes.
-struct Elements {
-  uint8_t type = etype::kCharacter;
-  std::vector<double> values;
-};
 
 bool IsNumericType(uint8_t type) {
   return type == etype::kBoolean || type == etype::kInteger || type == etype::kFloat ||
          type == etype::kIndexVector;
 }
 
-Elements ReadElements(Workspace& ws, uint32_t array) {
-  Elements e;
-  e.type = ws.u8(array + obj::kType);
-  if (e.type != etype::kCharacter && !IsNumericType(e.type)) RaiseDomainError(ws);
-  const uint64_t n = ElementCount(ws, array);
-  e.values.reserve(n);
-  const int64_t data = int64_t(array) + obj::kShape + ws.u16(array + obj::kRankBytes);
-  for (uint64_t i = 0; i < n; ++i) {
-    if (e.type == etype::kCharacter)
-      e.values.push_back(ws.u8(data + int64_t(i)));
-    else if (e.type == etype::kFloat)
-      e.values.push_back(FloatElement(ws, array, i));
-    else
-      e.values.push_back(IntegerElement(ws, array, i));
-  }
-  if (e.type == etype::kIndexVector) e.type = etype::kInteger;
-  return e;
+// The element type of an argument, which must be simple: an index vector
+// reads as integers.
+uint8_t ElementTypeOf(Workspace& ws, uint32_t array) {
+  const uint8_t type = ws.u8(array + obj::kType);
+  if (type != etype::kCharacter && !IsNumericType(type)) RaiseDomainError(ws);
+  return type;
+}
+
+uint8_t ValueType(uint8_t type) {
+  return type == etype::kIndexVector ? etype::kInteger : type;
+}
+
+// Element i of a simple array, a character as its code.
+double ElementAt(const Workspace& ws, uint32_t array, uint8_t type, uint64_t i) {
+  if (type == etype::kCharacter)
+    return ws.u8(int64_t(array) + obj::kShape + ws.u16(array + obj::kRankBytes) + int64_t(i));
+  if (type == etype::kFloat) return FloatElement(ws, array, i);
+  return IntegerElement(ws, array, i);
 }
 
 // The wider of two element types: booleans, integers, doubles.
@@ -64,14 +60,28 @@ struct Box {
   uint8_t type = etype::kCharacter;  // of the result
 };
 
-void Push(Workspace& ws, uint8_t type, std::initializer_list<uint32_t> shape,
-          const std::vector<double>& values) {
-  const std::vector<uint32_t> dimensions(shape);
-  if (type != etype::kCharacter) return PushNumbers(ws, type, dimensions, values);
-  std::vector<uint8_t> codes(values.size());
-  std::transform(values.begin(), values.end(), codes.begin(), [](double v) { return uint8_t(v); });
-  if (dimensions.size() == 1) return PushCharacters(ws, codes);
-  PushCharacterMatrix(ws, codes, dimensions[0], dimensions[1]);
+// The right argument as it is read: its offset is read afresh from its
+// descriptor, since building the result may close holes and move it.
+struct Argument {
+  uint8_t type;  // as it lies
+  uint32_t object(const Workspace& ws) const { return DescribedObject(ws, hdr::kRightDescriptor); }
+};
+
+void AppendValue(ImageBuilder& out, uint8_t type, double value) {
+  switch (type) {
+    case etype::kCharacter:
+      out.AppendCharacter(uint8_t(value));
+      break;
+    case etype::kFloat:
+      out.AppendFloat(value);
+      break;
+    case etype::kInteger:
+      out.AppendInteger(int32_t(value));
+      break;
+    default:
+      out.AppendBoolean(value != 0 ? 1 : 0);
+      break;
+  }
 }
 
 // A result of `count` elements that cannot fit the free space is WS FULL
@@ -81,76 +91,109 @@ void NeedRoom(Workspace& ws, const Box& box, uint64_t count) {
   RequireFreeBytes(ws, ElementDataBytes(box.type, count));
 }
 
+// How many elements of row r are left without its trailing fill.
+uint64_t KeptLength(const Workspace& ws, const Argument& a, uint64_t r, uint64_t columns,
+                    const Box& box) {
+  const uint32_t array = a.object(ws);
+  uint64_t n = columns;
+  while (n != 0 && ElementAt(ws, array, a.type, r * columns + n - 1) == box.fill) --n;
+  return n;
+}
+
 // Each row without its trailing fill, the delimiter between rows.
-void Join(Workspace& ws, const Elements& e, uint32_t rows, uint32_t columns, const Box& box) {
+void Join(Workspace& ws, const Argument& a, uint32_t rows, uint32_t columns, const Box& box) {
   if (rows != 0) NeedRoom(ws, box, rows - 1);
-  std::vector<double> out;
-  for (uint32_t r = 0; r < rows; ++r) {
-    const auto first = e.values.begin() + int64_t(r) * columns;
-    auto end = first + columns;
-    while (end != first && *(end - 1) == box.fill) --end;
-    if (r != 0) out.push_back(box.delimiter);
-    out.insert(out.end(), first, end);
-  }
-  Push(ws, box.type, {uint32_t(out.size())}, out);
+  uint64_t total = rows == 0 ? 0 : rows - 1;
+  for (uint64_t r = 0; r < rows; ++r) total += KeptLength(ws, a, r, columns, box);
+  if (total > obj::kLargestExtent) RaiseWsFull(ws);
+  const uint32_t length = uint32_t(total);
+  BuildImage(ws, [&](ImageBuilder& out) {
+    const size_t start = out.Begin(0, box.type, &length, 1);
+    for (uint64_t r = 0; r < rows; ++r) {
+      if (r != 0) AppendValue(out, box.type, box.delimiter);
+      const uint64_t kept = KeptLength(ws, a, r, columns, box);
+      const uint32_t array = a.object(ws);
+      for (uint64_t c = 0; c < kept; ++c)
+        AppendValue(out, box.type, ElementAt(ws, array, a.type, r * columns + c));
+    }
+    out.End(start);
+  });
 }
 
 // The pieces between delimiters as rows padded with the fill.
-void Split(Workspace& ws, const Elements& e, const Box& box) {
-  std::vector<std::pair<size_t, size_t>> pieces;  // first, length
-  size_t start = 0;
-  for (size_t i = 0; i <= e.values.size(); ++i) {
-    if (i == e.values.size() || e.values[i] == box.delimiter) {
-      pieces.emplace_back(start, i - start);
-      start = i + 1;
+void Split(Workspace& ws, const Argument& a, const Box& box) {
+  const uint64_t n = ElementCount(ws, a.object(ws));
+  uint64_t pieces = 0, width = 0;
+  {
+    const uint32_t array = a.object(ws);
+    uint64_t length = 0;
+    for (uint64_t i = 0; i <= n; ++i) {
+      if (i == n || ElementAt(ws, array, a.type, i) == box.delimiter) {
+        ++pieces;
+        width = std::max(width, length);
+        length = 0;
+      } else {
+        ++length;
+      }
     }
   }
-  size_t width = 0;
-  for (const auto& p : pieces) width = std::max(width, p.second);
-  if (uint64_t(pieces.size()) * width > uint64_t(UINT32_MAX)) RaiseWsFull(ws);
-  NeedRoom(ws, box, uint64_t(pieces.size()) * width);
-  std::vector<double> out(pieces.size() * width, box.fill);
-  for (size_t r = 0; r < pieces.size(); ++r)
-    std::copy_n(e.values.begin() + int64_t(pieces[r].first), pieces[r].second,
-                out.begin() + int64_t(r * width));
-  Push(ws, box.type, {uint32_t(pieces.size()), uint32_t(width)}, out);
+  if (pieces * width > uint64_t(UINT32_MAX)) RaiseWsFull(ws);
+  NeedRoom(ws, box, pieces * width);
+  const uint32_t shape[2] = {uint32_t(pieces), uint32_t(width)};
+  BuildImage(ws, [&](ImageBuilder& out) {
+    const size_t start = out.Begin(0, box.type, shape, 2);
+    const uint32_t array = a.object(ws);
+    uint64_t length = 0;
+    for (uint64_t i = 0; i <= n; ++i) {
+      const double value = i == n ? box.delimiter : ElementAt(ws, array, a.type, i);
+      if (i == n || value == box.delimiter) {
+        for (; length < width; ++length) AppendValue(out, box.type, box.fill);
+        length = 0;
+      } else {
+        AppendValue(out, box.type, value);
+        ++length;
+      }
+    }
+    out.End(start);
+  });
 }
 
-void Convert(Workspace& ws, const Elements& e, const Box& box) {
-  const uint32_t right = DescribedObject(ws, hdr::kRightDescriptor);
+void Convert(Workspace& ws, const Argument& a, const Box& box) {
+  const uint32_t right = a.object(ws);
   const uint32_t rank = ArrayRank(ws, right);
   if (rank > 2) RaiseRankError(ws);
-  if (rank == 2) return Join(ws, e, ws.u32(right + obj::kShape), ws.u32(right + obj::kShape + 4), box);
-  Split(ws, e, box);
+  if (rank == 2) return Join(ws, a, ws.u32(right + obj::kShape), ws.u32(right + obj::kShape + 4), box);
+  Split(ws, a, box);
 }
 
 // A blank or 0 for both, and the right argument's type.
-Box DefaultBox(const Elements& right) {
+Box DefaultBox(uint8_t rightType) {
   Box box;
-  box.type = right.type;
-  if (right.type == etype::kCharacter) box.delimiter = box.fill = ch::kBlank;
+  box.type = ValueType(rightType);
+  if (rightType == etype::kCharacter) box.delimiter = box.fill = ch::kBlank;
   return box;
 }
 
 }  // namespace
 
 void QuadBox(Workspace& ws, uint32_t, uint32_t, uint32_t, uint32_t) {
-  const Elements right = ReadElements(ws, DescribedObject(ws, hdr::kRightDescriptor));
-  Convert(ws, right, DefaultBox(right));
+  const Argument right{ElementTypeOf(ws, DescribedObject(ws, hdr::kRightDescriptor))};
+  Convert(ws, right, DefaultBox(right.type));
 }
 
 void QuadBoxDyadic(Workspace& ws, uint32_t, uint32_t, uint32_t, uint32_t) {
   const uint32_t leftArray = DescribedObject(ws, hdr::kLeftDescriptor);
   if (ArrayRank(ws, leftArray) > 1) RaiseRankError(ws);
-  if (ElementCount(ws, leftArray) > 2) RaiseLengthError(ws);
-  const Elements left = ReadElements(ws, leftArray);
-  const Elements right = ReadElements(ws, DescribedObject(ws, hdr::kRightDescriptor));
-  Box box = DefaultBox(right);
-  if (!left.values.empty()) {
-    if ((left.type == etype::kCharacter) != (right.type == etype::kCharacter)) RaiseDomainError(ws);
-    box.delimiter = left.values[0];
-    if (left.values.size() == 2) box.fill = left.values[1];
-    if (right.type != etype::kCharacter) box.type = Wider(left.type, right.type);
+  const uint64_t leftCount = ElementCount(ws, leftArray);
+  if (leftCount > 2) RaiseLengthError(ws);
+  const uint8_t leftType = ElementTypeOf(ws, leftArray);
+  const Argument right{ElementTypeOf(ws, DescribedObject(ws, hdr::kRightDescriptor))};
+  Box box = DefaultBox(right.type);
+  if (leftCount != 0) {
+    if ((leftType == etype::kCharacter) != (right.type == etype::kCharacter)) RaiseDomainError(ws);
+    box.delimiter = ElementAt(ws, leftArray, leftType, 0);
+    if (leftCount == 2) box.fill = ElementAt(ws, leftArray, leftType, 1);
+    if (right.type != etype::kCharacter) box.type = Wider(ValueType(leftType), box.type);
   }
   Convert(ws, right, box);
 }
