@@ -12,6 +12,7 @@
 // after another, and every prefix reduced right to left.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -175,6 +176,43 @@ void BM_PlainJoinLoop(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kItems);
 }
 BENCHMARK(BM_PlainJoinLoop)->Unit(benchmark::kMillisecond);
+
+// ⍪/ of matrices, vectors and scalars of three columns: every row written
+// once, a scalar spread over its row.
+void BM_StackReduction(benchmark::State& state) {
+  BenchTask task({"X←100000⍴(2 3⍴⍳6)(7 8 9)(0)"});
+  for (auto _ : state) Type(task.ws, "R←⍪/X");
+  state.SetItemsProcessed(state.iterations() * kItems);
+}
+BENCHMARK(BM_StackReduction)->Unit(benchmark::kMillisecond);
+
+// The same rows stacked from C++ vectors (rows of three integers each).
+void BM_PlainStackLoop(benchmark::State& state) {
+  std::vector<std::vector<int32_t>> items;
+  for (int64_t i = 0; i < kItems; ++i)
+    items.push_back(i % 3 == 0 ? std::vector<int32_t>{1, 2, 3, 4, 5, 6}
+                    : i % 3 == 1 ? std::vector<int32_t>{7, 8, 9}
+                                 : std::vector<int32_t>{0});
+  for (auto _ : state) {
+    size_t total = 0;
+    for (const auto& item : items) total += item.size() == 1 ? 3 : item.size();
+    std::vector<int32_t> r(total);
+    size_t at = 0;
+    for (const auto& item : items) {
+      if (item.size() == 1) {
+        std::fill_n(r.data() + at, 3, item[0]);
+        at += 3;
+        continue;
+      }
+      std::memcpy(r.data() + at, item.data(), 4 * item.size());
+      at += item.size();
+    }
+    benchmark::DoNotOptimize(r.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * kItems);
+}
+BENCHMARK(BM_PlainStackLoop)->Unit(benchmark::kMillisecond);
 
 void BM_JoinReductionOfWordLists(benchmark::State& state) {
   BenchTask task({"X←100000⍴('ab' 'cde')('f' 'gh' 'ijk')"});

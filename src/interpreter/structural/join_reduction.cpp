@@ -1,6 +1,7 @@
-// ,/ over scalars and vectors in one pass: a plan of every result item (its
-// length, its type and how each item goes in) from the items' heads, then
-// the result written whole by the image builder.
+// ,/ over scalars and vectors, and ⍪/ over simple scalars, vectors and
+// matrices, in one pass: a plan of every result item (its shape, its type
+// and how each item goes in) from the items' heads, then the result written
+// whole by the image builder.
 #include "interpreter/structural/join_reduction.h"
 
 #include <algorithm>
@@ -24,16 +25,21 @@ namespace zelk {
 namespace {
 
 constexpr uint8_t kCatenateToken = 2 * ch::kComma + 1;
+// ⍪, catenate along the first axis.
+constexpr uint8_t kCatenateFirstToken = 2 * 125 + 1;
 
 bool SimpleElements(uint8_t type) {
   return type == etype::kBoolean || type == etype::kInteger || type == etype::kFloat ||
          type == etype::kCharacter;
 }
 
-// One result item: how many elements (items, when nested) and of what type.
+// One result item: its shape (a vector, or a matrix when stacked) and its
+// element type.
 struct Joined {
-  uint32_t count = 0;
+  uint32_t rank = 1;
+  uint32_t shape[2] = {0, 0};
   uint8_t type = 0;
+  uint64_t count() const { return rank == 1 ? shape[0] : uint64_t(shape[0]) * shape[1]; }
 };
 
 // How an item along the axis goes into a nested result item: not at all
@@ -88,8 +94,86 @@ bool PlanJoin(const Workspace& ws, uint32_t array, const AxisLayout& layout, uin
     total += count;
   }
   if (total > obj::kLargestExtent || (total == 0 && anyNested)) return false;
-  plan.count = uint32_t(total);
+  plan.shape[0] = uint32_t(total);
   plan.type = nested ? etype::kNested : total == 0 ? lastType : type;
+  return true;
+}
+
+// An array of rank 2 or less as catenate sees it: its shape (rows first) and
+// its element type.
+struct Stacked {
+  uint32_t rank = 0;
+  uint64_t shape[2] = {0, 0};
+  uint8_t type = 0;
+};
+
+// What the catenations along the first axis of one vector of items, right
+// to left, end with, following catenate's rules: the higher rank's shape;
+// a scalar beside a matrix stands for a whole row, a vector for one row
+// (of the matrix's width), two scalars make a vector; a side that reaches
+// nowhere along the axis is left out and its type with it, and an empty
+// result has the right side's type; otherwise the wider numeric type, or
+// characters.  `repeats` receives, for each item, how many times it goes in
+// (a scalar once per column of the matrix it joins; anything else once).
+// False where the calls are left to do it: an item of rank 3 or more or
+// not simple, a LENGTH ERROR, characters with numbers (the result would be
+// nested), or a result too large for an array.
+bool PlanStack(const Workspace& ws, uint32_t array, const AxisLayout& layout, uint64_t o,
+               uint64_t t, Joined& plan, uint32_t* repeats) {
+  Stacked joined;
+  for (uint64_t k = layout.length; k-- > 0;) {
+    const uint32_t item = NestedItem(ws, array, (o * layout.length + k) * layout.trail + t);
+    Stacked left;
+    left.type = ws.u8(item + obj::kType);
+    left.rank = ArrayRank(ws, item);
+    if (!SimpleElements(left.type) || left.rank > 2) return false;
+    for (uint32_t j = 0; j < left.rank; ++j) left.shape[j] = ws.u32(item + obj::kShape + 4 * j);
+    repeats[k] = 1;
+    if (k == layout.length - 1) {
+      joined = left;
+      continue;
+    }
+    Stacked result;
+    uint64_t leftExtent = 1, rightExtent = 1;
+    if (left.rank == 0 && joined.rank == 0) {
+      result.rank = 1;
+      result.shape[0] = 2;
+    } else {
+      const bool leftHigher = left.rank >= joined.rank;
+      const Stacked& higher = leftHigher ? left : joined;
+      const Stacked& lower = leftHigher ? joined : left;
+      result = higher;
+      uint64_t lowerExtent = 1;
+      if (lower.rank == higher.rank) {
+        if (higher.rank == 2 && lower.shape[1] != higher.shape[1]) return false;
+        lowerExtent = lower.shape[0];
+      } else if (lower.rank != 0 && lower.shape[0] != higher.shape[1]) {
+        return false;
+      }
+      leftExtent = leftHigher ? higher.shape[0] : lowerExtent;
+      rightExtent = leftHigher ? lowerExtent : higher.shape[0];
+      result.shape[0] = leftExtent + rightExtent;
+    }
+    const uint64_t columns = result.rank == 2 ? result.shape[1] : 1;
+    if (result.shape[0] > obj::kLargestExtent || result.shape[0] * columns > obj::kLargestExtent)
+      return false;
+    if (leftExtent == 0 || (rightExtent != 0 && result.shape[0] * columns == 0)) {
+      result.type = joined.type;
+    } else if (rightExtent == 0) {
+      result.type = left.type;
+    } else {
+      if ((left.type == etype::kCharacter) != (joined.type == etype::kCharacter)) return false;
+      result.type = std::max(left.type, joined.type);
+    }
+    if (left.rank == 0) repeats[k] = uint32_t(columns);
+    // The last item alone takes its place in the first catenation.
+    if (joined.rank == 0) repeats[k + 1] = uint32_t(columns);
+    joined = result;
+  }
+  plan.rank = joined.rank;
+  plan.shape[0] = uint32_t(joined.shape[0]);
+  plan.shape[1] = uint32_t(joined.shape[1]);
+  plan.type = joined.type;
   return true;
 }
 
@@ -157,7 +241,9 @@ void AppendItems(Workspace& ws, ImageBuilder& out, uint32_t array, uint64_t firs
 }  // namespace
 
 bool ReduceByJoining(Workspace& ws, const ReduceShape& shape) {
-  if (ws.u8(hdr::kOperandToken) != kCatenateToken ||
+  const uint8_t token = ws.u8(hdr::kOperandToken);
+  const bool stacking = token == kCatenateFirstToken;
+  if ((token != kCatenateToken && !stacking) ||
       !(ws.u32(hdr::kPropertyWord) & prop::kAsOperand) ||
       ws.u8(hdr::kWindowMode) != window::kNone ||
       (ws.u8(hdr::kSelectionFlags) & selection::kInProgress) || shape.count == 0)
@@ -169,15 +255,22 @@ bool ReduceByJoining(Workspace& ws, const ReduceShape& shape) {
   if ((!nested && !SimpleElements(argumentType)) || layout.length < 2) return false;
 
   // A simple argument's vectors join to themselves.
-  std::vector<Joined> plans(size_t(shape.count), Joined{uint32_t(layout.length), argumentType});
+  std::vector<Joined> plans(size_t(shape.count),
+                            Joined{1, {uint32_t(layout.length), 0}, argumentType});
   std::vector<uint8_t> ways;
+  std::vector<uint32_t> repeats;
   if (nested) {
-    ways.resize(size_t(shape.count * layout.length));
+    if (stacking) repeats.resize(size_t(shape.count * layout.length));
+    else ways.resize(size_t(shape.count * layout.length));
     for (uint64_t o = 0, i = 0; o < layout.lead; ++o)
-      for (uint64_t t = 0; t < layout.trail; ++t, ++i)
-        if (!PlanJoin(ws, argument, layout, o, t, plans[size_t(i)],
-                      ways.data() + i * layout.length))
-          return false;
+      for (uint64_t t = 0; t < layout.trail; ++t, ++i) {
+        const bool planned =
+            stacking ? PlanStack(ws, argument, layout, o, t, plans[size_t(i)],
+                                 repeats.data() + i * layout.length)
+                     : PlanJoin(ws, argument, layout, o, t, plans[size_t(i)],
+                                ways.data() + i * layout.length);
+        if (!planned) return false;
+      }
   }
 
   BuildImage(ws, [&](ImageBuilder& out) {
@@ -189,21 +282,24 @@ bool ReduceByJoining(Workspace& ws, const ReduceShape& shape) {
       for (uint64_t t = 0; t < layout.trail; ++t, ++i) {
         const Joined& plan = plans[size_t(i)];
         out.MarkItem(start, words, i);
-        const size_t item = out.Begin(0, plan.type, &plan.count, 1);
+        const size_t item = out.Begin(0, plan.type, plan.shape, plan.rank);
         const uint64_t first = o * layout.length * layout.trail + t;
         if (!nested) {
           AppendRun(out, DataOf(ws, array), first, layout.length, layout.trail, plan.type);
         } else if (plan.type == etype::kNested) {
           AppendItems(ws, out, array, first, layout, ways.data() + i * layout.length, item,
-                      out.ReserveItemWords(plan.count));
+                      out.ReserveItemWords(plan.count()));
         } else {
+          // Each item whole; a stacked scalar once per column.
           for (uint64_t k = 0; k < layout.length; ++k) {
             const uint32_t part = NestedItem(ws, array, first + k * layout.trail);
-            AppendRun(out, DataOf(ws, part), 0, ElementCount(ws, part), 1, plan.type);
+            const uint32_t times = stacking ? repeats[size_t(i * layout.length + k)] : 1;
+            for (uint32_t r = 0; r < times; ++r)
+              AppendRun(out, DataOf(ws, part), 0, ElementCount(ws, part), 1, plan.type);
           }
         }
         out.End(item);
-        ticker.Count(plan.count + layout.length);
+        ticker.Count(plan.count() + layout.length);
       }
     out.End(start);
   });

@@ -194,6 +194,98 @@ TEST_F(JoinSplitLineTest, CatenateReductionJoinsAsTheCallsWould) {
   }
 }
 
+// ⍪/ stacks simple scalars, vectors and matrices in one pass: shapes,
+// types, scalars spread over a row, empty sides and errors must be what the
+// calls of ⍪ give, which a defined function that catenates shows.
+TEST_F(JoinSplitLineTest, FirstAxisCatenateReductionStacksAsTheCallsWould) {
+  Type({"∇R←A STK B", "R←A⍪B", "∇"});
+  // The error's name, or the value rendered with its types.
+  const auto outcome = [&](const std::string& reduction) {
+    Run("F←'none'");
+    const std::string shown = Run("F←" + reduction);
+    return shown.empty() ? Rendered("F") : shown.substr(0, shown.find('\n'));
+  };
+  struct Case {
+    const char* array;
+    const char* reduction;  // applied to X
+    const char* expected;   // "" where only the agreement is checked
+  };
+  const Case cases[] = {
+      {"(7 8 9)(0)(2 3⍴⍳6)", "⍪/X", "N:(I[4 3]:7 8 9 0 0 0 1 2 3 4 5 6)"},
+      {"(1 2)(3 4)", "⍪/X", "N:(I[4]:1 2 3 4)"},
+      {"1 2 3", "⍪/X", "N:(I[3]:1 2 3)"},
+      {"1 0 1", "⍪⌿X", "N:(B[3]:1 0 1)"},
+      {"5 (2 2⍴1 0)", "⍪/X", "N:(I[3 2]:5 5 1 0 1 0)"},
+      {"(2 2⍴1 0) 5", "⍪/X", "N:(I[3 2]:1 0 1 0 5 5)"},
+      {"(1 2) 3", "⍪/X", "N:(I[3]:1 2 3)"},
+      {"3 4 (2 2⍴0)", "⍪/X", "N:(I[4 2]:3 3 4 4 0 0 0 0)"},
+      {"(3 4) (2 2⍴0)", "⍪/X", "N:(I[3 2]:3 4 0 0 0 0)"},
+      {"(1.5 2)(3)(2 2⍴1 0)", "⍪/X", "N:(F[4 2]:1.5 2 3 3 1 0 1 0)"},
+      {"'cd' 'e' (2 2⍴'ab')", "⍪/X", "N:(C[4 2]:cdeeabab)"},
+      {"(2 2⍴'ab')'cd' 'e'", "⍪/X", "LENGTH ERROR"},
+      // Empty sides: their types drop out, an empty result keeps the right's.
+      {"(0 3⍴0.5)(1 2 3)", "⍪/X", "N:(I[1 3]:1 2 3)"},
+      {"(1 2 3)(0 3⍴0.5)", "⍪/X", "N:(I[1 3]:1 2 3)"},
+      {"(0 3⍴'a') 5", "⍪/X", "N:(I[1 3]:5 5 5)"},
+      {"(2 0⍴0)(0 0⍴'')", "⍪/X", "N:(B[2 0]:)"},
+      {"(2 0⍴0)(1 0⍴'')", "⍪/X", "N:(C[3 0]:)"},
+      {"(⍳0)(2 0⍴0.5)", "⍪/X", "N:(F[3 0]:)"},
+      {"5 (0 0⍴0.5)", "⍪/X", "N:(I[1 0]:)"},
+      {"(1 2)(0 2⍴'')", "⍪/X", "N:(I[1 2]:1 2)"},
+      {"(0⍴0.5)(1 2)(0 2⍴'')", "⍪/X", "LENGTH ERROR"},
+      {"(2 0⍴1) 7 (0 0⍴2.5)", "⍪/X", ""},
+      // Along either axis of a matrix of items.
+      {"2 2⍴(1 2)(3)(2 2⍴4.5)(6 7)", "⍪/X", "N[2]:(I[3]:1 2 3) (F[3 2]:4.5 4.5 4.5 4.5 6 7)"},
+      {"2 2⍴(1 2)(3)(2 2⍴4.5)(6 7)", "⍪⌿X", "N[2]:(F[3 2]:1 2 4.5 4.5 4.5 4.5) (I[3]:3 6 7)"},
+      // What the calls refuse or nest, they still do.
+      {"(2 3⍴0)(1 2)", "⍪/X", "LENGTH ERROR"},
+      {"(2 3⍴⍳6)(7 8 9)(0)", "⍪/X", "LENGTH ERROR"},
+      {"(2 3⍴0)(2 2⍴0)", "⍪/X", "LENGTH ERROR"},
+      {"(1 2)(1 2 3)(2 2⍴0)", "⍪/X", "LENGTH ERROR"},
+      {"(2 2 2⍴0)(1 2)", "⍪/X", "RANK ERROR"},
+      {"(2 2 2⍴0)(2 2⍴1)", "⍪/X", "N:(B[3 2 2]:0 0 0 0 0 0 0 0 1 1 1 1)"},
+      {"'ab' (1 2)", "⍪/X", ""},
+      {"(⊂1 2)(3 4)", "⍪/X", ""},
+      {"(0 2⍴⊂1 2)(2 2⍴3)", "⍪/X", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.array) + " " + c.reduction);
+    Run(std::string("X←") + c.array);
+    const std::string stacked = outcome(c.reduction);
+    const std::string called = outcome(std::string(c.reduction).replace(0, 3, "STK"));
+    if (*c.expected != 0) {
+      EXPECT_EQ(stacked, c.expected);
+    }
+    EXPECT_EQ(stacked, called);
+  }
+
+  // Random items of every simple type and rank, mostly of one width.
+  std::mt19937 random(2213);
+  for (int round = 0; round < 150; ++round) {
+    const std::string w = std::to_string(2 + random() % 2);
+    const std::vector<std::string> items = {
+        "(2 " + w + "⍴1 0)", "(" + w + "⍴¯7 2147483647)", "(1 " + w + "⍴2.5 ¯0.5)",
+        "(0 " + w + "⍴0)", "(0 " + w + "⍴0.5)", "(" + w + " " + w + "⍴0 1 1)", "1", "0",
+        "¯4", "1.5", "(⍳0)", "(0⍴0.5)", "(,1)", "(2 2⍴3)", "(1 3⍴1.5)", "(2 0⍴0)",
+        "'a'", "(" + w + "⍴'xyz')", "(2 " + w + "⍴'pq')", "''", "(0 " + w + "⍴'')"};
+    const bool text = round % 4 == 1;
+    const int rows = 1 + int(random() % 2), columns = 2 + int(random() % 4);
+    std::string array = std::to_string(rows) + " " + std::to_string(columns) + "⍴";
+    for (int k = 0; k < rows * columns; ++k) {
+      // Numbers, or characters, or (now and then) both.
+      const size_t pick = round % 8 == 0 ? random() % items.size()
+                          : text         ? 16 + random() % 5
+                                         : random() % 16;
+      array += std::string(k ? " " : "") + items[pick];
+    }
+    for (const char* reduction : {"⍪/X", "⍪⌿X"}) {
+      SCOPED_TRACE(array + " " + reduction);
+      Run("X←" + array);
+      EXPECT_EQ(outcome(reduction), outcome(std::string(reduction).replace(0, 3, "STK")));
+    }
+  }
+}
+
 // --- handlers over values built directly ---------------------------------------------
 
 constexpr uint8_t kCommaCode = 44, kSlashCode = 47, kSlashFirstCode = 27, kBackslashCode = 63;
