@@ -33,6 +33,53 @@ int FinishAssignment(Workspace& ws, bool deferred) {
   return xstate::kShift;
 }
 
+// The largest value stored into the name's old object rather than relinked:
+// copying a few bytes beats leaving a hole below the heap top.
+constexpr uint32_t kInPlaceBytes = 64;
+
+bool IsSimpleType(uint8_t type) {
+  return type == etype::kBoolean || type == etype::kInteger || type == etype::kFloat ||
+         type == etype::kCharacter;
+}
+
+// A small simple value the stack owns, assigned to a variable whose value is
+// a simple array of the same size that no name further right still waits
+// for, is copied into the variable's object; the new object is released, so
+// that a loop's results die at the heap top instead of leaving holes.  The
+// name ends exactly as a relink would leave it: the same bytes, the same
+// reference count.  False (nothing done) when the value does not qualify.
+bool StoreInPlace(Workspace& ws, int64_t record, uint32_t valueEntry, uint16_t targetToken,
+                  uint8_t localised) {
+  const uint32_t object = ws.u32(valueEntry + entry::kValue);
+  const uint32_t old = ws.u32(record + symrec::kValue);
+  if (old == 0 || old == object) return false;
+  const uint8_t* from = ws.at(object, obj::kShape);
+  const uint8_t* to = ws.at(old, obj::kShape);
+  uint32_t size;
+  uint32_t oldSize;
+  std::memcpy(&size, from + obj::kSize, 4);
+  std::memcpy(&oldSize, to + obj::kSize, 4);
+  if (size != oldSize || size > kInPlaceBytes || from[obj::kFlags] != 0 || to[obj::kFlags] != 0 ||
+      to[obj::kTag] != obj::kOwnerSymbol || !IsSimpleType(from[obj::kType]) ||
+      !IsSimpleType(to[obj::kType]))
+    return false;
+  // A pending reference further right takes the old object as it is.
+  if (HandOldValueToPendingReference(ws, targetToken, old, valueEntry + entry::kBytes, false)) {
+    ws.setU32(record + symrec::kValue, object);
+    ws.setU32(object + obj::kBackPointer, uint32_t(record));
+    ws.setU8(object + obj::kTag, obj::kOwnerSymbol);
+  } else {
+    std::memmove(ws.at(int64_t(old) + obj::kType, size - obj::kType),
+                 ws.at(int64_t(object) + obj::kType, size - obj::kType), size - obj::kType);
+    ws.setU32(valueEntry + entry::kValue, 0);
+    ReleaseObject(ws, object);
+  }
+  // Unlinked and linked again: a count of 0 becomes 1, any other stays.
+  if (!localised && ws.u16(record + symrec::kReferences) == 0)
+    ws.setU16(record + symrec::kReferences, 1);
+  return true;
+}
+
 // A new object holding a copy of `source`'s bytes, owned by symbol record
 // `record`.  The source is re-read from its holder after the allocation.
 uint32_t CopyValueForRecord(Workspace& ws, int64_t sourceHolder, int64_t record) {
@@ -161,6 +208,8 @@ int AssignName(Workspace& ws, uint16_t targetToken, uint32_t valueEntry, uint32_
       FetchNextToken(ws);
       return xstate::kParse;
     case symkind::kVariable: {
+      if (owned && !deferred && StoreInPlace(ws, record, valueEntry, targetToken, localised))
+        return FinishAssignment(ws, false);
       if (!localised) {
         const uint16_t references = ws.u16(record + symrec::kReferences);
         if (references != 0) ws.setU16(record + symrec::kReferences, references - 1);

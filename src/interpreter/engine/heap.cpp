@@ -174,11 +174,77 @@ uint32_t AllocateArrayWorker(Workspace& ws, int64_t count, uint32_t shapeBytes, 
   return at + obj::kShape;
 }
 
+// Bytes of a one-element array of a simple type and the given rank, as
+// AllocateArrayWorker sizes it: the header, the shape, the element rounded up
+// to a word.
+uint32_t SingleNumberBytes(uint8_t type, uint32_t rank) {
+  return 4 * rank + (type == etype::kFloat ? 20 : 16);
+}
+
+// Finishes a one-element array at `at` held by the stack entry at
+// `entryOffset`: its type, rank and unit shape, the entry, and the result
+// descriptor over it, every field as AllocateArrayWorker leaves it.
+uint32_t DressSingleNumber(Workspace& ws, uint32_t at, uint32_t entryOffset, uint32_t rank,
+                           uint8_t type) {
+  const uint32_t shapeBytes = 4 * rank;
+  uint8_t* object = ws.at(int64_t(at) + obj::kType, 4 + int64_t(shapeBytes)) - obj::kType;
+  object[obj::kType] = type;
+  object[obj::kZero] = 0;
+  const uint16_t rankBytes = uint16_t(shapeBytes);
+  std::memcpy(object + obj::kRankBytes, &rankBytes, 2);
+  constexpr uint32_t kUnit = 1;
+  for (uint32_t i = 0; i < rank; ++i) std::memcpy(object + obj::kShape + 4 * i, &kUnit, 4);
+  WriteStackEntry(ws, entryOffset, StackEntry{uint8_t(entry::kOwns | 1), 0, at});
+  uint8_t* d = ws.at(hdr::kResultDescriptor, desc::kBytes);
+  const auto put32 = [d](int64_t field, uint32_t v) { std::memcpy(d + field, &v, 4); };
+  constexpr uint16_t kNoBits = 0;
+  std::memcpy(d + desc::kBitsLeft, &kNoBits, 2);
+  d[desc::kType] = type;
+  put32(desc::kCount, 1);
+  put32(desc::kStride, ElementSizeOfType(type));
+  put32(desc::kCursor, 12 + shapeBytes);
+  put32(desc::kHolderPointer, entryOffset + uint32_t(entry::kValue));
+  ws.setU32(hdr::kLastAllocCount, 1);
+  return at + uint32_t(obj::kShape) + shapeBytes;
+}
+
 }  // namespace
 
 uint32_t AllocateArray(Workspace& ws, int64_t count, uint32_t shapeBytes, uint8_t type,
                        uint32_t extraBytes) {
   return AllocateArrayWorker(ws, count, shapeBytes, type, extraBytes);
+}
+
+uint32_t AllocateSingleNumber(Workspace& ws, uint32_t rank, uint8_t type) {
+  if (ws.u8(hdr::kModeFlags) & mode::kScratchAllocation) {
+    const uint32_t shape = AllocateArray(ws, 1, 4 * rank, type);
+    for (uint32_t i = 0; i < rank; ++i) ws.setU32(shape + 4 * i, 1);
+    return shape + 4 * rank;
+  }
+  const uint32_t entryOffset = PushEmptyEntry(ws);
+  const uint32_t size = SingleNumberBytes(type, rank);
+  const uint32_t at = HeapTopWithRoom(ws, size);
+  PlaceObjectAtTop(ws, at, size, entryOffset);
+  return DressSingleNumber(ws, at, entryOffset, rank, type);
+}
+
+uint32_t TakeAsSingleNumber(Workspace& ws, uint32_t holder, uint32_t rank, uint8_t type) {
+  const uint32_t at = ws.u32(holder);
+  if (ws.u8(hdr::kModeFlags) & mode::kScratchAllocation || at == 0 ||
+      ws.u32(at + obj::kSize) != SingleNumberBytes(type, rank))
+    return 0;
+  const uint32_t entryOffset = PushEmptyEntry(ws);
+  // The push may have compacted: the holder names the object where it is now.
+  const uint32_t object = ws.u32(holder);
+  ws.setU32(holder, 0);
+  uint8_t* head = ws.at(int64_t(object) + obj::kBackPointer, obj::kType - obj::kBackPointer);
+  uint8_t* base = head - obj::kBackPointer;
+  std::memcpy(base + obj::kBackPointer, &entryOffset, 4);
+  base[obj::kTag] = obj::kOwnerStack;
+  base[obj::kFlags] = 0;
+  constexpr uint16_t kNoLine = 0;
+  std::memcpy(base + obj::kLineWord, &kNoLine, 2);
+  return DressSingleNumber(ws, object, entryOffset, rank, type);
 }
 
 void PushQuietEmptyVector(Workspace& ws) {
@@ -221,7 +287,19 @@ void ReleaseObject(Workspace& ws, uint32_t offset) {
   ws.setU8(offset + obj::kTag, tag | obj::kFree);
   const uint32_t size = ws.u32(offset + obj::kSize);
   if (uint64_t(offset) + size + 4 == ws.u32(hdr::kHeapTop)) {
-    ws.setU32(hdr::kHeapTop, offset);
+    // When the holes fill everything from the lowest of them up to this
+    // object (objects lie end to end), all of it is free: the top drops to
+    // the lowest hole and no compaction is left to do.  A loop whose objects
+    // die in the order they were made then stays on the same few bytes.
+    const uint32_t lowest = ws.u32(hdr::kLowestHole);
+    const int64_t holes = ws.i32(hdr::kHoleBytes);
+    if (lowest != 0 && holes != 0 && int64_t(offset) - int64_t(lowest) == holes) {
+      ws.setU32(hdr::kHeapTop, lowest);
+      ws.setU32(hdr::kLowestHole, 0);
+      ws.setI32(hdr::kHoleBytes, 0);
+    } else {
+      ws.setU32(hdr::kHeapTop, offset);
+    }
   } else {
     const uint32_t lowest = ws.u32(hdr::kLowestHole);
     if (lowest == 0 || offset <= lowest) ws.setU32(hdr::kLowestHole, offset);

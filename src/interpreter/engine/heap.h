@@ -23,6 +23,20 @@ class Workspace;
 uint32_t AllocateArray(Workspace& ws, int64_t count, uint32_t shapeBytes, uint8_t type,
                        uint32_t extraBytes = 0);
 
+// A one-element array of a simple type (boolean, integer or float) and rank
+// `rank`, every axis 1, with its stack entry and result descriptor exactly as
+// AllocateArray(ws, 1, 4 * rank, type) leaves them, by a shorter way.
+// Returns the offset of its element, which the caller writes.  WS FULL.
+uint32_t AllocateSingleNumber(Workspace& ws, uint32_t rank, uint8_t type);
+
+// The same array made of an object the word at `holder` holds (a stack
+// entry's value word), when the object is exactly that array's size: the
+// holder lets go of it (the word is zeroed, so releasing the entry releases
+// nothing) and a new entry on top owns it, as AllocateSingleNumber leaves
+// it.  Returns the offset of its element, or 0 (nothing done) when the
+// object's size differs.  WS FULL.
+uint32_t TakeAsSingleNumber(Workspace& ws, uint32_t holder, uint32_t rank, uint8_t type);
+
 // An empty numeric vector owned by a new stack entry marked not to be
 // displayed: the result of a call that has nothing to show.
 void PushQuietEmptyVector(Workspace& ws);

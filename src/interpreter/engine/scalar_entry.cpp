@@ -69,11 +69,15 @@ bool ApplySingleScalarDyadic(Workspace& ws, uint32_t property, uint32_t leftEntr
                               left.type, right.type, left.flags, right.flags, type};
   if (apply(ws, pair) != 0) return false;
   // Shaped like the argument of higher rank, the left one of two alike: every
-  // axis 1.
+  // axis 1.  An argument the stack owns (a constant, a result) of that size
+  // and rank becomes the result instead of a new object.
   const uint32_t rank = left.rank < right.rank ? right.rank : left.rank;
-  const uint32_t shape = AllocateArray(ws, 1, 4 * rank, type);
-  for (uint32_t i = 0; i < rank; ++i) ws.setU32(shape + 4 * i, 1);
-  const uint32_t data = shape + 4 * rank;
+  uint32_t data = 0;
+  if (left.holder == leftEntry + entry::kValue && left.rank == rank)
+    data = TakeAsSingleNumber(ws, left.holder, rank, type);
+  if (data == 0 && right.holder == rightEntry + entry::kValue && right.rank == rank)
+    data = TakeAsSingleNumber(ws, right.holder, rank, type);
+  if (data == 0) data = AllocateSingleNumber(ws, rank, type);
   if (type == etype::kFloat)
     ws.setF64(data, ws.f64(out));
   else

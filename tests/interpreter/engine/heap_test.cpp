@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "interpreter/engine/errors.h"
 #include "interpreter/engine/stack.h"
 #include "support/test_workspace.h"
@@ -115,6 +119,141 @@ TEST(HeapRelease, LowestHoleOnlyMovesDown) {
   EXPECT_EQ(ws->u32(hdr::kLowestHole), objects[0]);
   ReleaseObject(*ws, objects[1]);
   EXPECT_EQ(ws->u32(hdr::kLowestHole), objects[0]);
+}
+
+// Releasing the top object drops the top past the holes below it when they
+// fill everything down to the lowest of them; a live object anywhere between
+// keeps them all (the top object is only known to follow a hole by the count).
+TEST(HeapRelease, TheTopDropsPastTheHolesThatReachIt) {
+  struct Row {
+    std::vector<int> releasedFirst;  // of the four objects, before the top one
+    int newTop;                      // the object where the top ends, 3 for the top one
+    bool holesLeft;
+  };
+  const Row rows[] = {{{}, 3, false},     {{2}, 2, false},    {{1, 2}, 1, false},
+                      {{2, 1}, 1, false}, {{0, 2}, 3, true},  {{0, 1, 2}, 0, false},
+                      {{1}, 3, true},     {{0}, 3, true}};
+  for (const Row& r : rows) {
+    auto ws = MakeClearWorkspace();
+    uint32_t objects[4];
+    uint32_t entries[4];
+    for (int i = 0; i < 4; ++i) {
+      objects[i] = AllocateArray(*ws, 3 + i, 4, etype::kInteger) - obj::kShape;
+      ws->setU32(objects[i] + obj::kShape, uint32_t(3 + i));
+      entries[i] = ws->u32(hdr::kStackPointer);
+    }
+    for (int i : r.releasedFirst) {
+      ReleaseObject(*ws, objects[i]);
+      WriteStackEntry(*ws, entries[i], StackEntry{});
+    }
+    ReleaseObject(*ws, objects[3]);
+    WriteStackEntry(*ws, entries[3], StackEntry{});
+    const std::string name = "row releasing " + std::to_string(r.releasedFirst.size()) +
+                             " first, top at " + std::to_string(r.newTop);
+    EXPECT_EQ(ws->u32(hdr::kHeapTop), objects[r.newTop]) << name;
+    EXPECT_EQ(ws->i32(hdr::kHoleBytes) != 0, r.holesLeft) << name;
+    if (!r.holesLeft) {
+      EXPECT_EQ(ws->u32(hdr::kLowestHole), 0u) << name;
+    }
+    EXPECT_EQ(VerifyHeap(*ws), "") << name;
+    // The next object lands where the top is.
+    EXPECT_EQ(AllocateArray(*ws, 1, 0, etype::kInteger) - obj::kShape, objects[r.newTop]) << name;
+    EXPECT_EQ(VerifyHeap(*ws), "") << name;
+  }
+}
+
+// A one-element array made by the short ways (a new object, or an object of
+// the same size the stack already owns) is byte for byte the one AllocateArray
+// makes, with the same stack entry and result descriptor.
+TEST(HeapAllocation, SingleNumbersAreTheArraysAllocateArrayMakes) {
+  struct Made {
+    uint32_t backPointer = 0;
+    std::vector<uint8_t> object;      // from the tag to the end
+    std::vector<uint8_t> descriptor;  // the holder pointer as an offset from the entry
+    StackEntry entry;
+    uint32_t entryOffset = 0;
+    uint32_t lastCount = 0;
+  };
+  auto capture = [](Workspace& ws, uint32_t data, uint32_t rank) {
+    Made m;
+    const uint32_t object = data - 4 * rank - obj::kShape;
+    m.backPointer = ws.u32(object + obj::kBackPointer);
+    const uint32_t size = ws.u32(object + obj::kSize);
+    const uint8_t* o = ws.at(object, size);
+    m.object.assign(o, o + size);
+    m.entryOffset = ws.u32(hdr::kStackPointer);
+    m.entry = ReadStackEntry(ws, m.entryOffset);
+    const uint32_t holder = ws.u32(hdr::kResultDescriptor + desc::kHolderPointer);
+    ws.setU32(hdr::kResultDescriptor + desc::kHolderPointer, holder - m.entryOffset);
+    const uint8_t* d = ws.at(hdr::kResultDescriptor, desc::kBytes);
+    m.descriptor.assign(d, d + desc::kBytes);
+    ws.setU32(hdr::kResultDescriptor + desc::kHolderPointer, holder);
+    m.lastCount = ws.u32(hdr::kLastAllocCount);
+    return m;
+  };
+  // Stale descriptor fields show as differences.
+  auto fill = [](Workspace& ws) {
+    uint8_t* d = ws.at(hdr::kResultDescriptor, desc::kBytes);
+    std::fill(d, d + desc::kBytes, uint8_t(0xA5));
+    ws.setU32(hdr::kLastAllocCount, 77);
+  };
+  for (const uint8_t type : {etype::kBoolean, etype::kInteger, etype::kFloat}) {
+    for (const uint32_t rank : {0u, 1u, 3u}) {
+      const std::string name = "type " + std::to_string(type) + " rank " + std::to_string(rank);
+      auto general = MakeClearWorkspace();
+      fill(*general);
+      const uint32_t shape = AllocateArray(*general, 1, 4 * rank, type);
+      for (uint32_t i = 0; i < rank; ++i) general->setU32(shape + 4 * i, 1);
+      const Made expected = capture(*general, shape + 4 * rank, rank);
+      EXPECT_EQ(expected.backPointer, expected.entryOffset) << name;
+
+      auto fresh = MakeClearWorkspace();
+      fill(*fresh);
+      const Made made = capture(*fresh, AllocateSingleNumber(*fresh, rank, type), rank);
+      EXPECT_EQ(made.backPointer, expected.backPointer) << name;
+      EXPECT_EQ(made.object, expected.object) << name;
+      EXPECT_EQ(made.descriptor, expected.descriptor) << name;
+      EXPECT_EQ(made.entry.tag, expected.entry.tag) << name;
+      EXPECT_EQ(made.entry.value, expected.entry.value) << name;
+      EXPECT_EQ(made.lastCount, expected.lastCount) << name;
+
+      // Taken over from a character vector of the same size, an open strand,
+      // that the entry below owns.
+      auto taken = MakeClearWorkspace();
+      const uint32_t n = 4 * (rank + (type == etype::kFloat ? 1 : 0));
+      const uint32_t other = AllocateArray(*taken, n, 4, etype::kCharacter);
+      taken->setU32(other, n);
+      std::fill(taken->at(other + 4, n + 1), taken->at(other + 4, n + 1) + n, uint8_t(0xEE));
+      taken->orU8(other - obj::kShape + obj::kTag, obj::kOpenStrand);
+      const uint32_t holder = taken->u32(hdr::kStackPointer) + entry::kValue;
+      fill(*taken);
+      const uint32_t data = TakeAsSingleNumber(*taken, holder, rank, type);
+      ASSERT_NE(data, 0u) << name;
+      // The element is the caller's to write.
+      if (type == etype::kFloat)
+        taken->setF64(data, general->f64(shape + 4 * rank));
+      else
+        taken->setU32(data, general->u32(shape + 4 * rank));
+      const Made got = capture(*taken, data, rank);
+      EXPECT_EQ(taken->u32(holder), 0u) << name;
+      EXPECT_EQ(got.entry.value, other - obj::kShape) << name;
+      EXPECT_EQ(got.backPointer, got.entryOffset) << name;
+      EXPECT_EQ(got.object, expected.object) << name;
+      EXPECT_EQ(got.descriptor, expected.descriptor) << name;
+      EXPECT_EQ(got.entry.tag, expected.entry.tag) << name;
+      EXPECT_EQ(got.lastCount, expected.lastCount) << name;
+      WriteStackEntry(*taken, holder - entry::kValue, StackEntry{});
+      EXPECT_EQ(VerifyHeap(*taken), "") << name;
+    }
+  }
+  // An object of another size is left as it is.
+  auto ws = MakeClearWorkspace();
+  AllocateArray(*ws, 1, 0, etype::kInteger);
+  const uint32_t holder = ws->u32(hdr::kStackPointer) + entry::kValue;
+  const uint32_t object = ws->u32(holder);
+  EXPECT_EQ(TakeAsSingleNumber(*ws, holder, 0, etype::kFloat), 0u);
+  EXPECT_EQ(TakeAsSingleNumber(*ws, holder, 1, etype::kInteger), 0u);
+  EXPECT_EQ(ws->u32(holder), object);
 }
 
 // Fills the stack entries' objects with a pattern of their own so that a move
