@@ -48,9 +48,8 @@ bool IsSimpleType(uint8_t type) {
 // that a loop's results die at the heap top instead of leaving holes.  The
 // name ends exactly as a relink would leave it: the same bytes, the same
 // reference count.  False (nothing done) when the value does not qualify.
-bool StoreInPlace(Workspace& ws, int64_t record, uint32_t valueEntry, uint16_t targetToken,
-                  uint8_t localised) {
-  const uint32_t object = ws.u32(valueEntry + entry::kValue);
+bool StoreInPlace(Workspace& ws, int64_t record, uint32_t valueEntry, uint32_t object,
+                  uint16_t targetToken, uint8_t localised) {
   const uint32_t old = ws.u32(record + symrec::kValue);
   if (old == 0 || old == object) return false;
   const uint8_t* from = ws.at(object, obj::kShape);
@@ -69,8 +68,14 @@ bool StoreInPlace(Workspace& ws, int64_t record, uint32_t valueEntry, uint16_t t
     ws.setU32(object + obj::kBackPointer, uint32_t(record));
     ws.setU8(object + obj::kTag, obj::kOwnerSymbol);
   } else {
-    std::memmove(ws.at(int64_t(old) + obj::kType, size - obj::kType),
-                 ws.at(int64_t(object) + obj::kType, size - obj::kType), size - obj::kType);
+    // Word by word: a few words, each object checked whole.
+    const uint8_t* source = ws.at(object, size);
+    uint8_t* target = ws.at(old, size);
+    for (uint32_t at = obj::kType; at < size; at += 4) {
+      uint32_t word;
+      std::memcpy(&word, source + at, 4);
+      std::memcpy(target + at, &word, 4);
+    }
     ws.setU32(valueEntry + entry::kValue, 0);
     ReleaseObject(ws, object);
   }
@@ -208,7 +213,8 @@ int AssignName(Workspace& ws, uint16_t targetToken, uint32_t valueEntry, uint32_
       FetchNextToken(ws);
       return xstate::kParse;
     case symkind::kVariable: {
-      if (owned && !deferred && StoreInPlace(ws, record, valueEntry, targetToken, localised))
+      if (owned && !deferred &&
+          StoreInPlace(ws, record, valueEntry, value.value, targetToken, localised))
         return FinishAssignment(ws, false);
       if (!localised) {
         const uint16_t references = ws.u16(record + symrec::kReferences);

@@ -60,14 +60,26 @@ uint8_t SymbolCodeOfEntry(const Workspace& ws, uint32_t functionEntry) {
   return (ws.u8(functionEntry + entry::kValue) >> 1) & 0x7F;
 }
 
+namespace {
+
+// The property word of a primitive's row with the call's flags, stored with
+// the symbol code where the primitives read them.
+[[gnu::always_inline]] inline uint32_t TakePrimitiveProperties(Workspace& ws,
+                                                               const PrimitiveEntry& row,
+                                                               uint8_t code, uint32_t flags) {
+  if (row.property == 0) RaiseSyntaxWrongClass(ws);
+  const uint32_t word = row.property | flags;
+  ws.setU32(hdr::kPropertyWord, word);
+  ws.setU32(hdr::kSymbolCode, 4u * code);
+  return word;
+}
+
+}  // namespace
+
 uint32_t GetPrimitiveProperties(Workspace& ws, uint32_t* word, uint32_t flags,
                                 uint32_t functionEntry) {
   const uint8_t code = SymbolCodeOfEntry(ws, functionEntry);
-  const uint32_t property = PrimitiveTableEntry(ws, code).property;
-  if (property == 0) RaiseSyntaxWrongClass(ws);
-  *word = property | flags;
-  ws.setU32(hdr::kPropertyWord, *word);
-  ws.setU32(hdr::kSymbolCode, 4u * code);
+  *word = TakePrimitiveProperties(ws, PrimitiveTableEntry(ws, code), code, flags);
   return 4u * code;
 }
 
@@ -168,25 +180,27 @@ int CallMonadicPrimitive(Workspace& ws, uint32_t extraFlags, uint32_t functionEn
 
 int CallDyadicPrimitive(Workspace& ws, uint32_t extraFlags, uint32_t functionEntry) {
   AddToTokenCounter(ws, -1);
-  uint32_t property = 0;
-  const uint32_t code4 = GetPrimitiveProperties(ws, &property, extraFlags, functionEntry);
-  const uint8_t code = uint8_t(code4 / 4);
+  // The function entry read once: its symbol code, operator marks and axis.
+  const StackEntry function = ReadStackEntry(ws, functionEntry);
+  const uint8_t code = uint8_t(function.value >> 1) & 0x7F;
+  const PrimitiveEntry& row = PrimitiveTableEntry(ws, code);
+  const uint32_t property = TakePrimitiveProperties(ws, row, code, extraFlags);
   const uint32_t leftEntry = StackEntryOffset(ws, 0);
   const uint32_t rightEntry = StackEntryOffset(ws, 2);
   // A plain call (no operator, axis or selective assignment) may go a short
   // way: a scalar function on two single numbers, the commonest call of a
   // loop, or a primitive's own short way for the arguments it serves.
-  if (extraFlags == 0 && (property & prop::kHasDyadic) && ws.u8(functionEntry + entry::kAux) == 0 &&
+  if (extraFlags == 0 && (property & prop::kHasDyadic) && function.aux == 0 &&
       !(ws.u8(hdr::kSelectionFlags) & selection::kInProgress)) {
+    // CallHasAxis, with the axis bytes already read.
+    const bool axis = (function.value >> 16) != 0 ||
+                      ((property & prop::kAsOperand) && CallHasAxis(ws, functionEntry, property));
     if (property & prop::kDyadicScalar) {
-      if (!CallHasAxis(ws, functionEntry, property) &&
-          ApplySingleScalarDyadic(ws, property, leftEntry, rightEntry))
+      if (!axis && ApplySingleScalarDyadic(ws, property, leftEntry, rightEntry))
         return xstate::kCompleteApplication;
     } else {
-      const PrimitiveShortWay shortWay =
-          FindPrimitiveShortWay(ws, PrimitiveTableEntry(ws, code).dyadic);
-      if (shortWay != nullptr && !CallHasAxis(ws, functionEntry, property) &&
-          shortWay(ws, leftEntry, rightEntry))
+      const PrimitiveShortWay shortWay = FindPrimitiveShortWay(ws, row.dyadic);
+      if (shortWay != nullptr && !axis && shortWay(ws, leftEntry, rightEntry))
         return xstate::kCompleteApplication;
     }
   }
@@ -199,8 +213,7 @@ int CallDyadicPrimitive(Workspace& ws, uint32_t extraFlags, uint32_t functionEnt
   if (aux & derived::kSlash) return RunSeam(ws, Seam::kReduceNWise);
   if (!(property & prop::kDyadicScalar)) {
     if (aux & derived::kEach) return RunSeam(ws, Seam::kEachDyadic);
-    RunPrimitiveHandler(ws, PrimitiveTableEntry(ws, code).dyadic, leftEntry, rightEntry, functionEntry,
-                        property);
+    RunPrimitiveHandler(ws, row.dyadic, leftEntry, rightEntry, functionEntry, property);
     return xstate::kCompleteApplication;
   }
   if ((aux & derived::kEach) && (aux & ~derived::kEach)) return RunSeam(ws, Seam::kEachDyadic);

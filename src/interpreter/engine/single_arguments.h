@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "interpreter/engine/header.h"
 #include "interpreter/engine/heap.h"
@@ -41,19 +42,32 @@ struct SingleNumber {
     const uint32_t records = symrec::kFixedRecordCount + ws.u16(hdr::kUserRecordCount);
     if ((token & 1) || token / 2 >= records) return {};
     const int64_t record = RecordOfToken(token);
-    const uint8_t kind = ws.u8(record + symrec::kKind) & symrec::kKindMask;
+    // The record's kind and value through one range check.
+    const uint8_t* fields = ws.at(record, symrec::kRecordBytes);
+    const uint8_t kind = fields[symrec::kKind] & symrec::kKindMask;
     if (kind != symkind::kVariable && kind != symkind::kLabel) return {};
     holder = uint32_t(record + symrec::kValue);
-    object = ws.u32(holder);
+    std::memcpy(&object, fields + symrec::kValue, 4);
   }
   if (object == 0) return {};
   SingleNumber n;
-  n.type = ws.u8(object + obj::kType);
+  // The object's type and rank through one range check, its shape through
+  // another.
+  const uint8_t* head = ws.at(object, obj::kShape);
+  n.type = head[obj::kType];
   if (n.type != etype::kBoolean && n.type != etype::kInteger && n.type != etype::kFloat)
     return {};
-  n.rank = ArrayRank(ws, object);
-  for (uint32_t i = 0; i < n.rank; ++i)
-    if (ws.u32(object + obj::kShape + 4 * i) != 1) return {};
+  uint16_t rankBytes;
+  std::memcpy(&rankBytes, head + obj::kRankBytes, 2);
+  n.rank = rankBytes / 4u;
+  if (n.rank != 0) {
+    const uint8_t* shape = ws.at(int64_t(object) + obj::kShape, 4 * int64_t(n.rank));
+    for (uint32_t i = 0; i < n.rank; ++i) {
+      uint32_t extent;
+      std::memcpy(&extent, shape + 4 * i, 4);
+      if (extent != 1) return {};
+    }
+  }
   // The shape flags LoadArgument gives a single element.
   n.flags = n.rank == 0 ? desc::kSingle
                         : uint8_t(desc::kSingle | desc::kSingleOfArray |

@@ -171,7 +171,20 @@ bool ReshapeSingleNumbers(Workspace& ws, uint32_t leftEntry, uint32_t rightEntry
   if (n < 0) return false;
   // The fill reads the right argument through the descriptor's holder only.
   ws.setU32(kRight + desc::kHolderPointer, item.holder);
-  MakeVectorByCycling(ws, n, item.type);
+  if (n != 1) {
+    MakeVectorByCycling(ws, n, item.type);
+    return true;
+  }
+  // One element: the vector the fill would make, its element copied whole
+  // (a boolean's word with the bits after it clear, as the fill leaves them).
+  const uint32_t data = AllocateSingleNumber(ws, 1, item.type);
+  const uint32_t source = DataOffset(ws, ws.u32(item.holder));  // the allocation may move it
+  if (item.type == etype::kFloat)
+    ws.setF64(data, ws.f64(source));
+  else if (item.type == etype::kBoolean)
+    ws.setU32(data, ws.u32(source) & 0x80000000u);
+  else
+    ws.setU32(data, ws.u32(source));
   return true;
 }
 
