@@ -30,8 +30,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (task.Cleared()) std::abort();
   if (!zelk::CheckWorkspaceIntegrity(task.ws()).passed()) std::abort();
   if (task.Run({"SENTINEL"}) != "      SENTINEL\n42\n      ") std::abort();
+  // LOOP is copied but not run: an edit of its body (I←I+1 made I←I;0) is a
+  // sound function that never ends, as a user's own loop may.
   task.Run({"AB", "NEST", "F 3", "G 2", ")SIC", "L", "N", "M", ")GRP GRP", "USES 2", "-OP 4",
-            "LOOP 3", "P 2", ")SIC"});
+            "P 2", ")SIC"});
   if (task.Cleared()) std::abort();
   if (!zelk::CheckWorkspaceIntegrity(task.ws()).passed()) std::abort();
   return 0;

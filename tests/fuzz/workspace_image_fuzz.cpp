@@ -27,8 +27,10 @@ const std::vector<std::string> kRunningLines = {
     "L", "⎕LC", "F 3", "X←7", "→⎕LC", "L", "⎕IO", "F 4", "G 2",
     // What the varied workspace holds.
     "A", "N", "M", "E", "S", "CH", "+/BIG", "N,⊂M", ")GRPS", ")GRP GRP", ")SINL", "⎕CR 'HIDDEN'",
+    // LOOP is not called afresh: an edit of its body can make a sound
+    // function that never ends, as a user's own loop may.
     "⎕CR 'USES'", "⎕STOP 'LOOP'", "⎕TRACE 'USES'", "→⎕LC", "→⎕LC", "I", "→⎕LC", "T", "USES 2",
-    "LOOP 3", "-OP 4", "G2 4", "P 2", ")SIC", "A", "P",
+    "-OP 4", "G2 4", "P 2", ")SIC", "A", "P",
 };
 
 }  // namespace
