@@ -150,8 +150,11 @@ int TakeBranch(Workspace& ws) {
   uint16_t flags = ws.u16(hdr::kExecFlags);
   if (flags & exec::kImmediate) {
     // Typed while functions are suspended: the running one resumes at the
-    // target, without the stop test of that line.
+    // target, without the stop test of that line.  The point where its error
+    // stopped it is left behind: from now on its token counter tells where
+    // it is.
     flags &= uint16_t(~exec::kImmediate);
+    ws.setU16(hdr::kErrorTokenCount, 0);
     ws.orU8(hdr::kOutputFlags, outflag::kStopReported);
   } else if (LineTraced(ws)) {
     IntegerToText(ws, target);

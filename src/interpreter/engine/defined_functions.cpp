@@ -691,6 +691,9 @@ int StopBeforeLine(Workspace& ws) {
   }
   ws.orU16(hdr::kExecFlags, exec::kImmediate);
   ws.setU8(hdr::kStepFlags, 0);
+  // The level waits before the line: the token counter still tells where
+  // the line before ended, and the lines typed meanwhile go on to use it.
+  ws.setU16(hdr::kErrorTokenCount, hdr::kBeforeLineTokens);
   return xstate::kEndLine;
 }
 

@@ -32,6 +32,9 @@ constexpr int64_t kErrorNumber = 276;       // u32, as APL programs see it
 constexpr int64_t kPropertyWord = 280;      // u32, PrimitivePropertyWord being applied
 constexpr int64_t kNestingBudget = 284;     // u16
 constexpr int64_t kErrorTokenCount = 286;   // u16
+// The value 286 holds while a level is stopped before a line: it has no
+// point of execution yet, and no token of a line is numbered so.
+constexpr uint16_t kBeforeLineTokens = 0xFFFF;
 constexpr int64_t kLoadIndexScratch = 288;  // u32, workspace loading and indexing
 // i32 at the same place, during a selective assignment: what first or pick
 // selected last, -1 for an element of a simple array, else the number of the
