@@ -104,11 +104,10 @@ inline uint32_t HeapTopWithRoom(Workspace& ws, uint64_t size) {
   return HeapTopWithRoomByCompacting(ws, size);
 }
 
-// Writes the header of a new heap object at the heap top (back pointer, tag,
-// flags, line word and size, through one range check) and moves the top.
-// Returns the object's header bytes for the caller's own fields.
-inline uint8_t* PlaceObjectAtTop(Workspace& ws, uint32_t at, uint32_t size, uint32_t backPointer) {
-  ws.setU32(hdr::kHeapTop, at + size + 4);
+// Makes the object at `at` one the stack entry `backPointer` owns, with no
+// flags and no line word, through one range check over its header; returns
+// the object's header bytes for the caller's own fields.
+inline uint8_t* GiveObjectToStackEntry(Workspace& ws, uint32_t at, uint32_t backPointer) {
   uint8_t* head = ws.at(int64_t(at) + obj::kBackPointer, obj::kShape - obj::kBackPointer);
   uint8_t* object = head - obj::kBackPointer;
   std::memcpy(object + obj::kBackPointer, &backPointer, 4);
@@ -116,6 +115,15 @@ inline uint8_t* PlaceObjectAtTop(Workspace& ws, uint32_t at, uint32_t size, uint
   object[obj::kFlags] = 0;
   constexpr uint16_t kNoLine = 0;
   std::memcpy(object + obj::kLineWord, &kNoLine, 2);
+  return object;
+}
+
+// Writes the header of a new heap object at the heap top (its owner fields
+// and size) and moves the top.  Returns the object's header bytes for the
+// caller's own fields.
+inline uint8_t* PlaceObjectAtTop(Workspace& ws, uint32_t at, uint32_t size, uint32_t backPointer) {
+  ws.setU32(hdr::kHeapTop, at + size + 4);
+  uint8_t* object = GiveObjectToStackEntry(ws, at, backPointer);
   std::memcpy(object + obj::kSize, &size, 4);
   return object;
 }
@@ -237,13 +245,7 @@ uint32_t TakeAsSingleNumber(Workspace& ws, uint32_t holder, uint32_t rank, uint8
   // The push may have compacted: the holder names the object where it is now.
   const uint32_t object = ws.u32(holder);
   ws.setU32(holder, 0);
-  uint8_t* head = ws.at(int64_t(object) + obj::kBackPointer, obj::kType - obj::kBackPointer);
-  uint8_t* base = head - obj::kBackPointer;
-  std::memcpy(base + obj::kBackPointer, &entryOffset, 4);
-  base[obj::kTag] = obj::kOwnerStack;
-  base[obj::kFlags] = 0;
-  constexpr uint16_t kNoLine = 0;
-  std::memcpy(base + obj::kLineWord, &kNoLine, 2);
+  GiveObjectToStackEntry(ws, object, entryOffset);
   return DressSingleNumber(ws, object, entryOffset, rank, type);
 }
 
