@@ -24,11 +24,18 @@ class ShellTask : public TaskServices {
  public:
   void WriteSessionChar(uint8_t ch) override { shown.push_back(char(ch)); }
   bool ReadTaskLine(std::string&) override { return false; }
-  int PollInterpreter() override { return ++polls >= attentionAtPoll && attentionAtPoll > 0; }
+  int PollInterpreter() override {
+    ++polls;
+    if (!attentionOnceExists.empty()) return std::ifstream(attentionOnceExists).good();
+    return polls >= attentionAtPoll && attentionAtPoll > 0;
+  }
   bool GetTaskInterruptClearing() override { return clearing; }
   std::string shown;
   int polls = 0;
   int attentionAtPoll = 0;  // 0: never
+  // When set, the attention comes once this file exists: the command makes it
+  // when it has got as far as the test needs, however slowly it starts.
+  std::string attentionOnceExists;
   bool clearing = true;
 };
 
@@ -149,8 +156,11 @@ TEST(ShellRunner, TheTimeLimitKillsTheWholeGroup) {
 
 TEST(ShellRunner, AnAttentionKillsTheGroupWhenPollsClearAttentions) {
   ShellTask task;
-  task.attentionAtPoll = 3;
-  const ShellRun r = InBuffer("echo started; sleep 60 & echo $!; sleep 60", 100, 1000, &task);
+  task.attentionOnceExists = ::testing::TempDir() + "shell_runner_attention";
+  std::remove(task.attentionOnceExists.c_str());
+  const ShellRun r = InBuffer("echo started; sleep 60 & echo $!; touch '" + task.attentionOnceExists + "'; sleep 60",
+                              100, 1000, &task);
+  std::remove(task.attentionOnceExists.c_str());
   ASSERT_GT(r.answer, 0);
   EXPECT_EQ(r.output.substr(0, 8), "started\r");
   EXPECT_TRUE(GoneWithin(pid_t(std::stol(r.output.substr(8))), std::chrono::milliseconds(2000)));
