@@ -259,14 +259,17 @@ int64_t FixDefinitionReplacingVariable(Workspace& ws, const std::vector<Definiti
   const bool anyValue = replacing != nullptr && replacing->anyValue;
   const NameField field = ParseNameAndLookup(ws, name.data(), uint32_t(name.size()));
   if (field.kind != NameField::kFound && field.kind != NameField::kUnknown) return -2;
+  // The function is fixed in the name's global binding, as every definition
+  // is: a local of a suspended or pendent level that shadows the name keeps
+  // its own value, and what the global binding holds decides.
   DetachedValue variable;
   if (field.kind == NameField::kFound) {
-    const uint8_t oldKind = ws.u8(field.record + symrec::kKind);
-    const uint8_t kind = oldKind & symrec::kKindMask;
+    const int64_t binding = FindGlobalBinding(ws, field.record);
+    const uint8_t kind = ws.u8(binding + symrec::kKind) & symrec::kKindMask;
     // A group's member list is a value held the way a variable's is.
     const bool value = kind == symkind::kVariable || (anyValue && kind == symkind::kGroup);
-    if (value && !(oldKind & symrec::kLocalised)) {
-      variable.Detach(ws, field.record);
+    if (value) {
+      variable.Detach(ws, binding);
     } else if (!IsDefinedFunctionKind(kind) && kind != symkind::kUndefined) {
       return -2;
     }
@@ -279,13 +282,15 @@ int64_t FixDefinitionReplacingVariable(Workspace& ws, const std::vector<Definiti
     giveBack();
     throw;
   }
-  if (refused >= 0 || *record != variable.record()) {
+  if (variable.record() == 0) return refused;
+  if (refused >= 0 || *record != field.record) {
     // Refused, or the rows named another function: the variable stays.
     giveBack();
-  } else if (variable.record() != 0) {
-    const int64_t named = variable.record();
+  } else {
+    // The symbol record counts the reference of the global value wherever
+    // that value lies.
     ReleaseObject(ws, variable.Take(ws));
-    DropSymbolReference(ws, named);
+    DropSymbolReference(ws, field.record);
   }
   return refused;
 }
