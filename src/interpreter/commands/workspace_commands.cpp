@@ -119,6 +119,15 @@ bool IsClearWorkspaceName(const Workspace& ws) {
          ws.u8(hdr::kWorkspaceName + kClearNameBlank) == ch::kBlank;
 }
 
+// A name ending in a path separator names a folder and leaves the
+// workspace no short name: a file saved under it holds a header no load,
+// copy or drop accepts, so it is never written.
+bool NamesNoWorkspaceFile(const uint8_t* name, size_t length) {
+  if (length == 0) return true;
+  const uint8_t last = name[length - 1];
+  return last == ch::kColon || last == ch::kBackslash || last == ch::kSlash;
+}
+
 bool FilePathOrRefuse(Workspace& ws, const CommandArguments& a, std::string& path) {
   if (CommandFilePath(ws, a, path)) return true;
   Refuse(ws, "ws not found");
@@ -248,7 +257,10 @@ void TearDownWorkspace(Workspace& ws) {
 }
 
 int SaveCurrentWorkspace(Workspace& ws, const CommandArguments& a) {
-  if (IsClearWorkspaceName(ws)) return RefuseThisWorkspace(ws);
+  if (IsClearWorkspaceName(ws) ||
+      NamesNoWorkspaceFile(ws.at(hdr::kWorkspaceName + 1, ws.u8(hdr::kWorkspaceName)),
+                           ws.u8(hdr::kWorkspaceName)))
+    return RefuseThisWorkspace(ws);
   const CommandArguments own = OwnFile(ws, a.flags);
   std::string path;
   if (!FilePathOrRefuse(ws, own, path)) return command::kRefused;
@@ -263,6 +275,7 @@ int SaveCurrentWorkspace(Workspace& ws, const CommandArguments& a) {
 }
 
 int SaveNamedWorkspace(Workspace& ws, const CommandArguments& a) {
+  if (NamesNoWorkspaceFile(a.path.data(), a.path.size())) return RefuseCommand(ws);
   std::string path;
   if (!FilePathOrRefuse(ws, a, path)) return command::kRefused;
   const uint8_t length = ws.u8(hdr::kWorkspaceName);
