@@ -297,9 +297,13 @@ int GroupCommand(Workspace& ws, const CommandArguments& a) {
 }
 
 int ShowGroupCommand(Workspace& ws, const CommandArguments& a) {
+  // The group is the name's global value, as GROUP made it, even while a
+  // suspended or pendent level localises the name.
   const int64_t record = FindNameRecord(ws, a.name);
-  if (record == 0 || KindOf(ws, record) != symkind::kGroup) return command::kRan;
-  const std::vector<NameText> members = GroupMembers(ws, ws.u32(record + symrec::kValue));
+  if (record == 0) return command::kRan;
+  const int64_t binding = FindGlobalBinding(ws, record);
+  if (KindOf(ws, binding) != symkind::kGroup) return command::kRan;
+  const std::vector<NameText> members = GroupMembers(ws, ws.u32(binding + symrec::kValue));
   std::vector<NameText> ordered;
   for (int pass = 0; pass < 2; ++pass) {
     const uint8_t first = pass == 0 ? ch::kCapitalA : ch::kSmallA;
