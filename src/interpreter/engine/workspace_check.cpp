@@ -949,7 +949,8 @@ class IntegrityChecker {
   // operand of the same name): the function is then kept by the entry of
   // the oldest of them, and comes back to the record when that level ends.
   // A damaged level (line number -1, never resumed) may have lost its
-  // function: erasing a suspended function leaves its name without a value.
+  // function: erasing or copying over a suspended function leaves its name
+  // without a value, or with whatever value it is given after.
   void CheckFunctionLevel(int64_t bindingField, uint16_t symbol, int32_t line) const {
     const uint32_t binding = U32(bindingField, T::kStateIndicator);
     Require(binding != 0, T::kStateIndicator, bindingField);
@@ -957,7 +958,7 @@ class IntegrityChecker {
     const int64_t held = shadowed == outerEntries_.end() ? int64_t(binding) : shadowed->second;
     const uint8_t kind = U8(held + symrec::kKind, T::kStateIndicator) & symrec::kKindMask;
     const uint32_t function = U32(held + symrec::kValue, T::kStateIndicator);
-    if (line == kDamagedLine && kind == symkind::kUndefined && function == 0) return;
+    if (line == kDamagedLine) return;
     const uint16_t name = IsSymbolRecord(binding)
                               ? uint16_t(TokenOfRecord(binding))
                               : U16(binding + localentry::kName, T::kStateIndicator);
