@@ -95,6 +95,11 @@ void Check(Workspace& ws, TaskComponentFiles& files, int code) {
 }
 
 // --- results -------------------------------------------------------------------
+//
+// A function that changes a file, a tie or a hold makes its result before
+// the change: a workspace without room for the result refuses the call with
+// WS FULL while nothing is done yet, never after a change that the program,
+// seeing the error, would take for not done (and do again).
 
 // The result of a function with nothing to answer: a 0 x 0 boolean matrix,
 // which shows as nothing.
@@ -107,6 +112,11 @@ void EmptyResult(Workspace& ws) {
 void IntegerScalarResult(Workspace& ws, int32_t v) {
   ws.setI32(AllocateArray(ws, 1, 0, etype::kInteger), v);
 }
+
+// An integer scalar result made now and given its value once the change is
+// done: the offset of its element, which stays put as long as nothing else
+// is allocated.
+uint32_t IntegerScalarFirst(Workspace& ws) { return AllocateArray(ws, 1, 0, etype::kInteger); }
 
 void CharacterMatrixResult(Workspace& ws, const std::vector<std::string>& rows) {
   size_t columns = 0;
@@ -131,12 +141,12 @@ template <typename Tie>
 void TieWithChoice(Workspace& ws, TaskComponentFiles& files, int32_t tie, Tie&& tieFile) {
   if (tie < 0) RaiseDomainError(ws);
   const int32_t chosen = tie == 0 ? files.ties().NextFreeTieNumber() : tie;
-  Check(ws, files, tieFile(chosen));
   if (tie == 0) {
     IntegerScalarResult(ws, chosen);
   } else {
     EmptyResult(ws);
   }
+  Check(ws, files, tieFile(chosen));
 }
 
 void TieFile(Workspace& ws, TaskComponentFiles& files, bool shared) {
@@ -353,15 +363,15 @@ void QuadFuntie(Workspace& ws, TaskComponentFiles& files) {
   const uint64_t n = ElementCount(ws, right);
   std::vector<int32_t> ties(n);
   for (uint64_t i = 0; i < n; ++i) ties[i] = FileIntegerItem(ws, right, i);
+  EmptyResult(ws);
   // A tie that is not tied, or a close that fails, is no error.
   for (const int32_t tie : ties) files.ties().UntieComponentFile(tie);
-  EmptyResult(ws);
 }
 
 void QuadFeraseMonadic(Workspace& ws, TaskComponentFiles& files) {
   const std::vector<uint8_t> name = FileName(ws, RightArgument(ws));
-  Check(ws, files, files.ties().EraseComponentFile(name.data(), uint32_t(name.size()), 0));
   EmptyResult(ws);
+  Check(ws, files, files.ties().EraseComponentFile(name.data(), uint32_t(name.size()), 0));
 }
 
 void QuadFeraseDyadic(Workspace& ws, TaskComponentFiles& files) {
@@ -370,8 +380,8 @@ void QuadFeraseDyadic(Workspace& ws, TaskComponentFiles& files) {
   const int32_t tie = SingleNumber(ws, right);
   if (tie == 0) RaiseDomainError(ws);
   const std::vector<uint8_t> name = FileName(ws, LeftArgument(ws));
-  Check(ws, files, files.ties().EraseComponentFile(name.data(), uint32_t(name.size()), tie));
   EmptyResult(ws);
+  Check(ws, files, files.ties().EraseComponentFile(name.data(), uint32_t(name.size()), tie));
 }
 
 void QuadFrename(Workspace& ws, TaskComponentFiles& files) {
@@ -385,15 +395,16 @@ void QuadFrename(Workspace& ws, TaskComponentFiles& files) {
     tie = SingleNumber(ws, right);
     if (tie == 0) RaiseDomainError(ws);
   }
+  EmptyResult(ws);
   Check(ws, files,
         files.ties().RenameComponentFile(old.empty() ? nullptr : old.data(), uint32_t(old.size()),
                                          name.data(), uint32_t(name.size()), tie));
-  EmptyResult(ws);
 }
 
 void QuadFdup(Workspace& ws, TaskComponentFiles& files) {
   const FileNumbers numbers = ReadFileNumbers(ws, RightArgument(ws), 3);
   if (numbers[0] < 0) RaiseDomainError(ws);
+  EmptyResult(ws);
   const FreeSpace free = TakeFreeSpace(ws);
   if (free.room < kSmallestCopyBuffer) RaiseWsFull(ws);
   const std::vector<uint8_t> name = FileName(ws, LeftArgument(ws));
@@ -402,30 +413,31 @@ void QuadFdup(Workspace& ws, TaskComponentFiles& files) {
         FileEngineDuplicate(files.engine(), CallOn(ws, numbers[0], numbers[1]), name.data(),
                             uint32_t(name.size()), ws.at(free.top, int64_t(free.room)),
                             free.room));
-  EmptyResult(ws);
 }
 
 void QuadFappend(Workspace& ws, TaskComponentFiles& files) {
   const FileNumbers numbers = ReadFileNumbers(ws, RightArgument(ws));
   RefuseMoreThan(ws, numbers, 2);
   if (numbers[0] < 0) RaiseDomainError(ws);
-  IntegerScalarResult(ws, WriteLeftArray(ws, files, numbers[0], 0, numbers[1]) + 1);
+  const uint32_t answer = IntegerScalarFirst(ws);
+  const int32_t last = WriteLeftArray(ws, files, numbers[0], 0, numbers[1]);
+  ws.setI32(answer, last + 1);
 }
 
 void QuadFreplace(Workspace& ws, TaskComponentFiles& files) {
   const FileNumbers numbers = ReadFileNumbers(ws, RightArgument(ws));
   if (numbers[0] < 1 || numbers[1] < 1) RaiseDomainError(ws);
   RefuseMoreThan(ws, numbers, 3);
-  WriteLeftArray(ws, files, numbers[0], numbers[1], numbers[2]);
   EmptyResult(ws);
+  WriteLeftArray(ws, files, numbers[0], numbers[1], numbers[2]);
 }
 
 void QuadFwrite(Workspace& ws, TaskComponentFiles& files) {
   const FileNumbers numbers = ReadFileNumbers(ws, RightArgument(ws), 0, ComponentOrInsertion);
   RefuseMoreThan(ws, numbers, 3);
   if (numbers[0] < 0) RaiseDomainError(ws);
-  WriteLeftArray(ws, files, numbers[0], numbers[1], numbers[2]);
   EmptyResult(ws);
+  WriteLeftArray(ws, files, numbers[0], numbers[1], numbers[2]);
 }
 
 void QuadFread(Workspace& ws, TaskComponentFiles& files) {
@@ -443,18 +455,18 @@ void QuadFdrop(Workspace& ws, TaskComponentFiles& files) {
   const FileNumbers numbers = ReadFileNumbers(ws, RightArgument(ws));
   RefuseMoreThan(ws, numbers, 3);
   if (numbers[0] < 1) RaiseDomainError(ws);
+  EmptyResult(ws);
   Check(ws, files,
         FileEngineDrop(files.engine(), CallOn(ws, numbers[0], numbers[2]), numbers[1]));
-  EmptyResult(ws);
 }
 
 void QuadFdelete(Workspace& ws, TaskComponentFiles& files) {
   const FileNumbers numbers = ReadFileNumbers(ws, RightArgument(ws));
   RefuseMoreThan(ws, numbers, 3);
   if (numbers[0] < 1 || numbers[1] < 1) RaiseDomainError(ws);
+  EmptyResult(ws);
   Check(ws, files,
         FileEngineDelete(files.engine(), CallOn(ws, numbers[0], numbers[2]), numbers[1]));
-  EmptyResult(ws);
 }
 
 void QuadFsize(Workspace& ws, TaskComponentFiles& files) {
@@ -483,10 +495,10 @@ void QuadFresize(Workspace& ws, TaskComponentFiles& files) {
   const uint32_t left = LeftArgument(ws);
   const FileNumbers limit = ReadFileNumbers(ws, left);
   if (ArrayRank(ws, left) != 0 || limit[0] < 0) RaiseDomainError(ws);
+  EmptyResult(ws);
   Check(ws, files,
         FileEngineResize(files.engine(), CallOn(ws, numbers[0], numbers[1]),
                          limit[0] == 0 ? kNoSizeLimit : uint32_t(limit[0])));
-  EmptyResult(ws);
 }
 
 void QuadFrdci(Workspace& ws, TaskComponentFiles& files) {
@@ -540,11 +552,11 @@ void QuadFstac(Workspace& ws, TaskComponentFiles& files) {
   matrix[amat::kColumns] = 3;
   for (uint64_t i = 0; i < 3 * rows; ++i)
     matrix[amat::kFirstRow + i] = uint32_t(FileIntegerItem(ws, left, i));
+  EmptyResult(ws);
   Check(ws, files,
         FileEngineStoreAccess(files.engine(), CallOn(ws, numbers[0], numbers[1]),
                               reinterpret_cast<const uint8_t*>(matrix.data()),
                               uint32_t(4 * matrix.size())));
-  EmptyResult(ws);
 }
 
 void QuadFhold(Workspace& ws, TaskComponentFiles& files) {
@@ -564,10 +576,10 @@ void QuadFhold(Workspace& ws, TaskComponentFiles& files) {
     count = n / 2;
     passnumbers = values.data() + count;
   }
+  EmptyResult(ws);
   const int code = files.ties().HoldTies(values.data(), passnumbers, int(count));
   if (code == code::kInterrupt) RaiseInterrupt(ws, ws.u16(hdr::kExecFlags));
   Check(ws, files, code);
-  EmptyResult(ws);
 }
 
 void QuadFlib(Workspace& ws, TaskComponentFiles& files) {

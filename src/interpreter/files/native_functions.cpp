@@ -122,6 +122,11 @@ void Check(Workspace& ws, NativeTieTable& ties, int code) {
 }
 
 // --- results -------------------------------------------------------------------
+//
+// A function that changes a file or a tie makes its result before the
+// change: a workspace without room for the result refuses the call with
+// WS FULL while nothing is done yet, never after a change that the program,
+// seeing the error, would take for not done (and do again).
 
 // The result of a function with nothing to answer: 0 0⍴''.
 void EmptyResult(Workspace& ws) {
@@ -157,12 +162,12 @@ void EmptyVectorResult(Workspace& ws, uint8_t type) {
 template <typename Tie>
 void TieWithChoice(Workspace& ws, NativeTieTable& ties, int32_t tie, Tie&& tieFile) {
   const int32_t chosen = tie == 0 ? ties.NextFreeTieNumber() : tie;
-  Check(ws, ties, tieFile(chosen));
   if (tie == 0) {
     NumberResult(ws, chosen);
   } else {
     EmptyResult(ws);
   }
+  Check(ws, ties, tieFile(chosen));
 }
 
 // --- reading and writing ------------------------------------------------------------
@@ -170,17 +175,16 @@ void TieWithChoice(Workspace& ws, NativeTieTable& ties, int32_t tie, Tie&& tieFi
 // Writes ⍺ under a conversion at a position (-1 current, -2 the end).
 void WriteNative(Workspace& ws, NativeTieTable& ties, int32_t tie, const NativeConversion& c,
                  int64_t position) {
-  const uint32_t data = LeftArgument(ws);
-  const uint8_t type = ws.u8(data + obj::kType);
+  const uint8_t type = ws.u8(LeftArgument(ws) + obj::kType);
   if (type != etype::kBoolean && type != etype::kInteger && type != etype::kFloat &&
       type != etype::kCharacter)
     RaiseDomainError(ws);
+  EmptyResult(ws);
+  // The result's allocation may have moved ⍺; nothing below allocates, so
+  // the pointers taken now stay good.
+  const uint32_t data = LeftArgument(ws);
   const uint64_t n = ElementCount(ws, data);
-  if (n == 0) {
-    EmptyResult(ws);
-    return;
-  }
-  // Nothing below allocates until the result: the pointers stay good.
+  if (n == 0) return;
   const uint64_t dataBytes = ElementDataBytes(type, n);
   const uint8_t* source = ws.at(DataOffset(ws, data), int64_t(dataBytes));
   if (!CheckNativeSource(c, type, source, n)) RaiseDomainError(ws);
@@ -198,7 +202,6 @@ void WriteNative(Workspace& ws, NativeTieTable& ties, int32_t tie, const NativeC
       Check(ws, ties, ties.WriteData(tie, at, buffer, bytes, c.code == 4));
     }
   }
-  EmptyResult(ws);
 }
 
 }  // namespace
@@ -245,28 +248,28 @@ void QuadNuntie(Workspace& ws, NativeTieTable& ties) {
   const std::vector<int64_t> items = NumericItems(ws, RightArgument(ws), 0, UINT64_MAX);
   std::vector<int32_t> tieList;
   for (int64_t v : items) tieList.push_back(TieNumber(ws, v));
-  for (int32_t tie : tieList) Check(ws, ties, ties.Untie(tie));
   EmptyResult(ws);
+  for (int32_t tie : tieList) Check(ws, ties, ties.Untie(tie));
 }
 
 void QuadNeraseMonadic(Workspace& ws, NativeTieTable& ties) {
   const std::string name = NameArgument(ws, RightArgument(ws));
-  Check(ws, ties, ties.Erase(Bytes(name), name.size(), 0));
   EmptyResult(ws);
+  Check(ws, ties, ties.Erase(Bytes(name), name.size(), 0));
 }
 
 void QuadNeraseDyadic(Workspace& ws, NativeTieTable& ties) {
   const int32_t tie = TieArgument(ws, RightArgument(ws));
   const std::string name = NameArgument(ws, LeftArgument(ws));
-  Check(ws, ties, ties.Erase(Bytes(name), name.size(), tie));
   EmptyResult(ws);
+  Check(ws, ties, ties.Erase(Bytes(name), name.size(), tie));
 }
 
 void QuadNrename(Workspace& ws, NativeTieTable& ties) {
   const NameOrTie old = NameOrTieArgument(ws, RightArgument(ws));
   const std::string name = NameArgument(ws, LeftArgument(ws));
-  Check(ws, ties, ties.Rename(Bytes(old.name), old.name.size(), Bytes(name), name.size(), old.tie));
   EmptyResult(ws);
+  Check(ws, ties, ties.Rename(Bytes(old.name), old.name.size(), Bytes(name), name.size(), old.tie));
 }
 
 void QuadNsize(Workspace& ws, NativeTieTable& ties) {
@@ -280,8 +283,8 @@ void QuadNresize(Workspace& ws, NativeTieTable& ties) {
   const int32_t tie = TieArgument(ws, RightArgument(ws));
   const int64_t length = NumericItems(ws, LeftArgument(ws), 1, 1)[0];
   if (length < 0) RaiseDomainError(ws);
-  Check(ws, ties, ties.Resize(tie, length));
   EmptyResult(ws);
+  Check(ws, ties, ties.Resize(tie, length));
 }
 
 void QuadNlock(Workspace& ws, NativeTieTable& ties) {
@@ -333,10 +336,10 @@ void QuadNtypeDyadic(Workspace& ws, NativeTieTable& ties) {
     const uint8_t* text = ws.at(DataOffset(ws, left), int64_t(n));
     codes[0].assign(text, text + n);
   }
+  EmptyResult(ws);
   Check(ws, ties,
         ties.SetType(Bytes(file.name), file.name.size(), file.tie, Bytes(codes[0]),
                      codes[0].size(), Bytes(codes[1]), codes[1].size()));
-  EmptyResult(ws);
 }
 
 void ListNativeTieNames(Workspace& ws, NativeTieTable& ties) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "interpreter/engine/call_axes.h"
+#include "interpreter/engine/descriptors.h"
 #include "interpreter/engine/errors.h"
 #include "interpreter/engine/header.h"
 #include "interpreter/engine/heap.h"
@@ -105,13 +106,24 @@ ContainerCall CallOn(Workspace& ws, int32_t library, int32_t file, int32_t user,
   return call;
 }
 
-void IntegerScalarResult(Workspace& ws, int32_t v) {
-  ws.setI32(AllocateArray(ws, 1, 0, etype::kInteger), v);
+// A form that changes a file, a hold or a size limit makes its result
+// before the change: a workspace without room for the result refuses the
+// call with WS FULL while nothing is done yet, never after a change that the
+// program, seeing the error, would take for not done (and do again).  A
+// scalar result is made first and given its answer afterwards: the offset
+// of its element stays put as long as nothing else is allocated.
+
+uint32_t IntegerScalarFirst(Workspace& ws) { return AllocateArray(ws, 1, 0, etype::kInteger); }
+uint32_t BooleanScalarFirst(Workspace& ws) { return AllocateArray(ws, 1, 0, etype::kBoolean); }
+
+void IntegerScalarResult(Workspace& ws, int32_t v) { ws.setI32(IntegerScalarFirst(ws), v); }
+
+void SetBooleanScalar(Workspace& ws, uint32_t at, bool v) {
+  ws.setU32(at, v ? 0x80000000u : 0);
 }
 
-void BooleanScalarResult(Workspace& ws, bool v) {
-  ws.setU32(AllocateArray(ws, 1, 0, etype::kBoolean), v ? 0x80000000u : 0);
-}
+// The argument the call was given on the left, where it lies now.
+uint32_t LeftNow(const Workspace& ws) { return DescribedObject(ws, hdr::kLeftDescriptor); }
 
 // An empty boolean vector that is not displayed.
 void ShyEmptyResult(Workspace& ws) {
@@ -216,10 +228,11 @@ void Renumber(Workspace& ws, int32_t library, const FileNumbers& left, const Fil
   // The left repeats whose file is renumbered.
   const uint32_t confirmed = left[2] == 0 ? call.taskUser : uint32_t(left[2]);
   if (confirmed != call.user) Fail(ws, code::kUnauthorized);
+  const uint32_t result = BooleanScalarFirst(ws);
   int32_t answer = 0;
   Check(ws, ContainerRenumber(ComponentFilesOf(ws).engine(), call, uint32_t(left[0]), left[3],
                               left[1] == kRenumberReplacing, answer));
-  BooleanScalarResult(ws, answer != 0);
+  SetBooleanScalar(ws, result, answer != 0);
 }
 
 }  // namespace
@@ -258,8 +271,8 @@ void FilePrimitiveWrite(Workspace& ws, uint32_t left, uint32_t right, uint32_t f
   if (ws.u8(right + obj::kType) == etype::kCharacter) RaiseDomainError(ws);
   const FileNumbers n = RightNumbers(ws, right);
   if (library == kChannelLibrary) {
-    HostChannelWrite(ws, ChannelRequest(n), left);
     ShyEmptyResult(ws);
+    HostChannelWrite(ws, ChannelRequest(n), LeftNow(ws));
     return;
   }
   if (n[0] == 0) RaiseDomainError(ws);
@@ -267,15 +280,17 @@ void FilePrimitiveWrite(Workspace& ws, uint32_t left, uint32_t right, uint32_t f
   if (n[0] < 0) {
     const std::vector<uint32_t> matrix = AccessMatrixOf(ws, left);
     const ContainerCall call = CallOn(ws, library, -n[0], n[2], n[3]);
+    ShyEmptyResult(ws);
     Check(ws, ContainerStoreAccess(files.engine(), call,
                                    reinterpret_cast<const uint8_t*>(matrix.data()),
                                    uint32_t(4 * matrix.size())));
   } else {
     const ContainerCall call = CallOn(ws, library, n[0], n[2], n[3]);
-    const uint32_t size = ws.u32(left + obj::kSize);
-    Check(ws, ContainerWrite(files.engine(), call, n[1], ws.at(left, size), size));
+    ShyEmptyResult(ws);
+    const uint32_t value = LeftNow(ws);
+    const uint32_t size = ws.u32(value + obj::kSize);
+    Check(ws, ContainerWrite(files.engine(), call, n[1], ws.at(value, size), size));
   }
-  ShyEmptyResult(ws);
 }
 
 void FilePrimitiveDeleteComponent(Workspace& ws, uint32_t, uint32_t right, uint32_t function,
@@ -283,10 +298,11 @@ void FilePrimitiveDeleteComponent(Workspace& ws, uint32_t, uint32_t right, uint3
   const int32_t library = ContainerLibraryOf(ws, function, property);
   const FileNumbers n = RightNumbers(ws, right);
   if (n[0] <= 0) RaiseDomainError(ws);
+  const ContainerCall call = CallOn(ws, library, n[0], n[2], n[3]);
+  const uint32_t result = BooleanScalarFirst(ws);
   int32_t answer = 0;
-  Check(ws, ContainerDeleteComponent(ComponentFilesOf(ws).engine(),
-                                     CallOn(ws, library, n[0], n[2], n[3]), n[1], answer));
-  BooleanScalarResult(ws, answer != 0);
+  Check(ws, ContainerDeleteComponent(ComponentFilesOf(ws).engine(), call, n[1], answer));
+  SetBooleanScalar(ws, result, answer != 0);
 }
 
 void FilePrimitiveEraseFile(Workspace& ws, uint32_t left, uint32_t right, uint32_t function,
@@ -299,10 +315,11 @@ void FilePrimitiveEraseFile(Workspace& ws, uint32_t left, uint32_t right, uint32
   const int32_t confirmed = FileIntegerItem(ws, left, 0);
   const uint32_t user = n[2] == 0 ? HostUserNumber(ws) : uint32_t(n[2]);
   if (uint32_t(confirmed) != user) RaiseDomainError(ws);
+  const ContainerCall call = CallOn(ws, library, n[0], n[2], n[3]);
+  const uint32_t result = BooleanScalarFirst(ws);
   int32_t answer = 0;
-  Check(ws, ContainerEraseFile(ComponentFilesOf(ws).engine(),
-                               CallOn(ws, library, n[0], n[2], n[3]), answer));
-  BooleanScalarResult(ws, answer != 0);
+  Check(ws, ContainerEraseFile(ComponentFilesOf(ws).engine(), call, answer));
+  SetBooleanScalar(ws, result, answer != 0);
 }
 
 void FilePrimitiveSetSizeLimit(Workspace& ws, uint32_t, uint32_t right, uint32_t function,
@@ -310,11 +327,11 @@ void FilePrimitiveSetSizeLimit(Workspace& ws, uint32_t, uint32_t right, uint32_t
   const int32_t library = ContainerLibraryOf(ws, function, property);
   const FileNumbers n = RightNumbers(ws, right);
   if (n[0] < 0 || n[1] < 0) RaiseDomainError(ws);
+  const ContainerCall call = CallOn(ws, library, n[0], n[2], n[3]);
+  const uint32_t result = IntegerScalarFirst(ws);
   int32_t answer = 0;
-  Check(ws, ContainerSetSizeLimit(ComponentFilesOf(ws).engine(),
-                                  CallOn(ws, library, n[0], n[2], n[3]), uint32_t(n[1]),
-                                  answer));
-  IntegerScalarResult(ws, answer);
+  Check(ws, ContainerSetSizeLimit(ComponentFilesOf(ws).engine(), call, uint32_t(n[1]), answer));
+  ws.setI32(result, answer);
 }
 
 void FilePrimitiveHold(Workspace& ws, uint32_t left, uint32_t right, uint32_t function,
@@ -326,17 +343,21 @@ void FilePrimitiveHold(Workspace& ws, uint32_t left, uint32_t right, uint32_t fu
   const FileNumbers h = ReadFileNumbers(ws, left);
   if (h[0] < 0 || h[0] > kLastHoldType || (reportBefore && h[1] != 0)) RaiseDomainError(ws);
   const ContainerCall call = CallOn(ws, library, n[0], n[2], n[3]);
-  uint32_t before[3] = {};
-  if (reportBefore) HoldState(ws, call, n[1], before);
+  // The state before the hold is known before it is changed: with it asked
+  // for, the result is whole before the change.
+  uint32_t result = 0;
+  if (reportBefore) {
+    uint32_t before[3] = {};
+    HoldState(ws, call, n[1], before);
+    WordsResult(ws, before, 3);
+  } else {
+    result = BooleanScalarFirst(ws);
+  }
   FileEngine& engine = ComponentFilesOf(ws).engine();
   int32_t answer = 0;
   Check(ws, n[1] == 0 ? ContainerHoldFile(engine, call, uint32_t(h[0]), answer)
                       : ContainerHoldComponent(engine, call, n[1], uint32_t(h[0]), answer));
-  if (reportBefore) {
-    WordsResult(ws, before, 3);
-  } else {
-    BooleanScalarResult(ws, answer != 0);
-  }
+  if (!reportBefore) SetBooleanScalar(ws, result, answer != 0);
 }
 
 void FilePrimitiveQuery(Workspace& ws, uint32_t left, uint32_t right, uint32_t function,
