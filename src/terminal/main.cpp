@@ -7,6 +7,7 @@
 // the session ends.  ZELK_HEAPCHECK=1 turns on the
 // heap-checking mode; ZELK_CLOCK=YYYY-MM-DDTHH:MM:SS[.mmm] stops the task's
 // clock at that moment, so that tests can compare time stamps.
+#include <signal.h>
 #include <unistd.h>
 
 #include <clocale>
@@ -142,6 +143,9 @@ int main(int argc, char** argv) {
     zelk::InstallWorkspaceFiles(
         ws, zelk::TaskLibraryFolders(ws, settings.folders, settings.block.library10));
     task.CatchInterruptSignal();
+    // A write past the host's file-size limit fails with its error (FILE
+    // I/O ERROR, a refused save) instead of ending the session unsaved.
+    signal(SIGXFSZ, SIG_IGN);
     // A workspace about to be loaded speaks for itself: no banner.
     if (options.startupWorkspace.empty()) task.WriteHostText(Banner(ws.size()));
     exitCode = zelk::RunInterpreterTask(ws, zelk::TaskStartSettingsFrom(settings.block));
