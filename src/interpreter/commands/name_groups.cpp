@@ -16,6 +16,7 @@
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/recovery.h"
 #include "interpreter/engine/session_output.h"
+#include "interpreter/engine/shared_variables.h"
 #include "interpreter/engine/symbols.h"
 #include "interpreter/sysfn/name_services.h"
 
@@ -80,8 +81,12 @@ bool EraseOneName(Workspace& ws, const NameText& name, bool insideGroup) {
     kind = KindOf(ws, binding);
   }
   const bool function = IsDefinedFunctionKind(kind);
-  // Shared variables are left to their retraction, labels and system names
-  // to their owners.
+  // A shared name is retracted from its processor; labels and system names
+  // are left to their owners.
+  if (kind == symkind::kSystemClassVariable) {
+    EndShare(ws, binding, record, true);
+    return damage;
+  }
   if (kind != symkind::kVariable && kind != symkind::kGroup && !function) return damage;
   const uint8_t localised = ws.u8(binding + symrec::kKind) & symrec::kLocalised;
   const uint32_t value = ws.u32(binding + symrec::kValue);

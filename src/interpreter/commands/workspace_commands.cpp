@@ -314,6 +314,7 @@ int LoadWorkspace(Workspace& ws, const CommandArguments& a) {
   // The file has proved sound: from here the active workspace is replaced.
   TearDownWorkspace(ws);
   AdoptLoadedImage(ws, image);
+  ForgetSharedVariables(ws);
   // The print width is the session's, as the image took it when it was read;
   // the teardown may have given the session back its own since (a suspended
   // level's local ⎕PW).

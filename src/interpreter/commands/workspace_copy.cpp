@@ -282,7 +282,7 @@ class CopyDefiner {
       const uint8_t kind =
           record == 0 ? symkind::kUndefined : KindOf(ws_, FindGlobalBinding(ws_, record));
       if (r.otherName || (kind != symkind::kUndefined && (protect_ || !IsCopyableKind(kind)))) {
-        // A shared variable is left to its retraction, as ERASE leaves it.
+        // A shared name is not replaced: ⎕SVR, ⎕EX or ERASE ends its share.
         notCopied_.push_back(r.name);
         continue;
       }

@@ -44,6 +44,19 @@ int RetractSharedVariable(Workspace& ws, uint32_t processor, uint32_t variable);
 int32_t OfferSharedVariable(Workspace& ws, uint32_t processor, int64_t record, uint32_t value,
                             uint32_t* handle);
 
+// Ends the share held by `binding` (a symbol record of kind 7, or a saved
+// outer value of the name of `record` in a state-indicator frame): the
+// binding keeps no value, its share object is released and the name's
+// reference goes with the value.  With `retract` the processor is told and
+// its answer returned; a share read back from a saved workspace has no
+// partner left to tell, and answers 1.
+int EndShare(Workspace& ws, int64_t binding, int64_t record, bool retract);
+
+// Ends every share of a workspace image just read back, the saved outer
+// values of suspended functions included: the shared names it holds lost
+// their partners when it was saved.
+void ForgetSharedVariables(Workspace& ws);
+
 // The degree of coupling of a processor's shares: 2 for a served one, else 1.
 int32_t SharedVariableCoupling(uint32_t processor);
 

@@ -17,6 +17,7 @@
 #include "interpreter/engine/header.h"
 #include "interpreter/engine/heap.h"
 #include "interpreter/engine/image.h"
+#include "interpreter/engine/shared_variables.h"
 #include "interpreter/engine/symbols.h"
 #include "interpreter/engine/vocabulary.h"
 
@@ -136,6 +137,11 @@ bool ReleaseNameValue(Workspace& ws, int64_t record) {
   const uint8_t kind = kindByte & symrec::kKindMask;
   const uint32_t value = ws.u32(record + symrec::kValue);
   const bool function = IsDefinedFunctionKind(kind);
+  // A shared name is retracted from its processor and keeps no value.
+  if (kind == symkind::kSystemClassVariable) {
+    EndShare(ws, record, record, true);
+    return true;
+  }
   if (kind != symkind::kVariable && !function) return false;
   if (function && FunctionOnStateIndicator(ws, uint16_t(TokenOfRecord(record)))) return false;
 

@@ -141,17 +141,7 @@ int32_t Offer(Workspace& ws, int64_t record, uint32_t processor) {
 }
 
 // Ends a share: the name keeps no value.  Returns the processor's answer.
-int32_t Retract(Workspace& ws, int64_t record) {
-  const uint32_t share = ShareOf(ws, record);
-  const uint32_t processor = ws.u32(share + shareobj::kProcessor);
-  const uint32_t handle = ws.u32(share + shareobj::kHandle);
-  ws.setU32(record + symrec::kValue, 0);
-  SetKind(ws, record, symkind::kUndefined);
-  ReleaseObject(ws, share);
-  const int32_t answer = RetractSharedVariable(ws, processor, handle);
-  if (!Localised(ws, record)) DropSymbolReference(ws, record);
-  return answer;
-}
+int32_t Retract(Workspace& ws, int64_t record) { return EndShare(ws, record, record, true); }
 
 // One result element per name: `each` of a shared name's record, else 0.
 template <typename Each>
