@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "interpreter/engine/array_values.h"
+#include "interpreter/engine/assignment.h"
 #include "interpreter/engine/charset.h"
 #include "interpreter/engine/defined_functions.h"
 #include "interpreter/engine/definition_mode.h"
@@ -288,8 +289,14 @@ int64_t FixDefinitionReplacingVariable(Workspace& ws, const std::vector<Definiti
     giveBack();
   } else {
     // The symbol record counts the reference of the global value wherever
-    // that value lies.
-    ReleaseObject(ws, variable.Take(ws));
+    // that value lies.  A reference to the name further right that was not
+    // looked up yet, as X in ('X' ⎕NA 'lib|f'),X, keeps the value it would
+    // have read, when that was the name's own and not a local's.
+    const bool own = variable.record() == field.record;
+    const uint32_t old = variable.Take(ws);
+    if (!own || !HandOldValueToPendingReference(ws, uint16_t(TokenOfRecord(field.record)), old,
+                                                ws.u32(hdr::kStackPointer), false))
+      ReleaseObject(ws, old);
     DropSymbolReference(ws, field.record);
   }
   return refused;

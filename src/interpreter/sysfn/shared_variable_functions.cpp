@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "interpreter/engine/assignment.h"
 #include "interpreter/engine/charset.h"
 #include "interpreter/engine/command_entry.h"
 #include "interpreter/engine/descriptors.h"
@@ -126,9 +127,13 @@ int32_t Offer(Workspace& ws, int64_t record, uint32_t processor) {
   ws.setU32(share + shareobj::kProcessor, processor);
   ws.setU32(share + shareobj::kHandle, handle);
   if (value != 0) {
-    // The offer has taken the value: the name's own hold on it goes.
+    // The offer has taken the value: the name's own hold on it goes.  A
+    // reference to the name further right that was not looked up yet, as X
+    // in (5 ⎕SVO 'X'),X, keeps the value it would have read.
     ws.setU32(record + symrec::kValue, 0);
-    ReleaseObject(ws, value);
+    if (!HandOldValueToPendingReference(ws, uint16_t(TokenOfRecord(record)), value,
+                                        ws.u32(hdr::kStackPointer), false))
+      ReleaseObject(ws, value);
   } else if (!Localised(ws, record)) {
     // A name shared holds one more reference (a variable's value held it).
     AddSymbolReference(ws, record);
