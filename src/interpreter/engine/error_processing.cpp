@@ -262,7 +262,13 @@ void ProcessError(Workspace& ws, uint16_t displayCode, uint16_t raisedCode, cons
     }
   }
 
-  if (!Immediate(ws)) ws.setU16(hdr::kErrorTokenCount, uint16_t(ws.u32(hdr::kTokenCounter)));
+  // A level stopped between two of its lines (an attention taken before a
+  // line is fetched, or as a branch starts its own line again) has no point
+  // of execution: the token counter still tells where the line before ended.
+  if (!Immediate(ws))
+    ws.setU16(hdr::kErrorTokenCount, ws.u32(hdr::kCurrentLine) == 0
+                                         ? hdr::kBeforeLineTokens
+                                         : uint16_t(ws.u32(hdr::kTokenCounter)));
   ws.setU8(hdr::kOutputFlags, 0);
   ws.setU8(hdr::kDisplayFlags, 0);
 

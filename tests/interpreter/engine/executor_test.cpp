@@ -360,6 +360,34 @@ TEST(Attention, AnInterruptAtALineBoundaryLeavesTheFunctionsFramesWhole) {
   }
 }
 
+TEST(Attention, ALevelInterruptedBetweenItsLinesShowsNoCaret) {
+  // The first attention, before line 1, only marks the line typed; the
+  // second, before line 2 is fetched, stops the function there.  The level
+  // has not begun line 2: the state indicator shows the line without a
+  // caret, as for a stop, not one placed where line 1 ended.
+  const struct {
+    std::vector<std::string> lines;
+    const char* shown;
+  } cases[] = {
+      {{"⎕FX 'Z←U X' 'Z←X+1+2+3+4' 'Z←Z×2'", "U 3"},
+       "      )SIS\nU[2]    Z←Z×2\n*       U 3\n        ^\n"},
+      {{"⎕FX 'Z←U X' 'Z←X' 'Z←Z+1+2+3+4+5+6+7+8+9' '→0'", "U 3"},
+       "      )SIS\nU[2]    Z←Z+1+2+3+4+5+6+7+8+9\n*       U 3\n        ^\n"},
+  };
+  for (const auto& c : cases) {
+    AttentionsAtLineBoundaries s;
+    std::vector<std::string> typed = c.lines;
+    typed.insert(typed.end(), {")SIS", "→⎕LC", ")SI"});
+    const std::string shown = test::RunScriptedSession(typed, &s);
+    EXPECT_EQ(s.sent, 2) << shown;
+    EXPECT_NE(shown.find(c.shown), std::string::npos) << shown;
+    EXPECT_NE(shown.find("      →⎕LC\n"), std::string::npos) << shown;
+    const std::string end = "      )SI\n      ";
+    ASSERT_GE(shown.size(), end.size()) << shown;
+    EXPECT_EQ(shown.substr(shown.size() - end.size()), end) << shown;
+  }
+}
+
 TEST(Attention, AnInterruptKeepsItsClassInTheCallerItSurfacesIn) {
   // A locked function, or one called under ⎕EC, is left when interrupted;
   // leaving gives the caller back its error state of before the call, but
