@@ -64,13 +64,13 @@ namespace {
 
 // The property word of a primitive's row with the call's flags, stored with
 // the symbol code where the primitives read them.
-[[gnu::always_inline]] inline uint32_t TakePrimitiveProperties(Workspace& ws,
+[[gnu::always_inline]] inline uint32_t TakePrimitiveProperties(Workspace& ws, ImageAccess& image,
                                                                const PrimitiveEntry& row,
                                                                uint8_t code, uint32_t flags) {
   if (row.property == 0) RaiseSyntaxWrongClass(ws);
   const uint32_t word = row.property | flags;
-  ws.setU32(hdr::kPropertyWord, word);
-  ws.setU32(hdr::kSymbolCode, 4u * code);
+  image.setU32(hdr::kPropertyWord, word);
+  image.setU32(hdr::kSymbolCode, 4u * code);
   return word;
 }
 
@@ -79,7 +79,7 @@ namespace {
 uint32_t GetPrimitiveProperties(Workspace& ws, uint32_t* word, uint32_t flags,
                                 uint32_t functionEntry) {
   const uint8_t code = SymbolCodeOfEntry(ws, functionEntry);
-  *word = TakePrimitiveProperties(ws, PrimitiveTableEntry(ws, code), code, flags);
+  *word = TakePrimitiveProperties(ws, ws, PrimitiveTableEntry(ws, code), code, flags);
   return 4u * code;
 }
 
@@ -179,19 +179,21 @@ int CallMonadicPrimitive(Workspace& ws, uint32_t extraFlags, uint32_t functionEn
 }
 
 int CallDyadicPrimitive(Workspace& ws, uint32_t extraFlags, uint32_t functionEntry) {
-  AddToTokenCounter(ws, -1);
+  ImageAccess image = ws;
+  // AddToTokenCounter(ws, -1), through the local accessor.
+  image.setU32(hdr::kTokenCounter, image.u32(hdr::kTokenCounter) - 1);
   // The function entry read once: its symbol code, operator marks and axis.
-  const StackEntry function = ReadStackEntry(ws, functionEntry);
+  const StackEntry function = ReadStackEntry(image, functionEntry);
   const uint8_t code = uint8_t(function.value >> 1) & 0x7F;
   const PrimitiveEntry& row = PrimitiveTableEntry(ws, code);
-  const uint32_t property = TakePrimitiveProperties(ws, row, code, extraFlags);
-  const uint32_t leftEntry = StackEntryOffset(ws, 0);
-  const uint32_t rightEntry = StackEntryOffset(ws, 2);
+  const uint32_t property = TakePrimitiveProperties(ws, image, row, code, extraFlags);
+  const uint32_t leftEntry = StackEntryOffset(image, 0);
+  const uint32_t rightEntry = StackEntryOffset(image, 2);
   // A plain call (no operator, axis or selective assignment) may go a short
   // way: a scalar function on two single numbers, the commonest call of a
   // loop, or a primitive's own short way for the arguments it serves.
   if (extraFlags == 0 && (property & prop::kHasDyadic) && function.aux == 0 &&
-      !(ws.u8(hdr::kSelectionFlags) & selection::kInProgress)) {
+      !(image.u8(hdr::kSelectionFlags) & selection::kInProgress)) {
     // CallHasAxis, with the axis bytes already read.
     const bool axis = (function.value >> 16) != 0 ||
                       ((property & prop::kAsOperand) && CallHasAxis(ws, functionEntry, property));
@@ -208,7 +210,7 @@ int CallDyadicPrimitive(Workspace& ws, uint32_t extraFlags, uint32_t functionEnt
   if (!(property & prop::kHasDyadic)) RaiseValenceError(ws);
   LoadArgument(ws, prop::kNumericRight | prop::kNumericLeft, hdr::kLeftDescriptor, leftEntry);
   LoadArgument(ws, prop::kNumericRight, hdr::kRightDescriptor, rightEntry);
-  const uint8_t aux = ws.u8(functionEntry + entry::kAux);
+  const uint8_t aux = image.u8(functionEntry + entry::kAux);
   if (aux & derived::kOuterProduct) return RunSeam(ws, Seam::kOuterProduct);
   if (aux & derived::kSlash) return RunSeam(ws, Seam::kReduceNWise);
   if (!(property & prop::kDyadicScalar)) {

@@ -44,7 +44,12 @@ constexpr uint8_t kRightParenValueByte = 69;  // operand split: a made-up ) entr
 constexpr uint8_t kLeftParenValueByte = 117;
 constexpr uint8_t kSplittable = 0x40;          // tag bit: open strand
 
-StackEntry Register(const Workspace& ws) { return ReadStackEntry(ws, uint32_t(kRegister)); }
+StackEntry Register(const ImageAccess& ws) { return ReadStackEntry(ws, uint32_t(kRegister)); }
+
+// AddToTokenCounter.
+inline void CountTokens(ImageAccess& image, int32_t delta) {
+  image.setU32(hdr::kTokenCounter, image.u32(hdr::kTokenCounter) + uint32_t(delta));
+}
 
 // PollInterrupt, inline for the shift and the calls, which poll at every step.
 inline void PollInterruptInline(Workspace& ws) {
@@ -55,14 +60,14 @@ inline void PollInterruptInline(Workspace& ws) {
 
 // The class of the entry at an offset; past the stack's end (an empty stack)
 // there is nothing, which reads as class 0 like the zero word there.
-uint8_t ClassAt(const Workspace& ws, uint64_t offset) {
+uint8_t ClassAt(const ImageAccess& ws, uint64_t offset) {
   if (offset >= ws.size()) return 0;
   return ClassOf(ws.u8(offset));
 }
 
 // The classes of the two top entries, through one range check when both lie
 // on the stack.
-inline void TopTwoClasses(const Workspace& ws, uint32_t sp, uint8_t* c1, uint8_t* c2) {
+inline void TopTwoClasses(const ImageAccess& ws, uint32_t sp, uint8_t* c1, uint8_t* c2) {
   if (uint64_t(sp) + 2 * entry::kBytes <= ws.size()) {
     const uint8_t* top = ws.at(sp, 2 * entry::kBytes);
     *c1 = ClassOf(top[entry::kTag]);
@@ -73,17 +78,27 @@ inline void TopTwoClasses(const Workspace& ws, uint32_t sp, uint8_t* c1, uint8_t
   *c2 = ClassAt(ws, uint64_t(sp) + entry::kBytes);
 }
 
-bool IsLongForm(const Workspace& ws, uint32_t line) {
+bool IsLongForm(const ImageAccess& ws, uint32_t line) {
   return ws.u16(line + line::kFirstRecord) == line::kLongRecord;
 }
 
 // --- tokens and the result register -------------------------------------------
 
+// ClassOfTokenWord.
+inline uint8_t ClassOfToken(const Vocabulary& vocabulary, const ImageAccess& image,
+                            uint16_t tokenWord) {
+  const uint8_t b = tokenWord & 0xFF;
+  if (b & 1) return vocabulary.classBySymbol[b >> 1];
+  const uint32_t records = symrec::kFixedRecordCount + image.u16(hdr::kUserRecordCount);
+  if (tokenWord / 2 >= records) return syn::kForbidden;
+  return kClassByKind[image.u8(RecordOfToken(tokenWord) + symrec::kKind) & symrec::kKindMask];
+}
+
 // Moves the register's entry `e` to the new top slot.
-inline void MoveRegisterTo(Workspace& ws, uint32_t slot, const StackEntry& e) {
-  ws.setU32(hdr::kStackPointer, slot);
-  MoveEntryTo(ws, slot, e);
-  ws.clearU8(kRegister + entry::kTag, entry::kOwns);
+inline void MoveRegisterTo(ImageAccess& image, uint32_t slot, const StackEntry& e) {
+  image.setU32(hdr::kStackPointer, slot);
+  MoveEntryTo(image, slot, e);
+  image.clearU8(kRegister + entry::kTag, entry::kOwns);
 }
 
 // PushResultRegister when the room must be made by compacting, which moves
@@ -95,55 +110,80 @@ inline void MoveRegisterTo(Workspace& ws, uint32_t slot, const StackEntry& e) {
   return slot;
 }
 
-// PushResultRegister.
-[[gnu::always_inline]] inline uint32_t PushRegisterEntry(Workspace& ws) {
-  const StackEntry e = Register(ws);
+// PushResultRegister, with `image` a copy of the task's accessor.  The copy is
+// taken afresh after making room by compacting (the block stays where it is),
+// so that it need not be kept across the call.
+[[gnu::always_inline]] inline uint32_t PushRegisterEntry(Workspace& ws, ImageAccess& image) {
+  const StackEntry e = ReadStackEntry(image, uint32_t(kRegister));
   const uint8_t cls = ClassOf(e.tag);
   if (!(e.tag & entry::kOwns) && (cls == syn::kValue || cls == syn::kLeftArgument) &&
-      (SymbolKindOfToken(ws, e.value & 0xFFFF) & symrec::kKindMask) == symkind::kUndefined)
+      (image.u8(RecordOfToken(e.value & 0xFFFF) + symrec::kKind) & symrec::kKindMask) ==
+          symkind::kUndefined)
     RaiseClassified(ws, 3, 1, errc::kValue);
-  const uint32_t slot = FreeStackSlot(ws);
-  if (slot == 0) return PushRegisterByCompacting(ws);
-  MoveRegisterTo(ws, slot, e);
+  const uint32_t slot = FreeStackSlot(image);
+  if (slot == 0) {
+    const uint32_t made = PushRegisterByCompacting(ws);
+    image = ws;
+    return made;
+  }
+  MoveRegisterTo(image, slot, e);
   return slot;
 }
 
 // FetchNextToken once the token is counted and the register is known to own
 // nothing; returns the new lookahead's class.
-[[gnu::always_inline]] inline uint8_t ReadNextToken(Workspace& ws) {
-  const uint32_t line = ws.u32(hdr::kCurrentLine);
-  uint32_t p = ws.u32(hdr::kReadPosition) - 1;
+[[gnu::always_inline]] inline uint8_t ReadNextToken(Workspace& ws, ImageAccess& image) {
+  const uint32_t line = image.u32(hdr::kCurrentLine);
+  uint32_t p = image.u32(hdr::kReadPosition) - 1;
   // A well-formed line always ends its leftward read at a start marker.
   if (line == 0 || p <= line + line::kFirstRecord) {
-    WriteStackEntry(ws, uint32_t(kRegister), StackEntry{});
+    WriteStackEntry(image, uint32_t(kRegister), StackEntry{});
     RaiseSystemError(ws);
   }
-  const uint8_t* bytes = ws.at(int64_t(p) - 1, 2);
+  const uint8_t* bytes = image.at(int64_t(p) - 1, 2);
   const uint8_t b = bytes[1];
   const uint16_t word = uint16_t(bytes[0] << 8 | b);
   if (!(b & 1)) --p;
-  ws.setU32(hdr::kReadPosition, p);
+  image.setU32(hdr::kReadPosition, p);
   if (b == token::kLineStart) {
     // The statement's start marker, which stands just before the record's
     // first token: the record is known again, whatever level ran meanwhile.
     const uint32_t firstToken = p + 1;
-    ws.statementCursor = {line, firstToken - (IsLongForm(ws, line) ? line::kLongFirstToken : line::kShortFirstToken)};
+    ws.statementCursor = {line, firstToken - (IsLongForm(image, line) ? line::kLongFirstToken : line::kShortFirstToken)};
   }
   // The token becomes the lookahead, with no class while it has none.
-  const uint8_t cls = ClassOfTokenWord(ws, word);
-  WriteStackEntry(ws, uint32_t(kRegister),
+  const uint8_t cls = ClassOfToken(ws.vocabulary(), image, word);
+  WriteStackEntry(image, uint32_t(kRegister),
                   StackEntry{uint8_t(cls & syn::kForbidden ? 0 : cls), 0, word});
   if (cls & syn::kForbidden) RaiseSyntaxWrongClass(ws);
   return cls;
 }
 
+[[gnu::always_inline]] inline uint8_t ReadNextToken(Workspace& ws) {
+  ImageAccess image = ws;
+  return ReadNextToken(ws, image);
+}
+
 // The shift of a lookahead that is only pushed: it goes on the stack and the
 // next token becomes the lookahead, whose class is returned.  The register
 // owns nothing once pushed, so the fetch does not test it again.
+[[gnu::always_inline]] inline uint8_t PushAndFetch(Workspace& ws, ImageAccess& image) {
+  PushRegisterEntry(ws, image);
+  CountTokens(image, 1);
+  return ReadNextToken(ws, image);
+}
 [[gnu::noinline]] uint8_t PushAndFetch(Workspace& ws) {
-  PushRegisterEntry(ws);
-  AddToTokenCounter(ws, 1);
-  return ReadNextToken(ws);
+  ImageAccess image = ws;
+  return PushAndFetch(ws, image);
+}
+
+// The same shift in the parse loop, after what Shift does first for every
+// lookahead: the host is polled and the scratch flag cleared.
+[[gnu::noinline]] uint8_t ShiftPushAndFetch(Workspace& ws) {
+  PollInterruptInline(ws);
+  ImageAccess image = ws;
+  image.clearU8(hdr::kModeFlags, mode::kScratchAllocation);
+  return PushAndFetch(ws, image);
 }
 
 // --- the parse step and the shift --------------------------------------------
@@ -281,7 +321,7 @@ inline int ParseStep(Workspace& ws, uint8_t c0, uint8_t c1, uint8_t c2) {
     case ParseMove::kShift:
       return xstate::kShift;
     case ParseMove::kReduce:
-      return RunReductionAction(ws, ReductionAction(c1, c2));
+      return RunReduction(ws, c1, c2);
     case ParseMove::kMarkLeftArgument:
       // The engine's own action for this reduction, without the lookup.
       MarkLeftArgumentAction(ws);
@@ -312,19 +352,18 @@ inline int ParseStep(Workspace& ws, uint8_t c0, uint8_t c1, uint8_t c2) {
 // Everything else (a reduction, a seam, a shift of another kind) leaves with
 // its state, except a step that asks for another parse step.
 int Parse(Workspace& ws) {
-  uint8_t c0 = ClassOf(ws.u8(kRegister));
+  ImageAccess image = ws;
+  uint8_t c0 = ClassOf(image.u8(kRegister));
   uint8_t c1 = 0;
   uint8_t c2 = 0;
-  TopTwoClasses(ws, StackPointer(ws), &c1, &c2);
+  TopTwoClasses(image, StackPointer(image), &c1, &c2);
   for (;;) {
     const int state = ParseStep(ws, c0, c1, c2);
     if (state == kPlainShift) {
       // What Shift does first for every lookahead, then its default.
-      PollInterruptInline(ws);
-      ws.clearU8(hdr::kModeFlags, mode::kScratchAllocation);
       c2 = c1;
       c1 = c0;
-      c0 = PushAndFetch(ws);
+      c0 = ShiftPushAndFetch(ws);
       continue;
     }
     if (state == kMarkedLeftArgument) {
@@ -332,8 +371,11 @@ int Parse(Workspace& ws) {
       continue;
     }
     if (state != xstate::kParse) return state;
-    c0 = ClassOf(ws.u8(kRegister));
-    TopTwoClasses(ws, StackPointer(ws), &c1, &c2);
+    // The step may have run anything, a command given to ⍎ that replaces the
+    // task's block among it: the accessor is copied afresh.
+    image = ws;
+    c0 = ClassOf(image.u8(kRegister));
+    TopTwoClasses(image, StackPointer(image), &c1, &c2);
   }
 }
 
@@ -527,16 +569,10 @@ uint8_t SymbolKindOfToken(const Workspace& ws, uint16_t token) {
 }
 
 uint8_t ClassOfTokenWord(const Workspace& ws, uint16_t tokenWord) {
-  const uint8_t b = tokenWord & 0xFF;
-  if (b & 1) return ws.vocabulary().classBySymbol[b >> 1];
-  const uint32_t records = symrec::kFixedRecordCount + ws.u16(hdr::kUserRecordCount);
-  if (tokenWord / 2 >= records) return syn::kForbidden;
-  return kClassByKind[SymbolKindOfToken(ws, tokenWord) & symrec::kKindMask];
+  return ClassOfToken(ws.vocabulary(), ws, tokenWord);
 }
 
-void AddToTokenCounter(Workspace& ws, int32_t delta) {
-  ws.setU32(hdr::kTokenCounter, ws.u32(hdr::kTokenCounter) + uint32_t(delta));
-}
+void AddToTokenCounter(Workspace& ws, int32_t delta) { CountTokens(ws, delta); }
 
 // --- tokens and the result register -------------------------------------------
 
@@ -546,7 +582,10 @@ void FetchNextToken(Workspace& ws) {
   ReadNextToken(ws);
 }
 
-uint32_t PushResultRegister(Workspace& ws) { return PushRegisterEntry(ws); }
+uint32_t PushResultRegister(Workspace& ws) {
+  ImageAccess image = ws;
+  return PushRegisterEntry(ws, image);
+}
 
 void PopIntoResultRegister(Workspace& ws) {
   if (ws.u8(kRegister) & entry::kOwns) RaiseNonceError(ws);
@@ -690,39 +729,40 @@ uint8_t LoadInlineConstant(Workspace& ws) {
 // --- applications ---------------------------------------------------------------
 
 int CompleteApplication(Workspace& ws) {
-  if (ws.u8(hdr::kStatusFlags) & status::kExecuteWaiting) {
-    ws.clearU8(hdr::kStatusFlags, status::kExecuteWaiting);
+  ImageAccess image = ws;
+  if (image.u8(hdr::kStatusFlags) & status::kExecuteWaiting) {
+    image.clearU8(hdr::kStatusFlags, status::kExecuteWaiting);
     return xstate::kBeginLine;
   }
-  const uint32_t sp = StackPointer(ws);
+  const uint32_t sp = StackPointer(image);
   // The four entries through one range check.
-  const uint8_t* entries = ws.at(sp, 4 * entry::kBytes);
+  const uint8_t* entries = image.at(sp, 4 * entry::kBytes);
   const StackEntry result = StackEntryFromBytes(entries);
   const StackEntry left = StackEntryFromBytes(entries + entry::kBytes);
   const StackEntry function = StackEntryFromBytes(entries + 2 * entry::kBytes);
   const StackEntry right = StackEntryFromBytes(entries + 3 * entry::kBytes);
   const uint32_t slot = sp + 3 * entry::kBytes;
-  ws.setU32(hdr::kStackPointer, slot);
+  image.setU32(hdr::kStackPointer, slot);
   for (const StackEntry& e : {function, left, right})
     if ((e.tag & entry::kOwns) && e.value != 0) ReleaseObject(ws, e.value);
-  WriteStackEntry(ws, slot,
+  WriteStackEntry(image, slot,
                   StackEntry{result.tag, uint8_t(result.aux | (right.aux & 0x02)), result.value});
   if ((result.tag & entry::kOwns) && result.value != 0) {
-    ws.setU32(result.value + obj::kBackPointer, slot);
-    ws.setU8(result.value + obj::kTag, obj::kOwnerStack);
+    image.setU32(result.value + obj::kBackPointer, slot);
+    image.setU8(result.value + obj::kTag, obj::kOwnerStack);
     // An index vector leaves the primitive that made it as the integers it
     // stands for, except the one made for :In, which its loop reads lazily.
-    if (ws.u8(result.value + obj::kType) == etype::kIndexVector) {
-      const StackEntry lookahead = Register(ws);
+    if (image.u8(result.value + obj::kType) == etype::kIndexVector) {
+      const StackEntry lookahead = Register(image);
       const bool forLoopSource = ClassOf(lookahead.tag) == syn::kBranch &&
                                  uint8_t(lookahead.value) == ctltoken::kIn &&
-                                 IsLineStartBelow(ws, 1);
+                                 IsLineStartBelow(image, 1);
       if (!forLoopSource) MaterializeIndexVector(ws, slot);
     }
   }
-  AddToTokenCounter(ws, 1);
-  if (uint64_t(slot) + 2 * entry::kBytes <= ws.size() &&
-      ws.u8(slot + entry::kBytes) == syn::kFrameWord)
+  CountTokens(image, 1);
+  if (uint64_t(slot) + 2 * entry::kBytes <= image.size() &&
+      image.u8(slot + entry::kBytes) == syn::kFrameWord)
     return ResumeAfterCall(ws);
   return xstate::kParse;
 }

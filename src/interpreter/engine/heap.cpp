@@ -194,16 +194,17 @@ uint32_t SingleNumberBytes(uint8_t type, uint32_t rank) {
 // descriptor over it, every field as AllocateArrayWorker leaves it.
 uint32_t DressSingleNumber(Workspace& ws, uint32_t at, uint32_t entryOffset, uint32_t rank,
                            uint8_t type) {
+  ImageAccess image = ws;
   const uint32_t shapeBytes = 4 * rank;
-  uint8_t* object = ws.at(int64_t(at) + obj::kType, 4 + int64_t(shapeBytes)) - obj::kType;
+  uint8_t* object = image.at(int64_t(at) + obj::kType, 4 + int64_t(shapeBytes)) - obj::kType;
   object[obj::kType] = type;
   object[obj::kZero] = 0;
   const uint16_t rankBytes = uint16_t(shapeBytes);
   std::memcpy(object + obj::kRankBytes, &rankBytes, 2);
   constexpr uint32_t kUnit = 1;
   for (uint32_t i = 0; i < rank; ++i) std::memcpy(object + obj::kShape + 4 * i, &kUnit, 4);
-  WriteStackEntry(ws, entryOffset, StackEntry{uint8_t(entry::kOwns | 1), 0, at});
-  uint8_t* d = ws.at(hdr::kResultDescriptor, desc::kBytes);
+  WriteStackEntry(image, entryOffset, StackEntry{uint8_t(entry::kOwns | 1), 0, at});
+  uint8_t* d = image.at(hdr::kResultDescriptor, desc::kBytes);
   const auto put32 = [d](int64_t field, uint32_t v) { std::memcpy(d + field, &v, 4); };
   constexpr uint16_t kNoBits = 0;
   std::memcpy(d + desc::kBitsLeft, &kNoBits, 2);
@@ -212,7 +213,7 @@ uint32_t DressSingleNumber(Workspace& ws, uint32_t at, uint32_t entryOffset, uin
   put32(desc::kStride, ElementSizeOfType(type));
   put32(desc::kCursor, 12 + shapeBytes);
   put32(desc::kHolderPointer, entryOffset + uint32_t(entry::kValue));
-  ws.setU32(hdr::kLastAllocCount, 1);
+  image.setU32(hdr::kLastAllocCount, 1);
   return at + uint32_t(obj::kShape) + shapeBytes;
 }
 

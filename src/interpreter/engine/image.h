@@ -32,7 +32,18 @@ struct ImageBoundsFault {
   int64_t length;
 };
 
-class Workspace {
+// The typed accessors over a task's memory block: the base of the workspace
+// and its size.  A Workspace is one.  A routine that makes many accesses in a
+// row may take a copy into a local variable (`ImageAccess image = ws;`), an
+// accessor over the same block: a store through a byte pointer may change any
+// object as far as the compiler knows, the Workspace's own members included,
+// so every access through the Workspace reads the base and the size again
+// after a store, while a local copy whose address nobody takes stays in
+// registers.  A copy is good while the task keeps its block: only
+// Workspace::ExchangeMemory gives it another (the commands that load, copy or
+// resize a workspace, which ⍎ may run), so a copy is taken afresh after a
+// call that may run any APL code.
+class ImageAccess {
  public:
   // Offsets are 32-bit: the workspace stays below 2 GB.
   static constexpr size_t kLargestBlockBytes = size_t(0x7FFF0000);
@@ -40,38 +51,11 @@ class Workspace {
   // The least size() of any workspace.
   static constexpr uint32_t kSmallestSize = uint32_t(kSmallestBlockBytes - host::kBlockBytes);
 
-  // Makes a task's memory block of the given total size (host block included)
-  // for a task that speaks the given vocabulary (the primitives, system names
-  // and commands of the modules above the engine).  The block comes from the
-  // system already zero and stays untouched: a page costs memory only once
-  // something is written to it.  LayOutTask and BuildClearWorkspace write
-  // what a clear workspace needs; nothing may rely on the rest being zero.
-  // A block the system cannot give raises std::bad_alloc.
-  Workspace(size_t blockBytes, const Vocabulary& vocabulary);
-  ~Workspace();
-  Workspace(const Workspace&) = delete;
-  Workspace& operator=(const Workspace&) = delete;
-
   // Bytes of the workspace proper: the block size rounded down to a multiple
   // of 4, less the host block.
   uint32_t size() const { return size_; }
   uint8_t* base() { return base_; }
   const uint8_t* base() const { return base_; }
-  uint8_t* block() { return block_; }
-  size_t blockBytes() const { return blockBytes_; }
-
-  // The contents of the workspace bytes from `from` to `to` are no longer
-  // wanted: the whole pages among them go back to the system, which gives
-  // them again when they are next touched.  What they then hold is not
-  // defined; the bytes at the two ends outside whole pages are kept.
-  void DiscardPages(int64_t from, int64_t to);
-
-  // Takes the memory block of `other` (made for the purpose, perhaps of
-  // another size) in place of this task's own, which `other` gets: the
-  // host block is copied across first, so the task keeps its host state,
-  // and the workspace is whatever the other block held.  Nothing may keep
-  // an address into the old block across the exchange.
-  void ExchangeMemory(Workspace& other);
 
   // A pointer to len bytes at offset off (negative for the host block).
   // Checked: a range outside the block raises ImageBoundsFault.
@@ -119,6 +103,52 @@ class Workspace {
   // The offset of a pointer into this workspace (the inverse of at()).
   int64_t offsetOf(const uint8_t* p) const { return p - base_; }
 
+ protected:
+  ImageAccess() = default;
+
+  void CheckRange(int64_t off, int64_t len) const {
+    // The constructor refuses a smaller block, and an exchange takes only
+    // another task's block: knowing it, the compiler drops the test for a
+    // field at a constant offset below the least size (the header's fields).
+    if (size_ < kSmallestSize) __builtin_unreachable();
+    if (off < -int64_t(host::kBlockBytes) || len < 0 || off + len > int64_t(size_))
+      throw ImageBoundsFault{off, len};
+  }
+
+  uint8_t* base_ = nullptr;
+  uint32_t size_ = 0;
+};
+
+class Workspace : public ImageAccess {
+ public:
+  // Makes a task's memory block of the given total size (host block included)
+  // for a task that speaks the given vocabulary (the primitives, system names
+  // and commands of the modules above the engine).  The block comes from the
+  // system already zero and stays untouched: a page costs memory only once
+  // something is written to it.  LayOutTask and BuildClearWorkspace write
+  // what a clear workspace needs; nothing may rely on the rest being zero.
+  // A block the system cannot give raises std::bad_alloc.
+  Workspace(size_t blockBytes, const Vocabulary& vocabulary);
+  ~Workspace();
+  Workspace(const Workspace&) = delete;
+  Workspace& operator=(const Workspace&) = delete;
+
+  uint8_t* block() { return block_; }
+  size_t blockBytes() const { return blockBytes_; }
+
+  // The contents of the workspace bytes from `from` to `to` are no longer
+  // wanted: the whole pages among them go back to the system, which gives
+  // them again when they are next touched.  What they then hold is not
+  // defined; the bytes at the two ends outside whole pages are kept.
+  void DiscardPages(int64_t from, int64_t to);
+
+  // Takes the memory block of `other` (made for the purpose, perhaps of
+  // another size) in place of this task's own, which `other` gets: the
+  // host block is copied across first, so the task keeps its host state,
+  // and the workspace is whatever the other block held.  Nothing may keep
+  // an address into the old block across the exchange.
+  void ExchangeMemory(Workspace& other);
+
   // --- Machine state kept beside the image -------------------------------
 
   const Vocabulary& vocabulary() const { return *vocabulary_; }
@@ -163,21 +193,10 @@ class Workspace {
   static_assert(kWorkBufferOffsets[0] == host::kWorkBuffer0);
 
  private:
-  void CheckRange(int64_t off, int64_t len) const {
-    // The constructor refuses a smaller block, and an exchange takes only
-    // another task's block: knowing it, the compiler drops the test for a
-    // field at a constant offset below the least size (the header's fields).
-    if (size_ < kSmallestSize) __builtin_unreachable();
-    if (off < -int64_t(host::kBlockBytes) || len < 0 || off + len > int64_t(size_))
-      throw ImageBoundsFault{off, len};
-  }
-
   const Vocabulary* vocabulary_;
   uint8_t* block_ = nullptr;
   size_t blockBytes_ = 0;
   size_t pageBytes_ = 0;
-  uint8_t* base_ = nullptr;
-  uint32_t size_ = 0;
   std::array<std::unique_ptr<TaskState>, kTaskStateSlots> taskState_;
 };
 

@@ -23,7 +23,7 @@ struct StackEntry {
 inline uint8_t ClassOf(uint8_t tag) { return tag & entry::kClassMask; }
 
 // The offset of the top entry.
-inline uint32_t StackPointer(const Workspace& ws) { return ws.u32(hdr::kStackPointer); }
+inline uint32_t StackPointer(const ImageAccess& ws) { return ws.u32(hdr::kStackPointer); }
 
 // The statement mark: the line-start tag with a zero low value byte.
 inline bool IsStatementMark(const StackEntry& e) {
@@ -31,7 +31,7 @@ inline bool IsStatementMark(const StackEntry& e) {
 }
 
 // The entry `n` places below the top (0 = the top).
-inline uint32_t StackEntryOffset(const Workspace& ws, uint32_t n) {
+inline uint32_t StackEntryOffset(const ImageAccess& ws, uint32_t n) {
   return StackPointer(ws) + n * entry::kBytes;
 }
 
@@ -46,10 +46,10 @@ inline StackEntry StackEntryFromBytes(const uint8_t* p) {
 
 // An entry is read and written whole, with one range check: the executor
 // does so at every token.
-inline StackEntry ReadStackEntry(const Workspace& ws, uint32_t offset) {
+inline StackEntry ReadStackEntry(const ImageAccess& ws, uint32_t offset) {
   return StackEntryFromBytes(ws.at(offset, entry::kBytes));
 }
-inline void WriteStackEntry(Workspace& ws, uint32_t offset, const StackEntry& e) {
+inline void WriteStackEntry(ImageAccess& ws, uint32_t offset, const StackEntry& e) {
   uint8_t* p = ws.at(offset, entry::kBytes);
   p[entry::kTag] = e.tag;
   p[entry::kAux] = e.aux;
@@ -58,7 +58,7 @@ inline void WriteStackEntry(Workspace& ws, uint32_t offset, const StackEntry& e)
 
 // Stores an entry at a slot (a stack slot or the result register) and, when
 // it owns an object, makes that slot the owner.
-inline void MoveEntryTo(Workspace& ws, uint32_t slot, const StackEntry& e) {
+inline void MoveEntryTo(ImageAccess& ws, uint32_t slot, const StackEntry& e) {
   WriteStackEntry(ws, slot, e);
   if ((e.tag & entry::kOwns) && e.value != 0) {
     ws.setU32(e.value + obj::kBackPointer, slot);
@@ -69,7 +69,7 @@ inline void MoveEntryTo(Workspace& ws, uint32_t slot, const StackEntry& e) {
 // The slot below the top entry when at least 50 bytes of free space lie
 // below it, above the heap top (or the scratch top while a result is built
 // in the scratch area); 0 when there is less.
-inline uint32_t FreeStackSlot(const Workspace& ws) {
+inline uint32_t FreeStackSlot(const ImageAccess& ws) {
   const uint64_t sp = ws.u32(hdr::kStackPointer);
   const uint64_t floor = (ws.u8(hdr::kModeFlags) & mode::kScratchAllocation)
                              ? ws.u32(hdr::kScratchTop)
@@ -116,7 +116,7 @@ inline StackEntry PopStackEntry(Workspace& ws) {
 
 // 1 when the entry n places below the top (0 = the top) is the line-start
 // mark: tag 5 with a zero low value byte.
-inline int IsLineStartBelow(const Workspace& ws, uint32_t n) {
+inline int IsLineStartBelow(const ImageAccess& ws, uint32_t n) {
   const uint64_t at = uint64_t(ws.u32(hdr::kStackPointer)) + uint64_t(n) * entry::kBytes;
   if (at + entry::kBytes > ws.size()) return 0;
   const uint8_t* p = ws.at(int64_t(at), entry::kBytes);

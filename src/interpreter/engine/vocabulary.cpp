@@ -39,6 +39,14 @@ int RunReductionAction(Workspace& ws, uint16_t code) {
   return run(ws);
 }
 
+int RunReduction(Workspace& ws, uint8_t topClass, uint8_t secondClass) {
+  if (topClass >= syn::kCount || secondClass >= kReductionSecondClasses)
+    return RunReductionAction(ws, ReductionAction(topClass, secondClass));
+  const ActionHandler run = ws.vocabulary().reductions[topClass][secondClass];
+  if (run == nullptr) RaiseNonceError(ws);
+  return run(ws);
+}
+
 int RunSeam(Workspace& ws, Seam seam) {
   const ActionHandler run = ws.vocabulary().seams[size_t(seam)];
   if (run == nullptr) RaiseNonceError(ws);

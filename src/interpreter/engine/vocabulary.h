@@ -218,6 +218,10 @@ struct Vocabulary {
   HandlerTable<PrimitiveHandler> handlers{};
   HandlerTable<PrimitiveShortWay> shortWays{};
   HandlerTable<ActionHandler> actions{};
+  // The routine of the reduction action of each pair of top classes the
+  // reduction table covers, found once in `actions`: the parse step calls it
+  // without looking the code up.
+  std::array<std::array<ActionHandler, parse_tables::kSecondClasses>, syn::kCount> reductions{};
   std::array<ActionHandler, size_t(Seam::kCount)> seams{};
   std::array<ActionHandler, kLastResumeCode / 4 + 1> resumes{};
   std::array<SystemNameRow, kMaxSystemNames> systemNames{};
@@ -410,6 +414,13 @@ constexpr Vocabulary AssembleVocabulary(std::span<const ModuleRows> modules) {
     for (const ScalarApplication& a : m.scalarApplication) v.scalarApplication = a;
     for (const CaseMatcher c : m.caseMatch) v.caseMatch = c;
   }
+  for (uint8_t top = 0; top < syn::kCount; ++top)
+    for (uint8_t second = 0; second < parse_tables::kSecondClasses; ++second) {
+      const uint16_t code = ReductionAction(top, second);
+      if (vocabulary_detail::InModules(code))
+        v.reductions[top][second] =
+            v.actions[handler::ModuleOf(code) - handler::kFirstModule][code & 0xFF];
+    }
   return v;
 }
 
@@ -425,6 +436,9 @@ PrimitiveShortWay FindPrimitiveShortWay(const Workspace& ws, uint16_t code);
 
 // Runs the reduction action of a code; NONCE ERROR for an empty entry.
 int RunReductionAction(Workspace& ws, uint16_t code);
+// Runs the reduction action of the two top classes: RunReductionAction of
+// ReductionAction(topClass, secondClass).
+int RunReduction(Workspace& ws, uint8_t topClass, uint8_t secondClass);
 
 // Hands over at a seam; NONCE ERROR when no module has filled it.
 int RunSeam(Workspace& ws, Seam seam);

@@ -140,10 +140,21 @@ TEST(ClearWorkspace, FirstClearOfATaskWithAStartUpTextIsSilent) {
 
 TEST(TaskLayout, ImageAccessOutsideTheBlockIsRefused) {
   Workspace ws(test::kTestBlockBytes, InterpreterVocabulary());
-  EXPECT_THROW(ws.u32(ws.size() - 2), ImageBoundsFault);
-  EXPECT_THROW(ws.u8(-9993), ImageBoundsFault);
-  EXPECT_NO_THROW(ws.u8(-9992));
-  EXPECT_NO_THROW(ws.u32(ws.size() - 4));
+  // A copy of the accessor, as a hot routine keeps in a local, refuses what
+  // the workspace refuses and reaches the same bytes.
+  ImageAccess copy = ws;
+  for (ImageAccess* image : {static_cast<ImageAccess*>(&ws), &copy}) {
+    EXPECT_THROW(image->u32(ws.size() - 2), ImageBoundsFault);
+    EXPECT_THROW(image->u8(-9993), ImageBoundsFault);
+    EXPECT_THROW(image->setU16(int64_t(ws.size()) - 1, 7), ImageBoundsFault);
+    EXPECT_THROW(image->at(0, -1), ImageBoundsFault);
+    EXPECT_NO_THROW(image->u8(-9992));
+    EXPECT_NO_THROW(image->u32(ws.size() - 4));
+  }
+  copy.setU32(ws.size() - 4, 0x01020304);
+  EXPECT_EQ(ws.u32(ws.size() - 4), 0x01020304u);
+  EXPECT_EQ(copy.base(), ws.base());
+  EXPECT_EQ(copy.size(), ws.size());
 }
 
 // Bytes of the task's block that the system holds in memory now.

@@ -107,6 +107,31 @@ TEST(VocabularyCheck, EveryCodeOfTheReductionTableNeedsAnEntry) {
   EXPECT_EQ(int(check.fault), int(VocabularyFault::kActionWithoutEntry));
 }
 
+// The parse step calls the routine the assembled table holds for the two top
+// classes: it must be the routine of the action row whose code the reduction
+// table names, for every pair the table covers.
+TEST(VocabularyRows, EachReductionRunsItsActionRow) {
+  const Vocabulary& v = InterpreterVocabulary();
+  int pairs = 0;
+  for (uint8_t top = 0; top < syn::kCount; ++top)
+    for (uint8_t second = 0; second < kReductionSecondClasses; ++second) {
+      const uint16_t code = ReductionAction(top, second);
+      ActionHandler rowRoutine = nullptr;
+      int rows = 0;
+      for (const ModuleRows& m : InterpreterModules())
+        for (const ActionRow& r : m.actions)
+          if (r.code == code) {
+            rowRoutine = r.run;
+            ++rows;
+          }
+      ASSERT_EQ(rows, 1) << "classes " << int(top) << " " << int(second);
+      EXPECT_EQ(v.reductions[top][second], rowRoutine)
+          << "classes " << int(top) << " " << int(second);
+      ++pairs;
+    }
+  EXPECT_EQ(pairs, syn::kCount * kReductionSecondClasses);
+}
+
 // A glyph row's code is the internal code its glyph is typed as (the
 // extended glyphs ≡ … ⌷ less 64), so a row cannot name another symbol.
 TEST(VocabularyRows, EveryGlyphNamesItsOwnSymbolCode) {
