@@ -65,6 +65,9 @@ int CallQuadDyadic(Workspace& ws);
 // function and the right argument.
 int ApplyNamedOperand(Workspace& ws, bool dyadic, uint8_t mark, bool ownArguments);
 
+// Vector notation: joins the two values on top.  The names of variables that
+// follow on the left, which would be pushed and joined next, are taken from
+// the line and joined with them: the lookahead may then be a later token.
 int StrandValues(Workspace& ws);
 int AssignAction(Workspace& ws);
 
