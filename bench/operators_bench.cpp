@@ -3,13 +3,14 @@
 // R←M+.×M for a 300 by 300 float matrix (the double multiply-add loop),
 // R←A∨.∧B for 300 by 300 booleans (32 columns at a time),
 // R←F¨V for V←⍳100000 with a one-line defined F (one call through the
-// executor per item), R←,/X for 100000 short integer vectors and for
-// 100000 lists of words (joined in one pass) and R←-\F for 10000 floats
-// (every prefix reduced again).  Beside them, plain C++ loops doing the same
-// work: a double loop filling the 2000 by 2000 products, an i-k-j loop
-// multiplying the matrices, a triple loop over bytes for the booleans, a
-// loop of out-of-line calls, the vectors and the lists of strings copied one
-// after another, and every prefix reduced right to left.
+// executor per item), R←,/X for 100000 short integer vectors, for 100000
+// lists of words and for 100000 matrices, vectors and scalars of three rows
+// (joined in one pass) and R←-\F for 10000 floats (every prefix reduced
+// again).  Beside them, plain C++ loops doing the same work: a double loop
+// filling the 2000 by 2000 products, an i-k-j loop multiplying the
+// matrices, a triple loop over bytes for the booleans, a loop of out-of-line
+// calls, the vectors, the lists of strings and the rows of the columns
+// copied one after another, and every prefix reduced right to left.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -213,6 +214,44 @@ void BM_PlainStackLoop(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kItems);
 }
 BENCHMARK(BM_PlainStackLoop)->Unit(benchmark::kMillisecond);
+
+// ,/ of matrices, vectors and scalars of three rows: every row written once,
+// a matrix giving its row, a vector its element, a scalar itself.
+void BM_ColumnJoinReduction(benchmark::State& state) {
+  BenchTask task({"X←100000⍴(3 2⍴⍳6)(7 8 9)(0)"});
+  for (auto _ : state) Type(task.ws, "R←,/X");
+  state.SetItemsProcessed(state.iterations() * kItems);
+}
+BENCHMARK(BM_ColumnJoinReduction)->Unit(benchmark::kMillisecond);
+
+// The same columns joined from C++ vectors, row by row (a matrix of two
+// columns held row after row, a column of three, a scalar).
+void BM_PlainColumnJoinLoop(benchmark::State& state) {
+  std::vector<std::vector<int32_t>> items;
+  for (int64_t i = 0; i < kItems; ++i)
+    items.push_back(i % 3 == 0 ? std::vector<int32_t>{1, 2, 3, 4, 5, 6}
+                    : i % 3 == 1 ? std::vector<int32_t>{7, 8, 9}
+                                 : std::vector<int32_t>{0});
+  for (auto _ : state) {
+    size_t width = 0;
+    for (const auto& item : items) width += item.size() == 6 ? 2 : 1;
+    std::vector<int32_t> r(3 * width);
+    size_t at = 0;
+    for (size_t row = 0; row < 3; ++row)
+      for (const auto& item : items) {
+        if (item.size() == 6) {
+          std::memcpy(r.data() + at, item.data() + 2 * row, 8);
+          at += 2;
+        } else {
+          r[at++] = item.size() == 3 ? item[row] : item[0];
+        }
+      }
+    benchmark::DoNotOptimize(r.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * kItems);
+}
+BENCHMARK(BM_PlainColumnJoinLoop)->Unit(benchmark::kMillisecond);
 
 void BM_JoinReductionOfWordLists(benchmark::State& state) {
   BenchTask task({"X←100000⍴('ab' 'cde')('f' 'gh' 'ijk')"});

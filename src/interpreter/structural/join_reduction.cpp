@@ -1,5 +1,5 @@
-// ,/ over scalars and vectors, and ⍪/ over simple scalars, vectors and
-// matrices, in one pass: a plan of every result item (its shape, its type
+// ,/ over scalars and vectors (or simple scalars, vectors and matrices), and
+// ⍪/ over simple scalars, vectors and matrices, in one pass: a plan of every result item (its shape, its type
 // and how each item goes in) from the items' heads, then the result written
 // whole by the image builder.
 #include "interpreter/structural/join_reduction.h"
@@ -107,19 +107,21 @@ struct Stacked {
   uint8_t type = 0;
 };
 
-// What the catenations along the first axis of one vector of items, right
-// to left, end with, following catenate's rules: the higher rank's shape;
-// a scalar beside a matrix stands for a whole row, a vector for one row
-// (of the matrix's width), two scalars make a vector; a side that reaches
-// nowhere along the axis is left out and its type with it, and an empty
-// result has the right side's type; otherwise the wider numeric type, or
-// characters.  `repeats` receives, for each item, how many times it goes in
-// (a scalar once per column of the matrix it joins; anything else once).
-// False where the calls are left to do it: an item of rank 3 or more or
-// not simple, a LENGTH ERROR, characters with numbers (the result would be
-// nested), or a result too large for an array.
+// What the catenations along the first axis (⍪) or, with `lastAxis`, along
+// the last axis (,) of one vector of items, right to left, end with,
+// following catenate's rules: the higher rank's shape; a scalar beside a
+// matrix stands for a whole row (a whole column along the last axis), a
+// vector for one row of the matrix's width (one column of its height); two
+// scalars make a vector; a side that reaches nowhere along the axis is left
+// out and its type with it, and an empty result has the right side's type;
+// otherwise the wider numeric type, or characters.  `repeats` receives, for
+// each item, how many times it goes in along the first axis (a scalar once
+// per column of the matrix it joins; anything else once).  False where the
+// calls are left to do it: an item of rank 3 or more or not simple, a
+// LENGTH ERROR, characters with numbers (the result would be nested), or a
+// result too large for an array.
 bool PlanStack(const Workspace& ws, uint32_t array, const AxisLayout& layout, uint64_t o,
-               uint64_t t, Joined& plan, uint32_t* repeats) {
+               uint64_t t, bool lastAxis, Joined& plan, uint32_t* repeats) {
   Stacked joined;
   for (uint64_t k = layout.length; k-- > 0;) {
     const uint32_t item = NestedItem(ws, array, (o * layout.length + k) * layout.trail + t);
@@ -135,6 +137,7 @@ bool PlanStack(const Workspace& ws, uint32_t array, const AxisLayout& layout, ui
     }
     Stacked result;
     uint64_t leftExtent = 1, rightExtent = 1;
+    uint32_t along = 0;
     if (left.rank == 0 && joined.rank == 0) {
       result.rank = 1;
       result.shape[0] = 2;
@@ -143,21 +146,24 @@ bool PlanStack(const Workspace& ws, uint32_t array, const AxisLayout& layout, ui
       const Stacked& higher = leftHigher ? left : joined;
       const Stacked& lower = leftHigher ? joined : left;
       result = higher;
+      along = lastAxis && higher.rank == 2 ? 1 : 0;
+      const uint32_t across = 1 - along;
       uint64_t lowerExtent = 1;
       if (lower.rank == higher.rank) {
-        if (higher.rank == 2 && lower.shape[1] != higher.shape[1]) return false;
-        lowerExtent = lower.shape[0];
-      } else if (lower.rank != 0 && lower.shape[0] != higher.shape[1]) {
+        if (higher.rank == 2 && lower.shape[across] != higher.shape[across]) return false;
+        lowerExtent = lower.shape[along];
+      } else if (lower.rank != 0 && lower.shape[0] != higher.shape[across]) {
         return false;
       }
-      leftExtent = leftHigher ? higher.shape[0] : lowerExtent;
-      rightExtent = leftHigher ? lowerExtent : higher.shape[0];
-      result.shape[0] = leftExtent + rightExtent;
+      leftExtent = leftHigher ? higher.shape[along] : lowerExtent;
+      rightExtent = leftHigher ? lowerExtent : higher.shape[along];
+      result.shape[along] = leftExtent + rightExtent;
     }
-    const uint64_t columns = result.rank == 2 ? result.shape[1] : 1;
-    if (result.shape[0] > obj::kLargestExtent || result.shape[0] * columns > obj::kLargestExtent)
+    const uint64_t across = result.rank == 2 ? result.shape[1 - along] : 1;
+    if (result.shape[along] > obj::kLargestExtent ||
+        result.shape[along] * across > obj::kLargestExtent)
       return false;
-    if (leftExtent == 0 || (rightExtent != 0 && result.shape[0] * columns == 0)) {
+    if (leftExtent == 0 || (rightExtent != 0 && result.shape[along] * across == 0)) {
       result.type = joined.type;
     } else if (rightExtent == 0) {
       result.type = left.type;
@@ -165,9 +171,9 @@ bool PlanStack(const Workspace& ws, uint32_t array, const AxisLayout& layout, ui
       if ((left.type == etype::kCharacter) != (joined.type == etype::kCharacter)) return false;
       result.type = std::max(left.type, joined.type);
     }
-    if (left.rank == 0) repeats[k] = uint32_t(columns);
+    if (left.rank == 0) repeats[k] = uint32_t(across);
     // The last item alone takes its place in the first catenation.
-    if (joined.rank == 0) repeats[k + 1] = uint32_t(columns);
+    if (joined.rank == 0) repeats[k + 1] = uint32_t(across);
     joined = result;
   }
   plan.rank = joined.rank;
@@ -209,6 +215,43 @@ void AppendRun(ImageBuilder& out, ElementData source, uint64_t from, uint64_t n,
         out.AppendCharacter(source.data[i]);
         break;
     }
+  }
+}
+
+// The rows of a matrix that ,/ joins along the last axis, one after the
+// other.  The items up to the last matrix each join the result as it stands
+// at their turn and give every row something: a matrix its row, a vector its
+// element for the row, a scalar itself.  The items after the last matrix
+// were joined first, into one vector as long as a column (or one scalar, when
+// a scalar stands alone there), and give each row its next element.
+void AppendColumns(Workspace& ws, ImageBuilder& out, uint32_t array, uint64_t first,
+                   const AxisLayout& layout, uint8_t type, uint32_t rows) {
+  const auto itemAt = [&](uint64_t k) { return NestedItem(ws, array, first + k * layout.trail); };
+  uint64_t last = layout.length - 1;
+  while (last > 0 && ArrayRank(ws, itemAt(last)) != 2) --last;
+  const bool scalarAfter = last + 2 == layout.length && ArrayRank(ws, itemAt(last + 1)) == 0;
+  uint64_t after = last + 1, element = 0;
+  for (uint64_t r = 0; r < rows; ++r) {
+    for (uint64_t k = 0; k <= last; ++k) {
+      const uint32_t part = itemAt(k);
+      const ElementData data = DataOf(ws, part);
+      const uint32_t rank = ArrayRank(ws, part);
+      if (rank == 2) {
+        const uint64_t width = ws.u32(part + obj::kShape + 4);
+        AppendRun(out, data, r * width, width, 1, type);
+      } else {
+        AppendRun(out, data, rank == 0 ? 0 : r, 1, 1, type);
+      }
+    }
+    if (scalarAfter) {
+      AppendRun(out, DataOf(ws, itemAt(after)), 0, 1, 1, type);
+      continue;
+    }
+    while (after < layout.length && element >= ElementCount(ws, itemAt(after))) {
+      ++after;
+      element = 0;
+    }
+    if (after < layout.length) AppendRun(out, DataOf(ws, itemAt(after)), element++, 1, 1, type);
   }
 }
 
@@ -259,17 +302,29 @@ bool ReduceByJoining(Workspace& ws, const ReduceShape& shape) {
                             Joined{1, {uint32_t(layout.length), 0}, argumentType});
   std::vector<uint8_t> ways;
   std::vector<uint32_t> repeats;
+  // Per result item of ,/: whether a matrix among its items makes it a
+  // matrix joined along the last axis.
+  std::vector<uint8_t> byColumns;
   if (nested) {
-    if (stacking) repeats.resize(size_t(shape.count * layout.length));
-    else ways.resize(size_t(shape.count * layout.length));
+    repeats.resize(size_t(shape.count * layout.length));
+    if (!stacking) {
+      ways.resize(size_t(shape.count * layout.length));
+      byColumns.resize(size_t(shape.count));
+    }
     for (uint64_t o = 0, i = 0; o < layout.lead; ++o)
       for (uint64_t t = 0; t < layout.trail; ++t, ++i) {
+        bool columns = false;
+        if (!stacking)
+          for (uint64_t k = 0; k < layout.length && !columns; ++k)
+            columns = ArrayRank(ws, NestedItem(ws, argument, (o * layout.length + k) * layout.trail + t)) == 2;
         const bool planned =
-            stacking ? PlanStack(ws, argument, layout, o, t, plans[size_t(i)],
-                                 repeats.data() + i * layout.length)
-                     : PlanJoin(ws, argument, layout, o, t, plans[size_t(i)],
-                                ways.data() + i * layout.length);
+            stacking || columns
+                ? PlanStack(ws, argument, layout, o, t, columns, plans[size_t(i)],
+                            repeats.data() + i * layout.length)
+                : PlanJoin(ws, argument, layout, o, t, plans[size_t(i)],
+                           ways.data() + i * layout.length);
         if (!planned) return false;
+        if (columns) byColumns[size_t(i)] = 1;
       }
   }
 
@@ -286,6 +341,8 @@ bool ReduceByJoining(Workspace& ws, const ReduceShape& shape) {
         const uint64_t first = o * layout.length * layout.trail + t;
         if (!nested) {
           AppendRun(out, DataOf(ws, array), first, layout.length, layout.trail, plan.type);
+        } else if (!byColumns.empty() && byColumns[size_t(i)]) {
+          AppendColumns(ws, out, array, first, layout, plan.type, plan.shape[0]);
         } else if (plan.type == etype::kNested) {
           AppendItems(ws, out, array, first, layout, ways.data() + i * layout.length, item,
                       out.ReserveItemWords(plan.count()));

@@ -286,6 +286,97 @@ TEST_F(JoinSplitLineTest, FirstAxisCatenateReductionStacksAsTheCallsWould) {
   }
 }
 
+// ,/ of items among which a matrix stands joins along the last axis in one
+// pass: a scalar spread down a column, a vector as one column, the items
+// after the last matrix joined into one column first; shapes, types, empty
+// sides and errors must be what the calls of , give.
+TEST_F(JoinSplitLineTest, CatenateReductionJoinsMatricesAsTheCallsWould) {
+  Type({"∇R←A CAT B", "R←A,B", "∇"});
+  const auto outcome = [&](const std::string& reduction) {
+    Run("F←'none'");
+    const std::string shown = Run("F←" + reduction);
+    return shown.empty() ? Rendered("F") : shown.substr(0, shown.find('\n'));
+  };
+  struct Case {
+    const char* array;
+    const char* reduction;  // applied to X
+    const char* expected;   // "" where only the agreement is checked
+  };
+  const Case cases[] = {
+      {"(2 2⍴⍳4)(2 1⍴5 6)", ",/X", "N:(I[2 3]:1 2 5 3 4 6)"},
+      {"(7 8)(0)(2 3⍴⍳6)", ",/X", "N:(I[2 5]:7 0 1 2 3 8 0 4 5 6)"},
+      {"(2 3⍴⍳6)(7 8)(0)", ",/X", "LENGTH ERROR"},
+      {"(2 3⍴⍳6)(7)(8)", ",/X", "N:(I[2 4]:1 2 3 7 4 5 6 8)"},
+      {"(2 3⍴⍳6)(7)", ",/X", "N:(I[2 4]:1 2 3 7 4 5 6 7)"},
+      {"5 (2 2⍴1 0)", ",/X", "N:(I[2 3]:5 1 0 5 1 0)"},
+      {"(2 2⍴1 0) 5 6", ",/X", "N:(I[2 3]:1 0 5 1 0 6)"},
+      {"(1 2)(3 4)(2 2⍴0)", ",/X", "N:(I[2 4]:1 3 0 0 2 4 0 0)"},
+      {"(2 2⍴0)(1)(2 3)(4)", ",/X", "LENGTH ERROR"},
+      {"(2 2⍴0)(1 2)(3 4)", ",/X", ""},
+      {"(1.5 2)(3)(2 2⍴1 0)", ",/X", "N:(F[2 4]:1.5 3 1 0 2 3 1 0)"},
+      {"'cd' 'e' (2 2⍴'ab')", ",/X", "N:(C[2 4]:ceabdeab)"},
+      {"(2 2⍴'ab') 'c' 'd'", ",/X", "N:(C[2 3]:abcabd)"},
+      {"(2 2⍴¯0.0 1)(2 1⍴1 0)", ",/X", ""},
+      // Empty sides: their types drop out, an empty result keeps the right's.
+      {"(3 0⍴0.5)(1 2 3)", ",/X", "N:(I[3 1]:1 2 3)"},
+      {"(1 2 3)(3 0⍴0.5)", ",/X", ""},
+      {"(3 0⍴'a') 5", ",/X", ""},
+      {"(0 2⍴0)(0 0⍴'')", ",/X", ""},
+      {"(0 2⍴0)(0 1⍴'')", ",/X", ""},
+      {"(⍳0)(0 2⍴0.5)", ",/X", ""},
+      {"5 (0 0⍴0.5)", ",/X", ""},
+      {"(2 1⍴1 2)(2 0⍴'')", ",/X", ""},
+      {"(0 2⍴1) 7 (0 0⍴2.5)", ",/X", ""},
+      // Along either axis of a matrix of items.
+      {"2 2⍴(1 2)(3)(2 2⍴4.5)(6 7)", ",/X", ""},
+      {"2 2⍴(2 1⍴1 2)(3)(2 2⍴4.5)(6 7)", ",⌿X", ""},
+      // What the calls refuse or nest, they still do.
+      {"(2 3⍴0)(1 2 3)", ",/X", "LENGTH ERROR"},
+      {"(2 3⍴0)(3 2⍴0)", ",/X", "LENGTH ERROR"},
+      {"(2 2⍴0)(1 2)(1 2)", ",/X", "LENGTH ERROR"},
+      {"(2 2 2⍴0)(2 2⍴1)", ",/X", ""},
+      {"(2 2⍴0)(2 2 2⍴1)", ",/X", ""},
+      {"(2 2⍴'ab')(1 2)", ",/X", ""},
+      {"(2 2⍴⊂1 2)(3 4)", ",/X", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.array) + " " + c.reduction);
+    Run(std::string("X←") + c.array);
+    const std::string joined = outcome(c.reduction);
+    const std::string called = outcome(std::string(c.reduction).replace(0, 1, "CAT"));
+    if (*c.expected != 0) {
+      EXPECT_EQ(joined, c.expected);
+    }
+    EXPECT_EQ(joined, called);
+  }
+
+  // Random items of every simple type and rank, mostly of one height.
+  std::mt19937 random(3307);
+  for (int round = 0; round < 150; ++round) {
+    const std::string h = std::to_string(1 + random() % 3);
+    const std::vector<std::string> items = {
+        "(" + h + " 2⍴1 0)", "(" + h + "⍴¯7 2147483647)", "(" + h + " 1⍴2.5 ¯0.0)",
+        "(" + h + " 0⍴0)", "(" + h + " 0⍴0.5)", "(" + h + " " + h + "⍴0 1 1)", "1", "0",
+        "¯4", "1.5", "(⍳0)", "(0⍴0.5)", "(,1)", "(2 2⍴3)", "(3 1⍴1.5)", "(0 2⍴0)",
+        "'a'", "(" + h + "⍴'xyz')", "(" + h + " 2⍴'pq')", "''", "(" + h + " 0⍴'')"};
+    const bool text = round % 4 == 1;
+    const int rows = 1 + int(random() % 2), columns = 2 + int(random() % 4);
+    std::string array = std::to_string(rows) + " " + std::to_string(columns) + "⍴";
+    for (int k = 0; k < rows * columns; ++k) {
+      // Numbers, or characters, or (now and then) both.
+      const size_t pick = round % 8 == 0 ? random() % items.size()
+                          : text         ? 16 + random() % 5
+                                         : random() % 16;
+      array += std::string(k ? " " : "") + items[pick];
+    }
+    for (const char* reduction : {",/X", ",⌿X"}) {
+      SCOPED_TRACE(array + " " + reduction);
+      Run("X←" + array);
+      EXPECT_EQ(outcome(reduction), outcome(std::string(reduction).replace(0, 1, "CAT")));
+    }
+  }
+}
+
 // --- handlers over values built directly ---------------------------------------------
 
 constexpr uint8_t kCommaCode = 44, kSlashCode = 47, kSlashFirstCode = 27, kBackslashCode = 63;
