@@ -15,6 +15,7 @@
 #include "interpreter/engine/errors.h"
 #include "interpreter/engine/executor.h"
 #include "interpreter/engine/heap.h"
+#include "interpreter/engine/heap_reuse.h"
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/line_markers.h"
 #include "interpreter/engine/number_text.h"
@@ -699,15 +700,11 @@ int StopBeforeLine(Workspace& ws) {
 
 }  // namespace
 
-int NextFunctionLine(Workspace& ws) {
-  const int32_t n = ws.i32(hdr::kLineNumber) + 1;
-  ws.setI32(hdr::kLineNumber, n);
-  uint32_t stored = LineOfRunningFunction(ws, n);
-  if (stored == 0) return ReturnFromFunction(ws);
-  // The host is asked only when it can answer something: without a front
-  // end and with no attention counted the poll changes nothing.
-  if (ws.services != nullptr || ws.u16(host::kAttentionCount) != 0) PollHostInterrupt(ws);
+namespace {
 
+// NextFunctionLine once line `n` is counted, found (`stored`) and the host
+// polled.
+int RunStoredLine(Workspace& ws, int32_t n, uint32_t stored) {
   // The line runs as a copy of its own: what the copy owns is nothing, so it
   // is released without touching the names the stored line counts.
   const uint32_t bytes = ws.u32(stored + obj::kSize);
@@ -756,6 +753,80 @@ int NextFunctionLine(Workspace& ws) {
   if (traced) ws.orU8(hdr::kOutputFlags, outflag::kTraced);
   ws.orU16(hdr::kExecFlags, exec::kLineExecuting);
   StartLine(ws, copy);
+  return xstate::kStartStatement;
+}
+
+// Whether the next line starts at once as the current line: no pending line
+// to release first, no stop or step before it.
+bool NextLineStartsAtOnce(const Workspace& ws) {
+  return ws.u32(hdr::kNextLine) == 0 && !(ws.u8(hdr::kStepFlags) & kLineStepFlag) &&
+         !(ws.u8(hdr::kOutputFlags) & outflag::kStopReported);
+}
+
+// The size of the `stored` line when its copy may take the place of the line
+// that ended (a copy, so it holds no names): the next line, not a stopped
+// one, starts at once; else 0.
+uint32_t BytesToCopyInPlace(const Workspace& ws, uint32_t stored) {
+  if (stored == 0 || !NextLineStartsAtOnce(ws)) return 0;
+  const uint8_t* next = ws.at(stored, obj::kHeaderBytes);
+  uint32_t bytes;
+  std::memcpy(&bytes, next + obj::kSize, 4);
+  if ((next[line::kFlagsByte] & fnobj::kStopped) || bytes % 4 != 0 || bytes < obj::kHeaderBytes)
+    return 0;
+  return bytes;
+}
+
+}  // namespace
+
+int NextFunctionLine(Workspace& ws) {
+  const int32_t n = ws.i32(hdr::kLineNumber) + 1;
+  ws.setI32(hdr::kLineNumber, n);
+  const uint32_t stored = LineOfRunningFunction(ws, n);
+  if (stored == 0) return ReturnFromFunction(ws);
+  // The host is asked only when it can answer something: without a front
+  // end and with no attention counted the poll changes nothing.
+  if (ws.services != nullptr || ws.u16(host::kAttentionCount) != 0) PollHostInterrupt(ws);
+  return RunStoredLine(ws, n, stored);
+}
+
+int NextFunctionLineAfter(Workspace& ws, uint32_t ended) {
+  const int32_t n = ws.i32(hdr::kLineNumber) + 1;
+  const uint32_t stored = LineOfRunningFunction(ws, n);
+  // The usual step: the ended line lies at the heap top, and the next line's
+  // copy, which the allocation would put where it lay, is written there.
+  const uint32_t bytes = BytesToCopyInPlace(ws, stored);
+  if (bytes == 0 || !ReleaseTopObjectForReuse(ws, ended, bytes)) {
+    ReleaseObject(ws, ended);
+    return NextFunctionLine(ws);
+  }
+  ws.setI32(hdr::kLineNumber, n);
+  if (ws.services != nullptr || ws.u16(host::kAttentionCount) != 0) {
+    PollHostInterrupt(ws);
+    if (!NextLineStartsAtOnce(ws) || !AllocationLandsAt(ws, ended, bytes))
+      return RunStoredLine(ws, n, stored);
+  }
+  // The copy, its head as the current line's: owned by the header's
+  // current-line word, the running flags of the stored line, no next line.
+  // The stored line lies below the heap top, apart from it.
+  ws.setU32(hdr::kHeapTop, ended + bytes + 4);
+  const uint8_t* from = ws.at(stored, bytes);
+  uint8_t* to = ws.at(int64_t(ended) + obj::kBackPointer, int64_t(bytes) - obj::kBackPointer) -
+                obj::kBackPointer;
+  std::memmove(to + obj::kHeaderBytes, from + obj::kHeaderBytes, bytes - obj::kHeaderBytes);
+  const uint32_t owner = uint32_t(hdr::kCurrentLine);
+  std::memcpy(to + obj::kBackPointer, &owner, 4);
+  to[obj::kTag] = obj::kOwnerHeader;
+  const uint8_t flags = from[line::kFlagsByte];
+  to[line::kFlagsByte] = flags & fnobj::kRunningLineFlags;
+  std::memcpy(to + line::kNestingLevel, from + line::kNestingLevel, 2);
+  std::memcpy(to + obj::kSize, &bytes, 4);
+  constexpr uint32_t kNoNextLine = 0;
+  std::memcpy(to + fnobj::kNextLine, &kNoNextLine, 4);
+  WriteStackEntry(ws, uint32_t(kRegister), StackEntry{});
+  if (flags & line::kTraced) ws.orU8(hdr::kOutputFlags, outflag::kTraced);
+  ws.orU16(hdr::kExecFlags, exec::kLineExecuting);
+  ws.setU32(hdr::kCurrentLine, ended);
+  ResumeLine(ws, ended);
   return xstate::kStartStatement;
 }
 

@@ -76,6 +76,10 @@ int EnterDefinedFunction(Workspace& ws, int64_t binding, uint16_t index);
 
 // State 12: the next line of the running function, or its return.
 int NextFunctionLine(Workspace& ws);
+// The same after a line of the running function has ended: `ended` is that
+// line's object, which the current-line word no longer names; it is released,
+// or, where that leaves the workspace the same, takes the next line's copy.
+int NextFunctionLineAfter(Workspace& ws, uint32_t ended);
 
 // What leaving a level reports: the symbol kind of the level left (3 for an
 // execute or evaluated-input level) and the frame's base.

@@ -879,9 +879,9 @@ int EndLine(Workspace& ws) {
   ws.clearU16(hdr::kExecFlags, exec::kLineStarted);
   const uint32_t line = ws.u32(hdr::kCurrentLine);
   ws.setU32(hdr::kCurrentLine, 0);
-  ReleaseObject(ws, line);
   const uint16_t flags = ws.u16(hdr::kExecFlags);
-  if (!(flags & exec::kImmediate)) return NextFunctionLine(ws);
+  if (!(flags & exec::kImmediate)) return NextFunctionLineAfter(ws, line);
+  ReleaseObject(ws, line);
   if (!(flags & exec::kNestedInput)) return xstate::kStop;
   if (flags & exec::kExecuteInProgress) return EndExecuteLine(ws);
   return EndNestedInput(ws);

@@ -1,6 +1,7 @@
 // Heap objects: allocation at the heap top and in the scratch area, release,
 // compaction with owner re-aiming, and the heap verifier.
 #include "interpreter/engine/heap.h"
+#include "interpreter/engine/heap_reuse.h"
 
 #include <cstring>
 
@@ -66,11 +67,9 @@ int64_t CountLimit(uint8_t type) {
 // that makes and drops small objects leaves holes behind it, and without this
 // the heap top would march through the whole free space, every new object on
 // memory the cache has not seen, until the room ran out.  Compacting once the
-// holes hold at least kEagerHoleBytes and at least half the bytes from the
-// lowest hole to the top moves no more live bytes than it frees, and keeps
-// such a loop on the same few warm pages.
-constexpr int64_t kEagerHoleBytes = 32 * 1024;
-
+// holes hold at least kEagerHoleBytes (heap_reuse.h) and at least half the
+// bytes from the lowest hole to the top moves no more live bytes than it
+// frees, and keeps such a loop on the same few warm pages.
 bool HolesCrowdHeapTop(const Workspace& ws) {
   const int64_t holes = ws.i32(hdr::kHoleBytes);
   if (holes < kEagerHoleBytes) return false;
@@ -94,13 +93,11 @@ bool HolesCrowdHeapTop(const Workspace& ws) {
 }
 
 // The heap top when the room is there and nothing is to be compacted first
-// (the common case, decided by the same tests), else the way above.
+// (FitsAtTopWithoutCompacting: the common case, decided by the same tests),
+// else the way above.
 inline uint32_t HeapTopWithRoom(Workspace& ws, uint64_t size) {
-  const int32_t holes = ws.i32(hdr::kHoleBytes);
   const uint64_t top = ws.u32(hdr::kHeapTop);
-  if ((holes == 0 || (!ws.heapCheck && holes < kEagerHoleBytes)) &&
-      uint64_t(ws.u32(hdr::kStackPointer)) > top + size + kHeapMargin)
-    return uint32_t(top);
+  if (FitsAtTopWithoutCompacting(ws, top, size)) return uint32_t(top);
   return HeapTopWithRoomByCompacting(ws, size);
 }
 
@@ -285,10 +282,14 @@ uint32_t ScratchAllocate(Workspace& ws, uint32_t bytes) {
 
 void ReleaseObject(Workspace& ws, uint32_t offset) {
   if (offset == 0) return;
-  const uint8_t tag = ws.u8(offset + obj::kTag);
+  // The object's head through one range check; nothing below moves it.
+  uint8_t* object = ws.at(offset, obj::kHeaderBytes);
+  const uint8_t tag = object[obj::kTag];
   if (tag & obj::kFree) RaiseSystemError(ws);
-  ws.setU8(offset + obj::kTag, tag | obj::kFree);
-  const uint32_t size = ws.u32(offset + obj::kSize);
+  object[obj::kTag] = uint8_t(tag | obj::kFree);
+  const uint8_t flags = object[obj::kFlags];
+  uint32_t size;
+  std::memcpy(&size, object + obj::kSize, 4);
   if (uint64_t(offset) + size + 4 == ws.u32(hdr::kHeapTop)) {
     // When the holes fill everything from the lowest of them up to this
     // object (objects lie end to end), all of it is free: the top drops to
@@ -308,7 +309,7 @@ void ReleaseObject(Workspace& ws, uint32_t offset) {
     if (lowest == 0 || offset <= lowest) ws.setU32(hdr::kLowestHole, offset);
     ws.setI32(hdr::kHoleBytes, int32_t(int64_t(ws.i32(hdr::kHoleBytes)) + size + 4));
   }
-  if (ws.u8(offset + obj::kFlags) & obj::kHoldsNames) ReleaseNameReferences(ws, offset);
+  if (flags & obj::kHoldsNames) ReleaseNameReferences(ws, offset);
 }
 
 void ReleaseFrameObject(Workspace& ws, uint32_t frameOffset) {
