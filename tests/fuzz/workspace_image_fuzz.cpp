@@ -31,7 +31,15 @@ const std::vector<std::string> kRunningLines = {
     // function that never ends, as a user's own loop may.
     "⎕CR 'USES'", "⎕STOP 'LOOP'", "⎕TRACE 'USES'", "→⎕LC", "→⎕LC", "I", "→⎕LC", "T", "USES 2",
     "-OP 4", "G2 4", "P 2", ")SIC", "A", "P",
+    // What the workspace with shares holds.
+    "V", "W", "X", "R", "⎕SVO 4 1⍴'VWXR'", "⎕SVC 2 1⍴'PQ'", "W←7", "⎕SVR 'Q'", ")SINL", "K 3",
+    "⎕STOP 'K'", "⎕TRACE 'K'", "J 2", "→⎕LC", "→⎕LC", "→⎕LC", ")SIC", "5 ⎕SVO 'V'", "V←9", "V",
 };
+
+// Polls after which a run of the lines is interrupted: far beyond what the
+// lines take on any image as made, so that only a damaged function's loop
+// that never ends (I←I+1 made I←I;0) meets it.
+constexpr long kPollBound = 20000;
 
 }  // namespace
 
@@ -52,6 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                loaded.stateIndicatorCleared) != nullptr)
     return 0;
   zelk::AdoptLoadedImage(ws, loaded);
+  task.InterruptEvery(kPollBound);
   if (!zelk::VerifyHeap(task.ws()).empty()) std::abort();
   if (!zelk::CheckWorkspaceIntegrity(task.ws()).passed()) std::abort();
   task.Run(kRunningLines);

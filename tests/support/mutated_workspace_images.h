@@ -1,6 +1,7 @@
 // Images of workspaces made by typed lines (values, a suspended function
-// with locals, holes; and one of varied content: groups, a locked function,
-// levels waiting inside executes), some in workspaces of other sizes, one
+// with locals, holes; one of varied content: groups, a locked function,
+// levels waiting inside executes; and one with shared variables and levels
+// waiting inside ⎕EA), some in workspaces of other sizes, one
 // in the old layout, one in the other byte order, and edits of eight
 // bytes that mutate them: the input of the fuzz targets that read saved
 // workspaces (LOAD and COPY).
@@ -80,6 +81,28 @@ inline const std::vector<std::string> kVariedLines = {
     "⍎'LOOP 5'",
     "G2 3",
     "P 1",
+};
+
+// A workspace with shares and locked stops: variables offered to
+// processors (one with a value, one local to a waiting function, one after
+// a failed assignment, one retracted), access control asked for, a locked
+// function whose stop and trace settings stay with it, and levels waiting
+// in a failed alternate of ⎕EA and at a stop inside one, whose function
+// localises a shared global's name.
+inline const std::vector<std::string> kSharingLines = {
+    "V←1 2 3", "5 ⎕SVO 'V'",
+    "3 ⎕SVO 'W'", "W←'set'",
+    "100 ⎕SVO 'X'", "X←'abc'",
+    "5 6 ⎕SVO 2 1⍴'PQ'", "(1 4⍴1 0 1 0) ⎕SVC 'P'",
+    "R←⍳4", "7 ⎕SVO 'R'", "⎕SVR 'R'",
+    "∇Z←K X", "Z←X+1", "∇", "1 ⎕STOP 'K'", "1 ⎕TRACE 'K'", "∇K", "⍫",
+    "∇Z←J X", "Z←X×2", "∇", "1 ⎕STOP 'J'",
+    "∇Z←SH Y;S", "S←Y", "7 ⎕SVO 'S'", "Z←S÷0", "∇",
+    "∇Z←EA X;V", "V←X", "Z←'J X' ⎕EA 'X÷0'", "∇",
+    "∇Z←EF X", "Z←'X÷0' ⎕EA 'K X÷0'", "∇",
+    "SH 4",
+    "EA 6",
+    "EF 2",
 };
 
 // Where an edit may land in an image: [from, to) of each region, found in
@@ -182,6 +205,8 @@ inline const MadeImages& Images() {
     }
     // The varied workspace, in the same four sizes.
     inEverySize(kVariedLines);
+    // The workspace with shares, in the same four sizes.
+    inEverySize(kSharingLines);
     return m;
   }();
   return made;

@@ -74,6 +74,13 @@ class LineTask {
     return TranscriptOf(session_.output);
   }
 
+  // Interrupts whatever runs at every `polls`-th poll (0: never), so that a
+  // line that never ends, as a loop of a damaged function may, is suspended.
+  void InterruptEvery(long polls) { session_.attentionEvery = polls; }
+
+  // The polls the task made so far.
+  long Polls() const { return session_.polls; }
+
   // Whether the workspace was cleared since the task started.
   bool Cleared() const { return session_.clears != 1; }
 

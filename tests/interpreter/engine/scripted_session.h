@@ -31,6 +31,9 @@ class ScriptedSession : public TaskServices {
   // polls each report an attention.
   std::string attentionWhenOutputHas;
   int attentions = 0;
+  // When above 0: every poll whose count is a multiple of it reports an
+  // attention, a bound on lines that may run without end.
+  long attentionEvery = 0;
 
   Workspace* ws = nullptr;  // the task's workspace, whose output column it keeps
 
@@ -57,6 +60,7 @@ class ScriptedSession : public TaskServices {
     ++polls;
     for (long at : attentionPolls)
       if (at == polls) return 1;
+    if (attentionEvery > 0 && polls % attentionEvery == 0) return 1;
     if (attentions > 0 && !attentionWhenOutputHas.empty() &&
         output.find(attentionWhenOutputHas) != std::string::npos) {
       --attentions;
