@@ -5,8 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <initializer_list>
 #include <random>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "interpreter/engine/dispatch.h"
@@ -45,6 +49,63 @@ class JoinSplitLineTest : public test::LineTestBase {
     for (char c : test::Render(*ws_, value))
       shown += uint8_t(c) < 0x80 ? std::string(1, c) : InternalToUtf8(std::string_view(&c, 1));
     return shown;
+  }
+
+  // What a reduction over X shows: the error's name, or the value it gives
+  // rendered with its types.
+  std::string Outcome(const std::string& reduction) {
+    Run("F←'none'");
+    const std::string shown = Run("F←" + reduction);
+    return shown.empty() ? Rendered("F") : shown.substr(0, shown.find('\n'));
+  }
+
+  struct JoinCase {
+    const char* array;
+    const char* reduction;  // applied to X
+    const char* expected;   // "" where only the agreement is checked
+  };
+
+  // Each case's reduction, one pass, against the same reduction over the
+  // defined function `called` written in place of its first `glyphBytes`.
+  void ExpectJoinsAsCalls(std::span<const JoinCase> cases, const std::string& called,
+                          size_t glyphBytes) {
+    for (const JoinCase& c : cases) {
+      SCOPED_TRACE(std::string(c.array) + " " + c.reduction);
+      Run(std::string("X←") + c.array);
+      const std::string joined = Outcome(c.reduction);
+      const std::string byCalls = Outcome(std::string(c.reduction).replace(0, glyphBytes, called));
+      if (*c.expected != 0) {
+        EXPECT_EQ(joined, c.expected);
+      }
+      EXPECT_EQ(joined, byCalls);
+    }
+  }
+
+  // 150 rounds of a matrix of random simple items: `itemsOf` gives the round's
+  // items (its first 16 numbers, its last 5 characters); a round is mostly
+  // of numbers, or of characters, or now and then of both.
+  void ExpectRandomJoinsAsCalls(uint32_t seed,
+                                const std::function<std::vector<std::string>(std::mt19937&)>& itemsOf,
+                                std::initializer_list<const char*> reductions,
+                                const std::string& called, size_t glyphBytes) {
+    std::mt19937 random(seed);
+    for (int round = 0; round < 150; ++round) {
+      const std::vector<std::string> items = itemsOf(random);
+      const bool text = round % 4 == 1;
+      const int rows = 1 + int(random() % 2), columns = 2 + int(random() % 4);
+      std::string array = std::to_string(rows) + " " + std::to_string(columns) + "⍴";
+      for (int k = 0; k < rows * columns; ++k) {
+        const size_t pick = round % 8 == 0 ? random() % items.size()
+                            : text         ? 16 + random() % 5
+                                           : random() % 16;
+        array += std::string(k ? " " : "") + items[pick];
+      }
+      for (const char* reduction : reductions) {
+        SCOPED_TRACE(array + " " + reduction);
+        Run("X←" + array);
+        EXPECT_EQ(Outcome(reduction), Outcome(std::string(reduction).replace(0, glyphBytes, called)));
+      }
+    }
   }
 };
 
@@ -199,18 +260,7 @@ TEST_F(JoinSplitLineTest, CatenateReductionJoinsAsTheCallsWould) {
 // calls of ⍪ give, which a defined function that catenates shows.
 TEST_F(JoinSplitLineTest, FirstAxisCatenateReductionStacksAsTheCallsWould) {
   Type({"∇R←A STK B", "R←A⍪B", "∇"});
-  // The error's name, or the value rendered with its types.
-  const auto outcome = [&](const std::string& reduction) {
-    Run("F←'none'");
-    const std::string shown = Run("F←" + reduction);
-    return shown.empty() ? Rendered("F") : shown.substr(0, shown.find('\n'));
-  };
-  struct Case {
-    const char* array;
-    const char* reduction;  // applied to X
-    const char* expected;   // "" where only the agreement is checked
-  };
-  const Case cases[] = {
+  const JoinCase cases[] = {
       {"(7 8 9)(0)(2 3⍴⍳6)", "⍪/X", "N:(I[4 3]:7 8 9 0 0 0 1 2 3 4 5 6)"},
       {"(1 2)(3 4)", "⍪/X", "N:(I[4]:1 2 3 4)"},
       {"1 2 3", "⍪/X", "N:(I[3]:1 2 3)"},
@@ -248,42 +298,19 @@ TEST_F(JoinSplitLineTest, FirstAxisCatenateReductionStacksAsTheCallsWould) {
       {"(⊂1 2)(3 4)", "⍪/X", ""},
       {"(0 2⍴⊂1 2)(2 2⍴3)", "⍪/X", ""},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.array) + " " + c.reduction);
-    Run(std::string("X←") + c.array);
-    const std::string stacked = outcome(c.reduction);
-    const std::string called = outcome(std::string(c.reduction).replace(0, 3, "STK"));
-    if (*c.expected != 0) {
-      EXPECT_EQ(stacked, c.expected);
-    }
-    EXPECT_EQ(stacked, called);
-  }
+  ExpectJoinsAsCalls(cases, "STK", std::string_view("⍪").size());
 
   // Random items of every simple type and rank, mostly of one width.
-  std::mt19937 random(2213);
-  for (int round = 0; round < 150; ++round) {
+  const auto itemsOfOneWidth = [](std::mt19937& random) {
     const std::string w = std::to_string(2 + random() % 2);
-    const std::vector<std::string> items = {
+    return std::vector<std::string>{
         "(2 " + w + "⍴1 0)", "(" + w + "⍴¯7 2147483647)", "(1 " + w + "⍴2.5 ¯0.5)",
         "(0 " + w + "⍴0)", "(0 " + w + "⍴0.5)", "(" + w + " " + w + "⍴0 1 1)", "1", "0",
         "¯4", "1.5", "(⍳0)", "(0⍴0.5)", "(,1)", "(2 2⍴3)", "(1 3⍴1.5)", "(2 0⍴0)",
         "'a'", "(" + w + "⍴'xyz')", "(2 " + w + "⍴'pq')", "''", "(0 " + w + "⍴'')"};
-    const bool text = round % 4 == 1;
-    const int rows = 1 + int(random() % 2), columns = 2 + int(random() % 4);
-    std::string array = std::to_string(rows) + " " + std::to_string(columns) + "⍴";
-    for (int k = 0; k < rows * columns; ++k) {
-      // Numbers, or characters, or (now and then) both.
-      const size_t pick = round % 8 == 0 ? random() % items.size()
-                          : text         ? 16 + random() % 5
-                                         : random() % 16;
-      array += std::string(k ? " " : "") + items[pick];
-    }
-    for (const char* reduction : {"⍪/X", "⍪⌿X"}) {
-      SCOPED_TRACE(array + " " + reduction);
-      Run("X←" + array);
-      EXPECT_EQ(outcome(reduction), outcome(std::string(reduction).replace(0, 3, "STK")));
-    }
-  }
+  };
+  ExpectRandomJoinsAsCalls(2213, itemsOfOneWidth, {"⍪/X", "⍪⌿X"}, "STK",
+                           std::string_view("⍪").size());
 }
 
 // ,/ of items among which a matrix stands joins along the last axis in one
@@ -292,17 +319,7 @@ TEST_F(JoinSplitLineTest, FirstAxisCatenateReductionStacksAsTheCallsWould) {
 // sides and errors must be what the calls of , give.
 TEST_F(JoinSplitLineTest, CatenateReductionJoinsMatricesAsTheCallsWould) {
   Type({"∇R←A CAT B", "R←A,B", "∇"});
-  const auto outcome = [&](const std::string& reduction) {
-    Run("F←'none'");
-    const std::string shown = Run("F←" + reduction);
-    return shown.empty() ? Rendered("F") : shown.substr(0, shown.find('\n'));
-  };
-  struct Case {
-    const char* array;
-    const char* reduction;  // applied to X
-    const char* expected;   // "" where only the agreement is checked
-  };
-  const Case cases[] = {
+  const JoinCase cases[] = {
       {"(2 2⍴⍳4)(2 1⍴5 6)", ",/X", "N:(I[2 3]:1 2 5 3 4 6)"},
       {"(7 8)(0)(2 3⍴⍳6)", ",/X", "N:(I[2 5]:7 0 1 2 3 8 0 4 5 6)"},
       {"(2 3⍴⍳6)(7 8)(0)", ",/X", "LENGTH ERROR"},
@@ -339,42 +356,19 @@ TEST_F(JoinSplitLineTest, CatenateReductionJoinsMatricesAsTheCallsWould) {
       {"(2 2⍴'ab')(1 2)", ",/X", ""},
       {"(2 2⍴⊂1 2)(3 4)", ",/X", ""},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.array) + " " + c.reduction);
-    Run(std::string("X←") + c.array);
-    const std::string joined = outcome(c.reduction);
-    const std::string called = outcome(std::string(c.reduction).replace(0, 1, "CAT"));
-    if (*c.expected != 0) {
-      EXPECT_EQ(joined, c.expected);
-    }
-    EXPECT_EQ(joined, called);
-  }
+  ExpectJoinsAsCalls(cases, "CAT", std::string_view(",").size());
 
   // Random items of every simple type and rank, mostly of one height.
-  std::mt19937 random(3307);
-  for (int round = 0; round < 150; ++round) {
+  const auto itemsOfOneHeight = [](std::mt19937& random) {
     const std::string h = std::to_string(1 + random() % 3);
-    const std::vector<std::string> items = {
+    return std::vector<std::string>{
         "(" + h + " 2⍴1 0)", "(" + h + "⍴¯7 2147483647)", "(" + h + " 1⍴2.5 ¯0.0)",
         "(" + h + " 0⍴0)", "(" + h + " 0⍴0.5)", "(" + h + " " + h + "⍴0 1 1)", "1", "0",
         "¯4", "1.5", "(⍳0)", "(0⍴0.5)", "(,1)", "(2 2⍴3)", "(3 1⍴1.5)", "(0 2⍴0)",
         "'a'", "(" + h + "⍴'xyz')", "(" + h + " 2⍴'pq')", "''", "(" + h + " 0⍴'')"};
-    const bool text = round % 4 == 1;
-    const int rows = 1 + int(random() % 2), columns = 2 + int(random() % 4);
-    std::string array = std::to_string(rows) + " " + std::to_string(columns) + "⍴";
-    for (int k = 0; k < rows * columns; ++k) {
-      // Numbers, or characters, or (now and then) both.
-      const size_t pick = round % 8 == 0 ? random() % items.size()
-                          : text         ? 16 + random() % 5
-                                         : random() % 16;
-      array += std::string(k ? " " : "") + items[pick];
-    }
-    for (const char* reduction : {",/X", ",⌿X"}) {
-      SCOPED_TRACE(array + " " + reduction);
-      Run("X←" + array);
-      EXPECT_EQ(outcome(reduction), outcome(std::string(reduction).replace(0, 1, "CAT")));
-    }
-  }
+  };
+  ExpectRandomJoinsAsCalls(3307, itemsOfOneHeight, {",/X", ",⌿X"}, "CAT",
+                           std::string_view(",").size());
 }
 
 // --- handlers over values built directly ---------------------------------------------
