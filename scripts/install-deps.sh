@@ -9,6 +9,7 @@ packages=(
   libbenchmark-dev
   libedit-dev
   clang libclang-rt-dev
+  ccache
 )
 
 missing=()
