@@ -380,6 +380,10 @@ void CompactWorkspace(Workspace& ws) {
       if (read >= source && read <= source + size)
         ws.setU32(hdr::kReadPosition, uint32_t(read - (source - dest)));
     }
+    // The target name a selective assignment waits for lies in a line that
+    // may be the current one or a suspended level's.
+    if (ws.selectiveStandIn > source && ws.selectiveStandIn < source + size)
+      ws.selectiveStandIn -= uint32_t(source - dest);
     if (source == ws.statementCursor.line && slot == hdr::kCurrentLine) {
       ws.statementCursor.line = uint32_t(dest);
       ws.statementCursor.header -= uint32_t(source - dest);
