@@ -449,11 +449,10 @@ int LeaveOrContinue(Workspace& ws, bool leave) {
   PopToFrameMark(ws, 0);
   if (leave) {
     ClearControlFrame(ws, frameOfLevel(target));
-    ws.setI32(hdr::kLineNumber, n);
-  } else {
-    // The closing line runs next: it takes the next pass or ends the loop.
-    ws.setI32(hdr::kLineNumber, n - 1);
+    return ContinueAfterLine(ws, n);
   }
+  // The closing line runs next: it takes the next pass or ends the loop.
+  ws.setI32(hdr::kLineNumber, n - 1);
   return xstate::kEndLine;
 }
 
