@@ -314,6 +314,11 @@ int InKeyword(Workspace& ws) {
   AddToTokenCounter(ws, -1);
   const StackEntry name = ReadStackEntry(ws, uint32_t(hdr::kResultRegister));
   if (name.tag != syn::kValue) RaiseSyntaxWrongClass(ws);
+  // The name has been read back to its first byte: only :For, leading the
+  // statement, may stand before it.
+  const uint32_t nameStart = ws.u32(hdr::kReadPosition);
+  if (ws.u8(nameStart - 1) != ctltoken::kFor || ws.u8(nameStart - 2) != token::kLineStart)
+    RaiseSyntaxNotValue(ws);
   const uint32_t array = KeywordArgumentValue(ws);
   if (ws.u16(array + obj::kRankBytes) > 4) RaiseRankError(ws);
   const uint32_t frame = GetControlFrame(ws, ctlkind::kFor);
