@@ -48,11 +48,11 @@ bool IsKnownType(uint8_t type) {
 }
 
 // Largest element count a type may have before the byte count stops fitting.
+// An index vector holds one word whatever its length.
 int64_t CountLimit(uint8_t type) {
   switch (type) {
     case etype::kInteger:
     case etype::kNested:
-    case etype::kIndexVector:
       return 0x1FFFFFFE;
     case etype::kFloat:
       return 0x0FFFFFFE;
