@@ -164,6 +164,13 @@ bool EncodeJpeg(const Bitmap& bitmap, int quality, std::vector<uint8_t>& out) {
   info.in_color_space = JCS_RGB;
   jpeg_set_defaults(&info);
   jpeg_set_quality(&info, quality, TRUE);
+  if (quality >= 90) {
+    // Full-resolution colour at high quality, as image editors do.
+    for (int i = 0; i < info.num_components; ++i) {
+      info.comp_info[i].h_samp_factor = 1;
+      info.comp_info[i].v_samp_factor = 1;
+    }
+  }
   jpeg_start_compress(&info, TRUE);
   while (info.next_scanline < info.image_height) {
     JSAMPROW row = rgb.data() + size_t(info.next_scanline) * info.image_width * 3;

@@ -172,7 +172,7 @@ void PutDirectBits(Writer& w, const Bitmap& bits, const Rect& srcRect, const Rec
   w.U16((rowBytes & 0x3FFF) | 0x8000);   // a pixel map
   w.PutRect(bits.Bounds());
   w.U16(0);                   // version
-  w.U16(rowBytes < 8 ? 1 : 4);  // pack type: planar components, PackBits
+  w.U16(4);                   // pack type: planar components, PackBits
   w.U32(0);                   // pack size
   w.U32(0x00480000);          // 72 dpi
   w.U32(0x00480000);
@@ -196,13 +196,8 @@ void PutDirectBits(Writer& w, const Bitmap& bits, const Rect& srcRect, const Rec
       planes[size_t(2 * width + x)] = uint8_t(p);
     }
     if (rowBytes < 8) {
-      // Unpacked rows hold each pixel as x, r, g, b.
-      for (int32_t x = 0; x < width; ++x) {
-        w.U8(0);
-        w.U8(planes[size_t(x)]);
-        w.U8(planes[size_t(width + x)]);
-        w.U8(planes[size_t(2 * width + x)]);
-      }
+      // Rows this short stand unpacked, still as planes.
+      w.bytes.insert(w.bytes.end(), planes.begin(), planes.end());
       continue;
     }
     packed.clear();
@@ -790,7 +785,10 @@ int Reader::Bits(uint16_t op) {
     return kCodecBadData;
   // Unpacked data: rows of rowBytes (which the data must hold).
   bool isPacked = packed && rowBytes >= 8 && packType != 1 && !(pixelSize == 32 && packType == 2);
-  if (!isPacked && uint64_t(rowBytes) * uint64_t(height) > c_.Left()) return kCodecBadData;
+  // Unpacked rows hold rowBytes, or for planar direct pixels one plane per
+  // component.
+  uint64_t plainRow = (pixelSize == 32 && packType == 4) ? uint64_t(width) * cmpCount : rowBytes;
+  if (!isPacked && plainRow * uint64_t(height) > c_.Left()) return kCodecBadData;
   if (isPacked) {
     // Each packed row takes its count and at least two bytes for every
     // 128 units it unpacks to: refuse data too short before allocating.
@@ -813,9 +811,9 @@ int Reader::Bits(uint16_t op) {
       if (!UnpackBits(c_.Here(), count, used, row.data(), rowSize, unit)) return kCodecBadData;
       c_.Skip(count);
     } else {
-      if (!c_.Need(rowBytes)) return kCodecBadData;
-      std::memcpy(row.data(), c_.Here(), std::min<size_t>(rowBytes, row.size()));
-      c_.Skip(rowBytes);
+      if (!c_.Need(plainRow)) return kCodecBadData;
+      std::memcpy(row.data(), c_.Here(), std::min<size_t>(plainRow, row.size()));
+      c_.Skip(plainRow);
     }
     for (int64_t x = 0; x < width; ++x) {
       Pixel32 px;
@@ -847,9 +845,6 @@ int Reader::Bits(uint16_t op) {
   p.copyMode = mode;
   p.hasMask = withRegion;
   p.mask = mask;
-  // Bitmaps are drawn black on white so that they keep their colours.
-  p.fore = kBlack;
-  p.back = kWhite;
   out_.Append(std::move(p));
   return kImageOk;
 }
