@@ -455,7 +455,7 @@ ShapedText FontCatalog::Shape(const Font& font, std::string_view utf8) {
     else runs.push_back({face, at, at + used});
     at += used;
   }
-  int64_t pen = 0;  // 26.6
+  int64_t pen = 0;  // pixels
   int32_t extra = StyleExtraWidth(font.Style());
   for (const Run& run : runs) {
     hb_font_t* hb = HarfBuzzFont(run.face, font.Size());
@@ -473,14 +473,17 @@ ShapedText FontCatalog::Shape(const Font& font, std::string_view utf8) {
       g.face = run.face;
       g.glyph = info[i].codepoint;
       g.cluster = info[i].cluster;
-      g.x = int32_t((pen + pos[i].x_offset + 32) >> 6);
+      g.x = int32_t(pen + ((pos[i].x_offset + 32) >> 6));
       g.y = -int32_t((pos[i].y_offset + 32) >> 6);
       out.glyphs.push_back(g);
-      pen += pos[i].x_advance + (int64_t(extra) << 6);
+      // Advances are our own whole-pixel ones, as the host-character
+      // tables have them, so that the same text measures the same either
+      // way; HarfBuzz gives the glyphs, their clusters and offsets.
+      if (pos[i].x_advance != 0) pen += std::max(0, GlyphAdvance(run.face, g.glyph, font.Size()) + extra);
     }
     hb_buffer_destroy(buffer);
   }
-  out.width = int32_t(std::clamp<int64_t>((pen + 32) >> 6, INT32_MIN, INT32_MAX));
+  out.width = int32_t(std::clamp<int64_t>(pen, INT32_MIN, INT32_MAX));
   return out;
 }
 
