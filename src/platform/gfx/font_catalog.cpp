@@ -189,10 +189,17 @@ FontCatalog::~FontCatalog() {
   FcConfigDestroy(static_cast<FcConfig*>(config_));
 }
 
+namespace {
+FontCatalog* sharedOverride = nullptr;
+}
+
 FontCatalog& FontCatalog::Shared() {
+  if (sharedOverride) return *sharedOverride;
   static FontCatalog* shared = new FontCatalog();
   return *shared;
 }
+
+void FontCatalog::SetShared(FontCatalog* catalog) { sharedOverride = catalog; }
 
 int16_t FontCatalog::FontNumber(std::string_view name) const {
   std::string lower = Lower(name);

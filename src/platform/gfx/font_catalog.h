@@ -72,6 +72,9 @@ class FontCatalog {
 
   // The catalog of the process, made on first use (main thread only).
   static FontCatalog& Shared();
+  // Makes Shared() answer this catalog from now on (tests pin their fonts
+  // so); null goes back to the machine's catalog.  Main thread only.
+  static void SetShared(FontCatalog* catalog);
 
   // The number of a font name (case is ignored), 0 when no such font is
   // installed.  "System Font" is 0 too.
