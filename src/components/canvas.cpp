@@ -157,7 +157,22 @@ void TCanvas::FillRegion(const gfx::Region& region, const RGBColor& brushColour)
 }
 
 void TCanvas::FillShape(const gfx::Shape& shape, const RGBColor& brushColour) {
-  FillRegion(port_->ShapeRegion(shape, gfx::Verb::kPaint), brushColour);
+  if (brush_->Bitmap()) {
+    FillRegion(port_->ShapeRegion(shape, gfx::Verb::kPaint), brushColour);
+    return;
+  }
+  // The shape itself, so that a recording keeps it as the shape it is.
+  if (brush_->GetStyle() == 1 || pen_->GetMode() == 2) return;
+  std::optional<gfx::Pattern> pattern = brush_->GetPattern();
+  if (!pattern) return;
+  gfx::PenState saved = port_->GetPenState();
+  RGBColor fore = port_->ForeColor();
+  port_->RGBForeColor(brushColour);
+  port_->PenPat(*pattern);
+  port_->PenMode(pen_->HostMode());
+  port_->DrawShape(shape, gfx::Verb::kPaint);
+  port_->SetPenState(saved);
+  port_->RGBForeColor(fore);
 }
 
 void TCanvas::OutlineShape(const gfx::Shape& shape, const RGBColor& penColour, const RGBColor& brushColour) {
@@ -420,7 +435,7 @@ void TCanvas::DrawArcShape(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32
   ClipToSurface();
   Point o = Origin();
   Rect oval = gfx::RectLTRB(x1, y1, x2, y2).Offset(o.h, o.v);
-  gfx::Region wedge = port_->ShapeRegion(gfx::Port::ArcShape(oval, start, sweep), gfx::Verb::kPaint);
+  gfx::Shape wedge = gfx::Port::ArcShape(oval, start, sweep);
   if (kind == 1) {
     // The chord's four-sided figure: both direction points and their
     // reflections through the centre.
@@ -434,10 +449,10 @@ void TCanvas::DrawArcShape(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32
     } else {
       FillRegion(quad, brushColour);
     }
-    FillRegion(wedge, brushColour);
+    FillShape(wedge, brushColour);
     port_->SetClip(savedClip);
   } else if (kind == 2) {
-    FillRegion(wedge, brushColour);
+    FillShape(wedge, brushColour);
   }
   if (pen_->GetStyle() != 5 && pen_->GetMode() != 2) {
     port_->RGBForeColor(penColour);

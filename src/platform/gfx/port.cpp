@@ -57,17 +57,6 @@ inline Pixel32 CombineBit(int16_t mode, bool s, Pixel32 f, Pixel32 b, Pixel32 d)
 
 bool IsBitwise(int16_t mode) { return IsRasterOpMode(mode) || (mode & 3) == 2; }
 
-Region ErodedRegion(const Region& r, int32_t pw, int32_t ph) {
-  Region inner = r;
-  for (int32_t dx = -pw; dx <= pw; ++dx)
-    if (dx) inner.Intersect(Region(r).Offset(dx, 0));
-  for (int32_t dy = -ph; dy <= ph; ++dy)
-    if (dy) inner.Intersect(Region(r).Offset(0, dy));
-  for (int sx : {-1, 1})
-    for (int sy : {-1, 1}) inner.Intersect(Region(r).Offset(sx * pw, sy * ph));
-  return inner;
-}
-
 }  // namespace
 
 struct Port::Source {
@@ -175,32 +164,39 @@ Shape Port::RegionShape(const Region& r) {
 }
 
 Region Port::ShapeRegion(const Shape& s, Verb verb) const {
-  int32_t pw = pen_.width, ph = pen_.height;
+  // Pens beyond the coordinate range draw as the largest pen there is.
+  int32_t pw = std::min(pen_.width, 32767), ph = std::min(pen_.height, 32767);
   bool frame = verb == Verb::kFrame;
   if (frame && (pw <= 0 || ph <= 0)) return Region();
+  // Only what can show is rasterised: the clip within the port's bounds,
+  // in local coordinates.
+  Rect visible = recording_ ? bounds_ : Region(clip_).Intersect(PortRect()).Bounds();
+  const Rect* limit = &visible;
   switch (s.kind) {
     case ShapeKind::kRect:
       return frame ? RectFrameRegion(s.rect, pw, ph) : Region(s.rect);
     case ShapeKind::kOval:
-      return frame ? OvalFrameRegion(s.rect, pw, ph) : OvalRegion(s.rect);
+      return frame ? OvalFrameRegion(s.rect, pw, ph, limit) : OvalRegion(s.rect, limit);
     case ShapeKind::kRoundRect:
-      return frame ? RoundRectFrameRegion(s.rect, s.ovalWidth, s.ovalHeight, pw, ph)
-                   : RoundRectRegion(s.rect, s.ovalWidth, s.ovalHeight);
+      return frame ? RoundRectFrameRegion(s.rect, s.ovalWidth, s.ovalHeight, pw, ph, limit)
+                   : RoundRectRegion(s.rect, s.ovalWidth, s.ovalHeight, limit);
     case ShapeKind::kArc:
-      return frame ? ArcFrameRegion(s.rect, s.startAngle, s.arcAngle, pw, ph)
-                   : ArcRegion(s.rect, s.startAngle, s.arcAngle);
+      return frame ? ArcFrameRegion(s.rect, s.startAngle, s.arcAngle, pw, ph, limit)
+                   : ArcRegion(s.rect, s.startAngle, s.arcAngle, limit);
     case ShapeKind::kPolygon: {
-      if (!frame) return PolygonRegion(s.points);
-      Region lines;
-      for (size_t i = 0; i + 1 < s.points.size(); ++i)
-        lines.Union(LineRegion(s.points[i], s.points[i + 1], pw, ph));
-      return lines;
+      if (!frame) return PolygonRegion(s.points, limit);
+      std::vector<Rect> rects;
+      for (size_t i = 0; i + 1 < s.points.size(); ++i) {
+        std::vector<Rect> line = LineRegion(s.points[i], s.points[i + 1], pw, ph, limit).Rects();
+        rects.insert(rects.end(), line.begin(), line.end());
+      }
+      return Region::FromRects(rects);
     }
     case ShapeKind::kRegion:
-      return frame ? Region(s.region).Subtract(ErodedRegion(s.region, pw, ph)) : s.region;
+      return frame ? Region(s.region).Subtract(InsetRegion(s.region, pw, ph)) : s.region;
     case ShapeKind::kLine:
-      if (s.points.size() < 2 || pw <= 0 || ph <= 0) return Region();
-      return LineRegion(s.points[0], s.points[1], pw, ph);
+      if (s.points.size() < 2) return Region();
+      return LineRegion(s.points[0], s.points[1], pw, ph, limit);
   }
   return Region();
 }

@@ -161,3 +161,34 @@ TEST(Shapes, RoundRectCornersAreQuarterOvals) {
 
 }  // namespace
 }  // namespace zelk::gfx
+
+namespace zelk::gfx {
+namespace {
+
+// Insetting a region erodes it by the pen on each side: a rectangle by its
+// inset, an L shape by the inset of each of its arms.
+TEST(Region, InsetErodesByThePen) {
+  EXPECT_TRUE(InsetRegion(Region(Rect{0, 0, 20, 30}), 3, 2) == Region(Rect{2, 3, 18, 27}));
+  EXPECT_TRUE(InsetRegion(Region(Rect{0, 0, 4, 30}), 1, 2).IsEmpty());
+  Region ell = Region(Rect{0, 0, 10, 40}) | Region(Rect{0, 0, 40, 10});
+  Region inner = InsetRegion(ell, 2, 2);
+  Region expected = Region(Rect{2, 2, 8, 38}) | Region(Rect{2, 2, 38, 8});
+  EXPECT_TRUE(inner == expected);
+  for (int32_t n : {1, 5, 13, 100}) {
+    Region wide(Rect{0, 0, 300, 300});
+    EXPECT_TRUE(InsetRegion(wide, n, n) == Region(Rect{n, n, 300 - n, 300 - n})) << n;
+  }
+}
+
+// Shapes far larger than what shows are rasterised only where they show.
+TEST(Shapes, LimitsKeepHugeShapesCheap) {
+  Rect limit{0, 0, 50, 50};
+  Rect huge{-30000, -30000, 30000, 30000};
+  EXPECT_TRUE((OvalRegion(huge, &limit) & Region(limit)) == Region(limit));
+  EXPECT_FALSE(ArcRegion(huge, 90, 90, &limit).IsEmpty());
+  EXPECT_TRUE(ArcRegion(huge, 90, 90, &limit).Bounds().left >= 0);
+  EXPECT_TRUE(LineRegion({-30000, 25}, {30000, 25}, 3, 30000, &limit).Bounds().bottom <= 50);
+}
+
+}  // namespace
+}  // namespace zelk::gfx
