@@ -182,70 +182,53 @@ void TCanvas::OutlineShape(const gfx::Shape& shape, const RGBColor& penColour, c
   port_->DrawShape(shape, gfx::Verb::kFrame);
 }
 
-void TCanvas::Rectangle(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+namespace {
+
+gfx::Shape Moved(gfx::Shape shape, Point o) {
+  shape.rect = shape.rect.Offset(o.h, o.v);
+  for (Point& p : shape.points) p = {p.h + o.h, p.v + o.v};
+  shape.region.Offset(o.h, o.v);
+  return shape;
+}
+
+}  // namespace
+
+void TCanvas::ShapeOperation(const gfx::Shape& shape, bool fill, bool outline) {
   RGBColor penColour, brushColour;
   if (!BeginDraw(penColour, brushColour)) return;
   ClipToSurface();
-  Point o = Origin();
-  gfx::Shape shape = gfx::Port::RectShape(gfx::RectLTRB(x1, y1, x2, y2).Offset(o.h, o.v));
-  FillShape(shape, brushColour);
-  OutlineShape(shape, penColour, brushColour);
+  gfx::Shape moved = Moved(shape, Origin());
+  if (fill) FillShape(moved, brushColour);
+  if (outline) OutlineShape(moved, penColour, brushColour);
   EndDraw();
+}
+
+void TCanvas::Rectangle(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+  ShapeOperation(gfx::Port::RectShape(gfx::RectLTRB(x1, y1, x2, y2)), true, true);
 }
 
 void TCanvas::Ellipse(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
-  RGBColor penColour, brushColour;
-  if (!BeginDraw(penColour, brushColour)) return;
-  ClipToSurface();
-  Point o = Origin();
-  gfx::Shape shape = gfx::Port::OvalShape(gfx::RectLTRB(x1, y1, x2, y2).Offset(o.h, o.v));
-  FillShape(shape, brushColour);
-  OutlineShape(shape, penColour, brushColour);
-  EndDraw();
+  ShapeOperation(gfx::Port::OvalShape(gfx::RectLTRB(x1, y1, x2, y2)), true, true);
 }
 
 void TCanvas::RoundRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int16_t ow, int16_t oh) {
-  RGBColor penColour, brushColour;
-  if (!BeginDraw(penColour, brushColour)) return;
-  ClipToSurface();
-  Point o = Origin();
-  gfx::Shape shape = gfx::Port::RoundShape(gfx::RectLTRB(x1, y1, x2, y2).Offset(o.h, o.v), ow, oh);
-  FillShape(shape, brushColour);
-  OutlineShape(shape, penColour, brushColour);
-  EndDraw();
+  ShapeOperation(gfx::Port::RoundShape(gfx::RectLTRB(x1, y1, x2, y2), ow, oh), true, true);
 }
 
 void TCanvas::FillRect(int32_t top, int32_t left, int32_t bottom, int32_t right) {
-  RGBColor penColour, brushColour;
-  if (!BeginDraw(penColour, brushColour)) return;
-  ClipToSurface();
-  Point o = Origin();
-  FillShape(gfx::Port::RectShape(Rect{top, left, bottom, right}.Offset(o.h, o.v)), brushColour);
-  EndDraw();
+  ShapeOperation(gfx::Port::RectShape({top, left, bottom, right}), true, false);
 }
 
 void TCanvas::FrameRect(int32_t top, int32_t left, int32_t bottom, int32_t right) {
-  RGBColor penColour, brushColour;
-  if (!BeginDraw(penColour, brushColour)) return;
-  ClipToSurface();
-  Point o = Origin();
-  OutlineShape(gfx::Port::RectShape(Rect{top, left, bottom, right}.Offset(o.h, o.v)), penColour, brushColour);
-  EndDraw();
+  ShapeOperation(gfx::Port::RectShape({top, left, bottom, right}), false, true);
 }
 
 void TCanvas::Polygon(const int32_t* points, int32_t lastIndex) {
   if (!points || lastIndex < 0) return;
-  RGBColor penColour, brushColour;
-  if (!BeginDraw(penColour, brushColour)) return;
-  ClipToSurface();
-  Point o = Origin();
   std::vector<Point> pts;
-  for (int32_t i = 0; i <= lastIndex; ++i) pts.push_back({points[2 * i] + o.h, points[2 * i + 1] + o.v});
+  for (int32_t i = 0; i <= lastIndex; ++i) pts.push_back({points[2 * i], points[2 * i + 1]});
   pts.push_back(pts.front());  // the line back to the first point
-  gfx::Shape shape = gfx::Port::PolyShape(pts);
-  FillShape(shape, brushColour);
-  OutlineShape(shape, penColour, brushColour);
-  EndDraw();
+  ShapeOperation(gfx::Port::PolyShape(pts), true, true);
 }
 
 void TCanvas::MoveTo(int32_t x, int32_t y) {

@@ -109,6 +109,9 @@ class TCanvas : public CFontOwner {
 
  private:
   gfx::Point Origin();
+  // The bracket of the shape operations: the shape (in canvas coordinates)
+  // filled and outlined by the shape rules.
+  void ShapeOperation(const gfx::Shape& shape, bool fill, bool outline);
   void ClipToSurface();
   void FillShape(const gfx::Shape& shape, const gfx::RGBColor& brushColour);
   void FillRegion(const gfx::Region& region, const gfx::RGBColor& brushColour);

@@ -5,30 +5,10 @@
 #include <vector>
 
 #include "host/exchange_arrays.h"
-#include "host/host_text.h"
 #include "platform/gfx/font_catalog.h"
 
 namespace zelk {
 namespace {
-
-// A family name (UTF-8) in host characters: '?' for what the host set lacks.
-std::string HostName(const std::string& utf8, const gfx::FontCatalog& fonts) {
-  std::string out;
-  size_t at = 0;
-  while (at < utf8.size()) {
-    size_t used = 0;
-    uint32_t cp = DecodeUtf8(std::string_view(utf8).substr(at), used);
-    char c = '?';
-    for (int k = 1; k < 256; ++k)
-      if (fonts.HostUnicode()[size_t(k)] == cp) {
-        c = char(k);
-        break;
-      }
-    out.push_back(c);
-    at += used;
-  }
-  return out;
-}
 
 void PutWord(uint8_t* at, uint32_t v) { std::memcpy(at, &v, 4); }
 
@@ -46,7 +26,7 @@ int FontFamilyNames(uint8_t* buffer, int64_t room) {
   PutWord(buffer + 12, count);
   for (uint32_t i = 0; i < count; ++i) {
     PutWord(buffer + 16 + 4 * i, uint32_t(total));
-    std::string host = HostName(names[i], fonts);
+    std::string host = fonts.HostTextOf(names[i]);
     int e = XArrayMakeString(buffer + total, host.c_str(), room - int64_t(total));
     if (e != xarray::kOk) return e;
     uint32_t length;

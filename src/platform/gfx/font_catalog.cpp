@@ -137,6 +137,8 @@ FontCatalog::FontCatalog(const std::string& configFile) {
   }
   config_ = config;
   hostUnicode_ = BuildHostUnicode();
+  for (int c = 255; c > 0; --c)  // the lowest code wins where two share a character
+    if (hostUnicode_[size_t(c)]) hostOfUnicode_[hostUnicode_[size_t(c)]] = uint8_t(c);
 
   // The installed families.
   FcPattern* all = FcPatternCreate();
@@ -230,6 +232,19 @@ std::string FontCatalog::FontName(int16_t number) const {
 }
 
 std::vector<std::string> FontCatalog::FamilyNames() const { return installed_; }
+
+std::string FontCatalog::HostTextOf(std::string_view utf8) const {
+  std::string out;
+  size_t at = 0;
+  while (at < utf8.size()) {
+    size_t used = 0;
+    uint32_t cp = DecodeUtf8(utf8.substr(at), used);
+    auto found = hostOfUnicode_.find(cp);
+    out.push_back(found == hostOfUnicode_.end() ? '?' : char(found->second));
+    at += used;
+  }
+  return out;
+}
 
 uint16_t FontCatalog::FaceFor(const std::string& family, int weight, int slant) {
   FcPattern* pattern = FcPatternCreate();

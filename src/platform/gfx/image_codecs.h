@@ -36,6 +36,9 @@ int DecodeIco(std::span<const uint8_t> data, std::unique_ptr<Bitmap>& out);
 // frame's size).
 int DecodeImage(std::span<const uint8_t> data, std::unique_ptr<Bitmap>& out);
 
+// The bitmap's pixels as packed 8-bit red, green, blue, row after row.
+std::vector<uint8_t> RgbBytes(const Bitmap& bitmap);
+
 // The bitmap as a PNG file (8-bit RGB); false when libpng fails.
 bool EncodePng(const Bitmap& bitmap, std::vector<uint8_t>& out);
 // The bitmap as baseline JPEG at a quality of 0 to 100.

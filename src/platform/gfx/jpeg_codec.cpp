@@ -135,15 +135,7 @@ int DecodeJpeg(std::span<const uint8_t> data, std::unique_ptr<Bitmap>& out) {
 
 bool EncodeJpeg(const Bitmap& bitmap, int quality, std::vector<uint8_t>& out) {
   if (bitmap.Width() <= 0 || bitmap.Height() <= 0) return false;
-  std::vector<uint8_t> rgb(size_t(bitmap.Width()) * size_t(bitmap.Height()) * 3);
-  uint8_t* p = rgb.data();
-  for (int32_t y = 0; y < bitmap.Height(); ++y)
-    for (int32_t x = 0; x < bitmap.Width(); ++x) {
-      Pixel32 px = bitmap.ReadPixel32(x, y);
-      *p++ = uint8_t(px >> 16);
-      *p++ = uint8_t(px >> 8);
-      *p++ = uint8_t(px);
-    }
+  std::vector<uint8_t> rgb = RgbBytes(bitmap);
   jpeg_compress_struct info;
   JumpingErrors errors;
   unsigned char* buffer = nullptr;

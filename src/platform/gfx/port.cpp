@@ -545,19 +545,7 @@ void Port::DrawUtf8(std::string_view utf8) {
     PictureOp op = Snapshot();
     op.kind = PictureOp::Kind::kText;
     op.at = start;
-    size_t at = 0;
-    while (at < utf8.size()) {
-      size_t used = 0;
-      uint32_t cp = DecodeUtf8(utf8.substr(at), used);
-      char c = '?';
-      for (int k = 0; k < 256; ++k)
-        if (fonts_->HostUnicode()[size_t(k)] == cp) {
-          c = char(k);
-          break;
-        }
-      op.chars.push_back(c);
-      at += used;
-    }
+    op.chars = fonts_->HostTextOf(utf8);
     recording_->Append(std::move(op));
     return;
   }
