@@ -142,7 +142,7 @@ void TBitmap::Assign(const TBitmap* source) {
   port.CopyBits(*source->world_, source->world_->Bounds(), source->world_->Bounds(), gfx::srcCopy);
 }
 
-void TBitmap::SaveToFile(const std::string&) { throw GraphicsException(-1); }
+int32_t TBitmap::SaveToFile(const std::string&) { throw GraphicsException(-1); }
 
 void TBitmap::Clear() {
   pixPat_.reset();

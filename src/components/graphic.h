@@ -46,7 +46,8 @@ class TGraphic {
   // Loads an image file (a POSIX path): 0, or the error of a path that
   // cannot be read.  An unreadable or unknown image leaves the placeholder.
   virtual int32_t LoadFromFile(const std::string& path);
-  virtual void SaveToFile(const std::string& path) {}
+  // Nothing here; bitmaps refuse (-1), metafiles write a picture file.
+  virtual int32_t SaveToFile(const std::string& path) { return 0; }
   // Paints the placeholder: white, a black frame and both diagonals.
   virtual void Clear();
   virtual void SetBounds(const gfx::Rect& bounds);
@@ -83,7 +84,7 @@ class TBitmap : public TGraphic {
   ~TBitmap() override;
 
   void Assign(const TBitmap* source);
-  void SaveToFile(const std::string& path) override;  // throws -1: not supported
+  int32_t SaveToFile(const std::string& path) override;  // throws -1: not supported
   void Clear() override;
   void SetBounds(const gfx::Rect& bounds) override;
   virtual void CopyToClipboard();

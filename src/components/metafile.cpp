@@ -9,9 +9,7 @@
 
 namespace zelk {
 
-void TMetafile::SaveToFile(const std::string& path) { SaveToFileResult(path); }
-
-int32_t TMetafile::SaveToFileResult(const std::string& path) {
+int32_t TMetafile::SaveToFile(const std::string& path) {
   if (!picture_) return 0;
   std::vector<uint8_t> file = gfx::WritePictFile(*picture_);
   std::unique_ptr<FILE, int (*)(FILE*)> out(std::fopen(path.c_str(), "wb"), std::fclose);

@@ -19,8 +19,7 @@ class TMetafile : public TGraphic {
   // Writes the picture file; nothing without a picture.  Throws -1 when the
   // file cannot be opened or written whole.  Answers the result of setting
   // the file's type 'PICT' and creator '????'.
-  void SaveToFile(const std::string& path) override;
-  int32_t SaveToFileResult(const std::string& path);
+  int32_t SaveToFile(const std::string& path) override;
   virtual void CopyToClipboard();
   virtual gfx::Picture* GetPicture() const { return picture_.get(); }
   // Takes the picture a canvas recorded.

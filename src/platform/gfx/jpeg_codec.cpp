@@ -105,6 +105,42 @@ int JpegFrameSize(std::span<const uint8_t> data, int32_t& width, int32_t& height
   return kCodecBadData;
 }
 
+size_t JpegStreamLength(std::span<const uint8_t> data) {
+  const uint8_t* p = data.data();
+  size_t n = data.size(), at = 2;
+  if (n < 4 || p[0] != 0xFF || p[1] != 0xD8) return 0;
+  bool inScan = false;
+  while (at + 1 < n) {
+    if (inScan) {
+      // Entropy-coded data: a marker is 0xFF followed by neither a stuffed
+      // zero nor a restart marker.
+      if (p[at] == 0xFF && p[at + 1] != 0x00 && !(p[at + 1] >= 0xD0 && p[at + 1] <= 0xD7) && p[at + 1] != 0xFF)
+        inScan = false;
+      else {
+        ++at;
+        continue;
+      }
+    }
+    if (p[at] != 0xFF) return 0;
+    uint8_t marker = p[at + 1];
+    if (marker == 0xD9) return at + 2;
+    if (marker == 0xFF) {
+      ++at;
+      continue;
+    }
+    if ((marker >= 0xD0 && marker <= 0xD7) || marker == 0x01) {
+      at += 2;
+      continue;
+    }
+    if (at + 4 > n) return 0;
+    uint32_t length = Read16(p + at + 2);
+    if (length < 2 || at + 2 + length > n) return 0;
+    at += 2 + length;
+    if (marker == 0xDA) inScan = true;
+  }
+  return 0;
+}
+
 int DecodeJpeg(std::span<const uint8_t> data, std::unique_ptr<Bitmap>& out) {
   int32_t w = 0, h = 0;
   if (data.size() < 4 || data[0] != 0xFF || data[1] != 0xD8) return kParamError;

@@ -879,6 +879,15 @@ int Reader::QuickTime() {
     return kImageOk;
   }
   if (codec == 0x6A706567) {  // 'jpeg'
+    // Some writers (ImageMagick) give a length shorter than the JPEG they
+    // put in; the stream's own end marker tells where the opcode ends.
+    size_t jpegAt = q.At();
+    size_t stream = JpegStreamLength(std::span<const uint8_t>(c_.Here() + jpegAt, c_.Left() - jpegAt));
+    if (stream > q.Left()) {
+      q = Cursor(c_.Here(), jpegAt + stream);
+      q.Skip(jpegAt);
+      end = c_.At() + jpegAt + stream;
+    }
     std::unique_ptr<Bitmap> image;
     int e = DecodeJpeg(std::span<const uint8_t>(q.Here(), q.Left()), image);
     if (e != kImageOk) return e == kParamError ? kCodecBadData : e;

@@ -73,8 +73,8 @@ void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
 }
 
 // ImageMagick's own convert (not whatever stands first on the path).
-bool Convert(const std::string& from, const std::string& to) {
-  std::string command = "/usr/bin/convert '" + from + "' '" + to + "' 2>/dev/null";
+bool Convert(const std::string& from, const std::string& to, const std::string& options = "") {
+  std::string command = "/usr/bin/convert '" + from + "' " + options + " '" + to + "' 2>/dev/null";
   return std::system(command.c_str()) == 0;
 }
 
@@ -238,6 +238,64 @@ TEST(Pict, PicturesImageMagickWritesReadBack) {
   std::unique_ptr<Bitmap> read;
   ASSERT_EQ(DecodeImage(ReadFile(pict), read), kImageOk);
   ExpectSamePixels(*read, sample);
+}
+
+// A JPEG inside a picture: the QuickTime compressed-image opcode, its
+// matrix moving the image to (10, 5) within a frame of 60 by 40.
+TEST(Pict, JpegImagesInPicturesDraw) {
+  Bitmap sample = SampleBitmap();
+  std::vector<uint8_t> jpeg;
+  ASSERT_TRUE(EncodeJpeg(sample, 95, jpeg));
+  std::vector<uint8_t> d;
+  auto u16 = [&](uint32_t v) {
+    d.push_back(uint8_t(v >> 8));
+    d.push_back(uint8_t(v));
+  };
+  auto u32 = [&](uint32_t v) {
+    u16(v >> 16);
+    u16(v & 0xFFFF);
+  };
+  u16(0);
+  u16(0), u16(0), u16(40), u16(60);  // frame
+  u16(0x0011), u16(0x02FF);
+  u16(0x8200);
+  size_t lengthAt = d.size();
+  u32(0);
+  size_t start = d.size();
+  u16(0);  // version
+  const uint32_t matrix[9] = {0x10000, 0, 0, 0, 0x10000, 0, 10 << 16, 5 << 16, 0x40000000};
+  for (uint32_t m : matrix) u32(m);
+  u32(0);                                   // matte size
+  u16(0), u16(0), u16(0), u16(0);           // matte rectangle
+  u16(0);                                   // mode
+  u16(0), u16(0), u16(23), u16(37);         // source rectangle
+  u32(0);                                   // accuracy
+  u32(0);                                   // mask size
+  size_t description = d.size();
+  u32(86);
+  u32(0x6A706567);  // 'jpeg'
+  d.resize(description + 86, 0);
+  d.insert(d.end(), jpeg.begin(), jpeg.end());
+  uint32_t length = uint32_t(d.size() - start);
+  d[lengthAt] = uint8_t(length >> 24);
+  d[lengthAt + 1] = uint8_t(length >> 16);
+  d[lengthAt + 2] = uint8_t(length >> 8);
+  d[lengthAt + 3] = uint8_t(length);
+  if (d.size() & 1) d.push_back(0);
+  u16(0x00FF);
+  Picture picture;
+  ASSERT_EQ(ReadPict(d, picture), kImageOk);
+  ASSERT_EQ(picture.Ops().size(), 1u);
+  EXPECT_EQ(picture.Ops()[0].dstRect, (Rect{5, 10, 28, 47}));
+  Bitmap drawn = Render(picture, picture.Frame(), 60, 40);
+  Bitmap part(37, 23, 32);
+  Port port(part, PinnedFonts());
+  port.CopyBits(drawn, {5, 10, 28, 47}, part.Bounds(), srcCopy);
+  ExpectCloseOnAverage(part, sample, 8);
+  EXPECT_EQ(drawn.GetPixel(2, 2), kWhite);
+  // A damaged JPEG inside: bad data.
+  d[description + 86 + 2] = 0x00;
+  EXPECT_EQ(ReadPict(d, picture), kCodecBadData);
 }
 
 TEST(Pict, ShortOrDamagedPicturesAreRefused) {
