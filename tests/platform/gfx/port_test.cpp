@@ -168,6 +168,20 @@ TEST(Port, CopyBitsScalesColourisesAndMasks) {
   EXPECT_EQ(dst.GetPixel(3, 0), kWhite);
 }
 
+TEST(Port, CopyMaskCopiesWhereTheMaskIsDark) {
+  Bitmap src(4, 4, 32), mask(4, 4, 1), dst(8, 8, 32);
+  src.Fill(kRed);
+  mask.SetPixel(0, 0, kBlack);
+  mask.SetPixel(3, 3, kBlack);
+  Port port(dst, PinnedFonts());
+  port.CopyMask(src, mask, src.Bounds(), mask.Bounds(), {0, 0, 8, 8});  // scaled twice
+  EXPECT_EQ(dst.GetPixel(0, 0), kRed);
+  EXPECT_EQ(dst.GetPixel(1, 1), kRed);
+  EXPECT_EQ(dst.GetPixel(2, 0), kWhite);
+  EXPECT_EQ(dst.GetPixel(7, 7), kRed);
+  EXPECT_EQ(dst.GetPixel(5, 5), kWhite);
+}
+
 TEST(Port, ScrollRectMovesPixelsAndReturnsTheVacatedArea) {
   for (int depth : {8, 32}) {
     Bitmap bitmap(10, 10, depth);
