@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -58,6 +59,39 @@ TEST(PortOutput, PdfPagesKeepTheirText) {
   EXPECT_NE(text.find("Z←⍳10"), std::string::npos) << text;
   EXPECT_NE(text.find("Quarterly figures"), std::string::npos) << text;
   EXPECT_NE(text.find("Résumé — naïve café"), std::string::npos) << text;
+}
+
+// A window's backing store: the port writes the surface's own pixels.
+TEST(PortOutput, PortsDrawIntoCairoImageSurfaces) {
+  for (cairo_format_t format : {CAIRO_FORMAT_ARGB32, CAIRO_FORMAT_RGB24}) {
+    cairo_surface_t* surface = cairo_image_surface_create(format, 40, 30);
+    std::unique_ptr<Bitmap> store = Bitmap::WrapSurface(surface);
+    ASSERT_NE(store, nullptr);
+    {
+      Port port(*store, PinnedFonts());
+      port.SetOrigin(-10, -5);  // a pane whose top-left lies at (10, 5)
+      port.ClipRect({0, 0, 10, 10});
+      port.RGBForeColor({0xFFFF, 0, 0});
+      port.PaintRect({-100, -100, 100, 100});
+      port.Flush();
+    }
+    const uint8_t* data = cairo_image_surface_get_data(surface);
+    int stride = cairo_image_surface_get_stride(surface);
+    auto at = [&](int x, int y) {
+      uint32_t v;
+      std::memcpy(&v, data + y * stride + 4 * x, 4);
+      return v;
+    };
+    EXPECT_EQ(at(10, 5), 0xFFFF0000u);
+    EXPECT_EQ(at(19, 14), 0xFFFF0000u);
+    EXPECT_NE(at(20, 14), 0xFFFF0000u);
+    EXPECT_NE(at(9, 5), 0xFFFF0000u);
+    store.reset();
+    cairo_surface_destroy(surface);
+  }
+  cairo_surface_t* a8 = cairo_image_surface_create(CAIRO_FORMAT_A8, 4, 4);
+  EXPECT_EQ(Bitmap::WrapSurface(a8), nullptr);
+  cairo_surface_destroy(a8);
 }
 
 TEST(PortOutput, Utf8TextIsShapedWithFallback) {
