@@ -19,8 +19,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Picture picture;
   int e = ReadPictFile(file, picture);
   if (file.size() <= 522 && e != kIoError) std::abort();
+  // Drawing a picture of a large frame takes its whole bitmap: decode only
+  // those of modest frames, so that the runs stay many.
+  if (e != kImageOk || int64_t(picture.Frame().Width()) * picture.Frame().Height() > 1 << 20) return 0;
   std::unique_ptr<Bitmap> image;
-  e = DecodeImage(file, image);
-  if (e == kImageOk && !image) std::abort();
+  int decoded = DecodeImage(file, image);
+  if ((decoded == kImageOk && !image) || decoded > 0) std::abort();
   return 0;
 }

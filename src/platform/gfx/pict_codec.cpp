@@ -644,7 +644,6 @@ class Reader {
   ReaderState s_;
   bool version2_ = false;
   size_t opsStart_ = 0;
-  int error_ = kImageOk;
 };
 
 void Reader::ShapeOp(uint16_t op) {
