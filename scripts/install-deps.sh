@@ -10,6 +10,8 @@ packages=(
   libedit-dev
   clang libclang-rt-dev
   ccache
+  libsdl2-dev libcairo2-dev libx11-dev
+  xvfb xauth xdotool x11-utils
 )
 
 missing=()
