@@ -8,7 +8,7 @@ JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 # machine then share it instead of thrashing.
 MAXLOAD    ?= $(JOBS)
 
-.PHONY: all deps build run test asan-test fuzz bench clean
+.PHONY: all deps build run test asan-test fuzz bench goldens clean
 
 all: build
 
@@ -52,6 +52,11 @@ fuzz: deps
 		fi; \
 		tail -n 1 $(FUZZ_DIR)/$$(basename $$f).log; \
 	done
+
+# Writes the drawing tests' golden images anew from what the code draws now.
+# Look at every changed PNG before committing it.
+goldens: build
+	cd $(BUILD_DIR) && ZELK_UPDATE_GOLDENS=1 ./zelk_unit_tests --gtest_filter='*Golden*'
 
 bench: build
 	./$(BUILD_DIR)/zelk_bench

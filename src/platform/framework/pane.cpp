@@ -218,7 +218,17 @@ void LPane::Draw(const os::Rect* update_port_rect) {
   os::Rect revealed = CalcRevealedRect();
   if (update_port_rect) revealed = revealed.Intersect(*update_port_rect);
   if (revealed.IsEmpty()) return;
-  if (LWindow* w = GetWindow(); w && w->FocusPaneForDrawing(this, revealed)) DrawSelf();
+  LWindow* w = GetWindow();
+  if (!w) return;
+  if (gfx::Port* port = w->FocusPaneForDrawing(this, revealed)) {
+    // Each pane starts from a plain pen and colours and leaves the port's
+    // state as it found it.
+    gfx::PortState saved(*port);
+    port->PenNormal();
+    port->RGBForeColor(gfx::kBlack);
+    port->RGBBackColor(gfx::kWhite);
+    DrawSelf(*port);
+  }
 }
 
 void LPane::Refresh() {
@@ -230,9 +240,9 @@ void LPane::RefreshPortRect(const os::Rect& port_rect) {
   if (LWindow* w = GetWindow()) w->InvalidatePortRect(port_rect);
 }
 
-bool LPane::FocusDraw() {
+gfx::Port* LPane::FocusDraw() {
   LWindow* w = GetWindow();
-  return w && w->FocusPaneForDrawing(this, CalcRevealedRect());
+  return w ? w->FocusPaneForDrawing(this, CalcRevealedRect()) : nullptr;
 }
 
 void LPane::FinishCreate() { FinishCreateSelf(); }

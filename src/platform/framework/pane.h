@@ -19,6 +19,10 @@
 
 namespace zelk {
 
+namespace gfx {
+class Port;
+}
+
 class LStream;
 class LView;
 class LWindow;
@@ -117,14 +121,14 @@ class LPane {
   // rectangle (port coordinates; null: everywhere it is revealed) into the
   // window's backing store, clipped to the revealed part.
   virtual void Draw(const os::Rect* update_port_rect);
-  virtual void DrawSelf() {}
+  virtual void DrawSelf(gfx::Port& port) {}
   // Asks for the pane's revealed part to be drawn at the next update.
   void Refresh();
   void RefreshPortRect(const os::Rect& port_rect);
   // Prepares the window's drawing port for this pane: origin at the pane's
-  // local coordinates, clip to its revealed rectangle.  False when there is
-  // nothing to draw into.
-  virtual bool FocusDraw();
+  // local coordinates, clip to its revealed rectangle.  Null when there is
+  // nothing to draw into.  DrawSelf is called with the port so prepared.
+  gfx::Port* FocusDraw();
 
   // Called once the whole view resource is read.
   virtual void FinishCreate();

@@ -5,6 +5,7 @@
 
 #include "platform/framework/resource_store.h"
 #include "platform/framework/stream.h"
+#include "platform/framework/theme_painter.h"
 #include "platform/os/cursor.h"
 #include "platform/os/desktop.h"
 #include "platform/os/event_loop.h"
@@ -279,26 +280,40 @@ void LWindow::UpdatePort() {
     Draw(&rect);
     window_->MarkDirty(rect);
   }
-  focus_clip_ = {};
+  GetPort().Flush();
 }
 
-bool LWindow::FocusPaneForDrawing(const LPane* pane, const os::Rect& revealed) {
-  if (revealed.IsEmpty()) return false;
+gfx::Port& LWindow::GetPort() {
+  if (!port_ || port_surface_ != window_->BackingStore()) {
+    port_.reset();
+    port_surface_ = window_->BackingStore();
+    store_bitmap_ = gfx::Bitmap::WrapSurface(port_surface_);
+    port_ = std::make_unique<gfx::Port>(*store_bitmap_);
+  }
+  return *port_;
+}
+
+gfx::Port* LWindow::FocusPaneForDrawing(const LPane* pane, const os::Rect& revealed) {
+  if (revealed.IsEmpty()) return nullptr;
   os::Point origin{0, 0};
   pane->LocalToPortPoint(origin);
-  focus_origin_ = origin;
-  focus_clip_ = revealed;
-  return true;
+  gfx::Port& port = GetPort();
+  port.SetOrigin(-origin.h, -origin.v);
+  os::Rect local = revealed.Offset(-origin.h, -origin.v);
+  port.ClipRect({local.top, local.left, local.bottom, local.right});
+  return &port;
 }
 
-void LWindow::DrawSelf() {
-  cairo_t* cr = cairo_create(window_->BackingStore());
-  cairo_rectangle(cr, focus_clip_.left, focus_clip_.top, focus_clip_.Width(), focus_clip_.Height());
-  cairo_clip(cr);
-  cairo_set_source_rgb(cr, ((background_ >> 16) & 0xFF) / 255.0, ((background_ >> 8) & 0xFF) / 255.0,
-                       (background_ & 0xFF) / 255.0);
-  cairo_paint(cr);
-  cairo_destroy(cr);
+void LWindow::DrawSelf(gfx::Port& port) {
+  port.RGBBackColor({static_cast<uint16_t>(((background_ >> 16) & 0xFF) * 257),
+                     static_cast<uint16_t>(((background_ >> 8) & 0xFF) * 257),
+                     static_cast<uint16_t>((background_ & 0xFF) * 257)});
+  os::Rect frame = CalcLocalFrameRect();
+  port.EraseRect({frame.top, frame.left, frame.bottom, frame.right});
+  if (HasGrowBox()) {
+    os::Rect grow = GetGrowBoxRect();
+    ThemePainter::DrawGrowBox(port, {grow.top, grow.left, grow.bottom, grow.right}, IsWindowActive());
+  }
 }
 
 void LWindow::SetBackgroundColor(uint32_t rgb) {

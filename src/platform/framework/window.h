@@ -11,6 +11,8 @@
 
 #include "platform/framework/commander.h"
 #include "platform/framework/pane.h"
+#include "platform/gfx/bitmap.h"
+#include "platform/gfx/port.h"
 #include "platform/os/window.h"
 
 namespace zelk {
@@ -114,13 +116,14 @@ class LWindow : public LView, public LCommander {
   // which the application calls after each event.
   void InvalidatePortRect(const os::Rect& port_rect);
   void UpdatePort();
-  void DrawSelf() override;
-  // Sets the drawing origin and clip for a pane; false when the window
-  // cannot draw now.
-  bool FocusPaneForDrawing(const LPane* pane, const os::Rect& revealed);
-  // The port point of the focused pane's local origin, and the clip.
-  os::Point FocusOrigin() const { return focus_origin_; }
-  os::Rect FocusClip() const { return focus_clip_; }
+  void DrawSelf(gfx::Port& port) override;
+  // Sets the port's origin to a pane's local coordinates and its clip to
+  // the pane's revealed part (port coordinates); null when there is
+  // nothing to draw into.
+  gfx::Port* FocusPaneForDrawing(const LPane* pane, const os::Rect& revealed);
+  // The port drawing into the backing store (its state as the last focus
+  // left it).
+  gfx::Port& GetPort();
   // The colour the content is erased with, 0xRRGGBB.
   uint32_t GetBackgroundColor() const { return background_; }
   void SetBackgroundColor(uint32_t rgb);
@@ -149,8 +152,11 @@ class LWindow : public LView, public LCommander {
   os::Point standard_size_;
   bool active_ = false;
   uint32_t background_ = 0xFFFFFF;
-  os::Point focus_origin_;
-  os::Rect focus_clip_;
+  // The backing store as a bitmap and the port on it, made anew when the
+  // store is (a resize).
+  cairo_surface_t* port_surface_ = nullptr;
+  std::unique_ptr<gfx::Bitmap> store_bitmap_;
+  std::unique_ptr<gfx::Port> port_;
 };
 
 }  // namespace zelk
