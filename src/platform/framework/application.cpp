@@ -97,7 +97,7 @@ void LApplication::DispatchEvent(const os::Event& event) {
 
 LWindow* LApplication::FrontModalWindow() {
   for (LWindow* w : LWindow::AllWindows()) {
-    if (w->IsVisible() && w->HasAttribute(window_attr::kModal)) return w;
+    if (w->IsVisible() && w->IsModalWindow()) return w;
   }
   return nullptr;
 }

@@ -81,11 +81,16 @@ bool LControl::TrackHotSpot(int16_t hot_spot, os::Point local) {
   return inside;
 }
 
-void LControl::SimulateHotSpotClick(int16_t hot_spot) {
+void LControl::FlashHotSpot(int16_t hot_spot) {
   if (hot_spot <= 0) return;
   HotSpotAction(hot_spot, true, false);
   if (LApplication* app = LApplication::Current()) app->UpdateWindows();
   HotSpotAction(hot_spot, false, true);
+}
+
+void LControl::SimulateHotSpotClick(int16_t hot_spot) {
+  if (hot_spot <= 0) return;
+  FlashHotSpot(hot_spot);
   HotSpotResult(hot_spot);
 }
 

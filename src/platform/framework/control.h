@@ -48,6 +48,8 @@ class LControl : public LPane, public LBroadcaster {
   bool TrackHotSpot(int16_t hot_spot, os::Point local);
   // Flashes the hot spot as though clicked and then acts on it.
   virtual void SimulateHotSpotClick(int16_t hot_spot);
+  // Shows the hot spot pressed for a moment, and acts on nothing.
+  void FlashHotSpot(int16_t hot_spot);
 
   void ClickSelf(const SMouseDownEvent& event) override;
 

@@ -101,8 +101,8 @@ class LPane {
 
   // Visibility, enabling and activity.  A pane is visible when its own flag
   // is on and every enclosing view (and the window) is visible.
-  void Show();
-  void Hide();
+  virtual void Show();
+  virtual void Hide();
   bool GetOwnVisible() const { return own_visible_; }
   virtual bool IsVisible() const;
   void Enable();

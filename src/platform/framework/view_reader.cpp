@@ -72,7 +72,9 @@ std::vector<LPane*> ReadViewObjects(LStream& stream, LView* into) {
         views.push_back(view);
         LPane::SetDefaultView(view);
       } else if (tag == OSType("ends")) {
-        if (views.size() <= 1) throw LException(error_code::kBadViewData);
+        // An end without a begin of ours closes the caller's level (a
+        // form's window record): the objects of the stream end here.
+        if (views.size() <= 1) break;
         views.pop_back();
         LPane::SetDefaultView(views.back());
       } else if (tag == OSType("dopl")) {

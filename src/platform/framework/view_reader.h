@@ -14,8 +14,10 @@
 //   'user' u32 length, then data like 'objd': an object that is not a pane
 //          (an attachment), made through the registry;
 //   'end.' the end of the stream.
-// Damaged data (a record longer than what remains, an unknown tag or class,
-// 'ends' without 'begs', nesting deeper than 64) throws LException.
+// An 'ends' without a 'begs' of the stream's own ends the objects (it closes
+// the level the caller opened, as a form's window record does).  Damaged
+// data (a record longer than what remains, an unknown tag or class, nesting
+// deeper than 64) throws LException.
 #pragma once
 
 #include <cstdint>

@@ -100,7 +100,7 @@ void LWindow::SyncFrameToContent() {
   int32_t dw = content.Width() - frame_width_;
   int32_t dh = content.Height() - frame_height_;
   if (dw == 0 && dh == 0) return;
-  LView::ResizeFrameBy(dw, dh, false);
+  ResizeFrameBy(dw, dh, false);
   image_width_ = std::max(image_width_, frame_width_);
   image_height_ = std::max(image_height_, frame_height_);
   window_->InvalidateAll();

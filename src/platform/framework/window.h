@@ -86,13 +86,15 @@ class LWindow : public LView, public LCommander {
   bool IsVisible() const override;
   bool IsEnabled() const override { return own_enabled_; }
   bool IsWindowActive() const { return active_; }
-  virtual void Show();
-  virtual void Hide();
+  void Show() override;
+  void Hide() override;
   // Brings the window to the front and activates it.
   virtual void Select();
   virtual void Activate();
   virtual void Deactivate();
   void SetModalFor(LWindow* parent);
+  // Whether clicks in other windows are refused while this one is in front.
+  virtual bool IsModalWindow() const { return HasAttribute(window_attr::kModal); }
 
   // Clicks by window part.
   WindowPart FindWindowPart(os::Point global) const;
