@@ -620,15 +620,15 @@ void TForm::ClickInGoAway(const os::Event& event) {
 
 void TForm::Show() {
   bool was_visible = IsVisible();
+  // The first control of the tab order takes the keyboard when the form
+  // comes up, unless one had it before.
+  if (!IsOnDuty() && !GetLatentSub()) {
+    if (LCommander* first = FirstCommander()) SetLatentSub(first);
+  }
   LWindow::Show();
   if (LWindow::IsCollapsed()) Collapse(false);
   Select();
-  if (!IsOnDuty()) {
-    if (!GetLatentSub()) {
-      if (LCommander* first = FirstCommander()) SetLatentSub(first);
-    }
-    RestoreTarget();
-  }
+  if (!IsOnDuty()) RestoreTarget();
   if (!was_visible && IsVisible()) OnShow.Fire(static_cast<TWinControl*>(this));
 }
 

@@ -78,12 +78,10 @@ os::Rect LPane::CalcPortFrameRect() const {
 }
 
 os::Rect LPane::CalcLocalFrameRect() const {
-  os::Rect r = CalcPortFrameRect();
-  if (super_view_) {
-    os::Point image = super_view_->GetImageLocation();
-    r = r.Offset(-image.h, -image.v);
-  }
-  return r;
+  // In the pane's own local coordinates: a view's are its image's.
+  os::Point origin = frame_location_;
+  PortToLocalPoint(origin);
+  return os::RectFromSize(origin.h, origin.v, frame_width_, frame_height_);
 }
 
 os::Rect LPane::CalcRevealedRect() const {

@@ -75,6 +75,7 @@ class LPane {
   int32_t GetFrameWidth() const { return frame_width_; }
   int32_t GetFrameHeight() const { return frame_height_; }
   os::Rect CalcPortFrameRect() const;
+  // The frame in the pane's local coordinates (a view's: its image's).
   os::Rect CalcLocalFrameRect() const;
   // The part of the frame that the enclosing views leave visible, in port
   // coordinates.

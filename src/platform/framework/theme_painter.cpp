@@ -112,7 +112,7 @@ void DrawPushButton(Port& port, const Rect& r, std::string_view title, const The
     port.LineTo(body.right - 4, body.top + 1);
   }
   Title(port, body, title, -1, state.enabled);
-  if (state.focused) DrawFocusRing(port, r);
+  if (state.focused) DrawFocusRing(port, body.Inset(2, 2));
 }
 
 void DrawCheckBox(Port& port, const Rect& r, std::string_view title, int32_t value,
@@ -131,7 +131,7 @@ void DrawCheckBox(Port& port, const Rect& r, std::string_view title, int32_t val
     port.PaintRect({box.top + 5, box.left + 3, box.top + 7, box.right - 3});
   }
   Title(port, r, title, box.right + 5, state.enabled);
-  if (state.focused) DrawFocusRing(port, box);
+  if (state.focused) DrawFocusRing(port, box.Inset(-2, -2));
 }
 
 void DrawRadioButton(Port& port, const Rect& r, std::string_view title, int32_t value,
@@ -147,7 +147,7 @@ void DrawRadioButton(Port& port, const Rect& r, std::string_view title, int32_t 
     port.PaintOval(mark.Inset(3, 3));
   }
   Title(port, r, title, mark.right + 5, state.enabled);
-  if (state.focused) DrawFocusRing(port, mark);
+  if (state.focused) DrawFocusRing(port, mark.Inset(-2, -2));
 }
 
 void DrawEditFrame(Port& port, const Rect& r, const ThemeState& state) {
@@ -157,7 +157,7 @@ void DrawEditFrame(Port& port, const Rect& r, const ThemeState& state) {
   port.MoveTo(r.left, r.bottom - 1);
   port.LineTo(r.right - 1, r.bottom - 1);
   port.LineTo(r.right - 1, r.top);
-  if (state.focused) DrawFocusRing(port, r.Inset(-1, -1));
+  if (state.focused) DrawFocusRing(port, r);
 }
 
 void DrawPopupButton(Port& port, const Rect& r, std::string_view title, const ThemeState& state) {
@@ -174,7 +174,7 @@ void DrawPopupButton(Port& port, const Rect& r, std::string_view title, const Th
   std::vector<gfx::Point> triangle{{arrow_left + 5, mid_v - 2}, {arrow_left + 13, mid_v - 2}, {arrow_left + 9, mid_v + 2}};
   port.PaintPoly(triangle);
   Title(port, {r.top, r.left, r.bottom, arrow_left}, title, r.left + 8, state.enabled);
-  if (state.focused) DrawFocusRing(port, r);
+  if (state.focused) DrawFocusRing(port, r.Inset(2, 2));
 }
 
 void DrawProgressBar(Port& port, const Rect& r, int32_t value, int32_t min, int32_t max,
@@ -319,7 +319,7 @@ void DrawFocusRing(Port& port, const Rect& r) {
   Scope scope(port);
   port.RGBForeColor(kAccent);
   port.PenSize(2, 2);
-  port.FrameRect(r.Inset(-2, -2));
+  port.FrameRect(r);
 }
 
 }  // namespace zelk::ThemePainter

@@ -56,6 +56,7 @@ void DrawTab(gfx::Port& port, const gfx::Rect& r, std::string_view title, bool s
 void DrawTabPane(gfx::Port& port, const gfx::Rect& r, const ThemeState& state);
 void DrawGroupBox(gfx::Port& port, const gfx::Rect& r, std::string_view title, const ThemeState& state);
 void DrawGrowBox(gfx::Port& port, const gfx::Rect& r, bool active);
+// A two-pixel ring along the inside of r.
 void DrawFocusRing(gfx::Port& port, const gfx::Rect& r);
 
 }  // namespace ThemePainter

@@ -12,6 +12,8 @@
 
 namespace zelk {
 
+gfx::FontCatalog* LWindow::font_catalog_ = nullptr;
+
 namespace {
 constexpr int32_t kGrowBoxSize = 15;
 constexpr int32_t kNoMaximum = 16000;
@@ -288,7 +290,7 @@ gfx::Port& LWindow::GetPort() {
     port_.reset();
     port_surface_ = window_->BackingStore();
     store_bitmap_ = gfx::Bitmap::WrapSurface(port_surface_);
-    port_ = std::make_unique<gfx::Port>(*store_bitmap_);
+    port_ = std::make_unique<gfx::Port>(*store_bitmap_, font_catalog_ ? *font_catalog_ : gfx::FontCatalog::Shared());
   }
   return *port_;
 }

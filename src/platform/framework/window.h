@@ -135,6 +135,10 @@ class LWindow : public LView, public LCommander {
   // Every framework window, front to back.
   static std::vector<LWindow*> AllWindows();
 
+  // The fonts windows draw with: the process's catalog unless set (tests
+  // pin theirs).  Takes effect for ports made afterwards.
+  static void SetFontCatalog(gfx::FontCatalog* catalog) { font_catalog_ = catalog; }
+
  protected:
   virtual void ActivateSelf() {}
   virtual void DeactivateSelf() {}
@@ -159,6 +163,7 @@ class LWindow : public LView, public LCommander {
   cairo_surface_t* port_surface_ = nullptr;
   std::unique_ptr<gfx::Bitmap> store_bitmap_;
   std::unique_ptr<gfx::Port> port_;
+  static gfx::FontCatalog* font_catalog_;
 };
 
 }  // namespace zelk

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <cstdlib>
 #include <deque>
 #include <map>
@@ -400,6 +401,68 @@ void PostEvent(Event event) {
   if (event.window && event.global == Point{} ) event.global = GlobalOf(event.window, event.local);
   if (!event.window && event.local == Point{}) event.local = event.global;
   pending.push_back(std::move(event));
+}
+
+namespace {
+
+// The SDL key-modifier state of modifier:: bits.
+SDL_Keymod KeymodOf(uint16_t modifiers) {
+  int mod = 0;
+  if (modifiers & modifier::kCommand) mod |= KMOD_LCTRL;
+  if (modifiers & modifier::kRightShift) mod |= KMOD_RSHIFT;
+  else if (modifiers & modifier::kShift) mod |= KMOD_LSHIFT;
+  if (modifiers & modifier::kCapsLock) mod |= KMOD_CAPS;
+  if (modifiers & modifier::kRightOption) mod |= KMOD_RALT;
+  else if (modifiers & modifier::kOption) mod |= KMOD_LALT;
+  if (modifiers & modifier::kRightControl) mod |= KMOD_RGUI;
+  else if (modifiers & modifier::kControl) mod |= KMOD_LGUI;
+  return static_cast<SDL_Keymod>(mod);
+}
+
+}  // namespace
+
+void InjectSystemKey(Window* window, uint8_t key_code, bool down, uint16_t modifiers, const std::string& text) {
+  if (!WindowSystemStarted()) return;
+  SDL_Keymod mod = KeymodOf(modifiers);
+  SDL_SetModState(mod);
+  SDL_Event e{};
+  e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+  e.key.windowID = window ? window->Id() : 0;
+  e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+  e.key.keysym.scancode = static_cast<SDL_Scancode>(ScancodeFromVirtualKey(key_code));
+  e.key.keysym.sym = SDL_GetKeyFromScancode(e.key.keysym.scancode);
+  e.key.keysym.mod = static_cast<Uint16>(mod);
+  SDL_PushEvent(&e);
+  if (down && !text.empty()) {
+    SDL_Event t{};
+    t.type = SDL_TEXTINPUT;
+    t.text.windowID = e.key.windowID;
+    std::strncpy(t.text.text, text.c_str(), sizeof t.text.text - 1);
+    SDL_PushEvent(&t);
+  }
+}
+
+void InjectSystemMouse(Window* window, EventKind kind, Point local, uint16_t modifiers) {
+  if (!WindowSystemStarted()) return;
+  SDL_SetModState(KeymodOf(modifiers));
+  SDL_Event e{};
+  uint32_t id = window ? window->Id() : 0;
+  if (kind == EventKind::MouseMoved) {
+    e.type = SDL_MOUSEMOTION;
+    e.motion.windowID = id;
+    e.motion.x = local.h;
+    e.motion.y = local.v;
+    e.motion.state = mouse.down ? SDL_BUTTON_LMASK : 0;
+  } else {
+    e.type = kind == EventKind::MouseDown ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    e.button.windowID = id;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.state = kind == EventKind::MouseDown ? SDL_PRESSED : SDL_RELEASED;
+    e.button.clicks = 1;
+    e.button.x = local.h;
+    e.button.y = local.v;
+  }
+  SDL_PushEvent(&e);
 }
 
 void Wake() {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "platform/os/event.h"
 
@@ -28,6 +29,14 @@ bool WaitMouseEvent(Event& event, uint32_t timeout_ms);
 // point (from the window and the local point) and click count are filled in
 // as the system's would be: leave `when` 0 for "now".
 void PostEvent(Event event);
+
+// Puts key and mouse events into the system's own queue, as the system
+// would deliver them, so they take the whole road: scancode, key code,
+// modifiers, text and the pairing of a key with its text (event scripts and
+// benchmarks).  The key's modifiers are the modifier:: bits.
+void InjectSystemKey(Window* window, uint8_t key_code, bool down, uint16_t modifiers,
+                     const std::string& text = {});
+void InjectSystemMouse(Window* window, EventKind kind, Point local, uint16_t modifiers = 0);
 
 // Ends a wait of WaitNextEvent from any thread: the loop sees a Wake event.
 void Wake();
