@@ -16,6 +16,9 @@
 //   zoom 0|1 / collapse 0|1|2    the window's zoom and collapsed states
 //   closebox                     the window's close box
 //   begin modal ... modal        queue the input between, then run ShowModal
+//   refuse close N               the close query refuses the next N closes
+//   enable NAME 0|1 / hide NAME / show NAME
+//   cursor NAME CODE / screen CODE / move NAME   cursors and the mouse
 //   expect log "A.Click ..."     the events logged since the last expect log
 //   expect focus NAME | text NAME "T" | value NAME N | visible NAME 0|1
 //   expect frame NAME L T W H | modal N | closed | open | cursor CODE
@@ -96,6 +99,18 @@ class TimerLog : public TObject {
  private:
   EventLog& log_;
   std::string name_;
+};
+
+// A close query that refuses a number of times, then allows.
+class CloseRefusals : public TObject {
+ public:
+  void Query(TObject*, bool& allow) {
+    if (count > 0) {
+      --count;
+      allow = false;
+    }
+  }
+  int count = 0;
 };
 
 class ScriptRun {
@@ -250,11 +265,33 @@ class ScriptRun {
       e.window = form_->GetSystemWindow();
       os::PostEvent(e);
       Settle();
+    } else if (c == "refuse") {
+      close_refusals_.count = std::stoi(w[2]);
+      form_->OnCloseQuery.Set(&close_refusals_, &CloseRefusals::Query);
+    } else if (c == "enable") {
+      if (TControl* control = Control(w[1])) control->Enabled.Set(w[2] == "1");
+      Settle();
+    } else if (c == "hide" || c == "show") {
+      if (TControl* control = Control(w[1])) control->Visible.Set(c == "show");
+      Settle();
+    } else if (c == "cursor") {
+      if (TControl* control = Control(w[1])) control->Cursor.Set(std::stoi(w[2]));
+    } else if (c == "screen") {
+      screen_.Cursor.Set(std::stoi(w[1]));
+    } else if (c == "move") {
+      os::AdvanceFakeClock(100);
+      os::InjectSystemMouse(form_->GetSystemWindow(), os::EventKind::MouseMoved, Centre(w[1]));
+      Settle();
     } else if (c == "begin") {
       queueing_ = true;
     } else if (c == "modal") {
       queueing_ = false;
+      // A run that nothing ends would spin on the fake clock for ever: a
+      // minute of it ends the run with -99.
+      TForm* form = form_;
+      uint64_t guard = os::AddTimer(60000, 0, [form] { form->ModalResult = -99; });
       modal_result_ = form_->ShowModal();
+      os::CancelTimer(guard);
       Settle();
     } else if (c == "snap") {
       ASSERT_TRUE(Live());
@@ -322,6 +359,8 @@ class ScriptRun {
   std::vector<std::unique_ptr<TTimer>> timers_;
   std::vector<std::unique_ptr<TimerLog>> timer_logs_;
   bool queueing_ = false;
+  TScreen screen_;
+  CloseRefusals close_refusals_;
   int32_t modal_result_ = 0;
 };
 

@@ -21,7 +21,8 @@ TEST(ThemePainterGolden, EveryPieceInOneWindow) {
   delete form;
 }
 
-INSTANTIATE_TEST_SUITE_P(Forms, EventScripts, ::testing::Values("sample_form"));
+INSTANTIATE_TEST_SUITE_P(Forms, EventScripts, ::testing::Values("sample_form", "tab_order", "modal_run", "double_click", "timers",
+                                                             "drag", "resize", "cursors"));
 
 }  // namespace
 }  // namespace zelk::testing
