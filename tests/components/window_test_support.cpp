@@ -38,7 +38,8 @@ void StartHeadlessWindows() {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     os::UseFakeClock(true);
     ASSERT_TRUE(os::StartWindowSystem()) << os::WindowSystemError();
-    LWindow::SetFontCatalog(&gfx::testing::PinnedFonts());
+    static gfx::FontCatalog fonts(ZELK_TESTS_DIR "/components/fonts.conf");
+    LWindow::SetFontCatalog(&fonts);
     std::string error;
     auto store = ResourceStore::Load(ZELK_RESOURCE_FILE, &error);
     ASSERT_TRUE(store) << error;
