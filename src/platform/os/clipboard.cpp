@@ -53,6 +53,9 @@ void Mirror() {
   X11ForgetClipboard();
   if (text && WindowSystemStarted()) {
     SDL_SetClipboardText(system_text.c_str());
+    // SDL's requests wait in its connection's buffer: pumping sends them, so
+    // the X server has them before any later change of owner of ours.
+    SDL_PumpEvents();
     X11NoteOwnTextOwner();
   }
 }

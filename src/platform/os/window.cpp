@@ -155,6 +155,14 @@ FrameInsets Window::Insets() const {
   return {};
 }
 
+Rect Window::SystemContentBounds() const {
+  if (!sdl_window_) return content_;
+  int x = 0, y = 0, w = 0, h = 0;
+  SDL_GetWindowPosition(sdl_window_, &x, &y);
+  SDL_GetWindowSize(sdl_window_, &w, &h);
+  return RectFromSize(x, y, w, h);
+}
+
 Rect Window::FrameBounds() const {
   FrameInsets i = Insets();
   return {content_.top - i.top, content_.left - i.left, content_.bottom + i.bottom,
@@ -221,7 +229,11 @@ void Window::Select() {
     if (w != this) w->active_ = false;
   }
   active_ = visible_;
-  if (sdl_window_ && visible_) SDL_RaiseWindow(sdl_window_);
+  if (sdl_window_ && visible_) {
+    SDL_RaiseWindow(sdl_window_);
+    // Without a window manager nobody else gives the window the keyboard.
+    if (VideoDriver() == "x11") SDL_SetWindowInputFocus(sdl_window_);
+  }
 }
 
 void Window::SetModalFor(Window* parent) {

@@ -76,6 +76,9 @@ class Window {
 
   // Content and frame in global coordinates.
   Rect ContentBounds() const { return content_; }
+  // The content's bounds as the system reports them now (the retained
+  // bounds when there is no system window).
+  Rect SystemContentBounds() const;
   Rect FrameBounds() const;
   FrameInsets Insets() const;
 
