@@ -325,11 +325,17 @@ class ScriptRun {
       auto* focused = GetFocusedControl();
       EXPECT_EQ(focused ? focused->GetName().ToStdString() : "none", w[2]);
     } else if (what == "text") {
-      if (TControl* control = Control(w[2])) EXPECT_EQ(control->GetText().ToStdString(), w[3]);
+      if (TControl* control = Control(w[2])) {
+        EXPECT_EQ(control->GetText().ToStdString(), w[3]);
+      }
     } else if (what == "value") {
-      if (TControl* control = Control(w[2])) EXPECT_EQ(control->GetPane()->GetValue(), std::stoi(w[3]));
+      if (TControl* control = Control(w[2])) {
+        EXPECT_EQ(control->GetPane()->GetValue(), std::stoi(w[3]));
+      }
     } else if (what == "visible") {
-      if (TControl* control = Control(w[2])) EXPECT_EQ(control->GetVisible(), w[3] == "1");
+      if (TControl* control = Control(w[2])) {
+        EXPECT_EQ(control->GetVisible(), w[3] == "1");
+      }
     } else if (what == "frame") {
       TControl* control = Control(w[2]);
       if (!control) return;

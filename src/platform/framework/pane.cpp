@@ -10,6 +10,14 @@
 
 namespace zelk {
 
+namespace {
+// Places and sizes from a view resource lie within this many pixels of 0, so
+// the sums of nested places stay far from the 32-bit limits.
+constexpr int32_t kMaxViewCoordinate = 1 << 24;
+
+bool OutOfRange(int32_t v) { return v < -kMaxViewCoordinate || v > kMaxViewCoordinate; }
+}  // namespace
+
 LPane* LPane::last_clicked_ = nullptr;
 int16_t LPane::click_count_ = 0;
 LView* LPane::default_view_ = nullptr;
@@ -29,7 +37,9 @@ LPane::LPane(LStream& stream) {
   int32_t left = stream.ReadS32();
   int32_t top = stream.ReadS32();
   user_con_ = stream.ReadS32();
-  if (frame_width_ < 0 || frame_height_ < 0) throw LException(error_code::kBadViewData);
+  if (frame_width_ < 0 || frame_height_ < 0 || OutOfRange(left) || OutOfRange(top)) {
+    throw LException(error_code::kBadViewData);
+  }
   if (default_view_) {
     os::Point image = default_view_->GetImageLocation();
     frame_location_ = {image.h + left, image.v + top};
@@ -282,7 +292,10 @@ LView::LView(LStream& stream) : LPane(stream) {
   scroll_unit_.h = stream.ReadS32();
   scroll_unit_.v = stream.ReadS32();
   reconcile_overhang_ = stream.ReadBool();
-  if (image_width_ < 0 || image_height_ < 0) throw LException(error_code::kBadViewData);
+  if (image_width_ < 0 || image_height_ < 0 || OutOfRange(image_width_) || OutOfRange(image_height_) ||
+      OutOfRange(scroll_h) || OutOfRange(scroll_v)) {
+    throw LException(error_code::kBadViewData);
+  }
   image_location_ = {frame_location_.h - scroll_h, frame_location_.v - scroll_v};
 }
 

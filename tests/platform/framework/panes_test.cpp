@@ -311,6 +311,14 @@ TEST(ViewReader, NestsRecordsAndCleansUpAfterDamage) {
     ASSERT_NE(designated, nullptr) << "'dopl' made the last object a marked view";
     EXPECT_EQ(designated->mark, 9);
   }
+  std::vector<uint8_t> far_away = good;
+  far_away[8 + 4 + 4 + 4 + 6 + 0] = 0x7F;  // the first pane's left: beyond any screen
+  {
+    LView root;
+    LStream s(far_away);
+    EXPECT_THROW(ReadViewObjects(s, &root), LException);
+    EXPECT_TRUE(root.GetSubPanes().empty());
+  }
   for (size_t cut : {size_t{3}, size_t{20}, good.size() - 20}) {
     std::vector<uint8_t> damaged(good.begin(), good.begin() + static_cast<ptrdiff_t>(cut));
     damaged.push_back('?');
