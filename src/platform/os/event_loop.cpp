@@ -517,6 +517,20 @@ int RunDueTimers() {
   return ran;
 }
 
+void DropEventsOfWindow(const Window* window) {
+  // Events the system holds for it are translated first, then dropped.
+  PumpSystem();
+  for (auto it = pending.begin(); it != pending.end();) {
+    if (it->window == window) {
+      it = pending.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  if (mouse.last_window == window) mouse.last_window = nullptr;
+  if (drop_window == window) drop_window = nullptr;
+}
+
 Point GlobalMouse() { return mouse.global; }
 
 bool MouseButtonDown() { return mouse.down; }

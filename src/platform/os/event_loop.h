@@ -59,6 +59,10 @@ bool MouseButtonDown();
 inline constexpr uint32_t kDoubleClickTicks = 30;
 inline constexpr int32_t kDoubleClickDistance = 4;
 
+// A window is going: its queued events are dropped, so nothing reaches a
+// window that is gone.
+void DropEventsOfWindow(const Window* window);
+
 // Forgets queued synthetic events, the click counting and the mouse state
 // (between tests).
 void ResetEventState();

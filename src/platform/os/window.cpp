@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "platform/os/event_loop.h"
 #include "platform/os/window_system.h"
 
 namespace zelk::os {
@@ -101,6 +102,7 @@ Window::Window(WindowKind kind, const Rect& global_content, const std::string& t
 }
 
 Window::~Window() {
+  DropEventsOfWindow(this);
   auto& all = Registry();
   all.erase(std::remove(all.begin(), all.end(), this), all.end());
   auto& order = Stacking();

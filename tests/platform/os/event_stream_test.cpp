@@ -131,6 +131,22 @@ TEST_F(EventStream, MotionIsCoalescedAndTrackingLeavesOtherEvents) {
   EXPECT_EQ(e.kind, EventKind::KeyDown);
 }
 
+TEST_F(EventStream, AWindowThatGoesTakesItsQueuedEventsWithIt) {
+  auto* window = new Window(WindowKind::Document, {100, 100, 200, 300}, "gone", 0);
+  Window stays(WindowKind::Document, {100, 100, 200, 300}, "stays", 0);
+  InjectSystemMouse(window, EventKind::MouseDown, {5, 5});
+  InjectSystemKey(&stays, keycode::kC, true, 0, "c");
+  Event posted;
+  posted.kind = EventKind::CloseBox;
+  posted.window = window;
+  PostEvent(posted);
+  delete window;
+  Event e;
+  ASSERT_TRUE(WaitNextEvent(e, 0));
+  EXPECT_EQ(e.window, &stays);
+  EXPECT_FALSE(WaitNextEvent(e, 0));
+}
+
 TEST_F(EventStream, WindowsKeepTheirGeometry) {
   Window window(WindowKind::Document, {100, 120, 300, 420}, "geometry", window_attribute::kResizable);
   EXPECT_EQ(window.ContentBounds(), (Rect{100, 120, 300, 420}));
