@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "components/component_class_ids.h"
 #include "components/pointer_list.h"
+
+#include <set>
 
 namespace zelk {
 namespace {
@@ -121,6 +124,14 @@ TEST(Component, DestroyingTheFocusOrCaptureClearsIt) {
   delete c;
   EXPECT_EQ(GetFocusedControl(), nullptr);
   EXPECT_EQ(GetMouseCapture(), nullptr);
+}
+
+TEST(ComponentClassIds, AreDistinctAndCaseMatters) {
+  std::set<uint32_t> ids;
+  for (const ComponentClassId& c : kComponentClassIds) EXPECT_TRUE(ids.insert(c.id).second) << c.class_name;
+  EXPECT_EQ(ids.size(), 26u);
+  EXPECT_TRUE(ids.count(OSType("SCLV")));
+  EXPECT_FALSE(ids.count(OSType("sclv"))) << "the framework's own scroller is another class";
 }
 
 TEST(PointerList, GrowsWithNullsAndPacks) {
