@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "components/window_test_support.h"
 #include "platform/framework/exception.h"
 #include "platform/os/desktop.h"
@@ -210,6 +212,30 @@ TEST_F(FormBehaviour, ADestroyedButtonIsForgottenAsDefaultAndCancel) {
   EXPECT_EQ(form.DefaultButton, nullptr);
   EXPECT_EQ(form.CancelButton, nullptr);
   EXPECT_NE(cancel, nullptr);
+}
+
+TEST_F(FormBehaviour, ADestroyedControlIsNoLongerTheDropTarget) {
+  TForm form(nullptr, 2000);
+  TControl* city = FindControl(&form, "City");
+  TControl* tray = FindControl(&form, "Tray");
+  TObject* source = city;
+  DragItem item{kDragFlavor, std::vector<uint8_t>(sizeof(void*))};
+  std::memcpy(item.data.data(), &source, sizeof source);
+  std::vector<DragItem> items{item};
+  EXPECT_EQ(DragSource(items), city);
+  tray->ReceiveDragItem(items);
+  EXPECT_EQ(GetDropTarget(), tray);
+  delete dynamic_cast<LPane*>(tray);
+  EXPECT_EQ(GetDropTarget(), nullptr);
+  items[0].flavor = OSType("TEXT");
+  EXPECT_EQ(DragSource(items), nullptr) << "only our own flavour names a source";
+  items[0].flavor = kDragFlavor;
+  items.push_back(item);
+  EXPECT_EQ(DragSource(items), nullptr) << "a drag of two items has no source";
+  items.pop_back();
+  items[0].data.pop_back();
+  EXPECT_EQ(DragSource(items), nullptr);
+  EXPECT_FALSE(city->ItemIsAcceptable(items, false));
 }
 
 TEST_F(FormBehaviour, ClicksInADisabledFormBeep) {
