@@ -13,8 +13,11 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
+#include "platform/gfx/bitmap.h"
+#include "platform/gfx/image_codecs.h"
 #include "platform/os/clipboard.h"
 #include "platform/os/clock.h"
 #include "platform/os/event_loop.h"
@@ -91,6 +94,46 @@ TEST_F(RealX, WindowsAndPopupsStandWhereTheyArePut) {
   Pump(200);
   EXPECT_EQ(document.SystemContentBounds(), (Rect{50, 40, 250, 340}));
   EXPECT_EQ(document.ContentBounds(), document.SystemContentBounds());
+}
+
+TEST_F(RealX, WhatIsPresentedIsOnTheScreen) {
+  Window window(WindowKind::Plain, {200, 300, 260, 400}, "", 0);
+  window.Show();
+  Pump(200);
+  cairo_t* cr = cairo_create(window.BackingStore());
+  cairo_set_source_rgb(cr, 1, 0, 0);
+  cairo_paint(cr);
+  cairo_set_source_rgb(cr, 0, 0, 1);
+  cairo_rectangle(cr, 10, 10, 20, 20);
+  cairo_fill(cr);
+  cairo_destroy(cr);
+  window.MarkDirty({0, 0, 60, 100});
+  window.Present();
+  Pump(200);
+  // The screen as the X server has it, read by ImageMagick's import.
+  int pipe_fds[2];
+  ASSERT_EQ(pipe(pipe_fds), 0);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 1);
+  posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
+  std::string program = "import", a1 = "-window", a2 = "root", a3 = "png:-";
+  std::vector<char*> argv{program.data(), a1.data(), a2.data(), a3.data(), nullptr};
+  pid_t pid = 0;
+  ASSERT_EQ(posix_spawnp(&pid, "import", &actions, nullptr, argv.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  close(pipe_fds[1]);
+  std::vector<uint8_t> png;
+  uint8_t buffer[65536];
+  ssize_t n;
+  while ((n = read(pipe_fds[0], buffer, sizeof buffer)) > 0) png.insert(png.end(), buffer, buffer + n);
+  close(pipe_fds[0]);
+  waitpid(pid, nullptr, 0);
+  std::unique_ptr<gfx::Bitmap> screen;
+  ASSERT_EQ(gfx::DecodePng(png, screen), gfx::kImageOk);
+  EXPECT_EQ(screen->ReadPixel32(300 + 50, 200 + 40) & 0xFFFFFF, 0xFF0000u);
+  EXPECT_EQ(screen->ReadPixel32(300 + 15, 200 + 15) & 0xFFFFFF, 0x0000FFu);
+  EXPECT_NE(screen->ReadPixel32(295, 195) & 0xFFFFFF, 0xFF0000u) << "nothing outside the window";
 }
 
 TEST_F(RealX, ClipboardTextGoesToAnotherProcessAndBack) {
