@@ -38,8 +38,10 @@ void StartHeadlessWindows() {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     os::UseFakeClock(true);
     ASSERT_TRUE(os::StartWindowSystem()) << os::WindowSystemError();
-    static gfx::FontCatalog fonts(ZELK_TESTS_DIR "/components/fonts.conf");
-    LWindow::SetFontCatalog(&fonts);
+    // Kept for the whole run (fontconfig leaves a little behind when a
+    // configuration is destroyed).
+    static gfx::FontCatalog* fonts = new gfx::FontCatalog(ZELK_TESTS_DIR "/components/fonts.conf");
+    LWindow::SetFontCatalog(fonts);
     std::string error;
     auto store = ResourceStore::Load(ZELK_RESOURCE_FILE, &error);
     ASSERT_TRUE(store) << error;
