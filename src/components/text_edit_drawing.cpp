@@ -174,9 +174,13 @@ void MTextEdit::DrawLine(gfx::Port& port, int32_t line, int32_t top, int32_t hei
     }
     SetPortStyle(port, runStart);
     if (tab) {
+      // Each column of the tab is a blank, at the width the engine measures.
       int32_t blanks = column - runColumn;
-      port.MoveTo(int32_t(runX), baseline);
-      for (int32_t i = 0; i < blanks; ++i) port.DrawChar(' ');
+      int32_t blank = mFixedPitch ? mCharWidth : s.measure->advance[' '];
+      for (int32_t i = 0; i < blanks; ++i) {
+        port.MoveTo(int32_t(runX) + i * blank, baseline);
+        port.DrawChar(' ');
+      }
     } else {
       int32_t n = p - runStart;
       mText.CopyOut(runStart, n, run);
