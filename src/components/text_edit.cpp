@@ -209,6 +209,7 @@ void MTextEdit::ClearAll() {
   if (mTypingStyle != 0) mStyles[0] = mStyles[size_t(mTypingStyle)];
   mTypingStyle = 0;
   mStyles.resize(1);
+  IndexStyles();
 }
 
 // ----- the line table

@@ -27,6 +27,7 @@
 
 #include <cstdint>
 #include <map>
+#include <unordered_map>
 #include <span>
 #include <string>
 #include <vector>
@@ -458,6 +459,19 @@ class MTextEdit : public LView,
   void PageScroll(bool down);
 
   TextMeasurer* measurer_ = nullptr;
+  // The style table's records by their key, so a search costs the same
+  // however many records there are.
+  struct StyleKey {
+    int32_t font, size;
+    int16_t face;
+    uint32_t colour;
+    friend bool operator==(const StyleKey&, const StyleKey&) = default;
+  };
+  struct StyleKeyHash {
+    size_t operator()(const StyleKey& k) const;
+  };
+  std::unordered_map<StyleKey, int32_t, StyleKeyHash> styleIndex_;
+  void IndexStyles();
   int32_t mStyleCapacity = 50;
   int32_t mParaFormatCapacity = 10;
   // The extents of the lines, counted, for the widest line.

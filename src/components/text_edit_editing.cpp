@@ -9,6 +9,7 @@
 // selection it replaces is deleted.
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <new>
 
 #include "components/text_edit.h"
@@ -62,12 +63,13 @@ void MTextEdit::ReserveForInsertion(int32_t count, int32_t lineEnds) {
 void MTextEdit::InsertParagraphs(int32_t position, const uint8_t* text, int32_t length, int32_t paragraph) {
   mParaStarts.ShiftAfter(paragraph, length);
   uint16_t format = mParaStyles[paragraph];
-  int32_t added = 0;
-  for (int32_t i = 0; i < length; ++i) {
-    if (text[i] != '\r') continue;
-    ++added;
-    mParaStarts.InsertPartition(paragraph + added, position + i + 1);
+  std::vector<int32_t> starts;
+  for (const uint8_t* p = text; (p = static_cast<const uint8_t*>(std::memchr(p, '\r', size_t(text + length - p))));) {
+    ++p;
+    starts.push_back(position + int32_t(p - text));
   }
+  int32_t added = int32_t(starts.size());
+  mParaStarts.InsertPartitions(paragraph + 1, starts.data(), added);
   mParaStyles.InsertValue(paragraph + 1, added, format);
   mLastPara += added;
 }
@@ -148,7 +150,7 @@ void MTextEdit::DeleteRange(int32_t start, int32_t count, bool internal) {
   int32_t paragraph = ParagraphOfOffset(start);
   if (lineEnds > 0) {
     int32_t first = mParaStarts.FirstPartitionAtOrAfter(start + 1);
-    for (int32_t i = 0; i < lineEnds; ++i) mParaStarts.RemovePartition(first);
+    mParaStarts.RemovePartitions(first, lineEnds);
     mParaStarts.ShiftAfter(first - 1, -count);
     int32_t q = paragraph + (start > 0 && mText[start - 1] != '\r' ? 1 : 0);
     mParaStyles.Delete(q, lineEnds);

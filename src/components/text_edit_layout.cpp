@@ -98,33 +98,50 @@ int32_t MTextEdit::BreakLine(int32_t start, int32_t paragraph, int32_t& width, i
   int32_t indentColumns = first ? 0 : mWrapIndent;
   int64_t indentPixels = first ? 0 : int64_t(mWrapIndent) * mCharWidth;
   int32_t p = start;
+  int32_t paragraphEnd = mText.Find(start, mTextLength, '\r');
   if (!wrap) {
-    p = mText.Find(start, mTextLength, '\r');
-    if (p < mTextLength) ++p;
+    p = paragraphEnd < mTextLength ? paragraphEnd + 1 : mTextLength;
   } else {
-    int32_t column = indentColumns;
-    int64_t taken = 0;
-    auto widthAt = [&](int32_t i, int32_t col, int32_t& next) -> int64_t {
-      uint8_t c = mText[i];
-      next = c == '\t' ? NextTabStop(col) : col + 1;
-      if (mFixedPitch) return int64_t(next - col) * mCharWidth;
-      const int32_t* advance = StyleOf(mCharStyles[i]).measure->advance.data();
-      return c == '\t' ? int64_t(next - col) * advance[' '] : advance[c];
-    };
-    while (true) {
-      if (mText[p] == '\r') {
-        ++p;
-        break;
+    // The first character that does not fit, or the end of the paragraph.
+    int32_t overflow = -1;
+    if (mFixedPitch && mCharWidth > 0 && mText.Find(start, paragraphEnd, '\t') == paragraphEnd) {
+      // Every character one column wide: counted, not walked.
+      int64_t fit = (int64_t(budget) - indentPixels) / mCharWidth;
+      if (fit < paragraphEnd - start) overflow = start + int32_t(std::max<int64_t>(fit, 1));
+    } else {
+      int32_t column = indentColumns;
+      int64_t taken = 0;
+      int32_t lastStyle = -1;
+      const int32_t* advance = nullptr;
+      for (int32_t i = start; i < paragraphEnd; ++i) {
+        uint8_t c = mText[i];
+        int32_t next = c == '\t' ? NextTabStop(column) : column + 1;
+        int64_t w;
+        if (mFixedPitch) {
+          w = int64_t(next - column) * mCharWidth;
+        } else {
+          int32_t style = mCharStyles[i];
+          if (style != lastStyle) {
+            advance = StyleOf(style).measure->advance.data();
+            lastStyle = style;
+          }
+          w = c == '\t' ? int64_t(next - column) * advance[' '] : advance[c];
+        }
+        // The first character always goes on the line.
+        if (i > start && taken + w + indentPixels > budget) {
+          overflow = i;
+          break;
+        }
+        taken += w;
+        column = next;
       }
-      int32_t next;
-      taken += widthAt(p, column, next);
-      column = next;
-      ++p;
-      if (p >= mTextLength) break;
-      if (mText[p] == '\r') continue;
-      if (taken + widthAt(p, column, next) + indentPixels <= budget) continue;
+    }
+    if (overflow < 0) {
+      p = paragraphEnd < mTextLength ? paragraphEnd + 1 : mTextLength;
+    } else {
       // The character at p does not fit: the line ends before the word it
       // belongs to, when that word began on this line.
+      p = overflow;
       int32_t wordStart, wordEnd;
       FindWordBounds(p, wordStart, wordEnd);
       if (justification != -1) {
@@ -134,7 +151,6 @@ int32_t MTextEdit::BreakLine(int32_t start, int32_t paragraph, int32_t& width, i
         while (q > start && IsBlank(mText[q - 1])) --q;
         if (q > start) p = q;
       }
-      break;
     }
   }
   int32_t visible = p - start - (mText[p - 1] == '\r' ? 1 : 0);
@@ -203,13 +219,15 @@ void MTextEdit::ShiftLinesForEdit(int32_t position, int32_t inserted, int32_t de
   }
   // Line starts inside the deleted text (or at its end) go with it.
   int32_t first = mLineStarts.FirstPartitionAtOrAfter(position + 1);
-  while (deleted > 0 && first < mLineCount && mLineStarts.PositionFromPartition(first) <= position + deleted) {
-    RemoveExtent(mLineExtents[first]);
-    mLineStarts.RemovePartition(first);
-    mLineTops.RemovePartition(first);
-    mLineWidths.Delete(first, 1);
-    mLineExtents.Delete(first, 1);
-    --mLineCount;
+  if (deleted > 0) {
+    int32_t last = std::min(mLineStarts.FirstPartitionAtOrAfter(position + deleted + 1), mLineCount);
+    int32_t n = std::max(last - first, 0);
+    for (int32_t i = first; i < first + n; ++i) RemoveExtent(mLineExtents[i]);
+    mLineStarts.RemovePartitions(first, n);
+    mLineTops.RemovePartitions(first, n);
+    mLineWidths.Delete(first, n);
+    mLineExtents.Delete(first, n);
+    mLineCount -= n;
   }
   mLineStarts.ShiftAfter(first - 1, inserted - deleted);
 }
@@ -317,18 +335,22 @@ void MTextEdit::BreakLines(int32_t changeStart, int32_t changeEnd) {
   mLineExtents.InsertArray(k, extents.data(), m);
   int32_t top = mLineTops.PositionFromPartition(k);
   int32_t oldBottom = mLineTops.PositionFromPartition(j);
+  // Entry 0 stays where the layout starts at the top; the tops of the new
+  // lines follow from their heights.
   int32_t firstEntry = k == 0 ? 1 : k;
-  for (int32_t i = firstEntry; i < j; ++i) {
-    mLineStarts.RemovePartition(firstEntry);
-    mLineTops.RemovePartition(firstEntry);
-  }
+  int32_t skip = firstEntry - k;
+  std::vector<int32_t>& tops = heights;
   int32_t bottom = top;
   for (int32_t i = 0; i < m; ++i) {
-    if (k + i >= firstEntry) {
-      mLineStarts.InsertPartition(k + i, starts[size_t(i)]);
-      mLineTops.InsertPartition(k + i, bottom);
-    }
-    bottom += heights[size_t(i)];
+    int32_t h = heights[size_t(i)];
+    tops[size_t(i)] = bottom;
+    bottom += h;
+  }
+  mLineStarts.RemovePartitions(firstEntry, j - firstEntry);
+  mLineTops.RemovePartitions(firstEntry, j - firstEntry);
+  if (m > skip) {
+    mLineStarts.InsertPartitions(firstEntry, starts.data() + skip, m - skip);
+    mLineTops.InsertPartitions(firstEntry, tops.data() + skip, m - skip);
   }
   mLineTops.ShiftAfter(k + m - 1, bottom - oldBottom);
   mLineCount += m - (j - k);

@@ -185,6 +185,7 @@ void MTextEdit::SetDefaultTraits(const TextTraitsRecord& traits) {
   style.colour = uint32_t(RGBColorToColor(traits.color));
   MeasureStyle(style);
   mStyles.assign(1, style);
+  IndexStyles();
   for (int32_t i = 0; i < mTextLength; ++i) mCharStyles.Set(i, 0);
   mTypingStyle = 0;
   mSingleStyle = true;

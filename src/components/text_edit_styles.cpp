@@ -20,11 +20,23 @@ constexpr size_t kMostStyles = 0x10000;
 
 }  // namespace
 
-int32_t MTextEdit::FindOrAddStyle(int32_t font, int32_t size, int32_t face, uint32_t colour) {
+size_t MTextEdit::StyleKeyHash::operator()(const StyleKey& k) const {
+  uint64_t h = (uint64_t(uint32_t(k.font)) << 32) ^ uint32_t(k.size);
+  h = h * 0x9E3779B97F4A7C15ull ^ ((uint64_t(uint16_t(k.face)) << 32) | k.colour);
+  return size_t(h * 0xC2B2AE3D27D4EB4Full);
+}
+
+void MTextEdit::IndexStyles() {
+  styleIndex_.clear();
   for (size_t i = 0; i < mStyles.size(); ++i) {
     const TextStyle& s = mStyles[i];
-    if (s.font == font && s.size == size && s.face == int16_t(face) && s.colour == colour) return int32_t(i);
+    styleIndex_.emplace(StyleKey{s.font, s.size, s.face, s.colour}, int32_t(i));  // the first of equals
   }
+}
+
+int32_t MTextEdit::FindOrAddStyle(int32_t font, int32_t size, int32_t face, uint32_t colour) {
+  StyleKey key{font, size, int16_t(face), colour};
+  if (auto it = styleIndex_.find(key); it != styleIndex_.end()) return it->second;
   if (mStyles.size() >= kMostStyles) {
     os::Beep();
     return 0;
@@ -47,6 +59,7 @@ int32_t MTextEdit::FindOrAddStyle(int32_t font, int32_t size, int32_t face, uint
   style.face = int16_t(face);
   MeasureStyle(style);
   mStyles.push_back(style);
+  styleIndex_.emplace(key, int32_t(mStyles.size()) - 1);
   return int32_t(mStyles.size()) - 1;
 }
 

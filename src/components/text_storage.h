@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <type_traits>
 #include <vector>
 
@@ -22,15 +23,19 @@ class SplitVector {
   static_assert(std::is_trivially_copyable_v<T>);
 
  public:
-  int32_t Length() const { return int32_t(body_.size()) - gapLength_; }
-  int32_t Capacity() const { return int32_t(body_.size()); }
+  SplitVector() = default;
+  SplitVector(const SplitVector&) = delete;
+  SplitVector& operator=(const SplitVector&) = delete;
 
-  T operator[](int32_t i) const { return i < part1Length_ ? body_[size_t(i)] : body_[size_t(i + gapLength_)]; }
+  int32_t Length() const { return capacity_ - gapLength_; }
+  int32_t Capacity() const { return capacity_; }
+
+  T operator[](int32_t i) const { return i < part1Length_ ? body_[i] : body_[i + gapLength_]; }
   void Set(int32_t i, T value) {
     if (i < part1Length_) {
-      body_[size_t(i)] = value;
+      body_[i] = value;
     } else {
-      body_[size_t(i + gapLength_)] = value;
+      body_[i + gapLength_] = value;
     }
   }
 
@@ -38,13 +43,17 @@ class SplitVector {
   // allocation: grows to length + extra.  Throws std::bad_alloc and leaves
   // the contents as they were when memory is short.
   void Reserve(int32_t length, int32_t extra) {
-    if (length <= Capacity()) return;
-    std::vector<T> grown(size_t(length) + size_t(std::max(extra, 0)));
+    if (length <= capacity_) return;
+    int64_t capacity = int64_t(length) + std::max(extra, 0);
+    if (capacity > INT32_MAX) capacity = length;
+    // Left uninitialised: only the parts in use are ever read.
+    std::unique_ptr<T[]> grown(new T[size_t(capacity)]);
     int32_t part2 = Length() - part1Length_;
-    std::copy_n(body_.data(), part1Length_, grown.data());
-    std::copy_n(body_.data() + part1Length_ + gapLength_, part2, grown.data() + grown.size() - part2);
-    gapLength_ = int32_t(grown.size()) - Length();
-    body_.swap(grown);
+    std::copy_n(body_.get(), part1Length_, grown.get());
+    std::copy_n(body_.get() + part1Length_ + gapLength_, part2, grown.get() + capacity - part2);
+    gapLength_ = int32_t(capacity) - Length();
+    capacity_ = int32_t(capacity);
+    body_ = std::move(grown);
   }
 
   // Inserts n copies of value, or n values from an array, at position p.
@@ -52,7 +61,7 @@ class SplitVector {
     if (n <= 0) return;
     Room(n);
     GapTo(p);
-    std::fill_n(body_.data() + part1Length_, n, value);
+    std::fill_n(body_.get() + part1Length_, n, value);
     part1Length_ += n;
     gapLength_ -= n;
   }
@@ -60,7 +69,7 @@ class SplitVector {
     if (n <= 0) return;
     Room(n);
     GapTo(p);
-    std::copy_n(values, n, body_.data() + part1Length_);
+    std::copy_n(values, n, body_.get() + part1Length_);
     part1Length_ += n;
     gapLength_ -= n;
   }
@@ -70,7 +79,7 @@ class SplitVector {
     if (n <= 0) return;
     if (p == 0 && n == Length()) {
       part1Length_ = 0;
-      gapLength_ = Capacity();
+      gapLength_ = capacity_;
       return;
     }
     GapTo(p);
@@ -82,18 +91,18 @@ class SplitVector {
   // way when it lies inside them).
   const T* RangePointer(int32_t p, int32_t n) {
     if (p < part1Length_ && p + n > part1Length_) GapTo(p);
-    return p < part1Length_ ? body_.data() + p : body_.data() + p + gapLength_;
+    return p < part1Length_ ? body_.get() + p : body_.get() + p + gapLength_;
   }
   // The whole content as one run, with room for one more element after it.
   T* BufferPointer() {
     Room(1);
     GapTo(Length());
-    return body_.data();
+    return body_.get();
   }
   // The first position in [from, to) holding value, or `to`.
   int32_t Find(int32_t from, int32_t to, T value) const {
     auto scan = [&](int32_t a, int32_t b, int32_t shift) -> int32_t {
-      const T* base = body_.data() + shift;
+      const T* base = body_.get() + shift;
       if constexpr (sizeof(T) == 1) {
         const void* hit = a < b ? std::memchr(base + a, int(value), size_t(b - a)) : nullptr;
         return hit ? int32_t(static_cast<const T*>(hit) - base) : b;
@@ -111,17 +120,17 @@ class SplitVector {
   }
   void CopyOut(int32_t p, int32_t n, T* out) const {
     int32_t first = std::clamp(part1Length_ - p, 0, n);
-    std::copy_n(body_.data() + p, first, out);
-    std::copy_n(body_.data() + p + first + gapLength_, n - first, out + first);
+    std::copy_n(body_.get() + p, first, out);
+    std::copy_n(body_.get() + p + first + gapLength_, n - first, out + first);
   }
 
  private:
   void Room(int32_t n) {
-    if (gapLength_ < n) Reserve(Length() + n, std::max(Length() / 4, 64));
+    if (gapLength_ < n) Reserve(Length() + n, std::max(Length() / 2, 64));
   }
   void GapTo(int32_t p) {
     if (p == part1Length_) return;
-    T* data = body_.data();
+    T* data = body_.get();
     if (p < part1Length_) {
       std::memmove(data + p + gapLength_, data + p, sizeof(T) * size_t(part1Length_ - p));
     } else {
@@ -130,7 +139,8 @@ class SplitVector {
     part1Length_ = p;
   }
 
-  std::vector<T> body_;
+  std::unique_ptr<T[]> body_;
+  int32_t capacity_ = 0;
   int32_t part1Length_ = 0;
   int32_t gapLength_ = 0;
 };
@@ -203,11 +213,20 @@ class Partitioning {
     body_.Insert(p, pos);
     ++stepPartition_;
   }
-  // Removes entry p (1 to Partitions() - 1).
-  void RemovePartition(int32_t p) {
+  // New entries at p .. p + n - 1 (ascending, between their neighbours).
+  void InsertPartitions(int32_t p, const int32_t* positions, int32_t n) {
+    if (n <= 0) return;
     if (stepPartition_ < p) ApplyStep(p);
-    --stepPartition_;
-    body_.Delete(p, 1);
+    body_.InsertArray(p, positions, n);
+    stepPartition_ += n;
+  }
+  // Removes entry p (1 to Partitions() - 1), or n entries from p.
+  void RemovePartition(int32_t p) { RemovePartitions(p, 1); }
+  void RemovePartitions(int32_t p, int32_t n) {
+    if (n <= 0) return;
+    if (stepPartition_ < p + n - 1) ApplyStep(p + n - 1);
+    stepPartition_ -= n;
+    body_.Delete(p, n);
   }
   void SetPosition(int32_t p, int32_t pos) {
     if (stepPartition_ < p) ApplyStep(p);
