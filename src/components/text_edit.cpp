@@ -91,7 +91,6 @@ void MTextEdit::InitTextEngine() {
   mStyles.reserve(50);
   mTypingStyle = 0;
   mText.Reserve(1000, 0);
-  mCharStyles.Reserve(1000, 0);
   mTextLength = 0;
   mLineStarts.Clear();
   mLineTops.Clear();

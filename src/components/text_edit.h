@@ -352,7 +352,7 @@ class MTextEdit : public LView,
   int32_t mTextLength = 0;
   SplitVector<uint8_t> mText;
   int32_t mMaxLength = 0;
-  SplitVector<uint16_t> mCharStyles;
+  CharStyleBuffer mCharStyles;
   int32_t mTypingStyle = 0;
   bool mCopyStyles = false;
   bool mPasteStyles = false;
@@ -419,7 +419,7 @@ class MTextEdit : public LView,
   bool LinesDependOnWidth() const;
 
   // Editing.
-  void ReserveForInsertion(int32_t count, int32_t lineEnds);
+  void ReserveForInsertion(int32_t count, int32_t lineEnds, int32_t style);
   void AdjustSelectionForDeletion(int32_t start, int32_t count);
   void RedrawAfterEdit(int32_t position, bool lineCountChanged);
   void InsertParagraphs(int32_t position, const uint8_t* text, int32_t length, int32_t paragraph);

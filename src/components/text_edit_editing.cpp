@@ -45,12 +45,12 @@ void MTextEdit::FindWordBounds(int32_t offset, int32_t& start, int32_t& end) con
   while (end < mTextLength && IsTextWordChar(mText[end])) ++end;
 }
 
-void MTextEdit::ReserveForInsertion(int32_t count, int32_t lineEnds) {
+void MTextEdit::ReserveForInsertion(int32_t count, int32_t lineEnds, int32_t style) {
   CheckTextGrowth();
   int64_t needed = int64_t(mTextLength) + count + 1;
   if (needed > INT32_MAX - 20000) throw std::bad_alloc();
   mText.Reserve(int32_t(needed), 10000);
-  mCharStyles.Reserve(int32_t(needed), 10000);
+  mCharStyles.Reserve(int32_t(needed), 10000, uint16_t(style));
   if (lineEnds > 0) {
     mParaStyles.Reserve(mLastPara + 1 + lineEnds, 100);
     mParaStarts.Reserve(lineEnds, 100);
@@ -81,11 +81,16 @@ void MTextEdit::InsertText(const uint8_t* text, int32_t length, int32_t style) {
   if (!allow) return;
   // Line ends become CR: CR LF is one, a lone LF is one.
   int32_t n = length, lineEnds = 0;
-  for (int32_t i = 0; i < length; ++i) {
-    if (text[i] == '\r' && i + 1 < length && text[i + 1] == '\n') --n;
-    if (text[i] == '\n' || text[i] == '\r') ++lineEnds;
+  bool lineFeeds = length > 0 && std::memchr(text, '\n', size_t(length)) != nullptr;
+  if (!lineFeeds) {
+    lineEnds = int32_t(std::count(text, text + length, uint8_t('\r')));
+  } else {
+    for (int32_t i = 0; i < length; ++i) {
+      if (text[i] == '\r' && i + 1 < length && text[i + 1] == '\n') --n;
+      if (text[i] == '\n' || text[i] == '\r') ++lineEnds;
+    }
+    lineEnds -= length - n;
   }
-  lineEnds -= length - n;
   int32_t selection = mSelEnd - mSelStart;
   if (n == 0) {
     if (selection > 0) {
@@ -98,10 +103,11 @@ void MTextEdit::InsertText(const uint8_t* text, int32_t length, int32_t style) {
     MaxLengthExceeded();
     return;
   }
+  int32_t s = style >= 0 && style < int32_t(mStyles.size()) ? style : mTypingStyle;
   std::vector<uint8_t> converted;
   try {
-    ReserveForInsertion(n, lineEnds);
-    if (n != length || std::find(text, text + length, '\n') != text + length) {
+    ReserveForInsertion(n, lineEnds, s);
+    if (lineFeeds) {
       converted.reserve(size_t(n));
       for (int32_t i = 0; i < length; ++i) {
         if (text[i] == '\r' && i + 1 < length && text[i + 1] == '\n') continue;
@@ -116,7 +122,6 @@ void MTextEdit::InsertText(const uint8_t* text, int32_t length, int32_t style) {
   if (selection > 0) DeleteRange(mSelStart, selection, true);
   HideCaret();
   int32_t p = mCaret;
-  int32_t s = style >= 0 && style < int32_t(mStyles.size()) ? style : mTypingStyle;
   int32_t paragraph = ParagraphOfOffset(p);
   mText.InsertArray(p, text, n);
   mCharStyles.InsertValue(p, n, uint16_t(s));

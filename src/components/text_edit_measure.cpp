@@ -186,7 +186,7 @@ void MTextEdit::SetDefaultTraits(const TextTraitsRecord& traits) {
   MeasureStyle(style);
   mStyles.assign(1, style);
   IndexStyles();
-  for (int32_t i = 0; i < mTextLength; ++i) mCharStyles.Set(i, 0);
+  mCharStyles.Fill(0);
   mTypingStyle = 0;
   mSingleStyle = true;
   const StyleMeasure& m = *style.measure;

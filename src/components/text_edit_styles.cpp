@@ -3,6 +3,7 @@
 // a range are changed and read back, the typing style follows the caret,
 // and a style scrap is laid over a range or made from one.
 #include <algorithm>
+#include <new>
 
 #include "components/string_colour_helpers.h"
 #include "components/style_scrap.h"
@@ -170,8 +171,27 @@ void MTextEdit::ChangeRangeAttribute(int32_t start, int32_t count, int attribute
     if (flagsChanged) LayoutAll();
     return;
   }
+  // One style for the whole text stays one; a part of it changed needs a
+  // style apiece.
+  bool filled = false;
+  if (mCharStyles.Uniform() && differs(mCharStyles[start])) {
+    if (count == mTextLength) {
+      mCharStyles.Fill(uint16_t(replaced(mCharStyles[start])));
+      filled = true;
+    } else {
+      try {
+        mCharStyles.Spread(0);
+      } catch (const std::bad_alloc&) {
+        // Memory for a style apiece is short: the text stays as it was.
+        mFixedPitch = wasFixed;
+        mSingleStyle = wasSingle;
+        os::Beep();
+        return;
+      }
+    }
+  }
   int32_t oldIndex = -1, newIndex = -1;
-  for (int32_t i = start; i < start + count; ++i) {
+  for (int32_t i = start; i < start + count && !filled; ++i) {
     int32_t index = mCharStyles[i];
     if (index == oldIndex) {
       mCharStyles.Set(i, uint16_t(newIndex));
@@ -218,6 +238,22 @@ bool MTextEdit::ApplyStyleScrap(std::span<const uint8_t> scrap, int32_t start, i
     // and pitch; another face no longer one pitch.
     if (s.font != base.font || s.size != base.size) mSingleStyle = mFixedPitch = false;
     if (s.face != base.face) mFixedPitch = false;
+    if (mCharStyles.Uniform() && index != mCharStyles[start + run.begin]) {
+      if (start + run.begin == 0 && start + run.end == mTextLength) {
+        mCharStyles.Fill(uint16_t(index));
+        continue;
+      }
+      try {
+        mCharStyles.Spread(0);
+      } catch (const std::bad_alloc&) {
+        // No memory for a style apiece: the runs before this one changed
+        // nothing, and the text keeps its one style.
+        mFixedPitch = wasFixed;
+        mSingleStyle = wasSingle;
+        os::Beep();
+        return true;
+      }
+    }
     for (int32_t i = start + run.begin; i < start + run.end; ++i) mCharStyles.Set(i, uint16_t(index));
   }
   if (mCaret - 1 >= start && mCaret - 1 < start + length) mTypingStyle = mCharStyles[mCaret - 1];

@@ -145,6 +145,80 @@ class SplitVector {
   int32_t gapLength_ = 0;
 };
 
+// The characters' style indexes.  While every character has the same
+// index none is stored, so a text in one style costs no memory for its
+// styles; the first character given another index spreads the table into a
+// SplitVector, and it folds back when the text is emptied or filled with one
+// index.
+class CharStyleBuffer {
+ public:
+  int32_t Length() const { return uniform_ ? length_ : each_.Length(); }
+  bool Uniform() const { return uniform_; }
+  uint16_t operator[](int32_t i) const { return uniform_ ? value_ : each_[i]; }
+
+  // Throws std::bad_alloc (changing nothing) when the table must spread
+  // and memory is short; Spread() beforehand makes it safe.
+  void Set(int32_t i, uint16_t value) {
+    if (uniform_) {
+      if (value == value_) return;
+      Spread(0);
+    }
+    each_.Set(i, value);
+  }
+  // Every character to one index.
+  void Fill(uint16_t value) {
+    length_ = Length();
+    value_ = value;
+    if (!uniform_) {
+      each_.Delete(0, each_.Length());
+      uniform_ = true;
+    }
+  }
+  // Room for `length` indexes, and when n characters of index `value` are
+  // to go in among others, the table spread beforehand, so that the
+  // insertion cannot fail.  Throws std::bad_alloc, changing nothing.
+  void Reserve(int32_t length, int32_t extra, uint16_t value) {
+    if (uniform_ && (value == value_ || length_ == 0)) return;
+    if (uniform_) Spread(std::max(length - length_, 0) + std::max(extra, 0));
+    each_.Reserve(length, extra);
+  }
+  void InsertValue(int32_t p, int32_t n, uint16_t value) {
+    if (n <= 0) return;
+    if (uniform_ && length_ == 0) value_ = value;
+    if (uniform_ && value == value_) {
+      length_ += n;
+      return;
+    }
+    if (uniform_) Spread(n);
+    each_.InsertValue(p, n, value);
+  }
+  void Delete(int32_t p, int32_t n) {
+    if (n <= 0) return;
+    if (uniform_) {
+      length_ -= n;
+      return;
+    }
+    each_.Delete(p, n);
+    if (each_.Length() == 0) {
+      uniform_ = true;
+      length_ = 0;
+    }
+  }
+  // The table stored index by index, with room for `extra` more.
+  void Spread(int32_t extra) {
+    if (!uniform_) return;
+    each_.Reserve(length_ + std::max(extra, 0), length_ / 2);
+    each_.InsertValue(0, length_, value_);
+    uniform_ = false;
+  }
+
+ private:
+  SplitVector<uint16_t> each_;
+  bool uniform_ = true;
+  uint16_t value_ = 0;
+  int32_t length_ = 0;
+};
+
 // Partitions of a range: entry 0 is 0, the entries ascend, and entry
 // Partitions() is the end of the range.  Entries after stepPartition_ still
 // lack stepLength_, which the lookups add.

@@ -177,10 +177,14 @@ void RegisterTextCommands() {
     if (MRichEdit* edit = Text(form, w[1])) edit->ObeyCommand(std::stoi(w[2]), nullptr);
   });
   RegisterScriptCommand("expect shown", [](TForm* form, const std::vector<std::string>& w) {
-    if (MRichEdit* edit = Text(form, w[2])) EXPECT_EQ(Shown(*edit), w[3]);
+    if (MRichEdit* edit = Text(form, w[2])) {
+      EXPECT_EQ(Shown(*edit), w[3]);
+    }
   });
   RegisterScriptCommand("expect scrolltop", [](TForm* form, const std::vector<std::string>& w) {
-    if (MRichEdit* edit = Text(form, w[2])) EXPECT_EQ(edit->GetScrollPosition().v, std::stoi(w[3]));
+    if (MRichEdit* edit = Text(form, w[2])) {
+      EXPECT_EQ(edit->GetScrollPosition().v, std::stoi(w[3]));
+    }
   });
 }
 
