@@ -220,7 +220,16 @@ bool TrapApplies(Workspace& ws) {
 // message object left for the program to read.
 [[noreturn]] void TakeTrap(Workspace& ws, uint16_t displayCode, const uint8_t* text,
                            uint32_t length) {
+  // An attention that marked the line the trapped error ends acts once the
+  // trap goes on: building the message, which holds attentions off, must
+  // not forget it, or a loop whose every pass ends in a trapped error could
+  // never be stopped.
+  const uint16_t attentions = ws.u16(host::kAttentionCount);
   BuildMessage(ws, displayCode, text, length);
+  if (attentions != 0 && ws.u16(host::kAttentionMode) != 0) {
+    ws.setU16(host::kAttentionCount, attentions);
+    ws.orU16(hdr::kExecFlags, exec::kAttentionPending);
+  }
   const uint8_t flags = ws.u8(hdr::kErrorTrapFlags);
   // Execute-alternate and execute-controlled traps are armed only by
   // execute, which finishes them itself.
@@ -241,12 +250,19 @@ bool TrapApplies(Workspace& ws) {
 
 void ProcessError(Workspace& ws, uint16_t displayCode, uint16_t raisedCode, const uint8_t* text,
                   uint32_t textLength) {
+  // An attention's INTERRUPT that no trap may take stops where no trap
+  // holds it, as any error would in a function without one.
+  const bool attention = ws.attentionTraps.raising && raisedCode == kInterruptCode;
+  const bool escapesTraps = AttentionEscapesTraps(ws);
   for (;;) {
     ws.clearU16(hdr::kExecFlags, exec::kFullPrecision | exec::kLineStarted);
     ws.clearU8(hdr::kSelectionFlags, selection::kClearedByErrors);
     ws.clearU8(hdr::kModeFlags, mode::kScratchAllocation);
-    const bool trappable = InsideExecute(ws) || !Immediate(ws);
-    if (trappable && TrapApplies(ws)) TakeTrap(ws, displayCode, text, textLength);
+    const bool trappable = (InsideExecute(ws) || !Immediate(ws)) && !escapesTraps;
+    if (trappable && TrapApplies(ws)) {
+      if (attention) NoteTrappedAttention(ws);
+      TakeTrap(ws, displayCode, text, textLength);
+    }
     if (!(ws.u16(hdr::kExecFlags) & exec::kErrorsToCaller)) break;
     // The error surfaces in the caller of a locked function or of one called
     // under a trap, as DOMAIN ERROR unless it is an interrupt.
