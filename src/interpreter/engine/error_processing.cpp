@@ -178,11 +178,35 @@ void FinishError(Workspace& ws) {
   // Inside evaluated input the error is answered by asking for input again.
   if (ws.u16(hdr::kExecFlags) & exec::kNestedInput)
     throw RecoveryJump{RecoveryPoint::Execution, ProtectedExecute(ws)};
+  EnterImmediateExecution(ws);
+  EndOutputLine(ws);
+  throw RecoveryJump{RecoveryPoint::Execution, xstate::kStop};
+}
+
+void EnterImmediateExecution(Workspace& ws) {
   ws.orU16(hdr::kExecFlags, exec::kImmediate);
   ws.setU8(hdr::kStepFlags, 0);
   ws.clearU16(hdr::kExecFlags, exec::kLineExecuting);
-  EndOutputLine(ws);
-  throw RecoveryJump{RecoveryPoint::Execution, xstate::kStop};
+}
+
+void SuspendRunningLine(Workspace& ws) {
+  PopToFrameMark(ws, 0);
+  const uint32_t line = ws.u32(hdr::kCurrentLine);
+  ws.setU32(hdr::kCurrentLine, 0);
+  ReleaseObject(ws, line);
+  ws.clearU16(hdr::kExecFlags, exec::kLineStarted);
+  // A function stopped in the middle of a line keeps its point of execution
+  // as an error's, since the token counter goes on to serve the lines typed
+  // while it waits.
+  if (!Immediate(ws)) ws.setU16(hdr::kErrorTokenCount, uint16_t(ws.u32(hdr::kTokenCounter)));
+}
+
+bool StopAtRunningExecute(Workspace& ws) {
+  LeaveExecuteLevels(ws);
+  if (ws.u16(hdr::kExecFlags) & exec::kNestedInput) return false;
+  SuspendRunningLine(ws);
+  EnterImmediateExecution(ws);
+  return true;
 }
 
 void AbandonLine(Workspace& ws) {
@@ -374,8 +398,10 @@ void LeaveFunctionForCaller(Workspace& ws) {
 
 void LeaveExecuteLevels(Workspace& ws) {
   while (InsideExecute(ws)) {
-    PopToFrameMark(ws, 0);
+    // A level running a system command has no line and holds nothing above
+    // its mark, which is no statement's: there is nothing to pop.
     const uint32_t line = ws.u32(hdr::kCurrentLine);
+    if (line != 0) PopToFrameMark(ws, 0);
     ws.setU32(hdr::kCurrentLine, 0);
     ReleaseObject(ws, line);
     PopSiFrame(ws);
