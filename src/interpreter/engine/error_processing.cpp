@@ -201,14 +201,6 @@ void SuspendRunningLine(Workspace& ws) {
   if (!Immediate(ws)) ws.setU16(hdr::kErrorTokenCount, uint16_t(ws.u32(hdr::kTokenCounter)));
 }
 
-bool StopAtRunningExecute(Workspace& ws) {
-  LeaveExecuteLevels(ws);
-  if (ws.u16(hdr::kExecFlags) & exec::kNestedInput) return false;
-  SuspendRunningLine(ws);
-  EnterImmediateExecution(ws);
-  return true;
-}
-
 void AbandonLine(Workspace& ws) {
   ws.clearU16(hdr::kExecFlags, exec::kLineExecuting);
   EndOutputLine(ws);
@@ -378,12 +370,22 @@ void PushMessageMatrix(Workspace& ws, const std::vector<uint8_t>& message) {
     std::memcpy(rows + size_t(row) * width, message.data() + lines[k].start, lines[k].length);
 }
 
-void LeaveFunctionForCaller(Workspace& ws) {
+namespace {
+
+// Gives back the running function's line and what it left on the stack,
+// with the execute levels above it, before the function is left.
+void GiveBackFunctionLine(Workspace& ws) {
   LeaveExecuteLevels(ws);
   const uint32_t line = ws.u32(hdr::kCurrentLine);
   ws.setU32(hdr::kCurrentLine, 0);
   ReleaseObject(ws, line);
   PopRunningLine(ws);
+}
+
+}  // namespace
+
+void LeaveFunctionForCaller(Workspace& ws) {
+  GiveBackFunctionLine(ws);
   // Leaving gives the caller back the error state it had before the call
   // (saved when the call came from immediate execution or ⎕EC); the error
   // on its way keeps its own class and subcode.
@@ -406,6 +408,20 @@ void LeaveExecuteLevels(Workspace& ws) {
     ReleaseObject(ws, line);
     PopSiFrame(ws);
   }
+}
+
+bool StopAtRunningExecute(Workspace& ws) {
+  // A locked function, or one called under a trap, never stops: as for an
+  // error, it is left and its caller stops at the line that called it.
+  for (LeaveExecuteLevels(ws); ws.u16(hdr::kExecFlags) & exec::kErrorsToCaller;
+       LeaveExecuteLevels(ws)) {
+    GiveBackFunctionLine(ws);
+    ExitDefinedFunction(ws);
+  }
+  if (ws.u16(hdr::kExecFlags) & exec::kNestedInput) return false;
+  SuspendRunningLine(ws);
+  EnterImmediateExecution(ws);
+  return true;
 }
 
 }  // namespace zelk

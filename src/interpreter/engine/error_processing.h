@@ -54,7 +54,8 @@ void EnterImmediateExecution(Workspace& ws);
 // Brings a workspace whose line runs a system command given to execute
 // (⍎, ⎕EA, ⎕EC) to rest, as an error not trapped in that execute would
 // leave it: the execute levels closed, the level that ran them stopped at
-// its line (a function suspended there, the session level at its prompt).
+// its line (a function suspended there, the session level at its prompt);
+// a locked function, or one called under a trap, is left for its caller.
 // For a copy that a save writes: the task's own workspace goes on running.
 // False when the level reached reads evaluated input, which is never at rest.
 bool StopAtRunningExecute(Workspace& ws);
