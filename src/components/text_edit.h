@@ -145,6 +145,8 @@ class MTextEdit : public LView,
   virtual void DrawBorder();
   bool HandleKeyPress(const os::Event& event) override;
   virtual void HandleCursorKey(const os::Event& event);
+  // A key the engine does not take, passed up the chain of commanders.
+  bool PassKeyUp(const os::Event& event);
   bool ObeyCommand(CommandT command, void* parameter) override;
   void FindCommandStatus(CommandT command, CommandStatus& status) override;
   // The offset under an image point.

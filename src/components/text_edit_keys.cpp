@@ -7,6 +7,7 @@
 #include "components/text_clipboard.h"
 #include "components/text_edit.h"
 #include "host/host_text.h"
+#include "platform/os/cursor.h"
 #include "platform/os/desktop.h"
 #include "platform/os/key_codes.h"
 
@@ -52,12 +53,12 @@ bool MTextEdit::HandleKeyPress(const os::Event& event) {
       c = text_key::kReturn;
       kind = KeyClass::kInput;
     } else {
-      return LCommander::HandleKeyPress(event);
+      return PassKeyUp(event);
     }
   }
   if (!HasOption(text_option::kEditable)) {
     bool stays = kind == KeyClass::kCursor || (kind == KeyClass::kExtra && c != text_key::kDelete);
-    if (!stays) return LCommander::HandleKeyPress(event);
+    if (!stays) return PassKeyUp(event);
   }
   switch (kind) {
     case KeyClass::kInput:
@@ -88,7 +89,15 @@ bool MTextEdit::HandleKeyPress(const os::Event& event) {
     case KeyClass::kCursor: HandleCursorKey(event); break;
     case KeyClass::kPassUp: break;
   }
+  // The mouse cursor keeps out of the way of typing until the mouse moves.
+  os::ObscureCursor();
   return true;
+}
+
+bool MTextEdit::PassKeyUp(const os::Event& event) {
+  bool handled = LCommander::HandleKeyPress(event);
+  if (handled) os::ObscureCursor();
+  return handled;
 }
 
 void MTextEdit::HandleTypedKey(uint8_t c) {

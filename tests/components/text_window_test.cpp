@@ -31,6 +31,7 @@
 #include "platform/framework/resource_store.h"
 #include "platform/gfx/font_catalog.h"
 #include "platform/os/clock.h"
+#include "platform/os/cursor.h"
 #include "platform/os/event_loop.h"
 #include "platform/os/key_codes.h"
 
@@ -180,6 +181,10 @@ void RegisterTextCommands() {
     if (MRichEdit* edit = Text(form, w[2])) {
       EXPECT_EQ(Shown(*edit), w[3]);
     }
+  });
+  // The mouse pointer, hidden while the user types.
+  RegisterScriptCommand("expect pointer", [](TForm*, const std::vector<std::string>& w) {
+    EXPECT_EQ(os::CursorObscured(), w[2] == "hidden");
   });
   RegisterScriptCommand("expect scrolltop", [](TForm* form, const std::vector<std::string>& w) {
     if (MRichEdit* edit = Text(form, w[2])) {
