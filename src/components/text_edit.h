@@ -474,6 +474,8 @@ class MTextEdit : public LView,
   };
   std::unordered_map<StyleKey, int32_t, StyleKeyHash> styleIndex_;
   void IndexStyles();
+  template <typename T>
+  bool RoomForOneMore(std::vector<T>& table, int32_t& capacity, int32_t step);
   int32_t mStyleCapacity = 50;
   int32_t mParaFormatCapacity = 10;
   // The extents of the lines, counted, for the widest line.

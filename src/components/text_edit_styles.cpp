@@ -35,23 +35,32 @@ void MTextEdit::IndexStyles() {
   }
 }
 
+// Room in a style or format table for one more record: it grows by `step`
+// records when full, up to the most an index can name; false (with a beep)
+// when it cannot.
+template <typename T>
+bool MTextEdit::RoomForOneMore(std::vector<T>& table, int32_t& capacity, int32_t step) {
+  if (table.size() >= kMostStyles) {
+    os::Beep();
+    return false;
+  }
+  if (table.size() == size_t(capacity)) {
+    try {
+      CheckTextGrowth();
+      table.reserve(size_t(capacity) + size_t(step));
+      capacity += step;
+    } catch (const std::bad_alloc&) {
+      os::Beep();
+      return false;
+    }
+  }
+  return true;
+}
+
 int32_t MTextEdit::FindOrAddStyle(int32_t font, int32_t size, int32_t face, uint32_t colour) {
   StyleKey key{font, size, int16_t(face), colour};
   if (auto it = styleIndex_.find(key); it != styleIndex_.end()) return it->second;
-  if (mStyles.size() >= kMostStyles) {
-    os::Beep();
-    return 0;
-  }
-  if (mStyles.size() == size_t(mStyleCapacity)) {
-    try {
-      CheckTextGrowth();
-      mStyles.reserve(size_t(mStyleCapacity) + 50);
-      mStyleCapacity += 50;
-    } catch (const std::bad_alloc&) {
-      os::Beep();
-      return 0;
-    }
-  }
+  if (!RoomForOneMore(mStyles, mStyleCapacity, 50)) return 0;
   TextStyle style;
   style.colour = colour;
   style.rgb = ColorToRGBColor(int32_t(colour));
@@ -68,20 +77,7 @@ int32_t MTextEdit::FindOrAddParaFormat(const ParaFormat& record) {
   for (size_t i = 0; i < mParaFormats.size(); ++i) {
     if (mParaFormats[i] == record) return int32_t(i);
   }
-  if (mParaFormats.size() >= kMostStyles) {
-    os::Beep();
-    return 0;
-  }
-  if (mParaFormats.size() == size_t(mParaFormatCapacity)) {
-    try {
-      CheckTextGrowth();
-      mParaFormats.reserve(size_t(mParaFormatCapacity) + 10);
-      mParaFormatCapacity += 10;
-    } catch (const std::bad_alloc&) {
-      os::Beep();
-      return 0;
-    }
-  }
+  if (!RoomForOneMore(mParaFormats, mParaFormatCapacity, 10)) return 0;
   mParaFormats.push_back(record);
   return int32_t(mParaFormats.size()) - 1;
 }
