@@ -46,7 +46,7 @@ fuzz: deps
 		echo "fuzzing $$f for $(FUZZ_SECONDS)s"; \
 		mkdir -p $(FUZZ_DIR)/corpus/$$(basename $$f); \
 		dict=tests/fuzz/$$(basename $$f).dict; \
-		if ! "$$f" -max_total_time=$(FUZZ_SECONDS) -max_len=512 -timeout=10 \
+		if ! LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp "$$f" -max_total_time=$(FUZZ_SECONDS) -max_len=512 -timeout=10 \
 			$$( [ -f $$dict ] && echo -dict=$$dict ) \
 			$(FUZZ_DIR)/corpus/$$(basename $$f) > $(FUZZ_DIR)/$$(basename $$f).log 2>&1; then \
 			tail -n 60 $(FUZZ_DIR)/$$(basename $$f).log; exit 1; \

@@ -154,8 +154,12 @@ void Bitmap::Resize(int32_t width, int32_t height) {
 
 void Bitmap::Fill(RGBColor c) {
   Pixel32 p = ToPixel(c);
-  for (int32_t y = 0; y < height_; ++y)
-    for (int32_t x = 0; x < width_; ++x) WritePixel32(x, y, p);
+  if (width_ <= 0 || height_ <= 0) return;
+  // One row written pixel by pixel, then copied to the others (every depth
+  // lays a colour out the same along a row).
+  for (int32_t x = 0; x < width_; ++x) WritePixel32(x, 0, p);
+  size_t used = size_t((int64_t(width_) * depth_ + 7) / 8);
+  for (int32_t y = 1; y < height_; ++y) std::memcpy(Row(y), Row(0), used);
   MarkDirty();
 }
 

@@ -137,6 +137,8 @@ FontCatalog::FontCatalog(const std::string& configFile) {
   }
   config_ = config;
   hostUnicode_ = BuildHostUnicode();
+  for (int c = 255; c > 0; --c)  // the lowest code wins where two share a character
+    if (hostUnicode_[size_t(c)]) hostOfUnicode_[hostUnicode_[size_t(c)]] = uint8_t(c);
 
   // The installed families.
   FcPattern* all = FcPatternCreate();
@@ -189,10 +191,17 @@ FontCatalog::~FontCatalog() {
   FcConfigDestroy(static_cast<FcConfig*>(config_));
 }
 
+namespace {
+FontCatalog* sharedOverride = nullptr;
+}
+
 FontCatalog& FontCatalog::Shared() {
+  if (sharedOverride) return *sharedOverride;
   static FontCatalog* shared = new FontCatalog();
   return *shared;
 }
+
+void FontCatalog::SetShared(FontCatalog* catalog) { sharedOverride = catalog; }
 
 int16_t FontCatalog::FontNumber(std::string_view name) const {
   std::string lower = Lower(name);
@@ -223,6 +232,19 @@ std::string FontCatalog::FontName(int16_t number) const {
 }
 
 std::vector<std::string> FontCatalog::FamilyNames() const { return installed_; }
+
+std::string FontCatalog::HostTextOf(std::string_view utf8) const {
+  std::string out;
+  size_t at = 0;
+  while (at < utf8.size()) {
+    size_t used = 0;
+    uint32_t cp = DecodeUtf8(utf8.substr(at), used);
+    auto found = hostOfUnicode_.find(cp);
+    out.push_back(found == hostOfUnicode_.end() ? '?' : char(found->second));
+    at += used;
+  }
+  return out;
+}
 
 uint16_t FontCatalog::FaceFor(const std::string& family, int weight, int slant) {
   FcPattern* pattern = FcPatternCreate();
@@ -455,7 +477,7 @@ ShapedText FontCatalog::Shape(const Font& font, std::string_view utf8) {
     else runs.push_back({face, at, at + used});
     at += used;
   }
-  int64_t pen = 0;  // 26.6
+  int64_t pen = 0;  // pixels
   int32_t extra = StyleExtraWidth(font.Style());
   for (const Run& run : runs) {
     hb_font_t* hb = HarfBuzzFont(run.face, font.Size());
@@ -473,14 +495,17 @@ ShapedText FontCatalog::Shape(const Font& font, std::string_view utf8) {
       g.face = run.face;
       g.glyph = info[i].codepoint;
       g.cluster = info[i].cluster;
-      g.x = int32_t((pen + pos[i].x_offset + 32) >> 6);
+      g.x = int32_t(pen + ((pos[i].x_offset + 32) >> 6));
       g.y = -int32_t((pos[i].y_offset + 32) >> 6);
       out.glyphs.push_back(g);
-      pen += pos[i].x_advance + (int64_t(extra) << 6);
+      // Advances are our own whole-pixel ones, as the host-character
+      // tables have them, so that the same text measures the same either
+      // way; HarfBuzz gives the glyphs, their clusters and offsets.
+      if (pos[i].x_advance != 0) pen += std::max(0, GlyphAdvance(run.face, g.glyph, font.Size()) + extra);
     }
     hb_buffer_destroy(buffer);
   }
-  out.width = int32_t(std::clamp<int64_t>((pen + 32) >> 6, INT32_MIN, INT32_MAX));
+  out.width = int32_t(std::clamp<int64_t>(pen, INT32_MIN, INT32_MAX));
   return out;
 }
 

@@ -72,6 +72,9 @@ class FontCatalog {
 
   // The catalog of the process, made on first use (main thread only).
   static FontCatalog& Shared();
+  // Makes Shared() answer this catalog from now on (tests pin their fonts
+  // so); null goes back to the machine's catalog.  Main thread only.
+  static void SetShared(FontCatalog* catalog);
 
   // The number of a font name (case is ignored), 0 when no such font is
   // installed.  "System Font" is 0 too.
@@ -100,6 +103,8 @@ class FontCatalog {
   uint16_t FaceCount() const { return uint16_t(faces_.size()); }
   // The Unicode character of each host character (0 where none).
   const std::array<uint32_t, 256>& HostUnicode() const { return hostUnicode_; }
+  // UTF-8 text as host characters: '?' for a character the host set lacks.
+  std::string HostTextOf(std::string_view utf8) const;
 
  private:
   struct Face;
@@ -121,6 +126,7 @@ class FontCatalog {
   std::vector<std::string> installed_;
   uint16_t aplFace_ = 0;
   std::array<uint32_t, 256> hostUnicode_{};
+  std::unordered_map<uint32_t, uint8_t> hostOfUnicode_;
   std::map<std::tuple<int16_t, int32_t, uint16_t>, std::unique_ptr<Font>> fonts_;
   std::unordered_map<uint64_t, GlyphMask> masks_;
 };

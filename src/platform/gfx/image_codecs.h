@@ -36,6 +36,9 @@ int DecodeIco(std::span<const uint8_t> data, std::unique_ptr<Bitmap>& out);
 // frame's size).
 int DecodeImage(std::span<const uint8_t> data, std::unique_ptr<Bitmap>& out);
 
+// The bitmap's pixels as packed 8-bit red, green, blue, row after row.
+std::vector<uint8_t> RgbBytes(const Bitmap& bitmap);
+
 // The bitmap as a PNG file (8-bit RGB); false when libpng fails.
 bool EncodePng(const Bitmap& bitmap, std::vector<uint8_t>& out);
 // The bitmap as baseline JPEG at a quality of 0 to 100.
@@ -44,5 +47,8 @@ bool EncodeJpeg(const Bitmap& bitmap, int quality, std::vector<uint8_t>& out);
 // The width and height a JPEG's first frame header gives, scanning the
 // segments; kCodecBadData when a segment runs past the data or none is found.
 int JpegFrameSize(std::span<const uint8_t> data, int32_t& width, int32_t& height);
+// The bytes of the JPEG stream at the front of the data, up to and with its
+// end marker; 0 when it has none.
+size_t JpegStreamLength(std::span<const uint8_t> data);
 
 }  // namespace zelk::gfx

@@ -1,6 +1,7 @@
 // PNG through libpng's simplified interface.
 #include <png.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/gfx/image_codecs.h"
@@ -37,9 +38,8 @@ int DecodePng(std::span<const uint8_t> data, std::unique_ptr<Bitmap>& out) {
   return kImageOk;
 }
 
-bool EncodePng(const Bitmap& bitmap, std::vector<uint8_t>& out) {
-  if (bitmap.Width() <= 0 || bitmap.Height() <= 0) return false;
-  std::vector<uint8_t> rgb(size_t(bitmap.Width()) * size_t(bitmap.Height()) * 3);
+std::vector<uint8_t> RgbBytes(const Bitmap& bitmap) {
+  std::vector<uint8_t> rgb(size_t(std::max(bitmap.Width(), 0)) * size_t(std::max(bitmap.Height(), 0)) * 3);
   uint8_t* p = rgb.data();
   for (int32_t y = 0; y < bitmap.Height(); ++y)
     for (int32_t x = 0; x < bitmap.Width(); ++x) {
@@ -48,6 +48,12 @@ bool EncodePng(const Bitmap& bitmap, std::vector<uint8_t>& out) {
       *p++ = uint8_t(px >> 8);
       *p++ = uint8_t(px);
     }
+  return rgb;
+}
+
+bool EncodePng(const Bitmap& bitmap, std::vector<uint8_t>& out) {
+  if (bitmap.Width() <= 0 || bitmap.Height() <= 0) return false;
+  std::vector<uint8_t> rgb = RgbBytes(bitmap);
   png_image image;
   std::memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;

@@ -43,30 +43,7 @@ inline Pixel32 Blend(Pixel32 d, Pixel32 s, uint32_t a) {
   return out;
 }
 
-// A pixel of pattern drawing: s is the pattern (or source) bit.
-inline Pixel32 CombineBit(int16_t mode, bool s, Pixel32 f, Pixel32 b, Pixel32 d) {
-  if (IsRasterOpMode(mode)) return RasterOp(mode - kRasterOpBase, s ? f : b, d);
-  if (mode & 4) s = !s;
-  switch (mode & 3) {
-    case 0: return s ? f : b;
-    case 1: return s ? f : d;
-    case 2: return s ? (d ^ kRgbBits) : d;
-    default: return s ? b : d;
-  }
-}
-
 bool IsBitwise(int16_t mode) { return IsRasterOpMode(mode) || (mode & 3) == 2; }
-
-Region ErodedRegion(const Region& r, int32_t pw, int32_t ph) {
-  Region inner = r;
-  for (int32_t dx = -pw; dx <= pw; ++dx)
-    if (dx) inner.Intersect(Region(r).Offset(dx, 0));
-  for (int32_t dy = -ph; dy <= ph; ++dy)
-    if (dy) inner.Intersect(Region(r).Offset(0, dy));
-  for (int sx : {-1, 1})
-    for (int sy : {-1, 1}) inner.Intersect(Region(r).Offset(sx * pw, sy * ph));
-  return inner;
-}
 
 }  // namespace
 
@@ -100,6 +77,7 @@ void Port::Flush() {
 
 void Port::SetOrigin(int32_t h, int32_t v) {
   if (recording_) return;  // pictures are recorded in their own coordinates
+  if (origin_.h != h || origin_.v != v) deviceClipValid_ = false;
   origin_ = {h, v};
 }
 
@@ -110,6 +88,7 @@ void Port::ClipRect(const Rect& r) { SetClip(Region(r)); }
 void Port::SetClip(const Region& r) {
   clip_ = r;
   clipIsWide_ = r == Region::WideOpen();
+  deviceClipValid_ = false;
 }
 
 void Port::PenSize(int32_t width, int32_t height) {
@@ -175,32 +154,39 @@ Shape Port::RegionShape(const Region& r) {
 }
 
 Region Port::ShapeRegion(const Shape& s, Verb verb) const {
-  int32_t pw = pen_.width, ph = pen_.height;
+  // Pens beyond the coordinate range draw as the largest pen there is.
+  int32_t pw = std::min(pen_.width, 32767), ph = std::min(pen_.height, 32767);
   bool frame = verb == Verb::kFrame;
   if (frame && (pw <= 0 || ph <= 0)) return Region();
+  // Only what can show is rasterised: the clip within the port's bounds,
+  // in local coordinates.
+  Rect visible = recording_ ? bounds_ : Region(clip_).Intersect(PortRect()).Bounds();
+  const Rect* limit = &visible;
   switch (s.kind) {
     case ShapeKind::kRect:
       return frame ? RectFrameRegion(s.rect, pw, ph) : Region(s.rect);
     case ShapeKind::kOval:
-      return frame ? OvalFrameRegion(s.rect, pw, ph) : OvalRegion(s.rect);
+      return frame ? OvalFrameRegion(s.rect, pw, ph, limit) : OvalRegion(s.rect, limit);
     case ShapeKind::kRoundRect:
-      return frame ? RoundRectFrameRegion(s.rect, s.ovalWidth, s.ovalHeight, pw, ph)
-                   : RoundRectRegion(s.rect, s.ovalWidth, s.ovalHeight);
+      return frame ? RoundRectFrameRegion(s.rect, s.ovalWidth, s.ovalHeight, pw, ph, limit)
+                   : RoundRectRegion(s.rect, s.ovalWidth, s.ovalHeight, limit);
     case ShapeKind::kArc:
-      return frame ? ArcFrameRegion(s.rect, s.startAngle, s.arcAngle, pw, ph)
-                   : ArcRegion(s.rect, s.startAngle, s.arcAngle);
+      return frame ? ArcFrameRegion(s.rect, s.startAngle, s.arcAngle, pw, ph, limit)
+                   : ArcRegion(s.rect, s.startAngle, s.arcAngle, limit);
     case ShapeKind::kPolygon: {
-      if (!frame) return PolygonRegion(s.points);
-      Region lines;
-      for (size_t i = 0; i + 1 < s.points.size(); ++i)
-        lines.Union(LineRegion(s.points[i], s.points[i + 1], pw, ph));
-      return lines;
+      if (!frame) return PolygonRegion(s.points, limit);
+      std::vector<Rect> rects;
+      for (size_t i = 0; i + 1 < s.points.size(); ++i) {
+        std::vector<Rect> line = LineRegion(s.points[i], s.points[i + 1], pw, ph, limit).Rects();
+        rects.insert(rects.end(), line.begin(), line.end());
+      }
+      return Region::FromRects(rects);
     }
     case ShapeKind::kRegion:
-      return frame ? Region(s.region).Subtract(ErodedRegion(s.region, pw, ph)) : s.region;
+      return frame ? Region(s.region).Subtract(InsetRegion(s.region, pw, ph)) : s.region;
     case ShapeKind::kLine:
-      if (s.points.size() < 2 || pw <= 0 || ph <= 0) return Region();
-      return LineRegion(s.points[0], s.points[1], pw, ph);
+      if (s.points.size() < 2) return Region();
+      return LineRegion(s.points[0], s.points[1], pw, ph, limit);
   }
   return Region();
 }
@@ -282,74 +268,143 @@ void Port::FillCRgn(const Region& r, const Bitmap& pixPat) {
   PaintDevice(ToDevice(r), source, patCopy);
 }
 
+namespace {
+
+// Every pattern mode as a function of the destination: for source bit s
+// the result is (D & keep[s]) | (~D & flip[s]) on the colour bits, where
+// copy gives a constant, or keeps D for a clear bit, xor inverts, and the
+// raster operations combine D with the pen or back colour bit by bit.
+struct Combiner {
+  uint32_t keep[2], flip[2];
+};
+
+Combiner MakeCombiner(int16_t mode, Pixel32 f, Pixel32 b) {
+  Combiner c{};
+  for (int bit = 0; bit < 2; ++bit) {
+    uint32_t keep, flip;
+    if (IsRasterOpMode(mode)) {
+      uint32_t t = uint32_t(mode - kRasterOpBase - 1);
+      uint32_t p = bit ? f : b;
+      uint32_t m8 = (t & 8) ? ~0u : 0, m4 = (t & 4) ? ~0u : 0, m2 = (t & 2) ? ~0u : 0,
+               m1 = (t & 1) ? ~0u : 0;
+      keep = (p & m8) | (~p & m2);
+      flip = (p & m4) | (~p & m1);
+    } else {
+      bool s = bit;
+      if (mode & 4) s = !s;
+      switch (mode & 3) {
+        case 0: keep = flip = s ? f : b; break;
+        case 1: keep = s ? f : ~0u; flip = s ? f : 0; break;
+        case 2: keep = s ? 0 : ~0u; flip = s ? ~0u : 0; break;
+        default: keep = s ? b : ~0u; flip = s ? b : 0; break;
+      }
+    }
+    c.keep[bit] = keep & kRgbBits;
+    c.flip[bit] = flip & kRgbBits;
+  }
+  return c;
+}
+
+inline uint32_t Combine(const Combiner& c, int bit, uint32_t d) {
+  return (d & c.keep[bit]) | (~d & c.flip[bit]) | 0xFF000000u;
+}
+
+// d + (s - d) * a / 255 per channel, for a in 0 to 255, rounded.
+inline uint32_t Div255(uint32_t v) { return (v + 128 + ((v + 128) >> 8)) >> 8; }
+inline Pixel32 BlendFast(Pixel32 d, Pixel32 s, uint32_t a) {
+  uint32_t na = 255 - a;
+  uint32_t r = Div255(((d >> 16) & 0xFF) * na + ((s >> 16) & 0xFF) * a);
+  uint32_t g = Div255(((d >> 8) & 0xFF) * na + ((s >> 8) & 0xFF) * a);
+  uint32_t bl = Div255((d & 0xFF) * na + (s & 0xFF) * a);
+  return 0xFF000000u | (r << 16) | (g << 8) | bl;
+}
+
+}  // namespace
+
+void Port::ForEachClipRect(const Rect& box, const std::function<void(const Rect&)>& f) const {
+  if (!deviceClipValid_) {
+    deviceClip_ = DeviceClip();
+    deviceClipIsRect_ = deviceClip_.IsRectangular();
+    deviceClipRect_ = deviceClip_.Bounds();
+    deviceClipValid_ = true;
+  }
+  if (deviceClipIsRect_) {
+    Rect r = box.Intersect(deviceClipRect_);
+    if (!r.IsEmpty()) f(r);
+    return;
+  }
+  Region area = deviceClip_;
+  area.Intersect(box);
+  for (int i = 0, n = area.RectCount(); i < n; ++i) f(area.RectAt(i));
+}
+
 void Port::PaintDevice(const Region& device, const Source& source, int16_t mode) {
   if (!target_ || device.IsEmpty()) return;
-  Region area = device;
-  area.Intersect(DeviceClip());
-  if (area.IsEmpty()) return;
   Bitmap& bm = *target_;
   bool direct = bm.Depth() == 32;
-  int n = area.RectCount();
+  Combiner c = MakeCombiner(mode, source.fore, source.back);
+  bool solidPattern = source.pattern == kBlackPattern || source.pattern == kWhitePattern;
+  int solidBit = source.pattern == kBlackPattern ? 1 : 0;
+  // A solid pattern whose result does not depend on the destination fills.
+  bool fill = source.kind == Source::Kind::kPattern && solidPattern &&
+              c.keep[solidBit] == c.flip[solidBit];
+  Pixel32 fillColour = bm.Quantise(c.keep[solidBit] | 0xFF000000u);
+  bool nothing = source.kind == Source::Kind::kPattern && solidPattern &&
+                 c.keep[solidBit] == kRgbBits && c.flip[solidBit] == 0;
+  if (nothing) return;
 
-  // Solid colour in a copy-like mode: one colour for every pixel.
-  bool solid = false;
-  Pixel32 solidColour = 0;
-  if (source.kind == Source::Kind::kPattern && !IsRasterOpMode(mode)) {
-    bool allOnes = source.pattern == kBlackPattern, allZeros = source.pattern == kWhitePattern;
-    bool s = allOnes;
-    if (mode & 4) s = !s;
-    int base = mode & 3;
-    if ((allOnes || allZeros) && (base == 0 || (base == 1 && s) || (base == 3 && s))) {
-      solid = true;
-      solidColour = base == 0 ? (s ? source.fore : source.back) : base == 1 ? source.fore : source.back;
-    }
-    if ((allOnes || allZeros) && !s && base != 0) return;  // or, xor, bic of nothing
-  }
-  if (solid) solidColour = bm.Quantise(solidColour);
-
-  for (int i = 0; i < n; ++i) {
-    Rect r = area.RectAt(i);
-    for (int32_t y = r.top; y < r.bottom; ++y) {
+  auto paint = [&](const Rect& bounds) {
+    // Locals, so that the loops neither reload them nor fear that the
+    // pixels written alias them.
+    const int32_t left = bounds.left, right = bounds.right;
+    const int32_t width = right - left;
+    for (int32_t y = bounds.top; y < bounds.bottom; ++y) {
       if (direct) {
-        uint32_t* row = reinterpret_cast<uint32_t*>(bm.Row(y));
-        if (solid) {
-          std::fill(row + r.left, row + r.right, solidColour);
-          continue;
-        }
-        if (source.kind == Source::Kind::kInvert) {
-          for (int32_t x = r.left; x < r.right; ++x) row[x] ^= kRgbBits;
-          continue;
-        }
-        if (source.kind == Source::Kind::kPixPat) {
+        uint32_t* row = reinterpret_cast<uint32_t*>(bm.Row(y)) + left;
+        if (fill) {
+          const uint32_t colour = fillColour;
+          for (int32_t i = 0; i < width; ++i) row[i] = colour;
+        } else if (source.kind == Source::Kind::kInvert) {
+          for (int32_t i = 0; i < width; ++i) row[i] ^= kRgbBits;
+        } else if (source.kind == Source::Kind::kPixPat) {
           const Bitmap& p = *source.pixPat;
-          if (p.Width() <= 0 || p.Height() <= 0) continue;
+          if (p.Width() <= 0 || p.Height() <= 0) return;
           int32_t py = y % p.Height();
-          for (int32_t x = r.left; x < r.right; ++x) row[x] = p.ReadPixel32(x % p.Width(), py);
-          continue;
-        }
-        uint8_t bits = source.pattern.rows[y & 7];
-        for (int32_t x = r.left; x < r.right; ++x) {
-          bool s = (bits >> (7 - (x & 7))) & 1;
-          row[x] = CombineBit(mode, s, source.fore, source.back, row[x] | 0xFF000000u);
+          for (int32_t x = left; x < right; ++x) row[x - left] = p.ReadPixel32(x % p.Width(), py);
+        } else if (solidPattern) {
+          const uint32_t keep = c.keep[solidBit], flip = c.flip[solidBit];
+          for (int32_t i = 0; i < width; ++i) row[i] = (row[i] & keep) | (~row[i] & flip) | 0xFF000000u;
+        } else {
+          const uint8_t bits = source.pattern.rows[y & 7];
+          const Combiner k = c;
+          for (int32_t x = left; x < right; ++x) row[x - left] = Combine(k, (bits >> (7 - (x & 7))) & 1, row[x - left]);
         }
         continue;
       }
-      for (int32_t x = r.left; x < r.right; ++x) {
+      for (int32_t x = left; x < right; ++x) {
         Pixel32 out;
-        if (solid) out = solidColour;
+        if (fill) out = fillColour;
         else if (source.kind == Source::Kind::kInvert) out = bm.ReadPixel32(x, y) ^ kRgbBits;
         else if (source.kind == Source::Kind::kPixPat) {
           const Bitmap& p = *source.pixPat;
-          if (p.Width() <= 0 || p.Height() <= 0) continue;
+          if (p.Width() <= 0 || p.Height() <= 0) return;
           out = p.ReadPixel32(x % p.Width(), y % p.Height());
         } else {
-          out = CombineBit(mode, source.pattern.Bit(x, y), source.fore, source.back,
-                           bm.ReadPixel32(x, y));
+          out = Combine(c, source.pattern.Bit(x, y), bm.ReadPixel32(x, y));
         }
         bm.WritePixel32(x, y, out);
       }
     }
+  };
+  if (device.IsRectangular()) {
+    ForEachClipRect(device.Bounds(), paint);
+    return;
   }
+  if (!deviceClipValid_) ForEachClipRect(Rect{}, [](const Rect&) {});
+  Region area = device;
+  if (deviceClipIsRect_) area.Intersect(deviceClipRect_);
+  else area.Intersect(deviceClip_);
+  for (int i = 0, n = area.RectCount(); i < n; ++i) paint(area.RectAt(i));
 }
 
 // ---------------------------------------------------------------------------
@@ -362,39 +417,38 @@ const Font& Port::CurrentFont() const {
 void Port::CompositeMask(int32_t x0, int32_t y0, const uint8_t* coverage, int32_t width,
                          int32_t height, int32_t stride, int16_t mode) {
   if (!target_ || width <= 0 || height <= 0) return;
-  Rect box{y0, x0, y0 + height, x0 + width};
-  Region area = DeviceClip();
-  area.Intersect(box);
-  if (area.IsEmpty()) return;
   Bitmap& bm = *target_;
   Pixel32 f = ToPixel(fore_), b = ToPixel(back_);
   bool bitwise = IsBitwise(mode);
   bool inverse = !IsRasterOpMode(mode) && (mode & 4);
   int base = mode & 3;
-  for (int i = 0, n = area.RectCount(); i < n; ++i) {
-    Rect r = area.RectAt(i);
+  // Bitwise modes take a pixel where the coverage reaches one half.
+  Combiner c = MakeCombiner(IsRasterOpMode(mode) ? mode : int16_t(patXor), f, b);
+  bool direct = bm.Depth() == 32;
+  ForEachClipRect(Rect{y0, x0, y0 + height, x0 + width}, [&](const Rect& r) {
     for (int32_t y = r.top; y < r.bottom; ++y) {
       const uint8_t* cov = coverage + int64_t(y - y0) * stride - x0;
+      uint32_t* row = direct ? reinterpret_cast<uint32_t*>(bm.Row(y)) : nullptr;
       for (int32_t x = r.left; x < r.right; ++x) {
         uint32_t a = cov[x];
         if (inverse) a = 255 - a;
-        Pixel32 d = bm.ReadPixel32(x, y), out;
+        if (a == 0 && (bitwise || base != 0)) continue;
+        Pixel32 d = direct ? row[x] : bm.ReadPixel32(x, y), out;
         if (bitwise) {
           if (a < 128) continue;
-          out = IsRasterOpMode(mode) ? RasterOp(mode - kRasterOpBase, f, d) : (d ^ kRgbBits);
-        } else if (a == 0 && base != 0) {
-          continue;
+          out = Combine(c, 1, d);
         } else {
           switch (base) {
-            case 0: out = Blend(b, f, a); break;
-            case 3: out = Blend(d, b, a); break;
-            default: out = Blend(d, f, a); break;
+            case 0: out = BlendFast(b, f, a); break;
+            case 3: out = BlendFast(d, b, a); break;
+            default: out = BlendFast(d, f, a); break;
           }
         }
-        bm.WritePixel32(x, y, out);
+        if (direct) row[x] = out;
+        else bm.WritePixel32(x, y, out);
       }
     }
-  }
+  });
 }
 
 void Port::DrawGlyphRun(Point start,
@@ -491,19 +545,7 @@ void Port::DrawUtf8(std::string_view utf8) {
     PictureOp op = Snapshot();
     op.kind = PictureOp::Kind::kText;
     op.at = start;
-    size_t at = 0;
-    while (at < utf8.size()) {
-      size_t used = 0;
-      uint32_t cp = DecodeUtf8(utf8.substr(at), used);
-      char c = '?';
-      for (int k = 0; k < 256; ++k)
-        if (fonts_->HostUnicode()[size_t(k)] == cp) {
-          c = char(k);
-          break;
-        }
-      op.chars.push_back(c);
-      at += used;
-    }
+    op.chars = fonts_->HostTextOf(utf8);
     recording_->Append(std::move(op));
     return;
   }

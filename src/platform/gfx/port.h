@@ -35,6 +35,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -228,6 +229,8 @@ class Port {
  private:
   struct Source;
   Region DeviceClip() const;
+  // Calls f with each part of a device rectangle that the clip lets through.
+  void ForEachClipRect(const Rect& box, const std::function<void(const Rect&)>& f) const;
   Region ToDevice(Region local) const;
   void PaintDevice(const Region& device, const Source& source, int16_t mode);
   void CompositeMask(int32_t x, int32_t y, const uint8_t* coverage, int32_t width, int32_t height,
@@ -252,6 +255,11 @@ class Port {
   RGBColor fore_ = kBlack, back_ = kWhite;
   Pattern backPattern_ = kWhitePattern;
   TextState text_;
+  // The clip in device coordinates, kept until the clip or origin changes.
+  mutable Region deviceClip_;
+  mutable Rect deviceClipRect_;
+  mutable bool deviceClipIsRect_ = false;
+  mutable bool deviceClipValid_ = false;
 };
 
 // Saves a port's origin, clip, pen, colours and text state and restores

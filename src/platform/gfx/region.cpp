@@ -56,7 +56,8 @@ Region Region::WideOpen() {
 Region::~Region() { cairo_region_destroy(region_); }
 Region::Region(const Region& other) : region_(Checked(cairo_region_copy(other.region_))) {}
 Region::Region(Region&& other) noexcept : region_(other.region_) {
-  other.region_ = nullptr;
+  // The moved-from region stays usable, empty.
+  other.region_ = cairo_region_create();
 }
 Region& Region::operator=(const Region& other) {
   if (this != &other) {

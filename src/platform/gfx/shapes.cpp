@@ -29,7 +29,38 @@ void OvalRow(int64_t w, int64_t h, int64_t k, int32_t& x0, int32_t& x1) {
   if (x1 < x0) x1 = x0;
 }
 
+// The rows of a shape that lie within the limit.
+void RowRange(int32_t top, int32_t bottom, const Rect* limit, int32_t& from, int32_t& to) {
+  from = top;
+  to = bottom;
+  if (limit) {
+    from = std::max(from, limit->top);
+    to = std::min(to, limit->bottom);
+  }
+}
+
+// Erodes a region by n pixels on both sides along one axis: erosions add
+// up, so n is taken in powers of two, two intersections each.
+Region Erode(Region r, int32_t n, bool horizontal) {
+  for (int32_t step = 1; n > 0 && !r.IsEmpty(); step *= 2) {
+    if (n & 1) {
+      Region a = r, b = r;
+      a.Offset(horizontal ? step : 0, horizontal ? 0 : step);
+      b.Offset(horizontal ? -step : 0, horizontal ? 0 : -step);
+      r.Intersect(a).Intersect(b);
+    }
+    n >>= 1;
+    if (step > (1 << 28)) break;
+  }
+  return r;
+}
+
 }  // namespace
+
+Region InsetRegion(const Region& r, int32_t dh, int32_t dv) {
+  Region inner = Erode(r, std::max(dh, 0), true);
+  return Erode(inner, std::max(dv, 0), false);
+}
 
 Region RectFrameRegion(const Rect& r, int32_t pw, int32_t ph) {
   if (r.IsEmpty()) return Region();
@@ -39,33 +70,37 @@ Region RectFrameRegion(const Rect& r, int32_t pw, int32_t ph) {
   return outer;
 }
 
-Region OvalRegion(const Rect& r) {
+Region OvalRegion(const Rect& r, const Rect* limit) {
   if (r.IsEmpty()) return Region();
   SpanBuilder spans;
   int64_t w = r.Width(), h = r.Height();
-  for (int64_t k = 0; k < h; ++k) {
+  int32_t from, to;
+  RowRange(r.top, r.bottom, limit, from, to);
+  for (int32_t y = from; y < to; ++y) {
     int32_t x0, x1;
-    OvalRow(w, h, k, x0, x1);
-    spans.Add(r.top + int32_t(k), r.left + x0, r.left + x1);
+    OvalRow(w, h, y - r.top, x0, x1);
+    spans.Add(y, r.left + x0, r.left + x1);
   }
   return spans.Build();
 }
 
-Region OvalFrameRegion(const Rect& r, int32_t pw, int32_t ph) {
-  Region outer = OvalRegion(r);
+Region OvalFrameRegion(const Rect& r, int32_t pw, int32_t ph, const Rect* limit) {
+  Region outer = OvalRegion(r, limit);
   Rect inner = r.Inset(pw, ph);
-  if (!inner.IsEmpty()) outer.Subtract(OvalRegion(inner));
+  if (!inner.IsEmpty()) outer.Subtract(OvalRegion(inner, limit));
   return outer;
 }
 
-Region RoundRectRegion(const Rect& r, int32_t ow, int32_t oh) {
+Region RoundRectRegion(const Rect& r, int32_t ow, int32_t oh, const Rect* limit) {
   if (r.IsEmpty()) return Region();
   ow = std::clamp(ow, 0, r.Width());
   oh = std::clamp(oh, 0, r.Height());
   if (ow < 2 || oh < 2) return Region(r);
   SpanBuilder spans;
   int32_t topBand = oh / 2, bottomBand = oh - oh / 2;
-  for (int32_t y = r.top; y < r.bottom; ++y) {
+  int32_t from, to;
+  RowRange(r.top, r.bottom, limit, from, to);
+  for (int32_t y = from; y < to; ++y) {
     int32_t k;
     if (y - r.top < topBand) k = y - r.top;
     else if (r.bottom - y <= bottomBand) k = oh - (r.bottom - y);
@@ -80,10 +115,11 @@ Region RoundRectRegion(const Rect& r, int32_t ow, int32_t oh) {
   return spans.Build();
 }
 
-Region RoundRectFrameRegion(const Rect& r, int32_t ow, int32_t oh, int32_t pw, int32_t ph) {
-  Region outer = RoundRectRegion(r, ow, oh);
+Region RoundRectFrameRegion(const Rect& r, int32_t ow, int32_t oh, int32_t pw, int32_t ph,
+                            const Rect* limit) {
+  Region outer = RoundRectRegion(r, ow, oh, limit);
   Rect inner = r.Inset(pw, ph);
-  if (!inner.IsEmpty()) outer.Subtract(RoundRectRegion(inner, ow - 2 * pw, oh - 2 * ph));
+  if (!inner.IsEmpty()) outer.Subtract(RoundRectRegion(inner, ow - 2 * pw, oh - 2 * ph, limit));
   return outer;
 }
 
@@ -108,7 +144,8 @@ bool AngleWithinArc(double dx, double dy, double w, double h, int32_t start, int
 
 namespace {
 
-Region ClipToArc(const Region& shape, const Rect& r, int32_t start, int32_t arc) {
+Region ClipToArc(Region shape, const Rect& r, int32_t start, int32_t arc, const Rect* limit) {
+  if (limit) shape.Intersect(*limit);
   if (arc >= 360 || arc <= -360) return shape;
   SpanBuilder spans;
   double cx = (r.left + r.right) / 2.0, cy = (r.top + r.bottom) / 2.0;
@@ -130,15 +167,16 @@ Region ClipToArc(const Region& shape, const Rect& r, int32_t start, int32_t arc)
 
 }  // namespace
 
-Region ArcRegion(const Rect& r, int32_t start, int32_t arc) {
-  return ClipToArc(OvalRegion(r), r, start, arc);
+Region ArcRegion(const Rect& r, int32_t start, int32_t arc, const Rect* limit) {
+  return ClipToArc(OvalRegion(r, limit), r, start, arc, limit);
 }
 
-Region ArcFrameRegion(const Rect& r, int32_t start, int32_t arc, int32_t pw, int32_t ph) {
-  return ClipToArc(OvalFrameRegion(r, pw, ph), r, start, arc);
+Region ArcFrameRegion(const Rect& r, int32_t start, int32_t arc, int32_t pw, int32_t ph,
+                      const Rect* limit) {
+  return ClipToArc(OvalFrameRegion(r, pw, ph, limit), r, start, arc, limit);
 }
 
-Region PolygonRegion(const std::vector<Point>& pts) {
+Region PolygonRegion(const std::vector<Point>& pts, const Rect* limit) {
   if (pts.size() < 3) return Region();
   int32_t top = pts[0].v, bottom = pts[0].v;
   for (const Point& p : pts) {
@@ -147,7 +185,9 @@ Region PolygonRegion(const std::vector<Point>& pts) {
   }
   SpanBuilder spans;
   std::vector<double> xs;
-  for (int32_t y = top; y < bottom; ++y) {
+  int32_t from, to;
+  RowRange(top, bottom, limit, from, to);
+  for (int32_t y = from; y < to; ++y) {
     double sy = y + 0.5;
     xs.clear();
     for (size_t i = 0; i < pts.size(); ++i) {
@@ -159,14 +199,18 @@ Region PolygonRegion(const std::vector<Point>& pts) {
     std::sort(xs.begin(), xs.end());
     for (size_t i = 0; i + 1 < xs.size(); i += 2) {
       // Pixels whose centres lie in [xa, xb).
-      int32_t x0 = int32_t(std::ceil(xs[i] - 0.5)), x1 = int32_t(std::ceil(xs[i + 1] - 0.5));
-      spans.Add(y, x0, x1);
+      double a = std::ceil(xs[i] - 0.5), b = std::ceil(xs[i + 1] - 0.5);
+      if (limit) {
+        a = std::max(a, double(limit->left));
+        b = std::min(b, double(limit->right));
+      }
+      if (a < b) spans.Add(y, int32_t(a), int32_t(b));
     }
   }
   return spans.Build();
 }
 
-Region LineRegion(Point from, Point to, int32_t pw, int32_t ph) {
+Region LineRegion(Point from, Point to, int32_t pw, int32_t ph, const Rect* limit) {
   if (pw <= 0 || ph <= 0) return Region();
   // Walk the Bresenham pixels from the top end down, keeping for each row
   // the span the pen covers; a monotone line covers one run per row.
@@ -175,8 +219,15 @@ Region LineRegion(Point from, Point to, int32_t pw, int32_t ph) {
   int32_t sx = to.h >= from.h ? 1 : -1;
   int32_t rows = dy + ph;
   std::vector<int32_t> lo(size_t(rows), INT32_MAX), hi(size_t(rows), INT32_MIN);
+  // Rows of the line's band that the limit lets through.
+  int32_t first = 0, last = rows;
+  if (limit) {
+    first = std::clamp(limit->top - from.v, 0, rows);
+    last = std::clamp(limit->bottom - from.v, 0, rows);
+  }
   auto mark = [&](int32_t x, int32_t y) {
-    for (int32_t k = 0; k < ph; ++k) {
+    int32_t k0 = std::max(0, first - (y - from.v)), k1 = std::min(ph, last - (y - from.v));
+    for (int32_t k = k0; k < k1; ++k) {
       size_t row = size_t(y - from.v + k);
       lo[row] = std::min(lo[row], x);
       hi[row] = std::max(hi[row], x + pw);

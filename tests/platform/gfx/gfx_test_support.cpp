@@ -6,7 +6,6 @@
 #include <iterator>
 #include <sstream>
 
-#include "host/host_text.h"
 #include "platform/gfx/image_codecs.h"
 
 namespace zelk::gfx::testing {
@@ -16,23 +15,7 @@ FontCatalog& PinnedFonts() {
   return *catalog;
 }
 
-std::string HostText(std::string_view utf8) {
-  std::string out;
-  size_t at = 0;
-  while (at < utf8.size()) {
-    size_t used = 0;
-    uint32_t cp = DecodeUtf8(utf8.substr(at), used);
-    char c = '?';
-    for (int k = 0; k < 256; ++k)
-      if (PinnedFonts().HostUnicode()[size_t(k)] == cp) {
-        c = char(k);
-        break;
-      }
-    out.push_back(c);
-    at += used;
-  }
-  return out;
-}
+std::string HostText(std::string_view utf8) { return PinnedFonts().HostTextOf(utf8); }
 
 bool ReadPng(const std::string& path, std::unique_ptr<Bitmap>& out) {
   std::ifstream in(path, std::ios::binary);

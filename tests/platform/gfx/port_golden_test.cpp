@@ -16,7 +16,7 @@ using testing::PinnedFonts;
 // One row per shape, one column per pen size and transfer mode, each cell
 // drawn over a background of stripes so that the or, xor and bic modes
 // show what they keep.
-TEST(PortGolden, ShapesByPenSizeModeAndPattern) {
+void DrawShapesTable(Bitmap& bitmap) {
   struct Column {
     int32_t pen;
     int16_t mode;
@@ -29,7 +29,6 @@ TEST(PortGolden, ShapesByPenSizeModeAndPattern) {
   };
   const int32_t cell = 48;
   const int rows = 8;
-  Bitmap bitmap(int32_t(columns.size()) * cell, rows * cell, 32);
   Port port(bitmap, PinnedFonts());
   // Stripes of a light colour behind every cell.
   port.RGBForeColor({0x9999, 0xCCCC, 0xFFFF});
@@ -63,7 +62,23 @@ TEST(PortGolden, ShapesByPenSizeModeAndPattern) {
       }
     }
   }
+}
+
+TEST(PortGolden, ShapesByPenSizeModeAndPattern) {
+  Bitmap bitmap(8 * 48, 8 * 48, 32);
+  DrawShapesTable(bitmap);
   EXPECT_TRUE(MatchesGolden(bitmap, "shapes_by_pen_mode_pattern"));
+}
+
+// The same table drawn into bitmaps of the other depths: every pixel is
+// combined and stored at the depth (the greys of 8 bits, five bits a
+// component at 16, black and white at 1).
+TEST(PortGolden, ShapesAtEveryDepth) {
+  for (int depth : {1, 8, 16}) {
+    Bitmap bitmap(8 * 48, 8 * 48, depth);
+    DrawShapesTable(bitmap);
+    EXPECT_TRUE(MatchesGolden(bitmap, "shapes_at_depth_" + std::to_string(depth)));
+  }
 }
 
 TEST(PortGolden, AplAndSansTextWithFaces) {
