@@ -255,6 +255,18 @@ TEST_F(FormBehaviour, AControlsCanvasDrawsWhereTheControlStands) {
   EXPECT_EQ(tray->Font.Get()->GetSize(), 18);
 }
 
+TEST_F(FormBehaviour, TheFormImageIsACopyOfTheContent) {
+  TForm form(nullptr, 2000);
+  form.Show();
+  std::unique_ptr<Graphics::TBitmap> image(form.GetFormImage());
+  EXPECT_EQ(image->Depth(), 16);
+  EXPECT_EQ(image->GetWidth(), form.ClientWidth.Get());
+  EXPECT_EQ(image->GetHeight(), form.ClientHeight.Get());
+  // The toolbar's blue-grey, kept to five bits a component.
+  gfx::Pixel32 toolbar = image->GetGWorld().ReadPixel32(100, 10);
+  EXPECT_EQ(toolbar & 0xFFFFFF, image->GetGWorld().Quantise(0xFFC8D8F0) & 0xFFFFFF);
+}
+
 TEST_F(FormBehaviour, ClicksInADisabledFormBeep) {
   TForm form(nullptr, 2000);
   form.Show();
