@@ -45,7 +45,7 @@ class CanvasSurface {
   virtual void EndDraw() {}
 };
 
-class TCanvas : public CFontOwner {
+class TCanvas : public TPersistent, public CFontOwner {
  public:
   TCanvas();
   TCanvas(const TCanvas& source);
@@ -54,6 +54,8 @@ class TCanvas : public CFontOwner {
 
   void SetControl(CanvasSurface* control) { control_ = control; }
   void SetPrinter(CanvasSurface* printer) { printer_ = printer; }
+
+  FontProperty Font{this};
 
   TPen* Pen() const { return pen_.get(); }
   TBrush* Brush() const { return brush_.get(); }

@@ -59,21 +59,6 @@ class CAligner {
   LView* aligner_view;
 };
 
-// The Font property of a font owner: Set copies the given font into the
-// owner's.
-class FontProperty {
- public:
-  explicit FontProperty(CFontOwner* owner) : owner_(owner) {}
-  TFont* Get() const { return owner_->GetFont(); }
-  TFont* Deref() const { return owner_->GetFont(); }
-  TFont* Set(const TFont* font) { return owner_->SetFont(*font); }
-  TFont* SetFont(const TFont* font) { return Set(font); }
-  TFont* Assign(const FontProperty& other) { return Set(other.Get()); }
-
- private:
-  CFontOwner* owner_;
-};
-
 // The Canvas property: owns the control's canvas.
 class PropertyCanvas : public SimpleProperty {
  public:

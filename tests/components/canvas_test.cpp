@@ -35,6 +35,23 @@ class CanvasTest : public ::testing::Test {
   }
 };
 
+// The Font property copies a font into the canvas's own; the drawing
+// colour follows the font's colour when that is set.
+TEST_F(CanvasTest, TheFontPropertyCopiesAndTheColourFollows) {
+  auto bitmap = Blank(10, 10);
+  TCanvas& canvas = *bitmap->Canvas();
+  TFont red;
+  red.SetColor(0x0000FF);
+  red.SetSize(18);
+  TFont* own = canvas.Font.Set(&red);
+  EXPECT_EQ(own, canvas.GetFont());
+  EXPECT_NE(own, &red);
+  EXPECT_EQ(own->GetSize(), 18);
+  EXPECT_EQ(own->GetColor(), 0x0000FF);
+  canvas.Font.Get()->Color.Set(0x00FF00);
+  EXPECT_EQ(canvas.ForeColor(), (RGBColor{0, 0xFFFF, 0}));
+}
+
 TEST_F(CanvasTest, LineToLeavesOutItsEndPoint) {
   auto bitmap = Blank(20, 5);
   TCanvas& canvas = *bitmap->Canvas();
