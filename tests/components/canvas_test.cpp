@@ -137,7 +137,7 @@ TEST_F(CanvasTest, TextOutMovesThePenAndHonoursTheBrushStyle) {
   for (int32_t x = 0; x < 200; ++x) EXPECT_EQ(px.GetPixel(x, 2), kWhite);
   auto clear = Blank(200, 40);
   clear->Canvas()->Brush()->SetStyle(1);
-  clear->Canvas()->TextOut(5, 3, "abc");
+  clear->Canvas()->TextOut(5, 3, AnsiString("abc"));  // the same text as an AnsiString
   EXPECT_EQ(CountColour(clear->GetGWorld(), {0xFFFF, 0xFFFF, 0}), 0);
   EXPECT_GT(CountColour(clear->GetGWorld(), kBlack), 0);
 }
