@@ -114,14 +114,14 @@ int32_t TListBox::GetItemHeight() const { return GetTableGeometry()->GetRowHeigh
 int32_t TListBox::SetItemHeight(int32_t height) {
   auto h = static_cast<uint16_t>(std::clamp(height, 0, 0xFFFF));
   item_height_ = h;
-  SetRowHeight(h, 1, RowCount());
+  SetRowHeight(h, 1, TableRows());
   SetScrollUnit({GetScrollUnit().h, std::max<int32_t>(h, 1)});
   UpdateScrollBars();
   return height;
 }
 
 int32_t TListBox::GetItemIndex() const {
-  TableIndexT rows = RowCount();
+  TableIndexT rows = TableRows();
   if (rows == 0) return -1;
   STableCell cell = multi_select_ ? static_cast<LTableMultiSelector*>(GetTableSelector())->GetLastSelectedCell()
                                   : GetFirstSelectedCell();
@@ -130,7 +130,7 @@ int32_t TListBox::GetItemIndex() const {
 }
 
 int32_t TListBox::SetItemIndex(int32_t index) {
-  TableIndexT rows = RowCount(), cols = ColCount();
+  TableIndexT rows = TableRows(), cols = TableCols();
   if (index < 0 || static_cast<uint64_t>(index) >= uint64_t(rows) * cols) return index;
   UnselectAllCells();
   SelectCell({TableIndexT(index) % rows + 1, TableIndexT(index) / rows + 1});
@@ -145,12 +145,12 @@ int32_t TListBox::GetTopIndex() const {
   os::Rect frame = CalcLocalFrameRect();
   STableCell cell;
   if (!GetCellHitBy({frame.left, frame.top}, cell)) return -1;
-  return static_cast<int32_t>((cell.col - 1) * RowCount() + cell.row - 1);
+  return static_cast<int32_t>((cell.col - 1) * TableRows() + cell.row - 1);
 }
 
 int32_t TListBox::SetTopIndex(int32_t index) {
-  TableIndexT rows = RowCount();
-  if (index < 0 || rows == 0 || static_cast<uint64_t>(index) >= uint64_t(rows) * ColCount()) return index;
+  TableIndexT rows = TableRows();
+  if (index < 0 || rows == 0 || static_cast<uint64_t>(index) >= uint64_t(rows) * TableCols()) return index;
   os::Rect cell = GetImageCellBounds({TableIndexT(index) % rows + 1, TableIndexT(index) / rows + 1});
   os::Rect frame = CalcLocalFrameRect();
   ScrollPinnedImageBy(cell.left - frame.left, cell.top - frame.top, true);
@@ -158,14 +158,14 @@ int32_t TListBox::SetTopIndex(int32_t index) {
 }
 
 bool TListBox::GetSelected(int32_t index) const {
-  TableIndexT rows = RowCount();
-  if (index < 0 || rows == 0 || static_cast<uint64_t>(index) >= uint64_t(rows) * ColCount()) return false;
+  TableIndexT rows = TableRows();
+  if (index < 0 || rows == 0 || static_cast<uint64_t>(index) >= uint64_t(rows) * TableCols()) return false;
   return CellIsSelected({TableIndexT(index) % rows + 1, TableIndexT(index) / rows + 1});
 }
 
 bool TListBox::SetSelected(int32_t index, bool on) {
-  TableIndexT rows = RowCount();
-  if (index < 0 || rows == 0 || static_cast<uint64_t>(index) >= uint64_t(rows) * ColCount()) return on;
+  TableIndexT rows = TableRows();
+  if (index < 0 || rows == 0 || static_cast<uint64_t>(index) >= uint64_t(rows) * TableCols()) return on;
   STableCell cell{TableIndexT(index) % rows + 1, TableIndexT(index) / rows + 1};
   if (on) {
     SelectCell(cell);
@@ -213,20 +213,20 @@ TableIndexT TListBox::PageSize() const {
   os::Rect frame = CalcLocalFrameRect();
   STableCell top, bottom;
   if (!GetCellHitBy({frame.left, frame.top}, top)) return 0;
-  if (!GetCellHitBy({frame.right - 1, frame.bottom - 1}, bottom)) bottom.row = RowCount();
+  if (!GetCellHitBy({frame.right - 1, frame.bottom - 1}, bottom)) bottom.row = TableRows();
   return bottom.row - top.row + 1;
 }
 
 bool TListBox::HandleKeyPress(const os::Event& event) {
   constexpr uint16_t kBlocking = os::modifier::kCommand | os::modifier::kOption | os::modifier::kControl;
-  if (RowCount() == 0 || ColCount() == 0 || (event.modifiers & kBlocking)) return LCommander::HandleKeyPress(event);
+  if (TableRows() == 0 || TableCols() == 0 || (event.modifiers & kBlocking)) return LCommander::HandleKeyPress(event);
   uint8_t c = event.char_code;
   if (c >= 32 && c != 127) {
     TypeAhead(event);
     return true;
   }
   bool extend = (event.modifiers & (os::modifier::kShift | os::modifier::kRightShift)) != 0;
-  TableIndexT rows = RowCount();
+  TableIndexT rows = TableRows();
   STableCell first = GetFirstSelectedCell();
   STableCell last = multi_select_ ? static_cast<LTableMultiSelector*>(GetTableSelector())->GetLastSelectedCell()
                                   : first;
@@ -269,7 +269,7 @@ void TListBox::TypeAhead(const os::Event& event) {
     choice.Consider(i, type_ahead_.Prefix(), text.c_str(), text.Length());
   }
   auto index = static_cast<TableIndexT>(std::max<int64_t>(choice.index, 0));
-  TableIndexT rows = RowCount();
+  TableIndexT rows = TableRows();
   KeySelectCell({index % rows + 1, index / rows + 1}, false, event);
 }
 
@@ -295,7 +295,7 @@ void TListBox::ControlFontChanged() {
   gfx::FontMetrics m = ControlFontMetrics();
   auto height = static_cast<uint16_t>(std::clamp(m.LineHeight() * 5 / 4, 0, 0xFFFF));
   item_height_ = height;
-  SetRowHeight(height, 1, RowCount());
+  SetRowHeight(height, 1, TableRows());
   SetScrollUnit({GetScrollUnit().h, std::max<int32_t>(height, 1)});
   UpdateScrollBars();
   Refresh();
@@ -356,7 +356,7 @@ void TListBox::DrawCell(gfx::Port& port, STableCell cell, const os::Rect& local)
   }
   bool active = IsActive();
   if (selected && active) PaintHiliteBackground(port, r);
-  TableIndexT index = (cell.col - 1) * RowCount() + cell.row - 1;
+  TableIndexT index = (cell.col - 1) * TableRows() + cell.row - 1;
   if (static_cast<int32_t>(index) < items_->GetCount()) {
     const AnsiString& text = items_->Get(static_cast<int32_t>(index));
     const TFont& font = ControlFont();
@@ -387,7 +387,7 @@ void TListBox::AdjustImageSize(bool refresh) {
 
 void TListBox::ResizeFrameBy(int32_t dw, int32_t dh, bool refresh) {
   LTableView::ResizeFrameBy(dw, dh, refresh);
-  if (ColCount() > 0) SetColWidth(static_cast<uint16_t>(std::max(0, GetColWidth(1) + dw)), 1, ColCount());
+  if (TableCols() > 0) SetColWidth(static_cast<uint16_t>(std::max(0, GetColWidth(1) + dw)), 1, TableCols());
   FitToWindow(border_style_ != 0, GetSuperView());
   if (border_style_) Refresh();
 }

@@ -257,7 +257,7 @@ void TTreeView::NodeAdded(TTreeNode* node) {
 void TTreeView::ShownCountChanged(int64_t delta) {
   shown_count_ = static_cast<uint32_t>(int64_t(shown_count_) + delta);
   if (delta > 0) {
-    InsertRows(static_cast<uint32_t>(delta), RowCount(), true);
+    InsertRows(static_cast<uint32_t>(delta), TableRows(), true);
   } else if (delta < 0) {
     RemoveRows(static_cast<uint32_t>(-delta), 1, true);
   }
@@ -520,7 +520,7 @@ int32_t TTreeView::GetVisibleCount() const {
   TableIndexT row = cell.row;
   if (GetImageCellBounds({row, 1}).top < frame.top) ++row;
   int32_t count = 0;
-  for (; row <= RowCount() && GetImageCellBounds({row, 1}).bottom <= frame.bottom; ++row) ++count;
+  for (; row <= TableRows() && GetImageCellBounds({row, 1}).bottom <= frame.bottom; ++row) ++count;
   return count;
 }
 
@@ -570,7 +570,7 @@ bool TTreeView::SetShowRoot(bool on) {
 
 bool TTreeView::HandleKeyPress(const os::Event& event) {
   constexpr uint16_t kBlocking = os::modifier::kCommand | os::modifier::kOption | os::modifier::kControl;
-  if (RowCount() == 0 || ColCount() == 0 || (event.modifiers & kBlocking)) return LCommander::HandleKeyPress(event);
+  if (TableRows() == 0 || TableCols() == 0 || (event.modifiers & kBlocking)) return LCommander::HandleKeyPress(event);
   uint8_t c = event.char_code;
   if (c > 31 && c != 127) {
     TypeAhead(event);
@@ -622,7 +622,7 @@ void TTreeView::SetFocus() {
 void TTreeView::ControlFontChanged() {
   gfx::FontMetrics m = ControlFontMetrics();
   auto height = static_cast<uint16_t>(std::clamp(m.LineHeight() + 2, 0, 0xFFFF));
-  SetRowHeight(height, 1, RowCount());
+  SetRowHeight(height, 1, TableRows());
   SetScrollUnit({GetScrollUnit().h, std::max<int32_t>(height, 1)});
   UpdateScrollBars();
   Refresh();
@@ -796,7 +796,7 @@ void TTreeView::AdjustImageSize(bool refresh) {
 
 void TTreeView::ResizeFrameBy(int32_t dw, int32_t dh, bool refresh) {
   LTableView::ResizeFrameBy(dw, dh, refresh);
-  if (ColCount() > 0) SetColWidth(static_cast<uint16_t>(std::max(0, GetColWidth(1) + dw)), 1, ColCount());
+  if (TableCols() > 0) SetColWidth(static_cast<uint16_t>(std::max(0, GetColWidth(1) + dw)), 1, TableCols());
   FitToWindow(border_style_ != 0, GetSuperView());
   if (border_style_) Refresh();
 }

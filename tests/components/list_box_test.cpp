@@ -37,19 +37,19 @@ TEST(ListBox, RowsFollowTheItems) {
   EXPECT_EQ(box.SelCount.Get(), 0);
   EXPECT_EQ(box.TopIndex.Get(), -1);
   for (const char* s : {"a", "b", "c"}) box.Items().Add(s);
-  EXPECT_EQ(box.RowCount(), 3u);
-  EXPECT_EQ(box.ColCount(), 1u);
+  EXPECT_EQ(box.TableRows(), 3u);
+  EXPECT_EQ(box.TableCols(), 1u);
   box.Items().Insert(1, "x");
   box.ItemIndex.Set(2);
   EXPECT_EQ(box.Items().Get(2).ToStdString(), "b");
   box.Items().Delete(0);
-  EXPECT_EQ(box.RowCount(), 3u);
+  EXPECT_EQ(box.TableRows(), 3u);
   EXPECT_EQ(box.ItemIndex.Get(), 1) << "the selection follows its row";
   box.Items().Delete(1);
   EXPECT_EQ(box.ItemIndex.Get(), -1) << "the selected row went";
   EXPECT_EQ(box.GetImageHeight(), 2 * 18);
   box.Clear();
-  EXPECT_EQ(box.RowCount(), 0u);
+  EXPECT_EQ(box.TableRows(), 0u);
   EXPECT_EQ(box.GetScrollPosition(), (os::Point{0, 0}));
 }
 

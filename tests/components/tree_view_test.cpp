@@ -151,7 +151,7 @@ TEST_F(TreeModel, ExpandingAndCollapsing) {
     s.op(*this);
     EXPECT_EQ(Outline(tree), s.outline) << s.what;
     EXPECT_EQ(ShownRows(tree), s.shown) << s.what;
-    EXPECT_EQ(tree.RowCount(), std::string(s.shown).size()) << s.what;
+    EXPECT_EQ(tree.TableRows(), std::string(s.shown).size()) << s.what;
   }
   a->Collapse(false);
   EXPECT_FALSE(Node("c")->IsVisible());
@@ -239,7 +239,7 @@ TEST_F(TreeModel, DeletingANodeDestroysItsSubtreeAndTellsOfEach) {
   EXPECT_EQ(recorder.changes, (std::vector<std::string>{"null"})) << "the selected node went";
   EXPECT_EQ(tree.GetSelected(), nullptr);
   EXPECT_EQ(nodes.Count(), 3);
-  EXPECT_EQ(tree.RowCount(), 3u);
+  EXPECT_EQ(tree.TableRows(), 3u);
   EXPECT_EQ(a->Count(), 1);
   recorder.deleted.clear();
   a->Delete();
@@ -255,7 +255,7 @@ TEST_F(TreeModel, DeletingANodeDestroysItsSubtreeAndTellsOfEach) {
   nodes.Clear();
   EXPECT_EQ(recorder.deleted, "ge");
   EXPECT_EQ(nodes.Count(), 0);
-  EXPECT_EQ(tree.RowCount(), 0u);
+  EXPECT_EQ(tree.TableRows(), 0u);
 }
 
 TEST_F(TreeModel, AHandlerCannotDeleteANodeThatIsGoing) {

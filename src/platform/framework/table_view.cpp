@@ -73,8 +73,8 @@ void LTableSingleSelector::RemoveCols(uint32_t count, TableIndexT from) {
 // ----- LTableMultiSelector
 
 LTableMultiSelector::LTableMultiSelector(LTableView* table) : LTableSelector(table) {
-  rows_ = table->RowCount();
-  cols_ = table->ColCount();
+  rows_ = table->TableRows();
+  cols_ = table->TableCols();
   bits_.assign(size_t(rows_) * cols_, 0);
 }
 
@@ -286,7 +286,7 @@ LTableView::~LTableView() {
 }
 
 void LTableView::SetTableGeometry(std::unique_ptr<LTableGeometry> geometry) {
-  TableIndexT rows = RowCount(), cols = ColCount();
+  TableIndexT rows = TableRows(), cols = TableCols();
   geometry_ = std::move(geometry);
   if (geometry_) {
     geometry_->InsertRows(rows, 0);
@@ -302,7 +302,7 @@ void LTableView::SetTableSelector(std::unique_ptr<LTableSelector> selector) {
 
 void LTableView::InsertRows(uint32_t count, TableIndexT after, bool refresh) {
   if (!geometry_ || count == 0) return;
-  after = std::min(after, RowCount());
+  after = std::min(after, TableRows());
   geometry_->InsertRows(count, after);
   if (selector_) selector_->InsertRows(count, after);
   AdjustImageSize(false);
@@ -311,7 +311,7 @@ void LTableView::InsertRows(uint32_t count, TableIndexT after, bool refresh) {
 
 void LTableView::InsertCols(uint32_t count, TableIndexT after, bool refresh) {
   if (!geometry_ || count == 0) return;
-  after = std::min(after, ColCount());
+  after = std::min(after, TableCols());
   geometry_->InsertCols(count, after);
   if (selector_) selector_->InsertCols(count, after);
   AdjustImageSize(false);
@@ -319,8 +319,8 @@ void LTableView::InsertCols(uint32_t count, TableIndexT after, bool refresh) {
 }
 
 void LTableView::RemoveRows(uint32_t count, TableIndexT from, bool refresh) {
-  if (!geometry_ || from == 0 || from > RowCount() || count == 0) return;
-  count = std::min(count, RowCount() - from + 1);
+  if (!geometry_ || from == 0 || from > TableRows() || count == 0) return;
+  count = std::min(count, TableRows() - from + 1);
   geometry_->RemoveRows(count, from);
   if (selector_) selector_->RemoveRows(count, from);
   AdjustImageSize(false);
@@ -328,8 +328,8 @@ void LTableView::RemoveRows(uint32_t count, TableIndexT from, bool refresh) {
 }
 
 void LTableView::RemoveCols(uint32_t count, TableIndexT from, bool refresh) {
-  if (!geometry_ || from == 0 || from > ColCount() || count == 0) return;
-  count = std::min(count, ColCount() - from + 1);
+  if (!geometry_ || from == 0 || from > TableCols() || count == 0) return;
+  count = std::min(count, TableCols() - from + 1);
   geometry_->RemoveCols(count, from);
   if (selector_) selector_->RemoveCols(count, from);
   AdjustImageSize(false);
@@ -453,7 +453,7 @@ void LTableView::RefreshCellRange(STableCell top_left, STableCell bottom_right) 
 
 void LTableView::DrawSelf(gfx::Port& port) {
   DrawBackground(port);
-  if (!geometry_ || RowCount() == 0 || ColCount() == 0) return;
+  if (!geometry_ || TableRows() == 0 || TableCols() == 0) return;
   // Only the cells that meet both the frame and what the port lets through.
   os::Rect area = CalcLocalFrameRect();
   gfx::Rect clip = port.GetClip().Bounds();
@@ -461,9 +461,9 @@ void LTableView::DrawSelf(gfx::Port& port) {
   if (area.IsEmpty()) return;
   TableIndexT first_row = std::max<TableIndexT>(1, geometry_->RowAt(std::max(area.top, 0)));
   TableIndexT first_col = std::max<TableIndexT>(1, geometry_->ColAt(std::max(area.left, 0)));
-  for (TableIndexT row = first_row; row <= RowCount(); ++row) {
+  for (TableIndexT row = first_row; row <= TableRows(); ++row) {
     if (static_cast<int64_t>(geometry_->RowTop(row)) >= area.bottom) break;
-    for (TableIndexT col = first_col; col <= ColCount(); ++col) {
+    for (TableIndexT col = first_col; col <= TableCols(); ++col) {
       if (static_cast<int64_t>(geometry_->ColLeft(col)) >= area.right) break;
       os::Rect r = GetImageCellBounds({row, col});
       if (!r.IsEmpty()) DrawCell(port, {row, col}, r);

@@ -144,14 +144,15 @@ class LTableView : public LView {
   void SetTableSelector(std::unique_ptr<LTableSelector> selector);
   LTableSelector* GetTableSelector() const { return selector_.get(); }
 
-  TableIndexT RowCount() const { return geometry_ ? geometry_->GetRowCount() : 0; }
-  TableIndexT ColCount() const { return geometry_ ? geometry_->GetColCount() : 0; }
+  // The numbers of rows and columns of the table.
+  TableIndexT TableRows() const { return geometry_ ? geometry_->GetRowCount() : 0; }
+  TableIndexT TableCols() const { return geometry_ ? geometry_->GetColCount() : 0; }
   void GetTableSize(TableIndexT& rows, TableIndexT& cols) const {
-    rows = RowCount();
-    cols = ColCount();
+    rows = TableRows();
+    cols = TableCols();
   }
   bool IsValidCell(STableCell cell) const {
-    return cell.row >= 1 && cell.col >= 1 && cell.row <= RowCount() && cell.col <= ColCount();
+    return cell.row >= 1 && cell.col >= 1 && cell.row <= TableRows() && cell.col <= TableCols();
   }
 
   // Rows (columns) inserted after the given one (0: at the front), removed
