@@ -28,6 +28,7 @@
 #include "components/control_drawing.h"
 #include "components/form.h"
 #include "components/scroll_bars.h"
+#include "components/simple_edit.h"
 #include "components/win_control.h"
 #include "platform/framework/commander.h"
 #include "platform/framework/table_view.h"
@@ -97,33 +98,14 @@ class TDGMultiSelector : public LTableMultiSelector {
 // The in-cell editor: a one-line edit laid over the cell being edited.
 // It keeps Return, Enter and Tab (the form gives them to it), and hands the
 // keys that leave the cell to the grid.
-class TDGEditField : public LPane, public LCommander, public TWinControl, public CControlDrawing {
+class TDGEditField : public TSimpleEdit {
  public:
   explicit TDGEditField(TDrawGrid* grid);
-
-  const AnsiString& SetText(const AnsiString& new_text) override;
-  int32_t SelStart() const { return sel_start_; }
-  int32_t SelEnd() const { return sel_end_; }
-  void SetSelection(int32_t start, int32_t end);
   bool HandleKeyPress(const os::Event& event) override;
-  void DrawSelf(gfx::Port& port) override;
-  void ClickSelf(const SMouseDownEvent& event) override;
-  void ControlFontChanged() override { Refresh(); }
   TDrawGrid* Grid() const { return grid_; }
 
- protected:
-  void BeTarget() override { Refresh(); }
-  void DontBeTarget() override { Refresh(); }
-
  private:
-  // The one-line edit's own keys: characters, Delete, the arrows, Home
-  // and End.  Others go up the commander chain.
-  bool EditKey(const os::Event& event);
-  void ReplaceSelection(const std::string& with);
-
   TDrawGrid* grid_;
-  int32_t sel_start_ = 0;
-  int32_t sel_end_ = 0;
 };
 
 class TDrawGrid : public LTableView,

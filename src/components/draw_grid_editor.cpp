@@ -9,78 +9,13 @@
 
 namespace zelk {
 
-namespace {
-constexpr gfx::RGBColor kEditFrame{0x4444, 0x4444, 0x4444};
-}
-
 // ----- TDGEditField
 
-TDGEditField::TDGEditField(TDrawGrid* grid)
-    : LCommander(grid), TWinControl(this, grid), CControlDrawing(this), grid_(grid) {
+TDGEditField::TDGEditField(TDrawGrid* grid) : TSimpleEdit(grid, grid), grid_(grid) {
   grid->AddSubPane(this);
   wants_return = true;
   wants_tab = true;
-  tab_stop = true;
   ControlFont().Assign(grid->ControlFont());
-}
-
-const AnsiString& TDGEditField::SetText(const AnsiString& new_text) {
-  const AnsiString& stored = TWinControl::SetText(new_text);
-  // A new text is selected whole, so typing replaces it.
-  SetSelection(0, static_cast<int32_t>(text.Length()));
-  Refresh();
-  return stored;
-}
-
-void TDGEditField::SetSelection(int32_t start, int32_t end) {
-  auto length = static_cast<int32_t>(text.Length());
-  sel_start_ = std::clamp(std::min(start, end), 0, length);
-  sel_end_ = std::clamp(std::max(start, end), 0, length);
-  Refresh();
-}
-
-void TDGEditField::ReplaceSelection(const std::string& with) {
-  std::string now = text.ToStdString();
-  now.replace(static_cast<size_t>(sel_start_), static_cast<size_t>(sel_end_ - sel_start_), with);
-  text = AnsiString(now.data(), static_cast<int32_t>(now.size()));
-  caption = text;
-  sel_start_ = sel_end_ = sel_start_ + static_cast<int32_t>(with.size());
-  Refresh();
-}
-
-bool TDGEditField::EditKey(const os::Event& event) {
-  constexpr uint16_t kBlocking = os::modifier::kCommand | os::modifier::kControl;
-  if (event.modifiers & kBlocking) return LCommander::HandleKeyPress(event);
-  uint8_t c = event.char_code;
-  auto length = static_cast<int32_t>(text.Length());
-  switch (c) {
-    case 8:  // Delete: the selection, or the character before the caret
-      if (sel_start_ == sel_end_ && sel_start_ > 0) --sel_start_;
-      ReplaceSelection({});
-      return true;
-    case 127:  // forward delete
-      if (sel_start_ == sel_end_ && sel_end_ < length) ++sel_end_;
-      ReplaceSelection({});
-      return true;
-    case 28:  // left arrow
-      SetSelection(sel_start_ == sel_end_ ? sel_start_ - 1 : sel_start_, sel_start_ == sel_end_ ? sel_start_ - 1 : sel_start_);
-      return true;
-    case 29:  // right arrow
-      SetSelection(sel_start_ == sel_end_ ? sel_end_ + 1 : sel_end_, sel_start_ == sel_end_ ? sel_end_ + 1 : sel_end_);
-      return true;
-    case 1:  // Home
-      SetSelection(0, 0);
-      return true;
-    case 4:  // End
-      SetSelection(length, length);
-      return true;
-    default:
-      if (c >= 32) {
-        ReplaceSelection(std::string(1, static_cast<char>(c)));
-        return true;
-      }
-      return LCommander::HandleKeyPress(event);
-  }
 }
 
 bool TDGEditField::HandleKeyPress(const os::Event& event) {
@@ -101,11 +36,11 @@ bool TDGEditField::HandleKeyPress(const os::Event& event) {
         grid_->CancelEdit();
         return true;
       case 28:
-        if (sel_start_ > 0) return EditKey(event);
+        if (SelStart() > 0) return EditKey(event);
         grid_->CommitEdit();
         return grid_->HandleKeyPress(event);
       case 29:
-        if (static_cast<int32_t>(text.Length()) > sel_end_) return EditKey(event);
+        if (static_cast<int32_t>(GetText().Length()) > SelEnd()) return EditKey(event);
         grid_->CommitEdit();
         return grid_->HandleKeyPress(event);
       default:
@@ -117,56 +52,6 @@ bool TDGEditField::HandleKeyPress(const os::Event& event) {
     }
   } catch (...) {
     return LCommander::HandleKeyPress(event);
-  }
-}
-
-void TDGEditField::ClickSelf(const SMouseDownEvent& event) {
-  LCommander::SwitchTarget(this);
-  // The caret goes to the character boundary nearest the click.
-  gfx::Port* port = FocusDraw();
-  if (!port) return;
-  gfx::PortState saved(*port);
-  ApplyFontToPort(*port, ControlFont());
-  os::Rect frame = CalcLocalFrameRect();
-  int32_t x = event.whereLocal.h - (frame.left + 3);
-  std::string s = text.ToStdString();
-  int32_t best = 0;
-  for (size_t i = 0; i <= s.size(); ++i) {
-    int32_t w = port->StringWidth(std::string_view(s).substr(0, i));
-    if (w <= x + 2) best = static_cast<int32_t>(i);
-  }
-  SetSelection(best, best);
-}
-
-void TDGEditField::DrawSelf(gfx::Port& port) {
-  os::Rect frame = CalcLocalFrameRect();
-  gfx::Rect r = ToGfxRect(frame);
-  port.PenNormal();
-  port.RGBForeColor(gfx::kWhite);
-  port.PaintRect(r);
-  port.RGBForeColor(kEditFrame);
-  port.FrameRect(r);
-  ClipScope clip(port, r.Inset(1, 1));
-  ApplyFontToPort(port, ControlFont());
-  port.TextMode(gfx::srcOr);
-  gfx::FontMetrics m = port.GetFontInfo();
-  std::string s = text.ToStdString();
-  int32_t left = r.left + 3;
-  int32_t top = r.top + (r.Height() - m.LineHeight()) / 2;
-  int32_t baseline = top + m.ascent;
-  int32_t a = left + port.StringWidth(std::string_view(s).substr(0, size_t(sel_start_)));
-  int32_t b = left + port.StringWidth(std::string_view(s).substr(0, size_t(sel_end_)));
-  bool focused = IsTarget();
-  if (focused && a != b) PaintHiliteBackground(port, {top, a, top + m.LineHeight(), b});
-  ApplyFontToPort(port, ControlFont());
-  port.TextMode(gfx::srcOr);
-  port.MoveTo(left, baseline);
-  port.DrawString(s);
-  if (focused && a == b) {
-    port.PenNormal();
-    port.RGBForeColor(gfx::kBlack);
-    port.MoveTo(a, top);
-    port.LineTo(a, top + m.LineHeight() - 1);
   }
 }
 

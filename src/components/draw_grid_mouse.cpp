@@ -9,6 +9,7 @@
 
 #include "components/cursor_codes.h"
 #include "components/draw_grid.h"
+#include "components/xor_feedback.h"
 #include "platform/framework/window.h"
 #include "platform/gfx/port.h"
 #include "platform/os/event_loop.h"
@@ -25,55 +26,6 @@ constexpr int32_t kArrowCursor = 1;
 // A border catches the mouse this close on either side.
 constexpr int32_t kBorderSlop = 2;
 constexpr int32_t kMinimumSize = 5;
-
-// Feedback drawn in XOR into a pane's window, clipped to a rectangle of
-// the pane, and shown on the screen at once.
-class XorFeedback {
- public:
-  XorFeedback(LPane& pane, const os::Rect& clip) : pane_(pane), clip_(clip) {}
-  void FrameRect(const os::Rect& r) {
-    Draw(r, [&](gfx::Port& port) { port.FrameRect(ToGfxRect(r)); });
-  }
-  // Five 1-pixel lines side by side from a position, across the clip.
-  void Band(bool vertical_lines, int32_t at) {
-    os::Rect r = vertical_lines ? os::Rect{clip_.top, at, clip_.bottom, at + 5} : os::Rect{at, clip_.left, at + 5, clip_.right};
-    Draw(r, [&](gfx::Port& port) {
-      for (int32_t i = 0; i < 5; ++i) {
-        if (vertical_lines) {
-          port.MoveTo(at + i, clip_.top);
-          port.LineTo(at + i, clip_.bottom - 1);
-        } else {
-          port.MoveTo(clip_.left, at + i);
-          port.LineTo(clip_.right - 1, at + i);
-        }
-      }
-    });
-  }
-
- private:
-  template <typename F>
-  void Draw(const os::Rect& bounds, F f) {
-    LWindow* window = pane_.GetWindow();
-    gfx::Port* port = pane_.FocusDraw();
-    if (!window || !port) return;
-    {
-      gfx::PortState saved(*port);
-      ClipScope clip(*port, ToGfxRect(clip_));
-      port->PenNormal();
-      port->PenMode(gfx::patXor);
-      port->RGBForeColor(gfx::kBlack);
-      f(*port);
-    }
-    port->Flush();
-    os::Point origin{bounds.left, bounds.top};
-    pane_.LocalToPortPoint(origin);
-    os::Rect on_port = bounds.Offset(origin.h - bounds.left, origin.v - bounds.top);
-    window->GetSystemWindow()->MarkDirty({on_port.top - 1, on_port.left - 1, on_port.bottom + 1, on_port.right + 1});
-    window->GetSystemWindow()->Present();
-  }
-  LPane& pane_;
-  os::Rect clip_;
-};
 
 // The mouse in a pane's local coordinates, from an event.
 os::Point LocalMouse(const LPane& pane, const os::Event& event) {
