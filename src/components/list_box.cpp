@@ -312,14 +312,6 @@ void TListBox::Draw(const os::Rect* update_port_rect) {
   if (IsVisible()) FirePaint();
 }
 
-os::Rect TListBox::ContentArea() const {
-  os::Rect r = CalcLocalFrameRect();
-  if (VerticalShown()) r.right -= vert_bar_->GetFrameWidth();
-  if (HorizontalShown()) r.bottom -= horz_bar_->GetFrameHeight();
-  if (border_style_) r = {r.top + 1, r.left + 1, r.bottom - 1, r.right - 1};
-  return r;
-}
-
 void TListBox::DrawSelf(gfx::Port& port) {
   port.RGBBackColor(BackgroundColor());
   port.RGBForeColor(gfx::kBlack);
@@ -334,12 +326,12 @@ void TListBox::DrawSelf(gfx::Port& port) {
 void TListBox::DrawBackground(gfx::Port& port) {
   port.PenNormal();
   port.RGBForeColor(BackgroundColor());
-  port.PaintRect(ToGfxRect(ContentArea()));
+  port.PaintRect(ToGfxRect(ContentRect(border_style_ != 0)));
   port.RGBForeColor(gfx::kBlack);
 }
 
 void TListBox::DrawCell(gfx::Port& port, STableCell cell, const os::Rect& local) {
-  os::Rect content = ContentArea();
+  os::Rect content = ContentRect(border_style_ != 0);
   ClipScope clip(port, ToGfxRect(content));
   gfx::Rect r = ToGfxRect(local);
   bool selected = CellIsSelected(cell);

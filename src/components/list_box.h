@@ -166,9 +166,7 @@ class TListBox : public LTableView,
  protected:
   void DrawBackground(gfx::Port& port) override;
   void DrawCell(gfx::Port& port, STableCell cell, const os::Rect& local) override;
-  os::Rect CellArea() const override { return ContentArea(); }
-  // The frame less the shown bars, inside the border when there is one.
-  os::Rect ContentArea() const;
+  os::Rect CellArea() const override { return ContentRect(border_style_ != 0); }
   void EnableSelf() override { Refresh(); }
   void DisableSelf() override { Refresh(); }
 

@@ -184,6 +184,14 @@ void CScrollBars::CreateScrollBars(int16_t horz_left, int16_t horz_right_inset, 
 bool CScrollBars::VerticalShown() const { return vert_bar_ && vert_bar_->GetOwnVisible(); }
 bool CScrollBars::HorizontalShown() const { return horz_bar_ && horz_bar_->GetOwnVisible(); }
 
+os::Rect CScrollBars::ContentRect(bool border) const {
+  os::Rect r = owner_->CalcLocalFrameRect();
+  if (VerticalShown()) r.right -= vert_bar_->GetFrameWidth();
+  if (HorizontalShown()) r.bottom -= horz_bar_->GetFrameHeight();
+  if (border) r = {r.top + 1, r.left + 1, r.bottom - 1, r.right - 1};
+  return r;
+}
+
 void CScrollBars::UpdateBar(LScrollBar* bar, bool auto_hide, int32_t position, int32_t image, int32_t frame,
                             int32_t unit) {
   if (unit <= 0) unit = 1;

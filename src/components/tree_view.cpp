@@ -678,14 +678,6 @@ void TTreeView::Draw(const os::Rect* update_port_rect) {
   if (IsVisible()) FirePaint();
 }
 
-os::Rect TTreeView::ContentArea() const {
-  os::Rect r = CalcLocalFrameRect();
-  if (VerticalShown()) r.right -= vert_bar_->GetFrameWidth();
-  if (HorizontalShown()) r.bottom -= horz_bar_->GetFrameHeight();
-  if (border_style_) r = {r.top + 1, r.left + 1, r.bottom - 1, r.right - 1};
-  return r;
-}
-
 void TTreeView::DrawSelf(gfx::Port& port) {
   port.RGBBackColor(BackgroundColor());
   port.RGBForeColor(gfx::kBlack);
@@ -700,7 +692,7 @@ void TTreeView::DrawSelf(gfx::Port& port) {
 void TTreeView::DrawBackground(gfx::Port& port) {
   port.PenNormal();
   port.RGBForeColor(BackgroundColor());
-  port.PaintRect(ToGfxRect(ContentArea()));
+  port.PaintRect(ToGfxRect(ContentRect(border_style_ != 0)));
 }
 
 void TTreeView::DrawExpandBox(gfx::Port& port, const gfx::Rect& box, bool expanded) {
@@ -763,7 +755,7 @@ void TTreeView::DrawLines(gfx::Port& port, const TTreeNode* node, const os::Rect
 void TTreeView::DrawCell(gfx::Port& port, STableCell cell, const os::Rect& local) {
   TTreeNode* node = NodeAtShownRow(cell.row);
   if (!node) return;
-  ClipScope clip(port, ToGfxRect(ContentArea()));
+  ClipScope clip(port, ToGfxRect(ContentRect(border_style_ != 0)));
   bool saved_click = in_click_;
   in_click_ = false;
   os::Rect box = ExpandBoxRect(cell);
