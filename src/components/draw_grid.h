@@ -258,7 +258,6 @@ class TDrawGrid : public LTableView,
   void DrawSelf(gfx::Port& port) override;
   void ScrollImageBy(int32_t dh, int32_t dv, bool refresh) override;
   bool ScrollPinnedImageBy(int32_t dh, int32_t dv, bool refresh) override;
-  bool AutoScrollImage(os::Point local) override;
   void ScrollCellIntoFrame(STableCell cell) override;
   virtual bool ScrollRowIntoView(TableIndexT row);
   virtual bool ScrollColIntoView(TableIndexT col);

@@ -263,15 +263,6 @@ bool TDrawGrid::ScrollPinnedImageBy(int32_t dh, int32_t dv, bool refresh) {
   return true;
 }
 
-bool TDrawGrid::AutoScrollImage(os::Point local) {
-  os::Rect view = GetBodyViewRect();
-  os::Point unit = GetScrollUnit();
-  int32_t dh = local.h < view.left ? -unit.h : local.h >= view.right ? unit.h : 0;
-  int32_t dv = local.v < view.top ? -unit.v : local.v >= view.bottom ? unit.v : 0;
-  if (dh == 0 && dv == 0) return false;
-  return ScrollPinnedImageBy(dh, dv, true);
-}
-
 bool TDrawGrid::ScrollColIntoView(TableIndexT col) {
   if (col <= TableIndexT(std::max(head_cols_, 0)) || col > TableCols() || TableRows() == 0) return false;
   os::Rect b = GetImageCellBounds({1, col});

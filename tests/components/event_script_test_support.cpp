@@ -188,6 +188,18 @@ class ScriptRun {
     os::InjectSystemMouse(window, os::EventKind::MouseUp, p, modifiers);
   }
 
+  // Presses at one point, moves to another in four steps, releases there.
+  void Drag(os::Point from, os::Point to) {
+    os::Window* window = form_->GetSystemWindow();
+    os::InjectSystemMouse(window, os::EventKind::MouseDown, from);
+    for (int step = 1; step <= 4; ++step) {
+      os::Point at{from.h + (to.h - from.h) * step / 4, from.v + (to.v - from.v) * step / 4};
+      os::InjectSystemMouse(window, os::EventKind::MouseMoved, at);
+    }
+    os::InjectSystemMouse(window, os::EventKind::MouseUp, to);
+    Settle();
+  }
+
   // A point of a control's frame, in the window.
   os::Point At(const std::string& name, int x, int y) {
     TControl* control = Control(name);
@@ -220,16 +232,8 @@ class ScriptRun {
     } else if (c == "dragat") {
       os::AdvanceFakeClock(1000);
       os::Point from = At(w[1], std::stoi(w[2]), std::stoi(w[3]));
-      os::Point to = At(w[1], std::stoi(w[4]), std::stoi(w[5]));
-      os::Window* window = form_->GetSystemWindow();
-      os::InjectSystemMouse(window, os::EventKind::MouseMoved, from);
-      os::InjectSystemMouse(window, os::EventKind::MouseDown, from);
-      for (int step = 1; step <= 4; ++step) {
-        os::Point at{from.h + (to.h - from.h) * step / 4, from.v + (to.v - from.v) * step / 4};
-        os::InjectSystemMouse(window, os::EventKind::MouseMoved, at);
-      }
-      os::InjectSystemMouse(window, os::EventKind::MouseUp, to);
-      Settle();
+      os::InjectSystemMouse(form_->GetSystemWindow(), os::EventKind::MouseMoved, from);
+      Drag(from, At(w[1], std::stoi(w[4]), std::stoi(w[5])));
     } else if (c == "set") {
       TControl* control = Control(w[1]);
       bool known = false;
@@ -251,15 +255,7 @@ class ScriptRun {
       Settle();
     } else if (c == "drag") {
       os::AdvanceFakeClock(1000);
-      os::Point from = Centre(w[1]), to = Centre(w[2]);
-      os::Window* window = form_->GetSystemWindow();
-      os::InjectSystemMouse(window, os::EventKind::MouseDown, from);
-      for (int step = 1; step <= 4; ++step) {
-        os::Point at{from.h + (to.h - from.h) * step / 4, from.v + (to.v - from.v) * step / 4};
-        os::InjectSystemMouse(window, os::EventKind::MouseMoved, at);
-      }
-      os::InjectSystemMouse(window, os::EventKind::MouseUp, to);
-      Settle();
+      Drag(Centre(w[1]), Centre(w[2]));
     } else if (c == "dragmode") {
       TControl* control = Control(w[1]);
       if (!control) return;
