@@ -260,16 +260,21 @@ TEST(ComponentRegistry, ViewStreamsBuildTheRegisteredClasses) {
     body(w);
     w.PatchU32(length_at, uint32_t(w.Size() - length_at - 4));
   };
+  // A list box's record: a 16-bit word kept, item height 18, reserved 1,
+  // single selection.
+  auto list = [&](LStreamWriter& w, int32_t id) {
+    object(w, "TLIS", [&](LStreamWriter& o) {
+      pane_data(o, id, 100, 80);
+      view_data(o, 100, 80);
+      o.WritePString("List");
+      o.WriteU16(0);
+      o.WriteU16(18);
+      o.WriteU8(1);
+      o.WriteU8(0);
+    });
+  };
   LStreamWriter w;
-  object(w, "TLIS", [&](LStreamWriter& o) {
-    pane_data(o, 1, 100, 80);
-    view_data(o, 100, 80);
-    o.WritePString("List");
-    o.WriteU16(0);
-    o.WriteU16(18);
-    o.WriteU8(1);
-    o.WriteU8(0);
-  });
+  list(w, 1);
   object(w, "TTRE", [&](LStreamWriter& o) {
     pane_data(o, 2, 100, 80);
     view_data(o, 100, 80);
@@ -295,15 +300,7 @@ TEST(ComponentRegistry, ViewStreamsBuildTheRegisteredClasses) {
   EXPECT_EQ(root.GetSubPanes().size(), 4u);
 
   LStreamWriter bad;
-  object(bad, "TLIS", [&](LStreamWriter& o) {
-    pane_data(o, 5, 100, 80);
-    view_data(o, 100, 80);
-    o.WritePString("List");
-    o.WriteU16(0);
-    o.WriteU16(18);
-    o.WriteU8(1);
-    o.WriteU8(0);
-  });
+  list(bad, 5);
   object(bad, "MRIC", [&](LStreamWriter& o) { pane_data(o, 6, 10, 10); });
   bad.WriteU32(OSType("end."));
   LView other;
