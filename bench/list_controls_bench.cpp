@@ -110,7 +110,9 @@ void BM_GridPageScrollPlainLoop(benchmark::State& state) {
     for (int32_t r = 0; r < rows; ++r) {
       for (int32_t c = 0; c < cols; ++c) {
         auto colour = static_cast<uint32_t>(cells[size_t(top + r) * 100 + size_t(c)].size());
-        for (int32_t y = 0; y < 24; ++y) std::fill_n(&frame[size_t(r * 24 + y) * kFrameWidth + size_t(c) * 64], 64, colour);
+        for (int32_t y = 0; y < 24; ++y) {
+          std::fill_n(&frame[size_t(r * 24 + y) * kFrameWidth + size_t(c) * 64], 64, colour);
+        }
       }
     }
     benchmark::DoNotOptimize(frame.data());
