@@ -104,6 +104,9 @@ bool SetList(TListBox* box, const std::string& prop, const std::string& value) {
   } else if (prop == "border") {
     box->BorderStyle.Set(std::stoi(value));
   } else if (prop == "watch") {
+    // Counts are kept by address, which a control of an earlier script
+    // may have had: start from nothing.
+    changes.counts[static_cast<TWinControl*>(box)] = 0;
     box->OnChange.Set(&changes, &ChangeCounts::List);
   } else {
     return false;
@@ -135,6 +138,7 @@ bool SetTree(TTreeView* tree, const std::string& prop, const std::string& value)
   } else if (prop == "border") {
     tree->BorderStyle.Set(std::stoi(value));
   } else if (prop == "watch") {
+    changes.counts[static_cast<TWinControl*>(tree)] = 0;
     tree->OnChange.Set(&changes, &ChangeCounts::Tree);
   } else if (prop == "sort") {
     tree->AlphaSort();
