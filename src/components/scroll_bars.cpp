@@ -83,6 +83,26 @@ void CScrollBars::CreateScrollBars(int16_t horizontal_left, int16_t horizontal_r
   }
 }
 
+os::Rect CScrollBars::ContentRect(bool border) const {
+  os::Rect r = owner_->CalcLocalFrameRect();
+  if (VerticalShown()) r.right -= vertical_bar_->GetFrameWidth();
+  if (HorizontalShown()) r.bottom -= horizontal_bar_->GetFrameHeight();
+  if (border) r = {r.top + 1, r.left + 1, r.bottom - 1, r.right - 1};
+  return r;
+}
+
+void CScrollBars::ShiftForBorder(int32_t d) {
+  if (d == 0) return;
+  if (horizontal_bar_) {
+    horizontal_bar_->MoveBy(d, -d, true);
+    horizontal_bar_->ResizeFrameBy(-2 * d, 0, true);
+  }
+  if (vertical_bar_) {
+    vertical_bar_->MoveBy(-d, d, true);
+    vertical_bar_->ResizeFrameBy(0, -2 * d, true);
+  }
+}
+
 bool CScrollBars::VerticalShown() const {
   return vertical_bar_ && vertical_in_use_ && vertical_bar_->GetOwnVisible();
 }

@@ -53,6 +53,12 @@ class CScrollBars : public LListener {
   bool VerticalShown() const;
   bool HorizontalShown() const;
   int16_t GetBarWidth() const { return bar_width_; }
+  // The owner's frame less the shown bars (a vertical one takes its width
+  // from the right, a horizontal one from the bottom), inset by one pixel
+  // on every side when the owner has a border.
+  os::Rect ContentRect(bool border) const;
+  // Moves the bars inside (d 1) or outside (d -1) a one-pixel border.
+  void ShiftForBorder(int32_t d);
 
  protected:
   // How the mix-in moves the owner's image, pinned to the image's bounds;

@@ -5,6 +5,9 @@
 //
 //   open ID                      build the form of view resource ID and show it
 //   click NAME [DX DY]           press and release over a control (1 s after the last input)
+//   clickat NAME X Y [shift] [command] [option]
+//                                press and release at a point of the control's frame
+//   dragat NAME X1 Y1 X2 Y2      press at one point of the control's frame, move, release at another
 //   double NAME                  two clicks 100 ms apart
 //   drag FROM TO                 press over FROM, move to TO, release
 //   dragmode NAME                NAME drags itself; every control logs drag events
@@ -23,6 +26,8 @@
 //   expect log "A.Click ..."     the events logged since the last expect log
 //   expect focus NAME | text NAME "T" | value NAME N | visible NAME 0|1
 //   expect frame NAME L T W H | modal N | closed | open | cursor CODE
+//   set NAME PROP "VALUE"        a property through the probes (AddScriptProbe)
+//   expect state NAME PROP "V"   a property read through the probes
 //   snap NAME                    the window against goldens/NAME.png
 //   any other command            one that another test file registered
 #include <fstream>
@@ -68,7 +73,23 @@ constexpr NamedKey kKeys[] = {
     {"Right", os::keycode::kRightArrow}, {"Up", os::keycode::kUpArrow},
     {"Down", os::keycode::kDownArrow},  {"Home", os::keycode::kHome},
     {"End", os::keycode::kEnd},         {"F1", os::keycode::kF1},
+    {"PageUp", os::keycode::kPageUp},   {"PageDown", os::keycode::kPageDown},
 };
+
+std::vector<ScriptProbe>& Probes() {
+  static std::vector<ScriptProbe> probes;
+  return probes;
+}
+
+uint16_t ModifiersOf(const std::vector<std::string>& w, size_t from) {
+  uint16_t modifiers = 0;
+  for (size_t i = from; i < w.size(); ++i) {
+    if (w[i] == "shift") modifiers |= os::modifier::kShift;
+    if (w[i] == "command") modifiers |= os::modifier::kCommand;
+    if (w[i] == "option") modifiers |= os::modifier::kOption;
+  }
+  return modifiers;
+}
 
 // A drag log: the drag closures of every control.
 class DragLog : public TObject {
@@ -168,11 +189,31 @@ class ScriptRun {
     if (!queueing_) Drain(app_);
   }
 
-  void Click(os::Point p) {
+  void Click(os::Point p, uint16_t modifiers = 0) {
     os::Window* window = form_->GetSystemWindow();
-    os::InjectSystemMouse(window, os::EventKind::MouseMoved, p);
-    os::InjectSystemMouse(window, os::EventKind::MouseDown, p);
-    os::InjectSystemMouse(window, os::EventKind::MouseUp, p);
+    os::InjectSystemMouse(window, os::EventKind::MouseMoved, p, modifiers);
+    os::InjectSystemMouse(window, os::EventKind::MouseDown, p, modifiers);
+    os::InjectSystemMouse(window, os::EventKind::MouseUp, p, modifiers);
+  }
+
+  // Presses at one point, moves to another in four steps, releases there.
+  void Drag(os::Point from, os::Point to) {
+    os::Window* window = form_->GetSystemWindow();
+    os::InjectSystemMouse(window, os::EventKind::MouseDown, from);
+    for (int step = 1; step <= 4; ++step) {
+      os::Point at{from.h + (to.h - from.h) * step / 4, from.v + (to.v - from.v) * step / 4};
+      os::InjectSystemMouse(window, os::EventKind::MouseMoved, at);
+    }
+    os::InjectSystemMouse(window, os::EventKind::MouseUp, to);
+    Settle();
+  }
+
+  // A point of a control's frame, in the window.
+  os::Point At(const std::string& name, int x, int y) {
+    TControl* control = Control(name);
+    if (!control) return {};
+    os::Rect r = control->GetPane()->CalcPortFrameRect();
+    return {r.left + x, r.top + y};
   }
 
   void Key(uint8_t code, uint16_t modifiers, const std::string& text) {
@@ -192,6 +233,26 @@ class ScriptRun {
       os::AdvanceFakeClock(1000);
       Click(Centre(w[1], w.size() > 3 ? std::stoi(w[2]) : 0, w.size() > 3 ? std::stoi(w[3]) : 0));
       Settle();
+    } else if (c == "clickat") {
+      os::AdvanceFakeClock(1000);
+      Click(At(w[1], std::stoi(w[2]), std::stoi(w[3])), ModifiersOf(w, 4));
+      Settle();
+    } else if (c == "dragat") {
+      os::AdvanceFakeClock(1000);
+      os::Point from = At(w[1], std::stoi(w[2]), std::stoi(w[3]));
+      os::InjectSystemMouse(form_->GetSystemWindow(), os::EventKind::MouseMoved, from);
+      Drag(from, At(w[1], std::stoi(w[4]), std::stoi(w[5])));
+    } else if (c == "set") {
+      TControl* control = Control(w[1]);
+      bool known = false;
+      for (const ScriptProbe& probe : Probes()) {
+        if (control && probe.set && probe.set(control, w[2], w.size() > 3 ? w[3] : "")) {
+          known = true;
+          break;
+        }
+      }
+      EXPECT_TRUE(known) << "no probe sets " << w[2] << " of " << w[1];
+      Settle();
     } else if (c == "double") {
       os::AdvanceFakeClock(1000);
       os::Point p = Centre(w[1]);
@@ -202,15 +263,7 @@ class ScriptRun {
       Settle();
     } else if (c == "drag") {
       os::AdvanceFakeClock(1000);
-      os::Point from = Centre(w[1]), to = Centre(w[2]);
-      os::Window* window = form_->GetSystemWindow();
-      os::InjectSystemMouse(window, os::EventKind::MouseDown, from);
-      for (int step = 1; step <= 4; ++step) {
-        os::Point at{from.h + (to.h - from.h) * step / 4, from.v + (to.v - from.v) * step / 4};
-        os::InjectSystemMouse(window, os::EventKind::MouseMoved, at);
-      }
-      os::InjectSystemMouse(window, os::EventKind::MouseUp, to);
-      Settle();
+      Drag(Centre(w[1]), Centre(w[2]));
     } else if (c == "dragmode") {
       TControl* control = Control(w[1]);
       if (!control) return;
@@ -234,15 +287,14 @@ class ScriptRun {
       }
       Settle();
     } else if (c == "key") {
-      uint16_t modifiers = 0;
-      for (size_t i = 2; i < w.size(); ++i) {
-        if (w[i] == "shift") modifiers |= os::modifier::kShift;
-        if (w[i] == "command") modifiers |= os::modifier::kCommand;
-        if (w[i] == "option") modifiers |= os::modifier::kOption;
-      }
+      uint16_t modifiers = ModifiersOf(w, 2);
       uint8_t code = 0xFF;
       for (const NamedKey& k : kKeys) {
         if (w[1] == k.name) code = k.code;
+      }
+      // A single character: the key that gives it unshifted.
+      for (uint8_t k = 0; code == 0xFF && w[1].size() == 1 && k < 0x80; ++k) {
+        if (os::UsCharacterOfKey(k, false) == static_cast<uint8_t>(w[1][0])) code = k;
       }
       ASSERT_NE(code, 0xFF) << "unknown key " << w[1];
       Key(code, modifiers, {});
@@ -362,6 +414,16 @@ class ScriptRun {
       EXPECT_TRUE(!Live() || !form_->IsVisible());
     } else if (what == "open") {
       EXPECT_TRUE(Live() && form_->IsVisible());
+    } else if (what == "state") {
+      TControl* control = Control(w[2]);
+      std::optional<std::string> value;
+      for (const ScriptProbe& probe : Probes()) {
+        if (control && probe.get && (value = probe.get(control, w[3]))) break;
+      }
+      EXPECT_TRUE(value.has_value()) << "no probe reads " << w[3] << " of " << w[2];
+      if (value) {
+        EXPECT_EQ(*value, w.size() > 4 ? w[4] : "") << w[2] << " " << w[3];
+      }
     } else if (what == "cursor") {
       EXPECT_EQ(os::CurrentCursor(), &CursorForCode(std::stoi(w[2])));
     } else if (auto extra = ExtraCommands().find("expect " + what); extra != ExtraCommands().end()) {
@@ -390,6 +452,8 @@ class ScriptRun {
 void RegisterScriptCommand(const std::string& name, ScriptCommand command) {
   ExtraCommands()[name] = std::move(command);
 }
+
+void AddScriptProbe(ScriptProbe probe) { Probes().push_back(std::move(probe)); }
 
 void RunEventScript(const std::string& path) {
   StartHeadlessWindows();

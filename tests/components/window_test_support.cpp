@@ -1,11 +1,13 @@
 #include "components/window_test_support.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 
+#include "components/component_registry.h"
 #include "components/timer_screen_mouse.h"
 #include "platform/framework/resource_compiler.h"
 #include "platform/framework/resource_store.h"
@@ -32,25 +34,37 @@ TForm* FormOf(const LPane* pane) { return dynamic_cast<TForm*>(pane->GetWindow()
 
 }  // namespace
 
+gfx::FontCatalog& TestWindowFonts() {
+  // Kept for the whole run (fontconfig leaves a little behind when a
+  // configuration is destroyed).
+  static gfx::FontCatalog* fonts = new gfx::FontCatalog(ZELK_TESTS_DIR "/components/fonts.conf");
+  return *fonts;
+}
+
 void StartHeadlessWindows() {
   static bool started = false;
   if (!started) {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     os::UseFakeClock(true);
     ASSERT_TRUE(os::StartWindowSystem()) << os::WindowSystemError();
-    // Kept for the whole run (fontconfig leaves a little behind when a
-    // configuration is destroyed).
-    static gfx::FontCatalog* fonts = new gfx::FontCatalog(ZELK_TESTS_DIR "/components/fonts.conf");
-    LWindow::SetFontCatalog(fonts);
+    LWindow::SetFontCatalog(&TestWindowFonts());
     std::string error;
     auto store = ResourceStore::Load(ZELK_RESOURCE_FILE, &error);
     ASSERT_TRUE(store) << error;
-    std::string path = std::string(ZELK_TESTS_DIR) + "/components/test_forms.zr";
-    std::ifstream in(path);
-    std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    ResourceCompileResult result = CompileResourceSource(source, path, ZELK_TESTS_DIR "/components", *store);
-    ASSERT_TRUE(result.ok) << result.error;
+    // Every resource source of the window-side tests.
+    std::vector<std::filesystem::path> sources;
+    for (const auto& entry : std::filesystem::directory_iterator(ZELK_TESTS_DIR "/components")) {
+      if (entry.path().extension() == ".zr") sources.push_back(entry.path());
+    }
+    std::sort(sources.begin(), sources.end());
+    for (const std::filesystem::path& path : sources) {
+      std::ifstream in(path);
+      std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      ResourceCompileResult result = CompileResourceSource(source, path.string(), ZELK_TESTS_DIR "/components", *store);
+      ASSERT_TRUE(result.ok) << result.error;
+    }
     ResourceStore::SetApplication(std::move(*store));
+    RegisterComponentClasses();
     RegisterTestClasses();
     started = true;
   }

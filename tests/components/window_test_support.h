@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,9 @@
 #include "platform/framework/theme_painter.h"
 
 namespace zelk::testing {
+
+// The pinned fonts the test windows draw with.
+gfx::FontCatalog& TestWindowFonts();
 
 // Starts the window system under the offscreen driver with the fake clock
 // and the test resources (once per process), and forgets queued events.
@@ -119,6 +123,16 @@ class EventLog : public TObject {
  private:
   void Note(TObject* sender, const char* what);
 };
+
+// What scripts know of controls the runner itself does not: a probe sets a
+// property (`set NAME PROP "VALUE"`) or reads one (`expect state NAME PROP
+// "VALUE"`), answering false or nothing for a control or property it does
+// not know.  Probes stay for the rest of the run.
+struct ScriptProbe {
+  std::function<bool(TControl* control, const std::string& prop, const std::string& value)> set;
+  std::function<std::optional<std::string>(TControl* control, const std::string& prop)> get;
+};
+void AddScriptProbe(ScriptProbe probe);
 
 // Runs an event script against a form; failures are reported through
 // gtest with the script's line.  The commands are listed at the top of

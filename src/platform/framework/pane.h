@@ -207,11 +207,13 @@ class LView : public LPane {
   void ResizeImageTo(int32_t width, int32_t height, bool refresh);
   // The scroll position: the image point at the frame's top-left.
   os::Point GetScrollPosition() const;
-  void ScrollImageBy(int32_t dh, int32_t dv, bool refresh);
+  // Every scroll of the image goes through ScrollImageBy, so a view that
+  // keeps something in step with its scroll position overrides it.
+  virtual void ScrollImageBy(int32_t dh, int32_t dv, bool refresh);
   void ScrollImageTo(int32_t h, int32_t v, bool refresh);
   // Scrolls by at most what keeps the frame within the image; answers
   // whether it scrolled.
-  bool ScrollPinnedImageBy(int32_t dh, int32_t dv, bool refresh);
+  virtual bool ScrollPinnedImageBy(int32_t dh, int32_t dv, bool refresh);
   os::Point GetScrollUnit() const { return scroll_unit_; }
   void SetScrollUnit(os::Point unit) { scroll_unit_ = unit; }
 

@@ -279,7 +279,11 @@ void LWindow::InvalidatePortRect(const os::Rect& port_rect) { window_->Invalidat
 void LWindow::UpdatePort() {
   if (!window_->HasUpdateRegion() || !IsVisible()) return;
   for (const os::Rect& rect : window_->TakeUpdateRegion()) {
+    // Nothing is drawn outside the part being updated, also by a pane
+    // that sets its own clip (a canvas does, for each operation).
+    GetPort().LimitTo(gfx::Rect{rect.top, rect.left, rect.bottom, rect.right});
     Draw(&rect);
+    GetPort().LimitTo(std::nullopt);
     window_->MarkDirty(rect);
   }
   GetPort().Flush();

@@ -103,10 +103,15 @@ void Port::PenNormal() {
   pen_.location = at;
 }
 
+void Port::LimitTo(const std::optional<Rect>& device) {
+  limit_ = device;
+  deviceClipValid_ = false;
+}
+
 Region Port::DeviceClip() const {
   Region device = clip_;
   device.Offset(-origin_.h, -origin_.v);
-  device.Intersect(bounds_);
+  device.Intersect(limit_ ? bounds_.Intersect(*limit_) : bounds_);
   return device;
 }
 

@@ -37,6 +37,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -108,6 +109,9 @@ class Port {
   void ClipRect(const Rect& r);
   void SetClip(const Region& r);
   const Region& GetClip() const { return clip_; }
+  // A device rectangle that nothing is drawn outside of, whatever the clip
+  // says (the part of a window being updated); none by default.
+  void LimitTo(const std::optional<Rect>& device);
 
   // The pen.
   void PenSize(int32_t width, int32_t height);
@@ -251,6 +255,7 @@ class Port {
   Point origin_;
   Region clip_;
   bool clipIsWide_ = true;
+  std::optional<Rect> limit_;
   PenState pen_;
   RGBColor fore_ = kBlack, back_ = kWhite;
   Pattern backPattern_ = kWhitePattern;

@@ -112,6 +112,21 @@ TEST(Port, PatternsAlignToTheTargetAndClipsMoveWithTheOrigin) {
   EXPECT_EQ(c.GetPixel(15, 15), kWhite);
   EXPECT_EQ(c.GetPixel(2, 2), kWhite);
   EXPECT_EQ(pc.GetCPixel(4, 4), kBlack);
+
+  // A limit holds whatever clip is set after it, in device coordinates,
+  // until it is lifted.
+  Bitmap d(20, 20, 32);
+  Port pd(d, PinnedFonts());
+  pd.LimitTo(Rect{0, 0, 10, 10});
+  pd.SetOrigin(-5, -5);
+  pd.SetClip(Region::WideOpen());
+  pd.PaintRect({-5, -5, 15, 15});
+  EXPECT_EQ(d.GetPixel(9, 9), kBlack);
+  EXPECT_EQ(d.GetPixel(10, 10), kWhite);
+  EXPECT_EQ(d.GetPixel(15, 2), kWhite);
+  pd.LimitTo(std::nullopt);
+  pd.PaintRect({-5, -5, 15, 15});
+  EXPECT_EQ(d.GetPixel(15, 15), kBlack);
 }
 
 TEST(Port, PixelsReadBackQuantisedToTheDepth) {

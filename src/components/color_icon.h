@@ -1,0 +1,41 @@
+// Colour icons in the 'cicn' layout: a pixel map of up to 256 colours with
+// its colour table and a one-bit mask.  The speed button cuts its images
+// from a glyph strip as such icons (Graphics::TBitmap::MakeColorIcon, host
+// byte order); the line-number margin reads its current-line icon from the
+// resource file (big-endian).  Only 8-bit pixel maps are read.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+
+#include "platform/gfx/bitmap.h"
+#include "platform/gfx/geometry.h"
+
+namespace zelk {
+
+namespace gfx {
+class Port;
+}
+
+class ColorIcon {
+ public:
+  // Null for data that is damaged, too short, or of another depth.
+  static std::unique_ptr<ColorIcon> Read(std::span<const uint8_t> data, bool big_endian);
+
+  int32_t Width() const { return image_.Width(); }
+  int32_t Height() const { return image_.Height(); }
+  // The colour of a pixel, and whether the mask lets it through.
+  gfx::RGBColor Pixel(int32_t x, int32_t y) const { return image_.GetPixel(x, y); }
+  bool Opaque(int32_t x, int32_t y) const { return mask_.GetPixel(x, y) == gfx::kBlack; }
+  // Draws the icon with its top-left at the rectangle's, unscaled and
+  // clipped to the rectangle; dimmed, each colour halfway to white.
+  void Plot(gfx::Port& port, const gfx::Rect& r, bool dimmed) const;
+
+ private:
+  ColorIcon(int32_t width, int32_t height) : image_(width, height, 32), mask_(width, height, 32) {}
+  gfx::Bitmap image_;
+  gfx::Bitmap mask_;  // black where the icon shows
+};
+
+}  // namespace zelk
