@@ -130,8 +130,6 @@ inline constexpr HandlerRow kHandlers[] = {
     {kQuadUcs, QuadUcs},
     {kQuadPfkey, nullptr},
     {kQuadPfkeyDyadic, QuadPfkeyDyadic},
-    {kQuadSql, nullptr},  // the workspace compacted first
-    {kQuadSqlDyadic, nullptr},
     {kQuadChart, nullptr},
     {kQuadChartDyadic, nullptr},
 };
