@@ -80,7 +80,12 @@ int WriteName(Workspace& ws, TaskHostChannel& channel, int32_t subFunction, uint
 TaskHostChannel& HostChannelOf(Workspace& ws) {
   std::unique_ptr<TaskState>& slot = ws.taskState(TaskStateSlot::kHostCalls);
   if (!slot) slot = std::make_unique<TaskHostChannel>();
-  return static_cast<TaskHostChannel&>(*slot);
+  TaskHostChannel& channel = static_cast<TaskHostChannel&>(*slot);
+  // The front end may change between requests (a task's services are set
+  // as it starts): the families are told at every request.
+  channel.host.task = ws.services;
+  channel.host.translationPair = ws.translationPair;
+  return channel;
 }
 
 void HostChannelRead(Workspace& ws, const HostCallRequest& request) {
