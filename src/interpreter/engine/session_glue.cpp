@@ -1,6 +1,8 @@
 // Session glue between the interpreter and its task.
 #include "interpreter/engine/session_glue.h"
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -48,8 +50,15 @@ void AddKeyingTime(Workspace& ws) {
   ws.setU32(host::kKeyingTime, ws.u32(host::kKeyingTime) + waited);
 }
 
+// The processor time of the task's own thread (each task runs on a thread
+// of its own, so another task's work is not counted), user and system time
+// together; 0 when the system cannot tell.
 uint32_t ProcessorMilliseconds() {
-  return uint32_t(uint64_t(std::clock()) * 1000 / CLOCKS_PER_SEC);
+  rusage usage{};
+  if (getrusage(RUSAGE_THREAD, &usage) != 0) return 0;
+  const uint64_t micro = uint64_t(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000000 +
+                         uint64_t(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+  return uint32_t(micro / 1000);
 }
 
 }  // namespace
