@@ -471,6 +471,13 @@ bool BeginWhenAsked(Connection& c, const char* sql) {
   return sqlite3_exec(c.db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
+// Commits or rolls back the transaction that is open, if one is.
+int32_t EndTransaction(sqlite3* db, const char* sql, char* message, int32_t* status) {
+  if (!sqlite3_get_autocommit(db) && sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+    return DatabaseFailure(db, status, message);
+  return 0;
+}
+
 // Steps a query to its end, writing every row: 0, 4 when they do not fit,
 // or the database's failure.
 int32_t AllRows(const ZELK_HostCallbackTable* host, sqlite3* db, sqlite3_stmt* stmt, uint8_t* data,
@@ -544,19 +551,11 @@ int32_t ZELK_SQLDisconnect(ZELK_SQL_COMMON) {
 }
 
 int32_t ZELK_SQLCommit(ZELK_SQL_COMMON) {
-  Connection* c = Held<Connection>(connection);
-  if (!sqlite3_get_autocommit(c->db) &&
-      sqlite3_exec(c->db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
-    return DatabaseFailure(c->db, status, message);
-  return 0;
+  return EndTransaction(Held<Connection>(connection)->db, "COMMIT", message, status);
 }
 
 int32_t ZELK_SQLRollback(ZELK_SQL_COMMON) {
-  Connection* c = Held<Connection>(connection);
-  if (!sqlite3_get_autocommit(c->db) &&
-      sqlite3_exec(c->db, "ROLLBACK", nullptr, nullptr, nullptr) != SQLITE_OK)
-    return DatabaseFailure(c->db, status, message);
-  return 0;
+  return EndTransaction(Held<Connection>(connection)->db, "ROLLBACK", message, status);
 }
 
 // The native handle, for programs that call SQLite's own functions: the
@@ -754,9 +753,11 @@ int32_t ZELK_SQLIsolation(ZELK_SQL_COMMON, const char* level) {
 
 int32_t ZELK_SQLAutocommit(ZELK_SQL_COMMON, int32_t flag) {
   Connection* c = Held<Connection>(connection);
-  if (flag == 1 && !c->autocommit && !sqlite3_get_autocommit(c->db) &&
-      sqlite3_exec(c->db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
-    return DatabaseFailure(c->db, status, message);
+  if (flag == 1 && !c->autocommit) {
+    if (const int32_t code = EndTransaction(c->db, "COMMIT", message, status);
+        code != 0 || status[0] != 0)
+      return code;
+  }
   if (flag >= 0) c->autocommit = flag == 1;
   return WriteBool(data, room, c->autocommit);
 }

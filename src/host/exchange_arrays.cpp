@@ -200,6 +200,23 @@ bool ElementOf(uint64_t index, const uint8_t* array, uint64_t available, List& e
   return element.type != kNested;
 }
 
+// The elements of a list, each converted by `element`, and their count
+// (stored only when every element converted).
+template <typename T, typename Element>
+int GetVector(const uint8_t* array, uint64_t available, T* values, uint32_t most, uint32_t& count,
+              Element element) {
+  List list;
+  const int code = ReadList(array, available, list);
+  if (code != kOk) return code;
+  if (list.count > most) return kLength;
+  count = 0;
+  if (list.count == 0) return kOk;
+  for (uint64_t k = 0; k < list.count; ++k)
+    if (element(list, k, values[k]) != kOk) return kDomain;
+  count = uint32_t(list.count);
+  return kOk;
+}
+
 template <typename Copy>
 int GetCharacters(const uint8_t* array, uint64_t available, uint32_t limit, Copy&& copy) {
   List list;
@@ -401,30 +418,12 @@ int XArrayGetBool(const uint8_t* array, uint64_t available, bool& value) {
 
 int XArrayGetIntVector(const uint8_t* array, uint64_t available, int32_t* values, uint32_t most,
                        uint32_t& count) {
-  List list;
-  const int code = ReadList(array, available, list);
-  if (code != kOk) return code;
-  if (list.count > most) return kLength;
-  count = 0;
-  if (list.count == 0) return kOk;
-  for (uint64_t k = 0; k < list.count; ++k)
-    if (NumericElement(list, k, values[k]) != kOk) return kDomain;
-  count = uint32_t(list.count);
-  return kOk;
+  return GetVector(array, available, values, most, count, NumericElement);
 }
 
 int XArrayGetFloatVector(const uint8_t* array, uint64_t available, double* values, uint32_t most,
                          uint32_t& count) {
-  List list;
-  const int code = ReadList(array, available, list);
-  if (code != kOk) return code;
-  if (list.count > most) return kLength;
-  count = 0;
-  if (list.count == 0) return kOk;
-  for (uint64_t k = 0; k < list.count; ++k)
-    if (NumericElementAsFloat(list, k, values[k]) != kOk) return kDomain;
-  count = uint32_t(list.count);
-  return kOk;
+  return GetVector(array, available, values, most, count, NumericElementAsFloat);
 }
 
 double XArrayElementAsFloat(uint64_t index, const uint8_t* array, uint64_t available,

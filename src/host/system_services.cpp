@@ -2,7 +2,6 @@
 #include "host/system_services.h"
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -13,6 +12,7 @@
 #include <filesystem>
 
 #include "host/exchange_arrays.h"
+#include "interpreter/engine/clock_reading.h"
 #include "interpreter/engine/element_types.h"
 
 namespace zelk {
@@ -33,13 +33,7 @@ TimeOfDay HostTimeOfDay() {
   return TimeOfDayOf(local, int32_t(now.tv_usec / 1000));
 }
 
-uint32_t HostCpuTimeMs() {
-  rusage usage{};
-  if (getrusage(RUSAGE_SELF, &usage) != 0) return 0;
-  const uint64_t micro = uint64_t(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000000 +
-                         uint64_t(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
-  return uint32_t(micro / 1000);
-}
+uint32_t HostCpuTimeMs() { return ProcessorMilliseconds(ProcessorTimeOf::kProcess); }
 
 namespace {
 
