@@ -11,9 +11,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "host/exchange_arrays.h"
 #include "interpreter/engine/clock_reading.h"
-#include "interpreter/engine/element_types.h"
 
 namespace zelk {
 
@@ -67,16 +65,6 @@ std::string DocumentsFolderPath(std::string_view name) {
   std::string folder = std::string(home != nullptr && *home == '/' ? home : "") + "/Documents";
   if (name.empty()) return folder;
   return folder + "/" + std::string(name);
-}
-
-int FontFamilyNames(uint8_t* destination, int64_t room) {
-  constexpr uint32_t kEmptyNestedVector = 16;
-  if (room < int64_t(kEmptyNestedVector)) return xarray::kWsFull;
-  StoreWord(destination, 0);
-  StoreWord(destination + 4, kEmptyNestedVector);
-  StoreWord(destination + 8, xarray::kNestedVectorType);
-  StoreWord(destination + 12, 0);
-  return xarray::kOk;
 }
 
 std::string AppBundleName(std::string_view bundlePath) {

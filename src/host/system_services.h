@@ -1,7 +1,7 @@
 // Small services the interpreter and the front end ask of the machine: the
 // time of day, the process's processor time, date and time texts, the
-// user's Documents folder, private temporary files, the installed font
-// families and the application bundle's name.
+// user's Documents folder, private temporary files and the application
+// bundle's name.  (The installed font families are the drawing layer's.)
 #pragma once
 
 #include <cstdint>
@@ -45,11 +45,6 @@ std::string TimeStringFromRecord(const DateRecord& record);
 // A path in the user's Documents folder ($HOME/Documents), the folder
 // itself for an empty name.
 std::string DocumentsFolderPath(std::string_view name);
-
-// The installed font families as a nested vector of names, written at
-// `destination` within `room`.  There are none to list until the drawing
-// layer exists: an empty vector.  0, or 4 when the room is too small.
-int FontFamilyNames(uint8_t* destination, int64_t room);
 
 // The interpreter server option: not offered.
 constexpr bool IsServerOptionAvailable() { return false; }

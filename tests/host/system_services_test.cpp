@@ -1,6 +1,6 @@
 // The host's small services: the time of day read afresh, the processor
-// time, date and time texts, the Documents folder, private temporary files,
-// the font list and the bundle's name.
+// time, date and time texts, the Documents folder, private temporary files
+// and the bundle's name.
 #include "host/system_services.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +14,6 @@
 #include <string>
 #include <thread>
 
-#include "interpreter/engine/element_types.h"
 
 namespace zelk {
 namespace {
@@ -82,15 +81,6 @@ TEST(SystemServices, FoldersAndNames) {
   EXPECT_EQ(AppBundleName("/Applications/Calc.application"), "Calc.application");
   EXPECT_EQ(AppBundleName("zelk"), "zelk");
   EXPECT_FALSE(IsServerOptionAvailable());
-}
-
-TEST(SystemServices, FontFamiliesAreAnEmptyListForNow) {
-  uint8_t bytes[16];
-  EXPECT_EQ(FontFamilyNames(bytes, 15), 4);
-  ASSERT_EQ(FontFamilyNames(bytes, 16), 0);
-  EXPECT_EQ(LoadWord(bytes + 4), 16u);
-  EXPECT_EQ(LoadWord(bytes + 8), 0x4000Fu);
-  EXPECT_EQ(LoadWord(bytes + 12), 0u);
 }
 
 TEST(SystemServices, TemporaryFilesInAFolderOfTheirOwn) {
