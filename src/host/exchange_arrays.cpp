@@ -200,6 +200,21 @@ bool ElementOf(uint64_t index, const uint8_t* array, uint64_t available, List& e
   return element.type != kNested;
 }
 
+// Element `index` of a numeric list converted by `element`: characters and
+// nested arrays are refused before the shape is looked at.
+template <typename T, typename Element>
+int GetAt(const uint8_t* array, uint64_t available, T& value, int64_t index, Element element) {
+  if (available >= kHeaderBytes) {
+    const uint8_t type = uint8_t(LoadWord(array + 8));
+    if (type == kCharacter || type == kNested) return kDomain;
+  }
+  List list;
+  const int code = ReadList(array, available, list);
+  if (code != kOk) return code;
+  if (index < 0 || uint64_t(index) >= list.count) return kLength;
+  return element(list, uint64_t(index), value);
+}
+
 // The elements of a list, each converted by `element`, and their count
 // (stored only when every element converted).
 template <typename T, typename Element>
@@ -348,27 +363,11 @@ int XArrayGetStringAlloc(const uint8_t* array, uint64_t available, std::string& 
 }
 
 int XArrayGetIntAt(const uint8_t* array, uint64_t available, int32_t& value, int64_t index) {
-  if (available >= kHeaderBytes) {
-    const uint8_t type = uint8_t(LoadWord(array + 8));
-    if (type == kCharacter || type == kNested) return kDomain;
-  }
-  List list;
-  const int code = ReadList(array, available, list);
-  if (code != kOk) return code;
-  if (index < 0 || uint64_t(index) >= list.count) return kLength;
-  return NumericElement(list, uint64_t(index), value);
+  return GetAt(array, available, value, index, NumericElement);
 }
 
 int XArrayGetFloatAt(const uint8_t* array, uint64_t available, double& value, int64_t index) {
-  if (available >= kHeaderBytes) {
-    const uint8_t type = uint8_t(LoadWord(array + 8));
-    if (type == kCharacter || type == kNested) return kDomain;
-  }
-  List list;
-  const int code = ReadList(array, available, list);
-  if (code != kOk) return code;
-  if (index < 0 || uint64_t(index) >= list.count) return kLength;
-  return NumericElementAsFloat(list, uint64_t(index), value);
+  return GetAt(array, available, value, index, NumericElementAsFloat);
 }
 
 int XArrayGetMatrixIntAt(const uint8_t* array, uint64_t available, int32_t& value, int64_t row,
