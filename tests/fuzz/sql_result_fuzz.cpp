@@ -13,6 +13,7 @@
 
 #include "host/sql_interface.h"
 #include "interpreter/engine/byte_order.h"
+#include "interpreter/engine/element_types.h"
 #include "interpreter/engine/executor.h"
 #include "interpreter/engine/header.h"
 #include "interpreter/engine/image.h"
@@ -28,6 +29,7 @@ size_t inputSize = 0;
 
 int32_t WriteInput(ZELK_SQL_COMMON) {
   // Up to a 0xFF byte the data, after it the message.
+  if (inputSize == 0) return 0;  // libFuzzer's empty input comes without bytes
   const uint8_t* end = static_cast<const uint8_t*>(std::memchr(input, 0xFF, inputSize));
   const size_t dataBytes = end == nullptr ? inputSize : size_t(end - input);
   std::memcpy(data, input, std::min<size_t>(dataBytes, size_t(std::max<int64_t>(room, 0))));
