@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev googletest
   libbenchmark-dev
   libedit-dev
+  libsqlite3-dev
   clang libclang-rt-dev
   ccache
   libcairo2-dev libfontconfig-dev libfreetype-dev libharfbuzz-dev

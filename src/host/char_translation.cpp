@@ -2,7 +2,9 @@
 // and the host's one-byte sets.
 #include "host/char_translation.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace zelk {
 
@@ -145,6 +147,46 @@ constexpr std::array<uint8_t, 256> kSevenBit = {{
     0x70, 0x71, 0x72, 0x73, 0x74, 0x75, 0x76, 0x77, 0x78, 0x79, 0x7A, 0x48, 0x7C, 0x7F, 0x7E, 0xFF,
 }};
 
+// {first, second, composed}: the first 61 rows also decompose; the last
+// eight (⋄ twice, &, %, {, }, ⊢ and ⊣) only compose.
+struct OverstrikeRow {
+  uint8_t first;
+  uint8_t second;
+  uint8_t composed;
+};
+
+constexpr size_t kDecomposingRows = 61;
+
+constexpr std::array<OverstrikeRow, 69> MakeOverstrikeTable() {
+  std::array<OverstrikeRow, 69> rows{};
+  constexpr OverstrikeRow kLeading[] = {
+      {0x54, 0x28, 0x0E}, {0x54, 0x29, 0x0F}, {0x4D, 0x47, 0x10}, {0x4D, 0x7B, 0x11},
+      {0x4D, 0x4F, 0x12}, {0x3F, 0x4F, 0x13}, {0x5F, 0x4F, 0x14}, {0x50, 0x4F, 0x15},
+      {0x42, 0x4E, 0x16}, {0x54, 0x47, 0x17}, {0x42, 0x4A, 0x18}, {0x4E, 0x4A, 0x19},
+      {0x5F, 0x3F, 0x1A}, {0x5F, 0x2F, 0x1B}, {0x43, 0x4A, 0x1C}, {0x4C, 0x4B, 0x1D},
+      {0x2E, 0x4B, 0x1E}, {0x4C, 0x2B, 0x1F}, {0x5F, 0x2C, 0x7D}, {0x4D, 0x73, 0xFE},
+  };
+  // The letters A to Z and ∆ underscored: the same code with the top bit.
+  constexpr OverstrikeRow kTrailing[] = {
+      {0x59, 0x4C, 0x07}, {0x55, 0x4C, 0x09}, {0x5B, 0x4C, 0x0B}, {0x5D, 0x4C, 0x0C},
+      {0x25, 0x46, 0xA7}, {0x2A, 0x46, 0xA8}, {0x45, 0x46, 0xA9}, {0x49, 0x46, 0xAA},
+      {0x4A, 0x4C, 0xAB}, {0x3F, 0x4C, 0xAC}, {0x21, 0x2E, 0xAD}, {0x21, 0x4A, 0xAE},
+      {0x3B, 0x27, 0xAF}, {0x21, 0x4F, 0xCA}, {0x28, 0x29, 0x60}, {0x23, 0x26, 0x60},
+      {0x4D, 0x45, 0xA3}, {0x2F, 0x2B, 0xA2}, {0x3B, 0x4A, 0x48}, {0x27, 0x4A, 0x7F},
+      {0x3A, 0x5F, 0x5C}, {0x22, 0x5F, 0x7C},
+  };
+  size_t n = 0;
+  for (const OverstrikeRow& row : kLeading) rows[n++] = row;
+  for (uint8_t letter = 0x61; letter <= 0x7B; ++letter)
+    rows[n++] = {letter, 0x46, uint8_t(letter + 0x80)};
+  for (const OverstrikeRow& row : kTrailing) rows[n++] = row;
+  return rows;
+}
+
+constexpr std::array<OverstrikeRow, 69> kOverstrikes = MakeOverstrikeTable();
+static_assert(kOverstrikes[47].composed == 0x07 && kOverstrikes[60].composed == 0xCA &&
+              kOverstrikes[68].composed == 0x7C);
+
 struct TranslationPair {
   const std::array<uint8_t, 256>* toHost;
   const std::array<uint8_t, 256>* toInternal;
@@ -160,6 +202,21 @@ TranslationPair PairOf(int pair) {
 
 }  // namespace
 
+int TranslationPairOfCharset(std::string_view charset) {
+  if (charset.empty()) return kDefaultTranslationPair;
+  switch (charset[0] | 0x20) {
+    case 'a':
+    case 'l': return 1;
+    case 'w': return 2;
+    case 'm': return 3;
+    default: return 0;
+  }
+}
+
+const uint8_t* InternalToHostTable(int pair) { return PairOf(pair).toHost->data(); }
+
+const uint8_t* HostToInternalTable(int pair) { return PairOf(pair).toInternal->data(); }
+
 uint8_t InternalToHostChar(uint8_t c, int pair) { return (*PairOf(pair).toHost)[c]; }
 
 uint8_t HostToInternalChar(uint8_t c, int pair) { return (*PairOf(pair).toInternal)[c]; }
@@ -173,8 +230,44 @@ int TranslateBuffer(const uint8_t* source, uint8_t* destination, int64_t count, 
   return 0;
 }
 
+namespace {
+
+std::string TranslateString(std::string_view text, const std::array<uint8_t, 256>& table) {
+  std::string out;
+  const size_t n = std::min(text.size(), text.find('\0'));
+  out.resize(n);
+  for (size_t i = 0; i < n; ++i) out[i] = char(table[uint8_t(text[i])]);
+  return out;
+}
+
+}  // namespace
+
+std::string InternalToHostString(std::string_view internal, int pair) {
+  return TranslateString(internal, *PairOf(pair).toHost);
+}
+
+std::string HostToInternalString(std::string_view host, int pair) {
+  return TranslateString(host, *PairOf(pair).toInternal);
+}
+
 uint8_t InternalToSevenBit(uint8_t c) { return kSevenBit[c]; }
 
 uint8_t SevenBitToInternal(uint8_t c) { return kSevenBit[128 + (c & 0x7F)]; }
+
+Overstrike DecomposeOverstrike(uint8_t c) {
+  for (size_t i = 0; i < kDecomposingRows; ++i)
+    if (kOverstrikes[i].composed == c) return {kOverstrikes[i].first, kOverstrikes[i].second};
+  return {c, 0};
+}
+
+uint8_t ComposeOverstrike(uint8_t a, uint8_t b) {
+  constexpr uint8_t kBlank = 32;
+  if (a == kBlank) return b;
+  if (b == kBlank || a == b) return a;
+  for (const OverstrikeRow& row : kOverstrikes)
+    if ((row.first == a && row.second == b) || (row.first == b && row.second == a))
+      return row.composed;
+  return 0;
+}
 
 }  // namespace zelk

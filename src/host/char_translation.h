@@ -8,10 +8,21 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 namespace zelk {
 
 constexpr int kDefaultTranslationPair = 3;
+
+// The pair a charset setting names by its first letter, in either case: L
+// or A pair 1, W pair 2, M pair 3; an empty setting the default pair.  0
+// for any other letter.
+int TranslationPairOfCharset(std::string_view charset);
+
+// The 256-byte tables of a pair, for plug-ins that translate by table.
+const uint8_t* InternalToHostTable(int pair);
+const uint8_t* HostToInternalTable(int pair);
 
 // One character through the tables of a pair (1 to 3; any other number is
 // taken as the default pair).
@@ -26,10 +37,28 @@ constexpr int kTranslateInternalToHost = -1;
 int TranslateBuffer(const uint8_t* source, uint8_t* destination, int64_t count, int direction,
                     int pair = kDefaultTranslationPair);
 
+// Strings through a pair's tables, a NUL ending the source: the host
+// string of internal characters, and the internal string of host ones.
+std::string InternalToHostString(std::string_view internal, int pair = kDefaultTranslationPair);
+std::string HostToInternalString(std::string_view host, int pair = kDefaultTranslationPair);
+
 // The legacy seven-bit code of the serial port and the channel's name
 // buffer: an internal code's seven-bit code, and a seven-bit code's (its
 // low seven bits') internal code.
 uint8_t InternalToSevenBit(uint8_t c);
 uint8_t SevenBitToInternal(uint8_t c);
+
+// Overstrikes: two characters typed over each other make one APL
+// character, and an APL character is printed as two.  Decomposing gives the
+// two parts of a composed character (its first part and 0 when it has
+// none); only the first 61 pairs of the table decompose.  Composing gives
+// the character two parts make, in either order: a blank gives the other
+// part, two equal parts that part, and parts that make nothing 0.
+struct Overstrike {
+  uint8_t first;
+  uint8_t second;
+};
+Overstrike DecomposeOverstrike(uint8_t c);
+uint8_t ComposeOverstrike(uint8_t a, uint8_t b);
 
 }  // namespace zelk

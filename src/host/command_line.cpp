@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "host/char_translation.h"
 #include "host/host_folders.h"
 #include "host/preference_file.h"
 #include "host/settings.h"
@@ -135,26 +136,6 @@ bool ApplyOptions(Settings& settings, int argc, const char* const* argv) {
   return true;
 }
 
-// The translation pair named by the first letter of charset; false for a
-// letter that names none.
-bool ChooseTranslationPair(Settings& settings) {
-  if (settings.block.charset.empty()) return true;
-  switch (settings.block.charset[0] | 0x20) {
-    case 'a':
-    case 'l':
-      settings.translationPair = 1;
-      return true;
-    case 'w':
-      settings.translationPair = 2;
-      return true;
-    case 'm':
-      settings.translationPair = 3;
-      return true;
-    default:
-      return false;
-  }
-}
-
 }  // namespace
 
 CommandLineResult ParseCommandLine(Settings& settings, int argc, const char* const* argv) {
@@ -164,6 +145,7 @@ CommandLineResult ParseCommandLine(Settings& settings, int argc, const char* con
 
   settings.preferenceFilePath = PreferencesFilePath(settings.folders);
   if (!settings.runtimeMode) ReadPreferenceFile(settings);
+  const std::string charsetOfFile = settings.block.charset;
 
   if (const char* desktop = ValueBeforeScan(argc, argv, "-desktop"))
     settings.desktopIniPath = std::string(desktop).substr(0, kLongestDesktopPath);
@@ -172,8 +154,17 @@ CommandLineResult ParseCommandLine(Settings& settings, int argc, const char* con
   settings.otherIniPath = PathInPreferencesFolder(settings.folders, "ZELK Other Preferences");
 
   if (!ApplyOptions(settings, argc, argv)) return CommandLineResult::kUsage;
-  if (settings.block.auto_id != kAutoIdAccessValue) settings.block.id = 1000;
-  if (!ChooseTranslationPair(settings)) return CommandLineResult::kUsage;
+  // An option that names no translation is a mistake on the command line; a
+  // preference file that does is passed over with a warning, so that the
+  // program still starts and the file can be mended from it.
+  int pair = TranslationPairOfCharset(settings.block.charset);
+  if (pair == 0) {
+    if (settings.block.charset != charsetOfFile) return CommandLineResult::kUsage;
+    settings.warnings.push_back("Unknown charset \"" + settings.block.charset +
+                                "\" in the preference file: the default translation is used");
+    pair = kDefaultTranslationPair;
+  }
+  settings.translationPair = pair;
   settings.asLoaded = settings.block;
   return CommandLineResult::kParsed;
 }

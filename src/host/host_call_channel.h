@@ -5,10 +5,11 @@
 // exchange array within a room, a write hands the service a value.  Every
 // entry answers 0 or an APL error code and never raises.
 //
-// Of the families, the memory family (19) is served here; 13 and 16 are
-// reserved and answer NONCE ERROR; the others (system, menus, serial port,
-// clipboard, windows, function keys, resources, auxiliary processors and
-// the windowing interface) answer NONCE ERROR until their services exist.
+// Of the families, the serial port (3) and the memory family (19) are
+// served here; 13 and 16 are reserved and answer NONCE ERROR; the others
+// (system, menus, clipboard, windows, function keys, resources, auxiliary
+// processors and the windowing interface) answer NONCE ERROR until their
+// services exist.
 // Families 6 and 7 are the interpreter's own.
 #pragma once
 
@@ -16,10 +17,16 @@
 #include <map>
 #include <memory>
 
+#include "host/char_translation.h"
+#include "host/serial_port.h"
+
 namespace zelk {
+
+class TaskServices;
 
 namespace hostcall {
 constexpr int32_t kSystemFamily = 1;
+constexpr int32_t kSerialFamily = 3;
 constexpr int32_t kNameFamily = 6;
 constexpr int32_t kErrorTextFamily = 7;
 constexpr int32_t kMemoryFamily = 19;
@@ -79,9 +86,13 @@ class HostMemoryBlocks {
   static constexpr int32_t kLastHandle = kFirstAddress - 1;
 };
 
-// A task's record of the families' state.
+// A task's record of the families' state, and what the task gives the
+// services that wait or show what they do (set before each request).
 struct HostCallState {
   HostMemoryBlocks memory;
+  SerialSettings serial;
+  TaskServices* task = nullptr;
+  int translationPair = kDefaultTranslationPair;
 };
 
 // The read form: the result at `destination`, within `room` bytes.

@@ -53,7 +53,9 @@ class HostFileAccess {
   // The whole-file lock: one attempt with retries 0, else up to retries more
   // after pauses while another holder has it.  kDone, kBusy, kError.
   virtual int LockFile(HostFileRef ref, int retries, int32_t& osError) = 0;
-  virtual int UnlockFile(HostFileRef ref) = 0;
+  // Gives the whole-file lock back: kDone, or kError when the system
+  // refuses (the OS error tells why).
+  virtual int UnlockFile(HostFileRef ref, int32_t& osError) = 0;
   // Whether two open references reach the same file (by whatever paths they
   // were opened): a lock taken through one of them then keeps the other out.
   virtual bool SameFile(HostFileRef a, HostFileRef b) = 0;

@@ -210,9 +210,10 @@ int PosixHostFiles::LockFile(HostFileRef ref, int retries, int32_t& osError) {
   }
 }
 
-int PosixHostFiles::UnlockFile(HostFileRef ref) {
-  SetByteLock(ref, kUpdateByte, F_UNLCK);
-  return hostfile::kDone;
+int PosixHostFiles::UnlockFile(HostFileRef ref, int32_t& osError) {
+  if (SetByteLock(ref, kUpdateByte, F_UNLCK)) return hostfile::kDone;
+  osError = errno;
+  return hostfile::kError;
 }
 
 bool PosixHostFiles::SameFile(HostFileRef a, HostFileRef b) {

@@ -52,7 +52,7 @@ class PosixHostFiles : public HostFileAccess {
               int32_t& osError) override;
   int CloseFile(HostFileRef& ref, int32_t& osError) override;
   int LockFile(HostFileRef ref, int retries, int32_t& osError) override;
-  int UnlockFile(HostFileRef ref) override;
+  int UnlockFile(HostFileRef ref, int32_t& osError) override;
   bool SameFile(HostFileRef a, HostFileRef b) override;
   int64_t FileSize(HostFileRef ref, int32_t& osError) override;
   int DeleteFile(const std::string& path, int32_t& osError) override;

@@ -79,7 +79,20 @@ long ReadLinePiece(char* buffer, size_t size, std::FILE* stream) {
 }  // namespace
 
 char* ReadSettingsLine(char* buffer, size_t size, std::FILE* stream) {
-  return ReadLinePiece(buffer, size, stream) < 0 ? nullptr : buffer;
+  const long n = ReadLinePiece(buffer, size, stream);
+  if (n < 0) return nullptr;
+  // The rest of a line longer than the buffer is no line of its own: it is
+  // read and dropped, up to and with its line end.
+  if (n > 0 && buffer[n - 1] != '\n') {
+    for (int c = std::getc(stream); c != EOF && c != '\n'; c = std::getc(stream)) {
+      if (c == '\r') {
+        const int next = std::getc(stream);
+        if (next != '\n' && next != EOF) std::ungetc(next, stream);
+        break;
+      }
+    }
+  }
+  return buffer;
 }
 
 int WriteTextCR(std::string_view text, std::FILE* stream) {
@@ -129,13 +142,17 @@ bool WritePreferenceText(const Settings& settings, std::FILE* oldFile, std::FILE
     char buffer[kSettingsLineBuffer];
     bool endsLine = true;
     // Pieces are copied whole, stray NUL bytes included, so no line loses
-    // its end.
+    // its end.  A line of a changed setting goes with all its pieces; a
+    // piece that continues a line is never taken for a line of its own.
+    bool dropping = false;
     for (long n; (n = ReadLinePiece(buffer, sizeof buffer, oldFile)) >= 0;) {
-      const std::string_view line(buffer, size_t(n));
-      if (IsLineOfChangedSetting(line, settings)) continue;
-      if (WriteTextCR(line, out) != 0) return false;
-      if (!line.empty()) endsLine = line.back() == '\n';
+      const std::string_view piece(buffer, size_t(n));
+      if (endsLine) dropping = IsLineOfChangedSetting(piece, settings);
+      if (!piece.empty()) endsLine = piece.back() == '\n';
+      if (dropping) continue;
+      if (WriteTextCR(piece, out) != 0) return false;
     }
+    if (dropping) endsLine = true;
     // A last line without a line end would run into the first appended one.
     if (!endsLine && WriteTextCR("\n", out) != 0) return false;
   }

@@ -19,9 +19,9 @@ struct Settings;
 inline constexpr size_t kSettingsLineBuffer = 512;
 
 // Reads one line into `buffer`: characters up to size - 1, a line end (CR,
-// LF or CR LF, stored as one LF) or the end of the stream, then a NUL.  A
-// longer line comes back in pieces.  Returns the buffer, or null when the
-// stream is at its end before anything is read.
+// LF or CR LF, stored as one LF) or the end of the stream, then a NUL.  The
+// rest of a longer line is read and dropped.  Returns the buffer, or null
+// when the stream is at its end before anything is read.
 char* ReadSettingsLine(char* buffer, size_t size, std::FILE* stream);
 
 // Writes text with every line end (CR LF, LF or CR) turned into one CR.

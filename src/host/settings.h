@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "host/host_folders.h"
 
@@ -145,10 +146,6 @@ bool SameSettingValue(const SettingRow& row, const SettingsBlock& a, const Setti
 // The row of that name, or null.
 const SettingRow* FindSetting(std::string_view name);
 
-// The value of auto_id that lets the id setting stand; with any other value
-// the account number is always 1000.
-inline constexpr int32_t kAutoIdAccessValue = 2730461;
-
 // Everything the settings keep for the life of the process.
 struct Settings {
   explicit Settings(HostFolders hostFolders = {}) : folders(std::move(hostFolders)) {}
@@ -169,6 +166,8 @@ struct Settings {
   std::string preferenceFilePath;  // empty until ParseCommandLine has set it
   std::string desktopIniPath;
   std::string otherIniPath;
+  // What start-up found wrong but went on without, for standard error.
+  std::vector<std::string> warnings;
 };
 
 // Fills the block from the defaults, resets every priority, fills in the

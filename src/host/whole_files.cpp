@@ -42,6 +42,17 @@ int ReadWholeFile(const std::string& path, uint64_t limit, std::vector<uint8_t>*
   return 0;
 }
 
+int ReadFileOfSize(const std::string& path, uint64_t size, std::vector<uint8_t>* bytes) {
+  const int error = ReadWholeFile(path, size, bytes);
+  if (error != 0) return error;
+  // A file that shrank while it was read is as short as one that was.
+  if (bytes->size() != size) {
+    bytes->clear();
+    return EINVAL;
+  }
+  return 0;
+}
+
 int WriteWholeFileReplacing(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::string temporary = path + ".XXXXXX";
   const int fd = mkstemp(temporary.data());

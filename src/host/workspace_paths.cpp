@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <new>
 #include <string_view>
 
 #include "host/host_text.h"
@@ -61,15 +62,25 @@ LibraryFoldersSource TaskLibraryFolders(Workspace& ws, const HostFolders& folder
   };
 }
 
+// The folder part of a path, its "/" included (empty for a bare name).
+std::string FolderPart(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
 std::string LibraryToPath(int64_t library, const LibraryFolders& folders) {
-  if (library == 99) return WithSeparator(folders.homeFolder);
+  if (library == 99) {
+    if (folders.referencePath.empty()) return WithSeparator(folders.homeFolder);
+    const std::string folder = FolderPart(folders.referencePath);
+    return folder.empty() ? "./" : folder;
+  }
   if (library < 0 || library > 9) return folders.library10;
   const std::string row = Trimmed(folders.rows[size_t(library)]);
   return WithSeparator(row.empty() ? folders.defaultFolder : row);
 }
 
-bool WorkspaceNameToPath(const uint8_t* name, size_t length, const LibraryFolders& folders,
-                         std::string& path) {
+static bool NameToPath(const uint8_t* name, size_t length, const LibraryFolders& folders,
+                       std::string& path) {
   if (length == 0 || length > kLongestName) return false;
   std::string text;
   if (!InternalToHostText(name, length, text)) return false;
@@ -94,6 +105,38 @@ bool WorkspaceNameToPath(const uint8_t* name, size_t length, const LibraryFolder
     path = folder + file;
   }
   return true;
+}
+
+bool WorkspaceNameToPath(const uint8_t* name, size_t length, const LibraryFolders& folders,
+                         std::string& path) {
+  // Memory running out makes no path: the caller reports the name as one
+  // that names no file, and the program goes on.
+  try {
+    return NameToPath(name, length, folders, path);
+  } catch (const std::bad_alloc&) {
+    path.clear();
+    return false;
+  }
+}
+
+std::string ExpandTildeName(std::string_view name, const LibraryFolders& folders, bool& matched) {
+  matched = false;
+  std::string_view rest = name.substr(name.starts_with('~') ? 1 : 0);
+  if (rest.starts_with('/')) return WithSeparator(folders.homeFolder) + std::string(rest.substr(1));
+  const std::string& reference = folders.referencePath;
+  if (!rest.empty() && !reference.empty()) {
+    const std::string_view file = std::string_view(reference).substr(FolderPart(reference).size());
+    static constexpr std::string_view kExtension = ".aws";
+    const bool same = file == rest ||
+                      (file.size() == rest.size() + kExtension.size() && file.starts_with(rest) &&
+                       file.ends_with(kExtension)) ||
+                      (rest.ends_with(kExtension) && file == rest.substr(0, rest.size() - 4));
+    if (same) {
+      matched = true;
+      return reference;
+    }
+  }
+  return LibraryToPath(99, folders) + std::string(rest);
 }
 
 std::string HostCallPath(const std::string& path) {

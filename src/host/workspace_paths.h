@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "host/host_folders.h"
 
@@ -16,14 +17,17 @@ namespace zelk {
 class Workspace;
 
 // Where the libraries are: the ten library rows of the task (host text,
-// blank-padded or blank), the folder a blank row stands for, the folder of
-// library 99 and the folder of every other number.  Folders may end with
-// "/" or not.
+// blank-padded or blank), the folder a blank row stands for, the home
+// folder, the folder of every number from 10 on, and the file of the
+// workspace the task last loaded or saved (empty when none), whose folder
+// is library 99 and the folder of tilde names.  Folders may end with "/" or
+// not.
 struct LibraryFolders {
   std::array<std::string, 10> rows;
   std::string defaultFolder;
   std::string homeFolder;
   std::string library10;
+  std::string referencePath;
 };
 
 // The rows of the task's library table (host block) as host text.
@@ -40,8 +44,17 @@ LibraryFoldersSource TaskLibraryFolders(Workspace& ws, const HostFolders& folder
                                         const std::string& library10);
 
 // The folder of a library number, ending with "/" (library 10 and above,
-// and negative numbers, take the library10 folder as it stands).
+// and negative numbers, take the library10 folder as it stands; library 99
+// is the folder of the workspace last loaded or saved, or the home folder
+// before there is one).
 std::string LibraryToPath(int64_t library, const LibraryFolders& folders);
+
+// The path of a tilde name: "~" and a workspace name.  The name is the
+// workspace last loaded or saved when it is that file's whole name, with or
+// without ".aws" (the matched flag is then set): "~Accounts" reaches
+// Accounts.aws, "~A" never does.  Any other name is a file of that name in
+// library 99's folder.  "~/" begins a path in the home folder.
+std::string ExpandTildeName(std::string_view name, const LibraryFolders& folders, bool& matched);
 
 // The host path of a name of at most 255 characters: digits, blanks or tabs
 // and a file name choose that library's folder; a file name holding "/" is

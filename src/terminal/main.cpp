@@ -95,6 +95,8 @@ int main(int argc, char** argv) {
     std::fputs(zelk::UsageText(argc > 0 ? argv[0] : "").c_str(), stderr);
     return 1;
   }
+  for (const std::string& warning : settings.warnings)
+    std::fprintf(stderr, "%s\n", warning.c_str());
   zelk::ClampSettings(settings);
   settings.block.default_apl = 0;
   const int64_t workspaceBytes = WorkspaceBytes(settings.block.wssize);
@@ -148,7 +150,9 @@ int main(int argc, char** argv) {
     signal(SIGXFSZ, SIG_IGN);
     // A workspace about to be loaded speaks for itself: no banner.
     if (options.startupWorkspace.empty()) task.WriteHostText(Banner(ws.size()));
-    exitCode = zelk::RunInterpreterTask(ws, zelk::TaskStartSettingsFrom(settings.block));
+    zelk::TaskStartSettings start = zelk::TaskStartSettingsFrom(settings.block);
+    start.translationPair = settings.translationPair;
+    exitCode = zelk::RunInterpreterTask(ws, start);
     ws.services = nullptr;
   } catch (...) {
     // Nothing may end the program abruptly: report and leave.

@@ -45,15 +45,18 @@ TEST(MemIniFile, ReadsAndWritesBack) {
   EXPECT_EQ(Read(path), "\r[A]\rx=1\ry\rz=2\r=v\r;comment\r\r[A]\r");
 }
 
-TEST(MemIniFile, LongLinesComeInPieces) {
+// The rest of a line longer than the buffer is dropped, never read as a
+// line of its own.
+TEST(MemIniFile, LongLinesLoseTheirRest) {
   test::TemporaryFolder folder;
-  std::string path = Write(folder.path() + "/b.ini", "[S]\n" + std::string(600, 'k') + "\n");
+  std::string path =
+      Write(folder.path() + "/b.ini", "[S]\n" + std::string(600, 'k') + "\nnext=1\n");
   TMemIniFile ini(AnsiString(path.c_str()));
   Lines keys;
   ini.ReadSection(AnsiString("S"), keys);
   ASSERT_EQ(keys.items.size(), 2u);
   EXPECT_EQ(keys.items[0].size(), 511u);
-  EXPECT_EQ(keys.items[1].size(), 89u);
+  EXPECT_EQ(keys.items[1], "next");
 }
 
 TEST(MemIniFile, DeletingTheLastKeyRemovesTheSection) {

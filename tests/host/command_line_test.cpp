@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/char_translation.h"
 #include "host/settings.h"
 #include "support/temporary_folder.h"
 
@@ -76,8 +77,10 @@ TEST(ParseCommandLine, Options) {
       {{"-xrm", "other.quad_pw: 100"}, {}, {{"quad_pw", 80}}, {}},
       {{"-name", "mine", "-xrm", "mine*quad_pw: 100", "-xrm", "zelk*font: x"},
        {{"font", "zelk11"}}, {{"quad_pw", 100}}, {}},
-      // The account number stands only while auto_id holds its access value.
-      {{"-xrm", "*auto_id: 5", "-id", "42"}, {}, {{"id", 1000}}, {}},
+      // The account number is a setting like any other: auto_id unlocks
+      // nothing.
+      {{"-xrm", "*auto_id: 5", "-id", "42"}, {}, {{"id", 42}}, {}},
+      {{"-id", "42"}, {}, {{"id", 42}, {"auto_id", 2730461}}, {}},
   };
   for (const Case& c : cases) {
     std::string title;
@@ -106,6 +109,7 @@ TEST(ParseCommandLine, EndsInTheUsageText) {
       {"-name"},
       {"-loadws"},
       {"-charset", "x"},
+      {"-xrm", "*charset: x"},
       {"-wssize", "100", "-id"},
   };
   for (const auto& options : cases) {
@@ -124,6 +128,19 @@ TEST(ParseCommandLine, TranslationPair) {
     ASSERT_EQ(run.result, CommandLineResult::kParsed) << charset;
     EXPECT_EQ(run.settings.translationPair, pair) << charset;
   }
+}
+
+TEST(ParseCommandLine, AnUnknownCharsetInThePreferenceFileIsPassedOver) {
+  const Parsed file = Parse({}, "*charset: Klingon\r");
+  ASSERT_EQ(file.result, CommandLineResult::kParsed);
+  EXPECT_EQ(file.settings.translationPair, kDefaultTranslationPair);
+  ASSERT_EQ(file.settings.warnings.size(), 1u);
+  EXPECT_NE(file.settings.warnings[0].find("Klingon"), std::string::npos);
+  // An option over it decides.
+  const Parsed option = Parse({"-charset", "windows"}, "*charset: Klingon\r");
+  EXPECT_EQ(option.settings.translationPair, 2);
+  EXPECT_TRUE(option.settings.warnings.empty());
+  EXPECT_EQ(Parse({"-charset", "k"}, "*charset: Klingon\r").result, CommandLineResult::kUsage);
 }
 
 TEST(ParseCommandLine, OptionsOverThePreferenceFile) {

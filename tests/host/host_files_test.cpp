@@ -97,7 +97,11 @@ TEST_F(HostFiles, TheWholeFileLockRetries) {
     EXPECT_EQ(files.LockFile(other, c.retries, error), hostfile::kBusy) << c.retries;
     EXPECT_EQ(task.waits, std::vector<uint32_t>(c.waits, 100)) << c.retries;
   }
-  EXPECT_EQ(files.UnlockFile(holder), hostfile::kDone);
+  int32_t unlockError = 0;
+  EXPECT_EQ(files.UnlockFile(holder, unlockError), hostfile::kDone);
+  // A reference that is no open file: the failure is told.
+  EXPECT_EQ(files.UnlockFile(-1, unlockError), hostfile::kError);
+  EXPECT_EQ(unlockError, EBADF);
   EXPECT_EQ(files.LockFile(other, 0, error), hostfile::kDone);
   // The lock does not stand in the way of opening the file.
   const HostFileRef third = Open(false);
@@ -168,6 +172,22 @@ TEST_F(HostFiles, ANamedPipeIsNeverWaitedFor) {
   EXPECT_EQ(error, ENXIO);  // no reader
   std::vector<uint8_t> bytes;
   EXPECT_EQ(ReadWholeFile(pipe, 1000, &bytes), EINVAL);
+}
+
+// A file of a fixed layout is read only when it has exactly its size.
+TEST(WholeFiles, AFileOfAFixedSizeIsReadOnlyWhole) {
+  test::TemporaryFolder folder;
+  const std::string path = folder / "keys.mkm";
+  std::vector<uint8_t> bytes;
+  for (const size_t size : {size_t(473), size_t(475), size_t(0)}) {
+    test::WriteWholeFile(path, std::string(size, 'k'));
+    EXPECT_NE(ReadFileOfSize(path, kKeymapFileBytes, &bytes), 0) << size;
+    EXPECT_TRUE(bytes.empty()) << size;
+  }
+  test::WriteWholeFile(path, std::string(kKeymapFileBytes, 'k'));
+  EXPECT_EQ(ReadFileOfSize(path, kKeymapFileBytes, &bytes), 0);
+  EXPECT_EQ(bytes.size(), kKeymapFileBytes);
+  EXPECT_EQ(ReadFileOfSize(folder / "none", kKeymapFileBytes, &bytes), ENOENT);
 }
 
 // A component file tied anywhere is neither emptied, opened for writing nor

@@ -67,6 +67,44 @@ TEST(WorkspacePaths, LibraryNumbersChooseTheFolder) {
   EXPECT_FALSE(WorkspaceNameToPath(unnamed, 3, folders, path));
 }
 
+TEST(WorkspacePaths, TildeNamesMatchTheLastFileWhole) {
+  LibraryFolders folders;
+  folders.homeFolder = "/home/u";
+  folders.referencePath = "/w/ws/Accounts.aws";
+  struct Case {
+    const char* name;
+    const char* path;
+    bool matched;
+  };
+  const Case cases[] = {
+      {"~Accounts", "/w/ws/Accounts.aws", true},
+      {"~Accounts.aws", "/w/ws/Accounts.aws", true},
+      {"~A", "/w/ws/A", false},
+      {"~Acc", "/w/ws/Acc", false},
+      {"~Accounts.aw", "/w/ws/Accounts.aw", false},
+      {"~accounts", "/w/ws/accounts", false},
+      {"~Other", "/w/ws/Other", false},
+      {"~", "/w/ws/", false},
+      {"~/ws/x", "/home/u/ws/x", false},
+  };
+  for (const Case& c : cases) {
+    bool matched = !c.matched;
+    EXPECT_EQ(ExpandTildeName(c.name, folders, matched), c.path) << c.name;
+    EXPECT_EQ(matched, c.matched) << c.name;
+  }
+  EXPECT_EQ(LibraryToPath(99, folders), "/w/ws/");
+  // A reference without ".aws" matches the name with it as well.
+  folders.referencePath = "/w/ws/Accounts";
+  bool matched = false;
+  EXPECT_EQ(ExpandTildeName("~Accounts.aws", folders, matched), "/w/ws/Accounts");
+  EXPECT_TRUE(matched);
+  // Before any workspace is loaded or saved: the home folder.
+  folders.referencePath.clear();
+  EXPECT_EQ(ExpandTildeName("~Other", folders, matched), "/home/u/Other");
+  EXPECT_FALSE(matched);
+  EXPECT_EQ(LibraryToPath(99, folders), "/home/u/");
+}
+
 TEST(WorkspacePaths, TheLibraryRowsComeFromTheHostBlock) {
   auto ws = test::MakeClearWorkspace();
   uint8_t* table = ws->at(host::kLibraryTable, 10 * host::kLibraryRowBytes);

@@ -91,12 +91,16 @@ TEST(ReadSettingsLine, LineEnds) {
   for (const Case& c : cases) EXPECT_EQ(ReadAllLines(c.text), c.lines) << c.title;
 }
 
-TEST(ReadSettingsLine, LongLinesComeInPieces) {
+TEST(ReadSettingsLine, TheRestOfALongLineIsDropped) {
   const std::string line(600, 'x');
-  EXPECT_EQ(ReadAllLines(line + "\r"),
-            (std::vector<std::string>{std::string(511, 'x'), std::string(89, 'x') + "\n"}));
-  // A line that just fills the buffer leaves its line end for the next read.
-  EXPECT_EQ(ReadAllLines("abc\r", 4), (std::vector<std::string>{"abc", "\n"}));
+  EXPECT_EQ(ReadAllLines(line + "\rnext\r"),
+            (std::vector<std::string>{std::string(511, 'x'), "next\n"}));
+  // The rest ends at any line end, CR LF as one.
+  EXPECT_EQ(ReadAllLines("abcdef\r\nnx", 4), (std::vector<std::string>{"abc", "nx"}));
+  EXPECT_EQ(ReadAllLines("abcdef\nnx", 4), (std::vector<std::string>{"abc", "nx"}));
+  EXPECT_EQ(ReadAllLines("abcdef", 4), (std::vector<std::string>{"abc"}));
+  // A line that just fills the buffer loses only its line end.
+  EXPECT_EQ(ReadAllLines("abc\rd", 4), (std::vector<std::string>{"abc", "d"}));
 }
 
 TEST(WriteTextCR, LineEndsBecomeCR) {
@@ -140,13 +144,16 @@ TEST(ReadPreferenceStream, EveryLineEndReadsAlike) {
   }
 }
 
-TEST(ReadPreferenceStream, PiecesOfALongLineAreLinesOfTheirOwn) {
-  // 511 characters of a comment, then a setting line on the same file line.
+TEST(ReadPreferenceStream, TheRestOfALongLineIsNoLineOfItsOwn) {
+  // 511 characters of a comment, then what looks like a setting on the same
+  // file line: it is part of the comment.
   Settings settings = Defaults();
-  MemoryStream in("!" + std::string(510, '-') + "*quad_pw: 99\r*font: " + std::string(600, 'f'));
+  MemoryStream in("!" + std::string(510, '-') + "*quad_pw: 99\r*font: " + std::string(600, 'f') +
+                  "\r*digits: 12\r");
   ReadPreferenceStream(settings, in.stream);
-  EXPECT_EQ(settings.block.quad_pw, 99);
+  EXPECT_EQ(settings.block.quad_pw, Defaults().block.quad_pw);
   EXPECT_EQ(settings.block.font, std::string(511 - 7, 'f'));
+  EXPECT_EQ(settings.block.text_font_size, 12);
   // A NUL byte ends the line's text.
   Settings withNul = Defaults();
   MemoryStream nul(std::string("*font: ab\0cd\r*quad_pw: 60\r", 26));
@@ -214,6 +221,14 @@ TEST(WritePreferenceText, LongAndOddLinesAreCopiedWhole) {
   const std::string withNul("*font: a\0b", 10);
   const std::string old = longLine + "\r" + withNul + "\r";
   EXPECT_EQ(Written(Defaults(), &old), old);
+  // A long line of a changed setting goes whole; a line whose later piece
+  // begins like one stays whole.
+  const std::string changed = "*quad_pw: " + std::string(1000, '9') + "\r";
+  const std::string lookalike = "!" + std::string(510, '-') + "*quad_pw: 99\r";
+  Settings settings = Defaults();
+  settings.block.quad_pw = 90;
+  const std::string both = changed + lookalike;
+  EXPECT_EQ(Written(settings, &both), lookalike + "*quad_pw: 90\r");
 }
 
 // A user's preference folder in a temporary home.

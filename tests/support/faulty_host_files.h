@@ -58,7 +58,9 @@ class FaultyHostFiles : public HostFileAccess {
   int LockFile(HostFileRef ref, int retries, int32_t& osError) override {
     return real_.LockFile(ref, retries, osError);
   }
-  int UnlockFile(HostFileRef ref) override { return real_.UnlockFile(ref); }
+  int UnlockFile(HostFileRef ref, int32_t& osError) override {
+    return real_.UnlockFile(ref, osError);
+  }
   bool SameFile(HostFileRef a, HostFileRef b) override { return real_.SameFile(a, b); }
   int64_t FileSize(HostFileRef ref, int32_t& osError) override { return real_.FileSize(ref, osError); }
   int DeleteFile(const std::string& path, int32_t& osError) override {

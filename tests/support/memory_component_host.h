@@ -76,8 +76,13 @@ class MemoryComponentHost : public HostFileAccess {
     file->locked = true;
     return hostfile::kDone;
   }
-  int UnlockFile(HostFileRef ref) override {
-    if (Opened* file = Find(ref)) file->locked = false;
+  int UnlockFile(HostFileRef ref, int32_t& osError) override {
+    Opened* file = Find(ref);
+    if (file == nullptr) {
+      osError = EBADF;
+      return hostfile::kError;
+    }
+    file->locked = false;
     return hostfile::kDone;
   }
   bool SameFile(HostFileRef a, HostFileRef b) override {

@@ -15,7 +15,7 @@
 #include "interpreter/engine/session_glue.h"
 #include "interpreter/engine/session_output.h"
 #include "interpreter/engine/symbols.h"
-#include "interpreter/sysfn/exchange_arrays.h"
+#include "interpreter/sysfn/display_pictures.h"
 
 namespace zelk {
 
@@ -104,16 +104,9 @@ int DisplayVariable(Workspace& ws, const CommandArguments& a) {
   if (kind != symkind::kVariable) return RefuseWithMessage(ws, errc::kDomain);
   const int64_t room = int64_t(ws.u32(hdr::kStackPointer)) - int64_t(ws.u32(hdr::kHeapTop)) - kDisplayMargin;
   if (room < 0) return RefuseWithMessage(ws, errc::kWsFull);
-  std::vector<uint8_t> copy;
-  const uint16_t code = FlattenArrayInto(ws, ws.u32(record + symrec::kValue), copy, uint32_t(room));
-  if (code != 0) return RefuseWithMessage(ws, code);
-  if (ExchangeWord(copy, xarray::kTypeWord) != xarray::kCharacterMatrix) return RefuseCommand(ws);
-  const uint32_t rows = ExchangeWord(copy, xarray::kShape);
-  const uint32_t columns = ExchangeWord(copy, xarray::kShape + 4);
-  if (rows == 0 || columns == 0) return command::kRan;
-  const uint8_t* text = copy.data() + xarray::kShape + 8;
-  for (uint32_t r = 0; r < rows; ++r) {
-    OutputChars(ws, text + uint64_t(r) * columns, columns);
+  const DisplayPicture picture = DrawDisplayPicture(ws, record + symrec::kValue);
+  for (uint32_t r = 0; r < picture.rows; ++r) {
+    OutputChars(ws, picture.text.data() + uint64_t(r) * picture.columns, picture.columns);
     OutputChar(ws, ch::kNewline);
   }
   return command::kRan;

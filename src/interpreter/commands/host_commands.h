@@ -1,6 +1,6 @@
 // The commands that hand work to the host: HOST runs a shell command with
 // its output in the session, EDIT opens the task's editor on an object (or
-// on a new one), DISP prints a character-matrix variable row by row.
+// on a new one), DISP prints the display picture of a variable row by row.
 #pragma once
 
 #include <cstdint>
@@ -30,9 +30,8 @@ int EditWithoutName(Workspace& ws, const CommandArguments& a);
 // )EDIT [mode] name: modes 0 to 2.
 int EditNamedObject(Workspace& ws, const CommandArguments& a);
 
-// )DISP name: a character-matrix variable row by row; VALUE ERROR, DOMAIN
-// ERROR (not a variable) and WS FULL as messages, INCORRECT COMMAND for any
-// other value.
+// )DISP name: the display picture of a variable row by row; VALUE ERROR,
+// DOMAIN ERROR (not a variable) and WS FULL as messages.
 int DisplayVariable(Workspace& ws, const CommandArguments& a);
 
 }  // namespace zelk

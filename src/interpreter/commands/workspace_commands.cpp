@@ -207,6 +207,7 @@ int SaveWorkspace(Workspace& ws, const std::string& path, bool withName, uint16_
   const int written = WriteWorkspaceImage(ws, image, path);
   ws.clearU8(hdr::kStatusFlags, status::kFileOperation);
   if (written != 0) return command::kRefused;
+  WorkspaceFilesOf(ws).lastWorkspacePath = path;
   if (!(flags & cmdflag::kSilent)) {
     PrintTimeStamp(ws);
     if (withName) {
@@ -367,6 +368,7 @@ int LoadWorkspace(Workspace& ws, const CommandArguments& a) {
   // The file has proved sound: from here the active workspace is replaced.
   TearDownWorkspace(ws);
   AdoptLoadedImage(ws, image);
+  WorkspaceFilesOf(ws).lastWorkspacePath = *path;
   ForgetSharedVariables(ws);
   // The print width is the session's, as the image took it when it was read;
   // the teardown may have given the session back its own since (a suspended

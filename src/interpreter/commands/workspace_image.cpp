@@ -28,7 +28,6 @@ namespace zelk {
 
 namespace {
 
-constexpr int32_t kHomeLibrary = 99;
 constexpr int kImmediateFrameBytes = 12;
 constexpr int kResultRegisterBytes = 6;
 
@@ -165,13 +164,18 @@ const char* ValidateImage(Workspace& image, uint32_t& length, const Vocabulary& 
 bool CommandFilePath(Workspace& ws, const CommandArguments& a, std::string& path) {
   std::string name;
   if (a.path.empty() || !InternalToHostText(a.path.data(), a.path.size(), name)) return false;
+  const LibraryFolders folders = WorkspaceFilesOf(ws).Folders();
+  // A tilde name is the file last loaded or saved, or one beside it.
+  if (name.starts_with('~') && !(a.flags & cmdflag::kLibraryGiven)) {
+    bool matched = false;
+    path = ExpandTildeName(name, folders, matched);
+    return true;
+  }
   if (a.flags & cmdflag::kPathGiven) {
     path = name;
     return true;
   }
-  const LibraryFolders folders = WorkspaceFilesOf(ws).Folders();
-  std::string folder =
-      a.library == kHomeLibrary ? folders.homeFolder : LibraryToPath(a.library, folders);
+  std::string folder = LibraryToPath(a.library, folders);
   if (!folder.empty() && folder.back() != '/') folder += '/';
   path = folder + name;
   return true;

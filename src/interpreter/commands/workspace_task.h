@@ -22,8 +22,14 @@ class TaskWorkspaceFiles : public TaskState {
       : folders_(std::move(folders)), calls_(calls), stream_(calls) {}
 
   // The library folders as they stand now (the rows may change as the task
-  // runs).
-  LibraryFolders Folders() const { return folders_(); }
+  // runs), with the workspace last loaded or saved.
+  LibraryFolders Folders() const {
+    LibraryFolders folders = folders_();
+    folders.referencePath = lastWorkspacePath;
+    return folders;
+  }
+  // The file of the workspace the task last loaded or saved.
+  std::string lastWorkspacePath;
   WorkspaceFileCalls& calls() { return calls_; }
   WorkspaceStream& stream() { return stream_; }
 

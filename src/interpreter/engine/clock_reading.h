@@ -12,4 +12,10 @@ struct ClockReading {
   uint8_t day = 1;            // 1 to 31
 };
 
+// Processor time, user and system together, in milliseconds: of the
+// calling thread (a task's own), or of the whole process.  0 when the
+// system cannot tell.
+enum class ProcessorTimeOf { kThread, kProcess };
+uint32_t ProcessorMilliseconds(ProcessorTimeOf which);
+
 }  // namespace zelk

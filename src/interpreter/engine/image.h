@@ -170,6 +170,10 @@ class Workspace : public ImageAccess {
   // has not written is caught too.
   bool heapCheck = false;
 
+  // The host character translation this task's host text goes through (the
+  // pair the charset setting chose, 1 to 3): ⎕TR and the plug-ins' tables.
+  int translationPair = 3;
+
   // The record the executor reads in the current line object, so that the
   // end of a statement finds the next one without walking the line from its
   // start (a line of many diamonds would take quadratic time).  `line` is

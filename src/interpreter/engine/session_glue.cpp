@@ -1,6 +1,8 @@
 // Session glue between the interpreter and its task.
 #include "interpreter/engine/session_glue.h"
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -52,11 +54,16 @@ void AddKeyingTime(Workspace& ws) {
   ws.setU32(host::kKeyingTime, ws.u32(host::kKeyingTime) + waited);
 }
 
-uint32_t ProcessorMilliseconds() {
-  return uint32_t(uint64_t(std::clock()) * 1000 / CLOCKS_PER_SEC);
-}
-
 }  // namespace
+
+uint32_t ProcessorMilliseconds(ProcessorTimeOf which) {
+  rusage usage{};
+  if (getrusage(which == ProcessorTimeOf::kThread ? RUSAGE_THREAD : RUSAGE_SELF, &usage) != 0)
+    return 0;
+  const uint64_t micro = uint64_t(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000000 +
+                         uint64_t(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+  return uint32_t(micro / 1000);
+}
 
 // --- attentions -----------------------------------------------------------------
 
@@ -328,7 +335,9 @@ uint32_t ReadFileTimestamp(uint32_t& fileTime) {
 }
 
 void FillAccountInfo(Workspace& ws, uint32_t info[7]) {
-  const uint32_t processor = ProcessorMilliseconds();
+  // The task's own thread: each task runs on a thread of its own, so
+  // another task's work is not counted.
+  const uint32_t processor = ProcessorMilliseconds(ProcessorTimeOf::kThread);
   const uint32_t connect = MillisecondsSince(ws, ws.u32(host::kSessionStartTime));
   info[0] = ws.u32(host::kUserNumber);
   info[1] = processor;

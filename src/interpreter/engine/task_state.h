@@ -26,6 +26,7 @@ enum class TaskStateSlot : uint8_t {
   kComponentFiles,
   kWorkspaceFiles,
   kHostCalls,
+  kSqlConnections,
   kCount,
 };
 constexpr size_t kTaskStateSlots = size_t(TaskStateSlot::kCount);

@@ -86,6 +86,7 @@ void LayOutTask(Workspace& ws, const TaskStartSettings& settings) {
   std::memset(ws.at(host::kStart, host::kBlockBytes), 0, host::kBlockBytes);
   ws.setU32(host::kWorkspaceSize, ws.size());
   ws.setU32(host::kTaskId, settings.taskId);
+  ws.translationPair = settings.translationPair;
   ws.setU16(host::kAttentionCount, 0);
   if (settings.silentFirstClear) ws.setU8(host::kStartFlags, kSilentClear);
   ws.setU16(host::kPromptReplacement, ' ');

@@ -22,6 +22,7 @@ struct TaskStartSettings {
   std::string aplFile = "aplsfile.afl";
   bool silentFirstClear = false;  // the task has a start-up text
   uint32_t taskId = 0;
+  int translationPair = 3;        // the host character translation, from charset
   const Workspace* parent = nullptr;  // the task that started this one, if any
 };
 

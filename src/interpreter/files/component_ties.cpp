@@ -197,7 +197,8 @@ int ComponentTieTable::UntieComponentFile(int32_t tie) {
   if (row < 0) return 0;
   Row& r = rows_[row];
   if (r.held) {
-    host_.UnlockFile(r.ref);
+    int32_t ignored = 0;  // closing the file gives the lock back in any case
+    host_.UnlockFile(r.ref, ignored);
     r.held = false;
   }
   if (host_.CloseFile(r.ref, lastOsError_) != hostfile::kDone) return kIoError;
@@ -209,7 +210,7 @@ void ComponentTieTable::UntieAllComponentFiles() {
   for (Row& r : rows_) {
     if (r.tie == 0) continue;
     int32_t ignored = 0;
-    if (r.held) host_.UnlockFile(r.ref);
+    if (r.held) host_.UnlockFile(r.ref, ignored);
     host_.CloseFile(r.ref, ignored);
     FreeRowFields(r);
   }
@@ -270,7 +271,7 @@ int ComponentTieTable::EraseComponentFile(const uint8_t* name, uint32_t length, 
   for (Row& r : rows_) {
     if (r.tie == 0 || r.hostPath != path) continue;
     int32_t ignored = 0;
-    if (r.held) host_.UnlockFile(r.ref);
+    if (r.held) host_.UnlockFile(r.ref, ignored);
     host_.CloseFile(r.ref, ignored);
     FreeRowFields(r);
   }
@@ -335,7 +336,7 @@ int ComponentTieTable::UnlockTiedFile(int32_t tie) {
   if (row < 0) return tiecode::kNotTied;
   const Row& r = rows_[row];
   if (r.exclusive || r.held || HeldThroughAnotherTie(r)) return tiecode::kDone;
-  return host_.UnlockFile(r.ref);
+  return host_.UnlockFile(r.ref, lastOsError_);
 }
 
 int ComponentTieTable::ReadTiedFile(int32_t tie, uint64_t count, uint64_t position, void* buffer) {
@@ -423,7 +424,8 @@ void ComponentTieTable::ReleaseAllHolds() {
   if (!holdsActive_) return;
   for (Row& r : rows_) {
     if (r.tie == 0 || !r.held) continue;
-    host_.UnlockFile(r.ref);
+    int32_t ignored = 0;  // a hold ends with the line whatever the system says
+    host_.UnlockFile(r.ref, ignored);
     r.held = false;
   }
   holdsActive_ = false;

@@ -34,31 +34,34 @@ constexpr int32_t kErrorText = 25;
 // The name family's write: set the name.
 constexpr int32_t kSetName = 1;
 
-// How the name family's read maps each character, by sub-function (1 to 5).
-uint8_t MapNameCharacter(int32_t subFunction, uint8_t c) {
+// How the name family's read maps each character, by sub-function (1 to 5):
+// the translations go through the task's pair.
+uint8_t MapNameCharacter(int32_t subFunction, uint8_t c, int pair) {
   switch (subFunction) {
-    case 2: return HostToInternalChar(c);
-    case 3: return InternalToHostChar(c);
+    case 2: return HostToInternalChar(c, pair);
+    case 3: return InternalToHostChar(c, pair);
     case 5: return SevenBitToInternal(c);
     default: return InternalToSevenBit(c);  // 1 and 4
   }
 }
 
 // The name buffer as a character vector, each character mapped.
-int ReadName(TaskHostChannel& channel, int32_t subFunction, uint8_t* destination, int64_t room) {
+int ReadName(TaskHostChannel& channel, int32_t subFunction, uint8_t* destination, int64_t room,
+             int pair) {
   if (subFunction < 1 || subFunction > 5) return hostcall::kNotOffered;
   if (int64_t((channel.nameLength + 19) & ~3u) > room) return xarray::kWsFull;
   uint8_t mapped[TaskHostChannel::kNameBufferBytes];
   for (uint32_t i = 0; i < channel.nameLength; ++i)
-    mapped[i] = MapNameCharacter(subFunction, channel.name[i]);
+    mapped[i] = MapNameCharacter(subFunction, channel.name[i], pair);
   return XArrayMakeBytes(destination, mapped, channel.nameLength, room);
 }
 
-int ReadErrorText(int32_t subFunction, int32_t number, uint8_t* destination, int64_t room) {
+int ReadErrorText(int32_t subFunction, int32_t number, uint8_t* destination, int64_t room,
+                  int pair) {
   if (subFunction != kErrorText) return hostcall::kNotOffered;
   const std::string text = HostErrorText(number);
   if (int64_t(text.size()) >= room - kErrorTextMargin) return xarray::kWsFull;
-  return XArrayMakeString(destination, text.c_str(), room);
+  return XArrayMakeString(destination, text.c_str(), room, pair);
 }
 
 // Stores a character vector as the name; a refused value leaves the name
@@ -80,7 +83,12 @@ int WriteName(Workspace& ws, TaskHostChannel& channel, int32_t subFunction, uint
 TaskHostChannel& HostChannelOf(Workspace& ws) {
   std::unique_ptr<TaskState>& slot = ws.taskState(TaskStateSlot::kHostCalls);
   if (!slot) slot = std::make_unique<TaskHostChannel>();
-  return static_cast<TaskHostChannel&>(*slot);
+  TaskHostChannel& channel = static_cast<TaskHostChannel&>(*slot);
+  // The front end may change between requests (a task's services are set
+  // as it starts): the families are told at every request.
+  channel.host.task = ws.services;
+  channel.host.translationPair = ws.translationPair;
+  return channel;
 }
 
 void HostChannelRead(Workspace& ws, const HostCallRequest& request) {
@@ -97,10 +105,10 @@ void HostChannelRead(Workspace& ws, const HostCallRequest& request) {
   int code;
   switch (request.family) {
     case hostcall::kNameFamily:
-      code = ReadName(channel, request.subFunction, destination, room);
+      code = ReadName(channel, request.subFunction, destination, room, ws.translationPair);
       break;
     case hostcall::kErrorTextFamily:
-      code = ReadErrorText(request.subFunction, request.a3, destination, room);
+      code = ReadErrorText(request.subFunction, request.a3, destination, room, ws.translationPair);
       break;
     default:
       code = HostCallRead(channel.host, request, destination, room);

@@ -180,7 +180,7 @@ void QuadTr(Workspace& ws, uint32_t, uint32_t, uint32_t, uint32_t) {
   if (count == 0) return;
   if (TranslateBuffer(ws.at(source + obj::kShape + rankBytes, int64_t(count)),
                       ws.at(shape + rankBytes, int64_t(count)), int64_t(count),
-                      direction) != 0)
+                      direction, ws.translationPair) != 0)
     RaiseDomainError(ws);
 }
 

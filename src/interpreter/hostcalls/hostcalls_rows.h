@@ -8,6 +8,7 @@
 #include "interpreter/engine/vocabulary.h"
 #include "interpreter/hostcalls/file_primitives.h"
 #include "interpreter/hostcalls/host_functions.h"
+#include "interpreter/hostcalls/sql_functions.h"
 
 namespace zelk {
 
@@ -40,6 +41,8 @@ inline constexpr HandlerRow kHandlers[] = {
     {handler::kQuadHc, QuadHc},
     {kQuadLib, QuadLibMonadic},
     {kQuadLibDyadic, QuadLibDyadic},
+    {kQuadSql, QuadSqlMonadic},
+    {kQuadSqlDyadic, QuadSqlDyadic},
 };
 
 }  // namespace hostcalls_rows

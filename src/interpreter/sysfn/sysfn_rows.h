@@ -14,6 +14,7 @@
 #include "interpreter/sysfn/cursor_control.h"
 #include "interpreter/sysfn/data_representation.h"
 #include "interpreter/sysfn/delimited_rows.h"
+#include "interpreter/sysfn/display_pictures.h"
 #include "interpreter/sysfn/error_signals.h"
 #include "interpreter/sysfn/fmt_application.h"
 #include "interpreter/sysfn/format_primitive.h"
@@ -123,14 +124,12 @@ inline constexpr HandlerRow kHandlers[] = {
     {kQuadWiDyadic, QuadWiDyadic},
     {kQuadWe, nullptr},
     {kQuadWeDyadic, nullptr},
-    {kQuadDisplay, nullptr},
+    {kQuadDisplay, QuadDisplay},
     {kQuadVi, QuadVi},
     {kQuadFi, QuadFi},
     {kQuadUcs, QuadUcs},
     {kQuadPfkey, nullptr},
     {kQuadPfkeyDyadic, QuadPfkeyDyadic},
-    {kQuadSql, nullptr},  // the workspace compacted first
-    {kQuadSqlDyadic, nullptr},
     {kQuadChart, nullptr},
     {kQuadChartDyadic, nullptr},
 };
