@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev googletest
   libbenchmark-dev
   libedit-dev
+  libffi-dev
   clang libclang-rt-dev
   ccache
 )

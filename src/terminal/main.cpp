@@ -20,6 +20,8 @@
 #include <string>
 
 #include "host/command_line.h"
+#include "host/host_folders.h"
+#include "host/shared_names.h"
 #include "host/preference_file.h"
 #include "host/settings.h"
 #include "interpreter/commands/workspace_task.h"
@@ -28,6 +30,7 @@
 #include "interpreter/engine/workspace_startup.h"
 #include "interpreter/files/component_task.h"
 #include "interpreter/files/native_task.h"
+#include "interpreter/hostcalls/foreign_code.h"
 #include "interpreter/vocabulary/vocabulary.h"
 #include "terminal/terminal_task.h"
 
@@ -116,6 +119,9 @@ int main(int argc, char** argv) {
     options.fixedClock = reading;
   }
 
+  // The shared names of processor 800, which every task of the process
+  // shares; it outlives them.
+  zelk::SharedNameList sharedNames;
   // The block is asked for before anything starts: a size the system cannot
   // give is refused with a message, not a failure in mid-session.
   std::unique_ptr<zelk::Workspace> block;
@@ -142,6 +148,9 @@ int main(int argc, char** argv) {
         ws, zelk::TaskPosixComponentHost(ws, settings.folders, settings.block.library10));
     zelk::InstallWorkspaceFiles(
         ws, zelk::TaskLibraryFolders(ws, settings.folders, settings.block.library10));
+    zelk::InstallForeignCode(ws, sharedNames,
+                             zelk::PathInAppFolder(settings.folders, "processors", ""),
+                             settings.translationPair);
     task.CatchInterruptSignal();
     // A write past the host's file-size limit fails with its error (FILE
     // I/O ERROR, a refused save) instead of ending the session unsaved.
@@ -149,6 +158,7 @@ int main(int argc, char** argv) {
     // A workspace about to be loaded speaks for itself: no banner.
     if (options.startupWorkspace.empty()) task.WriteHostText(Banner(ws.size()));
     exitCode = zelk::RunInterpreterTask(ws, zelk::TaskStartSettingsFrom(settings.block));
+    zelk::CloseForeignCode(ws);
     ws.services = nullptr;
   } catch (...) {
     // Nothing may end the program abruptly: report and leave.

@@ -26,6 +26,8 @@ enum class TaskStateSlot : uint8_t {
   kComponentFiles,
   kWorkspaceFiles,
   kHostCalls,
+  kProcessors,  // a SharedVariableHost (shared_variables.h)
+  kExternalFunctions,
   kCount,
 };
 constexpr size_t kTaskStateSlots = size_t(TaskStateSlot::kCount);
