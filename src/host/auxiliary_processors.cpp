@@ -133,11 +133,9 @@ int32_t TaskProcessors::Offer(ForeignCallTask& task, uint32_t code, const uint8_
     slot->id = connection;
     return kCoupled;
   }
+  // A library that fails to load leaves the slot free.
+  if (OfferNumbered(*slot, code) != 0) return kNotCoupled;
   slot->id = connection;
-  if (OfferNumbered(*slot, code) != 0) {
-    ResetProcessorSlot(*slot);
-    return kNotCoupled;
-  }
   // The processor hears of the offer with the variable's name.
   char offered[processor::kLongestOfferedName + 1] = {};
   std::memcpy(offered, name, std::min<size_t>(length, processor::kLongestOfferedName));
