@@ -20,6 +20,7 @@
 #include "interpreter/engine/tokenizer.h"
 #include "interpreter/engine/workspace_startup.h"
 #include "interpreter/vocabulary/vocabulary.h"
+#include "support/typed_lines.h"
 #include "terminal/utf8_text.h"
 
 namespace zelk {
@@ -69,13 +70,7 @@ void BM_DirectFfiCallOfAdd(benchmark::State& state) {
 }
 BENCHMARK(BM_DirectFfiCallOfAdd);
 
-// Tokenizes a typed line; runs it when it is one to run.
-void Type(Workspace& ws, const std::string& utf8) {
-  const std::string text = Utf8LineToInternal(utf8);
-  if (ProcessInputLine(ws, reinterpret_cast<const uint8_t*>(text.data()),
-                       uint32_t(text.size())) == lineresult::kReady)
-    ExecStateMachine(ws, xstate::kBeginLine);
-}
+using test::TypeLine;
 
 void BM_ExternalCallsFromALoop(benchmark::State& state) {
   const int64_t calls = state.range(0);
@@ -85,9 +80,9 @@ void BM_ExternalCallsFromALoop(benchmark::State& state) {
   for (const std::string& line :
        {"⎕NA 'I4 " + kLibrary + "|add I4 I4'", std::string("∇Z←LOOP N"), std::string("Z←0"),
         std::string("L:Z←add Z 1"), std::string("→(Z<N)⍴L"), std::string("∇")})
-    Type(ws, line);
+    TypeLine(ws, line);
   const std::string run = "R←LOOP " + std::to_string(calls);
-  for (auto _ : state) Type(ws, run);
+  for (auto _ : state) TypeLine(ws, run);
   state.SetItemsProcessed(state.iterations() * calls);
 }
 BENCHMARK(BM_ExternalCallsFromALoop)->Arg(100000)->Unit(benchmark::kMillisecond);

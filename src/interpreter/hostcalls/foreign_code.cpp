@@ -80,15 +80,24 @@ int TaskForeignCode::RetractShare(Workspace& ws, uint32_t processor, uint32_t ha
   return processors.Retract(*this, processor, handle);
 }
 
-void TaskForeignCode::BeforeWorkspaceReplaced() { processors.CloseAll(this); }
+void TaskForeignCode::BeforeWorkspaceReplaced() {
+  processors.CloseAll(this);
+  ws_.setU32(host::kLastSharedRecord, 0);
+}
 
 void* TaskForeignCode::WorkspaceBase() { return ws_.base(); }
 
-int32_t TaskForeignCode::PollInterpreter() { return CountHostAttention(ws_) != 0 ? 1 : 0; }
+// Nothing may leave through a processor's frames: an attention is only
+// counted, and the end of the session is met again at the next read.
+int32_t TaskForeignCode::PollInterpreter() {
+  try {
+    return CountHostAttention(ws_) != 0 ? 1 : 0;
+  } catch (...) {
+    return 0;
+  }
+}
 
 int32_t TaskForeignCode::ReadTaskKey() {
-  // Nothing may leave through the processor's frames: the end of the
-  // session is met again at the next read.
   try {
     return ReadSessionKey(ws_);
   } catch (...) {
