@@ -201,7 +201,7 @@ int CallExternalFunctionSeam(Workspace& ws) {
       right != 0 ? ws.at(right, ws.u32(right + obj::kSize)) : nullptr, ws.base(),
       ws.base() + ws.size(), ws.at(top, room), room);
   if (code != 0) RaiseErrorByCode(ws, uint16_t(code));
-  if (TakeStoredArray(ws.at(top, room), uint32_t(std::min<int64_t>(room, UINT32_MAX)), false) !=
+  if (TakeExchangeArray(ws.at(top, room), uint32_t(std::min<int64_t>(room, UINT32_MAX))) !=
       ArrayConversion::kDone)
     RaiseSystemError(ws);
   AdoptHostResult(ws, slot);

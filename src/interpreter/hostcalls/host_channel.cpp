@@ -113,7 +113,7 @@ void HostChannelRead(Workspace& ws, const HostCallRequest& request) {
   if (code != 0) RaiseErrorByCode(ws, uint16_t(code));
   // A service's array comes into the workspace only once it is known to be
   // one the workspace can hold.
-  if (TakeStoredArray(destination, uint32_t(std::min<int64_t>(room, UINT32_MAX)), false) !=
+  if (TakeExchangeArray(destination, uint32_t(std::min<int64_t>(room, UINT32_MAX))) !=
       ArrayConversion::kDone)
     RaiseDomainError(ws);
   AdoptHostResult(ws, slot);
