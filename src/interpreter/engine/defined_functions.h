@@ -79,6 +79,12 @@ int EnterDefinedFunction(Workspace& ws, int64_t binding, uint16_t index);
 // one line, internal characters); false when it has none.
 bool ExternalDeclarationText(const Workspace& ws, uint32_t object, std::string& text);
 
+// Control comes back to line `n` of the running function (found as
+// `stored`) in the middle of it: a copy of it replaces the current line and
+// starts at its first statement, with no stop test and no poll, as the line
+// was already under way.
+void ReenterFunctionLine(Workspace& ws, int32_t n, uint32_t stored);
+
 // State 12: the next line of the running function, or its return.
 int NextFunctionLine(Workspace& ws);
 // The same after a line of the running function has ended: `ended` is that

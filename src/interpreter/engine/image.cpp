@@ -39,6 +39,7 @@ void Workspace::ExchangeMemory(Workspace& other) {
   std::swap(base_, other.base_);
   std::swap(size_, other.size_);
   statementCursor = {};
+  selectiveStandIn = 0;
 }
 
 void Workspace::DiscardPages(int64_t from, int64_t to) {

@@ -184,6 +184,12 @@ class Workspace : public ImageAccess {
   };
   StatementCursor statementCursor;
 
+  // While a selective assignment waits for its target name (selection flag
+  // kStandInAwaited), the read position the executor reaches when it has
+  // read that name: the name's place in its line, which no other token of
+  // any line shares while the line lives.  Compaction moves it with its line.
+  uint32_t selectiveStandIn = 0;
+
   // Real addresses of the eight host-block work buffers (header 948-976 keep
   // their base-relative offsets).
   uint8_t* workBuffer(int i) { return base_ + kWorkBufferOffsets[i]; }

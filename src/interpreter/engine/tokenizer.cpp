@@ -536,7 +536,12 @@ void LineTokenizer::Diamond() {
 }
 
 void LineTokenizer::Colon() {
-  if (AtEnd() || LineHoldsOneName()) {
+  // The colon just after a line's lone first name makes it a label.  Set
+  // apart from the name by a blank, a colon that begins a keyword is the
+  // keyword, which then does not lead its statement (X :If 1 is refused
+  // when it runs, not taken as the label X and the name If).
+  const bool labelColon = LineHoldsOneName() && !IsBlankOrTab(At(pos_ - 2));
+  if (AtEnd() || labelColon) {
     LabelTest();
     return;
   }

@@ -219,13 +219,13 @@ TEST_F(LineTest, TheRunningLineMayMoveUnderTheReader) {
 }
 
 TEST_F(LineTest, TheReportIsKeptAsTheErrorMessageObject) {
-  EXPECT_EQ(Run("1 2 3+4 5"), "LENGTH ERROR\n      1 2 3+4 5\n      ^\n");
+  EXPECT_EQ(Run("1 2 3+4 5"), "LENGTH ERROR\n      1 2 3+4 5\n      ∧\n");
   const uint32_t message = ws_->u32(hdr::kErrorMessage);
   ASSERT_NE(message, 0u);
   EXPECT_EQ(ws_->u8(message + obj::kType), etype::kCharacter);
   const uint32_t length = ws_->u32(message + obj::kShape);
   const std::string text(reinterpret_cast<const char*>(ws_->at(message + 16, length)), length);
-  EXPECT_EQ(test::TranscriptOf(text), "LENGTH ERROR\n      1 2 3+4 5\n      ^");
+  EXPECT_EQ(test::TranscriptOf(text), "LENGTH ERROR\n      1 2 3+4 5\n      ∧");
   // The next error replaces it.
   Run("UNDEFINED");
   EXPECT_NE(ws_->u32(hdr::kErrorMessage), 0u);
@@ -278,7 +278,7 @@ TEST(Attention, TheFirstStopsTheDisplayAndTheSecondIsInterrupt) {
   const std::string report =
       "INTERRUPT\n"
       "      1 2 3 ⋄ 4 5 6 ⋄ 7\n"
-      "              ^\n"
+      "              ∧\n"
       "      8\n"
       "8\n";
   EXPECT_NE(shown.find(report), std::string::npos) << shown;
@@ -341,11 +341,11 @@ TEST(Attention, AnInterruptAtALineBoundaryLeavesTheFunctionsFramesWhole) {
     std::vector<std::string> lines;
     const char* shown;
   } cases[] = {
-      {{"1 ⎕FX 'Z←L X' '→1'", "L 3"}, "      L 3\nINTERRUPT\n      L 3\n      ^\n      ⎕LC\n\n"},
-      {{"1 ⎕FX 'Z←L X' 'Z←X' '→2'", "L 3"}, "      L 3\nINTERRUPT\n      L 3\n      ^\n      ⎕LC\n\n"},
+      {{"1 ⎕FX 'Z←L X' '→1'", "L 3"}, "      L 3\nINTERRUPT\n      L 3\n      ∧\n      ⎕LC\n\n"},
+      {{"1 ⎕FX 'Z←L X' 'Z←X' '→2'", "L 3"}, "      L 3\nINTERRUPT\n      L 3\n      ∧\n      ⎕LC\n\n"},
       {{"1 ⎕FX 'Z←L X' '→1'", "⎕FX 'Z←M X' 'Z←L X'", "M 3"},
-       "      M 3\nINTERRUPT\nM[1] Z←L X\n       ^\n      ⎕LC\n1\n"},
-      {{"⎕FX 'Z←U X' '→1'", "U 3"}, "      U 3\nINTERRUPT\nU[1] →1\n     ^\n      ⎕LC\n1\n"},
+       "      M 3\nINTERRUPT\nM[1] Z←L X\n       ∧\n      ⎕LC\n1\n"},
+      {{"⎕FX 'Z←U X' '→1'", "U 3"}, "      U 3\nINTERRUPT\nU[1] →1\n     ∧\n      ⎕LC\n1\n"},
   };
   for (const auto& c : cases) {
     AttentionsAtLineBoundaries s;
@@ -370,9 +370,9 @@ TEST(Attention, ALevelInterruptedBetweenItsLinesShowsNoCaret) {
     const char* shown;
   } cases[] = {
       {{"⎕FX 'Z←U X' 'Z←X+1+2+3+4' 'Z←Z×2'", "U 3"},
-       "      )SIS\nU[2]    Z←Z×2\n*       U 3\n        ^\n"},
+       "      )SIS\nU[2]    Z←Z×2\n*       U 3\n        ∧\n"},
       {{"⎕FX 'Z←U X' 'Z←X' 'Z←Z+1+2+3+4+5+6+7+8+9' '→0'", "U 3"},
-       "      )SIS\nU[2]    Z←Z+1+2+3+4+5+6+7+8+9\n*       U 3\n        ^\n"},
+       "      )SIS\nU[2]    Z←Z+1+2+3+4+5+6+7+8+9\n*       U 3\n        ∧\n"},
   };
   for (const auto& c : cases) {
     AttentionsAtLineBoundaries s;
@@ -430,7 +430,7 @@ TEST(Attention, AnAttentionBeforeAnErrorIsShownIsReportedInItsPlace) {
             "      1÷0\n"
             "INTERRUPT\n"
             "      1÷0\n"
-            "      ^\n"
+            "      ∧\n"
             "      8\n"
             "8\n"
             "      ") << shown;
