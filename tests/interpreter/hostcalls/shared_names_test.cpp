@@ -86,7 +86,7 @@ TEST(SharedNames, TheNameAndItsValueGoWithTheLastTaskThatRetracts) {
   second.Turn({"⎕SVR 'X'"});
   EXPECT_TRUE(names.Names().empty());
   // Offered afresh, the name has no value.
-  EXPECT_EQ(first.Turn({"800 ⎕SVO 'X'", "X"}), "800 ⎕SVO 'X'\n2\nX\nVALUE ERROR\nX\n^\n");
+  EXPECT_EQ(first.Turn({"800 ⎕SVO 'X'", "X"}), "800 ⎕SVO 'X'\n2\nX\nVALUE ERROR\nX\n∧\n");
 }
 
 TEST(SharedNames, ATaskThatEndsOrClearsGivesItsSharesBack) {
@@ -107,7 +107,7 @@ TEST(SharedNames, NamesDifferingInCaseAreDifferentShares) {
   Task first(names), second(names);
   first.Turn({"800 ⎕SVO 'Name'", "Name←1"});
   EXPECT_EQ(second.Turn({"800 ⎕SVO 'NAME'", "NAME"}),
-            "800 ⎕SVO 'NAME'\n2\nNAME\nVALUE ERROR\nNAME\n^\n");
+            "800 ⎕SVO 'NAME'\n2\nNAME\nVALUE ERROR\nNAME\n∧\n");
 }
 
 TEST(SharedNameList, RetractingTheMiddleNameKeepsTheOthersLinkedEitherWay) {
