@@ -38,6 +38,11 @@ struct HeadCase {
   int alignment;
 };
 
+// A declaration refused with `code`: nothing else of it is looked at.
+constexpr HeadCase Refused(const char* text, int code) {
+  return {text, code, false, false, 0, 0, "", 0};
+}
+
 TEST(ExternalDeclarations, TheResultLibraryAndAlignment) {
   using namespace external;
   const HeadCase cases[] = {
@@ -63,14 +68,14 @@ TEST(ExternalDeclarations, TheResultLibraryAndAlignment) {
       {"carbon.FRAMEWORK|f", 0, false, false, kNoType, kUnknownCount, "carbon.FRAMEWORK", 2},
       {"lib{a=4}|f", 0, false, false, kNoType, kUnknownCount, "lib", 4},
       {"CarbonLib{A=1} x|f", 0, false, false, kNoType, kUnknownCount, "CarbonLib", 1},
-      {"=I4[*] lib|f", kDefnError},
-      {"P lib|f", kDefnError},
-      {"=C[ lib|f", kDefnError},
-      {"=C[12 lib|f", kSyntaxError},
-      {"lib{a=3}|f", kDefnError},
-      {"lib{b=4}|f", kDefnError},
-      {"I4 lib", kDefnError},
-      {"I4 lib f", kDefnError},
+      Refused("=I4[*] lib|f", kDefnError),
+      Refused("P lib|f", kDefnError),
+      Refused("=C[ lib|f", kDefnError),
+      Refused("=C[12 lib|f", kSyntaxError),
+      Refused("lib{a=3}|f", kDefnError),
+      Refused("lib{b=4}|f", kDefnError),
+      Refused("I4 lib", kDefnError),
+      Refused("I4 lib f", kDefnError),
   };
   for (const HeadCase& c : cases) {
     ExternalDeclaration d = Declaration(c.text);
