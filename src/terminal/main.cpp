@@ -21,9 +21,9 @@
 
 #include "host/command_line.h"
 #include "host/host_folders.h"
-#include "host/shared_names.h"
 #include "host/preference_file.h"
 #include "host/settings.h"
+#include "host/shared_names.h"
 #include "interpreter/commands/workspace_task.h"
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/interpreter_loop.h"
