@@ -20,6 +20,7 @@
 #include "interpreter/engine/tokenizer.h"
 #include "interpreter/engine/workspace_startup.h"
 #include "interpreter/vocabulary/vocabulary.h"
+#include "support/typed_lines.h"
 #include "terminal/terminal_task.h"
 #include "terminal/utf8_text.h"
 
@@ -28,14 +29,7 @@ namespace {
 
 constexpr size_t kBlockBytes = size_t(16) << 20;
 
-// Tokenizes a typed line; runs it when it is one to run (definition mode
-// consumes the lines of a definition).
-void Type(Workspace& ws, const std::string& utf8) {
-  const std::string text = Utf8LineToInternal(utf8);
-  if (ProcessInputLine(ws, reinterpret_cast<const uint8_t*>(text.data()),
-                       uint32_t(text.size())) == lineresult::kReady)
-    ExecStateMachine(ws, xstate::kBeginLine);
-}
+using test::TypeLine;
 
 void BM_DefinedFunctionCalls(benchmark::State& state) {
   const int64_t calls = state.range(0);
@@ -44,9 +38,9 @@ void BM_DefinedFunctionCalls(benchmark::State& state) {
   BuildClearWorkspace(ws);
   for (const char* line : {"∇Z←A PLUS B", "Z←A+B", "∇", "∇Z←LOOP N", "Z←0",
                            "L:Z←Z PLUS 1", "→(Z<N)⍴L", "∇"})
-    Type(ws, line);
+    TypeLine(ws, line);
   const std::string run = "R←LOOP " + std::to_string(calls);
-  for (auto _ : state) Type(ws, run);
+  for (auto _ : state) TypeLine(ws, run);
   state.SetItemsProcessed(state.iterations() * calls);
 }
 BENCHMARK(BM_DefinedFunctionCalls)->Arg(100000)->Unit(benchmark::kMillisecond);
@@ -85,9 +79,9 @@ void RunLoop(benchmark::State& state, const std::vector<std::string>& definition
   options.output = sink != nullptr ? sink : stdout;
   auto task = std::make_unique<TerminalTask>(ws, options);
   if (terminal) ws.services = task.get();
-  for (const std::string& line : definition) Type(ws, line);
+  for (const std::string& line : definition) TypeLine(ws, line);
   const std::string run = std::string("R←") + name + " " + std::to_string(passes);
-  for (auto _ : state) Type(ws, run);
+  for (auto _ : state) TypeLine(ws, run);
   ws.services = nullptr;
   task.reset();
   if (sink != nullptr) std::fclose(sink);

@@ -25,6 +25,7 @@
 #include "interpreter/engine/tokenizer.h"
 #include "interpreter/engine/workspace_startup.h"
 #include "interpreter/vocabulary/vocabulary.h"
+#include "support/typed_lines.h"
 #include "terminal/utf8_text.h"
 
 namespace zelk {
@@ -35,27 +36,20 @@ constexpr int64_t kSide = 2000;
 constexpr int64_t kOrder = 300;
 constexpr int64_t kItems = 100000;
 
-// Tokenizes a typed line; runs it when it is one to run (definition mode
-// consumes the lines of a definition).
-void Type(Workspace& ws, const std::string& utf8) {
-  const std::string text = Utf8LineToInternal(utf8);
-  if (ProcessInputLine(ws, reinterpret_cast<const uint8_t*>(text.data()),
-                       uint32_t(text.size())) == lineresult::kReady)
-    ExecStateMachine(ws, xstate::kBeginLine);
-}
+using test::TypeLine;
 
 struct BenchTask {
   Workspace ws{kBlockBytes, InterpreterVocabulary()};
   explicit BenchTask(std::initializer_list<const char*> lines) {
     LayOutTask(ws, TaskStartSettings{});
     BuildClearWorkspace(ws);
-    for (const char* line : lines) Type(ws, line);
+    for (const char* line : lines) TypeLine(ws, line);
   }
 };
 
 void BM_OuterProductTimes(benchmark::State& state) {
   BenchTask task({"A←⍳2000"});
-  for (auto _ : state) Type(task.ws, "R←⍴A∘.×A");
+  for (auto _ : state) TypeLine(task.ws, "R←⍴A∘.×A");
   state.SetItemsProcessed(state.iterations() * kSide * kSide);
 }
 BENCHMARK(BM_OuterProductTimes)->Unit(benchmark::kMillisecond);
@@ -76,7 +70,7 @@ BENCHMARK(BM_PlainOuterProductLoop)->Unit(benchmark::kMillisecond);
 
 void BM_InnerProductPlusTimes(benchmark::State& state) {
   BenchTask task({"M←(300 300⍴⍳97)÷7"});
-  for (auto _ : state) Type(task.ws, "R←⍴M+.×M");
+  for (auto _ : state) TypeLine(task.ws, "R←⍴M+.×M");
   state.SetItemsProcessed(state.iterations() * kOrder * kOrder * kOrder);
 }
 BENCHMARK(BM_InnerProductPlusTimes)->Unit(benchmark::kMillisecond);
@@ -102,7 +96,7 @@ BENCHMARK(BM_PlainMatrixProductLoop)->Unit(benchmark::kMillisecond);
 
 void BM_InnerProductOrAnd(benchmark::State& state) {
   BenchTask task({"A←300 300⍴1 0 0 0 0", "B←300 300⍴0 0 0 1 0 0 0"});
-  for (auto _ : state) Type(task.ws, "R←A∨.∧B");
+  for (auto _ : state) TypeLine(task.ws, "R←A∨.∧B");
   state.SetItemsProcessed(state.iterations() * kOrder * kOrder * kOrder);
 }
 BENCHMARK(BM_InnerProductOrAnd)->Unit(benchmark::kMillisecond);
@@ -130,7 +124,7 @@ BENCHMARK(BM_PlainOrAndLoop)->Unit(benchmark::kMillisecond);
 
 void BM_EachDefinedFunction(benchmark::State& state) {
   BenchTask task({"∇Z←F X", "Z←X+1", "∇", "V←⍳100000"});
-  for (auto _ : state) Type(task.ws, "R←F¨V");
+  for (auto _ : state) TypeLine(task.ws, "R←F¨V");
   state.SetItemsProcessed(state.iterations() * kItems);
 }
 BENCHMARK(BM_EachDefinedFunction)->Unit(benchmark::kMillisecond);
@@ -151,7 +145,7 @@ BENCHMARK(BM_PlainCallLoop)->Unit(benchmark::kMillisecond);
 
 void BM_JoinReduction(benchmark::State& state) {
   BenchTask task({"X←100000⍴(1 2 3)(4 5)(,6)"});
-  for (auto _ : state) Type(task.ws, "R←,/X");
+  for (auto _ : state) TypeLine(task.ws, "R←,/X");
   state.SetItemsProcessed(state.iterations() * kItems);
 }
 BENCHMARK(BM_JoinReduction)->Unit(benchmark::kMillisecond);
@@ -182,7 +176,7 @@ BENCHMARK(BM_PlainJoinLoop)->Unit(benchmark::kMillisecond);
 // once, a scalar spread over its row.
 void BM_StackReduction(benchmark::State& state) {
   BenchTask task({"X←100000⍴(2 3⍴⍳6)(7 8 9)(0)"});
-  for (auto _ : state) Type(task.ws, "R←⍪/X");
+  for (auto _ : state) TypeLine(task.ws, "R←⍪/X");
   state.SetItemsProcessed(state.iterations() * kItems);
 }
 BENCHMARK(BM_StackReduction)->Unit(benchmark::kMillisecond);
@@ -219,7 +213,7 @@ BENCHMARK(BM_PlainStackLoop)->Unit(benchmark::kMillisecond);
 // a matrix giving its row, a vector its element, a scalar itself.
 void BM_ColumnJoinReduction(benchmark::State& state) {
   BenchTask task({"X←100000⍴(3 2⍴⍳6)(7 8 9)(0)"});
-  for (auto _ : state) Type(task.ws, "R←,/X");
+  for (auto _ : state) TypeLine(task.ws, "R←,/X");
   state.SetItemsProcessed(state.iterations() * kItems);
 }
 BENCHMARK(BM_ColumnJoinReduction)->Unit(benchmark::kMillisecond);
@@ -255,7 +249,7 @@ BENCHMARK(BM_PlainColumnJoinLoop)->Unit(benchmark::kMillisecond);
 
 void BM_JoinReductionOfWordLists(benchmark::State& state) {
   BenchTask task({"X←100000⍴('ab' 'cde')('f' 'gh' 'ijk')"});
-  for (auto _ : state) Type(task.ws, "R←,/X");
+  for (auto _ : state) TypeLine(task.ws, "R←,/X");
   state.SetItemsProcessed(state.iterations() * kItems);
 }
 BENCHMARK(BM_JoinReductionOfWordLists)->Unit(benchmark::kMillisecond);
@@ -279,7 +273,7 @@ constexpr int64_t kPrefixes = 10000;
 
 void BM_FloatDifferenceScan(benchmark::State& state) {
   BenchTask task({"F←(⍳10000)÷7"});
-  for (auto _ : state) Type(task.ws, "R←-\\F");
+  for (auto _ : state) TypeLine(task.ws, "R←-\\F");
   state.SetItemsProcessed(state.iterations() * kPrefixes * (kPrefixes + 1) / 2);
 }
 BENCHMARK(BM_FloatDifferenceScan)->Unit(benchmark::kMillisecond);

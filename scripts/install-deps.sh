@@ -9,6 +9,7 @@ packages=(
   libbenchmark-dev
   libedit-dev
   libsqlite3-dev
+  libffi-dev
   clang libclang-rt-dev
   ccache
   libcairo2-dev libfontconfig-dev libfreetype-dev libharfbuzz-dev

@@ -20,14 +20,17 @@
 #include <string>
 
 #include "host/command_line.h"
+#include "host/host_folders.h"
 #include "host/preference_file.h"
 #include "host/settings.h"
+#include "host/shared_names.h"
 #include "interpreter/commands/workspace_task.h"
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/interpreter_loop.h"
 #include "interpreter/engine/workspace_startup.h"
 #include "interpreter/files/component_task.h"
 #include "interpreter/files/native_task.h"
+#include "interpreter/hostcalls/foreign_code.h"
 #include "interpreter/vocabulary/vocabulary.h"
 #include "terminal/terminal_task.h"
 
@@ -118,6 +121,9 @@ int main(int argc, char** argv) {
     options.fixedClock = reading;
   }
 
+  // The shared names of processor 800, which every task of the process
+  // shares; it outlives them.
+  zelk::SharedNameList sharedNames;
   // The block is asked for before anything starts: a size the system cannot
   // give is refused with a message, not a failure in mid-session.
   std::unique_ptr<zelk::Workspace> block;
@@ -144,6 +150,9 @@ int main(int argc, char** argv) {
         ws, zelk::TaskPosixComponentHost(ws, settings.folders, settings.block.library10));
     zelk::InstallWorkspaceFiles(
         ws, zelk::TaskLibraryFolders(ws, settings.folders, settings.block.library10));
+    zelk::InstallForeignCode(ws, sharedNames,
+                             zelk::PathInAppFolder(settings.folders, "processors", ""),
+                             settings.translationPair);
     task.CatchInterruptSignal();
     // A write past the host's file-size limit fails with its error (FILE
     // I/O ERROR, a refused save) instead of ending the session unsaved.
@@ -153,6 +162,7 @@ int main(int argc, char** argv) {
     zelk::TaskStartSettings start = zelk::TaskStartSettingsFrom(settings.block);
     start.translationPair = settings.translationPair;
     exitCode = zelk::RunInterpreterTask(ws, start);
+    zelk::CloseForeignCode(ws);
     ws.services = nullptr;
   } catch (...) {
     // Nothing may end the program abruptly: report and leave.

@@ -212,6 +212,39 @@ ArrayConversion TakeStoredArray(uint8_t* object, uint32_t available, bool foreig
   return ArrayConversion::kDone;
 }
 
+ArrayConversion TakeExchangeArray(uint8_t* object, uint32_t available) {
+  const ArrayConversion taken = TakeStoredArray(object, available, false);
+  if (taken != ArrayConversion::kDone) return taken;
+  // The array is known to be whole: its items are walked again for what
+  // crosses the boundary.  Repeated offsets are walked again; the work stays
+  // bounded by the item words.
+  std::vector<uint32_t> pending{0};
+  while (!pending.empty()) {
+    const uint32_t at = pending.back();
+    pending.pop_back();
+    uint8_t* item = object + at;
+    const uint8_t type = item[obj::kType];
+    if (item[obj::kZero] != 0 ||
+        (type != etype::kBoolean && type != etype::kInteger && type != etype::kFloat &&
+         type != etype::kCharacter && type != etype::kNested))
+      return ArrayConversion::kMalformed;
+    // An item's tag word is nobody's; the outermost one's is the adopter's.
+    if (at != 0) StoreWord(item, 0);
+    if (type != etype::kNested) continue;
+    const uint32_t rank = LoadHalf(item + obj::kRankBytes) / 4;
+    uint64_t count = 1;
+    for (uint32_t i = 0; i < rank; ++i) count *= LoadWord(item + obj::kShape + 4 * i);
+    const uint32_t dataStart = 12 + 4 * rank;
+    const uint8_t* data = item + dataStart;
+    if (count == 0) {
+      if (LoadWord(item + obj::kSize) - dataStart >= 12) pending.push_back(at + dataStart);
+      continue;
+    }
+    for (uint64_t i = 0; i < count; ++i) pending.push_back(at + LoadWord(data + 4 * i));
+  }
+  return ArrayConversion::kDone;
+}
+
 ArrayConversion ConvertForeignArray(uint8_t* object, uint32_t available) {
   return TakeStoredArray(object, available, true);
 }

@@ -46,6 +46,12 @@ enum class ArrayConversion {
 // buffer nor into a loop; the object may be partly converted on failure.
 ArrayConversion TakeStoredArray(uint8_t* object, uint32_t available, bool foreign);
 
+// TakeStoredArray of an exchange array a host service or a processor wrote
+// (native order): only boolean, integer, float, character and nested
+// arrays cross, with the byte after the type zero, and its items' tag
+// words are cleared.
+ArrayConversion TakeExchangeArray(uint8_t* object, uint32_t available);
+
 // TakeStoredArray from the other byte order.
 ArrayConversion ConvertForeignArray(uint8_t* object, uint32_t available);
 

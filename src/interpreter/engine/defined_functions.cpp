@@ -508,7 +508,45 @@ void BindLabel(Workspace& ws, uint16_t name, int32_t lineNumber) {
   SetOwner(ws, scalar, obj::kOwnerSymbol, uint32_t(record));
 }
 
+// A call of a function ⎕NA declared: the host makes the call and pushes its
+// result, which takes the place of the call as a system function's does.
+// No level is entered, so an error of the call is reported at the caller.
+int CallDeclaredExternal(Workspace& ws, int64_t binding) {
+  const bool niladic =
+      (ws.u8(binding + symrec::kKind) & symrec::kKindMask) == symkind::kNiladicFunction;
+  RunSeam(ws, Seam::kCallExternalFunction);
+  if (!niladic) return xstate::kCompleteApplication;
+  PopIntoResultRegister(ws);
+  for (int i = 0; i < 3; ++i) PopStackEntry(ws);
+  return xstate::kParse;
+}
+
 }  // namespace
+
+bool ExternalDeclarationText(const Workspace& ws, uint32_t object, std::string& text) {
+  const uint32_t line = LineOfFunction(ws, object, 1);
+  if (line == 0) return false;
+  const int64_t lineEnd = int64_t(line) + ws.u32(line + obj::kSize);
+  const int64_t header = int64_t(line) + line::kFirstRecord;
+  int64_t length = ws.u16(header);
+  if (length == line::kLongRecord) length = ws.u32(header + 2);
+  const int64_t recordEnd = header + length;
+  if (length < 3 || recordEnd > lineEnd || ws.u8(recordEnd - 1) != marker::kComment) return false;
+  // The comment's count field lies before its marker: 16 bits, or 0xFFFF
+  // and 32 bits before that.
+  int64_t textEnd = recordEnd - 3;
+  int64_t count = ws.u16(textEnd);
+  if (count == 0xFFFF) {
+    textEnd -= 4;
+    count = ws.u32(textEnd);
+  }
+  int64_t start = textEnd - count;
+  if (count < 0 || start < header) return false;
+  // An indentation record (0 and a blank count) may open the text.
+  if (count >= 3 && ws.u8(start) == 0) start += 3;
+  text.assign(reinterpret_cast<const char*>(ws.at(start, textEnd - start)), size_t(textEnd - start));
+  return true;
+}
 
 int EnterDefinedFunction(Workspace& ws, int64_t binding, uint16_t index) {
   // The function's object, found again after anything that may move it, and
@@ -517,7 +555,7 @@ int EnterDefinedFunction(Workspace& ws, int64_t binding, uint16_t index) {
   auto object = [&]() {
     return running ? RunningFunctionObject(ws) : ws.u32(binding + symrec::kValue);
   };
-  if (ws.u8(object() + line::kFlagsByte) & fnobj::kExternal) RaiseNonceError(ws);
+  if (ws.u8(object() + line::kFlagsByte) & fnobj::kExternal) return CallDeclaredExternal(ws, binding);
   const uint32_t leftEntry = StackPointer(ws);
   const uint32_t functionEntry = leftEntry + entry::kBytes;
   const uint32_t rightEntry = functionEntry + entry::kBytes;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/state_indicator.h"
@@ -73,6 +74,10 @@ int CallDefinedOperator(Workspace& ws, bool dyadic);
 // derived function holding its operands) and the right argument.  Returns
 // executor state 12.
 int EnterDefinedFunction(Workspace& ws, int64_t binding, uint16_t index);
+
+// The declaration text of a function ⎕NA declared (the comment that is its
+// one line, internal characters); false when it has none.
+bool ExternalDeclarationText(const Workspace& ws, uint32_t object, std::string& text);
 
 // Control comes back to line `n` of the running function (found as
 // `stored`) in the middle of it: a copy of it replaces the current line and

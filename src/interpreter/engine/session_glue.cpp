@@ -67,28 +67,31 @@ uint32_t ProcessorMilliseconds(ProcessorTimeOf which) {
 
 // --- attentions -----------------------------------------------------------------
 
-int PollHostInterrupt(Workspace& ws) {
+int CountHostAttention(Workspace& ws) {
   const int pending = ws.services ? ws.services->PollInterpreter() : 0;
-  // The usual case, at every token the executor shifts: nothing to act on.
-  if (!pending && ws.u16(host::kAttentionCount) == 0) return 0;
   // While an error report or a system message is written (flag 0x0010) a new
   // attention is held off, as while the attention mode is 0: an INTERRUPT
-  // raised here would start a report of its own, whose output polls again,
+  // raised for it would start a report of its own, whose output polls again,
   // without end while the front end keeps reporting.  The error processor
   // polls once itself, with the flag clear, before it shows a message.
-  const bool writingMessage = ws.u16(hdr::kExecFlags) & exec::kMessageShown;
-  if (pending) {
-    if (ws.u16(host::kAttentionMode) == 0 || writingMessage) return pending;
+  if (pending && ws.u16(host::kAttentionMode) != 0 &&
+      !(ws.u16(hdr::kExecFlags) & exec::kMessageShown)) {
     ws.orU16(hdr::kExecFlags, exec::kAttentionPending);
     ws.setU16(host::kAttentionCount, uint16_t(ws.u16(host::kAttentionCount) + 1));
   }
+  return pending;
+}
+
+int PollHostInterrupt(Workspace& ws) {
+  const int pending = CountHostAttention(ws);
+  // The usual case, at every token the executor shifts: nothing to act on.
   const uint16_t count = ws.u16(host::kAttentionCount);
   if (count == 0) return pending;
   // The first attention during a line only marks it; the line runs to its
   // end and the next poll after it acts.  One counted before the message
   // acts after it.
   if (count == 1 && (ws.u16(hdr::kExecFlags) & exec::kLineStarted)) return pending;
-  if (writingMessage) return pending;
+  if (ws.u16(hdr::kExecFlags) & exec::kMessageShown) return pending;
   ws.setU16(host::kPromptState, prompt::kNone);
   ws.setU16(host::kAttentionCount, 0);
   ws.attentionTraps.secondPending = count > 1;

@@ -34,6 +34,10 @@ constexpr int kReadInterrupted = 0;
 // return), except that the first one while a line runs only marks it, to be
 // acted on at the first poll after the line ends.  Returns the task's answer.
 int PollHostInterrupt(Workspace& ws);
+// Asks and counts the same, but never acts on an attention: for foreign code
+// that polls, through whose frames no error may leave.  The next
+// PollHostInterrupt acts on it.
+int CountHostAttention(Workspace& ws);
 
 // Stores the attention mode; mode 0 holds attentions off and forgets a
 // pending one.  The task is told whether polling clears its flag.

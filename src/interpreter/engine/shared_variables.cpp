@@ -1,5 +1,6 @@
-// Shared variables: the front end serves no processor yet, so every read and
-// write is answered as for a processor that nobody serves.
+// Shared variables: the processors the host serves are reached through the
+// task's SharedVariableHost; the others answer as processors that nobody
+// serves.
 #include "interpreter/engine/shared_variables.h"
 
 #include "interpreter/engine/defined_functions.h"
@@ -10,25 +11,44 @@
 
 namespace zelk {
 
-uint16_t ReadSharedVariable(Workspace& /*ws*/, uint32_t /*processor*/, uint32_t /*variable*/,
-                            int64_t /*destination*/, uint32_t /*room*/) {
-  return shared::kNotServed;
+namespace {
+
+constexpr uint32_t kNoHandle = 0x80000000;
+constexpr int32_t kUnservedCoupling = 1;
+constexpr int32_t kServedCoupling = 2;
+constexpr int32_t kServedControl = 15;
+
+// The host that serves a processor, or null.
+SharedVariableHost* ServingHost(Workspace& ws, uint32_t processor) {
+  if (processor != shared::kFrontEndProcessor && processor <= shared::kLastLocalProcessor)
+    return nullptr;
+  return static_cast<SharedVariableHost*>(ws.taskState(TaskStateSlot::kProcessors).get());
 }
 
-uint16_t WriteSharedVariable(Workspace& /*ws*/, uint32_t /*processor*/, uint32_t /*handle*/,
-                             uint32_t /*value*/) {
-  return shared::kNotServed;
+}  // namespace
+
+uint16_t ReadSharedVariable(Workspace& ws, uint32_t processor, uint32_t variable,
+                            int64_t destination, uint32_t room) {
+  SharedVariableHost* host = ServingHost(ws, processor);
+  return host ? host->ReadShare(ws, processor, variable, destination, room) : shared::kNotServed;
 }
 
-int RetractSharedVariable(Workspace& /*ws*/, uint32_t /*processor*/, uint32_t /*variable*/) {
-  return 1;
+uint16_t WriteSharedVariable(Workspace& ws, uint32_t processor, uint32_t handle, uint32_t value) {
+  SharedVariableHost* host = ServingHost(ws, processor);
+  return host ? host->WriteShare(ws, processor, handle, value) : shared::kNotServed;
 }
 
-int32_t OfferSharedVariable(Workspace& /*ws*/, uint32_t /*processor*/, int64_t /*record*/,
-                            uint32_t /*value*/, uint32_t* handle) {
-  constexpr uint32_t kNoHandle = 0x80000000;
+int RetractSharedVariable(Workspace& ws, uint32_t processor, uint32_t variable) {
+  SharedVariableHost* host = ServingHost(ws, processor);
+  return host ? host->RetractShare(ws, processor, variable) : 1;
+}
+
+int32_t OfferSharedVariable(Workspace& ws, uint32_t processor, const uint8_t* name,
+                            uint32_t length, uint32_t* handle) {
+  SharedVariableHost* host = ServingHost(ws, processor);
   *handle = kNoHandle;
-  return 1;
+  if (host == nullptr) return kUnservedCoupling;
+  return host->OfferShare(ws, processor, name, length, *handle);
 }
 
 int EndShare(Workspace& ws, int64_t binding, int64_t record, bool retract) {
@@ -67,9 +87,13 @@ void ForgetSharedVariables(Workspace& ws) {
   }
 }
 
-int32_t SharedVariableCoupling(uint32_t /*processor*/) { return 1; }
+int32_t SharedVariableCoupling(Workspace& ws, uint32_t processor) {
+  return ServingHost(ws, processor) ? kServedCoupling : kUnservedCoupling;
+}
 
-int32_t SharedVariableControl(uint32_t /*processor*/) { return 0; }
+int32_t SharedVariableControl(Workspace& ws, uint32_t processor) {
+  return ServingHost(ws, processor) ? kServedControl : 0;
+}
 
 std::vector<int32_t> SharedVariableQuery() { return {shared::kFrontEndProcessor}; }
 

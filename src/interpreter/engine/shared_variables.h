@@ -1,11 +1,14 @@
-// Shared variables as the interpreter task sees them: reading, writing and
-// retracting the value of a variable shared with a processor.  Processor 3
-// and the processors above 99 are served through the front end; until a
-// front end serves any, every processor answers as one that nobody serves.
+// Shared variables as the interpreter task sees them: offering, reading,
+// writing and retracting the value of a variable shared with a processor.
+// Processor 3, processor 800 and the processors above 99 are served by the
+// host, once the task has been given its processors; every other processor
+// answers as one that nobody serves.
 #pragma once
 
 #include <cstdint>
 #include <vector>
+
+#include "interpreter/engine/task_state.h"
 
 namespace zelk {
 
@@ -26,6 +29,20 @@ constexpr int64_t kProcessor = 8;  // u32
 constexpr int64_t kHandle = 12;    // u32
 }  // namespace shareobj
 
+// The host's side of the shares of served processors: the task state in
+// the slot TaskStateSlot::kProcessors.  Each answers as the functions below
+// do.
+class SharedVariableHost : public TaskState {
+ public:
+  virtual int32_t OfferShare(Workspace& ws, uint32_t processor, const uint8_t* name,
+                             uint32_t length, uint32_t& handle) = 0;
+  virtual uint16_t ReadShare(Workspace& ws, uint32_t processor, uint32_t handle,
+                             int64_t destination, uint32_t room) = 0;
+  virtual uint16_t WriteShare(Workspace& ws, uint32_t processor, uint32_t handle,
+                              uint32_t value) = 0;
+  virtual int RetractShare(Workspace& ws, uint32_t processor, uint32_t handle) = 0;
+};
+
 // Writes the variable's current value as a heap object image at
 // `destination` within `room` bytes.  Returns 0, or an APL error code.
 uint16_t ReadSharedVariable(Workspace& ws, uint32_t processor, uint32_t variable,
@@ -35,14 +52,15 @@ uint16_t ReadSharedVariable(Workspace& ws, uint32_t processor, uint32_t variable
 // Returns 0, or an APL error code.
 uint16_t WriteSharedVariable(Workspace& ws, uint32_t processor, uint32_t handle, uint32_t value);
 
-// Ends the share; 1 from processors that nobody serves.
+// Ends the share; 1 from processors that nobody serves, 2 from the others.
 int RetractSharedVariable(Workspace& ws, uint32_t processor, uint32_t variable);
 
-// Offers the name of `record` to a processor, with the value object
-// `value` (0: none).  Stores the share's handle; returns the degree of
-// coupling: 1, and the handle 0x80000000, from a processor nobody serves.
-int32_t OfferSharedVariable(Workspace& ws, uint32_t processor, int64_t record, uint32_t value,
-                            uint32_t* handle);
+// Offers a name (internal characters) to a processor; a variable offered
+// with a value loses it, which the processors do not take.  Stores the
+// share's handle; returns the degree of coupling (2, or 0 when the offer
+// failed): 1, and the handle 0x80000000, from a processor nobody serves.
+int32_t OfferSharedVariable(Workspace& ws, uint32_t processor, const uint8_t* name,
+                            uint32_t length, uint32_t* handle);
 
 // Ends the share held by `binding` (a symbol record of kind 7, or a saved
 // outer value of the name of `record` in a state-indicator frame): the
@@ -58,13 +76,12 @@ int EndShare(Workspace& ws, int64_t binding, int64_t record, bool retract);
 void ForgetSharedVariables(Workspace& ws);
 
 // The degree of coupling of a processor's shares: 2 for a served one, else 1.
-int32_t SharedVariableCoupling(uint32_t processor);
+int32_t SharedVariableCoupling(Workspace& ws, uint32_t processor);
 
 // A processor's access control (⎕SVC): 15 for a served one, else 0.
-int32_t SharedVariableControl(uint32_t processor);
+int32_t SharedVariableControl(Workspace& ws, uint32_t processor);
 
-// The processors with offers pending (⎕SVQ of an empty vector): the front
-// end's processor.
+// The processors with offers pending (⎕SVQ of an empty vector): processor 3.
 std::vector<int32_t> SharedVariableQuery();
 
 }  // namespace zelk

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "interpreter/engine/byte_order.h"
 #include "interpreter/engine/charset.h"
 #include "interpreter/engine/descriptors.h"
 #include "interpreter/engine/dispatch.h"
@@ -399,11 +400,17 @@ void ReadSharedValue(Workspace& ws, uint16_t token) {
       ReadSharedVariable(ws, ws.u32(share + kSharedProcessor), ws.u32(share + kSharedHandle), top,
                          uint32_t(room - kSharedReadMargin));
   if (code != 0) RaiseErrorByCode(ws, code);
+  // What a processor wrote comes into the workspace only once it is known
+  // to be an array the workspace can hold.
+  const uint32_t written = uint32_t(room - kSharedReadMargin);
+  if (TakeExchangeArray(ws.at(top, written), written) != ArrayConversion::kDone)
+    RaiseDomainError(ws);
   const uint32_t size = (ws.u32(top + obj::kSize) + 3) & ~3u;
   if (size < obj::kHeaderBytes + 4 || size > room - kSharedReadMargin) RaiseSystemError(ws);
   ws.setU32(top + obj::kSize, size);
   ws.setU32(top + obj::kBackPointer, uint32_t(kRegister));
-  ws.setU8(top + obj::kTag, obj::kOwnerStack);
+  // The whole tag word: the processor may have left any bits in it.
+  ws.setU32(top + obj::kTag, obj::kOwnerStack);
   ws.setU32(hdr::kHeapTop, top + size + 4);
   WriteStackEntry(ws, uint32_t(kRegister), StackEntry{kOwnsValue, 0, top});
 }

@@ -27,6 +27,8 @@ enum class TaskStateSlot : uint8_t {
   kWorkspaceFiles,
   kHostCalls,
   kSqlConnections,
+  kProcessors,  // a SharedVariableHost (shared_variables.h)
+  kExternalFunctions,
   kCount,
 };
 constexpr size_t kTaskStateSlots = size_t(TaskStateSlot::kCount);

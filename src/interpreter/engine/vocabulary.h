@@ -88,6 +88,7 @@ enum class Seam : uint8_t {
   kReduceNWise,
   kOuterProduct,
   kInnerProduct,
+  kCallExternalFunction,  // a function ⎕NA declared: the call pushes its result
   kCount
 };
 

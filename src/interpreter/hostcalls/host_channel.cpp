@@ -14,6 +14,7 @@
 #include "interpreter/engine/heap.h"
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/stack.h"
+#include "interpreter/hostcalls/foreign_code.h"
 #include "interpreter/sysfn/host_results.h"
 
 namespace zelk {
@@ -110,6 +111,9 @@ void HostChannelRead(Workspace& ws, const HostCallRequest& request) {
     case hostcall::kErrorTextFamily:
       code = ReadErrorText(request.subFunction, request.a3, destination, room, ws.translationPair);
       break;
+    case hostcall::kProcessorFamily:
+      code = ProcessorChannelRead(ws, request, destination, room);
+      break;
     default:
       code = HostCallRead(channel.host, request, destination, room);
       break;
@@ -117,7 +121,7 @@ void HostChannelRead(Workspace& ws, const HostCallRequest& request) {
   if (code != 0) RaiseErrorByCode(ws, uint16_t(code));
   // A service's array comes into the workspace only once it is known to be
   // one the workspace can hold.
-  if (TakeStoredArray(destination, uint32_t(std::min<int64_t>(room, UINT32_MAX)), false) !=
+  if (TakeExchangeArray(destination, uint32_t(std::min<int64_t>(room, UINT32_MAX))) !=
       ArrayConversion::kDone)
     RaiseDomainError(ws);
   AdoptHostResult(ws, slot);
@@ -132,6 +136,8 @@ void HostChannelWrite(Workspace& ws, const HostCallRequest& request, uint32_t va
   int code;
   if (request.family == hostcall::kNameFamily) {
     code = WriteName(ws, channel, request.subFunction, value);
+  } else if (request.family == hostcall::kProcessorFamily) {
+    code = ProcessorChannelWrite(ws, request, value);
   } else {
     const uint32_t size = ws.u32(value + obj::kSize);
     code = HostCallWrite(channel.host, request, ws.at(value, size), size);

@@ -38,10 +38,17 @@ ArrayView ViewArray(Workspace& ws, int64_t object) {
   if (rankBytes % 4 != 0 || obj::kShape + rankBytes > size) RaiseSystemError(ws);
   v.rank = rankBytes / 4;
   v.shape = base + obj::kShape;
+  // An axis of 0 empties the array whatever the axes before it multiply to.
+  bool empty = false;
   for (uint32_t k = 0; k < v.rank; ++k) {
-    v.count *= ShapeWord(v, k);
-    if (v.count > kCountLimit) RaiseSystemError(ws);
+    const uint64_t extent = ShapeWord(v, k);
+    if (extent == 0)
+      empty = true;
+    else if (v.count <= kCountLimit)
+      v.count = extent > kCountLimit / v.count ? kCountLimit + 1 : v.count * extent;
   }
+  if (empty) v.count = 0;
+  if (v.count > kCountLimit) RaiseSystemError(ws);
   v.data = base + obj::kShape + rankBytes;
   uint64_t dataBytes;
   switch (v.type) {

@@ -18,6 +18,9 @@ void AdoptHostResult(Workspace& ws, uint32_t slot) {
   if (size < obj::kShape || size % 4 != 0 || end + kStackMargin > ws.u32(hdr::kStackPointer))
     RaiseSystemError(ws);
   ws.setU32(hdr::kHeapTop, uint32_t(end));
+  // The whole tag word is the workspace's: a foreign writer (a processor)
+  // may have left any bits there, a free mark or a line word among them.
+  ws.setU32(top + obj::kTag, 0);
   MoveEntryTo(ws, slot, StackEntry{uint8_t(entry::kOwns | syn::kValue), 0, top});
   if (ws.u8(top + obj::kType) != etype::kNested || slot != ws.u32(hdr::kStackPointer)) return;
   const uint32_t count = uint32_t(ElementCount(ws, top));

@@ -112,10 +112,10 @@ uint32_t ProcessorOf(const Workspace& ws, int64_t record) {
 // --- the offer ---------------------------------------------------------------
 
 // Offers a name to a processor; returns the degree of coupling.
-int32_t Offer(Workspace& ws, int64_t record, uint32_t processor) {
+int32_t Offer(Workspace& ws, int64_t record, const std::vector<uint8_t>& name, uint32_t processor) {
   const uint8_t kind = KindOf(ws, record);
   if (kind == symkind::kSystemClassVariable)
-    return ProcessorOf(ws, record) == processor ? SharedVariableCoupling(processor) : 0;
+    return ProcessorOf(ws, record) == processor ? SharedVariableCoupling(ws, processor) : 0;
   if (kind != symkind::kVariable && kind != symkind::kUndefined) return 0;
   if (!Localised(ws, record) && ws.u16(record + symrec::kReferences) == symrec::kMaxReferences)
     RaiseError(ws, errc::kSystemLimit);
@@ -123,7 +123,8 @@ int32_t Offer(Workspace& ws, int64_t record, uint32_t processor) {
   const uint32_t share = AllocateRawObject(ws, shareobj::kDataBytes);
   const uint32_t value = kind == symkind::kVariable ? ws.u32(record + symrec::kValue) : 0;
   uint32_t handle = 0;
-  const int32_t degree = OfferSharedVariable(ws, processor, record, value, &handle);
+  const int32_t degree =
+      OfferSharedVariable(ws, processor, name.data(), uint32_t(name.size()), &handle);
   ws.setU32(share + shareobj::kProcessor, processor);
   ws.setU32(share + shareobj::kHandle, handle);
   if (value != 0) {
@@ -167,7 +168,8 @@ void PushControls(Workspace& ws, bool matrix) {
   for (uint32_t r = 0; r < names.size(); ++r) {
     const std::optional<int64_t> record = RecordOf(ws, names.Name(r), false);
     controls.push_back(
-        record && Shared(ws, *record) ? uint8_t(SharedVariableControl(ProcessorOf(ws, *record))) : 0);
+        record && Shared(ws, *record) ? uint8_t(SharedVariableControl(ws, ProcessorOf(ws, *record)))
+                                      : 0);
   }
   const uint64_t count = uint64_t(kControlBits) * controls.size();
   std::vector<uint32_t> shape;
@@ -205,14 +207,16 @@ void QuadSvoDyadic(Workspace& ws, uint32_t, uint32_t, uint32_t, uint32_t) {
   std::vector<int32_t> degrees;
   for (uint32_t k = 0; k < names.size(); ++k) {
     const uint32_t processor = uint32_t(processors.size() == 1 ? processors[0] : processors[k]);
-    const std::optional<int64_t> record = RecordOf(ws, names.Name(k), true);
-    degrees.push_back(record ? Offer(ws, *record, processor) : 0);
+    const std::vector<uint8_t> name = names.Name(k);
+    const std::optional<int64_t> record = RecordOf(ws, name, true);
+    degrees.push_back(record ? Offer(ws, *record, name, processor) : 0);
   }
   PushIntegers(ws, degrees);
 }
 
 void QuadSvo(Workspace& ws, uint32_t, uint32_t, uint32_t, uint32_t) {
-  PerSharedName(ws, [&](int64_t record) { return SharedVariableCoupling(ProcessorOf(ws, record)); });
+  PerSharedName(ws,
+                [&](int64_t record) { return SharedVariableCoupling(ws, ProcessorOf(ws, record)); });
 }
 
 void QuadSvr(Workspace& ws, uint32_t, uint32_t, uint32_t, uint32_t) {

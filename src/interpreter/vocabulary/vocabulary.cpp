@@ -6,6 +6,7 @@
 #include "interpreter/engine/engine_rows.h"
 #include "interpreter/files/component_rows.h"
 #include "interpreter/files/native_rows.h"
+#include "interpreter/hostcalls/foreign_code_rows.h"
 #include "interpreter/hostcalls/hostcalls_rows.h"
 #include "interpreter/scalar/scalar_rows.h"
 #include "interpreter/structural/structural_rows.h"
@@ -21,7 +22,7 @@ namespace {
 constexpr ModuleRows kModules[] = {
     kEngineRows,  kScalarRows,     kStructuralRows,    kSystemFunctionRows,
     kCommandRows, kNativeFileRows, kComponentFileRows, kNameServiceRows,
-    kHostCallRows,
+    kHostCallRows, kForeignCodeRows,
     kAwaitingRows,
 };
 
