@@ -26,6 +26,16 @@ int AssignName(Workspace& ws, uint16_t targetToken, uint32_t valueEntry, uint32_
 bool HandOldValueToPendingReference(Workspace& ws, uint16_t target, uint32_t old, uint32_t from,
                                     bool deferred);
 
+// The record of the name a dyadic call's left argument stands for, when the
+// call's result is about to be assigned to that very name and the name's
+// value may be changed in place instead (R←R,X): the lookahead is ←, the
+// token to its left is the name, the name is a variable whose value its
+// record alone holds, the right argument is not the name, no reference to
+// the name waits further right, and the call completes the plain way.  −1
+// otherwise.  The caller changes the value only after polling the host
+// (PollBeforeReassignment) and ends with CompleteReassignment (executor.h).
+int64_t RecordReassignedFromLeftArgument(Workspace& ws, uint32_t leftEntry, uint32_t rightEntry);
+
 // The system variables, ⎕ and ⍞ and shared variables; returns state 9.
 int AssignSystemVariable(Workspace& ws);
 

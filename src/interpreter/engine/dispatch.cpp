@@ -202,8 +202,10 @@ int CallDyadicPrimitive(Workspace& ws, uint32_t extraFlags, uint32_t functionEnt
         return xstate::kCompleteApplication;
     } else {
       const PrimitiveShortWay shortWay = FindPrimitiveShortWay(ws, row.dyadic);
-      if (shortWay != nullptr && !axis && shortWay(ws, leftEntry, rightEntry))
-        return xstate::kCompleteApplication;
+      if (shortWay != nullptr && !axis) {
+        const int state = shortWay(ws, leftEntry, rightEntry);
+        if (state != kShortWayDeclined) return state;
+      }
     }
   }
   CheckSelectiveAssignment(ws, property, rightEntry);

@@ -767,6 +767,37 @@ int CompleteApplication(Workspace& ws) {
   return xstate::kParse;
 }
 
+uint16_t NameTokenBeforeLookahead(const Workspace& ws) {
+  const uint32_t line = ws.u32(hdr::kCurrentLine);
+  const uint32_t p = ws.u32(hdr::kReadPosition) - 1;
+  // As ReadNextToken reads it: a symbol when the byte at the read position's
+  // left is odd, else a name of two bytes.
+  if (line == 0 || p <= line + line::kFirstRecord) return 0;
+  const uint8_t* bytes = ws.at(int64_t(p) - 1, 2);
+  if (bytes[1] & 1) return 0;
+  return uint16_t(bytes[0] << 8 | bytes[1]);
+}
+
+void PollBeforeReassignment(Workspace& ws) {
+  // The call's token is counted again, as its completion would, so that an
+  // attention taken here shows where it would have.
+  AddToTokenCounter(ws, 1);
+  PollInterruptInline(ws);
+  AddToTokenCounter(ws, -1);
+}
+
+int CompleteReassignment(Workspace& ws, uint32_t rightEntry) {
+  const StackEntry right = ReadStackEntry(ws, rightEntry);
+  ws.setU32(hdr::kStackPointer, rightEntry + uint32_t(entry::kBytes));
+  if ((right.tag & entry::kOwns) && right.value != 0) ReleaseObject(ws, right.value);
+  // The call's completion counts its token again; the shift of ← counts one.
+  ws.clearU8(hdr::kModeFlags, mode::kScratchAllocation);
+  AddToTokenCounter(ws, 2);
+  ReadNextToken(ws);
+  ws.setU8(kRegister + entry::kAux, derived::kAssigned);
+  return xstate::kShift;
+}
+
 namespace {
 
 // What the statement walks need of the current line: where it is, where it

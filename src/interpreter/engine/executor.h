@@ -114,6 +114,22 @@ void PollInterrupt(Workspace& ws);
 // the right argument's slot.
 int CompleteApplication(Workspace& ws);
 
+// The name token that stands next to the left of the lookahead in the line,
+// without reading it; 0 when that token is no name.
+uint16_t NameTokenBeforeLookahead(const Workspace& ws);
+
+// For a dyadic primitive call (left, function, right on the stack top, the
+// lookahead ←, the name to its left the left argument's) whose primitive
+// changed the name's value in place as the call's result assigned back to
+// it (R←R,X): first, before any change, the host is polled where the
+// executor would poll it between the call and the assignment
+// (`PollBeforeReassignment`); then `CompleteReassignment` ends the call and
+// the assignment as they would have ended: the entries popped (the right
+// argument's object released), the ← and the name read, the name in the
+// register marked assigned.  Returns the state that follows an assignment.
+void PollBeforeReassignment(Workspace& ws);
+int CompleteReassignment(Workspace& ws, uint32_t rightEntry);
+
 // Loads the inline constant whose marker is at the read position into the
 // result register (or steps over a comment and fetches the next token).
 // Returns the constant's element type (3 for a comment).

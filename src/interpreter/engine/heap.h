@@ -73,10 +73,24 @@ uint64_t FreeWorkspaceBytes(const Workspace& ws);
 // the workspace before it is made there, which then could never fit.
 void RequireFreeBytes(Workspace& ws, uint64_t bytes);
 
-// Closes the holes once they pass the compaction threshold.
+// Closes the holes once they pass the compaction threshold (the spare room
+// after growing values stays where it is needed).
 void CompactWorkspace(Workspace& ws);
-// Closes every hole.
+// Closes every hole, giving back all spare room.
 void ForceCompaction(Workspace& ws);
+
+// Makes the object the word at `holder` holds `newSize` bytes long (a
+// multiple of 4, not below its size), its first bytes as they were and its
+// owner the same: in place when the heap top or a free object (spare room
+// above all) follows it, else by moving it to the heap top with spare room
+// after it, about as much again, for the next growth.  The bytes added are
+// not written.  False, with nothing changed but perhaps closed holes, when
+// there is no room.  For a value that grows at its end (R←R,X).
+bool ExtendHeldObject(Workspace& ws, int64_t holder, uint32_t newSize);
+
+// Clears the spare-room marks of the free objects of an image read back
+// from outside: such an image has no value that grows.
+void ForgetSpareRoom(Workspace& ws);
 // Before a result whose items are copied after it at the heap top: closes
 // every hole when fewer than `bytes` lie free above the heap top, else only
 // what the threshold asks.

@@ -184,6 +184,15 @@ class Workspace : public ImageAccess {
   };
   StatementCursor statementCursor;
 
+  // The bytes (back-pointer words included) of the free objects marked as
+  // spare room (obj::kSpareRoom), which the hole total counts too: the
+  // compaction thresholds leave them out, so that a value growing at its
+  // end is not moved back onto its own spare room at every step.  It goes
+  // with the image's memory; a count that strays from the marks costs only
+  // an early or late compaction, and a compaction that closes every hole
+  // sets it right.
+  uint32_t spareRoomBytes = 0;
+
   // Real addresses of the eight host-block work buffers (header 948-976 keep
   // their base-relative offsets).
   uint8_t* workBuffer(int i) { return base_ + kWorkBufferOffsets[i]; }
