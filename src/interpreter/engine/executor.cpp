@@ -728,12 +728,13 @@ uint8_t LoadInlineConstant(Workspace& ws) {
 
 // --- applications ---------------------------------------------------------------
 
-int CompleteApplication(Workspace& ws) {
-  ImageAccess image = ws;
-  if (image.u8(hdr::kStatusFlags) & status::kExecuteWaiting) {
-    image.clearU8(hdr::kStatusFlags, status::kExecuteWaiting);
-    return xstate::kBeginLine;
-  }
+namespace {
+
+// The result (on top), the left argument, the function and the right
+// argument become the result alone in the right argument's slot: what the
+// three owned goes, an index vector becomes the integers it stands for.
+// Returns the slot.
+[[gnu::always_inline]] inline uint32_t FoldApplication(Workspace& ws, ImageAccess& image) {
   const uint32_t sp = StackPointer(image);
   // The four entries through one range check.
   const uint8_t* entries = image.at(sp, 4 * entry::kBytes);
@@ -742,17 +743,21 @@ int CompleteApplication(Workspace& ws) {
   const StackEntry function = StackEntryFromBytes(entries + 2 * entry::kBytes);
   const StackEntry right = StackEntryFromBytes(entries + 3 * entry::kBytes);
   const uint32_t slot = sp + 3 * entry::kBytes;
-  image.setU32(hdr::kStackPointer, slot);
+  // A small result made just above an argument takes the argument's place
+  // (it is read again from its entry, which is still on the stack).
   for (const StackEntry& e : {function, left, right})
-    if ((e.tag & entry::kOwns) && e.value != 0) ReleaseObject(ws, e.value);
+    if ((e.tag & entry::kOwns) && e.value != 0 && !ReleaseUnderSmallTopObject(ws, e.value))
+      ReleaseObject(ws, e.value);
+  const uint32_t object = image.u32(sp + entry::kValue);
+  image.setU32(hdr::kStackPointer, slot);
   WriteStackEntry(image, slot,
-                  StackEntry{result.tag, uint8_t(result.aux | (right.aux & 0x02)), result.value});
-  if ((result.tag & entry::kOwns) && result.value != 0) {
-    image.setU32(result.value + obj::kBackPointer, slot);
-    image.setU8(result.value + obj::kTag, obj::kOwnerStack);
+                  StackEntry{result.tag, uint8_t(result.aux | (right.aux & 0x02)), object});
+  if ((result.tag & entry::kOwns) && object != 0) {
+    image.setU32(object + obj::kBackPointer, slot);
+    image.setU8(object + obj::kTag, obj::kOwnerStack);
     // An index vector leaves the primitive that made it as the integers it
     // stands for, except the one made for :In, which its loop reads lazily.
-    if (image.u8(result.value + obj::kType) == etype::kIndexVector) {
+    if (image.u8(object + obj::kType) == etype::kIndexVector) {
       const StackEntry lookahead = Register(image);
       const bool forLoopSource = ClassOf(lookahead.tag) == syn::kBranch &&
                                  uint8_t(lookahead.value) == ctltoken::kIn &&
@@ -760,11 +765,28 @@ int CompleteApplication(Workspace& ws) {
       if (!forLoopSource) MaterializeIndexVector(ws, slot);
     }
   }
+  return slot;
+}
+
+}  // namespace
+
+int CompleteApplication(Workspace& ws) {
+  ImageAccess image = ws;
+  if (image.u8(hdr::kStatusFlags) & status::kExecuteWaiting) {
+    image.clearU8(hdr::kStatusFlags, status::kExecuteWaiting);
+    return xstate::kBeginLine;
+  }
+  const uint32_t slot = FoldApplication(ws, image);
   CountTokens(image, 1);
   if (uint64_t(slot) + 2 * entry::kBytes <= image.size() &&
       image.u8(slot + entry::kBytes) == syn::kFrameWord)
     return ResumeAfterCall(ws);
   return xstate::kParse;
+}
+
+uint32_t FoldApplication(Workspace& ws) {
+  ImageAccess image = ws;
+  return FoldApplication(ws, image);
 }
 
 uint16_t NameTokenBeforeLookahead(const Workspace& ws) {

@@ -113,6 +113,10 @@ void PollInterrupt(Workspace& ws);
 // State 2: folds a finished application (result, left, function, right) into
 // the right argument's slot.
 int CompleteApplication(Workspace& ws);
+// What state 2 does to the stack, and no more: the result (on top), the
+// left argument, the function and the right argument become the result in
+// the right argument's slot, an index vector made whole.  Returns the slot.
+uint32_t FoldApplication(Workspace& ws);
 
 // The name token that stands next to the left of the lookahead in the line,
 // without reading it; 0 when that token is no name.

@@ -343,6 +343,34 @@ void ReleaseObject(Workspace& ws, uint32_t offset) {
   if (flags & obj::kHoldsNames) ReleaseNameReferences(ws, offset);
 }
 
+bool ReleaseUnderSmallTopObject(Workspace& ws, uint32_t offset) {
+  if (offset == 0) return false;
+  const uint64_t top = ws.u32(hdr::kHeapTop);
+  const uint8_t* head = ws.at(offset, obj::kHeaderBytes);
+  uint32_t size;
+  std::memcpy(&size, head + obj::kSize, 4);
+  const uint64_t next = uint64_t(offset) + size + 4;
+  if ((head[obj::kTag] & obj::kFree) || head[obj::kFlags] != 0 || next + obj::kHeaderBytes > top)
+    return false;
+  uint8_t* moving = ws.at(int64_t(next) + obj::kBackPointer, 4 + obj::kHeaderBytes) + 4;
+  uint32_t bytes;
+  std::memcpy(&bytes, moving + obj::kSize, 4);
+  if (bytes > kSmallTopObjectBytes || next + bytes + 4 != top || moving[obj::kFlags] != 0 ||
+      moving[obj::kTag] != obj::kOwnerStack)
+    return false;
+  uint32_t back;
+  std::memcpy(&back, moving + obj::kBackPointer, 4);
+  const int64_t slot = int64_t(back) + entry::kValue;
+  if (ws.u32(slot) != next) return false;
+  // The two objects lie end to end, the second the last: it moves down by
+  // the first one's bytes, back pointer and all, and the top follows it.
+  std::memmove(ws.at(int64_t(offset) + obj::kBackPointer, int64_t(bytes) + 4),
+               ws.at(int64_t(next) + obj::kBackPointer, int64_t(bytes) + 4), size_t(bytes) + 4);
+  ws.setU32(slot, offset);
+  ws.setU32(hdr::kHeapTop, uint32_t(offset + bytes + 4));
+  return true;
+}
+
 void ReleaseFrameObject(Workspace& ws, uint32_t frameOffset) {
   constexpr uint8_t kControlFrameMark = 254;
   if (ws.u8(frameOffset) != kControlFrameMark) return;

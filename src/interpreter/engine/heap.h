@@ -58,6 +58,13 @@ uint32_t ScratchAllocate(Workspace& ws, uint32_t bytes);
 // an inconsistency (SYSTEM ERROR).
 void ReleaseObject(Workspace& ws, uint32_t offset);
 
+// Releases the object at `offset` when right after it lies the heap's last
+// object, small (up to kSmallTopObjectBytes) and owned by a stack entry: that
+// object slides down into its place, so that no hole is left below it (its
+// owner slot follows).  False, with nothing done, for any other object.
+constexpr uint32_t kSmallTopObjectBytes = 256;
+bool ReleaseUnderSmallTopObject(Workspace& ws, uint32_t offset);
+
 // Gives back one symbol reference for every name token of a stored line or
 // function.
 void ReleaseNameReferences(Workspace& ws, uint32_t offset);
