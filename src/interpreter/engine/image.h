@@ -16,6 +16,7 @@
 #include <cstring>
 #include <memory>
 
+#include "interpreter/engine/function_header.h"
 #include "interpreter/engine/header.h"
 #include "interpreter/engine/task_state.h"
 
@@ -183,6 +184,20 @@ class Workspace : public ImageAccess {
     uint32_t header = 0;
   };
   StatementCursor statementCursor;
+
+  // The header a function call read last and the bytes of its header line
+  // it was read from (from the label word through the word after the
+  // record): a call of the same header takes it from here instead of reading
+  // the line again (defined_functions.cpp).  It depends on those bytes alone,
+  // wherever they lie, so nothing needs to keep it up to date.
+  struct HeaderCache {
+    static constexpr uint32_t kMostBytes = 64;
+    uint32_t bytes = 0;  // 0: none
+    bool valid = false;
+    std::array<uint8_t, kMostBytes> text{};
+    FunctionHeader header;
+  };
+  HeaderCache lastHeader;
 
   // The bytes (back-pointer words included) of the free objects marked as
   // spare room (obj::kSpareRoom), which the hole total counts too: the
