@@ -733,8 +733,10 @@ namespace {
 // The result (on top), the left argument, the function and the right
 // argument become the result alone in the right argument's slot: what the
 // three owned goes, an index vector becomes the integers it stands for.
-// Returns the slot.
-[[gnu::always_inline]] inline uint32_t FoldApplication(Workspace& ws, ImageAccess& image) {
+// With `slide`, a small result made just above an argument takes the
+// argument's place.  Returns the slot.
+[[gnu::always_inline]] inline uint32_t FoldApplication(Workspace& ws, ImageAccess& image,
+                                                       bool slide) {
   const uint32_t sp = StackPointer(image);
   // The four entries through one range check.
   const uint8_t* entries = image.at(sp, 4 * entry::kBytes);
@@ -743,12 +745,11 @@ namespace {
   const StackEntry function = StackEntryFromBytes(entries + 2 * entry::kBytes);
   const StackEntry right = StackEntryFromBytes(entries + 3 * entry::kBytes);
   const uint32_t slot = sp + 3 * entry::kBytes;
-  // A small result made just above an argument takes the argument's place
-  // (it is read again from its entry, which is still on the stack).
+  // A result that slides is read again from its entry, still on the stack.
   for (const StackEntry& e : {function, left, right})
-    if ((e.tag & entry::kOwns) && e.value != 0 && !ReleaseUnderSmallTopObject(ws, e.value))
+    if ((e.tag & entry::kOwns) && e.value != 0 && !(slide && ReleaseUnderSmallTopObject(ws, e.value)))
       ReleaseObject(ws, e.value);
-  const uint32_t object = image.u32(sp + entry::kValue);
+  const uint32_t object = slide ? image.u32(sp + entry::kValue) : result.value;
   image.setU32(hdr::kStackPointer, slot);
   WriteStackEntry(image, slot,
                   StackEntry{result.tag, uint8_t(result.aux | (right.aux & 0x02)), object});
@@ -776,7 +777,7 @@ int CompleteApplication(Workspace& ws) {
     image.clearU8(hdr::kStatusFlags, status::kExecuteWaiting);
     return xstate::kBeginLine;
   }
-  const uint32_t slot = FoldApplication(ws, image);
+  const uint32_t slot = FoldApplication(ws, image, false);
   CountTokens(image, 1);
   if (uint64_t(slot) + 2 * entry::kBytes <= image.size() &&
       image.u8(slot + entry::kBytes) == syn::kFrameWord)
@@ -784,9 +785,9 @@ int CompleteApplication(Workspace& ws) {
   return xstate::kParse;
 }
 
-uint32_t FoldApplication(Workspace& ws) {
+uint32_t FoldApplicationInPlace(Workspace& ws) {
   ImageAccess image = ws;
-  return FoldApplication(ws, image);
+  return FoldApplication(ws, image, true);
 }
 
 uint16_t NameTokenBeforeLookahead(const Workspace& ws) {
@@ -809,9 +810,12 @@ void PollBeforeReassignment(Workspace& ws) {
 }
 
 int CompleteReassignment(Workspace& ws, uint32_t rightEntry) {
-  const StackEntry right = ReadStackEntry(ws, rightEntry);
+  const uint32_t sp = StackPointer(ws);
   ws.setU32(hdr::kStackPointer, rightEntry + uint32_t(entry::kBytes));
-  if ((right.tag & entry::kOwns) && right.value != 0) ReleaseObject(ws, right.value);
+  for (uint32_t at = sp; at <= rightEntry; at += entry::kBytes) {
+    const StackEntry e = ReadStackEntry(ws, at);
+    if ((e.tag & entry::kOwns) && e.value != 0) ReleaseObject(ws, e.value);
+  }
   // The call's completion counts its token again; the shift of ← counts one.
   ws.clearU8(hdr::kModeFlags, mode::kScratchAllocation);
   AddToTokenCounter(ws, 2);

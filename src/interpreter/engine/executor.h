@@ -115,21 +115,23 @@ void PollInterrupt(Workspace& ws);
 int CompleteApplication(Workspace& ws);
 // What state 2 does to the stack, and no more: the result (on top), the
 // left argument, the function and the right argument become the result in
-// the right argument's slot, an index vector made whole.  Returns the slot.
-uint32_t FoldApplication(Workspace& ws);
+// the right argument's slot, an index vector made whole; a small result
+// made just above an argument takes the argument's place, so that a loop of
+// calls leaves no holes.  Returns the slot.
+uint32_t FoldApplicationInPlace(Workspace& ws);
 
 // The name token that stands next to the left of the lookahead in the line,
 // without reading it; 0 when that token is no name.
 uint16_t NameTokenBeforeLookahead(const Workspace& ws);
 
 // For a dyadic primitive call (left, function, right on the stack top, the
-// lookahead ←, the name to its left the left argument's) whose primitive
-// changed the name's value in place as the call's result assigned back to
-// it (R←R,X): first, before any change, the host is polled where the
-// executor would poll it between the call and the assignment
+// lookahead ←) whose primitive writes its result into the value of the name
+// left of ←, as the assignment of the result would leave it (R←R,X,
+// I←I+1): first, before any change, the host is polled where the executor
+// would poll it between the call and the assignment
 // (`PollBeforeReassignment`); then `CompleteReassignment` ends the call and
-// the assignment as they would have ended: the entries popped (the right
-// argument's object released), the ← and the name read, the name in the
+// the assignment as they would have ended: the entries popped (the objects
+// of the arguments released), the ← and the name read, the name in the
 // register marked assigned.  Returns the state that follows an assignment.
 void PollBeforeReassignment(Workspace& ws);
 int CompleteReassignment(Workspace& ws, uint32_t rightEntry);

@@ -181,13 +181,6 @@ uint32_t AllocateArrayWorker(Workspace& ws, int64_t count, uint32_t shapeBytes, 
   return at + obj::kShape;
 }
 
-// Bytes of a one-element array of a simple type and the given rank, as
-// AllocateArrayWorker sizes it: the header, the shape, the element rounded up
-// to a word.
-uint32_t SingleNumberBytes(uint8_t type, uint32_t rank) {
-  return 4 * rank + (type == etype::kFloat ? 20 : 16);
-}
-
 // Finishes a one-element array at `at` held by the stack entry at
 // `entryOffset`: its type, rank and unit shape, the entry, and the result
 // descriptor over it, every field as AllocateArrayWorker leaves it.

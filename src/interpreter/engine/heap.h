@@ -23,6 +23,13 @@ class Workspace;
 uint32_t AllocateArray(Workspace& ws, int64_t count, uint32_t shapeBytes, uint8_t type,
                        uint32_t extraBytes = 0);
 
+// Bytes of a one-element array of a simple type and the given rank, as
+// AllocateArray sizes it: the header, the shape, the element rounded up to a
+// word.
+inline uint32_t SingleNumberBytes(uint8_t type, uint32_t rank) {
+  return 4 * rank + (type == etype::kFloat ? 20 : 16);
+}
+
 // A one-element array of a simple type (boolean, integer or float) and rank
 // `rank`, every axis 1, with its stack entry and result descriptor exactly as
 // AllocateArray(ws, 1, 4 * rank, type) leaves them, by a shorter way.

@@ -413,6 +413,7 @@ int CatenateToAssignedName(Workspace& ws, uint32_t leftEntry, uint32_t rightEntr
       added.type};
   MoveRun(ElementData{data, value.type}, value.count, source, 0, growth.elements, growth.single);
   ClearAfterCount(data, value.type, total);
+  CountReassignment(ws, record);
   return CompleteReassignment(ws, rightEntry);
 }
 

@@ -307,7 +307,7 @@ int CallPrimitiveOnEveryItem(Workspace& ws, uint32_t frame, StackEntry operand, 
     const int state = dyadic ? CallDyadicPrimitive(ws, 0, functionEntry)
                              : CallMonadicPrimitive(ws, 0, functionEntry);
     if (state != xstate::kCompleteApplication) RaiseSystemError(ws);
-    const uint32_t slot = FoldApplication(ws);
+    const uint32_t slot = FoldApplicationInPlace(ws);
     MaterializeStackValue(ws, slot);
     Set(ws, frame, resumeframe::kProgress, done + 1);
   }
