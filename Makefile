@@ -8,7 +8,7 @@ JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 # machine then share it instead of thrashing.
 MAXLOAD    ?= $(JOBS)
 
-.PHONY: all deps build run test asan-test fuzz bench clean
+.PHONY: all deps build run test asan-test fuzz bench goldens clean
 
 all: build
 
@@ -32,6 +32,7 @@ asan-test: deps
 	cmake -S . -B $(ASAN_DIR) -DCMAKE_BUILD_TYPE=Debug -DZELK_SANITIZE=ON -DZELK_BENCH=OFF
 	cmake --build $(ASAN_DIR) -j $(JOBS) -- -l $(MAXLOAD)
 	cd $(ASAN_DIR) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+		LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
 		ctest --output-on-failure -j $(JOBS)
 
 # The fuzz targets, built with clang, each run for a short while, with the
@@ -45,13 +46,18 @@ fuzz: deps
 		echo "fuzzing $$f for $(FUZZ_SECONDS)s"; \
 		mkdir -p $(FUZZ_DIR)/corpus/$$(basename $$f); \
 		dict=tests/fuzz/$$(basename $$f).dict; \
-		if ! "$$f" -max_total_time=$(FUZZ_SECONDS) -max_len=512 -timeout=10 \
+		if ! LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp "$$f" -max_total_time=$(FUZZ_SECONDS) -max_len=512 -timeout=10 \
 			$$( [ -f $$dict ] && echo -dict=$$dict ) \
 			$(FUZZ_DIR)/corpus/$$(basename $$f) > $(FUZZ_DIR)/$$(basename $$f).log 2>&1; then \
 			tail -n 60 $(FUZZ_DIR)/$$(basename $$f).log; exit 1; \
 		fi; \
 		tail -n 1 $(FUZZ_DIR)/$$(basename $$f).log; \
 	done
+
+# Writes the drawing tests' golden images anew from what the code draws now.
+# Look at every changed PNG before committing it.
+goldens: build
+	cd $(BUILD_DIR) && ZELK_UPDATE_GOLDENS=1 ./zelk_unit_tests --gtest_filter='*Golden*:Forms/EventScripts.*'
 
 bench: build
 	./$(BUILD_DIR)/zelk_bench

@@ -10,6 +10,11 @@ packages=(
   libedit-dev
   clang libclang-rt-dev
   ccache
+  libcairo2-dev libfontconfig-dev libfreetype-dev libharfbuzz-dev
+  libpng-dev libjpeg62-turbo-dev libgif-dev fonts-dejavu-core
+  imagemagick poppler-utils
+  libsdl2-dev libx11-dev
+  xvfb xauth xdotool x11-utils
 )
 
 missing=()

@@ -68,10 +68,20 @@ std::string InternalToUtf8(std::string_view internal) {
   return out;
 }
 
+std::string InternalToHostUtf8(std::string_view internal) {
+  std::string out;
+  out.reserve(internal.size() * 2);
+  for (char c : internal) {
+    const uint16_t u = HostTextCharacter(uint8_t(c));
+    AppendUtf8(out, u == 0 ? uint16_t(' ') : u);
+  }
+  return out;
+}
+
 bool InternalToHostText(const uint8_t* text, size_t length, std::string& out) {
   out.clear();
   for (size_t i = 0; i < length; ++i) {
-    const uint16_t u = kInternalCharacterSet[text[i]];
+    const uint16_t u = HostTextCharacter(text[i]);
     if (u == 0) return false;
     AppendUtf8(out, u);
   }

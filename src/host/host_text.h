@@ -21,12 +21,18 @@ uint32_t DecodeUtf8(std::string_view bytes, size_t& used);
 // Appends the UTF-8 form of a code point.
 void AppendUtf8(std::string& out, uint32_t codePoint);
 
-// Internal characters as UTF-8, each through its Unicode equivalent.
+// Internal characters as UTF-8 for the screen, each through its Unicode
+// equivalent.
 std::string InternalToUtf8(std::string_view internal);
 
-// Internal characters as UTF-8; false when one of them has no character of
-// its own (the codes whose Unicode equivalent is none), which no file name
-// may hold.
+// Internal characters as UTF-8 for the host (a shell command): each as
+// HostTextCharacter has it, so the and is ^; a code with no character is a
+// blank.
+std::string InternalToHostUtf8(std::string_view internal);
+
+// Internal characters as UTF-8 host text, as HostTextCharacter has them;
+// false when one of them has no character of its own (the codes whose
+// Unicode equivalent is none), which no file name may hold.
 bool InternalToHostText(const uint8_t* text, size_t length, std::string& out);
 
 // UTF-8 host text in internal characters: a malformed sequence, or a

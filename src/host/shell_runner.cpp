@@ -165,7 +165,8 @@ int64_t HostRunShellCommand(TaskServices* task, const uint8_t* command, uint32_t
   }
   // A longer command is refused whole: a cut one could do something else.
   if (length > shellrun::kLongestCommand) return shellrun::kTooLong;
-  const std::string text = InternalToUtf8(std::string_view(reinterpret_cast<const char*>(command), length));
+  const std::string text =
+      InternalToHostUtf8(std::string_view(reinterpret_cast<const char*>(command), length));
 
   Pipe input;
   Pipe output;

@@ -14,7 +14,7 @@ namespace {
 
 // The error report of a line refused with the host's text.
 std::string Refused(const std::string& text, const std::string& line) {
-  return text + "\nFILE I/O ERROR\n      " + line + "\n      ^\n";
+  return text + "\nFILE I/O ERROR\n      " + line + "\n      ∧\n";
 }
 
 TEST(FileSizeLimit, AWritePastTheLimitIsAFileErrorAndTheSessionGoesOn) {

@@ -95,7 +95,7 @@ struct Tables {
 Tables MakeTables() {
   Tables t;
   for (int c = 0; c < 256; ++c) {
-    const uint16_t u = kInternalCharacterSet[size_t(c)];  // 0: no character
+    const uint16_t u = HostTextCharacter(uint8_t(c));  // 0: no character; the and as ^
     uint8_t byte = 0;
     if (c <= 6 || c == 8 || c == 10 || c == 13) {
       byte = uint8_t(c);

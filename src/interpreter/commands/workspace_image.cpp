@@ -212,15 +212,15 @@ ProbeResult ProbeWorkspaceHeader(Workspace& ws, const std::string& path,
   }
 }
 
-int WriteWorkspaceImage(Workspace& ws, const std::string& path) {
-  const uint32_t heapTop = ws.u32(hdr::kHeapTop);
-  const uint32_t stackPointer = ws.u32(hdr::kStackPointer);
-  const uint32_t stackEnd = ws.u32(hdr::kWorkspaceSize);
+int WriteWorkspaceImage(Workspace& ws, const Workspace& image, const std::string& path) {
+  const uint32_t heapTop = image.u32(hdr::kHeapTop);
+  const uint32_t stackPointer = image.u32(hdr::kStackPointer);
+  const uint32_t stackEnd = image.u32(hdr::kWorkspaceSize);
   // The file holds the stack right after the heap: written from where each
   // lies, the workspace is never moved for the write.
   const std::span<const uint8_t> pieces[2] = {
-      {ws.at(0, heapTop), heapTop},
-      {ws.at(stackPointer, stackEnd - stackPointer), stackEnd - stackPointer},
+      {image.at(0, heapTop), heapTop},
+      {image.at(stackPointer, stackEnd - stackPointer), stackEnd - stackPointer},
   };
   int32_t osError = 0;
   if (SaveWorkspaceFile(WorkspaceFilesOf(ws).calls(), path, pieces, osError) == wsfile::kDone)

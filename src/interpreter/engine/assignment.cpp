@@ -131,6 +131,9 @@ int AssignNameList(Workspace& ws) {
     }
     if (cls == syn::kPrimitive || cls == syn::kRightBracket || cls == syn::kSlash) {
       if (names == 1) return RunSeam(ws, Seam::kBeginSelectiveAssignment);
+      // Brackets before any name: the selection ends in indexing.
+      if (names == 0 && cls == syn::kRightBracket)
+        return RunSeam(ws, Seam::kBeginIndexedSelectiveAssignment);
       RaiseDomainError(ws);
     }
     if (cls == syn::kLeftParen) {

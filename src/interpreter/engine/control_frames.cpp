@@ -107,18 +107,24 @@ Record OpeningStatement(Workspace& ws) {
   return opening;
 }
 
-// The statement `r` of the current line runs next: the statement mark is
-// taken back onto the stack and the token count set as if every statement
+// The statement `r` of the current line is the next to run, its statement
+// mark on top of the stack: the token count is set as if every statement
 // before it had been read.
-int ResumeAtStatement(Workspace& ws, const Record& r) {
+int StartAtStatement(Workspace& ws, const Record& r) {
   const uint32_t line = CurrentLine(ws);
   ws.setU32(hdr::kReadPosition, r.end());
   ws.setU32(hdr::kTokenCounter, TokensBefore(ws, line, r.header));
   ws.statementCursor = {line, r.header};
-  ws.setU32(hdr::kStackPointer, StackPointer(ws) - entry::kBytes);
   if (!IsLineStartBelow(ws, 0)) RaiseSystemError(ws);
   ws.setU8(hdr::kLineKeyword, 0);
   return xstate::kStartStatement;
+}
+
+// The statement `r` of the current line runs next: the statement mark,
+// popped with the keyword's statement, is taken back onto the stack.
+int ResumeAtStatement(Workspace& ws, const Record& r) {
+  ws.setU32(hdr::kStackPointer, StackPointer(ws) - entry::kBytes);
+  return StartAtStatement(ws, r);
 }
 
 uint32_t ImmediateFrame(Workspace& ws) {
@@ -285,11 +291,11 @@ uint8_t ScanStatements(Workspace& ws) {
 // same level: by the levels, the structure's next keyword line.
 uint8_t ScanFunctionLines(Workspace& ws, int32_t* lineNumber) {
   if (*lineNumber < 1) RaiseStructuredControlError(ws);
+  // The levels place only a keyword that leads its line: one in a later
+  // statement has no partner lines to find.
   const uint32_t current = CurrentLine(ws);
   if (ws.u16(current + line::kFirstRecord) == line::kLongRecord) RaiseStructuredControlError(ws);
-  const Record first = FirstRecord(ws, current);
-  if (first.length == 0 || RecordAt(ws, current, first.end()).length != 0)
-    RaiseStructuredControlError(ws);
+  if (CurrentRecord(ws).header != FirstRecord(ws, current).header) RaiseStructuredControlError(ws);
   if (!FunctionFramesExist(ws)) RaiseStructuredControlError(ws);
   uint32_t line = FindFunctionLine(ws, *lineNumber);
   if (line == 0) RaiseSystemError(ws);
@@ -381,12 +387,24 @@ int PassOverStatement(Workspace& ws) {
   return xstate::kNextStatement;
 }
 
+int ContinueAfterLine(Workspace& ws, int32_t n, uint8_t opening) {
+  const uint32_t stored = FindFunctionLine(ws, n);
+  if (stored != 0) {
+    const Record first = FirstRecord(ws, stored);
+    if (opening != 0 && LeadingKeywordOf(ws, first) != opening) RaiseStructuredControlError(ws);
+    if (first.length != 0 && RecordAt(ws, stored, first.end()).length != 0) {
+      ReenterFunctionLine(ws, n, stored);
+      const uint32_t line = CurrentLine(ws);
+      return StartAtStatement(ws, RecordAt(ws, line, FirstRecord(ws, line).end()));
+    }
+  }
+  ws.setI32(hdr::kLineNumber, n);
+  return xstate::kEndLine;
+}
+
 int ContinueAfterFound(Workspace& ws, int32_t lineNumber) {
   PopToFrameMark(ws, 0);
-  if (!LineHoldsWholeStructure(ws)) {
-    ws.setI32(hdr::kLineNumber, lineNumber);
-    return xstate::kEndLine;
-  }
+  if (!LineHoldsWholeStructure(ws)) return ContinueAfterLine(ws, lineNumber);
   // The read position is the end of the statement found: the next one's
   // length field.
   const Record next = RecordAt(ws, CurrentLine(ws), ws.u32(hdr::kReadPosition));
@@ -425,8 +443,8 @@ int BackToOpening(Workspace& ws, uint32_t frame) {
 int BackToFirstBody(Workspace& ws, uint32_t frame) {
   PopToFrameMark(ws, 0);
   if (!LineHoldsWholeStructure(ws)) {
-    ws.setI32(hdr::kLineNumber, int32_t(ws.u16(frame + ctlframe::kLine)));
-    return xstate::kEndLine;
+    const uint8_t opening = uint8_t(2 * ws.u8(frame + ctlframe::kKind) + 1);
+    return ContinueAfterLine(ws, int32_t(ws.u16(frame + ctlframe::kLine)), opening);
   }
   const Record opening = OpeningStatement(ws);
   const Record body = RecordAt(ws, CurrentLine(ws), opening.end());

@@ -142,6 +142,15 @@ int PassOverStatement(Workspace& ws);
 // Execution goes on after the keyword found by a scan (function line
 // `lineNumber`, or the statement at the read position).
 int ContinueAfterFound(Workspace& ws, int32_t lineNumber);
+// Execution goes on after the keyword statement that leads function line
+// `n`: with the statements that follow it on that line, else with the next
+// line.  Statements after a structure's keyword on a line of its own belong
+// to the code that keyword starts or resumes, and run each time control
+// passes it.  `opening`, when not 0, is the keyword the line must begin with
+// (a loop going back to its opening line): STRUCTURED CONTROL ERROR when it
+// does not, as a loop whose opening statement does not lead its line cannot
+// be gone back to.  The stack must be popped to the line's mark.
+int ContinueAfterLine(Workspace& ws, int32_t n, uint8_t opening = 0);
 // The keyword found by a scan runs next.
 int RunFound(Workspace& ws, int32_t lineNumber);
 // The structure ends at the keyword found: its frame is cleared and

@@ -314,6 +314,11 @@ int InKeyword(Workspace& ws) {
   AddToTokenCounter(ws, -1);
   const StackEntry name = ReadStackEntry(ws, uint32_t(hdr::kResultRegister));
   if (name.tag != syn::kValue) RaiseSyntaxWrongClass(ws);
+  // The name has been read back to its first byte: only :For, leading the
+  // statement, may stand before it.
+  const uint32_t nameStart = ws.u32(hdr::kReadPosition);
+  if (ws.u8(nameStart - 1) != ctltoken::kFor || ws.u8(nameStart - 2) != token::kLineStart)
+    RaiseSyntaxNotValue(ws);
   const uint32_t array = KeywordArgumentValue(ws);
   if (ws.u16(array + obj::kRankBytes) > 4) RaiseRankError(ws);
   const uint32_t frame = GetControlFrame(ws, ctlkind::kFor);
@@ -449,11 +454,10 @@ int LeaveOrContinue(Workspace& ws, bool leave) {
   PopToFrameMark(ws, 0);
   if (leave) {
     ClearControlFrame(ws, frameOfLevel(target));
-    ws.setI32(hdr::kLineNumber, n);
-  } else {
-    // The closing line runs next: it takes the next pass or ends the loop.
-    ws.setI32(hdr::kLineNumber, n - 1);
+    return ContinueAfterLine(ws, n);
   }
+  // The closing line runs next: it takes the next pass or ends the loop.
+  ws.setI32(hdr::kLineNumber, n - 1);
   return xstate::kEndLine;
 }
 

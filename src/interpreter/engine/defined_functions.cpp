@@ -731,9 +731,9 @@ int StopBeforeLine(Workspace& ws) {
 
 namespace {
 
-// NextFunctionLine once line `n` is counted, found (`stored`) and the host
-// polled.
-int RunStoredLine(Workspace& ws, int32_t n, uint32_t stored) {
+// The copy a stored line of the running function (line `n`, found as
+// `stored`) runs as; `flags` receives the stored line's flags.
+uint32_t CopyOfStoredLine(Workspace& ws, int32_t n, uint32_t stored, uint8_t* flags) {
   // The line runs as a copy of its own: what the copy owns is nothing, so it
   // is released without touching the names the stored line counts.
   const uint32_t bytes = ws.u32(stored + obj::kSize);
@@ -749,12 +749,20 @@ int RunStoredLine(Workspace& ws, int32_t n, uint32_t stored) {
   const uint8_t* from = ws.at(stored, bytes);
   uint8_t* to = ws.at(copy, bytes);
   std::memmove(to + obj::kHeaderBytes, from + obj::kHeaderBytes, bytes - obj::kHeaderBytes);
-  const uint8_t flags = from[line::kFlagsByte];
-  to[line::kFlagsByte] = flags & fnobj::kRunningLineFlags;
+  *flags = from[line::kFlagsByte];
+  to[line::kFlagsByte] = *flags & fnobj::kRunningLineFlags;
   std::memcpy(to + line::kNestingLevel, from + line::kNestingLevel, 2);
   constexpr uint32_t kNoNextLine = 0;
   std::memcpy(to + fnobj::kNextLine, &kNoNextLine, 4);
   WriteStackEntry(ws, uint32_t(kRegister), StackEntry{});
+  return copy;
+}
+
+// NextFunctionLine once line `n` is counted, found (`stored`) and the host
+// polled.
+int RunStoredLine(Workspace& ws, int32_t n, uint32_t stored) {
+  uint8_t flags;
+  const uint32_t copy = CopyOfStoredLine(ws, n, stored, &flags);
 
   const bool traced = flags & line::kTraced;
   const bool stop = (flags & fnobj::kStopped) || (ws.u8(hdr::kStepFlags) & kLineStepFlag);
@@ -806,6 +814,17 @@ uint32_t BytesToCopyInPlace(const Workspace& ws, uint32_t stored) {
 }
 
 }  // namespace
+
+void ReenterFunctionLine(Workspace& ws, int32_t n, uint32_t stored) {
+  const uint32_t ended = ws.u32(hdr::kCurrentLine);
+  ws.setU32(hdr::kCurrentLine, 0);
+  ReleaseObject(ws, ended);
+  ws.setI32(hdr::kLineNumber, n);
+  uint8_t flags;
+  const uint32_t copy = CopyOfStoredLine(ws, n, stored, &flags);
+  if (flags & line::kTraced) ws.orU8(hdr::kOutputFlags, outflag::kTraced);
+  StartLine(ws, copy);
+}
 
 int NextFunctionLine(Workspace& ws) {
   const int32_t n = ws.i32(hdr::kLineNumber) + 1;

@@ -56,6 +56,12 @@ int CallDefinedOperator(Workspace& ws, bool dyadic);
 // executor state 12.
 int EnterDefinedFunction(Workspace& ws, int64_t binding, uint16_t index);
 
+// Control comes back to line `n` of the running function (found as
+// `stored`) in the middle of it: a copy of it replaces the current line and
+// starts at its first statement, with no stop test and no poll, as the line
+// was already under way.
+void ReenterFunctionLine(Workspace& ws, int32_t n, uint32_t stored);
+
 // State 12: the next line of the running function, or its return.
 int NextFunctionLine(Workspace& ws);
 // The same after a line of the running function has ended: `ended` is that

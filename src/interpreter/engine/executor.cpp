@@ -130,6 +130,13 @@ inline void MoveRegisterTo(ImageAccess& image, uint32_t slot, const StackEntry& 
   return slot;
 }
 
+// The name a selective assignment ending in brackets waits for has become
+// the lookahead: the stand-in for its value takes its place.
+[[gnu::noinline]] void PlaceSelectiveStandIn(Workspace& ws) {
+  ws.clearU8(hdr::kSelectionFlags, selection::kStandInAwaited);
+  RunSeam(ws, Seam::kPlaceSelectiveStandIn);
+}
+
 // FetchNextToken once the token is counted and the register is known to own
 // nothing; returns the new lookahead's class.
 [[gnu::always_inline]] inline uint8_t ReadNextToken(Workspace& ws, ImageAccess& image) {
@@ -156,6 +163,11 @@ inline void MoveRegisterTo(ImageAccess& image, uint32_t slot, const StackEntry& 
   WriteStackEntry(image, uint32_t(kRegister),
                   StackEntry{uint8_t(cls & syn::kForbidden ? 0 : cls), 0, word});
   if (cls & syn::kForbidden) RaiseSyntaxWrongClass(ws);
+  if (!(b & 1) && (image.u8(hdr::kSelectionFlags) & selection::kStandInAwaited) &&
+      p == ws.selectiveStandIn) [[unlikely]] {
+    PlaceSelectiveStandIn(ws);
+    image = ws;
+  }
   return cls;
 }
 

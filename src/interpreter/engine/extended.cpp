@@ -569,6 +569,19 @@ ExtendedValue ExactResidueValue(Workspace& ws, const ExtendedValue& a, const Ext
 
 bool Normalised(const ExtendedValue& v) { return (v.high & 0x80000000u) != 0; }
 
+// A residue lies in [0, A) for positive A and in (A, 0] for negative A: one
+// that lies so close to A that it rounds to A's double (⎕CT←0 ⋄ 1|¯1E¯30,
+// whose exact residue is 1 − 1E¯30) is 0, the integer next to the quotient
+// being that much nearer than the double can tell.
+ExtendedValue InsideModulus(const ExtendedValue& r, const ExtendedValue& a) {
+  double residue;
+  double modulus;
+  if (ExtendedToDoubleChecked(r, &residue) == ext::kDone &&
+      ExtendedToDoubleChecked(a, &modulus) == ext::kDone && residue == modulus)
+    return ext::kZero;
+  return r;
+}
+
 }  // namespace
 
 ExtendedValue ResidueOf(Workspace& ws, const ExtendedValue& a, const ExtendedValue& b) {
@@ -585,7 +598,7 @@ ExtendedValue ResidueOf(Workspace& ws, const ExtendedValue& a, const ExtendedVal
     // No fraction in the quotient's 64 bits: it is an integer, or within
     // 2^-63 of one, which every ⎕CT but 0 calls integral.
     if (ComparisonToleranceValue(ws).isZero() && Normalised(a) && Normalised(b))
-      return ExactResidueValue(ws, a, b);
+      return InsideModulus(ExactResidueValue(ws, a, b), a);
     return ext::kZero;
   }
   const ExtendedValue f = TolerantRound(ws, q, true, /*floor=*/true);
@@ -596,9 +609,9 @@ ExtendedValue ResidueOf(Workspace& ws, const ExtendedValue& a, const ExtendedVal
   // B − A × ⌊B÷A with the exact floor: within [0, A) for positive A, (A, 0]
   // for negative A.  Computed exactly and rounded once, so that a large
   // quotient loses no digits of the residue.
-  if (Normalised(a) && Normalised(b)) return ExactResidueValue(ws, a, b);
+  if (Normalised(a) && Normalised(b)) return InsideModulus(ExactResidueValue(ws, a, b), a);
   const ExtendedValue multiple = ProductOrDomainError(ws, a, floor);
-  return SumOrDomainError(ws, b, ExtendedNegated(multiple));
+  return InsideModulus(SumOrDomainError(ws, b, ExtendedNegated(multiple)), a);
 }
 
 void ExtendedResidue(Workspace& ws) {

@@ -183,13 +183,18 @@ constexpr uint8_t kTargetMarked = 0x02;
 // Set by first and pick, cleared by every primitive dispatched after them: the
 // selection's last function selected one element or item.
 constexpr uint8_t kFirstOrPick = 0x04;
+// A selective assignment whose selection ends in brackets, (A[I])←V or
+// ((,A)[I])←V, waits for the executor to read A's name, left of the index
+// expressions, to put the stand-in in its place (Workspace::selectiveStandIn).
+constexpr uint8_t kStandInAwaited = 0x08;
 // Pick with a left argument stores the value itself where it locates the
 // element, instead of selecting it (consumed by that one pick).
 constexpr uint8_t kPickStores = 0x20;
 constexpr uint8_t kFirstColumn = 0x40;      // first-column marker while rows are displayed
 constexpr uint8_t kNewlineBeforeDamage = 0x80;
 // Error processing clears these at each round.
-constexpr uint8_t kClearedByErrors = kInProgress | kTargetMarked | kFirstOrPick | kPickStores;
+constexpr uint8_t kClearedByErrors =
+    kInProgress | kTargetMarked | kFirstOrPick | kStandInAwaited | kPickStores;
 }  // namespace selection
 
 // Trap flags (hdr::kErrorTrapFlags).

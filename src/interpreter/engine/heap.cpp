@@ -49,11 +49,11 @@ bool IsKnownType(uint8_t type) {
 }
 
 // Largest element count a type may have before the byte count stops fitting.
+// An index vector holds one word whatever its length.
 int64_t CountLimit(uint8_t type) {
   switch (type) {
     case etype::kInteger:
     case etype::kNested:
-    case etype::kIndexVector:
       return 0x1FFFFFFE;
     case etype::kFloat:
       return 0x0FFFFFFE;
@@ -456,6 +456,10 @@ void CloseHoles(Workspace& ws, bool keepSpareRoom) {
       if (read >= source && read <= source + size)
         ws.setU32(hdr::kReadPosition, uint32_t(read - (source - dest)));
     }
+    // The target name a selective assignment waits for lies in a line that
+    // may be the current one or a suspended level's.
+    if (ws.selectiveStandIn > source && ws.selectiveStandIn < source + size)
+      ws.selectiveStandIn -= uint32_t(source - dest);
     if (source == ws.statementCursor.line && slot == hdr::kCurrentLine) {
       ws.statementCursor.line = uint32_t(dest);
       ws.statementCursor.header -= uint32_t(source - dest);

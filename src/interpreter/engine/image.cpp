@@ -40,6 +40,7 @@ void Workspace::ExchangeMemory(Workspace& other) {
   std::swap(size_, other.size_);
   std::swap(spareRoomBytes, other.spareRoomBytes);
   statementCursor = {};
+  selectiveStandIn = 0;
 }
 
 void Workspace::DiscardPages(int64_t from, int64_t to) {

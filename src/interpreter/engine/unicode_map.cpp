@@ -18,6 +18,7 @@ struct Alternative {
 // Look-alikes of characters that have a code of their own, tried after the
 // table itself.
 constexpr std::array<Alternative, 23> kAlternatives = {{
+    {0x005E, ch::kCaret},         // circumflex accent: the and's ASCII spelling
     {0x00A6, ch::kStile},         // broken bar
     {0x03B1, ch::kAlpha},         // Greek alpha
     {0x03B2, 220},                // Greek beta as ß
@@ -36,7 +37,6 @@ constexpr std::array<Alternative, 23> kAlternatives = {{
     {0x2212, ch::kMinus},         // minus sign
     {0x2215, ch::kSlash},         // division slash
     {0x2223, ch::kStile},         // divides
-    {0x2227, ch::kCaret},         // logical and
     {0x223C, 84},                 // tilde operator as ~
     {0x22C6, 80},                 // star operator as *
     {0x25AF, ch::kQuad},          // white vertical rectangle
@@ -44,12 +44,17 @@ constexpr std::array<Alternative, 23> kAlternatives = {{
 }};
 
 constexpr uint32_t kQuestionMarkCodePoint = 0x3F;
+constexpr uint16_t kCaretAsciiCodePoint = 0x5E;
 
 }  // namespace
 
 uint16_t InternalCharToUnicode(uint8_t code) {
   const uint16_t u = kInternalCharacterSet[code];
   return u == 0 ? uint16_t(0x0020) : u;
+}
+
+uint16_t HostTextCharacter(uint8_t code) {
+  return code == ch::kCaret ? kCaretAsciiCodePoint : kInternalCharacterSet[code];
 }
 
 const std::array<uint8_t, 0x10000>& UnicodeToInternalTable() {

@@ -78,6 +78,8 @@ struct ActionRow {
 enum class Seam : uint8_t {
   kResumeSuspendedParenthesis,  // the ) that ends a selective assignment's target
   kBeginSelectiveAssignment,    // (name f ...)←
+  kBeginIndexedSelectiveAssignment,  // (name[I])← and ((f name)[I])←: the name lies further left
+  kPlaceSelectiveStandIn,       // the executor has read that name
   kLeftBracket,                 // a [ over its contents: they become an index list
   kLeftParenthesis,             // a ( over a list separated by semicolons
   kPrepareIndexedSystemVariable,  // ⎕LX[I]← and ⎕FC[I]←

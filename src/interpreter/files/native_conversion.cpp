@@ -90,6 +90,13 @@ bool SourceInteger(uint8_t type, const uint8_t* data, uint64_t i, int32_t& out) 
   }
 }
 
+// A character written as a 16-bit unit: host text, so the and is ^; a code
+// with no character is a blank.
+uint16_t HostCharacterUnit(uint8_t code) {
+  const uint16_t u = HostTextCharacter(code);
+  return u == 0 ? uint16_t(0x0020) : u;
+}
+
 bool IsNumeric(uint8_t type) {
   return type == etype::kBoolean || type == etype::kInteger || type == etype::kFloat;
 }
@@ -282,7 +289,7 @@ uint64_t ConvertNativeData(const NativeConversion& code, uint8_t sourceType, con
         std::memcpy(out, data + first, n);
       } else {
         StoreUnits<uint16_t>(out, n, reversed,
-                             [&](uint64_t k) { return InternalCharToUnicode(data[first + k]); });
+                             [&](uint64_t k) { return HostCharacterUnit(data[first + k]); });
       }
       break;
     case etype::kInteger:

@@ -541,8 +541,11 @@ ZELK_ALWAYS_INLINE bool ResidueElement(double a, double b, double tolerance, dou
   if (!(staysUp && staysDown)) return false;
   // The residue b − a × n itself, rounded once: fmod's remainder (with b's
   // sign) is exact, and where its sign is not a's, adding a rounds it once.
+  // A sum that rounds to a itself is 0, as the element loop has it (the
+  // residue never equals the modulus).
   const double m = std::fmod(b, a);
   out = m == 0 ? 0.0 : (m < 0) != (a < 0) ? m + a : m;
+  if (out == a) out = 0.0;
   return true;
 }
 

@@ -258,22 +258,6 @@ int FinishEmptyResult(Workspace& ws, uint32_t frame) {
   return xstate::kCompleteApplication;
 }
 
-// A nested scalar owned by the entry at `slot` is replaced by its item.
-void DiscloseNestedScalar(Workspace& ws, uint32_t slot) {
-  const uint32_t scalar = ws.u32(slot + entry::kValue);
-  if (scalar == 0 || ws.u8(scalar + obj::kType) != etype::kNested || ArrayRank(ws, scalar) != 0)
-    return;
-  const uint32_t itemAt = ws.u32(scalar + obj::kShape);
-  const uint32_t bytes = ws.u32(scalar + itemAt + obj::kSize);
-  const uint32_t item = AllocateRawObject(ws, bytes - uint32_t(obj::kHeaderBytes));
-  const uint32_t source = ws.u32(slot + entry::kValue) + itemAt;  // it may have moved
-  std::memmove(ws.at(item + obj::kHeaderBytes, bytes - obj::kHeaderBytes),
-               ws.at(source + obj::kHeaderBytes, bytes - obj::kHeaderBytes),
-               bytes - obj::kHeaderBytes);
-  ReleaseObject(ws, ws.u32(slot + entry::kValue));
-  MoveEntryTo(ws, slot, StackEntry{uint8_t(entry::kOwns | syn::kValue), 0, item});
-}
-
 // The primitive the each at `functionEntry` applies, when its call always
 // completes at once (any primitive but ⍎, with no operator or axis list of
 // the derived function around it): its entry, else a tag of 0xFF.
@@ -357,9 +341,6 @@ int EachDyadic(Workspace& ws) {
 int EachContinue(Workspace& ws) {
   ReturnedFromOperand(ws);
   const uint32_t frame = PopCallResult(ws);
-  if ((ws.u8(frame + resumeframe::kFunction + entry::kAux) & kReduceEachOfProducts) ==
-      kReduceEachOfProducts)
-    DiscloseNestedScalar(ws, StackPointer(ws));
   const uint32_t done = Get(ws, frame, resumeframe::kProgress) + 1;
   Set(ws, frame, resumeframe::kProgress, done);
   if (done == Get(ws, frame, resumeframe::kCount)) return FinishItemResults(ws, frame);

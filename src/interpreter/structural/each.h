@@ -14,12 +14,6 @@ namespace zelk {
 
 class Workspace;
 
-// The flags of the each that ends an inner product computed by calls, f/¨ of
-// the outer product: each item result of f/ that is a nested scalar gives
-// its item, so that an element of A f.g B is f/ of the products itself, as
-// it is for simple arguments.  Binding never sets both flags at once.
-constexpr uint8_t kReduceEachOfProducts = derived::kEach | derived::kSlash;
-
 // The seams of the derived function of ¨: the dispatch hands over with the
 // operator's call on the stack (the all-zero left entry or the left argument
 // on top, the function entry, the right argument) and the argument

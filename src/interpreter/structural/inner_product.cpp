@@ -437,7 +437,7 @@ int InnerResumeReduceEach(Workspace& ws) {
   }
   // f/¨ applied to the outer product completes the inner product's call.
   const uint32_t functionSlot = frame + resumeframe::kFunction;
-  ReplaceFunction(ws, functionSlot, BuildReduceEach(ws, functionSlot), kReduceEachOfProducts);
+  ReplaceFunction(ws, functionSlot, BuildReduceEach(ws, functionSlot), derived::kEach);
   WriteStackEntry(ws, frame + resumeframe::kLeftArgument, StackEntry{});
   ws.setU32(hdr::kStackPointer, functionSlot);
   return CallOperand(ws, false);

@@ -44,6 +44,7 @@ constexpr uint32_t kValue = 5 * entry::kBytes;
 constexpr uint32_t kTagTree = 0x01;     // the stand-in is A's selection tree
 constexpr uint32_t kDirectPick = 0x02;  // the stand-in is A's name, for pick to store through
 constexpr uint32_t kPickStored = 0x04;  // pick has stored V
+constexpr uint32_t kIndexed = 0x08;     // the selection ends in brackets
 }  // namespace frame
 
 // Symbol codes of the functions that choose how A stands in.
@@ -118,6 +119,39 @@ bool FirstIsFollowed(Workspace& ws) {
     }
     position = StepBackOverToken(ws, position);
   }
+}
+
+// The selection ends in brackets, as in (A[I])←V or ((,A)[I;J])←V: the read
+// position is just right of the lookahead ].  Past that bracket group, and
+// past any closing parentheses and further bracket groups, the name the
+// brackets index stands; answers the position its token ends at, or 0 when
+// something else stands there.
+int64_t IndexedTargetEnd(Workspace& ws) {
+  int64_t position = ws.u32(hdr::kReadPosition);
+  for (;;) {
+    for (uint32_t brackets = 1; brackets > 0;) {
+      const uint8_t cls = ClassBefore(ws, position);
+      if (cls == syn::kLeftEnd || (cls & syn::kForbidden)) return 0;
+      if (cls == syn::kRightBracket) ++brackets;
+      if (cls == syn::kLeftBracket) --brackets;
+      position = StepBackOverToken(ws, position);
+    }
+    uint8_t cls = ClassBefore(ws, position);
+    while (cls == syn::kRightParen) {
+      position = StepBackOverToken(ws, position);
+      cls = ClassBefore(ws, position);
+    }
+    if (cls == syn::kValue) return position;
+    if (cls != syn::kRightBracket) return 0;
+    position = StepBackOverToken(ws, position);
+  }
+}
+
+// The symbol code of the primitive function that ends at `position`, or 0.
+uint8_t PrimitiveBefore(const Workspace& ws, int64_t position) {
+  const uint8_t b = ws.u8(position - 1);
+  if (!(b & 1) || ws.vocabulary().classBySymbol[b >> 1] != syn::kPrimitive) return 0;
+  return b >> 1;
 }
 
 uint32_t ChooseMode(Workspace& ws, uint32_t array) {
@@ -234,37 +268,111 @@ uint32_t DirectPathFrame(const Workspace& ws, uint32_t rightSlot) {
   return top;
 }
 
-}  // namespace
-
-int BeginSelectiveAssignment(Workspace& ws) {
-  const StackEntry name = ReadStackEntry(ws, StackPointer(ws));
-  const uint16_t token = uint16_t(name.value & 0xFFFF);
+// The target's symbol record: VALUE ERROR when the name has no value,
+// SYNTAX ERROR when it names anything but a variable.
+int64_t TargetRecord(Workspace& ws, uint16_t token) {
   const int64_t record = RecordOfToken(token);
   const uint8_t kind = ws.u8(record + symrec::kKind) & symrec::kKindMask;
   if (kind == symkind::kUndefined) RaiseValueError(ws);
   if (kind != symkind::kVariable) RaiseSyntaxWrongClass(ws);
   if (ws.u32(record + symrec::kValue) == 0) RaiseValueError(ws);
+  return record;
+}
 
+// Starts the selection over the target name's entry on the stack top: the
+// frame, its link and the made-up ) that the expression's opening
+// parenthesis closes over.  Returns the frame's top.
+uint32_t PushSelectionFrame(Workspace& ws, uint32_t mode) {
   ws.clearU8(hdr::kSelectionFlags, selection::kFirstOrPick | selection::kPickStores);
   ws.orU8(hdr::kSelectionFlags, selection::kInProgress);
   ws.setI32(hdr::kSelectedItem, 0);
-  const uint32_t mode = ChooseMode(ws, ws.u32(record + symrec::kValue));
   PushStackEntry(ws, StackEntry{resumeframe::kTag, 0, mode});
   PushStackEntry(ws, StackEntry{resumeframe::kTag, 0, 0});
   const uint32_t top =
       PushStackEntry(ws, StackEntry{resumeframe::kTag, 0, resumecode::kSelectiveAssignment});
   PushResumeLink(ws, top);
   PushStackEntry(ws, StackEntry{syn::kRightParen, 0, kMadeUpRightParen});
+  return top;
+}
+
+// The stand-in for A's value at `holder`, marked, on the stack top; the
+// number of its tags goes into the frame.
+void PushStandIn(Workspace& ws, uint32_t top, int64_t holder, uint32_t mode) {
+  const uint64_t tags = (mode & frame::kTagTree) ? PushTagTree(ws, holder) : PushTagArray(ws, holder);
+  SetFrameValue(ws, top, frame::kTagCount, uint32_t(tags));
+  ws.orU8(StackPointer(ws) + entry::kAux, derived::kSelectiveMark);
+}
+
+// The frame of the selection ending in brackets that waits for its target
+// name: the nearest made-up ) below the stack top, over a link to it.
+uint32_t AwaitingFrame(Workspace& ws) {
+  const uint64_t bottom = ws.size() - 4;
+  for (uint64_t at = StackPointer(ws); at + 2 * entry::kBytes <= bottom; at += entry::kBytes) {
+    const StackEntry e = ReadStackEntry(ws, uint32_t(at));
+    if (IsStatementMark(e)) break;
+    if (e.tag != syn::kRightParen || (e.value & 0xFF) != kMadeUpRightParen) continue;
+    const StackEntry link = ReadStackEntry(ws, uint32_t(at + entry::kBytes));
+    if (link.tag != resumeframe::kTag) continue;
+    const uint32_t top = link.value;
+    if (uint64_t(top) + frame::kValue + entry::kBytes > ws.size() || top <= at) break;
+    if (ws.u8(top) == resumeframe::kTag &&
+        FrameValue(ws, top, resumeframe::kCode) == resumecode::kSelectiveAssignment &&
+        (FrameValue(ws, top, frame::kMode) & frame::kIndexed))
+      return top;
+    break;
+  }
+  RaiseSystemError(ws);
+}
+
+}  // namespace
+
+int BeginSelectiveAssignment(Workspace& ws) {
+  const StackEntry name = ReadStackEntry(ws, StackPointer(ws));
+  const uint16_t token = uint16_t(name.value & 0xFFFF);
+  const int64_t record = TargetRecord(ws, token);
+  const uint32_t mode = ChooseMode(ws, ws.u32(record + symrec::kValue));
+  const uint32_t top = PushSelectionFrame(ws, mode);
   if (mode & frame::kDirectPick) {
     ws.orU8(hdr::kSelectionFlags, selection::kPickStores);
     PushStackEntry(ws, StackEntry{syn::kValue, 0, token});
     return xstate::kShift;
   }
-  const int64_t holder = record + symrec::kValue;
-  const uint64_t tags = (mode & frame::kTagTree) ? PushTagTree(ws, holder) : PushTagArray(ws, holder);
-  SetFrameValue(ws, top, frame::kTagCount, uint32_t(tags));
-  ws.orU8(StackPointer(ws) + entry::kAux, derived::kSelectiveMark);
+  PushStandIn(ws, top, record + symrec::kValue, mode);
   return xstate::kShift;
+}
+
+int BeginIndexedSelectiveAssignment(Workspace& ws) {
+  const int64_t nameEnd = IndexedTargetEnd(ws);
+  if (nameEnd == 0) RaiseDomainError(ws);
+  const uint16_t token = uint16_t(ws.u8(nameEnd - 2) << 8 | ws.u8(nameEnd - 1));
+  TargetRecord(ws, token);
+  PushStackEntry(ws, StackEntry{syn::kValue, 0, token});
+  PushSelectionFrame(ws, frame::kIndexed);
+  // The executor reads the index expressions first, with A's real value
+  // wherever they name it; reading the name itself places the stand-in.
+  ws.selectiveStandIn = uint32_t(nameEnd - 2);
+  ws.orU8(hdr::kSelectionFlags, selection::kStandInAwaited);
+  return xstate::kShift;
+}
+
+int PlaceSelectiveStandIn(Workspace& ws) {
+  const uint32_t top = AwaitingFrame(ws);
+  const uint16_t token = uint16_t(FrameValue(ws, top, frame::kTarget) & 0xFFFF);
+  const StackEntry lookahead = ReadStackEntry(ws, uint32_t(hdr::kResultRegister));
+  if ((lookahead.tag & entry::kOwns) || (lookahead.value & 0xFFFF) != token) RaiseSystemError(ws);
+  // The index expressions may have erased A (⎕EX): it is looked at again.
+  const int64_t record = TargetRecord(ws, token);
+  uint32_t mode = FrameValue(ws, top, frame::kMode);
+  // ∊, ⊃ or ↑ left of a nested A: the brackets select inside what they
+  // give, among A's leaves.
+  const uint8_t code = PrimitiveBefore(ws, ws.u32(hdr::kReadPosition));
+  if (ws.u8(ws.u32(record + symrec::kValue) + obj::kType) == etype::kNested &&
+      (code == kEnlistCode || code == kPickCode || code == kFirstCode))
+    mode |= frame::kTagTree;
+  SetFrameValue(ws, top, frame::kMode, mode);
+  PushStandIn(ws, top, record + symrec::kValue, mode);
+  PopIntoResultRegister(ws);
+  return xstate::kParse;
 }
 
 int CompleteSelectiveAssignment(Workspace& ws) {
@@ -274,11 +382,14 @@ int CompleteSelectiveAssignment(Workspace& ws) {
       ws.u8(top) != resumeframe::kTag ||
       FrameValue(ws, top, resumeframe::kCode) != resumecode::kSelectiveAssignment)
     RaiseSyntaxNotValue(ws);
-  const bool firstOrPick = ws.u8(hdr::kSelectionFlags) & selection::kFirstOrPick;
-  const int32_t item = ws.i32(hdr::kSelectedItem);
-  ws.clearU8(hdr::kSelectionFlags,
-             selection::kInProgress | selection::kFirstOrPick | selection::kPickStores);
   const uint32_t mode = FrameValue(ws, top, frame::kMode);
+  // Brackets end an indexed selection: they choose elements, whatever first
+  // or pick chose inside.
+  const bool firstOrPick =
+      (ws.u8(hdr::kSelectionFlags) & selection::kFirstOrPick) && !(mode & frame::kIndexed);
+  const int32_t item = ws.i32(hdr::kSelectedItem);
+  ws.clearU8(hdr::kSelectionFlags, selection::kInProgress | selection::kFirstOrPick |
+                                       selection::kPickStores | selection::kStandInAwaited);
   if (mode & frame::kDirectPick) {
     if (!(mode & frame::kPickStored)) RaiseDomainError(ws);
     return Finish(ws, top);

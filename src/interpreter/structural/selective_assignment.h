@@ -38,6 +38,18 @@ class Workspace;
 // entry is on the stack top, ← and V beneath it.  Returns the shift state.
 int BeginSelectiveAssignment(Workspace& ws);
 
+// Seam of the assignment action for a selection that ends in brackets:
+// inside the parentheses the lookahead ] came before any name.  The name the
+// brackets index (directly, or through parenthesised functions of it, as in
+// ((,A)[I])←V) is found further left; the frame is pushed over its entry
+// and the stand-in waits until the executor reads the name, after the index
+// expressions.  DOMAIN ERROR when no name stands there.
+int BeginIndexedSelectiveAssignment(Workspace& ws);
+
+// Seam of the executor's reader: the name an indexed selection waits for is
+// the lookahead; the marked stand-in takes its place there.
+int PlaceSelectiveStandIn(Workspace& ws);
+
 // Seam of the closing parenthesis over the marker the beginning left: the
 // selection is on the stack top.  Stores V, leaves V (not displayed) on the
 // stack top and the token before the parenthesis in the result register.

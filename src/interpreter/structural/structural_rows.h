@@ -146,6 +146,8 @@ inline constexpr SeamRow kSeams[] = {
     {Seam::kReduceScanMonadic, ReduceScanMonadic},
     {Seam::kReduceNWise, ReduceNWise},
     {Seam::kBeginSelectiveAssignment, BeginSelectiveAssignment},
+    {Seam::kBeginIndexedSelectiveAssignment, BeginIndexedSelectiveAssignment},
+    {Seam::kPlaceSelectiveStandIn, PlaceSelectiveStandIn},
     {Seam::kResumeSuspendedParenthesis, CompleteSelectiveAssignment},
     {Seam::kEachMonadic, EachMonadic},
     {Seam::kEachDyadic, EachDyadic},

@@ -51,7 +51,7 @@ TEST(StateIndicatorForHost, GivesTheCommandsDisplaysAsText) {
       {0, 0, ""},
       {kAllLevels, simode::kNames, "F[2] *  Z       X       A       \nG[1]    Z       Y       B       \n"},
       {kAllLevels, simode::kStatements,
-       "F[2]    Z←X÷0\n          ^\nG[1]    Z←1+F Y\n             ^\n*       G 7\n         ^\n"},
+       "F[2]    Z←X÷0\n          ∧\nG[1]    Z←1+F Y\n             ∧\n*       G 7\n         ∧\n"},
   };
   for (const auto& c : cases) {
     const uint16_t column = s.ws.u16(hdr::kOutputColumn);

@@ -127,7 +127,7 @@ TEST(SystemErrorDump, IsTakenBeforeTheUserIsToldAndTheWorkspaceCleared) {
   EXPECT_EQ(session.dumps, 1);
   EXPECT_TRUE(session.dumpedBeforeReport);
   EXPECT_EQ(test::TranscriptOf(session.output),
-            "      A←1\n      \nSYSTEM ERROR\nCLEAR WS\n      A\nVALUE ERROR\n      A\n      ^\n      2+2\n4\n      ");
+            "      A←1\n      \nSYSTEM ERROR\nCLEAR WS\n      A\nVALUE ERROR\n      A\n      ∧\n      2+2\n4\n      ");
 }
 
 // The tests' line task runs the task's own loop: an internal fault is
@@ -152,7 +152,7 @@ TEST(SystemErrorDump, TheTestsLineTaskReportsAnInternalFaultAsTheTaskDoes) {
     task.Run({"A←1"});
     c.damage(task.ws());
     EXPECT_EQ(task.Run({"2+2", "A", "3+3"}),
-              "      2+2\n\nSYSTEM ERROR\nCLEAR WS\n      A\nVALUE ERROR\n      A\n      ^\n"
+              "      2+2\n\nSYSTEM ERROR\nCLEAR WS\n      A\nVALUE ERROR\n      A\n      ∧\n"
               "      3+3\n6\n      ");
     EXPECT_TRUE(task.Cleared());
   }

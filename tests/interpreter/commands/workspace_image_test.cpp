@@ -306,7 +306,7 @@ TEST(WorkspaceOldLayout, AnOldImageLoadsWithEveryValue) {
     ASSERT_EQ(Load(loader, old), "");
     EXPECT_TRUE(VerifyHeap(loader.ws()).empty());
     EXPECT_EQ(loader.Run(kShowLines), expected);
-    EXPECT_EQ(loader.Run({"AFTER", "⎕EM"}), "      AFTER\nafter\n      ⎕EM\nDOMAIN ERROR\n      1÷0   \n      ^     \n      ");
+    EXPECT_EQ(loader.Run({"AFTER", "⎕EM"}), "      AFTER\nafter\n      ⎕EM\nDOMAIN ERROR\n      1÷0   \n      ∧     \n      ");
     // The loaded workspace goes on: names are made, erased and made again.
     EXPECT_EQ(loader.Run({"NEW←INTEGERS,⍳2", ")ERASE CHARS", "CHARS←'again'", "(⍴NEW),⍴CHARS"}),
               "      NEW←INTEGERS,⍳2\n      )ERASE CHARS\n      CHARS←'again'\n"
@@ -338,7 +338,7 @@ TEST(WorkspaceOldLayout, SharedNamesOfAnOldImageKeepTheirReference) {
     ASSERT_EQ(Load(loader, old), "");
     EXPECT_EQ(loader.Run({"⎕NC 2 5⍴'X    UNSET'", "X", "⎕SVO 'X'", "⎕SVR 'UNSET'", "⎕NC 'UNSET'",
                           "UNSET←2", "UNSET"}),
-              "      ⎕NC 2 5⍴'X    UNSET'\n2 2\n      X\nVALUE ERROR\n      X\n      ^\n"
+              "      ⎕NC 2 5⍴'X    UNSET'\n2 2\n      X\nVALUE ERROR\n      X\n      ∧\n"
               "      ⎕SVO 'X'\n1\n      ⎕SVR 'UNSET'\n1\n      ⎕NC 'UNSET'\n0\n"
               "      UNSET←2\n      UNSET\n2\n      ");
     EXPECT_FALSE(loader.Cleared());
@@ -484,7 +484,7 @@ TEST(WorkspaceImageLevels, AnErrorAtTheLoadedSessionLevelIsReported) {
     const std::vector<uint8_t> image = test::SavedImage(made);
     test::LineTask loader(1 << 20, true);
     ASSERT_EQ(Load(loader, image), "");
-    EXPECT_EQ(loader.Run({"1÷0", "⍴⎕LC"}), "      1÷0\nDOMAIN ERROR\n      1÷0\n      ^\n      ⍴⎕LC\n0\n      ");
+    EXPECT_EQ(loader.Run({"1÷0", "⍴⎕LC"}), "      1÷0\nDOMAIN ERROR\n      1÷0\n      ∧\n      ⍴⎕LC\n0\n      ");
     EXPECT_FALSE(loader.Cleared());
   }
 }
@@ -525,7 +525,7 @@ TEST(WorkspaceImageLevels, ASessionLevelRunningANestedLevelIsRefused) {
       ASSERT_EQ(Load(loader, test::SavedImage(made)), "");
       const std::string shown = loader.Run({")SIC", "⍎'1+1'", "1÷0"});
       EXPECT_EQ(shown.substr(shown.find("      ⍎'1+1'")),
-                "      ⍎'1+1'\n2\n      1÷0\nDOMAIN ERROR\n      1÷0\n      ^\n      ");
+                "      ⍎'1+1'\n2\n      1÷0\nDOMAIN ERROR\n      1÷0\n      ∧\n      ");
       EXPECT_FALSE(loader.Cleared());
     }
     for (const uint16_t bit : {exec::kNestedInput, exec::kExecuteInProgress}) {

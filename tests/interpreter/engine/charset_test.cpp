@@ -84,6 +84,12 @@ TEST(UnicodeMap, BothDirections) {
   EXPECT_EQ(InternalCharToUnicode(0), 0x20);
   EXPECT_EQ(InternalCharToUnicode(254), 0x20);
   EXPECT_EQ(InternalCharToUnicode(ch::kLeftArrow), 0x2190);
+  // The and shows as ∧ and is written to the host as ^; every other code is
+  // written as it shows.
+  EXPECT_EQ(InternalCharToUnicode(ch::kCaret), 0x2227);
+  EXPECT_EQ(HostTextCharacter(ch::kCaret), 0x005E);
+  for (int c = 0; c < 256; ++c)
+    if (c != ch::kCaret) EXPECT_EQ(HostTextCharacter(uint8_t(c)), kInternalCharacterSet[c]) << c;
   // Every code whose character is its own maps back to itself or a lower twin.
   for (int c = 0; c < 256; ++c) {
     const uint8_t back = UnicodeToInternalChar(InternalCharToUnicode(uint8_t(c)));
@@ -103,10 +109,10 @@ TEST(UnicodeMap, EveryCodePointFindsTheLowestCodeElseItsLookAlike) {
     uint8_t code;
   };
   const LookAlike lookAlikes[] = {
-      {0x00A6, 77}, {0x03B1, 65}, {0x03B2, 220}, {0x03B5, 69}, {0x03B9, 73}, {0x03C1, 82},
+      {0x005E, 41}, {0x00A6, 77}, {0x03B1, 65}, {0x03B2, 220}, {0x03B5, 69}, {0x03B9, 73}, {0x03C1, 82},
       {0x03C9, 87}, {0x2013, 95}, {0x2019, 75}, {0x201C, 160}, {0x201D, 160}, {0x2028, 13},
       {0x2029, 13}, {0x203E, 64}, {0x2044, 47}, {0x2212, 95}, {0x2215, 47}, {0x2223, 77},
-      {0x2227, 41}, {0x223C, 84}, {0x22C6, 80}, {0x25AF, 76}, {0x25CA, 96}};
+      {0x223C, 84}, {0x22C6, 80}, {0x25AF, 76}, {0x25CA, 96}};
   for (uint32_t u = 0; u <= 0xFFFF; ++u) {
     int expected = -1;
     for (int code = 0; code < 256 && expected < 0; ++code)

@@ -103,7 +103,7 @@ TEST_F(ErrorKindTest, AReportLongerThanTheFreeSpaceIsShownAndItsHeadKept) {
   std::string listed;
   for (int i = 0; i < 600; ++i) listed += name + " ";
   const std::string report = "VALUE ERROR\n      " + listed + "UNDEFINED\n" +
-                             std::string(6 + listed.size(), ' ') + "^\n";
+                             std::string(6 + listed.size(), ' ') + "∧\n";
   EXPECT_EQ(shown, report);
   EXPECT_EQ(LastError(), "3 1 28");
   // The message object holds the report's first 256 characters, in the

@@ -219,13 +219,13 @@ TEST_F(LineTest, TheRunningLineMayMoveUnderTheReader) {
 }
 
 TEST_F(LineTest, TheReportIsKeptAsTheErrorMessageObject) {
-  EXPECT_EQ(Run("1 2 3+4 5"), "LENGTH ERROR\n      1 2 3+4 5\n      ^\n");
+  EXPECT_EQ(Run("1 2 3+4 5"), "LENGTH ERROR\n      1 2 3+4 5\n      ∧\n");
   const uint32_t message = ws_->u32(hdr::kErrorMessage);
   ASSERT_NE(message, 0u);
   EXPECT_EQ(ws_->u8(message + obj::kType), etype::kCharacter);
   const uint32_t length = ws_->u32(message + obj::kShape);
   const std::string text(reinterpret_cast<const char*>(ws_->at(message + 16, length)), length);
-  EXPECT_EQ(test::TranscriptOf(text), "LENGTH ERROR\n      1 2 3+4 5\n      ^");
+  EXPECT_EQ(test::TranscriptOf(text), "LENGTH ERROR\n      1 2 3+4 5\n      ∧");
   // The next error replaces it.
   Run("UNDEFINED");
   EXPECT_NE(ws_->u32(hdr::kErrorMessage), 0u);
@@ -278,7 +278,7 @@ TEST(Attention, TheFirstStopsTheDisplayAndTheSecondIsInterrupt) {
   const std::string report =
       "INTERRUPT\n"
       "      1 2 3 ⋄ 4 5 6 ⋄ 7\n"
-      "              ^\n"
+      "              ∧\n"
       "      8\n"
       "8\n";
   EXPECT_NE(shown.find(report), std::string::npos) << shown;
@@ -319,13 +319,15 @@ TEST(Attention, AnInterruptAtALineEndKeepsTheLineEnd) {
   EXPECT_EQ(shown.rfind("      1 2 3 ⋄ 4\n1 2 3\nINTERRUPT\n", 0), 0u) << shown;
 }
 
-// Reports an attention at each of the first two polls made where the running
-// function's line has left nothing on the stack: before a line is fetched,
-// and when a branch restarts the line it is on.  The second is taken there.
+// Reports an attention at each of the first two (or `toSend`) polls made
+// where the running function's line has left nothing on the stack: before a
+// line is fetched, and when a branch restarts the line it is on.  The second
+// is taken there.
 struct AttentionsAtLineBoundaries : test::ScriptedSession {
   int sent = 0;
+  int toSend = 2;
   int PollInterpreter() override {
-    if (sent < 2 && ws && FunctionFramesExist(*ws) && ws->u32(hdr::kStackPointer) == LevelStackBase(*ws)) {
+    if (sent < toSend && ws && FunctionFramesExist(*ws) && ws->u32(hdr::kStackPointer) == LevelStackBase(*ws)) {
       ++sent;
       return 1;
     }
@@ -341,11 +343,11 @@ TEST(Attention, AnInterruptAtALineBoundaryLeavesTheFunctionsFramesWhole) {
     std::vector<std::string> lines;
     const char* shown;
   } cases[] = {
-      {{"1 ⎕FX 'Z←L X' '→1'", "L 3"}, "      L 3\nINTERRUPT\n      L 3\n      ^\n      ⎕LC\n\n"},
-      {{"1 ⎕FX 'Z←L X' 'Z←X' '→2'", "L 3"}, "      L 3\nINTERRUPT\n      L 3\n      ^\n      ⎕LC\n\n"},
+      {{"1 ⎕FX 'Z←L X' '→1'", "L 3"}, "      L 3\nINTERRUPT\n      L 3\n      ∧\n      ⎕LC\n\n"},
+      {{"1 ⎕FX 'Z←L X' 'Z←X' '→2'", "L 3"}, "      L 3\nINTERRUPT\n      L 3\n      ∧\n      ⎕LC\n\n"},
       {{"1 ⎕FX 'Z←L X' '→1'", "⎕FX 'Z←M X' 'Z←L X'", "M 3"},
-       "      M 3\nINTERRUPT\nM[1] Z←L X\n       ^\n      ⎕LC\n1\n"},
-      {{"⎕FX 'Z←U X' '→1'", "U 3"}, "      U 3\nINTERRUPT\nU[1] →1\n     ^\n      ⎕LC\n1\n"},
+       "      M 3\nINTERRUPT\nM[1] Z←L X\n       ∧\n      ⎕LC\n1\n"},
+      {{"⎕FX 'Z←U X' '→1'", "U 3"}, "      U 3\nINTERRUPT\nU[1] →1\n     ∧\n      ⎕LC\n1\n"},
   };
   for (const auto& c : cases) {
     AttentionsAtLineBoundaries s;
@@ -370,9 +372,9 @@ TEST(Attention, ALevelInterruptedBetweenItsLinesShowsNoCaret) {
     const char* shown;
   } cases[] = {
       {{"⎕FX 'Z←U X' 'Z←X+1+2+3+4' 'Z←Z×2'", "U 3"},
-       "      )SIS\nU[2]    Z←Z×2\n*       U 3\n        ^\n"},
+       "      )SIS\nU[2]    Z←Z×2\n*       U 3\n        ∧\n"},
       {{"⎕FX 'Z←U X' 'Z←X' 'Z←Z+1+2+3+4+5+6+7+8+9' '→0'", "U 3"},
-       "      )SIS\nU[2]    Z←Z+1+2+3+4+5+6+7+8+9\n*       U 3\n        ^\n"},
+       "      )SIS\nU[2]    Z←Z+1+2+3+4+5+6+7+8+9\n*       U 3\n        ∧\n"},
   };
   for (const auto& c : cases) {
     AttentionsAtLineBoundaries s;
@@ -392,17 +394,22 @@ TEST(Attention, AnInterruptKeepsItsClassInTheCallerItSurfacesIn) {
   // A locked function, or one called under ⎕EC, is left when interrupted;
   // leaving gives the caller back its error state of before the call, but
   // the interrupt keeps its own class and subcode (1 1).
+  // ⎕EC takes a single attention (a second one pressed while the first
+  // waits for its line to end would be beyond its trap).
   const struct {
     std::vector<std::string> lines;
+    int attentions;
     const char* shown;
   } cases[] = {
-      {{"1 ⎕FX 'L' '→1'", "1÷0", "L", "⎕ET"}, "      ⎕ET\n1 1\n"},
-      {{"⎕FX 'U' '→1'", "1÷0", "R←⎕EC 'U'", "2⊃R", "⎕ET"}, "      2⊃R\n1 1\n      ⎕ET\n5 4\n"},
+      {{"1 ⎕FX 'L' '→1'", "1÷0", "L", "⎕ET"}, 2, "      ⎕ET\n1 1\n"},
+      {{"⎕FX 'U' 'L:X←1' '→L'", "1÷0", "R←⎕EC 'U'", "2⊃R", "⎕ET"}, 1,
+       "      2⊃R\n1 1\n      ⎕ET\n5 4\n"},
   };
   for (const auto& c : cases) {
     AttentionsAtLineBoundaries s;
+    s.toSend = c.attentions;
     const std::string shown = test::RunScriptedSession(c.lines, &s);
-    EXPECT_EQ(s.sent, 2) << shown;
+    EXPECT_EQ(s.sent, c.attentions) << shown;
     const std::string tail = std::string(c.shown) + "      ";
     ASSERT_GE(shown.size(), tail.size()) << shown;
     EXPECT_EQ(shown.substr(shown.size() - tail.size()), tail) << shown;
@@ -430,7 +437,7 @@ TEST(Attention, AnAttentionBeforeAnErrorIsShownIsReportedInItsPlace) {
             "      1÷0\n"
             "INTERRUPT\n"
             "      1÷0\n"
-            "      ^\n"
+            "      ∧\n"
             "      8\n"
             "8\n"
             "      ") << shown;

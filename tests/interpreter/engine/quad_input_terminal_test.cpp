@@ -106,8 +106,8 @@ TEST_F(QuadInputTerminalTest, InterruptWhileWaitingIsAnInterrupt) {
   const std::string screen = Run();
   user.join();
   EXPECT_EQ(screen,
-            "CLEAR WS\n      \xE2\x8E\x95:\n      \nINTERRUPT\n      1+\xE2\x8E\x95\n        ^\n"
-            "      \nINTERRUPT\n      2+\xE2\x8D\x9E\n        ^\n      7\n      \n");
+            "CLEAR WS\n      \xE2\x8E\x95:\n      \nINTERRUPT\n      1+\xE2\x8E\x95\n        ∧\n"
+            "      \nINTERRUPT\n      2+\xE2\x8D\x9E\n        ∧\n      7\n      \n");
 }
 
 }  // namespace

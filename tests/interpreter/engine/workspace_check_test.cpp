@@ -152,7 +152,7 @@ TEST_F(WorkspaceCheckTest, ASavedWorkspacePassesAndRunsOnceAdopted) {
   // It allocates, compacts and raises errors as any workspace does.
   EXPECT_EQ(other.Run({"AB←AB,⍳1000", "⍴AB", "NEST←NEST,⊂CHARS", "⍴NEST", "2÷0"}),
             "      AB←AB,⍳1000\n      ⍴AB\n1004\n      NEST←NEST,⊂CHARS\n      ⍴NEST\n4\n"
-            "      2÷0\nDOMAIN ERROR\n      2÷0\n      ^\n      ");
+            "      2÷0\nDOMAIN ERROR\n      2÷0\n      ∧\n      ");
   EXPECT_FALSE(other.Cleared());
 }
 

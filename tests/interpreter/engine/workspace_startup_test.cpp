@@ -207,7 +207,7 @@ TEST(LargeWorkspace, StartsSmallRunsStatementsAndClearGivesPagesBack) {
             "      X←10000000⍴2.5\n"
             "      X[10000000]\n2.5\n"
             "      )CLEAR\nCLEAR WS\n"
-            "      ⍴X\nVALUE ERROR\n      ⍴X\n       ^\n"
+            "      ⍴X\nVALUE ERROR\n      ⍴X\n       ∧\n"
             "      10?10\n2 8 5 6 3 1 7 10 4 9\n      ");
   EXPECT_EQ(ws.size(), uint32_t(kGigabyteBlock - host::kBlockBytes));
   ASSERT_EQ(session.residentAtRead.size(), 7u);

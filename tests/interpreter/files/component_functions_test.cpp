@@ -79,7 +79,7 @@ struct FileTask {
 
 // The report of a FILE I/O ERROR on a line, with the host's text first.
 std::string IoError(const std::string& text, const std::string& line) {
-  return text + "\nFILE I/O ERROR\n      " + line + "\n      ^\n";
+  return text + "\nFILE I/O ERROR\n      " + line + "\n      ∧\n";
 }
 
 // Runs `line` once for each write it makes, that write failing in the
@@ -140,14 +140,14 @@ TEST(ComponentFunctions, ATieWhoseFileFailsLaterLeavesNoTie) {
   WriteFileBytes(folder / "short.aqf", test::Bytes(100, 'x'));
   WriteFileBytes(folder / "junk.aqf", test::Bytes(4000, 'x'));
   for (const char* line : {"'short' ⎕FTIE 1", "'junk' ⎕FTIE 1", "'junk' ⎕FSTIE 1"}) {
-    EXPECT_EQ(first.Run(line), std::string("DATA DAMAGED\n      ") + line + "\n      ^\n");
+    EXPECT_EQ(first.Run(line), std::string("DATA DAMAGED\n      ") + line + "\n      ∧\n");
     EXPECT_EQ(first.Run("⍴⎕FNUMS"), "0\n");
   }
   // A file another task holds: the shared tie's first look at it waits, in
   // vain, for the update lock.
   ASSERT_EQ(first.Run("'held' ⎕FCREATE 1 ⋄ ⎕FUNTIE 1 ⋄ 'held' ⎕FSTIE 1 ⋄ ⎕FHOLD 1"), "");
   EXPECT_EQ(second.Run("'held' ⎕FSTIE 1"),
-            "FILE OR COMPONENT HELD\n      'held' ⎕FSTIE 1\n      ^\n");
+            "FILE OR COMPONENT HELD\n      'held' ⎕FSTIE 1\n      ∧\n");
   EXPECT_EQ(second.Run("⍴⎕FNUMS"), "0\n");
   first.AskForInput();
   EXPECT_EQ(second.Run("'held' ⎕FSTIE 1 ⋄ ⎕FNUMS"), "1\n");
@@ -158,7 +158,7 @@ TEST(ComponentFunctions, HoldsAreGivenBackWhenTheTaskAsksForSessionInputOnly) {
   FileTask first(folder.path()), second(folder.path());
   ASSERT_EQ(first.Run("'f' ⎕FCREATE 1 ⋄ ⎕FUNTIE 1 ⋄ 'f' ⎕FSTIE 1"), "");
   ASSERT_EQ(second.Run("'f' ⎕FSTIE 1"), "");
-  const std::string held = "FILE OR COMPONENT HELD\n      'x' ⎕FAPPEND 1\n      ^\n";
+  const std::string held = "FILE OR COMPONENT HELD\n      'x' ⎕FAPPEND 1\n      ∧\n";
   ASSERT_EQ(first.Run("⎕FHOLD 1"), "");
   EXPECT_EQ(second.Run("'x' ⎕FAPPEND 1"), held);
   // A line read for ⍞ or for evaluated input keeps the holds.
@@ -172,7 +172,7 @@ TEST(ComponentFunctions, HoldsAreGivenBackWhenTheTaskAsksForSessionInputOnly) {
   EXPECT_EQ(second.Run("'x' ⎕FAPPEND 1"), "1\n");
   // ⎕FHOLD of nothing gives back every hold at once.
   ASSERT_EQ(first.Run("⎕FHOLD 1"), "");
-  EXPECT_EQ(second.Run("'y' ⎕FAPPEND 1"), "FILE OR COMPONENT HELD\n      'y' ⎕FAPPEND 1\n      ^\n");
+  EXPECT_EQ(second.Run("'y' ⎕FAPPEND 1"), "FILE OR COMPONENT HELD\n      'y' ⎕FAPPEND 1\n      ∧\n");
   ASSERT_EQ(first.Run("⎕FHOLD 0⍴0"), "");
   EXPECT_EQ(second.Run("'y' ⎕FAPPEND 1"), "2\n");
 }
@@ -186,7 +186,7 @@ TEST(ComponentFunctions, AnAttentionEndsAHoldThatWaitsAndLeavesNothingHeld) {
   // The second task waits for file 1; its attention ends the wait, and file
   // 2, free all along, is not left held.
   second.session.attention = true;
-  EXPECT_EQ(second.Run("⎕FHOLD 2 1"), "INTERRUPT\n      ⎕FHOLD 2 1\n      ^\n");
+  EXPECT_EQ(second.Run("⎕FHOLD 2 1"), "INTERRUPT\n      ⎕FHOLD 2 1\n      ∧\n");
   second.session.attention = false;
   EXPECT_EQ(first.Run("'x' ⎕FAPPEND 2"), "1\n");
   first.AskForInput();
@@ -256,7 +256,7 @@ TEST(ComponentFunctions, AComponentDamagedOnDiskNeverReachesTheWorkspace) {
   inside.insert(inside.end(), table.begin(), table.end());
   ASSERT_TRUE(Patch(path, items, inside));
   for (const char* line : {"⎕FREAD 1 1", "⎕FREAD 1 2", "⎕FREAD 1 3"})
-    EXPECT_EQ(task.Run(line), std::string("DATA DAMAGED\n      ") + line + "\n      ^\n");
+    EXPECT_EQ(task.Run(line), std::string("DATA DAMAGED\n      ") + line + "\n      ∧\n");
   EXPECT_EQ(task.Run("⎕FREAD 1 4"), "kept\n");
 }
 

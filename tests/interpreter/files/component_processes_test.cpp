@@ -44,7 +44,7 @@ TEST_F(TwoProcesses, AHoldKeepsAnotherProcessesAppendWaitingUntilItIsGivenBack) 
   // Held throughout the update lock's retries: refused.
   const auto start = std::chrono::steady_clock::now();
   second.Send("'two' ⎕FAPPEND 1");
-  EXPECT_EQ(second.Answer(), "FILE OR COMPONENT HELD\n      'two' ⎕FAPPEND 1\n      ^\n");
+  EXPECT_EQ(second.Answer(), "FILE OR COMPONENT HELD\n      'two' ⎕FAPPEND 1\n      ∧\n");
   EXPECT_GE(std::chrono::steady_clock::now() - start, 4500ms);
   // Held for a while, then given back: the append waits, then goes on.
   second.Send("'two' ⎕FAPPEND 1");
@@ -61,7 +61,7 @@ TEST_F(TwoProcesses, AnExclusiveTieWaitsForAnotherProcessesSharedTieAndIsRefused
   ASSERT_EQ(first.Type(file + " ⎕FSTIE 1"), "");
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(second.Type(file + " ⎕FTIE 1"),
-            "FILE OR COMPONENT HELD\n      " + file + " ⎕FTIE 1\n      ^\n");
+            "FILE OR COMPONENT HELD\n      " + file + " ⎕FTIE 1\n      ∧\n");
   EXPECT_GE(std::chrono::steady_clock::now() - start, 9500ms);
   EXPECT_EQ(second.Type("⍴⎕FNUMS"), "0\n");
   // A second shared tie is admitted; once the first process unties, so is

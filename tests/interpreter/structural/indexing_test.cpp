@@ -268,7 +268,7 @@ TEST(IndexedAssignmentStress, RandomStoresAgreeWithAModelUnderHeapChecking) {
         std::vector<int> bad = positions;
         bad.push_back(kLength + 1);
         typed.push_back("V[" + indexText(bad) + "]←7");
-        out = "INDEX ERROR\n      V[" + indexText(bad) + "]←7\n      ^";
+        out = "INDEX ERROR\n      V[" + indexText(bad) + "]←7\n      ∧";
         break;
       }
     }

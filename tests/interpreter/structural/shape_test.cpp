@@ -320,11 +320,11 @@ TEST_F(ReshapeLineTest, ASingleLengthMakesTheArrayOfTwoLengths) {
     }
   }
   // The errors of a single length are those of any length.
-  EXPECT_EQ(Run("¯1⍴5"), "DOMAIN ERROR\n      ¯1⍴5\n      ^\n");
-  EXPECT_EQ(Run("(1 1⍴1)⍴5"), "RANK ERROR\n      (1 1⍴1)⍴5\n      ^\n");
-  EXPECT_EQ(Run("'a'⍴5"), "DOMAIN ERROR\n      'a'⍴5\n      ^\n");
-  EXPECT_EQ(Run("2147483647⍴2.5"), "WS FULL\n      2147483647⍴2.5\n      ^\n");
-  EXPECT_EQ(Run("2147483647 1⍴2.5"), "WS FULL\n      2147483647 1⍴2.5\n      ^\n");
+  EXPECT_EQ(Run("¯1⍴5"), "DOMAIN ERROR\n      ¯1⍴5\n      ∧\n");
+  EXPECT_EQ(Run("(1 1⍴1)⍴5"), "RANK ERROR\n      (1 1⍴1)⍴5\n      ∧\n");
+  EXPECT_EQ(Run("'a'⍴5"), "DOMAIN ERROR\n      'a'⍴5\n      ∧\n");
+  EXPECT_EQ(Run("2147483647⍴2.5"), "WS FULL\n      2147483647⍴2.5\n      ∧\n");
+  EXPECT_EQ(Run("2147483647 1⍴2.5"), "WS FULL\n      2147483647 1⍴2.5\n      ∧\n");
 }
 
 class OriginZeroSession : public test::ScriptedSession {
@@ -349,8 +349,8 @@ TEST(IndexOriginZero, IndexGeneratorAndAxesCountFromZero) {
             "      ⍴,[0.5]1 2\n2 1\n"
             "      ⍴,[0 1]2 3 4⍴1\n6 4\n"
             "      ⍴,[1 2]2 3 4⍴1\n2 12\n"
-            "      ,[3]2 3 4⍴1\nAXIS ERROR\n      ,[3]2 3 4⍴1\n      ^\n"
-            "      ,[¯1]5\nAXIS ERROR\n      ,[¯1]5\n      ^\n"
+            "      ,[3]2 3 4⍴1\nAXIS ERROR\n      ,[3]2 3 4⍴1\n      ∧\n"
+            "      ,[¯1]5\nAXIS ERROR\n      ,[¯1]5\n      ∧\n"
             "      ⍴⍴,[1.5]2 3⍴1\n3\n"
             "      ");
 }

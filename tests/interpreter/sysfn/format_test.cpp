@@ -50,7 +50,7 @@ TEST_F(FormatLineTest, ResultShapes) {
   EXPECT_EQ(Run("⍴⍕'abc'"), "3\n");
   EXPECT_EQ(Run("⍴⍕5"), "1\n");
   EXPECT_EQ(Run("⍴⍕0 3⍴0"), "0 0\n");
-  EXPECT_EQ(Run("⍕[1]1 2"), "AXIS ERROR\n      ⍕[1]1 2\n      ^\n");
+  EXPECT_EQ(Run("⍕[1]1 2"), "AXIS ERROR\n      ⍕[1]1 2\n      ∧\n");
 }
 
 // An attention while a long format runs stops it with INTERRUPT, for each

@@ -1,0 +1,148 @@
+// Event dispatch by window part.
+#include "platform/framework/application.h"
+
+#include "platform/framework/periodical.h"
+#include "platform/framework/window.h"
+#include "platform/os/clock.h"
+#include "platform/os/cursor.h"
+#include "platform/os/desktop.h"
+#include "platform/os/event_loop.h"
+
+namespace zelk {
+
+LApplication* LApplication::current_ = nullptr;
+
+LApplication::LApplication() : LCommander(nullptr) {
+  current_ = this;
+  SetDefaultCommander(this);
+  SwitchTarget(this);
+}
+
+LApplication::~LApplication() {
+  if (current_ == this) current_ = nullptr;
+  if (GetTarget() == this) ResetTargetChain();
+}
+
+void LApplication::Run() {
+  running_ = true;
+  while (running_) ProcessNextEvent(LPeriodical::AnyIdlers() ? 16 : 500);
+}
+
+bool LApplication::ProcessNextEvent(uint32_t timeout_ms) {
+  os::Event event;
+  bool got = os::WaitNextEvent(event, timeout_ms);
+  if (got) {
+    DispatchEvent(event);
+    LPeriodical::DevoteTimeToRepeaters(event);
+  } else {
+    event.kind = os::EventKind::None;
+    event.when = os::Ticks();
+    event.global = os::GlobalMouse();
+    LPeriodical::DevoteTimeToIdlers(event);
+  }
+  UpdateWindows();
+  return got;
+}
+
+void LApplication::ProcessMessages() {
+  if (!os::EventAvailable()) {
+    // Nothing to do yet: sleep until an event or a timer instead of spinning.
+    ProcessNextEvent(kModalWait);
+  }
+  for (int round = 0; round < 100 && os::EventAvailable(); ++round) ProcessNextEvent(0);
+  os::Event idle;
+  idle.when = os::Ticks();
+  idle.global = os::GlobalMouse();
+  LPeriodical::DevoteTimeToIdlers(idle);
+  UpdateWindows();
+}
+
+void LApplication::DispatchEvent(const os::Event& event) {
+  LWindow* window = LWindow::FetchWindowObject(event.window);
+  switch (event.kind) {
+    case os::EventKind::MouseDown: HandleMouseDown(event); break;
+    case os::EventKind::MouseUp: HandleMouseUp(event); break;
+    case os::EventKind::MouseMoved: HandleMouseMoved(event); break;
+    case os::EventKind::Wheel: HandleWheel(event); break;
+    case os::EventKind::KeyDown:
+    case os::EventKind::AutoKey:
+    case os::EventKind::TextInput: HandleKeyEvent(event); break;
+    case os::EventKind::KeyUp: HandleKeyUp(event); break;
+    case os::EventKind::Activate:
+      if (window && !window->IsWindowActive()) window->Select();
+      break;
+    case os::EventKind::Deactivate:
+      if (window) window->Deactivate();
+      break;
+    case os::EventKind::WindowMoved:
+      if (window) window->SystemMoved();
+      break;
+    case os::EventKind::WindowResized:
+      if (window) window->SystemResized();
+      break;
+    case os::EventKind::CloseBox:
+      if (window && AllowClickIn(window)) window->ClickInGoAway(event);
+      break;
+    case os::EventKind::ZoomBox:
+      if (window && window->HasAttribute(window_attr::kZoomable)) window->DoSetZoom(!window->IsZoomed());
+      break;
+    case os::EventKind::CollapseBox:
+      break;
+    case os::EventKind::OpenDocuments: OpenDocuments(event.files); break;
+    case os::EventKind::Quit: DoQuit(); break;
+    case os::EventKind::Wake:
+    case os::EventKind::None: break;
+  }
+}
+
+LWindow* LApplication::FrontModalWindow() {
+  for (LWindow* w : LWindow::AllWindows()) {
+    if (w->IsVisible() && w->IsModalWindow()) return w;
+  }
+  return nullptr;
+}
+
+bool LApplication::AllowClickIn(LWindow* window) const {
+  LWindow* modal = FrontModalWindow();
+  if (!modal || modal == window || window->HasAttribute(window_attr::kFloating)) return true;
+  os::Beep();
+  return false;
+}
+
+void LApplication::HandleMouseDown(const os::Event& event) {
+  LWindow* window = LWindow::FetchWindowObject(event.window);
+  if (!window || !AllowClickIn(window)) return;
+  window->HandleClick(event, window->FindWindowPart(event.global));
+}
+
+void LApplication::HandleMouseUp(const os::Event& event) {
+  if (LWindow* window = LWindow::FetchWindowObject(event.window)) window->EventMouseUp(event);
+}
+
+void LApplication::HandleMouseMoved(const os::Event& event) {
+  if (LWindow* window = LWindow::FetchWindowObject(event.window)) {
+    window->AdjustCursor(event);
+  } else {
+    AdjustCursor(event);
+  }
+}
+
+void LApplication::HandleWheel(const os::Event& event) {}
+
+void LApplication::HandleKeyEvent(const os::Event& event) {
+  if (LCommander* target = GetTarget()) target->ProcessKeyPress(event);
+}
+
+void LApplication::AdjustCursor(const os::Event& event) {
+  static os::Cursor arrow(os::StandardCursor::Arrow);
+  arrow.Show();
+}
+
+void LApplication::UpdateWindows() {
+  for (LWindow* window : LWindow::AllWindows()) {
+    window->UpdatePort();
+    if (window->GetSystemWindow()->HasDirtyRegion()) window->GetSystemWindow()->Present();
+  }
+}
+
+}  // namespace zelk

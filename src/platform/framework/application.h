@@ -1,0 +1,72 @@
+// The application: the top commander and the event dispatcher.  It takes
+// events from the window system and hands each to the window and part it
+// belongs to, keys to the target, idle time to the idlers, and after every
+// event draws what was invalidated and presents it.  ProcessMessages serves
+// modal runs: it handles what is pending and, when nothing is, waits for an
+// event (or a timer) with a time-out instead of spinning.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/framework/commander.h"
+#include "platform/os/event.h"
+
+namespace zelk {
+
+class LWindow;
+
+class LApplication : public LCommander {
+ public:
+  LApplication();
+  ~LApplication() override;
+
+  // The one application (the last one made), or null.
+  static LApplication* Current() { return current_; }
+
+  // Runs the event loop until Quit.
+  void Run();
+  void Quit() { running_ = false; }
+  bool IsRunning() const { return running_; }
+
+  // Takes one event, waiting at most timeout_ms, and dispatches it; with no
+  // event, gives the idlers their time.  Answers whether an event came.
+  bool ProcessNextEvent(uint32_t timeout_ms);
+  // Handles pending events (at most 100); when none is pending, first waits
+  // up to kModalWait for one.
+  virtual void ProcessMessages();
+  static constexpr uint32_t kModalWait = 50;
+  // Dispatches one event.
+  virtual void DispatchEvent(const os::Event& event);
+  // Draws and presents every window with something to show.
+  void UpdateWindows();
+
+  // Hooks of the dispatch.
+  virtual void HandleMouseDown(const os::Event& event);
+  virtual void HandleKeyEvent(const os::Event& event);
+  virtual void HandleKeyUp(const os::Event& event) {}
+  virtual void HandleMouseMoved(const os::Event& event);
+  virtual void HandleMouseUp(const os::Event& event);
+  virtual void HandleWheel(const os::Event& event);
+  // Files dropped on a window or handed to the application.
+  virtual void OpenDocuments(const std::vector<std::string>& files) {}
+  // The desktop asks to quit.
+  virtual void DoQuit() { Quit(); }
+  // A click in a window other than the front modal window: refused with a
+  // beep by default.
+  virtual bool AllowClickIn(LWindow* window) const;
+  // The cursor for the mouse over nothing of ours.
+  virtual void AdjustCursor(const os::Event& event);
+  // Menu updates before a menu is used (none here).
+  virtual void UpdateMenus() {}
+
+  // The front window that is modal, or null.
+  static LWindow* FrontModalWindow();
+
+ private:
+  static LApplication* current_;
+  bool running_ = false;
+};
+
+}  // namespace zelk

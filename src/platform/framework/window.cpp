@@ -1,0 +1,340 @@
+// Framework windows on desktop windows.
+#include "platform/framework/window.h"
+
+#include <algorithm>
+
+#include "platform/framework/resource_store.h"
+#include "platform/framework/stream.h"
+#include "platform/framework/theme_painter.h"
+#include "platform/os/cursor.h"
+#include "platform/os/desktop.h"
+#include "platform/os/event_loop.h"
+
+namespace zelk {
+
+gfx::FontCatalog* LWindow::font_catalog_ = nullptr;
+
+namespace {
+constexpr int32_t kGrowBoxSize = 15;
+constexpr int32_t kNoMaximum = 16000;
+}  // namespace
+
+LWindow::LWindow(os::WindowKind kind, const os::Rect& global_content, const std::string& title,
+                 uint32_t attributes, LCommander* super)
+    : LCommander(super), attributes_(attributes) {
+  Init(kind, global_content, title);
+}
+
+LWindow::LWindow(int16_t wind_id, uint32_t attributes, LCommander* super)
+    : LCommander(super), attributes_(attributes) {
+  LStream stream(ResourceStore::Application().Get(OSType("WIND"), wind_id));
+  os::Rect bounds;
+  bounds.top = stream.ReadS16();
+  bounds.left = stream.ReadS16();
+  bounds.bottom = stream.ReadS16();
+  bounds.right = stream.ReadS16();
+  int16_t definition = stream.ReadS16();
+  stream.ReadBool();  // visible: windows start hidden and are shown by their owners
+  bool close_box = stream.ReadBool();
+  user_con_ = stream.ReadS32();
+  std::string title = stream.ReadPString();
+  if (close_box) attributes_ |= window_attr::kCloseBox;
+  Init(KindOfDefinition(definition), bounds, title);
+}
+
+void LWindow::Init(os::WindowKind kind, const os::Rect& global_content, const std::string& title) {
+  window_ = std::make_unique<os::Window>(kind, global_content, title, DesktopAttributesOf(attributes_));
+  window_->SetOwner(this);
+  own_visible_ = false;
+  SyncFrameToContent();
+}
+
+LWindow::~LWindow() {
+  // The panes go first, while the window they draw into still stands.
+  DeleteAllSubPanes();
+  if (window_) window_->SetOwner(nullptr);
+}
+
+LWindow* LWindow::FetchWindowObject(const os::Window* window) {
+  return window ? static_cast<LWindow*>(window->Owner()) : nullptr;
+}
+
+os::WindowKind LWindow::KindOfDefinition(int16_t definition) {
+  switch (definition) {
+    case 1: return os::WindowKind::Modal;
+    case 2:
+    case 3: return os::WindowKind::Plain;
+    case 5: return os::WindowKind::MovableModal;
+    case 6: return os::WindowKind::FixedDialog;
+    case 20: return os::WindowKind::Popup;
+    case 21: return os::WindowKind::Tooltip;
+    default:
+      if (definition >= 1985 && definition <= 1999) return os::WindowKind::Floating;
+      return os::WindowKind::Document;
+  }
+}
+
+uint32_t LWindow::DesktopAttributesOf(uint32_t attributes) const {
+  uint32_t desktop = 0;
+  if (attributes & window_attr::kCloseBox) desktop |= os::window_attribute::kCloseBox;
+  if (attributes & window_attr::kZoomable) desktop |= os::window_attribute::kZoomBox;
+  if (attributes & window_attr::kResizable) desktop |= os::window_attribute::kResizable;
+  return desktop;
+}
+
+void LWindow::SetAttributes(uint32_t attributes) {
+  attributes_ = attributes;
+  uint32_t desktop = DesktopAttributesOf(attributes);
+  window_->ChangeAttributes(desktop, ~desktop);
+  Refresh();
+}
+
+std::string LWindow::GetDescriptor() const { return window_->Title(); }
+
+void LWindow::SetDescriptor(const std::string& title) { window_->SetTitle(title); }
+
+os::Rect LWindow::GetContentBounds() const { return window_->ContentBounds(); }
+
+os::Rect LWindow::GetStructureBounds() const { return window_->FrameBounds(); }
+
+void LWindow::SyncFrameToContent() {
+  os::Rect content = window_->ContentBounds();
+  int32_t dw = content.Width() - frame_width_;
+  int32_t dh = content.Height() - frame_height_;
+  if (dw == 0 && dh == 0) return;
+  ResizeFrameBy(dw, dh, false);
+  image_width_ = std::max(image_width_, frame_width_);
+  image_height_ = std::max(image_height_, frame_height_);
+  window_->InvalidateAll();
+}
+
+void LWindow::MoveWindowTo(int32_t left, int32_t top) { window_->MoveContentTo(left, top); }
+
+void LWindow::ResizeWindowTo(int32_t width, int32_t height) {
+  window_->ResizeContentTo(width, height);
+  SyncFrameToContent();
+}
+
+void LWindow::SystemResized() { SyncFrameToContent(); }
+
+void LWindow::DoSetBounds(const os::Rect& global_content) {
+  MoveWindowTo(global_content.left, global_content.top);
+  ResizeWindowTo(global_content.Width(), global_content.Height());
+}
+
+void LWindow::SetMinMaxSize(const os::Rect& limits) {
+  min_max_ = limits;
+  window_->SetSizeLimits(limits.left, limits.top, limits.right >= kNoMaximum ? 0 : limits.right,
+                         limits.bottom >= kNoMaximum ? 0 : limits.bottom);
+  SyncFrameToContent();
+}
+
+bool LWindow::CalcStandardBounds(os::Rect& standard) const {
+  os::Rect area = os::WorkArea();
+  os::FrameInsets insets = window_->Insets();
+  os::Rect available{area.top + insets.top, area.left + insets.left, area.bottom - insets.bottom,
+                     area.right - insets.right};
+  int32_t width = available.Width();
+  int32_t height = available.Height();
+  if (standard_size_.h > 0) width = std::min(width, standard_size_.h);
+  if (standard_size_.v > 0) height = std::min(height, standard_size_.v);
+  // Keep the window where it is when the zoomed size fits there.
+  os::Rect content = window_->ContentBounds();
+  int32_t left = std::clamp(content.left, available.left, available.right - width);
+  int32_t top = std::clamp(content.top, available.top, available.bottom - height);
+  standard = os::RectFromSize(left, top, width, height);
+  return standard == content;
+}
+
+void LWindow::DoSetZoom(bool to_standard) {
+  os::Rect standard;
+  CalcStandardBounds(standard);
+  window_->ZoomTo(to_standard, standard);
+  SyncFrameToContent();
+}
+
+bool LWindow::IsZoomed() const { return window_->IsZoomed(); }
+
+void LWindow::Collapse(bool collapsed) { window_->Collapse(collapsed); }
+
+bool LWindow::IsCollapsed() const { return window_->IsCollapsed(); }
+
+bool LWindow::IsVisible() const { return own_visible_ && window_->IsVisible(); }
+
+void LWindow::Show() {
+  if (window_->IsVisible()) return;
+  own_visible_ = true;
+  window_->Show();
+  window_->InvalidateAll();
+}
+
+void LWindow::Hide() {
+  if (!window_->IsVisible()) return;
+  bool was_active = active_;
+  window_->Hide();
+  own_visible_ = false;
+  if (was_active) Deactivate();
+}
+
+void LWindow::Select() {
+  window_->Select();
+  for (LWindow* other : AllWindows()) {
+    if (other != this && other->active_) other->Deactivate();
+  }
+  if (IsVisible()) Activate();
+}
+
+void LWindow::Activate() {
+  if (active_) return;
+  active_ = true;
+  ActivateSelf();
+  if (!IsOnDuty()) RestoreTarget();
+  Refresh();
+}
+
+void LWindow::Deactivate() {
+  if (!active_) return;
+  active_ = false;
+  DeactivateSelf();
+  if (IsOnDuty() && GetSuperCommander()) SwitchTarget(GetSuperCommander());
+  Refresh();
+}
+
+void LWindow::SetModalFor(LWindow* parent) {
+  window_->SetModalFor(parent ? parent->window_.get() : nullptr);
+}
+
+bool LWindow::HasGrowBox() const {
+  return (attributes_ & window_attr::kSizeBox) && window_->Kind() == os::WindowKind::Document;
+}
+
+os::Rect LWindow::GetGrowBoxRect() const {
+  if (!HasGrowBox()) return {};
+  return os::RectFromSize(frame_width_ - kGrowBoxSize, frame_height_ - kGrowBoxSize, kGrowBoxSize,
+                          kGrowBoxSize);
+}
+
+WindowPart LWindow::FindWindowPart(os::Point global) const {
+  os::Rect content = window_->ContentBounds();
+  if (!content.Contains(global)) return WindowPart::None;
+  os::Point port{global.h - content.left, global.v - content.top};
+  if (GetGrowBoxRect().Contains(port)) return WindowPart::GrowBox;
+  return WindowPart::Content;
+}
+
+void LWindow::HandleClick(const os::Event& event, WindowPart part) {
+  switch (part) {
+    case WindowPart::Content: ClickInContent(event); break;
+    case WindowPart::GrowBox: ClickInGrow(event); break;
+    case WindowPart::None: break;
+  }
+}
+
+void LWindow::ClickInContent(const os::Event& event) {
+  if (!active_) Select();
+  os::Point port = event.global;
+  GlobalToPortPoint(port);
+  LPane* pane = FindDeepestSubPaneContaining(port.h, port.v);
+  if (!pane) return;
+  SMouseDownEvent down{event, port, port};
+  pane->PortToLocalPoint(down.whereLocal);
+  pane->Click(down);
+}
+
+void LWindow::ClickInGrow(const os::Event& event) {
+  if (!active_) Select();
+  os::Rect start = window_->ContentBounds();
+  os::Point anchor = event.global;
+  // The window follows the mouse until the button comes up.
+  os::Event moved;
+  while (os::WaitMouseEvent(moved, 5000)) {
+    int32_t width = start.Width() + moved.global.h - anchor.h;
+    int32_t height = start.Height() + moved.global.v - anchor.v;
+    width = std::clamp(width, std::max<int32_t>(min_max_.left, 1), std::max<int32_t>(min_max_.right, 1));
+    height = std::clamp(height, std::max<int32_t>(min_max_.top, 1), std::max<int32_t>(min_max_.bottom, 1));
+    ResizeWindowTo(width, height);
+    UpdatePort();
+    if (moved.kind == os::EventKind::MouseUp) break;
+  }
+}
+
+void LWindow::ClickInGoAway(const os::Event& event) { AttemptClose(); }
+
+void LWindow::AdjustCursor(const os::Event& event) {
+  os::Point port = event.global;
+  GlobalToPortPoint(port);
+  if (LPane* pane = FindDeepestSubPaneContaining(port.h, port.v)) {
+    pane->AdjustMouseSelf(port, event);
+  } else {
+    LView::AdjustMouseSelf(port, event);
+  }
+}
+
+void LWindow::AttemptClose() { DoClose(); }
+
+void LWindow::DoClose() { delete this; }
+
+void LWindow::InvalidatePortRect(const os::Rect& port_rect) { window_->InvalidateRect(port_rect); }
+
+void LWindow::UpdatePort() {
+  if (!window_->HasUpdateRegion() || !IsVisible()) return;
+  for (const os::Rect& rect : window_->TakeUpdateRegion()) {
+    Draw(&rect);
+    window_->MarkDirty(rect);
+  }
+  GetPort().Flush();
+}
+
+gfx::Port& LWindow::GetPort() {
+  if (!port_ || port_surface_ != window_->BackingStore()) {
+    port_.reset();
+    port_surface_ = window_->BackingStore();
+    store_bitmap_ = gfx::Bitmap::WrapSurface(port_surface_);
+    port_ = std::make_unique<gfx::Port>(*store_bitmap_, font_catalog_ ? *font_catalog_ : gfx::FontCatalog::Shared());
+  }
+  return *port_;
+}
+
+gfx::Port* LWindow::FocusPaneForDrawing(const LPane* pane, const os::Rect& revealed) {
+  if (revealed.IsEmpty()) return nullptr;
+  os::Point origin{0, 0};
+  pane->LocalToPortPoint(origin);
+  gfx::Port& port = GetPort();
+  port.SetOrigin(-origin.h, -origin.v);
+  os::Rect local = revealed.Offset(-origin.h, -origin.v);
+  port.ClipRect({local.top, local.left, local.bottom, local.right});
+  return &port;
+}
+
+void LWindow::DrawSelf(gfx::Port& port) {
+  port.RGBBackColor({static_cast<uint16_t>(((background_ >> 16) & 0xFF) * 257),
+                     static_cast<uint16_t>(((background_ >> 8) & 0xFF) * 257),
+                     static_cast<uint16_t>((background_ & 0xFF) * 257)});
+  os::Rect frame = CalcLocalFrameRect();
+  port.EraseRect({frame.top, frame.left, frame.bottom, frame.right});
+  if (HasGrowBox()) {
+    os::Rect grow = GetGrowBoxRect();
+    ThemePainter::DrawGrowBox(port, {grow.top, grow.left, grow.bottom, grow.right}, IsWindowActive());
+  }
+}
+
+void LWindow::SetBackgroundColor(uint32_t rgb) {
+  if (rgb == background_) return;
+  background_ = rgb;
+  window_->InvalidateAll();
+}
+
+std::vector<LWindow*> LWindow::AllWindows() {
+  std::vector<LWindow*> windows;
+  // Front to back: the desktop's own stacking, visible first.
+  std::vector<os::Window*> all = os::Window::All();
+  for (auto it = all.rbegin(); it != all.rend(); ++it) {
+    if (LWindow* w = FetchWindowObject(*it)) windows.push_back(w);
+  }
+  std::stable_sort(windows.begin(), windows.end(), [](LWindow* a, LWindow* b) {
+    return a->window_.get() == os::Window::Front() && b->window_.get() != os::Window::Front();
+  });
+  return windows;
+}
+
+}  // namespace zelk

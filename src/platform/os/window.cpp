@@ -1,0 +1,415 @@
+// Windows: the system window, the backing store and its regions.
+#include "platform/os/window.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+
+#include "platform/os/event_loop.h"
+#include "platform/os/window_system.h"
+
+namespace zelk::os {
+
+namespace {
+
+std::vector<Window*>& Registry() {
+  static std::vector<Window*> windows;
+  return windows;
+}
+
+// The windows in front-to-back order: the last selected first.
+std::vector<Window*>& Stacking() {
+  static std::vector<Window*> order;
+  return order;
+}
+
+bool HasTitleBar(WindowKind kind) {
+  switch (kind) {
+    case WindowKind::Document:
+    case WindowKind::FixedDialog:
+    case WindowKind::MovableModal:
+    case WindowKind::Floating:
+      return true;
+    default:
+      return false;
+  }
+}
+
+uint32_t SdlFlagsOf(WindowKind kind, uint32_t attributes) {
+  uint32_t flags = SDL_WINDOW_HIDDEN;
+  switch (kind) {
+    case WindowKind::Document:
+    case WindowKind::FixedDialog:
+    case WindowKind::MovableModal:
+      break;
+    case WindowKind::Modal:
+    case WindowKind::Plain:
+      flags |= SDL_WINDOW_BORDERLESS;
+      break;
+    case WindowKind::Floating:
+      flags |= SDL_WINDOW_UTILITY | SDL_WINDOW_ALWAYS_ON_TOP;
+      break;
+    case WindowKind::Popup:
+      flags |= SDL_WINDOW_POPUP_MENU | SDL_WINDOW_BORDERLESS | SDL_WINDOW_SKIP_TASKBAR |
+               SDL_WINDOW_ALWAYS_ON_TOP;
+      break;
+    case WindowKind::Tooltip:
+      flags |= SDL_WINDOW_TOOLTIP | SDL_WINDOW_BORDERLESS | SDL_WINDOW_SKIP_TASKBAR |
+               SDL_WINDOW_ALWAYS_ON_TOP;
+      break;
+  }
+  if (attributes & window_attribute::kResizable) flags |= SDL_WINDOW_RESIZABLE;
+  return flags;
+}
+
+cairo_region_t* RegionOf(const Rect& r) {
+  cairo_rectangle_int_t rect{r.left, r.top, r.Width(), r.Height()};
+  return cairo_region_create_rectangle(&rect);
+}
+
+std::vector<Rect> RectsOf(const cairo_region_t* region) {
+  std::vector<Rect> rects;
+  int n = cairo_region_num_rectangles(region);
+  rects.reserve(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    cairo_rectangle_int_t r;
+    cairo_region_get_rectangle(region, i, &r);
+    rects.push_back(RectFromSize(r.x, r.y, r.width, r.height));
+  }
+  return rects;
+}
+
+}  // namespace
+
+Window::Window(WindowKind kind, const Rect& global_content, const std::string& title,
+               uint32_t attributes)
+    : kind_(kind), attributes_(attributes), title_(title), content_(global_content) {
+  int32_t width = std::max(1, global_content.Width());
+  int32_t height = std::max(1, global_content.Height());
+  content_.right = content_.left + width;
+  content_.bottom = content_.top + height;
+  user_state_ = content_;
+  update_ = cairo_region_create();
+  dirty_ = cairo_region_create();
+  MakeStore(width, height);
+  if (StartWindowSystem()) {
+    sdl_window_ = SDL_CreateWindow(title.c_str(), content_.left, content_.top, width, height,
+                                   SdlFlagsOf(kind, attributes));
+    if (sdl_window_) id_ = SDL_GetWindowID(sdl_window_);
+  }
+  Registry().push_back(this);
+  Stacking().push_back(this);
+}
+
+Window::~Window() {
+  DropEventsOfWindow(this);
+  auto& all = Registry();
+  all.erase(std::remove(all.begin(), all.end(), this), all.end());
+  auto& order = Stacking();
+  order.erase(std::remove(order.begin(), order.end(), this), order.end());
+  if (sdl_window_) SDL_DestroyWindow(sdl_window_);
+  cairo_surface_destroy(store_);
+  cairo_region_destroy(update_);
+  cairo_region_destroy(dirty_);
+}
+
+Window* Window::FromId(uint32_t id) {
+  for (Window* w : Registry()) {
+    if (w->id_ == id && id != 0) return w;
+  }
+  return nullptr;
+}
+
+const std::vector<Window*>& Window::All() { return Registry(); }
+
+Window* Window::Front() {
+  for (Window* w : Stacking()) {
+    if (w->visible_) return w;
+  }
+  return nullptr;
+}
+
+void Window::SetTitle(const std::string& title) {
+  title_ = title;
+  if (sdl_window_) SDL_SetWindowTitle(sdl_window_, title.c_str());
+}
+
+void Window::ChangeAttributes(uint32_t set, uint32_t clear) {
+  attributes_ = (attributes_ | set) & ~clear;
+  if (sdl_window_) {
+    SDL_SetWindowResizable(sdl_window_,
+                           (attributes_ & window_attribute::kResizable) ? SDL_TRUE : SDL_FALSE);
+  }
+}
+
+FrameInsets Window::Insets() const {
+  FrameInsets insets;
+  if (sdl_window_ && visible_ &&
+      SDL_GetWindowBordersSize(sdl_window_, &insets.top, &insets.left, &insets.bottom,
+                               &insets.right) == 0 &&
+      (insets.top | insets.left | insets.bottom | insets.right) != 0) {
+    return insets;
+  }
+  // No window manager tells us its frame (offscreen, or a bare X server):
+  // the nominal frame of a titled window, a 22-pixel title bar and one-pixel
+  // borders, so frame and content stay distinct for the layers above.
+  if (HasTitleBar(kind_)) return {22, 1, 1, 1};
+  return {};
+}
+
+Rect Window::SystemContentBounds() const {
+  if (!sdl_window_) return content_;
+  int x = 0, y = 0, w = 0, h = 0;
+  SDL_GetWindowPosition(sdl_window_, &x, &y);
+  SDL_GetWindowSize(sdl_window_, &w, &h);
+  return RectFromSize(x, y, w, h);
+}
+
+Rect Window::FrameBounds() const {
+  FrameInsets i = Insets();
+  return {content_.top - i.top, content_.left - i.left, content_.bottom + i.bottom,
+          content_.right + i.right};
+}
+
+void Window::MoveContentTo(int32_t left, int32_t top) {
+  content_ = content_.Offset(left - content_.left, top - content_.top);
+  if (sdl_window_) SDL_SetWindowPosition(sdl_window_, left, top);
+}
+
+void Window::ApplyLimits(int32_t& width, int32_t& height) const {
+  if (max_width_ > 0) width = std::min(width, max_width_);
+  if (max_height_ > 0) height = std::min(height, max_height_);
+  width = std::max({width, min_width_, 1});
+  height = std::max({height, min_height_, 1});
+}
+
+void Window::ResizeContentTo(int32_t width, int32_t height) {
+  ApplyLimits(width, height);
+  if (width == content_.Width() && height == content_.Height()) return;
+  NoteSystemResize(width, height);
+  if (sdl_window_) SDL_SetWindowSize(sdl_window_, width, height);
+}
+
+void Window::SetSizeLimits(int32_t min_width, int32_t min_height, int32_t max_width,
+                           int32_t max_height) {
+  min_width_ = std::max(0, min_width);
+  min_height_ = std::max(0, min_height);
+  max_width_ = std::max(0, max_width);
+  max_height_ = std::max(0, max_height);
+  if (sdl_window_) {
+    SDL_SetWindowMinimumSize(sdl_window_, std::max(1, min_width_), std::max(1, min_height_));
+    SDL_SetWindowMaximumSize(sdl_window_, max_width_ > 0 ? max_width_ : 16384,
+                             max_height_ > 0 ? max_height_ : 16384);
+  }
+  ResizeContentTo(content_.Width(), content_.Height());
+}
+
+void Window::Show() {
+  if (visible_) return;
+  visible_ = true;
+  if (sdl_window_) {
+    SDL_ShowWindow(sdl_window_);
+    // A window manager may have placed the window elsewhere: ours is the
+    // position asked for.
+    SDL_SetWindowPosition(sdl_window_, content_.left, content_.top);
+  }
+  MarkDirty(RectFromSize(0, 0, content_.Width(), content_.Height()));
+}
+
+void Window::Hide() {
+  if (!visible_) return;
+  visible_ = false;
+  active_ = false;
+  if (sdl_window_) SDL_HideWindow(sdl_window_);
+}
+
+void Window::Select() {
+  auto& order = Stacking();
+  order.erase(std::remove(order.begin(), order.end(), this), order.end());
+  order.insert(order.begin(), this);
+  for (Window* w : Registry()) {
+    if (w != this) w->active_ = false;
+  }
+  active_ = visible_;
+  if (sdl_window_ && visible_) {
+    SDL_RaiseWindow(sdl_window_);
+    // Without a window manager nobody else gives the window the keyboard.
+    if (VideoDriver() == "x11") SDL_SetWindowInputFocus(sdl_window_);
+  }
+}
+
+void Window::SetModalFor(Window* parent) {
+  if (sdl_window_ && parent && parent->sdl_window_) {
+    SDL_SetWindowModalFor(sdl_window_, parent->sdl_window_);
+  }
+}
+
+void Window::Collapse(bool collapsed) {
+  if (collapsed == collapsed_) return;
+  collapsed_ = collapsed;
+  if (sdl_window_ && visible_) {
+    if (collapsed) {
+      SDL_MinimizeWindow(sdl_window_);
+    } else {
+      SDL_RestoreWindow(sdl_window_);
+    }
+  }
+}
+
+void Window::ZoomTo(bool standard_state, const Rect& standard_bounds) {
+  Rect target;
+  if (standard_state) {
+    if (!zoomed_) user_state_ = content_;
+    target = standard_bounds;
+  } else {
+    target = user_state_;
+  }
+  zoomed_ = standard_state;
+  MoveContentTo(target.left, target.top);
+  ResizeContentTo(target.Width(), target.Height());
+}
+
+void Window::MakeStore(int32_t width, int32_t height) {
+  cairo_surface_t* store = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+  cairo_t* cr = cairo_create(store);
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_paint(cr);
+  if (store_) {
+    cairo_set_source_surface(cr, store_, 0, 0);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr);
+  }
+  cairo_destroy(cr);
+  int32_t old_width = store_ ? cairo_image_surface_get_width(store_) : 0;
+  int32_t old_height = store_ ? cairo_image_surface_get_height(store_) : 0;
+  if (store_) cairo_surface_destroy(store_);
+  store_ = store;
+  // What the old store did not cover needs drawing.
+  cairo_region_t* fresh = RegionOf(RectFromSize(0, 0, width, height));
+  cairo_region_t* old = RegionOf(RectFromSize(0, 0, old_width, old_height));
+  cairo_region_subtract(fresh, old);
+  cairo_region_union(update_, fresh);
+  cairo_region_destroy(fresh);
+  cairo_region_destroy(old);
+  cairo_region_t* bounds = RegionOf(RectFromSize(0, 0, width, height));
+  cairo_region_intersect(update_, bounds);
+  cairo_region_intersect(dirty_, bounds);
+  cairo_region_destroy(bounds);
+}
+
+void Window::InvalidateRect(const Rect& local) {
+  Rect r = local.Intersect(RectFromSize(0, 0, content_.Width(), content_.Height()));
+  if (r.IsEmpty()) return;
+  cairo_rectangle_int_t rect{r.left, r.top, r.Width(), r.Height()};
+  cairo_region_union_rectangle(update_, &rect);
+}
+
+void Window::InvalidateAll() { InvalidateRect(RectFromSize(0, 0, content_.Width(), content_.Height())); }
+
+void Window::ValidateRect(const Rect& local) {
+  cairo_rectangle_int_t rect{local.left, local.top, local.Width(), local.Height()};
+  cairo_region_t* region = cairo_region_create_rectangle(&rect);
+  cairo_region_subtract(update_, region);
+  cairo_region_destroy(region);
+}
+
+bool Window::HasUpdateRegion() const { return !cairo_region_is_empty(update_); }
+
+std::vector<Rect> Window::TakeUpdateRegion() {
+  std::vector<Rect> rects = RectsOf(update_);
+  cairo_region_destroy(update_);
+  update_ = cairo_region_create();
+  return rects;
+}
+
+void Window::MarkDirty(const Rect& local) {
+  Rect r = local.Intersect(RectFromSize(0, 0, content_.Width(), content_.Height()));
+  if (r.IsEmpty()) return;
+  cairo_rectangle_int_t rect{r.left, r.top, r.Width(), r.Height()};
+  cairo_region_union_rectangle(dirty_, &rect);
+}
+
+bool Window::HasDirtyRegion() const { return !cairo_region_is_empty(dirty_); }
+
+void Window::Present() {
+  if (cairo_region_is_empty(dirty_)) return;
+  if (!visible_ || !sdl_window_) {
+    // Nothing on the screen to bring up to date; Show presents everything.
+    if (!visible_) return;
+  }
+  std::vector<Rect> rects = RectsOf(dirty_);
+  cairo_region_destroy(dirty_);
+  dirty_ = cairo_region_create();
+  ++present_count_;
+  if (!sdl_window_) return;
+  SDL_Surface* screen = SDL_GetWindowSurface(sdl_window_);
+  if (!screen) return;
+  cairo_surface_flush(store_);
+  SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(
+      cairo_image_surface_get_data(store_), cairo_image_surface_get_width(store_),
+      cairo_image_surface_get_height(store_), 32, cairo_image_surface_get_stride(store_),
+      SDL_PIXELFORMAT_ARGB8888);
+  if (!source) return;
+  SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
+  std::vector<SDL_Rect> sdl_rects;
+  sdl_rects.reserve(rects.size());
+  for (const Rect& r : rects) {
+    SDL_Rect area{r.left, r.top, r.Width(), r.Height()};
+    SDL_Rect target = area;
+    SDL_BlitSurface(source, &area, screen, &target);
+    sdl_rects.push_back(area);
+  }
+  SDL_FreeSurface(source);
+  SDL_UpdateWindowSurfaceRects(sdl_window_, sdl_rects.data(), static_cast<int>(sdl_rects.size()));
+}
+
+std::vector<uint32_t> Window::Snapshot() const {
+  cairo_surface_flush(store_);
+  int width = cairo_image_surface_get_width(store_);
+  int height = cairo_image_surface_get_height(store_);
+  int stride = cairo_image_surface_get_stride(store_);
+  const unsigned char* data = cairo_image_surface_get_data(store_);
+  std::vector<uint32_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height));
+  for (int y = 0; y < height; ++y) {
+    const auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<ptrdiff_t>(y) * stride);
+    std::copy(row, row + width, pixels.begin() + static_cast<ptrdiff_t>(y) * width);
+  }
+  return pixels;
+}
+
+bool Window::WriteSnapshotPng(const std::string& path) const {
+  cairo_surface_flush(store_);
+  return cairo_surface_write_to_png(store_, path.c_str()) == CAIRO_STATUS_SUCCESS;
+}
+
+void Window::NoteSystemMove(int32_t left, int32_t top) {
+  content_ = content_.Offset(left - content_.left, top - content_.top);
+}
+
+void Window::NoteSystemResize(int32_t width, int32_t height) {
+  if (width == content_.Width() && height == content_.Height()) return;
+  content_.right = content_.left + width;
+  content_.bottom = content_.top + height;
+  MakeStore(width, height);
+  MarkDirty(RectFromSize(0, 0, width, height));
+}
+
+void Window::NoteSystemActivation(bool active) {
+  if (active) {
+    auto& order = Stacking();
+    order.erase(std::remove(order.begin(), order.end(), this), order.end());
+    order.insert(order.begin(), this);
+    for (Window* w : Registry()) {
+      if (w != this) w->active_ = false;
+    }
+  }
+  active_ = active;
+}
+
+void Window::NoteSystemCollapse(bool collapsed) { collapsed_ = collapsed; }
+
+void Window::NoteSystemShown(bool shown) {
+  if (shown && visible_) MarkDirty(RectFromSize(0, 0, content_.Width(), content_.Height()));
+}
+
+}  // namespace zelk::os

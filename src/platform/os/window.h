@@ -1,0 +1,169 @@
+// A top-level window of the desktop with a pixel surface of its own.  The
+// window keeps its state here (title, bounds, visibility, zoom and collapse
+// states, size limits) and applies it to the system window at once; the
+// content is drawn into the backing store, a Cairo image surface the size of
+// the content, and the dirty rectangles of the store are presented to the
+// screen by Present.  An expose from the system re-presents the store
+// without redrawing.
+#pragma once
+
+#include <cairo.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/os/geometry.h"
+
+struct SDL_Window;
+
+namespace zelk::os {
+
+enum class WindowKind : uint8_t {
+  Document,      // title bar, close, zoom and collapse boxes, grow box as its attributes say
+  FixedDialog,   // a dialog with a title bar that cannot be moved by its content
+  MovableModal,  // a modal dialog with a title bar
+  Modal,         // a modal dialog without a title bar
+  Floating,      // a utility palette above the documents
+  Plain,         // no decoration at all
+  Popup,         // a menu or list that pops up over a window, no decoration
+  Tooltip,       // a help tag
+};
+
+// Window attribute bits: the decorations a window shows.
+namespace window_attribute {
+inline constexpr uint32_t kCloseBox = 0x1;
+inline constexpr uint32_t kZoomBox = 0x6;  // both halves of the full zoom
+inline constexpr uint32_t kCollapseBox = 0x8;
+inline constexpr uint32_t kResizable = 0x10;
+}  // namespace window_attribute
+
+// The widths of the frame around the content: title bar and borders.
+struct FrameInsets {
+  int32_t top = 0, left = 0, bottom = 0, right = 0;
+};
+
+class Window {
+ public:
+  // A new, hidden window whose content lies at the given global rectangle.
+  Window(WindowKind kind, const Rect& global_content, const std::string& title,
+         uint32_t attributes);
+  ~Window();
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+
+  // The window of an SDL window id, or null.
+  static Window* FromId(uint32_t id);
+  // Every window, in the order they were made.
+  static const std::vector<Window*>& All();
+  // The window in front among the visible ones (the last selected), or null.
+  static Window* Front();
+
+  uint32_t Id() const { return id_; }
+  WindowKind Kind() const { return kind_; }
+  SDL_Window* SystemWindow() const { return sdl_window_; }
+
+  // The owner of the window in the layer above (the framework's window), for
+  // dispatch; the window does not use it.
+  void* Owner() const { return owner_; }
+  void SetOwner(void* owner) { owner_ = owner; }
+
+  const std::string& Title() const { return title_; }
+  void SetTitle(const std::string& title);
+
+  uint32_t Attributes() const { return attributes_; }
+  void ChangeAttributes(uint32_t set, uint32_t clear);
+
+  // Content and frame in global coordinates.
+  Rect ContentBounds() const { return content_; }
+  // The content's bounds as the system reports them now (the retained
+  // bounds when there is no system window).
+  Rect SystemContentBounds() const;
+  Rect FrameBounds() const;
+  FrameInsets Insets() const;
+
+  // Moves the content's top-left corner to the global point.
+  void MoveContentTo(int32_t left, int32_t top);
+  // Resizes the content, kept within the size limits; the store keeps the
+  // pixels that remain and the new parts are reported by the next
+  // TakeUpdateRegion.
+  void ResizeContentTo(int32_t width, int32_t height);
+  // Size limits of the content; a maximum of 0 means none.
+  void SetSizeLimits(int32_t min_width, int32_t min_height, int32_t max_width,
+                     int32_t max_height);
+
+  void Show();
+  void Hide();
+  bool IsVisible() const { return visible_; }
+  // Brings the window to the front and makes it the active window.
+  void Select();
+  bool IsActive() const { return active_; }
+  // Marks the window modal for another (or for none).
+  void SetModalFor(Window* parent);
+
+  void Collapse(bool collapsed);
+  bool IsCollapsed() const { return collapsed_; }
+
+  // Zooms between the user state and the standard state: toward the
+  // standard state the current content bounds are kept as the user state
+  // first; back, the user state is put back.
+  void ZoomTo(bool standard_state, const Rect& standard_bounds);
+  bool IsZoomed() const { return zoomed_; }
+  Rect UserStateBounds() const { return user_state_; }
+
+  // The backing store: premultiplied ARGB, the content's size.
+  cairo_surface_t* BackingStore() const { return store_; }
+
+  // Parts of the content that need drawing (not just presenting).
+  void InvalidateRect(const Rect& local);
+  void InvalidateAll();
+  void ValidateRect(const Rect& local);
+  bool HasUpdateRegion() const;
+  // Takes the rectangles to draw and empties the update region.
+  std::vector<Rect> TakeUpdateRegion();
+
+  // Pixels of the store that changed and must reach the screen.
+  void MarkDirty(const Rect& local);
+  bool HasDirtyRegion() const;
+  // Copies the dirty rectangles of the store to the screen.
+  void Present();
+  // Counts Present calls that copied something (tests and benchmarks).
+  uint64_t PresentCount() const { return present_count_; }
+
+  // A copy of the content as 32-bit pixels 0xAARRGGBB, row by row.
+  std::vector<uint32_t> Snapshot() const;
+  // Writes the content as a PNG file; false when it cannot be written.
+  bool WriteSnapshotPng(const std::string& path) const;
+
+  // Changes of state the system made (the window manager moved, resized,
+  // activated or collapsed the window): the event loop reports them here.
+  void NoteSystemMove(int32_t left, int32_t top);
+  void NoteSystemResize(int32_t width, int32_t height);
+  void NoteSystemActivation(bool active);
+  void NoteSystemCollapse(bool collapsed);
+  void NoteSystemShown(bool shown);
+
+ private:
+  void MakeStore(int32_t width, int32_t height);
+  void ApplyLimits(int32_t& width, int32_t& height) const;
+
+  WindowKind kind_;
+  uint32_t attributes_;
+  std::string title_;
+  Rect content_;
+  Rect user_state_;
+  int32_t min_width_ = 0, min_height_ = 0, max_width_ = 0, max_height_ = 0;
+  bool visible_ = false;
+  bool active_ = false;
+  bool collapsed_ = false;
+  bool zoomed_ = false;
+  SDL_Window* sdl_window_ = nullptr;
+  uint32_t id_ = 0;
+  void* owner_ = nullptr;
+  cairo_surface_t* store_ = nullptr;
+  cairo_region_t* update_ = nullptr;
+  cairo_region_t* dirty_ = nullptr;
+  uint64_t present_count_ = 0;
+};
+
+}  // namespace zelk::os

@@ -1,0 +1,52 @@
+// Starting and stopping SDL's video on the main thread.
+#include "platform/os/window_system.h"
+
+#include <SDL.h>
+
+namespace zelk::os {
+
+namespace {
+enum class State { NotStarted, Started, Failed };
+State state = State::NotStarted;
+std::string error_text;
+}  // namespace
+
+bool StartWindowSystem() {
+  if (state == State::Started) return true;
+  if (state == State::Failed) return false;
+  // Normal priority: SDL_VIDEODRIVER in the environment still wins.
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
+  SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // The backing store is copied to the window's own framebuffer: a GPU
+  // renderer behind it would only add start-up time (loading GL) and a copy.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    error_text = SDL_GetError();
+    state = State::Failed;
+    return false;
+  }
+  SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
+  SDL_StartTextInput();
+  state = State::Started;
+  return true;
+}
+
+void StopWindowSystem() {
+  if (state == State::Started) SDL_Quit();
+  state = State::NotStarted;
+}
+
+bool WindowSystemStarted() { return state == State::Started; }
+
+std::string WindowSystemError() { return error_text; }
+
+std::string VideoDriver() {
+  if (state != State::Started) return {};
+  const char* name = SDL_GetCurrentVideoDriver();
+  return name ? name : "";
+}
+
+}  // namespace zelk::os

@@ -1,0 +1,23 @@
+// Start and end of the window system: SDL's video and events on the main
+// thread, with the video driver order pinned to X11 before Wayland (the
+// environment places windows at global positions, which Wayland does not
+// allow).  A driver named by SDL_VIDEODRIVER wins, so tests run under the
+// offscreen driver.
+#pragma once
+
+#include <string>
+
+namespace zelk::os {
+
+// Starts SDL's video and event subsystems once; false (with the reason in
+// WindowSystemError) when no display can be opened.  Later calls answer the
+// first call's result.
+bool StartWindowSystem();
+void StopWindowSystem();
+bool WindowSystemStarted();
+std::string WindowSystemError();
+// The name of the video driver in use ("x11", "wayland", "offscreen"), empty
+// before start.
+std::string VideoDriver();
+
+}  // namespace zelk::os

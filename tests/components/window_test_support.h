@@ -1,0 +1,133 @@
+// What the window-side tests share: a headless window system (the offscreen
+// driver, the fake clock, pinned fonts), the test resources, a handful of
+// small control classes built from view resources, an application that
+// routes keys as the real one will (Tab, Return, Escape), an event log, the
+// event-script runner and the golden comparison of window snapshots.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "components/form.h"
+#include "platform/framework/application.h"
+#include "platform/framework/control.h"
+#include "platform/framework/theme_painter.h"
+
+namespace zelk::testing {
+
+// Starts the window system under the offscreen driver with the fake clock
+// and the test resources (once per process), and forgets queued events.
+void StartHeadlessWindows();
+
+// The tests' application: key routing of the kind the real application
+// does: Tab through the tab order, Return and Enter press the front form's
+// default button, Escape its cancel button; other keys to the target.
+class TestApplication : public LApplication {
+ public:
+  void HandleKeyEvent(const os::Event& event) override;
+  std::vector<std::string> opened;
+  bool quit_asked = false;
+  void OpenDocuments(const std::vector<std::string>& files) override { opened = files; }
+  void DoQuit() override { quit_asked = true; }
+};
+
+// Small controls for the tests' forms, built from view resources:
+//   'xBUT' a push button: the pane, the control's value data, the name,
+//          then s32 modal result, u8 default, u8 cancel;
+//   'xEDT' a one-line edit that takes the keyboard: the pane, the name,
+//          pstring text, s32 align;
+//   'xPNL' a panel that aligns its children and is a tab group: the pane,
+//          the view, the name, s32 align, u8 tab stop, s32 colour;
+//   'xCHK' a check box and 'xRAD' a radio button: like 'xBUT' without
+//          the last three fields;
+//   'xGAL' a gallery of every theme piece (for the golden picture).
+void RegisterTestClasses();
+
+class TestButton : public LControl, public TWinControl {
+ public:
+  explicit TestButton(LStream& stream);
+  void FinishCreateSelf() override;
+  void DrawSelf(gfx::Port& port) override;
+  void FireClick() override;
+  int32_t modal_result = 0;
+  bool is_default = false;
+  bool is_cancel = false;
+
+ protected:
+  void TrackingDone(int16_t hot_spot, bool released_inside) override;
+};
+
+class TestEdit : public LPane, public LCommander, public TWinControl {
+ public:
+  explicit TestEdit(LStream& stream);
+  bool HandleKeyPress(const os::Event& event) override;
+  void DrawSelf(gfx::Port& port) override;
+  void FinishCreateSelf() override;
+  int32_t align_on_finish = 0;
+
+ protected:
+  void BeTarget() override;
+  void DontBeTarget() override;
+};
+
+class TestPanel : public LView, public TWinControl, public CAligner, public CTabGroup {
+ public:
+  explicit TestPanel(LStream& stream);
+  void FinishCreateSelf() override;
+  void DrawSelf(gfx::Port& port) override;
+  int32_t align_on_finish = 0;
+  int32_t fill = 0xDDDDDD;
+};
+
+class TestCheck : public LControl, public TWinControl {
+ public:
+  TestCheck(LStream& stream, bool radio);
+  void DrawSelf(gfx::Port& port) override;
+  void FinishCreateSelf() override;
+  bool radio;
+
+ protected:
+  void HotSpotResult(int16_t hot_spot) override;
+  void TrackingDone(int16_t hot_spot, bool released_inside) override;
+};
+
+// The control of a form with a component name, searched through its panes.
+TControl* FindControl(LView* view, const std::string& name);
+
+// Records component events as "Name.Event" lines.
+class EventLog : public TObject {
+ public:
+  // Sets the click, double-click, mouse-down, mouse-up, enter and exit
+  // closures of every control of the form (and the form's own).
+  void Attach(TForm* form);
+  void Click(TObject* sender) { Note(sender, "Click"); }
+  void DblClick(TObject* sender) { Note(sender, "DblClick"); }
+  void Enter(TObject* sender) { Note(sender, "Enter"); }
+  void Exit(TObject* sender) { Note(sender, "Exit"); }
+  void MouseDown(TObject* sender, int32_t, int32_t, int32_t, int32_t) { Note(sender, "MouseDown"); }
+  void MouseUp(TObject* sender, int32_t, int32_t, int32_t, int32_t) { Note(sender, "MouseUp"); }
+  // The lines since the last Take, joined by blanks.
+  std::string Take();
+  std::vector<std::string> lines;
+
+ private:
+  void Note(TObject* sender, const char* what);
+};
+
+// Runs an event script against a form; failures are reported through
+// gtest with the script's line.  See scripts/README for the commands.
+void RunEventScript(const std::string& path);
+
+// Compares a window's content with tests/components/goldens/<name>.png
+// (exactly, or within tolerance per channel); ZELK_UPDATE_GOLDENS=1 writes
+// the golden instead.  A mismatch writes actual.png and diff.png under the
+// build's golden-mismatches/<name>/.
+::testing::AssertionResult WindowMatchesGolden(LWindow& window, const std::string& name, int tolerance = 0);
+
+// Lets the application handle every queued event and draw.
+void Drain(LApplication& app);
+
+}  // namespace zelk::testing
