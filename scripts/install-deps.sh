@@ -10,6 +10,7 @@ packages=(
   libedit-dev
   clang libclang-rt-dev
   ccache
+  valgrind
   libcairo2-dev libfontconfig-dev libfreetype-dev libharfbuzz-dev
   libpng-dev libjpeg62-turbo-dev libgif-dev fonts-dejavu-core
   imagemagick poppler-utils
