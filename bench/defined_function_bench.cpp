@@ -4,8 +4,7 @@
 // BRANCH N run the statements I←I+1 ⋄ Z←Z+I N times, under :While … :EndWhile
 // and with a label and a branch; they run bare and with the terminal's task
 // as the host, whose poll the executor calls at every token it shifts.
-// INC¨ calls a one-line monadic function on every item of a vector.  Beside
-// them plain C++ loops do the same work, the floor below which no
+// Beside them plain C++ loops do the same work, the floor below which no
 // interpreter goes.
 #include <benchmark/benchmark.h>
 
@@ -51,20 +50,6 @@ void BM_DefinedFunctionCalls(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * calls);
 }
 BENCHMARK(BM_DefinedFunctionCalls)->Arg(100000)->Unit(benchmark::kMillisecond);
-
-// The one-line monadic INC called by each on every item of ⍳N: a call per
-// item without the branch loop's statements around it.
-void BM_DefinedFunctionEach(benchmark::State& state) {
-  const int64_t calls = state.range(0);
-  Workspace ws(size_t(64) << 20, InterpreterVocabulary());
-  LayOutTask(ws, TaskStartSettings{});
-  BuildClearWorkspace(ws);
-  for (const char* line : {"∇Z←INC B", "Z←B+1", "∇"}) Type(ws, line);
-  Type(ws, "V←⍳" + std::to_string(calls));
-  for (auto _ : state) Type(ws, "R←INC¨V");
-  state.SetItemsProcessed(state.iterations() * calls);
-}
-BENCHMARK(BM_DefinedFunctionEach)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 [[gnu::noinline]] int64_t Plus(int64_t a, int64_t b) { return a + b; }
 
