@@ -12,6 +12,7 @@ packages=(
   libffi-dev
   clang libclang-rt-dev
   ccache
+  valgrind
   libcairo2-dev libfontconfig-dev libfreetype-dev libharfbuzz-dev
   libpng-dev libjpeg62-turbo-dev libgif-dev fonts-dejavu-core
   imagemagick poppler-utils

@@ -78,6 +78,10 @@ class LineTask {
   // line that never ends, as a loop of a damaged function may, is suspended.
   void InterruptEvery(long polls) { session_.attentionEvery = polls; }
 
+  // Reports an attention at each of the given polls (counted as Polls
+  // counts them), as a user pressing the key then would.
+  void AttentionsAtPolls(std::vector<long> polls) { session_.attentionPolls = std::move(polls); }
+
   // The polls the task made so far.
   long Polls() const { return session_.polls; }
 

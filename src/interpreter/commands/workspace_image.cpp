@@ -129,6 +129,7 @@ void SettleLoadedImage(Workspace& image, const Workspace& ws, int32_t library) {
   // hand its errors to.
   if (!FunctionFramesExist(image)) image.clearU16(hdr::kExecFlags, exec::kErrorsToCaller);
   StoreAddressSlots(image);
+  ForgetSpareRoom(image);
   SetCompactionThreshold(image);
 }
 

@@ -33,9 +33,6 @@ int FinishAssignment(Workspace& ws, bool deferred) {
   return xstate::kShift;
 }
 
-// The largest value stored into the name's old object rather than relinked:
-// copying a few bytes beats leaving a hole below the heap top.
-constexpr uint32_t kInPlaceBytes = 64;
 
 bool IsSimpleType(uint8_t type) {
   return type == etype::kBoolean || type == etype::kInteger || type == etype::kFloat ||
@@ -58,7 +55,7 @@ bool StoreInPlace(Workspace& ws, int64_t record, uint32_t valueEntry, uint32_t o
   uint32_t oldSize;
   std::memcpy(&size, from + obj::kSize, 4);
   std::memcpy(&oldSize, to + obj::kSize, 4);
-  if (size != oldSize || size > kInPlaceBytes || from[obj::kFlags] != 0 || to[obj::kFlags] != 0 ||
+  if (size != oldSize || size > kInPlaceAssignmentBytes || from[obj::kFlags] != 0 || to[obj::kFlags] != 0 ||
       to[obj::kTag] != obj::kOwnerSymbol || !IsSimpleType(from[obj::kType]) ||
       !IsSimpleType(to[obj::kType]))
     return false;
@@ -178,23 +175,75 @@ int AssignNameList(Workspace& ws) {
 // of (A B C)←V are assigned, the right descriptor still covers V; when V is
 // the name's own old value, as in (V W)←V, it follows the object to its new
 // holder, and any other V stays where it is.
-bool HandOldValueToPendingReference(Workspace& ws, uint16_t target, uint32_t old,
-                                    uint32_t from, bool deferred) {
+namespace {
+
+// The first entry from `from` up to the statement's mark that stands for the
+// name `target` not yet looked up (a value or left-argument entry holding its
+// token), or 0.
+uint32_t PendingReference(const Workspace& ws, uint16_t target, uint32_t from) {
   const uint32_t bottom = ws.size() - 4;
-  const uint32_t valueWord = uint32_t(RecordOfToken(target) + symrec::kValue);
   for (uint64_t at = from; at + entry::kBytes <= bottom; at += entry::kBytes) {
     const StackEntry e = ReadStackEntry(ws, uint32_t(at));
-    if (IsStatementMark(e)) return false;
-    if ((e.tag == syn::kValue || e.tag == syn::kLeftArgument) && (e.value & 0xFFFF) == target) {
-      WriteStackEntry(ws, uint32_t(at), StackEntry{uint8_t(entry::kOwns | syn::kValue), 0, old});
-      ws.setU32(old + obj::kBackPointer, uint32_t(at));
-      ws.setU8(old + obj::kTag, obj::kOwnerStack);
-      if (deferred && ws.u32(kRightHolderPointer) == valueWord)
-        ws.setU32(kRightHolderPointer, uint32_t(at + entry::kValue));
-      return true;
-    }
+    if (IsStatementMark(e)) return 0;
+    if ((e.tag == syn::kValue || e.tag == syn::kLeftArgument) && (e.value & 0xFFFF) == target)
+      return uint32_t(at);
   }
-  return false;
+  return 0;
+}
+
+}  // namespace
+
+bool HandOldValueToPendingReference(Workspace& ws, uint16_t target, uint32_t old,
+                                    uint32_t from, bool deferred) {
+  const uint32_t at = PendingReference(ws, target, from);
+  if (at == 0) return false;
+  const uint32_t valueWord = uint32_t(RecordOfToken(target) + symrec::kValue);
+  WriteStackEntry(ws, at, StackEntry{uint8_t(entry::kOwns | syn::kValue), 0, old});
+  ws.setU32(old + obj::kBackPointer, at);
+  ws.setU8(old + obj::kTag, obj::kOwnerStack);
+  if (deferred && ws.u32(kRightHolderPointer) == valueWord)
+    ws.setU32(kRightHolderPointer, at + uint32_t(entry::kValue));
+  return true;
+}
+
+int64_t RecordAssignedFromCall(Workspace& ws, uint32_t rightEntry) {
+  if (ReadStackEntry(ws, uint32_t(kRegister)).tag != syn::kAssign) return -1;
+  const uint16_t token = NameTokenBeforeLookahead(ws);
+  if (token == 0 || token / 2 >= symrec::kFixedRecordCount + ws.u16(hdr::kUserRecordCount))
+    return -1;
+  const int64_t record = RecordOfToken(token);
+  if ((ws.u8(record + symrec::kKind) & symrec::kKindMask) != symkind::kVariable) return -1;
+  // The value belongs to the record alone (no open strand, no other owner).
+  const uint32_t object = ws.u32(record + symrec::kValue);
+  if (object == 0 || ws.u8(object + obj::kTag) != obj::kOwnerSymbol ||
+      ws.u32(object + obj::kBackPointer) != record)
+    return -1;
+  // The call's completion must be the plain one: not a called operand's
+  // result going back to its operator, not the end of an execute.
+  const uint32_t below = rightEntry + uint32_t(entry::kBytes);
+  if ((uint64_t(below) + entry::kBytes <= ws.size() && ws.u8(below) == syn::kFrameWord) ||
+      (ws.u8(hdr::kStatusFlags) & status::kExecuteWaiting))
+    return -1;
+  // A reference further right would have kept the old value.
+  if (PendingReference(ws, token, below) != 0) return -1;
+  return record;
+}
+
+int64_t RecordReassignedFromLeftArgument(Workspace& ws, uint32_t leftEntry, uint32_t rightEntry) {
+  const StackEntry left = ReadStackEntry(ws, leftEntry);
+  const StackEntry right = ReadStackEntry(ws, rightEntry);
+  const uint16_t token = left.value & 0xFFFF;
+  if (left.tag != syn::kLeftArgument || ((right.tag & entry::kOwns) == 0 && (right.value & 0xFFFF) == token))
+    return -1;
+  const int64_t record = RecordAssignedFromCall(ws, rightEntry);
+  return record == RecordOfToken(token) ? record : -1;
+}
+
+void CountReassignment(Workspace& ws, int64_t record) {
+  // Unlinked and linked again: a count of 0 becomes 1, any other stays.
+  if (!(ws.u8(record + symrec::kKind) & symrec::kLocalised) &&
+      ws.u16(record + symrec::kReferences) == 0)
+    ws.setU16(record + symrec::kReferences, 1);
 }
 
 int AssignName(Workspace& ws, uint16_t targetToken, uint32_t valueEntry, uint32_t scanStart,

@@ -235,6 +235,35 @@ bool ReadFunctionHeader(const uint8_t* object, uint32_t size, FunctionHeader* he
   return true;
 }
 
+namespace {
+
+// ReadFunctionHeader for a call: a header line of the bytes the task read
+// last gives what they gave (Workspace::lastHeader).
+bool ReadCalledHeader(Workspace& ws, uint32_t object, FunctionHeader* header) {
+  const uint8_t* head = ws.at(object, line::kFirstRecord + 2);
+  uint32_t size;
+  std::memcpy(&size, head + obj::kSize, 4);
+  const uint32_t length = LoadHalf(head + line::kFirstRecord);
+  // The label word, the record and the word after it decide the reading.
+  const uint64_t bytes = line::kFirstRecord - line::kLabel + uint64_t(length) + 2;
+  Workspace::HeaderCache& cache = ws.lastHeader;
+  if (length == line::kLongRecord || line::kLabel + bytes > size ||
+      bytes > Workspace::HeaderCache::kMostBytes)
+    return ReadFunctionHeader(ws, object, header);
+  const uint8_t* text = ws.at(int64_t(object) + line::kLabel, int64_t(bytes));
+  if (cache.bytes == bytes && std::memcmp(cache.text.data(), text, bytes) == 0) {
+    *header = cache.header;
+    return cache.valid;
+  }
+  cache.valid = ReadFunctionHeader(ws.at(object, size), size, header);
+  cache.bytes = uint32_t(bytes);
+  std::memcpy(cache.text.data(), text, bytes);
+  cache.header = *header;
+  return cache.valid;
+}
+
+}  // namespace
+
 uint8_t SymbolKindOfHeader(const FunctionHeader& header) {
   if (header.operandCount == 0) return header.argumentCount;
   return uint8_t(8 + header.argumentCount + 2 * header.operandCount);
@@ -563,7 +592,7 @@ int EnterDefinedFunction(Workspace& ws, int64_t binding, uint16_t index) {
   MaterializeArgument(ws, rightEntry);
 
   FunctionHeader header;
-  if (!ReadFunctionHeader(ws, object(), &header)) RaiseSystemError(ws);
+  if (!ReadCalledHeader(ws, object(), &header)) RaiseSystemError(ws);
   const uint32_t labels = CountLabels(ws, object());
   const int16_t nesting = ws.i16(object() + line::kNestingLevel);
   if (nesting < 0) RaiseSystemError(ws);  // a damaged header: no frame has a negative size

@@ -198,12 +198,16 @@ int CallDyadicPrimitive(Workspace& ws, uint32_t extraFlags, uint32_t functionEnt
     const bool axis = (function.value >> 16) != 0 ||
                       ((property & prop::kAsOperand) && CallHasAxis(ws, functionEntry, property));
     if (property & prop::kDyadicScalar) {
-      if (!axis && ApplySingleScalarDyadic(ws, property, leftEntry, rightEntry))
-        return xstate::kCompleteApplication;
+      if (!axis) {
+        const int state = ApplySingleScalarDyadic(ws, property, leftEntry, rightEntry);
+        if (state != kScalarShortWayDeclined) return state;
+      }
     } else {
       const PrimitiveShortWay shortWay = FindPrimitiveShortWay(ws, row.dyadic);
-      if (shortWay != nullptr && !axis && shortWay(ws, leftEntry, rightEntry))
-        return xstate::kCompleteApplication;
+      if (shortWay != nullptr && !axis) {
+        const int state = shortWay(ws, leftEntry, rightEntry);
+        if (state != kShortWayDeclined) return state;
+      }
     }
   }
   CheckSelectiveAssignment(ws, property, rightEntry);

@@ -740,12 +740,15 @@ uint8_t LoadInlineConstant(Workspace& ws) {
 
 // --- applications ---------------------------------------------------------------
 
-int CompleteApplication(Workspace& ws) {
-  ImageAccess image = ws;
-  if (image.u8(hdr::kStatusFlags) & status::kExecuteWaiting) {
-    image.clearU8(hdr::kStatusFlags, status::kExecuteWaiting);
-    return xstate::kBeginLine;
-  }
+namespace {
+
+// The result (on top), the left argument, the function and the right
+// argument become the result alone in the right argument's slot: what the
+// three owned goes, an index vector becomes the integers it stands for.
+// With `slide`, a small result made just above an argument takes the
+// argument's place.  Returns the slot.
+[[gnu::always_inline]] inline uint32_t FoldApplication(Workspace& ws, ImageAccess& image,
+                                                       bool slide) {
   const uint32_t sp = StackPointer(image);
   // The four entries through one range check.
   const uint8_t* entries = image.at(sp, 4 * entry::kBytes);
@@ -754,17 +757,20 @@ int CompleteApplication(Workspace& ws) {
   const StackEntry function = StackEntryFromBytes(entries + 2 * entry::kBytes);
   const StackEntry right = StackEntryFromBytes(entries + 3 * entry::kBytes);
   const uint32_t slot = sp + 3 * entry::kBytes;
-  image.setU32(hdr::kStackPointer, slot);
+  // A result that slides is read again from its entry, still on the stack.
   for (const StackEntry& e : {function, left, right})
-    if ((e.tag & entry::kOwns) && e.value != 0) ReleaseObject(ws, e.value);
+    if ((e.tag & entry::kOwns) && e.value != 0 && !(slide && ReleaseUnderSmallTopObject(ws, e.value)))
+      ReleaseObject(ws, e.value);
+  const uint32_t object = slide ? image.u32(sp + entry::kValue) : result.value;
+  image.setU32(hdr::kStackPointer, slot);
   WriteStackEntry(image, slot,
-                  StackEntry{result.tag, uint8_t(result.aux | (right.aux & 0x02)), result.value});
-  if ((result.tag & entry::kOwns) && result.value != 0) {
-    image.setU32(result.value + obj::kBackPointer, slot);
-    image.setU8(result.value + obj::kTag, obj::kOwnerStack);
+                  StackEntry{result.tag, uint8_t(result.aux | (right.aux & 0x02)), object});
+  if ((result.tag & entry::kOwns) && object != 0) {
+    image.setU32(object + obj::kBackPointer, slot);
+    image.setU8(object + obj::kTag, obj::kOwnerStack);
     // An index vector leaves the primitive that made it as the integers it
     // stands for, except the one made for :In, which its loop reads lazily.
-    if (image.u8(result.value + obj::kType) == etype::kIndexVector) {
+    if (image.u8(object + obj::kType) == etype::kIndexVector) {
       const StackEntry lookahead = Register(image);
       const bool forLoopSource = ClassOf(lookahead.tag) == syn::kBranch &&
                                  uint8_t(lookahead.value) == ctltoken::kIn &&
@@ -772,11 +778,62 @@ int CompleteApplication(Workspace& ws) {
       if (!forLoopSource) MaterializeIndexVector(ws, slot);
     }
   }
+  return slot;
+}
+
+}  // namespace
+
+int CompleteApplication(Workspace& ws) {
+  ImageAccess image = ws;
+  if (image.u8(hdr::kStatusFlags) & status::kExecuteWaiting) {
+    image.clearU8(hdr::kStatusFlags, status::kExecuteWaiting);
+    return xstate::kBeginLine;
+  }
+  const uint32_t slot = FoldApplication(ws, image, false);
   CountTokens(image, 1);
   if (uint64_t(slot) + 2 * entry::kBytes <= image.size() &&
       image.u8(slot + entry::kBytes) == syn::kFrameWord)
     return ResumeAfterCall(ws);
   return xstate::kParse;
+}
+
+uint32_t FoldApplicationInPlace(Workspace& ws) {
+  ImageAccess image = ws;
+  return FoldApplication(ws, image, true);
+}
+
+uint16_t NameTokenBeforeLookahead(const Workspace& ws) {
+  const uint32_t line = ws.u32(hdr::kCurrentLine);
+  const uint32_t p = ws.u32(hdr::kReadPosition) - 1;
+  // As ReadNextToken reads it: a symbol when the byte at the read position's
+  // left is odd, else a name of two bytes.
+  if (line == 0 || p <= line + line::kFirstRecord) return 0;
+  const uint8_t* bytes = ws.at(int64_t(p) - 1, 2);
+  if (bytes[1] & 1) return 0;
+  return uint16_t(bytes[0] << 8 | bytes[1]);
+}
+
+void PollBeforeReassignment(Workspace& ws) {
+  // The call's token is counted again, as its completion would, so that an
+  // attention taken here shows where it would have.
+  AddToTokenCounter(ws, 1);
+  PollInterruptInline(ws);
+  AddToTokenCounter(ws, -1);
+}
+
+int CompleteReassignment(Workspace& ws, uint32_t rightEntry) {
+  const uint32_t sp = StackPointer(ws);
+  ws.setU32(hdr::kStackPointer, rightEntry + uint32_t(entry::kBytes));
+  for (uint32_t at = sp; at <= rightEntry; at += entry::kBytes) {
+    const StackEntry e = ReadStackEntry(ws, at);
+    if ((e.tag & entry::kOwns) && e.value != 0) ReleaseObject(ws, e.value);
+  }
+  // The call's completion counts its token again; the shift of ← counts one.
+  ws.clearU8(hdr::kModeFlags, mode::kScratchAllocation);
+  AddToTokenCounter(ws, 2);
+  ReadNextToken(ws);
+  ws.setU8(kRegister + entry::kAux, derived::kAssigned);
+  return xstate::kShift;
 }
 
 namespace {

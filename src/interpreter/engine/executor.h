@@ -113,6 +113,28 @@ void PollInterrupt(Workspace& ws);
 // State 2: folds a finished application (result, left, function, right) into
 // the right argument's slot.
 int CompleteApplication(Workspace& ws);
+// What state 2 does to the stack, and no more: the result (on top), the
+// left argument, the function and the right argument become the result in
+// the right argument's slot, an index vector made whole; a small result
+// made just above an argument takes the argument's place, so that a loop of
+// calls leaves no holes.  Returns the slot.
+uint32_t FoldApplicationInPlace(Workspace& ws);
+
+// The name token that stands next to the left of the lookahead in the line,
+// without reading it; 0 when that token is no name.
+uint16_t NameTokenBeforeLookahead(const Workspace& ws);
+
+// For a dyadic primitive call (left, function, right on the stack top, the
+// lookahead ←) whose primitive writes its result into the value of the name
+// left of ←, as the assignment of the result would leave it (R←R,X,
+// I←I+1): first, before any change, the host is polled where the executor
+// would poll it between the call and the assignment
+// (`PollBeforeReassignment`); then `CompleteReassignment` ends the call and
+// the assignment as they would have ended: the entries popped (the objects
+// of the arguments released), the ← and the name read, the name in the
+// register marked assigned.  Returns the state that follows an assignment.
+void PollBeforeReassignment(Workspace& ws);
+int CompleteReassignment(Workspace& ws, uint32_t rightEntry);
 
 // Loads the inline constant whose marker is at the read position into the
 // result register (or steps over a comment and fetches the next token).

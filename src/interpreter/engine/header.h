@@ -307,6 +307,9 @@ constexpr uint8_t kFree = 0x80;
 constexpr uint8_t kOpenStrand = 0x40;
 constexpr uint8_t kOwnerKindMask = 0x0F;
 constexpr uint8_t kHoldsNames = 0x40;  // in the flags byte
+// In the flags byte of a free object: room kept right after a variable's
+// value for it to grow into (R←R,X); given back when every hole is closed.
+constexpr uint8_t kSpareRoom = 0x80;
 
 // Owner kinds: where the owner slot lies, given the back pointer b.
 constexpr uint8_t kOwnerHeader = 0;   // the u32 at b

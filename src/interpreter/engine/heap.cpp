@@ -3,6 +3,7 @@
 #include "interpreter/engine/heap.h"
 #include "interpreter/engine/heap_reuse.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "interpreter/engine/errors.h"
@@ -63,6 +64,8 @@ int64_t CountLimit(uint8_t type) {
   }
 }
 
+void CloseHoles(Workspace& ws, bool keepSpareRoom);
+
 // Whether the holes are worth closing before the heap top moves on: a loop
 // that makes and drops small objects leaves holes behind it, and without this
 // the heap top would march through the whole free space, every new object on
@@ -71,7 +74,7 @@ int64_t CountLimit(uint8_t type) {
 // bytes from the lowest hole to the top moves no more live bytes than it
 // frees, and keeps such a loop on the same few warm pages.
 bool HolesCrowdHeapTop(const Workspace& ws) {
-  const int64_t holes = ws.i32(hdr::kHoleBytes);
+  const int64_t holes = RealHoleBytes(ws);
   if (holes < kEagerHoleBytes) return false;
   const uint32_t lowest = ws.u32(hdr::kLowestHole);
   return lowest != 0 && 2 * uint64_t(holes) >= uint64_t(ws.u32(hdr::kHeapTop)) - lowest;
@@ -81,8 +84,7 @@ bool HolesCrowdHeapTop(const Workspace& ws) {
 // compacts while there are holes, WS FULL when there are none.  In heap-check
 // mode it compacts first every time, so stale offsets show at once.
 [[gnu::noinline]] uint32_t HeapTopWithRoomByCompacting(Workspace& ws, uint64_t size) {
-  if (ws.heapCheck && ws.i32(hdr::kHoleBytes) != 0) ForceCompaction(ws);
-  if (HolesCrowdHeapTop(ws)) ForceCompaction(ws);
+  if ((ws.heapCheck && RealHoleBytes(ws) != 0) || HolesCrowdHeapTop(ws)) CloseHoles(ws, true);
   for (;;) {
     uint64_t top = ws.u32(hdr::kHeapTop);
     // The stack pointer must lie more than size + 100 bytes above the heap top.
@@ -179,13 +181,6 @@ uint32_t AllocateArrayWorker(Workspace& ws, int64_t count, uint32_t shapeBytes, 
   return at + obj::kShape;
 }
 
-// Bytes of a one-element array of a simple type and the given rank, as
-// AllocateArrayWorker sizes it: the header, the shape, the element rounded up
-// to a word.
-uint32_t SingleNumberBytes(uint8_t type, uint32_t rank) {
-  return 4 * rank + (type == etype::kFloat ? 20 : 16);
-}
-
 // Finishes a one-element array at `at` held by the stack entry at
 // `entryOffset`: its type, rank and unit shape, the entry, and the result
 // descriptor over it, every field as AllocateArrayWorker leaves it.
@@ -280,6 +275,33 @@ uint32_t ScratchAllocate(Workspace& ws, uint32_t bytes) {
   return uint32_t(top);
 }
 
+namespace {
+
+// The spare room at `next`, after an object just released, is a hole like
+// any other from now on.
+inline void ReleaseSpareRoomAfter(Workspace& ws, uint64_t next) {
+  if (next + obj::kHeaderBytes > ws.u32(hdr::kHeapTop)) return;
+  uint8_t* head = ws.at(int64_t(next), obj::kHeaderBytes);
+  if (!(head[obj::kTag] & obj::kFree) || !(head[obj::kFlags] & obj::kSpareRoom)) return;
+  head[obj::kFlags] = uint8_t(head[obj::kFlags] & ~obj::kSpareRoom);
+  uint32_t size;
+  std::memcpy(&size, head + obj::kSize, 4);
+  ws.spareRoomBytes -= std::min(ws.spareRoomBytes, size + 4);
+}
+
+// Writes the header of a free object at `at` (and a zero back-pointer word
+// before it).
+void WriteFreeObject(Workspace& ws, uint64_t at, uint32_t size, uint8_t tag, uint8_t flags) {
+  uint8_t* head = ws.at(int64_t(at) + obj::kBackPointer, 4 + obj::kHeaderBytes) + 4;
+  std::memset(head + obj::kBackPointer, 0, 4);
+  head[obj::kTag] = tag;
+  head[obj::kFlags] = flags;
+  std::memset(head + obj::kLineWord, 0, 2);
+  std::memcpy(head + obj::kSize, &size, 4);
+}
+
+}  // namespace
+
 void ReleaseObject(Workspace& ws, uint32_t offset) {
   if (offset == 0) return;
   // The object's head through one range check; nothing below moves it.
@@ -301,6 +323,7 @@ void ReleaseObject(Workspace& ws, uint32_t offset) {
       ws.setU32(hdr::kHeapTop, lowest);
       ws.setU32(hdr::kLowestHole, 0);
       ws.setI32(hdr::kHoleBytes, 0);
+      ws.spareRoomBytes = 0;
     } else {
       ws.setU32(hdr::kHeapTop, offset);
     }
@@ -308,8 +331,37 @@ void ReleaseObject(Workspace& ws, uint32_t offset) {
     const uint32_t lowest = ws.u32(hdr::kLowestHole);
     if (lowest == 0 || offset <= lowest) ws.setU32(hdr::kLowestHole, offset);
     ws.setI32(hdr::kHoleBytes, int32_t(int64_t(ws.i32(hdr::kHoleBytes)) + size + 4));
+    ReleaseSpareRoomAfter(ws, uint64_t(offset) + size + 4);
   }
   if (flags & obj::kHoldsNames) ReleaseNameReferences(ws, offset);
+}
+
+bool ReleaseUnderSmallTopObject(Workspace& ws, uint32_t offset) {
+  if (offset == 0) return false;
+  const uint64_t top = ws.u32(hdr::kHeapTop);
+  const uint8_t* head = ws.at(offset, obj::kHeaderBytes);
+  uint32_t size;
+  std::memcpy(&size, head + obj::kSize, 4);
+  const uint64_t next = uint64_t(offset) + size + 4;
+  if ((head[obj::kTag] & obj::kFree) || head[obj::kFlags] != 0 || next + obj::kHeaderBytes > top)
+    return false;
+  uint8_t* moving = ws.at(int64_t(next) + obj::kBackPointer, 4 + obj::kHeaderBytes) + 4;
+  uint32_t bytes;
+  std::memcpy(&bytes, moving + obj::kSize, 4);
+  if (bytes > kSmallTopObjectBytes || next + bytes + 4 != top || moving[obj::kFlags] != 0 ||
+      moving[obj::kTag] != obj::kOwnerStack)
+    return false;
+  uint32_t back;
+  std::memcpy(&back, moving + obj::kBackPointer, 4);
+  const int64_t slot = int64_t(back) + entry::kValue;
+  if (ws.u32(slot) != next) return false;
+  // The two objects lie end to end, the second the last: it moves down by
+  // the first one's bytes, back pointer and all, and the top follows it.
+  std::memmove(ws.at(int64_t(offset) + obj::kBackPointer, int64_t(bytes) + 4),
+               ws.at(int64_t(next) + obj::kBackPointer, int64_t(bytes) + 4), size_t(bytes) + 4);
+  ws.setU32(slot, offset);
+  ws.setU32(hdr::kHeapTop, uint32_t(offset + bytes + 4));
+  return true;
 }
 
 void ReleaseFrameObject(Workspace& ws, uint32_t frameOffset) {
@@ -345,30 +397,54 @@ void SetOwner(Workspace& ws, uint32_t offset, uint8_t ownerKind, uint32_t backPo
   ws.setU32(OwnerSlotOf(ws, offset), offset);
 }
 
-void CompactWorkspace(Workspace& ws) {
-  int64_t holes = ws.i32(hdr::kHoleBytes);
-  if (holes == 0 || holes <= int64_t(int32_t(ws.u32(hdr::kCompactionThreshold)))) return;
+namespace {
 
+// Slides the live objects down over the holes from the lowest one up,
+// re-aiming every owner slot.  With `keepSpareRoom` a free object marked as
+// spare room that follows a live one moves with it and stays, so that a
+// growing value keeps its room; every other hole closes.
+void CloseHoles(Workspace& ws, bool keepSpareRoom) {
+  int64_t holes = ws.i32(hdr::kHoleBytes);
   uint64_t source = ws.u32(hdr::kLowestHole);
   uint64_t dest = source;
-  if (source < FirstHeapObject(ws)) RaiseSystemError(ws);
+  const uint32_t first = FirstHeapObject(ws);
+  if (source < first) RaiseSystemError(ws);
   ws.setU32(hdr::kLowestHole, 0);
   ws.setI32(hdr::kHoleBytes, 0);
   const uint64_t top = ws.u32(hdr::kHeapTop);
   const uint64_t firstMoved = source;
   bool cursorFollowed = false;
+  // The lowest hole is the first free object: the one before it is live.
+  bool afterLive = source != first;
+  uint32_t keptLowest = 0;
+  int64_t kept = 0;
 
   while (source != top) {
     if (source > top) RaiseSystemError(ws);
     const uint32_t size = ws.u32(source + obj::kSize);
     if (size < obj::kHeaderBytes || size % 4 != 0 || source + size + 4 > top) RaiseSystemError(ws);
     if (ws.u8(source + obj::kTag) & obj::kFree) {
-      holes -= int64_t(size) + 4;
-      source += size + 4;
+      const int64_t bytes = int64_t(size) + 4;
+      if (keepSpareRoom && afterLive && (ws.u8(source + obj::kFlags) & obj::kSpareRoom)) {
+        WriteFreeObject(ws, dest, size, obj::kFree, obj::kSpareRoom);
+        if (keptLowest == 0) keptLowest = uint32_t(dest);
+        kept += bytes;
+        dest += uint64_t(bytes);
+      }
+      holes -= bytes;
+      source += uint64_t(bytes);
+      afterLive = false;
       continue;
     }
     const int64_t slot = OwnerSlotOf(ws, uint32_t(source));
     if (slot < 0 || ws.u32(slot) != source) RaiseSystemError(ws);
+    if (dest == source) {
+      // Nothing closed below it yet (only spare room kept): it stays.
+      source += size + 4;
+      dest += size + 4;
+      afterLive = true;
+      continue;
+    }
     ws.setU32(dest + obj::kBackPointer, ws.u32(source + obj::kBackPointer));
     // The destination always lies below the source: a move of overlapping ranges.
     std::memmove(ws.at(dest, size), ws.at(source, size), size);
@@ -395,18 +471,125 @@ void CompactWorkspace(Workspace& ws) {
       ws.setU32(dependent + obj::kBackPointer, uint32_t(dest));
     source += size + 4;
     dest += size + 4;
+    afterLive = true;
   }
   if (holes != 0) RaiseSystemError(ws);
   // A cursor into anything but the current line would be stale once moved.
   if (!cursorFollowed && ws.statementCursor.line >= firstMoved) ws.statementCursor = {};
   ws.setU32(hdr::kHeapTop, uint32_t(dest));
+  ws.setU32(hdr::kLowestHole, keptLowest);
+  ws.setI32(hdr::kHoleBytes, int32_t(kept));
+  ws.spareRoomBytes = uint32_t(kept);
+}
+
+}  // namespace
+
+void CompactWorkspace(Workspace& ws) {
+  const int64_t holes = RealHoleBytes(ws);
+  if (holes == 0 || holes <= int64_t(int32_t(ws.u32(hdr::kCompactionThreshold)))) return;
+  CloseHoles(ws, true);
 }
 
 void ForceCompaction(Workspace& ws) {
-  const uint32_t threshold = ws.u32(hdr::kCompactionThreshold);
-  ws.setU32(hdr::kCompactionThreshold, 0);
-  CompactWorkspace(ws);
-  ws.setU32(hdr::kCompactionThreshold, threshold);
+  if (ws.i32(hdr::kHoleBytes) != 0) CloseHoles(ws, false);
+  ws.spareRoomBytes = 0;
+}
+
+namespace {
+
+// Room for a value of `newSize` bytes at the heap top, and as much again as
+// spare room where the free space allows: the value at `holder` moves there
+// with its owner, its old place becomes a hole, and the spare room a marked
+// free object after it.  False, with nothing moved, when even the value alone
+// has no room.
+bool MoveHeldObjectWithSpareRoom(Workspace& ws, int64_t holder, uint32_t newSize) {
+  if (ws.heapCheck && RealHoleBytes(ws) != 0) CloseHoles(ws, true);
+  const uint64_t need = uint64_t(newSize) + 4 + kHeapMargin;
+  const uint64_t free = FreeWorkspaceBytes(ws);
+  if (free <= need) return false;
+  // The spare room, its back-pointer word included: the value's size again,
+  // at most half of what stays free, a multiple of 4 and none if too small
+  // for a free object.
+  uint64_t spare = std::min<uint64_t>(newSize, (free - need) / 2) & ~uint64_t(3);
+  if (spare < 4 + obj::kHeaderBytes) spare = 0;
+  uint64_t top = ws.u32(hdr::kHeapTop);
+  const auto fits = [&](uint64_t bytes) { return uint64_t(ws.u32(hdr::kStackPointer)) > top + bytes; };
+  if (!fits(need + spare)) {
+    if (ws.i32(hdr::kHoleBytes) != 0) ForceCompaction(ws);
+    top = ws.u32(hdr::kHeapTop);
+    if (!fits(need + spare)) spare = 0;
+    if (!fits(need)) return false;
+  }
+  const uint32_t old = ws.u32(holder);  // compaction may have moved it
+  const uint32_t oldSize = ws.u32(old + obj::kSize);
+  const uint32_t at = uint32_t(top);
+  ws.setU32(at + obj::kBackPointer, ws.u32(old + obj::kBackPointer));
+  std::memcpy(ws.at(at, obj::kSize), ws.at(old, obj::kSize), obj::kSize);  // tag, flags, line word
+  ws.setU32(at + obj::kSize, newSize);
+  std::memmove(ws.at(int64_t(at) + obj::kHeaderBytes, oldSize - obj::kHeaderBytes),
+               ws.at(int64_t(old) + obj::kHeaderBytes, oldSize - obj::kHeaderBytes),
+               oldSize - obj::kHeaderBytes);
+  const uint64_t end = uint64_t(at) + newSize + 4;
+  ws.setU32(hdr::kHeapTop, uint32_t(end));
+  ws.setU32(holder, at);
+  ReleaseObject(ws, old);
+  if (spare != 0) {
+    WriteFreeObject(ws, end, uint32_t(spare - 4), obj::kFree, obj::kSpareRoom);
+    ws.setU32(hdr::kHeapTop, uint32_t(end + spare));
+    if (ws.u32(hdr::kLowestHole) == 0) ws.setU32(hdr::kLowestHole, uint32_t(end));
+    ws.setI32(hdr::kHoleBytes, int32_t(int64_t(ws.i32(hdr::kHoleBytes)) + int64_t(spare)));
+    ws.spareRoomBytes += uint32_t(spare);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ExtendHeldObject(Workspace& ws, int64_t holder, uint32_t newSize) {
+  const uint32_t object = ws.u32(holder);
+  const uint32_t size = ws.u32(object + obj::kSize);
+  if (newSize < size || newSize % 4 != 0) RaiseSystemError(ws);
+  const uint32_t more = newSize - size;
+  const uint64_t next = uint64_t(object) + size + 4;
+  const uint64_t top = ws.u32(hdr::kHeapTop);
+  if (next == top) {
+    // The last object: the heap top moves.
+    if (uint64_t(ws.u32(hdr::kStackPointer)) > top + more + kHeapMargin) {
+      ws.setU32(object + obj::kSize, newSize);
+      ws.setU32(hdr::kHeapTop, uint32_t(top + more));
+      return true;
+    }
+  } else if (next + obj::kHeaderBytes <= top) {
+    // A free object after it gives up its first bytes, keeping at least a
+    // header of its own: the lowest hole, if it was, moves with its start.
+    const uint8_t* head = ws.at(int64_t(next), obj::kHeaderBytes);
+    uint32_t room;
+    std::memcpy(&room, head + obj::kSize, 4);
+    if ((head[obj::kTag] & obj::kFree) && uint64_t(more) + obj::kHeaderBytes <= room) {
+      const uint8_t tag = head[obj::kTag];
+      const uint8_t flags = head[obj::kFlags];
+      ws.setU32(object + obj::kSize, newSize);
+      WriteFreeObject(ws, next + more, room - more, tag, flags);
+      if (ws.u32(hdr::kLowestHole) == next) ws.setU32(hdr::kLowestHole, uint32_t(next + more));
+      ws.setI32(hdr::kHoleBytes, ws.i32(hdr::kHoleBytes) - int32_t(more));
+      if (flags & obj::kSpareRoom) ws.spareRoomBytes -= std::min(ws.spareRoomBytes, more);
+      return true;
+    }
+  }
+  return MoveHeldObjectWithSpareRoom(ws, holder, newSize);
+}
+
+void ForgetSpareRoom(Workspace& ws) {
+  const uint64_t top = ws.u32(hdr::kHeapTop);
+  for (uint64_t at = FirstHeapObject(ws); at + obj::kHeaderBytes <= top;) {
+    uint8_t* head = ws.at(int64_t(at), obj::kHeaderBytes);
+    if (head[obj::kTag] & obj::kFree) head[obj::kFlags] = uint8_t(head[obj::kFlags] & ~obj::kSpareRoom);
+    uint32_t size;
+    std::memcpy(&size, head + obj::kSize, 4);
+    if (size < obj::kHeaderBytes) break;
+    at += uint64_t(size) + 4;
+  }
+  ws.spareRoomBytes = 0;
 }
 
 void CompactForRoom(Workspace& ws, uint64_t bytes) {
@@ -434,11 +617,13 @@ void ReclaimScratchArea(Workspace& ws) {
   const uint32_t threshold = ws.u32(hdr::kCompactionThreshold);
   const uint32_t savedLowest = ws.u32(hdr::kLowestHole);
   const int32_t savedHoles = ws.i32(hdr::kHoleBytes);
-  const bool holesPassed = savedHoles > int32_t(threshold);
+  const uint32_t savedSpareRoom = ws.spareRoomBytes;
+  const bool holesPassed = RealHoleBytes(ws) > int32_t(threshold);
   if (!holesPassed) {
     // Close only the new gap; the holes below stay for a later compaction.
     ws.setU32(hdr::kLowestHole, 0);
     ws.setI32(hdr::kHoleBytes, 0);
+    ws.spareRoomBytes = 0;
   }
   ws.setU8(top + obj::kTag, obj::kOwnerHeader);
   ws.setU8(top + obj::kFlags, 0);
@@ -446,12 +631,11 @@ void ReclaimScratchArea(Workspace& ws) {
   ws.setU32(top + obj::kSize, names - top);
   ws.setU32(hdr::kHeapTop, namesEnd + 4);
   ReleaseObject(ws, top);
-  ws.setU32(hdr::kCompactionThreshold, 0);
-  CompactWorkspace(ws);
-  ws.setU32(hdr::kCompactionThreshold, threshold);
+  if (ws.i32(hdr::kHoleBytes) != 0) CloseHoles(ws, true);
   if (!holesPassed) {
     ws.setU32(hdr::kLowestHole, savedLowest);
     ws.setI32(hdr::kHoleBytes, savedHoles);
+    ws.spareRoomBytes = savedSpareRoom;
   }
 }
 

@@ -23,6 +23,13 @@ class Workspace;
 uint32_t AllocateArray(Workspace& ws, int64_t count, uint32_t shapeBytes, uint8_t type,
                        uint32_t extraBytes = 0);
 
+// Bytes of a one-element array of a simple type and the given rank, as
+// AllocateArray sizes it: the header, the shape, the element rounded up to a
+// word.
+inline uint32_t SingleNumberBytes(uint8_t type, uint32_t rank) {
+  return 4 * rank + (type == etype::kFloat ? 20 : 16);
+}
+
 // A one-element array of a simple type (boolean, integer or float) and rank
 // `rank`, every axis 1, with its stack entry and result descriptor exactly as
 // AllocateArray(ws, 1, 4 * rank, type) leaves them, by a shorter way.
@@ -58,6 +65,13 @@ uint32_t ScratchAllocate(Workspace& ws, uint32_t bytes);
 // an inconsistency (SYSTEM ERROR).
 void ReleaseObject(Workspace& ws, uint32_t offset);
 
+// Releases the object at `offset` when right after it lies the heap's last
+// object, small (up to kSmallTopObjectBytes) and owned by a stack entry: that
+// object slides down into its place, so that no hole is left below it (its
+// owner slot follows).  False, with nothing done, for any other object.
+constexpr uint32_t kSmallTopObjectBytes = 256;
+bool ReleaseUnderSmallTopObject(Workspace& ws, uint32_t offset);
+
 // Gives back one symbol reference for every name token of a stored line or
 // function.
 void ReleaseNameReferences(Workspace& ws, uint32_t offset);
@@ -73,10 +87,24 @@ uint64_t FreeWorkspaceBytes(const Workspace& ws);
 // the workspace before it is made there, which then could never fit.
 void RequireFreeBytes(Workspace& ws, uint64_t bytes);
 
-// Closes the holes once they pass the compaction threshold.
+// Closes the holes once they pass the compaction threshold (the spare room
+// after growing values stays where it is needed).
 void CompactWorkspace(Workspace& ws);
-// Closes every hole.
+// Closes every hole, giving back all spare room.
 void ForceCompaction(Workspace& ws);
+
+// Makes the object the word at `holder` holds `newSize` bytes long (a
+// multiple of 4, not below its size), its first bytes as they were and its
+// owner the same: in place when the heap top or a free object (spare room
+// above all) follows it, else by moving it to the heap top with spare room
+// after it, about as much again, for the next growth.  The bytes added are
+// not written.  False, with nothing changed but perhaps closed holes, when
+// there is no room.  For a value that grows at its end (R←R,X).
+bool ExtendHeldObject(Workspace& ws, int64_t holder, uint32_t newSize);
+
+// Clears the spare-room marks of the free objects of an image read back
+// from outside: such an image has no value that grows.
+void ForgetSpareRoom(Workspace& ws);
 // Before a result whose items are copied after it at the heap top: closes
 // every hole when fewer than `bytes` lie free above the heap top, else only
 // what the threshold asks.

@@ -4,6 +4,7 @@
 // release and the allocation would leave it, without their general work.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -16,12 +17,19 @@ namespace zelk {
 // they crowd the heap top (heap.cpp).
 constexpr int64_t kEagerHoleBytes = 32 * 1024;
 
+// The hole bytes a compaction would give back: the hole total without the
+// spare room kept after growing values (Workspace::spareRoomBytes).
+inline int64_t RealHoleBytes(const Workspace& ws) {
+  const int64_t holes = ws.i32(hdr::kHoleBytes);
+  return holes - std::min<int64_t>(holes, ws.spareRoomBytes);
+}
+
 // Whether `size` bytes (an object's, header included) fit at `top`, taken as
 // the heap top, with nothing to be compacted first: the holes do not call
 // for closing (every allocation closes them in heap-checking mode), and the
 // stack pointer lies more than size + 100 bytes above.
 inline bool FitsAtTopWithoutCompacting(const Workspace& ws, uint64_t top, uint64_t size) {
-  const int32_t holes = ws.i32(hdr::kHoleBytes);
+  const int64_t holes = RealHoleBytes(ws);
   return (holes == 0 || (!ws.heapCheck && holes < kEagerHoleBytes)) &&
          uint64_t(ws.u32(hdr::kStackPointer)) > top + size + kHeapMargin;
 }

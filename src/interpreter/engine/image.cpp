@@ -38,6 +38,7 @@ void Workspace::ExchangeMemory(Workspace& other) {
   std::swap(pageBytes_, other.pageBytes_);
   std::swap(base_, other.base_);
   std::swap(size_, other.size_);
+  std::swap(spareRoomBytes, other.spareRoomBytes);
   statementCursor = {};
   selectiveStandIn = 0;
 }

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <memory>
 
+#include "interpreter/engine/function_header.h"
 #include "interpreter/engine/header.h"
 #include "interpreter/engine/task_state.h"
 
@@ -187,6 +188,29 @@ class Workspace : public ImageAccess {
     uint32_t header = 0;
   };
   StatementCursor statementCursor;
+
+  // The header a function call read last and the bytes of its header line
+  // it was read from (from the label word through the word after the
+  // record): a call of the same header takes it from here instead of reading
+  // the line again (defined_functions.cpp).  It depends on those bytes alone,
+  // wherever they lie, so nothing needs to keep it up to date.
+  struct HeaderCache {
+    static constexpr uint32_t kMostBytes = 64;
+    uint32_t bytes = 0;  // 0: none
+    bool valid = false;
+    std::array<uint8_t, kMostBytes> text{};
+    FunctionHeader header;
+  };
+  HeaderCache lastHeader;
+
+  // The bytes (back-pointer words included) of the free objects marked as
+  // spare room (obj::kSpareRoom), which the hole total counts too: the
+  // compaction thresholds leave them out, so that a value growing at its
+  // end is not moved back onto its own spare room at every step.  It goes
+  // with the image's memory; a count that strays from the marks costs only
+  // an early or late compaction, and a compaction that closes every hole
+  // sets it right.
+  uint32_t spareRoomBytes = 0;
 
   // While a selective assignment waits for its target name (selection flag
   // kStandInAwaited), the read position the executor reaches when it has

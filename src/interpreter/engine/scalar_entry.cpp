@@ -2,6 +2,9 @@
 // retry in floating point after an integer overflow.
 #include "interpreter/engine/scalar_entry.h"
 
+#include <cstring>
+
+#include "interpreter/engine/assignment.h"
 #include "interpreter/engine/descriptors.h"
 #include "interpreter/engine/dispatch.h"
 #include "interpreter/engine/errors.h"
@@ -54,24 +57,55 @@ int ApplyWithRetry(Workspace& ws, ScalarApplier apply, int64_t shapeSource, uint
 }  // namespace
 
 
-bool ApplySingleScalarDyadic(Workspace& ws, uint32_t property, uint32_t leftEntry,
-                             uint32_t rightEntry) {
+int ApplySingleScalarDyadic(Workspace& ws, uint32_t property, uint32_t leftEntry,
+                            uint32_t rightEntry) {
   const SingleScalarApplier apply = ws.vocabulary().scalarApplication.dyadicSingle;
-  if (apply == nullptr) return false;
+  if (apply == nullptr) return kScalarShortWayDeclined;
   const SingleNumber left = SingleNumberOf(ws, leftEntry);
-  if (left.object == 0) return false;
+  if (left.object == 0) return kScalarShortWayDeclined;
   const SingleNumber right = SingleNumberOf(ws, rightEntry);
-  if (right.object == 0) return false;
+  if (right.object == 0) return kScalarShortWayDeclined;
   const uint8_t type = ResultType(property, uint8_t(left.type | right.type), false);
   // The element is written where the element loop keeps the result's value.
   const uint32_t out = uint32_t(hdr::kResultDescriptor + desc::kValueSlot);
   const SingleScalarPair pair{ws.u32(hdr::kSymbolCode), property, left.data, right.data, out,
                               left.type, right.type, left.flags, right.flags, type};
-  if (apply(ws, pair) != 0) return false;
+  if (apply(ws, pair) != 0) return kScalarShortWayDeclined;
   // Shaped like the argument of higher rank, the left one of two alike: every
-  // axis 1.  An argument the stack owns (a constant, a result) of that size
-  // and rank becomes the result instead of a new object.
+  // axis 1.
   const uint32_t rank = left.rank < right.rank ? right.rank : left.rank;
+  // Assigned at once to a name whose value is a simple array of the result's
+  // size (I←I+1): the result goes into the name's object, as the assignment
+  // would copy it there.
+  if (ws.u8(hdr::kResultRegister + entry::kTag) == syn::kAssign) {
+    const int64_t record = RecordAssignedFromCall(ws, rightEntry);
+    if (record >= 0) {
+      const uint32_t size = SingleNumberBytes(type, rank);
+      const uint32_t target = ws.u32(record + symrec::kValue);
+      uint8_t* head = ws.at(target, obj::kShape);
+      uint32_t oldSize;
+      std::memcpy(&oldSize, head + obj::kSize, 4);
+      const uint8_t oldType = head[obj::kType];
+      if (oldSize == size && size <= kInPlaceAssignmentBytes && head[obj::kFlags] == 0 &&
+          (oldType == etype::kBoolean || oldType == etype::kInteger || oldType == etype::kFloat ||
+           oldType == etype::kCharacter)) {
+        PollBeforeReassignment(ws);
+        uint8_t* object = ws.at(target, size);
+        object[obj::kType] = type;
+        object[obj::kZero] = 0;
+        const uint16_t rankBytes = uint16_t(4 * rank);
+        std::memcpy(object + obj::kRankBytes, &rankBytes, 2);
+        constexpr uint32_t kUnit = 1;
+        for (uint32_t i = 0; i < rank; ++i) std::memcpy(object + obj::kShape + 4 * i, &kUnit, 4);
+        std::memcpy(object + obj::kShape + 4 * rank, ws.at(out, 8),
+                    type == etype::kFloat ? 8 : 4);
+        CountReassignment(ws, record);
+        return CompleteReassignment(ws, rightEntry);
+      }
+    }
+  }
+  // An argument the stack owns (a constant, a result) of the result's size
+  // and rank becomes the result instead of a new object.
   uint32_t data = 0;
   if (left.holder == leftEntry + entry::kValue && left.rank == rank)
     data = TakeAsSingleNumber(ws, left.holder, rank, type);
@@ -82,7 +116,7 @@ bool ApplySingleScalarDyadic(Workspace& ws, uint32_t property, uint32_t leftEntr
     ws.setF64(data, ws.f64(out));
   else
     ws.setU32(data, ws.u32(out));
-  return true;
+  return xstate::kCompleteApplication;
 }
 
 int ApplyScalarFunctionWithAxis(Workspace& ws, uint32_t functionEntry) {

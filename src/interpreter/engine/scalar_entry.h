@@ -20,11 +20,16 @@ int ApplyDyadicScalarFunction(Workspace& ws, uint32_t property);
 // A dyadic scalar function (its property word and symbol code just read)
 // on the entries of two single simple numbers, before any descriptor is
 // loaded: runs the typed loop the array drivers would choose and pushes the
-// result as they would.  False, with nothing done, for any other pair or
-// when the loop leaves the work to the drivers (an integer overflow to redo
-// in floating point): the caller then goes the long way.
-bool ApplySingleScalarDyadic(Workspace& ws, uint32_t property, uint32_t leftEntry,
-                             uint32_t rightEntry);
+// result as they would (state 2).  When the result is assigned at once to a
+// name whose value is a simple array of the result's size (I←I+1), the
+// result is written into that value and the assignment made, as it would
+// have copied the result there (the state after the assignment).
+// kScalarShortWayDeclined, with nothing done, for any other pair or when the
+// loop leaves the work to the drivers (an integer overflow to redo in
+// floating point): the caller then goes the long way.
+constexpr int kScalarShortWayDeclined = -1;
+int ApplySingleScalarDyadic(Workspace& ws, uint32_t property, uint32_t leftEntry,
+                            uint32_t rightEntry);
 
 // A dyadic scalar function with an axis (the function entry names it).
 int ApplyScalarFunctionWithAxis(Workspace& ws, uint32_t functionEntry);

@@ -4,6 +4,8 @@
 // frame's words so that compaction keeps them.
 #include "interpreter/engine/state_indicator.h"
 
+#include <cstring>
+
 #include "interpreter/engine/errors.h"
 #include "interpreter/engine/heap.h"
 #include "interpreter/engine/image.h"
@@ -36,115 +38,134 @@ void MakeRoom(Workspace& ws, uint32_t room, uint32_t frameBytes) {
 
 uint32_t PushSiFrame(Workspace& ws, uint32_t room, uint32_t frameBytes, uint16_t entryCount) {
   MakeRoom(ws, room, frameBytes);
-  const uint32_t sp = ws.u32(hdr::kStackPointer);
+  // The header through a local copy of the accessor, the frame's words
+  // through one range check; nothing below allocates.
+  ImageAccess image = ws;
+  const uint32_t sp = image.u32(hdr::kStackPointer);
   const uint32_t link = sp - 4;
   const uint32_t f = link - uint32_t(siframe::kBodyBytes);
-  for (int64_t i = 0; i < siframe::kBodyBytes; i += 4) ws.setU32(f + i, 0);
-  ws.setU32(link, ws.u32(hdr::kSiHead));
-  ws.setU32(hdr::kSiHead, link);
-  ws.setU16(f + siframe::kEntryCount, entryCount);
+  uint8_t* frame = image.at(f, siframe::kBodyBytes + 4);
+  const auto put32 = [frame](int64_t field, uint32_t v) { std::memcpy(frame + field, &v, 4); };
+  const auto put16 = [frame](int64_t field, uint16_t v) { std::memcpy(frame + field, &v, 2); };
+  std::memset(frame, 0, size_t(siframe::kBodyBytes));
+  put32(siframe::kBodyBytes, image.u32(hdr::kSiHead));
+  image.setU32(hdr::kSiHead, link);
+  put16(siframe::kEntryCount, entryCount);
 
-  const uint8_t modeFlags = ws.u8(hdr::kModeFlags);
-  const bool immediate = ws.u16(hdr::kExecFlags) & exec::kImmediate;
+  const uint8_t modeFlags = image.u8(hdr::kModeFlags);
+  const bool immediate = image.u16(hdr::kExecFlags) & exec::kImmediate;
   if ((modeFlags & mode::kSaveErrorState) || (immediate && !(modeFlags & mode::kExecuteFrame))) {
-    const uint32_t message = ws.u32(hdr::kErrorMessage);
-    ws.setU32(f + siframe::kErrorMessage, message);
+    const uint32_t message = image.u32(hdr::kErrorMessage);
+    put32(siframe::kErrorMessage, message);
     Reown(ws, message, f + siframe::kErrorMessage, obj::kOwnerHeader);
-    ws.setU32(hdr::kErrorMessage, 0);
-    ws.setU16(f + siframe::kErrorClass, ws.u16(hdr::kErrorClass) & 0x7FFF);
-    ws.setU16(f + siframe::kErrorSubcode, ws.u16(hdr::kErrorSubcode) & 0x7FFF);
-    ws.setU16(hdr::kErrorClass, 0);
-    ws.setU16(hdr::kErrorSubcode, 0);
+    image.setU32(hdr::kErrorMessage, 0);
+    put16(siframe::kErrorClass, image.u16(hdr::kErrorClass) & 0x7FFF);
+    put16(siframe::kErrorSubcode, image.u16(hdr::kErrorSubcode) & 0x7FFF);
+    image.setU16(hdr::kErrorClass, 0);
+    image.setU16(hdr::kErrorSubcode, 0);
   } else {
-    ws.setU16(f + siframe::kErrorClass, siframe::kNotSaved);
-    ws.setU16(f + siframe::kErrorSubcode, siframe::kNotSaved);
+    put16(siframe::kErrorClass, siframe::kNotSaved);
+    put16(siframe::kErrorSubcode, siframe::kNotSaved);
   }
   if (modeFlags & mode::kSaveErrorState)
-    ws.clearU8(hdr::kModeFlags, mode::kSaveErrorState);
+    image.clearU8(hdr::kModeFlags, mode::kSaveErrorState);
   else
-    ws.clearU8(hdr::kModeFlags, mode::kExecuteFrame);
+    image.clearU8(hdr::kModeFlags, mode::kExecuteFrame);
 
-  ws.setU32(f + siframe::kBinding, ws.u32(hdr::kRunningBinding));
-  ws.setU16(f + siframe::kSymbol, ws.u16(hdr::kRunningSymbol));
-  ws.setU16(f + siframe::kExecFlags, ws.u16(hdr::kExecFlags));
-  const uint32_t line = ws.u32(hdr::kCurrentLine);
-  ws.setU32(f + siframe::kLine, line);
+  put32(siframe::kBinding, image.u32(hdr::kRunningBinding));
+  put16(siframe::kSymbol, image.u16(hdr::kRunningSymbol));
+  put16(siframe::kExecFlags, image.u16(hdr::kExecFlags));
+  const uint32_t line = image.u32(hdr::kCurrentLine);
+  put32(siframe::kLine, line);
   Reown(ws, line, f + siframe::kLine, obj::kOwnerHeader);
-  ws.setU32(hdr::kCurrentLine, 0);
+  image.setU32(hdr::kCurrentLine, 0);
 
-  const uint8_t tag = ws.u8(hdr::kResultRegister);
-  const uint32_t value = ws.u32(hdr::kResultRegister + 2);
-  ws.setU8(f + siframe::kRegister, tag);
-  ws.setU8(f + siframe::kRegister + 1, ws.u8(hdr::kResultRegister + 1));
-  ws.setU32(f + siframe::kRegister + 2, value);
+  uint8_t* reg = image.at(hdr::kResultRegister, entry::kBytes);
+  const uint8_t tag = reg[0];
+  uint32_t value;
+  std::memcpy(&value, reg + 2, 4);
+  std::memcpy(frame + siframe::kRegister, reg, entry::kBytes);
   if (tag & kRegisterOwns) Reown(ws, value, f + siframe::kRegister + 2, obj::kOwnerStack);
-  for (int64_t i = 0; i < 6; ++i) ws.setU8(hdr::kResultRegister + i, 0);
+  std::memset(reg, 0, entry::kBytes);
 
-  ws.setU32(f + siframe::kStackPointer, sp);
-  ws.setU32(f + siframe::kLineNumber, ws.u32(hdr::kLineNumber));
-  ws.setU16(f + siframe::kErrorTokenCount, ws.u16(hdr::kErrorTokenCount));
-  ws.setU16(hdr::kErrorTokenCount, 0);
-  ws.setU16(f + siframe::kTokenCounter, uint16_t(ws.u32(hdr::kTokenCounter)));
+  put32(siframe::kStackPointer, sp);
+  put32(siframe::kLineNumber, image.u32(hdr::kLineNumber));
+  put16(siframe::kErrorTokenCount, image.u16(hdr::kErrorTokenCount));
+  image.setU16(hdr::kErrorTokenCount, 0);
+  put16(siframe::kTokenCounter, uint16_t(image.u32(hdr::kTokenCounter)));
   // The read position is kept relative to the line, which compaction may
   // move while the level waits.
-  uint32_t readPosition = ws.u32(hdr::kReadPosition);
+  uint32_t readPosition = image.u32(hdr::kReadPosition);
   if (line != 0) readPosition -= line;
   readPosition &= ~siframe::kReadPositionFlag;
-  if (ws.u8(hdr::kOutputFlags) & outflag::kTraced) readPosition |= siframe::kReadPositionFlag;
-  ws.clearU8(hdr::kOutputFlags, outflag::kTraced);
-  ws.setU32(f + siframe::kReadPosition, readPosition);
-  ws.setU32(f + siframe::kLevelKind, ws.u32(hdr::kLevelKind));
-  ws.setU32(f + siframe::kErrorTrap, ws.u32(hdr::kErrorTrap));
-  if (ws.u32(hdr::kErrorTrap) != 0) {
-    ws.orU16(hdr::kExecFlags, exec::kErrorsToCaller);
-    ws.setU32(hdr::kErrorTrap, 0);
+  if (image.u8(hdr::kOutputFlags) & outflag::kTraced) readPosition |= siframe::kReadPositionFlag;
+  image.clearU8(hdr::kOutputFlags, outflag::kTraced);
+  put32(siframe::kReadPosition, readPosition);
+  put32(siframe::kLevelKind, image.u32(hdr::kLevelKind));
+  const uint32_t trap = image.u32(hdr::kErrorTrap);
+  put32(siframe::kErrorTrap, trap);
+  if (trap != 0) {
+    image.orU16(hdr::kExecFlags, exec::kErrorsToCaller);
+    image.setU32(hdr::kErrorTrap, 0);
   }
   return f;
 }
 
 uint32_t PopSiFrame(Workspace& ws) {
-  const uint32_t link = ws.u32(hdr::kSiHead);
-  if (link == 0 || link == ws.size() - 4 || ws.u32(link) == 0) RaiseSystemError(ws);
+  ImageAccess image = ws;
+  const uint32_t link = image.u32(hdr::kSiHead);
+  if (link == 0 || link == image.size() - 4 || image.u32(link) == 0) RaiseSystemError(ws);
   const uint32_t f = link - uint32_t(siframe::kBodyBytes);
+  const uint8_t* frame = image.at(f, siframe::kBodyBytes + 4);
+  const auto get32 = [frame](int64_t field) {
+    uint32_t v;
+    std::memcpy(&v, frame + field, 4);
+    return v;
+  };
+  const auto get16 = [frame](int64_t field) {
+    uint16_t v;
+    std::memcpy(&v, frame + field, 2);
+    return v;
+  };
 
-  if (ws.u16(f + siframe::kErrorClass) != siframe::kNotSaved) {
+  if (get16(siframe::kErrorClass) != siframe::kNotSaved) {
     // The level's own last error gives way to the one saved with the caller.
     ReleaseErrorMessage(ws);
-    const uint32_t message = ws.u32(f + siframe::kErrorMessage);
-    ws.setU32(hdr::kErrorMessage, message);
+    const uint32_t message = get32(siframe::kErrorMessage);
+    image.setU32(hdr::kErrorMessage, message);
     Reown(ws, message, hdr::kErrorMessage, obj::kOwnerHeader);
-    ws.setU16(hdr::kErrorClass, ws.u16(f + siframe::kErrorClass));
-    ws.setU16(hdr::kErrorSubcode, ws.u16(f + siframe::kErrorSubcode));
+    image.setU16(hdr::kErrorClass, get16(siframe::kErrorClass));
+    image.setU16(hdr::kErrorSubcode, get16(siframe::kErrorSubcode));
   }
-  ws.setU32(hdr::kRunningBinding, ws.u32(f + siframe::kBinding));
-  ws.setU16(hdr::kRunningSymbol, ws.u16(f + siframe::kSymbol));
-  const uint32_t line = ws.u32(f + siframe::kLine);
-  ws.setU32(hdr::kCurrentLine, line);
+  image.setU32(hdr::kRunningBinding, get32(siframe::kBinding));
+  image.setU16(hdr::kRunningSymbol, get16(siframe::kSymbol));
+  const uint32_t line = get32(siframe::kLine);
+  image.setU32(hdr::kCurrentLine, line);
   // The level goes on within a statement: its record is found again when
   // the executor reads the statement's start marker.
   ws.statementCursor = {};
   Reown(ws, line, hdr::kCurrentLine, obj::kOwnerHeader);
 
-  const uint8_t tag = ws.u8(f + siframe::kRegister);
-  const uint32_t value = ws.u32(f + siframe::kRegister + 2);
-  ws.setU8(hdr::kResultRegister, tag);
-  ws.setU8(hdr::kResultRegister + 1, ws.u8(f + siframe::kRegister + 1));
-  ws.setU32(hdr::kResultRegister + 2, value);
+  uint8_t* reg = image.at(hdr::kResultRegister, entry::kBytes);
+  std::memcpy(reg, frame + siframe::kRegister, entry::kBytes);
+  const uint8_t tag = reg[0];
+  uint32_t value;
+  std::memcpy(&value, reg + 2, 4);
   if (tag & kRegisterOwns) Reown(ws, value, hdr::kResultRegister + 2, obj::kOwnerStack);
 
-  ws.setU32(hdr::kStackPointer, ws.u32(f + siframe::kStackPointer));
-  ws.setU32(hdr::kLineNumber, ws.u32(f + siframe::kLineNumber));
-  ws.setU32(hdr::kTokenCounter, ws.u16(f + siframe::kTokenCounter));
-  ws.setU16(hdr::kErrorTokenCount, ws.u16(f + siframe::kErrorTokenCount));
-  const uint32_t readPosition = ws.u32(f + siframe::kReadPosition);
-  ws.setU32(hdr::kReadPosition, (readPosition & ~siframe::kReadPositionFlag) + line);
-  if (readPosition & siframe::kReadPositionFlag) ws.orU8(hdr::kOutputFlags, outflag::kTraced);
-  ws.setU32(hdr::kLevelKind, ws.u32(f + siframe::kLevelKind));
-  ws.setU32(hdr::kErrorTrap, ws.u32(f + siframe::kErrorTrap));
-  const uint16_t saved = ws.u16(f + siframe::kExecFlags);
-  ws.setU16(hdr::kExecFlags, uint16_t((ws.u16(hdr::kExecFlags) & kFlagsKeptOnPop) |
-                                      (saved & ~exec::kAttentionPending)));
-  ws.setU32(hdr::kSiHead, ws.u32(link));
+  image.setU32(hdr::kStackPointer, get32(siframe::kStackPointer));
+  image.setU32(hdr::kLineNumber, get32(siframe::kLineNumber));
+  image.setU32(hdr::kTokenCounter, get16(siframe::kTokenCounter));
+  image.setU16(hdr::kErrorTokenCount, get16(siframe::kErrorTokenCount));
+  const uint32_t readPosition = get32(siframe::kReadPosition);
+  image.setU32(hdr::kReadPosition, (readPosition & ~siframe::kReadPositionFlag) + line);
+  if (readPosition & siframe::kReadPositionFlag) image.orU8(hdr::kOutputFlags, outflag::kTraced);
+  image.setU32(hdr::kLevelKind, get32(siframe::kLevelKind));
+  image.setU32(hdr::kErrorTrap, get32(siframe::kErrorTrap));
+  const uint16_t saved = get16(siframe::kExecFlags);
+  image.setU16(hdr::kExecFlags, uint16_t((image.u16(hdr::kExecFlags) & kFlagsKeptOnPop) |
+                                         (saved & ~exec::kAttentionPending)));
+  image.setU32(hdr::kSiHead, get32(siframe::kBodyBytes));
   return f;
 }
 

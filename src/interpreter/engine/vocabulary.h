@@ -52,9 +52,11 @@ struct SymbolRow {
 // (no operator, axis or selective assignment) before the arguments are
 // loaded: it reads the two argument entries in place and, for arguments it
 // serves, leaves on the stack the result the handler would make of them and
-// answers true.  Anything else it leaves untouched (false) to the handler,
-// which also raises every error.
-using PrimitiveShortWay = bool (*)(Workspace& ws, uint32_t leftEntry, uint32_t rightEntry);
+// answers state 2 (or goes on as far as the executor would, and answers the
+// state reached).  Anything else it leaves untouched (kShortWayDeclined) to
+// the handler, which also raises every error.
+using PrimitiveShortWay = int (*)(Workspace& ws, uint32_t leftEntry, uint32_t rightEntry);
+constexpr int kShortWayDeclined = -1;
 
 // The routine behind a primitive's HandlerCode; null while it is not built
 // (an empty entry: NONCE ERROR); and its short way, if it has one.

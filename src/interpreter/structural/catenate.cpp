@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "interpreter/engine/assignment.h"
 #include "interpreter/engine/call_axes.h"
 #include "interpreter/engine/descriptors.h"
 #include "interpreter/engine/dispatch.h"
@@ -19,7 +20,10 @@
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/property_word.h"
 #include "interpreter/engine/stack.h"
+#include "interpreter/engine/symbols.h"
+#include "interpreter/engine/vocabulary.h"
 #include "interpreter/engine/work_buffers.h"
+#include "interpreter/scalar/boolean_kernels.h"
 #include "interpreter/scalar/building_blocks.h"
 #include "interpreter/scalar/type_conversion.h"
 #include "interpreter/scalar/typed_loop_support.h"
@@ -287,7 +291,131 @@ bool JoinVectors(Workspace& ws, const Side& left, const Side& right) {
   return true;
 }
 
+// --- a name's value growing at its end ------------------------------------------------
+
+// The head of a simple array: its type, rank, size and element count, and
+// its shape (up to the rank the short way serves), read through one range
+// check.
+struct SimpleHead {
+  static constexpr uint32_t kMaxRank = 8;
+  uint8_t type = 0;
+  uint32_t rank = 0;
+  uint32_t size = 0;
+  uint64_t count = 1;
+  uint32_t shape[kMaxRank] = {};
+};
+
+bool IsSimpleType(uint8_t type) {
+  return type == etype::kBoolean || type == etype::kInteger || type == etype::kFloat ||
+         type == etype::kCharacter;
+}
+
+// False for an array that is not simple or has a higher rank.
+bool ReadSimpleHead(const Workspace& ws, uint32_t object, SimpleHead& head) {
+  const uint8_t* bytes = ws.at(object, obj::kShape);
+  head.type = bytes[obj::kType];
+  uint16_t rankBytes;
+  std::memcpy(&rankBytes, bytes + obj::kRankBytes, 2);
+  std::memcpy(&head.size, bytes + obj::kSize, 4);
+  head.rank = rankBytes / 4u;
+  if (!IsSimpleType(head.type) || head.rank > SimpleHead::kMaxRank) return false;
+  std::memcpy(head.shape, ws.at(int64_t(object) + obj::kShape, rankBytes), rankBytes);
+  for (uint32_t k = 0; k < head.rank; ++k) head.count *= head.shape[k];
+  return true;
+}
+
+// The simple array a right argument's entry stands for, or 0: its own object,
+// or the value of the variable it names.
+uint32_t RightArgumentOf(const Workspace& ws, uint32_t entryOffset) {
+  const StackEntry e = ReadStackEntry(ws, entryOffset);
+  if (e.tag & entry::kOwns) return e.value;
+  const uint16_t token = e.value & 0xFFFF;
+  if ((e.tag != syn::kValue && e.tag != syn::kLeftArgument) || (token & 1) ||
+      token / 2 >= symrec::kFixedRecordCount + ws.u16(hdr::kUserRecordCount) ||
+      (ws.u8(RecordOfToken(token) + symrec::kKind) & symrec::kKindMask) != symkind::kVariable)
+    return 0;
+  return ws.u32(RecordOfToken(token) + symrec::kValue);
+}
+
+// How a right argument joins a name's value along its first axis: the rows
+// and elements it adds and whether its one element fills a whole new row.
+struct Growth {
+  uint64_t rows = 0;
+  uint64_t elements = 0;
+  bool single = false;
+};
+
+// The growth of a value by a right argument when catenate along the first
+// axis would give an array of the value's type and trailing shape with more
+// rows: both nonempty, the right argument a scalar, a row, or rows of the
+// value's length.  No rows for anything else, errors included.
+Growth GrowthAlongFirstAxis(const SimpleHead& value, const SimpleHead& right) {
+  if (JoinedType(value.type, right.type) != value.type || value.rank == 0 || value.count == 0 ||
+      right.count == 0)
+    return {};
+  if (right.rank == 0) return {1, value.count / value.shape[0], true};
+  if (right.rank != value.rank && right.rank + 1 != value.rank) return {};
+  const uint32_t skip = value.rank - right.rank;  // 1: the right argument is one row
+  for (uint32_t k = 1; k < value.rank; ++k)
+    if (value.shape[k] != right.shape[k - skip]) return {};
+  return {skip == 1 ? 1 : right.shape[0], right.count, false};
+}
+
+// Zeros what lies after the last of `count` elements up to the end of the
+// data's last word: the bits after the last boolean, the bytes after the
+// last character.
+void ClearAfterCount(uint8_t* data, uint8_t type, uint64_t count) {
+  if (type == etype::kBoolean && count % 32 != 0) {
+    uint8_t* last = data + 4 * (count / 32);
+    uint32_t word;
+    std::memcpy(&word, last, 4);
+    word = KeepFirstBits(word, int64_t(count % 32));
+    std::memcpy(last, &word, 4);
+  } else if (type == etype::kCharacter && count % 4 != 0) {
+    std::memset(data + count, 0, 4 - count % 4);
+  }
+}
+
 }  // namespace
+
+int CatenateToAssignedName(Workspace& ws, uint32_t leftEntry, uint32_t rightEntry) {
+  const int64_t record = RecordReassignedFromLeftArgument(ws, leftEntry, rightEntry);
+  if (record < 0) return kShortWayDeclined;
+  const int64_t holder = record + symrec::kValue;
+  const uint32_t right = RightArgumentOf(ws, rightEntry);
+  SimpleHead value, added;
+  if (right == 0 || !ReadSimpleHead(ws, ws.u32(holder), value) || !ReadSimpleHead(ws, right, added))
+    return kShortWayDeclined;
+  // , joins along the last axis: the first only for a vector.
+  if (value.rank != 1 && !(ws.u32(hdr::kPropertyWord) & prop::kFirstAxis)) return kShortWayDeclined;
+  const Growth growth = GrowthAlongFirstAxis(value, added);
+  if (growth.rows == 0) return kShortWayDeclined;
+  const uint64_t rows = value.shape[0] + growth.rows;
+  const uint64_t total = value.count + growth.elements;
+  const uint32_t dataStart = uint32_t(obj::kShape) + 4 * value.rank;
+  const uint64_t dataBytes = ElementDataBytes(value.type, total);
+  const uint64_t newSize = (dataStart + dataBytes + 3) & ~uint64_t(3);
+  // What the general way would refuse (too long), and a value whose object is
+  // not of its exact size, go the general way.
+  if (rows > obj::kLargestExtent || total > obj::kLargestExtent || newSize > ws.size() ||
+      value.size != ((dataStart + ElementDataBytes(value.type, value.count) + 3) & ~uint64_t(3)))
+    return kShortWayDeclined;
+  PollBeforeReassignment(ws);
+  if (!ExtendHeldObject(ws, holder, uint32_t(newSize))) return kShortWayDeclined;
+  // The extension may have moved both: found again through their holders.
+  const uint32_t object = ws.u32(holder);
+  const uint32_t from = RightArgumentOf(ws, rightEntry);
+  ws.setU32(object + obj::kShape, uint32_t(rows));
+  uint8_t* data = ws.at(int64_t(object) + dataStart, int64_t(dataBytes));
+  const ElementData source{
+      ws.at(int64_t(from) + obj::kShape + 4 * added.rank,
+            int64_t(ElementDataBytes(added.type, added.count))),
+      added.type};
+  MoveRun(ElementData{data, value.type}, value.count, source, 0, growth.elements, growth.single);
+  ClearAfterCount(data, value.type, total);
+  CountReassignment(ws, record);
+  return CompleteReassignment(ws, rightEntry);
+}
 
 void Catenate(Workspace& ws, uint32_t /*leftObject*/, uint32_t /*rightObject*/,
               uint32_t functionEntry, uint32_t propertyWord) {

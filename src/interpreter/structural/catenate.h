@@ -14,4 +14,10 @@ class Workspace;
 void Catenate(Workspace& ws, uint32_t leftObject, uint32_t rightObject, uint32_t functionEntry,
               uint32_t propertyWord);
 
+// Catenate's short way: R←R,X and M←M⍪X, where the result replaces the
+// value of the name the left argument names and keeps its type and its
+// trailing shape, append X to that value where it lies (into spare room kept
+// after it, moving it only now and then) and carry out the assignment.
+int CatenateToAssignedName(Workspace& ws, uint32_t leftEntry, uint32_t rightEntry);
+
 }  // namespace zelk

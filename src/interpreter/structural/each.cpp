@@ -16,6 +16,7 @@
 #include "interpreter/engine/stack.h"
 #include "interpreter/engine/vocabulary.h"
 #include "interpreter/engine/work_buffers.h"
+#include "interpreter/structural/each_kernels.h"
 #include "interpreter/structural/reduce_internal.h"
 #include "interpreter/structural/resume_frames.h"
 
@@ -257,6 +258,46 @@ int FinishEmptyResult(Workspace& ws, uint32_t frame) {
   return xstate::kCompleteApplication;
 }
 
+// The primitive the each at `functionEntry` applies, when its call always
+// completes at once (any primitive but ⍎, with no operator or axis list of
+// the derived function around it): its entry, else a tag of 0xFF.
+StackEntry PrimitiveCalledAtOnce(Workspace& ws, uint32_t functionEntry) {
+  constexpr StackEntry kNone{0xFF, 0, 0};
+  const StackEntry function = ReadStackEntry(ws, functionEntry);
+  if (ClassOf(function.tag) != syn::kDefinedFunction || function.aux != derived::kEach) return kNone;
+  const uint32_t object = DerivedObjectOf(ws, functionEntry);
+  if (IsSelfStandingDerived(ws, object)) return kNone;
+  const StackEntry operand = ReadStackEntry(ws, object + uint32_t(derivedobj::kFirstOperand));
+  if (operand.tag != syn::kPrimitive || operand.aux != 0 ||
+      ((operand.value >> 1) & 0x7F) == symcode::kExecute)
+    return kNone;
+  return operand;
+}
+
+// The calls of a primitive operand, one per item, made here as the executor
+// would make them (a poll, the call, its completion) but without going
+// through it: each result takes its item's place above the frame, and the
+// results are assembled at the end.  The call counts the operator's token
+// as a call from a link does, so that an error shows its caret at the
+// operator.
+int CallPrimitiveOnEveryItem(Workspace& ws, uint32_t frame, StackEntry operand, bool dyadic) {
+  const uint32_t count = Get(ws, frame, resumeframe::kCount);
+  for (uint32_t done = 0; done < count; ++done) {
+    PushNextRightItem(ws, frame);
+    const uint32_t functionEntry = PushStackEntry(ws, operand);
+    if (dyadic) PushNextLeftItem(ws, frame);
+    AddToTokenCounter(ws, 1);
+    PollInterrupt(ws);
+    const int state = dyadic ? CallDyadicPrimitive(ws, 0, functionEntry)
+                             : CallMonadicPrimitive(ws, 0, functionEntry);
+    if (state != xstate::kCompleteApplication) RaiseSystemError(ws);
+    const uint32_t slot = FoldApplicationInPlace(ws);
+    MaterializeStackValue(ws, slot);
+    Set(ws, frame, resumeframe::kProgress, done + 1);
+  }
+  return FinishItemResults(ws, frame);
+}
+
 }  // namespace
 
 int StartEmptyResult(Workspace& ws, uint32_t frame, bool dyadic) {
@@ -276,7 +317,12 @@ int EachMonadic(Workspace& ws) {
   const uint32_t holder = ws.u32(kRight + desc::kHolderPointer);
   if (count == 0)
     return StartEmptyResult(ws, PushResumeFrame(ws, resumecode::kEachMonadicEmpty, 0, holder), false);
-  return NextEachCall(ws, PushResumeFrame(ws, resumecode::kEachMonadic, count, holder), false);
+  const int state = EachMonadicByKernel(ws);
+  if (state != kEachKernelDeclined) return state;
+  const StackEntry primitive = PrimitiveCalledAtOnce(ws, StackEntryOffset(ws, 1));
+  const uint32_t frame = PushResumeFrame(ws, resumecode::kEachMonadic, count, holder);
+  if (primitive.tag == syn::kPrimitive) return CallPrimitiveOnEveryItem(ws, frame, primitive, false);
+  return NextEachCall(ws, frame, false);
 }
 
 int EachDyadic(Workspace& ws) {
@@ -286,7 +332,10 @@ int EachDyadic(Workspace& ws) {
   const uint32_t holder = ws.u32(governing + desc::kHolderPointer);
   if (count == 0)
     return StartEmptyResult(ws, PushResumeFrame(ws, resumecode::kEachDyadicEmpty, 0, holder), true);
-  return NextEachCall(ws, PushResumeFrame(ws, resumecode::kEachDyadic, count, holder), true);
+  const StackEntry primitive = PrimitiveCalledAtOnce(ws, StackEntryOffset(ws, 1));
+  const uint32_t frame = PushResumeFrame(ws, resumecode::kEachDyadic, count, holder);
+  if (primitive.tag == syn::kPrimitive) return CallPrimitiveOnEveryItem(ws, frame, primitive, true);
+  return NextEachCall(ws, frame, true);
 }
 
 int EachContinue(Workspace& ws) {

@@ -8,12 +8,14 @@
 #include "interpreter/engine/dispatch.h"
 #include "interpreter/engine/element_types.h"
 #include "interpreter/engine/errors.h"
+#include "interpreter/engine/executor.h"
 #include "interpreter/engine/header.h"
 #include "interpreter/engine/heap.h"
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/single_arguments.h"
 #include "interpreter/engine/stack.h"
 #include "interpreter/engine/system_variables.h"
+#include "interpreter/engine/vocabulary.h"
 #include "interpreter/scalar/boolean_blocks.h"
 #include "interpreter/scalar/building_blocks.h"
 #include "interpreter/structural/axis.h"
@@ -162,18 +164,19 @@ void Reshape(Workspace& ws, uint32_t /*leftObject*/, uint32_t /*rightObject*/,
   FillByCycling(ws, uint64_t(count));
 }
 
-bool ReshapeSingleNumbers(Workspace& ws, uint32_t leftEntry, uint32_t rightEntry) {
+int ReshapeSingleNumbers(Workspace& ws, uint32_t leftEntry, uint32_t rightEntry) {
   const SingleNumber length = SingleNumberOf(ws, leftEntry);
-  if (length.object == 0 || length.rank > 1 || length.type == etype::kFloat) return false;
+  if (length.object == 0 || length.rank > 1 || length.type == etype::kFloat)
+    return kShortWayDeclined;
   const SingleNumber item = SingleNumberOf(ws, rightEntry);
-  if (item.object == 0) return false;
+  if (item.object == 0) return kShortWayDeclined;
   const int32_t n = ValueToInteger(ws, length.type, length.data);
-  if (n < 0) return false;
+  if (n < 0) return kShortWayDeclined;
   // The fill reads the right argument through the descriptor's holder only.
   ws.setU32(kRight + desc::kHolderPointer, item.holder);
   if (n != 1) {
     MakeVectorByCycling(ws, n, item.type);
-    return true;
+    return xstate::kCompleteApplication;
   }
   // One element: the vector the fill would make, its element copied whole
   // (a boolean's word with the bits after it clear, as the fill leaves them).
@@ -185,7 +188,7 @@ bool ReshapeSingleNumbers(Workspace& ws, uint32_t leftEntry, uint32_t rightEntry
     ws.setU32(data, ws.u32(source) & 0x80000000u);
   else
     ws.setU32(data, ws.u32(source));
-  return true;
+  return xstate::kCompleteApplication;
 }
 
 void FillByCycling(Workspace& ws, uint64_t n) {

@@ -26,7 +26,7 @@ void Reshape(Workspace& ws, uint32_t leftObject, uint32_t rightObject, uint32_t 
              uint32_t propertyWord);
 // Reshape's short way: one length (a boolean or integer scalar or
 // one-element vector) and a single simple number, read from their entries.
-bool ReshapeSingleNumbers(Workspace& ws, uint32_t leftEntry, uint32_t rightEntry);
+int ReshapeSingleNumbers(Workspace& ws, uint32_t leftEntry, uint32_t rightEntry);
 void Ravel(Workspace& ws, uint32_t leftObject, uint32_t rightObject, uint32_t functionEntry,
            uint32_t propertyWord);
 void IndexGenerator(Workspace& ws, uint32_t leftObject, uint32_t rightObject,

@@ -102,7 +102,7 @@ inline constexpr HandlerRow kHandlers[] = {
     {handler::kExpand, Expand},
     {handler::kEnlist, Enlist},
     {handler::kEnclose, Enclose},
-    {handler::kCatenate, Catenate},
+    {handler::kCatenate, Catenate, CatenateToAssignedName},
     {handler::kPartition, Partition},
     {handler::kGradeUp, GradeUp},
     {handler::kGradeDown, GradeDown},
