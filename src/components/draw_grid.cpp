@@ -17,6 +17,12 @@ const AnsiString& EmptyText() {
 TDrawGrid::TDrawGrid(TComponent* owner) : TWinControl(this, owner), CScrollBars(this), CControlDrawing(this) {
   Init();
   CreateScrollBars(0, -1, true, 0, -1, true, true);
+  // The grid is placed in its form after its bars are made, so the bars
+  // follow the grid's frame as any subpane does (a bar that stays in the
+  // frame would be left where the grid was made); ScrollImageBy keeps them
+  // in place while the grid scrolls its image.
+  if (LScrollBar* bar = GetVerticalBar()) bar->SetStaysInFrame(false);
+  if (LScrollBar* bar = GetHorizontalBar()) bar->SetStaysInFrame(false);
   SetBorderStyle(1);
 }
 

@@ -335,6 +335,8 @@ class TDrawGrid : public LTableView,
   void RefreshAroundEditCell();
   // Puts the editor, when it is shown, at its cell or out of sight.
   void KeepEditorOnCell();
+  // Scrolls the image while the bars keep their places in the frame.
+  void ScrollImageUnderBars(int32_t dh, int32_t dv, bool refresh);
   gfx::RGBColor BackgroundColor() const { return {color_red, color_green, color_blue}; }
   // The point of a head band in image coordinates: through the scroll
   // beyond the head columns (rows), fixed over them.

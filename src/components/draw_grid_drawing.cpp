@@ -223,15 +223,29 @@ void TDrawGrid::DrawCellLines(gfx::Port& port, STableCell cell, const os::Rect& 
 
 // ----- scrolling
 
+void TDrawGrid::ScrollImageUnderBars(int32_t dh, int32_t dv, bool refresh) {
+  LScrollBar* bars[] = {GetVerticalBar(), GetHorizontalBar()};
+  os::Point places[2];
+  for (int i = 0; i < 2; ++i) {
+    if (bars[i]) places[i] = bars[i]->GetFrameLocation();
+  }
+  LTableView::ScrollImageBy(dh, dv, refresh);
+  for (int i = 0; i < 2; ++i) {
+    if (!bars[i]) continue;
+    os::Point now = bars[i]->GetFrameLocation();
+    bars[i]->MoveBy(places[i].h - now.h, places[i].v - now.v, false);
+  }
+}
+
 void TDrawGrid::ScrollImageBy(int32_t dh, int32_t dv, bool refresh) {
   if (!IsEditing()) {
-    LTableView::ScrollImageBy(dh, dv, refresh);
+    ScrollImageUnderBars(dh, dv, refresh);
     UpdateScrollBars();
     return;
   }
   bool was_target = editor_->IsTarget();
   editor_->Hide();
-  LTableView::ScrollImageBy(dh, dv, refresh);
+  ScrollImageUnderBars(dh, dv, refresh);
   KeepEditorOnCell();
   if (was_target) {
     LCommander::SwitchTarget(editor_);
