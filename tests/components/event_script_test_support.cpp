@@ -65,6 +65,8 @@ constexpr NamedKey kKeys[] = {
     {"Right", os::keycode::kRightArrow}, {"Up", os::keycode::kUpArrow},
     {"Down", os::keycode::kDownArrow},  {"Home", os::keycode::kHome},
     {"End", os::keycode::kEnd},         {"F1", os::keycode::kF1},
+    {"F10", os::keycode::kF10},         {"F13", os::keycode::kF13},
+    {"Period", os::keycode::kPeriod},
 };
 
 // A drag log: the drag closures of every control.
