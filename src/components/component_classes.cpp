@@ -2,6 +2,8 @@
 #include "components/component_classes.h"
 
 #include "components/buttons.h"
+#include "components/combo_box.h"
+#include "components/edit.h"
 #include "components/component_class_ids.h"
 #include "components/label.h"
 #include "components/message_box.h"
@@ -15,6 +17,8 @@ void RegisterComponentClasses() {
   URegistrar::RegisterClass(OSType("TRAD"), [](LStream& s) -> LPane* { return new TRadioButton(s); });
   URegistrar::RegisterClass(OSType("TLAB"), [](LStream& s) -> LPane* { return new TLabel(s); });
   URegistrar::RegisterClass(OSType("TGRP"), [](LStream& s) -> LPane* { return new TGroupBox(s); });
+  URegistrar::RegisterClass(OSType("TEDT"), [](LStream& s) -> LPane* { return new TEdit(s); });
+  URegistrar::RegisterClass(OSType("TCOM"), [](LStream& s) -> LPane* { return new TComboBox(s); });
   URegistrar::RegisterClass(OSType("MBIC"), [](LStream& s) -> LPane* { return new TMessageIcon(s); });
 }
 
