@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "components/form.h"
+#include "components/menus.h"
 #include "components/message_box.h"
 #include "components/win_control.h"
 #include "platform/framework/control.h"
@@ -18,6 +19,7 @@ namespace zelk {
 
 TApplication* TApplication::application_ = nullptr;
 CommandT (*TApplication::menu_key_command)(TMainMenu* menu, const os::Event& event) = nullptr;
+bool (*TApplication::menu_bar_key)(TForm* form) = nullptr;
 
 namespace {
 
@@ -55,6 +57,7 @@ TForm* ActiveForm() {
 
 TApplication::TApplication() {
   application_ = this;
+  InstallMenuHooks();
 }
 
 TApplication::~TApplication() {
@@ -83,8 +86,15 @@ void TApplication::RedrawMenuBar() {
 }
 
 void TApplication::SetFormMenu(TMainMenu* menu) {
+  if (TForm::install_form_menu) {
+    TForm::install_form_menu(menu);
+  } else {
+    NoteMenuBarInstalled(menu);
+  }
+}
+
+void TApplication::NoteMenuBarInstalled(TMainMenu* menu) {
   current_menu_bar_ = menu;
-  if (TForm::install_form_menu) TForm::install_form_menu(menu);
   if (menu) {
     MenuBarRedrawTick = os::Ticks();
     if (MenuBarRedrawTick == 0) MenuBarRedrawTick = 1;
@@ -218,6 +228,12 @@ void TApplication::KeyPressed(const os::Event& event) {
   if (event.char_code == kFunctionKeyCharacter) {
     int32_t index = FunctionKeyIndex(event.key_code);
     if (index >= 0 && FunctionKey(index, event.modifiers)) return;
+    // F10 alone opens the active form's menu bar.
+    constexpr int32_t kF10 = 9;
+    if (index == kF10 && !(event.modifiers & (os::modifier::kShift | os::modifier::kCommand | os::modifier::kOption)) &&
+        menu_bar_key && menu_bar_key(ActiveForm())) {
+      return;
+    }
   }
   if (event.char_code == 9 && HandleTabKey(event)) return;
   os::Event translated = event;

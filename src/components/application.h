@@ -73,6 +73,11 @@ class TApplication : public LApplication, public TComponent {
   // What the menu layer supplies: the command of a Command key in a menu
   // bar (0 when no item has it).
   static CommandT (*menu_key_command)(TMainMenu* menu, const os::Event& event);
+  // ... and opening a form's menu bar from the keyboard (F10); false when
+  // the form has none.
+  static bool (*menu_bar_key)(TForm* form);
+  // The menu layer installed a bar: the redraw is deferred.
+  void NoteMenuBarInstalled(TMainMenu* menu);
 
  private:
   // Return, Enter, Escape and Command-period on the active form's buttons;
