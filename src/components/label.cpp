@@ -269,13 +269,15 @@ void TGroupBox::ListenToMessage(MessageT message, void* parameter) {
   Refresh();
 }
 
-void TGroupBox::TakeInRadio(TRadioButton* radio) {
-  bool first = GetRadios().empty();
-  AddRadio(radio);
+void TGroupBox::TakeInRadio(TRadioButton* radio) { TakeRadioIntoGroup(*this, radio); }
+
+void TakeRadioIntoGroup(LRadioGroup& group, TRadioButton* radio) {
+  bool first = group.GetRadios().empty();
+  group.AddRadio(radio);
   if (first) {
     radio->SetChecked(true);
   } else if (radio->GetChecked()) {
-    LRadioGroup::ListenToMessage(message::kRadioTurnedOn, static_cast<LControl*>(radio));
+    group.LRadioGroup::ListenToMessage(message::kRadioTurnedOn, static_cast<LControl*>(radio));
   }
 }
 
@@ -285,8 +287,7 @@ namespace {
 
 LRadioGroup* EnclosingRadioGroup(TRadioButton* radio) {
   for (LView* view = radio->GetSuperView(); view; view = view->GetSuperView()) {
-    if (auto* box = dynamic_cast<TGroupBox*>(view)) return box;
-    if (auto* form = dynamic_cast<TForm*>(view)) return form;
+    if (auto* group = dynamic_cast<LRadioGroup*>(view)) return group;
   }
   return nullptr;
 }
@@ -294,11 +295,13 @@ LRadioGroup* EnclosingRadioGroup(TRadioButton* radio) {
 }  // namespace
 
 void JoinEnclosingRadioGroup(TRadioButton* radio) {
+  // A form's own group only holds its radios; group boxes and tab sheets
+  // turn the first one on.
   LRadioGroup* group = EnclosingRadioGroup(radio);
-  if (auto* box = dynamic_cast<TGroupBox*>(group)) {
-    box->TakeInRadio(radio);
-  } else if (group) {
+  if (dynamic_cast<TForm*>(group)) {
     group->AddRadio(radio);
+  } else if (group) {
+    TakeRadioIntoGroup(*group, radio);
   }
 }
 

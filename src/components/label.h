@@ -96,5 +96,8 @@ class TGroupBox : public LView, public LRadioGroup, public TWinControl, public C
 // nearest group box above it, else its form.
 void JoinEnclosingRadioGroup(TRadioButton* radio);
 void LeaveEnclosingRadioGroup(TRadioButton* radio);
+// Takes a radio into a container's group: the first is turned on; a later
+// one that is on turns the current one off.
+void TakeRadioIntoGroup(LRadioGroup& group, TRadioButton* radio);
 
 }  // namespace zelk
