@@ -6,6 +6,7 @@
 #include "components/edit.h"
 #include "components/component_class_ids.h"
 #include "components/label.h"
+#include "components/paint_box_splitter.h"
 #include "components/message_box.h"
 #include "platform/framework/view_reader.h"
 
@@ -19,6 +20,7 @@ void RegisterComponentClasses() {
   URegistrar::RegisterClass(OSType("TGRP"), [](LStream& s) -> LPane* { return new TGroupBox(s); });
   URegistrar::RegisterClass(OSType("TEDT"), [](LStream& s) -> LPane* { return new TEdit(s); });
   URegistrar::RegisterClass(OSType("TCOM"), [](LStream& s) -> LPane* { return new TComboBox(s); });
+  URegistrar::RegisterClass(OSType("TPBX"), [](LStream& s) -> LPane* { return new TPaintBox(s); });
   URegistrar::RegisterClass(OSType("MBIC"), [](LStream& s) -> LPane* { return new TMessageIcon(s); });
 }
 
