@@ -5,6 +5,7 @@
 #include "components/combo_box.h"
 #include "components/edit.h"
 #include "components/component_class_ids.h"
+#include "components/image_pane.h"
 #include "components/label.h"
 #include "components/paint_box_splitter.h"
 #include "components/message_box.h"
@@ -21,6 +22,7 @@ void RegisterComponentClasses() {
   URegistrar::RegisterClass(OSType("TEDT"), [](LStream& s) -> LPane* { return new TEdit(s); });
   URegistrar::RegisterClass(OSType("TCOM"), [](LStream& s) -> LPane* { return new TComboBox(s); });
   URegistrar::RegisterClass(OSType("TPBX"), [](LStream& s) -> LPane* { return new TPaintBox(s); });
+  URegistrar::RegisterClass(OSType("CICN"), [](LStream& s) -> LPane* { return new TImage(s); });
   URegistrar::RegisterClass(OSType("MBIC"), [](LStream& s) -> LPane* { return new TMessageIcon(s); });
 }
 
