@@ -214,6 +214,16 @@ TFileDialogForm::TFileDialogForm(bool saving, const std::string& title, const Pa
 
 TFileDialogForm::~TFileDialogForm() = default;
 
+void TFileDialogForm::ChooseFolders() {
+  folders_only_ = true;
+  name_label_->Visible.Set(false);
+  name_->Visible.Set(false);
+  filter_label_->Visible.Set(false);
+  filter_popup_->Visible.Set(false);
+  ok_->Caption.Set(AnsiString("Choose"));
+  Refill();
+}
+
 bool TFileDialogForm::Run() {
   ShowModal();
   return !chosen_.empty();
@@ -249,7 +259,7 @@ void TFileDialogForm::Refill() {
     std::error_code kind_error;
     if (entry.is_directory(kind_error)) {
       items.push_back({name, true});
-    } else if (FilterMatches(filter_, filter_index_, name, os::FileTypeOf(entry.path().string()))) {
+    } else if (!folders_only_ && FilterMatches(filter_, filter_index_, name, os::FileTypeOf(entry.path().string()))) {
       items.push_back({name, false});
     }
   }
@@ -301,6 +311,10 @@ void TFileDialogForm::SelectName(const std::string& name, bool add) {
 }
 
 void TFileDialogForm::Opened(size_t row) {
+  if (folders_only_) {
+    GoTo((fs::path(folder_) / list_->items[row].name).string());
+    return;
+  }
   const ListedItem& item = list_->items[row];
   if (item.folder) {
     GoTo((fs::path(folder_) / item.name).string());
@@ -310,8 +324,12 @@ void TFileDialogForm::Opened(size_t row) {
 }
 
 void TFileDialogForm::Confirm() {
-  // A selected folder is entered rather than chosen.
   int32_t current = list_->Current();
+  if (folders_only_) {
+    Finish({current >= 0 ? (fs::path(folder_) / list_->items[static_cast<size_t>(current)].name).string() : folder_});
+    return;
+  }
+  // A selected folder is entered rather than chosen.
   std::vector<std::string> files;
   for (size_t i = 0; i < list_->items.size(); ++i) {
     if (!list_->selected[i]) continue;

@@ -25,6 +25,9 @@ class TFileDialogForm : public TForm {
                   const std::string& name, bool several);
   ~TFileDialogForm() override;
 
+  // Lists folders only and chooses one: the selected folder, else the one
+  // shown.
+  void ChooseFolders();
   // Runs the form modally; true when something was chosen.
   bool Run();
   const std::vector<std::string>& ChosenPaths() const { return chosen_; }
@@ -55,6 +58,7 @@ class TFileDialogForm : public TForm {
 
   bool saving_;
   bool several_;
+  bool folders_only_ = false;
   ParsedFilter filter_;
   int32_t filter_index_ = 1;
   std::string folder_;

@@ -200,4 +200,16 @@ bool TSaveDialog::Execute() {
   return true;
 }
 
+bool TFolderDialog::Execute() {
+  TFileDialogForm form(false, Title.IsEmpty() ? "Choose a Folder" : Title.ToStdString(), ParsedFilter{},
+                       StartFolder(InitialDir.ToStdString()), "", false);
+  form.ChooseFolders();
+  running_dialog = &form;
+  bool chosen = form.Run();
+  running_dialog = nullptr;
+  LastResult = chosen ? 0 : kUserCancelled;
+  FileName = AnsiString(chosen ? ColonFromPosix(form.ChosenPaths().front()).c_str() : "");
+  return chosen;
+}
+
 }  // namespace zelk

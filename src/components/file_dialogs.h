@@ -73,6 +73,15 @@ class TSaveDialog : public TCommonDialog {
   int32_t LastResult = 0;
 };
 
+// Chooses a folder: FileName is its colon path.
+class TFolderDialog : public TCommonDialog {
+ public:
+  bool Execute() override;
+  AnsiString InitialDir;
+  AnsiString FileName;
+  int32_t LastResult = 0;
+};
+
 // The dialog form running now, or null (tests drive it through this).
 TFileDialogForm* RunningFileDialog();
 

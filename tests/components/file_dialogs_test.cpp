@@ -156,6 +156,21 @@ TEST_F(FileDialogs, CancellingLeavesTheNameEmpty) {
   EXPECT_EQ(save.FileName.ToStdString(), "");
 }
 
+TEST_F(FileDialogs, ChoosingAFolder) {
+  TFolderDialog choose;
+  choose.InitialDir = AnsiString((folder_ / "Projects").c_str());
+  std::vector<std::string> listed;
+  ASSERT_TRUE(Run(choose, [&](TFileDialogForm& form) {
+    listed = form.Listed();
+    form.SelectName("sub");
+    Key(form, os::keycode::kReturn);
+  }));
+  EXPECT_EQ(listed, std::vector<std::string>{"sub/"}) << "folders only";
+  EXPECT_EQ(choose.FileName.ToStdString(), ColonFromPosix(folder_ / "Projects/sub"));
+  ASSERT_TRUE(Run(choose, [&](TFileDialogForm& form) { form.Confirm(); }));
+  EXPECT_EQ(choose.FileName.ToStdString(), ColonFromPosix(folder_ / "Projects")) << "nothing selected: the folder shown";
+}
+
 TEST_F(FileDialogs, SavingAsksBeforeReplacingAFile) {
   TSaveDialog save;
   save.FileName = AnsiString(ColonFromPosix(folder_ / "Projects/b.aws").c_str());
