@@ -141,17 +141,28 @@ std::string StartFolder(const std::string& wanted) {
 
 TFileDialogForm* RunningFileDialog() { return running_dialog; }
 
+namespace {
+
+// Runs a dialog's form as the running one; answers whether something was
+// chosen and sets the dialog's last result.
+bool RunForm(TFileDialogForm& form, int32_t& last_result) {
+  running_dialog = &form;
+  bool chosen = form.Run();
+  running_dialog = nullptr;
+  last_result = chosen ? 0 : kUserCancelled;
+  return chosen;
+}
+
+}  // namespace
+
 bool TOpenDialog::Execute() {
   files_.clear();
   ParsedFilter filter = ParseFileFilter(Filter.ToStdString());
   FilterIndex = 1;
   std::string start = StartFolder(InitialDir.IsEmpty() ? FileName.ToStdString() : InitialDir.ToStdString());
   TFileDialogForm form(false, Title.ToStdString(), filter, start, "", (Options & 1) != 0);
-  running_dialog = &form;
-  bool chosen = form.Run();
-  running_dialog = nullptr;
+  bool chosen = RunForm(form, LastResult);
   FilterIndex = form.FilterIndex();
-  LastResult = chosen ? 0 : kUserCancelled;
   if (!chosen) {
     FileName = AnsiString("");
     return false;
@@ -187,27 +198,17 @@ bool TSaveDialog::Execute() {
   if (name.size() > 255) name.resize(255);
   if (filter.patterns.size() < 2) filter.descriptions.clear();
   TFileDialogForm form(true, Title.ToStdString(), filter, StartFolder(folder), name, false);
-  running_dialog = &form;
-  bool chosen = form.Run();
-  running_dialog = nullptr;
+  bool chosen = RunForm(form, LastResult);
   FilterIndex = form.FilterIndex();
-  LastResult = chosen ? 0 : kUserCancelled;
-  if (!chosen) {
-    FileName = AnsiString("");
-    return false;
-  }
-  FileName = AnsiString(ColonFromPosix(form.ChosenPaths().front()).c_str());
-  return true;
+  FileName = AnsiString(chosen ? ColonFromPosix(form.ChosenPaths().front()).c_str() : "");
+  return chosen;
 }
 
 bool TFolderDialog::Execute() {
   TFileDialogForm form(false, Title.IsEmpty() ? "Choose a Folder" : Title.ToStdString(), ParsedFilter{},
                        StartFolder(InitialDir.ToStdString()), "", false);
   form.ChooseFolders();
-  running_dialog = &form;
-  bool chosen = form.Run();
-  running_dialog = nullptr;
-  LastResult = chosen ? 0 : kUserCancelled;
+  bool chosen = RunForm(form, LastResult);
   FileName = AnsiString(chosen ? ColonFromPosix(form.ChosenPaths().front()).c_str() : "");
   return chosen;
 }
