@@ -18,10 +18,10 @@ namespace zelk {
 TOKBottomDlg::TOKBottomDlg(TComponent* owner, int16_t view_id) : TForm(owner, view_id) {
   auto* ok = dynamic_cast<TControl*>(FindPaneByID(kOKPane));
   if (!ok) throw LException(OSType("nilP"));
-  AddChild(ok);
+  ok->SetParent(this);
   auto* cancel = dynamic_cast<TControl*>(FindPaneByID(kCancelPane));
   if (!cancel) throw LException(OSType("nilP"));
-  AddChild(cancel);
+  cancel->SetParent(this);
   DefaultButton = ok;
   CancelButton = cancel;
   CloseClicksCancel = true;
@@ -132,6 +132,7 @@ class ColourSwatches : public LPane {
 
 TColourForm::TColourForm(const std::string& title, int32_t colour)
     : colour_(colour & 0xFFFFFF), old_colour_(colour & 0xFFFFFF) {
+  slider_handler_.form = this;
   SetDescriptor(title.empty() ? "Colours" : title);
   SetClientWidth(383);
   SetClientHeight(238);
@@ -158,7 +159,7 @@ TColourForm::TColourForm(const std::string& title, int32_t colour)
     slider->Left.Set(170);
     slider->Top.Set(top);
     slider->SetName(AnsiString(kSliderNames[i]));
-    slider->OnChange.Set(this, &TColourForm::SliderMoved);
+    slider->OnChange.Set(&slider_handler_, &SliderHandler::Moved);
     sliders_[static_cast<size_t>(i)] = slider;
     auto* number = new TLabel(this);
     number->ParentControl.Set(this);

@@ -53,7 +53,14 @@ class TColourForm : public TForm {
   TTrackBar* Slider(int32_t index) const { return sliders_[static_cast<size_t>(index)]; }
 
  private:
+  // The sliders' handler: a plain object, so that the closures call into a
+  // class whose first base is TObject.
+  struct SliderHandler : TObject {
+    TColourForm* form = nullptr;
+    void Moved(TObject* sender) { form->SliderMoved(sender); }
+  };
   void SliderMoved(TObject* sender);
+  SliderHandler slider_handler_;
   void ShowColour(int32_t colour, const HSV& hsv);
   int32_t colour_ = 0;
   int32_t old_colour_ = 0;

@@ -181,6 +181,10 @@ class MenuBar : public ::testing::Test {
     Drain(app_);
   }
   void TearDown() override {
+    // Components do not own their children: the test frees what it made.
+    for (TMenuItem* item : items_) delete item;
+    delete file_;
+    delete options_;
     delete menu_;
     delete form_;
   }
