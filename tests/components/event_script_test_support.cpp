@@ -18,12 +18,15 @@
 //   begin modal ... modal        queue the input between, then run ShowModal
 //   refuse close N               the close query refuses the next N closes
 //   enable NAME 0|1 / hide NAME / show NAME
+//   hideonpress NAME             NAME's mouse-down handler hides it
 //   cursor NAME CODE / screen CODE / move NAME   cursors and the mouse
 //   expect log "A.Click ..."     the events logged since the last expect log
 //   expect focus NAME | text NAME "T" | value NAME N | visible NAME 0|1
 //   expect frame NAME L T W H | modal N | closed | open | cursor CODE
 //   snap NAME                    the window against goldens/NAME.png
+//   any other command            one that another test file registered
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "components/cursor_codes.h"
@@ -114,6 +117,11 @@ class CloseRefusals : public TObject {
   }
   int count = 0;
 };
+
+std::map<std::string, ScriptCommand>& ExtraCommands() {
+  static std::map<std::string, ScriptCommand> commands;
+  return commands;
+}
 
 class ScriptRun {
  public:
@@ -273,6 +281,8 @@ class ScriptRun {
     } else if (c == "enable") {
       if (TControl* control = Control(w[1])) control->Enabled.Set(w[2] == "1");
       Settle();
+    } else if (c == "hideonpress") {
+      log_.hide_on_press = w[1];
     } else if (c == "hide" || c == "show") {
       if (TControl* control = Control(w[1])) control->Visible.Set(c == "show");
       Settle();
@@ -300,6 +310,9 @@ class ScriptRun {
       EXPECT_TRUE(WindowMatchesGolden(*form_, w[1], 8));
     } else if (c == "expect") {
       Expect(w);
+    } else if (auto extra = ExtraCommands().find(c); extra != ExtraCommands().end()) {
+      extra->second(form_, w);
+      Settle();
     } else {
       FAIL() << "unknown command " << c;
     }
@@ -353,6 +366,8 @@ class ScriptRun {
       EXPECT_TRUE(Live() && form_->IsVisible());
     } else if (what == "cursor") {
       EXPECT_EQ(os::CurrentCursor(), &CursorForCode(std::stoi(w[2])));
+    } else if (auto extra = ExtraCommands().find("expect " + what); extra != ExtraCommands().end()) {
+      extra->second(form_, w);
     } else {
       FAIL() << "unknown expectation " << what;
     }
@@ -373,6 +388,10 @@ class ScriptRun {
 };
 
 }  // namespace
+
+void RegisterScriptCommand(const std::string& name, ScriptCommand command) {
+  ExtraCommands()[name] = std::move(command);
+}
 
 void RunEventScript(const std::string& path) {
   StartHeadlessWindows();

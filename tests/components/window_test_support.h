@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -106,19 +107,28 @@ class EventLog : public TObject {
   void DblClick(TObject* sender) { Note(sender, "DblClick"); }
   void Enter(TObject* sender) { Note(sender, "Enter"); }
   void Exit(TObject* sender) { Note(sender, "Exit"); }
-  void MouseDown(TObject* sender, int32_t, int32_t, int32_t, int32_t) { Note(sender, "MouseDown"); }
+  // Logs the press; the control named by hide_on_press hides itself.
+  void MouseDown(TObject* sender, int32_t, int32_t, int32_t, int32_t);
   void MouseUp(TObject* sender, int32_t, int32_t, int32_t, int32_t) { Note(sender, "MouseUp"); }
   // The lines since the last Take, joined by blanks.
   std::string Take();
   std::vector<std::string> lines;
+  std::string hide_on_press;
 
  private:
   void Note(TObject* sender, const char* what);
 };
 
 // Runs an event script against a form; failures are reported through
-// gtest with the script's line.  See scripts/README for the commands.
+// gtest with the script's line.  The commands are listed at the top of
+// event_script_test_support.cpp.
 void RunEventScript(const std::string& path);
+
+// A command of another test file: a script line whose first word (or
+// "expect" and its second word) is none of the runner's goes to the command
+// registered under it, with the form and the line's words.
+using ScriptCommand = std::function<void(TForm* form, const std::vector<std::string>& words)>;
+void RegisterScriptCommand(const std::string& name, ScriptCommand command);
 
 // Compares a window's content with tests/components/goldens/<name>.png
 // (exactly, or within tolerance per channel); ZELK_UPDATE_GOLDENS=1 writes
