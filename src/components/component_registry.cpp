@@ -1,12 +1,21 @@
 // The class registrations of view resources.
 #include "components/component_registry.h"
 
+#include "components/apl_rich_edit.h"
+#include "components/buttons.h"
 #include "components/colour_button.h"
+#include "components/combo_box.h"
+#include "components/edit.h"
+#include "components/image_pane.h"
+#include "components/label.h"
 #include "components/line_number_scroller.h"
 #include "components/list_box.h"
+#include "components/message_box.h"
 #include "components/multi_panel.h"
+#include "components/paint_box_splitter.h"
 #include "components/panels.h"
 #include "components/resize_handle.h"
+#include "components/scroll_bars.h"
 #include "components/speed_button.h"
 #include "components/spin_edit.h"
 #include "components/tree_view.h"
@@ -25,8 +34,8 @@ LPane* Make(LStream& stream) {
 
 // Classes not built yet have no creator: the framework's window record
 // (a form reads its own), tab group, caption, tabs, scroller, icon pane,
-// picture, printout and place holder; the simple controls; the text
-// controls and their scroller; the page footer.
+// picture, printout and place holder; the page control and its sheets
+// (made in code); the page footer.
 constexpr ComponentRegistration kRegistrations[] = {
     {OSType("wind"), "LWindow", nullptr},
     {OSType("pane"), "LPane", &Make<LPane>},
@@ -41,17 +50,17 @@ constexpr ComponentRegistration kRegistrations[] = {
     {OSType("pict"), "LPicture", nullptr},
     {OSType("prnt"), "LPrintout", nullptr},
     {OSType("plac"), "LPlaceHolder", nullptr},
-    {OSType("TLAB"), "TLabel", nullptr},
-    {OSType("TEDT"), "TEdit", nullptr},
-    {OSType("TCHK"), "TCheckBox", nullptr},
-    {OSType("TRAD"), "TRadioButton", nullptr},
-    {OSType("TCOM"), "TComboBox", nullptr},
-    {OSType("CICN"), "TImage", nullptr},
-    {OSType("TBUT"), "TButton", nullptr},
-    {OSType("TGRP"), "TGroupBox", nullptr},
+    {OSType("TLAB"), "TLabel", &Make<TLabel>},
+    {OSType("TEDT"), "TEdit", &Make<TEdit>},
+    {OSType("TCHK"), "TCheckBox", &Make<TCheckBox>},
+    {OSType("TRAD"), "TRadioButton", &Make<TRadioButton>},
+    {OSType("TCOM"), "TComboBox", &Make<TComboBox>},
+    {OSType("CICN"), "TImage", &Make<TImage>},
+    {OSType("TBUT"), "TButton", &Make<TButton>},
+    {OSType("TGRP"), "TGroupBox", &Make<TGroupBox>},
     {OSType("TBEV"), "TBevel", &Make<TBevel>},
     {OSType("PANL"), "TPanel", &Make<TPanel>},
-    {OSType("TPBX"), "TPaintBox", nullptr},
+    {OSType("TPBX"), "TPaintBox", &Make<TPaintBox>},
     {OSType("TLIS"), "TListBox", &Make<TListBox>},
     {OSType("TSPD"), "TSpeedButton", &Make<TSpeedButton>},
     {OSType("TTRE"), "TTreeView", &Make<TTreeView>},
@@ -59,12 +68,12 @@ constexpr ComponentRegistration kRegistrations[] = {
     {OSType("CMPV"), "CMultiPanelView", &Make<CMultiPanelView>},
     {OSType("TTAB"), "TTabSheet", nullptr},
     {OSType("LNUM"), "CScrollerWithLinenums", &Make<CScrollerWithLinenums>},
-    {OSType("MRIC"), "MRichEdit", nullptr},
-    {OSType("SCLV"), "CScrollerView", nullptr},
+    {OSType("MRIC"), "MRichEdit", &Make<MRichEdit>},
+    {OSType("SCLV"), "CScrollerView", &Make<CScrollerView>},
     {OSType("TCSP"), "TCSpinEdit", &Make<TCSpinEdit>},
     {OSType("TCSA"), "TCSpinEditArrows", &Make<TCSpinEditArrows>},
     {OSType("RSzH"), "CResizeHandle", &Make<CResizeHandle>},
-    {OSType("MTXT"), "MTextEdit", nullptr},
+    {OSType("MTXT"), "MTextEdit", &Make<MTextEdit>},
     {OSType("MCOL"), "MColourButton", &Make<MColourButton>},
     {OSType("FOOT"), "CFooter", nullptr},
 };
@@ -82,6 +91,9 @@ std::vector<uint32_t> RegisterComponentClasses() {
       missing.push_back(r.id);
     }
   }
+  // The message box's icon pane, which only the message box's own view
+  // resource names.
+  URegistrar::RegisterClass(OSType("MBIC"), &Make<TMessageIcon>);
   return missing;
 }
 

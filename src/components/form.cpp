@@ -695,6 +695,12 @@ void TForm::DrawSelf(gfx::Port& port) {
   FirePaint();
 }
 
+os::Rect TForm::GetAlignArea() const {
+  os::Rect area = CAligner::GetAlignArea();
+  area.top += MenuBarHeight;
+  return area;
+}
+
 bool TForm::ObeyCommand(CommandT command, void* parameter) {
   bool passes = command == 1 || command == 10 || command == 27;
   if (FormMenu && menu_obey_command) {

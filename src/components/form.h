@@ -144,6 +144,8 @@ class TForm : public TFirstClass,
   bool ObeyCommand(CommandT command, void* parameter) override;
   void FindCommandStatus(CommandT command, CommandStatus& status) override;
   bool IsModalWindow() const override { return Modal; }
+  // The aligned controls lie below the menu bar when the form shows one.
+  os::Rect GetAlignArea() const override;
 
   WriteOnlyProperty<TForm, TMainMenu*, &TForm::SetMenu> Menu{this};
   Property<TForm, int32_t, &TForm::IsCollapsed, &TForm::SetCollapsed> Collapsed{this};
@@ -171,6 +173,8 @@ class TForm : public TFirstClass,
   int32_t border_style = 2;
   uint32_t EventMask[2] = {0xFFFFFFFF, 0};
   int32_t HostWindowNumber = 0;
+  // The height of the menu bar drawn at the top of the window (0: none).
+  int32_t MenuBarHeight = 0;
 
   // What the menu layer supplies: command handling and status of a form's
   // menu, and installing a form's menu bar (null: the default one).

@@ -74,6 +74,8 @@ constexpr NamedKey kKeys[] = {
     {"Down", os::keycode::kDownArrow},  {"Home", os::keycode::kHome},
     {"End", os::keycode::kEnd},         {"F1", os::keycode::kF1},
     {"PageUp", os::keycode::kPageUp},   {"PageDown", os::keycode::kPageDown},
+    {"F10", os::keycode::kF10},         {"F13", os::keycode::kF13},
+    {"Period", os::keycode::kPeriod},
 };
 
 std::vector<ScriptProbe>& Probes() {

@@ -22,7 +22,8 @@ TEST(ThemePainterGolden, EveryPieceInOneWindow) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, EventScripts, ::testing::Values("sample_form", "tab_order", "modal_run", "double_click", "timers",
-                                                             "drag", "resize", "cursors", "press_and_release"));
+                                                             "drag", "resize", "cursors", "press_and_release",
+                                                             "simple_controls", "key_routing"));
 
 }  // namespace
 }  // namespace zelk::testing

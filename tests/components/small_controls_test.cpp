@@ -233,7 +233,7 @@ TEST(ComponentRegistry, TheTableInOrderAndWhatIsBuilt) {
     EXPECT_TRUE(URegistrar::IsRegistered(id)) << OSTypeText(id);
   }
   for (uint32_t id : missing) EXPECT_FALSE(URegistrar::IsRegistered(id)) << OSTypeText(id);
-  EXPECT_FALSE(URegistrar::IsRegistered(OSType("SCLV")));
+  EXPECT_FALSE(URegistrar::IsRegistered(OSType("FOOT")));
   EXPECT_FALSE(URegistrar::IsRegistered(OSType("sclv")));
 }
 
@@ -301,7 +301,7 @@ TEST(ComponentRegistry, ViewStreamsBuildTheRegisteredClasses) {
 
   LStreamWriter bad;
   list(bad, 5);
-  object(bad, "MRIC", [&](LStreamWriter& o) { pane_data(o, 6, 10, 10); });
+  object(bad, "FOOT", [&](LStreamWriter& o) { pane_data(o, 6, 10, 10); });
   bad.WriteU32(OSType("end."));
   LView other;
   LStream bad_stream(bad.Bytes());

@@ -22,7 +22,7 @@
 #include <iterator>
 
 #include "components/apl_rich_edit.h"
-#include "components/text_classes.h"
+#include "components/component_registry.h"
 #include "components/text_clipboard.h"
 #include "components/text_test_support.h"
 #include "components/window_test_support.h"
@@ -209,7 +209,7 @@ void StartTextWindows() {
   ResourceCompileResult result =
       CompileResourceSource(source, path, ZELK_TESTS_DIR "/components", ResourceStore::Application());
   ASSERT_TRUE(result.ok) << result.error;
-  RegisterTextEngineClasses();
+  RegisterComponentClasses();
   RegisterTextCommands();
 }
 

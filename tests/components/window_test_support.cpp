@@ -76,31 +76,6 @@ void Drain(LApplication& app) {
   app.UpdateWindows();
 }
 
-// ----- the application
-
-void TestApplication::HandleKeyEvent(const os::Event& event) {
-  if (event.kind == os::EventKind::KeyDown || event.kind == os::EventKind::AutoKey) {
-    if (HandleTabKey(event)) return;
-    TForm* form = dynamic_cast<TForm*>(LWindow::FetchWindowObject(os::Window::Front()));
-    auto* target = dynamic_cast<TComponent*>(GetTarget());
-    bool wants_return = target && target->wants_return;
-    if (form && (event.char_code == 13 || event.char_code == 3) && !wants_return && form->DefaultButton) {
-      if (auto* control = dynamic_cast<LControl*>(form->DefaultButton->GetPane())) control->FlashHotSpot(1);
-      form->DefaultButton->FireClick();
-      return;
-    }
-    if (form && event.char_code == 27) {
-      if (form->CancelButton) {
-        form->CancelButton->FireClick();
-      } else {
-        form->CancelOrClose(event);
-      }
-      return;
-    }
-  }
-  LApplication::HandleKeyEvent(event);
-}
-
 // ----- the test controls
 
 TestButton::TestButton(LStream& stream) : LControl(stream), TWinControl(stream, this) {
@@ -145,7 +120,6 @@ void TestEdit::FinishCreateSelf() {
 }
 
 bool TestEdit::HandleKeyPress(const os::Event& event) {
-  if (FireKeyPress(event)) return true;
   uint8_t c = event.char_code;
   if (c == 8) {
     if (!text.IsEmpty()) text = AnsiString(text.c_str(), static_cast<int32_t>(text.Length() - 1));

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "components/application.h"
 #include "components/form.h"
 #include "platform/framework/application.h"
 #include "platform/framework/control.h"
@@ -27,12 +28,10 @@ gfx::FontCatalog& TestWindowFonts();
 // and the test resources (once per process), and forgets queued events.
 void StartHeadlessWindows();
 
-// The tests' application: key routing of the kind the real application
-// does: Tab through the tab order, Return and Enter press the front form's
-// default button, Escape its cancel button; other keys to the target.
-class TestApplication : public LApplication {
+// The tests' application: the component library's application object
+// (its key routing), which records dropped files and the quit request.
+class TestApplication : public TApplication {
  public:
-  void HandleKeyEvent(const os::Event& event) override;
   std::vector<std::string> opened;
   bool quit_asked = false;
   void OpenDocuments(const std::vector<std::string>& files) override { opened = files; }
