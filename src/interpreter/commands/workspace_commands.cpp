@@ -137,7 +137,7 @@ bool FilePathOrRefuse(Workspace& ws, const CommandArguments& a, std::string& pat
 // Stamps the header and writes the workspace to `path`; prints the time
 // stamp (and, with `withName`, the name) unless silent.  The lock is what
 // the header holds.
-int SaveWorkspace(Workspace& ws, const std::string& path, bool withName, uint16_t flags) {
+bool ReadyImage(Workspace& ws) {
   // An immediate-execution control structure never outlasts its line; the
   // file holds the heap without holes.
   if (ws.u8(hdr::kImmediateFrame) == localentry::kControlSlot)
@@ -145,11 +145,16 @@ int SaveWorkspace(Workspace& ws, const std::string& path, bool withName, uint16_
   ForceCompaction(ws);
   // A workspace saved in the middle of a line (by execute in a running
   // function) could never be loaded: such a save is refused.
-  if (!CheckWorkspaceToSave(ws).passed()) return Refuse(ws, "not saved, ws invalid");
+  if (!CheckWorkspaceToSave(ws).passed()) return false;
   StampWorkspaceTime(ws);
   ws.setU16(hdr::kFormatNumber, kFormatNumber);
   ws.setU16(hdr::kFormatMark, kFormatMark);
   ws.setU16(hdr::kFormatVersion, kFormatVersion);
+  return true;
+}
+
+int SaveWorkspace(Workspace& ws, const std::string& path, bool withName, uint16_t flags) {
+  if (!ReadyImage(ws)) return Refuse(ws, "not saved, ws invalid");
   ws.orU8(hdr::kStatusFlags, status::kFileOperation);
   const int written = WriteWorkspaceImage(ws, path);
   ws.clearU8(hdr::kStatusFlags, status::kFileOperation);
@@ -205,6 +210,8 @@ int SaveRenamed(Workspace& ws, CommandArguments a, const Key& lock, const std::s
 }
 
 }  // namespace
+
+bool ReadyWorkspaceImage(Workspace& ws) { return ReadyImage(ws); }
 
 std::optional<std::string> ExistingUnlockedFile(Workspace& ws, const CommandArguments& a) {
   std::string path;
@@ -362,10 +369,15 @@ int ClearWithSize(Workspace& ws, const CommandArguments& a) {
   const uint64_t blockBytes = (uint64_t(a.size) & ~uint64_t(3)) + uint64_t(host::kBlockBytes);
   if (blockBytes < Workspace::kSmallestBlockBytes || blockBytes > Workspace::kLargestBlockBytes)
     return RefuseCommand(ws);
+  // The new block is had before the old one goes.
   std::unique_ptr<Workspace> resized;
   try {
-    resized = std::make_unique<Workspace>(size_t(blockBytes), ws.vocabulary());
+    resized = ws.services ? ws.services->MakeWorkspaceBlock(size_t(blockBytes), ws.vocabulary())
+                          : std::make_unique<Workspace>(size_t(blockBytes), ws.vocabulary());
   } catch (const std::exception&) {
+    resized.reset();
+  }
+  if (!resized) {
     // The workspace stays as it is, at its old size.
     PrintMessage(ws, errc::kWsFull);
     return command::kRefused;
@@ -374,6 +386,7 @@ int ClearWithSize(Workspace& ws, const CommandArguments& a) {
   ws.ExchangeMemory(*resized);
   resized.reset();
   ws.setU32(host::kWorkspaceSize, ws.size());
+  if (ws.services) ws.services->WorkspaceResized(ws.size());
   ClearWorkspace(ws);
 }
 

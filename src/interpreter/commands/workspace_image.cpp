@@ -211,16 +211,19 @@ ProbeResult ProbeWorkspaceHeader(Workspace& ws, const std::string& path,
   }
 }
 
-int WriteWorkspaceImage(Workspace& ws, const std::string& path) {
+std::array<std::span<const uint8_t>, 2> WorkspaceImagePieces(Workspace& ws) {
   const uint32_t heapTop = ws.u32(hdr::kHeapTop);
   const uint32_t stackPointer = ws.u32(hdr::kStackPointer);
   const uint32_t stackEnd = ws.u32(hdr::kWorkspaceSize);
   // The file holds the stack right after the heap: written from where each
   // lies, the workspace is never moved for the write.
-  const std::span<const uint8_t> pieces[2] = {
-      {ws.at(0, heapTop), heapTop},
-      {ws.at(stackPointer, stackEnd - stackPointer), stackEnd - stackPointer},
-  };
+  return {std::span<const uint8_t>(ws.at(0, heapTop), heapTop),
+          std::span<const uint8_t>(ws.at(stackPointer, stackEnd - stackPointer),
+                                   stackEnd - stackPointer)};
+}
+
+int WriteWorkspaceImage(Workspace& ws, const std::string& path) {
+  const auto pieces = WorkspaceImagePieces(ws);
   int32_t osError = 0;
   if (SaveWorkspaceFile(WorkspaceFilesOf(ws).calls(), path, pieces, osError) == wsfile::kDone)
     return 0;
