@@ -34,11 +34,10 @@ double APLTask::GetWorkspaceSize() { throw UnexpectedCall(); }
 int APLTask::SubmitLine(std::string_view line) {
   if (line.size() >= kInputLineBytes) return kLineRefused;
   inputLine.assign(line);
-  // A line that comes before the wait is kept for it.
-  if (waitingForInput)
-    Wake();
-  else
-    wakeUpPending = true;
+  // A line that comes before the wait is kept for it; one that comes while
+  // the task is about to wait (a step before its input) too.
+  wakeUpPending = true;
+  if (waitingForInput) Wake();
   return 0;
 }
 bool APLTask::WorkspaceHasContents() { throw UnexpectedCall(); }
@@ -73,11 +72,10 @@ int APLTask::CountTasks() { return int(frontEnd_.Tasks().size()); }
 // --- waiting and waking ----------------------------------------------------------
 
 void APLTask::WaitForWakeUp() {
-  if (wakeUpPending) {
-    wakeUpPending = false;
-    return;
-  }
-  Suspend();
+  // A resumption for anything else (the end of a posted step) is no
+  // wake-up: the task waits on.
+  while (!wakeUpPending && !sessionEndingRequested && !interruptPending) Suspend();
+  wakeUpPending = false;
 }
 
 void APLTask::Wake() {
@@ -129,6 +127,7 @@ void APLTask::SessionStartedInMainThread() {
 }
 
 void APLTask::BeforeInputInMainThread() {
+  ++inputWaits;
   if (!shell) return;
   shell->BroadcastToWindows(window_kind::kAny, session_message::kAwaitingInput);
   TAPLShellWindow* session = shell->sessionWindow;

@@ -91,8 +91,8 @@ class APLTask : public tasks::Task {
   virtual void OpenPendingWIObject() {}
 
   // --- waiting and waking ---
-  // On the task's thread: returns at once when a wake-up is pending, else
-  // suspends until Wake.
+  // On the task's thread: returns at once when a line is pending, else
+  // suspends until one comes, the session is to end or an attention.
   void WaitForWakeUp();
   // Resumes the task when it is suspended (waiting for input or for its
   // session's end); nothing otherwise.
@@ -131,6 +131,7 @@ class APLTask : public tasks::Task {
   bool wakeUpPending = false;
   bool waitingForInput = false;
   bool firstInput = true;
+  int inputWaits = 0;            // the times the task asked for a typed line
   std::string startupWorkspace;  // the workspace to load at the first input wait
   std::string inputLine;         // internal characters, shorter than kInputLineBytes
   std::string lastInputLine;     // the line the after-input step reports

@@ -61,7 +61,7 @@ void CZELK::RunOneRound() {
   }
 }
 
-int CZELK::Run() {
+bool CZELK::Start() {
   frontEnd_.runtimeMode = FindBundledWorkspace(frontEnd_.application.bundle) != 0;
   // Early rounds: a document the desktop asks to open at launch is seen
   // before start-up (only its path is kept then).
@@ -74,24 +74,36 @@ int CZELK::Run() {
     }
   }
   try {
-    try {
-      new TMainForm(frontEnd_);
-    } catch (const AbortRun&) {
-      throw;
-    } catch (const ProcessExit&) {
-      throw;
-    } catch (const std::exception& e) {
-      // The event loop below ends at once when no task was made.
-      frontEnd_.Log(std::string("start-up failed: ") + e.what());
-    } catch (...) {
-      frontEnd_.Log("start-up failed");
-    }
-    while (!frontEnd_.quitRequested && !frontEnd_.Tasks().empty()) RunOneRound();
+    new TMainForm(frontEnd_);
   } catch (const AbortRun&) {
-    // Start-up could not go on: straight to the end.
+    return false;
+  } catch (const ProcessExit&) {
+    throw;
+  } catch (const std::exception& e) {
+    // The event loop ends at once when no task was made.
+    frontEnd_.Log(std::string("start-up failed: ") + e.what());
+  } catch (...) {
+    frontEnd_.Log("start-up failed");
   }
+  return true;
+}
+
+bool CZELK::Running() const { return !frontEnd_.quitRequested && !frontEnd_.Tasks().empty(); }
+
+void CZELK::Finish() {
   StopIdling();
   Quit();
+}
+
+int CZELK::Run() {
+  if (Start()) {
+    try {
+      while (Running()) RunOneRound();
+    } catch (const AbortRun&) {
+      // Start-up could not go on: straight to the end.
+    }
+  }
+  Finish();
   return 0;
 }
 

@@ -25,6 +25,12 @@ class CZELK : public LApplication, public LPeriodical {
   // The application's run: start-up, the event loop until the last task
   // has ended (or a quit), then the quit.  Answers the exit status.
   int Run();
+  // Its parts: runtime mode, the early event rounds and the main form
+  // (false when start-up was abandoned: the abort came back); whether the
+  // loop goes on; the end.
+  bool Start();
+  bool Running() const;
+  void Finish();
 
   // The idle step: the scheduler's hand-round, then the sleep time of the
   // next event wait (3 ticks when every task waits, else 0) and the

@@ -99,7 +99,15 @@ TMainForm::TMainForm(FrontEnd& frontEnd) : TForm(nullptr, kMainFormView), frontE
   splashTimer_ = new TTimer(this);
   splashTimer_->Parent.Set(this);
   splashTimer_->OnTimer.Set(this, &TMainForm::SplashTimerFired);
-  StartUp();
+  try {
+    StartUp();
+  } catch (...) {
+    // A form whose start-up failed is no main form (and its destructor
+    // does not run).
+    if (frontEnd_.mainForm == this) frontEnd_.mainForm = nullptr;
+    delete splashTimer_;
+    throw;
+  }
 }
 
 TMainForm::~TMainForm() {
