@@ -25,6 +25,7 @@
 #include "interpreter/engine/session_glue.h"
 #include "interpreter/engine/symbols.h"
 #include "interpreter/engine/system_variables.h"
+#include "interpreter/engine/unicode_map.h"
 #include "interpreter/engine/workspace_startup.h"
 #include "interpreter/vocabulary/task_files.h"
 #include "interpreter/vocabulary/vocabulary.h"
@@ -350,7 +351,7 @@ uint8_t APLTaskLocal::PutChar(uint8_t c) {
     if (!screenOutputSuppressed) SessionControl(session_code::kNextLine);
     return c;
   }
-  if (h == kHostBackspace) {
+  if (InternalCharToUnicode(c) == kHostBackspace) {
     Flush();
     if (!screenOutputSuppressed) SessionControl(session_code::kLeft);
     return c;

@@ -101,6 +101,9 @@ class APLTaskLocal : public APLTask, public TaskServices {
 
   // --- output capture (execute to text, the quote-quad read) ---
   static constexpr size_t kCaptureStart = 10000;
+  // One byte into the capture, which doubles as it fills; a capture that
+  // cannot grow is marked failed and raises WS FULL.
+  void CaptureByte(uint8_t b);
   // Whether a capture ran out of memory (the capture then raised WS FULL).
   bool CaptureFailed() const { return captureFailed_; }
   // The most a capture may hold, for tests of its growth (0: no limit).
@@ -117,7 +120,6 @@ class APLTaskLocal : public APLTask, public TaskServices {
  private:
   // On this task's own thread: the interpreter side may act.
   bool OnOwnThread() const { return Current() == this; }
-  void CaptureByte(uint8_t b);
   bool TryAllocate(uint64_t bytes, std::unique_ptr<Workspace>& block);
   TAPLShellWindow* SessionWindow() const;
   // The start-up workspace cannot be opened: the message, then the abort
