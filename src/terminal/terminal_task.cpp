@@ -438,7 +438,8 @@ int TerminalTask::ReadEditorChar(wchar_t* out) {
   return 1;
 }
 
-bool TerminalTask::ReadEditedLine(std::string& line, bool& interrupted) {
+bool TerminalTask::ReadEditedLine(std::string& line, bool& interrupted,
+                                  std::vector<UnreadableCharacter>& unreadable) {
   interrupted = false;
   // The text already on the session line (the prompt) is the editor's prompt.
   const std::string prompt = InternalToUtf8(currentLine_);
@@ -471,6 +472,9 @@ bool TerminalTask::ReadEditedLine(std::string& line, bool& interrupted) {
     history_w(history_, &event, H_ENTER, entry.c_str());
   }
   line = CodePointsToInternal(codePoints.data(), codePoints.size());
+  std::string typed;
+  for (uint32_t codePoint : codePoints) AppendUtf8(typed, codePoint);
+  unreadable = UnreadableCharacters(typed);
   return true;
 }
 
@@ -517,10 +521,11 @@ bool TerminalTask::ReadTaskLine(std::string& line) {
   line.clear();
   if (sessionEnding_) EndOfInput();
   bool interrupted = false;
+  std::vector<UnreadableCharacter> unreadable;
   if (!options_.startupWorkspace.empty()) {
     line = StartupLoadLine();
   } else if (options_.lineEditing) {
-    if (!ReadEditedLine(line, interrupted)) EndOfInput();
+    if (!ReadEditedLine(line, interrupted, unreadable)) EndOfInput();
   } else {
     // From a terminal the prompt shows before typing and the terminal echoes;
     // piped input is read first and then shown after its prompt, so that
@@ -539,6 +544,7 @@ bool TerminalTask::ReadTaskLine(std::string& line) {
       std::fputc('\n', options_.output);
     } else {
       line = Utf8LineToInternal(bytes);
+      unreadable = UnreadableCharacters(bytes);
       if (!options_.inputIsTerminal && options_.echo) {
         FlushLine(true);
         const std::string echo = Utf8LineAsShown(bytes);
@@ -550,6 +556,7 @@ bool TerminalTask::ReadTaskLine(std::string& line) {
   // The session line is what stood on it before the typing (the prompt)
   // followed by what was typed, as on the window session: error carets and
   // ⍞ input count columns from its start.
+  for (UnreadableCharacter& u : unreadable) u.index += currentLine_.size();
   line.insert(0, currentLine_);
   line_.clear();
   currentLine_.clear();
@@ -557,7 +564,32 @@ bool TerminalTask::ReadTaskLine(std::string& line) {
   StartSessionColumn(ws_);
   if (interrupted || Interrupted()) {
     line.clear();
+    typedLine_.clear();
+    typedUnreadable_.clear();
     return false;
+  }
+  typedLine_ = line;
+  typedUnreadable_ = std::move(unreadable);
+  return true;
+}
+
+bool TerminalTask::EchoTypedLine(const uint8_t* line, uint32_t length) {
+  if (std::string_view(reinterpret_cast<const char*>(line), length) != typedLine_) return false;
+  if (capturing_ && !SystemMessageShowing(ws_)) return false;
+  if (Interrupted()) return true;
+  size_t next = 0;
+  for (uint32_t i = 0; i < length; ++i) {
+    if (next >= typedUnreadable_.size() || typedUnreadable_[next].index != i) {
+      PutChar(line[i]);
+      continue;
+    }
+    // Not a character of the session's own: written as it was shown.
+    FlushLine(true);
+    const std::string& shown = typedUnreadable_[next++].shown;
+    std::fwrite(shown.data(), 1, shown.size(), options_.output);
+    outputWaiting_ = true;
+    currentLine_ += char(line[i]);
+    KeepSessionColumn(ws_, line[i]);
   }
   return true;
 }

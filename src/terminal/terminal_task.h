@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "interpreter/engine/task_services.h"
+#include "terminal/utf8_text.h"
 
 struct editline;
 struct historyW;
@@ -66,6 +67,7 @@ class TerminalTask final : public TaskServices {
   int ReadTaskKey() override;
   std::string GetTaskCurrentLine() override { return currentLine_; }
   void SetSessionColumn(int column) override;
+  bool EchoTypedLine(const uint8_t* line, uint32_t length) override;
   void BeginOutputCapture() override;
   void EndOutputCapture() override;
   int64_t GetCapturedLength() override;
@@ -95,7 +97,9 @@ class TerminalTask final : public TaskServices {
   // CR LF, U+2028 or U+2029); false at the end of input.  Sets interrupted when an attention arrived while waiting,
   // and tooLong (with no bytes) for a line longer than kLongestInputLine.
   bool ReadPlainLine(std::string& bytes, bool& interrupted, bool& tooLong);
-  bool ReadEditedLine(std::string& line, bool& interrupted);
+  // The characters it could not read go to `unreadable`.
+  bool ReadEditedLine(std::string& line, bool& interrupted,
+                      std::vector<UnreadableCharacter>& unreadable);
   // The next input byte, -1 at the end of input, -2 when interrupted; the
   // line feed of a CR LF pair is passed over.
   int ReadInputByte();
@@ -111,6 +115,10 @@ class TerminalTask final : public TaskServices {
 
   std::string line_;         // internal codes not yet written (at most 512)
   std::string currentLine_;  // the whole current session line, written or not
+  // The session line last read (prompt included) and, for the characters of
+  // it that could not be read, their indexes in it and how they were shown.
+  std::string typedLine_;
+  std::vector<UnreadableCharacter> typedUnreadable_;
   std::vector<uint8_t> capture_;
   bool capturing_ = false;
 

@@ -32,6 +32,12 @@ void ForEachCodePoint(std::string_view bytes, Each each) {
   }
 }
 
+// An unreadable character shows as itself, unless it is a control
+// character or a line end, which show as the replacement character.
+uint32_t UnreadableAsShown(uint32_t codePoint) {
+  return IsControl(codePoint) || EndsTypedLine(codePoint) ? kReplacementCharacter : codePoint;
+}
+
 }  // namespace
 
 bool EndsTypedLine(uint32_t codePoint) {
@@ -67,13 +73,23 @@ std::string Utf8LineAsShown(std::string_view bytes) {
   out.reserve(bytes.size() * 2);
   ForEachCodePoint(bytes, [&](uint32_t codePoint) {
     const uint8_t code = TypedCharToInternal(codePoint);
-    if (code != ch::kUnreadable)
-      AppendUtf8(out, InternalCharToUnicode(code));
-    else
-      AppendUtf8(out, IsControl(codePoint) || EndsTypedLine(codePoint) ? kReplacementCharacter
-                                                                        : codePoint);
+    AppendUtf8(out, code != ch::kUnreadable ? InternalCharToUnicode(code) : UnreadableAsShown(codePoint));
   });
   return out;
+}
+
+std::vector<UnreadableCharacter> UnreadableCharacters(std::string_view bytes) {
+  std::vector<UnreadableCharacter> found;
+  size_t index = 0;
+  ForEachCodePoint(bytes, [&](uint32_t codePoint) {
+    if (TypedCharToInternal(codePoint) == ch::kUnreadable) {
+      std::string shown;
+      AppendUtf8(shown, UnreadableAsShown(codePoint));
+      found.push_back({index, std::move(shown)});
+    }
+    ++index;
+  });
+  return found;
 }
 
 }  // namespace zelk

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/host_text.h"
 
@@ -32,5 +33,13 @@ std::string CodePointsToInternal(const uint32_t* codePoints, size_t count);
 // internal code reads, an unreadable one as itself when it can be shown,
 // else as U+FFFD, so that a caret under it finds its column.
 std::string Utf8LineAsShown(std::string_view bytes);
+
+// The characters of a typed line that read as ch::kUnreadable: for each, its
+// index among the line's characters and its text as Utf8LineAsShown shows it.
+struct UnreadableCharacter {
+  size_t index;
+  std::string shown;
+};
+std::vector<UnreadableCharacter> UnreadableCharacters(std::string_view bytes);
 
 }  // namespace zelk

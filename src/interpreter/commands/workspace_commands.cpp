@@ -1,7 +1,9 @@
 // SAVE, LOAD, XLOAD, DROP, CLEAR, OFF, CONTINUE and LIB.
 #include "interpreter/commands/workspace_commands.h"
 
+#include <cerrno>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <optional>
 #include <stdexcept>
@@ -13,6 +15,7 @@
 #include "interpreter/commands/workspace_task.h"
 #include "interpreter/engine/charset.h"
 #include "interpreter/engine/defined_functions.h"
+#include "interpreter/engine/error_processing.h"
 #include "interpreter/engine/errors.h"
 #include "interpreter/engine/header.h"
 #include "interpreter/engine/heap.h"
@@ -134,29 +137,80 @@ bool FilePathOrRefuse(Workspace& ws, const CommandArguments& a, std::string& pat
   return false;
 }
 
+// A save given to execute (⍎, ⎕EA, ⎕EC) runs in the middle of a line,
+// where the workspace could never be loaded.  What it saves is a copy
+// brought to rest as an error in that execute would leave it: the execute
+// levels closed, a function that ran them suspended at its line.  The
+// active workspace goes on with the line.  Null when the copy cannot be
+// made (the error printed) or cannot rest.
+std::unique_ptr<Workspace> RestingCopy(Workspace& ws, bool& failed) {
+  std::unique_ptr<Workspace> copy;
+  try {
+    copy = std::make_unique<Workspace>(ws.blockBytes(), ws.vocabulary());
+  } catch (const std::exception&) {
+    ReportFileError(ws, ENOMEM);
+    failed = true;
+    return nullptr;
+  }
+  const uint32_t heapTop = ws.u32(hdr::kHeapTop);
+  const uint32_t stackPointer = ws.u32(hdr::kStackPointer);
+  const uint32_t stackEnd = ws.u32(hdr::kWorkspaceSize);
+  std::memcpy(copy->at(host::kStart, host::kBlockBytes), ws.at(host::kStart, host::kBlockBytes),
+              size_t(host::kBlockBytes));
+  std::memcpy(copy->at(0, heapTop), ws.at(0, heapTop), heapTop);
+  std::memcpy(copy->at(stackPointer, stackEnd - stackPointer),
+              ws.at(stackPointer, stackEnd - stackPointer), stackEnd - stackPointer);
+  try {
+    if (!StopAtRunningExecute(*copy)) return nullptr;
+  } catch (...) {
+    // Whatever the engine's exits meet in the copy refuses the save; the
+    // active workspace never saw it.
+    return nullptr;
+  }
+  return copy;
+}
+
 // Stamps the header and writes the workspace to `path`; prints the time
 // stamp (and, with `withName`, the name) unless silent.  The lock is what
 // the header holds.
-bool ReadyImage(Workspace& ws) {
-  // An immediate-execution control structure never outlasts its line; the
-  // file holds the heap without holes.
-  if (ws.u8(hdr::kImmediateFrame) == localentry::kControlSlot)
-    ReleaseFrameObject(ws, uint32_t(hdr::kImmediateFrame));
-  ForceCompaction(ws);
-  // A workspace saved in the middle of a line (by execute in a running
-  // function) could never be loaded: such a save is refused.
-  if (!CheckWorkspaceToSave(ws).passed()) return false;
-  StampWorkspaceTime(ws);
+// An immediate-execution control structure never outlasts its line; the
+// file holds the heap without holes.  False when the image could never be
+// loaded (saved in the middle of a line, at a ⎕ prompt, or while a
+// definition is open).
+bool ReadyImage(Workspace& image) {
+  if (image.u8(hdr::kImmediateFrame) == localentry::kControlSlot)
+    ReleaseFrameObject(image, uint32_t(hdr::kImmediateFrame));
+  ForceCompaction(image);
+  return CheckWorkspaceToSave(image).passed();
+}
+
+void StampFormat(Workspace& ws) {
   ws.setU16(hdr::kFormatNumber, kFormatNumber);
   ws.setU16(hdr::kFormatMark, kFormatMark);
   ws.setU16(hdr::kFormatVersion, kFormatVersion);
-  return true;
 }
 
 int SaveWorkspace(Workspace& ws, const std::string& path, bool withName, uint16_t flags) {
-  if (!ReadyImage(ws)) return Refuse(ws, "not saved, ws invalid");
+  std::unique_ptr<Workspace> copy;
+  if (ws.u16(hdr::kExecFlags) & exec::kExecuteInProgress) {
+    bool failed = false;
+    copy = RestingCopy(ws, failed);
+    if (failed) return Failed(ws);
+    if (!copy) return Refuse(ws, "not saved, ws invalid");
+  }
+  Workspace& image = copy ? *copy : ws;
+  if (!ReadyImage(image)) return Refuse(ws, "not saved, ws invalid");
+  StampWorkspaceTime(ws);
+  StampFormat(ws);
   ws.orU8(hdr::kStatusFlags, status::kFileOperation);
-  const int written = WriteWorkspaceImage(ws, path);
+  if (copy) {
+    // The copy is the active workspace as stamped.
+    constexpr int64_t kStampedFields[] = {hdr::kSaveTime, hdr::kSaveDate};
+    for (int64_t field : kStampedFields) copy->setU32(field, ws.u32(field));
+    StampFormat(*copy);
+    copy->orU8(hdr::kStatusFlags, status::kFileOperation);
+  }
+  const int written = WriteWorkspaceImage(ws, image, path);
   ws.clearU8(hdr::kStatusFlags, status::kFileOperation);
   if (written != 0) return command::kRefused;
   if (!(flags & cmdflag::kSilent)) {
@@ -211,7 +265,12 @@ int SaveRenamed(Workspace& ws, CommandArguments a, const Key& lock, const std::s
 
 }  // namespace
 
-bool ReadyWorkspaceImage(Workspace& ws) { return ReadyImage(ws); }
+bool ReadyWorkspaceImage(Workspace& ws) {
+  if (!ReadyImage(ws)) return false;
+  StampWorkspaceTime(ws);
+  StampFormat(ws);
+  return true;
+}
 
 std::optional<std::string> ExistingUnlockedFile(Workspace& ws, const CommandArguments& a) {
   std::string path;

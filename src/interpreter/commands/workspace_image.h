@@ -41,15 +41,20 @@ enum class ProbeResult {
 ProbeResult ProbeWorkspaceHeader(Workspace& ws, const std::string& path,
                                  const std::array<uint8_t, kWorkspaceKeyBytes>& key);
 
-// Writes the active workspace (stamped by the caller) to the path: the
-// image from the base up to the heap top, then the stack.  0, or 4 after
-// the I/O error has been printed; the workspace and any old file are as
-// they were after a failure.
-int WriteWorkspaceImage(Workspace& ws, const std::string& path);
+// Writes `image` (stamped by the caller), the active workspace or a copy of
+// it, to the path through the active workspace's files: the image from the
+// base up to the heap top, then the stack.  0, or 4 after the I/O error has
+// been printed; the workspace and any old file are as they were after a
+// failure.
+int WriteWorkspaceImage(Workspace& ws, const Workspace& image, const std::string& path);
+// The active workspace itself.
+inline int WriteWorkspaceImage(Workspace& ws, const std::string& path) {
+  return WriteWorkspaceImage(ws, ws, path);
+}
 
 // The bytes a workspace file holds, as they lie in the active workspace:
 // the image from the base up to the heap top, then the stack.
-std::array<std::span<const uint8_t>, 2> WorkspaceImagePieces(Workspace& ws);
+std::array<std::span<const uint8_t>, 2> WorkspaceImagePieces(const Workspace& image);
 
 // A file read, checked and converted in a workspace of its own, ready to be
 // put in place of the active one.

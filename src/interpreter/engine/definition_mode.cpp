@@ -86,12 +86,12 @@ void AdvanceFrom(Workspace& ws, uint32_t from, uint32_t increment) {
 int64_t Binding(const Workspace& ws) { return int64_t(ws.u32(hdr::kDefBinding)); }
 uint32_t FunctionObject(const Workspace& ws) { return ws.u32(Binding(ws) + symrec::kValue); }
 
-[[noreturn]] void DefnError(Workspace& ws, const uint8_t* text, int64_t position) {
-  RaiseLexicalError(ws, 0, 2, errc::kDefn, text, position);
+[[noreturn]] void DefnError(Workspace& ws, const uint8_t* text, uint32_t length, int64_t position) {
+  RaiseLexicalError(ws, 0, 2, errc::kDefn, text, length, position);
 }
 
-// A header error concerns the whole header: the report shows the line
-// whole, with the caret after it.
+// A header error concerns the whole header: the report's caret stands
+// after it.
 int64_t HeaderCaret(const uint8_t* /*text*/, uint32_t length) { return length; }
 
 bool IsSystemNameKind(uint8_t kind) {
@@ -271,7 +271,8 @@ void DeleteLine(Workspace& ws, uint32_t number) {
 // The state-indicator flags of a definition of `name`; DEFN ERROR when the
 // function is pendent (running further down the state indicator, not
 // suspended).
-uint16_t StateIndicatorFlags(Workspace& ws, uint16_t name, const uint8_t* text, int64_t caret) {
+uint16_t StateIndicatorFlags(Workspace& ws, uint16_t name, const uint8_t* text, uint32_t length,
+                             int64_t caret) {
   uint16_t flags = 0;
   if (ws.u16(hdr::kRunningSymbol) == name && !(ws.u8(hdr::kLevelKind) & kLocalisedBit))
     flags |= editflag::kRunningEdited;
@@ -284,7 +285,7 @@ uint16_t StateIndicatorFlags(Workspace& ws, uint16_t name, const uint8_t* text, 
     }
     return true;
   });
-  if (pendent && !(ws.u16(hdr::kExecFlags) & exec::kQuiet)) DefnError(ws, text, caret);
+  if (pendent && !(ws.u16(hdr::kExecFlags) & exec::kQuiet)) DefnError(ws, text, length, caret);
   return flags;
 }
 
@@ -313,14 +314,16 @@ void BindHeader(Workspace& ws, int64_t binding, uint32_t object, const FunctionH
   ws.setU16(object + fnobj::kLocalCount, h.localCount);
 }
 
-void OpenDefinition(Workspace& ws, const uint8_t* text, uint32_t length) {
-  const int64_t caret = HeaderCaret(text, length);
+// The header is the text's first `headerEnd` characters (a bracket command
+// may follow it on the line).
+void OpenDefinition(Workspace& ws, const uint8_t* text, uint32_t length, uint32_t headerEnd) {
+  const int64_t caret = HeaderCaret(text, headerEnd);
   const uint32_t typed = ws.u32(hdr::kNextLine);
   FunctionHeader h;
   if (typed == 0 || !ReadFunctionHeader(ws, typed, &h) || !HeaderNamesAllowed(ws, typed, h))
-    DefnError(ws, text, caret);
+    DefnError(ws, text, length, caret);
   const uint16_t name = h.function;
-  const uint16_t siFlags = StateIndicatorFlags(ws, name, text, caret);
+  const uint16_t siFlags = StateIndicatorFlags(ws, name, text, length, caret);
   const int64_t binding = FindGlobalBinding(ws, RecordOfName(name));
   const uint8_t kind = ws.u8(binding + symrec::kKind) & symrec::kKindMask;
   const uint16_t editor = EditorFlags(ws);
@@ -329,14 +332,14 @@ void OpenDefinition(Workspace& ws, const uint8_t* text, uint32_t length) {
                            h.localCount == 0;
     const uint32_t existing = ws.u32(binding + symrec::kValue);
     if (!nameAlone || (ws.u8(existing + line::kFlagsByte) & fnobj::kLocked))
-      DefnError(ws, text, caret);
+      DefnError(ws, text, length, caret);
     ReleasePendingLine(ws);
   } else if (kind == symkind::kUndefined) {
-    if (editor & editflag::kBracketForm) DefnError(ws, text, caret);
+    if (editor & editflag::kBracketForm) DefnError(ws, text, length, caret);
     ws.setU32(hdr::kNextLine, 0);
     BindHeader(ws, binding, typed, h);
   } else {
-    DefnError(ws, text, caret);
+    DefnError(ws, text, length, caret);
   }
   ws.setU32(hdr::kDefBinding, uint32_t(binding));
   ws.setU16(hdr::kDefSymbol, name);
@@ -353,15 +356,15 @@ void ReplaceHeader(Workspace& ws, const uint8_t* text, uint32_t length) {
   const uint32_t typed = ws.u32(hdr::kNextLine);
   FunctionHeader h;
   if (!ReadFunctionHeader(ws, typed, &h) || !HeaderNamesAllowed(ws, typed, h))
-    DefnError(ws, text, caret);
+    DefnError(ws, text, length, caret);
   const uint16_t oldName = ws.u16(hdr::kDefSymbol);
   int64_t binding = Binding(ws);
   uint16_t siFlags = 0;
   if (h.function != oldName) {
-    siFlags = StateIndicatorFlags(ws, h.function, text, caret);
+    siFlags = StateIndicatorFlags(ws, h.function, text, length, caret);
     const int64_t newBinding = FindGlobalBinding(ws, RecordOfName(h.function));
     if ((ws.u8(newBinding + symrec::kKind) & symrec::kKindMask) != symkind::kUndefined)
-      DefnError(ws, text, caret);
+      DefnError(ws, text, length, caret);
     // The old name is left without a value; its function moves on.
     const uint32_t function = ws.u32(binding + symrec::kValue);
     ws.setU32(binding + symrec::kValue, 0);
@@ -411,7 +414,7 @@ struct CommandReader {
   void SkipBlanks() {
     while (!AtEnd() && (text[pos] == ch::kBlank || text[pos] == ch::kTab)) ++pos;
   }
-  [[noreturn]] void Fail() { DefnError(ws, text, pos); }
+  [[noreturn]] void Fail() { DefnError(ws, text, length, pos); }
 
   // A line number: digits, then optionally "." and digits (four of each
   // kept); more than four integer digits or a second point is DEFN ERROR.
@@ -712,7 +715,7 @@ void ReportSiDamage(Workspace& ws) {
 
 int StoreDefinitionLine(Workspace& ws, const uint8_t* text, uint32_t length) {
   if (!InDefinitionMode(ws)) {
-    OpenDefinition(ws, text, length);
+    OpenDefinition(ws, text, length, length);
     CloseIfRequested(ws);
     return lineresult::kNothing;
   }
@@ -726,7 +729,7 @@ int StoreDefinitionLine(Workspace& ws, const uint8_t* text, uint32_t length) {
     ReplaceHeader(ws, text, length);
     SetCurrentNumber(ws, bcd::kOne);
   } else {
-    if (NumbersExhausted(ws)) DefnError(ws, text, length);
+    if (NumbersExhausted(ws)) DefnError(ws, text, length, length);
     const uint32_t number = CurrentNumber(ws);
     StoreLine(ws, number);
     AdvanceFrom(ws, number, ws.u32(hdr::kDefIncrement));
@@ -742,7 +745,7 @@ int EditorCommand(Workspace& ws, const uint8_t* text, uint32_t length, uint32_t 
 
 int ParseFunctionHeader(Workspace& ws, const uint8_t* text, uint32_t length, uint32_t start,
                         uint32_t& consumed) {
-  OpenDefinition(ws, text, start);
+  OpenDefinition(ws, text, length, start);
   if (!InDefinitionMode(ws)) {
     consumed = length;
     return editanswer::kDone;

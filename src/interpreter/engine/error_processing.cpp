@@ -178,11 +178,27 @@ void FinishError(Workspace& ws) {
   // Inside evaluated input the error is answered by asking for input again.
   if (ws.u16(hdr::kExecFlags) & exec::kNestedInput)
     throw RecoveryJump{RecoveryPoint::Execution, ProtectedExecute(ws)};
+  EnterImmediateExecution(ws);
+  EndOutputLine(ws);
+  throw RecoveryJump{RecoveryPoint::Execution, xstate::kStop};
+}
+
+void EnterImmediateExecution(Workspace& ws) {
   ws.orU16(hdr::kExecFlags, exec::kImmediate);
   ws.setU8(hdr::kStepFlags, 0);
   ws.clearU16(hdr::kExecFlags, exec::kLineExecuting);
-  EndOutputLine(ws);
-  throw RecoveryJump{RecoveryPoint::Execution, xstate::kStop};
+}
+
+void SuspendRunningLine(Workspace& ws) {
+  PopToFrameMark(ws, 0);
+  const uint32_t line = ws.u32(hdr::kCurrentLine);
+  ws.setU32(hdr::kCurrentLine, 0);
+  ReleaseObject(ws, line);
+  ws.clearU16(hdr::kExecFlags, exec::kLineStarted);
+  // A function stopped in the middle of a line keeps its point of execution
+  // as an error's, since the token counter goes on to serve the lines typed
+  // while it waits.
+  if (!Immediate(ws)) ws.setU16(hdr::kErrorTokenCount, uint16_t(ws.u32(hdr::kTokenCounter)));
 }
 
 void AbandonLine(Workspace& ws) {
@@ -220,7 +236,16 @@ bool TrapApplies(Workspace& ws) {
 // message object left for the program to read.
 [[noreturn]] void TakeTrap(Workspace& ws, uint16_t displayCode, const uint8_t* text,
                            uint32_t length) {
+  // An attention that marked the line the trapped error ends acts once the
+  // trap goes on: building the message, which holds attentions off, must
+  // not forget it, or a loop whose every pass ends in a trapped error could
+  // never be stopped.
+  const uint16_t attentions = ws.u16(host::kAttentionCount);
   BuildMessage(ws, displayCode, text, length);
+  if (attentions != 0 && ws.u16(host::kAttentionMode) != 0) {
+    ws.setU16(host::kAttentionCount, attentions);
+    ws.orU16(hdr::kExecFlags, exec::kAttentionPending);
+  }
   const uint8_t flags = ws.u8(hdr::kErrorTrapFlags);
   // Execute-alternate and execute-controlled traps are armed only by
   // execute, which finishes them itself.
@@ -241,12 +266,19 @@ bool TrapApplies(Workspace& ws) {
 
 void ProcessError(Workspace& ws, uint16_t displayCode, uint16_t raisedCode, const uint8_t* text,
                   uint32_t textLength) {
+  // An attention's INTERRUPT that no trap may take stops where no trap
+  // holds it, as any error would in a function without one.
+  const bool attention = ws.attentionTraps.raising && raisedCode == kInterruptCode;
+  const bool escapesTraps = AttentionEscapesTraps(ws);
   for (;;) {
     ws.clearU16(hdr::kExecFlags, exec::kFullPrecision | exec::kLineStarted);
     ws.clearU8(hdr::kSelectionFlags, selection::kClearedByErrors);
     ws.clearU8(hdr::kModeFlags, mode::kScratchAllocation);
-    const bool trappable = InsideExecute(ws) || !Immediate(ws);
-    if (trappable && TrapApplies(ws)) TakeTrap(ws, displayCode, text, textLength);
+    const bool trappable = (InsideExecute(ws) || !Immediate(ws)) && !escapesTraps;
+    if (trappable && TrapApplies(ws)) {
+      if (attention) NoteTrappedAttention(ws);
+      TakeTrap(ws, displayCode, text, textLength);
+    }
     if (!(ws.u16(hdr::kExecFlags) & exec::kErrorsToCaller)) break;
     // The error surfaces in the caller of a locked function or of one called
     // under a trap, as DOMAIN ERROR unless it is an interrupt.
@@ -338,12 +370,22 @@ void PushMessageMatrix(Workspace& ws, const std::vector<uint8_t>& message) {
     std::memcpy(rows + size_t(row) * width, message.data() + lines[k].start, lines[k].length);
 }
 
-void LeaveFunctionForCaller(Workspace& ws) {
+namespace {
+
+// Gives back the running function's line and what it left on the stack,
+// with the execute levels above it, before the function is left.
+void GiveBackFunctionLine(Workspace& ws) {
   LeaveExecuteLevels(ws);
   const uint32_t line = ws.u32(hdr::kCurrentLine);
   ws.setU32(hdr::kCurrentLine, 0);
   ReleaseObject(ws, line);
   PopRunningLine(ws);
+}
+
+}  // namespace
+
+void LeaveFunctionForCaller(Workspace& ws) {
+  GiveBackFunctionLine(ws);
   // Leaving gives the caller back the error state it had before the call
   // (saved when the call came from immediate execution or ⎕EC); the error
   // on its way keeps its own class and subcode.
@@ -358,12 +400,28 @@ void LeaveFunctionForCaller(Workspace& ws) {
 
 void LeaveExecuteLevels(Workspace& ws) {
   while (InsideExecute(ws)) {
-    PopToFrameMark(ws, 0);
+    // A level running a system command has no line and holds nothing above
+    // its mark, which is no statement's: there is nothing to pop.
     const uint32_t line = ws.u32(hdr::kCurrentLine);
+    if (line != 0) PopToFrameMark(ws, 0);
     ws.setU32(hdr::kCurrentLine, 0);
     ReleaseObject(ws, line);
     PopSiFrame(ws);
   }
+}
+
+bool StopAtRunningExecute(Workspace& ws) {
+  // A locked function, or one called under a trap, never stops: as for an
+  // error, it is left and its caller stops at the line that called it.
+  for (LeaveExecuteLevels(ws); ws.u16(hdr::kExecFlags) & exec::kErrorsToCaller;
+       LeaveExecuteLevels(ws)) {
+    GiveBackFunctionLine(ws);
+    ExitDefinedFunction(ws);
+  }
+  if (ws.u16(hdr::kExecFlags) & exec::kNestedInput) return false;
+  SuspendRunningLine(ws);
+  EnterImmediateExecution(ws);
+  return true;
 }
 
 }  // namespace zelk

@@ -44,4 +44,20 @@ void PushMessageMatrix(Workspace& ws, const std::vector<uint8_t>& message);
 void LeaveFunctionForCaller(Workspace& ws);
 void LeaveExecuteLevels(Workspace& ws);
 
+// The running line of the level ends where it stands, as an error not
+// trapped ends it: what it left on the stack and its line object are given
+// back and, in a function, its point of execution is kept as an error's is.
+void SuspendRunningLine(Workspace& ws);
+// The level is in immediate execution: a function there stays suspended.
+void EnterImmediateExecution(Workspace& ws);
+
+// Brings a workspace whose line runs a system command given to execute
+// (⍎, ⎕EA, ⎕EC) to rest, as an error not trapped in that execute would
+// leave it: the execute levels closed, the level that ran them stopped at
+// its line (a function suspended there, the session level at its prompt);
+// a locked function, or one called under a trap, is left for its caller.
+// For a copy that a save writes: the task's own workspace goes on running.
+// False when the level reached reads evaluated input, which is never at rest.
+bool StopAtRunningExecute(Workspace& ws);
+
 }  // namespace zelk

@@ -136,6 +136,8 @@ void RaiseInterrupt(Workspace& ws, uint16_t execFlags) {
     OutputChar(ws, outchar::kLineEnd);
     throw RecoveryJump{RecoveryPoint::Execution, ProtectedExecute(ws)};
   }
+  // The error processor asks whether the traps may take it.
+  ws.attentionTraps.raising = true;
   RaiseClassified(ws, 1, 1, errc::kInterrupt);
 }
 

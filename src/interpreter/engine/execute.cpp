@@ -326,16 +326,8 @@ int EscapeFromControlledExecute(Workspace& ws) {
 void ExecuteErrorExit(Workspace& ws) {
   EndCapture(ws);
   PopSiFrame(ws);
-  PopToFrameMark(ws, 0);
-  const uint32_t line = ws.u32(hdr::kCurrentLine);
-  ws.setU32(hdr::kCurrentLine, 0);
-  ReleaseObject(ws, line);
-  ws.clearU16(hdr::kExecFlags, exec::kLineStarted);
-  // A function that ran the execute is suspended at the execute: its point of
-  // execution is kept as an error's is, since the token counter goes on to
-  // serve the lines typed while it waits.
-  if (!(ws.u16(hdr::kExecFlags) & exec::kImmediate))
-    ws.setU16(hdr::kErrorTokenCount, uint16_t(ws.u32(hdr::kTokenCounter)));
+  // A function that ran the execute is suspended at the execute.
+  SuspendRunningLine(ws);
   FinishError(ws);
 }
 

@@ -190,6 +190,19 @@ class Workspace : public ImageAccess {
   // any line shares while the line lives.  Compaction moves it with its line.
   uint32_t selectiveStandIn = 0;
 
+  // Attentions and the traps.  A trap takes the INTERRUPT of one attention,
+  // but not that of a second one pressed while the first was still pending,
+  // nor one raised within a second of the last INTERRUPT a trap took: a trap
+  // whose handling goes back into the loop (or fails again at once) would
+  // otherwise keep the session from ever coming back to input.
+  struct AttentionTraps {
+    bool raising = false;        // an attention's INTERRUPT is on its way to the error processor
+    bool secondPending = false;  // it was raised by an attention pressed while another was pending
+    bool taken = false;          // a trap has taken an attention's INTERRUPT ...
+    uint32_t takenAt = 0;        // ... at this time: milliseconds since midnight, the task's clock
+  };
+  AttentionTraps attentionTraps;
+
   // Real addresses of the eight host-block work buffers (header 948-976 keep
   // their base-relative offsets).
   uint8_t* workBuffer(int i) { return base_ + kWorkBufferOffsets[i]; }

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstring>
 #include <ctime>
+#include <utility>
 
 #include "interpreter/engine/charset.h"
 #include "interpreter/engine/errors.h"
@@ -33,6 +34,9 @@ constexpr int32_t kDomainError = 12;
 constexpr int32_t kLogicalUnitNotFound = 88;
 
 constexpr uint64_t kMillisecondsPerDay = 86'400'000;
+// An attention's INTERRUPT this soon after the last one a trap took escapes
+// the traps.
+constexpr uint32_t kTrapEscapeMilliseconds = 1000;
 
 uint32_t Now(Workspace& ws) { return ReadClock(ws).milliseconds; }
 
@@ -80,6 +84,7 @@ int PollHostInterrupt(Workspace& ws) {
   if (writingMessage) return pending;
   ws.setU16(host::kPromptState, prompt::kNone);
   ws.setU16(host::kAttentionCount, 0);
+  ws.attentionTraps.secondPending = count > 1;
   HandleInterrupt(ws);
 }
 
@@ -90,6 +95,18 @@ void SetInterruptMode(Workspace& ws, int16_t mode) {
     ws.clearU16(hdr::kExecFlags, exec::kAttentionPending);
   }
   if (ws.services) ws.services->SetTaskInterruptClearing((uint16_t(mode) & kAttentionModeBits) != 0);
+}
+
+bool AttentionEscapesTraps(Workspace& ws) {
+  Workspace::AttentionTraps& traps = ws.attentionTraps;
+  const bool second = std::exchange(traps.secondPending, false);
+  if (!std::exchange(traps.raising, false)) return false;
+  return second || (traps.taken && MillisecondsSince(ws, traps.takenAt) < kTrapEscapeMilliseconds);
+}
+
+void NoteTrappedAttention(Workspace& ws) {
+  ws.attentionTraps.taken = true;
+  ws.attentionTraps.takenAt = Now(ws);
 }
 
 // --- output -----------------------------------------------------------------------
@@ -158,6 +175,9 @@ int ReadSessionLine(Workspace& ws, std::string& line) {
         state->BeforeSessionInput();
   }
   ws.clearU16(hdr::kExecFlags, exec::kAttentionPending);
+  // Marks of an attention that raised nothing (none was running) go too.
+  ws.attentionTraps.raising = false;
+  ws.attentionTraps.secondPending = false;
   ws.setU32(host::kInputWaitStart, Now(ws));
   if (ws.u16(host::kPromptState) == prompt::kPlaceCursor) {
     const uint32_t column = ws.u32(host::kPromptColumn);

@@ -39,6 +39,14 @@ int PollHostInterrupt(Workspace& ws);
 // pending one.  The task is told whether polling clears its flag.
 void SetInterruptMode(Workspace& ws, int16_t mode);
 
+// Whether the INTERRUPT an attention raises now is beyond the traps: it was
+// raised by a second attention pressed while the first was still pending,
+// or within a second of the last INTERRUPT a trap took.  Asked once per
+// INTERRUPT: the marks the poll left for it are cleared.
+bool AttentionEscapesTraps(Workspace& ws);
+// A trap has taken an attention's INTERRUPT: when is kept.
+void NoteTrappedAttention(Workspace& ws);
+
 // --- output -------------------------------------------------------------------
 
 // The host sink: polls, then one character to the session.  0 is dropped, and

@@ -47,6 +47,12 @@ class TaskServices {
   // Moves the cursor to that column of the current line, adding blanks; what
   // stood from that column on is typed over.
   virtual void SetSessionColumn(int /*column*/) {}
+  // Writes the line last read again, as the session showed it when it was
+  // typed (the characters the task could not read in their places), for the
+  // report of an error found in it, and answers true.  False when `line` (in
+  // internal characters) is not that line or the task kept no copy: the
+  // caller then writes the line's characters itself.
+  virtual bool EchoTypedLine(const uint8_t* /*line*/, uint32_t /*length*/) { return false; }
 
   // --- output capture -------------------------------------------------------
   virtual void BeginOutputCapture() {}

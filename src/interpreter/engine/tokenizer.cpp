@@ -19,6 +19,7 @@
 #include "interpreter/engine/recovery.h"
 #include "interpreter/engine/session_output.h"
 #include "interpreter/engine/symbols.h"
+#include "interpreter/engine/task_services.h"
 #include "interpreter/engine/vocabulary.h"
 
 namespace zelk {
@@ -74,24 +75,46 @@ void RecordError(Workspace& ws, const LexicalError& e) {
 }
 
 // Steps 3 to 6 of a lexical error, once the line is given back: the message,
-// the caret line, the editor flags and the jump.
-[[noreturn]] void ReportAndLeave(Workspace& ws, const uint8_t* text, int64_t position) {
+// the whole line again with the caret under the place at fault on the line
+// below, the editor flags and the jump.  Inside execute the report reads as
+// that of any other error there: the message after the execute symbol, the
+// executed text after the six-blank prompt.
+[[noreturn]] void ReportAndLeave(Workspace& ws, const uint8_t* text, uint32_t length,
+                                 int64_t position) {
   const uint16_t flags = ws.u16(hdr::kExecFlags);
   const bool trapped = ws.u32(hdr::kErrorTrap) != 0;
+  const bool inExecute = (flags & exec::kExecuteInProgress) != 0;
   const bool quietContext = (flags & (tokflag::kFixingText | exec::kFormattingCapture)) != 0;
   if (!trapped && (!quietContext || (flags & exec::kQuiet) != 0)) {
     EndOutputLine(ws);
+    if (inExecute) {
+      OutputChar(ws, ch::kExecute);
+      OutputChar(ws, ch::kBlank);
+    }
     const std::string_view message = ErrorMessageText(ws.u16(hdr::kErrorCode) / 4);
     OutputChars(ws, reinterpret_cast<const uint8_t*>(message.data()), uint32_t(message.size()));
     OutputChar(ws, ch::kNewline);
   }
-  constexpr uint16_t kSilencingFlags = 0x0100 | 0x0200 | 0x0400 | 0x0800 | 0x1000;
+  constexpr uint16_t kSilencingFlags =
+      exec::kQuiet | exec::kCaptureOverflow | tokflag::kFixingText | exec::kFormattingCapture;
   if (position > 0 && (flags & kSilencingFlags) == 0 && !trapped) {
     ws.orU16(hdr::kExecFlags, exec::kMessageShown);
-    OutputChars(ws, text, uint32_t(position));
-    OutputChar(ws, ch::kLineFeed);
+    // The line is not folded at the print width, so that the caret finds
+    // its column.
+    const bool folding = !(ws.u8(hdr::kOutputFlags) & outflag::kNoWrap);
+    ws.orU8(hdr::kOutputFlags, outflag::kNoWrap);
+    // A typed line holds its prompt; an executed text is shown after one.
+    if (inExecute) PrintPrompt(ws);
+    const int64_t caretColumn = ws.u16(hdr::kOutputColumn) + position;
+    // The task shows a typed line as it was typed, with the characters it
+    // could not read in their places.
+    if (inExecute || !(ws.services && ws.services->EchoTypedLine(text, length)))
+      OutputChars(ws, text, length);
+    OutputChar(ws, ch::kNewline);
+    for (int64_t i = 0; i < caretColumn; ++i) OutputChar(ws, ch::kBlank);
     OutputChar(ws, ch::kCaret);
     OutputChar(ws, ch::kNewline);
+    if (folding) ws.clearU8(hdr::kOutputFlags, outflag::kNoWrap);
     ws.clearU16(hdr::kExecFlags, exec::kMessageShown);
   }
   if (flags & exec::kDefinitionMode)
@@ -169,7 +192,7 @@ class LineTokenizer {
     CloseLineObject();
   }
   ReleasePendingLine(ws_);
-  ReportAndLeave(ws_, text_.data(), position);
+  ReportAndLeave(ws_, text_.data(), length_, position);
 }
 
 // At least 50 bytes must stay free between the tokens and the name objects.
@@ -398,9 +421,9 @@ void LineTokenizer::ScanName(uint32_t start, uint8_t firstOverride) {
   const uint32_t nameLength = end - start;
   if (nameLength > uint32_t(symrec::kMaxNameLength)) {
     // Names are significant to 30 characters; a longer one would silently
-    // share a symbol with another, so it is refused.
-    pos_ = start + symrec::kMaxNameLength + 1;
-    Fail(kSystemLimit, pos_);
+    // share a symbol with another, so it is refused, the caret under its
+    // first character beyond them.
+    Fail(kSystemLimit, start + symrec::kMaxNameLength);
   }
   ws_.setU32(symhdr::kNameBuffer, 0);
   std::memcpy(ws_.at(symhdr::kNameBuffer, nameLength), text_.data() + start, nameLength);
@@ -709,10 +732,10 @@ uint32_t ReadCountBackward(const Workspace& ws, int64_t& cursor) {
 }
 
 void RaiseLexicalError(Workspace& ws, uint16_t errorClass, uint16_t subcode, uint16_t code,
-                       const uint8_t* text, int64_t position) {
+                       const uint8_t* text, uint32_t length, int64_t position) {
   RecordError(ws, LexicalError{errorClass, subcode, code});
   ReleasePendingLine(ws);
-  ReportAndLeave(ws, text, text == nullptr ? -1 : position);
+  ReportAndLeave(ws, text, text == nullptr ? 0 : length, text == nullptr ? -1 : position);
 }
 
 }  // namespace zelk

@@ -74,9 +74,10 @@ uint32_t ReadCountBackward(const Workspace& ws, int64_t& cursor);
 
 // Reports a lexical error found outside a line being built (the del editor,
 // )GROUP): records the error, prints the message and, when `position` is
-// not negative, the text up to it with a caret below; then leaves for the
-// reading recovery point.
+// above 0, the text of `length` characters with a caret below the character
+// at `position`; then leaves for the reading recovery point.
 [[noreturn]] void RaiseLexicalError(Workspace& ws, uint16_t errorClass, uint16_t subcode,
-                                    uint16_t code, const uint8_t* text, int64_t position);
+                                    uint16_t code, const uint8_t* text, uint32_t length,
+                                    int64_t position);
 
 }  // namespace zelk

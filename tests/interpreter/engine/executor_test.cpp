@@ -319,13 +319,15 @@ TEST(Attention, AnInterruptAtALineEndKeepsTheLineEnd) {
   EXPECT_EQ(shown.rfind("      1 2 3 ⋄ 4\n1 2 3\nINTERRUPT\n", 0), 0u) << shown;
 }
 
-// Reports an attention at each of the first two polls made where the running
-// function's line has left nothing on the stack: before a line is fetched,
-// and when a branch restarts the line it is on.  The second is taken there.
+// Reports an attention at each of the first two (or `toSend`) polls made
+// where the running function's line has left nothing on the stack: before a
+// line is fetched, and when a branch restarts the line it is on.  The second
+// is taken there.
 struct AttentionsAtLineBoundaries : test::ScriptedSession {
   int sent = 0;
+  int toSend = 2;
   int PollInterpreter() override {
-    if (sent < 2 && ws && FunctionFramesExist(*ws) && ws->u32(hdr::kStackPointer) == LevelStackBase(*ws)) {
+    if (sent < toSend && ws && FunctionFramesExist(*ws) && ws->u32(hdr::kStackPointer) == LevelStackBase(*ws)) {
       ++sent;
       return 1;
     }
@@ -392,17 +394,22 @@ TEST(Attention, AnInterruptKeepsItsClassInTheCallerItSurfacesIn) {
   // A locked function, or one called under ⎕EC, is left when interrupted;
   // leaving gives the caller back its error state of before the call, but
   // the interrupt keeps its own class and subcode (1 1).
+  // ⎕EC takes a single attention (a second one pressed while the first
+  // waits for its line to end would be beyond its trap).
   const struct {
     std::vector<std::string> lines;
+    int attentions;
     const char* shown;
   } cases[] = {
-      {{"1 ⎕FX 'L' '→1'", "1÷0", "L", "⎕ET"}, "      ⎕ET\n1 1\n"},
-      {{"⎕FX 'U' '→1'", "1÷0", "R←⎕EC 'U'", "2⊃R", "⎕ET"}, "      2⊃R\n1 1\n      ⎕ET\n5 4\n"},
+      {{"1 ⎕FX 'L' '→1'", "1÷0", "L", "⎕ET"}, 2, "      ⎕ET\n1 1\n"},
+      {{"⎕FX 'U' 'L:X←1' '→L'", "1÷0", "R←⎕EC 'U'", "2⊃R", "⎕ET"}, 1,
+       "      2⊃R\n1 1\n      ⎕ET\n5 4\n"},
   };
   for (const auto& c : cases) {
     AttentionsAtLineBoundaries s;
+    s.toSend = c.attentions;
     const std::string shown = test::RunScriptedSession(c.lines, &s);
-    EXPECT_EQ(s.sent, 2) << shown;
+    EXPECT_EQ(s.sent, c.attentions) << shown;
     const std::string tail = std::string(c.shown) + "      ";
     ASSERT_GE(shown.size(), tail.size()) << shown;
     EXPECT_EQ(shown.substr(shown.size() - tail.size()), tail) << shown;

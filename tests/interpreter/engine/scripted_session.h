@@ -5,6 +5,7 @@
 
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,19 @@ class ScriptedSession : public TaskServices {
   // When above 0: every poll whose count is a multiple of it reports an
   // attention, a bound on lines that may run without end.
   long attentionEvery = 0;
+  // When set, an attention reported at one of `attentionPolls` is not lost
+  // at a poll made while attentions are held off: it waits, as the terminal
+  // keeps a key press, until a poll that clears it.
+  bool pressesWait = false;
+  bool clearing = false;
+  bool waiting = false;
+  // When above 0: the session ends at this poll, a bound on lines that would
+  // otherwise never end.
+  long pollLimit = 0;
+  // When set: the task's clock, which starts at this reading and moves on by
+  // `clockStepPerPoll` milliseconds at every poll (0: it stands still).
+  std::optional<ClockReading> clock;
+  uint32_t clockStepPerPoll = 0;
 
   Workspace* ws = nullptr;  // the task's workspace, whose output column it keeps
 
@@ -58,6 +72,22 @@ class ScriptedSession : public TaskServices {
   }
   int PollInterpreter() override {
     ++polls;
+    if (pollLimit > 0 && polls >= pollLimit) throw EndSession{};
+    const int pressed = Pressed();
+    if (!pressesWait) return pressed;
+    // As the terminal keeps it: an attention stays pending until a poll made
+    // while polling clears it.
+    waiting = waiting || pressed != 0;
+    if (!waiting) return 0;
+    if (clearing) waiting = false;
+    return 1;
+  }
+  void SetTaskInterruptClearing(bool clear) override {
+    clearing = clear;
+    if (!clear) waiting = false;
+  }
+  // The attention of this poll, as the settings above choose it.
+  int Pressed() {
     for (long at : attentionPolls)
       if (at == polls) return 1;
     if (attentionEvery > 0 && polls % attentionEvery == 0) return 1;
@@ -67,6 +97,13 @@ class ScriptedSession : public TaskServices {
       return 1;
     }
     return 0;
+  }
+  bool ReadFixedClock(ClockReading& reading) override {
+    if (!clock) return false;
+    reading = *clock;
+    reading.milliseconds += uint32_t(uint64_t(polls) * clockStepPerPoll % 86'400'000);
+    reading.milliseconds %= 86'400'000;
+    return true;
   }
   void ResetHostServices() override { ++clears; }
   int SetFunctionKey(int32_t key, const uint8_t* image, uint32_t bytes) override {

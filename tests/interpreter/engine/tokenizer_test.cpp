@@ -41,6 +41,12 @@ std::string Internal(std::string_view utf8) {
   return out;
 }
 
+// The caret lines of a lexical error: the whole line, then the caret under
+// the character at `column`, each ended (internal characters).
+std::string CaretLines(const std::string& line, size_t column) {
+  return line + "\r" + std::string(column, char(ch::kBlank)) + char(ch::kCaret) + "\r";
+}
+
 using Bytes = std::vector<uint8_t>;
 
 struct Tokenized {
@@ -240,22 +246,23 @@ TEST(Tokenizer, SymbolTableFullIsALexicalError) {
   const Tokenized t = Tokenize(*ws, "1+ZQ");
   EXPECT_EQ(t.errorCode, errc::kSymbolTableFull);
   EXPECT_EQ(ws->u32(hdr::kNextLine), 0u);
-  EXPECT_EQ(task.written, std::string("symbol table full\r") + Internal("1+ZQ") + "\n)\r");
+  EXPECT_EQ(task.written, std::string("symbol table full\r") + CaretLines(Internal("1+ZQ"), 4));
 }
 
-// Every lexical error: the message, then the text up to the error position,
-// a line feed, the caret and a line end.
+// Every lexical error: the message, then the whole line and the caret under
+// the error position on the line below.
 TEST(Tokenizer, LexicalErrorsWithTheirCarets) {
   const std::string longName(31, 'N');
   struct Row {
     const char* name;
     std::string line;
     uint16_t code;
-    std::string shownUpTo;  // empty: no caret line
+    std::string caretAfter;  // the text before the caret; empty: no caret line
   } rows[] = {
       {"del after tokens", "      X←1 ⍫ 2", errc::kDefn, "      X←1 ⍫"},
       {"del with text after a closing del", "∇ A ∇ B", errc::kDefn, "∇ A ∇"},
-      {"name longer than 30", "A←" + longName + "+1", errc::kSystemLimit, "A←" + longName},
+      {"name longer than 30: under its 31st character", "A←" + longName + "+1",
+       errc::kSystemLimit, "A←" + longName.substr(1)},
       {"number beyond the double range", "1 2 1E309 4", errc::kDomain, "1 2 1E309"},
       {"negative overflow", "¯1E400", errc::kDomain, "¯1E400"},
   };
@@ -267,7 +274,7 @@ TEST(Tokenizer, LexicalErrorsWithTheirCarets) {
     EXPECT_EQ(ws->u32(hdr::kNextLine), 0u) << r.name;
     std::string expected(ErrorMessageText(r.code / 4));
     expected += '\r';
-    if (!r.shownUpTo.empty()) expected += Internal(r.shownUpTo) + "\n)\r";
+    if (!r.caretAfter.empty()) expected += CaretLines(Internal(r.line), Internal(r.caretAfter).size());
     EXPECT_EQ(task.written, expected) << r.name;
     // Every reference the line took is given back.
     for (int i = 0; i < 1026; ++i)
@@ -304,7 +311,7 @@ TEST(Tokenizer, AnUnreadableCharacterRefusesTheWholeLineWithTheCaretUnderIt) {
     EXPECT_EQ(ws->u32(hdr::kNextLine), 0u) << r.name;
     std::string expected(ErrorMessageText(errc::kSyntax / 4));
     expected += '\r';
-    if (!r.before.empty()) expected += Internal(r.before) + "\n)\r";
+    if (!r.before.empty()) expected += CaretLines(text, Internal(r.before).size());
     EXPECT_EQ(task.written, expected) << r.name;
     for (int i = 0; i < 1026; ++i)
       EXPECT_EQ(ws->u16(hdr::kUserRecords + 16 * i + symrec::kReferences), 0) << r.name;
@@ -486,7 +493,7 @@ TEST(Tokenizer, WsFullShowsWhereTheRoomRanOut) {
   EXPECT_EQ(Tokenize(*ws, "1+2+3+4+5+6+7+8").errorCode, errc::kWsFull);
   // 21 bytes of header and marker, the constant 1 and the +: the number 2
   // needs its 8 bytes and 50 more, which the 80 do not leave.
-  EXPECT_EQ(task.written, "ws full\r" + Internal("1+2") + "\n)\r");
+  EXPECT_EQ(task.written, "ws full\r" + CaretLines(Internal("1+2+3+4+5+6+7+8"), 3));
 
   // Strings and comments whose data fits but whose count would not: the
   // line given back must not hold their data without the count.
