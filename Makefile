@@ -22,8 +22,18 @@ $(BUILD_DIR)/CMakeCache.txt: | deps
 build: deps $(BUILD_DIR)/CMakeCache.txt
 	cmake --build $(BUILD_DIR) -j $(JOBS) -- -l $(MAXLOAD)
 
+# On a desktop (a display is set) the window application, otherwise the
+# terminal front end; `make run-terminal` and `make run-window` choose.
+# ARGS passes arguments, e.g. make run ARGS=MYWS.
 run: build
-	./$(BUILD_DIR)/zelk
+	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then exec ./$(BUILD_DIR)/zelk-window $(ARGS); \
+	 else exec ./$(BUILD_DIR)/zelk $(ARGS); fi
+
+run-terminal: build
+	./$(BUILD_DIR)/zelk $(ARGS)
+
+run-window: build
+	./$(BUILD_DIR)/zelk-window $(ARGS)
 
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
