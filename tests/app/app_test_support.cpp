@@ -21,7 +21,7 @@ AppHarness::AppHarness() {
   frontEnd.application = ApplicationFilesOf(ZELK_WINDOW_BINARY);
   frontEnd.messageBox = [this](const std::string& text, const std::string& caption, int) {
     boxes.push_back(caption + ": " + text);
-    return 1;
+    return boxAnswer;
   };
   frontEnd.exitProcess = [this](int status) {
     exited = true;

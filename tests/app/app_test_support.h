@@ -27,6 +27,7 @@ class AppHarness {
   FrontEnd frontEnd;
   std::unique_ptr<CZELK> app;
   std::vector<std::string> boxes;  // "caption: text" of every message box
+  int boxAnswer = 1;               // what every message box answers (1: OK)
   std::vector<std::string> logs;
   int exitStatus = 0;              // the status of an end of the process
   bool exited = false;

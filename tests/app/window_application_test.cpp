@@ -8,6 +8,8 @@
 
 #include "app/apl_shell.h"
 #include "app/apl_task_local.h"
+#include "app/application.h"
+#include "app/front_end.h"
 #include "app/app_test_support.h"
 #include "app/main_form.h"
 #include "app/shell_window.h"
@@ -110,6 +112,91 @@ TEST(WindowApplication, ClearWithASizeTellsTheNewSize) {
   auto* task = static_cast<APLTaskLocal*>(h.frontEnd.FirstShell()->task);
   EXPECT_EQ(task->GetWorkspaceSize(), 204800.0);
   EXPECT_EQ(task->GetWorkspace()->size(), 204800u);
+}
+
+// --- quitting --------------------------------------------------------------------------
+
+constexpr char kUnsavedQuestion[] = "ZELK Warning: Any unsaved changes will be lost. Exit anyway?";
+
+TEST(WindowApplication, QuitAsksFirstWhenAWorkspaceHasContents) {
+  AppHarness h;
+  h.frontEnd.settingLines = {"*safety: True"};
+  ASSERT_TRUE(h.Start());
+  ASSERT_TRUE(h.TypeLine("KEEP←42"));
+  // Cancel: the session goes on.
+  h.boxAnswer = msgbox::kAnswerCancel;
+  QuitCommand(h.frontEnd);
+  EXPECT_EQ(h.boxes, std::vector<std::string>{kUnsavedQuestion});
+  EXPECT_FALSE(h.frontEnd.FirstShell()->task->sessionEndingRequested);
+  ASSERT_TRUE(h.TypeLine("KEEP"));
+  EXPECT_TRUE(Contains(h.SessionText(), "      KEEP\n42\n")) << h.SessionText();
+  // OK, through the session window's close box: the session and the
+  // application end.
+  h.boxAnswer = msgbox::kAnswerOk;
+  h.Session()->ClickInGoAway({});
+  EXPECT_EQ(h.boxes.size(), 2u);
+  EXPECT_TRUE(h.RunUntil([&] { return !h.app->Running(); }));
+  EXPECT_TRUE(h.frontEnd.Tasks().empty());
+}
+
+TEST(WindowApplication, QuitWithAClearWorkspaceOrWithoutSafetyAsksNothing) {
+  struct Case {
+    const char* name;
+    const char* safety;
+    const char* line;  // typed first, or null
+  };
+  for (const Case& c : {Case{"a clear workspace", "True", nullptr}, Case{"no safety", "False", "KEEP←42"}}) {
+    SCOPED_TRACE(c.name);
+    AppHarness h;
+    h.frontEnd.settingLines = {std::string("*safety: ") + c.safety};
+    ASSERT_TRUE(h.Start());
+    if (c.line) ASSERT_TRUE(h.TypeLine(c.line));
+    ASSERT_TRUE(h.RunUntil([&] { return h.AwaitingInput(); }));
+    QuitCommand(h.frontEnd);
+    EXPECT_TRUE(h.RunUntil([&] { return !h.app->Running(); }));
+    EXPECT_TRUE(h.boxes.empty());
+  }
+}
+
+TEST(WindowApplication, QuitStopsATaskThatComputes) {
+  AppHarness h;
+  ASSERT_TRUE(h.Start());
+  ASSERT_TRUE(h.TypeLine("⎕FX 'SPIN' 'L:→L'"));
+  APLTask* task = h.frontEnd.FirstShell()->task;
+  const int waits = task->inputWaits;
+  ASSERT_TRUE(h.PostLine("SPIN"));
+  ASSERT_TRUE(h.RunUntil([&] { return !task->IsWaitingForInput() && task->inputWaits == waits; }));
+  // No program handles "onQuitMenu": the loop is stopped and the session
+  // ends at its next input wait.
+  QuitCommand(h.frontEnd);
+  EXPECT_TRUE(h.RunUntil([&] { return !h.app->Running(); }, 10));
+  EXPECT_TRUE(h.frontEnd.Tasks().empty());
+}
+
+TEST(WindowApplication, QuitGoesToTheProgramWhileTheTaskComputes) {
+  AppHarness h;
+  ASSERT_TRUE(h.Start());
+  int raised = 0;
+  h.frontEnd.raiseQuitMenuEvent = [&](APLTask&) {
+    ++raised;
+    return true;
+  };
+  ASSERT_TRUE(h.TypeLine("⎕FX 'R←WAIT N' 'R←⎕DL N'"));
+  APLTask* task = h.frontEnd.FirstShell()->task;
+  const int waits = task->inputWaits;
+  ASSERT_TRUE(h.PostLine("X←WAIT 0.5"));
+  ASSERT_TRUE(h.RunUntil([&] { return !task->IsWaitingForInput() && task->inputWaits == waits; }));
+  QuitCommand(h.frontEnd);
+  EXPECT_EQ(raised, 1);
+  EXPECT_FALSE(task->sessionEndingRequested);
+  // The program's handler decides: the session goes on.
+  ASSERT_TRUE(h.RunUntil([&] { return h.AwaitingInput() && task->inputWaits > waits; }));
+  ASSERT_TRUE(h.TypeLine("1+1"));
+  EXPECT_TRUE(Contains(h.SessionText(), "      1+1\n2\n")) << h.SessionText();
+  // Waiting for an ordinary line, Quit ends the session itself.
+  QuitCommand(h.frontEnd);
+  EXPECT_EQ(raised, 1);
+  EXPECT_TRUE(h.RunUntil([&] { return !h.app->Running(); }));
 }
 
 // --- the start-up's failures --------------------------------------------------------
