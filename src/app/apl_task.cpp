@@ -25,7 +25,9 @@ APLTask::APLTask(FrontEnd& frontEnd, int kind)
 
 APLTask::~APLTask() { Terminate(); }
 
-void APLTask::Run() { BeginSession(frontEnd_.settings.block.loadws); }
+void APLTask::Run() {
+  BeginSession(startsTheApplication ? frontEnd_.settings.block.loadws : std::string());
+}
 
 // --- stubs ------------------------------------------------------------------
 

@@ -133,12 +133,17 @@ class APLTask : public tasks::Task {
   bool firstInput = true;
   int inputWaits = 0;            // the times the task asked for a typed line
   std::string startupWorkspace;  // the workspace to load at the first input wait
+  // The task start-up made: its session loads the loadws workspace (in
+  // runtime mode the application's stored one).  Further sessions start
+  // clear.
+  bool startsTheApplication = false;
   std::string inputLine;         // internal characters, shorter than kInputLineBytes
   std::string lastInputLine;     // the line the after-input step reports
   std::string pendingEcho;       // host text: a line submitted for the user, shown as typed
 
  protected:
-  // The thread body: the session, with the loadws setting's workspace.
+  // The thread body: the session, with the loadws setting's workspace for
+  // the task start-up made.
   void Run() override;
 
  private:

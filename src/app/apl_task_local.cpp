@@ -199,8 +199,9 @@ void APLTaskLocal::BeginSession(const std::string& startupName) {
   }
   FrontEnd& frontEnd = GetFrontEnd();
   Workspace& ws = *workspace_;
+  const bool runtimeStart = frontEnd.runtimeMode && startsTheApplication;
   try {
-    if (frontEnd.runtimeMode) {
+    if (runtimeStart) {
       workspaceFileCalls_ =
           std::make_unique<BundledWorkspaceFileCalls>(BundledWorkspacePath(frontEnd.application.bundle));
       InstallTaskFiles(ws, frontEnd.settings, *workspaceFileCalls_);
@@ -211,11 +212,14 @@ void APLTaskLocal::BeginSession(const std::string& startupName) {
     ReportOutOfMemory(frontEnd, "Could not get memory for native file structures", severity::kThrow);
   }
   // The stored workspace of a standalone application, or the one named.
-  startupWorkspace = frontEnd.runtimeMode ? BundledWorkspacePath(frontEnd.application.bundle)
-                                          : startupName;
+  startupWorkspace = runtimeStart ? BundledWorkspacePath(frontEnd.application.bundle) : startupName;
   CallInMainThread(&APLTask::SessionStartedInMainThread);
   TaskStartSettings start = TaskStartSettingsFrom(frontEnd.settings.block);
   start.taskId = identification;
+  // The task that opened this one lends its library table, while it lives.
+  const auto& tasks = frontEnd.Tasks();
+  if (parentTask && std::find(tasks.begin(), tasks.end(), parentTask) != tasks.end())
+    start.parent = parentTask->GetWorkspace();
   ws.services = this;
   try {
     RunInterpreterTask(ws, start);

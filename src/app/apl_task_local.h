@@ -45,6 +45,8 @@ class APLTaskLocal : public APLTask, public TaskServices {
   // had.  The block's account becomes the new size plus kBlockOverhead.
   std::unique_ptr<Workspace> ResizeWorkspace(uint64_t bytes);
   Workspace* GetWorkspace() const { return workspace_.get(); }
+  // The task that opened this one as a further session, or null.
+  APLTaskLocal* parentTask = nullptr;
   // The memory the system would give now, for tests of the back-off: a
   // block of more than this many bytes is refused (0: no limit).
   uint64_t allocationLimit = 0;

@@ -32,6 +32,8 @@ constexpr char kFontLabelClass[] = "ZFNT";
 // Attempts at the first task before the program gives up.
 constexpr int kTaskAttempts = 3;
 constexpr int64_t kSmallestWorkspaceKilobytes = 100;
+// A further session window lies this far below and right of the one it came from.
+constexpr int32_t kCascadeStep = 16;
 constexpr char kUnknownError[] = "An unknown application error has occurred - quitting APL";
 
 gfx::Rect LocalRect(const LPane& pane) {
@@ -163,6 +165,7 @@ void TMainForm::StartUp() {
     ShowStartupError(frontEnd_, "Cannot create initial APL task");
     throw AbortRun{};
   }
+  task->startsTheApplication = true;
 
   if (frontEnd_.makers.failShell)
     ReportOutOfMemory(frontEnd_, "Cannot create APL shell", severity::kFatal);
@@ -254,6 +257,69 @@ void TMainForm::StartSession(int64_t storedKilobytes) {
   } catch (...) {
     frontEnd_.otherIni.reset();
   }
+}
+
+APLShell* OpenFurtherSession(FrontEnd& frontEnd, TAPLShellWindow* from, APLTaskLocal* parent) {
+  frontEnd.settings.block.default_apl = 0;
+  APLTaskLocal* task = nullptr;
+  try {
+    task = static_cast<APLTaskLocal*>(&frontEnd.AddTask(std::make_unique<APLTaskLocal>(frontEnd)));
+  } catch (const std::exception&) {
+    frontEnd.MessageBox("Cannot create new APL task", kErrorCaption, msgbox::kError);
+    return nullptr;
+  }
+  task->parentTask = parent;
+  APLShell* shell = nullptr;
+  // What was made goes again when a later step fails: the task never ran.
+  auto discard = [&](const char* message) -> APLShell* {
+    if (shell) {
+      while (TAPLShellWindow* window = shell->FirstWindow(window_kind::kAny)) {
+        shell->RemoveWindow(window);
+        delete window;
+      }
+      frontEnd.DeleteShell(shell);
+    }
+    frontEnd.UnlinkTask(task);
+    frontEnd.ReapEndedTasks();
+    frontEnd.MessageBox(message, kErrorCaption, msgbox::kError);
+    return nullptr;
+  };
+  constexpr char kOutOfMemory[] = "Cannot create new APL task - out of memory";
+  try {
+    shell = &frontEnd.AddShell(std::make_unique<APLShell>(frontEnd, *task));
+  } catch (const std::exception&) {
+    return discard(kOutOfMemory);
+  }
+  try {
+    if (frontEnd.makers.systemObject) frontEnd.makers.systemObject(*task);
+  } catch (...) {
+    return discard(kOutOfMemory);
+  }
+  TAPLShellWindow* session = nullptr;
+  try {
+    session = frontEnd.makers.sessionWindow ? frontEnd.makers.sessionWindow(frontEnd.mainForm)
+                                            : new TAPLPlainSession(frontEnd, frontEnd.mainForm);
+  } catch (...) {
+    session = nullptr;
+  }
+  if (!session) return discard("Cannot create new session window - out of memory");
+  shell->sessionWindow = session;
+  shell->AddWindow(session);
+  for (int message : {session_message::kKeyboardMode, session_message::kTextFont,
+                      session_message::kSyntaxColours, session_message::kSessionColours,
+                      session_message::kApplyDefaults})
+    shell->BroadcastToWindows(window_kind::kAny, message);
+  if (from) {
+    const os::Rect at = from->GetContentBounds();
+    session->MoveWindowTo(at.left + kCascadeStep, at.top + kCascadeStep);
+  }
+  task->SetWorkspaceSize(double(std::max<int64_t>(frontEnd.settings.block.wssize, 0)) * 1024.0);
+  if (int64_t(task->GetWorkspaceSize() * (1.0 / 1024.0)) < kSmallestWorkspaceKilobytes)
+    return discard("Could not get enough memory for new APL task");
+  session->Show();
+  session->Select();
+  task->Resume();
+  return shell;
 }
 
 void TMainForm::SplashTimerFired(TObject* /*sender*/) {

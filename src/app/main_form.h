@@ -72,6 +72,19 @@ class TMainForm : public TForm {
   TFontLabel* titleLabel_ = nullptr;
 };
 
+class APLShell;
+class APLTaskLocal;
+class TAPLShellWindow;
+
+// A further session beside the first: a local task with its shell and
+// session window, the window cascaded 16 pixels below and right of `from`
+// (when given), the workspace of the wssize setting, the thread started.
+// `parent` is the task that asks for it (a child task started from APL),
+// whose library table the new task takes.  Each failure shows its message,
+// discards what was made and answers null.  Main thread only.
+APLShell* OpenFurtherSession(FrontEnd& frontEnd, TAPLShellWindow* from = nullptr,
+                             APLTaskLocal* parent = nullptr);
+
 // The banner's first two lines, then the size and version line.
 std::string BannerText(uint64_t workspaceBytes, const char* version);
 

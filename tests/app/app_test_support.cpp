@@ -70,20 +70,23 @@ TAPLPlainSession* AppHarness::Session() const {
   return shell ? dynamic_cast<TAPLPlainSession*>(shell->sessionWindow) : nullptr;
 }
 
-std::string AppHarness::SessionText() const {
-  TAPLPlainSession* session = Session();
-  if (!session) return {};
-  const auto& unicode = session->GetPort().Fonts().HostUnicode();
+std::string SessionTextOf(TAPLPlainSession& session) {
+  const auto& unicode = session.GetPort().Fonts().HostUnicode();
   std::string text;
   auto add = [&](const std::string& host) {
     for (char c : host) AppendUtf8(text, unicode[uint8_t(c)] ? unicode[uint8_t(c)] : uint8_t(c));
   };
-  for (size_t i = 0; i < session->Lines().size(); ++i) {
-    add(session->Lines()[i]);
-    if (i + 1 < session->Lines().size()) text += "\n";
+  for (size_t i = 0; i < session.Lines().size(); ++i) {
+    add(session.Lines()[i]);
+    if (i + 1 < session.Lines().size()) text += "\n";
   }
-  add(session->Input());
+  add(session.Input());
   return text + "\n";
+}
+
+std::string AppHarness::SessionText() const {
+  TAPLPlainSession* session = Session();
+  return session ? SessionTextOf(*session) : std::string();
 }
 
 bool AppHarness::AwaitingInput() const {

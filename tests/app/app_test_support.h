@@ -18,6 +18,10 @@
 
 namespace zelk::testing {
 
+// A session window's text as UTF-8, lines ending with "\n" (the input
+// line last).
+std::string SessionTextOf(TAPLPlainSession& session);
+
 class AppHarness {
  public:
   AppHarness();

@@ -14,6 +14,7 @@
 #include "app/main_form.h"
 #include "app/shell_window.h"
 #include "components/timer_screen_mouse.h"
+#include "platform/gfx/font_catalog.h"
 #include "components/window_test_support.h"
 #include "platform/os/event.h"
 #include "platform/os/key_codes.h"
@@ -112,6 +113,69 @@ TEST(WindowApplication, ClearWithASizeTellsTheNewSize) {
   auto* task = static_cast<APLTaskLocal*>(h.frontEnd.FirstShell()->task);
   EXPECT_EQ(task->GetWorkspaceSize(), 204800.0);
   EXPECT_EQ(task->GetWorkspace()->size(), 204800u);
+}
+
+// --- further sessions ---------------------------------------------------------------
+
+TEST(WindowApplication, AFurtherSessionRunsBesideTheFirst) {
+  AppHarness h;
+  ASSERT_TRUE(h.Start());
+  ASSERT_TRUE(h.TypeLine("⎕FX 'R←WAIT N' 'R←⎕DL N'"));
+  APLTask* first = h.frontEnd.FirstShell()->task;
+  APLShell* shell = OpenFurtherSession(h.frontEnd, h.Session(), static_cast<APLTaskLocal*>(first));
+  ASSERT_NE(shell, nullptr);
+  ASSERT_EQ(h.frontEnd.Tasks().size(), 2u);
+  auto* second = dynamic_cast<TAPLPlainSession*>(shell->sessionWindow);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(second->GetContentBounds().left, h.Session()->GetContentBounds().left + 16);
+  APLTask* task = shell->task;
+  ASSERT_TRUE(h.RunUntil([&] { return task->IsWaitingForInput(); }));
+  // A clear workspace of its own: no banner, the first one's names unknown.
+  EXPECT_EQ(SessionTextOf(*second), "CLEAR WS\n      \n");
+
+  // The first task waits half a second; the second answers meanwhile.
+  const int firstWaits = first->inputWaits;
+  // (The new window is in front: lines go to each window directly.)
+  auto type = [](TAPLPlainSession& session, const char* utf8) {
+    session.TypeText(gfx::FontCatalog::Shared().HostTextOf(utf8));
+    session.SubmitInput();
+  };
+  type(*h.Session(), "X←WAIT 0.5");
+  ASSERT_TRUE(h.RunUntil([&] { return first->inputWaits == firstWaits && !first->IsWaitingForInput(); }));
+  const int waits = task->inputWaits;
+  type(*second, "⎕NC 'WAIT'");
+  ASSERT_TRUE(h.RunUntil([&] { return task->inputWaits > waits && task->IsWaitingForInput(); }));
+  EXPECT_FALSE(first->IsWaitingForInput());
+  EXPECT_EQ(SessionTextOf(*second), "CLEAR WS\n      ⎕NC 'WAIT'\n0\n      \n");
+  ASSERT_TRUE(h.RunUntil([&] { return h.AwaitingInput(); }));
+
+  // The second session's )OFF ends it alone; Quit then ends the first.
+  type(*second, ")OFF");
+  ASSERT_TRUE(h.RunUntil([&] { return h.frontEnd.Tasks().size() == 1; }));
+  EXPECT_EQ(h.frontEnd.Shells().size(), 1u);
+  EXPECT_TRUE(h.app->Running());
+  type(*h.Session(), "2+2");
+  ASSERT_TRUE(h.RunUntil([&] { return SessionTextOf(*h.Session()).ends_with("      2+2\n4\n      \n"); }));
+  QuitCommand(h.frontEnd);
+  EXPECT_TRUE(h.RunUntil([&] { return !h.app->Running(); }));
+}
+
+TEST(WindowApplication, AFurtherSessionWithoutRoomIsDiscarded) {
+  AppHarness h;
+  ASSERT_TRUE(h.Start());
+  ASSERT_TRUE(h.RunUntil([&] { return h.AwaitingInput(); }));
+  h.frontEnd.settings.block.wssize = 99;
+  EXPECT_EQ(OpenFurtherSession(h.frontEnd), nullptr);
+  EXPECT_EQ(h.boxes, std::vector<std::string>{"ZELK Error: Could not get enough memory for new APL task"});
+  EXPECT_EQ(h.frontEnd.Tasks().size(), 1u);
+  EXPECT_EQ(h.frontEnd.Shells().size(), 1u);
+  h.boxes.clear();
+  h.frontEnd.settings.block.wssize = 1024;
+  h.frontEnd.makers.sessionWindow = [](TForm*) -> TAPLShellWindow* { throw std::bad_alloc(); };
+  EXPECT_EQ(OpenFurtherSession(h.frontEnd), nullptr);
+  EXPECT_EQ(h.boxes, std::vector<std::string>{"ZELK Error: Cannot create new session window - out of memory"});
+  EXPECT_EQ(h.frontEnd.Tasks().size(), 1u);
+  ASSERT_TRUE(h.TypeLine("1"));
 }
 
 // --- quitting --------------------------------------------------------------------------
