@@ -63,9 +63,9 @@ class CZELK : public LApplication, public LPeriodical {
 
 // The Quit command (menu, the desktop, the session window's close box):
 // in runtime mode or while the first task is busy, "onQuitMenu" for the APL
-// program; without a handler for it, or otherwise, every task is asked to
-// end its session (after the safety question when a workspace has
-// contents), a busy task by an attention as well.
+// program; when it cannot be raised (no windowing objects), or otherwise,
+// every task is asked to end its session (after the safety question when a
+// workspace has contents), a busy task by an attention as well.
 void QuitCommand(FrontEnd& frontEnd);
 
 }  // namespace zelk

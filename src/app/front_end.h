@@ -110,8 +110,10 @@ class FrontEnd {
   // Resource lines applied over the preference file at start-up, as -xrm
   // applies them (tests, and a standalone application's own settings).
   std::vector<std::string> settingLines;
-  // Hands "onQuitMenu" to the APL program of a task: true when a handler
-  // took it.  Empty until the windowing objects exist.
+  // Raises "onQuitMenu" for the APL program of a task: true when it was
+  // raised (the program decides, handler or not); false when the task has
+  // no windowing objects to raise it on, and Quit then ends the sessions
+  // itself.  Empty until the windowing objects exist.
   std::function<bool(APLTask& task)> raiseQuitMenuEvent;
 
   // A workspace document the desktop asked to open before start-up ended.

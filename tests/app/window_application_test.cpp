@@ -230,8 +230,8 @@ TEST(WindowApplication, QuitStopsATaskThatComputes) {
   const int waits = task->inputWaits;
   ASSERT_TRUE(h.PostLine("SPIN"));
   ASSERT_TRUE(h.RunUntil([&] { return !task->IsWaitingForInput() && task->inputWaits == waits; }));
-  // No program handles "onQuitMenu": the loop is stopped and the session
-  // ends at its next input wait.
+  // "onQuitMenu" cannot be raised (no windowing objects): the loop is
+  // stopped and the session ends at its next input wait.
   QuitCommand(h.frontEnd);
   EXPECT_TRUE(h.RunUntil([&] { return !h.app->Running(); }, 10));
   EXPECT_TRUE(h.frontEnd.Tasks().empty());
@@ -253,7 +253,7 @@ TEST(WindowApplication, QuitGoesToTheProgramWhileTheTaskComputes) {
   QuitCommand(h.frontEnd);
   EXPECT_EQ(raised, 1);
   EXPECT_FALSE(task->sessionEndingRequested);
-  // The program's handler decides: the session goes on.
+  // The program decides: the session goes on.
   ASSERT_TRUE(h.RunUntil([&] { return h.AwaitingInput() && task->inputWaits > waits; }));
   ASSERT_TRUE(h.TypeLine("1+1"));
   EXPECT_TRUE(Contains(h.SessionText(), "      1+1\n2\n")) << h.SessionText();
