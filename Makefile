@@ -53,24 +53,13 @@ tsan-test: deps
 	cmake --build $(TSAN_DIR) --target zelk_task_tests -j $(JOBS) -- -l $(MAXLOAD)
 	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 ./$(TSAN_DIR)/zelk_task_tests
 
-# The fuzz targets, built with clang, each run for a short while, with the
-# dictionary tests/fuzz/<target>.dict when there is one.
+# The fuzz targets, built with clang, each run for a short while (several at
+# once), with the dictionary tests/fuzz/<target>.dict when there is one.
 FUZZ_SECONDS ?= 20
 fuzz: deps
 	CXX=clang++ cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELK_FUZZ=ON -DZELK_SANITIZE=ON -DZELK_TESTS=OFF -DZELK_BENCH=OFF
 	cmake --build $(FUZZ_DIR) -j $(JOBS) -- -l $(MAXLOAD)
-	@set -e; for f in $(FUZZ_DIR)/*_fuzz; do \
-		[ -x "$$f" ] || continue; \
-		echo "fuzzing $$f for $(FUZZ_SECONDS)s"; \
-		mkdir -p $(FUZZ_DIR)/corpus/$$(basename $$f); \
-		dict=tests/fuzz/$$(basename $$f).dict; \
-		if ! LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp "$$f" -max_total_time=$(FUZZ_SECONDS) -max_len=512 -timeout=10 \
-			$$( [ -f $$dict ] && echo -dict=$$dict ) \
-			$(FUZZ_DIR)/corpus/$$(basename $$f) > $(FUZZ_DIR)/$$(basename $$f).log 2>&1; then \
-			tail -n 60 $(FUZZ_DIR)/$$(basename $$f).log; exit 1; \
-		fi; \
-		tail -n 1 $(FUZZ_DIR)/$$(basename $$f).log; \
-	done
+	./scripts/run-fuzz.sh $(FUZZ_DIR) $(FUZZ_SECONDS) $(JOBS)
 
 # Writes the drawing tests' golden images anew from what the code draws now.
 # Look at every changed PNG before committing it.
