@@ -100,7 +100,8 @@ TMainForm::TMainForm(FrontEnd& frontEnd) : TForm(nullptr, kMainFormView), frontE
   sessionFontLabel_->caption = std::string("Version ") + ZELK_VERSION;
   splashTimer_ = new TTimer(this);
   splashTimer_->Parent.Set(this);
-  splashTimer_->OnTimer.Set(this, &TMainForm::SplashTimerFired);
+  splashHandler_.form = this;
+  splashTimer_->OnTimer.Set(&splashHandler_, &SplashHandler::Fired);
   try {
     StartUp();
   } catch (...) {

@@ -68,6 +68,12 @@ class TMainForm : public TForm {
   TFontLabel* dialogFontLabel_ = nullptr;
   TFontLabel* sessionFontLabel_ = nullptr;
   TTimer* splashTimer_ = nullptr;
+  // The timer's closure calls into this plain object, which calls the form:
+  // the form's own TObject lies deep among its bases.
+  struct SplashHandler : TObject {
+    TMainForm* form = nullptr;
+    void Fired(TObject* sender) { form->SplashTimerFired(sender); }
+  } splashHandler_;
   TFontLabel* editorFontLabel_ = nullptr;
   TFontLabel* titleLabel_ = nullptr;
 };
