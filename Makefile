@@ -64,7 +64,7 @@ fuzz: deps
 # Writes the drawing tests' golden images anew from what the code draws now.
 # Look at every changed PNG before committing it.
 goldens: build
-	cd $(BUILD_DIR) && ZELK_UPDATE_GOLDENS=1 ./zelk_unit_tests --gtest_filter='*Golden*:Forms/EventScripts.*'
+	cd $(BUILD_DIR) && ZELK_UPDATE_GOLDENS=1 ./zelk_unit_tests --gtest_filter='*Golden*:Forms/EventScripts.*:Text/TextEventScripts.*'
 
 bench: build
 	./$(BUILD_DIR)/zelk_bench

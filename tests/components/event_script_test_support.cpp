@@ -23,7 +23,9 @@
 //   expect focus NAME | text NAME "T" | value NAME N | visible NAME 0|1
 //   expect frame NAME L T W H | modal N | closed | open | cursor CODE
 //   snap NAME                    the window against goldens/NAME.png
+//   any other command            one that another test file registered
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "components/cursor_codes.h"
@@ -112,6 +114,11 @@ class CloseRefusals : public TObject {
   }
   int count = 0;
 };
+
+std::map<std::string, ScriptCommand>& ExtraCommands() {
+  static std::map<std::string, ScriptCommand> commands;
+  return commands;
+}
 
 class ScriptRun {
  public:
@@ -298,6 +305,9 @@ class ScriptRun {
       EXPECT_TRUE(WindowMatchesGolden(*form_, w[1], 8));
     } else if (c == "expect") {
       Expect(w);
+    } else if (auto extra = ExtraCommands().find(c); extra != ExtraCommands().end()) {
+      extra->second(form_, w);
+      Settle();
     } else {
       FAIL() << "unknown command " << c;
     }
@@ -351,6 +361,8 @@ class ScriptRun {
       EXPECT_TRUE(Live() && form_->IsVisible());
     } else if (what == "cursor") {
       EXPECT_EQ(os::CurrentCursor(), &CursorForCode(std::stoi(w[2])));
+    } else if (auto extra = ExtraCommands().find("expect " + what); extra != ExtraCommands().end()) {
+      extra->second(form_, w);
     } else {
       FAIL() << "unknown expectation " << what;
     }
@@ -371,6 +383,10 @@ class ScriptRun {
 };
 
 }  // namespace
+
+void RegisterScriptCommand(const std::string& name, ScriptCommand command) {
+  ExtraCommands()[name] = std::move(command);
+}
 
 void RunEventScript(const std::string& path) {
   StartHeadlessWindows();

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -120,6 +121,12 @@ class EventLog : public TObject {
 // Runs an event script against a form; failures are reported through
 // gtest with the script's line.  See scripts/README for the commands.
 void RunEventScript(const std::string& path);
+
+// A command of another test file: a script line whose first word (or
+// "expect" and its second word) is none of the runner's goes to the command
+// registered under it, with the form and the line's words.
+using ScriptCommand = std::function<void(TForm* form, const std::vector<std::string>& words)>;
+void RegisterScriptCommand(const std::string& name, ScriptCommand command);
 
 // Compares a window's content with tests/components/goldens/<name>.png
 // (exactly, or within tolerance per channel); ZELK_UPDATE_GOLDENS=1 writes

@@ -12,6 +12,7 @@ namespace zelk::os {
 namespace {
 
 const Cursor* current = nullptr;
+bool obscured = false;
 
 SDL_SystemCursor SystemShapeOf(StandardCursor shape) {
   switch (shape) {
@@ -67,7 +68,22 @@ void Cursor::Show() const {
 const Cursor* CurrentCursor() { return current; }
 
 void HideCursor(bool hidden) {
+  obscured = false;
   if (WindowSystemStarted()) SDL_ShowCursor(hidden ? SDL_DISABLE : SDL_ENABLE);
+}
+
+void ObscureCursor() {
+  if (obscured || !WindowSystemStarted()) return;
+  obscured = true;
+  SDL_ShowCursor(SDL_DISABLE);
+}
+
+bool CursorObscured() { return obscured; }
+
+void MouseMovedForCursor() {
+  if (!obscured) return;
+  obscured = false;
+  SDL_ShowCursor(SDL_ENABLE);
 }
 
 }  // namespace zelk::os

@@ -51,5 +51,11 @@ class Cursor {
 // The cursor shown now (the last one shown), or null before any was.
 const Cursor* CurrentCursor();
 void HideCursor(bool hidden);
+// Hides the cursor while the user types: it shows again at the next move
+// of the mouse.
+void ObscureCursor();
+bool CursorObscured();
+// The event loop's word that the mouse moved.
+void MouseMovedForCursor();
 
 }  // namespace zelk::os

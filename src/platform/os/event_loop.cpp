@@ -14,6 +14,7 @@
 #include <mutex>
 
 #include "platform/os/clock.h"
+#include "platform/os/cursor.h"
 #include "platform/os/key_codes.h"
 #include "platform/os/window.h"
 #include "platform/os/window_system.h"
@@ -200,6 +201,7 @@ void TranslateMouse(const SDL_Event& e) {
                                                             : 1;
       break;
     case SDL_MOUSEMOTION:
+      MouseMovedForCursor();
       event.kind = EventKind::MouseMoved;
       event.window = WindowOfId(e.motion.windowID);
       event.local = {e.motion.x, e.motion.y};

@@ -1,0 +1,45 @@
+// Where APL names and numbers end: the word rule of the APL text windows
+// (double-click selection, word moves, line wrapping, help on a word).  A
+// character is classified through the internal character set; what is
+// part of a name or number is no delimiter:
+//   _ ¯ ⎕, the digits, the letters A-Z a-z ∆ ⍙ (but a letter directly
+//   before ⎕ is a delimiter), and a colon that is neither first nor last,
+//   stands before a letter and after a character that is no letter or
+//   digit (":If" after a blank is one word; the colon of "L1:" is not).
+// Every other character is a delimiter.
+#pragma once
+
+#include <cstdint>
+
+namespace zelk {
+
+// Whether the host character at `position` of `length` characters ends a
+// name.  `at(i)` answers the host character at i (0 <= i < length).
+template <typename CharAt>
+bool IsNameDelimiterAt(const CharAt& at, int32_t position, int32_t length);
+
+// The same over a buffer of host characters.
+bool IsNameDelimiter(const uint8_t* text, int32_t position, int32_t length);
+
+// The classes the rule is made of, for one host character.
+bool IsNameLetter(uint8_t host);
+bool IsNameDigit(uint8_t host);
+bool IsNameMark(uint8_t host);  // _ ¯
+bool IsQuad(uint8_t host);
+
+template <typename CharAt>
+bool IsNameDelimiterAt(const CharAt& at, int32_t position, int32_t length) {
+  if (position < 0 || position >= length) return true;
+  uint8_t c = at(position);
+  if (IsNameMark(c) || IsQuad(c) || IsNameDigit(c)) return false;
+  if (IsNameLetter(c)) return position + 1 < length && IsQuad(at(position + 1));
+  if (c == ':') {
+    if (position == 0 || position + 1 >= length) return true;
+    uint8_t before = at(position - 1);
+    if (!IsNameLetter(at(position + 1))) return true;
+    return IsNameLetter(before) || IsNameDigit(before);
+  }
+  return true;
+}
+
+}  // namespace zelk
