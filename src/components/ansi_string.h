@@ -22,6 +22,8 @@ class AnsiString {
   AnsiString(const char* text);
   AnsiString(char* text) : AnsiString(static_cast<const char*>(text)) {}
   AnsiString(const char* chars, int32_t length);
+  // The bytes of a standard string, NULs included.
+  AnsiString(const std::string& text) : AnsiString(text.data(), static_cast<int32_t>(text.size())) {}
   explicit AnsiString(char c);
   // A length-prefixed string: a length byte, then the characters.
   explicit AnsiString(const unsigned char* pstring);

@@ -45,7 +45,7 @@ class CanvasSurface {
   virtual void EndDraw() {}
 };
 
-class TCanvas : public CFontOwner {
+class TCanvas : public TPersistent, public CFontOwner {
  public:
   TCanvas();
   TCanvas(const TCanvas& source);
@@ -54,6 +54,8 @@ class TCanvas : public CFontOwner {
 
   void SetControl(CanvasSurface* control) { control_ = control; }
   void SetPrinter(CanvasSurface* printer) { printer_ = printer; }
+
+  FontProperty Font{this};
 
   TPen* Pen() const { return pen_.get(); }
   TBrush* Brush() const { return brush_.get(); }
@@ -92,6 +94,33 @@ class TCanvas : public CFontOwner {
   virtual void DrawArcShape(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3, int32_t y3, int32_t x4,
                             int32_t y4, int kind);
   virtual void AngleArc(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t start, int32_t sweep, bool fill);
+  // The text operations with C strings and AnsiStrings (a null C string is
+  // empty text).
+  int32_t TextHeight(const char* text) { return TextHeight(std::string(text ? text : "")); }
+  int32_t TextHeight(const AnsiString& text) { return TextHeight(text.ToStdString()); }
+  int32_t TextWidth(const char* text) { return TextWidth(std::string(text ? text : "")); }
+  int32_t TextWidth(const AnsiString& text) { return TextWidth(text.ToStdString()); }
+  gfx::Point TextExtent(const char* text) { return TextExtent(std::string(text ? text : "")); }
+  gfx::Point TextExtent(const AnsiString& text) { return TextExtent(text.ToStdString()); }
+  void TextOut(int32_t x, int32_t y, const char* text) { TextOut(x, y, std::string(text ? text : "")); }
+  void TextOut(int32_t x, int32_t y, const AnsiString& text) { TextOut(x, y, text.ToStdString()); }
+  void TextRect(int32_t top, int32_t left, int32_t bottom, int32_t right, int32_t x, int32_t y,
+                const AnsiString& text) {
+    TextRect(top, left, bottom, right, x, y, text.ToStdString());
+  }
+  void TextRect(int32_t top, int32_t left, int32_t bottom, int32_t right, int32_t x, int32_t y, const char* text) {
+    TextRect(top, left, bottom, right, x, y, std::string(text ? text : ""));
+  }
+  bool DrawRotatedText(int32_t x, int32_t y, const AnsiString& text) { return DrawRotatedText(x, y, text.ToStdString()); }
+  bool DrawRotatedTextBitmap(int32_t x, int32_t y, const AnsiString& text) {
+    return DrawRotatedTextBitmap(x, y, text.ToStdString());
+  }
+  bool DrawRotatedText(int32_t x, int32_t y, const char* text) {
+    return DrawRotatedText(x, y, std::string(text ? text : ""));
+  }
+  bool DrawRotatedTextBitmap(int32_t x, int32_t y, const char* text) {
+    return DrawRotatedTextBitmap(x, y, std::string(text ? text : ""));
+  }
   // False: nothing may be drawn.  Fills the colours the pen mode gives the
   // outline and the fill.
   virtual bool BeginDraw(gfx::RGBColor& penColour, gfx::RGBColor& brushColour);

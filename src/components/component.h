@@ -17,8 +17,6 @@ namespace zelk {
 
 class TForm;
 
-class TPersistent : public TObject {};
-
 // Shift-state bits of component events.
 namespace shift_state {
 inline constexpr int32_t kShift = 1;

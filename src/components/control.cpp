@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "components/form.h"
+#include "components/string_colour_helpers.h"
 #include "components/timer_screen_mouse.h"
 #include "platform/framework/application.h"
 #include "platform/framework/commander.h"
@@ -22,16 +23,22 @@ std::vector<TControl*> drop_areas;
 // The drop area the drag is over now (the current drop area).
 TControl* current_drop_area = nullptr;
 
-// A colour value 0x00BBGGRR as 16-bit components: each byte times 256,
-// 255 becoming 65535.
-uint16_t Component(int32_t color, int shift) {
-  auto byte = static_cast<uint8_t>((color >> shift) & 0xFF);
-  return byte == 255 ? 0xFFFF : static_cast<uint16_t>(byte << 8);
-}
-
 }  // namespace
 
 TControl* GetDropTarget() { return drop_target; }
+
+gfx::Port* TControl::Surface::FocusDraw() { return control_->pane ? control_->pane->FocusDraw() : nullptr; }
+
+gfx::Rect TControl::Surface::SurfaceRect() const {
+  os::Rect r = control_->GetLocalFrame();
+  return {r.top, r.left, r.bottom, r.right};
+}
+
+TCanvas* TControl::MakeCanvas() {
+  auto* canvas = new TCanvas();
+  canvas->SetControl(&surface_);
+  return canvas;
+}
 
 // ----- CAligner
 
@@ -143,16 +150,14 @@ os::Rect TControl::SetClientRect(os::Rect r) {
   return r;
 }
 
-int32_t TControl::GetColor() const {
-  return (color_red >> 8) | ((color_green >> 8) << 8) | ((color_blue >> 8) << 16);
-}
+int32_t TControl::GetColor() const { return RGBColorToColor({color_red, color_green, color_blue}); }
 
 int32_t TControl::SetColor(int32_t color) {
-  uint16_t r = Component(color, 0), g = Component(color, 8), b = Component(color, 16);
-  if (r == color_red && g == color_green && b == color_blue) return color;
-  color_red = r;
-  color_green = g;
-  color_blue = b;
+  gfx::RGBColor rgb = ColorToRGBColor(color);
+  if (rgb.red == color_red && rgb.green == color_green && rgb.blue == color_blue) return color;
+  color_red = rgb.red;
+  color_green = rgb.green;
+  color_blue = rgb.blue;
   if (pane) pane->Refresh();
   return color;
 }

@@ -16,7 +16,9 @@
 #include <span>
 #include <vector>
 
+#include "components/canvas.h"
 #include "components/component.h"
+#include "components/fonts.h"
 #include "platform/framework/stream.h"
 
 namespace zelk {
@@ -57,7 +59,16 @@ class CAligner {
   LView* aligner_view;
 };
 
-class TControl : public TComponent {
+// The Canvas property: owns the control's canvas.
+class PropertyCanvas : public SimpleProperty {
+ public:
+  explicit PropertyCanvas(TCanvas* canvas) : canvas(canvas) {}
+  ~PropertyCanvas() override { delete canvas; }
+  TCanvas* operator->() const { return canvas; }
+  TCanvas* canvas;
+};
+
+class TControl : public TComponent, public CFontOwner {
  public:
   // A control of a pane, owned by a component.
   TControl(LPane* pane, TComponent* owner);
@@ -114,6 +125,12 @@ class TControl : public TComponent {
   virtual void ScreenToClient(int32_t& x, int32_t& y) const;
   virtual void ClientToScreen(int32_t& x, int32_t& y) const;
   virtual LPane* GetPane() const { return pane; }
+  // Every change of the font comes to FontNameChanged, so one override
+  // (in the controls that show text) serves them all.
+  void FontNameChanged() override {}
+  void FontColorChanged() override { FontNameChanged(); }
+  void FontSizeChanged() override { FontNameChanged(); }
+  void FontStyleChanged() override { FontNameChanged(); }
   virtual os::Rect GetLocalFrame() const;
   virtual bool CheckAutoDrag(os::Rect& frame);
   virtual void FirePaint();
@@ -153,6 +170,7 @@ class TControl : public TComponent {
   Property<TControl, int32_t, &TControl::GetTop, &TControl::SetTop> Top{this};
   Property<TControl, bool, &TControl::GetVisible, &TControl::SetVisible> Visible{this};
   Property<TControl, int32_t, &TControl::GetWidth, &TControl::SetWidth> Width{this};
+  FontProperty Font{this};
   StoredString Hint;
 
   int32_t drag_mode = 0;   // 1: the control starts dragging by itself
@@ -170,7 +188,27 @@ class TControl : public TComponent {
   // The point of the current drag in this control's coordinates.
   void DragPoint(int32_t& x, int32_t& y) const;
 
+  // What the canvas draws on: the pane, focused, its frame as the surface.
+  class Surface : public CanvasSurface {
+   public:
+    explicit Surface(TControl* control) : control_(control) {}
+    bool IsShowing() const override { return control_->IsShowing(); }
+    gfx::Port* FocusDraw() override;
+    gfx::Rect SurfaceRect() const override;
+
+   private:
+    TControl* control_;
+  };
+
   LPane* pane;
+  Surface surface_{this};
+
+ public:
+  // Declared after the surface it draws on, so it goes first.
+  PropertyCanvas Canvas{MakeCanvas()};
+
+ protected:
+  TCanvas* MakeCanvas();
   AnsiString text;
   uint16_t color_red = 0xFFFF, color_green = 0xFFFF, color_blue = 0xFFFF;
   int32_t align_code = align::kNone;

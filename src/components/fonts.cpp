@@ -47,8 +47,8 @@ void TFont::LoadTextTraits(int16_t id, bool notify) {
   record_.mode = traits.mode;
   record_.just = traits.justification;
   record_.foreColor = traits.color;
-  name_.assign(reinterpret_cast<const char*>(traits.fontName + 1), traits.fontName[0]);
-  if (name_.empty()) name_ = gfx::FontCatalog::Shared().FontName(record_.font);
+  name_ = AnsiString(traits.fontName);
+  if (name_.IsEmpty()) name_ = gfx::FontCatalog::Shared().FontName(record_.font);
   angle = 0;
   if (notify) NotifyName();
 }
@@ -103,16 +103,18 @@ int32_t TFont::SetHeight(int32_t height) {
 
 int32_t TFont::GetStyle() const { return int16_t(record_.style); }
 
-void TFont::SetStyle(int32_t style) {
+int32_t TFont::SetStyle(int32_t style) {
   if (uint16_t(style) != record_.style) {
     record_.style = uint16_t(style);
     if (owner_) owner_->FontStyleChanged();
   }
+  return style;
 }
 
-std::string TFont::SetName(const std::string& name) {
+const AnsiString& TFont::SetName(const AnsiString& name) {
   if (name == name_) return name_;
-  std::string looked = name.substr(0, 255);
+  // The host looks names up as length-prefixed strings: at most 255 bytes.
+  std::string looked = name.ToStdString().substr(0, 255);
   int16_t number = gfx::FontCatalog::Shared().FontNumber(looked);
   if (number == 0) return name_;  // no such font: nothing changes
   record_.font = number;
@@ -128,9 +130,9 @@ void TFont::ToTextTraitsRecord(TextTraitsRecord& out) const {
   out.mode = record_.mode;
   out.color = record_.foreColor;
   out.fontNumber = record_.font;
-  size_t n = std::min<size_t>(name_.size(), 255);
+  size_t n = std::min<size_t>(name_.Length(), 255);
   out.fontName[0] = uint8_t(n);
-  std::memcpy(out.fontName + 1, name_.data(), n);
+  if (n) std::memcpy(out.fontName + 1, name_.c_str(), n);
 }
 
 CFontOwner::CFontOwner() : font_(this, 0) {}

@@ -13,6 +13,8 @@
 #include <optional>
 #include <string>
 
+#include "components/ansi_string.h"
+#include "components/property.h"
 #include "platform/gfx/geometry.h"
 
 namespace zelk {
@@ -53,7 +55,7 @@ struct TextTraitsRecord {
 using TextTraitsSource = std::function<std::optional<TextTraitsRecord>(int16_t id)>;
 void SetTextTraitsSource(TextTraitsSource source);
 
-class TFont {
+class TFont : public TPersistent {
  public:
   // No owner, the host's default traits.
   TFont();
@@ -62,7 +64,7 @@ class TFont {
   TFont(CFontOwner* owner, int16_t textTraitsId);
   // The given owner; record, name and angle copied from the source.
   TFont(CFontOwner* owner, const TFont& source);
-  virtual ~TFont() = default;
+  ~TFont() override = default;
   TFont(const TFont&) = delete;
   TFont& operator=(const TFont&) = delete;
 
@@ -74,9 +76,16 @@ class TFont {
   virtual int32_t GetHeight() const;
   virtual int32_t SetHeight(int32_t height);
   virtual int32_t GetStyle() const;
-  virtual void SetStyle(int32_t style);
-  virtual std::string GetName() const { return name_; }
-  virtual std::string SetName(const std::string& name);
+  virtual int32_t SetStyle(int32_t style);
+  virtual const AnsiString& GetName() const { return name_; }
+  // A name the font catalog does not know changes nothing.
+  virtual const AnsiString& SetName(const AnsiString& name);
+
+  Property<TFont, int32_t, &TFont::GetColor, &TFont::SetColor> Color{this};
+  Property<TFont, int32_t, &TFont::GetSize, &TFont::SetSize> Size{this};
+  StringProperty<TFont, &TFont::GetName, &TFont::SetName> Name{this};
+  Property<TFont, int32_t, &TFont::GetHeight, &TFont::SetHeight> Height{this};
+  Property<TFont, int32_t, &TFont::GetStyle, &TFont::SetStyle> Style{this};
 
   void LoadTextTraits(int16_t id, bool notify);
   const ControlFontStyleRec* TextTraits() const { return &record_; }
@@ -92,7 +101,7 @@ class TFont {
  private:
   void NotifyName();
   mutable ControlFontStyleRec record_;  // the size is measured on first reading
-  std::string name_;
+  AnsiString name_;
   CFontOwner* owner_ = nullptr;
 };
 
@@ -116,6 +125,21 @@ class CFontOwner {
 
  protected:
   TFont font_;
+};
+
+// The Font property of a font owner: Set copies the given font into the
+// owner's.
+class FontProperty {
+ public:
+  explicit FontProperty(CFontOwner* owner) : owner_(owner) {}
+  TFont* Get() const { return owner_->GetFont(); }
+  TFont* Deref() const { return owner_->GetFont(); }
+  TFont* Set(const TFont* font) { return owner_->SetFont(*font); }
+  TFont* SetFont(const TFont* font) { return Set(font); }
+  TFont* Assign(const FontProperty& other) { return Set(other.Get()); }
+
+ private:
+  CFontOwner* owner_;
 };
 
 }  // namespace zelk

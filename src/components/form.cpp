@@ -241,6 +241,20 @@ void TForm::Close() {
 
 void TForm::NotImplemented() { throw LException(-1); }
 
+Graphics::TBitmap* TForm::GetFormImage() {
+  auto* image = new Graphics::TBitmap(16);
+  int32_t width = GetClientWidth(), height = GetClientHeight();
+  image->SetBounds({0, 0, height, width});
+  GetSystemWindow()->InvalidateAll();
+  UpdatePort();
+  gfx::Port& window_port = GetPort();
+  gfx::Port copy(image->GetGWorld());
+  gfx::Rect all{0, 0, height, width};
+  copy.CopyBits(*window_port.Target(), all, all, gfx::srcCopy);
+  image->PixelsChanged();
+  return image;
+}
+
 void TForm::DoClose() {
   if (InClick) {
     ClosePending = true;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "components/control.h"
+#include "components/graphic.h"
 #include "components/win_control.h"
 #include "platform/framework/radio_group.h"
 #include "platform/framework/window.h"
@@ -77,6 +78,9 @@ class TForm : public TFirstClass,
   virtual bool CanClose() { return true; }
   virtual void Close();
   [[noreturn]] virtual void NotImplemented();
+  // A new bitmap of depth 16 holding a copy of the window's content, drawn
+  // first; the caller owns it.
+  virtual Graphics::TBitmap* GetFormImage();
 
   int32_t GetBorderStyle() const override { return border_style; }
   int32_t SetBorderStyle(int32_t style) override;

@@ -49,7 +49,7 @@ TGraphic::TGraphic(int depth) : depth_(depth) {
   try {
     world_ = std::make_unique<gfx::Bitmap>(128, 128, depth);
   } catch (const std::bad_alloc&) {
-    throw GraphicsException(kMemoryFullError);
+    throw LException(kMemoryFullError);
   }
   TGraphic::Clear();
 }
@@ -142,7 +142,7 @@ void TBitmap::Assign(const TBitmap* source) {
   port.CopyBits(*source->world_, source->world_->Bounds(), source->world_->Bounds(), gfx::srcCopy);
 }
 
-int32_t TBitmap::SaveToFile(const std::string&) { throw GraphicsException(-1); }
+int32_t TBitmap::SaveToFile(const std::string&) { throw LException(-1); }
 
 void TBitmap::Clear() {
   pixPat_.reset();

@@ -32,10 +32,10 @@ inline constexpr uint32_t kPictFlavor = 0x50494354;  // 'PICT'
 inline constexpr int32_t kNoTypeError = -43;          // no such flavour
 inline constexpr int32_t kMemoryFullError = -108;
 
-class TGraphic {
+class TGraphic : public TPersistent {
  public:
   explicit TGraphic(int depth);
-  virtual ~TGraphic() = default;
+  ~TGraphic() override = default;
   TGraphic(const TGraphic&) = delete;
   TGraphic& operator=(const TGraphic&) = delete;
 
@@ -43,6 +43,8 @@ class TGraphic {
   virtual int32_t SetHeight(int32_t h);
   virtual int32_t GetWidth() const { return bounds_.right - bounds_.left; }
   virtual int32_t SetWidth(int32_t w);
+  Property<TGraphic, int32_t, &TGraphic::GetHeight, &TGraphic::SetHeight> Height{this};
+  Property<TGraphic, int32_t, &TGraphic::GetWidth, &TGraphic::SetWidth> Width{this};
   // Loads an image file (a POSIX path): 0, or the error of a path that
   // cannot be read.  An unreadable or unknown image leaves the placeholder.
   virtual int32_t LoadFromFile(const std::string& path);
@@ -109,15 +111,19 @@ class TBitmap : public TGraphic {
 
 }  // namespace Graphics
 
-class TPicture {
+class TPicture : public TPersistent {
  public:
   TPicture() : graphic_(std::make_unique<Graphics::TBitmap>(16)) {}
-  virtual ~TPicture() = default;
+  ~TPicture() override = default;
+  TPicture(const TPicture&) = delete;
+  TPicture& operator=(const TPicture&) = delete;
   virtual int32_t LoadFromFile(const std::string& path) { return graphic_->LoadFromFile(path); }
   int32_t GetHeight() const { return graphic_->GetHeight(); }
   int32_t SetHeight(int32_t h) { return graphic_->SetHeight(h); }
   int32_t GetWidth() const { return graphic_->GetWidth(); }
   int32_t SetWidth(int32_t w) { return graphic_->SetWidth(w); }
+  Property<TPicture, int32_t, &TPicture::GetHeight, &TPicture::SetHeight> Height{this};
+  Property<TPicture, int32_t, &TPicture::GetWidth, &TPicture::SetWidth> Width{this};
   TGraphic& Graphic() const { return *graphic_; }
 
  private:

@@ -13,9 +13,9 @@ int32_t TMetafile::SaveToFile(const std::string& path) {
   if (!picture_) return 0;
   std::vector<uint8_t> file = gfx::WritePictFile(*picture_);
   std::unique_ptr<FILE, int (*)(FILE*)> out(std::fopen(path.c_str(), "wb"), std::fclose);
-  if (!out) throw GraphicsException(-1);
+  if (!out) throw LException(-1);
   size_t written = std::fwrite(file.data(), 1, file.size(), out.get());
-  if (std::fclose(out.release()) != 0 || written != file.size()) throw GraphicsException(-1);
+  if (std::fclose(out.release()) != 0 || written != file.size()) throw LException(-1);
   PosixNativeHost host(nullptr);
   int32_t error = 0;
   static const uint8_t kType[4] = {'P', 'I', 'C', 'T'}, kCreator[4] = {'?', '?', '?', '?'};

@@ -72,7 +72,7 @@ std::optional<gfx::Pattern> TBrush::GetPattern() const {
   if (style_ == 0) return gfx::kBlackPattern;
   if (style_ < 2 || style_ > 7) return std::nullopt;
   std::optional<gfx::Pattern> p = LoadPatternResource(kResourceOfStyle[style_]);
-  if (!p) throw GraphicsException(kNilPointer);
+  if (!p) throw LException(kNilPointer);
   return p;
 }
 

@@ -9,6 +9,8 @@
 #include <functional>
 #include <optional>
 
+#include "components/property.h"
+#include "platform/framework/exception.h"
 #include "platform/gfx/geometry.h"
 
 namespace zelk {
@@ -17,17 +19,10 @@ namespace Graphics {
 class TBitmap;
 }
 
-// A failure of the graphics classes, with its 32-bit code: an operating
-// system error number or a four-character code such as 'nilP'.
-class GraphicsException : public std::exception {
- public:
-  explicit GraphicsException(int32_t code) : code_(code) {}
-  int32_t Code() const { return code_; }
-  const char* what() const noexcept override { return "graphics failure"; }
-
- private:
-  int32_t code_;
-};
+// The graphics classes fail as the rest of the front end does, with an
+// LException carrying an operating system error number or a four-character
+// code such as 'nilP'.  The older name stays for code written against it.
+using GraphicsException = LException;
 
 inline constexpr int32_t kNilPointer = 0x6E696C50;  // 'nilP'
 
@@ -41,12 +36,22 @@ std::optional<gfx::Pattern> LoadPatternResource(int16_t id);
 // copy, 6 to 13 the logical combinations, 14 xor, 15 not xor.
 // Pen styles: 0 solid, 1 dashes, 2 dots, 3 dash-dot, 4 dash-dot-dot, 5 no
 // line, 6 solid inside the frame.
-class TPen {
+class TPen : public TPersistent {
  public:
   TPen() = default;
-  TPen(const TPen& other) = default;
+  // Colour, widths, pattern, mode, style and host mode; the properties
+  // stay this pen's own.
+  TPen(const TPen& other)
+      : TPersistent(),
+        color_(other.color_),
+        style_(other.style_),
+        mode_(other.mode_),
+        hostMode_(other.hostMode_),
+        widthH_(other.widthH_),
+        widthV_(other.widthV_),
+        pattern_(other.pattern_) {}
   TPen& operator=(const TPen&) = delete;
-  virtual ~TPen() = default;
+  ~TPen() override = default;
 
   int32_t Color() const { return color_; }
   void SetColor(int32_t color) { color_ = color; }
@@ -59,6 +64,11 @@ class TPen {
     widthH_ = widthV_ = width;
     return width;
   }
+  // Mode sets the host transfer mode with it, Style the pattern, Width
+  // both widths (assigned from another pen: its horizontal width).
+  Property<TPen, int32_t, &TPen::GetMode, &TPen::SetMode> Mode{this};
+  Property<TPen, int32_t, &TPen::GetStyle, &TPen::SetStyle> Style{this};
+  Property<TPen, int32_t, &TPen::GetWidth, &TPen::SetWidth> Width{this};
   int32_t WidthH() const { return widthH_; }
   int32_t WidthV() const { return widthV_; }
   int16_t HostMode() const { return hostMode_; }
@@ -83,10 +93,10 @@ class TPen {
 };
 
 // Brush styles: 0 solid, 1 clear, 2 to 7 hatches.
-class TBrush {
+class TBrush : public TPersistent {
  public:
   TBrush() = default;
-  virtual ~TBrush() = default;
+  ~TBrush() override = default;
   TBrush(const TBrush&) = delete;
   TBrush& operator=(const TBrush&) = delete;
 
@@ -94,6 +104,7 @@ class TBrush {
   void SetColor(int32_t color) { color_ = color; }
   int32_t GetStyle() const { return style_; }
   int32_t SetStyle(int32_t style) { return style_ = style; }
+  Property<TBrush, int32_t, &TBrush::GetStyle, &TBrush::SetStyle> Style{this};
   // Fills take the bitmap's pixels instead of a pattern when there is one;
   // the brush does not own it.
   Graphics::TBitmap* Bitmap() const { return bitmap_; }

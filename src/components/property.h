@@ -115,6 +115,10 @@ class TObject {
   virtual ~TObject() = default;
 };
 
+// The base of the library's objects that have properties: components,
+// fonts, canvases, pens, brushes and graphics.
+class TPersistent : public TObject {};
+
 template <typename... Args>
 class EventClosure {
  public:

@@ -38,6 +38,7 @@ TEST(AnsiString, HoldsBytesByLengthAndConcatenates) {
   AnsiString with_nul("a\0b", 3);
   EXPECT_EQ(with_nul.Length(), 3u);
   EXPECT_FALSE(with_nul == AnsiString("a"));
+  EXPECT_EQ(AnsiString(std::string("a\0b", 3)), with_nul);  // a standard string keeps its NULs
   const unsigned char pstring[] = {2, 'x', 'y'};
   EXPECT_EQ(AnsiString(pstring) + 'z', AnsiString("xyz"));
   EXPECT_EQ('<' + AnsiString("p") + ">", AnsiString("<p>"));

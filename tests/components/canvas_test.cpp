@@ -35,6 +35,23 @@ class CanvasTest : public ::testing::Test {
   }
 };
 
+// The Font property copies a font into the canvas's own; the drawing
+// colour follows the font's colour when that is set.
+TEST_F(CanvasTest, TheFontPropertyCopiesAndTheColourFollows) {
+  auto bitmap = Blank(10, 10);
+  TCanvas& canvas = *bitmap->Canvas();
+  TFont red;
+  red.SetColor(0x0000FF);
+  red.SetSize(18);
+  TFont* own = canvas.Font.Set(&red);
+  EXPECT_EQ(own, canvas.GetFont());
+  EXPECT_NE(own, &red);
+  EXPECT_EQ(own->GetSize(), 18);
+  EXPECT_EQ(own->GetColor(), 0x0000FF);
+  canvas.Font.Get()->Color.Set(0x00FF00);
+  EXPECT_EQ(canvas.ForeColor(), (RGBColor{0, 0xFFFF, 0}));
+}
+
 TEST_F(CanvasTest, LineToLeavesOutItsEndPoint) {
   auto bitmap = Blank(20, 5);
   TCanvas& canvas = *bitmap->Canvas();
@@ -120,7 +137,7 @@ TEST_F(CanvasTest, TextOutMovesThePenAndHonoursTheBrushStyle) {
   for (int32_t x = 0; x < 200; ++x) EXPECT_EQ(px.GetPixel(x, 2), kWhite);
   auto clear = Blank(200, 40);
   clear->Canvas()->Brush()->SetStyle(1);
-  clear->Canvas()->TextOut(5, 3, "abc");
+  clear->Canvas()->TextOut(5, 3, AnsiString("abc"));  // the same text as an AnsiString
   EXPECT_EQ(CountColour(clear->GetGWorld(), {0xFFFF, 0xFFFF, 0}), 0);
   EXPECT_GT(CountColour(clear->GetGWorld(), kBlack), 0);
 }

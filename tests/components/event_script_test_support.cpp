@@ -18,6 +18,7 @@
 //   begin modal ... modal        queue the input between, then run ShowModal
 //   refuse close N               the close query refuses the next N closes
 //   enable NAME 0|1 / hide NAME / show NAME
+//   hideonpress NAME             NAME's mouse-down handler hides it
 //   cursor NAME CODE / screen CODE / move NAME   cursors and the mouse
 //   expect log "A.Click ..."     the events logged since the last expect log
 //   expect focus NAME | text NAME "T" | value NAME N | visible NAME 0|1
@@ -278,6 +279,8 @@ class ScriptRun {
     } else if (c == "enable") {
       if (TControl* control = Control(w[1])) control->Enabled.Set(w[2] == "1");
       Settle();
+    } else if (c == "hideonpress") {
+      log_.hide_on_press = w[1];
     } else if (c == "hide" || c == "show") {
       if (TControl* control = Control(w[1])) control->Visible.Set(c == "show");
       Settle();

@@ -120,5 +120,36 @@ TEST_F(FontsTest, TextTraitsComeFromTheirSourceOrTheDefaults) {
   SetTextTraitsSource(nullptr);
 }
 
+// The property objects reach the font's virtual operations, so a subclass's
+// override serves them, and they assign between fonts through the getters.
+TEST_F(FontsTest, PropertiesReachTheVirtualOperations) {
+  class Doubling : public TFont {
+   public:
+    int32_t SetSize(int32_t size) override { return TFont::SetSize(size * 2); }
+  };
+  Doubling font;
+  EXPECT_EQ(font.Size.Set(-7), 14);
+  EXPECT_EQ(font.Height.Get(), 14);
+  EXPECT_EQ(font.Style.Set(3), 3);
+  EXPECT_EQ(font.GetStyle(), 3);
+  font.Color.Set(0x00FF8000);
+  EXPECT_EQ(font.TextTraits()->foreColor, (gfx::RGBColor{0x0000, 0x8000, 0xFFFF}));
+
+  Listener owner;
+  TFont& other = *owner.GetFont();
+  other.Size.Assign(font.Size);  // through the override's getter: 14
+  EXPECT_EQ(other.GetSize(), 14);
+  other.Name.Set("Courier");
+  EXPECT_EQ(other.Name.Get(), "Courier");
+  other.Name.Set("No Such Font");  // unknown: nothing changes, nothing heard
+  EXPECT_EQ(other.GetName(), "Courier");
+  EXPECT_EQ(owner.heard, (std::vector<std::string>{"size", "name"}));
+  // The framework record takes the name as a length-prefixed string.
+  TextTraitsRecord record;
+  other.ToTextTraitsRecord(record);
+  EXPECT_EQ(record.fontName[0], 7);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(record.fontName + 1), 7), "Courier");
+}
+
 }  // namespace
 }  // namespace zelk

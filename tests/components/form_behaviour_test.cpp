@@ -238,6 +238,35 @@ TEST_F(FormBehaviour, ADestroyedControlIsNoLongerTheDropTarget) {
   EXPECT_FALSE(city->ItemIsAcceptable(items, false));
 }
 
+TEST_F(FormBehaviour, AControlsCanvasDrawsWhereTheControlStands) {
+  TForm form(nullptr, 2000);
+  form.Show();
+  Drain(app);
+  TControl* tray = FindControl(&form, "Tray");
+  tray->Canvas->Brush()->SetColor(0x000000FF);  // red, 0x00BBGGRR
+  tray->Canvas->FillRect(0, 0, 10, 10);
+  form.GetPort().Flush();
+  std::vector<uint32_t> pixels = form.GetSystemWindow()->Snapshot();
+  os::Rect frame = tray->GetPane()->CalcPortFrameRect();
+  int32_t width = form.GetContentBounds().Width();
+  EXPECT_EQ(pixels[static_cast<size_t>((frame.top + 5) * width + frame.left + 5)], 0xFFFF0000u);
+  EXPECT_NE(pixels[static_cast<size_t>((frame.top + 15) * width + frame.left + 15)], 0xFFFF0000u);
+  tray->Font.Deref()->SetSize(18);
+  EXPECT_EQ(tray->Font.Get()->GetSize(), 18);
+}
+
+TEST_F(FormBehaviour, TheFormImageIsACopyOfTheContent) {
+  TForm form(nullptr, 2000);
+  form.Show();
+  std::unique_ptr<Graphics::TBitmap> image(form.GetFormImage());
+  EXPECT_EQ(image->Depth(), 16);
+  EXPECT_EQ(image->GetWidth(), form.ClientWidth.Get());
+  EXPECT_EQ(image->GetHeight(), form.ClientHeight.Get());
+  // The toolbar's blue-grey, kept to five bits a component.
+  gfx::Pixel32 toolbar = image->GetGWorld().ReadPixel32(100, 10);
+  EXPECT_EQ(toolbar & 0xFFFFFF, image->GetGWorld().Quantise(0xFFC8D8F0) & 0xFFFFFF);
+}
+
 TEST_F(FormBehaviour, ClicksInADisabledFormBeep) {
   TForm form(nullptr, 2000);
   form.Show();

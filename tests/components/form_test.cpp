@@ -22,7 +22,7 @@ TEST(ThemePainterGolden, EveryPieceInOneWindow) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, EventScripts, ::testing::Values("sample_form", "tab_order", "modal_run", "double_click", "timers",
-                                                             "drag", "resize", "cursors"));
+                                                             "drag", "resize", "cursors", "press_and_release"));
 
 }  // namespace
 }  // namespace zelk::testing

@@ -65,12 +65,54 @@ TEST_F(GraphicTest, PenModesAndStylesChooseHostModesAndPatterns) {
   try {
     brush.GetPattern();
     ADD_FAILURE() << "no exception";
-  } catch (const GraphicsException& e) {
+  } catch (const LException& e) {
     EXPECT_EQ(e.Code(), kNilPointer);
   }
   pen.SetStyle(1);  // a pen keeps its pattern when the resource is missing
   EXPECT_EQ(pen.Pattern(), gfx::kBlackPattern);
   SetPatternSource(nullptr);
+}
+
+// Width assigned from another pen takes its horizontal width into both;
+// Style assigned brings its pattern; a copy's properties act on the copy.
+TEST_F(GraphicTest, PenAndBrushPropertiesActOnTheirOwnObject) {
+  TPen source;
+  source.Style.Set(2);
+  source.Mode.Set(14);
+  source.SetFromPort(source.Pattern(), 5, 3, source.HostMode());  // widths 5 and 3
+  TPen pen;
+  pen.Width.Assign(source.Width);
+  EXPECT_EQ(pen.WidthH(), 5);
+  EXPECT_EQ(pen.WidthV(), 5);
+  pen.Style.Assign(source.Style);
+  EXPECT_EQ(pen.Pattern(), source.Pattern());
+  pen.Mode.Assign(source.Mode);
+  EXPECT_EQ(pen.HostMode(), 10);
+
+  TPen copy(source);
+  copy.Mode.Set(5);
+  copy.Width.Set(9);
+  EXPECT_EQ(copy.HostMode(), 13);
+  EXPECT_EQ(source.HostMode(), 10) << "the copy's properties changed the source";
+  EXPECT_EQ(source.WidthH(), 5);
+
+  TBrush brush;
+  EXPECT_EQ(brush.Style.Set(1), 1);
+  EXPECT_FALSE(brush.GetPattern().has_value());
+}
+
+TEST_F(GraphicTest, GraphicAndPictureSizesThroughProperties) {
+  Graphics::TBitmap bitmap(16);
+  TGraphic& graphic = bitmap;
+  graphic.Width.Set(40);
+  graphic.Height.Set(30);
+  EXPECT_EQ(bitmap.GetGWorld().Width(), 40);
+  EXPECT_EQ(bitmap.GetGWorld().Height(), 30);
+  TPicture picture;
+  picture.Width.Assign(graphic.Width);
+  picture.Height.Set(12);
+  EXPECT_EQ(picture.Graphic().GetWidth(), 40);
+  EXPECT_EQ(picture.Graphic().GetHeight(), 12);
 }
 
 TEST_F(GraphicTest, ANewGraphicShowsThePlaceholder) {
@@ -89,7 +131,7 @@ TEST_F(GraphicTest, ANewGraphicShowsThePlaceholder) {
   try {
     bitmap.SaveToFile("/tmp/never");
     ADD_FAILURE() << "saving a bitmap is not supported";
-  } catch (const GraphicsException& e) {
+  } catch (const LException& e) {
     EXPECT_EQ(e.Code(), -1);
   }
 }
@@ -230,7 +272,7 @@ TEST_F(GraphicTest, MetafilesRecordSaveAndCopy) {
   try {
     metafile.SaveToFile(folder + "/no/such/folder/x.pict");
     ADD_FAILURE() << "no exception";
-  } catch (const GraphicsException& e) {
+  } catch (const LException& e) {
     EXPECT_EQ(e.Code(), -1);
   }
 }

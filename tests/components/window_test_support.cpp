@@ -302,6 +302,13 @@ void EventLog::Attach(TForm* form) {
   }
 }
 
+void EventLog::MouseDown(TObject* sender, int32_t, int32_t, int32_t, int32_t) {
+  Note(sender, "MouseDown");
+  auto* control = dynamic_cast<TControl*>(sender);
+  if (control && !hide_on_press.empty() && control->GetName().ToStdString() == hide_on_press)
+    control->Visible.Set(false);
+}
+
 void EventLog::Note(TObject* sender, const char* what) {
   auto* c = dynamic_cast<TComponent*>(sender);
   std::string name = c ? c->GetName().ToStdString() : "?";

@@ -108,18 +108,21 @@ class EventLog : public TObject {
   void DblClick(TObject* sender) { Note(sender, "DblClick"); }
   void Enter(TObject* sender) { Note(sender, "Enter"); }
   void Exit(TObject* sender) { Note(sender, "Exit"); }
-  void MouseDown(TObject* sender, int32_t, int32_t, int32_t, int32_t) { Note(sender, "MouseDown"); }
+  // Logs the press; the control named by hide_on_press hides itself.
+  void MouseDown(TObject* sender, int32_t, int32_t, int32_t, int32_t);
   void MouseUp(TObject* sender, int32_t, int32_t, int32_t, int32_t) { Note(sender, "MouseUp"); }
   // The lines since the last Take, joined by blanks.
   std::string Take();
   std::vector<std::string> lines;
+  std::string hide_on_press;
 
  private:
   void Note(TObject* sender, const char* what);
 };
 
 // Runs an event script against a form; failures are reported through
-// gtest with the script's line.  See scripts/README for the commands.
+// gtest with the script's line.  The commands are listed at the top of
+// event_script_test_support.cpp.
 void RunEventScript(const std::string& path);
 
 // A command of another test file: a script line whose first word (or
