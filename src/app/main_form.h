@@ -29,7 +29,7 @@ inline constexpr PaneIDT kTitleLabel = 5007;
 // A label that carries a font: the pane, the component name (pstring), then
 // pstring caption, pstring font name, s16 size, u16 face bits, s32 colour
 // (0xRRGGBB).  Its class id is 'ZFNT'.
-class TFontLabel : public LPane, public TControl, public CFontOwner {
+class TFontLabel : public LPane, public TControl {
  public:
   explicit TFontLabel(LStream& stream);
   void DrawSelf(gfx::Port& port) override;

@@ -74,7 +74,7 @@ class TParaAttributes : public TObject {
 using RichEditPrintJob = std::function<void(TRichEdit& control)>;
 void SetRichEditPrintJob(RichEditPrintJob job);
 
-class TRichEdit : public MTextEdit, public BorderStyleOwner, public CFontOwner {
+class TRichEdit : public MTextEdit, public BorderStyleOwner {
  public:
   // Built from code inside a parent control: a border, bound to the
   // parent's left and top, margins of 2 above and on the left.
