@@ -3,12 +3,13 @@ SHELL      := /bin/bash
 BUILD_DIR  ?= build
 ASAN_DIR   ?= build-asan
 FUZZ_DIR   ?= build-fuzz
+TSAN_DIR   ?= build-tsan
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 # Builds start no new job while the load is above this: several builds on one
 # machine then share it instead of thrashing.
 MAXLOAD    ?= $(JOBS)
 
-.PHONY: all deps build run test asan-test fuzz bench goldens clean
+.PHONY: all deps build run run-terminal run-window test asan-test tsan-test fuzz bench goldens clean
 
 all: build
 
@@ -21,8 +22,18 @@ $(BUILD_DIR)/CMakeCache.txt: | deps
 build: deps $(BUILD_DIR)/CMakeCache.txt
 	cmake --build $(BUILD_DIR) -j $(JOBS) -- -l $(MAXLOAD)
 
+# On a desktop (a display is set) the window application, otherwise the
+# terminal front end; `make run-terminal` and `make run-window` choose.
+# ARGS passes arguments, e.g. make run ARGS=MYWS.
 run: build
-	./$(BUILD_DIR)/zelk
+	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then exec ./$(BUILD_DIR)/zelk-window $(ARGS); \
+	 else exec ./$(BUILD_DIR)/zelk $(ARGS); fi
+
+run-terminal: build
+	./$(BUILD_DIR)/zelk $(ARGS)
+
+run-window: build
+	./$(BUILD_DIR)/zelk-window $(ARGS)
 
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
@@ -34,6 +45,13 @@ asan-test: deps
 	cd $(ASAN_DIR) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 		LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
 		ctest --output-on-failure -j $(JOBS)
+
+# The baton's tests under ThreadSanitizer: many tasks yielding, sleeping
+# and posting main-thread calls, with no data race.  Builds only them.
+tsan-test: deps
+	cmake -S . -B $(TSAN_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELK_TSAN=ON -DZELK_BENCH=OFF
+	cmake --build $(TSAN_DIR) --target zelk_task_tests -j $(JOBS) -- -l $(MAXLOAD)
+	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 ./$(TSAN_DIR)/zelk_task_tests
 
 # The fuzz targets, built with clang, each run for a short while (several at
 # once), with the dictionary tests/fuzz/<target>.dict when there is one.
@@ -52,4 +70,4 @@ bench: build
 	./$(BUILD_DIR)/zelk_bench
 
 clean:
-	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(FUZZ_DIR)
+	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(FUZZ_DIR) $(TSAN_DIR)

@@ -24,21 +24,18 @@
 #include "host/preference_file.h"
 #include "host/settings.h"
 #include "host/shared_names.h"
-#include "interpreter/commands/workspace_task.h"
+#include "host/startup_text.h"
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/interpreter_loop.h"
 #include "interpreter/engine/workspace_startup.h"
-#include "interpreter/files/component_task.h"
-#include "interpreter/files/native_task.h"
 #include "interpreter/hostcalls/foreign_code.h"
+#include "interpreter/vocabulary/task_files.h"
 #include "interpreter/vocabulary/vocabulary.h"
 #include "terminal/terminal_task.h"
 
 namespace {
 
 constexpr uint32_t kKilobyte = 1024;
-constexpr uint32_t kLargestKilobyteSize = 1023;    // up to here the size is in KB
-constexpr uint32_t kLargestFractionSize = 102399;  // up to here in MB with a fraction
 constexpr int64_t kSmallestWorkspaceKilobytes = 100;
 constexpr int64_t kLargestWorkspaceKilobytes =
     int64_t(zelk::Workspace::kLargestBlockBytes - zelk::host::kBlockBytes) / kKilobyte;
@@ -60,26 +57,8 @@ int64_t WorkspaceBytes(int32_t kilobytes) {
   return int64_t(kilobytes) * kKilobyte;
 }
 
-// The version of the build as three numbers.
-void VersionNumbers(int numbers[3]) {
-  numbers[0] = numbers[1] = numbers[2] = 0;
-  std::sscanf(ZELK_VERSION, "%d.%d.%d", &numbers[0], &numbers[1], &numbers[2]);
-}
-
 std::string Banner(uint32_t workspaceBytes) {
-  const uint32_t kb = workspaceBytes / kKilobyte;
-  int v[3];
-  VersionNumbers(v);
-  char size[96];
-  if (kb <= kLargestKilobyteSize)
-    std::snprintf(size, sizeof size, "WS Size = %uKB, Version = %d.%d.%d", kb, v[0], v[1], v[2]);
-  else if (kb <= kLargestFractionSize)
-    std::snprintf(size, sizeof size, "WS Size = %1.1fMB, Version = %d.%d.%d", kb / 1024.0, v[0],
-                  v[1], v[2]);
-  else
-    std::snprintf(size, sizeof size, "WS Size = %uMB, Version = %d.%d.%d", kb >> 10, v[0], v[1],
-                  v[2]);
-  return std::string("ZELK for Macintosh\n") + size + "\n";
+  return "ZELK for Macintosh\n" + zelk::SizeAndVersionLine(workspaceBytes, ZELK_VERSION) + "\n";
 }
 
 // The line editor shows wide characters through the locale: make it UTF-8.
@@ -143,13 +122,7 @@ int main(int argc, char** argv) {
     ws.heapCheck = heapCheck != nullptr && std::strcmp(heapCheck, "1") == 0;
     zelk::TerminalTask task(ws, options);
     ws.services = &task;
-    zelk::InstallNativeFiles(ws, zelk::MakeTaskPosixHost(ws, settings.folders,
-                                                          settings.block.library10,
-                                                          settings.translationPair));
-    zelk::InstallComponentFiles(
-        ws, zelk::TaskPosixComponentHost(ws, settings.folders, settings.block.library10));
-    zelk::InstallWorkspaceFiles(
-        ws, zelk::TaskLibraryFolders(ws, settings.folders, settings.block.library10));
+    zelk::InstallTaskFiles(ws, settings);
     zelk::InstallForeignCode(ws, sharedNames,
                              zelk::PathInAppFolder(settings.folders, "processors", ""),
                              settings.translationPair);

@@ -173,6 +173,23 @@ std::unique_ptr<Workspace> RestingCopy(Workspace& ws, bool& failed) {
 // Stamps the header and writes the workspace to `path`; prints the time
 // stamp (and, with `withName`, the name) unless silent.  The lock is what
 // the header holds.
+// An immediate-execution control structure never outlasts its line; the
+// file holds the heap without holes.  False when the image could never be
+// loaded (saved in the middle of a line, at a ⎕ prompt, or while a
+// definition is open).
+bool ReadyImage(Workspace& image) {
+  if (image.u8(hdr::kImmediateFrame) == localentry::kControlSlot)
+    ReleaseFrameObject(image, uint32_t(hdr::kImmediateFrame));
+  ForceCompaction(image);
+  return CheckWorkspaceToSave(image).passed();
+}
+
+void StampFormat(Workspace& ws) {
+  ws.setU16(hdr::kFormatNumber, kFormatNumber);
+  ws.setU16(hdr::kFormatMark, kFormatMark);
+  ws.setU16(hdr::kFormatVersion, kFormatVersion);
+}
+
 int SaveWorkspace(Workspace& ws, const std::string& path, bool withName, uint16_t flags) {
   std::unique_ptr<Workspace> copy;
   if (ws.u16(hdr::kExecFlags) & exec::kExecuteInProgress) {
@@ -182,26 +199,15 @@ int SaveWorkspace(Workspace& ws, const std::string& path, bool withName, uint16_
     if (!copy) return Refuse(ws, "not saved, ws invalid");
   }
   Workspace& image = copy ? *copy : ws;
-  // An immediate-execution control structure never outlasts its line; the
-  // file holds the heap without holes.
-  if (image.u8(hdr::kImmediateFrame) == localentry::kControlSlot)
-    ReleaseFrameObject(image, uint32_t(hdr::kImmediateFrame));
-  ForceCompaction(image);
-  // A workspace saved in the middle of a line could never be loaded: such a
-  // save (at a ⎕ prompt, or while a definition is open) is refused.
-  if (!CheckWorkspaceToSave(image).passed()) return Refuse(ws, "not saved, ws invalid");
+  if (!ReadyImage(image)) return Refuse(ws, "not saved, ws invalid");
   StampWorkspaceTime(ws);
-  ws.setU16(hdr::kFormatNumber, kFormatNumber);
-  ws.setU16(hdr::kFormatMark, kFormatMark);
-  ws.setU16(hdr::kFormatVersion, kFormatVersion);
+  StampFormat(ws);
   ws.orU8(hdr::kStatusFlags, status::kFileOperation);
   if (copy) {
     // The copy is the active workspace as stamped.
     constexpr int64_t kStampedFields[] = {hdr::kSaveTime, hdr::kSaveDate};
     for (int64_t field : kStampedFields) copy->setU32(field, ws.u32(field));
-    copy->setU16(hdr::kFormatNumber, kFormatNumber);
-    copy->setU16(hdr::kFormatMark, kFormatMark);
-    copy->setU16(hdr::kFormatVersion, kFormatVersion);
+    StampFormat(*copy);
     copy->orU8(hdr::kStatusFlags, status::kFileOperation);
   }
   const int written = WriteWorkspaceImage(ws, image, path);
@@ -259,6 +265,13 @@ int SaveRenamed(Workspace& ws, CommandArguments a, const Key& lock, const std::s
 }
 
 }  // namespace
+
+bool ReadyWorkspaceImage(Workspace& ws) {
+  if (!ReadyImage(ws)) return false;
+  StampWorkspaceTime(ws);
+  StampFormat(ws);
+  return true;
+}
 
 std::optional<std::string> ExistingUnlockedFile(Workspace& ws, const CommandArguments& a) {
   std::string path;
@@ -417,10 +430,15 @@ int ClearWithSize(Workspace& ws, const CommandArguments& a) {
   const uint64_t blockBytes = (uint64_t(a.size) & ~uint64_t(3)) + uint64_t(host::kBlockBytes);
   if (blockBytes < Workspace::kSmallestBlockBytes || blockBytes > Workspace::kLargestBlockBytes)
     return RefuseCommand(ws);
+  // The new block is had before the old one goes.
   std::unique_ptr<Workspace> resized;
   try {
-    resized = std::make_unique<Workspace>(size_t(blockBytes), ws.vocabulary());
+    resized = ws.services ? ws.services->MakeWorkspaceBlock(size_t(blockBytes), ws.vocabulary())
+                          : std::make_unique<Workspace>(size_t(blockBytes), ws.vocabulary());
   } catch (const std::exception&) {
+    resized.reset();
+  }
+  if (!resized) {
     // The workspace stays as it is, at its old size.
     PrintMessage(ws, errc::kWsFull);
     return command::kRefused;
@@ -429,6 +447,7 @@ int ClearWithSize(Workspace& ws, const CommandArguments& a) {
   ws.ExchangeMemory(*resized);
   resized.reset();
   ws.setU32(host::kWorkspaceSize, ws.size());
+  if (ws.services) ws.services->WorkspaceResized(ws.size());
   ClearWorkspace(ws);
 }
 

@@ -39,6 +39,12 @@ std::optional<std::string> ExistingUnlockedFile(Workspace& ws, const CommandArgu
 // made before a workspace named at start-up is loaded.
 bool WorkspaceFileOpens(Workspace& ws, const std::string& argument);
 
+// Readies the active workspace to be written as a workspace file, as a save
+// does: the immediate-execution control structure released, the heap
+// compacted, the image checked, stamped and marked with the format.  False
+// (nothing printed) when the workspace cannot be saved now.
+bool ReadyWorkspaceImage(Workspace& ws);
+
 // Takes the workspace apart before it goes: every shared variable is
 // retracted and the output capture released.
 void TearDownWorkspace(Workspace& ws);

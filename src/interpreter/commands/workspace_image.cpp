@@ -216,16 +216,19 @@ ProbeResult ProbeWorkspaceHeader(Workspace& ws, const std::string& path,
   }
 }
 
-int WriteWorkspaceImage(Workspace& ws, const Workspace& image, const std::string& path) {
+std::array<std::span<const uint8_t>, 2> WorkspaceImagePieces(const Workspace& image) {
   const uint32_t heapTop = image.u32(hdr::kHeapTop);
   const uint32_t stackPointer = image.u32(hdr::kStackPointer);
   const uint32_t stackEnd = image.u32(hdr::kWorkspaceSize);
   // The file holds the stack right after the heap: written from where each
   // lies, the workspace is never moved for the write.
-  const std::span<const uint8_t> pieces[2] = {
-      {image.at(0, heapTop), heapTop},
-      {image.at(stackPointer, stackEnd - stackPointer), stackEnd - stackPointer},
-  };
+  return {std::span<const uint8_t>(image.at(0, heapTop), heapTop),
+          std::span<const uint8_t>(image.at(stackPointer, stackEnd - stackPointer),
+                                   stackEnd - stackPointer)};
+}
+
+int WriteWorkspaceImage(Workspace& ws, const Workspace& image, const std::string& path) {
+  const auto pieces = WorkspaceImagePieces(image);
   int32_t osError = 0;
   if (SaveWorkspaceFile(WorkspaceFilesOf(ws).calls(), path, pieces, osError) == wsfile::kDone)
     return 0;

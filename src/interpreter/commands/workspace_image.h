@@ -52,6 +52,10 @@ inline int WriteWorkspaceImage(Workspace& ws, const std::string& path) {
   return WriteWorkspaceImage(ws, ws, path);
 }
 
+// The bytes a workspace file holds, as they lie in the active workspace:
+// the image from the base up to the heap top, then the stack.
+std::array<std::span<const uint8_t>, 2> WorkspaceImagePieces(const Workspace& image);
+
 // A file read, checked and converted in a workspace of its own, ready to be
 // put in place of the active one.
 struct LoadedImage {

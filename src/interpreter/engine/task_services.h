@@ -7,10 +7,13 @@
 // has no such service.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "interpreter/engine/clock_reading.h"
+#include "interpreter/engine/image.h"
 
 namespace zelk {
 
@@ -133,6 +136,20 @@ class TaskServices {
   // The workspace was found inconsistent: what is left of it is written to a
   // dump file for later study, before it is cleared.
   virtual void SaveSystemErrorDump() {}
+
+  // --- the workspace's size ------------------------------------------------------
+  // The memory block of a CLEAR with a size: `blockBytes` asked for, host
+  // block included.  A front end that keeps the account of its task's
+  // memory makes it here, and may give a block of another size; null when
+  // none can be had (the command then answers WS FULL and the workspace
+  // stays as it was, the old block kept).
+  virtual std::unique_ptr<Workspace> MakeWorkspaceBlock(size_t blockBytes,
+                                                        const Vocabulary& vocabulary) {
+    return std::make_unique<Workspace>(blockBytes, vocabulary);
+  }
+  // The workspace was cleared to a new size (bytes): a front end that tells
+  // its user does it here.
+  virtual void WorkspaceResized(uint32_t /*bytes*/) {}
 
   // --- task life ------------------------------------------------------------
   virtual int CountTasks() { return 1; }

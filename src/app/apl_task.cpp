@@ -1,0 +1,168 @@
+// The task base: the task list, waiting and waking, the posted main-thread
+// steps that carry no request data of their own, and the stubs of the
+// operations a kind must supply.
+#include "app/apl_task.h"
+
+#include <algorithm>
+
+#include "app/apl_shell.h"
+#include "app/front_end.h"
+#include "app/reports.h"
+#include "app/shell_window.h"
+#include "components/mem_ini_file.h"
+#include "host/preference_file.h"
+
+namespace zelk {
+namespace {
+
+// Output reaches a window in pieces of at most this many characters.
+constexpr size_t kFlushChunk = 1527;
+
+}  // namespace
+
+APLTask::APLTask(FrontEnd& frontEnd, int kind)
+    : tasks::Task(frontEnd.scheduler), frontEnd_(frontEnd), kind_(kind) {}
+
+APLTask::~APLTask() { Terminate(); }
+
+void APLTask::Run() {
+  BeginSession(startsTheApplication ? frontEnd_.settings.block.loadws : std::string());
+}
+
+// --- stubs ------------------------------------------------------------------
+
+void APLTask::SetWorkspaceSize(double) { throw UnexpectedCall(); }
+double APLTask::GetWorkspaceSize() { throw UnexpectedCall(); }
+int APLTask::SubmitLine(std::string_view line) {
+  if (line.size() >= kInputLineBytes) return kLineRefused;
+  inputLine.assign(line);
+  // A line that comes before the wait is kept for it; one that comes while
+  // the task is about to wait (a step before its input) too.
+  wakeUpPending = true;
+  if (waitingForInput) Wake();
+  return 0;
+}
+bool APLTask::WorkspaceHasContents() { throw UnexpectedCall(); }
+std::string APLTask::GetWorkspaceName() { throw UnexpectedCall(); }
+uint16_t APLTask::GetState() { throw UnexpectedCall(); }
+int APLTask::GetPrintWidth() { throw UnexpectedCall(); }
+void APLTask::SetPrintWidth(int) { throw UnexpectedCall(); }
+int APLTask::GetIndexOrigin() { throw UnexpectedCall(); }
+std::string APLTask::GetTimeFormat() { throw UnexpectedCall(); }
+void APLTask::SetResumeMode(int mode) { resumeMode = mode; }
+void APLTask::BeginSession(const std::string&) { throw UnexpectedCall(); }
+int APLTask::ReadKey() { throw UnexpectedCall(); }
+std::string APLTask::GetCurrentLine() { throw UnexpectedCall(); }
+uint8_t APLTask::PutChar(uint8_t) { throw UnexpectedCall(); }
+void APLTask::PutText(std::string_view) { throw UnexpectedCall(); }
+void APLTask::PutString(std::string_view) { throw UnexpectedCall(); }
+bool APLTask::ReadLine(std::string&) { throw UnexpectedCall(); }
+void APLTask::EndSession() { throw UnexpectedCall(); }
+void APLTask::ServiceTick() { throw UnexpectedCall(); }
+
+void APLTask::SessionControl(int code) {
+  requestCode = code;
+  CallInMainThread(&APLTask::SessionControlInMainThread);
+}
+
+void APLTask::WorkspaceRenamed() {
+  if (shell && shell->sessionWindow) CallInMainThread(&APLTask::WorkspaceRenamedInMainThread);
+}
+
+int APLTask::CountTasks() { return int(frontEnd_.Tasks().size()); }
+
+// --- waiting and waking ----------------------------------------------------------
+
+void APLTask::WaitForWakeUp() {
+  // A resumption for anything else (the end of a posted step) is no
+  // wake-up: the task waits on.
+  while (!wakeUpPending && !sessionEndingRequested && !interruptPending) Suspend();
+  wakeUpPending = false;
+}
+
+void APLTask::Wake() {
+  if (IsSuspended()) Resume();
+}
+
+void APLTask::RequestSessionEnd() {
+  sessionEndingRequested = true;
+  Wake();
+}
+
+void APLTask::CallInMainThread(Step step) {
+  // Already on the main thread (host code run there while the task waits):
+  // the step runs at once.  From a task's thread (this one's, or another
+  // task acting on this one) the calling task posts it and waits.
+  tasks::Task* caller = Current();
+  if (!caller) {
+    (this->*step)();
+    return;
+  }
+  caller->OnMain([this, step] { (this->*step)(); });
+}
+
+// --- the steps ------------------------------------------------------------------------
+
+void APLTask::AfterInputInMainThread() {
+  if (shell) shell->BroadcastToWindows(window_kind::kAny, session_message::kExecutionStarted);
+}
+
+void APLTask::FlushOutputInMainThread() {
+  if (!shell || shell->output.empty() || !shell->sessionWindow) return;
+  const std::string& text = shell->output;
+  for (size_t at = 0; at < text.size(); at += kFlushChunk) {
+    const std::string_view chunk = std::string_view(text).substr(at, kFlushChunk);
+    if (shell->OutputDropped()) break;
+    if (TAPLShellWindow* window = shell->OutputWindow()) {
+      // Redirected output (a watch window) goes there and nowhere else.
+      window->AppendOutput(chunk);
+    } else if (!screenOutputSuppressed) {
+      shell->sessionWindow->AppendText(chunk);
+    }
+  }
+  shell->output.clear();
+}
+
+void APLTask::SessionControlInMainThread() {
+  TAPLShellWindow* session = shell ? shell->sessionWindow : nullptr;
+  requestResult = session ? session->SessionControl(requestCode) : request_result::kNotFound;
+}
+
+void APLTask::WorkspaceRenamedInMainThread() {
+  if (shell) shell->BroadcastToWindows(window_kind::kAny, session_message::kWorkspaceRenamed);
+}
+
+void APLTask::SessionStartedInMainThread() {
+  if (shell) shell->BroadcastToWindows(window_kind::kAny, session_message::kExecutionStarted);
+}
+
+void APLTask::BeforeInputInMainThread() {
+  ++inputWaits;
+  if (!shell) return;
+  shell->BroadcastToWindows(window_kind::kAny, session_message::kAwaitingInput);
+  TAPLShellWindow* session = shell->sessionWindow;
+  if (!session) return;
+  if (!pendingEcho.empty()) {
+    session->ShowSubmittedLine(pendingEcho);
+    pendingEcho.clear();
+  } else {
+    session->InputAwaited();
+  }
+}
+
+void APLTask::TeardownInMainThread() {
+  if (shell) {
+    // Every window of the task closes before its shell goes.
+    while (TAPLShellWindow* window = shell->FirstWindow(window_kind::kAny)) {
+      shell->RemoveWindow(window);
+      if (shell->sessionWindow == window) shell->sessionWindow = nullptr;
+      delete window;
+    }
+    frontEnd_.DeleteShell(shell);
+    shell = nullptr;
+  }
+  frontEnd_.UnlinkTask(this);
+  if (frontEnd_.Tasks().empty()) LastTaskEnded(frontEnd_);
+}
+
+}  // namespace zelk

@@ -1,0 +1,154 @@
+// APLTask: the front end's handle on one interpreter.  The windows reach
+// their interpreter only through a task's operations, and the interpreter's
+// thread reaches the windows through the same object: its window work goes
+// to the main thread as a posted step (CallInMainThread) while the task
+// waits.  Each task is a thread under the baton (platform/tasks).
+//
+// The window side (SetWorkspaceSize to Interrupt) is called on the main
+// thread; the interpreter side (ReadKey to ServiceTick) on the task's own
+// thread.  A kind that does not supply an operation throws UnexpectedCall.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "platform/tasks/task.h"
+
+namespace zelk {
+
+class APLShell;
+class FrontEnd;
+
+// An operation the task's kind does not supply.
+struct UnexpectedCall : std::logic_error {
+  UnexpectedCall() : std::logic_error("Unexpected call to base class") {}
+};
+
+namespace task_kind {
+inline constexpr int kBase = 0, kLocal = 1, kRemote = 2, kServer = 3;
+}
+
+// Session control codes of the output operations.
+namespace session_code {
+inline constexpr int kNextLine = 5;   // cursor to the next line, same column
+inline constexpr int kLeft = 6;       // cursor one column left
+inline constexpr int kBeep = 35;
+}  // namespace session_code
+
+// Results of requests in the request block.
+namespace request_result {
+inline constexpr int kDone = 0;
+inline constexpr int kNoSessionWindow = 68;
+inline constexpr int kNotFound = 88;
+}  // namespace request_result
+
+class APLTask : public tasks::Task {
+ public:
+  APLTask(FrontEnd& frontEnd, int kind);
+  // Ends the task's thread while the object still stands.
+  ~APLTask() override;
+
+  int Kind() const { return kind_; }
+  FrontEnd& GetFrontEnd() const { return frontEnd_; }
+
+  // --- the window side (main thread) ---
+  virtual void Idle() {}
+  virtual void SetWorkspaceSize(double bytes);
+  virtual double GetWorkspaceSize();
+  // The input line, internal characters: 0, or kLineRefused for a line of
+  // kInputLineBytes or more (not taken: nothing is cut).
+  static constexpr size_t kInputLineBytes = 2048;
+  static constexpr int kLineRefused = 20;
+  virtual int SubmitLine(std::string_view line);
+  virtual bool WorkspaceHasContents();
+  virtual std::string GetWorkspaceName();
+  virtual uint16_t GetState();
+  virtual int GetPrintWidth();
+  virtual void SetPrintWidth(int width);
+  virtual int GetIndexOrigin();
+  virtual std::string GetTimeFormat();
+  virtual void SetResumeMode(int mode);
+  virtual void Interrupt(bool on) { interruptPending = on; }
+
+  // --- the interpreter side (the task's thread) ---
+  virtual void BeginSession(const std::string& startupWorkspace);
+  virtual int ReadKey();
+  virtual std::string GetCurrentLine();
+  virtual uint8_t PutChar(uint8_t c);
+  virtual void PutText(std::string_view text);
+  virtual void PutString(std::string_view text);
+  // The line read (internal characters) and whether it was read whole (false:
+  // interrupted).
+  virtual bool ReadLine(std::string& line);
+  virtual void Flush() {}
+  virtual void SessionControl(int code);
+  virtual void WorkspaceRenamed();
+  virtual void EndSession();
+  virtual int CountTasks();
+  virtual void ServiceTick();
+  virtual void OpenPendingWIObject() {}
+
+  // --- waiting and waking ---
+  // On the task's thread: returns at once when a line is pending, else
+  // suspends until one comes, the session is to end or an attention.
+  void WaitForWakeUp();
+  // Resumes the task when it is suspended (waiting for input or for its
+  // session's end); nothing otherwise.
+  void Wake();
+  bool IsWaitingForInput() const { return waitingForInput; }
+  // Quit or the session window's closing asks the task to end its session
+  // at its next input wait.
+  void RequestSessionEnd();
+
+  // Posts one of the task's steps to the main thread and waits until it has
+  // run there.
+  using Step = void (APLTask::*)();
+  void CallInMainThread(Step step);
+
+  // --- the steps (main thread) ---
+  void AfterInputInMainThread();
+  void FlushOutputInMainThread();
+  void SessionControlInMainThread();
+  void WorkspaceRenamedInMainThread();
+  void TeardownInMainThread();
+  void BeforeInputInMainThread();
+  void SessionStartedInMainThread();
+
+  // --- fields the windows and steps share (the baton orders them) ---
+  APLShell* shell = nullptr;
+  int resumeMode = 0;
+  bool interruptClearsOnPoll = true;
+  bool interruptPending = false;
+  bool screenOutputSuppressed = false;
+  bool sessionEnded = false;
+  bool sessionEndingRequested = false;
+  int32_t sessionPrinting = 0;
+  uint32_t identification = 0;
+  int requestCode = 0;    // the session control code of a request
+  int requestResult = 0;  // its result
+  bool wakeUpPending = false;
+  bool waitingForInput = false;
+  bool firstInput = true;
+  int inputWaits = 0;            // the times the task asked for a typed line
+  std::string startupWorkspace;  // the workspace to load at the first input wait
+  // The task start-up made: its session loads the loadws workspace (in
+  // runtime mode the application's stored one).  Further sessions start
+  // clear.
+  bool startsTheApplication = false;
+  std::string inputLine;         // internal characters, shorter than kInputLineBytes
+  std::string lastInputLine;     // the line the after-input step reports
+  std::string pendingEcho;       // host text: a line submitted for the user, shown as typed
+
+ protected:
+  // The thread body: the session, with the loadws setting's workspace for
+  // the task start-up made.
+  void Run() override;
+
+ private:
+  FrontEnd& frontEnd_;
+  int kind_;
+};
+
+}  // namespace zelk

@@ -1,0 +1,461 @@
+// The local task: its workspace block, the session on its thread, the
+// reading of lines (watch expressions first, the start-up load) and the
+// output operations that fill the shell's line buffer.
+#include "app/apl_task_local.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <new>
+
+#include "app/apl_shell.h"
+#include "app/front_end.h"
+#include "app/reports.h"
+#include "app/shell_window.h"
+#include "host/char_translation.h"
+#include "host/host_text.h"
+#include "host/standalone_app.h"
+#include "host/startup_text.h"
+#include "interpreter/commands/workspace_commands.h"
+#include "interpreter/commands/workspace_image.h"
+#include "interpreter/engine/charset.h"
+#include "interpreter/engine/header.h"
+#include "interpreter/engine/image.h"
+#include "interpreter/engine/interpreter_loop.h"
+#include "interpreter/engine/recovery.h"
+#include "interpreter/engine/session_glue.h"
+#include "interpreter/engine/symbols.h"
+#include "interpreter/engine/system_variables.h"
+#include "interpreter/engine/unicode_map.h"
+#include "interpreter/engine/workspace_startup.h"
+#include "interpreter/vocabulary/task_files.h"
+#include "interpreter/vocabulary/vocabulary.h"
+
+namespace zelk {
+namespace {
+
+constexpr uint8_t kBell = 135;
+constexpr uint8_t kHostBackspace = 8;
+constexpr uint8_t kFirstShownHost = 32;
+constexpr uint8_t kHostReturn = '\r';
+constexpr uint8_t kHostBlank = ' ';
+constexpr int kFileIoError = 68;
+// Execution flags of input that is not an ordinary session line (a quad or
+// quote-quad read), and of definition mode.
+constexpr uint16_t kNotSessionInput = 0x6000;
+constexpr uint16_t kNoWatchEvaluation = 0x6004;
+
+std::string Quoted(const std::string& name) {
+  std::string quoted = "'";
+  for (char c : name) quoted += c == '\'' ? std::string("''") : std::string(1, c);
+  return quoted + "'";
+}
+
+}  // namespace
+
+APLTaskLocal::APLTaskLocal(FrontEnd& frontEnd) : APLTask(frontEnd, task_kind::kLocal) {}
+
+// The thread ends before the workspace it may be using goes.
+APLTaskLocal::~APLTaskLocal() { Terminate(); }
+
+TAPLShellWindow* APLTaskLocal::SessionWindow() const {
+  return shell ? shell->sessionWindow : nullptr;
+}
+
+// --- the workspace block ------------------------------------------------------------
+
+bool APLTaskLocal::TryAllocate(uint64_t bytes, std::unique_ptr<Workspace>& block) {
+  if (allocationLimit != 0 && bytes + kBlockOverhead > allocationLimit) return false;
+  try {
+    block = std::make_unique<Workspace>(size_t(bytes) + host::kBlockBytes, InterpreterVocabulary());
+    return true;
+  } catch (const std::exception&) {
+    // Too large for the system or for 32-bit offsets: a smaller one is tried.
+    return false;
+  }
+}
+
+void APLTaskLocal::SetWorkspaceSize(double bytes) {
+  if (blockSize_ != 0) return;
+  uint64_t n = bytes > 0 ? uint64_t(bytes) : 0;
+  // This much stays free for the rest of the program while the block is had.
+  std::unique_ptr<char[]> reserve(new (std::nothrow) char[kReserveBytes]);
+  while (n > kSmallestBlockSize) {
+    if (TryAllocate(n, workspace_)) {
+      blockSize_ = n + kBlockOverhead;
+      break;
+    }
+    n = (n * 3 / 4) & ~uint64_t(1023);
+  }
+}
+
+double APLTaskLocal::GetWorkspaceSize() {
+  return blockSize_ == 0 ? 0.0 : double(blockSize_ - kBlockOverhead);
+}
+
+std::unique_ptr<Workspace> APLTaskLocal::ResizeWorkspace(uint64_t bytes) {
+  // The new block is had before the old one goes; when none can be had the
+  // old block and its account stay.
+  std::unique_ptr<char[]> reserve(new (std::nothrow) char[kReserveBytes]);
+  std::unique_ptr<Workspace> block;
+  uint64_t k = std::max(bytes, kSmallestResize) / 1024;
+  while (k > 49) {
+    if (TryAllocate(k * 1024, block)) {
+      // Allocated and recorded alike: the account less the overhead is the
+      // size the workspace has.
+      blockSize_ = k * 1024 + kBlockOverhead;
+      return block;
+    }
+    k = k * 3 / 4;
+  }
+  return nullptr;
+}
+
+std::unique_ptr<Workspace> APLTaskLocal::MakeWorkspaceBlock(size_t blockBytes,
+                                                            const Vocabulary& /*vocabulary*/) {
+  const uint64_t bytes = blockBytes > size_t(host::kBlockBytes) ? blockBytes - host::kBlockBytes : 0;
+  return ResizeWorkspace(bytes);
+}
+
+void APLTaskLocal::WorkspaceResized(uint32_t bytes) {
+  PutString(WorkspaceSizeText(bytes) + "\r\n");
+}
+
+// --- the window side ------------------------------------------------------------------
+
+bool APLTaskLocal::WorkspaceHasContents() {
+  if (!workspace_) return false;
+  const Workspace& ws = *workspace_;
+  const uint8_t length = ws.u8(hdr::kWorkspaceName);
+  const std::string clearName = HostTextToInternal("CLEAR WS");
+  const bool clearName_ = length == clearName.size() &&
+                          std::equal(clearName.begin(), clearName.end(),
+                                     ws.at(hdr::kWorkspaceName + 1, length));
+  return !clearName_ || CountUsedSymbols(ws) > 0;
+}
+
+std::string APLTaskLocal::GetWorkspaceName() {
+  if (!workspace_) return {};
+  const Workspace& ws = *workspace_;
+  const uint8_t length = std::min<uint8_t>(ws.u8(hdr::kShortName), 11);
+  std::string name;
+  for (uint8_t i = 0; i < length; ++i) {
+    const uint8_t c = ws.u8(hdr::kShortName + 1 + i);
+    if (c == ch::kBlank) break;
+    name += char(InternalToHostChar(c, GetFrontEnd().settings.translationPair));
+  }
+  return name;
+}
+
+uint16_t APLTaskLocal::GetState() { return workspace_ ? workspace_->u16(hdr::kExecFlags) : 0; }
+
+int APLTaskLocal::GetPrintWidth() { return workspace_ ? PrintWidth(*workspace_) : 80; }
+
+void APLTaskLocal::SetPrintWidth(int width) {
+  if (!workspace_) return;
+  const uint16_t w = uint16_t(std::clamp(width, int(sysvar::kMinPrintWidth), int(sysvar::kMaxPrintWidth)));
+  workspace_->setU16(sysvalue::kPrintWidth, w);
+  SetHostPrintWidth(*workspace_, w);
+}
+
+int APLTaskLocal::GetIndexOrigin() { return workspace_ ? IndexOrigin(*workspace_) : 0; }
+
+std::string APLTaskLocal::GetTimeFormat() {
+  if (!workspace_) return {};
+  // The high byte holds the first digit; the low byte the second in bits
+  // 0-6 and the third in bit 7.
+  const uint16_t code = TimeFormatCode(*workspace_, hdr::kTimeFormat);
+  char text[8];
+  std::snprintf(text, sizeof text, "%d%d%d", (code >> 8) % 10, (code & 0x7F) % 10, (code >> 7) & 1);
+  return text;
+}
+
+int APLTaskLocal::SaveAsExecutable(const std::string& destination) {
+  if (!workspace_ || !ReadyWorkspaceImage(*workspace_)) return kFileIoError;
+  const auto pieces = WorkspaceImagePieces(*workspace_);
+  const uint32_t kilobytes = workspace_->size() / 1024;
+  return PackageStandaloneApp(destination, GetFrontEnd().application, kilobytes, pieces);
+}
+
+// --- the session ------------------------------------------------------------------------
+
+void APLTaskLocal::Run() {
+  try {
+    APLTask::Run();
+  } catch (const tasks::TaskUnwind&) {
+    throw;
+  } catch (const OutOfMemoryReport&) {
+    EndSession();
+  } catch (const std::exception& e) {
+    GetFrontEnd().Log(std::string("the interpreter task stopped: ") + e.what());
+    EndSession();
+  }
+}
+
+void APLTaskLocal::BeginSession(const std::string& startupName) {
+  waitingForInput = false;
+  if (!workspace_) {
+    EndSession();
+    return;
+  }
+  FrontEnd& frontEnd = GetFrontEnd();
+  Workspace& ws = *workspace_;
+  const bool runtimeStart = frontEnd.runtimeMode && startsTheApplication;
+  try {
+    if (runtimeStart) {
+      workspaceFileCalls_ =
+          std::make_unique<BundledWorkspaceFileCalls>(BundledWorkspacePath(frontEnd.application.bundle));
+      InstallTaskFiles(ws, frontEnd.settings, *workspaceFileCalls_);
+    } else {
+      InstallTaskFiles(ws, frontEnd.settings);
+    }
+  } catch (const std::bad_alloc&) {
+    ReportOutOfMemory(frontEnd, "Could not get memory for native file structures", severity::kThrow);
+  }
+  // The stored workspace of a standalone application, or the one named.
+  startupWorkspace = runtimeStart ? BundledWorkspacePath(frontEnd.application.bundle) : startupName;
+  CallInMainThread(&APLTask::SessionStartedInMainThread);
+  TaskStartSettings start = TaskStartSettingsFrom(frontEnd.settings.block);
+  start.taskId = identification;
+  // The task that opened this one lends its library table, while it lives.
+  const auto& tasks = frontEnd.Tasks();
+  if (parentTask && std::find(tasks.begin(), tasks.end(), parentTask) != tasks.end())
+    start.parent = parentTask->GetWorkspace();
+  ws.services = this;
+  try {
+    RunInterpreterTask(ws, start);
+  } catch (...) {
+    ws.services = nullptr;
+    throw;
+  }
+  ws.services = nullptr;
+  EndSession();
+}
+
+void APLTaskLocal::EndSession() {
+  if (sessionEnded) return;
+  sessionEnded = true;
+  EndOutputCapture();
+  // The step takes the task off the task list; its thread then ends.
+  if (OnOwnThread())
+    CallInMainThread(&APLTask::TeardownInMainThread);
+  else
+    TeardownInMainThread();
+}
+
+// --- reading lines and keys ---------------------------------------------------------------
+
+bool APLTaskLocal::ReadLine(std::string& line) {
+  line.clear();
+  resumeMode = 0;
+  const uint16_t state = GetState();
+  // Watch windows: the first one's expression, then every other one's that
+  // has one, then the typed line.
+  if (shell && shell->firstWatchWindow && !(state & kNoWatchEvaluation)) {
+    if (shell->watchCursor == shell->firstWatchWindow) {
+      shell->watchCursor = nullptr;
+    } else {
+      TAPLShellWindow* watch = shell->watchCursor ? shell->watchCursor : shell->firstWatchWindow;
+      watch->ResetOutput();
+      shell->SetOutputWindow(watch);
+      if (watch->HasPendingExpression()) line = watch->PendingExpression();
+      TAPLShellWindow* next = nullptr;
+      const auto& windows = shell->Windows();
+      const auto at = std::find(windows.begin(), windows.end(), watch);
+      for (auto it = at == windows.end() ? at : at + 1; it != windows.end(); ++it)
+        if ((*it)->WindowKind() == window_kind::kWatch && (*it)->HasPendingExpression()) {
+          next = *it;
+          break;
+        }
+      shell->watchCursor = next ? next : shell->firstWatchWindow;
+      return true;
+    }
+  }
+  if (shell) shell->SetOutputWindow(nullptr);
+
+  // A standalone application's session ends when its workspace asks for an
+  // ordinary line after the stored workspace was loaded.
+  if (runtimeLoadSubmitted_ && !(state & kNotSessionInput)) throw zelk::EndSession{};
+  if (!startupWorkspace.empty() && workspace_) {
+    const std::string name = std::move(startupWorkspace);
+    startupWorkspace.clear();
+    const std::string quoted = Quoted(name);
+    if (!WorkspaceFileOpens(*workspace_, HostTextToInternal(quoted))) {
+      failedStartupWorkspace_ = name;
+      OnMain([this] { StartupLoadFailedInMainThread(); });
+    }
+    const std::string command = ")SLOAD " + quoted;
+    inputLine = HostTextToInternal(command);
+    pendingEcho = command;
+    wakeUpPending = true;
+    runtimeLoadSubmitted_ = GetFrontEnd().runtimeMode;
+  }
+
+  waitingForInput = true;
+  CallInMainThread(&APLTask::BeforeInputInMainThread);
+  if (sessionEndingRequested) throw zelk::EndSession{};
+  WaitForWakeUp();
+  waitingForInput = false;
+  firstInput = false;
+  if (sessionEndingRequested) throw zelk::EndSession{};
+  const bool interrupted = interruptClearsOnPoll && interruptPending;
+  lastInputLine = inputLine;
+  CallInMainThread(&APLTask::AfterInputInMainThread);
+  if (interrupted) {
+    interruptPending = false;
+    return false;
+  }
+  line = inputLine;
+  return true;
+}
+
+void APLTaskLocal::StartupLoadFailedInMainThread() {
+  ShowStartupError(GetFrontEnd(),
+                   "Cannot load " + failedStartupWorkspace_ + " - not a valid workspace file");
+  throw AbortRun{};
+}
+
+int APLTaskLocal::ReadKey() {
+  TAPLShellWindow* session = SessionWindow();
+  if (!session) return 3;
+  Flush();
+  for (;;) {
+    if (sessionEndingRequested) throw zelk::EndSession{};
+    if (interruptPending) return 3;
+    session = SessionWindow();
+    if (!session) return 3;
+    const int key = session->TakeTypeAheadKey();
+    if (key >= 0) return HostToInternalChar(uint8_t(key), GetFrontEnd().settings.translationPair);
+    Sleep(kLongestPause);
+  }
+}
+
+std::string APLTaskLocal::GetCurrentLine() {
+  TAPLShellWindow* session = SessionWindow();
+  if (!session) return {};
+  Flush();
+  session = SessionWindow();
+  if (!session) return {};
+  std::string line = session->CaretLine();
+  if (line.size() > APLShell::kCurrentLineChars) line.resize(APLShell::kCurrentLineChars);
+  for (char& c : line) c = char(HostToInternalChar(uint8_t(c), GetFrontEnd().settings.translationPair));
+  shell->currentLine = line;
+  return line;
+}
+
+// --- output ----------------------------------------------------------------------------
+
+uint8_t APLTaskLocal::PutChar(uint8_t c) {
+  TAPLShellWindow* session = SessionWindow();
+  if (!session || !workspace_) return 0;
+  Workspace& ws = *workspace_;
+  const uint8_t h = InternalToHostChar(c, GetFrontEnd().settings.translationPair);
+  session->SetErrorOutput((GetState() & exec::kMessageShown) != 0);
+  if ((c & 0x7F) == ch::kLineFeed) {
+    Flush();
+    if (!screenOutputSuppressed) SessionControl(session_code::kNextLine);
+    return c;
+  }
+  if (InternalCharToUnicode(c) == kHostBackspace) {
+    Flush();
+    if (!screenOutputSuppressed) SessionControl(session_code::kLeft);
+    return c;
+  }
+  if (c == kBell) {
+    Flush();
+    SessionControl(session_code::kBeep);
+    return c;
+  }
+  if (shell->output.size() >= APLShell::kOutputBufferBytes) Flush();
+  if (c == ch::kNewline) {
+    while (!shell->output.empty() && uint8_t(shell->output.back()) == kHostBlank) shell->output.pop_back();
+    KeepSessionColumn(ws, c);
+    shell->output += char(kHostReturn);
+    return c;
+  }
+  KeepSessionColumn(ws, c);
+  shell->output += char(h < kFirstShownHost ? kHostBlank : h);
+  return c;
+}
+
+void APLTaskLocal::PutText(std::string_view text) {
+  TAPLShellWindow* session = SessionWindow();
+  if (!session) return;
+  Flush();
+  const int32_t printing = sessionPrinting;
+  sessionPrinting = 0;
+  // The buffer is written at the session cursor, typing over what is there.
+  auto flushOvertyping = [&] {
+    if (TAPLShellWindow* s = SessionWindow()) s->overtype = true;
+    Flush();
+    if (TAPLShellWindow* s = SessionWindow()) s->overtype = false;
+  };
+  for (size_t i = 0; i < text.size() && text[i] != 0; ++i) {
+    const uint8_t c = uint8_t(text[i]) & 0x7F;
+    uint8_t out;
+    if (c == ch::kNewline) {
+      // A lone carriage return is dropped.
+      if (i + 1 >= text.size() || (uint8_t(text[i + 1]) & 0x7F) != ch::kLineFeed) continue;
+      out = kHostReturn;
+    } else if (c == ch::kLineFeed) {
+      out = '\n';
+    } else {
+      out = InternalToHostChar(c, GetFrontEnd().settings.translationPair);
+    }
+    if (!shell) break;
+    if (shell->output.size() >= APLShell::kOutputBufferBytes) flushOvertyping();
+    if (!shell) break;
+    shell->output += char(out);
+  }
+  flushOvertyping();
+  sessionPrinting = printing;
+}
+
+void APLTaskLocal::PutString(std::string_view text) {
+  if (interruptClearsOnPoll && interruptPending) return;
+  if (!shell || !workspace_) return;
+  Workspace& ws = *workspace_;
+  const bool toCapture = capturing_ && !(GetState() & exec::kMessageShown);
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\r' || c == '\n') {
+      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+      if (toCapture) {
+        CaptureByte(ch::kNewline);
+        continue;
+      }
+      ws.setU16(hdr::kOutputColumn, 0);
+      shell->output += char(kHostReturn);
+    } else {
+      if (toCapture) {
+        CaptureByte(HostToInternalChar(uint8_t(c), GetFrontEnd().settings.translationPair));
+        continue;
+      }
+      ws.setU16(hdr::kOutputColumn, uint16_t(ws.u16(hdr::kOutputColumn) + 1));
+      shell->output += c;
+    }
+    if (shell->output.size() >= APLShell::kOutputBufferBytes) Flush();
+    if (!shell) return;
+  }
+}
+
+void APLTaskLocal::Flush() {
+  if (!shell) return;
+  if (!shell->sessionWindow) {
+    shell->output.clear();
+    return;
+  }
+  if (shell->output.empty()) return;
+  if (OnOwnThread())
+    CallInMainThread(&APLTask::FlushOutputInMainThread);
+  else
+    FlushOutputInMainThread();
+}
+
+void APLTaskLocal::ServiceTick() {
+  if (shell && !shell->output.empty())
+    Flush();
+  else if (OnOwnThread())
+    Yield();
+}
+
+}  // namespace zelk

@@ -1,0 +1,146 @@
+// APLTaskLocal: the task whose interpreter runs in this process, on the
+// task's own thread.  It owns the task's workspace block, starts the
+// interpreter with the settings every task starts with, hands it typed lines
+// (watch-window expressions first), collects its output in the shell's line
+// buffer and posts the buffer to the windows, and ends the session.  The
+// interpreter reaches it through TaskServices: the same services the
+// terminal front end gives its task.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/apl_task.h"
+#include "interpreter/engine/task_services.h"
+
+namespace zelk {
+
+class TAPLShellWindow;
+class Workspace;
+class WorkspaceFileCalls;
+
+class APLTaskLocal : public APLTask, public TaskServices {
+ public:
+  explicit APLTaskLocal(FrontEnd& frontEnd);
+  ~APLTaskLocal() override;
+
+  // --- the workspace block ---
+  // Bytes the block's account holds beside the workspace: GetWorkspaceSize
+  // answers the account less this, the size the workspace really has.
+  static constexpr uint64_t kBlockOverhead = 60000;
+  // The least workspace a resize gives, and the smallest tried.
+  static constexpr uint64_t kSmallestResize = 204800;
+  static constexpr uint64_t kSmallestBlockSize = 51200;
+  // Kept free while a block is had, so the system is not left without memory.
+  static constexpr size_t kReserveBytes = 2097152;
+  // Makes the block once: the size asked for, or three quarters of it and
+  // so on down to 51,200 bytes, until the system gives one.
+  void SetWorkspaceSize(double bytes) override;
+  double GetWorkspaceSize() override;
+  // A block for CLEAR with a size: made before the old one goes; the size
+  // asked for (at least 204,800 bytes) in KB, or three quarters of it and so
+  // on while more than 49 KB; null (the old block kept) when none can be
+  // had.  The block's account becomes the new size plus kBlockOverhead.
+  std::unique_ptr<Workspace> ResizeWorkspace(uint64_t bytes);
+  Workspace* GetWorkspace() const { return workspace_.get(); }
+  // The task that opened this one as a further session, or null.
+  APLTaskLocal* parentTask = nullptr;
+  // The memory the system would give now, for tests of the back-off: a
+  // block of more than this many bytes is refused (0: no limit).
+  uint64_t allocationLimit = 0;
+
+  // --- the window side ---
+  bool WorkspaceHasContents() override;
+  std::string GetWorkspaceName() override;
+  uint16_t GetState() override;
+  int GetPrintWidth() override;
+  void SetPrintWidth(int width) override;
+  int GetIndexOrigin() override;
+  std::string GetTimeFormat() override;
+  // Builds an application folder of this task's workspace (main thread,
+  // the task waiting for input): 0, or 68 when it cannot be built.
+  int SaveAsExecutable(const std::string& destination);
+
+  // --- the interpreter side ---
+  void BeginSession(const std::string& startupWorkspace) override;
+  int ReadKey() override;
+  std::string GetCurrentLine() override;
+  uint8_t PutChar(uint8_t c) override;
+  void PutText(std::string_view text) override;
+  void PutString(std::string_view text) override;
+  bool ReadLine(std::string& line) override;
+  void Flush() override;
+  void EndSession() override;
+  void ServiceTick() override;
+
+  // --- TaskServices: what the interpreter calls ---
+  void WriteSessionChar(uint8_t ch) override;
+  void WriteSessionOutput(const uint8_t* text, uint32_t length) override;
+  void FlushTaskOutput() override;
+  bool ReadTaskLine(std::string& line) override;
+  int ReadTaskKey() override;
+  std::string GetTaskCurrentLine() override;
+  void BeginOutputCapture() override;
+  void EndOutputCapture() override;
+  int64_t GetCapturedLength() override;
+  int CopyCapturedOutput(uint8_t* destination) override;
+  int PollInterpreter() override;
+  void SetTaskInterruptClearing(bool clear) override;
+  bool GetTaskInterruptClearing() override { return interruptClearsOnPoll; }
+  bool CheckTaskInterrupt() override;
+  uint32_t PauseTask(uint32_t milliseconds) override;
+  void SleepTask(uint32_t milliseconds) override;
+  int SetFunctionKey(int32_t key, const uint8_t* arrayImage, uint32_t bytes) override;
+  bool TaskWindowGeometry(int32_t out[3]) override;
+  std::unique_ptr<Workspace> MakeWorkspaceBlock(size_t blockBytes,
+                                                const Vocabulary& vocabulary) override;
+  void WorkspaceResized(uint32_t bytes) override;
+  int CountTasks() override { return APLTask::CountTasks(); }
+  void EndTaskSession() override { sessionEndingRequested = true; }
+  void NotifyWorkspaceRenamed() override { WorkspaceRenamed(); }
+
+  // --- output capture (execute to text, the quote-quad read) ---
+  static constexpr size_t kCaptureStart = 10000;
+  // One byte into the capture, which doubles as it fills; a capture that
+  // cannot grow is marked failed and raises WS FULL.
+  void CaptureByte(uint8_t b);
+  // Whether a capture ran out of memory (the capture then raised WS FULL).
+  bool CaptureFailed() const { return captureFailed_; }
+  // The most a capture may hold, for tests of its growth (0: no limit).
+  size_t captureLimit = 0;
+
+  // The interval of the poll's servicing (12 ticks).
+  static constexpr uint32_t kServiceIntervalMs = 200;
+  // The 100 ms pauses of a key wait and of a pause.
+  static constexpr uint32_t kLongestPause = 100;
+
+ protected:
+  void Run() override;
+
+ private:
+  // On this task's own thread: the interpreter side may act.
+  bool OnOwnThread() const { return Current() == this; }
+  bool TryAllocate(uint64_t bytes, std::unique_ptr<Workspace>& block);
+  TAPLShellWindow* SessionWindow() const;
+  // The start-up workspace cannot be opened: the message, then the abort
+  // back to the application's run loop.
+  [[noreturn]] void StartupLoadFailedInMainThread();
+
+  std::unique_ptr<Workspace> workspace_;
+  uint64_t blockSize_ = 0;  // the block's account: the workspace's bytes plus kBlockOverhead
+  std::unique_ptr<WorkspaceFileCalls> workspaceFileCalls_;
+
+  std::vector<uint8_t> capture_;
+  bool capturing_ = false;
+  bool captureFailed_ = false;
+
+  bool runtimeLoadSubmitted_ = false;  // the stored workspace's load was submitted
+  std::string failedStartupWorkspace_;
+  uint32_t pollCount_ = 0;
+  uint64_t lastService_ = 0;  // the poll's marks, milliseconds
+  uint64_t nextService_ = 0;
+};
+
+}  // namespace zelk

@@ -1,0 +1,148 @@
+// The application's run, its event loop, the idle scheduler and the Quit
+// command.
+#include "app/application.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "app/apl_shell.h"
+#include "app/apl_task.h"
+#include "app/front_end.h"
+#include "app/main_form.h"
+#include "app/reports.h"
+#include "platform/os/clock.h"
+#include "platform/os/event_loop.h"
+
+namespace zelk {
+namespace {
+
+// Execution flags of a task that is busy even while it reads: definition
+// mode and input that is not an ordinary session line.
+constexpr uint16_t kBusyState = 0x6004;
+
+}  // namespace
+
+CZELK::CZELK(FrontEnd& frontEnd) : frontEnd_(frontEnd) {
+  RegisterApplicationClasses();
+  // A task whose blocking wait has ended wakes the event wait.
+  frontEnd_.scheduler.SetReadyNotice([] { os::Wake(); });
+}
+
+CZELK::~CZELK() {
+  StopIdling();
+  frontEnd_.scheduler.SetReadyNotice({});
+}
+
+uint32_t CZELK::SleepTime() const {
+  return std::min(sleepMs_, frontEnd_.scheduler.MillisecondsToNextReady());
+}
+
+void CZELK::RunTasks() {
+  sleepMs_ = frontEnd_.scheduler.RunTasks(kSliceMs) ? 0 : kSliceMs;
+  frontEnd_.ReapEndedTasks();
+}
+
+void CZELK::RunOneRound() {
+  try {
+    const bool gotEvent = ProcessNextEvent(SleepTime());
+    // While events keep coming the tasks still get their turn.
+    if (gotEvent && IsIdling() && frontEnd_.scheduler.MillisecondsToNextReady() == 0) {
+      RunTasks();
+      UpdateWindows();
+    }
+  } catch (const AbortRun&) {
+    throw;
+  } catch (const ProcessExit&) {
+    throw;
+  } catch (const std::exception& e) {
+    frontEnd_.Log(std::string("an event failed: ") + e.what());
+  } catch (...) {
+    frontEnd_.Log("an event failed");
+  }
+}
+
+bool CZELK::Start() {
+  frontEnd_.runtimeMode = FindBundledWorkspace(frontEnd_.application.bundle) != 0;
+  // Early rounds: a document the desktop asks to open at launch is seen
+  // before start-up (only its path is kept then).
+  for (int round = 0; round < kEarlyRounds; ++round) {
+    if (frontEnd_.DocumentArrived()) break;
+    try {
+      if (os::EventAvailable()) ProcessNextEvent(0);
+    } catch (...) {
+      break;
+    }
+  }
+  try {
+    new TMainForm(frontEnd_);
+  } catch (const AbortRun&) {
+    return false;
+  } catch (const ProcessExit&) {
+    throw;
+  } catch (const std::exception& e) {
+    // The event loop ends at once when no task was made.
+    frontEnd_.Log(std::string("start-up failed: ") + e.what());
+  } catch (...) {
+    frontEnd_.Log("start-up failed");
+  }
+  return true;
+}
+
+bool CZELK::Running() const { return !frontEnd_.quitRequested && !frontEnd_.Tasks().empty(); }
+
+void CZELK::Finish() {
+  StopIdling();
+  Quit();
+}
+
+int CZELK::Run() {
+  if (Start()) {
+    try {
+      while (Running()) RunOneRound();
+    } catch (const AbortRun&) {
+      // Start-up could not go on: straight to the end.
+    }
+  }
+  Finish();
+  return 0;
+}
+
+void CZELK::DoQuit() { QuitCommand(frontEnd_); }
+
+void CZELK::OpenDocuments(const std::vector<std::string>& files) {
+  // Before start-up has made the first shell, the first document waits
+  // for it; a path too long to keep is refused.
+  if (frontEnd_.FirstShell() || files.empty()) return;
+  if (!frontEnd_.SetPendingDocument(files.front()))
+    frontEnd_.Log("a document path of " + std::to_string(files.front().size()) +
+                  " bytes was refused");
+}
+
+void QuitCommand(FrontEnd& frontEnd) {
+  APLShell* first = frontEnd.FirstShell();
+  if (!first || !first->task) {
+    frontEnd.quitRequested = true;
+    return;
+  }
+  APLTask& task = *first->task;
+  const bool busy = !task.IsWaitingForInput() || (task.GetState() & kBusyState) != 0;
+  if ((frontEnd.runtimeMode || busy) && frontEnd.raiseQuitMenuEvent &&
+      frontEnd.raiseQuitMenuEvent(task))
+    return;
+  if (!frontEnd.runtimeMode && frontEnd.settings.block.safety) {
+    bool contents = false;
+    for (APLShell* shell : frontEnd.Shells())
+      if (shell->task && shell->task->WorkspaceHasContents()) contents = true;
+    if (contents && frontEnd.MessageBox("Any unsaved changes will be lost. Exit anyway?",
+                                        kWarningCaption, msgbox::kWarning) != msgbox::kAnswerOk)
+      return;
+  }
+  for (APLTask* each : frontEnd.Tasks()) {
+    each->sessionEndingRequested = true;
+    // A computing task is stopped; it ends at its next input wait.
+    if (!each->IsWaitingForInput()) each->Interrupt(true);
+    each->Wake();
+  }
+}
+
+}  // namespace zelk

@@ -1,0 +1,71 @@
+// CZELK: the application object.  Its run operation decides runtime mode,
+// handles the events already waiting (a document to open at launch), makes
+// the main form (whose construction is the whole start-up), runs the event
+// loop while the application runs and a task exists, and quits.  Its idle
+// step is the task scheduler: the interpreter threads run for up to three
+// ticks per step and their posted main-thread calls are made.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/framework/application.h"
+#include "platform/framework/periodical.h"
+
+namespace zelk {
+
+class FrontEnd;
+
+class CZELK : public LApplication, public LPeriodical {
+ public:
+  explicit CZELK(FrontEnd& frontEnd);
+  ~CZELK() override;
+
+  // The application's run: start-up, the event loop until the last task
+  // has ended (or a quit), then the quit.  Answers the exit status.
+  int Run();
+  // Its parts: runtime mode, the early event rounds and the main form
+  // (false when start-up was abandoned: the abort came back); whether the
+  // loop goes on; the end.
+  bool Start();
+  bool Running() const;
+  void Finish();
+
+  // The idle step: the scheduler's hand-round, then the sleep time of the
+  // next event wait (3 ticks when every task waits, else 0) and the
+  // deletion of tasks that have ended.
+  void RunTasks();
+  void SpendTime(const os::Event& event) override { RunTasks(); }
+  // Milliseconds the next event wait may sleep.
+  uint32_t SleepTime() const;
+
+  // One round of the loop: an event (waiting at most the sleep time) or the
+  // idle step.  An exception while one event is handled is logged and the
+  // loop goes on; the abort back to the run operation passes.
+  void RunOneRound();
+
+  void DoQuit() override;
+  void OpenDocuments(const std::vector<std::string>& files) override;
+
+  FrontEnd& GetFrontEnd() const { return frontEnd_; }
+
+  // Three ticks: the time an idle step gives the tasks, and the sleep while
+  // every task waits.
+  static constexpr uint32_t kSliceMs = 50;
+  // The early event rounds before start-up.
+  static constexpr int kEarlyRounds = 100;
+
+ private:
+  FrontEnd& frontEnd_;
+  uint32_t sleepMs_ = kSliceMs;
+};
+
+// The Quit command (menu, the desktop, the session window's close box):
+// in runtime mode or while the first task is busy, "onQuitMenu" for the APL
+// program; when it cannot be raised (no windowing objects), or otherwise,
+// every task is asked to end its session (after the safety question when a
+// workspace has contents), a busy task by an attention as well.
+void QuitCommand(FrontEnd& frontEnd);
+
+}  // namespace zelk

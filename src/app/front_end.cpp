@@ -1,0 +1,90 @@
+#include "app/front_end.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/apl_shell.h"
+#include "app/apl_task.h"
+#include "components/mem_ini_file.h"
+#include "host/host_folders.h"
+
+namespace zelk {
+
+FrontEnd* FrontEnd::current_ = nullptr;
+
+FrontEnd::FrontEnd() : settings(HostFoldersFromEnvironment()), previous_(current_) {
+  current_ = this;
+}
+
+FrontEnd::~FrontEnd() {
+  // The tasks' threads end first (their stacks unwind while the shells
+  // still stand), then the shells and their windows go, then the tasks,
+  // all before the scheduler.
+  for (auto& task : ownedTasks_) task->Terminate();
+  while (!shells_.empty()) DeleteShell(shells_.back());
+  ownedTasks_.clear();
+  tasks_.clear();
+  if (current_ == this) current_ = previous_;
+}
+
+APLTask& FrontEnd::AddTask(std::unique_ptr<APLTask> task) {
+  APLTask& added = *task;
+  if (std::find(tasks_.begin(), tasks_.end(), &added) == tasks_.end()) tasks_.push_back(&added);
+  ownedTasks_.push_back(std::move(task));
+  return added;
+}
+
+void FrontEnd::UnlinkTask(APLTask* task) { std::erase(tasks_, task); }
+
+void FrontEnd::ReapEndedTasks() {
+  std::erase_if(ownedTasks_, [&](const std::unique_ptr<APLTask>& task) {
+    const bool listed = std::find(tasks_.begin(), tasks_.end(), task.get()) != tasks_.end();
+    return !listed && (task->IsFinished() || task->ThreadState() == tasks::Task::State::kNew);
+  });
+}
+
+APLShell& FrontEnd::AddShell(std::unique_ptr<APLShell> shell) {
+  APLShell& added = *shell;
+  shells_.push_back(&added);
+  ownedShells_.push_back(std::move(shell));
+  return added;
+}
+
+void FrontEnd::DeleteShell(APLShell* shell) {
+  std::erase(shells_, shell);
+  std::erase_if(ownedShells_, [&](const std::unique_ptr<APLShell>& s) { return s.get() == shell; });
+}
+
+bool FrontEnd::SetPendingDocument(const std::string& path) {
+  if (path.empty() || path.size() > kLongestDocumentPath) return false;
+  pendingDocument_ = path;
+  documentArrived_ = true;
+  return true;
+}
+
+void FrontEnd::ClearPendingDocument() {
+  pendingDocument_.clear();
+  documentArrived_ = false;
+}
+
+int FrontEnd::MessageBox(const std::string& text, const std::string& caption, int flags) {
+  if (messageBox) return messageBox(text, caption, flags);
+  Log(caption + ": " + text);
+  return msgbox::kAnswerOk;
+}
+
+void FrontEnd::ExitProcess(int status) {
+  if (exitProcess) exitProcess(status);
+  std::exit(status);
+}
+
+void FrontEnd::Log(const std::string& line) {
+  if (log) {
+    log(line);
+    return;
+  }
+  std::fprintf(stderr, "ZELK: %s\n", line.c_str());
+}
+
+}  // namespace zelk

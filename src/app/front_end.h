@@ -1,0 +1,155 @@
+// What the window application keeps for the life of the process: the baton
+// and the task list, the shell list, the settings, runtime mode, the main
+// form, the two INI files, the function-key texts, and the few points where
+// the start-up meets the outside (message boxes, the end of the process,
+// the makers of the first task's objects) so that tests can stand in for
+// them.  One FrontEnd is made by the application; the last one made is
+// Current().
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/settings.h"
+#include "host/standalone_app.h"
+#include "platform/tasks/task.h"
+
+namespace zelk {
+
+class APLShell;
+class APLTask;
+class TAPLShellWindow;
+class TForm;
+class TMainForm;
+class TMemIniFile;
+
+// Message-box flag bits and answers.
+namespace msgbox {
+inline constexpr int kOk = 1;
+inline constexpr int kOkCancel = 2;
+inline constexpr int kYesNo = 4;
+inline constexpr int kYesNoCancel = 8;
+inline constexpr int kRetryCancel = 16;
+inline constexpr int kAbortRetryIgnore = 32;
+inline constexpr int kNoIcon = 64;
+inline constexpr int kError = kOk | kNoIcon;  // 65: one OK button, no icon
+inline constexpr int kWarning = 130;          // OK and Cancel, the caution icon
+// Answers.
+inline constexpr int kAnswerOk = 1, kAnswerCancel = 2, kAnswerAbort = 3, kAnswerRetry = 4,
+                     kAnswerIgnore = 5, kAnswerYes = 6, kAnswerNo = 7;
+}  // namespace msgbox
+
+inline constexpr char kErrorCaption[] = "ZELK Error";
+inline constexpr char kWarningCaption[] = "ZELK Warning";
+
+// Where the start-up makes the first task's objects, and faults a test may
+// inject there.  An empty maker is an object this build does not have yet
+// (the system object, the help object and the find dialog come with their
+// subsystems); a maker that throws fails its step with the step's message.
+struct StartupMakers {
+  std::function<void(APLTask& task)> systemObject;
+  std::function<void()> helpObject;
+  std::function<void(TForm* owner)> findDialog;
+  // The session window; the plain session window when empty.
+  std::function<TAPLShellWindow*(TForm* owner)> sessionWindow;
+  // Injected faults: the first attempts to make the first task that fail,
+  // a shell that cannot be made, a printing lock that cannot be made.
+  int failingTaskAttempts = 0;
+  bool failShell = false;
+  bool failPrintingLock = false;
+};
+
+// Thrown in place of ending the process when a test has asked for it.
+struct ProcessExit {
+  int status;
+};
+
+class FrontEnd {
+ public:
+  FrontEnd();
+  ~FrontEnd();
+  FrontEnd(const FrontEnd&) = delete;
+  FrontEnd& operator=(const FrontEnd&) = delete;
+
+  static FrontEnd* Current() { return current_; }
+
+  // --- the baton and the task list ---
+  // Declared first: it goes last, after every task has ended.
+  tasks::Scheduler scheduler;
+  // The task list in list order; the tasks are owned by the front end and
+  // deleted once their threads have finished after they left the list.
+  const std::vector<APLTask*>& Tasks() const { return tasks_; }
+  APLTask& AddTask(std::unique_ptr<APLTask> task);
+  void UnlinkTask(APLTask* task);
+  // Deletes the tasks that left the list and whose threads have ended.
+  void ReapEndedTasks();
+
+  // --- the shell list ---
+  const std::vector<APLShell*>& Shells() const { return shells_; }
+  APLShell* FirstShell() const { return shells_.empty() ? nullptr : shells_.front(); }
+  APLShell& AddShell(std::unique_ptr<APLShell> shell);
+  // Unlinks and deletes the shell.
+  void DeleteShell(APLShell* shell);
+  // Shells are numbered from 1 in the order they are made.
+  int NextShellNumber() { return nextShellNumber_++; }
+
+  // --- the process-wide state ---
+  Settings settings;
+  bool runtimeMode = false;
+  bool quitRequested = false;  // the run loop ends at its next round
+  ApplicationFiles application;  // the running program, its resources and folder
+  TMainForm* mainForm = nullptr;
+  std::unique_ptr<TMemIniFile> desktopIni;
+  std::unique_ptr<TMemIniFile> otherIni;
+  StartupMakers makers;
+  // Resource lines applied over the preference file at start-up, as -xrm
+  // applies them (tests, and a standalone application's own settings).
+  std::vector<std::string> settingLines;
+  // Raises "onQuitMenu" for the APL program of a task: true when it was
+  // raised (the program decides, handler or not); false when the task has
+  // no windowing objects to raise it on, and Quit then ends the sessions
+  // itself.  Empty until the windowing objects exist.
+  std::function<bool(APLTask& task)> raiseQuitMenuEvent;
+
+  // A workspace document the desktop asked to open before start-up ended.
+  // A path longer than kLongestDocumentPath is refused whole.
+  static constexpr size_t kLongestDocumentPath = 4096;
+  bool SetPendingDocument(const std::string& path);
+  const std::string& PendingDocument() const { return pendingDocument_; }
+  bool DocumentArrived() const { return documentArrived_; }
+  void ClearPendingDocument();
+
+  // The texts of function keys 1 to 45 (empty when unset).
+  static constexpr int kFunctionKeys = 45;
+  std::array<std::string, kFunctionKeys> functionKeys;
+
+  // The message box: text, caption, flags -> the button's answer.  The
+  // application shows its own box; tests record.
+  std::function<int(const std::string& text, const std::string& caption, int flags)> messageBox;
+  // Ends the process (std::exit unless a test stands in).
+  std::function<void(int status)> exitProcess;
+  // A diagnostic line for the log (standard error unless a test stands in).
+  std::function<void(const std::string& line)> log;
+
+  int MessageBox(const std::string& text, const std::string& caption, int flags);
+  [[noreturn]] void ExitProcess(int status);
+  void Log(const std::string& line);
+
+ private:
+  static FrontEnd* current_;
+  FrontEnd* previous_ = nullptr;
+  std::vector<APLTask*> tasks_;
+  std::vector<std::unique_ptr<APLTask>> ownedTasks_;
+  std::vector<std::unique_ptr<APLShell>> ownedShells_;
+  std::vector<APLShell*> shells_;
+  int nextShellNumber_ = 1;
+  std::string pendingDocument_;
+  bool documentArrived_ = false;
+};
+
+}  // namespace zelk

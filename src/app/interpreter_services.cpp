@@ -1,0 +1,204 @@
+// The services the interpreter calls on its local task: session characters
+// and output, reading lines and keys, output capture, the attention poll
+// (which also flushes or yields now and then), pauses, function keys and
+// the session window's geometry.  Called on the main thread (host code run
+// there while the task waits) they answer neutrally and do nothing.
+#include <algorithm>
+#include <chrono>
+
+#include "app/apl_shell.h"
+#include "app/apl_task_local.h"
+#include "app/front_end.h"
+#include "app/shell_window.h"
+#include "host/exchange_arrays.h"
+#include "interpreter/engine/errors.h"
+#include "interpreter/engine/image.h"
+#include "interpreter/engine/recovery.h"
+#include "interpreter/engine/session_glue.h"
+
+namespace zelk {
+namespace {
+
+constexpr int kNoCaptureCode = 28;  // VALUE ERROR: no capture active
+constexpr int kDomainCode = 12;
+constexpr uint32_t kLongestFunctionKeyText = 499;
+// The clock is read at every 64th poll: the executor polls at every token.
+constexpr uint32_t kPollsPerClockReading = 64;
+
+uint64_t SteadyMilliseconds() {
+  using namespace std::chrono;
+  return uint64_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+}  // namespace
+
+// --- output ---------------------------------------------------------------------
+
+void APLTaskLocal::WriteSessionChar(uint8_t ch) {
+  if (!OnOwnThread() || !workspace_) return;
+  if (interruptClearsOnPoll && interruptPending) return;
+  if (capturing_ && !SystemMessageShowing(*workspace_)) {
+    CaptureByte(ch);
+    return;
+  }
+  PutChar(ch);
+}
+
+void APLTaskLocal::WriteSessionOutput(const uint8_t* text, uint32_t length) {
+  if (!OnOwnThread()) return;
+  if (interruptClearsOnPoll) {
+    if (sessionEndingRequested) throw zelk::EndSession{};
+    if (interruptPending) return;
+  }
+  for (uint32_t i = 0; i < length; ++i) WriteSessionChar(text[i]);
+}
+
+void APLTaskLocal::FlushTaskOutput() {
+  if (OnOwnThread()) Flush();
+}
+
+// --- input ------------------------------------------------------------------------
+
+bool APLTaskLocal::ReadTaskLine(std::string& line) {
+  Flush();
+  const bool whole = ReadLine(line);
+  if (workspace_) StartSessionColumn(*workspace_);
+  return whole;
+}
+
+int APLTaskLocal::ReadTaskKey() { return OnOwnThread() ? ReadKey() : 3; }
+
+std::string APLTaskLocal::GetTaskCurrentLine() {
+  return OnOwnThread() ? GetCurrentLine() : std::string();
+}
+
+// --- capture -------------------------------------------------------------------------
+
+void APLTaskLocal::BeginOutputCapture() {
+  capture_ = std::vector<uint8_t>();
+  captureFailed_ = false;
+  try {
+    capture_.reserve(kCaptureStart);
+  } catch (const std::bad_alloc&) {
+    captureFailed_ = true;
+    capturing_ = false;
+    if (workspace_) RaiseWsFull(*workspace_);
+    return;
+  }
+  capturing_ = true;
+}
+
+void APLTaskLocal::CaptureByte(uint8_t b) {
+  if (!capturing_) return;
+  if (capture_.size() == capture_.capacity()) {
+    // Doubling: 10,000, 20,000, 40,000 ... bytes.  A capture that cannot
+    // grow is marked failed and raises WS FULL: nothing is dropped silently.
+    const size_t grown = capture_.capacity() * 2;
+    bool grew = captureLimit == 0 || grown <= captureLimit;
+    if (grew) {
+      try {
+        capture_.reserve(grown);
+      } catch (const std::bad_alloc&) {
+        grew = false;
+      }
+    }
+    if (!grew) {
+      captureFailed_ = true;
+      capturing_ = false;
+      capture_ = std::vector<uint8_t>();
+      if (workspace_) RaiseWsFull(*workspace_);
+      return;
+    }
+  }
+  capture_.push_back(b);
+}
+
+void APLTaskLocal::EndOutputCapture() {
+  capture_ = std::vector<uint8_t>();
+  capturing_ = false;
+}
+
+int64_t APLTaskLocal::GetCapturedLength() { return capturing_ ? int64_t(capture_.size()) : -1; }
+
+int APLTaskLocal::CopyCapturedOutput(uint8_t* destination) {
+  if (!capturing_) return kNoCaptureCode;
+  std::copy(capture_.begin(), capture_.end(), destination);
+  return 0;
+}
+
+// --- attentions -----------------------------------------------------------------------
+
+int APLTaskLocal::PollInterpreter() {
+  if (!OnOwnThread()) return 0;
+  if (++pollCount_ % kPollsPerClockReading == 0) {
+    const uint64_t now = SteadyMilliseconds();
+    // Outside the window (or with a clock gone back) the task flushes its
+    // output or lets the others run: at most once per service interval.
+    if (now > nextService_ || now < lastService_) {
+      if (shell && !shell->output.empty())
+        Flush();
+      else
+        Yield();
+      lastService_ = SteadyMilliseconds();
+      nextService_ = lastService_ + kServiceIntervalMs;
+    }
+  }
+  if (!interruptPending) return 0;
+  if (!interruptClearsOnPoll) return 1;
+  Flush();
+  screenOutputSuppressed = false;
+  interruptPending = false;
+  return 1;
+}
+
+void APLTaskLocal::SetTaskInterruptClearing(bool clear) {
+  interruptClearsOnPoll = clear;
+  if (!clear) Interrupt(false);
+}
+
+bool APLTaskLocal::CheckTaskInterrupt() {
+  if (!OnOwnThread()) return false;
+  if (sessionEndingRequested) throw zelk::EndSession{};
+  return interruptPending;
+}
+
+// --- waiting ------------------------------------------------------------------------
+
+uint32_t APLTaskLocal::PauseTask(uint32_t milliseconds) {
+  const uint32_t pause = std::min(milliseconds, kLongestPause);
+  if (!OnOwnThread()) return pause;
+  Flush();
+  Sleep(pause);
+  return pause;
+}
+
+void APLTaskLocal::SleepTask(uint32_t milliseconds) {
+  if (!OnOwnThread()) return;
+  Flush();
+  Sleep(milliseconds);
+}
+
+// --- function keys ---------------------------------------------------------------------
+
+int APLTaskLocal::SetFunctionKey(int32_t key, const uint8_t* arrayImage, uint32_t bytes) {
+  char text[kLongestFunctionKeyText + 1];
+  const int code = XArrayGetString(arrayImage, bytes, text, kLongestFunctionKeyText);
+  if (code != 0) return code;
+  if (key < 1 || key > FrontEnd::kFunctionKeys) return kDomainCode;
+  GetFrontEnd().functionKeys[size_t(key - 1)] = text;
+  return 0;
+}
+
+// --- the session window's geometry ---------------------------------------------------
+
+bool APLTaskLocal::TaskWindowGeometry(int32_t out[3]) {
+  if (!OnOwnThread() || !SessionWindow()) return false;
+  Flush();
+  TAPLShellWindow* session = SessionWindow();
+  if (!session) return false;
+  session->CaretInfo(out[0], out[1]);
+  out[2] = session->TextWidthInCharacters() - 1;
+  return true;
+}
+
+}  // namespace zelk

@@ -1,0 +1,46 @@
+// ZELK's window application: the session of the first interpreter task in a
+// window of its own, with the environment around it.  The settings come
+// from their defaults and the preference file; a workspace named on the
+// command line is opened as a document is (loaded at start-up, no banner).
+// Needs a display; the terminal front end (zelk) runs without one.
+#include <cstdio>
+#include <string>
+
+#include "app/application.h"
+#include "app/front_end.h"
+#include "app/main_form.h"
+#include "app/message_box.h"
+#include "platform/framework/resource_store.h"
+#include "platform/os/window_system.h"
+
+int main(int argc, char** argv) {
+  if (argc > 2 || (argc == 2 && argv[1][0] == '-')) {
+    std::fprintf(stderr, "Usage:  %s [WORKSPACE]\n", argv[0]);
+    return 1;
+  }
+  zelk::FrontEnd frontEnd;
+  frontEnd.application = zelk::RunningApplication();
+  std::string error;
+  auto resources = zelk::ResourceStore::Load(frontEnd.application.resourceFile, &error);
+  if (!resources) {
+    std::fprintf(stderr, "ZELK: cannot read the resource file %s: %s\n",
+                 frontEnd.application.resourceFile.c_str(), error.c_str());
+    return 1;
+  }
+  zelk::ResourceStore::SetApplication(std::move(*resources));
+  if (!zelk::os::StartWindowSystem()) {
+    std::fprintf(stderr, "ZELK: no display can be opened (%s); zelk runs ZELK on the terminal\n",
+                 zelk::os::WindowSystemError().c_str());
+    return 1;
+  }
+  frontEnd.messageBox = zelk::ShowMessageBox;
+  int status = 0;
+  {
+    zelk::CZELK application(frontEnd);
+    if (argc == 2) application.OpenDocuments({argv[1]});
+    status = application.Run();
+    delete frontEnd.mainForm;
+  }
+  zelk::os::StopWindowSystem();
+  return status;
+}

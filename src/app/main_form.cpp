@@ -1,0 +1,337 @@
+// The start-up sequence, the session start of the first shell and the
+// splash.
+#include "app/main_form.h"
+
+#include <memory>
+#include <new>
+
+#include "app/apl_shell.h"
+#include "app/apl_task_local.h"
+#include "app/application.h"
+#include "app/front_end.h"
+#include "app/plain_session_window.h"
+#include "app/reports.h"
+#include "app/shell_window.h"
+#include "components/mem_ini_file.h"
+#include "components/timer_screen_mouse.h"
+#include "host/command_line.h"
+#include "host/standalone_app.h"
+#include "host/startup_text.h"
+#include "platform/framework/stream.h"
+#include "platform/framework/view_reader.h"
+
+#ifndef ZELK_VERSION
+#define ZELK_VERSION "0.0.0"
+#endif
+
+namespace zelk {
+namespace {
+
+constexpr char kProgramName[] = "ZELK";
+constexpr char kFontLabelClass[] = "ZFNT";
+// Attempts at the first task before the program gives up.
+constexpr int kTaskAttempts = 3;
+constexpr int64_t kSmallestWorkspaceKilobytes = 100;
+// A further session window lies this far below and right of the one it came from.
+constexpr int32_t kCascadeStep = 16;
+constexpr char kUnknownError[] = "An unknown application error has occurred - quitting APL";
+
+gfx::Rect LocalRect(const LPane& pane) {
+  const os::Rect r = pane.CalcLocalFrameRect();
+  return {r.top, r.left, r.bottom, r.right};
+}
+
+TFontLabel* FindLabel(TForm& form, PaneIDT id) {
+  auto* label = dynamic_cast<TFontLabel*>(form.FindPaneByID(id));
+  if (!label) throw LException(OSType("nilP"));
+  return label;
+}
+
+}  // namespace
+
+// --- the font labels ---------------------------------------------------------------
+
+TFontLabel::TFontLabel(LStream& stream) : LPane(stream), TControl(stream, this) {
+  caption = stream.ReadPString();
+  const std::string fontName = stream.ReadPString();
+  const int16_t size = stream.ReadS16();
+  const uint16_t face = stream.ReadU16();
+  colour = stream.ReadS32();
+  GetFont()->SetName(fontName);
+  if (size > 0) GetFont()->SetSize(size);
+  GetFont()->SetStyle(face);
+}
+
+void TFontLabel::DrawSelf(gfx::Port& port) {
+  const ControlFontStyleRec* traits = GetFont()->TextTraits();
+  port.TextFont(traits->font);
+  port.TextSize(traits->size);
+  port.TextFace(traits->style);
+  port.RGBForeColor({uint16_t(((colour >> 16) & 0xFF) * 257), uint16_t(((colour >> 8) & 0xFF) * 257),
+                     uint16_t((colour & 0xFF) * 257)});
+  const gfx::Rect r = LocalRect(*this);
+  const int32_t width = port.StringWidth(caption);
+  port.MoveTo(r.left + (r.right - r.left - width) / 2, r.top + port.GetFontInfo().ascent);
+  port.DrawString(caption);
+}
+
+void RegisterApplicationClasses() {
+  if (URegistrar::IsRegistered(OSType(kFontLabelClass))) return;
+  URegistrar::RegisterClass(OSType(kFontLabelClass),
+                            [](LStream& stream) -> LPane* { return new TFontLabel(stream); });
+}
+
+// --- the banner ------------------------------------------------------------------------
+
+std::string BannerText(uint64_t workspaceBytes, const char* version) {
+  return std::string("ZELK for Macintosh\r") + "An APL system by the ZELK developers\r" +
+         SizeAndVersionLine(workspaceBytes, version) + "\r";
+}
+
+// --- the start-up form --------------------------------------------------------------------
+
+TMainForm::TMainForm(FrontEnd& frontEnd) : TForm(nullptr, kMainFormView), frontEnd_(frontEnd) {
+  dialogFontLabel_ = FindLabel(*this, kDialogFontLabel);
+  sessionFontLabel_ = FindLabel(*this, kSessionFontLabel);
+  editorFontLabel_ = FindLabel(*this, kEditorFontLabel);
+  titleLabel_ = FindLabel(*this, kTitleLabel);
+  for (TFontLabel* label : {dialogFontLabel_, sessionFontLabel_, editorFontLabel_, titleLabel_})
+    label->Parent.Set(this);
+  sessionFontLabel_->caption = std::string("Version ") + ZELK_VERSION;
+  splashTimer_ = new TTimer(this);
+  splashTimer_->Parent.Set(this);
+  splashHandler_.form = this;
+  splashTimer_->OnTimer.Set(&splashHandler_, &SplashHandler::Fired);
+  try {
+    StartUp();
+  } catch (...) {
+    // A form whose start-up failed is no main form (and its destructor
+    // does not run).
+    if (frontEnd_.mainForm == this) frontEnd_.mainForm = nullptr;
+    delete splashTimer_;
+    throw;
+  }
+}
+
+TMainForm::~TMainForm() {
+  if (frontEnd_.mainForm == this) frontEnd_.mainForm = nullptr;
+  delete splashTimer_;
+}
+
+TFont* TMainForm::GetDialogFont() { return dialogFontLabel_->GetFont(); }
+TFont* TMainForm::GetEditorFont() { return editorFontLabel_->GetFont(); }
+TFont* TMainForm::GetSessionFont() {
+  sessionFontLabel_->GetFont()->SetHeight(frontEnd_.settings.block.text_font_size);
+  return sessionFontLabel_->GetFont();
+}
+
+void TMainForm::StartUp() {
+  frontEnd_.mainForm = this;
+
+  // Settings: the defaults, the preference file (not in runtime mode), then
+  // the lines given to the front end; the parser sees only the program's name.
+  const int64_t stored = FindBundledWorkspace(frontEnd_.application.bundle);
+  frontEnd_.runtimeMode = stored != 0;
+  const int64_t storedKilobytes = stored > 0 ? stored : 0;
+  Settings& settings = frontEnd_.settings;
+  LoadDefaultSettings(settings);
+  settings.runtimeMode = frontEnd_.runtimeMode;
+  settings.block.c256 = true;
+  const char* const argv[] = {kProgramName, nullptr};
+  ParseCommandLine(settings, 1, argv);
+  for (const std::string& line : frontEnd_.settingLines) ApplySettingString(settings, line, kProgramName);
+  ClampSettings(settings);
+  settings.block.default_apl = 0;
+  // A workspace document opened at launch is loaded like a loadws one.
+  if (frontEnd_.DocumentArrived() && !frontEnd_.runtimeMode) {
+    settings.block.loadws = frontEnd_.PendingDocument();
+    frontEnd_.ClearPendingDocument();
+    ClampSettings(settings);
+  }
+
+  // The first task: a few attempts, then the program gives up.
+  APLTaskLocal* task = nullptr;
+  for (int attempt = 0; attempt < kTaskAttempts && !task; ++attempt) {
+    try {
+      if (frontEnd_.makers.failingTaskAttempts > 0) {
+        --frontEnd_.makers.failingTaskAttempts;
+        throw std::bad_alloc();
+      }
+      task = static_cast<APLTaskLocal*>(&frontEnd_.AddTask(std::make_unique<APLTaskLocal>(frontEnd_)));
+    } catch (const std::exception&) {
+      task = nullptr;
+    }
+  }
+  if (!task) {
+    ShowStartupError(frontEnd_, "Cannot create initial APL task");
+    throw AbortRun{};
+  }
+  task->startsTheApplication = true;
+
+  if (frontEnd_.makers.failShell)
+    ReportOutOfMemory(frontEnd_, "Cannot create APL shell", severity::kFatal);
+  APLShell& shell = frontEnd_.AddShell(std::make_unique<APLShell>(frontEnd_, *task));
+
+  auto make = [&](const auto& maker, const char* failure, auto&&... arguments) {
+    if (!maker) return;
+    try {
+      maker(arguments...);
+    } catch (...) {
+      ReportOutOfMemory(frontEnd_, failure, severity::kFatal);
+    }
+  };
+  make(frontEnd_.makers.systemObject, "Cannot create system object", *task);
+  make(frontEnd_.makers.helpObject, "Cannot create help object");
+  make(frontEnd_.makers.findDialog, "Cannot create find dialog", static_cast<TForm*>(this));
+
+  TAPLShellWindow* session = nullptr;
+  try {
+    session = frontEnd_.makers.sessionWindow ? frontEnd_.makers.sessionWindow(this)
+                                             : new TAPLPlainSession(frontEnd_, this);
+  } catch (...) {
+    session = nullptr;
+  }
+  if (!session) ReportOutOfMemory(frontEnd_, "Cannot create APL session window", severity::kFatal);
+  shell.sessionWindow = session;
+  shell.AddWindow(session);
+
+  StartSession(storedKilobytes);
+
+  for (int message : {session_message::kKeyboardMode, session_message::kTextFont,
+                      session_message::kSyntaxColours, session_message::kSessionColours,
+                      session_message::kApplyDefaults})
+    shell.BroadcastToWindows(window_kind::kAny, message);
+
+  if (frontEnd_.runtimeMode) {
+    splashTimer_->Enabled.Set(false);
+  } else {
+    splashTimer_->Interval = kSplashMs;
+    splashTimer_->Enabled.Set(true);
+    Show();
+  }
+
+  try {
+    task->Resume();
+    if (auto* app = dynamic_cast<CZELK*>(LApplication::Current())) app->StartIdling();
+  } catch (...) {
+    if (TAPLShellWindow* window = shell.sessionWindow) window->Hide();
+    frontEnd_.MessageBox(kUnknownError, kErrorCaption, msgbox::kError);
+    frontEnd_.quitRequested = true;
+  }
+}
+
+void TMainForm::StartSession(int64_t storedKilobytes) {
+  if (frontEnd_.makers.failPrintingLock) {
+    ShowStartupError(frontEnd_, "Cannot create lock to control printing");
+    throw AbortRun{};
+  }
+  for (std::string& text : frontEnd_.functionKeys) text.clear();
+
+  APLShell& shell = *frontEnd_.FirstShell();
+  APLTask& task = *shell.task;
+  const int64_t kilobytesAsked =
+      storedKilobytes > 0 ? storedKilobytes : std::max<int64_t>(frontEnd_.settings.block.wssize, 0);
+  task.SetWorkspaceSize(double(kilobytesAsked) * 1024.0);
+  const int64_t kilobytes = int64_t(task.GetWorkspaceSize() * (1.0 / 1024.0));
+  if (kilobytes < kSmallestWorkspaceKilobytes) {
+    ShowStartupError(frontEnd_, "Invalid WS size (less than " +
+                                    std::to_string(kSmallestWorkspaceKilobytes) +
+                                    " KB). Program aborted");
+    throw AbortRun{};
+  }
+
+  // A workspace about to be loaded speaks for itself: no banner.
+  const bool noBanner = frontEnd_.runtimeMode || frontEnd_.settings.startupLoadPending;
+  if (!noBanner && shell.sessionWindow)
+    shell.sessionWindow->AppendText(BannerText(uint64_t(kilobytes) * 1024, ZELK_VERSION));
+
+  // The INI files; one that cannot be made stays absent.
+  try {
+    if (!frontEnd_.desktopIni)
+      frontEnd_.desktopIni = std::make_unique<TMemIniFile>(AnsiString(frontEnd_.settings.desktopIniPath.c_str()));
+  } catch (...) {
+    frontEnd_.desktopIni.reset();
+  }
+  try {
+    if (!frontEnd_.otherIni)
+      frontEnd_.otherIni = std::make_unique<TMemIniFile>(AnsiString(frontEnd_.settings.otherIniPath.c_str()));
+  } catch (...) {
+    frontEnd_.otherIni.reset();
+  }
+}
+
+APLShell* OpenFurtherSession(FrontEnd& frontEnd, TAPLShellWindow* from, APLTaskLocal* parent) {
+  frontEnd.settings.block.default_apl = 0;
+  APLTaskLocal* task = nullptr;
+  try {
+    task = static_cast<APLTaskLocal*>(&frontEnd.AddTask(std::make_unique<APLTaskLocal>(frontEnd)));
+  } catch (const std::exception&) {
+    frontEnd.MessageBox("Cannot create new APL task", kErrorCaption, msgbox::kError);
+    return nullptr;
+  }
+  task->parentTask = parent;
+  APLShell* shell = nullptr;
+  // What was made goes again when a later step fails: the task never ran.
+  auto discard = [&](const char* message) -> APLShell* {
+    if (shell) {
+      while (TAPLShellWindow* window = shell->FirstWindow(window_kind::kAny)) {
+        shell->RemoveWindow(window);
+        delete window;
+      }
+      frontEnd.DeleteShell(shell);
+    }
+    frontEnd.UnlinkTask(task);
+    frontEnd.ReapEndedTasks();
+    frontEnd.MessageBox(message, kErrorCaption, msgbox::kError);
+    return nullptr;
+  };
+  constexpr char kOutOfMemory[] = "Cannot create new APL task - out of memory";
+  try {
+    shell = &frontEnd.AddShell(std::make_unique<APLShell>(frontEnd, *task));
+  } catch (const std::exception&) {
+    return discard(kOutOfMemory);
+  }
+  try {
+    if (frontEnd.makers.systemObject) frontEnd.makers.systemObject(*task);
+  } catch (...) {
+    return discard(kOutOfMemory);
+  }
+  TAPLShellWindow* session = nullptr;
+  try {
+    session = frontEnd.makers.sessionWindow ? frontEnd.makers.sessionWindow(frontEnd.mainForm)
+                                            : new TAPLPlainSession(frontEnd, frontEnd.mainForm);
+  } catch (...) {
+    session = nullptr;
+  }
+  if (!session) return discard("Cannot create new session window - out of memory");
+  shell->sessionWindow = session;
+  shell->AddWindow(session);
+  for (int message : {session_message::kKeyboardMode, session_message::kTextFont,
+                      session_message::kSyntaxColours, session_message::kSessionColours,
+                      session_message::kApplyDefaults})
+    shell->BroadcastToWindows(window_kind::kAny, message);
+  if (from) {
+    const os::Rect at = from->GetContentBounds();
+    session->MoveWindowTo(at.left + kCascadeStep, at.top + kCascadeStep);
+  }
+  task->SetWorkspaceSize(double(std::max<int64_t>(frontEnd.settings.block.wssize, 0)) * 1024.0);
+  if (int64_t(task->GetWorkspaceSize() * (1.0 / 1024.0)) < kSmallestWorkspaceKilobytes)
+    return discard("Could not get enough memory for new APL task");
+  session->Show();
+  session->Select();
+  task->Resume();
+  return shell;
+}
+
+void TMainForm::SplashTimerFired(TObject* /*sender*/) {
+  APLShell* shell = frontEnd_.FirstShell();
+  if (!shell || !shell->task) return;
+  splashTimer_->Enabled.Set(false);
+  Hide();
+  if (TAPLShellWindow* session = shell->sessionWindow) {
+    session->Show();
+    session->Select();
+  }
+}
+
+}  // namespace zelk

@@ -1,0 +1,97 @@
+// TMainForm: the start-up form.  Its construction is the whole start-up:
+// the settings, the first task with its shell and session window, the
+// session start (workspace size, banner, INI files), the first session
+// messages, the splash, and the task's first turn.  Afterwards it shows as
+// the splash for 1.5 s (never in runtime mode), then hides and shows the
+// session window; its labels carry the fonts the dialogs, the session and
+// the editors use.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "components/fonts.h"
+#include "components/form.h"
+#include "platform/framework/pane.h"
+
+namespace zelk {
+
+class FrontEnd;
+class TTimer;
+
+// The start-up form's view resource and its label panes.
+inline constexpr int16_t kMainFormView = 1000;
+inline constexpr PaneIDT kDialogFontLabel = 5001;
+inline constexpr PaneIDT kSessionFontLabel = 5002;
+inline constexpr PaneIDT kEditorFontLabel = 5005;
+inline constexpr PaneIDT kTitleLabel = 5007;
+
+// A label that carries a font: the pane, the component name (pstring), then
+// pstring caption, pstring font name, s16 size, u16 face bits, s32 colour
+// (0xRRGGBB).  Its class id is 'ZFNT'.
+class TFontLabel : public LPane, public TControl {
+ public:
+  explicit TFontLabel(LStream& stream);
+  void DrawSelf(gfx::Port& port) override;
+  std::string caption;
+  int32_t colour = 0;
+};
+
+// Registers the classes the application's own view resources name.
+void RegisterApplicationClasses();
+
+class TMainForm : public TForm {
+ public:
+  // Builds the form from view resource 1000 and runs the start-up.
+  explicit TMainForm(FrontEnd& frontEnd);
+  ~TMainForm() override;
+
+  TFont* GetDialogFont();
+  TFont* GetEditorFont();
+  // The session font, its size set to the text_font_size setting first.
+  TFont* GetSessionFont();
+
+  // The splash timer's handler: once the first shell has its task, the
+  // splash hides and the session window shows.
+  void SplashTimerFired(TObject* sender);
+
+  TTimer* SplashTimer() const { return splashTimer_; }
+  static constexpr int32_t kSplashMs = 1500;
+
+ private:
+  void StartUp();
+  // The session start of the first shell, with the stored workspace size
+  // in KB (0: the wssize setting).
+  void StartSession(int64_t storedKilobytes);
+
+  FrontEnd& frontEnd_;
+  TFontLabel* dialogFontLabel_ = nullptr;
+  TFontLabel* sessionFontLabel_ = nullptr;
+  TTimer* splashTimer_ = nullptr;
+  // The timer's closure calls into this plain object, which calls the form:
+  // the form's own TObject lies deep among its bases.
+  struct SplashHandler : TObject {
+    TMainForm* form = nullptr;
+    void Fired(TObject* sender) { form->SplashTimerFired(sender); }
+  } splashHandler_;
+  TFontLabel* editorFontLabel_ = nullptr;
+  TFontLabel* titleLabel_ = nullptr;
+};
+
+class APLShell;
+class APLTaskLocal;
+class TAPLShellWindow;
+
+// A further session beside the first: a local task with its shell and
+// session window, the window cascaded 16 pixels below and right of `from`
+// (when given), the workspace of the wssize setting, the thread started.
+// `parent` is the task that asks for it (a child task started from APL),
+// whose library table the new task takes.  Each failure shows its message,
+// discards what was made and answers null.  Main thread only.
+APLShell* OpenFurtherSession(FrontEnd& frontEnd, TAPLShellWindow* from = nullptr,
+                             APLTaskLocal* parent = nullptr);
+
+// The banner's first two lines, then the size and version line.
+std::string BannerText(uint64_t workspaceBytes, const char* version);
+
+}  // namespace zelk

@@ -1,0 +1,277 @@
+#include "app/plain_session_window.h"
+
+#include <algorithm>
+
+#include "app/apl_shell.h"
+#include "app/apl_task.h"
+#include "app/application.h"
+#include "app/front_end.h"
+#include "host/char_translation.h"
+#include "platform/gfx/font_catalog.h"
+#include "platform/os/key_codes.h"
+
+namespace zelk {
+namespace {
+
+constexpr char kTitle[] = "ZELK Session";
+constexpr int32_t kMargin = 6;
+constexpr int32_t kDefaultWidth = 760;
+constexpr int32_t kDefaultHeight = 520;
+constexpr int32_t kDefaultLeft = 60;
+constexpr int32_t kDefaultTop = 60;
+constexpr uint8_t kHostReturn = '\r';
+constexpr uint8_t kHostBlank = ' ';
+constexpr gfx::RGBColor kOutputColour{0, 0, 0};
+constexpr gfx::RGBColor kErrorColour{0xB000, 0, 0};
+constexpr gfx::RGBColor kInputColour{0, 0, 0xA000};
+
+}  // namespace
+
+TAPLPlainSession::TAPLPlainSession(FrontEnd& frontEnd, TForm* /*owner*/)
+    : TAPLShellWindow(window_kind::kSession), frontEnd_(frontEnd) {
+  SetDescriptor(kTitle);
+  SetAttributes(GetAttributes() | window_attr::kCloseBox | window_attr::kResizable |
+                window_attr::kSizeBox | window_attr::kZoomable);
+  DoSetBounds({kDefaultTop, kDefaultLeft, kDefaultTop + kDefaultHeight, kDefaultLeft + kDefaultWidth});
+  SetBackgroundColor(0xFFFFFF);
+}
+
+int32_t TAPLPlainSession::LineHeight() const {
+  const gfx::Font& font = gfx::FontCatalog::Shared().AplFont(frontEnd_.settings.block.text_font_size);
+  return std::max(1, font.Metrics().LineHeight());
+}
+
+int32_t TAPLPlainSession::CharWidth() const {
+  const gfx::Font& font = gfx::FontCatalog::Shared().AplFont(frontEnd_.settings.block.text_font_size);
+  return std::max(1, font.CharWidth('m'));
+}
+
+// --- output --------------------------------------------------------------------------
+
+void TAPLPlainSession::NewLine() {
+  lines_.emplace_back();
+  column_ = 0;
+}
+
+void TAPLPlainSession::Append(std::string_view text) {
+  for (char c : text) {
+    if (uint8_t(c) == kHostReturn) {
+      NewLine();
+      continue;
+    }
+    std::string& line = lines_.back();
+    // Output goes at the output column, typing over what stands there.
+    if (column_ < line.size()) {
+      line[column_] = c;
+    } else {
+      line.append(column_ - line.size(), char(kHostBlank));
+      line += c;
+      ++storedCharacters_;
+    }
+    ++column_;
+  }
+}
+
+void TAPLPlainSession::TrimToSessionLength() {
+  const size_t limit = size_t(std::max(frontEnd_.settings.block.session_length, 0));
+  while (lines_.size() > 1 && storedCharacters_ > limit) {
+    storedCharacters_ -= std::min(storedCharacters_, lines_.front().size());
+    lines_.pop_front();
+  }
+}
+
+void TAPLPlainSession::AppendText(std::string_view text) {
+  Append(text);
+  appendedCharacters += text.size();
+  TrimToSessionLength();
+  Refresh();
+}
+
+int TAPLPlainSession::SessionControl(int code) {
+  switch (code) {
+    case session_code::kNextLine: {
+      // To the next line, at the same column.
+      const size_t column = column_;
+      NewLine();
+      column_ = column;
+      break;
+    }
+    case session_code::kLeft:
+      if (column_ > 0) --column_;
+      break;
+    case session_code::kBeep:
+      frontEnd_.Log("bell");
+      break;
+    default:
+      return 0;
+  }
+  Refresh();
+  return 0;
+}
+
+int32_t TAPLPlainSession::TextWidthInCharacters() const {
+  const os::Rect bounds = GetContentBounds();
+  return std::max(1, (bounds.right - bounds.left - 2 * kMargin) / CharWidth());
+}
+
+std::string TAPLPlainSession::CaretLine() const { return lines_.back() + input_; }
+
+void TAPLPlainSession::CaretInfo(int32_t& column, int32_t& line) const {
+  column = int32_t(column_);
+  line = int32_t(lines_.size() - 1);
+}
+
+void TAPLPlainSession::HandleSessionMessage(int message, intptr_t, intptr_t) {
+  if (message == session_message::kWorkspaceRenamed && task) {
+    const std::string name = task->GetWorkspaceName();
+    SetDescriptor(name.empty() ? std::string(kTitle) : std::string(kTitle) + " - " + name);
+  }
+}
+
+// --- input ---------------------------------------------------------------------------
+
+void TAPLPlainSession::TypeText(std::string_view hostText) {
+  input_ += hostText;
+  // Keys typed while the interpreter runs wait for a key read as well.
+  if (task && !task->IsWaitingForInput())
+    for (char c : hostText) typedAheadKeys_.push_back(uint8_t(c));
+  Refresh();
+}
+
+int TAPLPlainSession::TakeTypeAheadKey() {
+  if (typedAheadKeys_.empty()) return -1;
+  const uint8_t key = typedAheadKeys_.front();
+  typedAheadKeys_.pop_front();
+  // A key taken by a key read is no longer part of a typed line.
+  if (!input_.empty()) input_.erase(0, 1);
+  return key;
+}
+
+void TAPLPlainSession::ShowSubmittedLine(std::string_view hostText) {
+  Append(hostText);
+  NewLine();
+  Refresh();
+}
+
+void TAPLPlainSession::HandToTask(const std::string& hostLine) {
+  // The whole line: what stood on it (the prompt) and what was typed.
+  const std::string shown = lines_.back() + hostLine;
+  std::string internal;
+  internal.reserve(shown.size());
+  for (char c : shown)
+    internal += char(HostToInternalChar(uint8_t(c), frontEnd_.settings.translationPair));
+  if (task->SubmitLine(internal) != 0) {
+    frontEnd_.Log("an input line of " + std::to_string(internal.size()) +
+                  " characters was refused: too long");
+    internal.clear();
+    task->SubmitLine(internal);
+  }
+  Append(hostLine);
+  NewLine();
+  Refresh();
+}
+
+void TAPLPlainSession::SubmitInput() {
+  std::string line = std::move(input_);
+  input_.clear();
+  typedAheadKeys_.clear();
+  if (!task) return;
+  if (task->IsWaitingForInput() && typedAheadLines_.empty())
+    HandToTask(line);
+  else
+    typedAheadLines_.push_back(std::move(line));
+  Refresh();
+}
+
+void TAPLPlainSession::InputAwaited() {
+  typedAheadKeys_.clear();
+  if (typedAheadLines_.empty() || !task) return;
+  std::string line = std::move(typedAheadLines_.front());
+  typedAheadLines_.pop_front();
+  HandToTask(line);
+}
+
+void TAPLPlainSession::Attention() {
+  if (!task) return;
+  task->Interrupt(true);
+  // A task waiting for a line gives up the wait: the line is interrupted.
+  if (task->IsWaitingForInput()) task->Wake();
+}
+
+std::string TAPLPlainSession::Text() const {
+  std::string text;
+  for (size_t i = 0; i < lines_.size(); ++i) {
+    if (i) text += char(kHostReturn);
+    text += lines_[i];
+  }
+  return text;
+}
+
+// --- the framework's side ----------------------------------------------------------------
+
+bool TAPLPlainSession::HandleKeyPress(const os::Event& event) {
+  const bool command = (event.modifiers & os::modifier::kCommand) != 0;
+  if (event.kind == os::EventKind::TextInput) {
+    TypeText(gfx::FontCatalog::Shared().HostTextOf(event.text));
+    return true;
+  }
+  if (event.kind != os::EventKind::KeyDown && event.kind != os::EventKind::AutoKey) return false;
+  if (command && event.key_code == os::keycode::kPeriod) {
+    Attention();
+    return true;
+  }
+  switch (event.key_code) {
+    case os::keycode::kReturn:
+    case os::keycode::kKeypadEnter:
+      SubmitInput();
+      return true;
+    case os::keycode::kDelete:
+      if (!input_.empty()) input_.pop_back();
+      Refresh();
+      return true;
+    default:
+      break;
+  }
+  if (command || event.text.empty()) return false;
+  TypeText(gfx::FontCatalog::Shared().HostTextOf(event.text));
+  return true;
+}
+
+void TAPLPlainSession::DrawSelf(gfx::Port& port) {
+  ++drawCount;
+  const os::Rect frame = GetContentBounds();
+  const int32_t width = frame.right - frame.left;
+  const int32_t height = frame.bottom - frame.top;
+  port.RGBBackColor({0xFFFF, 0xFFFF, 0xFFFF});
+  port.EraseRect({0, 0, height, width});
+  port.TextFont(gfx::kAplFontNumber);
+  port.TextSize(frontEnd_.settings.block.text_font_size);
+  port.TextFace(0);
+  const int32_t lineHeight = LineHeight();
+  const int32_t ascent = port.GetFontInfo().ascent;
+  const size_t visible = size_t(std::max(1, (height - 2 * kMargin) / lineHeight));
+  const size_t first = lines_.size() > visible ? lines_.size() - visible : 0;
+  int32_t v = kMargin + ascent;
+  for (size_t i = first; i < lines_.size(); ++i, v += lineHeight) {
+    const bool last = i + 1 == lines_.size();
+    port.RGBForeColor(last && errorOutput_ ? kErrorColour : kOutputColour);
+    port.MoveTo(kMargin, v);
+    port.DrawString(lines_[i]);
+    if (!last) continue;
+    port.RGBForeColor(kInputColour);
+    port.DrawString(input_);
+    // The caret after the input.
+    const int32_t h = port.GetPen().h;
+    port.RGBForeColor(kOutputColour);
+    port.PaintRect({v - ascent, h, v - ascent + lineHeight, h + 1});
+  }
+}
+
+void TAPLPlainSession::ClickInGoAway(const os::Event&) { QuitCommand(frontEnd_); }
+
+void TAPLPlainSession::Activate() {
+  TAPLShellWindow::Activate();
+  SwitchTarget(this);
+}
+
+}  // namespace zelk

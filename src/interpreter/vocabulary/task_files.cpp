@@ -1,0 +1,20 @@
+#include "interpreter/vocabulary/task_files.h"
+
+#include "host/settings.h"
+#include "host/workspace_paths.h"
+#include "interpreter/commands/workspace_task.h"
+#include "interpreter/files/component_task.h"
+#include "interpreter/files/native_task.h"
+
+namespace zelk {
+
+void InstallTaskFiles(Workspace& ws, const Settings& settings, WorkspaceFileCalls& calls) {
+  InstallNativeFiles(ws, MakeTaskPosixHost(ws, settings.folders, settings.block.library10,
+                                           settings.translationPair));
+  InstallComponentFiles(ws,
+                        TaskPosixComponentHost(ws, settings.folders, settings.block.library10));
+  InstallWorkspaceFiles(ws, TaskLibraryFolders(ws, settings.folders, settings.block.library10),
+                        calls);
+}
+
+}  // namespace zelk

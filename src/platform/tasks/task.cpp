@@ -1,0 +1,269 @@
+// The baton: handing it between the main thread and the task threads, the
+// task's waits, posted main-thread steps, blocking regions and the
+// hand-round of the idle step.
+#include "platform/tasks/task.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <exception>
+#include <limits>
+
+namespace zelk::tasks {
+namespace {
+
+// The task whose thread this is; null on every other thread.
+thread_local Task* current_task = nullptr;
+
+uint64_t SteadyMilliseconds() {
+  using namespace std::chrono;
+  return uint64_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+}  // namespace
+
+// --- Task ----------------------------------------------------------------------
+
+Task::Task(Scheduler& scheduler) : scheduler_(scheduler) { scheduler_.Add(this); }
+
+Task::~Task() {
+  Terminate();
+  scheduler_.Remove(this);
+}
+
+Task* Task::Current() { return current_task; }
+
+Task::State Task::ThreadState() const {
+  std::lock_guard lock(scheduler_.mutex_);
+  return state_;
+}
+
+bool Task::HasPostedCall() const {
+  std::lock_guard lock(scheduler_.mutex_);
+  return bool(posted_);
+}
+
+bool Task::RunnableAt(uint64_t now) const {
+  return state_ == State::kReady || (state_ == State::kSleeping && now >= wake_at_);
+}
+
+void Task::Resume() {
+  std::lock_guard lock(scheduler_.mutex_);
+  if (state_ == State::kNew) {
+    state_ = State::kReady;
+    thread_ = std::thread(&Task::ThreadBody, this);
+    return;
+  }
+  // A task waiting for its posted step is resumed by the scheduler after
+  // the step, never before.
+  if (state_ == State::kSuspended && !posted_) state_ = State::kReady;
+}
+
+void Task::Terminate() {
+  std::unique_lock lock(scheduler_.mutex_);
+  if (state_ == State::kNew || !thread_.joinable()) return;
+  if (state_ != State::kFinished) {
+    unwinding_ = true;
+    posted_ = nullptr;
+    // A task in a blocking region is handed the baton once its wait is over.
+    scheduler_.main_turn_.wait(lock, [&] { return state_ != State::kBlocked; });
+    if (state_ != State::kFinished) {
+      scheduler_.holder_ = this;
+      state_ = State::kRunning;
+      turn_.notify_one();
+      scheduler_.main_turn_.wait(lock, [&] { return scheduler_.holder_ == nullptr; });
+    }
+  }
+  lock.unlock();
+  thread_.join();
+}
+
+void Task::ThreadBody() {
+  current_task = this;
+  {
+    std::unique_lock lock(scheduler_.mutex_);
+    turn_.wait(lock, [&] { return scheduler_.holder_ == this; });
+  }
+  bool ended_from_outside = false;
+  {
+    std::lock_guard lock(scheduler_.mutex_);
+    ended_from_outside = unwinding_;
+  }
+  if (!ended_from_outside) {
+    try {
+      Run();
+    } catch (const TaskUnwind&) {
+      // The recovery point: the task was ended from outside.
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "ZELK: a task ended by an exception: %s\n", e.what());
+    } catch (...) {
+      std::fprintf(stderr, "ZELK: a task ended by an exception\n");
+    }
+  }
+  std::lock_guard lock(scheduler_.mutex_);
+  state_ = State::kFinished;
+  posted_ = nullptr;
+  scheduler_.holder_ = nullptr;
+  scheduler_.main_turn_.notify_one();
+}
+
+void Task::GiveBackAndWait(std::unique_lock<std::mutex>& lock, State waiting) {
+  if (unwinding_) throw TaskUnwind{};
+  state_ = waiting;
+  scheduler_.holder_ = nullptr;
+  scheduler_.main_turn_.notify_one();
+  turn_.wait(lock, [&] { return scheduler_.holder_ == this; });
+  state_ = State::kRunning;
+  if (unwinding_) throw TaskUnwind{};
+}
+
+void Task::Yield() {
+  std::unique_lock lock(scheduler_.mutex_);
+  GiveBackAndWait(lock, State::kReady);
+}
+
+void Task::Suspend() {
+  std::unique_lock lock(scheduler_.mutex_);
+  GiveBackAndWait(lock, State::kSuspended);
+}
+
+void Task::Sleep(uint32_t milliseconds) {
+  const uint64_t wake_at = scheduler_.Now() + milliseconds;
+  std::unique_lock lock(scheduler_.mutex_);
+  wake_at_ = wake_at;
+  GiveBackAndWait(lock, State::kSleeping);
+}
+
+void Task::OnMain(std::function<void()> step) {
+  std::unique_lock lock(scheduler_.mutex_);
+  posted_ = std::move(step);
+  GiveBackAndWait(lock, State::kSuspended);
+}
+
+// --- BlockingRegion ---------------------------------------------------------
+
+BlockingRegion::BlockingRegion() : task_(Task::Current()) {
+  if (!task_) return;
+  Scheduler& s = task_->scheduler_;
+  std::lock_guard lock(s.mutex_);
+  task_->state_ = Task::State::kBlocked;
+  s.holder_ = nullptr;
+  s.main_turn_.notify_one();
+}
+
+BlockingRegion::~BlockingRegion() noexcept(false) {
+  if (!task_) return;
+  Scheduler& s = task_->scheduler_;
+  std::function<void()> notice;
+  {
+    std::lock_guard lock(s.mutex_);
+    task_->state_ = Task::State::kReady;
+    notice = s.ready_notice_;
+    // A Terminate waiting for the region to end hands the baton now.
+    s.main_turn_.notify_all();
+  }
+  if (notice) notice();
+  std::unique_lock lock(s.mutex_);
+  task_->turn_.wait(lock, [&] { return s.holder_ == task_; });
+  task_->state_ = Task::State::kRunning;
+  // The task being ended unwinds at once, unless an exception is already
+  // on its way out of the region.
+  if (task_->unwinding_ && std::uncaught_exceptions() == 0) throw TaskUnwind{};
+}
+
+// --- Scheduler --------------------------------------------------------------
+
+Scheduler::Scheduler(Clock clock) : clock_(clock ? std::move(clock) : Clock(SteadyMilliseconds)) {}
+
+Scheduler::~Scheduler() {
+  for (Task* task : Tasks()) task->Terminate();
+}
+
+void Scheduler::Add(Task* task) {
+  std::lock_guard lock(mutex_);
+  tasks_.push_back(task);
+}
+
+void Scheduler::Remove(Task* task) {
+  std::lock_guard lock(mutex_);
+  std::erase(tasks_, task);
+}
+
+std::vector<Task*> Scheduler::Tasks() const {
+  std::lock_guard lock(mutex_);
+  return tasks_;
+}
+
+void Scheduler::SetReadyNotice(std::function<void()> notice) {
+  std::lock_guard lock(mutex_);
+  ready_notice_ = std::move(notice);
+}
+
+bool Scheduler::CallerHoldsBaton() const {
+  std::lock_guard lock(mutex_);
+  return holder_ == Task::Current();
+}
+
+uint32_t Scheduler::MillisecondsToNextReady() const {
+  const uint64_t now = Now();
+  std::lock_guard lock(mutex_);
+  uint64_t soonest = std::numeric_limits<uint32_t>::max();
+  for (const Task* task : tasks_) {
+    if (task->posted_ || task->state_ == Task::State::kReady) return 0;
+    if (task->state_ == Task::State::kSleeping)
+      soonest = std::min(soonest, task->wake_at_ > now ? task->wake_at_ - now : 0);
+  }
+  return uint32_t(soonest);
+}
+
+bool Scheduler::HandBaton(Task& task) {
+  const uint64_t now = Now();
+  std::unique_lock lock(mutex_);
+  if (holder_ != nullptr || !task.RunnableAt(now)) return false;
+  holder_ = &task;
+  task.state_ = Task::State::kRunning;
+  task.turn_.notify_one();
+  main_turn_.wait(lock, [&] { return holder_ == nullptr; });
+  return true;
+}
+
+bool Scheduler::RunTasks(uint32_t slice_ms) {
+  if (busy_) return false;
+  busy_ = true;
+  struct ClearBusy {
+    bool& busy;
+    ~ClearBusy() { busy = false; }
+  } clear_busy{busy_};
+
+  const uint64_t start = Now();
+  for (;;) {
+    bool work_done = false;
+    for (Task* task : Tasks()) {
+      std::function<void()> step;
+      {
+        std::lock_guard lock(mutex_);
+        // A step may have taken a task off the list.
+        if (std::find(tasks_.begin(), tasks_.end(), task) == tasks_.end()) continue;
+        if (task->posted_) {
+          // The slot is cleared before the step runs: a step that posts
+          // nothing leaves no stale call behind.
+          step = std::move(task->posted_);
+          task->posted_ = nullptr;
+        } else if (task->RunnableAt(Now())) {
+          work_done = true;
+        }
+      }
+      if (!step) continue;
+      step();
+      std::lock_guard lock(mutex_);
+      if (task->state_ == Task::State::kSuspended) task->state_ = Task::State::kReady;
+      work_done = true;
+    }
+    for (Task* task : Tasks()) HandBaton(*task);
+    if (!work_done) return false;
+    const uint64_t now = Now();
+    if (now < start || now >= start + slice_ms) return true;
+  }
+}
+
+}  // namespace zelk::tasks

@@ -1,0 +1,132 @@
+#include "app/app_test_support.h"
+
+#include <chrono>
+
+#include "app/apl_shell.h"
+#include "app/apl_task.h"
+#include "app/main_form.h"
+#include "app/reports.h"
+#include "components/window_test_support.h"
+#include "host/host_text.h"
+#include "platform/framework/window.h"
+#include "platform/gfx/font_catalog.h"
+#include "platform/os/event_loop.h"
+#include "platform/os/key_codes.h"
+
+namespace zelk::testing {
+
+AppHarness::AppHarness() {
+  StartHeadlessWindows();
+  frontEnd.settings = Settings(home.Folders());
+  frontEnd.application = ApplicationFilesOf(ZELK_WINDOW_BINARY);
+  frontEnd.messageBox = [this](const std::string& text, const std::string& caption, int) {
+    boxes.push_back(caption + ": " + text);
+    return boxAnswer;
+  };
+  frontEnd.exitProcess = [this](int status) {
+    exited = true;
+    exitStatus = status;
+    throw ProcessExit{status};
+  };
+  frontEnd.log = [this](const std::string& line) { logs.push_back(line); };
+}
+
+AppHarness::~AppHarness() {
+  if (app) app->Finish();
+  delete frontEnd.mainForm;
+  app.reset();
+}
+
+bool AppHarness::Start() {
+  app = std::make_unique<CZELK>(frontEnd);
+  try {
+    const bool started = app->Start();
+    aborted = !started;
+    return started;
+  } catch (const ProcessExit&) {
+    return false;
+  }
+}
+
+bool AppHarness::RunUntil(const std::function<bool()>& done, double seconds) {
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (!done()) {
+    if (!app->Running() || std::chrono::steady_clock::now() > deadline) return done();
+    try {
+      app->RunOneRound();
+    } catch (const AbortRun&) {
+      aborted = true;
+      return done();
+    } catch (const ProcessExit&) {
+      return done();
+    }
+  }
+  return true;
+}
+
+TAPLPlainSession* AppHarness::Session() const {
+  APLShell* shell = frontEnd.FirstShell();
+  return shell ? dynamic_cast<TAPLPlainSession*>(shell->sessionWindow) : nullptr;
+}
+
+std::string SessionTextOf(TAPLPlainSession& session) {
+  const auto& unicode = session.GetPort().Fonts().HostUnicode();
+  std::string text;
+  auto add = [&](const std::string& host) {
+    for (char c : host) AppendUtf8(text, unicode[uint8_t(c)] ? unicode[uint8_t(c)] : uint8_t(c));
+  };
+  for (size_t i = 0; i < session.Lines().size(); ++i) {
+    add(session.Lines()[i]);
+    if (i + 1 < session.Lines().size()) text += "\n";
+  }
+  add(session.Input());
+  return text + "\n";
+}
+
+std::string AppHarness::SessionText() const {
+  TAPLPlainSession* session = Session();
+  return session ? SessionTextOf(*session) : std::string();
+}
+
+bool AppHarness::AwaitingInput() const {
+  APLShell* shell = frontEnd.FirstShell();
+  return shell && shell->task && shell->task->IsWaitingForInput() && !shell->task->wakeUpPending;
+}
+
+void AppHarness::PostText(const std::string& utf8) {
+  os::Event event;
+  event.kind = os::EventKind::TextInput;
+  event.window = Session()->GetSystemWindow();
+  event.text = utf8;
+  os::PostEvent(event);
+}
+
+void AppHarness::PostKey(uint8_t keyCode, uint16_t modifiers) {
+  os::Event event;
+  event.kind = os::EventKind::KeyDown;
+  event.window = Session()->GetSystemWindow();
+  event.key_code = keyCode;
+  event.modifiers = modifiers;
+  event.char_code = os::ControlCharacterOfKey(keyCode);
+  os::PostEvent(event);
+}
+
+bool AppHarness::PostLine(const std::string& utf8, double seconds) {
+  // Keys go to the session window once the splash has given way to it.
+  if (!RunUntil([&] { return AwaitingInput() && Session()->IsVisible(); }, seconds)) return false;
+  PostText(utf8);
+  PostKey(os::keycode::kReturn);
+  return true;
+}
+
+bool AppHarness::TypeLine(const std::string& utf8, double seconds) {
+  if (!RunUntil([&] { return AwaitingInput() && Session()->IsVisible(); }, seconds)) return false;
+  APLTask* task = frontEnd.FirstShell()->task;
+  const int waits = task->inputWaits;
+  PostLine(utf8, seconds);
+  // The line is taken, then the task asks again.
+  return RunUntil([&] { return task->inputWaits > waits && AwaitingInput(); }, seconds);
+}
+
+}  // namespace zelk::testing

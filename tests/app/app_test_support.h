@@ -1,0 +1,62 @@
+// The window application started headless for a test: its own front end
+// over a temporary home, message boxes, the end of the process and the log
+// recorded instead of shown, the run loop turned by the test until what it
+// waits for has happened (in real time: the interpreter runs on its thread).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/application.h"
+#include "app/front_end.h"
+#include "app/plain_session_window.h"
+#include "support/temporary_folder.h"
+
+namespace zelk::testing {
+
+// A session window's text as UTF-8, lines ending with "\n" (the input
+// line last).
+std::string SessionTextOf(TAPLPlainSession& session);
+
+class AppHarness {
+ public:
+  AppHarness();
+  ~AppHarness();
+
+  test::TemporaryFolder home;
+  FrontEnd frontEnd;
+  std::unique_ptr<CZELK> app;
+  std::vector<std::string> boxes;  // "caption: text" of every message box
+  int boxAnswer = 1;               // what every message box answers (1: OK)
+  std::vector<std::string> logs;
+  int exitStatus = 0;              // the status of an end of the process
+  bool exited = false;
+  bool aborted = false;            // the run came back by the abort
+
+  // Makes the application and runs its start-up: false when it was
+  // abandoned (the abort) or the process ended.
+  bool Start();
+  // Turns the loop until `done` holds, the loop ends or `seconds` pass;
+  // answers whether `done` held.
+  bool RunUntil(const std::function<bool()>& done, double seconds = 20);
+
+  TAPLPlainSession* Session() const;
+  // The session's text as UTF-8, lines ending with "\n" (the input line last).
+  std::string SessionText() const;
+  // Whether the first task waits for a typed line.
+  bool AwaitingInput() const;
+  // Types the UTF-8 text and Return through the event stream, then waits
+  // until the task asks for the next line.
+  bool TypeLine(const std::string& utf8, double seconds = 20);
+  // Waits until the task asks for a line in the session window shown, then
+  // types the text and Return without waiting for the answer.
+  bool PostLine(const std::string& utf8, double seconds = 20);
+  void PostText(const std::string& utf8);
+  void PostKey(uint8_t keyCode, uint16_t modifiers = 0);
+};
+
+}  // namespace zelk::testing

@@ -1,0 +1,358 @@
+// The window application started headless: the splash and the session
+// window, the banner, typed lines answered by the interpreter's task, an
+// attention during a long loop, the end of the session, and the start-up's
+// failures with their exact messages.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "app/apl_shell.h"
+#include "app/apl_task_local.h"
+#include "app/application.h"
+#include "app/front_end.h"
+#include "app/app_test_support.h"
+#include "app/main_form.h"
+#include "app/shell_window.h"
+#include "components/timer_screen_mouse.h"
+#include "platform/gfx/font_catalog.h"
+#include "components/window_test_support.h"
+#include "platform/os/event.h"
+#include "platform/os/key_codes.h"
+
+namespace zelk::testing {
+namespace {
+
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+TEST(WindowApplication, StartsWithTheBannerAndAnswersATypedLine) {
+  AppHarness h;
+  ASSERT_TRUE(h.Start());
+  ASSERT_NE(h.Session(), nullptr);
+  // The splash shows first; the session window takes its place.
+  EXPECT_TRUE(h.frontEnd.mainForm->IsVisible());
+  ASSERT_TRUE(h.RunUntil([&] { return h.AwaitingInput(); }));
+  EXPECT_EQ(h.SessionText(),
+            "ZELK for Macintosh\n"
+            "An APL system by the ZELK developers\n"
+            "WS Size = 20.0MB, Version = " ZELK_VERSION "\n"
+            "CLEAR WS\n"
+            "      \n");
+  ASSERT_TRUE(h.RunUntil([&] { return h.Session()->IsVisible(); }));
+  EXPECT_FALSE(h.frontEnd.mainForm->IsVisible());
+  EXPECT_TRUE(WindowMatchesGolden(*h.frontEnd.mainForm, "app_splash", 64));
+
+  ASSERT_TRUE(h.TypeLine("1+2"));
+  ASSERT_TRUE(h.TypeLine("⍳5"));
+  ASSERT_TRUE(h.TypeLine("'ZELK'⍳'LEK'"));
+  EXPECT_TRUE(Contains(h.SessionText(),
+                       "      1+2\n3\n      ⍳5\n1 2 3 4 5\n      'ZELK'⍳'LEK'\n3 2 4\n      \n"))
+      << h.SessionText();
+  h.app->UpdateWindows();
+  EXPECT_TRUE(WindowMatchesGolden(*h.Session(), "app_session_answers", 64));
+  EXPECT_TRUE(h.boxes.empty());
+}
+
+TEST(WindowApplication, OffEndsTheSessionAndTheApplication) {
+  AppHarness h;
+  ASSERT_TRUE(h.Start());
+  ASSERT_TRUE(h.PostLine(")OFF"));
+  EXPECT_TRUE(h.RunUntil([&] { return !h.app->Running(); }));
+  EXPECT_TRUE(h.frontEnd.Tasks().empty());
+  EXPECT_EQ(h.frontEnd.FirstShell(), nullptr);
+  // The last task's end wrote the preference file's folder's INI files.
+  EXPECT_TRUE(std::ifstream(h.frontEnd.settings.desktopIniPath).good());
+}
+
+TEST(WindowApplication, AnAttentionStopsALongLoop) {
+  AppHarness h;
+  ASSERT_TRUE(h.Start());
+  ASSERT_TRUE(h.TypeLine("⎕FX 'R←SPIN' 'R←0' 'L:R←R+1' '→L'"));
+  APLTask* task = h.frontEnd.FirstShell()->task;
+  const int waits = task->inputWaits;
+  h.PostText("SPIN");
+  h.PostKey(os::keycode::kReturn);
+  // The loop runs (the window still handles events meanwhile) ...
+  ASSERT_TRUE(h.RunUntil([&] { return !h.AwaitingInput() && task->inputWaits == waits; }, 5));
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+  h.RunUntil([&] { return std::chrono::steady_clock::now() > until; });
+  EXPECT_FALSE(h.AwaitingInput());
+  // ... until Command-period.
+  h.PostKey(os::keycode::kPeriod, os::modifier::kCommand);
+  ASSERT_TRUE(h.RunUntil([&] { return h.AwaitingInput(); }, 10)) << h.SessionText();
+  // The interrupted function and line are shown.
+  EXPECT_TRUE(Contains(h.SessionText(), "      SPIN\nSPIN[")) << h.SessionText();
+  ASSERT_TRUE(h.TypeLine("2×3"));
+  EXPECT_TRUE(Contains(h.SessionText(), "      2×3\n6\n")) << h.SessionText();
+}
+
+TEST(WindowApplication, LinesTypedWhileTheTaskComputesWaitTheirTurn) {
+  AppHarness h;
+  ASSERT_TRUE(h.Start());
+  ASSERT_TRUE(h.TypeLine("⎕FX 'R←WAIT N' 'R←⎕DL N'"));
+  APLTask* task = h.frontEnd.FirstShell()->task;
+  const int waits = task->inputWaits;
+  h.PostText("X←WAIT 0.3");
+  h.PostKey(os::keycode::kReturn);
+  h.PostText("10×10");
+  h.PostKey(os::keycode::kReturn);
+  ASSERT_TRUE(h.RunUntil([&] { return task->inputWaits >= waits + 2 && h.AwaitingInput(); }))
+      << h.SessionText();
+  EXPECT_TRUE(Contains(h.SessionText(), "      X←WAIT 0.3\n      10×10\n100\n      \n"))
+      << h.SessionText();
+}
+
+TEST(WindowApplication, ClearWithASizeTellsTheNewSize) {
+  AppHarness h;
+  ASSERT_TRUE(h.Start());
+  ASSERT_TRUE(h.TypeLine(")CLEAR 100K"));
+  // The least size a resize gives is 200 KB.
+  EXPECT_TRUE(Contains(h.SessionText(), "      )CLEAR 100K\nWS Size = 200KB\nCLEAR WS\n"))
+      << h.SessionText();
+  auto* task = static_cast<APLTaskLocal*>(h.frontEnd.FirstShell()->task);
+  EXPECT_EQ(task->GetWorkspaceSize(), 204800.0);
+  EXPECT_EQ(task->GetWorkspace()->size(), 204800u);
+}
+
+// --- further sessions ---------------------------------------------------------------
+
+TEST(WindowApplication, AFurtherSessionRunsBesideTheFirst) {
+  AppHarness h;
+  ASSERT_TRUE(h.Start());
+  ASSERT_TRUE(h.TypeLine("⎕FX 'R←WAIT N' 'R←⎕DL N'"));
+  APLTask* first = h.frontEnd.FirstShell()->task;
+  APLShell* shell = OpenFurtherSession(h.frontEnd, h.Session(), static_cast<APLTaskLocal*>(first));
+  ASSERT_NE(shell, nullptr);
+  ASSERT_EQ(h.frontEnd.Tasks().size(), 2u);
+  auto* second = dynamic_cast<TAPLPlainSession*>(shell->sessionWindow);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(second->GetContentBounds().left, h.Session()->GetContentBounds().left + 16);
+  APLTask* task = shell->task;
+  ASSERT_TRUE(h.RunUntil([&] { return task->IsWaitingForInput(); }));
+  // A clear workspace of its own: no banner, the first one's names unknown.
+  EXPECT_EQ(SessionTextOf(*second), "CLEAR WS\n      \n");
+
+  // The first task waits half a second; the second answers meanwhile.
+  const int firstWaits = first->inputWaits;
+  // (The new window is in front: lines go to each window directly.)
+  auto type = [](TAPLPlainSession& session, const char* utf8) {
+    session.TypeText(gfx::FontCatalog::Shared().HostTextOf(utf8));
+    session.SubmitInput();
+  };
+  type(*h.Session(), "X←WAIT 0.5");
+  ASSERT_TRUE(h.RunUntil([&] { return first->inputWaits == firstWaits && !first->IsWaitingForInput(); }));
+  const int waits = task->inputWaits;
+  type(*second, "⎕NC 'WAIT'");
+  ASSERT_TRUE(h.RunUntil([&] { return task->inputWaits > waits && task->IsWaitingForInput(); }));
+  EXPECT_FALSE(first->IsWaitingForInput());
+  EXPECT_EQ(SessionTextOf(*second), "CLEAR WS\n      ⎕NC 'WAIT'\n0\n      \n");
+  ASSERT_TRUE(h.RunUntil([&] { return h.AwaitingInput(); }));
+
+  // The second session's )OFF ends it alone; Quit then ends the first.
+  type(*second, ")OFF");
+  ASSERT_TRUE(h.RunUntil([&] { return h.frontEnd.Tasks().size() == 1; }));
+  EXPECT_EQ(h.frontEnd.Shells().size(), 1u);
+  EXPECT_TRUE(h.app->Running());
+  type(*h.Session(), "2+2");
+  ASSERT_TRUE(h.RunUntil([&] { return SessionTextOf(*h.Session()).ends_with("      2+2\n4\n      \n"); }));
+  QuitCommand(h.frontEnd);
+  EXPECT_TRUE(h.RunUntil([&] { return !h.app->Running(); }));
+}
+
+TEST(WindowApplication, AFurtherSessionWithoutRoomIsDiscarded) {
+  AppHarness h;
+  ASSERT_TRUE(h.Start());
+  ASSERT_TRUE(h.RunUntil([&] { return h.AwaitingInput(); }));
+  h.frontEnd.settings.block.wssize = 99;
+  EXPECT_EQ(OpenFurtherSession(h.frontEnd), nullptr);
+  EXPECT_EQ(h.boxes, std::vector<std::string>{"ZELK Error: Could not get enough memory for new APL task"});
+  EXPECT_EQ(h.frontEnd.Tasks().size(), 1u);
+  EXPECT_EQ(h.frontEnd.Shells().size(), 1u);
+  h.boxes.clear();
+  h.frontEnd.settings.block.wssize = 1024;
+  h.frontEnd.makers.sessionWindow = [](TForm*) -> TAPLShellWindow* { throw std::bad_alloc(); };
+  EXPECT_EQ(OpenFurtherSession(h.frontEnd), nullptr);
+  EXPECT_EQ(h.boxes, std::vector<std::string>{"ZELK Error: Cannot create new session window - out of memory"});
+  EXPECT_EQ(h.frontEnd.Tasks().size(), 1u);
+  ASSERT_TRUE(h.TypeLine("1"));
+}
+
+// --- quitting --------------------------------------------------------------------------
+
+constexpr char kUnsavedQuestion[] = "ZELK Warning: Any unsaved changes will be lost. Exit anyway?";
+
+TEST(WindowApplication, QuitAsksFirstWhenAWorkspaceHasContents) {
+  AppHarness h;
+  h.frontEnd.settingLines = {"*safety: True"};
+  ASSERT_TRUE(h.Start());
+  ASSERT_TRUE(h.TypeLine("KEEP←42"));
+  // Cancel: the session goes on.
+  h.boxAnswer = msgbox::kAnswerCancel;
+  QuitCommand(h.frontEnd);
+  EXPECT_EQ(h.boxes, std::vector<std::string>{kUnsavedQuestion});
+  EXPECT_FALSE(h.frontEnd.FirstShell()->task->sessionEndingRequested);
+  ASSERT_TRUE(h.TypeLine("KEEP"));
+  EXPECT_TRUE(Contains(h.SessionText(), "      KEEP\n42\n")) << h.SessionText();
+  // OK, through the session window's close box: the session and the
+  // application end.
+  h.boxAnswer = msgbox::kAnswerOk;
+  h.Session()->ClickInGoAway({});
+  EXPECT_EQ(h.boxes.size(), 2u);
+  EXPECT_TRUE(h.RunUntil([&] { return !h.app->Running(); }));
+  EXPECT_TRUE(h.frontEnd.Tasks().empty());
+}
+
+TEST(WindowApplication, QuitWithAClearWorkspaceOrWithoutSafetyAsksNothing) {
+  struct Case {
+    const char* name;
+    const char* safety;
+    const char* line;  // typed first, or null
+  };
+  for (const Case& c : {Case{"a clear workspace", "True", nullptr}, Case{"no safety", "False", "KEEP←42"}}) {
+    SCOPED_TRACE(c.name);
+    AppHarness h;
+    h.frontEnd.settingLines = {std::string("*safety: ") + c.safety};
+    ASSERT_TRUE(h.Start());
+    if (c.line) ASSERT_TRUE(h.TypeLine(c.line));
+    ASSERT_TRUE(h.RunUntil([&] { return h.AwaitingInput(); }));
+    QuitCommand(h.frontEnd);
+    EXPECT_TRUE(h.RunUntil([&] { return !h.app->Running(); }));
+    EXPECT_TRUE(h.boxes.empty());
+  }
+}
+
+TEST(WindowApplication, QuitStopsATaskThatComputes) {
+  AppHarness h;
+  ASSERT_TRUE(h.Start());
+  ASSERT_TRUE(h.TypeLine("⎕FX 'SPIN' 'L:→L'"));
+  APLTask* task = h.frontEnd.FirstShell()->task;
+  const int waits = task->inputWaits;
+  ASSERT_TRUE(h.PostLine("SPIN"));
+  ASSERT_TRUE(h.RunUntil([&] { return !task->IsWaitingForInput() && task->inputWaits == waits; }));
+  // "onQuitMenu" cannot be raised (no windowing objects): the loop is
+  // stopped and the session ends at its next input wait.
+  QuitCommand(h.frontEnd);
+  EXPECT_TRUE(h.RunUntil([&] { return !h.app->Running(); }, 10));
+  EXPECT_TRUE(h.frontEnd.Tasks().empty());
+}
+
+TEST(WindowApplication, QuitGoesToTheProgramWhileTheTaskComputes) {
+  AppHarness h;
+  ASSERT_TRUE(h.Start());
+  int raised = 0;
+  h.frontEnd.raiseQuitMenuEvent = [&](APLTask&) {
+    ++raised;
+    return true;
+  };
+  ASSERT_TRUE(h.TypeLine("⎕FX 'R←WAIT N' 'R←⎕DL N'"));
+  APLTask* task = h.frontEnd.FirstShell()->task;
+  const int waits = task->inputWaits;
+  ASSERT_TRUE(h.PostLine("X←WAIT 0.5"));
+  ASSERT_TRUE(h.RunUntil([&] { return !task->IsWaitingForInput() && task->inputWaits == waits; }));
+  QuitCommand(h.frontEnd);
+  EXPECT_EQ(raised, 1);
+  EXPECT_FALSE(task->sessionEndingRequested);
+  // The program decides: the session goes on.
+  ASSERT_TRUE(h.RunUntil([&] { return h.AwaitingInput() && task->inputWaits > waits; }));
+  ASSERT_TRUE(h.TypeLine("1+1"));
+  EXPECT_TRUE(Contains(h.SessionText(), "      1+1\n2\n")) << h.SessionText();
+  // Waiting for an ordinary line, Quit ends the session itself.
+  QuitCommand(h.frontEnd);
+  EXPECT_EQ(raised, 1);
+  EXPECT_TRUE(h.RunUntil([&] { return !h.app->Running(); }));
+}
+
+// --- the start-up's failures --------------------------------------------------------
+
+struct StartupFailure {
+  const char* name;
+  std::function<void(AppHarness&)> inject;
+  std::vector<std::string> boxes;
+  bool started;      // Start answered true
+  bool exited;       // the process ended (status -1)
+};
+
+class StartupFailures : public ::testing::TestWithParam<StartupFailure> {};
+
+TEST_P(StartupFailures, ShowTheirMessageAndEnd) {
+  const StartupFailure& c = GetParam();
+  AppHarness h;
+  c.inject(h);
+  EXPECT_EQ(h.Start(), c.started);
+  EXPECT_EQ(h.boxes, c.boxes);
+  EXPECT_EQ(h.exited, c.exited);
+  if (c.exited) {
+    EXPECT_EQ(h.exitStatus, -1);
+  }
+}
+
+const StartupFailure kStartupFailures[] = {
+    {"TaskNeverMade", [](AppHarness& h) { h.frontEnd.makers.failingTaskAttempts = 3; },
+     {"ZELK Error: Cannot create initial APL task"}, false, false},
+    {"ShellNotMade", [](AppHarness& h) { h.frontEnd.makers.failShell = true; }, {}, false, true},
+    {"SystemObjectNotMade",
+     [](AppHarness& h) { h.frontEnd.makers.systemObject = [](APLTask&) { throw std::bad_alloc(); }; },
+     {"ZELK Error: Out of memory - Cannot create system object"}, false, true},
+    {"HelpObjectNotMade",
+     [](AppHarness& h) { h.frontEnd.makers.helpObject = [] { throw std::bad_alloc(); }; },
+     {"ZELK Error: Out of memory - Cannot create help object"}, false, true},
+    {"FindDialogNotMade",
+     [](AppHarness& h) { h.frontEnd.makers.findDialog = [](TForm*) { throw std::bad_alloc(); }; },
+     {"ZELK Error: Out of memory - Cannot create find dialog"}, false, true},
+    {"SessionWindowNotMade",
+     [](AppHarness& h) {
+       h.frontEnd.makers.sessionWindow = [](TForm*) -> TAPLShellWindow* { throw std::bad_alloc(); };
+     },
+     {"ZELK Error: Out of memory - Cannot create APL session window"}, false, true},
+    {"PrintingLockNotMade", [](AppHarness& h) { h.frontEnd.makers.failPrintingLock = true; },
+     {"ZELK Error: Cannot create lock to control printing"}, false, false},
+    {"WorkspaceTooSmall", [](AppHarness& h) { h.frontEnd.settingLines = {"*wssize: 99"}; },
+     {"ZELK Error: Invalid WS size (less than 100 KB). Program aborted"}, false, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(WindowApplication, StartupFailures, ::testing::ValuesIn(kStartupFailures),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(WindowApplication, TheFirstTaskIsTriedAgainAfterAFailure) {
+  AppHarness h;
+  h.frontEnd.makers.failingTaskAttempts = 2;
+  ASSERT_TRUE(h.Start());
+  EXPECT_TRUE(h.boxes.empty());
+  EXPECT_EQ(h.frontEnd.Tasks().size(), 1u);
+  EXPECT_TRUE(h.RunUntil([&] { return h.AwaitingInput(); }));
+}
+
+TEST(WindowApplication, AStartupWorkspaceThatCannotBeOpenedEndsTheRun) {
+  AppHarness h;
+  h.frontEnd.settingLines = {"*loadws: NOSUCHWS"};
+  ASSERT_TRUE(h.Start());
+  h.RunUntil([&] { return h.aborted; });
+  EXPECT_TRUE(h.aborted);
+  EXPECT_EQ(h.boxes,
+            std::vector<std::string>{"ZELK Error: Cannot load NOSUCHWS - not a valid workspace file"});
+  // No banner while a load was pending.
+  EXPECT_FALSE(Contains(h.SessionText(), "ZELK for Macintosh"));
+}
+
+TEST(WindowApplication, AStartupWorkspaceIsLoadedWithoutTheBanner) {
+  AppHarness h;
+  {
+    // Saved by a first run.
+    AppHarness first;
+    ASSERT_TRUE(first.Start());
+    ASSERT_TRUE(first.TypeLine("MARK←'loaded'"));
+    ASSERT_TRUE(first.TypeLine(")SAVE " + (h.home / "MARKED")));
+  }
+  h.frontEnd.settingLines = {"*loadws: " + (h.home / "MARKED")};
+  ASSERT_TRUE(h.Start());
+  ASSERT_TRUE(h.RunUntil([&] { return h.AwaitingInput(); }));
+  ASSERT_TRUE(h.TypeLine("MARK"));
+  const std::string text = h.SessionText();
+  EXPECT_FALSE(Contains(text, "ZELK for Macintosh")) << text;
+  EXPECT_TRUE(Contains(text, "      )SLOAD '" + (h.home / "MARKED") + "'\n")) << text;
+  EXPECT_TRUE(Contains(text, "      MARK\nloaded\n")) << text;
+}
+
+}  // namespace
+}  // namespace zelk::testing

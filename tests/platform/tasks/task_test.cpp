@@ -1,0 +1,267 @@
+// The baton: one runner at a time among the main thread and the tasks,
+// yields, suspensions, sleeps, posted main-thread steps, blocking regions and
+// ending a task from outside.  These tests also run under ThreadSanitizer
+// (make tsan-test): the shared fields below are plain, unlocked variables,
+// so any hand-over the baton failed to order shows as a data race.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/tasks/task.h"
+
+namespace zelk::tasks {
+namespace {
+
+// What the runners share, without locks of its own.
+struct Shared {
+  int runners = 0;          // code running now: must never exceed 1
+  int most_runners = 0;
+  std::vector<std::string> log;
+  int steps_on_main = 0;
+  int steps_elsewhere = 0;
+  std::thread::id main_thread = std::this_thread::get_id();
+
+  void Enter() {
+    ++runners;
+    if (runners > most_runners) most_runners = runners;
+  }
+  void Leave() { --runners; }
+};
+
+// A task whose body is a function of the task.
+class FunctionTask : public Task {
+ public:
+  FunctionTask(Scheduler& scheduler, std::function<void(FunctionTask&)> body)
+      : Task(scheduler), body_(std::move(body)) {}
+  ~FunctionTask() override { Terminate(); }
+
+ protected:
+  void Run() override { body_(*this); }
+
+ private:
+  std::function<void(FunctionTask&)> body_;
+};
+
+// Runs the idle step until every task has finished (or a bound is reached).
+void RunUntilFinished(Scheduler& scheduler, const std::vector<std::unique_ptr<FunctionTask>>& tasks,
+                      Shared* shared = nullptr) {
+  for (int round = 0; round < 100000; ++round) {
+    bool all_finished = true;
+    for (const auto& task : tasks) all_finished = all_finished && task->IsFinished();
+    if (all_finished) return;
+    if (shared) {
+      // The main thread touches the shared fields between idle steps.
+      shared->Enter();
+      shared->log.push_back("main");
+      shared->Leave();
+    }
+    scheduler.RunTasks(50);
+    std::this_thread::yield();
+  }
+  FAIL() << "the tasks did not finish";
+}
+
+TEST(Baton, ManyTasksYieldSleepAndPostWithOneRunnerAtATime) {
+  Scheduler scheduler;
+  Shared shared;
+  constexpr int kTasks = 12;
+  constexpr int kRounds = 40;
+  std::vector<std::unique_ptr<FunctionTask>> tasks;
+  for (int t = 0; t < kTasks; ++t) {
+    tasks.push_back(std::make_unique<FunctionTask>(scheduler, [&shared, t](FunctionTask& self) {
+      for (int round = 0; round < kRounds; ++round) {
+        shared.Enter();
+        shared.log.push_back("task " + std::to_string(t));
+        shared.Leave();
+        switch ((round + t) % 3) {
+          case 0: self.Yield(); break;
+          case 1: self.Sleep(1); break;
+          case 2:
+            self.OnMain([&shared] {
+              shared.Enter();
+              if (std::this_thread::get_id() == shared.main_thread)
+                ++shared.steps_on_main;
+              else
+                ++shared.steps_elsewhere;
+              shared.Leave();
+            });
+            break;
+        }
+      }
+    }));
+  }
+  for (auto& task : tasks) task->Resume();
+  RunUntilFinished(scheduler, tasks, &shared);
+
+  EXPECT_EQ(shared.most_runners, 1);
+  EXPECT_EQ(shared.steps_elsewhere, 0);
+  int expected_steps = 0;
+  for (int t = 0; t < kTasks; ++t)
+    for (int round = 0; round < kRounds; ++round) expected_steps += (round + t) % 3 == 2;
+  EXPECT_EQ(shared.steps_on_main, expected_steps);
+  int task_entries = 0;
+  for (const std::string& entry : shared.log) task_entries += entry != "main";
+  EXPECT_EQ(task_entries, kTasks * kRounds);
+}
+
+TEST(Baton, APostedStepRunsOnceOnTheMainThreadBeforeTheTaskGoesOn) {
+  Scheduler scheduler;
+  std::vector<std::string> order;
+  std::thread::id step_thread;
+  auto task = std::make_unique<FunctionTask>(scheduler, [&](FunctionTask& self) {
+    order.push_back("before");
+    self.OnMain([&] {
+      step_thread = std::this_thread::get_id();
+      order.push_back("step");
+    });
+    order.push_back("after");
+  });
+  task->Resume();
+  // The first hand-round runs the task up to its post; the step and the
+  // rest of the task follow within the same idle step.
+  scheduler.RunTasks(1000);
+  EXPECT_EQ(order, (std::vector<std::string>{"before", "step", "after"}));
+  EXPECT_EQ(step_thread, std::this_thread::get_id());
+  EXPECT_TRUE(task->IsFinished());
+  EXPECT_FALSE(task->HasPostedCall());
+}
+
+TEST(Baton, ASuspendedTaskRunsOnlyAfterResume) {
+  Scheduler scheduler;
+  int passes = 0;
+  auto task = std::make_unique<FunctionTask>(scheduler, [&](FunctionTask& self) {
+    ++passes;
+    self.Suspend();
+    ++passes;
+  });
+  task->Resume();
+  // The step repeats its passes until one finds nothing to do.
+  scheduler.RunTasks(1000);
+  EXPECT_EQ(passes, 1);
+  EXPECT_TRUE(task->IsSuspended());
+  // Every task suspended: one pass, nothing done.
+  EXPECT_FALSE(scheduler.RunTasks(1000));
+  EXPECT_EQ(passes, 1);
+  EXPECT_EQ(scheduler.MillisecondsToNextReady(), UINT32_MAX);
+  task->Resume();
+  task->Resume();  // resuming a ready task changes nothing
+  EXPECT_EQ(scheduler.MillisecondsToNextReady(), 0u);
+  scheduler.RunTasks(1000);
+  EXPECT_EQ(passes, 2);
+  EXPECT_TRUE(task->IsFinished());
+}
+
+TEST(Baton, ASleepingTaskWaitsForItsTime) {
+  uint64_t now = 1000;
+  Scheduler scheduler([&] { return now; });
+  bool woke = false;
+  auto task = std::make_unique<FunctionTask>(scheduler, [&](FunctionTask& self) {
+    self.Sleep(250);
+    woke = true;
+  });
+  task->Resume();
+  scheduler.RunTasks(0);
+  EXPECT_EQ(task->ThreadState(), Task::State::kSleeping);
+  EXPECT_EQ(scheduler.MillisecondsToNextReady(), 250u);
+  now += 249;
+  EXPECT_FALSE(scheduler.RunTasks(0));
+  EXPECT_FALSE(woke);
+  now += 1;
+  EXPECT_EQ(scheduler.MillisecondsToNextReady(), 0u);
+  scheduler.RunTasks(0);
+  EXPECT_TRUE(woke);
+}
+
+TEST(Baton, ABlockedTaskLetsTheOthersRun) {
+  Scheduler scheduler;
+  std::atomic<int> notices{0};
+  scheduler.SetReadyNotice([&] { ++notices; });
+  std::promise<int> delivery;
+  std::future<int> delivered = delivery.get_future();
+  int received = 0;
+  bool producer_ran_while_blocked = false;
+  bool blocked = false;  // shared: written by the waiting task before its region
+  std::vector<std::unique_ptr<FunctionTask>> tasks;
+  tasks.push_back(std::make_unique<FunctionTask>(scheduler, [&](FunctionTask&) {
+    blocked = true;
+    int value = 0;
+    {
+      BlockingRegion region;
+      value = delivered.get();  // a private wait: touches nothing shared
+    }
+    blocked = false;
+    received = value;
+  }));
+  tasks.push_back(std::make_unique<FunctionTask>(scheduler, [&](FunctionTask& self) {
+    while (!blocked) self.Yield();
+    producer_ran_while_blocked = true;
+    delivery.set_value(42);
+  }));
+  for (auto& task : tasks) task->Resume();
+  RunUntilFinished(scheduler, tasks);
+  EXPECT_TRUE(producer_ran_while_blocked);
+  EXPECT_EQ(received, 42);
+  EXPECT_EQ(notices.load(), 1);
+}
+
+TEST(Baton, EndingATaskUnwindsItsStack) {
+  Scheduler scheduler;
+  bool unwound = false;
+  bool went_on = false;
+  struct Guard {
+    bool& flag;
+    ~Guard() { flag = true; }
+  };
+  auto task = std::make_unique<FunctionTask>(scheduler, [&](FunctionTask& self) {
+    Guard guard{unwound};
+    self.Suspend();
+    went_on = true;
+  });
+  task->Resume();
+  scheduler.RunTasks(1000);
+  ASSERT_TRUE(task->IsSuspended());
+  task->Terminate();
+  EXPECT_TRUE(task->IsFinished());
+  EXPECT_TRUE(unwound);
+  EXPECT_FALSE(went_on);
+  // A task that never started ends without running.
+  bool ran = false;
+  auto idle = std::make_unique<FunctionTask>(scheduler, [&](FunctionTask&) { ran = true; });
+  idle.reset();
+  EXPECT_FALSE(ran);
+}
+
+TEST(Baton, AStepThatPumpsEventsDoesNotRunTheSchedulerAgain) {
+  Scheduler scheduler;
+  bool nested_result = true;
+  int resumed = 0;
+  auto task = std::make_unique<FunctionTask>(scheduler, [&](FunctionTask& self) {
+    self.OnMain([&] { nested_result = scheduler.RunTasks(1000); });
+    ++resumed;
+  });
+  task->Resume();
+  scheduler.RunTasks(1000);
+  EXPECT_FALSE(nested_result);
+  EXPECT_EQ(resumed, 1);
+}
+
+TEST(Baton, OnlyTheHolderHoldsTheBaton) {
+  Scheduler scheduler;
+  bool task_holds = false;
+  auto task = std::make_unique<FunctionTask>(scheduler, [&](FunctionTask& self) {
+    task_holds = scheduler.CallerHoldsBaton() && Task::Current() == &self;
+  });
+  EXPECT_TRUE(scheduler.CallerHoldsBaton());
+  EXPECT_EQ(Task::Current(), nullptr);
+  task->Resume();
+  scheduler.RunTasks(1000);
+  EXPECT_TRUE(task_holds);
+}
+
+}  // namespace
+}  // namespace zelk::tasks
