@@ -4,12 +4,20 @@
 
 #include <algorithm>
 #include <exception>
+#include <memory>
+#include <string>
 
 #include "app/apl_shell.h"
 #include "app/apl_task.h"
 #include "app/front_end.h"
 #include "app/main_form.h"
 #include "app/reports.h"
+#include "components/component_registry.h"
+#include "components/control.h"
+#include "components/message_box.h"
+#include "components/message_box_hook.h"
+#include "platform/framework/control.h"
+#include "platform/os/key_codes.h"
 #include "platform/os/clock.h"
 #include "platform/os/event_loop.h"
 
@@ -20,15 +28,70 @@ namespace {
 // mode and input that is not an ordinary session line.
 constexpr uint16_t kBusyState = 0x6004;
 
+// The front end's message-box flags and answers are the message box's own.
+static_assert(msgbox::kOk == mb_flag::kOK && msgbox::kOkCancel == mb_flag::kOKCancel &&
+              msgbox::kYesNo == mb_flag::kYesNo && msgbox::kYesNoCancel == mb_flag::kYesNoCancel &&
+              msgbox::kRetryCancel == mb_flag::kRetryCancel &&
+              msgbox::kAbortRetryIgnore == mb_flag::kAbortRetryIgnore && msgbox::kNoIcon == mb_flag::kIcon0 &&
+              msgbox::kWarning == (mb_flag::kOKCancel | mb_flag::kIcon2));
+static_assert(msgbox::kAnswerOk == mb_result::kOK && msgbox::kAnswerCancel == mb_result::kCancel &&
+              msgbox::kAnswerAbort == mb_result::kAbort && msgbox::kAnswerRetry == mb_result::kRetry &&
+              msgbox::kAnswerIgnore == mb_result::kIgnore && msgbox::kAnswerYes == mb_result::kYes &&
+              msgbox::kAnswerNo == mb_result::kNo);
+
+// The message box as this application shows it.  The application object is
+// not the component library's, which presses a form's default and cancel
+// buttons from the keyboard; the box does it itself.
+class TApplicationMessageBox : public TMessageBox {
+ public:
+  TApplicationMessageBox() : TMessageBox(nullptr) {}
+
+  bool HandleKeyPress(const os::Event& event) override {
+    const bool commandKey = (event.modifiers & os::modifier::kCommand) != 0;
+    const bool returnKey = (event.char_code == 13 || event.char_code == 3) && !commandKey;
+    const bool cancelKey = (event.char_code == 27 && event.key_code == os::keycode::kEscape) ||
+                           (commandKey && event.char_code == '.');
+    TControl* button = returnKey ? DefaultButton : cancelKey ? CancelButton : nullptr;
+    if (!button) return TMessageBox::HandleKeyPress(event);
+    LPane* pane = button->GetPane();
+    if (!pane || !pane->IsEnabled() || !pane->IsVisible()) return true;
+    if (auto* control = dynamic_cast<LControl*>(pane)) control->SimulateHotSpotClick(1);
+    button->FireClick();
+    return true;
+  }
+};
+
 }  // namespace
 
+int ShowApplicationMessageBox(const std::string& text, const std::string& caption, int flags) {
+  auto box = std::make_unique<TApplicationMessageBox>();
+  const int answer = box->Execute(text.c_str(), caption.c_str(), flags);
+  TApplicationMessageBox* raw = box.release();
+  // A handler may have freed the box during its run.
+  for (TForm* form : TForm::AllForms()) {
+    if (form == raw) {
+      delete raw;
+      break;
+    }
+  }
+  return answer == 0 ? msgbox::kAnswerCancel : answer;
+}
+
 CZELK::CZELK(FrontEnd& frontEnd) : frontEnd_(frontEnd) {
+  // The classes of the component library's view resources (the message
+  // box's among them), and this application's own.
+  RegisterComponentClasses();
   RegisterApplicationClasses();
+  // The text controls' messages are the front end's.
+  SetMessageBoxHook([&frontEnd](const std::string& text, const std::string& caption, int32_t flags) {
+    return frontEnd.MessageBox(text, caption, flags);
+  });
   // A task whose blocking wait has ended wakes the event wait.
   frontEnd_.scheduler.SetReadyNotice([] { os::Wake(); });
 }
 
 CZELK::~CZELK() {
+  SetMessageBoxHook({});
   StopIdling();
   frontEnd_.scheduler.SetReadyNotice({});
 }

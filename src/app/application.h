@@ -68,4 +68,12 @@ class CZELK : public LApplication, public LPeriodical {
 // workspace has contents), a busy task by an attention as well.
 void QuitCommand(FrontEnd& frontEnd);
 
+// The application's message box: the component library's box (TMessageBox)
+// shown modally, with the flags and answers msgbox names.  Return and Enter
+// press its default button, Escape and Command-period its cancel button; a
+// box that ends without an answer answers Cancel.  The front end shows its
+// boxes through it, and the application object, while it exists, routes
+// the text controls' boxes (SetMessageBoxHook) to the front end's.
+int ShowApplicationMessageBox(const std::string& text, const std::string& caption, int flags);
+
 }  // namespace zelk

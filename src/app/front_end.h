@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "components/message_box_hook.h"
 #include "host/settings.h"
 #include "host/standalone_app.h"
 #include "platform/tasks/task.h"
@@ -44,7 +45,7 @@ inline constexpr int kAnswerOk = 1, kAnswerCancel = 2, kAnswerAbort = 3, kAnswer
                      kAnswerIgnore = 5, kAnswerYes = 6, kAnswerNo = 7;
 }  // namespace msgbox
 
-inline constexpr char kErrorCaption[] = "ZELK Error";
+// kErrorCaption is the component library's (components/message_box_hook.h).
 inline constexpr char kWarningCaption[] = "ZELK Warning";
 
 // Where the start-up makes the first task's objects, and faults a test may

@@ -9,7 +9,6 @@
 #include "app/application.h"
 #include "app/front_end.h"
 #include "app/main_form.h"
-#include "app/message_box.h"
 #include "platform/framework/resource_store.h"
 #include "platform/os/window_system.h"
 
@@ -33,7 +32,7 @@ int main(int argc, char** argv) {
                  zelk::os::WindowSystemError().c_str());
     return 1;
   }
-  frontEnd.messageBox = zelk::ShowMessageBox;
+  frontEnd.messageBox = zelk::ShowApplicationMessageBox;
   int status = 0;
   {
     zelk::CZELK application(frontEnd);

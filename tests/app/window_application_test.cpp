@@ -13,10 +13,15 @@
 #include "app/app_test_support.h"
 #include "app/main_form.h"
 #include "app/shell_window.h"
+#include "components/application.h"
+#include "components/label.h"
+#include "components/message_box.h"
+#include "components/message_box_hook.h"
 #include "components/timer_screen_mouse.h"
 #include "platform/gfx/font_catalog.h"
 #include "components/window_test_support.h"
 #include "platform/os/event.h"
+#include "platform/os/event_loop.h"
 #include "platform/os/key_codes.h"
 
 namespace zelk::testing {
@@ -201,6 +206,59 @@ TEST(WindowApplication, QuitAsksFirstWhenAWorkspaceHasContents) {
   EXPECT_EQ(h.boxes.size(), 2u);
   EXPECT_TRUE(h.RunUntil([&] { return !h.app->Running(); }));
   EXPECT_TRUE(h.frontEnd.Tasks().empty());
+}
+
+// The application's own box: the quit question shows in the message box
+// (OK and Cancel, OK the default), and the keys answer it without the
+// component library's application object.
+TEST(WindowApplication, TheMessageBoxAnswersTheQuitQuestion) {
+  AppHarness h;
+  ASSERT_TRUE(h.Start());
+  ASSERT_TRUE(h.RunUntil([&] { return h.AwaitingInput(); }));
+  struct Case {
+    const char* name;
+    uint8_t key;
+    uint16_t modifiers;
+    const char* text;
+    int answer;
+  };
+  for (const Case& c : {Case{"Return", os::keycode::kReturn, 0, "", msgbox::kAnswerOk},
+                        Case{"Enter", os::keycode::kKeypadEnter, 0, "", msgbox::kAnswerOk},
+                        Case{"Escape", os::keycode::kEscape, 0, "", msgbox::kAnswerCancel},
+                        Case{"Command-period", os::keycode::kPeriod, os::modifier::kCommand, ".",
+                             msgbox::kAnswerCancel}}) {
+    SCOPED_TRACE(c.name);
+    std::string shown;
+    uint64_t timer = os::AddTimer(100, 0, [&] {
+      auto* box = dynamic_cast<TMessageBox*>(ActiveForm());
+      ASSERT_NE(box, nullptr);
+      auto* label = dynamic_cast<TLabel*>(box->FindPaneByID(TMessageBox::kTextPane));
+      ASSERT_NE(label, nullptr);
+      shown = box->GetDescriptor() + ": " + label->Caption.Get().c_str();
+      os::InjectSystemKey(box->GetSystemWindow(), c.key, true, c.modifiers, c.text);
+      os::InjectSystemKey(box->GetSystemWindow(), c.key, false, c.modifiers);
+    });
+    uint64_t guard = os::AddTimer(60000, 0, [] {
+      if (TForm* form = ActiveForm()) form->ModalResult = -99;
+    });
+    const int answer = ShowApplicationMessageBox("Any unsaved changes will be lost. Exit anyway?",
+                                                 kWarningCaption, msgbox::kWarning);
+    os::CancelTimer(timer);
+    os::CancelTimer(guard);
+    EXPECT_EQ(answer, c.answer);
+    EXPECT_EQ(shown, kUnsavedQuestion);
+  }
+}
+
+// While the application exists, the text controls' boxes are the front
+// end's.
+TEST(WindowApplication, TheTextControlsShowTheFrontEndsBox) {
+  AppHarness h;
+  ASSERT_TRUE(h.Start());
+  h.boxes.clear();
+  h.boxAnswer = msgbox::kAnswerCancel;
+  EXPECT_EQ(ShowMessageBox("The file cannot be written.", kErrorCaption, kOkNoIcon), msgbox::kAnswerCancel);
+  EXPECT_EQ(h.boxes, std::vector<std::string>{"ZELK Error: The file cannot be written."});
 }
 
 TEST(WindowApplication, QuitWithAClearWorkspaceOrWithoutSafetyAsksNothing) {
