@@ -35,10 +35,10 @@ const std::array<uint8_t, 256>& Classes() {
 
 }  // namespace
 
-bool IsNameLetter(uint8_t host) { return Classes()[host] == kLetter; }
-bool IsNameDigit(uint8_t host) { return Classes()[host] == kDigit; }
-bool IsNameMark(uint8_t host) { return Classes()[host] == kMark; }
-bool IsQuad(uint8_t host) { return Classes()[host] == kQuad; }
+bool IsHostNameLetter(uint8_t host) { return Classes()[host] == kLetter; }
+bool IsHostNameDigit(uint8_t host) { return Classes()[host] == kDigit; }
+bool IsHostNameMark(uint8_t host) { return Classes()[host] == kMark; }
+bool IsHostQuad(uint8_t host) { return Classes()[host] == kQuad; }
 
 bool IsNameDelimiter(const uint8_t* text, int32_t position, int32_t length) {
   return IsNameDelimiterAt([text](int32_t i) { return text[i]; }, position, length);

@@ -22,22 +22,22 @@ bool IsNameDelimiterAt(const CharAt& at, int32_t position, int32_t length);
 bool IsNameDelimiter(const uint8_t* text, int32_t position, int32_t length);
 
 // The classes the rule is made of, for one host character.
-bool IsNameLetter(uint8_t host);
-bool IsNameDigit(uint8_t host);
-bool IsNameMark(uint8_t host);  // _ ¯
-bool IsQuad(uint8_t host);
+bool IsHostNameLetter(uint8_t host);
+bool IsHostNameDigit(uint8_t host);
+bool IsHostNameMark(uint8_t host);  // _ ¯
+bool IsHostQuad(uint8_t host);
 
 template <typename CharAt>
 bool IsNameDelimiterAt(const CharAt& at, int32_t position, int32_t length) {
   if (position < 0 || position >= length) return true;
   uint8_t c = at(position);
-  if (IsNameMark(c) || IsQuad(c) || IsNameDigit(c)) return false;
-  if (IsNameLetter(c)) return position + 1 < length && IsQuad(at(position + 1));
+  if (IsHostNameMark(c) || IsHostQuad(c) || IsHostNameDigit(c)) return false;
+  if (IsHostNameLetter(c)) return position + 1 < length && IsHostQuad(at(position + 1));
   if (c == ':') {
     if (position == 0 || position + 1 >= length) return true;
     uint8_t before = at(position - 1);
-    if (!IsNameLetter(at(position + 1))) return true;
-    return IsNameLetter(before) || IsNameDigit(before);
+    if (!IsHostNameLetter(at(position + 1))) return true;
+    return IsHostNameLetter(before) || IsHostNameDigit(before);
   }
   return true;
 }
