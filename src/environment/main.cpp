@@ -9,6 +9,7 @@
 #include "app/application.h"
 #include "app/front_end.h"
 #include "app/main_form.h"
+#include "environment/environment.h"
 #include "platform/framework/resource_store.h"
 #include "platform/os/window_system.h"
 
@@ -33,6 +34,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   frontEnd.messageBox = zelk::ShowApplicationMessageBox;
+  zelk::InstallEnvironment(frontEnd);
   int status = 0;
   {
     zelk::CZELK application(frontEnd);
