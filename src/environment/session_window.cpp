@@ -14,6 +14,7 @@
 #include "components/string_colour_helpers.h"
 #include "host/char_translation.h"
 #include "host/posix_native_host.h"
+#include "host/system_services.h"
 #include "platform/gfx/font_catalog.h"
 #include "platform/os/desktop.h"
 
@@ -53,6 +54,7 @@ TAPLSessionWin::TAPLSessionWin(FrontEnd& frontEnd, TComponent* owner)
     SetWidth(block.session_win_default_w);
     SetHeight(block.session_win_default_h);
   }
+  if (frontEnd_.runtimeMode) SetTitle(AppBundleName(frontEnd_.application.bundle));
   undoEnabled = false;
   TextPane()->SetHistoryOwner(this);
   TextPane()->SetText("");
@@ -599,7 +601,16 @@ void TAPLSessionWin::Quit() { QuitCommand(frontEnd_); }
 
 void TAPLSessionWin::NewSession() {
   frontEnd_.settings.block.default_apl = 0;
-  OpenFurtherSession(frontEnd_, this);
+  APLShell* added = OpenFurtherSession(frontEnd_, this);
+  TAPLShellWindow* window = added ? added->sessionWindow : nullptr;
+  if (!window) return;
+  // 16 pixels below and right of this window, which counts as standing at
+  // the work area's edge when it lies outside it or within 16 pixels of its
+  // far side.
+  const os::Rect area = os::WorkArea();
+  const int32_t top = GetTop(), left = GetLeft();
+  window->SetTop((top >= area.top && top <= area.bottom - 16 ? top : area.top) + 16);
+  window->SetLeft((left >= area.left && left <= area.right - 16 ? left : area.left) + 16);
 }
 
 // --- commands --------------------------------------------------------------------------------------

@@ -14,6 +14,7 @@
 #include "environment/session_window.h"
 #include "platform/gfx/font_catalog.h"
 #include "platform/os/desktop.h"
+#include "platform/os/event_loop.h"
 #include "platform/os/key_codes.h"
 
 namespace zelk::testing {
@@ -284,6 +285,45 @@ TEST(SessionWindow, QuitAsksFirstWhenTheWorkspaceHoldsWork) {
   h.Window()->ObeyCommand(session_command::kQuit, nullptr);
   EXPECT_TRUE(h.RunUntil([&] { return !h.app->Running(); }));
   EXPECT_EQ(h.boxes.size(), 2u);
+}
+
+TEST(SessionWindow, ANewSessionOpensBelowAndRightAndQuitAsksOnceForBoth) {
+  SessionHarness h;
+  h.frontEnd.settingLines = {"*safety: True"};
+  ASSERT_TRUE(h.Start());
+  ASSERT_TRUE(h.Enter("WORK←1"));
+  TAPLSessionWin& first = *h.Window();
+  first.SetTop(100);
+  first.SetLeft(-5000);  // outside the work area: counts as its left edge
+  first.ObeyCommand(session_command::kNewSession, nullptr);
+  ASSERT_EQ(h.frontEnd.Shells().size(), 2u);
+  auto* second = dynamic_cast<TAPLSessionWin*>(h.frontEnd.Shells()[1]->sessionWindow);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(second->GetTop(), 116);
+  EXPECT_EQ(second->GetLeft(), os::WorkArea().left + 16);
+  APLTask& task2 = *h.frontEnd.Shells()[1]->task;
+  ASSERT_TRUE(h.RunUntil([&] { return task2.IsWaitingForInput() && !task2.wakeUpPending; }));
+  ASSERT_TRUE(h.RunUntil([&] { return second->GetTitle().rfind("ZELK Session 2: ", 0) == 0; }));
+  // Both workspaces hold work: one question, then both sessions end.
+  second->Select();
+  for (const char* keys : {"MORE←2", "\r"}) {
+    os::Event event;
+    event.window = second->GetSystemWindow();
+    if (keys[0] == '\r') {
+      event.kind = os::EventKind::KeyDown;
+      event.key_code = os::keycode::kReturn;
+      event.char_code = os::ControlCharacterOfKey(os::keycode::kReturn);
+    } else {
+      event.kind = os::EventKind::TextInput;
+      event.text = keys;
+    }
+    os::PostEvent(event);
+  }
+  ASSERT_TRUE(h.RunUntil([&] { return task2.IsWaitingForInput() && task2.WorkspaceHasContents(); }));
+  first.ObeyCommand(session_command::kQuit, nullptr);
+  EXPECT_EQ(h.boxes.size(), 1u);
+  EXPECT_TRUE(h.RunUntil([&] { return !h.app->Running(); }));
+  EXPECT_TRUE(h.frontEnd.Shells().empty());
 }
 
 TEST(SessionWindow, QuitWithoutWorkAsksNothing) {
