@@ -1,11 +1,12 @@
 #include "environment/environment.h"
 
 #include "app/front_end.h"
+#include "environment/keyboard_windows.h"
 
 namespace zelk {
 
 void InstallEnvironment(FrontEnd& frontEnd) {
-  (void)frontEnd;
+  InstallKeyboardWindows(frontEnd);
 }
 
 }  // namespace zelk
