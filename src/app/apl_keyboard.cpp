@@ -24,7 +24,7 @@ constexpr uint16_t kControlBits = os::modifier::kControl | os::modifier::kRightC
 constexpr uint8_t kBackspace = 8;
 constexpr uint8_t kEnter = 3;
 constexpr uint8_t kReturn = 13;
-constexpr uint8_t kForwardDeleteKey = 127;
+constexpr uint8_t kUnknownKey = 127;
 
 // Shift 1, Caps Lock 2, Option 4 → column.  Caps Lock counts only alone.
 constexpr int kColumnOfModifierSum[8] = {keymap::kPlain,  keymap::kShift,  keymap::kCapsLock,
@@ -96,7 +96,9 @@ int KeymapColumn(uint16_t modifiers) {
 
 uint8_t TranslateAplKey(const APLKeymaps& keymaps, bool aplKeyboard, bool unified, uint8_t character,
                         uint8_t keyCode, uint16_t modifiers) {
-  if (keyCode == kForwardDeleteKey) return InternalToHostChar(keymap::kDeleteCharacter);
+  // Key code 127 is a key the scancode table does not know: what the
+  // system layout made of it stands.
+  if (keyCode == kUnknownKey) return character;
   if (character == kBackspace && !(modifiers & kControlBits)) return kBackspace;
   if (character == kEnter) return kReturn;
   if (!aplKeyboard || keyCode >= keymap::kRecords) return character;

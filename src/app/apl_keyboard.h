@@ -31,8 +31,6 @@ inline constexpr int16_t kUnifiedResource = 130;
 // The columns of a record.
 inline constexpr int kPlain = 0, kShift = 1, kCapsLock = 2, kOption = 3, kOptionShift = 4,
                      kSpare = 5;
-// The internal code of the delete character, which key code 127 always gives.
-inline constexpr uint8_t kDeleteCharacter = 254;
 }  // namespace keymap
 
 using KeymapTable = std::array<uint8_t, keymap::kBytes>;
@@ -98,7 +96,8 @@ std::optional<KeymapTable> BuiltInKeymap(bool unified);
 
 // The key translation: the host character a key gives (character as typed,
 // its virtual key code, the modifier bits of the key event).  Key code 127
-// gives the delete character; Backspace without Control stays 8 and Enter
+// (a key the scancode table does not know) gives the character as typed;
+// Backspace without Control stays 8 and Enter
 // (3) becomes Return (13); with the APL keyboard on, a key code below 79 gives
 // the character of its record in the column the modifiers choose (Control
 // counts as Option; Caps Lock counts only without Shift and Option).  A

@@ -121,6 +121,7 @@ TEST_F(KeyTranslation, FollowsTheColumnsTheModifiersChoose) {
       {"Control+Backspace is translated", true, false, 8, os::keycode::kDelete, mod::kControl, 'D'},
       {"Enter becomes Return", true, false, 3, os::keycode::kKeypadEnter, 0, 13},
       {"key codes from 79 on are not", true, false, '5', os::keycode::kKeypad5, 0, '5'},
+      {"a key the scancode table does not know", true, false, 0xE9, 0x7F, mod::kOption, 0xE9},
       {"APL keyboard off", false, false, 'a', kA, mod::kOption, 'a'},
       {"Enter with the APL keyboard off", false, false, 3, os::keycode::kKeypadEnter, 0, 13},
   };

@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       const uint8_t typed = uint8_t('a' + key % 26);
       const uint8_t got = TranslateAplKey(keymaps, true, set & 1, typed, uint8_t(key), modifiers);
       if (key >= keymap::kRecords) {
-        Require(got == typed || key == 127, "a key above the table translated");
+        Require(got == typed, "a key above the table translated");
         continue;
       }
       const uint8_t byte = KeymapByte(table, key, KeymapColumn(modifiers));
