@@ -92,6 +92,17 @@ int32_t TAPLKeymapWin::KeyWidth(int16_t code, int32_t unitWidth) {
   return unitWidth;
 }
 
+KeyQuadrant TAPLKeymapWin::EditableKeyAt(int32_t x, int32_t y) const {
+  for (size_t i = 0; i < keyTable_.size() && i < size_t(kMostEntries); ++i) {
+    if (IsKeyTableMarker(keyTable_[i])) continue;
+    const KeyRect& r = rects_[i];
+    if (x < r.left || x >= r.right || y < r.top || y >= r.bottom) continue;
+    if (WidthCodeOf(keyTable_[i]) != 0) return {};
+    return {int(i), (x > r.left + halfUnitWidth_ ? 1 : 0) + (y > r.top + halfKeyHeight_ ? 2 : 0)};
+  }
+  return {};
+}
+
 TAPLKeymapWin::TAPLKeymapWin(FrontEnd& frontEnd, TComponent* owner, int16_t viewId)
     : TAPLShellWindow(owner, viewId, 0), frontEnd_(frontEnd) {
   picture_ = dynamic_cast<TPaintBox*>(FindPaneByID(kPicturePane));

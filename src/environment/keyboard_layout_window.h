@@ -73,6 +73,9 @@ class TAPLKeymapWin : public TAPLShellWindow, public LPeriodical {
   int32_t KeyHeight() const { return keyHeight_; }
   int32_t UnitWidth() const { return unitWidth_; }
   TPaintBox* Picture() const { return picture_; }
+  // The key under a point of the picture that symbols can be placed on (one
+  // of width code 0) and the quadrant of it; key -1 when there is none.
+  KeyQuadrant EditableKeyAt(int32_t x, int32_t y) const;
   // The width of a key of width code `code` at the unit width.
   static int32_t KeyWidth(int16_t code, int32_t unitWidth);
 

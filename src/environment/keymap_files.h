@@ -35,6 +35,40 @@ KeymapTable KeymapFromLegends(const std::vector<uint32_t>& keyTable, const KeyLe
 void ClearLegendPositions(const std::vector<uint32_t>& keyTable, unsigned positions,
                           KeyLegendTable& legends);
 
+// --- placing symbols -----------------------------------------------------------------
+
+// The keymap editor's palette: 205 internal codes, 25 to a row, the blank
+// (the eraser) last.
+inline constexpr int kKeymapPaletteCells = 205;
+inline constexpr int kKeymapPaletteColumns = 25;
+uint8_t KeymapPaletteCode(int cell);
+// The first cell holding an internal code, -1 when none does.
+int KeymapPaletteCell(uint8_t code);
+
+// The legend a quadrant of a key shows: quadrant 0 top left (Shift), 1 top
+// right (Option and Shift), 2 bottom left (no modifier), 3 bottom right
+// (Option).
+int LegendOfQuadrant(int quadrant);
+
+// For each internal code, up to four key-table indexes whose legends hold
+// it (in key-table order, legends in the order no modifier, Shift, Option,
+// Option and Shift); -1 free.  The blank is never recorded.
+using SymbolUse = std::array<std::array<int32_t, 4>, 256>;
+void RebuildSymbolUse(const std::vector<uint32_t>& keyTable, const KeyLegendTable& legends,
+                      SymbolUse& use);
+
+// A key-table index and quadrant; key -1 for none.
+struct KeyQuadrant {
+  int key = -1;
+  int quadrant = 0;
+};
+
+// Drops the symbol of internal code `code` on `target`: the target's legend
+// becomes it; a drag from another quadrant (source key not -1) empties the
+// source, or with `swap` gives it the target's old legend.
+void DropSymbol(KeyLegendTable& legends, KeyQuadrant target, uint8_t code, KeyQuadrant source,
+                bool swap);
+
 // The folder of the default keymap files inside the application folder,
 // and whether a path names one of those files.
 std::string DefaultKeymapFolder(const std::string& applicationFolder);

@@ -81,6 +81,34 @@ TEST_F(KeyboardLayoutWindow, KeysAreLaidOutInFiveRows) {
   EXPECT_EQ(window_->GetClientWidth(), window_->Picture()->Width.Get());
 }
 
+TEST_F(KeyboardLayoutWindow, OnlyOrdinaryKeysTakeSymbols) {
+  const auto& rects = window_->KeyRects();
+  const auto& table = window_->KeyTable();
+  auto indexOf = [&](uint8_t code) {
+    for (size_t i = 0; i < table.size(); ++i)
+      if (!IsKeyTableMarker(table[i]) && uint8_t(table[i]) == code) return int(i);
+    return -1;
+  };
+  const auto& q = rects[size_t(indexOf(key::kQ))];
+  struct Case {
+    int32_t x, y;
+    int key, quadrant;
+  };
+  const int qKey = indexOf(key::kQ);
+  for (Case c : {Case{q.left + 1, q.top + 1, qKey, 0}, Case{q.right - 1, q.top + 1, qKey, 1},
+                 Case{q.left + 1, q.bottom - 1, qKey, 2}, Case{q.right - 1, q.bottom - 1, qKey, 3},
+                 Case{q.right, q.top + 1, -1, 0}, Case{0, 0, -1, 0}}) {
+    const KeyQuadrant at = window_->EditableKeyAt(c.x, c.y);
+    EXPECT_EQ(at.key, c.key) << c.x << "," << c.y;
+    if (c.key >= 0) EXPECT_EQ(at.quadrant, c.quadrant) << c.x << "," << c.y;
+  }
+  // Tab, Return and the space bar take none.
+  for (uint8_t code : {key::kTab, key::kReturn, key::kSpace}) {
+    const auto& r = rects[size_t(indexOf(code))];
+    EXPECT_EQ(window_->EditableKeyAt(r.left + 2, r.top + 2).key, -1) << int(code);
+  }
+}
+
 TEST_F(KeyboardLayoutWindow, LegendsFollowTheKeyboardMode) {
   EXPECT_EQ(window_->GetDescriptor(), "Keyboard Layout - Standard (classic) APL");
   // i I ⍳ ⍸ from the standard keymap; no legend on the space bar or Tab.

@@ -118,3 +118,47 @@ TEST(KeymapCopyFile, IsDeletedOnlyWhenTheEditorMadeIt) {
 
 }  // namespace
 }  // namespace zelk
+
+namespace zelk {
+namespace {
+
+TEST(KeymapPalette, HoldsTheCharacterSetOnce) {
+  EXPECT_EQ(KeymapPaletteCode(0), 0x2D);                     // +
+  EXPECT_EQ(KeymapPaletteCode(kKeymapPaletteCells - 1), 0x20);  // the eraser
+  EXPECT_EQ(KeymapPaletteCode(kKeymapPaletteCells), 0);
+  EXPECT_EQ(KeymapPaletteCode(-1), 0);
+  for (int cell = 0; cell < kKeymapPaletteCells; ++cell)
+    EXPECT_EQ(KeymapPaletteCell(KeymapPaletteCode(cell)), cell) << cell;
+  EXPECT_EQ(KeymapPaletteCell(0x00), -1);
+}
+
+TEST(SymbolPlacing, DropsMoveSwapAndAreCounted) {
+  KeyLegendTable legends{};
+  const uint8_t rho = InternalToHostChar(0x52), iota = InternalToHostChar(0x49);
+  legends[0] = {'a', 'A', rho, 0};
+  legends[2] = {'s', 'S', 0, 0};
+  // From the palette onto the Option quadrant (bottom right) of S.
+  DropSymbol(legends, {2, 3}, 0x49, {}, false);
+  EXPECT_EQ(legends[2][2], iota);
+  // From A's Option quadrant onto S's Option and Shift quadrant: A's empties.
+  DropSymbol(legends, {2, 1}, 0x52, {0, 3}, false);
+  EXPECT_EQ(legends[2][3], rho);
+  EXPECT_EQ(legends[0][2], 0);
+  // With Control the two change places.
+  DropSymbol(legends, {0, 2}, 0x52, {2, 1}, true);
+  EXPECT_EQ(legends[0][0], rho);
+  EXPECT_EQ(legends[2][3], 'a');
+  // Onto its own quadrant: nothing moves.
+  DropSymbol(legends, {0, 2}, 0x52, {0, 2}, false);
+  EXPECT_EQ(legends[0][0], rho);
+
+  SymbolUse use;
+  legends[4] = {rho, rho, rho, rho};  // the second Shift key
+  RebuildSymbolUse(kTable, legends, use);
+  EXPECT_EQ(use[0x52], (std::array<int32_t, 4>{0, 4, 4, 4}));
+  EXPECT_EQ(use[0x49], (std::array<int32_t, 4>{2, -1, -1, -1}));
+  EXPECT_EQ(use[0x20], (std::array<int32_t, 4>{-1, -1, -1, -1}));
+}
+
+}  // namespace
+}  // namespace zelk
