@@ -2,11 +2,13 @@
 
 #include "app/front_end.h"
 #include "environment/session_window.h"
+#include "environment/keyboard_windows.h"
 
 namespace zelk {
 
 void InstallEnvironment(FrontEnd& frontEnd) {
   InstallSessionWindow(frontEnd);
+  InstallKeyboardWindows(frontEnd);
 }
 
 }  // namespace zelk
