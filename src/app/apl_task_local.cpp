@@ -3,6 +3,8 @@
 // output operations that fill the shell's line buffer.
 #include "app/apl_task_local.h"
 
+#include <cctype>
+
 #include <algorithm>
 #include <cstdio>
 #include <new>
@@ -136,12 +138,22 @@ bool APLTaskLocal::WorkspaceHasContents() {
 std::string APLTaskLocal::GetWorkspaceName() {
   if (!workspace_) return {};
   const Workspace& ws = *workspace_;
-  const uint8_t length = std::min<uint8_t>(ws.u8(hdr::kShortName), 11);
+  // The name without its folders, in host characters, its ".aws" ending
+  // (any case) taken off a name of six characters or more.
+  const uint8_t length = ws.u8(hdr::kWorkspaceName);
   std::string name;
   for (uint8_t i = 0; i < length; ++i) {
-    const uint8_t c = ws.u8(hdr::kShortName + 1 + i);
-    if (c == ch::kBlank) break;
+    const uint8_t c = ws.u8(hdr::kWorkspaceName + 1 + i);
+    if (c == ch::kSlash || c == ch::kColon || c == ch::kBackslash) {
+      name.clear();
+      continue;
+    }
     name += char(InternalToHostChar(c, GetFrontEnd().settings.translationPair));
+  }
+  if (name.size() >= 6) {
+    std::string ending = name.substr(name.size() - 4);
+    for (char& c : ending) c = char(std::tolower(static_cast<unsigned char>(c)));
+    if (ending == ".aws") name.resize(name.size() - 4);
   }
   return name;
 }

@@ -54,6 +54,9 @@ class TApplication : public LApplication, public TComponent {
   virtual void SetFunctionKeyText(int32_t index, bool shifted, const AnsiString& text);
   // Whether the application handled function key index (0-14).
   virtual bool FunctionKey(int32_t index, uint16_t modifiers) { return false; }
+  // Help for a form's context number: this system has no context help, so
+  // the request does nothing and answers false.
+  virtual bool ContextRequest(int32_t context) { (void)context; return false; }
   virtual void IdleHook() {}
   // Redraws the menu bar of the window that shows the current one.
   virtual void RedrawMenuBar();

@@ -18,13 +18,14 @@ class TTrackBar;
 class ColourSwatches;
 
 // A form from a view resource whose panes 5001 and 5002 are its OK and
-// Cancel buttons (throws 'nilP' when either is missing).
+// Cancel buttons (throws 'nilP' when either is missing).  The two click
+// operations are for the dialogs built on it; they do nothing here.
 class TOKBottomDlg : public TForm {
  public:
   static constexpr PaneIDT kOKPane = 5001, kCancelPane = 5002;
   TOKBottomDlg(TComponent* owner, int16_t view_id);
-  virtual void OKPressed() {}
-  virtual void CancelPressed() {}
+  virtual void OKClick(TObject* sender) { (void)sender; }
+  virtual void CancelClick(TObject* sender) { (void)sender; }
 };
 
 // Hue in degrees 0-359, saturation and value in percent 0-100.

@@ -10,6 +10,7 @@
 #include "components/combo_box.h"
 #include "components/edit.h"
 #include "components/label.h"
+#include "components/message_box_hook.h"
 #include "platform/framework/theme_painter.h"
 #include "platform/os/desktop.h"
 #include "platform/os/file_types.h"
@@ -366,8 +367,11 @@ void TFileDialogForm::Confirm() {
       // Never replace a file without the user's say.
       std::string question = "\"" + fs::path(files.front()).filename().string() +
                              "\" already exists. Do you want to replace it?";
+      // The window application has no component application object: its
+      // boxes come through the message-box hook.
       TApplication* app = TApplication::Application();
-      int32_t answer = app ? app->MessageBox(question.c_str(), "ZELK Warning", 4 | 0x80) : 7;
+      int32_t answer = app ? app->MessageBox(question.c_str(), "ZELK Warning", 4 | 0x80)
+                           : ShowMessageBox(question, "ZELK Warning", 4 | 0x80);
       if (answer != 6) return;
     }
   } else {

@@ -151,6 +151,8 @@ class TForm : public TFirstClass,
   Property<TForm, int32_t, &TForm::IsCollapsed, &TForm::SetCollapsed> Collapsed{this};
 
   int32_t ModalResult = 0;
+  // The form's help context number (handed to TApplication::ContextRequest).
+  int32_t HelpContext = 0;
   EventClosure<> OnActivate;
   EventClosure<> OnDeactivate;
   EventClosure<> OnShow;

@@ -143,6 +143,9 @@ const std::array<SettingRow, kSettingCount> SettingsTable = {{
     ZELK_FLAG(watch_win_default_shrink, "False"),
     ZELK_FLAG(save_window_positions, "True"),
     ZELK_FLAG(aplkeybd, "True"),
+    // The address the Help menu's home-page item opens; empty: the local
+    // help contents.
+    ZELK_TEXT(home_page, ""),
     ZELK_FLAG(alt_key_for_syms, "True"),
 }};
 

@@ -109,6 +109,7 @@ struct SettingsBlock {
   int32_t default_apl = 0;  // 0 a local interpreter, 2 an interpreter server
   std::string host;
   int32_t port = 0;
+  std::string home_page;  // the Help menu's home page; empty: the local help contents
   bool stay_alive = false;
 };
 
@@ -126,7 +127,7 @@ struct SettingRow {
   const char* className = nullptr;  // when it is not the name with a capital
 };
 
-inline constexpr size_t kSettingCount = 109;
+inline constexpr size_t kSettingCount = 110;
 extern const std::array<SettingRow, kSettingCount> SettingsTable;
 
 // The class name of a row ("Quad_pw" for quad_pw) and its type's name

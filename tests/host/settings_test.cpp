@@ -57,7 +57,7 @@ TEST(SettingsTable, RowsAreDistinctAndDefaultsRead) {
     int set = (row.text != nullptr) + (row.number != nullptr) + (row.flag != nullptr);
     EXPECT_EQ(set, 1) << row.name;
   }
-  EXPECT_EQ(names.size(), 109u);
+  EXPECT_EQ(names.size(), kSettingCount);
   EXPECT_STREQ(SettingsTable.front().name, "help_file");
   EXPECT_STREQ(SettingsTable.back().name, "alt_key_for_syms");
 }

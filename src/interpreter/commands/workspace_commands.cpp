@@ -8,6 +8,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "host/host_text.h"
 #include "interpreter/commands/system_commands.h"
@@ -324,6 +325,7 @@ void TearDownWorkspace(Workspace& ws) {
 }
 
 int SaveCurrentWorkspace(Workspace& ws, const CommandArguments& a) {
+  WorkspaceFilesOf(ws).confirmedReplacement.clear();
   if (IsClearWorkspaceName(ws) ||
       NamesNoWorkspaceFile(ws.at(hdr::kWorkspaceName + 1, ws.u8(hdr::kWorkspaceName)),
                            ws.u8(hdr::kWorkspaceName)))
@@ -342,6 +344,7 @@ int SaveCurrentWorkspace(Workspace& ws, const CommandArguments& a) {
 }
 
 int SaveNamedWorkspace(Workspace& ws, const CommandArguments& a) {
+  const std::string confirmed = std::exchange(WorkspaceFilesOf(ws).confirmedReplacement, std::string());
   if (NamesNoWorkspaceFile(a.path.data(), a.path.size())) return RefuseCommand(ws);
   std::string path;
   if (!FilePathOrRefuse(ws, a, path)) return command::kRefused;
@@ -357,11 +360,13 @@ int SaveNamedWorkspace(Workspace& ws, const CommandArguments& a) {
     if (lock == ProbeResult::kLockDiffers) return Refuse(ws, "not saved, ws locked");
     return SaveWorkspace(ws, path, false, a.flags);
   }
-  // Another name: never written over an existing file.
+  // Another name: never written over an existing file, unless the user
+  // has confirmed replacing that very file.
   switch (CheckLock(ws, path, a.key, agreed)) {
     case ProbeResult::kFailed:
       return Failed(ws);
     case ProbeResult::kLockAgrees:
+      if (!confirmed.empty() && confirmed == path) break;
       return RefuseThisWorkspace(ws);
     case ProbeResult::kLockDiffers:
       return Refuse(ws, "not saved, ws locked");

@@ -30,6 +30,11 @@ class TaskWorkspaceFiles : public TaskState {
   }
   // The file of the workspace the task last loaded or saved.
   std::string lastWorkspacePath;
+  // A file whose replacement the user has confirmed in the window
+  // application's Save As dialog: the next save under another name may
+  // write over it although it holds another workspace.  Bound to that
+  // exact path, and taken by the next )SAVE or )SSAVE whatever its outcome.
+  std::string confirmedReplacement;
   WorkspaceFileCalls& calls() { return calls_; }
   WorkspaceStream& stream() { return stream_; }
 

@@ -1,0 +1,30 @@
+// The debugger stop's texts.
+#include "app/debugger_stop_text.h"
+
+#include "host/char_translation.h"
+#include "interpreter/engine/charset.h"
+
+namespace zelk {
+
+std::string DebuggerStopHeader(std::string_view functionName, int line) {
+  if (functionName.empty()) return "Stopped in Execute";
+  return "Stopped at " + std::string(functionName) + " line number " + std::to_string(line);
+}
+
+std::string DebuggerStopMessage(std::string_view internalText) {
+  std::string text;
+  for (char c : internalText) {
+    const auto code = static_cast<uint8_t>(c);
+    if (code == ch::kNewline) {
+      if (text.size() + 2 > kLongestStopText) break;
+      text += '\r';
+      text += '\n';
+      continue;
+    }
+    if (text.size() + 1 > kLongestStopText) break;
+    text += static_cast<char>(InternalToHostChar(code));
+  }
+  return text;
+}
+
+}  // namespace zelk

@@ -1,0 +1,179 @@
+// The session window's workspace commands.
+#include "environment/session_menu_commands.h"
+
+#include <optional>
+#include <utility>
+
+#include "environment/workspace_menu_commands.h"
+#include "interpreter/engine/charset.h"
+
+namespace zelk {
+
+namespace {
+
+constexpr char kErrorCaption[] = "ZELK Error";
+constexpr char kWarningCaption[] = "ZELK Warning";
+constexpr int kErrorFlags = 65, kOkCancelFlags = 130, kAnswerOk = 1;
+constexpr char kClearWorkspace[] = "CLEAR WS";
+constexpr char kWorkspaceFilter[] = "APL Workspaces|ZKWS;QJWS;*.aws|All Documents|****";
+constexpr char kTransferFilter[] = "APL Transfer Files|ZKTF;*.atf|All Documents|****";
+constexpr char kSaveFilter[] = "APL Workspace|ZKWS;*.aws|Executable (packaged WS)|APPL";
+
+std::string PlainCommand(const char* word) {
+  std::string line = InternalCommandWord(word);
+  line.pop_back();  // the command alone: no trailing blank
+  return line;
+}
+
+}  // namespace
+
+std::string OfferedWorkspaceName(const std::string& workspaceName) {
+  return workspaceName == kClearWorkspace ? std::string() : workspaceName;
+}
+
+bool SessionWorkspaceCommands::Obey(int32_t command) {
+  using namespace session_command;
+  switch (command) {
+    case kNewWorkspace: ClearWorkspace(); return true;
+    case kOpenWorkspace: OpenWorkspace(); return true;
+    case kSaveWorkspace: SaveWorkspace(); return true;
+    case kSaveWorkspaceAs: SaveWorkspaceAs(); return true;
+    case kCopyWorkspace: CopyWorkspace(); return true;
+    case kImportWorkspace: ImportWorkspace(); return true;
+    case kExportWorkspace: ExportWorkspace(); return true;
+    case kResumeExecution: {
+      // →⎕CL: a branch to the line where the suspended function stopped.
+      std::string line{static_cast<char>(ch::kRightArrow), static_cast<char>(ch::kQuad), 'c', 'l'};
+      Submit(line);
+      return true;
+    }
+    case kClearExecutionStack: Submit(PlainCommand("SICL")); return true;
+    default:
+      if (command >= kFirstRecent && command <= kLastRecent) {
+        OpenRecentWorkspace(command - kFirstRecent);
+        return true;
+      }
+      return false;
+  }
+}
+
+bool SessionWorkspaceCommands::MayDiscardWorkspace(const char* question) {
+  if (!site_.SafetyOn() || !site_.WorkspaceHasContents()) return true;
+  return site_.MessageBox(question, kWarningCaption, kOkCancelFlags) == kAnswerOk;
+}
+
+void SessionWorkspaceCommands::Error(const std::string& text) { site_.MessageBox(text, kErrorCaption, kErrorFlags); }
+
+void SessionWorkspaceCommands::ClearWorkspace() {
+  if (!MayDiscardWorkspace("This will erase all your current workspace contents")) return;
+  if (Submit(PlainCommand("CLEAR"))) site_.WorkspaceNameChanged();
+}
+
+void SessionWorkspaceCommands::OpenWorkspace() {
+  if (!MayDiscardWorkspace("This will overwrite all your current workspace contents")) return;
+  const std::string path = site_.ChooseFileToOpen("Load APL workspace", kWorkspaceFilter, "aws");
+  if (path.empty()) return;
+  if (SendWorkspaceCommand("LOAD", path)) AddRecentWorkspace(path);
+}
+
+void SessionWorkspaceCommands::SaveWorkspace() {
+  if (site_.WorkspaceName() == kClearWorkspace) {
+    SaveWorkspaceAs();
+    return;
+  }
+  Submit(PlainCommand("SAVE"));
+}
+
+void SessionWorkspaceCommands::SaveWorkspaceAs() {
+  int32_t format = 1;
+  const std::string path = site_.ChooseFileToSave(kSaveFilter, "aws", OfferedWorkspaceName(site_.WorkspaceName()),
+                                                  format);
+  if (path.empty()) return;
+  if (format == 2) {
+    SaveAsExecutable(path);
+    return;
+  }
+  const std::optional<std::string> line = CommandLine("SAVE", path);
+  if (!line) return;
+  // The dialog has asked whether to replace an existing file: the save may
+  // write over this one file, once.
+  site_.ConfirmReplacement(path);
+  site_.SetRenamePending(true);
+  if (!Submit(*line)) {
+    site_.ConfirmReplacement(std::string());
+    site_.SetRenamePending(false);
+    return;
+  }
+  AddRecentWorkspace(path);
+}
+
+void SessionWorkspaceCommands::SaveAsExecutable(const std::string& path) {
+  constexpr char kCannot[] = "This workspace cannot be saved as an executable because ";
+  if (!site_.StateIndicatorText().empty()) {
+    Error(std::string(kCannot) + "the )SI stack is not clear.  Use )SICL and try again");
+  } else if (!site_.HasLatentExpression()) {
+    Error(std::string(kCannot) + "no Latent Expression is defined");
+  } else if (site_.IsRemoteOnOtherHost()) {
+    Error(std::string(kCannot) + "it is running on a remote server");
+  } else if (const int result = site_.SaveAsExecutable(path); result == 88) {
+    Error("Could not write out the executable: Runtime support file not found");
+  } else if (result != 0) {
+    Error("Could not write out the executable: An I/O error or disk full error occurred");
+  }
+}
+
+void SessionWorkspaceCommands::CopyWorkspace() {
+  const std::string path = site_.ChooseFileToOpen("Copy APL workspace", kWorkspaceFilter, "aws");
+  if (!path.empty()) SendWorkspaceCommand("COPY", path);
+}
+
+void SessionWorkspaceCommands::ImportWorkspace() {
+  const std::string path = site_.ChooseFileToOpen("Import APL workspace", kTransferFilter, "atf");
+  if (!path.empty()) SendWorkspaceCommand("IN", path);
+}
+
+void SessionWorkspaceCommands::ExportWorkspace() {
+  int32_t format = 1;
+  const std::string path = site_.ChooseFileToSave("", "atf", OfferedWorkspaceName(site_.WorkspaceName()), format);
+  if (!path.empty()) SendWorkspaceCommand("OUT", path);
+}
+
+void SessionWorkspaceCommands::OpenRecentWorkspace(int index) {
+  TMemIniFile* ini = site_.OtherIni();
+  if (!ini) return;
+  const std::vector<std::string> recent = ReadRecentWorkspaces(*ini);
+  if (index < 0 || static_cast<size_t>(index) >= recent.size()) return;
+  const std::string path = recent[static_cast<size_t>(index)];
+  if (!MayDiscardWorkspace("This will overwrite all your current workspace contents")) return;
+  if (SendWorkspaceCommand("LOAD", path)) AddRecentWorkspace(path);
+}
+
+std::optional<std::string> SessionWorkspaceCommands::CommandLine(const char* word, const std::string& path) {
+  WorkspaceCommandLine line = BuildWorkspaceCommandLine(InternalCommandWord(word), path, site_.LongestLine());
+  if (!line.ok) {
+    Error(line.refusal);
+    return std::nullopt;
+  }
+  return std::move(line.line);
+}
+
+bool SessionWorkspaceCommands::Submit(const std::string& line) {
+  if (site_.SubmitLine(line)) return true;
+  Error("The command could not be given to APL");
+  return false;
+}
+
+bool SessionWorkspaceCommands::SendWorkspaceCommand(const char* word, const std::string& path) {
+  if (path.empty()) return false;
+  const std::optional<std::string> line = CommandLine(word, path);
+  return line && Submit(*line);
+}
+
+void SessionWorkspaceCommands::AddRecentWorkspace(const std::string& path) {
+  TMemIniFile* ini = site_.OtherIni();
+  if (!ini) return;
+  zelk::AddRecentWorkspace(*ini, path);
+  site_.RecentWorkspacesChanged();
+}
+
+}  // namespace zelk

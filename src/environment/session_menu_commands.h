@@ -1,0 +1,98 @@
+// The workspace commands of the session window's File menu (New, Open,
+// Save, Save As, Copy, Import, Export, Open Recent) and the Debug menu's
+// lines (Resume Execution, Clear Execution Stack).  Each builds the system
+// command the user could have typed and submits it as if typed, after the
+// file dialog and, where the workspace would be lost, the safety question.
+// The session window supplies a site: its task, its dialogs and its INI
+// files (tests stand in for it).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace zelk {
+
+class TMemIniFile;
+
+// Session menu command numbers handled here.
+namespace session_command {
+inline constexpr int32_t kNewWorkspace = 14000, kOpenWorkspace = 14001, kSaveWorkspace = 14002,
+                         kSaveWorkspaceAs = 14003, kCopyWorkspace = 14004, kImportWorkspace = 14005,
+                         kExportWorkspace = 14006, kFirstRecent = 14501, kLastRecent = 14505,
+                         kResumeExecution = 14101, kClearExecutionStack = 14102;
+}
+
+class WorkspaceCommandSite {
+ public:
+  virtual ~WorkspaceCommandSite() = default;
+  virtual bool SafetyOn() = 0;
+  virtual bool WorkspaceHasContents() = 0;
+  virtual std::string WorkspaceName() = 0;
+  virtual int MessageBox(const std::string& text, const std::string& caption, int flags) = 0;
+  // The file dialogs: the chosen file's host path, empty when cancelled.
+  virtual std::string ChooseFileToOpen(const std::string& title, const std::string& filter,
+                                       const std::string& defaultExtension) = 0;
+  // `format` is the format chosen (1-based), set before the dialog opens.
+  virtual std::string ChooseFileToSave(const std::string& filter, const std::string& defaultExtension,
+                                       const std::string& name, int32_t& format) = 0;
+  // Submits a line of internal characters as if typed: true when taken.
+  virtual bool SubmitLine(const std::string& line) = 0;
+  // The longest line the interpreter takes, in bytes.
+  virtual size_t LongestLine() = 0;
+  // Lets the next )SAVE replace this exact file (empty: no file).
+  virtual void ConfirmReplacement(const std::string& path) = 0;
+  // Session message 201 to every window of the shell.
+  virtual void WorkspaceNameChanged() = 0;
+  // Save As sets it; the next message 201 renames the window sections.
+  virtual void SetRenamePending(bool pending) = 0;
+  // The other INI file (null when there is none), and its recent list
+  // shown anew.
+  virtual TMemIniFile* OtherIni() = 0;
+  virtual void RecentWorkspacesChanged() = 0;
+  // What saving as an executable needs.
+  virtual std::string StateIndicatorText() = 0;
+  virtual bool HasLatentExpression() = 0;
+  virtual bool IsRemoteOnOtherHost() = 0;
+  virtual int SaveAsExecutable(const std::string& path) = 0;
+};
+
+class SessionWorkspaceCommands {
+ public:
+  explicit SessionWorkspaceCommands(WorkspaceCommandSite& site) : site_(site) {}
+
+  // Carries out one of the commands above: true when it is one of them.
+  bool Obey(int32_t command);
+
+  void ClearWorkspace();
+  void OpenWorkspace();
+  void SaveWorkspace();
+  void SaveWorkspaceAs();
+  void CopyWorkspace();
+  void ImportWorkspace();
+  void ExportWorkspace();
+  // The recent workspace at `index` (0 the latest).
+  void OpenRecentWorkspace(int index);
+  // Submits `word` (upper-case, ")LOAD" without the parenthesis: "LOAD")
+  // with the quoted path; a refused path or line is told in a message box
+  // and nothing is submitted.  True when the line was taken.
+  bool SendWorkspaceCommand(const char* word, const std::string& path);
+  void AddRecentWorkspace(const std::string& path);
+
+ private:
+  // The safety question before the workspace is lost: true to go on.
+  bool MayDiscardWorkspace(const char* question);
+  void Error(const std::string& text);
+  void SaveAsExecutable(const std::string& path);
+  // The command's line for the path, or none (the refusal told).
+  std::optional<std::string> CommandLine(const char* word, const std::string& path);
+  bool Submit(const std::string& line);
+
+  WorkspaceCommandSite& site_;
+};
+
+// The name a save dialog offers: the workspace's, or none for a clear one.
+std::string OfferedWorkspaceName(const std::string& workspaceName);
+
+}  // namespace zelk

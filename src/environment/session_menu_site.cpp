@@ -1,0 +1,112 @@
+// The session window's site of the workspace commands.
+#include "environment/session_menu_site.h"
+
+#include "app/apl_shell.h"
+#include "app/apl_task.h"
+#include "app/apl_task_local.h"
+#include "app/front_end.h"
+#include "app/shell_window.h"
+#include "components/file_dialogs.h"
+#include "host/host_text.h"
+#include "interpreter/commands/state_indicator_display.h"
+#include "interpreter/commands/workspace_task.h"
+#include "interpreter/engine/header.h"
+#include "interpreter/engine/image.h"
+#include "interpreter/engine/system_variables.h"
+
+namespace zelk {
+
+namespace {
+
+Workspace* WorkspaceOf(APLTask* task) {
+  auto* local = dynamic_cast<APLTaskLocal*>(task);
+  return local ? local->GetWorkspace() : nullptr;
+}
+
+FrontEnd* FrontEndOf(APLTask* task) { return task ? &task->GetFrontEnd() : FrontEnd::Current(); }
+
+}  // namespace
+
+bool ShellWindowWorkspaceSite::SafetyOn() {
+  FrontEnd* frontEnd = FrontEndOf(window_.task);
+  return frontEnd && frontEnd->settings.block.safety;
+}
+
+bool ShellWindowWorkspaceSite::WorkspaceHasContents() { return window_.task && window_.task->WorkspaceHasContents(); }
+
+std::string ShellWindowWorkspaceSite::WorkspaceName() {
+  return window_.task ? window_.task->GetWorkspaceName() : std::string("CLEAR WS");
+}
+
+int ShellWindowWorkspaceSite::MessageBox(const std::string& text, const std::string& caption, int flags) {
+  FrontEnd* frontEnd = FrontEndOf(window_.task);
+  return frontEnd ? frontEnd->MessageBox(text, caption, flags) : msgbox::kAnswerCancel;
+}
+
+std::string ShellWindowWorkspaceSite::ChooseFileToOpen(const std::string& title, const std::string& filter,
+                                                       const std::string& defaultExtension) {
+  TOpenDialog dialog;
+  dialog.Title = AnsiString(title.c_str());
+  dialog.Filter = AnsiString(filter.c_str());
+  dialog.DefaultExt = AnsiString(defaultExtension.c_str());
+  if (!dialog.Execute()) return {};
+  return PosixFromColon(dialog.FileName.ToStdString());
+}
+
+std::string ShellWindowWorkspaceSite::ChooseFileToSave(const std::string& filter, const std::string& defaultExtension,
+                                                       const std::string& name, int32_t& format) {
+  TSaveDialog dialog;
+  if (!filter.empty()) dialog.Filter = AnsiString(filter.c_str());
+  dialog.DefaultExt = AnsiString(defaultExtension.c_str());
+  dialog.FileName = AnsiString(name.c_str());
+  dialog.FilterIndex = format;
+  if (!dialog.Execute()) return {};
+  format = dialog.FilterIndex;
+  return PosixFromColon(dialog.FileName.ToStdString());
+}
+
+bool ShellWindowWorkspaceSite::SubmitLine(const std::string& line) {
+  if (!window_.task || window_.task->SubmitLine(line) != 0) return false;
+  window_.task->pendingEcho = InternalToHostUtf8(line);
+  return true;
+}
+
+size_t ShellWindowWorkspaceSite::LongestLine() { return APLTask::kInputLineBytes; }
+
+void ShellWindowWorkspaceSite::ConfirmReplacement(const std::string& path) {
+  // The task waits for input while a menu command runs: its workspace is
+  // the main thread's to touch (the baton).
+  if (Workspace* ws = WorkspaceOf(window_.task)) WorkspaceFilesOf(*ws).confirmedReplacement = path;
+}
+
+void ShellWindowWorkspaceSite::WorkspaceNameChanged() {
+  if (window_.shell) window_.shell->BroadcastToWindows(65535, 201);
+}
+
+TMemIniFile* ShellWindowWorkspaceSite::OtherIni() {
+  FrontEnd* frontEnd = FrontEndOf(window_.task);
+  return frontEnd ? frontEnd->otherIni.get() : nullptr;
+}
+
+void ShellWindowWorkspaceSite::RecentWorkspacesChanged() {
+  if (onRecentChanged) onRecentChanged();
+}
+
+std::string ShellWindowWorkspaceSite::StateIndicatorText() {
+  Workspace* ws = WorkspaceOf(window_.task);
+  if (!ws) return {};
+  const auto text = StateIndicatorForHost(*ws, 2, 0);
+  return text ? std::string(text->begin(), text->end()) : std::string();
+}
+
+bool ShellWindowWorkspaceSite::HasLatentExpression() {
+  Workspace* ws = WorkspaceOf(window_.task);
+  return ws && ws->u32(sysvar::RecordOffset(sysvar::kLatentExpression) + symrec::kValue) != 0;
+}
+
+int ShellWindowWorkspaceSite::SaveAsExecutable(const std::string& path) {
+  auto* local = dynamic_cast<APLTaskLocal*>(window_.task);
+  return local ? local->SaveAsExecutable(path) : 88;
+}
+
+}  // namespace zelk

@@ -1,0 +1,39 @@
+// The standard dialog base: binds the OK, Cancel and third buttons of the
+// view to the dialog's click operations.
+#include "environment/std_dialog.h"
+
+#include "components/application.h"
+#include "components/control.h"
+#include "platform/framework/exception.h"
+
+namespace zelk {
+
+TAPLStdDialog::TAPLStdDialog(TComponent* owner, int16_t view_id) : TOKBottomDlg(owner, view_id) {
+  handler_.dialog = this;
+  BindButtons();
+}
+
+void TAPLStdDialog::BindButtons() {
+  DefaultButton->OnClick.Set(&handler_, &ButtonHandler::OK);
+  CancelButton->OnClick.Set(&handler_, &ButtonHandler::Cancel);
+  third_button_ = dynamic_cast<TControl*>(FindPaneByID(kThirdPane));
+  if (!third_button_) throw LException(OSType("nilP"));
+  third_button_->SetParent(this);
+  third_button_->OnClick.Set(&handler_, &ButtonHandler::Third);
+}
+
+void TAPLStdDialog::OKClick(TObject*) { ModalResult = 1; }
+
+void TAPLStdDialog::CancelClick(TObject*) { ModalResult = 2; }
+
+void TAPLStdDialog::ThirdButtonClick(TObject*) {
+  if (TApplication* application = TApplication::Application()) application->ContextRequest(HelpContext);
+}
+
+void TAPLStdDialog::ClickOK() { OKClick(DefaultButton); }
+
+void TAPLStdDialog::BindDoubleClickToOK(TComponent* list) {
+  list->OnDblClick.Set(&handler_, &ButtonHandler::DoubleClick);
+}
+
+}  // namespace zelk
