@@ -7,9 +7,23 @@
 
 namespace zelk {
 
-int32_t StopStatementOfLine(int32_t displayLine, int32_t lineCount) {
-  if (displayLine < 1 || displayLine >= lineCount) return 0;
-  return displayLine;
+int32_t StopStatementOfLine(const std::vector<std::string>& lines, int32_t displayLine) {
+  const int32_t count = int32_t(lines.size());
+  if (displayLine < 1 || displayLine >= count || IsBlankAplLine(lines[size_t(displayLine)])) return 0;
+  int32_t statement = 0;
+  for (int32_t line = 1; line <= displayLine; ++line) {
+    if (!IsBlankAplLine(lines[size_t(line)])) ++statement;
+  }
+  return statement;
+}
+
+int32_t DisplayLineOfStatement(const std::vector<std::string>& lines, int32_t statement) {
+  if (statement < 1) return -1;
+  int32_t seen = 0;
+  for (int32_t line = 1; line < int32_t(lines.size()); ++line) {
+    if (!IsBlankAplLine(lines[size_t(line)]) && ++seen == statement) return line;
+  }
+  return -1;
 }
 
 bool StopLineList::Holds(int32_t line) const { return std::binary_search(lines_.begin(), lines_.end(), line); }
@@ -62,10 +76,8 @@ void StopLineList::FollowEdit(int32_t delta, int32_t editStart, int32_t editSpan
 
 std::vector<int32_t> StopStatementsToSend(const std::vector<std::string>& lines, const StopLineList& stops) {
   std::vector<int32_t> statements;
-  const int32_t count = int32_t(lines.size());
   for (int32_t line : stops.Lines()) {
-    if (line >= count || IsBlankAplLine(lines[size_t(line)])) continue;
-    int32_t statement = StopStatementOfLine(line, count);
+    int32_t statement = StopStatementOfLine(lines, line);
     if (statement > 0) statements.push_back(statement);
   }
   return statements;

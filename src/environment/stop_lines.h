@@ -12,12 +12,15 @@
 
 namespace zelk {
 
-// The interpreter's line number of the display line of an edited function,
-// or 0 when the line can carry no stop.  Every line below the header is a
-// line of the fixed function, blank lines included, so a stop lands on the
-// line the user marked.  `lineCount` counts the display lines (header
-// included).
-int32_t StopStatementOfLine(int32_t displayLine, int32_t lineCount);
+// The interpreter's line number of a display line of an edited function
+// (line 0 is the header), or 0 when the line can carry no stop.  The
+// interpreter keeps no blank line of a definition it fixes, so the lines
+// are counted without the blank ones: a stop lands on the line the user
+// marked whatever blank lines stand above it.  The editor's margin, the
+// stops re-sent after a fix and the debugger all number stops so.
+int32_t StopStatementOfLine(const std::vector<std::string>& lines, int32_t displayLine);
+// The display line of the interpreter's line `statement`, or -1.
+int32_t DisplayLineOfStatement(const std::vector<std::string>& lines, int32_t statement);
 
 class StopLineList {
  public:
@@ -45,7 +48,7 @@ class StopLineList {
 
 // The interpreter's line numbers of the marked lines of a text, in order:
 // what a fix sends back.  Marks on blank lines stay in the window but are
-// not sent (a blank line holds nothing to stop at).
+// not sent (the interpreter has no such line).
 std::vector<int32_t> StopStatementsToSend(const std::vector<std::string>& lines, const StopLineList& stops);
 
 }  // namespace zelk

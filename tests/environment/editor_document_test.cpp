@@ -164,7 +164,8 @@ TEST_F(EditorDocumentTest, FixTextAndStopsToSend) {
   EXPECT_EQ(document.FixText(), "F\rA\r \rC");
   document.Stops().Add(2);
   document.Stops().Add(3);
-  EXPECT_EQ(document.StopsToSend(), (std::vector<int32_t>{3}));
+  // The blank line 2 is no line of the fixed function: line 3 is its second.
+  EXPECT_EQ(document.StopsToSend(), (std::vector<int32_t>{2}));
 }
 
 }  // namespace

@@ -156,18 +156,23 @@ TEST(EditorLinesTest, ToggleStops) {
   EXPECT_FALSE(stops.Holds(4));
 }
 
-// The margin and a fix number a stop alike: its display line, blank lines
-// counted, so the interpreter stops on the line marked.
+// The margin and a fix number a stop alike, as the interpreter numbers the
+// lines it keeps: blank lines are not kept, so they are not counted.
 TEST(EditorLinesTest, StopsSentAfterAFixNumberLinesAsTheMarginDoes) {
-  std::vector<std::string> lines = HostLines({"F", "A←1", "  ", "B←2", "C←3"});
+  std::vector<std::string> lines = HostLines({"F", "A←1", "  ", "B←2", "", "C←3"});
   StopLineList stops;
   stops.Add(3);
   stops.Add(2);
-  stops.Add(4);
-  EXPECT_EQ(StopStatementsToSend(lines, stops), (std::vector<int32_t>{3, 4}));
-  EXPECT_EQ(StopStatementOfLine(3, 5), 3);
-  EXPECT_EQ(StopStatementOfLine(0, 5), 0);
-  EXPECT_EQ(StopStatementOfLine(5, 5), 0);
+  stops.Add(5);
+  EXPECT_EQ(StopStatementsToSend(lines, stops), (std::vector<int32_t>{2, 3}));
+  const struct {
+    int32_t display, statement;
+  } cases[] = {{0, 0}, {1, 1}, {2, 0}, {3, 2}, {4, 0}, {5, 3}, {6, 0}, {-1, 0}};
+  for (const auto& c : cases) EXPECT_EQ(StopStatementOfLine(lines, c.display), c.statement) << c.display;
+  EXPECT_EQ(DisplayLineOfStatement(lines, 2), 3);
+  EXPECT_EQ(DisplayLineOfStatement(lines, 3), 5);
+  EXPECT_EQ(DisplayLineOfStatement(lines, 4), -1);
+  EXPECT_EQ(DisplayLineOfStatement(lines, 0), -1);
 }
 
 }  // namespace
