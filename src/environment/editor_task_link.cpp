@@ -3,12 +3,14 @@
 // the task waits for input, so the workspace is still.
 #include "environment/editor_task_link.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "app/apl_task_local.h"
 #include "host/char_translation.h"
 #include "interpreter/engine/header.h"
 #include "interpreter/engine/image.h"
+#include "interpreter/commands/name_listings.h"
 #include "interpreter/engine/recovery.h"
 #include "interpreter/sysfn/definition_text.h"
 #include "interpreter/sysfn/name_services.h"
@@ -127,6 +129,27 @@ class LocalEditorTaskLink : public EditorTaskLink {
     } catch (const RecoveryJump&) {
       return -1;
     }
+  }
+
+  std::vector<std::string> Names(int nameClass) override {
+    std::vector<std::string> names;
+    Workspace* ws = task_.GetWorkspace();
+    if (!ws) return names;
+    const uint8_t classes[2] = {nameClass == 1 ? nameclass::kVariable : nameclass::kFunction,
+                                nameClass == 1 ? nameclass::kNone : nameclass::kOperator};
+    try {
+      for (uint8_t wanted : classes) {
+        if (wanted == nameclass::kNone) continue;
+        for (const std::vector<uint8_t>& name : ListedNames(*ws, wanted, ListingRange{})) {
+          std::string host;
+          for (uint8_t c : name) host += char(InternalToHostChar(c));
+          names.push_back(std::move(host));
+        }
+      }
+    } catch (const RecoveryJump&) {
+    }
+    std::sort(names.begin(), names.end());
+    return names;
   }
 
  private:

@@ -32,6 +32,9 @@ class EditorTaskLink {
   virtual int SetStopLine(const std::string& hostName, int32_t line, bool on) = 0;
   // The name's class in the task (bit 7 while localised), -1 when unknown.
   virtual int NameClass(const std::string& hostName) = 0;
+  // The names (host characters, sorted) of functions and operators (class
+  // 0) or variables (class 1).
+  virtual std::vector<std::string> Names(int nameClass) = 0;
 };
 
 // The link to a task of this process; null for a task it cannot reach.
