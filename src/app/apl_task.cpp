@@ -132,6 +132,15 @@ void APLTask::WorkspaceRenamedInMainThread() {
   if (shell) shell->BroadcastToWindows(window_kind::kAny, session_message::kWorkspaceRenamed);
 }
 
+void APLTask::EditRequestInMainThread() {
+  if (!shell || !shell->sessionWindow) {
+    requestResult = request_result::kNoSessionWindow;
+    return;
+  }
+  const auto& open = frontEnd_.editRequest;
+  requestResult = open ? open(*this, editRequestName, editRequestMode) : kNoEditor;
+}
+
 void APLTask::SessionStartedInMainThread() {
   if (shell) shell->BroadcastToWindows(window_kind::kAny, session_message::kExecutionStarted);
 }

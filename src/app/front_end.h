@@ -108,6 +108,8 @@ class FrontEnd {
   std::unique_ptr<TMemIniFile> desktopIni;
   std::unique_ptr<TMemIniFile> otherIni;
   StartupMakers makers;
+  // The one find dialog, made at start-up (null until then).
+  TForm* findDialog = nullptr;
   // Resource lines applied over the preference file at start-up, as -xrm
   // applies them (tests, and a standalone application's own settings).
   std::vector<std::string> settingLines;
@@ -116,6 +118,10 @@ class FrontEnd {
   // no windowing objects to raise it on, and Quit then ends the sessions
   // itself.  Empty until the windowing objects exist.
   std::function<bool(APLTask& task)> raiseQuitMenuEvent;
+  // Opens an editor on a name (host characters) for ⎕EDIT and )EDIT; mode
+  // 0 lets the interpreter go on, any other waits until the editor closes.
+  // Answers 0 or an APL error code.  Empty: no editor (NONCE ERROR).
+  std::function<int(APLTask& task, const std::string& name, int mode)> editRequest;
 
   // A workspace document the desktop asked to open before start-up ended.
   // A path longer than kLongestDocumentPath is refused whole.

@@ -10,6 +10,7 @@
 #include "app/apl_task_local.h"
 #include "app/front_end.h"
 #include "app/shell_window.h"
+#include "host/char_translation.h"
 #include "host/exchange_arrays.h"
 #include "interpreter/engine/errors.h"
 #include "interpreter/engine/image.h"
@@ -176,6 +177,20 @@ void APLTaskLocal::SleepTask(uint32_t milliseconds) {
   if (!OnOwnThread()) return;
   Flush();
   Sleep(milliseconds);
+}
+
+// --- the editor ----------------------------------------------------------------------
+
+int APLTaskLocal::TaskEditRequest(const std::string& name, int mode, int afterError) {
+  (void)mode;
+  editRequestName.clear();
+  for (char c : name) editRequestName += char(InternalToHostChar(uint8_t(c)));
+  // After an error the interpreter goes on at once; otherwise it waits for
+  // the editor to close.
+  editRequestMode = afterError;
+  requestResult = 0;
+  CallInMainThread(&APLTask::EditRequestInMainThread);
+  return requestResult;
 }
 
 // --- function keys ---------------------------------------------------------------------
