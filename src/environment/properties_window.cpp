@@ -20,7 +20,6 @@ namespace {
 
 constexpr int kFreeAction = 2;
 constexpr size_t kLongestDeclaration = 2000;
-constexpr int32_t kFallbackScreenWidth = 1280, kFallbackScreenHeight = 800;
 
 }  // namespace
 
@@ -83,7 +82,7 @@ TAPLPropertiesWindow::TAPLPropertiesWindow(TForm* opener) : TForm(opener, kView)
 }
 
 TAPLPropertiesWindow::~TAPLPropertiesWindow() {
-  StopRepeating();
+  StopIdling();
   // The opener may have gone first (its owner closed it meanwhile).
   const auto& forms = TForm::AllForms();
   if (opener_ && std::find(forms.begin(), forms.end(), opener_) != forms.end()) opener_->BringToFront();
@@ -145,11 +144,11 @@ void TAPLPropertiesWindow::Dismiss() {
   // close destroys.
   dismissing_ = true;
   Hide();
-  StartRepeating();
+  StartIdling();
 }
 
 void TAPLPropertiesWindow::SpendTime(const os::Event&) {
-  StopRepeating();
+  StopIdling();
   Release();
 }
 

@@ -23,6 +23,8 @@ class TAPLPropertiesWindow : public TForm, private LPeriodical {
   static constexpr int16_t kView = 1004;
   static constexpr int32_t kMargin = 5;
   static constexpr int32_t kScreenGap = 20;
+  // The screen's size while no screen object tells it.
+  static constexpr int32_t kFallbackScreenWidth = 1280, kFallbackScreenHeight = 800;
 
   // The opener is the text window the properties were asked from.
   explicit TAPLPropertiesWindow(TForm* opener);

@@ -7,7 +7,9 @@ namespace zelk {
 
 namespace {
 
-constexpr std::string_view kInputPrompt = "\r\n      ";
+// The interpreter's input prompt: a line end and six blanks (the line end
+// is CR alone in the session's output, CR LF in the output of old).
+constexpr std::string_view kPromptBlanks = "      ";
 constexpr uint8_t kInternalDel = 71;
 constexpr uint8_t kInternalHighMinus = 0x40;
 constexpr uint8_t kInternalUnderbar = 0x46;
@@ -68,9 +70,14 @@ WatchOutput::Result WatchOutput::Finish() {
   if (!collected_) return Result::kNothing;
   std::string output = std::move(*collected_);
   collected_.reset();
-  if (output.size() >= kInputPrompt.size() &&
-      output.compare(output.size() - kInputPrompt.size(), kInputPrompt.size(), kInputPrompt) == 0)
-    output.resize(output.size() - kInputPrompt.size());
+  if (output.ends_with(kPromptBlanks)) {
+    const std::string_view before = std::string_view(output).substr(0, output.size() - kPromptBlanks.size());
+    // The prompt alone (after an empty line) goes too.
+    if (before.ends_with("\r\n"))
+      output.resize(before.size() - 2);
+    else if (before.ends_with('\r') || before.empty())
+      output.resize(before.size() - (before.empty() ? 0 : 1));
+  }
   if (shown_ && *shown_ == output) return Result::kUnchanged;
   const Result result = shown_ ? Result::kChanged : Result::kNew;
   shown_ = std::move(output);

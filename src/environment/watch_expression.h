@@ -42,8 +42,8 @@ class WatchOutput {
   // Forgets what is shown too (the next output is new).
   void ForgetShown() { shown_.reset(); }
 
-  // The evaluation has ended: the interpreter's input prompt (CR LF and six
-  // blanks) that closes the output is cut off, and the output compared with
+  // The evaluation has ended: the interpreter's input prompt (CR or CR LF
+  // and six blanks) that closes the output is cut off, and the output compared with
   // what was shown.  New or changed output becomes what is shown.
   Result Finish();
   const std::optional<std::string>& Shown() const { return shown_; }

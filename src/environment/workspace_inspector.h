@@ -6,10 +6,15 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "environment/explorer_tree.h"
+
 namespace zelk {
+
+class APLTask;
 
 // A value formatted for display: rows × columns internal characters, row
 // after row.
@@ -45,6 +50,12 @@ class WorkspaceInspector {
   // A definition by name (host characters): -1 none or locked, 0 a
   // function or operator, 1 a variable.
   virtual int Definition(const std::string& hostName, DefinitionText& out) = 0;
+  // Every named symbol of the workspace's user records, in table order.
+  virtual std::vector<ExplorerSymbol> NamedSymbols() { return {}; }
 };
+
+// The inspector of a task of this process, reading its workspace while the
+// task waits; null for a task it cannot reach.
+std::unique_ptr<WorkspaceInspector> MakeWorkspaceInspector(APLTask* task);
 
 }  // namespace zelk

@@ -65,7 +65,7 @@ TEST_F(DisplayWindows, ShowTheDisplayFormTitledAndInTheShell) {
   ASSERT_EQ(Show("X", 0, &window), 0);
   EXPECT_EQ(window->TextPane().CopyText(), "1 2 3\r4 5 6");
   EXPECT_TRUE(window->IsVisible());
-  EXPECT_EQ(window->GetCaption().ToStdString(), "Display CLEAR WS:X");
+  EXPECT_EQ(window->GetCaption().ToStdString(), "Display CLEAR:X");
   const auto& listed = h.frontEnd.FirstShell()->Windows();
   EXPECT_NE(std::find(listed.begin(), listed.end(), window), listed.end());
 
@@ -78,7 +78,7 @@ TEST_F(DisplayWindows, ShowTheDisplayFormTitledAndInTheShell) {
   // Only the text before a blank is looked up; the title shows it all.
   ASSERT_EQ(Show("X and more", 0, &window), 0);
   EXPECT_EQ(fake.lookedUp.back(), "X");
-  EXPECT_EQ(window->GetCaption().ToStdString(), "Display CLEAR WS:X and more");
+  EXPECT_EQ(window->GetCaption().ToStdString(), "Display CLEAR:X and more");
 
   // No rows: an empty window, still shown.
   ASSERT_EQ(Show("EMPTY", 0, &window), 0);

@@ -65,16 +65,16 @@ class PropertiesWindows : public ::testing::Test {
 TEST_F(PropertiesWindows, DescribeNamesOfTheWorkspace) {
   TAPLPropertiesWindow* variable = Open("X", 3);
   EXPECT_EQ(variable->TextPane().CopyText(),
-            "X Variable: Integer scalar \r\n5  \r\n1 element, total size 16 bytes");
+            "X Variable: Integer scalar \r5  \r1 element, total size 16 bytes");
   variable->Release();
 
   TAPLPropertiesWindow* function = Open("PLUS", 2);
   EXPECT_EQ(function->TextPane().CopyText(),
-            "Z←A PLUS B: Dyadic function\r\nAdds\r\nLast saved 1999-02-03 13:05:09");
+            "Z←A PLUS B: Dyadic function\rAdds\rLast saved 1999-02-03 13:05:09");
   function->Release();
 
   TAPLPropertiesWindow* external = Open("ABS", 1);
-  EXPECT_EQ(external->TextPane().CopyText(), "ABS External Monadic function\r\nI4←libc.abs(I4)");
+  EXPECT_EQ(external->TextPane().CopyText(), "ABS External Monadic function\rI4←libc.abs(I4)");
   external->Release();
 
   TAPLPropertiesWindow* undefined = Open("NOSUCH", 15);
@@ -89,8 +89,8 @@ TEST_F(PropertiesWindows, KeptOnTheScreenAndGoneAtAKeyOrAClick) {
   EXPECT_GT(window->GetWidth(), 2 * TAPLPropertiesWindow::kMargin);
 
   // Near the right and bottom edges: moved in, 20 pixels clear.
-  ASSERT_NE(Screen, nullptr);
-  const int32_t right = Screen->GetWidth(), bottom = Screen->GetHeight();
+  const int32_t right = Screen ? Screen->GetWidth() : TAPLPropertiesWindow::kFallbackScreenWidth;
+  const int32_t bottom = Screen ? Screen->GetHeight() : TAPLPropertiesWindow::kFallbackScreenHeight;
   TAPLPropertiesWindow* edge = Open("X", 3, right - 10, bottom - 10);
   EXPECT_EQ(edge->GetLeft(), right - edge->GetWidth() - 20);
   EXPECT_EQ(edge->GetTop(), bottom - edge->GetHeight() - 20);

@@ -51,7 +51,7 @@ TEST(WatchExpression, OutputIsNewChangedOrUnchanged) {
 
   output.Reset();
   output.Append("1 2");
-  output.Append(" 3");
+  output.Append(" 3\r      ");  // the session's own line end: CR alone
   EXPECT_EQ(output.Finish(), WatchOutput::Result::kUnchanged);
 
   output.Reset();
@@ -59,6 +59,12 @@ TEST(WatchExpression, OutputIsNewChangedOrUnchanged) {
   EXPECT_EQ(output.Finish(), WatchOutput::Result::kChanged);
   EXPECT_EQ(*output.Shown(), "1 2 3 4\r\n");
   EXPECT_FALSE(output.HasCollected());
+
+  // The prompt alone, after an empty line: nothing.
+  output.Reset();
+  output.Append("      ");
+  EXPECT_EQ(output.Finish(), WatchOutput::Result::kChanged);
+  EXPECT_EQ(*output.Shown(), "");
 
   // Forgotten (the window was resized and evaluates again): new, not changed.
   output.ForgetShown();

@@ -10,6 +10,7 @@
 #include "app/apl_task.h"
 #include "app/app_test_support.h"
 #include "components/edit.h"
+#include "components/window_test_support.h"
 
 namespace zelk::testing {
 namespace {
@@ -26,6 +27,12 @@ class WatchWindows : public ::testing::Test {
     EXPECT_EQ(window->SetExpression(expression), 0);
     return window;
   }
+  // Types a line in the session window, brought to the front first (a
+  // watch window shown takes the keys).
+  bool Type(const std::string& line) {
+    h.Session()->BringToFront();
+    return h.TypeLine(line);
+  }
   // Waits until the task waits for a line again after the watch cycle.
   bool Settled(TAPLWatchWindow* window, const std::string& output) {
     return h.RunUntil([&] { return h.AwaitingInput() && window->ShownOutput() == output; }, 10);
@@ -34,18 +41,20 @@ class WatchWindows : public ::testing::Test {
 };
 
 TEST_F(WatchWindows, FollowAVariableAsItChanges) {
-  ASSERT_TRUE(h.TypeLine("X←1 2 3"));
+  ASSERT_TRUE(Type("X←1 2 3"));
   TAPLWatchWindow* watch = Open(std::string("  X "));
   ASSERT_TRUE(Settled(watch, "1 2 3")) << watch->ShownOutput();
   EXPECT_TRUE(watch->IsVisible());
   EXPECT_EQ(watch->GetCaption().ToStdString(), "Watch Window: X");
   EXPECT_FALSE(watch->ChangedMarkerShown());
 
-  ASSERT_TRUE(h.TypeLine("X←X×10"));
+  ASSERT_TRUE(Type("X←X×10"));
   ASSERT_TRUE(Settled(watch, "10 20 30")) << watch->ShownOutput();
   EXPECT_TRUE(watch->ChangedMarkerShown());
+  h.app->UpdateWindows();
+  EXPECT_TRUE(WindowMatchesGolden(*watch, "watch_window_changed", 64));
 
-  ASSERT_TRUE(h.TypeLine("Y←1"));
+  ASSERT_TRUE(Type("Y←1"));
   ASSERT_TRUE(Settled(watch, "10 20 30"));
   ASSERT_TRUE(h.RunUntil([&] { return !watch->ChangedMarkerShown(); }, 5));
 
@@ -76,13 +85,13 @@ TEST_F(WatchWindows, ExpressionsReplacedRefusedAndEmptied) {
   watch->TakeExpression();
   EXPECT_FALSE(watch->HasPendingExpression());
   EXPECT_EQ(watch->ShownOutput(), "");
-  ASSERT_TRUE(h.TypeLine("1+1"));
+  ASSERT_TRUE(Type("1+1"));
   EXPECT_EQ(watch->ShownOutput(), "");
 }
 
 TEST_F(WatchWindows, SeveralWindowsAndClosing) {
-  ASSERT_TRUE(h.TypeLine("A←'a'"));
-  ASSERT_TRUE(h.TypeLine("B←'b'"));
+  ASSERT_TRUE(Type("A←'a'"));
+  ASSERT_TRUE(Type("B←'b'"));
   TAPLWatchWindow* a = Open(std::string("A"));
   TAPLWatchWindow* b = Open(std::string("B"));
   ASSERT_TRUE(Settled(a, "a"));
@@ -90,18 +99,19 @@ TEST_F(WatchWindows, SeveralWindowsAndClosing) {
   APLShell& shell = *h.frontEnd.FirstShell();
   EXPECT_EQ(shell.firstWatchWindow, a);
 
-  ASSERT_TRUE(h.TypeLine("A B←'cd'"));
+  ASSERT_TRUE(Type("A←'c'"));
+  ASSERT_TRUE(Type("B←'d'"));
   ASSERT_TRUE(Settled(a, "c"));
   ASSERT_TRUE(Settled(b, "d"));
 
   // The first window goes: the second starts the cycle, which goes on.
   a->Close();
   EXPECT_EQ(shell.firstWatchWindow, b);
-  ASSERT_TRUE(h.TypeLine("B←'e'"));
+  ASSERT_TRUE(Type("B←'e'"));
   ASSERT_TRUE(Settled(b, "e"));
   b->Close();
   EXPECT_EQ(shell.firstWatchWindow, nullptr);
-  ASSERT_TRUE(h.TypeLine("2×3"));
+  ASSERT_TRUE(Type("2×3"));
   EXPECT_NE(h.SessionText().find("      2×3\n6\n"), std::string::npos) << h.SessionText();
 }
 
