@@ -58,6 +58,9 @@ struct StartupMakers {
   std::function<void(TForm* owner)> findDialog;
   // The session window; the plain session window when empty.
   std::function<TAPLShellWindow*(TForm* owner)> sessionWindow;
+  // The window list dialog run for a window: the number of the window
+  // chosen, or -1.  Without it "More Windows…" does nothing.
+  std::function<int(TAPLShellWindow* window)> windowListDialog;
   // Injected faults: the first attempts to make the first task that fail,
   // a shell that cannot be made, a printing lock that cannot be made.
   int failingTaskAttempts = 0;

@@ -1,11 +1,12 @@
 #include "environment/environment.h"
 
 #include "app/front_end.h"
+#include "environment/session_window.h"
 
 namespace zelk {
 
 void InstallEnvironment(FrontEnd& frontEnd) {
-  (void)frontEnd;
+  InstallSessionWindow(frontEnd);
 }
 
 }  // namespace zelk
