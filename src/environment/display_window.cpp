@@ -19,12 +19,8 @@ namespace zelk {
 
 namespace {
 
-constexpr size_t kLongestTitle = 50;
 constexpr size_t kLongestLookupName = 1000;
 constexpr int32_t kArrowCursor = 1;
-constexpr int kFreeAction = 2;
-constexpr int32_t kFitMargin = 24;
-constexpr int32_t kWidestFit = 1000, kTallestFit = 700;
 
 namespace code {
 constexpr int kDone = 0, kDomain = 12, kNonce = 24, kValue = 28, kNoMemory = 68;
@@ -32,10 +28,8 @@ constexpr int kDone = 0, kDomain = 12, kNonce = 24, kValue = 28, kNoMemory = 68;
 
 }  // namespace
 
-TAPLDisplay::TAPLDisplay(TComponent* owner) : TAPLShellWindow(owner, kView, window_kind::kDisplay) {
-  pane_ = dynamic_cast<MRichEdit*>(FindPaneByID(5002));
-  if (pane_ == nullptr) throw LException(OSType("nilP"));
-  OnClose.Set(this, &TAPLDisplay::FormClose);
+TAPLDisplay::TAPLDisplay(TComponent* owner) : TAPLShellText(owner, kView, window_kind::kDisplay) {
+  pane_ = TextPane();
   pane_->SetBackColor(ColorToRGBColor(kBackgroundColour));
   if (FrontEnd* frontEnd = FrontEnd::Current()) {
     const SettingsBlock& settings = frontEnd->settings.block;
@@ -82,50 +76,26 @@ int TAPLDisplay::ShowVariable(const std::string& name, intptr_t symbol) {
   // title can show of it.
   name_ = name.substr(0, kDisplayNameChars);
   HandleSessionMessage(session_message::kWorkspaceRenamed, 0, 0);
-  FitToText();
+  FitWindowToText();
   Show();
   return code::kDone;
 }
 
-void TAPLDisplay::FitToText() {
-  const int32_t character = std::max(1, pane_->MonospaceWidth("M"));
-  const std::string text = pane_->CopyText();
-  size_t widest = 0, lines = 1, run = 0;
-  for (size_t at = 0; at < text.size(); ++at) {
-    if (text[at] == '\r') {
-      widest = std::max(widest, run);
-      run = 0;
-      ++lines;
-      if (at + 1 < text.size() && text[at + 1] == '\n') ++at;
-    } else {
-      ++run;
-    }
+void TAPLDisplay::HandleSessionMessage(int message, intptr_t argument1, intptr_t argument2) {
+  if (IsShuttingDown()) return;
+  if (message != session_message::kWorkspaceRenamed) {
+    TAPLShellText::HandleSessionMessage(message, argument1, argument2);
+    return;
   }
-  widest = std::max(widest, run);
-  const int32_t lineHeight = std::max(1, pane_->GetLineHeight(0));
-  const int32_t width = std::clamp(int32_t(widest) * character + kFitMargin, 120, kWidestFit);
-  const int32_t height = std::clamp(int32_t(lines) * lineHeight + kFitMargin, 60, kTallestFit);
-  SetWidth(width);
-  SetHeight(height);
-}
-
-void TAPLDisplay::HandleSessionMessage(int message, intptr_t, intptr_t) {
-  if (message != session_message::kWorkspaceRenamed) return;
   const std::string workspace = task ? task->GetWorkspaceName() : std::string();
-  const std::string title = "Display " + workspace + ":" + name_;
-  Caption.Set(AnsiString(title.substr(0, kLongestTitle).c_str()));
-}
-
-void TAPLDisplay::FormClose(TObject*, int32_t& action) {
-  if (shell) shell->RemoveWindow(this);
-  action = kFreeAction;
+  SetTitle("Display " + workspace + ":" + name_);
 }
 
 bool TAPLDisplay::ObeyCommand(CommandT command, void* parameter) {
   switch (command) {
     case inspection_command::kCloseWindow: Close(); return true;
     case inspection_command::kSaveAsText: SaveTextPaneAsTextFile(*pane_); return true;
-    default: return TAPLShellWindow::ObeyCommand(command, parameter);
+    default: return TAPLShellText::ObeyCommand(command, parameter);
   }
 }
 
@@ -133,7 +103,7 @@ void TAPLDisplay::FindCommandStatus(CommandT command, CommandStatus& status) {
   switch (command) {
     case inspection_command::kCloseWindow:
     case inspection_command::kSaveAsText: status.enabled = true; return;
-    default: TAPLShellWindow::FindCommandStatus(command, status);
+    default: TAPLShellText::FindCommandStatus(command, status);
   }
 }
 

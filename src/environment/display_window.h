@@ -6,14 +6,14 @@
 #include <cstdint>
 #include <string>
 
-#include "app/shell_window.h"
+#include "environment/shell_text.h"
 
 namespace zelk {
 
 class MRichEdit;
 class WorkspaceInspector;
 
-class TAPLDisplay : public TAPLShellWindow {
+class TAPLDisplay : public TAPLShellText {
  public:
   static constexpr int16_t kView = 1026;
   static constexpr int32_t kBackgroundColour = 0x00FEEBE0;
@@ -36,13 +36,9 @@ class TAPLDisplay : public TAPLShellWindow {
   void FindCommandStatus(CommandT command, CommandStatus& status) override;
 
   const std::string& VariableName() const { return name_; }
-  MRichEdit& TextPane() const { return *pane_; }
 
  private:
-  void FormClose(TObject* sender, int32_t& action);
-  void FitToText();
-
-  MRichEdit* pane_ = nullptr;
+  TAPLTextPane* pane_ = nullptr;
   std::string name_;  // at most kDisplayNameChars
 };
 

@@ -24,9 +24,7 @@ namespace zelk {
 namespace {
 
 constexpr uint16_t kBusyState = 0x6004;
-constexpr size_t kLongestTitle = 50;
 constexpr int32_t kArrowCursor = 1;
-constexpr int kFreeAction = 2;
 
 template <typename Pane>
 Pane* FindPane(TForm& form, PaneIDT id) {
@@ -54,15 +52,14 @@ void SaveTextPaneAsTextFile(MRichEdit& pane) {
   pane.SaveStyledText(path, 0);
 }
 
-TAPLWatchWindow::TAPLWatchWindow(TComponent* owner) : TAPLShellWindow(owner, kView, window_kind::kWatch) {
+TAPLWatchWindow::TAPLWatchWindow(TComponent* owner) : TAPLShellText(owner, kView, window_kind::kWatch) {
   OnDeactivate.Set(this, &TAPLWatchWindow::FormDeactivate);
-  OnClose.Set(this, &TAPLWatchWindow::FormClose);
   OnResize.Set(this, &TAPLWatchWindow::FormResize);
-  SetTitleText("Watch Window");
+  SetTitle("Watch Window");
   label_ = FindPane<TLabel>(*this, 5011);
   field_ = FindPane<TEdit>(*this, 5014);
   marker_ = FindPane<TLabel>(*this, 5012);
-  pane_ = FindPane<MRichEdit>(*this, 5002);
+  pane_ = TextPane();
   field_->OnExit.Set(this, &TAPLWatchWindow::ExpressionExit);
   field_->OnKeyPress.Set(this, &TAPLWatchWindow::ExpressionKeyPress);
   pane_->SetBackColor(ColorToRGBColor(kOutputColour));
@@ -84,13 +81,9 @@ TAPLWatchWindow::TAPLWatchWindow(TComponent* owner) : TAPLShellWindow(owner, kVi
   pane_->Cursor.Set(kArrowCursor);
 }
 
-void TAPLWatchWindow::SetTitleText(const std::string& title) {
-  Caption.Set(AnsiString(title.substr(0, kLongestTitle).c_str()));
-}
-
 int TAPLWatchWindow::SetExpression(const std::optional<std::string>& hostText) {
   FrontEnd* frontEnd = FrontEnd::Current();
-  if (closing_ || (frontEnd && frontEnd->runtimeMode)) return 12;
+  if (closing_ || IsShuttingDown() || (frontEnd && frontEnd->runtimeMode)) return 12;
   if (!hostText) {
     Show();
     shown_ = true;
@@ -104,7 +97,7 @@ int TAPLWatchWindow::SetExpression(const std::optional<std::string>& hostText) {
 }
 
 void TAPLWatchWindow::TakeExpression() {
-  if (closing_ || shell == nullptr || shell->task == nullptr) return;
+  if (closing_ || IsShuttingDown() || shell == nullptr || shell->task == nullptr) return;
   expression_.reset();
   const std::string field = field_->GetText().ToStdString();
   if (field.empty()) {
@@ -118,10 +111,10 @@ void TAPLWatchWindow::TakeExpression() {
     // Run at every input wait, a command or a definition would never let
     // the session be.
     if (FrontEnd* frontEnd = FrontEnd::Current()) frontEnd->MessageBox(*refusal, kErrorCaption, msgbox::kError);
-    SetTitleText(WatchWindowTitle(std::nullopt));
+    SetTitle(WatchWindowTitle(std::nullopt));
     return;
   }
-  SetTitleText(WatchWindowTitle(trimmed));
+  SetTitle(WatchWindowTitle(trimmed));
   expression_ = HostToInternalString(trimmed);
   APLTask& task = *shell->task;
   if (task.IsWaitingForInput()) {
@@ -135,7 +128,7 @@ void TAPLWatchWindow::TakeExpression() {
 }
 
 void TAPLWatchWindow::Reevaluate() {
-  if (closing_ || !expression_ || shell == nullptr || shell->task == nullptr) return;
+  if (closing_ || IsShuttingDown() || !expression_ || shell == nullptr || shell->task == nullptr) return;
   if (!shell->task->IsWaitingForInput()) return;
   output_.ForgetShown();
   output_.Reset();
@@ -171,18 +164,20 @@ void TAPLWatchWindow::ShowOutput(const std::string& text) {
   pane_->Refresh();
 }
 
-void TAPLWatchWindow::HandleSessionMessage(int message, intptr_t, intptr_t) {
-  if (closing_) return;
+void TAPLWatchWindow::HandleSessionMessage(int message, intptr_t argument1, intptr_t argument2) {
+  if (closing_ || IsShuttingDown()) return;
   switch (message) {
     case session_message::kExecutionStarted: EnableInput(false); return;
     case session_message::kAwaitingInput: break;
-    default: return;
+    default: TAPLShellText::HandleSessionMessage(message, argument1, argument2); return;
   }
   if (shell == nullptr || shell->task == nullptr) return;
   if (shell->task->GetState() & kBusyState) {
     EnableInput(false);
     return;
   }
+  // The window itself is enabled again.
+  TAPLShellText::HandleSessionMessage(message, argument1, argument2);
   if (!output_.HasCollected()) {
     pane_->ClearAll();
     EnableInput(true);
@@ -194,6 +189,9 @@ void TAPLWatchWindow::HandleSessionMessage(int message, intptr_t, intptr_t) {
     ShowOutput(*output_.Shown());
   if (!shown_) {
     shown_ = true;
+    FrontEnd* frontEnd = FrontEnd::Current();
+    if (frontEnd && frontEnd->settings.block.watch_win_default_shrink) FitWindowToText();
+    RestoreWindowPosition("Watch:" + field_->GetText().ToStdString());
     // Evaluated again at the width the window shows at.
     Reevaluate();
     Show();
@@ -219,9 +217,11 @@ void TAPLWatchWindow::FormResize(TObject*) {
   if (shown_) Reevaluate();
 }
 
-void TAPLWatchWindow::FormClose(TObject*, int32_t& action) {
+void TAPLWatchWindow::FormClose(TObject* sender, int32_t& action) {
   closing_ = true;
-  if (shell != nullptr) {
+  if (!IsShuttingDown() && shell != nullptr) {
+    const std::string field = field_->GetText().ToStdString();
+    if (!field.empty()) SaveWindowPosition("Watch:" + field);
     expression_.reset();
     output_.Reset();
     output_.ForgetShown();
@@ -237,9 +237,14 @@ void TAPLWatchWindow::FormClose(TObject*, int32_t& action) {
       shell->firstWatchWindow = next;
     }
     if (shell->watchCursor == this) shell->watchCursor = nullptr;
-    shell->RemoveWindow(this);
   }
-  action = kFreeAction;
+  TAPLShellText::FormClose(sender, action);
+}
+
+void TAPLWatchWindow::Shutdown() {
+  TAPLShellText::Shutdown();
+  field_->OnExit.Clear();
+  OnDeactivate.Clear();
 }
 
 bool TAPLWatchWindow::ChangedMarkerShown() const { return marker_->Visible.Get(); }
@@ -250,19 +255,19 @@ bool TAPLWatchWindow::ObeyCommand(CommandT command, void* parameter) {
   switch (command) {
     case inspection_command::kCloseWindow: Close(); return true;
     case inspection_command::kSaveAsText: SaveTextPaneAsTextFile(*pane_); return true;
-    default: return TAPLShellWindow::ObeyCommand(command, parameter);
+    default: return TAPLShellText::ObeyCommand(command, parameter);
   }
 }
 
 void TAPLWatchWindow::FindCommandStatus(CommandT command, CommandStatus& status) {
-  if (closing_) {
+  if (closing_ || IsShuttingDown()) {
     status.enabled = false;
     return;
   }
   switch (command) {
     case inspection_command::kCloseWindow:
     case inspection_command::kSaveAsText: status.enabled = true; return;
-    default: TAPLShellWindow::FindCommandStatus(command, status);
+    default: TAPLShellText::FindCommandStatus(command, status);
   }
 }
 

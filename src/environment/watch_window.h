@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/shell_window.h"
+#include "environment/shell_text.h"
 #include "environment/watch_expression.h"
 
 namespace zelk {
@@ -28,7 +28,7 @@ inline constexpr int kPrintWindow = 13900;
 inline constexpr int kCloseWindow = 14002;
 }  // namespace inspection_command
 
-class TAPLWatchWindow : public TAPLShellWindow {
+class TAPLWatchWindow : public TAPLShellText {
  public:
   static constexpr int16_t kView = 1009;
   static constexpr int32_t kOutputColour = 0x00E8FFFF;
@@ -55,6 +55,10 @@ class TAPLWatchWindow : public TAPLShellWindow {
   void AppendOutput(std::string_view text) override;
   int32_t TextWidthInCharacters() const override;
   void HandleSessionMessage(int message, intptr_t argument1, intptr_t argument2) override;
+  // Keeps the position under the expression, gives up the window's place
+  // in the evaluation cycle, then the base's close.
+  void FormClose(TObject* sender, int32_t& action) override;
+  void Shutdown() override;
 
   // --- the framework's side ---
   bool ObeyCommand(CommandT command, void* parameter) override;
@@ -70,17 +74,15 @@ class TAPLWatchWindow : public TAPLShellWindow {
   void ExpressionKeyPress(TObject* sender, char& key);
   void ExpressionExit(TObject* sender);
   void FormDeactivate(TObject* sender);
-  void FormClose(TObject* sender, int32_t& action);
   void FormResize(TObject* sender);
   void ShowOutput(const std::string& text);
   void EnableInput(bool on);
-  void SetTitleText(const std::string& title);
   void SaveAsTextFile();
 
   TLabel* label_ = nullptr;
   TEdit* field_ = nullptr;
   TLabel* marker_ = nullptr;
-  MRichEdit* pane_ = nullptr;
+  TAPLTextPane* pane_ = nullptr;
   std::optional<std::string> expression_;  // internal characters
   WatchOutput output_;
   bool closing_ = false;

@@ -10,6 +10,7 @@
 
 #include "app/apl_shell.h"
 #include "app/app_test_support.h"
+#include "environment/shell_text.h"
 #include "components/apl_rich_edit.h"
 #include "environment/fake_inspector.h"
 #include "host/char_translation.h"
@@ -31,6 +32,7 @@ DisplayMatrix Matrix(const std::vector<std::string>& hostRows) {
 class DisplayWindows : public ::testing::Test {
  public:
   void SetUp() override {
+    RegisterEnvironmentClasses();
     ASSERT_TRUE(h.Start());
     ASSERT_TRUE(h.RunUntil([&] { return h.AwaitingInput(); }));
     fake.names["X"] = {1, 3, 0, Matrix({"1 2 3", "4 5 6"})};
@@ -63,31 +65,31 @@ class DisplayWindows : public ::testing::Test {
 TEST_F(DisplayWindows, ShowTheDisplayFormTitledAndInTheShell) {
   TAPLDisplay* window = nullptr;
   ASSERT_EQ(Show("X", 0, &window), 0);
-  EXPECT_EQ(window->TextPane().CopyText(), "1 2 3\r4 5 6");
+  EXPECT_EQ(window->TextPane()->CopyText(), "1 2 3\r4 5 6");
   EXPECT_TRUE(window->IsVisible());
-  EXPECT_EQ(window->GetCaption().ToStdString(), "Display CLEAR:X");
+  EXPECT_EQ(window->GetTitle(), "Display CLEAR:X");
   const auto& listed = h.frontEnd.FirstShell()->Windows();
   EXPECT_NE(std::find(listed.begin(), listed.end(), window), listed.end());
 
   // The symbol the opener knows is used as it is; a fixed system variable
   // is shown too.
   ASSERT_EQ(Show("QUAD", 2, &window), 0);
-  EXPECT_EQ(window->TextPane().CopyText(), "80");
+  EXPECT_EQ(window->TextPane()->CopyText(), "80");
   EXPECT_TRUE(fake.lookedUp.size() == 1);
 
   // Only the text before a blank is looked up; the title shows it all.
   ASSERT_EQ(Show("X and more", 0, &window), 0);
   EXPECT_EQ(fake.lookedUp.back(), "X");
-  EXPECT_EQ(window->GetCaption().ToStdString(), "Display CLEAR:X and more");
+  EXPECT_EQ(window->GetTitle(), "Display CLEAR:X and more");
 
   // No rows: an empty window, still shown.
   ASSERT_EQ(Show("EMPTY", 0, &window), 0);
-  EXPECT_EQ(window->TextPane().CopyText(), "");
+  EXPECT_EQ(window->TextPane()->CopyText(), "");
 
   // A long name is kept to 51 characters, the title to 50.
   ASSERT_EQ(Show(std::string(60, 'V'), 0, &window), 0);
   EXPECT_EQ(window->VariableName(), std::string(51, 'V'));
-  EXPECT_EQ(window->GetCaption().ToStdString().size(), 50u);
+  EXPECT_EQ(window->GetTitle().size(), 50u);
 }
 
 TEST_F(DisplayWindows, RefuseWhatCannotBeShown) {

@@ -9,6 +9,7 @@
 #include "app/apl_shell.h"
 #include "app/apl_task.h"
 #include "app/app_test_support.h"
+#include "environment/shell_text.h"
 #include "components/edit.h"
 #include "components/window_test_support.h"
 
@@ -18,6 +19,7 @@ namespace {
 class WatchWindows : public ::testing::Test {
  public:
   void SetUp() override {
+    RegisterEnvironmentClasses();
     ASSERT_TRUE(h.Start());
     ASSERT_TRUE(h.RunUntil([&] { return h.AwaitingInput(); }));
   }
@@ -45,7 +47,7 @@ TEST_F(WatchWindows, FollowAVariableAsItChanges) {
   TAPLWatchWindow* watch = Open(std::string("  X "));
   ASSERT_TRUE(Settled(watch, "1 2 3")) << watch->ShownOutput();
   EXPECT_TRUE(watch->IsVisible());
-  EXPECT_EQ(watch->GetCaption().ToStdString(), "Watch Window: X");
+  EXPECT_EQ(watch->GetTitle(), "Watch Window: X");
   EXPECT_FALSE(watch->ChangedMarkerShown());
 
   ASSERT_TRUE(Type("X←X×10"));
@@ -66,12 +68,12 @@ TEST_F(WatchWindows, FollowAVariableAsItChanges) {
 TEST_F(WatchWindows, ExpressionsReplacedRefusedAndEmptied) {
   TAPLWatchWindow* watch = Open(std::nullopt);
   EXPECT_TRUE(watch->IsVisible());
-  EXPECT_EQ(watch->GetCaption().ToStdString(), "Watch Window");
+  EXPECT_EQ(watch->GetTitle(), "Watch Window");
 
   watch->ExpressionField().SetText("2+3");
   watch->TakeExpression();
   ASSERT_TRUE(Settled(watch, "5"));
-  EXPECT_EQ(watch->GetCaption().ToStdString(), "Watch window (Expression)");
+  EXPECT_EQ(watch->GetTitle(), "Watch window (Expression)");
 
   // A system command would run at every input wait: refused with a message.
   watch->ExpressionField().SetText(")SI");

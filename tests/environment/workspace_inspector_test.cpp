@@ -8,6 +8,7 @@
 #include "app/apl_shell.h"
 #include "app/apl_task.h"
 #include "app/app_test_support.h"
+#include "environment/shell_text.h"
 #include "components/apl_rich_edit.h"
 #include "components/buttons.h"
 #include "components/list_box.h"
@@ -36,6 +37,7 @@ constexpr uint8_t kInternalLeftArrow = 91;
 class InspectedWorkspace : public ::testing::Test {
  public:
   void SetUp() override {
+    RegisterEnvironmentClasses();
     ASSERT_TRUE(h.Start());
     ASSERT_TRUE(h.RunUntil([&] { return h.AwaitingInput(); }));
     ASSERT_TRUE(h.TypeLine("MAT←2 3⍴⍳6"));
@@ -69,8 +71,8 @@ TEST_F(InspectedWorkspace, ADisplayWindowShowsTheDisplayForm) {
   window->shell = h.frontEnd.FirstShell();
   window->inspector = inspector.get();
   ASSERT_EQ(window->ShowVariable("MAT", 0), 0);
-  EXPECT_EQ(window->TextPane().CopyText(), "1 2 3\r4 5 6");
-  EXPECT_EQ(window->GetCaption().ToStdString(), "Display CLEAR:MAT");
+  EXPECT_EQ(window->TextPane()->CopyText(), "1 2 3\r4 5 6");
+  EXPECT_EQ(window->GetTitle(), "Display CLEAR:MAT");
 
   auto* function = new TAPLDisplay(h.Session());
   function->shell = h.frontEnd.FirstShell();
