@@ -15,6 +15,9 @@
 #include "environment/breakpoints_dialog.h"
 #include "components/tree_view.h"
 #include "environment/display_window.h"
+#include "environment/explorer_window.h"
+#include "components/label.h"
+#include "components/window_test_support.h"
 #include "environment/explorer_tree.h"
 #include "environment/properties_window.h"
 #include "host/char_translation.h"
@@ -104,6 +107,51 @@ TEST_F(InspectedWorkspace, PropertiesOfNames) {
     EXPECT_EQ(text.substr(0, row.shown.size()), row.shown) << text;
     window->Release();
   }
+}
+
+TTreeNode* NodeNamed(TTreeView& view, const std::string& text) {
+  for (TTreeNode* n = view.FirstNode(); n; n = n->GetNext())
+    if (n->Text.ToStdString() == text) return n;
+  return nullptr;
+}
+
+TEST_F(InspectedWorkspace, TheExplorerWindowShowsEachObjectAndFollowsTheWorkspace) {
+  APLShell& shell = *h.frontEnd.FirstShell();
+  TAPLExplorer* explorer = ShowExplorer(shell);
+  ASSERT_NE(explorer, nullptr);
+  EXPECT_EQ(ShowExplorer(shell), explorer);  // one per shell
+  EXPECT_EQ(explorer->GetTitle(), "WS Explorer CLEAR");
+  EXPECT_EQ(Outline(explorer->Tree().FirstNode()), "Functions[PLUS] Operators[TWICE] Variables[MAT NV]");
+  EXPECT_FALSE(explorer->ObjectShown());
+
+  explorer->Tree().SetSelected(NodeNamed(explorer->Tree(), "MAT"));
+  EXPECT_TRUE(explorer->ObjectShown());
+  EXPECT_EQ(explorer->TextPane()->CopyText(),
+            std::string("MAT: Integer matrix, dimensions 2") + char(InternalToHostChar(61)) +
+                "3\r1 2 3  \r4 5 6  \r\r6 elements, total size 44 bytes");
+  EXPECT_EQ(explorer->HeaderLabel().GetCaption().ToStdString(), "Variable");
+  EXPECT_EQ(explorer->WindowKind(), window_kind::kVariableEditor);
+  h.app->UpdateWindows();
+  EXPECT_TRUE(WindowMatchesGolden(*explorer, "explorer_variable", 64));
+
+  explorer->Tree().SetSelected(NodeNamed(explorer->Tree(), "PLUS"));
+  EXPECT_EQ(explorer->SelectedName(), "PLUS");
+  EXPECT_EQ(explorer->WindowKind(), window_kind::kFunctionEditor);
+  EXPECT_NE(explorer->TextPane()->CopyText().find("A PLUS B"), std::string::npos);
+
+  explorer->Tree().SetSelected(NodeNamed(explorer->Tree(), "Variables"));
+  EXPECT_FALSE(explorer->ObjectShown());
+  EXPECT_EQ(explorer->HeaderLabel().GetCaption().ToStdString(), "");
+
+  // The workspace changes: the tree follows at the next input wait.
+  h.Session()->BringToFront();
+  ASSERT_TRUE(h.TypeLine(")ERASE MAT NV"));
+  ASSERT_TRUE(h.RunUntil([&] { return Outline(explorer->Tree().FirstNode()) == "Functions[PLUS] Operators[TWICE]"; }, 5))
+      << Outline(explorer->Tree().FirstNode());
+  h.Session()->BringToFront();
+  ASSERT_TRUE(h.TypeLine(")CLEAR"));
+  ASSERT_TRUE(h.RunUntil([&] { return Outline(explorer->Tree().FirstNode()).empty(); }, 5))
+      << Outline(explorer->Tree().FirstNode());
 }
 
 std::vector<std::string> Entries(TListBox& list) {
