@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "components/message_box_hook.h"
@@ -63,6 +64,15 @@ struct StartupMakers {
   int failingTaskAttempts = 0;
   bool failShell = false;
   bool failPrintingLock = false;
+};
+
+// Session printing (hard copy): the service behind the task's print
+// control, the drawing of session text on the job, and its end.  Empty
+// without a printer: the task then refuses to start printing.
+struct SessionPrintHooks {
+  std::function<int(APLTask* task, int code)> control;
+  std::function<void(std::string_view hostText)> print;
+  std::function<void(APLTask* task)> stop;
 };
 
 // Thrown in place of ending the process when a test has asked for it.
@@ -116,6 +126,7 @@ class FrontEnd {
   // no windowing objects to raise it on, and Quit then ends the sessions
   // itself.  Empty until the windowing objects exist.
   std::function<bool(APLTask& task)> raiseQuitMenuEvent;
+  SessionPrintHooks sessionPrinting;
 
   // A workspace document the desktop asked to open before start-up ended.
   // A path longer than kLongestDocumentPath is refused whole.
