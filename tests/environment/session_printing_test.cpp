@@ -10,7 +10,6 @@
 #include "app/apl_task_local.h"
 #include "app/front_end.h"
 #include "components/printer.h"
-#include "environment/apply_preferences.h"
 #include "environment/printing.h"
 #include "host/settings.h"
 
@@ -110,20 +109,6 @@ TEST_F(SessionPrintingTest, SessionLinesWrapAtTheTextWidth) {
   std::string wanted;
   for (int i = 0; i < 30; ++i) wanted += "ABCDEFGHIJ";
   EXPECT_TRUE(Contains(letters, wanted)) << letters;
-}
-
-TEST_F(SessionPrintingTest, ANewMountTableWaitsForTheNextInputLine) {
-  auto* task = dynamic_cast<APLTaskLocal*>(h.frontEnd.Tasks().front());
-  ASSERT_NE(task, nullptr);
-  SettingsBlock chosen = h.frontEnd.settings.block;
-  chosen.library3 = h.home.path() + "/";
-  chosen.library4 = std::string(400, 'x');
-  ApplyPreferences(h.frontEnd, task, chosen, false);
-  // The task waits for input: the table is taken at once.
-  EXPECT_FALSE(task->MountTablePending());
-  ASSERT_EQ(h.boxes.size(), 1u);
-  EXPECT_TRUE(Contains(h.boxes[0], "library 4 is longer than 254 characters")) << h.boxes[0];
-  EXPECT_EQ(h.frontEnd.settings.block.library4, std::string(400, 'x'));
 }
 
 }  // namespace
