@@ -1,6 +1,7 @@
 // The preferences dialog and the command that runs it.
 #include "environment/preferences_dialog.h"
 
+#include <filesystem>
 #include <map>
 
 #include "app/apl_task_local.h"
@@ -8,8 +9,11 @@
 #include "app/reports.h"
 #include "components/application.h"
 #include "components/buttons.h"
+#include "components/colour_dialog.h"
 #include "components/combo_box.h"
+#include "components/string_colour_helpers.h"
 #include "components/edit.h"
+#include "components/file_dialogs.h"
 #include "components/label.h"
 #include "components/message_box_hook.h"
 #include "components/page_control.h"
@@ -27,6 +31,35 @@ constexpr int32_t kFontSizes[] = {10, 12, 14, 16, 20};
 constexpr int32_t kWidth = 640, kHeight = 400;
 
 TAPLPreferencesDialog* running_preferences = nullptr;
+constexpr MessageT kSyntaxSwitchMessage = 7;
+constexpr MessageT kLibraryButtonMessage = 100;  // + the library's number
+constexpr MessageT kKeymapButtonMessage = 200;   // + 0 standard, 1 unified
+constexpr int32_t kGreyedColour = 0x808080;
+
+// The 21 colour settings, session first.
+constexpr ColourControlRecord kColourControls[TAPLPreferencesDialog::kColourRecords] = {
+    {&SettingsBlock::session_background_color, 0, -1, "SessionBackgroundColourButton", "SessionBackgroundColourLabel", "Background"},
+    {&SettingsBlock::session_user_input_color, 1, 0, "SessionUserInputColourButton", "SessionUserInputColourLabel", "User input"},
+    {&SettingsBlock::session_apl_output_color, 1, 1, "SessionAPLOutputColourButton", "SessionAPLOutputColourLabel", "APL output"},
+    {&SettingsBlock::session_error_message_color, 1, 2, "SessionErrorMessageColourButton", "SessionErrorMessageColourLabel", "Error messages"},
+    {&SettingsBlock::session_system_message_color, 1, 3, "SessionSystemMessageColourButton", "SessionSystemMessageColourLabel", "System messages"},
+    {&SettingsBlock::syntax_background_color, 2, -1, "SyntaxBackgroundColourButton", nullptr, "Background"},
+    {&SettingsBlock::syntax_unknown_color, 3, 0, "SyntaxForegroundColourButton", nullptr, "Text"},
+    {&SettingsBlock::syntax_primitive_color, 3, 1, "SyntaxPrimitiveColourButton", "SyntaxPrimitiveColourLabel", "Primitives"},
+    {&SettingsBlock::syntax_flow_color, 3, 2, "SyntaxFlowColourButton", "SyntaxFlowColourLabel", "Control flow"},
+    {&SettingsBlock::syntax_quadname_color, 3, 3, "SyntaxQuadNameColourButton", "SyntaxQuadNameColourLabel", "System names"},
+    {&SettingsBlock::syntax_function_color, 3, 4, "SyntaxFunctionColourButton", "SyntaxFunctionColourLabel", "Functions"},
+    {&SettingsBlock::syntax_globalvar_color, 3, 5, "SyntaxGlobalVarColourButton", "SyntaxGlobalVarColourLabel", "Global variables"},
+    {&SettingsBlock::syntax_localvar_color, 3, 6, "SyntaxLocalVarColourButton", "SyntaxLocalVarColourLabel", "Local variables"},
+    {&SettingsBlock::syntax_label_color, 3, 7, "SyntaxLabelColourButton", "SyntaxLabelColourLabel", "Labels"},
+    {&SettingsBlock::syntax_argument_color, 3, 8, "SyntaxArgumentColourButton", "SyntaxArgumentColourLabel", "Arguments"},
+    {&SettingsBlock::syntax_result_color, 3, 9, "SyntaxResultColourButton", "SyntaxResultColourLabel", "Results"},
+    {&SettingsBlock::syntax_undefined_color, 3, 15, "SyntaxUndefinedColourButton", "SyntaxUndefinedColourLabel", "Undefined names"},
+    {&SettingsBlock::syntax_string_color, 3, 10, "SyntaxStringColourButton", "SyntaxStringColourLabel", "Strings"},
+    {&SettingsBlock::syntax_numeric_color, 3, 11, "SyntaxNumericColourButton", "SyntaxNumericColourLabel", "Numbers"},
+    {&SettingsBlock::syntax_comment_color, 3, 12, "SyntaxCommentColourButton", "SyntaxCommentColourLabel", "Comments"},
+    {&SettingsBlock::syntax_diamond_color, 3, 14, "SyntaxDiamondColourButton", "SyntaxDiamondColourLabel", "Diamonds"},
+};
 
 using Flag = bool SettingsBlock::*;
 using Text = std::string SettingsBlock::*;
@@ -82,6 +115,26 @@ void ShowText(TEdit* field, const std::string& text) {
 
 }  // namespace
 
+void PreferenceColourSwatch::DrawSelf(gfx::Port& port) {
+  const os::Rect f = CalcLocalFrameRect();
+  const gfx::RGBColor fore = port.ForeColor();
+  port.RGBForeColor(ColorToRGBColor(enabled ? colour : kGreyedColour));
+  port.PaintRect({f.top, f.left, f.bottom, f.right});
+  port.RGBForeColor({0x5555, 0x5555, 0x5555});
+  port.FrameRect({f.top, f.left, f.bottom, f.right});
+  port.RGBForeColor(fore);
+}
+
+void PreferenceColourSwatch::ClickSelf(const SMouseDownEvent&) {
+  if (enabled) dialog_->ChooseColour(record_);
+}
+
+void PreferenceColourSwatch::Show(int32_t value, bool on) {
+  colour = value;
+  enabled = on;
+  Refresh();
+}
+
 TAPLPreferencesDialog::TAPLPreferencesDialog(const SettingsBlock& defaults) : defaults_(defaults) {
   SetDescriptor("Preferences");
   SetClientWidth(kWidth);
@@ -108,11 +161,34 @@ TAPLPreferencesDialog::TAPLPreferencesDialog(const SettingsBlock& defaults) : de
   variableWidth_->AddListener(this);
   AddCaption(this, page, "Session length:", 10, 104);
   sessionLength_ = Field(this, page, 150, 104, 120, fieldPages_);
+  AddCaption(this, page, "Text colours:", 320, 10);
+  for (size_t i = 0; i < 5; ++i) {
+    auto* swatch = new PreferenceColourSwatch(this, i);
+    swatch->PutInside(dynamic_cast<LView*>(page));
+    swatch->ResizeFrameTo(36, 18, false);
+    swatch->PlaceInSuperFrameAt(320, 40 + int32_t(i) * 26, false);
+    swatches_[i] = swatch;
+    swatchLabels_[i] = AddCaption(this, page, kColourControls[i].caption, 366, 38 + int32_t(i) * 26);
+    swatchLabels_[i]->SetName(AnsiString(kColourControls[i].labelName));
+  }
 
   // Syntax colouring.
   page = AddPage("Syntax");
   syntaxOn_ = Place(new TCheckBox(this), page, 10, 10, 200);
   syntaxOn_->Caption.Set(AnsiString("Use syntax colouring"));
+  syntaxOn_->SetValueMessage(kSyntaxSwitchMessage);
+  syntaxOn_->AddListener(this);
+  for (size_t i = 5; i < kColourRecords; ++i) {
+    const size_t n = i - 5;
+    const int32_t left = 10 + int32_t(n / 8) * 300, top = 44 + int32_t(n % 8) * 26;
+    auto* swatch = new PreferenceColourSwatch(this, i);
+    swatch->PutInside(dynamic_cast<LView*>(page));
+    swatch->ResizeFrameTo(36, 18, false);
+    swatch->PlaceInSuperFrameAt(left, top, false);
+    swatches_[i] = swatch;
+    swatchLabels_[i] = AddCaption(this, page, kColourControls[i].caption, left + 46, top - 2);
+    if (kColourControls[i].labelName) swatchLabels_[i]->SetName(AnsiString(kColourControls[i].labelName));
+  }
 
   // Printing.
   page = AddPage("Printing");
@@ -153,14 +229,25 @@ TAPLPreferencesDialog::TAPLPreferencesDialog(const SettingsBlock& defaults) : de
   page = AddPage("Libraries");
   for (size_t i = 0; i < libraries_.size(); ++i) {
     AddCaption(this, page, "Library " + std::to_string(i) + ":", 10, 8 + int32_t(i) * 27);
-    libraries_[i] = Field(this, page, 90, 8 + int32_t(i) * 27, 390, fieldPages_);
+    libraries_[i] = Field(this, page, 90, 8 + int32_t(i) * 27, 420, fieldPages_);
     libraries_[i]->SetName(AnsiString(("Lib" + std::to_string(i) + "Edit").c_str()));
+    auto* choose = Place(new TButton(this), page, 520, 8 + int32_t(i) * 27, 80);
+    choose->Caption.Set(AnsiString("Choose..."));
+    choose->SetName(AnsiString(("Lib" + std::to_string(i) + "Button").c_str()));
+    choose->SetValueMessage(kLibraryButtonMessage + MessageT(i));
+    choose->AddListener(this);
   }
 
   // Keyboard.
   page = AddPage("Keyboard");
   AddCaption(this, page, "Standard layout file:", 10, 10);
   keymaps_[0] = Field(this, page, 10, 34, 460, fieldPages_);
+  for (int32_t i = 0; i < 2; ++i) {
+    auto* choose = Place(new TButton(this), page, 480, 34 + i * 60, 100);
+    choose->Caption.Set(AnsiString("Choose..."));
+    choose->SetValueMessage(kKeymapButtonMessage + MessageT(i));
+    choose->AddListener(this);
+  }
   AddCaption(this, page, "Unified layout file:", 10, 70);
   keymaps_[1] = Field(this, page, 10, 94, 460, fieldPages_);
 
@@ -220,6 +307,8 @@ void TAPLPreferencesDialog::LoadAll() {
   printWidth_->Enabled.Set(working_.fixed_print_width);
   ShowText(sessionLength_, std::to_string(working_.session_length));
   syntaxOn_->Checked.Set(working_.syntax_color_on);
+  for (size_t i = 0; i < 5; ++i) swatches_[i]->Show(working_.*kColourControls[i].setting, true);
+  LoadSyntaxPage();
   inches_->Checked.Set(!working_.print_units_metric);
   metric_->Checked.Set(working_.print_units_metric);
   LoadMargins();
@@ -236,6 +325,28 @@ void TAPLPreferencesDialog::LoadAll() {
   ShowText(host_, working_.host);
   ShowText(port_, std::to_string(working_.port));
   loading_ = false;
+}
+
+void TAPLPreferencesDialog::LoadSyntaxPage() {
+  const bool on = working_.syntax_color_on;
+  for (size_t i = 5; i < kColourRecords; ++i) {
+    // The background and the plain text stay; the token kinds go grey.
+    const bool always = kColourControls[i].group == 2 || kColourControls[i].index == 0;
+    swatches_[i]->Show(working_.*kColourControls[i].setting, on || always);
+    if (!always) swatchLabels_[i]->Enabled.Set(on);
+  }
+}
+
+bool TAPLPreferencesDialog::ChooseColour(size_t record) {
+  if (record >= kColourRecords) return false;
+  const ColourControlRecord& r = kColourControls[record];
+  TColorDialog picker;
+  picker.Title = AnsiString(r.labelName ? r.caption : "");
+  picker.Color = working_.*r.setting;
+  if (!picker.Execute()) return false;
+  working_.*r.setting = picker.Color & 0xFFFFFF;
+  swatches_[record]->Show(working_.*r.setting, true);
+  return true;
 }
 
 void TAPLPreferencesDialog::LoadMargins() {
@@ -410,10 +521,54 @@ void TAPLPreferencesDialog::ListenToMessage(MessageT message, void* parameter) {
       break;
     case kFontSizeMessage:
       break;
+    case kSyntaxSwitchMessage:
+      if (!loading_) {
+        working_.syntax_color_on = syntaxOn_->Checked.Get();
+        LoadSyntaxPage();
+      }
+      break;
     default:
-      TForm::HandleNotification(message, parameter);
+      if (message >= kLibraryButtonMessage && message < kLibraryButtonMessage + 10) {
+        ChooseLibraryFolder(int(message - kLibraryButtonMessage));
+      } else if (message >= kKeymapButtonMessage && message < kKeymapButtonMessage + 2) {
+        ChooseKeymapFile(int(message - kKeymapButtonMessage));
+      } else {
+        TForm::HandleNotification(message, parameter);
+      }
       break;
   }
+}
+
+bool TAPLPreferencesDialog::ChooseLibraryFolder(int library) {
+  if (library < 0 || library >= 10) return false;
+  TFolderDialog chooser;
+  chooser.Title = AnsiString(("Select APL user library " + std::to_string(library)).c_str());
+  std::error_code error;
+  const std::string current = TextOf(libraries_[size_t(library)]);
+  if (!current.empty() && std::filesystem::is_directory(current, error))
+    chooser.InitialDir = AnsiString(current.c_str());
+  if (!chooser.Execute()) return false;
+  std::string folder = PosixFromColon(chooser.FileName.ToStdString());
+  if (folder.empty() || folder.back() != '/') folder += '/';
+  working_.*kLibraries[size_t(library)] = folder;
+  ShowText(libraries_[size_t(library)], folder);
+  return true;
+}
+
+bool TAPLPreferencesDialog::ChooseKeymapFile(int which) {
+  if (which < 0 || which >= 2) return false;
+  TOpenDialog chooser;
+  const std::string current = TextOf(keymaps_[size_t(which)]);
+  if (current.empty())
+    chooser.InitialDir = AnsiString(keymapFolder.c_str());
+  else
+    chooser.FileName = AnsiString(current.c_str());
+  if (!chooser.Execute()) return false;
+  AnsiString path;
+  if (!chooser.GetFile(0, path)) return false;
+  working_.*kKeymaps[size_t(which)] = path.ToStdString();
+  ShowText(keymaps_[size_t(which)], path.ToStdString());
+  return true;
 }
 
 TAPLPreferencesDialog* RunningPreferencesDialog() { return running_preferences; }
@@ -428,6 +583,7 @@ void ShowPreferences(FrontEnd& frontEnd, APLTaskLocal* task) {
     return;
   }
   dialog->SetSettings(frontEnd.settings.block);
+  dialog->keymapFolder = frontEnd.settings.folders.application + "/keymaps";
   const bool aplKeyboard = frontEnd.settings.block.apl_keyboard;
   SetKeyboardMode(frontEnd.settings.block, 4);
   if (Screen) {

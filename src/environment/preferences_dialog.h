@@ -14,6 +14,7 @@
 
 #include "components/form.h"
 #include "host/settings.h"
+#include "platform/framework/pane.h"
 
 namespace zelk {
 
@@ -23,9 +24,40 @@ class TButton;
 class TCheckBox;
 class TComboBox;
 class TEdit;
+class TLabel;
 class TPageControl;
 class TRadioButton;
 class TTabSheet;
+
+class TAPLPreferencesDialog;
+
+// A swatch of one colour setting; a click opens the colour picker.  Greyed
+// (and deaf to clicks) while its setting does not apply.
+class PreferenceColourSwatch : public LPane {
+ public:
+  PreferenceColourSwatch(TAPLPreferencesDialog* dialog, size_t record) : dialog_(dialog), record_(record) {}
+  void DrawSelf(gfx::Port& port) override;
+  void ClickSelf(const SMouseDownEvent& event) override;
+  void Show(int32_t value, bool on);
+  int32_t colour = 0;
+  bool enabled = true;
+
+ private:
+  TAPLPreferencesDialog* dialog_;
+  size_t record_;
+};
+
+// One colour setting of the dialog: its swatch and caption, its group (0
+// session background, 1 session text kind, 2 syntax background, 3 syntax
+// token kind) and the kind within the group.
+struct ColourControlRecord {
+  int32_t SettingsBlock::*setting;
+  int32_t group;
+  int32_t index;
+  const char* buttonName;
+  const char* labelName;  // null: no caption
+  const char* caption;
+};
 
 class TAPLPreferencesDialog : public TForm {
  public:
@@ -43,6 +75,21 @@ class TAPLPreferencesDialog : public TForm {
   bool CheckFields();
   // The Defaults button: the page on show gets its defaults back.
   void RestorePageDefaults();
+
+  // The colour picker for one of the 21 colour records; true when the user
+  // chose a colour (the setting and its swatch then show it).
+  bool ChooseColour(size_t record);
+  // The folder chooser for library 0 to 9, the file chooser for the
+  // standard (0) or unified (1) keymap file; true when one was chosen.
+  bool ChooseLibraryFolder(int library);
+  bool ChooseKeymapFile(int which);
+  // Where the keymap chooser starts when no file is named yet.
+  std::string keymapFolder;
+
+  // Greys the token-kind swatches while syntax colouring is off.
+  void LoadSyntaxPage();
+  PreferenceColourSwatch* Swatch(size_t record) const { return swatches_[record]; }
+  static constexpr size_t kColourRecords = 21;
 
   // The controls, for tests and scripts.
   TPageControl* Pages() const { return pages_; }
@@ -94,6 +141,8 @@ class TAPLPreferencesDialog : public TForm {
   TCheckBox* safety_ = nullptr;
   TEdit* host_ = nullptr;
   TEdit* port_ = nullptr;
+  std::array<PreferenceColourSwatch*, kColourRecords> swatches_{};
+  std::array<TLabel*, kColourRecords> swatchLabels_{};
   TButton* ok_ = nullptr;
   TButton* cancel_ = nullptr;
   TButton* defaultsButton_ = nullptr;

@@ -130,5 +130,24 @@ TEST_F(PreferencesDialogTest, ADisabledPrintWidthIsNotCheckedAndKeepsItsValue) {
   EXPECT_EQ(dialog->GetSettings().quad_pw, 100);
 }
 
+TEST_F(PreferencesDialogTest, TokenColoursGoGreyWhileSyntaxColouringIsOff) {
+  SettingsBlock block = settings.block;
+  block.syntax_color_on = false;
+  dialog->SetSettings(block);
+  EXPECT_TRUE(dialog->Swatch(5)->enabled);   // the background
+  EXPECT_TRUE(dialog->Swatch(6)->enabled);   // the plain text
+  EXPECT_FALSE(dialog->Swatch(7)->enabled);  // primitives
+  EXPECT_FALSE(dialog->Swatch(20)->enabled);
+  EXPECT_EQ(dialog->Swatch(1)->colour, block.session_user_input_color);
+  dialog->Pages()->ActivePage.Set(dialog->Pages()->GetPage(1));
+  dialog->Show();
+  Drain(app);
+  EXPECT_TRUE(WindowMatchesGolden(*dialog, "preferences_syntax_off", 8));
+  block.syntax_color_on = true;
+  dialog->SetSettings(block);
+  EXPECT_TRUE(dialog->Swatch(7)->enabled);
+  EXPECT_EQ(dialog->Swatch(8)->colour, block.syntax_flow_color);
+}
+
 }  // namespace
 }  // namespace zelk::testing
