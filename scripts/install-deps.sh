@@ -17,6 +17,7 @@ packages=(
   libpng-dev libjpeg62-turbo-dev libgif-dev fonts-dejavu-core
   imagemagick poppler-utils
   libsdl2-dev libx11-dev libxkbcommon-dev
+  libcups2-dev
   xvfb xauth xdotool x11-utils
 )
 

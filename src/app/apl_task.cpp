@@ -116,8 +116,10 @@ void APLTask::FlushOutputInMainThread() {
     if (TAPLShellWindow* window = shell->OutputWindow()) {
       // Redirected output (a watch window) goes there and nowhere else.
       window->AppendOutput(chunk);
-    } else if (!screenOutputSuppressed) {
-      shell->sessionWindow->AppendText(chunk);
+    } else {
+      if (!screenOutputSuppressed) shell->sessionWindow->AppendText(chunk);
+      // The hard copy takes the session's output, shown or not.
+      if (sessionPrinting > 0 && frontEnd_.sessionPrinting.print) frontEnd_.sessionPrinting.print(chunk);
     }
   }
   shell->output.clear();

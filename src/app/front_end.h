@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/apl_keyboard.h"
@@ -72,6 +73,15 @@ struct StartupMakers {
   bool failPrintingLock = false;
 };
 
+// Session printing (hard copy): the service behind the task's print
+// control, the drawing of session text on the job, and its end.  Empty
+// without a printer: the task then refuses to start printing.
+struct SessionPrintHooks {
+  std::function<int(APLTask* task, int code)> control;
+  std::function<void(std::string_view hostText)> print;
+  std::function<void(APLTask* task)> stop;
+};
+
 // Thrown in place of ending the process when a test has asked for it.
 struct ProcessExit {
   int status;
@@ -129,6 +139,7 @@ class FrontEnd {
   // 0 lets the interpreter go on, any other waits until the editor closes.
   // Answers 0 or an APL error code.  Empty: no editor (NONCE ERROR).
   std::function<int(APLTask& task, const std::string& name, int mode)> editRequest;
+  SessionPrintHooks sessionPrinting;
 
   // A workspace document the desktop asked to open before start-up ended.
   // A path longer than kLongestDocumentPath is refused whole.

@@ -215,3 +215,37 @@ bool APLTaskLocal::TaskWindowGeometry(int32_t out[3]) {
 }
 
 }  // namespace zelk
+
+namespace zelk {
+
+// --- session printing ------------------------------------------------------------------
+
+int APLTaskLocal::SessionPrintControl(int code) {
+  FlushTaskOutput();
+  if (!GetFrontEnd().sessionPrinting.control) return TaskServices::SessionPrintControl(code);
+  return GetFrontEnd().sessionPrinting.control(this, code);
+}
+
+// --- the library mount table -------------------------------------------------------------
+
+int APLTaskLocal::GetMountRowWidth() const { return MountRowWidth(); }
+
+bool APLTaskLocal::SetMountTable(const std::string& table) {
+  if (table.size() != kMountTableBytes) return false;
+  pendingMountTable_ = table;
+  // Between two input lines (no quad read, no definition mode) the table
+  // can change at once.
+  constexpr uint16_t kExecuting = 0x6004;
+  if (waitingForInput && !(GetState() & kExecuting)) ApplyPendingMountTable();
+  return true;
+}
+
+void APLTaskLocal::ApplyPendingMountTable() {
+  if (pendingMountTable_.empty() || !workspace_) return;
+  std::vector<uint8_t> old(kMountTableBytes);
+  CopyMountTable(*workspace_, uint32_t(pendingMountTable_.size()),
+                 reinterpret_cast<const uint8_t*>(pendingMountTable_.data()), old.data());
+  pendingMountTable_.clear();
+}
+
+}  // namespace zelk

@@ -3,12 +3,14 @@
 #include "app/front_end.h"
 #include "environment/session_window.h"
 #include "environment/keyboard_windows.h"
+#include "environment/printing.h"
 
 namespace zelk {
 
 void InstallEnvironment(FrontEnd& frontEnd) {
   InstallSessionWindow(frontEnd);
   InstallKeyboardWindows(frontEnd);
+  InstallPrinting(frontEnd);
 }
 
 }  // namespace zelk
