@@ -24,6 +24,7 @@ namespace zelk {
 
 class APLShell;
 class APLTask;
+class HelpViewer;
 class TAPLShellWindow;
 class TForm;
 class TMainForm;
@@ -108,6 +109,8 @@ class FrontEnd {
   std::unique_ptr<TMemIniFile> desktopIni;
   std::unique_ptr<TMemIniFile> otherIni;
   StartupMakers makers;
+  // The help object (made by makers.helpObject; empty without it).
+  std::shared_ptr<HelpViewer> helpViewer;
   // Resource lines applied over the preference file at start-up, as -xrm
   // applies them (tests, and a standalone application's own settings).
   std::vector<std::string> settingLines;

@@ -1,11 +1,12 @@
 #include "environment/environment.h"
 
 #include "app/front_end.h"
+#include "environment/help_viewer.h"
 
 namespace zelk {
 
 void InstallEnvironment(FrontEnd& frontEnd) {
-  (void)frontEnd;
+  InstallHelp(frontEnd);
 }
 
 }  // namespace zelk
