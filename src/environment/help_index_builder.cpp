@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "environment/help_index.h"
+#include "host/host_text.h"
 
 namespace zelk {
 
@@ -35,24 +36,10 @@ bool StartsWithNoCase(std::string_view text, size_t at, std::string_view prefix)
   return true;
 }
 
-// Appends the UTF-8 form of a code point.
-void AppendUtf8(std::string& out, uint32_t cp) {
-  if (cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
+// A code point an entity may stand for; anything else is the replacement
+// character.
+uint32_t ValidCodePoint(uint32_t cp) {
+  return (cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) ? kReplacementCharacter : cp;
 }
 
 // Decodes the entity at `at` (which holds "&") into `out`; returns the
@@ -85,7 +72,7 @@ size_t DecodeEntity(std::string_view html, size_t at, std::string& out) {
       else cp = cp * (hex ? 16 : 10) + static_cast<uint32_t>(digit);
     }
     if (ok) {
-      AppendUtf8(out, cp);
+      AppendUtf8(out, ValidCodePoint(cp));
       return semicolon + 1;
     }
   }
@@ -149,23 +136,7 @@ std::string TextOf(std::string_view html, size_t from, size_t to, std::string* t
 // The code point at `i` and its length in bytes (a malformed byte is one
 // code point of its own).
 uint32_t CodePointAt(std::string_view s, size_t i, size_t* length) {
-  auto b = static_cast<unsigned char>(s[i]);
-  size_t n = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
-  if (n == 0 || i + n > s.size()) {
-    *length = 1;
-    return 0xFFFD;
-  }
-  uint32_t cp = n == 1 ? b : b & (0x7F >> n);
-  for (size_t k = 1; k < n; ++k) {
-    auto cont = static_cast<unsigned char>(s[i + k]);
-    if ((cont & 0xC0) != 0x80) {
-      *length = 1;
-      return 0xFFFD;
-    }
-    cp = (cp << 6) | (cont & 0x3F);
-  }
-  *length = n;
-  return cp;
+  return DecodeUtf8(s.substr(i), *length);
 }
 
 bool IsWordCodePoint(uint32_t cp) {
@@ -173,7 +144,7 @@ bool IsWordCodePoint(uint32_t cp) {
          cp == 0x2359;
 }
 
-bool IsSpaceCodePoint(uint32_t cp) { return cp <= 0x20 || cp == 0xA0 || cp == 0xFFFD; }
+bool IsSpaceCodePoint(uint32_t cp) { return cp <= 0x20 || cp == 0xA0 || cp == kReplacementCharacter; }
 
 // A line of an example without its tags, entities decoded.
 std::string ExampleLine(std::string_view line) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "host/host_text.h"
 #include "interpreter/engine/unicode_map.h"
 
 namespace zelk {
@@ -47,17 +48,9 @@ bool FindIgnoringCase(std::span<const HelpTopicRow> rows, std::string_view key, 
 
 // The one code point `w` holds, or false when it holds more or is malformed.
 bool SingleCodePoint(std::string_view w, uint32_t* cp) {
-  auto b = static_cast<unsigned char>(w[0]);
-  size_t n = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
-  if (n == 0 || w.size() != n) return false;
-  uint32_t value = n == 1 ? b : b & (0x7F >> n);
-  for (size_t k = 1; k < n; ++k) {
-    auto c = static_cast<unsigned char>(w[k]);
-    if ((c & 0xC0) != 0x80) return false;
-    value = (value << 6) | (c & 0x3F);
-  }
-  *cp = value;
-  return true;
+  size_t used = 0;
+  *cp = DecodeUtf8(w, used);
+  return used == w.size() && *cp != kReplacementCharacter;
 }
 
 bool IsInternalLetter(uint8_t code) {
