@@ -82,7 +82,7 @@ PRIMITIVES = [
  ("∨", "Or", "420", "", "Or",
   "Dyadic ∨ is the logical or: it gives 1 where either boolean is 1. Its arguments must be booleans; other numbers are a DOMAIN ERROR.",
   ["0 0 1 1∨0 1 0 1", "∨/0 0 1"]),
- ("^", "And", "430", "", "And",
+ ("∧", "And", "430", "", "And",
   "Dyadic ∧ is the logical and: it gives 1 where both booleans are 1. Its arguments must be booleans; other numbers are a DOMAIN ERROR.",
   ["0 0 1 1∧0 1 0 1", "∧/1 1 0"]),
  ("⍱", "Nor", "440", "", "Nor",
