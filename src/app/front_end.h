@@ -27,6 +27,7 @@ namespace zelk {
 
 class APLShell;
 class APLTask;
+class HelpViewer;
 class TAPLShellWindow;
 class TForm;
 class TMainForm;
@@ -127,6 +128,8 @@ class FrontEnd {
   StartupMakers makers;
   // The one find dialog, made at start-up (null until then).
   TForm* findDialog = nullptr;
+  // The help object (made by makers.helpObject; empty without it).
+  std::shared_ptr<HelpViewer> helpViewer;
   // Resource lines applied over the preference file at start-up, as -xrm
   // applies them (tests, and a standalone application's own settings).
   std::vector<std::string> settingLines;

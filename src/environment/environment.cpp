@@ -4,6 +4,7 @@
 #include "environment/session_window.h"
 #include "environment/keyboard_windows.h"
 #include "environment/printing.h"
+#include "environment/help_viewer.h"
 
 namespace zelk {
 
@@ -11,6 +12,7 @@ void InstallEnvironment(FrontEnd& frontEnd) {
   InstallSessionWindow(frontEnd);
   InstallKeyboardWindows(frontEnd);
   InstallPrinting(frontEnd);
+  InstallHelp(frontEnd);
 }
 
 }  // namespace zelk
