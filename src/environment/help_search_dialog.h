@@ -25,8 +25,8 @@ class TAPLHelpSearchDialog : public TOKBottomDlg {
 
   TAPLHelpSearchDialog(TComponent* owner, HelpViewer& help, FrontEnd* frontEnd);
 
-  void OKPressed() override;
-  void CancelPressed() override;
+  void OKPressed();
+  void CancelPressed();
   bool ObeyCommand(CommandT command, void* parameter) override;
   void FindCommandStatus(CommandT command, CommandStatus& status) override;
 
