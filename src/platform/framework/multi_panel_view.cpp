@@ -62,7 +62,14 @@ void LMultiPanelView::CreateAllPanels() {
     holder->PlaceInSuperFrameAt(0, 0, false);
     holder->SetFrameBinding({true, true, true, true});
     ReadViewObjects(stream, holder);
-    InsertPanel(static_cast<uint16_t>(panels_.size() + 1), holder);
+    LPane* panel = holder;
+    // A resource of one view makes that view the panel itself.
+    if (holder->GetSubPanes().size() == 1 && holder->GetSubPanes().front()->IsView()) {
+      panel = holder->GetSubPanes().front();
+      panel->PutInside(this);
+      delete holder;
+    }
+    InsertPanel(static_cast<uint16_t>(panels_.size() + 1), panel);
   }
 }
 
