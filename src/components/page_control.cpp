@@ -73,8 +73,6 @@ void TPageControl::FinishCreateSelf() {
   BindPanels();
   uint16_t count = view->GetPanelCount();
   for (uint16_t k = 1; k <= count; ++k) {
-    // The panels are made after the form finished its panes.
-    view->GetPanel(k)->FinishCreate();
     auto* sheet = dynamic_cast<TTabSheet*>(view->GetPanel(k));
     if (!sheet) continue;
     sheet->page_control_ = this;

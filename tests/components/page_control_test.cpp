@@ -138,12 +138,24 @@ TEST_F(PageControls, PagesFromAViewResource) {
   EXPECT_TRUE(WindowMatchesGolden(*form, "page_control_resource", 8));
 }
 
-TEST_F(PageControls, AViewResourceWithoutTheMultiPanelViewFails) {
-  try {
-    TForm form(nullptr, 2403);
-    ADD_FAILURE() << "the form was built";
-  } catch (const LException& e) {
-    EXPECT_EQ(e.Code(), OSType("nilP"));
+TEST_F(PageControls, DamagedPageResourcesFailAndLeaveNoForm) {
+  struct Case {
+    int16_t form;
+    int32_t code;
+  };
+  const Case cases[] = {
+      {2403, OSType("nilP")},                // no multi-panel view
+      {2405, error_code::kBadViewData},      // a page that names itself
+  };
+  for (const Case& c : cases) {
+    size_t forms = TForm::AllForms().size();
+    try {
+      TForm form(nullptr, c.form);
+      ADD_FAILURE() << "form " << c.form << " was built";
+    } catch (const LException& e) {
+      EXPECT_EQ(e.Code(), c.code) << c.form;
+    }
+    EXPECT_EQ(TForm::AllForms().size(), forms) << c.form;
   }
 }
 
