@@ -14,6 +14,7 @@
 #include "components/ansi_string.h"
 #include "components/component.h"
 #include "platform/framework/application.h"
+#include "platform/framework/periodical.h"
 
 namespace zelk {
 
@@ -30,7 +31,10 @@ inline constexpr CommandT kHelpOnSelection = 13202;
 inline constexpr uint8_t kFunctionKeyCharacter = 16;
 int32_t FunctionKeyIndex(uint8_t key_code);
 
-class TApplication : public LApplication, public TComponent {
+// The periodical part gives the application its idle work: SpendTime is
+// left to the application class of the program, which starts idling when
+// it has work to do.
+class TApplication : public LApplication, public TComponent, public LPeriodical {
  public:
   TApplication();
   ~TApplication() override;

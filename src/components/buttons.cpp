@@ -31,7 +31,7 @@ void TSimpleControl::TrackingDone(int16_t, bool released_inside) {
 }
 
 ThemeState TSimpleControl::CurrentThemeState(bool focused) const {
-  return {IsEnabled(), IsActive(), IsPressed(), focused};
+  return {IsEnabled(), IsActive(), IsPressed(), focused, IsHot()};
 }
 
 // ----- TButton

@@ -12,6 +12,7 @@
 #include "components/list_box.h"
 #include "components/message_box.h"
 #include "components/multi_panel.h"
+#include "components/page_control.h"
 #include "components/paint_box_splitter.h"
 #include "components/panels.h"
 #include "components/resize_handle.h"
@@ -34,8 +35,7 @@ LPane* Make(LStream& stream) {
 
 // Classes not built yet have no creator: the framework's window record
 // (a form reads its own), tab group, caption, tabs, scroller, icon pane,
-// picture, printout and place holder; the page control and its sheets
-// (made in code); the page footer.
+// picture, printout and place holder; the page footer.
 constexpr ComponentRegistration kRegistrations[] = {
     {OSType("wind"), "LWindow", nullptr},
     {OSType("pane"), "LPane", &Make<LPane>},
@@ -64,9 +64,9 @@ constexpr ComponentRegistration kRegistrations[] = {
     {OSType("TLIS"), "TListBox", &Make<TListBox>},
     {OSType("TSPD"), "TSpeedButton", &Make<TSpeedButton>},
     {OSType("TTRE"), "TTreeView", &Make<TTreeView>},
-    {OSType("TPAG"), "TPageControl", nullptr},
+    {OSType("TPAG"), "TPageControl", &Make<TPageControl>},
     {OSType("CMPV"), "CMultiPanelView", &Make<CMultiPanelView>},
-    {OSType("TTAB"), "TTabSheet", nullptr},
+    {OSType("TTAB"), "TTabSheet", &Make<TTabSheet>},
     {OSType("LNUM"), "CScrollerWithLinenums", &Make<CScrollerWithLinenums>},
     {OSType("MRIC"), "MRichEdit", &Make<MRichEdit>},
     {OSType("SCLV"), "CScrollerView", &Make<CScrollerView>},

@@ -307,10 +307,20 @@ void TEdit::DrawSelf(gfx::Port& port) {
     }
     port.SetClip(saved_clip);
   }
-  ThemePainter::DrawEditFrame(port, frame, {IsEnabled(), IsActive(), false, focused});
+  ThemePainter::DrawEditFrame(port, frame, {IsEnabled(), IsActive(), false, focused, hot_});
   port.RGBForeColor(fore);
   port.RGBBackColor(back);
   FirePaint();
+}
+
+void TEdit::MouseEnter() {
+  hot_ = true;
+  Refresh();
+}
+
+void TEdit::MouseLeave() {
+  hot_ = false;
+  Refresh();
 }
 
 }  // namespace zelk

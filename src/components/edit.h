@@ -44,6 +44,10 @@ class TEdit : public LPane, public LCommander, public TWinControl {
   void DrawSelf(gfx::Port& port) override;
   void ClickSelf(const SMouseDownEvent& event) override;
   void AdjustMouseSelf(os::Point port_point, const os::Event& event) override;
+  // The frame darkens while the mouse is over the field.
+  void MouseEnter() override;
+  void MouseLeave() override;
+  bool IsHot() const { return hot_; }
 
   Property<TEdit, int32_t, &TEdit::GetSelStart, &TEdit::SetSelStart> SelStart{this};
   bool Modified = false;
@@ -67,6 +71,7 @@ class TEdit : public LPane, public LCommander, public TWinControl {
   size_t sel_start_ = 0, sel_end_ = 0;
   size_t anchor_ = 0;  // the fixed end while Shift extends the selection
   int32_t scroll_ = 0;  // pixels of the text scrolled off to the left
+  bool hot_ = false;
   mutable AnsiString text_copy_;
 };
 

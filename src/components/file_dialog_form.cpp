@@ -11,6 +11,7 @@
 #include "components/edit.h"
 #include "components/label.h"
 #include "components/message_box_hook.h"
+#include "host/host_paths.h"
 #include "platform/framework/theme_painter.h"
 #include "platform/os/desktop.h"
 #include "platform/os/file_types.h"
@@ -324,10 +325,33 @@ void TFileDialogForm::Opened(size_t row) {
   }
 }
 
+namespace {
+
+// The dialogs answer colon paths: a path that has none (a name holding a
+// colon) is refused with a message, and the dialog stays.
+bool RefuseWithoutColonForm(const std::vector<std::string>& paths) {
+  std::string colon;
+  for (const std::string& path : paths) {
+    if (HostPathConvert(path, PathForm::kColon, colon)) continue;
+    std::string text = "\"" + fs::path(path).filename().string() + "\" cannot be used: the name of a file or folder in its path holds a colon.";
+    if (TApplication* app = TApplication::Application()) {
+      app->MessageBox(text.c_str(), "ZELK Warning", 1 | 0x80);
+    } else {
+      os::Beep();
+    }
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 void TFileDialogForm::Confirm() {
   int32_t current = list_->Current();
   if (folders_only_) {
-    Finish({current >= 0 ? (fs::path(folder_) / list_->items[static_cast<size_t>(current)].name).string() : folder_});
+    std::string folder =
+        current >= 0 ? (fs::path(folder_) / list_->items[static_cast<size_t>(current)].name).string() : folder_;
+    if (!RefuseWithoutColonForm({folder})) Finish({folder});
     return;
   }
   // A selected folder is entered rather than chosen.
@@ -382,6 +406,7 @@ void TFileDialogForm::Confirm() {
       }
     }
   }
+  if (RefuseWithoutColonForm(files)) return;
   Finish(std::move(files));
 }
 

@@ -11,6 +11,7 @@
 #include "components/edit.h"
 #include "components/file_dialog_form.h"
 #include "components/label.h"
+#include "host/host_paths.h"
 #include "platform/os/file_types.h"
 
 namespace zelk {
@@ -108,19 +109,13 @@ bool FilterMatches(const ParsedFilter& filter, int32_t entry, const std::string&
 }
 
 std::string ColonFromPosix(const std::string& posix) {
-  std::string colon = posix;
-  if (!colon.empty() && colon[0] == '/') colon.erase(0, 1);
-  std::replace(colon.begin(), colon.end(), '/', ':');
-  return colon;
+  std::string colon;
+  return HostPathConvert(posix, PathForm::kColon, colon) ? colon : std::string();
 }
 
 std::string PosixFromColon(const std::string& colon) {
-  if (colon.empty()) return {};
-  // A path that already is a POSIX path is taken as it is.
-  if (colon[0] == '/' || colon.find(':') == std::string::npos) return colon;
-  std::string posix = "/" + colon;
-  std::replace(posix.begin(), posix.end(), ':', '/');
-  return posix;
+  std::string posix;
+  return HostPathConvert(colon, PathForm::kPosix, posix) ? posix : std::string();
 }
 
 // ----- the dialogs
@@ -184,16 +179,17 @@ bool TOpenDialog::GetFile(int32_t index, AnsiString& path) const {
 bool TSaveDialog::Execute() {
   ParsedFilter filter = ParseFileFilter(Filter.ToStdString());
   FilterIndex = 1;
-  std::string name = FileName.ToStdString();
-  std::string folder;
-  if (size_t colon = name.rfind(':'); colon != std::string::npos) {
-    folder = name.substr(0, colon + 1);
-    name = name.substr(colon + 1);
-  } else if (size_t slash = name.rfind('/'); slash != std::string::npos) {
-    folder = name.substr(0, slash + 1);
-    name = name.substr(slash + 1);
+  // A name in a folder names both (in colon form); a bare name goes into
+  // the initial folder.
+  std::string given = FileName.ToStdString();
+  std::string colon = ColonFromPosix(given);
+  std::string folder, name;
+  if (size_t at = colon.rfind(':'); at != std::string::npos) {
+    folder = colon.substr(0, at + 1);
+    name = colon.substr(at + 1);
   } else {
     folder = InitialDir.ToStdString();
+    name = colon.empty() ? fs::path(given).filename().string() : colon;
   }
   if (name.size() > 255) name.resize(255);
   if (filter.patterns.size() < 2) filter.descriptions.clear();

@@ -35,7 +35,9 @@ ParsedFilter ParseFileFilter(const std::string& filter);
 // Whether a file of that name and type shows under the entry.
 bool FilterMatches(const ParsedFilter& filter, int32_t entry, const std::string& name, const std::string& type);
 
-// Colon paths: the POSIX path without its leading "/", each "/" a ":".
+// A path in colon form and in POSIX form, converted as the host converts
+// paths (HostPathConvert); empty when the path has no such form (a name
+// holding a colon has no colon form).
 std::string ColonFromPosix(const std::string& posix);
 std::string PosixFromColon(const std::string& colon);
 

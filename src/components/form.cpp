@@ -113,7 +113,19 @@ TForm::TForm(const ViewHeader& header)
   }
   LCommander::SetDefaultCommander(saved_commander);
   InitFields();
-  FinishCreate();
+  try {
+    FinishCreate();
+  } catch (...) {
+    // A pane that cannot be finished leaves the form unmade: the form
+    // leaves the list of forms, and its panes go while every part of it
+    // they may reach still stands (as in the destructor, which will not
+    // run).
+    auto& forms = Forms();
+    forms.erase(std::remove(forms.begin(), forms.end(), this), forms.end());
+    if (GetFocusedControl() == static_cast<TComponent*>(this)) SetFocusedControl(nullptr);
+    DeleteAllSubPanes();
+    throw;
+  }
   Renumber();
 }
 

@@ -6,6 +6,7 @@
 
 #include "components/buttons.h"
 #include "components/string_colour_helpers.h"
+#include "components/control_drawing.h"
 #include "platform/framework/theme_painter.h"
 #include "platform/framework/window.h"
 #include "platform/gfx/bitmap.h"
@@ -24,7 +25,7 @@ int32_t PortWidth(std::string_view text, void* context) { return static_cast<gfx
 // scratch port; its text state is restored when this goes.
 class MeasuringPort {
  public:
-  explicit MeasuringPort(const LPane& pane) {
+  MeasuringPort(const LPane& pane, const TextTraitsRecord& traits) {
     if (LWindow* window = pane.GetWindow()) {
       port_ = &window->GetPort();
     } else {
@@ -33,9 +34,9 @@ class MeasuringPort {
       port_ = scratch_port_.get();
     }
     saved_ = port_->GetTextState();
-    port_->TextFont(ThemePainter::kControlFont);
-    port_->TextSize(ThemePainter::kControlFontSize);
-    port_->TextFace(0);
+    port_->TextFont(traits.fontNumber);
+    port_->TextSize(traits.size);
+    port_->TextFace(uint16_t(traits.style & 0xFF));
   }
   ~MeasuringPort() { port_->SetTextState(saved_); }
   gfx::Port& operator*() { return *port_; }
@@ -114,6 +115,7 @@ bool TLabel::setting_caption_ = false;
 
 TLabel::TLabel(TComponent* owner) : TControl(this, owner) {
   ResizeFrameTo(kDefaultWidth, kDefaultHeight, false);
+  GetFont()->ToTextTraitsRecord(traits_);
   Caption.Set(AnsiString("Label"));
 }
 
@@ -122,7 +124,33 @@ TLabel::TLabel(LStream& stream) : LPane(stream), TControl(this, nullptr) {
   name = AnsiString(stream.ReadPString().c_str());
   AutoSize.Set(stream.ReadU8() != 0);
   WordWrap.Set(stream.ReadU8() != 0);
+  GetFont()->ToTextTraitsRecord(traits_);
   Caption.Set(AnsiString(initial.c_str()));
+}
+
+void TLabel::FontNameChanged() {
+  GetFont()->ToTextTraitsRecord(traits_);
+  SizeToText();
+  Refresh();
+}
+
+bool TLabel::DrawsOwnText() const {
+  std::string_view name(reinterpret_cast<const char*>(traits_.fontName + 1), traits_.fontName[0]);
+  return name == "ZELK Bitmapped" || name == "ZELK Mac";
+}
+
+void TLabel::ApplyTraits(gfx::Port& port) const {
+  port.TextFont(traits_.fontNumber);
+  port.TextSize(traits_.size);
+  port.TextFace(uint16_t(traits_.style & 0xFF));
+  port.TextMode(gfx::srcOr);
+}
+
+gfx::RGBColor TLabel::OwnTextColour() const {
+  bool live = IsActive() && IsEnabled();
+  constexpr gfx::RGBColor kInactiveText{0x9999, 0x9999, 0x9999};
+  if (traits_.color == gfx::kBlack) return live ? gfx::kBlack : kInactiveText;
+  return live ? traits_.color : Dimmed(traits_.color);
 }
 
 const AnsiString& TLabel::SetCaption(const AnsiString& new_caption) {
@@ -164,7 +192,7 @@ int32_t TLabel::LineHeight(gfx::Port& port) const {
 
 void TLabel::SizeToText() {
   if (!AutoSize.Get()) return;
-  MeasuringPort port(*this);
+  MeasuringPort port(*this, traits_);
   int32_t line_height = LineHeight(*port);
   std::string text = caption.ToStdString();
   if (text.empty()) {
@@ -196,26 +224,30 @@ void TLabel::DrawSelf(gfx::Port& port) {
   gfx::Rect frame = ToGfx(CalcLocalFrameRect());
   gfx::TextState saved = port.GetTextState();
   gfx::RGBColor saved_fore = port.ForeColor();
-  port.TextFont(ThemePainter::kControlFont);
-  port.TextSize(ThemePainter::kControlFontSize);
-  port.TextFace(0);
-  port.TextMode(gfx::srcOr);
-  bool live = IsActive() && IsEnabled();
-  // The text in its font's colour (black unless set), grey while not live.
-  const TFont* font = const_cast<TLabel*>(this)->GetFont();
-  port.RGBForeColor(live ? (font ? ColorToRGBColor(font->GetColor()) : gfx::kBlack)
-                         : gfx::RGBColor{0x9999, 0x9999, 0x9999});
+  ApplyTraits(port);
+  std::string text;
+  if (DrawsOwnText()) {
+    // In an APL font: the label's own colour rules, and at most 4999
+    // characters of the caption.
+    port.RGBForeColor(OwnTextColour());
+    text = LabelFrameworkText(caption.ToStdString());
+    if (text.size() > 4999) text.resize(4999);
+  } else {
+    // The static text of the host: the font's colour, greyed when off.
+    bool live = IsActive() && IsEnabled();
+    port.RGBForeColor(live ? traits_.color : gfx::RGBColor{0x9999, 0x9999, 0x9999});
+    text = framework_text_;
+  }
   gfx::FontMetrics m = port.GetFontInfo();
   int32_t line_height = m.ascent + m.descent + m.leading;
-  std::string text = framework_text_.substr(0, 4999);
   int32_t baseline = frame.top + m.ascent + m.leading;
   for (auto [from, to] : WrapLines(text, frame.Width(), PortWidth, &port)) {
     if (baseline > frame.bottom) break;
     std::string_view line = std::string_view(text).substr(from, to - from);
     int32_t w = port.StringWidth(line);
     int32_t h = frame.left;
-    if (justification == 1) h = frame.left + (frame.Width() - w) / 2;
-    if (justification == -1) h = frame.right - w;
+    if (traits_.justification == 1) h = frame.left + (frame.Width() - w) / 2;
+    if (traits_.justification == -1) h = frame.right - w;
     port.MoveTo(h, baseline);
     port.DrawString(line);
     baseline += line_height;

@@ -50,17 +50,26 @@ class TLabel : public LPane, public TControl, public BorderStyleOwner {
   // Fits the frame to the caption (only while AutoSize is on).
   void SizeToText();
   void DrawSelf(gfx::Port& port) override;
+  // Every change of the font: the label takes its text traits, sizes
+  // itself and redraws.
+  void FontNameChanged() override;
+  // Labels in one of the two APL fonts draw their text themselves.
+  bool DrawsOwnText() const;
+  const TextTraitsRecord& GetTextTraits() const { return traits_; }
 
-  // Justification of each line: 0 and -2 left, 1 centred, -1 right.
-  int16_t justification = 0;
   StoredBool AutoSize{true};
   StoredBool WordWrap{false};
 
  private:
-  // Sets the control font on a port (the window's, or a scratch one) for
-  // measuring; the caller restores the state.
   int32_t LineHeight(gfx::Port& port) const;
+  // The port's text font, size and face from the text traits.
+  void ApplyTraits(gfx::Port& port) const;
+  // The colour of the text the label draws itself.
+  gfx::RGBColor OwnTextColour() const;
 
+  // The label's font as a text-traits record (justification: 0 and -2
+  // left, 1 centred, -1 right).
+  TextTraitsRecord traits_;
   std::string framework_text_;
   int32_t border_style_ = 0;
   bool style_bit_128_ = false;

@@ -16,7 +16,9 @@ void CMultiPanelView::ListenToMessage(MessageT message, void* parameter) {
 
 void CMultiPanelView::SwitchToPanel(uint16_t number) {
   LMultiPanelView::SwitchToPanel(number);
+  // A client-aligned panel fills the view.
   AlignControls();
+  Refresh();
 }
 
 }  // namespace zelk

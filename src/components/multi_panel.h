@@ -20,6 +20,7 @@ class CMultiPanelOwner {
 
 class CMultiPanelView : public LMultiPanelView, public CAligner, public CTabGroup {
  public:
+  CMultiPanelView() : CAligner(this), CTabGroup(this) {}
   explicit CMultiPanelView(LStream& stream) : LMultiPanelView(stream), CAligner(this), CTabGroup(this) {}
 
   // The page control binds itself; null until then.

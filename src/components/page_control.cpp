@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "components/form.h"
+#include "platform/framework/exception.h"
 #include "platform/framework/theme_painter.h"
 #include "platform/gfx/bitmap.h"
 
@@ -23,28 +24,6 @@ int32_t TabWidth(const std::string& title) {
 
 }  // namespace
 
-// ----- the panels
-
-void PageControlPanels::ListenToMessage(MessageT message, void* parameter) {
-  if (message == TPageControl::kTabsMessage) {
-    SwitchToPanel(static_cast<uint16_t>(static_cast<LControl*>(parameter)->GetValue()));
-    if (page_control_) page_control_->FireChange();
-  }
-}
-
-void PageControlPanels::SwitchToPanel(uint16_t number) {
-  LMultiPanelView::SwitchToPanel(number);
-  // A client-aligned sheet fills the view.
-  if (auto* sheet = dynamic_cast<TTabSheet*>(GetPanel(number))) {
-    if (sheet->GetAlign() == align::kClient) {
-      sheet->PlaceInSuperFrameAt(0, 0, false);
-      sheet->ResizeFrameTo(GetFrameWidth(), GetFrameHeight(), false);
-      sheet->AlignControls();
-    }
-  }
-  Refresh();
-}
-
 // ----- TPageControl
 
 TPageControl::TPageControl(TComponent* owner) : LCommander(dynamic_cast<LCommander*>(owner)), TWinControl(this, owner) {
@@ -52,20 +31,62 @@ TPageControl::TPageControl(TComponent* owner) : LCommander(dynamic_cast<LCommand
   ResizeImageTo(150, 150, false);
   PlaceInSuperFrameAt(5, 5, false);
   tab_stop = true;
-  tabs_ = new TabRow(this);
-  tabs_->PutInside(this);
-  tabs_->ResizeFrameTo(GetFrameWidth(), 4 + kTabHeight, false);
-  tabs_->PlaceInSuperFrameAt(0, 0, false);
-  tabs_->SetFrameBinding({true, true, true, false});
-  tabs_->SetValueMessage(kTabsMessage);
-  panels_ = new PageControlPanels(this);
+  MakeTabs();
+  panels_ = new CMultiPanelView();
   panels_->SetPaneID(-2);
   panels_->PutInside(this);
   panels_->ResizeFrameTo(GetFrameWidth() - 10, GetFrameHeight() - 40, false);
   panels_->ResizeImageTo(GetFrameWidth() - 10, GetFrameHeight() - 40, false);
   panels_->PlaceInSuperFrameAt(2, 30, false);
   panels_->SetFrameBinding({true, true, true, true});
+  panels_->SetScrollUnit({1, 1});
+  BindPanels();
+}
+
+TPageControl::TPageControl(LStream& stream) : LView(stream), LCommander(nullptr), TWinControl(this, nullptr) {
+  uint16_t count = stream.ReadU16();
+  for (uint16_t i = 0; i < count; ++i) resource_titles_.push_back(stream.ReadPString());
+  tab_stop = true;
+  MakeTabs();
+}
+
+void TPageControl::MakeTabs() {
+  tabs_ = new TabRow(this);
+  tabs_->PutInside(this);
+  tabs_->ResizeFrameTo(GetFrameWidth(), 4 + kTabHeight, false);
+  tabs_->PlaceInSuperFrameAt(0, 0, false);
+  tabs_->SetFrameBinding({true, true, true, false});
+}
+
+void TPageControl::BindPanels() {
+  panels_->SetSwitchMessage(kTabsMessage);
   tabs_->AddListener(panels_);
+  panels_->SetOwnerPageControl(this);
+}
+
+void TPageControl::FinishCreateSelf() {
+  if (panels_) return;
+  auto* view = dynamic_cast<CMultiPanelView*>(FindPaneByID(GetPaneID() + 1));
+  if (!view || view == static_cast<LPane*>(this)) throw LException(OSType("nilP"));
+  panels_ = view;
+  view->CreateAllPanels();
+  BindPanels();
+  uint16_t count = view->GetPanelCount();
+  for (uint16_t k = 1; k <= count; ++k) {
+    auto* sheet = dynamic_cast<TTabSheet*>(view->GetPanel(k));
+    if (!sheet) continue;
+    sheet->page_control_ = this;
+    if (size_t(k - 1) < resource_titles_.size()) sheet->TControl::SetCaption(AnsiString(resource_titles_[k - 1u].c_str()));
+  }
+  resource_titles_.clear();
+  titles_.clear();
+  RetitleAll();
+  if (count > 0) {
+    tabs_->SetMinValue(1);
+    tabs_->SetMaxValue(count);
+    tabs_->value_ = 1;
+    view->SwitchToPanel(1);
+  }
 }
 
 int32_t TPageControl::PanelOf(const TTabSheet* sheet) const {
@@ -138,7 +159,10 @@ void TPageControl::SetTabTitle(int32_t index, const AnsiString& title) {
 }
 
 void TPageControl::RetitleAll() {
-  for (int32_t i = 0; i < GetPageCount(); ++i) SetTabTitle(i, GetPage(i)->GetCaption());
+  for (int32_t i = 0; i < GetPageCount(); ++i) {
+    TTabSheet* sheet = GetPage(i);
+    SetTabTitle(i, sheet ? sheet->GetCaption() : AnsiString(""));
+  }
 }
 
 std::string TPageControl::TabTitle(int32_t index) const {
@@ -188,10 +212,33 @@ void TPageControl::DrawSelf(gfx::Port& port) {
 }
 
 void TabRow::DrawSelf(gfx::Port& port) {
-  ThemeState state{IsEnabled(), IsActive(), false, false};
   for (int32_t i = 0; i < owner_->GetPageCount(); ++i) {
+    ThemeState state{IsEnabled(), IsActive(), false, false, i == hot_tab_};
     ThemePainter::DrawTab(port, ToGfx(owner_->TabRect(i)), owner_->TabTitle(i), i + 1 == GetValue(), state);
   }
+}
+
+void TabRow::AdjustMouseSelf(os::Point port_point, const os::Event& event) {
+  os::Point local = port_point;
+  PortToLocalPoint(local);
+  int32_t tab = owner_->TabAt(local);
+  if (tab != hot_tab_) {
+    hot_tab_ = tab;
+    Refresh();
+  }
+  LControl::AdjustMouseSelf(port_point, event);
+}
+
+void TabRow::MouseLeave() {
+  LControl::MouseLeave();
+  if (hot_tab_ >= 0) {
+    hot_tab_ = -1;
+    Refresh();
+  }
+}
+
+void TabRow::ValueChanged() {
+  BroadcastMessage(TPageControl::kTabsMessage, reinterpret_cast<void*>(static_cast<intptr_t>(value_)));
 }
 
 void TabRow::ClickSelf(const SMouseDownEvent& event) {
@@ -201,6 +248,11 @@ void TabRow::ClickSelf(const SMouseDownEvent& event) {
 }
 
 // ----- TTabSheet
+
+TTabSheet::TTabSheet(LStream& stream)
+    : LView(stream), LCommander(nullptr), TWinControl(this, nullptr), CAligner(this), CTabGroup(this) {
+  tab_stop = true;
+}
 
 TTabSheet::TTabSheet(TComponent* owner)
     : LCommander(dynamic_cast<LCommander*>(owner)), TWinControl(this, owner), CAligner(this), CTabGroup(this) {

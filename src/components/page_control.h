@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "components/control.h"
+#include "components/multi_panel.h"
 #include "components/win_control.h"
 #include "platform/framework/commander.h"
 #include "platform/framework/control.h"
@@ -20,37 +21,46 @@ namespace zelk {
 class TPageControl;
 class TTabSheet;
 
-// The page control's panels: it switches when the tabs broadcast 'TABS',
-// lays its sheets out and tells the page control.
-class PageControlPanels : public LMultiPanelView {
- public:
-  explicit PageControlPanels(TPageControl* owner) : page_control_(owner) {}
-  void ListenToMessage(MessageT message, void* parameter) override;
-  void SwitchToPanel(uint16_t number) override;
-
- private:
-  TPageControl* page_control_;
-};
-
-// The row of tabs: a control whose value is the number of the shown page.
+// The row of tabs: a control whose value is the number of the shown page;
+// each change of it is broadcast as 'TABS' with the new number, which the
+// page control's multi-panel view hears.
 class TabRow : public LControl {
  public:
   explicit TabRow(TPageControl* owner) : owner_(owner) {}
   void DrawSelf(gfx::Port& port) override;
   void ClickSelf(const SMouseDownEvent& event) override;
+  // The tab under the mouse shows hot.
+  void AdjustMouseSelf(os::Point port_point, const os::Event& event) override;
+  void MouseLeave() override;
+  int32_t HotTab() const { return hot_tab_; }
   using LControl::min_;
   using LControl::max_;
   using LControl::value_;
 
+ protected:
+  void ValueChanged() override;
+
  private:
   TPageControl* owner_;
+  int32_t hot_tab_ = -1;
 };
 
-class TPageControl : public LView, public LCommander, public TWinControl {
+class TPageControl : public LView, public LCommander, public TWinControl, public CMultiPanelOwner {
  public:
   static constexpr MessageT kTabsMessage = OSType("TABS");
   static constexpr int32_t kTabHeight = 22;
   explicit TPageControl(TComponent* owner);
+  // From a view resource ('TPAG'): the pane and view data, then u16 count
+  // and that many pstring tab titles, given to the pages in order.  The
+  // multi-panel view ('CMPV', pane id one above the page control's) and
+  // its panels come from the resource: a panel resource holding one tab
+  // sheet ('TTAB') makes that sheet the page.
+  explicit TPageControl(LStream& stream);
+
+  // Takes the multi-panel view with the next pane id (throws 'nilP' without
+  // one) and makes its panels the pages.
+  void FinishCreateSelf() override;
+  void PanelChanged() override { FireChange(); }
 
   virtual void AddPage(TTabSheet* sheet);
   virtual void RemovePage(TTabSheet* sheet);
@@ -65,7 +75,7 @@ class TPageControl : public LView, public LCommander, public TWinControl {
   virtual int32_t GetPageCount() const { return panels_->GetPanelCount(); }
   // Throws -1 for an index out of range.
   virtual TTabSheet* GetPage(int32_t index) const;
-  PageControlPanels* GetPanels() const { return panels_; }
+  CMultiPanelView* GetPanels() const { return panels_; }
   std::string TabTitle(int32_t index) const;
   // The tab under a local point, 0-based, -1 for none.
   int32_t TabAt(os::Point local) const;
@@ -80,15 +90,22 @@ class TPageControl : public LView, public LCommander, public TWinControl {
 
  private:
   int32_t PanelOf(const TTabSheet* sheet) const;
+  void MakeTabs();
+  // Listens to the tabs and points back here.
+  void BindPanels();
   TabRow* tabs_ = nullptr;
-  PageControlPanels* panels_ = nullptr;
+  CMultiPanelView* panels_ = nullptr;
   std::vector<std::string> titles_;
+  // Titles a view resource gives its pages.
+  std::vector<std::string> resource_titles_;
 };
 
 class TTabSheet : public LView, public LRadioGroup, public LCommander, public TWinControl, public CAligner,
                   public CTabGroup {
  public:
   explicit TTabSheet(TComponent* owner);
+  // From a view resource ('TTAB'): the pane and view data; not aligned.
+  explicit TTabSheet(LStream& stream);
 
   void Show() override;
   void Hide() override;

@@ -11,6 +11,7 @@ namespace zelk {
 namespace {
 constexpr gfx::RGBColor kFace{0xEEEE, 0xEEEE, 0xEEEE};
 constexpr gfx::RGBColor kFaceDown{0xC8C8, 0xC8C8, 0xC8C8};
+constexpr gfx::RGBColor kFaceHot{0xF8F8, 0xF8F8, 0xF8F8};
 constexpr gfx::RGBColor kOutline{0x7777, 0x7777, 0x7777};
 constexpr gfx::RGBColor kShadow{0x9999, 0x9999, 0x9999};
 constexpr int32_t kCaptionGap = 4;
@@ -155,7 +156,7 @@ void TSpeedButton::DrawSelf(gfx::Port& port) {
   gfx::Rect r = ToGfxRect(CalcLocalFrameRect());
   bool down = value_ != 0 || IsPressed();
   port.PenNormal();
-  port.RGBForeColor(down ? kFaceDown : kFace);
+  port.RGBForeColor(down ? kFaceDown : IsHot() && IsEnabled() ? kFaceHot : kFace);
   port.PaintRect(r);
   port.RGBForeColor(kOutline);
   port.FrameRect(r);

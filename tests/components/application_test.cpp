@@ -9,6 +9,7 @@
 #include "components/buttons.h"
 #include "components/label.h"
 #include "components/message_box.h"
+#include "components/menus.h"
 #include "components/window_test_support.h"
 #include "platform/os/clock.h"
 #include "platform/os/event_loop.h"
@@ -87,9 +88,11 @@ class RecordingApplication : public TestApplication {
     function_keys.push_back(index);
     return take_function_keys;
   }
+  void RedrawMenuBar() override { ++menu_bar_redraws; }
   std::vector<CommandT> commands;
   std::vector<int32_t> function_keys;
   bool take_function_keys = true;
+  int menu_bar_redraws = 0;
 };
 
 class ApplicationKeys : public ::testing::Test {
@@ -189,6 +192,34 @@ TEST_F(ApplicationKeys, EscapeWithoutACancelButtonIsAnOrdinaryKey) {
   Key(os::keycode::kEscape);
   EXPECT_EQ(presses.keys, std::string(1, '\x1B'));
   EXPECT_TRUE(form_->IsVisible());
+}
+
+TEST_F(ApplicationKeys, AFormsMenuBarIsDrawnLateAndTheDefaultAtOnce) {
+  TMainMenu menu(nullptr);
+  app_.NoteMenuBarInstalled(&menu);
+  EXPECT_EQ(app_.GetCurrentMenuBar(), &menu);
+  EXPECT_NE(app_.MenuBarRedrawTick, 0u);
+  // Within 12 ticks nothing is drawn; after them the next round draws it.
+  os::AdvanceFakeClock(10 * 1000 / 60);
+  app_.ProcessMessages();
+  EXPECT_EQ(app_.menu_bar_redraws, 0);
+  os::AdvanceFakeClock(5 * 1000 / 60);
+  app_.ProcessMessages();
+  EXPECT_EQ(app_.menu_bar_redraws, 1);
+  EXPECT_EQ(app_.MenuBarRedrawTick, 0u);
+  // The default bar comes back drawn at once.
+  app_.NoteMenuBarInstalled(nullptr);
+  EXPECT_EQ(app_.menu_bar_redraws, 2);
+  EXPECT_EQ(app_.GetCurrentMenuBar(), nullptr);
+}
+
+TEST_F(ApplicationKeys, TheIdleWorkIsTheApplicationsPeriodical) {
+  app_.ProcessNextEvent(0);
+  EXPECT_EQ(app_.idle_rounds, 0);
+  app_.StartIdling();
+  app_.ProcessNextEvent(0);
+  EXPECT_GE(app_.idle_rounds, 1);
+  app_.StopIdling();
 }
 
 // ----- message boxes

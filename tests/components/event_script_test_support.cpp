@@ -23,6 +23,7 @@
 //   enable NAME 0|1 / hide NAME / show NAME
 //   hideonpress NAME             NAME's mouse-down handler hides it
 //   cursor NAME CODE / screen CODE / move NAME   cursors and the mouse
+//   leave                        the mouse leaves the window
 //   expect log "A.Click ..."     the events logged since the last expect log
 //   expect focus NAME | text NAME "T" | value NAME N | visible NAME 0|1
 //   expect frame NAME L T W H | modal N | closed | open | cursor CODE
@@ -345,6 +346,12 @@ class ScriptRun {
     } else if (c == "move") {
       os::AdvanceFakeClock(100);
       os::InjectSystemMouse(form_->GetSystemWindow(), os::EventKind::MouseMoved, Centre(w[1]));
+      Settle();
+    } else if (c == "leave") {
+      os::Event left;
+      left.kind = os::EventKind::MouseLeft;
+      left.window = form_->GetSystemWindow();
+      os::PostEvent(left);
       Settle();
     } else if (c == "begin") {
       queueing_ = true;

@@ -65,6 +65,9 @@ TEST(FileFilters, ColonPaths) {
   EXPECT_EQ(ColonFromPosix("/home/ann/ws.aws"), "home:ann:ws.aws");
   EXPECT_EQ(PosixFromColon("home:ann:ws.aws"), "/home/ann/ws.aws");
   EXPECT_EQ(PosixFromColon("/already/posix"), "/already/posix");
+  EXPECT_EQ(ColonFromPosix("ws/a.aws"), ":ws:a.aws");
+  EXPECT_EQ(PosixFromColon(":ws:a.aws"), "ws/a.aws");
+  EXPECT_EQ(ColonFromPosix("/tmp/a:b"), "") << "a name holding a colon has no colon form";
 }
 
 class FileDialogs : public ::testing::Test {
@@ -199,6 +202,33 @@ TEST_F(FileDialogs, SavingAsksBeforeReplacingAFile) {
   std::string content;
   kept >> content;
   EXPECT_EQ(content, "x");
+}
+
+TEST_F(FileDialogs, ANameWithoutAColonFormIsRefusedWithAMessage) {
+  std::ofstream(folder_ / "Projects/odd:one.aws") << "x";
+  TOpenDialog open;
+  open.InitialDir = AnsiString((folder_ / "Projects").c_str());
+  std::vector<std::string> told;
+  uint64_t answer = os::AddTimer(300, 200, [&] {
+    if (auto* box = dynamic_cast<TMessageBox*>(ActiveForm())) {
+      told.push_back(box->FindPaneByID(1001)->GetDescriptor());
+      box->HandleNotification(mb_result::kOK, nullptr);
+    }
+  });
+  std::string still_in;
+  bool chosen = Run(open, [&](TFileDialogForm& form) {
+    form.SelectName("odd:one.aws");
+    form.Confirm();
+    still_in = form.Folder();
+    form.SelectName("b.aws");
+    form.Confirm();
+  });
+  os::CancelTimer(answer);
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_NE(told[0].find("odd:one.aws"), std::string::npos);
+  EXPECT_EQ(still_in, folder_ / "Projects") << "the dialog stays";
+  ASSERT_TRUE(chosen);
+  EXPECT_EQ(open.FileName.ToStdString(), ColonFromPosix(folder_ / "Projects/b.aws"));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "components/buttons.h"
 #include "components/page_control.h"
 #include "components/window_test_support.h"
+#include "platform/framework/exception.h"
 #include "platform/os/event_loop.h"
 
 namespace zelk::testing {
@@ -104,6 +105,58 @@ TEST_F(PageControls, AClickOnATabShowsItsPage) {
   Drain(app_);
   EXPECT_EQ(pages->ActivePage.Get(), second);
   EXPECT_TRUE(WindowMatchesGolden(*form_ptr_, "page_control_second", 8));
+}
+
+TEST_F(PageControls, PagesFromAViewResource) {
+  std::unique_ptr<TForm> form(new TForm(nullptr, 2400));
+  auto* pages = dynamic_cast<TPageControl*>(form->FindPaneByID(10));
+  ASSERT_NE(pages, nullptr);
+  ASSERT_EQ(pages->PageCount.Get(), 2);
+  EXPECT_EQ(pages->GetPanels(), form->FindPaneByID(11));
+  EXPECT_EQ(pages->TabTitle(0), "Colours");
+  EXPECT_EQ(pages->TabTitle(1), "Sizes");
+  TTabSheet* colours = pages->GetPage(0);
+  TTabSheet* sizes = pages->GetPage(1);
+  ASSERT_NE(colours, nullptr);
+  ASSERT_NE(sizes, nullptr);
+  EXPECT_EQ(colours->GetPaneID(), 20);
+  EXPECT_EQ(sizes->PageIndex.Get(), 1);
+  EXPECT_EQ(pages->ActivePage.Get(), colours);
+  EXPECT_FALSE(sizes->GetTabVisible());
+  // Each sheet keeps a radio group of its own: the first radio of each is on.
+  EXPECT_TRUE(dynamic_cast<TRadioButton*>(form->FindPaneByID(21))->Checked.Get());
+  EXPECT_FALSE(dynamic_cast<TRadioButton*>(form->FindPaneByID(22))->Checked.Get());
+  EXPECT_TRUE(dynamic_cast<TRadioButton*>(form->FindPaneByID(31))->Checked.Get());
+  pages->OnChange.Set(&log_, &SheetLog::Changed);
+  pages->ActivePage.Set(sizes);
+  EXPECT_EQ(log_.lines, std::vector<std::string>{"Change"});
+  EXPECT_EQ(pages->ActivePage.Get(), sizes);
+  sizes->Caption.Set(AnsiString("Measures"));
+  EXPECT_EQ(pages->TabTitle(1), "Measures");
+  form->Show();
+  Drain(app_);
+  EXPECT_TRUE(WindowMatchesGolden(*form, "page_control_resource", 8));
+}
+
+TEST_F(PageControls, DamagedPageResourcesFailAndLeaveNoForm) {
+  struct Case {
+    int16_t form;
+    int32_t code;
+  };
+  const Case cases[] = {
+      {2403, OSType("nilP")},                // no multi-panel view
+      {2405, error_code::kBadViewData},      // a page that names itself
+  };
+  for (const Case& c : cases) {
+    size_t forms = TForm::AllForms().size();
+    try {
+      TForm form(nullptr, c.form);
+      ADD_FAILURE() << "form " << c.form << " was built";
+    } catch (const LException& e) {
+      EXPECT_EQ(e.Code(), c.code) << c.form;
+    }
+    EXPECT_EQ(TForm::AllForms().size(), forms) << c.form;
+  }
 }
 
 }  // namespace

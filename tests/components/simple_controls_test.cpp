@@ -205,5 +205,51 @@ TEST_F(SimpleControls, TheControlsInTheirStates) {
   EXPECT_TRUE(dynamic_cast<TRadioButton*>(FindControl(form.get(), "Small"))->Checked.Get());
 }
 
+TEST_F(SimpleControls, LabelsInTheAplFontsDrawTheirOwnText) {
+  TForm form;
+  form.SetClientWidth(300);
+  form.SetClientHeight(150);
+  struct Row {
+    const char* font;
+    int32_t colour;  // 0x00BBGGRR
+    bool enabled;
+    const char* caption;
+  };
+  const Row rows[] = {
+      {"ZELK Mac", 0, true, "Black in ZELK Mac"},
+      {"ZELK Bitmapped", 0x0000FF, true, "Red in ZELK Bitmapped"},
+      {"ZELK Mac", 0x0000FF, false, "Red, disabled: paler"},
+      {"ZELK Mac", 0, false, "Black, disabled: grey"},
+      {"Geneva", 0xFF0000, true, "Blue in another font"},
+  };
+  std::vector<std::unique_ptr<TLabel>> labels;
+  int32_t top = 10;
+  for (const Row& row : rows) {
+    auto label = std::make_unique<TLabel>(&form);
+    label->Font.Get()->Name.Set(AnsiString(row.font));
+    label->Font.Get()->Color.Set(row.colour);
+    label->Font.Get()->Size.Set(14);
+    label->Caption.Set(AnsiString(row.caption));
+    label->Left.Set(10);
+    label->Top.Set(top);
+    label->Enabled.Set(row.enabled);
+    label->ParentControl.Set(&form);
+    top += label->GetHeight() + 6;
+    bool apl = std::string(row.font).rfind("ZELK", 0) == 0;
+    EXPECT_EQ(label->DrawsOwnText(), apl) << row.caption;
+    labels.push_back(std::move(label));
+  }
+  // A font change sizes the label to its text.
+  int32_t width = labels[0]->GetWidth();
+  labels[0]->Font.Get()->Size.Set(20);
+  EXPECT_GT(labels[0]->GetWidth(), width);
+  labels[0]->Font.Get()->Size.Set(14);
+  EXPECT_EQ(labels[0]->GetWidth(), width);
+  form.Show();
+  Drain(app);
+  EXPECT_TRUE(WindowMatchesGolden(form, "labels_in_apl_fonts", 8));
+  labels.clear();
+}
+
 }  // namespace
 }  // namespace zelk::testing

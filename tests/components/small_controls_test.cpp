@@ -228,7 +228,7 @@ TEST(ComponentRegistry, TheTableInOrderAndWhatIsBuilt) {
   }
   std::vector<uint32_t> missing = RegisterComponentClasses();
   for (uint32_t id : {OSType("TBEV"), OSType("PANL"), OSType("TLIS"), OSType("TSPD"), OSType("TTRE"), OSType("CMPV"),
-                      OSType("LNUM"), OSType("TCSP"), OSType("TCSA"), OSType("RSzH"), OSType("MCOL"), OSType("pane"),
+                      OSType("TPAG"), OSType("TTAB"), OSType("LNUM"), OSType("TCSP"), OSType("TCSA"), OSType("RSzH"), OSType("MCOL"), OSType("pane"),
                       OSType("view"), OSType("mpvw"), OSType("tabv")}) {
     EXPECT_TRUE(URegistrar::IsRegistered(id)) << OSTypeText(id);
   }

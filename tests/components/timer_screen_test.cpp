@@ -20,7 +20,13 @@ class Fired : public TObject {
 
 class Timers : public ::testing::Test {
  protected:
-  void SetUp() override { StartHeadlessWindows(); }
+  // Timers count in ticks: the clock starts each test at the start of a
+  // tick, wherever earlier tests left it.
+  void SetUp() override {
+    StartHeadlessWindows();
+    uint32_t tick = os::Ticks();
+    while (os::Ticks() == tick) os::AdvanceFakeClock(1);
+  }
   // One idle step after moving the clock.
   void Step(uint64_t ms) {
     os::AdvanceFakeClock(ms);

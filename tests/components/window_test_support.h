@@ -36,6 +36,9 @@ class TestApplication : public TApplication {
   bool quit_asked = false;
   void OpenDocuments(const std::vector<std::string>& files) override { opened = files; }
   void DoQuit() override { quit_asked = true; }
+  // The idle work: counted.
+  void SpendTime(const os::Event&) override { ++idle_rounds; }
+  int idle_rounds = 0;
 };
 
 // Small controls for the tests' forms, built from view resources:

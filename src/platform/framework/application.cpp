@@ -63,6 +63,7 @@ void LApplication::DispatchEvent(const os::Event& event) {
     case os::EventKind::MouseDown: HandleMouseDown(event); break;
     case os::EventKind::MouseUp: HandleMouseUp(event); break;
     case os::EventKind::MouseMoved: HandleMouseMoved(event); break;
+    case os::EventKind::MouseLeft: LPane::SetHotPane(nullptr); break;
     case os::EventKind::Wheel: HandleWheel(event); break;
     case os::EventKind::KeyDown:
     case os::EventKind::AutoKey:

@@ -81,6 +81,18 @@ bool LControl::TrackHotSpot(int16_t hot_spot, os::Point local) {
   return inside;
 }
 
+void LControl::MouseEnter() {
+  if (hot_) return;
+  hot_ = true;
+  Refresh();
+}
+
+void LControl::MouseLeave() {
+  if (!hot_) return;
+  hot_ = false;
+  Refresh();
+}
+
 void LControl::FlashHotSpot(int16_t hot_spot) {
   if (hot_spot <= 0) return;
   HotSpotAction(hot_spot, true, false);

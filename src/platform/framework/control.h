@@ -39,6 +39,10 @@ class LControl : public LPane, public LBroadcaster {
 
   // The pressed look while the mouse is held inside a hot spot.
   bool IsPressed() const { return pressed_; }
+  // The hot look while the mouse is over the control.
+  bool IsHot() const { return hot_; }
+  void MouseEnter() override;
+  void MouseLeave() override;
 
   // Tracking: which hot spot a local point is in (0: none).
   virtual int16_t FindHotSpot(os::Point local) const;
@@ -68,6 +72,7 @@ class LControl : public LPane, public LBroadcaster {
   MessageT value_message_ = message::kNothing;
   std::string title_;
   bool pressed_ = false;
+  bool hot_ = false;
 };
 
 }  // namespace zelk

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "platform/framework/exception.h"
 #include "platform/framework/resource_store.h"
 #include "platform/framework/stream.h"
 #include "platform/framework/view_reader.h"
@@ -52,7 +53,28 @@ void LMultiPanelView::SwitchToPanel(uint16_t number) {
   next->Show();
 }
 
+namespace {
+
+// Panels nested in panels (a page control on a page) as deep as this; a
+// panel resource that names itself again is damaged data.
+constexpr int kMaxPanelNesting = 8;
+int panel_nesting = 0;  // main thread only
+
+class PanelNesting {
+ public:
+  PanelNesting() {
+    if (panel_nesting >= kMaxPanelNesting) throw LException(error_code::kBadViewData);
+    ++panel_nesting;
+  }
+  ~PanelNesting() { --panel_nesting; }
+  PanelNesting(const PanelNesting&) = delete;
+  PanelNesting& operator=(const PanelNesting&) = delete;
+};
+
+}  // namespace
+
 void LMultiPanelView::CreateAllPanels() {
+  PanelNesting nesting;
   for (int16_t id : panel_views_) {
     auto data = ResourceStore::Application().Get(OSType("PPob"), id);
     LStream stream(data);
@@ -62,7 +84,16 @@ void LMultiPanelView::CreateAllPanels() {
     holder->PlaceInSuperFrameAt(0, 0, false);
     holder->SetFrameBinding({true, true, true, true});
     ReadViewObjects(stream, holder);
-    InsertPanel(static_cast<uint16_t>(panels_.size() + 1), holder);
+    LPane* panel = holder;
+    // A resource of one view makes that view the panel itself.
+    if (holder->GetSubPanes().size() == 1 && holder->GetSubPanes().front()->IsView()) {
+      panel = holder->GetSubPanes().front();
+      panel->PutInside(this);
+      delete holder;
+    }
+    InsertPanel(static_cast<uint16_t>(panels_.size() + 1), panel);
+    // Its panes are finished here, as a view resource's are once read.
+    panel->FinishCreate();
   }
 }
 

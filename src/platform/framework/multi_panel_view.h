@@ -32,7 +32,9 @@ class LMultiPanelView : public LView, public LListener {
   LPane* RemovePanel(uint16_t number);
   // Hides the current panel and shows panel n.
   virtual void SwitchToPanel(uint16_t number);
-  // Makes a panel of each view resource the stream named.
+  // Makes a panel of each view resource the stream named: the one view a
+  // resource holds, or a view holding its panes; each is finished once
+  // made.  Panels nest at most 8 deep (deeper is damaged data).
   void CreateAllPanels();
 
   void ListenToMessage(MessageT message, void* parameter) override;

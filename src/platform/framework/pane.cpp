@@ -19,6 +19,7 @@ bool OutOfRange(int32_t v) { return v < -kMaxViewCoordinate || v > kMaxViewCoord
 }  // namespace
 
 LPane* LPane::last_clicked_ = nullptr;
+LPane* LPane::hot_pane_ = nullptr;
 int16_t LPane::click_count_ = 0;
 LView* LPane::default_view_ = nullptr;
 
@@ -57,6 +58,16 @@ LPane::~LPane() {
 void LPane::ForgetPane(LPane* pane) {
   if (last_clicked_ == pane) last_clicked_ = nullptr;
   if (default_view_ == pane) default_view_ = nullptr;
+  if (hot_pane_ == pane) hot_pane_ = nullptr;
+}
+
+void LPane::SetHotPane(LPane* pane) {
+  if (pane == hot_pane_) return;
+  LPane* old = hot_pane_;
+  hot_pane_ = pane;
+  if (old) old->MouseLeave();
+  // A leave handler may have made another pane hot, or freed this one.
+  if (pane && hot_pane_ == pane) pane->MouseEnter();
 }
 
 void LPane::PutInside(LView* view) {
@@ -372,7 +383,7 @@ void LView::MoveBy(int32_t dh, int32_t dv, bool refresh) {
   frame_location_.v += dv;
   image_location_.h += dh;
   image_location_.v += dv;
-  for (LPane* pane : subpanes_) pane->AdaptToSuperScroll(dh, dv);
+  for (LPane* pane : subpanes_) pane->AdaptToSuperMove(dh, dv);
   if (refresh) Refresh();
   FrameChanged();
 }
@@ -382,7 +393,8 @@ void LView::AdaptToSuperScroll(int32_t dh, int32_t dv) {
   frame_location_.v += dv;
   image_location_.h += dh;
   image_location_.v += dv;
-  for (LPane* pane : subpanes_) pane->AdaptToSuperScroll(dh, dv);
+  // This view moves as a whole: what is inside it moves along.
+  for (LPane* pane : subpanes_) pane->AdaptToSuperMove(dh, dv);
 }
 
 void LView::PortToLocalPoint(os::Point& point) const {

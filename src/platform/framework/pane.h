@@ -93,6 +93,9 @@ class LPane {
   virtual void AdaptToSuperFrameSize(int32_t dw, int32_t dh, bool refresh);
   // The super view's image moved by (dh, dv) in port coordinates.
   virtual void AdaptToSuperScroll(int32_t dh, int32_t dv);
+  // The super view itself moved by (dh, dv): every pane in it moves along,
+  // also one that stays put while the view's image scrolls.
+  virtual void AdaptToSuperMove(int32_t dh, int32_t dv) { AdaptToSuperScroll(dh, dv); }
 
   virtual void PortToLocalPoint(os::Point& point) const;
   virtual void LocalToPortPoint(os::Point& point) const;
@@ -153,6 +156,14 @@ class LPane {
   // click sets it to 1.
   void UpdateClickCount(const SMouseDownEvent& event);
 
+  // The pane under the mouse (the "hot" pane), or null.  Moving the mouse
+  // onto another pane tells the old one MouseLeave and the new one
+  // MouseEnter.
+  static LPane* GetHotPane() { return hot_pane_; }
+  static void SetHotPane(LPane* pane);
+  virtual void MouseEnter() {}
+  virtual void MouseLeave() {}
+
   // The view new panes from a view resource go into.
   static LView* GetDefaultView() { return default_view_; }
   static void SetDefaultView(LView* view) { default_view_ = view; }
@@ -183,6 +194,7 @@ class LPane {
   static LPane* last_clicked_;
   static int16_t click_count_;
   static LView* default_view_;
+  static LPane* hot_pane_;
 };
 
 class LView : public LPane {
@@ -204,7 +216,7 @@ class LView : public LPane {
   os::Point GetImageLocation() const { return image_location_; }
   int32_t GetImageWidth() const { return image_width_; }
   int32_t GetImageHeight() const { return image_height_; }
-  void ResizeImageTo(int32_t width, int32_t height, bool refresh);
+  virtual void ResizeImageTo(int32_t width, int32_t height, bool refresh);
   // The scroll position: the image point at the frame's top-left.
   os::Point GetScrollPosition() const;
   // Every scroll of the image goes through ScrollImageBy, so a view that

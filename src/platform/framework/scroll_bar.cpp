@@ -50,7 +50,7 @@ void LScrollBar::DrawSelf(gfx::Port& port) {
                     : pressed_part_ == scroll_part::kDownArrow ? 2
                     : pressed_part_ == scroll_part::kThumb     ? 3
                                                                : 0;
-  ThemeState state{IsEnabled(), IsActive(), pressed != 0, false};
+  ThemeState state{IsEnabled(), IsActive(), pressed != 0, false, IsHot()};
   ThemePainter::DrawScrollBar(port, ToGfx(CalcLocalFrameRect()), vertical_, value_, min_, max_, pressed, state);
 }
 

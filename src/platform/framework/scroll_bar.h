@@ -62,6 +62,7 @@ class LScrollBar : public LControl {
   void DrawSelf(gfx::Port& port) override;
   void ClickSelf(const SMouseDownEvent& event) override;
   void AdaptToSuperScroll(int32_t dh, int32_t dv) override;
+  void AdaptToSuperMove(int32_t dh, int32_t dv) override { LControl::AdaptToSuperScroll(dh, dv); }
 
   // The time between repeats of an arrow or page area held down, ms.
   static constexpr uint32_t kRepeatDelay = 50;

@@ -18,6 +18,7 @@ constexpr RGBColor Grey(uint8_t level) {
 
 constexpr RGBColor kFace = Grey(0xDD);
 constexpr RGBColor kFacePressed = Grey(0xAA);
+constexpr RGBColor kFaceHot = Grey(0xEE);
 constexpr RGBColor kLight = Grey(0xFF);
 constexpr RGBColor kShadow = Grey(0x88);
 constexpr RGBColor kFrame = Grey(0x44);
@@ -84,6 +85,17 @@ void Title(Port& port, const Rect& r, std::string_view title, int32_t h, bool en
   port.DrawString(title);
 }
 
+// The mouse over an enabled control that is not held down.
+bool ShowsHot(const ThemeState& state) { return state.hot && state.enabled && !state.pressed; }
+
+RGBColor FaceOf(const ThemeState& state) {
+  return state.pressed ? kFacePressed : ShowsHot(state) ? kFaceHot : kFace;
+}
+
+RGBColor OutlineOf(const ThemeState& state) {
+  return !state.enabled ? kShadow : ShowsHot(state) ? kAccent : kFrame;
+}
+
 Rect MarkRect(const Rect& r) {
   int32_t top = r.top + (r.Height() - kMarkSize) / 2;
   return {top, r.left, top + kMarkSize, r.left + kMarkSize};
@@ -102,9 +114,9 @@ void DrawPushButton(Port& port, const Rect& r, std::string_view title, const The
     port.PenNormal();
     body = r.Inset(3, 3);
   }
-  port.RGBForeColor(state.pressed ? kFacePressed : kFace);
+  port.RGBForeColor(FaceOf(state));
   port.PaintRoundRect(body, 8, 8);
-  port.RGBForeColor(state.enabled ? kFrame : kShadow);
+  port.RGBForeColor(OutlineOf(state));
   port.FrameRoundRect(body, 8, 8);
   if (!state.pressed) {
     port.RGBForeColor(kLight);
@@ -120,7 +132,7 @@ void DrawCheckBox(Port& port, const Rect& r, std::string_view title, int32_t val
   Scope scope(port);
   Rect box = MarkRect(r);
   Fill(port, box, state.pressed ? kFacePressed : kLight);
-  Frame(port, box, state.enabled ? kFrame : kShadow);
+  Frame(port, box, OutlineOf(state));
   port.RGBForeColor(state.enabled ? gfx::kBlack : kDisabledText);
   if (value == 1) {
     port.PenSize(2, 2);
@@ -140,7 +152,7 @@ void DrawRadioButton(Port& port, const Rect& r, std::string_view title, int32_t 
   Rect mark = MarkRect(r);
   port.RGBForeColor(state.pressed ? kFacePressed : kLight);
   port.PaintOval(mark);
-  port.RGBForeColor(state.enabled ? kFrame : kShadow);
+  port.RGBForeColor(OutlineOf(state));
   port.FrameOval(mark);
   if (value != 0) {
     port.RGBForeColor(state.enabled ? gfx::kBlack : kDisabledText);
@@ -152,7 +164,7 @@ void DrawRadioButton(Port& port, const Rect& r, std::string_view title, int32_t 
 
 void DrawEditFrame(Port& port, const Rect& r, const ThemeState& state) {
   Scope scope(port);
-  Frame(port, r, state.enabled ? kShadow : kTrack);
+  Frame(port, r, !state.enabled ? kTrack : ShowsHot(state) ? kFrame : kShadow);
   port.RGBForeColor(kLight);
   port.MoveTo(r.left, r.bottom - 1);
   port.LineTo(r.right - 1, r.bottom - 1);
@@ -162,9 +174,9 @@ void DrawEditFrame(Port& port, const Rect& r, const ThemeState& state) {
 
 void DrawPopupButton(Port& port, const Rect& r, std::string_view title, const ThemeState& state) {
   Scope scope(port);
-  port.RGBForeColor(state.pressed ? kFacePressed : kFace);
+  port.RGBForeColor(FaceOf(state));
   port.PaintRoundRect(r, 6, 6);
-  port.RGBForeColor(state.enabled ? kFrame : kShadow);
+  port.RGBForeColor(OutlineOf(state));
   port.FrameRoundRect(r, 6, 6);
   // The arrow part: a separator and a small down-pointing triangle.
   int32_t arrow_left = r.right - 18;
@@ -217,7 +229,7 @@ void DrawScrollBar(Port& port, const Rect& r, bool vertical, int32_t value, int3
   bool live = state.enabled && state.active && max > min;
   for (int part = 1; part <= 2; ++part) {
     Rect box = part == 1 ? first : second;
-    Fill(port, box, pressed_part == part ? kFacePressed : kFace);
+    Fill(port, box, pressed_part == part ? kFacePressed : live && ShowsHot(state) ? kFaceHot : kFace);
     Frame(port, box, kFrame);
     int32_t cx = box.left + box.Width() / 2, cy = box.top + box.Height() / 2;
     std::vector<gfx::Point> arrow;
@@ -234,7 +246,7 @@ void DrawScrollBar(Port& port, const Rect& r, bool vertical, int32_t value, int3
   if (!live) return;
   Rect thumb = ScrollThumbRect(r, vertical, value, min, max);
   if (thumb.IsEmpty()) return;
-  Fill(port, thumb, pressed_part == 3 ? kFacePressed : kFace);
+  Fill(port, thumb, pressed_part == 3 ? kFacePressed : ShowsHot(state) ? kFaceHot : kFace);
   Frame(port, thumb, kFrame);
   Bevel(port, thumb, pressed_part == 3);
 }
@@ -253,16 +265,16 @@ void DrawSlider(Port& port, const Rect& r, bool vertical, int32_t value, int32_t
   int32_t offset = static_cast<int32_t>(length * at / span);
   Rect thumb = vertical ? Rect{r.bottom - knob - offset, r.left, r.bottom - offset, r.right}
                         : Rect{r.top, r.left + offset, r.bottom, r.left + offset + knob};
-  port.RGBForeColor(state.pressed ? kFacePressed : kFace);
+  port.RGBForeColor(FaceOf(state));
   port.PaintRoundRect(thumb, 4, 4);
-  port.RGBForeColor(state.enabled ? kFrame : kShadow);
+  port.RGBForeColor(OutlineOf(state));
   port.FrameRoundRect(thumb, 4, 4);
 }
 
 void DrawTab(Port& port, const Rect& r, std::string_view title, bool selected, const ThemeState& state) {
   Scope scope(port);
   Rect tab = selected ? r : Rect{r.top + 2, r.left, r.bottom, r.right};
-  port.RGBForeColor(selected ? kFace : kTrack);
+  port.RGBForeColor(selected ? kFace : ShowsHot(state) ? kFace : kTrack);
   port.PaintRoundRect({tab.top, tab.left, tab.bottom + 6, tab.right}, 8, 8);
   port.RGBForeColor(state.enabled ? kFrame : kShadow);
   port.FrameRoundRect({tab.top, tab.left, tab.bottom + 6, tab.right}, 8, 8);

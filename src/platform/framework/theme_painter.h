@@ -19,6 +19,7 @@ struct ThemeState {
   bool active = true;    // the window is the active one
   bool pressed = false;  // the mouse is held down inside
   bool focused = false;  // the control has the keyboard focus
+  bool hot = false;      // the mouse is over it, its button up
 };
 
 namespace ThemePainter {

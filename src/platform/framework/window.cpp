@@ -263,7 +263,9 @@ void LWindow::ClickInGoAway(const os::Event& event) { AttemptClose(); }
 void LWindow::AdjustCursor(const os::Event& event) {
   os::Point port = event.global;
   GlobalToPortPoint(port);
-  if (LPane* pane = FindDeepestSubPaneContaining(port.h, port.v)) {
+  LPane* pane = FindDeepestSubPaneContaining(port.h, port.v);
+  LPane::SetHotPane(pane);
+  if (pane) {
     pane->AdjustMouseSelf(port, event);
   } else {
     LView::AdjustMouseSelf(port, event);

@@ -60,6 +60,7 @@ constexpr FixedFamily kFixedFamilies[] = {
     {23, "Symbol", "sans"},
     {kAplFontNumber, "ZELK", "apl"},
     {kAplMacFontNumber, "ZELK Mac", "apl"},
+    {kAplBitmappedFontNumber, "ZELK Bitmapped", "apl"},
 };
 
 // Names the component library's clients use for commercial typefaces.

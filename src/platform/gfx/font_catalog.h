@@ -37,6 +37,7 @@ inline constexpr int16_t kSystemFontNumber = 0;
 inline constexpr int16_t kApplicationFontNumber = 1;
 inline constexpr int16_t kAplFontNumber = 2000;     // "ZELK"
 inline constexpr int16_t kAplMacFontNumber = 2001;  // "ZELK Mac"
+inline constexpr int16_t kAplBitmappedFontNumber = 2002;  // "ZELK Bitmapped"
 
 // A glyph's coverage (0 to 255 per pixel) with its place relative to the
 // pen: its top-left pixel lies at (pen.h + left, baseline - top).

@@ -34,6 +34,7 @@ enum class EventKind : uint8_t {
   OpenDocuments,  // files dropped on a window, or handed to the application
   Quit,         // the desktop or the user asks the application to quit
   Wake,         // Wake() was called: a loop waiting for events returns
+  MouseLeft,    // the mouse left the window
 };
 
 // Classic modifier bits.  Command is the Ctrl key, Option is Alt or AltGr,

@@ -179,6 +179,9 @@ void TranslateWindowEvent(const SDL_WindowEvent& we) {
     case SDL_WINDOWEVENT_CLOSE:
       event.kind = EventKind::CloseBox;
       break;
+    case SDL_WINDOWEVENT_LEAVE:
+      event.kind = EventKind::MouseLeft;
+      break;
     case SDL_WINDOWEVENT_MINIMIZED:
       window->NoteSystemCollapse(true);
       event.kind = EventKind::CollapseBox;
