@@ -114,6 +114,7 @@ void TAPLSessionWin::AppendText(std::string_view text) {
   pane.ReplaceSelection(text);
   pane.ScrollToOffset(pane.GetSelStart());
   if (outputMode_ == 0) pane.SetTypingColor(InputColour());
+  RememberOutputLine();
   // In runtime mode the window shows with the first output that is more
   // than blanks and line ends.
   if (frontEnd_.runtimeMode && !IsVisible() &&
@@ -126,6 +127,15 @@ void TAPLSessionWin::AppendSystemText(std::string_view text) {
   TrimSession();
   InsertAtEnd(text, frontEnd_.settings.block.session_system_message_color);
   TextPane()->SetTypingColor(outputMode_ != 0 ? outputColour_ : InputColour());
+  RememberOutputLine();
+}
+
+void TAPLSessionWin::RememberOutputLine() {
+  // Output may come in pieces that end inside a line: the line at the
+  // caret is remembered as the output has left it, so that putting it back
+  // never brings back a piece of it.
+  savedLineText_.clear();
+  RememberCaretLine();
 }
 
 void TAPLSessionWin::SetErrorOutput(bool error) {

@@ -114,6 +114,7 @@ class TAPLSessionWin : public TAPLShellText, public TextHistoryOwner {
   FrontEnd& frontEnd_;
   int32_t ErrorColour() const;
   void TrimSession();
+  void RememberOutputLine();
   // Caret to the end, typing colour, text inserted there.
   void InsertAtEnd(std::string_view text, int32_t colour);
   void Retitle();

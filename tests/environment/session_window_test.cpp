@@ -100,6 +100,27 @@ TEST(SessionWindow, AnEditedEarlierLineIsEnteredAtTheEndAndRestored) {
   EXPECT_EQ(h.LastLine(), "      X←10");
 }
 
+TEST(SessionWindow, ControlReturnBreaksTheLineAndDownArrowOpensAPrompt) {
+  SessionHarness h;
+  ASSERT_TRUE(h.Start());
+  ASSERT_TRUE(h.Ready());
+  const int waits = h.Waits();
+  h.Text("1+");
+  h.Key(os::keycode::kReturn, os::modifier::kCommand);
+  h.RunUntil([] { return false; }, 0.3);
+  EXPECT_EQ(h.Waits(), waits);
+  EXPECT_TRUE(Contains(h.Text(), "\n      1+\n")) << h.Text();
+  EXPECT_EQ(h.LastLine(), "");
+  // Down arrow on the last line: a fresh prompt below it.
+  h.Key(os::keycode::kDownArrow);
+  h.RunUntil([] { return false; }, 0.2);
+  EXPECT_EQ(h.LastLine(), "      ");
+  h.Text("3");
+  h.Key(os::keycode::kReturn);
+  ASSERT_TRUE(h.WaitPast(waits));
+  EXPECT_TRUE(Contains(h.Text(), "      3\n3\n      ")) << h.Text();
+}
+
 TEST(SessionWindow, KeysTypedWhileTheTaskComputesWaitTheirTurn) {
   SessionHarness h;
   ASSERT_TRUE(h.Start());
