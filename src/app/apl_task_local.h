@@ -93,6 +93,7 @@ class APLTaskLocal : public APLTask, public TaskServices {
   uint32_t PauseTask(uint32_t milliseconds) override;
   void SleepTask(uint32_t milliseconds) override;
   int SetFunctionKey(int32_t key, const uint8_t* arrayImage, uint32_t bytes) override;
+  int GetFunctionKey(int32_t key, std::string& internalText) override;
   bool TaskWindowGeometry(int32_t out[3]) override;
   std::unique_ptr<Workspace> MakeWorkspaceBlock(size_t blockBytes,
                                                 const Vocabulary& vocabulary) override;

@@ -15,7 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "app/apl_keyboard.h"
 #include "components/message_box_hook.h"
+#include "host/function_key_texts.h"
 #include "host/settings.h"
 #include "host/standalone_app.h"
 #include "platform/tasks/task.h"
@@ -61,6 +63,8 @@ struct StartupMakers {
   // The window list dialog run for a window: the number of the window
   // chosen, or -1.  Without it "More Windows…" does nothing.
   std::function<int(TAPLShellWindow* window)> windowListDialog;
+  // A shell's keyboard-layout window, made hidden; none when empty.
+  std::function<TAPLShellWindow*(APLShell& shell)> keyboardLayoutWindow;
   // Injected faults: the first attempts to make the first task that fail,
   // a shell that cannot be made, a printing lock that cannot be made.
   int failingTaskAttempts = 0;
@@ -129,8 +133,11 @@ class FrontEnd {
   void ClearPendingDocument();
 
   // The texts of function keys 1 to 45 (empty when unset).
-  static constexpr int kFunctionKeys = 45;
-  std::array<std::string, kFunctionKeys> functionKeys;
+  static constexpr int kFunctionKeys = kFunctionKeyCount;
+  FunctionKeyTexts functionKeys;
+
+  // The standard and unified APL keymaps in use (LoadKeymaps).
+  APLKeymaps keymaps;
 
   // The message box: text, caption, flags -> the button's answer.  The
   // application shows its own box; tests record.

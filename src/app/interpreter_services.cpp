@@ -11,6 +11,7 @@
 #include "app/front_end.h"
 #include "app/shell_window.h"
 #include "host/exchange_arrays.h"
+#include "host/function_key_texts.h"
 #include "interpreter/engine/errors.h"
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/recovery.h"
@@ -20,8 +21,6 @@ namespace zelk {
 namespace {
 
 constexpr int kNoCaptureCode = 28;  // VALUE ERROR: no capture active
-constexpr int kDomainCode = 12;
-constexpr uint32_t kLongestFunctionKeyText = 499;
 // The clock is read at every 64th poll: the executor polls at every token.
 constexpr uint32_t kPollsPerClockReading = 64;
 
@@ -181,12 +180,11 @@ void APLTaskLocal::SleepTask(uint32_t milliseconds) {
 // --- function keys ---------------------------------------------------------------------
 
 int APLTaskLocal::SetFunctionKey(int32_t key, const uint8_t* arrayImage, uint32_t bytes) {
-  char text[kLongestFunctionKeyText + 1];
-  const int code = XArrayGetString(arrayImage, bytes, text, kLongestFunctionKeyText);
-  if (code != 0) return code;
-  if (key < 1 || key > FrontEnd::kFunctionKeys) return kDomainCode;
-  GetFrontEnd().functionKeys[size_t(key - 1)] = text;
-  return 0;
+  return StoreFunctionKeyText(GetFrontEnd().functionKeys, key, arrayImage, bytes);
+}
+
+int APLTaskLocal::GetFunctionKey(int32_t key, std::string& internalText) {
+  return FunctionKeyTextInternal(GetFrontEnd().functionKeys, key, internalText);
 }
 
 // --- the session window's geometry ---------------------------------------------------

@@ -122,6 +122,10 @@ class TAPLShellWindow : public TForm {
   virtual void InputAwaited() {}
   // The line a start-up load or a type-ahead submitted, shown as typed.
   virtual void ShowSubmittedLine(std::string_view hostText) {}
+  // A function key's text (host characters), typed at the caret as if
+  // keyed: in a session window a CR submits the line as Return does.
+  // False for a window that takes no typing.
+  virtual bool TypeFunctionKeyText(std::string_view hostText) { return false; }
 
   // --- editors and watch windows ---
   virtual std::string ShownName() const { return {}; }

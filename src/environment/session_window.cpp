@@ -70,7 +70,9 @@ int32_t TAPLSessionWin::ErrorColour() const { return frontEnd_.settings.block.se
 
 size_t TAPLSessionWin::LongestInputLine() { return APLTask::kInputLineBytes - 1; }
 
-bool TAPLSessionWin::TaskWaiting() const { return task && task->IsWaitingForInput(); }
+// A line handed over and not yet taken counts as computing: keys typed
+// meanwhile wait for the answer.
+bool TAPLSessionWin::TaskWaiting() const { return task && task->IsWaitingForInput() && !task->wakeUpPending; }
 
 bool TAPLSessionWin::TaskIdle() const { return TaskWaiting() && (task->GetState() & kBusyBits) == 0; }
 
@@ -439,6 +441,15 @@ void TAPLSessionWin::ReplayTypeAhead() {
   TextPane()->CaretToEnd();
   uint8_t key = kReturn;
   SubmitLineAtCursor(key);
+}
+
+bool TAPLSessionWin::TypeFunctionKeyText(std::string_view hostText) {
+  for (char c : hostText) {
+    uint8_t key = uint8_t(c);
+    if (FilterKey(key, 0)) continue;
+    TextPane()->ReplaceSelection(std::string(1, c));
+  }
+  return true;
 }
 
 void TAPLSessionWin::ShowSubmittedLine(std::string_view hostText) {

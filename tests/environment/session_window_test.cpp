@@ -7,8 +7,11 @@
 #include <fstream>
 #include <iterator>
 
+#include "app/apl_keyboard.h"
 #include "app/apl_shell.h"
 #include "app/apl_task.h"
+#include "components/label.h"
+#include "components/text_clipboard.h"
 #include "components/window_test_support.h"
 #include "environment/session_test_support.h"
 #include "environment/session_window.h"
@@ -42,6 +45,36 @@ TEST(SessionWindow, AnswersALineInTheOutputColourBelowTheInput) {
   EXPECT_EQ(Utf8OfHost(pane.LineText(answerLine)), "      ⍳5");
   EXPECT_EQ(pane.GetColorAt(iotaAt), 16711680);
   EXPECT_TRUE(h.boxes.empty());
+}
+
+TEST(SessionWindow, TheAplKeyboardTypesIotaFromItsKeymap) {
+  SessionHarness h;
+  h.frontEnd.settingLines = {"*apl_keyboard: True", "*unified_keyboard: False"};
+  ASSERT_TRUE(h.Start());
+  ASSERT_TRUE(h.Ready());
+  // The key whose Option layer types ⍳ in the keymap in use.
+  const uint8_t iota = HostCharacterOfUnicode(0x2373);
+  int iotaKey = -1;
+  for (int k = 0; k < keymap::kRecords && iotaKey < 0; ++k)
+    if (TranslateKey(h.frontEnd, 0, uint8_t(k), os::modifier::kOption) == iota) iotaKey = k;
+  ASSERT_GE(iotaKey, 0);
+  h.Key(uint8_t(iotaKey), os::modifier::kOption);
+  h.Text("5");
+  const int waits = h.Waits();
+  h.Key(os::keycode::kReturn);
+  ASSERT_TRUE(h.WaitPast(waits));
+  EXPECT_TRUE(Contains(h.Text(), "      ⍳5\n1 2 3 4 5\n      ")) << h.Text();
+  EXPECT_EQ(h.Window()->KeyboardLabel()->GetCaption().ToStdString(), "KB: Std APL");
+}
+
+TEST(SessionWindow, FunctionKeyTextsAreTypedAndEntered) {
+  SessionHarness h;
+  ASSERT_TRUE(h.Start());
+  ASSERT_TRUE(h.Ready());
+  const int waits = h.Waits();
+  EXPECT_TRUE(h.Window()->TypeFunctionKeyText("2+3\r4"));
+  ASSERT_TRUE(h.WaitPast(waits));
+  EXPECT_TRUE(Contains(h.Text(), "      2+3\n5\n      4")) << h.Text();
 }
 
 TEST(SessionWindow, ErrorMessagesShowInTheErrorColour) {
