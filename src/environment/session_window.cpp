@@ -611,10 +611,9 @@ void TAPLSessionWin::CloseQuery(TObject*, bool& mayClose) {
     mayClose = false;
     return;
   }
-  task->sessionEndingRequested = true;
   // A computing task is stopped; it ends at its next input wait.
   if (!task->IsWaitingForInput()) task->Interrupt(true);
-  task->Wake();
+  task->RequestSessionEnd();
   mayClose = false;
 }
 

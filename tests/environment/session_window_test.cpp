@@ -360,19 +360,8 @@ TEST(SessionWindow, ANewSessionOpensBelowAndRightAndQuitAsksOnceForBoth) {
   ASSERT_TRUE(h.RunUntil([&] { return second->GetTitle().rfind("ZELK Session 2: ", 0) == 0; }));
   // Both workspaces hold work: one question, then both sessions end.
   second->Select();
-  for (const char* keys : {"MORE←2", "\r"}) {
-    os::Event event;
-    event.window = second->GetSystemWindow();
-    if (keys[0] == '\r') {
-      event.kind = os::EventKind::KeyDown;
-      event.key_code = os::keycode::kReturn;
-      event.char_code = os::ControlCharacterOfKey(os::keycode::kReturn);
-    } else {
-      event.kind = os::EventKind::TextInput;
-      event.text = keys;
-    }
-    os::PostEvent(event);
-  }
+  PostTextTo(second->GetSystemWindow(), "MORE←2");
+  PostKeyTo(second->GetSystemWindow(), os::keycode::kReturn);
   ASSERT_TRUE(h.RunUntil([&] { return task2.IsWaitingForInput() && task2.WorkspaceHasContents(); }));
   first.ObeyCommand(session_command::kQuit, nullptr);
   EXPECT_EQ(h.boxes.size(), 1u);
