@@ -1,10 +1,10 @@
 #include "environment/environment.h"
 
 #include "app/front_end.h"
-#include "environment/session_window.h"
+#include "environment/help_viewer.h"
 #include "environment/keyboard_windows.h"
 #include "environment/printing.h"
-#include "environment/help_viewer.h"
+#include "environment/session_window.h"
 
 namespace zelk {
 

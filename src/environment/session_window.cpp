@@ -70,7 +70,9 @@ int32_t TAPLSessionWin::ErrorColour() const { return frontEnd_.settings.block.se
 
 size_t TAPLSessionWin::LongestInputLine() { return APLTask::kInputLineBytes - 1; }
 
-bool TAPLSessionWin::TaskWaiting() const { return task && task->IsWaitingForInput(); }
+// A line handed over and not yet taken counts as computing: keys typed
+// meanwhile wait for the answer.
+bool TAPLSessionWin::TaskWaiting() const { return task && task->IsWaitingForInput() && !task->wakeUpPending; }
 
 bool TAPLSessionWin::TaskIdle() const { return TaskWaiting() && (task->GetState() & kBusyBits) == 0; }
 
@@ -114,6 +116,7 @@ void TAPLSessionWin::AppendText(std::string_view text) {
   pane.ReplaceSelection(text);
   pane.ScrollToOffset(pane.GetSelStart());
   if (outputMode_ == 0) pane.SetTypingColor(InputColour());
+  RememberOutputLine();
   // In runtime mode the window shows with the first output that is more
   // than blanks and line ends.
   if (frontEnd_.runtimeMode && !IsVisible() &&
@@ -126,6 +129,15 @@ void TAPLSessionWin::AppendSystemText(std::string_view text) {
   TrimSession();
   InsertAtEnd(text, frontEnd_.settings.block.session_system_message_color);
   TextPane()->SetTypingColor(outputMode_ != 0 ? outputColour_ : InputColour());
+  RememberOutputLine();
+}
+
+void TAPLSessionWin::RememberOutputLine() {
+  // Output may come in pieces that end inside a line: the line at the
+  // caret is remembered as the output has left it, so that putting it back
+  // never brings back a piece of it.
+  savedLineText_.clear();
+  RememberCaretLine();
 }
 
 void TAPLSessionWin::SetErrorOutput(bool error) {
@@ -431,6 +443,15 @@ void TAPLSessionWin::ReplayTypeAhead() {
   SubmitLineAtCursor(key);
 }
 
+bool TAPLSessionWin::TypeFunctionKeyText(std::string_view hostText) {
+  for (char c : hostText) {
+    uint8_t key = uint8_t(c);
+    if (FilterKey(key, 0)) continue;
+    TextPane()->ReplaceSelection(std::string(1, c));
+  }
+  return true;
+}
+
 void TAPLSessionWin::ShowSubmittedLine(std::string_view hostText) {
   InsertAtEnd(hostText, InputColour());
   InsertAtEnd("\r", InputColour());
@@ -590,10 +611,9 @@ void TAPLSessionWin::CloseQuery(TObject*, bool& mayClose) {
     mayClose = false;
     return;
   }
-  task->sessionEndingRequested = true;
   // A computing task is stopped; it ends at its next input wait.
   if (!task->IsWaitingForInput()) task->Interrupt(true);
-  task->Wake();
+  task->RequestSessionEnd();
   mayClose = false;
 }
 

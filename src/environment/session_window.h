@@ -58,6 +58,8 @@ class TAPLSessionWin : public TAPLShellText, public TextHistoryOwner {
   int TakeTypeAheadKey() override;
   void InputAwaited() override;
   void ShowSubmittedLine(std::string_view hostText) override;
+  // A function key's text typed key by key: a CR enters the line.
+  bool TypeFunctionKeyText(std::string_view hostText) override;
   void HandleSessionMessage(int message, intptr_t argument1, intptr_t argument2) override;
 
   // The environment's own messages, in the system-message colour.
@@ -114,6 +116,7 @@ class TAPLSessionWin : public TAPLShellText, public TextHistoryOwner {
   FrontEnd& frontEnd_;
   int32_t ErrorColour() const;
   void TrimSession();
+  void RememberOutputLine();
   // Caret to the end, typing colour, text inserted there.
   void InsertAtEnd(std::string_view text, int32_t colour);
   void Retitle();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/apl_keyboard.h"
 #include "app/apl_shell.h"
 #include "app/apl_task.h"
 #include "app/front_end.h"
@@ -33,6 +34,18 @@ TAPLTextPane::TAPLTextPane(TComponent* parent) : MRichEdit(parent) {}
 
 bool TAPLTextPane::HandleKeyPress(const os::Event& event) {
   if (!client_) return MRichEdit::HandleKeyPress(event);
+  // On the APL keyboard a key types the character of its keymap record.
+  if (event.kind == os::EventKind::KeyDown || event.kind == os::EventKind::AutoKey) {
+    uint8_t typed = client_->TranslateTypedKey(event);
+    if (typed >= 32) {
+      if (client_->FilterKey(typed, event.modifiers)) return true;
+      os::Event translated = event;
+      translated.text.clear();
+      translated.char_code = typed;
+      translated.key_code = os::keycode::kNone;
+      return MRichEdit::HandleKeyPress(translated);
+    }
+  }
   // Text from an input method may bring several characters: each is a key.
   if (event.kind == os::EventKind::TextInput && !event.text.empty()) {
     bool handled = false;
@@ -143,6 +156,13 @@ void TAPLShellText::ApplySessionFont() {
     textPane_->GetFont()->SetName("ZELK");
   }
   textPane_->SetFontSize(SessionFontSize());
+}
+
+uint8_t TAPLShellText::TranslateTypedKey(const os::Event& event) {
+  FrontEnd* frontEnd = OwningFrontEnd();
+  if (!frontEnd || !frontEnd->settings.block.apl_keyboard || event.key_code >= keymap::kRecords) return 0;
+  if (event.modifiers & os::modifier::kCommand) return 0;
+  return TranslateKey(*frontEnd, event.char_code, event.key_code, event.modifiers);
 }
 
 const char* TAPLShellText::KeyboardModeText(bool aplKeyboard, bool unified) {

@@ -33,6 +33,9 @@ class TextPaneClient {
   // Every key (its host character, which the window may change, and the
   // modifiers held) before the pane handles it; true when the window took it.
   virtual bool FilterKey(uint8_t& key, uint16_t modifiers) { return false; }
+  // The host character a key press types on the APL keyboard, or 0 when
+  // the key types what the system layout made of it.
+  virtual uint8_t TranslateTypedKey(const os::Event& event) { return 0; }
   // The range start..end is about to be replaced; `allow` false refuses.
   virtual void RecordChangeStart(int32_t start, int32_t end, bool& allow) {}
   // The change has been made.
@@ -85,6 +88,8 @@ class TAPLShellText : public TAPLShellWindow, public TextPaneClient {
   void AppendText(std::string_view text) override;
   // Shrinks the window to its text, not below its minimum size.
   virtual void FitWindowToText();
+
+  uint8_t TranslateTypedKey(const os::Event& event) override;
 
   // 103 the keyboard-mode label; 104 the text font; 6 nothing.
   void HandleSessionMessage(int message, intptr_t argument1, intptr_t argument2) override;

@@ -94,22 +94,28 @@ bool AppHarness::AwaitingInput() const {
   return shell && shell->task && shell->task->IsWaitingForInput() && !shell->task->wakeUpPending;
 }
 
-void AppHarness::PostText(const std::string& utf8) {
+void PostTextTo(os::Window* window, const std::string& utf8) {
   os::Event event;
   event.kind = os::EventKind::TextInput;
-  event.window = Session()->GetSystemWindow();
+  event.window = window;
   event.text = utf8;
   os::PostEvent(event);
 }
 
-void AppHarness::PostKey(uint8_t keyCode, uint16_t modifiers) {
+void PostKeyTo(os::Window* window, uint8_t keyCode, uint16_t modifiers) {
   os::Event event;
   event.kind = os::EventKind::KeyDown;
-  event.window = Session()->GetSystemWindow();
+  event.window = window;
   event.key_code = keyCode;
   event.modifiers = modifiers;
   event.char_code = os::ControlCharacterOfKey(keyCode);
   os::PostEvent(event);
+}
+
+void AppHarness::PostText(const std::string& utf8) { PostTextTo(Session()->GetSystemWindow(), utf8); }
+
+void AppHarness::PostKey(uint8_t keyCode, uint16_t modifiers) {
+  PostKeyTo(Session()->GetSystemWindow(), keyCode, modifiers);
 }
 
 bool AppHarness::PostLine(const std::string& utf8, double seconds) {

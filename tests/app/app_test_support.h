@@ -14,6 +14,7 @@
 #include "app/application.h"
 #include "app/front_end.h"
 #include "app/plain_session_window.h"
+#include "platform/os/window.h"
 #include "support/temporary_folder.h"
 
 namespace zelk::testing {
@@ -21,6 +22,10 @@ namespace zelk::testing {
 // A session window's text as UTF-8, lines ending with "\n" (the input
 // line last).
 std::string SessionTextOf(TAPLPlainSession& session);
+
+// Posts typed text, or a key press, to a window through the event stream.
+void PostTextTo(os::Window* window, const std::string& utf8);
+void PostKeyTo(os::Window* window, uint8_t keyCode, uint16_t modifiers = 0);
 
 class AppHarness {
  public:

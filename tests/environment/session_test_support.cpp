@@ -56,22 +56,10 @@ bool SessionHarness::Ready(double seconds) {
   return RunUntil([&] { return Window() && AwaitingInput() && Window()->IsVisible(); }, seconds);
 }
 
-void SessionHarness::Text(const std::string& utf8) {
-  os::Event event;
-  event.kind = os::EventKind::TextInput;
-  event.window = Window()->GetSystemWindow();
-  event.text = utf8;
-  os::PostEvent(event);
-}
+void SessionHarness::Text(const std::string& utf8) { PostTextTo(Window()->GetSystemWindow(), utf8); }
 
 void SessionHarness::Key(uint8_t keyCode, uint16_t modifiers) {
-  os::Event event;
-  event.kind = os::EventKind::KeyDown;
-  event.window = Window()->GetSystemWindow();
-  event.key_code = keyCode;
-  event.modifiers = modifiers;
-  event.char_code = os::ControlCharacterOfKey(keyCode);
-  os::PostEvent(event);
+  PostKeyTo(Window()->GetSystemWindow(), keyCode, modifiers);
 }
 
 int SessionHarness::Waits() const {

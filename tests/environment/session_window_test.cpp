@@ -7,8 +7,11 @@
 #include <fstream>
 #include <iterator>
 
+#include "app/apl_keyboard.h"
 #include "app/apl_shell.h"
 #include "app/apl_task.h"
+#include "components/label.h"
+#include "components/text_clipboard.h"
 #include "components/window_test_support.h"
 #include "environment/session_test_support.h"
 #include "environment/session_window.h"
@@ -42,6 +45,36 @@ TEST(SessionWindow, AnswersALineInTheOutputColourBelowTheInput) {
   EXPECT_EQ(Utf8OfHost(pane.LineText(answerLine)), "      ⍳5");
   EXPECT_EQ(pane.GetColorAt(iotaAt), 16711680);
   EXPECT_TRUE(h.boxes.empty());
+}
+
+TEST(SessionWindow, TheAplKeyboardTypesIotaFromItsKeymap) {
+  SessionHarness h;
+  h.frontEnd.settingLines = {"*apl_keyboard: True", "*unified_keyboard: False"};
+  ASSERT_TRUE(h.Start());
+  ASSERT_TRUE(h.Ready());
+  // The key whose Option layer types ⍳ in the keymap in use.
+  const uint8_t iota = HostCharacterOfUnicode(0x2373);
+  int iotaKey = -1;
+  for (int k = 0; k < keymap::kRecords && iotaKey < 0; ++k)
+    if (TranslateKey(h.frontEnd, 0, uint8_t(k), os::modifier::kOption) == iota) iotaKey = k;
+  ASSERT_GE(iotaKey, 0);
+  h.Key(uint8_t(iotaKey), os::modifier::kOption);
+  h.Text("5");
+  const int waits = h.Waits();
+  h.Key(os::keycode::kReturn);
+  ASSERT_TRUE(h.WaitPast(waits));
+  EXPECT_TRUE(Contains(h.Text(), "      ⍳5\n1 2 3 4 5\n      ")) << h.Text();
+  EXPECT_EQ(h.Window()->KeyboardLabel()->GetCaption().ToStdString(), "KB: Std APL");
+}
+
+TEST(SessionWindow, FunctionKeyTextsAreTypedAndEntered) {
+  SessionHarness h;
+  ASSERT_TRUE(h.Start());
+  ASSERT_TRUE(h.Ready());
+  const int waits = h.Waits();
+  EXPECT_TRUE(h.Window()->TypeFunctionKeyText("2+3\r4"));
+  ASSERT_TRUE(h.WaitPast(waits));
+  EXPECT_TRUE(Contains(h.Text(), "      2+3\n5\n      4")) << h.Text();
 }
 
 TEST(SessionWindow, ErrorMessagesShowInTheErrorColour) {
@@ -98,6 +131,27 @@ TEST(SessionWindow, AnEditedEarlierLineIsEnteredAtTheEndAndRestored) {
   h.Key(os::keycode::kUpArrow, os::modifier::kCommand);
   h.RunUntil([] { return false; }, 0.2);
   EXPECT_EQ(h.LastLine(), "      X←10");
+}
+
+TEST(SessionWindow, ControlReturnBreaksTheLineAndDownArrowOpensAPrompt) {
+  SessionHarness h;
+  ASSERT_TRUE(h.Start());
+  ASSERT_TRUE(h.Ready());
+  const int waits = h.Waits();
+  h.Text("1+");
+  h.Key(os::keycode::kReturn, os::modifier::kCommand);
+  h.RunUntil([] { return false; }, 0.3);
+  EXPECT_EQ(h.Waits(), waits);
+  EXPECT_TRUE(Contains(h.Text(), "\n      1+\n")) << h.Text();
+  EXPECT_EQ(h.LastLine(), "");
+  // Down arrow on the last line: a fresh prompt below it.
+  h.Key(os::keycode::kDownArrow);
+  h.RunUntil([] { return false; }, 0.2);
+  EXPECT_EQ(h.LastLine(), "      ");
+  h.Text("3");
+  h.Key(os::keycode::kReturn);
+  ASSERT_TRUE(h.WaitPast(waits));
+  EXPECT_TRUE(Contains(h.Text(), "      3\n3\n      ")) << h.Text();
 }
 
 TEST(SessionWindow, KeysTypedWhileTheTaskComputesWaitTheirTurn) {
@@ -306,19 +360,8 @@ TEST(SessionWindow, ANewSessionOpensBelowAndRightAndQuitAsksOnceForBoth) {
   ASSERT_TRUE(h.RunUntil([&] { return second->GetTitle().rfind("ZELK Session 2: ", 0) == 0; }));
   // Both workspaces hold work: one question, then both sessions end.
   second->Select();
-  for (const char* keys : {"MORE←2", "\r"}) {
-    os::Event event;
-    event.window = second->GetSystemWindow();
-    if (keys[0] == '\r') {
-      event.kind = os::EventKind::KeyDown;
-      event.key_code = os::keycode::kReturn;
-      event.char_code = os::ControlCharacterOfKey(os::keycode::kReturn);
-    } else {
-      event.kind = os::EventKind::TextInput;
-      event.text = keys;
-    }
-    os::PostEvent(event);
-  }
+  PostTextTo(second->GetSystemWindow(), "MORE←2");
+  PostKeyTo(second->GetSystemWindow(), os::keycode::kReturn);
   ASSERT_TRUE(h.RunUntil([&] { return task2.IsWaitingForInput() && task2.WorkspaceHasContents(); }));
   first.ObeyCommand(session_command::kQuit, nullptr);
   EXPECT_EQ(h.boxes.size(), 1u);

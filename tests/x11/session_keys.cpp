@@ -12,12 +12,15 @@
 #include <string>
 #include <vector>
 
+#include "app/apl_keyboard.h"
 #include "app/front_end.h"
 #include "components/component_registry.h"
+#include "components/text_clipboard.h"
 #include "environment/session_window.h"
 #include "platform/framework/application.h"
 #include "platform/framework/resource_store.h"
 #include "platform/os/clock.h"
+#include "platform/os/key_codes.h"
 #include "platform/os/window_system.h"
 #include "support/temporary_folder.h"
 
@@ -71,6 +74,32 @@ TEST(RealXSession, TypedKeysReachTheSessionText) {
   XdoTool(app, {"key", "Return", "x", "BackSpace", "y"});
   PumpUntil(app, [&] { return pane.CopyText() == "1+2\ry"; }, 2000);
   EXPECT_EQ(pane.CopyText(), "1+2\ry");
+
+  // The APL keyboard: the letter key whose Option layer types ⍳ in the
+  // keymap in use, pressed with Alt.
+  frontEnd.settings.block.apl_keyboard = true;
+  frontEnd.settings.block.unified_keyboard = false;
+  LoadKeymaps(frontEnd);
+  const struct {
+    uint8_t code;
+    const char* name;
+  } letters[] = {{os::keycode::kA, "a"}, {os::keycode::kB, "b"}, {os::keycode::kC, "c"}, {os::keycode::kD, "d"},
+                 {os::keycode::kE, "e"}, {os::keycode::kF, "f"}, {os::keycode::kG, "g"}, {os::keycode::kH, "h"},
+                 {os::keycode::kI, "i"}, {os::keycode::kJ, "j"}, {os::keycode::kK, "k"}, {os::keycode::kL, "l"},
+                 {os::keycode::kM, "m"}, {os::keycode::kN, "n"}, {os::keycode::kO, "o"}, {os::keycode::kP, "p"},
+                 {os::keycode::kQ, "q"}, {os::keycode::kR, "r"}, {os::keycode::kS, "s"}, {os::keycode::kT, "t"},
+                 {os::keycode::kU, "u"}, {os::keycode::kV, "v"}, {os::keycode::kW, "w"}, {os::keycode::kX, "x"},
+                 {os::keycode::kY, "y"}, {os::keycode::kZ, "z"}};
+  const uint8_t iota = HostCharacterOfUnicode(0x2373);
+  const char* iotaLetter = nullptr;
+  for (const auto& letter : letters)
+    if (TranslateKey(frontEnd, 0, letter.code, os::modifier::kOption) == iota) iotaLetter = letter.name;
+  ASSERT_NE(iotaLetter, nullptr);
+  pane.SetText("");
+  XdoTool(app, {"key", std::string("alt+") + iotaLetter, "5"});
+  const std::string expected = std::string(1, char(iota)) + "5";
+  PumpUntil(app, [&] { return pane.CopyText() == expected; }, 2000);
+  EXPECT_EQ(pane.CopyText(), expected);
   window.reset();
 }
 

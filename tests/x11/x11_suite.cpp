@@ -22,6 +22,7 @@
 #include "platform/os/clock.h"
 #include "platform/os/event_loop.h"
 #include "platform/os/key_codes.h"
+#include "platform/os/key_legends.h"
 #include "platform/os/window.h"
 #include "platform/os/window_system.h"
 
@@ -189,6 +190,45 @@ TEST_F(RealX, ARealKeyPressArrives) {
   EXPECT_EQ(e.key_code, keycode::kA);
   EXPECT_EQ(e.char_code, 'a');
   EXPECT_EQ(e.text, "a");
+}
+
+// An Alt key combination, as the APL keyboard reads it: one key-down with
+// the key's position and the Option bit, and no text of its own after it
+// that a window could type a second time.
+TEST_F(RealX, AnAltKeyComesAsOneKeyWithOption) {
+  Window window(WindowKind::Document, {100, 100, 200, 300}, "alt keys", 0);
+  window.Show();
+  window.Select();
+  Pump(300);
+  pid_t pid = 0;
+  std::string program = "xdotool", verb = "key", key = "alt+i";
+  std::vector<char*> argv{program.data(), verb.data(), key.data(), nullptr};
+  ASSERT_EQ(posix_spawnp(&pid, "xdotool", nullptr, nullptr, argv.data(), environ), 0);
+  Event e;
+  int keyDowns = 0, texts = 0;
+  Event down;
+  for (int i = 0; i < 100; ++i) {
+    if (!WaitNextEvent(e, 10)) continue;
+    if (e.kind == EventKind::KeyDown && e.key_code == keycode::kI) {
+      ++keyDowns;
+      down = e;
+    }
+    if (e.kind == EventKind::TextInput) ++texts;
+  }
+  waitpid(pid, nullptr, 0);
+  ASSERT_EQ(keyDowns, 1);
+  EXPECT_NE(down.modifiers & modifier::kOption, 0);
+  EXPECT_EQ(texts, 0);
+}
+
+// The keyboard-layout window's legends come from the server's own layout.
+TEST_F(RealX, KeyLegendsComeFromTheServersLayout) {
+  SystemKeyboardLayout layout;
+  ASSERT_TRUE(layout.Loaded());
+  const KeyLegends a = layout.Legends(keycode::kA);
+  EXPECT_EQ(a.plain, uint32_t('a'));
+  EXPECT_EQ(a.shift, uint32_t('A'));
+  EXPECT_EQ(layout.Legends(keycode::k1).shift, uint32_t('!'));
 }
 
 int ClipboardRead(const std::string& flavor_text) {
