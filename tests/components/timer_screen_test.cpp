@@ -20,7 +20,14 @@ class Fired : public TObject {
 
 class Timers : public ::testing::Test {
  protected:
-  void SetUp() override { StartHeadlessWindows(); }
+  void SetUp() override {
+    StartHeadlessWindows();
+    // Start on a tick's first millisecond: timers count whole ticks, so
+    // where the clock stands inside a tick (after the tests before) would
+    // otherwise move a firing by one tick.
+    const uint32_t tick = os::Ticks();
+    while (os::Ticks() == tick) os::AdvanceFakeClock(1);
+  }
   // One idle step after moving the clock.
   void Step(uint64_t ms) {
     os::AdvanceFakeClock(ms);
