@@ -2,8 +2,12 @@
 // command.
 #include "app/application.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <array>
 #include <exception>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -18,6 +22,7 @@
 #include "components/control.h"
 #include "components/message_box.h"
 #include "components/message_box_hook.h"
+#include "host/workspace_files.h"
 #include "platform/framework/control.h"
 #include "platform/os/key_codes.h"
 #include "platform/os/clock.h"
@@ -25,6 +30,9 @@
 
 namespace zelk {
 namespace {
+
+// The bytes of a file's start that tell a workspace file.
+constexpr size_t kWorkspaceHeaderProbe = 8;
 
 // Execution flags of a task that is busy even while it reads: definition
 // mode and input that is not an ordinary session line.
@@ -193,12 +201,39 @@ bool CZELK::FunctionKey(int32_t index, uint16_t modifiers) {
 void CZELK::DoQuit() { QuitCommand(frontEnd_); }
 
 void CZELK::OpenDocuments(const std::vector<std::string>& files) {
+  if (files.empty()) return;
+  if (frontEnd_.FirstShell()) {
+    OpenWorkspaceDocument(files.back());
+    return;
+  }
   // Before start-up has made the first shell, the first document waits
   // for it; a path too long to keep is refused.
-  if (frontEnd_.FirstShell() || files.empty()) return;
   if (!frontEnd_.SetPendingDocument(files.front()))
     frontEnd_.Log("a document path of " + std::to_string(files.front().size()) +
                   " bytes was refused");
+}
+
+void CZELK::OpenWorkspaceDocument(const std::string& path) {
+  // Only a workspace file: anything else the desktop hands over (a file
+  // dropped on a window) is left alone.
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return;
+  std::array<uint8_t, kWorkspaceHeaderProbe> header{};
+  {
+    std::ifstream in(path, std::ios::binary);
+    if (!in.read(reinterpret_cast<char*>(header.data()), std::streamsize(header.size())) ||
+        !AcceptableWorkspaceHeader(header)) {
+      frontEnd_.Log("not a workspace: " + path);
+      return;
+    }
+  }
+  APLShell* first = frontEnd_.FirstShell();
+  if (frontEnd_.settings.block.safety && first && first->task &&
+      first->task->WorkspaceHasContents() &&
+      frontEnd_.MessageBox("This will overwrite all your current workspace contents",
+                           kWarningCaption, msgbox::kWarning) != msgbox::kAnswerOk)
+    return;
+  if (frontEnd_.loadWorkspaceDocument) frontEnd_.loadWorkspaceDocument(path);
 }
 
 void QuitCommand(FrontEnd& frontEnd) {

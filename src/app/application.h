@@ -54,7 +54,13 @@ class CZELK : public LApplication, public LPeriodical {
   bool FunctionKey(int32_t index, uint16_t modifiers);
 
   void DoQuit() override;
+  // Documents the desktop asks to open: before start-up the first is kept
+  // for it; afterwards the last is opened (OpenWorkspaceDocument).
   void OpenDocuments(const std::vector<std::string>& files) override;
+  // A workspace document opened after start-up: nothing when it cannot be
+  // read; with the safety setting on and work in a workspace, the user is
+  // asked first; then the session loads it.
+  void OpenWorkspaceDocument(const std::string& path);
 
   FrontEnd& GetFrontEnd() const { return frontEnd_; }
 

@@ -144,6 +144,11 @@ class FrontEnd {
   std::function<int(APLTask& task, const std::string& name, int mode)> editRequest;
   SessionPrintHooks sessionPrinting;
 
+  // Loads a workspace document the desktop asked to open after start-up
+  // (the session window submits )LOAD of it and notes it among the recent
+  // workspaces); empty until the environment's session commands exist.
+  std::function<void(const std::string& path)> loadWorkspaceDocument;
+
   // A workspace document the desktop asked to open before start-up ended.
   // A path longer than kLongestDocumentPath is refused whole.
   static constexpr size_t kLongestDocumentPath = 4096;
