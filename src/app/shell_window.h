@@ -26,6 +26,8 @@ class TAPLShellWindow : public TForm {
   ~TAPLShellWindow() override;
 
   int WindowKind() const { return kind_; }
+  // An editor learns whether it holds a function or a variable when it opens.
+  void SetWindowKind(int kind) { kind_ = kind; }
   APLShell* shell = nullptr;
   APLTask* task = nullptr;
 
