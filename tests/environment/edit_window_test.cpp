@@ -13,6 +13,8 @@
 #include "components/label.h"
 #include "components/window_test_support.h"
 #include "editor_text_support.h"
+#include "environment/environment.h"
+#include "environment/find_dialog.h"
 #include "platform/os/event_loop.h"
 #include "platform/os/key_codes.h"
 
@@ -25,8 +27,10 @@ using editor_test::Utf8;
 class EditWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    InstallEditorWindows(harness.frontEnd);
+    // The environment as zelk-window installs it (the find dialog included).
+    InstallEnvironment(harness.frontEnd);
     ASSERT_TRUE(harness.Start());
+    ASSERT_NE(FindDialogOf(&harness.frontEnd), nullptr);
   }
 
   TAPLEditWin* Editor(const std::string& name) {
