@@ -13,7 +13,6 @@
 #include "components/label.h"
 #include "components/window_test_support.h"
 #include "editor_text_support.h"
-#include "environment/environment.h"
 #include "environment/find_dialog.h"
 #include "platform/os/event_loop.h"
 #include "platform/os/key_codes.h"
@@ -27,8 +26,10 @@ using editor_test::Utf8;
 class EditWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    // The environment as zelk-window installs it (the find dialog included).
-    InstallEnvironment(harness.frontEnd);
+    // The editor and the find dialog as zelk-window installs them, over the
+    // plain session window the harness types into.
+    InstallEditorWindows(harness.frontEnd);
+    InstallFindDialog(harness.frontEnd);
     ASSERT_TRUE(harness.Start());
     ASSERT_NE(FindDialogOf(&harness.frontEnd), nullptr);
   }

@@ -11,7 +11,6 @@
 #include "components/edit.h"
 #include "components/list_box.h"
 #include "environment/edit_window.h"
-#include "environment/environment.h"
 
 namespace zelk {
 namespace {
@@ -30,7 +29,7 @@ TEST(SmallDialogsTest, SplitNames) {
 
 TEST(SmallDialogsTest, EditDialogListsOpensAndWindowListChooses) {
   testing::AppHarness harness;
-  InstallEnvironment(harness.frontEnd);
+  InstallEditorWindows(harness.frontEnd);
   ASSERT_TRUE(harness.Start());
   ASSERT_TRUE(harness.TypeLine("⎕FX 'R←F X' 'R←X'"));
   ASSERT_TRUE(harness.TypeLine("⎕FX 'G' 'A←1'"));
