@@ -128,6 +128,19 @@ TEST_F(EditWindowTest, StopsSetInTheMarginReachTheInterpreter) {
   EXPECT_FALSE(editor->IsStopLine(1));
 }
 
+// ⎕EDIT opens an editor as )EDIT does; a second request brings the same
+// editor forward instead of opening another.
+TEST_F(EditWindowTest, QuadEditOpensTheEditorOnce) {
+  ASSERT_TRUE(harness.TypeLine("⎕EDIT 'K'"));
+  TAPLEditWin* editor = Editor("K");
+  ASSERT_NE(editor, nullptr) << harness.SessionText();
+  EXPECT_EQ(TextOf(editor), "K\r");
+  const size_t windows = harness.frontEnd.FirstShell()->Windows().size();
+  ASSERT_TRUE(SessionLine(")EDIT K"));
+  EXPECT_EQ(harness.frontEnd.FirstShell()->Windows().size(), windows);
+  EXPECT_EQ(Editor("K"), editor);
+}
+
 TEST_F(EditWindowTest, FailedFixShowsTheLineAndClosingAsks) {
   ASSERT_TRUE(harness.TypeLine(")EDIT H"));
   TAPLEditWin* editor = Editor("H");
