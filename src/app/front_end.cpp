@@ -6,6 +6,7 @@
 
 #include "app/apl_shell.h"
 #include "app/apl_task.h"
+#include "components/form.h"
 #include "components/mem_ini_file.h"
 #include "host/host_folders.h"
 
@@ -25,6 +26,9 @@ FrontEnd::~FrontEnd() {
   while (!shells_.empty()) DeleteShell(shells_.back());
   ownedTasks_.clear();
   tasks_.clear();
+  // The find dialog lives as long as the program's front end.
+  delete findDialog;
+  findDialog = nullptr;
   if (current_ == this) current_ = previous_;
 }
 

@@ -48,7 +48,8 @@ class TAPLShellWindow : public TForm {
   ~TAPLShellWindow() override;
 
   int WindowKind() const { return kind_; }
-  // Explorer windows change kind with what they show.
+  // Explorer windows change kind with what they show; an editor learns
+  // whether it holds a function or a variable when it opens.
   void SetWindowKind(int kind) { kind_ = kind; }
   APLShell* shell = nullptr;
   APLTask* task = nullptr;

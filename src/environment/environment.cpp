@@ -1,6 +1,8 @@
 #include "environment/environment.h"
 
 #include "app/front_end.h"
+#include "environment/edit_window.h"
+#include "environment/find_dialog.h"
 #include "environment/help_viewer.h"
 #include "environment/keyboard_windows.h"
 #include "environment/printing.h"
@@ -11,6 +13,8 @@ namespace zelk {
 void InstallEnvironment(FrontEnd& frontEnd) {
   InstallSessionWindow(frontEnd);
   InstallKeyboardWindows(frontEnd);
+  InstallEditorWindows(frontEnd);
+  InstallFindDialog(frontEnd);
   InstallPrinting(frontEnd);
   InstallHelp(frontEnd);
 }

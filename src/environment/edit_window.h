@@ -1,0 +1,185 @@
+// TAPLEditWin: the window in which the user edits one function, operator or
+// variable of the task's workspace.  It fetches the definition, shows it
+// line by line with its header analysed and its tokens coloured while the
+// user types, indents control structures, keeps the function's stops in
+// its line-number margin, fixes the text back into the workspace, and asks
+// before unsaved changes are lost.  The debugger window derives from it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "components/line_number_scroller.h"
+#include "environment/editor_document.h"
+#include "environment/editor_task_link.h"
+#include "environment/rich_edit_pane.h"
+#include "app/shell_window.h"
+#include "components/apl_rich_edit.h"
+
+namespace zelk {
+
+class APLShell;
+class APLTask;
+class FrontEnd;
+class TLabel;
+
+// The editor's command numbers.
+namespace editor_command {
+inline constexpr CommandT kSaveFix = 14300;
+inline constexpr CommandT kInsertTextFile = 14301;
+inline constexpr CommandT kSaveAsTextFile = 14302;
+inline constexpr CommandT kClose = 14304;
+inline constexpr CommandT kCleanUpIndentation = 13305;
+inline constexpr CommandT kFindAndReplace = 13306;
+inline constexpr CommandT kFindNext = 13308;
+inline constexpr CommandT kFindSelection = 13309;
+inline constexpr CommandT kReplaceAndFindNext = 13310;
+}  // namespace editor_command
+
+class TAPLEditWin;
+
+// The editor's text pane: the APL text control that tells its window of
+// every change before and after it is made.  Class id 'ZEDP'.
+class TAPLEditorPane : public MRichEdit {
+ public:
+  static constexpr uint32_t kClassId = 0x5A454450;  // 'ZEDP'
+  explicit TAPLEditorPane(LStream& stream) : MRichEdit(stream) {}
+  explicit TAPLEditorPane(TComponent* parent) : MRichEdit(parent) {}
+  void SetEditor(TAPLEditWin* editor) { editor_ = editor; }
+  void AllowEdit(int32_t start, int32_t count, bool& allow) override;
+  void TextEdited() override;
+  // Replaces the selection by the text in the typing style.
+  void ReplaceSelection(std::string_view text);
+
+ private:
+  TAPLEditWin* editor_ = nullptr;
+};
+
+// Registers the editor's pane class with the class registry (once).
+void RegisterEditorClasses();
+
+class TAPLEditWin : public TAPLShellWindow, public CNumberedEditor {
+ public:
+  static constexpr int16_t kViewId = 1008;
+  static constexpr PaneIDT kInfoPane = 5011;
+  static constexpr PaneIDT kHeaderLabelPane = 5013;
+  static constexpr PaneIDT kMarginPane = 5050;
+  static constexpr PaneIDT kTextPane = 5002;
+
+  TAPLEditWin(TComponent* owner, int16_t viewId = kViewId);
+  ~TAPLEditWin() override;
+
+  // Opens a name (host characters) of the shell's task: 0 shown; 112 an
+  // invalid or locked name; 104 a line too wide (the messages are shown).
+  // `variableHint` 1 opens a new name as a variable.
+  int Open(const std::string& name, int variableHint, APLShell* shell);
+  // The editor serves an edit request the task waits on.
+  bool modalRequest = false;
+  // Retitled as "Edit ws:name" (the debugger keeps its own title).
+  bool retitle = true;
+
+  // Fixes the text in the workspace: 0, or the failure's code (shown).
+  virtual int Fix();
+  void ResendStops();
+  void CleanUpIndentation();
+  void LocaliseName(const std::string& name);
+
+  // --- the margin ---
+  bool NumberingMode() const override { return false; }
+  bool IsStopLine(int32_t line) const override { return document_->Stops().Holds(line); }
+  void ToggleStop(int32_t line) override;
+
+  // --- the window's state ---
+  TAPLEditorPane* TextPane() const { return textPane_; }
+  bool IsModified() const { return modified_; }
+  void SetModified(bool modified) { modified_ = modified; }
+  void SetTitle(const std::string& title);
+
+  // --- what the window is asked ---
+  std::string ShownName() const override { return objectName_; }
+  const std::string& ObjectName() const { return objectName_; }
+  // The function's name from the header ("" when the header is invalid).
+  std::string FunctionName() const { return document_->Header().functionName; }
+  bool IsVariable() const { return document_->IsVariable(); }
+  EditorDocument& Document() { return *document_; }
+  TLabel* HeaderLabel() const { return headerLabel_; }
+  CScrollerWithLinenums* Margin() const { return margin_; }
+  bool HighlightShown() const { return highlightShown_; }
+  // The link to the task (tests stand in a link of their own).
+  void SetTaskLink(std::unique_ptr<EditorTaskLink> link) { link_ = std::move(link); }
+
+  void HandleSessionMessage(int message, intptr_t argument1, intptr_t argument2) override;
+  bool ObeyCommand(CommandT command, void* parameter) override;
+  // The editor becomes the find dialog's target.
+  void Activate() override;
+  void FindCommandStatus(CommandT command, CommandStatus& status) override;
+  // The pane's change handlers.
+  void RecordChangeStart(int32_t start, int32_t end, bool& allow);
+  void RecordChangeEnd();
+
+  // Whether the window may close now (asks about unsaved changes).
+  bool CloseQuery();
+  void UpdateHeaderLabel();
+
+ private:
+  struct CloseHandlers : TObject {
+    TAPLEditWin* window = nullptr;
+    void Query(TObject*, bool& allow) { allow = window->CloseQuery(); }
+    void Closing(TObject*, int32_t& action) { action = close_action::kFree; }
+  } closeHandlers_;
+
+  void OnTextChanged();
+  int Message(const std::string& text, bool warning, int flags);
+  const SettingsBlock& Settings() const;
+  std::string Title() const;
+  bool TaskBusy() const;
+  void ShowErrorLine(int32_t line);
+  // The name the messages and the window position use.
+  std::string DisplayName() const;
+
+  // The margin's view of the text pane.
+  class MarginText : public CNumberedText {
+   public:
+    explicit MarginText(MRichEdit& pane) : pane_(pane) {}
+    LView* TextPane() const override;
+    int32_t LineCount() const override;
+    bool IsEmpty() const override;
+    bool EndsWithReturn() const override;
+    gfx::TextState TypingStyle() const override;
+    int32_t TopMargin() const override;
+    int32_t LineAtPoint(os::Point textLocal) const override;
+    int32_t LineTop(int32_t line) const override;
+    int32_t TextLength() const override;
+    int32_t OffsetAtPoint(os::Point textLocal) const override;
+    int32_t LineOfOffset(int32_t offset) const override;
+    int32_t LineStart(int32_t line) const override;
+    void ShowOffset(int32_t offset) override;
+
+   private:
+    MRichEdit& pane_;
+  };
+
+  std::unique_ptr<MarginText> marginText_;
+  std::unique_ptr<RichEditPane> pane_;
+  std::unique_ptr<EditorDocument> document_;
+  std::unique_ptr<EditorTaskLink> link_;
+  std::unique_ptr<NameClassLookup> lookup_;
+  TAPLEditorPane* textPane_ = nullptr;
+  TLabel* headerLabel_ = nullptr;
+  bool modified_ = false;
+  CScrollerWithLinenums* margin_ = nullptr;
+  std::string objectName_;
+  bool highlightShown_ = false;
+  bool loading_ = false;
+};
+
+// Opens an editor of the task's shell on a name (host characters), or
+// brings the editor already showing it to the front: 0, or the open's
+// failure.  A modal request waits until the editor closes.
+int OpenEditorForRequest(APLTask& task, const std::string& name, int mode);
+
+// Makes ⎕EDIT and )EDIT open editor windows.
+void InstallEditorWindows(FrontEnd& frontEnd);
+
+}  // namespace zelk

@@ -1,0 +1,174 @@
+// The window list and the edit dialog.
+#include "environment/small_dialogs.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "app/apl_shell.h"
+#include "app/apl_task.h"
+#include "app/front_end.h"
+#include "components/buttons.h"
+#include "components/edit.h"
+#include "components/label.h"
+#include "components/list_box.h"
+#include "environment/edit_window.h"
+#include "environment/editor_task_link.h"
+#include "platform/framework/exception.h"
+
+namespace zelk {
+
+namespace {
+
+constexpr size_t kLongestName = 30;
+constexpr size_t kLongestTitle = 50;
+constexpr int kErrorBox = 65;
+
+template <typename T>
+T* FindDialogPane(TForm& form, PaneIDT id) {
+  auto* pane = dynamic_cast<T*>(form.FindPaneByID(id));
+  if (!pane) throw LException(OSType("nilP"));
+  if (auto* control = dynamic_cast<TControl*>(pane)) control->SetParent(&form);
+  return pane;
+}
+
+}  // namespace
+
+// --- the base ----------------------------------------------------------------------------
+
+TAPLSmallDialog::TAPLSmallDialog(TComponent* owner, int16_t viewId) : TOKBottomDlg(owner, viewId) {
+  buttons_.dialog = this;
+  DefaultButton->OnClick.Set(&buttons_, &ButtonHandler::OK);
+  CancelButton->OnClick.Set(&buttons_, &ButtonHandler::Cancel);
+  // The help button has nothing to show in this system.
+  if (auto* third = dynamic_cast<TControl*>(FindPaneByID(5003))) third->SetParent(this);
+}
+
+void TAPLSmallDialog::BindDoubleClickToOK(TComponent* list) {
+  list->OnDblClick.Set(&buttons_, &ButtonHandler::DoubleClick);
+}
+
+// --- the window list ---------------------------------------------------------------------
+
+TAPLWindowListDialog::TAPLWindowListDialog(TComponent* owner) : TAPLSmallDialog(owner, kViewId) {
+  list_ = FindDialogPane<TListBox>(*this, 5004);
+  BindDoubleClickToOK(list_);
+}
+
+int32_t TAPLWindowListDialog::Run(APLShell* shell) {
+  list_->Clear();
+  if (shell) {
+    for (TAPLShellWindow* window : shell->Windows()) {
+      std::string title = window->GetDescriptor();
+      list_->GetItems()->Add(AnsiString(title.substr(0, std::min(title.size(), kLongestTitle)).c_str()));
+    }
+  }
+  if (list_->GetItems()->GetCount() > 0) list_->SetItemIndex(0);
+  if (ShowModal() != 1) return -1;
+  return list_->GetItemIndex();
+}
+
+// --- the edit dialog -----------------------------------------------------------------------
+
+TAPLEditDialog::TAPLEditDialog(TComponent* owner, APLShell* shell) : TAPLSmallDialog(owner, kViewId), shell_(shell) {
+  handlers_.dialog = this;
+  FindDialogPane<TLabel>(*this, 5004);
+  FindDialogPane<TLabel>(*this, 5005);
+  list_ = FindDialogPane<TListBox>(*this, 5006);
+  functionsButton_ = FindDialogPane<TRadioButton>(*this, 5007);
+  variablesButton_ = FindDialogPane<TRadioButton>(*this, 5008);
+  nameField_ = FindDialogPane<TEdit>(*this, 5009);
+  list_->SetMultiSelect(true);
+  list_->OnClick.Set(&handlers_, &Handlers::ListClicked);
+  BindDoubleClickToOK(list_);
+  nameField_->OnChange.Set(&handlers_, &Handlers::TextChanged);
+  functionsButton_->OnClick.Set(&handlers_, &Handlers::Functions);
+  variablesButton_->OnClick.Set(&handlers_, &Handlers::Variables);
+  FillList();
+  DefaultButton->SetEnabled(false);
+  LCommander::SwitchTarget(nameField_);
+}
+
+void TAPLEditDialog::FillList() {
+  list_->Clear();
+  std::unique_ptr<EditorTaskLink> link = MakeEditorTaskLink(shell_ ? shell_->task : nullptr);
+  if (!link) return;
+  for (const std::string& name : link->Names(nameClass_)) {
+    list_->GetItems()->Add(AnsiString(name.substr(0, std::min(name.size(), kLongestName)).c_str()));
+  }
+}
+
+void TAPLEditDialog::SetNameClass(int nameClass) {
+  if (nameClass == nameClass_) return;
+  nameClass_ = nameClass;
+  FillList();
+}
+
+void TAPLEditDialog::SelectionChanged() {
+  filling_ = true;
+  std::string text;
+  for (int32_t i = 0; i < list_->GetItems()->GetCount(); ++i) {
+    if (!list_->GetSelected(i)) continue;
+    if (!text.empty()) text += ' ';
+    text += list_->GetItems()->Get(i).ToStdString();
+  }
+  nameField_->SetText(AnsiString(text.c_str()));
+  DefaultButton->SetEnabled(!text.empty());
+  filling_ = false;
+}
+
+void TAPLEditDialog::NameTextChanged() {
+  if (!filling_ && nameField_->Modified) {
+    for (int32_t i = 0; i < list_->GetItems()->GetCount(); ++i) list_->SetSelected(i, false);
+  }
+  DefaultButton->SetEnabled(!nameField_->GetText().ToStdString().empty());
+}
+
+std::vector<std::string> TAPLEditDialog::SplitNames(const std::string& text) {
+  std::vector<std::string> names;
+  size_t i = 0;
+  while (i < text.size()) {
+    while (i < text.size() && text[i] == ' ') ++i;
+    size_t start = i;
+    while (i < text.size() && text[i] != ' ') ++i;
+    if (i > start) names.push_back(text.substr(start, std::min(i - start, kLongestName)));
+  }
+  return names;
+}
+
+void TAPLEditDialog::OKClick(TObject*) {
+  const std::string text = nameField_->GetText().ToStdString();
+  if (text.empty()) return;
+  FrontEnd* frontEnd = FrontEnd::Current();
+  if (!frontEnd || !shell_ || !shell_->sessionWindow) {
+    ModalResult = 1;
+    return;
+  }
+  SettingsBlock& s = frontEnd->settings.block;
+  const int32_t savedX = s.edit_win_default_x, savedY = s.edit_win_default_y;
+  for (const std::string& name : SplitNames(text)) {
+    if (TAPLShellWindow* open = shell_->FindWindowByName(name)) {
+      SelectShellWindow(open);
+      continue;
+    }
+    TAPLEditWin* editor = nullptr;
+    try {
+      editor = new TAPLEditWin(shell_->sessionWindow);
+    } catch (...) {
+      frontEnd->MessageBox("Out of memory - Cannot edit function/operator/variable", "ZELK Error", kErrorBox);
+      break;
+    }
+    if (editor->Open(name, nameClass_, shell_) != 0) {
+      delete editor;
+      continue;
+    }
+    editor->Show();
+    // The next new window is placed 16 pixels lower and further right.
+    s.edit_win_default_x += 16;
+    s.edit_win_default_y += 16;
+  }
+  s.edit_win_default_x = savedX;
+  s.edit_win_default_y = savedY;
+  ModalResult = 1;
+}
+
+}  // namespace zelk

@@ -1,0 +1,177 @@
+// The editor window in the window application, end to end: a function
+// defined in the session opened with )EDIT, control structures typed and
+// indented as they are typed, the function fixed back and listed in the
+// session, its tokens coloured, a stop set in the margin reaching the
+// interpreter, and the close prompt.
+#include "environment/edit_window.h"
+
+#include <gtest/gtest.h>
+
+#include "app/apl_shell.h"
+#include "app/apl_task.h"
+#include "app/app_test_support.h"
+#include "components/label.h"
+#include "components/window_test_support.h"
+#include "editor_text_support.h"
+#include "environment/find_dialog.h"
+#include "platform/os/event_loop.h"
+#include "platform/os/key_codes.h"
+
+namespace zelk {
+namespace {
+
+using editor_test::Host;
+using editor_test::Utf8;
+
+class EditWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // The editor and the find dialog as zelk-window installs them, over the
+    // plain session window the harness types into.
+    InstallEditorWindows(harness.frontEnd);
+    InstallFindDialog(harness.frontEnd);
+    ASSERT_TRUE(harness.Start());
+    ASSERT_NE(FindDialogOf(&harness.frontEnd), nullptr);
+  }
+
+  TAPLEditWin* Editor(const std::string& name) {
+    APLShell* shell = harness.frontEnd.FirstShell();
+    return shell ? dynamic_cast<TAPLEditWin*>(shell->FindWindowByName(name)) : nullptr;
+  }
+  // Types into the editor's window through the event stream.
+  void Type(TAPLEditWin* editor, const std::string& utf8) {
+    os::Event event;
+    event.kind = os::EventKind::TextInput;
+    event.window = editor->GetSystemWindow();
+    event.text = utf8;
+    event.char_code = uint8_t(utf8[0]);  // as the window system gives text that begins in ASCII
+    os::PostEvent(event);
+    Settle();
+  }
+  void Return(TAPLEditWin* editor) {
+    os::Event event;
+    event.kind = os::EventKind::KeyDown;
+    event.window = editor->GetSystemWindow();
+    event.key_code = os::keycode::kReturn;
+    event.char_code = os::ControlCharacterOfKey(os::keycode::kReturn);
+    os::PostEvent(event);
+    Settle();
+  }
+  // The session window comes to the front to take typed lines again.
+  bool SessionLine(const std::string& utf8) {
+    harness.Session()->Select();
+    Settle();
+    return harness.TypeLine(utf8);
+  }
+  void Settle() {
+    for (int i = 0; i < 5; ++i) harness.app->RunOneRound();
+  }
+  std::string TextOf(TAPLEditWin* editor) { return Utf8(editor->TextPane()->CopyText()); }
+
+  testing::AppHarness harness;
+};
+
+TEST_F(EditWindowTest, EditIndentFixAndColour) {
+  ASSERT_TRUE(harness.TypeLine("⎕FX 'R←F X' 'R←X'"));
+  ASSERT_TRUE(harness.TypeLine(")EDIT F"));
+  TAPLEditWin* editor = Editor("F");
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->WindowKind(), window_kind::kFunctionEditor);
+  EXPECT_EQ(Utf8(editor->HeaderLabel()->GetCaption().ToStdString()), "Fn: R←F X");
+  EXPECT_EQ(TextOf(editor), "R←F X\rR←X");
+
+  TAPLEditorPane* pane = editor->TextPane();
+  pane->SetSelection(pane->GetTextLength(), pane->GetTextLength());
+  LCommander::SwitchTarget(pane);
+  Return(editor);
+  Type(editor, ":If X=3");
+  Return(editor);
+  Type(editor, "R←1");
+  Return(editor);
+  Type(editor, ":EndIf");
+  Return(editor);
+  EXPECT_EQ(TextOf(editor), "R←F X\rR←X\r:If X=3\r  R←1\r:EndIf\r");
+  EXPECT_TRUE(editor->IsModified());
+
+  const SettingsBlock& s = harness.frontEnd.settings.block;
+  const std::string text = pane->CopyText();
+  EXPECT_EQ(pane->GetColorAt(int32_t(text.find(':'))), s.syntax_flow_color);
+  EXPECT_EQ(pane->GetColorAt(int32_t(text.find(Host("R←1")))), s.syntax_result_color);
+  EXPECT_EQ(pane->GetColorAt(int32_t(text.find("X=3"))), s.syntax_argument_color);
+  EXPECT_EQ(pane->GetColorAt(int32_t(text.find("3\r"))), s.syntax_numeric_color);
+  EXPECT_TRUE(testing::WindowMatchesGolden(*editor, "editor_function_indented_coloured"));
+
+  editor->ObeyCommand(editor_command::kSaveFix, nullptr);
+  EXPECT_FALSE(editor->IsModified());
+  EXPECT_TRUE(harness.boxes.empty()) << (harness.boxes.empty() ? "" : harness.boxes.front());
+  ASSERT_TRUE(SessionLine("F 3"));
+  EXPECT_NE(harness.SessionText().find("F 3\n1\n"), std::string::npos) << harness.SessionText();
+  EXPECT_EQ(Utf8(editor->HeaderLabel()->GetCaption().ToStdString()), "Fn: R←F X");
+}
+
+TEST_F(EditWindowTest, StopsSetInTheMarginReachTheInterpreter) {
+  ASSERT_TRUE(harness.TypeLine("⎕FX 'R←G X' 'R←X' 'R←R+1'"));
+  ASSERT_TRUE(harness.TypeLine(")EDIT G"));
+  TAPLEditWin* editor = Editor("G");
+  ASSERT_NE(editor, nullptr);
+  editor->ToggleStop(2);
+  EXPECT_TRUE(editor->IsStopLine(2));
+  ASSERT_TRUE(SessionLine("⎕STOP 'G'"));
+  EXPECT_NE(harness.SessionText().find("⎕STOP 'G'\n2\n"), std::string::npos) << harness.SessionText();
+  // Stops are shown when the function is opened again.
+  editor->Close();
+  Settle();
+  ASSERT_TRUE(SessionLine(")EDIT G"));
+  editor = Editor("G");
+  ASSERT_NE(editor, nullptr);
+  EXPECT_TRUE(editor->IsStopLine(2));
+  EXPECT_FALSE(editor->IsStopLine(1));
+}
+
+// ⎕EDIT opens an editor as )EDIT does; a second request brings the same
+// editor forward instead of opening another.
+TEST_F(EditWindowTest, QuadEditOpensTheEditorOnce) {
+  ASSERT_TRUE(harness.TypeLine("⎕EDIT 'K'"));
+  TAPLEditWin* editor = Editor("K");
+  ASSERT_NE(editor, nullptr) << harness.SessionText();
+  EXPECT_EQ(TextOf(editor), "K\r");
+  const size_t windows = harness.frontEnd.FirstShell()->Windows().size();
+  ASSERT_TRUE(SessionLine(")EDIT K"));
+  EXPECT_EQ(harness.frontEnd.FirstShell()->Windows().size(), windows);
+  EXPECT_EQ(Editor("K"), editor);
+}
+
+TEST_F(EditWindowTest, FailedFixShowsTheLineAndClosingAsks) {
+  ASSERT_TRUE(harness.TypeLine(")EDIT H"));
+  TAPLEditWin* editor = Editor("H");
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(TextOf(editor), "H\r");
+  TAPLEditorPane* pane = editor->TextPane();
+  // A header the interpreter refuses: four names.
+  pane->SetSelection(1, 1);
+  LCommander::SwitchTarget(pane);
+  Type(editor, " X Y Z");
+  EXPECT_EQ(Utf8(editor->HeaderLabel()->GetCaption().ToStdString()), "Fn?? (Header invalid)");
+  EXPECT_NE(editor->Fix(), 0);
+  ASSERT_EQ(harness.boxes.size(), 1u);
+  EXPECT_EQ(harness.boxes[0], "ZELK Error: Cannot fix object - Function is on )SI stack or invalid line 0");
+  EXPECT_TRUE(editor->HighlightShown());
+  EXPECT_EQ(editor->Margin()->GetHighlightLine(), 0);
+  EXPECT_TRUE(editor->IsModified());
+  // Typing removes the mark.
+  Type(editor, "A");
+  EXPECT_FALSE(editor->HighlightShown());
+  // A stop cannot be set while the header is invalid.
+  editor->ToggleStop(1);
+  EXPECT_FALSE(editor->IsStopLine(1));
+  EXPECT_EQ(harness.boxes.back(), "ZELK Error: Can not change breakpoint - function header invalid");
+  // Closing asks; Cancel keeps the window.
+  harness.boxAnswer = msgbox::kAnswerCancel;
+  EXPECT_FALSE(editor->CloseQuery());
+  EXPECT_NE(harness.boxes.back().find(" not saved"), std::string::npos) << harness.boxes.back();
+  harness.boxAnswer = msgbox::kAnswerNo;
+  EXPECT_TRUE(editor->CloseQuery());
+}
+
+}  // namespace
+}  // namespace zelk
