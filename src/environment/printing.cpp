@@ -311,6 +311,16 @@ int StopSessionPrinting(FrontEnd& frontEnd, APLTask* task) {
   return 0;
 }
 
+void PrintTypedLine(FrontEnd& frontEnd, APLTask& task, std::string_view hostLine) {
+  if (task.sessionPrinting <= 0) return;
+  while (!hostLine.empty() && hostLine.front() == ' ') hostLine.remove_prefix(1);
+  PrintSessionText(frontEnd, std::string(hostLine) + "\r\n");
+}
+
+void PrintSessionCleared(FrontEnd& frontEnd, APLTask& task) {
+  if (task.sessionPrinting > 0) PrintSessionText(frontEnd, "\f");
+}
+
 void InstallPrinting(FrontEnd& frontEnd) {
   FrontEnd* front = &frontEnd;
   frontEnd.sessionPrinting.control = [front](APLTask* task, int code) {
@@ -347,6 +357,7 @@ std::string PrintDocument(const std::vector<PrintedLine>& lines, const PrintLayo
   try {
     printer.BeginDoc();
   } catch (const LException& e) {
+    if (!printer.LastError().empty()) return printer.LastError();
     return "Cannot begin printing (error " + std::to_string(e.Code()) + ")";
   }
   const PageFormat& format = AppPrintSpec().pageFormat;
@@ -586,11 +597,22 @@ bool PrintWorkspaceListing(FrontEnd& frontEnd, ListingSource& source) {
 
 bool PrintTextLines(FrontEnd& frontEnd, const std::vector<std::string>& text, const std::string& title,
                     bool lineNumbers) {
-  const SettingsBlock& settings = frontEnd.settings.block;
   std::vector<PrintedLine> lines;
-  for (size_t i = 0; i < text.size(); ++i)
-    lines.push_back({lineNumbers ? "[" + std::to_string(i) + "]\t" + text[i] : text[i], {}});
-  PrintLayout layout = LayoutFromSettings(settings, lineNumbers, text.size());
+  for (const std::string& line : text) lines.push_back({line, {}});
+  return PrintColouredLines(frontEnd, std::move(lines), title, lineNumbers);
+}
+
+bool PrintColouredLines(FrontEnd& frontEnd, std::vector<PrintedLine> lines, const std::string& title,
+                        bool lineNumbers) {
+  const SettingsBlock& settings = frontEnd.settings.block;
+  if (lineNumbers) {
+    for (size_t i = 0; i < lines.size(); ++i) {
+      const std::string prefix = "[" + std::to_string(i) + "]\t";
+      lines[i].text.insert(0, prefix);
+      for (PrintColourRun& run : lines[i].runs) run.start += prefix.size();
+    }
+  }
+  PrintLayout layout = LayoutFromSettings(settings, lineNumbers, lines.size());
   if (frontEnd.settings.runtimeMode) {
     layout.footer = false;
     layout.wrap = true;

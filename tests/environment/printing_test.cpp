@@ -12,6 +12,7 @@
 #include <map>
 #include <sstream>
 
+#include "app/front_end.h"
 #include "components/printer.h"
 #include "host/preference_file.h"
 #include "host/settings.h"
@@ -285,6 +286,39 @@ TEST_F(PrintingTest, TheFlagKeepsTwoPrintsApart) {
   ReleasePrinter();
   EXPECT_FALSE(IsPrinterInUse());
   EXPECT_TRUE(CreatePrinterLock());
+}
+
+TEST_F(PrintingTest, AWindowPrintWhileThePrinterIsBusyTellsTheUser) {
+  FrontEnd frontEnd;
+  LoadDefaultSettings(frontEnd.settings);
+  std::vector<std::string> boxes;
+  frontEnd.messageBox = [&](const std::string& text, const std::string& caption, int flags) {
+    boxes.push_back(caption + ": " + text + " " + std::to_string(flags));
+    return 1;
+  };
+  const PrintDialogRunner old = SetPrintDialogRunner([](TPrintSpecification&, bool) { return true; });
+  ASSERT_TRUE(AcquirePrinter());
+  EXPECT_FALSE(PrintTextLines(frontEnd, {"a"}, "Busy", false));
+  EXPECT_EQ(boxes, std::vector<std::string>{"ZELK Warning: Cannot open printer - it is already in use 129"});
+  ReleasePrinter();
+  // Free: the text is printed with its title and numbered lines, and the
+  // flag is free again afterwards.
+  EXPECT_TRUE(PrintTextLines(frontEnd, {"R<-F X", "R<-X"}, "F", true));
+  EXPECT_FALSE(IsPrinterInUse());
+  const auto pages = PdfPages(PdfPath());
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_TRUE(Contains(pages[0], "F\n")) << pages[0];
+  EXPECT_TRUE(Contains(pages[0], "[0] R<-F X")) << pages[0];
+  EXPECT_TRUE(Contains(pages[0], "[1] R<-X")) << pages[0];
+  // A destination that cannot be written: the failure is shown, not success.
+  AppPrintSpec().settings.pdfPath = folder.path() + "/missing/out.pdf";
+  boxes.clear();
+  EXPECT_FALSE(PrintTextLines(frontEnd, {"a"}, "Lost", false));
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_TRUE(Contains(boxes[0], "ZELK Error: Cannot write " + folder.path() +
+                                     "/missing/out.pdf: No such file or directory"))
+      << boxes[0];
+  SetPrintDialogRunner(old);
 }
 
 TEST_F(PrintingTest, AFileThatCannotBeWrittenIsAFailureNotASuccess) {

@@ -81,6 +81,25 @@ TEST_F(SessionPrintingTest, HardCopyStartsPausesResumesAndEnds) {
   EXPECT_TRUE(h.boxes.empty());
 }
 
+TEST_F(SessionPrintingTest, TypedLinesAndClearsGoToThePaperOnlyWhilePrinting) {
+  APLTask& task = *h.frontEnd.Tasks().front();
+  PrintTypedLine(h.frontEnd, task, "      'NEVER'");  // not printing yet
+  ASSERT_TRUE(h.TypeLine("⎕HC 1"));
+  PrintTypedLine(h.frontEnd, task, "      'TYPED'");
+  PrintSessionCleared(h.frontEnd, task);
+  PrintTypedLine(h.frontEnd, task, "      'NEXT PAGE'");
+  ASSERT_TRUE(h.TypeLine("⎕HC 0"));
+  const std::string paper = Printed();
+  EXPECT_FALSE(Contains(paper, "NEVER"));
+  const size_t typed = paper.find("'TYPED'");
+  const size_t feed = paper.find('\f');
+  const size_t next = paper.find("'NEXT PAGE'");
+  ASSERT_NE(typed, std::string::npos) << paper;
+  ASSERT_NE(next, std::string::npos) << paper;
+  EXPECT_LT(typed, feed);
+  EXPECT_LT(feed, next);
+}
+
 TEST_F(SessionPrintingTest, TheHardCopyIsRefusedWhileAWindowPrints) {
   ASSERT_TRUE(AcquirePrinter());
   ASSERT_TRUE(h.TypeLine("⎕HC 1"));
