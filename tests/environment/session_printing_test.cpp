@@ -10,24 +10,14 @@
 #include "app/apl_task_local.h"
 #include "app/front_end.h"
 #include "components/printer.h"
+#include "environment/pdf_reading.h"
 #include "environment/printing.h"
 #include "host/settings.h"
 
 namespace zelk::testing {
 namespace {
 
-std::string RunCommand(const std::string& command) {
-  std::string out;
-  if (std::FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-    pclose(pipe);
-  }
-  return out;
-}
-
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool Contains(const std::string& text, const std::string& part) { return test::HasText(text, part); }
 
 class SessionPrintingTest : public ::testing::Test {
  protected:
@@ -44,7 +34,7 @@ class SessionPrintingTest : public ::testing::Test {
     AppPrintSpec() = saved_;
     ReleasePrinter();
   }
-  std::string Printed() { return RunCommand("pdftotext -layout '" + AppPrintSpec().settings.pdfPath + "' - 2>/dev/null"); }
+  std::string Printed() { return test::PdfText(AppPrintSpec().settings.pdfPath); }
 
   AppHarness h;
 
