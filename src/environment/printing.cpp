@@ -21,6 +21,7 @@
 #include "platform/framework/exception.h"
 #include "platform/framework/stream.h"
 #include "platform/gfx/font_catalog.h"
+#include "platform/tasks/task.h"
 
 namespace zelk {
 
@@ -119,7 +120,13 @@ void DrawSessionRun(SessionPrintState& state, std::string_view run) {
   }
 }
 
+// Message boxes are the main thread's: a task (the hard copy runs on the
+// interpreter's thread) hands the message there and waits for it.
 void ShowFailure(FrontEnd& frontEnd, const std::string& text) {
+  if (tasks::Task* task = tasks::Task::Current()) {
+    task->OnMain([&frontEnd, text] { frontEnd.MessageBox(text, "ZELK Error", kErrorFlags); });
+    return;
+  }
   frontEnd.MessageBox(text, "ZELK Error", kErrorFlags);
 }
 
@@ -210,7 +217,10 @@ int SessionPrintControl(FrontEnd& frontEnd, APLTask* task, int code) {
       try {
         printer.BeginDoc();
       } catch (const LException&) {
+        // No job could be opened (its file cannot be written): the user
+        // is told why, and the printer stays free.
         ReleasePrinter();
+        ShowFailure(frontEnd, printer.LastError().empty() ? "Cannot open the printer" : printer.LastError());
         return TaskServices::kPrintBusy;
       }
       task->sessionPrinting = code;

@@ -90,6 +90,15 @@ TEST_F(SessionPrintingTest, TypedLinesAndClearsGoToThePaperOnlyWhilePrinting) {
   EXPECT_LT(feed, next);
 }
 
+TEST_F(SessionPrintingTest, AJobThatCannotBeOpenedIsShownAndLeavesThePrinterFree) {
+  AppPrintSpec().settings.pdfPath = h.home.path() + "/missing/session.pdf";
+  ASSERT_TRUE(h.TypeLine("⎕HC 1"));
+  EXPECT_TRUE(Contains(h.SessionText(), "      ⎕HC 1\n7\n")) << h.SessionText();
+  EXPECT_FALSE(IsPrinterInUse());
+  ASSERT_EQ(h.boxes.size(), 1u);
+  EXPECT_TRUE(Contains(h.boxes[0], "Cannot write " + h.home.path() + "/missing/session.pdf")) << h.boxes[0];
+}
+
 TEST_F(SessionPrintingTest, TheHardCopyIsRefusedWhileAWindowPrints) {
   ASSERT_TRUE(AcquirePrinter());
   ASSERT_TRUE(h.TypeLine("⎕HC 1"));
