@@ -186,13 +186,22 @@ void TPrinter::BeginDoc() {
   const PrintSettings& settings = AppPrintSpec().settings;
   std::string pattern;
   if (settings.destination == kPdfFileDestination) {
-    if (settings.pdfPath.empty()) throw LException(-43);  // no file named
+    if (settings.pdfPath.empty()) {
+      lastError_ = "No file was named for the PDF";
+      throw LException(-43);
+    }
     pattern = settings.pdfPath + ".";
   } else {
     pattern = KeptJobFolder() + "/.zelk-print-";
   }
   jobPath_ = MakeScratchFile(pattern, &jobFile_);
-  if (jobPath_.empty()) throw LException(errno != 0 ? -errno : -1);
+  if (jobPath_.empty()) {
+    const int reason = errno != 0 ? errno : EIO;
+    lastError_ = settings.destination == kPdfFileDestination
+                     ? "Cannot write " + settings.pdfPath + ": " + std::strerror(reason)
+                     : "Cannot keep the pages for the printer: " + std::string(std::strerror(reason));
+    throw LException(-reason);
+  }
   surface_ = cairo_pdf_surface_create_for_stream(WriteToFile, jobFile_, paper.right, paper.bottom);
   context_ = cairo_create(surface_);
   if (cairo_status(context_) != CAIRO_STATUS_SUCCESS) {

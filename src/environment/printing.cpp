@@ -21,6 +21,7 @@
 #include "platform/framework/exception.h"
 #include "platform/framework/stream.h"
 #include "platform/gfx/font_catalog.h"
+#include "platform/tasks/task.h"
 
 namespace zelk {
 
@@ -119,7 +120,13 @@ void DrawSessionRun(SessionPrintState& state, std::string_view run) {
   }
 }
 
+// Message boxes are the main thread's: a task (the hard copy runs on the
+// interpreter's thread) hands the message there and waits for it.
 void ShowFailure(FrontEnd& frontEnd, const std::string& text) {
+  if (tasks::Task* task = tasks::Task::Current()) {
+    task->OnMain([&frontEnd, text] { frontEnd.MessageBox(text, "ZELK Error", kErrorFlags); });
+    return;
+  }
   frontEnd.MessageBox(text, "ZELK Error", kErrorFlags);
 }
 
@@ -210,7 +217,10 @@ int SessionPrintControl(FrontEnd& frontEnd, APLTask* task, int code) {
       try {
         printer.BeginDoc();
       } catch (const LException&) {
+        // No job could be opened (its file cannot be written): the user
+        // is told why, and the printer stays free.
         ReleasePrinter();
+        ShowFailure(frontEnd, printer.LastError().empty() ? "Cannot open the printer" : printer.LastError());
         return TaskServices::kPrintBusy;
       }
       task->sessionPrinting = code;
@@ -311,6 +321,16 @@ int StopSessionPrinting(FrontEnd& frontEnd, APLTask* task) {
   return 0;
 }
 
+void PrintTypedLine(FrontEnd& frontEnd, APLTask& task, std::string_view hostLine) {
+  if (task.sessionPrinting <= 0) return;
+  while (!hostLine.empty() && hostLine.front() == ' ') hostLine.remove_prefix(1);
+  PrintSessionText(frontEnd, std::string(hostLine) + "\r\n");
+}
+
+void PrintSessionCleared(FrontEnd& frontEnd, APLTask& task) {
+  if (task.sessionPrinting > 0) PrintSessionText(frontEnd, "\f");
+}
+
 void InstallPrinting(FrontEnd& frontEnd) {
   FrontEnd* front = &frontEnd;
   frontEnd.sessionPrinting.control = [front](APLTask* task, int code) {
@@ -347,6 +367,7 @@ std::string PrintDocument(const std::vector<PrintedLine>& lines, const PrintLayo
   try {
     printer.BeginDoc();
   } catch (const LException& e) {
+    if (!printer.LastError().empty()) return printer.LastError();
     return "Cannot begin printing (error " + std::to_string(e.Code()) + ")";
   }
   const PageFormat& format = AppPrintSpec().pageFormat;
@@ -586,11 +607,22 @@ bool PrintWorkspaceListing(FrontEnd& frontEnd, ListingSource& source) {
 
 bool PrintTextLines(FrontEnd& frontEnd, const std::vector<std::string>& text, const std::string& title,
                     bool lineNumbers) {
-  const SettingsBlock& settings = frontEnd.settings.block;
   std::vector<PrintedLine> lines;
-  for (size_t i = 0; i < text.size(); ++i)
-    lines.push_back({lineNumbers ? "[" + std::to_string(i) + "]\t" + text[i] : text[i], {}});
-  PrintLayout layout = LayoutFromSettings(settings, lineNumbers, text.size());
+  for (const std::string& line : text) lines.push_back({line, {}});
+  return PrintColouredLines(frontEnd, std::move(lines), title, lineNumbers);
+}
+
+bool PrintColouredLines(FrontEnd& frontEnd, std::vector<PrintedLine> lines, const std::string& title,
+                        bool lineNumbers) {
+  const SettingsBlock& settings = frontEnd.settings.block;
+  if (lineNumbers) {
+    for (size_t i = 0; i < lines.size(); ++i) {
+      const std::string prefix = "[" + std::to_string(i) + "]\t";
+      lines[i].text.insert(0, prefix);
+      for (PrintColourRun& run : lines[i].runs) run.start += prefix.size();
+    }
+  }
+  PrintLayout layout = LayoutFromSettings(settings, lineNumbers, lines.size());
   if (frontEnd.settings.runtimeMode) {
     layout.footer = false;
     layout.wrap = true;

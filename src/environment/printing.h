@@ -113,5 +113,15 @@ PrintLayout LayoutFromSettings(const SettingsBlock& settings, bool lineNumbers, 
 bool PrintWorkspaceListing(FrontEnd& frontEnd, ListingSource& source);
 bool PrintTextLines(FrontEnd& frontEnd, const std::vector<std::string>& lines,
                     const std::string& title, bool lineNumbers);
+// The same with colours (a window printed with its syntax colouring): each
+// line i gets "[i]" and a tab before it with line numbers.
+bool PrintColouredLines(FrontEnd& frontEnd, std::vector<PrintedLine> lines, const std::string& title,
+                        bool lineNumbers);
+
+// What the session window hands the hard copy: a typed line (without the
+// prompt's leading blanks) and its line end, and a form feed when the
+// session is cleared.  Nothing unless the task's hard copy is printing.
+void PrintTypedLine(FrontEnd& frontEnd, APLTask& task, std::string_view hostLine);
+void PrintSessionCleared(FrontEnd& frontEnd, APLTask& task);
 
 }  // namespace zelk

@@ -12,29 +12,23 @@
 #include <map>
 #include <sstream>
 
+#include "app/front_end.h"
 #include "components/printer.h"
 #include "host/preference_file.h"
 #include "host/settings.h"
 #include "platform/gfx/bitmap.h"
+#include "environment/pdf_reading.h"
 #include "support/temporary_folder.h"
 #include "platform/gfx/gfx_test_support.h"
 
 namespace zelk {
 namespace {
 
-std::string RunCommand(const std::string& command) {
-  std::string out;
-  if (std::FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-    pclose(pipe);
-  }
-  return out;
-}
+using test::CommandOutput;
+using test::PdfText;
 
 std::string PdfInfo(const std::string& path, const std::string& field) {
-  std::istringstream lines(RunCommand("pdfinfo '" + path + "' 2>/dev/null"));
+  std::istringstream lines(CommandOutput("pdfinfo '" + path + "' 2>/dev/null"));
   for (std::string line; std::getline(lines, line);)
     if (line.rfind(field + ":", 0) == 0) {
       std::string value = line.substr(field.size() + 1);
@@ -45,7 +39,7 @@ std::string PdfInfo(const std::string& path, const std::string& field) {
 }
 
 std::vector<std::string> PdfPages(const std::string& path) {
-  const std::string text = RunCommand("pdftotext -layout '" + path + "' - 2>/dev/null");
+  const std::string text = PdfText(path);
   std::vector<std::string> pages;
   std::string page;
   for (char c : text) {
@@ -59,7 +53,7 @@ std::vector<std::string> PdfPages(const std::string& path) {
   return pages;
 }
 
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool Contains(const std::string& text, const std::string& part) { return test::HasText(text, part); }
 
 class PrintingTest : public ::testing::Test {
  protected:
@@ -272,7 +266,7 @@ TEST_F(PrintingTest, AListingPageLooksRight) {
   layout.tabWidth = 4;
   ASSERT_EQ(PrintDocument(lines, layout, "golden"), "");
   const std::string png = folder.path() + "/page";
-  RunCommand("pdftoppm -r 36 -png -f 1 -l 1 -singlefile '" + PdfPath() + "' '" + png + "' 2>/dev/null");
+  CommandOutput("pdftoppm -r 36 -png -f 1 -l 1 -singlefile '" + PdfPath() + "' '" + png + "' 2>/dev/null");
   std::unique_ptr<gfx::Bitmap> bitmap;
   ASSERT_TRUE(gfx::testing::ReadPng(png + ".png", bitmap));
   EXPECT_TRUE(gfx::testing::MatchesGolden(*bitmap, "print_listing_page", 24));
@@ -285,6 +279,39 @@ TEST_F(PrintingTest, TheFlagKeepsTwoPrintsApart) {
   ReleasePrinter();
   EXPECT_FALSE(IsPrinterInUse());
   EXPECT_TRUE(CreatePrinterLock());
+}
+
+TEST_F(PrintingTest, AWindowPrintWhileThePrinterIsBusyTellsTheUser) {
+  FrontEnd frontEnd;
+  LoadDefaultSettings(frontEnd.settings);
+  std::vector<std::string> boxes;
+  frontEnd.messageBox = [&](const std::string& text, const std::string& caption, int flags) {
+    boxes.push_back(caption + ": " + text + " " + std::to_string(flags));
+    return 1;
+  };
+  const PrintDialogRunner old = SetPrintDialogRunner([](TPrintSpecification&, bool) { return true; });
+  ASSERT_TRUE(AcquirePrinter());
+  EXPECT_FALSE(PrintTextLines(frontEnd, {"a"}, "Busy", false));
+  EXPECT_EQ(boxes, std::vector<std::string>{"ZELK Warning: Cannot open printer - it is already in use 129"});
+  ReleasePrinter();
+  // Free: the text is printed with its title and numbered lines, and the
+  // flag is free again afterwards.
+  EXPECT_TRUE(PrintTextLines(frontEnd, {"R<-F X", "R<-X"}, "F", true));
+  EXPECT_FALSE(IsPrinterInUse());
+  const auto pages = PdfPages(PdfPath());
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_TRUE(Contains(pages[0], "F\n")) << pages[0];
+  EXPECT_TRUE(Contains(pages[0], "[0] R<-F X")) << pages[0];
+  EXPECT_TRUE(Contains(pages[0], "[1] R<-X")) << pages[0];
+  // A destination that cannot be written: the failure is shown, not success.
+  AppPrintSpec().settings.pdfPath = folder.path() + "/missing/out.pdf";
+  boxes.clear();
+  EXPECT_FALSE(PrintTextLines(frontEnd, {"a"}, "Lost", false));
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_TRUE(Contains(boxes[0], "ZELK Error: Cannot write " + folder.path() +
+                                     "/missing/out.pdf: No such file or directory"))
+      << boxes[0];
+  SetPrintDialogRunner(old);
 }
 
 TEST_F(PrintingTest, AFileThatCannotBeWrittenIsAFailureNotASuccess) {

@@ -10,24 +10,14 @@
 #include "app/apl_task_local.h"
 #include "app/front_end.h"
 #include "components/printer.h"
+#include "environment/pdf_reading.h"
 #include "environment/printing.h"
 #include "host/settings.h"
 
 namespace zelk::testing {
 namespace {
 
-std::string RunCommand(const std::string& command) {
-  std::string out;
-  if (std::FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-    pclose(pipe);
-  }
-  return out;
-}
-
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool Contains(const std::string& text, const std::string& part) { return test::HasText(text, part); }
 
 class SessionPrintingTest : public ::testing::Test {
  protected:
@@ -44,7 +34,7 @@ class SessionPrintingTest : public ::testing::Test {
     AppPrintSpec() = saved_;
     ReleasePrinter();
   }
-  std::string Printed() { return RunCommand("pdftotext -layout '" + AppPrintSpec().settings.pdfPath + "' - 2>/dev/null"); }
+  std::string Printed() { return test::PdfText(AppPrintSpec().settings.pdfPath); }
 
   AppHarness h;
 
@@ -79,6 +69,34 @@ TEST_F(SessionPrintingTest, HardCopyStartsPausesResumesAndEnds) {
   EXPECT_TRUE(Contains(paper, "AGAIN ON PAPER")) << paper;
   EXPECT_FALSE(Contains(paper, "NOT PRINTED")) << paper;
   EXPECT_TRUE(h.boxes.empty());
+}
+
+TEST_F(SessionPrintingTest, TypedLinesAndClearsGoToThePaperOnlyWhilePrinting) {
+  APLTask& task = *h.frontEnd.Tasks().front();
+  PrintTypedLine(h.frontEnd, task, "      'NEVER'");  // not printing yet
+  ASSERT_TRUE(h.TypeLine("⎕HC 1"));
+  PrintTypedLine(h.frontEnd, task, "      'TYPED'");
+  PrintSessionCleared(h.frontEnd, task);
+  PrintTypedLine(h.frontEnd, task, "      'NEXT PAGE'");
+  ASSERT_TRUE(h.TypeLine("⎕HC 0"));
+  const std::string paper = Printed();
+  EXPECT_FALSE(Contains(paper, "NEVER"));
+  const size_t typed = paper.find("'TYPED'");
+  const size_t feed = paper.find('\f');
+  const size_t next = paper.find("'NEXT PAGE'");
+  ASSERT_NE(typed, std::string::npos) << paper;
+  ASSERT_NE(next, std::string::npos) << paper;
+  EXPECT_LT(typed, feed);
+  EXPECT_LT(feed, next);
+}
+
+TEST_F(SessionPrintingTest, AJobThatCannotBeOpenedIsShownAndLeavesThePrinterFree) {
+  AppPrintSpec().settings.pdfPath = h.home.path() + "/missing/session.pdf";
+  ASSERT_TRUE(h.TypeLine("⎕HC 1"));
+  EXPECT_TRUE(Contains(h.SessionText(), "      ⎕HC 1\n7\n")) << h.SessionText();
+  EXPECT_FALSE(IsPrinterInUse());
+  ASSERT_EQ(h.boxes.size(), 1u);
+  EXPECT_TRUE(Contains(h.boxes[0], "Cannot write " + h.home.path() + "/missing/session.pdf")) << h.boxes[0];
 }
 
 TEST_F(SessionPrintingTest, TheHardCopyIsRefusedWhileAWindowPrints) {
