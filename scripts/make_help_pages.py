@@ -291,7 +291,7 @@ def write_tables(sysrows, cmdrows, kwrows, winrows, primrows):
 
 
 CSS = """body { font-family: sans-serif; max-width: 48em; margin: 1em auto; padding: 0 1em; line-height: 1.4; }
-pre, code, .glyph { font-family: "APL385 Unicode", "DejaVu Sans Mono", monospace; }
+pre, code, .glyph { font-family: "DejaVu Sans Mono", monospace; }
 pre.example { background: #f4f4f0; border-left: 3px solid #88a; padding: 0.5em 1em; }
 .glyph { font-size: 250%; margin: 0.2em 0; }
 .nav { font-size: 90%; }

@@ -130,6 +130,13 @@ class FrontEnd {
   TForm* findDialog = nullptr;
   // The help object (made by makers.helpObject; empty without it).
   std::shared_ptr<HelpViewer> helpViewer;
+  // The help as the windows below the environment reach it (empty until
+  // the help object is made): the page of a topic ("" the contents, "INDEX"
+  // the index, "SEARCH" the search dialog), and the topic of a word taken
+  // at the caret or from the selection (false when it has none).
+  std::function<void(const std::string& topic)> showHelpTopic;
+  std::function<bool(const std::string& word, std::string* description, std::string* topic)>
+      findHelpTopic;
   // Resource lines applied over the preference file at start-up, as -xrm
   // applies them (tests, and a standalone application's own settings).
   std::vector<std::string> settingLines;

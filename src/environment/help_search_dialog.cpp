@@ -110,6 +110,18 @@ void InstallHelp(FrontEnd& frontEnd) {
       return static_cast<TForm*>(new TAPLHelpSearchDialog(nullptr, *viewer, &frontEnd));
     });
     frontEnd.helpViewer = std::move(help);
+    frontEnd.showHelpTopic = [&frontEnd](const std::string& topic) {
+      if (HelpViewer* helpObject = TheHelpViewer(frontEnd)) helpObject->ShowTopic(topic);
+    };
+    frontEnd.findHelpTopic = [&frontEnd](const std::string& word, std::string* description,
+                                         std::string* topic) {
+      HelpViewer* helpObject = TheHelpViewer(frontEnd);
+      std::string_view d, t;
+      if (helpObject == nullptr || !helpObject->FindTopicOfWord(word, &d, &t)) return false;
+      *description = d;
+      *topic = t;
+      return true;
+    };
   };
 }
 

@@ -51,6 +51,14 @@ bool HelpViewer::FindTopic(std::string_view text, std::string_view* description,
   return true;
 }
 
+bool HelpViewer::FindTopicOfWord(std::string_view word, std::string_view* description,
+                                 std::string_view* topic) const {
+  if (FindTopic(word, description, topic)) return true;
+  size_t start = word.find_first_not_of(' ');
+  if (start == std::string_view::npos) return false;
+  return FindTopic("'" + std::string(word.substr(start)), description, topic);
+}
+
 bool HelpViewer::ShowTopic(std::string_view topic) {
   std::string page(topic);
   if (page.empty()) page = "ch";

@@ -41,6 +41,11 @@ class HelpViewer {
 
   // The topic of the token at the start of `text`; false when it has none.
   bool FindTopic(std::string_view text, std::string_view* description, std::string_view* topic) const;
+  // The topic of a word a text window takes at the caret or from the
+  // selection: the word as it stands, else the word as a windowing name
+  // (with "'" put before it), so that Form finds the Form class.
+  bool FindTopicOfWord(std::string_view word, std::string_view* description,
+                       std::string_view* topic) const;
   // Opens the page of a topic: "" the contents, "INDEX" the index, "SEARCH"
   // the search dialog.  Always true; a missing page opens nothing.
   bool ShowTopic(std::string_view topic);

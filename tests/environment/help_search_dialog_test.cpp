@@ -111,3 +111,31 @@ TEST_F(HelpSearchDialogTest, KeyboardSwitchFlipsTheAplKeyboard) {
 
 }  // namespace
 }  // namespace zelk
+
+namespace zelk {
+namespace {
+
+// The environment's installation: the start-up's help maker makes the help
+// object, and the windows below the environment reach it through the front
+// end's two help hooks.
+TEST(HelpInstallation, TheFrontEndReachesTheHelpObject) {
+  testing::StartHeadlessWindows();
+  FrontEnd frontEnd;
+  InstallHelp(frontEnd);
+  std::string description, topic;
+  ASSERT_TRUE(frontEnd.makers.helpObject);
+  frontEnd.makers.helpObject();
+  ASSERT_NE(TheHelpViewer(frontEnd), nullptr);
+  ASSERT_TRUE(frontEnd.findHelpTopic("Form", &description, &topic));
+  EXPECT_EQ(description, "Form object");
+  EXPECT_FALSE(frontEnd.findHelpTopic("NOSUCH", &description, &topic));
+  frontEnd.showHelpTopic("SEARCH");
+  TForm* dialog = TheHelpViewer(frontEnd)->SearchDialog();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_TRUE(dialog->IsVisible());
+  frontEnd.helpViewer.reset();
+  EXPECT_FALSE(frontEnd.findHelpTopic("Form", &description, &topic));
+}
+
+}  // namespace
+}  // namespace zelk

@@ -129,6 +129,24 @@ void WritePage(const std::string& path, const std::string& title, const std::str
                       << "</body></html>";
 }
 
+TEST(HelpViewer, WordsOfTextWindowsAreTriedAsWindowingNamesToo) {
+  Recorded r;
+  HelpViewer help("/nonexistent", RecordingHooks(r));
+  struct Case {
+    const char* word;
+    const char* description;
+  } cases[] = {
+      {"Form", "Form object"},     {"caption", "caption property"}, {"⎕IO", "Index Origin"},
+      {"⍴", "Shape of"},           {")SAVE", "Save workspace"},     {"NOSUCHNAME", "none"},
+      {"  onClick", "onClick callback"}, {"", "none"},
+  };
+  for (const Case& c : cases) {
+    std::string_view description, topic;
+    std::string found = help.FindTopicOfWord(c.word, &description, &topic) ? std::string(description) : "none";
+    EXPECT_EQ(found, c.description) << c.word;
+  }
+}
+
 TEST(HelpViewer, TopicsOpenTheirPagesInTheBrowser) {
   test::TemporaryFolder folder;
   WritePage(folder / "ch.htm", "Contents", "");
