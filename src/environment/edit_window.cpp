@@ -61,28 +61,6 @@ std::string HostOfInternal(const std::string& internal) {
 
 }  // namespace
 
-// --- the text pane ---------------------------------------------------------------------
-
-void TAPLEditorPane::AllowEdit(int32_t start, int32_t count, bool& allow) {
-  MRichEdit::AllowEdit(start, count, allow);
-  if (allow && editor_) editor_->RecordChangeStart(start, start + count, allow);
-}
-
-void TAPLEditorPane::TextEdited() {
-  MRichEdit::TextEdited();
-  if (editor_) editor_->RecordChangeEnd();
-}
-
-void TAPLEditorPane::ReplaceSelection(std::string_view text) {
-  InsertText(reinterpret_cast<const uint8_t*>(text.data()), int32_t(text.size()), -1);
-}
-
-void RegisterEditorClasses() {
-  if (URegistrar::IsRegistered(TAPLEditorPane::kClassId)) return;
-  URegistrar::RegisterClass(TAPLEditorPane::kClassId,
-                            [](LStream& stream) -> LPane* { return new TAPLEditorPane(stream); });
-}
-
 // --- the margin's view of the text ---------------------------------------------------
 
 LView* TAPLEditWin::MarginText::TextPane() const { return &pane_; }
@@ -128,20 +106,10 @@ void TAPLEditWin::MarginText::ShowOffset(int32_t offset) { pane_.ScrollToOffset(
 // --- the window ------------------------------------------------------------------------
 
 TAPLEditWin::TAPLEditWin(TComponent* owner, int16_t viewId)
-    : TAPLShellWindow(owner, viewId, window_kind::kFunctionEditor) {
-  closeHandlers_.window = this;
-  OnCloseQuery.Set(&closeHandlers_, &CloseHandlers::Query);
-  OnClose.Set(&closeHandlers_, &CloseHandlers::Closing);
-  textPane_ = dynamic_cast<TAPLEditorPane*>(FindPaneByID(kTextPane));
-  if (!textPane_) throw LException(kMissingPane);
-  textPane_->SetEditor(this);
-  textPane_->SetScrollBars(2);
-  textPane_->SetUndoEnabled(false);
-  textPane_->GetFont()->SetName("ZELK");
-  if (FrontEnd* frontEnd = FrontEnd::Current()) {
-    const int32_t size = frontEnd->settings.block.text_font_size;
-    if (size > 0) textPane_->SetFontSize(size);
-  }
+    : TAPLShellText(owner, viewId, window_kind::kFunctionEditor) {
+  closeQueryHandler_.window = this;
+  OnCloseQuery.Set(&closeQueryHandler_, &CloseQueryHandler::Query);
+  textPane_ = TextPane();
   headerLabel_ = dynamic_cast<TLabel*>(FindPaneByID(kHeaderLabelPane));
   margin_ = dynamic_cast<CScrollerWithLinenums*>(FindPaneByID(kMarginPane));
   if (!headerLabel_ || !margin_ || !FindPaneByID(kInfoPane)) throw LException(kMissingPane);
@@ -165,11 +133,11 @@ TAPLEditWin::TAPLEditWin(TComponent* owner, int16_t viewId)
     Width.Set(s.edit_win_default_w);
     Height.Set(s.edit_win_default_h);
   }
+  undoEnabled = true;
 }
 
 TAPLEditWin::~TAPLEditWin() {
   if (TAPLFindDialog* dialog = FindDialogOf(FrontEnd::Current())) dialog->ForgetTarget(this);
-  if (textPane_) textPane_->SetEditor(nullptr);
   if (margin_) {
     margin_->SetText(nullptr);
     margin_->SetEditWindow(nullptr);
@@ -225,7 +193,7 @@ int TAPLEditWin::Open(const std::string& name, int variableHint, APLShell* ownin
   const bool isVariable = internalText.empty() ? variableHint == 1 : definition == 1;
 
   loading_ = true;
-  TAPLEditorPane* text = textPane_;
+  TAPLTextPane* text = textPane_;
   const bool wasDrawing = text->SetDrawing(false);
   int result = document_->Load(HostOfInternal(internalText), isVariable, objectName_);
   if (result != 0) {
@@ -261,7 +229,9 @@ int TAPLEditWin::Open(const std::string& name, int variableHint, APLShell* ownin
   UpdateHeaderLabel();
   text->SetDrawing(wasDrawing);
   loading_ = false;
+  ClearUndo();
   if (owningShell) owningShell->AddWindow(this);
+  if (retitle) RestoreWindowPosition(PositionKey());
   text->SetModifiedFlag(false);
   margin_->DrawMargin(true);
   text->Refresh();
@@ -279,17 +249,38 @@ void TAPLEditWin::UpdateHeaderLabel() {
 }
 
 void TAPLEditWin::RecordChangeStart(int32_t start, int32_t end, bool& allow) {
-  if (!allow || loading_ || pane_->OwnChange()) return;
+  // The text being loaded is no change the user can undo.
+  if (loading_) return;
+  TAPLShellText::RecordChangeStart(start, end, allow);
+  if (!allow || pane_->OwnChange()) return;
   document_->BeforeChange(start, end);
 }
 
 void TAPLEditWin::RecordChangeEnd() {
-  if (loading_ || pane_->OwnChange()) return;
+  if (loading_) return;
+  TAPLShellText::RecordChangeEnd();
+  if (pane_->OwnChange()) return;
   OnTextChanged();
 }
 
+bool TAPLEditWin::TypeFunctionKeyText(std::string_view hostText) {
+  if (textPane_->GetReadOnly()) return false;
+  textPane_->ReplaceSelection(hostText);
+  return true;
+}
+
+std::string TAPLEditWin::PositionKey() const {
+  const std::string name = FunctionName();
+  return !IsVariable() && !name.empty() ? name : objectName_;
+}
+
+void TAPLEditWin::FormClose(TObject* sender, int32_t& action) {
+  if (retitle) SaveWindowPosition(PositionKey());
+  TAPLShellText::FormClose(sender, action);
+}
+
 void TAPLEditWin::OnTextChanged() {
-  TAPLEditorPane* text = textPane_;
+  TAPLTextPane* text = textPane_;
   bool userEdit = text->IsModified();
   if (userEdit) {
     SetModified(true);
@@ -318,7 +309,7 @@ void TAPLEditWin::OnTextChanged() {
 }
 
 void TAPLEditWin::ShowErrorLine(int32_t line) {
-  TAPLEditorPane* text = textPane_;
+  TAPLTextPane* text = textPane_;
   if (line < 0 || line >= pane_->PaneLineCount()) return;
   const int32_t offset = pane_->PaneLineStart(line);
   text->ScrollToOffset(offset);
@@ -405,7 +396,7 @@ void TAPLEditWin::ToggleStop(int32_t line) {
 
 void TAPLEditWin::CleanUpIndentation() {
   if (IsVariable()) return;
-  TAPLEditorPane* text = textPane_;
+  TAPLTextPane* text = textPane_;
   const bool wasModified = IsModified();
   const bool wasDrawing = text->SetDrawing(false);
   IndentationPlan plan = document_->CleanUpIndentation();
@@ -423,7 +414,7 @@ void TAPLEditWin::CleanUpIndentation() {
 void TAPLEditWin::LocaliseName(const std::string& name) {
   if (WindowKind() != window_kind::kFunctionEditor && WindowKind() != window_kind::kDebugger) return;
   if (document_->NameRole(name, token_kind::kUndefined) != token_kind::kUndefined) return;
-  TAPLEditorPane* text = textPane_;
+  TAPLTextPane* text = textPane_;
   int32_t start = 0, end = 0;
   text->GetSelection(start, end);
   std::string header = pane_->PaneLine(0);
@@ -465,17 +456,12 @@ bool TAPLEditWin::CloseQuery() {
 }
 
 void TAPLEditWin::Activate() {
-  TAPLShellWindow::Activate();
+  TAPLShellText::Activate();
   if (TAPLFindDialog* dialog = FindDialogOf(FrontEnd::Current())) dialog->SetTarget(this, textPane_);
 }
 
-void TAPLEditWin::SetTitle(const std::string& title) {
-  constexpr size_t kLongestTitle = 50;
-  SetDescriptor(title.substr(0, std::min(title.size(), kLongestTitle)));
-}
-
 void TAPLEditWin::HandleSessionMessage(int message, intptr_t argument1, intptr_t argument2) {
-  TAPLEditorPane* text = textPane_;
+  TAPLTextPane* text = textPane_;
   switch (message) {
     case session_message::kSyntaxColours: {
       const bool wasModified = IsModified();
@@ -493,9 +479,7 @@ void TAPLEditWin::HandleSessionMessage(int message, intptr_t argument1, intptr_t
     }
     case session_message::kTextFont: {
       const bool wasModified = IsModified();
-      if (FrontEnd* frontEnd = FrontEnd::Current()) {
-        if (frontEnd->settings.block.text_font_size > 0) text->SetFontSize(frontEnd->settings.block.text_font_size);
-      }
+      TAPLShellText::HandleSessionMessage(message, argument1, argument2);
       SetModified(wasModified);
       text->SetModifiedFlag(false);
       return;
@@ -512,7 +496,7 @@ void TAPLEditWin::HandleSessionMessage(int message, intptr_t argument1, intptr_t
       return;
     }
     default:
-      TAPLShellWindow::HandleSessionMessage(message, argument1, argument2);
+      TAPLShellText::HandleSessionMessage(message, argument1, argument2);
   }
 }
 
@@ -526,6 +510,9 @@ bool TAPLEditWin::ObeyCommand(CommandT command, void* parameter) {
       return true;
     case editor_command::kClose:
       Close();
+      return true;
+    case editor_command::kUndo:
+      UndoLastChange();
       return true;
     case editor_command::kFindAndReplace:
     case editor_command::kFindNext:
@@ -548,7 +535,7 @@ bool TAPLEditWin::ObeyCommand(CommandT command, void* parameter) {
       return true;
     }
     default:
-      return TAPLShellWindow::ObeyCommand(command, parameter);
+      return TAPLShellText::ObeyCommand(command, parameter);
   }
 }
 
@@ -560,6 +547,9 @@ void TAPLEditWin::FindCommandStatus(CommandT command, CommandStatus& status) {
     case editor_command::kCleanUpIndentation:
       status.enabled = !IsVariable();
       return;
+    case editor_command::kUndo:
+      status.enabled = CanUndo();
+      return;
     case editor_command::kClose:
     case editor_command::kFindAndReplace:
     case editor_command::kFindNext:
@@ -568,7 +558,7 @@ void TAPLEditWin::FindCommandStatus(CommandT command, CommandStatus& status) {
       status.enabled = true;
       return;
     default:
-      TAPLShellWindow::FindCommandStatus(command, status);
+      TAPLShellText::FindCommandStatus(command, status);
   }
 }
 
@@ -603,7 +593,7 @@ int OpenEditorForRequest(APLTask& task, const std::string& name, int mode) {
 }
 
 void InstallEditorWindows(FrontEnd& frontEnd) {
-  RegisterEditorClasses();
+  RegisterEnvironmentClasses();
   frontEnd.editRequest = OpenEditorForRequest;
 }
 

@@ -14,8 +14,7 @@
 #include "environment/editor_document.h"
 #include "environment/editor_task_link.h"
 #include "environment/rich_edit_pane.h"
-#include "app/shell_window.h"
-#include "components/apl_rich_edit.h"
+#include "environment/shell_text.h"
 
 namespace zelk {
 
@@ -30,6 +29,7 @@ inline constexpr CommandT kSaveFix = 14300;
 inline constexpr CommandT kInsertTextFile = 14301;
 inline constexpr CommandT kSaveAsTextFile = 14302;
 inline constexpr CommandT kClose = 14304;
+inline constexpr CommandT kUndo = 13301;
 inline constexpr CommandT kCleanUpIndentation = 13305;
 inline constexpr CommandT kFindAndReplace = 13306;
 inline constexpr CommandT kFindNext = 13308;
@@ -37,29 +37,7 @@ inline constexpr CommandT kFindSelection = 13309;
 inline constexpr CommandT kReplaceAndFindNext = 13310;
 }  // namespace editor_command
 
-class TAPLEditWin;
-
-// The editor's text pane: the APL text control that tells its window of
-// every change before and after it is made.  Class id 'ZEDP'.
-class TAPLEditorPane : public MRichEdit {
- public:
-  static constexpr uint32_t kClassId = 0x5A454450;  // 'ZEDP'
-  explicit TAPLEditorPane(LStream& stream) : MRichEdit(stream) {}
-  explicit TAPLEditorPane(TComponent* parent) : MRichEdit(parent) {}
-  void SetEditor(TAPLEditWin* editor) { editor_ = editor; }
-  void AllowEdit(int32_t start, int32_t count, bool& allow) override;
-  void TextEdited() override;
-  // Replaces the selection by the text in the typing style.
-  void ReplaceSelection(std::string_view text);
-
- private:
-  TAPLEditWin* editor_ = nullptr;
-};
-
-// Registers the editor's pane class with the class registry (once).
-void RegisterEditorClasses();
-
-class TAPLEditWin : public TAPLShellWindow, public CNumberedEditor {
+class TAPLEditWin : public TAPLShellText, public CNumberedEditor {
  public:
   static constexpr int16_t kViewId = 1008;
   static constexpr PaneIDT kInfoPane = 5011;
@@ -91,10 +69,6 @@ class TAPLEditWin : public TAPLShellWindow, public CNumberedEditor {
   void ToggleStop(int32_t line) override;
 
   // --- the window's state ---
-  TAPLEditorPane* TextPane() const { return textPane_; }
-  bool IsModified() const { return modified_; }
-  void SetModified(bool modified) { modified_ = modified; }
-  void SetTitle(const std::string& title);
 
   // --- what the window is asked ---
   std::string ShownName() const override { return objectName_; }
@@ -114,20 +88,23 @@ class TAPLEditWin : public TAPLShellWindow, public CNumberedEditor {
   // The editor becomes the find dialog's target.
   void Activate() override;
   void FindCommandStatus(CommandT command, CommandStatus& status) override;
-  // The pane's change handlers.
-  void RecordChangeStart(int32_t start, int32_t end, bool& allow);
-  void RecordChangeEnd();
+  // The pane's change handlers: the undo history, then the document.
+  void RecordChangeStart(int32_t start, int32_t end, bool& allow) override;
+  void RecordChangeEnd() override;
+  // A function key's text goes in at the caret whole, as one change.
+  bool TypeFunctionKeyText(std::string_view hostText) override;
+  // Saves the window's position under its name, then closes as a text window.
+  void FormClose(TObject* sender, int32_t& action) override;
 
   // Whether the window may close now (asks about unsaved changes).
   bool CloseQuery();
   void UpdateHeaderLabel();
 
  private:
-  struct CloseHandlers : TObject {
+  struct CloseQueryHandler : TObject {
     TAPLEditWin* window = nullptr;
     void Query(TObject*, bool& allow) { allow = window->CloseQuery(); }
-    void Closing(TObject*, int32_t& action) { action = close_action::kFree; }
-  } closeHandlers_;
+  } closeQueryHandler_;
 
   void OnTextChanged();
   int Message(const std::string& text, bool warning, int flags);
@@ -137,6 +114,9 @@ class TAPLEditWin : public TAPLShellWindow, public CNumberedEditor {
   void ShowErrorLine(int32_t line);
   // The name the messages and the window position use.
   std::string DisplayName() const;
+  // The key of the window's saved position: the function's name, or the
+  // variable's.
+  std::string PositionKey() const;
 
   // The margin's view of the text pane.
   class MarginText : public CNumberedText {
@@ -165,9 +145,8 @@ class TAPLEditWin : public TAPLShellWindow, public CNumberedEditor {
   std::unique_ptr<EditorDocument> document_;
   std::unique_ptr<EditorTaskLink> link_;
   std::unique_ptr<NameClassLookup> lookup_;
-  TAPLEditorPane* textPane_ = nullptr;
+  TAPLTextPane* textPane_ = nullptr;
   TLabel* headerLabel_ = nullptr;
-  bool modified_ = false;
   CScrollerWithLinenums* margin_ = nullptr;
   std::string objectName_;
   bool highlightShown_ = false;

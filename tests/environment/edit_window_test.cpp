@@ -80,7 +80,7 @@ TEST_F(EditWindowTest, EditIndentFixAndColour) {
   EXPECT_EQ(Utf8(editor->HeaderLabel()->GetCaption().ToStdString()), "Fn: R←F X");
   EXPECT_EQ(TextOf(editor), "R←F X\rR←X");
 
-  TAPLEditorPane* pane = editor->TextPane();
+  TAPLTextPane* pane = editor->TextPane();
   pane->SetSelection(pane->GetTextLength(), pane->GetTextLength());
   LCommander::SwitchTarget(pane);
   Return(editor);
@@ -146,7 +146,7 @@ TEST_F(EditWindowTest, FailedFixShowsTheLineAndClosingAsks) {
   TAPLEditWin* editor = Editor("H");
   ASSERT_NE(editor, nullptr);
   EXPECT_EQ(TextOf(editor), "H\r");
-  TAPLEditorPane* pane = editor->TextPane();
+  TAPLTextPane* pane = editor->TextPane();
   // A header the interpreter refuses: four names.
   pane->SetSelection(1, 1);
   LCommander::SwitchTarget(pane);

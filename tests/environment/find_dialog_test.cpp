@@ -17,7 +17,7 @@ class FindDialogTest : public ::testing::Test {
  protected:
   void SetUp() override {
     testing::StartHeadlessWindows();
-    RegisterEditorClasses();
+    RegisterEnvironmentClasses();
     editor = std::make_unique<TAPLEditWin>(nullptr);
     dialog = std::make_unique<TAPLFindDialog>(nullptr);
     dialog->SetTarget(editor.get(), editor->TextPane());
