@@ -10,11 +10,14 @@
 #include "app/apl_shell.h"
 #include "app/apl_task.h"
 #include "app/app_test_support.h"
+#include "app/apl_keyboard.h"
 #include "components/label.h"
+#include "components/mem_ini_file.h"
 #include "components/window_test_support.h"
 #include "editor_text_support.h"
 #include "environment/find_dialog.h"
 #include "platform/os/event_loop.h"
+#include "components/text_clipboard.h"
 #include "platform/os/key_codes.h"
 
 namespace zelk {
@@ -56,6 +59,28 @@ class EditWindowTest : public ::testing::Test {
     event.char_code = os::ControlCharacterOfKey(os::keycode::kReturn);
     os::PostEvent(event);
     Settle();
+  }
+  void Key(TAPLEditWin* editor, uint8_t keyCode, uint16_t modifiers) {
+    os::Event event;
+    event.kind = os::EventKind::KeyDown;
+    event.window = editor->GetSystemWindow();
+    event.key_code = keyCode;
+    event.modifiers = modifiers;
+    os::PostEvent(event);
+    Settle();
+  }
+  // Opens a defined function in an editor with the caret at its end.
+  TAPLEditWin* OpenAtEnd(const std::string& definition, const std::string& name) {
+    if (!harness.TypeLine(definition) || !harness.TypeLine(")EDIT " + name)) return nullptr;
+    TAPLEditWin* editor = Editor(name);
+    if (!editor) return nullptr;
+    TAPLTextPane* pane = editor->TextPane();
+    pane->SetSelection(pane->GetTextLength(), pane->GetTextLength());
+    LCommander::SwitchTarget(pane);
+    return editor;
+  }
+  std::string HeaderCaption(TAPLEditWin* editor) {
+    return Utf8(editor->HeaderLabel()->GetCaption().ToStdString());
   }
   // The session window comes to the front to take typed lines again.
   bool SessionLine(const std::string& utf8) {
@@ -171,6 +196,97 @@ TEST_F(EditWindowTest, FailedFixShowsTheLineAndClosingAsks) {
   EXPECT_NE(harness.boxes.back().find(" not saved"), std::string::npos) << harness.boxes.back();
   harness.boxAnswer = msgbox::kAnswerNo;
   EXPECT_TRUE(editor->CloseQuery());
+}
+
+// The editor keeps the text window's undo history: the loaded text is no
+// change, a run of typed characters goes back in one step, and the header
+// analysis and the modified flag follow what the undo puts back.
+TEST_F(EditWindowTest, UndoTakesBackEditsAndTheHeaderFollows) {
+  TAPLEditWin* editor = OpenAtEnd("⎕FX 'R←F X' 'R←X'", "F");
+  ASSERT_NE(editor, nullptr);
+  CommandStatus status;
+  editor->FindCommandStatus(editor_command::kUndo, status);
+  EXPECT_FALSE(status.enabled);
+  EXPECT_FALSE(editor->CanUndo());
+
+  Type(editor, "+10");
+  EXPECT_EQ(TextOf(editor), "R←F X\rR←X+10");
+  // The header's argument renamed: the label shows the new header.
+  TAPLTextPane* pane = editor->TextPane();
+  const int32_t x = int32_t(pane->CopyText().find('X'));
+  pane->SetSelection(x, x + 1);
+  Type(editor, "Y");
+  EXPECT_EQ(HeaderCaption(editor), "Fn: R←F Y");
+  EXPECT_EQ(TextOf(editor), "R←F Y\rR←X+10");
+
+  status = {};
+  editor->FindCommandStatus(editor_command::kUndo, status);
+  EXPECT_TRUE(status.enabled);
+  EXPECT_TRUE(editor->ObeyCommand(editor_command::kUndo, nullptr));
+  EXPECT_EQ(TextOf(editor), "R←F X\rR←X+10");
+  EXPECT_EQ(HeaderCaption(editor), "Fn: R←F X");
+  EXPECT_EQ(pane->GetColorAt(int32_t(pane->CopyText().find("X+"))),
+            harness.frontEnd.settings.block.syntax_argument_color);
+  editor->ObeyCommand(editor_command::kUndo, nullptr);
+  EXPECT_EQ(TextOf(editor), "R←F X\rR←X");
+  EXPECT_FALSE(editor->CanUndo());
+  // Undoing is itself an edit: the window stays marked as changed.
+  EXPECT_TRUE(editor->IsModified());
+}
+
+// A function key's text goes in at the caret whole, line ends included,
+// and one undo takes it back.
+TEST_F(EditWindowTest, FunctionKeyTextIsInsertedWhole) {
+  TAPLEditWin* editor = OpenAtEnd("⎕FX 'R←G X' 'R←X'", "G");
+  ASSERT_NE(editor, nullptr);
+  EXPECT_TRUE(editor->TypeFunctionKeyText("\r" + Host(":If X>0") + "\r" + Host("R←-X")));
+  EXPECT_EQ(TextOf(editor), "R←G X\rR←X\r:If X>0\rR←-X");
+  EXPECT_TRUE(editor->IsModified());
+  editor->UndoLastChange();
+  EXPECT_EQ(TextOf(editor), "R←G X\rR←X");
+}
+
+// The editor shows the keyboard mode and types APL characters from the
+// keymap on the APL keyboard.
+TEST_F(EditWindowTest, TheAplKeyboardTypesIntoTheEditor) {
+  harness.frontEnd.settings.block.apl_keyboard = true;
+  harness.frontEnd.settings.block.unified_keyboard = false;
+  TAPLEditWin* editor = OpenAtEnd("⎕FX 'R←H X' 'R←'", "H");
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->KeyboardLabel()->GetCaption().ToStdString(), "KB: Std APL");
+  const uint8_t iota = HostCharacterOfUnicode(0x2373);
+  int iotaKey = -1;
+  for (int k = 0; k < keymap::kRecords && iotaKey < 0; ++k)
+    if (TranslateKey(harness.frontEnd, 0, uint8_t(k), os::modifier::kOption) == iota) iotaKey = k;
+  ASSERT_GE(iotaKey, 0);
+  Key(editor, uint8_t(iotaKey), os::modifier::kOption);
+  Type(editor, "X");
+  EXPECT_EQ(TextOf(editor), "R←H X\rR←⍳X");
+}
+
+// An editor's place is kept per workspace and name: closing saves it, and
+// the next editor of that function opens there.
+TEST_F(EditWindowTest, TheWindowOpensWhereItWasClosed) {
+  ASSERT_NE(harness.frontEnd.desktopIni, nullptr);
+  harness.frontEnd.settings.block.save_window_positions = true;
+  TAPLEditWin* editor = OpenAtEnd("⎕FX 'R←P X' 'R←X'", "P");
+  ASSERT_NE(editor, nullptr);
+  editor->SetLeft(140);
+  editor->SetTop(90);
+  editor->SetWidth(520);
+  editor->SetHeight(360);
+  editor->Close();
+  Settle();
+  EXPECT_EQ(Editor("P"), nullptr);
+  const std::string section = harness.frontEnd.FirstShell()->task->GetWorkspaceName() + ":P";
+  EXPECT_EQ(harness.frontEnd.desktopIni->ReadInteger(section, "left", -1), 140);
+  ASSERT_TRUE(SessionLine(")EDIT P"));
+  editor = Editor("P");
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->GetLeft(), 140);
+  EXPECT_EQ(editor->GetTop(), 90);
+  EXPECT_EQ(editor->GetWidth(), 520);
+  EXPECT_EQ(editor->GetHeight(), 360);
 }
 
 }  // namespace
