@@ -11,6 +11,7 @@
 #include "components/label.h"
 #include "components/string_colour_helpers.h"
 #include "environment/find_dialog.h"
+#include "environment/watch_window.h"
 #include "host/char_translation.h"
 #include "host/settings.h"
 #include "platform/framework/exception.h"
@@ -514,6 +515,12 @@ bool TAPLEditWin::ObeyCommand(CommandT command, void* parameter) {
     case editor_command::kUndo:
       UndoLastChange();
       return true;
+    case editor_command::kInsertTextFile:
+      InsertTextFileIntoPane(*textPane_);
+      return true;
+    case editor_command::kSaveAsTextFile:
+      SaveTextPaneAsTextFile(*textPane_);
+      return true;
     case editor_command::kFindAndReplace:
     case editor_command::kFindNext:
     case editor_command::kFindSelection:
@@ -549,6 +556,12 @@ void TAPLEditWin::FindCommandStatus(CommandT command, CommandStatus& status) {
       return;
     case editor_command::kUndo:
       status.enabled = CanUndo();
+      return;
+    case editor_command::kInsertTextFile:
+      status.enabled = !textPane_->GetReadOnly();
+      return;
+    case editor_command::kSaveAsTextFile:
+      status.enabled = true;
       return;
     case editor_command::kClose:
     case editor_command::kFindAndReplace:

@@ -35,6 +35,19 @@ Pane* FindPane(TForm& form, PaneIDT id) {
 
 }  // namespace
 
+namespace {
+
+// The chosen file's POSIX path; false (and the user told) when the name
+// has no such form.
+bool PosixPathOfChosenFile(const AnsiString& chosen, std::string& path) {
+  if (HostPathConvert(chosen.ToStdString(), PathForm::kPosix, path)) return true;
+  if (FrontEnd* frontEnd = FrontEnd::Current())
+    frontEnd->MessageBox("The file name cannot be used: " + chosen.ToStdString(), kErrorCaption, msgbox::kError);
+  return false;
+}
+
+}  // namespace
+
 void SaveTextPaneAsTextFile(MRichEdit& pane) {
   TSaveDialog dialog;
   dialog.Filter = "";
@@ -42,14 +55,20 @@ void SaveTextPaneAsTextFile(MRichEdit& pane) {
   dialog.DefaultExt = "";
   if (!dialog.Execute()) return;
   std::string path;
-  if (!HostPathConvert(dialog.FileName.ToStdString(), PathForm::kPosix, path)) {
-    FrontEnd* frontEnd = FrontEnd::Current();
-    if (frontEnd) frontEnd->MessageBox("The file name cannot be used: " + dialog.FileName.ToStdString(),
-                                       kErrorCaption, msgbox::kError);
-    return;
-  }
+  if (!PosixPathOfChosenFile(dialog.FileName, path)) return;
   // Plain text: the styles are not kept.
   pane.SaveStyledText(path, 0);
+}
+
+void InsertTextFileIntoPane(MRichEdit& pane) {
+  if (pane.GetReadOnly()) return;
+  TOpenDialog dialog;
+  dialog.Filter = "Text Files|TEXT;*.txt|All Documents|****";
+  dialog.DefaultExt = "txt";
+  if (!dialog.Execute()) return;
+  std::string path;
+  if (!PosixPathOfChosenFile(dialog.FileName, path)) return;
+  pane.LoadStyledText(path);
 }
 
 TAPLWatchWindow::TAPLWatchWindow(TComponent* owner) : TAPLShellText(owner, kView, window_kind::kWatch) {

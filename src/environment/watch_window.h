@@ -92,5 +92,9 @@ class TAPLWatchWindow : public TAPLShellText {
 // Saves a text pane's text as a plain text file chosen with the save
 // dialog ("Untitled.txt" offered); nothing when the user cancels.
 void SaveTextPaneAsTextFile(MRichEdit& pane);
+// Inserts a text file chosen with the open dialog (text files shown
+// first) at the pane's caret, in place of its selection; nothing when the
+// pane is read-only or the user cancels.
+void InsertTextFileIntoPane(MRichEdit& pane);
 
 }  // namespace zelk

@@ -7,10 +7,15 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
+
 #include "app/apl_shell.h"
 #include "app/apl_task.h"
 #include "app/app_test_support.h"
 #include "app/apl_keyboard.h"
+#include "components/file_dialog_form.h"
+#include "components/file_dialogs.h"
 #include "components/label.h"
 #include "components/mem_ini_file.h"
 #include "components/window_test_support.h"
@@ -19,6 +24,7 @@
 #include "platform/os/event_loop.h"
 #include "components/text_clipboard.h"
 #include "platform/os/key_codes.h"
+#include "support/temporary_folder.h"
 
 namespace zelk {
 namespace {
@@ -81,6 +87,25 @@ class EditWindowTest : public ::testing::Test {
   }
   std::string HeaderCaption(TAPLEditWin* editor) {
     return Utf8(editor->HeaderLabel()->GetCaption().ToStdString());
+  }
+  // Obeys an editor command that runs a file dialog, and acts in the
+  // dialog once it shows.
+  void WithFileDialog(TAPLEditWin* editor, CommandT command, const std::function<void(TFileDialogForm&)>& act) {
+    bool acted = false;
+    const uint64_t timer = os::AddTimer(100, 0, [&] {
+      if (TFileDialogForm* form = RunningFileDialog()) {
+        act(*form);
+        acted = true;
+      }
+    });
+    const uint64_t guard = os::AddTimer(60000, 0, [] {
+      if (TFileDialogForm* form = RunningFileDialog()) form->ModalResult = -99;
+    });
+    editor->ObeyCommand(command, nullptr);
+    os::CancelTimer(timer);
+    os::CancelTimer(guard);
+    EXPECT_TRUE(acted);
+    Settle();
   }
   // The session window comes to the front to take typed lines again.
   bool SessionLine(const std::string& utf8) {
@@ -287,6 +312,41 @@ TEST_F(EditWindowTest, TheWindowOpensWhereItWasClosed) {
   EXPECT_EQ(editor->GetTop(), 90);
   EXPECT_EQ(editor->GetWidth(), 520);
   EXPECT_EQ(editor->GetHeight(), 360);
+}
+
+// Insert Text File puts a file's lines in at the caret as an edit the
+// editor analyses and can undo; Save as Text File writes the text as it
+// stands; a cancelled dialog changes nothing.
+TEST_F(EditWindowTest, TextFilesAreInsertedAndSavedThroughTheFileDialogs) {
+  const std::string folder = harness.home.path() + "/texts";
+  std::filesystem::create_directories(folder);
+  test::WriteWholeFile(folder + "/body.txt", "\r:If X>0\r-X");
+  TAPLEditWin* editor = OpenAtEnd("⎕FX 'R←Q X' 'R←X'", "Q");
+  ASSERT_NE(editor, nullptr);
+  CommandStatus status;
+  editor->FindCommandStatus(editor_command::kInsertTextFile, status);
+  EXPECT_TRUE(status.enabled);
+
+  WithFileDialog(editor, editor_command::kInsertTextFile, [&](TFileDialogForm& form) {
+    form.GoTo(folder);
+    form.SetName("body.txt");
+    form.Confirm();
+  });
+  EXPECT_EQ(editor->TextPane()->CopyText(), "R" + Host("←") + "Q X\rR" + Host("←") + "X\r:If X>0\r-X");
+  EXPECT_TRUE(editor->IsModified());
+  EXPECT_TRUE(editor->CanUndo());
+
+  WithFileDialog(editor, editor_command::kSaveAsTextFile, [&](TFileDialogForm& form) {
+    form.GoTo(folder);
+    form.SetName("saved.txt");
+    form.Confirm();
+  });
+  EXPECT_EQ(test::ReadWholeFile(folder + "/saved.txt"), editor->TextPane()->CopyText());
+  EXPECT_TRUE(harness.boxes.empty()) << harness.boxes.front();
+
+  const std::string before = editor->TextPane()->CopyText();
+  WithFileDialog(editor, editor_command::kInsertTextFile, [](TFileDialogForm& form) { form.Cancel(); });
+  EXPECT_EQ(editor->TextPane()->CopyText(), before);
 }
 
 }  // namespace
