@@ -14,6 +14,7 @@
 #include "components/list_box.h"
 #include "environment/breakpoints_dialog.h"
 #include "components/tree_view.h"
+#include "environment/tree_outline.h"
 #include "environment/display_window.h"
 #include "environment/explorer_window.h"
 #include "components/label.h"
@@ -25,15 +26,7 @@
 namespace zelk::testing {
 namespace {
 
-std::string Outline(const TTreeNode* first) {
-  std::string out;
-  for (const TTreeNode* n = first; n; n = n->GetNextSibling()) {
-    if (!out.empty()) out += " ";
-    out += n->Text.ToStdString();
-    if (n->HasChildren()) out += "[" + Outline(n->GetFirstChild()) + "]";
-  }
-  return out;
-}
+std::string Outline(const TTreeNode* first) { return testing::TreeOutline(first); }
 
 constexpr uint8_t kInternalLeftArrow = 91;
 
