@@ -17,6 +17,8 @@
 #include "environment/tree_outline.h"
 #include "environment/display_window.h"
 #include "environment/explorer_window.h"
+#include "environment/inspection_commands.h"
+#include "environment/watch_window.h"
 #include "components/label.h"
 #include "components/window_test_support.h"
 #include "environment/explorer_tree.h"
@@ -145,6 +147,28 @@ TEST_F(InspectedWorkspace, TheExplorerWindowShowsEachObjectAndFollowsTheWorkspac
   ASSERT_TRUE(h.TypeLine(")CLEAR"));
   ASSERT_TRUE(h.RunUntil([&] { return Outline(explorer->Tree().FirstNode()).empty(); }, 5))
       << Outline(explorer->Tree().FirstNode());
+}
+
+TEST_F(InspectedWorkspace, TheMenuCommandsOpenTheWindows) {
+  TAPLShellWindow& session = *h.Session();
+  APLShell& shell = *h.frontEnd.FirstShell();
+  CommandStatus status;
+  ASSERT_TRUE(InspectionCommandStatus(session, inspection_command::kOpenWatchWindow, status));
+  EXPECT_TRUE(status.enabled);
+  EXPECT_FALSE(InspectionCommandStatus(session, 12345, status));
+  EXPECT_FALSE(ObeyInspectionCommand(session, 12345));
+
+  ASSERT_TRUE(ObeyInspectionCommand(session, inspection_command::kWorkspaceExplorer));
+  int explorers = 0, watches = 0;
+  for (TAPLShellWindow* window : shell.Windows()) {
+    explorers += dynamic_cast<TAPLExplorer*>(window) != nullptr;
+    watches += dynamic_cast<TAPLWatchWindow*>(window) != nullptr;
+  }
+  EXPECT_EQ(explorers, 1);
+  ASSERT_TRUE(ObeyInspectionCommand(session, inspection_command::kOpenWatchWindow));
+  ASSERT_TRUE(ObeyInspectionCommand(session, inspection_command::kWatch));
+  for (TAPLShellWindow* window : shell.Windows()) watches += dynamic_cast<TAPLWatchWindow*>(window) != nullptr;
+  EXPECT_EQ(watches, 2);
 }
 
 std::vector<std::string> Entries(TListBox& list) {
