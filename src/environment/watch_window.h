@@ -92,5 +92,9 @@ class TAPLWatchWindow : public TAPLShellText {
 // Saves a text pane's text as a plain text file chosen with the save
 // dialog ("Untitled.txt" offered); nothing when the user cancels.
 void SaveTextPaneAsTextFile(MRichEdit& pane);
+// The File-menu commands of the watch and display windows: close the form
+// and save its text; true when the command was one of them.
+bool ObeyInspectionFileCommand(TForm& form, MRichEdit& pane, CommandT command);
+bool InspectionFileCommandStatus(CommandT command, CommandStatus& status);
 
 }  // namespace zelk
