@@ -16,7 +16,8 @@ packages=(
   libcairo2-dev libfontconfig-dev libfreetype-dev libharfbuzz-dev
   libpng-dev libjpeg62-turbo-dev libgif-dev fonts-dejavu-core
   imagemagick poppler-utils
-  libsdl2-dev libx11-dev
+  libsdl2-dev libx11-dev libxkbcommon-dev
+  libcups2-dev
   xvfb xauth xdotool x11-utils
 )
 

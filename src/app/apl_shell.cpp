@@ -6,6 +6,7 @@
 
 #include "app/apl_task.h"
 #include "app/front_end.h"
+#include "app/reports.h"
 #include "app/shell_window.h"
 #include "interpreter/engine/system_variables.h"
 
@@ -72,6 +73,25 @@ TAPLShellWindow* APLShell::FindWindowByName(const std::string& name) const {
       return window;
   }
   return nullptr;
+}
+
+void APLShell::ShowKeyboardLayoutWindow() {
+  if (!keyboardLayoutWindow) {
+    if (!frontEnd_.makers.keyboardLayoutWindow) return;
+    TAPLShellWindow* window = nullptr;
+    try {
+      window = frontEnd_.makers.keyboardLayoutWindow(*this);
+    } catch (...) {
+      window = nullptr;
+    }
+    if (!window) {
+      ReportOutOfMemory(frontEnd_, "Can't create keyboard layout window", 2);
+      return;
+    }
+    keyboardLayoutWindow = window;
+    AddWindow(window);
+  }
+  SelectShellWindow(keyboardLayoutWindow);
 }
 
 void APLShell::BroadcastToWindows(int kind, int message, intptr_t argument1, intptr_t argument2) {

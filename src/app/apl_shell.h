@@ -59,6 +59,7 @@ class APLShell {
   TAPLShellWindow* sessionWindow = nullptr;
   TAPLShellWindow* firstWatchWindow = nullptr;
   TAPLShellWindow* watchCursor = nullptr;  // the watch window evaluated now
+  TAPLShellWindow* keyboardLayoutWindow = nullptr;  // at most one per shell
   int number;
 
   // The output line buffer: host characters the task collected since the
@@ -87,6 +88,10 @@ class APLShell {
   // Hands the message to the handler of every window of that kind (or every
   // window for kAny), in list order; a handler may close its own window.
   void BroadcastToWindows(int kind, int message, intptr_t argument1 = 0, intptr_t argument2 = 0);
+  // Opens the shell's keyboard-layout window, or brings it to the front;
+  // one that cannot be made is reported ("Can't create keyboard layout
+  // window").
+  void ShowKeyboardLayoutWindow();
 
   // --- where the output goes ---
   // Null: the session window.  Another window: the task's print width is

@@ -116,8 +116,10 @@ void APLTask::FlushOutputInMainThread() {
     if (TAPLShellWindow* window = shell->OutputWindow()) {
       // Redirected output (a watch window) goes there and nowhere else.
       window->AppendOutput(chunk);
-    } else if (!screenOutputSuppressed) {
-      shell->sessionWindow->AppendText(chunk);
+    } else {
+      if (!screenOutputSuppressed) shell->sessionWindow->AppendText(chunk);
+      // The hard copy takes the session's output, shown or not.
+      if (sessionPrinting > 0 && frontEnd_.sessionPrinting.print) frontEnd_.sessionPrinting.print(chunk);
     }
   }
   shell->output.clear();
@@ -130,6 +132,15 @@ void APLTask::SessionControlInMainThread() {
 
 void APLTask::WorkspaceRenamedInMainThread() {
   if (shell) shell->BroadcastToWindows(window_kind::kAny, session_message::kWorkspaceRenamed);
+}
+
+void APLTask::EditRequestInMainThread() {
+  if (!shell || !shell->sessionWindow) {
+    requestResult = request_result::kNoSessionWindow;
+    return;
+  }
+  const auto& open = frontEnd_.editRequest;
+  requestResult = open ? open(*this, editRequestName, editRequestMode) : kNoEditor;
 }
 
 void APLTask::SessionStartedInMainThread() {

@@ -44,6 +44,9 @@ inline constexpr int kNoSessionWindow = 68;
 inline constexpr int kNotFound = 88;
 }  // namespace request_result
 
+// An edit request without an editor: NONCE ERROR.
+inline constexpr int kNoEditor = 24;
+
 class APLTask : public tasks::Task {
  public:
   APLTask(FrontEnd& frontEnd, int kind);
@@ -115,6 +118,9 @@ class APLTask : public tasks::Task {
   void TeardownInMainThread();
   void BeforeInputInMainThread();
   void SessionStartedInMainThread();
+  // The edit request of ⎕EDIT and )EDIT: the front end's editor opens
+  // editRequestName (host characters); its result goes to requestResult.
+  void EditRequestInMainThread();
 
   // --- fields the windows and steps share (the baton orders them) ---
   APLShell* shell = nullptr;
@@ -140,6 +146,8 @@ class APLTask : public tasks::Task {
   std::string inputLine;         // internal characters, shorter than kInputLineBytes
   std::string lastInputLine;     // the line the after-input step reports
   std::string pendingEcho;       // host text: a line submitted for the user, shown as typed
+  std::string editRequestName;   // host characters: the name an edit request opens
+  int editRequestMode = 0;       // 0: the interpreter goes on; else it waits for the editor
 
  protected:
   // The thread body: the session, with the loadws setting's workspace for

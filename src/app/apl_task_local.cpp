@@ -247,6 +247,7 @@ void APLTaskLocal::EndSession() {
   if (sessionEnded) return;
   sessionEnded = true;
   EndOutputCapture();
+  if (GetFrontEnd().sessionPrinting.stop) GetFrontEnd().sessionPrinting.stop(this);
   // The step takes the task off the task list; its thread then ends.
   if (OnOwnThread())
     CallInMainThread(&APLTask::TeardownInMainThread);
@@ -302,6 +303,7 @@ bool APLTaskLocal::ReadLine(std::string& line) {
     runtimeLoadSubmitted_ = GetFrontEnd().runtimeMode;
   }
 
+  ApplyPendingMountTable();
   waitingForInput = true;
   CallInMainThread(&APLTask::BeforeInputInMainThread);
   if (sessionEndingRequested) throw zelk::EndSession{};
@@ -364,11 +366,13 @@ uint8_t APLTaskLocal::PutChar(uint8_t c) {
   session->SetErrorOutput((GetState() & exec::kMessageShown) != 0);
   if ((c & 0x7F) == ch::kLineFeed) {
     Flush();
+    if (sessionPrinting > 0 && GetFrontEnd().sessionPrinting.print) GetFrontEnd().sessionPrinting.print("\n");
     if (!screenOutputSuppressed) SessionControl(session_code::kNextLine);
     return c;
   }
   if (InternalCharToUnicode(c) == kHostBackspace) {
     Flush();
+    if (sessionPrinting > 0 && GetFrontEnd().sessionPrinting.print) GetFrontEnd().sessionPrinting.print("\b");
     if (!screenOutputSuppressed) SessionControl(session_code::kLeft);
     return c;
   }

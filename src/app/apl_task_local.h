@@ -93,6 +93,9 @@ class APLTaskLocal : public APLTask, public TaskServices {
   uint32_t PauseTask(uint32_t milliseconds) override;
   void SleepTask(uint32_t milliseconds) override;
   int SetFunctionKey(int32_t key, const uint8_t* arrayImage, uint32_t bytes) override;
+  int GetFunctionKey(int32_t key, std::string& internalText) override;
+  int TaskEditRequest(const std::string& name, int mode, int afterError) override;
+  int SessionPrintControl(int code) override;
   bool TaskWindowGeometry(int32_t out[3]) override;
   std::unique_ptr<Workspace> MakeWorkspaceBlock(size_t blockBytes,
                                                 const Vocabulary& vocabulary) override;
@@ -100,6 +103,16 @@ class APLTaskLocal : public APLTask, public TaskServices {
   int CountTasks() override { return APLTask::CountTasks(); }
   void EndTaskSession() override { sessionEndingRequested = true; }
   void NotifyWorkspaceRenamed() override { WorkspaceRenamed(); }
+
+  // --- the library mount table ---
+  // The width of one row, and a new table: ten rows of that width, internal
+  // characters, blank-filled.  A task waiting for input takes it at once;
+  // one that is executing keeps it until its next input wait, so a running
+  // line never sees its libraries change.  False for a table of the wrong
+  // size.
+  int GetMountRowWidth() const;
+  bool SetMountTable(const std::string& table);
+  bool MountTablePending() const { return !pendingMountTable_.empty(); }
 
   // --- output capture (execute to text, the quote-quad read) ---
   static constexpr size_t kCaptureStart = 10000;
@@ -131,6 +144,9 @@ class APLTaskLocal : public APLTask, public TaskServices {
   std::unique_ptr<Workspace> workspace_;
   uint64_t blockSize_ = 0;  // the block's account: the workspace's bytes plus kBlockOverhead
   std::unique_ptr<WorkspaceFileCalls> workspaceFileCalls_;
+
+  void ApplyPendingMountTable();
+  std::string pendingMountTable_;
 
   std::vector<uint8_t> capture_;
   bool capturing_ = false;

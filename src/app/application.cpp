@@ -12,6 +12,8 @@
 #include "app/front_end.h"
 #include "app/main_form.h"
 #include "app/reports.h"
+#include "app/shell_window.h"
+#include "components/application.h"
 #include "components/component_registry.h"
 #include "components/control.h"
 #include "components/message_box.h"
@@ -168,6 +170,24 @@ int CZELK::Run() {
   }
   Finish();
   return 0;
+}
+
+void CZELK::HandleKeyEvent(const os::Event& event) {
+  const bool keyDown = event.kind == os::EventKind::KeyDown || event.kind == os::EventKind::AutoKey;
+  if (keyDown && event.char_code == kFunctionKeyCharacter) {
+    const int32_t index = FunctionKeyIndex(event.key_code);
+    if (index >= 0 && FunctionKey(index, event.modifiers)) return;
+  }
+  LApplication::HandleKeyEvent(event);
+}
+
+bool CZELK::FunctionKey(int32_t index, uint16_t modifiers) {
+  constexpr uint16_t kShiftBits = os::modifier::kShift | os::modifier::kRightShift;
+  constexpr int32_t kKeysPerLayer = 15;
+  auto* window = dynamic_cast<TAPLShellWindow*>(ActiveForm());
+  if (!window || index < 0 || index >= kKeysPerLayer) return false;
+  if (modifiers & kShiftBits) index += kKeysPerLayer;
+  return window->TypeFunctionKeyText(frontEnd_.functionKeys[size_t(index)]);
 }
 
 void CZELK::DoQuit() { QuitCommand(frontEnd_); }

@@ -45,6 +45,14 @@ class CZELK : public LApplication, public LPeriodical {
   // loop goes on; the abort back to the run operation passes.
   void RunOneRound();
 
+  // Keys: a function key types its text into the active session or text
+  // window (FunctionKey); every other key goes to the target as it stands.
+  void HandleKeyEvent(const os::Event& event) override;
+  // Function key `index` (0 for F1) with the event's modifiers (Shift
+  // chooses keys 16 to 30): types the key's text into the active form when
+  // it is a window that takes typing; false when it is not handled.
+  bool FunctionKey(int32_t index, uint16_t modifiers);
+
   void DoQuit() override;
   void OpenDocuments(const std::vector<std::string>& files) override;
 

@@ -13,9 +13,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "app/apl_keyboard.h"
 #include "components/message_box_hook.h"
+#include "host/function_key_texts.h"
 #include "host/settings.h"
 #include "host/standalone_app.h"
 #include "platform/tasks/task.h"
@@ -24,6 +27,7 @@ namespace zelk {
 
 class APLShell;
 class APLTask;
+class HelpViewer;
 class TAPLShellWindow;
 class TForm;
 class TMainForm;
@@ -58,11 +62,25 @@ struct StartupMakers {
   std::function<void(TForm* owner)> findDialog;
   // The session window; the plain session window when empty.
   std::function<TAPLShellWindow*(TForm* owner)> sessionWindow;
+  // The window list dialog run for a window: the number of the window
+  // chosen, or -1.  Without it "More Windows…" does nothing.
+  std::function<int(TAPLShellWindow* window)> windowListDialog;
+  // A shell's keyboard-layout window, made hidden; none when empty.
+  std::function<TAPLShellWindow*(APLShell& shell)> keyboardLayoutWindow;
   // Injected faults: the first attempts to make the first task that fail,
   // a shell that cannot be made, a printing lock that cannot be made.
   int failingTaskAttempts = 0;
   bool failShell = false;
   bool failPrintingLock = false;
+};
+
+// Session printing (hard copy): the service behind the task's print
+// control, the drawing of session text on the job, and its end.  Empty
+// without a printer: the task then refuses to start printing.
+struct SessionPrintHooks {
+  std::function<int(APLTask* task, int code)> control;
+  std::function<void(std::string_view hostText)> print;
+  std::function<void(APLTask* task)> stop;
 };
 
 // Thrown in place of ending the process when a test has asked for it.
@@ -108,6 +126,10 @@ class FrontEnd {
   std::unique_ptr<TMemIniFile> desktopIni;
   std::unique_ptr<TMemIniFile> otherIni;
   StartupMakers makers;
+  // The one find dialog, made at start-up (null until then).
+  TForm* findDialog = nullptr;
+  // The help object (made by makers.helpObject; empty without it).
+  std::shared_ptr<HelpViewer> helpViewer;
   // Resource lines applied over the preference file at start-up, as -xrm
   // applies them (tests, and a standalone application's own settings).
   std::vector<std::string> settingLines;
@@ -116,6 +138,11 @@ class FrontEnd {
   // no windowing objects to raise it on, and Quit then ends the sessions
   // itself.  Empty until the windowing objects exist.
   std::function<bool(APLTask& task)> raiseQuitMenuEvent;
+  // Opens an editor on a name (host characters) for ⎕EDIT and )EDIT; mode
+  // 0 lets the interpreter go on, any other waits until the editor closes.
+  // Answers 0 or an APL error code.  Empty: no editor (NONCE ERROR).
+  std::function<int(APLTask& task, const std::string& name, int mode)> editRequest;
+  SessionPrintHooks sessionPrinting;
 
   // A workspace document the desktop asked to open before start-up ended.
   // A path longer than kLongestDocumentPath is refused whole.
@@ -126,8 +153,11 @@ class FrontEnd {
   void ClearPendingDocument();
 
   // The texts of function keys 1 to 45 (empty when unset).
-  static constexpr int kFunctionKeys = 45;
-  std::array<std::string, kFunctionKeys> functionKeys;
+  static constexpr int kFunctionKeys = kFunctionKeyCount;
+  FunctionKeyTexts functionKeys;
+
+  // The standard and unified APL keymaps in use (LoadKeymaps).
+  APLKeymaps keymaps;
 
   // The message box: text, caption, flags -> the button's answer.  The
   // application shows its own box; tests record.

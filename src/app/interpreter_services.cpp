@@ -10,7 +10,9 @@
 #include "app/apl_task_local.h"
 #include "app/front_end.h"
 #include "app/shell_window.h"
+#include "host/char_translation.h"
 #include "host/exchange_arrays.h"
+#include "host/function_key_texts.h"
 #include "interpreter/engine/errors.h"
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/recovery.h"
@@ -20,8 +22,6 @@ namespace zelk {
 namespace {
 
 constexpr int kNoCaptureCode = 28;  // VALUE ERROR: no capture active
-constexpr int kDomainCode = 12;
-constexpr uint32_t kLongestFunctionKeyText = 499;
 // The clock is read at every 64th poll: the executor polls at every token.
 constexpr uint32_t kPollsPerClockReading = 64;
 
@@ -178,15 +178,28 @@ void APLTaskLocal::SleepTask(uint32_t milliseconds) {
   Sleep(milliseconds);
 }
 
+// --- the editor ----------------------------------------------------------------------
+
+int APLTaskLocal::TaskEditRequest(const std::string& name, int mode, int afterError) {
+  (void)mode;
+  editRequestName.clear();
+  for (char c : name) editRequestName += char(InternalToHostChar(uint8_t(c)));
+  // After an error the interpreter goes on at once; otherwise it waits for
+  // the editor to close.
+  editRequestMode = afterError;
+  requestResult = 0;
+  CallInMainThread(&APLTask::EditRequestInMainThread);
+  return requestResult;
+}
+
 // --- function keys ---------------------------------------------------------------------
 
 int APLTaskLocal::SetFunctionKey(int32_t key, const uint8_t* arrayImage, uint32_t bytes) {
-  char text[kLongestFunctionKeyText + 1];
-  const int code = XArrayGetString(arrayImage, bytes, text, kLongestFunctionKeyText);
-  if (code != 0) return code;
-  if (key < 1 || key > FrontEnd::kFunctionKeys) return kDomainCode;
-  GetFrontEnd().functionKeys[size_t(key - 1)] = text;
-  return 0;
+  return StoreFunctionKeyText(GetFrontEnd().functionKeys, key, arrayImage, bytes);
+}
+
+int APLTaskLocal::GetFunctionKey(int32_t key, std::string& internalText) {
+  return FunctionKeyTextInternal(GetFrontEnd().functionKeys, key, internalText);
 }
 
 // --- the session window's geometry ---------------------------------------------------
@@ -199,6 +212,40 @@ bool APLTaskLocal::TaskWindowGeometry(int32_t out[3]) {
   session->CaretInfo(out[0], out[1]);
   out[2] = session->TextWidthInCharacters() - 1;
   return true;
+}
+
+}  // namespace zelk
+
+namespace zelk {
+
+// --- session printing ------------------------------------------------------------------
+
+int APLTaskLocal::SessionPrintControl(int code) {
+  FlushTaskOutput();
+  if (!GetFrontEnd().sessionPrinting.control) return TaskServices::SessionPrintControl(code);
+  return GetFrontEnd().sessionPrinting.control(this, code);
+}
+
+// --- the library mount table -------------------------------------------------------------
+
+int APLTaskLocal::GetMountRowWidth() const { return MountRowWidth(); }
+
+bool APLTaskLocal::SetMountTable(const std::string& table) {
+  if (table.size() != kMountTableBytes) return false;
+  pendingMountTable_ = table;
+  // Between two input lines (no quad read, no definition mode) the table
+  // can change at once.
+  constexpr uint16_t kExecuting = 0x6004;
+  if (waitingForInput && !(GetState() & kExecuting)) ApplyPendingMountTable();
+  return true;
+}
+
+void APLTaskLocal::ApplyPendingMountTable() {
+  if (pendingMountTable_.empty() || !workspace_) return;
+  std::vector<uint8_t> old(kMountTableBytes);
+  CopyMountTable(*workspace_, uint32_t(pendingMountTable_.size()),
+                 reinterpret_cast<const uint8_t*>(pendingMountTable_.data()), old.data());
+  pendingMountTable_.clear();
 }
 
 }  // namespace zelk

@@ -5,6 +5,7 @@
 #include <memory>
 #include <new>
 
+#include "app/apl_keyboard.h"
 #include "app/apl_shell.h"
 #include "app/apl_task_local.h"
 #include "app/application.h"
@@ -226,6 +227,7 @@ void TMainForm::StartSession(int64_t storedKilobytes) {
     throw AbortRun{};
   }
   for (std::string& text : frontEnd_.functionKeys) text.clear();
+  LoadKeymaps(frontEnd_);
 
   APLShell& shell = *frontEnd_.FirstShell();
   APLTask& task = *shell.task;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/apl_keyboard.h"
 #include "app/apl_shell.h"
 #include "app/apl_task.h"
 #include "app/application.h"
@@ -21,6 +22,7 @@ constexpr int32_t kDefaultLeft = 60;
 constexpr int32_t kDefaultTop = 60;
 constexpr uint8_t kHostReturn = '\r';
 constexpr uint8_t kHostBlank = ' ';
+constexpr uint8_t kFirstPrintingCharacter = 32;
 constexpr gfx::RGBColor kOutputColour{0, 0, 0};
 constexpr gfx::RGBColor kErrorColour{0xB000, 0, 0};
 constexpr gfx::RGBColor kInputColour{0, 0, 0xA000};
@@ -147,6 +149,18 @@ int TAPLPlainSession::TakeTypeAheadKey() {
   return key;
 }
 
+bool TAPLPlainSession::TypeFunctionKeyText(std::string_view hostText) {
+  constexpr char kCarriageReturn = 13;
+  size_t from = 0;
+  for (size_t at = 0; at <= hostText.size(); ++at) {
+    if (at < hostText.size() && hostText[at] != kCarriageReturn) continue;
+    if (at > from) TypeText(hostText.substr(from, at - from));
+    if (at < hostText.size()) SubmitInput();
+    from = at + 1;
+  }
+  return true;
+}
+
 void TAPLPlainSession::ShowSubmittedLine(std::string_view hostText) {
   Append(hostText);
   NewLine();
@@ -232,7 +246,17 @@ bool TAPLPlainSession::HandleKeyPress(const os::Event& event) {
     default:
       break;
   }
-  if (command || event.text.empty()) return false;
+  if (command) return false;
+  // The APL keyboard gives the key's character from its keymap, whatever
+  // text the system layout made of it.
+  if (frontEnd_.settings.block.apl_keyboard && event.key_code < keymap::kRecords) {
+    const uint8_t typed = TranslateKey(frontEnd_, event.char_code, event.key_code, event.modifiers);
+    if (typed >= kFirstPrintingCharacter) {
+      TypeText(std::string(1, char(typed)));
+      return true;
+    }
+  }
+  if (event.text.empty()) return false;
   TypeText(gfx::FontCatalog::Shared().HostTextOf(event.text));
   return true;
 }

@@ -1,13 +1,245 @@
 #include "app/shell_window.h"
 
+#include <algorithm>
+
 #include "app/apl_shell.h"
+#include "app/apl_task.h"
+#include "app/front_end.h"
+#include "app/window_menu.h"
+#include "components/mem_ini_file.h"
+#include "platform/os/desktop.h"
 
 namespace zelk {
+namespace {
+
+// The menu's check mark character.
+constexpr uint16_t kCheckMark = 0x12;
+
+}  // namespace
+
+TAPLShellWindow::TAPLShellWindow(int kind) : kind_(kind) { InitShellWindow(); }
+
+TAPLShellWindow::TAPLShellWindow(TComponent* owner, int16_t view_id, int kind)
+    : TForm(owner, view_id), kind_(kind) {
+  InitShellWindow();
+}
+
+void TAPLShellWindow::InitShellWindow() {
+  closeHandler_.window = this;
+  OnClose.Set(&closeHandler_, &CloseHandler::Closing);
+  const std::string caption = GetDescriptor();
+  title_ = caption.substr(0, std::min(caption.size(), kTitleLength));
+}
 
 TAPLShellWindow::~TAPLShellWindow() {
   if (!shell) return;
   if (shell->sessionWindow == this) shell->sessionWindow = nullptr;
   shell->RemoveWindow(this);
+}
+
+FrontEnd* TAPLShellWindow::OwningFrontEnd() const {
+  if (task) return &task->GetFrontEnd();
+  return FrontEnd::Current();
+}
+
+void TAPLShellWindow::SetTitle(std::string_view text) {
+  const size_t end = std::min({text.find('\0'), text.size(), kTitleLength});
+  title_.assign(text.substr(0, end));
+  SetDescriptor(title_);
+}
+
+void TAPLShellWindow::SetModified(bool modified) {
+  if (modified == modified_) return;
+  modified_ = modified;
+  ++modifiedChanges;
+}
+
+void TAPLShellWindow::Shutdown() {
+  shuttingDown_ = true;
+  for (LPane* pane : GetSubPanes()) pane->Disable();
+  OnCloseQuery.Clear();
+  OnClose.Clear();
+}
+
+void TAPLShellWindow::FormClose(TObject*, int32_t& action) {
+  action = close_action::kFree;
+  if (shell) {
+    if (shell->sessionWindow == this) shell->sessionWindow = nullptr;
+    shell->RemoveWindow(this);
+  }
+}
+
+// --- positions ----------------------------------------------------------------------
+
+namespace {
+
+std::string PositionSection(TAPLShellWindow& window, const std::string& key) {
+  return window.task->GetWorkspaceName() + ":" + key;
+}
+
+}  // namespace
+
+void TAPLShellWindow::SaveWindowPosition(const std::string& key) {
+  FrontEnd* frontEnd = OwningFrontEnd();
+  if (shuttingDown_ || key.empty() || !shell || !task || !frontEnd || !frontEnd->desktopIni) return;
+  TMemIniFile& ini = *frontEnd->desktopIni;
+  const std::string section = PositionSection(*this, key);
+  if (ini.SectionExists(section)) ini.EraseSection(section);
+  ini.WriteInteger(section, "top", GetTop());
+  ini.WriteInteger(section, "left", GetLeft());
+  ini.WriteInteger(section, "width", GetWidth());
+  ini.WriteInteger(section, "height", GetHeight());
+}
+
+void TAPLShellWindow::RestoreWindowPosition(const std::string& key) {
+  FrontEnd* frontEnd = OwningFrontEnd();
+  if (shuttingDown_ || key.empty() || !shell || !task || !frontEnd || !frontEnd->desktopIni ||
+      !frontEnd->settings.block.save_window_positions)
+    return;
+  const TMemIniFile& ini = *frontEnd->desktopIni;
+  const std::string section = PositionSection(*this, key);
+  const os::Rect area = os::WorkArea();
+  int32_t top = ini.ReadInteger(section, "top", GetTop());
+  int32_t left = ini.ReadInteger(section, "left", GetLeft());
+  int32_t width = ini.ReadInteger(section, "width", GetWidth());
+  int32_t height = ini.ReadInteger(section, "height", GetHeight());
+  // A damaged or foreign file must not make a window too small to use or
+  // larger than the screen it is on.
+  width = std::clamp(width, std::max<int32_t>(GetMinWidth(), 1), std::max(area.Width(), 1));
+  height = std::clamp(height, std::max<int32_t>(GetMinHeight(), 1), std::max(area.Height(), 1));
+  if (top < area.top || top >= area.bottom - 50) top = area.top;
+  if (left < area.left || left >= area.right - 50) left = area.left;
+  SetTop(top);
+  SetLeft(left);
+  SetWidth(width);
+  SetHeight(height);
+}
+
+// --- session messages -----------------------------------------------------------------
+
+void TAPLShellWindow::HandleSessionMessage(int message, intptr_t, intptr_t argument2) {
+  switch (message) {
+    case session_message::kClose:
+      Close();
+      break;
+    case 2: {
+      const auto* frame = reinterpret_cast<const int32_t*>(argument2);
+      if (!frame) break;
+      SetTop(frame[0]);
+      SetLeft(frame[1]);
+      SetHeight(frame[2] - frame[0]);
+      SetWidth(frame[3] - frame[1]);
+      break;
+    }
+    case 3:
+      SetCollapsed(1);
+      break;
+    case 4:
+      SetCollapsed(2);
+      break;
+    case 5:
+      SetCollapsed(0);
+      break;
+    case session_message::kAwaitingInput:
+    case session_message::kEnableWindows:
+      SetEnabled(true);
+      break;
+    case session_message::kDisableWindows:
+      SetEnabled(false);
+      break;
+    default:
+      break;
+  }
+}
+
+// --- commands -----------------------------------------------------------------------
+
+bool TAPLShellWindow::ObeyCommand(CommandT command, void* parameter) {
+  FrontEnd* frontEnd = OwningFrontEnd();
+  if (!frontEnd) return TForm::ObeyCommand(command, parameter);
+  using namespace window_command;
+  if (command >= kWindow0 && command < kWindow0 + 10) {
+    SelectAnyWindow(*frontEnd, int(command - kWindow0));
+    return true;
+  }
+  switch (command) {
+    case kCloseWindow:
+      HandleSessionMessage(session_message::kClose, 0, 0);
+      return true;
+    case kCloseEditDebug:
+      CloseEditDebugWindows(*frontEnd);
+      return true;
+    case kTile:
+      TileWindows(*frontEnd);
+      return true;
+    case kCascade:
+      CascadeWindows(*frontEnd);
+      return true;
+    case kNextWindow:
+      SelectSessionWindow(*frontEnd, -1, this);
+      return true;
+    case kMoreWindows:
+      if (frontEnd->makers.windowListDialog) {
+        const int chosen = frontEnd->makers.windowListDialog(this);
+        if (chosen >= 0) SelectAnyWindow(*frontEnd, chosen);
+      }
+      return true;
+    case kZoom:
+      DoSetZoom(!IsZoomed());
+      return true;
+    case kCollapse:
+      SetCollapsed(1);
+      return true;
+    case kBringAllToFront:
+      BringAllWindowsToFront();
+      return true;
+    default:
+      return TForm::ObeyCommand(command, parameter);
+  }
+}
+
+void TAPLShellWindow::FindCommandStatus(CommandT command, CommandStatus& status) {
+  FrontEnd* frontEnd = OwningFrontEnd();
+  using namespace window_command;
+  if (!frontEnd) {
+    TForm::FindCommandStatus(command, status);
+    return;
+  }
+  if (command >= kWindow0 && command < kWindow0 + 10) {
+    const std::vector<WindowMenuEntry> entries = WindowMenuEntries(*frontEnd);
+    const size_t n = size_t(command - kWindow0);
+    status.enabled = n < entries.size();
+    if (status.enabled) {
+      status.name = entries[n].text;
+      status.uses_mark = true;
+      status.mark = entries[n].checked ? kCheckMark : 0;
+    }
+    return;
+  }
+  switch (command) {
+    case kCloseWindow:
+    case kTile:
+    case kCascade:
+    case kZoom:
+    case kBringAllToFront:
+      status.enabled = true;
+      return;
+    case kCloseEditDebug:
+      status.enabled = AnyEditDebugWindow(*frontEnd);
+      return;
+    case kNextWindow:
+      status.enabled = NextWindowEnabled(*frontEnd);
+      return;
+    case kMoreWindows:
+      status.enabled = WindowMenuEntries(*frontEnd).size() > 10;
+      return;
+    case kCollapse:
+      status.enabled = !IsCollapsed();
+      return;
+    default:
+      TForm::FindCommandStatus(command, status);
+      return;
+  }
 }
 
 }  // namespace zelk

@@ -4,6 +4,11 @@
 // operations the task's steps call on a task's windows: the session's output
 // and caret line, the type-ahead keys, a watch window's expression and
 // output.  What a kind of window does not have is a neutral default.
+//
+// Every shell window also has a title of at most 50 characters (its caption
+// and its entry in the Window menu), a modified flag (a check mark in the
+// Window menu), a position kept per workspace and object in the desktop INI
+// file, and the commands of the Window menu (window_menu.h).
 #pragma once
 
 #include <cstdint>
@@ -16,21 +21,77 @@ namespace zelk {
 
 class APLShell;
 class APLTask;
+class FrontEnd;
+
+// The commands every shell window answers.
+namespace window_command {
+inline constexpr CommandT kCloseWindow = 13100;
+inline constexpr CommandT kCloseEditDebug = 13101;
+inline constexpr CommandT kTile = 13102;
+inline constexpr CommandT kCascade = 13103;
+inline constexpr CommandT kNextWindow = 13104;
+inline constexpr CommandT kWindow0 = 13105;  // ... kWindow0 + 9: the listed windows
+inline constexpr CommandT kMoreWindows = 13115;
+inline constexpr CommandT kZoom = 13120;
+inline constexpr CommandT kCollapse = 13121;
+inline constexpr CommandT kBringAllToFront = 13122;
+inline constexpr CommandT kHelpContents = 13200;
+inline constexpr CommandT kHelpSearch = 13201;
+}  // namespace window_command
 
 class TAPLShellWindow : public TForm {
  public:
   // An empty form of that kind; or a form from a view resource.
-  explicit TAPLShellWindow(int kind) : kind_(kind) {}
-  TAPLShellWindow(TComponent* owner, int16_t view_id, int kind) : TForm(owner, view_id), kind_(kind) {}
+  explicit TAPLShellWindow(int kind);
+  TAPLShellWindow(TComponent* owner, int16_t view_id, int kind);
   // Leaves its shell's window list.
   ~TAPLShellWindow() override;
 
   int WindowKind() const { return kind_; }
+  // Explorer windows change kind with what they show.
+  void SetWindowKind(int kind) { kind_ = kind; }
   APLShell* shell = nullptr;
   APLTask* task = nullptr;
 
-  // A session message (apl_shell.h lists them).
-  virtual void HandleSessionMessage(int message, intptr_t argument1, intptr_t argument2) {}
+  // --- title and modified flag ---
+  static constexpr size_t kTitleLength = 50;
+  // The title is the text up to its first NUL, at most 50 characters; the
+  // caption shows it.
+  void SetTitle(std::string_view text);
+  const std::string& GetTitle() const { return title_; }
+  bool IsModified() const { return modified_; }
+  // Sets the flag; an unchanged flag does nothing.
+  void SetModified(bool modified);
+  // How often the modified state changed (tests).
+  int modifiedChanges = 0;
+
+  // --- out of service ---
+  bool IsShuttingDown() const { return shuttingDown_; }
+  // Takes the window out of service: its panes are deactivated, closing it
+  // later runs no close handler, and it keeps no position.
+  virtual void Shutdown();
+
+  // --- the position in the desktop INI file ---
+  // Section "<workspace name>:<key>", keys top, left, width and height.
+  void SaveWindowPosition(const std::string& key);
+  // Read back when the save_window_positions setting is on: the size is
+  // kept at least the window's minimum and at most the work area, and a
+  // window that would start outside the work area (or within 50 pixels of
+  // its bottom or right edge) starts at its top or left edge.
+  void RestoreWindowPosition(const std::string& key);
+
+  // A session message (apl_shell.h lists them).  The base closes (1), sets
+  // the frame (2, argument 2 a pointer to {top, left, bottom, right}),
+  // collapses (3), expands (4 zoomed, 5 unzoomed), and enables (203, 302)
+  // or disables (301) the window.
+  virtual void HandleSessionMessage(int message, intptr_t argument1, intptr_t argument2);
+
+  // The close handler: the window leaves its shell and is freed.
+  virtual void FormClose(TObject* sender, int32_t& action);
+
+  // The Window-menu commands (window_command).
+  bool ObeyCommand(CommandT command, void* parameter) override;
+  void FindCommandStatus(CommandT command, CommandStatus& status) override;
 
   // --- output ---
   // Appends output text (host characters, CR ending lines).  While the
@@ -61,6 +122,10 @@ class TAPLShellWindow : public TForm {
   virtual void InputAwaited() {}
   // The line a start-up load or a type-ahead submitted, shown as typed.
   virtual void ShowSubmittedLine(std::string_view hostText) {}
+  // A function key's text (host characters), typed at the caret as if
+  // keyed: in a session window a CR submits the line as Return does.
+  // False for a window that takes no typing.
+  virtual bool TypeFunctionKeyText(std::string_view hostText) { return false; }
 
   // --- editors and watch windows ---
   virtual std::string ShownName() const { return {}; }
@@ -69,8 +134,22 @@ class TAPLShellWindow : public TForm {
   virtual void ResetOutput() {}
   virtual void AppendOutput(std::string_view text) {}
 
+ protected:
+  // The front end of the window's task (or the current one).
+  FrontEnd* OwningFrontEnd() const;
+
  private:
+  // The close handler's closure calls into this plain object.
+  struct CloseHandler : TObject {
+    TAPLShellWindow* window = nullptr;
+    void Closing(TObject* sender, int32_t& action) { window->FormClose(sender, action); }
+  } closeHandler_;
+  void InitShellWindow();
+
   int kind_;
+  std::string title_;
+  bool modified_ = false;
+  bool shuttingDown_ = false;
 };
 
 }  // namespace zelk

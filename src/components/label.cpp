@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "components/buttons.h"
+#include "components/string_colour_helpers.h"
 #include "platform/framework/theme_painter.h"
 #include "platform/framework/window.h"
 #include "platform/gfx/bitmap.h"
@@ -200,7 +201,10 @@ void TLabel::DrawSelf(gfx::Port& port) {
   port.TextFace(0);
   port.TextMode(gfx::srcOr);
   bool live = IsActive() && IsEnabled();
-  port.RGBForeColor(live ? gfx::kBlack : gfx::RGBColor{0x9999, 0x9999, 0x9999});
+  // The text in its font's colour (black unless set), grey while not live.
+  const TFont* font = const_cast<TLabel*>(this)->GetFont();
+  port.RGBForeColor(live ? (font ? ColorToRGBColor(font->GetColor()) : gfx::kBlack)
+                         : gfx::RGBColor{0x9999, 0x9999, 0x9999});
   gfx::FontMetrics m = port.GetFontInfo();
   int32_t line_height = m.ascent + m.descent + m.leading;
   std::string text = framework_text_.substr(0, 4999);

@@ -40,6 +40,9 @@ int main(int argc, char** argv) {
     zelk::CZELK application(frontEnd);
     if (argc == 2) application.OpenDocuments({argv[1]});
     status = application.Run();
+    // The help object takes its search dialog and result pages with it
+    // while the window system still runs.
+    frontEnd.helpViewer.reset();
     delete frontEnd.mainForm;
   }
   zelk::os::StopWindowSystem();

@@ -33,6 +33,16 @@ bool IsLineOfChangedSetting(std::string_view line, const Settings& settings) {
   return row != nullptr && SettingChanged(*row, settings);
 }
 
+// The page-format line, "*page_settings: ...".
+bool IsPageFormatLine(std::string_view line) {
+  const std::string prefix = std::string("*") + kPageFormatLineName + ":";
+  return line.substr(0, prefix.size()) == prefix;
+}
+
+bool PageFormatChanged(const Settings& settings) {
+  return settings.pageFormat != settings.pageFormatAsLoaded;
+}
+
 bool WriteSettingLine(const SettingRow& row, const SettingsBlock& block, std::FILE* out) {
   switch (row.type) {
     case SettingType::kString:
@@ -128,7 +138,14 @@ void ReadPreferenceStream(Settings& settings, std::FILE* stream) {
   char buffer[kSettingsLineBuffer];
   while (ReadSettingsLine(buffer, sizeof buffer, stream) != nullptr) {
     buffer[std::strcspn(buffer, "\n")] = '\0';
-    ApplySettingString(settings, std::string_view(buffer), settings.programName);
+    const std::string_view line(buffer);
+    if (IsPageFormatLine(line)) {
+      std::string_view value = line.substr(std::strlen(kPageFormatLineName) + 2);
+      while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+      settings.pageFormat = settings.pageFormatAsLoaded = std::string(value);
+      continue;
+    }
+    ApplySettingString(settings, line, settings.programName);
   }
 }
 
@@ -147,7 +164,9 @@ bool WritePreferenceText(const Settings& settings, std::FILE* oldFile, std::FILE
     bool dropping = false;
     for (long n; (n = ReadLinePiece(buffer, sizeof buffer, oldFile)) >= 0;) {
       const std::string_view piece(buffer, size_t(n));
-      if (endsLine) dropping = IsLineOfChangedSetting(piece, settings);
+      if (endsLine)
+        dropping = IsLineOfChangedSetting(piece, settings) ||
+                   (IsPageFormatLine(piece) && PageFormatChanged(settings));
       if (!piece.empty()) endsLine = piece.back() == '\n';
       if (dropping) continue;
       if (WriteTextCR(piece, out) != 0) return false;
@@ -160,6 +179,10 @@ bool WritePreferenceText(const Settings& settings, std::FILE* oldFile, std::FILE
     if (SettingChanged(row, settings) &&
         !WriteSettingLine(row, settings.block, out))
       return false;
+  // The page format follows the settings.
+  if (PageFormatChanged(settings) && !settings.pageFormat.empty() &&
+      PrintfTextCR(out, "*%s: %s\n", kPageFormatLineName, settings.pageFormat.c_str()) < 0)
+    return false;
   return true;
 }
 
@@ -181,6 +204,7 @@ bool WritePreferenceFile(Settings& settings) {
   // With nothing changed an existing file already says everything.
   bool anyChange = false;
   for (const SettingRow& row : SettingsTable) anyChange = anyChange || SettingChanged(row, settings);
+  anyChange = anyChange || PageFormatChanged(settings);
   if (oldFile != nullptr && !anyChange) {
     std::fclose(oldFile);
     return true;
@@ -214,6 +238,7 @@ bool WritePreferenceFile(Settings& settings) {
     return false;
   }
   settings.asLoaded = settings.block;
+  settings.pageFormatAsLoaded = settings.pageFormat;
   return true;
 }
 

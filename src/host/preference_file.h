@@ -33,6 +33,10 @@ int WriteTextCR(std::string_view text, std::FILE* stream);
 int PrintfTextCR(std::FILE* stream, const char* format, ...)
     __attribute__((format(printf, 2, 3)));
 
+// The line that keeps the printer's page format: this name, ": " and the
+// flattened format.  It is no setting of the table.
+inline constexpr char kPageFormatLineName[] = "page_settings";
+
 // Applies every line of an open preference file (ApplySettingString with the
 // program name); lines that are not resource lines are passed over.
 void ReadPreferenceStream(Settings& settings, std::FILE* stream);

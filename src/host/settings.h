@@ -167,6 +167,11 @@ struct Settings {
   std::string preferenceFilePath;  // empty until ParseCommandLine has set it
   std::string desktopIniPath;
   std::string otherIniPath;
+  // The page format of the printer (its flattened text), kept in the
+  // preference file after the settings; empty when none was saved.
+  std::string pageFormat;
+  std::string pageFormatAsLoaded;
+
   // What start-up found wrong but went on without, for standard error.
   std::vector<std::string> warnings;
 };

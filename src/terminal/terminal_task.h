@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "host/function_key_texts.h"
 #include "interpreter/engine/task_services.h"
 #include "terminal/utf8_text.h"
 
@@ -82,6 +83,14 @@ class TerminalTask final : public TaskServices {
   uint32_t PauseTask(uint32_t milliseconds) override;
   void SleepTask(uint32_t milliseconds) override;
   bool ReadFixedClock(ClockReading& reading) override;
+  // The terminal has no function keys to type them, but keeps their texts
+  // for ⎕PFKEY as the window application does.
+  int SetFunctionKey(int32_t key, const uint8_t* arrayImage, uint32_t bytes) override {
+    return StoreFunctionKeyText(functionKeys_, key, arrayImage, bytes);
+  }
+  int GetFunctionKey(int32_t key, std::string& internalText) override {
+    return FunctionKeyTextInternal(functionKeys_, key, internalText);
+  }
 
   // Reads one wide character for the line editor; -1 when interrupted.
   int ReadEditorChar(wchar_t* out);
@@ -133,6 +142,8 @@ class TerminalTask final : public TaskServices {
   size_t inputPosition_ = 0;
   bool inputEnded_ = false;
   bool afterCarriageReturn_ = false;  // the last byte read was a CR
+
+  FunctionKeyTexts functionKeys_;
 
   editline* editor_ = nullptr;
   historyW* history_ = nullptr;

@@ -112,6 +112,9 @@ class TaskServices {
   virtual int SetFunctionKey(int32_t /*key*/, const uint8_t* /*arrayImage*/, uint32_t /*bytes*/) {
     return 24;
   }
+  // The text of function key `key` in internal characters (empty when
+  // unset); an APL error code, 0 when done (12 for a key outside 1 to 45).
+  virtual int GetFunctionKey(int32_t /*key*/, std::string& /*internalText*/) { return 24; }
 
   // --- the session window for ⎕CC ---------------------------------------------
   // A cursor or colour code: an APL error code, 88 when there is no window.

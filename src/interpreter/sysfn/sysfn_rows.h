@@ -128,7 +128,7 @@ inline constexpr HandlerRow kHandlers[] = {
     {kQuadVi, QuadVi},
     {kQuadFi, QuadFi},
     {kQuadUcs, QuadUcs},
-    {kQuadPfkey, nullptr},
+    {kQuadPfkey, QuadPfkeyMonadic},
     {kQuadPfkeyDyadic, QuadPfkeyDyadic},
     {kQuadChart, nullptr},
     {kQuadChartDyadic, nullptr},

@@ -1,6 +1,9 @@
 // Forms of system functions whose arguments the dispatch reads.
 #include "interpreter/sysfn/system_function_forms.h"
 
+#include <span>
+#include <string>
+
 #include "interpreter/engine/descriptors.h"
 #include "interpreter/engine/errors.h"
 #include "interpreter/engine/header.h"
@@ -54,6 +57,15 @@ void QuadPfkeyDyadic(Workspace& ws, uint32_t, uint32_t, uint32_t, uint32_t) {
                                : hostreq::kNotServed;
   if (code != 0) RaiseErrorByCode(ws, uint16_t(code));
   PushShyEmptyVector(ws);
+}
+
+void QuadPfkeyMonadic(Workspace& ws, uint32_t, uint32_t, uint32_t, uint32_t) {
+  if (ws.u32(hdr::kRightDescriptor + desc::kCount) == 0) RaiseLengthError(ws);
+  const int32_t key = NextElementAsInteger(ws, hdr::kRightDescriptor);
+  std::string text;
+  const int code = ws.services ? ws.services->GetFunctionKey(key, text) : hostreq::kNotServed;
+  if (code != 0) RaiseErrorByCode(ws, uint16_t(code));
+  PushCharacters(ws, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
 }
 
 void QuadWiDyadic(Workspace& ws, uint32_t, uint32_t, uint32_t, uint32_t) {

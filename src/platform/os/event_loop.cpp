@@ -90,6 +90,20 @@ void Queue(Event event) {
   pending.push_back(std::move(event));
 }
 
+// The keys held down and the modifiers of the last key event.
+struct HeldKeys {
+  uint8_t keys[16] = {};
+  uint16_t modifiers = 0;
+};
+HeldKeys held;
+
+void NoteHeldKey(uint8_t key_code, bool down, uint16_t modifiers) {
+  const uint8_t bit = uint8_t(1u << (key_code % 8));
+  if (down) held.keys[key_code / 8 % 16] |= bit;
+  else held.keys[key_code / 8 % 16] &= uint8_t(~bit);
+  held.modifiers = modifiers;
+}
+
 void TranslateKey(const SDL_KeyboardEvent& key) {
   Event event;
   event.window = WindowOfId(key.windowID);
@@ -121,6 +135,7 @@ void TranslateKey(const SDL_KeyboardEvent& key) {
     event.char_code = UsCharacterOfKey(event.key_code, event.modifiers & modifier::kShift);
   }
   if (event.key_code == keycode::kNone) event.key_code = 0x7F;
+  NoteHeldKey(event.key_code, key.type != SDL_KEYUP, event.modifiers);
   Queue(std::move(event));
 }
 
@@ -537,7 +552,12 @@ Point GlobalMouse() { return mouse.global; }
 
 bool MouseButtonDown() { return mouse.down; }
 
+void ReadHeldKeys(uint8_t keys[16]) { std::memcpy(keys, held.keys, sizeof held.keys); }
+
+uint16_t HeldModifiers() { return held.modifiers; }
+
 void ResetEventState() {
+  held = HeldKeys{};
   pending.clear();
   mouse = MouseState{};
   wake_pending.store(false);

@@ -54,6 +54,11 @@ int RunDueTimers();
 // The mouse as the last event taken from the stream left it.
 Point GlobalMouse();
 bool MouseButtonDown();
+// The keys held down now, as the key events have told them: bit k mod 8 of
+// byte k div 8 for virtual key code k.
+void ReadHeldKeys(uint8_t keys[16]);
+// The modifier:: bits of the modifier keys held down now.
+uint16_t HeldModifiers();
 
 // The double-click time (ticks) and distance (pixels) of the click counting.
 inline constexpr uint32_t kDoubleClickTicks = 30;

@@ -205,4 +205,38 @@ bool X11Bell() {
   return true;
 }
 
+std::optional<std::vector<std::string>> X11KeyboardLayoutNames() {
+  Adjunct* a = Open();
+  if (!a) return std::nullopt;
+  const Atom names = XInternAtom(a->display, "_XKB_RULES_NAMES", True);
+  if (names == None) return std::nullopt;
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  constexpr long kLongestNames = 1024;  // in 32-bit units
+  if (XGetWindowProperty(a->display, DefaultRootWindow(a->display), names, 0, kLongestNames, False,
+                         XA_STRING, &type, &format, &count, &after, &data) != Success ||
+      !data) {
+    return std::nullopt;
+  }
+  std::vector<std::string> parts;
+  if (type == XA_STRING && format == 8) {
+    // NUL-separated texts; the last may lack its NUL.
+    std::string current;
+    for (unsigned long i = 0; i < count; ++i) {
+      if (data[i] == 0) {
+        parts.push_back(current);
+        current.clear();
+      } else {
+        current.push_back(char(data[i]));
+      }
+    }
+    if (!current.empty()) parts.push_back(current);
+  }
+  XFree(data);
+  if (parts.empty()) return std::nullopt;
+  return parts;
+}
+
 }  // namespace zelk::os

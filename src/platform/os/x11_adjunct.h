@@ -29,5 +29,8 @@ std::optional<std::vector<uint8_t>> X11ReadClipboardPng();
 void X11ServeClipboard();
 // Rings the bell; false when the adjunct cannot.
 bool X11Bell();
+// The names of the keyboard layout the X server uses (its _XKB_RULES_NAMES:
+// rules, model, layout, variant, options); nothing when not X11 or unset.
+std::optional<std::vector<std::string>> X11KeyboardLayoutNames();
 
 }  // namespace zelk::os

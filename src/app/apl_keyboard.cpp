@@ -1,0 +1,129 @@
+// The keymaps in use and the key translation through them.
+#include "app/apl_keyboard.h"
+
+#include <algorithm>
+#include <cerrno>
+
+#include "app/front_end.h"
+#include "components/message_box_hook.h"
+#include "host/char_translation.h"
+#include "host/settings.h"
+#include "host/whole_files.h"
+#include "platform/framework/resource_store.h"
+#include "platform/os/event.h"
+
+namespace zelk {
+
+namespace {
+
+// Modifier groups of a key event: either key of a pair counts.
+constexpr uint16_t kShiftBits = os::modifier::kShift | os::modifier::kRightShift;
+constexpr uint16_t kOptionBits = os::modifier::kOption | os::modifier::kRightOption;
+constexpr uint16_t kControlBits = os::modifier::kControl | os::modifier::kRightControl;
+
+constexpr uint8_t kBackspace = 8;
+constexpr uint8_t kEnter = 3;
+constexpr uint8_t kReturn = 13;
+constexpr uint8_t kUnknownKey = 127;
+
+// Shift 1, Caps Lock 2, Option 4 → column.  Caps Lock counts only alone.
+constexpr int kColumnOfModifierSum[8] = {keymap::kPlain,  keymap::kShift,  keymap::kCapsLock,
+                                         keymap::kShift,  keymap::kOption, keymap::kOptionShift,
+                                         keymap::kOption, keymap::kOptionShift};
+
+}  // namespace
+
+std::optional<KeymapTable> KeymapFromBytes(std::span<const uint8_t> bytes) {
+  if (bytes.size() != keymap::kBytes) return std::nullopt;
+  KeymapTable table;
+  std::copy(bytes.begin(), bytes.end(), table.begin());
+  return table;
+}
+
+int ReadKeymapFile(const std::string& path, KeymapTable& table) {
+  std::vector<uint8_t> bytes;
+  if (const int error = ReadFileOfSize(path, keymap::kBytes, &bytes); error != 0) return error;
+  std::copy(bytes.begin(), bytes.end(), table.begin());
+  return 0;
+}
+
+int WriteKeymapFile(const std::string& path, const KeymapTable& table) {
+  if (path.empty()) return ENOENT;
+  return WriteWholeFileReplacing(path, std::vector<uint8_t>(table.begin(), table.end()));
+}
+
+std::optional<KeymapTable> BuiltInKeymap(bool unified) {
+  const auto bytes = ResourceStore::Application().Find(
+      keymap::kResourceType, unified ? keymap::kUnifiedResource : keymap::kStandardResource);
+  if (!bytes) return std::nullopt;
+  return KeymapFromBytes(*bytes);
+}
+
+std::vector<APLKeymaps::Refusal> APLKeymaps::Load(const SettingsBlock& settings) {
+  return Load(settings, BuiltInKeymap(false), BuiltInKeymap(true));
+}
+
+std::vector<APLKeymaps::Refusal> APLKeymaps::Load(const SettingsBlock& settings,
+                                                  const std::optional<KeymapTable>& standard,
+                                                  const std::optional<KeymapTable>& unified) {
+  std::vector<Refusal> refused;
+  auto install = [&refused](const std::string& path, const std::optional<KeymapTable>& builtIn,
+                            std::optional<KeymapTable>& table, bool& fromFile) {
+    table = builtIn;
+    fromFile = false;
+    if (path.empty()) return;
+    KeymapTable read;
+    if (const int error = ReadKeymapFile(path, read); error != 0) {
+      refused.push_back({path, error});
+      return;
+    }
+    table = read;
+    fromFile = true;
+  };
+  install(settings.std_keymap, standard, standard_, standardFromFile_);
+  install(settings.unified_keymap, unified, unified_, unifiedFromFile_);
+  return refused;
+}
+
+int KeymapColumn(uint16_t modifiers) {
+  // Control counts as Option.
+  int sum = 0;
+  if (modifiers & kShiftBits) sum += 1;
+  if (modifiers & os::modifier::kCapsLock) sum += 2;
+  if (modifiers & (kOptionBits | kControlBits)) sum += 4;
+  return kColumnOfModifierSum[sum];
+}
+
+uint8_t TranslateAplKey(const APLKeymaps& keymaps, bool aplKeyboard, bool unified, uint8_t character,
+                        uint8_t keyCode, uint16_t modifiers) {
+  // Key code 127 is a key the scancode table does not know: what the
+  // system layout made of it stands.
+  if (keyCode == kUnknownKey) return character;
+  if (character == kBackspace && !(modifiers & kControlBits)) return kBackspace;
+  if (character == kEnter) return kReturn;
+  if (!aplKeyboard || keyCode >= keymap::kRecords) return character;
+  const KeymapTable* table = keymaps.Table(unified);
+  if (!table) return character;
+  const uint8_t code = KeymapByte(*table, keyCode, KeymapColumn(modifiers));
+  // A position without a character gives what the key gave.
+  if (code == 0) return character;
+  return InternalToHostChar(code);
+}
+
+uint8_t TranslateKey(const FrontEnd& frontEnd, uint8_t character, uint8_t keyCode,
+                     uint16_t modifiers) {
+  const SettingsBlock& block = frontEnd.settings.block;
+  return TranslateAplKey(frontEnd.keymaps, block.apl_keyboard, block.unified_keyboard, character,
+                         keyCode, modifiers);
+}
+
+void LoadKeymaps(FrontEnd& frontEnd) {
+  for (const APLKeymaps::Refusal& refusal : frontEnd.keymaps.Load(frontEnd.settings.block)) {
+    if (!frontEnd.keymaps.FirstRefusal(refusal.path)) continue;
+    frontEnd.MessageBox("Error reading keymap file\r\r" + refusal.path +
+                            "\r\rThe built-in APL keyboard is used instead.",
+                        kErrorCaption, msgbox::kError);
+  }
+}
+
+}  // namespace zelk

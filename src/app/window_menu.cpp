@@ -1,0 +1,129 @@
+#include "app/window_menu.h"
+
+#include <algorithm>
+
+#include "app/apl_shell.h"
+#include "app/front_end.h"
+#include "app/shell_window.h"
+#include "platform/framework/window.h"
+#include "platform/os/desktop.h"
+
+namespace zelk {
+namespace {
+
+std::vector<TAPLShellWindow*> AllShellWindows(FrontEnd& frontEnd) {
+  std::vector<TAPLShellWindow*> all;
+  for (APLShell* shell : frontEnd.Shells())
+    all.insert(all.end(), shell->Windows().begin(), shell->Windows().end());
+  return all;
+}
+
+bool IsEditDebugKind(int kind) {
+  return kind == window_kind::kFunctionEditor || kind == window_kind::kVariableEditor ||
+         kind == window_kind::kWatch || kind == window_kind::kDebugger || kind == window_kind::kDisplay;
+}
+
+}  // namespace
+
+std::vector<WindowMenuEntry> WindowMenuEntries(FrontEnd& frontEnd) {
+  std::vector<WindowMenuEntry> entries;
+  for (TAPLShellWindow* window : AllShellWindows(frontEnd)) {
+    const bool session = window->WindowKind() == window_kind::kSession;
+    entries.push_back({session ? window->GetTitle() : "  " + window->GetTitle(), window->IsModified(), window});
+  }
+  return entries;
+}
+
+void SelectAnyWindow(FrontEnd& frontEnd, int n) {
+  const std::vector<TAPLShellWindow*> all = AllShellWindows(frontEnd);
+  if (n >= 0 && size_t(n) < all.size()) SelectShellWindow(all[size_t(n)]);
+}
+
+bool AnyEditDebugWindow(FrontEnd& frontEnd) {
+  for (TAPLShellWindow* window : AllShellWindows(frontEnd))
+    if (IsEditDebugKind(window->WindowKind())) return true;
+  return false;
+}
+
+bool NextWindowEnabled(FrontEnd& frontEnd) {
+  const auto& shells = frontEnd.Shells();
+  if (shells.size() > 1) return true;
+  return !shells.empty() && shells.front()->Windows().size() >= 2;
+}
+
+void CloseEditDebugWindows(FrontEnd& frontEnd) {
+  // A shell may go while its windows close (nothing here ends a session,
+  // but the list is copied all the same).
+  const std::vector<APLShell*> shells = frontEnd.Shells();
+  for (APLShell* shell : shells)
+    for (int kind : {window_kind::kFunctionEditor, window_kind::kVariableEditor, window_kind::kWatch,
+                     window_kind::kDebugger, window_kind::kDisplay})
+      shell->BroadcastToWindows(kind, session_message::kClose);
+}
+
+void TileGrid(int n, int& rows, int& columns) {
+  struct Step {
+    int upTo, rows, columns;
+  };
+  static constexpr Step kGrid[] = {{1, 1, 1},   {2, 1, 2},   {3, 1, 3},   {4, 2, 2},
+                                   {6, 2, 3},   {9, 3, 3},   {12, 3, 4},  {16, 4, 4},
+                                   {25, 5, 5},  {36, 6, 6},  {49, 7, 7}};
+  for (const Step& step : kGrid) {
+    if (n <= step.upTo) {
+      rows = step.rows;
+      columns = step.columns;
+      return;
+    }
+  }
+  rows = 8;
+  columns = n / 8 + 1;
+}
+
+void TileWindows(FrontEnd& frontEnd, const os::Rect& area) {
+  std::vector<TAPLShellWindow*> eligible;
+  for (TAPLShellWindow* window : AllShellWindows(frontEnd))
+    if (!window->IsCollapsed() && window->WindowKind() != window_kind::kAny) eligible.push_back(window);
+  if (eligible.empty()) return;
+  int rows = 0, columns = 0;
+  TileGrid(int(eligible.size()), rows, columns);
+  const int32_t cellWidth = (area.right - area.left) / columns;
+  const int32_t cellHeight = (area.bottom - area.top) / rows;
+  for (size_t i = 0; i < eligible.size(); ++i) {
+    const int32_t row = int32_t(i) / columns, column = int32_t(i) % columns;
+    TAPLShellWindow* window = eligible[i];
+    window->SetTop(area.top + row * cellHeight);
+    window->SetLeft(area.left + column * cellWidth);
+    window->SetHeight(cellHeight);
+    window->SetWidth(cellWidth);
+  }
+}
+
+void TileWindows(FrontEnd& frontEnd) { TileWindows(frontEnd, os::WorkArea()); }
+
+void CascadeWindows(FrontEnd& frontEnd, const os::Rect& area) {
+  int32_t y = area.top, x = area.left;
+  for (TAPLShellWindow* window : AllShellWindows(frontEnd)) {
+    if (window->IsCollapsed()) continue;
+    window->SetTop(y);
+    window->SetLeft(x);
+    window->Show();
+    window->BringToFront();
+    y += 16;
+    if (y > area.bottom - 16) y = area.top;
+    x += 16;
+    if (x > area.right - 16) x = area.left;
+  }
+}
+
+void CascadeWindows(FrontEnd& frontEnd) { CascadeWindows(frontEnd, os::WorkArea()); }
+
+void BringAllWindowsToFront() {
+  std::vector<LWindow*> windows = LWindow::AllWindows();  // front to back
+  for (LWindow* window : windows)
+    if (window->IsCollapsed()) window->Collapse(false);
+  // Back to front, so that the frontmost ends in front again.
+  for (auto it = windows.rbegin(); it != windows.rend(); ++it)
+    if ((*it)->IsVisible()) (*it)->Select();
+}
+
+}  // namespace zelk

@@ -1,0 +1,52 @@
+// The Window menu of the shell windows: the list of open windows across all
+// shells, and the operations that arrange them (tile, cascade, close the
+// editors and debuggers, bring everything to the front).  The list counts
+// each shell's windows in its window-list order, shells in shell-list order;
+// the same numbering selects windows from the menu and the window list.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/os/geometry.h"
+
+namespace zelk {
+
+class FrontEnd;
+class TAPLShellWindow;
+
+struct WindowMenuEntry {
+  std::string text;  // the title, indented by two blanks unless a session window
+  bool checked;      // the window's modified flag
+  TAPLShellWindow* window;
+};
+
+// Every listed window, in menu order.
+std::vector<WindowMenuEntry> WindowMenuEntries(FrontEnd& frontEnd);
+// Brings the n-th listed window (from 0) to the front; nothing when there
+// is no such window.
+void SelectAnyWindow(FrontEnd& frontEnd, int n);
+// Whether some shell has an editor, watch, debugger or display window.
+bool AnyEditDebugWindow(FrontEnd& frontEnd);
+// Whether "Next Window" has somewhere to go.
+bool NextWindowEnabled(FrontEnd& frontEnd);
+// Closes every editor, watch, debugger and display window of every shell
+// (kinds 2, 4, 8, 16, 32 in that order); charts and sessions stay.
+void CloseEditDebugWindows(FrontEnd& frontEnd);
+
+// The rows and columns of the tiling grid for n windows.
+void TileGrid(int n, int& rows, int& columns);
+// Tiles the windows that are not collapsed and have a kind of their own
+// over the work area, row by row.
+void TileWindows(FrontEnd& frontEnd, const os::Rect& workArea);
+void TileWindows(FrontEnd& frontEnd);
+// Places every window that is not collapsed 16 pixels below and right of
+// the one before, from the work area's top left, wrapping at its edges;
+// the last placed ends in front.
+void CascadeWindows(FrontEnd& frontEnd, const os::Rect& workArea);
+void CascadeWindows(FrontEnd& frontEnd);
+// Expands every collapsed window of the program and brings all of them to
+// the front, keeping their stacking order.
+void BringAllWindowsToFront();
+
+}  // namespace zelk

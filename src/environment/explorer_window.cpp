@@ -1,0 +1,210 @@
+// The workspace explorer: its tree of objects and the pane that shows the
+// object selected.
+#include "environment/explorer_window.h"
+
+#include "app/apl_shell.h"
+#include "app/apl_task.h"
+#include "app/front_end.h"
+#include "app/reports.h"
+#include "components/label.h"
+#include "components/tree_view.h"
+#include "environment/value_summary.h"
+#include "environment/workspace_inspector.h"
+#include "host/char_translation.h"
+#include "platform/framework/exception.h"
+
+namespace zelk {
+
+namespace {
+
+constexpr uint16_t kBusyState = 0x6004;
+constexpr int32_t kWatchCursor = 10;
+constexpr int32_t kNormalCursor = 0;
+constexpr int32_t kBlue = 0x00FF0000, kDarkRed = 0x00000080, kBlack = 0, kGrey = 0x00808080;
+constexpr size_t kLongestDeclaration = 300;
+
+const char* LockedKindText(int nameClass) {
+  switch (nameClass & 0x7F) {
+    case 0: return "Locked niladic function\r";
+    case 1: return "Locked monadic function\r";
+    case 2: return "Locked dyadic function\r";
+    case 11: case 12: return "Locked monadic operator\r";
+    default: return "Locked dyadic operator\r";
+  }
+}
+
+}  // namespace
+
+TAPLExplorer::TAPLExplorer(TComponent* owner, APLShell& shell)
+    : TAPLShellText(owner, kView, window_kind::kAny) {
+  treeView_ = dynamic_cast<TTreeView*>(FindPaneByID(5018));
+  header_ = dynamic_cast<TLabel*>(FindPaneByID(5011));
+  if (treeView_ == nullptr || header_ == nullptr) throw LException(OSType("nilP"));
+  tree_ = std::make_unique<ExplorerTree>(*treeView_);
+  treeView_->OnChange.Set(this, &TAPLExplorer::TreeChange);
+  SetTitle("WS Explorer");
+  shell.AddWindow(this);
+  inspector_ = MakeWorkspaceInspector(shell.task);
+  FrontEnd* frontEnd = FrontEnd::Current();
+  if (!(frontEnd && frontEnd->runtimeMode)) {
+    FillTree();
+    HideObject();
+  }
+}
+
+TAPLExplorer::~TAPLExplorer() { treeView_->OnChange.Clear(); }
+
+bool TAPLExplorer::ObjectShown() const { return TextPane()->IsVisible(); }
+
+void TAPLExplorer::HideObject() {
+  TAPLTextPane& pane = *TextPane();
+  pane.SetReadOnly(false);
+  pane.ClearAll();
+  pane.SetReadOnly(true);
+  pane.Hide();
+  header_->Caption.Set("");
+  selectedName_.clear();
+  SetModified(false);
+}
+
+int TAPLExplorer::FillTree() {
+  HandleSessionMessage(session_message::kWorkspaceRenamed, 0, 0);
+  tree_->Clear();
+  FrontEnd* frontEnd = FrontEnd::Current();
+  if (frontEnd && frontEnd->runtimeMode) return 12;
+  if (inspector_) tree_->Fill(inspector_->NamedSymbols());
+  return 0;
+}
+
+void TAPLExplorer::UpdateTree() {
+  FrontEnd* frontEnd = FrontEnd::Current();
+  if ((frontEnd && frontEnd->runtimeMode) || !inspector_) return;
+  std::vector<ExplorerSymbol> symbols = inspector_->NamedSymbols();
+  if (symbols.empty()) HideObject();
+  if (tree_->Update(symbols, selectedName_)) treeView_->Refresh();
+}
+
+void TAPLExplorer::AppendColoured(const std::string& text, int32_t colour) {
+  TextPane()->SetTypingColor(colour);
+  AppendText(text);
+}
+
+void TAPLExplorer::ShowNode(TTreeNode* node) {
+  TAPLTextPane& pane = *TextPane();
+  if (node == nullptr || node->GetParent() == nullptr || node->HasChildren() || !inspector_) {
+    HideObject();
+    return;
+  }
+  const ExplorerCategory category = tree_->CategoryOfNode(node);
+  const intptr_t symbol = node->Data;
+  const std::string name = node->Text.ToStdString();
+  pane.SetReadOnly(false);
+  pane.ClearAll();
+  selectedName_.clear();
+  switch (category) {
+    case ExplorerCategory::kFunctions:
+    case ExplorerCategory::kOperators: {
+      DefinitionText definition;
+      if (inspector_->Definition(name, definition) != 0) {
+        HideObject();
+        return;
+      }
+      selectedName_ = name;
+      SetWindowKind(window_kind::kFunctionEditor);
+      AppendColoured(definition.text, kBlack);
+      header_->Caption.Set(AnsiString((category == ExplorerCategory::kOperators ? "Op: " : "Fn: ") + name).c_str());
+      break;
+    }
+    case ExplorerCategory::kVariables: {
+      std::vector<uint8_t> value;
+      ValueSummary summary;
+      if (!inspector_->VariableValue(symbol, value) ||
+          !FormatValueSummary(value.data(), value.size(), summary, SummaryForm::kLarge)) {
+        HideObject();
+        return;
+      }
+      SetWindowKind(window_kind::kVariableEditor);
+      AppendColoured(name + ": ", kBlue);
+      AppendColoured(summary.description + "\r", kDarkRed);
+      AppendColoured(summary.value + "\r", kBlack);
+      AppendColoured(summary.size, kGrey);
+      header_->Caption.Set("Variable");
+      break;
+    }
+    case ExplorerCategory::kExternalFunctions:
+      SetWindowKind(window_kind::kVariableEditor);
+      AppendColoured(name + "\r", kBlue);
+      AppendColoured(inspector_->ExternalDeclaration(symbol, kLongestDeclaration), kBlack);
+      header_->Caption.Set("External fn");
+      break;
+    case ExplorerCategory::kLockedFunctions:
+    case ExplorerCategory::kLockedOperators:
+      SetWindowKind(window_kind::kVariableEditor);
+      AppendColoured(name + ": ", kBlue);
+      AppendColoured(LockedKindText(inspector_->NameClass(symbol)), kDarkRed);
+      header_->Caption.Set("Locked fn/op");
+      break;
+    default:
+      HideObject();
+      return;
+  }
+  pane.SetSelection(0, 0);
+  pane.SetReadOnly(true);
+  pane.Show();
+  pane.Refresh();
+  SetModified(false);
+}
+
+void TAPLExplorer::TreeChange(TObject*, TTreeNode* node) { ShowNode(node); }
+
+void TAPLExplorer::HandleSessionMessage(int message, intptr_t argument1, intptr_t argument2) {
+  if (IsShuttingDown()) return;
+  switch (message) {
+    case session_message::kWorkspaceRenamed:
+      SetTitle("WS Explorer " + (task ? task->GetWorkspaceName() : std::string()));
+      if (tree_ && treeView_->Items().GetFirstNode() != nullptr) {
+        tree_->Clear();
+        HideObject();
+        UpdateTree();
+      }
+      return;
+    case session_message::kExecutionStarted:
+      TextPane()->Cursor.Set(kWatchCursor);
+      treeView_->Cursor.Set(kWatchCursor);
+      treeView_->Enabled.Set(false);
+      return;
+    case session_message::kAwaitingInput:
+      TextPane()->Cursor.Set(kNormalCursor);
+      treeView_->Cursor.Set(kNormalCursor);
+      [[fallthrough]];
+    case session_message::kObjectFixed:
+      if (task && (task->GetState() & kBusyState)) return;
+      TAPLShellText::HandleSessionMessage(session_message::kAwaitingInput, argument1, argument2);
+      UpdateTree();
+      treeView_->Enabled.Set(true);
+      return;
+    default: TAPLShellText::HandleSessionMessage(message, argument1, argument2);
+  }
+}
+
+TAPLExplorer* ShowExplorer(APLShell& shell) {
+  for (TAPLShellWindow* window : shell.Windows()) {
+    if (auto* explorer = dynamic_cast<TAPLExplorer*>(window)) {
+      SelectShellWindow(explorer);
+      return explorer;
+    }
+  }
+  try {
+    auto* explorer = new TAPLExplorer(shell.sessionWindow, shell);
+    explorer->Show();
+    return explorer;
+  } catch (const LException&) {
+    if (FrontEnd* frontEnd = FrontEnd::Current()) ReportOutOfMemory(*frontEnd, "Can't create explorer window", 2);
+    return nullptr;
+  } catch (const std::bad_alloc&) {
+    if (FrontEnd* frontEnd = FrontEnd::Current()) ReportOutOfMemory(*frontEnd, "Can't create explorer window", 2);
+    return nullptr;
+  }
+}
+
+}  // namespace zelk

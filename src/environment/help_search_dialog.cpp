@@ -1,0 +1,116 @@
+// The help search dialog, and the installation of the help object.
+#include "environment/help_search_dialog.h"
+
+#include "app/apl_shell.h"
+#include "app/front_end.h"
+#include "app/main_form.h"
+#include "app/reports.h"
+#include "components/buttons.h"
+#include "components/edit.h"
+#include "environment/help_search.h"
+#include "environment/help_viewer.h"
+#include "platform/framework/exception.h"
+
+namespace zelk {
+
+namespace {
+
+constexpr int kAllWindows = 65535;
+constexpr int kKeyboardModeChanged = 103;
+
+template <typename Pane>
+Pane* BoundPane(TForm& form, PaneIDT id) {
+  auto* pane = dynamic_cast<Pane*>(form.FindPaneByID(id));
+  if (pane == nullptr) throw LException(OSType("nilP"));
+  pane->SetParent(&form);
+  return pane;
+}
+
+}  // namespace
+
+TAPLHelpSearchDialog::TAPLHelpSearchDialog(TComponent* owner, HelpViewer& help, FrontEnd* frontEnd)
+    : TOKBottomDlg(owner, kViewId), help_(help), frontEnd_(frontEnd) {
+  BoundPane<TControl>(*this, kWordsLabelPane);
+  BoundPane<TControl>(*this, kExcludeLabelPane);
+  words_ = BoundPane<TEdit>(*this, kWordsPane);
+  exclude_ = BoundPane<TEdit>(*this, kExcludePane);
+  allWords_ = BoundPane<TRadioButton>(*this, kAllWordsPane);
+  anyWord_ = BoundPane<TRadioButton>(*this, kAnyWordPane);
+  BoundPane<TControl>(*this, kNotePane);
+  clicks_.dialog = this;
+  if (DefaultButton) DefaultButton->OnClick.Set(&clicks_, &ClickHandler::Ok);
+  if (CancelButton) CancelButton->OnClick.Set(&clicks_, &ClickHandler::Cancel);
+  AddRadio(allWords_);
+  AddRadio(anyWord_);
+  if (frontEnd_ != nullptr && frontEnd_->mainForm != nullptr) {
+    if (TFont* font = frontEnd_->mainForm->GetDialogFont()) {
+      words_->Font.Set(font);
+      exclude_->Font.Set(font);
+    }
+  }
+  allWords_->SetChecked(true);
+  anyWord_->SetChecked(false);
+  LCommander::SwitchTarget(words_);
+}
+
+void TAPLHelpSearchDialog::OKPressed() {
+  SearchHelpIndex(help_, words_->GetText().ToStdString(), allWords_->GetChecked(),
+                  exclude_->GetText().ToStdString());
+}
+
+void TAPLHelpSearchDialog::CancelPressed() {
+  ModalResult = 2;
+  Close();
+}
+
+bool TAPLHelpSearchDialog::ObeyCommand(CommandT command, void* parameter) {
+  if (command == kCloseCommand) {
+    CancelPressed();
+    return true;
+  }
+  if (command == kKeyboardSwitchCommand) {
+    SwitchKeyboard();
+    return true;
+  }
+  return TOKBottomDlg::ObeyCommand(command, parameter);
+}
+
+void TAPLHelpSearchDialog::FindCommandStatus(CommandT command, CommandStatus& status) {
+  if (command == kCloseCommand) {
+    status.enabled = true;
+    return;
+  }
+  if (command == kKeyboardSwitchCommand) {
+    status.enabled = true;
+    bool apl = frontEnd_ != nullptr && frontEnd_->settings.block.apl_keyboard;
+    status.name = apl ? "Switch to Non-APL Keyboard" : "Switch to APL Keyboard";
+    return;
+  }
+  TOKBottomDlg::FindCommandStatus(command, status);
+}
+
+void TAPLHelpSearchDialog::SwitchKeyboard() {
+  if (frontEnd_ == nullptr) return;
+  SetKeyboardMode(frontEnd_->settings.block, frontEnd_->settings.block.apl_keyboard ? 4 : 3);
+  if (APLShell* shell = frontEnd_->FirstShell())
+    shell->BroadcastToWindows(kAllWindows, kKeyboardModeChanged);
+}
+
+void InstallHelp(FrontEnd& frontEnd) {
+  frontEnd.makers.helpObject = [&frontEnd] {
+    HelpViewer::Hooks hooks;
+    hooks.messageBox = [&frontEnd](const std::string& text, const std::string& caption, int flags) {
+      return frontEnd.MessageBox(text, caption, flags);
+    };
+    hooks.reportCannot = [&frontEnd](const std::string& what) { ReportOutOfMemory(frontEnd, what, 2); };
+    auto help = std::make_shared<HelpViewer>(ApplicationHelpFolder(), std::move(hooks));
+    HelpViewer* viewer = help.get();
+    // The dialog is the help object's own: it goes when the help object does.
+    viewer->SetSearchDialogMaker([viewer, &frontEnd] {
+      return static_cast<TForm*>(new TAPLHelpSearchDialog(nullptr, *viewer, &frontEnd));
+    });
+    frontEnd.helpViewer = std::move(help);
+  };
+}
+
+}  // namespace zelk

@@ -1,0 +1,57 @@
+// The help search dialog: the words to find, all of them or any, and the
+// words whose pages are left out.  Search runs the help search and leaves
+// the dialog open to refine the words; Cancel hides it.  Made on the first
+// request by the help object, which keeps it for the rest of the run.
+#pragma once
+
+#include "components/colour_dialog.h"
+#include "components/property.h"
+
+namespace zelk {
+
+class FrontEnd;
+class HelpViewer;
+class TEdit;
+class TRadioButton;
+
+class TAPLHelpSearchDialog : public TOKBottomDlg {
+ public:
+  static constexpr int16_t kViewId = 1029;
+  static constexpr PaneIDT kWordsLabelPane = 5004, kExcludeLabelPane = 5005, kNotePane = 5006,
+                           kWordsPane = 5007, kExcludePane = 5008, kAllWordsPane = 5009,
+                           kAnyWordPane = 5010;
+  static constexpr CommandT kCloseCommand = 13100;
+  static constexpr CommandT kKeyboardSwitchCommand = 13603;
+
+  TAPLHelpSearchDialog(TComponent* owner, HelpViewer& help, FrontEnd* frontEnd);
+
+  void OKPressed() override;
+  void CancelPressed() override;
+  bool ObeyCommand(CommandT command, void* parameter) override;
+  void FindCommandStatus(CommandT command, CommandStatus& status) override;
+
+  TEdit* WordsField() const { return words_; }
+  TEdit* ExcludeField() const { return exclude_; }
+  TRadioButton* AllWordsButton() const { return allWords_; }
+  TRadioButton* AnyWordButton() const { return anyWord_; }
+
+ private:
+  // The buttons' click handler: a plain object, so that the closures call
+  // into a class whose first base is TObject.
+  struct ClickHandler : TObject {
+    TAPLHelpSearchDialog* dialog = nullptr;
+    void Ok(TObject*) { dialog->OKPressed(); }
+    void Cancel(TObject*) { dialog->CancelPressed(); }
+  };
+  void SwitchKeyboard();
+
+  HelpViewer& help_;
+  FrontEnd* frontEnd_;
+  ClickHandler clicks_;
+  TEdit* words_ = nullptr;
+  TEdit* exclude_ = nullptr;
+  TRadioButton* allWords_ = nullptr;
+  TRadioButton* anyWord_ = nullptr;
+};
+
+}  // namespace zelk

@@ -1,0 +1,604 @@
+// The preferences dialog and the command that runs it.
+#include "environment/preferences_dialog.h"
+
+#include <filesystem>
+#include <map>
+
+#include "app/apl_task_local.h"
+#include "app/front_end.h"
+#include "app/reports.h"
+#include "components/application.h"
+#include "components/buttons.h"
+#include "components/colour_dialog.h"
+#include "components/combo_box.h"
+#include "components/string_colour_helpers.h"
+#include "components/edit.h"
+#include "components/file_dialogs.h"
+#include "components/label.h"
+#include "components/message_box_hook.h"
+#include "components/page_control.h"
+#include "components/timer_screen_mouse.h"
+#include "environment/apply_preferences.h"
+#include "environment/preference_fields.h"
+
+namespace zelk {
+
+namespace {
+
+constexpr MessageT kOkMessage = 1, kCancelMessage = 2, kDefaultsMessage = 3, kUnitMessage = 4,
+                   kWidthChoiceMessage = 5, kFontSizeMessage = 6;
+constexpr int32_t kFontSizes[] = {10, 12, 14, 16, 20};
+constexpr int32_t kWidth = 640, kHeight = 400;
+
+TAPLPreferencesDialog* running_preferences = nullptr;
+constexpr MessageT kSyntaxSwitchMessage = 7;
+constexpr MessageT kLibraryButtonMessage = 100;  // + the library's number
+constexpr MessageT kKeymapButtonMessage = 200;   // + 0 standard, 1 unified
+constexpr int32_t kGreyedColour = 0x808080;
+
+// The 21 colour settings, session first.
+constexpr ColourControlRecord kColourControls[TAPLPreferencesDialog::kColourRecords] = {
+    {&SettingsBlock::session_background_color, 0, -1, "SessionBackgroundColourButton", "SessionBackgroundColourLabel", "Background"},
+    {&SettingsBlock::session_user_input_color, 1, 0, "SessionUserInputColourButton", "SessionUserInputColourLabel", "User input"},
+    {&SettingsBlock::session_apl_output_color, 1, 1, "SessionAPLOutputColourButton", "SessionAPLOutputColourLabel", "APL output"},
+    {&SettingsBlock::session_error_message_color, 1, 2, "SessionErrorMessageColourButton", "SessionErrorMessageColourLabel", "Error messages"},
+    {&SettingsBlock::session_system_message_color, 1, 3, "SessionSystemMessageColourButton", "SessionSystemMessageColourLabel", "System messages"},
+    {&SettingsBlock::syntax_background_color, 2, -1, "SyntaxBackgroundColourButton", nullptr, "Background"},
+    {&SettingsBlock::syntax_unknown_color, 3, 0, "SyntaxForegroundColourButton", nullptr, "Text"},
+    {&SettingsBlock::syntax_primitive_color, 3, 1, "SyntaxPrimitiveColourButton", "SyntaxPrimitiveColourLabel", "Primitives"},
+    {&SettingsBlock::syntax_flow_color, 3, 2, "SyntaxFlowColourButton", "SyntaxFlowColourLabel", "Control flow"},
+    {&SettingsBlock::syntax_quadname_color, 3, 3, "SyntaxQuadNameColourButton", "SyntaxQuadNameColourLabel", "System names"},
+    {&SettingsBlock::syntax_function_color, 3, 4, "SyntaxFunctionColourButton", "SyntaxFunctionColourLabel", "Functions"},
+    {&SettingsBlock::syntax_globalvar_color, 3, 5, "SyntaxGlobalVarColourButton", "SyntaxGlobalVarColourLabel", "Global variables"},
+    {&SettingsBlock::syntax_localvar_color, 3, 6, "SyntaxLocalVarColourButton", "SyntaxLocalVarColourLabel", "Local variables"},
+    {&SettingsBlock::syntax_label_color, 3, 7, "SyntaxLabelColourButton", "SyntaxLabelColourLabel", "Labels"},
+    {&SettingsBlock::syntax_argument_color, 3, 8, "SyntaxArgumentColourButton", "SyntaxArgumentColourLabel", "Arguments"},
+    {&SettingsBlock::syntax_result_color, 3, 9, "SyntaxResultColourButton", "SyntaxResultColourLabel", "Results"},
+    {&SettingsBlock::syntax_undefined_color, 3, 15, "SyntaxUndefinedColourButton", "SyntaxUndefinedColourLabel", "Undefined names"},
+    {&SettingsBlock::syntax_string_color, 3, 10, "SyntaxStringColourButton", "SyntaxStringColourLabel", "Strings"},
+    {&SettingsBlock::syntax_numeric_color, 3, 11, "SyntaxNumericColourButton", "SyntaxNumericColourLabel", "Numbers"},
+    {&SettingsBlock::syntax_comment_color, 3, 12, "SyntaxCommentColourButton", "SyntaxCommentColourLabel", "Comments"},
+    {&SettingsBlock::syntax_diamond_color, 3, 14, "SyntaxDiamondColourButton", "SyntaxDiamondColourLabel", "Diamonds"},
+};
+
+using Flag = bool SettingsBlock::*;
+using Text = std::string SettingsBlock::*;
+constexpr std::array<Flag, 5> kPrintFlags = {&SettingsBlock::print_syntax_color, &SettingsBlock::print_line_numbers,
+                                             &SettingsBlock::print_footer, &SettingsBlock::print_header,
+                                             &SettingsBlock::print_wrap_lines};
+constexpr const char* kPrintFlagCaptions[] = {"Print using syntax colouring", "Print line numbers",
+                                              "Print page numbers", "Print a header line", "Wrap long lines"};
+constexpr std::array<Flag, 3> kWindowFlags = {&SettingsBlock::edit_win_default_shrink,
+                                              &SettingsBlock::watch_win_default_shrink,
+                                              &SettingsBlock::save_window_positions};
+constexpr const char* kWindowFlagCaptions[] = {"Editor windows shrink to fit", "Watch windows shrink to fit",
+                                               "Save window positions"};
+constexpr std::array<int32_t SettingsBlock::*, 4> kMargins = {
+    &SettingsBlock::print_margin_left, &SettingsBlock::print_margin_right, &SettingsBlock::print_margin_top,
+    &SettingsBlock::print_margin_bottom};
+constexpr const char* kMarginCaptions[] = {"Left:", "Right:", "Top:", "Bottom:"};
+constexpr std::array<Text, 10> kLibraries = {
+    &SettingsBlock::library0, &SettingsBlock::library1, &SettingsBlock::library2, &SettingsBlock::library3,
+    &SettingsBlock::library4, &SettingsBlock::library5, &SettingsBlock::library6, &SettingsBlock::library7,
+    &SettingsBlock::library8, &SettingsBlock::library9};
+constexpr std::array<Text, 2> kKeymaps = {&SettingsBlock::std_keymap, &SettingsBlock::unified_keymap};
+
+template <typename Control>
+Control* Place(Control* control, TWinControl* parent, int32_t left, int32_t top, int32_t width = 0) {
+  control->ParentControl.Set(dynamic_cast<LView*>(parent));
+  control->Left.Set(left);
+  control->Top.Set(top);
+  if (width > 0) control->Width.Set(width);
+  return control;
+}
+
+TLabel* AddCaption(TForm* form, TWinControl* parent, const std::string& text, int32_t left, int32_t top) {
+  auto* label = new TLabel(form);
+  label->Caption.Set(AnsiString(text.c_str()));
+  return Place(label, parent, left, top + 3);
+}
+
+TEdit* Field(TForm* form, TTabSheet* parent, int32_t left, int32_t top, int32_t width,
+             std::map<TEdit*, TTabSheet*>& pages) {
+  auto* field = new TEdit(form);
+  pages[field] = parent;
+  Place(field, parent, left, top, width);
+  field->Height.Set(22);
+  return field;
+}
+
+std::string TextOf(const TEdit* field) { return field->Text.Get().ToStdString(); }
+void ShowText(TEdit* field, const std::string& text) {
+  field->Text.Set(AnsiString(text.c_str()));
+  field->SetSelection(text.size(), text.size());
+}
+
+}  // namespace
+
+void PreferenceColourSwatch::DrawSelf(gfx::Port& port) {
+  const os::Rect f = CalcLocalFrameRect();
+  const gfx::RGBColor fore = port.ForeColor();
+  port.RGBForeColor(ColorToRGBColor(enabled ? colour : kGreyedColour));
+  port.PaintRect({f.top, f.left, f.bottom, f.right});
+  port.RGBForeColor({0x5555, 0x5555, 0x5555});
+  port.FrameRect({f.top, f.left, f.bottom, f.right});
+  port.RGBForeColor(fore);
+}
+
+void PreferenceColourSwatch::ClickSelf(const SMouseDownEvent&) {
+  if (enabled) dialog_->ChooseColour(record_);
+}
+
+void PreferenceColourSwatch::Show(int32_t value, bool on) {
+  colour = value;
+  enabled = on;
+  Refresh();
+}
+
+TAPLPreferencesDialog::TAPLPreferencesDialog(const SettingsBlock& defaults) : defaults_(defaults) {
+  SetDescriptor("Preferences");
+  SetClientWidth(kWidth);
+  SetClientHeight(kHeight);
+  pages_ = new TPageControl(this);
+  Place(pages_, this, 10, 10, kWidth - 20);
+  pages_->Height.Set(kHeight - 60);
+
+  // Session.
+  TTabSheet* page = AddPage("Session");
+  AddCaption(this, page, "Text size:", 10, 10);
+  fontSize_ = Place(new TComboBox(this), page, 150, 10, 80);
+  for (int32_t size : kFontSizes) fontSize_->AddItem(AnsiString(std::to_string(size).c_str()));
+  fontSize_->SetValueMessage(kFontSizeMessage);
+  fontSize_->AddListener(this);
+  fixedWidth_ = Place(new TRadioButton(this), page, 10, 44);
+  fixedWidth_->Caption.Set(AnsiString("Fixed print width:"));
+  fixedWidth_->SetValueMessage(kWidthChoiceMessage);
+  fixedWidth_->AddListener(this);
+  printWidth_ = Field(this, page, 150, 42, 80, fieldPages_);
+  variableWidth_ = Place(new TRadioButton(this), page, 10, 72);
+  variableWidth_->Caption.Set(AnsiString("Print width follows the window"));
+  variableWidth_->SetValueMessage(kWidthChoiceMessage);
+  variableWidth_->AddListener(this);
+  AddCaption(this, page, "Session length:", 10, 104);
+  sessionLength_ = Field(this, page, 150, 104, 120, fieldPages_);
+  AddCaption(this, page, "Text colours:", 320, 10);
+  for (size_t i = 0; i < 5; ++i) {
+    auto* swatch = new PreferenceColourSwatch(this, i);
+    swatch->PutInside(dynamic_cast<LView*>(page));
+    swatch->ResizeFrameTo(36, 18, false);
+    swatch->PlaceInSuperFrameAt(320, 40 + int32_t(i) * 26, false);
+    swatches_[i] = swatch;
+    swatchLabels_[i] = AddCaption(this, page, kColourControls[i].caption, 366, 38 + int32_t(i) * 26);
+    swatchLabels_[i]->SetName(AnsiString(kColourControls[i].labelName));
+  }
+
+  // Syntax colouring.
+  page = AddPage("Syntax");
+  syntaxOn_ = Place(new TCheckBox(this), page, 10, 10, 200);
+  syntaxOn_->Caption.Set(AnsiString("Use syntax colouring"));
+  syntaxOn_->SetValueMessage(kSyntaxSwitchMessage);
+  syntaxOn_->AddListener(this);
+  for (size_t i = 5; i < kColourRecords; ++i) {
+    const size_t n = i - 5;
+    const int32_t left = 10 + int32_t(n / 8) * 300, top = 44 + int32_t(n % 8) * 26;
+    auto* swatch = new PreferenceColourSwatch(this, i);
+    swatch->PutInside(dynamic_cast<LView*>(page));
+    swatch->ResizeFrameTo(36, 18, false);
+    swatch->PlaceInSuperFrameAt(left, top, false);
+    swatches_[i] = swatch;
+    swatchLabels_[i] = AddCaption(this, page, kColourControls[i].caption, left + 46, top - 2);
+    if (kColourControls[i].labelName) swatchLabels_[i]->SetName(AnsiString(kColourControls[i].labelName));
+  }
+
+  // Printing.
+  page = AddPage("Printing");
+  inches_ = Place(new TRadioButton(this), page, 10, 10);
+  inches_->Caption.Set(AnsiString("Inches"));
+  inches_->SetValueMessage(kUnitMessage);
+  inches_->AddListener(this);
+  metric_ = Place(new TRadioButton(this), page, 120, 10);
+  metric_->Caption.Set(AnsiString("Millimetres"));
+  metric_->SetValueMessage(kUnitMessage);
+  metric_->AddListener(this);
+  for (size_t i = 0; i < margins_.size(); ++i) {
+    AddCaption(this, page, kMarginCaptions[i], 10, 40 + int32_t(i) * 28);
+    margins_[i] = Field(this, page, 80, 40 + int32_t(i) * 28, 80, fieldPages_);
+  }
+  for (size_t i = 0; i < printChecks_.size(); ++i) {
+    printChecks_[i] = Place(new TCheckBox(this), page, 220, 40 + int32_t(i) * 24, 250);
+    printChecks_[i]->Caption.Set(AnsiString(kPrintFlagCaptions[i]));
+  }
+
+  // Errors.
+  page = AddPage("Errors");
+  const char* actions[] = {"Show the error in the session only", "Open the debugger at the error",
+                           "Ask what to do with the error"};
+  for (size_t i = 0; i < errorAction_.size(); ++i) {
+    errorAction_[i] = Place(new TRadioButton(this), page, 10, 10 + int32_t(i) * 26);
+    errorAction_[i]->Caption.Set(AnsiString(actions[i]));
+  }
+
+  // Windows.
+  page = AddPage("Windows");
+  for (size_t i = 0; i < windowChecks_.size(); ++i) {
+    windowChecks_[i] = Place(new TCheckBox(this), page, 10, 10 + int32_t(i) * 24, 250);
+    windowChecks_[i]->Caption.Set(AnsiString(kWindowFlagCaptions[i]));
+  }
+
+  // Libraries.
+  page = AddPage("Libraries");
+  for (size_t i = 0; i < libraries_.size(); ++i) {
+    AddCaption(this, page, "Library " + std::to_string(i) + ":", 10, 8 + int32_t(i) * 27);
+    libraries_[i] = Field(this, page, 90, 8 + int32_t(i) * 27, 420, fieldPages_);
+    libraries_[i]->SetName(AnsiString(("Lib" + std::to_string(i) + "Edit").c_str()));
+    auto* choose = Place(new TButton(this), page, 520, 8 + int32_t(i) * 27, 80);
+    choose->Caption.Set(AnsiString("Choose..."));
+    choose->SetName(AnsiString(("Lib" + std::to_string(i) + "Button").c_str()));
+    choose->SetValueMessage(kLibraryButtonMessage + MessageT(i));
+    choose->AddListener(this);
+  }
+
+  // Keyboard.
+  page = AddPage("Keyboard");
+  AddCaption(this, page, "Standard layout file:", 10, 10);
+  keymaps_[0] = Field(this, page, 10, 34, 460, fieldPages_);
+  for (int32_t i = 0; i < 2; ++i) {
+    auto* choose = Place(new TButton(this), page, 480, 34 + i * 60, 100);
+    choose->Caption.Set(AnsiString("Choose..."));
+    choose->SetValueMessage(kKeymapButtonMessage + MessageT(i));
+    choose->AddListener(this);
+  }
+  AddCaption(this, page, "Unified layout file:", 10, 70);
+  keymaps_[1] = Field(this, page, 10, 94, 460, fieldPages_);
+
+  // Workspace.
+  page = AddPage("Workspace");
+  AddCaption(this, page, "Workspace size:", 10, 10);
+  wssize_ = Field(this, page, 140, 10, 120, fieldPages_);
+  safety_ = Place(new TCheckBox(this), page, 10, 44, 300);
+  safety_->Caption.Set(AnsiString("Ask before work would be lost"));
+  AddCaption(this, page, "Interpreter server:", 10, 80);
+  host_ = Field(this, page, 140, 80, 200, fieldPages_);
+  AddCaption(this, page, "Port:", 10, 110);
+  port_ = Field(this, page, 140, 110, 80, fieldPages_);
+
+  defaultsButton_ = Place(new TButton(this), this, 10, kHeight - 40, 90);
+  defaultsButton_->Caption.Set(AnsiString("Defaults"));
+  defaultsButton_->SetValueMessage(kDefaultsMessage);
+  defaultsButton_->AddListener(this);
+  cancel_ = Place(new TButton(this), this, kWidth - 190, kHeight - 40, 85);
+  cancel_->Caption.Set(AnsiString("Cancel"));
+  cancel_->SetValueMessage(kCancelMessage);
+  cancel_->AddListener(this);
+  cancel_->Cancel.Set(true);
+  ok_ = Place(new TButton(this), this, kWidth - 95, kHeight - 40, 85);
+  ok_->Caption.Set(AnsiString("OK"));
+  ok_->SetValueMessage(kOkMessage);
+  ok_->AddListener(this);
+  ok_->Default.Set(true);
+  CloseClicksCancel = false;
+  pages_->ActivePage.Set(pages_->GetPage(0));
+}
+
+TAPLPreferencesDialog::~TAPLPreferencesDialog() = default;
+
+TTabSheet* TAPLPreferencesDialog::AddPage(const char* title) {
+  auto* sheet = new TTabSheet(this);
+  sheet->Caption.Set(AnsiString(title));
+  sheet->PageControl.Set(pages_);
+  return sheet;
+}
+
+void TAPLPreferencesDialog::SetSettings(const SettingsBlock& settings) {
+  working_ = settings;
+  keyboardFilesChanged_ = false;
+  LoadAll();
+}
+
+void TAPLPreferencesDialog::LoadAll() {
+  loading_ = true;
+  int32_t chosen = -1;
+  for (size_t i = 0; i < std::size(kFontSizes); ++i)
+    if (kFontSizes[i] == working_.text_font_size) chosen = int32_t(i);
+  fontSize_->SetItemIndex(chosen);
+  fixedWidth_->Checked.Set(working_.fixed_print_width);
+  variableWidth_->Checked.Set(!working_.fixed_print_width);
+  ShowText(printWidth_, std::to_string(working_.quad_pw));
+  printWidth_->Enabled.Set(working_.fixed_print_width);
+  ShowText(sessionLength_, std::to_string(working_.session_length));
+  syntaxOn_->Checked.Set(working_.syntax_color_on);
+  for (size_t i = 0; i < 5; ++i) swatches_[i]->Show(working_.*kColourControls[i].setting, true);
+  LoadSyntaxPage();
+  inches_->Checked.Set(!working_.print_units_metric);
+  metric_->Checked.Set(working_.print_units_metric);
+  LoadMargins();
+  for (size_t i = 0; i < printChecks_.size(); ++i) printChecks_[i]->Checked.Set(working_.*kPrintFlags[i]);
+  const int32_t action = working_.function_error_action == 1 || working_.function_error_action == 2
+                             ? working_.function_error_action
+                             : 0;
+  for (size_t i = 0; i < errorAction_.size(); ++i) errorAction_[i]->Checked.Set(int32_t(i) == action);
+  for (size_t i = 0; i < windowChecks_.size(); ++i) windowChecks_[i]->Checked.Set(working_.*kWindowFlags[i]);
+  for (size_t i = 0; i < libraries_.size(); ++i) ShowText(libraries_[i], working_.*kLibraries[i]);
+  for (size_t i = 0; i < keymaps_.size(); ++i) ShowText(keymaps_[i], working_.*kKeymaps[i]);
+  ShowText(wssize_, FormatWorkspaceSize(working_.wssize));
+  safety_->Checked.Set(working_.safety);
+  ShowText(host_, working_.host);
+  ShowText(port_, std::to_string(working_.port));
+  loading_ = false;
+}
+
+void TAPLPreferencesDialog::LoadSyntaxPage() {
+  const bool on = working_.syntax_color_on;
+  for (size_t i = 5; i < kColourRecords; ++i) {
+    // The background and the plain text stay; the token kinds go grey.
+    const bool always = kColourControls[i].group == 2 || kColourControls[i].index == 0;
+    swatches_[i]->Show(working_.*kColourControls[i].setting, on || always);
+    if (!always) swatchLabels_[i]->Enabled.Set(on);
+  }
+}
+
+bool TAPLPreferencesDialog::ChooseColour(size_t record) {
+  if (record >= kColourRecords) return false;
+  const ColourControlRecord& r = kColourControls[record];
+  TColorDialog picker;
+  picker.Title = AnsiString(r.labelName ? r.caption : "");
+  picker.Color = working_.*r.setting;
+  if (!picker.Execute()) return false;
+  working_.*r.setting = picker.Color & 0xFFFFFF;
+  swatches_[record]->Show(working_.*r.setting, true);
+  return true;
+}
+
+void TAPLPreferencesDialog::LoadMargins() {
+  for (size_t i = 0; i < margins_.size(); ++i)
+    ShowText(margins_[i], FormatMargin(working_.*kMargins[i], working_.print_units_metric));
+}
+
+void TAPLPreferencesDialog::UnitChanged() {
+  const bool metric = metric_->Checked.Get();
+  if (metric == working_.print_units_metric) return;
+  // The fields are read in the unit they were shown in; an invalid one
+  // keeps its old value.
+  for (size_t i = 0; i < margins_.size(); ++i) {
+    const auto r = ParseMargin(TextOf(margins_[i]), working_.print_units_metric);
+    if (r.ok) working_.*kMargins[i] = r.value;
+  }
+  working_.print_units_metric = metric;
+  LoadMargins();
+}
+
+bool TAPLPreferencesDialog::Refuse(TEdit* field, const std::string& message) {
+  lastMessage_ = message;
+  if (const auto page = fieldPages_.find(field); page != fieldPages_.end()) pages_->ActivePage.Set(page->second);
+  field->SetFocus();
+  field->SetSelection(0, TextOf(field).size());
+  ShowMessageBox(message, kErrorCaption, 0x41);
+  return false;
+}
+
+void TAPLPreferencesDialog::StoreTexts() {
+  for (size_t i = 0; i < libraries_.size(); ++i) working_.*kLibraries[i] = TextOf(libraries_[i]);
+  for (size_t i = 0; i < keymaps_.size(); ++i) working_.*kKeymaps[i] = TextOf(keymaps_[i]);
+  working_.host = TextOf(host_);
+}
+
+bool TAPLPreferencesDialog::CheckFields() {
+  lastMessage_.clear();
+  // What needs no check is taken first, whether the checks pass or not.
+  StoreTexts();
+  working_.fixed_print_width = fixedWidth_->Checked.Get();
+  working_.syntax_color_on = syntaxOn_->Checked.Get();
+  for (size_t i = 0; i < printChecks_.size(); ++i) working_.*kPrintFlags[i] = printChecks_[i]->Checked.Get();
+  for (size_t i = 0; i < errorAction_.size(); ++i)
+    if (errorAction_[i]->Checked.Get()) working_.function_error_action = int32_t(i);
+  for (size_t i = 0; i < windowChecks_.size(); ++i) working_.*kWindowFlags[i] = windowChecks_[i]->Checked.Get();
+  working_.safety = safety_->Checked.Get();
+  const int32_t size = fontSize_->GetItemIndex();
+  if (size >= 0 && size_t(size) < std::size(kFontSizes)) working_.text_font_size = kFontSizes[size];
+
+  const auto width = ParseBoundedNumber(TextOf(printWidth_), 40, 390, working_.fixed_print_width);
+  if (!width.ok) return Refuse(printWidth_, width.message);
+  if (working_.fixed_print_width) working_.quad_pw = width.value;
+  const auto length = ParseBoundedNumber(TextOf(sessionLength_), 2000, 10000000);
+  if (!length.ok) return Refuse(sessionLength_, length.message);
+  working_.session_length = length.value;
+  for (size_t i = 0; i < margins_.size(); ++i) {
+    const auto margin = ParseMargin(TextOf(margins_[i]), working_.print_units_metric);
+    if (!margin.ok) return Refuse(margins_[i], margin.message);
+    working_.*kMargins[i] = margin.value;
+  }
+  const auto wssize = ParseWorkspaceSize(TextOf(wssize_), working_.default_apl == 0);
+  if (!wssize.ok) return Refuse(wssize_, wssize.message);
+  working_.wssize = wssize.value;
+  const auto port = ParsePort(TextOf(port_));
+  if (!port.ok) return Refuse(port_, port.message);
+  working_.port = port.value;
+  return true;
+}
+
+void TAPLPreferencesDialog::RestorePageDefaults() {
+  const int32_t page = pages_->ActivePage.Get()->PageIndex.Get();
+  const SettingsBlock& d = defaults_;
+  StoreTexts();
+  switch (page) {
+    case 0:
+      working_.text_font_size = d.text_font_size;
+      working_.restore_session = d.restore_session;
+      working_.fixed_print_width = d.fixed_print_width;
+      working_.quad_pw = d.quad_pw;
+      working_.session_length = d.session_length;
+      working_.session_background_color = d.session_background_color;
+      working_.session_user_input_color = d.session_user_input_color;
+      working_.session_apl_output_color = d.session_apl_output_color;
+      working_.session_error_message_color = d.session_error_message_color;
+      working_.session_system_message_color = d.session_system_message_color;
+      break;
+    case 1: {
+      const SettingsBlock keep = working_;
+      working_.syntax_color_on = d.syntax_color_on;
+      working_.syntax_background_color = d.syntax_background_color;
+      working_.syntax_unknown_color = d.syntax_unknown_color;
+      working_.syntax_primitive_color = d.syntax_primitive_color;
+      working_.syntax_flow_color = d.syntax_flow_color;
+      working_.syntax_quadname_color = d.syntax_quadname_color;
+      working_.syntax_function_color = d.syntax_function_color;
+      working_.syntax_globalvar_color = d.syntax_globalvar_color;
+      working_.syntax_localvar_color = d.syntax_localvar_color;
+      working_.syntax_label_color = d.syntax_label_color;
+      working_.syntax_argument_color = d.syntax_argument_color;
+      working_.syntax_result_color = d.syntax_result_color;
+      working_.syntax_undefined_color = d.syntax_undefined_color;
+      working_.syntax_string_color = d.syntax_string_color;
+      working_.syntax_numeric_color = d.syntax_numeric_color;
+      working_.syntax_comment_color = d.syntax_comment_color;
+      working_.syntax_diamond_color = d.syntax_diamond_color;
+      (void)keep;
+      break;
+    }
+    case 2:
+      working_.print_units_metric = d.print_units_metric;
+      for (auto margin : kMargins) working_.*margin = d.*margin;
+      for (auto flag : kPrintFlags) working_.*flag = d.*flag;
+      break;
+    case 3:
+      working_.function_error_action = d.function_error_action;
+      break;
+    case 4:
+      for (auto flag : kWindowFlags) working_.*flag = d.*flag;
+      working_.session_win_default_x = d.session_win_default_x;
+      working_.session_win_default_y = d.session_win_default_y;
+      working_.session_win_default_w = d.session_win_default_w;
+      working_.session_win_default_h = d.session_win_default_h;
+      working_.edit_win_default_x = d.edit_win_default_x;
+      working_.edit_win_default_y = d.edit_win_default_y;
+      working_.edit_win_default_w = d.edit_win_default_w;
+      working_.edit_win_default_h = d.edit_win_default_h;
+      working_.debug_win_default_x = d.debug_win_default_x;
+      working_.debug_win_default_y = d.debug_win_default_y;
+      working_.debug_win_default_w = d.debug_win_default_w;
+      working_.debug_win_default_h = d.debug_win_default_h;
+      working_.watch_win_default_x = d.watch_win_default_x;
+      working_.watch_win_default_y = d.watch_win_default_y;
+      working_.watch_win_default_w = d.watch_win_default_w;
+      working_.watch_win_default_h = d.watch_win_default_h;
+      break;
+    case 5:
+      for (auto library : kLibraries) working_.*library = d.*library;
+      break;
+    case 6:
+      for (auto keymap : kKeymaps) working_.*keymap = d.*keymap;
+      break;
+    case 7:
+      // Fixed values, whatever the defaults say.
+      working_.wssize = 20480;
+      working_.safety = true;
+      working_.host = d.host;
+      working_.port = d.port;
+      working_.default_apl = d.default_apl;
+      break;
+    default:
+      break;
+  }
+  LoadAll();
+}
+
+void TAPLPreferencesDialog::ListenToMessage(MessageT message, void* parameter) {
+  switch (message) {
+    case kOkMessage:
+      if (CheckFields()) ModalResult = 1;
+      break;
+    case kCancelMessage:
+      ModalResult = 2;
+      break;
+    case kDefaultsMessage:
+      RestorePageDefaults();
+      break;
+    case kUnitMessage:
+      if (!loading_) UnitChanged();
+      break;
+    case kWidthChoiceMessage:
+      if (!loading_) printWidth_->Enabled.Set(fixedWidth_->Checked.Get());
+      break;
+    case kFontSizeMessage:
+      break;
+    case kSyntaxSwitchMessage:
+      if (!loading_) {
+        working_.syntax_color_on = syntaxOn_->Checked.Get();
+        LoadSyntaxPage();
+      }
+      break;
+    default:
+      if (message >= kLibraryButtonMessage && message < kLibraryButtonMessage + 10) {
+        ChooseLibraryFolder(int(message - kLibraryButtonMessage));
+      } else if (message >= kKeymapButtonMessage && message < kKeymapButtonMessage + 2) {
+        ChooseKeymapFile(int(message - kKeymapButtonMessage));
+      } else {
+        TForm::HandleNotification(message, parameter);
+      }
+      break;
+  }
+}
+
+bool TAPLPreferencesDialog::ChooseLibraryFolder(int library) {
+  if (library < 0 || library >= 10) return false;
+  TFolderDialog chooser;
+  chooser.Title = AnsiString(("Select APL user library " + std::to_string(library)).c_str());
+  std::error_code error;
+  const std::string current = TextOf(libraries_[size_t(library)]);
+  if (!current.empty() && std::filesystem::is_directory(current, error))
+    chooser.InitialDir = AnsiString(current.c_str());
+  if (!chooser.Execute()) return false;
+  std::string folder = PosixFromColon(chooser.FileName.ToStdString());
+  if (folder.empty() || folder.back() != '/') folder += '/';
+  working_.*kLibraries[size_t(library)] = folder;
+  ShowText(libraries_[size_t(library)], folder);
+  return true;
+}
+
+bool TAPLPreferencesDialog::ChooseKeymapFile(int which) {
+  if (which < 0 || which >= 2) return false;
+  TOpenDialog chooser;
+  const std::string current = TextOf(keymaps_[size_t(which)]);
+  if (current.empty())
+    chooser.InitialDir = AnsiString(keymapFolder.c_str());
+  else
+    chooser.FileName = AnsiString(current.c_str());
+  if (!chooser.Execute()) return false;
+  AnsiString path;
+  if (!chooser.GetFile(0, path)) return false;
+  working_.*kKeymaps[size_t(which)] = path.ToStdString();
+  ShowText(keymaps_[size_t(which)], path.ToStdString());
+  return true;
+}
+
+TAPLPreferencesDialog* RunningPreferencesDialog() { return running_preferences; }
+
+void ShowPreferences(FrontEnd& frontEnd, APLTaskLocal* task) {
+  if (frontEnd.runtimeMode) return;
+  std::unique_ptr<TAPLPreferencesDialog> dialog;
+  try {
+    dialog = std::make_unique<TAPLPreferencesDialog>(frontEnd.settings.defaults);
+  } catch (...) {
+    ReportOutOfMemory(frontEnd, "Cannot display preferences dialog", 2);
+    return;
+  }
+  dialog->SetSettings(frontEnd.settings.block);
+  dialog->keymapFolder = frontEnd.settings.folders.application + "/keymaps";
+  const bool aplKeyboard = frontEnd.settings.block.apl_keyboard;
+  SetKeyboardMode(frontEnd.settings.block, 4);
+  if (Screen) {
+    dialog->SetLeft((Screen->Width.Get() - kWidth) / 2);
+    dialog->SetTop((Screen->Height.Get() - kHeight) / 3);
+  }
+  TAPLPreferencesDialog* previous = running_preferences;
+  running_preferences = dialog.get();
+  const int32_t result = dialog->ShowModal();
+  running_preferences = previous;
+  if (aplKeyboard) SetKeyboardMode(frontEnd.settings.block, 3);
+  if (result != 1) return;
+  SettingsBlock chosen = dialog->GetSettings();
+  if (aplKeyboard) SetKeyboardMode(chosen, 3);
+  ApplyPreferences(frontEnd, task, chosen, dialog->KeyboardFilesChanged());
+}
+
+}  // namespace zelk

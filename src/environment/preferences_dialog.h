@@ -1,0 +1,160 @@
+// TAPLPreferencesDialog: the modal form in which the user edits the
+// environment's settings on a private copy (the working settings): the
+// session text size and print width, printing margins and options, the
+// editor's reaction to errors, the library folders, the keyboard layout
+// files and the workspace.  Its fields are checked when the user presses
+// OK; an invalid one shows its message, takes the focus and keeps the
+// dialog open.  The caller takes the working settings back on OK
+// (ShowPreferences, below, applies them).
+#pragma once
+
+#include <array>
+#include <map>
+#include <string>
+
+#include "components/form.h"
+#include "host/settings.h"
+#include "platform/framework/pane.h"
+
+namespace zelk {
+
+class APLTaskLocal;
+class FrontEnd;
+class TButton;
+class TCheckBox;
+class TComboBox;
+class TEdit;
+class TLabel;
+class TPageControl;
+class TRadioButton;
+class TTabSheet;
+
+class TAPLPreferencesDialog;
+
+// A swatch of one colour setting; a click opens the colour picker.  Greyed
+// (and deaf to clicks) while its setting does not apply.
+class PreferenceColourSwatch : public LPane {
+ public:
+  PreferenceColourSwatch(TAPLPreferencesDialog* dialog, size_t record) : dialog_(dialog), record_(record) {}
+  void DrawSelf(gfx::Port& port) override;
+  void ClickSelf(const SMouseDownEvent& event) override;
+  void Show(int32_t value, bool on);
+  int32_t colour = 0;
+  bool enabled = true;
+
+ private:
+  TAPLPreferencesDialog* dialog_;
+  size_t record_;
+};
+
+// One colour setting of the dialog: its swatch and caption, its group (0
+// session background, 1 session text kind, 2 syntax background, 3 syntax
+// token kind) and the kind within the group.
+struct ColourControlRecord {
+  int32_t SettingsBlock::*setting;
+  int32_t group;
+  int32_t index;
+  const char* buttonName;
+  const char* labelName;  // null: no caption
+  const char* caption;
+};
+
+class TAPLPreferencesDialog : public TForm {
+ public:
+  explicit TAPLPreferencesDialog(const SettingsBlock& defaults);
+  ~TAPLPreferencesDialog() override;
+
+  void SetSettings(const SettingsBlock& settings);
+  SettingsBlock GetSettings() const { return working_; }
+  bool KeyboardFilesChanged() const { return keyboardFilesChanged_; }
+
+  void ListenToMessage(MessageT message, void* parameter) override;
+  // OK: every field checked in order (print width, session length, the
+  // four margins, workspace size, port); true when all passed and the
+  // working settings hold them.
+  bool CheckFields();
+  // The Defaults button: the page on show gets its defaults back.
+  void RestorePageDefaults();
+
+  // The colour picker for one of the 21 colour records; true when the user
+  // chose a colour (the setting and its swatch then show it).
+  bool ChooseColour(size_t record);
+  // The folder chooser for library 0 to 9, the file chooser for the
+  // standard (0) or unified (1) keymap file; true when one was chosen.
+  bool ChooseLibraryFolder(int library);
+  bool ChooseKeymapFile(int which);
+  // Where the keymap chooser starts when no file is named yet.
+  std::string keymapFolder;
+
+  // Greys the token-kind swatches while syntax colouring is off.
+  void LoadSyntaxPage();
+  PreferenceColourSwatch* Swatch(size_t record) const { return swatches_[record]; }
+  static constexpr size_t kColourRecords = 21;
+
+  // The controls, for tests and scripts.
+  TPageControl* Pages() const { return pages_; }
+  TEdit* PrintWidthField() const { return printWidth_; }
+  TEdit* SessionLengthField() const { return sessionLength_; }
+  TEdit* MarginField(int i) const { return margins_[size_t(i)]; }
+  TEdit* WorkspaceSizeField() const { return wssize_; }
+  TEdit* PortField() const { return port_; }
+  TEdit* HostField() const { return host_; }
+  TEdit* LibraryField(int i) const { return libraries_[size_t(i)]; }
+  TEdit* KeymapField(int i) const { return keymaps_[size_t(i)]; }
+  TCheckBox* SafetyBox() const { return safety_; }
+  TRadioButton* MetricButton() const { return metric_; }
+  TComboBox* FontSizeList() const { return fontSize_; }
+  // The message last shown by a check (empty: none).
+  const std::string& LastMessage() const { return lastMessage_; }
+
+ private:
+  TTabSheet* AddPage(const char* title);
+  void LoadAll();
+  void LoadMargins();
+  void UnitChanged();
+  bool Refuse(TEdit* field, const std::string& message);
+  void StoreTexts();
+
+  SettingsBlock working_;
+  SettingsBlock defaults_;
+  bool keyboardFilesChanged_ = false;
+  bool loading_ = false;
+  std::string lastMessage_;
+
+  std::map<TEdit*, TTabSheet*> fieldPages_;  // the page each field is on
+  TPageControl* pages_ = nullptr;
+  TComboBox* fontSize_ = nullptr;
+  TRadioButton* fixedWidth_ = nullptr;
+  TRadioButton* variableWidth_ = nullptr;
+  TEdit* printWidth_ = nullptr;
+  TEdit* sessionLength_ = nullptr;
+  TCheckBox* syntaxOn_ = nullptr;
+  TRadioButton* inches_ = nullptr;
+  TRadioButton* metric_ = nullptr;
+  std::array<TEdit*, 4> margins_{};  // left, right, top, bottom
+  std::array<TCheckBox*, 5> printChecks_{};  // syntax colour, line numbers, footer, header, wrap
+  std::array<TRadioButton*, 3> errorAction_{};
+  std::array<TCheckBox*, 3> windowChecks_{};  // edit shrink, watch shrink, save positions
+  std::array<TEdit*, 10> libraries_{};
+  std::array<TEdit*, 2> keymaps_{};
+  TEdit* wssize_ = nullptr;
+  TCheckBox* safety_ = nullptr;
+  TEdit* host_ = nullptr;
+  TEdit* port_ = nullptr;
+  std::array<PreferenceColourSwatch*, kColourRecords> swatches_{};
+  std::array<TLabel*, kColourRecords> swatchLabels_{};
+  TButton* ok_ = nullptr;
+  TButton* cancel_ = nullptr;
+  TButton* defaultsButton_ = nullptr;
+};
+
+// The Preferences command of a text window: in runtime mode nothing (the
+// APL program's handler gets the command); otherwise the dialog on a copy
+// of the settings and, on OK, ApplyPreferences.  `task` is the window's
+// task.  A dialog that cannot be made is reported.
+void ShowPreferences(FrontEnd& frontEnd, APLTaskLocal* task);
+
+// The dialog running now, for tests and scripts.
+TAPLPreferencesDialog* RunningPreferencesDialog();
+
+}  // namespace zelk

@@ -1,0 +1,674 @@
+#include "environment/session_window.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+
+#include "app/apl_shell.h"
+#include "app/apl_task.h"
+#include "app/application.h"
+#include "app/front_end.h"
+#include "app/main_form.h"
+#include "components/file_dialogs.h"
+#include "components/message_box_hook.h"
+#include "components/string_colour_helpers.h"
+#include "host/char_translation.h"
+#include "host/posix_native_host.h"
+#include "host/system_services.h"
+#include "platform/gfx/font_catalog.h"
+#include "platform/os/desktop.h"
+
+namespace zelk {
+namespace {
+
+constexpr char kTitle[] = "ZELK Session";
+constexpr uint8_t kReturn = 13;
+constexpr uint8_t kBackspace = 8;
+constexpr uint16_t kBusyBits = 0x6004;
+constexpr char kPrompt[] = "      ";
+constexpr int32_t kSavedLineLength = 1999;
+constexpr int kMessageOk = 65;
+constexpr int kQuestion = 130;
+
+bool IsBlankOrTab(char c) { return c == ' ' || c == '\t'; }
+
+}  // namespace
+
+// --- construction ------------------------------------------------------------------------
+
+TAPLSessionWin::TAPLSessionWin(FrontEnd& frontEnd, TComponent* owner)
+    : TAPLShellText(owner, kSessionWindowView, window_kind::kSession), frontEnd_(frontEnd) {
+  const SettingsBlock& block = frontEnd_.settings.block;
+  SetTitle(kTitle);
+  closeQueryHandler_.window = this;
+  OnCloseQuery.Set(&closeQueryHandler_, &CloseQueryHandler::Query);
+  outputColour_ = block.session_apl_output_color;
+  TextPane()->SetBackColor(ColorToRGBColor(block.session_background_color));
+  if (block.session_win_default_w < 1) {
+    const os::Rect screen = os::ScreenBounds();
+    SetLeft((screen.Width() - GetWidth()) / 2);
+    SetTop((screen.Height() - GetHeight()) / 2);
+  } else {
+    SetLeft(block.session_win_default_x);
+    SetTop(block.session_win_default_y);
+    SetWidth(block.session_win_default_w);
+    SetHeight(block.session_win_default_h);
+  }
+  if (frontEnd_.runtimeMode) SetTitle(AppBundleName(frontEnd_.application.bundle));
+  undoEnabled = false;
+  TextPane()->SetHistoryOwner(this);
+  TextPane()->SetText("");
+  TextPane()->SetTypingColor(outputColour_);
+}
+
+TAPLSessionWin::~TAPLSessionWin() {
+  if (TextPane()) TextPane()->SetHistoryOwner(nullptr);
+}
+
+int32_t TAPLSessionWin::InputColour() const { return frontEnd_.settings.block.session_user_input_color; }
+int32_t TAPLSessionWin::ErrorColour() const { return frontEnd_.settings.block.session_error_message_color; }
+
+size_t TAPLSessionWin::LongestInputLine() { return APLTask::kInputLineBytes - 1; }
+
+bool TAPLSessionWin::TaskWaiting() const { return task && task->IsWaitingForInput(); }
+
+bool TAPLSessionWin::TaskIdle() const { return TaskWaiting() && (task->GetState() & kBusyBits) == 0; }
+
+// --- output --------------------------------------------------------------------------------
+
+void TAPLSessionWin::InsertAtEnd(std::string_view text, int32_t colour) {
+  TAPLTextPane& pane = *TextPane();
+  pane.CaretToEnd();
+  pane.SetTypingColor(colour);
+  pane.ReplaceSelection(text);
+  pane.ScrollToOffset(pane.GetSelStart());
+}
+
+void TAPLSessionWin::TrimSession() {
+  TAPLTextPane& pane = *TextPane();
+  const int32_t length = pane.GetTextLength();
+  const int32_t limit = frontEnd_.settings.block.session_length;
+  if (limit <= 0 || length <= limit - 100) return;
+  // About the oldest third goes, in whole lines.
+  const int32_t cut = pane.StartOfLine(pane.LineOf(length / 3));
+  if (cut <= 0) return;
+  const bool wasOn = pane.SetDrawing(false);
+  pane.DeleteRange(0, cut, false);
+  savedLineText_.clear();
+  pane.SetDrawing(wasOn);
+}
+
+void TAPLSessionWin::AppendText(std::string_view text) {
+  if (text.empty()) return;
+  TAPLTextPane& pane = *TextPane();
+  if (overtype) {
+    // The text replaces the characters from the caret to at most the line end.
+    const int32_t caret = pane.GetSelStart();
+    const int32_t lineEnd = pane.EndOfLine(pane.LineOf(caret));
+    pane.SelectRange(caret, caret + std::min<int32_t>(int32_t(text.size()), std::max(lineEnd - caret, 0)));
+  } else {
+    TrimSession();
+    pane.CaretToEnd();
+  }
+  pane.SetTypingColor(outputMode_ == 2 ? ErrorColour() : outputColour_);
+  pane.ReplaceSelection(text);
+  pane.ScrollToOffset(pane.GetSelStart());
+  if (outputMode_ == 0) pane.SetTypingColor(InputColour());
+  // In runtime mode the window shows with the first output that is more
+  // than blanks and line ends.
+  if (frontEnd_.runtimeMode && !IsVisible() &&
+      text.find_first_not_of(" \r\n") != std::string_view::npos)
+    Show();
+}
+
+void TAPLSessionWin::AppendSystemText(std::string_view text) {
+  if (text.empty()) return;
+  TrimSession();
+  InsertAtEnd(text, frontEnd_.settings.block.session_system_message_color);
+  TextPane()->SetTypingColor(outputMode_ != 0 ? outputColour_ : InputColour());
+}
+
+void TAPLSessionWin::SetErrorOutput(bool error) {
+  const int mode = error ? 2 : 1;
+  if (outputMode_ == mode) return;
+  // What was produced before keeps its colour.
+  if (task) task->Flush();
+  outputMode_ = mode;
+}
+
+int TAPLSessionWin::SessionControl(int code) {
+  TAPLTextPane& pane = *TextPane();
+  switch (code) {
+    case session_code::kNextLine: {
+      const int32_t caret = pane.GetSelStart();
+      const int32_t column = caret - pane.StartOfLine(pane.LineOf(caret));
+      InsertAtEnd("\r" + std::string(size_t(std::max(column, 0)), ' '), outputColour_);
+      break;
+    }
+    case session_code::kLeft: {
+      const int32_t caret = pane.GetSelStart();
+      if (caret > pane.StartOfLine(pane.LineOf(caret))) pane.SelectRange(caret - 1, caret - 1);
+      break;
+    }
+    case session_code::kBeep:
+      os::Beep();
+      break;
+    default:
+      break;
+  }
+  return 0;
+}
+
+int32_t TAPLSessionWin::TextWidthInCharacters() const {
+  const int32_t m = std::max(TextPane()->MonospaceWidth("m"), 1);
+  return std::max(TextPane()->GetFrameWidth() / m, 1);
+}
+
+std::string TAPLSessionWin::CaretLine() const { return TextPane()->LineText(TextPane()->LastLine()); }
+
+void TAPLSessionWin::CaretInfo(int32_t& column, int32_t& line) const {
+  line = TextPane()->LastLine();
+  column = int32_t(TextPane()->LineText(line).size());
+}
+
+void TAPLSessionWin::UpdatePrintWidth(bool force) {
+  const SettingsBlock& block = frontEnd_.settings.block;
+  if (block.fixed_print_width && !force) return;
+  if (!shell || !task) return;
+  int32_t width = block.fixed_print_width ? block.quad_pw : TextWidthInCharacters() - 1;
+  task->SetPrintWidth(std::clamp(width, 40, 390));
+}
+
+// --- session messages ------------------------------------------------------------------------
+
+void TAPLSessionWin::Retitle() {
+  char title[320];
+  const int number = shell ? shell->number : 1;
+  std::snprintf(title, sizeof title, "ZELK Session %d: %s", number, workspaceName_.c_str());
+  SetTitle(title);
+}
+
+void TAPLSessionWin::HandleSessionMessage(int message, intptr_t argument1, intptr_t argument2) {
+  const SettingsBlock& block = frontEnd_.settings.block;
+  switch (message) {
+    case session_message::kApplyDefaults:
+      if (block.session_win_default_w != 0) {
+        SetLeft(block.session_win_default_x);
+        SetTop(block.session_win_default_y);
+        SetWidth(block.session_win_default_w);
+        SetHeight(block.session_win_default_h);
+      }
+      TextPane()->SetFontSize(SessionFontSize());
+      UpdatePrintWidth(true);
+      return;
+    case session_message::kTextFont:
+      TAPLShellText::HandleSessionMessage(message, argument1, argument2);
+      UpdatePrintWidth(true);
+      return;
+    case session_message::kSessionColours:
+      TextPane()->SetBackColor(ColorToRGBColor(block.session_background_color));
+      TextPane()->Refresh();
+      outputColour_ = block.session_apl_output_color;
+      return;
+    case session_message::kPrintWidthSettings:
+      UpdatePrintWidth(true);
+      return;
+    case session_message::kWorkspaceRenamed: {
+      if (frontEnd_.runtimeMode || !task) return;
+      std::string name = task->GetWorkspaceName();
+      if (name.empty()) name = "CLEAR WS";
+      renamePending_ = false;
+      workspaceName_ = name;
+      Retitle();
+      return;
+    }
+    case session_message::kExecutionStarted:
+      if (!block.fixed_print_width) UpdatePrintWidth(false);
+      return;
+    case session_message::kAwaitingInput:
+      TAPLShellText::HandleSessionMessage(message, argument1, argument2);
+      TextPane()->SetTypingColor(InputColour());
+      outputMode_ = 0;
+      return;
+    default:
+      TAPLShellText::HandleSessionMessage(message, argument1, argument2);
+  }
+}
+
+// --- input ------------------------------------------------------------------------------------
+
+bool TAPLSessionWin::FilterKey(uint8_t& key, uint16_t modifiers) {
+  const bool command = (modifiers & os::modifier::kCommand) != 0;
+  if (command && key == '.') {
+    Attention();
+    return true;
+  }
+  if (!task) return false;
+  if (!TaskWaiting()) {
+    // Typed while the task computes: characters and Return wait their
+    // turn, Backspace takes back the last of them; cursor movement, command
+    // keys and the rest work on the text as usual.
+    if (command) return false;
+    if (key == kBackspace) {
+      if (typeAheadCount_ > typeAheadRead_) {
+        --typeAheadCount_;
+        return true;
+      }
+      return false;
+    }
+    if (key != kReturn && (key < 32 || key == 127)) return false;
+    if (typeAheadCount_ >= kTypeAheadSize) {
+      os::Beep();
+    } else {
+      typeAhead_[size_t(typeAheadCount_++)] = key;
+    }
+    key = 0;
+    return true;
+  }
+  SubmitLineAtCursor(key, modifiers);
+  return key == 0;
+}
+
+void TAPLSessionWin::SubmitLineAtCursor(uint8_t& key, uint16_t modifiers) {
+  TAPLTextPane& pane = *TextPane();
+  if (!task) return;
+  if (!TaskWaiting()) {
+    if (typeAheadCount_ >= kTypeAheadSize) {
+      os::Beep();
+    } else {
+      typeAhead_[size_t(typeAheadCount_++)] = key;
+    }
+    key = 0;
+    return;
+  }
+  pane.SetTypingColor(InputColour());
+  if (key != kReturn) return;
+  if (modifiers & (os::modifier::kCommand | os::modifier::kControl | os::modifier::kRightControl)) return;
+
+  // The line: the selection, the last line, or an earlier line re-entered.
+  std::string line;
+  const int32_t selStart = pane.GetSelStart(), selLength = pane.GetSelLength();
+  const int32_t caretLine = pane.LineOf(selStart);
+  const int32_t lastLine = pane.LastLine();
+  bool atPrompt = false;
+  if (selLength != 0) {
+    line = pane.TextRange(selStart, selLength);
+  } else {
+    line = pane.LineText(caretLine);
+    atPrompt = caretLine == lastLine;
+  }
+  const std::string firstLine = line.substr(0, line.find_first_of("\r\n"));
+  // A line longer than the interpreter takes is refused whole, never cut:
+  // it stays where it is for the user to shorten.
+  if (firstLine.size() > LongestInputLine()) {
+    os::Beep();
+    frontEnd_.MessageBox("The line is too long to enter (" + std::to_string(firstLine.size()) +
+                             " characters; at most " + std::to_string(LongestInputLine()) + ").",
+                         kErrorCaption, kMessageOk);
+    key = 0;
+    return;
+  }
+  if (selLength != 0) {
+    RestoreEditedLine();
+    InsertAtEnd(line, InputColour());
+  } else if (!atPrompt) {
+    RestoreEditedLine();
+    const int32_t last = pane.LastLine();
+    if (pane.LineText(last) == kPrompt) {
+      // The empty prompt makes way for the line.
+      const int32_t start = pane.StartOfLine(last);
+      pane.SelectRange(start, pane.GetTextLength());
+      pane.ReplaceSelection("");
+    } else {
+      InsertAtEnd("\r", InputColour());
+    }
+    InsertAtEnd(line, InputColour());
+  }
+
+  // The history keeps the line without its leading blanks.
+  const size_t first = firstLine.find_first_not_of(" \t");
+  if (first != std::string::npos) {
+    history_[size_t(historyNext_)] = firstLine.substr(first);
+    historyUsed_[size_t(historyNext_)] = true;
+    historyNext_ = (historyNext_ + 1) % kHistorySize;
+  }
+  historyRecall_ = -1;
+
+  std::string internal;
+  internal.reserve(firstLine.size());
+  for (char c : firstLine) internal += char(HostToInternalChar(uint8_t(c), frontEnd_.settings.translationPair));
+  InsertAtEnd("\r", InputColour());
+  savedLineText_.clear();
+  key = 0;
+  task->SubmitLine(internal);
+}
+
+void TAPLSessionWin::RememberCaretLine() {
+  if (restoringLine_) return;
+  TAPLTextPane& pane = *TextPane();
+  const int32_t caret = pane.GetSelStart();
+  const int32_t line = pane.LineOf(caret);
+  if (line == savedLineIndex_ && !savedLineText_.empty()) return;
+  savedLineIndex_ = line;
+  savedLineText_ = pane.LineText(line).substr(0, size_t(kSavedLineLength));
+  savedLineColour_ = pane.GetColorAt(std::min(caret, std::max(pane.GetTextLength() - 1, 0)));
+}
+
+void TAPLSessionWin::RestoreEditedLine() {
+  if (savedLineText_.empty()) return;
+  TAPLTextPane& pane = *TextPane();
+  restoringLine_ = true;
+  if (savedLineIndex_ <= pane.LastLine()) {
+    const int32_t start = pane.StartOfLine(savedLineIndex_);
+    pane.SelectRange(start, pane.EndOfLine(savedLineIndex_));
+    pane.SetTypingColor(savedLineColour_);
+    pane.ReplaceSelection(savedLineText_);
+  }
+  restoringLine_ = false;
+}
+
+void TAPLSessionWin::RecallHistory(bool older) {
+  if (!TaskIdle()) return;
+  int slot;
+  if (historyRecall_ == -1) {
+    if (!older) return;
+    slot = (historyNext_ + kHistorySize - 1) % kHistorySize;
+  } else {
+    slot = older ? (historyRecall_ + kHistorySize - 1) % kHistorySize : (historyRecall_ + 1) % kHistorySize;
+  }
+  if (!historyUsed_[size_t(slot)] || !historyUsed_[0]) return;
+  historyRecall_ = slot;
+  RestoreEditedLine();
+  InsertAtEnd(history_[size_t(slot)], InputColour());
+}
+
+void TAPLSessionWin::Attention() {
+  if (!task) return;
+  task->Interrupt(true);
+  // A task waiting for a line gives up the wait: the line is interrupted.
+  if (task->IsWaitingForInput()) task->Wake();
+}
+
+// --- type-ahead ---------------------------------------------------------------------------------
+
+int TAPLSessionWin::TakeTypeAheadKey() {
+  if (typeAheadRead_ >= typeAheadCount_) return -1;
+  const uint8_t key = typeAhead_[size_t(typeAheadRead_++)];
+  if (typeAheadRead_ >= typeAheadCount_) EmptyTypeAhead();
+  return key;
+}
+
+int TAPLSessionWin::ReadTypeahead(char* buffer, size_t size, size_t& count) {
+  count = 0;
+  if (typeAheadRead_ >= typeAheadCount_) return 0;
+  const size_t pending = size_t(typeAheadCount_ - typeAheadRead_);
+  if (pending + 1 > size) return 4;
+  for (size_t i = 0; i < pending; ++i)
+    buffer[i] = char(HostToInternalChar(typeAhead_[size_t(typeAheadRead_) + i], frontEnd_.settings.translationPair));
+  buffer[pending] = 0;
+  count = pending;
+  EmptyTypeAhead();
+  return 0;
+}
+
+void TAPLSessionWin::InputAwaited() { ReplayTypeAhead(); }
+
+void TAPLSessionWin::ReplayTypeAhead() {
+  if (typeAheadCount_ == 0) return;
+  std::string keys;
+  while (typeAheadRead_ < typeAheadCount_ && typeAhead_[size_t(typeAheadRead_)] != kReturn)
+    keys += char(typeAhead_[size_t(typeAheadRead_++)]);
+  if (!keys.empty()) InsertAtEnd(keys, InputColour());
+  if (typeAheadRead_ >= typeAheadCount_) {
+    EmptyTypeAhead();
+    return;
+  }
+  // A Return typed ahead enters the line; keys after it wait for the next.
+  ++typeAheadRead_;
+  if (typeAheadRead_ >= typeAheadCount_) EmptyTypeAhead();
+  TextPane()->CaretToEnd();
+  uint8_t key = kReturn;
+  SubmitLineAtCursor(key);
+}
+
+void TAPLSessionWin::ShowSubmittedLine(std::string_view hostText) {
+  InsertAtEnd(hostText, InputColour());
+  InsertAtEnd("\r", InputColour());
+}
+
+void TAPLSessionWin::SubmitText(const std::string& internalLine) {
+  if (!task) return;
+  task->SubmitLine(internalLine);
+  TAPLTextPane& pane = *TextPane();
+  pane.CaretToEnd();
+  const std::string last = pane.LineText(pane.LastLine());
+  if (last.empty()) return;
+  if (last.find_first_not_of(' ') == std::string::npos) {
+    pane.SelectRange(pane.GetTextLength() - int32_t(last.size()), pane.GetTextLength());
+    pane.ReplaceSelection("");
+    return;
+  }
+  if (!task->screenOutputSuppressed && !frontEnd_.runtimeMode) AppendText("\r");
+}
+
+// --- the session file ----------------------------------------------------------------------------
+
+std::string FormatSessionSaveTime(const std::string& format, int year, int month, int day, int hour,
+                                  int minute, int second) {
+  const char d = format.size() > 0 ? format[0] : '4';
+  const char t = format.size() > 1 ? format[1] : '0';
+  const char o = format.size() > 2 ? format[2] : '1';
+  char date[40], time[40];
+  const unsigned y = unsigned(year), mo = unsigned(month), da = unsigned(day);
+  switch (d) {
+    case '0': std::snprintf(date, sizeof date, "%02u/%02u/%02u", mo, da, y % 100); break;
+    case '1': std::snprintf(date, sizeof date, "%02u/%02u/%04u", mo, da, y); break;
+    case '2': std::snprintf(date, sizeof date, "%02u/%02u/%02u", da, mo, y % 100); break;
+    case '3': std::snprintf(date, sizeof date, "%02u/%02u/%04u", da, mo, y); break;
+    default: std::snprintf(date, sizeof date, "%04u-%02u-%02u", y, mo, da); break;
+  }
+  const unsigned h = unsigned(hour), mi = unsigned(minute), s = unsigned(second);
+  const unsigned h12 = hour > 12 ? h - 12 : (hour == 0 ? 12 : h);
+  const char* half = hour < 12 ? "AM" : "PM";
+  switch (t) {
+    case '0': std::snprintf(time, sizeof time, "%02u.%02u.%02u", h, mi, s); break;
+    case '1': std::snprintf(time, sizeof time, "%02u:%02u:%02u", h, mi, s); break;
+    case '2': std::snprintf(time, sizeof time, "%2u.%02u.%02u %s", h12, mi, s, half); break;
+    default: std::snprintf(time, sizeof time, "%2u:%02u:%02u %s", h12, mi, s, half); break;
+  }
+  return o == '0' ? std::string(time) + " " + date : std::string(date) + " " + time;
+}
+
+std::string TAPLSessionWin::ChooseFile(bool save, const std::string& title, const std::string& extension) {
+  if (chooseFile) return chooseFile(save, title, extension);
+  if (save) {
+    TSaveDialog dialog;
+    dialog.Title = title.c_str();
+    dialog.DefaultExt = extension.c_str();
+    dialog.Filter = "";
+    if (!dialog.Execute()) return {};
+    return PosixFromColon(dialog.FileName.ToStdString());
+  }
+  TOpenDialog dialog;
+  dialog.Title = title.c_str();
+  dialog.DefaultExt = extension.c_str();
+  dialog.Filter = "APL Session Files|SESS;*.sess|All Documents|****";
+  if (!dialog.Execute()) return {};
+  return PosixFromColon(dialog.FileName.ToStdString());
+}
+
+void TAPLSessionWin::ClearSession() {
+  if (frontEnd_.settings.block.safety &&
+      frontEnd_.MessageBox("Clear the whole of your current session window?", kWarningCaption, kQuestion) !=
+          msgbox::kAnswerOk)
+    return;
+  TAPLTextPane& pane = *TextPane();
+  savedLineText_.clear();
+  if (TaskIdle()) {
+    pane.SetText(kPrompt);
+    pane.CaretToEnd();
+    pane.SetRangeColor(0, pane.GetTextLength(), InputColour());
+    pane.SetTypingColor(InputColour());
+  } else {
+    pane.SetText("");
+  }
+  pane.Refresh();
+}
+
+void TAPLSessionWin::SaveSession() {
+  const bool runtime = frontEnd_.runtimeMode;
+  const std::string path = ChooseFile(true, runtime ? "Save" : "Save APL session", runtime ? "txt" : "sess");
+  if (!path.empty()) SaveSessionTo(path);
+}
+
+bool TAPLSessionWin::SaveSessionTo(const std::string& path) {
+  const bool runtime = frontEnd_.runtimeMode;
+  if (!runtime) {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    const std::string format = task ? task->GetTimeFormat() : frontEnd_.settings.block.time_fmt;
+    AppendSystemText("\r\n ========= Session saved: ");
+    AppendSystemText(path);
+    AppendSystemText("  ");
+    AppendSystemText(FormatSessionSaveTime(format, local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                                           local.tm_hour, local.tm_min, local.tm_sec));
+    AppendSystemText(" =========\r\n      ");
+  }
+  // The text pane writes through a new file that takes the old one's name
+  // only once complete, the styles in a side-car file beside it.
+  if (TextPane()->SaveStyledText(path, runtime ? 0 : 2) != 0) return false;
+  PosixNativeHost host(nullptr);
+  int32_t error = 0;
+  const uint8_t sessType[4] = {'S', 'E', 'S', 'S'}, zelk[4] = {'Z', 'E', 'L', 'K'};
+  const uint8_t text[4] = {'T', 'E', 'X', 'T'}, ttxt[4] = {'t', 't', 'x', 't'};
+  host.SetTypeCreator(path, runtime ? text : sessType, runtime ? ttxt : zelk, error);
+  return true;
+}
+
+void TAPLSessionWin::ReopenSession() {
+  const std::string path = ChooseFile(false, "Load APL session", "sess");
+  if (!path.empty()) ReopenSessionFrom(path);
+}
+
+void TAPLSessionWin::ReopenSessionFrom(const std::string& path) {
+  TAPLTextPane& pane = *TextPane();
+  pane.ClearAll();
+  savedLineText_.clear();
+  pane.SetTypingColor(outputColour_);
+  pane.LoadStyledText(path);
+  // Only the colours of a session file count: whatever fonts, sizes and
+  // faces its styles name, the session keeps its own font.
+  const int32_t length = pane.GetTextLength();
+  if (length > 0) {
+    const bool wasOn = pane.SetDrawing(false);
+    pane.SetRangeFont(0, length, gfx::kAplFontNumber);
+    pane.SetRangeSize(0, length, SessionFontSize());
+    pane.SetRangeFace(0, length, 0);
+    pane.SetDrawing(wasOn);
+    pane.Refresh();
+  }
+  pane.CaretToEnd();
+  pane.SetTypingColor(InputColour());
+}
+
+// --- closing, quitting and new sessions ------------------------------------------------------------
+
+void TAPLSessionWin::CloseQuery(TObject*, bool& mayClose) {
+  if (!shell || !task || task->sessionEnded) {
+    mayClose = true;
+    return;
+  }
+  const bool busy = !task->IsWaitingForInput() || (task->GetState() & kBusyBits) != 0;
+  if ((frontEnd_.runtimeMode || busy) && frontEnd_.raiseQuitMenuEvent && frontEnd_.raiseQuitMenuEvent(*task)) {
+    mayClose = false;
+    return;
+  }
+  if (frontEnd_.settings.block.safety && !frontEnd_.runtimeMode && task->WorkspaceHasContents() &&
+      frontEnd_.MessageBox("Any unsaved changes to the workspace will be lost. Exit anyway?", kWarningCaption,
+                           kQuestion) != msgbox::kAnswerOk) {
+    mayClose = false;
+    return;
+  }
+  task->sessionEndingRequested = true;
+  // A computing task is stopped; it ends at its next input wait.
+  if (!task->IsWaitingForInput()) task->Interrupt(true);
+  task->Wake();
+  mayClose = false;
+}
+
+void TAPLSessionWin::Quit() { QuitCommand(frontEnd_); }
+
+void TAPLSessionWin::NewSession() {
+  frontEnd_.settings.block.default_apl = 0;
+  APLShell* added = OpenFurtherSession(frontEnd_, this);
+  TAPLShellWindow* window = added ? added->sessionWindow : nullptr;
+  if (!window) return;
+  // 16 pixels below and right of this window, which counts as standing at
+  // the work area's edge when it lies outside it or within 16 pixels of its
+  // far side.
+  const os::Rect area = os::WorkArea();
+  const int32_t top = GetTop(), left = GetLeft();
+  window->SetTop((top >= area.top && top <= area.bottom - 16 ? top : area.top) + 16);
+  window->SetLeft((left >= area.left && left <= area.right - 16 ? left : area.left) + 16);
+}
+
+// --- commands --------------------------------------------------------------------------------------
+
+bool TAPLSessionWin::ObeyCommand(CommandT command, void* parameter) {
+  switch (command) {
+    case session_command::kQuit:
+      Quit();
+      return true;
+    case session_command::kClearSession:
+      ClearSession();
+      return true;
+    case session_command::kReopenSession:
+      ReopenSession();
+      return true;
+    case session_command::kSaveSession:
+      SaveSession();
+      return true;
+    case session_command::kSaveWindowContents:
+      if (!frontEnd_.runtimeMode) return TAPLShellText::ObeyCommand(command, parameter);
+      SaveSession();
+      return true;
+    case session_command::kNewSession:
+      NewSession();
+      return true;
+    default:
+      return TAPLShellText::ObeyCommand(command, parameter);
+  }
+}
+
+void TAPLSessionWin::FindCommandStatus(CommandT command, CommandStatus& status) {
+  switch (command) {
+    case session_command::kQuit:
+    case session_command::kClearSession:
+    case session_command::kReopenSession:
+    case session_command::kSaveSession:
+      status.enabled = true;
+      return;
+    case session_command::kSaveWindowContents:
+      status.enabled = frontEnd_.runtimeMode;
+      return;
+    case session_command::kNewSession:
+      status.enabled = !frontEnd_.runtimeMode;
+      return;
+    default:
+      TAPLShellText::FindCommandStatus(command, status);
+  }
+}
+
+}  // namespace zelk
+
+namespace zelk {
+
+void InstallSessionWindow(FrontEnd& frontEnd) {
+  RegisterEnvironmentClasses();
+  frontEnd.makers.sessionWindow = [&frontEnd](TForm* owner) -> TAPLShellWindow* {
+    return new TAPLSessionWin(frontEnd, owner);
+  };
+}
+
+}  // namespace zelk

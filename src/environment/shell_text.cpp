@@ -1,0 +1,373 @@
+#include "environment/shell_text.h"
+
+#include <algorithm>
+
+#include "app/apl_shell.h"
+#include "app/apl_task.h"
+#include "app/front_end.h"
+#include "app/main_form.h"
+#include "components/apl_name_delimiters.h"
+#include "components/label.h"
+#include "components/message_box_hook.h"
+#include "components/text_clipboard.h"
+#include "host/host_text.h"
+#include "platform/framework/exception.h"
+#include "platform/framework/view_reader.h"
+#include "platform/os/desktop.h"
+#include "platform/os/key_codes.h"
+
+namespace zelk {
+namespace {
+
+// The allocation-failure code of a pane the view lacks.
+constexpr int32_t kMissingPane = 0x6E696C50;  // 'nilP'
+constexpr int32_t kLabelBackground = 0xDDDDDD;
+constexpr uint8_t kHostReturn = '\r';
+
+}  // namespace
+
+// --- the text pane ---------------------------------------------------------------------
+
+TAPLTextPane::TAPLTextPane(LStream& stream) : MRichEdit(stream) {}
+TAPLTextPane::TAPLTextPane(TComponent* parent) : MRichEdit(parent) {}
+
+bool TAPLTextPane::HandleKeyPress(const os::Event& event) {
+  if (!client_) return MRichEdit::HandleKeyPress(event);
+  // Text from an input method may bring several characters: each is a key.
+  if (event.kind == os::EventKind::TextInput && !event.text.empty()) {
+    bool handled = false;
+    for (size_t i = 0; i < event.text.size();) {
+      size_t used = 0;
+      const uint32_t cp = DecodeUtf8(std::string_view(event.text).substr(i), used);
+      const std::string one = event.text.substr(i, std::max<size_t>(used, 1));
+      i += std::max<size_t>(used, 1);
+      uint8_t key = cp < 0x80 ? uint8_t(cp) : HostCharacterOfUnicode(cp);
+      if (client_->FilterKey(key, event.modifiers)) {
+        handled = true;
+        continue;
+      }
+      os::Event single = event;
+      single.text = one;
+      single.char_code = key;
+      handled = MRichEdit::HandleKeyPress(single) || handled;
+    }
+    return handled;
+  }
+  uint8_t key = HostCharacterOf(event);
+  // Command-period comes as its key, whatever character the layout gives.
+  if ((event.modifiers & os::modifier::kCommand) && event.key_code == os::keycode::kPeriod) key = '.';
+  if (client_->FilterKey(key, event.modifiers)) return true;
+  return MRichEdit::HandleKeyPress(event);
+}
+
+void TAPLTextPane::AllowEdit(int32_t start, int32_t count, bool& allow) {
+  if (client_) client_->RecordChangeStart(start, start + count, allow);
+  if (allow) MRichEdit::AllowEdit(start, count, allow);
+}
+
+void TAPLTextPane::TextEdited() {
+  MRichEdit::TextEdited();
+  if (client_) client_->RecordChangeEnd();
+}
+
+void TAPLTextPane::SelectionChanged() {
+  MRichEdit::SelectionChanged();
+  if (client_) client_->SelectionMoved();
+}
+
+std::string TAPLTextPane::LineText(int32_t line) const {
+  if (line < 0 || line >= std::max(GetLineCount(), 1)) return {};
+  const int32_t start = GetLineStart(line);
+  return TextRange(start, EndOfLine(line) - start);
+}
+
+int32_t TAPLTextPane::EndOfLine(int32_t line) const {
+  const int32_t length = GetTextLength();
+  if (line + 1 >= GetLineCount()) {
+    // The last line: to the end, or before a final CR.
+    int32_t end = length;
+    if (line + 1 == GetLineCount() && end > 0 && CharAt(end - 1) == kHostReturn &&
+        GetLineStart(line) < end)
+      --end;
+    return line >= GetLineCount() ? length : end;
+  }
+  int32_t end = GetLineStart(line + 1);
+  if (end > 0 && CharAt(end - 1) == kHostReturn) --end;
+  return end;
+}
+
+void TAPLTextPane::ReplaceSelection(std::string_view text) {
+  InsertText(reinterpret_cast<const uint8_t*>(text.data()), int32_t(text.size()), -1);
+}
+
+void RegisterEnvironmentClasses() {
+  if (URegistrar::IsRegistered(TAPLTextPane::kClassId)) return;
+  URegistrar::RegisterClass(TAPLTextPane::kClassId,
+                            [](LStream& stream) -> LPane* { return new TAPLTextPane(stream); });
+}
+
+// --- the window ------------------------------------------------------------------------
+
+TAPLShellText::TAPLShellText(TComponent* owner, int16_t view_id, int kind)
+    : TAPLShellWindow(owner, view_id, kind) {
+  textPane_ = dynamic_cast<TAPLTextPane*>(FindPaneByID(kShellTextPane));
+  keyboardLabel_ = dynamic_cast<TLabel*>(FindPaneByID(kShellTextKeyboardLabel));
+  statusPane_ = FindPaneByID(kShellTextStatusPane);
+  if (!textPane_ || !keyboardLabel_ || !statusPane_) throw LException(kMissingPane);
+  keyboardLabel_->SetColor(kLabelBackground);
+  textPane_->SetClient(this);
+  textPane_->CreateScrollBars();
+  textPane_->SetScrollBars(2);
+  ApplySessionFont();
+  // The window keeps its own history; the engine's one level is off.
+  textPane_->SetUndoEnabled(false);
+  HandleSessionMessage(session_message::kKeyboardMode, 0, 0);
+}
+
+TAPLShellText::~TAPLShellText() {
+  if (textPane_) textPane_->SetClient(nullptr);
+  ClearUndo();
+}
+
+int32_t TAPLShellText::SessionFontSize() const {
+  FrontEnd* frontEnd = OwningFrontEnd();
+  const int32_t size = frontEnd ? frontEnd->settings.block.text_font_size : 0;
+  return size > 0 ? size : 12;
+}
+
+void TAPLShellText::ApplySessionFont() {
+  FrontEnd* frontEnd = OwningFrontEnd();
+  if (frontEnd && frontEnd->mainForm) {
+    textPane_->GetFont()->Assign(*frontEnd->mainForm->GetSessionFont());
+  } else {
+    textPane_->GetFont()->SetName("ZELK");
+  }
+  textPane_->SetFontSize(SessionFontSize());
+}
+
+const char* TAPLShellText::KeyboardModeText(bool aplKeyboard, bool unified) {
+  if (!aplKeyboard) return "KB: Non-APL";
+  return unified ? "KB: Uni APL" : "KB: Std APL";
+}
+
+void TAPLShellText::HandleSessionMessage(int message, intptr_t argument1, intptr_t argument2) {
+  switch (message) {
+    case session_message::kKeyboardMode: {
+      FrontEnd* frontEnd = OwningFrontEnd();
+      if (!frontEnd) return;
+      const SettingsBlock& block = frontEnd->settings.block;
+      keyboardLabel_->SetCaption(KeyboardModeText(block.apl_keyboard, block.unified_keyboard));
+      return;
+    }
+    case session_message::kTextFont:
+      textPane_->SetFontSize(SessionFontSize());
+      return;
+    case 6:
+      return;
+    default:
+      TAPLShellWindow::HandleSessionMessage(message, argument1, argument2);
+  }
+}
+
+void TAPLShellText::FormClose(TObject* sender, int32_t& action) {
+  ClearUndo();
+  TAPLShellWindow::FormClose(sender, action);
+}
+
+void TAPLShellText::AppendText(std::string_view text) {
+  try {
+    textPane_->CaretToEnd();
+    textPane_->ReplaceSelection(text);
+  } catch (const std::bad_alloc&) {
+    if (FrontEnd* frontEnd = OwningFrontEnd())
+      frontEnd->MessageBox("Out of memory updating window", kErrorCaption, 65);
+  }
+}
+
+void TAPLShellText::FitWindowToText() {
+  const int32_t imageWidth = textPane_->GetImageWidth(), imageHeight = textPane_->GetImageHeight();
+  const int32_t frameWidth = textPane_->GetFrameWidth(), frameHeight = textPane_->GetFrameHeight();
+  int32_t width = GetWidth(), height = GetHeight();
+  if (imageWidth < frameWidth) width -= frameWidth - imageWidth;
+  if (imageHeight < frameHeight) height -= frameHeight - imageHeight;
+  width = std::max(width, GetMinWidth());
+  height = std::max(height, GetMinHeight());
+  SetWidth(width);
+  SetHeight(height);
+}
+
+// --- words and names -------------------------------------------------------------------
+
+std::string TAPLShellText::WordAt(int32_t offset) const {
+  // A word never crosses a line: the rule runs over the line's text.
+  const TAPLTextPane& pane = *textPane_;
+  const int32_t line = pane.LineOf(offset);
+  const int32_t lineStart = pane.StartOfLine(line);
+  const std::string text = pane.LineText(line);
+  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+  const int32_t length = int32_t(text.size());
+  const int32_t at = std::clamp(offset - lineStart, 0, length);
+  int32_t end = at;
+  while (end < length && !IsNameDelimiter(bytes, end, length)) ++end;
+  int32_t start = at;
+  while (start > 0 && !IsNameDelimiter(bytes, start - 1, length)) --start;
+  if (start >= end) return {};
+  if (IsHostNameLetter(bytes[start])) {
+    if (start > 0 && end < length && text[size_t(start - 1)] == '\'' && text[size_t(end)] == '\'') {
+      // A quoted word keeps its quotes.
+      --start;
+      ++end;
+    } else if (start > 0 && text[size_t(start - 1)] == ')') {
+      // A system command keeps its parenthesis when only blanks stand before it.
+      int32_t before = start - 1;
+      while (before > 0 && (text[size_t(before - 1)] == ' ' || text[size_t(before - 1)] == '\t')) --before;
+      if (before == 0) --start;
+    }
+  }
+  return text.substr(size_t(start), size_t(end - start));
+}
+
+std::string TAPLShellText::SelectedNameText() const {
+  const int32_t length = textPane_->GetSelLength();
+  if (length < 1 || length > 30) return {};
+  std::string text = textPane_->TextRange(textPane_->GetSelStart(), length);
+  size_t at = 0;
+  while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) ++at;
+  size_t end = at;
+  while (end < text.size() && text[end] != ' ' && text[end] != '\t' && text[end] != '\r' &&
+         text[end] != '\n')
+    ++end;
+  if (end == at) return {};
+  for (size_t i = at; i < end; ++i) {
+    const uint8_t c = uint8_t(text[i]);
+    if (IsHostNameLetter(c)) continue;
+    if (i > at && (IsHostNameDigit(c) || IsHostNameMark(c))) continue;
+    return {};
+  }
+  return text.substr(at, end - at);
+}
+
+// --- the undo history --------------------------------------------------------------------
+
+void TAPLShellText::FreeChain(std::unique_ptr<UndoRecord> record) {
+  while (record) record = std::move(record->next);
+}
+
+int32_t TAPLShellText::UndoDepth() const {
+  int32_t n = 0;
+  for (const UndoRecord* r = newest_.get(); r; r = r->next.get()) ++n;
+  return n;
+}
+
+void TAPLShellText::ClearUndo() {
+  FreeChain(std::move(newest_));
+  pending_.reset();
+  trimMark_ = nullptr;
+  undoCount_ = 0;
+}
+
+void TAPLShellText::RecordChangeStart(int32_t start, int32_t end, bool& allow) {
+  allow = true;
+  if (!textPane_ || textPane_->GetReadOnly() || !undoEnabled || undoing_) return;
+  pending_.reset();
+  try {
+    auto record = std::make_unique<UndoRecord>();
+    record->start = start;
+    record->end = end;
+    record->lengthBefore = textPane_->GetTextLength();
+    record->selectionStart = textPane_->GetSelStart();
+    record->selectionLength = textPane_->GetSelLength();
+    if (end > start) {
+      record->oldText = textPane_->TextRange(start, end - start);
+      record->hasOldText = true;
+    }
+    // The lines around the change: from the line before the first changed
+    // one to two lines after the last.
+    const int32_t firstLine = std::max(textPane_->LineOf(start) - 1, 0);
+    const int32_t lastLine = textPane_->LineOf(end) + 2;
+    record->regionStart = textPane_->StartOfLine(firstLine);
+    const int32_t regionEnd = lastLine < textPane_->GetLineCount() ? textPane_->StartOfLine(lastLine)
+                                                                   : textPane_->GetTextLength();
+    record->region = textPane_->TextRange(record->regionStart, std::max(regionEnd - record->regionStart, 0));
+    pending_ = std::move(record);
+  } catch (const std::bad_alloc&) {
+    pending_.reset();  // the change goes on unrecorded
+  }
+}
+
+void TAPLShellText::RecordChangeEnd() {
+  if (!undoEnabled || !pending_ || undoing_) return;
+  std::unique_ptr<UndoRecord> record = std::move(pending_);
+  record->lengthAfter = textPane_->GetTextLength();
+  if (record->lengthAfter == record->lengthBefore && record->start == record->end) return;
+  int32_t inserted = record->lengthAfter - record->lengthBefore + (record->end - record->start);
+  if (inserted < 0) {
+    // The pane reported a range that did not cover what it removed: find
+    // the change from the region around it.
+    const int32_t oldLength = int32_t(record->region.size());
+    const int32_t newLength = std::clamp(oldLength + inserted, 0, textPane_->GetTextLength() - record->regionStart);
+    const std::string now = textPane_->TextRange(record->regionStart, std::max(newLength, 0));
+    int32_t prefix = 0;
+    while (prefix < int32_t(now.size()) && prefix < oldLength && now[size_t(prefix)] == record->region[size_t(prefix)])
+      ++prefix;
+    record->start = record->regionStart + prefix;
+    record->end = record->start - inserted;
+    const int32_t removedAt = std::min(prefix, oldLength);
+    record->oldText = record->region.substr(size_t(removedAt), size_t(std::min(-inserted, oldLength - removedAt)));
+    record->hasOldText = true;
+    inserted = 0;
+  }
+  record->region.clear();
+  record->region.shrink_to_fit();
+  // lengthAfter keeps what the record's undo needs: the inserted length is
+  // lengthAfter - lengthBefore + (end - start).
+  record->next = std::move(newest_);
+  newest_ = std::move(record);
+  if (++undoCount_ > kUndoTrimAt) {
+    if (trimMark_) FreeChain(std::move(trimMark_->next));
+    undoCount_ = 0;
+    trimMark_ = newest_.get();
+  }
+}
+
+namespace {
+
+int32_t InsertedLength(int32_t start, int32_t end, int32_t before, int32_t after) {
+  return std::max(after - before + (end - start), 0);
+}
+
+}  // namespace
+
+void TAPLShellText::UndoLastChange() {
+  if (!CanUndo()) return;
+  textPane_->SetDrawing(false);
+  undoing_ = true;
+  for (;;) {
+    std::unique_ptr<UndoRecord> record = std::move(newest_);
+    newest_ = std::move(record->next);
+    const int32_t inserted = InsertedLength(record->start, record->end, record->lengthBefore, record->lengthAfter);
+    textPane_->SelectRange(record->start, record->start + inserted);
+    textPane_->ReplaceSelection(record->hasOldText ? record->oldText : std::string());
+    textPane_->SelectRange(record->selectionStart, record->selectionStart + record->selectionLength);
+    if (trimMark_ == record.get()) trimMark_ = nullptr;
+    if (--undoCount_ <= 0) {
+      undoCount_ = 0;
+      trimMark_ = nullptr;
+    }
+    UndoRecord* older = newest_.get();
+    if (!older) break;
+    // Typed characters, and characters deleted one by one, undo as a run.
+    const bool typed = record->start == record->end && record->lengthAfter == record->lengthBefore + 1 &&
+                       record->selectionLength == 0 && older->start == record->start - 1;
+    const bool deleted = record->end - record->start == 1 && record->lengthAfter == record->lengthBefore - 1 &&
+                         record->selectionLength == 0 && older->end - older->start == 1 &&
+                         older->lengthAfter == older->lengthBefore - 1 &&
+                         (older->start == record->start || older->start == record->start + 1);
+    if (!typed && !deleted) break;
+  }
+  undoing_ = false;
+  textPane_->SetDrawing(true);
+  textPane_->Refresh();
+}
+
+}  // namespace zelk

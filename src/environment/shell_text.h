@@ -1,0 +1,144 @@
+// TAPLShellText: the shell window that shows APL text in a styled text pane
+// in the session font, with a keyboard-mode label below it.  The session
+// window, the editors, the watch and display windows derive from it.  It
+// appends output text, fits the window to its text, keeps an undo history
+// of the pane's changes (the editors switch it on), and finds the APL name
+// or word at the caret.
+//
+// The text pane is a TAPLTextPane (class id 'ZSTX'): the APL text control
+// that hands its window each key before it handles it, and tells it of
+// every change before and after it is made and of every selection change.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "app/shell_window.h"
+#include "components/apl_rich_edit.h"
+
+namespace zelk {
+
+class TLabel;
+
+// The panes of an APL text window's view.
+inline constexpr PaneIDT kShellTextStatusPane = 5001;
+inline constexpr PaneIDT kShellTextPane = 5002;
+inline constexpr PaneIDT kShellTextKeyboardLabel = 5004;
+
+// What the text pane tells its window.
+class TextPaneClient {
+ public:
+  virtual ~TextPaneClient() = default;
+  // Every key (its host character, which the window may change, and the
+  // modifiers held) before the pane handles it; true when the window took it.
+  virtual bool FilterKey(uint8_t& key, uint16_t modifiers) { return false; }
+  // The range start..end is about to be replaced; `allow` false refuses.
+  virtual void RecordChangeStart(int32_t start, int32_t end, bool& allow) {}
+  // The change has been made.
+  virtual void RecordChangeEnd() {}
+  // The caret or the selection moved.
+  virtual void SelectionMoved() {}
+};
+
+class TAPLTextPane : public MRichEdit {
+ public:
+  static constexpr uint32_t kClassId = 0x5A535458;  // 'ZSTX'
+  explicit TAPLTextPane(LStream& stream);
+  explicit TAPLTextPane(TComponent* parent);
+
+  void SetClient(TextPaneClient* client) { client_ = client; }
+
+  bool HandleKeyPress(const os::Event& event) override;
+  void AllowEdit(int32_t start, int32_t count, bool& allow) override;
+  void TextEdited() override;
+  void SelectionChanged() override;
+
+  // The line holding an offset, its start, and its text without its end.
+  int32_t LineOf(int32_t offset) const { return LineOfOffset(offset); }
+  int32_t StartOfLine(int32_t line) const { return GetLineStart(line); }
+  std::string LineText(int32_t line) const;
+  // The offset just past a line's text (before its CR).
+  int32_t EndOfLine(int32_t line) const;
+  // Replaces the selection by the text in the typing style.
+  void ReplaceSelection(std::string_view text);
+  void SelectRange(int32_t start, int32_t end) { SetSelection(start, end); }
+  void CaretToEnd() { SetSelection(GetTextLength(), GetTextLength()); }
+  int32_t LastLine() const { return LineOfOffset(GetTextLength()); }
+
+ private:
+  TextPaneClient* client_ = nullptr;
+};
+
+// Registers the environment's pane classes with the class registry (once).
+void RegisterEnvironmentClasses();
+
+class TAPLShellText : public TAPLShellWindow, public TextPaneClient {
+ public:
+  TAPLShellText(TComponent* owner, int16_t view_id, int kind);
+  ~TAPLShellText() override;
+
+  TAPLTextPane* TextPane() const { return textPane_; }
+  TLabel* KeyboardLabel() const { return keyboardLabel_; }
+
+  // Caret to the end, then the text in place of the (empty) selection.
+  void AppendText(std::string_view text) override;
+  // Shrinks the window to its text, not below its minimum size.
+  virtual void FitWindowToText();
+
+  // 103 the keyboard-mode label; 104 the text font; 6 nothing.
+  void HandleSessionMessage(int message, intptr_t argument1, intptr_t argument2) override;
+  void FormClose(TObject* sender, int32_t& action) override;
+
+  // The keyboard-mode label's text for the settings.
+  static const char* KeyboardModeText(bool aplKeyboard, bool unified);
+
+  // The word at an offset (a system command keeps its ")", a quoted word
+  // its quotes); empty when none.
+  std::string WordAt(int32_t offset) const;
+  // The APL name the selection holds (1 to 30 characters, leading blanks
+  // skipped, ending at a blank): letters, ∆ and ⍙ anywhere, digits, ¯ and _
+  // after the first; empty when the selection holds none.
+  std::string SelectedNameText() const;
+
+  // --- the undo history (the editors switch it on) ---
+  bool undoEnabled = false;
+  void RecordChangeStart(int32_t start, int32_t end, bool& allow) override;
+  void RecordChangeEnd() override;
+  void UndoLastChange();
+  void ClearUndo();
+  bool CanUndo() const { return undoEnabled && newest_ != nullptr; }
+  // Records since the last trim, and the whole history's length (tests).
+  int32_t UndoCount() const { return undoCount_; }
+  int32_t UndoDepth() const;
+  static constexpr int32_t kUndoTrimAt = 500;
+
+ protected:
+  // The session font's size (the text_font_size setting).
+  int32_t SessionFontSize() const;
+  void ApplySessionFont();
+
+ private:
+  struct UndoRecord {
+    int32_t start = 0, end = 0, lengthBefore = 0, lengthAfter = 0;
+    std::string oldText;
+    bool hasOldText = false;
+    std::string region;
+    int32_t regionStart = 0;
+    int32_t selectionStart = 0, selectionLength = 0;
+    std::unique_ptr<UndoRecord> next;  // older
+  };
+  // Frees a chain without recursing through it.
+  static void FreeChain(std::unique_ptr<UndoRecord> record);
+
+  TAPLTextPane* textPane_ = nullptr;
+  TLabel* keyboardLabel_ = nullptr;
+  LPane* statusPane_ = nullptr;
+  std::unique_ptr<UndoRecord> newest_;
+  std::unique_ptr<UndoRecord> pending_;
+  bool undoing_ = false;
+  UndoRecord* trimMark_ = nullptr;
+  int32_t undoCount_ = 0;
+};
+
+}  // namespace zelk

@@ -1,0 +1,76 @@
+// The stopped dialog.
+#include "environment/stopped_dialog.h"
+
+#include "components/buttons.h"
+#include "components/fonts.h"
+#include "components/label.h"
+#include "components/message_box.h"
+#include "platform/framework/exception.h"
+
+namespace zelk {
+
+namespace {
+
+template <typename Pane>
+Pane* FindPane(TForm& form, PaneIDT id) {
+  auto* pane = dynamic_cast<Pane*>(form.FindPaneByID(id));
+  if (pane == nullptr) throw LException(OSType("nilP"));
+  return pane;
+}
+
+// The icon values of the stop and the message-box icons they show.
+constexpr int16_t kErrorIcon = 0, kBreakpointIcon = 2;
+constexpr int32_t kStopIconPicture = 0, kNoteIconPicture = 1;
+
+}  // namespace
+
+TAPLStoppedDialog::TAPLStoppedDialog(TComponent* owner) : TForm(owner, kView) {
+  ok_ = FindPane<TButton>(*this, 5001);
+  cancel_ = FindPane<TButton>(*this, 5002);
+  third_ = FindPane<TButton>(*this, 5003);
+  fourth_ = FindPane<TButton>(*this, 5004);
+  place_ = FindPane<TLabel>(*this, 5006);
+  message_ = FindPane<TLabel>(*this, 5007);
+  iconPane_ = FindPane<TMessageIcon>(*this, 5008);
+  ok_->OnClick.Set(this, &TAPLStoppedDialog::OKClick);
+  cancel_->OnClick.Set(this, &TAPLStoppedDialog::CancelClick);
+  third_->OnClick.Set(this, &TAPLStoppedDialog::ThirdClick);
+  fourth_->OnClick.Set(this, &TAPLStoppedDialog::FourthClick);
+  ok_->Default.Set(true);
+  cancel_->SetCancel(true);
+  CloseClicksCancel = true;
+}
+
+void TAPLStoppedDialog::SetIcon(int16_t icon) {
+  icon_ = icon;
+  iconPane_->SetIcon(icon == kBreakpointIcon ? kNoteIconPicture : kStopIconPicture);
+}
+
+void TAPLStoppedDialog::SetMessageColour(int32_t colour) {
+  // Given as a font of its own, so the label hears of the change and draws
+  // in it.
+  TFont font(nullptr, *message_->Font.Get());
+  font.SetColor(colour);
+  message_->Font.Set(&font);
+  message_->Refresh();
+}
+
+void TAPLStoppedDialog::SetStop(const std::string& function, int32_t line,
+                                const std::optional<std::string>& error) {
+  const std::string place =
+      function.empty() ? "Stopped in Execute" : "Stopped at " + function + " line number " + std::to_string(line);
+  place_->Caption.Set(AnsiString(place.c_str()));
+  if (!error) {
+    message_->Caption.Set("Breakpoint hit");
+    SetMessageColour(kBreakpointColour);
+    SetIcon(kBreakpointIcon);
+    fourth_->Enabled.Set(true);
+  } else {
+    message_->Caption.Set(AnsiString(error->c_str()));
+    SetMessageColour(kErrorColour);
+    SetIcon(kErrorIcon);
+    fourth_->Enabled.Set(false);
+  }
+}
+
+}  // namespace zelk

@@ -1,0 +1,63 @@
+// TAPLStoppedDialog: the modal dialog shown when execution reaches a
+// breakpoint, or stops on an error while the debugger is to ask, and no
+// debugger window is open.  It says where and why execution stopped; the
+// user opens the debugger (1), stops without it (2) or, at a breakpoint,
+// goes on as if it were not there (3).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "components/form.h"
+
+namespace zelk {
+
+class TButton;
+class TLabel;
+class TMessageIcon;
+
+namespace stopped_result {
+inline constexpr int32_t kDebug = 1, kStop = 2, kContinue = 3;
+}
+
+class TAPLStoppedDialog : public TForm {
+ public:
+  static constexpr int16_t kView = 1010;
+  static constexpr int32_t kBreakpointColour = 0x00FF0000;
+  static constexpr int32_t kErrorColour = 0x000000FF;
+
+  explicit TAPLStoppedDialog(TComponent* owner);
+
+  // Fills the dialog: the place ("Stopped at NAME line number N", or
+  // "Stopped in Execute" without a function) and the message: none for a
+  // breakpoint ("Breakpoint hit", icon 2), else the error's text (icon 0,
+  // Continue disabled).
+  void SetStop(const std::string& function, int32_t line, const std::optional<std::string>& error);
+  void SetIcon(int16_t icon);
+  virtual void ThirdButtonClick(TObject* sender) {}
+  virtual void FourthButtonClick(TObject* sender) { ModalResult = stopped_result::kContinue; }
+
+  TLabel& PlaceLabel() const { return *place_; }
+  TLabel& MessageLabel() const { return *message_; }
+  TButton& FourthButton() const { return *fourth_; }
+  int16_t Icon() const { return icon_; }
+
+ private:
+  void SetMessageColour(int32_t colour);
+  void OKClick(TObject* sender) { ModalResult = stopped_result::kDebug; }
+  void CancelClick(TObject* sender) { ModalResult = stopped_result::kStop; }
+  void ThirdClick(TObject* sender) { ThirdButtonClick(sender); }
+  void FourthClick(TObject* sender) { FourthButtonClick(sender); }
+
+  TButton* ok_ = nullptr;
+  TButton* cancel_ = nullptr;
+  TButton* third_ = nullptr;
+  TButton* fourth_ = nullptr;
+  TLabel* place_ = nullptr;
+  TLabel* message_ = nullptr;
+  TMessageIcon* iconPane_ = nullptr;
+  int16_t icon_ = -1;
+};
+
+}  // namespace zelk

@@ -1,0 +1,29 @@
+// The function-key texts that ⎕PFKEY sets and reads: keys 1 to 15 are F1
+// to F15, 16 to 30 the same keys with Shift, 31 to 45 are kept only for
+// ⎕PFKEY.  Texts are kept in host characters, as the keys type them.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace zelk {
+
+inline constexpr int kFunctionKeyCount = 45;
+// The longest text a key may hold.
+inline constexpr uint32_t kLongestFunctionKeyText = 499;
+using FunctionKeyTexts = std::array<std::string, kFunctionKeyCount>;
+
+// Sets key `key`'s text from the image of a character array (its heap
+// object from the tag byte on, `bytes` long): an APL error code, 0 when
+// done.  The array is checked first (12 not characters, 16 the rank, 20 more
+// than 499 characters), then the key (12 outside 1 to 45).  An empty text
+// unsets the key.
+int StoreFunctionKeyText(FunctionKeyTexts& texts, int32_t key, const uint8_t* arrayImage,
+                         uint64_t bytes);
+
+// Key `key`'s text in internal characters (empty when unset): 0, or 12 for
+// a key outside 1 to 45.
+int FunctionKeyTextInternal(const FunctionKeyTexts& texts, int32_t key, std::string& internal);
+
+}  // namespace zelk

@@ -1,0 +1,380 @@
+// The session window end to end: lines typed through the event stream and
+// answered by the interpreter's task, the colours of input and output, the
+// history ring, re-entering an edited line, type-ahead while the task
+// computes, attention, the session file, closing and quitting.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "app/apl_shell.h"
+#include "app/apl_task.h"
+#include "components/window_test_support.h"
+#include "environment/session_test_support.h"
+#include "environment/session_window.h"
+#include "platform/gfx/font_catalog.h"
+#include "platform/os/desktop.h"
+#include "platform/os/event_loop.h"
+#include "platform/os/key_codes.h"
+
+namespace zelk::testing {
+namespace {
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+TEST(SessionWindow, AnswersALineInTheOutputColourBelowTheInput) {
+  SessionHarness h;
+  h.frontEnd.settingLines = {"*session_user_input_color: 16711680", "*session_apl_output_color: 32768"};
+  ASSERT_TRUE(h.Start());
+  ASSERT_TRUE(h.Ready());
+  EXPECT_TRUE(Contains(h.Text(), "CLEAR WS\n      ")) << h.Text();
+  EXPECT_EQ(h.Window()->GetTitle(), "ZELK Session 1: " + h.frontEnd.FirstShell()->task->GetWorkspaceName());
+  ASSERT_TRUE(h.Enter("⍳5"));
+  ASSERT_TRUE(h.Enter("'ZELK'⍳'LEK'"));
+  EXPECT_TRUE(Contains(h.Text(), "      ⍳5\n1 2 3 4 5\n      'ZELK'⍳'LEK'\n3 2 4\n      ")) << h.Text();
+  EXPECT_EQ(h.LastLine(), "      ");
+  TAPLSessionWin& w = *h.Window();
+  // The typed text in the input colour, the answer in the output colour.
+  TAPLTextPane& pane = *w.TextPane();
+  EXPECT_EQ(h.ColourOfLine("1 2 3 4 5"), 32768);
+  const int32_t answerLine = pane.LastLine() - 4;
+  const int32_t iotaAt = pane.StartOfLine(answerLine) + 6;
+  EXPECT_EQ(Utf8OfHost(pane.LineText(answerLine)), "      ⍳5");
+  EXPECT_EQ(pane.GetColorAt(iotaAt), 16711680);
+  EXPECT_TRUE(h.boxes.empty());
+}
+
+TEST(SessionWindow, ErrorMessagesShowInTheErrorColour) {
+  SessionHarness h;
+  h.frontEnd.settingLines = {"*session_error_message_color: 255"};
+  ASSERT_TRUE(h.Start());
+  ASSERT_TRUE(h.Enter("1÷0"));
+  EXPECT_TRUE(Contains(h.Text(), "DOMAIN ERROR")) << h.Text();
+  EXPECT_EQ(h.ColourOfLine("DOMAIN ERROR"), 255);
+}
+
+TEST(SessionWindow, RecallsTheHistoryWithControlUpAndDown) {
+  SessionHarness h;
+  ASSERT_TRUE(h.Start());
+  ASSERT_TRUE(h.Enter("A←1"));
+  ASSERT_TRUE(h.Enter("B←2"));
+  ASSERT_TRUE(h.Enter("C←3"));
+  ASSERT_TRUE(h.Enter("      "));  // blanks only: not recorded
+  const std::vector<std::pair<bool, std::string>> steps = {
+      {true, "      C←3"}, {true, "      B←2"}, {true, "      A←1"}, {true, "      A←1"}, {false, "      B←2"}};
+  for (const auto& [older, shown] : steps) {
+    h.Key(older ? os::keycode::kUpArrow : os::keycode::kDownArrow, os::modifier::kCommand);
+    h.RunUntil([] { return false; }, 0.2);
+    EXPECT_EQ(h.LastLine(), shown);
+  }
+  // Return enters the recalled line.
+  const int waits = h.Waits();
+  h.Key(os::keycode::kReturn);
+  ASSERT_TRUE(h.WaitPast(waits));
+  ASSERT_TRUE(h.Enter("B"));
+  EXPECT_TRUE(Contains(h.Text(), "      B\n2\n      ")) << h.Text();
+}
+
+TEST(SessionWindow, AnEditedEarlierLineIsEnteredAtTheEndAndRestored) {
+  SessionHarness h;
+  ASSERT_TRUE(h.Start());
+  ASSERT_TRUE(h.Enter("X←1"));
+  TAPLSessionWin& w = *h.Window();
+  TAPLTextPane& pane = *w.TextPane();
+  // The caret to the end of the line X←1, then a 0 typed there.
+  int32_t line = pane.LastLine() - 1;
+  ASSERT_EQ(Utf8OfHost(pane.LineText(line)), "      X←1");
+  pane.SelectRange(pane.EndOfLine(line), pane.EndOfLine(line));
+  h.Text("0");
+  h.RunUntil([] { return false; }, 0.2);
+  EXPECT_EQ(Utf8OfHost(pane.LineText(line)), "      X←10");
+  const int waits = h.Waits();
+  h.Key(os::keycode::kReturn);
+  ASSERT_TRUE(h.WaitPast(waits));
+  ASSERT_TRUE(h.Enter("X"));
+  EXPECT_TRUE(Contains(h.Text(), "      X←1\n      X←10\n      X\n10\n      ")) << h.Text();
+  // The history holds the line without its blanks.
+  h.Key(os::keycode::kUpArrow, os::modifier::kCommand);
+  h.Key(os::keycode::kUpArrow, os::modifier::kCommand);
+  h.RunUntil([] { return false; }, 0.2);
+  EXPECT_EQ(h.LastLine(), "      X←10");
+}
+
+TEST(SessionWindow, KeysTypedWhileTheTaskComputesWaitTheirTurn) {
+  SessionHarness h;
+  ASSERT_TRUE(h.Start());
+  ASSERT_TRUE(h.Ready());
+  int waits = h.Waits();
+  h.Text("⎕DL 0.5");
+  h.Key(os::keycode::kReturn);
+  // Typed while the delay runs: a line and the start of the next.
+  ASSERT_TRUE(h.RunUntil([&] { return !h.AwaitingInput(); }));
+  h.Text("2+2");
+  h.Key(os::keycode::kReturn);
+  h.Text("3");
+  ASSERT_TRUE(h.RunUntil([&] { return h.Window()->TypeAheadCount() == 5; }));
+  ASSERT_TRUE(h.RunUntil([&] { return Contains(h.Text(), "4\n"); }));
+  ASSERT_TRUE(h.RunUntil([&] { return h.AwaitingInput() && h.LastLine() == "      3"; }));
+  EXPECT_TRUE(Contains(h.Text(), "      2+2\n4\n      3")) << h.Text();
+  waits = h.Waits();
+  h.Key(os::keycode::kReturn);
+  ASSERT_TRUE(h.WaitPast(waits));
+  EXPECT_TRUE(Contains(h.Text(), "      3\n3\n      ")) << h.Text();
+}
+
+TEST(SessionWindow, TheTypeAheadHoldsAHundredKeysAndIsReadWhole) {
+  SessionHarness h;
+  ASSERT_TRUE(h.Start());
+  ASSERT_TRUE(h.Ready());
+  TAPLSessionWin& w = *h.Window();
+  // The task computes: every key waits.
+  APLTask& task = *h.frontEnd.FirstShell()->task;
+  task.waitingForInput = false;
+  for (int i = 0; i < 101; ++i) {
+    uint8_t key = 'a';
+    w.FilterKey(key, 0);
+  }
+  EXPECT_EQ(w.TypeAheadCount(), 100);
+  const uint64_t beeps = os::BeepCount();
+  uint8_t key = 'b';
+  EXPECT_TRUE(w.FilterKey(key, 0));
+  EXPECT_EQ(os::BeepCount(), beeps + 1);
+  char buffer[128];
+  size_t count = 99;
+  EXPECT_EQ(w.ReadTypeahead(buffer, 100, count), 4);  // 100 keys and the NUL need 101
+  EXPECT_EQ(w.TypeAheadCount(), 100);
+  EXPECT_EQ(w.ReadTypeahead(buffer, 101, count), 0);
+  EXPECT_EQ(count, 100u);
+  EXPECT_EQ(w.TypeAheadCount(), 0);
+  EXPECT_EQ(w.ReadTypeahead(buffer, 101, count), 0);
+  EXPECT_EQ(count, 0u);
+  task.waitingForInput = true;
+}
+
+TEST(SessionWindow, ControlPeriodInterruptsALoop) {
+  SessionHarness h;
+  ASSERT_TRUE(h.Start());
+  ASSERT_TRUE(h.Enter("⎕FX 'R←SPIN' 'R←0' 'L:R←R+1' '→L'"));
+  const int waits = h.Waits();
+  h.Text("SPIN");
+  h.Key(os::keycode::kReturn);
+  ASSERT_TRUE(h.RunUntil([&] { return !h.AwaitingInput(); }));
+  h.RunUntil([] { return false; }, 0.3);
+  h.Key(os::keycode::kPeriod, os::modifier::kCommand);
+  ASSERT_TRUE(h.WaitPast(waits, 30));
+  // The interrupted function and its line are shown.
+  EXPECT_TRUE(Contains(h.Text(), "      SPIN\nSPIN[")) << h.Text();
+  ASSERT_TRUE(h.Enter("2×3"));
+  EXPECT_TRUE(Contains(h.Text(), "      2×3\n6\n")) << h.Text();
+}
+
+TEST(SessionWindow, ALineLongerThanTheInterpreterTakesIsRefusedWhole) {
+  SessionHarness h;
+  ASSERT_TRUE(h.Start());
+  ASSERT_TRUE(h.Ready());
+  // With the six blanks of the prompt, one character more than it takes.
+  const std::string line(TAPLSessionWin::LongestInputLine() - 5, '1');
+  const uint64_t beeps = os::BeepCount();
+  const int waits = h.Waits();
+  h.Text(line);
+  h.Key(os::keycode::kReturn);
+  h.RunUntil([] { return false; }, 0.5);
+  EXPECT_EQ(h.Waits(), waits);
+  EXPECT_EQ(os::BeepCount(), beeps + 1);
+  ASSERT_EQ(h.boxes.size(), 1u);
+  EXPECT_TRUE(Contains(h.boxes[0], "ZELK Error: The line is too long to enter (2048 characters; at most 2047)"))
+      << h.boxes[0];
+  // The line stays as typed; shortened by one it goes, whole.
+  EXPECT_EQ(h.LastLine(), "      " + line);
+  h.Key(os::keycode::kDelete);
+  h.Key(os::keycode::kReturn);
+  ASSERT_TRUE(h.WaitPast(waits));
+  EXPECT_EQ(h.boxes.size(), 1u);
+  // The interpreter read the line whole and answered it.
+  EXPECT_TRUE(Contains(h.Text(), "      " + line.substr(1) + "\n")) << h.Text().substr(h.Text().size() - 100);
+  EXPECT_EQ(h.LastLine(), "      ");
+}
+
+TEST(SessionWindow, SavesAndReopensTheSessionWithItsColours) {
+  SessionHarness h;
+  h.frontEnd.settingLines = {"*session_user_input_color: 16711680", "*session_apl_output_color: 32768",
+                             "*session_system_message_color: 128"};
+  ASSERT_TRUE(h.Start());
+  ASSERT_TRUE(h.Enter("2×3"));
+  TAPLSessionWin& w = *h.Window();
+  const std::string path = h.home.path() + "/one.sess";
+  ASSERT_TRUE(w.SaveSessionTo(path));
+  const std::string saved = h.Text();
+  EXPECT_TRUE(Contains(saved, "\n ========= Session saved: " + path + "  ")) << saved;
+  EXPECT_EQ(h.LastLine(), "      ");
+  std::ifstream file(path, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(Utf8OfHost(bytes), saved);
+  EXPECT_EQ(bytes.find('\n'), std::string::npos);
+
+  // Cleared, then re-opened: the text and its colours come back.
+  h.boxAnswer = 1;
+  w.ClearSession();
+  EXPECT_EQ(h.Text(), "      ");
+  w.ReopenSessionFrom(path);
+  EXPECT_EQ(h.Text(), saved);
+  EXPECT_EQ(h.ColourOfLine("6"), 32768);
+  EXPECT_EQ(w.TextPane()->GetColorAt(w.TextPane()->StartOfLine(w.TextPane()->LastLine() - 1) + 2), 128);
+  ASSERT_TRUE(h.Enter("2×4"));
+  EXPECT_TRUE(Contains(h.Text(), "      2×4\n8\n      "));
+}
+
+TEST(SessionWindow, ASessionFileWithForeignStylesKeepsTheSessionFont) {
+  SessionHarness h;
+  ASSERT_TRUE(h.Start());
+  ASSERT_TRUE(h.Ready());
+  TAPLSessionWin& w = *h.Window();
+  // A file whose styles name another font, size and face (written by a
+  // text pane with those styles), and one whose side-car is not styles.
+  const std::string path = h.home.path() + "/foreign.sess";
+  TAPLTextPane& pane = *w.TextPane();
+  pane.SetText("abc\rdef");
+  pane.SetRangeFont(0, 7, 3);
+  pane.SetRangeSize(0, 7, 24);
+  pane.SetRangeFace(0, 7, 1);
+  pane.SetRangeColor(0, 7, 0x0000FF);
+  ASSERT_EQ(pane.SaveStyledText(path, 2), 0);
+  pane.SetText("");
+  w.ReopenSessionFrom(path);
+  EXPECT_EQ(h.Text(), "abc\ndef");
+  EXPECT_EQ(pane.GetFontAt(1), gfx::kAplFontNumber);
+  EXPECT_EQ(pane.GetFaceAt(1), 0);
+  EXPECT_EQ(pane.GetColorAt(1), 0x0000FF) << (h.boxes.empty() ? std::string() : h.boxes.back());
+  EXPECT_EQ(pane.GetSizeAt(1), pane.GetSizeAt(0));
+  EXPECT_NE(pane.GetSizeAt(1), 24);
+  std::ofstream(StyleSidecarPath(path), std::ios::binary) << "not styles";
+  w.ReopenSessionFrom(path);
+  EXPECT_EQ(h.Text(), "abc\ndef");
+  ASSERT_FALSE(h.boxes.empty());
+  EXPECT_TRUE(Contains(h.boxes.back(), "ZELK Error")) << h.boxes.back();
+}
+
+TEST(SessionWindow, SaveTimesFollowTheTimeFormat) {
+  struct Case {
+    const char* format;
+    int hour;
+    const char* expected;
+  } cases[] = {
+      {"401", 14, "2024-05-17 14.03.59"},
+      {"011", 14, "05/17/24 14:03:59"},
+      {"130", 14, " 2:03:59 PM 05/17/2024"},
+      {"221", 0, "17/05/24 12.03.59 AM"},
+      {"331", 12, "17/05/2024 12:03:59 PM"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(FormatSessionSaveTime(c.format, 2024, 5, 17, c.hour, 3, 59), c.expected) << c.format;
+}
+
+TEST(SessionWindow, QuitAsksFirstWhenTheWorkspaceHoldsWork) {
+  SessionHarness h;
+  h.frontEnd.settingLines = {"*safety: True"};
+  ASSERT_TRUE(h.Start());
+  ASSERT_TRUE(h.Enter("WORK←⍳3"));
+  h.boxAnswer = 2;  // Cancel
+  h.Window()->ObeyCommand(session_command::kQuit, nullptr);
+  ASSERT_EQ(h.boxes.size(), 1u);
+  EXPECT_EQ(h.boxes[0], "ZELK Warning: Any unsaved changes will be lost. Exit anyway?");
+  ASSERT_TRUE(h.Enter("WORK"));
+  EXPECT_TRUE(Contains(h.Text(), "      WORK\n1 2 3\n"));
+  h.boxAnswer = 1;
+  h.Window()->ObeyCommand(session_command::kQuit, nullptr);
+  EXPECT_TRUE(h.RunUntil([&] { return !h.app->Running(); }));
+  EXPECT_EQ(h.boxes.size(), 2u);
+}
+
+TEST(SessionWindow, ANewSessionOpensBelowAndRightAndQuitAsksOnceForBoth) {
+  SessionHarness h;
+  h.frontEnd.settingLines = {"*safety: True"};
+  ASSERT_TRUE(h.Start());
+  ASSERT_TRUE(h.Enter("WORK←1"));
+  TAPLSessionWin& first = *h.Window();
+  first.SetTop(100);
+  first.SetLeft(-5000);  // outside the work area: counts as its left edge
+  first.ObeyCommand(session_command::kNewSession, nullptr);
+  ASSERT_EQ(h.frontEnd.Shells().size(), 2u);
+  auto* second = dynamic_cast<TAPLSessionWin*>(h.frontEnd.Shells()[1]->sessionWindow);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(second->GetTop(), 116);
+  EXPECT_EQ(second->GetLeft(), os::WorkArea().left + 16);
+  APLTask& task2 = *h.frontEnd.Shells()[1]->task;
+  ASSERT_TRUE(h.RunUntil([&] { return task2.IsWaitingForInput() && !task2.wakeUpPending; }));
+  ASSERT_TRUE(h.RunUntil([&] { return second->GetTitle().rfind("ZELK Session 2: ", 0) == 0; }));
+  // Both workspaces hold work: one question, then both sessions end.
+  second->Select();
+  for (const char* keys : {"MORE←2", "\r"}) {
+    os::Event event;
+    event.window = second->GetSystemWindow();
+    if (keys[0] == '\r') {
+      event.kind = os::EventKind::KeyDown;
+      event.key_code = os::keycode::kReturn;
+      event.char_code = os::ControlCharacterOfKey(os::keycode::kReturn);
+    } else {
+      event.kind = os::EventKind::TextInput;
+      event.text = keys;
+    }
+    os::PostEvent(event);
+  }
+  ASSERT_TRUE(h.RunUntil([&] { return task2.IsWaitingForInput() && task2.WorkspaceHasContents(); }));
+  first.ObeyCommand(session_command::kQuit, nullptr);
+  EXPECT_EQ(h.boxes.size(), 1u);
+  EXPECT_TRUE(h.RunUntil([&] { return !h.app->Running(); }));
+  EXPECT_TRUE(h.frontEnd.Shells().empty());
+}
+
+TEST(SessionWindow, QuitWithoutWorkAsksNothing) {
+  SessionHarness h;
+  h.frontEnd.settingLines = {"*safety: True"};
+  ASSERT_TRUE(h.Start());
+  ASSERT_TRUE(h.Ready());
+  h.Window()->ObeyCommand(session_command::kQuit, nullptr);
+  EXPECT_TRUE(h.RunUntil([&] { return !h.app->Running(); }));
+  EXPECT_TRUE(h.boxes.empty());
+}
+
+TEST(SessionWindow, ClosingTheWindowEndsTheSessionAfterTheQuestion) {
+  SessionHarness h;
+  h.frontEnd.settingLines = {"*safety: True"};
+  ASSERT_TRUE(h.Start());
+  ASSERT_TRUE(h.Enter("WORK←1"));
+  h.boxAnswer = 2;
+  h.Window()->Close();
+  ASSERT_EQ(h.boxes.size(), 1u);
+  EXPECT_EQ(h.boxes[0], "ZELK Warning: Any unsaved changes to the workspace will be lost. Exit anyway?");
+  ASSERT_NE(h.Window(), nullptr);
+  EXPECT_TRUE(h.Window()->IsVisible());
+  h.boxAnswer = 1;
+  h.Window()->Close();
+  EXPECT_TRUE(h.RunUntil([&] { return !h.app->Running(); }));
+}
+
+TEST(SessionWindow, ClearingWhileWaitingLeavesTheBarePrompt) {
+  SessionHarness h;
+  ASSERT_TRUE(h.Start());
+  ASSERT_TRUE(h.Enter("1"));
+  h.Window()->ObeyCommand(session_command::kClearSession, nullptr);
+  EXPECT_EQ(h.Text(), "      ");
+  EXPECT_EQ(h.Window()->TextPane()->GetColorAt(0), h.Window()->InputColour());
+  ASSERT_TRUE(h.Enter("1+1"));
+  EXPECT_EQ(h.Text(), "      1+1\n2\n      ");
+}
+
+TEST(SessionWindow, LooksLikeASession) {
+  SessionHarness h;
+  h.frontEnd.settingLines = {"*session_user_input_color: 16711680", "*session_error_message_color: 255",
+                             "*session_win_default_x: 40", "*session_win_default_y: 40",
+                             "*session_win_default_w: 520", "*session_win_default_h: 260"};
+  ASSERT_TRUE(h.Start());
+  ASSERT_TRUE(h.Enter("⍳5"));
+  ASSERT_TRUE(h.Enter("÷0"));
+  ASSERT_TRUE(h.Enter("'APL ⍴⍳∊⍷'"));
+  h.app->UpdateWindows();
+  EXPECT_TRUE(WindowMatchesGolden(*h.Window(), "env_session_colours", 64));
+}
+
+}  // namespace
+}  // namespace zelk::testing

@@ -1,0 +1,46 @@
+// The stopped dialog at a breakpoint and at an error: its texts, colours,
+// icon and buttons, and the results its buttons give.
+#include "environment/stopped_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include "app/app_test_support.h"
+#include "components/buttons.h"
+#include "components/fonts.h"
+#include "components/label.h"
+#include "components/window_test_support.h"
+
+namespace zelk::testing {
+namespace {
+
+TEST(StoppedDialog, ABreakpointAndAnError) {
+  AppHarness h;
+  ASSERT_TRUE(h.Start());
+  ASSERT_TRUE(h.RunUntil([&] { return h.AwaitingInput(); }));
+
+  auto* breakpoint = new TAPLStoppedDialog(h.Session());
+  breakpoint->SetStop("FOO", 3, std::nullopt);
+  EXPECT_EQ(breakpoint->PlaceLabel().GetCaption().ToStdString(), "Stopped at FOO line number 3");
+  EXPECT_EQ(breakpoint->MessageLabel().GetCaption().ToStdString(), "Breakpoint hit");
+  EXPECT_EQ(breakpoint->MessageLabel().Font.Get()->GetColor(), TAPLStoppedDialog::kBreakpointColour);
+  EXPECT_EQ(breakpoint->Icon(), 2);
+  EXPECT_TRUE(breakpoint->FourthButton().Enabled.Get());
+  breakpoint->Show();
+  h.app->UpdateWindows();
+  EXPECT_TRUE(WindowMatchesGolden(*breakpoint, "stopped_dialog_breakpoint", 64));
+  breakpoint->FourthButton().FireClick();
+  EXPECT_EQ(breakpoint->ModalResult, stopped_result::kContinue);
+  breakpoint->Release();
+
+  auto* error = new TAPLStoppedDialog(h.Session());
+  error->SetStop("", 0, std::string("DOMAIN ERROR"));
+  EXPECT_EQ(error->PlaceLabel().GetCaption().ToStdString(), "Stopped in Execute");
+  EXPECT_EQ(error->MessageLabel().GetCaption().ToStdString(), "DOMAIN ERROR");
+  EXPECT_EQ(error->MessageLabel().Font.Get()->GetColor(), TAPLStoppedDialog::kErrorColour);
+  EXPECT_EQ(error->Icon(), 0);
+  EXPECT_FALSE(error->FourthButton().Enabled.Get());
+  error->Release();
+}
+
+}  // namespace
+}  // namespace zelk::testing

@@ -1,0 +1,121 @@
+// Watch windows in the running window application: an expression evaluated
+// at every input wait with its output shown in the window (and not in the
+// session), the changed marker, expressions refused, emptied and replaced,
+// several windows, and closing.
+#include "environment/watch_window.h"
+
+#include <gtest/gtest.h>
+
+#include "app/apl_shell.h"
+#include "app/apl_task.h"
+#include "app/app_test_support.h"
+#include "environment/shell_text.h"
+#include "components/edit.h"
+#include "components/window_test_support.h"
+
+namespace zelk::testing {
+namespace {
+
+class WatchWindows : public ::testing::Test {
+ public:
+  void SetUp() override {
+    RegisterEnvironmentClasses();
+    ASSERT_TRUE(h.Start());
+    ASSERT_TRUE(h.RunUntil([&] { return h.AwaitingInput(); }));
+  }
+  TAPLWatchWindow* Open(const std::optional<std::string>& expression) {
+    auto* window = new TAPLWatchWindow(h.Session());
+    window->shell = h.frontEnd.FirstShell();
+    EXPECT_EQ(window->SetExpression(expression), 0);
+    return window;
+  }
+  // Types a line in the session window, brought to the front first (a
+  // watch window shown takes the keys).
+  bool Type(const std::string& line) {
+    h.Session()->BringToFront();
+    return h.TypeLine(line);
+  }
+  // Waits until the task waits for a line again after the watch cycle.
+  bool Settled(TAPLWatchWindow* window, const std::string& output) {
+    return h.RunUntil([&] { return h.AwaitingInput() && window->ShownOutput() == output; }, 10);
+  }
+  AppHarness h;
+};
+
+TEST_F(WatchWindows, FollowAVariableAsItChanges) {
+  ASSERT_TRUE(Type("X←1 2 3"));
+  TAPLWatchWindow* watch = Open(std::string("  X "));
+  ASSERT_TRUE(Settled(watch, "1 2 3")) << watch->ShownOutput();
+  EXPECT_TRUE(watch->IsVisible());
+  EXPECT_EQ(watch->GetTitle(), "Watch Window: X");
+  EXPECT_FALSE(watch->ChangedMarkerShown());
+
+  ASSERT_TRUE(Type("X←X×10"));
+  ASSERT_TRUE(Settled(watch, "10 20 30")) << watch->ShownOutput();
+  EXPECT_TRUE(watch->ChangedMarkerShown());
+  h.app->UpdateWindows();
+  EXPECT_TRUE(WindowMatchesGolden(*watch, "watch_window_changed", 64));
+
+  ASSERT_TRUE(Type("Y←1"));
+  ASSERT_TRUE(Settled(watch, "10 20 30"));
+  ASSERT_TRUE(h.RunUntil([&] { return !watch->ChangedMarkerShown(); }, 5));
+
+  // The watch output never reaches the session.
+  EXPECT_EQ(h.SessionText().find("10 20 30"), std::string::npos) << h.SessionText();
+  EXPECT_TRUE(h.boxes.empty());
+}
+
+TEST_F(WatchWindows, ExpressionsReplacedRefusedAndEmptied) {
+  TAPLWatchWindow* watch = Open(std::nullopt);
+  EXPECT_TRUE(watch->IsVisible());
+  EXPECT_EQ(watch->GetTitle(), "Watch Window");
+
+  watch->ExpressionField().SetText("2+3");
+  watch->TakeExpression();
+  ASSERT_TRUE(Settled(watch, "5"));
+  EXPECT_EQ(watch->GetTitle(), "Watch window (Expression)");
+
+  // A system command would run at every input wait: refused with a message.
+  watch->ExpressionField().SetText(")SI");
+  watch->TakeExpression();
+  EXPECT_FALSE(watch->HasPendingExpression());
+  ASSERT_EQ(h.boxes.size(), 1u);
+  EXPECT_EQ(h.boxes[0], std::string("ZELK Error: ") + kWatchRefusedMessage);
+
+  // Emptied: nothing shown and nothing evaluated.
+  watch->ExpressionField().SetText("");
+  watch->TakeExpression();
+  EXPECT_FALSE(watch->HasPendingExpression());
+  EXPECT_EQ(watch->ShownOutput(), "");
+  ASSERT_TRUE(Type("1+1"));
+  EXPECT_EQ(watch->ShownOutput(), "");
+}
+
+TEST_F(WatchWindows, SeveralWindowsAndClosing) {
+  ASSERT_TRUE(Type("A←'a'"));
+  ASSERT_TRUE(Type("B←'b'"));
+  TAPLWatchWindow* a = Open(std::string("A"));
+  TAPLWatchWindow* b = Open(std::string("B"));
+  ASSERT_TRUE(Settled(a, "a"));
+  ASSERT_TRUE(Settled(b, "b"));
+  APLShell& shell = *h.frontEnd.FirstShell();
+  EXPECT_EQ(shell.firstWatchWindow, a);
+
+  ASSERT_TRUE(Type("A←'c'"));
+  ASSERT_TRUE(Type("B←'d'"));
+  ASSERT_TRUE(Settled(a, "c"));
+  ASSERT_TRUE(Settled(b, "d"));
+
+  // The first window goes: the second starts the cycle, which goes on.
+  a->Close();
+  EXPECT_EQ(shell.firstWatchWindow, b);
+  ASSERT_TRUE(Type("B←'e'"));
+  ASSERT_TRUE(Settled(b, "e"));
+  b->Close();
+  EXPECT_EQ(shell.firstWatchWindow, nullptr);
+  ASSERT_TRUE(Type("2×3"));
+  EXPECT_NE(h.SessionText().find("      2×3\n6\n"), std::string::npos) << h.SessionText();
+}
+
+}  // namespace
+}  // namespace zelk::testing

@@ -1,0 +1,208 @@
+// The inspection windows over a real task's workspace: the explorer's
+// listing of every kind of name, a variable's display form, and the
+// properties of variables, functions, operators and names without value.
+#include "environment/workspace_inspector.h"
+
+#include <gtest/gtest.h>
+
+#include "app/apl_shell.h"
+#include "app/apl_task.h"
+#include "app/app_test_support.h"
+#include "environment/shell_text.h"
+#include "components/apl_rich_edit.h"
+#include "components/buttons.h"
+#include "components/list_box.h"
+#include "environment/breakpoints_dialog.h"
+#include "components/tree_view.h"
+#include "environment/display_window.h"
+#include "environment/explorer_window.h"
+#include "components/label.h"
+#include "components/window_test_support.h"
+#include "environment/explorer_tree.h"
+#include "environment/properties_window.h"
+#include "host/char_translation.h"
+
+namespace zelk::testing {
+namespace {
+
+std::string Outline(const TTreeNode* first) {
+  std::string out;
+  for (const TTreeNode* n = first; n; n = n->GetNextSibling()) {
+    if (!out.empty()) out += " ";
+    out += n->Text.ToStdString();
+    if (n->HasChildren()) out += "[" + Outline(n->GetFirstChild()) + "]";
+  }
+  return out;
+}
+
+constexpr uint8_t kInternalLeftArrow = 91;
+
+class InspectedWorkspace : public ::testing::Test {
+ public:
+  void SetUp() override {
+    RegisterEnvironmentClasses();
+    ASSERT_TRUE(h.Start());
+    ASSERT_TRUE(h.RunUntil([&] { return h.AwaitingInput(); }));
+    ASSERT_TRUE(h.TypeLine("MAT←2 3⍴⍳6"));
+    ASSERT_TRUE(h.TypeLine("⎕FX 'Z←A PLUS B' '⍝ Adds' 'Z←A+B'"));
+    ASSERT_TRUE(h.TypeLine("⎕FX 'Z←(F TWICE) B' 'Z←F F B'"));
+    ASSERT_TRUE(h.TypeLine("NV←1 'two' (3 4)"));
+    inspector = MakeWorkspaceInspector(h.frontEnd.FirstShell()->task);
+    ASSERT_NE(inspector, nullptr);
+  }
+  intptr_t Symbol(const std::string& name) { return inspector->LookupSymbol(HostToInternalString(name)); }
+  AppHarness h;
+  std::unique_ptr<WorkspaceInspector> inspector;
+};
+
+TEST_F(InspectedWorkspace, TheExplorerListsEveryKindOfName) {
+  TTreeView view(nullptr);
+  ExplorerTree tree(view);
+  tree.Fill(inspector->NamedSymbols());
+  EXPECT_EQ(Outline(view.FirstNode()), "Functions[PLUS] Operators[TWICE] Variables[MAT NV]");
+
+  ASSERT_TRUE(h.TypeLine(")ERASE MAT"));
+  ASSERT_TRUE(h.TypeLine("⎕FX 'R←NEW' 'R←1'"));
+  EXPECT_TRUE(tree.Update(inspector->NamedSymbols(), "NEW"));
+  EXPECT_EQ(Outline(view.FirstNode()), "Functions[NEW PLUS] Operators[TWICE] Variables[NV]");
+  ASSERT_NE(view.GetSelected(), nullptr);
+  EXPECT_EQ(view.GetSelected()->Text.ToStdString(), "NEW");
+}
+
+TEST_F(InspectedWorkspace, ADisplayWindowShowsTheDisplayForm) {
+  auto* window = new TAPLDisplay(h.Session());
+  window->shell = h.frontEnd.FirstShell();
+  window->inspector = inspector.get();
+  ASSERT_EQ(window->ShowVariable("MAT", 0), 0);
+  EXPECT_EQ(window->TextPane()->CopyText(), "1 2 3\r4 5 6");
+  EXPECT_EQ(window->GetTitle(), "Display CLEAR:MAT");
+
+  auto* function = new TAPLDisplay(h.Session());
+  function->shell = h.frontEnd.FirstShell();
+  function->inspector = inspector.get();
+  EXPECT_EQ(function->ShowVariable("PLUS", 0), 12);
+  EXPECT_EQ(function->ShowVariable("NOSUCH", 0), 28);
+  delete function;
+}
+
+TEST_F(InspectedWorkspace, PropertiesOfNames) {
+  struct Row {
+    const char* name;
+    std::string shown;
+  };
+  const Row rows[] = {
+      {"MAT", std::string("MAT Variable: Integer matrix, dimensions 2") +
+                  char(InternalToHostChar(61)) + "3\r1 2 3  \r4 5 6  \r6 elements, total size 44 bytes"},
+      {"NV", "NV Variable: Nested vector, length 3\r1 <ChrVector> <IntVector>  \r3 elements"},
+      {"TWICE", "Z" + std::string(1, char(InternalToHostChar(kInternalLeftArrow))) + "(F TWICE)B: Monadic operator"},
+      {"NOSUCH", "NOSUCH Undefined"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const intptr_t symbol = Symbol(row.name);
+    const int nameClass = symbol ? inspector->NameClass(symbol) : 15;
+    auto* window = new TAPLPropertiesWindow(h.Session());
+    window->ShowProperties(*inspector, row.name, symbol, nameClass, 50, 50);
+    const std::string text = window->TextPane().CopyText();
+    EXPECT_EQ(text.substr(0, row.shown.size()), row.shown) << text;
+    window->Release();
+  }
+}
+
+TTreeNode* NodeNamed(TTreeView& view, const std::string& text) {
+  for (TTreeNode* n = view.FirstNode(); n; n = n->GetNext())
+    if (n->Text.ToStdString() == text) return n;
+  return nullptr;
+}
+
+TEST_F(InspectedWorkspace, TheExplorerWindowShowsEachObjectAndFollowsTheWorkspace) {
+  APLShell& shell = *h.frontEnd.FirstShell();
+  TAPLExplorer* explorer = ShowExplorer(shell);
+  ASSERT_NE(explorer, nullptr);
+  EXPECT_EQ(ShowExplorer(shell), explorer);  // one per shell
+  EXPECT_EQ(explorer->GetTitle(), "WS Explorer CLEAR");
+  EXPECT_EQ(Outline(explorer->Tree().FirstNode()), "Functions[PLUS] Operators[TWICE] Variables[MAT NV]");
+  EXPECT_FALSE(explorer->ObjectShown());
+
+  explorer->Tree().SetSelected(NodeNamed(explorer->Tree(), "MAT"));
+  EXPECT_TRUE(explorer->ObjectShown());
+  EXPECT_EQ(explorer->TextPane()->CopyText(),
+            std::string("MAT: Integer matrix, dimensions 2") + char(InternalToHostChar(61)) +
+                "3\r1 2 3  \r4 5 6  \r\r6 elements, total size 44 bytes");
+  EXPECT_EQ(explorer->HeaderLabel().GetCaption().ToStdString(), "Variable");
+  EXPECT_EQ(explorer->WindowKind(), window_kind::kVariableEditor);
+  h.app->UpdateWindows();
+  EXPECT_TRUE(WindowMatchesGolden(*explorer, "explorer_variable", 64));
+
+  explorer->Tree().SetSelected(NodeNamed(explorer->Tree(), "PLUS"));
+  EXPECT_EQ(explorer->SelectedName(), "PLUS");
+  EXPECT_EQ(explorer->WindowKind(), window_kind::kFunctionEditor);
+  EXPECT_NE(explorer->TextPane()->CopyText().find("A PLUS B"), std::string::npos);
+
+  explorer->Tree().SetSelected(NodeNamed(explorer->Tree(), "Variables"));
+  EXPECT_FALSE(explorer->ObjectShown());
+  EXPECT_EQ(explorer->HeaderLabel().GetCaption().ToStdString(), "");
+
+  // The workspace changes: the tree follows at the next input wait.
+  h.Session()->BringToFront();
+  ASSERT_TRUE(h.TypeLine(")ERASE MAT NV"));
+  ASSERT_TRUE(h.RunUntil([&] { return Outline(explorer->Tree().FirstNode()) == "Functions[PLUS] Operators[TWICE]"; }, 5))
+      << Outline(explorer->Tree().FirstNode());
+  h.Session()->BringToFront();
+  ASSERT_TRUE(h.TypeLine(")CLEAR"));
+  ASSERT_TRUE(h.RunUntil([&] { return Outline(explorer->Tree().FirstNode()).empty(); }, 5))
+      << Outline(explorer->Tree().FirstNode());
+}
+
+std::vector<std::string> Entries(TListBox& list) {
+  std::vector<std::string> out;
+  for (int32_t i = 0; i < list.Items().GetCount(); ++i) out.push_back(list.Items().Get(i).ToStdString());
+  return out;
+}
+
+TEST_F(InspectedWorkspace, TheBreakpointsDialogListsAndClearsStops) {
+  ASSERT_TRUE(h.TypeLine("⎕FX (,'F') 'X1' 'X2' 'X3'"));
+  ASSERT_TRUE(h.TypeLine("⎕FX (,'G') 'Y1' 'Y2'"));
+  ASSERT_TRUE(h.TypeLine("1 3 ⎕STOP 'F'"));
+  ASSERT_TRUE(h.TypeLine("2 ⎕STOP 'G'"));
+  APLShell& shell = *h.frontEnd.FirstShell();
+  auto* dialog = new TAPLBreakpointsDlg(h.Session(), shell);
+  EXPECT_EQ(Entries(dialog->StopList()),
+            (std::vector<std::string>{"F[1]          X1", "F[3]          X3", "G[2]          Y2"}));
+  EXPECT_TRUE(dialog->ClearAllButton().Enabled.Get());
+  EXPECT_FALSE(dialog->ClearSelectedButton().Enabled.Get());
+
+  // Two chosen: they move to the stops to clear, the later first.
+  dialog->StopList().SetSelected(0, true);
+  dialog->StopList().SetSelected(2, true);
+  dialog->UpdateButtons();
+  EXPECT_TRUE(dialog->ClearSelectedButton().Enabled.Get());
+  dialog->ClearSelected();
+  EXPECT_EQ(Entries(dialog->StopList()), std::vector<std::string>{"F[3]          X3"});
+  EXPECT_EQ(Entries(dialog->ToClearList()), (std::vector<std::string>{"G[2]          Y2", "F[1]          X1"}));
+  dialog->OK();
+  EXPECT_EQ(dialog->ModalResult, 1);
+  dialog->Release();
+  EXPECT_TRUE(h.boxes.empty());
+
+  ASSERT_TRUE(h.TypeLine("⎕STOP 'F'"));
+  ASSERT_TRUE(h.TypeLine("⎕STOP 'G'"));
+  EXPECT_NE(h.SessionText().find("      ⎕STOP 'F'\n3\n      ⎕STOP 'G'\n\n"), std::string::npos) << h.SessionText();
+
+  // Nothing to list: both buttons off.
+  ASSERT_TRUE(h.TypeLine("(0⍴0) ⎕STOP 'F'"));
+  auto* empty = new TAPLBreakpointsDlg(h.Session(), shell);
+  EXPECT_TRUE(Entries(empty->StopList()).empty()) << h.SessionText();
+  EXPECT_FALSE(empty->ClearAllButton().Enabled.Get());
+  EXPECT_FALSE(empty->ClearSelectedButton().Enabled.Get());
+  // An entry that names no function is reported and the dialog stays.
+  empty->ToClearList().Items().Add("no function here");
+  empty->OK();
+  EXPECT_EQ(empty->ModalResult, 0);
+  ASSERT_EQ(h.boxes.size(), 1u);
+  EXPECT_EQ(h.boxes[0], "ZELK Error: Could not clear breakpoints - function not found");
+  empty->Release();
+}
+
+}  // namespace
+}  // namespace zelk::testing
