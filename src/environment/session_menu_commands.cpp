@@ -33,7 +33,7 @@ std::string OfferedWorkspaceName(const std::string& workspaceName) {
 }
 
 bool SessionWorkspaceCommands::Obey(int32_t command) {
-  using namespace session_command;
+  using namespace session_menu;
   switch (command) {
     case kNewWorkspace: ClearWorkspace(); return true;
     case kOpenWorkspace: OpenWorkspace(); return true;
@@ -193,7 +193,7 @@ void Enable(const TMainMenu& bar, int32_t command, bool on) {
 }  // namespace
 
 void UpdateSessionFileItems(TMainMenu& bar, const SessionMenuState& state) {
-  using namespace session_command;
+  using namespace session_menu;
   const bool idle = state.waiting && (state.taskState & kExecuting) == 0;
   for (int32_t command : {kNewWorkspace, kOpenWorkspace, kSaveWorkspace, kSaveWorkspaceAs, kCopyWorkspace,
                           kImportWorkspace, kExportWorkspace}) {
@@ -208,7 +208,7 @@ void UpdateSessionFileItems(TMainMenu& bar, const SessionMenuState& state) {
 }
 
 void UpdateSessionDebugItems(TMainMenu& bar, const SessionMenuState& state) {
-  using namespace session_command;
+  using namespace session_menu;
   const bool idle = state.waiting && (state.taskState & kExecuting) == 0;
   for (int32_t command : {kStepOver, kStepIn, kRunToEnd}) Enable(bar, command, false);
   if (!state.waiting) {
@@ -228,7 +228,7 @@ void UpdateSessionDebugItems(TMainMenu& bar, const SessionMenuState& state) {
 }
 
 void UpdateOpenRecentItems(TMainMenu& bar, const std::vector<std::string>& paths) {
-  using namespace session_command;
+  using namespace session_menu;
   const std::vector<std::string> captions = RecentWorkspaceCaptions(paths);
   for (int32_t k = 0; k <= kLastRecent - kFirstRecent; ++k) {
     TMenuItem* item = bar.FindItem(kFirstRecent + k);

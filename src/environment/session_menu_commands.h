@@ -18,7 +18,7 @@ namespace zelk {
 class TMemIniFile;
 
 // Session menu command numbers handled here.
-namespace session_command {
+namespace session_menu {
 inline constexpr int32_t kNewWorkspace = 14000, kOpenWorkspace = 14001, kSaveWorkspace = 14002,
                          kSaveWorkspaceAs = 14003, kCopyWorkspace = 14004, kImportWorkspace = 14005,
                          kExportWorkspace = 14006, kFirstRecent = 14501, kLastRecent = 14505,

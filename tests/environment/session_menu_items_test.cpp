@@ -12,7 +12,7 @@
 namespace zelk::testing {
 namespace {
 
-using namespace session_command;
+using namespace session_menu;
 
 class SessionMenuItems : public ::testing::Test {
  protected:
