@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_windows.h"
 #include "components/apl_rich_edit.h"
 #include "components/form.h"
 #include "environment/editor_document.h"
@@ -51,17 +52,7 @@ const std::string& LongFunction() {
   return text;
 }
 
-LApplication& Application() {
-  static LApplication* app = [] {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    if (!os::WindowSystemStarted() && !os::StartWindowSystem()) {
-      std::fprintf(stderr, "%s\n", os::WindowSystemError().c_str());
-      std::abort();
-    }
-    return new LApplication();
-  }();
-  return *app;
-}
+LApplication& Application() { return BenchApplication(); }
 
 SettingsBlock ColouringSettings() {
   SettingsBlock s;

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "app/front_end.h"
+#include "bench_windows.h"
 #include "components/component_registry.h"
 #include "environment/session_window.h"
 #include "host/standalone_app.h"
@@ -28,12 +29,8 @@ namespace {
 
 void StartSessionWindows() {
   static const bool started = [] {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    if (!os::StartWindowSystem()) std::abort();
-    std::string error;
-    auto store = ResourceStore::Load(ApplicationFilesOf(ZELK_WINDOW_BINARY).resourceFile, &error);
-    if (!store) std::abort();
-    ResourceStore::SetApplication(std::move(*store));
+    StartBenchWindowSystem();
+    UseWindowApplicationResources();
     RegisterComponentClasses();
     RegisterEnvironmentClasses();
     return true;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_windows.h"
 #include "components/apl_rich_edit.h"
 #include "components/form.h"
 #include "host/whole_files.h"
@@ -51,17 +52,7 @@ const std::string& TenMegabytes() {
   return text;
 }
 
-LApplication& Application() {
-  static LApplication* app = [] {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    if (!os::WindowSystemStarted() && !os::StartWindowSystem()) {
-      std::fprintf(stderr, "%s\n", os::WindowSystemError().c_str());
-      std::abort();
-    }
-    return new LApplication();
-  }();
-  return *app;
-}
+LApplication& Application() { return BenchApplication(); }
 
 // A shown form with an APL text control over all of it.
 struct TextWindow {

@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "app/apl_shell.h"
+#include "bench_windows.h"
 #include "app/apl_task.h"
 #include "app/application.h"
 #include "app/front_end.h"
@@ -98,12 +99,8 @@ BENCHMARK(BM_PlainThreadPingPong)->Unit(benchmark::kMicrosecond);
 
 void StartWindows() {
   static const bool started = [] {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    if (!os::StartWindowSystem()) std::abort();
-    std::string error;
-    auto store = ResourceStore::Load(ApplicationFilesOf(ZELK_WINDOW_BINARY).resourceFile, &error);
-    if (!store) std::abort();
-    ResourceStore::SetApplication(std::move(*store));
+    StartBenchWindowSystem();
+    UseWindowApplicationResources();
     return true;
   }();
   (void)started;

@@ -92,19 +92,11 @@ void TAPLDisplay::HandleSessionMessage(int message, intptr_t argument1, intptr_t
 }
 
 bool TAPLDisplay::ObeyCommand(CommandT command, void* parameter) {
-  switch (command) {
-    case inspection_command::kCloseWindow: Close(); return true;
-    case inspection_command::kSaveAsText: SaveTextPaneAsTextFile(*pane_); return true;
-    default: return TAPLShellText::ObeyCommand(command, parameter);
-  }
+  return ObeyInspectionFileCommand(*this, *pane_, command) || TAPLShellText::ObeyCommand(command, parameter);
 }
 
 void TAPLDisplay::FindCommandStatus(CommandT command, CommandStatus& status) {
-  switch (command) {
-    case inspection_command::kCloseWindow:
-    case inspection_command::kSaveAsText: status.enabled = true; return;
-    default: TAPLShellText::FindCommandStatus(command, status);
-  }
+  if (!InspectionFileCommandStatus(command, status)) TAPLShellText::FindCommandStatus(command, status);
 }
 
 }  // namespace zelk

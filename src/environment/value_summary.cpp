@@ -11,22 +11,23 @@
 #include <cstring>
 
 #include "host/char_translation.h"
+#include "host/exchange_arrays.h"
 
 namespace zelk {
 
 namespace {
 
-constexpr uint8_t kBooleanType = 5;
-constexpr uint8_t kIntegerType = 7;
-constexpr uint8_t kFloatType = 9;
-constexpr uint8_t kCharacterType = 11;
-constexpr uint8_t kComplexType = 13;
-constexpr uint8_t kNestedType = 15;
+constexpr uint8_t kBooleanType = xarray::kBoolean;
+constexpr uint8_t kIntegerType = xarray::kInteger;
+constexpr uint8_t kFloatType = xarray::kFloat;
+constexpr uint8_t kCharacterType = xarray::kCharacter;
+constexpr uint8_t kComplexType = 13;  // 16-byte cells
+constexpr uint8_t kNestedType = xarray::kNested;
 
 constexpr uint8_t kInternalHighMinus = 64;
 constexpr uint8_t kInternalTimes = 61;
 
-constexpr uint64_t kHeaderBytes = 12;  // tag, length and type words
+constexpr uint64_t kHeaderBytes = xarray::kHeaderBytes;  // tag, length and type words
 constexpr uint32_t kLargestRankByte = 252;
 // An empty integer vector longer than this is an overlay, not a value.
 constexpr uint32_t kOverlayBeyondBytes = 40;

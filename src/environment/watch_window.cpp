@@ -270,12 +270,22 @@ bool TAPLWatchWindow::ChangedMarkerShown() const { return marker_->Visible.Get()
 
 std::string TAPLWatchWindow::ShownOutput() const { return pane_->CopyText(); }
 
-bool TAPLWatchWindow::ObeyCommand(CommandT command, void* parameter) {
+bool ObeyInspectionFileCommand(TForm& form, MRichEdit& pane, CommandT command) {
   switch (command) {
-    case inspection_command::kCloseWindow: Close(); return true;
-    case inspection_command::kSaveAsText: SaveTextPaneAsTextFile(*pane_); return true;
-    default: return TAPLShellText::ObeyCommand(command, parameter);
+    case inspection_command::kCloseWindow: form.Close(); return true;
+    case inspection_command::kSaveAsText: SaveTextPaneAsTextFile(pane); return true;
+    default: return false;
   }
+}
+
+bool InspectionFileCommandStatus(CommandT command, CommandStatus& status) {
+  if (command != inspection_command::kCloseWindow && command != inspection_command::kSaveAsText) return false;
+  status.enabled = true;
+  return true;
+}
+
+bool TAPLWatchWindow::ObeyCommand(CommandT command, void* parameter) {
+  return ObeyInspectionFileCommand(*this, *pane_, command) || TAPLShellText::ObeyCommand(command, parameter);
 }
 
 void TAPLWatchWindow::FindCommandStatus(CommandT command, CommandStatus& status) {
@@ -283,11 +293,7 @@ void TAPLWatchWindow::FindCommandStatus(CommandT command, CommandStatus& status)
     status.enabled = false;
     return;
   }
-  switch (command) {
-    case inspection_command::kCloseWindow:
-    case inspection_command::kSaveAsText: status.enabled = true; return;
-    default: TAPLShellText::FindCommandStatus(command, status);
-  }
+  if (!InspectionFileCommandStatus(command, status)) TAPLShellText::FindCommandStatus(command, status);
 }
 
 }  // namespace zelk

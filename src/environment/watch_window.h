@@ -96,5 +96,9 @@ void SaveTextPaneAsTextFile(MRichEdit& pane);
 // first) at the pane's caret, in place of its selection; nothing when the
 // pane is read-only or the user cancels.
 void InsertTextFileIntoPane(MRichEdit& pane);
+// The File-menu commands of the watch and display windows: close the form
+// and save its text; true when the command was one of them.
+bool ObeyInspectionFileCommand(TForm& form, MRichEdit& pane, CommandT command);
+bool InspectionFileCommandStatus(CommandT command, CommandStatus& status);
 
 }  // namespace zelk

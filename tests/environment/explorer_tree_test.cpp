@@ -9,20 +9,12 @@
 #include <vector>
 
 #include "components/tree_view.h"
+#include "environment/tree_outline.h"
 
 namespace zelk {
 namespace {
 
-// The tree as "Category[a b] Category[c]".
-std::string Outline(const TTreeNode* first) {
-  std::string out;
-  for (const TTreeNode* n = first; n; n = n->GetNextSibling()) {
-    if (!out.empty()) out += " ";
-    out += n->Text.ToStdString();
-    if (n->HasChildren()) out += "[" + Outline(n->GetFirstChild()) + "]";
-  }
-  return out;
-}
+std::string Outline(const TTreeNode* first) { return testing::TreeOutline(first); }
 
 TEST(ExplorerCategories, EveryNameClassAndFlag) {
   struct Row {

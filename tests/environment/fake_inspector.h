@@ -16,8 +16,11 @@ namespace zelk::testing {
 class FakeInspector : public WorkspaceInspector {
  public:
   struct Entry {
-    intptr_t symbol;
-    int nameClass;
+    Entry() = default;
+    Entry(intptr_t symbol, int nameClass, int fetchError = 0, DisplayMatrix matrix = {})
+        : symbol(symbol), nameClass(nameClass), fetchError(fetchError), matrix(std::move(matrix)) {}
+    intptr_t symbol = 0;
+    int nameClass = 0;
     int fetchError = 0;
     DisplayMatrix matrix;
     int flags = 0;

@@ -14,8 +14,11 @@
 #include "components/list_box.h"
 #include "environment/breakpoints_dialog.h"
 #include "components/tree_view.h"
+#include "environment/tree_outline.h"
 #include "environment/display_window.h"
 #include "environment/explorer_window.h"
+#include "environment/inspection_commands.h"
+#include "environment/watch_window.h"
 #include "components/label.h"
 #include "components/window_test_support.h"
 #include "environment/explorer_tree.h"
@@ -25,15 +28,7 @@
 namespace zelk::testing {
 namespace {
 
-std::string Outline(const TTreeNode* first) {
-  std::string out;
-  for (const TTreeNode* n = first; n; n = n->GetNextSibling()) {
-    if (!out.empty()) out += " ";
-    out += n->Text.ToStdString();
-    if (n->HasChildren()) out += "[" + Outline(n->GetFirstChild()) + "]";
-  }
-  return out;
-}
+std::string Outline(const TTreeNode* first) { return testing::TreeOutline(first); }
 
 constexpr uint8_t kInternalLeftArrow = 91;
 
@@ -75,7 +70,7 @@ TEST_F(InspectedWorkspace, ADisplayWindowShowsTheDisplayForm) {
   window->inspector = inspector.get();
   ASSERT_EQ(window->ShowVariable("MAT", 0), 0);
   EXPECT_EQ(window->TextPane()->CopyText(), "1 2 3\r4 5 6");
-  EXPECT_EQ(window->GetTitle(), "Display CLEAR:MAT");
+  EXPECT_EQ(window->GetTitle(), "Display CLEAR WS:MAT");
 
   auto* function = new TAPLDisplay(h.Session());
   function->shell = h.frontEnd.FirstShell();
@@ -120,7 +115,7 @@ TEST_F(InspectedWorkspace, TheExplorerWindowShowsEachObjectAndFollowsTheWorkspac
   TAPLExplorer* explorer = ShowExplorer(shell);
   ASSERT_NE(explorer, nullptr);
   EXPECT_EQ(ShowExplorer(shell), explorer);  // one per shell
-  EXPECT_EQ(explorer->GetTitle(), "WS Explorer CLEAR");
+  EXPECT_EQ(explorer->GetTitle(), "WS Explorer CLEAR WS");
   EXPECT_EQ(Outline(explorer->Tree().FirstNode()), "Functions[PLUS] Operators[TWICE] Variables[MAT NV]");
   EXPECT_FALSE(explorer->ObjectShown());
 
@@ -152,6 +147,28 @@ TEST_F(InspectedWorkspace, TheExplorerWindowShowsEachObjectAndFollowsTheWorkspac
   ASSERT_TRUE(h.TypeLine(")CLEAR"));
   ASSERT_TRUE(h.RunUntil([&] { return Outline(explorer->Tree().FirstNode()).empty(); }, 5))
       << Outline(explorer->Tree().FirstNode());
+}
+
+TEST_F(InspectedWorkspace, TheMenuCommandsOpenTheWindows) {
+  TAPLShellWindow& session = *h.Session();
+  APLShell& shell = *h.frontEnd.FirstShell();
+  CommandStatus status;
+  ASSERT_TRUE(InspectionCommandStatus(session, inspection_command::kOpenWatchWindow, status));
+  EXPECT_TRUE(status.enabled);
+  EXPECT_FALSE(InspectionCommandStatus(session, 12345, status));
+  EXPECT_FALSE(ObeyInspectionCommand(session, 12345));
+
+  ASSERT_TRUE(ObeyInspectionCommand(session, inspection_command::kWorkspaceExplorer));
+  int explorers = 0, watches = 0;
+  for (TAPLShellWindow* window : shell.Windows()) {
+    explorers += dynamic_cast<TAPLExplorer*>(window) != nullptr;
+    watches += dynamic_cast<TAPLWatchWindow*>(window) != nullptr;
+  }
+  EXPECT_EQ(explorers, 1);
+  ASSERT_TRUE(ObeyInspectionCommand(session, inspection_command::kOpenWatchWindow));
+  ASSERT_TRUE(ObeyInspectionCommand(session, inspection_command::kWatch));
+  for (TAPLShellWindow* window : shell.Windows()) watches += dynamic_cast<TAPLWatchWindow*>(window) != nullptr;
+  EXPECT_EQ(watches, 2);
 }
 
 std::vector<std::string> Entries(TListBox& list) {
