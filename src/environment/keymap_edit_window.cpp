@@ -26,8 +26,8 @@ namespace zelk {
 
 namespace {
 
-constexpr int32_t kGreyColour = 0x808080, kWhiteColour = 0xFFFFFF, kUsedColour = 0x0000FF,
-                  kDraggedTextColour = 0xFFFF00;
+constexpr int32_t kGreyColour = 0x808080, kWhiteColour = 0xFFFFFF, kUsedColour = 0xFF0000,
+                  kDraggedTextColour = 0x00FFFF;
 constexpr int32_t kPenCopyMode = 4, kPenSolidStyle = 0, kBrushSolidStyle = 0, kBrushClearStyle = 1;
 constexpr int32_t kFontHeight = 14;
 constexpr int32_t kMargin = 8, kButtonWidth = 76, kButtonHeight = 20;

@@ -30,7 +30,7 @@ class TAPLKeymapEditWin : public TAPLKeymapWin {
                            kClearPane = 1006, kOKPane = 5001, kCancelPane = 5002;
   // The quadrants' frame colours (0x00BBGGRR): Shift, Option and Shift, no
   // modifier, Option.
-  static constexpr std::array<int32_t, 4> kQuadrantColours = {0xFF0000, 0x0000FF, 0x000000, 0x008000};
+  static constexpr std::array<int32_t, 4> kQuadrantColours = {0x0000FF, 0xFF0000, 0x000000, 0x008000};
 
   // Builds the editor, hidden (throws 'nilP' when a pane is missing).
   TAPLKeymapEditWin(FrontEnd& frontEnd, TComponent* owner);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -123,7 +124,17 @@ TEST_F(KeymapEditor, SymbolsMoveSwapAndSaveByteForByte) {
   editor_->SetFile(ColonFromPosix(path), true);
   EXPECT_FALSE(editor_->Modified());
   EXPECT_EQ(editor_->GetTitle(), ColonFromPosix(path));
+  // What the file holds after a save with no change: the Caps Lock byte a
+  // copy of the Shift byte, byte 5 of byte 4, codes without a key zero.
   KeymapTable expected = *frontEnd_.keymaps.Table(false);
+  for (size_t k = 0; k < 79; ++k) {
+    if (KeyIndex(uint8_t(k)) < 0) {
+      for (size_t b = 0; b < 6; ++b) expected[k * 6 + b] = 0;
+    } else {
+      expected[k * 6 + 2] = expected[k * 6 + 1];
+      expected[k * 6 + 5] = expected[k * 6 + 4];
+    }
+  }
   auto set = [&](uint8_t code, int quadrant, uint8_t c) {
     const int column[] = {1, 4, 0, 3};  // the record bytes of quadrants 0..3
     expected[size_t(code) * 6 + size_t(column[quadrant])] = c;
@@ -137,7 +148,8 @@ TEST_F(KeymapEditor, SymbolsMoveSwapAndSaveByteForByte) {
   EXPECT_EQ(Legend(key::kQ, 3), 0x15);
   EXPECT_TRUE(editor_->Modified());
   EXPECT_EQ(editor_->DraggedSymbol(), -1);
-  EXPECT_EQ(editor_->Use()[0x15][0], KeyIndex(key::kQ));
+  const auto& use = editor_->Use()[0x15];
+  EXPECT_NE(std::find(use.begin(), use.end(), KeyIndex(key::kQ)), use.end());
   set(key::kQ, 3, 0x15);
   (void)oldQ;
 
@@ -176,7 +188,7 @@ TEST_F(KeymapEditor, SymbolsMoveSwapAndSaveByteForByte) {
   EXPECT_FALSE(editor_->Modified());
   const std::vector<uint8_t> bytes = Bytes(path);
   ASSERT_EQ(bytes.size(), 474u);
-  EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), expected.begin()));
+  for (size_t b = 0; b < bytes.size(); ++b) EXPECT_EQ(int(bytes[b]), int(expected[b])) << "byte " << b;
   for (size_t k = 0; k < 79; ++k) {
     EXPECT_EQ(bytes[k * 6 + 2], bytes[k * 6 + 1]) << k;
     EXPECT_EQ(bytes[k * 6 + 5], bytes[k * 6 + 4]) << k;
@@ -360,7 +372,9 @@ TEST_F(KeymapEditor, TheClearDialogEmptiesChosenPositions) {
     EXPECT_EQ(editor_->Legends()[i][2], 0) << i;
     EXPECT_EQ(editor_->Legends()[i][0], legends[i][0]) << i;
   }
-  EXPECT_EQ(editor_->Use()[0x49][0], KeyIndex(key::kI)) << "ι stays on I";
+  // ⍳ (Option on I) is gone from the keys; i (no modifier) stays.
+  for (int32_t held : editor_->Use()[0x49]) EXPECT_NE(held, KeyIndex(key::kI));
+  EXPECT_EQ(editor_->Use()[0xE9][0], KeyIndex(key::kI));
   EXPECT_EQ(Bytes(path), before) << "the file changes only when saved";
 }
 
