@@ -405,6 +405,8 @@ void TAPLKeymapEditWin::ClearSymbols() {
 bool TAPLKeymapEditWin::SaveWithRetry() {
   for (;;) {
     if (WriteKeymapFile()) {
+      // A save replaces the file: when it is the copy, it still is.
+      copy_.Rewritten(PosixFromColon(fileName_));
       modified_ = false;
       return true;
     }
@@ -437,7 +439,7 @@ void TAPLKeymapEditWin::Query(TObject*, bool& allow) { allow = CloseQuery(); }
 void TAPLKeymapEditWin::Closing(TObject*, int32_t& action) { action = close_action::kHide; }
 
 bool TAPLKeymapEditWin::Run() {
-  KeymapCopy copy;
+  KeymapCopy& copy = copy_;
   if (fileName_.empty() || IsDefaultKeymapFile(PosixFromColon(fileName_), applicationFolder)) {
     // The keymap is copied into a file of the user's choosing first.
     KeymapTable source{};
@@ -464,8 +466,7 @@ bool TAPLKeymapEditWin::Run() {
     copy.Keep();
     return true;
   }
-  // The copy goes, when the editor still works on it.
-  if (PosixFromColon(fileName_) != copy.Path()) copy.Keep();
+  // The copy goes; a file the user chose later in a save dialog stays.
   copy.Discard();
   return false;
 }

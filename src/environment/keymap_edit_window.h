@@ -128,6 +128,8 @@ class TAPLKeymapEditWin : public TAPLKeymapWin {
   KeyQuadrant dragSource_{};
   KeyQuadrant dropTarget_{};
   int32_t ordinaryCursor_ = 0;
+  // The copy Run made of a default file or of the keymap in use.
+  KeymapCopy copy_;
 };
 
 // The clear dialog: which legend positions the Clear button empties.

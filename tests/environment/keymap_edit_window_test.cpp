@@ -16,9 +16,11 @@
 #include "app/apl_keyboard.h"
 #include "app/front_end.h"
 #include "components/buttons.h"
+#include "components/edit.h"
 #include "components/file_dialog_form.h"
 #include "components/paint_box_splitter.h"
 #include "components/window_test_support.h"
+#include "environment/preferences_dialog.h"
 #include "host/char_translation.h"
 #include "host/settings.h"
 #include "platform/os/event_loop.h"
@@ -376,6 +378,39 @@ TEST_F(KeymapEditor, TheClearDialogEmptiesChosenPositions) {
   for (int32_t held : editor_->Use()[0x49]) EXPECT_NE(held, KeyIndex(key::kI));
   EXPECT_EQ(editor_->Use()[0xE9][0], KeyIndex(key::kI));
   EXPECT_EQ(Bytes(path), before) << "the file changes only when saved";
+}
+
+TEST_F(KeymapEditor, TheCustomizeButtonTakesTheFileTheEditorSaved) {
+  frontEnd_.settings.folders.application = folder_ / "app";
+  TAPLPreferencesDialog preferences(frontEnd_.settings.defaults);
+  preferences.SetSettings(frontEnd_.settings.block);
+  const std::string before = preferences.GetSettings().unified_keymap;
+  // Cancelling the editor's save dialog changes nothing.
+  bool edited = true;
+  WhileShowing([] { if (TFileDialogForm* form = RunningFileDialog()) form->Cancel(); },
+               [&] { edited = preferences.EditKeymap(1); });
+  EXPECT_FALSE(edited);
+  EXPECT_EQ(preferences.GetSettings().unified_keymap, before);
+  EXPECT_FALSE(preferences.KeyboardFilesChanged());
+
+  // The copy confirmed with OK becomes the setting.
+  WhileShowing(
+      [&] {
+        TFileDialogForm* form = RunningFileDialog();
+        ASSERT_NE(form, nullptr);
+        form->GoTo(folder_.path());
+        form->SetName("zelk_keyboard_uni.mkm");
+        os::AddTimer(200, 0, [] {
+          if (auto* editor = dynamic_cast<TAPLKeymapEditWin*>(ActiveForm())) editor->OKClick(nullptr);
+        });
+        form->Confirm();
+      },
+      [&] { edited = preferences.EditKeymap(1); });
+  EXPECT_TRUE(edited);
+  EXPECT_EQ(preferences.GetSettings().unified_keymap, folder_ / "zelk_keyboard_uni.mkm");
+  EXPECT_EQ(preferences.KeymapField(1)->Text.Get().ToStdString(), folder_ / "zelk_keyboard_uni.mkm");
+  EXPECT_TRUE(preferences.KeyboardFilesChanged());
+  EXPECT_EQ(Bytes(folder_ / "zelk_keyboard_uni.mkm").size(), 474u);
 }
 
 TEST_F(KeymapEditor, ThePictures) {
