@@ -200,6 +200,49 @@ TEST_F(KeymapEditor, SymbolsMoveSwapAndSaveByteForByte) {
   EXPECT_TRUE(messages_.empty());
 }
 
+// The whole road: mouse events into the window's queue, the drag run by
+// the framework, the drop on the picture.
+TEST_F(KeymapEditor, AMouseDragPlacesAndSwapsSymbols) {
+  const std::string path = StandardFile("mine.mkm");
+  editor_->SetFile(ColonFromPosix(path), true);
+  editor_->Show();
+  editor_->Select();
+  Drain(app_);
+  os::Window* window = editor_->GetSystemWindow();
+  auto inWindow = [&](TControl* control, std::pair<int32_t, int32_t> point) {
+    const os::Rect frame = control->GetPane()->CalcPortFrameRect();
+    return os::Point{frame.left + point.first, frame.top + point.second};
+  };
+  auto drag = [&](os::Point from, os::Point to, uint16_t modifiers) {
+    os::InjectSystemMouse(window, os::EventKind::MouseDown, from, modifiers);
+    os::InjectSystemMouse(window, os::EventKind::MouseMoved, {from.h + 3, from.v}, modifiers);
+    os::InjectSystemMouse(window, os::EventKind::MouseMoved, to, modifiers);
+    os::InjectSystemMouse(window, os::EventKind::MouseMoved, to, modifiers);
+    os::InjectSystemMouse(window, os::EventKind::MouseUp, to, modifiers);
+    Drain(app_);
+  };
+  const uint8_t oldW = Legend(key::kW, 1);
+  drag(inWindow(editor_->Palette(), CellPoint(0x15)), inWindow(editor_->Picture(), QuadrantPoint(key::kQ, 3)), 0);
+  EXPECT_EQ(Legend(key::kQ, 3), 0x15);
+  EXPECT_TRUE(editor_->Modified());
+  EXPECT_EQ(editor_->DraggedSymbol(), -1);
+  EXPECT_EQ(editor_->DropTarget().key, -1);
+
+  // With Ctrl held Q's ⍟ and W's Option-and-Shift symbol change places.
+  os::InjectSystemKey(window, key::kControl, true, os::modifier::kControl);
+  drag(inWindow(editor_->Picture(), QuadrantPoint(key::kQ, 3)), inWindow(editor_->Picture(), QuadrantPoint(key::kW, 1)),
+       os::modifier::kControl);
+  os::InjectSystemKey(window, key::kControl, false, 0);
+  Drain(app_);
+  EXPECT_EQ(Legend(key::kW, 1), 0x15);
+  EXPECT_EQ(Legend(key::kQ, 3), oldW);
+
+  // Without Ctrl it moves: W's quadrant empties.
+  drag(inWindow(editor_->Picture(), QuadrantPoint(key::kW, 1)), inWindow(editor_->Picture(), QuadrantPoint(key::kE, 1)), 0);
+  EXPECT_EQ(Legend(key::kE, 1), 0x15);
+  EXPECT_EQ(Legend(key::kW, 1), 0);
+}
+
 TEST_F(KeymapEditor, OKWithoutChangesWritesNothing) {
   const std::string path = folder_ / "short.mkm";
   { std::ofstream(path, std::ios::binary) << "abc"; }
