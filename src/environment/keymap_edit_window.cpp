@@ -18,7 +18,6 @@
 #include "components/pens_brushes.h"
 #include "components/timer_screen_mouse.h"
 #include "host/char_translation.h"
-#include "host/whole_files.h"
 #include "platform/framework/exception.h"
 #include "platform/os/event_loop.h"
 
@@ -144,11 +143,9 @@ void TAPLKeymapEditWin::LoadLegends() {
 bool TAPLKeymapEditWin::ReadKeymapFile() {
   for (auto& legend : legends_) legend = {};
   const std::string path = PosixFromColon(fileName_);
-  std::vector<uint8_t> bytes;
-  if (path.empty() || ReadWholeFile(path, keymap::kBytes, &bytes) != 0) return false;
-  // A short file reads as if the missing bytes were 0.
+  // Only a file of exactly the keymap's size is one.
   KeymapTable table{};
-  std::copy_n(bytes.begin(), std::min(bytes.size(), table.size()), table.begin());
+  if (path.empty() || zelk::ReadKeymapFile(path, table) != 0) return false;
   LegendsFromKeymap(table, keyTable_, legends_);
   return true;
 }
@@ -444,9 +441,8 @@ bool TAPLKeymapEditWin::Run() {
     // The keymap is copied into a file of the user's choosing first.
     KeymapTable source{};
     if (!fileName_.empty()) {
-      std::vector<uint8_t> bytes;
-      if (ReadWholeFile(PosixFromColon(fileName_), keymap::kBytes, &bytes) == 0)
-        std::copy_n(bytes.begin(), std::min(bytes.size(), source.size()), source.begin());
+      // A default file that cannot be read gives a keymap with no symbols.
+      if (zelk::ReadKeymapFile(PosixFromColon(fileName_), source) != 0) source = {};
     } else if (const KeymapTable* inUse = frontEnd_.keymaps.Table(!standardLayout_)) {
       source = *inUse;
     }

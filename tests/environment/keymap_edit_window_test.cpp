@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -243,17 +244,23 @@ TEST_F(KeymapEditor, AMouseDragPlacesAndSwapsSymbols) {
   EXPECT_EQ(Legend(key::kW, 1), 0);
 }
 
-TEST_F(KeymapEditor, OKWithoutChangesWritesNothing) {
+TEST_F(KeymapEditor, OnlyAWholeKeymapIsReadAndOKWithoutChangesWritesNothing) {
   const std::string path = folder_ / "short.mkm";
   { std::ofstream(path, std::ios::binary) << "abc"; }
-  // A short file reads without running past its end.
   editor_->SetFile(ColonFromPosix(path), true);
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(messages_[0], "ZELK Error|Error reading keymap file|65");
+  for (const auto& legend : editor_->Legends()) EXPECT_EQ(legend, (std::array<uint8_t, 4>{}));
   WhileShowing([&] { editor_->OKClick(nullptr); }, [&] { EXPECT_EQ(editor_->ShowModal(), 1); });
   EXPECT_EQ(Bytes(path).size(), 3u);
 
   editor_->SetFile(ColonFromPosix(folder_ / "missing.mkm"), true);
-  ASSERT_EQ(messages_.size(), 1u);
-  EXPECT_EQ(messages_[0], "ZELK Error|Error reading keymap file|65");
+  EXPECT_EQ(messages_.size(), 2u);
+  const std::string whole = StandardFile("whole.mkm");
+  editor_->SetFile(ColonFromPosix(whole), true);
+  EXPECT_EQ(messages_.size(), 2u);
+  WhileShowing([&] { editor_->OKClick(nullptr); }, [&] { EXPECT_EQ(editor_->ShowModal(), 1); });
+  EXPECT_EQ(Bytes(whole), Bytes(StandardFile("again.mkm")));
 }
 
 TEST_F(KeymapEditor, ADefaultFileIsCopiedAndTheCopyGoesOnCancel) {
