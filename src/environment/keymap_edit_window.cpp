@@ -40,7 +40,8 @@ constexpr char kWriteError[] = "Error writing keymap file. Please choose a valid
 constexpr char kUnsavedQuestion[] =
     "Keymap file is not saved\r\n\r\nChanges have been made to the keymap\r\nand will be discarded "
     "unless it is saved to file.\r\nSave before closing?";
-constexpr char kClearQuestion[] = "Symbols will be cleared from the selected positions\r\nof ALL keys.\r\n\r\nContinue?";
+constexpr char kClearQuestion[] =
+    "Symbols will be cleared from the selected positions\r\nof ALL keys.\r\n\r\nContinue?";
 constexpr char kKeymapFilter[] = "Keymap files|*.mkm|All files|****";
 
 template <typename T>

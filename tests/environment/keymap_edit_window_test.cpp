@@ -239,7 +239,8 @@ TEST_F(KeymapEditor, AMouseDragPlacesAndSwapsSymbols) {
   EXPECT_EQ(Legend(key::kQ, 3), oldW);
 
   // Without Ctrl it moves: W's quadrant empties.
-  drag(inWindow(editor_->Picture(), QuadrantPoint(key::kW, 1)), inWindow(editor_->Picture(), QuadrantPoint(key::kE, 1)), 0);
+  drag(inWindow(editor_->Picture(), QuadrantPoint(key::kW, 1)),
+       inWindow(editor_->Picture(), QuadrantPoint(key::kE, 1)), 0);
   EXPECT_EQ(Legend(key::kE, 1), 0x15);
   EXPECT_EQ(Legend(key::kW, 1), 0);
 }
