@@ -19,6 +19,7 @@
 #include "components/page_control.h"
 #include "components/timer_screen_mouse.h"
 #include "environment/apply_preferences.h"
+#include "environment/keymap_edit_window.h"
 #include "environment/preference_fields.h"
 
 namespace zelk {
@@ -34,6 +35,7 @@ TAPLPreferencesDialog* running_preferences = nullptr;
 constexpr MessageT kSyntaxSwitchMessage = 7;
 constexpr MessageT kLibraryButtonMessage = 100;  // + the library's number
 constexpr MessageT kKeymapButtonMessage = 200;   // + 0 standard, 1 unified
+constexpr MessageT kCustomizeButtonMessage = 210;  // + 0 standard, 1 unified
 constexpr int32_t kGreyedColour = 0x808080;
 
 // The 21 colour settings, session first.
@@ -247,6 +249,11 @@ TAPLPreferencesDialog::TAPLPreferencesDialog(const SettingsBlock& defaults) : de
     choose->Caption.Set(AnsiString("Choose..."));
     choose->SetValueMessage(kKeymapButtonMessage + MessageT(i));
     choose->AddListener(this);
+    auto* customize = Place(new TButton(this), page, 480, 58 + i * 60, 100);
+    customize->Caption.Set(AnsiString("Customize..."));
+    customize->SetName(AnsiString(i == 0 ? "StdCustomizeButton" : "UniCustomizeButton"));
+    customize->SetValueMessage(kCustomizeButtonMessage + MessageT(i));
+    customize->AddListener(this);
   }
   AddCaption(this, page, "Unified layout file:", 10, 70);
   keymaps_[1] = Field(this, page, 10, 94, 460, fieldPages_);
@@ -532,6 +539,8 @@ void TAPLPreferencesDialog::ListenToMessage(MessageT message, void* parameter) {
         ChooseLibraryFolder(int(message - kLibraryButtonMessage));
       } else if (message >= kKeymapButtonMessage && message < kKeymapButtonMessage + 2) {
         ChooseKeymapFile(int(message - kKeymapButtonMessage));
+      } else if (message >= kCustomizeButtonMessage && message < kCustomizeButtonMessage + 2) {
+        EditKeymap(int(message - kCustomizeButtonMessage));
       } else {
         TForm::HandleNotification(message, parameter);
       }
@@ -568,6 +577,18 @@ bool TAPLPreferencesDialog::ChooseKeymapFile(int which) {
   if (!chooser.GetFile(0, path)) return false;
   working_.*kKeymaps[size_t(which)] = path.ToStdString();
   ShowText(keymaps_[size_t(which)], path.ToStdString());
+  return true;
+}
+
+bool TAPLPreferencesDialog::EditKeymap(int which) {
+  if (which < 0 || which >= 2) return false;
+  FrontEnd* frontEnd = FrontEnd::Current();
+  if (!frontEnd) return false;
+  const std::string edited = EditKeymapFile(*frontEnd, TextOf(keymaps_[size_t(which)]), which == 0);
+  if (edited.empty()) return false;
+  working_.*kKeymaps[size_t(which)] = edited;
+  ShowText(keymaps_[size_t(which)], edited);
+  keyboardFilesChanged_ = true;
   return true;
 }
 

@@ -83,6 +83,10 @@ class TAPLPreferencesDialog : public TForm {
   // standard (0) or unified (1) keymap file; true when one was chosen.
   bool ChooseLibraryFolder(int library);
   bool ChooseKeymapFile(int which);
+  // The "Customize..." buttons: the keymap editor on the standard (0) or
+  // unified (1) keymap file; true when the user confirmed it, the field
+  // then naming the file the editor saved.
+  bool EditKeymap(int which);
   // Where the keymap chooser starts when no file is named yet.
   std::string keymapFolder;
 
