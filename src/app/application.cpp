@@ -20,6 +20,7 @@
 #include "components/application.h"
 #include "components/component_registry.h"
 #include "components/control.h"
+#include "components/menus.h"
 #include "components/message_box.h"
 #include "components/message_box_hook.h"
 #include "host/workspace_files.h"
@@ -92,6 +93,8 @@ CZELK::CZELK(FrontEnd& frontEnd) : frontEnd_(frontEnd) {
   // box's among them), and this application's own.
   RegisterComponentClasses();
   RegisterApplicationClasses();
+  // Forms show their menu bars, and a chosen item reaches them by number.
+  InstallMenuHooks();
   // The text controls' messages are the front end's.
   SetMessageBoxHook([&frontEnd](const std::string& text, const std::string& caption, int32_t flags) {
     return frontEnd.MessageBox(text, caption, flags);

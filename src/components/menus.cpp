@@ -432,15 +432,24 @@ void RunChosen(TMenuItem* item) {
 }  // namespace
 
 TMenuBarView::TMenuBarView(TForm* form, TMainMenu* menu) : menu_(menu) {
-  // The bar takes the top of the window: what is there moves down and the
-  // window grows by the bar's height.
+  // The bar takes the top of the window: the window grows by the bar's
+  // height and what was there keeps its place and size below the bar.  The
+  // growth has already moved panes bound to the bottom (and stretched those
+  // bound to both edges); the rest move down by the bar's height.
   std::vector<LPane*> below(form->GetSubPanes().begin(), form->GetSubPanes().end());
   form->MenuBarHeight = kHeight;
+  form->SetClientHeight(form->GetClientHeight() + kHeight);
   for (LPane* pane : below) {
     auto* control = dynamic_cast<TControl*>(pane);
-    if (!control || control->GetAlign() == align::kNone) pane->MoveBy(0, kHeight, false);
+    if (control && control->GetAlign() != align::kNone) continue;
+    const SBooleanRect binding = pane->GetFrameBinding();
+    if (!binding.bottom) {
+      pane->MoveBy(0, kHeight, false);
+    } else if (binding.top) {
+      pane->MoveBy(0, kHeight, false);
+      pane->ResizeFrameBy(0, -kHeight, false);
+    }
   }
-  form->SetClientHeight(form->GetClientHeight() + kHeight);
   form->AlignControls();
   PutInside(form);
   ResizeFrameTo(form->GetClientWidth(), kHeight, false);

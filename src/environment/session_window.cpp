@@ -11,6 +11,7 @@
 #include "app/main_form.h"
 #include "components/file_dialogs.h"
 #include "components/message_box_hook.h"
+#include "components/menus.h"
 #include "components/string_colour_helpers.h"
 #include "host/char_translation.h"
 #include "host/posix_native_host.h"
@@ -59,10 +60,23 @@ TAPLSessionWin::TAPLSessionWin(FrontEnd& frontEnd, TComponent* owner)
   TextPane()->SetHistoryOwner(this);
   TextPane()->SetText("");
   TextPane()->SetTypingColor(outputColour_);
+  // The session's menus: File, Edit, Debug, Options, Window and Help (the
+  // runtime File, Edit and Window in runtime mode).
+  menuBar_.reset(MakeSessionMenuBar(this, frontEnd_.runtimeMode));
+  SetMenu(menuBar_.get());
 }
 
 TAPLSessionWin::~TAPLSessionWin() {
   if (TextPane()) TextPane()->SetHistoryOwner(nullptr);
+  // The bar goes with its view before the form does.
+  SetMenu(nullptr);
+  menuBar_.reset();
+}
+
+void TAPLSessionWin::NotifyMenu() { UpdateSessionWindowMenus(MenuWindow()); }
+
+SessionMenuWindow TAPLSessionWin::MenuWindow() {
+  return SessionMenuWindow{*this, frontEnd_, menuBar_.get(), TaskIdle(), SessionFontSize(), workspaceName_, &startProgram};
 }
 
 int32_t TAPLSessionWin::InputColour() const { return frontEnd_.settings.block.session_user_input_color; }
@@ -657,6 +671,7 @@ bool TAPLSessionWin::ObeyCommand(CommandT command, void* parameter) {
       NewSession();
       return true;
     default:
+      if (ObeySessionWindowMenuCommand(MenuWindow(), command)) return true;
       return TAPLShellText::ObeyCommand(command, parameter);
   }
 }
@@ -676,6 +691,10 @@ void TAPLSessionWin::FindCommandStatus(CommandT command, CommandStatus& status) 
       status.enabled = !frontEnd_.runtimeMode;
       return;
     default:
+      if (IsSessionWindowMenuCommand(command)) {
+        status.enabled = !frontEnd_.runtimeMode;
+        return;
+      }
       TAPLShellText::FindCommandStatus(command, status);
   }
 }

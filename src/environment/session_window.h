@@ -19,13 +19,16 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
+#include "environment/session_window_menus.h"
 #include "environment/shell_text.h"
 
 namespace zelk {
 
 class FrontEnd;
+class TMainMenu;
 
 // The session window's view and its commands.
 inline constexpr int16_t kSessionWindowView = 1003;
@@ -85,6 +88,10 @@ class TAPLSessionWin : public TAPLShellText, public TextHistoryOwner {
   // --- commands ---
   bool ObeyCommand(CommandT command, void* parameter) override;
   void FindCommandStatus(CommandT command, CommandStatus& status) override;
+  // Brings the menu bar's items up to date before a menu shows.
+  void NotifyMenu() override;
+  // The window's own menu bar: the session's standard menus.
+  TMainMenu* MenuBar() const { return menuBar_.get(); }
   void ClearSession();
   // With a dialog, or with a path given (empty: cancelled).
   void SaveSession();
@@ -100,6 +107,9 @@ class TAPLSessionWin : public TAPLShellText, public TextHistoryOwner {
   // save (true) or open, the title, the default extension -> a path, or
   // empty when cancelled.
   std::function<std::string(bool save, const std::string& title, const std::string& extension)> chooseFile;
+  // Starts the browser for the home page (tests stand in; empty: the
+  // program is started).
+  ProgramStarter startProgram;
 
   // --- state read by tests and the benchmarks ---
   static constexpr int kTypeAheadSize = 100;
@@ -124,6 +134,7 @@ class TAPLSessionWin : public TAPLShellText, public TextHistoryOwner {
   bool TaskWaiting() const;
   void ReplayTypeAhead();
   void EmptyTypeAhead() { typeAheadCount_ = typeAheadRead_ = 0; }
+  SessionMenuWindow MenuWindow();
   std::string ChooseFile(bool save, const std::string& title, const std::string& extension);
 
   struct CloseQueryHandler : TObject {
@@ -146,6 +157,7 @@ class TAPLSessionWin : public TAPLShellText, public TextHistoryOwner {
   int historyNext_ = 0;
   int historyRecall_ = -1;
   int32_t outputColour_ = 0;
+  std::unique_ptr<TMainMenu> menuBar_;
 };
 
 }  // namespace zelk

@@ -1,0 +1,113 @@
+// The session window's menu commands and the menu update before a menu shows.
+#include "environment/session_window_menus.h"
+
+#include <string>
+#include <vector>
+
+#include "app/apl_task.h"
+#include "app/front_end.h"
+#include "components/menus.h"
+#include "environment/editor_task_link.h"
+#include "environment/help_viewer.h"
+#include "environment/home_page.h"
+#include "environment/session_menu_commands.h"
+#include "environment/session_menu_site.h"
+#include "app/shell_window.h"
+#include "environment/menu_bar_sets.h"
+#include "environment/text_window_menus.h"
+#include "environment/workspace_menu_commands.h"
+
+namespace zelk {
+
+namespace {
+
+constexpr int kMessageOk = 65;
+
+bool IsWorkspaceCommand(int32_t command) {
+  using namespace session_menu;
+  return (command >= kNewWorkspace && command <= kExportWorkspace) ||
+         (command >= kFirstRecent && command <= kLastRecent) || command == kResumeExecution ||
+         command == kClearExecutionStack;
+}
+
+std::vector<std::string> RecentWorkspacePaths(const FrontEnd& frontEnd) {
+  return frontEnd.otherIni ? ReadRecentWorkspaces(*frontEnd.otherIni) : std::vector<std::string>{};
+}
+
+void OpenHomePage(const SessionMenuWindow& session) {
+  FrontEnd& frontEnd = session.frontEnd;
+  const HelpViewer* viewer = TheHelpViewer(frontEnd);
+  const std::string folder = viewer ? viewer->HelpFolder() : ApplicationHelpFolder();
+  const std::string address = HomePageAddress(frontEnd.settings.block, folder);
+  if (address.empty()) {
+    frontEnd.MessageBox("The home page address is not one ZELK opens (http, https or file).", kErrorCaption,
+                        kMessageOk);
+    return;
+  }
+  const ProgramStarter none;
+  if (OpenAddressInBrowser(address, session.startProgram ? *session.startProgram : none) != 0)
+    frontEnd.MessageBox("The browser could not be started for " + address + ".", kErrorCaption, kMessageOk);
+}
+
+}  // namespace
+
+TMainMenu* MakeSessionMenuBar(TComponent* owner, bool runtime) {
+  return MakeStandardMenuBar(owner, window_kind::kSession, 0, runtime);
+}
+
+bool IsSessionWindowMenuCommand(int32_t command) {
+  return IsWorkspaceCommand(command) || command == text_command::kHomePage;
+}
+
+bool ObeySessionWindowMenuCommand(const SessionMenuWindow& session, int32_t command) {
+  if (command == text_command::kHomePage) {
+    OpenHomePage(session);
+    return true;
+  }
+  if (!IsWorkspaceCommand(command) || session.frontEnd.runtimeMode) return false;
+  ShellWindowWorkspaceSite site(session.window);
+  site.onRecentChanged = [&session] {
+    if (session.bar) UpdateOpenRecentItems(*session.bar, RecentWorkspacePaths(session.frontEnd));
+  };
+  return SessionWorkspaceCommands(site).Obey(command);
+}
+
+void UpdateSessionWindowMenus(const SessionMenuWindow& session) {
+  if (!session.bar) return;
+  TMainMenu& bar = *session.bar;
+  FrontEnd& frontEnd = session.frontEnd;
+  const SettingsBlock& block = frontEnd.settings.block;
+  APLTask* task = session.window.task;
+  const std::vector<std::string> recent = RecentWorkspacePaths(frontEnd);
+
+  SessionMenuState state;
+  state.waiting = task && task->IsWaitingForInput();
+  state.taskState = task ? task->GetState() : 0;
+  state.quitHandled = bool(frontEnd.raiseQuitMenuEvent);
+  state.recentEmpty = recent.empty();
+  if (task) {
+    ShellWindowWorkspaceSite site(session.window);
+    state.suspended = !site.StateIndicatorText().empty();
+  }
+  UpdateOpenRecentItems(bar, recent);
+  UpdateSessionFileItems(bar, state);
+  UpdateSessionDebugItems(bar, state);
+
+  OptionsMenuState options;
+  options.taskIdle = session.taskIdle;
+  options.aplKeyboard = block.apl_keyboard;
+  options.unifiedKeyboard = block.unified_keyboard;
+  options.fontSize = session.fontSize;
+  UpdateOptionsMenu(bar, options);
+
+  if (frontEnd.desktopIni && task) {
+    std::unique_ptr<EditorTaskLink> link = MakeEditorTaskLink(task);
+    const auto hasDefinition = [&link](const std::string& name) {
+      std::string text;
+      return link && link->GetDefinition(name, text) == 0 && !text.empty();
+    };
+    UpdateRecentFunctionItems(bar, *frontEnd.desktopIni, session.workspaceName, hasDefinition);
+  }
+}
+
+}  // namespace zelk

@@ -1,0 +1,164 @@
+// The session window's menus end to end in the window application: the
+// standard menu bar on the window, the workspace commands by number through
+// the window's ObeyCommand and the file dialog over a temporary library, the
+// Open Recent list they fill, the Debug items following a suspended
+// function, and the home page handed to the browser.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/apl_shell.h"
+#include "app/apl_task.h"
+#include "components/file_dialog_form.h"
+#include "components/file_dialogs.h"
+#include "components/menus.h"
+#include "components/window_test_support.h"
+#include "environment/session_menu_commands.h"
+#include "environment/session_test_support.h"
+#include "environment/session_window.h"
+#include "platform/os/event_loop.h"
+
+namespace zelk::testing {
+namespace {
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+bool ItemEnabled(TAPLSessionWin& w, int32_t command) {
+  TMenuItem* item = w.MenuBar()->FindItem(command);
+  return item && item->Enabled;
+}
+
+// Runs a session menu command through the window, the file dialog answered
+// with `name` in `folder`; then waits for the task's next input wait.
+void MenuCommandWithDialog(SessionHarness& h, int32_t command, const std::string& folder, const std::string& name) {
+  const int waits = h.Waits();
+  uint64_t timer = os::AddTimer(100, 0, [&] {
+    TFileDialogForm* form = RunningFileDialog();
+    ASSERT_NE(form, nullptr);
+    form->GoTo(folder);
+    form->SetName(name);
+    form->Confirm();
+  });
+  uint64_t guard = os::AddTimer(60000, 0, [] {
+    if (TFileDialogForm* form = RunningFileDialog()) form->ModalResult = -99;
+  });
+  EXPECT_TRUE(h.Window()->ObeyCommand(command, nullptr));
+  os::CancelTimer(timer);
+  os::CancelTimer(guard);
+  EXPECT_TRUE(h.WaitPast(waits));
+  h.Window()->Select();
+}
+
+TEST(SessionWindowMenus, TheWindowShowsTheStandardMenuBar) {
+  SessionHarness h;
+  h.frontEnd.settingLines = {"*session_win_default_x: 40", "*session_win_default_y: 40",
+                             "*session_win_default_w: 520", "*session_win_default_h: 200"};
+  ASSERT_TRUE(h.Start());
+  ASSERT_TRUE(h.Enter("⍳5"));
+  TAPLSessionWin& w = *h.Window();
+  ASSERT_NE(w.MenuBar(), nullptr);
+  EXPECT_EQ(w.GetMenu(), w.MenuBar());
+  std::vector<std::string> titles;
+  for (TMenuItem* item : w.MenuBar()->TopItems(true)) titles.push_back(item->GetCaption().ToStdString());
+  ASSERT_GE(titles.size(), 4u);
+  EXPECT_EQ(titles.front(), "File");
+  EXPECT_EQ(titles[1], "Edit");
+  EXPECT_EQ(titles.back(), "Help");
+  for (int32_t command : {session_menu::kOpenWorkspace, session_menu::kSaveWorkspaceAs,
+                          session_menu::kResumeExecution, 13204})
+    EXPECT_NE(w.MenuBar()->FindItem(command), nullptr) << command;
+  h.app->UpdateWindows();
+  EXPECT_TRUE(WindowMatchesGolden(w, "env_session_menu_bar", 64));
+}
+
+TEST(SessionWindowMenus, SaveAsNewAndOpenRecentThroughTheWindow) {
+  SessionHarness h;
+  h.frontEnd.settingLines = {"*safety: False"};
+  ASSERT_TRUE(h.Start());
+  ASSERT_TRUE(h.Ready());
+  const std::string library = h.home.path() + "/library";
+  std::filesystem::create_directories(library);
+  TAPLSessionWin& w = *h.Window();
+
+  // Nothing recent yet: the first Open Recent line reads "(empty)", disabled.
+  w.NotifyMenu();
+  EXPECT_EQ(w.MenuBar()->FindItem(session_menu::kFirstRecent)->GetCaption().ToStdString(), "(empty)");
+  EXPECT_FALSE(ItemEnabled(w, session_menu::kFirstRecent));
+  EXPECT_TRUE(ItemEnabled(w, session_menu::kSaveWorkspaceAs));
+
+  ASSERT_TRUE(h.Enter("X←⍳5"));
+  MenuCommandWithDialog(h, session_menu::kSaveWorkspaceAs, library, "First.aws");
+  EXPECT_TRUE(std::filesystem::exists(library + "/First.aws"));
+  EXPECT_EQ(h.frontEnd.FirstShell()->task->GetWorkspaceName(), "First");
+  w.NotifyMenu();
+  EXPECT_TRUE(Contains(w.MenuBar()->FindItem(session_menu::kFirstRecent)->GetCaption().ToStdString(), "First"));
+  EXPECT_TRUE(ItemEnabled(w, session_menu::kFirstRecent));
+
+  // New clears the workspace; the recent line brings it back.
+  int waits = h.Waits();
+  EXPECT_TRUE(w.ObeyCommand(session_menu::kNewWorkspace, nullptr));
+  ASSERT_TRUE(h.WaitPast(waits));
+  ASSERT_TRUE(h.Enter("⎕NC'X'"));
+  EXPECT_TRUE(Contains(h.Text(), "⎕NC'X'\n0\n")) << h.Text();
+  waits = h.Waits();
+  EXPECT_TRUE(w.ObeyCommand(session_menu::kFirstRecent, nullptr));
+  ASSERT_TRUE(h.WaitPast(waits));
+  ASSERT_TRUE(h.Enter("X"));
+  EXPECT_TRUE(Contains(h.Text(), "X\n1 2 3 4 5\n")) << h.Text();
+  EXPECT_TRUE(h.boxes.empty());
+}
+
+TEST(SessionWindowMenus, DebugItemsFollowTheStateIndicator) {
+  SessionHarness h;
+  ASSERT_TRUE(h.Start());
+  ASSERT_TRUE(h.Ready());
+  TAPLSessionWin& w = *h.Window();
+  w.NotifyMenu();
+  EXPECT_FALSE(ItemEnabled(w, session_menu::kResumeExecution));
+  EXPECT_FALSE(ItemEnabled(w, session_menu::kClearExecutionStack));
+  ASSERT_TRUE(h.Enter("⎕FX 'F' '1÷0'"));
+  ASSERT_TRUE(h.Enter("F"));
+  w.NotifyMenu();
+  EXPECT_TRUE(ItemEnabled(w, session_menu::kResumeExecution));
+  EXPECT_TRUE(ItemEnabled(w, session_menu::kClearExecutionStack));
+  // Clear Execution Stack empties the state indicator.
+  const int waits = h.Waits();
+  EXPECT_TRUE(w.ObeyCommand(session_menu::kClearExecutionStack, nullptr));
+  ASSERT_TRUE(h.WaitPast(waits));
+  w.NotifyMenu();
+  EXPECT_FALSE(ItemEnabled(w, session_menu::kResumeExecution));
+  ASSERT_TRUE(h.Enter("⍴⎕LC"));
+  EXPECT_TRUE(Contains(h.Text(), "⍴⎕LC\n0\n")) << h.Text();
+}
+
+TEST(SessionWindowMenus, TheHomePageGoesToTheBrowserEncodedOrIsRefused) {
+  struct Case {
+    std::string setting;
+    std::vector<std::string> started;  // empty: refused with a message
+  };
+  const std::vector<Case> cases = {
+      {"https://example.org/a b", {"xdg-open", "https://example.org/a%20b"}},
+      {"-h", {}},
+      {"javascript:alert(1)", {}},
+  };
+  for (const Case& c : cases) {
+    SessionHarness h;
+    h.frontEnd.settingLines = {"*home_page: " + c.setting};
+    ASSERT_TRUE(h.Start());
+    ASSERT_TRUE(h.Ready());
+    std::vector<std::string> started;
+    h.Window()->startProgram = [&](const std::vector<std::string>& arguments) {
+      started = arguments;
+      return 0;
+    };
+    EXPECT_TRUE(h.Window()->ObeyCommand(13204, nullptr));
+    EXPECT_EQ(started, c.started) << c.setting;
+    EXPECT_EQ(h.boxes.empty(), !c.started.empty()) << c.setting;
+  }
+}
+
+}  // namespace
+}  // namespace zelk::testing
