@@ -36,6 +36,34 @@ TAPLPreferencesDialog* running_preferences = nullptr;
 constexpr MessageT kSyntaxSwitchMessage = 7;
 constexpr MessageT kLibraryButtonMessage = 100;  // + the library's number
 constexpr MessageT kKeymapButtonMessage = 200;   // + 0 standard, 1 unified
+constexpr MessageT kWindowButtonMessage = 300;   // + the row
+
+// The default window frames, one row per kind of window.
+struct WindowPositionRow {
+  const char* button;
+  const char* title;
+  int32_t SettingsBlock::*x;
+  int32_t SettingsBlock::*y;
+  int32_t SettingsBlock::*w;
+  int32_t SettingsBlock::*h;
+};
+constexpr WindowPositionRow kWindowRows[] = {
+    {"Session window...", "Sample APL session window", &SettingsBlock::session_win_default_x,
+     &SettingsBlock::session_win_default_y, &SettingsBlock::session_win_default_w,
+     &SettingsBlock::session_win_default_h},
+    {"Editor window...", "Sample APL edit window", &SettingsBlock::edit_win_default_x,
+     &SettingsBlock::edit_win_default_y, &SettingsBlock::edit_win_default_w, &SettingsBlock::edit_win_default_h},
+    {"Debugger window...", "Sample APL debug window", &SettingsBlock::debug_win_default_x,
+     &SettingsBlock::debug_win_default_y, &SettingsBlock::debug_win_default_w, &SettingsBlock::debug_win_default_h},
+    {"Watch window...", "Sample APL watch window", &SettingsBlock::watch_win_default_x,
+     &SettingsBlock::watch_win_default_y, &SettingsBlock::watch_win_default_w, &SettingsBlock::watch_win_default_h},
+};
+constexpr const char* kSampleHint =
+    "Move and resize the sample window in the normal way\r\nto define the default position and size.\r\n\r\n"
+    "Close the window when done.";
+constexpr const char* kSampleText =
+    "Move and resize the sample window in the normal way to define the default position and size.\r\n\r\n"
+    "Close the window when done.";
 constexpr int32_t kGreyedColour = 0x808080;
 
 // The 21 colour settings, session first.
@@ -307,6 +335,15 @@ TAPLPreferencesDialog::TAPLPreferencesDialog(const SettingsBlock& defaults) : de
     windowChecks_[i] = Place(new TCheckBox(this), page, 10, 10 + int32_t(i) * 24, 250);
     windowChecks_[i]->Caption.Set(AnsiString(kWindowFlagCaptions[i]));
   }
+  AddCaption(this, page, "Default position and size:", 10, 96);
+  for (size_t i = 0; i < std::size(kWindowRows); ++i) {
+    auto* button = Place(new TButton(this), page, 10 + int32_t(i % 2) * 170, 124 + int32_t(i / 2) * 32, 160);
+    button->Caption.Set(AnsiString(kWindowRows[i].button));
+    button->SetValueMessage(kWindowButtonMessage + MessageT(i));
+    button->AddListener(this);
+  }
+  sampleWindowMaker = [](int row) { return MakePreferenceSampleWindow(nullptr, row); };
+  runSample = [](TForm& sample) { sample.ShowModal(); };
 
   // Libraries.
   page = AddPage("Libraries");
@@ -779,6 +816,8 @@ void TAPLPreferencesDialog::ListenToMessage(MessageT message, void* parameter) {
     default:
       if (message >= kLibraryButtonMessage && message < kLibraryButtonMessage + 10) {
         ChooseLibraryFolder(int(message - kLibraryButtonMessage));
+      } else if (message >= kWindowButtonMessage && message < kWindowButtonMessage + std::size(kWindowRows)) {
+        SetWindowPosition(int(message - kWindowButtonMessage));
       } else if (message >= kKeymapButtonMessage && message < kKeymapButtonMessage + 2) {
         ChooseKeymapFile(int(message - kKeymapButtonMessage));
       } else {
@@ -820,6 +859,39 @@ bool TAPLPreferencesDialog::ChooseKeymapFile(int which) {
   return true;
 }
 
+bool TAPLPreferencesDialog::SetWindowPosition(int row) {
+  if (row < 0 || size_t(row) >= std::size(kWindowRows)) return false;
+  const WindowPositionRow& r = kWindowRows[size_t(row)];
+  std::unique_ptr<TForm> sample;
+  try {
+    sample.reset(sampleWindowMaker ? sampleWindowMaker(row) : nullptr);
+    if (sample) {
+      sample->Hide();
+      PrepareSampleWindow(*sample, r.title, SampleHostText(kSampleText));
+    }
+  } catch (...) {
+    sample.reset();
+  }
+  if (!sample) {
+    lastMessage_ = "Cannot create sample window";
+    ShowMessageBox(lastMessage_, kErrorCaption, 0x41);
+    return false;
+  }
+  if (working_.*r.w != 0) {
+    sample->SetLeft(working_.*r.x);
+    sample->SetTop(working_.*r.y);
+    sample->SetWidth(working_.*r.w);
+    sample->SetHeight(working_.*r.h);
+  }
+  sample->Hint.Set(AnsiString(kSampleHint));
+  if (runSample) runSample(*sample);
+  working_.*r.x = sample->GetLeft();
+  working_.*r.y = sample->GetTop();
+  working_.*r.w = sample->GetWidth();
+  working_.*r.h = sample->GetHeight();
+  return true;
+}
+
 TAPLPreferencesDialog* RunningPreferencesDialog() { return running_preferences; }
 
 void ShowPreferences(FrontEnd& frontEnd, APLTaskLocal* task) {
@@ -833,6 +905,7 @@ void ShowPreferences(FrontEnd& frontEnd, APLTaskLocal* task) {
   }
   dialog->SetSettings(frontEnd.settings.block);
   dialog->keymapFolder = frontEnd.settings.folders.application + "/keymaps";
+  dialog->sampleWindowMaker = [&frontEnd](int row) { return MakePreferenceSampleWindow(&frontEnd, row); };
   const bool aplKeyboard = frontEnd.settings.block.apl_keyboard;
   SetKeyboardMode(frontEnd.settings.block, 4);
   if (Screen) {

@@ -109,6 +109,18 @@ class TAPLPreferencesDialog : public TForm {
   // standard (0) or unified (1) keymap file; true when one was chosen.
   bool ChooseLibraryFolder(int library);
   bool ChooseKeymapFile(int which);
+  // The Windows page's set-position buttons (0 session, 1 editor,
+  // 2 debugger, 3 watch): a sample window of that kind, out of service, at
+  // the row's default frame (its natural place while the width is 0); the
+  // user moves and sizes it and closes it, and its frame becomes the row's
+  // default.  False when the sample could not be made.
+  bool SetWindowPosition(int row);
+  // Makes the sample window of a row (the session row needs the front end,
+  // so the caller provides it); none when it cannot.
+  std::function<TForm*(int row)> sampleWindowMaker;
+  // Runs the sample modally (tests put their own).
+  std::function<void(TForm& sample)> runSample;
+
   // Where the keymap chooser starts when no file is named yet.
   std::string keymapFolder;
 
@@ -221,6 +233,14 @@ class TAPLPreferencesDialog : public TForm {
 // of the settings and, on OK, ApplyPreferences.  `task` is the window's
 // task.  A dialog that cannot be made is reported.
 void ShowPreferences(FrontEnd& frontEnd, APLTaskLocal* task);
+
+// A new sample window for the default position of a kind of window (0
+// session, needing the front end; 1 editor; 2 debugger; 3 watch); none
+// when it cannot be made.
+TForm* MakePreferenceSampleWindow(FrontEnd* frontEnd, int row);
+// Takes a sample out of service (it answers no session messages and is in
+// no window list) and gives it its title and text (host characters).
+void PrepareSampleWindow(TForm& sample, const std::string& title, const std::string& text);
 
 // The dialog running now, for tests and scripts.
 TAPLPreferencesDialog* RunningPreferencesDialog();

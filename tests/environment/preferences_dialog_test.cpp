@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <optional>
 
 #include "components/buttons.h"
@@ -14,7 +15,9 @@
 #include "components/message_box_hook.h"
 #include "components/page_control.h"
 #include "components/window_test_support.h"
+#include "environment/edit_window.h"
 #include "environment/preference_fields.h"
+#include "environment/shell_text.h"
 #include "host/settings.h"
 
 namespace zelk::testing {
@@ -304,6 +307,66 @@ TEST_F(PreferencesDialogTest, ThePreviewsAsTheUserSeesThem) {
   dialog->Pages()->ActivePage.Set(dialog->Pages()->GetPage(1));
   Drain(app);
   EXPECT_TRUE(WindowMatchesGolden(*dialog, "preferences_syntax_preview", 8));
+}
+
+TEST_F(PreferencesDialogTest, ASampleWindowSetsTheDefaultPositionOfItsKind) {
+  RegisterEnvironmentClasses();
+  RegisterEditorClasses();
+  // The user moves and sizes the sample, then closes it.
+  std::vector<std::string> titles;
+  std::vector<std::array<int32_t, 4>> opened;
+  bool shot = false;
+  dialog->runSample = [&](TForm& sample) {
+    titles.push_back(sample.GetDescriptor());
+    if (!shot) {
+      // The first sample as the user sees it, with its instructions.
+      shot = true;
+      sample.Show();
+      Drain(app);
+      EXPECT_TRUE(WindowMatchesGolden(sample, "preferences_sample_watch", 8));
+      sample.Hide();
+    }
+    opened.push_back({sample.GetLeft(), sample.GetTop(), sample.GetWidth(), sample.GetHeight()});
+    sample.SetLeft(120);
+    sample.SetTop(90);
+    sample.SetWidth(500);
+    sample.SetHeight(300);
+  };
+  SettingsBlock block = settings.block;
+  block.watch_win_default_x = 40;
+  block.watch_win_default_y = 60;
+  block.watch_win_default_w = 320;
+  block.watch_win_default_h = 200;
+  block.edit_win_default_w = 0;
+  dialog->SetSettings(block);
+  dialog->Pages()->ActivePage.Set(dialog->Pages()->GetPage(4));
+  dialog->Show();
+  Drain(app);
+  EXPECT_TRUE(WindowMatchesGolden(*dialog, "preferences_windows", 8));
+
+  ASSERT_TRUE(dialog->SetWindowPosition(3));
+  EXPECT_EQ(titles.back(), "Sample APL watch window");
+  EXPECT_EQ(opened.back(), (std::array<int32_t, 4>{40, 60, 320, 200}));
+  SettingsBlock chosen = dialog->GetSettings();
+  EXPECT_EQ((std::array<int32_t, 4>{chosen.watch_win_default_x, chosen.watch_win_default_y,
+                                    chosen.watch_win_default_w, chosen.watch_win_default_h}),
+            (std::array<int32_t, 4>{120, 90, 500, 300}));
+
+  // A width of 0: the sample opens at its natural place.
+  ASSERT_TRUE(dialog->SetWindowPosition(1));
+  EXPECT_EQ(titles.back(), "Sample APL edit window");
+  EXPECT_NE(opened.back()[2], 0);
+  chosen = dialog->GetSettings();
+  EXPECT_EQ(chosen.edit_win_default_x, 120);
+  EXPECT_EQ(chosen.edit_win_default_w, 500);
+  EXPECT_EQ(chosen.debug_win_default_w, block.debug_win_default_w);
+
+  // A sample that cannot be made is reported and nothing changes.
+  dialog->sampleWindowMaker = [](int) -> TForm* { return nullptr; };
+  EXPECT_FALSE(dialog->SetWindowPosition(0));
+  EXPECT_EQ(dialog->LastMessage(), "Cannot create sample window");
+  EXPECT_EQ(dialog->GetSettings().session_win_default_w, block.session_win_default_w);
+  EXPECT_FALSE(dialog->SetWindowPosition(4));
 }
 
 }  // namespace
