@@ -238,7 +238,10 @@ TColourForm* RunningColourForm() { return running_colour_form; }
 bool TColorDialog::Execute() {
   TColourForm form(Title.ToStdString(), Color);
   // Centred as a 383 by 238 picker.
-  if (Screen) {
+  if (placed) {
+    form.SetLeft(Left);
+    form.SetTop(Top);
+  } else if (Screen) {
     form.SetLeft((Screen->Width.Get() - 383) / 2);
     form.SetTop((Screen->Height.Get() - 238) / 2);
   }

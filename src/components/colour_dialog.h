@@ -37,10 +37,15 @@ void RGBFromHSV(const HSV& hsv, uint8_t& red, uint8_t& green, uint8_t& blue);
 
 class TColorDialog : public TCommonDialog {
  public:
-  // Shows the dialog centred as a 383 by 238 picker would be; true with
-  // Color set to the colour chosen, false (Color unchanged) on cancel.
+  // Shows the dialog centred as a 383 by 238 picker would be (or where
+  // placed); true with Color set to the colour chosen, false (Color
+  // unchanged) on cancel.
   bool Execute() override;
   int32_t Color = 0;  // 0x00BBGGRR
+  // When placed, the picker opens with its top-left corner at (Left, Top)
+  // instead of centred.
+  bool placed = false;
+  int32_t Left = 0, Top = 0;
 };
 
 class TColourForm : public TForm {

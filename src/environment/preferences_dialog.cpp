@@ -21,6 +21,8 @@
 #include "environment/apply_preferences.h"
 #include "environment/keymap_edit_window.h"
 #include "environment/preference_fields.h"
+#include "host/char_translation.h"
+#include "host/host_text.h"
 
 namespace zelk {
 
@@ -36,6 +38,34 @@ constexpr MessageT kSyntaxSwitchMessage = 7;
 constexpr MessageT kLibraryButtonMessage = 100;  // + the library's number
 constexpr MessageT kKeymapButtonMessage = 200;   // + 0 standard, 1 unified
 constexpr MessageT kCustomizeButtonMessage = 210;  // + 0 standard, 1 unified
+constexpr MessageT kWindowButtonMessage = 300;   // + the row
+
+// The default window frames, one row per kind of window.
+struct WindowPositionRow {
+  const char* button;
+  const char* title;
+  int32_t SettingsBlock::*x;
+  int32_t SettingsBlock::*y;
+  int32_t SettingsBlock::*w;
+  int32_t SettingsBlock::*h;
+};
+constexpr WindowPositionRow kWindowRows[] = {
+    {"Session window...", "Sample APL session window", &SettingsBlock::session_win_default_x,
+     &SettingsBlock::session_win_default_y, &SettingsBlock::session_win_default_w,
+     &SettingsBlock::session_win_default_h},
+    {"Editor window...", "Sample APL edit window", &SettingsBlock::edit_win_default_x,
+     &SettingsBlock::edit_win_default_y, &SettingsBlock::edit_win_default_w, &SettingsBlock::edit_win_default_h},
+    {"Debugger window...", "Sample APL debug window", &SettingsBlock::debug_win_default_x,
+     &SettingsBlock::debug_win_default_y, &SettingsBlock::debug_win_default_w, &SettingsBlock::debug_win_default_h},
+    {"Watch window...", "Sample APL watch window", &SettingsBlock::watch_win_default_x,
+     &SettingsBlock::watch_win_default_y, &SettingsBlock::watch_win_default_w, &SettingsBlock::watch_win_default_h},
+};
+constexpr const char* kSampleHint =
+    "Move and resize the sample window in the normal way\r\nto define the default position and size.\r\n\r\n"
+    "Close the window when done.";
+constexpr const char* kSampleText =
+    "Move and resize the sample window in the normal way to define the default position and size.\r\n\r\n"
+    "Close the window when done.";
 constexpr int32_t kGreyedColour = 0x808080;
 
 // The 21 colour settings, session first.
@@ -62,6 +92,57 @@ constexpr ColourControlRecord kColourControls[TAPLPreferencesDialog::kColourReco
     {&SettingsBlock::syntax_comment_color, 3, 12, "SyntaxCommentColourButton", "SyntaxCommentColourLabel", "Comments"},
     {&SettingsBlock::syntax_diamond_color, 3, 14, "SyntaxDiamondColourButton", "SyntaxDiamondColourLabel", "Diamonds"},
 };
+
+// The session preview: each line with its kind (0 user input, 1 output,
+// 2 error message, 3 system message).
+struct SampleText {
+  const char* text;  // UTF-8; CR LF ends a line
+  int32_t kind;
+};
+constexpr SampleText kSessionSample[] = {
+    {"      )FNS\r\n", 0},
+    {"DISPLAY RUNTESTS        STATS\r\n", 1},
+    {"      RUNTEST\r\n", 0},
+    {"VALUE ERROR\r\n      RUNTEST\r\n      ^\r\n", 2},
+    {"=== Session saved: Macintosh_HD:sample.sess  2001-08-23 17.04.28 ===", 3},
+};
+
+// The syntax preview: a small function, each piece with its token kind;
+// every kind from primitive to undefined name occurs.
+constexpr SampleText kSyntaxSample[] = {
+    // Z←L SAMPLE R;I;N;T;⎕IO;⎕ML
+    {"Z", 9}, {"←", 1}, {"L", 8}, {" ", 13}, {"SAMPLE", 4}, {" ", 13}, {"R", 8}, {";", 1}, {"I", 6}, {";", 1},
+    {"N", 6}, {";", 1}, {"T", 6}, {";", 1}, {"⎕IO", 3}, {";", 1}, {"⎕ML", 3}, {"\r\n", 13},
+    // ⍝ Waits a moment for every item
+    {"⍝ Waits a moment for every item", 12}, {"\r\n", 13},
+    // T←⎕DL 0.5×N+1 ⍝ seconds
+    {"T", 6}, {"←", 1}, {"⎕DL", 3}, {" ", 13}, {"0.5", 11}, {"×", 1}, {"N", 6}, {"+", 1}, {"1", 11}, {" ", 13},
+    {"⍝ seconds", 12}, {"\r\n", 13},
+    // →DONE×⍳0=⍴R ⋄ GLOBAL←'empty'
+    {"→", 2}, {"DONE", 7}, {"×", 1}, {"⍳", 1}, {"0", 11}, {"=", 1}, {"⍴", 1}, {"R", 8}, {" ", 13}, {"⋄", 14},
+    {" ", 13}, {"GLOBAL", 5}, {"←", 1}, {"'empty'", 10}, {"\r\n", 13},
+    // DONE:
+    {"DONE:", 7}, {"\r\n", 13},
+    // :For I :In ⍳COUNT
+    {":For", 2}, {" ", 13}, {"I", 6}, {" ", 13}, {":In", 2}, {" ", 13}, {"⍳", 1}, {"COUNT", 15}, {"\r\n", 13},
+    // Z←'done'
+    {"Z", 9}, {"←", 1}, {"'done'", 10},
+};
+constexpr const char* kSampleFontName = "ZELK";
+constexpr const char* kFontSampleText = "Sample ⍳⍴⌽⍉";
+
+// UTF-8 sample text as the APL text control holds it: host characters,
+// CR alone ending a line.
+std::string SampleHostText(const char* utf8) {
+  std::string text = InternalToHostString(HostTextToInternal(utf8));
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    out += text[i] == '\n' ? '\r' : text[i];
+  }
+  return out;
+}
 
 using Flag = bool SettingsBlock::*;
 using Text = std::string SettingsBlock::*;
@@ -137,6 +218,23 @@ void PreferenceColourSwatch::Show(int32_t value, bool on) {
   Refresh();
 }
 
+PreferencePreviewText::PreferencePreviewText(TAPLPreferencesDialog* dialog, bool syntax)
+    : MRichEdit(dialog), dialog_(dialog), syntax_(syntax) {
+  SetReadOnly(true);
+  SetWordWrap(false);
+  SetScrollBars(0);
+}
+
+void PreferencePreviewText::ClickSelf(const SMouseDownEvent& event) {
+  // No selection: the click only names the piece under the mouse.
+  int32_t offset = 0;
+  MTextEdit::OffsetFromPoint(event.whereLocal.h, event.whereLocal.v, offset);
+  if (syntax_)
+    dialog_->SyntaxPreviewClick(offset);
+  else
+    dialog_->SessionPreviewClick(offset);
+}
+
 TAPLPreferencesDialog::TAPLPreferencesDialog(const SettingsBlock& defaults) : defaults_(defaults) {
   SetDescriptor("Preferences");
   SetClientWidth(kWidth);
@@ -173,6 +271,16 @@ TAPLPreferencesDialog::TAPLPreferencesDialog(const SettingsBlock& defaults) : de
     swatchLabels_[i] = AddCaption(this, page, kColourControls[i].caption, 366, 38 + int32_t(i) * 26);
     swatchLabels_[i]->SetName(AnsiString(kColourControls[i].labelName));
   }
+  fontFrame_ = Place(new TGroupBox(this), page, 10, 134, 290);
+  fontFrame_->Height.Set(36);
+  fontFrame_->Caption.Set(AnsiString(""));
+  fontSample_ = new TLabel(this);
+  fontSample_->ParentControl.Set(dynamic_cast<LView*>(fontFrame_));
+  fontSample_->GetFont()->Name.Set(AnsiString(kSampleFontName));
+  fontSample_->Caption.Set(AnsiString(SampleHostText(kFontSampleText).c_str()));
+  sessionPreview_ = Place(new PreferencePreviewText(this, false), page, 10, 178, kWidth - 44);
+  sessionPreview_->Height.Set(126);
+  FillPreview(sessionPreview_, sessionSample_, false);
 
   // Syntax colouring.
   page = AddPage("Syntax");
@@ -182,7 +290,7 @@ TAPLPreferencesDialog::TAPLPreferencesDialog(const SettingsBlock& defaults) : de
   syntaxOn_->AddListener(this);
   for (size_t i = 5; i < kColourRecords; ++i) {
     const size_t n = i - 5;
-    const int32_t left = 10 + int32_t(n / 8) * 300, top = 44 + int32_t(n % 8) * 26;
+    const int32_t left = 10 + int32_t(n / 6) * 200, top = 38 + int32_t(n % 6) * 24;
     auto* swatch = new PreferenceColourSwatch(this, i);
     swatch->PutInside(dynamic_cast<LView*>(page));
     swatch->ResizeFrameTo(36, 18, false);
@@ -191,6 +299,9 @@ TAPLPreferencesDialog::TAPLPreferencesDialog(const SettingsBlock& defaults) : de
     swatchLabels_[i] = AddCaption(this, page, kColourControls[i].caption, left + 46, top - 2);
     if (kColourControls[i].labelName) swatchLabels_[i]->SetName(AnsiString(kColourControls[i].labelName));
   }
+  syntaxPreview_ = Place(new PreferencePreviewText(this, true), page, 10, 178, kWidth - 44);
+  syntaxPreview_->Height.Set(126);
+  FillPreview(syntaxPreview_, syntaxSample_, true);
 
   // Printing.
   page = AddPage("Printing");
@@ -226,6 +337,15 @@ TAPLPreferencesDialog::TAPLPreferencesDialog(const SettingsBlock& defaults) : de
     windowChecks_[i] = Place(new TCheckBox(this), page, 10, 10 + int32_t(i) * 24, 250);
     windowChecks_[i]->Caption.Set(AnsiString(kWindowFlagCaptions[i]));
   }
+  AddCaption(this, page, "Default position and size:", 10, 96);
+  for (size_t i = 0; i < std::size(kWindowRows); ++i) {
+    auto* button = Place(new TButton(this), page, 10 + int32_t(i % 2) * 170, 124 + int32_t(i / 2) * 32, 160);
+    button->Caption.Set(AnsiString(kWindowRows[i].button));
+    button->SetValueMessage(kWindowButtonMessage + MessageT(i));
+    button->AddListener(this);
+  }
+  sampleWindowMaker = [](int row) { return MakePreferenceSampleWindow(nullptr, row); };
+  runSample = [](TForm& sample) { sample.ShowModal(); };
 
   // Libraries.
   page = AddPage("Libraries");
@@ -284,6 +404,7 @@ TAPLPreferencesDialog::TAPLPreferencesDialog(const SettingsBlock& defaults) : de
   ok_->AddListener(this);
   ok_->Default.Set(true);
   CloseClicksCancel = false;
+  for (const auto& [field, sheet] : fieldPages_) field->OnExit.Set(this, &TAPLPreferencesDialog::FieldExit);
   pages_->ActivePage.Set(pages_->GetPage(0));
 }
 
@@ -315,6 +436,9 @@ void TAPLPreferencesDialog::LoadAll() {
   ShowText(sessionLength_, std::to_string(working_.session_length));
   syntaxOn_->Checked.Set(working_.syntax_color_on);
   for (size_t i = 0; i < 5; ++i) swatches_[i]->Show(working_.*kColourControls[i].setting, true);
+  fontSample_->GetFont()->Size.Set(working_.text_font_size);
+  PlaceFontSample();
+  LoadSessionPreview();
   LoadSyntaxPage();
   inches_->Checked.Set(!working_.print_units_metric);
   metric_->Checked.Set(working_.print_units_metric);
@@ -334,26 +458,154 @@ void TAPLPreferencesDialog::LoadAll() {
   loading_ = false;
 }
 
+void TAPLPreferencesDialog::FillPreview(PreferencePreviewText* preview, std::vector<PreferenceSampleRange>& ranges,
+                                        bool syntax) {
+  preview->GetFont()->Name.Set(AnsiString(kSampleFontName));
+  std::string text;
+  ranges.clear();
+  const auto add = [&](const SampleText& sample) {
+    const std::string piece = SampleHostText(sample.text);
+    ranges.push_back({int32_t(text.size()), int32_t(piece.size()), sample.kind});
+    text += piece;
+  };
+  if (syntax)
+    for (const SampleText& sample : kSyntaxSample) add(sample);
+  else
+    for (const SampleText& sample : kSessionSample) add(sample);
+  preview->SetText(AnsiString(text.c_str()));
+  preview->SetSelection(0, 0);
+}
+
+void TAPLPreferencesDialog::ColourSessionKind(int32_t kind, int32_t colour) {
+  for (const PreferenceSampleRange& line : sessionSample_)
+    if (line.kind == kind && line.length > 0) sessionPreview_->SetRangeColor(line.start, line.length, colour);
+  sessionPreview_->Refresh();
+}
+
+void TAPLPreferencesDialog::LoadSessionPreview() {
+  sessionPreview_->SetBackColor(ColorToRGBColor(working_.session_background_color));
+  sessionPreview_->SetFontSize(working_.text_font_size);
+  for (size_t i = 1; i < 5; ++i) ColourSessionKind(kColourControls[i].index, working_.*kColourControls[i].setting);
+}
+
+void TAPLPreferencesDialog::PlaceFontSample() {
+  // Centred in its frame, by integer halves.
+  fontSample_->Left.Set(fontFrame_->Width.Get() / 2 - fontSample_->Width.Get() / 2);
+  fontSample_->Top.Set(fontFrame_->Height.Get() / 2 - fontSample_->Height.Get() / 2);
+}
+
+void TAPLPreferencesDialog::FontSizeChosen() {
+  const int32_t chosen = fontSize_->GetItemIndex();
+  if (chosen < 0 || size_t(chosen) >= std::size(kFontSizes)) return;
+  working_.text_font_size = kFontSizes[chosen];
+  fontSample_->GetFont()->Size.Set(working_.text_font_size);
+  PlaceFontSample();
+  sessionPreview_->SetFontSize(working_.text_font_size);
+  syntaxPreview_->SetFontSize(working_.text_font_size);
+}
+
 void TAPLPreferencesDialog::LoadSyntaxPage() {
   const bool on = working_.syntax_color_on;
+  syntaxOn_->Checked.Set(on);
   for (size_t i = 5; i < kColourRecords; ++i) {
     // The background and the plain text stay; the token kinds go grey.
     const bool always = kColourControls[i].group == 2 || kColourControls[i].index == 0;
     swatches_[i]->Show(working_.*kColourControls[i].setting, on || always);
     if (!always) swatchLabels_[i]->Enabled.Set(on);
   }
+  syntaxPreview_->SetBackColor(ColorToRGBColor(working_.syntax_background_color));
+  syntaxPreview_->SetFontSize(working_.text_font_size);
+  const int32_t length = syntaxPreview_->GetTextLength();
+  if (!on) {
+    if (length > 0) syntaxPreview_->SetRangeColor(0, length, working_.syntax_unknown_color);
+  } else {
+    // Each token kind in its record's colour; blanks and line ends in the
+    // plain text colour.
+    for (const PreferenceSampleRange& piece : syntaxSample_) {
+      int32_t colour = working_.syntax_unknown_color;
+      for (size_t i = 7; i < kColourRecords; ++i)
+        if (kColourControls[i].index == piece.kind) colour = working_.*kColourControls[i].setting;
+      if (piece.length > 0) syntaxPreview_->SetRangeColor(piece.start, piece.length, colour);
+    }
+  }
+  syntaxPreview_->Refresh();
+}
+
+void TAPLPreferencesDialog::PickerPosition(int32_t dialogLeft, int32_t dialogTop, int32_t screenWidth,
+                                           int32_t screenHeight, int32_t& left, int32_t& top) {
+  constexpr int32_t kPickerWidth = 533, kPickerHeight = 288, kInset = 50;
+  left = std::max(std::min(dialogLeft + kInset, screenWidth - kPickerWidth), kInset);
+  top = std::max(std::min(dialogTop + kInset, screenHeight - kPickerHeight), kInset);
 }
 
 bool TAPLPreferencesDialog::ChooseColour(size_t record) {
   if (record >= kColourRecords) return false;
   const ColourControlRecord& r = kColourControls[record];
-  TColorDialog picker;
-  picker.Title = AnsiString(r.labelName ? r.caption : "");
-  picker.Color = working_.*r.setting;
-  if (!picker.Execute()) return false;
-  working_.*r.setting = picker.Color & 0xFFFFFF;
+  int32_t left = 0, top = 0;
+  PickerPosition(GetLeft(), GetTop(), Screen ? Screen->Width.Get() : 0, Screen ? Screen->Height.Get() : 0, left,
+                 top);
+  int32_t colour = working_.*r.setting;
+  const std::string prompt = r.labelName ? r.caption : "";
+  bool chosen = false;
+  if (colourPicker) {
+    chosen = colourPicker(prompt, colour, left, top);
+  } else {
+    TColorDialog picker;
+    picker.Title = AnsiString(prompt.c_str());
+    picker.Color = colour;
+    picker.placed = true;
+    picker.Left = left;
+    picker.Top = top;
+    chosen = picker.Execute();
+    colour = picker.Color;
+  }
+  if (!chosen) return false;
+  working_.*r.setting = colour & 0xFFFFFF;
   swatches_[record]->Show(working_.*r.setting, true);
+  switch (r.group) {
+    case 0:
+      sessionPreview_->SetBackColor(ColorToRGBColor(working_.*r.setting));
+      sessionPreview_->Refresh();
+      break;
+    case 1:
+      ColourSessionKind(r.index, working_.*r.setting);
+      break;
+    default:
+      LoadSyntaxPage();
+      break;
+  }
   return true;
+}
+
+int32_t TAPLPreferencesDialog::SessionRecordAt(int32_t offset) const {
+  for (const PreferenceSampleRange& line : sessionSample_) {
+    if (offset < line.start || offset >= line.start + line.length) continue;
+    for (size_t i = 1; i < 5; ++i)
+      if (kColourControls[i].index == line.kind) return int32_t(i);
+  }
+  return -1;
+}
+
+int32_t TAPLPreferencesDialog::SyntaxRecordAt(int32_t offset) const {
+  constexpr int32_t kForegroundRecord = 6;
+  if (!working_.syntax_color_on) return kForegroundRecord;
+  for (const PreferenceSampleRange& piece : syntaxSample_) {
+    if (offset < piece.start || offset >= piece.start + piece.length) continue;
+    for (size_t i = 7; i < kColourRecords; ++i)
+      if (kColourControls[i].index == piece.kind) return int32_t(i);
+    return -1;
+  }
+  return -1;
+}
+
+bool TAPLPreferencesDialog::SessionPreviewClick(int32_t offset) {
+  const int32_t record = SessionRecordAt(offset);
+  return record >= 0 && ChooseColour(size_t(record));
+}
+
+bool TAPLPreferencesDialog::SyntaxPreviewClick(int32_t offset) {
+  const int32_t record = SyntaxRecordAt(offset);
+  return record >= 0 && ChooseColour(size_t(record));
 }
 
 void TAPLPreferencesDialog::LoadMargins() {
@@ -377,6 +629,8 @@ void TAPLPreferencesDialog::UnitChanged() {
 bool TAPLPreferencesDialog::Refuse(TEdit* field, const std::string& message) {
   lastMessage_ = message;
   if (const auto page = fieldPages_.find(field); page != fieldPages_.end()) pages_->ActivePage.Set(page->second);
+  // The field keeps the focus, even while the form is not the target.
+  SetFocusedControl(field);
   field->SetFocus();
   field->SetSelection(0, TextOf(field).size());
   ShowMessageBox(message, kErrorCaption, 0x41);
@@ -387,6 +641,49 @@ void TAPLPreferencesDialog::StoreTexts() {
   for (size_t i = 0; i < libraries_.size(); ++i) working_.*kLibraries[i] = TextOf(libraries_[i]);
   for (size_t i = 0; i < keymaps_.size(); ++i) working_.*kKeymaps[i] = TextOf(keymaps_[i]);
   working_.host = TextOf(host_);
+}
+
+bool TAPLPreferencesDialog::CheckField(TEdit* field) {
+  const std::string text = TextOf(field);
+  if (field == printWidth_) {
+    const auto width = ParseBoundedNumber(text, 40, 390, working_.fixed_print_width);
+    if (!width.ok) return Refuse(field, width.message);
+    if (working_.fixed_print_width) working_.quad_pw = width.value;
+  } else if (field == sessionLength_) {
+    const auto length = ParseBoundedNumber(text, 2000, 10000000);
+    if (!length.ok) return Refuse(field, length.message);
+    working_.session_length = length.value;
+  } else if (field == wssize_) {
+    const auto wssize = ParseWorkspaceSize(text, working_.default_apl == 0);
+    if (!wssize.ok) return Refuse(field, wssize.message);
+    working_.wssize = wssize.value;
+  } else if (field == port_) {
+    const auto port = ParsePort(text);
+    if (!port.ok) return Refuse(field, port.message);
+    working_.port = port.value;
+  } else if (field == host_) {
+    working_.host = text;
+  } else {
+    for (size_t i = 0; i < margins_.size(); ++i) {
+      if (field != margins_[i]) continue;
+      const auto margin = ParseMargin(text, working_.print_units_metric);
+      if (!margin.ok) return Refuse(field, margin.message);
+      working_.*kMargins[i] = margin.value;
+    }
+    for (size_t i = 0; i < libraries_.size(); ++i)
+      if (field == libraries_[i]) working_.*kLibraries[i] = text;
+    for (size_t i = 0; i < keymaps_.size(); ++i)
+      if (field == keymaps_[i]) working_.*kKeymaps[i] = text;
+  }
+  return true;
+}
+
+void TAPLPreferencesDialog::FieldExit(TObject* sender) {
+  // Leaving towards Cancel skips the check: the user is abandoning it all.
+  if (GetFocusedControl() == cancel_) return;
+  auto* field = dynamic_cast<TEdit*>(sender);
+  if (!field || fieldPages_.count(field) == 0 || !field->Enabled.Get()) return;
+  CheckField(field);
 }
 
 bool TAPLPreferencesDialog::CheckFields() {
@@ -403,23 +700,11 @@ bool TAPLPreferencesDialog::CheckFields() {
   const int32_t size = fontSize_->GetItemIndex();
   if (size >= 0 && size_t(size) < std::size(kFontSizes)) working_.text_font_size = kFontSizes[size];
 
-  const auto width = ParseBoundedNumber(TextOf(printWidth_), 40, 390, working_.fixed_print_width);
-  if (!width.ok) return Refuse(printWidth_, width.message);
-  if (working_.fixed_print_width) working_.quad_pw = width.value;
-  const auto length = ParseBoundedNumber(TextOf(sessionLength_), 2000, 10000000);
-  if (!length.ok) return Refuse(sessionLength_, length.message);
-  working_.session_length = length.value;
-  for (size_t i = 0; i < margins_.size(); ++i) {
-    const auto margin = ParseMargin(TextOf(margins_[i]), working_.print_units_metric);
-    if (!margin.ok) return Refuse(margins_[i], margin.message);
-    working_.*kMargins[i] = margin.value;
-  }
-  const auto wssize = ParseWorkspaceSize(TextOf(wssize_), working_.default_apl == 0);
-  if (!wssize.ok) return Refuse(wssize_, wssize.message);
-  working_.wssize = wssize.value;
-  const auto port = ParsePort(TextOf(port_));
-  if (!port.ok) return Refuse(port_, port.message);
-  working_.port = port.value;
+  // In this order, stopping at the first that fails.
+  TEdit* const order[] = {printWidth_, sessionLength_, margins_[0], margins_[1], margins_[2], margins_[3],
+                          wssize_, port_};
+  for (TEdit* field : order)
+    if (!CheckField(field)) return false;
   return true;
 }
 
@@ -527,6 +812,7 @@ void TAPLPreferencesDialog::ListenToMessage(MessageT message, void* parameter) {
       if (!loading_) printWidth_->Enabled.Set(fixedWidth_->Checked.Get());
       break;
     case kFontSizeMessage:
+      if (!loading_) FontSizeChosen();
       break;
     case kSyntaxSwitchMessage:
       if (!loading_) {
@@ -537,6 +823,8 @@ void TAPLPreferencesDialog::ListenToMessage(MessageT message, void* parameter) {
     default:
       if (message >= kLibraryButtonMessage && message < kLibraryButtonMessage + 10) {
         ChooseLibraryFolder(int(message - kLibraryButtonMessage));
+      } else if (message >= kWindowButtonMessage && message < kWindowButtonMessage + std::size(kWindowRows)) {
+        SetWindowPosition(int(message - kWindowButtonMessage));
       } else if (message >= kKeymapButtonMessage && message < kKeymapButtonMessage + 2) {
         ChooseKeymapFile(int(message - kKeymapButtonMessage));
       } else if (message >= kCustomizeButtonMessage && message < kCustomizeButtonMessage + 2) {
@@ -592,6 +880,39 @@ bool TAPLPreferencesDialog::EditKeymap(int which) {
   return true;
 }
 
+bool TAPLPreferencesDialog::SetWindowPosition(int row) {
+  if (row < 0 || size_t(row) >= std::size(kWindowRows)) return false;
+  const WindowPositionRow& r = kWindowRows[size_t(row)];
+  std::unique_ptr<TForm> sample;
+  try {
+    sample.reset(sampleWindowMaker ? sampleWindowMaker(row) : nullptr);
+    if (sample) {
+      sample->Hide();
+      PrepareSampleWindow(*sample, r.title, SampleHostText(kSampleText));
+    }
+  } catch (...) {
+    sample.reset();
+  }
+  if (!sample) {
+    lastMessage_ = "Cannot create sample window";
+    ShowMessageBox(lastMessage_, kErrorCaption, 0x41);
+    return false;
+  }
+  if (working_.*r.w != 0) {
+    sample->SetLeft(working_.*r.x);
+    sample->SetTop(working_.*r.y);
+    sample->SetWidth(working_.*r.w);
+    sample->SetHeight(working_.*r.h);
+  }
+  sample->Hint.Set(AnsiString(kSampleHint));
+  if (runSample) runSample(*sample);
+  working_.*r.x = sample->GetLeft();
+  working_.*r.y = sample->GetTop();
+  working_.*r.w = sample->GetWidth();
+  working_.*r.h = sample->GetHeight();
+  return true;
+}
+
 TAPLPreferencesDialog* RunningPreferencesDialog() { return running_preferences; }
 
 void ShowPreferences(FrontEnd& frontEnd, APLTaskLocal* task) {
@@ -605,6 +926,7 @@ void ShowPreferences(FrontEnd& frontEnd, APLTaskLocal* task) {
   }
   dialog->SetSettings(frontEnd.settings.block);
   dialog->keymapFolder = frontEnd.settings.folders.application + "/keymaps";
+  dialog->sampleWindowMaker = [&frontEnd](int row) { return MakePreferenceSampleWindow(&frontEnd, row); };
   const bool aplKeyboard = frontEnd.settings.block.apl_keyboard;
   SetKeyboardMode(frontEnd.settings.block, 4);
   if (Screen) {

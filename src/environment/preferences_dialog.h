@@ -2,16 +2,21 @@
 // environment's settings on a private copy (the working settings): the
 // session text size and print width, printing margins and options, the
 // editor's reaction to errors, the library folders, the keyboard layout
-// files and the workspace.  Its fields are checked when the user presses
-// OK; an invalid one shows its message, takes the focus and keeps the
-// dialog open.  The caller takes the working settings back on OK
+// files and the workspace.  A text field is checked when it loses the
+// focus (unless the focus goes to Cancel) and all of them again when the
+// user presses OK; an invalid one shows its message, takes the focus and
+// keeps the dialog open.  Two previews show the session and syntax colours
+// live; clicking a piece of either opens the picker for its colour.  The caller takes the working settings back on OK
 // (ShowPreferences, below, applies them).
 #pragma once
 
 #include <array>
+#include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
+#include "components/apl_rich_edit.h"
 #include "components/form.h"
 #include "host/settings.h"
 #include "platform/framework/pane.h"
@@ -24,6 +29,7 @@ class TButton;
 class TCheckBox;
 class TComboBox;
 class TEdit;
+class TGroupBox;
 class TLabel;
 class TPageControl;
 class TRadioButton;
@@ -45,6 +51,26 @@ class PreferenceColourSwatch : public LPane {
  private:
   TAPLPreferencesDialog* dialog_;
   size_t record_;
+};
+
+// A preview text of the dialog: read-only, its text never selected; a click
+// asks the dialog for the colour of the piece under the mouse.
+class PreferencePreviewText : public MRichEdit {
+ public:
+  PreferencePreviewText(TAPLPreferencesDialog* dialog, bool syntax);
+  void ClickSelf(const SMouseDownEvent& event) override;
+
+ private:
+  TAPLPreferencesDialog* dialog_;
+  bool syntax_;
+};
+
+// One sample piece of a preview: where it lies (line ends counted as one
+// character) and its kind (session line kind or token kind).
+struct PreferenceSampleRange {
+  int32_t start = 0;
+  int32_t length = 0;
+  int32_t kind = 0;
 };
 
 // One colour setting of the dialog: its swatch and caption, its group (0
@@ -87,11 +113,44 @@ class TAPLPreferencesDialog : public TForm {
   // unified (1) keymap file; true when the user confirmed it, the field
   // then naming the file the editor saved.
   bool EditKeymap(int which);
+  // The Windows page's set-position buttons (0 session, 1 editor,
+  // 2 debugger, 3 watch): a sample window of that kind, out of service, at
+  // the row's default frame (its natural place while the width is 0); the
+  // user moves and sizes it and closes it, and its frame becomes the row's
+  // default.  False when the sample could not be made.
+  bool SetWindowPosition(int row);
+  // Makes the sample window of a row (the session row needs the front end,
+  // so the caller provides it); none when it cannot.
+  std::function<TForm*(int row)> sampleWindowMaker;
+  // Runs the sample modally (tests put their own).
+  std::function<void(TForm& sample)> runSample;
+
   // Where the keymap chooser starts when no file is named yet.
   std::string keymapFolder;
 
-  // Greys the token-kind swatches while syntax colouring is off.
+  // Where the colour picker opens: 50 pixels below and right of the
+  // dialog's corner, kept on the screen for a 533 by 288 picker and never
+  // nearer the screen's top-left than (50, 50).
+  static void PickerPosition(int32_t dialogLeft, int32_t dialogTop, int32_t screenWidth, int32_t screenHeight,
+                             int32_t& left, int32_t& top);
+  // The picker itself (the platform colour dialog unless a test puts its
+  // own): prompt, colour in and out, position; true when confirmed.
+  std::function<bool(const std::string& prompt, int32_t& colour, int32_t left, int32_t top)> colourPicker;
+
+  // A click at a character offset of the session or syntax preview: the
+  // picker for the colour of the line or piece there.  False when nothing
+  // was offered or the picker was cancelled.
+  bool SessionPreviewClick(int32_t offset);
+  bool SyntaxPreviewClick(int32_t offset);
+  // The record a preview click offers (-1: none).
+  int32_t SessionRecordAt(int32_t offset) const;
+  int32_t SyntaxRecordAt(int32_t offset) const;
+
+  // Colours the syntax preview and greys the token-kind swatches while
+  // syntax colouring is off.
   void LoadSyntaxPage();
+  // The session preview's background, size and line colours.
+  void LoadSessionPreview();
   PreferenceColourSwatch* Swatch(size_t record) const { return swatches_[record]; }
   static constexpr size_t kColourRecords = 21;
 
@@ -108,6 +167,12 @@ class TAPLPreferencesDialog : public TForm {
   TCheckBox* SafetyBox() const { return safety_; }
   TRadioButton* MetricButton() const { return metric_; }
   TComboBox* FontSizeList() const { return fontSize_; }
+  TButton* CancelControl() const { return cancel_; }
+  TLabel* FontSample() const { return fontSample_; }
+  PreferencePreviewText* SessionPreview() const { return sessionPreview_; }
+  PreferencePreviewText* SyntaxPreview() const { return syntaxPreview_; }
+  const std::vector<PreferenceSampleRange>& SessionSample() const { return sessionSample_; }
+  const std::vector<PreferenceSampleRange>& SyntaxSample() const { return syntaxSample_; }
   // The message last shown by a check (empty: none).
   const std::string& LastMessage() const { return lastMessage_; }
 
@@ -118,6 +183,15 @@ class TAPLPreferencesDialog : public TForm {
   void UnitChanged();
   bool Refuse(TEdit* field, const std::string& message);
   void StoreTexts();
+  // Checks one numeric field and stores its value; false (with the
+  // message shown) when the text is invalid.  Other fields are stored.
+  bool CheckField(TEdit* field);
+  // A field loses the focus: checked, unless the focus goes to Cancel.
+  void FieldExit(TObject* sender);
+  void FontSizeChosen();
+  void FillPreview(PreferencePreviewText* preview, std::vector<PreferenceSampleRange>& ranges, bool syntax);
+  void ColourSessionKind(int32_t kind, int32_t colour);
+  void PlaceFontSample();
 
   SettingsBlock working_;
   SettingsBlock defaults_;
@@ -128,6 +202,12 @@ class TAPLPreferencesDialog : public TForm {
   std::map<TEdit*, TTabSheet*> fieldPages_;  // the page each field is on
   TPageControl* pages_ = nullptr;
   TComboBox* fontSize_ = nullptr;
+  TGroupBox* fontFrame_ = nullptr;
+  TLabel* fontSample_ = nullptr;
+  PreferencePreviewText* sessionPreview_ = nullptr;
+  PreferencePreviewText* syntaxPreview_ = nullptr;
+  std::vector<PreferenceSampleRange> sessionSample_;
+  std::vector<PreferenceSampleRange> syntaxSample_;
   TRadioButton* fixedWidth_ = nullptr;
   TRadioButton* variableWidth_ = nullptr;
   TEdit* printWidth_ = nullptr;
@@ -157,6 +237,14 @@ class TAPLPreferencesDialog : public TForm {
 // of the settings and, on OK, ApplyPreferences.  `task` is the window's
 // task.  A dialog that cannot be made is reported.
 void ShowPreferences(FrontEnd& frontEnd, APLTaskLocal* task);
+
+// A new sample window for the default position of a kind of window (0
+// session, needing the front end; 1 editor; 2 debugger; 3 watch); none
+// when it cannot be made.
+TForm* MakePreferenceSampleWindow(FrontEnd* frontEnd, int row);
+// Takes a sample out of service (it answers no session messages and is in
+// no window list) and gives it its title and text (host characters).
+void PrepareSampleWindow(TForm& sample, const std::string& title, const std::string& text);
 
 // The dialog running now, for tests and scripts.
 TAPLPreferencesDialog* RunningPreferencesDialog();

@@ -5,12 +5,19 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <optional>
+
 #include "components/buttons.h"
+#include "components/combo_box.h"
+#include "components/label.h"
 #include "components/edit.h"
 #include "components/message_box_hook.h"
 #include "components/page_control.h"
 #include "components/window_test_support.h"
+#include "environment/edit_window.h"
 #include "environment/preference_fields.h"
+#include "environment/shell_text.h"
 #include "host/settings.h"
 
 namespace zelk::testing {
@@ -147,6 +154,218 @@ TEST_F(PreferencesDialogTest, TokenColoursGoGreyWhileSyntaxColouringIsOff) {
   dialog->SetSettings(block);
   EXPECT_TRUE(dialog->Swatch(7)->enabled);
   EXPECT_EQ(dialog->Swatch(8)->colour, block.syntax_flow_color);
+}
+
+// The colour picker the dialog runs: records each prompt and position and
+// answers the colour given (none: cancelled).
+struct PickerScript {
+  std::vector<std::string> prompts;
+  int32_t left = 0, top = 0;
+  std::optional<int32_t> answer;
+  void Install(TAPLPreferencesDialog& dialog) {
+    dialog.colourPicker = [this](const std::string& prompt, int32_t& colour, int32_t l, int32_t t) {
+      prompts.push_back(prompt);
+      left = l;
+      top = t;
+      if (!answer) return false;
+      colour = *answer;
+      return true;
+    };
+  }
+};
+
+// The offset of the first sample piece of a kind.
+int32_t OffsetOfKind(const std::vector<PreferenceSampleRange>& sample, int32_t kind) {
+  for (const PreferenceSampleRange& piece : sample)
+    if (piece.kind == kind) return piece.start;
+  return -1;
+}
+
+TEST_F(PreferencesDialogTest, TheSessionPreviewShowsTheColoursAndAClickChoosesThem) {
+  const auto& lines = dialog->SessionSample();
+  ASSERT_EQ(lines.size(), 5u);
+  auto* preview = dialog->SessionPreview();
+  // Line ends count one character: the error message's three lines.
+  EXPECT_EQ(lines[3].length, 11 + 1 + 13 + 1 + 7 + 1);
+  EXPECT_EQ(preview->GetColorAt(lines[0].start), settings.block.session_user_input_color);
+  EXPECT_EQ(preview->GetColorAt(lines[3].start + 14), settings.block.session_error_message_color);
+  EXPECT_EQ(preview->GetColorAt(lines[4].start), settings.block.session_system_message_color);
+
+  PickerScript picker;
+  picker.Install(*dialog);
+  // Cancelled: nothing changes.
+  EXPECT_FALSE(dialog->SessionPreviewClick(lines[3].start + 2));
+  EXPECT_EQ(picker.prompts, std::vector<std::string>{"Error messages"});
+  EXPECT_EQ(dialog->GetSettings().session_error_message_color, settings.block.session_error_message_color);
+  // Chosen: the setting, its swatch and every line of that kind.
+  picker.answer = 0x123456;
+  EXPECT_TRUE(dialog->SessionPreviewClick(lines[2].start));
+  EXPECT_EQ(picker.prompts.back(), "User input");
+  EXPECT_EQ(dialog->GetSettings().session_user_input_color, 0x123456);
+  EXPECT_EQ(dialog->Swatch(1)->colour, 0x123456);
+  EXPECT_EQ(preview->GetColorAt(lines[0].start + 7), 0x123456);
+  EXPECT_EQ(preview->GetColorAt(lines[2].start + 7), 0x123456);
+  EXPECT_EQ(preview->GetColorAt(lines[1].start), settings.block.session_apl_output_color);
+  // Past the last line: nothing is offered.
+  picker.prompts.clear();
+  EXPECT_FALSE(dialog->SessionPreviewClick(preview->GetTextLength() + 5));
+  EXPECT_FALSE(dialog->SessionPreviewClick(-1));
+  EXPECT_TRUE(picker.prompts.empty());
+
+  // A new text size goes to the font sample and both previews.
+  dialog->FontSizeList()->SetItemIndex(4);
+  dialog->ListenToMessage(6, nullptr);  // the size list's message
+  EXPECT_EQ(dialog->GetSettings().text_font_size, 20);
+  EXPECT_EQ(dialog->FontSample()->GetFont()->Size.Get(), 20);
+  EXPECT_EQ(dialog->SyntaxPreview()->GetFont()->Size.Get(), 20);
+}
+
+TEST_F(PreferencesDialogTest, TheSyntaxPreviewHoldsEveryTokenKindAndAClickChoosesItsColour) {
+  const auto& pieces = dialog->SyntaxSample();
+  EXPECT_EQ(pieces.size(), 61u);
+  for (int32_t kind = 1; kind <= 15; ++kind) EXPECT_GE(OffsetOfKind(pieces, kind), 0) << kind;
+  auto* preview = dialog->SyntaxPreview();
+  PickerScript picker;
+  picker.Install(*dialog);
+  picker.answer = 0x00AA00;
+
+  SettingsBlock block = settings.block;
+  block.syntax_color_on = true;
+  dialog->SetSettings(block);
+  EXPECT_EQ(preview->GetColorAt(OffsetOfKind(pieces, 12)), block.syntax_comment_color);
+  EXPECT_EQ(preview->GetColorAt(OffsetOfKind(pieces, 15)), block.syntax_undefined_color);
+  // A blank has no colour of its own to offer.
+  EXPECT_FALSE(dialog->SyntaxPreviewClick(OffsetOfKind(pieces, 13)));
+  EXPECT_TRUE(picker.prompts.empty());
+  EXPECT_TRUE(dialog->SyntaxPreviewClick(OffsetOfKind(pieces, 14)));
+  EXPECT_EQ(picker.prompts, std::vector<std::string>{"Diamonds"});
+  EXPECT_EQ(dialog->GetSettings().syntax_diamond_color, 0x00AA00);
+  EXPECT_EQ(preview->GetColorAt(OffsetOfKind(pieces, 14)), 0x00AA00);
+
+  // Off: the whole text in the plain colour, and any click offers it.
+  block.syntax_color_on = false;
+  block.syntax_unknown_color = 0x000080;
+  dialog->SetSettings(block);
+  EXPECT_EQ(preview->GetColorAt(OffsetOfKind(pieces, 12)), 0x000080);
+  picker.prompts.clear();
+  picker.answer = 0x404040;
+  EXPECT_TRUE(dialog->SyntaxPreviewClick(OffsetOfKind(pieces, 1)));
+  EXPECT_EQ(picker.prompts, std::vector<std::string>{""});  // the plain text's swatch has no caption
+  EXPECT_EQ(dialog->GetSettings().syntax_unknown_color, 0x404040);
+  EXPECT_EQ(preview->GetColorAt(OffsetOfKind(pieces, 4)), 0x404040);
+}
+
+TEST_F(PreferencesDialogTest, ThePickerStaysOnTheScreen) {
+  struct Case {
+    int32_t dialogLeft, dialogTop, left, top;
+  } cases[] = {
+      {100, 80, 150, 130},    // 50 below and right of the dialog
+      {900, 700, 491, 480},   // near the bottom-right corner
+      {-40, -30, 50, 50},     // above and left of the screen
+  };
+  for (const Case& c : cases) {
+    int32_t left = 0, top = 0;
+    TAPLPreferencesDialog::PickerPosition(c.dialogLeft, c.dialogTop, 1024, 768, left, top);
+    EXPECT_EQ(left, c.left) << c.dialogLeft;
+    EXPECT_EQ(top, c.top) << c.dialogTop;
+  }
+}
+
+TEST_F(PreferencesDialogTest, AFieldIsCheckedWhenItLosesTheFocusUnlessTowardsCancel) {
+  dialog->Show();
+  Drain(app);
+  // Leaving towards another field: the message, and the field keeps the focus.
+  Type(dialog->PortField(), "70000");
+  SetFocusedControl(dialog->HostField());
+  dialog->PortField()->FireExit();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0], std::string("ZELK Error: ") + kPortMessage);
+  EXPECT_EQ(GetFocusedControl(), dialog->PortField());
+  // Leaving towards Cancel: no message.
+  boxes.clear();
+  SetFocusedControl(dialog->CancelControl());
+  dialog->PortField()->FireExit();
+  EXPECT_TRUE(boxes.empty());
+  // A valid value is stored at once; a text field is stored as typed.
+  Type(dialog->MarginField(2), "2.5");
+  SetFocusedControl(dialog->HostField());
+  dialog->MarginField(2)->FireExit();
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_EQ(dialog->GetSettings().print_margin_top, 6350);
+  Type(dialog->LibraryField(4), "/tmp/lib4/");
+  dialog->LibraryField(4)->FireExit();
+  EXPECT_EQ(dialog->GetSettings().library4, "/tmp/lib4/");
+}
+
+TEST_F(PreferencesDialogTest, ThePreviewsAsTheUserSeesThem) {
+  SettingsBlock block = settings.block;
+  block.syntax_color_on = true;
+  dialog->SetSettings(block);
+  dialog->Show();
+  Drain(app);
+  EXPECT_TRUE(WindowMatchesGolden(*dialog, "preferences_session_preview", 8));
+  dialog->Pages()->ActivePage.Set(dialog->Pages()->GetPage(1));
+  Drain(app);
+  EXPECT_TRUE(WindowMatchesGolden(*dialog, "preferences_syntax_preview", 8));
+}
+
+TEST_F(PreferencesDialogTest, ASampleWindowSetsTheDefaultPositionOfItsKind) {
+  RegisterEnvironmentClasses();
+  // The user moves and sizes the sample, then closes it.
+  std::vector<std::string> titles;
+  std::vector<std::array<int32_t, 4>> opened;
+  bool shot = false;
+  dialog->runSample = [&](TForm& sample) {
+    titles.push_back(sample.GetDescriptor());
+    if (!shot) {
+      // The first sample as the user sees it, with its instructions.
+      shot = true;
+      sample.Show();
+      Drain(app);
+      EXPECT_TRUE(WindowMatchesGolden(sample, "preferences_sample_watch", 8));
+      sample.Hide();
+    }
+    opened.push_back({sample.GetLeft(), sample.GetTop(), sample.GetWidth(), sample.GetHeight()});
+    sample.SetLeft(120);
+    sample.SetTop(90);
+    sample.SetWidth(500);
+    sample.SetHeight(300);
+  };
+  SettingsBlock block = settings.block;
+  block.watch_win_default_x = 40;
+  block.watch_win_default_y = 60;
+  block.watch_win_default_w = 320;
+  block.watch_win_default_h = 200;
+  block.edit_win_default_w = 0;
+  dialog->SetSettings(block);
+  dialog->Pages()->ActivePage.Set(dialog->Pages()->GetPage(4));
+  dialog->Show();
+  Drain(app);
+  EXPECT_TRUE(WindowMatchesGolden(*dialog, "preferences_windows", 8));
+
+  ASSERT_TRUE(dialog->SetWindowPosition(3));
+  EXPECT_EQ(titles.back(), "Sample APL watch window");
+  EXPECT_EQ(opened.back(), (std::array<int32_t, 4>{40, 60, 320, 200}));
+  SettingsBlock chosen = dialog->GetSettings();
+  EXPECT_EQ((std::array<int32_t, 4>{chosen.watch_win_default_x, chosen.watch_win_default_y,
+                                    chosen.watch_win_default_w, chosen.watch_win_default_h}),
+            (std::array<int32_t, 4>{120, 90, 500, 300}));
+
+  // A width of 0: the sample opens at its natural place.
+  ASSERT_TRUE(dialog->SetWindowPosition(1));
+  EXPECT_EQ(titles.back(), "Sample APL edit window");
+  EXPECT_NE(opened.back()[2], 0);
+  chosen = dialog->GetSettings();
+  EXPECT_EQ(chosen.edit_win_default_x, 120);
+  EXPECT_EQ(chosen.edit_win_default_w, 500);
+  EXPECT_EQ(chosen.debug_win_default_w, block.debug_win_default_w);
+
+  // A sample that cannot be made is reported and nothing changes.
+  dialog->sampleWindowMaker = [](int) -> TForm* { return nullptr; };
+  EXPECT_FALSE(dialog->SetWindowPosition(0));
+  EXPECT_EQ(dialog->LastMessage(), "Cannot create sample window");
+  EXPECT_EQ(dialog->GetSettings().session_win_default_w, block.session_win_default_w);
+  EXPECT_FALSE(dialog->SetWindowPosition(4));
 }
 
 }  // namespace

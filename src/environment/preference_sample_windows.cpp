@@ -1,0 +1,42 @@
+// The sample windows the preferences dialog opens to set the default
+// position and size of each kind of window.
+#include "environment/edit_window.h"
+#include "environment/preferences_dialog.h"
+#include "environment/session_window.h"
+#include "environment/shell_text.h"
+#include "environment/watch_window.h"
+
+namespace zelk {
+
+TForm* MakePreferenceSampleWindow(FrontEnd* frontEnd, int row) {
+  switch (row) {
+    case 0:
+      return frontEnd ? new TAPLSessionWin(*frontEnd, nullptr) : nullptr;
+    case 1:
+    case 2:
+      // The debugger shows a function's text as the editor does; its
+      // sample is an editor window.
+      return new TAPLEditWin(nullptr);
+    case 3:
+      return new TAPLWatchWindow(nullptr);
+    default:
+      return nullptr;
+  }
+}
+
+void PrepareSampleWindow(TForm& sample, const std::string& title, const std::string& text) {
+  auto* shell = dynamic_cast<TAPLShellWindow*>(&sample);
+  if (!shell) {
+    sample.SetDescriptor(title);
+    return;
+  }
+  shell->Shutdown();
+  shell->SetTitle(title);
+  if (auto* text_window = dynamic_cast<TAPLShellText*>(shell); text_window && text_window->TextPane()) {
+    text_window->TextPane()->SetWordWrap(true);
+    text_window->TextPane()->SetWrapIndent(0);
+  }
+  shell->AppendText(text);
+}
+
+}  // namespace zelk
