@@ -70,7 +70,7 @@ int EditorDocument::Load(std::string_view text, bool isVariable, std::string_vie
 
 void EditorDocument::Analyse() {
   std::vector<std::string> lines = Lines();
-  if (isVariable_ || ParseFunctionHeader(lines.front(), names_.header) != 0) names_.header = FunctionHeader{};
+  if (isVariable_ || ParseEditorHeader(lines.front(), names_.header) != 0) names_.header = EditorHeader{};
   names_.labels = isVariable_ ? std::string() : CollectLabelList(lines);
 }
 
@@ -163,7 +163,7 @@ EditorDocument::ChangeOutcome EditorDocument::AfterChange(bool userEdit, int32_t
     RenamedPair pair;
     int32_t passFirst = firstChanged_, passLast = int32_t(lines.size()) - 1;
     if (firstChanged_ < 1) {
-      FunctionHeader oldHeader = names_.header;
+      EditorHeader oldHeader = names_.header;
       Analyse();
       labelsChanged = oldLabels != names_.labels;
       if (!labelsChanged) pair = HeaderRenaming(oldHeader, names_.header);

@@ -62,7 +62,7 @@ class EditorDocument {
   int Load(std::string_view text, bool isVariable, std::string_view name);
 
   bool IsVariable() const { return isVariable_; }
-  const FunctionHeader& Header() const { return names_.header; }
+  const EditorHeader& Header() const { return names_.header; }
   const std::string& Labels() const { return names_.labels; }
   bool HeaderValid() const { return !names_.header.functionName.empty(); }
   // Token kind of a name: its role in the header, a local or a label, else

@@ -24,8 +24,8 @@ struct HeaderScan {
 
 }  // namespace
 
-int ParseFunctionHeader(std::string_view line, FunctionHeader& header) {
-  header = FunctionHeader{};
+int ParseEditorHeader(std::string_view line, EditorHeader& header) {
+  header = EditorHeader{};
   HeaderScan scan;
   const size_t length = line.size();
   size_t i = 0;
@@ -66,7 +66,7 @@ int ParseFunctionHeader(std::string_view line, FunctionHeader& header) {
   }
   if (scan.groupOpen >= 0 && scan.groupClose < 0) return kHeaderInvalid;
 
-  FunctionHeader h;
+  EditorHeader h;
   size_t k = 0;
   if (scan.hasResult) h.result = scan.names[k++];
   const int count = namesAfterResult();
@@ -129,7 +129,7 @@ bool NameListHolds(const std::string& list, std::string_view name) {
   return list.find(key) != std::string::npos;
 }
 
-int HeaderNameRole(const FunctionHeader& header, const std::string& labels, std::string_view name,
+int HeaderNameRole(const EditorHeader& header, const std::string& labels, std::string_view name,
                    int defaultKind) {
   if (name.empty() || name.size() > kLongestAplName) return defaultKind;
   if (name == header.result) return token_kind::kResult;
@@ -143,7 +143,7 @@ int HeaderNameRole(const FunctionHeader& header, const std::string& labels, std:
   return defaultKind;
 }
 
-std::string HeaderLabelText(const FunctionHeader& header, bool isVariable, int32_t capacity, bool& invalid) {
+std::string HeaderLabelText(const EditorHeader& header, bool isVariable, int32_t capacity, bool& invalid) {
   invalid = false;
   if (isVariable) return "Variable";
   if (header.functionName.empty()) {

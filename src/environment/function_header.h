@@ -12,19 +12,19 @@
 
 namespace zelk {
 
-struct FunctionHeader {
+struct EditorHeader {
   // Empty: the header has no such name.
   std::string result, leftArgument, leftOperand, functionName, rightOperand, rightArgument;
   // CR name CR name ... CR, or empty when there are no locals.
   std::string locals;
-  bool operator==(const FunctionHeader&) const = default;
+  bool operator==(const EditorHeader&) const = default;
 };
 
 inline constexpr int kHeaderInvalid = 112;
 inline constexpr size_t kLongestAplName = 30;
 
 // Reads a header line: 0, or kHeaderInvalid with `header` left empty.
-int ParseFunctionHeader(std::string_view line, FunctionHeader& header);
+int ParseEditorHeader(std::string_view line, EditorHeader& header);
 
 // The labels of the lines (a name followed directly by ":" after leading
 // blanks), as CR name CR ... CR; empty when there are none.
@@ -32,7 +32,7 @@ std::string CollectLabelList(const std::vector<std::string>& lines, int32_t firs
 
 // Roles of a name (token kinds): 9 result, 8 argument or operand, 4 the
 // function, 6 local, 7 label; else `defaultKind`.
-int HeaderNameRole(const FunctionHeader& header, const std::string& labels, std::string_view name,
+int HeaderNameRole(const EditorHeader& header, const std::string& labels, std::string_view name,
                    int defaultKind);
 
 // Whether CR name CR stands in a list.
@@ -42,6 +42,6 @@ bool NameListHolds(const std::string& list, std::string_view name);
 // variable window, "Fn?? (Header invalid)" without a function name; cut to
 // `capacity` characters ending in "..." when longer.  `invalid` tells the
 // caller to show it in red.
-std::string HeaderLabelText(const FunctionHeader& header, bool isVariable, int32_t capacity, bool& invalid);
+std::string HeaderLabelText(const EditorHeader& header, bool isVariable, int32_t capacity, bool& invalid);
 
 }  // namespace zelk

@@ -96,12 +96,12 @@ bool ColourLineSpans(std::string_view line, bool namesOnly, const std::string& f
   return true;
 }
 
-RenamedPair HeaderRenaming(const FunctionHeader& before, const FunctionHeader& after) {
+RenamedPair HeaderRenaming(const EditorHeader& before, const EditorHeader& after) {
   RenamedPair pair;
   int differences = 0;
-  const std::string FunctionHeader::*roles[] = {&FunctionHeader::result,      &FunctionHeader::leftArgument,
-                                                &FunctionHeader::leftOperand, &FunctionHeader::functionName,
-                                                &FunctionHeader::rightOperand, &FunctionHeader::rightArgument};
+  const std::string EditorHeader::*roles[] = {&EditorHeader::result,      &EditorHeader::leftArgument,
+                                                &EditorHeader::leftOperand, &EditorHeader::functionName,
+                                                &EditorHeader::rightOperand, &EditorHeader::rightArgument};
   for (auto role : roles) {
     if (before.*role == after.*role) continue;
     ++differences;

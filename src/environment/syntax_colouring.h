@@ -30,7 +30,7 @@ struct ColourSpan {
 
 // What names mean in the function being coloured.
 struct ColouringNames {
-  FunctionHeader header;   // empty when the header is invalid
+  EditorHeader header;   // empty when the header is invalid
   std::string labels;      // CR name CR ... CR
   const NameClassLookup* lookup = nullptr;
 };
@@ -50,7 +50,7 @@ struct RenamedPair {
   bool single = false;
   std::string before, after;
 };
-RenamedPair HeaderRenaming(const FunctionHeader& before, const FunctionHeader& after);
+RenamedPair HeaderRenaming(const EditorHeader& before, const EditorHeader& after);
 RenamedPair LabelRenaming(const std::string& before, const std::string& after);
 
 }  // namespace zelk

@@ -42,9 +42,9 @@ TEST(FunctionHeaderTest, ValidHeaders) {
       {"F∆_1¯ ⍙x", {"", "", "", "F∆_1¯", "", "⍙x"}, "", "Fn: F∆_1¯ ⍙x"},
   };
   for (const HeaderCase& c : cases) {
-    FunctionHeader h;
-    ASSERT_EQ(ParseFunctionHeader(Host(c.line), h), 0) << c.line;
-    FunctionHeader expected{Host(c.names[0]), Host(c.names[1]), Host(c.names[2]), Host(c.names[3]),
+    EditorHeader h;
+    ASSERT_EQ(ParseEditorHeader(Host(c.line), h), 0) << c.line;
+    EditorHeader expected{Host(c.names[0]), Host(c.names[1]), Host(c.names[2]), Host(c.names[3]),
                             Host(c.names[4]), Host(c.names[5]), LocalsList(c.locals)};
     EXPECT_EQ(h, expected) << c.line;
     bool invalid = true;
@@ -59,22 +59,22 @@ TEST(FunctionHeaderTest, InvalidHeaders) {
       "A B (C D)", "(A B) C D", "R←←F", "1F", "ABCDEFGHIJKLMNOPQRSTUVWXYZABCDE",
   };
   for (const char* line : lines) {
-    FunctionHeader h;
+    EditorHeader h;
     h.functionName = "stale";
-    EXPECT_EQ(ParseFunctionHeader(Host(line), h), kHeaderInvalid) << line;
-    EXPECT_EQ(h, FunctionHeader{}) << line;
+    EXPECT_EQ(ParseEditorHeader(Host(line), h), kHeaderInvalid) << line;
+    EXPECT_EQ(h, EditorHeader{}) << line;
     bool invalid = false;
     EXPECT_EQ(HeaderLabelText(h, false, 100, invalid), "Fn?? (Header invalid)");
     EXPECT_TRUE(invalid);
   }
   // Thirty characters is the longest name.
-  FunctionHeader h;
-  EXPECT_EQ(ParseFunctionHeader("ABCDEFGHIJKLMNOPQRSTUVWXYZABCD", h), 0);
+  EditorHeader h;
+  EXPECT_EQ(ParseEditorHeader("ABCDEFGHIJKLMNOPQRSTUVWXYZABCD", h), 0);
 }
 
 TEST(FunctionHeaderTest, LabelIsCutToTheCapacity) {
-  FunctionHeader h;
-  ASSERT_EQ(ParseFunctionHeader(Host("RESULT←LEFT FUNCTION RIGHT"), h), 0);
+  EditorHeader h;
+  ASSERT_EQ(ParseEditorHeader(Host("RESULT←LEFT FUNCTION RIGHT"), h), 0);
   bool invalid = false;
   const std::string whole = Host("Fn: RESULT←LEFT FUNCTION RIGHT");
   EXPECT_EQ(HeaderLabelText(h, false, int32_t(whole.size()), invalid), whole);
@@ -93,8 +93,8 @@ TEST(FunctionHeaderTest, LabelsOfTheBody) {
 }
 
 TEST(FunctionHeaderTest, NameRoles) {
-  FunctionHeader h;
-  ASSERT_EQ(ParseFunctionHeader(Host("R←A (LO OP RO) B;T;U"), h), 0);
+  EditorHeader h;
+  ASSERT_EQ(ParseEditorHeader(Host("R←A (LO OP RO) B;T;U"), h), 0);
   const std::string labels = "\rL1\r";
   const struct {
     const char* name;

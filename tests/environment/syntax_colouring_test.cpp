@@ -15,7 +15,7 @@ using namespace token_kind;
 
 ColouringNames NamesOf(const char* header, std::vector<std::string> body) {
   ColouringNames names;
-  EXPECT_EQ(ParseFunctionHeader(Host(header), names.header), 0);
+  EXPECT_EQ(ParseEditorHeader(Host(header), names.header), 0);
   body.insert(body.begin(), Host(header));
   names.labels = CollectLabelList(body);
   return names;
@@ -56,22 +56,22 @@ TEST(SyntaxColouringTest, NamesOnlyPasses) {
 }
 
 TEST(SyntaxColouringTest, Renamings) {
-  FunctionHeader a, b;
-  ASSERT_EQ(ParseFunctionHeader("R F X;A;B", a), 0);
-  ASSERT_EQ(ParseFunctionHeader("R F X;A;C", b), 0);
+  EditorHeader a, b;
+  ASSERT_EQ(ParseEditorHeader("R F X;A;B", a), 0);
+  ASSERT_EQ(ParseEditorHeader("R F X;A;C", b), 0);
   RenamedPair pair = HeaderRenaming(a, b);
   EXPECT_TRUE(pair.single);
   EXPECT_EQ(pair.before, "B");
   EXPECT_EQ(pair.after, "C");
-  ASSERT_EQ(ParseFunctionHeader("R F Y;A;B", b), 0);
+  ASSERT_EQ(ParseEditorHeader("R F Y;A;B", b), 0);
   pair = HeaderRenaming(a, b);
   EXPECT_TRUE(pair.single);
   EXPECT_EQ(pair.before, "X");
   EXPECT_EQ(pair.after, "Y");
-  ASSERT_EQ(ParseFunctionHeader("R F Y;A;C", b), 0);
+  ASSERT_EQ(ParseEditorHeader("R F Y;A;C", b), 0);
   EXPECT_FALSE(HeaderRenaming(a, b).single);
   EXPECT_FALSE(HeaderRenaming(a, a).single);
-  ASSERT_EQ(ParseFunctionHeader("R F X;A;B;C", b), 0);
+  ASSERT_EQ(ParseEditorHeader("R F X;A;B;C", b), 0);
   EXPECT_FALSE(HeaderRenaming(a, b).single);
 
   EXPECT_TRUE(LabelRenaming("\rL1\rL2\r", "\rL1\rL3\r").single);

@@ -35,8 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data + 2), size - 2);
   const std::string pattern = text.substr(0, split);
 
-  FunctionHeader header;
-  if (ParseFunctionHeader(text, header) == 0) {
+  EditorHeader header;
+  if (ParseEditorHeader(text, header) == 0) {
     Require(!header.functionName.empty(), "a valid header without a function name");
     Require(header.functionName.size() <= kLongestAplName, "a name longer than 30");
   }
