@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -22,8 +23,24 @@ std::string DebuggerStopHeader(std::string_view functionName, int line);
 // not fit is left out with it, so the text never ends inside a line end.
 std::string DebuggerStopMessage(std::string_view internalText);
 
-// What a debugger stop answers in runtime mode: the sessions end in any
-// case, and 0 (suspend) keeps the interpreter from running on meanwhile.
-inline constexpr int kRuntimeDebuggerStopAnswer = 0;
+// What a debugger stop answers the interpreter: 0 suspend (an error stop,
+// or a stop the user ended), 1 stop in the debugger, 2 go on.
+namespace stop_answer {
+inline constexpr int kSuspend = 0, kDebugger = 1, kGoOn = 2;
+}
+// In runtime mode the sessions end in any case: the stop answers suspend,
+// so the interpreter does not run on meanwhile.
+inline constexpr int kRuntimeDebuggerStopAnswer = stop_answer::kSuspend;
+
+// A line reached while stepping (stop mode 1): whether it is passed by.
+// Stepping over (resume mode 1) passes lines deeper than the last stop (a
+// smaller stack pointer); running to the end of the function (resume mode
+// 3) passes those at the same depth as well.
+bool SteppingPassesLine(int resumeMode, uint32_t stackPointer, uint32_t lastStopStackPointer);
+
+// What the stopped dialog's answer makes of a stop: its Cancel (2)
+// suspends; its third button (3) goes on at a breakpoint (no stop
+// message); anything else opens the debugger, at an error suspended.
+int AnswerOfStoppedDialog(int dialogResult, bool hasStopMessage);
 
 }  // namespace zelk

@@ -53,19 +53,19 @@ TAPLHelpSearchDialog::TAPLHelpSearchDialog(TComponent* owner, HelpViewer& help, 
   LCommander::SwitchTarget(words_);
 }
 
-void TAPLHelpSearchDialog::OKPressed() {
+void TAPLHelpSearchDialog::OKClick(TObject*) {
   SearchHelpIndex(help_, words_->GetText().ToStdString(), allWords_->GetChecked(),
                   exclude_->GetText().ToStdString());
 }
 
-void TAPLHelpSearchDialog::CancelPressed() {
+void TAPLHelpSearchDialog::CancelClick(TObject*) {
   ModalResult = 2;
   Close();
 }
 
 bool TAPLHelpSearchDialog::ObeyCommand(CommandT command, void* parameter) {
   if (command == kCloseCommand) {
-    CancelPressed();
+    CancelClick();
     return true;
   }
   if (command == kKeyboardSwitchCommand) {

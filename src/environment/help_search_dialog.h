@@ -25,8 +25,8 @@ class TAPLHelpSearchDialog : public TOKBottomDlg {
 
   TAPLHelpSearchDialog(TComponent* owner, HelpViewer& help, FrontEnd* frontEnd);
 
-  void OKPressed();
-  void CancelPressed();
+  void OKClick(TObject* sender = nullptr) override;
+  void CancelClick(TObject* sender = nullptr) override;
   bool ObeyCommand(CommandT command, void* parameter) override;
   void FindCommandStatus(CommandT command, CommandStatus& status) override;
 
@@ -40,8 +40,8 @@ class TAPLHelpSearchDialog : public TOKBottomDlg {
   // into a class whose first base is TObject.
   struct ClickHandler : TObject {
     TAPLHelpSearchDialog* dialog = nullptr;
-    void Ok(TObject*) { dialog->OKPressed(); }
-    void Cancel(TObject*) { dialog->CancelPressed(); }
+    void Ok(TObject* sender) { dialog->OKClick(sender); }
+    void Cancel(TObject* sender) { dialog->CancelClick(sender); }
   };
   void SwitchKeyboard();
 

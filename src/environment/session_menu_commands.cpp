@@ -4,6 +4,7 @@
 #include <optional>
 #include <utility>
 
+#include "components/menus.h"
 #include "environment/workspace_menu_commands.h"
 #include "interpreter/engine/charset.h"
 
@@ -32,7 +33,7 @@ std::string OfferedWorkspaceName(const std::string& workspaceName) {
 }
 
 bool SessionWorkspaceCommands::Obey(int32_t command) {
-  using namespace session_command;
+  using namespace session_menu;
   switch (command) {
     case kNewWorkspace: ClearWorkspace(); return true;
     case kOpenWorkspace: OpenWorkspace(); return true;
@@ -174,6 +175,77 @@ void SessionWorkspaceCommands::AddRecentWorkspace(const std::string& path) {
   if (!ini) return;
   zelk::AddRecentWorkspace(*ini, path);
   site_.RecentWorkspacesChanged();
+}
+
+}  // namespace zelk
+
+namespace zelk {
+
+namespace {
+
+constexpr uint16_t kExecuting = 0x6004;
+constexpr uint16_t kInterruptible = 0x2000;
+
+void Enable(const TMainMenu& bar, int32_t command, bool on) {
+  if (TMenuItem* item = bar.FindItem(command)) item->Enabled = on;
+}
+
+}  // namespace
+
+void UpdateSessionFileItems(TMainMenu& bar, const SessionMenuState& state) {
+  using namespace session_menu;
+  const bool idle = state.waiting && (state.taskState & kExecuting) == 0;
+  for (int32_t command : {kNewWorkspace, kOpenWorkspace, kSaveWorkspace, kSaveWorkspaceAs, kCopyWorkspace,
+                          kImportWorkspace, kExportWorkspace}) {
+    Enable(bar, command, idle);
+  }
+  Enable(bar, kFirstRecent, idle && !state.recentEmpty);
+  for (int32_t command = kFirstRecent + 1; command <= kLastRecent; ++command) Enable(bar, command, idle);
+  Enable(bar, kWorkspaceListing, idle && state.printerFree);
+  Enable(bar, kQuit, state.waiting || state.quitHandled);
+  Enable(bar, kCloseSession, state.waiting);
+  Enable(bar, kPrintWindow, state.printerFree);
+}
+
+void UpdateSessionDebugItems(TMainMenu& bar, const SessionMenuState& state) {
+  using namespace session_menu;
+  const bool idle = state.waiting && (state.taskState & kExecuting) == 0;
+  for (int32_t command : {kStepOver, kStepIn, kRunToEnd}) Enable(bar, command, false);
+  if (!state.waiting) {
+    Enable(bar, kInterrupt, true);
+    for (int32_t command : {kWatch, kResumeExecution, kClearExecutionStack, kBreakpoints, kShowDebugWindow}) {
+      Enable(bar, command, false);
+    }
+    return;
+  }
+  Enable(bar, kInterrupt, (state.taskState & kInterruptible) != 0);
+  Enable(bar, kWatch, idle);
+  Enable(bar, kBreakpoints, idle);
+  const bool stepping = idle && state.suspended;
+  for (int32_t command : {kResumeExecution, kClearExecutionStack, kShowDebugWindow, kStepOver, kStepIn, kRunToEnd}) {
+    Enable(bar, command, stepping);
+  }
+}
+
+void UpdateOpenRecentItems(TMainMenu& bar, const std::vector<std::string>& paths) {
+  using namespace session_menu;
+  const std::vector<std::string> captions = RecentWorkspaceCaptions(paths);
+  for (int32_t k = 0; k <= kLastRecent - kFirstRecent; ++k) {
+    TMenuItem* item = bar.FindItem(kFirstRecent + k);
+    if (!item) continue;
+    if (static_cast<size_t>(k) < captions.size()) {
+      item->Caption.Set(AnsiString(captions[static_cast<size_t>(k)].c_str()));
+      item->Enabled = true;
+      item->SetVisible(true);
+    } else if (k == 0) {
+      item->Caption.Set(AnsiString("(empty)"));
+      item->Enabled = false;
+      item->SetVisible(true);
+    } else {
+      item->Enabled = false;
+      item->SetVisible(false);
+    }
+  }
 }
 
 }  // namespace zelk

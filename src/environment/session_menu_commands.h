@@ -11,17 +11,21 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace zelk {
 
 class TMemIniFile;
 
 // Session menu command numbers handled here.
-namespace session_command {
+namespace session_menu {
 inline constexpr int32_t kNewWorkspace = 14000, kOpenWorkspace = 14001, kSaveWorkspace = 14002,
                          kSaveWorkspaceAs = 14003, kCopyWorkspace = 14004, kImportWorkspace = 14005,
                          kExportWorkspace = 14006, kFirstRecent = 14501, kLastRecent = 14505,
                          kResumeExecution = 14101, kClearExecutionStack = 14102;
+inline constexpr int32_t kQuit = 10, kCloseSession = 14021, kPrintWindow = 13900, kWorkspaceListing = 13901,
+                         kInterrupt = 14100, kBreakpoints = 14103, kShowDebugWindow = 14104, kWatch = 14105,
+                         kStepOver = 14106, kStepIn = 14107, kRunToEnd = 14108;
 }
 
 class WorkspaceCommandSite {
@@ -94,5 +98,27 @@ class SessionWorkspaceCommands {
 
 // The name a save dialog offers: the workspace's, or none for a clear one.
 std::string OfferedWorkspaceName(const std::string& workspaceName);
+
+}  // namespace zelk
+
+namespace zelk {
+
+class TMainMenu;
+
+// What the File and Debug items of the session's menu bar depend on.
+struct SessionMenuState {
+  bool waiting = false;        // the task waits for input
+  uint16_t taskState = 0;      // the execution flags (0x6004: executing)
+  bool printerFree = true;
+  bool quitHandled = false;    // the APL program handles "onQuitMenu"
+  bool suspended = false;      // a function is suspended (the state indicator is not empty)
+  bool recentEmpty = true;     // the recent list is empty (its first item reads "(empty)")
+};
+// Sets the enabled states of the session's File and Debug items.
+void UpdateSessionFileItems(TMainMenu& bar, const SessionMenuState& state);
+void UpdateSessionDebugItems(TMainMenu& bar, const SessionMenuState& state);
+// The Open Recent items from the paths (latest first): their captions,
+// hidden when unused, "(empty)" disabled when there are none.
+void UpdateOpenRecentItems(TMainMenu& bar, const std::vector<std::string>& paths);
 
 }  // namespace zelk

@@ -5,19 +5,13 @@
 
 #include "components/mem_ini_file.h"
 #include "components/menus.h"
+#include "environment/workspace_menu_commands.h"
 
 namespace zelk {
 
 namespace {
 
 constexpr std::array<int, 10> kFontSizes = {8, 9, 10, 11, 12, 14, 16, 18, 24, 28};
-
-class SectionList : public TStringsSink {
- public:
-  void Clear() override { names.clear(); }
-  void Add(const AnsiString& text) override { names.push_back(text.ToStdString()); }
-  std::vector<std::string> names;
-};
 
 TMenuItem* Item(const TMainMenu& bar, int32_t command) { return bar.FindItem(command); }
 
@@ -71,11 +65,10 @@ void UpdateOptionsMenu(TMainMenu& bar, const OptionsMenuState& state) {
 void UpdateRecentFunctionItems(TMainMenu& bar, const TMemIniFile& desktop, const std::string& workspaceName,
                                const std::function<bool(const std::string& name)>& hasDefinition) {
   using namespace text_command;
-  SectionList sections;
-  desktop.ReadSections(sections);
+  const std::vector<std::string> sections = IniSectionNames(desktop);
   const std::string prefix = workspaceName + ":";
   int32_t next = kFirstRecentFunction;
-  for (auto it = sections.names.rbegin(); it != sections.names.rend() && next <= kLastRecentFunction; ++it) {
+  for (auto it = sections.rbegin(); it != sections.rend() && next <= kLastRecentFunction; ++it) {
     if (it->compare(0, prefix.size(), prefix) != 0) continue;
     const std::string name = it->substr(prefix.size());
     if (name.empty() || !hasDefinition(name)) continue;

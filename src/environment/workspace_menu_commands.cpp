@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cctype>
+#include <utility>
 
 #include "components/mem_ini_file.h"
 #include "host/host_text.h"
@@ -43,6 +44,12 @@ std::string FileNameOf(const std::string& path) {
 }
 
 }  // namespace
+
+std::vector<std::string> IniSectionNames(const TMemIniFile& ini) {
+  StringListSink sections;
+  ini.ReadSections(sections);
+  return std::move(sections.lines);
+}
 
 std::string InternalCommandWord(std::string_view upperCaseWord) {
   std::string word(1, static_cast<char>(ch::kRightParen));

@@ -32,6 +32,9 @@ struct WorkspaceCommandLine {
 WorkspaceCommandLine BuildWorkspaceCommandLine(std::string_view internalWord, const std::string& hostPath,
                                                size_t longestLine);
 
+// The names of an INI file's sections, in file order.
+std::vector<std::string> IniSectionNames(const TMemIniFile& ini);
+
 // The section of the other INI file that lists the recent workspaces under
 // the keys "0" to "4", "0" the latest.
 inline constexpr char kRecentWorkspacesSection[] = "recent workspaces";

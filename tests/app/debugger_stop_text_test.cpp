@@ -42,5 +42,29 @@ TEST(DebuggerStopTexts, HeaderAndMessage) {
   }
 }
 
+TEST(DebuggerStops, SteppingAndTheStoppedDialogsAnswer) {
+  struct Step {
+    int resumeMode;
+    uint32_t stackPointer, last;
+    bool passes;
+  };
+  const Step steps[] = {
+      {1, 900, 1000, true},  {1, 1000, 1000, false}, {1, 1100, 1000, false},
+      {3, 900, 1000, true},  {3, 1000, 1000, true},  {3, 1100, 1000, false},
+      {2, 900, 1000, false}, {0, 900, 1000, false},
+  };
+  for (const Step& s : steps) {
+    EXPECT_EQ(SteppingPassesLine(s.resumeMode, s.stackPointer, s.last), s.passes)
+        << s.resumeMode << " " << s.stackPointer;
+  }
+  EXPECT_EQ(AnswerOfStoppedDialog(2, false), stop_answer::kSuspend);
+  EXPECT_EQ(AnswerOfStoppedDialog(2, true), stop_answer::kSuspend);
+  EXPECT_EQ(AnswerOfStoppedDialog(3, false), stop_answer::kGoOn);
+  EXPECT_EQ(AnswerOfStoppedDialog(3, true), stop_answer::kSuspend);
+  EXPECT_EQ(AnswerOfStoppedDialog(1, false), stop_answer::kDebugger);
+  EXPECT_EQ(AnswerOfStoppedDialog(1, true), stop_answer::kSuspend);
+  EXPECT_EQ(kRuntimeDebuggerStopAnswer, 0);
+}
+
 }  // namespace
 }  // namespace zelk

@@ -67,7 +67,7 @@ TEST_F(DisplayWindows, ShowTheDisplayFormTitledAndInTheShell) {
   ASSERT_EQ(Show("X", 0, &window), 0);
   EXPECT_EQ(window->TextPane()->CopyText(), "1 2 3\r4 5 6");
   EXPECT_TRUE(window->IsVisible());
-  EXPECT_EQ(window->GetTitle(), "Display CLEAR:X");
+  EXPECT_EQ(window->GetTitle(), "Display CLEAR WS:X");
   const auto& listed = h.frontEnd.FirstShell()->Windows();
   EXPECT_NE(std::find(listed.begin(), listed.end(), window), listed.end());
 
@@ -80,7 +80,7 @@ TEST_F(DisplayWindows, ShowTheDisplayFormTitledAndInTheShell) {
   // Only the text before a blank is looked up; the title shows it all.
   ASSERT_EQ(Show("X and more", 0, &window), 0);
   EXPECT_EQ(fake.lookedUp.back(), "X");
-  EXPECT_EQ(window->GetTitle(), "Display CLEAR:X and more");
+  EXPECT_EQ(window->GetTitle(), "Display CLEAR WS:X and more");
 
   // No rows: an empty window, still shown.
   ASSERT_EQ(Show("EMPTY", 0, &window), 0);

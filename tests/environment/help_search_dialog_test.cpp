@@ -70,15 +70,15 @@ TEST_F(HelpSearchDialogTest, SearchStaysOpenAndCancelHidesKeepingTheWords) {
   help_->ShowSearchDialog();
   TAPLHelpSearchDialog* dialog = Dialog();
   ASSERT_NE(dialog, nullptr);
-  dialog->OKPressed();
+  dialog->OKClick();
   EXPECT_EQ(messages_, std::vector<std::string>{"No matches found"});
   EXPECT_TRUE(dialog->IsVisible());
   dialog->WordsField()->SetText(AnsiString("Reshape"));
   dialog->AnyWordButton()->SetChecked(true);
-  dialog->OKPressed();
+  dialog->OKClick();
   EXPECT_EQ(urls_.size(), 1u);
   EXPECT_TRUE(dialog->IsVisible());
-  dialog->CancelPressed();
+  dialog->CancelClick();
   EXPECT_FALSE(dialog->IsVisible());
   EXPECT_EQ(dialog->ModalResult, 2);
   help_->ShowTopic("SEARCH");

@@ -68,27 +68,27 @@ using Lines = std::vector<std::string>;
 
 TEST_F(WorkspaceCommands, NewAsksFirstAndClears) {
   site_.answer = 2;
-  commands_.Obey(session_command::kNewWorkspace);
+  commands_.Obey(session_menu::kNewWorkspace);
   EXPECT_EQ(Log(), Lines{"box ZELK Warning 130: This will erase all your current workspace contents"});
   site_.answer = 1;
-  commands_.Obey(session_command::kNewWorkspace);
+  commands_.Obey(session_menu::kNewWorkspace);
   EXPECT_EQ(Log(), (Lines{"box ZELK Warning 130: This will erase all your current workspace contents",
                           "line )CLEAR", "201"}));
   site_.safety = false;
-  commands_.Obey(session_command::kNewWorkspace);
+  commands_.Obey(session_menu::kNewWorkspace);
   EXPECT_EQ(Log(), (Lines{"line )CLEAR", "201"}));
 }
 
 TEST_F(WorkspaceCommands, OpenLoadsTheChosenFileAndRemembersIt) {
   site_.contents = false;
   site_.chosen = "/home/ann/it's.aws";
-  commands_.Obey(session_command::kOpenWorkspace);
+  commands_.Obey(session_menu::kOpenWorkspace);
   EXPECT_EQ(Log(), (Lines{"open Load APL workspace | APL Workspaces|ZKWS;QJWS;*.aws|All Documents|**** | aws",
                           "line )LOAD  '/home/ann/it''s.aws'", "recent"}));
   EXPECT_EQ(ReadRecentWorkspaces(site_.ini), Lines{"/home/ann/it's.aws"});
   // Cancelled: nothing.
   site_.chosen.clear();
-  commands_.Obey(session_command::kOpenWorkspace);
+  commands_.Obey(session_menu::kOpenWorkspace);
   EXPECT_EQ(Log().size(), 1u);
 }
 
@@ -96,14 +96,14 @@ TEST_F(WorkspaceCommands, RefusedNamesAreToldAndNothingIsSubmitted) {
   site_.contents = false;
   for (const std::string& path : {std::string("/tmp/a\rb.aws"), "/" + std::string(3000, 'x')}) {
     site_.chosen = path;
-    commands_.Obey(session_command::kCopyWorkspace);
+    commands_.Obey(session_menu::kCopyWorkspace);
     Lines log = Log();
     ASSERT_EQ(log.size(), 2u);
     EXPECT_EQ(log[1].rfind("box ZELK Error 65: The file's", 0), 0u) << log[1];
   }
   // Save As with a refused name leaves no replacement and no rename behind.
   site_.chosen = "/tmp/\x01.aws";
-  commands_.Obey(session_command::kSaveWorkspaceAs);
+  commands_.Obey(session_menu::kSaveWorkspaceAs);
   EXPECT_EQ(site_.replacement, "");
   EXPECT_FALSE(site_.renamePending);
   EXPECT_TRUE(ReadRecentWorkspaces(site_.ini).empty());
@@ -111,18 +111,18 @@ TEST_F(WorkspaceCommands, RefusedNamesAreToldAndNothingIsSubmitted) {
 
 TEST_F(WorkspaceCommands, SaveOfAClearWorkspaceAsksForAName) {
   site_.chosen = "/w/New.aws";
-  commands_.Obey(session_command::kSaveWorkspace);
+  commands_.Obey(session_menu::kSaveWorkspace);
   EXPECT_EQ(Log(), (Lines{"save APL Workspace|ZKWS;*.aws|Executable (packaged WS)|APPL | aws | ",
                           "line )SAVE  '/w/New.aws'", "recent"}));
   EXPECT_EQ(site_.replacement, "/w/New.aws") << "bound to the exact path";
   EXPECT_TRUE(site_.renamePending);
   site_.name = "Accounts";
-  commands_.Obey(session_command::kSaveWorkspace);
+  commands_.Obey(session_menu::kSaveWorkspace);
   EXPECT_EQ(Log(), Lines{"line )SAVE"});
   // A line the interpreter does not take clears the replacement again.
   site_.takesLines = false;
   site_.renamePending = false;
-  commands_.Obey(session_command::kSaveWorkspaceAs);
+  commands_.Obey(session_menu::kSaveWorkspaceAs);
   EXPECT_EQ(site_.replacement, "");
   EXPECT_FALSE(site_.renamePending);
 }
@@ -151,7 +151,7 @@ TEST_F(WorkspaceCommands, SavingAsAnExecutableChecksInOrder) {
     site_.latent = c.latent;
     site_.remote = c.remote;
     site_.executableResult = c.result;
-    commands_.Obey(session_command::kSaveWorkspaceAs);
+    commands_.Obey(session_menu::kSaveWorkspaceAs);
     const Lines log = Log();
     EXPECT_EQ(log.back(), c.message.empty() ? "executable /w/App" : "box ZELK Error 65: " + c.message);
     EXPECT_EQ(site_.replacement, "");
@@ -161,10 +161,10 @@ TEST_F(WorkspaceCommands, SavingAsAnExecutableChecksInOrder) {
 TEST_F(WorkspaceCommands, CopyImportExportAndTheDebugLines) {
   site_.name = "Ledger";
   site_.chosen = "/w/x.atf";
-  commands_.Obey(session_command::kImportWorkspace);
-  commands_.Obey(session_command::kExportWorkspace);
-  commands_.Obey(session_command::kResumeExecution);
-  commands_.Obey(session_command::kClearExecutionStack);
+  commands_.Obey(session_menu::kImportWorkspace);
+  commands_.Obey(session_menu::kExportWorkspace);
+  commands_.Obey(session_menu::kResumeExecution);
+  commands_.Obey(session_menu::kClearExecutionStack);
   EXPECT_EQ(Log(), (Lines{"open Import APL workspace | APL Transfer Files|ZKTF;*.atf|All Documents|**** | atf",
                           "line )IN  '/w/x.atf'", "save  | atf | Ledger", "line )OUT  '/w/x.atf'",
                           "line →⎕CL", "line )SICL"}));
@@ -175,10 +175,10 @@ TEST_F(WorkspaceCommands, OpenRecentLoadsTheListedPath) {
   AddRecentWorkspace(site_.ini, "/w/b.aws");
   AddRecentWorkspace(site_.ini, "/w/a.aws");
   site_.contents = false;
-  commands_.Obey(session_command::kFirstRecent + 1);
+  commands_.Obey(session_menu::kFirstRecent + 1);
   EXPECT_EQ(Log(), (Lines{"line )LOAD  '/w/b.aws'", "recent"}));
   EXPECT_EQ(ReadRecentWorkspaces(site_.ini), (Lines{"/w/b.aws", "/w/a.aws"}));
-  commands_.Obey(session_command::kLastRecent);  // no such entry
+  commands_.Obey(session_menu::kLastRecent);  // no such entry
   EXPECT_TRUE(Log().empty());
 }
 

@@ -73,14 +73,14 @@ class SessionWorkspaceDialogs : public ::testing::Test {
 
 TEST_F(SessionWorkspaceDialogs, SaveAsNewCopyAndOpen) {
   ASSERT_TRUE(h_.TypeLine("X←⍳5"));
-  Command(session_command::kSaveWorkspaceAs, Choose("First.aws"));
-  Command(session_command::kSaveWorkspaceAs, Choose("Second.aws"));
+  Command(session_menu::kSaveWorkspaceAs, Choose("First.aws"));
+  Command(session_menu::kSaveWorkspaceAs, Choose("Second.aws"));
   EXPECT_EQ(h_.frontEnd.FirstShell()->task->GetWorkspaceName(), "Second");
   ASSERT_TRUE(h_.TypeLine("Y←7"));
   // First.aws holds the workspace First: the dialog asks, the answer is
   // Yes, and the save replaces it.
   h_.boxAnswer = 6;
-  Command(session_command::kSaveWorkspaceAs, Choose("First.aws"));
+  Command(session_menu::kSaveWorkspaceAs, Choose("First.aws"));
   ASSERT_FALSE(h_.boxes.empty());
   EXPECT_FALSE(Contains(h_.SessionText(), "NOT SAVED")) << h_.SessionText();
   EXPECT_EQ(h_.frontEnd.FirstShell()->task->GetWorkspaceName(), "First");
@@ -90,13 +90,13 @@ TEST_F(SessionWorkspaceDialogs, SaveAsNewCopyAndOpen) {
   EXPECT_TRUE(Contains(h_.SessionText(), "NOT SAVED, THIS WS IS")) << h_.SessionText();
 
   h_.boxAnswer = 1;
-  commands_->Obey(session_command::kNewWorkspace);
+  commands_->Obey(session_menu::kNewWorkspace);
   ASSERT_TRUE(h_.RunUntil([&] { return h_.AwaitingInput(); }));
-  Command(session_command::kCopyWorkspace, Choose("Second.aws"));
+  Command(session_menu::kCopyWorkspace, Choose("Second.aws"));
   ASSERT_TRUE(h_.TypeLine("X,⎕NC'Y'"));
   EXPECT_TRUE(Contains(h_.SessionText(), "X,⎕NC'Y'\n1 2 3 4 5 0\n")) << h_.SessionText();
 
-  Command(session_command::kOpenWorkspace, Choose("First.aws"));
+  Command(session_menu::kOpenWorkspace, Choose("First.aws"));
   ASSERT_TRUE(h_.TypeLine("Y"));
   EXPECT_TRUE(Contains(h_.SessionText(), "\nY\n7\n")) << h_.SessionText();
   EXPECT_EQ(h_.frontEnd.FirstShell()->task->GetWorkspaceName(), "First");

@@ -75,7 +75,7 @@ TEST_F(InspectedWorkspace, ADisplayWindowShowsTheDisplayForm) {
   window->inspector = inspector.get();
   ASSERT_EQ(window->ShowVariable("MAT", 0), 0);
   EXPECT_EQ(window->TextPane()->CopyText(), "1 2 3\r4 5 6");
-  EXPECT_EQ(window->GetTitle(), "Display CLEAR:MAT");
+  EXPECT_EQ(window->GetTitle(), "Display CLEAR WS:MAT");
 
   auto* function = new TAPLDisplay(h.Session());
   function->shell = h.frontEnd.FirstShell();
@@ -120,7 +120,7 @@ TEST_F(InspectedWorkspace, TheExplorerWindowShowsEachObjectAndFollowsTheWorkspac
   TAPLExplorer* explorer = ShowExplorer(shell);
   ASSERT_NE(explorer, nullptr);
   EXPECT_EQ(ShowExplorer(shell), explorer);  // one per shell
-  EXPECT_EQ(explorer->GetTitle(), "WS Explorer CLEAR");
+  EXPECT_EQ(explorer->GetTitle(), "WS Explorer CLEAR WS");
   EXPECT_EQ(Outline(explorer->Tree().FirstNode()), "Functions[PLUS] Operators[TWICE] Variables[MAT NV]");
   EXPECT_FALSE(explorer->ObjectShown());
 
