@@ -1,5 +1,6 @@
 // The editor window: opening, change handling, fixing, stops, indentation,
 // the header label and the close prompt.
+#include "environment/environment_commands.h"
 #include "environment/edit_window.h"
 
 #include <algorithm>
@@ -547,8 +548,26 @@ bool TAPLEditWin::ObeyCommand(CommandT command, void* parameter) {
       }
       return true;
     }
-    default:
+    default: {
+      // Help, printing and preferences, on the definition's text.
+      EnvironmentWindowText text;
+      text.lines = [this] {
+        std::vector<std::string> lines;
+        const std::string all = textPane_->CopyText();
+        size_t start = 0;
+        while (start <= all.size()) {
+          size_t end = all.find('\r', start);
+          if (end == std::string::npos) end = all.size();
+          lines.push_back(all.substr(start, end - start));
+          start = end + 1;
+        }
+        return lines;
+      };
+      text.wordAtCaret = [this] { return AplWordOfText(textPane_->CopyText(), textPane_->GetSelStart()); };
+      text.lineNumbers = true;
+      if (ObeyEnvironmentCommand(*this, command, text)) return true;
       return TAPLShellWindow::ObeyCommand(command, parameter);
+    }
   }
 }
 
@@ -568,7 +587,7 @@ void TAPLEditWin::FindCommandStatus(CommandT command, CommandStatus& status) {
       status.enabled = true;
       return;
     default:
-      TAPLShellWindow::FindCommandStatus(command, status);
+      if (!EnvironmentCommandStatus(*this, command, status)) TAPLShellWindow::FindCommandStatus(command, status);
   }
 }
 

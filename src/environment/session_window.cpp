@@ -12,6 +12,7 @@
 #include "components/file_dialogs.h"
 #include "components/message_box_hook.h"
 #include "components/string_colour_helpers.h"
+#include "environment/printing.h"
 #include "host/char_translation.h"
 #include "host/posix_native_host.h"
 #include "host/system_services.h"
@@ -352,6 +353,8 @@ void TAPLSessionWin::SubmitLineAtCursor(uint8_t& key, uint16_t modifiers) {
   InsertAtEnd("\r", InputColour());
   savedLineText_.clear();
   key = 0;
+  // While the session is printed, the typed line goes to the paper too.
+  PrintTypedLine(frontEnd_, *task, firstLine);
   task->SubmitLine(internal);
 }
 
@@ -534,6 +537,8 @@ void TAPLSessionWin::ClearSession() {
     pane.SetText("");
   }
   pane.Refresh();
+  // A cleared session starts a new page of the hard copy.
+  if (task) PrintSessionCleared(frontEnd_, *task);
 }
 
 void TAPLSessionWin::SaveSession() {
