@@ -13,6 +13,7 @@
 #include "components/message_box_hook.h"
 #include "components/string_colour_helpers.h"
 #include "environment/printing.h"
+#include "environment/session_menu_site.h"
 #include "host/char_translation.h"
 #include "host/posix_native_host.h"
 #include "host/system_services.h"
@@ -693,6 +694,16 @@ void InstallSessionWindow(FrontEnd& frontEnd) {
   RegisterEnvironmentClasses();
   frontEnd.makers.sessionWindow = [&frontEnd](TForm* owner) -> TAPLShellWindow* {
     return new TAPLSessionWin(frontEnd, owner);
+  };
+  // A workspace document the desktop hands the running application (its
+  // safety question already asked) is loaded as File > Open loads it: the
+  // first session's )LOAD of the quoted path, then the recent list.
+  frontEnd.loadWorkspaceDocument = [&frontEnd](const std::string& path) {
+    APLShell* first = frontEnd.FirstShell();
+    if (!first || !first->sessionWindow) return;
+    ShellWindowWorkspaceSite site(*first->sessionWindow);
+    SessionWorkspaceCommands commands(site);
+    if (commands.SendWorkspaceCommand("LOAD", path)) commands.AddRecentWorkspace(path);
   };
 }
 

@@ -7,12 +7,15 @@
 #include <vector>
 
 #include "app/apl_task.h"
+#include "app/application.h"
 #include "app/front_end.h"
 #include "components/printer.h"
 #include "environment/environment_commands.h"
 #include "environment/pdf_reading.h"
 #include "environment/printing.h"
 #include "environment/session_test_support.h"
+#include "environment/workspace_menu_commands.h"
+#include "components/mem_ini_file.h"
 
 namespace zelk::testing {
 namespace {
@@ -127,6 +130,28 @@ TEST_F(EnvironmentCommands, ABusyPrinterDisablesThePrintItems) {
   status = {};
   h.Window()->TextPane()->ProcessCommandStatus(kWorkspaceListing, status);
   EXPECT_TRUE(status.enabled);
+}
+
+// A workspace the desktop hands the running application is loaded by the
+// first session and joins the recent list.
+TEST(WorkspaceDocumentsInTheSession, AreLoadedAndRemembered) {
+  SessionHarness h;
+  ASSERT_TRUE(h.Start());
+  ASSERT_TRUE(h.Ready());
+  const std::string workspace = h.home.path() + "/DOCUMENT";
+  ASSERT_TRUE(h.Enter("⎕FX 'R←FROMDOC' 'R←7'"));
+  ASSERT_TRUE(h.Enter(")SAVE " + workspace));
+  ASSERT_TRUE(h.Enter(")CLEAR"));
+  const int waits = h.Waits();
+  h.app->OpenDocuments({workspace});
+  ASSERT_TRUE(h.WaitPast(waits)) << h.Text();
+  ASSERT_TRUE(h.Enter("FROMDOC"));
+  EXPECT_EQ(h.Text().substr(h.Text().size() - 16), "FROMDOC\n7\n      ") << h.Text();
+  ASSERT_TRUE(h.frontEnd.otherIni);
+  const std::vector<std::string> recent = ReadRecentWorkspaces(*h.frontEnd.otherIni);
+  ASSERT_FALSE(recent.empty());
+  EXPECT_EQ(recent.front(), workspace);
+  EXPECT_TRUE(h.boxes.empty());
 }
 
 }  // namespace
