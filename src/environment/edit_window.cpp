@@ -1,18 +1,24 @@
 // The editor window: opening, change handling, fixing, stops, indentation,
 // the header label and the close prompt.
-#include "environment/environment_commands.h"
 #include "environment/edit_window.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 
 #include "app/apl_shell.h"
 #include "app/apl_task.h"
 #include "app/front_end.h"
+#include "components/file_dialogs.h"
 #include "components/label.h"
+#include "components/message_box_hook.h"
 #include "components/string_colour_helpers.h"
+#include "environment/environment_commands.h"
 #include "environment/find_dialog.h"
+#include "environment/watch_window.h"
 #include "host/char_translation.h"
+#include "host/host_paths.h"
 #include "host/settings.h"
 #include "platform/framework/exception.h"
 #include "platform/framework/view_reader.h"
@@ -21,6 +27,46 @@
 namespace zelk {
 
 namespace {
+
+// The largest text file Insert Text File takes.
+constexpr std::streamoff kLargestInsertedFile = 16 << 20;
+
+// Insert Text File: the file chosen, its lines ended by CR as the pane
+// keeps them, put in place of the selection.  A file that cannot be read
+// or is too large is told and nothing changes.
+void InsertTextFileInto(MRichEdit& pane) {
+  TOpenDialog dialog;
+  dialog.Filter = "";
+  if (!dialog.Execute()) return;
+  FrontEnd* frontEnd = FrontEnd::Current();
+  auto refuse = [&](const std::string& text) {
+    if (frontEnd) frontEnd->MessageBox(text, kErrorCaption, msgbox::kError);
+  };
+  std::string path;
+  if (!HostPathConvert(dialog.FileName.ToStdString(), PathForm::kPosix, path)) {
+    refuse("The file name cannot be used: " + dialog.FileName.ToStdString());
+    return;
+  }
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  const std::streamoff size = in ? std::streamoff(in.tellg()) : -1;
+  if (size < 0) {
+    refuse("The file cannot be read: " + path);
+    return;
+  }
+  if (size > kLargestInsertedFile) {
+    refuse("The file is too large to insert: " + path);
+    return;
+  }
+  in.seekg(0);
+  const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::string text;
+  text.reserve(bytes.size());
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;
+    text += bytes[i] == '\n' ? '\r' : bytes[i];
+  }
+  pane.SetSelText(AnsiString(text));
+}
 
 constexpr int32_t kMissingPane = 0x6E696C50;  // 'nilP'
 constexpr int32_t kLabelBackground = 0xDDDDDD;
@@ -528,6 +574,12 @@ bool TAPLEditWin::ObeyCommand(CommandT command, void* parameter) {
     case editor_command::kClose:
       Close();
       return true;
+    case editor_command::kInsertTextFile:
+      InsertTextFileInto(*textPane_);
+      return true;
+    case editor_command::kSaveAsTextFile:
+      SaveTextPaneAsTextFile(*textPane_);
+      return true;
     case editor_command::kFindAndReplace:
     case editor_command::kFindNext:
     case editor_command::kFindSelection:
@@ -580,6 +632,8 @@ void TAPLEditWin::FindCommandStatus(CommandT command, CommandStatus& status) {
       status.enabled = !IsVariable();
       return;
     case editor_command::kClose:
+    case editor_command::kInsertTextFile:
+    case editor_command::kSaveAsTextFile:
     case editor_command::kFindAndReplace:
     case editor_command::kFindNext:
     case editor_command::kFindSelection:
