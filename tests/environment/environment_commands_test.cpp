@@ -3,6 +3,7 @@
 // chain to the window as a menu item's command does.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,9 @@
 #include "components/printer.h"
 #include "environment/environment_commands.h"
 #include "environment/pdf_reading.h"
+#include "environment/preferences_dialog.h"
+#include "platform/os/event_loop.h"
+#include "platform/os/key_codes.h"
 #include "environment/printing.h"
 #include "environment/session_test_support.h"
 #include "environment/workspace_menu_commands.h"
@@ -151,6 +155,33 @@ TEST(WorkspaceDocumentsInTheSession, AreLoadedAndRemembered) {
   const std::vector<std::string> recent = ReadRecentWorkspaces(*h.frontEnd.otherIni);
   ASSERT_FALSE(recent.empty());
   EXPECT_EQ(recent.front(), workspace);
+  EXPECT_TRUE(h.boxes.empty());
+}
+
+// The preferences dialog chosen from the menu in the running application:
+// Escape presses Cancel (nothing is written), Return presses OK (the
+// preference file is written).
+TEST_F(EnvironmentCommands, PreferencesAnswerEscapeAndReturnThroughTheApplication) {
+  const std::string file = h.frontEnd.settings.preferenceFilePath;
+  ASSERT_FALSE(file.empty());
+  std::filesystem::remove(file);
+  for (const uint8_t key : {os::keycode::kEscape, os::keycode::kReturn}) {
+    bool closedByGuard = false;
+    const uint64_t press = os::AddTimer(200, 0, [key] {
+      if (TAPLPreferencesDialog* dialog = RunningPreferencesDialog()) PostKeyTo(dialog->GetSystemWindow(), key);
+    });
+    const uint64_t guard = os::AddTimer(10000, 0, [&closedByGuard] {
+      if (TAPLPreferencesDialog* dialog = RunningPreferencesDialog()) {
+        closedByGuard = true;
+        dialog->ModalResult = 2;
+      }
+    });
+    Choose(27);
+    os::CancelTimer(press);
+    os::CancelTimer(guard);
+    EXPECT_FALSE(closedByGuard) << int(key);
+    EXPECT_EQ(std::filesystem::exists(file), key == os::keycode::kReturn) << int(key);
+  }
   EXPECT_TRUE(h.boxes.empty());
 }
 
