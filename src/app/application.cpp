@@ -189,6 +189,23 @@ void CZELK::HandleKeyEvent(const os::Event& event) {
     const int32_t index = FunctionKeyIndex(event.key_code);
     if (index >= 0 && FunctionKey(index, event.modifiers)) return;
   }
+  if (keyDown) {
+    // A dialog's default and cancel buttons answer Return and Escape; a
+    // window without them (the session) takes Return itself.
+    TForm* form = ActiveForm();
+    bool goOn = true;
+    if (form && (form->DefaultButton || form->CancelButton) && (TApplication::RouteButtonKey(event, goOn) || !goOn))
+      return;
+    // A Command key the active form's menu bar holds obeys its item.
+    if ((event.modifiers & os::modifier::kCommand) && event.char_code != 0 && form && form->GetMenu() &&
+        TApplication::menu_key_command) {
+      const CommandT command = TApplication::menu_key_command(form->GetMenu(), event);
+      if (command != 0) {
+        if (LCommander* target = GetTarget()) target->ProcessCommand(command, nullptr);
+        return;
+      }
+    }
+  }
   LApplication::HandleKeyEvent(event);
 }
 

@@ -86,10 +86,12 @@ class TApplication : public LApplication, public TComponent, public LPeriodical 
   // The menu layer installed a bar: the redraw is deferred.
   void NoteMenuBarInstalled(TMainMenu* menu);
 
- private:
   // Return, Enter, Escape and Command-period on the active form's buttons;
-  // true when the key is used up.
-  bool RouteButtonKey(const os::Event& event, bool& go_on);
+  // true when the key is used up.  Any application object routes its keys
+  // through it before they reach the target.
+  static bool RouteButtonKey(const os::Event& event, bool& go_on);
+
+ private:
   void RedrawMenuBarWhenDue(uint32_t ticks);
 
   std::array<AnsiString, 30> function_key_texts_;

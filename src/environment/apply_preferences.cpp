@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 
+#include "app/apl_keyboard.h"
 #include "app/apl_shell.h"
 #include "app/apl_task_local.h"
 #include "app/front_end.h"
@@ -108,8 +109,11 @@ void ApplyPreferences(FrontEnd& frontEnd, APLTaskLocal* task, const SettingsBloc
                               " characters: the interpreter cannot use it, and keeps only its start",
                           "ZELK Warning", 0x81);
   }
-  if (changes.keymaps || keyboardFilesEdited)
+  if (changes.keymaps || keyboardFilesEdited) {
+    // The layouts are read anew before the windows show the keyboard's mode.
+    LoadKeymaps(frontEnd);
     BroadcastToAll(frontEnd, window_kind::kAny, session_message::kKeyboardMode);
+  }
 }
 
 }  // namespace zelk

@@ -4,15 +4,21 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 
 #include "app/apl_shell.h"
 #include "app/apl_task.h"
 #include "app/front_end.h"
+#include "components/file_dialogs.h"
 #include "components/label.h"
+#include "components/message_box_hook.h"
 #include "components/string_colour_helpers.h"
+#include "environment/environment_commands.h"
 #include "environment/find_dialog.h"
 #include "environment/watch_window.h"
 #include "host/char_translation.h"
+#include "host/host_paths.h"
 #include "host/settings.h"
 #include "platform/framework/exception.h"
 #include "platform/framework/view_reader.h"
@@ -541,8 +547,26 @@ bool TAPLEditWin::ObeyCommand(CommandT command, void* parameter) {
       }
       return true;
     }
-    default:
+    default: {
+      // Help, printing and preferences, on the definition's text.
+      EnvironmentWindowText text;
+      text.lines = [this] {
+        std::vector<std::string> lines;
+        const std::string all = textPane_->CopyText();
+        size_t start = 0;
+        while (start <= all.size()) {
+          size_t end = all.find('\r', start);
+          if (end == std::string::npos) end = all.size();
+          lines.push_back(all.substr(start, end - start));
+          start = end + 1;
+        }
+        return lines;
+      };
+      text.wordAtCaret = [this] { return AplWordOfText(textPane_->CopyText(), textPane_->GetSelStart()); };
+      text.lineNumbers = true;
+      if (ObeyEnvironmentCommand(*this, command, text)) return true;
       return TAPLShellText::ObeyCommand(command, parameter);
+    }
   }
 }
 
@@ -571,7 +595,7 @@ void TAPLEditWin::FindCommandStatus(CommandT command, CommandStatus& status) {
       status.enabled = true;
       return;
     default:
-      TAPLShellText::FindCommandStatus(command, status);
+      if (!EnvironmentCommandStatus(*this, command, status)) TAPLShellText::FindCommandStatus(command, status);
   }
 }
 

@@ -328,8 +328,6 @@ int CompareResultsByScore(const HelpSearchHit& a, const HelpSearchHit& b) {
   return difference < 0 ? -1 : difference > 0 ? 1 : 0;
 }
 
-std::string FileUrlOfPath(const std::string& path) { return "file://" + PercentEncoded(path, "/"); }
-
 void WriteHelpResultPage(std::ostream& out, const HelpIndex& index, const HelpRanking& ranking,
                          std::string_view words, bool all, std::string_view exclude,
                          const std::string& helpFolderUrl) {

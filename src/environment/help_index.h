@@ -93,9 +93,6 @@ void WriteHTMLEscaped(std::ostream& out, std::string_view text);
 // The ordering of the result list: higher scores first.
 int CompareResultsByScore(const HelpSearchHit& a, const HelpSearchHit& b);
 
-// The "file://" address of an absolute path, every byte outside the
-// unreserved set and "/" percent-encoded.
-std::string FileUrlOfPath(const std::string& path);
 
 // Writes the page of search results: the words as typed, the ranked list of
 // pages (links below `helpFolderUrl`) and the links to the contents and the

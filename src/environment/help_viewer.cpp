@@ -13,6 +13,7 @@
 #include "components/form.h"
 #include "environment/help_index.h"
 #include "environment/help_topics.h"
+#include "environment/home_page.h"
 #include "host/host_folders.h"
 #include "platform/os/desktop.h"
 
@@ -111,7 +112,7 @@ std::string FileURLFromPath(const std::string& path) {
   if (path.empty() || path[0] != '/') return {};
   struct stat st {};
   if (stat(path.c_str(), &st) != 0) return {};
-  std::string url = FileUrlOfPath(path);
+  std::string url = FileAddress(path);
   while (url.size() > 8 && url.back() == '/') url.pop_back();
   return url;
 }

@@ -13,6 +13,8 @@
 #include "components/message_box_hook.h"
 #include "components/menus.h"
 #include "components/string_colour_helpers.h"
+#include "environment/printing.h"
+#include "environment/session_menu_site.h"
 #include "host/char_translation.h"
 #include "host/posix_native_host.h"
 #include "host/system_services.h"
@@ -366,6 +368,8 @@ void TAPLSessionWin::SubmitLineAtCursor(uint8_t& key, uint16_t modifiers) {
   InsertAtEnd("\r", InputColour());
   savedLineText_.clear();
   key = 0;
+  // While the session is printed, the typed line goes to the paper too.
+  PrintTypedLine(frontEnd_, *task, firstLine);
   task->SubmitLine(internal);
 }
 
@@ -548,6 +552,8 @@ void TAPLSessionWin::ClearSession() {
     pane.SetText("");
   }
   pane.Refresh();
+  // A cleared session starts a new page of the hard copy.
+  if (task) PrintSessionCleared(frontEnd_, *task);
 }
 
 void TAPLSessionWin::SaveSession() {
@@ -707,6 +713,16 @@ void InstallSessionWindow(FrontEnd& frontEnd) {
   RegisterEnvironmentClasses();
   frontEnd.makers.sessionWindow = [&frontEnd](TForm* owner) -> TAPLShellWindow* {
     return new TAPLSessionWin(frontEnd, owner);
+  };
+  // A workspace document the desktop hands the running application (its
+  // safety question already asked) is loaded as File > Open loads it: the
+  // first session's )LOAD of the quoted path, then the recent list.
+  frontEnd.loadWorkspaceDocument = [&frontEnd](const std::string& path) {
+    APLShell* first = frontEnd.FirstShell();
+    if (!first || !first->sessionWindow) return;
+    ShellWindowWorkspaceSite site(*first->sessionWindow);
+    SessionWorkspaceCommands commands(site);
+    if (commands.SendWorkspaceCommand("LOAD", path)) commands.AddRecentWorkspace(path);
   };
 }
 

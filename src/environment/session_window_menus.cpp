@@ -56,11 +56,11 @@ TMainMenu* MakeSessionMenuBar(TComponent* owner, bool runtime) {
 }
 
 bool IsSessionWindowMenuCommand(int32_t command) {
-  return IsWorkspaceCommand(command) || command == text_command::kHomePage;
+  return IsWorkspaceCommand(command) || command == menu_command::kHomePage;
 }
 
 bool ObeySessionWindowMenuCommand(const SessionMenuWindow& session, int32_t command) {
-  if (command == text_command::kHomePage) {
+  if (command == menu_command::kHomePage) {
     OpenHomePage(session);
     return true;
   }

@@ -11,6 +11,7 @@
 #include "components/label.h"
 #include "components/message_box_hook.h"
 #include "components/text_clipboard.h"
+#include "environment/environment_commands.h"
 #include "host/host_text.h"
 #include "platform/framework/exception.h"
 #include "platform/framework/view_reader.h"
@@ -222,29 +223,23 @@ std::string TAPLShellText::WordAt(int32_t offset) const {
   // A word never crosses a line: the rule runs over the line's text.
   const TAPLTextPane& pane = *textPane_;
   const int32_t line = pane.LineOf(offset);
-  const int32_t lineStart = pane.StartOfLine(line);
-  const std::string text = pane.LineText(line);
-  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-  const int32_t length = int32_t(text.size());
-  const int32_t at = std::clamp(offset - lineStart, 0, length);
-  int32_t end = at;
-  while (end < length && !IsNameDelimiter(bytes, end, length)) ++end;
-  int32_t start = at;
-  while (start > 0 && !IsNameDelimiter(bytes, start - 1, length)) --start;
-  if (start >= end) return {};
-  if (IsHostNameLetter(bytes[start])) {
-    if (start > 0 && end < length && text[size_t(start - 1)] == '\'' && text[size_t(end)] == '\'') {
-      // A quoted word keeps its quotes.
-      --start;
-      ++end;
-    } else if (start > 0 && text[size_t(start - 1)] == ')') {
-      // A system command keeps its parenthesis when only blanks stand before it.
-      int32_t before = start - 1;
-      while (before > 0 && (text[size_t(before - 1)] == ' ' || text[size_t(before - 1)] == '\t')) --before;
-      if (before == 0) --start;
-    }
-  }
-  return text.substr(size_t(start), size_t(end - start));
+  return AplWordOfLine(pane.LineText(line), offset - pane.StartOfLine(line));
+}
+
+bool TAPLShellText::ObeyCommand(CommandT command, void* parameter) {
+  EnvironmentWindowText text;
+  text.lines = [this] {
+    std::vector<std::string> lines;
+    for (int32_t line = 0; line <= textPane_->LastLine(); ++line) lines.push_back(textPane_->LineText(line));
+    return lines;
+  };
+  text.wordAtCaret = [this] { return WordAt(textPane_->GetSelStart()); };
+  if (ObeyEnvironmentCommand(*this, command, text)) return true;
+  return TAPLShellWindow::ObeyCommand(command, parameter);
+}
+
+void TAPLShellText::FindCommandStatus(CommandT command, CommandStatus& status) {
+  if (!EnvironmentCommandStatus(*this, command, status)) TAPLShellWindow::FindCommandStatus(command, status);
 }
 
 std::string TAPLShellText::SelectedNameText() const {

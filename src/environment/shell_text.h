@@ -95,6 +95,11 @@ class TAPLShellText : public TAPLShellWindow, public TextPaneClient {
   void HandleSessionMessage(int message, intptr_t argument1, intptr_t argument2) override;
   void FormClose(TObject* sender, int32_t& action) override;
 
+  // The Help, printing and preferences commands (the window's text, the
+  // word at the caret), then the shell window's.
+  bool ObeyCommand(CommandT command, void* parameter) override;
+  void FindCommandStatus(CommandT command, CommandStatus& status) override;
+
   // The keyboard-mode label's text for the settings.
   static const char* KeyboardModeText(bool aplKeyboard, bool unified);
 

@@ -29,21 +29,21 @@ void SetCaption(const TMainMenu& bar, int32_t command, const std::string& text) 
 }  // namespace
 
 int FontSizeOfCommand(int32_t command) {
-  if (command < text_command::kFirstFontSize || command > text_command::kLastFontSize) return 0;
-  const int size = kFontSizes[static_cast<size_t>(command - text_command::kFirstFontSize)];
+  if (command < menu_command::kFirstFontSize || command > menu_command::kLastFontSize) return 0;
+  const int size = kFontSizes[static_cast<size_t>(command - menu_command::kFirstFontSize)];
   return size == 24 ? 20 : size;
 }
 
 std::optional<int32_t> FontSizeCommand(int size) {
   if (size == 20) size = 24;
   for (size_t i = 0; i < kFontSizes.size(); ++i) {
-    if (kFontSizes[i] == size) return text_command::kFirstFontSize + static_cast<int32_t>(i);
+    if (kFontSizes[i] == size) return menu_command::kFirstFontSize + static_cast<int32_t>(i);
   }
   return std::nullopt;
 }
 
 void UpdateOptionsMenu(TMainMenu& bar, const OptionsMenuState& state) {
-  using namespace text_command;
+  using namespace menu_command;
   SetEnabled(bar, kExplorer, state.taskIdle);
   const std::optional<int32_t> checked = FontSizeCommand(state.fontSize);
   for (int32_t command = kFirstFontSize; command <= kLastFontSize; ++command) {
@@ -64,7 +64,7 @@ void UpdateOptionsMenu(TMainMenu& bar, const OptionsMenuState& state) {
 
 void UpdateRecentFunctionItems(TMainMenu& bar, const TMemIniFile& desktop, const std::string& workspaceName,
                                const std::function<bool(const std::string& name)>& hasDefinition) {
-  using namespace text_command;
+  using namespace menu_command;
   const std::vector<std::string> sections = IniSectionNames(desktop);
   const std::string prefix = workspaceName + ":";
   int32_t next = kFirstRecentFunction;
@@ -97,7 +97,7 @@ void UpdateRecentFunctionItems(TMainMenu& bar, const TMemIniFile& desktop, const
 
 std::vector<std::string> RecentFunctionNames(const TMainMenu& bar) {
   std::vector<std::string> names;
-  for (int32_t command = text_command::kFirstRecentFunction; command <= text_command::kLastRecentFunction;
+  for (int32_t command = menu_command::kFirstRecentFunction; command <= menu_command::kLastRecentFunction;
        ++command) {
     TMenuItem* item = Item(bar, command);
     if (item && item->Visible && item->Enabled) names.push_back(item->GetCaption().ToStdString());

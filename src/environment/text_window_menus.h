@@ -16,7 +16,7 @@ namespace zelk {
 class TMainMenu;
 class TMemIniFile;
 
-namespace text_command {
+namespace menu_command {
 inline constexpr int32_t kHelpContents = 13200, kHelpSearch = 13201, kHelpOnItem = 13202,
                          kKeyboardLayout = 13203, kHomePage = 13204;
 inline constexpr int32_t kUndo = 13301, kFindReplace = 13306, kEditName = 13307, kFindNext = 13308,
@@ -28,7 +28,7 @@ inline constexpr int32_t kStandardLayout = 13500, kUnifiedLayout = 13501, kKeybo
 inline constexpr int32_t kExplorer = 13600, kFontSizeMenu = 13601, kLayoutMenu = 13602, kSwitchKeyboard = 13603;
 inline constexpr int32_t kFirstRecentFunction = 14901, kLastRecentFunction = 14910;
 inline constexpr int32_t kPageSetup = 14009;
-}  // namespace text_command
+}  // namespace menu_command
 
 // The font size an item of the Font Size menu sets (its "20 point" item
 // sets 20), and the item checked for a size (24 checks "20 point" too);

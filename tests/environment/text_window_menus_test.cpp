@@ -14,7 +14,7 @@
 namespace zelk::testing {
 namespace {
 
-using namespace text_command;
+using namespace menu_command;
 
 class TextWindowMenus : public ::testing::Test {
  protected:

@@ -1,0 +1,150 @@
+#include "environment/environment_commands.h"
+
+#include <algorithm>
+
+#include "app/apl_shell.h"
+#include "app/apl_task_local.h"
+#include "app/front_end.h"
+#include "app/shell_window.h"
+#include "components/apl_name_delimiters.h"
+#include "environment/help_viewer.h"
+#include "environment/home_page.h"
+#include "environment/preferences_dialog.h"
+#include "environment/printing.h"
+#include "environment/text_window_menus.h"
+
+namespace zelk {
+namespace {
+
+constexpr CommandT kPreferencesCommand = 27;
+constexpr CommandT kPrintWindowCommand = 13900;
+constexpr CommandT kWorkspaceListingCommand = 13901;
+constexpr int kErrorBoxFlags = 0x41;
+
+APLTaskLocal* LocalTaskOf(TAPLShellWindow& window) { return dynamic_cast<APLTaskLocal*>(window.task); }
+
+void HelpOnWord(FrontEnd& frontEnd, const std::string& word) {
+  if (!frontEnd.showHelpTopic) return;
+  std::string description, topic;
+  // A word with no topic of its own opens the contents.
+  if (word.empty() || !frontEnd.findHelpTopic || !frontEnd.findHelpTopic(word, &description, &topic)) topic.clear();
+  frontEnd.showHelpTopic(topic);
+}
+
+void OpenHomePage(FrontEnd& frontEnd) {
+  const std::string address = HomePageAddress(frontEnd.settings.block, ApplicationHelpFolder());
+  if (address.empty()) {
+    frontEnd.MessageBox("The home page address is not one ZELK opens (http, https or file addresses only).",
+                        "ZELK Error", kErrorBoxFlags);
+    return;
+  }
+  if (OpenAddressInBrowser(address) != 0)
+    frontEnd.MessageBox("The browser could not be started (xdg-open).", "ZELK Error", kErrorBoxFlags);
+}
+
+void PrintListing(FrontEnd& frontEnd, TAPLShellWindow& window) {
+  APLTaskLocal* task = LocalTaskOf(window);
+  if (!task) return;
+  std::unique_ptr<ListingSource> source = MakeTaskListingSource(*task);
+  if (source) PrintWorkspaceListing(frontEnd, *source);
+}
+
+bool TaskIdle(TAPLShellWindow& window) {
+  return window.task && window.task->IsWaitingForInput();
+}
+
+}  // namespace
+
+bool ObeyEnvironmentCommand(TAPLShellWindow& window, CommandT command, const EnvironmentWindowText& text) {
+  FrontEnd* frontEnd = window.task ? &window.task->GetFrontEnd() : FrontEnd::Current();
+  if (!frontEnd) return false;
+  using namespace menu_command;
+  switch (command) {
+    case kHelpContents:
+      if (frontEnd->showHelpTopic) frontEnd->showHelpTopic("");
+      return true;
+    case kHelpSearch:
+      if (frontEnd->showHelpTopic) frontEnd->showHelpTopic("SEARCH");
+      return true;
+    case kHelpOnItem:
+      HelpOnWord(*frontEnd, text.wordAtCaret ? text.wordAtCaret() : std::string());
+      return true;
+    case kKeyboardLayout:
+      if (window.shell) window.shell->ShowKeyboardLayoutWindow();
+      return true;
+    case kHomePage:
+      OpenHomePage(*frontEnd);
+      return true;
+    case kPrintWindowCommand:
+      if (text.lines) PrintTextLines(*frontEnd, text.lines(), window.GetTitle(), text.lineNumbers);
+      return true;
+    case kWorkspaceListingCommand:
+      if (TaskIdle(window)) PrintListing(*frontEnd, window);
+      return true;
+    case kPageSetup:
+      DoPageSetup(*frontEnd);
+      return true;
+    case kPreferencesCommand:
+      ShowPreferences(*frontEnd, LocalTaskOf(window));
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool EnvironmentCommandStatus(TAPLShellWindow& window, CommandT command, CommandStatus& status) {
+  using namespace menu_command;
+  switch (command) {
+    case kHelpContents:
+    case kHelpSearch:
+    case kHelpOnItem:
+    case kKeyboardLayout:
+    case kHomePage:
+    case kPageSetup:
+    case kPreferencesCommand:
+      status.enabled = true;
+      return true;
+    case kPrintWindowCommand:
+      status.enabled = !IsPrinterInUse();
+      return true;
+    case kWorkspaceListingCommand:
+      status.enabled = !IsPrinterInUse() && LocalTaskOf(window) && TaskIdle(window);
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::string AplWordOfLine(const std::string& text, int32_t column) {
+  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+  const int32_t length = int32_t(text.size());
+  const int32_t at = std::clamp(column, 0, length);
+  int32_t end = at;
+  while (end < length && !IsNameDelimiter(bytes, end, length)) ++end;
+  int32_t start = at;
+  while (start > 0 && !IsNameDelimiter(bytes, start - 1, length)) --start;
+  if (start >= end) return {};
+  if (IsHostNameLetter(bytes[start])) {
+    if (start > 0 && end < length && text[size_t(start - 1)] == '\'' && text[size_t(end)] == '\'') {
+      // A quoted word keeps its quotes.
+      --start;
+      ++end;
+    } else if (start > 0 && text[size_t(start - 1)] == ')') {
+      // A system command keeps its parenthesis when only blanks stand before it.
+      int32_t before = start - 1;
+      while (before > 0 && (text[size_t(before - 1)] == ' ' || text[size_t(before - 1)] == '\t')) --before;
+      if (before == 0) --start;
+    }
+  }
+  return text.substr(size_t(start), size_t(end - start));
+}
+
+std::string AplWordOfText(const std::string& text, int32_t offset) {
+  const size_t at = std::min(size_t(std::max(offset, 0)), text.size());
+  const size_t lineEnd = std::min(text.find_first_of("\r\n", at), text.size());
+  const size_t before = at == 0 ? std::string::npos : text.find_last_of("\r\n", at - 1);
+  const size_t lineStart = before == std::string::npos ? 0 : before + 1;
+  return AplWordOfLine(text.substr(lineStart, lineEnd - lineStart), int32_t(at - lineStart));
+}
+
+}  // namespace zelk

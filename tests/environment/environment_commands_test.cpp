@@ -1,0 +1,189 @@
+// The commands every environment window obeys alike, chosen in the session
+// window: sent to the window's text pane, they travel up the commander
+// chain to the window as a menu item's command does.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/apl_task.h"
+#include "app/application.h"
+#include "app/front_end.h"
+#include "components/printer.h"
+#include "environment/environment_commands.h"
+#include "environment/pdf_reading.h"
+#include "environment/preferences_dialog.h"
+#include "platform/os/event_loop.h"
+#include "platform/os/key_codes.h"
+#include "environment/printing.h"
+#include "environment/session_test_support.h"
+#include "environment/workspace_menu_commands.h"
+#include "components/mem_ini_file.h"
+
+namespace zelk::testing {
+namespace {
+
+// The Help and File menus' command numbers.
+constexpr CommandT kHelpContents = 13200, kHelpSearch = 13201, kHelpOnItem = 13202, kPrintWindow = 13900,
+                   kWorkspaceListing = 13901, kPageSetup = 14009;
+
+TEST(EnvironmentWords, TheWordAtAnOffset) {
+  struct Case {
+    const char* text;
+    int32_t offset;
+    const char* word;
+  } cases[] = {
+      {"      ABC+DEF", 7, "ABC"},
+      {"      ABC+DEF", 9, "ABC"},   // just after the name
+      {"      ABC+DEF", 11, "DEF"},
+      {"      ABC+DEF", 2, ""},      // among the blanks
+      {"FIRST\rSECOND", 8, "SECOND"},
+      {"FIRST\rSECOND", 5, "FIRST"},  // at the line end: the word before it
+      {"      )SAVE X", 8, ")SAVE"},
+      {"A )SAVE", 4, "SAVE"},         // a parenthesis after other text is no command
+      {"X 'WORD'", 4, "'WORD'"},
+      {"", 0, ""},
+      {"ABC", 99, "ABC"},             // past the end
+  };
+  for (const Case& c : cases) EXPECT_EQ(AplWordOfText(c.text, c.offset), c.word) << c.text << " @" << c.offset;
+}
+
+class EnvironmentCommands : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(h.Start());
+    ASSERT_TRUE(h.Ready());
+    h.frontEnd.showHelpTopic = [this](const std::string& topic) { shown.push_back(topic); };
+    h.frontEnd.findHelpTopic = [](const std::string& word, std::string* description, std::string* topic) {
+      if (word != "DEF") return false;
+      *description = "a name";
+      *topic = "DEF_TOPIC";
+      return true;
+    };
+    saved_ = AppPrintSpec();
+    AppPrintSpec().settings.pdfPath = h.home.path() + "/out.pdf";
+    oldRunner_ = SetPrintDialogRunner([this](TPrintSpecification&, bool pageSetup) {
+      dialogs.push_back(pageSetup);
+      return true;
+    });
+    ReleasePrinter();
+  }
+  void TearDown() override {
+    SetPrintDialogRunner(oldRunner_);
+    AppPrintSpec() = saved_;
+    ReleasePrinter();
+  }
+  // As a menu item sends it: to the target, which hands it up its chain.
+  bool Choose(CommandT command) {
+    TAPLTextPane* pane = h.Window()->TextPane();
+    const bool obeyed = pane->ProcessCommand(command);
+    h.RunUntil([] { return false; }, 0.05);
+    return obeyed;
+  }
+  std::string Printed() { return test::PdfText(AppPrintSpec().settings.pdfPath); }
+
+  SessionHarness h;
+  std::vector<std::string> shown;
+  std::vector<bool> dialogs;
+
+ private:
+  TPrintSpecification saved_;
+  PrintDialogRunner oldRunner_;
+};
+
+TEST_F(EnvironmentCommands, HelpItemsShowTheirTopics) {
+  ASSERT_TRUE(Choose(kHelpContents));
+  ASSERT_TRUE(Choose(kHelpSearch));
+  h.Text("ABC+DEF");
+  h.RunUntil([&] { return h.LastLine() == "      ABC+DEF"; });
+  ASSERT_TRUE(Choose(kHelpOnItem));  // the caret stands after DEF
+  h.Window()->TextPane()->SelectRange(h.Window()->TextPane()->GetTextLength() - 5,
+                                      h.Window()->TextPane()->GetTextLength() - 5);
+  ASSERT_TRUE(Choose(kHelpOnItem));  // ABC has no topic: the contents
+  EXPECT_EQ(shown, (std::vector<std::string>{"", "SEARCH", "DEF_TOPIC", ""}));
+  CommandStatus status;
+  h.Window()->TextPane()->ProcessCommandStatus(kHelpOnItem, status);
+  EXPECT_TRUE(status.enabled);
+}
+
+TEST_F(EnvironmentCommands, PrintingTheWindowTheListingAndThePageSetup) {
+  ASSERT_TRUE(h.Enter("'ON THE PAGE'"));
+  ASSERT_TRUE(Choose(kPrintWindow));
+  EXPECT_NE(Printed().find("ON THE PAGE"), std::string::npos) << Printed();
+  ASSERT_TRUE(h.Enter("⎕FX 'R←LISTED' 'R←42'"));
+  ASSERT_TRUE(Choose(kWorkspaceListing));
+  const std::string listing = Printed();
+  EXPECT_NE(listing.find("LISTED"), std::string::npos) << listing;
+  EXPECT_EQ(listing.find("ON THE PAGE"), std::string::npos) << listing;
+  ASSERT_TRUE(Choose(kPageSetup));
+  EXPECT_EQ(dialogs, (std::vector<bool>{false, false, true}));
+  EXPECT_FALSE(IsPrinterInUse());
+  EXPECT_TRUE(h.boxes.empty());
+}
+
+TEST_F(EnvironmentCommands, ABusyPrinterDisablesThePrintItems) {
+  ASSERT_TRUE(AcquirePrinter());
+  CommandStatus status;
+  h.Window()->TextPane()->ProcessCommandStatus(kPrintWindow, status);
+  EXPECT_FALSE(status.enabled);
+  status = {};
+  h.Window()->TextPane()->ProcessCommandStatus(kWorkspaceListing, status);
+  EXPECT_FALSE(status.enabled);
+  ReleasePrinter();
+  status = {};
+  h.Window()->TextPane()->ProcessCommandStatus(kWorkspaceListing, status);
+  EXPECT_TRUE(status.enabled);
+}
+
+// A workspace the desktop hands the running application is loaded by the
+// first session and joins the recent list.
+TEST(WorkspaceDocumentsInTheSession, AreLoadedAndRemembered) {
+  SessionHarness h;
+  ASSERT_TRUE(h.Start());
+  ASSERT_TRUE(h.Ready());
+  const std::string workspace = h.home.path() + "/DOCUMENT";
+  ASSERT_TRUE(h.Enter("⎕FX 'R←FROMDOC' 'R←7'"));
+  ASSERT_TRUE(h.Enter(")SAVE " + workspace));
+  ASSERT_TRUE(h.Enter(")CLEAR"));
+  const int waits = h.Waits();
+  h.app->OpenDocuments({workspace});
+  ASSERT_TRUE(h.WaitPast(waits)) << h.Text();
+  ASSERT_TRUE(h.Enter("FROMDOC"));
+  EXPECT_EQ(h.Text().substr(h.Text().size() - 16), "FROMDOC\n7\n      ") << h.Text();
+  ASSERT_TRUE(h.frontEnd.otherIni);
+  const std::vector<std::string> recent = ReadRecentWorkspaces(*h.frontEnd.otherIni);
+  ASSERT_FALSE(recent.empty());
+  EXPECT_EQ(recent.front(), workspace);
+  EXPECT_TRUE(h.boxes.empty());
+}
+
+// The preferences dialog chosen from the menu in the running application:
+// Escape presses Cancel (nothing is written), Return presses OK (the
+// preference file is written).
+TEST_F(EnvironmentCommands, PreferencesAnswerEscapeAndReturnThroughTheApplication) {
+  const std::string file = h.frontEnd.settings.preferenceFilePath;
+  ASSERT_FALSE(file.empty());
+  std::filesystem::remove(file);
+  for (const uint8_t key : {os::keycode::kEscape, os::keycode::kReturn}) {
+    bool closedByGuard = false;
+    const uint64_t press = os::AddTimer(200, 0, [key] {
+      if (TAPLPreferencesDialog* dialog = RunningPreferencesDialog()) PostKeyTo(dialog->GetSystemWindow(), key);
+    });
+    const uint64_t guard = os::AddTimer(10000, 0, [&closedByGuard] {
+      if (TAPLPreferencesDialog* dialog = RunningPreferencesDialog()) {
+        closedByGuard = true;
+        dialog->ModalResult = 2;
+      }
+    });
+    Choose(27);
+    os::CancelTimer(press);
+    os::CancelTimer(guard);
+    EXPECT_FALSE(closedByGuard) << int(key);
+    EXPECT_EQ(std::filesystem::exists(file), key == os::keycode::kReturn) << int(key);
+  }
+  EXPECT_TRUE(h.boxes.empty());
+}
+
+}  // namespace
+}  // namespace zelk::testing
