@@ -33,7 +33,6 @@ constexpr int32_t kSavedLineLength = 1999;
 constexpr int kMessageOk = 65;
 constexpr int kQuestion = 130;
 
-
 }  // namespace
 
 // --- construction ------------------------------------------------------------------------
