@@ -175,8 +175,17 @@ bool HandleTabKey(const os::Event& event) {
       level = outer;
     }
   }
-  if (found) {
-    if (auto* commander = dynamic_cast<LCommander*>(found->GetPane())) LCommander::SwitchTarget(commander);
+  if (!found) return true;
+  // Leaving by Tab tells the control it left, as leaving by a click does: its
+  // exit handler may check it and take the focus back, and then it stays.
+  TComponent* previous = GetFocusedControl();
+  if (previous && previous != found && previous->OnExit.IsSet()) {
+    SetFocusedControl(found);
+    previous->FireExit();
+    if (GetFocusedControl() != found) return true;
+  }
+  if (auto* commander = dynamic_cast<LCommander*>(found->GetPane())) {
+    if (LCommander::SwitchTarget(commander)) SetFocusedControl(found);
   }
   return true;
 }

@@ -19,6 +19,7 @@
 #include "environment/preference_fields.h"
 #include "environment/shell_text.h"
 #include "host/settings.h"
+#include "platform/framework/commander.h"
 
 namespace zelk::testing {
 namespace {
@@ -295,6 +296,35 @@ TEST_F(PreferencesDialogTest, AFieldIsCheckedWhenItLosesTheFocusUnlessTowardsCan
   Type(dialog->LibraryField(4), "/tmp/lib4/");
   dialog->LibraryField(4)->FireExit();
   EXPECT_EQ(dialog->GetSettings().library4, "/tmp/lib4/");
+}
+
+TEST_F(PreferencesDialogTest, AFieldLeftByTabIsCheckedAsWhenLeftByAClick) {
+  dialog->Show();
+  dialog->Pages()->ActivePage.Set(dialog->Pages()->GetPage(7));
+  Drain(app);
+  SetFocusedControl(dialog->HostField());
+  LCommander::SwitchTarget(dynamic_cast<LCommander*>(dialog->HostField()->GetPane()));
+  ASSERT_TRUE(LCommander::GetTarget() == dynamic_cast<LCommander*>(dialog->HostField()->GetPane()));
+  os::Event tab;
+  tab.char_code = '\t';
+  // A valid field lets the focus go on to the next one.
+  app.KeyPressed(tab);
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_EQ(GetFocusedControl(), dialog->PortField());
+  EXPECT_TRUE(LCommander::GetTarget() == dynamic_cast<LCommander*>(dialog->PortField()->GetPane()));
+  // A bad value: its message, and the field keeps the focus.
+  Type(dialog->PortField(), "70000");
+  app.KeyPressed(tab);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0], std::string("ZELK Error: ") + kPortMessage);
+  EXPECT_EQ(GetFocusedControl(), dialog->PortField());
+  EXPECT_TRUE(LCommander::GetTarget() == dynamic_cast<LCommander*>(dialog->PortField()->GetPane()));
+  // Corrected, it is stored as it is left.
+  Type(dialog->PortField(), "2000");
+  app.KeyPressed(tab);
+  EXPECT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(dialog->GetSettings().port, 2000);
+  EXPECT_NE(GetFocusedControl(), dialog->PortField());
 }
 
 TEST_F(PreferencesDialogTest, ThePreviewsAsTheUserSeesThem) {
