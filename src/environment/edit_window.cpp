@@ -518,9 +518,6 @@ bool TAPLEditWin::ObeyCommand(CommandT command, void* parameter) {
     case editor_command::kClose:
       Close();
       return true;
-    case editor_command::kUndo:
-      UndoLastChange();
-      return true;
     case editor_command::kInsertTextFile:
       InsertTextFileIntoPane(*textPane_);
       return true;
@@ -577,9 +574,6 @@ void TAPLEditWin::FindCommandStatus(CommandT command, CommandStatus& status) {
       return;
     case editor_command::kCleanUpIndentation:
       status.enabled = !IsVariable();
-      return;
-    case editor_command::kUndo:
-      status.enabled = CanUndo();
       return;
     case editor_command::kInsertTextFile:
       status.enabled = !textPane_->GetReadOnly();

@@ -12,6 +12,7 @@
 #include "components/message_box_hook.h"
 #include "components/text_clipboard.h"
 #include "environment/environment_commands.h"
+#include "environment/text_window_menus.h"
 #include "host/host_text.h"
 #include "platform/framework/exception.h"
 #include "platform/framework/view_reader.h"
@@ -227,6 +228,12 @@ std::string TAPLShellText::WordAt(int32_t offset) const {
 }
 
 bool TAPLShellText::ObeyCommand(CommandT command, void* parameter) {
+  // Undo belongs to every text window that keeps an undo history (the
+  // editors); in the others the history stays off and Undo stays grey.
+  if (command == menu_command::kUndo) {
+    if (UndoAvailable()) UndoLastChange();
+    return true;
+  }
   EnvironmentWindowText text;
   text.lines = [this] {
     std::vector<std::string> lines;
@@ -238,7 +245,15 @@ bool TAPLShellText::ObeyCommand(CommandT command, void* parameter) {
   return TAPLShellWindow::ObeyCommand(command, parameter);
 }
 
+bool TAPLShellText::UndoAvailable() const {
+  return CanUndo() && textPane_ && !textPane_->GetReadOnly() && textPane_->GetVisible();
+}
+
 void TAPLShellText::FindCommandStatus(CommandT command, CommandStatus& status) {
+  if (command == menu_command::kUndo) {
+    status.enabled = UndoAvailable();
+    return;
+  }
   if (!EnvironmentCommandStatus(*this, command, status)) TAPLShellWindow::FindCommandStatus(command, status);
 }
 

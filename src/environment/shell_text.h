@@ -118,6 +118,8 @@ class TAPLShellText : public TAPLShellWindow, public TextPaneClient {
   void UndoLastChange();
   void ClearUndo();
   bool CanUndo() const { return undoEnabled && newest_ != nullptr; }
+  // Undo as a command: a history to undo and a visible pane that may change.
+  bool UndoAvailable() const;
   // Records since the last trim, and the whole history's length (tests).
   int32_t UndoCount() const { return undoCount_; }
   int32_t UndoDepth() const;

@@ -222,6 +222,25 @@ TEST(SessionWindow, ControlPeriodInterruptsALoop) {
   EXPECT_TRUE(Contains(h.Text(), "      2×3\n6\n")) << h.Text();
 }
 
+// The session keeps no undo history: Ctrl+Z reaches the text window's Undo,
+// which stays grey there, and the typed line is kept for Return.
+TEST(SessionWindow, ControlZLeavesTheTypedLineAndUndoStaysGrey) {
+  SessionHarness h;
+  ASSERT_TRUE(h.Start());
+  ASSERT_TRUE(h.Ready());
+  h.Text("1+2");
+  h.RunUntil([] { return false; }, 0.2);
+  ASSERT_EQ(h.LastLine(), "      1+2");
+  CommandStatus status;
+  h.Window()->FindCommandStatus(13301, status);
+  EXPECT_FALSE(status.enabled);
+  h.Key(os::keycode::kZ, os::modifier::kCommand);
+  h.RunUntil([] { return false; }, 0.2);
+  EXPECT_EQ(h.LastLine(), "      1+2");
+  ASSERT_TRUE(h.Enter(""));
+  EXPECT_TRUE(Contains(h.Text(), "      1+2\n3\n")) << h.Text();
+}
+
 TEST(SessionWindow, ALineLongerThanTheInterpreterTakesIsRefusedWhole) {
   SessionHarness h;
   ASSERT_TRUE(h.Start());
