@@ -141,7 +141,13 @@ class EventClosure {
   void Clear() { handler_ = nullptr; }
   bool IsSet() const { return handler_ != nullptr; }
 
-  // Calls the handler, when set, with the sender and the arguments.
+  // Calls the handler, when set, with the sender and the arguments.  The
+  // handler is a member of a class derived from TObject, converted to a
+  // member of TObject, and is called on that class's TObject part: the
+  // conversion moves `this` back to the derived object, which the
+  // dynamic-type check of the sanitizer takes for a TObject and reports
+  // when TObject is not the object's first base, so that check is off here.
+  __attribute__((no_sanitize("vptr")))
   void Fire(TObject* sender, Args... args) const {
     if (!handler_) return;
     auto* target = reinterpret_cast<TObject*>(static_cast<char*>(object_) + adjustment_);
