@@ -287,7 +287,9 @@ bool FormatValueSummary(const uint8_t* array, uint64_t available, ValueSummary& 
 
   const uint64_t columns = view.rank == 0 ? 1 : view.Axis(view.rank - 1);
   const uint64_t rows = view.rank >= 2 ? view.Axis(view.rank - 2) : 1;
-  const uint64_t shownRows = std::min(rows, compact ? kCompactRows : kLargeRows);
+  // An empty array has no cells to show, whatever its last two axes are
+  // (a leading axis of 0 empties it).
+  const uint64_t shownRows = view.count == 0 ? 0 : std::min(rows, compact ? kCompactRows : kLargeRows);
   uint64_t shownColumns = std::min(columns, compact ? limits->compactColumns : limits->largeColumns);
   if (view.type == kComplexType) shownColumns = 1;
 
