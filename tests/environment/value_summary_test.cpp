@@ -110,6 +110,8 @@ TEST(ValueSummary, DescribesPreviewsAndSizesEachKindOfValue) {
        "1 element, total size 16 bytes"},
       {"empty vector", MakeArray(7, {0}, {}), SummaryForm::kCompact, "Integer vector, length 0", "",
        "Empty, total size 16 bytes"},
+      {"empty under a leading 0 axis", MakeArray(9, {0, 2, 3}, {}), SummaryForm::kCompact,
+       Host("Float array, dimensions 0#2#3"), "", "Empty, total size 24 bytes"},
       {"overlay", MakeArray(7, {0}, Bytes(88)), SummaryForm::kCompact, "Overlay", "",
        "Total size 104 bytes"},
       {"boolean vector", MakeArray(5, {3}, Bits({1, 0, 1})), SummaryForm::kCompact,
