@@ -2,7 +2,7 @@
 // offers the destinations ("PDF file" first, then the print server's
 // printers), the file of the PDF destination and the number of copies; the
 // page-setup dialog the paper and the orientation.  Both edit a copy of the
-// print specification that the caller keeps only when the user accepts.
+// print record that the caller keeps only when the user accepts.
 #pragma once
 
 #include <string>
@@ -23,7 +23,7 @@ class TPrintDialogForm : public TForm {
   // `printers`: the print server's printers, offered after "PDF file".
   TPrintDialogForm(TPrintSpecification& spec, bool pageSetup, std::vector<std::string> printers);
   void ListenToMessage(MessageT message, void* parameter) override;
-  // Runs the form modally: true when accepted (the specification updated).
+  // Runs the form modally: true when accepted (the print settings updated).
   bool Run();
 
   // What the fields hold now, and their setters (tests drive them).
@@ -49,7 +49,7 @@ class TPrintDialogForm : public TForm {
 // The form running now, for tests and scripts.
 TPrintDialogForm* RunningPrintDialogForm();
 
-// Shows the print (or page-setup) form on the specification: true when the
+// Shows the print (or page-setup) form on the print settings: true when the
 // user accepted.  The print form asks the print server for its printers.
 bool RunPrintDialogForm(TComponent* owner, TPrintSpecification& spec, bool pageSetup);
 

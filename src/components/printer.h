@@ -7,12 +7,12 @@
 // whose printer refuses it is kept as a file, never lost.
 //
 // The page format (paper, orientation) and the print settings (destination,
-// file) live in the application's print specification (AppPrintSpec); the
+// file) live in the application's print record (AppPrintSpec); the
 // page format is kept across runs in the preference file, in the flattened
 // form PageFormat::Flatten gives.
 //
 // TPrintDialog and TPrinterSetupDialog run the print and page-setup dialogs
-// on the specification: forms of our own, or a runner a test installs.
+// on that record: forms of our own, or a runner a test installs.
 #pragma once
 
 #include <cstdint>
@@ -83,7 +83,7 @@ struct PrintSettings {
   int32_t copies = 1;
 };
 
-// The application's print specification: the page format and the print
+// The application's print record: the page format and the print
 // settings, and whether a print session is open on it.
 struct TPrintSpecification {
   PageFormat pageFormat;
@@ -170,7 +170,7 @@ TPrinter& Printer();
 
 // What a print or page-setup dialog shows and answers, so that tests and
 // scripts can stand in for the forms: true when the user accepted (the
-// specification then holds the choice).
+// print record then holds the choice).
 using PrintDialogRunner = std::function<bool(TPrintSpecification& spec, bool pageSetup)>;
 // Installs a runner in place of the forms (an empty one brings the forms
 // back); answers the one it replaces.
