@@ -1,5 +1,5 @@
 // The print and page-setup forms headless: what they show, and what an
-// accepted or a cancelled dialog leaves in the print specification.
+// accepted or a cancelled dialog leaves in the print record.
 #include "components/print_dialog_form.h"
 
 #include <gtest/gtest.h>
