@@ -13,6 +13,8 @@
 #include <new>
 #include <ostream>
 
+#include "environment/home_page.h"
+
 namespace zelk {
 
 namespace {
@@ -138,24 +140,6 @@ bool IsSafeDocumentName(std::string_view name) {
     start = end + 1;
   }
   return true;
-}
-
-// Percent-encodes every byte but the unreserved ones and those listed.
-std::string PercentEncoded(std::string_view text, std::string_view kept) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : text) {
-    bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                 c == '-' || c == '.' || c == '_' || c == '~' || kept.find(static_cast<char>(c)) != kept.npos;
-    if (plain) {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
-  return out;
 }
 
 // Text for an attribute or element: the three of WriteHTMLEscaped and both
@@ -357,7 +341,7 @@ void WriteHelpResultPage(std::ostream& out, const HelpIndex& index, const HelpRa
     std::string_view name = StringAt(index.names, index.nameOffsets[hit.document]);
     std::string_view title = StringAt(index.titles, index.titleOffsets[hit.document]);
     if (!IsSafeDocumentName(name)) throw ESearchInvalid{};
-    out << "<LI><A HREF=\"" << helpFolderUrl << '/' << PercentEncoded(name, "/") << "\">"
+    out << "<LI><A HREF=\"" << helpFolderUrl << '/' << PercentEncodePath(name) << "\">"
         << kFontStart;
     WriteAttributeEscaped(out, title);
     out << "</FONT></A>&nbsp;&nbsp;<SMALL>(" << hit.score << ")</SMALL></LI>\n";

@@ -20,8 +20,10 @@ namespace {
 
 constexpr char kHex[] = "0123456789ABCDEF";
 
+// ASCII only, whatever the C library's locale.
 bool IsUnreserved(unsigned char c) {
-  return std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~';
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+         c == '_' || c == '~';
 }
 
 // The characters an address holds as they stand: the unreserved ones and
@@ -71,9 +73,9 @@ std::string PercentEncodeAddress(std::string_view address) {
   return out;
 }
 
-std::string FileAddress(std::string_view absolutePath) {
-  std::string out = "file://";
-  for (char ch : absolutePath) {
+std::string PercentEncodePath(std::string_view path) {
+  std::string out;
+  for (char ch : path) {
     const auto c = static_cast<unsigned char>(ch);
     if (IsUnreserved(c) || c == '/') {
       out += ch;
@@ -83,6 +85,8 @@ std::string FileAddress(std::string_view absolutePath) {
   }
   return out;
 }
+
+std::string FileAddress(std::string_view absolutePath) { return "file://" + PercentEncodePath(absolutePath); }
 
 bool IsOpenableAddress(std::string_view address) {
   return HasPrefixIgnoringCase(address, "http://") || HasPrefixIgnoringCase(address, "https://") ||

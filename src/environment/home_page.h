@@ -18,8 +18,11 @@ struct SettingsBlock;
 // already starts an escape is kept.
 std::string PercentEncodeAddress(std::string_view address);
 
-// A file:// address for an absolute host path, each byte of the path but
-// the unreserved ones and "/" percent-encoded.
+// A host path as the path of an address: each byte but the unreserved
+// ones and "/" percent-encoded.
+std::string PercentEncodePath(std::string_view path);
+
+// A file:// address for an absolute host path, encoded as above.
 std::string FileAddress(std::string_view absolutePath);
 
 // The address to open, encoded; empty when it is refused: only http, https
