@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "environment/help_index_builder.h"
+#include "host/whole_files.h"
 
 namespace {
 
@@ -33,15 +34,7 @@ std::string ReadWhole(const std::filesystem::path& path) {
 }
 
 bool WriteWhole(const std::string& path, const std::string& bytes) {
-  std::string temporary = path + ".new";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out << bytes;
-    if (!out.flush()) return false;
-  }
-  std::error_code error;
-  std::filesystem::rename(temporary, path, error);
-  return !error;
+  return zelk::WriteWholeFileReplacing(path, std::vector<uint8_t>(bytes.begin(), bytes.end())) == 0;
 }
 
 int MakeIndex(const std::string& folder, const std::string& indexPath) {
