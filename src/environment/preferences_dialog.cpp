@@ -719,34 +719,12 @@ void TAPLPreferencesDialog::RestorePageDefaults() {
       working_.fixed_print_width = d.fixed_print_width;
       working_.quad_pw = d.quad_pw;
       working_.session_length = d.session_length;
-      working_.session_background_color = d.session_background_color;
-      working_.session_user_input_color = d.session_user_input_color;
-      working_.session_apl_output_color = d.session_apl_output_color;
-      working_.session_error_message_color = d.session_error_message_color;
-      working_.session_system_message_color = d.session_system_message_color;
+      for (size_t i = 0; i < 5; ++i) working_.*kColourControls[i].setting = d.*kColourControls[i].setting;
       break;
-    case 1: {
-      const SettingsBlock keep = working_;
+    case 1:
       working_.syntax_color_on = d.syntax_color_on;
-      working_.syntax_background_color = d.syntax_background_color;
-      working_.syntax_unknown_color = d.syntax_unknown_color;
-      working_.syntax_primitive_color = d.syntax_primitive_color;
-      working_.syntax_flow_color = d.syntax_flow_color;
-      working_.syntax_quadname_color = d.syntax_quadname_color;
-      working_.syntax_function_color = d.syntax_function_color;
-      working_.syntax_globalvar_color = d.syntax_globalvar_color;
-      working_.syntax_localvar_color = d.syntax_localvar_color;
-      working_.syntax_label_color = d.syntax_label_color;
-      working_.syntax_argument_color = d.syntax_argument_color;
-      working_.syntax_result_color = d.syntax_result_color;
-      working_.syntax_undefined_color = d.syntax_undefined_color;
-      working_.syntax_string_color = d.syntax_string_color;
-      working_.syntax_numeric_color = d.syntax_numeric_color;
-      working_.syntax_comment_color = d.syntax_comment_color;
-      working_.syntax_diamond_color = d.syntax_diamond_color;
-      (void)keep;
+      for (size_t i = 5; i < kColourRecords; ++i) working_.*kColourControls[i].setting = d.*kColourControls[i].setting;
       break;
-    }
     case 2:
       working_.print_units_metric = d.print_units_metric;
       for (auto margin : kMargins) working_.*margin = d.*margin;
@@ -757,22 +735,8 @@ void TAPLPreferencesDialog::RestorePageDefaults() {
       break;
     case 4:
       for (auto flag : kWindowFlags) working_.*flag = d.*flag;
-      working_.session_win_default_x = d.session_win_default_x;
-      working_.session_win_default_y = d.session_win_default_y;
-      working_.session_win_default_w = d.session_win_default_w;
-      working_.session_win_default_h = d.session_win_default_h;
-      working_.edit_win_default_x = d.edit_win_default_x;
-      working_.edit_win_default_y = d.edit_win_default_y;
-      working_.edit_win_default_w = d.edit_win_default_w;
-      working_.edit_win_default_h = d.edit_win_default_h;
-      working_.debug_win_default_x = d.debug_win_default_x;
-      working_.debug_win_default_y = d.debug_win_default_y;
-      working_.debug_win_default_w = d.debug_win_default_w;
-      working_.debug_win_default_h = d.debug_win_default_h;
-      working_.watch_win_default_x = d.watch_win_default_x;
-      working_.watch_win_default_y = d.watch_win_default_y;
-      working_.watch_win_default_w = d.watch_win_default_w;
-      working_.watch_win_default_h = d.watch_win_default_h;
+      for (const WindowPositionRow& row : kWindowRows)
+        for (auto frame : {row.x, row.y, row.w, row.h}) working_.*frame = d.*frame;
       break;
     case 5:
       for (auto library : kLibraries) working_.*library = d.*library;
