@@ -17,7 +17,6 @@ namespace zelk {
 namespace {
 
 using IntField = int32_t SettingsBlock::*;
-using TextField = std::string SettingsBlock::*;
 
 constexpr std::array<IntField, 16> kSyntaxColours = {
     &SettingsBlock::syntax_background_color, &SettingsBlock::syntax_unknown_color,
@@ -33,11 +32,6 @@ constexpr std::array<IntField, 5> kSessionColours = {
     &SettingsBlock::session_background_color, &SettingsBlock::session_user_input_color,
     &SettingsBlock::session_apl_output_color, &SettingsBlock::session_error_message_color,
     &SettingsBlock::session_system_message_color,
-};
-constexpr std::array<TextField, 10> kLibraries = {
-    &SettingsBlock::library0, &SettingsBlock::library1, &SettingsBlock::library2, &SettingsBlock::library3,
-    &SettingsBlock::library4, &SettingsBlock::library5, &SettingsBlock::library6, &SettingsBlock::library7,
-    &SettingsBlock::library8, &SettingsBlock::library9,
 };
 
 template <typename Fields>
@@ -61,7 +55,7 @@ PreferenceChanges ComparePreferences(const SettingsBlock& before, const Settings
   changes.sessionColours = AnyDiffers(kSessionColours, before, after);
   changes.printWidth =
       before.quad_pw != after.quad_pw || before.fixed_print_width != after.fixed_print_width;
-  changes.libraries = AnyDiffers(kLibraries, before, after);
+  changes.libraries = AnyDiffers(kUserLibraryFolders, before, after);
   changes.keymaps = before.std_keymap != after.std_keymap || before.unified_keymap != after.unified_keymap;
   return changes;
 }
@@ -70,9 +64,9 @@ std::string BuildMountTable(const SettingsBlock& settings, int width, int transl
                             std::vector<int>* tooLong) {
   if (width <= 0) return {};
   const uint8_t blank = HostToInternalChar(' ', translationPair);
-  std::string table(size_t(width) * kLibraries.size(), char(blank));
-  for (size_t row = 0; row < kLibraries.size(); ++row) {
-    const std::string& path = settings.*kLibraries[row];
+  std::string table(size_t(width) * kUserLibraryFolders.size(), char(blank));
+  for (size_t row = 0; row < kUserLibraryFolders.size(); ++row) {
+    const std::string& path = settings.*kUserLibraryFolders[row];
     if (path.size() > size_t(width - 1) && tooLong) tooLong->push_back(int(row));
     const size_t length = std::min(path.size(), size_t(width - 1));
     for (size_t i = 0; i < length; ++i) {

@@ -7,15 +7,24 @@
 // wait), the keyboard through a reload of the layouts.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "host/settings.h"
 
 namespace zelk {
 
 class APLTaskLocal;
 class FrontEnd;
-struct SettingsBlock;
+
+// The user library folders, library0 to library9, in the order of their
+// numbers: the rows of the mount table and of the preferences' Libraries page.
+inline constexpr std::array<std::string SettingsBlock::*, 10> kUserLibraryFolders = {
+    &SettingsBlock::library0, &SettingsBlock::library1, &SettingsBlock::library2, &SettingsBlock::library3,
+    &SettingsBlock::library4, &SettingsBlock::library5, &SettingsBlock::library6, &SettingsBlock::library7,
+    &SettingsBlock::library8, &SettingsBlock::library9};
 
 // Which groups of settings differ between two blocks.
 struct PreferenceChanges {

@@ -160,10 +160,6 @@ constexpr std::array<int32_t SettingsBlock::*, 4> kMargins = {
     &SettingsBlock::print_margin_left, &SettingsBlock::print_margin_right, &SettingsBlock::print_margin_top,
     &SettingsBlock::print_margin_bottom};
 constexpr const char* kMarginCaptions[] = {"Left:", "Right:", "Top:", "Bottom:"};
-constexpr std::array<Text, 10> kLibraries = {
-    &SettingsBlock::library0, &SettingsBlock::library1, &SettingsBlock::library2, &SettingsBlock::library3,
-    &SettingsBlock::library4, &SettingsBlock::library5, &SettingsBlock::library6, &SettingsBlock::library7,
-    &SettingsBlock::library8, &SettingsBlock::library9};
 constexpr std::array<Text, 2> kKeymaps = {&SettingsBlock::std_keymap, &SettingsBlock::unified_keymap};
 
 template <typename Control>
@@ -449,7 +445,7 @@ void TAPLPreferencesDialog::LoadAll() {
                              : 0;
   for (size_t i = 0; i < errorAction_.size(); ++i) errorAction_[i]->Checked.Set(int32_t(i) == action);
   for (size_t i = 0; i < windowChecks_.size(); ++i) windowChecks_[i]->Checked.Set(working_.*kWindowFlags[i]);
-  for (size_t i = 0; i < libraries_.size(); ++i) ShowText(libraries_[i], working_.*kLibraries[i]);
+  for (size_t i = 0; i < libraries_.size(); ++i) ShowText(libraries_[i], working_.*kUserLibraryFolders[i]);
   for (size_t i = 0; i < keymaps_.size(); ++i) ShowText(keymaps_[i], working_.*kKeymaps[i]);
   ShowText(wssize_, FormatWorkspaceSize(working_.wssize));
   safety_->Checked.Set(working_.safety);
@@ -638,7 +634,7 @@ bool TAPLPreferencesDialog::Refuse(TEdit* field, const std::string& message) {
 }
 
 void TAPLPreferencesDialog::StoreTexts() {
-  for (size_t i = 0; i < libraries_.size(); ++i) working_.*kLibraries[i] = TextOf(libraries_[i]);
+  for (size_t i = 0; i < libraries_.size(); ++i) working_.*kUserLibraryFolders[i] = TextOf(libraries_[i]);
   for (size_t i = 0; i < keymaps_.size(); ++i) working_.*kKeymaps[i] = TextOf(keymaps_[i]);
   working_.host = TextOf(host_);
 }
@@ -671,7 +667,7 @@ bool TAPLPreferencesDialog::CheckField(TEdit* field) {
       working_.*kMargins[i] = margin.value;
     }
     for (size_t i = 0; i < libraries_.size(); ++i)
-      if (field == libraries_[i]) working_.*kLibraries[i] = text;
+      if (field == libraries_[i]) working_.*kUserLibraryFolders[i] = text;
     for (size_t i = 0; i < keymaps_.size(); ++i)
       if (field == keymaps_[i]) working_.*kKeymaps[i] = text;
   }
@@ -739,7 +735,7 @@ void TAPLPreferencesDialog::RestorePageDefaults() {
         for (auto frame : {row.x, row.y, row.w, row.h}) working_.*frame = d.*frame;
       break;
     case 5:
-      for (auto library : kLibraries) working_.*library = d.*library;
+      for (auto library : kUserLibraryFolders) working_.*library = d.*library;
       break;
     case 6:
       for (auto keymap : kKeymaps) working_.*keymap = d.*keymap;
@@ -811,7 +807,7 @@ bool TAPLPreferencesDialog::ChooseLibraryFolder(int library) {
   if (!chooser.Execute()) return false;
   std::string folder = PosixFromColon(chooser.FileName.ToStdString());
   if (folder.empty() || folder.back() != '/') folder += '/';
-  working_.*kLibraries[size_t(library)] = folder;
+  working_.*kUserLibraryFolders[size_t(library)] = folder;
   ShowText(libraries_[size_t(library)], folder);
   return true;
 }
