@@ -24,7 +24,6 @@ class TLabel;
 // Commands of the watch and display windows' File menus.
 namespace inspection_command {
 inline constexpr int kSaveAsText = 14500;
-inline constexpr int kPrintWindow = 13900;
 inline constexpr int kCloseWindow = 14002;
 }  // namespace inspection_command
 
@@ -77,7 +76,6 @@ class TAPLWatchWindow : public TAPLShellText {
   void FormResize(TObject* sender);
   void ShowOutput(const std::string& text);
   void EnableInput(bool on);
-  void SaveAsTextFile();
 
   TLabel* label_ = nullptr;
   TEdit* field_ = nullptr;
