@@ -16,7 +16,6 @@
 #include "components/message_box_hook.h"
 #include "components/string_colour_helpers.h"
 #include "host/char_translation.h"
-#include "host/host_paths.h"
 #include "platform/framework/exception.h"
 
 namespace zelk {
@@ -40,7 +39,8 @@ namespace {
 // The chosen file's POSIX path; false (and the user told) when the name
 // has no such form.
 bool PosixPathOfChosenFile(const AnsiString& chosen, std::string& path) {
-  if (HostPathConvert(chosen.ToStdString(), PathForm::kPosix, path)) return true;
+  path = PosixFromColon(chosen.ToStdString());
+  if (!path.empty()) return true;
   if (FrontEnd* frontEnd = FrontEnd::Current())
     frontEnd->MessageBox("The file name cannot be used: " + chosen.ToStdString(), kErrorCaption, msgbox::kError);
   return false;
