@@ -75,8 +75,8 @@ class LocalWorkspaceInspector : public WorkspaceInspector {
     if (!ws || !Valid(*ws, symbol)) return false;
     const uint8_t kind = ws->u8(symbol + symrec::kKind) & symrec::kKindMask;
     const uint32_t value = ws->u32(symbol + symrec::kValue);
-    if ((kind != symkind::kVariable && kind != symkind::kLabel) || value == 0) return false;
-    if (kind == symkind::kLabel) return false;  // a label's value is its line number, kept apart
+    // A label's value is its line number, kept apart: no variable here.
+    if (kind != symkind::kVariable || value == 0) return false;
     return FlattenArrayInto(*ws, value, out, kLargestValueCopy) == 0;
   }
 
