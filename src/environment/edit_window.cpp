@@ -4,21 +4,18 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <iterator>
 
 #include "app/apl_shell.h"
 #include "app/apl_task.h"
 #include "app/front_end.h"
-#include "components/file_dialogs.h"
 #include "components/label.h"
 #include "components/message_box_hook.h"
 #include "components/string_colour_helpers.h"
 #include "environment/environment_commands.h"
 #include "environment/find_dialog.h"
-#include "environment/watch_window.h"
+#include "environment/text_pane_files.h"
 #include "host/char_translation.h"
-#include "host/host_paths.h"
 #include "host/settings.h"
 #include "platform/framework/exception.h"
 #include "platform/framework/view_reader.h"

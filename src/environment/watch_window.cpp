@@ -11,10 +11,10 @@
 #include "app/reports.h"
 #include "components/apl_rich_edit.h"
 #include "components/edit.h"
-#include "components/file_dialogs.h"
 #include "components/label.h"
 #include "components/message_box_hook.h"
 #include "components/string_colour_helpers.h"
+#include "environment/text_pane_files.h"
 #include "host/char_translation.h"
 #include "platform/framework/exception.h"
 
@@ -33,43 +33,6 @@ Pane* FindPane(TForm& form, PaneIDT id) {
 }
 
 }  // namespace
-
-namespace {
-
-// The chosen file's POSIX path; false (and the user told) when the name
-// has no such form.
-bool PosixPathOfChosenFile(const AnsiString& chosen, std::string& path) {
-  path = PosixFromColon(chosen.ToStdString());
-  if (!path.empty()) return true;
-  if (FrontEnd* frontEnd = FrontEnd::Current())
-    frontEnd->MessageBox("The file name cannot be used: " + chosen.ToStdString(), kErrorCaption, msgbox::kError);
-  return false;
-}
-
-}  // namespace
-
-void SaveTextPaneAsTextFile(MRichEdit& pane) {
-  TSaveDialog dialog;
-  dialog.Filter = "";
-  dialog.FileName = "Untitled.txt";
-  dialog.DefaultExt = "";
-  if (!dialog.Execute()) return;
-  std::string path;
-  if (!PosixPathOfChosenFile(dialog.FileName, path)) return;
-  // Plain text: the styles are not kept.
-  pane.SaveStyledText(path, 0);
-}
-
-void InsertTextFileIntoPane(MRichEdit& pane) {
-  if (pane.GetReadOnly()) return;
-  TOpenDialog dialog;
-  dialog.Filter = "Text Files|TEXT;*.txt|All Documents|****";
-  dialog.DefaultExt = "txt";
-  if (!dialog.Execute()) return;
-  std::string path;
-  if (!PosixPathOfChosenFile(dialog.FileName, path)) return;
-  pane.LoadStyledText(path);
-}
 
 TAPLWatchWindow::TAPLWatchWindow(TComponent* owner) : TAPLShellText(owner, kView, window_kind::kWatch) {
   OnDeactivate.Set(this, &TAPLWatchWindow::FormDeactivate);

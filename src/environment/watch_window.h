@@ -87,13 +87,6 @@ class TAPLWatchWindow : public TAPLShellText {
   bool shown_ = false;
 };
 
-// Saves a text pane's text as a plain text file chosen with the save
-// dialog ("Untitled.txt" offered); nothing when the user cancels.
-void SaveTextPaneAsTextFile(MRichEdit& pane);
-// Inserts a text file chosen with the open dialog (text files shown
-// first) at the pane's caret, in place of its selection; nothing when the
-// pane is read-only or the user cancels.
-void InsertTextFileIntoPane(MRichEdit& pane);
 // The File-menu commands of the watch and display windows: close the form
 // and save its text; true when the command was one of them.
 bool ObeyInspectionFileCommand(TForm& form, MRichEdit& pane, CommandT command);
