@@ -31,15 +31,7 @@ constexpr int kDone = 0, kDomain = 12, kNonce = 24, kValue = 28, kNoMemory = 68;
 TAPLDisplay::TAPLDisplay(TComponent* owner) : TAPLShellText(owner, kView, window_kind::kDisplay) {
   pane_ = TextPane();
   pane_->SetBackColor(ColorToRGBColor(kBackgroundColour));
-  if (FrontEnd* frontEnd = FrontEnd::Current()) {
-    const SettingsBlock& settings = frontEnd->settings.block;
-    if (settings.watch_win_default_w > 0) {
-      SetLeft(settings.watch_win_default_x);
-      SetTop(settings.watch_win_default_y);
-      SetWidth(settings.watch_win_default_w);
-      SetHeight(settings.watch_win_default_h);
-    }
-  }
+  PlaceAtWatchWindowDefault(*this);
   pane_->ClearAll();
   pane_->SetSelection(0, 0);
   pane_->Cursor.Set(kArrowCursor);

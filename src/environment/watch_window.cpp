@@ -48,15 +48,7 @@ TAPLWatchWindow::TAPLWatchWindow(TComponent* owner) : TAPLShellText(owner, kView
   pane_->SetReadOnly(true);
   marker_->Visible.Set(false);
 
-  if (FrontEnd* frontEnd = FrontEnd::Current()) {
-    const SettingsBlock& settings = frontEnd->settings.block;
-    if (settings.watch_win_default_w > 0) {
-      SetLeft(settings.watch_win_default_x);
-      SetTop(settings.watch_win_default_y);
-      SetWidth(settings.watch_win_default_w);
-      SetHeight(settings.watch_win_default_h);
-    }
-  }
+  PlaceAtWatchWindowDefault(*this);
   field_->SetFocus();
   pane_->ClearAll();
   pane_->SetSelection(0, 0);
@@ -232,6 +224,17 @@ void TAPLWatchWindow::Shutdown() {
 bool TAPLWatchWindow::ChangedMarkerShown() const { return marker_->Visible.Get(); }
 
 std::string TAPLWatchWindow::ShownOutput() const { return pane_->CopyText(); }
+
+void PlaceAtWatchWindowDefault(TForm& window) {
+  FrontEnd* frontEnd = FrontEnd::Current();
+  if (frontEnd == nullptr) return;
+  const SettingsBlock& settings = frontEnd->settings.block;
+  if (settings.watch_win_default_w <= 0) return;
+  window.SetLeft(settings.watch_win_default_x);
+  window.SetTop(settings.watch_win_default_y);
+  window.SetWidth(settings.watch_win_default_w);
+  window.SetHeight(settings.watch_win_default_h);
+}
 
 bool ObeyInspectionFileCommand(TForm& form, MRichEdit& pane, CommandT command) {
   switch (command) {

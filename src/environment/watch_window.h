@@ -87,6 +87,9 @@ class TAPLWatchWindow : public TAPLShellText {
   bool shown_ = false;
 };
 
+// Places a new watch or display window where the preferences put watch
+// windows; nothing when they name no place.
+void PlaceAtWatchWindowDefault(TForm& window);
 // The File-menu commands of the watch and display windows: close the form
 // and save its text; true when the command was one of them.
 bool ObeyInspectionFileCommand(TForm& form, MRichEdit& pane, CommandT command);
