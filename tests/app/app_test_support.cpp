@@ -65,6 +65,10 @@ bool AppHarness::RunUntil(const std::function<bool()>& done, double seconds) {
   return true;
 }
 
+bool AppHarness::Settle(double seconds) {
+  return RunUntil([] { return !os::EventAvailable(); }, seconds);
+}
+
 TAPLPlainSession* AppHarness::Session() const {
   APLShell* shell = frontEnd.FirstShell();
   return shell ? dynamic_cast<TAPLPlainSession*>(shell->sessionWindow) : nullptr;

@@ -48,6 +48,10 @@ class AppHarness {
   // Turns the loop until `done` holds, the loop ends or `seconds` pass;
   // answers whether `done` held.
   bool RunUntil(const std::function<bool()>& done, double seconds = 20);
+  // Turns the loop until every queued event has been handled (or `seconds`
+  // pass): what posted keys and text did is then on the screen, however
+  // slow the machine.
+  bool Settle(double seconds = 20);
 
   TAPLPlainSession* Session() const;
   // The session's text as UTF-8, lines ending with "\n" (the input line last).

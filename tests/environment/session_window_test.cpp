@@ -97,7 +97,7 @@ TEST(SessionWindow, RecallsTheHistoryWithControlUpAndDown) {
       {true, "      C←3"}, {true, "      B←2"}, {true, "      A←1"}, {true, "      A←1"}, {false, "      B←2"}};
   for (const auto& [older, shown] : steps) {
     h.Key(older ? os::keycode::kUpArrow : os::keycode::kDownArrow, os::modifier::kCommand);
-    h.RunUntil([] { return false; }, 0.2);
+    h.Settle();
     EXPECT_EQ(h.LastLine(), shown);
   }
   // Return enters the recalled line.
@@ -119,7 +119,7 @@ TEST(SessionWindow, AnEditedEarlierLineIsEnteredAtTheEndAndRestored) {
   ASSERT_EQ(Utf8OfHost(pane.LineText(line)), "      X←1");
   pane.SelectRange(pane.EndOfLine(line), pane.EndOfLine(line));
   h.Text("0");
-  h.RunUntil([] { return false; }, 0.2);
+  h.Settle();
   EXPECT_EQ(Utf8OfHost(pane.LineText(line)), "      X←10");
   const int waits = h.Waits();
   h.Key(os::keycode::kReturn);
@@ -129,7 +129,7 @@ TEST(SessionWindow, AnEditedEarlierLineIsEnteredAtTheEndAndRestored) {
   // The history holds the line without its blanks.
   h.Key(os::keycode::kUpArrow, os::modifier::kCommand);
   h.Key(os::keycode::kUpArrow, os::modifier::kCommand);
-  h.RunUntil([] { return false; }, 0.2);
+  h.Settle();
   EXPECT_EQ(h.LastLine(), "      X←10");
 }
 
@@ -140,13 +140,13 @@ TEST(SessionWindow, ControlReturnBreaksTheLineAndDownArrowOpensAPrompt) {
   const int waits = h.Waits();
   h.Text("1+");
   h.Key(os::keycode::kReturn, os::modifier::kCommand);
-  h.RunUntil([] { return false; }, 0.3);
+  h.Settle();
   EXPECT_EQ(h.Waits(), waits);
   EXPECT_TRUE(Contains(h.Text(), "\n      1+\n")) << h.Text();
   EXPECT_EQ(h.LastLine(), "");
   // Down arrow on the last line: a fresh prompt below it.
   h.Key(os::keycode::kDownArrow);
-  h.RunUntil([] { return false; }, 0.2);
+  h.Settle();
   EXPECT_EQ(h.LastLine(), "      ");
   h.Text("3");
   h.Key(os::keycode::kReturn);
@@ -229,13 +229,13 @@ TEST(SessionWindow, ControlZLeavesTheTypedLineAndUndoStaysGrey) {
   ASSERT_TRUE(h.Start());
   ASSERT_TRUE(h.Ready());
   h.Text("1+2");
-  h.RunUntil([] { return false; }, 0.2);
+  h.Settle();
   ASSERT_EQ(h.LastLine(), "      1+2");
   CommandStatus status;
   h.Window()->FindCommandStatus(13301, status);
   EXPECT_FALSE(status.enabled);
   h.Key(os::keycode::kZ, os::modifier::kCommand);
-  h.RunUntil([] { return false; }, 0.2);
+  h.Settle();
   EXPECT_EQ(h.LastLine(), "      1+2");
   ASSERT_TRUE(h.Enter(""));
   EXPECT_TRUE(Contains(h.Text(), "      1+2\n3\n")) << h.Text();
@@ -251,7 +251,10 @@ TEST(SessionWindow, ALineLongerThanTheInterpreterTakesIsRefusedWhole) {
   const int waits = h.Waits();
   h.Text(line);
   h.Key(os::keycode::kReturn);
-  h.RunUntil([] { return false; }, 0.5);
+  // The refusal comes while Return is handled; a slow machine may take a
+  // while to lay out the long line first.
+  ASSERT_TRUE(h.RunUntil([&] { return !h.boxes.empty(); }));
+  h.Settle();
   EXPECT_EQ(h.Waits(), waits);
   EXPECT_EQ(os::BeepCount(), beeps + 1);
   ASSERT_EQ(h.boxes.size(), 1u);
