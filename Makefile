@@ -38,9 +38,11 @@ run-window: build
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
-# Unit and session tests under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Unit and session tests under AddressSanitizer and UndefinedBehaviorSanitizer;
+# the unit tests run in eight processes rather than one each (a sanitized
+# process is slow to start).
 asan-test: deps
-	cmake -S . -B $(ASAN_DIR) -DCMAKE_BUILD_TYPE=Debug -DZELK_SANITIZE=ON -DZELK_BENCH=OFF
+	cmake -S . -B $(ASAN_DIR) -DCMAKE_BUILD_TYPE=Debug -DZELK_SANITIZE=ON -DZELK_BENCH=OFF -DZELK_UNIT_SHARDS=8
 	cmake --build $(ASAN_DIR) -j $(JOBS) -- -l $(MAXLOAD)
 	cd $(ASAN_DIR) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 		LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
