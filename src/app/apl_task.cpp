@@ -119,7 +119,7 @@ void APLTask::FlushOutputInMainThread() {
     } else {
       if (!screenOutputSuppressed) shell->sessionWindow->AppendText(chunk);
       // The hard copy takes the session's output, shown or not.
-      if (sessionPrinting > 0 && frontEnd_.sessionPrinting.print) frontEnd_.sessionPrinting.print(chunk);
+      PrintSessionCopy(chunk);
     }
   }
   shell->output.clear();
@@ -132,6 +132,10 @@ void APLTask::SessionControlInMainThread() {
 
 void APLTask::WorkspaceRenamedInMainThread() {
   if (shell) shell->BroadcastToWindows(window_kind::kAny, session_message::kWorkspaceRenamed);
+}
+
+void APLTask::PrintSessionCopy(std::string_view hostText) {
+  if (sessionPrinting > 0 && frontEnd_.sessionPrinting.print) frontEnd_.sessionPrinting.print(hostText);
 }
 
 void APLTask::EditRequestInMainThread() {

@@ -101,6 +101,13 @@ class APLTask : public tasks::Task {
   // session's end); nothing otherwise.
   void Wake();
   bool IsWaitingForInput() const { return waitingForInput; }
+  // Execution flags of a task that is busy even while it reads: definition
+  // mode and input that is not an ordinary session line (a quad or
+  // quote-quad read).
+  static constexpr uint16_t kBusyStateBits = 0x6004;
+  // Whether the task is busy: not waiting for input, or waiting for input
+  // other than an ordinary session line.
+  bool IsBusy() { return !waitingForInput || (GetState() & kBusyStateBits) != 0; }
   // Quit or the session window's closing asks the task to end its session
   // at its next input wait.
   void RequestSessionEnd();
@@ -121,6 +128,9 @@ class APLTask : public tasks::Task {
   // The edit request of ⎕EDIT and )EDIT: the front end's editor opens
   // editRequestName (host characters); its result goes to requestResult.
   void EditRequestInMainThread();
+  // Hands session text (host characters) to the hard copy while session
+  // printing is on and the front end has a printer.
+  void PrintSessionCopy(std::string_view hostText);
 
   // --- fields the windows and steps share (the baton orders them) ---
   APLShell* shell = nullptr;

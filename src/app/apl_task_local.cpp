@@ -366,13 +366,13 @@ uint8_t APLTaskLocal::PutChar(uint8_t c) {
   session->SetErrorOutput((GetState() & exec::kMessageShown) != 0);
   if ((c & 0x7F) == ch::kLineFeed) {
     Flush();
-    if (sessionPrinting > 0 && GetFrontEnd().sessionPrinting.print) GetFrontEnd().sessionPrinting.print("\n");
+    PrintSessionCopy("\n");
     if (!screenOutputSuppressed) SessionControl(session_code::kNextLine);
     return c;
   }
   if (InternalCharToUnicode(c) == kHostBackspace) {
     Flush();
-    if (sessionPrinting > 0 && GetFrontEnd().sessionPrinting.print) GetFrontEnd().sessionPrinting.print("\b");
+    PrintSessionCopy("\b");
     if (!screenOutputSuppressed) SessionControl(session_code::kLeft);
     return c;
   }

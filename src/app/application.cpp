@@ -35,10 +35,6 @@ namespace {
 // The bytes of a file's start that tell a workspace file.
 constexpr size_t kWorkspaceHeaderProbe = 8;
 
-// Execution flags of a task that is busy even while it reads: definition
-// mode and input that is not an ordinary session line.
-constexpr uint16_t kBusyState = 0x6004;
-
 // The front end's message-box flags and answers are the message box's own.
 static_assert(msgbox::kOk == mb_flag::kOK && msgbox::kOkCancel == mb_flag::kOKCancel &&
               msgbox::kYesNo == mb_flag::kYesNo && msgbox::kYesNoCancel == mb_flag::kYesNoCancel &&
@@ -263,7 +259,7 @@ void QuitCommand(FrontEnd& frontEnd) {
     return;
   }
   APLTask& task = *first->task;
-  const bool busy = !task.IsWaitingForInput() || (task.GetState() & kBusyState) != 0;
+  const bool busy = task.IsBusy();
   if ((frontEnd.runtimeMode || busy) && frontEnd.raiseQuitMenuEvent &&
       frontEnd.raiseQuitMenuEvent(task))
     return;

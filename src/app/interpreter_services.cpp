@@ -214,10 +214,6 @@ bool APLTaskLocal::TaskWindowGeometry(int32_t out[3]) {
   return true;
 }
 
-}  // namespace zelk
-
-namespace zelk {
-
 // --- session printing ------------------------------------------------------------------
 
 int APLTaskLocal::SessionPrintControl(int code) {
@@ -235,8 +231,7 @@ bool APLTaskLocal::SetMountTable(const std::string& table) {
   pendingMountTable_ = table;
   // Between two input lines (no quad read, no definition mode) the table
   // can change at once.
-  constexpr uint16_t kExecuting = 0x6004;
-  if (waitingForInput && !(GetState() & kExecuting)) ApplyPendingMountTable();
+  if (!IsBusy()) ApplyPendingMountTable();
   return true;
 }
 

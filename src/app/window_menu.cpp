@@ -1,6 +1,7 @@
 #include "app/window_menu.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "app/apl_shell.h"
 #include "app/front_end.h"
@@ -18,9 +19,13 @@ std::vector<TAPLShellWindow*> AllShellWindows(FrontEnd& frontEnd) {
   return all;
 }
 
+// The editor, watch, debugger and display kinds, in the order
+// CloseEditDebugWindows closes them.
+constexpr int kEditDebugKinds[] = {window_kind::kFunctionEditor, window_kind::kVariableEditor,
+                                   window_kind::kWatch, window_kind::kDebugger, window_kind::kDisplay};
+
 bool IsEditDebugKind(int kind) {
-  return kind == window_kind::kFunctionEditor || kind == window_kind::kVariableEditor ||
-         kind == window_kind::kWatch || kind == window_kind::kDebugger || kind == window_kind::kDisplay;
+  return std::ranges::find(kEditDebugKinds, kind) != std::end(kEditDebugKinds);
 }
 
 }  // namespace
@@ -56,9 +61,7 @@ void CloseEditDebugWindows(FrontEnd& frontEnd) {
   // but the list is copied all the same).
   const std::vector<APLShell*> shells = frontEnd.Shells();
   for (APLShell* shell : shells)
-    for (int kind : {window_kind::kFunctionEditor, window_kind::kVariableEditor, window_kind::kWatch,
-                     window_kind::kDebugger, window_kind::kDisplay})
-      shell->BroadcastToWindows(kind, session_message::kClose);
+    for (int kind : kEditDebugKinds) shell->BroadcastToWindows(kind, session_message::kClose);
 }
 
 void TileGrid(int n, int& rows, int& columns) {

@@ -21,6 +21,16 @@ bool IsBlankOrTab(char c) { return c == ' ' || c == '\t'; }
 
 int32_t PortWidth(std::string_view text, void* context) { return static_cast<gfx::Port*>(context)->StringWidth(text); }
 
+// A label's text while its window is inactive or it is disabled.
+constexpr gfx::RGBColor kInactiveText{0x9999, 0x9999, 0x9999};
+
+// The port's text font, size and face from a label's text traits.
+void SetPortTextTraits(gfx::Port& port, const TextTraitsRecord& traits) {
+  port.TextFont(traits.fontNumber);
+  port.TextSize(traits.size);
+  port.TextFace(uint16_t(traits.style & 0xFF));
+}
+
 // A port to measure with: the window's when the pane has one, else a
 // scratch port; its text state is restored when this goes.
 class MeasuringPort {
@@ -34,9 +44,7 @@ class MeasuringPort {
       port_ = scratch_port_.get();
     }
     saved_ = port_->GetTextState();
-    port_->TextFont(traits.fontNumber);
-    port_->TextSize(traits.size);
-    port_->TextFace(uint16_t(traits.style & 0xFF));
+    SetPortTextTraits(*port_, traits);
   }
   ~MeasuringPort() { port_->SetTextState(saved_); }
   gfx::Port& operator*() { return *port_; }
@@ -139,16 +147,8 @@ bool TLabel::DrawsOwnText() const {
   return name == "ZELK Bitmapped" || name == "ZELK Mac";
 }
 
-void TLabel::ApplyTraits(gfx::Port& port) const {
-  port.TextFont(traits_.fontNumber);
-  port.TextSize(traits_.size);
-  port.TextFace(uint16_t(traits_.style & 0xFF));
-  port.TextMode(gfx::srcOr);
-}
-
 gfx::RGBColor TLabel::OwnTextColour() const {
   bool live = IsActive() && IsEnabled();
-  constexpr gfx::RGBColor kInactiveText{0x9999, 0x9999, 0x9999};
   if (traits_.color == gfx::kBlack) return live ? gfx::kBlack : kInactiveText;
   return live ? traits_.color : Dimmed(traits_.color);
 }
@@ -224,7 +224,8 @@ void TLabel::DrawSelf(gfx::Port& port) {
   gfx::Rect frame = ToGfx(CalcLocalFrameRect());
   gfx::TextState saved = port.GetTextState();
   gfx::RGBColor saved_fore = port.ForeColor();
-  ApplyTraits(port);
+  SetPortTextTraits(port, traits_);
+  port.TextMode(gfx::srcOr);
   std::string text;
   if (DrawsOwnText()) {
     // In an APL font: the label's own colour rules, and at most 4999
@@ -235,7 +236,7 @@ void TLabel::DrawSelf(gfx::Port& port) {
   } else {
     // The static text of the host: the font's colour, greyed when off.
     bool live = IsActive() && IsEnabled();
-    port.RGBForeColor(live ? traits_.color : gfx::RGBColor{0x9999, 0x9999, 0x9999});
+    port.RGBForeColor(live ? traits_.color : kInactiveText);
     text = framework_text_;
   }
   gfx::FontMetrics m = port.GetFontInfo();

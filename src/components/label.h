@@ -62,8 +62,6 @@ class TLabel : public LPane, public TControl, public BorderStyleOwner {
 
  private:
   int32_t LineHeight(gfx::Port& port) const;
-  // The port's text font, size and face from the text traits.
-  void ApplyTraits(gfx::Port& port) const;
   // The colour of the text the label draws itself.
   gfx::RGBColor OwnTextColour() const;
 

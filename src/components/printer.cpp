@@ -147,22 +147,21 @@ TPrinter& Printer() {
   return *printer;
 }
 
+const PageFormat& TPrinter::CurrentFormat() const {
+  return printing_ ? jobFormat_ : AppPrintSpec().pageFormat;
+}
+
 int32_t TPrinter::GetPageHeight() const {
-  const PageFormat& format = printing_ ? jobFormat_ : AppPrintSpec().pageFormat;
-  const gfx::Rect page = format.PageRect();
+  const gfx::Rect page = CurrentFormat().PageRect();
   return page.bottom - page.top;
 }
 
 int32_t TPrinter::GetPageWidth() const {
-  const PageFormat& format = printing_ ? jobFormat_ : AppPrintSpec().pageFormat;
-  const gfx::Rect page = format.PageRect();
+  const gfx::Rect page = CurrentFormat().PageRect();
   return page.right - page.left;
 }
 
-int32_t TPrinter::GetOrientation() const {
-  const PageFormat& format = printing_ ? jobFormat_ : AppPrintSpec().pageFormat;
-  return format.Landscape() ? 1 : 0;
-}
+int32_t TPrinter::GetOrientation() const { return CurrentFormat().Landscape() ? 1 : 0; }
 
 int32_t TPrinter::SetOrientation(int32_t value) {
   const int32_t turn = value == 1 ? orientation::kLandscape : orientation::kPortrait;

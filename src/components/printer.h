@@ -144,6 +144,9 @@ class TPrinter : public TObject, public CanvasSurface {
   void DiscardDoc();
 
  private:
+  // The format pages are measured by: the job's while printing, else the
+  // print record's.
+  const PageFormat& CurrentFormat() const;
   void FinishDocument(bool deliver);
   std::string Deliver(const std::string& written);
 

@@ -274,7 +274,7 @@ void DrawSlider(Port& port, const Rect& r, bool vertical, int32_t value, int32_t
 void DrawTab(Port& port, const Rect& r, std::string_view title, bool selected, const ThemeState& state) {
   Scope scope(port);
   Rect tab = selected ? r : Rect{r.top + 2, r.left, r.bottom, r.right};
-  port.RGBForeColor(selected ? kFace : ShowsHot(state) ? kFace : kTrack);
+  port.RGBForeColor(selected || ShowsHot(state) ? kFace : kTrack);
   port.PaintRoundRect({tab.top, tab.left, tab.bottom + 6, tab.right}, 8, 8);
   port.RGBForeColor(state.enabled ? kFrame : kShadow);
   port.FrameRoundRect({tab.top, tab.left, tab.bottom + 6, tab.right}, 8, 8);
