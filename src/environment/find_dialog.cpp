@@ -6,7 +6,7 @@
 #include "components/edit.h"
 #include "components/label.h"
 #include "components/apl_rich_edit.h"
-#include "platform/framework/exception.h"
+#include "environment/form_panes.h"
 
 namespace zelk {
 
@@ -45,14 +45,6 @@ constexpr CommandT kCloseWindow = 13100;
 
 }  // namespace
 
-template <typename T>
-T* TAPLFindDialog::Pane(PaneIDT id) {
-  auto* pane = dynamic_cast<T*>(FindPaneByID(id));
-  if (!pane) throw LException(OSType("nilP"));
-  if (auto* control = dynamic_cast<TControl*>(pane)) control->SetParent(this);
-  return pane;
-}
-
 TAPLFindDialog::TAPLFindDialog(TComponent* owner) : TOKBottomDlg(owner, kViewId) {
   handlers_.dialog = this;
   BindPanes();
@@ -61,24 +53,24 @@ TAPLFindDialog::TAPLFindDialog(TComponent* owner) : TOKBottomDlg(owner, kViewId)
 
 void TAPLFindDialog::BindPanes() {
   OnActivate.Set(&handlers_, &Handlers::Activated);
-  DefaultButton->OnClick.Set(&handlers_, &Handlers::Find);
-  CancelButton->OnClick.Set(&handlers_, &Handlers::Cancel);
+  DefaultButton->OnClick.Set(this, &TAPLFindDialog::OKClick);
+  CancelButton->OnClick.Set(this, &TAPLFindDialog::CancelClick);
   if (auto* third = dynamic_cast<TControl*>(FindPaneByID(5003))) third->SetParent(this);
-  searchLabel_ = Pane<TLabel>(5004);
-  replaceLabel_ = Pane<TLabel>(5005);
-  statusLabel_ = Pane<TLabel>(5006);
-  directionGroup_ = Pane<TGroupBox>(5007);
-  upButton_ = Pane<TRadioButton>(5008);
-  downButton_ = Pane<TRadioButton>(5009);
-  replaceButton_ = Pane<TControl>(5010);
-  replaceAllButton_ = Pane<TControl>(5011);
-  searchField_ = Pane<TEdit>(5012);
-  replaceField_ = Pane<TEdit>(5013);
-  wholeWordBox_ = Pane<TCheckBox>(5014);
-  matchCaseBox_ = Pane<TCheckBox>(5015);
-  endGroup_ = Pane<TGroupBox>(5016);
-  wrapButton_ = Pane<TRadioButton>(5017);
-  stopButton_ = Pane<TRadioButton>(5018);
+  searchLabel_ = RequiredChildPane<TLabel>(*this, 5004);
+  replaceLabel_ = RequiredChildPane<TLabel>(*this, 5005);
+  statusLabel_ = RequiredChildPane<TLabel>(*this, 5006);
+  directionGroup_ = RequiredChildPane<TGroupBox>(*this, 5007);
+  upButton_ = RequiredChildPane<TRadioButton>(*this, 5008);
+  downButton_ = RequiredChildPane<TRadioButton>(*this, 5009);
+  replaceButton_ = RequiredChildPane<TControl>(*this, 5010);
+  replaceAllButton_ = RequiredChildPane<TControl>(*this, 5011);
+  searchField_ = RequiredChildPane<TEdit>(*this, 5012);
+  replaceField_ = RequiredChildPane<TEdit>(*this, 5013);
+  wholeWordBox_ = RequiredChildPane<TCheckBox>(*this, 5014);
+  matchCaseBox_ = RequiredChildPane<TCheckBox>(*this, 5015);
+  endGroup_ = RequiredChildPane<TGroupBox>(*this, 5016);
+  wrapButton_ = RequiredChildPane<TRadioButton>(*this, 5017);
+  stopButton_ = RequiredChildPane<TRadioButton>(*this, 5018);
   searchField_->OnChange.Set(&handlers_, &Handlers::TextChanged);
   replaceField_->OnChange.Set(&handlers_, &Handlers::TextChanged);
   upButton_->OnClick.Set(&handlers_, &Handlers::Up);

@@ -72,16 +72,12 @@ class TAPLFindDialog : public TOKBottomDlg {
     void Replace(TObject*) { dialog->ReplaceAndFindNext(); }
     void ReplaceEvery(TObject*) { dialog->ReplaceAll(); }
     void Activated(TObject*) { dialog->UpdateButtons(); }
-    void Find(TObject* sender) { dialog->OKClick(sender); }
-    void Cancel(TObject* sender) { dialog->CancelClick(sender); }
   } handlers_;
 
   void BindPanes();
   void SearchTextChanged();
   void DirectionChanged(bool up);
   void ShowStatus(const FindStatus& status);
-  template <typename T>
-  T* Pane(PaneIDT id);
 
   TForm* target_ = nullptr;
   MRichEdit* targetText_ = nullptr;

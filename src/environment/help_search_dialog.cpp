@@ -7,9 +7,9 @@
 #include "app/reports.h"
 #include "components/buttons.h"
 #include "components/edit.h"
+#include "environment/form_panes.h"
 #include "environment/help_search.h"
 #include "environment/help_viewer.h"
-#include "platform/framework/exception.h"
 
 namespace zelk {
 
@@ -18,28 +18,19 @@ namespace {
 constexpr int kAllWindows = 65535;
 constexpr int kKeyboardModeChanged = 103;
 
-template <typename Pane>
-Pane* BoundPane(TForm& form, PaneIDT id) {
-  auto* pane = dynamic_cast<Pane*>(form.FindPaneByID(id));
-  if (pane == nullptr) throw LException(OSType("nilP"));
-  pane->SetParent(&form);
-  return pane;
-}
-
 }  // namespace
 
 TAPLHelpSearchDialog::TAPLHelpSearchDialog(TComponent* owner, HelpViewer& help, FrontEnd* frontEnd)
     : TOKBottomDlg(owner, kViewId), help_(help), frontEnd_(frontEnd) {
-  BoundPane<TControl>(*this, kWordsLabelPane);
-  BoundPane<TControl>(*this, kExcludeLabelPane);
-  words_ = BoundPane<TEdit>(*this, kWordsPane);
-  exclude_ = BoundPane<TEdit>(*this, kExcludePane);
-  allWords_ = BoundPane<TRadioButton>(*this, kAllWordsPane);
-  anyWord_ = BoundPane<TRadioButton>(*this, kAnyWordPane);
-  BoundPane<TControl>(*this, kNotePane);
-  clicks_.dialog = this;
-  if (DefaultButton) DefaultButton->OnClick.Set(&clicks_, &ClickHandler::Ok);
-  if (CancelButton) CancelButton->OnClick.Set(&clicks_, &ClickHandler::Cancel);
+  RequiredChildPane<TControl>(*this, kWordsLabelPane);
+  RequiredChildPane<TControl>(*this, kExcludeLabelPane);
+  words_ = RequiredChildPane<TEdit>(*this, kWordsPane);
+  exclude_ = RequiredChildPane<TEdit>(*this, kExcludePane);
+  allWords_ = RequiredChildPane<TRadioButton>(*this, kAllWordsPane);
+  anyWord_ = RequiredChildPane<TRadioButton>(*this, kAnyWordPane);
+  RequiredChildPane<TControl>(*this, kNotePane);
+  if (DefaultButton) DefaultButton->OnClick.Set(this, &TAPLHelpSearchDialog::OKClick);
+  if (CancelButton) CancelButton->OnClick.Set(this, &TAPLHelpSearchDialog::CancelClick);
   AddRadio(allWords_);
   AddRadio(anyWord_);
   if (frontEnd_ != nullptr && frontEnd_->mainForm != nullptr) {

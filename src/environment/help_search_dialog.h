@@ -36,18 +36,10 @@ class TAPLHelpSearchDialog : public TOKBottomDlg {
   TRadioButton* AnyWordButton() const { return anyWord_; }
 
  private:
-  // The buttons' click handler: a plain object, so that the closures call
-  // into a class whose first base is TObject.
-  struct ClickHandler : TObject {
-    TAPLHelpSearchDialog* dialog = nullptr;
-    void Ok(TObject* sender) { dialog->OKClick(sender); }
-    void Cancel(TObject* sender) { dialog->CancelClick(sender); }
-  };
   void SwitchKeyboard();
 
   HelpViewer& help_;
   FrontEnd* frontEnd_;
-  ClickHandler clicks_;
   TEdit* words_ = nullptr;
   TEdit* exclude_ = nullptr;
   TRadioButton* allWords_ = nullptr;

@@ -27,8 +27,8 @@ class TAPLKeymapWin : public TAPLShellWindow, public LPeriodical {
   // Key-table entries: the low 16 bits a virtual key code, the high 16 bits
   // (signed) the width code: 0 one unit, n > 0 n tenths of a unit, -1 the
   // Return key over two rows.
-  static constexpr uint32_t kEndOfRow = 0x80000001;
-  static constexpr uint32_t kEndOfTable = 0x80000000;
+  static constexpr uint32_t kEndOfRow = kKeyTableEndOfRow;
+  static constexpr uint32_t kEndOfTable = kKeyTableEnd;
   static constexpr int kMostEntries = 256;
   // The space bar, which carries the modifier captions.
   static constexpr uint8_t kSpaceBar = 0x31;

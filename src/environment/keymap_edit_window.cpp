@@ -17,8 +17,8 @@
 #include "components/paint_box_splitter.h"
 #include "components/pens_brushes.h"
 #include "components/timer_screen_mouse.h"
+#include "environment/form_panes.h"
 #include "host/char_translation.h"
-#include "platform/framework/exception.h"
 #include "platform/os/event_loop.h"
 
 namespace zelk {
@@ -44,13 +44,6 @@ constexpr char kClearQuestion[] =
     "Symbols will be cleared from the selected positions\r\nof ALL keys.\r\n\r\nContinue?";
 constexpr char kKeymapFilter[] = "Keymap files|*.mkm|All files|****";
 
-template <typename T>
-T* PaneOf(TForm& form, int32_t id) {
-  auto* pane = dynamic_cast<T*>(form.FindPaneByID(id));
-  if (!pane) throw LException(OSType("nilP"));
-  return pane;
-}
-
 // The host character a legend holds, in the internal code.
 uint8_t InternalOfLegend(uint8_t host) { return host ? HostToInternalChar(host) : 0; }
 
@@ -65,12 +58,12 @@ bool ControlHeld() {
 TAPLKeymapEditWin::TAPLKeymapEditWin(FrontEnd& frontEnd, TComponent* owner)
     : TAPLKeymapWin(frontEnd, owner, kViewId) {
   handlers_.editor = this;
-  panel_ = PaneOf<TControl>(*this, kPanelPane);
-  palette_ = PaneOf<TPaintBox>(*this, kPalettePane);
-  label_ = PaneOf<TControl>(*this, kLabelPane);
-  okButton_ = PaneOf<TButton>(*this, kOKPane);
-  cancelButton_ = PaneOf<TButton>(*this, kCancelPane);
-  clearButton_ = PaneOf<TButton>(*this, kClearPane);
+  panel_ = RequiredPane<TControl>(*this, kPanelPane);
+  palette_ = RequiredPane<TPaintBox>(*this, kPalettePane);
+  label_ = RequiredPane<TControl>(*this, kLabelPane);
+  okButton_ = RequiredPane<TButton>(*this, kOKPane);
+  cancelButton_ = RequiredPane<TButton>(*this, kCancelPane);
+  clearButton_ = RequiredPane<TButton>(*this, kClearPane);
   for (TControl* control : {panel_, static_cast<TControl*>(palette_), label_, static_cast<TControl*>(okButton_),
                             static_cast<TControl*>(cancelButton_), static_cast<TControl*>(clearButton_)})
     control->SetParent(this);
@@ -472,12 +465,12 @@ bool TAPLKeymapEditWin::Run() {
 
 TAPLKeymapClearDialog::TAPLKeymapClearDialog(TComponent* owner) : TAPLStdDialog(owner, kViewId) {
   handlers_.dialog = this;
-  all_ = PaneOf<TCheckBox>(*this, 5004);
+  all_ = RequiredPane<TCheckBox>(*this, 5004);
   // Panes by legend: no modifier 5006, Shift 5005, Option 5008, Option and
   // Shift 5007.
-  boxes_ = {PaneOf<TCheckBox>(*this, 5006), PaneOf<TCheckBox>(*this, 5005), PaneOf<TCheckBox>(*this, 5008),
-            PaneOf<TCheckBox>(*this, 5007)};
-  PaneOf<TControl>(*this, 5009)->SetParent(this);
+  boxes_ = {RequiredPane<TCheckBox>(*this, 5006), RequiredPane<TCheckBox>(*this, 5005),
+            RequiredPane<TCheckBox>(*this, 5008), RequiredPane<TCheckBox>(*this, 5007)};
+  RequiredPane<TControl>(*this, 5009)->SetParent(this);
   all_->SetParent(this);
   all_->OnClick.Set(&handlers_, &Handlers::All);
   for (TCheckBox* box : boxes_) {

@@ -17,9 +17,12 @@
 
 namespace zelk {
 
-// Whether a key-table entry is a marker (the end of a row or of the table)
-// rather than a key.
-inline bool IsKeyTableMarker(uint32_t entry) { return entry == 0x80000000u || entry == 0x80000001u; }
+// The key table's two markers: the end of a row of keys and the end of the
+// table.
+inline constexpr uint32_t kKeyTableEndOfRow = 0x80000001u;
+inline constexpr uint32_t kKeyTableEnd = 0x80000000u;
+// Whether a key-table entry is a marker rather than a key.
+inline bool IsKeyTableMarker(uint32_t entry) { return entry == kKeyTableEnd || entry == kKeyTableEndOfRow; }
 
 // Host characters per key-table entry: no modifier, Shift, Option, Option
 // and Shift; 0 none.

@@ -41,8 +41,7 @@ TAPLSessionWin::TAPLSessionWin(FrontEnd& frontEnd, TComponent* owner)
     : TAPLShellText(owner, kSessionWindowView, window_kind::kSession), frontEnd_(frontEnd) {
   const SettingsBlock& block = frontEnd_.settings.block;
   SetTitle(kTitle);
-  closeQueryHandler_.window = this;
-  OnCloseQuery.Set(&closeQueryHandler_, &CloseQueryHandler::Query);
+  OnCloseQuery.Set(this, &TAPLSessionWin::CloseQuery);
   outputColour_ = block.session_apl_output_color;
   TextPane()->SetBackColor(ColorToRGBColor(block.session_background_color));
   if (block.session_win_default_w < 1) {
@@ -471,21 +470,6 @@ bool TAPLSessionWin::TypeFunctionKeyText(std::string_view hostText) {
 void TAPLSessionWin::ShowSubmittedLine(std::string_view hostText) {
   InsertAtEnd(hostText, InputColour());
   InsertAtEnd("\r", InputColour());
-}
-
-void TAPLSessionWin::SubmitText(const std::string& internalLine) {
-  if (!task) return;
-  task->SubmitLine(internalLine);
-  TAPLTextPane& pane = *TextPane();
-  pane.CaretToEnd();
-  const std::string last = pane.LineText(pane.LastLine());
-  if (last.empty()) return;
-  if (last.find_first_not_of(' ') == std::string::npos) {
-    pane.SelectRange(pane.GetTextLength() - int32_t(last.size()), pane.GetTextLength());
-    pane.ReplaceSelection("");
-    return;
-  }
-  if (!task->screenOutputSuppressed && !frontEnd_.runtimeMode) AppendText("\r");
 }
 
 // --- the session file ----------------------------------------------------------------------------

@@ -67,9 +67,6 @@ class TAPLSessionWin : public TAPLShellText, public TextHistoryOwner {
 
   // The environment's own messages, in the system-message colour.
   void AppendSystemText(std::string_view text);
-  // A line typed on the user's behalf (internal characters): handed to the
-  // task; the answer starts on a fresh line.
-  void SubmitText(const std::string& internalLine);
   // All pending type-ahead keys, translated to internal characters, when
   // they fit with a NUL in `size` bytes: 0; else 4 and the keys stay.
   int ReadTypeahead(char* buffer, size_t size, size_t& count);
@@ -101,7 +98,6 @@ class TAPLSessionWin : public TAPLShellText, public TextHistoryOwner {
   void CloseQuery(TObject* sender, bool& mayClose);
   void Quit();
   void NewSession();
-  void UpdateQuitItem() {}
 
   // What a file dialog of the session commands answers (tests stand in):
   // save (true) or open, the title, the default extension -> a path, or
@@ -136,11 +132,6 @@ class TAPLSessionWin : public TAPLShellText, public TextHistoryOwner {
   void EmptyTypeAhead() { typeAheadCount_ = typeAheadRead_ = 0; }
   SessionMenuWindow MenuWindow();
   std::string ChooseFile(bool save, const std::string& title, const std::string& extension);
-
-  struct CloseQueryHandler : TObject {
-    TAPLSessionWin* window = nullptr;
-    void Query(TObject* sender, bool& allow) { window->CloseQuery(sender, allow); }
-  } closeQueryHandler_;
 
   std::array<uint8_t, kTypeAheadSize> typeAhead_{};
   int typeAheadRead_ = 0;

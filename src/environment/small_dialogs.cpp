@@ -13,7 +13,7 @@
 #include "components/list_box.h"
 #include "environment/edit_window.h"
 #include "environment/editor_task_link.h"
-#include "platform/framework/exception.h"
+#include "environment/form_panes.h"
 
 namespace zelk {
 
@@ -23,34 +23,12 @@ constexpr size_t kLongestName = 30;
 constexpr size_t kLongestTitle = 50;
 constexpr int kErrorBox = 65;
 
-template <typename T>
-T* FindDialogPane(TForm& form, PaneIDT id) {
-  auto* pane = dynamic_cast<T*>(form.FindPaneByID(id));
-  if (!pane) throw LException(OSType("nilP"));
-  if (auto* control = dynamic_cast<TControl*>(pane)) control->SetParent(&form);
-  return pane;
-}
-
 }  // namespace
-
-// --- the base ----------------------------------------------------------------------------
-
-TAPLSmallDialog::TAPLSmallDialog(TComponent* owner, int16_t viewId) : TOKBottomDlg(owner, viewId) {
-  buttons_.dialog = this;
-  DefaultButton->OnClick.Set(&buttons_, &ButtonHandler::OK);
-  CancelButton->OnClick.Set(&buttons_, &ButtonHandler::Cancel);
-  // The help button has nothing to show in this system.
-  if (auto* third = dynamic_cast<TControl*>(FindPaneByID(5003))) third->SetParent(this);
-}
-
-void TAPLSmallDialog::BindDoubleClickToOK(TComponent* list) {
-  list->OnDblClick.Set(&buttons_, &ButtonHandler::DoubleClick);
-}
 
 // --- the window list ---------------------------------------------------------------------
 
-TAPLWindowListDialog::TAPLWindowListDialog(TComponent* owner) : TAPLSmallDialog(owner, kViewId) {
-  list_ = FindDialogPane<TListBox>(*this, 5004);
+TAPLWindowListDialog::TAPLWindowListDialog(TComponent* owner) : TAPLStdDialog(owner, kViewId) {
+  list_ = RequiredChildPane<TListBox>(*this, 5004);
   BindDoubleClickToOK(list_);
 }
 
@@ -69,14 +47,14 @@ int32_t TAPLWindowListDialog::Run(APLShell* shell) {
 
 // --- the edit dialog -----------------------------------------------------------------------
 
-TAPLEditDialog::TAPLEditDialog(TComponent* owner, APLShell* shell) : TAPLSmallDialog(owner, kViewId), shell_(shell) {
+TAPLEditDialog::TAPLEditDialog(TComponent* owner, APLShell* shell) : TAPLStdDialog(owner, kViewId), shell_(shell) {
   handlers_.dialog = this;
-  FindDialogPane<TLabel>(*this, 5004);
-  FindDialogPane<TLabel>(*this, 5005);
-  list_ = FindDialogPane<TListBox>(*this, 5006);
-  functionsButton_ = FindDialogPane<TRadioButton>(*this, 5007);
-  variablesButton_ = FindDialogPane<TRadioButton>(*this, 5008);
-  nameField_ = FindDialogPane<TEdit>(*this, 5009);
+  RequiredChildPane<TLabel>(*this, 5004);
+  RequiredChildPane<TLabel>(*this, 5005);
+  list_ = RequiredChildPane<TListBox>(*this, 5006);
+  functionsButton_ = RequiredChildPane<TRadioButton>(*this, 5007);
+  variablesButton_ = RequiredChildPane<TRadioButton>(*this, 5008);
+  nameField_ = RequiredChildPane<TEdit>(*this, 5009);
   list_->SetMultiSelect(true);
   list_->OnClick.Set(&handlers_, &Handlers::ListClicked);
   BindDoubleClickToOK(list_);

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "components/colour_dialog.h"
+#include "environment/std_dialog.h"
 
 namespace zelk {
 
@@ -17,26 +17,7 @@ class TEdit;
 class TListBox;
 class TRadioButton;
 
-// The OK-Cancel base of the two: OK ends with 1 (an override may refuse),
-// Cancel with 2, a double click in a list acts as OK.
-class TAPLSmallDialog : public TOKBottomDlg {
- public:
-  TAPLSmallDialog(TComponent* owner, int16_t viewId);
-  virtual void OKClick(TObject*) { ModalResult = 1; }
-  virtual void CancelClick(TObject*) { ModalResult = 2; }
-  void ClickOK() { OKClick(DefaultButton); }
-  void BindDoubleClickToOK(TComponent* list);
-
- private:
-  struct ButtonHandler : TObject {
-    TAPLSmallDialog* dialog = nullptr;
-    void OK(TObject* sender) { dialog->OKClick(sender); }
-    void Cancel(TObject* sender) { dialog->CancelClick(sender); }
-    void DoubleClick(TObject*) { dialog->ClickOK(); }
-  } buttons_;
-};
-
-class TAPLWindowListDialog : public TAPLSmallDialog {
+class TAPLWindowListDialog : public TAPLStdDialog {
  public:
   static constexpr int16_t kViewId = 1022;
   explicit TAPLWindowListDialog(TComponent* owner);
@@ -49,7 +30,7 @@ class TAPLWindowListDialog : public TAPLSmallDialog {
   TListBox* list_ = nullptr;
 };
 
-class TAPLEditDialog : public TAPLSmallDialog {
+class TAPLEditDialog : public TAPLStdDialog {
  public:
   static constexpr int16_t kViewId = 1005;
   // Takes the shell of the window that opens it.

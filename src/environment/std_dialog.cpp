@@ -9,17 +9,16 @@
 namespace zelk {
 
 TAPLStdDialog::TAPLStdDialog(TComponent* owner, int16_t view_id) : TOKBottomDlg(owner, view_id) {
-  handler_.dialog = this;
   BindButtons();
 }
 
 void TAPLStdDialog::BindButtons() {
-  DefaultButton->OnClick.Set(&handler_, &ButtonHandler::OK);
-  CancelButton->OnClick.Set(&handler_, &ButtonHandler::Cancel);
+  DefaultButton->OnClick.Set(this, &TAPLStdDialog::OKClick);
+  CancelButton->OnClick.Set(this, &TAPLStdDialog::CancelClick);
   third_button_ = dynamic_cast<TControl*>(FindPaneByID(kThirdPane));
   if (!third_button_) throw LException(OSType("nilP"));
   third_button_->SetParent(this);
-  third_button_->OnClick.Set(&handler_, &ButtonHandler::Third);
+  third_button_->OnClick.Set(this, &TAPLStdDialog::ThirdButtonClick);
 }
 
 void TAPLStdDialog::OKClick(TObject*) { ModalResult = 1; }
@@ -33,7 +32,7 @@ void TAPLStdDialog::ThirdButtonClick(TObject*) {
 void TAPLStdDialog::ClickOK() { OKClick(DefaultButton); }
 
 void TAPLStdDialog::BindDoubleClickToOK(TComponent* list) {
-  list->OnDblClick.Set(&handler_, &ButtonHandler::DoubleClick);
+  list->OnDblClick.Set(this, &TAPLStdDialog::ListDoubleClicked);
 }
 
 }  // namespace zelk

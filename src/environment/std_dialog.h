@@ -36,18 +36,11 @@ class TAPLStdDialog : public TOKBottomDlg {
   TControl* ThirdButton() const { return third_button_; }
 
  private:
-  // The closures call into this plain object, which hands each click on to
-  // the dialog's virtual operation.
-  struct ButtonHandler : TObject {
-    TAPLStdDialog* dialog = nullptr;
-    void OK(TObject* sender) { dialog->OKClick(sender); }
-    void Cancel(TObject* sender) { dialog->CancelClick(sender); }
-    void Third(TObject* sender) { dialog->ThirdButtonClick(sender); }
-    void DoubleClick(TObject*) { dialog->ClickOK(); }
-  };
+  // The buttons' closures call the virtual operations themselves, so an
+  // override takes the click.
   void BindButtons();
+  void ListDoubleClicked(TObject*) { ClickOK(); }
 
-  ButtonHandler handler_;
   TControl* third_button_ = nullptr;
 };
 
