@@ -9,10 +9,6 @@ namespace zelk {
 
 namespace {
 
-bool IsHostChar(uint8_t c, uint16_t unicode) {
-  return InternalCharToUnicode(HostToInternalChar(c)) == unicode;
-}
-
 // The names of the header in the order met, and where the operator group
 // stood among them.
 struct HeaderScan {

@@ -783,7 +783,7 @@ void TAPLPreferencesDialog::ListenToMessage(MessageT message, void* parameter) {
     default:
       if (message >= kLibraryButtonMessage && message < kLibraryButtonMessage + 10) {
         ChooseLibraryFolder(int(message - kLibraryButtonMessage));
-      } else if (message >= kWindowButtonMessage && message < kWindowButtonMessage + std::size(kWindowRows)) {
+      } else if (message >= kWindowButtonMessage && message < kWindowButtonMessage + MessageT(std::size(kWindowRows))) {
         SetWindowPosition(int(message - kWindowButtonMessage));
       } else if (message >= kKeymapButtonMessage && message < kKeymapButtonMessage + 2) {
         ChooseKeymapFile(int(message - kKeymapButtonMessage));

@@ -267,7 +267,7 @@ int PosixHostFiles::RenameFile(const std::string& oldPath, const std::string& ne
 std::string PosixHostFiles::ErrorText(int32_t osError) { return HostErrorText(osError); }
 
 LibraryFolders PosixHostFiles::Folders() const {
-  static const LibraryFolders kWorkingFolder{{}, ".", ".", "."};
+  static const LibraryFolders kWorkingFolder{{}, ".", ".", ".", {}};
   return folders_ ? folders_() : kWorkingFolder;
 }
 
