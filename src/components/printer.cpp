@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "components/print_dialog_form.h"
+#include "host/host_folders.h"
 #include "platform/framework/exception.h"
 #include "platform/framework/stream.h"
 #include "platform/gfx/port.h"
@@ -76,8 +77,7 @@ std::string MakeScratchFile(const std::string& pattern, std::FILE** file) {
 // the temporary folder.
 std::string KeptJobFolder() {
   if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') return home;
-  if (const char* tmp = std::getenv("TMPDIR"); tmp != nullptr && *tmp != '\0') return tmp;
-  return "/tmp";
+  return TemporaryFolderBase();
 }
 
 PrintDialogRunner& DialogRunner() {

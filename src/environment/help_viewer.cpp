@@ -19,17 +19,6 @@
 
 namespace zelk {
 
-namespace {
-
-std::string TemporaryFolderBase() {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string base = (tmp != nullptr && tmp[0] == '/') ? tmp : "/tmp";
-  while (base.size() > 1 && base.back() == '/') base.pop_back();
-  return base;
-}
-
-}  // namespace
-
 HelpViewer::HelpViewer(std::string helpFolder, Hooks hooks)
     : helpFolder_(std::move(helpFolder)), hooks_(std::move(hooks)) {
   if (!hooks_.openUrl) hooks_.openUrl = [](const std::string& url) { return os::OpenUrl(url); };

@@ -138,4 +138,9 @@ std::string CtimeText(std::time_t when) {
   return text;
 }
 
+std::string TemporaryFolderBase() {
+  const std::string tmp = AbsoluteValue([](const char* name) { return std::getenv(name); }, "TMPDIR");
+  return tmp.empty() ? "/tmp" : WithoutTrailingSlashes(tmp);
+}
+
 }  // namespace zelk

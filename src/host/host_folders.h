@@ -50,6 +50,10 @@ std::string PathInPreferencesFolder(const HostFolders& folders, std::string_view
 // The default workspace folder, created when missing.
 std::string DefaultWorkspaceFolder(const HostFolders& folders);
 
+// The folder temporary files go in: $TMPDIR when it names an absolute
+// path, else /tmp; no trailing "/".
+std::string TemporaryFolderBase();
+
 // A local time in the C library's ctime form, line end included:
 // "Thu Dec 10 22:53:00 2026\n".
 std::string CtimeText(std::time_t when);

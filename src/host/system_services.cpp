@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "host/host_folders.h"
 #include "interpreter/engine/clock_reading.h"
 
 namespace zelk {
@@ -88,8 +89,7 @@ HostTemporaryFiles::~HostTemporaryFiles() {
 
 int HostTemporaryFiles::Create(std::string& path) {
   if (folder_.empty()) {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base != nullptr && *base == '/' ? base : "/tmp") + "/zelk-XXXXXX";
+    std::string pattern = TemporaryFolderBase() + "/zelk-XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr) return -1;
     folder_ = pattern;
   }
