@@ -557,7 +557,15 @@ bool TAPLEditWin::ObeyCommand(CommandT command, void* parameter) {
         return lines;
       };
       text.wordAtCaret = [this] { return AplWordOfText(textPane_->CopyText(), textPane_->GetSelStart()); };
-      text.lineNumbers = true;
+      // A function prints with line numbers and its syntax colours as the
+      // print settings say; a variable prints plain.
+      const SettingsBlock& settings = Settings();
+      text.lineNumbers = !IsVariable() && settings.print_line_numbers;
+      if (!IsVariable() && settings.print_syntax_color) {
+        text.colouredLines = [this] {
+          return SyntaxColouredLines(document_->Lines(), document_->AllLineSpans(), Settings());
+        };
+      }
       if (ObeyEnvironmentCommand(*this, command, text)) return true;
       return TAPLShellText::ObeyCommand(command, parameter);
     }

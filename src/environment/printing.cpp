@@ -15,6 +15,7 @@
 #include "components/printer.h"
 #include "host/char_translation.h"
 #include "host/preference_file.h"
+#include "environment/syntax_colouring.h"
 #include "host/settings.h"
 #include "interpreter/engine/image.h"
 #include "interpreter/sysfn/host_name_services.h"
@@ -603,6 +604,24 @@ bool PrintWorkspaceListing(FrontEnd& frontEnd, ListingSource& source) {
   PrintLayout layout = LayoutFromSettings(settings, true, lines.size());
   if (settings.print_header) layout.header = "Workspace Listing: " + source.WorkspaceName();
   return PrintWithDialog(frontEnd, lines, layout, "Workspace Listing");
+}
+
+std::vector<PrintedLine> SyntaxColouredLines(const std::vector<std::string>& lines,
+                                             const std::vector<std::vector<ColourSpan>>& spans,
+                                             const SettingsBlock& settings) {
+  std::vector<PrintedLine> out;
+  out.reserve(lines.size());
+  for (size_t i = 0; i < lines.size(); ++i) {
+    PrintedLine line{lines[i], {}};
+    if (i < spans.size()) {
+      for (const ColourSpan& span : spans[i]) {
+        if (span.start < 0 || span.end <= span.start || size_t(span.start) >= line.text.size()) continue;
+        line.runs.push_back({size_t(span.start), size_t(span.end - span.start), SyntaxColourOfKind(span.kind, settings)});
+      }
+    }
+    out.push_back(std::move(line));
+  }
+  return out;
 }
 
 bool PrintTextLines(FrontEnd& frontEnd, const std::vector<std::string>& text, const std::string& title,

@@ -21,6 +21,7 @@ namespace zelk {
 class APLTask;
 class APLTaskLocal;
 class FrontEnd;
+struct ColourSpan;
 struct SettingsBlock;
 
 // --- the printer-in-use flag ---
@@ -83,6 +84,12 @@ struct PrintLayout {
 // was delivered, else the failure's text.
 std::string PrintDocument(const std::vector<PrintedLine>& lines, const PrintLayout& layout,
                           const std::string& title);
+
+// Lines with their syntax colouring: each span of a line in the colour the
+// settings give its kind (a line without spans prints black).
+std::vector<PrintedLine> SyntaxColouredLines(const std::vector<std::string>& lines,
+                                             const std::vector<std::vector<ColourSpan>>& spans,
+                                             const SettingsBlock& settings);
 
 // What the printing needs of a workspace for its listing.
 class ListingSource {
