@@ -126,7 +126,12 @@ TAPLEditWin::TAPLEditWin(TComponent* owner, int16_t viewId)
   const SettingsBlock& s = Settings();
   textPane_->SetBackColor(ColorToRGBColor(s.syntax_background_color));
   textPane_->SetRangeColor(0, textPane_->GetTextLength(), s.syntax_unknown_color);
-  // The default place of new editors, kept on the work area.
+  // The default place of new editors, kept on the work area; a window built
+  // on the editor from a view of its own (the explorer) keeps that view's.
+  if (viewId != kViewId) {
+    undoEnabled = true;
+    return;
+  }
   const os::Rect area = os::WorkArea();
   int32_t left = s.edit_win_default_x, top = s.edit_win_default_y;
   if (left < area.left || left >= area.right - 50) left = area.left;
