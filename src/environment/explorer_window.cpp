@@ -255,6 +255,8 @@ void TAPLExplorer::HandleSessionMessage(int message, intptr_t argument1, intptr_
       TextPane()->Cursor.Set(kWatchCursor);
       treeView_->Cursor.Set(kWatchCursor);
       treeView_->Enabled.Set(false);
+      TextPane()->Disable();
+      Margin()->Disable();
       return;
     case session_message::kAwaitingInput:
       TextPane()->Cursor.Set(kNormalCursor);
@@ -264,6 +266,8 @@ void TAPLExplorer::HandleSessionMessage(int message, intptr_t argument1, intptr_
       if (task && (task->GetState() & kBusyState)) return;
       TAPLEditWin::HandleSessionMessage(session_message::kAwaitingInput, argument1, argument2);
       UpdateTree();
+      TextPane()->Enable();
+      Margin()->Enable();
       treeView_->Enabled.Set(true);
       return;
     default: TAPLEditWin::HandleSessionMessage(message, argument1, argument2);

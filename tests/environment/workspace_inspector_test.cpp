@@ -140,6 +140,8 @@ TEST_F(InspectedWorkspace, TheExplorerWindowShowsEachObjectAndFollowsTheWorkspac
   explorer->Tree().SetSelected(NodeNamed(explorer->Tree(), "Variables"));
   EXPECT_FALSE(explorer->ObjectShown());
   EXPECT_EQ(explorer->HeaderLabel()->GetCaption().ToStdString(), "");
+  h.app->UpdateWindows();
+  EXPECT_TRUE(WindowMatchesGolden(*explorer, "explorer_nothing_shown", 64));
 
   // The workspace changes: the tree follows at the next input wait.
   h.Session()->BringToFront();
@@ -172,6 +174,8 @@ TEST_F(InspectedWorkspace, TheExplorerEditsAndFixesAFunction) {
   CommandStatus status;
   explorer->FindCommandStatus(editor_command::kSaveFix, status);
   EXPECT_TRUE(status.enabled);
+  h.app->UpdateWindows();
+  EXPECT_TRUE(WindowMatchesGolden(*explorer, "explorer_function", 64));
 
   // The body changed and fixed: the session runs the new definition.
   pane.SelectRange(pane.GetTextLength(), pane.GetTextLength());
