@@ -27,12 +27,6 @@ std::vector<std::string> SplitLines(std::string_view text, bool emptyLastLine) {
   return lines;
 }
 
-// What the names of a function's lines mean: its header and labels.
-void AnalyseFunctionLines(const std::vector<std::string>& lines, bool isVariable, ColouringNames& names) {
-  if (isVariable || ParseEditorHeader(lines.front(), names.header) != 0) names.header = EditorHeader{};
-  names.labels = isVariable ? std::string() : CollectLabelList(lines);
-}
-
 }  // namespace
 
 bool EditorDocument::Colouring() const { return settings_.syntax_color_on && !isVariable_; }
@@ -74,20 +68,15 @@ int EditorDocument::Load(std::string_view text, bool isVariable, std::string_vie
   return result;
 }
 
-void EditorDocument::Analyse() { AnalyseFunctionLines(Lines(), isVariable_, names_); }
+void EditorDocument::Analyse() {
+  std::vector<std::string> lines = Lines();
+  if (isVariable_ || ParseEditorHeader(lines.front(), names_.header) != 0) names_.header = EditorHeader{};
+  names_.labels = isVariable_ ? std::string() : CollectLabelList(lines);
+}
 
 std::vector<std::vector<ColourSpan>> EditorDocument::AllLineSpans() const {
-  std::vector<std::vector<ColourSpan>> spans;
-  if (isVariable_) return spans;
-  const std::vector<std::string> lines = Lines();
-  ColouringNames names;
-  names.lookup = names_.lookup;
-  AnalyseFunctionLines(lines, false, names);
-  spans.resize(lines.size());
-  for (size_t i = 0; i < lines.size(); ++i) {
-    if (!ColourLineSpans(lines[i], false, {}, {}, names, spans[i])) spans[i].clear();
-  }
-  return spans;
+  if (isVariable_) return {};
+  return FunctionLineSpans(Lines(), names_.lookup);
 }
 
 std::string EditorDocument::HeaderLabel(int32_t capacity, bool& invalid) const {

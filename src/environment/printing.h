@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "environment/apl_text_scan.h"
+
 namespace zelk {
 
 class APLTask;
@@ -102,14 +104,19 @@ class ListingSource {
   enum class Fetch { kListed, kLocked, kNoRoom, kNotFound };
   // The definition's lines (host characters) or why there are none.
   virtual Fetch Definition(const std::string& name, std::vector<std::string>& lines) = 0;
+  // What the workspace's names are, for the syntax colours; none: every
+  // name outside a function's header is undefined.
+  virtual const NameClassLookup* NameLookup() { return nullptr; }
 };
 // A local task's workspace, read while the task waits for input.
 std::unique_ptr<ListingSource> MakeTaskListingSource(APLTaskLocal& task);
 
 // The lines of a workspace listing: each function with a del before its
 // header, its lines numbered in brackets (with line numbers), a closing del,
-// two empty lines after each name; two empty lines per variable.
-std::vector<PrintedLine> WorkspaceListing(ListingSource& source, bool lineNumbers);
+// two empty lines after each name; two empty lines per variable.  With the
+// settings given, each function's text is in their syntax colours.
+std::vector<PrintedLine> WorkspaceListing(ListingSource& source, bool lineNumbers,
+                                          const SettingsBlock* colours = nullptr);
 
 // The layout the settings give (margins, header, footer, wrap).
 PrintLayout LayoutFromSettings(const SettingsBlock& settings, bool lineNumbers, size_t lineCount);
