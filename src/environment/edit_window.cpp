@@ -126,7 +126,12 @@ TAPLEditWin::TAPLEditWin(TComponent* owner, int16_t viewId)
   const SettingsBlock& s = Settings();
   textPane_->SetBackColor(ColorToRGBColor(s.syntax_background_color));
   textPane_->SetRangeColor(0, textPane_->GetTextLength(), s.syntax_unknown_color);
-  // The default place of new editors, kept on the work area.
+  // The default place of new editors, kept on the work area; a window built
+  // on the editor from a view of its own (the explorer) keeps that view's.
+  if (viewId != kViewId) {
+    undoEnabled = true;
+    return;
+  }
   const os::Rect area = os::WorkArea();
   int32_t left = s.edit_win_default_x, top = s.edit_win_default_y;
   if (left < area.left || left >= area.right - 50) left = area.left;
@@ -557,7 +562,15 @@ bool TAPLEditWin::ObeyCommand(CommandT command, void* parameter) {
         return lines;
       };
       text.wordAtCaret = [this] { return AplWordOfText(textPane_->CopyText(), textPane_->GetSelStart()); };
-      text.lineNumbers = true;
+      // A function prints with line numbers and its syntax colours as the
+      // print settings say; a variable prints plain.
+      const SettingsBlock& settings = Settings();
+      text.lineNumbers = !IsVariable() && settings.print_line_numbers;
+      if (!IsVariable() && settings.print_syntax_color) {
+        text.colouredLines = [this] {
+          return SyntaxColouredLines(document_->Lines(), document_->AllLineSpans(), Settings());
+        };
+      }
       if (ObeyEnvironmentCommand(*this, command, text)) return true;
       return TAPLShellText::ObeyCommand(command, parameter);
     }

@@ -74,6 +74,11 @@ void EditorDocument::Analyse() {
   names_.labels = isVariable_ ? std::string() : CollectLabelList(lines);
 }
 
+std::vector<std::vector<ColourSpan>> EditorDocument::AllLineSpans() const {
+  if (isVariable_) return {};
+  return FunctionLineSpans(Lines(), names_.lookup);
+}
+
 std::string EditorDocument::HeaderLabel(int32_t capacity, bool& invalid) const {
   return HeaderLabelText(names_.header, isVariable_, capacity, invalid);
 }

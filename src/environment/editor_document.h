@@ -75,6 +75,10 @@ class EditorDocument {
   // The header label's text (`invalid`: show it in red).
   std::string HeaderLabel(int32_t capacity, bool& invalid) const;
 
+  // The colour spans of every line in full, from a fresh analysis of the
+  // text and whatever the window's own colouring setting (a print colours
+  // as the print settings say); none for a variable.
+  std::vector<std::vector<ColourSpan>> AllLineSpans() const;
   // Colours every line in full (the syntax colours changed, or colouring was
   // switched on); colours the whole text in the unknown colour when
   // colouring is off or the text is a variable.

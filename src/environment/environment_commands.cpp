@@ -76,7 +76,11 @@ bool ObeyEnvironmentCommand(TAPLShellWindow& window, CommandT command, const Env
       OpenHomePage(*frontEnd);
       return true;
     case kPrintWindowCommand:
-      if (text.lines) PrintTextLines(*frontEnd, text.lines(), window.GetTitle(), text.lineNumbers);
+      if (text.colouredLines) {
+        PrintColouredLines(*frontEnd, text.colouredLines(), window.GetTitle(), text.lineNumbers);
+      } else if (text.lines) {
+        PrintTextLines(*frontEnd, text.lines(), window.GetTitle(), text.lineNumbers);
+      }
       return true;
     case kWorkspaceListingCommand:
       if (TaskIdle(window)) PrintListing(*frontEnd, window);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "environment/printing.h"
 #include "platform/framework/commander.h"
 
 namespace zelk {
@@ -20,6 +21,8 @@ struct EnvironmentWindowText {
   std::function<std::vector<std::string>()> lines;  // the host text, line by line
   std::function<std::string()> wordAtCaret;          // the APL word at the caret
   bool lineNumbers = false;                          // printed with line numbers
+  // Given: the window prints its lines with these colours instead.
+  std::function<std::vector<PrintedLine>()> colouredLines;
 };
 
 // Carries out one of the commands: true when it is one of them.

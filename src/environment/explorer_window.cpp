@@ -8,6 +8,7 @@
 #include "app/reports.h"
 #include "components/label.h"
 #include "components/tree_view.h"
+#include "environment/printing.h"
 #include "environment/value_summary.h"
 #include "environment/workspace_inspector.h"
 #include "host/char_translation.h"
@@ -22,6 +23,9 @@ constexpr int32_t kWatchCursor = 10;
 constexpr int32_t kNormalCursor = 0;
 constexpr int32_t kBlue = 0x00FF0000, kDarkRed = 0x00000080, kBlack = 0, kGrey = 0x00808080;
 constexpr size_t kLongestDeclaration = 300;
+constexpr int kSaveQuestionFlags = 132;     // Yes and No
+constexpr int kAbandonQuestionFlags = 130;  // OK and Cancel
+constexpr int kAlreadyOpenFlags = 129;      // OK
 
 const char* LockedKindText(int nameClass) {
   switch (nameClass & 0x7F) {
@@ -35,35 +39,44 @@ const char* LockedKindText(int nameClass) {
 
 }  // namespace
 
-TAPLExplorer::TAPLExplorer(TComponent* owner, APLShell& shell)
-    : TAPLShellText(owner, kView, window_kind::kAny) {
+TAPLExplorer::TAPLExplorer(TComponent* owner, APLShell& shell) : TAPLEditWin(owner, kView) {
   treeView_ = dynamic_cast<TTreeView*>(FindPaneByID(5018));
-  header_ = dynamic_cast<TLabel*>(FindPaneByID(5011));
-  if (treeView_ == nullptr || header_ == nullptr) throw LException(OSType("nilP"));
+  if (treeView_ == nullptr || FindPaneByID(5070) == nullptr) throw LException(OSType("nilP"));
   tree_ = std::make_unique<ExplorerTree>(*treeView_);
   treeView_->OnChange.Set(this, &TAPLExplorer::TreeChange);
   SetTitle("WS Explorer");
+  retitle = false;
   shell.AddWindow(this);
   inspector_ = MakeWorkspaceInspector(shell.task);
   FrontEnd* frontEnd = FrontEnd::Current();
   if (!(frontEnd && frontEnd->runtimeMode)) {
+    SetModified(false);
     FillTree();
     HideObject();
   }
+  SetWindowKind(window_kind::kFunctionEditor);
 }
 
 TAPLExplorer::~TAPLExplorer() { treeView_->OnChange.Clear(); }
 
 bool TAPLExplorer::ObjectShown() const { return TextPane()->IsVisible(); }
 
-void TAPLExplorer::HideObject() {
+void TAPLExplorer::BeginDescription() {
   TAPLTextPane& pane = *TextPane();
   pane.SetReadOnly(false);
+  Document().Load({}, true, {});
   pane.ClearAll();
+  selectedName_.clear();
+  Margin()->SetShowLineNumbers(false);
+}
+
+void TAPLExplorer::HideObject() {
+  TAPLTextPane& pane = *TextPane();
+  BeginDescription();
   pane.SetReadOnly(true);
   pane.Hide();
-  header_->Caption.Set("");
-  selectedName_.clear();
+  HeaderLabel()->Caption.Set("");
+  pane.SetModifiedFlag(false);
   SetModified(false);
 }
 
@@ -81,7 +94,7 @@ void TAPLExplorer::UpdateTree() {
   if ((frontEnd && frontEnd->runtimeMode) || !inspector_) return;
   std::vector<ExplorerSymbol> symbols = inspector_->NamedSymbols();
   if (symbols.empty()) HideObject();
-  if (tree_->Update(symbols, selectedName_)) treeView_->Refresh();
+  if (tree_->Update(symbols, pendingName_)) treeView_->Refresh();
 }
 
 void TAPLExplorer::AppendColoured(const std::string& text, int32_t colour) {
@@ -98,23 +111,25 @@ void TAPLExplorer::ShowNode(TTreeNode* node) {
   const ExplorerCategory category = tree_->CategoryOfNode(node);
   const intptr_t symbol = node->Data;
   const std::string name = node->Text.ToStdString();
-  pane.SetReadOnly(false);
-  pane.ClearAll();
-  selectedName_.clear();
-  switch (category) {
-    case ExplorerCategory::kFunctions:
-    case ExplorerCategory::kOperators: {
-      DefinitionText definition;
-      if (inspector_->Definition(name, definition) != 0) {
-        HideObject();
-        return;
-      }
-      selectedName_ = name;
-      SetWindowKind(window_kind::kFunctionEditor);
-      AppendColoured(definition.text, kBlack);
-      header_->Caption.Set(AnsiString((category == ExplorerCategory::kOperators ? "Op: " : "Fn: ") + name).c_str());
-      break;
+  if (category == ExplorerCategory::kFunctions || category == ExplorerCategory::kOperators) {
+    // Opened for editing, as an editor window opens it.
+    pane.SetReadOnly(false);
+    pane.Show();
+    Margin()->SetShowLineNumbers(true);
+    SetWindowKind(window_kind::kAny);
+    pane.ClearAll();
+    if (Open(name, 0, shell) != 0) {
+      HideObject();
+      return;
     }
+    selectedName_ = name;
+    SetModified(false);
+    SetWindowKind(window_kind::kFunctionEditor);
+    pane.ScrollToOffset(0);
+    return;
+  }
+  BeginDescription();
+  switch (category) {
     case ExplorerCategory::kVariables: {
       std::vector<uint8_t> value;
       ValueSummary summary;
@@ -128,41 +143,109 @@ void TAPLExplorer::ShowNode(TTreeNode* node) {
       AppendColoured(summary.description + "\r", kDarkRed);
       AppendColoured(summary.value + "\r", kBlack);
       AppendColoured(summary.size, kGrey);
-      header_->Caption.Set("Variable");
+      HeaderLabel()->Caption.Set("Variable");
       break;
     }
     case ExplorerCategory::kExternalFunctions:
       SetWindowKind(window_kind::kVariableEditor);
       AppendColoured(name + "\r", kBlue);
       AppendColoured(inspector_->ExternalDeclaration(symbol, kLongestDeclaration), kBlack);
-      header_->Caption.Set("External fn");
+      HeaderLabel()->Caption.Set("External fn");
       break;
     case ExplorerCategory::kLockedFunctions:
     case ExplorerCategory::kLockedOperators:
       SetWindowKind(window_kind::kVariableEditor);
       AppendColoured(name + ": ", kBlue);
       AppendColoured(LockedKindText(inspector_->NameClass(symbol)), kDarkRed);
-      header_->Caption.Set("Locked fn/op");
+      HeaderLabel()->Caption.Set("Locked fn/op");
       break;
     default:
       HideObject();
       return;
   }
   pane.SetSelection(0, 0);
+  pane.ScrollToOffset(0);
   pane.SetReadOnly(true);
   pane.Show();
   pane.Refresh();
+  pane.SetModifiedFlag(false);
   SetModified(false);
+  ClearUndo();
 }
 
-void TAPLExplorer::TreeChange(TObject*, TTreeNode* node) { ShowNode(node); }
+void TAPLExplorer::TreeChange(TObject*, TTreeNode* node) {
+  if (node == nullptr || !pendingName_.empty()) return;
+  FrontEnd* frontEnd = FrontEnd::Current();
+  std::string name = FunctionName();
+  if (name.empty()) name = selectedName_;
+  if (IsModified() && !name.empty() && frontEnd) {
+    const bool idle = task && task->IsWaitingForInput() && (task->GetState() & kBusyState) == 0;
+    if (idle) {
+      if (frontEnd->MessageBox("Save changes to " + name + "?", kWarningCaption, kSaveQuestionFlags) ==
+          msgbox::kAnswerYes) {
+        Fix();
+        return;
+      }
+    } else if (frontEnd->MessageBox(name + " not saved\r\n\r\n" + name +
+                                        " cannot be saved while APL is executing\r\nAbandon changes?",
+                                    kWarningCaption, kAbandonQuestionFlags) == msgbox::kAnswerCancel) {
+      return;
+    }
+  }
+  TextPane()->SetModifiedFlag(false);
+  SetModified(false);
+  ShowNode(node);
+}
+
+int TAPLExplorer::Fix() {
+  // Another editor of the same object would later put back what it holds.
+  const int kind = WindowKind();
+  SetWindowKind(window_kind::kAny);
+  TAPLShellWindow* other = shell ? shell->FindWindowByName(selectedName_) : nullptr;
+  SetWindowKind(kind);
+  if (other != nullptr && other != this) {
+    if (FrontEnd* frontEnd = FrontEnd::Current()) {
+      frontEnd->MessageBox(
+          "This object is already open in an edit window.\r\nChanges made here will be lost if you later save "
+          "the\r\nfunction from the edit window.",
+          kWarningCaption, kAlreadyOpenFlags);
+    }
+  }
+  pendingName_ = FunctionName();
+  const int result = TAPLEditWin::Fix();
+  if (result == 0) selectedName_ = pendingName_;
+  pendingName_.clear();
+  return result;
+}
+
+void TAPLExplorer::FindCommandStatus(CommandT command, CommandStatus& status) {
+  constexpr CommandT kPrintWindow = 13900;
+  const bool shown = ObjectShown();
+  switch (command) {
+    case editor_command::kSaveFix:
+      status.enabled = shown && !IsVariable() && task && task->IsWaitingForInput() &&
+                       (task->GetState() & kBusyState) == 0;
+      return;
+    case editor_command::kInsertTextFile:
+      status.enabled = shown && !IsVariable();
+      return;
+    case editor_command::kSaveAsTextFile:
+      status.enabled = shown;
+      return;
+    case kPrintWindow:
+      status.enabled = shown && !IsPrinterInUse();
+      return;
+    default:
+      TAPLEditWin::FindCommandStatus(command, status);
+  }
+}
 
 void TAPLExplorer::HandleSessionMessage(int message, intptr_t argument1, intptr_t argument2) {
   if (IsShuttingDown()) return;
   switch (message) {
     case session_message::kWorkspaceRenamed:
       SetTitle("WS Explorer " + (task ? task->GetWorkspaceName() : std::string()));
-      if (tree_ && treeView_->Items().GetFirstNode() != nullptr) {
+      if (tree_ && treeView_->Items().GetFirstNode() != nullptr && !IsModified()) {
         tree_->Clear();
         HideObject();
         UpdateTree();
@@ -172,6 +255,8 @@ void TAPLExplorer::HandleSessionMessage(int message, intptr_t argument1, intptr_
       TextPane()->Cursor.Set(kWatchCursor);
       treeView_->Cursor.Set(kWatchCursor);
       treeView_->Enabled.Set(false);
+      TextPane()->Disable();
+      Margin()->Disable();
       return;
     case session_message::kAwaitingInput:
       TextPane()->Cursor.Set(kNormalCursor);
@@ -179,11 +264,13 @@ void TAPLExplorer::HandleSessionMessage(int message, intptr_t argument1, intptr_
       [[fallthrough]];
     case session_message::kObjectFixed:
       if (task && (task->GetState() & kBusyState)) return;
-      TAPLShellText::HandleSessionMessage(session_message::kAwaitingInput, argument1, argument2);
+      TAPLEditWin::HandleSessionMessage(session_message::kAwaitingInput, argument1, argument2);
       UpdateTree();
+      TextPane()->Enable();
+      Margin()->Enable();
       treeView_->Enabled.Set(true);
       return;
-    default: TAPLShellText::HandleSessionMessage(message, argument1, argument2);
+    default: TAPLEditWin::HandleSessionMessage(message, argument1, argument2);
   }
 }
 

@@ -15,6 +15,8 @@
 #include "components/printer.h"
 #include "host/char_translation.h"
 #include "host/preference_file.h"
+#include "environment/editor_task_link.h"
+#include "environment/syntax_colouring.h"
 #include "host/settings.h"
 #include "interpreter/engine/image.h"
 #include "interpreter/sysfn/host_name_services.h"
@@ -469,7 +471,11 @@ namespace {
 
 class TaskListingSource : public ListingSource {
  public:
-  explicit TaskListingSource(APLTaskLocal& task) : task_(task) {}
+  explicit TaskListingSource(APLTaskLocal& task) : task_(task), link_(MakeEditorTaskLink(&task)) {
+    if (EditorTaskLink* link = link_.get())
+      lookup_ = [link](std::string_view hostName) { return link->NameClass(std::string(hostName)); };
+  }
+  const NameClassLookup* NameLookup() override { return lookup_ ? &lookup_ : nullptr; }
 
   std::string WorkspaceName() override { return task_.GetWorkspaceName(); }
   std::vector<std::string> FunctionNames() override { return Names(kHostFunctionClass); }
@@ -528,7 +534,15 @@ class TaskListingSource : public ListingSource {
   }
 
   APLTaskLocal& task_;
+  std::unique_ptr<EditorTaskLink> link_;
+  NameClassLookup lookup_;
 };
+
+// Puts a prefix (black) before a printed line, its colours moving with the text.
+void PrefixPrintedLine(PrintedLine& line, const std::string& prefix) {
+  line.text.insert(0, prefix);
+  for (PrintColourRun& run : line.runs) run.start += prefix.size();
+}
 
 constexpr char kDel = char(199);  // ∇ in the ZELK Mac font's host characters
 
@@ -538,16 +552,23 @@ std::unique_ptr<ListingSource> MakeTaskListingSource(APLTaskLocal& task) {
   return std::make_unique<TaskListingSource>(task);
 }
 
-std::vector<PrintedLine> WorkspaceListing(ListingSource& source, bool lineNumbers) {
+std::vector<PrintedLine> WorkspaceListing(ListingSource& source, bool lineNumbers, const SettingsBlock* colours) {
   std::vector<PrintedLine> out;
   for (const std::string& name : source.FunctionNames()) {
     std::vector<std::string> lines;
     switch (source.Definition(name, lines)) {
       case ListingSource::Fetch::kListed: {
-        out.push_back({std::string("\t") + kDel + lines[0], {}});
-        for (size_t k = 1; k < lines.size(); ++k) {
-          std::string prefix = lineNumbers ? "[" + std::to_string(k) + "]\t" : "\t";
-          out.push_back({prefix + lines[k], {}});
+        std::vector<PrintedLine> text =
+            SyntaxColouredLines(lines, colours ? FunctionLineSpans(lines, source.NameLookup())
+                                               : std::vector<std::vector<ColourSpan>>{},
+                                colours ? *colours : SettingsBlock{});
+        for (size_t k = 0; k < text.size(); ++k) {
+          if (k == 0) {
+            PrefixPrintedLine(text[k], std::string("\t") + kDel);
+          } else {
+            PrefixPrintedLine(text[k], lineNumbers ? "[" + std::to_string(k) + "]\t" : "\t");
+          }
+          out.push_back(std::move(text[k]));
         }
         out.push_back({std::string("\t") + kDel, {}});
         break;
@@ -599,10 +620,29 @@ bool PrintWithDialog(FrontEnd& frontEnd, const std::vector<PrintedLine>& lines, 
 
 bool PrintWorkspaceListing(FrontEnd& frontEnd, ListingSource& source) {
   const SettingsBlock& settings = frontEnd.settings.block;
-  const std::vector<PrintedLine> lines = WorkspaceListing(source, true);
+  const std::vector<PrintedLine> lines =
+      WorkspaceListing(source, true, settings.print_syntax_color ? &settings : nullptr);
   PrintLayout layout = LayoutFromSettings(settings, true, lines.size());
   if (settings.print_header) layout.header = "Workspace Listing: " + source.WorkspaceName();
   return PrintWithDialog(frontEnd, lines, layout, "Workspace Listing");
+}
+
+std::vector<PrintedLine> SyntaxColouredLines(const std::vector<std::string>& lines,
+                                             const std::vector<std::vector<ColourSpan>>& spans,
+                                             const SettingsBlock& settings) {
+  std::vector<PrintedLine> out;
+  out.reserve(lines.size());
+  for (size_t i = 0; i < lines.size(); ++i) {
+    PrintedLine line{lines[i], {}};
+    if (i < spans.size()) {
+      for (const ColourSpan& span : spans[i]) {
+        if (span.start < 0 || span.end <= span.start || size_t(span.start) >= line.text.size()) continue;
+        line.runs.push_back({size_t(span.start), size_t(span.end - span.start), SyntaxColourOfKind(span.kind, settings)});
+      }
+    }
+    out.push_back(std::move(line));
+  }
+  return out;
 }
 
 bool PrintTextLines(FrontEnd& frontEnd, const std::vector<std::string>& text, const std::string& title,
@@ -616,11 +656,7 @@ bool PrintColouredLines(FrontEnd& frontEnd, std::vector<PrintedLine> lines, cons
                         bool lineNumbers) {
   const SettingsBlock& settings = frontEnd.settings.block;
   if (lineNumbers) {
-    for (size_t i = 0; i < lines.size(); ++i) {
-      const std::string prefix = "[" + std::to_string(i) + "]\t";
-      lines[i].text.insert(0, prefix);
-      for (PrintColourRun& run : lines[i].runs) run.start += prefix.size();
-    }
+    for (size_t i = 0; i < lines.size(); ++i) PrefixPrintedLine(lines[i], "[" + std::to_string(i) + "]\t");
   }
   PrintLayout layout = LayoutFromSettings(settings, lineNumbers, lines.size());
   if (frontEnd.settings.runtimeMode) {

@@ -16,11 +16,14 @@
 #include <string_view>
 #include <vector>
 
+#include "environment/apl_text_scan.h"
+
 namespace zelk {
 
 class APLTask;
 class APLTaskLocal;
 class FrontEnd;
+struct ColourSpan;
 struct SettingsBlock;
 
 // --- the printer-in-use flag ---
@@ -84,6 +87,12 @@ struct PrintLayout {
 std::string PrintDocument(const std::vector<PrintedLine>& lines, const PrintLayout& layout,
                           const std::string& title);
 
+// Lines with their syntax colouring: each span of a line in the colour the
+// settings give its kind (a line without spans prints black).
+std::vector<PrintedLine> SyntaxColouredLines(const std::vector<std::string>& lines,
+                                             const std::vector<std::vector<ColourSpan>>& spans,
+                                             const SettingsBlock& settings);
+
 // What the printing needs of a workspace for its listing.
 class ListingSource {
  public:
@@ -95,14 +104,19 @@ class ListingSource {
   enum class Fetch { kListed, kLocked, kNoRoom, kNotFound };
   // The definition's lines (host characters) or why there are none.
   virtual Fetch Definition(const std::string& name, std::vector<std::string>& lines) = 0;
+  // What the workspace's names are, for the syntax colours; none: every
+  // name outside a function's header is undefined.
+  virtual const NameClassLookup* NameLookup() { return nullptr; }
 };
 // A local task's workspace, read while the task waits for input.
 std::unique_ptr<ListingSource> MakeTaskListingSource(APLTaskLocal& task);
 
 // The lines of a workspace listing: each function with a del before its
 // header, its lines numbered in brackets (with line numbers), a closing del,
-// two empty lines after each name; two empty lines per variable.
-std::vector<PrintedLine> WorkspaceListing(ListingSource& source, bool lineNumbers);
+// two empty lines after each name; two empty lines per variable.  With the
+// settings given, each function's text is in their syntax colours.
+std::vector<PrintedLine> WorkspaceListing(ListingSource& source, bool lineNumbers,
+                                          const SettingsBlock* colours = nullptr);
 
 // The layout the settings give (margins, header, footer, wrap).
 PrintLayout LayoutFromSettings(const SettingsBlock& settings, bool lineNumbers, size_t lineCount);

@@ -96,6 +96,20 @@ bool ColourLineSpans(std::string_view line, bool namesOnly, const std::string& f
   return true;
 }
 
+std::vector<std::vector<ColourSpan>> FunctionLineSpans(const std::vector<std::string>& lines,
+                                                       const NameClassLookup* lookup) {
+  std::vector<std::vector<ColourSpan>> spans(lines.size());
+  if (lines.empty()) return spans;
+  ColouringNames names;
+  names.lookup = lookup;
+  if (ParseEditorHeader(lines.front(), names.header) != 0) names.header = EditorHeader{};
+  names.labels = CollectLabelList(lines);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (!ColourLineSpans(lines[i], false, {}, {}, names, spans[i])) spans[i].clear();
+  }
+  return spans;
+}
+
 RenamedPair HeaderRenaming(const EditorHeader& before, const EditorHeader& after) {
   RenamedPair pair;
   int differences = 0;

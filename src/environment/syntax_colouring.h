@@ -43,6 +43,11 @@ struct ColouringNames {
 bool ColourLineSpans(std::string_view line, bool namesOnly, const std::string& first, const std::string& second,
                      const ColouringNames& names, std::vector<ColourSpan>& spans);
 
+// The spans of every line of a function's text in full, its names taking
+// their roles from its header (the first line) and its labels.
+std::vector<std::vector<ColourSpan>> FunctionLineSpans(const std::vector<std::string>& lines,
+                                                       const NameClassLookup* lookup);
+
 // What changed in the header, locals or labels between two analyses: the one
 // name that was renamed (old and new), or none, in which case every name
 // must be revisited.

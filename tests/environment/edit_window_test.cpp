@@ -18,9 +18,12 @@
 #include "components/file_dialogs.h"
 #include "components/label.h"
 #include "components/mem_ini_file.h"
+#include "components/printer.h"
 #include "components/window_test_support.h"
 #include "editor_text_support.h"
 #include "environment/find_dialog.h"
+#include "environment/pdf_reading.h"
+#include "environment/printing.h"
 #include "platform/os/event_loop.h"
 #include "components/text_clipboard.h"
 #include "platform/os/key_codes.h"
@@ -347,6 +350,95 @@ TEST_F(EditWindowTest, TextFilesAreInsertedAndSavedThroughTheFileDialogs) {
   const std::string before = editor->TextPane()->CopyText();
   WithFileDialog(editor, editor_command::kInsertTextFile, [](TFileDialogForm& form) { form.Cancel(); });
   EXPECT_EQ(editor->TextPane()->CopyText(), before);
+}
+
+// Printing an editor (File > Print) into the PDF file: a function prints
+// with its line numbers and in the syntax colours the user set, each
+// token's colour on its own line; the print settings can take either away;
+// a variable prints plain.
+class EditWindowPrintTest : public EditWindowTest {
+ protected:
+  void SetUp() override {
+    EditWindowTest::SetUp();
+    saved_ = AppPrintSpec();
+    AppPrintSpec().settings.pdfPath = harness.home.path() + "/printed.pdf";
+    oldRunner_ = SetPrintDialogRunner([](TPrintSpecification&, bool) { return true; });
+    ReleasePrinter();
+    // Every kind black but three, each of its own hue.
+    SettingsBlock& s = harness.frontEnd.settings.block;
+    for (int32_t* colour : {&s.syntax_unknown_color, &s.syntax_primitive_color, &s.syntax_flow_color,
+                            &s.syntax_quadname_color, &s.syntax_function_color, &s.syntax_globalvar_color,
+                            &s.syntax_localvar_color, &s.syntax_label_color, &s.syntax_argument_color,
+                            &s.syntax_undefined_color, &s.syntax_numeric_color, &s.syntax_diamond_color})
+      *colour = 0;
+    s.syntax_result_color = 0x0000FF;   // red
+    s.syntax_comment_color = 0x00FF00;  // green
+    s.syntax_string_color = 0xFF0000;   // blue
+    s.print_syntax_color = s.print_line_numbers = true;
+  }
+  void TearDown() override {
+    SetPrintDialogRunner(oldRunner_);
+    AppPrintSpec() = saved_;
+    ReleasePrinter();
+  }
+  void Print(TAPLEditWin* editor) {
+    std::filesystem::remove(AppPrintSpec().settings.pdfPath);
+    editor->ObeyCommand(13900, nullptr);
+    Settle();
+    EXPECT_TRUE(harness.boxes.empty()) << harness.boxes.front();
+    EXPECT_FALSE(IsPrinterInUse());
+  }
+  std::string Printed() { return test::PdfText(AppPrintSpec().settings.pdfPath); }
+  std::map<char, std::vector<int>> Ink() { return test::PdfInkRows(AppPrintSpec().settings.pdfPath); }
+
+ private:
+  TPrintSpecification saved_;
+  PrintDialogRunner oldRunner_;
+};
+
+TEST_F(EditWindowPrintTest, AFunctionPrintsInItsSyntaxColours) {
+  // Red only on the first line, green only on the second, blue only on the third.
+  TAPLEditWin* editor = OpenAtEnd("⎕FX 'R←SHOW X' '⍝ NOTE' 'X←''TEXT'''", "SHOW");
+  ASSERT_NE(editor, nullptr);
+  Print(editor);
+  const std::string text = Printed();
+  for (const char* part : {"[0]", "R←SHOW X", "[1]", "⍝ NOTE", "[2]", "X←'TEXT'"})
+    EXPECT_TRUE(test::HasText(text, part)) << part << " in\n" << text;
+  std::map<char, std::vector<int>> ink = Ink();
+  ASSERT_FALSE(ink['r'].empty());
+  ASSERT_FALSE(ink['g'].empty());
+  ASSERT_FALSE(ink['b'].empty());
+  ASSERT_FALSE(ink['k'].empty());
+  EXPECT_LT(ink['r'].back(), ink['g'].front());
+  EXPECT_LT(ink['g'].back(), ink['b'].front());
+
+  // The print settings take the colours and the numbers away.
+  harness.frontEnd.settings.block.print_syntax_color = false;
+  harness.frontEnd.settings.block.print_line_numbers = false;
+  Print(editor);
+  EXPECT_TRUE(test::HasText(Printed(), "R←SHOW X")) << Printed();
+  EXPECT_FALSE(test::HasText(Printed(), "[0]")) << Printed();
+  ink = Ink();
+  EXPECT_TRUE(ink['r'].empty() && ink['g'].empty() && ink['b'].empty());
+  EXPECT_FALSE(ink['k'].empty());
+}
+
+TEST_F(EditWindowPrintTest, AVariablePrintsPlain) {
+  // A new variable, opened as the edit dialog opens one, and typed.
+  APLShell* shell = harness.frontEnd.FirstShell();
+  auto* editor = new TAPLEditWin(shell->sessionWindow);
+  ASSERT_EQ(editor->Open("V", 1, shell), 0);
+  editor->Show();
+  editor->Select();
+  LCommander::SwitchTarget(editor->TextPane());
+  ASSERT_TRUE(editor->IsVariable());
+  Type(editor, "R←X ⍝ NOTE 'TEXT'");
+  Print(editor);
+  EXPECT_TRUE(test::HasText(Printed(), "R←X ⍝ NOTE 'TEXT'")) << Printed();
+  EXPECT_FALSE(test::HasText(Printed(), "[0]")) << Printed();
+  std::map<char, std::vector<int>> ink = Ink();
+  EXPECT_TRUE(ink['r'].empty() && ink['g'].empty() && ink['b'].empty());
+  EXPECT_FALSE(ink['k'].empty());
 }
 
 }  // namespace

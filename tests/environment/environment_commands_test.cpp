@@ -19,6 +19,7 @@
 #include "environment/printing.h"
 #include "environment/session_test_support.h"
 #include "environment/workspace_menu_commands.h"
+#include "host/settings.h"
 #include "components/mem_ini_file.h"
 
 namespace zelk::testing {
@@ -119,6 +120,34 @@ TEST_F(EnvironmentCommands, PrintingTheWindowTheListingAndThePageSetup) {
   ASSERT_TRUE(Choose(kPageSetup));
   EXPECT_EQ(dialogs, (std::vector<bool>{false, false, true}));
   EXPECT_FALSE(IsPrinterInUse());
+  EXPECT_TRUE(h.boxes.empty());
+}
+
+// The listing prints each function in the syntax colours when the print
+// settings ask for them: here only results are red and comments green.
+TEST_F(EnvironmentCommands, TheListingPrintsFunctionsInTheirSyntaxColours) {
+  ASSERT_TRUE(h.Enter("⎕FX 'R←LISTED' '⍝ NOTE' 'R←42'"));
+  SettingsBlock& s = h.frontEnd.settings.block;
+  for (int32_t* colour : {&s.syntax_unknown_color, &s.syntax_primitive_color, &s.syntax_flow_color,
+                          &s.syntax_quadname_color, &s.syntax_function_color, &s.syntax_globalvar_color,
+                          &s.syntax_localvar_color, &s.syntax_label_color, &s.syntax_argument_color,
+                          &s.syntax_undefined_color, &s.syntax_numeric_color, &s.syntax_diamond_color,
+                          &s.syntax_string_color})
+    *colour = 0;
+  s.syntax_result_color = 0x0000FF;   // red
+  s.syntax_comment_color = 0x00FF00;  // green
+  for (bool colouring : {true, false}) {
+    SCOPED_TRACE(colouring);
+    s.print_syntax_color = colouring;
+    ASSERT_TRUE(Choose(kWorkspaceListing));
+    EXPECT_TRUE(test::HasText(Printed(), "[1]")) << Printed();
+    std::map<char, std::vector<int>> ink = test::PdfInkRows(AppPrintSpec().settings.pdfPath);
+    EXPECT_EQ(!ink['r'].empty(), colouring);
+    EXPECT_EQ(!ink['g'].empty(), colouring);
+    EXPECT_FALSE(ink['k'].empty());
+    // The result on the header line, the comment below it.
+    if (colouring && !ink['r'].empty() && !ink['g'].empty()) EXPECT_LT(ink['r'].front(), ink['g'].front());
+  }
   EXPECT_TRUE(h.boxes.empty());
 }
 

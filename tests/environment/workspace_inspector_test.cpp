@@ -16,6 +16,8 @@
 #include "components/tree_view.h"
 #include "environment/tree_outline.h"
 #include "environment/display_window.h"
+#include "editor_text_support.h"
+#include "environment/edit_window.h"
 #include "environment/explorer_window.h"
 #include "environment/inspection_commands.h"
 #include "environment/watch_window.h"
@@ -29,6 +31,7 @@ namespace zelk::testing {
 namespace {
 
 std::string Outline(const TTreeNode* first) { return testing::TreeOutline(first); }
+using editor_test::Host;
 
 constexpr uint8_t kInternalLeftArrow = 91;
 
@@ -124,7 +127,7 @@ TEST_F(InspectedWorkspace, TheExplorerWindowShowsEachObjectAndFollowsTheWorkspac
   EXPECT_EQ(explorer->TextPane()->CopyText(),
             std::string("MAT: Integer matrix, dimensions 2") + char(InternalToHostChar(61)) +
                 "3\r1 2 3  \r4 5 6  \r\r6 elements, total size 44 bytes");
-  EXPECT_EQ(explorer->HeaderLabel().GetCaption().ToStdString(), "Variable");
+  EXPECT_EQ(explorer->HeaderLabel()->GetCaption().ToStdString(), "Variable");
   EXPECT_EQ(explorer->WindowKind(), window_kind::kVariableEditor);
   h.app->UpdateWindows();
   EXPECT_TRUE(WindowMatchesGolden(*explorer, "explorer_variable", 64));
@@ -136,7 +139,9 @@ TEST_F(InspectedWorkspace, TheExplorerWindowShowsEachObjectAndFollowsTheWorkspac
 
   explorer->Tree().SetSelected(NodeNamed(explorer->Tree(), "Variables"));
   EXPECT_FALSE(explorer->ObjectShown());
-  EXPECT_EQ(explorer->HeaderLabel().GetCaption().ToStdString(), "");
+  EXPECT_EQ(explorer->HeaderLabel()->GetCaption().ToStdString(), "");
+  h.app->UpdateWindows();
+  EXPECT_TRUE(WindowMatchesGolden(*explorer, "explorer_nothing_shown", 64));
 
   // The workspace changes: the tree follows at the next input wait.
   h.Session()->BringToFront();
@@ -147,6 +152,82 @@ TEST_F(InspectedWorkspace, TheExplorerWindowShowsEachObjectAndFollowsTheWorkspac
   ASSERT_TRUE(h.TypeLine(")CLEAR"));
   ASSERT_TRUE(h.RunUntil([&] { return Outline(explorer->Tree().FirstNode()).empty(); }, 5))
       << Outline(explorer->Tree().FirstNode());
+}
+
+// Selecting a function opens it for editing in the explorer itself: the
+// text writable with line numbers and the header analysed; a fix reaches
+// the workspace, and a new name in the header gets its node, selected.
+// Leaving unsaved changes for another object asks first.
+TEST_F(InspectedWorkspace, TheExplorerEditsAndFixesAFunction) {
+  APLShell& shell = *h.frontEnd.FirstShell();
+  TAPLExplorer* explorer = ShowExplorer(shell);
+  ASSERT_NE(explorer, nullptr);
+  TAPLTextPane& pane = *explorer->TextPane();
+  explorer->Tree().SetSelected(NodeNamed(explorer->Tree(), "PLUS"));
+  ASSERT_TRUE(explorer->ObjectShown());
+  EXPECT_EQ(pane.CopyText(), Host("Z←A PLUS B\r⍝ Adds\rZ←A+B"));
+  EXPECT_FALSE(pane.GetReadOnly());
+  EXPECT_FALSE(explorer->IsVariable());
+  EXPECT_TRUE(explorer->Margin()->GetShowLineNumbers());
+  EXPECT_EQ(explorer->HeaderLabel()->GetCaption().ToStdString(), Host("Fn: Z←A PLUS B"));
+  EXPECT_EQ(explorer->WindowKind(), window_kind::kFunctionEditor);
+  CommandStatus status;
+  explorer->FindCommandStatus(editor_command::kSaveFix, status);
+  EXPECT_TRUE(status.enabled);
+  h.app->UpdateWindows();
+  EXPECT_TRUE(WindowMatchesGolden(*explorer, "explorer_function", 64));
+
+  // The body changed and fixed: the session runs the new definition.
+  pane.SelectRange(pane.GetTextLength(), pane.GetTextLength());
+  pane.ReplaceSelection("+1");
+  EXPECT_TRUE(explorer->IsModified());
+  ASSERT_EQ(explorer->Fix(), 0) << (h.boxes.empty() ? "" : h.boxes.front());
+  EXPECT_FALSE(explorer->IsModified());
+  h.Session()->BringToFront();
+  ASSERT_TRUE(h.TypeLine("2 PLUS 3"));
+  EXPECT_NE(h.SessionText().find("2 PLUS 3\n6\n"), std::string::npos) << h.SessionText();
+
+  // A new name in the header: fixed under it, its node added and selected.
+  pane.SelectRange(2, 2 + 6);  // "A PLUS"
+  pane.ReplaceSelection("A ADD");
+  ASSERT_EQ(explorer->Fix(), 0) << (h.boxes.empty() ? "" : h.boxes.front());
+  EXPECT_EQ(explorer->SelectedName(), "ADD");
+  ASSERT_NE(explorer->Tree().GetSelected(), nullptr);
+  EXPECT_EQ(explorer->Tree().GetSelected()->Text.ToStdString(), "ADD");
+  EXPECT_EQ(Outline(explorer->Tree().FirstNode()), "Functions[ADD PLUS] Operators[TWICE] Variables[MAT NV]");
+
+  // Unsaved changes, then another object: the user declines to save, the
+  // changes are dropped and the operator shown.
+  pane.SelectRange(pane.GetTextLength(), pane.GetTextLength());
+  pane.ReplaceSelection("+2");
+  h.boxAnswer = 7;  // No
+  explorer->Tree().SetSelected(NodeNamed(explorer->Tree(), "TWICE"));
+  ASSERT_EQ(h.boxes.size(), 1u);
+  EXPECT_EQ(h.boxes.front(), "ZELK Warning: Save changes to ADD?");
+  EXPECT_EQ(explorer->SelectedName(), "TWICE");
+  EXPECT_EQ(pane.CopyText(), Host("Z←(F TWICE)B\rZ←F F B"));
+  EXPECT_FALSE(explorer->IsModified());
+
+  // Unsaved changes and Yes: fixed, the new selection left unshown.
+  pane.SelectRange(pane.GetTextLength(), pane.GetTextLength());
+  pane.ReplaceSelection(Host("×2"));
+  h.boxAnswer = 6;  // Yes
+  explorer->Tree().SetSelected(NodeNamed(explorer->Tree(), "PLUS"));
+  EXPECT_EQ(h.boxes.size(), 2u);
+  EXPECT_EQ(explorer->SelectedName(), "TWICE");
+  EXPECT_FALSE(explorer->IsModified());
+  h.Session()->BringToFront();
+  ASSERT_TRUE(h.TypeLine("(-TWICE) 5"));
+  EXPECT_NE(h.SessionText().find("(-TWICE) 5\n10\n"), std::string::npos) << h.SessionText();
+
+  // A variable is only described: nothing to fix, and no editor part for
+  // an edit request of the name to find.
+  explorer->Tree().SetSelected(NodeNamed(explorer->Tree(), "MAT"));
+  EXPECT_TRUE(explorer->IsVariable());
+  EXPECT_TRUE(pane.GetReadOnly());
+  explorer->FindCommandStatus(editor_command::kSaveFix, status);
+  EXPECT_FALSE(status.enabled);
+  EXPECT_EQ(shell.FindWindowByName("TWICE"), nullptr);
 }
 
 TEST_F(InspectedWorkspace, TheMenuCommandsOpenTheWindows) {
