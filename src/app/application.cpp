@@ -240,6 +240,9 @@ void CZELK::HandleKeyEvent(const os::Event& event) {
     // A Command key the active form's menu bar holds obeys its item.
     if ((event.modifiers & os::modifier::kCommand) && event.char_code != 0 && form && form->GetMenu() &&
         TApplication::menu_key_command) {
+      // The items as they stand now, not as the last showing of the menus
+      // or the window's activation left them.
+      UpdateMenus();
       const CommandT command = TApplication::menu_key_command(form->GetMenu(), event);
       if (command != 0) {
         if (LCommander* target = GetTarget()) target->ProcessCommand(command, nullptr);

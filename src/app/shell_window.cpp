@@ -143,6 +143,8 @@ void TAPLShellWindow::RestoreWindowPosition(const std::string& key) {
   SetLeft(left);
   SetWidth(width);
   SetHeight(height);
+  // The height was saved with the menu bar in it.
+  sizeFromSavedPosition_ = ini.SectionExists(section);
 }
 
 // --- session messages -----------------------------------------------------------------
@@ -207,7 +209,7 @@ void TAPLShellWindow::ShowKindMenuBar(int kind, const std::function<TMainMenu*(T
     if (TMenuBarView* view = kindMenuBar_->GetBarView()) view->SetMenu(bar.get());
   }
   if (!bar->GetBarView()) new TMenuBarView(this, bar.get());
-  if (first) SetClientHeight(height);
+  if (first && sizeFromSavedPosition_) SetClientHeight(height);
   kindMenuBar_ = std::move(bar);
   kindMenuSet_ = set;
 }

@@ -108,8 +108,9 @@ class TAPLShellWindow : public TForm {
   void Activate() override;
   // Shows the menu bar `make` gives for a kind, unless the window already
   // shows that kind's menu set or has a bar of its own (the session
-  // window's).  The first bar takes its height from the window's content,
-  // so that the frame keeps the size its view or saved position gave it.
+  // window's).  The first bar makes the window taller by its height, as
+  // the session window's does, unless the window took its size from a
+  // saved position (saved with the bar in it): the frame then keeps it.
   void ShowKindMenuBar(int kind, const std::function<TMainMenu*(TComponent* owner, int kind)>& make);
   // The bar ShowKindMenuBar installed (null: none) and its menu set.
   TMainMenu* KindMenuBar() const { return kindMenuBar_.get(); }
@@ -174,6 +175,7 @@ class TAPLShellWindow : public TForm {
   int kind_;
   std::unique_ptr<TMainMenu> kindMenuBar_;
   int kindMenuSet_ = -1;
+  bool sizeFromSavedPosition_ = false;
   std::string title_;
   bool modified_ = false;
   bool shuttingDown_ = false;

@@ -143,6 +143,65 @@ TEST_F(WindowMenuBars, TheEditorShowsItsMenusAndRunsTheirItems) {
   EXPECT_EQ(bar->GetBarView()->GetMenu(), bar);
 }
 
+// The first bar makes a window taller by its height, so that what the
+// window shows keeps its size; a window given a size saved with the bar
+// in it keeps that size.
+TEST_F(WindowMenuBars, TheBarAddsToTheWindowUnlessItsSizeWasSaved) {
+  auto* watch = new TAPLWatchWindow(h.Window());
+  watch->shell = h.frontEnd.FirstShell();
+  const int32_t unshown = watch->GetClientHeight();
+  ASSERT_EQ(watch->SetExpression(std::string("3")), 0);
+  watch->Select();
+  ASSERT_TRUE(Active(watch));
+  ASSERT_NE(watch->KindMenuBar(), nullptr);
+  EXPECT_EQ(watch->GetClientHeight(), unshown + TMenuBarView::kHeight);
+  watch->Close();
+  h.Settle();
+
+  h.frontEnd.settings.block.save_window_positions = true;
+  ASSERT_TRUE(SessionLine("⎕FX 'R←P X' 'R←X'"));
+  ASSERT_TRUE(SessionLine(")EDIT P"));
+  TAPLShellWindow* editor = Find("P");
+  ASSERT_NE(editor, nullptr);
+  ASSERT_TRUE(Active(editor));
+  editor->SetHeight(360);
+  editor->Close();
+  h.Settle();
+  for (int opening = 0; opening < 2; ++opening) {
+    ASSERT_TRUE(SessionLine(")EDIT P"));
+    editor = Find("P");
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(Active(editor));
+    ASSERT_NE(editor->KindMenuBar(), nullptr);
+    EXPECT_EQ(editor->GetHeight(), 360) << "opening " << opening;
+    editor->Close();
+    h.Settle();
+  }
+}
+
+// A Command key runs the item of the bar that holds it, as the item's
+// state stands when the key is pressed (the editor became active while
+// the task was still busy with )EDIT, when Save (fix) was not yet enabled).
+TEST_F(WindowMenuBars, ACommandKeyRunsTheItemAsItStandsNow) {
+  ASSERT_TRUE(h.Enter("⎕FX 'R←G X' 'R←X'"));
+  ASSERT_TRUE(h.Enter(")EDIT G"));
+  auto* editor = dynamic_cast<TAPLEditWin*>(Find("G"));
+  ASSERT_NE(editor, nullptr);
+  ASSERT_TRUE(Active(editor));
+  TAPLTextPane* pane = editor->TextPane();
+  pane->SetSelection(pane->GetTextLength(), pane->GetTextLength());
+  LCommander::SwitchTarget(pane);
+  PostTextTo(editor->GetSystemWindow(), "+2");
+  h.Settle();
+  ASSERT_TRUE(editor->IsModified());
+  os::InjectSystemKey(editor->GetSystemWindow(), os::keycode::kS, true, os::modifier::kCommand, "");
+  os::InjectSystemKey(editor->GetSystemWindow(), os::keycode::kS, false, os::modifier::kCommand, "");
+  h.Settle();
+  EXPECT_FALSE(editor->IsModified());
+  ASSERT_TRUE(SessionLine("⎕CR 'G'"));
+  EXPECT_NE(h.Text().find("R←X+2"), std::string::npos) << h.Text();
+}
+
 // A watch window shows the watch and display windows' set; Close chosen
 // in its File menu closes it, and the session's bar is back.
 TEST_F(WindowMenuBars, AWatchWindowShowsItsSetAndClosesFromIt) {
