@@ -47,6 +47,33 @@ class WindowMenuBars : public ::testing::Test {
   bool Active(TAPLShellWindow* window) {
     return h.RunUntil([&] { return window->IsWindowActive(); }, 10);
   }
+  // Defines a function, opens it with the request typed in the session and
+  // waits until its editor is active; null when that fails.
+  TAPLEditWin* OpenEditor(const std::string& definition, const std::string& request, const std::string& name) {
+    if (!h.Enter(definition) || !h.Enter(request)) return nullptr;
+    auto* editor = dynamic_cast<TAPLEditWin*>(Find(name));
+    return editor && Active(editor) ? editor : nullptr;
+  }
+  // Types at the end of the editor's text, which it then holds modified.
+  void TypeAtEnd(TAPLEditWin* editor, const std::string& utf8) {
+    TAPLTextPane* pane = editor->TextPane();
+    pane->SetSelection(pane->GetTextLength(), pane->GetTextLength());
+    LCommander::SwitchTarget(pane);
+    PostTextTo(editor->GetSystemWindow(), utf8);
+    h.Settle();
+  }
+  // A watch window of the session's shell, not yet shown.
+  TAPLWatchWindow* NewWatch() {
+    auto* watch = new TAPLWatchWindow(h.Window());
+    watch->shell = h.frontEnd.FirstShell();
+    return watch;
+  }
+  // Shows the watch window on an expression and waits until it is active.
+  bool ShowWatch(TAPLWatchWindow* watch, const std::string& expression) {
+    if (watch->SetExpression(expression) != 0) return false;
+    watch->Select();
+    return Active(watch);
+  }
   // The session comes to the front to take typed lines again.
   bool SessionLine(const std::string& utf8) {
     h.Window()->Select();
@@ -99,11 +126,8 @@ class WindowMenuBars : public ::testing::Test {
 // open windows and checks the modified one, the Quit item is the
 // session's, and Save (fix) chosen in the bar fixes the function.
 TEST_F(WindowMenuBars, TheEditorShowsItsMenusAndRunsTheirItems) {
-  ASSERT_TRUE(h.Enter("⎕FX 'R←F X' 'R←X'"));
-  ASSERT_TRUE(h.Enter("⎕EDIT 'F'"));
-  auto* editor = dynamic_cast<TAPLEditWin*>(Find("F"));
+  TAPLEditWin* editor = OpenEditor("⎕FX 'R←F X' 'R←X'", "⎕EDIT 'F'", "F");
   ASSERT_NE(editor, nullptr);
-  ASSERT_TRUE(Active(editor));
   TMainMenu* bar = editor->KindMenuBar();
   ASSERT_NE(bar, nullptr);
   EXPECT_EQ(editor->GetMenu(), bar);
@@ -112,10 +136,7 @@ TEST_F(WindowMenuBars, TheEditorShowsItsMenusAndRunsTheirItems) {
   EXPECT_EQ(bar->FindItem(session_menu::kOpenWorkspace), nullptr);
 
   // The text changed: the editor is modified, which the Window list shows.
-  editor->TextPane()->SetSelection(editor->TextPane()->GetTextLength(), editor->TextPane()->GetTextLength());
-  LCommander::SwitchTarget(editor->TextPane());
-  PostTextTo(editor->GetSystemWindow(), "+1");
-  h.Settle();
+  TypeAtEnd(editor, "+1");
   ASSERT_TRUE(editor->IsModified());
   h.app->UpdateMenus();
   for (CommandT command : {editor_command::kSaveFix, editor_command::kCleanUpIndentation, window_command::kCloseEditDebug,
@@ -147,12 +168,9 @@ TEST_F(WindowMenuBars, TheEditorShowsItsMenusAndRunsTheirItems) {
 // window shows keeps its size; a window given a size saved with the bar
 // in it keeps that size.
 TEST_F(WindowMenuBars, TheBarAddsToTheWindowUnlessItsSizeWasSaved) {
-  auto* watch = new TAPLWatchWindow(h.Window());
-  watch->shell = h.frontEnd.FirstShell();
+  TAPLWatchWindow* watch = NewWatch();
   const int32_t unshown = watch->GetClientHeight();
-  ASSERT_EQ(watch->SetExpression(std::string("3")), 0);
-  watch->Select();
-  ASSERT_TRUE(Active(watch));
+  ASSERT_TRUE(ShowWatch(watch, "3"));
   ASSERT_NE(watch->KindMenuBar(), nullptr);
   EXPECT_EQ(watch->GetClientHeight(), unshown + TMenuBarView::kHeight);
   watch->Close();
@@ -183,16 +201,9 @@ TEST_F(WindowMenuBars, TheBarAddsToTheWindowUnlessItsSizeWasSaved) {
 // state stands when the key is pressed (the editor became active while
 // the task was still busy with )EDIT, when Save (fix) was not yet enabled).
 TEST_F(WindowMenuBars, ACommandKeyRunsTheItemAsItStandsNow) {
-  ASSERT_TRUE(h.Enter("⎕FX 'R←G X' 'R←X'"));
-  ASSERT_TRUE(h.Enter(")EDIT G"));
-  auto* editor = dynamic_cast<TAPLEditWin*>(Find("G"));
+  TAPLEditWin* editor = OpenEditor("⎕FX 'R←G X' 'R←X'", ")EDIT G", "G");
   ASSERT_NE(editor, nullptr);
-  ASSERT_TRUE(Active(editor));
-  TAPLTextPane* pane = editor->TextPane();
-  pane->SetSelection(pane->GetTextLength(), pane->GetTextLength());
-  LCommander::SwitchTarget(pane);
-  PostTextTo(editor->GetSystemWindow(), "+2");
-  h.Settle();
+  TypeAtEnd(editor, "+2");
   ASSERT_TRUE(editor->IsModified());
   os::InjectSystemKey(editor->GetSystemWindow(), os::keycode::kS, true, os::modifier::kCommand, "");
   os::InjectSystemKey(editor->GetSystemWindow(), os::keycode::kS, false, os::modifier::kCommand, "");
@@ -205,11 +216,8 @@ TEST_F(WindowMenuBars, ACommandKeyRunsTheItemAsItStandsNow) {
 // A watch window shows the watch and display windows' set; Close chosen
 // in its File menu closes it, and the session's bar is back.
 TEST_F(WindowMenuBars, AWatchWindowShowsItsSetAndClosesFromIt) {
-  auto* watch = new TAPLWatchWindow(h.Window());
-  watch->shell = h.frontEnd.FirstShell();
-  ASSERT_EQ(watch->SetExpression(std::string("1+1")), 0);
-  watch->Select();
-  ASSERT_TRUE(Active(watch));
+  TAPLWatchWindow* watch = NewWatch();
+  ASSERT_TRUE(ShowWatch(watch, "1+1"));
   TMainMenu* bar = watch->KindMenuBar();
   ASSERT_NE(bar, nullptr);
   EXPECT_EQ(watch->KindMenuSet(), 2);
@@ -232,11 +240,8 @@ TEST_F(WindowMenuBars, AWatchWindowShowsItsSetAndClosesFromIt) {
 // shows) gets the set of its new kind when it next becomes active; in
 // runtime mode the bar it has stays.
 TEST_F(WindowMenuBars, AKindChangeSwitchesTheSetExceptInRuntimeMode) {
-  auto* watch = new TAPLWatchWindow(h.Window());
-  watch->shell = h.frontEnd.FirstShell();
-  ASSERT_EQ(watch->SetExpression(std::string("2")), 0);
-  watch->Select();
-  ASSERT_TRUE(Active(watch));
+  TAPLWatchWindow* watch = NewWatch();
+  ASSERT_TRUE(ShowWatch(watch, "2"));
   TMainMenu* bar = watch->KindMenuBar();
   ASSERT_NE(bar, nullptr);
   const int32_t height = watch->GetHeight();
