@@ -99,6 +99,47 @@ CZELK::CZELK(FrontEnd& frontEnd) : frontEnd_(frontEnd) {
   frontEnd_.scheduler.SetReadyNotice([] { os::Wake(); });
 }
 
+void RefreshMenuBarFromCommands(TMainMenu& bar, LCommander& target, bool unansweredOff) {
+  std::vector<TMenuItem*> pending = bar.TopItems(false);
+  while (!pending.empty()) {
+    TMenuItem* item = pending.back();
+    pending.pop_back();
+    std::vector<TMenuItem*> children = item->MenuItems();
+    if (!children.empty()) {
+      pending.insert(pending.end(), children.begin(), children.end());
+      continue;
+    }
+    if (item->Command <= 0) continue;
+    // The form asks its bar last: an item it finds answers with its own state.
+    if (unansweredOff) item->Enabled = false;
+    CommandStatus status;
+    status.enabled = item->Enabled;
+    target.ProcessCommandStatus(item->Command, status);
+    item->Enabled = status.enabled;
+    if (status.uses_mark) item->Checked = status.mark != 0;
+    if (!status.name.empty() && status.name != item->GetCaption().ToStdString())
+      item->Caption.Set(AnsiString(status.name.c_str()));
+  }
+  bar.Changed();
+}
+
+void CZELK::SwitchMenuBar(int kind, bool redraw, APLShell* shell) {
+  (void)redraw;
+  if (frontEnd_.runtimeMode || !frontEnd_.menuBarOfKind) return;
+  auto* window = dynamic_cast<TAPLShellWindow*>(ActiveForm());
+  if (!window || (shell && window->shell != shell)) return;
+  window->ShowKindMenuBar(kind, frontEnd_.menuBarOfKind);
+}
+
+void CZELK::UpdateMenus() {
+  TForm* form = ActiveForm();
+  TMainMenu* bar = form ? form->GetMenu() : nullptr;
+  if (!bar) return;
+  LCommander* target = form->IsOnDuty() ? LCommander::GetTarget() : nullptr;
+  auto* window = dynamic_cast<TAPLShellWindow*>(form);
+  RefreshMenuBarFromCommands(*bar, target ? *target : *form, window && window->KindMenuBar() == bar);
+}
+
 CZELK::~CZELK() {
   SetMessageBoxHook({});
   StopIdling();
@@ -195,6 +236,9 @@ void CZELK::HandleKeyEvent(const os::Event& event) {
     // A Command key the active form's menu bar holds obeys its item.
     if ((event.modifiers & os::modifier::kCommand) && event.char_code != 0 && form && form->GetMenu() &&
         TApplication::menu_key_command) {
+      // The items as they stand now, not as the last showing of the menus
+      // or the window's activation left them.
+      UpdateMenus();
       const CommandT command = TApplication::menu_key_command(form->GetMenu(), event);
       if (command != 0) {
         if (LCommander* target = GetTarget()) target->ProcessCommand(command, nullptr);

@@ -15,7 +15,17 @@
 
 namespace zelk {
 
+class APLShell;
 class FrontEnd;
+class LCommander;
+class TMainMenu;
+
+// Sets every command item of a menu bar (submenu titles aside) from the
+// status `target` and the commanders above it report: enabled, the check
+// mark when one is reported, a new text when one is given.  With
+// `unansweredOff` an item that no commander answers for is disabled;
+// without it, it keeps its state.
+void RefreshMenuBarFromCommands(TMainMenu& bar, LCommander& target, bool unansweredOff);
 
 class CZELK : public LApplication, public LPeriodical {
  public:
@@ -52,6 +62,15 @@ class CZELK : public LApplication, public LPeriodical {
   // chooses keys 16 to 30): types the key's text into the active form when
   // it is a window that takes typing; false when it is not handled.
   bool FunctionKey(int32_t index, uint16_t modifiers);
+
+  // Installs the menu bar of a window kind (the front end's menuBarOfKind)
+  // on the active shell window when it belongs to `shell` (any shell when
+  // null); nothing in runtime mode.  The bar is drawn in the window, so it
+  // is redrawn with it whatever `redraw` says.
+  void SwitchMenuBar(int kind, bool redraw, APLShell* shell);
+  // Brings the items of the active form's menu bar up to date from the
+  // command status of the target chain.
+  void UpdateMenus() override;
 
   void DoQuit() override;
   // Documents the desktop asks to open: before start-up the first is kept

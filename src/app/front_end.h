@@ -31,6 +31,8 @@ class HelpViewer;
 class TAPLShellWindow;
 class TForm;
 class TMainForm;
+class TComponent;
+class TMainMenu;
 class TMemIniFile;
 
 // Message-box flag bits and answers.
@@ -150,6 +152,10 @@ class FrontEnd {
   // Answers 0 or an APL error code.  Empty: no editor (NONCE ERROR).
   std::function<int(APLTask& task, const std::string& name, int mode)> editRequest;
   SessionPrintHooks sessionPrinting;
+  // The menu bar of a window kind, owned by the caller (the environment's
+  // standard menus); null or empty: windows other than the session window
+  // show no menu bar.
+  std::function<TMainMenu*(TComponent* owner, int kind)> menuBarOfKind;
 
   // Loads a workspace document the desktop asked to open after start-up
   // (the session window submits )LOAD of it and notes it among the recent

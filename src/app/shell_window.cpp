@@ -4,9 +4,11 @@
 
 #include "app/apl_shell.h"
 #include "app/apl_task.h"
+#include "app/application.h"
 #include "app/front_end.h"
 #include "app/window_menu.h"
 #include "components/mem_ini_file.h"
+#include "components/menus.h"
 #include "platform/os/desktop.h"
 
 namespace zelk {
@@ -14,8 +16,31 @@ namespace {
 
 // The menu's check mark character.
 constexpr uint16_t kCheckMark = 0x12;
+// The Preferences command, which the session window carries out.
+constexpr CommandT kPreferencesCommand = 27;
+
+bool IsApplicationCommand(CommandT command) {
+  return command == command::kAbout || command == command::kQuit || command == kPreferencesCommand;
+}
 
 }  // namespace
+
+int MenuSetOfWindowKind(int kind) {
+  switch (kind) {
+    case 2:
+    case 4:
+      return 1;
+    case 8:
+    case 32:
+      return 2;
+    case 16:
+      return 3;
+    case 64:
+      return 4;
+    default:
+      return 0;
+  }
+}
 
 TAPLShellWindow::TAPLShellWindow(int kind) : kind_(kind) { InitShellWindow(); }
 
@@ -32,6 +57,11 @@ void TAPLShellWindow::InitShellWindow() {
 }
 
 TAPLShellWindow::~TAPLShellWindow() {
+  if (kindMenuBar_) {
+    // The bar goes with its view before the form does.
+    SetMenu(nullptr);
+    kindMenuBar_.reset();
+  }
   if (!shell) return;
   if (shell->sessionWindow == this) shell->sessionWindow = nullptr;
   shell->RemoveWindow(this);
@@ -113,6 +143,8 @@ void TAPLShellWindow::RestoreWindowPosition(const std::string& key) {
   SetLeft(left);
   SetWidth(width);
   SetHeight(height);
+  // The height was saved with the menu bar in it.
+  sizeFromSavedPosition_ = ini.SectionExists(section);
 }
 
 // --- session messages -----------------------------------------------------------------
@@ -152,11 +184,51 @@ void TAPLShellWindow::HandleSessionMessage(int message, intptr_t, intptr_t argum
   }
 }
 
+// --- the menu bar ---------------------------------------------------------------------
+
+void TAPLShellWindow::Activate() {
+  TForm::Activate();
+  if (auto* app = dynamic_cast<CZELK*>(LApplication::Current())) {
+    app->SwitchMenuBar(kind_, true, shell);
+    app->UpdateMenus();
+  }
+}
+
+void TAPLShellWindow::ShowKindMenuBar(int kind, const std::function<TMainMenu*(TComponent*, int)>& make) {
+  if (!make || (GetMenu() && !kindMenuBar_)) return;
+  const int set = MenuSetOfWindowKind(kind);
+  if (kindMenuBar_ && set == kindMenuSet_) return;
+  std::unique_ptr<TMainMenu> bar(make(this, kind));
+  if (!bar) return;
+  const bool first = !kindMenuBar_;
+  const int32_t height = GetClientHeight();
+  SetMenu(bar.get());
+  // The view of the old bar shows the new one (the old bar must not take
+  // it along when it goes); an inactive window gets its view here.
+  if (kindMenuBar_) {
+    if (TMenuBarView* view = kindMenuBar_->GetBarView()) view->SetMenu(bar.get());
+  }
+  if (!bar->GetBarView()) new TMenuBarView(this, bar.get());
+  if (first && sizeFromSavedPosition_) SetClientHeight(height);
+  kindMenuBar_ = std::move(bar);
+  kindMenuSet_ = set;
+}
+
+TAPLShellWindow* TAPLShellWindow::ApplicationCommandWindow() const {
+  FrontEnd* frontEnd = OwningFrontEnd();
+  APLShell* first = frontEnd ? frontEnd->FirstShell() : nullptr;
+  TAPLShellWindow* session = first ? first->sessionWindow : nullptr;
+  return session == this ? nullptr : session;
+}
+
 // --- commands -----------------------------------------------------------------------
 
 bool TAPLShellWindow::ObeyCommand(CommandT command, void* parameter) {
   FrontEnd* frontEnd = OwningFrontEnd();
   if (!frontEnd) return TForm::ObeyCommand(command, parameter);
+  if (IsApplicationCommand(command)) {
+    if (TAPLShellWindow* session = ApplicationCommandWindow()) return session->ObeyCommand(command, parameter);
+  }
   using namespace window_command;
   if (command >= kWindow0 && command < kWindow0 + 10) {
     SelectAnyWindow(*frontEnd, int(command - kWindow0));
@@ -204,6 +276,12 @@ void TAPLShellWindow::FindCommandStatus(CommandT command, CommandStatus& status)
   if (!frontEnd) {
     TForm::FindCommandStatus(command, status);
     return;
+  }
+  if (IsApplicationCommand(command)) {
+    if (TAPLShellWindow* session = ApplicationCommandWindow()) {
+      session->FindCommandStatus(command, status);
+      return;
+    }
   }
   if (command >= kWindow0 && command < kWindow0 + 10) {
     const std::vector<WindowMenuEntry> entries = WindowMenuEntries(*frontEnd);

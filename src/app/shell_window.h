@@ -12,6 +12,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -38,6 +40,11 @@ inline constexpr CommandT kBringAllToFront = 13122;
 inline constexpr CommandT kHelpContents = 13200;
 inline constexpr CommandT kHelpSearch = 13201;
 }  // namespace window_command
+
+// The menu set a window kind shows: 1 the editors (kinds 2 and 4), 2 watch
+// and display windows (8 and 32), 3 the debugger (16), 4 chart windows
+// (64), 0 every other kind.
+int MenuSetOfWindowKind(int kind);
 
 class TAPLShellWindow : public TForm {
  public:
@@ -90,9 +97,24 @@ class TAPLShellWindow : public TForm {
   // The close handler: the window leaves its shell and is freed.
   virtual void FormClose(TObject* sender, int32_t& action);
 
-  // The Window-menu commands (window_command).
+  // The Window-menu commands (window_command).  About, Quit and
+  // Preferences (1, 10, 27) are the first shell's session window's: any
+  // other window hands them to it.
   bool ObeyCommand(CommandT command, void* parameter) override;
   void FindCommandStatus(CommandT command, CommandStatus& status) override;
+
+  // Becoming active, the window has the application install the menu bar
+  // of its kind (CZELK::SwitchMenuBar) and bring its items up to date.
+  void Activate() override;
+  // Shows the menu bar `make` gives for a kind, unless the window already
+  // shows that kind's menu set or has a bar of its own (the session
+  // window's).  The first bar makes the window taller by its height, as
+  // the session window's does, unless the window took its size from a
+  // saved position (saved with the bar in it): the frame then keeps it.
+  void ShowKindMenuBar(int kind, const std::function<TMainMenu*(TComponent* owner, int kind)>& make);
+  // The bar ShowKindMenuBar installed (null: none) and its menu set.
+  TMainMenu* KindMenuBar() const { return kindMenuBar_.get(); }
+  int KindMenuSet() const { return kindMenuSet_; }
 
   // --- output ---
   // Appends output text (host characters, CR ending lines).  While the
@@ -147,7 +169,13 @@ class TAPLShellWindow : public TForm {
   } closeHandler_;
   void InitShellWindow();
 
+  // The session window of the first shell when it is not this window.
+  TAPLShellWindow* ApplicationCommandWindow() const;
+
   int kind_;
+  std::unique_ptr<TMainMenu> kindMenuBar_;
+  int kindMenuSet_ = -1;
+  bool sizeFromSavedPosition_ = false;
   std::string title_;
   bool modified_ = false;
   bool shuttingDown_ = false;

@@ -5,6 +5,7 @@
 #include "environment/find_dialog.h"
 #include "environment/help_viewer.h"
 #include "environment/keyboard_windows.h"
+#include "environment/menu_bar_sets.h"
 #include "environment/printing.h"
 #include "environment/session_window.h"
 
@@ -12,6 +13,7 @@ namespace zelk {
 
 void InstallEnvironment(FrontEnd& frontEnd) {
   InstallSessionWindow(frontEnd);
+  InstallWindowMenuBars(frontEnd);
   InstallKeyboardWindows(frontEnd);
   InstallEditorWindows(frontEnd);
   InstallFindDialog(frontEnd);

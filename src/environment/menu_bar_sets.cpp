@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "app/front_end.h"
 #include "components/menus.h"
 #include "platform/framework/exception.h"
 #include "platform/framework/resource_store.h"
@@ -157,6 +158,12 @@ TMainMenu* MakeStandardMenuBar(TComponent* owner, int kind, uint32_t suppression
     AddItems(*bar, *menu, id, 0);
   }
   return bar.release();
+}
+
+void InstallWindowMenuBars(FrontEnd& frontEnd) {
+  frontEnd.menuBarOfKind = [&frontEnd](TComponent* owner, int kind) {
+    return MakeStandardMenuBar(owner, kind, 0, frontEnd.runtimeMode);
+  };
 }
 
 }  // namespace zelk

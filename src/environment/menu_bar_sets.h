@@ -14,6 +14,7 @@
 
 namespace zelk {
 
+class FrontEnd;
 class TComponent;
 class TMainMenu;
 class TMenuItem;
@@ -75,5 +76,10 @@ bool AddMenuItemsFromResource(StandardMenuBar& bar, TMenuItem& parent, int16_t i
 // runtime mode: the runtime File menu, Edit and Window.  The caller owns
 // the bar (deleting it deletes its items).
 TMainMenu* MakeStandardMenuBar(TComponent* owner, int kind, uint32_t suppression, bool runtime);
+
+// Has the windows other than the session window show the standard menu
+// bar of their kind when they become active (the front end's
+// menuBarOfKind).
+void InstallWindowMenuBars(FrontEnd& frontEnd);
 
 }  // namespace zelk

@@ -1,0 +1,275 @@
+// Each shell window shows the menu bar of its kind when it becomes active,
+// end to end in the window application: an editor opened from the session
+// with )EDIT or ⎕EDIT shows the editors' menus, their items follow the
+// editor's command status, and an item chosen in the bar runs the editor's
+// command; a watch window shows its own bar and closes from it; bringing
+// the session back shows the session's bar; runtime mode installs none.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/apl_shell.h"
+#include "app/apl_task.h"
+#include "components/menus.h"
+#include "components/window_test_support.h"
+#include "environment/edit_window.h"
+#include "environment/session_menu_commands.h"
+#include "environment/session_test_support.h"
+#include "environment/session_window.h"
+#include "environment/watch_window.h"
+#include "platform/os/event_loop.h"
+#include "platform/os/key_codes.h"
+
+namespace zelk::testing {
+namespace {
+
+std::vector<std::string> Titles(TMainMenu* bar) {
+  std::vector<std::string> titles;
+  if (bar)
+    for (TMenuItem* item : bar->TopItems(true)) titles.push_back(item->GetCaption().ToStdString());
+  return titles;
+}
+
+bool ItemEnabled(TMainMenu* bar, CommandT command) {
+  TMenuItem* item = bar ? bar->FindItem(command) : nullptr;
+  return item && item->Enabled;
+}
+
+class WindowMenuBars : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(h.Start() && h.Ready()); }
+
+  TAPLShellWindow* Find(const std::string& name) {
+    APLShell* shell = h.frontEnd.FirstShell();
+    return shell ? shell->FindWindowByName(name) : nullptr;
+  }
+  bool Active(TAPLShellWindow* window) {
+    return h.RunUntil([&] { return window->IsWindowActive(); }, 10);
+  }
+  // Defines a function, opens it with the request typed in the session and
+  // waits until its editor is active; null when that fails.
+  TAPLEditWin* OpenEditor(const std::string& definition, const std::string& request, const std::string& name) {
+    if (!h.Enter(definition) || !h.Enter(request)) return nullptr;
+    auto* editor = dynamic_cast<TAPLEditWin*>(Find(name));
+    return editor && Active(editor) ? editor : nullptr;
+  }
+  // Types at the end of the editor's text, which it then holds modified.
+  void TypeAtEnd(TAPLEditWin* editor, const std::string& utf8) {
+    TAPLTextPane* pane = editor->TextPane();
+    pane->SetSelection(pane->GetTextLength(), pane->GetTextLength());
+    LCommander::SwitchTarget(pane);
+    PostTextTo(editor->GetSystemWindow(), utf8);
+    h.Settle();
+  }
+  // A watch window of the session's shell, not yet shown.
+  TAPLWatchWindow* NewWatch() {
+    auto* watch = new TAPLWatchWindow(h.Window());
+    watch->shell = h.frontEnd.FirstShell();
+    return watch;
+  }
+  // Shows the watch window on an expression and waits until it is active.
+  bool ShowWatch(TAPLWatchWindow* watch, const std::string& expression) {
+    if (watch->SetExpression(expression) != 0) return false;
+    watch->Select();
+    return Active(watch);
+  }
+  // The session comes to the front to take typed lines again.
+  bool SessionLine(const std::string& utf8) {
+    h.Window()->Select();
+    h.Settle();
+    return h.Enter(utf8);
+  }
+  // Chooses the item of `command` in the bar from the keyboard, as a user
+  // does: its menu opened (the items brought up to date first), the arrow
+  // moved down over the enabled lines before it, then Return.
+  void ChooseFromBar(TMainMenu* bar, CommandT command) {
+    ASSERT_NE(bar->GetBarView(), nullptr);
+    TForm* form = dynamic_cast<TForm*>(bar->GetBarView()->GetWindow());
+    ASSERT_NE(form, nullptr);
+    form->NotifyMenu();
+    h.app->UpdateMenus();
+    const std::vector<TMenuItem*> titles = bar->TopItems(true);
+    int32_t index = -1;
+    int downs = 0;
+    for (size_t i = 0; i < titles.size() && index < 0; ++i) {
+      downs = 0;
+      for (TMenuItem* item : titles[i]->MenuItems()) {
+        if (item->Command == command) {
+          ASSERT_TRUE(item->Enabled) << command;
+          index = int32_t(i);
+          break;
+        }
+        if (item->Visible && item->Enabled && item->GetCaption().ToStdString() != "-") ++downs;
+      }
+    }
+    ASSERT_GE(index, 0) << command;
+    auto post = [&](uint8_t key) {
+      os::Event event;
+      event.kind = os::EventKind::KeyDown;
+      event.window = form->GetSystemWindow();
+      event.key_code = key;
+      event.char_code = os::ControlCharacterOfKey(key);
+      os::PostEvent(event);
+    };
+    for (int i = 0; i < downs; ++i) post(os::keycode::kDownArrow);
+    post(os::keycode::kReturn);
+    bar->GetBarView()->OpenMenu(index, true);
+    h.Settle();
+  }
+
+  SessionHarness h;
+};
+
+// An editor shows the editors' menus; their items take the editor's status
+// (Clean Up Indentation only for a function), the Window list names the
+// open windows and checks the modified one, the Quit item is the
+// session's, and Save (fix) chosen in the bar fixes the function.
+TEST_F(WindowMenuBars, TheEditorShowsItsMenusAndRunsTheirItems) {
+  TAPLEditWin* editor = OpenEditor("⎕FX 'R←F X' 'R←X'", "⎕EDIT 'F'", "F");
+  ASSERT_NE(editor, nullptr);
+  TMainMenu* bar = editor->KindMenuBar();
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(editor->GetMenu(), bar);
+  EXPECT_EQ(editor->KindMenuSet(), 1);
+  EXPECT_EQ(Titles(bar), (std::vector<std::string>{"File", "Edit", "Options", "Window", "Help"}));
+  EXPECT_EQ(bar->FindItem(session_menu::kOpenWorkspace), nullptr);
+
+  // The text changed: the editor is modified, which the Window list shows.
+  TypeAtEnd(editor, "+1");
+  ASSERT_TRUE(editor->IsModified());
+  h.app->UpdateMenus();
+  for (CommandT command : {editor_command::kSaveFix, editor_command::kCleanUpIndentation, window_command::kCloseEditDebug,
+                           CommandT(command::kQuit)})
+    EXPECT_TRUE(ItemEnabled(bar, command)) << command;
+  EXPECT_FALSE(ItemEnabled(bar, window_command::kWindow0 + 2)) << "two windows are open";
+  TMenuItem* listed = bar->FindItem(window_command::kWindow0 + 1);
+  ASSERT_NE(listed, nullptr);
+  EXPECT_NE(listed->GetCaption().ToStdString().find('F'), std::string::npos) << listed->GetCaption().ToStdString();
+  EXPECT_TRUE(listed->Checked);
+
+  h.app->UpdateWindows();
+  EXPECT_TRUE(WindowMatchesGolden(*editor, "env_editor_menu_bar", 64));
+
+  ChooseFromBar(bar, editor_command::kSaveFix);
+  EXPECT_FALSE(editor->IsModified());
+  ASSERT_TRUE(SessionLine("⎕CR 'F'"));
+  EXPECT_NE(h.Text().find("R←X+1"), std::string::npos) << h.Text();
+
+  // The session in front again shows its own bar; the editor keeps its.
+  EXPECT_EQ(h.Window()->GetMenu(), h.Window()->MenuBar());
+  EXPECT_EQ(h.Window()->MenuBar()->GetBarView()->GetMenu(), h.Window()->MenuBar());
+  EXPECT_NE(h.Window()->MenuBar()->FindItem(session_menu::kResumeExecution), nullptr);
+  EXPECT_EQ(editor->GetMenu(), bar);
+  EXPECT_EQ(bar->GetBarView()->GetMenu(), bar);
+}
+
+// The first bar makes a window taller by its height, so that what the
+// window shows keeps its size; a window given a size saved with the bar
+// in it keeps that size.
+TEST_F(WindowMenuBars, TheBarAddsToTheWindowUnlessItsSizeWasSaved) {
+  TAPLWatchWindow* watch = NewWatch();
+  const int32_t unshown = watch->GetClientHeight();
+  ASSERT_TRUE(ShowWatch(watch, "3"));
+  ASSERT_NE(watch->KindMenuBar(), nullptr);
+  EXPECT_EQ(watch->GetClientHeight(), unshown + TMenuBarView::kHeight);
+  watch->Close();
+  h.Settle();
+
+  h.frontEnd.settings.block.save_window_positions = true;
+  ASSERT_TRUE(SessionLine("⎕FX 'R←P X' 'R←X'"));
+  ASSERT_TRUE(SessionLine(")EDIT P"));
+  TAPLShellWindow* editor = Find("P");
+  ASSERT_NE(editor, nullptr);
+  ASSERT_TRUE(Active(editor));
+  editor->SetHeight(360);
+  editor->Close();
+  h.Settle();
+  for (int opening = 0; opening < 2; ++opening) {
+    ASSERT_TRUE(SessionLine(")EDIT P"));
+    editor = Find("P");
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(Active(editor));
+    ASSERT_NE(editor->KindMenuBar(), nullptr);
+    EXPECT_EQ(editor->GetHeight(), 360) << "opening " << opening;
+    editor->Close();
+    h.Settle();
+  }
+}
+
+// A Command key runs the item of the bar that holds it, as the item's
+// state stands when the key is pressed (the editor became active while
+// the task was still busy with )EDIT, when Save (fix) was not yet enabled).
+TEST_F(WindowMenuBars, ACommandKeyRunsTheItemAsItStandsNow) {
+  TAPLEditWin* editor = OpenEditor("⎕FX 'R←G X' 'R←X'", ")EDIT G", "G");
+  ASSERT_NE(editor, nullptr);
+  TypeAtEnd(editor, "+2");
+  ASSERT_TRUE(editor->IsModified());
+  os::InjectSystemKey(editor->GetSystemWindow(), os::keycode::kS, true, os::modifier::kCommand, "");
+  os::InjectSystemKey(editor->GetSystemWindow(), os::keycode::kS, false, os::modifier::kCommand, "");
+  h.Settle();
+  EXPECT_FALSE(editor->IsModified());
+  ASSERT_TRUE(SessionLine("⎕CR 'G'"));
+  EXPECT_NE(h.Text().find("R←X+2"), std::string::npos) << h.Text();
+}
+
+// A watch window shows the watch and display windows' set; Close chosen
+// in its File menu closes it, and the session's bar is back.
+TEST_F(WindowMenuBars, AWatchWindowShowsItsSetAndClosesFromIt) {
+  TAPLWatchWindow* watch = NewWatch();
+  ASSERT_TRUE(ShowWatch(watch, "1+1"));
+  TMainMenu* bar = watch->KindMenuBar();
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(watch->KindMenuSet(), 2);
+  EXPECT_EQ(Titles(bar), (std::vector<std::string>{"File", "Edit", "Options", "Window", "Help"}));
+  EXPECT_NE(bar->FindItem(inspection_command::kSaveAsText), nullptr);
+  EXPECT_EQ(bar->FindItem(editor_command::kSaveFix), nullptr);
+
+  const size_t windows = h.frontEnd.FirstShell()->Windows().size();
+  h.app->UpdateMenus();
+  ASSERT_TRUE(ItemEnabled(bar, inspection_command::kCloseWindow));
+  ChooseFromBar(bar, inspection_command::kCloseWindow);
+  ASSERT_TRUE(h.RunUntil([&] { return h.frontEnd.FirstShell()->Windows().size() == windows - 1; }, 10));
+  h.Window()->Select();
+  ASSERT_TRUE(Active(h.Window()));
+  EXPECT_EQ(h.Window()->GetMenu(), h.Window()->MenuBar());
+  EXPECT_EQ(h.Window()->MenuBar()->GetBarView()->GetMenu(), h.Window()->MenuBar());
+}
+
+// A window whose kind changes (the workspace explorer's does with what it
+// shows) gets the set of its new kind when it next becomes active; in
+// runtime mode the bar it has stays.
+TEST_F(WindowMenuBars, AKindChangeSwitchesTheSetExceptInRuntimeMode) {
+  TAPLWatchWindow* watch = NewWatch();
+  ASSERT_TRUE(ShowWatch(watch, "2"));
+  TMainMenu* bar = watch->KindMenuBar();
+  ASSERT_NE(bar, nullptr);
+  const int32_t height = watch->GetHeight();
+  const auto reactivate = [&] {
+    h.Window()->Select();
+    h.Settle();
+    watch->Select();
+    return Active(watch);
+  };
+
+  watch->SetWindowKind(2);
+  h.frontEnd.runtimeMode = true;
+  ASSERT_TRUE(reactivate());
+  EXPECT_EQ(watch->KindMenuBar(), bar);
+  EXPECT_EQ(watch->KindMenuSet(), 2);
+
+  h.frontEnd.runtimeMode = false;
+  ASSERT_TRUE(reactivate());
+  EXPECT_EQ(watch->KindMenuSet(), 1);
+  ASSERT_NE(watch->KindMenuBar(), nullptr);
+  EXPECT_EQ(watch->GetMenu(), watch->KindMenuBar());
+  EXPECT_EQ(watch->KindMenuBar()->GetBarView()->GetMenu(), watch->KindMenuBar());
+  EXPECT_NE(watch->KindMenuBar()->FindItem(editor_command::kSaveFix), nullptr);
+  EXPECT_EQ(watch->GetHeight(), height);
+  watch->SetWindowKind(8);
+  watch->Close();
+  h.Settle();
+}
+
+}  // namespace
+}  // namespace zelk::testing
