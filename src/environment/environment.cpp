@@ -7,6 +7,7 @@
 #include "environment/keyboard_windows.h"
 #include "environment/printing.h"
 #include "environment/session_window.h"
+#include "environment/stopped_dialog.h"
 
 namespace zelk {
 
@@ -17,6 +18,7 @@ void InstallEnvironment(FrontEnd& frontEnd) {
   InstallFindDialog(frontEnd);
   InstallPrinting(frontEnd);
   InstallHelp(frontEnd);
+  InstallStoppedDialog(frontEnd);
 }
 
 }  // namespace zelk

@@ -1,0 +1,188 @@
+// Stops in a function run from the session window: the stopped dialog's
+// answers, stepping by the resume modes, and what the task tells of its
+// state indicator.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/apl_shell.h"
+#include "app/apl_task.h"
+#include "components/buttons.h"
+#include "components/label.h"
+#include "environment/session_test_support.h"
+#include "environment/stopped_dialog.h"
+#include "platform/os/event_loop.h"
+
+namespace zelk::testing {
+namespace {
+
+// The session with the stopped dialog answered by a click on one of its
+// buttons, and the debugger window's openings recorded.
+class StopHarness : public SessionHarness {
+ public:
+  struct Opening {
+    int stopMode;
+    std::optional<std::string> message;
+  };
+  std::vector<Opening> openings;
+  std::vector<std::string> dialogs;  // the place and message of every dialog shown
+  PaneIDT answer = 5001;             // the button the dialog is answered with
+
+  StopHarness() {
+    frontEnd.showDebugWindow = [this](APLShell&, int mode, const std::optional<std::string>& message) {
+      openings.push_back({mode, message});
+    };
+    const auto dialog = frontEnd.stoppedDialog;
+    frontEnd.stoppedDialog = [this, dialog](APLTask& task, const std::string& function, int32_t line,
+                                            const std::optional<std::string>& message) {
+      const uint64_t timer = os::AddTimer(20, 20, [this] { Answer(); });
+      const int result = dialog(task, function, line, message);
+      os::CancelTimer(timer);
+      return result;
+    };
+  }
+
+  APLTask& Task() const { return *frontEnd.FirstShell()->task; }
+
+  // Hands a line to the task as the debugger does: the resume mode first.
+  bool Submit(int resumeMode, const std::string& internalLine) {
+    const int waits = Waits();
+    Task().SetResumeMode(resumeMode);
+    Window()->SubmitText(internalLine);
+    return WaitPast(waits);
+  }
+
+ private:
+  void Answer() {
+    for (TForm* form : TForm::AllForms()) {
+      auto* stopped = dynamic_cast<TAPLStoppedDialog*>(form);
+      if (!stopped || !stopped->IsModal() || stopped->ModalResult != 0) continue;
+      dialogs.push_back(stopped->PlaceLabel().GetCaption().ToStdString() + " / " +
+                        stopped->MessageLabel().GetCaption().ToStdString());
+      if (auto* button = dynamic_cast<TButton*>(stopped->FindPaneByID(answer))) button->FireClick();
+    }
+  }
+};
+
+// The branch arrow and a line number in internal characters, as the
+// debugger's resume hands them to the task.
+std::string BranchTo(int line) {
+  constexpr char kBranchArrow = char(93);
+  return std::string(1, kBranchArrow) + std::to_string(line);
+}
+
+class DebuggerStop : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(h.Start());
+    ASSERT_TRUE(h.Ready());
+    ASSERT_TRUE(h.Enter("⎕FX 'Z←G X' 'Z←X+100' 'Z←Z+1000'"));
+    ASSERT_TRUE(h.Enter("⎕FX 'Z←H X' 'Z←X' 'Z←Z+1' 'Z←G Z' 'Z←Z×2'"));
+    ASSERT_TRUE(h.Enter("2 ⎕STOP 'H'"));
+  }
+  StopHarness h;
+};
+
+// Each answer of the dialog at a breakpoint: go on past it, stop with the
+// stop reported in the session, or stop for the debugger (nothing printed,
+// the debugger opened before the next input).
+TEST_F(DebuggerStop, TheDialogsAnswersAtABreakpoint) {
+  struct Case {
+    PaneIDT button;
+    const char* lastLine;  // the session's last output line after "H 5"
+    size_t openings;
+    const char* stateIndicator;  // its newest entry
+  };
+  const Case cases[] = {
+      {5004, "2212", 0, ""},
+      {5002, "H[2]", 0, "H[2]"},
+      {5001, "      H 5", 1, "H[2]"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.button);
+    h.answer = c.button;
+    h.dialogs.clear();
+    h.openings.clear();
+    ASSERT_TRUE(h.Enter("H 5"));
+    ASSERT_EQ(h.dialogs.size(), 1u);
+    EXPECT_EQ(h.dialogs[0], "Stopped at H line number 2 / Breakpoint hit");
+    const std::string text = h.Text();
+    const std::string beforePrompt = text.substr(0, text.rfind("\n      "));
+    EXPECT_EQ(beforePrompt.substr(beforePrompt.rfind('\n') + 1), c.lastLine);
+    EXPECT_EQ(h.openings.size(), c.openings);
+    if (c.openings) EXPECT_EQ(h.openings[0].stopMode, 0);
+    const auto si = h.Task().GetSIText(20, 0, false);
+    ASSERT_TRUE(si.has_value());
+    EXPECT_EQ(si->substr(0, 4), c.stateIndicator);
+    EXPECT_FALSE(h.Task().IsSIDamaged());
+    ASSERT_TRUE(h.Enter(")SICLEAR")) << h.Text();
+    EXPECT_EQ(h.Task().GetSIText(20, 0, false), std::string());
+  }
+}
+
+// Stepping from the breakpoint: step in stops in the called function, step
+// over passes its lines, running to the end of the function stops only
+// once it has returned; a plain resume runs to the end.
+TEST_F(DebuggerStop, SteppingByTheResumeModes) {
+  h.answer = 5001;
+  ASSERT_TRUE(h.Enter("H 5"));
+  auto top = [&] {
+    const auto si = h.Task().GetSIText(20, 0, false);
+    return si ? si->substr(0, si->find_first_of(" *\r")) : std::string("none");
+  };
+  EXPECT_EQ(top(), "H[2]");
+  // Step over from line 2: line 2 runs, the step stops before line 3.
+  ASSERT_TRUE(h.Submit(1, BranchTo(2)));
+  EXPECT_EQ(top(), "H[3]");
+  ASSERT_EQ(h.openings.size(), 2u);
+  EXPECT_EQ(h.openings[1].stopMode, 1);
+  // Step in: into G.
+  ASSERT_TRUE(h.Submit(2, BranchTo(3)));
+  EXPECT_EQ(top(), "G[1]");
+  // Run to the end of G: its lines pass, the step stops back in H.
+  ASSERT_TRUE(h.Submit(3, BranchTo(1)));
+  EXPECT_EQ(top(), "H[4]");
+  // Resume: H ends with its result, nothing is left suspended and the
+  // debugger does not open again.
+  const size_t openings = h.openings.size();
+  ASSERT_TRUE(h.Submit(0, BranchTo(4)));
+  EXPECT_EQ(h.LastLine(), "      ");
+  EXPECT_NE(h.Text().find("\n2212\n"), std::string::npos) << h.Text();
+  EXPECT_EQ(h.Task().GetSIText(20, 0, false), std::string());
+  EXPECT_EQ(h.openings.size(), openings);
+  EXPECT_TRUE(h.dialogs.size() == 1);
+}
+
+// A step over a line that calls a function passes every line of it; a
+// plain →N typed afterwards does not step.
+TEST_F(DebuggerStop, StepOverPassesACalledFunction) {
+  h.answer = 5001;
+  ASSERT_TRUE(h.Enter("H 5"));
+  ASSERT_TRUE(h.Submit(1, BranchTo(3)));
+  const auto si = h.Task().GetSIText(20, 0, false);
+  ASSERT_TRUE(si.has_value());
+  EXPECT_EQ(si->substr(0, 4), "H[4]");
+  ASSERT_TRUE(h.Enter("Z"));
+  EXPECT_EQ(h.LastLine(), "      ");
+  // Line 2 was passed by the branch to 3.
+  EXPECT_NE(h.Text().find("\n1105\n"), std::string::npos) << h.Text();
+  ASSERT_TRUE(h.Enter("→4"));
+  EXPECT_NE(h.Text().find("\n2210\n"), std::string::npos) << h.Text();
+  EXPECT_EQ(h.Task().GetSIText(20, 0, false), std::string());
+}
+
+// A suspended function erased: the state indicator is damaged.
+TEST_F(DebuggerStop, AnErasedSuspendedFunctionDamagesTheStateIndicator) {
+  h.answer = 5002;
+  ASSERT_TRUE(h.Enter("H 5"));
+  EXPECT_FALSE(h.Task().IsSIDamaged());
+  ASSERT_TRUE(h.Enter(")ERASE H"));
+  EXPECT_TRUE(h.Task().IsSIDamaged());
+  ASSERT_TRUE(h.Enter(")SICLEAR"));
+  EXPECT_FALSE(h.Task().IsSIDamaged());
+}
+
+}  // namespace
+}  // namespace zelk::testing
