@@ -1,6 +1,7 @@
 #include "environment/environment.h"
 
 #include "app/front_end.h"
+#include "environment/debug_window.h"
 #include "environment/edit_window.h"
 #include "environment/find_dialog.h"
 #include "environment/help_viewer.h"
@@ -19,6 +20,7 @@ void InstallEnvironment(FrontEnd& frontEnd) {
   InstallPrinting(frontEnd);
   InstallHelp(frontEnd);
   InstallStoppedDialog(frontEnd);
+  InstallDebugWindow(frontEnd);
 }
 
 }  // namespace zelk

@@ -11,6 +11,9 @@
 #include "app/apl_task.h"
 #include "components/buttons.h"
 #include "components/label.h"
+#include "components/list_box.h"
+#include "components/spin_edit.h"
+#include "environment/debug_window.h"
 #include "environment/session_test_support.h"
 #include "environment/stopped_dialog.h"
 #include "platform/os/event_loop.h"
@@ -30,10 +33,13 @@ class StopHarness : public SessionHarness {
   std::vector<std::string> dialogs;  // the place and message of every dialog shown
   PaneIDT answer = 5001;             // the button the dialog is answered with
 
-  StopHarness() {
-    frontEnd.showDebugWindow = [this](APLShell&, int mode, const std::optional<std::string>& message) {
-      openings.push_back({mode, message});
-    };
+  // With `recordOpenings` the debugger window is not made: its openings
+  // are recorded instead.
+  explicit StopHarness(bool recordOpenings = true) {
+    if (recordOpenings)
+      frontEnd.showDebugWindow = [this](APLShell&, int mode, const std::optional<std::string>& message) {
+        openings.push_back({mode, message});
+      };
     const auto dialog = frontEnd.stoppedDialog;
     frontEnd.stoppedDialog = [this, dialog](APLTask& task, const std::string& function, int32_t line,
                                             const std::optional<std::string>& message) {
@@ -182,6 +188,128 @@ TEST_F(DebuggerStop, AnErasedSuspendedFunctionDamagesTheStateIndicator) {
   EXPECT_TRUE(h.Task().IsSIDamaged());
   ASSERT_TRUE(h.Enter(")SICLEAR"));
   EXPECT_FALSE(h.Task().IsSIDamaged());
+}
+
+// The debugger window driven by its buttons: it opens at the breakpoint
+// with the stopped function shown, steps over, in and to the end of the
+// function, and shows the end of execution once the function returns.
+class DebuggerWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(h.Start());
+    ASSERT_TRUE(h.Ready());
+    ASSERT_TRUE(h.Enter("⎕FX 'Z←G X' 'Z←X+100' 'Z←Z+1000'"));
+    ASSERT_TRUE(h.Enter("⎕FX 'Z←H X' 'Z←X' 'Z←Z+1' 'Z←G Z' 'Z←Z×2'"));
+    ASSERT_TRUE(h.Enter("2 ⎕STOP 'H'"));
+    h.answer = 5001;
+    ASSERT_TRUE(h.Enter("H 5"));
+  }
+  TAPLDebugWin* Window() const { return dynamic_cast<TAPLDebugWin*>(h.frontEnd.FirstShell()->debuggerWindow); }
+  // Clicks a button of the window and waits for the task's next input.
+  bool Click(PaneIDT button) {
+    const int waits = h.Waits();
+    Window()->ButtonOf(button).FireClick();
+    return h.WaitPast(waits);
+  }
+  std::string Top() const { return Window()->StackList().GetItems()->Get(0).ToStdString(); }
+  StopHarness h{false};
+};
+
+TEST_F(DebuggerWindow, StopStepAndResume) {
+  TAPLDebugWin* w = Window();
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->WindowKind(), 16);
+  EXPECT_TRUE(w->IsVisible());
+  EXPECT_EQ(w->Note().GetCaption().ToStdString(), "\r\nBreakpoint hit");
+  EXPECT_EQ(w->StatusIcon(), 2);
+  EXPECT_EQ(Top().substr(0, 4), "H[2]");
+  EXPECT_EQ(w->StoppedName(), "H");
+  EXPECT_EQ(w->ResumeLine(), 2);
+  EXPECT_EQ(w->CurrentLine(), 2);
+  EXPECT_EQ(w->ObjectName(), "H");
+  EXPECT_EQ(w->GetTitle(), "Debug CLEAR WS:H");
+  EXPECT_TRUE(w->ButtonOf(5016).Enabled.Get());
+  EXPECT_TRUE(w->ButtonOf(5017).Enabled.Get());
+  EXPECT_FALSE(w->ButtonOf(5020).Enabled.Get());
+  EXPECT_FALSE(w->TextPane()->GetReadOnly());
+
+  // Step over: line 2 runs, the window shows the stop before line 3.
+  ASSERT_TRUE(Click(5017));
+  EXPECT_EQ(w->Note().GetCaption().ToStdString(), "\r\n(Stepped)");
+  EXPECT_EQ(w->StatusIcon(), -1);
+  EXPECT_EQ(Top().substr(0, 4), "H[3]");
+  EXPECT_EQ(w->CurrentLine(), 3);
+  // Step in: into G, with H's level below it in the list.
+  ASSERT_TRUE(Click(5018));
+  EXPECT_EQ(Top().substr(0, 4), "G[1]");
+  ASSERT_EQ(w->StackList().GetItems()->GetCount(), 2);
+  EXPECT_EQ(w->ObjectName(), "G");
+  // H's level shown read-only, without stepping; the top again editable.
+  w->StackList().SetItemIndex(1);
+  EXPECT_EQ(w->ObjectName(), "H");
+  EXPECT_TRUE(w->TextPane()->GetReadOnly());
+  EXPECT_FALSE(w->ButtonOf(5017).Enabled.Get());
+  w->StackList().SetItemIndex(0);
+  EXPECT_EQ(w->ObjectName(), "G");
+  EXPECT_FALSE(w->TextPane()->GetReadOnly());
+  // Run to the end of G: back in H before line 4.
+  ASSERT_TRUE(Click(5019));
+  EXPECT_EQ(Top().substr(0, 4), "H[4]");
+  // Resume: H finishes; the window shows that execution finished.
+  ASSERT_TRUE(Click(5016));
+  EXPECT_NE(h.Text().find("2212"), std::string::npos) << h.Text();
+  EXPECT_EQ(w->Note().GetCaption().ToStdString(), "\r\nExecution finished");
+  EXPECT_EQ(w->StatusIcon(), 1);
+  ASSERT_EQ(w->StackList().GetItems()->GetCount(), 1);
+  EXPECT_EQ(Top(), "No )SI");
+  EXPECT_EQ(w->Document().Lines().at(0), "No function to display");
+  EXPECT_FALSE(w->ButtonOf(5016).Enabled.Get());
+  EXPECT_EQ(w->GetTitle(), "Debug CLEAR WS");
+  EXPECT_EQ(h.dialogs.size(), 1u);
+}
+
+// The line field chooses where to resume: a line past the end is the last
+// line; resuming from line 4 skips lines 2 and 3.
+TEST_F(DebuggerWindow, TheLineFieldChoosesTheResumeLine) {
+  TAPLDebugWin* w = Window();
+  ASSERT_NE(w, nullptr);
+  w->LineField().Text.Set("7");
+  w->LineFieldEntered();
+  EXPECT_EQ(w->ResumeLine(), 4);
+  EXPECT_EQ(w->CurrentLine(), 4);
+  w->LineField().Text.Set("x");
+  w->LineFieldEntered();
+  EXPECT_EQ(w->ResumeLine(), 4);
+  EXPECT_EQ(w->LineField().GetText().ToStdString(), "4");
+  ASSERT_TRUE(Click(5016));
+  EXPECT_NE(h.Text().find("\n10\n"), std::string::npos) << h.Text();
+}
+
+// Clear Execution Stack empties the state indicator and closes the window;
+// a damaged state indicator refuses to resume.
+TEST_F(DebuggerWindow, ClearingTheStackAndADamagedStateIndicator) {
+  ASSERT_NE(Window(), nullptr);
+  // Typing goes to the session again.
+  SelectShellWindow(h.Window());
+  ASSERT_TRUE(h.Enter(")ERASE H"));
+  h.boxes.clear();
+  Window()->Resume(0);
+  ASSERT_EQ(h.boxes.size(), 1u);
+  EXPECT_NE(h.boxes[0].find("Cannot resume execution, )SI DAMAGE"), std::string::npos);
+  EXPECT_EQ(Top(), ")SI DAMAGE");
+  ASSERT_TRUE(h.Enter(")SICLEAR"));
+  EXPECT_EQ(Top(), "No )SI");
+  ASSERT_TRUE(h.Enter("⎕FX 'Z←H X' 'Z←X' 'Z←Z+1'"));
+  ASSERT_TRUE(h.Enter("1 ⎕STOP 'H'"));
+  ASSERT_TRUE(h.Enter("H 5"));
+  // The window exists: no dialog, the window shows the stop.
+  EXPECT_EQ(h.dialogs.size(), 1u);
+  EXPECT_EQ(Top().substr(0, 4), "H[1]");
+  const int waits = h.Waits();
+  Window()->ClearStack();
+  ASSERT_TRUE(h.WaitPast(waits));
+  EXPECT_EQ(h.frontEnd.FirstShell()->debuggerWindow, nullptr);
+  EXPECT_EQ(h.Task().GetSIText(20, 0, false), std::string());
 }
 
 }  // namespace
