@@ -13,6 +13,7 @@
 #include "components/label.h"
 #include "components/list_box.h"
 #include "components/spin_edit.h"
+#include "components/window_test_support.h"
 #include "environment/debug_window.h"
 #include "environment/session_test_support.h"
 #include "environment/stopped_dialog.h"
@@ -232,6 +233,8 @@ TEST_F(DebuggerWindow, StopStepAndResume) {
   EXPECT_TRUE(w->ButtonOf(5017).Enabled.Get());
   EXPECT_FALSE(w->ButtonOf(5020).Enabled.Get());
   EXPECT_FALSE(w->TextPane()->GetReadOnly());
+  h.app->UpdateWindows();
+  EXPECT_TRUE(WindowMatchesGolden(*w, "debugger_window_breakpoint", 64));
 
   // Step over: line 2 runs, the window shows the stop before line 3.
   ASSERT_TRUE(Click(5017));
@@ -266,6 +269,8 @@ TEST_F(DebuggerWindow, StopStepAndResume) {
   EXPECT_FALSE(w->ButtonOf(5016).Enabled.Get());
   EXPECT_EQ(w->GetTitle(), "Debug CLEAR WS");
   EXPECT_EQ(h.dialogs.size(), 1u);
+  h.app->UpdateWindows();
+  EXPECT_TRUE(WindowMatchesGolden(*w, "debugger_window_finished", 64));
 }
 
 // The line field chooses where to resume: a line past the end is the last
