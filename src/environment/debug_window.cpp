@@ -509,6 +509,15 @@ void ShowDebugWindow(APLShell& shell, int stopMode, const std::optional<std::str
   SelectShellWindow(window);
 }
 
+void ObeySessionDebugCommand(APLShell& shell, int message) {
+  if (shell.debuggerWindow)
+    ShowDebugWindow(shell, debug_stop::kError, std::string());
+  else
+    ShowDebugWindow(shell, debug_stop::kStep, std::nullopt);
+  shell.BroadcastToWindows(window_kind::kDebugger, session_message::kAwaitingInput);
+  if (message != 0) shell.BroadcastToWindows(window_kind::kDebugger, message);
+}
+
 void InstallDebugWindow(FrontEnd& frontEnd) { frontEnd.showDebugWindow = ShowDebugWindow; }
 
 }  // namespace zelk

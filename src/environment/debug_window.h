@@ -126,6 +126,11 @@ class TAPLDebugWin : public TAPLEditWin {
 // window) or brings it to the front, with the stop's note.
 void ShowDebugWindow(APLShell& shell, int stopMode, const std::optional<std::string>& message);
 
+// The session window's debug commands: Show Debug Window (message 0), or a
+// step (a debug_message).  The window opens first (with the note of a step
+// when it did not exist yet) and is brought up to date, then steps.
+void ObeySessionDebugCommand(APLShell& shell, int message);
+
 // Makes the task's stops open the debugger window.
 void InstallDebugWindow(FrontEnd& frontEnd);
 

@@ -317,5 +317,30 @@ TEST_F(DebuggerWindow, ClearingTheStackAndADamagedStateIndicator) {
   EXPECT_EQ(h.Task().GetSIText(20, 0, false), std::string());
 }
 
+// Step Over from the session window while no debugger window exists: the
+// window opens with the note of a step, then steps.
+TEST(DebuggerSessionCommands, StepOverOpensTheDebuggerFirst) {
+  StopHarness h(false);
+  ASSERT_TRUE(h.Start());
+  ASSERT_TRUE(h.Ready());
+  ASSERT_TRUE(h.Enter("⎕FX 'Z←H X' 'Z←X' 'Z←Z+1' 'Z←Z×2'"));
+  ASSERT_TRUE(h.Enter("2 ⎕STOP 'H'"));
+  h.answer = 5002;
+  ASSERT_TRUE(h.Enter("H 5"));
+  ASSERT_EQ(h.frontEnd.FirstShell()->debuggerWindow, nullptr);
+  const int waits = h.Waits();
+  ASSERT_TRUE(h.Window()->ObeyCommand(14106, nullptr));
+  auto* w = dynamic_cast<TAPLDebugWin*>(h.frontEnd.FirstShell()->debuggerWindow);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->Note().GetCaption().ToStdString(), "\r\n(Stepped)");
+  ASSERT_TRUE(h.WaitPast(waits));
+  EXPECT_EQ(w->StackList().GetItems()->Get(0).ToStdString().substr(0, 4), "H[3]");
+  EXPECT_EQ(w->Note().GetCaption().ToStdString(), "\r\n(Stepped)");
+  // Show Debug Window with the window open: brought up to date, no step.
+  ASSERT_TRUE(h.Window()->ObeyCommand(14104, nullptr));
+  EXPECT_EQ(w->StackList().GetItems()->Get(0).ToStdString().substr(0, 4), "H[3]");
+  EXPECT_EQ(h.dialogs.size(), 1u);
+}
+
 }  // namespace
 }  // namespace zelk::testing
