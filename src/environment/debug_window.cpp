@@ -18,6 +18,7 @@
 #include "components/list_box.h"
 #include "components/message_box.h"
 #include "components/panels.h"
+#include "components/resize_handle.h"
 #include "components/spin_edit.h"
 #include "components/string_colour_helpers.h"
 #include "environment/inspection_commands.h"
@@ -55,6 +56,7 @@ enum : PaneIDT {
   kLineFieldPane = 5032,
   kStatusStripPane = 5060,
   kLineArrowsPane = 5101,
+  kResizeHandlePane = 5102,
 };
 
 template <typename Pane>
@@ -88,7 +90,15 @@ TAPLDebugWin::TAPLDebugWin(TComponent* owner) : TAPLEditWin(owner, kDebugViewId)
   lineField_ = Find<TCSpinEdit>(*this, kLineFieldPane);
   lineArrows_ = Find<TCSpinEditArrows>(*this, kLineArrowsPane);
   buttonStrip_ = Find<TPanel>(*this, kButtonStripPane);
-  Find<TPanel>(*this, kStatusStripPane);
+  // The handle between the list and the function: the status strip and
+  // the list on its left, the header, the buttons and the function (at
+  // least 200 pixels wide) on its right.
+  auto* handle = Find<CResizeHandle>(*this, kResizeHandlePane);
+  handle->AddPane(Find<LPane>(*this, kStatusStripPane), false, true, 0);
+  handle->AddPane(Find<LPane>(*this, kStackListPane), false, true, 0);
+  handle->AddPane(Find<LPane>(*this, kMarginPane), true, true, 200);
+  handle->AddPane(Find<LPane>(*this, kInfoPane), true, true, 0);
+  handle->AddPane(Find<LPane>(*this, kButtonStripPane), true, true, 0);
   lineField_->SetArrows(lineArrows_);
   resume_->OnClick.Set(this, &TAPLDebugWin::ResumeClick);
   stepOver_->OnClick.Set(this, &TAPLDebugWin::StepOverClick);

@@ -12,6 +12,7 @@
 #include "components/buttons.h"
 #include "components/label.h"
 #include "components/list_box.h"
+#include "components/resize_handle.h"
 #include "components/spin_edit.h"
 #include "components/window_test_support.h"
 #include "environment/debug_window.h"
@@ -288,6 +289,22 @@ TEST_F(DebuggerWindow, TheLineFieldChoosesTheResumeLine) {
   EXPECT_EQ(w->LineField().GetText().ToStdString(), "4");
   ASSERT_TRUE(Click(5016));
   EXPECT_NE(h.Text().find("\n10\n"), std::string::npos) << h.Text();
+}
+
+// The handle between the list and the function shares the width between
+// them.
+TEST_F(DebuggerWindow, TheHandleSharesTheWidth) {
+  TAPLDebugWin* w = Window();
+  ASSERT_NE(w, nullptr);
+  auto* handle = dynamic_cast<CResizeHandle*>(w->FindPaneByID(5102));
+  ASSERT_NE(handle, nullptr);
+  const int32_t list = w->FindPaneByID(5030)->GetFrameWidth();
+  const int32_t text = w->FindPaneByID(5050)->GetFrameWidth();
+  handle->MoveHandle(40, 0);
+  EXPECT_EQ(w->FindPaneByID(5030)->GetFrameWidth(), list + 40);
+  EXPECT_EQ(w->FindPaneByID(5060)->GetFrameWidth(), list + 40);
+  EXPECT_EQ(w->FindPaneByID(5050)->GetFrameWidth(), text - 40);
+  EXPECT_EQ(w->FindPaneByID(5011)->GetFrameWidth(), w->FindPaneByID(5026)->GetFrameWidth());
 }
 
 // Clear Execution Stack empties the state indicator and closes the window;
