@@ -235,7 +235,7 @@ void TAPLDebugWin::StoppedAwaitingInput() {
     stoppedName_ = shownName_;
     resumeLine_ = currentLine_;
     lineField_->MinValue.Set(1);
-    lineField_->MaxValue.Set(std::max<int32_t>(1, int32_t(Document().Lines().size()) - 1));
+    lineField_->MaxValue.Set(std::max<int32_t>(1, int32_t(Document().Lines().size())));
     lineField_->Value.Set(resumeLine_);
     clear_->Enabled.Set(true);
     resume_->Enabled.Set(true);

@@ -81,14 +81,17 @@ std::string BranchTo(int line) {
   return std::string(1, kBranchArrow) + std::to_string(line);
 }
 
+// Starts the session and defines H, which calls G on its line 3, with a
+// stop on H's line 2: H 5 gives 2212 (5, 6, 1106, 2212).
+bool StartWithTwoFunctions(StopHarness& h) {
+  return h.Start() && h.Ready() && h.Enter("⎕FX 'Z←G X' 'Z←X+100' 'Z←Z+1000'") &&
+         h.Enter("⎕FX 'Z←H X' 'Z←X' 'Z←Z+1' 'Z←G Z' 'Z←Z×2'") && h.Enter("2 ⎕STOP 'H'");
+}
+
 class DebuggerStop : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(h.Start());
-    ASSERT_TRUE(h.Ready());
-    ASSERT_TRUE(h.Enter("⎕FX 'Z←G X' 'Z←X+100' 'Z←Z+1000'"));
-    ASSERT_TRUE(h.Enter("⎕FX 'Z←H X' 'Z←X' 'Z←Z+1' 'Z←G Z' 'Z←Z×2'"));
-    ASSERT_TRUE(h.Enter("2 ⎕STOP 'H'"));
+    ASSERT_TRUE(StartWithTwoFunctions(h));
   }
   StopHarness h;
 };
@@ -198,11 +201,7 @@ TEST_F(DebuggerStop, AnErasedSuspendedFunctionDamagesTheStateIndicator) {
 class DebuggerWindow : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(h.Start());
-    ASSERT_TRUE(h.Ready());
-    ASSERT_TRUE(h.Enter("⎕FX 'Z←G X' 'Z←X+100' 'Z←Z+1000'"));
-    ASSERT_TRUE(h.Enter("⎕FX 'Z←H X' 'Z←X' 'Z←Z+1' 'Z←G Z' 'Z←Z×2'"));
-    ASSERT_TRUE(h.Enter("2 ⎕STOP 'H'"));
+    ASSERT_TRUE(StartWithTwoFunctions(h));
     h.answer = 5001;
     ASSERT_TRUE(h.Enter("H 5"));
   }
@@ -274,21 +273,26 @@ TEST_F(DebuggerWindow, StopStepAndResume) {
   EXPECT_TRUE(WindowMatchesGolden(*w, "debugger_window_finished", 64));
 }
 
-// The line field chooses where to resume: a line past the end is the last
-// line; resuming from line 4 skips lines 2 and 3.
+// The line field chooses where to resume: a line past the text's five
+// lines is line 5, which ends the function; what is not a number leaves
+// the resume line.
 TEST_F(DebuggerWindow, TheLineFieldChoosesTheResumeLine) {
   TAPLDebugWin* w = Window();
   ASSERT_NE(w, nullptr);
   w->LineField().Text.Set("7");
   w->LineFieldEntered();
-  EXPECT_EQ(w->ResumeLine(), 4);
-  EXPECT_EQ(w->CurrentLine(), 4);
+  EXPECT_EQ(w->ResumeLine(), 5);
+  EXPECT_EQ(w->CurrentLine(), 5);
   w->LineField().Text.Set("x");
   w->LineFieldEntered();
+  EXPECT_EQ(w->ResumeLine(), 5);
+  EXPECT_EQ(w->LineField().GetText().ToStdString(), "5");
+  w->LineField().Text.Set("4");
+  w->LineFieldEntered();
   EXPECT_EQ(w->ResumeLine(), 4);
-  EXPECT_EQ(w->LineField().GetText().ToStdString(), "4");
+  // Resumed at line 4: lines 2 and 3 are passed by.
   ASSERT_TRUE(Click(5016));
-  EXPECT_NE(h.Text().find("\n10\n"), std::string::npos) << h.Text();
+  EXPECT_NE(h.Text().find("10\n"), std::string::npos) << h.Text();
 }
 
 // The handle between the list and the function shares the width between
