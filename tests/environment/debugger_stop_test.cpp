@@ -338,6 +338,20 @@ TEST_F(DebuggerWindow, ClearingTheStackAndADamagedStateIndicator) {
   EXPECT_EQ(h.Task().GetSIText(20, 0, false), std::string());
 }
 
+// An application has no debugger: a stop is its error, shown in a message
+// box, and the session ends.
+TEST(DebuggerRuntimeStop, ABreakpointEndsTheApplicationsSession) {
+  StopHarness h;
+  ASSERT_TRUE(StartWithTwoFunctions(h));
+  h.frontEnd.runtimeMode = true;
+  ASSERT_TRUE(h.PostLine("H 5"));
+  ASSERT_TRUE(h.RunUntil([&] { return !h.boxes.empty(); }));
+  EXPECT_EQ(h.boxes[0], "Application error (breakpoint hit): Stopped at H line number 2");
+  EXPECT_TRUE(h.dialogs.empty());
+  EXPECT_TRUE(h.openings.empty());
+  EXPECT_TRUE(h.RunUntil([&] { return h.frontEnd.Tasks().empty(); }));
+}
+
 // Step Over from the session window while no debugger window exists: the
 // window opens with the note of a step, then steps.
 TEST(DebuggerSessionCommands, StepOverOpensTheDebuggerFirst) {
