@@ -19,6 +19,7 @@
 #include "environment/session_test_support.h"
 #include "environment/stopped_dialog.h"
 #include "platform/os/event_loop.h"
+#include "platform/os/key_codes.h"
 
 namespace zelk::testing {
 namespace {
@@ -344,7 +345,8 @@ TEST(DebuggerRuntimeStop, ABreakpointEndsTheApplicationsSession) {
   StopHarness h;
   ASSERT_TRUE(StartWithTwoFunctions(h));
   h.frontEnd.runtimeMode = true;
-  ASSERT_TRUE(h.PostLine("H 5"));
+  h.Text("H 5");
+  h.Key(os::keycode::kReturn);
   ASSERT_TRUE(h.RunUntil([&] { return !h.boxes.empty(); }));
   EXPECT_EQ(h.boxes[0], "Application error (breakpoint hit): Stopped at H line number 2");
   EXPECT_TRUE(h.dialogs.empty());
