@@ -328,7 +328,9 @@ void TAPLDebugWin::ShowCurrentLine() {
 }
 
 void TAPLDebugWin::StackSelectionChanged(TObject*) {
-  if (selecting_) return;
+  // A new selection passes through none (the old one is taken away first):
+  // only the entry finally chosen counts.
+  if (selecting_ || stackList_->GetItemIndex() < 0) return;
   if (!IsModified()) {
     ShowSelectedFrame();
     return;

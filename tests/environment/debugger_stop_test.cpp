@@ -296,6 +296,39 @@ TEST_F(DebuggerWindow, TheLineFieldChoosesTheResumeLine) {
   EXPECT_NE(h.Text().find("10\n"), std::string::npos) << h.Text();
 }
 
+// Unsaved changes in the window: choosing another level or resuming asks
+// first; Cancel keeps everything as it was, No drops the changes.
+TEST_F(DebuggerWindow, UnsavedChangesAreAskedAbout) {
+  TAPLDebugWin* w = Window();
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(Click(5018));
+  ASSERT_TRUE(Click(5018));
+  ASSERT_EQ(Top().substr(0, 4), "G[1]");
+  w->SetModified(true);
+  h.boxes.clear();
+  h.boxAnswer = 2;  // Cancel
+  w->StackList().SetItemIndex(1);
+  ASSERT_EQ(h.boxes.size(), 1u);
+  EXPECT_EQ(h.boxes[0], "ZELK Warning: Save changes to G?");
+  EXPECT_EQ(w->ObjectName(), "G");
+  EXPECT_TRUE(w->IsModified());
+  h.boxAnswer = 7;  // No
+  w->StackList().SetItemIndex(0);
+  w->StackList().SetItemIndex(1);
+  EXPECT_EQ(w->ObjectName(), "H");
+  EXPECT_FALSE(w->IsModified());
+  w->StackList().SetItemIndex(0);
+  w->SetModified(true);
+  h.boxes.clear();
+  h.boxAnswer = 2;
+  const int waits = h.Waits();
+  w->Resume(0);
+  ASSERT_EQ(h.boxes.size(), 1u);
+  EXPECT_EQ(h.boxes[0], "ZELK Warning: You have edited G\r\n\r\nSave changes before resuming execution?");
+  EXPECT_EQ(h.Waits(), waits);
+  EXPECT_EQ(Top().substr(0, 4), "G[1]");
+}
+
 // The handle between the list and the function shares the width between
 // them.
 TEST_F(DebuggerWindow, TheHandleSharesTheWidth) {
