@@ -49,6 +49,7 @@ void APLShell::RemoveWindow(TAPLShellWindow* window) {
   if (windowCursor_ > index) --windowCursor_;
   if (watchCursor == window) watchCursor = nullptr;
   if (firstWatchWindow == window) firstWatchWindow = nullptr;
+  if (debuggerWindow == window) debuggerWindow = nullptr;
   if (outputWindow_ == window) DropOutput();
 }
 

@@ -60,6 +60,7 @@ class APLShell {
   TAPLShellWindow* firstWatchWindow = nullptr;
   TAPLShellWindow* watchCursor = nullptr;  // the watch window evaluated now
   TAPLShellWindow* keyboardLayoutWindow = nullptr;  // at most one per shell
+  TAPLShellWindow* debuggerWindow = nullptr;        // at most one per shell, made on first use
   int number;
 
   // The output line buffer: host characters the task collected since the

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "app/apl_shell.h"
+#include "app/debugger_stop_text.h"
 #include "app/front_end.h"
 #include "app/reports.h"
 #include "app/shell_window.h"
@@ -50,6 +51,8 @@ void APLTask::SetPrintWidth(int) { throw UnexpectedCall(); }
 int APLTask::GetIndexOrigin() { throw UnexpectedCall(); }
 std::string APLTask::GetTimeFormat() { throw UnexpectedCall(); }
 void APLTask::SetResumeMode(int mode) { resumeMode = mode; }
+bool APLTask::IsSIDamaged() { throw UnexpectedCall(); }
+std::optional<std::string> APLTask::GetSIText(int, int, bool) { throw UnexpectedCall(); }
 void APLTask::BeginSession(const std::string&) { throw UnexpectedCall(); }
 int APLTask::ReadKey() { throw UnexpectedCall(); }
 std::string APLTask::GetCurrentLine() { throw UnexpectedCall(); }
@@ -147,6 +150,40 @@ void APLTask::EditRequestInMainThread() {
   requestResult = open ? open(*this, editRequestName, editRequestMode) : kNoEditor;
 }
 
+void APLTask::StopInMainThread() {
+  requestResult = stop_answer::kSuspend;
+  FlushOutputInMainThread();
+  if (!shell || !shell->sessionWindow) return;
+  if (frontEnd_.runtimeMode) {
+    const std::string header = DebuggerStopHeader(stopFunction, stopLine);
+    // An application has no debugger: the stop is its error, and every
+    // session ends.
+    frontEnd_.MessageBox(stopMessage ? *stopMessage : header,
+                         stopMessage ? "Application error" : "Application error (breakpoint hit)", msgbox::kError);
+    for (APLTask* task : frontEnd_.Tasks()) task->sessionEndingRequested = true;
+    requestResult = kRuntimeDebuggerStopAnswer;
+    return;
+  }
+  constexpr int kStopMode = 0, kErrorMode = 2;
+  constexpr int kNoDebugger = 0, kAskFirst = 2;
+  const int action = frontEnd_.settings.block.function_error_action;
+  if (stopMode == kErrorMode && action == kNoDebugger) return;
+  if (!shell->debuggerWindow && (stopMode == kStopMode || (stopMode == kErrorMode && action == kAskFirst))) {
+    // Without a dialog, or one that cannot be made, the stop is reported
+    // in the session as a terminal reports it.
+    const int result = frontEnd_.stoppedDialog ? frontEnd_.stoppedDialog(*this, stopFunction, stopLine, stopMessage) : 0;
+    if (result == 0) return;
+    constexpr int kStopWithoutDebugger = 2;
+    const int answer = AnswerOfStoppedDialog(result, stopMessage.has_value());
+    if (result == kStopWithoutDebugger || answer == stop_answer::kGoOn) {
+      requestResult = answer;
+      return;
+    }
+  }
+  debuggerPending = true;
+  requestResult = stopMessage ? stop_answer::kSuspend : stop_answer::kDebugger;
+}
+
 void APLTask::SessionStartedInMainThread() {
   if (shell) shell->BroadcastToWindows(window_kind::kAny, session_message::kExecutionStarted);
 }
@@ -154,6 +191,10 @@ void APLTask::SessionStartedInMainThread() {
 void APLTask::BeforeInputInMainThread() {
   ++inputWaits;
   if (!shell) return;
+  if (debuggerPending) {
+    debuggerPending = false;
+    if (frontEnd_.showDebugWindow) frontEnd_.showDebugWindow(*shell, stopMode, stopMessage);
+  }
   shell->BroadcastToWindows(window_kind::kAny, session_message::kAwaitingInput);
   TAPLShellWindow* session = shell->sessionWindow;
   if (!session) return;

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -74,6 +75,13 @@ class APLTask : public tasks::Task {
   virtual std::string GetTimeFormat();
   virtual void SetResumeMode(int mode);
   virtual void Interrupt(bool on) { interruptPending = on; }
+  // Whether a level of the state indicator is damaged (cannot resume).
+  virtual bool IsSIDamaged();
+  // The state indicator's newest `first` levels as the interpreter shows
+  // them (with the display options `options`, plus 6 when `flag` is set),
+  // host characters, a CR after each entry: empty when nothing is
+  // suspended, none when the workspace has no room to format it.
+  virtual std::optional<std::string> GetSIText(int first, int options, bool flag);
 
   // --- the interpreter side (the task's thread) ---
   virtual void BeginSession(const std::string& startupWorkspace);
@@ -131,6 +139,11 @@ class APLTask : public tasks::Task {
   // Hands session text (host characters) to the hard copy while session
   // printing is on and the front end has a printer.
   void PrintSessionCopy(std::string_view hostText);
+  // The stop step: execution reached a breakpoint (stop mode 0), a line
+  // while stepping (1) or an error (2, with its message).  Shows the
+  // stopped dialog or marks the debugger to open before the next input;
+  // its answer to the interpreter goes to requestResult (stop_answer).
+  void StopInMainThread();
 
   // --- fields the windows and steps share (the baton orders them) ---
   APLShell* shell = nullptr;
@@ -158,6 +171,17 @@ class APLTask : public tasks::Task {
   std::string pendingEcho;       // host text: a line submitted for the user, shown as typed
   std::string editRequestName;   // host characters: the name an edit request opens
   int editRequestMode = 0;       // 0: the interpreter goes on; else it waits for the editor
+  // The stop the step reports: its mode, line, function name (host
+  // characters, empty for a stop in execute) and an error's message.
+  int stopMode = 0;
+  int32_t stopLine = 0;
+  std::string stopFunction;
+  std::optional<std::string> stopMessage;
+  // The debugger opens before the next input wait with the stop's mode and
+  // message (none for a breakpoint or step).
+  bool debuggerPending = false;
+  // The APL stack pointer at the last stop: stepping compares depths with it.
+  uint32_t lastStopStackPointer = 0;
 
  protected:
   // The thread body: the session, with the loadws setting's workspace for

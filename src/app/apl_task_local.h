@@ -59,6 +59,8 @@ class APLTaskLocal : public APLTask, public TaskServices {
   void SetPrintWidth(int width) override;
   int GetIndexOrigin() override;
   std::string GetTimeFormat() override;
+  bool IsSIDamaged() override;
+  std::optional<std::string> GetSIText(int first, int options, bool flag) override;
   // Builds an application folder of this task's workspace (main thread,
   // the task waiting for input): 0, or 68 when it cannot be built.
   int SaveAsExecutable(const std::string& destination);
@@ -95,6 +97,11 @@ class APLTaskLocal : public APLTask, public TaskServices {
   int SetFunctionKey(int32_t key, const uint8_t* arrayImage, uint32_t bytes) override;
   int GetFunctionKey(int32_t key, std::string& internalText) override;
   int TaskEditRequest(const std::string& name, int mode, int afterError) override;
+  // A breakpoint or stepped line (third word 0 or 1) or an error stop (2,
+  // the fourth word then its message): lines that stepping passes by go on
+  // at once; the rest go to the stop step.  A watch expression is never
+  // stopped in the debugger.
+  int TaskDebuggerLine(uint32_t function, uint32_t line, uint32_t third, uint32_t fourth) override;
   int SessionPrintControl(int code) override;
   bool TaskWindowGeometry(int32_t out[3]) override;
   std::unique_ptr<Workspace> MakeWorkspaceBlock(size_t blockBytes,

@@ -156,6 +156,19 @@ class FrontEnd {
   // standard menus); null or empty: windows other than the session window
   // show no menu bar.
   std::function<TMainMenu*(TComponent* owner, int kind)> menuBarOfKind;
+  // The debugger as the task reaches it.  The stopped dialog, run modally
+  // for a stop in the function (host characters, empty for a stop in
+  // execute) at the line, with the error's message (none at a breakpoint);
+  // answers 1 open the debugger, 2 stop without it, 3 go on
+  // past the breakpoint, 0 when the dialog could not be made.  Empty: no
+  // dialog (the stop is reported in the session).
+  std::function<int(APLTask& task, const std::string& function, int32_t line,
+                    const std::optional<std::string>& message)>
+      stoppedDialog;
+  // Opens the shell's debugger window (or brings it to the front) for a
+  // stop of that mode and message.  Empty: no debugger window.
+  std::function<void(APLShell& shell, int stopMode, const std::optional<std::string>& message)>
+      showDebugWindow;
 
   // Loads a workspace document the desktop asked to open after start-up
   // (the session window submits )LOAD of it and notes it among the recent

@@ -8,6 +8,7 @@
 
 #include "app/apl_shell.h"
 #include "app/apl_task_local.h"
+#include "app/debugger_stop_text.h"
 #include "app/front_end.h"
 #include "app/shell_window.h"
 #include "host/char_translation.h"
@@ -16,7 +17,13 @@
 #include "interpreter/engine/errors.h"
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/recovery.h"
+#include "interpreter/commands/state_indicator_display.h"
+#include "interpreter/engine/charset.h"
+#include "interpreter/engine/defined_functions.h"
+#include "interpreter/engine/header.h"
 #include "interpreter/engine/session_glue.h"
+#include "interpreter/engine/stack.h"
+#include "interpreter/engine/symbols.h"
 
 namespace zelk {
 namespace {
@@ -62,7 +69,13 @@ void APLTaskLocal::FlushTaskOutput() {
 bool APLTaskLocal::ReadTaskLine(std::string& line) {
   Flush();
   const bool whole = ReadLine(line);
-  if (workspace_) StartSessionColumn(*workspace_);
+  if (workspace_) {
+    StartSessionColumn(*workspace_);
+    // A line the debugger submitted to step runs with the step flag: the
+    // interpreter then reports each line it reaches.
+    constexpr uint8_t kStepBeforeNextLine = 0x01;
+    if (whole) workspace_->setU8(hdr::kStepFlags, resumeMode != 0 ? kStepBeforeNextLine : 0);
+  }
   return whole;
 }
 
@@ -190,6 +203,50 @@ int APLTaskLocal::TaskEditRequest(const std::string& name, int mode, int afterEr
   requestResult = 0;
   CallInMainThread(&APLTask::EditRequestInMainThread);
   return requestResult;
+}
+
+// --- the debugger ----------------------------------------------------------------------
+
+int APLTaskLocal::TaskDebuggerLine(uint32_t function, uint32_t line, uint32_t third, uint32_t fourth) {
+  (void)fourth;
+  if (!OnOwnThread() || !workspace_) return stop_answer::kSuspend;
+  if (shell && shell->OutputWindow()) return stop_answer::kSuspend;
+  Workspace& ws = *workspace_;
+  constexpr uint32_t kSteppedLine = 1;
+  const uint32_t stackPointer = StackPointer(ws);
+  if (third == kSteppedLine && SteppingPassesLine(resumeMode, stackPointer, lastStopStackPointer))
+    return stop_answer::kGoOn;
+  lastStopStackPointer = stackPointer;
+  stopMode = int(third);
+  stopLine = int32_t(line);
+  stopFunction.clear();
+  const uint32_t token = function / 8;
+  if (token != 0) {
+    SymbolNameText(ws, token);
+    const uint16_t length = ws.u16(hdr::kNumberTextLength);
+    for (uint16_t i = 0; i < length; ++i)
+      stopFunction += char(InternalToHostChar(ws.u8(hdr::kNumberText + i), GetFrontEnd().settings.translationPair));
+  }
+  // The interpreter reports no error stops with a message yet: an error
+  // stop shows that its message is not available.
+  stopMessage.reset();
+  Flush();
+  CallInMainThread(&APLTask::StopInMainThread);
+  return requestResult;
+}
+
+bool APLTaskLocal::IsSIDamaged() { return workspace_ && StateIndicatorDamaged(*workspace_); }
+
+std::optional<std::string> APLTaskLocal::GetSIText(int first, int options, bool flag) {
+  if (!workspace_) return std::string();
+  constexpr int kFlagOptions = 6;
+  const auto text = StateIndicatorForHost(*workspace_, first, uint8_t(options + (flag ? kFlagOptions : 0)));
+  if (!text) return std::nullopt;
+  std::string host;
+  host.reserve(text->size());
+  for (uint8_t c : *text)
+    host += c == ch::kNewline ? '\r' : char(InternalToHostChar(c, GetFrontEnd().settings.translationPair));
+  return host;
 }
 
 // --- function keys ---------------------------------------------------------------------

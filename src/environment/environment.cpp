@@ -1,6 +1,7 @@
 #include "environment/environment.h"
 
 #include "app/front_end.h"
+#include "environment/debug_window.h"
 #include "environment/edit_window.h"
 #include "environment/find_dialog.h"
 #include "environment/help_viewer.h"
@@ -8,6 +9,7 @@
 #include "environment/menu_bar_sets.h"
 #include "environment/printing.h"
 #include "environment/session_window.h"
+#include "environment/stopped_dialog.h"
 
 namespace zelk {
 
@@ -19,6 +21,8 @@ void InstallEnvironment(FrontEnd& frontEnd) {
   InstallFindDialog(frontEnd);
   InstallPrinting(frontEnd);
   InstallHelp(frontEnd);
+  InstallStoppedDialog(frontEnd);
+  InstallDebugWindow(frontEnd);
 }
 
 }  // namespace zelk

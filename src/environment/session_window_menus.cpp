@@ -7,6 +7,7 @@
 #include "app/apl_task.h"
 #include "app/front_end.h"
 #include "components/menus.h"
+#include "environment/debug_window.h"
 #include "environment/editor_task_link.h"
 #include "environment/help_viewer.h"
 #include "environment/home_page.h"
@@ -49,6 +50,19 @@ void OpenHomePage(const SessionMenuWindow& session) {
     frontEnd.MessageBox("The browser could not be started for " + address + ".", kErrorCaption, kMessageOk);
 }
 
+// The debugger's commands in the session window, and the session message
+// each sends the debugger window (0: none, the window only shown).
+int DebuggerMessageOf(int32_t command) {
+  using namespace session_menu;
+  switch (command) {
+    case kShowDebugWindow: return 0;
+    case kStepOver: return debug_message::kStepOver;
+    case kStepIn: return debug_message::kStepIn;
+    case kRunToEnd: return debug_message::kRunToEnd;
+    default: return -1;
+  }
+}
+
 }  // namespace
 
 TMainMenu* MakeSessionMenuBar(TComponent* owner, bool runtime) {
@@ -56,12 +70,17 @@ TMainMenu* MakeSessionMenuBar(TComponent* owner, bool runtime) {
 }
 
 bool IsSessionWindowMenuCommand(int32_t command) {
-  return IsWorkspaceCommand(command) || command == menu_command::kHomePage;
+  return IsWorkspaceCommand(command) || command == menu_command::kHomePage || DebuggerMessageOf(command) >= 0;
 }
 
 bool ObeySessionWindowMenuCommand(const SessionMenuWindow& session, int32_t command) {
   if (command == menu_command::kHomePage) {
     OpenHomePage(session);
+    return true;
+  }
+  if (const int message = DebuggerMessageOf(command); message >= 0) {
+    if (session.frontEnd.runtimeMode) return false;
+    if (session.window.shell) ObeySessionDebugCommand(*session.window.shell, message);
     return true;
   }
   if (!IsWorkspaceCommand(command) || session.frontEnd.runtimeMode) return false;

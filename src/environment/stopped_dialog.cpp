@@ -1,6 +1,11 @@
 // The stopped dialog.
 #include "environment/stopped_dialog.h"
 
+#include "app/apl_shell.h"
+#include "app/apl_task.h"
+#include "app/debugger_stop_text.h"
+#include "app/front_end.h"
+#include "app/shell_window.h"
 #include "components/buttons.h"
 #include "components/fonts.h"
 #include "components/label.h"
@@ -57,8 +62,7 @@ void TAPLStoppedDialog::SetMessageColour(int32_t colour) {
 
 void TAPLStoppedDialog::SetStop(const std::string& function, int32_t line,
                                 const std::optional<std::string>& error) {
-  const std::string place =
-      function.empty() ? "Stopped in Execute" : "Stopped at " + function + " line number " + std::to_string(line);
+  const std::string place = DebuggerStopHeader(function, line);
   place_->Caption.Set(AnsiString(place.c_str()));
   if (!error) {
     message_->Caption.Set("Breakpoint hit");
@@ -72,5 +76,24 @@ void TAPLStoppedDialog::SetStop(const std::string& function, int32_t line,
     fourth_->Enabled.Set(false);
   }
 }
+
+int RunStoppedDialog(APLTask& task, const std::string& function, int32_t line,
+                     const std::optional<std::string>& message) {
+  TForm* owner = task.shell ? task.shell->sessionWindow : nullptr;
+  TAPLStoppedDialog* dialog = nullptr;
+  try {
+    dialog = new TAPLStoppedDialog(owner);
+  } catch (...) {
+    return 0;
+  }
+  dialog->SetStop(function, line, message);
+  const int32_t result = dialog->ShowModal();
+  dialog->Release();
+  // Typing goes back to the session the dialog came over.
+  if (task.shell) SelectShellWindow(task.shell->sessionWindow);
+  return result;
+}
+
+void InstallStoppedDialog(FrontEnd& frontEnd) { frontEnd.stoppedDialog = RunStoppedDialog; }
 
 }  // namespace zelk

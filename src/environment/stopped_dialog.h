@@ -13,6 +13,8 @@
 
 namespace zelk {
 
+class APLTask;
+class FrontEnd;
 class TButton;
 class TLabel;
 class TMessageIcon;
@@ -59,5 +61,13 @@ class TAPLStoppedDialog : public TForm {
   TMessageIcon* iconPane_ = nullptr;
   int16_t icon_ = -1;
 };
+
+// Runs the stopped dialog modally for a stop of the task (owned by its
+// session window) and answers its modal result: 1, 2 or 3, or 0 when the
+// dialog could not be made.
+int RunStoppedDialog(APLTask& task, const std::string& function, int32_t line,
+                     const std::optional<std::string>& message);
+// Makes the front end's stops show the dialog.
+void InstallStoppedDialog(FrontEnd& frontEnd);
 
 }  // namespace zelk

@@ -744,11 +744,13 @@ int ReturnFromFunction(Workspace& ws) {
 }
 
 // A line with a stop, or a step, reached: the debugger decides; without one
-// the stop is reported and the function suspends before the line.
-int StopBeforeLine(Workspace& ws) {
+// the stop is reported and the function suspends before the line.  The
+// debugger is told whether the line has no stop of its own (reached only
+// because execution is stepping).
+int StopBeforeLine(Workspace& ws, bool stepOnly) {
   const uint32_t answer =
       uint32_t(NotifyDebuggerLine(ws, 8u * ws.u16(hdr::kRunningSymbol),
-                                  uint32_t(ws.i32(hdr::kLineNumber)), 0, 0));
+                                  uint32_t(ws.i32(hdr::kLineNumber)), stepOnly ? 1u : 0u, 0));
   if (answer == 2) return xstate::kBeginLine;
   if (answer == 0) {
     SetInterruptMode(ws, 0);
@@ -818,7 +820,7 @@ int RunStoredLine(Workspace& ws, int32_t n, uint32_t stored) {
       if (traced) ws.orU8(hdr::kOutputFlags, outflag::kTraced);
       return xstate::kBeginLine;
     }
-    const int state = StopBeforeLine(ws);
+    const int state = StopBeforeLine(ws, !(flags & fnobj::kStopped));
     if (state != xstate::kBeginLine) return state;
     if (traced) ws.orU8(hdr::kOutputFlags, outflag::kTraced);
     return xstate::kBeginLine;
@@ -1054,6 +1056,22 @@ int64_t FindGlobalBinding(const Workspace& ws, int64_t record) {
     return true;
   });
   return binding;
+}
+
+bool StateIndicatorDamaged(const Workspace& ws) {
+  const uint16_t running = ws.u16(hdr::kRunningSymbol);
+  if (running != 0 && running != kNoRunningFunction && !IsLocalised(ws.u8(hdr::kLevelKind)) &&
+      ws.i32(hdr::kLineNumber) < 0)
+    return true;
+  bool damaged = false;
+  ForEachFrame(ws, [&](uint32_t frame) {
+    const uint16_t symbol = ws.u16(frame + siframe::kSymbol);
+    if (symbol != 0 && symbol != kNoRunningFunction && !IsLocalised(ws.u8(frame + siframe::kLevelKind)) &&
+        ws.i32(frame + siframe::kLineNumber) < 0)
+      damaged = true;
+    return !damaged;
+  });
+  return damaged;
 }
 
 bool MarkFunctionFramesDamaged(Workspace& ws, uint16_t nameToken) {

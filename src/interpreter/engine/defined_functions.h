@@ -110,6 +110,11 @@ int64_t FindGlobalBinding(const Workspace& ws, int64_t record);
 // (saved line number -1); returns whether there was one.
 bool MarkFunctionFramesDamaged(Workspace& ws, uint16_t nameToken);
 
+// Whether a function level of the state indicator is damaged (its function
+// lost its definition while it ran or was suspended): such a level cannot
+// resume.
+bool StateIndicatorDamaged(const Workspace& ws);
+
 // Whether the function of this name token is running or stands in any
 // state-indicator frame (suspended or pendent).
 bool FunctionOnStateIndicator(const Workspace& ws, uint16_t nameToken);

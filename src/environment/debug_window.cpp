@@ -1,0 +1,535 @@
+// The debugger window: the stop's note, the state indicator's list, the
+// frames shown in the editor pane, resuming and stepping, clearing the
+// stack.
+#include "environment/debug_window.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <new>
+
+#include "app/apl_shell.h"
+#include "app/apl_task.h"
+#include "app/front_end.h"
+#include "app/main_form.h"
+#include "app/reports.h"
+#include "components/buttons.h"
+#include "components/fonts.h"
+#include "components/label.h"
+#include "components/list_box.h"
+#include "components/message_box.h"
+#include "components/panels.h"
+#include "components/resize_handle.h"
+#include "components/spin_edit.h"
+#include "components/string_colour_helpers.h"
+#include "environment/inspection_commands.h"
+#include "environment/session_window.h"
+#include "host/char_translation.h"
+#include "interpreter/engine/charset.h"
+#include "platform/framework/exception.h"
+#include "platform/os/desktop.h"
+
+namespace zelk {
+
+namespace {
+
+constexpr uint16_t kBusyState = 0x6004;
+constexpr int kCautionBox = 129;       // OK, caution icon
+constexpr int kOkCancelBox = 130;      // OK and Cancel, caution icon
+constexpr int kYesNoCancelBox = 136;   // Yes, No and Cancel, caution icon
+constexpr size_t kLongestName = 30;
+// The state indicator's levels the list shows.
+constexpr int kListedLevels = 20;
+// The message-box icon pictures of the status icon's values.
+constexpr int32_t kStopPicture = 0, kNotePicture = 1;
+
+enum : PaneIDT {
+  kResumePane = 5016,
+  kStepOverPane = 5017,
+  kStepInPane = 5018,
+  kRunToEndPane = 5019,
+  kInterruptPane = 5020,
+  kStatusIconPane = 5023,
+  kClearPane = 5024,
+  kButtonStripPane = 5026,
+  kStackListPane = 5030,
+  kNotePane = 5031,
+  kLineFieldPane = 5032,
+  kStatusStripPane = 5060,
+  kLineArrowsPane = 5101,
+  kResizeHandlePane = 5102,
+};
+
+template <typename Pane>
+Pane* Find(TForm& form, PaneIDT id) {
+  auto* pane = dynamic_cast<Pane*>(form.FindPaneByID(id));
+  if (pane == nullptr) throw LException(OSType("nilP"));
+  return pane;
+}
+
+std::string Replace(std::string format, const std::string& value) {
+  const size_t at = format.find("%s");
+  if (at != std::string::npos) format.replace(at, 2, value);
+  return format;
+}
+
+}  // namespace
+
+TAPLDebugWin::TAPLDebugWin(TComponent* owner) : TAPLEditWin(owner, kDebugViewId) {
+  SetWindowKind(window_kind::kDebugger);
+  retitle = false;
+  SetTitle("Debug");
+  resume_ = Find<TButton>(*this, kResumePane);
+  stepOver_ = Find<TButton>(*this, kStepOverPane);
+  stepIn_ = Find<TButton>(*this, kStepInPane);
+  runToEnd_ = Find<TButton>(*this, kRunToEndPane);
+  interrupt_ = Find<TButton>(*this, kInterruptPane);
+  clear_ = Find<TButton>(*this, kClearPane);
+  icon_ = Find<TMessageIcon>(*this, kStatusIconPane);
+  note_ = Find<TLabel>(*this, kNotePane);
+  stackList_ = Find<TListBox>(*this, kStackListPane);
+  lineField_ = Find<TCSpinEdit>(*this, kLineFieldPane);
+  lineArrows_ = Find<TCSpinEditArrows>(*this, kLineArrowsPane);
+  buttonStrip_ = Find<TPanel>(*this, kButtonStripPane);
+  // The handle between the list and the function: the status strip and
+  // the list on its left, the header, the buttons and the function (at
+  // least 200 pixels wide) on its right.
+  auto* handle = Find<CResizeHandle>(*this, kResizeHandlePane);
+  handle->AddPane(Find<LPane>(*this, kStatusStripPane), false, true, 0);
+  handle->AddPane(Find<LPane>(*this, kStackListPane), false, true, 0);
+  handle->AddPane(Find<LPane>(*this, kMarginPane), true, true, 200);
+  handle->AddPane(Find<LPane>(*this, kInfoPane), true, true, 0);
+  handle->AddPane(Find<LPane>(*this, kButtonStripPane), true, true, 0);
+  lineField_->SetArrows(lineArrows_);
+  resume_->OnClick.Set(this, &TAPLDebugWin::ResumeClick);
+  stepOver_->OnClick.Set(this, &TAPLDebugWin::StepOverClick);
+  stepIn_->OnClick.Set(this, &TAPLDebugWin::StepInClick);
+  runToEnd_->OnClick.Set(this, &TAPLDebugWin::RunToEndClick);
+  interrupt_->OnClick.Set(this, &TAPLDebugWin::InterruptClick);
+  clear_->OnClick.Set(this, &TAPLDebugWin::ClearClick);
+  stackList_->OnChange.Set(this, &TAPLDebugWin::StackSelectionChanged);
+  lineField_->OnKeyPress.Set(this, &TAPLDebugWin::LineFieldKeyPress);
+  stackList_->Clear();
+  if (FrontEnd* frontEnd = FrontEnd::Current(); frontEnd && frontEnd->mainForm) {
+    if (TFont* font = frontEnd->mainForm->GetDialogFont()) {
+      stackList_->Font.Set(font);
+      note_->Font.Set(font);
+    }
+  }
+  note_->SetColor(0xDDDDDD);
+  const SettingsBlock* s = FrontEnd::Current() ? &FrontEnd::Current()->settings.block : nullptr;
+  if (!s || s->debug_win_default_w < 1) {
+    const os::Rect screen = os::ScreenBounds();
+    Left.Set((screen.Width() - Width.Get()) / 2);
+    Top.Set((screen.Height() - Height.Get()) / 2);
+  } else {
+    Left.Set(s->debug_win_default_x);
+    Top.Set(s->debug_win_default_y);
+    Width.Set(s->debug_win_default_w);
+    Height.Set(s->debug_win_default_h);
+  }
+}
+
+TButton& TAPLDebugWin::ButtonOf(PaneIDT id) const {
+  for (TButton* button : {resume_, stepOver_, stepIn_, runToEnd_, interrupt_, clear_})
+    if (button->GetPane()->GetPaneID() == id) return *button;
+  throw LException(OSType("nilP"));
+}
+
+bool TAPLDebugWin::TaskIdle() const {
+  return task && task->IsWaitingForInput() && !(task->GetState() & kBusyState);
+}
+
+std::string TAPLDebugWin::WorkspaceName() const { return task ? task->GetWorkspaceName() : std::string(); }
+
+void TAPLDebugWin::SetNote(const std::string& text, int32_t colour) {
+  note_->Caption.Set(AnsiString(text.c_str()));
+  TFont font(nullptr, *note_->Font.Get());
+  font.SetColor(colour);
+  note_->Font.Set(&font);
+  note_->Visible.Set(true);
+  note_->Refresh();
+}
+
+void TAPLDebugWin::SetStatusIcon(int icon) {
+  statusIcon_ = icon;
+  icon_->SetIcon(icon < 0 ? -1 : icon == debug_icon::kErrorOrDamaged ? kStopPicture : kNotePicture);
+  icon_->Refresh();
+}
+
+void TAPLDebugWin::EnableButton(PaneIDT id, bool on) { ButtonOf(id).Enabled.Set(on); }
+
+void TAPLDebugWin::EnableStepping(bool on) {
+  for (TButton* button : {stepOver_, stepIn_, runToEnd_}) button->Enabled.Set(on);
+  lineField_->Enabled.Set(on);
+  buttonStrip_->Enabled.Set(on || resume_->Enabled.Get() || interrupt_->Enabled.Get());
+}
+
+void TAPLDebugWin::NotifyStopped(int kind, const std::optional<std::string>& message) {
+  if (kind == debug_stop::kBreakpoint) {
+    SetNote("\r\nBreakpoint hit", kStopColour);
+    SetStatusIcon(debug_icon::kBreakpoint);
+  } else if (kind == debug_stop::kStep) {
+    SetNote("\r\n(Stepped)", kStopColour);
+    SetStatusIcon(-1);
+  } else {
+    SetNote(message ? *message : std::string("\r\n(Error message not available)"), kErrorColour);
+    SetStatusIcon(debug_icon::kErrorOrDamaged);
+  }
+}
+
+void TAPLDebugWin::FillStackList(const std::string& text) {
+  stackList_->Clear();
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find_first_of("\r\n", at);
+    if (end == std::string::npos) end = text.size();
+    std::string entry = text.substr(at, end - at);
+    while (!entry.empty() && entry.back() == ' ') entry.pop_back();
+    if (!entry.empty()) stackList_->GetItems()->Add(AnsiString(entry.c_str()));
+    at = end + 1;
+  }
+}
+
+void TAPLDebugWin::ExecutionStarted() {
+  resumeLine_ = -1;
+  currentLine_ = -1;
+  stoppedName_.clear();
+  Margin()->SetCurrentLine(-1);
+  TextPane()->SetReadOnly(true);
+  stackList_->Enabled.Set(false);
+  for (TButton* button : {resume_, stepOver_, stepIn_, runToEnd_, clear_}) button->Enabled.Set(false);
+  interrupt_->Enabled.Set(true);
+  lineField_->Enabled.Set(false);
+  buttonStrip_->Enabled.Set(true);
+  SetStatusIcon(-1);
+  note_->Visible.Set(false);
+}
+
+void TAPLDebugWin::StoppedAwaitingInput() {
+  if (task && (task->GetState() & kBusyState)) return;
+  enum { kUsable, kWorkspaceFull, kDamaged, kNoStateIndicator } state = kUsable;
+  if (task && task->IsSIDamaged()) {
+    state = kDamaged;
+  } else {
+    const std::optional<std::string> text =
+        task ? task->GetSIText(kListedLevels, 0, false) : std::optional<std::string>(std::string());
+    if (!text) {
+      FillStackList("Could not fetch\r\n)SI stack,\r\nworkspace full");
+      state = kWorkspaceFull;
+    } else {
+      FillStackList(*text);
+      if (stackList_->GetItems()->GetCount() == 0) state = kNoStateIndicator;
+    }
+  }
+  stoppedName_.clear();
+  resumeLine_ = -1;
+  note_->Visible.Set(true);
+  if (state == kUsable) {
+    stackList_->Enabled.Set(true);
+    TextPane()->SetReadOnly(false);
+    selecting_ = true;
+    stackList_->SetItemIndex(0);
+    selecting_ = false;
+    shownName_.clear();
+    ShowSelectedFrame();
+    stoppedName_ = shownName_;
+    resumeLine_ = currentLine_;
+    lineField_->MinValue.Set(1);
+    lineField_->MaxValue.Set(std::max<int32_t>(1, int32_t(Document().Lines().size())));
+    lineField_->Value.Set(resumeLine_);
+    clear_->Enabled.Set(true);
+    resume_->Enabled.Set(true);
+    interrupt_->Enabled.Set(false);
+    HandleSessionMessage(session_message::kWorkspaceRenamed, 0, 0);
+    return;
+  }
+  static constexpr struct {
+    const char* note;
+    int icon;
+    const char* entry;
+  } kEnds[] = {
+      {"", -1, ""},
+      {"\r\n(Cannot debug, workspace full)", -1, "WS FULL"},
+      {"\r\nCannot resume, )SI DAMAGE", debug_icon::kErrorOrDamaged, ")SI DAMAGE"},
+      {"\r\nExecution finished", debug_icon::kFinished, "No )SI"},
+  };
+  const auto& end = kEnds[state];
+  SetNote(end.note, kStopColour);
+  SetStatusIcon(end.icon);
+  stackList_->Clear();
+  stackList_->GetItems()->Add(end.entry);
+  shownName_.clear();
+  TextPane()->SetReadOnly(false);
+  Document().Load("No function to display", true, "");
+  TextPane()->SetReadOnly(true);
+  stackList_->Enabled.Set(false);
+  for (TButton* button : {resume_, stepOver_, stepIn_, runToEnd_, interrupt_, clear_}) button->Enabled.Set(false);
+  lineField_->Enabled.Set(false);
+  lineField_->Value.Set(0);
+  buttonStrip_->Enabled.Set(false);
+  if (HeaderLabel()) HeaderLabel()->Caption.Set("");
+  SetTitle(Replace("Debug %s", WorkspaceName()));
+  currentLine_ = -1;
+  Margin()->SetCurrentLine(-1);
+  SetModified(false);
+}
+
+void TAPLDebugWin::ShowSelectedFrame() {
+  FrontEnd* frontEnd = FrontEnd::Current();
+  if (frontEnd && frontEnd->runtimeMode) return;
+  currentLine_ = -1;
+  const int32_t index = stackList_->GetItemIndex();
+  bool top = false;
+  if (index >= 0 && index < stackList_->GetItems()->GetCount()) {
+    const std::string entry = stackList_->GetItems()->Get(index).ToStdString();
+    const size_t bracket = entry.find_first_of("[\r");
+    const std::string name = entry.substr(0, std::min(bracket, kLongestName));
+    if (index == 0 && resumeLine_ >= 0) {
+      currentLine_ = resumeLine_;
+    } else if (bracket != std::string::npos && entry[bracket] == '[') {
+      currentLine_ = int32_t(std::strtol(entry.c_str() + bracket + 1, nullptr, 10));
+    }
+    // The function is loaded afresh each time: it may have been changed
+    // in an editor since it was shown.
+    shownName_ = name;
+    const bool wasDrawing = TextPane()->SetDrawing(false);
+    TextPane()->SetReadOnly(false);
+    const int result = Open(name, 0, shell);
+    TextPane()->SetDrawing(wasDrawing);
+    if (result != 0) {
+      shownName_.clear();
+      Document().Load("", true, "");
+      SetModified(false);
+    } else {
+      top = index == 0;
+    }
+  } else {
+    shownName_.clear();
+    TextPane()->SetReadOnly(false);
+    Document().Load("", true, "");
+  }
+  const SettingsBlock& s = frontEnd ? frontEnd->settings.block : SettingsBlock{};
+  TextPane()->SetBackColor(ColorToRGBColor(top ? s.syntax_background_color : kReadOnlyBackground));
+  TextPane()->SetReadOnly(!top);
+  EnableStepping(top);
+  TextPane()->Refresh();
+  if (index >= 0) ShowCurrentLine();
+  SetModified(false);
+}
+
+void TAPLDebugWin::ShowCurrentLine() {
+  Margin()->SetCurrentLine(currentLine_);
+  if (currentLine_ < 0) return;
+  TAPLTextPane& pane = *TextPane();
+  if (pane.GetTextLength() == 0) return;
+  const int32_t lines = pane.GetLineCount();
+  if (currentLine_ >= lines) return;
+  pane.ScrollToOffset(pane.GetLineStart(currentLine_));
+}
+
+void TAPLDebugWin::StackSelectionChanged(TObject*) {
+  // A new selection passes through none (the old one is taken away first):
+  // only the entry finally chosen counts.
+  if (selecting_ || stackList_->GetItemIndex() < 0) return;
+  if (!IsModified()) {
+    ShowSelectedFrame();
+    return;
+  }
+  FrontEnd* frontEnd = FrontEnd::Current();
+  if (!frontEnd) return;
+  const std::string name = FunctionName().empty() ? ObjectName() : FunctionName();
+  if (TaskIdle()) {
+    const int answer = frontEnd->MessageBox(Replace("Save changes to %s?", name), kWarningCaption, kYesNoCancelBox);
+    if (answer == msgbox::kAnswerCancel) return;
+    if (answer == msgbox::kAnswerYes && Fix() != 0) return;
+    ShowSelectedFrame();
+    return;
+  }
+  std::string text = Replace("%s not saved\r\n\r\n%s cannot be saved while APL is executing\r\nAbandon changes?", name);
+  text = Replace(text, name);
+  if (frontEnd->MessageBox(text, kWarningCaption, kOkCancelBox) != msgbox::kAnswerOk) {
+    selecting_ = true;
+    stackList_->SetItemIndex(0);
+    selecting_ = false;
+    return;
+  }
+  ShowSelectedFrame();
+}
+
+void TAPLDebugWin::LineFieldKeyPress(TObject*, char& key) {
+  switch (static_cast<uint8_t>(key)) {
+    case '\t': case '\n': case '\r':
+      LineFieldEntered();
+      key = 0;
+      return;
+    case 8: case 28: case 29: case 127: return;
+    default:
+      if (key < '0' || key > '9') key = 0;
+  }
+}
+
+void TAPLDebugWin::LineFieldEntered() {
+  const std::string text = lineField_->GetText().ToStdString();
+  if (text.empty()) {
+    lineField_->Text.Set(AnsiString(std::to_string(resumeLine_).c_str()));
+    return;
+  }
+  char* end = nullptr;
+  const long value = std::strtol(text.c_str(), &end, 10);
+  if (end == text.c_str() || *end != 0) {
+    os::Beep();
+    lineField_->Text.Set(AnsiString(std::to_string(resumeLine_).c_str()));
+    return;
+  }
+  const int32_t line = std::clamp<int32_t>(int32_t(std::clamp<long>(value, INT32_MIN, INT32_MAX)),
+                                           lineField_->MinValue.Get(), lineField_->MaxValue.Get());
+  resumeLine_ = line;
+  currentLine_ = line;
+  lineField_->Value.Set(line);
+  ShowCurrentLine();
+}
+
+void TAPLDebugWin::SubmitToSession(const std::string& internalLine) {
+  if (!shell || !shell->sessionWindow) return;
+  if (auto* session = dynamic_cast<TAPLSessionWin*>(shell->sessionWindow)) {
+    session->SubmitText(internalLine);
+  } else if (task) {
+    task->SubmitLine(internalLine);
+  }
+}
+
+void TAPLDebugWin::Resume(int mode) {
+  FrontEnd* frontEnd = FrontEnd::Current();
+  if (task && task->IsSIDamaged()) {
+    if (frontEnd) frontEnd->MessageBox("Cannot resume execution, )SI DAMAGE", kWarningCaption, kCautionBox);
+    return;
+  }
+  if (IsModified() && frontEnd) {
+    const std::string name = FunctionName().empty() ? ObjectName() : FunctionName();
+    const int answer = frontEnd->MessageBox(
+        Replace("You have edited %s\r\n\r\nSave changes before resuming execution?", name), kWarningCaption,
+        kYesNoCancelBox);
+    if (answer == msgbox::kAnswerCancel) return;
+    if (answer == msgbox::kAnswerYes && Fix() != 0) return;
+  }
+  SetModified(false);
+  if (task) task->SetResumeMode(mode);
+  SubmitToSession(std::string(1, char(ch::kRightArrow)) + std::to_string(resumeLine_));
+}
+
+void TAPLDebugWin::ClearStack() {
+  if (IsModified()) {
+    if (!CloseQuery()) return;
+  }
+  SetModified(false);
+  std::string command = ")SICL";
+  for (char& c : command) c = char(HostToInternalChar(uint8_t(c)));
+  SubmitToSession(command);
+  Close();
+}
+
+int TAPLDebugWin::Fix() {
+  if (shell && !shownName_.empty() && shell->FindWindowByName(shownName_)) {
+    if (FrontEnd* frontEnd = FrontEnd::Current())
+      frontEnd->MessageBox(
+          "The stopped function is already open in an edit window.\r\nChanges made here will be lost if you "
+          "later save the\r\nfunction from the edit window.",
+          kWarningCaption, kCautionBox);
+  }
+  return TAPLEditWin::Fix();
+}
+
+void TAPLDebugWin::InterruptClick(TObject*) {
+  if (task) task->Interrupt(true);
+}
+
+void TAPLDebugWin::HandleSessionMessage(int message, intptr_t argument1, intptr_t argument2) {
+  switch (message) {
+    case session_message::kExecutionStarted: ExecutionStarted(); return;
+    case session_message::kAwaitingInput:
+      TAPLShellWindow::HandleSessionMessage(message, argument1, argument2);
+      StoppedAwaitingInput();
+      return;
+    case session_message::kWorkspaceRenamed: {
+      std::string title = Replace("Debug %s:%s", WorkspaceName());
+      SetTitle(Replace(title, stoppedName_));
+      return;
+    }
+    case session_message::kSyntaxColours:
+      TAPLEditWin::HandleSessionMessage(message, argument1, argument2);
+      ShowSelectedFrame();
+      return;
+    case debug_message::kStepOver: Resume(1); return;
+    case debug_message::kStepIn: Resume(2); return;
+    case debug_message::kRunToEnd: Resume(3); return;
+    default: TAPLEditWin::HandleSessionMessage(message, argument1, argument2);
+  }
+}
+
+bool TAPLDebugWin::ObeyCommand(CommandT command, void* parameter) {
+  switch (command) {
+    case debug_command::kInterrupt: InterruptClick(nullptr); return true;
+    case debug_command::kResume: Resume(0); return true;
+    case debug_command::kClearStack: ClearStack(); return true;
+    case debug_command::kStepOver: Resume(1); return true;
+    case debug_command::kStepIn: Resume(2); return true;
+    case debug_command::kRunToEnd: Resume(3); return true;
+    case debug_command::kBreakpoints: return ObeyInspectionCommand(*this, inspection_command::kBreakpoints);
+    case debug_command::kWatch: return ObeyInspectionCommand(*this, inspection_command::kWatch);
+    default: return TAPLEditWin::ObeyCommand(command, parameter);
+  }
+}
+
+void TAPLDebugWin::FindCommandStatus(CommandT command, CommandStatus& status) {
+  auto enabled = [&](TButton* button) { status.enabled = button->Enabled.Get(); };
+  switch (command) {
+    case debug_command::kInterrupt: enabled(interrupt_); return;
+    case debug_command::kResume: enabled(resume_); return;
+    case debug_command::kClearStack: enabled(clear_); return;
+    case debug_command::kStepOver: enabled(stepOver_); return;
+    case debug_command::kStepIn: enabled(stepIn_); return;
+    case debug_command::kRunToEnd: enabled(runToEnd_); return;
+    case debug_command::kBreakpoints:
+    case debug_command::kWatch: status.enabled = TaskIdle(); return;
+    default: TAPLEditWin::FindCommandStatus(command, status);
+  }
+}
+
+void TAPLDebugWin::FormClose(TObject* sender, int32_t& action) {
+  if (!IsShuttingDown() && shell && shell->debuggerWindow == this) shell->debuggerWindow = nullptr;
+  TAPLEditWin::FormClose(sender, action);
+}
+
+void ShowDebugWindow(APLShell& shell, int stopMode, const std::optional<std::string>& message) {
+  auto* window = dynamic_cast<TAPLDebugWin*>(shell.debuggerWindow);
+  if (!window) {
+    try {
+      window = new TAPLDebugWin(shell.sessionWindow);
+    } catch (const LException&) {
+    } catch (const std::bad_alloc&) {
+    }
+    if (!window) {
+      if (FrontEnd* frontEnd = FrontEnd::Current()) ReportOutOfMemory(*frontEnd, "Can't create debug window", 2);
+      return;
+    }
+    window->shell = &shell;
+    window->task = shell.task;
+    shell.AddWindow(window);
+    shell.debuggerWindow = window;
+  }
+  window->NotifyStopped(stopMode, message);
+  SelectShellWindow(window);
+}
+
+void ObeySessionDebugCommand(APLShell& shell, int message) {
+  if (shell.debuggerWindow)
+    ShowDebugWindow(shell, debug_stop::kError, std::string());
+  else
+    ShowDebugWindow(shell, debug_stop::kStep, std::nullopt);
+  shell.BroadcastToWindows(window_kind::kDebugger, session_message::kAwaitingInput);
+  if (message != 0) shell.BroadcastToWindows(window_kind::kDebugger, message);
+}
+
+void InstallDebugWindow(FrontEnd& frontEnd) { frontEnd.showDebugWindow = ShowDebugWindow; }
+
+}  // namespace zelk

@@ -1,0 +1,416 @@
+// Stops in a function run from the session window: the stopped dialog's
+// answers, stepping by the resume modes, and what the task tells of its
+// state indicator.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/apl_shell.h"
+#include "app/apl_task.h"
+#include "components/buttons.h"
+#include "components/label.h"
+#include "components/list_box.h"
+#include "components/resize_handle.h"
+#include "components/spin_edit.h"
+#include "components/window_test_support.h"
+#include "environment/debug_window.h"
+#include "environment/session_test_support.h"
+#include "environment/stopped_dialog.h"
+#include "platform/os/event_loop.h"
+#include "platform/os/key_codes.h"
+
+namespace zelk::testing {
+namespace {
+
+// The session with the stopped dialog answered by a click on one of its
+// buttons, and the debugger window's openings recorded.
+class StopHarness : public SessionHarness {
+ public:
+  struct Opening {
+    int stopMode;
+    std::optional<std::string> message;
+  };
+  std::vector<Opening> openings;
+  std::vector<std::string> dialogs;  // the place and message of every dialog shown
+  PaneIDT answer = 5001;             // the button the dialog is answered with
+
+  // With `recordOpenings` the debugger window is not made: its openings
+  // are recorded instead.
+  explicit StopHarness(bool recordOpenings = true) {
+    if (recordOpenings)
+      frontEnd.showDebugWindow = [this](APLShell&, int mode, const std::optional<std::string>& message) {
+        openings.push_back({mode, message});
+      };
+    const auto dialog = frontEnd.stoppedDialog;
+    frontEnd.stoppedDialog = [this, dialog](APLTask& task, const std::string& function, int32_t line,
+                                            const std::optional<std::string>& message) {
+      const uint64_t timer = os::AddTimer(20, 20, [this] { Answer(); });
+      const int result = dialog(task, function, line, message);
+      os::CancelTimer(timer);
+      return result;
+    };
+  }
+
+  APLTask& Task() const { return *frontEnd.FirstShell()->task; }
+
+  // Hands a line to the task as the debugger does: the resume mode first.
+  bool Submit(int resumeMode, const std::string& internalLine) {
+    const int waits = Waits();
+    Task().SetResumeMode(resumeMode);
+    Window()->SubmitText(internalLine);
+    return WaitPast(waits);
+  }
+
+ private:
+  void Answer() {
+    for (TForm* form : TForm::AllForms()) {
+      auto* stopped = dynamic_cast<TAPLStoppedDialog*>(form);
+      if (!stopped || !stopped->IsModal() || stopped->ModalResult != 0) continue;
+      dialogs.push_back(stopped->PlaceLabel().GetCaption().ToStdString() + " / " +
+                        stopped->MessageLabel().GetCaption().ToStdString());
+      if (auto* button = dynamic_cast<TButton*>(stopped->FindPaneByID(answer))) button->FireClick();
+    }
+  }
+};
+
+// The branch arrow and a line number in internal characters, as the
+// debugger's resume hands them to the task.
+std::string BranchTo(int line) {
+  constexpr char kBranchArrow = char(93);
+  return std::string(1, kBranchArrow) + std::to_string(line);
+}
+
+// Starts the session and defines H, which calls G on its line 3, with a
+// stop on H's line 2: H 5 gives 2212 (5, 6, 1106, 2212).
+bool StartWithTwoFunctions(StopHarness& h) {
+  return h.Start() && h.Ready() && h.Enter("⎕FX 'Z←G X' 'Z←X+100' 'Z←Z+1000'") &&
+         h.Enter("⎕FX 'Z←H X' 'Z←X' 'Z←Z+1' 'Z←G Z' 'Z←Z×2'") && h.Enter("2 ⎕STOP 'H'");
+}
+
+class DebuggerStop : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(StartWithTwoFunctions(h));
+  }
+  StopHarness h;
+};
+
+// Each answer of the dialog at a breakpoint: go on past it, stop with the
+// stop reported in the session, or stop for the debugger (nothing printed,
+// the debugger opened before the next input).
+TEST_F(DebuggerStop, TheDialogsAnswersAtABreakpoint) {
+  struct Case {
+    PaneIDT button;
+    const char* lastLine;  // the session's last output line after "H 5"
+    size_t openings;
+    const char* stateIndicator;  // its newest entry
+  };
+  const Case cases[] = {
+      {5004, "2212", 0, ""},
+      {5002, "H[2]", 0, "H[2]"},
+      {5001, "      H 5", 1, "H[2]"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.button);
+    h.answer = c.button;
+    h.dialogs.clear();
+    h.openings.clear();
+    ASSERT_TRUE(h.Enter("H 5"));
+    ASSERT_EQ(h.dialogs.size(), 1u);
+    EXPECT_EQ(h.dialogs[0], "Stopped at H line number 2 / Breakpoint hit");
+    const std::string text = h.Text();
+    const std::string beforePrompt = text.substr(0, text.rfind("\n      "));
+    EXPECT_EQ(beforePrompt.substr(beforePrompt.rfind('\n') + 1), c.lastLine);
+    EXPECT_EQ(h.openings.size(), c.openings);
+    if (c.openings) EXPECT_EQ(h.openings[0].stopMode, 0);
+    const auto si = h.Task().GetSIText(20, 0, false);
+    ASSERT_TRUE(si.has_value());
+    EXPECT_EQ(si->substr(0, 4), c.stateIndicator);
+    EXPECT_FALSE(h.Task().IsSIDamaged());
+    ASSERT_TRUE(h.Enter(")SICLEAR")) << h.Text();
+    EXPECT_EQ(h.Task().GetSIText(20, 0, false), std::string());
+  }
+}
+
+// Stepping from the breakpoint: step in stops in the called function, step
+// over passes its lines, running to the end of the function stops only
+// once it has returned; a plain resume runs to the end.
+TEST_F(DebuggerStop, SteppingByTheResumeModes) {
+  h.answer = 5001;
+  ASSERT_TRUE(h.Enter("H 5"));
+  auto top = [&] {
+    const auto si = h.Task().GetSIText(20, 0, false);
+    return si ? si->substr(0, si->find_first_of(" *\r")) : std::string("none");
+  };
+  EXPECT_EQ(top(), "H[2]");
+  // Step over from line 2: line 2 runs, the step stops before line 3.
+  ASSERT_TRUE(h.Submit(1, BranchTo(2)));
+  EXPECT_EQ(top(), "H[3]");
+  ASSERT_EQ(h.openings.size(), 2u);
+  EXPECT_EQ(h.openings[1].stopMode, 1);
+  // Step in: into G.
+  ASSERT_TRUE(h.Submit(2, BranchTo(3)));
+  EXPECT_EQ(top(), "G[1]");
+  // Run to the end of G: its lines pass, the step stops back in H.
+  ASSERT_TRUE(h.Submit(3, BranchTo(1)));
+  EXPECT_EQ(top(), "H[4]");
+  // Resume: H ends with its result, nothing is left suspended and the
+  // debugger does not open again.
+  const size_t openings = h.openings.size();
+  ASSERT_TRUE(h.Submit(0, BranchTo(4)));
+  EXPECT_EQ(h.LastLine(), "      ");
+  EXPECT_NE(h.Text().find("\n2212\n"), std::string::npos) << h.Text();
+  EXPECT_EQ(h.Task().GetSIText(20, 0, false), std::string());
+  EXPECT_EQ(h.openings.size(), openings);
+  EXPECT_TRUE(h.dialogs.size() == 1);
+}
+
+// A step over a line that calls a function passes every line of it; a
+// plain →N typed afterwards does not step.
+TEST_F(DebuggerStop, StepOverPassesACalledFunction) {
+  h.answer = 5001;
+  ASSERT_TRUE(h.Enter("H 5"));
+  ASSERT_TRUE(h.Submit(1, BranchTo(3)));
+  const auto si = h.Task().GetSIText(20, 0, false);
+  ASSERT_TRUE(si.has_value());
+  EXPECT_EQ(si->substr(0, 4), "H[4]");
+  ASSERT_TRUE(h.Enter("Z"));
+  EXPECT_EQ(h.LastLine(), "      ");
+  // Line 2 was passed by the branch to 3.
+  EXPECT_NE(h.Text().find("\n1105\n"), std::string::npos) << h.Text();
+  ASSERT_TRUE(h.Enter("→4"));
+  EXPECT_NE(h.Text().find("\n2210\n"), std::string::npos) << h.Text();
+  EXPECT_EQ(h.Task().GetSIText(20, 0, false), std::string());
+}
+
+// A suspended function erased: the state indicator is damaged.
+TEST_F(DebuggerStop, AnErasedSuspendedFunctionDamagesTheStateIndicator) {
+  h.answer = 5002;
+  ASSERT_TRUE(h.Enter("H 5"));
+  EXPECT_FALSE(h.Task().IsSIDamaged());
+  ASSERT_TRUE(h.Enter(")ERASE H"));
+  EXPECT_TRUE(h.Task().IsSIDamaged());
+  ASSERT_TRUE(h.Enter(")SICLEAR"));
+  EXPECT_FALSE(h.Task().IsSIDamaged());
+}
+
+// The debugger window driven by its buttons: it opens at the breakpoint
+// with the stopped function shown, steps over, in and to the end of the
+// function, and shows the end of execution once the function returns.
+class DebuggerWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(StartWithTwoFunctions(h));
+    h.answer = 5001;
+    ASSERT_TRUE(h.Enter("H 5"));
+  }
+  TAPLDebugWin* Window() const { return dynamic_cast<TAPLDebugWin*>(h.frontEnd.FirstShell()->debuggerWindow); }
+  // Clicks a button of the window and waits for the task's next input.
+  bool Click(PaneIDT button) {
+    const int waits = h.Waits();
+    Window()->ButtonOf(button).FireClick();
+    return h.WaitPast(waits);
+  }
+  std::string Top() const { return Window()->StackList().GetItems()->Get(0).ToStdString(); }
+  StopHarness h{false};
+};
+
+TEST_F(DebuggerWindow, StopStepAndResume) {
+  TAPLDebugWin* w = Window();
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->WindowKind(), 16);
+  EXPECT_TRUE(w->IsVisible());
+  EXPECT_EQ(w->Note().GetCaption().ToStdString(), "\r\nBreakpoint hit");
+  EXPECT_EQ(w->StatusIcon(), 2);
+  EXPECT_EQ(Top().substr(0, 4), "H[2]");
+  EXPECT_EQ(w->StoppedName(), "H");
+  EXPECT_EQ(w->ResumeLine(), 2);
+  EXPECT_EQ(w->CurrentLine(), 2);
+  EXPECT_EQ(w->ObjectName(), "H");
+  EXPECT_EQ(w->GetTitle(), "Debug CLEAR WS:H");
+  EXPECT_TRUE(w->ButtonOf(5016).Enabled.Get());
+  EXPECT_TRUE(w->ButtonOf(5017).Enabled.Get());
+  EXPECT_FALSE(w->ButtonOf(5020).Enabled.Get());
+  EXPECT_FALSE(w->TextPane()->GetReadOnly());
+  h.app->UpdateWindows();
+  EXPECT_TRUE(WindowMatchesGolden(*w, "debugger_window_breakpoint", 64));
+
+  // Step over: line 2 runs, the window shows the stop before line 3.
+  ASSERT_TRUE(Click(5017));
+  EXPECT_EQ(w->Note().GetCaption().ToStdString(), "\r\n(Stepped)");
+  EXPECT_EQ(w->StatusIcon(), -1);
+  EXPECT_EQ(Top().substr(0, 4), "H[3]");
+  EXPECT_EQ(w->CurrentLine(), 3);
+  // Step in: into G, with H's level below it in the list.
+  ASSERT_TRUE(Click(5018));
+  EXPECT_EQ(Top().substr(0, 4), "G[1]");
+  ASSERT_EQ(w->StackList().GetItems()->GetCount(), 2);
+  EXPECT_EQ(w->ObjectName(), "G");
+  // H's level shown read-only, without stepping; the top again editable.
+  w->StackList().SetItemIndex(1);
+  EXPECT_EQ(w->ObjectName(), "H");
+  EXPECT_TRUE(w->TextPane()->GetReadOnly());
+  EXPECT_FALSE(w->ButtonOf(5017).Enabled.Get());
+  w->StackList().SetItemIndex(0);
+  EXPECT_EQ(w->ObjectName(), "G");
+  EXPECT_FALSE(w->TextPane()->GetReadOnly());
+  // Run to the end of G: back in H before line 4.
+  ASSERT_TRUE(Click(5019));
+  EXPECT_EQ(Top().substr(0, 4), "H[4]");
+  // Resume: H finishes; the window shows that execution finished.
+  ASSERT_TRUE(Click(5016));
+  EXPECT_NE(h.Text().find("2212"), std::string::npos) << h.Text();
+  EXPECT_EQ(w->Note().GetCaption().ToStdString(), "\r\nExecution finished");
+  EXPECT_EQ(w->StatusIcon(), 1);
+  ASSERT_EQ(w->StackList().GetItems()->GetCount(), 1);
+  EXPECT_EQ(Top(), "No )SI");
+  EXPECT_EQ(w->Document().Lines().at(0), "No function to display");
+  EXPECT_FALSE(w->ButtonOf(5016).Enabled.Get());
+  EXPECT_EQ(w->GetTitle(), "Debug CLEAR WS");
+  EXPECT_EQ(h.dialogs.size(), 1u);
+  h.app->UpdateWindows();
+  EXPECT_TRUE(WindowMatchesGolden(*w, "debugger_window_finished", 64));
+}
+
+// The line field chooses where to resume: a line past the text's five
+// lines is line 5, which ends the function; what is not a number leaves
+// the resume line.
+TEST_F(DebuggerWindow, TheLineFieldChoosesTheResumeLine) {
+  TAPLDebugWin* w = Window();
+  ASSERT_NE(w, nullptr);
+  w->LineField().Text.Set("7");
+  w->LineFieldEntered();
+  EXPECT_EQ(w->ResumeLine(), 5);
+  EXPECT_EQ(w->CurrentLine(), 5);
+  w->LineField().Text.Set("x");
+  w->LineFieldEntered();
+  EXPECT_EQ(w->ResumeLine(), 5);
+  EXPECT_EQ(w->LineField().GetText().ToStdString(), "5");
+  w->LineField().Text.Set("4");
+  w->LineFieldEntered();
+  EXPECT_EQ(w->ResumeLine(), 4);
+  // Resumed at line 4: lines 2 and 3 are passed by.
+  ASSERT_TRUE(Click(5016));
+  EXPECT_NE(h.Text().find("10\n"), std::string::npos) << h.Text();
+}
+
+// Unsaved changes in the window: choosing another level or resuming asks
+// first; Cancel keeps everything as it was, No drops the changes.
+TEST_F(DebuggerWindow, UnsavedChangesAreAskedAbout) {
+  TAPLDebugWin* w = Window();
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(Click(5018));
+  ASSERT_TRUE(Click(5018));
+  ASSERT_EQ(Top().substr(0, 4), "G[1]");
+  w->SetModified(true);
+  h.boxes.clear();
+  h.boxAnswer = 2;  // Cancel
+  w->StackList().SetItemIndex(1);
+  ASSERT_EQ(h.boxes.size(), 1u);
+  EXPECT_EQ(h.boxes[0], "ZELK Warning: Save changes to G?");
+  EXPECT_EQ(w->ObjectName(), "G");
+  EXPECT_TRUE(w->IsModified());
+  h.boxAnswer = 7;  // No
+  w->StackList().SetItemIndex(0);
+  w->StackList().SetItemIndex(1);
+  EXPECT_EQ(w->ObjectName(), "H");
+  EXPECT_FALSE(w->IsModified());
+  w->StackList().SetItemIndex(0);
+  w->SetModified(true);
+  h.boxes.clear();
+  h.boxAnswer = 2;
+  const int waits = h.Waits();
+  w->Resume(0);
+  ASSERT_EQ(h.boxes.size(), 1u);
+  EXPECT_EQ(h.boxes[0], "ZELK Warning: You have edited G\r\n\r\nSave changes before resuming execution?");
+  EXPECT_EQ(h.Waits(), waits);
+  EXPECT_EQ(Top().substr(0, 4), "G[1]");
+}
+
+// The handle between the list and the function shares the width between
+// them.
+TEST_F(DebuggerWindow, TheHandleSharesTheWidth) {
+  TAPLDebugWin* w = Window();
+  ASSERT_NE(w, nullptr);
+  auto* handle = dynamic_cast<CResizeHandle*>(w->FindPaneByID(5102));
+  ASSERT_NE(handle, nullptr);
+  const int32_t list = w->FindPaneByID(5030)->GetFrameWidth();
+  const int32_t text = w->FindPaneByID(5050)->GetFrameWidth();
+  handle->MoveHandle(40, 0);
+  EXPECT_EQ(w->FindPaneByID(5030)->GetFrameWidth(), list + 40);
+  EXPECT_EQ(w->FindPaneByID(5060)->GetFrameWidth(), list + 40);
+  EXPECT_EQ(w->FindPaneByID(5050)->GetFrameWidth(), text - 40);
+  EXPECT_EQ(w->FindPaneByID(5011)->GetFrameWidth(), w->FindPaneByID(5026)->GetFrameWidth());
+}
+
+// Clear Execution Stack empties the state indicator and closes the window;
+// a damaged state indicator refuses to resume.
+TEST_F(DebuggerWindow, ClearingTheStackAndADamagedStateIndicator) {
+  ASSERT_NE(Window(), nullptr);
+  // Typing goes to the session again.
+  SelectShellWindow(h.Window());
+  ASSERT_TRUE(h.Enter(")ERASE H"));
+  h.boxes.clear();
+  Window()->Resume(0);
+  ASSERT_EQ(h.boxes.size(), 1u);
+  EXPECT_NE(h.boxes[0].find("Cannot resume execution, )SI DAMAGE"), std::string::npos);
+  EXPECT_EQ(Top(), ")SI DAMAGE");
+  ASSERT_TRUE(h.Enter(")SICLEAR"));
+  EXPECT_EQ(Top(), "No )SI");
+  ASSERT_TRUE(h.Enter("⎕FX 'Z←H X' 'Z←X' 'Z←Z+1'"));
+  ASSERT_TRUE(h.Enter("1 ⎕STOP 'H'"));
+  ASSERT_TRUE(h.Enter("H 5"));
+  // The window exists: no dialog, the window shows the stop.
+  EXPECT_EQ(h.dialogs.size(), 1u);
+  EXPECT_EQ(Top().substr(0, 4), "H[1]");
+  const int waits = h.Waits();
+  Window()->ClearStack();
+  ASSERT_TRUE(h.WaitPast(waits));
+  EXPECT_EQ(h.frontEnd.FirstShell()->debuggerWindow, nullptr);
+  EXPECT_EQ(h.Task().GetSIText(20, 0, false), std::string());
+}
+
+// An application has no debugger: a stop is its error, shown in a message
+// box, and the session ends.
+TEST(DebuggerRuntimeStop, ABreakpointEndsTheApplicationsSession) {
+  StopHarness h;
+  ASSERT_TRUE(StartWithTwoFunctions(h));
+  h.frontEnd.runtimeMode = true;
+  h.Text("H 5");
+  h.Key(os::keycode::kReturn);
+  ASSERT_TRUE(h.RunUntil([&] { return !h.boxes.empty(); }));
+  EXPECT_EQ(h.boxes[0], "Application error (breakpoint hit): Stopped at H line number 2");
+  EXPECT_TRUE(h.dialogs.empty());
+  EXPECT_TRUE(h.openings.empty());
+  EXPECT_TRUE(h.RunUntil([&] { return h.frontEnd.Tasks().empty(); }));
+}
+
+// Step Over from the session window while no debugger window exists: the
+// window opens with the note of a step, then steps.
+TEST(DebuggerSessionCommands, StepOverOpensTheDebuggerFirst) {
+  StopHarness h(false);
+  ASSERT_TRUE(h.Start());
+  ASSERT_TRUE(h.Ready());
+  ASSERT_TRUE(h.Enter("⎕FX 'Z←H X' 'Z←X' 'Z←Z+1' 'Z←Z×2'"));
+  ASSERT_TRUE(h.Enter("2 ⎕STOP 'H'"));
+  h.answer = 5002;
+  ASSERT_TRUE(h.Enter("H 5"));
+  ASSERT_EQ(h.frontEnd.FirstShell()->debuggerWindow, nullptr);
+  const int waits = h.Waits();
+  ASSERT_TRUE(h.Window()->ObeyCommand(14106, nullptr));
+  auto* w = dynamic_cast<TAPLDebugWin*>(h.frontEnd.FirstShell()->debuggerWindow);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->Note().GetCaption().ToStdString(), "\r\n(Stepped)");
+  ASSERT_TRUE(h.WaitPast(waits));
+  EXPECT_EQ(w->StackList().GetItems()->Get(0).ToStdString().substr(0, 4), "H[3]");
+  EXPECT_EQ(w->Note().GetCaption().ToStdString(), "\r\n(Stepped)");
+  // Show Debug Window with the window open: brought up to date, no step.
+  ASSERT_TRUE(h.Window()->ObeyCommand(14104, nullptr));
+  EXPECT_EQ(w->StackList().GetItems()->Get(0).ToStdString().substr(0, 4), "H[3]");
+  EXPECT_EQ(h.dialogs.size(), 1u);
+}
+
+}  // namespace
+}  // namespace zelk::testing
