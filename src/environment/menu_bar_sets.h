@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "app/apl_shell.h"
+
 namespace zelk {
 
 class FrontEnd;
@@ -36,12 +38,6 @@ inline constexpr int16_t kChartFile = 157, kChartEdit = 158, kChart = 159;
 // Menus APL programs make.
 inline constexpr int16_t kFirstAPL = 10, kLastAPL = 99;
 }  // namespace menu_id
-
-// The window kinds whose menu lists differ.
-namespace window_kind {
-inline constexpr int kSession = 1, kFunctionEditor = 2, kVariableEditor = 4, kWatch = 8, kDebugger = 16,
-                     kDisplay = 32, kChart = 64, kAny = 65535;
-}
 
 // The standard menus of a window kind, left to right, before the filter.
 std::vector<int16_t> StandardMenuList(int kind);

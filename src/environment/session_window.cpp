@@ -472,6 +472,21 @@ void TAPLSessionWin::ShowSubmittedLine(std::string_view hostText) {
   InsertAtEnd("\r", InputColour());
 }
 
+void TAPLSessionWin::SubmitText(const std::string& internalLine) {
+  if (!task) return;
+  task->SubmitLine(internalLine);
+  TAPLTextPane& pane = *TextPane();
+  pane.CaretToEnd();
+  const std::string last = pane.LineText(pane.LastLine());
+  if (last.empty()) return;
+  if (last.find_first_not_of(' ') == std::string::npos) {
+    pane.SelectRange(pane.GetTextLength() - int32_t(last.size()), pane.GetTextLength());
+    pane.ReplaceSelection("");
+    return;
+  }
+  if (!task->screenOutputSuppressed && !frontEnd_.runtimeMode) AppendText("\r");
+}
+
 // --- the session file ----------------------------------------------------------------------------
 
 std::string FormatSessionSaveTime(const std::string& format, int year, int month, int day, int hour,
