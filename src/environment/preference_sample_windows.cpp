@@ -1,5 +1,7 @@
 // The sample windows the preferences dialog opens to set the default
 // position and size of each kind of window.
+#include "components/label.h"
+#include "environment/debug_window.h"
 #include "environment/edit_window.h"
 #include "environment/preferences_dialog.h"
 #include "environment/session_window.h"
@@ -13,10 +15,13 @@ TForm* MakePreferenceSampleWindow(FrontEnd* frontEnd, int row) {
     case 0:
       return frontEnd ? new TAPLSessionWin(*frontEnd, nullptr) : nullptr;
     case 1:
-    case 2:
-      // The debugger shows a function's text as the editor does; its
-      // sample is an editor window.
       return new TAPLEditWin(nullptr);
+    case 2: {
+      // A debugger with no stop to tell of.
+      auto* debugger = new TAPLDebugWin(nullptr);
+      debugger->Note().Caption.Set("");
+      return debugger;
+    }
     case 3:
       return new TAPLWatchWindow(nullptr);
     default:

@@ -15,6 +15,7 @@
 #include "components/message_box_hook.h"
 #include "components/page_control.h"
 #include "components/window_test_support.h"
+#include "environment/debug_window.h"
 #include "environment/edit_window.h"
 #include "environment/preference_fields.h"
 #include "environment/shell_text.h"
@@ -345,8 +346,11 @@ TEST_F(PreferencesDialogTest, ASampleWindowSetsTheDefaultPositionOfItsKind) {
   std::vector<std::string> titles;
   std::vector<std::array<int32_t, 4>> opened;
   bool shot = false;
+  std::vector<std::string> debuggerNotes;
   dialog->runSample = [&](TForm& sample) {
     titles.push_back(sample.GetDescriptor());
+    if (auto* debugger = dynamic_cast<TAPLDebugWin*>(&sample))
+      debuggerNotes.push_back(debugger->Note().Caption.Get().c_str());
     if (!shot) {
       // The first sample as the user sees it, with its instructions.
       shot = true;
@@ -389,6 +393,12 @@ TEST_F(PreferencesDialogTest, ASampleWindowSetsTheDefaultPositionOfItsKind) {
   EXPECT_EQ(chosen.edit_win_default_x, 120);
   EXPECT_EQ(chosen.edit_win_default_w, 500);
   EXPECT_EQ(chosen.debug_win_default_w, block.debug_win_default_w);
+
+  // The debugger's sample is a debugger window with an empty note.
+  ASSERT_TRUE(dialog->SetWindowPosition(2));
+  EXPECT_EQ(titles.back(), "Sample APL debug window");
+  EXPECT_EQ(debuggerNotes, std::vector<std::string>{""});
+  EXPECT_EQ(dialog->GetSettings().debug_win_default_w, 500);
 
   // A sample that cannot be made is reported and nothing changes.
   dialog->sampleWindowMaker = [](int) -> TForm* { return nullptr; };
