@@ -1,6 +1,7 @@
 // The keymap editor's two instructional pictures ('PICT' 130 and 131 in
 // resources/keymap_pictures.zr): they load from the application's resource
-// file, decode, fit their panes, and are the drawings made here.
+// file, decode, are the drawings made here, and show whole in their panes,
+// which cover no other pane of the editor.
 //
 // The drawings below are the pictures' source.  After changing one, write
 // the resource file again with
@@ -18,6 +19,7 @@
 #include "app/front_end.h"
 #include "components/image_pane.h"
 #include "components/window_test_support.h"
+#include "environment/form_panes.h"
 #include "environment/keymap_edit_window.h"
 #include "platform/framework/resource_store.h"
 #include "platform/gfx/font_catalog.h"
@@ -198,6 +200,28 @@ TEST(KeymapPictures, LoadFromTheResourceFileAndFitTheirPanes) {
     EXPECT_EQ(pane->GetPicture()->Ops().size(), read.Ops().size());
     EXPECT_GE(pane->Width.Get(), kPictureWidth);
     EXPECT_GE(pane->Height.Get(), kPictureHeight);
+  }
+  // They stand in the window, clear of every other pane but the background.
+  auto bounds = [](const TControl& c) {
+    return Rect{c.Top.Get(), c.Left.Get(), c.Top.Get() + c.Height.Get(), c.Left.Get() + c.Width.Get()};
+  };
+  const PaneIDT others[] = {1001, 1002, 1003, 1006, 5001, 5002};
+  for (PaneIDT id : {TAPLKeymapEditWin::kLegendsPicturePane, TAPLKeymapEditWin::kDragPicturePane}) {
+    SCOPED_TRACE(id);
+    const Rect mine = bounds(*RequiredPane<TControl>(editor, id));
+    EXPECT_GE(mine.left, 0);
+    EXPECT_GE(mine.top, 0);
+    EXPECT_LE(mine.right, editor.GetClientWidth());
+    EXPECT_LE(mine.bottom, editor.GetClientHeight());
+    std::vector<PaneIDT> clear(std::begin(others), std::end(others));
+    clear.push_back(id == TAPLKeymapEditWin::kLegendsPicturePane ? TAPLKeymapEditWin::kDragPicturePane
+                                                                 : TAPLKeymapEditWin::kLegendsPicturePane);
+    for (PaneIDT other : clear) {
+      const Rect theirs = bounds(*RequiredPane<TControl>(editor, other));
+      EXPECT_TRUE(mine.right <= theirs.left || theirs.right <= mine.left || mine.bottom <= theirs.top ||
+                  theirs.bottom <= mine.top)
+          << "overlaps pane " << other;
+    }
   }
 }
 
