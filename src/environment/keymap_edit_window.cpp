@@ -13,12 +13,15 @@
 #include "components/buttons.h"
 #include "components/canvas.h"
 #include "components/fonts.h"
+#include "components/image_pane.h"
 #include "components/message_box_hook.h"
 #include "components/paint_box_splitter.h"
 #include "components/pens_brushes.h"
 #include "components/timer_screen_mouse.h"
 #include "environment/form_panes.h"
 #include "host/char_translation.h"
+#include "platform/framework/resource_store.h"
+#include "platform/framework/stream.h"
 #include "platform/os/event_loop.h"
 
 namespace zelk {
@@ -64,9 +67,17 @@ TAPLKeymapEditWin::TAPLKeymapEditWin(FrontEnd& frontEnd, TComponent* owner)
   okButton_ = RequiredPane<TButton>(*this, kOKPane);
   cancelButton_ = RequiredPane<TButton>(*this, kCancelPane);
   clearButton_ = RequiredPane<TButton>(*this, kClearPane);
+  pictures_ = {RequiredPane<TImage>(*this, kLegendsPicturePane), RequiredPane<TImage>(*this, kDragPicturePane)};
   for (TControl* control : {panel_, static_cast<TControl*>(palette_), label_, static_cast<TControl*>(okButton_),
-                            static_cast<TControl*>(cancelButton_), static_cast<TControl*>(clearButton_)})
+                            static_cast<TControl*>(cancelButton_), static_cast<TControl*>(clearButton_),
+                            static_cast<TControl*>(pictures_[0]), static_cast<TControl*>(pictures_[1])})
     control->SetParent(this);
+  // A missing or unreadable picture leaves its pane empty.
+  for (size_t i = 0; i < pictures_.size(); ++i) {
+    const int16_t id = i == 0 ? kLegendsPictureId : kDragPictureId;
+    if (auto data = ResourceStore::Application().Find(OSType("PICT"), id))
+      pictures_[i]->SetPictureData(data->data(), static_cast<int32_t>(data->size()));
+  }
 
   palette_->OnMouseDown.Set(this, &TAPLKeymapEditWin::PaletteMouseDown);
   palette_->OnPaint.Set(this, &TAPLKeymapEditWin::DrawPalette);
@@ -177,7 +188,15 @@ void TAPLKeymapEditWin::Layout() {
   const int32_t pictureWidth = picture_->Width.Get(), pictureHeight = picture_->Height.Get();
   const int32_t inner = std::max(paletteWidth, pictureWidth);
   const int32_t width = inner + 2 * kMargin;
-  const int32_t height = kMargin + paletteHeight + kMargin + pictureHeight + kMargin + kButtonHeight + kMargin;
+  // The instructional pictures stand side by side under the keyboard.
+  int32_t picturesWidth = 0, picturesHeight = 0;
+  for (TImage* image : pictures_) {
+    picturesWidth += image->GetPictureWidth();
+    picturesHeight = std::max(picturesHeight, image->GetPictureHeight());
+  }
+  picturesWidth += 4 * kMargin;
+  const int32_t picturesTop = 3 * kMargin + paletteHeight + pictureHeight;
+  const int32_t height = picturesTop + picturesHeight + kMargin + kButtonHeight + kMargin;
   SetClientWidth(width);
   SetClientHeight(height);
   panel_->Left.Set(0);
@@ -190,6 +209,14 @@ void TAPLKeymapEditWin::Layout() {
   palette_->Height.Set(paletteHeight);
   picture_->Left.Set((width - pictureWidth) / 2);
   picture_->Top.Set(2 * kMargin + paletteHeight);
+  int32_t pictureLeft = (width - picturesWidth) / 2;
+  for (TImage* image : pictures_) {
+    image->Left.Set(pictureLeft);
+    image->Top.Set(picturesTop);
+    image->Width.Set(image->GetPictureWidth());
+    image->Height.Set(image->GetPictureHeight());
+    pictureLeft += image->GetPictureWidth() + 4 * kMargin;
+  }
   const int32_t buttonTop = height - kMargin - kButtonHeight;
   label_->Left.Set(kMargin);
   label_->Top.Set(buttonTop + 2);
@@ -202,6 +229,12 @@ void TAPLKeymapEditWin::Layout() {
     button->Height.Set(kButtonHeight);
     x -= kButtonWidth + kMargin;
   }
+}
+
+const TImage* TAPLKeymapEditWin::PicturePane(int16_t id) const {
+  if (id == kLegendsPictureId) return pictures_[0];
+  if (id == kDragPictureId) return pictures_[1];
+  return nullptr;
 }
 
 // --- drawing -----------------------------------------------------------------------------

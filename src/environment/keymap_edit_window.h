@@ -22,12 +22,17 @@ namespace zelk {
 class TButton;
 class TCheckBox;
 class TControl;
+class TImage;
 
 class TAPLKeymapEditWin : public TAPLKeymapWin {
  public:
   static constexpr int16_t kViewId = 1028;
   static constexpr int32_t kPanelPane = 1000, kLabelPane = 1001, kPalettePane = 1002,
                            kClearPane = 1006, kOKPane = 5001, kCancelPane = 5002;
+  // The two instructional pictures below the keyboard, and their 'PICT'
+  // resources: where a key's four legends go, and a symbol dragged onto a key.
+  static constexpr int32_t kLegendsPicturePane = 1004, kDragPicturePane = 1005;
+  static constexpr int16_t kLegendsPictureId = 130, kDragPictureId = 131;
   // The quadrants' frame colours (0x00BBGGRR): Shift, Option and Shift, no
   // modifier, Option.
   static constexpr std::array<int32_t, 4> kQuadrantColours = {0x0000FF, 0xFF0000, 0x000000, 0x008000};
@@ -86,6 +91,8 @@ class TAPLKeymapEditWin : public TAPLKeymapWin {
   int DraggedSymbol() const { return draggedSymbol_; }
   KeyQuadrant DropTarget() const { return dropTarget_; }
   TPaintBox* Palette() const { return palette_; }
+  // The pane showing 'PICT' id (130 or 131), or null.
+  const TImage* PicturePane(int16_t id) const;
   TSaveDialog& SaveDialog() { return saveDialog_; }
   // The application folder whose "keymaps" folder holds the default files.
   std::string applicationFolder;
@@ -116,6 +123,7 @@ class TAPLKeymapEditWin : public TAPLKeymapWin {
   TButton* okButton_ = nullptr;
   TButton* cancelButton_ = nullptr;
   TButton* clearButton_ = nullptr;
+  std::array<TImage*, 2> pictures_{};
   TSaveDialog saveDialog_;
   Handlers handlers_;
   std::string fileName_;
