@@ -226,6 +226,123 @@ TEST_F(EditWindowTest, FailedFixShowsTheLineAndClosingAsks) {
   EXPECT_TRUE(editor->CloseQuery());
 }
 
+// A character-matrix variable opens in a variable editor as its name line
+// and its rows; the edited text is fixed back as a new matrix, and the
+// session reads the new value.
+TEST_F(EditWindowTest, ACharacterMatrixIsEditedAndFixedBack) {
+  ASSERT_TRUE(harness.TypeLine("V←2 3⍴'abcde '"));
+  ASSERT_TRUE(harness.TypeLine(")EDIT V"));
+  TAPLEditWin* editor = Editor("V");
+  ASSERT_NE(editor, nullptr) << harness.SessionText();
+  EXPECT_TRUE(editor->IsVariable());
+  EXPECT_EQ(editor->WindowKind(), window_kind::kVariableEditor);
+  // Trailing blanks of a row are not shown; the name line is selected.
+  EXPECT_EQ(TextOf(editor), "V\rabc\rde");
+  int32_t start = -1, end = -1;
+  editor->TextPane()->GetSelection(start, end);
+  EXPECT_EQ(start, 0);
+  EXPECT_EQ(end, 1);
+  EXPECT_EQ(HeaderCaption(editor), "Variable");
+
+  TAPLTextPane* pane = editor->TextPane();
+  pane->SetSelection(pane->GetTextLength(), pane->GetTextLength());
+  LCommander::SwitchTarget(pane);
+  Type(editor, "f");
+  Return(editor);
+  Type(editor, "  ghij");
+  EXPECT_EQ(TextOf(editor), "V\rabc\rdef\r  ghij");
+  EXPECT_TRUE(editor->IsModified());
+  ASSERT_EQ(editor->Fix(), 0);
+  EXPECT_FALSE(editor->IsModified());
+  EXPECT_TRUE(harness.boxes.empty()) << (harness.boxes.empty() ? "" : harness.boxes.front());
+  ASSERT_TRUE(SessionLine("⍴V"));
+  ASSERT_TRUE(SessionLine("V"));
+  EXPECT_NE(harness.SessionText().find("⍴V\n3 6\n      V\nabc\ndef\n  ghij\n"), std::string::npos)
+      << harness.SessionText();
+
+  // ⎕EDIT on the name brings the same editor forward.
+  ASSERT_TRUE(SessionLine("⎕EDIT 'V'"));
+  EXPECT_EQ(Editor("V"), editor);
+}
+
+// A new variable starts empty; its first line names it and the lines after
+// it are its rows.  A matrix without rows opens as its name alone.
+TEST_F(EditWindowTest, ANewVariableIsNamedByItsFirstLine) {
+  APLShell* shell = harness.frontEnd.FirstShell();
+  auto* editor = new TAPLEditWin(shell->sessionWindow);
+  ASSERT_EQ(editor->Open("W", 1, shell), 0);
+  editor->Show();
+  editor->Select();
+  LCommander::SwitchTarget(editor->TextPane());
+  EXPECT_EQ(editor->WindowKind(), window_kind::kVariableEditor);
+  EXPECT_EQ(TextOf(editor), "");
+  Type(editor, "W");
+  Return(editor);
+  Type(editor, "xy");
+  ASSERT_EQ(editor->Fix(), 0) << (harness.boxes.empty() ? "" : harness.boxes.front());
+  ASSERT_TRUE(SessionLine("(⍴W) W"));
+  EXPECT_NE(harness.SessionText().find("(⍴W) W\n 1 2  xy\n"), std::string::npos) << harness.SessionText();
+
+  ASSERT_TRUE(SessionLine("E←0 4⍴'a'"));
+  ASSERT_TRUE(SessionLine(")EDIT E"));
+  TAPLEditWin* empty = Editor("E");
+  ASSERT_NE(empty, nullptr);
+  EXPECT_TRUE(empty->IsVariable());
+  EXPECT_EQ(TextOf(empty), "E");
+}
+
+// Only character matrices open in an editor; a text that cannot become a
+// variable is refused with the name line marked, and nothing changes.
+TEST_F(EditWindowTest, VariablesTheEditorCannotTakeAreRefused) {
+  ASSERT_TRUE(harness.TypeLine("N←1 2 3"));
+  ASSERT_TRUE(harness.TypeLine("S←'abc'"));
+  ASSERT_TRUE(harness.TypeLine("P←(1 2)'ab'"));
+  for (const char* name : {"N", "S", "P"}) {
+    SCOPED_TRACE(name);
+    harness.boxes.clear();
+    ASSERT_TRUE(SessionLine(std::string(")EDIT ") + name));
+    EXPECT_EQ(Editor(name), nullptr);
+    ASSERT_EQ(harness.boxes.size(), 1u);
+    EXPECT_EQ(harness.boxes[0], std::string("ZELK Error: Could not open ") + name +
+                                    " - invalid name or locked function");
+    EXPECT_NE(harness.SessionText().find(std::string(")EDIT ") + name + "\nERROR IN )EDIT: DEFN ERROR\n"),
+              std::string::npos)
+        << harness.SessionText();
+  }
+
+  ASSERT_TRUE(SessionLine("⎕FX 'R←F X' 'R←X'"));
+  ASSERT_TRUE(SessionLine("V←1 2⍴'ab'"));
+  ASSERT_TRUE(SessionLine(")EDIT V"));
+  TAPLEditWin* editor = Editor("V");
+  ASSERT_NE(editor, nullptr);
+  struct Case {
+    const char* nameLine;  // typed over the selected name line
+    const char* why;
+  };
+  for (const Case& c : {Case{"F", "the name holds a function"}, Case{"1X", "not a name"}}) {
+    SCOPED_TRACE(c.why);
+    harness.boxes.clear();
+    editor->TextPane()->SetSelection(0, int32_t(editor->TextPane()->CopyText().find('\r')));
+    LCommander::SwitchTarget(editor->TextPane());
+    Type(editor, c.nameLine);
+    EXPECT_NE(editor->Fix(), 0);
+    ASSERT_EQ(harness.boxes.size(), 1u);
+    EXPECT_EQ(harness.boxes[0], "ZELK Error: Cannot fix object - DOMAIN ERROR at line 0");
+    EXPECT_EQ(editor->Margin()->GetHighlightLine(), 0);
+    EXPECT_TRUE(editor->IsModified());
+  }
+  // Without a name line there is nothing to name.
+  harness.boxes.clear();
+  editor->TextPane()->SetSelection(0, editor->TextPane()->GetTextLength());
+  Type(editor, "ab");
+  EXPECT_NE(editor->Fix(), 0);
+  ASSERT_EQ(harness.boxes.size(), 1u);
+  EXPECT_EQ(harness.boxes[0], "ZELK Error: Cannot fix object - DOMAIN ERROR at line 0");
+  ASSERT_TRUE(SessionLine("(⍴V) V (F 5)"));
+  EXPECT_NE(harness.SessionText().find("(⍴V) V (F 5)\n 1 2  ab  5\n"), std::string::npos)
+      << harness.SessionText();
+}
+
 // The editor keeps the text window's undo history: the loaded text is no
 // change, a run of typed characters goes back in one step, and the header
 // analysis and the modified flag follow what the undo puts back.
