@@ -343,6 +343,33 @@ TEST_F(EditWindowTest, VariablesTheEditorCannotTakeAreRefused) {
       << harness.SessionText();
 }
 
+// An application shows no function's text: its editors hold variables.
+TEST_F(EditWindowTest, AnApplicationEditsOnlyVariables) {
+  ASSERT_TRUE(harness.TypeLine("⎕FX 'R←F X' 'R←X'"));
+  harness.frontEnd.runtimeMode = true;
+  APLShell* shell = harness.frontEnd.FirstShell();
+  auto* editor = new TAPLEditWin(shell->sessionWindow);
+  EXPECT_EQ(editor->Open("F", 0, shell), 112);
+  delete editor;
+  ASSERT_EQ(harness.boxes.size(), 1u);
+  EXPECT_EQ(harness.boxes[0], "ZELK Error: Could not open F - invalid name or locked function");
+
+  editor = new TAPLEditWin(shell->sessionWindow);
+  ASSERT_EQ(editor->Open("G", 0, shell), 0);
+  editor->Show();
+  editor->Select();
+  LCommander::SwitchTarget(editor->TextPane());
+  EXPECT_TRUE(editor->IsVariable());
+  EXPECT_EQ(editor->WindowKind(), window_kind::kVariableEditor);
+  Type(editor, "G");
+  Return(editor);
+  Type(editor, "ok");
+  EXPECT_EQ(editor->Fix(), 0) << harness.boxes.back();
+  harness.frontEnd.runtimeMode = false;
+  ASSERT_TRUE(SessionLine("G"));
+  EXPECT_NE(harness.SessionText().find("      G\nok\n"), std::string::npos) << harness.SessionText();
+}
+
 // The editor keeps the text window's undo history: the loaded text is no
 // change, a run of typed characters goes back in one step, and the header
 // analysis and the modified flag follow what the undo puts back.
