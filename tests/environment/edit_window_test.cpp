@@ -35,6 +35,17 @@ namespace {
 using editor_test::Host;
 using editor_test::Utf8;
 
+// Keeps the object-fixed messages it hears: the is-variable flag and the name.
+class FixListener : public TAPLShellWindow {
+ public:
+  FixListener() : TAPLShellWindow(window_kind::kWatch) {}
+  void HandleSessionMessage(int message, intptr_t argument1, intptr_t argument2) override {
+    if (message == session_message::kObjectFixed)
+      heard.push_back(std::to_string(argument1) + " " + reinterpret_cast<const char*>(argument2));
+  }
+  std::vector<std::string> heard;
+};
+
 class EditWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -252,7 +263,10 @@ TEST_F(EditWindowTest, ACharacterMatrixIsEditedAndFixedBack) {
   Type(editor, "  ghij");
   EXPECT_EQ(TextOf(editor), "V\rabc\rdef\r  ghij");
   EXPECT_TRUE(editor->IsModified());
+  auto* listener = new FixListener;
+  harness.frontEnd.FirstShell()->AddWindow(listener);
   ASSERT_EQ(editor->Fix(), 0);
+  EXPECT_EQ(listener->heard, std::vector<std::string>{"1 V"});
   EXPECT_FALSE(editor->IsModified());
   EXPECT_TRUE(harness.boxes.empty()) << (harness.boxes.empty() ? "" : harness.boxes.front());
   ASSERT_TRUE(SessionLine("⍴V"));
