@@ -99,6 +99,20 @@ class EditWindowTest : public ::testing::Test {
     LCommander::SwitchTarget(pane);
     return editor;
   }
+  // Opens a name as the edit dialog does, with the variable hint, and shows
+  // the editor with its text pane as the target.
+  TAPLEditWin* OpenShown(const std::string& name, int variableHint) {
+    APLShell* shell = harness.frontEnd.FirstShell();
+    auto* editor = new TAPLEditWin(shell->sessionWindow);
+    if (editor->Open(name, variableHint, shell) != 0) {
+      delete editor;
+      return nullptr;
+    }
+    editor->Show();
+    editor->Select();
+    LCommander::SwitchTarget(editor->TextPane());
+    return editor;
+  }
   std::string HeaderCaption(TAPLEditWin* editor) {
     return Utf8(editor->HeaderLabel()->GetCaption().ToStdString());
   }
@@ -282,12 +296,8 @@ TEST_F(EditWindowTest, ACharacterMatrixIsEditedAndFixedBack) {
 // A new variable starts empty; its first line names it and the lines after
 // it are its rows.  A matrix without rows opens as its name alone.
 TEST_F(EditWindowTest, ANewVariableIsNamedByItsFirstLine) {
-  APLShell* shell = harness.frontEnd.FirstShell();
-  auto* editor = new TAPLEditWin(shell->sessionWindow);
-  ASSERT_EQ(editor->Open("W", 1, shell), 0);
-  editor->Show();
-  editor->Select();
-  LCommander::SwitchTarget(editor->TextPane());
+  TAPLEditWin* editor = OpenShown("W", 1);
+  ASSERT_NE(editor, nullptr);
   EXPECT_EQ(editor->WindowKind(), window_kind::kVariableEditor);
   EXPECT_EQ(TextOf(editor), "");
   Type(editor, "W");
@@ -361,18 +371,12 @@ TEST_F(EditWindowTest, VariablesTheEditorCannotTakeAreRefused) {
 TEST_F(EditWindowTest, AnApplicationEditsOnlyVariables) {
   ASSERT_TRUE(harness.TypeLine("⎕FX 'R←F X' 'R←X'"));
   harness.frontEnd.runtimeMode = true;
-  APLShell* shell = harness.frontEnd.FirstShell();
-  auto* editor = new TAPLEditWin(shell->sessionWindow);
-  EXPECT_EQ(editor->Open("F", 0, shell), 112);
-  delete editor;
+  EXPECT_EQ(OpenShown("F", 0), nullptr);
   ASSERT_EQ(harness.boxes.size(), 1u);
   EXPECT_EQ(harness.boxes[0], "ZELK Error: Could not open F - invalid name or locked function");
 
-  editor = new TAPLEditWin(shell->sessionWindow);
-  ASSERT_EQ(editor->Open("G", 0, shell), 0);
-  editor->Show();
-  editor->Select();
-  LCommander::SwitchTarget(editor->TextPane());
+  TAPLEditWin* editor = OpenShown("G", 0);
+  ASSERT_NE(editor, nullptr);
   EXPECT_TRUE(editor->IsVariable());
   EXPECT_EQ(editor->WindowKind(), window_kind::kVariableEditor);
   Type(editor, "G");
