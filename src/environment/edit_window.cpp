@@ -199,7 +199,9 @@ int TAPLEditWin::Open(const std::string& name, int variableHint, APLShell* ownin
     Message(Format("Could not open %s - invalid name or locked function", objectName_), false, kErrorBox);
     return 112;
   }
-  const bool isVariable = internalText.empty() ? variableHint == 1 : definition == 1;
+  // An application edits only variables.
+  const bool runtime = task && task->GetFrontEnd().runtimeMode;
+  const bool isVariable = runtime || (internalText.empty() ? variableHint == 1 : definition == 1);
 
   loading_ = true;
   TAPLTextPane* text = textPane_;

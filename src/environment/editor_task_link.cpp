@@ -7,13 +7,17 @@
 #include <cstring>
 
 #include "app/apl_task_local.h"
+#include "app/front_end.h"
 #include "host/char_translation.h"
+#include "interpreter/engine/charset.h"
 #include "interpreter/engine/header.h"
 #include "interpreter/engine/image.h"
 #include "interpreter/commands/name_listings.h"
 #include "interpreter/engine/recovery.h"
 #include "interpreter/sysfn/definition_text.h"
+#include "interpreter/sysfn/host_name_services.h"
 #include "interpreter/sysfn/name_services.h"
+#include "interpreter/sysfn/object_from_host_text.h"
 
 namespace zelk {
 
@@ -34,6 +38,7 @@ class LocalEditorTaskLink : public EditorTaskLink {
     internalText.clear();
     Workspace* ws = task_.GetWorkspace();
     if (!ws) return -1;
+    const bool runtime = task_.GetFrontEnd().runtimeMode;
     std::vector<uint8_t> name = InternalOf(hostName);
     try {
       NameField field = ParseNameAndLookup(*ws, name.data(), uint32_t(name.size()));
@@ -44,7 +49,8 @@ class LocalEditorTaskLink : public EditorTaskLink {
       if (IsDefinedFunctionKind(kind)) {
         const uint32_t function = ws->u32(field.record + symrec::kValue);
         if (function == 0) return 0;
-        if (ws->u8(function + line::kFlagsByte) & fnobj::kLocked) return -1;
+        // An application's functions are not shown.
+        if (runtime || (ws->u8(function + line::kFlagsByte) & fnobj::kLocked)) return -1;
         std::vector<std::vector<uint8_t>> lines;
         if (!ListFunctionLines(*ws, field.record, &lines)) return -1;
         for (size_t i = 0; i < lines.size(); ++i) {
@@ -53,7 +59,13 @@ class LocalEditorTaskLink : public EditorTaskLink {
         }
         return 0;
       }
-      return -1;
+      // A variable is listed only when it holds a character matrix: its
+      // name on the first line, then its rows without trailing blanks.
+      if (kind != symkind::kVariable) return -1;
+      const HostListing listing = ListObjectForHost(*ws, name.data(), uint32_t(name.size()));
+      if (listing.code != HostListing::kListed || listing.kind != hosttext::kVariable) return -1;
+      internalText.assign(listing.text.begin(), listing.text.end());
+      return 1;
     } catch (const RecoveryJump&) {
       return -1;
     }
@@ -63,7 +75,8 @@ class LocalEditorTaskLink : public EditorTaskLink {
     errorLine = -1;
     Workspace* ws = task_.GetWorkspace();
     if (!ws) return 68;
-    if (isVariable) return 24;  // variables are not fixed from an editor here
+    if (isVariable) return FixVariable(*ws, hostText, errorLine);
+    if (task_.GetFrontEnd().runtimeMode) return 24;  // an application's functions stay as they are
     std::vector<DefinitionRow> rows;
     size_t start = 0;
     while (start <= hostText.size()) {
@@ -153,6 +166,24 @@ class LocalEditorTaskLink : public EditorTaskLink {
   }
 
  private:
+  // The first line names the variable; the lines after it become the rows
+  // of a character matrix.  A text without a name line, or a name that
+  // holds a function, is refused at line 0.
+  static int FixVariable(Workspace& ws, const std::string& hostText, int32_t& errorLine) {
+    std::vector<uint8_t> text;
+    text.reserve(hostText.size());
+    for (char c : hostText) text.push_back(c == '\r' ? ch::kNewline : HostToInternalChar(uint8_t(c)));
+    try {
+      int64_t record = 0;
+      const uint16_t code = DefineObjectFromHostText(ws, text, hosttext::kVariable, &record);
+      constexpr uint16_t kNameRefused = 8;
+      if (code == kNameRefused) errorLine = 0;
+      return code;
+    } catch (const RecoveryJump&) {
+      return 4;
+    }
+  }
+
   // The function object of a name: 0, or 40 unknown, 12 no defined
   // function, 84 locked.
   int FunctionOf(const std::string& hostName, uint32_t& function) {

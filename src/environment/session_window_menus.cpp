@@ -123,7 +123,7 @@ void UpdateSessionWindowMenus(const SessionMenuWindow& session) {
     std::unique_ptr<EditorTaskLink> link = MakeEditorTaskLink(task);
     const auto hasDefinition = [&link](const std::string& name) {
       std::string text;
-      return link && link->GetDefinition(name, text) == 0 && !text.empty();
+      return link && link->GetDefinition(name, text) >= 0 && !text.empty();
     };
     UpdateRecentFunctionItems(bar, *frontEnd.desktopIni, session.workspaceName, hasDefinition);
   }

@@ -35,6 +35,17 @@ namespace {
 using editor_test::Host;
 using editor_test::Utf8;
 
+// Keeps the object-fixed messages it hears: the is-variable flag and the name.
+class FixListener : public TAPLShellWindow {
+ public:
+  FixListener() : TAPLShellWindow(window_kind::kWatch) {}
+  void HandleSessionMessage(int message, intptr_t argument1, intptr_t argument2) override {
+    if (message == session_message::kObjectFixed)
+      heard.push_back(std::to_string(argument1) + " " + reinterpret_cast<const char*>(argument2));
+  }
+  std::vector<std::string> heard;
+};
+
 class EditWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -86,6 +97,20 @@ class EditWindowTest : public ::testing::Test {
     TAPLTextPane* pane = editor->TextPane();
     pane->SetSelection(pane->GetTextLength(), pane->GetTextLength());
     LCommander::SwitchTarget(pane);
+    return editor;
+  }
+  // Opens a name as the edit dialog does, with the variable hint, and shows
+  // the editor with its text pane as the target.
+  TAPLEditWin* OpenShown(const std::string& name, int variableHint) {
+    APLShell* shell = harness.frontEnd.FirstShell();
+    auto* editor = new TAPLEditWin(shell->sessionWindow);
+    if (editor->Open(name, variableHint, shell) != 0) {
+      delete editor;
+      return nullptr;
+    }
+    editor->Show();
+    editor->Select();
+    LCommander::SwitchTarget(editor->TextPane());
     return editor;
   }
   std::string HeaderCaption(TAPLEditWin* editor) {
@@ -224,6 +249,143 @@ TEST_F(EditWindowTest, FailedFixShowsTheLineAndClosingAsks) {
   EXPECT_NE(harness.boxes.back().find(" not saved"), std::string::npos) << harness.boxes.back();
   harness.boxAnswer = msgbox::kAnswerNo;
   EXPECT_TRUE(editor->CloseQuery());
+}
+
+// A character-matrix variable opens in a variable editor as its name line
+// and its rows; the edited text is fixed back as a new matrix, and the
+// session reads the new value.
+TEST_F(EditWindowTest, ACharacterMatrixIsEditedAndFixedBack) {
+  ASSERT_TRUE(harness.TypeLine("V←2 3⍴'abcde '"));
+  ASSERT_TRUE(harness.TypeLine(")EDIT V"));
+  TAPLEditWin* editor = Editor("V");
+  ASSERT_NE(editor, nullptr) << harness.SessionText();
+  EXPECT_TRUE(editor->IsVariable());
+  EXPECT_EQ(editor->WindowKind(), window_kind::kVariableEditor);
+  // Trailing blanks of a row are not shown; the name line is selected.
+  EXPECT_EQ(TextOf(editor), "V\rabc\rde");
+  int32_t start = -1, end = -1;
+  editor->TextPane()->GetSelection(start, end);
+  EXPECT_EQ(start, 0);
+  EXPECT_EQ(end, 1);
+  EXPECT_EQ(HeaderCaption(editor), "Variable");
+
+  TAPLTextPane* pane = editor->TextPane();
+  pane->SetSelection(pane->GetTextLength(), pane->GetTextLength());
+  LCommander::SwitchTarget(pane);
+  Type(editor, "f");
+  Return(editor);
+  Type(editor, "  ghij");
+  EXPECT_EQ(TextOf(editor), "V\rabc\rdef\r  ghij");
+  EXPECT_TRUE(editor->IsModified());
+  auto* listener = new FixListener;
+  harness.frontEnd.FirstShell()->AddWindow(listener);
+  ASSERT_EQ(editor->Fix(), 0);
+  EXPECT_EQ(listener->heard, std::vector<std::string>{"1 V"});
+  EXPECT_FALSE(editor->IsModified());
+  EXPECT_TRUE(harness.boxes.empty()) << (harness.boxes.empty() ? "" : harness.boxes.front());
+  ASSERT_TRUE(SessionLine("⍴V"));
+  ASSERT_TRUE(SessionLine("V"));
+  EXPECT_NE(harness.SessionText().find("⍴V\n3 6\n      V\nabc\ndef\n  ghij\n"), std::string::npos)
+      << harness.SessionText();
+
+  // ⎕EDIT on the name brings the same editor forward.
+  ASSERT_TRUE(SessionLine("⎕EDIT 'V'"));
+  EXPECT_EQ(Editor("V"), editor);
+}
+
+// A new variable starts empty; its first line names it and the lines after
+// it are its rows.  A matrix without rows opens as its name alone.
+TEST_F(EditWindowTest, ANewVariableIsNamedByItsFirstLine) {
+  TAPLEditWin* editor = OpenShown("W", 1);
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->WindowKind(), window_kind::kVariableEditor);
+  EXPECT_EQ(TextOf(editor), "");
+  Type(editor, "W");
+  Return(editor);
+  Type(editor, "xy");
+  ASSERT_EQ(editor->Fix(), 0) << (harness.boxes.empty() ? "" : harness.boxes.front());
+  ASSERT_TRUE(SessionLine("(⍴W) W"));
+  EXPECT_NE(harness.SessionText().find("(⍴W) W\n 1 2  xy\n"), std::string::npos) << harness.SessionText();
+
+  ASSERT_TRUE(SessionLine("E←0 4⍴'a'"));
+  ASSERT_TRUE(SessionLine(")EDIT E"));
+  TAPLEditWin* empty = Editor("E");
+  ASSERT_NE(empty, nullptr);
+  EXPECT_TRUE(empty->IsVariable());
+  EXPECT_EQ(TextOf(empty), "E");
+}
+
+// Only character matrices open in an editor; a text that cannot become a
+// variable is refused with the name line marked, and nothing changes.
+TEST_F(EditWindowTest, VariablesTheEditorCannotTakeAreRefused) {
+  ASSERT_TRUE(harness.TypeLine("N←1 2 3"));
+  ASSERT_TRUE(harness.TypeLine("S←'abc'"));
+  ASSERT_TRUE(harness.TypeLine("P←(1 2)'ab'"));
+  for (const char* name : {"N", "S", "P"}) {
+    SCOPED_TRACE(name);
+    harness.boxes.clear();
+    ASSERT_TRUE(SessionLine(std::string(")EDIT ") + name));
+    EXPECT_EQ(Editor(name), nullptr);
+    ASSERT_EQ(harness.boxes.size(), 1u);
+    EXPECT_EQ(harness.boxes[0], std::string("ZELK Error: Could not open ") + name +
+                                    " - invalid name or locked function");
+    EXPECT_NE(harness.SessionText().find(std::string(")EDIT ") + name + "\nERROR IN )EDIT: DEFN ERROR\n"),
+              std::string::npos)
+        << harness.SessionText();
+  }
+
+  ASSERT_TRUE(SessionLine("⎕FX 'R←F X' 'R←X'"));
+  ASSERT_TRUE(SessionLine("V←1 2⍴'ab'"));
+  ASSERT_TRUE(SessionLine(")EDIT V"));
+  TAPLEditWin* editor = Editor("V");
+  ASSERT_NE(editor, nullptr);
+  struct Case {
+    const char* nameLine;  // typed over the selected name line
+    const char* why;
+  };
+  for (const Case& c : {Case{"F", "the name holds a function"}, Case{"1X", "not a name"}}) {
+    SCOPED_TRACE(c.why);
+    harness.boxes.clear();
+    editor->TextPane()->SetSelection(0, int32_t(editor->TextPane()->CopyText().find('\r')));
+    LCommander::SwitchTarget(editor->TextPane());
+    Type(editor, c.nameLine);
+    EXPECT_NE(editor->Fix(), 0);
+    ASSERT_EQ(harness.boxes.size(), 1u);
+    EXPECT_EQ(harness.boxes[0], "ZELK Error: Cannot fix object - DOMAIN ERROR at line 0");
+    EXPECT_EQ(editor->Margin()->GetHighlightLine(), 0);
+    EXPECT_TRUE(editor->IsModified());
+  }
+  // Without a name line there is nothing to name.
+  harness.boxes.clear();
+  editor->TextPane()->SetSelection(0, editor->TextPane()->GetTextLength());
+  Type(editor, "ab");
+  EXPECT_NE(editor->Fix(), 0);
+  ASSERT_EQ(harness.boxes.size(), 1u);
+  EXPECT_EQ(harness.boxes[0], "ZELK Error: Cannot fix object - DOMAIN ERROR at line 0");
+  ASSERT_TRUE(SessionLine("(⍴V) V (F 5)"));
+  EXPECT_NE(harness.SessionText().find("(⍴V) V (F 5)\n 1 2  ab  5\n"), std::string::npos)
+      << harness.SessionText();
+}
+
+// An application shows no function's text: its editors hold variables.
+TEST_F(EditWindowTest, AnApplicationEditsOnlyVariables) {
+  ASSERT_TRUE(harness.TypeLine("⎕FX 'R←F X' 'R←X'"));
+  harness.frontEnd.runtimeMode = true;
+  EXPECT_EQ(OpenShown("F", 0), nullptr);
+  ASSERT_EQ(harness.boxes.size(), 1u);
+  EXPECT_EQ(harness.boxes[0], "ZELK Error: Could not open F - invalid name or locked function");
+
+  TAPLEditWin* editor = OpenShown("G", 0);
+  ASSERT_NE(editor, nullptr);
+  EXPECT_TRUE(editor->IsVariable());
+  EXPECT_EQ(editor->WindowKind(), window_kind::kVariableEditor);
+  Type(editor, "G");
+  Return(editor);
+  Type(editor, "ok");
+  EXPECT_EQ(editor->Fix(), 0) << harness.boxes.back();
+  harness.frontEnd.runtimeMode = false;
+  ASSERT_TRUE(SessionLine("G"));
+  EXPECT_NE(harness.SessionText().find("      G\nok\n"), std::string::npos) << harness.SessionText();
 }
 
 // The editor keeps the text window's undo history: the loaded text is no
