@@ -236,7 +236,8 @@ void CursorContext::Edit() {
   auto* editor = MakeWindow<TAPLEditWin>(FrontEndOf(window_), "Cannot edit function/operator/variable",
                                          [&] { return new TAPLEditWin(shell.sessionWindow); });
   if (!editor) return;
-  if (editor->Open(token, nameClass == 3 ? 1 : 0, &shell) != 0) {
+  const int opened = editor->Open(token, nameClass == 3 ? 1 : 0, &shell);
+  if (opened != 0) {
     delete editor;
     return;
   }
@@ -260,9 +261,11 @@ void CursorContext::ShowProperties() {
 void CursorContext::Watch() {
   if (RuntimeMode(window_) || token.empty() || !window_ || !window_->shell) return;
   APLShell& shell = *window_->shell;
+  // The watch windows keep their expressions in internal characters.
+  const std::string expression = HostToInternalString(token);
   for (TAPLShellWindow* open : shell.Windows()) {
     if (open->WindowKind() == window_kind::kWatch && open->HasPendingExpression() &&
-        open->PendingExpression() == token) {
+        open->PendingExpression() == expression) {
       SelectShellWindow(open);
       return;
     }
