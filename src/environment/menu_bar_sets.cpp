@@ -138,6 +138,15 @@ std::optional<int16_t> StandardMenusInsertBefore(const std::vector<APLMenuPlace>
   return best->id;
 }
 
+std::vector<std::pair<std::string, int32_t>> MenuResourceCommands(int16_t id) {
+  std::string title;
+  std::vector<MenuRecord> records;
+  std::vector<std::pair<std::string, int32_t>> lines;
+  if (!ReadMenuResource(id, title, records)) return lines;
+  for (MenuRecord& record : records) lines.emplace_back(std::move(record.text), record.command);
+  return lines;
+}
+
 bool AddMenuItemsFromResource(StandardMenuBar& bar, TMenuItem& parent, int16_t id) {
   return AddItems(bar, parent, id, 0);
 }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/apl_shell.h"
@@ -67,6 +68,10 @@ class StandardMenuBar;
 // resources.  The bar keeps the items.  False when the resource is missing
 // or damaged (the items read so far stay).
 bool AddMenuItemsFromResource(StandardMenuBar& bar, TMenuItem& parent, int16_t id);
+
+// The lines of a menu resource as text and command (0 for a separator);
+// empty when the resource is missing or damaged.
+std::vector<std::pair<std::string, int32_t>> MenuResourceCommands(int16_t id);
 
 // The menu bar of a window kind: the kept standard menus, then Help.  In
 // runtime mode: the runtime File menu, Edit and Window.  The caller owns

@@ -34,8 +34,22 @@ constexpr uint8_t kHostReturn = '\r';
 TAPLTextPane::TAPLTextPane(LStream& stream) : MRichEdit(stream) {}
 TAPLTextPane::TAPLTextPane(TComponent* parent) : MRichEdit(parent) {}
 
+void TAPLTextPane::ClickSelf(const SMouseDownEvent& event) {
+  if (client_ && event.macEvent.button == 3) {
+    client_->ContextMenuRequested(event.macEvent.global, OffsetFromPoint(event.wherePort.h, event.wherePort.v));
+    return;
+  }
+  MRichEdit::ClickSelf(event);
+}
+
 bool TAPLTextPane::HandleKeyPress(const os::Event& event) {
   if (!client_) return MRichEdit::HandleKeyPress(event);
+  // Shift+F10 asks for the context menu of the token at the caret.
+  if (event.kind == os::EventKind::KeyDown && event.key_code == os::keycode::kF10 &&
+      (event.modifiers & os::modifier::kShift)) {
+    client_->ContextMenuRequested(event.global, GetSelStart());
+    return true;
+  }
   // On the APL keyboard a key types the character of its keymap record.
   if (event.kind == os::EventKind::KeyDown || event.kind == os::EventKind::AutoKey) {
     uint8_t typed = client_->TranslateTypedKey(event);
@@ -216,6 +230,11 @@ void TAPLShellText::FitWindowToText() {
   height = std::max(height, GetMinHeight());
   SetWidth(width);
   SetHeight(height);
+}
+
+void TAPLShellText::ContextMenuRequested(os::Point global, int32_t offset) {
+  context_.Analyse(global, offset);
+  context_.PopUpMenu(global);
 }
 
 // --- words and names -------------------------------------------------------------------

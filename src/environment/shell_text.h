@@ -16,6 +16,7 @@
 
 #include "app/shell_window.h"
 #include "components/apl_rich_edit.h"
+#include "environment/cursor_context.h"
 
 namespace zelk {
 
@@ -42,6 +43,9 @@ class TextPaneClient {
   virtual void RecordChangeEnd() {}
   // The caret or the selection moved.
   virtual void SelectionMoved() {}
+  // The user asked for the context menu (a right click, or Shift+F10) at a
+  // global point, over the text's offset (-1 for none).
+  virtual void ContextMenuRequested(os::Point global, int32_t offset) {}
 };
 
 class TAPLTextPane : public MRichEdit {
@@ -53,6 +57,8 @@ class TAPLTextPane : public MRichEdit {
   void SetClient(TextPaneClient* client) { client_ = client; }
 
   bool HandleKeyPress(const os::Event& event) override;
+  // A right click asks the window for the context menu.
+  void ClickSelf(const SMouseDownEvent& event) override;
   void AllowEdit(int32_t start, int32_t count, bool& allow) override;
   void TextEdited() override;
   void SelectionChanged() override;
@@ -90,6 +96,10 @@ class TAPLShellText : public TAPLShellWindow, public TextPaneClient {
   virtual void FitWindowToText();
 
   uint8_t TranslateTypedKey(const os::Event& event) override;
+
+  // The context of the token under the mouse, and its menu.
+  CursorContext& Context() { return context_; }
+  void ContextMenuRequested(os::Point global, int32_t offset) override;
 
   // 103 the keyboard-mode label; 104 the text font; 6 nothing.
   void HandleSessionMessage(int message, intptr_t argument1, intptr_t argument2) override;
@@ -143,6 +153,7 @@ class TAPLShellText : public TAPLShellWindow, public TextPaneClient {
   // Frees a chain without recursing through it.
   static void FreeChain(std::unique_ptr<UndoRecord> record);
 
+  CursorContext context_{this};
   TAPLTextPane* textPane_ = nullptr;
   TLabel* keyboardLabel_ = nullptr;
   LPane* statusPane_ = nullptr;

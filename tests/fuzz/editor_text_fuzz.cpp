@@ -11,6 +11,7 @@
 
 #include "environment/apl_text_scan.h"
 #include "environment/control_indentation.h"
+#include "environment/cursor_context.h"
 #include "environment/find_replace.h"
 #include "environment/function_header.h"
 #include "environment/syntax_colouring.h"
@@ -34,6 +35,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Each part in a buffer of its own size, so that a read past it is caught.
   const std::string text(reinterpret_cast<const char*>(data + 2), size - 2);
   const std::string pattern = text.substr(0, split);
+
+  // The token under a caret anywhere in the text (and just past it).
+  const std::string token = CursorTokenAt(text, int32_t(split));
+  Require(token.size() <= kCursorTokenChars, "a context token longer than its limit");
+  const std::string bare = !token.empty() && (token[0] == '\'' || token[0] == ')') ? token.substr(1) : token;
+  Require(text.find(bare) != std::string::npos, "a context token that is not in the text");
+  Require(CursorTokenAt(text, int32_t(text.size()) + 1).empty(), "a context token past the text");
 
   EditorHeader header;
   if (ParseEditorHeader(text, header) == 0) {
