@@ -20,6 +20,7 @@
 #include "interpreter/commands/state_indicator_display.h"
 #include "interpreter/engine/charset.h"
 #include "interpreter/engine/defined_functions.h"
+#include "interpreter/engine/error_processing.h"
 #include "interpreter/engine/header.h"
 #include "interpreter/engine/session_glue.h"
 #include "interpreter/engine/stack.h"
@@ -208,7 +209,6 @@ int APLTaskLocal::TaskEditRequest(const std::string& name, int mode, int afterEr
 // --- the debugger ----------------------------------------------------------------------
 
 int APLTaskLocal::TaskDebuggerLine(uint32_t function, uint32_t line, uint32_t third, uint32_t fourth) {
-  (void)fourth;
   if (!OnOwnThread() || !workspace_) return stop_answer::kSuspend;
   if (shell && shell->OutputWindow()) return stop_answer::kSuspend;
   Workspace& ws = *workspace_;
@@ -227,9 +227,13 @@ int APLTaskLocal::TaskDebuggerLine(uint32_t function, uint32_t line, uint32_t th
     for (uint16_t i = 0; i < length; ++i)
       stopFunction += char(InternalToHostChar(ws.u8(hdr::kNumberText + i), GetFrontEnd().settings.translationPair));
   }
-  // The interpreter reports no error stops with a message yet: an error
-  // stop shows that its message is not available.
+  // An error stop carries the offset of the error's message object: its
+  // text is what the dialog and the debugger show.
+  constexpr uint32_t kErrorStop = 2;
   stopMessage.reset();
+  if (third == kErrorStop) {
+    if (const auto text = ErrorMessageObjectText(ws, fourth)) stopMessage = DebuggerStopMessage(*text);
+  }
   Flush();
   CallInMainThread(&APLTask::StopInMainThread);
   return requestResult;

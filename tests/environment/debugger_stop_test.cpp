@@ -34,6 +34,7 @@ class StopHarness : public SessionHarness {
   };
   std::vector<Opening> openings;
   std::vector<std::string> dialogs;  // the place and message of every dialog shown
+  std::vector<bool> fourthEnabled;   // whether each dialog's fourth button was enabled
   PaneIDT answer = 5001;             // the button the dialog is answered with
 
   // With `recordOpenings` the debugger window is not made: its openings
@@ -70,6 +71,8 @@ class StopHarness : public SessionHarness {
       if (!stopped || !stopped->IsModal() || stopped->ModalResult != 0) continue;
       dialogs.push_back(stopped->PlaceLabel().GetCaption().ToStdString() + " / " +
                         stopped->MessageLabel().GetCaption().ToStdString());
+      if (auto* fourth = dynamic_cast<TButton*>(stopped->FindPaneByID(5004)))
+        fourthEnabled.push_back(fourth->Enabled.Get());
       if (auto* button = dynamic_cast<TButton*>(stopped->FindPaneByID(answer))) button->FireClick();
     }
   }
@@ -370,6 +373,91 @@ TEST_F(DebuggerWindow, ClearingTheStackAndADamagedStateIndicator) {
   ASSERT_TRUE(h.WaitPast(waits));
   EXPECT_EQ(h.frontEnd.FirstShell()->debuggerWindow, nullptr);
   EXPECT_EQ(h.Task().GetSIText(20, 0, false), std::string());
+}
+
+// An error in a function, by the function_error_action setting: 0 leaves
+// it to the session's report; 1 opens the debugger at the failing line
+// without asking; 2 asks first with the stopped dialog (no going on past an
+// error), whose OK opens the debugger and whose Cancel does not.  The
+// session shows the usual report every time, and the function stays
+// suspended at the failing line.  An error typed in the session is no stop.
+TEST(DebuggerErrorStop, TheSettingChoosesHowAnErrorIsShown) {
+  StopHarness h;
+  ASSERT_TRUE(h.Start() && h.Ready());
+  ASSERT_TRUE(h.Enter("⎕FX 'Z←F X' 'Z←X' 'Z←Z÷0' 'Z←Z+1'"));
+  const std::string report = "DOMAIN ERROR\nF[2] Z←Z÷0\n       ∧";
+  // The message in host characters, each line end CR LF, read as UTF-8.
+  const std::string message = "DOMAIN ERROR\n\nF[2] Z←Z÷0\n\n       ∧";
+  struct Case {
+    int action;
+    PaneIDT answer;
+    const char* line;
+    bool dialog;
+    bool opened;
+  };
+  const Case cases[] = {
+      {0, 5001, "F 5", false, false}, {1, 5001, "F 5", false, true}, {2, 5001, "F 5", true, true},
+      {2, 5002, "F 5", true, false},  {1, 5001, "1÷0", false, false}, {2, 5001, "1÷0", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.action) + " " + c.line + " " + std::to_string(c.answer));
+    h.frontEnd.settings.block.function_error_action = c.action;
+    h.answer = c.answer;
+    h.dialogs.clear();
+    h.fourthEnabled.clear();
+    h.openings.clear();
+    ASSERT_TRUE(h.Enter(c.line));
+    const std::string text = h.Text();
+    const bool inFunction = std::string(c.line) == "F 5";
+    const std::string expected = std::string("      ") + c.line + "\n" +
+                                 (inFunction ? report : "DOMAIN ERROR\n      1÷0\n      ∧") + "\n      ";
+    EXPECT_EQ(text.substr(text.size() - std::min(text.size(), expected.size())), expected) << text;
+    ASSERT_EQ(h.dialogs.size(), c.dialog ? 1u : 0u);
+    if (c.dialog) {
+      EXPECT_EQ(Utf8OfHost(h.dialogs[0]), "Stopped at F line number 2 / " + message);
+      ASSERT_EQ(h.fourthEnabled.size(), 1u);
+      EXPECT_FALSE(h.fourthEnabled[0]);
+    }
+    ASSERT_EQ(h.openings.size(), c.opened ? 1u : 0u);
+    if (c.opened) {
+      EXPECT_EQ(h.openings[0].stopMode, 2);
+      ASSERT_TRUE(h.openings[0].message.has_value());
+      EXPECT_EQ(Utf8OfHost(*h.openings[0].message), message);
+    }
+    const auto si = h.Task().GetSIText(20, 0, false);
+    ASSERT_TRUE(si.has_value());
+    EXPECT_EQ(si->substr(0, 4), inFunction ? "F[2]" : "");
+    ASSERT_TRUE(h.Enter(")SICLEAR"));
+  }
+}
+
+// With the debugger open at the failing line, it shows the error's message
+// in place of a breakpoint's note; a second error updates it without a
+// dialog.
+TEST(DebuggerErrorStop, TheDebuggerOpensAtTheFailingLine) {
+  StopHarness h(false);
+  ASSERT_TRUE(h.Start() && h.Ready());
+  ASSERT_TRUE(h.Enter("⎕FX 'Z←F X' 'Z←X' 'Z←Z÷0' 'Z←Z+1'"));
+  h.frontEnd.settings.block.function_error_action = 2;
+  h.answer = 5001;
+  ASSERT_TRUE(h.Enter("F 5"));
+  auto* w = dynamic_cast<TAPLDebugWin*>(h.frontEnd.FirstShell()->debuggerWindow);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(h.dialogs.size(), 1u);
+  EXPECT_EQ(Utf8OfHost(w->Note().GetCaption().ToStdString()), "DOMAIN ERROR\n\nF[2] Z←Z÷0\n\n       ∧");
+  EXPECT_EQ(w->StatusIcon(), 0);
+  EXPECT_EQ(w->StackList().GetItems()->Get(0).ToStdString().substr(0, 4), "F[2]");
+  EXPECT_EQ(w->CurrentLine(), 2);
+  EXPECT_EQ(w->ObjectName(), "F");
+  h.app->UpdateWindows();
+  EXPECT_TRUE(WindowMatchesGolden(*w, "debugger_window_error", 64));
+  SelectShellWindow(h.Window());
+  ASSERT_TRUE(h.Enter("⎕FX 'G' '⍳''a'''"));
+  ASSERT_TRUE(h.Enter("G"));
+  EXPECT_EQ(h.dialogs.size(), 1u);
+  EXPECT_EQ(Utf8OfHost(w->Note().GetCaption().ToStdString()).substr(0, 22), "DOMAIN ERROR\n\nG[1] ⍳");
+  ASSERT_EQ(w->StackList().GetItems()->GetCount(), 2);
+  EXPECT_EQ(w->StackList().GetItems()->Get(0).ToStdString().substr(0, 4), "G[1]");
 }
 
 // An application has no debugger: a stop is its error, shown in a message

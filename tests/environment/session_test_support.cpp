@@ -12,6 +12,15 @@ namespace zelk::testing {
 
 SessionHarness::SessionHarness() { InstallEnvironment(frontEnd); }
 
+bool SessionHarness::Start() {
+  const bool started = AppHarness::Start();
+  // Errors in functions are reported in the session only: a test that
+  // wants the stopped dialog or the debugger at an error asks for it, so
+  // no other test waits on a modal dialog nobody answers.
+  frontEnd.settings.block.function_error_action = 0;
+  return started;
+}
+
 TAPLSessionWin* SessionHarness::Window() const {
   APLShell* shell = frontEnd.FirstShell();
   return shell ? dynamic_cast<TAPLSessionWin*>(shell->sessionWindow) : nullptr;

@@ -13,6 +13,11 @@ class SessionHarness : public AppHarness {
  public:
   SessionHarness();
 
+  // Starts the application; afterwards errors in functions open neither
+  // the stopped dialog nor the debugger until a test sets
+  // function_error_action.
+  bool Start();
+
   TAPLSessionWin* Window() const;
   // The session text as UTF-8 with "\n" line ends.
   std::string Text() const;

@@ -4,6 +4,7 @@
 #include "interpreter/engine/error_processing.h"
 
 #include <algorithm>
+#include <optional>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -262,7 +263,31 @@ bool TrapApplies(Workspace& ws) {
   throw RecoveryJump{RecoveryPoint::Execution, xstate::kNextFunctionLine};
 }
 
+// Offers an error stop to the debugger: an error in a function (or in
+// execute within one) whose message object was made is reported as a stop
+// of kind 2 with the message object's offset.  True when the debugger shows
+// the stop itself, so the session report is left out.
+bool ReportErrorStop(Workspace& ws) {
+  constexpr uint32_t kErrorStop = 2;
+  const bool inFunction = !Immediate(ws) || (InsideExecute(ws) && ws.i32(hdr::kLineNumber) != 0);
+  const uint32_t message = ws.u32(hdr::kErrorMessage);
+  if (!inFunction || message == 0) return false;
+  const uint16_t symbol = ws.u16(hdr::kRunningSymbol);
+  const uint32_t function = symbol == kNoRunningFunction ? 0 : 8u * symbol;
+  return NotifyDebuggerLine(ws, function, uint32_t(ws.i32(hdr::kLineNumber)), kErrorStop, message) != 0;
+}
+
 }  // namespace
+
+std::optional<std::string> ErrorMessageObjectText(const Workspace& ws, uint32_t object) {
+  constexpr uint32_t kTextStart = obj::kShape + 4;
+  if (object == 0 || uint64_t(object) + kTextStart > ws.size()) return std::nullopt;
+  if (ws.u8(object + obj::kType) != etype::kCharacter) return std::nullopt;
+  const uint32_t length = ws.u32(object + obj::kShape);
+  if (uint64_t(object) + kTextStart + length > ws.size()) return std::nullopt;
+  if (length == 0) return std::string();
+  return std::string(reinterpret_cast<const char*>(ws.at(object + kTextStart, length)), length);
+}
 
 void ProcessError(Workspace& ws, uint16_t displayCode, uint16_t raisedCode, const uint8_t* text,
                   uint32_t textLength) {
@@ -306,7 +331,11 @@ void ProcessError(Workspace& ws, uint16_t displayCode, uint16_t raisedCode, cons
 
   if (!(ws.u16(hdr::kExecFlags) & exec::kMessageShown)) {
     ws.orU16(hdr::kExecFlags, exec::kMessageShown);
-    if (BuildMessage(ws, displayCode, text, textLength)) {
+    const bool toPrint = BuildMessage(ws, displayCode, text, textLength);
+    // An error that stops a function is the debugger's to show first; the
+    // report is still printed unless the debugger shows the stop itself.
+    const bool shownByDebugger = ReportErrorStop(ws);
+    if (toPrint && !shownByDebugger) {
       EndOutputLine(ws);
       // The one poll that may act during the report: an attention now turns
       // the error into INTERRUPT, which is then reported in its place.  An

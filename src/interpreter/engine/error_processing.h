@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace zelk {
@@ -33,6 +35,11 @@ void PrintErrorHeader(Workspace& ws);
 void QuadEm(Workspace& ws, int64_t holder);
 // The same matrix of a message text held outside the workspace.
 void PushMessageMatrix(Workspace& ws, const std::vector<uint8_t>& message);
+
+// The characters (internal codes, lines separated by line ends) of the
+// error message object at `object`: none when the offset holds no character
+// vector that lies wholly in the workspace.
+std::optional<std::string> ErrorMessageObjectText(const Workspace& ws, uint32_t object);
 
 // Ends the current line without an error (execute, evaluated input).
 [[noreturn]] void AbandonLine(Workspace& ws);
