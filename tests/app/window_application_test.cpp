@@ -272,7 +272,9 @@ TEST(WindowApplication, QuitWithAClearWorkspaceOrWithoutSafetyAsksNothing) {
     AppHarness h;
     h.frontEnd.settingLines = {std::string("*safety: ") + c.safety};
     ASSERT_TRUE(h.Start());
-    if (c.line) ASSERT_TRUE(h.TypeLine(c.line));
+    if (c.line) {
+      ASSERT_TRUE(h.TypeLine(c.line));
+    }
     ASSERT_TRUE(h.RunUntil([&] { return h.AwaitingInput(); }));
     QuitCommand(h.frontEnd);
     EXPECT_TRUE(h.RunUntil([&] { return !h.app->Running(); }));

@@ -105,7 +105,9 @@ TEST(CursorContextMenu, RightClickOnANameOpensItsEditorDisplayAndWatchWindows) {
   EXPECT_EQ(w.Context().nameClass, 3);
   EXPECT_FALSE(w.Context().canEdit);
   for (TAPLShellWindow* window : shell.Windows()) {
-    if (auto* display = dynamic_cast<TAPLDisplay*>(window)) EXPECT_EQ(display->VariableName(), "NUMS");
+    if (auto* display = dynamic_cast<TAPLDisplay*>(window)) {
+      EXPECT_EQ(display->VariableName(), "NUMS");
+    }
   }
 
   RightClickAndChoose(h, nums, 2);

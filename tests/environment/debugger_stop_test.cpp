@@ -127,7 +127,9 @@ TEST_F(DebuggerStop, TheDialogsAnswersAtABreakpoint) {
     const std::string beforePrompt = text.substr(0, text.rfind("\n      "));
     EXPECT_EQ(beforePrompt.substr(beforePrompt.rfind('\n') + 1), c.lastLine);
     EXPECT_EQ(h.openings.size(), c.openings);
-    if (c.openings) EXPECT_EQ(h.openings[0].stopMode, 0);
+    if (c.openings) {
+      EXPECT_EQ(h.openings[0].stopMode, 0);
+    }
     const auto si = h.Task().GetSIText(20, 0, false);
     ASSERT_TRUE(si.has_value());
     EXPECT_EQ(si->substr(0, 4), c.stateIndicator);
