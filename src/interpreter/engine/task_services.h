@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "interpreter/engine/clock_reading.h"
 #include "interpreter/engine/image.h"
@@ -159,6 +160,51 @@ class TaskServices {
   virtual void ResetHostServices() {}
   virtual void NotifyWorkspaceRenamed() {}
   virtual void EndTaskSession() {}
+
+  // --- the windowing interface (host-call families 21 and 15) ---------------
+  // The interface objects belong to the front end.  Names cross in the
+  // internal character set as the interpreter sent them; values and results
+  // are exchange arrays, a result written at `result` within `room` bytes.
+  // Each answers 0 or an APL error code; a front end without interface
+  // objects answers NONCE ERROR.
+  //
+  // Reads member `member` of the object named `object` (the part of the
+  // dotted name before its first ".") and `rest` (the part after it).  An
+  // empty member asks again for a result that did not fit the room before
+  // (the continuation read).
+  virtual int ReadWIProperty(std::string_view /*member*/, std::string_view /*object*/,
+                             std::string_view /*rest*/, uint8_t* /*result*/, uint64_t /*room*/) {
+    return kNoWindowing;
+  }
+  // Assigns `value` (an exchange array of `bytes` bytes) to the member, or
+  // calls the method with it.
+  virtual int AssignWIProperty(std::string_view /*member*/, std::string_view /*object*/,
+                               std::string_view /*rest*/, const uint8_t* /*value*/,
+                               uint64_t /*bytes*/) {
+    return kNoWindowing;
+  }
+  // The dotted name of the current event's object, a character vector.
+  virtual int QwiCurrentEventObjectName(uint8_t* /*result*/, uint64_t /*room*/) {
+    return kNoWindowing;
+  }
+  // A boolean scalar: 1 when the object exists, is open and is visible.
+  virtual int QwiObjectIsVisible(std::string_view /*object*/, uint8_t* /*result*/,
+                                 uint64_t /*room*/) {
+    return kNoWindowing;
+  }
+  // Family 15 read (the event service) and write (the event masks), with
+  // the request's numbers and the channel's name buffer.
+  virtual int QwiEventService(int32_t /*subFunction*/, int32_t /*a2*/, int32_t /*a3*/,
+                              const uint8_t* /*name*/, uint32_t /*nameLength*/,
+                              uint8_t* /*result*/, uint64_t /*room*/) {
+    return kNoWindowing;
+  }
+  virtual int QwiSetEventMask(int32_t /*subFunction*/, int32_t /*a2*/, int32_t /*a3*/,
+                              const uint8_t* /*name*/, uint32_t /*nameLength*/,
+                              const uint8_t* /*value*/, uint64_t /*bytes*/) {
+    return kNoWindowing;
+  }
+  static constexpr int kNoWindowing = 24;  // NONCE ERROR
 };
 
 }  // namespace zelk
