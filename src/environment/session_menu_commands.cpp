@@ -192,6 +192,10 @@ void Enable(const TMainMenu& bar, int32_t command, bool on) {
 
 }  // namespace
 
+void UpdateQuitItemState(TMainMenu& bar, const SessionMenuState& state) {
+  Enable(bar, session_menu::kQuit, state.waiting || state.quitHandled);
+}
+
 void UpdateSessionFileItems(TMainMenu& bar, const SessionMenuState& state) {
   using namespace session_menu;
   const bool idle = state.waiting && (state.taskState & kExecuting) == 0;
@@ -202,7 +206,7 @@ void UpdateSessionFileItems(TMainMenu& bar, const SessionMenuState& state) {
   Enable(bar, kFirstRecent, idle && !state.recentEmpty);
   for (int32_t command = kFirstRecent + 1; command <= kLastRecent; ++command) Enable(bar, command, idle);
   Enable(bar, kWorkspaceListing, idle && state.printerFree);
-  Enable(bar, kQuit, state.waiting || state.quitHandled);
+  UpdateQuitItemState(bar, state);
   Enable(bar, kCloseSession, state.waiting);
   Enable(bar, kPrintWindow, state.printerFree);
 }

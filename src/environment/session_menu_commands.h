@@ -114,7 +114,10 @@ struct SessionMenuState {
   bool suspended = false;      // a function is suspended (the state indicator is not empty)
   bool recentEmpty = true;     // the recent list is empty (its first item reads "(empty)")
 };
-// Sets the enabled states of the session's File and Debug items.
+// Sets the enabled states of the session's File and Debug items.  Quit is
+// grey while the task computes, unless the APL program handles
+// "onQuitMenu": the program then decides.
+void UpdateQuitItemState(TMainMenu& bar, const SessionMenuState& state);
 void UpdateSessionFileItems(TMainMenu& bar, const SessionMenuState& state);
 void UpdateSessionDebugItems(TMainMenu& bar, const SessionMenuState& state);
 // The Open Recent items from the paths (latest first): their captions,

@@ -636,6 +636,14 @@ void TAPLSessionWin::CloseQuery(TObject*, bool& mayClose) {
 
 void TAPLSessionWin::Quit() { QuitCommand(frontEnd_); }
 
+void TAPLSessionWin::UpdateQuitItem() {
+  if (!menuBar_) return;
+  SessionMenuState state;
+  state.waiting = !task || task->IsWaitingForInput();
+  state.quitHandled = bool(frontEnd_.raiseQuitMenuEvent);
+  UpdateQuitItemState(*menuBar_, state);
+}
+
 void TAPLSessionWin::NewSession() {
   frontEnd_.settings.block.default_apl = 0;
   APLShell* added = OpenFurtherSession(frontEnd_, this);
@@ -681,7 +689,12 @@ bool TAPLSessionWin::ObeyCommand(CommandT command, void* parameter) {
 
 void TAPLSessionWin::FindCommandStatus(CommandT command, CommandStatus& status) {
   switch (command) {
-    case session_command::kQuit:
+    case session_command::kQuit: {
+      UpdateQuitItem();
+      const TMenuItem* item = menuBar_ ? menuBar_->FindItem(command) : nullptr;
+      status.enabled = !item || item->Enabled;
+      return;
+    }
     case session_command::kClearSession:
     case session_command::kReopenSession:
     case session_command::kSaveSession:

@@ -100,6 +100,9 @@ class TAPLSessionWin : public TAPLShellText, public TextHistoryOwner {
   void ReopenSessionFrom(const std::string& path);
   void CloseQuery(TObject* sender, bool& mayClose);
   void Quit();
+  // Sets the Quit item from the task's state; the application asks it
+  // before it reports Quit's status, whichever window is in front.
+  void UpdateQuitItem();
   void NewSession();
 
   // What a file dialog of the session commands answers (tests stand in):

@@ -222,6 +222,28 @@ TEST(SessionWindow, ControlPeriodInterruptsALoop) {
   EXPECT_TRUE(Contains(h.Text(), "      2×3\n6\n")) << h.Text();
 }
 
+// Quit is grey while the task computes (no APL program handles
+// "onQuitMenu"), whichever window asks, and comes back when it waits again.
+TEST(SessionWindow, QuitIsGreyWhileTheTaskComputes) {
+  SessionHarness h;
+  ASSERT_TRUE(h.Start());
+  ASSERT_TRUE(h.Enter("⎕FX 'R←SPIN' 'R←0' 'L:R←R+1' '→L'"));
+  const auto quitEnabled = [&h] {
+    CommandStatus status;
+    h.Window()->FindCommandStatus(session_command::kQuit, status);
+    return status.enabled;
+  };
+  EXPECT_TRUE(quitEnabled());
+  const int waits = h.Waits();
+  h.Text("SPIN");
+  h.Key(os::keycode::kReturn);
+  ASSERT_TRUE(h.RunUntil([&] { return !h.AwaitingInput(); }));
+  EXPECT_FALSE(quitEnabled());
+  h.Key(os::keycode::kPeriod, os::modifier::kCommand);
+  ASSERT_TRUE(h.WaitPast(waits, 30));
+  EXPECT_TRUE(quitEnabled());
+}
+
 // The session keeps no undo history: Ctrl+Z reaches the text window's Undo,
 // which stays grey there, and the typed line is kept for Return.
 TEST(SessionWindow, ControlZLeavesTheTypedLineAndUndoStaysGrey) {
