@@ -25,7 +25,8 @@ int32_t StopIconPicture(int icon);
 // Sets the label's text in the colour.  An error's message (`aplText`) is
 // what the session shows for the error, its last line a caret under the
 // column where the error arose: it is drawn in the session's fixed-pitch
-// font, as the session draws it, so the caret keeps its column.  Every other
+// face, as the session draws it, so the caret keeps its column (at the
+// dialog font's size, which the note's box is made for).  Every other
 // note is drawn in the dialog font.  Without the start-up form (and so
 // without those fonts) the label keeps its own font.
 void ShowStopNote(TLabel& label, const std::string& text, int32_t colour, bool aplText);
