@@ -11,7 +11,7 @@ std::string DebuggerStopHeader(std::string_view functionName, int line) {
   return "Stopped at " + std::string(functionName) + " line number " + std::to_string(line);
 }
 
-std::string DebuggerStopMessage(std::string_view internalText) {
+std::string DebuggerStopMessage(std::string_view internalText, int translationPair) {
   std::string text;
   for (char c : internalText) {
     const auto code = static_cast<uint8_t>(c);
@@ -22,7 +22,7 @@ std::string DebuggerStopMessage(std::string_view internalText) {
       continue;
     }
     if (text.size() + 1 > kLongestStopText) break;
-    text += static_cast<char>(InternalToHostChar(code));
+    text += static_cast<char>(InternalToHostChar(code, translationPair));
   }
   return text;
 }

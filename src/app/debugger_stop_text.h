@@ -18,10 +18,11 @@ inline constexpr size_t kLongestStopText = 299;
 std::string DebuggerStopHeader(std::string_view functionName, int line);
 
 // The stop message from the stop argument's characters (internal codes):
-// translated to host characters, each CR followed by LF, at most
-// kLongestStopText characters after that expansion.  A CR whose LF would
-// not fit is left out with it, so the text never ends inside a line end.
-std::string DebuggerStopMessage(std::string_view internalText);
+// translated to host characters through the translation pair (the one the
+// settings choose), each CR followed by LF, at most kLongestStopText
+// characters after that expansion.  A CR whose LF would not fit is left out
+// with it, so the text never ends inside a line end.
+std::string DebuggerStopMessage(std::string_view internalText, int translationPair);
 
 // What a debugger stop answers the interpreter: 0 suspend (an error stop,
 // or a stop the user ended), 1 stop in the debugger, 2 go on.

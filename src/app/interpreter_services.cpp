@@ -220,19 +220,20 @@ int APLTaskLocal::TaskDebuggerLine(uint32_t function, uint32_t line, uint32_t th
   stopMode = int(third);
   stopLine = int32_t(line);
   stopFunction.clear();
+  const int pair = GetFrontEnd().settings.translationPair;
   const uint32_t token = function / 8;
   if (token != 0) {
     SymbolNameText(ws, token);
     const uint16_t length = ws.u16(hdr::kNumberTextLength);
     for (uint16_t i = 0; i < length; ++i)
-      stopFunction += char(InternalToHostChar(ws.u8(hdr::kNumberText + i), GetFrontEnd().settings.translationPair));
+      stopFunction += char(InternalToHostChar(ws.u8(hdr::kNumberText + i), pair));
   }
   // An error stop carries the offset of the error's message object: its
   // text is what the dialog and the debugger show.
   constexpr uint32_t kErrorStop = 2;
   stopMessage.reset();
   if (third == kErrorStop) {
-    if (const auto text = ErrorMessageObjectText(ws, fourth)) stopMessage = DebuggerStopMessage(*text);
+    if (const auto text = ErrorMessageObjectText(ws, fourth)) stopMessage = DebuggerStopMessage(*text, pair);
   }
   Flush();
   CallInMainThread(&APLTask::StopInMainThread);

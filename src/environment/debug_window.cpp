@@ -23,6 +23,7 @@
 #include "components/string_colour_helpers.h"
 #include "environment/inspection_commands.h"
 #include "environment/session_window.h"
+#include "environment/stop_note.h"
 #include "host/char_translation.h"
 #include "interpreter/engine/charset.h"
 #include "platform/framework/exception.h"
@@ -39,8 +40,6 @@ constexpr int kYesNoCancelBox = 136;   // Yes, No and Cancel, caution icon
 constexpr size_t kLongestName = 30;
 // The state indicator's levels the list shows.
 constexpr int kListedLevels = 20;
-// The message-box icon pictures of the status icon's values.
-constexpr int32_t kStopPicture = 0, kNotePicture = 1;
 
 enum : PaneIDT {
   kResumePane = 5016,
@@ -141,18 +140,14 @@ bool TAPLDebugWin::TaskIdle() const {
 
 std::string TAPLDebugWin::WorkspaceName() const { return task ? task->GetWorkspaceName() : std::string(); }
 
-void TAPLDebugWin::SetNote(const std::string& text, int32_t colour) {
-  note_->Caption.Set(AnsiString(text.c_str()));
-  TFont font(nullptr, *note_->Font.Get());
-  font.SetColor(colour);
-  note_->Font.Set(&font);
+void TAPLDebugWin::SetNote(const std::string& text, int32_t colour, bool aplText) {
+  ShowStopNote(*note_, text, colour, aplText);
   note_->Visible.Set(true);
-  note_->Refresh();
 }
 
 void TAPLDebugWin::SetStatusIcon(int icon) {
   statusIcon_ = icon;
-  icon_->SetIcon(icon < 0 ? -1 : icon == debug_icon::kErrorOrDamaged ? kStopPicture : kNotePicture);
+  icon_->SetIcon(StopIconPicture(icon));
   icon_->Refresh();
 }
 
@@ -166,13 +161,16 @@ void TAPLDebugWin::EnableStepping(bool on) {
 
 void TAPLDebugWin::NotifyStopped(int kind, const std::optional<std::string>& message) {
   if (kind == debug_stop::kBreakpoint) {
-    SetNote("\r\nBreakpoint hit", kStopColour);
+    SetNote("\r\nBreakpoint hit", stop_colour::kStop);
     SetStatusIcon(debug_icon::kBreakpoint);
   } else if (kind == debug_stop::kStep) {
-    SetNote("\r\n(Stepped)", kStopColour);
+    SetNote("\r\n(Stepped)", stop_colour::kStop);
     SetStatusIcon(-1);
   } else {
-    SetNote(message ? *message : std::string("\r\n(Error message not available)"), kErrorColour);
+    if (message)
+      SetNote(*message, stop_colour::kError, true);
+    else
+      SetNote("\r\n(Error message not available)", stop_colour::kError);
     SetStatusIcon(debug_icon::kErrorOrDamaged);
   }
 }
@@ -254,7 +252,7 @@ void TAPLDebugWin::StoppedAwaitingInput() {
       {"\r\nExecution finished", debug_icon::kFinished, "No )SI"},
   };
   const auto& end = kEnds[state];
-  SetNote(end.note, kStopColour);
+  SetNote(end.note, stop_colour::kStop);
   SetStatusIcon(end.icon);
   stackList_->Clear();
   stackList_->GetItems()->Add(end.entry);

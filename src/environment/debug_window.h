@@ -47,8 +47,6 @@ inline constexpr int kStepOver = 402, kStepIn = 403, kRunToEnd = 404;
 class TAPLDebugWin : public TAPLEditWin {
  public:
   static constexpr int16_t kDebugViewId = 1011;
-  static constexpr int32_t kStopColour = 0xFF0000;
-  static constexpr int32_t kErrorColour = 0x0000FF;
   static constexpr int32_t kReadOnlyBackground = 0xEEF0F0;
 
   explicit TAPLDebugWin(TComponent* owner);
@@ -93,7 +91,9 @@ class TAPLDebugWin : public TAPLEditWin {
 
   void ExecutionStarted();
   void StoppedAwaitingInput();
-  void SetNote(const std::string& text, int32_t colour);
+  // The note in its colour (stop_colour); an error's message in the
+  // session's font.
+  void SetNote(const std::string& text, int32_t colour, bool aplText = false);
   void SetStatusIcon(int icon);
   void EnableStepping(bool on);
   void EnableButton(PaneIDT id, bool on);

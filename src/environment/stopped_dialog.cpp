@@ -5,6 +5,7 @@
 #include "app/apl_task.h"
 #include "app/debugger_stop_text.h"
 #include "app/front_end.h"
+#include "app/main_form.h"
 #include "app/shell_window.h"
 #include "components/buttons.h"
 #include "components/fonts.h"
@@ -23,9 +24,8 @@ Pane* FindPane(TForm& form, PaneIDT id) {
   return pane;
 }
 
-// The icon values of the stop and the message-box icons they show.
+// The icon values of a stop.
 constexpr int16_t kErrorIcon = 0, kBreakpointIcon = 2;
-constexpr int32_t kStopIconPicture = 0, kNoteIconPicture = 1;
 
 }  // namespace
 
@@ -41,6 +41,12 @@ TAPLStoppedDialog::TAPLStoppedDialog(TComponent* owner) : TForm(owner, kView) {
   cancel_->OnClick.Set(this, &TAPLStoppedDialog::CancelClick);
   third_->OnClick.Set(this, &TAPLStoppedDialog::ThirdClick);
   fourth_->OnClick.Set(this, &TAPLStoppedDialog::FourthClick);
+  if (FrontEnd* frontEnd = FrontEnd::Current(); frontEnd && frontEnd->mainForm) {
+    if (TFont* font = frontEnd->mainForm->GetDialogFont()) {
+      place_->Font.Set(font);
+      message_->Font.Set(font);
+    }
+  }
   ok_->Default.Set(true);
   cancel_->SetCancel(true);
   CloseClicksCancel = true;
@@ -48,16 +54,7 @@ TAPLStoppedDialog::TAPLStoppedDialog(TComponent* owner) : TForm(owner, kView) {
 
 void TAPLStoppedDialog::SetIcon(int16_t icon) {
   icon_ = icon;
-  iconPane_->SetIcon(icon == kBreakpointIcon ? kNoteIconPicture : kStopIconPicture);
-}
-
-void TAPLStoppedDialog::SetMessageColour(int32_t colour) {
-  // Given as a font of its own, so the label hears of the change and draws
-  // in it.
-  TFont font(nullptr, *message_->Font.Get());
-  font.SetColor(colour);
-  message_->Font.Set(&font);
-  message_->Refresh();
+  iconPane_->SetIcon(StopIconPicture(icon));
 }
 
 void TAPLStoppedDialog::SetStop(const std::string& function, int32_t line,
@@ -65,13 +62,11 @@ void TAPLStoppedDialog::SetStop(const std::string& function, int32_t line,
   const std::string place = DebuggerStopHeader(function, line);
   place_->Caption.Set(AnsiString(place.c_str()));
   if (!error) {
-    message_->Caption.Set("Breakpoint hit");
-    SetMessageColour(kBreakpointColour);
+    ShowStopNote(*message_, "Breakpoint hit", kBreakpointColour, false);
     SetIcon(kBreakpointIcon);
     fourth_->Enabled.Set(true);
   } else {
-    message_->Caption.Set(AnsiString(error->c_str()));
-    SetMessageColour(kErrorColour);
+    ShowStopNote(*message_, *error, kErrorColour, true);
     SetIcon(kErrorIcon);
     fourth_->Enabled.Set(false);
   }

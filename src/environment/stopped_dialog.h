@@ -10,6 +10,7 @@
 #include <string>
 
 #include "components/form.h"
+#include "environment/stop_note.h"
 
 namespace zelk {
 
@@ -26,8 +27,8 @@ inline constexpr int32_t kDebug = 1, kStop = 2, kContinue = 3;
 class TAPLStoppedDialog : public TForm {
  public:
   static constexpr int16_t kView = 1010;
-  static constexpr int32_t kBreakpointColour = 0x00FF0000;
-  static constexpr int32_t kErrorColour = 0x000000FF;
+  static constexpr int32_t kBreakpointColour = stop_colour::kStop;
+  static constexpr int32_t kErrorColour = stop_colour::kError;
 
   explicit TAPLStoppedDialog(TComponent* owner);
 
@@ -46,7 +47,6 @@ class TAPLStoppedDialog : public TForm {
   int16_t Icon() const { return icon_; }
 
  private:
-  void SetMessageColour(int32_t colour);
   void OKClick(TObject* sender) { ModalResult = stopped_result::kDebug; }
   void CancelClick(TObject* sender) { ModalResult = stopped_result::kStop; }
   void ThirdClick(TObject* sender) { ThirdButtonClick(sender); }

@@ -69,9 +69,15 @@ bool AppHarness::Settle(double seconds) {
   return RunUntil([] { return !os::EventAvailable(); }, seconds);
 }
 
-TAPLPlainSession* AppHarness::Session() const {
+TAPLShellWindow* AppHarness::SessionWindow() const {
   APLShell* shell = frontEnd.FirstShell();
-  return shell ? dynamic_cast<TAPLPlainSession*>(shell->sessionWindow) : nullptr;
+  return shell ? shell->sessionWindow : nullptr;
+}
+
+TAPLPlainSession* AppHarness::Session() const { return dynamic_cast<TAPLPlainSession*>(SessionWindow()); }
+
+bool AppHarness::SessionReady(double seconds) {
+  return RunUntil([&] { return SessionWindow() && AwaitingInput() && SessionWindow()->IsVisible(); }, seconds);
 }
 
 std::string SessionTextOf(TAPLPlainSession& session) {
@@ -116,22 +122,24 @@ void PostKeyTo(os::Window* window, uint8_t keyCode, uint16_t modifiers) {
   os::PostEvent(event);
 }
 
-void AppHarness::PostText(const std::string& utf8) { PostTextTo(Session()->GetSystemWindow(), utf8); }
+void AppHarness::PostText(const std::string& utf8) {
+  if (TAPLShellWindow* window = SessionWindow()) PostTextTo(window->GetSystemWindow(), utf8);
+}
 
 void AppHarness::PostKey(uint8_t keyCode, uint16_t modifiers) {
-  PostKeyTo(Session()->GetSystemWindow(), keyCode, modifiers);
+  if (TAPLShellWindow* window = SessionWindow()) PostKeyTo(window->GetSystemWindow(), keyCode, modifiers);
 }
 
 bool AppHarness::PostLine(const std::string& utf8, double seconds) {
   // Keys go to the session window once the splash has given way to it.
-  if (!RunUntil([&] { return AwaitingInput() && Session()->IsVisible(); }, seconds)) return false;
+  if (!SessionReady(seconds)) return false;
   PostText(utf8);
   PostKey(os::keycode::kReturn);
   return true;
 }
 
 bool AppHarness::TypeLine(const std::string& utf8, double seconds) {
-  if (!RunUntil([&] { return AwaitingInput() && Session()->IsVisible(); }, seconds)) return false;
+  if (!SessionReady(seconds)) return false;
   APLTask* task = frontEnd.FirstShell()->task;
   const int waits = task->inputWaits;
   PostLine(utf8, seconds);

@@ -14,6 +14,7 @@
 #include "app/application.h"
 #include "app/front_end.h"
 #include "app/plain_session_window.h"
+#include "app/shell_window.h"
 #include "platform/os/window.h"
 #include "support/temporary_folder.h"
 
@@ -53,7 +54,15 @@ class AppHarness {
   // slow the machine.
   bool Settle(double seconds = 20);
 
+  // The first shell's session window when it is the plain one (the
+  // application without the environment), else null.
   TAPLPlainSession* Session() const;
+  // The first shell's session window, plain or the environment's: where
+  // typed text and keys go.
+  TAPLShellWindow* SessionWindow() const;
+  // Turns the loop until the session window is shown (the splash has given
+  // way to it) and the first task waits for a typed line.
+  bool SessionReady(double seconds = 20);
   // The session's text as UTF-8, lines ending with "\n" (the input line last).
   std::string SessionText() const;
   // Whether the first task waits for a typed line.
@@ -62,8 +71,11 @@ class AppHarness {
   // until the task asks for the next line.
   bool TypeLine(const std::string& utf8, double seconds = 20);
   // Waits until the task asks for a line in the session window shown, then
-  // types the text and Return without waiting for the answer.
+  // types the text and Return without waiting for the answer.  The keys take
+  // the user's road through the event stream, so each session window enters
+  // the line its own way.
   bool PostLine(const std::string& utf8, double seconds = 20);
+  // Typed text, or a key press, for the session window (nothing without one).
   void PostText(const std::string& utf8);
   void PostKey(uint8_t keyCode, uint16_t modifiers = 0);
 };

@@ -2,6 +2,9 @@
 // the whole bounded after that expansion, never ending inside a line end.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "app/debugger_stop_text.h"
 #include "host/char_translation.h"
 #include "interpreter/engine/charset.h"
@@ -36,10 +39,31 @@ TEST(DebuggerStopTexts, HeaderAndMessage) {
       {"long text", Internal(std::string(400, 'X')), std::string(kLongestStopText, 'X')},
   };
   for (const Case& c : cases) {
-    const std::string message = DebuggerStopMessage(c.internal);
+    const std::string message = DebuggerStopMessage(c.internal, kDefaultTranslationPair);
     EXPECT_EQ(message, c.host) << c.name;
     EXPECT_LE(message.size(), kLongestStopText) << c.name;
   }
+}
+
+// The message's characters come through the pair the settings choose: an
+// error's line and caret read the same in every pair, byte for byte as
+// that pair's host set writes them.
+TEST(DebuggerStopTexts, TheMessageTakesTheTranslationPair) {
+  const std::string cr(1, char(ch::kNewline));
+  const std::string line = Internal("F[2] Z") + char(ch::kLeftArrow) + Internal("Z") + char(ch::kTimes) + Internal("0");
+  const std::string caret = Internal("       ") + char(ch::kCaret);
+  const std::string internal = Internal("DOMAIN ERROR") + cr + line + cr + caret;
+  std::vector<std::string> messages;
+  for (int pair = 1; pair <= 3; ++pair) {
+    SCOPED_TRACE(pair);
+    const std::string message = DebuggerStopMessage(internal, pair);
+    EXPECT_EQ(message, InternalToHostString(Internal("DOMAIN ERROR"), pair) + "\r\n" +
+                           InternalToHostString(line, pair) + "\r\n" + InternalToHostString(caret, pair));
+    messages.push_back(message);
+  }
+  // The pairs write the APL characters differently: the pair matters.
+  EXPECT_NE(messages[0], messages[2]);
+  EXPECT_NE(messages[1], messages[2]);
 }
 
 TEST(DebuggerStops, SteppingAndTheStoppedDialogsAnswer) {

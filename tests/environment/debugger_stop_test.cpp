@@ -3,6 +3,7 @@
 // state indicator.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,8 +19,14 @@
 #include "environment/debug_window.h"
 #include "environment/session_test_support.h"
 #include "environment/stopped_dialog.h"
+#include "environment/stop_note.h"
+#include "host/char_translation.h"
+#include "interpreter/engine/charset.h"
+#include "platform/gfx/bitmap.h"
+#include "platform/gfx/font_catalog.h"
 #include "platform/os/event_loop.h"
 #include "platform/os/key_codes.h"
+#include "platform/os/window.h"
 
 namespace zelk::testing {
 namespace {
@@ -460,6 +467,94 @@ TEST(DebuggerErrorStop, TheDebuggerOpensAtTheFailingLine) {
   EXPECT_EQ(Utf8OfHost(w->Note().GetCaption().ToStdString()).substr(0, 22), "DOMAIN ERROR\n\nG[1] ⍳");
   ASSERT_EQ(w->StackList().GetItems()->GetCount(), 2);
   EXPECT_EQ(w->StackList().GetItems()->Get(0).ToStdString().substr(0, 4), "G[1]");
+}
+
+// The message an error stop hands to the windows is in the host characters
+// of the translation pair the settings choose, as the session's output is.
+TEST(DebuggerErrorStop, TheMessageTakesTheSettingsTranslationPair) {
+  StopHarness h;
+  ASSERT_TRUE(h.Start() && h.Ready());
+  ASSERT_TRUE(h.Enter("⎕FX 'Z←F X' 'Z←X' 'Z←Z÷0' 'Z←Z+1'"));
+  h.frontEnd.settings.block.function_error_action = 1;
+  const gfx::FontCatalog& fonts = gfx::FontCatalog::Shared();
+  auto inPair = [&](const std::string& utf8, int pair) {
+    return InternalToHostString(HostToInternalString(fonts.HostTextOf(utf8)), pair);
+  };
+  auto message = [&](int pair) {
+    return inPair("DOMAIN ERROR", pair) + "\r\n" + inPair("F[2] Z←Z÷0", pair) + "\r\n" + inPair("       ∧", pair);
+  };
+  ASSERT_NE(message(2), message(kDefaultTranslationPair));
+  // The line typed is plain letters, the same in every pair.
+  h.frontEnd.settings.translationPair = 2;
+  ASSERT_TRUE(h.Enter("F 5"));
+  ASSERT_EQ(h.openings.size(), 1u);
+  ASSERT_TRUE(h.openings[0].message.has_value());
+  EXPECT_EQ(*h.openings[0].message, message(2));
+}
+
+// The columns of red ink (the error colour) a pane shows in its window:
+// for each run of rows holding any, which columns do.
+std::vector<std::vector<bool>> RedInkLines(LWindow& window, LPane& pane) {
+  window.UpdatePort();
+  const std::unique_ptr<gfx::Bitmap> pixels = gfx::Bitmap::WrapSurface(window.GetSystemWindow()->BackingStore());
+  const os::Rect frame = pane.CalcPortFrameRect();
+  std::vector<std::vector<bool>> lines;
+  bool inLine = false;
+  for (int32_t y = frame.top; y < frame.bottom; ++y) {
+    std::vector<bool> row(size_t(frame.Width()));
+    bool any = false;
+    for (int32_t x = frame.left; x < frame.right; ++x) {
+      const gfx::Pixel32 p = pixels->ReadPixel32(x, y);
+      const int red = int((p >> 16) & 0xFF), green = int((p >> 8) & 0xFF);
+      if (red - green > 60) row[size_t(x - frame.left)] = any = true;
+    }
+    if (!any) {
+      inLine = false;
+      continue;
+    }
+    if (!inLine) lines.emplace_back(row.size());
+    inLine = true;
+    for (size_t x = 0; x < row.size(); ++x)
+      if (row[x]) lines.back()[x] = true;
+  }
+  return lines;
+}
+
+// The middle of the rightmost run of inked columns, in half pixels.
+int RightmostMark(const std::vector<bool>& columns) {
+  int right = int(columns.size()) - 1;
+  while (right >= 0 && !columns[size_t(right)]) --right;
+  int left = right;
+  while (left > 0 && columns[size_t(left - 1)]) --left;
+  return left + right;
+}
+
+// An error's message keeps its columns as the session shows them: the
+// caret stands under the character it points at, however wide the
+// characters before that one are in other fonts.  The note shows all three
+// lines whatever size the session's text has.
+TEST(DebuggerErrorStop, TheCaretStandsUnderItsColumn) {
+  StopHarness h(false);
+  ASSERT_TRUE(h.Start() && h.Ready());
+  ASSERT_TRUE(h.Enter("⎕FX 'Z←F X' 'Z←X' 'Z←Z÷0' 'Z←Z+1'"));
+  h.frontEnd.settings.block.function_error_action = 1;
+  ASSERT_TRUE(h.Enter("F 5"));
+  auto* w = dynamic_cast<TAPLDebugWin*>(h.frontEnd.FirstShell()->debuggerWindow);
+  ASSERT_NE(w, nullptr);
+  const std::string caret = InternalToHostString(std::string(1, char(ch::kCaret)));
+  for (const int sessionTextSize : {12, 28}) {
+    SCOPED_TRACE(sessionTextSize);
+    h.frontEnd.settings.block.text_font_size = sessionTextSize;
+    w->NotifyStopped(debug_stop::kError, "DOMAIN ERROR\r\nWWWWWWW|\r\n       " + caret);
+    h.app->UpdateWindows();
+    const auto lines = RedInkLines(*w, w->Note());
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_NEAR(RightmostMark(lines[2]), RightmostMark(lines[1]), 3);
+  }
+  // The notes that are no message keep the dialog font.
+  w->NotifyStopped(debug_stop::kBreakpoint, std::nullopt);
+  EXPECT_EQ(w->Note().Font.Get()->GetName().ToStdString(), "DejaVu Sans");
+  EXPECT_EQ(w->Note().Font.Get()->GetColor(), stop_colour::kStop);
 }
 
 // An application has no debugger: a stop is its error, shown in a message

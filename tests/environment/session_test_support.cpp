@@ -61,15 +61,11 @@ int32_t SessionHarness::ColourOfLine(const std::string& utf8) const {
   return -1;
 }
 
-bool SessionHarness::Ready(double seconds) {
-  return RunUntil([&] { return Window() && AwaitingInput() && Window()->IsVisible(); }, seconds);
-}
+bool SessionHarness::Ready(double seconds) { return SessionReady(seconds) && Window(); }
 
-void SessionHarness::Text(const std::string& utf8) { PostTextTo(Window()->GetSystemWindow(), utf8); }
+void SessionHarness::Text(const std::string& utf8) { PostText(utf8); }
 
-void SessionHarness::Key(uint8_t keyCode, uint16_t modifiers) {
-  PostKeyTo(Window()->GetSystemWindow(), keyCode, modifiers);
-}
+void SessionHarness::Key(uint8_t keyCode, uint16_t modifiers) { PostKey(keyCode, modifiers); }
 
 int SessionHarness::Waits() const {
   APLShell* shell = frontEnd.FirstShell();
@@ -80,12 +76,6 @@ bool SessionHarness::WaitPast(int waits, double seconds) {
   return RunUntil([&] { return Waits() > waits && AwaitingInput(); }, seconds);
 }
 
-bool SessionHarness::Enter(const std::string& utf8, double seconds) {
-  if (!Ready(seconds)) return false;
-  const int waits = Waits();
-  Text(utf8);
-  Key(os::keycode::kReturn);
-  return WaitPast(waits, seconds);
-}
+bool SessionHarness::Enter(const std::string& utf8, double seconds) { return TypeLine(utf8, seconds); }
 
 }  // namespace zelk::testing

@@ -1,5 +1,5 @@
 // The stopped dialog at a breakpoint and at an error: its texts, colours,
-// icon and buttons, and the results its buttons give.
+// fonts, icon and buttons, and the results its buttons give.
 #include "environment/stopped_dialog.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +9,7 @@
 #include "components/fonts.h"
 #include "components/label.h"
 #include "components/window_test_support.h"
+#include "platform/gfx/font_catalog.h"
 
 namespace zelk::testing {
 namespace {
@@ -32,13 +33,21 @@ TEST(StoppedDialog, ABreakpointAndAnError) {
   EXPECT_EQ(breakpoint->ModalResult, stopped_result::kContinue);
   breakpoint->Release();
 
+  // The error's message as the session shows it, in the session's
+  // fixed-pitch font: the caret stands under the ÷.
   auto* error = new TAPLStoppedDialog(h.Session());
-  error->SetStop("", 0, std::string("DOMAIN ERROR"));
+  const gfx::FontCatalog& fonts = gfx::FontCatalog::Shared();
+  const std::string message = "DOMAIN ERROR\r\n" + fonts.HostTextOf("1+2÷0") + "\r\n" + fonts.HostTextOf("   ∧");
+  error->SetStop("", 0, message);
   EXPECT_EQ(error->PlaceLabel().GetCaption().ToStdString(), "Stopped in Execute");
-  EXPECT_EQ(error->MessageLabel().GetCaption().ToStdString(), "DOMAIN ERROR");
+  EXPECT_EQ(error->MessageLabel().GetCaption().ToStdString(), message);
   EXPECT_EQ(error->MessageLabel().Font.Get()->GetColor(), TAPLStoppedDialog::kErrorColour);
+  EXPECT_EQ(error->MessageLabel().Font.Get()->GetName().ToStdString(), "ZELK");
   EXPECT_EQ(error->Icon(), 0);
   EXPECT_FALSE(error->FourthButton().Enabled.Get());
+  error->Show();
+  h.app->UpdateWindows();
+  EXPECT_TRUE(WindowMatchesGolden(*error, "stopped_dialog_error", 64));
   error->Release();
 }
 
