@@ -7,6 +7,7 @@
 #include "components/graphic.h"
 #include "components/string_colour_helpers.h"
 #include "platform/gfx/font_catalog.h"
+#include "platform/gfx/picture.h"
 #include "platform/gfx/shapes.h"
 
 namespace zelk {
@@ -506,6 +507,16 @@ void TCanvas::Draw(int32_t x, int32_t y, TGraphic& graphic) {
   Point o = Origin();
   Rect src = graphic.GetGWorld().Bounds();
   CopyGraphic(graphic, src, src.Offset(o.h + x, o.v + y));
+}
+
+void TCanvas::DrawPicture(int32_t x, int32_t y, const gfx::Picture& picture) {
+  RGBColor penColour, brushColour;
+  if (!BeginDraw(penColour, brushColour)) return;
+  ClipToSurface();
+  Point o = Origin();
+  const Rect frame = picture.Frame();
+  picture.Draw(*port_, Rect{0, 0, frame.Height(), frame.Width()}.Offset(o.h + x, o.v + y));
+  EndDraw();
 }
 
 void TCanvas::DrawCropped(int32_t top, int32_t left, int32_t bottom, int32_t right, TGraphic& graphic) {

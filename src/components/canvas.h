@@ -71,6 +71,8 @@ class TCanvas : public TPersistent, public CFontOwner {
   virtual void Draw(int32_t x, int32_t y, TGraphic& graphic);
   virtual void DrawCropped(int32_t top, int32_t left, int32_t bottom, int32_t right, TGraphic& graphic);
   virtual void StretchDraw(int32_t top, int32_t left, int32_t bottom, int32_t right, TGraphic& graphic);
+  // Draws a picture at its own size, its top-left corner at (x, y).
+  void DrawPicture(int32_t x, int32_t y, const gfx::Picture& picture);
   virtual int32_t TextHeight(const std::string& text);
   virtual int32_t TextWidth(const std::string& text);
   virtual gfx::Point TextExtent(const std::string& text);  // h width, v height

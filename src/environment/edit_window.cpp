@@ -11,6 +11,7 @@
 #include "app/front_end.h"
 #include "components/label.h"
 #include "components/message_box_hook.h"
+#include "components/resize_handle.h"
 #include "components/string_colour_helpers.h"
 #include "environment/environment_commands.h"
 #include "environment/find_dialog.h"
@@ -257,6 +258,15 @@ void TAPLEditWin::UpdateHeaderLabel() {
   if (WindowKind() == window_kind::kAny) text.clear();
   headerLabel_->GetFont()->SetColor(invalid ? kRed : 0);
   headerLabel_->Caption.Set(AnsiString(text.c_str()));
+}
+
+void TAPLEditWin::ListenToMessage(MessageT message, void* parameter) {
+  if (message != kResizeHandleMoved) {
+    TAPLShellText::ListenToMessage(message, parameter);
+    return;
+  }
+  // Without a function the label holds a caption of its own ("Variable").
+  if (!FunctionName().empty()) UpdateHeaderLabel();
 }
 
 void TAPLEditWin::RecordChangeStart(int32_t start, int32_t end, bool& allow) {

@@ -84,6 +84,9 @@ class TAPLEditWin : public TAPLShellText, public CNumberedEditor {
   void SetTaskLink(std::unique_ptr<EditorTaskLink> link) { link_ = std::move(link); }
 
   void HandleSessionMessage(int message, intptr_t argument1, intptr_t argument2) override;
+  // A resize handle the window listens to moved: the header label is
+  // measured again for its new width.
+  void ListenToMessage(MessageT message, void* parameter) override;
   bool ObeyCommand(CommandT command, void* parameter) override;
   // The editor becomes the find dialog's target.
   void Activate() override;

@@ -7,6 +7,7 @@
 #include "app/front_end.h"
 #include "app/reports.h"
 #include "components/label.h"
+#include "components/resize_handle.h"
 #include "components/tree_view.h"
 #include "environment/printing.h"
 #include "environment/value_summary.h"
@@ -26,6 +27,9 @@ constexpr size_t kLongestDeclaration = 300;
 constexpr int kSaveQuestionFlags = 132;     // Yes and No
 constexpr int kAbandonQuestionFlags = 130;  // OK and Cancel
 constexpr int kAlreadyOpenFlags = 129;      // OK
+// The panes of the explorer's own view besides the editor's.
+constexpr PaneIDT kTreePane = 5018, kTreeSidePane = 5060, kResizeHandlePane = 5070;
+constexpr int32_t kNarrowestEditor = 200;
 
 const char* LockedKindText(int nameClass) {
   switch (nameClass & 0x7F) {
@@ -40,8 +44,18 @@ const char* LockedKindText(int nameClass) {
 }  // namespace
 
 TAPLExplorer::TAPLExplorer(TComponent* owner, APLShell& shell) : TAPLEditWin(owner, kView) {
-  treeView_ = dynamic_cast<TTreeView*>(FindPaneByID(5018));
-  if (treeView_ == nullptr || FindPaneByID(5070) == nullptr) throw LException(OSType("nilP"));
+  treeView_ = dynamic_cast<TTreeView*>(FindPaneByID(kTreePane));
+  auto* handle = dynamic_cast<CResizeHandle*>(FindPaneByID(kResizeHandlePane));
+  LPane* treeSide = FindPaneByID(kTreeSidePane);
+  if (treeView_ == nullptr || handle == nullptr || treeSide == nullptr) throw LException(OSType("nilP"));
+  // The handle shares the width between the tree's side, which may be
+  // squeezed to nothing, and the editor part on its right: the header strip
+  // (its label follows it) and the margin with the text, which keeps at
+  // least 200 pixels.  The header label is measured again after a move.
+  handle->AddPane(treeSide, false, true, 0);
+  handle->AddPane(Margin(), true, true, kNarrowestEditor);
+  handle->AddPane(FindPaneByID(kInfoPane), true, true, 0);
+  handle->AddListener(this);
   tree_ = std::make_unique<ExplorerTree>(*treeView_);
   treeView_->OnChange.Set(this, &TAPLExplorer::TreeChange);
   SetTitle("WS Explorer");

@@ -22,6 +22,8 @@
 #include "host/char_translation.h"
 #include "platform/framework/resource_store.h"
 #include "platform/framework/stream.h"
+#include "platform/gfx/pict_codec.h"
+#include "platform/gfx/picture.h"
 #include "platform/os/event_loop.h"
 
 namespace zelk {
@@ -77,6 +79,11 @@ TAPLKeymapEditWin::TAPLKeymapEditWin(FrontEnd& frontEnd, TComponent* owner)
     const int16_t id = i == 0 ? kLegendsPictureId : kDragPictureId;
     if (auto data = ResourceStore::Application().Find(OSType("PICT"), id))
       pictures_[i]->SetPictureData(data->data(), static_cast<int32_t>(data->size()));
+  }
+  // Without its picture the blank's cell stays empty.
+  if (auto data = ResourceStore::Application().Find(OSType("PICT"), kEraserPictureId)) {
+    eraser_ = std::make_unique<gfx::Picture>();
+    if (gfx::ReadPict(*data, *eraser_) != 0) eraser_.reset();
   }
 
   palette_->OnMouseDown.Set(this, &TAPLKeymapEditWin::PaletteMouseDown);
@@ -270,16 +277,10 @@ void TAPLKeymapEditWin::DrawPalette(TObject*) {
     }
     canvas->Brush()->Style.Set(kBrushClearStyle);
     if (code == kBlank) {
-      // The eraser: a rubber block with its sleeve, centred in the cell.
-      const int32_t w = std::min(cellWidth_ - 6, 18), h = std::min(cellHeight_ - 8, 10);
-      const int32_t left = x + (cellWidth_ - w) / 2, top = y + (cellHeight_ - h) / 2;
-      canvas->Pen()->SetColor(0x404040);
-      canvas->Brush()->Style.Set(kBrushSolidStyle);
-      canvas->Brush()->SetColor(0xC0A0FF);
-      canvas->Rectangle(left, top, left + w, top + h);
-      canvas->Brush()->SetColor(0xE0A040);
-      canvas->Rectangle(left + w / 2, top, left + w, top + h);
-      canvas->Pen()->SetColor(kGreyColour);
+      if (eraser_) {
+        const gfx::Rect frame = eraser_->Frame();
+        canvas->DrawPicture(x + (cellWidth_ - frame.Width()) / 2, y + (cellHeight_ - frame.Height()) / 2, *eraser_);
+      }
     } else {
       canvas->Font.Get()->Color.Set(colour);
       canvas->TextOut(x + 5, y + 4, std::string(1, char(InternalToHostChar(code))));

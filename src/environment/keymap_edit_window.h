@@ -23,6 +23,9 @@ class TButton;
 class TCheckBox;
 class TControl;
 class TImage;
+namespace gfx {
+class Picture;
+}
 
 class TAPLKeymapEditWin : public TAPLKeymapWin {
  public:
@@ -33,6 +36,8 @@ class TAPLKeymapEditWin : public TAPLKeymapWin {
   // resources: where a key's four legends go, and a symbol dragged onto a key.
   static constexpr int32_t kLegendsPicturePane = 1004, kDragPicturePane = 1005;
   static constexpr int16_t kLegendsPictureId = 130, kDragPictureId = 131;
+  // The eraser the palette shows in the blank's cell.
+  static constexpr int16_t kEraserPictureId = 132;
   // The quadrants' frame colours (0x00BBGGRR): Shift, Option and Shift, no
   // modifier, Option.
   static constexpr std::array<int32_t, 4> kQuadrantColours = {0x0000FF, 0xFF0000, 0x000000, 0x008000};
@@ -93,6 +98,8 @@ class TAPLKeymapEditWin : public TAPLKeymapWin {
   TPaintBox* Palette() const { return palette_; }
   // The pane showing 'PICT' id (130 or 131), or null.
   const TImage* PicturePane(int16_t id) const;
+  // The eraser picture; null when the resource is missing or unreadable.
+  const gfx::Picture* EraserPicture() const { return eraser_.get(); }
   TSaveDialog& SaveDialog() { return saveDialog_; }
   // The application folder whose "keymaps" folder holds the default files.
   std::string applicationFolder;
@@ -124,6 +131,7 @@ class TAPLKeymapEditWin : public TAPLKeymapWin {
   TButton* cancelButton_ = nullptr;
   TButton* clearButton_ = nullptr;
   std::array<TImage*, 2> pictures_{};
+  std::unique_ptr<gfx::Picture> eraser_;
   TSaveDialog saveDialog_;
   Handlers handlers_;
   std::string fileName_;

@@ -1,7 +1,9 @@
-// The keymap editor's two instructional pictures ('PICT' 130 and 131 in
-// resources/keymap_pictures.zr): they load from the application's resource
-// file, decode, are the drawings made here, and show whole in their panes,
-// which cover no other pane of the editor.
+// The keymap editor's pictures in resources/keymap_pictures.zr: the two
+// instructional pictures ('PICT' 130 and 131) and the palette's eraser
+// ('PICT' 132).  They load from the application's resource file, decode and
+// are the drawings made here; the instructional ones show whole in their
+// panes, which cover no other pane of the editor, and the eraser fits the
+// blank's cell of the palette.
 //
 // The drawings below are the pictures' source.  After changing one, write
 // the resource file again with
@@ -39,6 +41,10 @@ using gfx::RGBColor;
 constexpr RGBColor kShiftRed{0xFFFF, 0, 0}, kOptionShiftBlue{0, 0, 0xFFFF}, kOptionGreen{0, 0x8000, 0},
     kPlainBlack{0, 0, 0}, kPickedGrey{0xC000, 0xC000, 0xC000}, kFrameGrey{0x8000, 0x8000, 0x8000};
 constexpr int32_t kPictureWidth = 200, kPictureHeight = 64;
+// The eraser: a rubber block with its sleeve.
+constexpr RGBColor kRubberPink{0xFFFF, 0xA0A0, 0xC0C0}, kSleeveBlue{0x4040, 0xA0A0, 0xE0E0},
+    kEraserOutline{0x4040, 0x4040, 0x4040};
+constexpr int32_t kEraserWidth = 16, kEraserHeight = 10;
 
 void Text(gfx::Port& port, RGBColor colour, int32_t h, int32_t v, const std::string& text) {
   port.RGBForeColor(colour);
@@ -135,14 +141,33 @@ gfx::Picture DragPicture() {
   return picture;
 }
 
+// 132: the eraser the palette shows in the blank's cell; dropped on a
+// key's quadrant it clears that legend.
+gfx::Picture EraserPicture() {
+  const Rect rubber{0, 0, kEraserHeight, kEraserWidth};
+  const Rect sleeve{0, kEraserWidth / 2, kEraserHeight, kEraserWidth};
+  gfx::Picture picture(rubber);
+  gfx::Port port(picture);
+  port.RGBForeColor(kRubberPink);
+  port.PaintRect(rubber);
+  port.RGBForeColor(kSleeveBlue);
+  port.PaintRect(sleeve);
+  port.RGBForeColor(kEraserOutline);
+  port.FrameRect(rubber);
+  port.FrameRect(sleeve);
+  return picture;
+}
+
 struct DrawnPicture {
   int16_t id;
   const char* name;
   gfx::Picture (*draw)();
+  int32_t width, height;
 };
 const DrawnPicture kPictures[] = {
-    {130, "Keymap editor: the legends of a key", &LegendsPicture},
-    {131, "Keymap editor: dragging a symbol onto a key", &DragPicture},
+    {130, "Keymap editor: the legends of a key", &LegendsPicture, kPictureWidth, kPictureHeight},
+    {131, "Keymap editor: dragging a symbol onto a key", &DragPicture, kPictureWidth, kPictureHeight},
+    {132, "Keymap editor: the palette's eraser", &EraserPicture, kEraserWidth, kEraserHeight},
 };
 
 std::string HexLines(const std::vector<uint8_t>& bytes) {
@@ -164,7 +189,8 @@ void WritePicturesWhenAsked() {
   const char* path = std::getenv("ZELK_WRITE_KEYMAP_PICTURES");
   if (!path || !*path) return;
   std::ofstream out(path, std::ios::binary);
-  out << "# The keymap editor's instructional pictures (panes 1004 and 1005).\n"
+  out << "# The keymap editor's pictures: the instructional ones (panes 1004 and\n"
+         "# 1005) and the eraser of the palette's blank.\n"
          "# Generated from the drawings in tests/environment/keymap_pictures_test.cpp;\n"
          "# change them there and write this file again as that file says.\n";
   for (const DrawnPicture& drawn : kPictures)
@@ -190,9 +216,17 @@ TEST(KeymapPictures, LoadFromTheResourceFileAndFitTheirPanes) {
     EXPECT_EQ(std::vector<uint8_t>(data->begin(), data->end()), gfx::WritePict(drawn.draw()));
     gfx::Picture read;
     ASSERT_EQ(gfx::ReadPict(*data, read), 0);
-    EXPECT_EQ(read.Frame().Width(), kPictureWidth);
-    EXPECT_EQ(read.Frame().Height(), kPictureHeight);
+    EXPECT_EQ(read.Frame().Width(), drawn.width);
+    EXPECT_EQ(read.Frame().Height(), drawn.height);
     EXPECT_FALSE(read.IsEmpty());
+    if (drawn.id == TAPLKeymapEditWin::kEraserPictureId) {
+      // The palette draws it inside the blank's cell.
+      ASSERT_NE(editor.EraserPicture(), nullptr);
+      EXPECT_EQ(editor.EraserPicture()->Ops().size(), read.Ops().size());
+      EXPECT_LT(drawn.width, editor.CellWidth());
+      EXPECT_LT(drawn.height, editor.CellHeight());
+      continue;
+    }
     // The editor shows it whole, in its own pane.
     const TImage* pane = editor.PicturePane(drawn.id);
     ASSERT_NE(pane, nullptr);

@@ -26,6 +26,7 @@
 #include "environment/explorer_tree.h"
 #include "environment/properties_window.h"
 #include "host/char_translation.h"
+#include "platform/os/event_loop.h"
 
 namespace zelk::testing {
 namespace {
@@ -228,6 +229,93 @@ TEST_F(InspectedWorkspace, TheExplorerEditsAndFixesAFunction) {
   explorer->FindCommandStatus(editor_command::kSaveFix, status);
   EXPECT_FALSE(status.enabled);
   EXPECT_EQ(shell.FindWindowByName("TWICE"), nullptr);
+}
+
+// The handle between the tree and the editor part, dragged with the mouse:
+// the tree's side and the editor part share the width, the editor keeps at
+// least 200 pixels, the tree may go down to nothing, and the header label
+// is measured again for its new width.
+TEST_F(InspectedWorkspace, DraggingTheExplorersHandleSharesTheWidth) {
+  ASSERT_TRUE(h.TypeLine("⎕FX 'RESULT←LEFTARGUMENT COMBINEDVALUES RIGHTARGUMENT' 'RESULT←LEFTARGUMENT,RIGHTARGUMENT'"));
+  const std::string header = Host("Fn: RESULT←LEFTARGUMENT COMBINEDVALUES RIGHTARGUMENT");
+  APLShell& shell = *h.frontEnd.FirstShell();
+  TAPLExplorer* explorer = ShowExplorer(shell);
+  ASSERT_NE(explorer, nullptr);
+  explorer->Tree().SetSelected(NodeNamed(explorer->Tree(), "COMBINEDVALUES"));
+  ASSERT_TRUE(explorer->ObjectShown());
+  EXPECT_EQ(explorer->HeaderLabel()->GetCaption().ToStdString(), header);
+  explorer->BringToFront();
+  ASSERT_TRUE(h.Settle());
+  h.app->UpdateWindows();
+
+  LPane& handle = *explorer->FindPaneByID(5070);
+  auto left = [&](PaneIDT id) { return explorer->FindPaneByID(id)->CalcPortFrameRect().left; };
+  auto width = [&](PaneIDT id) { return explorer->FindPaneByID(id)->GetFrameWidth(); };
+  const int32_t windowWidth = explorer->GetClientWidth();
+  const int32_t handleWidth = handle.GetFrameWidth();
+  const int32_t textInset = width(5050) - width(5002);  // the numbers and the scroll bar
+  auto drag = [&](int32_t distance) {
+    const os::Rect frame = handle.CalcPortFrameRect();
+    const os::Point from{(frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2};
+    const os::Point to{from.h + distance, from.v + 40};
+    os::Window* window = explorer->GetSystemWindow();
+    os::InjectSystemMouse(window, os::EventKind::MouseDown, from);
+    os::InjectSystemMouse(window, os::EventKind::MouseMoved, {from.h + distance / 2, from.v});
+    os::InjectSystemMouse(window, os::EventKind::MouseMoved, to);
+    os::InjectSystemMouse(window, os::EventKind::MouseUp, to);
+    ASSERT_TRUE(h.Settle());
+  };
+  // Every pane on each side of the handle meets it, whatever its place.
+  auto expectLayout = [&](int32_t treeWidth) {
+    EXPECT_EQ(width(5060), treeWidth);
+    EXPECT_EQ(width(5018), treeWidth);
+    EXPECT_EQ(left(5070), treeWidth);
+    for (PaneIDT id : {5011, 5050}) {
+      EXPECT_EQ(left(id), treeWidth + handleWidth) << id;
+      EXPECT_EQ(width(id), windowWidth - treeWidth - handleWidth) << id;
+    }
+    EXPECT_EQ(width(5013), width(5011) - 8);
+    EXPECT_EQ(width(5002), width(5050) - textInset);
+  };
+
+  drag(-120);
+  expectLayout(80);
+  EXPECT_EQ(explorer->HeaderLabel()->GetCaption().ToStdString(), header);
+
+  // Towards the editor as far as its 200 pixels allow: the header no longer
+  // fits and ends in "..." at the label's capacity.
+  drag(windowWidth);
+  expectLayout(windowWidth - handleWidth - 200);
+  const std::string cut = explorer->HeaderLabel()->GetCaption().ToStdString();
+  const int32_t capacity = (width(5013) - 10) / explorer->TextPane()->GetCharWidth();
+  EXPECT_EQ(int32_t(cut.size()), capacity);
+  EXPECT_EQ(cut, header.substr(0, size_t(capacity - 3)) + "...");
+  h.app->UpdateWindows();
+  EXPECT_TRUE(WindowMatchesGolden(*explorer, "explorer_handle_dragged", 64));
+
+  // Back past the window's left edge: the tree is squeezed to nothing and
+  // the whole header shows again.
+  drag(-windowWidth);
+  expectLayout(0);
+  EXPECT_EQ(explorer->HeaderLabel()->GetCaption().ToStdString(), header);
+
+  // A variable's caption stays as it is after a move.
+  drag(150);
+  expectLayout(150);
+  explorer->Tree().SetSelected(NodeNamed(explorer->Tree(), "MAT"));
+  drag(-50);
+  expectLayout(100);
+  EXPECT_EQ(explorer->HeaderLabel()->GetCaption().ToStdString(), "Variable");
+
+  // The narrowed tree still takes clicks on its rows.
+  TTreeNode* plus = NodeNamed(explorer->Tree(), "PLUS");
+  const os::Rect row = plus->DisplayRect(true);
+  const os::Rect tree = explorer->FindPaneByID(5018)->CalcPortFrameRect();
+  const os::Point click{tree.left + row.left + 4, tree.top + (row.top + row.bottom) / 2};
+  os::InjectSystemMouse(explorer->GetSystemWindow(), os::EventKind::MouseDown, click);
+  os::InjectSystemMouse(explorer->GetSystemWindow(), os::EventKind::MouseUp, click);
+  ASSERT_TRUE(h.Settle());
+  EXPECT_EQ(explorer->SelectedName(), "PLUS");
 }
 
 TEST_F(InspectedWorkspace, TheMenuCommandsOpenTheWindows) {
