@@ -98,6 +98,8 @@ TAPLDebugWin::TAPLDebugWin(TComponent* owner) : TAPLEditWin(owner, kDebugViewId)
   handle->AddPane(Find<LPane>(*this, kMarginPane), true, true, 200);
   handle->AddPane(Find<LPane>(*this, kInfoPane), true, true, 0);
   handle->AddPane(Find<LPane>(*this, kButtonStripPane), true, true, 0);
+  // The header label is measured again when the handle has moved.
+  handle->AddListener(this);
   lineField_->SetArrows(lineArrows_);
   resume_->OnClick.Set(this, &TAPLDebugWin::ResumeClick);
   stepOver_->OnClick.Set(this, &TAPLDebugWin::StepOverClick);

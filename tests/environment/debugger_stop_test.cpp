@@ -357,6 +357,35 @@ TEST_F(DebuggerWindow, TheHandleSharesTheWidth) {
   EXPECT_EQ(w->FindPaneByID(5011)->GetFrameWidth(), w->FindPaneByID(5026)->GetFrameWidth());
 }
 
+// A header too long for the function part ends in "..." once the handle
+// has narrowed it, and shows whole again when it widens.
+TEST(DebuggerWindowHeader, IsMeasuredAgainWhenTheHandleMoves) {
+  StopHarness h{false};
+  ASSERT_TRUE(h.Start() && h.Ready());
+  ASSERT_TRUE(h.Enter("⎕FX 'THECOMBINEDRESULT←THELEFTARGUMENTVALUE COMBINE THERIGHTARGUMENTVALUE' "
+                      "'THECOMBINEDRESULT←THELEFTARGUMENTVALUE,THERIGHTARGUMENTVALUE' 'THECOMBINEDRESULT'"));
+  ASSERT_TRUE(h.Enter("2 ⎕STOP 'COMBINE'"));
+  h.answer = 5001;
+  ASSERT_TRUE(h.Enter("1 COMBINE 2"));
+  auto* w = dynamic_cast<TAPLDebugWin*>(h.frontEnd.FirstShell()->debuggerWindow);
+  ASSERT_NE(w, nullptr);
+  auto* handle = dynamic_cast<CResizeHandle*>(w->FindPaneByID(5102));
+  ASSERT_NE(handle, nullptr);
+  const std::string whole = w->HeaderLabel()->GetCaption().ToStdString();
+  ASSERT_NE(whole.find("COMBINE THERIGHTARGUMENTVALUE"), std::string::npos) << whole;
+  const int32_t wide = w->FindPaneByID(5050)->GetFrameWidth();
+  // As a drag ends: the handle moves, then tells its listeners.
+  handle->MoveHandle(wide - 200, 0);
+  handle->BroadcastMessage(kResizeHandleMoved, nullptr);
+  const std::string cut = w->HeaderLabel()->GetCaption().ToStdString();
+  EXPECT_LT(cut.size(), whole.size());
+  EXPECT_EQ(cut.substr(cut.size() - 3), "...");
+  EXPECT_EQ(cut.substr(0, cut.size() - 3), whole.substr(0, cut.size() - 3));
+  handle->MoveHandle(-(wide - 200), 0);
+  handle->BroadcastMessage(kResizeHandleMoved, nullptr);
+  EXPECT_EQ(w->HeaderLabel()->GetCaption().ToStdString(), whole);
+}
+
 // Clear Execution Stack empties the state indicator and closes the window;
 // a damaged state indicator refuses to resume.
 TEST_F(DebuggerWindow, ClearingTheStackAndADamagedStateIndicator) {
