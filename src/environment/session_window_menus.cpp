@@ -119,14 +119,7 @@ void UpdateSessionWindowMenus(const SessionMenuWindow& session) {
   options.fontSize = session.fontSize;
   UpdateOptionsMenu(bar, options);
 
-  if (frontEnd.desktopIni && task) {
-    std::unique_ptr<EditorTaskLink> link = MakeEditorTaskLink(task);
-    const auto hasDefinition = [&link](const std::string& name) {
-      std::string text;
-      return link && link->GetDefinition(name, text) >= 0 && !text.empty();
-    };
-    UpdateRecentFunctionItems(bar, *frontEnd.desktopIni, session.workspaceName, hasDefinition);
-  }
+  UpdateRecentFunctionMenu(bar, frontEnd.desktopIni.get(), task, session.taskIdle, session.workspaceName);
 }
 
 }  // namespace zelk
