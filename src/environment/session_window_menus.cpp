@@ -8,7 +8,6 @@
 #include "app/front_end.h"
 #include "components/menus.h"
 #include "environment/debug_window.h"
-#include "environment/editor_task_link.h"
 #include "environment/help_viewer.h"
 #include "environment/home_page.h"
 #include "environment/session_menu_commands.h"
