@@ -282,6 +282,9 @@ void TAPLShellText::OpenRecentFunction(const std::string& name) {
 
 bool TAPLShellText::ObeyCommand(CommandT command, void* parameter) {
   if (IsRecentFunctionCommand(command)) {
+    // The items as the menu shows them now: a bar whose menus have not
+    // been shown yet still holds the resource's placeholder texts.
+    NotifyMenu();
     TMainMenu* bar = GetMenu();
     TMenuItem* item = bar ? bar->FindItem(command) : nullptr;
     if (item && item->Enabled && item->Visible) OpenRecentFunction(item->GetCaption().ToStdString());

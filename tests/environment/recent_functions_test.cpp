@@ -1,9 +1,9 @@
 // The Edit Recent items end to end in the window application: editors
 // closed with their positions saved fill the list, newest first; choosing
 // an item opens its name in an editor (a character matrix as a variable),
-// or brings the editor already showing it to the front, and a name erased
-// since the menu was shown opens as a new function.  An editor's own menu
-// bar lists the same names.
+// or brings the editor already showing it to the front; an erased name is
+// no longer offered, and opens as a new function when handed over all the
+// same.  An editor's own menu bar lists the same names.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -112,23 +112,43 @@ TEST_F(RecentFunctionsTest, AChosenNameOpensInAnEditorOnceAndComesToTheFront) {
   EXPECT_TRUE(h.boxes.empty());
 }
 
-TEST_F(RecentFunctionsTest, ANameErasedSinceTheMenuShowedOpensAsANewFunction) {
+// The items are brought up to date when one is chosen: a name erased
+// since the menu showed is no longer offered.  Handed over all the same,
+// such a name opens as a new function.
+TEST_F(RecentFunctionsTest, AnErasedNameIsNotOfferedAndOpensAsANewFunction) {
   ASSERT_TRUE(h.Enter("⎕FX 'R←GONE X' 'R←X'"));
   EditAndClose("GONE");
-  const std::vector<std::string> names = SessionRecentNames();
-  ASSERT_EQ(names, std::vector<std::string>{"GONE"});
+  ASSERT_EQ(SessionRecentNames(), std::vector<std::string>{"GONE"});
   ASSERT_TRUE(h.Enter(")ERASE GONE"));
-  EXPECT_TRUE(h.Window()->ObeyCommand(CommandOf(names, "GONE"), nullptr));
+  const size_t windows = WindowCount();
+  EXPECT_TRUE(h.Window()->ObeyCommand(menu_command::kFirstRecentFunction, nullptr));
+  Settle();
+  EXPECT_EQ(WindowCount(), windows);
+  EXPECT_EQ(h.Window()->MenuBar()->FindItem(menu_command::kFirstRecentFunction)->GetCaption().ToStdString(),
+            "(empty)");
+
+  h.Window()->OpenRecentFunction("GONE");
   Settle();
   TAPLEditWin* editor = Editor("GONE");
   ASSERT_NE(editor, nullptr);
   EXPECT_FALSE(editor->IsVariable());
   EXPECT_EQ(TextOf(editor), "GONE\n");
   EXPECT_TRUE(h.boxes.empty());
-  // The next showing of the menu leaves it out.
-  editor->Close();
+}
+
+// A session whose menus have not been shown yet still chooses the name the
+// menu would show, never the resource's placeholder text.
+TEST_F(RecentFunctionsTest, ItemsChosenBeforeTheMenusShowAreBroughtUpToDate) {
+  const size_t windows = WindowCount();
+  EXPECT_TRUE(h.Window()->ObeyCommand(menu_command::kFirstRecentFunction, nullptr));
   Settle();
-  EXPECT_TRUE(SessionRecentNames().empty());
+  EXPECT_EQ(WindowCount(), windows);
+  ASSERT_TRUE(h.Enter("⎕FX 'R←SOON X' 'R←X'"));
+  EditAndClose("SOON");
+  EXPECT_TRUE(h.Window()->ObeyCommand(menu_command::kFirstRecentFunction, nullptr));
+  Settle();
+  ASSERT_NE(Editor("SOON"), nullptr);
+  EXPECT_TRUE(h.boxes.empty());
 }
 
 TEST_F(RecentFunctionsTest, AnEditorsOwnMenuBarListsAndOpensTheNames) {
