@@ -17,6 +17,7 @@
 #include "environment/session_test_support.h"
 #include "environment/session_window.h"
 #include "environment/text_window_menus.h"
+#include "platform/os/key_codes.h"
 
 namespace zelk::testing {
 namespace {
@@ -149,6 +150,29 @@ TEST_F(RecentFunctionsTest, ItemsChosenBeforeTheMenusShowAreBroughtUpToDate) {
   Settle();
   ASSERT_NE(Editor("SOON"), nullptr);
   EXPECT_TRUE(h.boxes.empty());
+}
+
+// While the task reads a quote-quad line it is busy: the list keeps what
+// it showed and a chosen name opens nothing until the line is given.
+TEST_F(RecentFunctionsTest, NothingOpensWhileTheTaskIsBusy) {
+  ASSERT_TRUE(h.Enter("⎕FX 'R←LATER X' 'R←X'"));
+  EditAndClose("LATER");
+  ASSERT_EQ(SessionRecentNames(), std::vector<std::string>{"LATER"});
+  const int waits = h.Waits();
+  h.Text("T←⍞");
+  h.Key(os::keycode::kReturn);
+  APLTask& task = *Shell().task;
+  ASSERT_TRUE(h.RunUntil([&] { return h.Waits() > waits && task.IsWaitingForInput() && task.IsBusy(); }));
+  const size_t windows = WindowCount();
+  EXPECT_TRUE(h.Window()->ObeyCommand(menu_command::kFirstRecentFunction, nullptr));
+  h.Window()->OpenRecentFunction("LATER");
+  Settle();
+  EXPECT_EQ(WindowCount(), windows);
+  EXPECT_EQ(Editor("LATER"), nullptr);
+  ASSERT_TRUE(h.Enter("text"));
+  EXPECT_TRUE(h.Window()->ObeyCommand(menu_command::kFirstRecentFunction, nullptr));
+  Settle();
+  EXPECT_NE(Editor("LATER"), nullptr);
 }
 
 TEST_F(RecentFunctionsTest, AnEditorsOwnMenuBarListsAndOpensTheNames) {
