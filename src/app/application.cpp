@@ -261,19 +261,33 @@ bool CZELK::FunctionKey(int32_t index, uint16_t modifiers) {
 void CZELK::DoQuit() { QuitCommand(frontEnd_); }
 
 void CZELK::OpenDocuments(const std::vector<std::string>& files) {
-  if (files.empty()) return;
-  if (frontEnd_.FirstShell()) {
-    OpenWorkspaceDocument(files.back());
-    return;
+  OpenOrPrintDocuments(files, document_request::kOpen);
+}
+
+void CZELK::OpenOrPrintDocuments(const std::vector<std::string>& files, int request) {
+  for (const std::string& path : files) {
+    if (path.empty() || std::find(documentList_.begin(), documentList_.end(), path) != documentList_.end())
+      continue;
+    documentList_.push_back(path);
   }
-  // Before start-up has made the first shell, the first document waits
-  // for it; a path too long to keep is refused.
-  if (!frontEnd_.SetPendingDocument(files.front()))
-    frontEnd_.Log("a document path of " + std::to_string(files.front().size()) +
-                  " bytes was refused");
+  printRequested_ = request != document_request::kOpen;
+  if (files.empty() || frontEnd_.runtimeMode) return;
+  if (request == document_request::kOpen) {
+    OpenWorkspaceDocument(files.back());
+  } else {
+    PrintDocument(files.back());
+  }
 }
 
 void CZELK::OpenWorkspaceDocument(const std::string& path) {
+  if (!frontEnd_.FirstShell()) {
+    // Before start-up has made the first shell, the first document waits
+    // for it; a path too long to keep is refused.
+    if (frontEnd_.DocumentArrived()) return;
+    if (!frontEnd_.SetPendingDocument(path))
+      frontEnd_.Log("a document path of " + std::to_string(path.size()) + " bytes was refused");
+    return;
+  }
   // Only a workspace file: anything else the desktop hands over (a file
   // dropped on a window) is left alone.
   struct stat info {};

@@ -27,6 +27,12 @@ class TMainMenu;
 // without it, it keeps its state.
 void RefreshMenuBarFromCommands(TMainMenu& bar, LCommander& target, bool unansweredOff);
 
+// The desktop's requests that hand the application documents.
+namespace document_request {
+inline constexpr int kOpen = 1002;
+inline constexpr int kPrint = 1003;
+}  // namespace document_request
+
 class CZELK : public LApplication, public LPeriodical {
  public:
   explicit CZELK(FrontEnd& frontEnd);
@@ -73,13 +79,31 @@ class CZELK : public LApplication, public LPeriodical {
   void UpdateMenus() override;
 
   void DoQuit() override;
-  // Documents the desktop asks to open: before start-up the first is kept
-  // for it; afterwards the last is opened (OpenWorkspaceDocument).
+  // Documents the desktop hands the application (files dropped on a
+  // window, the workspace named on the command line): an open request.
   void OpenDocuments(const std::vector<std::string>& files) override;
-  // A workspace document opened after start-up: nothing when it cannot be
-  // read; with the safety setting on and work in a workspace, the user is
-  // asked first; then the session loads it.
+  // A request to open or print documents (document_request): each path
+  // joins the document list unless it is there already, byte for byte; the
+  // print flag says whether the request was not to open.  Then, for a
+  // request that held documents: an open request opens the last of them
+  // (OpenWorkspaceDocument), a print request hands it to PrintDocument.  In
+  // runtime mode nothing is opened or printed: the list waits for the APL
+  // program, whose system object would be told (there are no windowing
+  // objects yet).
+  void OpenOrPrintDocuments(const std::vector<std::string>& files, int request);
+  // A workspace document to open.  Before start-up has made the first
+  // shell, the first that arrives waits for it (start-up loads it); after
+  // it: nothing when it is not a readable workspace file; with the safety
+  // setting on and work in a workspace, the user is asked first; then the
+  // session loads it.
   void OpenWorkspaceDocument(const std::string& path);
+  // Printing a document the desktop hands over does nothing.
+  void PrintDocument(const std::string& /*path*/) {}
+
+  // Every document the desktop has handed over, in arrival order; the list
+  // never shrinks.  The print flag: the last request was not to open.
+  const std::vector<std::string>& DocumentList() const { return documentList_; }
+  bool PrintRequested() const { return printRequested_; }
 
   FrontEnd& GetFrontEnd() const { return frontEnd_; }
 
@@ -92,6 +116,8 @@ class CZELK : public LApplication, public LPeriodical {
  private:
   FrontEnd& frontEnd_;
   uint32_t sleepMs_ = kSliceMs;
+  std::vector<std::string> documentList_;
+  bool printRequested_ = false;
 };
 
 // The Quit command (menu, the desktop, the session window's close box):

@@ -227,23 +227,8 @@ Window* MakeWindow(FrontEnd* frontEnd, const char* failure, Make make) {
 }  // namespace
 
 void CursorContext::Edit() {
-  if (token.empty() || !window_ || !window_->shell || !window_->shell->sessionWindow) return;
-  APLShell& shell = *window_->shell;
-  if (TAPLShellWindow* open = shell.FindWindowByName(token.substr(0, kCursorNameChars))) {
-    SelectShellWindow(open);
-    return;
-  }
-  auto* editor = MakeWindow<TAPLEditWin>(FrontEndOf(window_), "Cannot edit function/operator/variable",
-                                         [&] { return new TAPLEditWin(shell.sessionWindow); });
-  if (!editor) return;
-  const int opened = editor->Open(token, nameClass == 3 ? 1 : 0, &shell);
-  if (opened != 0) {
-    delete editor;
-    return;
-  }
-  editor->Show();
-  editor->Select();
-  LCommander::SwitchTarget(editor->TextPane());
+  if (token.empty() || !window_ || !window_->shell) return;
+  OpenNameInShellEditor(*window_->shell, token, nameClass == 3 ? 1 : 0);
 }
 
 void CursorContext::ShowProperties() {

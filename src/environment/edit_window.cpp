@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
+#include <new>
 
 #include "app/apl_shell.h"
 #include "app/apl_task.h"
 #include "app/front_end.h"
+#include "app/reports.h"
 #include "components/label.h"
 #include "components/message_box_hook.h"
 #include "components/resize_handle.h"
@@ -643,6 +645,33 @@ int OpenEditorForRequest(APLTask& task, const std::string& name, int mode) {
     LCommander::SwitchTarget(editor->TextPane());
   }
   return 0;
+}
+
+bool OpenNameInShellEditor(APLShell& shell, const std::string& name, int variableFlag) {
+  if (!shell.sessionWindow) return false;
+  if (TAPLShellWindow* open = shell.FindWindowByName(name.substr(0, std::min(name.size(), kLongestObjectName)))) {
+    SelectShellWindow(open);
+    return true;
+  }
+  TAPLEditWin* editor = nullptr;
+  try {
+    editor = new TAPLEditWin(shell.sessionWindow);
+  } catch (const LException&) {
+  } catch (const std::bad_alloc&) {
+  }
+  if (!editor) {
+    FrontEnd* frontEnd = shell.task ? &shell.task->GetFrontEnd() : FrontEnd::Current();
+    if (frontEnd) ReportOutOfMemory(*frontEnd, "Cannot edit function/operator/variable", severity::kReport);
+    return false;
+  }
+  if (editor->Open(name, variableFlag, &shell) != 0) {
+    delete editor;
+    return false;
+  }
+  editor->Show();
+  editor->Select();
+  LCommander::SwitchTarget(editor->TextPane());
+  return true;
 }
 
 void InstallEditorWindows(FrontEnd& frontEnd) {

@@ -161,6 +161,15 @@ class TAPLEditWin : public TAPLShellText, public CNumberedEditor {
 // failure.  A modal request waits until the editor closes.
 int OpenEditorForRequest(APLTask& task, const std::string& name, int mode);
 
+// The launch of an editor from a window of the shell: the shell's window
+// that already shows the name (host characters) comes to the front; else a
+// new editor, owned by the shell's session window, opens the name with the
+// variable flag (1 opens a new name as a variable) and is shown with its
+// text pane as the target.  An editor that cannot be made is reported as
+// "Cannot edit function/operator/variable"; one whose open fails (the open
+// has said why) is deleted.  Answers whether a window shows the name.
+bool OpenNameInShellEditor(APLShell& shell, const std::string& name, int variableFlag);
+
 // Makes ⎕EDIT and )EDIT open editor windows.
 void InstallEditorWindows(FrontEnd& frontEnd);
 

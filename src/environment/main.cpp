@@ -5,12 +5,15 @@
 // Needs a display; the terminal front end (zelk) runs without one.
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "app/application.h"
 #include "app/front_end.h"
 #include "app/main_form.h"
 #include "environment/environment.h"
 #include "platform/framework/resource_store.h"
+#include "platform/os/clock.h"
+#include "platform/os/event_loop.h"
 #include "platform/os/window_system.h"
 
 int main(int argc, char** argv) {
@@ -38,7 +41,15 @@ int main(int argc, char** argv) {
   int status = 0;
   {
     zelk::CZELK application(frontEnd);
-    if (argc == 2) application.OpenDocuments({argv[1]});
+    // The workspace named on the command line arrives as a document handed
+    // over at launch does: an event the early rounds of start-up take.
+    if (argc == 2) {
+      zelk::os::Event open;
+      open.kind = zelk::os::EventKind::OpenDocuments;
+      open.when = zelk::os::Ticks();
+      open.files = {argv[1]};
+      zelk::os::PostEvent(std::move(open));
+    }
     status = application.Run();
     // The help object takes its search dialog and result pages with it
     // while the window system still runs.

@@ -8,7 +8,6 @@
 #include "app/front_end.h"
 #include "components/menus.h"
 #include "environment/debug_window.h"
-#include "environment/editor_task_link.h"
 #include "environment/help_viewer.h"
 #include "environment/home_page.h"
 #include "environment/session_menu_commands.h"
@@ -119,14 +118,7 @@ void UpdateSessionWindowMenus(const SessionMenuWindow& session) {
   options.fontSize = session.fontSize;
   UpdateOptionsMenu(bar, options);
 
-  if (frontEnd.desktopIni && task) {
-    std::unique_ptr<EditorTaskLink> link = MakeEditorTaskLink(task);
-    const auto hasDefinition = [&link](const std::string& name) {
-      std::string text;
-      return link && link->GetDefinition(name, text) >= 0 && !text.empty();
-    };
-    UpdateRecentFunctionItems(bar, *frontEnd.desktopIni, session.workspaceName, hasDefinition);
-  }
+  UpdateRecentFunctionMenu(bar, frontEnd.desktopIni.get(), task, session.taskIdle, session.workspaceName);
 }
 
 }  // namespace zelk

@@ -9,8 +9,11 @@
 #include "app/main_form.h"
 #include "components/apl_name_delimiters.h"
 #include "components/label.h"
+#include "components/menus.h"
 #include "components/message_box_hook.h"
 #include "components/text_clipboard.h"
+#include "environment/edit_window.h"
+#include "environment/editor_task_link.h"
 #include "environment/environment_commands.h"
 #include "environment/text_window_menus.h"
 #include "host/host_text.h"
@@ -246,7 +249,47 @@ std::string TAPLShellText::WordAt(int32_t offset) const {
   return AplWordOfLine(pane.LineText(line), offset - pane.StartOfLine(line));
 }
 
+namespace {
+
+bool IsRecentFunctionCommand(CommandT command) {
+  return command >= menu_command::kFirstRecentFunction && command <= menu_command::kLastRecentFunction;
+}
+
+}  // namespace
+
+void TAPLShellText::NotifyMenu() {
+  TMainMenu* bar = GetMenu();
+  if (!bar || !task) return;
+  UpdateRecentFunctionMenu(*bar, task->GetFrontEnd().desktopIni.get(), task, !task->IsBusy(),
+                           task->GetWorkspaceName());
+}
+
+void TAPLShellText::OpenRecentFunction(const std::string& name) {
+  if (name.empty() || !shell || !task || task->IsBusy()) return;
+  if (TAPLShellWindow* open = shell->FindWindowByName(name)) {
+    SelectShellWindow(open);
+    return;
+  }
+  // The task's answer is the editor's variable flag: 1 for a character
+  // matrix, 0 for a function or operator (or a name gone since the menu
+  // was made, which opens as a new function), -1 for a name the editor
+  // refuses, which its open reports.
+  std::unique_ptr<EditorTaskLink> link = MakeEditorTaskLink(task);
+  std::string definition;
+  const int variableFlag = link ? link->GetDefinition(name, definition) : -1;
+  OpenNameInShellEditor(*shell, name, variableFlag);
+}
+
 bool TAPLShellText::ObeyCommand(CommandT command, void* parameter) {
+  if (IsRecentFunctionCommand(command)) {
+    // The items as the menu shows them now: a bar whose menus have not
+    // been shown yet still holds the resource's placeholder texts.
+    NotifyMenu();
+    TMainMenu* bar = GetMenu();
+    TMenuItem* item = bar ? bar->FindItem(command) : nullptr;
+    if (item && item->Enabled && item->Visible) OpenRecentFunction(item->GetCaption().ToStdString());
+    return true;
+  }
   // Undo belongs to every text window that keeps an undo history (the
   // editors); in the others the history stays off and Undo stays grey.
   if (command == menu_command::kUndo) {
@@ -269,6 +312,13 @@ bool TAPLShellText::UndoAvailable() const {
 }
 
 void TAPLShellText::FindCommandStatus(CommandT command, CommandStatus& status) {
+  if (IsRecentFunctionCommand(command)) {
+    // The item keeps the state the menu update gave it.
+    TMainMenu* bar = GetMenu();
+    TMenuItem* item = bar ? bar->FindItem(command) : nullptr;
+    status.enabled = item && item->Enabled;
+    return;
+  }
   if (command == menu_command::kUndo) {
     status.enabled = UndoAvailable();
     return;

@@ -106,9 +106,17 @@ class TAPLShellText : public TAPLShellWindow, public TextPaneClient {
   void FormClose(TObject* sender, int32_t& action) override;
 
   // The Help, printing and preferences commands (the window's text, the
-  // word at the caret), then the shell window's.
+  // word at the caret) and the Edit Recent items, then the shell window's.
   bool ObeyCommand(CommandT command, void* parameter) override;
   void FindCommandStatus(CommandT command, CommandStatus& status) override;
+
+  // Before the menus show: the Edit Recent items of the window's bar.
+  void NotifyMenu() override;
+  // An Edit Recent item chosen: the name its caption shows is brought to
+  // the front in the shell's editor that shows it, or opened in a new
+  // editor, as a variable when the task says it is one.  Nothing while the
+  // task computes.
+  void OpenRecentFunction(const std::string& name);
 
   // The keyboard-mode label's text for the settings.
   static const char* KeyboardModeText(bool aplKeyboard, bool unified);

@@ -2,9 +2,11 @@
 #include "environment/text_window_menus.h"
 
 #include <array>
+#include <memory>
 
 #include "components/mem_ini_file.h"
 #include "components/menus.h"
+#include "environment/editor_task_link.h"
 #include "environment/workspace_menu_commands.h"
 
 namespace zelk {
@@ -93,6 +95,20 @@ void UpdateRecentFunctionItems(TMainMenu& bar, const TMemIniFile& desktop, const
       item->SetVisible(false);
     }
   }
+}
+
+void UpdateRecentFunctionMenu(TMainMenu& bar, const TMemIniFile* desktop, APLTask* task, bool taskIdle,
+                              const std::string& workspaceName) {
+  // The definitions are read from the task's workspace, which is still
+  // only while the task waits for a line.
+  if (!desktop || !task || !taskIdle) return;
+  std::unique_ptr<EditorTaskLink> link = MakeEditorTaskLink(task);
+  if (!link) return;
+  const auto hasDefinition = [&link](const std::string& name) {
+    std::string text;
+    return link->GetDefinition(name, text) >= 0 && !text.empty();
+  };
+  UpdateRecentFunctionItems(bar, *desktop, workspaceName, hasDefinition);
 }
 
 std::vector<std::string> RecentFunctionNames(const TMainMenu& bar) {

@@ -13,6 +13,7 @@
 
 namespace zelk {
 
+class APLTask;
 class TMainMenu;
 class TMemIniFile;
 
@@ -50,6 +51,11 @@ void UpdateOptionsMenu(TMainMenu& bar, const OptionsMenuState& state);
 // the items left over hidden.
 void UpdateRecentFunctionItems(TMainMenu& bar, const TMemIniFile& desktop, const std::string& workspaceName,
                                const std::function<bool(const std::string& name)>& hasDefinition);
+// The same for a window of a task: nothing changes without the desktop INI
+// file or a task, or while the task computes (`taskIdle` false); the names
+// qualify when the task has a definition of them that is not empty.
+void UpdateRecentFunctionMenu(TMainMenu& bar, const TMemIniFile* desktop, APLTask* task, bool taskIdle,
+                              const std::string& workspaceName);
 // The names the Edit Recent items show now, in item order.
 std::vector<std::string> RecentFunctionNames(const TMainMenu& bar);
 

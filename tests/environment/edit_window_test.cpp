@@ -103,15 +103,7 @@ class EditWindowTest : public ::testing::Test {
   // the editor with its text pane as the target.
   TAPLEditWin* OpenShown(const std::string& name, int variableHint) {
     APLShell* shell = harness.frontEnd.FirstShell();
-    auto* editor = new TAPLEditWin(shell->sessionWindow);
-    if (editor->Open(name, variableHint, shell) != 0) {
-      delete editor;
-      return nullptr;
-    }
-    editor->Show();
-    editor->Select();
-    LCommander::SwitchTarget(editor->TextPane());
-    return editor;
+    return shell && OpenNameInShellEditor(*shell, name, variableHint) ? Editor(name) : nullptr;
   }
   std::string HeaderCaption(TAPLEditWin* editor) {
     return Utf8(editor->HeaderLabel()->GetCaption().ToStdString());
