@@ -98,13 +98,52 @@ void CursorContext::Clear() {
   line = -1;
 }
 
-void CursorContext::NoteVariable(WorkspaceInspector& inspector) {
-  canWatch = canDisplay = hasProperties = true;
+VariableTraits InspectVariable(WorkspaceInspector& inspector, intptr_t symbol) {
+  VariableTraits traits;
   std::vector<uint8_t> value;
   if (symbol != 0 && inspector.VariableValue(symbol, value)) {
-    canEdit = TypeWordOf(value) == xarray::kCharacterMatrixType;
-    canChart = IsChartableArray(value.data(), value.size());
+    traits.characterMatrix = TypeWordOf(value) == xarray::kCharacterMatrixType;
+    traits.chartable = IsChartableArray(value.data(), value.size());
   }
+  return traits;
+}
+
+bool ClassifySelectedName(WorkspaceInspector& inspector, const std::string& hostName, bool strict,
+                          SelectedName& out) {
+  out = SelectedName{};
+  const intptr_t symbol = inspector.LookupSymbol(HostToInternalString(hostName));
+  bool taken = false;
+  if (symbol == 0) {
+    taken = true;  // a new name
+  } else {
+    const int kind = inspector.NameClass(symbol);
+    const int nameClass = kind & 0x7F;
+    if (IsFunctionClass(nameClass)) {
+      taken = !strict && (inspector.ValueFlags(symbol) & kLockedFlag) == 0;
+      out.isOperator = nameClass >= 11;
+    } else if (nameClass == 3) {
+      const VariableTraits traits = InspectVariable(inspector, symbol);
+      out.isVariable = true;
+      out.isTextVariable = traits.characterMatrix;
+      if (!traits.characterMatrix) out.isChartable = traits.chartable;
+      taken = traits.characterMatrix || strict;
+    } else if (nameClass == kNoName) {
+      taken = !strict && (kind & kLocalisedBit) == 0;
+    }
+  }
+  if (!taken) {
+    out = SelectedName{};
+    return false;
+  }
+  out.name = hostName;
+  return true;
+}
+
+void CursorContext::NoteVariable(WorkspaceInspector& inspector) {
+  canWatch = canDisplay = hasProperties = true;
+  const VariableTraits traits = InspectVariable(inspector, symbol);
+  canEdit = traits.characterMatrix;
+  canChart = traits.chartable;
 }
 
 void CursorContext::ClassifyName(const std::string& name, int windowKind, const CursorSources& sources) {
@@ -264,18 +303,9 @@ void CursorContext::Watch() {
 
 void CursorContext::Display() {
   if (RuntimeMode(window_) || token.empty() || !window_ || !window_->shell) return;
-  APLShell& shell = *window_->shell;
-  std::unique_ptr<WorkspaceInspector> inspector = MakeWorkspaceInspector(shell.task);
-  auto* display = MakeWindow<TAPLDisplay>(FrontEndOf(window_), "Cannot create display window",
-                                          [&] { return new TAPLDisplay(shell.sessionWindow); });
-  if (!display) return;
-  display->shell = &shell;
-  display->inspector = inspector.get();
-  // The window looks the name up itself (symbol 0): the workspace may have
-  // changed since the analysis.
-  const int result = display->ShowVariable(token, 0);
-  display->inspector = nullptr;
-  if (result != 0) delete display;
+  // The window looks the name up itself: the workspace may have changed
+  // since the analysis.
+  OpenDisplayWindow(*window_->shell, token, "Cannot create display window");
 }
 
 void CursorContext::Chart() {

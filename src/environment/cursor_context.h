@@ -44,6 +44,32 @@ struct CursorSources {
   std::function<bool(int32_t)> isStopLine;
 };
 
+// What a variable's value is to the windows that open it: a character
+// matrix (edited as text) and whether it can be charted.
+struct VariableTraits {
+  bool characterMatrix = false;
+  bool chartable = false;
+};
+VariableTraits InspectVariable(WorkspaceInspector& inspector, intptr_t symbol);
+
+// A name selected in a text window, as the launches of the Edit menu take
+// it: the name (host characters) and what the workspace holds under it.
+struct SelectedName {
+  std::string name;
+  bool isTextVariable = false;  // a character matrix
+  bool isOperator = false;
+  bool isChartable = false;
+  bool isVariable = false;      // a variable of the workspace
+};
+
+// Whether the workspace lets a launch take a selected name (host
+// characters, already checked as a name).  Strict serves display and
+// chart: only variables and new names.  Lax serves editing: functions and
+// operators not locked, character matrices, undefined names not localised
+// and new names.  A name not in the workspace passes with no flag set.
+bool ClassifySelectedName(WorkspaceInspector& inspector, const std::string& hostName, bool strict,
+                          SelectedName& out);
+
 class CursorContext {
  public:
   explicit CursorContext(TAPLShellText* window) : window_(window) {}

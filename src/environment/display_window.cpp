@@ -2,11 +2,13 @@
 #include "environment/display_window.h"
 
 #include <algorithm>
+#include <memory>
 #include <new>
 
 #include "app/apl_shell.h"
 #include "app/apl_task.h"
 #include "app/front_end.h"
+#include "app/reports.h"
 #include "components/apl_rich_edit.h"
 #include "components/string_colour_helpers.h"
 #include "environment/display_text.h"
@@ -89,6 +91,30 @@ bool TAPLDisplay::ObeyCommand(CommandT command, void* parameter) {
 
 void TAPLDisplay::FindCommandStatus(CommandT command, CommandStatus& status) {
   if (!InspectionFileCommandStatus(command, status)) TAPLShellText::FindCommandStatus(command, status);
+}
+
+DisplayLaunch OpenDisplayWindow(APLShell& shell, const std::string& name, const char* creationFailure) {
+  TAPLDisplay* display = nullptr;
+  try {
+    display = new TAPLDisplay(shell.sessionWindow);
+  } catch (const LException&) {
+  } catch (const std::bad_alloc&) {
+  }
+  if (display == nullptr) {
+    FrontEnd* frontEnd = shell.task ? &shell.task->GetFrontEnd() : FrontEnd::Current();
+    if (frontEnd) ReportOutOfMemory(*frontEnd, creationFailure, severity::kReport);
+    return DisplayLaunch::kNotMade;
+  }
+  std::unique_ptr<WorkspaceInspector> inspector = MakeWorkspaceInspector(shell.task);
+  display->shell = &shell;
+  display->inspector = inspector.get();
+  // Symbol 0: the window looks the name up itself, in the workspace as it
+  // is now.
+  const int result = display->ShowVariable(name, 0);
+  display->inspector = nullptr;
+  if (result == 0) return DisplayLaunch::kShown;
+  delete display;
+  return DisplayLaunch::kRefused;
 }
 
 }  // namespace zelk

@@ -10,6 +10,7 @@
 
 namespace zelk {
 
+class APLShell;
 class MRichEdit;
 class WorkspaceInspector;
 
@@ -41,5 +42,18 @@ class TAPLDisplay : public TAPLShellText {
   TAPLTextPane* pane_ = nullptr;
   std::string name_;  // at most kDisplayNameChars
 };
+
+// How a display window's launch ended.
+enum class DisplayLaunch {
+  kShown,    // the window shows the variable
+  kNotMade,  // the window could not be made (reported with the given text)
+  kRefused,  // the window could not show the name and is gone
+};
+
+// Opens a display window of the shell, owned by its session window, on a
+// variable (host name, looked up afresh in the shell's task).  A window
+// that cannot be made is reported through the out-of-memory report with
+// `creationFailure`; one that refuses the name is deleted silently.
+DisplayLaunch OpenDisplayWindow(APLShell& shell, const std::string& name, const char* creationFailure);
 
 }  // namespace zelk

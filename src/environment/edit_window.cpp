@@ -647,7 +647,8 @@ int OpenEditorForRequest(APLTask& task, const std::string& name, int mode) {
   return 0;
 }
 
-bool OpenNameInShellEditor(APLShell& shell, const std::string& name, int variableFlag) {
+bool OpenNameInShellEditor(APLShell& shell, const std::string& name, int variableFlag, bool* editorMade) {
+  if (editorMade) *editorMade = false;
   if (!shell.sessionWindow) return false;
   if (TAPLShellWindow* open = shell.FindWindowByName(name.substr(0, std::min(name.size(), kLongestObjectName)))) {
     SelectShellWindow(open);
@@ -664,6 +665,7 @@ bool OpenNameInShellEditor(APLShell& shell, const std::string& name, int variabl
     if (frontEnd) ReportOutOfMemory(*frontEnd, "Cannot edit function/operator/variable", severity::kReport);
     return false;
   }
+  if (editorMade) *editorMade = true;
   if (editor->Open(name, variableFlag, &shell) != 0) {
     delete editor;
     return false;

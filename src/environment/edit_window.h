@@ -167,8 +167,11 @@ int OpenEditorForRequest(APLTask& task, const std::string& name, int mode);
 // variable flag (1 opens a new name as a variable) and is shown with its
 // text pane as the target.  An editor that cannot be made is reported as
 // "Cannot edit function/operator/variable"; one whose open fails (the open
-// has said why) is deleted.  Answers whether a window shows the name.
-bool OpenNameInShellEditor(APLShell& shell, const std::string& name, int variableFlag);
+// has said why) is deleted.  Answers whether a window shows the name;
+// `editorMade`, when given, tells a refused open (true) from an editor
+// that could not be made (false).
+bool OpenNameInShellEditor(APLShell& shell, const std::string& name, int variableFlag,
+                           bool* editorMade = nullptr);
 
 // Makes ⎕EDIT and )EDIT open editor windows.
 void InstallEditorWindows(FrontEnd& frontEnd);

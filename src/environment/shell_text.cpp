@@ -7,15 +7,20 @@
 #include "app/apl_task.h"
 #include "app/front_end.h"
 #include "app/main_form.h"
+#include "app/reports.h"
 #include "components/apl_name_delimiters.h"
 #include "components/label.h"
 #include "components/menus.h"
 #include "components/message_box_hook.h"
 #include "components/text_clipboard.h"
+#include "environment/display_dialog.h"
+#include "environment/display_window.h"
 #include "environment/edit_window.h"
 #include "environment/editor_task_link.h"
 #include "environment/environment_commands.h"
+#include "environment/small_dialogs.h"
 #include "environment/text_window_menus.h"
+#include "environment/workspace_inspector.h"
 #include "host/host_text.h"
 #include "platform/framework/exception.h"
 #include "platform/framework/view_reader.h"
@@ -296,6 +301,19 @@ bool TAPLShellText::ObeyCommand(CommandT command, void* parameter) {
     if (UndoAvailable()) UndoLastChange();
     return true;
   }
+  switch (command) {
+    case menu_command::kEditName:
+      EditNameAtCursor();
+      return true;
+    case menu_command::kDisplayVariable:
+      DisplayNameAtCursor();
+      return true;
+    case menu_command::kChartVariable:
+      ChartNameAtCursor();
+      return true;
+    default:
+      break;
+  }
   EnvironmentWindowText text;
   text.lines = [this] {
     std::vector<std::string> lines;
@@ -323,6 +341,11 @@ void TAPLShellText::FindCommandStatus(CommandT command, CommandStatus& status) {
     status.enabled = UndoAvailable();
     return;
   }
+  if (command == menu_command::kEditName || command == menu_command::kDisplayVariable ||
+      command == menu_command::kChartVariable) {
+    NameLaunchStatus(command, status);
+    return;
+  }
   if (!EnvironmentCommandStatus(*this, command, status)) TAPLShellWindow::FindCommandStatus(command, status);
 }
 
@@ -344,6 +367,95 @@ std::string TAPLShellText::SelectedNameText() const {
     return {};
   }
   return text.substr(at, end - at);
+}
+
+namespace {
+
+// Runs a name dialog of the shell modally; one that cannot be made is
+// reported with `failure`.
+template <typename Dialog>
+void RunNameDialog(APLShell& shell, const char* failure) {
+  std::unique_ptr<Dialog> dialog;
+  try {
+    dialog = std::make_unique<Dialog>(shell.sessionWindow, &shell);
+  } catch (const LException&) {
+  } catch (const std::bad_alloc&) {
+  }
+  if (!dialog) {
+    FrontEnd* frontEnd = shell.task ? &shell.task->GetFrontEnd() : FrontEnd::Current();
+    if (frontEnd) ReportOutOfMemory(*frontEnd, failure, severity::kReport);
+    return;
+  }
+  dialog->ShowModal();
+}
+
+}  // namespace
+
+bool TAPLShellText::NameLaunchesOffered() const { return task && !task->IsBusy(); }
+
+bool TAPLShellText::GetSelectedName(bool strict, SelectedName& out) const {
+  out = SelectedName{};
+  // The workspace is read only while its task waits for an ordinary line.
+  if (!NameLaunchesOffered()) return false;
+  const std::string name = SelectedNameText();
+  if (name.empty()) return false;
+  std::unique_ptr<WorkspaceInspector> inspector = MakeWorkspaceInspector(task);
+  return inspector && ClassifySelectedName(*inspector, name, strict, out);
+}
+
+void TAPLShellText::NameLaunchStatus(CommandT command, CommandStatus& status) const {
+  status.enabled = NameLaunchesOffered();
+  SelectedName selected;
+  switch (command) {
+    case menu_command::kEditName: {
+      SelectedNameKind kind = SelectedNameKind::kNone;
+      if (status.enabled && GetSelectedName(false, selected)) {
+        kind = selected.isTextVariable ? SelectedNameKind::kTextVariable
+               : selected.isOperator   ? SelectedNameKind::kOperator
+                                       : SelectedNameKind::kFunction;
+      }
+      status.name = StripAmpersands(EditItemCaption(kind, selected.name));
+      return;
+    }
+    case menu_command::kDisplayVariable:
+      // Only a variable of the workspace is named: a new name opens the
+      // dialog.
+      if (status.enabled && GetSelectedName(true, selected) && selected.isVariable) {
+        status.name = StripAmpersands(DisplayItemCaption(selected.name));
+      } else {
+        status.name = StripAmpersands(DisplayItemCaption(""));
+      }
+      return;
+    default:
+      // Charts are not shown in this system.
+      status.enabled = false;
+      status.name = StripAmpersands(ChartItemCaption(""));
+      return;
+  }
+}
+
+void TAPLShellText::EditNameAtCursor() {
+  if (!NameLaunchesOffered() || !shell) return;
+  SelectedName selected;
+  if (GetSelectedName(false, selected)) {
+    bool editorMade = false;
+    if (OpenNameInShellEditor(*shell, selected.name, selected.isTextVariable ? 1 : 0, &editorMade)) return;
+    // An editor that could not be made has been reported; one that refused
+    // the name has said why, and the dialog offers the names there are.
+    if (!editorMade) return;
+  }
+  RunNameDialog<TAPLEditDialog>(*shell, "Cannot edit function/operator/variable");
+}
+
+void TAPLShellText::DisplayNameAtCursor() {
+  if (!NameLaunchesOffered() || !shell) return;
+  static constexpr const char* kCannotOpen = "Cannot open display window";
+  SelectedName selected;
+  if (GetSelectedName(true, selected)) {
+    const DisplayLaunch launch = OpenDisplayWindow(*shell, selected.name, kCannotOpen);
+    if (launch != DisplayLaunch::kRefused) return;
+  }
+  RunNameDialog<TAPLDisplayDlg>(*shell, kCannotOpen);
 }
 
 // --- the undo history --------------------------------------------------------------------

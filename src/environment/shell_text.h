@@ -128,6 +128,22 @@ class TAPLShellText : public TAPLShellWindow, public TextPaneClient {
   // skipped, ending at a blank): letters, ∆ and ⍙ anywhere, digits, ¯ and _
   // after the first; empty when the selection holds none.
   std::string SelectedNameText() const;
+  // The selected name as the Edit menu's launches take it (strict for
+  // display and chart, lax for editing), with what the workspace holds
+  // under it; false without a task waiting for a line, or when the
+  // selection holds no name the mode takes.
+  bool GetSelectedName(bool strict, SelectedName& out) const;
+
+  // The launches from the selected name (commands 13307, 13312, 13313):
+  // its editor or display window, or the edit or display dialog when no
+  // usable name is selected or its window refuses it.  Charts are not
+  // shown in this system: the chart launch does nothing.  Each does
+  // nothing unless the task waits for an ordinary line.
+  void EditNameAtCursor();
+  void DisplayNameAtCursor();
+  void ChartNameAtCursor() {}
+  // Whether the launches are offered: the task waits for an ordinary line.
+  bool NameLaunchesOffered() const;
 
   // --- the undo history (the editors switch it on) ---
   bool undoEnabled = false;
@@ -144,6 +160,9 @@ class TAPLShellText : public TAPLShellWindow, public TextPaneClient {
   static constexpr int32_t kUndoTrimAt = 500;
 
  protected:
+  // The Edit menu's launch items: offered while the task waits for an
+  // ordinary line, their captions naming the selected name.
+  void NameLaunchStatus(CommandT command, CommandStatus& status) const;
   // The session font's size (the text_font_size setting).
   int32_t SessionFontSize() const;
   void ApplySessionFont();

@@ -125,6 +125,44 @@ TEST_F(CursorAnalysis, TokensAndClassesInTheSession) {
   for (const Case& c : cases) Check(c, window_kind::kSession);
 }
 
+// A selected name as the Edit menu's launches take it: strict (display
+// and chart) takes variables and new names, lax (editing) functions and
+// operators not locked, character matrices, undefined names not localised
+// and new names.
+TEST_F(CursorAnalysis, SelectedNamesStrictAndLax) {
+  fake.names["EACH"] = {8, 12};
+  fake.names["FREE"] = {9, 15};
+  fake.names["QUAD"] = {10, 5};
+  struct NameCase {
+    const char* name;
+    bool lax, strict;   // taken in each mode
+    const char* flags;  // T text variable, O operator, V variable
+  };
+  const NameCase cases[] = {
+      {"FN", true, false, ""},       {"LOCKED", false, false, ""}, {"EACH", true, false, "O"},
+      {"TEXT", true, true, "TV"},    {"NUMS", false, true, "V"},   {"FREE", true, false, ""},
+      {"GONE", false, false, ""},    {"GROUP", false, false, ""},  {"QUAD", false, false, ""},
+      {"NEWNAME", true, true, ""},
+  };
+  for (const NameCase& c : cases) {
+    for (const bool strict : {false, true}) {
+      SelectedName out;
+      const bool taken = ClassifySelectedName(fake, c.name, strict, out);
+      EXPECT_EQ(taken, strict ? c.strict : c.lax) << c.name << (strict ? " strict" : " lax");
+      if (!taken) {
+        EXPECT_TRUE(out.name.empty()) << c.name;
+        continue;
+      }
+      EXPECT_EQ(out.name, c.name);
+      std::string flags;
+      if (out.isTextVariable) flags += 'T';
+      if (out.isOperator) flags += 'O';
+      if (out.isVariable) flags += 'V';
+      EXPECT_EQ(flags, c.flags) << c.name << (strict ? " strict" : " lax");
+    }
+  }
+}
+
 TEST_F(CursorAnalysis, ALongNameIsCutTo99Characters) {
   const std::string name(100, 'N');
   context.AnalyseText(name, 50, 0, window_kind::kSession, sources);
