@@ -39,6 +39,7 @@ void TAPLDisplayDlg::FindControls() {
   RequiredChildPane<TControl>(*this, kNoteLabelPane);
   list_ = RequiredChildPane<TListBox>(*this, kNameListPane);
   list_->SetMultiSelect(true);
+  list_->SetBorderStyle(1);
   list_->OnClick.Set(&handlers_, &Handlers::ListClicked);
   BindDoubleClickToOK(list_);
 }

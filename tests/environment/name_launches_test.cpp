@@ -15,6 +15,7 @@
 #include "components/application.h"
 #include "components/list_box.h"
 #include "components/menus.h"
+#include "components/window_test_support.h"
 #include "environment/display_dialog.h"
 #include "environment/display_window.h"
 #include "environment/edit_window.h"
@@ -214,6 +215,7 @@ TEST_F(NameLaunchesTest, WithoutANameTheDisplayDialogOpensTheVariablesChosen) {
     list->SetSelected(0, true);
     list->SetSelected(2, true);
     dialog->UpdateOKButton();
+    EXPECT_TRUE(WindowMatchesGolden(*dialog, "display_dialog_two_chosen"));
     dialog->ClickOK();
   });
   EXPECT_TRUE(ran);
