@@ -180,6 +180,22 @@ TEST_F(NameLaunchesTest, ANumericVariableDisplaysAndItsEditRunsTheEditDialog) {
   Settle();
   ASSERT_EQ(CountOfKind(window_kind::kDisplay), 1);
 
+  // The display window serves the launches too: with no name selected in
+  // its text the display dialog runs.
+  TAPLDisplay* display = nullptr;
+  for (TAPLShellWindow* window : Shell().Windows())
+    if (auto* shown = dynamic_cast<TAPLDisplay*>(window)) display = shown;
+  ASSERT_NE(display, nullptr);
+  display->TextPane()->SelectRange(0, 0);
+  EXPECT_TRUE(Status(*display, menu_command::kDisplayVariable).enabled);
+  bool wasDisplayDialog = false;
+  EXPECT_TRUE(ObeyWithDialog<TAPLDisplayDlg>(*display, menu_command::kDisplayVariable, [&](TAPLDisplayDlg* dialog) {
+    wasDisplayDialog = dialog != nullptr;
+    if (dialog) dialog->ModalResult = 2;
+  }));
+  EXPECT_TRUE(wasDisplayDialog);
+  EXPECT_EQ(CountOfKind(window_kind::kDisplay), 1);
+
   // A numeric variable is not edited as text: the edit dialog runs, with
   // the functions listed, and is cancelled.
   session.Select();
