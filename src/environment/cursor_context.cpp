@@ -10,7 +10,6 @@
 #include "app/apl_task.h"
 #include "app/chartable_arrays.h"
 #include "app/front_end.h"
-#include "app/reports.h"
 #include "components/apl_name_delimiters.h"
 #include "components/menu_track.h"
 #include "environment/display_window.h"
@@ -18,6 +17,7 @@
 #include "environment/editor_document.h"
 #include "environment/menu_bar_sets.h"
 #include "environment/properties_window.h"
+#include "environment/reported_making.h"
 #include "environment/shell_text.h"
 #include "environment/watch_window.h"
 #include "environment/workspace_inspector.h"
@@ -251,18 +251,6 @@ bool RuntimeMode(TAPLShellText* window) {
   return frontEnd && frontEnd->runtimeMode;
 }
 
-template <typename Window, typename Make>
-Window* MakeWindow(FrontEnd* frontEnd, const char* failure, Make make) {
-  Window* made = nullptr;
-  try {
-    made = make();
-  } catch (const LException&) {
-  } catch (const std::bad_alloc&) {
-  }
-  if (made == nullptr && frontEnd) ReportOutOfMemory(*frontEnd, failure, 2);
-  return made;
-}
-
 }  // namespace
 
 void CursorContext::Edit() {
@@ -274,7 +262,7 @@ void CursorContext::ShowProperties() {
   if (RuntimeMode(window_) || token.empty() || !window_ || !window_->shell) return;
   std::unique_ptr<WorkspaceInspector> inspector = MakeWorkspaceInspector(window_->shell->task);
   if (!inspector) return;
-  auto* properties = MakeWindow<TAPLPropertiesWindow>(FrontEndOf(window_), "Cannot display properties",
+  auto* properties = MakeOrReport<TAPLPropertiesWindow>(FrontEndOf(window_), "Cannot display properties",
                                                       [&] { return new TAPLPropertiesWindow(window_); });
   if (!properties) return;
   // The name is looked up again: the record of the analysis may be gone.
@@ -294,7 +282,7 @@ void CursorContext::Watch() {
       return;
     }
   }
-  auto* watch = MakeWindow<TAPLWatchWindow>(FrontEndOf(window_), "Cannot create watch window",
+  auto* watch = MakeOrReport<TAPLWatchWindow>(FrontEndOf(window_), "Cannot create watch window",
                                             [&] { return new TAPLWatchWindow(shell.sessionWindow); });
   if (!watch) return;
   watch->shell = &shell;

@@ -8,10 +8,10 @@
 #include "app/apl_shell.h"
 #include "app/apl_task.h"
 #include "app/front_end.h"
-#include "app/reports.h"
 #include "components/apl_rich_edit.h"
 #include "components/string_colour_helpers.h"
 #include "environment/display_text.h"
+#include "environment/reported_making.h"
 #include "environment/watch_window.h"
 #include "environment/workspace_inspector.h"
 #include "host/char_translation.h"
@@ -94,17 +94,10 @@ void TAPLDisplay::FindCommandStatus(CommandT command, CommandStatus& status) {
 }
 
 DisplayLaunch OpenDisplayWindow(APLShell& shell, const std::string& name, const char* creationFailure) {
-  TAPLDisplay* display = nullptr;
-  try {
-    display = new TAPLDisplay(shell.sessionWindow);
-  } catch (const LException&) {
-  } catch (const std::bad_alloc&) {
-  }
-  if (display == nullptr) {
-    FrontEnd* frontEnd = shell.task ? &shell.task->GetFrontEnd() : FrontEnd::Current();
-    if (frontEnd) ReportOutOfMemory(*frontEnd, creationFailure, severity::kReport);
-    return DisplayLaunch::kNotMade;
-  }
+  FrontEnd* frontEnd = shell.task ? &shell.task->GetFrontEnd() : FrontEnd::Current();
+  TAPLDisplay* display = MakeOrReport<TAPLDisplay>(frontEnd, creationFailure,
+                                                   [&] { return new TAPLDisplay(shell.sessionWindow); });
+  if (display == nullptr) return DisplayLaunch::kNotMade;
   std::unique_ptr<WorkspaceInspector> inspector = MakeWorkspaceInspector(shell.task);
   display->shell = &shell;
   display->inspector = inspector.get();

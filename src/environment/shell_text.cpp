@@ -7,7 +7,6 @@
 #include "app/apl_task.h"
 #include "app/front_end.h"
 #include "app/main_form.h"
-#include "app/reports.h"
 #include "components/apl_name_delimiters.h"
 #include "components/label.h"
 #include "components/menus.h"
@@ -18,6 +17,7 @@
 #include "environment/edit_window.h"
 #include "environment/editor_task_link.h"
 #include "environment/environment_commands.h"
+#include "environment/reported_making.h"
 #include "environment/small_dialogs.h"
 #include "environment/text_window_menus.h"
 #include "environment/workspace_inspector.h"
@@ -375,18 +375,10 @@ namespace {
 // reported with `failure`.
 template <typename Dialog>
 void RunNameDialog(APLShell& shell, const char* failure) {
-  std::unique_ptr<Dialog> dialog;
-  try {
-    dialog = std::make_unique<Dialog>(shell.sessionWindow, &shell);
-  } catch (const LException&) {
-  } catch (const std::bad_alloc&) {
-  }
-  if (!dialog) {
-    FrontEnd* frontEnd = shell.task ? &shell.task->GetFrontEnd() : FrontEnd::Current();
-    if (frontEnd) ReportOutOfMemory(*frontEnd, failure, severity::kReport);
-    return;
-  }
-  dialog->ShowModal();
+  FrontEnd* frontEnd = shell.task ? &shell.task->GetFrontEnd() : FrontEnd::Current();
+  std::unique_ptr<Dialog> dialog(
+      MakeOrReport<Dialog>(frontEnd, failure, [&] { return new Dialog(shell.sessionWindow, &shell); }));
+  if (dialog) dialog->ShowModal();
 }
 
 }  // namespace
