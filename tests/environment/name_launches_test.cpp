@@ -113,6 +113,18 @@ TEST_F(NameLaunchesTest, ASelectedFunctionOpensInAnEditorOnceAndComesToTheFront)
   EXPECT_EQ(WindowCount(), before + 1);
   EXPECT_EQ(ActiveForm(), editor);
 
+  // Display takes variables only: on a function the display dialog runs.
+  session.Select();
+  Settle();
+  SelectLast(session, "DOUBLE");
+  bool wasDisplayDialog = false;
+  EXPECT_TRUE(ObeyWithDialog<TAPLDisplayDlg>(session, menu_command::kDisplayVariable, [&](TAPLDisplayDlg* dialog) {
+    wasDisplayDialog = dialog != nullptr;
+    if (dialog) dialog->ModalResult = 2;
+  }));
+  EXPECT_TRUE(wasDisplayDialog);
+  EXPECT_EQ(WindowCount(), before + 1);
+
   // The editor serves the command too: its own function's name there.
   SelectLast(*editor, "DOUBLE");
   EXPECT_EQ(Status(*editor, menu_command::kEditName).name, "Edit Function: DOUBLE");
