@@ -204,7 +204,10 @@ void TerminalTask::PutChar(uint8_t c) {
     if (options_.bell) std::fputc('\a', options_.output);
     return;
   }
-  if (line_.size() >= kLineBufferSize) FlushTextBeforeTrailingBlanks();
+  // A full buffer is written up to its trailing blanks when text follows
+  // them; a run of blanks alone (a caret under a very long line) is only
+  // held, so that it is not scanned again for every blank added.
+  if (line_.size() >= kLineBufferSize && c != ch::kBlank) FlushTextBeforeTrailingBlanks();
   if (c == ch::kNewline) {
     while (!line_.empty() && uint8_t(line_.back()) == ch::kBlank) line_.pop_back();
     KeepSessionColumn(ws_, c);

@@ -294,6 +294,21 @@ TEST_F(TerminalTaskTest, EarlyWritesKeepTrailingBlanksForTheLineEnd) {
   EXPECT_EQ(Screen(), std::string(510, 'A') + "\nB  C\n");
 }
 
+// A caret under a very long line comes after a run of blanks far longer than
+// the buffer: it is held without being searched again for every blank, and
+// still written before the caret or dropped at the line end.
+TEST_F(TerminalTaskTest, LongRunsOfBlanksAreHeldOnce) {
+  Start();
+  const std::string blanks(2000000, ' ');
+  Put(blanks + "∧");
+  PutCode(13);
+  Put(blanks);
+  PutCode(13);
+  Put("X");
+  PutCode(13);
+  EXPECT_EQ(Screen(), blanks + "∧\n\nX\n");
+}
+
 }  // namespace
 }  // namespace zelk
 

@@ -896,12 +896,16 @@ class IntegrityChecker {
     uint16_t openedSymbol = U16(hdr::kRunningSymbol, T::kStateIndicator);
     int64_t openedBinding = hdr::kRunningBinding;  // where the opened level's binding is kept
     int32_t openedLine = int32_t(U32(hdr::kLineNumber, T::kStateIndicator));
+    // Where the opened level's kind, execution flags and trap word are kept.
+    LevelFields opened{hdr::kLevelKind, hdr::kExecFlags, hdr::kErrorTrap};
     int64_t segmentTop = int64_t(stackPointer_);
     for (;;) {
       Require(InStack(link, 4), T::kStateIndicator, younger < 0 ? hdr::kSiHead : younger);
       const uint32_t older = U32(link, T::kStateIndicator);
       if (older == 0) {
         Require(uint64_t(link) + 4 == stackEnd_, T::kStateIndicator, link);
+        // The session level runs under no execute's trap.
+        Require(TrapFlags(opened) == 0, T::kStateIndicator, opened.trap);
         CheckStackEntries(segmentTop, link);  // immediate execution's entries
         // Where the session level's flags are kept: the header's, or those
         // the oldest frame saved and gives back when the last level ends.
@@ -919,6 +923,10 @@ class IntegrityChecker {
                   older > link,
               T::kStateIndicator, link);
       CheckFrame(frame, link);
+      const LevelFields caller{frame + siframe::kLevelKind, frame + siframe::kExecFlags,
+                               frame + siframe::kErrorTrap};
+      CheckTrapFlags(opened, caller);
+      opened = caller;
       // The entries of the level the frame opened, from the stack top or the
       // younger frame's link, down to what lies below its frame.
       CheckStackEntries(segmentTop, CheckLevelEntries(frame, younger, openedKind));
@@ -940,6 +948,39 @@ class IntegrityChecker {
       younger = link;
       link = older;
     }
+  }
+
+  // The fields of one level's state: in the header for the running level, in
+  // the frame above it for each level that waits.
+  struct LevelFields {
+    int64_t kind;   // the level kind, the execute kind in the byte after it
+    int64_t flags;  // the execution flags
+    int64_t trap;   // the trap word, whose top byte holds the trap flags
+  };
+
+  uint8_t TrapFlags(const LevelFields& level) const {
+    return uint8_t(U32(level.trap, T::kStateIndicator) >> 24);
+  }
+
+  // The trap flags a level runs with: ⎕EA's and ⎕EC's own levels arm theirs,
+  // an execute within them carries its caller's, and any other level has
+  // none (a call or an input level starts without its caller's trap).  An
+  // error or a branch under flags no level armed would look for an execute
+  // level there is none of.
+  void CheckTrapFlags(const LevelFields& level, const LevelFields& caller) const {
+    const bool executeLevel =
+        (U8(level.kind, T::kStateIndicator) & symrec::kKindMask) == levelkind::kEvaluatedInput &&
+        (U16(level.flags, T::kStateIndicator) & exec::kExecuteInProgress);
+    const uint8_t executeKind =
+        executeLevel ? U8(level.kind + (hdr::kExecuteKind - hdr::kLevelKind), T::kStateIndicator) : 0;
+    uint8_t expected = 0;
+    if (executeKind == nestedkind::kExecuteAlternate)
+      expected = trapflag::kAlternate;
+    else if (executeKind == nestedkind::kExecuteControlled)
+      expected = trapflag::kControlled;
+    else if (executeKind == nestedkind::kExecute)
+      expected = TrapFlags(caller);
+    Require(TrapFlags(level) == expected, T::kStateIndicator, level.trap);
   }
 
   // A level that runs a defined function: its binding (a symbol record, or

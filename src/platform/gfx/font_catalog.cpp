@@ -419,7 +419,14 @@ const GlyphMask& FontCatalog::Mask(uint16_t face, uint32_t glyph, int32_t size, 
       }
     mask = std::move(hollow);
   }
+  maskBytes_ += mask.coverage.size();
   return masks_.emplace(key, std::move(mask)).first->second;
+}
+
+void FontCatalog::StartGlyphRun() {
+  if (maskBytes_ <= kMaskCacheBytes) return;
+  masks_.clear();
+  maskBytes_ = 0;
 }
 
 cairo_font_face_t* FontCatalog::CairoFace(uint16_t face) {

@@ -94,6 +94,13 @@ class FontCatalog {
   // The coverage of a glyph of a face at a size with the face bits that
   // change its shape (bold, italic, outline, shadow).
   const GlyphMask& Mask(uint16_t face, uint32_t glyph, int32_t size, uint16_t style);
+  // Called before the masks of a run of glyphs are taken: when the masks
+  // kept hold more than kMaskCacheBytes of coverage they are all let go,
+  // so that text drawn at ever new sizes and styles (a damaged picture)
+  // cannot fill memory.  The masks of one run stay valid until the next.
+  void StartGlyphRun();
+  size_t MaskCacheBytes() const { return maskBytes_; }
+  static constexpr size_t kMaskCacheBytes = size_t(64) << 20;
 
   // Shapes UTF-8 text from outside (file names, titles) with HarfBuzz,
   // choosing per character the font's face or, failing it, the APL face.
@@ -130,6 +137,7 @@ class FontCatalog {
   std::unordered_map<uint32_t, uint8_t> hostOfUnicode_;
   std::map<std::tuple<int16_t, int32_t, uint16_t>, std::unique_ptr<Font>> fonts_;
   std::unordered_map<uint64_t, GlyphMask> masks_;
+  size_t maskBytes_ = 0;
 };
 
 // The extra advance the face bits give every character.

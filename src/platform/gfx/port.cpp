@@ -526,6 +526,7 @@ void Port::DrawText(const uint8_t* text, size_t length) {
   }
   std::vector<std::pair<Point, const GlyphMask*>> run;
   run.reserve(length);
+  fonts_->StartGlyphRun();
   int32_t x = 0;
   for (size_t i = 0; i < length; ++i) {
     const GlyphEntry& e = font.Entry(text[i]);
@@ -573,6 +574,7 @@ void Port::DrawUtf8(std::string_view utf8) {
     return;
   }
   std::vector<std::pair<Point, const GlyphMask*>> run;
+  fonts_->StartGlyphRun();
   for (const ShapedGlyph& g : shaped.glyphs)
     if (g.glyph) run.push_back({{g.x, g.y}, &fonts_->Mask(g.face, g.glyph, font.Size(), font.Style())});
   DrawGlyphRun(start, run, shaped.width);

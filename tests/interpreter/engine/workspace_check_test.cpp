@@ -689,6 +689,44 @@ TEST(WorkspaceCheckFunctions, ASuspendedFunctionTravelsWithItsWorkspace) {
   }
 }
 
+// ⎕ input asked inside an execute inside ⎕EA: the ⎕EA level arms its trap
+// flag, the execute carries it and the input level starts without it.
+// Flags on a level no ⎕EA or ⎕EC armed, or an execute without its caller's,
+// would send the next error or branch looking for a level that is not there.
+TEST(WorkspaceCheckLive, TrapFlagsBelongToTheExecutesThatArmedThem) {
+  test::LineTask task;
+  task.Run({"'0' ⎕EA '⍎''2×⎕'''"});
+  Workspace& ws = task.ws();
+  ASSERT_TRUE(CheckWorkspaceIntegrity(ws).passed());
+
+  // The frame the input level pushed, which saved the execute's state.
+  const int64_t executeTrap = int64_t(ws.u32(hdr::kSiHead)) - siframe::kBodyBytes + siframe::kErrorTrap;
+  ASSERT_EQ(ws.u32(executeTrap) >> 24, trapflag::kAlternate);
+  const struct {
+    const char* name;
+    int64_t trap;
+    uint8_t flags;
+  } cases[] = {
+      {"the input level under ⎕EC's flag", hdr::kErrorTrap, trapflag::kControlled},
+      {"the execute without the flag of the ⎕EA that called it", executeTrap, 0},
+      {"the execute under a flag no level has", executeTrap, 0x21},
+  };
+  for (const auto& c : cases) {
+    const uint32_t kept = ws.u32(c.trap);
+    ws.setU32(c.trap, (kept & 0x00FFFFFF) | uint32_t(c.flags) << 24);
+    EXPECT_EQ(int(CheckWorkspaceIntegrity(ws).test), int(T::kStateIndicator)) << c.name;
+    ws.setU32(c.trap, kept);
+  }
+
+  // A workspace saved at rest: its session level runs under no flag.
+  test::LineTask rest;
+  rest.Run({"A←1"});
+  std::vector<uint8_t> image = test::SavedImage(rest.ws());
+  ImageFields fields(image);
+  fields.SetU32(hdr::kErrorTrap, uint32_t(trapflag::kControlled) << 24);
+  EXPECT_EQ(int(CheckWorkspaceImage(image, rest.ws().vocabulary()).test), int(T::kStateIndicator));
+}
+
 TEST(WorkspaceCheckLive, ASuspendedLevelAndItsFramePass) {
   // ⎕ input opens a nested level: a frame on the stack owns the asking
   // line, and heap checking runs the whole check after each statement the

@@ -43,6 +43,9 @@ TEST_F(TrapLine, RefusedArguments) {
 
 TEST_F(TrapLine, ReturnsThePreviousLineAndKeepsTheFlags) {
   constexpr uint32_t kFlags = 0x02000000;
+  // The flags are set by hand on a level no ⎕EC opened, which the workspace
+  // check run after each statement refuses: only ⎕ERX is under test here.
+  ws_->heapCheck = false;
   ws_->setU32(hdr::kErrorTrap, kFlags);
   EXPECT_EQ(Run("⎕ERX 16777215"), "0\n");
   EXPECT_EQ(ws_->u32(hdr::kErrorTrap), kFlags | 16777215u);

@@ -255,6 +255,37 @@ TEST(Port, GlyphsFallBackToTheAplFace) {
   EXPECT_NE(serif.Entry('a').face, e.face);
 }
 
+// Text drawn at ever new sizes (as a damaged picture may ask) lets go of
+// the glyph masks kept once they pass their budget, rather than holding
+// every size it ever drew; text drawn after draws as before.
+TEST(FontCatalog, GlyphMasksKeptStayWithinTheirBudget) {
+  FontCatalog fonts(ZELK_TESTS_DIR "/platform/gfx/fonts.conf");
+  auto draw = [&](int32_t size, const std::string& text) {
+    Bitmap bitmap(40, 30, 32);
+    Port port(bitmap, fonts);
+    port.TextFont(kAplFontNumber);
+    port.TextSize(size);
+    port.MoveTo(2, 20);
+    port.DrawString(text);
+    std::string pixels;
+    for (int32_t y = 0; y < bitmap.Height(); ++y)
+      pixels.append(reinterpret_cast<const char*>(bitmap.Row(y)), size_t(bitmap.RowBytes()));
+    return pixels;
+  };
+  const std::string before = draw(14, "Ag");
+  const std::string run = "ABCDEFGH";
+  size_t largest = 0;
+  for (int32_t size = 2048; size > 1700; size -= 50) {
+    const size_t kept = fonts.MaskCacheBytes();
+    draw(size, run);
+    largest = std::max(largest, fonts.MaskCacheBytes() - std::min(kept, fonts.MaskCacheBytes()));
+    EXPECT_LE(fonts.MaskCacheBytes(), FontCatalog::kMaskCacheBytes + largest);
+  }
+  EXPECT_GT(largest, 0u);
+  EXPECT_NE(before.find_first_not_of(before[0]), std::string::npos);  // something drawn
+  EXPECT_EQ(draw(14, "Ag"), before);
+}
+
 TEST(FontCatalog, NumbersAreStableAndNamesRoundTrip) {
   FontCatalog& fonts = PinnedFonts();
   EXPECT_EQ(fonts.FontNumber("ZELK"), kAplFontNumber);
