@@ -20,6 +20,7 @@ constexpr int kNoWindowing = 24;
 
 int APLTask::WIGet() {
   QwiRequest& r = wiRequest;
+  r.object = nullptr;
   r.tooSmall = false;
   r.sizeNeeded = 0;
   TaskWindowing* w = windowing.get();
@@ -74,6 +75,7 @@ void APLTask::WIGetInMainThread() {
 
 int APLTask::WISet() {
   QwiRequest& r = wiRequest;
+  r.object = nullptr;
   TaskWindowing* w = windowing.get();
   if (!w) return kNoWindowing;
   w->DiscardLargeResult();
