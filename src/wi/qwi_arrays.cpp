@@ -26,7 +26,7 @@ bool QwiReadShape(QwiArg argument, QwiArrayShape& shape) {
     const uint32_t extent = LoadWord(a + 12 + 4 * k);
     shape.shape.push_back(extent);
     shape.count *= extent;
-    if (shape.count > length) return false;
+    if (shape.count > UINT32_MAX) return false;
   }
   return true;
 }
