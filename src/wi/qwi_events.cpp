@@ -98,14 +98,7 @@ int ReadMasks(QwiArg mask, uint32_t& pass, uint32_t& queue) {
 // Takes the oldest record out of the ring into `record`.
 void TakeOldest(QwiSystem* system, QwiEventRecord& record) {
   QwiEventRecord& slot = system->ring[system->head];
-  record.tie = slot.tie;
-  record.eventCode = slot.eventCode;
-  record.time = slot.time;
-  record.mouseVertical = slot.mouseVertical;
-  record.mouseHorizontal = slot.mouseHorizontal;
-  record.arguments = slot.arguments;
-  record.handler = slot.handler;
-  record.extraData = std::move(slot.extraData);
+  record = std::move(slot);
   slot.handler = nullptr;
   system->head = Slot(system, 1);
   --system->count;
@@ -171,17 +164,12 @@ int NextEvent(QwiSystem* system, int32_t argument, uint8_t* result, int64_t room
     return MakeRecordVector(result, room, record, nullptr);
   }
   // The record becomes the current event; its extra data passes to it.
-  QwiEventRecord& current = system->currentEvent;
-  current.extraData = std::move(record.extraData);
-  current.tie = record.tie;
-  current.eventCode = record.eventCode;
-  current.time = record.time;
-  current.mouseVertical = record.mouseVertical;
-  current.mouseHorizontal = record.mouseHorizontal;
-  current.arguments = record.arguments;
-  system->currentEventText = record.handler->text;
-  system->currentEventObject = record.handler->object;
-  QwiReleaseHandler(record.handler);
+  QwiHandlerRecord* handler = record.handler;
+  record.handler = nullptr;
+  system->currentEvent = std::move(record);
+  system->currentEventText = handler->text;
+  system->currentEventObject = handler->object;
+  QwiReleaseHandler(handler);
   return QwiRawText(result, system->currentEventText, room);
 }
 

@@ -11,6 +11,7 @@
 
 #include "components/component.h"
 #include "host/exchange_arrays.h"
+#include "support/exchange_array_builders.h"
 #include "wi/qwi_events.h"
 #include "wi/qwi_factory.h"
 #include "wi/qwi_members.h"
@@ -20,23 +21,9 @@ namespace zelk::qwi_test {
 
 using Bytes = std::vector<uint8_t>;
 
-inline Bytes Array(uint8_t type, std::vector<uint32_t> shape, const Bytes& data) {
-  Bytes bytes(12 + 4 * shape.size());
-  const uint32_t typeWord = type | uint32_t(4 * shape.size()) << 16;
-  std::memcpy(bytes.data() + 8, &typeWord, 4);
-  for (size_t i = 0; i < shape.size(); ++i) std::memcpy(bytes.data() + 12 + 4 * i, &shape[i], 4);
-  bytes.insert(bytes.end(), data.begin(), data.end());
-  while (bytes.size() % 4 != 0) bytes.push_back(0);
-  const uint32_t length = uint32_t(bytes.size());
-  std::memcpy(bytes.data() + 4, &length, 4);
-  return bytes;
-}
-template <typename T>
-Bytes Data(const std::vector<T>& values) {
-  Bytes bytes(sizeof(T) * values.size());
-  if (!values.empty()) std::memcpy(bytes.data(), values.data(), bytes.size());
-  return bytes;
-}
+using test_arrays::Array;
+using test_arrays::Data;
+
 inline Bytes Text(const std::string& text) {
   return Array(xarray::kCharacter, {uint32_t(text.size())}, Bytes(text.begin(), text.end()));
 }
