@@ -17,7 +17,12 @@ class LocalWaitSite final : public TaskWindowing::WaitSite {
  public:
   explicit LocalWaitSite(APLTaskLocal& task) : task_(task) {}
   uint32_t Pause(uint32_t milliseconds) override { return task_.PauseTask(milliseconds); }
-  bool Interrupted() override { return task_.PollInterpreter() != 0; }
+  bool Interrupted() override { return task_.CheckTaskInterrupt(); }
+  bool TakeInterrupt() override {
+    const bool was = task_.CheckTaskInterrupt();
+    task_.interruptPending = false;
+    return was;
+  }
 
  private:
   APLTaskLocal& task_;

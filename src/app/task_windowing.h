@@ -109,8 +109,10 @@ class TaskWindowing {
     virtual ~WaitSite() = default;
     // Pauses the task up to `milliseconds`; the time it paused.
     virtual uint32_t Pause(uint32_t milliseconds) = 0;
-    // True when an interrupt is pending (and reports it).
+    // True when an interrupt is pending (it stays pending).
     virtual bool Interrupted() = 0;
+    // True when an interrupt was pending, and clears it.
+    virtual bool TakeInterrupt() = 0;
   };
   virtual int EventService(WaitSite& site, int32_t subFunction, int32_t a2, int32_t a3,
                            const uint8_t* name, uint32_t nameLength, uint8_t* result,

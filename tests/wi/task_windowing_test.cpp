@@ -1,0 +1,76 @@
+// ⎕WI end to end in the window application: lines typed into the session
+// reach the task's System object through the task's request path, and Quit
+// goes to the program's "onQuitMenu" handler while a function runs.
+#include <gtest/gtest.h>
+
+#include "app/app_test_support.h"
+#include "app/apl_shell.h"
+#include "app/apl_task.h"
+#include "app/application.h"
+#include "app/front_end.h"
+#include "wi/qwi_task_port.h"
+
+namespace zelk::testing {
+namespace {
+
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+class TaskWindowing : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InstallWindowingObjects(h.frontEnd);
+    ASSERT_TRUE(h.Start());
+    ASSERT_TRUE(h.SessionReady());
+  }
+  AppHarness h;
+};
+
+TEST_F(TaskWindowing, TheSystemObjectAnswersFromTheSession) {
+  ASSERT_NE(h.frontEnd.FirstShell()->task->windowing, nullptr);
+  ASSERT_TRUE(h.TypeLine("'#' ⎕WI 'self'"));
+  ASSERT_TRUE(h.TypeLine("'#' ⎕WI '∆x' 42"));
+  ASSERT_TRUE(h.TypeLine("'#' ⎕WI '∆x'"));
+  ASSERT_TRUE(h.TypeLine("'#' ⎕WI 'xclasses'"));
+  ASSERT_TRUE(h.TypeLine("⍴'#' ⎕WI 'xclasses'"));
+  ASSERT_TRUE(h.TypeLine("'#' ⎕WI 'close'"));
+  ASSERT_TRUE(h.TypeLine("'#' ⎕WI 'nosuchmember'"));
+  ASSERT_TRUE(h.TypeLine("'NOWHERE' ⎕WI 'caption'"));
+  ASSERT_TRUE(h.TypeLine("⍴'NOWHERE' ⎕WI 'self'"));
+  ASSERT_TRUE(h.TypeLine("'#' ⎕WI 'aplkeyboard' 4"));
+  const std::string text = h.SessionText();
+  EXPECT_TRUE(Contains(text, "      '#' ⎕WI 'self'\n#\n")) << text;
+  EXPECT_TRUE(Contains(text, "      '#' ⎕WI '∆x'\n42\n")) << text;
+  EXPECT_TRUE(Contains(text, "      ⍴'#' ⎕WI 'xclasses'\n0 4\n")) << text;
+  EXPECT_TRUE(Contains(text, "      '#' ⎕WI 'close'\nDOMAIN ERROR")) << text;
+  EXPECT_TRUE(Contains(text, "      '#' ⎕WI 'nosuchmember'\nDOMAIN ERROR")) << text;
+  EXPECT_TRUE(Contains(text, "      ⍴'NOWHERE' ⎕WI 'self'\n0\n")) << text;
+  EXPECT_TRUE(Contains(text, "      '#' ⎕WI 'aplkeyboard' 4\nDOMAIN ERROR")) << text;
+}
+
+TEST_F(TaskWindowing, QuitWhileAFunctionRunsQueuesOnQuitMenuForThePrograms) {
+  APLTask* task = h.frontEnd.FirstShell()->task;
+  EXPECT_FALSE(QuitMenuHandled(*task));
+  ASSERT_TRUE(h.TypeLine("'#' ⎕WI 'onQuitMenu' 'QUITTING←1'"));
+  EXPECT_TRUE(QuitMenuHandled(*task));
+  ASSERT_TRUE(h.TypeLine("QUITTING←0"));
+  ASSERT_TRUE(h.TypeLine("⎕FX 'R←WAIT N' 'R←⎕DL N'"));
+  const int waits = task->inputWaits;
+  ASSERT_TRUE(h.PostLine("X←WAIT 0.5"));
+  ASSERT_TRUE(h.RunUntil([&] { return !task->IsWaitingForInput() && task->inputWaits == waits; }));
+  QuitCommand(h.frontEnd);
+  EXPECT_FALSE(task->sessionEndingRequested);
+  ASSERT_TRUE(h.RunUntil([&] { return h.AwaitingInput() && task->inputWaits > waits; }));
+  // The event waits in the ring until the program asks for it.
+  ASSERT_TRUE(h.TypeLine("QUITTING"));
+  ASSERT_TRUE(h.TypeLine("⎕WE 0"));
+  ASSERT_TRUE(h.TypeLine("QUITTING"));
+  const std::string text = h.SessionText();
+  EXPECT_TRUE(Contains(text, "      QUITTING\n0\n")) << text;
+  EXPECT_TRUE(Contains(text, "      QUITTING\n1\n")) << text;
+  EXPECT_TRUE(h.app->Running());
+}
+
+}  // namespace
+}  // namespace zelk::testing
