@@ -244,6 +244,28 @@ TEST(SessionWindow, QuitIsGreyWhileTheTaskComputes) {
   EXPECT_TRUE(quitEnabled());
 }
 
+// Once the program handles "onQuitMenu", Quit stays available while it
+// computes: choosing it queues the event for the program.
+TEST(SessionWindow, QuitStaysAvailableWhileTheTaskComputesOnceTheProgramHandlesIt) {
+  SessionHarness h;
+  ASSERT_TRUE(h.Start());
+  ASSERT_TRUE(h.Enter("⎕FX 'R←SPIN' 'R←0' 'L:R←R+1' '→L'"));
+  ASSERT_TRUE(h.Enter("'#' ⎕WI 'onQuitMenu' 'QUITTING←1'"));
+  const auto quitEnabled = [&h] {
+    CommandStatus status;
+    h.Window()->FindCommandStatus(session_command::kQuit, status);
+    return status.enabled;
+  };
+  const int waits = h.Waits();
+  h.Text("SPIN");
+  h.Key(os::keycode::kReturn);
+  ASSERT_TRUE(h.RunUntil([&] { return !h.AwaitingInput(); }));
+  EXPECT_TRUE(quitEnabled());
+  h.Key(os::keycode::kPeriod, os::modifier::kCommand);
+  ASSERT_TRUE(h.WaitPast(waits, 30));
+  EXPECT_TRUE(quitEnabled());
+}
+
 // The session keeps no undo history: Ctrl+Z reaches the text window's Undo,
 // which stays grey there, and the typed line is kept for Return.
 TEST(SessionWindow, ControlZLeavesTheTypedLineAndUndoStaysGrey) {

@@ -8,6 +8,7 @@
 #include "app/apl_task.h"
 #include "app/application.h"
 #include "app/front_end.h"
+#include "platform/os/key_codes.h"
 #include "wi/qwi_task_port.h"
 
 namespace zelk::testing {
@@ -70,6 +71,42 @@ TEST_F(TaskWindowing, QuitWhileAFunctionRunsQueuesOnQuitMenuForThePrograms) {
   EXPECT_TRUE(Contains(text, "      QUITTING\n0\n")) << text;
   EXPECT_TRUE(Contains(text, "      QUITTING\n1\n")) << text;
   EXPECT_TRUE(h.app->Running());
+}
+
+}  // namespace
+}  // namespace zelk::testing
+
+namespace zelk::testing {
+namespace {
+
+TEST_F(TaskWindowing, RawKeysFollowTheSystemObjectsMasksWhileTheTaskWaits) {
+  APLTask* task = h.frontEnd.FirstShell()->task;
+  QwiSystem& system = static_cast<QwiTaskPort&>(*task->windowing).System();
+  // Key downs reported, everything passed on.
+  system.queueMask = 1;
+  h.PostKey(os::keycode::kA);
+  ASSERT_TRUE(h.Settle());
+  ASSERT_EQ(system.count, 1);
+  EXPECT_EQ(system.ring[system.head].eventCode, 1);
+  EXPECT_EQ(system.ring[system.head].arguments[2], os::keycode::kA);
+  EXPECT_EQ(system.ring[system.head].handler, nullptr);
+  // Key downs withheld: Return does not enter the typed line.
+  system.passMask = ~1u;
+  const int waits = task->inputWaits;
+  h.PostText("2+3");
+  h.PostKey(os::keycode::kReturn);
+  ASSERT_TRUE(h.Settle());
+  EXPECT_EQ(system.count, 2);
+  EXPECT_EQ(task->inputWaits, waits);
+  EXPECT_FALSE(Contains(h.SessionText(), "VALUE ERROR")) << h.SessionText();
+  // Passed again, the same key enters it.
+  system.passMask = ~0u;
+  system.queueMask = 0;
+  h.PostKey(os::keycode::kReturn);
+  ASSERT_TRUE(h.RunUntil([&] { return h.AwaitingInput() && task->inputWaits > waits; }));
+  // The passed A typed its letter first.
+  EXPECT_TRUE(Contains(h.SessionText(), "      a2+3\nVALUE ERROR")) << h.SessionText();
+  EXPECT_EQ(system.count, 2);
 }
 
 }  // namespace
