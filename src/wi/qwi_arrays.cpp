@@ -56,7 +56,7 @@ std::unique_ptr<std::vector<uint8_t>> QwiCopyArray(QwiArg argument) {
 
 int QwiCopyStoredArray(QwiObj* object, const std::vector<uint8_t>& array, uint8_t* result,
                        int64_t room) {
-  if (int64_t(array.size()) >= room) {
+  if (int64_t(array.size()) > room) {
     if (object && object->ownerTask) object->ownerTask->SetPendingResult(uint32_t(array.size()));
     return qwi_error::kWsFull;
   }

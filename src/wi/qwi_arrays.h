@@ -32,8 +32,8 @@ bool QwiNestedItems(QwiArg argument, std::vector<QwiArg>& items);
 // the argument does not lie whole within its bytes.
 std::unique_ptr<std::vector<uint8_t>> QwiCopyArray(QwiArg argument);
 
-// Copies a stored array whole into a result: 4 unless its length is below
-// the room (the site is told the length then).
+// Copies a stored array whole into a result: 4 when it is longer than the
+// room (the site is told its length then).
 int QwiCopyStoredArray(QwiObj* object, const std::vector<uint8_t>& array, uint8_t* result,
                        int64_t room);
 

@@ -10,6 +10,7 @@
 
 #include "components/ansi_string.h"
 #include "components/fonts.h"
+#include "components/string_list.h"
 #include "host/exchange_arrays.h"
 #include "interpreter/engine/element_types.h"
 #include "wi/qwi_arrays.h"
@@ -541,6 +542,18 @@ void QwiTrimLargeResult(QwiSystem* system) {
 
 int QwiStringResult(uint8_t* result, const std::string& hostText, int64_t room) {
   return XArrayMakeString(result, hostText.c_str(), room);
+}
+
+int QwiStringResult(uint8_t* result, const AnsiString& hostText, int64_t room) {
+  return XArrayMakeString(result, hostText.c_str(), room);
+}
+
+int QwiStringListResult(const TStrings* list, uint8_t* result, int64_t room) {
+  std::vector<ListText> texts;
+  if (list != nullptr) {
+    for (int32_t k = 0; k < list->GetCount(); ++k) texts.push_back({list->Get(k).c_str(), false});
+  }
+  return TextListResult(texts, result, room, false);
 }
 
 int QwiStringListResult(const std::vector<std::string>* hostStrings, uint8_t* result,

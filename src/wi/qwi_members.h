@@ -13,6 +13,7 @@
 namespace zelk {
 
 class AnsiString;
+class TStrings;
 
 namespace qwi {
 // A colour not given in an argument.
@@ -40,8 +41,11 @@ uint8_t* QwiAllocLargeResult(QwiObj* object, uint64_t size);
 // Cuts the pending large result to its array's length.
 void QwiTrimLargeResult(QwiSystem* system);
 // Host text as a character vector (translated to the internal set).
+int QwiStringResult(uint8_t* result, const AnsiString& hostText, int64_t room);
 int QwiStringResult(uint8_t* result, const std::string& hostText, int64_t room);
-// A nested vector of character vectors; empty list: the empty character vector.
+// A nested vector of character vectors, in list order; a null or empty list
+// gives the empty character vector.
+int QwiStringListResult(const TStrings* list, uint8_t* result, int64_t room);
 int QwiStringListResult(const std::vector<std::string>* hostStrings, uint8_t* result,
                         int64_t room);
 // A character argument in host characters, every "&" removed ("&&" leaves one).
