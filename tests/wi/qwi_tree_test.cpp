@@ -222,6 +222,16 @@ TEST_F(QwiTreeTest, DestroyTearsDownChildrenAndCutsHandlersLoose) {
   EXPECT_EQ(TextOf(result), "");
 }
 
+TEST_F(QwiTreeTest, DeletingTheSystemObjectFreesItsTree) {
+  auto other = std::make_unique<QwiSystem>(&site);
+  other->makers = &makers;
+  ASSERT_EQ(QwiCreateObject(other.get(), "F", "", Arg(Text("form"))), 0);
+  ASSERT_EQ(QwiCreateObject(other.get(), "F", "B", Arg(Text("button"))), 0);
+  ASSERT_EQ(Handler(other->firstChild, 27, "gone"), 0);
+  other.reset();  // the leak checker sees what is left
+  EXPECT_TRUE(site.forgotten.empty()) << "the task is not told";
+}
+
 TEST_F(QwiTreeTest, CloseAsksOrCloses) {
   ASSERT_EQ(New("T", "", "timer"), 0);
   QwiObj* timer = Find("T");
