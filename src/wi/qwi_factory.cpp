@@ -6,7 +6,9 @@
 #include <new>
 #include <vector>
 
+#include "components/control.h"
 #include "host/exchange_arrays.h"
+#include "platform/framework/pane.h"
 #include "wi/qwi_arrays.h"
 #include "wi/qwi_events.h"
 #include "wi/qwi_members.h"
@@ -148,6 +150,14 @@ QwiObj* QwiFindObjectIn(QwiSystem* system, std::string_view firstName, std::stri
 
 QwiObj* QwiFindObject(QwiTaskSite* task, std::string_view firstName, std::string_view rest) {
   return task ? QwiFindObjectIn(task->WISystem(), firstName, rest) : nullptr;
+}
+
+LView* QwiParentView(TComponent* parentControl) {
+  auto* control = dynamic_cast<TControl*>(parentControl);
+  LPane* pane = control ? control->GetPane() : nullptr;
+  if (pane == nullptr) return nullptr;
+  if (pane->IsView()) return static_cast<LView*>(pane);
+  return pane->GetSuperView();
 }
 
 QwiObj* QwiNextObject(QwiObj* object) {
