@@ -98,6 +98,15 @@ int QwiNestedWriter::Finish() {
   return 0;
 }
 
+int QwiReadMemberName(QwiArg argument, std::string& name, uint32_t limit) {
+  std::vector<uint8_t> text(size_t(limit) + 1);
+  if (XArrayGetRawString(argument.array, argument.bytes, text.data(), limit) != 0)
+    return qwi_error::kDomain;
+  name = reinterpret_cast<const char*>(text.data());
+  for (char& c : name) c = char(uint8_t(c) & 0x7F);
+  return 0;
+}
+
 int QwiRawText(uint8_t* result, std::string_view bytes, int64_t room) {
   return XArrayMakeBytes(result, reinterpret_cast<const uint8_t*>(bytes.data()),
                          uint32_t(bytes.size()), room);

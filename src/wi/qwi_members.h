@@ -27,6 +27,11 @@ inline constexpr size_t kMaxMemberName = 511;
 void QwiDescribeObject(uint8_t* memberFlags, uint8_t* eventFlags);
 // The "set" method: (name, value) pairs.
 int QwiSetProperties(QwiObj* object, QwiArg argument);
+// The (name, value) pairs of items[first...]: user properties, members and,
+// with eventsToo, handler texts.  The first failing pair ends it with its
+// code; the pairs before it stay applied.
+int QwiApplyNameValuePairs(QwiObj* object, const std::vector<QwiArg>& items, size_t first,
+                           bool eventsToo);
 int QwiGetUserProperty(QwiObj* object, std::string_view name, uint8_t* result, int64_t room);
 int QwiSetUserProperty(QwiObj* object, std::string_view name, QwiArg argument);
 // Colours from an argument (-3 for a colour not given).
