@@ -56,7 +56,7 @@ std::unique_ptr<std::vector<uint8_t>> QwiCopyArray(QwiArg argument) {
 
 int QwiCopyStoredArray(QwiObj* object, const std::vector<uint8_t>& array, uint8_t* result,
                        int64_t room) {
-  if (int64_t(array.size()) >= room) {
+  if (int64_t(array.size()) > room) {
     if (object && object->ownerTask) object->ownerTask->SetPendingResult(uint32_t(array.size()));
     return qwi_error::kWsFull;
   }
@@ -95,6 +95,15 @@ int QwiNestedWriter::Commit(int writerCode) {
 int QwiNestedWriter::Finish() {
   if (status_ != 0) return status_;
   StoreWord(result_ + 4, uint32_t(used_));
+  return 0;
+}
+
+int QwiReadMemberName(QwiArg argument, std::string& name, uint32_t limit) {
+  std::vector<uint8_t> text(size_t(limit) + 1);
+  if (XArrayGetRawString(argument.array, argument.bytes, text.data(), limit) != 0)
+    return qwi_error::kDomain;
+  name = reinterpret_cast<const char*>(text.data());
+  for (char& c : name) c = char(uint8_t(c) & 0x7F);
   return 0;
 }
 

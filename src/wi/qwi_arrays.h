@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -32,8 +33,8 @@ bool QwiNestedItems(QwiArg argument, std::vector<QwiArg>& items);
 // the argument does not lie whole within its bytes.
 std::unique_ptr<std::vector<uint8_t>> QwiCopyArray(QwiArg argument);
 
-// Copies a stored array whole into a result: 4 unless its length is below
-// the room (the site is told the length then).
+// Copies a stored array whole into a result: 4 when it is longer than the
+// room (the site is told its length then).
 int QwiCopyStoredArray(QwiObj* object, const std::vector<uint8_t>& array, uint8_t* result,
                        int64_t room);
 
@@ -60,6 +61,10 @@ class QwiNestedWriter {
   uint64_t count_ = 0;
   int status_ = 0;
 };
+
+// A member or event name of an argument: raw text of at most `limit`
+// characters, bit 7 of every byte cleared; 12 for anything else.
+int QwiReadMemberName(QwiArg argument, std::string& name, uint32_t limit);
 
 // A raw character vector of the bytes, within the room.
 int QwiRawText(uint8_t* result, std::string_view bytes, int64_t room);

@@ -6,7 +6,9 @@
 #include <new>
 #include <vector>
 
+#include "components/control.h"
 #include "host/exchange_arrays.h"
+#include "platform/framework/pane.h"
 #include "wi/qwi_arrays.h"
 #include "wi/qwi_events.h"
 #include "wi/qwi_members.h"
@@ -89,42 +91,6 @@ int ReadClassName(QwiArg argument, std::vector<QwiArg>& items, std::string& lowe
   return 0;
 }
 
-// A member name of a pair: raw text of at most 511 characters, bit 7 of
-// every byte cleared.
-int ReadMemberName(QwiArg argument, std::string& name) {
-  uint8_t text[qwi::kMaxMemberName + 1];
-  if (XArrayGetRawString(argument.array, argument.bytes, text, qwi::kMaxMemberName) != 0)
-    return qwi_error::kDomain;
-  name = reinterpret_cast<const char*>(text);
-  for (char& c : name) c = char(uint8_t(c) & 0x7F);
-  return 0;
-}
-
-// The (name, value) pairs after the class name of "new" and "create".
-int ApplyCreationPairs(QwiObj* object, const std::vector<QwiArg>& items) {
-  for (size_t k = 1; k < items.size(); k += 2) {
-    std::string name;
-    if (int code = ReadMemberName(items[k], name); code != 0) return code;
-    if (k + 1 >= items.size()) return qwi_error::kDomain;
-    const QwiArg value = items[k + 1];
-    const int eventCode = object->EventCodeFromName(name);
-    if (eventCode != qwi::kNoEvent) {
-      if (int code = QwiSetEventHandler(object, eventCode, value); code != 0) return code;
-      object->HookEvent(eventCode);
-      continue;
-    }
-    if (!name.empty() && uint8_t(name[0]) == qwi::kDeltaByte) {
-      if (int code = QwiSetUserProperty(object, name, value); code != 0) return code;
-      continue;
-    }
-    const int member = QwiPropertyIdFromName(name);
-    if (member < 0) return qwi_error::kDomain;
-    if (int code = object->Set(member, value); code != 0) return code;
-    if (member < qwi::kPropertyCount) object->propertySet.set(size_t(member));
-  }
-  return 0;
-}
-
 }  // namespace
 
 const QwiMakerTable& QwiBuiltInMakers() {
@@ -148,6 +114,14 @@ QwiObj* QwiFindObjectIn(QwiSystem* system, std::string_view firstName, std::stri
 
 QwiObj* QwiFindObject(QwiTaskSite* task, std::string_view firstName, std::string_view rest) {
   return task ? QwiFindObjectIn(task->WISystem(), firstName, rest) : nullptr;
+}
+
+LView* QwiParentView(TComponent* parentControl) {
+  auto* control = dynamic_cast<TControl*>(parentControl);
+  LPane* pane = control ? control->GetPane() : nullptr;
+  if (pane == nullptr) return nullptr;
+  if (pane->IsView()) return static_cast<LView*>(pane);
+  return pane->GetSuperView();
 }
 
 QwiObj* QwiNextObject(QwiObj* object) {
@@ -273,7 +247,7 @@ int QwiCreateObject(QwiSystem* system, std::string_view firstName, std::string_v
   }
   object->HookDefaultEvents();
 
-  if (int code = ApplyCreationPairs(object, items); code != 0) {
+  if (int code = QwiApplyNameValuePairs(object, items, 1, true); code != 0) {
     object->Destroy();
     return code;
   }

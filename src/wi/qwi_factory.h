@@ -12,6 +12,8 @@
 
 namespace zelk {
 
+class LView;
+
 // The internal codes by which the System object is named: ⎕ and #.
 namespace qwi {
 inline constexpr uint8_t kQuadByte = 76;
@@ -39,6 +41,10 @@ QwiObj* QwiFindObject(QwiTaskSite* task, std::string_view firstName, std::string
 QwiObj* QwiFindObjectIn(QwiSystem* system, std::string_view firstName, std::string_view rest);
 // The next object of the whole tree in depth-first pre-order, or null.
 QwiObj* QwiNextObject(QwiObj* object);
+// The framework view into which a child's control is placed: the parent's
+// control's pane when it is a view, else the view that encloses it; null
+// without a control or a view.
+LView* QwiParentView(TComponent* parentControl);
 // The dotted name of the object (the 10 innermost names), raw, written
 // within `size` bytes (the NUL included).
 std::string QwiObjectPath(const QwiObj* object, size_t size = qwi::kPathArea);

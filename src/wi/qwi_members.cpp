@@ -10,6 +10,7 @@
 
 #include "components/ansi_string.h"
 #include "components/fonts.h"
+#include "components/string_list.h"
 #include "host/exchange_arrays.h"
 #include "interpreter/engine/element_types.h"
 #include "wi/qwi_arrays.h"
@@ -284,11 +285,8 @@ int CloseOrAsk(QwiObj* object, bool closeNow) {
 }
 
 int Trigger(QwiObj* object, QwiArg argument) {
-  uint8_t text[kTriggerNameLimit + 1];
-  if (XArrayGetRawString(argument.array, argument.bytes, text, kTriggerNameLimit) != 0)
-    return qwi_error::kDomain;
-  std::string name = reinterpret_cast<const char*>(text);
-  for (char& c : name) c = char(uint8_t(c) & 0x7F);
+  std::string name;
+  if (int code = QwiReadMemberName(argument, name, kTriggerNameLimit); code != 0) return code;
   const int code = object->EventCodeFromName(name);
   if (code == qwi::kNoEvent) return qwi_error::kDomain;
   QwiFireEvent(object, code);
@@ -427,20 +425,31 @@ int QwiSetProperties(QwiObj* object, QwiArg argument) {
       !QwiNestedItems(argument, items))
     return qwi_error::kDomain;
   if (items.size() < 2) return qwi_error::kLength;
-  for (size_t k = 0; k < items.size(); k += 2) {
-    uint8_t text[qwi::kMaxMemberName + 1];
-    if (XArrayGetRawString(items[k].array, items[k].bytes, text, qwi::kMaxMemberName) != 0)
-      return qwi_error::kDomain;
-    std::string name = reinterpret_cast<const char*>(text);
-    for (char& c : name) c = char(uint8_t(c) & 0x7F);
+  return QwiApplyNameValuePairs(object, items, 0, false);
+}
+
+int QwiApplyNameValuePairs(QwiObj* object, const std::vector<QwiArg>& items, size_t first,
+                           bool eventsToo) {
+  for (size_t k = first; k < items.size(); k += 2) {
+    std::string name;
+    if (int code = QwiReadMemberName(items[k], name, qwi::kMaxMemberName); code != 0)
+      return code;
     if (k + 1 >= items.size()) return qwi_error::kDomain;
+    const QwiArg value = items[k + 1];
+    const int eventCode = eventsToo ? object->EventCodeFromName(name) : qwi::kNoEvent;
+    if (eventCode != qwi::kNoEvent) {
+      if (int code = QwiSetEventHandler(object, eventCode, value); code != 0) return code;
+      object->HookEvent(eventCode);
+      continue;
+    }
     if (IsUserPropertyName(name)) {
-      if (int code = QwiSetUserProperty(object, name, items[k + 1]); code != 0) return code;
+      if (int code = QwiSetUserProperty(object, name, value); code != 0) return code;
       continue;
     }
     const int member = QwiPropertyIdFromName(name);
     if (member < 0) return qwi_error::kDomain;
-    if (int code = object->Set(member, items[k + 1]); code != 0) return code;
+    if (int code = object->Set(member, value); code != 0) return code;
+    // User properties and handlers set no flag.
     if (member < qwi::kPropertyCount) object->propertySet.set(size_t(member));
   }
   return 0;
@@ -541,6 +550,18 @@ void QwiTrimLargeResult(QwiSystem* system) {
 
 int QwiStringResult(uint8_t* result, const std::string& hostText, int64_t room) {
   return XArrayMakeString(result, hostText.c_str(), room);
+}
+
+int QwiStringResult(uint8_t* result, const AnsiString& hostText, int64_t room) {
+  return XArrayMakeString(result, hostText.c_str(), room);
+}
+
+int QwiStringListResult(const TStrings* list, uint8_t* result, int64_t room) {
+  std::vector<ListText> texts;
+  if (list != nullptr) {
+    for (int32_t k = 0; k < list->GetCount(); ++k) texts.push_back({list->Get(k).c_str(), false});
+  }
+  return TextListResult(texts, result, room, false);
 }
 
 int QwiStringListResult(const std::vector<std::string>* hostStrings, uint8_t* result,

@@ -13,6 +13,7 @@
 namespace zelk {
 
 class AnsiString;
+class TStrings;
 
 namespace qwi {
 // A colour not given in an argument.
@@ -26,6 +27,11 @@ inline constexpr size_t kMaxMemberName = 511;
 void QwiDescribeObject(uint8_t* memberFlags, uint8_t* eventFlags);
 // The "set" method: (name, value) pairs.
 int QwiSetProperties(QwiObj* object, QwiArg argument);
+// The (name, value) pairs of items[first...]: user properties, members and,
+// with eventsToo, handler texts.  The first failing pair ends it with its
+// code; the pairs before it stay applied.
+int QwiApplyNameValuePairs(QwiObj* object, const std::vector<QwiArg>& items, size_t first,
+                           bool eventsToo);
 int QwiGetUserProperty(QwiObj* object, std::string_view name, uint8_t* result, int64_t room);
 int QwiSetUserProperty(QwiObj* object, std::string_view name, QwiArg argument);
 // Colours from an argument (-3 for a colour not given).
@@ -40,8 +46,11 @@ uint8_t* QwiAllocLargeResult(QwiObj* object, uint64_t size);
 // Cuts the pending large result to its array's length.
 void QwiTrimLargeResult(QwiSystem* system);
 // Host text as a character vector (translated to the internal set).
+int QwiStringResult(uint8_t* result, const AnsiString& hostText, int64_t room);
 int QwiStringResult(uint8_t* result, const std::string& hostText, int64_t room);
-// A nested vector of character vectors; empty list: the empty character vector.
+// A nested vector of character vectors, in list order; a null or empty list
+// gives the empty character vector.
+int QwiStringListResult(const TStrings* list, uint8_t* result, int64_t room);
 int QwiStringListResult(const std::vector<std::string>* hostStrings, uint8_t* result,
                         int64_t room);
 // A character argument in host characters, every "&" removed ("&&" leaves one).

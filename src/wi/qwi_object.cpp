@@ -6,6 +6,7 @@
 #include "host/char_translation.h"
 #include "host/system_services.h"
 #include "wi/qwi_events.h"
+#include "wi/qwi_factory.h"
 
 namespace zelk {
 
@@ -155,6 +156,13 @@ QwiSystem::QwiSystem(QwiTaskSite* task) : QwiObj(task, nullptr) {
 }
 
 QwiSystem::~QwiSystem() {
+  // Whatever the task left of the tree goes with it; the task, being torn
+  // down, is not told.
+  if (firstChild != nullptr) {
+    for (QwiObj* object = this; object != nullptr; object = QwiNextObject(object))
+      object->ownerTask = nullptr;
+    Destroy();
+  }
   QwiClearEventQueue(this);
   for (auto& [handle, record] : handedOut_) QwiReleaseHandler(record);
 }

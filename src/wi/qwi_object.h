@@ -241,6 +241,8 @@ inline constexpr int kQwiRingSize = 200;
 class QwiSystem : public QwiObj {
  public:
   explicit QwiSystem(QwiTaskSite* task);
+  // The task empties its System object (Destroy) while it stands; what is
+  // left at deletion is freed without telling the task.
   ~QwiSystem() override;
 
   // The System object's own members.  For now these pass everything on to

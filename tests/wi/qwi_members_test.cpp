@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "components/fonts.h"
+#include "components/string_list.h"
 #include "wi/qwi_arrays.h"
 #include "wi/qwi_test_support.h"
 
@@ -30,7 +32,7 @@ TEST_F(QwiMembersTest, DataIsStoredWholeAndTooLongAResultIsReported) {
   ASSERT_EQ(timer->Set(9, Arg(value)), 0);
   ASSERT_EQ(Get(timer, 9), 0);
   EXPECT_EQ(Bytes(result, result + value.size()), value);
-  EXPECT_EQ(Get(timer, 9, int64_t(value.size())), 4);
+  EXPECT_EQ(Get(timer, 9, int64_t(value.size()) - 1), 4);
   EXPECT_EQ(site.pendingResult, value.size());
   // A damaged array is refused and the old value kept.
   Bytes damaged = value;
@@ -176,6 +178,32 @@ TEST_F(QwiMembersTest, SelfChildrenClassOpenedAndAquaadjust) {
   EXPECT_EQ(Get(timer, 5), 12) << "not a common member";
 }
 
+TEST_F(QwiMembersTest, FontSizeFollowsTheScaleMode) {
+  TFont font;
+  timer->font = &font;
+  timer->scaleMode = 3;
+  ASSERT_EQ(timer->Set(21, Arg(Nested({Text(""), Int(20), Int(1 + 16)}))), 0);
+  EXPECT_EQ(font.GetHeight(), 20);
+  EXPECT_EQ(font.GetStyle() & 15, 1);
+  ASSERT_EQ(Get(timer, 21), 0);
+  ASSERT_EQ(Word(result + 12), 4u);
+  auto item = [&](int k) { return result + Word(result + 16 + 4 * k); };
+  EXPECT_EQ(Word(item(1) + 8), uint32_t(xarray::kInteger));
+  EXPECT_EQ(Int32(item(1) + 12), 20);
+  EXPECT_EQ(Int32(item(2) + 12), 1);
+  EXPECT_EQ(TextOf(item(3)), Internal("mac"));
+  // In mode 1 the size is points over the vertical unit factor, a float.
+  timer->scaleMode = 1;
+  ASSERT_EQ(timer->Set(21, Arg(Nested({Text(""), Int(2)}))), 0);
+  EXPECT_EQ(font.GetSize(), 32);
+  ASSERT_EQ(Get(timer, 21), 0);
+  EXPECT_EQ(Word(item(1) + 8), uint32_t(xarray::kFloat));
+  EXPECT_EQ(timer->Set(21, Arg(Nested({Text(""), Int(2), Int(0), Int(0), Int(0)}))), 20);
+  EXPECT_EQ(timer->Set(21, Arg(Int(2))), 12);
+  EXPECT_EQ(Get(timer, 21, 70), 4) << "64 bytes are held back";
+  timer->font = nullptr;
+}
+
 TEST_F(QwiMembersTest, StateListsAssignedPropertiesThenHandlers) {
   ASSERT_EQ(QwiSetProperties(timer, Arg(Nested({Text("data"), Int(5), Text("tie"), Int(77)}))), 0);
   ASSERT_EQ(Handler(timer, 24, "click"), 0);
@@ -219,7 +247,7 @@ TEST_F(QwiMembersTest, UserPropertiesAndTheChildTasksSharedList) {
   ASSERT_EQ(QwiSetUserProperty(timer, kDelta + "x", Arg(Text("two"))), 0);
   ASSERT_EQ(QwiGetUserProperty(timer, kDelta + "x", result, sizeof result), 0);
   EXPECT_EQ(TextOf(result), "two");
-  EXPECT_EQ(QwiGetUserProperty(timer, kDelta + "x", result, 20), 4);
+  EXPECT_EQ(QwiGetUserProperty(timer, kDelta + "x", result, 19), 4);
   EXPECT_EQ(site.pendingResult, 20u);
   EXPECT_EQ(QwiGetUserProperty(timer, kDelta + "X", result, sizeof result), 28) << "exact names";
   // A child task's System object uses the list of the object that started it.
@@ -278,7 +306,11 @@ TEST_F(QwiMembersTest, LargeResultsAndStringHelpers) {
   const std::vector<std::string> strings{"one", "two"};
   ASSERT_EQ(QwiStringListResult(&strings, result, sizeof result), 0);
   EXPECT_EQ(TextsOf(result), (std::vector<std::string>{Internal("one"), Internal("two")}));
-  ASSERT_EQ(QwiStringListResult(nullptr, result, sizeof result), 0);
+  TStrings list;
+  list.Add("three");
+  ASSERT_EQ(QwiStringListResult(&list, result, sizeof result), 0);
+  EXPECT_EQ(TextsOf(result), (std::vector<std::string>{Internal("three")}));
+  ASSERT_EQ(QwiStringListResult(static_cast<const TStrings*>(nullptr), result, sizeof result), 0);
   EXPECT_EQ(TextOf(result), "");
   EXPECT_EQ(QwiStringListResult(&strings, result, 30), 4);
 }

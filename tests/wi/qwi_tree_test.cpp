@@ -2,6 +2,8 @@
 // pairs and opening, closing and destroying.
 #include <gtest/gtest.h>
 
+#include "components/control.h"
+#include "platform/framework/pane.h"
 #include "wi/qwi_test_support.h"
 
 namespace zelk::qwi_test {
@@ -220,6 +222,32 @@ TEST_F(QwiTreeTest, DestroyTearsDownChildrenAndCutsHandlersLoose) {
   EXPECT_EQ(TextOf(result), "clicked");
   ASSERT_EQ(QwiCurrentEventObjectName(&system, result, sizeof result), 0);
   EXPECT_EQ(TextOf(result), "");
+}
+
+TEST_F(QwiTreeTest, DeletingTheSystemObjectFreesItsTree) {
+  auto other = std::make_unique<QwiSystem>(&site);
+  other->makers = &makers;
+  ASSERT_EQ(QwiCreateObject(other.get(), "F", "", Arg(Text("form"))), 0);
+  ASSERT_EQ(QwiCreateObject(other.get(), "F", "B", Arg(Text("button"))), 0);
+  ASSERT_EQ(Handler(other->firstChild, 27, "gone"), 0);
+  other.reset();  // the leak checker sees what is left
+  EXPECT_TRUE(site.forgotten.empty()) << "the task is not told";
+}
+
+TEST(QwiParentView, TheViewThatHoldsTheParentsControl) {
+  LView view;
+  auto* inner = new LPane;
+  view.AddSubPane(inner);  // the view owns it
+  LPane lone;
+  TControl ofView(&view, nullptr);
+  TControl ofInner(inner, nullptr);
+  TControl ofLone(&lone, nullptr);
+  TComponent plain(nullptr);
+  EXPECT_EQ(QwiParentView(&ofView), &view);
+  EXPECT_EQ(QwiParentView(&ofInner), &view);
+  EXPECT_EQ(QwiParentView(&ofLone), nullptr);
+  EXPECT_EQ(QwiParentView(&plain), nullptr);
+  EXPECT_EQ(QwiParentView(nullptr), nullptr);
 }
 
 TEST_F(QwiTreeTest, CloseAsksOrCloses) {
