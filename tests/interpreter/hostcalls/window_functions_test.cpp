@@ -247,6 +247,27 @@ TEST_F(WindowFunctions, FailingCallbackStops) {
             "      )SI\nF[1] *  \n      →\n      )SI\n      1+1\n2\n      ");
 }
 
+// A wait of some seconds asks again until that time has passed (the clock
+// here moves 30 milliseconds at each poll, across midnight); an attention
+// ends any wait with INTERRUPT.
+TEST_F(WindowFunctions, TimedWaitsEnd) {
+  front.clock = ClockReading{86'400'000 - 50};
+  front.clockStepPerPoll = 30;
+  EXPECT_EQ(Run({"⍴⎕WE 0.1"}), "      ⍴⎕WE 0.1\n0\n      ");
+  const std::vector<std::string> waits(front.requests.begin(), front.requests.end());
+  EXPECT_GE(waits.size(), 3u);
+  EXPECT_LE(waits.size(), 6u);
+  for (const std::string& request : waits) EXPECT_EQ(request, "events 7 100");
+}
+
+TEST_F(WindowFunctions, AttentionEndsAWait) {
+  front.attentionPolls = {20};
+  front.pollLimit = 10'000;
+  const std::string out = Run({"⎕WE ¯1", "1+1"});
+  EXPECT_NE(out.find("INTERRUPT\n      ⎕WE ¯1\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("      1+1\n2\n"), std::string::npos) << out;
+}
+
 // ⎕WE with an object's name waits while the object is shown.
 TEST_F(WindowFunctions, WaitOnAnObjectWhileShown) {
   front.visible = {1, 1, 0};
