@@ -59,11 +59,13 @@ uint32_t WordAt(const std::string& bytes, size_t at) {
 }
 
 // An exchange array as APL would show its structure: characters quoted,
-// numbers as they are, a nested vector in parentheses.
+// numbers as they are (the ravel of a vector or matrix in brackets), a
+// nested vector in parentheses.
 std::string Describe(const std::string& bytes, size_t at = 0) {
   const uint32_t type = WordAt(bytes, at + 8);
   const uint32_t rank = type >> 18;
-  const uint32_t n = rank == 0 ? 1 : WordAt(bytes, at + 12);
+  uint32_t n = 1;
+  for (uint32_t k = 0; k < rank; ++k) n *= WordAt(bytes, at + 12 + 4 * k);
   const size_t data = at + 12 + 4 * rank;
   std::string out;
   switch (type & 0xFF) {
@@ -76,7 +78,9 @@ std::string Describe(const std::string& bytes, size_t at = 0) {
         out += (k ? " " : "") + std::to_string(int32_t(WordAt(bytes, data + 4 * k)));
       return rank == 0 ? out : "[" + out + "]";
     case 5:
-      return std::to_string(WordAt(bytes, data) >> 31);
+      for (uint32_t k = 0; k < n; ++k)
+        out += (k ? " " : "") + std::to_string(WordAt(bytes, data + 4 * (k / 32)) >> (31 - k % 32) & 1);
+      return rank == 0 ? out : "[" + out + "]";
     case 15:
       for (uint32_t k = 0; k < n; ++k)
         out += (k ? " " : "") + Describe(bytes, at + WordAt(bytes, data + 4 * k));
@@ -136,9 +140,20 @@ struct WindowingFrontEnd : ScriptedSession {
     }
     return Answer(IntegerScalar(shown), result, room);
   }
-  int QwiEventService(int32_t subFunction, int32_t a2, int32_t, const uint8_t*, uint32_t,
-                      uint8_t* result, uint64_t room) override {
+  int QwiSetEventMask(int32_t subFunction, int32_t a2, int32_t a3, const uint8_t* name,
+                      uint32_t nameLength, const uint8_t* value, uint64_t bytes) override {
+    requests.push_back("masks " + std::to_string(subFunction) + " " + std::to_string(a2) + " " +
+                       std::to_string(a3) + " " +
+                       Ascii(std::string_view(reinterpret_cast<const char*>(name), nameLength)) +
+                       " " + Describe(std::string(reinterpret_cast<const char*>(value), bytes)));
+    return 0;
+  }
+  int QwiEventService(int32_t subFunction, int32_t a2, int32_t, const uint8_t* name,
+                      uint32_t nameLength, uint8_t* result, uint64_t room) override {
     requests.push_back("events " + std::to_string(subFunction) + " " + std::to_string(a2));
+    if (nameLength != 0)
+      requests.back() +=
+          " " + Ascii(std::string_view(reinterpret_cast<const char*>(name), nameLength));
     switch (subFunction) {
       case 3:
         return Answer(Header(20, 7, {0, 9}), result, room);
@@ -289,6 +304,24 @@ TEST_F(WindowFunctions, CurrentEvent) {
   EXPECT_EQ(Run({"⎕EV", "⎕WSELF", "⎕WARG"}),
             "      ⎕EV\n1 2 3 4 5 6 7 8 9\n      ⎕WSELF\nForm.b1\n      ⎕WARG\nthe "
             "argument\n      ");
+}
+
+// The channel's families reached as files: the object's name splits at its
+// first "." (the rest may hold more), the member's loses its case, and the
+// event service and the masks are given the channel's name buffer.
+TEST_F(WindowFunctions, ChannelKeepsTheNames) {
+  front.propertyAnswers = {Text("read")};
+  front.visible = {1};
+  EXPECT_EQ(Run({"'Main.b1.x' ⍈[1000] 21 1", "'Caption' ⍈[1000] 21 2", "⍇[1000] 21 2",
+                 "⍇[1000] 21 5", "'Form' ⍈[1000] 21 1", "⍇[1000] 21 5", "'Grid' ⍈[1000] 6 1",
+                 "(2 2⍴1 0 0 1) ⍈[1000] 15 1 5", "⍇[1000] 15 8"}),
+            "      'Main.b1.x' ⍈[1000] 21 1\n      'Caption' ⍈[1000] 21 2\n"
+            "      ⍇[1000] 21 2\nread\n      ⍇[1000] 21 5\n1\n      'Form' ⍈[1000] 21 1\n"
+            "      ⍇[1000] 21 5\n0\n      'Grid' ⍈[1000] 6 1\n"
+            "      (2 2⍴1 0 0 1) ⍈[1000] 15 1 5\n      ⍇[1000] 15 8\n\n      ");
+  EXPECT_EQ(front.requests,
+            (std::vector<std::string>{"read CAPTION of Main|b1.x", "visible Main", "visible Form",
+                                      "masks 1 5 0 Grid [1 0 0 1]", "events 8 0 Grid"}));
 }
 
 }  // namespace
