@@ -138,7 +138,8 @@ uint32_t PackRequest(Workspace& ws, RequestKind kind, uint64_t n) {
     for (uint64_t i = firstPair; i < n; ++i)
       if (!IsPair(ws, NestedItem(ws, request, i))) RaiseDomainError(ws);
   }
-  const uint32_t entries = uint32_t(kind == RequestKind::kOther ? n - 1 : 2 * (n - 1) - (firstPair - 1));
+  const uint32_t entries =
+      uint32_t(kind == RequestKind::kOther ? n - 1 : 2 * (n - 1) - (firstPair - 1));
   return BuildImage(ws, [&](ImageBuilder& out) {
     const uint32_t request = DescribedObject(ws, kRight);
     const size_t start = out.Begin(0, etype::kNested, &entries, 1);

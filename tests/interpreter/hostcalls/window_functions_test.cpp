@@ -79,7 +79,8 @@ std::string Describe(const std::string& bytes, size_t at = 0) {
       return rank == 0 ? out : "[" + out + "]";
     case 5:
       for (uint32_t k = 0; k < n; ++k)
-        out += (k ? " " : "") + std::to_string(WordAt(bytes, data + 4 * (k / 32)) >> (31 - k % 32) & 1);
+        out += (k ? " " : "") +
+               std::to_string(WordAt(bytes, data + 4 * (k / 32)) >> (31 - k % 32) & 1);
       return rank == 0 ? out : "[" + out + "]";
     case 15:
       for (uint32_t k = 0; k < n; ++k)
@@ -177,7 +178,9 @@ struct WindowingFrontEnd : ScriptedSession {
 
 struct WindowFunctions : ::testing::Test {
   WindowingFrontEnd front;
-  std::string Run(const std::vector<std::string>& typed) { return RunScriptedSession(typed, &front); }
+  std::string Run(const std::vector<std::string>& typed) {
+    return RunScriptedSession(typed, &front);
+  }
 };
 
 // ⎕WI reads a member of the object the left argument names; the member name
@@ -245,8 +248,8 @@ TEST_F(WindowFunctions, CallbacksNest) {
   front.events = {Text("Y←⎕WE 0"), Integers({9, 8, 7, 6, 5, 4, 3, 2, 1}),
                   Integers({1, 2, 3, 4, 5, 6, 7, 8, 9})};
   EXPECT_EQ(Run({"∇Z←F", "Z←⎕WE 2.5", "∇", "F", "Y"}),
-            "      ∇Z←F\n[1]   Z←⎕WE 2.5\n[2]   ∇\n      F\n1 2 3 4 5 6 7 8 9\n      Y\n9 8 7 6 "
-            "5 4 3 2 1\n      ");
+            "      ∇Z←F\n[1]   Z←⎕WE 2.5\n[2]   ∇\n      F\n1 2 3 4 5 6 7 8 9\n"
+            "      Y\n9 8 7 6 5 4 3 2 1\n      ");
   EXPECT_EQ(front.requests,
             (std::vector<std::string>{"events 7 2500", "events 7 0", "events 7 2500"}));
 }
@@ -313,8 +316,8 @@ TEST_F(WindowFunctions, ChannelKeepsTheNames) {
   front.propertyAnswers = {Text("read")};
   front.visible = {1};
   EXPECT_EQ(Run({"'Main.b1.x' ⍈[1000] 21 1", "'Caption' ⍈[1000] 21 2", "⍇[1000] 21 2",
-                 "⍇[1000] 21 5", "'Form' ⍈[1000] 21 1", "⍇[1000] 21 5", "'Grid' ⍈[1000] 6 1",
-                 "(2 2⍴1 0 0 1) ⍈[1000] 15 1 5", "⍇[1000] 15 8"}),
+                 "⍇[1000] 21 5", "'Form' ⍈[1000] 21 1", "⍇[1000] 21 5",
+                 "'Grid' ⍈[1000] 6 1", "(2 2⍴1 0 0 1) ⍈[1000] 15 1 5", "⍇[1000] 15 8"}),
             "      'Main.b1.x' ⍈[1000] 21 1\n      'Caption' ⍈[1000] 21 2\n"
             "      ⍇[1000] 21 2\nread\n      ⍇[1000] 21 5\n1\n      'Form' ⍈[1000] 21 1\n"
             "      ⍇[1000] 21 5\n0\n      'Grid' ⍈[1000] 6 1\n"
