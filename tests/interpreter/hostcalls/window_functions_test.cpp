@@ -254,6 +254,14 @@ TEST_F(WindowFunctions, CallbacksNest) {
             (std::vector<std::string>{"events 7 2500", "events 7 0", "events 7 2500"}));
 }
 
+// Each applies ⎕WE as any function: the callbacks run between its calls.
+TEST_F(WindowFunctions, EachWaitsInTurn) {
+  front.events = {Text("N←1"), Integers({1, 2, 3, 4, 5, 6, 7, 8, 9}), Text("N←N+1"),
+                  Integers({9, 8, 7, 6, 5, 4, 3, 2, 1})};
+  EXPECT_EQ(Run({"⎕WE¨ ¯1 ¯1", "N"}),
+            "      ⎕WE¨ ¯1 ¯1\n 1 2 3 4 5 6 7 8 9  9 8 7 6 5 4 3 2 1 \n      N\n2\n      ");
+}
+
 // A callback that fails stops there, as a failing ⍎ does, and a function
 // that waited is suspended; clearing it takes the wait's frame with it.
 TEST_F(WindowFunctions, FailingCallbackStops) {
