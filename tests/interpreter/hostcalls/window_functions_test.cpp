@@ -303,10 +303,13 @@ TEST_F(WindowFunctions, WaitOnAnObjectWhileShown) {
                                                        "visible Main"}));
 }
 
-// An answer that is neither a callback nor an event vector is refused.
+// An answer that is neither a callback nor an event vector is refused, after
+// a callback too.
 TEST_F(WindowFunctions, WaitRefusesOtherAnswers) {
-  front.events = {IntegerScalar(3)};
-  EXPECT_NE(Run({"⎕WE ¯1"}).find("NONCE ERROR"), std::string::npos);
+  front.events = {IntegerScalar(3), Text("1"), IntegerScalar(3)};
+  EXPECT_EQ(Run({"⎕WE ¯1", "⎕WE ¯1", ")SI"}),
+            "      ⎕WE ¯1\nNONCE ERROR\n      ⎕WE ¯1\n      ∧\n"
+            "      ⎕WE ¯1\nNONCE ERROR\n      ⎕WE ¯1\n      ∧\n      )SI\n      ");
 }
 
 // The current event, its object and its arguments.
