@@ -20,10 +20,10 @@
 #include "interpreter/engine/header.h"
 #include "interpreter/engine/heap.h"
 #include "interpreter/engine/image.h"
-#include "interpreter/engine/interpreter_loop.h"
 #include "interpreter/engine/session_glue.h"
 #include "interpreter/engine/stack.h"
 #include "interpreter/hostcalls/host_channel.h"
+#include "interpreter/hostcalls/host_functions.h"
 #include "interpreter/structural/image_builder.h"
 #include "interpreter/structural/resume_frames.h"
 #include "interpreter/sysfn/result_arrays.h"
@@ -43,6 +43,9 @@ constexpr int32_t kNoWait = 0;
 // The frame's initial word: the offset of the word that holds the offset
 // of ⎕WE's right argument (its entry owns it while the frame lives).
 constexpr uint32_t kRightHolderAt = resumeframe::kInitial;
+// The frame's progress word: ⎕WE's system-name code, the current one again
+// once a callback has run.
+constexpr uint32_t kOwnCodeAt = resumeframe::kProgress;
 
 // Free space a read wants before its channel call, and what discarding the
 // queued events wants besides the channel's margin.
@@ -135,7 +138,8 @@ uint32_t PackRequest(Workspace& ws, RequestKind kind, uint64_t n) {
     for (uint64_t i = firstPair; i < n; ++i)
       if (!IsPair(ws, NestedItem(ws, request, i))) RaiseDomainError(ws);
   }
-  const uint32_t entries = uint32_t(kind == RequestKind::kOther ? n - 1 : 2 * (n - 1) - (firstPair - 1));
+  const uint32_t entries =
+      uint32_t(kind == RequestKind::kOther ? n - 1 : 2 * (n - 1) - (firstPair - 1));
   return BuildImage(ws, [&](ImageBuilder& out) {
     const uint32_t request = DescribedObject(ws, kRight);
     const size_t start = out.Begin(0, etype::kNested, &entries, 1);
@@ -212,11 +216,22 @@ int32_t WaitValueOf(Workspace& ws) {
   return int32_t(milliseconds);
 }
 
-// The connect time of ⎕AI, in milliseconds.
-int64_t ConnectTime(Workspace& ws) {
+// The connect time of ⎕AI, in milliseconds.  It counts within a day, so a
+// wait adds up the time between readings, each taken across midnight.
+constexpr uint32_t kMillisecondsPerDay = 86'400'000;
+
+uint32_t ConnectTime(Workspace& ws) {
   uint32_t info[7] = {};
   FillAccountInfo(ws, info);
-  return int64_t(info[2]);
+  return info[2] % kMillisecondsPerDay;
+}
+
+// The milliseconds since the reading `last`, which becomes the reading now.
+uint32_t MillisecondsSinceReading(Workspace& ws, uint32_t& last) {
+  const uint32_t now = ConnectTime(ws);
+  const uint32_t since = (now + kMillisecondsPerDay - last) % kMillisecondsPerDay;
+  last = now;
+  return since;
 }
 
 // The frame goes; the value on the stack top (an event vector, or an empty
@@ -269,16 +284,14 @@ bool WaitedObjectShown(Workspace& ws, uint32_t frame) {
 int WaitForWindowEvents(Workspace& ws, uint32_t frame) {
   CompactWorkspace(ws);
   const int32_t wait = int32_t(FrameValue(ws, frame, resumeframe::kCount));
-  const int64_t deadline = wait > 0 ? ConnectTime(ws) + wait : 0;
+  // The time waited, summed from reading to reading of the connect time.
+  uint32_t lastReading = ConnectTime(ws);
+  uint64_t waited = 0;
   for (;;) {
     // An attention ends the wait and interrupts at once.
     const bool pendingBefore = ws.u16(hdr::kExecFlags) & exec::kAttentionPending;
     PollHostInterrupt(ws);
-    if (!pendingBefore && (ws.u16(hdr::kExecFlags) & exec::kAttentionPending)) {
-      ws.clearU16(hdr::kExecFlags, exec::kAttentionPending);
-      ws.setU16(host::kAttentionCount, 0);
-      HandleInterrupt(ws);
-    }
+    InterruptIfAttentionArrived(ws, pendingBefore);
     ReadEventAnswer(ws, Request(wichannel::kEventFamily, wichannel::kWaitForEvent, wait));
     const uint32_t answer = ws.u32(StackPointer(ws) + entry::kValue);
     const uint8_t type = ws.u8(answer + obj::kType);
@@ -291,7 +304,8 @@ int WaitForWindowEvents(Workspace& ws, uint32_t frame) {
     if (type != etype::kInteger || rank != 1) RaiseNonceError(ws);
     if (ElementCount(ws, answer) != 0) return FinishEventWait(ws, frame);
     ReleaseObject(ws, PopStackEntry(ws).value);
-    if (wait == kNoWait || (wait > 0 && ConnectTime(ws) >= deadline))
+    if (wait > 0) waited += MillisecondsSinceReading(ws, lastReading);
+    if (wait == kNoWait || (wait > 0 && waited >= uint64_t(wait)))
       return EndEventWait(ws, frame);
   }
 }
@@ -305,6 +319,7 @@ void StartEventWait(Workspace& ws) {
   MaterializeStackValue(ws, rightEntry);
   const uint32_t frame = PushResumeFrame(ws, resumecode::kEventWait, uint32_t(wait),
                                          rightEntry + uint32_t(entry::kValue));
+  SetFrameValue(ws, frame, kOwnCodeAt, ws.u32(hdr::kSymbolCode));
   WaitForWindowEvents(ws, frame);
 }
 
@@ -345,6 +360,7 @@ int QuadWeResume(Workspace& ws) {
   const StackEntry value = PopStackEntry(ws);
   if ((value.tag & entry::kOwns) && value.value != 0) ReleaseObject(ws, value.value);
   const StackEntry link = PopStackEntry(ws);
+  ws.setU32(hdr::kSymbolCode, FrameValue(ws, link.value, kOwnCodeAt));
   return WaitForWindowEvents(ws, link.value);
 }
 

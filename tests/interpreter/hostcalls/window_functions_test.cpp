@@ -59,11 +59,13 @@ uint32_t WordAt(const std::string& bytes, size_t at) {
 }
 
 // An exchange array as APL would show its structure: characters quoted,
-// numbers as they are, a nested vector in parentheses.
+// numbers as they are (the ravel of a vector or matrix in brackets), a
+// nested vector in parentheses.
 std::string Describe(const std::string& bytes, size_t at = 0) {
   const uint32_t type = WordAt(bytes, at + 8);
   const uint32_t rank = type >> 18;
-  const uint32_t n = rank == 0 ? 1 : WordAt(bytes, at + 12);
+  uint32_t n = 1;
+  for (uint32_t k = 0; k < rank; ++k) n *= WordAt(bytes, at + 12 + 4 * k);
   const size_t data = at + 12 + 4 * rank;
   std::string out;
   switch (type & 0xFF) {
@@ -76,7 +78,10 @@ std::string Describe(const std::string& bytes, size_t at = 0) {
         out += (k ? " " : "") + std::to_string(int32_t(WordAt(bytes, data + 4 * k)));
       return rank == 0 ? out : "[" + out + "]";
     case 5:
-      return std::to_string(WordAt(bytes, data) >> 31);
+      for (uint32_t k = 0; k < n; ++k)
+        out += (k ? " " : "") +
+               std::to_string(WordAt(bytes, data + 4 * (k / 32)) >> (31 - k % 32) & 1);
+      return rank == 0 ? out : "[" + out + "]";
     case 15:
       for (uint32_t k = 0; k < n; ++k)
         out += (k ? " " : "") + Describe(bytes, at + WordAt(bytes, data + 4 * k));
@@ -136,9 +141,20 @@ struct WindowingFrontEnd : ScriptedSession {
     }
     return Answer(IntegerScalar(shown), result, room);
   }
-  int QwiEventService(int32_t subFunction, int32_t a2, int32_t, const uint8_t*, uint32_t,
-                      uint8_t* result, uint64_t room) override {
+  int QwiSetEventMask(int32_t subFunction, int32_t a2, int32_t a3, const uint8_t* name,
+                      uint32_t nameLength, const uint8_t* value, uint64_t bytes) override {
+    requests.push_back("masks " + std::to_string(subFunction) + " " + std::to_string(a2) + " " +
+                       std::to_string(a3) + " " +
+                       Ascii(std::string_view(reinterpret_cast<const char*>(name), nameLength)) +
+                       " " + Describe(std::string(reinterpret_cast<const char*>(value), bytes)));
+    return 0;
+  }
+  int QwiEventService(int32_t subFunction, int32_t a2, int32_t, const uint8_t* name,
+                      uint32_t nameLength, uint8_t* result, uint64_t room) override {
     requests.push_back("events " + std::to_string(subFunction) + " " + std::to_string(a2));
+    if (nameLength != 0)
+      requests.back() +=
+          " " + Ascii(std::string_view(reinterpret_cast<const char*>(name), nameLength));
     switch (subFunction) {
       case 3:
         return Answer(Header(20, 7, {0, 9}), result, room);
@@ -162,7 +178,9 @@ struct WindowingFrontEnd : ScriptedSession {
 
 struct WindowFunctions : ::testing::Test {
   WindowingFrontEnd front;
-  std::string Run(const std::vector<std::string>& typed) { return RunScriptedSession(typed, &front); }
+  std::string Run(const std::vector<std::string>& typed) {
+    return RunScriptedSession(typed, &front);
+  }
 };
 
 // ⎕WI reads a member of the object the left argument names; the member name
@@ -230,10 +248,18 @@ TEST_F(WindowFunctions, CallbacksNest) {
   front.events = {Text("Y←⎕WE 0"), Integers({9, 8, 7, 6, 5, 4, 3, 2, 1}),
                   Integers({1, 2, 3, 4, 5, 6, 7, 8, 9})};
   EXPECT_EQ(Run({"∇Z←F", "Z←⎕WE 2.5", "∇", "F", "Y"}),
-            "      ∇Z←F\n[1]   Z←⎕WE 2.5\n[2]   ∇\n      F\n1 2 3 4 5 6 7 8 9\n      Y\n9 8 7 6 "
-            "5 4 3 2 1\n      ");
+            "      ∇Z←F\n[1]   Z←⎕WE 2.5\n[2]   ∇\n      F\n1 2 3 4 5 6 7 8 9\n"
+            "      Y\n9 8 7 6 5 4 3 2 1\n      ");
   EXPECT_EQ(front.requests,
             (std::vector<std::string>{"events 7 2500", "events 7 0", "events 7 2500"}));
+}
+
+// Each applies ⎕WE as any function: the callbacks run between its calls.
+TEST_F(WindowFunctions, EachWaitsInTurn) {
+  front.events = {Text("N←1"), Integers({1, 2, 3, 4, 5, 6, 7, 8, 9}), Text("N←N+1"),
+                  Integers({9, 8, 7, 6, 5, 4, 3, 2, 1})};
+  EXPECT_EQ(Run({"⎕WE¨ ¯1 ¯1", "N"}),
+            "      ⎕WE¨ ¯1 ¯1\n 1 2 3 4 5 6 7 8 9  9 8 7 6 5 4 3 2 1 \n      N\n2\n      ");
 }
 
 // A callback that fails stops there, as a failing ⍎ does, and a function
@@ -247,6 +273,27 @@ TEST_F(WindowFunctions, FailingCallbackStops) {
             "      )SI\nF[1] *  \n      →\n      )SI\n      1+1\n2\n      ");
 }
 
+// A wait of some seconds asks again until that time has passed (the clock
+// here moves 30 milliseconds at each poll, across midnight); an attention
+// ends any wait with INTERRUPT.
+TEST_F(WindowFunctions, TimedWaitsEnd) {
+  front.clock = ClockReading{86'400'000 - 50};
+  front.clockStepPerPoll = 30;
+  EXPECT_EQ(Run({"⍴⎕WE 0.1"}), "      ⍴⎕WE 0.1\n0\n      ");
+  const std::vector<std::string> waits(front.requests.begin(), front.requests.end());
+  EXPECT_GE(waits.size(), 3u);
+  EXPECT_LE(waits.size(), 6u);
+  for (const std::string& request : waits) EXPECT_EQ(request, "events 7 100");
+}
+
+TEST_F(WindowFunctions, AttentionEndsAWait) {
+  front.attentionPolls = {20};
+  front.pollLimit = 10'000;
+  const std::string out = Run({"⎕WE ¯1", "1+1"});
+  EXPECT_NE(out.find("INTERRUPT\n      ⎕WE ¯1\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("      1+1\n2\n"), std::string::npos) << out;
+}
+
 // ⎕WE with an object's name waits while the object is shown.
 TEST_F(WindowFunctions, WaitOnAnObjectWhileShown) {
   front.visible = {1, 1, 0};
@@ -256,10 +303,13 @@ TEST_F(WindowFunctions, WaitOnAnObjectWhileShown) {
                                                        "visible Main"}));
 }
 
-// An answer that is neither a callback nor an event vector is refused.
+// An answer that is neither a callback nor an event vector is refused, after
+// a callback too.
 TEST_F(WindowFunctions, WaitRefusesOtherAnswers) {
-  front.events = {IntegerScalar(3)};
-  EXPECT_NE(Run({"⎕WE ¯1"}).find("NONCE ERROR"), std::string::npos);
+  front.events = {IntegerScalar(3), Text("1"), IntegerScalar(3)};
+  EXPECT_EQ(Run({"⎕WE ¯1", "⎕WE ¯1", ")SI"}),
+            "      ⎕WE ¯1\nNONCE ERROR\n      ⎕WE ¯1\n      ∧\n"
+            "      ⎕WE ¯1\nNONCE ERROR\n      ⎕WE ¯1\n      ∧\n      )SI\n      ");
 }
 
 // The current event, its object and its arguments.
@@ -268,6 +318,24 @@ TEST_F(WindowFunctions, CurrentEvent) {
   EXPECT_EQ(Run({"⎕EV", "⎕WSELF", "⎕WARG"}),
             "      ⎕EV\n1 2 3 4 5 6 7 8 9\n      ⎕WSELF\nForm.b1\n      ⎕WARG\nthe "
             "argument\n      ");
+}
+
+// The channel's families reached as files: the object's name splits at its
+// first "." (the rest may hold more), the member's loses its case, and the
+// event service and the masks are given the channel's name buffer.
+TEST_F(WindowFunctions, ChannelKeepsTheNames) {
+  front.propertyAnswers = {Text("read")};
+  front.visible = {1};
+  EXPECT_EQ(Run({"'Main.b1.x' ⍈[1000] 21 1", "'Caption' ⍈[1000] 21 2", "⍇[1000] 21 2",
+                 "⍇[1000] 21 5", "'Form' ⍈[1000] 21 1", "⍇[1000] 21 5",
+                 "'Grid' ⍈[1000] 6 1", "(2 2⍴1 0 0 1) ⍈[1000] 15 1 5", "⍇[1000] 15 8"}),
+            "      'Main.b1.x' ⍈[1000] 21 1\n      'Caption' ⍈[1000] 21 2\n"
+            "      ⍇[1000] 21 2\nread\n      ⍇[1000] 21 5\n1\n      'Form' ⍈[1000] 21 1\n"
+            "      ⍇[1000] 21 5\n0\n      'Grid' ⍈[1000] 6 1\n"
+            "      (2 2⍴1 0 0 1) ⍈[1000] 15 1 5\n      ⍇[1000] 15 8\n\n      ");
+  EXPECT_EQ(front.requests,
+            (std::vector<std::string>{"read CAPTION of Main|b1.x", "visible Main", "visible Form",
+                                      "masks 1 5 0 Grid [1 0 0 1]", "events 8 0 Grid"}));
 }
 
 }  // namespace
