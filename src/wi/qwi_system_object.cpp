@@ -2,12 +2,16 @@
 // common members' (QwiObj).
 #include "wi/qwi_system_object.h"
 
+#include <sys/utsname.h>
+
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "app/apl_shell.h"
 #include "app/apl_task.h"
+#include "app/application_version.h"
 #include "app/front_end.h"
 #include "components/font_family_names.h"
 #include "components/text_clipboard.h"
@@ -52,6 +56,22 @@ int EmptyCharacterMatrix(uint8_t* result) {
   const uint32_t type = 0x80000u | xarray::kCharacter, columns = 4;
   std::memcpy(result + 8, &type, 4);
   std::memcpy(result + 16, &columns, 4);
+  return qwi_error::kOk;
+}
+
+// The application's version (major times 100, minor times 10, fix), 0,
+// then the system's: 1 for a system of version 10 or later, its major and
+// minor numbers (the kernel's release here).
+int VersionVector(uint8_t* result, int64_t room) {
+  int major = 0, minor = 0, fix = 0;
+  std::sscanf(ZelkApplicationVersion(), "%d.%d.%d", &major, &minor, &fix);
+  int systemMajor = 0, systemMinor = 0;
+  struct utsname names {};
+  if (uname(&names) == 0) std::sscanf(names.release, "%d.%d", &systemMajor, &systemMinor);
+  const double values[5] = {double(major * 100 + minor * 10 + fix), 0,
+                            systemMajor >= 10 ? 1.0 : 0.0, double(systemMajor),
+                            double(systemMinor)};
+  if (int code = XArrayMakeFloatVector(result, values, 5, room); code != 0) return code;
   return qwi_error::kOk;
 }
 
@@ -114,6 +134,8 @@ int QwiSystemObject::Get(int m, uint8_t* result, int64_t room) {
     }
     case member::kPointer:
       return XArrayMakeInt(result, PointerOfCursor(CursorOfPointer(pointer_)));
+    case member::kVersion:
+      return VersionVector(result, room);
     case member::kXclasses:
     case member::kOleclasses:
     case member::kOledoctypes:

@@ -40,6 +40,7 @@ TEST_F(TaskWindowing, TheSystemObjectAnswersFromTheSession) {
   ASSERT_TRUE(h.TypeLine("'NOWHERE' ⎕WI 'caption'"));
   ASSERT_TRUE(h.TypeLine("⍴'NOWHERE' ⎕WI 'self'"));
   ASSERT_TRUE(h.TypeLine("'#' ⎕WI 'aplkeyboard' 4"));
+  ASSERT_TRUE(h.TypeLine("2↑'#' ⎕WI 'version'"));
   const std::string text = h.SessionText();
   EXPECT_TRUE(Contains(text, "      '#' ⎕WI 'self'\n#\n")) << text;
   EXPECT_TRUE(Contains(text, "      '#' ⎕WI '∆x'\n42\n")) << text;
@@ -48,6 +49,7 @@ TEST_F(TaskWindowing, TheSystemObjectAnswersFromTheSession) {
   EXPECT_TRUE(Contains(text, "      '#' ⎕WI 'nosuchmember'\nDOMAIN ERROR")) << text;
   EXPECT_TRUE(Contains(text, "      ⍴'NOWHERE' ⎕WI 'self'\n0\n")) << text;
   EXPECT_TRUE(Contains(text, "      '#' ⎕WI 'aplkeyboard' 4\nDOMAIN ERROR")) << text;
+  EXPECT_TRUE(Contains(text, "      2↑'#' ⎕WI 'version'\n10 0\n")) << text;
 }
 
 TEST_F(TaskWindowing, QuitWhileAFunctionRunsQueuesOnQuitMenuForThePrograms) {
