@@ -190,6 +190,8 @@ void APLTask::SessionStartedInMainThread() {
 
 void APLTask::BeforeInputInMainThread() {
   ++inputWaits;
+  // A window the program made opens before the task waits for a line.
+  OpenWIObjectInMainThread();
   if (!shell) return;
   if (debuggerPending) {
     debuggerPending = false;

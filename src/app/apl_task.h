@@ -10,17 +10,35 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
+#include "app/task_windowing.h"
 #include "platform/tasks/task.h"
 
 namespace zelk {
 
 class APLShell;
 class FrontEnd;
+
+// A windowing request in flight: written by the interpreter thread, read by
+// the main-thread step that serves it.
+struct QwiRequest {
+  int member = 0;
+  int eventCode = wi_member::kNoEvent;  // an event's code for a handler assignment
+  QwiObj* object = nullptr;             // cleared when the object goes
+  const uint8_t* value = nullptr;       // the assignment's value
+  uint64_t valueBytes = 0;
+  uint8_t* result = nullptr;  // the read's result buffer
+  uint64_t room = 0;
+  std::string memberName, firstName, rest;
+  int resultCode = 0;
+  uint32_t sizeNeeded = 0;  // a result that did not fit: its length
+  bool tooSmall = false;
+};
 
 // An operation the task's kind does not supply.
 struct UnexpectedCall : std::logic_error {
@@ -99,7 +117,13 @@ class APLTask : public tasks::Task {
   virtual void EndSession();
   virtual int CountTasks();
   virtual void ServiceTick();
-  virtual void OpenPendingWIObject() {}
+  // Opens the System object's pending window on the main thread, when
+  // there is one.
+  virtual void OpenPendingWIObject();
+  // The windowing read and assignment of the request in wiRequest: served
+  // at once on this thread, or posted; the APL error code.
+  virtual int WIGet();
+  virtual int WISet();
 
   // --- waiting and waking ---
   // On the task's thread: returns at once when a line is pending, else
@@ -144,6 +168,13 @@ class APLTask : public tasks::Task {
   // stopped dialog or marks the debugger to open before the next input;
   // its answer to the interpreter goes to requestResult (stop_answer).
   void StopInMainThread();
+  void WIGetInMainThread();
+  void WISetInMainThread();
+  void OpenWIObjectInMainThread();
+  // The windowing object is going: a request holding it forgets it.
+  void ForgetWIObject(QwiObj* object) {
+    if (wiRequest.object == object) wiRequest.object = nullptr;
+  }
 
   // --- fields the windows and steps share (the baton orders them) ---
   APLShell* shell = nullptr;
@@ -182,6 +213,10 @@ class APLTask : public tasks::Task {
   bool debuggerPending = false;
   // The APL stack pointer at the last stop: stepping compares depths with it.
   uint32_t lastStopStackPointer = 0;
+  // The task's System object and its tree (none: no windowing objects),
+  // and the request in flight.
+  std::unique_ptr<TaskWindowing> windowing;
+  QwiRequest wiRequest;
 
  protected:
   // The thread body: the session, with the loadws setting's workspace for
@@ -192,5 +227,12 @@ class APLTask : public tasks::Task {
   FrontEnd& frontEnd_;
   int kind_;
 };
+
+// Fires "onQuitMenu" on the task's System object: wi_event::kQueued when
+// the program has a handler for it, wi_event::kNoHandler when not, 0 when
+// the task has no System object.
+int RaiseQuitMenuOn(APLTask& task);
+// Whether the task's System object has a handler for "onQuitMenu".
+bool QuitMenuHandled(APLTask& task);
 
 }  // namespace zelk

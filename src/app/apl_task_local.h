@@ -110,6 +110,18 @@ class APLTaskLocal : public APLTask, public TaskServices {
   int CountTasks() override { return APLTask::CountTasks(); }
   void EndTaskSession() override { sessionEndingRequested = true; }
   void NotifyWorkspaceRenamed() override { WorkspaceRenamed(); }
+  // The windowing interface: the task's requests (WIGet, WISet) and its
+  // System object's services, on the task's own thread only.
+  int ReadWIProperty(std::string_view member, std::string_view object, std::string_view rest,
+                     uint8_t* result, uint64_t room) override;
+  int AssignWIProperty(std::string_view member, std::string_view object, std::string_view rest,
+                       const uint8_t* value, uint64_t bytes) override;
+  int QwiCurrentEventObjectName(uint8_t* result, uint64_t room) override;
+  int QwiObjectIsVisible(std::string_view object, uint8_t* result, uint64_t room) override;
+  int QwiEventService(int32_t subFunction, int32_t a2, int32_t a3, const uint8_t* name,
+                      uint32_t nameLength, uint8_t* result, uint64_t room) override;
+  int QwiSetEventMask(int32_t subFunction, int32_t a2, int32_t a3, const uint8_t* name,
+                      uint32_t nameLength, const uint8_t* value, uint64_t bytes) override;
 
   // --- the library mount table ---
   // The width of one row, and a new table: ten rows of that width, internal

@@ -64,6 +64,11 @@ class CZELK : public LApplication, public LPeriodical {
   // Keys: a function key types its text into the active session or text
   // window (FunctionKey); every other key goes to the target as it stands.
   void HandleKeyEvent(const os::Event& event) override;
+  // Every event passes here first: while the first task waits for input,
+  // its System object's masks decide whether a key, mouse, activation,
+  // move, resize, close or zoom event reaches the windows (the pass mask)
+  // and whether it is queued for the APL program (the report mask).
+  void DispatchEvent(const os::Event& event) override;
   // Function key `index` (0 for F1) with the event's modifiers (Shift
   // chooses keys 16 to 30): types the key's text into the active form when
   // it is a window that takes typing; false when it is not handled.

@@ -16,6 +16,8 @@ FrontEnd* FrontEnd::current_ = nullptr;
 
 FrontEnd::FrontEnd() : settings(HostFoldersFromEnvironment()), previous_(current_) {
   current_ = this;
+  // A task with a System object leaves Quit to its program.
+  raiseQuitMenuEvent = [](APLTask& task) { return RaiseQuitMenuOn(task) != 0; };
 }
 
 FrontEnd::~FrontEnd() {

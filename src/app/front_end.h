@@ -144,8 +144,8 @@ class FrontEnd {
   std::vector<std::string> settingLines;
   // Raises "onQuitMenu" for the APL program of a task: true when it was
   // raised (the program decides, handler or not); false when the task has
-  // no windowing objects to raise it on, and Quit then ends the sessions
-  // itself.  Empty until the windowing objects exist.
+  // no System object to raise it on, and Quit then ends the sessions
+  // itself.  Fires the event on the task's System object (RaiseQuitMenuOn).
   std::function<bool(APLTask& task)> raiseQuitMenuEvent;
   // Opens an editor on a name (host characters) for ⎕EDIT and )EDIT; mode
   // 0 lets the interpreter go on, any other waits until the editor closes.

@@ -10,10 +10,13 @@
 #include "environment/printing.h"
 #include "environment/session_window.h"
 #include "environment/stopped_dialog.h"
+#include "wi/qwi_task_port.h"
 
 namespace zelk {
 
 void InstallEnvironment(FrontEnd& frontEnd) {
+  // Every task's System object, and with it ⎕WI's interface objects.
+  InstallWindowingObjects(frontEnd);
   InstallSessionWindow(frontEnd);
   InstallWindowMenuBars(frontEnd);
   InstallKeyboardWindows(frontEnd);

@@ -89,6 +89,15 @@ bool ObeyEnvironmentCommand(TAPLShellWindow& window, CommandT command, const Env
       DoPageSetup(*frontEnd);
       return true;
     case kPreferencesCommand:
+      // An application has no preferences dialog: its program hears of the
+      // command when it handles "onPreferencesMenu".
+      if (frontEnd->runtimeMode) {
+        if (window.task && window.task->windowing) {
+          const int32_t none[4] = {0, 0, 0, 0};
+          window.task->windowing->FireSystemEvent(wi_event::kOnPreferencesMenu, none);
+        }
+        return true;
+      }
       ShowPreferences(*frontEnd, LocalTaskOf(window));
       return true;
     default:

@@ -618,7 +618,8 @@ void TAPLSessionWin::CloseQuery(TObject*, bool& mayClose) {
     return;
   }
   const bool busy = !task->IsWaitingForInput() || (task->GetState() & kBusyBits) != 0;
-  if ((frontEnd_.runtimeMode || busy) && frontEnd_.raiseQuitMenuEvent && frontEnd_.raiseQuitMenuEvent(*task)) {
+  // The program may refuse: its handler of "onQuitMenu" then decides.
+  if ((frontEnd_.runtimeMode || busy) && RaiseQuitMenuOn(*task) == wi_event::kQueued) {
     mayClose = false;
     return;
   }
@@ -640,7 +641,7 @@ void TAPLSessionWin::UpdateQuitItem() {
   if (!menuBar_) return;
   SessionMenuState state;
   state.waiting = !task || task->IsWaitingForInput();
-  state.quitHandled = bool(frontEnd_.raiseQuitMenuEvent);
+  state.quitHandled = task && QuitMenuHandled(*task);
   UpdateQuitItemState(*menuBar_, state);
 }
 

@@ -101,7 +101,7 @@ void UpdateSessionWindowMenus(const SessionMenuWindow& session) {
   SessionMenuState state;
   state.waiting = task && task->IsWaitingForInput();
   state.taskState = task ? task->GetState() : 0;
-  state.quitHandled = bool(frontEnd.raiseQuitMenuEvent);
+  state.quitHandled = task && QuitMenuHandled(*task);
   state.recentEmpty = recent.empty();
   if (task) {
     ShellWindowWorkspaceSite site(session.window);

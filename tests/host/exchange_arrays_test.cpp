@@ -10,30 +10,14 @@
 #include <vector>
 
 #include "host/host_call_channel.h"
+#include "support/exchange_array_builders.h"
 
 namespace zelk {
 namespace {
 
-// An exchange array built word by word: header, shape, then data words.
-std::vector<uint8_t> Array(uint8_t type, std::vector<uint32_t> shape,
-                           const std::vector<uint8_t>& data) {
-  std::vector<uint8_t> bytes(12 + 4 * shape.size());
-  const uint32_t typeWord = type | uint32_t(4 * shape.size()) << 16;
-  std::memcpy(bytes.data() + 8, &typeWord, 4);
-  for (size_t i = 0; i < shape.size(); ++i) std::memcpy(bytes.data() + 12 + 4 * i, &shape[i], 4);
-  bytes.insert(bytes.end(), data.begin(), data.end());
-  while (bytes.size() % 4 != 0) bytes.push_back(0);
-  const uint32_t length = uint32_t(bytes.size());
-  std::memcpy(bytes.data() + 4, &length, 4);
-  return bytes;
-}
-template <typename T>
-std::vector<uint8_t> Data(const std::vector<T>& values) {
-  std::vector<uint8_t> bytes(sizeof(T) * values.size());
-  if (!values.empty()) std::memcpy(bytes.data(), values.data(), bytes.size());
-  return bytes;
-}
-std::vector<uint8_t> Chars(const std::string& text) { return {text.begin(), text.end()}; }
+using test_arrays::Array;
+using test_arrays::Chars;
+using test_arrays::Data;
 
 TEST(ExchangeArrays, IntegersReadByTheIntegralFloatRule) {
   struct Case {

@@ -9,11 +9,13 @@
 #include "host/exchange_arrays.h"
 #include "host/host_error_text.h"
 #include "interpreter/engine/byte_order.h"
+#include "interpreter/engine/charset.h"
 #include "interpreter/engine/errors.h"
 #include "interpreter/engine/header.h"
 #include "interpreter/engine/heap.h"
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/stack.h"
+#include "interpreter/engine/task_services.h"
 #include "interpreter/hostcalls/foreign_code.h"
 #include "interpreter/sysfn/host_results.h"
 
@@ -79,6 +81,92 @@ int WriteName(Workspace& ws, TaskHostChannel& channel, int32_t subFunction, uint
   return 0;
 }
 
+// The characters of a windowing name given as an array object: a character
+// array whose dimensions but the last are all 1 (12 otherwise).
+int NameCharacters(Workspace& ws, uint32_t value, std::string& text) {
+  if (ws.u8(value + obj::kType) != etype::kCharacter) return xarray::kDomain;
+  const uint32_t rank = ArrayRank(ws, value);
+  uint32_t length = 1;
+  for (uint32_t k = 0; k < rank; ++k) {
+    const uint32_t extent = ws.u32(value + obj::kShape + 4 * int64_t(k));
+    if (k + 1 < rank && extent != 1) return xarray::kDomain;
+    if (k + 1 == rank) length = extent;
+  }
+  const uint8_t* data = ws.at(value + obj::kShape + 4 * int64_t(rank), length);
+  text.assign(reinterpret_cast<const char*>(data), length);
+  return 0;
+}
+
+// Family 21 write: the object's dotted name, the member's name, or the
+// value assigned to the member (the argument of the method called).
+int WindowingWrite(Workspace& ws, TaskHostChannel& channel, int32_t subFunction, uint32_t value) {
+  if (subFunction == wichannel::kAssignMember) {
+    if (channel.host.task == nullptr) return hostcall::kNotOffered;
+    const uint32_t size = ws.u32(value + obj::kSize);
+    return channel.host.task->AssignWIProperty(channel.member, channel.object, channel.rest,
+                                               ws.at(value, size), size);
+  }
+  if (subFunction != wichannel::kSetObjectName && subFunction != wichannel::kSetMemberName)
+    return hostcall::kNotOffered;
+  std::string text;
+  if (const int code = NameCharacters(ws, value, text); code != 0) return code;
+  if (subFunction == wichannel::kSetMemberName) {
+    if (text.size() > TaskHostChannel::kMostMemberName) return xarray::kLength;
+    // Member names are compared without regard to case.
+    for (char& c : text) c = char(uint8_t(c) & 0x7F);
+    channel.member = std::move(text);
+    return 0;
+  }
+  const size_t stop = text.find(char(ch::kFullStop));
+  std::string object = text.substr(0, stop);
+  std::string rest = stop == std::string::npos ? std::string() : text.substr(stop + 1);
+  if (object.size() > TaskHostChannel::kMostObjectName ||
+      rest.size() > TaskHostChannel::kMostObjectName)
+    return xarray::kLength;
+  channel.object = std::move(object);
+  channel.rest = std::move(rest);
+  return 0;
+}
+
+// Family 21 read: a member's value, the answer of the last assignment or
+// call, the current event's object, or whether the named object is shown.
+int WindowingRead(TaskHostChannel& channel, int32_t subFunction, uint8_t* destination,
+                  int64_t room) {
+  TaskServices* task = channel.host.task;
+  if (task == nullptr) return hostcall::kNotOffered;
+  switch (subFunction) {
+    case wichannel::kReadMember:
+      return task->ReadWIProperty(channel.member, channel.object, channel.rest, destination,
+                                  uint64_t(room));
+    case wichannel::kReadAnswer:
+      return task->ReadWIProperty({}, {}, {}, destination, uint64_t(room));
+    case wichannel::kEventObjectName:
+      return task->QwiCurrentEventObjectName(destination, uint64_t(room));
+    case wichannel::kObjectVisible:
+      return task->QwiObjectIsVisible(channel.object, destination, uint64_t(room));
+    default:
+      return hostcall::kNotOffered;
+  }
+}
+
+// Family 15: the event service and the event masks, given the name buffer.
+int EventServiceRead(TaskHostChannel& channel, const HostCallRequest& request,
+                     uint8_t* destination, int64_t room) {
+  if (channel.host.task == nullptr) return hostcall::kNotOffered;
+  return channel.host.task->QwiEventService(request.subFunction, request.a2, request.a3,
+                                            channel.name.data(), channel.nameLength, destination,
+                                            uint64_t(room));
+}
+
+int EventMaskWrite(Workspace& ws, TaskHostChannel& channel, const HostCallRequest& request,
+                   uint32_t value) {
+  if (channel.host.task == nullptr) return hostcall::kNotOffered;
+  const uint32_t size = ws.u32(value + obj::kSize);
+  return channel.host.task->QwiSetEventMask(request.subFunction, request.a2, request.a3,
+                                            channel.name.data(), channel.nameLength,
+                                            ws.at(value, size), size);
+}
+
 }  // namespace
 
 TaskHostChannel& HostChannelOf(Workspace& ws) {
@@ -92,7 +180,7 @@ TaskHostChannel& HostChannelOf(Workspace& ws) {
   return channel;
 }
 
-void HostChannelRead(Workspace& ws, const HostCallRequest& request) {
+int TryHostChannelRead(Workspace& ws, const HostCallRequest& request) {
   if (!HostCallFamilyExists(request.family)) RaiseNonceError(ws);
   TaskHostChannel& channel = HostChannelOf(ws);
   CompactWorkspace(ws);
@@ -114,20 +202,35 @@ void HostChannelRead(Workspace& ws, const HostCallRequest& request) {
     case hostcall::kProcessorFamily:
       code = ProcessorChannelRead(ws, request, destination, room);
       break;
+    case wichannel::kRequestFamily:
+      code = WindowingRead(channel, request.subFunction, destination, room);
+      break;
+    case wichannel::kEventFamily:
+      code = EventServiceRead(channel, request, destination, room);
+      break;
     default:
       code = HostCallRead(channel.host, request, destination, room);
       break;
   }
-  if (code != 0) RaiseErrorByCode(ws, uint16_t(code));
+  if (code != 0) {
+    PopStackEntry(ws);
+    return code;
+  }
   // A service's array comes into the workspace only once it is known to be
   // one the workspace can hold.
   if (TakeExchangeArray(destination, uint32_t(std::min<int64_t>(room, UINT32_MAX))) !=
       ArrayConversion::kDone)
     RaiseDomainError(ws);
   AdoptHostResult(ws, slot);
+  return 0;
 }
 
-void HostChannelWrite(Workspace& ws, const HostCallRequest& request, uint32_t value) {
+void HostChannelRead(Workspace& ws, const HostCallRequest& request) {
+  if (const int code = TryHostChannelRead(ws, request); code != 0)
+    RaiseErrorByCode(ws, uint16_t(code));
+}
+
+int TryHostChannelWrite(Workspace& ws, const HostCallRequest& request, uint32_t value) {
   if (!HostCallFamilyExists(request.family)) RaiseNonceError(ws);
   if (request.family == hostcall::kErrorTextFamily ||
       (request.family == hostcall::kSystemFamily && request.subFunction == kSetUserNumber))
@@ -138,11 +241,20 @@ void HostChannelWrite(Workspace& ws, const HostCallRequest& request, uint32_t va
     code = WriteName(ws, channel, request.subFunction, value);
   } else if (request.family == hostcall::kProcessorFamily) {
     code = ProcessorChannelWrite(ws, request, value);
+  } else if (request.family == wichannel::kRequestFamily) {
+    code = WindowingWrite(ws, channel, request.subFunction, value);
+  } else if (request.family == wichannel::kEventFamily) {
+    code = EventMaskWrite(ws, channel, request, value);
   } else {
     const uint32_t size = ws.u32(value + obj::kSize);
     code = HostCallWrite(channel.host, request, ws.at(value, size), size);
   }
-  if (code != 0) RaiseErrorByCode(ws, uint16_t(code));
+  return code;
+}
+
+void HostChannelWrite(Workspace& ws, const HostCallRequest& request, uint32_t value) {
+  if (const int code = TryHostChannelWrite(ws, request, value); code != 0)
+    RaiseErrorByCode(ws, uint16_t(code));
 }
 
 }  // namespace zelk

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "host/host_call_channel.h"
 #include "interpreter/engine/task_state.h"
@@ -27,7 +28,35 @@ class TaskHostChannel : public TaskState {
   HostCallState host;
   std::array<uint8_t, kNameBufferBytes> name{};
   uint32_t nameLength = 0;
+  // The windowing interface's names, set by its writes and used by the
+  // requests that follow: the object (the part of a dotted name before its
+  // first "."), the rest of that name, and the member.
+  static constexpr size_t kMostObjectName = 315;
+  static constexpr size_t kMostMemberName = 105;
+  std::string object;
+  std::string rest;
+  std::string member;
 };
+
+// The windowing interface's families and their sub-functions.
+namespace wichannel {
+constexpr int32_t kEventFamily = 15;
+constexpr int32_t kRequestFamily = 21;
+// Family 21 writes.
+constexpr int32_t kSetObjectName = 1;
+constexpr int32_t kSetMemberName = 2;
+constexpr int32_t kAssignMember = 3;
+// Family 21 reads.
+constexpr int32_t kReadMember = 2;
+constexpr int32_t kReadAnswer = 3;
+constexpr int32_t kEventObjectName = 4;
+constexpr int32_t kObjectVisible = 5;
+// Family 15 reads.
+constexpr int32_t kTakeQueuedEvents = 3;
+constexpr int32_t kWaitForEvent = 7;
+constexpr int32_t kCurrentEvent = 8;
+constexpr int32_t kEventArguments = 9;
+}  // namespace wichannel
 
 TaskHostChannel& HostChannelOf(Workspace& ws);
 
@@ -35,5 +64,13 @@ TaskHostChannel& HostChannelOf(Workspace& ws);
 void HostChannelRead(Workspace& ws, const HostCallRequest& request);
 // Hands the array object `value` to the family.
 void HostChannelWrite(Workspace& ws, const HostCallRequest& request, uint32_t value);
+
+// The same, answering the family's failure code (nothing pushed) instead
+// of raising it, for callers that raise their own error for it; 0 when the
+// read's result is on the stack top or the write was taken.  What the
+// channel finds wrong itself (a family that does not exist, no room for a
+// result, a result that is no sound array) is raised all the same.
+int TryHostChannelRead(Workspace& ws, const HostCallRequest& request);
+int TryHostChannelWrite(Workspace& ws, const HostCallRequest& request, uint32_t value);
 
 }  // namespace zelk

@@ -151,13 +151,15 @@ void QuadDl(Workspace& ws, uint32_t, uint32_t, uint32_t, uint32_t) {
     RaiseDomainError(ws);
   const bool pendingBefore = ws.u16(hdr::kExecFlags) & exec::kAttentionPending;
   const uint32_t waited = HostDelay(ws, uint32_t(milliseconds));
-  // An attention that ends the wait interrupts the function at once.
-  if (!pendingBefore && (ws.u16(hdr::kExecFlags) & exec::kAttentionPending)) {
-    ws.clearU16(hdr::kExecFlags, exec::kAttentionPending);
-    ws.setU16(host::kAttentionCount, 0);
-    HandleInterrupt(ws);
-  }
+  InterruptIfAttentionArrived(ws, pendingBefore);
   ws.setF64(AllocateArray(ws, 1, 0, etype::kFloat), double(waited) / 1000.0);
+}
+
+void InterruptIfAttentionArrived(Workspace& ws, bool pendingBefore) {
+  if (pendingBefore || !(ws.u16(hdr::kExecFlags) & exec::kAttentionPending)) return;
+  ws.clearU16(hdr::kExecFlags, exec::kAttentionPending);
+  ws.setU16(host::kAttentionCount, 0);
+  HandleInterrupt(ws);
 }
 
 void QuadTr(Workspace& ws, uint32_t, uint32_t, uint32_t, uint32_t) {

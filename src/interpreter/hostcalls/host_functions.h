@@ -29,6 +29,10 @@ void QuadLibDyadic(Workspace& ws, uint32_t, uint32_t, uint32_t, uint32_t);
 // actually waited as a float scalar.
 void QuadDl(Workspace& ws, uint32_t, uint32_t, uint32_t, uint32_t);
 
+// An attention that arrived while a system function waited (none was
+// pending before it began) interrupts the function at once.
+void InterruptIfAttentionArrived(Workspace& ws, bool pendingBefore);
+
 // L ⎕TR R: R's characters translated, 1 from host to internal codes, ¯1
 // from internal to host codes; the result has R's shape.
 void QuadTr(Workspace& ws, uint32_t, uint32_t, uint32_t, uint32_t);

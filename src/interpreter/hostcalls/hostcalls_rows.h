@@ -1,5 +1,6 @@
 // The vocabulary rows of the functions that reach host services: the
-// file-access primitives and the host-request system functions.
+// file-access primitives, the host-request system functions and the
+// windowing interface's.
 #pragma once
 
 #include "interpreter/engine/handler_codes.h"
@@ -9,6 +10,7 @@
 #include "interpreter/hostcalls/file_primitives.h"
 #include "interpreter/hostcalls/host_functions.h"
 #include "interpreter/hostcalls/sql_functions.h"
+#include "interpreter/hostcalls/window_functions.h"
 
 namespace zelk {
 
@@ -43,6 +45,17 @@ inline constexpr HandlerRow kHandlers[] = {
     {kQuadLibDyadic, QuadLibDyadic},
     {kQuadSql, QuadSqlMonadic},
     {kQuadSqlDyadic, QuadSqlDyadic},
+    {kQuadWi, QuadWiMonadic},
+    {kQuadWiDyadic, QuadWiDyadic},
+    {kQuadWe, QuadWeMonadic},
+    {kQuadWeDyadic, QuadWeDyadic},
+    {kQuadEv, QuadEv},
+    {kQuadWself, QuadWself},
+    {kQuadWarg, QuadWarg},
+};
+
+inline constexpr ResumeRow kResumes[] = {
+    {resumecode::kEventWait, QuadWeResume},
 };
 
 }  // namespace hostcalls_rows
@@ -51,6 +64,7 @@ inline constexpr ModuleRows kHostCallRows{
     .name = "host calls",
     .symbols = hostcalls_rows::kSymbols,
     .handlers = hostcalls_rows::kHandlers,
+    .resumes = hostcalls_rows::kResumes,
 };
 
 }  // namespace zelk

@@ -77,9 +77,6 @@ inline constexpr HandlerRow kHandlers[] = {
     {kQuadTc, QuadCharacterConstant<kQuadTc>},
     {kQuadEm, QuadEmValue},
     {kQuadTime, QuadTime},
-    {kQuadEv, nullptr},     // the windowing interface's event
-    {kQuadWself, nullptr},  // the windowing interface's object
-    {kQuadWarg, nullptr},
     {kQuadTcbel, QuadCharacterConstant<kQuadTcbel>},
     {kQuadTcbs, QuadCharacterConstant<kQuadTcbs>},
     {kQuadTcdel, QuadCharacterConstant<kQuadTcdel>},
@@ -120,10 +117,6 @@ inline constexpr HandlerRow kHandlers[] = {
     {kQuadEdit, QuadEditMonadic},
     {kQuadEditDyadic, QuadEditDyadic},
     {kQuadAf, QuadAf},
-    {kQuadWi, nullptr},
-    {kQuadWiDyadic, QuadWiDyadic},
-    {kQuadWe, nullptr},
-    {kQuadWeDyadic, nullptr},
     {kQuadDisplay, QuadDisplay},
     {kQuadVi, QuadVi},
     {kQuadFi, QuadFi},

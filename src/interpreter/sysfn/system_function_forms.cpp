@@ -68,26 +68,4 @@ void QuadPfkeyMonadic(Workspace& ws, uint32_t, uint32_t, uint32_t, uint32_t) {
   PushCharacters(ws, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
 }
 
-void QuadWiDyadic(Workspace& ws, uint32_t, uint32_t, uint32_t, uint32_t) {
-  CompactWorkspace(ws);
-  const uint16_t code = HostCallWrite(ws, hostreq::kWindowFamily, hostreq::kCurrentObjectName,
-                                      DescribedObject(ws, hdr::kLeftDescriptor));
-  switch (code) {
-    case 0:
-      break;
-    case errc::kWsFull:
-      RaiseWsFull(ws);
-    case errc::kDomain:
-      RaiseDomainError(ws);
-    case errc::kRank:
-      RaiseRankError(ws);
-    case errc::kLength:
-      RaiseLengthError(ws);
-    default:
-      RaiseErrorByCode(ws, code);
-  }
-  // The request itself is served by the windowing interface's objects.
-  RaiseNonceError(ws);
-}
-
 }  // namespace zelk

@@ -27,8 +27,4 @@ void QuadPfkeyDyadic(Workspace& ws, uint32_t, uint32_t, uint32_t, uint32_t);
 // ⎕PFKEY R: the text of function key R (1 to 45), empty when unset.
 void QuadPfkeyMonadic(Workspace& ws, uint32_t, uint32_t, uint32_t, uint32_t);
 
-// L ⎕WI R: L names the object of the request R, through the host-call
-// channel.
-void QuadWiDyadic(Workspace& ws, uint32_t, uint32_t, uint32_t, uint32_t);
-
 }  // namespace zelk

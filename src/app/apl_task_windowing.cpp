@@ -1,0 +1,167 @@
+// The task's windowing requests: a read or assignment of an interface
+// object's member, decided on the interpreter thread.  Members that touch
+// only what that thread may read (user properties, "self", handler texts,
+// the network objects that keep their state in their own engines) are
+// served at once; everything that touches controls, and every creation and
+// destruction, goes to the main thread as one posted step while the task
+// waits.
+#include <exception>
+
+#include "app/apl_task.h"
+#include "host/exchange_arrays.h"
+
+namespace zelk {
+namespace {
+
+constexpr int kNotFound = 88;  // LOGICAL UNIT NOT FOUND: no such object
+constexpr int kNoWindowing = 24;
+
+}  // namespace
+
+int APLTask::WIGet() {
+  QwiRequest& r = wiRequest;
+  r.object = nullptr;
+  r.tooSmall = false;
+  r.sizeNeeded = 0;
+  TaskWindowing* w = windowing.get();
+  if (!w) return kNoWindowing;
+  // No names: the result an assignment left, or one that did not fit.
+  if (r.memberName.empty() && r.firstName.empty() && r.rest.empty())
+    return w->ContinueRead(r.result, r.room, r.sizeNeeded, r.tooSmall);
+  w->DiscardLargeResult();
+  QwiObj* object = w->FindObject(r.firstName, r.rest);
+  if (object) {
+    const int event = w->EventCode(object, r.memberName);
+    if (event != wi_member::kNoEvent) return w->GetEventHandler(object, event, r.result, r.room);
+  }
+  const int member = w->MemberNumber(r.memberName);
+  if (!object) {
+    // Deleting what does not exist succeeds; "self" of it is empty.
+    if (member == wi_member::kDelete) return XArrayMakeEmptyMatrix(r.result);
+    if (member == wi_member::kSelf) return XArrayMakeBytes(r.result, nullptr, 0, int64_t(r.room));
+    return kNotFound;
+  }
+  if (member == wi_member::kSelf) return w->Get(object, member, r.result, r.room);
+  if (member == wi_member::kUserProperty)
+    return w->GetUserProperty(object, r.memberName, r.result, r.room);
+  const int cls = w->ClassNumber(object);
+  if (member == wi_member::kUnknown && !wi_class::TakesAnyMemberName(cls)) return xarray::kDomain;
+  if (wi_class::ServedAtOnce(cls) && member != wi_member::kDelete)
+    return w->Get(object, member, r.result, r.room);
+  r.member = member;
+  r.object = object;
+  r.resultCode = 0;
+  CallInMainThread(&APLTask::WIGetInMainThread);
+  return r.resultCode;
+}
+
+void APLTask::WIGetInMainThread() {
+  QwiRequest& r = wiRequest;
+  // Output written before the request shows before its effects.
+  FlushOutputInMainThread();
+  TaskWindowing* w = windowing.get();
+  if (!w || !r.object) {
+    r.resultCode = kNotFound;
+    return;
+  }
+  try {
+    r.resultCode = w->ClassNumber(r.object) == wi_class::kBrowser
+                       ? w->GetByName(r.object, r.member, r.memberName, r.result, r.room)
+                       : w->Get(r.object, r.member, r.result, r.room);
+  } catch (...) {
+    r.resultCode = xarray::kDomain;
+  }
+}
+
+int APLTask::WISet() {
+  QwiRequest& r = wiRequest;
+  r.object = nullptr;
+  TaskWindowing* w = windowing.get();
+  if (!w) return kNoWindowing;
+  w->DiscardLargeResult();
+  QwiObj* object = w->FindObject(r.firstName, r.rest);
+  int member = wi_member::kUnknown;
+  int event = object ? w->EventCode(object, r.memberName) : wi_member::kNoEvent;
+  if (event == wi_member::kNoEvent) {
+    member = w->MemberNumber(r.memberName);
+    if (member == wi_member::kUserProperty) {
+      if (!object) return xarray::kDomain;
+      return w->SetUserProperty(object, r.memberName, r.value, r.valueBytes);
+    }
+    const int cls = object ? w->ClassNumber(object) : 0;
+    if (object && member == wi_member::kUnknown && !wi_class::TakesAnyMemberName(cls))
+      return xarray::kDomain;
+    // The network objects take their members at once; making and
+    // destroying objects stays with the main thread.
+    if (object && wi_class::ServedAtOnce(cls) && member != wi_member::kNew &&
+        member != wi_member::kCreate && member != wi_member::kSet)
+      return w->Set(object, member, r.value, r.valueBytes);
+  }
+  r.member = member;
+  r.eventCode = event;
+  r.object = object;
+  r.resultCode = 0;
+  CallInMainThread(&APLTask::WISetInMainThread);
+  return r.resultCode;
+}
+
+void APLTask::WISetInMainThread() {
+  QwiRequest& r = wiRequest;
+  TaskWindowing* w = windowing.get();
+  if (!w) {
+    r.resultCode = kNoWindowing;
+    return;
+  }
+  try {
+    if (r.eventCode != wi_member::kNoEvent) {
+      r.resultCode = r.object ? w->SetEventHandler(r.object, r.eventCode, r.value, r.valueBytes)
+                              : kNotFound;
+      return;
+    }
+    FlushOutputInMainThread();
+    if (r.member == wi_member::kCreate && r.object) {
+      QwiObj* old = r.object;
+      r.object = nullptr;
+      w->DestroyObject(old);
+    }
+    if (r.member == wi_member::kNew || r.member == wi_member::kCreate) {
+      r.resultCode = w->CreateObject(r.firstName, r.rest, r.value, r.valueBytes);
+      return;
+    }
+    if (!r.object) {
+      r.resultCode = kNotFound;
+      return;
+    }
+    if (r.member == wi_member::kSet)
+      r.resultCode = w->SetProperties(r.object, r.value, r.valueBytes);
+    else if (w->ClassNumber(r.object) == wi_class::kBrowser)
+      r.resultCode = w->SetByName(r.object, r.member, r.memberName, r.value, r.valueBytes);
+    else
+      r.resultCode = w->Set(r.object, r.member, r.value, r.valueBytes);
+    if (r.resultCode == 0 && r.object && r.member >= 0 && r.member <= wi_member::kLastFlagged)
+      w->MarkPropertySet(r.object, r.member);
+  } catch (...) {
+    r.resultCode = xarray::kDomain;
+  }
+}
+
+void APLTask::OpenPendingWIObject() {
+  if (windowing && windowing->HasPendingWindow())
+    CallInMainThread(&APLTask::OpenWIObjectInMainThread);
+}
+
+void APLTask::OpenWIObjectInMainThread() {
+  if (windowing && windowing->HasPendingWindow()) windowing->OpenPendingWindow();
+}
+
+int RaiseQuitMenuOn(APLTask& task) {
+  if (!task.windowing) return 0;
+  const int32_t none[4] = {0, 0, 0, 0};
+  return task.windowing->FireSystemEvent(wi_event::kOnQuitMenu, none);
+}
+
+bool QuitMenuHandled(APLTask& task) {
+  return task.windowing && task.windowing->SystemHandles(wi_event::kOnQuitMenu);
+}
+
+}  // namespace zelk

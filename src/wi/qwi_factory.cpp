@@ -1,0 +1,261 @@
+// The object tree: lookups by dotted name, the walk, dotted names, and the
+// factory with its placement, numbering, pairs and opening rules.
+#include "wi/qwi_factory.h"
+
+#include <algorithm>
+#include <new>
+#include <vector>
+
+#include "components/control.h"
+#include "host/exchange_arrays.h"
+#include "platform/framework/pane.h"
+#include "wi/qwi_arrays.h"
+#include "wi/qwi_events.h"
+#include "wi/qwi_members.h"
+
+namespace zelk {
+
+namespace {
+
+bool NamesSystem(std::string_view firstName) {
+  return firstName.size() == 1 && (uint8_t(firstName[0]) == qwi::kQuadByte ||
+                                   uint8_t(firstName[0]) == qwi::kSystemNameByte);
+}
+
+QwiObj* ChildNamed(QwiObj* parent, std::string_view name) {
+  for (QwiObj* child = parent->firstChild; child != nullptr; child = child->nextSibling) {
+    if (child->name == name) return child;
+  }
+  return nullptr;
+}
+
+// Splits off the part before the next "." of `rest`.
+std::string_view NextPart(std::string_view& rest) {
+  const size_t dot = rest.find('.');
+  std::string_view part = rest.substr(0, dot);
+  rest = dot == std::string_view::npos ? std::string_view{} : rest.substr(dot + 1);
+  return part;
+}
+
+// The classes that may stand directly below the System object, and those
+// that may be made as children.
+constexpr int32_t kTopLevelClasses[] = {0, 1, 2, 15, 20, 21, 39, 40, 41, 44, 46, 50, 54, 55, 56, 57, 58};
+constexpr int32_t kChildClasses[] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11,
+                                     12, 13, 14, 15, 16, 17, 18, 21, 22, 26, 27, 28,
+                                     29, 30, 33, 34, 36, 37, 38, 51, 52, 53, 54, 60};
+// The parents a Label may have besides windows, frames and pages.
+constexpr int32_t kLabelParents[] = {3, 6, 8, 9, 17, 27, 28, 30, 33, 34, 51};
+
+template <size_t N>
+bool Among(const int32_t (&list)[N], int32_t value) {
+  return std::find(std::begin(list), std::end(list), value) != std::end(list);
+}
+
+// The smallest number from 10 up that no object of the tree uses as its
+// tie or its host window number.
+int32_t FreeWindowNumber(QwiSystem* system) {
+  std::vector<int32_t> used;
+  for (QwiObj* object = system; object != nullptr; object = QwiNextObject(object)) {
+    used.push_back(object->tie);
+    used.push_back(object->hostWindowNumber);
+  }
+  int32_t number = 10;
+  while (std::find(used.begin(), used.end(), number) != used.end()) ++number;
+  return number;
+}
+
+void AppendChild(QwiObj* parent, QwiObj* child) {
+  QwiObj** link = &parent->firstChild;
+  while (*link != nullptr) link = &(*link)->nextSibling;
+  *link = child;
+  child->nextSibling = nullptr;
+}
+
+// The class name: the argument, or the first item of a nested vector.
+int ReadClassName(QwiArg argument, std::vector<QwiArg>& items, std::string& lowered) {
+  QwiArg classArgument = argument;
+  QwiArrayShape shape;
+  if (!QwiReadShape(argument, shape)) return qwi_error::kDomain;
+  if (shape.type == xarray::kNested) {
+    if (shape.rank != 1 || !QwiNestedItems(argument, items) || items.empty())
+      return qwi_error::kDomain;
+    classArgument = items[0];
+  }
+  char text[qwi::kMaxMemberName + 1];
+  if (XArrayGetString(classArgument.array, classArgument.bytes, text, qwi::kMaxMemberName) != 0)
+    return qwi_error::kDomain;
+  lowered = text;
+  for (char& c : lowered) {
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  }
+  return 0;
+}
+
+}  // namespace
+
+const QwiMakerTable& QwiBuiltInMakers() {
+  // No class of object is built into the factory yet.
+  static constexpr QwiMakerTable kMakers{};
+  return kMakers;
+}
+
+QwiObj* QwiFindObjectIn(QwiSystem* system, std::string_view firstName, std::string_view rest) {
+  if (system == nullptr) return nullptr;
+  QwiObj* object = system;
+  if (!NamesSystem(firstName)) {
+    object = ChildNamed(system, firstName);
+    if (object == nullptr) return nullptr;
+  } else if (rest.empty()) {
+    return system;
+  }
+  while (!rest.empty() && object != nullptr) object = ChildNamed(object, NextPart(rest));
+  return object;
+}
+
+QwiObj* QwiFindObject(QwiTaskSite* task, std::string_view firstName, std::string_view rest) {
+  return task ? QwiFindObjectIn(task->WISystem(), firstName, rest) : nullptr;
+}
+
+LView* QwiParentView(TComponent* parentControl) {
+  auto* control = dynamic_cast<TControl*>(parentControl);
+  LPane* pane = control ? control->GetPane() : nullptr;
+  if (pane == nullptr) return nullptr;
+  if (pane->IsView()) return static_cast<LView*>(pane);
+  return pane->GetSuperView();
+}
+
+QwiObj* QwiNextObject(QwiObj* object) {
+  if (object->firstChild != nullptr) return object->firstChild;
+  for (QwiObj* up = object; up != nullptr; up = up->parent) {
+    if (up->nextSibling != nullptr) return up->nextSibling;
+  }
+  return nullptr;
+}
+
+std::string QwiObjectPath(const QwiObj* object, size_t size) {
+  if (object->parent == nullptr) return object->name;
+  std::vector<const QwiObj*> chain;
+  for (const QwiObj* o = object; o->parent != nullptr && chain.size() < qwi::kPathDepth;
+       o = o->parent)
+    chain.push_back(o);
+  std::string path;
+  for (auto part = chain.rbegin(); part != chain.rend(); ++part) {
+    if (size < path.size() + (*part)->name.size() + 2) break;
+    path += (*part)->name;
+    path += '.';
+  }
+  if (!path.empty()) path.pop_back();
+  return path;
+}
+
+int QwiObjectIsVisible(QwiTaskSite* task, std::string_view firstName, uint8_t* result,
+                       int64_t room) {
+  if (room < int64_t(xarray::kIntegerScalarBytes)) return qwi_error::kWsFull;
+  if (task) task->OpenPendingWIObject();
+  const QwiObj* object = QwiFindObject(task, firstName, {});
+  return XArrayMakeBool(result, object != nullptr && object->opened && object->visible);
+}
+
+bool QwiClassAllowedUnder(int32_t child, int32_t parent, bool parentHasControl) {
+  if (QwiObj::IsWindowClass(child) && QwiObj::IsWindowClass(parent)) return true;
+  if (child >= 3 && child != 26 && child != 52 && parent == 0) return true;
+  if (child >= 3 && (parent == 22 || parent == 26)) return true;
+  if (child == 15 && parentHasControl) return true;
+  if (child == 26 && parent == 27) return true;
+  if (child == 21 && parent == 21) return true;
+  if (child == 52 && parent == 51) return true;
+  if (child == 54 && parent == 18) return true;
+  return child == 4 && Among(kLabelParents, parent);
+}
+
+void QwiOpenObject(QwiObj* object) {
+  if (object->opened) return;
+  object->opened = true;
+  QwiFireEvent(object, 26);
+  if (object->shownWithOpening && object->visible) object->ShowNativeControl(true);
+  QwiSystem* system = object->System();
+  if (system->pendingWindow == object) system->pendingWindow = nullptr;
+}
+
+void QwiOpenPendingWindow(QwiSystem* system) {
+  if (system->pendingWindow != nullptr) QwiOpenObject(system->pendingWindow);
+}
+
+int QwiCreateObject(QwiSystem* system, std::string_view firstName, std::string_view rest,
+                    QwiArg argument) {
+  std::vector<QwiArg> items;
+  std::string lowered;
+  if (int code = ReadClassName(argument, items, lowered); code != 0) return code;
+  std::string_view spelling;
+  const int32_t classId = QwiClassIdFromName(lowered, &spelling);
+  if (classId < 0) return qwi_error::kDomain;
+
+  // The parent and the new object's name.
+  QwiObj* parent = system;
+  std::string_view name = firstName;
+  if (!rest.empty()) {
+    if (!NamesSystem(firstName)) {
+      parent = ChildNamed(system, firstName);
+      if (parent == nullptr) return qwi_error::kNoSuchObject;
+    }
+    name = NextPart(rest);
+    while (!rest.empty()) {
+      parent = ChildNamed(parent, name);
+      if (parent == nullptr) return qwi_error::kNoSuchObject;
+      name = NextPart(rest);
+    }
+  } else if (NamesSystem(firstName)) {
+    return qwi_error::kDomain;  // the System object's own name is taken
+  }
+  if (name.empty() || ChildNamed(parent, name) != nullptr) return qwi_error::kDomain;
+  if (name.size() > QwiObj::kMaxName) return qwi_error::kLength;
+  if (parent == system) {
+    if (!Among(kTopLevelClasses, classId)) return qwi_error::kDomain;
+  } else if (!QwiClassAllowedUnder(classId, parent->classNumber, parent->nativeControl != nullptr) ||
+             !Among(kChildClasses, classId)) {
+    return qwi_error::kDomain;
+  }
+
+  const QwiMakerTable& makers = system->makers ? *system->makers : QwiBuiltInMakers();
+  const QwiMaker maker = makers.makers[size_t(classId)];
+  if (maker == nullptr) return qwi_error::kNonce;  // this class's objects are not built yet
+
+  const bool isWindow = QwiObj::IsWindowClass(classId);
+  if (isWindow) QwiOpenPendingWindow(system);
+
+  QwiObj* object = nullptr;
+  try {
+    object = maker(system->ownerTask, name, parent);
+  } catch (int) {
+    object = nullptr;
+  } catch (const std::bad_alloc&) {
+    object = nullptr;
+  }
+  if (object == nullptr) return qwi_error::kFileIo;
+  if (object->classNumber < 0) object->classNumber = isWindow ? 0 : classId;
+  object->name = std::string(name);
+  object->parent = parent;
+  AppendChild(parent, object);
+  object->className = spelling;
+  if (isWindow) system->pendingWindow = object;
+
+  if (object->classNumber == 0) {
+    object->tie = object->hostWindowNumber = FreeWindowNumber(system);
+  } else {
+    object->tie = system->nextTie++;
+    object->hostWindowNumber = -1;
+  }
+  object->HookDefaultEvents();
+
+  if (int code = QwiApplyNameValuePairs(object, items, 1, true); code != 0) {
+    object->Destroy();
+    return code;
+  }
+  if (system->pendingWindow != object && classId != 20) {
+    object->opened = true;
+    QwiFireEvent(object, 26);
+  }
+  return 0;
+}
+
+}  // namespace zelk

@@ -1,0 +1,59 @@
+// The value helpers the interface classes share: the "set" method, user
+// properties, colour arguments, the unit factors of the scale modes, large
+// results, and string and string-list results.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "wi/qwi_object.h"
+
+namespace zelk {
+
+class AnsiString;
+class TStrings;
+
+namespace qwi {
+// A colour not given in an argument.
+inline constexpr int32_t kColourNotGiven = -3;
+inline constexpr int32_t kColourDefault = -2;
+inline constexpr int32_t kColourFromParent = -1;
+inline constexpr size_t kMaxMemberName = 511;
+}  // namespace qwi
+
+// Marks what every object supports.
+void QwiDescribeObject(uint8_t* memberFlags, uint8_t* eventFlags);
+// The "set" method: (name, value) pairs.
+int QwiSetProperties(QwiObj* object, QwiArg argument);
+// The (name, value) pairs of items[first...]: user properties, members and,
+// with eventsToo, handler texts.  The first failing pair ends it with its
+// code; the pairs before it stay applied.
+int QwiApplyNameValuePairs(QwiObj* object, const std::vector<QwiArg>& items, size_t first,
+                           bool eventsToo);
+int QwiGetUserProperty(QwiObj* object, std::string_view name, uint8_t* result, int64_t room);
+int QwiSetUserProperty(QwiObj* object, std::string_view name, QwiArg argument);
+// Colours from an argument (-3 for a colour not given).
+int QwiParseColours(QwiArg argument, int32_t& foreground, int32_t& background);
+// The colours a class gives its native control, given values stored first.
+int QwiResolveColours(QwiObj* object, QwiArg argument, int32_t& foreground, int32_t& background);
+// Pixels per unit of the object's scale mode (its parent's with useParent).
+void QwiScaleUnits(const QwiObj* object, double& horizontal, double& vertical, bool useParent);
+// A new pending large result of at least `size` bytes (20 at the least),
+// holding the empty matrix; null when memory is short.
+uint8_t* QwiAllocLargeResult(QwiObj* object, uint64_t size);
+// Cuts the pending large result to its array's length.
+void QwiTrimLargeResult(QwiSystem* system);
+// Host text as a character vector (translated to the internal set).
+int QwiStringResult(uint8_t* result, const AnsiString& hostText, int64_t room);
+int QwiStringResult(uint8_t* result, const std::string& hostText, int64_t room);
+// A nested vector of character vectors, in list order; a null or empty list
+// gives the empty character vector.
+int QwiStringListResult(const TStrings* list, uint8_t* result, int64_t room);
+int QwiStringListResult(const std::vector<std::string>* hostStrings, uint8_t* result,
+                        int64_t room);
+// A character argument in host characters, every "&" removed ("&&" leaves one).
+int QwiGetStringNoAmpersands(QwiArg argument, std::string& text, uint32_t limit);
+
+}  // namespace zelk

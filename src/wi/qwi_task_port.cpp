@@ -1,0 +1,167 @@
+// The task's port onto its interface objects and the objects' site in
+// their task.
+#include "wi/qwi_task_port.h"
+
+#include "app/apl_task.h"
+#include "app/front_end.h"
+#include "app/wi_continuation_read.h"
+#include "interpreter/engine/task_services.h"
+#include "wi/qwi_events.h"
+#include "wi/qwi_factory.h"
+#include "wi/qwi_members.h"
+#include "wi/qwi_system_object.h"
+#include "wi/qwi_tables.h"
+
+namespace zelk {
+
+QwiTaskPort::QwiTaskPort(APLTask& task)
+    : task_(task), system_(std::make_unique<QwiSystemObject>(this, task)) {}
+
+QwiTaskPort::~QwiTaskPort() {
+  // Every object below the System object goes with the task.
+  system_->Destroy();
+}
+
+int QwiTaskPort::MemberNumber(std::string_view name) { return QwiPropertyIdFromName(name); }
+
+QwiObj* QwiTaskPort::FindObject(std::string_view first, std::string_view rest) {
+  return QwiFindObjectIn(system_.get(), first, rest);
+}
+
+int QwiTaskPort::EventCode(QwiObj* object, std::string_view name) {
+  return object->EventCodeFromName(name);
+}
+
+int QwiTaskPort::Get(QwiObj* object, int member, uint8_t* result, uint64_t room) {
+  return object->Get(member, result, int64_t(room));
+}
+
+int QwiTaskPort::Set(QwiObj* object, int member, const uint8_t* value, uint64_t bytes) {
+  return object->Set(member, QwiArg{value, bytes});
+}
+
+// The browser's by-name members come with the browser; until then its
+// members are the common ones.
+int QwiTaskPort::GetByName(QwiObj* object, int member, std::string_view, uint8_t* result,
+                           uint64_t room) {
+  return member < 0 ? qwi_error::kDomain : Get(object, member, result, room);
+}
+
+int QwiTaskPort::SetByName(QwiObj* object, int member, std::string_view, const uint8_t* value,
+                           uint64_t bytes) {
+  return member < 0 ? qwi_error::kDomain : Set(object, member, value, bytes);
+}
+
+int QwiTaskPort::GetEventHandler(QwiObj* object, int event, uint8_t* result, uint64_t room) {
+  return QwiGetEventHandler(object, event, result, int64_t(room));
+}
+
+int QwiTaskPort::GetUserProperty(QwiObj* object, std::string_view name, uint8_t* result,
+                                 uint64_t room) {
+  return QwiGetUserProperty(object, name, result, int64_t(room));
+}
+
+int QwiTaskPort::SetUserProperty(QwiObj* object, std::string_view name, const uint8_t* value,
+                                 uint64_t bytes) {
+  return QwiSetUserProperty(object, name, QwiArg{value, bytes});
+}
+
+int QwiTaskPort::SetProperties(QwiObj* object, const uint8_t* value, uint64_t bytes) {
+  return QwiSetProperties(object, QwiArg{value, bytes});
+}
+
+int QwiTaskPort::CreateObject(std::string_view first, std::string_view rest, const uint8_t* value,
+                              uint64_t bytes) {
+  return QwiCreateObject(system_.get(), first, rest, QwiArg{value, bytes});
+}
+
+void QwiTaskPort::DestroyObject(QwiObj* object) { object->Destroy(); }
+
+int QwiTaskPort::SetEventHandler(QwiObj* object, int event, const uint8_t* value, uint64_t bytes) {
+  const int code = QwiSetEventHandler(object, event, QwiArg{value, bytes});
+  if (code == qwi_error::kOk) object->HookEvent(event);
+  return code;
+}
+
+void QwiTaskPort::MarkPropertySet(QwiObj* object, int member) {
+  if (member >= 0 && size_t(member) < object->propertySet.size()) object->propertySet.set(member);
+}
+
+void QwiTaskPort::DiscardLargeResult() { system_->pendingLargeResult.reset(); }
+
+int QwiTaskPort::ContinueRead(uint8_t* result, uint64_t room, uint32_t& sizeNeeded,
+                              bool& tooSmall) {
+  QwiTrimLargeResult(system_.get());
+  return ContinueWindowingRead(system_->pendingLargeResult, result, room, sizeNeeded, tooSmall);
+}
+
+void QwiTaskPort::OpenPendingWindow() { QwiOpenPendingWindow(system_.get()); }
+
+int QwiTaskPort::CurrentEventObjectName(uint8_t* result, uint64_t room) {
+  return QwiCurrentEventObjectName(system_.get(), result, int64_t(room));
+}
+
+int QwiTaskPort::ObjectIsVisible(std::string_view object, uint8_t* result, uint64_t room) {
+  return QwiObjectIsVisible(this, object, result, int64_t(room));
+}
+
+int QwiTaskPort::EventService(WaitSite& site, int32_t subFunction, int32_t a2, int32_t,
+                              const uint8_t*, uint32_t, uint8_t* result, uint64_t room) {
+  waitSite_ = &site;
+  struct Clear {
+    WaitSite*& site;
+    ~Clear() { site = nullptr; }
+  } clear{waitSite_};
+  return QwiEventService(system_.get(), subFunction, a2, result, int64_t(room));
+}
+
+int QwiTaskPort::SetEventMask(int32_t subFunction, int32_t a2, int32_t, const uint8_t*, uint32_t,
+                              const uint8_t* value, uint64_t bytes) {
+  return QwiSetEventMask(system_.get(), subFunction, a2, QwiArg{value, bytes});
+}
+
+void QwiTaskPort::QueueRawEvent(int event, QwiObj* object, const int32_t arguments[4]) {
+  QwiQueueEvent(system_.get(), event, object ? object->tie : 0, arguments[0], arguments[1],
+                arguments[2], arguments[3], nullptr);
+}
+
+int QwiTaskPort::FireSystemEvent(int event, const int32_t arguments[4]) {
+  return QwiFireEvent(system_.get(), event, arguments[0], arguments[1], arguments[2],
+                      arguments[3]);
+}
+
+bool QwiTaskPort::SystemHandles(int event) {
+  return QwiFindEventHandler(system_.get(), event) != nullptr;
+}
+
+// --- the site ----------------------------------------------------------------
+
+void QwiTaskPort::OpenPendingWIObject() { task_.OpenPendingWIObject(); }
+
+void QwiTaskPort::PauseTask(uint32_t milliseconds) {
+  if (waitSite_) waitSite_->Pause(milliseconds);
+}
+
+bool QwiTaskPort::PollInterrupt() { return waitSite_ && waitSite_->Interrupted(); }
+
+bool QwiTaskPort::TakeInterrupt() { return waitSite_ && waitSite_->TakeInterrupt(); }
+
+void QwiTaskPort::FlushTaskOutput() { task_.Flush(); }
+
+void QwiTaskPort::SetPendingResult(uint32_t bytes) {
+  task_.wiRequest.tooSmall = true;
+  task_.wiRequest.sizeNeeded = bytes;
+}
+
+void QwiTaskPort::ForgetWIObject(QwiObj* object) {
+  task_.ForgetWIObject(object);
+  if (system_ && system_->pendingWindow == object) system_->pendingWindow = nullptr;
+}
+
+void InstallWindowingObjects(FrontEnd& frontEnd) {
+  frontEnd.makers.systemObject = [](APLTask& task) {
+    task.windowing = std::make_unique<QwiTaskPort>(task);
+  };
+}
+
+}  // namespace zelk

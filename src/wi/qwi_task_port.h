@@ -1,0 +1,83 @@
+// The bridge between a task of the window application and its interface
+// objects: the port through which the task reaches its System object and
+// tree (TaskWindowing), and the site through which the objects reach their
+// task (QwiTaskSite).  One is made with every local task.
+#pragma once
+
+#include <memory>
+
+#include "app/task_windowing.h"
+#include "wi/qwi_object.h"
+
+namespace zelk {
+
+class APLTask;
+class FrontEnd;
+
+class QwiTaskPort final : public TaskWindowing, public QwiTaskSite {
+ public:
+  // Makes the task's System object; throws when it cannot be made.
+  explicit QwiTaskPort(APLTask& task);
+  ~QwiTaskPort() override;
+
+  QwiSystem& System() { return *system_; }
+
+  // --- TaskWindowing ---
+  int MemberNumber(std::string_view name) override;
+  QwiObj* FindObject(std::string_view first, std::string_view rest) override;
+  int ClassNumber(QwiObj* object) override { return object->classNumber; }
+  int EventCode(QwiObj* object, std::string_view name) override;
+  int Get(QwiObj* object, int member, uint8_t* result, uint64_t room) override;
+  int Set(QwiObj* object, int member, const uint8_t* value, uint64_t bytes) override;
+  int GetByName(QwiObj* object, int member, std::string_view name, uint8_t* result,
+                uint64_t room) override;
+  int SetByName(QwiObj* object, int member, std::string_view name, const uint8_t* value,
+                uint64_t bytes) override;
+  int GetEventHandler(QwiObj* object, int event, uint8_t* result, uint64_t room) override;
+  int GetUserProperty(QwiObj* object, std::string_view name, uint8_t* result,
+                      uint64_t room) override;
+  int SetUserProperty(QwiObj* object, std::string_view name, const uint8_t* value,
+                      uint64_t bytes) override;
+  int SetProperties(QwiObj* object, const uint8_t* value, uint64_t bytes) override;
+  int CreateObject(std::string_view first, std::string_view rest, const uint8_t* value,
+                   uint64_t bytes) override;
+  void DestroyObject(QwiObj* object) override;
+  int SetEventHandler(QwiObj* object, int event, const uint8_t* value, uint64_t bytes) override;
+  void MarkPropertySet(QwiObj* object, int member) override;
+  void DiscardLargeResult() override;
+  int ContinueRead(uint8_t* result, uint64_t room, uint32_t& sizeNeeded, bool& tooSmall) override;
+  bool HasPendingWindow() override { return system_->pendingWindow != nullptr; }
+  void OpenPendingWindow() override;
+  int CurrentEventObjectName(uint8_t* result, uint64_t room) override;
+  int ObjectIsVisible(std::string_view object, uint8_t* result, uint64_t room) override;
+  int EventService(WaitSite& site, int32_t subFunction, int32_t a2, int32_t a3,
+                   const uint8_t* name, uint32_t nameLength, uint8_t* result,
+                   uint64_t room) override;
+  int SetEventMask(int32_t subFunction, int32_t a2, int32_t a3, const uint8_t* name,
+                   uint32_t nameLength, const uint8_t* value, uint64_t bytes) override;
+  uint32_t PassMask() override { return system_->passMask; }
+  uint32_t ReportMask() override { return system_->queueMask; }
+  void QueueRawEvent(int event, QwiObj* object, const int32_t arguments[4]) override;
+  int FireSystemEvent(int event, const int32_t arguments[4]) override;
+  bool SystemHandles(int event) override;
+
+  // --- QwiTaskSite ---
+  QwiSystem* WISystem() override { return system_.get(); }
+  void OpenPendingWIObject() override;
+  void PauseTask(uint32_t milliseconds) override;
+  bool PollInterrupt() override;
+  bool TakeInterrupt() override;
+  void FlushTaskOutput() override;
+  void SetPendingResult(uint32_t bytes) override;
+  void ForgetWIObject(QwiObj* object) override;
+
+ private:
+  APLTask& task_;
+  std::unique_ptr<QwiSystem> system_;
+  WaitSite* waitSite_ = nullptr;  // while the event service runs
+};
+
+// Installs the System object's maker: every local task gets its port.
+void InstallWindowingObjects(FrontEnd& frontEnd);
+
+}  // namespace zelk
