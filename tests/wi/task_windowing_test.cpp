@@ -130,7 +130,13 @@ TEST_F(TaskWindowing, TheSystemObjectHandsOverTheDesktopsDocuments) {
   ASSERT_TRUE(h.TypeLine("'#' ⎕WI 'action'"));
   ASSERT_TRUE(h.TypeLine("⍴'#' ⎕WI 'file'"));
   ASSERT_TRUE(h.TypeLine("'#' ⎕WI 'directory'"));
+  // Documents longer than the first reading room arrive whole all the same.
+  h.app->OpenOrPrintDocuments({"/" + std::string(3000, 'x'), "/" + std::string(3000, 'y')},
+                              document_request::kOpen);
+  ASSERT_TRUE(h.TypeLine("⍴'#' ⎕WI 'file'"));
+  ASSERT_TRUE(h.TypeLine("⍴'#' ⎕WI 'file'"));
   const std::string text = h.SessionText();
+  EXPECT_TRUE(Contains(text, "      ⍴'#' ⎕WI 'file'\n6004\n      ⍴'#' ⎕WI 'file'\n0\n")) << text;
   EXPECT_TRUE(Contains(text, "      ⍴'#' ⎕WI 'action'\n0\n      '#' ⎕WI 'action'\nprint\n")) << text;
   EXPECT_TRUE(Contains(text, "      (F=⎕TC[2])/⍳⍴F\n7 14\n")) << text;
   EXPECT_TRUE(Contains(text, "      F~⎕TC[2]\n/a/one/b/two\n")) << text;
