@@ -228,9 +228,11 @@ class APLTask : public tasks::Task {
   int kind_;
 };
 
-// Fires "onQuitMenu" on the task's System object: wi_event::kQueued when
-// the program has a handler for it, wi_event::kNoHandler when not, 0 when
-// the task has no System object.
+// Fires an event (wi_event) with four zero arguments on the task's System
+// object: wi_event::kQueued when the program has a handler for it,
+// wi_event::kNoHandler when not, 0 when the task has no System object.
+int RaiseSystemEventOn(APLTask& task, int event);
+// The same for "onQuitMenu".
 int RaiseQuitMenuOn(APLTask& task);
 // Whether the task's System object has a handler for "onQuitMenu".
 bool QuitMenuHandled(APLTask& task);

@@ -154,11 +154,13 @@ void APLTask::OpenWIObjectInMainThread() {
   if (windowing && windowing->HasPendingWindow()) windowing->OpenPendingWindow();
 }
 
-int RaiseQuitMenuOn(APLTask& task) {
+int RaiseSystemEventOn(APLTask& task, int event) {
   if (!task.windowing) return 0;
   const int32_t none[4] = {0, 0, 0, 0};
-  return task.windowing->FireSystemEvent(wi_event::kOnQuitMenu, none);
+  return task.windowing->FireSystemEvent(event, none);
 }
+
+int RaiseQuitMenuOn(APLTask& task) { return RaiseSystemEventOn(task, wi_event::kOnQuitMenu); }
 
 bool QuitMenuHandled(APLTask& task) {
   return task.windowing && task.windowing->SystemHandles(wi_event::kOnQuitMenu);

@@ -271,7 +271,14 @@ void CZELK::OpenOrPrintDocuments(const std::vector<std::string>& files, int requ
     documentList_.push_back(path);
   }
   printRequested_ = request != document_request::kOpen;
-  if (files.empty() || frontEnd_.runtimeMode) return;
+  if (files.empty()) return;
+  if (frontEnd_.runtimeMode) {
+    // The program reads the list itself when it handles "onOpen"; before
+    // the first task exists the list only waits.
+    APLShell* first = frontEnd_.FirstShell();
+    if (first && first->task) RaiseSystemEventOn(*first->task, wi_event::kOnOpen);
+    return;
+  }
   if (request == document_request::kOpen) {
     OpenWorkspaceDocument(files.back());
   } else {
@@ -308,6 +315,11 @@ void CZELK::OpenWorkspaceDocument(const std::string& path) {
                            kWarningCaption, msgbox::kWarning) != msgbox::kAnswerOk)
     return;
   if (frontEnd_.loadWorkspaceDocument) frontEnd_.loadWorkspaceDocument(path);
+}
+
+CZELK* ApplicationServingFrontEnd(FrontEnd& frontEnd) {
+  auto* application = dynamic_cast<CZELK*>(LApplication::Current());
+  return application && &application->GetFrontEnd() == &frontEnd ? application : nullptr;
 }
 
 void QuitCommand(FrontEnd& frontEnd) {

@@ -92,9 +92,9 @@ class CZELK : public LApplication, public LPeriodical {
   // print flag says whether the request was not to open.  Then, for a
   // request that held documents: an open request opens the last of them
   // (OpenWorkspaceDocument), a print request hands it to PrintDocument.  In
-  // runtime mode nothing is opened or printed: the list waits for the APL
-  // program, whose system object would be told (there are no windowing
-  // objects yet).
+  // runtime mode nothing is opened or printed: the first task's System
+  // object gets "onOpen", and the APL program reads the list ("file",
+  // "action").
   void OpenOrPrintDocuments(const std::vector<std::string>& files, int request);
   // A workspace document to open.  Before start-up has made the first
   // shell, the first that arrives waits for it (start-up loads it); after
@@ -105,10 +105,14 @@ class CZELK : public LApplication, public LPeriodical {
   // Printing a document the desktop hands over does nothing.
   void PrintDocument(const std::string& /*path*/) {}
 
-  // Every document the desktop has handed over, in arrival order; the list
-  // never shrinks.  The print flag: the last request was not to open.
+  // Every document the desktop has handed over, in arrival order, since
+  // the APL program last took them; arrival only adds.  The print flag:
+  // the last request was not to open.
   const std::vector<std::string>& DocumentList() const { return documentList_; }
   bool PrintRequested() const { return printRequested_; }
+  // The APL program has read the list (the System object's "file"): it
+  // starts again empty.
+  void ForgetDocumentList() { documentList_.clear(); }
 
   FrontEnd& GetFrontEnd() const { return frontEnd_; }
 
@@ -124,6 +128,10 @@ class CZELK : public LApplication, public LPeriodical {
   std::vector<std::string> documentList_;
   bool printRequested_ = false;
 };
+
+// The application object that serves `frontEnd` (the running CZELK), or
+// null when there is none.
+CZELK* ApplicationServingFrontEnd(FrontEnd& frontEnd);
 
 // The Quit command (menu, the desktop, the session window's close box):
 // in runtime mode or while the first task is busy, "onQuitMenu" for the APL

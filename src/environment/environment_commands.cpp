@@ -5,8 +5,10 @@
 #include "app/apl_shell.h"
 #include "app/apl_task_local.h"
 #include "app/front_end.h"
+#include "app/reports.h"
 #include "app/shell_window.h"
 #include "components/apl_name_delimiters.h"
+#include "environment/about_box.h"
 #include "environment/help_viewer.h"
 #include "environment/home_page.h"
 #include "environment/preferences_dialog.h"
@@ -53,6 +55,21 @@ bool TaskIdle(TAPLShellWindow& window) {
   return window.task && window.task->IsWaitingForInput();
 }
 
+// The About command: in runtime mode, or while the task computes, the APL
+// program hears of it first ("onAboutMenu"); when its handler takes it, or
+// in runtime mode at all, no box is shown.
+void ShowAboutBox(FrontEnd& frontEnd, TAPLShellWindow& window) {
+  if ((frontEnd.runtimeMode || !TaskIdle(window)) && window.task &&
+      RaiseSystemEventOn(*window.task, wi_event::kOnAboutMenu) == wi_event::kQueued)
+    return;
+  if (frontEnd.runtimeMode) return;
+  try {
+    RunAboutBox(&window);
+  } catch (...) {
+    ReportOutOfMemory(frontEnd, "Cannot display about box", severity::kReport);
+  }
+}
+
 }  // namespace
 
 bool ObeyEnvironmentCommand(TAPLShellWindow& window, CommandT command, const EnvironmentWindowText& text) {
@@ -88,14 +105,14 @@ bool ObeyEnvironmentCommand(TAPLShellWindow& window, CommandT command, const Env
     case kPageSetup:
       DoPageSetup(*frontEnd);
       return true;
+    case command::kAbout:
+      ShowAboutBox(*frontEnd, window);
+      return true;
     case kPreferencesCommand:
       // An application has no preferences dialog: its program hears of the
       // command when it handles "onPreferencesMenu".
       if (frontEnd->runtimeMode) {
-        if (window.task && window.task->windowing) {
-          const int32_t none[4] = {0, 0, 0, 0};
-          window.task->windowing->FireSystemEvent(wi_event::kOnPreferencesMenu, none);
-        }
+        if (window.task) RaiseSystemEventOn(*window.task, wi_event::kOnPreferencesMenu);
         return true;
       }
       ShowPreferences(*frontEnd, LocalTaskOf(window));
@@ -114,6 +131,7 @@ bool EnvironmentCommandStatus(TAPLShellWindow& window, CommandT command, Command
     case kKeyboardLayout:
     case kHomePage:
     case kPageSetup:
+    case command::kAbout:
     case kPreferencesCommand:
       status.enabled = true;
       return true;

@@ -6,11 +6,13 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "app/apl_shell.h"
 #include "app/apl_task.h"
+#include "app/application.h"
 #include "app/application_version.h"
 #include "app/front_end.h"
 #include "components/font_family_names.h"
@@ -25,7 +27,7 @@ namespace zelk {
 namespace {
 
 namespace member {
-inline constexpr int kText = 0, kSize = 3, kVersion = 50, kPointer = 78, kWorkarea = 106,
+inline constexpr int kText = 0, kSize = 3, kFile = 18, kDirectory = 19, kAction = 20, kVersion = 50, kPointer = 78, kWorkarea = 106,
                      kXclasses = 110, kAplkeyboard = 113, kOleclasses = 117,
                      kOledoctypes = 118, kPrinters = 127, kOpened = 100, kFonts = 164,
                      kTaskid = 168, kUnicode = 170, kHost = 229, kClose = 265, kDelete = 268,
@@ -92,6 +94,38 @@ int PutClipboardText(QwiArg argument) {
   return qwi_error::kOk;
 }
 
+// The documents the desktop handed over, each followed by CR; reading them
+// empties the list, unless they do not fit (4), when the list stays.
+int DocumentFiles(FrontEnd& frontEnd, uint8_t* result, int64_t room) {
+  CZELK* application = ApplicationServingFrontEnd(frontEnd);
+  std::string files;
+  if (application)
+    for (const std::string& path : application->DocumentList()) files += path + '\r';
+  if (int code = XArrayMakeString(result, files.c_str(), room); code != 0) return code;
+  if (application) application->ForgetDocumentList();
+  return qwi_error::kOk;
+}
+
+// What the desktop asked for with the documents waiting: "print", "open",
+// or nothing when none wait.
+int DocumentAction(FrontEnd& frontEnd, uint8_t* result, int64_t room) {
+  CZELK* application = ApplicationServingFrontEnd(frontEnd);
+  const char* action = "";
+  if (application && !application->DocumentList().empty())
+    action = application->PrintRequested() ? "print" : "open";
+  return XArrayMakeString(result, action, room);
+}
+
+// The folder that holds the application: its application folder's parent,
+// or the program's own folder when it runs from none.
+int ApplicationDirectory(FrontEnd& frontEnd, uint8_t* result, int64_t room) {
+  const ApplicationFiles& files = frontEnd.application;
+  const std::string& place = files.bundle.empty() ? files.executable : files.bundle;
+  std::filesystem::path folder = std::filesystem::path(place).lexically_normal();
+  if (!folder.has_filename()) folder = folder.parent_path();
+  return XArrayMakeString(result, folder.parent_path().string().c_str(), room);
+}
+
 }  // namespace
 
 QwiSystemObject::QwiSystemObject(QwiTaskSite* site, APLTask& task)
@@ -126,6 +160,12 @@ int QwiSystemObject::Get(int m, uint8_t* result, int64_t room) {
       const double size[2] = {Screen->GetHeight() / vertical, Screen->GetWidth() / horizontal};
       return XArrayMakeFloatVector(result, size, 2, room);
     }
+    case member::kFile:
+      return DocumentFiles(frontEnd, result, room);
+    case member::kDirectory:
+      return ApplicationDirectory(frontEnd, result, room);
+    case member::kAction:
+      return DocumentAction(frontEnd, result, room);
     case member::kWorkarea: {
       // Windows may take the whole screen: there is no global menu bar.
       if (!Screen) return qwi_error::kNonce;

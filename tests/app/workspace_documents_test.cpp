@@ -55,8 +55,8 @@ TEST(WorkspaceDocuments, AreLoadedAfterTheSafetyQuestion) {
   EXPECT_EQ(loaded.size(), 2u);
 }
 
-// The document list keeps each path once, in arrival order, and never
-// shrinks; an open request opens its last document, a print request opens
+// The document list keeps each path once, in arrival order, and arrival
+// never shrinks it; an open request opens its last document, a print request opens
 // nothing; in runtime mode nothing is opened.
 TEST(WorkspaceDocuments, JoinTheDocumentListOnceWithThePrintFlag) {
   AppHarness h;

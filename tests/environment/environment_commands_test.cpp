@@ -7,10 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "app/apl_shell.h"
 #include "app/apl_task.h"
 #include "app/application.h"
 #include "app/front_end.h"
 #include "components/printer.h"
+#include "environment/about_box.h"
 #include "environment/environment_commands.h"
 #include "environment/pdf_reading.h"
 #include "environment/preferences_dialog.h"
@@ -21,6 +23,8 @@
 #include "environment/workspace_menu_commands.h"
 #include "host/settings.h"
 #include "components/mem_ini_file.h"
+#include "platform/framework/application.h"
+#include "wi/qwi_task_port.h"
 
 namespace zelk::testing {
 namespace {
@@ -211,6 +215,61 @@ TEST_F(EnvironmentCommands, PreferencesAnswerEscapeAndReturnThroughTheApplicatio
     EXPECT_FALSE(closedByGuard) << int(key);
     EXPECT_EQ(std::filesystem::exists(file), key == os::keycode::kReturn) << int(key);
   }
+  EXPECT_TRUE(h.boxes.empty());
+}
+
+// The About command: idle, the about box; while a function runs, the
+// program's "onAboutMenu" handler hears of it instead (queued, no box); in
+// runtime mode never a box, handler or not.
+TEST(AboutCommand, ShowsTheBoxOrGoesToTheProgramsHandler) {
+  SessionHarness h;
+  InstallWindowingObjects(h.frontEnd);
+  ASSERT_TRUE(h.Start());
+  ASSERT_TRUE(h.Ready());
+  APLTask* task = h.frontEnd.FirstShell()->task;
+  QwiSystem& system = static_cast<QwiTaskPort&>(*task->windowing).System();
+  int boxesShown = 0;
+  // Any modal window that comes up is counted and closed.
+  const uint64_t closer = os::AddTimer(100, 100, [&boxesShown] {
+    if (auto* box = dynamic_cast<TAboutBox*>(LApplication::FrontModalWindow())) {
+      ++boxesShown;
+      box->ModalResult = 1;
+    }
+  });
+  auto choose = [&h] {
+    h.Window()->TextPane()->ProcessCommand(command::kAbout);
+    h.RunUntil([] { return false; }, 0.05);
+  };
+  choose();
+  EXPECT_EQ(boxesShown, 1);
+  // Headless, no window manager hands the activation back: the user's click.
+  h.Window()->Select();
+  ASSERT_TRUE(h.Enter("'#' ⎕WI 'onAboutMenu' 'ABOUT←1'"));
+  ASSERT_TRUE(h.Enter("ABOUT←0"));
+  ASSERT_TRUE(h.Enter("⎕FX 'R←WAIT N' 'R←⎕DL N'"));
+  const int waits = h.Waits();
+  h.Text("X←WAIT 0.5");
+  h.Key(os::keycode::kReturn);
+  ASSERT_TRUE(h.RunUntil([&] { return !task->IsWaitingForInput(); }));
+  choose();
+  EXPECT_EQ(system.count, 1);
+  ASSERT_TRUE(h.WaitPast(waits));
+  ASSERT_TRUE(h.Enter("ABOUT"));
+  ASSERT_TRUE(h.Enter("⎕WE 0"));
+  ASSERT_TRUE(h.Enter("ABOUT"));
+  // Runtime mode: queued for the handler; without one, nothing at all.
+  EXPECT_EQ(system.count, 0);
+  h.frontEnd.runtimeMode = true;
+  choose();
+  EXPECT_EQ(system.count, 1);
+  ASSERT_TRUE(h.Enter("'#' ⎕WI 'onAboutMenu' ''"));
+  choose();
+  EXPECT_EQ(system.count, 1);
+  h.frontEnd.runtimeMode = false;
+  os::CancelTimer(closer);
+  EXPECT_EQ(boxesShown, 1);
+  const std::string text = h.Text();
+  EXPECT_NE(text.find("      ABOUT\n0\n      ⎕WE 0\n\n      ABOUT\n1\n"), std::string::npos) << text;
   EXPECT_TRUE(h.boxes.empty());
 }
 

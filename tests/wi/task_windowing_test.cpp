@@ -1,6 +1,8 @@
 // ⎕WI end to end in the window application: lines typed into the session
 // reach the task's System object through the task's request path, and Quit
-// goes to the program's "onQuitMenu" handler while a function runs.
+// goes to the program's "onQuitMenu" handler while a function runs.  The
+// documents the desktop hands over are read through "file" and "action";
+// in runtime mode their arrival raises "onOpen".
 #include <gtest/gtest.h>
 
 #include "app/app_test_support.h"
@@ -109,6 +111,68 @@ TEST_F(TaskWindowing, RawKeysFollowTheSystemObjectsMasksWhileTheTaskWaits) {
   // The passed A typed its letter first.
   EXPECT_TRUE(Contains(h.SessionText(), "      a2+3\nVALUE ERROR")) << h.SessionText();
   EXPECT_EQ(system.count, 2);
+}
+
+// "file" gives the waiting documents each followed by CR and empties the
+// list; "action" says what the desktop asked for while documents wait.
+TEST_F(TaskWindowing, TheSystemObjectHandsOverTheDesktopsDocuments) {
+  h.frontEnd.application.bundle = "/opt/Tools/Demo.app";
+  ASSERT_TRUE(h.TypeLine("⍴'#' ⎕WI 'action'"));
+  h.app->OpenOrPrintDocuments({"/a/one", "/b/two"}, document_request::kPrint);
+  ASSERT_TRUE(h.TypeLine("'#' ⎕WI 'action'"));
+  ASSERT_TRUE(h.TypeLine("F←'#' ⎕WI 'file'"));
+  ASSERT_TRUE(h.TypeLine("(F=⎕TC[2])/⍳⍴F"));
+  ASSERT_TRUE(h.TypeLine("F~⎕TC[2]"));
+  ASSERT_TRUE(h.TypeLine("⍴'#' ⎕WI 'file'"));
+  ASSERT_TRUE(h.TypeLine("⍴'#' ⎕WI 'action'"));
+  // A path seen before arrives again once the program has taken it.
+  h.app->OpenOrPrintDocuments({"/a/one"}, document_request::kOpen);
+  ASSERT_TRUE(h.TypeLine("'#' ⎕WI 'action'"));
+  ASSERT_TRUE(h.TypeLine("⍴'#' ⎕WI 'file'"));
+  ASSERT_TRUE(h.TypeLine("'#' ⎕WI 'directory'"));
+  // Documents longer than the first reading room arrive whole all the same.
+  h.app->OpenOrPrintDocuments({"/" + std::string(3000, 'x'), "/" + std::string(3000, 'y')},
+                              document_request::kOpen);
+  ASSERT_TRUE(h.TypeLine("⍴'#' ⎕WI 'file'"));
+  ASSERT_TRUE(h.TypeLine("⍴'#' ⎕WI 'file'"));
+  const std::string text = h.SessionText();
+  EXPECT_TRUE(Contains(text, "      ⍴'#' ⎕WI 'file'\n6004\n      ⍴'#' ⎕WI 'file'\n0\n")) << text;
+  EXPECT_TRUE(Contains(text, "      ⍴'#' ⎕WI 'action'\n0\n      '#' ⎕WI 'action'\nprint\n")) << text;
+  EXPECT_TRUE(Contains(text, "      (F=⎕TC[2])/⍳⍴F\n7 14\n")) << text;
+  EXPECT_TRUE(Contains(text, "      F~⎕TC[2]\n/a/one/b/two\n")) << text;
+  EXPECT_TRUE(Contains(text, "      ⍴'#' ⎕WI 'file'\n0\n      ⍴'#' ⎕WI 'action'\n0\n")) << text;
+  EXPECT_TRUE(Contains(text, "      '#' ⎕WI 'action'\nopen\n      ⍴'#' ⎕WI 'file'\n7\n")) << text;
+  EXPECT_TRUE(Contains(text, "      '#' ⎕WI 'directory'\n/opt/Tools\n")) << text;
+  EXPECT_TRUE(h.app->DocumentList().empty());
+}
+
+// In runtime mode a document request opens nothing: it queues "onOpen" on
+// the first task's System object when the program handles it, and the
+// program reads the documents itself.
+TEST_F(TaskWindowing, InRuntimeModeDocumentsRaiseOnOpen) {
+  std::vector<std::string> loaded;
+  h.frontEnd.loadWorkspaceDocument = [&loaded](const std::string& path) { loaded.push_back(path); };
+  QwiSystem& system = static_cast<QwiTaskPort&>(*h.frontEnd.FirstShell()->task->windowing).System();
+  const std::string first = h.home / "FIRST", second = h.home / "SECOND";
+  h.frontEnd.runtimeMode = true;
+  // Without a handler nothing is queued; the list waits all the same.
+  h.app->OpenDocuments({first});
+  EXPECT_EQ(system.count, 0);
+  ASSERT_TRUE(h.TypeLine("'#' ⎕WI 'onOpen' 'N←⍴''#'' ⎕WI ''file'''"));
+  ASSERT_TRUE(h.TypeLine("N←¯1"));
+  h.app->OpenOrPrintDocuments({second}, document_request::kPrint);
+  EXPECT_EQ(system.count, 1);
+  // A request without documents raises nothing.
+  h.app->OpenOrPrintDocuments({}, document_request::kOpen);
+  EXPECT_EQ(system.count, 1);
+  h.frontEnd.runtimeMode = false;
+  ASSERT_TRUE(h.TypeLine("N"));
+  ASSERT_TRUE(h.TypeLine("⎕WE 0"));
+  ASSERT_TRUE(h.TypeLine("N"));
+  const std::string text = h.SessionText();
+  EXPECT_TRUE(Contains(text, "      N\n¯1\n")) << text;
+  EXPECT_TRUE(Contains(text, "      N\n" + std::to_string(first.size() + second.size() + 2) + "\n")) << text;
+  EXPECT_TRUE(loaded.empty());
 }
 
 }  // namespace
