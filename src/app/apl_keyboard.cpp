@@ -9,8 +9,10 @@
 #include "host/char_translation.h"
 #include "host/settings.h"
 #include "host/whole_files.h"
+#include "interpreter/engine/unicode_map.h"
 #include "platform/framework/resource_store.h"
 #include "platform/os/event.h"
+#include "platform/os/key_codes.h"
 
 namespace zelk {
 
@@ -26,6 +28,27 @@ constexpr uint8_t kEnter = 3;
 constexpr uint8_t kReturn = 13;
 constexpr uint8_t kUnknownKey = 127;
 
+// The letter and digit keys, whose characters a keymap file must give for
+// it to be taken.
+namespace key = os::keycode;
+constexpr uint8_t kLetterAndDigitKeys[] = {
+    key::kA, key::kB, key::kC, key::kD, key::kE, key::kF, key::kG, key::kH, key::kI,
+    key::kJ, key::kK, key::kL, key::kM, key::kN, key::kO, key::kP, key::kQ, key::kR,
+    key::kS, key::kT, key::kU, key::kV, key::kW, key::kX, key::kY, key::kZ, key::k0,
+    key::k1, key::k2, key::k3, key::k4, key::k5, key::k6, key::k7, key::k8, key::k9,
+};
+// The columns a key's character is read from.
+constexpr int kTranslatedColumns[] = {keymap::kPlain, keymap::kShift, keymap::kCapsLock,
+                                      keymap::kOption, keymap::kOptionShift};
+
+// An internal code a key may give: none (0), or one with a character that
+// is no control character.
+bool IsPrintableKeyCode(uint8_t code) {
+  if (code == 0) return true;
+  const uint16_t unicode = HostTextCharacter(code);
+  return unicode >= 0x20 && !(unicode >= 0x7F && unicode <= 0x9F);
+}
+
 // Shift 1, Caps Lock 2, Option 4 → column.  Caps Lock counts only alone.
 constexpr int kColumnOfModifierSum[8] = {keymap::kPlain,  keymap::kShift,  keymap::kCapsLock,
                                          keymap::kShift,  keymap::kOption, keymap::kOptionShift,
@@ -40,10 +63,20 @@ std::optional<KeymapTable> KeymapFromBytes(std::span<const uint8_t> bytes) {
   return table;
 }
 
+bool IsUsableKeymap(const KeymapTable& table) {
+  for (uint8_t key : kLetterAndDigitKeys)
+    for (int column : kTranslatedColumns)
+      if (!IsPrintableKeyCode(KeymapByte(table, key, column))) return false;
+  return true;
+}
+
 int ReadKeymapFile(const std::string& path, KeymapTable& table) {
   std::vector<uint8_t> bytes;
   if (const int error = ReadFileOfSize(path, keymap::kBytes, &bytes); error != 0) return error;
-  std::copy(bytes.begin(), bytes.end(), table.begin());
+  KeymapTable read;
+  std::copy(bytes.begin(), bytes.end(), read.begin());
+  if (!IsUsableKeymap(read)) return EILSEQ;
+  table = read;
   return 0;
 }
 

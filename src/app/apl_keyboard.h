@@ -43,9 +43,16 @@ inline uint8_t KeymapByte(const KeymapTable& table, int keyCode, int column) {
 // A keymap from bytes: only exactly 474 of them make one.
 std::optional<KeymapTable> KeymapFromBytes(std::span<const uint8_t> bytes);
 
+// Whether a table can serve as a keymap: every letter and digit key gives
+// a printable character (or none, 0, which leaves the key's own) in each
+// column the translation reads.  A file of the right size holding anything
+// else (random bytes, a file of another kind) would turn typing into junk.
+bool IsUsableKeymap(const KeymapTable& table);
+
 // Reads a keymap file (a POSIX path): 0 with the table, or the C library's
 // error number (EINVAL for a file shorter than 474 bytes, EFBIG for a longer
-// one), the table untouched.
+// one, EILSEQ for one whose letter and digit keys do not give printable
+// characters), the table untouched.
 int ReadKeymapFile(const std::string& path, KeymapTable& table);
 
 // Writes a keymap file through a temporary file beside it, renamed over it
@@ -59,8 +66,8 @@ class APLKeymaps {
  public:
   // Installs the built-in tables (from the application's resources), then
   // the files that std_keymap and unified_keymap name.  Answers the paths
-  // named but not usable (missing, unreadable, not exactly 474 bytes),
-  // each with its error number; their built-in table stays.
+  // named but not usable (missing, unreadable, not exactly 474 bytes, not
+  // a keymap), each with its error number; their built-in table stays.
   struct Refusal {
     std::string path;
     int error;

@@ -209,15 +209,19 @@ void CZELK::Finish() {
 }
 
 int CZELK::Run() {
+  int status = 0;
   if (Start()) {
     try {
       while (Running()) RunOneRound();
     } catch (const AbortRun&) {
       // Start-up could not go on: straight to the end.
+      status = kAbortedRunStatus;
     }
+  } else {
+    status = kAbortedRunStatus;
   }
   Finish();
-  return 0;
+  return status;
 }
 
 void CZELK::HandleKeyEvent(const os::Event& event) {

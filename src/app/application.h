@@ -39,7 +39,10 @@ class CZELK : public LApplication, public LPeriodical {
   ~CZELK() override;
 
   // The application's run: start-up, the event loop until the last task
-  // has ended (or a quit), then the quit.  Answers the exit status.
+  // has ended (or a quit), then the quit.  Answers the exit status: 0, or
+  // kAbortedRunStatus when start-up was abandoned (an invalid workspace
+  // size, a start-up workspace that cannot be loaded).
+  static constexpr int kAbortedRunStatus = 1;
   int Run();
   // Its parts: runtime mode, the early event rounds and the main form
   // (false when start-up was abandoned: the abort came back); whether the

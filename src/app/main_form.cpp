@@ -140,7 +140,12 @@ void TMainForm::StartUp() {
   settings.block.c256 = true;
   const char* const argv[] = {kProgramName, nullptr};
   ParseCommandLine(settings, 1, argv);
-  for (const std::string& line : frontEnd_.settingLines) ApplySettingString(settings, line, kProgramName);
+  // What the preference file held that start-up passed over (a charset no
+  // translation has) is told, as the terminal front end tells it.
+  for (const std::string& warning : settings.warnings)
+    frontEnd_.MessageBox(warning, kWarningCaption, msgbox::kError);
+  for (const std::string& line : frontEnd_.settingLines)
+    ApplySettingString(settings, line, kProgramName, "the start-up setting \"" + line + "\"");
   ClampSettings(settings);
   settings.block.default_apl = 0;
   // A workspace document opened at launch is loaded like a loadws one.
@@ -149,6 +154,7 @@ void TMainForm::StartUp() {
     frontEnd_.ClearPendingDocument();
     ClampSettings(settings);
   }
+  KeepStartupSettings(settings);
 
   // The first task: a few attempts, then the program gives up.
   APLTaskLocal* task = nullptr;
@@ -236,9 +242,12 @@ void TMainForm::StartSession(int64_t storedKilobytes) {
   task.SetWorkspaceSize(double(kilobytesAsked) * 1024.0);
   const int64_t kilobytes = int64_t(task.GetWorkspaceSize() * (1.0 / 1024.0));
   if (kilobytes < kSmallestWorkspaceKilobytes) {
-    ShowStartupError(frontEnd_, "Invalid WS size (less than " +
-                                    std::to_string(kSmallestWorkspaceKilobytes) +
-                                    " KB). Program aborted");
+    std::string text = "Invalid WS size (less than " + std::to_string(kSmallestWorkspaceKilobytes) +
+                       " KB). Program aborted";
+    // Where the size was given, so that it can be mended there.
+    if (const std::string& origin = SettingOrigin(frontEnd_.settings, "wssize"); !origin.empty())
+      text += "\r\rGiven by " + origin;
+    ShowStartupError(frontEnd_, text);
     throw AbortRun{};
   }
 

@@ -167,13 +167,13 @@ std::string TMemIniFile::Text() const {
   std::FILE* memory = open_memstream(&data, &size);
   if (!memory) return {};
   for (const Section& s : sections_) {
-    PrintfTextCR(memory, "\n[%s]\n", s.name.c_str() ? s.name.c_str() : "");
+    PrintfTextLF(memory, "\n[%s]\n", s.name.c_str() ? s.name.c_str() : "");
     for (const Pair& p : s.pairs) {
       const char* key = p.key.c_str() ? p.key.c_str() : "";
       if (p.value.IsEmpty()) {
-        PrintfTextCR(memory, "%s\n", key);
+        PrintfTextLF(memory, "%s\n", key);
       } else {
-        PrintfTextCR(memory, "%s=%s\n", key, p.value.c_str());
+        PrintfTextLF(memory, "%s=%s\n", key, p.value.c_str());
       }
     }
   }

@@ -8,7 +8,7 @@
 // up to "]" (or the end) starts a section; any other line after a section
 // header is "key = value" (the key alone when there is no "=").  Written:
 // "\n[name]\n" per section and "key=value\n" (or "key\n") per pair, with
-// CR line ends, to a new file that replaces the old one only when it is
+// LF line ends, to a new file that replaces the old one only when it is
 // complete.
 #pragma once
 

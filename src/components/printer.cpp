@@ -49,29 +49,96 @@ std::optional<int32_t> WholeNumber(std::string_view word) {
   return value;
 }
 
-cairo_status_t WriteToFile(void* closure, const unsigned char* data, unsigned int length) {
-  auto* file = static_cast<std::FILE*>(closure);
-  return std::fwrite(data, 1, length, file) == length ? CAIRO_STATUS_SUCCESS
-                                                      : CAIRO_STATUS_WRITE_ERROR;
+PrintFileCalls& FileCalls() {
+  static PrintFileCalls calls{::write, ::fsync, ::close};
+  return calls;
 }
 
-// A new file beside `path` (or in the folder given) that only this process
-// knows: its name, or empty with errno set.
-std::string MakeScratchFile(const std::string& pattern, std::FILE** file) {
-  std::string name = pattern + "XXXXXX";
-  const int fd = mkstemp(name.data());
-  if (fd < 0) return {};
-  *file = fdopen(fd, "wb");
-  if (*file == nullptr) {
-    const int saved = errno;
-    close(fd);
-    unlink(name.c_str());
-    errno = saved;
-    return {};
+}  // namespace
+
+PrintFileCalls SetPrintFileCalls(const PrintFileCalls& calls) {
+  const PrintFileCalls replaced = FileCalls();
+  if (calls.write == nullptr && calls.sync == nullptr && calls.close == nullptr)
+    FileCalls() = {::write, ::fsync, ::close};
+  else
+    FileCalls() = calls;
+  return replaced;
+}
+
+// The file a job's document is written to: a new file beside its
+// destination (or among the user's files) that only this process knows,
+// written through a buffer of its own.  Every write, the flush, the sync
+// and the close are checked; the first failure is kept with its cause, and
+// a document with a failure is never delivered.
+class PrintJobFile {
+ public:
+  // Makes the file; its path, or empty with errno set.
+  std::string Make(const std::string& pattern) {
+    std::string name = pattern + "XXXXXX";
+    fd_ = mkstemp(name.data());
+    if (fd_ < 0) return {};
+    return name;
   }
-  return name;
-}
+  ~PrintJobFile() {
+    if (fd_ >= 0) FileCalls().close(fd_);
+  }
+  PrintJobFile() = default;
+  PrintJobFile(const PrintJobFile&) = delete;
+  PrintJobFile& operator=(const PrintJobFile&) = delete;
 
+  void Write(const unsigned char* data, size_t count) {
+    if (error_ != 0) return;
+    buffer_.insert(buffer_.end(), data, data + count);
+    if (buffer_.size() >= kBufferBytes) Flush();
+  }
+  // Writes what the buffer holds, then syncs and closes the file: 0, or
+  // the error number of the first failure.
+  int Finish() {
+    Flush();
+    if (error_ == 0 && FileCalls().sync(fd_) != 0) Fail();
+    const int fd = fd_;
+    fd_ = -1;
+    if (FileCalls().close(fd) != 0) Fail();
+    return error_;
+  }
+  int Error() const { return error_; }
+
+ private:
+  static constexpr size_t kBufferBytes = 64 * 1024;
+
+  void Fail() {
+    if (error_ == 0) error_ = errno != 0 ? errno : EIO;
+  }
+  void Flush() {
+    size_t done = 0;
+    while (error_ == 0 && done < buffer_.size()) {
+      errno = 0;
+      const ssize_t n = FileCalls().write(fd_, buffer_.data() + done, buffer_.size() - done);
+      if (n > 0) {
+        done += size_t(n);
+      } else if (n < 0 && errno == EINTR) {
+        continue;
+      } else {
+        // A write that stores nothing is a full disk.
+        if (n == 0) errno = ENOSPC;
+        Fail();
+      }
+    }
+    buffer_.clear();
+  }
+
+  int fd_ = -1;
+  int error_ = 0;
+  std::vector<unsigned char> buffer_;
+};
+
+namespace {
+
+cairo_status_t WriteToJobFile(void* closure, const unsigned char* data, unsigned int length) {
+  auto* file = static_cast<PrintJobFile*>(closure);
+  file->Write(data, length);
+  return file->Error() == 0 ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
+}
 
 // Where a job the printer refused is kept: the user's home folder, else
 // the temporary folder.
@@ -193,15 +260,17 @@ void TPrinter::BeginDoc() {
   } else {
     pattern = KeptJobFolder() + "/.zelk-print-";
   }
-  jobPath_ = MakeScratchFile(pattern, &jobFile_);
+  jobFile_ = std::make_unique<PrintJobFile>();
+  jobPath_ = jobFile_->Make(pattern);
   if (jobPath_.empty()) {
+    jobFile_.reset();
     const int reason = errno != 0 ? errno : EIO;
     lastError_ = settings.destination == kPdfFileDestination
                      ? "Cannot write " + settings.pdfPath + ": " + std::strerror(reason)
                      : "Cannot keep the pages for the printer: " + std::string(std::strerror(reason));
     throw LException(-reason);
   }
-  surface_ = cairo_pdf_surface_create_for_stream(WriteToFile, jobFile_, paper.right, paper.bottom);
+  surface_ = cairo_pdf_surface_create_for_stream(WriteToJobFile, jobFile_.get(), paper.right, paper.bottom);
   context_ = cairo_create(surface_);
   if (cairo_status(context_) != CAIRO_STATUS_SUCCESS) {
     FinishDocument(false);
@@ -264,20 +333,23 @@ void TPrinter::FinishDocument(bool deliver) {
     cairo_surface_destroy(surface_);
     surface_ = nullptr;
   }
-  if (jobFile_ != nullptr) {
-    if (std::fflush(jobFile_) != 0 || fsync(fileno(jobFile_)) != 0) {
-      if (failure.empty()) failure = std::strerror(errno);
-    }
-    if (std::fclose(jobFile_) != 0 && failure.empty()) failure = std::strerror(errno);
-    jobFile_ = nullptr;
+  if (jobFile_) {
+    // The file's own failure tells the cause (a full disk), where Cairo
+    // only knows that a write failed.
+    if (const int error = jobFile_->Finish(); error != 0) failure = std::strerror(error);
+    jobFile_.reset();
   }
   lastPageCount_ = pagesShown_;
   if (jobPath_.empty()) return;
   if (!deliver) {
     unlink(jobPath_.c_str());
   } else if (!failure.empty()) {
+    // The destination is left as it was: the document never reaches it.
     unlink(jobPath_.c_str());
-    lastError_ = "The document could not be written: " + failure;
+    const PrintSettings& settings = AppPrintSpec().settings;
+    lastError_ = settings.destination == kPdfFileDestination
+                     ? "Cannot write " + settings.pdfPath + ": " + failure
+                     : "Cannot keep the pages for the printer: " + failure;
   } else {
     lastError_ = Deliver(jobPath_);
   }

@@ -15,6 +15,8 @@
 // on that record: forms of our own, or a runner a test installs.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -92,6 +94,20 @@ struct TPrintSpecification {
 };
 TPrintSpecification& AppPrintSpec();
 
+// The system calls a print job's file is written with.  Tests put calls
+// that fail in their place (a full disk, a failing flush or close) through
+// SetPrintFileCalls; every call's failure is checked.
+struct PrintFileCalls {
+  ssize_t (*write)(int fd, const void* data, size_t count);
+  int (*sync)(int fd);
+  int (*close)(int fd);
+};
+// Installs the calls (the system's when all are null); answers the ones
+// replaced.
+PrintFileCalls SetPrintFileCalls(const PrintFileCalls& calls);
+
+class PrintJobFile;
+
 class TPrinter : public TObject, public CanvasSurface {
  public:
   TPrinter();
@@ -161,7 +177,7 @@ class TPrinter : public TObject, public CanvasSurface {
   std::unique_ptr<gfx::Port> pagePort_;
   bool drawing_ = false;
   std::string jobPath_;  // the document being written
-  std::FILE* jobFile_ = nullptr;
+  std::unique_ptr<PrintJobFile> jobFile_;
   int32_t pagesShown_ = 0;
   std::string lastError_;
   std::string deliveredTo_;

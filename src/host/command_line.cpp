@@ -77,8 +77,22 @@ void ReadPreferenceFile(Settings& settings) {
   if (settings.preferenceFilePath.empty()) return;
   std::FILE* file = std::fopen(settings.preferenceFilePath.c_str(), "rb");
   if (file == nullptr) return;  // the defaults stand
-  ReadPreferenceStream(settings, file);
+  ReadPreferenceStream(settings, file, settings.preferenceFilePath);
   std::fclose(file);
+}
+
+// The row an option sets keeps the option as its origin, for messages.
+void NoteOptionOrigin(Settings& settings, const OptionRow& option, std::string_view argument,
+                      const char* value) {
+  std::string origin = "the option " + std::string(argument);
+  if (value != nullptr) origin.append(" ").append(value);
+  for (size_t i = 0; i < kSettingCount; ++i) {
+    const SettingRow& row = SettingsTable[i];
+    if ((option.flag != nullptr && row.flag == option.flag) ||
+        (option.text != nullptr && row.text == option.text) ||
+        (option.number != nullptr && row.number == option.number))
+      settings.origin[i] = origin;
+  }
 }
 
 // Applies the options from argv[1] on; false when the scan ended early.
@@ -116,7 +130,8 @@ bool ApplyOptions(Settings& settings, int argc, const char* const* argv) {
     }
     if (argument == "-xrm") {
       if (value == nullptr) return false;
-      ApplySettingString(settings, value, settings.programName);
+      ApplySettingString(settings, value, settings.programName,
+                         "the option -xrm \"" + std::string(value) + "\"");
       i += 2;
       continue;
     }
@@ -124,12 +139,14 @@ bool ApplyOptions(Settings& settings, int argc, const char* const* argv) {
     if (row == nullptr) return false;
     if (!row->takesValue) {
       if (row->flag) block.*row->flag = true;
+      NoteOptionOrigin(settings, *row, argument, nullptr);
       i += 1;
       continue;
     }
     if (value == nullptr) return false;
     if (row->text) block.*row->text = value;
     if (row->number) block.*row->number = ParseDecimalNumber(value).value_or(0);
+    NoteOptionOrigin(settings, *row, argument, value);
     if (row->selectsServer) block.default_apl = 2;
     i += 2;
   }

@@ -1,4 +1,4 @@
-// Reading and writing the preference file, and the line reader and CR
+// Reading and writing the preference file, and the line reader and line-end
 // writers it shares with the other settings files.
 #include "host/preference_file.h"
 
@@ -46,13 +46,13 @@ bool PageFormatChanged(const Settings& settings) {
 bool WriteSettingLine(const SettingRow& row, const SettingsBlock& block, std::FILE* out) {
   switch (row.type) {
     case SettingType::kString:
-      return PrintfTextCR(out, "*%s: %s\n", row.name, (block.*row.text).c_str()) >= 0;
+      return PrintfTextLF(out, "*%s: %s\n", row.name, (block.*row.text).c_str()) >= 0;
     case SettingType::kInt:
       if (std::strncmp(row.defaultText, "0x", 2) == 0)
-        return PrintfTextCR(out, "*%s: 0x%x\n", row.name, uint32_t(block.*row.number)) >= 0;
-      return PrintfTextCR(out, "*%s: %d\n", row.name, block.*row.number) >= 0;
+        return PrintfTextLF(out, "*%s: 0x%x\n", row.name, uint32_t(block.*row.number)) >= 0;
+      return PrintfTextLF(out, "*%s: %d\n", row.name, block.*row.number) >= 0;
     case SettingType::kBoolean:
-      return PrintfTextCR(out, "*%s: %s\n", row.name, block.*row.flag ? "True" : "False") >= 0;
+      return PrintfTextLF(out, "*%s: %s\n", row.name, block.*row.flag ? "True" : "False") >= 0;
   }
   return false;
 }
@@ -105,19 +105,19 @@ char* ReadSettingsLine(char* buffer, size_t size, std::FILE* stream) {
   return buffer;
 }
 
-int WriteTextCR(std::string_view text, std::FILE* stream) {
+int WriteTextLF(std::string_view text, std::FILE* stream) {
   for (size_t i = 0; i < text.size(); ++i) {
     char c = text[i];
     if (c == '\n' || c == '\r') {
       if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-      c = '\r';
+      c = '\n';
     }
     if (std::putc(c, stream) == EOF) return -1;
   }
   return 0;
 }
 
-int PrintfTextCR(std::FILE* stream, const char* format, ...) {
+int PrintfTextLF(std::FILE* stream, const char* format, ...) {
   std::va_list arguments;
   va_start(arguments, format);
   std::va_list copy;
@@ -131,12 +131,12 @@ int PrintfTextCR(std::FILE* stream, const char* format, ...) {
   std::vector<char> text(size_t(length) + 1);
   std::vsnprintf(text.data(), text.size(), format, arguments);
   va_end(arguments);
-  return WriteTextCR(std::string_view(text.data(), size_t(length)), stream) == 0 ? length : -1;
+  return WriteTextLF(std::string_view(text.data(), size_t(length)), stream) == 0 ? length : -1;
 }
 
-void ReadPreferenceStream(Settings& settings, std::FILE* stream) {
+void ReadPreferenceStream(Settings& settings, std::FILE* stream, std::string_view fileName) {
   char buffer[kSettingsLineBuffer];
-  while (ReadSettingsLine(buffer, sizeof buffer, stream) != nullptr) {
+  for (long lineNumber = 1; ReadSettingsLine(buffer, sizeof buffer, stream) != nullptr; ++lineNumber) {
     buffer[std::strcspn(buffer, "\n")] = '\0';
     const std::string_view line(buffer);
     if (IsPageFormatLine(line)) {
@@ -145,16 +145,19 @@ void ReadPreferenceStream(Settings& settings, std::FILE* stream) {
       settings.pageFormat = settings.pageFormatAsLoaded = std::string(value);
       continue;
     }
-    ApplySettingString(settings, line, settings.programName);
+    std::string origin = "line " + std::to_string(lineNumber);
+    if (!fileName.empty()) origin.append(" of ").append(fileName);
+    origin.append(": ").append(line);
+    ApplySettingString(settings, line, settings.programName, origin);
   }
 }
 
 bool WritePreferenceText(const Settings& settings, std::FILE* oldFile, std::FILE* out,
                          std::time_t now) {
   if (oldFile == nullptr) {
-    if (WriteTextCR("! Preference file for ZELK\n", out) != 0) return false;
+    if (WriteTextLF("! Preference file for ZELK\n", out) != 0) return false;
     // The ctime text ends with a line end of its own: an empty line follows.
-    if (PrintfTextCR(out, "! Created %s\n", CtimeText(now).c_str()) < 0) return false;
+    if (PrintfTextLF(out, "! Created %s\n", CtimeText(now).c_str()) < 0) return false;
   } else {
     char buffer[kSettingsLineBuffer];
     bool endsLine = true;
@@ -169,11 +172,11 @@ bool WritePreferenceText(const Settings& settings, std::FILE* oldFile, std::FILE
                    (IsPageFormatLine(piece) && PageFormatChanged(settings));
       if (!piece.empty()) endsLine = piece.back() == '\n';
       if (dropping) continue;
-      if (WriteTextCR(piece, out) != 0) return false;
+      if (WriteTextLF(piece, out) != 0) return false;
     }
     if (dropping) endsLine = true;
     // A last line without a line end would run into the first appended one.
-    if (!endsLine && WriteTextCR("\n", out) != 0) return false;
+    if (!endsLine && WriteTextLF("\n", out) != 0) return false;
   }
   for (const SettingRow& row : SettingsTable)
     if (SettingChanged(row, settings) &&
@@ -181,7 +184,7 @@ bool WritePreferenceText(const Settings& settings, std::FILE* oldFile, std::FILE
       return false;
   // The page format follows the settings.
   if (PageFormatChanged(settings) && !settings.pageFormat.empty() &&
-      PrintfTextCR(out, "*%s: %s\n", kPageFormatLineName, settings.pageFormat.c_str()) < 0)
+      PrintfTextLF(out, "*%s: %s\n", kPageFormatLineName, settings.pageFormat.c_str()) < 0)
     return false;
   return true;
 }
@@ -201,12 +204,13 @@ bool WritePreferenceFile(Settings& settings) {
   // An old file that exists but cannot be read is left alone: writing a new
   // one would lose its lines.
   if (oldFile == nullptr && errno != ENOENT) return false;
-  // With nothing changed an existing file already says everything.
+  // With nothing changed there is nothing to save: an existing file already
+  // says everything, and no file is made for the defaults.
   bool anyChange = false;
   for (const SettingRow& row : SettingsTable) anyChange = anyChange || SettingChanged(row, settings);
   anyChange = anyChange || PageFormatChanged(settings);
-  if (oldFile != nullptr && !anyChange) {
-    std::fclose(oldFile);
+  if (!anyChange) {
+    if (oldFile != nullptr) std::fclose(oldFile);
     return true;
   }
   struct stat oldInfo {};

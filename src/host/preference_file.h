@@ -1,8 +1,10 @@
 // The preference file "ZELK Preferences": text lines read with CR, LF or
-// CR LF line ends and written with CR line ends.  A line beginning with "!"
-// is a comment; a setting line is "*", the setting's name, ": " and the
-// value.  Writing keeps every line of the old file except those of settings
-// that changed, and appends one line per changed setting.
+// CR LF line ends and written with LF line ends, as every text file of this
+// system has them (files written with CR by older versions still read, and
+// take LF when they are next written).  A line beginning with "!" is a
+// comment; a setting line is "*", the setting's name, ": " and the value.
+// Writing keeps every line of the old file except those of settings that
+// changed, and appends one line per changed setting.
 #pragma once
 
 #include <cstddef>
@@ -24,13 +26,13 @@ inline constexpr size_t kSettingsLineBuffer = 512;
 // when the stream is at its end before anything is read.
 char* ReadSettingsLine(char* buffer, size_t size, std::FILE* stream);
 
-// Writes text with every line end (CR LF, LF or CR) turned into one CR.
+// Writes text with every line end (CR LF, LF or CR) turned into one LF.
 // Returns 0, or -1 when a write fails (writing stops there).
-int WriteTextCR(std::string_view text, std::FILE* stream);
+int WriteTextLF(std::string_view text, std::FILE* stream);
 
-// Formats like printf and writes the result as WriteTextCR does.  Returns
+// Formats like printf and writes the result as WriteTextLF does.  Returns
 // the formatted length, or -1 when a write fails.
-int PrintfTextCR(std::FILE* stream, const char* format, ...)
+int PrintfTextLF(std::FILE* stream, const char* format, ...)
     __attribute__((format(printf, 2, 3)));
 
 // The line that keeps the printer's page format: this name, ": " and the
@@ -38,8 +40,9 @@ int PrintfTextCR(std::FILE* stream, const char* format, ...)
 inline constexpr char kPageFormatLineName[] = "page_settings";
 
 // Applies every line of an open preference file (ApplySettingString with the
-// program name); lines that are not resource lines are passed over.
-void ReadPreferenceStream(Settings& settings, std::FILE* stream);
+// program name); lines that are not resource lines are passed over.  Each
+// setting a line sets keeps "line N of FILE" as its origin (`fileName`).
+void ReadPreferenceStream(Settings& settings, std::FILE* stream, std::string_view fileName = {});
 
 // Writes the new preference text to `out`: the old file's lines (or, with no
 // old file, the two comment lines of a new one, created at `now`), less the
@@ -51,8 +54,9 @@ bool WritePreferenceText(const Settings& settings, std::FILE* oldFile, std::FILE
 // Saves the settings that changed since the file was last read or written.
 // The new text goes to a temporary file in the same folder, which replaces
 // the old file only when it was written whole; then the as-loaded copy takes
-// the current values.  An existing file is left as it is when nothing
-// changed.  Does nothing in runtime mode or while the path is empty.
+// the current values.  With nothing changed nothing is written: an
+// existing file stays as it is, and none is made.  Does nothing in runtime
+// mode or while the path is empty.
 // Returns true when the file holds the settings.
 bool WritePreferenceFile(Settings& settings);
 

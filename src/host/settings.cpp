@@ -173,9 +173,11 @@ int HexDigit(char c) {
 
 // Numbers past the 32-bit range stop at its ends, as the C library's
 // conversions do on a 32-bit host; a hexadecimal number is a bit pattern, so
-// 0xffffffff is -1.
+// 0xffffffff is -1.  Reading stops at the first character that is no digit;
+// a text with no digit at all ("0xZZ", "abc") holds no number.
 std::optional<int32_t> ParseSettingNumber(std::string_view text) {
   if (text.size() >= 2 && text[0] == '0' && (text[1] | 0x20) == 'x') {
+    if (text.size() < 3 || HexDigit(text[2]) < 0) return std::nullopt;
     uint64_t value = 0;
     for (size_t i = 2; i < text.size() && HexDigit(text[i]) >= 0; ++i)
       value = std::min<uint64_t>(value * 16 + uint64_t(HexDigit(text[i])), 0xFFFFFFFFu);
@@ -261,6 +263,7 @@ void StoreSettingText(SettingsBlock& block, const SettingRow& row, std::string_v
 void LoadDefaultSettings(Settings& settings) {
   for (size_t i = 0; i < kSettingCount; ++i) {
     settings.priority[i] = 0;
+    settings.origin[i].clear();
     StoreSettingText(settings.block, SettingsTable[i], SettingsTable[i].defaultText);
   }
   if (settings.block.help_file.empty())
@@ -270,7 +273,8 @@ void LoadDefaultSettings(Settings& settings) {
   settings.defaults = settings.block;
 }
 
-int ApplySettingString(Settings& settings, std::string_view line, std::string_view programName) {
+int ApplySettingString(Settings& settings, std::string_view line, std::string_view programName,
+                       std::string_view origin) {
   // The prefix: "*", "ZELK" or the program name, the last two optionally
   // followed by one "." or "*".
   size_t at = 0;
@@ -299,8 +303,15 @@ int ApplySettingString(Settings& settings, std::string_view line, std::string_vi
     if (!matches || length < settings.priority[i]) continue;
     settings.priority[i] = length;
     StoreSettingText(settings.block, SettingsTable[i], value);
+    settings.origin[i] = std::string(origin.empty() ? line : origin);
   }
   return 0;
+}
+
+const std::string& SettingOrigin(const Settings& settings, std::string_view name) {
+  static const std::string kNone;
+  const SettingRow* row = FindSetting(name);
+  return row == nullptr ? kNone : settings.origin[size_t(row - SettingsTable.data())];
 }
 
 void ClampSettings(Settings& settings) {
@@ -310,6 +321,11 @@ void ClampSettings(Settings& settings) {
   if (block.text_font_size < 6 || block.text_font_size > 100) block.text_font_size = 12;
   settings.startupLoadPending = settings.runtimeMode || !block.loadws.empty();
   if (block.stdout_mode && !settings.startupLoadPending) block.loadws.assign(1, ' ');
+}
+
+void KeepStartupSettings(Settings& settings) {
+  settings.asLoaded = settings.block;
+  settings.pageFormatAsLoaded = settings.pageFormat;
 }
 
 StartSettingsRecord InterpreterStartSettings(const SettingsBlock& block) {

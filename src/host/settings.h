@@ -158,6 +158,10 @@ struct Settings {
   // Per row: the length of the resource name that last set it (0 from the
   // defaults).  A longer, more specific name wins over a shorter one.
   std::array<uint32_t, kSettingCount> priority{};
+  // Per row: where its value came from, for a message about a value that
+  // cannot be used ("line 2 of /home/ann/.config/ZELK/ZELK Preferences:
+  // *wssize: 99", "the option -wssize 99"); empty for a default.
+  std::array<std::string, kSettingCount> origin{};
 
   bool startupLoadPending = false;  // a workspace is to be loaded at start-up
   bool runtimeMode = false;         // a standalone application: no preference file
@@ -184,7 +188,14 @@ void LoadDefaultSettings(Settings& settings);
 // Applies one resource line ("*quad_pw: 100", "ZELK.font: x", a prefix line
 // "*library*: /ws" ...).  Returns 0 when the line has the form of a resource
 // line for this program, whether or not a setting matched, and -1 otherwise.
-int ApplySettingString(Settings& settings, std::string_view line, std::string_view programName);
+// Each row the line sets keeps `origin` (where the line stands and what it
+// says, for messages), or the line itself when none is given.
+int ApplySettingString(Settings& settings, std::string_view line, std::string_view programName,
+                       std::string_view origin = {});
+
+// Where a setting's value came from, as a message tells it: "line 2 of
+// FILE: *wssize: 99", "the option -wssize 99"; empty for a default.
+const std::string& SettingOrigin(const Settings& settings, std::string_view name);
 
 // Stores a text into a row's field, converted by the row's type.  A Boolean
 // takes only texts beginning "True" or "False"; an Int text that holds no
@@ -194,6 +205,13 @@ void StoreSettingText(SettingsBlock& block, const SettingRow& row, std::string_v
 // Forces the numeric settings into their ranges and decides whether a
 // workspace is to be loaded at start-up.
 void ClampSettings(Settings& settings);
+
+// The end of start-up: the block as the preference file, the options and
+// the clamping left it becomes the as-loaded copy.  The preference file is
+// then written only for what the user changes afterwards, and a value that
+// start-up forced into range (a print width of 0, a text size of 100000)
+// stays in the file as the user wrote it.
+void KeepStartupSettings(Settings& settings);
 
 // What a new interpreter task takes from the settings.
 struct StartSettingsRecord {

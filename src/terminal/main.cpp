@@ -41,20 +41,21 @@ constexpr int64_t kLargestWorkspaceKilobytes =
     int64_t(zelk::Workspace::kLargestBlockBytes - zelk::host::kBlockBytes) / kKilobyte;
 
 // The workspace size the settings ask for, in bytes, or 0 (with the reason
-// on standard error) when it cannot be given.  Kilobytes times 1024 in 64
-// bits: no size wraps round to a small one.
-int64_t WorkspaceBytes(int32_t kilobytes) {
-  if (kilobytes < kSmallestWorkspaceKilobytes) {
+// and where the size was given on standard error) when it cannot be given.
+// Kilobytes times 1024 in 64 bits: no size wraps round to a small one.
+int64_t WorkspaceBytes(const zelk::Settings& settings) {
+  const int32_t kilobytes = settings.block.wssize;
+  if (kilobytes >= kSmallestWorkspaceKilobytes && kilobytes <= kLargestWorkspaceKilobytes)
+    return int64_t(kilobytes) * kKilobyte;
+  if (kilobytes < kSmallestWorkspaceKilobytes)
     std::fprintf(stderr, "Invalid WS size (less than %d KB). Program aborted\n",
                  int(kSmallestWorkspaceKilobytes));
-    return 0;
-  }
-  if (kilobytes > kLargestWorkspaceKilobytes) {
+  else
     std::fprintf(stderr, "Invalid WS size (more than %d KB). Program aborted\n",
                  int(kLargestWorkspaceKilobytes));
-    return 0;
-  }
-  return int64_t(kilobytes) * kKilobyte;
+  const std::string& origin = zelk::SettingOrigin(settings, "wssize");
+  if (!origin.empty()) std::fprintf(stderr, "Given by %s\n", origin.c_str());
+  return 0;
 }
 
 std::string Banner(uint32_t workspaceBytes) {
@@ -81,7 +82,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", warning.c_str());
   zelk::ClampSettings(settings);
   settings.block.default_apl = 0;
-  const int64_t workspaceBytes = WorkspaceBytes(settings.block.wssize);
+  zelk::KeepStartupSettings(settings);
+  const int64_t workspaceBytes = WorkspaceBytes(settings);
   if (workspaceBytes == 0) return 1;
 
   zelk::TerminalOptions options;

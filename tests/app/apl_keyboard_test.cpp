@@ -61,6 +61,7 @@ TEST_F(BuiltInKeymaps, TypeEveryAplCharacterAndKeepTheirCopiedColumns) {
     SCOPED_TRACE(unified ? "unified" : "standard");
     const std::optional<KeymapTable> table = BuiltInKeymap(unified);
     ASSERT_TRUE(table);
+    EXPECT_TRUE(IsUsableKeymap(*table));
     for (uint8_t code : kAplCharacters) {
       bool found = false;
       for (int key = 0; key < keymap::kRecords && !found; ++key)
@@ -141,8 +142,9 @@ TEST(KeymapTranslation, WithoutATableKeysPassAsTyped) {
 
 TEST(KeymapFiles, AreWrittenAndReadByteForByte) {
   test::TemporaryFolder folder;
+  // Internal codes 32 to 127 are all printable characters.
   KeymapTable table;
-  for (size_t i = 0; i < table.size(); ++i) table[i] = uint8_t(i * 7 + 3);
+  for (size_t i = 0; i < table.size(); ++i) table[i] = uint8_t(32 + (i * 7 + 3) % 96);
   const std::string path = folder / "mine.mkm";
   ASSERT_EQ(WriteKeymapFile(path, table), 0);
   const std::string bytes = ReadBytes(path);
@@ -189,9 +191,9 @@ TEST(KeymapFiles, AFailedSaveLeavesTheOldFileWhole) {
 TEST(KeymapFiles, TheSettingsChooseAFileOnlyWhenItCanBeUsed) {
   test::TemporaryFolder folder;
   KeymapTable builtIn{};
-  builtIn[0] = 1;
+  builtIn[0] = 0x61;
   KeymapTable mine{};
-  mine[0] = 2;
+  mine[0] = 0x62;
   const std::string good = folder / "good.mkm";
   ASSERT_EQ(WriteKeymapFile(good, mine), 0);
   const std::string shortFile = folder / "short.mkm";
@@ -205,9 +207,9 @@ TEST(KeymapFiles, TheSettingsChooseAFileOnlyWhenItCanBeUsed) {
   ASSERT_EQ(refused.size(), 1u);
   EXPECT_EQ(refused[0].path, shortFile);
   EXPECT_EQ(refused[0].error, EINVAL);
-  EXPECT_EQ((*keymaps.Table(false))[0], 1);
+  EXPECT_EQ((*keymaps.Table(false))[0], 0x61);
   EXPECT_FALSE(keymaps.FromFile(false));
-  EXPECT_EQ((*keymaps.Table(true))[0], 2);
+  EXPECT_EQ((*keymaps.Table(true))[0], 0x62);
   EXPECT_TRUE(keymaps.FromFile(true));
   // The user hears of a refused path once.
   EXPECT_TRUE(keymaps.FirstRefusal(shortFile));
@@ -215,7 +217,62 @@ TEST(KeymapFiles, TheSettingsChooseAFileOnlyWhenItCanBeUsed) {
   // A setting emptied again gives the built-in table back.
   settings.unified_keymap.clear();
   EXPECT_EQ(keymaps.Load(settings, builtIn, builtIn).size(), 1u);
-  EXPECT_EQ((*keymaps.Table(true))[0], 1);
+  EXPECT_EQ((*keymaps.Table(true))[0], 0x61);
+}
+
+// A file of the right size is taken only when its letter and digit keys
+// give printable characters (or none) with every modifier; anything else
+// would turn typing into junk, and the built-in keymap stays.
+TEST(KeymapFiles, AFileWhoseLettersAndDigitsAreNotCharactersIsRefused) {
+  test::TemporaryFolder folder;
+  KeymapTable builtIn{};
+  for (size_t i = 0; i < builtIn.size(); ++i) builtIn[i] = 0x61;
+  auto with = [&](int key, int column, uint8_t code) {
+    KeymapTable table = builtIn;
+    table[size_t(key) * keymap::kRecordBytes + size_t(column)] = code;
+    return std::string(table.begin(), table.end());
+  };
+  std::string random(keymap::kBytes, '\0');
+  uint32_t seed = 12345;
+  for (char& byte : random) {
+    seed = seed * 1103515245u + 12345u;
+    byte = char(seed >> 16);
+  }
+  struct Case {
+    const char* name;
+    std::string bytes;
+    int error;
+  };
+  const Case cases[] = {
+      {"random bytes", random, EILSEQ},
+      {"a control character on A", with(os::keycode::kA, keymap::kPlain, 0x0A), EILSEQ},
+      {"a control character on Shift+M", with(os::keycode::kM, keymap::kShift, 0x80), EILSEQ},
+      {"a control character on Option+9", with(os::keycode::k9, keymap::kOption, 0x03), EILSEQ},
+      {"a code without a character on Caps Lock+Z", with(os::keycode::kZ, keymap::kCapsLock, 0xDF),
+       EILSEQ},
+      {"no character on a letter: the key's own", with(os::keycode::kQ, keymap::kPlain, 0), 0},
+      {"an APL symbol on a digit", with(os::keycode::k4, keymap::kOptionShift, 0x11), 0},
+      {"a control character on a key that is no letter or digit",
+       with(os::keycode::kReturn, keymap::kPlain, 0x0D), 0},
+      {"a control character in the column no key reads", with(os::keycode::kA, keymap::kSpare, 1), 0},
+  };
+  for (const Case& c : cases) {
+    const std::string path = folder / "k.mkm";
+    WriteBytes(path, c.bytes);
+    SettingsBlock settings;
+    settings.std_keymap = path;
+    APLKeymaps keymaps;
+    const auto refused = keymaps.Load(settings, builtIn, builtIn);
+    if (c.error == 0) {
+      EXPECT_TRUE(refused.empty()) << c.name;
+      EXPECT_TRUE(keymaps.FromFile(false)) << c.name;
+      continue;
+    }
+    ASSERT_EQ(refused.size(), 1u) << c.name;
+    EXPECT_EQ(refused[0].error, c.error) << c.name;
+    EXPECT_FALSE(keymaps.FromFile(false)) << c.name;
+    EXPECT_EQ(*keymaps.Table(false), builtIn) << c.name;
+  }
 }
 
 // --- the whole road -----------------------------------------------------------------------
@@ -265,20 +322,32 @@ TEST(AplKeyboardRoad, WithTheAplKeyboardOffTheSystemTextIsTyped) {
 }
 
 TEST(AplKeyboardRoad, AnUnusableKeymapFileIsToldOnceAndTheBuiltInOneTypes) {
-  AppHarness h;
-  const std::string path = h.home / "broken.mkm";
-  WriteBytes(path, std::string(473, 'x'));
-  h.frontEnd.settingLines = {"*std_keymap: " + path};
-  ASSERT_TRUE(h.Start());
-  ASSERT_TRUE(AwaitLine(h));
-  ASSERT_EQ(h.boxes.size(), 1u);
-  EXPECT_EQ(h.boxes[0], "ZELK Error: Error reading keymap file\r\r" + path +
-                            "\r\rThe built-in APL keyboard is used instead.");
-  LoadKeymaps(h.frontEnd);
-  EXPECT_EQ(h.boxes.size(), 1u);
-  PressKey(h, os::keycode::kR, mod::kOption);  // ⍴
-  ASSERT_TRUE(h.RunUntil([&] { return !h.Session()->Input().empty(); }));
-  EXPECT_EQ(uint8_t(h.Session()->Input()[0]), InternalToHostChar(0x52));
+  // A file too short, and one of the right size holding random bytes.
+  std::string random(keymap::kBytes, '\0');
+  uint32_t seed = 82;
+  for (char& byte : random) {
+    seed = seed * 1103515245u + 12345u;
+    byte = char(seed >> 16);
+  }
+  for (const std::string& bytes : {std::string(473, 'x'), random}) {
+    SCOPED_TRACE(bytes.size());
+    AppHarness h;
+    const std::string path = h.home / "broken.mkm";
+    WriteBytes(path, bytes);
+    h.frontEnd.settingLines = {"*std_keymap: " + path};
+    ASSERT_TRUE(h.Start());
+    ASSERT_TRUE(AwaitLine(h));
+    ASSERT_EQ(h.boxes.size(), 1u);
+    EXPECT_EQ(h.boxes[0], "ZELK Error: Error reading keymap file\r\r" + path +
+                              "\r\rThe built-in APL keyboard is used instead.");
+    LoadKeymaps(h.frontEnd);
+    EXPECT_EQ(h.boxes.size(), 1u);
+    PressKey(h, os::keycode::kR, mod::kOption);  // ⍴
+    PressKey(h, os::keycode::kG);
+    ASSERT_TRUE(h.RunUntil([&] { return h.Session()->Input().size() == 2; }));
+    EXPECT_EQ(uint8_t(h.Session()->Input()[0]), InternalToHostChar(0x52));
+    EXPECT_EQ(h.Session()->Input()[1], 'g');
+  }
 }
 
 TEST(AplKeyboardRoad, FunctionKeysTypeTheirTexts) {

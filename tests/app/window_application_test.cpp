@@ -20,6 +20,7 @@
 #include "components/timer_screen_mouse.h"
 #include "platform/gfx/font_catalog.h"
 #include "components/window_test_support.h"
+#include "host/settings.h"
 #include "platform/os/event.h"
 #include "platform/os/event_loop.h"
 #include "platform/os/key_codes.h"
@@ -368,7 +369,9 @@ const StartupFailure kStartupFailures[] = {
     {"PrintingLockNotMade", [](AppHarness& h) { h.frontEnd.makers.failPrintingLock = true; },
      {"ZELK Error: Cannot create lock to control printing"}, false, false},
     {"WorkspaceTooSmall", [](AppHarness& h) { h.frontEnd.settingLines = {"*wssize: 99"}; },
-     {"ZELK Error: Invalid WS size (less than 100 KB). Program aborted"}, false, false},
+     {"ZELK Error: Invalid WS size (less than 100 KB). Program aborted\r\r"
+      "Given by the start-up setting \"*wssize: 99\""},
+     false, false},
 };
 
 INSTANTIATE_TEST_SUITE_P(WindowApplication, StartupFailures, ::testing::ValuesIn(kStartupFailures),
@@ -393,6 +396,71 @@ TEST(WindowApplication, AStartupWorkspaceThatCannotBeOpenedEndsTheRun) {
             std::vector<std::string>{"ZELK Error: Cannot load NOSUCHWS - not a valid workspace file"});
   // No banner while a load was pending.
   EXPECT_FALSE(Contains(h.SessionText(), "ZELK for Macintosh"));
+}
+
+// A start-up that cannot go on ends the program with a status that says so.
+TEST(WindowApplication, AnAbandonedStartUpEndsWithAFailureStatus) {
+  for (const char* line : {"*wssize: 99", "*loadws: NOSUCHWS"}) {
+    SCOPED_TRACE(line);
+    AppHarness h;
+    h.frontEnd.settingLines = {line};
+    h.app = std::make_unique<CZELK>(h.frontEnd);
+    EXPECT_EQ(h.app->Run(), 1);
+    EXPECT_EQ(h.boxes.size(), 1u);
+  }
+}
+
+// Damaged lines of a preference file: a value that cannot be used keeps
+// its default or is told with the file and line that gave it, and a file
+// the user changed nothing in is never written back.
+TEST(WindowApplication, DamagedPreferenceFiles) {
+  struct Case {
+    const char* name;
+    std::string file;
+    std::string box;  // "PATH" stands for the preference file's path
+    bool starts;
+  };
+  const Case cases[] = {
+      {"a workspace size below 100 KB", "! mine\n*wssize: -99999999999\n",
+       "ZELK Error: Invalid WS size (less than 100 KB). Program aborted\r\r"
+       "Given by line 2 of PATH: *wssize: -99999999999",
+       false},
+      {"an unreadable colour", "*session_background_color: 0xZZ\n*session_user_input_color: zz\n", "",
+       true},
+      {"an unknown charset", "*charset: NOSUCHCHARSET\n",
+       "ZELK Warning: Unknown charset \"NOSUCHCHARSET\" in the preference file: the default "
+       "translation is used",
+       true},
+      {"values out of range", "*text_font_size: 100000\r*quad_pw: 0\r", "", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AppHarness h;
+    const std::string path = h.frontEnd.settings.folders.preferences + "/ZELK Preferences";
+    test::WriteWholeFile(path, c.file);
+    std::vector<std::string> boxes;
+    if (!c.box.empty()) {
+      std::string box = c.box;
+      if (const size_t at = box.find("PATH"); at != std::string::npos) box.replace(at, 4, path);
+      boxes.push_back(box);
+    }
+    if (!c.starts) {
+      h.app = std::make_unique<CZELK>(h.frontEnd);
+      EXPECT_EQ(h.app->Run(), 1);
+      EXPECT_EQ(h.boxes, boxes);
+      continue;
+    }
+    ASSERT_TRUE(h.Start());
+    ASSERT_TRUE(h.SessionReady());
+    EXPECT_EQ(h.boxes, boxes);
+    const SettingsBlock& block = h.frontEnd.settings.block;
+    const SettingsBlock& defaults = h.frontEnd.settings.defaults;
+    EXPECT_EQ(block.session_background_color, defaults.session_background_color);
+    EXPECT_EQ(block.session_user_input_color, defaults.session_user_input_color);
+    QuitCommand(h.frontEnd);
+    EXPECT_TRUE(h.RunUntil([&] { return !h.app->Running(); }));
+    EXPECT_EQ(test::ReadWholeFile(path), c.file);
+  }
 }
 
 TEST(WindowApplication, AStartupWorkspaceIsLoadedWithoutTheBanner) {

@@ -42,7 +42,7 @@ TEST(MemIniFile, ReadsAndWritesBack) {
   ini.ReadSections(sections);
   EXPECT_EQ(sections.items, (std::vector<std::string>{"A", "A"}));
   ASSERT_EQ(ini.UpdateFile(), 0);
-  EXPECT_EQ(Read(path), "\r[A]\rx=1\ry\rz=2\r=v\r;comment\r\r[A]\r");
+  EXPECT_EQ(Read(path), "\n[A]\nx=1\ny\nz=2\n=v\n;comment\n\n[A]\n");
 }
 
 // The rest of a line longer than the buffer is dropped, never read as a
@@ -96,7 +96,7 @@ TEST(MemIniFile, AFailedWriteIsReportedAndKeepsTheOldFile) {
   TMemIniFile missing_folder(AnsiString((folder.path() + "/no/such/d.ini").c_str()));
   EXPECT_NE(missing_folder.UpdateFile(), 0);
   ASSERT_EQ(ini.UpdateFile(), 0);
-  EXPECT_EQ(Read(path), "\r[Old]\rk=1\r\r[New]\rk=2\r");
+  EXPECT_EQ(Read(path), "\n[Old]\nk=1\n\n[New]\nk=2\n");
 }
 
 }  // namespace

@@ -6,8 +6,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -153,7 +157,7 @@ TEST_F(PrintingTest, ThePageFormatIsKeptInThePreferenceFile) {
   std::ifstream in(settings.preferenceFilePath, std::ios::binary);
   std::string text((std::istreambuf_iterator<char>(in)), {});
   // One page line, the newest, after the settings.
-  EXPECT_TRUE(Contains(text, "*quad_pw: 100\r*page_settings: A5 420 595 1 0\r")) << text;
+  EXPECT_TRUE(Contains(text, "*quad_pw: 100\n*page_settings: A5 420 595 1 0\n")) << text;
   EXPECT_FALSE(Contains(text, "Letter"));
 
   Settings again;
@@ -336,6 +340,144 @@ TEST_F(PrintingTest, APrinterThatCannotBeReachedKeepsThePages) {
   EXPECT_TRUE(Contains(PdfPages(kept)[0], "kept 3"));
   unsetenv("CUPS_SERVER");
   setenv("HOME", savedHome.c_str(), 1);
+}
+
+// ----- a full disk
+
+// Fills the file system that holds `folder` with a file of its own.
+void FillDisk(const std::string& folder) {
+  std::FILE* filler = std::fopen((folder + "/filler").c_str(), "wb");
+  ASSERT_NE(filler, nullptr);
+  const std::string block(4096, 'f');
+  while (std::fwrite(block.data(), 1, block.size(), filler) == block.size() && std::fflush(filler) == 0) {
+  }
+  std::fclose(filler);
+}
+
+std::vector<std::string> FileNames(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A PDF that cannot be written whole leaves the file it was to replace as
+// it was, and the failure names the file and the cause.
+void ExpectOldFileKept(const std::string& folder, const std::string& failure,
+                       const std::string& oldText) {
+  const std::string path = folder + "/old2.pdf";
+  EXPECT_TRUE(Contains(failure, "Cannot write " + path + ": No space left on device")) << failure;
+  EXPECT_TRUE(test::ReadWholeFile(path) == oldText) << "the old file changed";
+  EXPECT_EQ(Printer().DeliveredTo(), "");
+  EXPECT_FALSE(Printer().Printing());
+}
+
+// Run inside a small file system of its own (see the next test): the old
+// file stays whole when the disk fills, and printing works again once
+// there is room.
+TEST_F(PrintingTest, OnAFullDiskTheOldFileStays) {
+  const char* folder = std::getenv("ZELK_FULL_DISK_FOLDER");
+  if (folder == nullptr) GTEST_SKIP() << "run by PrintingTest.OnASmallFileSystem";
+  const std::string oldText = "%PDF-1.4 an old document " + std::string(3000, 'o');
+  test::WriteWholeFile(std::string(folder) + "/old2.pdf", oldText);
+  AppPrintSpec().settings.pdfPath = std::string(folder) + "/old2.pdf";
+  FillDisk(folder);
+  ExpectOldFileKept(folder, PrintDocument(Lines(3, "a short page "), PrintLayout{}, "t"), oldText);
+  ExpectOldFileKept(folder, PrintDocument(Lines(3000, "a line that fills the disk "), PrintLayout{}, "t"),
+                    oldText);
+  EXPECT_EQ(FileNames(folder), (std::vector<std::string>{"filler", "old2.pdf"}));
+
+  std::filesystem::remove(std::string(folder) + "/filler");
+  EXPECT_EQ(PrintDocument(Lines(3, "room again "), PrintLayout{}, "t"), "");
+  EXPECT_EQ(PdfInfo(PdfPath(), "Pages"), "1");
+}
+
+// Where no file system can be mounted, the job file's calls fail as a full
+// disk, a failing sync or a failing close make them fail: each failure is
+// seen, and the file the document was to replace stays as it was.
+int64_t roomLeft = 0;  // bytes the injected write still stores
+int injectedError = 0;
+
+ssize_t WriteIntoRoomLeft(int fd, const void* data, size_t count) {
+  if (roomLeft <= 0) {
+    errno = injectedError;
+    return -1;
+  }
+  const size_t stored = size_t(std::min<int64_t>(roomLeft, int64_t(count)));
+  roomLeft -= int64_t(stored);
+  return write(fd, data, stored);
+}
+ssize_t WriteNothing(int, const void*, size_t) { return 0; }
+int FailingSync(int) {
+  errno = injectedError;
+  return -1;
+}
+int FailingClose(int fd) {
+  close(fd);
+  errno = injectedError;
+  return -1;
+}
+
+TEST_F(PrintingTest, AFailedWriteSyncOrCloseKeepsTheOldFile) {
+  struct Case {
+    const char* name;
+    PrintFileCalls calls;
+    int64_t room;
+    int error;
+  };
+  const Case cases[] = {
+      {"no room at all", {WriteIntoRoomLeft, fsync, close}, 0, ENOSPC},
+      {"the disk fills in the middle", {WriteIntoRoomLeft, fsync, close}, 5000, ENOSPC},
+      {"a write that stores nothing", {WriteNothing, fsync, close}, 0, ENOSPC},
+      {"over the quota", {WriteIntoRoomLeft, fsync, close}, 9000, EDQUOT},
+      {"the sync fails", {write, FailingSync, close}, 0, EIO},
+      {"the close fails", {write, fsync, FailingClose}, 0, EIO},
+  };
+  const std::string oldText = "%PDF-1.4 an old document " + std::string(3000, 'o');
+  test::WriteWholeFile(PdfPath(), oldText);
+  for (const Case& c : cases) {
+    roomLeft = c.room;
+    injectedError = c.error;
+    SetPrintFileCalls(c.calls);
+    const std::string failure = PrintDocument(Lines(400, "a line that fills the disk "), PrintLayout{}, "t");
+    SetPrintFileCalls({});
+    EXPECT_EQ(failure, "Cannot write " + PdfPath() + ": " + std::strerror(c.error)) << c.name;
+    EXPECT_TRUE(test::ReadWholeFile(PdfPath()) == oldText) << c.name;
+    EXPECT_EQ(Printer().DeliveredTo(), "") << c.name;
+    EXPECT_EQ(FileNames(folder.path()), std::vector<std::string>{"out.pdf"}) << c.name;
+  }
+  // The system's calls are back: the document replaces the old file.
+  EXPECT_EQ(PrintDocument(Lines(3, "written "), PrintLayout{}, "t"), "");
+  EXPECT_EQ(PdfInfo(PdfPath(), "Pages"), "1");
+}
+
+// Mounts a 256 KB file system in a mount namespace of its own (as root, or
+// in a user namespace) and runs the test above in it; skipped where no such
+// namespace can be made.  The namespace, and the mount with it, ends with
+// the process it runs.
+TEST_F(PrintingTest, OnASmallFileSystem) {
+  char self[4096] = {};
+  ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
+  const std::string script =
+      "mount -t tmpfs -o size=256k tmpfs \"$0\" || exit 77; echo MOUNTED; "
+      "ZELK_FULL_DISK_FOLDER=\"$0\" exec env -u GTEST_TOTAL_SHARDS -u GTEST_SHARD_INDEX \"$1\" "
+      "--gtest_filter=PrintingTest.OnAFullDiskTheOldFileStays";
+  for (const char* unshare : {"unshare --map-root-user --mount", "unshare --mount"}) {
+    const std::string command = std::string(unshare) + " sh -c '" + script + "' '" + folder.path() +
+                                "' '" + self + "' 2>&1";
+    std::FILE* child = popen(command.c_str(), "r");
+    ASSERT_NE(child, nullptr);
+    std::string output;
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, child)) > 0;) output.append(buffer, n);
+    const int status = pclose(child);
+    if (!Contains(output, "MOUNTED")) continue;
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_TRUE(Contains(output, "[  PASSED  ] 1 test.")) << output;
+    return;
+  }
+  GTEST_SKIP() << "no file system of a set size can be mounted here";
 }
 
 }  // namespace

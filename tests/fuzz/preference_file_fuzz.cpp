@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the preference-file reader as a user's old file,
 // changes one setting and writes the file anew over those bytes.  The new
-// text must have only CR line ends, and reading it back must give the
+// text must have only LF line ends, and reading it back must give the
 // changed setting its new value and every other setting the value the old
 // file gave it.
 #include <cstddef>
@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(written, writtenSize);
   std::free(written);
 
-  if (text.find('\n') != std::string::npos) std::abort();
+  if (text.find('\r') != std::string::npos) std::abort();
   const Settings reread = ReadFrom(text);
   for (const SettingRow& row : zelk::SettingsTable) {
     const zelk::SettingsBlock& expected = &row == &changed ? settings.block : asRead.block;

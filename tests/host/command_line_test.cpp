@@ -143,6 +143,35 @@ TEST(ParseCommandLine, AnUnknownCharsetInThePreferenceFileIsPassedOver) {
   EXPECT_EQ(Parse({"-charset", "k"}, "*charset: Klingon\r").result, CommandLineResult::kUsage);
 }
 
+// Where each value came from, for a message about one that cannot be used:
+// the file and its line, the option, or nothing for a default.
+TEST(ParseCommandLine, EachSettingKeepsWhereItsValueCameFrom) {
+  const std::string file = "! mine\r\n*wssize: -99999999999\n*quad_pw: 100\r*lib*: /x\n";
+  struct Case {
+    std::vector<std::string> options;
+    const char* name;
+    std::string origin;  // "PATH" stands for the preference file's path
+  };
+  const Case cases[] = {
+      {{}, "wssize", "line 2 of PATH: *wssize: -99999999999"},
+      {{}, "quad_pw", "line 3 of PATH: *quad_pw: 100"},
+      {{}, "library4", "line 4 of PATH: *lib*: /x"},
+      {{}, "font", ""},
+      {{"-wssize", "99"}, "wssize", "the option -wssize 99"},
+      {{"-xrm", "*quad_pw: 7"}, "quad_pw", "the option -xrm \"*quad_pw: 7\""},
+      {{"-xrm", "*quad_pw: 7"}, "wssize", "line 2 of PATH: *wssize: -99999999999"},
+      {{"-stdin"}, "stdin", "the option -stdin"},
+      {{"-kbd", "my.mkm"}, "std_keymap", "the option -kbd my.mkm"},
+  };
+  for (const Case& c : cases) {
+    const Parsed run = Parse(c.options, file);
+    std::string origin = c.origin;
+    if (const size_t at = origin.find("PATH"); at != std::string::npos)
+      origin.replace(at, 4, run.settings.preferenceFilePath);
+    EXPECT_EQ(SettingOrigin(run.settings, c.name), origin) << c.name;
+  }
+}
+
 TEST(ParseCommandLine, OptionsOverThePreferenceFile) {
   const std::string preferences = "! Preference file for ZELK\r*wssize: 4096\r*quad_pw: 100\r";
   const Parsed fileOnly = Parse({}, preferences);

@@ -1,4 +1,4 @@
-// The preference file: lines read with any line end, lines written with CR,
+// The preference file: lines read with any line end, lines written with LF,
 // the old file's lines kept, and the file replaced whole through a
 // temporary in its folder.
 #include "host/preference_file.h"
@@ -103,26 +103,26 @@ TEST(ReadSettingsLine, TheRestOfALongLineIsDropped) {
   EXPECT_EQ(ReadAllLines("abc\rd", 4), (std::vector<std::string>{"abc", "d"}));
 }
 
-TEST(WriteTextCR, LineEndsBecomeCR) {
+TEST(WriteTextLF, LineEndsBecomeLF) {
   const std::pair<const char*, const char*> cases[] = {
-      {"a\r\nb\nc\rd", "a\rb\rc\rd"}, {"\n\n", "\r\r"}, {"\r\r\n", "\r\r"}, {"x", "x"}, {"", ""},
+      {"a\r\nb\nc\rd", "a\nb\nc\nd"}, {"\n\n", "\n\n"}, {"\r\r\n", "\n\n"}, {"x", "x"}, {"", ""},
   };
   for (const auto& [text, expected] : cases) {
     Capture out;
-    EXPECT_EQ(WriteTextCR(text, out.stream), 0);
+    EXPECT_EQ(WriteTextLF(text, out.stream), 0);
     EXPECT_EQ(out.Text(), expected);
   }
   Capture out;
-  EXPECT_EQ(PrintfTextCR(out.stream, "*%s: %d\n", "quad_pw", 100), 14);
-  EXPECT_EQ(out.Text(), "*quad_pw: 100\r");
+  EXPECT_EQ(PrintfTextLF(out.stream, "*%s: %d\n", "quad_pw", 100), 14);
+  EXPECT_EQ(out.Text(), "*quad_pw: 100\n");
 }
 
-TEST(WriteTextCR, AFailedWriteIsReported) {
+TEST(WriteTextLF, AFailedWriteIsReported) {
   std::FILE* full = std::fopen("/dev/full", "wb");
   ASSERT_NE(full, nullptr);
   std::setvbuf(full, nullptr, _IONBF, 0);
-  EXPECT_EQ(WriteTextCR("abc\n", full), -1);
-  EXPECT_EQ(PrintfTextCR(full, "%s", "abc"), -1);
+  EXPECT_EQ(WriteTextLF("abc\n", full), -1);
+  EXPECT_EQ(PrintfTextLF(full, "%s", "abc"), -1);
   Settings settings = Defaults();
   EXPECT_FALSE(WritePreferenceText(settings, nullptr, full, 0));
   std::fclose(full);
@@ -172,18 +172,18 @@ TEST(NewPreferenceText, BeginsWithTheTwoCommentLines) {
   settings.block.syntax_label_color = -1;
   settings.block.id = -5;
   EXPECT_EQ(Written(settings, nullptr, 1796943180),
-            "! Preference file for ZELK\r"
-            "! Created Thu Dec 10 22:53:00 2026\r"
-            "\r"
-            "*font: Courier New \r"
-            "*safety: False\r"
-            "*wssize: 1024\r"
-            "*id: -5\r"
-            "*session_background_color: 0xff\r"
-            "*syntax_label_color: 0xffffffff\r");
+            "! Preference file for ZELK\n"
+            "! Created Thu Dec 10 22:53:00 2026\n"
+            "\n"
+            "*font: Courier New \n"
+            "*safety: False\n"
+            "*wssize: 1024\n"
+            "*id: -5\n"
+            "*session_background_color: 0xff\n"
+            "*syntax_label_color: 0xffffffff\n");
   // Nothing changed: only the comment lines.
   EXPECT_EQ(Written(Defaults(), nullptr, 1796803507),
-            "! Preference file for ZELK\r! Created Wed Dec  9 08:05:07 2026\r\r");
+            "! Preference file for ZELK\n! Created Wed Dec  9 08:05:07 2026\n\n");
 }
 
 TEST(WritePreferenceText, KeepsTheOldLinesOfUnchangedSettings) {
@@ -201,34 +201,37 @@ TEST(WritePreferenceText, KeepsTheOldLinesOfUnchangedSettings) {
   settings.block.quad_pw = 90;
   settings.block.debug = true;
   EXPECT_EQ(Written(settings, &old),
-            "! Preference file for ZELK\r"
-            "! my own note\r"
-            "ZELK.quad_pw: 110\r"
-            "*font: serif\r"
-            "*quad_pw : 130\r"
-            "*quad_pw*: 140\r"
-            "junk\r"
-            "*debug: True\r"
-            "*quad_pw: 90\r");
-  // With nothing changed the old text comes back with CR line ends.
+            "! Preference file for ZELK\n"
+            "! my own note\n"
+            "ZELK.quad_pw: 110\n"
+            "*font: serif\n"
+            "*quad_pw : 130\n"
+            "*quad_pw*: 140\n"
+            "junk\n"
+            "*debug: True\n"
+            "*quad_pw: 90\n");
+  // With nothing changed the old text comes back with LF line ends.
   EXPECT_EQ(Written(Defaults(), &old),
-            "! Preference file for ZELK\r*quad_pw: 100\r! my own note\rZELK.quad_pw: 110\r"
-            "*font: serif\r*quad_pw: 120\r*quad_pw : 130\r*quad_pw*: 140\rjunk\r");
+            "! Preference file for ZELK\n*quad_pw: 100\n! my own note\nZELK.quad_pw: 110\n"
+            "*font: serif\n*quad_pw: 120\n*quad_pw : 130\n*quad_pw*: 140\njunk\n");
 }
 
 TEST(WritePreferenceText, LongAndOddLinesAreCopiedWhole) {
   const std::string longLine = "!" + std::string(1200, 'n');
   const std::string withNul("*font: a\0b", 10);
-  const std::string old = longLine + "\r" + withNul + "\r";
+  const std::string old = longLine + "\n" + withNul + "\n";
   EXPECT_EQ(Written(Defaults(), &old), old);
+  // Lines an older version ended with CR come back with LF.
+  const std::string withCR = longLine + "\r" + withNul + "\r";
+  EXPECT_EQ(Written(Defaults(), &withCR), old);
   // A long line of a changed setting goes whole; a line whose later piece
   // begins like one stays whole.
-  const std::string changed = "*quad_pw: " + std::string(1000, '9') + "\r";
-  const std::string lookalike = "!" + std::string(510, '-') + "*quad_pw: 99\r";
+  const std::string changed = "*quad_pw: " + std::string(1000, '9') + "\n";
+  const std::string lookalike = "!" + std::string(510, '-') + "*quad_pw: 99\n";
   Settings settings = Defaults();
   settings.block.quad_pw = 90;
   const std::string both = changed + lookalike;
-  EXPECT_EQ(Written(settings, &both), lookalike + "*quad_pw: 90\r");
+  EXPECT_EQ(Written(settings, &both), lookalike + "*quad_pw: 90\n");
 }
 
 // A user's preference folder in a temporary home.
@@ -264,9 +267,9 @@ TEST_F(PreferenceFileTest, RoundTrip) {
   ASSERT_TRUE(WritePreferenceFile(first));
   EXPECT_EQ(FolderNames(), std::vector<std::string>{"ZELK Preferences"});
   const std::string written = File();
-  EXPECT_EQ(written.find('\n'), std::string::npos);
-  EXPECT_NE(written.find("\r\r*library1: /srv/apl\r*quad_pw: 132\r*restore_session: False\r"
-                         "*syntax_comment_color: 0x123456\r"),
+  EXPECT_EQ(written.find('\r'), std::string::npos);
+  EXPECT_NE(written.find("\n\n*library1: /srv/apl\n*quad_pw: 132\n*restore_session: False\n"
+                         "*syntax_comment_color: 0x123456\n"),
             std::string::npos)
       << written;
   // The option was not a change: it is not saved.
@@ -289,7 +292,7 @@ TEST_F(PreferenceFileTest, RoundTrip) {
   ASSERT_TRUE(WritePreferenceFile(second));
   const std::string rewritten = File();
   EXPECT_EQ(rewritten.find("*quad_pw: 132"), std::string::npos);
-  EXPECT_EQ(rewritten.substr(rewritten.size() - 13), "*quad_pw: 80\r");
+  EXPECT_EQ(rewritten.substr(rewritten.size() - 13), "*quad_pw: 80\n");
   ASSERT_TRUE(WritePreferenceFile(second));
   EXPECT_EQ(File(), rewritten);
   EXPECT_EQ(Start().block.quad_pw, 80);
@@ -302,7 +305,43 @@ TEST_F(PreferenceFileTest, AnUnchangedFileIsLeftAlone) {
   EXPECT_EQ(File(), "! written by hand\n*font: serif\n");
   settings.block.font = "sans";
   ASSERT_TRUE(WritePreferenceFile(settings));
-  EXPECT_EQ(File(), "! written by hand\r*font: sans\r");
+  EXPECT_EQ(File(), "! written by hand\n*font: sans\n");
+}
+
+// Start-up forces values into their ranges, but the file keeps them as the
+// user wrote them: it is written only for what the user changes, and then
+// keeps every other line; with nothing changed no file is made.
+TEST_F(PreferenceFileTest, OnlyWhatTheUserChangesIsWritten) {
+  auto startUp = [this] {
+    Settings settings = Start();
+    ClampSettings(settings);
+    settings.block.default_apl = 0;
+    KeepStartupSettings(settings);
+    return settings;
+  };
+  Settings none = startUp();
+  ASSERT_TRUE(WritePreferenceFile(none));
+  EXPECT_FALSE(std::filesystem::exists(path()));
+
+  const std::string old = "! mine\n*text_font_size: 100000\n*quad_pw: 0\n*default_apl: 2\n";
+  test::WriteWholeFile(path(), old);
+  struct stat before {};
+  ASSERT_EQ(stat(path().c_str(), &before), 0);
+  Settings settings = startUp();
+  EXPECT_EQ(settings.block.text_font_size, 12);
+  EXPECT_EQ(settings.block.quad_pw, 40);
+  ASSERT_TRUE(WritePreferenceFile(settings));
+  struct stat after {};
+  ASSERT_EQ(stat(path().c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);  // not even rewritten
+  EXPECT_EQ(File(), old);
+
+  settings.block.font = "serif";
+  ASSERT_TRUE(WritePreferenceFile(settings));
+  EXPECT_EQ(File(), old + "*font: serif\n");
+  settings.block.quad_pw = 100;
+  ASSERT_TRUE(WritePreferenceFile(settings));
+  EXPECT_EQ(File(), "! mine\n*text_font_size: 100000\n*default_apl: 2\n*font: serif\n*quad_pw: 100\n");
 }
 
 TEST_F(PreferenceFileTest, LastLineWithoutAnEndDoesNotSwallowTheNextSetting) {
@@ -310,7 +349,7 @@ TEST_F(PreferenceFileTest, LastLineWithoutAnEndDoesNotSwallowTheNextSetting) {
   Settings settings = Start();
   settings.block.quad_pw = 100;
   ASSERT_TRUE(WritePreferenceFile(settings));
-  EXPECT_EQ(File(), "*font: serif\r*quad_pw: 100\r");
+  EXPECT_EQ(File(), "*font: serif\n*quad_pw: 100\n");
   const Settings again = Start();
   EXPECT_EQ(again.block.font, "serif");
   EXPECT_EQ(again.block.quad_pw, 100);
@@ -325,7 +364,7 @@ TEST_F(PreferenceFileTest, ReplacesTheFileWhereALinkPointsAndKeepsItsMode) {
   settings.block.debug = true;
   ASSERT_TRUE(WritePreferenceFile(settings));
   EXPECT_TRUE(std::filesystem::is_symlink(path()));
-  EXPECT_EQ(test::ReadWholeFile(target), "! mine\r*debug: True\r");
+  EXPECT_EQ(test::ReadWholeFile(target), "! mine\n*debug: True\n");
   struct stat info {};
   ASSERT_EQ(stat(target.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0644u);
