@@ -187,12 +187,19 @@ TEdit* Field(TForm* form, TTabSheet* parent, int32_t left, int32_t top, int32_t 
 }
 
 std::string TextOf(const TEdit* field) { return field->Text.Get().ToStdString(); }
-void ShowText(TEdit* field, const std::string& text) {
-  field->Text.Set(AnsiString(text.c_str()));
-  field->SetSelection(text.size(), text.size());
-}
 
 }  // namespace
+
+void TAPLPreferencesDialog::ShowText(TEdit* field, const std::string& text) {
+  field->Text.Set(AnsiString(text.c_str()));
+  field->SetSelection(text.size(), text.size());
+  shownTexts_[field] = text;
+}
+
+bool TAPLPreferencesDialog::Untouched(const TEdit* field) const {
+  const auto shown = shownTexts_.find(field);
+  return shown != shownTexts_.end() && shown->second == TextOf(field);
+}
 
 void PreferenceColourSwatch::DrawSelf(gfx::Port& port) {
   const os::Rect f = CalcLocalFrameRect();
@@ -425,6 +432,7 @@ void TAPLPreferencesDialog::LoadAll() {
   for (size_t i = 0; i < std::size(kFontSizes); ++i)
     if (kFontSizes[i] == working_.text_font_size) chosen = int32_t(i);
   fontSize_->SetItemIndex(chosen);
+  shownFontSize_ = fontSize_->GetItemIndex();
   fixedWidth_->Checked.Set(working_.fixed_print_width);
   variableWidth_->Checked.Set(!working_.fixed_print_width);
   ShowText(printWidth_, std::to_string(working_.quad_pw));
@@ -640,6 +648,10 @@ void TAPLPreferencesDialog::StoreTexts() {
 }
 
 bool TAPLPreferencesDialog::CheckField(TEdit* field) {
+  // A number the user did not touch keeps its value: the field shows it
+  // rounded (a size in MB, a margin in inches), and a value the preference
+  // file gave stays as it was unless the user changes it.
+  if (Untouched(field)) return true;
   const std::string text = TextOf(field);
   if (field == printWidth_) {
     const auto width = ParseBoundedNumber(text, 40, 390, working_.fixed_print_width);
@@ -693,8 +705,10 @@ bool TAPLPreferencesDialog::CheckFields() {
     if (errorAction_[i]->Checked.Get()) working_.function_error_action = int32_t(i);
   for (size_t i = 0; i < windowChecks_.size(); ++i) working_.*kWindowFlags[i] = windowChecks_[i]->Checked.Get();
   working_.safety = safety_->Checked.Get();
+  // A size the list does not offer stays until the user chooses one.
   const int32_t size = fontSize_->GetItemIndex();
-  if (size >= 0 && size_t(size) < std::size(kFontSizes)) working_.text_font_size = kFontSizes[size];
+  if (size != shownFontSize_ && size >= 0 && size_t(size) < std::size(kFontSizes))
+    working_.text_font_size = kFontSizes[size];
 
   // In this order, stopping at the first that fails.
   TEdit* const order[] = {printWidth_, sessionLength_, margins_[0], margins_[1], margins_[2], margins_[3],

@@ -186,6 +186,10 @@ class TAPLPreferencesDialog : public TForm {
   // Checks one numeric field and stores its value; false (with the
   // message shown) when the text is invalid.  Other fields are stored.
   bool CheckField(TEdit* field);
+  // Shows a text in a field and keeps it as what the field showed.
+  void ShowText(TEdit* field, const std::string& text);
+  // Whether a field still holds the text last shown in it.
+  bool Untouched(const TEdit* field) const;
   // A field loses the focus: checked, unless the focus goes to Cancel.
   void FieldExit(TObject* sender);
   void FontSizeChosen();
@@ -200,6 +204,8 @@ class TAPLPreferencesDialog : public TForm {
   std::string lastMessage_;
 
   std::map<TEdit*, TTabSheet*> fieldPages_;  // the page each field is on
+  std::map<const TEdit*, std::string> shownTexts_;  // what each field was last given
+  int32_t shownFontSize_ = -1;                      // the size list's choice as loaded
   TPageControl* pages_ = nullptr;
   TComboBox* fontSize_ = nullptr;
   TGroupBox* fontFrame_ = nullptr;

@@ -105,6 +105,30 @@ TEST_F(PreferencesDialogTest, OkChecksTheFieldsInOrderAndStopsAtTheFirstBadOne) 
   EXPECT_EQ(chosen.print_margin_left, 1270);
 }
 
+// OK with nothing touched changes no setting, whatever odd values the
+// preference file gave: only what the user changes is written back.
+TEST_F(PreferencesDialogTest, OkWithNothingTouchedChangesNoSetting) {
+  SettingsBlock block = settings.block;
+  block.wssize = 20001;
+  block.quad_pw = 41;
+  block.session_length = 123457;
+  block.text_font_size = 13;
+  block.print_margin_left = 1234;
+  block.print_margin_right = 1;
+  block.print_margin_top = 0;
+  block.print_margin_bottom = 99999;
+  block.port = 65535;
+  block.session_background_color = 0x123456;
+  for (bool metric : {false, true}) {
+    block.print_units_metric = metric;
+    dialog->SetSettings(block);
+    ASSERT_TRUE(dialog->CheckFields()) << dialog->LastMessage();
+    const SettingsBlock chosen = dialog->GetSettings();
+    for (const SettingRow& row : SettingsTable)
+      EXPECT_TRUE(SameSettingValue(row, chosen, block)) << row.name << (metric ? " metric" : "");
+  }
+}
+
 TEST_F(PreferencesDialogTest, TheUnitSwitchRereadsTheMarginsInTheOldUnit) {
   Type(dialog->MarginField(0), "0.5");
   dialog->MetricButton()->Checked.Set(true);
