@@ -31,6 +31,12 @@ constexpr ButtonSetRow kButtonSets[] = {
 };
 
 constexpr size_t kMaxTextLength = 254;
+// What a wrapping label keeps beside its widest word.
+constexpr int32_t kLabelMargin = 10;
+
+int32_t PortTextWidth(std::string_view text, void* context) {
+  return static_cast<gfx::Port*>(context)->StringWidth(text);
+}
 
 }  // namespace
 
@@ -88,6 +94,47 @@ std::string MessageBoxText(const char* text) {
   return out;
 }
 
+namespace {
+
+bool EndsWord(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// The pieces of one word too wide for the line, each as wide as fits.
+void AppendBrokenWord(std::string_view word, int32_t width, MeasureText measure, void* context,
+                      std::string& out) {
+  while (!word.empty() && measure(word, context) > width) {
+    // The longest start that fits, at least one character.
+    size_t fits = 1;
+    while (fits < word.size() && measure(word.substr(0, fits + 1), context) <= width) ++fits;
+    if (fits >= word.size()) break;
+    // A path breaks after a folder's "/", never before its first one.
+    const size_t slash = word.substr(0, fits).rfind('/');
+    const size_t cut = slash != std::string_view::npos && slash > 0 ? slash + 1 : fits;
+    out.append(word.substr(0, cut));
+    out += '\r';
+    word.remove_prefix(cut);
+  }
+  out.append(word);
+}
+
+}  // namespace
+
+std::string BreakLongWords(std::string_view text, int32_t width, MeasureText measure, void* context) {
+  std::string out;
+  out.reserve(text.size() + 8);
+  size_t i = 0;
+  while (i < text.size()) {
+    if (EndsWord(text[i])) {
+      out += text[i++];
+      continue;
+    }
+    size_t end = i;
+    while (end < text.size() && !EndsWord(text[end])) ++end;
+    AppendBrokenWord(text.substr(i, end - i), width, measure, context, out);
+    i = end;
+  }
+  return out;
+}
+
 TMessageBox::TMessageBox(TComponent* owner) : TForm(owner, kViewId) {
   DefaultButton = nullptr;
   CancelButton = nullptr;
@@ -130,7 +177,21 @@ int32_t TMessageBox::Execute(const char* text, const char* caption, int32_t flag
   auto* label = dynamic_cast<TLabel*>(FindPaneByID(kTextPane));
   if (!label) throw LException(OSType("nilP"));
   label->WordWrap.Set(true);
-  label->Caption.Set(AnsiString(MessageBoxText(text).c_str()));
+  // A word wider than the text (a long path) is broken to fit: the label
+  // would grow past the box for it and show it cut at the box's edge.
+  std::string shown = MessageBoxText(text);
+  {
+    gfx::Port& port = GetPort();
+    const gfx::TextState saved = port.GetTextState();
+    const TextTraitsRecord& traits = label->GetTextTraits();
+    port.TextFont(traits.fontNumber);
+    port.TextSize(traits.size);
+    port.TextFace(uint16_t(traits.style & 0xFF));
+    // A wrapping label widens for any word within 10 pixels of its width.
+    shown = BreakLongWords(shown, label->GetWidth() - kLabelMargin, PortTextWidth, &port);
+    port.SetTextState(saved);
+  }
+  label->Caption.Set(AnsiString(shown.c_str()));
   SetClientHeight(label->GetHeight() + 76);
 
   std::string title = caption ? caption : "";

@@ -7,8 +7,10 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "components/form.h"
+#include "components/label.h"
 
 namespace zelk {
 
@@ -43,6 +45,12 @@ int32_t MessageBoxIcon(int32_t flags);
 // a blank, a line end followed by a CR (with an LF after it) two CRs; at
 // most 254 characters.
 std::string MessageBoxText(const char* text);
+// Breaks each word (a run without blanks, tabs and line ends) wider than
+// `width` into lines that fit, with a CR between them: after the last "/"
+// that fits, so that a path breaks between its folders, else after the last
+// character that fits.  Nothing else changes: the text still wraps at its
+// blanks wherever the box's width puts them.
+std::string BreakLongWords(std::string_view text, int32_t width, MeasureText measure, void* context);
 
 class TMessageBox : public TForm {
  public:

@@ -77,6 +77,33 @@ TEST(MessageBoxText, LineEndsReflowAndEmptyLinesSeparate) {
   EXPECT_EQ(MessageBoxText(nullptr), "");
 }
 
+// Ten pixels a character.
+int32_t TenPerCharacter(std::string_view text, void*) { return int32_t(text.size()) * 10; }
+
+TEST(MessageBoxText, WordsWiderThanTheBoxBreakAtASlashOrWhereTheyFill) {
+  struct Case {
+    const char* name;
+    const char* text;
+    const char* shown;
+  };
+  // Lines of at most 10 characters.
+  const Case cases[] = {
+      {"words that fit stay", "Could not write it", "Could not write it"},
+      {"a path breaks after its folders", "/home/ann/.config/ZELK/x",
+       "/home/ann/\r.config/\rZELK/x"},
+      {"the last slash that fits", "a/b/c/defghijkl/m", "a/b/c/\rdefghijkl/\rm"},
+      {"no slash: where the line fills", "abcdefghijklmnopqrstuvwxy", "abcdefghij\rklmnopqrst\ruvwxy"},
+      {"a leading slash is no break", "/abcdefghijklm", "/abcdefghi\rjklm"},
+      {"blanks and line ends are kept", "Cannot write /tmp/a/very/longer:\r\rNo space",
+       "Cannot write /tmp/a/\rvery/\rlonger:\r\rNo space"},
+      {"exactly as wide as the box", "abcdefghij", "abcdefghij"},
+      {"empty", "", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(BreakLongWords(c.text, 100, TenPerCharacter, nullptr), c.shown) << c.name;
+  // Narrower than one character: one character a line, and it ends.
+  EXPECT_EQ(BreakLongWords("abc", 5, TenPerCharacter, nullptr), "a\rb\rc");
+}
+
 // An application that records the commands and function keys it gets.
 class RecordingApplication : public TestApplication {
  public:
@@ -327,6 +354,11 @@ TEST_F(MessageBoxes, HowTheyLook) {
       {"message_box_yes_no_cancel",
        "The file has changed on disk.\r\rLoad it again and lose the changes made here, or keep them?", 8 | 0x100},
       {"message_box_abort_retry_ignore", "The printer does not answer.", 32 | 0x200},
+      {"message_box_long_path",
+       "Could not write /home/a-user-with-a-long-name/.config/ZELK/ZELK Desktop Preferences: "
+       "Permission denied\r\r/home/a-user-with-a-long-name/.local/share/ZELK/workspaces/"
+       "a_workspace_name_that_is_longer_than_the_box_is_wide.aws",
+       65},
   };
   for (const Look& look : looks) {
     Run(look.text, look.flags, [&](TMessageBox& b) {
