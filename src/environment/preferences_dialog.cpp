@@ -104,7 +104,9 @@ constexpr SampleText kSessionSample[] = {
     {"DISPLAY RUNTESTS        STATS\r\n", 1},
     {"      RUNTEST\r\n", 0},
     {"VALUE ERROR\r\n      RUNTEST\r\n      ^\r\n", 2},
-    {"=== Session saved: Macintosh_HD:sample.sess  2001-08-23 17.04.28 ===", 3},
+    // As the session writes it: the file's path, then the time by the
+    // default time format.
+    {"========= Session saved: /home/user/sample.sess  2001-08-23 17.04.28 =========", 3},
 };
 
 // The syntax preview: a small function, each piece with its token kind;
@@ -129,7 +131,9 @@ constexpr SampleText kSyntaxSample[] = {
     {"Z", 9}, {"←", 1}, {"'done'", 10},
 };
 constexpr const char* kSampleFontName = "ZELK";
-constexpr const char* kFontSampleText = "Sample ⍳⍴⌽⍉";
+// Symbols that keep within their cells: the circled ones (⌽ ⍉ ○) fill the
+// whole cell of the session font and would run into their neighbours.
+constexpr const char* kFontSampleText = "Sample ⍺←⍳⍴⍵";
 
 // UTF-8 sample text as the APL text control holds it: host characters,
 // CR alone ending a line.
