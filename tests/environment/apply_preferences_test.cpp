@@ -117,8 +117,8 @@ TEST_F(ApplyInSessionTest, MessagesComeInTheirOrderOnceEachAndTheFileIsWritten) 
   EXPECT_EQ(h.frontEnd.settings.block.quad_pw, 120);
   std::ifstream in(h.frontEnd.settings.preferenceFilePath, std::ios::binary);
   const std::string text((std::istreambuf_iterator<char>(in)), {});
-  EXPECT_TRUE(Contains(text, "*quad_pw: 120\r")) << text;
-  EXPECT_TRUE(Contains(text, "*std_keymap: mine.mkm\r")) << text;
+  EXPECT_TRUE(Contains(text, "*quad_pw: 120\n")) << text;
+  EXPECT_TRUE(Contains(text, "*std_keymap: mine.mkm\n")) << text;
 
   // Nothing changed: no message; only an edited keyboard file sends 103.
   editorLog.clear();
