@@ -263,8 +263,8 @@ void TPrinter::BeginDoc() {
   jobFile_ = std::make_unique<PrintJobFile>();
   jobPath_ = jobFile_->Make(pattern);
   if (jobPath_.empty()) {
-    jobFile_.reset();
     const int reason = errno != 0 ? errno : EIO;
+    jobFile_.reset();
     lastError_ = settings.destination == kPdfFileDestination
                      ? "Cannot write " + settings.pdfPath + ": " + std::strerror(reason)
                      : "Cannot keep the pages for the printer: " + std::string(std::strerror(reason));

@@ -191,6 +191,13 @@ bool WritePreferenceText(const Settings& settings, std::FILE* oldFile, std::FILE
 
 bool WritePreferenceFile(Settings& settings) {
   if (settings.runtimeMode || settings.preferenceFilePath.empty()) return false;
+  // With nothing changed there is nothing to save: an existing file already
+  // says everything (whether or not it can be read), and no file is made for
+  // the defaults.
+  bool anyChange = false;
+  for (const SettingRow& row : SettingsTable) anyChange = anyChange || SettingChanged(row, settings);
+  anyChange = anyChange || PageFormatChanged(settings);
+  if (!anyChange) return true;
   // A preference file that is a symbolic link is replaced where it points.
   std::string path = settings.preferenceFilePath;
   if (IsSymbolicLink(path)) {
@@ -204,15 +211,6 @@ bool WritePreferenceFile(Settings& settings) {
   // An old file that exists but cannot be read is left alone: writing a new
   // one would lose its lines.
   if (oldFile == nullptr && errno != ENOENT) return false;
-  // With nothing changed there is nothing to save: an existing file already
-  // says everything, and no file is made for the defaults.
-  bool anyChange = false;
-  for (const SettingRow& row : SettingsTable) anyChange = anyChange || SettingChanged(row, settings);
-  anyChange = anyChange || PageFormatChanged(settings);
-  if (!anyChange) {
-    if (oldFile != nullptr) std::fclose(oldFile);
-    return true;
-  }
   struct stat oldInfo {};
   const bool keepMode = oldFile != nullptr && fstat(fileno(oldFile), &oldInfo) == 0;
 

@@ -344,6 +344,18 @@ TEST_F(PreferenceFileTest, OnlyWhatTheUserChangesIsWritten) {
   EXPECT_EQ(File(), "! mine\n*text_font_size: 100000\n*default_apl: 2\n*font: serif\n*quad_pw: 100\n");
 }
 
+// A file that cannot be opened is left alone; with nothing changed that is
+// no failure to tell the user of.
+TEST_F(PreferenceFileTest, AFileThatCannotBeOpenedIsNoFailureWhenNothingChanged) {
+  Settings settings = Start();
+  test::WriteWholeFile(home / "plain", "a file, not a folder");
+  settings.preferenceFilePath = home / "plain/ZELK Preferences";
+  EXPECT_TRUE(WritePreferenceFile(settings));
+  settings.block.debug = true;
+  EXPECT_FALSE(WritePreferenceFile(settings));
+  EXPECT_EQ(test::ReadWholeFile(home / "plain"), "a file, not a folder");
+}
+
 TEST_F(PreferenceFileTest, LastLineWithoutAnEndDoesNotSwallowTheNextSetting) {
   test::WriteWholeFile(path(), "*font: serif");
   Settings settings = Start();
