@@ -186,6 +186,12 @@ void TAPLShellWindow::HandleSessionMessage(int message, intptr_t, intptr_t argum
 
 // --- the menu bar ---------------------------------------------------------------------
 
+void TAPLShellWindow::NotifyMenu() {
+  FrontEnd* frontEnd = OwningFrontEnd();
+  if (TMainMenu* bar = GetMenu(); bar && frontEnd) UpdateWindowMenu(*bar, WindowMenuEntries(*frontEnd));
+  TForm::NotifyMenu();
+}
+
 void TAPLShellWindow::Activate() {
   TForm::Activate();
   if (auto* app = dynamic_cast<CZELK*>(LApplication::Current())) {

@@ -103,6 +103,10 @@ class TAPLShellWindow : public TForm {
   bool ObeyCommand(CommandT command, void* parameter) override;
   void FindCommandStatus(CommandT command, CommandStatus& status) override;
 
+  // Before its menus show: the Window menu lists the open windows (one
+  // line each, the rest of its window lines hidden; "More Windows..." only
+  // past ten).
+  void NotifyMenu() override;
   // Becoming active, the window has the application install the menu bar
   // of its kind (CZELK::SwitchMenuBar) and bring its items up to date.
   void Activate() override;

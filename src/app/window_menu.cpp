@@ -6,6 +6,7 @@
 #include "app/apl_shell.h"
 #include "app/front_end.h"
 #include "app/shell_window.h"
+#include "components/menus.h"
 #include "platform/framework/window.h"
 #include "platform/os/desktop.h"
 
@@ -37,6 +38,25 @@ std::vector<WindowMenuEntry> WindowMenuEntries(FrontEnd& frontEnd) {
     entries.push_back({session ? window->GetTitle() : "  " + window->GetTitle(), window->IsModified(), window});
   }
   return entries;
+}
+
+void UpdateWindowMenu(TMainMenu& bar, const std::vector<WindowMenuEntry>& entries) {
+  constexpr size_t kListed = 10;
+  for (size_t n = 0; n < kListed; ++n) {
+    TMenuItem* item = bar.FindItem(window_command::kWindow0 + CommandT(n));
+    if (!item) continue;
+    const bool listed = n < entries.size();
+    if (listed) {
+      if (item->GetCaption().ToStdString() != entries[n].text) item->Caption.Set(AnsiString(entries[n].text.c_str()));
+      item->Checked = entries[n].checked;
+    }
+    item->Enabled = listed;
+    item->SetVisible(listed);
+  }
+  if (TMenuItem* more = bar.FindItem(window_command::kMoreWindows)) {
+    more->Enabled = entries.size() > kListed;
+    more->SetVisible(entries.size() > kListed);
+  }
 }
 
 void SelectAnyWindow(FrontEnd& frontEnd, int n) {

@@ -14,6 +14,7 @@ namespace zelk {
 
 class FrontEnd;
 class TAPLShellWindow;
+class TMainMenu;
 
 struct WindowMenuEntry {
   std::string text;  // the title, indented by two blanks unless a session window
@@ -23,6 +24,10 @@ struct WindowMenuEntry {
 
 // Every listed window, in menu order.
 std::vector<WindowMenuEntry> WindowMenuEntries(FrontEnd& frontEnd);
+// Sets the Window menu's window lines of a bar from the entries: a line
+// for each of the first ten windows (its title and modified mark), the
+// other window lines hidden, "More Windows..." shown only past ten.
+void UpdateWindowMenu(TMainMenu& bar, const std::vector<WindowMenuEntry>& entries);
 // Brings the n-th listed window (from 0) to the front; nothing when there
 // is no such window.
 void SelectAnyWindow(FrontEnd& frontEnd, int n);
