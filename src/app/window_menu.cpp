@@ -1,6 +1,7 @@
 #include "app/window_menu.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <iterator>
 
 #include "app/apl_shell.h"
@@ -129,6 +130,9 @@ void CascadeWindows(FrontEnd& frontEnd, const os::Rect& area) {
     if (window->IsCollapsed()) continue;
     window->SetTop(y);
     window->SetLeft(x);
+    // Sizes stay, unless the window would run off the screen from here.
+    if (x + window->GetWidth() > area.right) window->SetWidth(area.right - x);
+    if (y + window->GetHeight() > area.bottom) window->SetHeight(area.bottom - y);
     window->Show();
     window->BringToFront();
     y += 16;
@@ -139,6 +143,40 @@ void CascadeWindows(FrontEnd& frontEnd, const os::Rect& area) {
 }
 
 void CascadeWindows(FrontEnd& frontEnd) { CascadeWindows(frontEnd, os::WorkArea()); }
+
+namespace {
+
+constexpr int32_t kCascadeStep = 16;
+
+// Whether a window already stands (within half a cascade step) where a
+// frame's top left corner would be.
+bool Taken(const std::vector<os::Rect>& others, int32_t left, int32_t top) {
+  return std::ranges::any_of(others, [&](const os::Rect& other) {
+    return std::abs(other.left - left) < kCascadeStep / 2 && std::abs(other.top - top) < kCascadeStep / 2;
+  });
+}
+
+}  // namespace
+
+os::Rect FrameOnWorkArea(const os::Rect& frame, const os::Rect& area) {
+  const int32_t width = std::min(frame.Width(), area.Width());
+  const int32_t height = std::min(frame.Height(), area.Height());
+  const int32_t left = std::clamp(frame.left, area.left, area.right - width);
+  const int32_t top = std::clamp(frame.top, area.top, area.bottom - height);
+  return {top, left, top + height, left + width};
+}
+
+os::Rect NewWindowFrame(const os::Rect& frame, const std::vector<os::Rect>& others, const os::Rect& area) {
+  os::Rect placed = FrameOnWorkArea(frame, area);
+  // At most one step per window open, so that a crowded screen ends.
+  for (size_t step = 0; step <= others.size() && Taken(others, placed.left, placed.top); ++step) {
+    int32_t left = placed.left + kCascadeStep, top = placed.top + kCascadeStep;
+    if (left + placed.Width() > area.right) left = area.left;
+    if (top + placed.Height() > area.bottom) top = area.top;
+    placed = {top, left, top + placed.Height(), left + placed.Width()};
+  }
+  return placed;
+}
 
 void BringAllWindowsToFront() {
   std::vector<LWindow*> windows = LWindow::AllWindows();  // front to back

@@ -47,9 +47,19 @@ void TileWindows(FrontEnd& frontEnd, const os::Rect& workArea);
 void TileWindows(FrontEnd& frontEnd);
 // Places every window that is not collapsed 16 pixels below and right of
 // the one before, from the work area's top left, wrapping at its edges;
-// the last placed ends in front.
+// a window that would run off the work area from its place gets smaller.
+// The last placed ends in front.
 void CascadeWindows(FrontEnd& frontEnd, const os::Rect& workArea);
 void CascadeWindows(FrontEnd& frontEnd);
+// Where a new window of the given frame (structure, global) opens among
+// the frames of the windows already open: where it stands when no window
+// stands there already, else cascaded 16 pixels down and right from the
+// last of those, wrapping to the work area's top or left edge as Cascade
+// does; kept on the work area (FrameOnWorkArea).
+os::Rect NewWindowFrame(const os::Rect& frame, const std::vector<os::Rect>& others, const os::Rect& workArea);
+// A frame kept on the work area: moved onto it, and made smaller only
+// where it is larger than the work area.
+os::Rect FrameOnWorkArea(const os::Rect& frame, const os::Rect& workArea);
 // Expands every collapsed window of the program and brings all of them to
 // the front, keeping their stacking order.
 void BringAllWindowsToFront();

@@ -12,6 +12,7 @@
 #include "platform/os/desktop.h"
 #include "platform/os/event_loop.h"
 #include "platform/os/key_codes.h"
+#include "platform/os/window.h"
 
 namespace zelk {
 
@@ -166,7 +167,9 @@ class MenuListWindow : public LWindow {
 // from it, outermost first) and, from a menu bar, the title they belong to.
 class MenuSession {
  public:
-  explicit MenuSession(const MenuBarTitles* bar) : bar_(bar) { active_ = this; }
+  explicit MenuSession(const MenuBarTitles* bar) : bar_(bar), keyboard_owner_(os::Window::Front()) {
+    active_ = this;
+  }
   ~MenuSession() {
     CloseFrom(0);
     if (bar_ && bar_->show_open) bar_->show_open(-1);
@@ -258,15 +261,25 @@ class MenuSession {
     window->Show();
     levels_.push_back(std::move(window));
     parent_lines_.push_back(parent_line);
+    KeysToOwner();
+  }
+
+  // The keys stay with the window that had them before the menus opened.
+  void KeysToOwner() {
+    if (keyboard_owner_ && std::find(os::Window::All().begin(), os::Window::All().end(), keyboard_owner_) !=
+                               os::Window::All().end())
+      keyboard_owner_->TakeKeyboardFocus();
   }
 
   // Closes the lists from `level` on (0: all).
   void CloseFrom(size_t level) {
+    if (levels_.size() <= level) return;
     while (levels_.size() > level) {
       levels_.back()->Hide();
       levels_.pop_back();
       parent_lines_.pop_back();
     }
+    KeysToOwner();
   }
 
   // The deepest open list holding a global point, -1 for none.
@@ -346,6 +359,7 @@ class MenuSession {
   void OnKey(const os::Event& event);
 
   const MenuBarTitles* bar_;
+  os::Window* keyboard_owner_;
   std::vector<std::unique_ptr<MenuListWindow>> levels_;
   std::vector<int32_t> parent_lines_;  // the line of the list above that opened each list
   int32_t title_ = -1;

@@ -238,6 +238,10 @@ void Window::Select() {
   }
 }
 
+void Window::TakeKeyboardFocus() {
+  if (sdl_window_ && visible_ && VideoDriver() == "x11") SDL_SetWindowInputFocus(sdl_window_);
+}
+
 void Window::SetModalFor(Window* parent) {
   if (sdl_window_ && parent && parent->sdl_window_) {
     SDL_SetWindowModalFor(sdl_window_, parent->sdl_window_);

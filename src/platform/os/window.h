@@ -98,6 +98,10 @@ class Window {
   // Brings the window to the front and makes it the active window.
   void Select();
   bool IsActive() const { return active_; }
+  // Gives the window the keyboard focus without raising or activating it:
+  // a menu running over it hands the keys back to it (without a window
+  // manager a window shown takes the focus, and a window gone leaves none).
+  void TakeKeyboardFocus();
   // Marks the window modal for another (or for none).
   void SetModalFor(Window* parent);
 
