@@ -130,11 +130,12 @@ void CascadeWindows(FrontEnd& frontEnd, const os::Rect& area) {
     if (window->IsCollapsed()) continue;
     window->SetTop(y);
     window->SetLeft(x);
-    // Sizes stay, unless the window would run off the screen from here.
-    if (x + window->GetWidth() > area.right) window->SetWidth(area.right - x);
-    if (y + window->GetHeight() > area.bottom) window->SetHeight(area.bottom - y);
     window->Show();
     window->BringToFront();
+    // Sizes stay, unless the window (shown, with its menu bar) would run off
+    // the screen from here.
+    if (x + window->GetWidth() > area.right) window->SetWidth(area.right - x);
+    if (y + window->GetHeight() > area.bottom) window->SetHeight(area.bottom - y);
     y += 16;
     if (y > area.bottom - 16) y = area.top;
     x += 16;
