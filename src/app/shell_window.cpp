@@ -228,9 +228,12 @@ void TAPLShellWindow::Show() {
     if (FrontEnd* frontEnd = OwningFrontEnd()) {
       for (const WindowMenuEntry& entry : WindowMenuEntries(*frontEnd)) {
         TAPLShellWindow* other = entry.window;
-        if (other != this && other->IsVisible())
-          others.push_back({other->GetTop(), other->GetLeft(), other->GetTop() + other->GetHeight(),
-                            other->GetLeft() + other->GetWidth()});
+        if (other == this || !other->IsVisible()) continue;
+        others.push_back({other->GetTop(), other->GetLeft(), other->GetTop() + other->GetHeight(),
+                          other->GetLeft() + other->GetWidth()});
+        // Where it was put, too: a window manager may not have put it
+        // there yet.
+        if (other->placedFrame_.Width() > 0) others.push_back(other->placedFrame_);
       }
     }
     const os::Rect frame{GetTop(), GetLeft(), GetTop() + GetHeight(), GetLeft() + GetWidth()};
@@ -239,6 +242,7 @@ void TAPLShellWindow::Show() {
     if (placed.Height() != frame.Height()) SetHeight(placed.Height());
     SetLeft(placed.left);
     SetTop(placed.top);
+    placedFrame_ = placed;
   }
   TForm::Show();
 }

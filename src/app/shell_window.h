@@ -189,6 +189,7 @@ class TAPLShellWindow : public TForm {
 
   int kind_;
   bool placed_ = false;
+  os::Rect placedFrame_;  // where the first showing put the window
   bool widened_ = false;
   std::unique_ptr<TMainMenu> kindMenuBar_;
   int kindMenuSet_ = -1;

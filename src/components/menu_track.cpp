@@ -82,13 +82,35 @@ int32_t WidestList(const os::Rect& area) {
   return std::min(area.Width(), std::max(area.Width() / 2, kWidestListFloor));
 }
 
+// A list's window.  Once made it is kept and used again for later lists:
+// a window destroyed under the mouse or the keyboard may still be the one
+// the window system's own wake-ups are sent to, so menus never destroy
+// theirs.
 class MenuListWindow : public LWindow {
  public:
-  MenuListWindow(std::vector<MenuLine> lines, const MenuColumns& columns, const os::Rect& bounds)
-      : LWindow(os::WindowKind::Popup, bounds, "", 0, nullptr), lines_(std::move(lines)), columns_(columns) {
-    MenuFontPort measure;
-    auto width = [&](std::string_view text) { return measure.port.StringWidth(text); };
-    for (const MenuLine& line : lines_) shown_.push_back(ShortenInMiddle(PartsOf(line).text, columns_.text_width, width));
+  MenuListWindow() : LWindow(os::WindowKind::Popup, {0, 0, 10, 10}, "", 0, nullptr) {}
+
+  // A free window of the pool (made when none is), loaded with the lines.
+  static MenuListWindow* Take(std::vector<MenuLine> lines, const MenuColumns& columns, const os::Rect& bounds) {
+    // Reachable for the whole run, never freed: see above.
+    static auto* pool = new std::vector<MenuListWindow*>;
+    MenuListWindow* window = nullptr;
+    for (MenuListWindow* kept : *pool) {
+      if (!kept->in_use_) window = kept;
+    }
+    if (!window) {
+      window = new MenuListWindow;
+      pool->push_back(window);
+    }
+    window->Load(std::move(lines), columns, bounds);
+    return window;
+  }
+  // Back to the pool, hidden.
+  void Give() {
+    Hide();
+    in_use_ = false;
+    lines_.clear();
+    shown_.clear();
   }
 
   void DrawSelf(gfx::Port& port) override {
@@ -157,6 +179,20 @@ class MenuListWindow : public LWindow {
   os::Rect Bounds() const { return GetSystemWindow()->ContentBounds(); }
 
  private:
+  void Load(std::vector<MenuLine> lines, const MenuColumns& columns, const os::Rect& bounds) {
+    in_use_ = true;
+    lines_ = std::move(lines);
+    columns_ = columns;
+    highlight_ = -1;
+    MenuFontPort measure;
+    auto width = [&](std::string_view text) { return measure.port.StringWidth(text); };
+    shown_.clear();
+    for (const MenuLine& line : lines_) shown_.push_back(ShortenInMiddle(PartsOf(line).text, columns_.text_width, width));
+    DoSetBounds(bounds);
+    Refresh();
+  }
+
+  bool in_use_ = false;
   std::vector<MenuLine> lines_;
   std::vector<std::string> shown_;  // the texts as they fit the text column
   MenuColumns columns_;
@@ -257,9 +293,9 @@ class MenuSession {
 
   void AddLevel(const std::vector<MenuLine>& lines, const MenuColumns& columns, const os::Rect& bounds,
                 int32_t parent_line) {
-    auto window = std::make_unique<MenuListWindow>(lines, columns, bounds);
+    MenuListWindow* window = MenuListWindow::Take(lines, columns, bounds);
     window->Show();
-    levels_.push_back(std::move(window));
+    levels_.push_back(window);
     parent_lines_.push_back(parent_line);
     KeysToOwner();
   }
@@ -275,7 +311,7 @@ class MenuSession {
   void CloseFrom(size_t level) {
     if (levels_.size() <= level) return;
     while (levels_.size() > level) {
-      levels_.back()->Hide();
+      levels_.back()->Give();
       levels_.pop_back();
       parent_lines_.pop_back();
     }
@@ -360,7 +396,7 @@ class MenuSession {
 
   const MenuBarTitles* bar_;
   os::Window* keyboard_owner_;
-  std::vector<std::unique_ptr<MenuListWindow>> levels_;
+  std::vector<MenuListWindow*> levels_;
   std::vector<int32_t> parent_lines_;  // the line of the list above that opened each list
   int32_t title_ = -1;
   Pending pending_;

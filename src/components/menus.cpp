@@ -371,7 +371,7 @@ constexpr gfx::RGBColor kBarBack{0xEEEE, 0xEEEE, 0xEEEE};
 constexpr gfx::RGBColor kBarLine{0xAAAA, 0xAAAA, 0xAAAA};
 constexpr gfx::RGBColor kOpenBack{0x3333, 0x6666, 0xCCCC};
 
-int32_t TitleWidth(const std::string& title) {
+int32_t MeasureTitle(const std::string& title) {
   gfx::Bitmap scratch(1, 1, 32);
   gfx::Port port(scratch);
   port.TextFont(ThemePainter::kControlFont);
@@ -482,6 +482,8 @@ void TMenuBarView::SetMenu(TMainMenu* menu) {
   if (menu_) menu_->SetBarView(this);
   Refresh();
 }
+
+int32_t TMenuBarView::TitleWidth(const std::string& title) { return MeasureTitle(title); }
 
 std::vector<TMenuItem*> TMenuBarView::ShownTitles() const {
   return menu_ ? menu_->TopItems(true) : std::vector<TMenuItem*>{};

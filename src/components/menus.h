@@ -145,8 +145,9 @@ class TMenuBarView : public LPane {
   std::string TitleText(int32_t index) const;
   os::Rect TitleRect(int32_t index) const;
   bool Overflows() const;
-  // The width that shows every title.
+  // The width that shows every title, and the width of one title.
   int32_t NaturalWidth() const;
+  static int32_t TitleWidth(const std::string& title);
   TMainMenu* GetMenu() const { return menu_; }
   void SetMenu(TMainMenu* menu);
   int32_t OpenIndex() const { return open_; }
