@@ -9,8 +9,11 @@
 // titles; a submenu cascades beside its line while its parent stays; F10 and
 // the arrows move through menus and submenus and the keys go back to the
 // session afterwards; the first click on the menu bar of a window behind
-// another opens its menu; a second editor opens cascaded from the first; a
-// message box opens centred over the session, on the screen.
+// another opens its menu; a second editor opens cascaded from the first; the
+// Window menu lists the open windows and nothing more; Cascade after Tile
+// keeps every window on the screen; a narrow session reaches the menus its
+// bar cannot show; a message box opens centred over the session, on the
+// screen.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -375,6 +378,100 @@ TEST_P(MenusAndLayout, AMessageBoxOpensCentredOverTheSessionOnTheScreen) {
   // Cancel: the session goes on.
   Xdo({"key", "Escape"});
   EXPECT_TRUE(WaitFor([&] { return app_->Named("ZELK Warning").id == 0; }));
+}
+
+// The centre of a line of an open list, global (separators are lower than
+// lines).
+os::Point LineCentre(const ScreenWindow& list, const std::vector<bool>& separators, size_t index) {
+  int32_t top = list.bounds.top + 1;
+  for (size_t i = 0; i < index; ++i) top += separators[i] ? kMenuSeparatorHeight : kMenuLineHeight;
+  return {list.bounds.left + 30, top + kMenuLineHeight / 2};
+}
+
+// The Window menu's lines up to its window list: which are separators.
+const std::vector<bool> kWindowMenuLines = {false, false, true,  false, false, false,
+                                            true,  false, false, false, true};
+constexpr size_t kZoomLine = 3, kTileLine = 7, kCascadeLine = 8;
+
+// The screen's size, as the server has it.
+os::Point ScreenSize() {
+  os::Point size{0, 0};
+  std::istringstream(Output({"xdotool", "getdisplaygeometry"})) >> size.h >> size.v;
+  return size;
+}
+
+TEST_P(MenusAndLayout, TheWindowMenuListsTheOpenWindowsAndCascadeKeepsThemOnTheScreen) {
+  std::vector<ScreenWindow> lists;
+  // The Window menu of the session alone: one window line.
+  MoveTo(TitleCentre(session_, kSessionTitles, 4));
+  Xdo({"click", "1"});
+  ASSERT_TRUE(app_->WaitForLists(1, lists));
+  const int32_t alone = lists[0].bounds.Height();
+  Xdo({"key", "Escape"});
+  ASSERT_TRUE(app_->WaitForLists(0, lists));
+
+  ScreenWindow first, second;
+  TypeLine(session_, ")EDIT AAA");
+  ASSERT_TRUE(app_->WaitForWindow("Edit READY:AAA", first));
+  TypeLine(app_->Named("ZELK Session"), ")EDIT BBB");
+  ASSERT_TRUE(app_->WaitForWindow("Edit READY:BBB", second));
+  // Three windows: two lines more, and nothing else.
+  MoveTo(TitleCentre(second, kEditorTitles, 3));
+  Xdo({"click", "1"});
+  ASSERT_TRUE(app_->WaitForLists(1, lists));
+  EXPECT_EQ(lists[0].bounds.Height(), alone + 2 * kMenuLineHeight);
+  // Tile, then Cascade: the windows, tiled at the screen's full height,
+  // cascade from its top left corner and stay on it.
+  MoveTo(LineCentre(lists[0], kWindowMenuLines, kTileLine));
+  Xdo({"click", "1"});
+  ASSERT_TRUE(WaitFor([&] {
+    const ScreenWindow now = app_->Named("Edit READY:BBB");
+    return now.bounds.Height() > second.bounds.Height() + 40;
+  })) << "Tile Windows did not tile";
+  second = app_->Named("Edit READY:BBB");
+  MoveTo(TitleCentre(second, kEditorTitles, 3));
+  Xdo({"click", "1"});
+  ASSERT_TRUE(app_->WaitForLists(1, lists));
+  MoveTo(LineCentre(lists[0], kWindowMenuLines, kCascadeLine));
+  Xdo({"click", "1"});
+  const os::Point screen = ScreenSize();
+  std::vector<ScreenWindow> windows;
+  ASSERT_TRUE(WaitFor([&] {
+    windows.clear();
+    for (const char* name : {"ZELK Session", "Edit READY:AAA", "Edit READY:BBB"}) windows.push_back(app_->Named(name));
+    std::sort(windows.begin(), windows.end(),
+              [](const ScreenWindow& a, const ScreenWindow& b) { return a.bounds.left < b.bounds.left; });
+    return windows[1].bounds.left == windows[0].bounds.left + 16 && windows[2].bounds.left == windows[1].bounds.left + 16;
+  })) << "Cascade Windows did not cascade";
+  for (size_t i = 0; i < windows.size(); ++i) {
+    if (i > 0) {
+      EXPECT_EQ(windows[i].bounds.top, windows[i - 1].bounds.top + 16) << windows[i].name;
+    }
+    EXPECT_LE(windows[i].bounds.right, screen.h) << windows[i].name;
+    EXPECT_LE(windows[i].bounds.bottom, screen.v) << windows[i].name;
+  }
+}
+
+TEST_P(MenusAndLayout, ANarrowSessionStillReachesItsLastMenus) {
+  Xdo({"windowsize", std::to_string(session_.id), "260", "300"});
+  ASSERT_TRUE(WaitFor([&] { return app_->Named("ZELK Session").bounds.Width() == 260; }));
+  session_ = app_->Named("ZELK Session");
+  // Window and Help no longer fit: the last title holds them.
+  std::vector<ScreenWindow> lists;
+  MoveTo({session_.bounds.right - 12, session_.bounds.top + TMenuBarView::kHeight / 2});
+  Xdo({"click", "1"});
+  ASSERT_TRUE(app_->WaitForLists(1, lists)) << "the last title opened nothing";
+  EXPECT_GT(lists[0].bounds.left, TitleLeft(session_, kSessionTitles, 3));
+  // Resting on its first line, Window: its menu opens beside it, and its
+  // Zoom Window line zooms the session.
+  const ScreenWindow gathered = lists[0];
+  MoveTo({gathered.bounds.left + 20, gathered.bounds.top + 1 + kMenuLineHeight / 2});
+  ASSERT_TRUE(app_->WaitForLists(2, lists)) << "no Window menu";
+  EXPECT_EQ(lists[1].bounds.left, gathered.bounds.right - 3);
+  MoveTo(LineCentre(lists[1], kWindowMenuLines, kZoomLine));
+  Xdo({"click", "1"});
+  EXPECT_TRUE(WaitFor([&] { return app_->Named("ZELK Session").bounds.Width() > 600; })) << "Zoom Window did nothing";
+  ASSERT_TRUE(app_->WaitForLists(0, lists));
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, MenusAndLayout, ::testing::Values(false, true),
