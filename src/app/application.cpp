@@ -228,6 +228,9 @@ void CZELK::HandleKeyEvent(const os::Event& event) {
   const bool keyDown = event.kind == os::EventKind::KeyDown || event.kind == os::EventKind::AutoKey;
   if (keyDown && event.char_code == kFunctionKeyCharacter) {
     const int32_t index = FunctionKeyIndex(event.key_code);
+    if (event.kind == os::EventKind::KeyDown && OpensMenuBar(index, event.modifiers) && TApplication::menu_bar_key &&
+        TApplication::menu_bar_key(ActiveForm()))
+      return;
     if (index >= 0 && FunctionKey(index, event.modifiers)) return;
   }
   if (keyDown) {
@@ -251,6 +254,14 @@ void CZELK::HandleKeyEvent(const os::Event& event) {
     }
   }
   LApplication::HandleKeyEvent(event);
+}
+
+bool CZELK::OpensMenuBar(int32_t index, uint16_t modifiers) const {
+  constexpr int32_t kF10 = 9;
+  constexpr uint16_t kModifierBits = os::modifier::kShift | os::modifier::kRightShift | os::modifier::kCommand |
+                                     os::modifier::kOption | os::modifier::kRightOption |
+                                     os::modifier::kControl | os::modifier::kRightControl;
+  return index == kF10 && (modifiers & kModifierBits) == 0 && frontEnd_.functionKeys[size_t(kF10)].empty();
 }
 
 bool CZELK::FunctionKey(int32_t index, uint16_t modifiers) {

@@ -76,6 +76,9 @@ class CZELK : public LApplication, public LPeriodical {
   // chooses keys 16 to 30): types the key's text into the active form when
   // it is a window that takes typing; false when it is not handled.
   bool FunctionKey(int32_t index, uint16_t modifiers);
+  // F10 alone opens the active form's menu bar, as on the desktops users
+  // know, unless the APL program has given it a text to type.
+  bool OpensMenuBar(int32_t index, uint16_t modifiers) const;
 
   // Installs the menu bar of a window kind (the front end's menuBarOfKind)
   // on the active shell window when it belongs to `shell` (any shell when

@@ -9,6 +9,9 @@
 #include "app/window_menu.h"
 #include "components/mem_ini_file.h"
 #include "components/menus.h"
+#include "platform/framework/theme_painter.h"
+#include "platform/gfx/bitmap.h"
+#include "platform/gfx/port.h"
 #include "platform/os/desktop.h"
 
 namespace zelk {
@@ -18,6 +21,20 @@ namespace {
 constexpr uint16_t kCheckMark = 0x12;
 // The Preferences command, which the session window carries out.
 constexpr CommandT kPreferencesCommand = 27;
+
+// What a title bar shows besides its title: the window manager's icon and
+// buttons, on either side of the centred title.
+constexpr int32_t kTitleBarExtras = 120;
+
+// The width of a title bar that shows the whole title.
+int32_t TitleBarWidth(const std::string& title) {
+  gfx::Bitmap scratch(1, 1, 32);
+  gfx::Port port(scratch);
+  port.TextFont(ThemePainter::kControlFont);
+  port.TextSize(ThemePainter::kControlFontSize);
+  port.TextFace(gfx::kBold);
+  return port.StringWidth(title) + kTitleBarExtras;
+}
 
 bool IsApplicationCommand(CommandT command) {
   return command == command::kAbout || command == command::kQuit || command == kPreferencesCommand;
@@ -186,12 +203,67 @@ void TAPLShellWindow::HandleSessionMessage(int message, intptr_t, intptr_t argum
 
 // --- the menu bar ---------------------------------------------------------------------
 
+void TAPLShellWindow::NotifyMenu() {
+  FrontEnd* frontEnd = OwningFrontEnd();
+  if (TMainMenu* bar = GetMenu(); bar && frontEnd) UpdateWindowMenu(*bar, WindowMenuEntries(*frontEnd));
+  TForm::NotifyMenu();
+}
+
 void TAPLShellWindow::Activate() {
   TForm::Activate();
   if (auto* app = dynamic_cast<CZELK*>(LApplication::Current())) {
     app->SwitchMenuBar(kind_, true, shell);
     app->UpdateMenus();
   }
+  if (!widened_ && !shuttingDown_) {
+    widened_ = true;
+    WidenToUsableWidth();
+  }
+}
+
+void TAPLShellWindow::Show() {
+  if (!placed_ && !shuttingDown_ && !IsVisible()) {
+    placed_ = true;
+    std::vector<os::Rect> others;
+    if (FrontEnd* frontEnd = OwningFrontEnd()) {
+      for (const WindowMenuEntry& entry : WindowMenuEntries(*frontEnd)) {
+        TAPLShellWindow* other = entry.window;
+        if (other == this || !other->IsVisible()) continue;
+        others.push_back({other->GetTop(), other->GetLeft(), other->GetTop() + other->GetHeight(),
+                          other->GetLeft() + other->GetWidth()});
+        // Where it was put, too: a window manager may not have put it
+        // there yet.
+        if (other->placedFrame_.Width() > 0) others.push_back(other->placedFrame_);
+      }
+    }
+    const os::Rect frame{GetTop(), GetLeft(), GetTop() + GetHeight(), GetLeft() + GetWidth()};
+    const os::Rect placed = NewWindowFrame(frame, others, os::WorkArea());
+    if (placed.Width() != frame.Width()) SetWidth(placed.Width());
+    if (placed.Height() != frame.Height()) SetHeight(placed.Height());
+    SetLeft(placed.left);
+    SetTop(placed.top);
+    placedFrame_ = placed;
+  }
+  TForm::Show();
+}
+
+int32_t TAPLShellWindow::UsableWidth() const {
+  int32_t width = 0;
+  if (TMainMenu* bar = GetMenu()) {
+    if (TMenuBarView* view = bar->GetBarView()) width = view->NaturalWidth() + GetWidth() - GetClientWidth();
+  }
+  width = std::max(width, TitleBarWidth(title_));
+  return std::min(width, os::WorkArea().Width());
+}
+
+void TAPLShellWindow::WidenToUsableWidth() {
+  const int32_t usable = UsableWidth();
+  if (GetWidth() >= usable) return;
+  SetWidth(usable);
+  const os::Rect frame{GetTop(), GetLeft(), GetTop() + GetHeight(), GetLeft() + GetWidth()};
+  const os::Rect kept = FrameOnWorkArea(frame, os::WorkArea());
+  if (kept.left != frame.left) SetLeft(kept.left);
+  if (kept.top != frame.top) SetTop(kept.top);
 }
 
 void TAPLShellWindow::ShowKindMenuBar(int kind, const std::function<TMainMenu*(TComponent*, int)>& make) {

@@ -103,9 +103,21 @@ class TAPLShellWindow : public TForm {
   bool ObeyCommand(CommandT command, void* parameter) override;
   void FindCommandStatus(CommandT command, CommandStatus& status) override;
 
+  // Before its menus show: the Window menu lists the open windows (one
+  // line each, the rest of its window lines hidden; "More Windows..." only
+  // past ten).
+  void NotifyMenu() override;
   // Becoming active, the window has the application install the menu bar
-  // of its kind (CZELK::SwitchMenuBar) and bring its items up to date.
+  // of its kind (CZELK::SwitchMenuBar) and bring its items up to date.  The
+  // first time, the window also widens to its usable width.
   void Activate() override;
+  // The first showing places the window among those open (NewWindowFrame:
+  // never exactly over another, on the work area); windows out of service
+  // (the preference samples) stand where they are put.
+  void Show() override;
+  // The narrowest the window opens: every title of its menu bar shows and
+  // its title fits the title bar (at most the work area's width).
+  int32_t UsableWidth() const;
   // Shows the menu bar `make` gives for a kind, unless the window already
   // shows that kind's menu set or has a bar of its own (the session
   // window's).  The first bar makes the window taller by its height, as
@@ -172,7 +184,13 @@ class TAPLShellWindow : public TForm {
   // The session window of the first shell when it is not this window.
   TAPLShellWindow* ApplicationCommandWindow() const;
 
+  // Widens the window to its usable width, keeping it on the work area.
+  void WidenToUsableWidth();
+
   int kind_;
+  bool placed_ = false;
+  os::Rect placedFrame_;  // where the first showing put the window
+  bool widened_ = false;
   std::unique_ptr<TMainMenu> kindMenuBar_;
   int kindMenuSet_ = -1;
   bool sizeFromSavedPosition_ = false;

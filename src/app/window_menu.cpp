@@ -1,11 +1,13 @@
 #include "app/window_menu.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <iterator>
 
 #include "app/apl_shell.h"
 #include "app/front_end.h"
 #include "app/shell_window.h"
+#include "components/menus.h"
 #include "platform/framework/window.h"
 #include "platform/os/desktop.h"
 
@@ -37,6 +39,25 @@ std::vector<WindowMenuEntry> WindowMenuEntries(FrontEnd& frontEnd) {
     entries.push_back({session ? window->GetTitle() : "  " + window->GetTitle(), window->IsModified(), window});
   }
   return entries;
+}
+
+void UpdateWindowMenu(TMainMenu& bar, const std::vector<WindowMenuEntry>& entries) {
+  constexpr size_t kListed = 10;
+  for (size_t n = 0; n < kListed; ++n) {
+    TMenuItem* item = bar.FindItem(window_command::kWindow0 + CommandT(n));
+    if (!item) continue;
+    const bool listed = n < entries.size();
+    if (listed) {
+      if (item->GetCaption().ToStdString() != entries[n].text) item->Caption.Set(AnsiString(entries[n].text.c_str()));
+      item->Checked = entries[n].checked;
+    }
+    item->Enabled = listed;
+    item->SetVisible(listed);
+  }
+  if (TMenuItem* more = bar.FindItem(window_command::kMoreWindows)) {
+    more->Enabled = entries.size() > kListed;
+    more->SetVisible(entries.size() > kListed);
+  }
 }
 
 void SelectAnyWindow(FrontEnd& frontEnd, int n) {
@@ -111,6 +132,10 @@ void CascadeWindows(FrontEnd& frontEnd, const os::Rect& area) {
     window->SetLeft(x);
     window->Show();
     window->BringToFront();
+    // Sizes stay, unless the window (shown, with its menu bar) would run off
+    // the screen from here.
+    if (x + window->GetWidth() > area.right) window->SetWidth(area.right - x);
+    if (y + window->GetHeight() > area.bottom) window->SetHeight(area.bottom - y);
     y += 16;
     if (y > area.bottom - 16) y = area.top;
     x += 16;
@@ -119,6 +144,40 @@ void CascadeWindows(FrontEnd& frontEnd, const os::Rect& area) {
 }
 
 void CascadeWindows(FrontEnd& frontEnd) { CascadeWindows(frontEnd, os::WorkArea()); }
+
+namespace {
+
+constexpr int32_t kCascadeStep = 16;
+
+// Whether a window already stands (within half a cascade step) where a
+// frame's top left corner would be.
+bool Taken(const std::vector<os::Rect>& others, int32_t left, int32_t top) {
+  return std::ranges::any_of(others, [&](const os::Rect& other) {
+    return std::abs(other.left - left) < kCascadeStep / 2 && std::abs(other.top - top) < kCascadeStep / 2;
+  });
+}
+
+}  // namespace
+
+os::Rect FrameOnWorkArea(const os::Rect& frame, const os::Rect& area) {
+  const int32_t width = std::min(frame.Width(), area.Width());
+  const int32_t height = std::min(frame.Height(), area.Height());
+  const int32_t left = std::clamp(frame.left, area.left, area.right - width);
+  const int32_t top = std::clamp(frame.top, area.top, area.bottom - height);
+  return {top, left, top + height, left + width};
+}
+
+os::Rect NewWindowFrame(const os::Rect& frame, const std::vector<os::Rect>& others, const os::Rect& area) {
+  os::Rect placed = FrameOnWorkArea(frame, area);
+  // At most one step per window open, so that a crowded screen ends.
+  for (size_t step = 0; step <= others.size() && Taken(others, placed.left, placed.top); ++step) {
+    int32_t left = placed.left + kCascadeStep, top = placed.top + kCascadeStep;
+    if (left + placed.Width() > area.right) left = area.left;
+    if (top + placed.Height() > area.bottom) top = area.top;
+    placed = {top, left, top + placed.Height(), left + placed.Width()};
+  }
+  return placed;
+}
 
 void BringAllWindowsToFront() {
   std::vector<LWindow*> windows = LWindow::AllWindows();  // front to back

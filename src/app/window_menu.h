@@ -14,6 +14,7 @@ namespace zelk {
 
 class FrontEnd;
 class TAPLShellWindow;
+class TMainMenu;
 
 struct WindowMenuEntry {
   std::string text;  // the title, indented by two blanks unless a session window
@@ -23,6 +24,10 @@ struct WindowMenuEntry {
 
 // Every listed window, in menu order.
 std::vector<WindowMenuEntry> WindowMenuEntries(FrontEnd& frontEnd);
+// Sets the Window menu's window lines of a bar from the entries: a line
+// for each of the first ten windows (its title and modified mark), the
+// other window lines hidden, "More Windows..." shown only past ten.
+void UpdateWindowMenu(TMainMenu& bar, const std::vector<WindowMenuEntry>& entries);
 // Brings the n-th listed window (from 0) to the front; nothing when there
 // is no such window.
 void SelectAnyWindow(FrontEnd& frontEnd, int n);
@@ -42,9 +47,19 @@ void TileWindows(FrontEnd& frontEnd, const os::Rect& workArea);
 void TileWindows(FrontEnd& frontEnd);
 // Places every window that is not collapsed 16 pixels below and right of
 // the one before, from the work area's top left, wrapping at its edges;
-// the last placed ends in front.
+// a window that would run off the work area from its place gets smaller.
+// The last placed ends in front.
 void CascadeWindows(FrontEnd& frontEnd, const os::Rect& workArea);
 void CascadeWindows(FrontEnd& frontEnd);
+// Where a new window of the given frame (structure, global) opens among
+// the frames of the windows already open: where it stands when no window
+// stands there already, else cascaded 16 pixels down and right from the
+// last of those, wrapping to the work area's top or left edge as Cascade
+// does; kept on the work area (FrameOnWorkArea).
+os::Rect NewWindowFrame(const os::Rect& frame, const std::vector<os::Rect>& others, const os::Rect& workArea);
+// A frame kept on the work area: moved onto it, and made smaller only
+// where it is larger than the work area.
+os::Rect FrameOnWorkArea(const os::Rect& frame, const os::Rect& workArea);
 // Expands every collapsed window of the program and brings all of them to
 // the front, keeping their stacking order.
 void BringAllWindowsToFront();

@@ -83,15 +83,15 @@ void TComboBox::ClickSelf(const SMouseDownEvent& event) {
     return;
   }
   std::vector<MenuLine> lines;
-  for (const std::string& item : items_) lines.push_back({item, true, false, 0, false});
+  for (const std::string& item : items_) lines.push_back({item, true, false, 0, false, {}});
   int32_t current = GetItemIndex();
   // The list opens with the current item over the button.
   os::Rect frame = CalcPortFrameRect();
   os::Point at{frame.left, frame.top - 1 - std::max(0, current) * kMenuLineHeight};
   PortToGlobalPoint(at);
   MenuTrackResult chosen = TrackMenuLines(lines, at, current, false, GetFrameWidth());
-  if (clicked_form) clicked_form->SetControlTrackResult(chosen.chosen >= 0);
-  if (chosen.chosen >= 0) SetItemIndex(chosen.chosen);
+  if (clicked_form) clicked_form->SetControlTrackResult(chosen.Chosen() >= 0);
+  if (chosen.Chosen() >= 0) SetItemIndex(chosen.Chosen());
 }
 
 }  // namespace zelk

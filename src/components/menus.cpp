@@ -7,6 +7,7 @@
 
 #include "components/application.h"
 #include "components/menu_track.h"
+#include "components/text_clipboard.h"
 #include "platform/framework/theme_painter.h"
 #include "platform/framework/window.h"
 #include "platform/os/event_loop.h"
@@ -370,26 +371,12 @@ constexpr gfx::RGBColor kBarBack{0xEEEE, 0xEEEE, 0xEEEE};
 constexpr gfx::RGBColor kBarLine{0xAAAA, 0xAAAA, 0xAAAA};
 constexpr gfx::RGBColor kOpenBack{0x3333, 0x6666, 0xCCCC};
 
-int32_t TitleWidth(const std::string& title) {
+int32_t MeasureTitle(const std::string& title) {
   gfx::Bitmap scratch(1, 1, 32);
   gfx::Port port(scratch);
   port.TextFont(ThemePainter::kControlFont);
   port.TextSize(ThemePainter::kControlFontSize);
   return port.StringWidth(title) + 2 * kTitlePadding;
-}
-
-std::vector<MenuLine> LinesOf(const std::vector<TMenuItem*>& items) {
-  std::vector<MenuLine> lines;
-  for (TMenuItem* item : items) {
-    MenuLine line;
-    line.text = item->GetCaption().ToStdString();
-    line.enabled = item->Enabled;
-    line.checked = item->Checked;
-    line.shortcut = static_cast<char>(std::toupper(item->ShortCut & 0xFF));
-    line.submenu = item->FirstChild != nullptr;
-    lines.push_back(line);
-  }
-  return lines;
 }
 
 std::vector<TMenuItem*> ShownItems(TMenuItem* parent) {
@@ -400,21 +387,36 @@ std::vector<TMenuItem*> ShownItems(TMenuItem* parent) {
   return shown;
 }
 
-// Shows a parent's items at a global point and follows the choice into
-// submenus; answers the leaf chosen, or null.
-TMenuItem* TrackItems(TMenuItem* parent, os::Point at, bool by_keyboard, int32_t min_width, int32_t* step) {
-  std::vector<TMenuItem*> items = ShownItems(parent);
-  std::vector<MenuLine> lines = LinesOf(items);
-  int32_t first = by_keyboard ? NextMenuLine(lines, -1, 1) : -1;
-  MenuTrackResult result = TrackMenuLines(lines, at, first, by_keyboard, min_width);
-  if (step) *step = result.step;
-  if (result.chosen < 0) return nullptr;
-  TMenuItem* chosen = items[static_cast<size_t>(result.chosen)];
-  if (!chosen->FirstChild) return chosen;
-  // A submenu opens at the right of its line, for the keys.
-  int32_t top = 1;
-  for (int32_t i = 0; i < result.chosen; ++i) top += lines[i].IsSeparator() ? kMenuSeparatorHeight : kMenuLineHeight;
-  return TrackItems(chosen, {at.h + std::max(min_width, 120), at.v + top}, true, 0, nullptr);
+// The lines of items, each submenu with its own lines.
+std::vector<MenuLine> LinesOf(const std::vector<TMenuItem*>& items) {
+  std::vector<MenuLine> lines;
+  for (TMenuItem* item : items) {
+    MenuLine line;
+    line.text = item->GetCaption().ToStdString();
+    line.enabled = item->Enabled;
+    line.checked = item->Checked;
+    line.shortcut = static_cast<char>(std::toupper(item->ShortCut & 0xFF));
+    if (item->FirstChild) {
+      line.submenu = true;
+      line.items = LinesOf(ShownItems(item));
+      // A submenu with nothing to show cannot open.
+      if (line.items.empty()) line.enabled = false;
+    }
+    lines.push_back(std::move(line));
+  }
+  return lines;
+}
+
+// The item a path of lines leads to from a parent's shown items.
+TMenuItem* ItemOfPath(TMenuItem* parent, const std::vector<int32_t>& path, size_t from = 0) {
+  TMenuItem* item = nullptr;
+  for (size_t i = from; i < path.size(); ++i) {
+    std::vector<TMenuItem*> items = ShownItems(parent);
+    if (path[i] < 0 || static_cast<size_t>(path[i]) >= items.size()) return nullptr;
+    item = items[static_cast<size_t>(path[i])];
+    parent = item;
+  }
+  return item;
 }
 
 void RunChosen(TMenuItem* item) {
@@ -427,6 +429,12 @@ void RunChosen(TMenuItem* item) {
   } else {
     ChooseMenuItem(item);
   }
+}
+
+// The title of the menu that holds the titles a narrow bar has no room for.
+std::string OverflowTitle() {
+  const uint8_t guillemet = HostCharacterOfUnicode(0x00BB);
+  return guillemet != '?' ? std::string(1, static_cast<char>(guillemet)) : std::string(">>");
 }
 
 }  // namespace
@@ -475,12 +483,51 @@ void TMenuBarView::SetMenu(TMainMenu* menu) {
   Refresh();
 }
 
+int32_t TMenuBarView::TitleWidth(const std::string& title) { return MeasureTitle(title); }
+
+std::vector<TMenuItem*> TMenuBarView::ShownTitles() const {
+  return menu_ ? menu_->TopItems(true) : std::vector<TMenuItem*>{};
+}
+
+int32_t TMenuBarView::NaturalWidth() const {
+  int32_t width = kBarLeft + kBarRight;
+  for (TMenuItem* title : ShownTitles()) width += TitleWidth(title->GetCaption().ToStdString());
+  return width;
+}
+
+int32_t TMenuBarView::FittingTitles() const {
+  const std::vector<TMenuItem*> titles = ShownTitles();
+  const int32_t room = CalcLocalFrameRect().Width();
+  if (NaturalWidth() <= room) return static_cast<int32_t>(titles.size());
+  // Titles up to the last that leaves room for the overflow title.
+  int32_t right = kBarLeft + TitleWidth(OverflowTitle()) + kBarRight;
+  int32_t count = 0;
+  for (TMenuItem* title : titles) {
+    right += TitleWidth(title->GetCaption().ToStdString());
+    if (right > room) break;
+    ++count;
+  }
+  return count;
+}
+
+bool TMenuBarView::Overflows() const { return FittingTitles() < static_cast<int32_t>(ShownTitles().size()); }
+
+int32_t TMenuBarView::TitleCount() const { return FittingTitles() + (Overflows() ? 1 : 0); }
+
+std::string TMenuBarView::TitleText(int32_t index) const {
+  const std::vector<TMenuItem*> titles = ShownTitles();
+  const int32_t fitting = FittingTitles();
+  if (index >= 0 && index < fitting) return titles[static_cast<size_t>(index)]->GetCaption().ToStdString();
+  if (index == fitting && Overflows()) return OverflowTitle();
+  return {};
+}
+
 os::Rect TMenuBarView::TitleRect(int32_t index) const {
   os::Rect frame = CalcLocalFrameRect();
-  int32_t left = frame.left + 4;
-  std::vector<TMenuItem*> titles = menu_ ? menu_->TopItems(true) : std::vector<TMenuItem*>{};
-  for (int32_t i = 0; i < static_cast<int32_t>(titles.size()); ++i) {
-    int32_t width = TitleWidth(titles[i]->GetCaption().ToStdString());
+  int32_t left = frame.left + kBarLeft;
+  const int32_t count = TitleCount();
+  for (int32_t i = 0; i < count; ++i) {
+    int32_t width = TitleWidth(TitleText(i));
     if (i == index) return {frame.top, left, frame.bottom - 1, left + width};
     left += width;
   }
@@ -488,13 +535,19 @@ os::Rect TMenuBarView::TitleRect(int32_t index) const {
 }
 
 int32_t TMenuBarView::TitleAt(int32_t h) const {
-  if (!menu_) return -1;
-  int32_t count = static_cast<int32_t>(menu_->TopItems(true).size());
+  const int32_t count = TitleCount();
   for (int32_t i = 0; i < count; ++i) {
     os::Rect r = TitleRect(i);
     if (h >= r.left && h < r.right) return i;
   }
   return -1;
+}
+
+bool TMenuBarView::TitleEnabled(int32_t index) const {
+  const std::vector<TMenuItem*> titles = ShownTitles();
+  const int32_t fitting = FittingTitles();
+  if (index >= 0 && index < fitting) return titles[static_cast<size_t>(index)]->Enabled;
+  return index == fitting && Overflows();
 }
 
 void TMenuBarView::DrawSelf(gfx::Port& port) {
@@ -511,20 +564,20 @@ void TMenuBarView::DrawSelf(gfx::Port& port) {
   port.TextFace(0);
   port.TextMode(gfx::srcOr);
   gfx::FontMetrics m = port.GetFontInfo();
-  std::vector<TMenuItem*> titles = menu_ ? menu_->TopItems(true) : std::vector<TMenuItem*>{};
   bool active = IsActive();
-  for (int32_t i = 0; i < static_cast<int32_t>(titles.size()); ++i) {
+  const int32_t count = TitleCount();
+  for (int32_t i = 0; i < count; ++i) {
     os::Rect r = TitleRect(i);
     bool open = i == open_;
     if (open) {
       port.RGBForeColor(kOpenBack);
       port.PaintRect({r.top, r.left, r.bottom, r.right});
     }
-    bool enabled = titles[i]->Enabled && active;
+    bool enabled = TitleEnabled(i) && active;
     port.RGBForeColor(open ? gfx::RGBColor{0xFFFF, 0xFFFF, 0xFFFF}
                            : enabled ? gfx::kBlack : gfx::RGBColor{0x9999, 0x9999, 0x9999});
     port.MoveTo(r.left + kTitlePadding, r.top + (r.Height() - m.ascent - m.descent) / 2 + m.ascent);
-    port.DrawString(titles[i]->GetCaption().ToStdString());
+    port.DrawString(TitleText(i));
   }
   port.SetTextState(text);
   port.RGBForeColor(fore);
@@ -535,35 +588,56 @@ void TMenuBarView::ClickSelf(const SMouseDownEvent& event) {
   if (index >= 0) OpenMenu(index, false);
 }
 
-void TMenuBarView::OpenMenu(int32_t index, bool by_keyboard) {
-  if (!menu_) return;
-  if (TForm* form = dynamic_cast<TForm*>(GetWindow())) form->NotifyMenu();
-  if (LApplication* app = LApplication::Current()) app->UpdateMenus();
-  TMenuItem* chosen = nullptr;
-  for (;;) {
-    std::vector<TMenuItem*> titles = menu_->TopItems(true);
-    if (titles.empty()) return;
-    index = (index + static_cast<int32_t>(titles.size())) % static_cast<int32_t>(titles.size());
-    open_ = index;
-    Refresh();
+void TMenuBarView::ShowOpen(int32_t index) {
+  if (open_ == index) return;
+  open_ = index;
+  Refresh();
+  if (!LApplication::Current()) {
     if (LWindow* window = GetWindow()) {
       window->UpdatePort();
       window->GetSystemWindow()->Present();
     }
-    os::Rect r = TitleRect(index);
-    os::Point at{r.left, r.bottom + 1};
-    LocalToPortPoint(at);
-    PortToGlobalPoint(at);
-    int32_t step = 0;
-    chosen = titles[static_cast<size_t>(index)]->Enabled
-                 ? TrackItems(titles[static_cast<size_t>(index)], at, by_keyboard, r.Width(), &step)
-                 : nullptr;
-    if (step == 0) break;
-    index += step;
-    by_keyboard = true;
   }
-  open_ = -1;
-  Refresh();
+}
+
+void TMenuBarView::OpenMenu(int32_t index, bool by_keyboard) {
+  if (!menu_) return;
+  if (TForm* form = dynamic_cast<TForm*>(GetWindow())) form->NotifyMenu();
+  if (LApplication* app = LApplication::Current()) app->UpdateMenus();
+  const std::vector<TMenuItem*> titles = ShownTitles();
+  const int32_t count = TitleCount();
+  if (count == 0) return;
+  const int32_t fitting = FittingTitles();
+  MenuBarTitles bar;
+  for (int32_t i = 0; i < count; ++i) {
+    os::Rect r = TitleRect(i);
+    os::Point top_left{r.left, r.top}, bottom_right{r.right, r.bottom};
+    LocalToPortPoint(top_left);
+    PortToGlobalPoint(top_left);
+    LocalToPortPoint(bottom_right);
+    PortToGlobalPoint(bottom_right);
+    bar.rects.push_back({top_left.v, top_left.h, bottom_right.v, bottom_right.h});
+    bar.enabled.push_back(TitleEnabled(i));
+  }
+  bar.lines = [&](int32_t title) {
+    if (title < fitting) return LinesOf(ShownItems(titles[static_cast<size_t>(title)]));
+    // The overflow title: each menu there was no room for, as a submenu.
+    std::vector<TMenuItem*> rest(titles.begin() + fitting, titles.end());
+    return LinesOf(rest);
+  };
+  bar.show_open = [this](int32_t title) { ShowOpen(title); };
+  index = std::clamp(index, 0, count - 1);
+  MenuTrackResult result = TrackMenuBar(bar, index, by_keyboard);
+  ShowOpen(-1);
+  TMenuItem* chosen = nullptr;
+  if (!result.path.empty() && result.title >= 0) {
+    if (result.title < fitting) {
+      chosen = ItemOfPath(titles[static_cast<size_t>(result.title)], result.path);
+    } else if (static_cast<size_t>(fitting + result.path.front()) < titles.size()) {
+      chosen = ItemOfPath(titles[static_cast<size_t>(fitting + result.path.front())], result.path, 1);
+    }
+  }
+  if (chosen && chosen->FirstChild) chosen = nullptr;
   RunChosen(chosen);
 }
 
@@ -574,8 +648,11 @@ TPopupMenu::TPopupMenu(TComponent* owner, int16_t menu_id) : TMenuItem(owner, 0)
 void TPopupMenu::Popup(int32_t x, int32_t y) {
   OnPopup.Fire(this);
   if (!FirstChild) return;
-  TMenuItem* chosen = TrackItems(this, {x, y}, !os::MouseButtonDown(), 0, nullptr);
-  if (chosen && chosen->Enabled) ChooseMenuItem(chosen);
+  std::vector<MenuLine> lines = LinesOf(ShownItems(this));
+  const bool by_keyboard = !os::MouseButtonDown();
+  MenuTrackResult result = TrackMenuLines(lines, {x, y}, by_keyboard ? NextMenuLine(lines, -1, 1) : -1, by_keyboard);
+  TMenuItem* chosen = ItemOfPath(this, result.path);
+  if (chosen && !chosen->FirstChild && chosen->Enabled) ChooseMenuItem(chosen);
 }
 
 // ----- hooks

@@ -3,12 +3,14 @@
 // items.  It keeps its state (caption without its "&" markers, enabled,
 // checked, visible, Ctrl key) in its own fields; the menu bar draws from
 // them.  A form's menu bar is drawn by us at the top of its window (there
-// is no global menu bar): a click on a title or F10 opens a menu, the
-// arrows move between menus and items, and Ctrl with an item's key runs
-// its command.  Alt stays the Option key, so there are no Alt mnemonics.
+// is no global menu bar): a press on a title or F10 opens a menu, the mouse
+// and the arrows move between menus, items and submenus (menu_track.h), and
+// Ctrl with an item's key runs its command.  Alt stays the Option key, so
+// there are no Alt mnemonics.
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "components/component.h"
@@ -119,25 +121,42 @@ class TMainMenu : public TComponent {
   TMenuBarView* bar_view_ = nullptr;
 };
 
-// The bar a form shows at the top of its window.
+// The bar a form shows at the top of its window.  A bar too narrow for its
+// titles shows those that fit and, last, an overflow title whose menu holds
+// the menus there was no room for, each as a submenu.
 class TMenuBarView : public LPane {
  public:
   static constexpr int32_t kHeight = 20;
+  // The margins before the first title and after the last.
+  static constexpr int32_t kBarLeft = 4, kBarRight = 4;
   TMenuBarView(TForm* form, TMainMenu* menu);
   ~TMenuBarView() override;
 
   void DrawSelf(gfx::Port& port) override;
   void ClickSelf(const SMouseDownEvent& event) override;
-  // Opens the menu of a shown top-level item and carries out the choice.
+  // Opens the menu of a title (an index of the titles as shown, the
+  // overflow title last) and carries out the choice.
   void OpenMenu(int32_t index, bool by_keyboard);
-  // The shown title under a local horizontal position, -1 for none.
+  // The title under a local horizontal position, -1 for none.
   int32_t TitleAt(int32_t h) const;
+  // The titles as shown: the menus that fit, then the overflow title when
+  // some do not.
+  int32_t TitleCount() const;
+  std::string TitleText(int32_t index) const;
+  os::Rect TitleRect(int32_t index) const;
+  bool Overflows() const;
+  // The width that shows every title, and the width of one title.
+  int32_t NaturalWidth() const;
+  static int32_t TitleWidth(const std::string& title);
   TMainMenu* GetMenu() const { return menu_; }
   void SetMenu(TMainMenu* menu);
   int32_t OpenIndex() const { return open_; }
 
  private:
-  os::Rect TitleRect(int32_t index) const;
+  std::vector<TMenuItem*> ShownTitles() const;
+  int32_t FittingTitles() const;
+  bool TitleEnabled(int32_t index) const;
+  void ShowOpen(int32_t index);
   TMainMenu* menu_;
   int32_t open_ = -1;
 };

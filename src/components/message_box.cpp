@@ -1,12 +1,14 @@
 // The message box.
 #include "components/message_box.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "components/buttons.h"
 #include "components/label.h"
 #include "platform/framework/exception.h"
 #include "platform/framework/theme_painter.h"
+#include "platform/os/desktop.h"
 
 namespace zelk {
 
@@ -141,6 +143,27 @@ TMessageBox::TMessageBox(TComponent* owner) : TForm(owner, kViewId) {
   Result = 0;
 }
 
+os::Rect MessageBoxFrame(const os::Rect& owner, int32_t width, int32_t height, const os::Rect& area) {
+  const os::Rect over = owner.Width() > 0 && owner.Height() > 0 ? owner : area;
+  int32_t left = over.left + (over.Width() - width) / 2;
+  int32_t top = over.top + (over.Height() - height) / 2;
+  // On the work area; a box larger than it keeps its top left corner on it.
+  left = std::max(std::min(left, area.right - width), area.left);
+  top = std::max(std::min(top, area.bottom - height), area.top);
+  return {top, left, top + height, left + width};
+}
+
+os::Rect TMessageBox::OwnerFrame() const {
+  // The window in front before the box: the one the message is about.
+  for (LWindow* window : LWindow::AllWindows()) {
+    if (window == this || !window->IsVisible() || window->HasAttribute(window_attr::kFloating)) continue;
+    const os::WindowKind kind = window->GetSystemWindow()->Kind();
+    if (kind == os::WindowKind::Popup || kind == os::WindowKind::Tooltip) continue;
+    return window->GetStructureBounds();
+  }
+  return {};
+}
+
 int32_t TMessageBox::Execute(const char* text, const char* caption, int32_t flags) {
   TComponent* saved_focus = GetFocusedControl();
   SetFocusedControl(nullptr);
@@ -198,6 +221,9 @@ int32_t TMessageBox::Execute(const char* text, const char* caption, int32_t flag
   if (title.size() > 255) title.resize(255);
   SetDescriptor(title);
 
+  const os::Rect placed = MessageBoxFrame(OwnerFrame(), GetWidth(), GetHeight(), os::WorkArea());
+  SetLeft(placed.left);
+  SetTop(placed.top);
   ShowModal();
   // Closed without a button: the answer of the cancel button when there is
   // one, else the default button's (a box with no button answers 0).

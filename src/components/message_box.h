@@ -52,6 +52,11 @@ std::string MessageBoxText(const char* text);
 // blanks wherever the box's width puts them.
 std::string BreakLongWords(std::string_view text, int32_t width, MeasureText measure, void* context);
 
+// Where a box of a frame size opens: centred over the frame of the window
+// it belongs to (the work area's centre when there is none), and moved onto
+// the work area where it would run off it.
+os::Rect MessageBoxFrame(const os::Rect& owner, int32_t width, int32_t height, const os::Rect& workArea);
+
 class TMessageBox : public TForm {
  public:
   static constexpr int16_t kViewId = 128;
@@ -60,6 +65,8 @@ class TMessageBox : public TForm {
 
   explicit TMessageBox(TComponent* owner);
 
+  // Shows the box centred over the window in front (the one it belongs
+  // to) and runs it modally; answers the button pressed.
   int32_t Execute(const char* text, const char* caption, int32_t flags);
   // Messages 1 to 7 (a button's answer) end the modal run with that answer.
   void HandleNotification(MessageT message, void* parameter) override;
@@ -69,6 +76,8 @@ class TMessageBox : public TForm {
   int32_t Flags = 0;
 
  private:
+  // The frame of the window the box belongs to (empty: none).
+  os::Rect OwnerFrame() const;
   std::array<TButton*, 3> buttons_{nullptr, nullptr, nullptr};
 };
 

@@ -357,8 +357,9 @@ void CursorContext::PopUpMenu(os::Point global) {
     lines.push_back(std::move(menuLine));
   }
   const MenuTrackResult chosen = TrackMenuLines(lines, global, -1, !os::MouseButtonDown());
-  if (chosen.chosen < 0 || size_t(chosen.chosen) >= lines.size() || !lines[size_t(chosen.chosen)].enabled) return;
-  Obey(commands[size_t(chosen.chosen)].second);
+  const int32_t line = chosen.Chosen();
+  if (line < 0 || size_t(line) >= lines.size() || !lines[size_t(line)].enabled) return;
+  Obey(commands[size_t(line)].second);
 }
 
 }  // namespace zelk

@@ -72,7 +72,10 @@ TAPLSessionWin::~TAPLSessionWin() {
   menuBar_.reset();
 }
 
-void TAPLSessionWin::NotifyMenu() { UpdateSessionWindowMenus(MenuWindow()); }
+void TAPLSessionWin::NotifyMenu() {
+  TAPLShellWindow::NotifyMenu();
+  UpdateSessionWindowMenus(MenuWindow());
+}
 
 SessionMenuWindow TAPLSessionWin::MenuWindow() {
   return SessionMenuWindow{*this, frontEnd_, menuBar_.get(), TaskIdle(), SessionFontSize(), workspaceName_, &startProgram};

@@ -263,6 +263,7 @@ bool IsRecentFunctionCommand(CommandT command) {
 }  // namespace
 
 void TAPLShellText::NotifyMenu() {
+  TAPLShellWindow::NotifyMenu();
   TMainMenu* bar = GetMenu();
   if (!bar || !task) return;
   UpdateRecentFunctionMenu(*bar, task->GetFrontEnd().desktopIni.get(), task, !task->IsBusy(),

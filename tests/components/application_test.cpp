@@ -12,6 +12,7 @@
 #include "components/menus.h"
 #include "components/window_test_support.h"
 #include "platform/os/clock.h"
+#include "platform/os/desktop.h"
 #include "platform/os/event_loop.h"
 #include "platform/os/key_codes.h"
 
@@ -340,6 +341,39 @@ TEST_F(MessageBoxes, TheBoxGrowsWithItsText) {
     Key(b, os::keycode::kReturn);
   });
   EXPECT_GT(paragraphs, one_line);
+}
+
+TEST(MessageBoxPlace, CentredOverItsWindowAndOnTheWorkArea) {
+  const os::Rect area{20, 0, 800, 1280};
+  struct Case {
+    const char* name;
+    os::Rect owner;
+    os::Rect placed;
+  } cases[] = {
+      {"centred over the window", {100, 200, 500, 800}, {250, 320, 350, 680}},
+      {"no window: the work area's centre", {}, {360, 460, 460, 820}},
+      {"a window near the bottom right: on the work area", {700, 1100, 1000, 1500}, {700, 920, 800, 1280}},
+      {"a window above and left of the screen", {-300, -400, 0, 0}, {20, 0, 120, 360}},
+      {"a window smaller than the box", {300, 300, 340, 340}, {270, 140, 370, 500}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(MessageBoxFrame(c.owner, 360, 100, area), c.placed) << c.name;
+  EXPECT_EQ(MessageBoxFrame({}, 2000, 900, area), (os::Rect{20, 0, 920, 2000})) << "larger than the work area";
+}
+
+TEST_F(MessageBoxes, TheBoxOpensCentredOverTheWindowInFront) {
+  TForm front(nullptr, 2000);
+  front.SetLeft(430);
+  front.SetTop(150);
+  front.Show();
+  const os::Rect owner = front.GetStructureBounds();
+  os::Rect box;
+  Run("centred", 1, [&](TMessageBox& b) {
+    box = b.GetStructureBounds();
+    Key(b, os::keycode::kReturn);
+  });
+  EXPECT_NEAR(box.left + box.Width() / 2, owner.left + owner.Width() / 2, 1);
+  EXPECT_NEAR(box.top + box.Height() / 2, owner.top + owner.Height() / 2, 1);
+  EXPECT_TRUE(os::WorkArea().Contains({box.left, box.top}));
 }
 
 TEST_F(MessageBoxes, HowTheyLook) {

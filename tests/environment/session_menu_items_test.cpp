@@ -4,10 +4,14 @@
 
 #include <memory>
 
+#include "components/menu_track.h"
 #include "components/menus.h"
 #include "environment/menu_bar_sets.h"
 #include "environment/menu_dialog_test_support.h"
 #include "environment/session_menu_commands.h"
+#include "platform/os/desktop.h"
+#include "platform/os/event_loop.h"
+#include "platform/os/key_codes.h"
 
 namespace zelk::testing {
 namespace {
@@ -72,6 +76,50 @@ TEST_F(SessionMenuItems, OpenRecentShowsTheList) {
   EXPECT_EQ(bar_->FindItem(kFirstRecent + 2)->GetCaption().ToStdString(), "Plan");
   EXPECT_TRUE(bar_->FindItem(kFirstRecent + 2)->Visible);
   EXPECT_FALSE(bar_->FindItem(kFirstRecent + 3)->Visible);
+}
+
+// A recent workspace with a path of 5,000 characters: the Open Recent menu
+// still fits the screen, its line shortened in the middle.
+TEST_F(SessionMenuItems, AVeryLongRecentPathStillFitsTheScreen) {
+  std::string path = "/home/user";
+  while (path.size() < 5000) path += "/deeper";
+  path += "/Work.aws";
+  UpdateOpenRecentItems(*bar_, {path, "/b/Work.aws"});
+  ASSERT_EQ(bar_->FindItem(kFirstRecent)->GetCaption().ToStdString(), path) << "the item keeps the whole path";
+  TestApplication app;
+  TForm form(nullptr, 2000);
+  form.Menu.Set(bar_.get());
+  form.Show();
+  ASSERT_NE(bar_->GetBarView(), nullptr);
+  std::vector<OpenMenuList> seen;
+  int step = 0;
+  const uint64_t timer = os::AddTimer(kSubmenuDelayMs + 100, kSubmenuDelayMs + 100, [&] {
+    const std::vector<OpenMenuList> open = OpenMenuLists();
+    if (step++ == 0) {
+      // The mouse rests on Open Recent.
+      for (size_t i = 0; i < open[0].lines.size(); ++i) {
+        if (open[0].lines[i].text != "Open Recent") continue;
+        int32_t top = open[0].bounds.top + 1;
+        for (size_t j = 0; j < i; ++j) top += open[0].lines[j].IsSeparator() ? kMenuSeparatorHeight : kMenuLineHeight;
+        const os::Rect content = form.GetSystemWindow()->ContentBounds();
+        os::InjectSystemMouse(form.GetSystemWindow(), os::EventKind::MouseMoved,
+                              {open[0].bounds.left + 20 - content.left, top + 9 - content.top});
+      }
+      return;
+    }
+    seen = open;
+    PressKey(form, os::keycode::kEscape);
+    PressKey(form, os::keycode::kEscape);
+  });
+  bar_->GetBarView()->OpenMenu(0, false);
+  os::CancelTimer(timer);
+  form.Menu.Set(nullptr);
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[1].lines[0].text, path);
+  const os::Rect area = os::WorkArea();
+  EXPECT_LE(seen[1].bounds.Width(), area.Width() / 2 + 1);
+  EXPECT_GE(seen[1].bounds.left, area.left);
+  EXPECT_LE(seen[1].bounds.right, area.right);
 }
 
 }  // namespace

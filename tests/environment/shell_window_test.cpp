@@ -3,13 +3,18 @@
 // and arrangements, and the text window's undo history.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/apl_shell.h"
 #include "app/apl_task.h"
 #include "app/window_menu.h"
 #include "components/mem_ini_file.h"
+#include "components/menu_track.h"
+#include "components/menus.h"
 #include "environment/session_test_support.h"
 #include "environment/shell_text.h"
 #include "platform/os/desktop.h"
+#include "platform/os/event_loop.h"
 #include "platform/os/key_codes.h"
 
 namespace zelk::testing {
@@ -84,6 +89,57 @@ TEST(ShellWindow, TitleModifiedFlagAndWindowMenu) {
   EXPECT_FALSE(status.enabled);
 }
 
+// The lines of one menu of a window's bar as the menu shows them.
+std::vector<std::string> ShownLines(TForm& form, const std::string& title) {
+  TMenuBarView* bar = form.GetMenu() ? form.GetMenu()->GetBarView() : nullptr;
+  if (!bar) return {};
+  int32_t index = -1;
+  for (int32_t i = 0; i < bar->TitleCount(); ++i)
+    if (bar->TitleText(i) == title) index = i;
+  if (index < 0) return {};
+  std::vector<std::string> lines;
+  const uint64_t timer = os::AddTimer(50, 50, [&] {
+    const std::vector<OpenMenuList> open = OpenMenuLists();
+    if (open.empty()) return;
+    for (const MenuLine& line : open[0].lines) lines.push_back(line.text);
+    PostKeyTo(form.GetSystemWindow(), os::keycode::kEscape);
+  });
+  bar->OpenMenu(index, true);
+  os::CancelTimer(timer);
+  return lines;
+}
+
+// The Window menu lists the open windows and nothing else: no placeholder
+// lines, and no line left behind by a window that has closed.
+TEST(ShellWindow, TheWindowMenuShowsOnlyOpenWindows) {
+  SessionHarness h;
+  ASSERT_TRUE(h.Start());
+  ASSERT_TRUE(h.Ready());
+  const std::string session = "ZELK Session 1: " + h.frontEnd.FirstShell()->task->GetWorkspaceName();
+  auto listed = [&] {
+    std::vector<std::string> lines = ShownLines(*h.Window(), "Window");
+    const auto last = std::find(lines.rbegin(), lines.rend(), "-");
+    return std::vector<std::string>(last.base(), lines.end());
+  };
+  EXPECT_EQ(listed(), std::vector<std::string>{session});
+  TAPLShellText* debug = AddTextWindow(h, window_kind::kDebugger, "Debug CLEAR WS:F");
+  AddTextWindow(h, window_kind::kFunctionEditor, "Edit CLEAR WS:G");
+  EXPECT_EQ(listed(), (std::vector<std::string>{session, "  Debug CLEAR WS:F", "  Edit CLEAR WS:G"}));
+  debug->Close();
+  h.Settle();
+  EXPECT_EQ(listed(), (std::vector<std::string>{session, "  Edit CLEAR WS:G"})) << "the closed window's line goes";
+  // Ten windows fill the list; an eleventh brings More Windows.
+  for (int i = 0; i < 8; ++i) AddTextWindow(h, window_kind::kVariableEditor, "V" + std::to_string(i));
+  std::vector<std::string> lines = listed();
+  ASSERT_EQ(lines.size(), 10u);
+  EXPECT_EQ(lines.back(), "  V7");
+  AddTextWindow(h, window_kind::kVariableEditor, "V8");
+  lines = listed();
+  ASSERT_EQ(lines.size(), 11u);
+  EXPECT_EQ(lines[9], "  V7");
+  EXPECT_EQ(lines[10], "More Windows...");
+}
+
 TEST(ShellWindow, MoreWindowsOnlyPastTen) {
   SessionHarness h;
   ASSERT_TRUE(h.Start());
@@ -132,6 +188,92 @@ TEST(ShellWindow, TileAndCascadeOverTheWorkArea) {
     EXPECT_EQ(windows[i]->GetTop(), steps[i][0]) << i;
     EXPECT_EQ(windows[i]->GetLeft(), steps[i][1]) << i;
   }
+}
+
+// Cascading windows as large as the work area: each is made smaller where
+// it would run off it.
+TEST(ShellWindow, CascadeKeepsWindowsOnTheScreen) {
+  SessionHarness h;
+  ASSERT_TRUE(h.Start());
+  ASSERT_TRUE(h.Ready());
+  std::vector<TAPLShellWindow*> windows = {h.Window()};
+  for (int i = 0; i < 3; ++i) windows.push_back(AddTextWindow(h, 2, "E" + std::to_string(i)));
+  const os::Rect area{20, 0, 620, 900};
+  TileWindows(h.frontEnd, {20, 0, 620, 900});
+  for (TAPLShellWindow* window : windows) {
+    window->SetWidth(area.Width());
+    window->SetHeight(area.Height());
+  }
+  CascadeWindows(h.frontEnd, area);
+  for (size_t i = 0; i < windows.size(); ++i) {
+    const int32_t step = 16 * int32_t(i);
+    EXPECT_EQ(windows[i]->GetTop(), area.top + step) << i;
+    EXPECT_EQ(windows[i]->GetLeft(), area.left + step) << i;
+    EXPECT_EQ(windows[i]->GetLeft() + windows[i]->GetWidth(), area.right) << i;
+    EXPECT_EQ(windows[i]->GetTop() + windows[i]->GetHeight(), area.bottom) << i;
+  }
+}
+
+TEST(ShellWindow, NewWindowsOpenCascadedAndOnTheWorkArea) {
+  const os::Rect area{20, 0, 620, 900};
+  struct Case {
+    const char* name;
+    os::Rect frame;
+    std::vector<os::Rect> others;
+    os::Rect placed;
+  } cases[] = {
+      {"a free place", {100, 100, 300, 400}, {{40, 40, 200, 200}}, {100, 100, 300, 400}},
+      {"on another window", {100, 100, 300, 400}, {{100, 100, 200, 200}}, {116, 116, 316, 416}},
+      {"within a few pixels of one", {100, 100, 300, 400}, {{104, 97, 200, 200}}, {116, 116, 316, 416}},
+      {"a chain of windows: after the last",
+       {100, 100, 300, 400},
+       {{116, 116, 200, 200}, {100, 100, 200, 200}, {132, 132, 200, 200}},
+       {148, 148, 348, 448}},
+      {"at the bottom edge: from the top", {420, 100, 620, 400}, {{420, 100, 500, 200}}, {20, 116, 220, 416}},
+      {"at the right edge: from the left", {100, 600, 300, 900}, {{100, 600, 200, 700}}, {116, 0, 316, 300}},
+      {"off the work area", {700, -50, 900, 250}, {}, {420, 0, 620, 300}},
+      {"larger than the work area", {0, 0, 1000, 1000}, {}, {20, 0, 620, 900}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(NewWindowFrame(c.frame, c.others, area), c.placed) << c.name;
+  // However crowded the screen, a place is found or the cascade gives up.
+  std::vector<os::Rect> crowd;
+  for (int32_t top = area.top; top < area.bottom; top += 8)
+    for (int32_t left = area.left; left < area.right; left += 8) crowd.push_back({top, left, top + 10, left + 10});
+  const os::Rect placed = NewWindowFrame({100, 100, 300, 400}, crowd, area);
+  EXPECT_EQ(placed.Width(), 300);
+  EXPECT_GE(placed.top, area.top);
+}
+
+// A window opening where another stands opens cascaded from it; the
+// sample windows of the preferences stand where they are put.
+TEST(ShellWindow, AWindowOpeningOnAnotherOpensCascaded) {
+  SessionHarness h;
+  ASSERT_TRUE(h.Start());
+  ASSERT_TRUE(h.Ready());
+  const os::Rect area = os::WorkArea();
+  TAPLShellText* first = AddTextWindow(h, 2, "F");
+  first->SetLeft(area.left + 40);
+  first->SetTop(area.top + 30);
+  first->Show();
+  TAPLShellText* second = AddTextWindow(h, 2, "G");
+  second->SetLeft(area.left + 40);
+  second->SetTop(area.top + 30);
+  second->Show();
+  EXPECT_EQ(second->GetLeft(), area.left + 56);
+  EXPECT_EQ(second->GetTop(), area.top + 46);
+  // Shown again later, a window stays where the user left it.
+  second->Hide();
+  second->SetLeft(area.left + 40);
+  second->SetTop(area.top + 30);
+  second->Show();
+  EXPECT_EQ(second->GetLeft(), area.left + 40);
+  TAPLShellText* sample = AddTextWindow(h, 2, "Sample");
+  sample->Shutdown();
+  sample->SetLeft(area.left + 40);
+  sample->SetTop(area.top + 30);
+  sample->Show();
+  EXPECT_EQ(sample->GetLeft(), area.left + 40);
+  EXPECT_EQ(sample->GetTop(), area.top + 30);
 }
 
 TEST(ShellWindow, PositionsAreKeptPerWorkspaceAndClampedWhenRead) {

@@ -13,11 +13,14 @@
 #include "app/apl_task.h"
 #include "components/menus.h"
 #include "components/window_test_support.h"
+#include "components/menu_track.h"
+#include "environment/display_window.h"
 #include "environment/edit_window.h"
 #include "environment/session_menu_commands.h"
 #include "environment/session_test_support.h"
 #include "environment/session_window.h"
 #include "environment/watch_window.h"
+#include "platform/os/desktop.h"
 #include "platform/os/event_loop.h"
 #include "platform/os/key_codes.h"
 
@@ -120,6 +123,49 @@ class WindowMenuBars : public ::testing::Test {
 
   SessionHarness h;
 };
+
+// F10 opens the menu bar of the window in front, its first menu lit for
+// the keys, unless the APL program has given the key a text to type.
+TEST_F(WindowMenuBars, F10OpensTheBarUnlessTheKeyHasAText) {
+  std::vector<std::string> lines;
+  const uint64_t timer = os::AddTimer(100, 100, [&] {
+    const std::vector<OpenMenuList> open = OpenMenuLists();
+    if (open.empty()) return;
+    for (const MenuLine& line : open[0].lines) lines.push_back(line.text);
+    PostKeyTo(h.Window()->GetSystemWindow(), os::keycode::kEscape);
+  });
+  h.PostKey(os::keycode::kF10);
+  h.Settle();
+  os::CancelTimer(timer);
+  ASSERT_FALSE(lines.empty()) << "no menu opened";
+  EXPECT_EQ(lines.front(), "New Session");
+  EXPECT_EQ(h.Window()->MenuBar()->GetBarView()->OpenIndex(), -1);
+
+  h.frontEnd.functionKeys[9] = "10";
+  h.PostKey(os::keycode::kF10);
+  h.Settle();
+  EXPECT_EQ(h.LastLine(), "      10");
+}
+
+// A window opens at least wide enough to show every title of its bar and
+// its own title, however narrow its text.
+TEST_F(WindowMenuBars, AWindowOpensWideEnoughForItsBarAndTitle) {
+  ASSERT_TRUE(h.Enter("SMALLNAME←1"));
+  ASSERT_EQ(OpenDisplayWindow(*h.frontEnd.FirstShell(), "SMALLNAME", "no window"), DisplayLaunch::kShown);
+  auto* display = dynamic_cast<TAPLDisplay*>(h.frontEnd.FirstShell()->Windows().back());
+  ASSERT_NE(display, nullptr);
+  ASSERT_TRUE(Active(display));
+  h.Settle();
+  TMainMenu* bar = display->KindMenuBar();
+  ASSERT_NE(bar, nullptr);
+  ASSERT_NE(bar->GetBarView(), nullptr);
+  EXPECT_FALSE(bar->GetBarView()->Overflows());
+  EXPECT_GE(display->GetClientWidth(), bar->GetBarView()->NaturalWidth());
+  EXPECT_GE(display->GetWidth(), display->UsableWidth());
+  EXPECT_GT(display->UsableWidth(), int32_t(display->GetTitle().size()) * 6) << "room for the title";
+  EXPECT_TRUE(os::WorkArea().Contains({display->GetLeft() + display->GetWidth() - 1, display->GetTop()}));
+  display->Close();
+}
 
 // An editor shows the editors' menus; their items take the editor's status
 // (Clean Up Indentation only for a function), the Window list names the

@@ -412,6 +412,47 @@ bool WaitMouseEvent(Event& event, uint32_t timeout_ms) {
   });
 }
 
+namespace {
+
+bool IsInputEvent(EventKind kind) {
+  switch (kind) {
+    case EventKind::MouseDown:
+    case EventKind::MouseUp:
+    case EventKind::MouseMoved:
+    case EventKind::Wheel:
+    case EventKind::KeyDown:
+    case EventKind::AutoKey:
+    case EventKind::KeyUp:
+    case EventKind::TextInput:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+bool WaitInputEvent(Event& event, uint32_t timeout_ms) {
+  bool woken = false;
+  const bool taken = WaitFiltered(event, timeout_ms, [&woken](Event& out) {
+    for (auto it = pending.begin(); it != pending.end(); ++it) {
+      if (IsInputEvent(it->kind)) {
+        out = std::move(*it);
+        pending.erase(it);
+        Finish(out);
+        return true;
+      }
+    }
+    // A wake is the main loop's: it is held during the wait (which would
+    // otherwise end at once) and left pending for the main loop after it.
+    Event wake;
+    if (TakeWake(wake)) woken = true;
+    return false;
+  });
+  if (woken) wake_pending.store(true);
+  return taken;
+}
+
 bool EventAvailable() {
   PumpSystem();
   return !pending.empty() || wake_pending.load();

@@ -25,6 +25,11 @@ bool EventAvailable();
 // most timeout_ms; other events stay queued for the main loop.
 bool WaitMouseEvent(Event& event, uint32_t timeout_ms);
 
+// Takes the next event of the mouse or the keyboard (press, release, move,
+// wheel, key, text) for a loop that tracks the user, waiting at most
+// timeout_ms; every other event, and a Wake, stays for the main loop.
+bool WaitInputEvent(Event& event, uint32_t timeout_ms);
+
 // Queues a synthetic event behind those already queued.  Its time, global
 // point (from the window and the local point) and click count are filled in
 // as the system's would be: leave `when` 0 for "now".

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "platform/os/clock.h"
 #include "platform/os/event_loop.h"
 #include "platform/os/window_system.h"
 
@@ -174,6 +175,13 @@ Rect Window::FrameBounds() const {
 void Window::MoveContentTo(int32_t left, int32_t top) {
   content_ = content_.Offset(left - content_.left, top - content_.top);
   if (sdl_window_) SDL_SetWindowPosition(sdl_window_, left, top);
+  AskedFor();
+}
+
+void Window::AskedFor() {
+  asked_ = {content_.left, content_.top};
+  asked_at_ = Milliseconds();
+  if (asked_at_ == 0) asked_at_ = 1;
 }
 
 void Window::ApplyLimits(int32_t& width, int32_t& height) const {
@@ -212,6 +220,7 @@ void Window::Show() {
     // A window manager may have placed the window elsewhere: ours is the
     // position asked for.
     SDL_SetWindowPosition(sdl_window_, content_.left, content_.top);
+    AskedFor();
   }
   MarkDirty(RectFromSize(0, 0, content_.Width(), content_.Height()));
 }
@@ -236,6 +245,10 @@ void Window::Select() {
     // Without a window manager nobody else gives the window the keyboard.
     if (VideoDriver() == "x11") SDL_SetWindowInputFocus(sdl_window_);
   }
+}
+
+void Window::TakeKeyboardFocus() {
+  if (sdl_window_ && visible_ && VideoDriver() == "x11") SDL_SetWindowInputFocus(sdl_window_);
 }
 
 void Window::SetModalFor(Window* parent) {
@@ -384,6 +397,23 @@ bool Window::WriteSnapshotPng(const std::string& path) const {
 
 void Window::NoteSystemMove(int32_t left, int32_t top) {
   content_ = content_.Offset(left - content_.left, top - content_.top);
+  // A window manager that learns of the window only as it maps it takes the
+  // place asked for as its frame's, so the content lands lower and further
+  // right by the frame.  Once, soon after the request, the content is sent
+  // where it was to go (SDL knows the frame by now and allows for it).
+  constexpr uint64_t kFrameSettleMs = 2000;
+  constexpr int32_t kWidestFrame = 64;
+  if (asked_at_ == 0 || !sdl_window_) return;
+  const int32_t dx = left - asked_.h, dy = top - asked_.v;
+  const bool settling = Milliseconds() - asked_at_ < kFrameSettleMs;
+  if (!settling) {
+    asked_at_ = 0;
+  } else if ((dx != 0 || dy != 0) && dx >= 0 && dy >= 0 && dx <= kWidestFrame && dy <= kWidestFrame) {
+    asked_at_ = 0;
+    SDL_SetWindowPosition(sdl_window_, asked_.h, asked_.v);
+    // SDL reports no move to where it was asked to go.
+    content_ = content_.Offset(asked_.h - content_.left, asked_.v - content_.top);
+  }
 }
 
 void Window::NoteSystemResize(int32_t width, int32_t height) {

@@ -98,6 +98,10 @@ class Window {
   // Brings the window to the front and makes it the active window.
   void Select();
   bool IsActive() const { return active_; }
+  // Gives the window the keyboard focus without raising or activating it:
+  // a menu running over it hands the keys back to it (without a window
+  // manager a window shown takes the focus, and a window gone leaves none).
+  void TakeKeyboardFocus();
   // Marks the window modal for another (or for none).
   void SetModalFor(Window* parent);
 
@@ -146,6 +150,8 @@ class Window {
  private:
   void MakeStore(int32_t width, int32_t height);
   void ApplyLimits(int32_t& width, int32_t& height) const;
+  // Notes the content's place just asked of the system.
+  void AskedFor();
 
   WindowKind kind_;
   uint32_t attributes_;
@@ -159,6 +165,10 @@ class Window {
   bool zoomed_ = false;
   SDL_Window* sdl_window_ = nullptr;
   uint32_t id_ = 0;
+  // The content's place last asked for and when (milliseconds; 0 once the
+  // system has put the window there or the time to do so has passed).
+  Point asked_;
+  uint64_t asked_at_ = 0;
   void* owner_ = nullptr;
   cairo_surface_t* store_ = nullptr;
   cairo_region_t* update_ = nullptr;
