@@ -70,6 +70,9 @@ void APLTaskLocal::WriteSessionTextAtCursor(const uint8_t* text, uint32_t length
     return;
   }
   PutText(std::string_view(reinterpret_cast<const char*>(text), length));
+  // The interpreter's output column follows, as after output: the prompt
+  // that follows starts a line of its own.
+  for (uint32_t i = 0; i < length; ++i) KeepSessionColumn(*workspace_, text[i]);
 }
 
 void APLTaskLocal::FlushTaskOutput() {

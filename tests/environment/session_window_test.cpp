@@ -232,12 +232,12 @@ TEST(SessionWindow, ControlCodesAndTheCursorEditTheSessionText) {
   ASSERT_TRUE(h.Enter("⎕CC 2 10 ⋄ ⎕CC 'HELLO'"));
   EXPECT_EQ(line(0), "HELLO") << h.Text();
   // A blank inserted at column 3 of the second line and typed over; the
-  // caret's column and line.
+  // caret's line and column.
   const std::string second = line(1);
   ASSERT_TRUE(h.Enter("⎕CC 0 3 1 19 ⋄ ⎕CC 'X' ⋄ G←⎕CC 20"));
   EXPECT_EQ(line(1), second.substr(0, 3) + "X" + second.substr(3)) << h.Text();
   ASSERT_TRUE(h.Enter("2↑G"));
-  EXPECT_TRUE(Contains(h.Text(), "      2↑G\n4 1\n")) << h.Text();
+  EXPECT_TRUE(Contains(h.Text(), "      2↑G\n1 4\n")) << h.Text();
   // Beyond the text: lines added, the column filled with blanks (at most
   // 254); code 4 moves the cursor up a line and 18 deletes a character.
   const int32_t last = pane.LastLine();

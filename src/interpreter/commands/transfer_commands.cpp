@@ -96,11 +96,7 @@ bool FixQuotedLines(Workspace& ws, const std::vector<uint8_t>& text, size_t at,
   }
   if (rows.empty()) return false;
   int64_t record = 0;
-  // A command fixes the name's outermost binding, whatever a suspended
-  // function localises.
-  DefinitionReplacing replacing;
-  replacing.outermost = true;
-  return FixDefinitionReplacingVariable(ws, rows, false, name, &record, &replacing) == -1;
+  return FixDefinitionReplacingVariable(ws, rows, false, name, &record) == -1;
 }
 
 // Defines one object from its joined text.  False when nothing was

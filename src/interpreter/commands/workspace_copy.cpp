@@ -336,7 +336,6 @@ class CopyDefiner {
     const bool running = IsDefinedFunctionKind(kind) && FunctionOnStateIndicator(ws_, token);
     DefinitionReplacing replacing;
     replacing.anyValue = true;
-    replacing.outermost = true;
     int64_t record = 0;
     const int64_t refused =
         FixDefinitionReplacingVariable(ws_, r.lines, r.locked, r.name, &record, &replacing);

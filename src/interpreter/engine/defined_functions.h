@@ -107,10 +107,10 @@ uint32_t LevelStackBase(const Workspace& ws);
 int64_t FindGlobalBinding(const Workspace& ws, int64_t record);
 
 // The binding a definition fixes: the outermost one, as the editor's
-// definition mode and the system commands fix a name, or, while the
-// workspace's fixesVisibleName is set (⎕FX, ⎕NA and the other definitions
-// from text), the symbol record itself: the name as the running code sees
-// it, its local value where a function localises it.
+// definition mode, the transfer form and the system commands fix a name,
+// or, while the workspace's fixesVisibleName is set (⎕FX, ⎕NA), the symbol
+// record itself: the name as the running code sees it, its local value
+// where a function localises it.
 int64_t DefinitionBinding(const Workspace& ws, int64_t record);
 
 // Marks every frame that suspends the function of this name token damaged

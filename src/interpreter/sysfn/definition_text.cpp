@@ -94,7 +94,7 @@ class FixedBinding {
  public:
   FixedBinding(Workspace& ws, const DefinitionReplacing* replacing)
       : ws_(ws), before_(ws.fixesVisibleName) {
-    ws.fixesVisibleName = replacing == nullptr || !replacing->outermost;
+    ws.fixesVisibleName = replacing != nullptr && replacing->visible;
   }
   ~FixedBinding() { ws_.fixesVisibleName = before_; }
   FixedBinding(const FixedBinding&) = delete;
@@ -548,7 +548,10 @@ void PushCharacters(Workspace& ws, const uint8_t* text, uint64_t length) {
 void Fix(Workspace& ws, bool lock) {
   const ArgumentRows argument = ReadDefinitionRows(ws);
   int64_t record = 0;
-  const int64_t refused = FixDefinitionFromText(ws, argument.rows, lock, &record);
+  // ⎕FX fixes the name as the function that runs it sees it.
+  DefinitionReplacing replacing;
+  replacing.visible = true;
+  const int64_t refused = FixDefinitionFromText(ws, argument.rows, lock, &record, &replacing);
   if (refused >= 0) {
     const uint32_t data = AllocateArray(ws, 1, 0, etype::kInteger);
     ws.setI32(data, int32_t(IndexOrigin(ws) + argument.IndexOf(refused)));

@@ -58,7 +58,10 @@ void Declare(Workspace& ws, const std::vector<uint8_t>& name,
   comment.insert(comment.end(), declaration.begin(), declaration.end());
   const std::vector<DefinitionRow> rows = {name, comment};
   int64_t record = 0;
-  if (FixDefinitionReplacingVariable(ws, rows, true, name, &record) != -1) RaiseDomainError(ws);
+  DefinitionReplacing replacing;
+  replacing.visible = true;
+  if (FixDefinitionReplacingVariable(ws, rows, true, name, &record, &replacing) != -1)
+    RaiseDomainError(ws);
 
   // The outline of the declaration: a blank before the bar declares a
   // result; anything after the function name that follows the bar, an
