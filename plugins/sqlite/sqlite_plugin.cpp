@@ -77,9 +77,10 @@ int32_t Fail(int32_t* status, char* message, int32_t code, const char* format, .
   return 0;
 }
 
-int32_t DatabaseFailure(sqlite3* db, int32_t* status, char* message) {
+// The failure of the database, or of the step that answered `rc`.
+int32_t DatabaseFailure(sqlite3* db, int32_t* status, char* message, int rc = SQLITE_OK) {
   // A statement an attention stopped: the interpreter's INTERRUPT.
-  if (sqlite3_errcode(db) == SQLITE_INTERRUPT) return ZELK_INTERRUPT;
+  if (rc == SQLITE_INTERRUPT || sqlite3_errcode(db) == SQLITE_INTERRUPT) return ZELK_INTERRUPT;
   status[0] = 1;
   status[1] = sqlite3_extended_errcode(db);
   SetMessage(message, sqlite3_errmsg(db));
@@ -536,7 +537,7 @@ int32_t AllRows(const ZelkHostCallbackTable* host, sqlite3* db, sqlite3_stmt* st
   for (;;) {
     const int rc = sqlite3_step(stmt);
     if (rc == SQLITE_DONE) break;
-    if (rc != SQLITE_ROW) return DatabaseFailure(db, status, message);
+    if (rc != SQLITE_ROW) return DatabaseFailure(db, status, message, rc);
     if (!rows.Row(stmt)) return kWsFull;
   }
   status[2] = int32_t(rows.rows());
@@ -659,7 +660,7 @@ int32_t ZELK_SQLDo(ZELK_SQL_COMMON, const char* sql) {
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
     }
     sqlite3_finalize(stmt);
-    if (rc != SQLITE_DONE) return DatabaseFailure(c->db, status, message);
+    if (rc != SQLITE_DONE) return DatabaseFailure(c->db, status, message, rc);
     changed = sqlite3_total_changes64(c->db) - before;
   }
   status[2] = int32_t(std::min<int64_t>(changed, INT32_MAX));
@@ -707,7 +708,7 @@ int32_t ZELK_SQLExecute(ZELK_SQL_COMMON, void* statement, const uint8_t* argumen
   }
   if (rc != SQLITE_DONE) {
     sqlite3_reset(s->stmt);
-    return DatabaseFailure(c->db, status, message);
+    return DatabaseFailure(c->db, status, message, rc);
   }
   status[3] = 1;
   if (sqlite3_column_count(s->stmt) > 0) return 0;  // a query without rows
@@ -756,7 +757,7 @@ int32_t ZELK_SQLFetch(ZELK_SQL_COMMON, void* statement, int32_t count) {
       if (rc != SQLITE_ROW) {
         s->active = false;
         sqlite3_reset(s->stmt);
-        return DatabaseFailure(c->db, status, message);
+        return DatabaseFailure(c->db, status, message, rc);
       }
     }
     s->rowPending = true;

@@ -58,13 +58,19 @@ TEST(SqlitePlugin, ATrapTakesTheInterruptOfAnAttention) {
   const std::string shown = RunWithAttention({
       "P←'" + PluginPath() + "'",
       "1⊃⎕SQL 'connect' P '" + folder / "count.db" + "'",
-      std::string("Q←") + kLongQuery,
-      "⎕FX 'R←COUNT' 'X←⎕ERX 4' '⍞←''count'',''ing'' ⋄ R←⎕SQL ''do'' Q' '→0' 'R←''trapped'',⍕⎕ET'",
+      std::string("1⊃⎕SQL 'prepare' 'c' ") + kLongQuery,
+      "⎕FX 'R←COUNT' 'X←⎕ERX 4' '⍞←''count'',''ing'' ⋄ E←⎕SQL ''execute'' ''c''' '→0' "
+      "'R←''trapped'',⍕⎕ET'",
       "COUNT",
+      "⎕NC 'E'",
       "⊃3⊃⎕SQL 'do' 'select 6*7'",
+      "1⊃⎕SQL 'close' 'c'",
   });
   EXPECT_NE(shown.find("countingtrapped1 1\n"), std::string::npos) << shown;
+  // The statement stopped before it answered.
+  EXPECT_NE(shown.find("      ⎕NC 'E'\n0\n"), std::string::npos) << shown;
   EXPECT_NE(shown.find("      ⊃3⊃⎕SQL 'do' 'select 6*7'\n42\n"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("      1⊃⎕SQL 'close' 'c'\n0 0 0 0\n"), std::string::npos) << shown;
 }
 
 TEST(SqlitePlugin, HandlesAreNumbersThePlugInMapsBack) {
