@@ -14,6 +14,10 @@
 //
 // The status's third integer is the number of rows a "fetch" gave (or the
 // rows a statement changed), the fourth 1 once a query has no more rows.
+// A statement polls the interpreter as it runs: an attention stops it, the
+// call answers INTERRUPT and the connection stays usable.  "handle" answers
+// a small number for the connection or a statement, which
+// ZELK_SQLiteHandle maps back to SQLite's own handle.
 // "autocommit" 0 makes every statement run in a transaction begun for it,
 // which "commit" or "rollback" ends; "autocommit" 1 commits what is open.
 #include <sqlite3.h>
@@ -27,6 +31,8 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <new>
 #include <string>
 #include <vector>
@@ -71,11 +77,47 @@ int32_t Fail(int32_t* status, char* message, int32_t code, const char* format, .
   return 0;
 }
 
-int32_t DatabaseFailure(sqlite3* db, int32_t* status, char* message) {
+// The failure of the database, or of the step that answered `rc`.
+int32_t DatabaseFailure(sqlite3* db, int32_t* status, char* message, int rc = SQLITE_OK) {
+  // A statement an attention stopped: the interpreter's INTERRUPT.
+  if (rc == SQLITE_INTERRUPT || sqlite3_errcode(db) == SQLITE_INTERRUPT) return ZELK_INTERRUPT;
   status[0] = 1;
   status[1] = sqlite3_extended_errcode(db);
   SetMessage(message, sqlite3_errmsg(db));
   return 0;
+}
+
+// --- handles as numbers ---------------------------------------------------------------
+
+// The numbers "handle" answers, each standing for a connection's or a
+// statement's SQLite handle while it lives; a number is never given twice.
+class HandleNumbers {
+ public:
+  int32_t Add(void* native) {
+    const std::lock_guard<std::mutex> hold(mutex_);
+    const int32_t number = next_++;
+    natives_[number] = native;
+    return number;
+  }
+  void Remove(int32_t number) {
+    const std::lock_guard<std::mutex> hold(mutex_);
+    natives_.erase(number);
+  }
+  void* Native(int32_t number) {
+    const std::lock_guard<std::mutex> hold(mutex_);
+    const auto found = natives_.find(number);
+    return found == natives_.end() ? nullptr : found->second;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::map<int32_t, void*> natives_;
+  int32_t next_ = 1;
+};
+
+HandleNumbers& Handles() {
+  static HandleNumbers handles;
+  return handles;
 }
 
 // --- the private areas hold one pointer each ----------------------------------------
@@ -84,13 +126,29 @@ struct Connection {
   sqlite3* db = nullptr;
   bool autocommit = true;
   std::string isolation = "serializable";
+  int32_t handle = 0;  // its number
+  const ZelkHostCallbackTable* host = nullptr;
 };
 
 struct Statement {
   sqlite3_stmt* stmt = nullptr;
   bool rowPending = false;  // stepped onto a row not yet given out
   bool active = false;      // rows may follow
+  int32_t handle = 0;       // its number
 };
+
+// The virtual-machine steps between two polls of the interpreter.
+constexpr int kStepsPerPoll = 4096;
+
+// SQLite's progress handler: a statement stops (SQLITE_INTERRUPT) once the
+// interpreter has an attention pending.  Only the running statement stops:
+// sqlite3_interrupt would stop every statement begun while another is still
+// active (a query with rows waiting), which would leave the connection
+// unusable until that one ends.
+int Poll(void* context) {
+  const Connection* c = static_cast<const Connection*>(context);
+  return c->host != nullptr && c->host->pollInterpreter() != 0 ? 1 : 0;
+}
 
 template <typename T>
 T* Held(void* area) {
@@ -127,7 +185,7 @@ void Header(uint8_t* at, uint32_t length, uint32_t type, uint32_t rank) {
 }
 
 // UTF-8 text as internal characters, appended to `out`; returns their count.
-size_t AppendInternal(const ZELK_HostCallbackTable* host, const uint8_t* text, size_t n,
+size_t AppendInternal(const ZelkHostCallbackTable* host, const uint8_t* text, size_t n,
                       std::vector<uint8_t>& out) {
   const uint8_t* table = host->unicodeToInternal;
   size_t count = 0;
@@ -158,7 +216,7 @@ size_t AppendInternal(const ZELK_HostCallbackTable* host, const uint8_t* text, s
 }
 
 // Internal characters as UTF-8.
-std::string ToUtf8(const ZELK_HostCallbackTable* host, const uint8_t* text, size_t n) {
+std::string ToUtf8(const ZelkHostCallbackTable* host, const uint8_t* text, size_t n) {
   std::string out;
   out.reserve(n);
   for (size_t i = 0; i < n; ++i) {
@@ -192,13 +250,6 @@ int32_t WriteInteger(uint8_t* data, int64_t room, int64_t v) {
   return 0;
 }
 
-int32_t WriteFloat(uint8_t* data, int64_t room, double x) {
-  if (room < 20) return kWsFull;
-  Header(data, 20, kFloat, 0);
-  std::memcpy(data + 12, &x, 8);
-  return 0;
-}
-
 int32_t WriteBool(uint8_t* data, int64_t room, bool flag) {
   if (room < 16) return kWsFull;
   Header(data, 16, kBoolean, 0);
@@ -206,7 +257,7 @@ int32_t WriteBool(uint8_t* data, int64_t room, bool flag) {
   return 0;
 }
 
-int32_t WriteText(const ZELK_HostCallbackTable* host, uint8_t* data, int64_t room,
+int32_t WriteText(const ZelkHostCallbackTable* host, uint8_t* data, int64_t room,
                   const char* text) {
   std::vector<uint8_t> chars;
   const size_t n = AppendInternal(host, reinterpret_cast<const uint8_t*>(text), std::strlen(text), chars);
@@ -226,7 +277,7 @@ class Rows {
  public:
   // `mostRows` is the most rows that will be asked for, 0 for as many as
   // the room holds.
-  Rows(const ZELK_HostCallbackTable* host, uint8_t* data, int64_t room, uint32_t columns,
+  Rows(const ZelkHostCallbackTable* host, uint8_t* data, int64_t room, uint32_t columns,
        uint64_t mostRows = 0)
       : host_(host), data_(data), room_(room), columns_(columns) {
     // A cell takes at least its offset and a 16-byte item.
@@ -377,7 +428,7 @@ class Rows {
     return any < 0x80;
   }
 
-  const ZELK_HostCallbackTable* host_;
+  const ZelkHostCallbackTable* host_;
   uint8_t* data_;
   int64_t room_;
   uint32_t columns_;
@@ -411,14 +462,14 @@ const uint8_t* DataOf(const uint8_t* array) { return array + 12 + 4 * (Get(array
 
 // The characters of a character array of any shape, as UTF-8; false for
 // anything else.
-bool TextOf(const ZELK_HostCallbackTable* host, const uint8_t* array, std::string& out) {
+bool TextOf(const ZelkHostCallbackTable* host, const uint8_t* array, std::string& out) {
   if (array == nullptr || uint8_t(Get(array + 8)) != kCharacter) return false;
   out = ToUtf8(host, DataOf(array), size_t(ElementCount(array)));
   return true;
 }
 
 // Binds one parameter: false when it is of no kind a parameter may be.
-bool Bind(const ZELK_HostCallbackTable* host, sqlite3_stmt* stmt, int index, const uint8_t* item) {
+bool Bind(const ZelkHostCallbackTable* host, sqlite3_stmt* stmt, int index, const uint8_t* item) {
   const uint8_t type = uint8_t(Get(item + 8));
   const uint32_t rank = Get(item + 8) >> 18;
   const uint64_t n = ElementCount(item);
@@ -480,13 +531,13 @@ int32_t EndTransaction(sqlite3* db, const char* sql, char* message, int32_t* sta
 
 // Steps a query to its end, writing every row: 0, 4 when they do not fit,
 // or the database's failure.
-int32_t AllRows(const ZELK_HostCallbackTable* host, sqlite3* db, sqlite3_stmt* stmt, uint8_t* data,
+int32_t AllRows(const ZelkHostCallbackTable* host, sqlite3* db, sqlite3_stmt* stmt, uint8_t* data,
                 int64_t room, char* message, int32_t* status) {
   Rows rows(host, data, room, uint32_t(sqlite3_column_count(stmt)));
   for (;;) {
     const int rc = sqlite3_step(stmt);
     if (rc == SQLITE_DONE) break;
-    if (rc != SQLITE_ROW) return DatabaseFailure(db, status, message);
+    if (rc != SQLITE_ROW) return DatabaseFailure(db, status, message, rc);
     if (!rows.Row(stmt)) return kWsFull;
   }
   status[2] = int32_t(rows.rows());
@@ -495,7 +546,7 @@ int32_t AllRows(const ZELK_HostCallbackTable* host, sqlite3* db, sqlite3_stmt* s
 }
 
 // A query of the plug-in's own with one text bound, its rows the data.
-int32_t Query(const ZELK_HostCallbackTable* host, sqlite3* db, const char* sql, const char* text,
+int32_t Query(const ZelkHostCallbackTable* host, sqlite3* db, const char* sql, const char* text,
               uint8_t* data, int64_t room, char* message, int32_t* status) {
   sqlite3_stmt* stmt = nullptr;
   if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK)
@@ -537,6 +588,10 @@ int32_t ZELK_SQLConnect(ZELK_SQL_COMMON, const char* database, const char* user,
     return 68;
   }
   c->db = db;
+  // The table is the process's own and never changes: it serves every call.
+  c->host = host;
+  c->handle = Handles().Add(db);
+  sqlite3_progress_handler(db, kStepsPerPoll, Poll, c);
   Hold(connection, c);
   return 0;
 }
@@ -544,7 +599,9 @@ int32_t ZELK_SQLConnect(ZELK_SQL_COMMON, const char* database, const char* user,
 int32_t ZELK_SQLDisconnect(ZELK_SQL_COMMON) {
   Connection* c = Held<Connection>(connection);
   if (c == nullptr) return 0;
+  sqlite3_progress_handler(c->db, 0, nullptr, nullptr);
   sqlite3_close_v2(c->db);
+  Handles().Remove(c->handle);
   delete c;
   Hold<Connection>(connection, nullptr);
   return 0;
@@ -558,13 +615,19 @@ int32_t ZELK_SQLRollback(ZELK_SQL_COMMON) {
   return EndTransaction(Held<Connection>(connection)->db, "ROLLBACK", message, status);
 }
 
-// The native handle, for programs that call SQLite's own functions: the
-// statement's, or the connection's.
+// The number of the statement's handle, or the connection's: no address
+// is handed to APL.
 int32_t ZELK_SQLHandle(ZELK_SQL_COMMON, void* statement) {
   Connection* c = Held<Connection>(connection);
   Statement* s = Held<Statement>(statement);
-  const void* handle = s != nullptr ? static_cast<const void*>(s->stmt) : c->db;
-  return WriteFloat(data, room, double(reinterpret_cast<uintptr_t>(handle)));
+  return WriteInteger(data, room, s != nullptr ? s->handle : c->handle);
+}
+
+// SQLite's own handle (a sqlite3* or a sqlite3_stmt*) of a number "handle"
+// gave, for code that calls SQLite's functions; null for a number of no
+// living connection or statement.
+void* ZELK_SQLiteHandle(int32_t number) {
+  return Handles().Native(number);
 }
 
 // Every statement of the text in turn; the data is the last one's rows when
@@ -597,7 +660,7 @@ int32_t ZELK_SQLDo(ZELK_SQL_COMMON, const char* sql) {
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
     }
     sqlite3_finalize(stmt);
-    if (rc != SQLITE_DONE) return DatabaseFailure(c->db, status, message);
+    if (rc != SQLITE_DONE) return DatabaseFailure(c->db, status, message, rc);
     changed = sqlite3_total_changes64(c->db) - before;
   }
   status[2] = int32_t(std::min<int64_t>(changed, INT32_MAX));
@@ -617,6 +680,7 @@ int32_t ZELK_SQLPrepare(ZELK_SQL_COMMON, void* statement, const char* sql) {
     return 68;
   }
   s->stmt = stmt;
+  s->handle = Handles().Add(stmt);
   Hold(statement, s);
   return 0;
 }
@@ -644,7 +708,7 @@ int32_t ZELK_SQLExecute(ZELK_SQL_COMMON, void* statement, const uint8_t* argumen
   }
   if (rc != SQLITE_DONE) {
     sqlite3_reset(s->stmt);
-    return DatabaseFailure(c->db, status, message);
+    return DatabaseFailure(c->db, status, message, rc);
   }
   status[3] = 1;
   if (sqlite3_column_count(s->stmt) > 0) return 0;  // a query without rows
@@ -693,7 +757,7 @@ int32_t ZELK_SQLFetch(ZELK_SQL_COMMON, void* statement, int32_t count) {
       if (rc != SQLITE_ROW) {
         s->active = false;
         sqlite3_reset(s->stmt);
-        return DatabaseFailure(c->db, status, message);
+        return DatabaseFailure(c->db, status, message, rc);
       }
     }
     s->rowPending = true;
@@ -724,6 +788,7 @@ int32_t ZELK_SQLClose(ZELK_SQL_COMMON, void* statement) {
   Statement* s = Held<Statement>(statement);
   if (s == nullptr) return 0;
   sqlite3_finalize(s->stmt);
+  Handles().Remove(s->handle);
   delete s;
   Hold<Statement>(statement, nullptr);
   return 0;
@@ -788,7 +853,7 @@ int32_t ZELK_SQLColumns(ZELK_SQL_COMMON, const uint8_t* argument) {
                table.c_str(), data, room, message, status);
 }
 
-int32_t ZELK_SQLDataSources(const ZELK_HostCallbackTable* host, uint8_t* data, int64_t room,
+int32_t ZELK_SQLDataSources(const ZelkHostCallbackTable* host, uint8_t* data, int64_t room,
                             char* message, int32_t* status) {
   Rows rows(host, data, room, 2);
   const char* name = "SQLite";
@@ -800,7 +865,7 @@ int32_t ZELK_SQLDataSources(const ZELK_HostCallbackTable* host, uint8_t* data, i
 }
 
 // The plug-in's version and the SQLite library's.
-int32_t ZELK_SQLVersion(const ZELK_HostCallbackTable* host, uint8_t* data, int64_t room,
+int32_t ZELK_SQLVersion(const ZelkHostCallbackTable* host, uint8_t* data, int64_t room,
                         char* message, int32_t* status) {
   Rows rows(host, data, room, 2);
   const char* plugin = "ZELK SQLite plug-in 1.0";

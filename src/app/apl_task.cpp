@@ -68,6 +68,8 @@ void APLTask::SessionControl(int code) {
   CallInMainThread(&APLTask::SessionControlInMainThread);
 }
 
+void APLTask::SetCursor() { CallInMainThread(&APLTask::SetCursorInMainThread); }
+
 void APLTask::WorkspaceRenamed() {
   if (shell && shell->sessionWindow) CallInMainThread(&APLTask::WorkspaceRenamedInMainThread);
 }
@@ -129,8 +131,21 @@ void APLTask::FlushOutputInMainThread() {
 }
 
 void APLTask::SessionControlInMainThread() {
-  TAPLShellWindow* session = shell ? shell->sessionWindow : nullptr;
-  requestResult = session ? session->SessionControl(requestCode) : request_result::kNotFound;
+  requestResult = request_result::kDone;
+  if (!shell || !shell->sessionWindow || shell->OutputWindow()) return;
+  FlushOutputInMainThread();
+  if (!shell->sessionWindow) return;
+  constexpr int kClearAll = 1;
+  // The paper of a printed session turns over with the cleared screen.
+  if (requestCode == kClearAll) PrintSessionCopy("\f");
+  shell->sessionWindow->SessionControl(requestCode);
+}
+
+void APLTask::SetCursorInMainThread() {
+  requestResult = request_result::kDone;
+  if (!shell || !shell->sessionWindow) return;
+  FlushOutputInMainThread();
+  if (shell->sessionWindow) shell->sessionWindow->SetSessionCursor(requestColumn, requestLine);
 }
 
 void APLTask::WorkspaceRenamedInMainThread() {

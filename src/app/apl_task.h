@@ -112,7 +112,11 @@ class APLTask : public tasks::Task {
   // interrupted).
   virtual bool ReadLine(std::string& line);
   virtual void Flush() {}
+  // A session control code (requestCode) and a cursor move (requestColumn,
+  // requestLine): posted to the session window, the answer left in
+  // requestResult.
   virtual void SessionControl(int code);
+  virtual void SetCursor();
   virtual void WorkspaceRenamed();
   virtual void EndSession();
   virtual int CountTasks();
@@ -152,7 +156,12 @@ class APLTask : public tasks::Task {
   // --- the steps (main thread) ---
   void AfterInputInMainThread();
   void FlushOutputInMainThread();
+  // A session control code on the session window's text (cursor moves,
+  // erasing, inserting, the bell, the output colours), and the cursor
+  // placed at a column of a line; nothing while output is redirected to
+  // another window or without a session window.  The answer is 0.
   void SessionControlInMainThread();
+  void SetCursorInMainThread();
   void WorkspaceRenamedInMainThread();
   void TeardownInMainThread();
   void BeforeInputInMainThread();
@@ -187,6 +196,8 @@ class APLTask : public tasks::Task {
   int32_t sessionPrinting = 0;
   uint32_t identification = 0;
   int requestCode = 0;    // the session control code of a request
+  int32_t requestColumn = 0;  // the column and line a cursor request places
+  int32_t requestLine = 0;    // the cursor at (-1: the caret's line)
   int requestResult = 0;  // its result
   bool wakeUpPending = false;
   bool waitingForInput = false;

@@ -14,6 +14,7 @@
 #include "app/reports.h"
 #include "app/shell_window.h"
 #include "host/char_translation.h"
+#include "host/host_folders.h"
 #include "host/host_text.h"
 #include "host/standalone_app.h"
 #include "host/startup_text.h"
@@ -29,6 +30,7 @@
 #include "interpreter/engine/system_variables.h"
 #include "interpreter/engine/unicode_map.h"
 #include "interpreter/engine/workspace_startup.h"
+#include "interpreter/hostcalls/foreign_code.h"
 #include "interpreter/vocabulary/task_files.h"
 #include "interpreter/vocabulary/vocabulary.h"
 
@@ -223,6 +225,10 @@ void APLTaskLocal::BeginSession(const std::string& startupName) {
   } catch (const std::bad_alloc&) {
     ReportOutOfMemory(frontEnd, "Could not get memory for native file structures", severity::kThrow);
   }
+  // The processors: the process's shared names and the processors folder.
+  InstallForeignCode(ws, frontEnd.sharedNames,
+                     PathInAppFolder(frontEnd.settings.folders, "processors", ""),
+                     frontEnd.settings.translationPair);
   // The stored workspace of a standalone application, or the one named.
   startupWorkspace = runtimeStart ? BundledWorkspacePath(frontEnd.application.bundle) : startupName;
   CallInMainThread(&APLTask::SessionStartedInMainThread);
@@ -236,9 +242,13 @@ void APLTaskLocal::BeginSession(const std::string& startupName) {
   try {
     RunInterpreterTask(ws, start);
   } catch (...) {
+    CloseForeignCode(ws);
     ws.services = nullptr;
     throw;
   }
+  // The processors are closed while the workspace is still there to hand
+  // them.
+  CloseForeignCode(ws);
   ws.services = nullptr;
   EndSession();
 }

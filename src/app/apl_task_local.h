@@ -80,6 +80,8 @@ class APLTaskLocal : public APLTask, public TaskServices {
   // --- TaskServices: what the interpreter calls ---
   void WriteSessionChar(uint8_t ch) override;
   void WriteSessionOutput(const uint8_t* text, uint32_t length) override;
+  // ⎕CC's characters, at the session's cursor (PutText).
+  void WriteSessionTextAtCursor(const uint8_t* text, uint32_t length) override;
   void FlushTaskOutput() override;
   bool ReadTaskLine(std::string& line) override;
   int ReadTaskKey() override;
@@ -104,6 +106,10 @@ class APLTaskLocal : public APLTask, public TaskServices {
   int TaskDebuggerLine(uint32_t function, uint32_t line, uint32_t third, uint32_t fourth) override;
   int SessionPrintControl(int code) override;
   bool TaskWindowGeometry(int32_t out[3]) override;
+  // ⎕CC's codes and cursor moves, and the processors' and plug-ins' session
+  // control: handed to the session window.
+  int TaskTerminalControl(int code) override { return SessionControlCode(code); }
+  int TaskSetCursor(int row, int column) override { return SetSessionCursor(column, row); }
   std::unique_ptr<Workspace> MakeWorkspaceBlock(size_t blockBytes,
                                                 const Vocabulary& vocabulary) override;
   void WorkspaceResized(uint32_t bytes) override;
@@ -122,6 +128,12 @@ class APLTaskLocal : public APLTask, public TaskServices {
                       uint32_t nameLength, uint8_t* result, uint64_t room) override;
   int QwiSetEventMask(int32_t subFunction, int32_t a2, int32_t a3, const uint8_t* name,
                       uint32_t nameLength, const uint8_t* value, uint64_t bytes) override;
+
+  // --- the session window's control (the interpreter's thread) ---
+  // A session control code, and the cursor placed at a column of a line (-1:
+  // the caret's line): 0 (nothing happens without a session window).
+  int SessionControlCode(int code);
+  int SetSessionCursor(int32_t column, int32_t line);
 
   // --- the library mount table ---
   // The width of one row, and a new table: ten rows of that width, internal

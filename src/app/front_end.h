@@ -20,6 +20,7 @@
 #include "components/message_box_hook.h"
 #include "host/function_key_texts.h"
 #include "host/settings.h"
+#include "host/shared_names.h"
 #include "host/standalone_app.h"
 #include "platform/tasks/task.h"
 
@@ -99,8 +100,13 @@ class FrontEnd {
 
   static FrontEnd* Current() { return current_; }
 
+  // The process's shared names (processor 800), which every task shares:
+  // declared before the baton, it outlives every task.
+  SharedNameList sharedNames;
+
   // --- the baton and the task list ---
-  // Declared first: it goes last, after every task has ended.
+  // Declared first after the shared names: it goes after every task has
+  // ended.
   tasks::Scheduler scheduler;
   // The task list in list order; the tasks are owned by the front end and
   // deleted once their threads have finished after they left the list.

@@ -61,6 +61,20 @@ void APLTaskLocal::WriteSessionOutput(const uint8_t* text, uint32_t length) {
   for (uint32_t i = 0; i < length; ++i) WriteSessionChar(text[i]);
 }
 
+void APLTaskLocal::WriteSessionTextAtCursor(const uint8_t* text, uint32_t length) {
+  if (!OnOwnThread() || !workspace_) return;
+  if (interruptClearsOnPoll && interruptPending) return;
+  // A capture (execute to text) takes the characters as output.
+  if (capturing_ && !SystemMessageShowing(*workspace_)) {
+    for (uint32_t i = 0; i < length; ++i) CaptureByte(text[i]);
+    return;
+  }
+  PutText(std::string_view(reinterpret_cast<const char*>(text), length));
+  // The interpreter's output column follows, as after output: the prompt
+  // that follows starts a line of its own.
+  for (uint32_t i = 0; i < length; ++i) KeepSessionColumn(*workspace_, text[i]);
+}
+
 void APLTaskLocal::FlushTaskOutput() {
   if (OnOwnThread()) Flush();
 }
@@ -274,6 +288,26 @@ bool APLTaskLocal::TaskWindowGeometry(int32_t out[3]) {
   session->CaretInfo(out[0], out[1]);
   out[2] = session->TextWidthInCharacters() - 1;
   return true;
+}
+
+// --- the session window's control ---------------------------------------------------------
+
+int APLTaskLocal::SessionControlCode(int code) {
+  if (!OnOwnThread()) return request_result::kDone;
+  Flush();
+  requestResult = request_result::kDone;
+  SessionControl(code);
+  return requestResult;
+}
+
+int APLTaskLocal::SetSessionCursor(int32_t column, int32_t line) {
+  if (!OnOwnThread()) return request_result::kDone;
+  Flush();
+  requestColumn = column;
+  requestLine = line;
+  requestResult = request_result::kDone;
+  SetCursor();
+  return requestResult;
 }
 
 // --- session printing ------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include "app/apl_task.h"
 #include "app/application.h"
 #include "app/front_end.h"
+#include "app/session_control_codes.h"
 #include "host/char_translation.h"
 #include "platform/gfx/font_catalog.h"
 #include "platform/os/key_codes.h"
@@ -53,9 +54,15 @@ int32_t TAPLPlainSession::CharWidth() const {
 void TAPLPlainSession::NewLine() {
   lines_.emplace_back();
   column_ = 0;
+  caretLine_ = lines_.size() - 1;
 }
 
 void TAPLPlainSession::Append(std::string_view text) {
+  // Output goes on at the end, wherever a control code left the caret.
+  if (caretLine_ + 1 != lines_.size()) {
+    caretLine_ = lines_.size() - 1;
+    column_ = lines_.back().size();
+  }
   for (char c : text) {
     if (uint8_t(c) == kHostReturn) {
       NewLine();
@@ -79,6 +86,7 @@ void TAPLPlainSession::TrimToSessionLength() {
   while (lines_.size() > 1 && storedCharacters_ > limit) {
     storedCharacters_ -= std::min(storedCharacters_, lines_.front().size());
     lines_.pop_front();
+    if (caretLine_ > 0) --caretLine_;
   }
 }
 
@@ -89,26 +97,35 @@ void TAPLPlainSession::AppendText(std::string_view text) {
   Refresh();
 }
 
-int TAPLPlainSession::SessionControl(int code) {
-  switch (code) {
-    case session_code::kNextLine: {
-      // To the next line, at the same column.
-      const size_t column = column_;
-      NewLine();
-      column_ = column;
-      break;
-    }
-    case session_code::kLeft:
-      if (column_ > 0) --column_;
-      break;
-    case session_code::kBeep:
-      frontEnd_.Log("bell");
-      break;
-    default:
-      return 0;
-  }
+SessionCursorText TAPLPlainSession::CursorText() const {
+  SessionCursorText text;
+  text.lines.assign(lines_.begin(), lines_.end());
+  text.line = int32_t(caretLine_);
+  text.column = int32_t(column_);
+  return text;
+}
+
+void TAPLPlainSession::TakeCursorText(const SessionCursorText& text) {
+  lines_.assign(text.lines.begin(), text.lines.end());
+  storedCharacters_ = 0;
+  for (const std::string& line : lines_) storedCharacters_ += line.size();
+  caretLine_ = size_t(std::clamp<int32_t>(text.line, 0, int32_t(lines_.size()) - 1));
+  column_ = size_t(std::max(text.column, 0));
   Refresh();
+}
+
+int TAPLPlainSession::SessionControl(int code) {
+  SessionCursorText text = CursorText();
+  const SessionControlEffect effect = ApplySessionControl(text, code);
+  TakeCursorText(text);
+  if (effect.beep) frontEnd_.Log("bell");
   return 0;
+}
+
+void TAPLPlainSession::SetSessionCursor(int32_t column, int32_t line) {
+  SessionCursorText text = CursorText();
+  PlaceSessionCursor(text, column, line);
+  TakeCursorText(text);
 }
 
 int32_t TAPLPlainSession::TextWidthInCharacters() const {
@@ -120,7 +137,7 @@ std::string TAPLPlainSession::CaretLine() const { return lines_.back() + input_;
 
 void TAPLPlainSession::CaretInfo(int32_t& column, int32_t& line) const {
   column = int32_t(column_);
-  line = int32_t(lines_.size() - 1);
+  line = int32_t(caretLine_);
 }
 
 void TAPLPlainSession::HandleSessionMessage(int message, intptr_t, intptr_t) {

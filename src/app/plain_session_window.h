@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/session_control_codes.h"
 #include "app/shell_window.h"
 
 namespace zelk {
@@ -26,6 +27,7 @@ class TAPLPlainSession : public TAPLShellWindow {
   // --- what the task's steps call ---
   void AppendText(std::string_view text) override;
   int SessionControl(int code) override;
+  void SetSessionCursor(int32_t column, int32_t line) override;
   int32_t TextWidthInCharacters() const override;
   std::string CaretLine() const override;
   void CaretInfo(int32_t& column, int32_t& line) const override;
@@ -62,6 +64,9 @@ class TAPLPlainSession : public TAPLShellWindow {
 
  private:
   void NewLine();
+  // The text as the control codes edit it, and back.
+  SessionCursorText CursorText() const;
+  void TakeCursorText(const SessionCursorText& text);
   void Append(std::string_view text);
   void TrimToSessionLength();
   void HandToTask(const std::string& hostLine);
@@ -70,7 +75,8 @@ class TAPLPlainSession : public TAPLShellWindow {
 
   FrontEnd& frontEnd_;
   std::deque<std::string> lines_{std::string()};
-  size_t column_ = 0;            // where output goes on the last line
+  size_t column_ = 0;            // the caret's column: where output goes on the last line
+  size_t caretLine_ = 0;         // the caret's line; output moves it to the last
   size_t storedCharacters_ = 0;
   std::string input_;            // typed after the last line's text
   std::deque<std::string> typedAheadLines_;

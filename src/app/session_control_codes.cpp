@@ -17,6 +17,10 @@ std::string& CaretLine(SessionCursorText& text) { return text.lines[size_t(text.
 
 }  // namespace
 
+uint32_t SessionOutputColour(int code) {
+  return code >= 101 && code <= 108 ? kOutputColours[size_t(code - 101)] : 0;
+}
+
 void PlaceSessionCursor(SessionCursorText& text, int32_t column, int32_t line) {
   column = std::clamp(column, 0, kWidestCursorColumn);
   if (line < 0) line = text.line;
@@ -68,7 +72,7 @@ SessionControlEffect ApplySessionControl(SessionCursorText& text, int code) {
       effect.beep = true;
       break;
     default:
-      if (code >= 101 && code <= 108) effect.colour = kOutputColours[size_t(code - 101)];
+      if (code >= 101 && code <= 108) effect.colour = SessionOutputColour(code);
       break;
   }
   return effect;

@@ -24,6 +24,10 @@ struct SessionControlEffect {
   std::optional<uint32_t> colour;   // codes 101 to 108: the output colour, 0x00BBGGRR
 };
 
+// The output colour of codes 101 to 108 (0x00BBGGRR); black for any
+// other code.
+uint32_t SessionOutputColour(int code);
+
 // The widest column the cursor is placed at.
 inline constexpr int32_t kWidestCursorColumn = 254;
 

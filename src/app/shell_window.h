@@ -136,16 +136,26 @@ class TAPLShellWindow : public TForm {
   bool overtype = false;
   // Error messages and ordinary output may look different.
   virtual void SetErrorOutput(bool error) {}
-  // The session control codes the output operations use (next line, one
-  // column left, beep); 0 done, else an APL error code.
+  // A session control code (the output's line feed, backspace and bell,
+  // ⎕CC and the processors' session control): 1 clears the text, 2 puts
+  // the caret at its start, 3 at its line's start; 4 to 7 move the cursor
+  // up, down, left and right; 10 and 11 erase to the end of the line and of
+  // the text; 16 selects the line and keeps the cursor; 17 inserts a line
+  // above; 18 deletes the character at the caret, 19 inserts a blank there;
+  // 35 beeps; 101 to 108 set the output colour.  Others do nothing.  0
+  // done, else an APL error code.
   virtual int SessionControl(int code) { return 0; }
+  // Places the cursor at a column (at most 254) of a line (-1: the caret's
+  // line), adding empty lines at the end and blanks at the line's end as
+  // needed.
+  virtual void SetSessionCursor(int32_t column, int32_t line) {}
   // The width of the window's text in characters.
   virtual int32_t TextWidthInCharacters() const { return 80; }
 
   // --- input ---
   // The text of the line that holds the caret (host characters).
   virtual std::string CaretLine() const { return {}; }
-  // The caret's column within its line and the caret's display line.
+  // The caret's column within its line and the caret's line.
   virtual void CaretInfo(int32_t& column, int32_t& line) const {
     column = 0;
     line = 0;

@@ -9,6 +9,7 @@
 #include "app/application.h"
 #include "app/front_end.h"
 #include "app/main_form.h"
+#include "app/session_control_codes.h"
 #include "components/file_dialogs.h"
 #include "components/message_box_hook.h"
 #include "components/menus.h"
@@ -164,27 +165,110 @@ void TAPLSessionWin::SetErrorOutput(bool error) {
   outputMode_ = mode;
 }
 
+// Text the session's control codes insert takes the output colour; typing
+// goes on in the colour it had.
+void TAPLSessionWin::InsertAtCaret(std::string_view text) {
+  TAPLTextPane& pane = *TextPane();
+  pane.SetTypingColor(outputColour_);
+  pane.ReplaceSelection(text);
+  pane.SetTypingColor(outputMode_ == 0 ? InputColour() : outputColour_);
+}
+
+void TAPLSessionWin::SetSessionCursor(int32_t column, int32_t line) {
+  TAPLTextPane& pane = *TextPane();
+  column = std::clamp(column, 0, kWidestCursorColumn);
+  const int32_t caret = pane.GetSelStart();
+  pane.SelectRange(caret, caret);
+  if (line < 0) line = pane.LineOf(caret);
+  // Empty lines at the end until the line exists, blanks at its end until
+  // the column does.
+  if (pane.LastLine() < line) {
+    pane.CaretToEnd();
+    InsertAtCaret(std::string(size_t(line - pane.LastLine()), char(kReturn)));
+  }
+  const int32_t start = pane.StartOfLine(line);
+  const int32_t end = pane.EndOfLine(line);
+  if (end - start < column) {
+    pane.SelectRange(end, end);
+    InsertAtCaret(std::string(size_t(column - (end - start)), ' '));
+  }
+  pane.SelectRange(start + column, start + column);
+  pane.ScrollToOffset(start + column);
+  RememberOutputLine();
+}
+
 int TAPLSessionWin::SessionControl(int code) {
   TAPLTextPane& pane = *TextPane();
+  const int32_t caret = pane.GetSelStart();
+  const int32_t line = pane.LineOf(caret);
+  const int32_t start = pane.StartOfLine(line);
+  const int32_t column = caret - start;
   switch (code) {
-    case session_code::kNextLine: {
-      const int32_t caret = pane.GetSelStart();
-      const int32_t column = caret - pane.StartOfLine(pane.LineOf(caret));
-      InsertAtEnd("\r" + std::string(size_t(std::max(column, 0)), ' '), outputColour_);
+    case 1:  // clear the whole text
+      pane.SetText("");
+      pane.SetTypingColor(outputColour_);
       break;
-    }
-    case session_code::kLeft: {
-      const int32_t caret = pane.GetSelStart();
-      if (caret > pane.StartOfLine(pane.LineOf(caret))) pane.SelectRange(caret - 1, caret - 1);
+    case 2:  // to the start of the text
+      pane.SelectRange(0, 0);
       break;
-    }
+    case 3:  // to the start of the line
+      pane.SelectRange(start, start);
+      break;
+    case 4:  // up, down, left and right
+      SetSessionCursor(column, line - 1);
+      break;
+    case session_code::kNextLine:
+      SetSessionCursor(column, line + 1);
+      break;
+    case session_code::kLeft:
+      SetSessionCursor(column - 1, line);
+      break;
+    case 7:
+      SetSessionCursor(column + 1, line);
+      break;
+    case 10:  // erase to the end of the line, of the text
+    case 11:
+      pane.SelectRange(caret, code == 10 ? std::max(pane.EndOfLine(line), caret) : pane.GetTextLength());
+      pane.ReplaceSelection("");
+      break;
+    case 16:  // select the line, then the cursor back to its column
+      pane.SelectRange(start, pane.EndOfLine(line));
+      SetSessionCursor(column, line);
+      break;
+    case 17:  // insert a line above the caret's
+      pane.SelectRange(start, start);
+      InsertAtCaret(std::string(1, char(kReturn)));
+      SetSessionCursor(column, line);
+      break;
+    case 18:  // delete the character at the caret
+      if (caret < pane.EndOfLine(line)) {
+        pane.SelectRange(caret, caret + 1);
+        pane.ReplaceSelection("");
+      }
+      break;
+    case 19:  // insert a blank at the caret, which stays
+      InsertAtCaret(" ");
+      pane.SelectRange(caret, caret);
+      break;
     case session_code::kBeep:
       os::Beep();
-      break;
+      return 0;
     default:
-      break;
+      if (code >= 101 && code <= 108) {
+        outputColour_ = int32_t(SessionOutputColour(code));
+        if (outputMode_ != 0) pane.SetTypingColor(outputColour_);
+      }
+      return 0;
   }
+  pane.ScrollToOffset(pane.GetSelStart());
+  RememberOutputLine();
   return 0;
+}
+
+void TAPLSessionWin::CaretInfo(int32_t& column, int32_t& line) const {
+  const int32_t caret = TextPane()->GetSelStart();
+  line = TextPane()->LineOf(caret);
+  column = caret - TextPane()->StartOfLine(line);
 }
 
 int32_t TAPLSessionWin::TextWidthInCharacters() const {
@@ -193,11 +277,6 @@ int32_t TAPLSessionWin::TextWidthInCharacters() const {
 }
 
 std::string TAPLSessionWin::CaretLine() const { return TextPane()->LineText(TextPane()->LastLine()); }
-
-void TAPLSessionWin::CaretInfo(int32_t& column, int32_t& line) const {
-  line = TextPane()->LastLine();
-  column = int32_t(TextPane()->LineText(line).size());
-}
 
 void TAPLSessionWin::UpdatePrintWidth(bool force) {
   const SettingsBlock& block = frontEnd_.settings.block;

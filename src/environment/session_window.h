@@ -55,6 +55,7 @@ class TAPLSessionWin : public TAPLShellText, public TextHistoryOwner {
   void AppendText(std::string_view text) override;
   void SetErrorOutput(bool error) override;
   int SessionControl(int code) override;
+  void SetSessionCursor(int32_t column, int32_t line) override;
   int32_t TextWidthInCharacters() const override;
   std::string CaretLine() const override;
   void CaretInfo(int32_t& column, int32_t& line) const override;
@@ -131,6 +132,8 @@ class TAPLSessionWin : public TAPLShellText, public TextHistoryOwner {
   void RememberOutputLine();
   // Caret to the end, typing colour, text inserted there.
   void InsertAtEnd(std::string_view text, int32_t colour);
+  // Text in the output colour in place of the selection.
+  void InsertAtCaret(std::string_view text);
   void Retitle();
   bool TaskIdle() const;
   bool TaskWaiting() const;

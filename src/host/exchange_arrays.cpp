@@ -302,7 +302,7 @@ int XArrayMakeBytes(uint8_t* destination, const uint8_t* bytes, uint32_t n, int6
   if (room < int64_t(length)) return kWsFull;
   StoreHeader(destination, length, kCharacterVectorType);
   StoreWord(destination + 12, n);
-  if (n != 0) std::memcpy(destination + 16, bytes, n);
+  if (n != 0 && bytes != destination + 16) std::memmove(destination + 16, bytes, n);
   return kOk;
 }
 

@@ -68,6 +68,8 @@ int XArrayMakeFloatVector(uint8_t* destination, const double* values, uint64_t n
 int XArrayMakeRawString(uint8_t* destination, const char* bytes, int64_t room);
 // A character vector of n bytes as they are: 4 unless its length (16 + n
 // rounded up to a multiple of 4) fits the room; nothing is written then.
+// The bytes may already lie where the data goes (destination + 16), or
+// overlap it.
 int XArrayMakeBytes(uint8_t* destination, const uint8_t* bytes, uint32_t n, int64_t room);
 // A character vector of the NUL-terminated host string (null: empty), each
 // byte translated to the internal set, except that CR LF stays the two

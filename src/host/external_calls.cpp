@@ -275,6 +275,16 @@ struct ResultItem {
   std::string characters;
   std::vector<ResultItem> items;
 
+  // Whether every float of the item and its items is finite: no array
+  // holds an infinity or a NaN.
+  bool Finite() const {
+    for (double x : floats)
+      if (!std::isfinite(x)) return false;
+    for (const ResultItem& item : items)
+      if (!item.Finite()) return false;
+    return true;
+  }
+
   uint64_t Bytes() const {
     const uint64_t header = scalar ? 12 : 16;
     switch (kind) {
@@ -843,6 +853,9 @@ int Call::Finish(uint8_t* destination, const uint64_t* returned) {
     whole.kind = ResultItem::Kind::kNested;
     whole.items = std::move(items);
   }
+  // An infinity or a NaN the function gave back (as its result or in an
+  // output) is no value of the workspace.
+  if (!whole.Finite()) return kDomainError;
   if (room_ - int64_t(whole.Bytes()) <= kResultMargin) return kWsFull;
   whole.Write(destination);
   return 0;

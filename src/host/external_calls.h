@@ -84,7 +84,8 @@ struct ExternalCallContext {
 // 44 COMPONENT NOT IN FILE, 88 LOGICAL UNIT NOT FOUND, 104 SYSTEM LIMIT or
 // 112 DEFN ERROR.  Every error of the declaration or the argument is found
 // before the function is called; only a result larger than it could know
-// (an array of a length the function decides) may then not fit (WS FULL).
+// (an array of a length the function decides) may then not fit (WS FULL),
+// and an infinity or a NaN it gives back is a DOMAIN ERROR.
 int CallExternalFunction(const ExternalCallContext& context, std::string_view declaration,
                          const uint8_t* right, const uint8_t* lowest, const uint8_t* highest,
                          uint8_t* destination, int64_t room);

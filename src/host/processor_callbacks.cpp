@@ -4,6 +4,8 @@
 #include <array>
 
 #include "host/char_translation.h"
+#include "interpreter/engine/charset.h"
+#include "interpreter/engine/unicode_map.h"
 
 namespace zelk {
 
@@ -34,6 +36,20 @@ const PairTables& MacRomanTables() {
   return tables;
 }
 
+// The code point of each internal character for text foreign code writes
+// out (U+FFFD for the codes that have no character of their own).
+const std::array<uint16_t, 256>& InternalToUnicodeForText() {
+  static const std::array<uint16_t, 256> table = [] {
+    std::array<uint16_t, 256> t{};
+    for (int c = 0; c < 256; ++c) {
+      const uint16_t u = kInternalCharacterSet[size_t(c)];
+      t[size_t(c)] = u == 0 && c != 0 ? uint16_t(0xFFFD) : u;
+    }
+    return t;
+  }();
+  return table;
+}
+
 int CurrentPair() {
   return tCallingTask ? tCallingTask->TranslationPair() : kDefaultTranslationPair;
 }
@@ -60,7 +76,7 @@ int32_t CallbackSetCursor(int32_t column, int32_t line) {
 
 const ZelkHostCallbackTable* HostCallbacks() {
   static const ZelkHostCallbackTable table = {
-      11,
+      ZELK_HOST_CALLBACK_ENTRIES,
       CallbackHostToInternal,
       CallbackInternalToHost,
       CallbackPoll,
@@ -72,6 +88,8 @@ const ZelkHostCallbackTable* HostCallbacks() {
       CallbackSetCursor,
       MacRomanTables().toHost.data(),
       MacRomanTables().toInternal.data(),
+      InternalToUnicodeForText().data(),
+      UnicodeToInternalTable().data(),
   };
   return &table;
 }

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "host/processor_interface.h"
+#include "host/host_callback_table.h"
 
 namespace zelk {
 
@@ -28,7 +28,7 @@ class ForeignCallTask {
   virtual int32_t SetSessionCursor(int32_t column, int32_t line) = 0;
 };
 
-// The table handed to every processor and plug-in call.
+// The table handed to every processor and SQL plug-in call.
 const ZelkHostCallbackTable* HostCallbacks();
 
 // Names the calling task while foreign code runs; the task named before is

@@ -20,6 +20,8 @@
 
 #include <stdint.h>
 
+#include "host/host_callback_table.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -37,32 +39,8 @@ enum {
 enum { ZELK_PROCESSOR_INSTANCE_BYTES = 256 };
 
 /* The host services a processor may call while it runs (never after its
- * call has returned).  They act on the task that made the call. */
-typedef struct ZelkHostCallbackTable {
-  intptr_t count; /* 11: the entries that follow */
-  /* One character between the host's one-byte set (the current translation
-   * pair) and the internal set. */
-  uint8_t (*hostToInternalChar)(uint8_t c);
-  uint8_t (*internalToHostChar)(uint8_t c);
-  /* 1 when an attention (interrupt) is pending, else 0. */
-  int32_t (*pollInterpreter)(void);
-  /* One key from the task's session, its internal code; 3 when there is
-   * none. */
-  int32_t (*readTaskKey)(void);
-  /* Session output in internal characters; a string ends at a 0 byte. */
-  void (*writeSessionChar)(uint8_t c);
-  void (*writeSessionString)(const uint8_t* text);
-  void (*writeSessionString2)(const uint8_t* text); /* the same operation */
-  /* A session control code (cursor moves, line starts, beep, output
-   * colours 101-108) and a cursor move; the code of the result, 88 when the
-   * task has no session window. */
-  int32_t (*sendSessionControl)(int32_t code);
-  int32_t (*setSessionCursor)(int32_t column, int32_t line);
-  /* The 256-byte tables of the Mac OS Roman pair, whichever pair is in
-   * force: internal to host, and host to internal. */
-  const uint8_t* internalToHostTable;
-  const uint8_t* hostToInternalTable;
-} ZelkHostCallbackTable;
+ * call has returned) are those of host_callback_table.h; they act on the
+ * task that made the call. */
 
 /* The entry "processor".
  *   operation: ZELK_PROCESSOR_OPEN ... ZELK_PROCESSOR_RECEIVE.

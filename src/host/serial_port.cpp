@@ -6,6 +6,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -232,46 +233,58 @@ int SerialPortRead(SerialSettings& settings, int32_t subFunction, uint8_t* desti
   if (!device.ok()) return kFileIo;
   int64_t limit = room - kLeastReadRoom;
   if (settings.maximumLength < limit) limit = settings.maximumLength;
+  if (limit < 0) limit = 0;
   const bool oneAtATime = settings.terminator >= 0 && settings.terminator < 256;
 
   using Clock = std::chrono::steady_clock;
   const auto start = Clock::now();
-  std::vector<uint8_t> raw;
+  // A raw read takes the bytes straight into the result's data, never more
+  // than the limit leaves, which lies within the room; a translated one
+  // stages them in pieces.
+  uint8_t* data = destination + 16;
+  int64_t count = 0;  // raw bytes in the result so far
   EditedLine edited;
-  uint8_t buffer[kStagingBytes];
+  uint8_t staged[kStagingBytes];
   for (;;) {
-    const int64_t have = translated ? int64_t(edited.text().size()) : int64_t(raw.size());
+    const int64_t have = translated ? int64_t(edited.text().size()) : count;
     int64_t want = oneAtATime ? 1 : limit - have;
     if (translated && want > int64_t(kStagingBytes) - 1) want = int64_t(kStagingBytes) - 1;
+    if (want > limit - have) want = limit - have;
     if (want < 0) want = 0;
-    const ssize_t got = device.Read(buffer, size_t(want));
+    uint8_t* into = translated ? staged : data + count;
+    const ssize_t got = device.Read(into, size_t(want));
     if (got < 0) return kFileIo;
     bool ended = false;  // at the terminator
     if (got > 0) {
       if (settings.stripBit7)
-        for (ssize_t i = 0; i < got; ++i) buffer[i] &= 0x7F;
+        for (ssize_t i = 0; i < got; ++i) into[i] &= 0x7F;
       if (settings.echo && task) {
+        // Shown piece by piece, as the session's characters.
         uint8_t shown[kStagingBytes];
-        for (ssize_t i = 0; i < got; ++i) shown[i] = HostToInternalChar(buffer[i], translationPair);
-        task->WriteSessionOutput(shown, uint32_t(got));
+        for (ssize_t at = 0; at < got; at += ssize_t(kStagingBytes)) {
+          const ssize_t n = std::min<ssize_t>(got - at, ssize_t(kStagingBytes));
+          for (ssize_t i = 0; i < n; ++i) shown[i] = HostToInternalChar(into[at + i], translationPair);
+          task->WriteSessionOutput(shown, uint32_t(n));
+        }
       }
       uint8_t last = 0;
       if (translated) {
-        for (ssize_t i = 0; i < got; ++i) last = edited.Take(buffer[i]);
+        for (ssize_t i = 0; i < got; ++i) last = edited.Take(into[i]);
       } else {
-        raw.insert(raw.end(), buffer, buffer + got);
-        last = buffer[0] & 0x7F;
+        last = into[0] & 0x7F;
+        count += got;
       }
       ended = last == settings.terminator;
     }
-    const int64_t count = translated ? int64_t(edited.text().size()) : int64_t(raw.size());
-    if (ended || count >= limit) break;
+    const int64_t now = translated ? int64_t(edited.text().size()) : count;
+    if (ended || now >= limit) break;
     if (settings.stopOnInterrupt && task && task->PollInterpreter() != 0) break;
     if (settings.timeout != -1 &&
         Clock::now() - start >= std::chrono::milliseconds(settings.timeout))
       break;
   }
-  const std::vector<uint8_t>& text = translated ? edited.text() : raw;
+  if (!translated) return XArrayMakeBytes(destination, data, uint32_t(count), room);
+  const std::vector<uint8_t>& text = edited.text();
   return XArrayMakeBytes(destination, text.data(), uint32_t(text.size()), room);
 }
 

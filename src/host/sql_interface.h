@@ -98,14 +98,14 @@ class SqlConnections {
 
   // `loader` loads a plug-in by the name ⎕SQL gives; `host` is handed to
   // every call of a plug-in.
-  SqlConnections(Loader loader, const ZELK_HostCallbackTable* host)
+  SqlConnections(Loader loader, const ZelkHostCallbackTable* host)
       : loader_(std::move(loader)), host_(host) {}
   // Closes every statement and connection.
   ~SqlConnections();
   SqlConnections(const SqlConnections&) = delete;
   SqlConnections& operator=(const SqlConnections&) = delete;
 
-  void SetHost(const ZELK_HostCallbackTable* host) { host_ = host; }
+  void SetHost(const ZelkHostCallbackTable* host) { host_ = host; }
 
   // Writes the call's result at `destination` within `room` bytes: 0, or an
   // APL error code (the plug-in's own among them).
@@ -135,7 +135,7 @@ class SqlConnections {
   void CloseAll(Connection& connection);
 
   Loader loader_;
-  const ZELK_HostCallbackTable* host_;
+  const ZelkHostCallbackTable* host_;
   std::list<Connection> connections_;  // newest first
 };
 

@@ -30,39 +30,17 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "host/host_callback_table.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
 
-/* The host's services, handed to every call.  `task` is the calling task,
- * the first argument of each service; the tables are the process's own and
- * never change. */
-typedef struct ZELK_HostCallbackTable {
-  int32_t count; /* the entries after `task`: 13 */
-  void* task;
-  /* One character through the task's translation pair. */
-  uint8_t (*hostToInternalChar)(void* task, uint8_t c);
-  uint8_t (*internalToHostChar)(void* task, uint8_t c);
-  /* 1 when an attention is pending, else 0; the task's regular poll. */
-  int32_t (*pollInterpreter)(void* task);
-  /* One key in internal characters; 3 when there is none. */
-  int32_t (*readTaskKey)(void* task);
-  /* Session output in internal characters (a NUL-terminated string). */
-  void (*writeSessionChar)(void* task, uint8_t c);
-  void (*writeSessionString)(void* task, const uint8_t* text);
-  void (*writeSessionStringAgain)(void* task, const uint8_t* text); /* the same */
-  /* A session control code, and a cursor move: 0, or 88 without a window. */
-  int32_t (*sendSessionControl)(void* task, int32_t code);
-  int32_t (*setSessionCursor)(void* task, int32_t column, int32_t line);
-  /* The 256-byte tables of the Mac OS Roman pair, whatever pair is in force. */
-  const uint8_t* pair3InternalToHost;
-  const uint8_t* pair3HostToInternal;
-  /* Unicode: the code point of each internal character (U+FFFD for the few
-   * that have none), and the internal character of each code point below
-   * U+10000 (the question mark for those that have none). */
-  const uint16_t* internalToUnicode;
-  const uint8_t* unicodeToInternal;
-} ZELK_HostCallbackTable;
+/* The host's services, handed to every call, are those of
+ * host_callback_table.h, which auxiliary processors are handed too.  A
+ * statement that runs long polls the interpreter (pollInterpreter) and,
+ * when an attention is pending, stops and answers ZELK_INTERRUPT; the
+ * connection stays usable. */
 
 /* The status every call answers: the error flag, the error code, and two
  * words of the plug-in's own. */
@@ -75,7 +53,7 @@ enum {
 
 /* The common arguments of the connection-bound entries. */
 #define ZELK_SQL_COMMON                                                          \
-  void *connection, const ZELK_HostCallbackTable *host, uint8_t *data, int64_t room, \
+  void *connection, const ZelkHostCallbackTable *host, uint8_t *data, int64_t room, \
       char *message, int32_t *status
 
 typedef int32_t (*ZELK_SQLConnectFn)(ZELK_SQL_COMMON, const char* database, const char* user,
@@ -89,7 +67,7 @@ typedef int32_t (*ZELK_SQLFetchFn)(ZELK_SQL_COMMON, void* statement, int32_t cou
 typedef int32_t (*ZELK_SQLIsolationFn)(ZELK_SQL_COMMON, const char* level);
 typedef int32_t (*ZELK_SQLAutocommitFn)(ZELK_SQL_COMMON, int32_t flag);
 typedef int32_t (*ZELK_SQLArgumentFn)(ZELK_SQL_COMMON, const uint8_t* argument); /* Tables, Columns, Unknown */
-typedef int32_t (*ZELK_SQLLibraryFn)(const ZELK_HostCallbackTable* host, uint8_t* data, int64_t room,
+typedef int32_t (*ZELK_SQLLibraryFn)(const ZelkHostCallbackTable* host, uint8_t* data, int64_t room,
                                      char* message, int32_t* status); /* DataSources, Version */
 
 #ifdef __cplusplus

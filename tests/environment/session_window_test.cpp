@@ -220,6 +220,48 @@ TEST(SessionWindow, ControlPeriodInterruptsALoop) {
   EXPECT_TRUE(Contains(h.Text(), "      2×3\n6\n")) << h.Text();
 }
 
+// ⎕CC's codes and cursor placement, and a processor's session control and
+// cursor requests, reach the session window's text.
+TEST(SessionWindow, ControlCodesAndTheCursorEditTheSessionText) {
+  SessionHarness h;
+  ASSERT_TRUE(h.Start());
+  ASSERT_TRUE(h.Ready());
+  TAPLTextPane& pane = *h.Window()->TextPane();
+  auto line = [&](int32_t n) { return Utf8OfHost(pane.LineText(n)); };
+  // The caret to the start, the line erased, characters written there.
+  ASSERT_TRUE(h.Enter("⎕CC 2 10 ⋄ ⎕CC 'HELLO'"));
+  EXPECT_EQ(line(0), "HELLO") << h.Text();
+  // A blank inserted at column 3 of the second line and typed over; the
+  // caret's line and column.
+  const std::string second = line(1);
+  ASSERT_TRUE(h.Enter("⎕CC 0 3 1 19 ⋄ ⎕CC 'X' ⋄ G←⎕CC 20"));
+  EXPECT_EQ(line(1), second.substr(0, 3) + "X" + second.substr(3)) << h.Text();
+  ASSERT_TRUE(h.Enter("2↑G"));
+  EXPECT_TRUE(Contains(h.Text(), "      2↑G\n1 4\n")) << h.Text();
+  // Beyond the text: lines added, the column filled with blanks (at most
+  // 254); code 4 moves the cursor up a line and 18 deletes a character.
+  const int32_t last = pane.LastLine();
+  ASSERT_TRUE(h.Enter("⎕CC 0 300 " + std::to_string(last + 3) + " ⋄ ⎕CC 'Z' ⋄ ⎕CC 4 ⋄ ⎕CC 'Y'"));
+  EXPECT_EQ(line(last + 3).substr(0, 255), std::string(254, ' ') + "Z") << h.Text();
+  EXPECT_EQ(line(last + 2).substr(0, 255), std::string(254, ' ') + "Y") << h.Text();
+  ASSERT_TRUE(h.Enter("⎕CC 0 0 0 18 18"));
+  EXPECT_EQ(line(0), "LLO");
+  // The output colours.
+  ASSERT_TRUE(h.Enter("⎕CC 103 ⋄ 'RED'"));
+  EXPECT_EQ(h.ColourOfLine("RED"), 0x0000FF);
+  ASSERT_TRUE(h.Enter("⎕CC 101 ⋄ 'BLACK'"));
+  EXPECT_EQ(h.ColourOfLine("BLACK"), 0);
+  // A processor's requests, answered 0 now that the window serves them.
+  ASSERT_TRUE(h.Enter("'" ZELK_TEST_LIBRARIES "/libzelk_sample_processor.so' ⍈[1000] 20 1 5"));
+  ASSERT_TRUE(h.Enter("'cursor 2 0' ⍈[1000] 20 3 5 ⋄ A←⍇[1000] 20 3 5 ⋄ ⎕CC 'Q'"));
+  EXPECT_EQ(line(0), "LLQ") << h.Text();
+  ASSERT_TRUE(h.Enter("A"));
+  EXPECT_TRUE(Contains(h.Text(), "      A\n0\n")) << h.Text();
+  ASSERT_TRUE(h.Enter("'control 1' ⍈[1000] 20 3 5 ⋄ ⍇[1000] 20 3 5"));
+  EXPECT_EQ(h.Text(), "0\n      ") << h.Text();
+  EXPECT_TRUE(h.boxes.empty());
+}
+
 // Quit is grey while the task computes (no APL program handles
 // "onQuitMenu"), whichever window asks, and comes back when it waits again.
 TEST(SessionWindow, QuitIsGreyWhileTheTaskComputes) {

@@ -227,6 +227,30 @@ TEST_F(SerialPortTest, BitSevenEchoAndTranslatedReads) {
   EXPECT_EQ(out, (std::vector<uint8_t>{8, 0, 0, 13}));
 }
 
+TEST_F(SerialPortTest, ABurstLargerThanAPieceGoesIntoTheResultWhole) {
+  // Bytes arrive faster than one piece holds: a raw read takes them into the
+  // result's own room, a translated one piece by piece; the echo shows each
+  // byte once.  The length ends each read.
+  std::string burst(4000, 'x');
+  for (size_t i = 0; i < burst.size(); i += 97) burst[i] = 'y';
+  ASSERT_EQ(Write(serial::kSettings, Integers({256, 4000, 20000, 1, 0, 0})), 0);
+  for (const int32_t sub : {serial::kReadRaw, serial::kReadTranslated}) {
+    task_.shown.clear();
+    std::vector<uint8_t> out;
+    ASSERT_EQ(Read(sub, out, burst, 100000), 0) << sub;
+    ASSERT_EQ(out.size(), burst.size()) << sub;
+    if (sub == serial::kReadRaw) {
+      EXPECT_EQ(std::string(out.begin(), out.end()), burst);
+    }
+    EXPECT_EQ(task_.shown.size(), burst.size()) << sub;
+  }
+  // A room smaller than the burst bounds the read: 300 - 32 bytes.
+  std::vector<uint8_t> out;
+  ASSERT_EQ(Read(serial::kReadRaw, out, burst, 300), 0);
+  EXPECT_EQ(out.size(), 268u);
+  tcflush(master_, TCIOFLUSH);
+}
+
 TEST_F(SerialPortTest, TheChannelServesFamilyThree) {
   HostCallState state;
   state.serial = settings_;

@@ -151,7 +151,7 @@ int32_t ArgumentCall(const char* name, ZELK_SQL_COMMON, const uint8_t* argument)
 int32_t Tables(ZELK_SQL_COMMON, const uint8_t* a) { return ArgumentCall("Tables", connection, host, data, room, message, status, a); }
 int32_t Columns(ZELK_SQL_COMMON, const uint8_t* a) { return ArgumentCall("Columns", connection, host, data, room, message, status, a); }
 int32_t Unknown(ZELK_SQL_COMMON, const uint8_t* a) { return ArgumentCall("Unknown", connection, host, data, room, message, status, a); }
-int32_t DataSources(const ZELK_HostCallbackTable*, uint8_t* data, int64_t room, char* message, int32_t* status) {
+int32_t DataSources(const ZelkHostCallbackTable*, uint8_t* data, int64_t room, char* message, int32_t* status) {
   Common("DataSources", data, room, message, status);
   return 0;
 }

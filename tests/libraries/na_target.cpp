@@ -1,6 +1,7 @@
 // A library of C functions for the tests of external calls (⎕NA): scalars
 // of every kind by value, arrays and structures by address, output
 // arguments, and results that are scalars or the addresses of arrays.
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -95,6 +96,17 @@ void write_halves(double* out, int32_t n) {
 }
 void write_quarters(float* out, int32_t n) {
   for (int32_t i = 0; i < n; ++i) out[i] = float(i) + 0.25f;
+}
+// Values no array holds: a NaN or an infinity of either sign, as a double
+// output, a float output and a result.
+void write_not_finite(double* out, int32_t which) {
+  const double values[] = {std::nan(""), HUGE_VAL, -HUGE_VAL};
+  *out = values[which % 3];
+}
+void write_float_not_finite(float* out) { *out = HUGE_VALF; }
+double not_finite(int32_t which) {
+  const double values[] = {std::nan(""), HUGE_VAL, -HUGE_VAL};
+  return values[which % 3];
 }
 void upper_case(char* s) {
   for (; *s; ++s)

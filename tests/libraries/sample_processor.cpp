@@ -3,12 +3,18 @@
 // last send named, that variable's current value instead); before anything
 // is sent it answers with a greeting that names its connection, made through
 // the host's character table.  A character vector that begins "say " has the
-// rest written to the session.  Built as it stands, and two ways that fail:
+// rest written to the session, and "not finite" makes it keep the float
+// vector 1, ∞, NaN, which no workspace may take.  "control N" and
+// "cursor C L" ask the host for session control code N and for the cursor
+// at column C of line L, and keep the host's answer (an integer scalar).  Built as it stands, and two
+// ways that fail:
 // SAMPLE_OPEN_FAILS refuses every open, SAMPLE_NO_ENTRY exports no entry.
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "host/processor_interface.h"
 
@@ -26,6 +32,8 @@ static_assert(sizeof(Instance) <= ZELK_PROCESSOR_INSTANCE_BYTES, "the instance f
 
 constexpr int32_t kWsFull = 4;
 constexpr uint32_t kCharacterVectorType = 0x4000B;
+constexpr uint32_t kFloatVectorType = 0x40009;
+constexpr uint32_t kIntegerScalarType = 7;
 
 uint32_t Word(const uint8_t* at) {
   uint32_t w;
@@ -73,6 +81,65 @@ void Say(const uint8_t* array, const ZelkHostCallbackTable* host) {
   host->writeSessionString(line);
 }
 
+// The host text of a character vector (at most 63 characters); empty for
+// anything else.
+std::string HostText(const uint8_t* array, const ZelkHostCallbackTable* host) {
+  std::string text;
+  if (Word(array + 8) != kCharacterVectorType) return text;
+  const uint32_t n = Word(array + 12);
+  for (uint32_t i = 0; i < n && i < 63; ++i)
+    text += char(host->internalToHostTable[array[16 + i]]);
+  return text;
+}
+
+// "control N" and "cursor C L": true, with the host's answer to the
+// request as an integer scalar (malloc'd; null when there is no memory);
+// false for any other array.
+bool SessionRequest(const uint8_t* array, const ZelkHostCallbackTable* host, uint8_t*& kept,
+                    uint32_t& bytes) {
+  const std::string text = HostText(array, host);
+  int a = 0, b = 0;
+  int32_t answer;
+  if (std::sscanf(text.c_str(), "control %d", &a) == 1)
+    answer = host->sendSessionControl(a);
+  else if (std::sscanf(text.c_str(), "cursor %d %d", &a, &b) == 2)
+    answer = host->setSessionCursor(a, b);
+  else
+    return false;
+  bytes = 16;
+  kept = static_cast<uint8_t*>(std::malloc(bytes));
+  if (kept == nullptr) return true;
+  PutWord(kept, 0);
+  PutWord(kept + 4, bytes);
+  PutWord(kept + 8, kIntegerScalarType);
+  PutWord(kept + 12, uint32_t(answer));
+  return true;
+}
+
+// Whether the array is the character vector "not finite".
+bool AsksNotFinite(const uint8_t* array, const ZelkHostCallbackTable* host) {
+  const char text[] = "not finite";
+  const uint32_t n = sizeof text - 1;
+  if (Word(array + 8) != kCharacterVectorType || Word(array + 12) != n) return false;
+  for (uint32_t i = 0; i < n; ++i)
+    if (host->internalToHostTable[array[16 + i]] != uint8_t(text[i])) return false;
+  return true;
+}
+
+// The float vector 1, ∞, NaN (malloc'd).
+uint8_t* NotFiniteVector(uint32_t& bytes) {
+  const double values[] = {1.0, HUGE_VAL, std::nan("")};
+  bytes = 16 + sizeof values;
+  uint8_t* array = static_cast<uint8_t*>(std::malloc(bytes));
+  if (array == nullptr) return nullptr;
+  PutWord(array, 0);
+  PutWord(array + 4, bytes);
+  PutWord(array + 8, kFloatVectorType);
+  PutWord(array + 12, 3);
+  std::memcpy(array + 16, values, sizeof values);
+  return array;
+}
+
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) int32_t processor(
@@ -91,10 +158,15 @@ extern "C" __attribute__((visibility("default"))) int32_t processor(
       return 0;
     case ZELK_PROCESSOR_SEND: {
       const uint8_t* array = static_cast<const uint8_t*>(data);
-      const uint32_t length = Word(array + 4);
-      uint8_t* copy = static_cast<uint8_t*>(std::malloc(length));
+      uint32_t length = Word(array + 4);
+      uint8_t* copy = nullptr;
+      if (AsksNotFinite(array, host)) {
+        copy = NotFiniteVector(length);
+      } else if (!SessionRequest(array, host, copy, length)) {
+        copy = static_cast<uint8_t*>(std::malloc(length));
+        if (copy != nullptr) std::memcpy(copy, array, length);
+      }
       if (copy == nullptr) return kWsFull;
-      std::memcpy(copy, array, length);
       std::free(instance->value);
       instance->value = copy;
       instance->valueBytes = length;

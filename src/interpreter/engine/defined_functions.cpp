@@ -21,6 +21,7 @@
 #include "interpreter/engine/number_text.h"
 #include "interpreter/engine/session_glue.h"
 #include "interpreter/engine/session_output.h"
+#include "interpreter/engine/shared_variables.h"
 #include "interpreter/engine/stack.h"
 #include "interpreter/engine/state_indicator.h"
 #include "interpreter/engine/symbols.h"
@@ -311,6 +312,19 @@ bool FunctionOnStateIndicator(const Workspace& ws, uint16_t nameToken) {
   return found;
 }
 
+bool FunctionOnStateIndicator(const Workspace& ws, uint16_t nameToken, bool localised) {
+  auto same = [&](uint16_t symbol, uint8_t levelKind) {
+    return symbol == nameToken && IsLocalised(levelKind) == localised;
+  };
+  if (same(ws.u16(hdr::kRunningSymbol), ws.u8(hdr::kLevelKind))) return true;
+  bool found = false;
+  ForEachFrame(ws, [&](uint32_t frame) {
+    found = same(ws.u16(frame + siframe::kSymbol), ws.u8(frame + siframe::kLevelKind));
+    return !found;
+  });
+  return found;
+}
+
 bool FunctionFramesExist(const Workspace& ws) {
   const uint32_t head = ws.u32(hdr::kSiHead);
   return head != 0 && head + 4 <= ws.size() && ws.u32(head) != 0;
@@ -434,10 +448,16 @@ void RestoreLocalName(Workspace& ws, uint32_t entry, uint32_t frame) {
     return;
   }
 
-  if (IsDefinedFunctionKind(localKind & symrec::kKindMask))
+  if (IsDefinedFunctionKind(localKind & symrec::kKindMask)) {
     ReleaseFunction(ws, localValue);
-  else if (KindHoldsObject(localKind))
+  } else if ((localKind & symrec::kKindMask) == symkind::kSystemClassVariable) {
+    // A local shared name goes with its function: the share is retracted
+    // (in quiet mode, as a workspace is replaced, the processors are closed
+    // as a whole instead).
+    EndShare(ws, record, record, !(ws.u16(hdr::kExecFlags) & exec::kQuiet));
+  } else if (KindHoldsObject(localKind)) {
     ReleaseObject(ws, localValue);
+  }
   ws.setU8(record + symrec::kKind, savedKind);
   ws.setU32(record + symrec::kValue, savedValue);
   if (KindHoldsObject(savedKind) && savedValue != 0)
@@ -1056,6 +1076,10 @@ int64_t FindGlobalBinding(const Workspace& ws, int64_t record) {
     return true;
   });
   return binding;
+}
+
+int64_t DefinitionBinding(const Workspace& ws, int64_t record) {
+  return ws.fixesVisibleName ? record : FindGlobalBinding(ws, record);
 }
 
 bool StateIndicatorDamaged(const Workspace& ws) {

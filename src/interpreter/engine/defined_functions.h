@@ -106,6 +106,13 @@ uint32_t LevelStackBase(const Workspace& ws);
 // or the localised entry in the oldest frame that shadows it.
 int64_t FindGlobalBinding(const Workspace& ws, int64_t record);
 
+// The binding a definition fixes: the outermost one, as the editor's
+// definition mode, the transfer form and the system commands fix a name,
+// or, while the workspace's fixesVisibleName is set (⎕FX, ⎕NA), the symbol
+// record itself: the name as the running code sees it, its local value
+// where a function localises it.
+int64_t DefinitionBinding(const Workspace& ws, int64_t record);
+
 // Marks every frame that suspends the function of this name token damaged
 // (saved line number -1); returns whether there was one.
 bool MarkFunctionFramesDamaged(Workspace& ws, uint16_t nameToken);
@@ -118,6 +125,10 @@ bool StateIndicatorDamaged(const Workspace& ws);
 // Whether the function of this name token is running or stands in any
 // state-indicator frame (suspended or pendent).
 bool FunctionOnStateIndicator(const Workspace& ws, uint16_t nameToken);
+// The same, counting only the levels whose function was taken from a
+// binding localised as `localised` says: the function a name's local value
+// holds is not the one of its outer value.
+bool FunctionOnStateIndicator(const Workspace& ws, uint16_t nameToken, bool localised);
 
 // Calls `visit(frameBody)` for each state-indicator frame from the newest;
 // stops early when it returns false.  Older frames lie higher on the stack;

@@ -268,18 +268,21 @@ void DeleteLine(Workspace& ws, uint32_t number) {
 
 // --- opening --------------------------------------------------------------------------
 
-// The state-indicator flags of a definition of `name`; DEFN ERROR when the
-// function is pendent (running further down the state indicator, not
-// suspended).
-uint16_t StateIndicatorFlags(Workspace& ws, uint16_t name, const uint8_t* text, uint32_t length,
-                             int64_t caret) {
+// The state-indicator flags of a definition of `name` in `binding`; DEFN
+// ERROR when its function is pendent (running further down the state
+// indicator, not suspended).  The levels that count are those whose
+// function came from a binding localised as this one is: a function of the
+// name's outer value is not the one a local value holds.
+uint16_t StateIndicatorFlags(Workspace& ws, uint16_t name, int64_t binding, const uint8_t* text,
+                             uint32_t length, int64_t caret) {
+  const uint8_t localised = ws.u8(binding + symrec::kKind) & kLocalisedBit;
   uint16_t flags = 0;
-  if (ws.u16(hdr::kRunningSymbol) == name && !(ws.u8(hdr::kLevelKind) & kLocalisedBit))
+  if (ws.u16(hdr::kRunningSymbol) == name && (ws.u8(hdr::kLevelKind) & kLocalisedBit) == localised)
     flags |= editflag::kRunningEdited;
   bool pendent = false;
   ForEachFrame(ws, [&](uint32_t frame) {
     if (ws.u16(frame + siframe::kSymbol) == name &&
-        !(ws.u8(frame + siframe::kLevelKind) & kLocalisedBit)) {
+        (ws.u8(frame + siframe::kLevelKind) & kLocalisedBit) == localised) {
       flags |= editflag::kOnStateIndicator;
       if (!(ws.u16(frame + siframe::kExecFlags) & exec::kImmediate)) pendent = true;
     }
@@ -323,8 +326,8 @@ void OpenDefinition(Workspace& ws, const uint8_t* text, uint32_t length, uint32_
   if (typed == 0 || !ReadFunctionHeader(ws, typed, &h) || !HeaderNamesAllowed(ws, typed, h))
     DefnError(ws, text, length, caret);
   const uint16_t name = h.function;
-  const uint16_t siFlags = StateIndicatorFlags(ws, name, text, length, caret);
-  const int64_t binding = FindGlobalBinding(ws, RecordOfName(name));
+  const int64_t binding = DefinitionBinding(ws, RecordOfName(name));
+  const uint16_t siFlags = StateIndicatorFlags(ws, name, binding, text, length, caret);
   const uint8_t kind = ws.u8(binding + symrec::kKind) & symrec::kKindMask;
   const uint16_t editor = EditorFlags(ws);
   if (IsDefinedFunctionKind(kind & symrec::kKindMask)) {
@@ -361,8 +364,8 @@ void ReplaceHeader(Workspace& ws, const uint8_t* text, uint32_t length) {
   int64_t binding = Binding(ws);
   uint16_t siFlags = 0;
   if (h.function != oldName) {
-    siFlags = StateIndicatorFlags(ws, h.function, text, length, caret);
-    const int64_t newBinding = FindGlobalBinding(ws, RecordOfName(h.function));
+    const int64_t newBinding = DefinitionBinding(ws, RecordOfName(h.function));
+    siFlags = StateIndicatorFlags(ws, h.function, newBinding, text, length, caret);
     if ((ws.u8(newBinding + symrec::kKind) & symrec::kKindMask) != symkind::kUndefined)
       DefnError(ws, text, length, caret);
     // The old name is left without a value; its function moves on.

@@ -171,6 +171,12 @@ class Workspace : public ImageAccess {
   // has not written is caught too.
   bool heapCheck = false;
 
+  // Set while ⎕FX or ⎕NA fixes a definition: it fixes the name as the
+  // running code sees it, its local value where a function localises it,
+  // not the name's outermost binding, which the editor's definition mode,
+  // the transfer form and the system commands fix.
+  bool fixesVisibleName = false;
+
   // The host character translation this task's host text goes through (the
   // pair the charset setting chose, 1 to 3): ⎕TR and the plug-ins' tables.
   int translationPair = 3;

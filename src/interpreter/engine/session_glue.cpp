@@ -140,7 +140,7 @@ void HostPutText(Workspace& ws, const uint8_t* text, uint32_t length) {
 
 void HostWriteText(Workspace& ws, const uint8_t* first, const uint8_t* last) {
   if (last < first || !ws.services) return;
-  ws.services->WriteSessionOutput(first, uint32_t(last - first + 1));
+  ws.services->WriteSessionTextAtCursor(first, uint32_t(last - first + 1));
   ws.services->FlushTaskOutput();
 }
 

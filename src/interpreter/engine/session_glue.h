@@ -58,7 +58,8 @@ void NoteTrappedAttention(Workspace& ws);
 uint8_t HostPutChar(Workspace& ws, uint8_t c);
 // Polls, then the bytes to the session.
 void HostPutText(Workspace& ws, const uint8_t* text, uint32_t length);
-// Writes the text from first to last inclusive through the task (⎕CC).
+// Writes the text from first to last inclusive through the task at the
+// session's cursor (⎕CC).
 void HostWriteText(Workspace& ws, const uint8_t* first, const uint8_t* last);
 
 // The discard sink: the character is dropped; the output column becomes 0 for

@@ -30,6 +30,12 @@ class TaskServices {
   virtual void WriteSessionOutput(const uint8_t* text, uint32_t length) {
     for (uint32_t i = 0; i < length; ++i) WriteSessionChar(text[i]);
   }
+  // Text written at the session's cursor, typing over what stands there
+  // (⎕CC of characters); a task whose session has no cursor of its own
+  // writes it as output.
+  virtual void WriteSessionTextAtCursor(const uint8_t* text, uint32_t length) {
+    WriteSessionOutput(text, length);
+  }
   // Hands buffered output to the screen.
   virtual void FlushTaskOutput() {}
 

@@ -57,7 +57,7 @@ intptr_t LastSentVariable(Workspace& ws) {
 
 TaskForeignCode::TaskForeignCode(Workspace& ws, SharedNameList& names,
                                  std::string processorsFolder, int pair)
-    : processors(names, std::move(processorsFolder)), ws_(ws), pair_(pair) {}
+    : TaskCallbacks(ws), processors(names, std::move(processorsFolder)), pair_(pair) {}
 
 int32_t TaskForeignCode::OfferShare(Workspace& ws, uint32_t processor, const uint8_t* name,
                                     uint32_t length, uint32_t& handle) {
@@ -85,19 +85,21 @@ void TaskForeignCode::BeforeWorkspaceReplaced() {
   ws_.setU32(host::kLastSharedRecord, 0);
 }
 
-void* TaskForeignCode::WorkspaceBase() { return ws_.base(); }
+// --- what foreign code reaches of the task ----------------------------------------------
 
-// Nothing may leave through a processor's frames: an attention is only
-// counted, and the end of the session is met again at the next read.
-int32_t TaskForeignCode::PollInterpreter() {
+void* TaskCallbacks::WorkspaceBase() { return ws_.base(); }
+
+int TaskCallbacks::TranslationPair() { return ws_.translationPair; }
+
+int32_t TaskCallbacks::PollInterpreter() {
   try {
-    return CountHostAttention(ws_) != 0 ? 1 : 0;
+    CountHostAttention(ws_);
   } catch (...) {
-    return 0;
   }
+  return (ws_.u16(hdr::kExecFlags) & exec::kAttentionPending) ? 1 : 0;
 }
 
-int32_t TaskForeignCode::ReadTaskKey() {
+int32_t TaskCallbacks::ReadTaskKey() {
   try {
     return ReadSessionKey(ws_);
   } catch (...) {
@@ -105,14 +107,14 @@ int32_t TaskForeignCode::ReadTaskKey() {
   }
 }
 
-void TaskForeignCode::WriteSessionChar(uint8_t c) {
+void TaskCallbacks::WriteSessionChar(uint8_t c) {
   try {
     if (ws_.services) ws_.services->WriteSessionChar(c);
   } catch (...) {
   }
 }
 
-int32_t TaskForeignCode::SendSessionControl(int32_t code) {
+int32_t TaskCallbacks::SendSessionControl(int32_t code) {
   try {
     return ws_.services ? ws_.services->TaskTerminalControl(code) : kNoSessionWindow;
   } catch (...) {
@@ -120,7 +122,7 @@ int32_t TaskForeignCode::SendSessionControl(int32_t code) {
   }
 }
 
-int32_t TaskForeignCode::SetSessionCursor(int32_t column, int32_t line) {
+int32_t TaskCallbacks::SetSessionCursor(int32_t column, int32_t line) {
   try {
     return ws_.services ? ws_.services->TaskSetCursor(line, column) : kNoSessionWindow;
   } catch (...) {
@@ -201,9 +203,11 @@ int CallExternalFunctionSeam(Workspace& ws) {
       right != 0 ? ws.at(right, ws.u32(right + obj::kSize)) : nullptr, ws.base(),
       ws.base() + ws.size(), ws.at(top, room), room);
   if (code != 0) RaiseErrorByCode(ws, uint16_t(code));
+  // The result lies above the heap top, not yet the workspace's: one it
+  // cannot hold is refused with the workspace as it was.
   if (TakeExchangeArray(ws.at(top, room), uint32_t(std::min<int64_t>(room, UINT32_MAX))) !=
       ArrayConversion::kDone)
-    RaiseSystemError(ws);
+    RaiseDomainError(ws);
   AdoptHostResult(ws, slot);
   return 0;
 }

@@ -27,7 +27,29 @@ namespace hostcall {
 constexpr int32_t kProcessorFamily = 20;
 }  // namespace hostcall
 
-class TaskForeignCode final : public SharedVariableHost, public ForeignCallTask {
+// What foreign code (a processor, an SQL plug-in) reaches of a task
+// through the callback table while the task calls it: the workspace's
+// session, its attention poll and its translation pair.  Nothing leaves
+// through the foreign code's frames: an attention is counted (and acted on
+// once the call has returned), errors are swallowed.
+class TaskCallbacks : public ForeignCallTask {
+ public:
+  explicit TaskCallbacks(Workspace& ws) : ws_(ws) {}
+
+  void* WorkspaceBase() override;
+  int TranslationPair() override;
+  // 1 while an attention is pending: one counted now, or before the call.
+  int32_t PollInterpreter() override;
+  int32_t ReadTaskKey() override;
+  void WriteSessionChar(uint8_t c) override;
+  int32_t SendSessionControl(int32_t code) override;
+  int32_t SetSessionCursor(int32_t column, int32_t line) override;
+
+ protected:
+  Workspace& ws_;
+};
+
+class TaskForeignCode final : public SharedVariableHost, public TaskCallbacks {
  public:
   TaskForeignCode(Workspace& ws, SharedNameList& names, std::string processorsFolder, int pair);
 
@@ -41,19 +63,12 @@ class TaskForeignCode final : public SharedVariableHost, public ForeignCallTask 
   // A cleared or loaded workspace closes what its programs opened.
   void BeforeWorkspaceReplaced() override;
 
-  // --- what processors reach of the task --------------------------------------------
-  void* WorkspaceBase() override;
+  // The pair the processors were given.
   int TranslationPair() override { return pair_; }
-  int32_t PollInterpreter() override;
-  int32_t ReadTaskKey() override;
-  void WriteSessionChar(uint8_t c) override;
-  int32_t SendSessionControl(int32_t code) override;
-  int32_t SetSessionCursor(int32_t column, int32_t line) override;
 
   TaskProcessors processors;
 
  private:
-  Workspace& ws_;
   int pair_;
 };
 

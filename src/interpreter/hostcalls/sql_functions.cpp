@@ -6,11 +6,10 @@
 #include <memory>
 #include <string>
 
-#include "host/char_translation.h"
 #include "host/host_folders.h"
+#include "host/processor_callbacks.h"
 #include "host/sql_interface.h"
 #include "interpreter/engine/byte_order.h"
-#include "interpreter/engine/charset.h"
 #include "interpreter/engine/descriptors.h"
 #include "interpreter/engine/errors.h"
 #include "interpreter/engine/header.h"
@@ -19,7 +18,8 @@
 #include "interpreter/engine/stack.h"
 #include "interpreter/engine/task_services.h"
 #include "interpreter/engine/task_state.h"
-#include "interpreter/engine/unicode_map.h"
+#include "interpreter/hostcalls/foreign_code.h"
+#include "interpreter/hostcalls/host_functions.h"
 #include "interpreter/sysfn/host_results.h"
 
 namespace zelk {
@@ -31,86 +31,20 @@ constexpr int64_t kRight = hdr::kRightDescriptor;
 // Free space a result leaves to the stack.
 constexpr int64_t kResultMargin = 100;
 
-// --- the services a plug-in may call: the task is its Workspace ---------------
-
-Workspace& TaskOf(void* task) { return *static_cast<Workspace*>(task); }
-
-uint8_t HostToInternal(void* task, uint8_t c) {
-  return HostToInternalChar(c, TaskOf(task).translationPair);
-}
-uint8_t InternalToHost(void* task, uint8_t c) {
-  return InternalToHostChar(c, TaskOf(task).translationPair);
-}
-// Only the front end is asked: an attention is the interpreter's to act on
-// once the plug-in has returned, never by an exit through its frames.
-int32_t Poll(void* task) {
-  TaskServices* services = TaskOf(task).services;
-  return services != nullptr && services->PollInterpreter() != 0 ? 1 : 0;
-}
-int32_t ReadKey(void* task) {
-  TaskServices* services = TaskOf(task).services;
-  return services != nullptr ? services->ReadTaskKey() : 3;
-}
-void WriteChar(void* task, uint8_t c) {
-  if (TaskServices* services = TaskOf(task).services) services->WriteSessionChar(c);
-}
-void WriteString(void* task, const uint8_t* text) {
-  TaskServices* services = TaskOf(task).services;
-  if (services == nullptr || text == nullptr) return;
-  uint32_t n = 0;
-  while (text[n] != 0) ++n;
-  services->WriteSessionOutput(text, n);
-}
-int32_t SessionControl(void* task, int32_t code) {
-  TaskServices* services = TaskOf(task).services;
-  return services != nullptr ? services->TaskTerminalControl(code) : 88;
-}
-int32_t SessionCursor(void* task, int32_t column, int32_t line) {
-  TaskServices* services = TaskOf(task).services;
-  return services != nullptr ? services->TaskSetCursor(line, column) : 88;
-}
-
-// The code point of each internal character for text a plug-in writes out
-// (U+FFFD for the codes that have no character of their own).
-const std::array<uint16_t, 256>& InternalToUnicodeForText() {
-  static const std::array<uint16_t, 256> table = [] {
-    std::array<uint16_t, 256> t{};
-    for (int c = 0; c < 256; ++c) {
-      const uint16_t u = kInternalCharacterSet[size_t(c)];
-      t[size_t(c)] = u == 0 && c != 0 ? uint16_t(0xFFFD) : u;
-    }
-    return t;
-  }();
-  return table;
-}
-
 // What ⎕SQL keeps for a task: its connections, the plug-ins loaded (each
-// once; they stay loaded while the task lives) and the services table.
+// once; they stay loaded while the task lives) and what the plug-ins reach
+// of the task through the host's callback table while it calls them.
 class TaskSqlState : public TaskState {
  public:
   explicit TaskSqlState(Workspace& ws)
       : pluginFolder_(HostFoldersFromEnvironment().application + "/bin"),
+        callbacks_(ws),
         connections_([this](const std::string& name, std::shared_ptr<SqlPlugin>& plugin) {
           return Load(name, plugin);
-        }, &table_) {
-    table_.count = 13;
-    table_.task = &ws;
-    table_.hostToInternalChar = HostToInternal;
-    table_.internalToHostChar = InternalToHost;
-    table_.pollInterpreter = Poll;
-    table_.readTaskKey = ReadKey;
-    table_.writeSessionChar = WriteChar;
-    table_.writeSessionString = WriteString;
-    table_.writeSessionStringAgain = WriteString;
-    table_.sendSessionControl = SessionControl;
-    table_.setSessionCursor = SessionCursor;
-    table_.pair3InternalToHost = InternalToHostTable(3);
-    table_.pair3HostToInternal = HostToInternalTable(3);
-    table_.internalToUnicode = InternalToUnicodeForText().data();
-    table_.unicodeToInternal = UnicodeToInternalTable().data();
-  }
+        }, HostCallbacks()) {}
 
   SqlConnections& connections() { return connections_; }
+  TaskCallbacks& callbacks() { return callbacks_; }
 
  private:
   int Load(const std::string& name, std::shared_ptr<SqlPlugin>& plugin) {
@@ -124,7 +58,7 @@ class TaskSqlState : public TaskState {
   }
 
   std::string pluginFolder_;
-  ZELK_HostCallbackTable table_{};
+  TaskCallbacks callbacks_;
   std::map<std::string, std::shared_ptr<SqlPlugin>> loaded_;
   // Made last and gone first: closing the connections calls the plug-ins.
   SqlConnections connections_;
@@ -146,7 +80,8 @@ void RunSql(Workspace& ws, int32_t tie) {
   } else if (type != etype::kCharacter) {
     RaiseDomainError(ws);
   }
-  SqlConnections& connections = SqlStateOf(ws).connections();
+  TaskSqlState& state = SqlStateOf(ws);
+  SqlConnections& connections = state.connections();
   // The entry that will own the result is pushed first: nothing may move
   // the heap top between the plug-in writing there and the adoption.
   const uint32_t slot = PushEmptyEntry(ws);
@@ -169,7 +104,19 @@ void RunSql(Workspace& ws, int32_t tie) {
     call.keywordBytes = size;
   }
   uint8_t* destination = ws.at(top, room);
-  const int code = connections.Command(call, destination, room);
+  const bool pendingBefore = ws.u16(hdr::kExecFlags) & exec::kAttentionPending;
+  int code;
+  {
+    const ForeignCallScope calling(state.callbacks());
+    code = connections.Command(call, destination, room);
+  }
+  // A statement an attention stopped, or during which one came, ends with
+  // INTERRUPT at once: the attention is taken.
+  const bool arrived = !pendingBefore && (ws.u16(hdr::kExecFlags) & exec::kAttentionPending);
+  if (code == errc::kInterrupt || arrived) {
+    ws.orU16(hdr::kExecFlags, exec::kAttentionPending);
+    InterruptIfAttentionArrived(ws, false);
+  }
   if (code != 0) RaiseErrorByCode(ws, uint16_t(code));
   // What a plug-in wrote comes into the workspace only once it is known to
   // be an array the workspace can hold.

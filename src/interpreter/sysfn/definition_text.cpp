@@ -89,6 +89,22 @@ struct SavedErrorState {
 
 constexpr uint16_t kFixingFlags = tokflag::kFixingText;
 
+// Which binding the definition fixes, for as long as the fix runs.
+class FixedBinding {
+ public:
+  FixedBinding(Workspace& ws, const DefinitionReplacing* replacing)
+      : ws_(ws), before_(ws.fixesVisibleName) {
+    ws.fixesVisibleName = replacing != nullptr && replacing->visible;
+  }
+  ~FixedBinding() { ws_.fixesVisibleName = before_; }
+  FixedBinding(const FixedBinding&) = delete;
+  FixedBinding& operator=(const FixedBinding&) = delete;
+
+ private:
+  Workspace& ws_;
+  bool before_;
+};
+
 // Leaves definition mode after a refused row: the lines fixed so far are
 // released and the name they were bound to has no value again.
 void AbandonOpenDefinition(Workspace& ws) {
@@ -160,6 +176,7 @@ int64_t FixDefinitionFromText(Workspace& ws, const std::vector<DefinitionRow>& r
   const bool anyValue = replacing != nullptr && replacing->anyValue;
   if (replacing != nullptr) replacing->rowError = 0;
   if (rows.empty() || !rows[0] || BlankRow(*rows[0])) return 0;
+  const FixedBinding fixedBinding(ws, replacing);
 
   // A function of the header's name is taken off its name while the rows
   // are fed (the definition mode would otherwise open it for editing), and
@@ -169,12 +186,16 @@ int64_t FixDefinitionFromText(Workspace& ws, const std::vector<DefinitionRow>& r
   if (!name.empty()) {
     const NameField field = ParseNameAndLookup(ws, name.data(), uint32_t(name.size()));
     if (field.kind == NameField::kFound) {
-      const int64_t binding = FindGlobalBinding(ws, field.record);
+      const int64_t binding = DefinitionBinding(ws, field.record);
       const uint8_t oldKind = ws.u8(binding + symrec::kKind);
       if (IsFunctionKind(oldKind)) {
-        // Lines of a function on the state indicator are still in use.
-        if (!anyValue && FunctionOnStateIndicator(ws, uint16_t(TokenOfRecord(field.record))))
-          return 0;
+        // Lines of a function on the state indicator are still in use: a
+        // local one's where a level ran the local value.
+        const uint16_t token = uint16_t(TokenOfRecord(field.record));
+        const bool onStateIndicator = (oldKind & symrec::kLocalised)
+                                          ? FunctionOnStateIndicator(ws, token, true)
+                                          : FunctionOnStateIndicator(ws, token);
+        if (!anyValue && onStateIndicator) return 0;
         detached.Detach(ws, binding);
       }
     }
@@ -244,7 +265,7 @@ int64_t FixDefinitionFromText(Workspace& ws, const std::vector<DefinitionRow>& r
     throw;
   }
   ws.clearU16(hdr::kExecFlags, kFixingFlags);
-  const int64_t fixed = FindGlobalBinding(ws, RecordOfName(ws.u16(hdr::kDefSymbol)));
+  const int64_t fixed = DefinitionBinding(ws, RecordOfName(ws.u16(hdr::kDefSymbol)));
   if (detached.record() != 0 && fixed != detached.record()) {
     giveBack();
   } else if (detached.record() != 0) {
@@ -260,12 +281,13 @@ int64_t FixDefinitionReplacingVariable(Workspace& ws, const std::vector<Definiti
   const bool anyValue = replacing != nullptr && replacing->anyValue;
   const NameField field = ParseNameAndLookup(ws, name.data(), uint32_t(name.size()));
   if (field.kind != NameField::kFound && field.kind != NameField::kUnknown) return -2;
-  // The function is fixed in the name's global binding, as every definition
-  // is: a local of a suspended or pendent level that shadows the name keeps
-  // its own value, and what the global binding holds decides.
+  // The function is fixed in the binding the definition fixes (the name as
+  // the running code sees it, or its outermost binding), and what that
+  // binding holds decides.
+  const FixedBinding fixedBinding(ws, replacing);
   DetachedValue variable;
   if (field.kind == NameField::kFound) {
-    const int64_t binding = FindGlobalBinding(ws, field.record);
+    const int64_t binding = DefinitionBinding(ws, field.record);
     const uint8_t kind = ws.u8(binding + symrec::kKind) & symrec::kKindMask;
     // A group's member list is a value held the way a variable's is.
     const bool value = kind == symkind::kVariable || (anyValue && kind == symkind::kGroup);
@@ -526,7 +548,10 @@ void PushCharacters(Workspace& ws, const uint8_t* text, uint64_t length) {
 void Fix(Workspace& ws, bool lock) {
   const ArgumentRows argument = ReadDefinitionRows(ws);
   int64_t record = 0;
-  const int64_t refused = FixDefinitionFromText(ws, argument.rows, lock, &record);
+  // ⎕FX fixes the name as the function that runs it sees it.
+  DefinitionReplacing replacing;
+  replacing.visible = true;
+  const int64_t refused = FixDefinitionFromText(ws, argument.rows, lock, &record, &replacing);
   if (refused >= 0) {
     const uint32_t data = AllocateArray(ws, 1, 0, etype::kInteger);
     ws.setI32(data, int32_t(IndexOrigin(ws) + argument.IndexOf(refused)));

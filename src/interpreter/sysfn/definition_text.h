@@ -19,12 +19,19 @@ struct DefinitionReplacing {
   // A group, and a function the state indicator holds, give way to the
   // new function too (the caller marks the levels of the old one damaged).
   bool anyValue = false;
+  // The definition goes to the name as the running code sees it (its
+  // local value where a function localises it), as ⎕FX and ⎕NA fix names,
+  // rather than to the name's outermost binding, where the system commands,
+  // the transfer form and the editor fix them.
+  bool visible = false;
   // Set when a row was refused because it did not tokenize: that error's
   // code (WS FULL, SYMBOL TABLE FULL, ...); 0 for any other refusal.
   uint16_t rowError = 0;
 };
 
-// Fixes the function the rows define, locked when asked.  Returns -1 when
+// Fixes the function the rows define, locked when asked: in the name's
+// outermost binding, or in the one the running code sees when `replacing`
+// asks for it.  Returns -1 when
 // it was fixed (its symbol record then in *record), else the index of the
 // row refused (from 0): nothing was fixed, and whatever the name held
 // before is as it was.

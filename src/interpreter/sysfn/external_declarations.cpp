@@ -11,7 +11,9 @@
 #include "interpreter/engine/header.h"
 #include "interpreter/engine/heap.h"
 #include "interpreter/engine/image.h"
+#include "interpreter/engine/symbols.h"
 #include "interpreter/sysfn/definition_text.h"
+#include "interpreter/sysfn/name_services.h"
 
 namespace zelk {
 
@@ -39,18 +41,27 @@ std::vector<uint8_t> FirstWord(const uint8_t* from, const uint8_t* end) {
   return std::vector<uint8_t>(from, std::find(from, end, ch::kBlank));
 }
 
-// Fixes the declaration as the function `name`; every refusal is DOMAIN
-// ERROR, with the name's earlier value (function or variable) in place.
+// Fixes the declaration as the function `name`, as the running code sees
+// the name (its local value where a function localises it); every refusal
+// is DOMAIN ERROR, with the name's earlier value (function or variable) in
+// place.  A shared name is retracted first and takes the function.
 void Declare(Workspace& ws, const std::vector<uint8_t>& name,
              const std::vector<uint8_t>& declaration) {
   if (name.empty() || name.size() > kLongestDeclaration ||
       declaration.size() >= kLongestDeclaration)
     RaiseDomainError(ws);
+  const NameField field = ParseNameAndLookup(ws, name.data(), uint32_t(name.size()));
+  if (field.kind == NameField::kFound &&
+      (ws.u8(field.record + symrec::kKind) & symrec::kKindMask) == symkind::kSystemClassVariable)
+    ReleaseNameValue(ws, field.record);
   std::vector<uint8_t> comment{ch::kLamp};
   comment.insert(comment.end(), declaration.begin(), declaration.end());
   const std::vector<DefinitionRow> rows = {name, comment};
   int64_t record = 0;
-  if (FixDefinitionReplacingVariable(ws, rows, true, name, &record) != -1) RaiseDomainError(ws);
+  DefinitionReplacing replacing;
+  replacing.visible = true;
+  if (FixDefinitionReplacingVariable(ws, rows, true, name, &record, &replacing) != -1)
+    RaiseDomainError(ws);
 
   // The outline of the declaration: a blank before the bar declares a
   // result; anything after the function name that follows the bar, an
@@ -63,7 +74,7 @@ void Declare(Workspace& ws, const std::vector<uint8_t>& name,
     while (at != declaration.end() && *at == ch::kBlank) ++at;
     arguments = at != declaration.end();
   }
-  const int64_t binding = FindGlobalBinding(ws, record);
+  const int64_t binding = record;
   const uint32_t function = ws.u32(binding + symrec::kValue);
   ws.setU8(binding + symrec::kKind,
            uint8_t((ws.u8(binding + symrec::kKind) & symrec::kLocalised) |
