@@ -186,6 +186,7 @@ bool MRichEdit::HandleKeyPress(const os::Event& event) {
     } else if (modifiers == 0 && mSelStart == mSelEnd) {
       int32_t length = GetTextLength();
       if (c == text_key::kDown && LineOfOffset(mCaret) == LineOfOffset(length)) {
+        UserEditScope user(*this);
         SetCaret(length, false);
         BeginUndo();
         int32_t before = GetTextLength();

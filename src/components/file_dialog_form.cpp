@@ -11,6 +11,7 @@
 #include "components/edit.h"
 #include "components/label.h"
 #include "components/message_box_hook.h"
+#include "components/scroll_bars.h"
 #include "host/host_paths.h"
 #include "platform/framework/theme_painter.h"
 #include "platform/os/desktop.h"
@@ -102,6 +103,17 @@ class FileList : public LPane, public LCommander, public TWinControl {
     port.RGBForeColor({0x8888, 0x8888, 0x8888});
     port.FrameRect({f.top, f.left, f.bottom, f.right});
     port.RGBForeColor(fore);
+  }
+
+  bool WheelMoved(int32_t, int32_t notches_v) override {
+    if (notches_v == 0) return false;
+    const int32_t last = std::max(0, static_cast<int32_t>(items.size()) - Rows());
+    const int32_t moved = std::clamp(top - notches_v * CScrollBars::kWheelLines, 0, last);
+    if (moved != top) {
+      top = moved;
+      Refresh();
+    }
+    return true;
   }
 
   void ClickSelf(const SMouseDownEvent& event) override {

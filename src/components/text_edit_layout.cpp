@@ -380,6 +380,9 @@ void MTextEdit::FinishLayout() {
   if (f.justification == -1) endLineOffset_ = x + room;
   if (width != GetImageWidth() || height != GetImageHeight()) {
     ResizeImageTo(width, int32_t(height), false);
+    // A shorter image (text deleted, a smaller font) leaves no empty space
+    // below its end in the frame.
+    PinScrollPosition();
     UpdateScrollBars();
   }
 }

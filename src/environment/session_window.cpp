@@ -370,6 +370,38 @@ void TAPLSessionWin::SubmitLineAtCursor(uint8_t& key, uint16_t modifiers) {
   task->SubmitLine(internal);
 }
 
+int32_t TAPLSessionWin::HistoryEnd() const { return std::clamp(historyEnd_, 0, TextPane()->GetTextLength()); }
+
+void TAPLSessionWin::RecordChangeStart(int32_t start, int32_t end, bool& allow) {
+  TAPLShellText::RecordChangeStart(start, end, allow);
+  TAPLTextPane& pane = *TextPane();
+  change_ = Change{start, pane.GetTextLength(), pane.InUserEdit(), true};
+  if (!change_.user || !allow) return;
+  // A line end of the history inside the range: the change would merge or
+  // delete lines the user cannot get back.
+  const int32_t limit = std::min(end, HistoryEnd());
+  for (int32_t at = std::max(start, 0); at < limit; ++at) {
+    if (pane.CharAt(at) == '\r') {
+      allow = false;
+      change_.pending = false;
+      os::Beep();
+      return;
+    }
+  }
+}
+
+void TAPLSessionWin::RecordChangeEnd() {
+  TAPLShellText::RecordChangeEnd();
+  if (!change_.pending) return;
+  change_.pending = false;
+  TAPLTextPane& pane = *TextPane();
+  if (!change_.user) {
+    historyEnd_ = pane.StartOfLine(pane.LastLine());
+  } else if (change_.start < historyEnd_) {
+    historyEnd_ += pane.GetTextLength() - change_.lengthBefore;
+  }
+}
+
 void TAPLSessionWin::RememberCaretLine() {
   if (restoringLine_) return;
   TAPLTextPane& pane = *TextPane();

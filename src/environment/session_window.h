@@ -81,6 +81,14 @@ class TAPLSessionWin : public TAPLShellText, public TextHistoryOwner {
   void SubmitLineAtCursor(uint8_t& key, uint16_t modifiers = 0);
   void RecallHistory(bool older) override;
   void SelectionMoved() override { RememberCaretLine(); }
+  // The user's changes may not join or remove lines of the session's
+  // history (the text before the line the input goes on): such a change is
+  // refused with a beep.  An earlier line may be edited within itself, to
+  // be entered again.
+  void RecordChangeStart(int32_t start, int32_t end, bool& allow) override;
+  void RecordChangeEnd() override;
+  // Where the history ends: the start of the line input goes on.
+  int32_t HistoryEnd() const;
   void RememberCaretLine();
   void RestoreEditedLine();
   void Attention();
@@ -155,6 +163,15 @@ class TAPLSessionWin : public TAPLShellText, public TextHistoryOwner {
   int historyRecall_ = -1;
   int32_t outputColour_ = 0;
   std::unique_ptr<TMainMenu> menuBar_;
+  // The start of the line the input goes on, kept by every change: the
+  // program's changes put it at the start of the last line, the user's
+  // within the history move it by what they add or take.
+  int32_t historyEnd_ = 0;
+  struct Change {
+    int32_t start = 0, lengthBefore = 0;
+    bool user = false;
+    bool pending = false;
+  } change_;
 };
 
 }  // namespace zelk
