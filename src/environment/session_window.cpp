@@ -204,6 +204,12 @@ void TAPLSessionWin::UpdatePrintWidth(bool force) {
   task->SetPrintWidth(std::clamp(width, 40, 390));
 }
 
+int32_t TAPLSessionWin::SessionPrintWidth() const {
+  // The workspace is read only while its task waits.
+  if (task && TaskWaiting()) return std::clamp(task->GetPrintWidth(), 30, 390);
+  return std::clamp(frontEnd_.settings.block.quad_pw, 30, 390);
+}
+
 // --- session messages ------------------------------------------------------------------------
 
 void TAPLSessionWin::Retitle() {

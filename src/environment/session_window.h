@@ -74,6 +74,8 @@ class TAPLSessionWin : public TAPLShellText, public TextHistoryOwner {
   // they fit with a NUL in `size` bytes: 0; else 4 and the keys stay.
   int ReadTypeahead(char* buffer, size_t size, size_t& count);
   void UpdatePrintWidth(bool force);
+  // The task's print width while it waits, else the setting's.
+  int32_t SessionPrintWidth() const override;
 
   // --- the keys ---
   bool FilterKey(uint8_t& key, uint16_t modifiers) override;

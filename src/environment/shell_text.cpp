@@ -326,6 +326,7 @@ bool TAPLShellText::ObeyCommand(CommandT command, void* parameter) {
     return lines;
   };
   text.wordAtCaret = [this] { return WordAt(textPane_->GetSelStart()); };
+  text.sessionPrintWidth = SessionPrintWidth();
   if (ObeyEnvironmentCommand(*this, command, text)) return true;
   return TAPLShellWindow::ObeyCommand(command, parameter);
 }
