@@ -1,7 +1,9 @@
 #include "environment/session_window.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 
 #include "app/apl_shell.h"
@@ -43,6 +45,7 @@ TAPLSessionWin::TAPLSessionWin(FrontEnd& frontEnd, TComponent* owner)
   SetTitle(kTitle);
   OnCloseQuery.Set(this, &TAPLSessionWin::CloseQuery);
   outputColour_ = block.session_apl_output_color;
+  shownColours_ = SettingsColours();
   TextPane()->SetBackColor(ColorToRGBColor(block.session_background_color));
   if (block.session_win_default_w < 1) {
     const os::Rect screen = os::ScreenBounds();
@@ -238,8 +241,9 @@ void TAPLSessionWin::HandleSessionMessage(int message, intptr_t argument1, intpt
       return;
     case session_message::kSessionColours:
       TextPane()->SetBackColor(ColorToRGBColor(block.session_background_color));
-      TextPane()->Refresh();
       outputColour_ = block.session_apl_output_color;
+      RecolourText();
+      TextPane()->Refresh();
       return;
     case session_message::kPrintWidthSettings:
       UpdatePrintWidth(true);
@@ -264,6 +268,41 @@ void TAPLSessionWin::HandleSessionMessage(int message, intptr_t argument1, intpt
     default:
       TAPLShellText::HandleSessionMessage(message, argument1, argument2);
   }
+}
+
+TAPLSessionWin::TextColours TAPLSessionWin::SettingsColours() const {
+  const SettingsBlock& block = frontEnd_.settings.block;
+  return {block.session_user_input_color, block.session_apl_output_color, block.session_error_message_color,
+          block.session_system_message_color};
+}
+
+void TAPLSessionWin::RecolourText() {
+  const TextColours now = SettingsColours();
+  const TextColours was = shownColours_;
+  shownColours_ = now;
+  // Text in a colour that two kinds shared stays with the first of them.
+  const std::pair<int32_t, int32_t> changes[] = {
+      {was.input, now.input}, {was.output, now.output}, {was.error, now.error}, {was.system, now.system}};
+  bool any = false;
+  for (const auto& [from, to] : changes) any = any || from != to;
+  if (!any) return;
+  TAPLTextPane& pane = *TextPane();
+  const bool wasOn = pane.SetDrawing(false);
+  const int32_t length = pane.GetTextLength();
+  for (int32_t at = 0; at < length;) {
+    const int32_t style = pane.GetCharStyle(at);
+    int32_t end = at + 1;
+    while (end < length && pane.GetCharStyle(end) == style) ++end;
+    const uint32_t colour = pane.MTextEdit::GetStyle(style).colour;
+    for (const auto& [from, to] : changes) {
+      if (colour != uint32_t(from)) continue;
+      if (from != to) pane.SetRangeColor(at, end - at, to);
+      break;
+    }
+    at = end;
+  }
+  pane.SetTypingColor(outputMode_ == 0 ? now.input : outputMode_ == 2 ? now.error : now.output);
+  pane.SetDrawing(wasOn);
 }
 
 // --- input ------------------------------------------------------------------------------------
@@ -599,21 +638,45 @@ void TAPLSessionWin::SaveSession() {
 
 bool TAPLSessionWin::SaveSessionTo(const std::string& path) {
   const bool runtime = frontEnd_.runtimeMode;
+  TAPLTextPane& pane = *TextPane();
+  int32_t bannerStart = -1;
   if (!runtime) {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
     const std::string format = task ? task->GetTimeFormat() : frontEnd_.settings.block.time_fmt;
-    AppendSystemText("\r\n ========= Session saved: ");
-    AppendSystemText(path);
-    AppendSystemText("  ");
-    AppendSystemText(FormatSessionSaveTime(format, local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
-                                           local.tm_hour, local.tm_min, local.tm_sec));
-    AppendSystemText(" =========\r\n      ");
+    // The banner goes in whole after the trim, so that it can be taken
+    // back whole.
+    TrimSession();
+    bannerStart = pane.GetTextLength();
+    AppendSystemText("\r\n ========= Session saved: " + path + "  " +
+                     FormatSessionSaveTime(format, local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                                           local.tm_hour, local.tm_min, local.tm_sec) +
+                     " =========\r\n      ");
   }
   // The text pane writes through a new file that takes the old one's name
   // only once complete, the styles in a side-car file beside it.
-  if (TextPane()->SaveStyledText(path, runtime ? 0 : 2) != 0) return false;
+  MRichEdit::StyledTextFailure failure;
+  const int writeError = pane.WriteStyledText(path, runtime ? 0 : 2, failure);
+  if (failure == MRichEdit::StyledTextFailure::kText) {
+    // Nothing was saved: the banner that says so goes again, and the user
+    // hears why.
+    if (bannerStart >= 0 && bannerStart <= pane.GetTextLength()) {
+      pane.SelectRange(bannerStart, pane.GetTextLength());
+      pane.ReplaceSelection("");
+      pane.CaretToEnd();
+      pane.SetTypingColor(outputMode_ != 0 ? outputColour_ : InputColour());
+      RememberOutputLine();
+    }
+    frontEnd_.MessageBox("The session could not be saved in " + path + " (" + std::strerror(writeError) + ").",
+                         kErrorCaption, kMessageOk);
+    return false;
+  }
+  if (failure == MRichEdit::StyledTextFailure::kStyles) {
+    frontEnd_.MessageBox("The session was saved in " + path + " without its colours: they could not be written (" +
+                             std::strerror(writeError) + ").",
+                         kErrorCaption, kMessageOk);
+  }
   PosixNativeHost host(nullptr);
   int32_t error = 0;
   const uint8_t sessType[4] = {'S', 'E', 'S', 'S'}, zelk[4] = {'Z', 'E', 'L', 'K'};
@@ -628,6 +691,14 @@ void TAPLSessionWin::ReopenSession() {
 }
 
 void TAPLSessionWin::ReopenSessionFrom(const std::string& path) {
+  // A file that cannot be read leaves the session as it is.
+  if (FILE* file = std::fopen(path.c_str(), "rb")) {
+    std::fclose(file);
+  } else {
+    frontEnd_.MessageBox("The session file " + path + " cannot be opened (" + std::strerror(errno) + ").",
+                         kErrorCaption, kMessageOk);
+    return;
+  }
   TAPLTextPane& pane = *TextPane();
   pane.ClearAll();
   savedLineText_.clear();

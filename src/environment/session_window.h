@@ -164,6 +164,13 @@ class TAPLSessionWin : public TAPLShellText, public TextHistoryOwner {
   int historyNext_ = 0;
   int historyRecall_ = -1;
   int32_t outputColour_ = 0;
+  // The colours the session's text was last given (input, output, error,
+  // system messages): a change of the settings recolours the text in each.
+  struct TextColours {
+    int32_t input = 0, output = 0, error = 0, system = 0;
+  } shownColours_;
+  TextColours SettingsColours() const;
+  void RecolourText();
   std::unique_ptr<TMainMenu> menuBar_;
   // The start of the line the input goes on, kept by every change: the
   // program's changes put it at the start of the last line, the user's
