@@ -278,6 +278,9 @@ class MTextEdit : public LView,
   void CopyRange(int32_t start, int32_t count, uint8_t* out) const { mText.CopyOut(start, count, out); }
   std::string TextRange(int32_t start, int32_t count) const;
   bool UndoRecordHoldsEdit() const { return mUndoInsertedLength != 0 || mUndoDeletedLength != 0; }
+  // The bytes the text, its styles and its line and paragraph tables hold
+  // room for (their capacities).
+  int64_t StorageBytes() const;
   // Whether the change now in progress is the user's own (typed, deleted,
   // pasted, cut or cleared), not one the program makes.
   bool InUserEdit() const { return mUserEdit > 0; }
@@ -440,6 +443,8 @@ class MTextEdit : public LView,
   // Editing.
   void ReserveForInsertion(int32_t count, int32_t lineEnds, int32_t style);
   void AdjustSelectionForDeletion(int32_t start, int32_t count);
+  // After a large deletion: the room the tables no longer need goes back.
+  void ReleaseSpareStorage();
   void RedrawAfterEdit(int32_t position, bool lineCountChanged);
   void InsertParagraphs(int32_t position, const uint8_t* text, int32_t length, int32_t paragraph);
   bool DeleteSelectionAsEdit();

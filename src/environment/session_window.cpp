@@ -34,6 +34,9 @@ constexpr char kPrompt[] = "      ";
 constexpr int32_t kSavedLineLength = 1999;
 constexpr int kMessageOk = 65;
 constexpr int kQuestion = 130;
+// Bytes of text storage given back by a trim that make the heap worth
+// returning to the system.
+constexpr int64_t kLargeRelease = 1 << 20;
 
 }  // namespace
 
@@ -111,9 +114,13 @@ void TAPLSessionWin::TrimSession() {
   const int32_t cut = pane.StartOfLine(pane.LineOf(length / 3));
   if (cut <= 0) return;
   const bool wasOn = pane.SetDrawing(false);
+  const int64_t held = pane.StorageBytes();
   pane.DeleteRange(0, cut, false);
   savedLineText_.clear();
   pane.SetDrawing(wasOn);
+  // What a long text held goes back to the system once the text is short
+  // again (a small trim leaves the heap as it is: the walk costs).
+  if (held - pane.StorageBytes() >= kLargeRelease) ReturnFreeMemoryToSystem();
 }
 
 void TAPLSessionWin::AppendText(std::string_view text) {
