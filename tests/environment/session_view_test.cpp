@@ -197,7 +197,8 @@ TEST_F(SessionView, TrimmingTheSessionKeepsTheEndInView) {
 }
 
 // The wheel scrolls the session three lines a notch, the caret staying at
-// the prompt, and stops at the top.
+// the prompt, and stops at the top; three lines of the session's font size
+// after a change of it.
 TEST_F(SessionView, TheWheelScrollsTheSession) {
   ASSERT_TRUE(h.Enter("⍳1000"));
   TAPLTextPane& pane = Pane();
@@ -218,6 +219,22 @@ TEST_F(SessionView, TheWheelScrollsTheSession) {
   h.Text("1");
   h.Settle();
   EXPECT_TRUE(OffsetShown(pane, pane.GetTextLength()));
+  // After a change of font size a notch is three lines of the new size.
+  for (const int32_t size : {24, 9}) {
+    h.frontEnd.settings.block.text_font_size = size;
+    Window().HandleSessionMessage(session_message::kTextFont, 0, 0);
+    h.Settle();
+    const int32_t sized = pane.GetLineHeight(pane.LastLine());
+    ASSERT_NE(sized, line) << size;
+    const int32_t end = pane.GetScrollPosition().v;
+    ASSERT_GT(end, 3 * sized) << size;
+    os::InjectSystemWheel(Window().GetSystemWindow(), centre, 0, 1);
+    h.Settle();
+    EXPECT_EQ(pane.GetScrollPosition().v, end - 3 * sized) << size;
+    os::InjectSystemWheel(Window().GetSystemWindow(), centre, 0, -1);
+    h.Settle();
+    EXPECT_EQ(pane.GetScrollPosition().v, end) << size;
+  }
 }
 
 }  // namespace
