@@ -1,12 +1,14 @@
 // The session window driven as a user drives it under a real X server: the
 // mouse wheel turned over the text (X buttons 4 and 5, through SDL's wheel
 // events, the framework's pane under the pointer, the text pane's scroll),
-// and the keys that end a selection before a letter is typed, so that the
-// session's history stays whole.  The window has no task: the text stands
+// the keys that end a selection before a letter is typed, so that the
+// session's history stays whole, and a resize by the X server keeping the
+// end of the session in view.  The window has no task: the text stands
 // in the session as its output would.
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <functional>
 #include <memory>
@@ -39,6 +41,36 @@ void RunXdoTool(LApplication& app, std::vector<std::string> args) {
   ASSERT_EQ(posix_spawnp(&pid, "xdotool", nullptr, nullptr, argv.data(), environ), 0);
   int status = 0;
   while (waitpid(pid, &status, WNOHANG) != pid) app.ProcessNextEvent(10);
+}
+
+// Runs xdotool and answers what it printed, the application handling
+// events meanwhile.
+std::string XdoToolOutput(LApplication& app, std::vector<std::string> args) {
+  std::string program = "xdotool";
+  std::vector<char*> argv{program.data()};
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  int fds[2];
+  if (pipe(fds) != 0) return "";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+  posix_spawn_file_actions_addclose(&actions, fds[0]);
+  pid_t pid = 0;
+  const int spawned = posix_spawnp(&pid, "xdotool", &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[1]);
+  std::string out;
+  if (spawned == 0) {
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) != pid) app.ProcessNextEvent(10);
+    char buffer[256];
+    ssize_t n;
+    while ((n = read(fds[0], buffer, sizeof buffer)) > 0) out.append(buffer, size_t(n));
+  }
+  close(fds[0]);
+  while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+  return out;
 }
 
 bool PumpUntil(LApplication& app, const std::function<bool()>& done, int ms) {
@@ -128,6 +160,42 @@ TEST_F(RealXSessionJourney, SelectAllEndAndALetterKeepTheHistory) {
   RunXdoTool(*app_, {"key", "--delay", "30", "ctrl+a", "y", "BackSpace"});
   PumpUntil(*app_, [&] { return pane.CopyText() != before + "z"; }, 500);
   EXPECT_EQ(pane.CopyText(), before + "z");
+}
+
+}  // namespace
+}  // namespace zelk
+
+namespace zelk {
+namespace {
+
+// The window made taller and shorter by the X server (as a window manager
+// or the user's drag would): the end of the session stays in view, and a
+// taller window shows more of the text above rather than empty space below.
+TEST_F(RealXSessionJourney, AResizeKeepsTheEndOfTheSessionInView) {
+  TAPLTextPane& pane = *window_->TextPane();
+  std::string text;
+  for (int i = 1; i <= 300; ++i) text += std::to_string(i) + "\r";
+  window_->AppendSystemText(text + "      ");
+  pane.ScrollToOffset(pane.GetTextLength());
+  window_->SetTitle("session resized by X");
+  PumpUntil(*app_, [] { return false; }, 200);
+  const std::string id = XdoToolOutput(*app_, {"search", "--name", "session resized by X"});
+  ASSERT_FALSE(id.empty());
+  const auto endShown = [&] {
+    gfx::Rect end;
+    pane.GetOffsetRect(pane.GetTextLength(), end);
+    const gfx::Rect frame = pane.GetVisibleImageRect();
+    return end.top >= frame.top && end.bottom <= frame.bottom && frame.bottom - end.bottom <= frame.Height() / 2;
+  };
+  ASSERT_TRUE(endShown());
+  for (const auto& [width, height] : {std::pair{600, 700}, std::pair{500, 250}, std::pair{700, 780}}) {
+    RunXdoTool(*app_, {"windowsize", id, std::to_string(width), std::to_string(height)});
+    EXPECT_TRUE(PumpUntil(*app_, [&] { return window_->GetSystemWindow()->SystemContentBounds().Height() == height; },
+                          3000))
+        << width << "x" << height;
+    PumpUntil(*app_, [] { return false; }, 100);
+    EXPECT_TRUE(endShown()) << width << "x" << height;
+  }
 }
 
 }  // namespace
