@@ -186,6 +186,7 @@ bool MRichEdit::HandleKeyPress(const os::Event& event) {
     } else if (modifiers == 0 && mSelStart == mSelEnd) {
       int32_t length = GetTextLength();
       if (c == text_key::kDown && LineOfOffset(mCaret) == LineOfOffset(length)) {
+        UserEditScope user(*this);
         SetCaret(length, false);
         BeginUndo();
         int32_t before = GetTextLength();
@@ -258,24 +259,42 @@ bool MRichEdit::CanPasteUnicode() {
 
 // ----- styled text files
 
-int32_t MRichEdit::SaveStyledText(const std::string& path, int32_t mode) {
+int MRichEdit::WriteStyledText(const std::string& path, int32_t mode, StyledTextFailure& failure) {
+  failure = StyledTextFailure::kNone;
   std::string sidecar = StyleSidecarPath(path);
   std::vector<uint8_t> scrap;
   if (mode == 2) scrap = MakeStyleScrap(0, GetTextLength());
+  int styles = 0;
   if (!scrap.empty()) {
     // The styles go first: the text is only replaced once they are safe.
-    if (WriteWholeFileReplacing(sidecar, scrap) != 0) ShowMessageBox(kSaveStylesError, kErrorCaption, kOkNoIcon);
+    styles = WriteWholeFileReplacing(sidecar, scrap);
   } else if (unlink(sidecar.c_str()) != 0 && errno != ENOENT) {
     // Styles of an older text left beside the new one would be laid over it.
-    ShowMessageBox(kSaveStylesError, kErrorCaption, kOkNoIcon);
+    styles = errno;
   }
   std::vector<uint8_t> text(static_cast<size_t>(GetTextLength()));
   CopyRange(0, GetTextLength(), text.data());
-  if (WriteWholeFileReplacing(path, text) != 0) return ShowMessageBox(kSaveError, kErrorCaption, kOkNoIcon);
+  if (int error = WriteWholeFileReplacing(path, text); error != 0) {
+    failure = StyledTextFailure::kText;
+    return error;
+  }
+  if (styles != 0) {
+    failure = StyledTextFailure::kStyles;
+    return styles;
+  }
   PosixNativeHost host(nullptr);
   int32_t error = 0;
   const uint8_t type[4] = {'T', 'E', 'X', 'T'}, creator[4] = {'t', 't', 'x', 't'};
-  return host.SetTypeCreator(path, type, creator, error);
+  host.SetTypeCreator(path, type, creator, error);
+  return 0;
+}
+
+int32_t MRichEdit::SaveStyledText(const std::string& path, int32_t mode) {
+  StyledTextFailure failure;
+  WriteStyledText(path, mode, failure);
+  if (failure == StyledTextFailure::kStyles) ShowMessageBox(kSaveStylesError, kErrorCaption, kOkNoIcon);
+  if (failure == StyledTextFailure::kText) return ShowMessageBox(kSaveError, kErrorCaption, kOkNoIcon);
+  return 0;
 }
 
 void MRichEdit::LoadStyledText(const std::string& path) {

@@ -80,6 +80,10 @@ class MRichEdit : public TRichEdit {
   // Writes the text to `path` (2: with its styles); the answer of the
   // error box shown, or 0 when all was written.
   int32_t SaveStyledText(const std::string& path, int32_t mode);
+  // The same without a message: 0, or the C library's error number with
+  // what could not be written.
+  enum class StyledTextFailure { kNone, kText, kStyles };
+  int WriteStyledText(const std::string& path, int32_t mode, StyledTextFailure& failure);
   // Inserts the file's text at the caret with its styles.
   void LoadStyledText(const std::string& path);
   void LoadFromFile(const std::string& path);

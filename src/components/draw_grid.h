@@ -21,6 +21,7 @@
 // draw_grid_mouse.cpp (clicks, sizing and moving).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -264,6 +265,7 @@ class TDrawGrid : public LTableView,
   virtual void TopLeftChanged() { OnTopLeftChanged.Fire(static_cast<TWinControl*>(this)); }
   void AdjustImageSize(bool refresh) override;
   void ResizeFrameBy(int32_t dw, int32_t dh, bool refresh) override;
+  bool WheelMoved(int32_t notches_h, int32_t notches_v) override { return ScrollByWheel(notches_h, notches_v); }
 
   // ----- rows and columns (the records follow)
   void InsertRows(uint32_t count, TableIndexT after, bool refresh) override;
@@ -324,6 +326,10 @@ class TDrawGrid : public LTableView,
   os::Rect CellArea() const override { return GetBodyViewRect(); }
   void EnableSelf() override { Refresh(); }
   void DisableSelf() override { Refresh(); }
+  // The wheel moves by rows and columns of the default size.
+  int32_t WheelLine(bool vertical) const override {
+    return std::max(vertical ? default_row_height_ : default_col_width_, 1);
+  }
 
  private:
   friend class TDGMultiSelector;

@@ -11,6 +11,7 @@
 #include "components/edit.h"
 #include "components/label.h"
 #include "components/message_box_hook.h"
+#include "components/scroll_bars.h"
 #include "host/host_paths.h"
 #include "platform/framework/theme_painter.h"
 #include "platform/os/desktop.h"
@@ -102,6 +103,17 @@ class FileList : public LPane, public LCommander, public TWinControl {
     port.RGBForeColor({0x8888, 0x8888, 0x8888});
     port.FrameRect({f.top, f.left, f.bottom, f.right});
     port.RGBForeColor(fore);
+  }
+
+  bool WheelMoved(int32_t, int32_t notches_v) override {
+    if (notches_v == 0) return false;
+    const int32_t last = std::max(0, static_cast<int32_t>(items.size()) - Rows());
+    const int32_t moved = std::clamp(top - notches_v * CScrollBars::kWheelLines, 0, last);
+    if (moved != top) {
+      top = moved;
+      Refresh();
+    }
+    return true;
   }
 
   void ClickSelf(const SMouseDownEvent& event) override {
@@ -327,21 +339,38 @@ void TFileDialogForm::Opened(size_t row) {
 
 namespace {
 
+// Why the dialog stays, in a message box (the window application has no
+// component application object: its boxes come through the hook).
+void TellWhy(const std::string& text) {
+  if (TApplication* app = TApplication::Application()) {
+    app->MessageBox(text.c_str(), "ZELK Warning", 1 | 0x80);
+  } else {
+    ShowMessageBox(text, "ZELK Warning", 1 | 0x80);
+  }
+}
+
+std::string Quoted(const std::string& path) { return "\"" + fs::path(path).filename().string() + "\""; }
+
 // The dialogs answer colon paths: a path that has none (a name holding a
 // colon) is refused with a message, and the dialog stays.
 bool RefuseWithoutColonForm(const std::vector<std::string>& paths) {
   std::string colon;
   for (const std::string& path : paths) {
     if (HostPathConvert(path, PathForm::kColon, colon)) continue;
-    std::string text = "\"" + fs::path(path).filename().string() + "\" cannot be used: the name of a file or folder in its path holds a colon.";
-    if (TApplication* app = TApplication::Application()) {
-      app->MessageBox(text.c_str(), "ZELK Warning", 1 | 0x80);
-    } else {
-      os::Beep();
-    }
+    TellWhy(Quoted(path) + " cannot be used: the name of a file or folder in its path holds a colon.");
     return true;
   }
   return false;
+}
+
+// A file to open that is none: a name of nothing, a link to nothing, or
+// something other than a file.
+std::string WhyNotAFile(const std::string& path) {
+  std::error_code error;
+  if (fs::is_symlink(fs::symlink_status(path, error)) && !fs::exists(path, error))
+    return Quoted(path) + " cannot be opened: it is a link to a file that does not exist.";
+  if (!fs::exists(path, error)) return Quoted(path) + " cannot be opened: there is no such file.";
+  return Quoted(path) + " cannot be opened: it is not a file.";
 }
 
 }  // namespace
@@ -384,7 +413,8 @@ void TFileDialogForm::Confirm() {
   }
   if (saving_) {
     if (!fs::exists(fs::path(files.front()).parent_path(), error)) {
-      os::Beep();
+      TellWhy(Quoted(files.front()) + " cannot be saved: its folder " + fs::path(files.front()).parent_path().string() +
+              " does not exist.");
       return;
     }
     if (fs::exists(files.front(), error)) {
@@ -401,7 +431,7 @@ void TFileDialogForm::Confirm() {
   } else {
     for (const std::string& file : files) {
       if (!fs::is_regular_file(file, error)) {
-        os::Beep();
+        TellWhy(WhyNotAFile(file));
         return;
       }
     }

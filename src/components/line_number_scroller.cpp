@@ -216,6 +216,11 @@ void CScrollerWithLinenums::DrawSelf(gfx::Port& port) {
   }
 }
 
+bool CScrollerWithLinenums::WheelMoved(int32_t notches_h, int32_t notches_v) {
+  LView* pane = text_ ? text_->TextPane() : nullptr;
+  return pane && pane->WheelMoved(notches_h, notches_v);
+}
+
 void CScrollerWithLinenums::ClickSelf(const SMouseDownEvent& event) {
   if (!IsVisible() || !IsEnabled()) return;
   if (!text_ || !text_->TextPane() || (editor_ && editor_->NumberingMode())) {

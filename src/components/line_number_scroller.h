@@ -108,6 +108,8 @@ class CScrollerWithLinenums : public LView {
   void DrawSelf(gfx::Port& port) override;
   void ClickSelf(const SMouseDownEvent& event) override;
   void AdjustMouseSelf(os::Point port_point, const os::Event& event) override;
+  // The wheel over the margin scrolls the text.
+  bool WheelMoved(int32_t notches_h, int32_t notches_v) override;
 
  protected:
   void EnableSelf() override { DrawMargin(true); }

@@ -161,6 +161,7 @@ class TListBox : public LTableView,
   void ScrollImageBy(int32_t dh, int32_t dv, bool refresh) override;
   void AdjustImageSize(bool refresh) override;
   void ResizeFrameBy(int32_t dw, int32_t dh, bool refresh) override;
+  bool WheelMoved(int32_t notches_h, int32_t notches_v) override { return ScrollByWheel(notches_h, notches_v); }
   void SelectionChanged() override;
 
  protected:

@@ -246,6 +246,34 @@ void CScrollBars::ScrollToBarValue(LScrollBar* bar, int32_t value) {
   busy_ = was_busy;
 }
 
+int32_t CScrollBars::WheelLine(bool vertical) const {
+  // A view that scrolls by pixels moves as far as a line of text would.
+  constexpr int32_t kPixelViewLine = 16;
+  const os::Point unit = owner_ ? owner_->GetScrollUnit() : os::Point{1, 1};
+  if (vertical) return unit.v > 1 ? unit.v : kPixelViewLine;
+  // Sideways a list's unit is its whole width: a line is a few characters.
+  return unit.h > 1 ? std::min(unit.h, kPixelViewLine) : kPixelViewLine;
+}
+
+bool CScrollBars::ScrollByWheel(int32_t notches_h, int32_t notches_v) {
+  if (!owner_) return false;
+  // An axis scrolls where the image is larger than the frame, with a bar
+  // or without one.
+  const bool vertical = notches_v != 0 && owner_->GetImageHeight() > owner_->GetFrameHeight();
+  const bool horizontal = notches_h != 0 && owner_->GetImageWidth() > owner_->GetFrameWidth();
+  if (!vertical && !horizontal) return false;
+  // Away from the user shows what lies above: the image moves down.
+  const int64_t dv = vertical ? -int64_t(notches_v) * kWheelLines * WheelLine(true) : 0;
+  const int64_t dh = horizontal ? int64_t(notches_h) * kWheelLines * WheelLine(false) : 0;
+  bool was_busy = busy_;
+  busy_ = true;
+  ScrollOwnerPinnedBy(int32_t(std::clamp<int64_t>(dh, -INT32_MAX / 2, INT32_MAX / 2)),
+                      int32_t(std::clamp<int64_t>(dv, -INT32_MAX / 2, INT32_MAX / 2)));
+  busy_ = was_busy;
+  UpdateScrollBars();
+  return true;
+}
+
 void CScrollBars::ScrollOwnerPinnedBy(int32_t dh, int32_t dv) {
   if (owner_) owner_->ScrollPinnedImageBy(dh, dv, true);
 }

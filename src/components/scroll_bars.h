@@ -41,6 +41,12 @@ class CScrollBars : public LListener {
   virtual void HorzPartAction(int16_t part);
   virtual void VertPartAction(int16_t part);
   virtual void ScrollToBarValue(LScrollBar* bar, int32_t value);
+  // The mouse wheel: three lines a notch along each axis on which the
+  // image is larger than the frame (pinned to the image's bounds).  True
+  // when a turn met such an axis, whether or not the image could move
+  // further.
+  bool ScrollByWheel(int32_t notches_h, int32_t notches_v);
+  static constexpr int32_t kWheelLines = 3;
 
   Property<CScrollBars, int32_t, &CScrollBars::GetScrollBars, &CScrollBars::SetScrollBars> ScrollBars{this};
 
@@ -67,6 +73,9 @@ class CScrollBars : public LListener {
   virtual void ScrollOwnerPinnedTo(int32_t h, int32_t v);
   // The view the bars go into: the owner unless a scroller says otherwise.
   virtual LView* BarContainer() const { return owner_; }
+  // The pixels of one line for the wheel along an axis: the owner's scroll
+  // unit, or a text line's height where the unit is a single pixel.
+  virtual int32_t WheelLine(bool vertical) const;
 
  private:
   void PartAction(LScrollBar* bar, bool vertical, int16_t part);
@@ -96,6 +105,7 @@ class CScrollerView : public LView, public CScrollBars {
 
   void InstallView(LView* scrolled);
   LView* GetScrolledView() const { return GetOwnerPane(); }
+  bool WheelMoved(int32_t notches_h, int32_t notches_v) override { return ScrollByWheel(notches_h, notches_v); }
   void FinishCreateSelf() override;
   void DrawSelf(gfx::Port& port) override {}
   void ResizeFrameBy(int32_t dw, int32_t dh, bool refresh) override;

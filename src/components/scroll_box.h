@@ -31,6 +31,7 @@ class TScrollBox : public LView,
   int32_t SetBorderStyle(int32_t style) override;
 
   void ResizeFrameBy(int32_t dw, int32_t dh, bool refresh) override;
+  bool WheelMoved(int32_t notches_h, int32_t notches_v) override { return ScrollByWheel(notches_h, notches_v); }
   void ResizeImageTo(int32_t width, int32_t height, bool refresh) override;
   LPane* FindDeepestSubPaneContaining(int32_t port_h, int32_t port_v) override;
   void Draw(const os::Rect* update_port_rect) override;

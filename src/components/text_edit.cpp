@@ -278,6 +278,9 @@ bool MTextEdit::IsContinuationLine(int32_t line) const {
 
 void MTextEdit::ResizeFrameBy(int32_t dw, int32_t dh, bool refresh) {
   if (dw == 0 && dh == 0) return;
+  // What the user was looking at stays in view: the caret's line, or else
+  // the end of the text (a session's newest output).
+  const int32_t kept = OffsetInView(mCaret) ? mCaret : OffsetInView(mTextLength) ? mTextLength : -1;
   LView::ResizeFrameBy(dw, dh, refresh);
   FitToWindow(mBorder, GetSuperView());
   if (LinesDependOnWidth()) {
@@ -286,7 +289,25 @@ void MTextEdit::ResizeFrameBy(int32_t dw, int32_t dh, bool refresh) {
   } else {
     FinishLayout();
   }
+  // A taller frame shows more of the text above rather than empty space
+  // below its end.
+  PinScrollPosition();
+  if (kept >= 0) ScrollToOffset(kept);
+  UpdateScrollBars();
   if (refresh) Refresh();
+}
+
+bool MTextEdit::OffsetInView(int32_t offset) const {
+  gfx::Rect r;
+  GetOffsetRect(std::clamp(offset, 0, mTextLength), r);
+  gfx::Rect frame = GetVisibleImageRect();
+  int32_t bottom = frame.bottom - (HorizontalShown() ? GetBarWidth() : 0);
+  return r.bottom > frame.top && r.top < bottom;
+}
+
+void MTextEdit::PinScrollPosition() {
+  os::Point now = GetScrollPosition();
+  ScrollOwnerPinnedTo(now.h, now.v);
 }
 
 }  // namespace zelk

@@ -170,6 +170,10 @@ class MTextEdit : public LView,
   virtual void UpdateCaretColumn();
   virtual void ToggleCaret();
   virtual void ScrollToOffset(int32_t offset);
+  // Whether any of the character rectangle of an offset shows in the frame.
+  bool OffsetInView(int32_t offset) const;
+  // Scrolls back within the image where the frame reaches past its end.
+  void PinScrollPosition();
   virtual void BlinkCaret();
   void BeTarget() override;
   void DontBeTarget() override;
@@ -274,6 +278,12 @@ class MTextEdit : public LView,
   void CopyRange(int32_t start, int32_t count, uint8_t* out) const { mText.CopyOut(start, count, out); }
   std::string TextRange(int32_t start, int32_t count) const;
   bool UndoRecordHoldsEdit() const { return mUndoInsertedLength != 0 || mUndoDeletedLength != 0; }
+  // The bytes the text, its styles and its line and paragraph tables hold
+  // room for (their capacities).
+  int64_t StorageBytes() const;
+  // Whether the change now in progress is the user's own (typed, deleted,
+  // pasted, cut or cleared), not one the program makes.
+  bool InUserEdit() const { return mUserEdit > 0; }
   int32_t GetUndoStart() const { return mUndoStart; }
   int32_t GetUndoInsertedLength() const { return mUndoInsertedLength; }
   int32_t GetUndoDeletedLength() const { return mUndoDeletedLength; }
@@ -297,6 +307,7 @@ class MTextEdit : public LView,
 
   // ----- framework overrides
   void ResizeFrameBy(int32_t dw, int32_t dh, bool refresh) override;
+  bool WheelMoved(int32_t notches_h, int32_t notches_v) override { return ScrollByWheel(notches_h, notches_v); }
   int32_t SetScrollBars(int32_t which) override;
   void ClickSelf(const SMouseDownEvent& event) override;
   void AdjustMouseSelf(os::Point port_point, const os::Event& event) override;
@@ -381,6 +392,15 @@ class MTextEdit : public LView,
   int32_t mUndoTextOffset = 0;
   std::vector<uint8_t> mUndoStyles;  // its style scrap, or empty
   int32_t mUndoInsertedLength = 0;
+  int32_t mUserEdit = 0;
+  // Marks the changes made inside it as the user's.
+  struct UserEditScope {
+    explicit UserEditScope(MTextEdit& edit) : edit_(edit) { ++edit_.mUserEdit; }
+    ~UserEditScope() { --edit_.mUserEdit; }
+    UserEditScope(const UserEditScope&) = delete;
+    UserEditScope& operator=(const UserEditScope&) = delete;
+    MTextEdit& edit_;
+  };
 
  private:
   void InitTextEngine();
@@ -423,6 +443,8 @@ class MTextEdit : public LView,
   // Editing.
   void ReserveForInsertion(int32_t count, int32_t lineEnds, int32_t style);
   void AdjustSelectionForDeletion(int32_t start, int32_t count);
+  // After a large deletion: the room the tables no longer need goes back.
+  void ReleaseSpareStorage();
   void RedrawAfterEdit(int32_t position, bool lineCountChanged);
   void InsertParagraphs(int32_t position, const uint8_t* text, int32_t length, int32_t paragraph);
   bool DeleteSelectionAsEdit();

@@ -176,6 +176,7 @@ void MTextEdit::DeleteRange(int32_t start, int32_t count, bool internal) {
   // may break differently now.
   RelayoutRange(start, lineEnds > 0 ? GetParagraphStart(ParagraphOfOffset(start) + 1) : start);
   RedrawAfterEdit(start, mLineCount != linesBefore);
+  ReleaseSpareStorage();
   if (mSelStart == mSelEnd) {
     SetCaret(mSelStart, false);
   } else {
@@ -184,6 +185,24 @@ void MTextEdit::DeleteRange(int32_t start, int32_t count, bool internal) {
     SelectionChanged();
   }
   if (!internal) TextEdited();
+}
+
+void MTextEdit::ReleaseSpareStorage() {
+  // Cheap when there is nothing to give back: each table compares two counts.
+  mText.ReleaseSpareRoom();
+  mCharStyles.ReleaseSpareRoom();
+  mParaStarts.ReleaseSpareRoom();
+  mParaStyles.ReleaseSpareRoom();
+  mLineStarts.ReleaseSpareRoom();
+  mLineTops.ReleaseSpareRoom();
+  mLineWidths.ReleaseSpareRoom();
+  mLineExtents.ReleaseSpareRoom();
+}
+
+int64_t MTextEdit::StorageBytes() const {
+  return int64_t(mText.Capacity()) + mCharStyles.CapacityBytes() + mParaStarts.CapacityBytes() +
+         int64_t(mParaStyles.Capacity()) * int64_t(sizeof(uint16_t)) + mLineStarts.CapacityBytes() +
+         mLineTops.CapacityBytes() + (int64_t(mLineWidths.Capacity()) + mLineExtents.Capacity()) * int64_t(sizeof(int32_t));
 }
 
 // The selection after `count` characters from `start` went: one after the

@@ -48,7 +48,9 @@ bool MTextEdit::HandleKeyPress(const os::Event& event) {
   uint8_t c = HostCharacterOf(event);
   KeyClass kind = c == text_key::kTab ? KeyClass::kInput : Classify(c, event.key_code);
   bool command = (event.modifiers & os::modifier::kCommand) != 0;
-  if ((command && kind != KeyClass::kCursor) || kind == KeyClass::kPassUp) {
+  // Home and End move the caret with Control too (to the text's ends).
+  bool lineEndKey = c == text_key::kHome || c == text_key::kEnd;
+  if ((command && kind != KeyClass::kCursor && !lineEndKey) || kind == KeyClass::kPassUp) {
     if (c == text_key::kEnter || c == text_key::kReturn) {
       c = text_key::kReturn;
       kind = KeyClass::kInput;
@@ -101,6 +103,7 @@ bool MTextEdit::PassKeyUp(const os::Event& event) {
 }
 
 void MTextEdit::HandleTypedKey(uint8_t c) {
+  UserEditScope user(*this);
   bool extends = mCaret == mUndoStart + mUndoInsertedLength && mSelStart == mSelEnd;
   if (!extends) BeginUndo();
   int32_t before = mTextLength - (mSelEnd - mSelStart);
@@ -127,6 +130,7 @@ bool MTextEdit::DeleteSelectionAsEdit() {
 }
 
 void MTextEdit::DeleteKey(bool backward) {
+  UserEditScope user(*this);
   if (mSelStart != mSelEnd) {
     if (DeleteSelectionAsEdit()) TextReplaced();
     return;
@@ -225,10 +229,34 @@ void MTextEdit::HandleCursorKey(const os::Event& event) {
   bool command = (event.modifiers & os::modifier::kCommand) != 0;
   bool option = (event.modifiers & (os::modifier::kOption | os::modifier::kRightOption)) != 0;
   switch (c) {
-    case text_key::kHome: ScrollToOffset(0); break;
-    case text_key::kEnd: ScrollToOffset(mTextLength); break;
     case text_key::kPageUp: PageScroll(false); break;
     case text_key::kPageDown: PageScroll(true); break;
+    case text_key::kHome:
+    case text_key::kEnd: {
+      // As on the desktops users know: the start or end of the display
+      // line, with Control of the text; the caret moves and a selection
+      // goes, unless Shift extends it from its anchor.
+      int32_t anchor = mCaret;
+      int32_t p = mSelStart == mSelEnd ? mCaret : (mSelStart == mCaret ? mSelEnd : mSelStart);
+      int32_t q;
+      if (c == text_key::kHome) {
+        q = command ? 0 : LineStartOfOffset(p);
+      } else if (command) {
+        q = mTextLength;
+      } else {
+        int32_t line = LineOfOffset(p);
+        bool endsInCr = mTextLength > 0 && mText[mTextLength - 1] == '\r';
+        q = line + 1 < mLineCount || (line + 1 == mLineCount && endsInCr) ? GetLineStart(line + 1) - 1 : mTextLength;
+      }
+      if (extend) {
+        SetSelection(std::min(anchor, q), std::max(anchor, q));
+        mCaret = anchor;
+        ScrollToOffset(q);
+      } else {
+        SetCaret(q, true);
+      }
+      break;
+    }
     default: {
       if (!extend && mSelStart != mSelEnd) {
         SetCaret(mCaret, true);
@@ -366,10 +394,15 @@ void MTextEdit::UndoLastEdit() {
 
 void MTextEdit::Clear() {
   if (!VisibleAndEnabled() || !HasOption(text_option::kEditable) || mSelStart == mSelEnd) return;
+  UserEditScope user(*this);
   if (DeleteSelectionAsEdit()) TextReplaced();
 }
 
-void MTextEdit::SelectAll() { SetSelection(0, mTextLength); }
+void MTextEdit::SelectAll() {
+  SetSelection(0, mTextLength);
+  // The anchor at the start: the keys that move the caret go on from the end.
+  if (mSelStart != mSelEnd) mCaret = 0;
+}
 
 bool MTextEdit::CanPaste() {
   return VisibleAndEnabled() && HasOption(text_option::kEditable) && ClipboardHasText();
@@ -390,6 +423,7 @@ void MTextEdit::PasteText(int32_t& start, int32_t& length) {
 
 void MTextEdit::Paste() {
   if (!CanPaste()) return;
+  UserEditScope user(*this);
   try {
     BeginUndo();
     bool styled = false;

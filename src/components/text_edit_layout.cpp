@@ -378,8 +378,18 @@ void MTextEdit::FinishLayout() {
   if (f.justification == -2) endLineOffset_ = x;
   if (f.justification == 1) endLineOffset_ = x + room / 2;
   if (f.justification == -1) endLineOffset_ = x + room;
+  // The scroll bars' arrows and the wheel move by the text's own lines,
+  // whatever size the text was given after its default style.
+  const os::Point unit{std::max(mCharWidth, 1), uniform};
+  const bool unitChanged = unit != GetScrollUnit();
+  if (unitChanged) SetScrollUnit(unit);
   if (width != GetImageWidth() || height != GetImageHeight()) {
     ResizeImageTo(width, int32_t(height), false);
+    // A shorter image (text deleted, a smaller font) leaves no empty space
+    // below its end in the frame.
+    PinScrollPosition();
+    UpdateScrollBars();
+  } else if (unitChanged) {
     UpdateScrollBars();
   }
 }

@@ -56,6 +56,7 @@ void MTextEdit::Copy() {
 
 void MTextEdit::Cut() {
   if (!VisibleAndEnabled() || !HasOption(text_option::kEditable) || mSelStart == mSelEnd) return;
+  UserEditScope user(*this);
   try {
     bool allow = true;
     AllowEdit(mSelStart, mSelEnd - mSelStart, allow);

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <type_traits>
 #include <vector>
 
@@ -86,6 +87,26 @@ class SplitVector {
     gapLength_ += n;
   }
   void Clear() { Delete(0, Length()); }
+
+  // Gives back the room a large deletion left: when the capacity is more
+  // than four times what is held (and more than kKeptRoom elements), the
+  // contents move into a buffer of half as much again as they need.  Never
+  // fails: when memory is short the old buffer stays.
+  static constexpr int32_t kKeptRoom = 16384;
+  bool ReleaseSpareRoom() {
+    const int32_t length = Length();
+    if (capacity_ <= kKeptRoom || capacity_ / 4 <= length) return false;
+    const int32_t capacity = std::max(length + length / 2, 64);
+    std::unique_ptr<T[]> smaller(new (std::nothrow) T[size_t(capacity)]);
+    if (!smaller) return false;
+    const int32_t part2 = length - part1Length_;
+    std::copy_n(body_.get(), part1Length_, smaller.get());
+    std::copy_n(body_.get() + part1Length_ + gapLength_, part2, smaller.get() + capacity - part2);
+    gapLength_ = capacity - length;
+    capacity_ = capacity;
+    body_ = std::move(smaller);
+    return true;
+  }
 
   // The n elements from p as one contiguous run (the gap moves out of the
   // way when it lies inside them).
@@ -204,6 +225,8 @@ class CharStyleBuffer {
       length_ = 0;
     }
   }
+  bool ReleaseSpareRoom() { return each_.ReleaseSpareRoom(); }
+  int64_t CapacityBytes() const { return int64_t(each_.Capacity()) * int64_t(sizeof(uint16_t)); }
   // The table stored index by index, with room for `extra` more.
   void Spread(int32_t extra) {
     if (!uniform_) return;
@@ -308,6 +331,8 @@ class Partitioning {
   }
   // Room for n more entries without allocating.
   void Reserve(int32_t n, int32_t extra) { body_.Reserve(body_.Length() + n, extra); }
+  bool ReleaseSpareRoom() { return body_.ReleaseSpareRoom(); }
+  int64_t CapacityBytes() const { return int64_t(body_.Capacity()) * int64_t(sizeof(int32_t)); }
   // Back to one empty partition... or none: entry 0 only.
   void Clear() {
     body_.Clear();

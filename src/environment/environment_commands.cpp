@@ -93,7 +93,9 @@ bool ObeyEnvironmentCommand(TAPLShellWindow& window, CommandT command, const Env
       OpenHomePage(*frontEnd);
       return true;
     case kPrintWindowCommand:
-      if (text.colouredLines) {
+      if (text.sessionPrintWidth > 0 && text.lines) {
+        PrintSessionLines(*frontEnd, text.lines(), window.GetTitle(), text.sessionPrintWidth);
+      } else if (text.colouredLines) {
         PrintColouredLines(*frontEnd, text.colouredLines(), window.GetTitle(), text.lineNumbers);
       } else if (text.lines) {
         PrintTextLines(*frontEnd, text.lines(), window.GetTitle(), text.lineNumbers);

@@ -23,6 +23,9 @@ struct EnvironmentWindowText {
   bool lineNumbers = false;                          // printed with line numbers
   // Given: the window prints its lines with these colours instead.
   std::function<std::vector<PrintedLine>()> colouredLines;
+  // Not 0: the window is a session, printed as one (the print font at the
+  // size its print width fits, long rows continued under themselves).
+  int32_t sessionPrintWidth = 0;
 };
 
 // Carries out one of the commands: true when it is one of them.

@@ -38,6 +38,7 @@ struct SessionPrintState {
   int32_t topOffset = 0, leftOffset = 0;
   int32_t bottomMargin = 0;
   int32_t lineHeight = 12;
+  int32_t fontSize = kSessionPrintSize;  // the job's print size
   APLTask* task = nullptr;  // the task whose job is open
 };
 
@@ -116,7 +117,8 @@ void DrawSessionRun(SessionPrintState& state, std::string_view run) {
       run.remove_prefix(fits);
     }
     if (!run.empty()) {
-      state.currentX = 0;
+      // The rest of a row too long for the paper goes under it, indented.
+      state.currentX = kSessionContinuationIndent * font.CharWidth(' ');
       NextSessionLine(state);
     }
   }
@@ -230,7 +232,6 @@ int SessionPrintControl(FrontEnd& frontEnd, APLTask* task, int code) {
       canvas.Pen()->SetColor(0);
       canvas.Brush()->SetColor(0xFFFFFF);
       canvas.Brush()->SetStyle(1);  // clear: text leaves the paper as it is
-      SetPrintFont(canvas, frontEnd.settings.block.text_font_size, 0);
       const SettingsBlock& settings = frontEnd.settings.block;
       const int32_t top = ThousandthsToPoints(MarginToThousandths(settings.print_margin_top));
       const int32_t bottom = ThousandthsToPoints(MarginToThousandths(settings.print_margin_bottom));
@@ -247,7 +248,11 @@ int SessionPrintControl(FrontEnd& frontEnd, APLTask* task, int code) {
       state.topOffset = top - (page.top - paper.top);
       state.leftOffset = std::max(0, left - (page.left - paper.left));
       state.textWidth = std::max(1, (paper.right - paper.left) - left - right);
-      state.lineHeight = std::max(1, std::abs(PrintFont(settings.text_font_size).Metrics().LineHeight()));
+      // The print font at the size the task's rows fit, whatever size the
+      // session shows them in.
+      state.fontSize = SessionPrintSize(task->GetPrintWidth(), state.textWidth);
+      SetPrintFont(canvas, state.fontSize, 0);
+      state.lineHeight = std::max(1, std::abs(PrintFont(state.fontSize).Metrics().LineHeight()));
       return TaskServices::kPrintDone;
     }
     case 99:
@@ -268,7 +273,7 @@ int PrintSessionText(FrontEnd& frontEnd, std::string_view text) {
   SessionPrintState& state = SessionState();
   TPrinter& printer = Printer();
   if (!printer.Printing()) return 0;
-  SetPrintFont(*printer.Canvas(), frontEnd.settings.block.text_font_size, SessionTextColour(frontEnd));
+  SetPrintFont(*printer.Canvas(), state.fontSize, SessionTextColour(frontEnd));
   std::string run;
   auto flush = [&] {
     DrawSessionRun(state, run);
@@ -362,6 +367,29 @@ PrintLayout LayoutFromSettings(const SettingsBlock& settings, bool lineNumbers, 
   return layout;
 }
 
+int32_t SessionPrintSize(int32_t columns, int32_t points) {
+  int32_t size = kSessionPrintSize;
+  while (size > kSmallestPrintSize && int64_t(std::max(columns, 1)) * PrintFont(size).CharWidth('M') > points) --size;
+  return size;
+}
+
+int32_t PageTextWidth(const PrintLayout& layout) {
+  const PageFormat& format = AppPrintSpec().pageFormat;
+  const gfx::Rect paper = format.PaperRect();
+  const gfx::Rect printable = format.PageRect();
+  const int32_t left = std::max(ThousandthsToPoints(layout.leftMargin), printable.left);
+  const int32_t right = std::min(printable.right, paper.right - ThousandthsToPoints(layout.rightMargin));
+  return std::max(right - left, 0);
+}
+
+PrintLayout SessionPrintLayout(const SettingsBlock& settings, int32_t printWidth) {
+  PrintLayout layout = LayoutFromSettings(settings, false, 0);
+  layout.fontSize = SessionPrintSize(printWidth, PageTextWidth(layout));
+  layout.wrapIndent = kSessionContinuationIndent;
+  layout.breakAtBlanks = true;
+  return layout;
+}
+
 std::string PrintDocument(const std::vector<PrintedLine>& lines, const PrintLayout& layout,
                           const std::string& title) {
   TPrinter& printer = Printer();
@@ -411,14 +439,19 @@ std::string PrintDocument(const std::vector<PrintedLine>& lines, const PrintLayo
     do {
       const size_t indent = first ? 0 : size_t(std::min(layout.wrapIndent, columns - 1));
       const size_t room = size_t(columns) - indent;
+      size_t take = room;
+      if (layout.wrap && layout.breakAtBlanks && at + room < expanded.size()) {
+        const size_t blank = expanded.rfind(' ', at + room - 1);
+        if (blank != std::string::npos && blank >= at + room / 2) take = blank + 1 - at;
+      }
       VisualLine piece;
-      piece.text = std::string(indent, ' ') + expanded.substr(at, room);
+      piece.text = std::string(indent, ' ') + expanded.substr(at, take);
       for (const PrintColourRun& run : runs) {
-        const size_t s = std::max(run.start, at), e = std::min(run.start + run.length, at + room);
+        const size_t s = std::max(run.start, at), e = std::min(run.start + run.length, at + take);
         if (s < e) piece.runs.push_back({s - at + indent, e - s, run.colour});
       }
       visual.push_back(std::move(piece));
-      at += room;
+      at += take;
       first = false;
     } while (layout.wrap && at < expanded.size());
   }
@@ -650,6 +683,20 @@ bool PrintTextLines(FrontEnd& frontEnd, const std::vector<std::string>& text, co
   std::vector<PrintedLine> lines;
   for (const std::string& line : text) lines.push_back({line, {}});
   return PrintColouredLines(frontEnd, std::move(lines), title, lineNumbers);
+}
+
+bool PrintSessionLines(FrontEnd& frontEnd, const std::vector<std::string>& text, const std::string& title,
+                       int32_t printWidth) {
+  std::vector<PrintedLine> lines;
+  for (const std::string& line : text) lines.push_back({line, {}});
+  PrintLayout layout = SessionPrintLayout(frontEnd.settings.block, printWidth);
+  if (frontEnd.settings.runtimeMode) {
+    layout.footer = false;
+    layout.wrap = true;
+  } else if (frontEnd.settings.block.print_header) {
+    layout.header = title;
+  }
+  return PrintWithDialog(frontEnd, lines, layout, title);
 }
 
 bool PrintColouredLines(FrontEnd& frontEnd, std::vector<PrintedLine> lines, const std::string& title,

@@ -75,6 +75,9 @@ struct PrintLayout {
   std::string header;  // empty: no header line
   bool footer = true;
   bool wrap = true;
+  // A line that is continued breaks after its last blank that leaves at
+  // least half the line's room used (a number or a word stays whole).
+  bool breakAtBlanks = false;
   int32_t tabWidth = 8;     // characters
   int32_t wrapIndent = 0;   // characters before a continued line
   int32_t fontSize = 12;
@@ -121,12 +124,31 @@ std::vector<PrintedLine> WorkspaceListing(ListingSource& source, bool lineNumber
 // The layout the settings give (margins, header, footer, wrap).
 PrintLayout LayoutFromSettings(const SettingsBlock& settings, bool lineNumbers, size_t lineCount);
 
+// --- the session on paper ---
+// The print font's size for the session: kSessionPrintSize points, smaller
+// (not below kSmallestPrintSize) until `columns` characters fit in a text
+// width of `points`.  The session's own font size plays no part.
+inline constexpr int32_t kSessionPrintSize = 10;
+inline constexpr int32_t kSmallestPrintSize = 6;
+int32_t SessionPrintSize(int32_t columns, int32_t points);
+// The width between the margins of the layout on the page format in use,
+// in points.
+int32_t PageTextWidth(const PrintLayout& layout);
+// How a session prints: the print font at the size its print width fits,
+// and a row too long for the page continued under itself, indented six
+// columns and broken at a blank.
+PrintLayout SessionPrintLayout(const SettingsBlock& settings, int32_t printWidth);
+inline constexpr int32_t kSessionContinuationIndent = 6;
+
 // The window print commands: each takes the printer flag (telling the user
 // when it is busy), runs the print dialog and prints, showing any failure.
 // Answers true when the document was delivered.
 bool PrintWorkspaceListing(FrontEnd& frontEnd, ListingSource& source);
 bool PrintTextLines(FrontEnd& frontEnd, const std::vector<std::string>& lines,
                     const std::string& title, bool lineNumbers);
+// The session window's text, laid out as SessionPrintLayout says.
+bool PrintSessionLines(FrontEnd& frontEnd, const std::vector<std::string>& lines, const std::string& title,
+                       int32_t printWidth);
 // The same with colours (a window printed with its syntax colouring): each
 // line i gets "[i]" and a tab before it with line numbers.
 bool PrintColouredLines(FrontEnd& frontEnd, std::vector<PrintedLine> lines, const std::string& title,

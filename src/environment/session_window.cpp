@@ -1,7 +1,9 @@
 #include "environment/session_window.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 
 #include "app/apl_shell.h"
@@ -33,6 +35,9 @@ constexpr char kPrompt[] = "      ";
 constexpr int32_t kSavedLineLength = 1999;
 constexpr int kMessageOk = 65;
 constexpr int kQuestion = 130;
+// Bytes of text storage given back by a trim that make the heap worth
+// returning to the system.
+constexpr int64_t kLargeRelease = 1 << 20;
 
 }  // namespace
 
@@ -44,6 +49,7 @@ TAPLSessionWin::TAPLSessionWin(FrontEnd& frontEnd, TComponent* owner)
   SetTitle(kTitle);
   OnCloseQuery.Set(this, &TAPLSessionWin::CloseQuery);
   outputColour_ = block.session_apl_output_color;
+  shownColours_ = SettingsColours();
   TextPane()->SetBackColor(ColorToRGBColor(block.session_background_color));
   if (block.session_win_default_w < 1) {
     const os::Rect screen = os::ScreenBounds();
@@ -112,9 +118,13 @@ void TAPLSessionWin::TrimSession() {
   const int32_t cut = pane.StartOfLine(pane.LineOf(length / 3));
   if (cut <= 0) return;
   const bool wasOn = pane.SetDrawing(false);
+  const int64_t held = pane.StorageBytes();
   pane.DeleteRange(0, cut, false);
   savedLineText_.clear();
   pane.SetDrawing(wasOn);
+  // What a long text held goes back to the system once the text is short
+  // again (a small trim leaves the heap as it is: the walk costs).
+  if (held - pane.StorageBytes() >= kLargeRelease) ReturnFreeMemoryToSystem();
 }
 
 void TAPLSessionWin::AppendText(std::string_view text) {
@@ -286,6 +296,12 @@ void TAPLSessionWin::UpdatePrintWidth(bool force) {
   task->SetPrintWidth(std::clamp(width, 40, 390));
 }
 
+int32_t TAPLSessionWin::SessionPrintWidth() const {
+  // The workspace is read only while its task waits.
+  if (task && TaskWaiting()) return std::clamp(task->GetPrintWidth(), 30, 390);
+  return std::clamp(frontEnd_.settings.block.quad_pw, 30, 390);
+}
+
 // --- session messages ------------------------------------------------------------------------
 
 void TAPLSessionWin::Retitle() {
@@ -314,8 +330,9 @@ void TAPLSessionWin::HandleSessionMessage(int message, intptr_t argument1, intpt
       return;
     case session_message::kSessionColours:
       TextPane()->SetBackColor(ColorToRGBColor(block.session_background_color));
-      TextPane()->Refresh();
       outputColour_ = block.session_apl_output_color;
+      RecolourText();
+      TextPane()->Refresh();
       return;
     case session_message::kPrintWidthSettings:
       UpdatePrintWidth(true);
@@ -340,6 +357,41 @@ void TAPLSessionWin::HandleSessionMessage(int message, intptr_t argument1, intpt
     default:
       TAPLShellText::HandleSessionMessage(message, argument1, argument2);
   }
+}
+
+TAPLSessionWin::TextColours TAPLSessionWin::SettingsColours() const {
+  const SettingsBlock& block = frontEnd_.settings.block;
+  return {block.session_user_input_color, block.session_apl_output_color, block.session_error_message_color,
+          block.session_system_message_color};
+}
+
+void TAPLSessionWin::RecolourText() {
+  const TextColours now = SettingsColours();
+  const TextColours was = shownColours_;
+  shownColours_ = now;
+  // Text in a colour that two kinds shared stays with the first of them.
+  const std::pair<int32_t, int32_t> changes[] = {
+      {was.input, now.input}, {was.output, now.output}, {was.error, now.error}, {was.system, now.system}};
+  bool any = false;
+  for (const auto& [from, to] : changes) any = any || from != to;
+  if (!any) return;
+  TAPLTextPane& pane = *TextPane();
+  const bool wasOn = pane.SetDrawing(false);
+  const int32_t length = pane.GetTextLength();
+  for (int32_t at = 0; at < length;) {
+    const int32_t style = pane.GetCharStyle(at);
+    int32_t end = at + 1;
+    while (end < length && pane.GetCharStyle(end) == style) ++end;
+    const uint32_t colour = pane.MTextEdit::GetStyle(style).colour;
+    for (const auto& [from, to] : changes) {
+      if (colour != uint32_t(from)) continue;
+      if (from != to) pane.SetRangeColor(at, end - at, to);
+      break;
+    }
+    at = end;
+  }
+  pane.SetTypingColor(outputMode_ == 0 ? now.input : outputMode_ == 2 ? now.error : now.output);
+  pane.SetDrawing(wasOn);
 }
 
 // --- input ------------------------------------------------------------------------------------
@@ -450,6 +502,38 @@ void TAPLSessionWin::SubmitLineAtCursor(uint8_t& key, uint16_t modifiers) {
   // While the session is printed, the typed line goes to the paper too.
   PrintTypedLine(frontEnd_, *task, firstLine);
   task->SubmitLine(internal);
+}
+
+int32_t TAPLSessionWin::HistoryEnd() const { return std::clamp(historyEnd_, 0, TextPane()->GetTextLength()); }
+
+void TAPLSessionWin::RecordChangeStart(int32_t start, int32_t end, bool& allow) {
+  TAPLShellText::RecordChangeStart(start, end, allow);
+  TAPLTextPane& pane = *TextPane();
+  change_ = Change{start, pane.GetTextLength(), pane.InUserEdit(), true};
+  if (!change_.user || !allow) return;
+  // A line end of the history inside the range: the change would merge or
+  // delete lines the user cannot get back.
+  const int32_t limit = std::min(end, HistoryEnd());
+  for (int32_t at = std::max(start, 0); at < limit; ++at) {
+    if (pane.CharAt(at) == '\r') {
+      allow = false;
+      change_.pending = false;
+      os::Beep();
+      return;
+    }
+  }
+}
+
+void TAPLSessionWin::RecordChangeEnd() {
+  TAPLShellText::RecordChangeEnd();
+  if (!change_.pending) return;
+  change_.pending = false;
+  TAPLTextPane& pane = *TextPane();
+  if (!change_.user) {
+    historyEnd_ = pane.StartOfLine(pane.LastLine());
+  } else if (change_.start < historyEnd_) {
+    historyEnd_ += pane.GetTextLength() - change_.lengthBefore;
+  }
 }
 
 void TAPLSessionWin::RememberCaretLine() {
@@ -643,21 +727,45 @@ void TAPLSessionWin::SaveSession() {
 
 bool TAPLSessionWin::SaveSessionTo(const std::string& path) {
   const bool runtime = frontEnd_.runtimeMode;
+  TAPLTextPane& pane = *TextPane();
+  int32_t bannerStart = -1;
   if (!runtime) {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
     const std::string format = task ? task->GetTimeFormat() : frontEnd_.settings.block.time_fmt;
-    AppendSystemText("\r\n ========= Session saved: ");
-    AppendSystemText(path);
-    AppendSystemText("  ");
-    AppendSystemText(FormatSessionSaveTime(format, local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
-                                           local.tm_hour, local.tm_min, local.tm_sec));
-    AppendSystemText(" =========\r\n      ");
+    // The banner goes in whole after the trim, so that it can be taken
+    // back whole.
+    TrimSession();
+    bannerStart = pane.GetTextLength();
+    AppendSystemText("\r\n ========= Session saved: " + path + "  " +
+                     FormatSessionSaveTime(format, local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                                           local.tm_hour, local.tm_min, local.tm_sec) +
+                     " =========\r\n      ");
   }
   // The text pane writes through a new file that takes the old one's name
   // only once complete, the styles in a side-car file beside it.
-  if (TextPane()->SaveStyledText(path, runtime ? 0 : 2) != 0) return false;
+  MRichEdit::StyledTextFailure failure;
+  const int writeError = pane.WriteStyledText(path, runtime ? 0 : 2, failure);
+  if (failure == MRichEdit::StyledTextFailure::kText) {
+    // Nothing was saved: the banner that says so goes again, and the user
+    // hears why.
+    if (bannerStart >= 0 && bannerStart <= pane.GetTextLength()) {
+      pane.SelectRange(bannerStart, pane.GetTextLength());
+      pane.ReplaceSelection("");
+      pane.CaretToEnd();
+      pane.SetTypingColor(outputMode_ != 0 ? outputColour_ : InputColour());
+      RememberOutputLine();
+    }
+    frontEnd_.MessageBox("The session could not be saved in " + path + " (" + std::strerror(writeError) + ").",
+                         kErrorCaption, kMessageOk);
+    return false;
+  }
+  if (failure == MRichEdit::StyledTextFailure::kStyles) {
+    frontEnd_.MessageBox("The session was saved in " + path + " without its colours: they could not be written (" +
+                             std::strerror(writeError) + ").",
+                         kErrorCaption, kMessageOk);
+  }
   PosixNativeHost host(nullptr);
   int32_t error = 0;
   const uint8_t sessType[4] = {'S', 'E', 'S', 'S'}, zelk[4] = {'Z', 'E', 'L', 'K'};
@@ -672,6 +780,14 @@ void TAPLSessionWin::ReopenSession() {
 }
 
 void TAPLSessionWin::ReopenSessionFrom(const std::string& path) {
+  // A file that cannot be read leaves the session as it is.
+  if (FILE* file = std::fopen(path.c_str(), "rb")) {
+    std::fclose(file);
+  } else {
+    frontEnd_.MessageBox("The session file " + path + " cannot be opened (" + std::strerror(errno) + ").",
+                         kErrorCaption, kMessageOk);
+    return;
+  }
   TAPLTextPane& pane = *TextPane();
   pane.ClearAll();
   savedLineText_.clear();

@@ -75,6 +75,8 @@ class TAPLSessionWin : public TAPLShellText, public TextHistoryOwner {
   // they fit with a NUL in `size` bytes: 0; else 4 and the keys stay.
   int ReadTypeahead(char* buffer, size_t size, size_t& count);
   void UpdatePrintWidth(bool force);
+  // The task's print width while it waits, else the setting's.
+  int32_t SessionPrintWidth() const override;
 
   // --- the keys ---
   bool FilterKey(uint8_t& key, uint16_t modifiers) override;
@@ -82,6 +84,14 @@ class TAPLSessionWin : public TAPLShellText, public TextHistoryOwner {
   void SubmitLineAtCursor(uint8_t& key, uint16_t modifiers = 0);
   void RecallHistory(bool older) override;
   void SelectionMoved() override { RememberCaretLine(); }
+  // The user's changes may not join or remove lines of the session's
+  // history (the text before the line the input goes on): such a change is
+  // refused with a beep.  An earlier line may be edited within itself, to
+  // be entered again.
+  void RecordChangeStart(int32_t start, int32_t end, bool& allow) override;
+  void RecordChangeEnd() override;
+  // Where the history ends: the start of the line input goes on.
+  int32_t HistoryEnd() const;
   void RememberCaretLine();
   void RestoreEditedLine();
   void Attention();
@@ -157,7 +167,23 @@ class TAPLSessionWin : public TAPLShellText, public TextHistoryOwner {
   int historyNext_ = 0;
   int historyRecall_ = -1;
   int32_t outputColour_ = 0;
+  // The colours the session's text was last given (input, output, error,
+  // system messages): a change of the settings recolours the text in each.
+  struct TextColours {
+    int32_t input = 0, output = 0, error = 0, system = 0;
+  } shownColours_;
+  TextColours SettingsColours() const;
+  void RecolourText();
   std::unique_ptr<TMainMenu> menuBar_;
+  // The start of the line the input goes on, kept by every change: the
+  // program's changes put it at the start of the last line, the user's
+  // within the history move it by what they add or take.
+  int32_t historyEnd_ = 0;
+  struct Change {
+    int32_t start = 0, lengthBefore = 0;
+    bool user = false;
+    bool pending = false;
+  } change_;
 };
 
 }  // namespace zelk

@@ -203,9 +203,14 @@ void TAPLShellText::HandleSessionMessage(int message, intptr_t argument1, intptr
       keyboardLabel_->SetCaption(KeyboardModeText(block.apl_keyboard, block.unified_keyboard));
       return;
     }
-    case session_message::kTextFont:
+    case session_message::kTextFont: {
+      // The caret's line stays in view through the change of size.
+      const int32_t caret = textPane_->GetSelStart();
+      const bool caretShown = textPane_->OffsetInView(caret);
       textPane_->SetFontSize(SessionFontSize());
+      if (caretShown) textPane_->ScrollToOffset(caret);
       return;
+    }
     case 6:
       return;
     default:
@@ -322,6 +327,7 @@ bool TAPLShellText::ObeyCommand(CommandT command, void* parameter) {
     return lines;
   };
   text.wordAtCaret = [this] { return WordAt(textPane_->GetSelStart()); };
+  text.sessionPrintWidth = SessionPrintWidth();
   if (ObeyEnvironmentCommand(*this, command, text)) return true;
   return TAPLShellWindow::ObeyCommand(command, parameter);
 }

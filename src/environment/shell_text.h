@@ -120,6 +120,9 @@ class TAPLShellText : public TAPLShellWindow, public TextPaneClient {
 
   // The keyboard-mode label's text for the settings.
   static const char* KeyboardModeText(bool aplKeyboard, bool unified);
+  // A session's print width, which its printout fits; 0 for the windows
+  // that print as text.
+  virtual int32_t SessionPrintWidth() const { return 0; }
 
   // The word at an offset (a system command keeps its ")", a quoted word
   // its quotes); empty when none.

@@ -2,6 +2,7 @@
 #include "host/system_services.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -97,6 +98,12 @@ int HostTemporaryFiles::Create(std::string& path) {
   const int fd = mkostemp(name.data(), O_CLOEXEC);
   if (fd >= 0) path = name;
   return fd;
+}
+
+void ReturnFreeMemoryToSystem() {
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
 }
 
 }  // namespace zelk

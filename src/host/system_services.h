@@ -46,6 +46,11 @@ std::string TimeStringFromRecord(const DateRecord& record);
 // itself for an empty name.
 std::string DocumentsFolderPath(std::string_view name);
 
+// Hands the memory the process's heap holds free back to the system, so
+// that what a large text held stops counting in its resident size.  Costs
+// a walk over the heap: for after a large release, not for every one.
+void ReturnFreeMemoryToSystem();
+
 // The interpreter server option: not offered.
 constexpr bool IsServerOptionAvailable() { return false; }
 

@@ -87,8 +87,8 @@ TEST(WindowApplication, AnAttentionStopsALongLoop) {
   // ... until Command-period.
   h.PostKey(os::keycode::kPeriod, os::modifier::kCommand);
   ASSERT_TRUE(h.RunUntil([&] { return h.AwaitingInput(); }, 10)) << h.SessionText();
-  // The interrupted function and line are shown.
-  EXPECT_TRUE(Contains(h.SessionText(), "      SPIN\nSPIN[")) << h.SessionText();
+  // The interrupt is reported with the function and its line.
+  EXPECT_TRUE(Contains(h.SessionText(), "      SPIN\nINTERRUPT\nSPIN[")) << h.SessionText();
   ASSERT_TRUE(h.TypeLine("2×3"));
   EXPECT_TRUE(Contains(h.SessionText(), "      2×3\n6\n")) << h.SessionText();
 }

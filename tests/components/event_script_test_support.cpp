@@ -23,10 +23,12 @@
 //   enable NAME 0|1 / hide NAME / show NAME
 //   hideonpress NAME             NAME's mouse-down handler hides it
 //   cursor NAME CODE / screen CODE / move NAME   cursors and the mouse
+//   wheel NAME N [sideways] [shift]   N notches of the wheel over a control
 //   leave                        the mouse leaves the window
 //   expect log "A.Click ..."     the events logged since the last expect log
 //   expect focus NAME | text NAME "T" | value NAME N | visible NAME 0|1
 //   expect frame NAME L T W H | modal N | closed | open | cursor CODE
+//   expect scrolled NAME TOP [LEFT]   a scrolling control's scroll position
 //   set NAME PROP "VALUE"        a property through the probes (AddScriptProbe)
 //   expect state NAME PROP "V"   a property read through the probes
 //   snap NAME                    the window against goldens/NAME.png
@@ -347,6 +349,15 @@ class ScriptRun {
       os::AdvanceFakeClock(100);
       os::InjectSystemMouse(form_->GetSystemWindow(), os::EventKind::MouseMoved, Centre(w[1]));
       Settle();
+    } else if (c == "wheel") {
+      // Notches over the control's centre: away from the user positive;
+      // "sideways" turns the horizontal wheel (right positive).
+      os::AdvanceFakeClock(100);
+      const int32_t notches = std::stoi(w[2]);
+      const bool sideways = w.size() > 3 && w[3] == "sideways";
+      os::InjectSystemWheel(form_->GetSystemWindow(), Centre(w[1]), sideways ? notches : 0, sideways ? 0 : notches,
+                            ModifiersOf(w, 3));
+      Settle();
     } else if (c == "leave") {
       os::Event left;
       left.kind = os::EventKind::MouseLeft;
@@ -417,6 +428,14 @@ class ScriptRun {
       EXPECT_EQ(control->GetTop(), std::stoi(w[4])) << "top";
       EXPECT_EQ(control->GetWidth(), std::stoi(w[5])) << "width";
       EXPECT_EQ(control->GetHeight(), std::stoi(w[6])) << "height";
+    } else if (what == "scrolled") {
+      // The scroll position (top, and left when given) of a scrolling control.
+      TControl* control = Control(w[2]);
+      auto* view = control ? dynamic_cast<LView*>(control->GetPane()) : nullptr;
+      EXPECT_TRUE(view) << w[2] << " does not scroll";
+      if (!view) return;
+      EXPECT_EQ(view->GetScrollPosition().v, std::stoi(w[3])) << w[2] << " top";
+      if (w.size() > 4) EXPECT_EQ(view->GetScrollPosition().h, std::stoi(w[4])) << w[2] << " left";
     } else if (what == "modal") {
       EXPECT_EQ(modal_result_, std::stoi(w[2]));
     } else if (what == "closed") {

@@ -231,5 +231,53 @@ TEST_F(FileDialogs, ANameWithoutAColonFormIsRefusedWithAMessage) {
   EXPECT_EQ(open.FileName.ToStdString(), ColonFromPosix(folder_ / "Projects/b.aws"));
 }
 
+// A name that leads to no file is refused with a message saying why (a
+// typed name of nothing, a link to nothing, a name of something that is no
+// file, a save into a folder that does not exist); the dialog stays.
+TEST_F(FileDialogs, ANameThatLeadsToNoFileIsRefusedWithTheReason) {
+  std::filesystem::create_symlink(folder_ / "Projects/gone.aws", folder_ / "Projects/dangling.aws");
+  const struct {
+    bool save;
+    const char* name;
+    const char* reason;
+  } cases[] = {
+      {false, "missing.aws", "\"missing.aws\" cannot be opened: there is no such file."},
+      {false, "dangling.aws", "\"dangling.aws\" cannot be opened: it is a link to a file that does not exist."},
+      {false, "/dev/null", "\"null\" cannot be opened: it is not a file."},
+      {true, "nowhere/new.aws", "\"new.aws\" cannot be saved: its folder "},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> told;
+    uint64_t answer = os::AddTimer(300, 200, [&] {
+      if (auto* box = dynamic_cast<TMessageBox*>(ActiveForm())) {
+        told.push_back(box->FindPaneByID(1001)->GetDescriptor());
+        box->HandleNotification(mb_result::kOK, nullptr);
+      }
+    });
+    std::string stayedIn;
+    const auto act = [&](TFileDialogForm& form) {
+      form.SetName(c.name);
+      form.Confirm();
+      stayedIn = form.Folder();
+      form.Cancel();
+    };
+    bool chosen;
+    if (c.save) {
+      TSaveDialog dialog;
+      dialog.InitialDir = AnsiString((folder_ / "Projects").c_str());
+      chosen = Run(dialog, act);
+    } else {
+      TOpenDialog dialog;
+      dialog.InitialDir = AnsiString((folder_ / "Projects").c_str());
+      chosen = Run(dialog, act);
+    }
+    os::CancelTimer(answer);
+    EXPECT_FALSE(chosen) << c.name;
+    EXPECT_EQ(stayedIn, folder_ / "Projects") << c.name;
+    ASSERT_EQ(told.size(), 1u) << c.name;
+    EXPECT_EQ(told[0].rfind(c.reason, 0), 0u) << told[0];
+  }
+}
+
 }  // namespace
 }  // namespace zelk::testing

@@ -320,7 +320,7 @@ TEST_P(ListScripts, Run) {
 
 INSTANTIATE_TEST_SUITE_P(Lists, ListScripts,
                          ::testing::Values("list_box", "tree_view", "grid_selection", "grid_editing", "grid_sizing",
-                                           "small_controls"));
+                                           "small_controls", "wheel_scrolling"));
 
 }  // namespace
 }  // namespace zelk::testing

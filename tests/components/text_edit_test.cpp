@@ -542,3 +542,34 @@ TEST(TextUndo, BackspacesFirstEatTheTypedRun) {
 
 }  // namespace
 }  // namespace zelk::testing
+
+namespace zelk::testing {
+namespace {
+
+// A long text cut back to its end (as the session trims its oldest part)
+// gives back what the text, its styles and its line tables held: the
+// engine's storage follows the text that stays, and the text and its lines
+// read as before.
+TEST(TextStorage, ALargeDeletionGivesBackItsRoom) {
+  TextFixture f(400, 150);
+  std::string lines;
+  for (int i = 0; i < 20000; ++i) lines += "line " + std::to_string(i) + " of the session text\n";
+  f.edit->SetText(HostText(lines).c_str());
+  // Two colours, so that the styles are kept character by character.
+  f.edit->SetRangeColor(0, 10, 0x0000FF);
+  const int64_t full = f.edit->StorageBytes();
+  ASSERT_GT(full, 1000000);
+  const int32_t keep = f.edit->GetLineStart(f.edit->GetLineCount() - 100);
+  f.edit->DeleteRange(0, keep, false);
+  EXPECT_LT(f.edit->StorageBytes(), full / 20);
+  EXPECT_EQ(f.edit->GetLineCount(), 100);
+  EXPECT_EQ(f.edit->TextRange(0, 10), "line 19900");
+  EXPECT_EQ(f.edit->TextRange(f.edit->GetLineStart(99), 10), "line 19999");
+  // The text goes on growing as before.
+  f.edit->SetSelection(f.edit->GetTextLength(), f.edit->GetTextLength());
+  f.Type("more");
+  EXPECT_EQ(f.edit->TextRange(f.edit->GetTextLength() - 4, 4), "more");
+}
+
+}  // namespace
+}  // namespace zelk::testing

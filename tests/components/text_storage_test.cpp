@@ -52,6 +52,38 @@ TEST(SplitVector, FollowsAPlainVectorThroughRandomEdits) {
   EXPECT_TRUE(std::equal(plain.begin(), plain.end(), split.BufferPointer()));
 }
 
+// A large deletion's room is given back, the contents (on both sides of
+// the gap) kept; a small table, or one that holds a quarter of its room or
+// more, keeps its buffer.
+TEST(SplitVector, GivesBackTheRoomALargeDeletionLeft) {
+  SplitVector<int32_t> split;
+  std::vector<int32_t> values(200000);
+  for (size_t i = 0; i < values.size(); ++i) values[i] = int32_t(i);
+  split.InsertArray(0, values.data(), int32_t(values.size()));
+  split.Delete(1000, 140000);  // the gap now lies at 1000
+  EXPECT_FALSE(split.ReleaseSpareRoom()) << "a quarter of the room is still used";
+  split.Delete(500, 55000);
+  const int32_t before = split.Capacity();
+  ASSERT_TRUE(split.ReleaseSpareRoom());
+  EXPECT_LE(split.Capacity(), split.Length() * 2);
+  EXPECT_LT(split.Capacity(), before / 10);
+  std::vector<int32_t> kept(values.begin(), values.begin() + 500);
+  kept.insert(kept.end(), values.begin() + 195500, values.end());
+  ASSERT_EQ(split.Length(), int32_t(kept.size()));
+  std::vector<int32_t> out(kept.size());
+  split.CopyOut(0, int32_t(out.size()), out.data());
+  EXPECT_EQ(out, kept);
+  // Edits go on as before.
+  split.Insert(3, -1);
+  EXPECT_EQ(split[3], -1);
+  EXPECT_EQ(split[4], 3);
+  SplitVector<uint8_t> small;
+  const uint8_t bytes[100] = {};
+  small.InsertArray(0, bytes, 100);
+  small.Delete(0, 99);
+  EXPECT_FALSE(small.ReleaseSpareRoom());
+}
+
 TEST(Partitioning, FollowsPlainPositionsThroughInsertsRemovalsAndShifts) {
   std::mt19937 random(11);
   Partitioning parts;

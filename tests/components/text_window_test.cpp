@@ -221,7 +221,8 @@ TEST_P(TextEventScripts, Run) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Text, TextEventScripts,
-                         ::testing::Values("text_mouse_selection", "text_keys", "text_clipboard", "text_screens"));
+                         ::testing::Values("text_mouse_selection", "text_keys", "text_line_keys", "text_clipboard",
+                                           "text_screens"));
 
 // ----- drawing through a recording port
 

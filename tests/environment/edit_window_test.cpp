@@ -446,6 +446,46 @@ TEST_F(EditWindowTest, TheAplKeyboardTypesIntoTheEditor) {
   EXPECT_EQ(TextOf(editor), "R←H X\rR←⍳X");
 }
 
+// Control+End and Control+Home go to the ends of the definition, with
+// Shift selecting from the caret; End and Home to the ends of the line (the
+// APL keyboard on, as it usually is).
+TEST_F(EditWindowTest, ControlEndAndHomeGoToTheEndsOfTheText) {
+  harness.frontEnd.settings.block.apl_keyboard = true;
+  TAPLEditWin* editor = OpenAtEnd("⎕FX 'R←H X' 'R←X' 'R←R+1'", "H");
+  ASSERT_NE(editor, nullptr);
+  TAPLTextPane* pane = editor->TextPane();
+  const int32_t length = pane->GetTextLength();
+  const auto press = [&](uint8_t code, uint16_t modifiers) {
+    os::Event event;
+    event.kind = os::EventKind::KeyDown;
+    event.window = editor->GetSystemWindow();
+    event.key_code = code;
+    event.char_code = os::ControlCharacterOfKey(code);
+    event.modifiers = modifiers;
+    os::PostEvent(event);
+    Settle();
+  };
+  const uint16_t control = os::modifier::kCommand, shift = os::modifier::kShift;
+  const struct {
+    uint8_t key;
+    uint16_t modifiers;
+    int32_t start, end;
+  } steps[] = {
+      {os::keycode::kHome, control, 0, 0},
+      {os::keycode::kEnd, control, length, length},
+      {os::keycode::kHome, 0, pane->StartOfLine(2), pane->StartOfLine(2)},
+      {os::keycode::kEnd, control | shift, pane->StartOfLine(2), length},
+      {os::keycode::kHome, control | shift, 0, pane->StartOfLine(2)},
+      {os::keycode::kEnd, 0, pane->EndOfLine(0), pane->EndOfLine(0)},
+  };
+  for (const auto& step : steps) {
+    press(step.key, step.modifiers);
+    EXPECT_EQ(pane->GetSelStart(), step.start) << int(step.key) << " " << step.modifiers;
+    EXPECT_EQ(pane->GetSelStart() + pane->GetSelLength(), step.end) << int(step.key) << " " << step.modifiers;
+  }
+  EXPECT_EQ(TextOf(editor), "R←H X\rR←X\rR←R+1");
+}
+
 // An editor's place is kept per workspace and name: closing saves it, and
 // the next editor of that function opens there.
 TEST_F(EditWindowTest, TheWindowOpensWhereItWasClosed) {

@@ -3,6 +3,7 @@
 // chain to the window as a menu item's command does.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -124,6 +125,66 @@ TEST_F(EnvironmentCommands, PrintingTheWindowTheListingAndThePageSetup) {
   ASSERT_TRUE(Choose(kPageSetup));
   EXPECT_EQ(dialogs, (std::vector<bool>{false, false, true}));
   EXPECT_FALSE(IsPrinterInUse());
+  EXPECT_TRUE(h.boxes.empty());
+}
+
+// The session prints in the print font at the size its print width fits,
+// whatever size the screen shows (16 here): each row of 80 columns stays
+// one line of the page, in order.  A row too long for the page continues
+// under itself, indented, broken at a blank, before the next row begins.
+TEST_F(EnvironmentCommands, TheSessionPrintsItsRowsWholeAtThePrintSize) {
+  h.frontEnd.settings.block.text_font_size = 16;
+  h.Window()->HandleSessionMessage(session_message::kTextFont, 0, 0);
+  ASSERT_TRUE(h.Enter("⎕PW←80"));
+  ASSERT_TRUE(h.Enter("5 20⍴100+⍳100"));
+  ASSERT_TRUE(Choose(kPrintWindow));
+  std::string printed = Printed();
+  std::string rows;
+  for (int r = 0; r < 5; ++r) {
+    std::string row;
+    for (int c = 1; c <= 20; ++c) row += (c > 1 ? " " : "") + std::to_string(100 + 20 * r + c);
+    rows += row + "\n";
+  }
+  std::string squeezed;  // the printed text with runs of blanks made one
+  for (char c : printed)
+    if (c != ' ' || squeezed.empty() || squeezed.back() != ' ') squeezed += c;
+  EXPECT_NE(squeezed.find(rows), std::string::npos) << printed;
+
+  // Rows of 200 columns: each goes on under itself, six columns in, and no
+  // number is cut in two.
+  ASSERT_TRUE(h.Enter("⎕PW←200"));
+  ASSERT_TRUE(h.Enter("2 40⍴10000+⍳80"));
+  ASSERT_TRUE(Choose(kPrintWindow));
+  printed = Printed();
+  std::vector<std::string> lines;
+  for (size_t at = 0, end; at < printed.size(); at = end + 1) {
+    end = printed.find('\n', at);
+    if (end == std::string::npos) end = printed.size();
+    lines.push_back(printed.substr(at, end - at));
+  }
+  const auto first = std::find_if(lines.begin(), lines.end(),
+                                  [](const std::string& l) { return l.find("10001 10002") != std::string::npos; });
+  ASSERT_NE(first, lines.end()) << printed;
+  const size_t left = first->find("10001");
+  std::vector<std::string> numbers;
+  bool secondRowSeen = false;
+  for (auto line = first; line != lines.end() && numbers.size() < 80; ++line) {
+    if (line->find_first_not_of(' ') == std::string::npos) continue;
+    const size_t start = line->find_first_not_of(' ');
+    const bool rowStart = line->find("10041") == start || line == first;
+    if (line->find("10041") == start) secondRowSeen = true;
+    // Continuations stand further in than the row's start.
+    if (!rowStart) EXPECT_GT(start, left) << *line;
+    for (size_t at = start; at < line->size();) {
+      const size_t end = std::min(line->find(' ', at), line->size());
+      numbers.push_back(line->substr(at, end - at));
+      at = line->find_first_not_of(' ', end);
+      if (at == std::string::npos) break;
+    }
+  }
+  EXPECT_TRUE(secondRowSeen) << printed;
+  ASSERT_EQ(numbers.size(), 80u) << printed;
+  for (int i = 0; i < 80; ++i) EXPECT_EQ(numbers[size_t(i)], std::to_string(10001 + i)) << printed;
   EXPECT_TRUE(h.boxes.empty());
 }
 

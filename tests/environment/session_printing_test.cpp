@@ -116,6 +116,26 @@ TEST_F(SessionPrintingTest, EchoIsSuppressedOnlyWhilePrinting) {
   EXPECT_TRUE(Contains(Printed(), "ONLY ON PAPER"));
 }
 
+// The hard copy is in the print font at the size the print width fits,
+// not the session's (16 here): rows of 80 columns stay whole, in order.
+TEST_F(SessionPrintingTest, TheHardCopyKeepsRowsWholeAtThePrintSize) {
+  h.frontEnd.settings.block.text_font_size = 16;
+  ASSERT_TRUE(h.TypeLine("⎕PW←80"));
+  ASSERT_TRUE(h.TypeLine("⎕HC 1"));
+  ASSERT_TRUE(h.TypeLine("5 20⍴100+⍳100"));
+  ASSERT_TRUE(h.TypeLine("⎕HC 0"));
+  std::string rows;
+  for (int r = 0; r < 5; ++r) {
+    std::string row;
+    for (int c = 1; c <= 20; ++c) row += (c > 1 ? " " : "") + std::to_string(100 + 20 * r + c);
+    rows += row + "\n";
+  }
+  std::string squeezed;
+  for (char c : Printed())
+    if (c != ' ' || squeezed.empty() || squeezed.back() != ' ') squeezed += c;
+  EXPECT_TRUE(Contains(squeezed, rows)) << Printed();
+}
+
 TEST_F(SessionPrintingTest, SessionLinesWrapAtTheTextWidth) {
   ASSERT_TRUE(h.TypeLine("⎕PW←390"));
   ASSERT_TRUE(h.TypeLine("⎕HC 1"));

@@ -85,6 +85,45 @@ TEST(SessionWindow, ErrorMessagesShowInTheErrorColour) {
   EXPECT_EQ(h.ColourOfLine("DOMAIN ERROR"), 255);
 }
 
+// The report of an error in a typed line shows the line as typed, as the
+// terminal front end does.
+TEST(SessionWindow, AnErrorReportShowsTheLineAsTyped) {
+  SessionHarness h;
+  ASSERT_TRUE(h.Start());
+  ASSERT_TRUE(h.Enter("⍳1E7"));
+  EXPECT_TRUE(Contains(h.Text(), "      ⍳1E7\nWS FULL\n      ⍳1E7\n      ∧\n")) << h.Text();
+  ASSERT_TRUE(h.Enter("  X ← 1E3 ÷ 0"));
+  EXPECT_TRUE(Contains(h.Text(), "DOMAIN ERROR\n      X ← 1E3 ÷ 0\n          ∧\n")) << h.Text();
+}
+
+// New session colours from the preferences recolour the text already in
+// the session: older errors take the new error colour, older output the
+// new output colour; what is typed afterwards takes the new input colour.
+TEST(SessionWindow, NewSessionColoursApplyToTheTextAlreadyShown) {
+  SessionHarness h;
+  h.frontEnd.settingLines = {"*session_error_message_color: 255", "*session_apl_output_color: 0",
+                             "*session_user_input_color: 16711680", "*session_system_message_color: 32768"};
+  ASSERT_TRUE(h.Start());
+  ASSERT_TRUE(h.Enter("1÷0"));
+  ASSERT_TRUE(h.Enter("2×3"));
+  ASSERT_EQ(h.ColourOfLine("DOMAIN ERROR"), 255);
+  SettingsBlock& block = h.frontEnd.settings.block;
+  block.session_error_message_color = 0x00AA00;
+  block.session_apl_output_color = 0x0000AA;
+  block.session_user_input_color = 0x555555;
+  h.Window()->HandleSessionMessage(session_message::kSessionColours, 0, 0);
+  EXPECT_EQ(h.ColourOfLine("DOMAIN ERROR"), 0x00AA00);
+  EXPECT_EQ(h.ColourOfLine("      ∧"), 0x00AA00);
+  EXPECT_EQ(h.ColourOfLine("6"), 0x0000AA);
+  TAPLTextPane& pane = *h.Window()->TextPane();
+  const int32_t typed = pane.LastLine() - 2;
+  ASSERT_EQ(Utf8OfHost(pane.LineText(typed)), "      2×3");
+  EXPECT_EQ(pane.GetColorAt(pane.StartOfLine(typed) + 6), 0x555555);
+  ASSERT_TRUE(h.Enter("÷0"));
+  EXPECT_EQ(pane.GetColorAt(pane.StartOfLine(pane.LastLine() - 4) + 6), 0x555555);
+  EXPECT_EQ(h.ColourOfLine("DOMAIN ERROR"), 0x00AA00);
+}
+
 TEST(SessionWindow, RecallsTheHistoryWithControlUpAndDown) {
   SessionHarness h;
   ASSERT_TRUE(h.Start());
@@ -204,20 +243,23 @@ TEST(SessionWindow, TheTypeAheadHoldsAHundredKeysAndIsReadWhole) {
 }
 
 TEST(SessionWindow, ControlPeriodInterruptsALoop) {
-  SessionHarness h;
-  ASSERT_TRUE(h.Start());
-  ASSERT_TRUE(h.Enter("⎕FX 'R←SPIN' 'R←0' 'L:R←R+1' '→L'"));
-  const int waits = h.Waits();
-  h.Text("SPIN");
-  h.Key(os::keycode::kReturn);
-  ASSERT_TRUE(h.RunUntil([&] { return !h.AwaitingInput(); }));
-  h.RunUntil([] { return false; }, 0.3);
-  h.Key(os::keycode::kPeriod, os::modifier::kCommand);
-  ASSERT_TRUE(h.WaitPast(waits, 30));
-  // The interrupted function and its line are shown.
-  EXPECT_TRUE(Contains(h.Text(), "      SPIN\nSPIN[")) << h.Text();
-  ASSERT_TRUE(h.Enter("2×3"));
-  EXPECT_TRUE(Contains(h.Text(), "      2×3\n6\n")) << h.Text();
+  // A loop over lines, and →1 on a line of its own (where the attention is
+  // taken between lines): each reports INTERRUPT with the function's line.
+  for (const char* definition : {"⎕FX 'R←SPIN' 'R←0' 'L:R←R+1' '→L'", "⎕FX 'SPIN' '→1'"}) {
+    SessionHarness h;
+    ASSERT_TRUE(h.Start());
+    ASSERT_TRUE(h.Enter(definition));
+    const int waits = h.Waits();
+    h.Text("SPIN");
+    h.Key(os::keycode::kReturn);
+    ASSERT_TRUE(h.RunUntil([&] { return !h.AwaitingInput(); }));
+    h.RunUntil([] { return false; }, 0.3);
+    h.Key(os::keycode::kPeriod, os::modifier::kCommand);
+    ASSERT_TRUE(h.WaitPast(waits, 30));
+    EXPECT_TRUE(Contains(h.Text(), "      SPIN\nINTERRUPT\nSPIN[")) << h.Text();
+    ASSERT_TRUE(h.Enter("2×3"));
+    EXPECT_TRUE(Contains(h.Text(), "      2×3\n6\n")) << h.Text();
+  }
 }
 
 // ⎕CC's codes and cursor placement, and a processor's session control and
@@ -396,6 +438,31 @@ TEST(SessionWindow, SavesAndReopensTheSessionWithItsColours) {
   EXPECT_EQ(w.TextPane()->GetColorAt(w.TextPane()->StartOfLine(w.TextPane()->LastLine() - 1) + 2), 128);
   ASSERT_TRUE(h.Enter("2×4"));
   EXPECT_TRUE(Contains(h.Text(), "      2×4\n8\n      "));
+}
+
+// A save that fails writes no "Session saved" banner into the session and
+// says why; a session file that cannot be opened leaves the session as it is.
+TEST(SessionWindow, AFailedSaveOrReopenLeavesTheSessionAndSaysWhy) {
+  SessionHarness h;
+  ASSERT_TRUE(h.Start());
+  ASSERT_TRUE(h.Enter("2×3"));
+  TAPLSessionWin& w = *h.Window();
+  const std::string before = h.Text();
+  const std::string nowhere = h.home.path() + "/no such folder/one.sess";
+  EXPECT_FALSE(w.SaveSessionTo(nowhere));
+  EXPECT_EQ(h.Text(), before);
+  ASSERT_EQ(h.boxes.size(), 1u);
+  EXPECT_EQ(h.boxes[0], "ZELK Error: The session could not be saved in " + nowhere + " (No such file or directory).");
+  EXPECT_FALSE(std::ifstream(nowhere).good());
+  w.ReopenSessionFrom(nowhere);
+  EXPECT_EQ(h.Text(), before);
+  ASSERT_EQ(h.boxes.size(), 2u);
+  EXPECT_EQ(h.boxes[1], "ZELK Error: The session file " + nowhere + " cannot be opened (No such file or directory).");
+  // The session goes on as before, and a save that works still has its banner.
+  ASSERT_TRUE(h.Enter("2×4"));
+  EXPECT_TRUE(Contains(h.Text(), before + "2×4\n8\n      ")) << h.Text();
+  ASSERT_TRUE(w.SaveSessionTo(h.home.path() + "/two.sess"));
+  EXPECT_TRUE(Contains(h.Text(), " ========= Session saved: " + h.home.path() + "/two.sess  ")) << h.Text();
 }
 
 TEST(SessionWindow, ASessionFileWithForeignStylesKeepsTheSessionFont) {

@@ -12,7 +12,8 @@
 namespace zelk::test {
 namespace {
 
-// The error report of a line refused with the host's text.
+// The error report of a line refused with the host's text, the line shown
+// as typed.
 std::string Refused(const std::string& text, const std::string& line) {
   return text + "\nFILE I/O ERROR\n      " + line + "\n      ∧\n";
 }
@@ -33,14 +34,14 @@ TEST(FileSizeLimit, AWritePastTheLimitIsAFileErrorAndTheSessionGoesOn) {
   ASSERT_EQ(zelk.Type("'f' ⎕FCREATE 1"), "");
   EXPECT_EQ(zelk.Type("(1000⍴'a') ⎕FAPPEND 1"), "1\n");
   EXPECT_EQ(zelk.Type("(100000⍴'b') ⎕FAPPEND 1"),
-            Refused("File too large", "(100000⍴'b')⎕FAPPEND 1"));
+            Refused("File too large", "(100000⍴'b') ⎕FAPPEND 1"));
   // The failed append took nothing: the next component is number 2.
   EXPECT_EQ(zelk.Type("(1000⍴'c') ⎕FAPPEND 1"), "2\n");
   EXPECT_EQ(zelk.Type("2↑¨⎕FREAD¨(1 1)(1 2)"), " aa cc\n");
 
   ASSERT_EQ(zelk.Type("'n' ⎕NCREATE 2"), "");
   EXPECT_EQ(zelk.Type("(100000⍴'b') ⎕NAPPEND 2"),
-            Refused("File too large", "(100000⍴'b')⎕NAPPEND 2"));
+            Refused("File too large", "(100000⍴'b') ⎕NAPPEND 2"));
   EXPECT_EQ(zelk.Type("2+2"), "4\n");
 }
 

@@ -45,14 +45,32 @@ void WriteText(Workspace& ws, std::string_view text) {
   for (char c : text) OutputChar(ws, uint8_t(c));
 }
 
+// The stored line the running function stands at, without a caret: it has
+// not begun (or was given up when a branch restarted it).
+void ListStoppedLine(Workspace& ws) {
+  const int32_t n = ws.i32(hdr::kLineNumber);
+  const uint32_t stored = n > 0 ? FindFunctionLine(ws, n) : 0;
+  if (stored == 0) return;
+  const uint32_t savedCounter = ws.u32(hdr::kTokenCounter);
+  const uint16_t savedCaret = ws.u16(hdr::kCaretColumn);
+  ws.setU32(hdr::kTokenCounter, 0);
+  ListLine(ws, stored, false);
+  ws.setU32(hdr::kTokenCounter, savedCounter);
+  ws.setU16(hdr::kCaretColumn, savedCaret);
+}
+
 // Lines 1 to 3 of the report, through whatever sink the output flags choose.
 void WriteReport(Workspace& ws, uint16_t displayCode, const uint8_t* text, uint32_t length) {
   const uint32_t line = ws.u32(hdr::kCurrentLine);
   const bool prefixExecute =
       InsideExecute(ws) && !(ws.u8(hdr::kErrorTrapFlags) & (trapflag::kAlternate | trapflag::kControlled));
   const bool ownText = ws.u8(hdr::kStatusFlags) & status::kOwnErrorText;
-  const bool showMessage =
-      ownText || (displayCode > 0 && !(displayCode == kInterruptCode && line == 0));
+  // An interrupt while no line runs says nothing at the immediate level (the
+  // attention met nothing to stop); between the lines of a function it is
+  // reported as any interrupt, with the line the function stands at.
+  const bool interrupt = displayCode == kInterruptCode;
+  const bool betweenLines = interrupt && line == 0 && !Immediate(ws);
+  const bool showMessage = ownText || (displayCode > 0 && !(interrupt && line == 0 && Immediate(ws)));
   if (showMessage && prefixExecute) {
     OutputChar(ws, ch::kExecute);
     OutputChar(ws, ch::kBlank);
@@ -72,7 +90,12 @@ void WriteReport(Workspace& ws, uint16_t displayCode, const uint8_t* text, uint3
   else
     PrintErrorHeader(ws);
   ws.setU16(hdr::kCaretColumn, ws.u16(hdr::kOutputColumn));
-  if (line != 0) ListLine(ws, line);
+  if (line != 0) {
+    // A line typed at the immediate level shows as it was typed.
+    if (!Immediate(ws) || !ListTypedLine(ws, line)) ListLine(ws, line);
+  } else if (betweenLines) {
+    ListStoppedLine(ws);
+  }
   const uint16_t caret = ws.u16(hdr::kCaretColumn);
   if (line != 0 && caret != 0) {
     for (uint16_t i = 0; i < caret; ++i) OutputChar(ws, ch::kBlank);

@@ -14,7 +14,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "interpreter/engine/function_header.h"
 #include "interpreter/engine/header.h"
@@ -236,6 +239,23 @@ class Workspace : public ImageAccess {
     uint32_t takenAt = 0;        // ... at this time: milliseconds since midnight, the task's clock
   };
   AttentionTraps attentionTraps;
+
+  // The lines typed last at the immediate level, as they were typed, with
+  // where each token began in the text: an error in one is reported with
+  // the line as the user wrote it (1E7, not 10000000) and the caret under
+  // the failing token.  A line is known by the bytes of its records, which
+  // nothing changes while it lives; a line not kept here is listed from its
+  // tokens.
+  struct TypedLine {
+    std::vector<uint8_t> text;     // internal characters
+    std::vector<uint8_t> records;  // the line object's bytes from its first record on
+    // A token's end (its offset in the line object) and the text position
+    // it began at, in the order written; a later entry for the same end
+    // stands for the token written there last.
+    std::vector<std::pair<uint32_t, uint32_t>> tokenEnds;
+  };
+  static constexpr size_t kTypedLinesKept = 8;
+  std::deque<TypedLine> typedLines;
 
   // Real addresses of the eight host-block work buffers (header 948-976 keep
   // their base-relative offsets).

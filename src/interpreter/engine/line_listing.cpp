@@ -3,6 +3,7 @@
 // right with the listing's spacing rules.
 #include "interpreter/engine/line_listing.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 #include <vector>
@@ -234,6 +235,76 @@ void ListLine(Workspace& ws, uint32_t line, bool endLine) {
   }
   if (endLine) OutputChar(ws, ch::kNewline);
   ws.clearU16(hdr::kExecFlags, exec::kFullPrecision);
+}
+
+int64_t TokenEndOfNumber(Workspace& ws, uint32_t line, uint32_t wanted) {
+  if (wanted == 0) return -1;
+  const int64_t lineEnd = line + int64_t(ws.u32(line + obj::kSize));
+  uint32_t number = 0;
+  int64_t header = line + line::kFirstRecord;
+  for (;;) {
+    if (header + 2 > lineEnd) return -1;
+    uint32_t length = ws.u16(header);
+    int64_t firstToken = header + 3;
+    if (length == line::kLongRecord) {
+      length = ws.u32(header + 2);
+      firstToken = header + 7;
+    }
+    if (length == 0) return -1;
+    const int64_t recordEnd = header + length;
+    if (recordEnd > lineEnd || firstToken > recordEnd) return -1;
+    std::vector<int64_t> ends;  // right to left
+    for (int64_t p = recordEnd; p > firstToken;) {
+      const int64_t before = StepBackOverToken(ws, p);
+      if (before >= p || before < firstToken) return -1;
+      ends.push_back(p);
+      p = before;
+    }
+    const uint32_t marker = number + uint32_t(ends.size()) + 1;
+    if (wanted < marker) return ends[size_t(wanted - number - 1)];
+    if (wanted == marker) return ends.empty() ? -1 : ends.back();
+    number = marker;
+    header = recordEnd;
+  }
+}
+
+bool ListTypedLine(Workspace& ws, uint32_t line) {
+  const uint32_t size = ws.u32(line + obj::kSize);
+  if (size <= uint32_t(line::kFirstRecord)) return false;
+  const uint8_t* records = ws.at(line + line::kFirstRecord, size - uint32_t(line::kFirstRecord));
+  const Workspace::TypedLine* typed = nullptr;
+  for (const Workspace::TypedLine& kept : ws.typedLines) {
+    if (kept.records.size() == size - uint32_t(line::kFirstRecord) &&
+        std::memcmp(kept.records.data(), records, kept.records.size()) == 0) {
+      typed = &kept;
+      break;
+    }
+  }
+  if (!typed) return false;
+  // The text without the blanks around it (those before it stood after the
+  // prompt, which the report writes itself).
+  const std::vector<uint8_t>& text = typed->text;
+  size_t first = 0, last = text.size();
+  const auto blank = [](uint8_t c) {
+    return c == ch::kBlank || c == ch::kTab || c == ch::kNewline || c == ch::kLineFeed;
+  };
+  while (first < last && blank(text[first])) ++first;
+  while (last > first && blank(text[last - 1])) --last;
+  const uint16_t start = ws.u16(hdr::kOutputColumn);
+  ws.setU16(hdr::kCaretColumn, start);
+  const int64_t end = TokenEndOfNumber(ws, line, ws.u32(hdr::kTokenCounter));
+  if (end >= 0) {
+    const uint32_t endOffset = uint32_t(end - line);
+    for (auto it = typed->tokenEnds.rbegin(); it != typed->tokenEnds.rend(); ++it) {
+      if (it->first != endOffset) continue;
+      if (it->second >= first && it->second < last)
+        ws.setU16(hdr::kCaretColumn, uint16_t(std::min<size_t>(start + (it->second - first), UINT16_MAX)));
+      break;
+    }
+  }
+  for (size_t i = first; i < last; ++i) OutputChar(ws, text[i] == ch::kTab ? ch::kBlank : text[i]);
+  OutputChar(ws, ch::kNewline);
+  return true;
 }
 
 }  // namespace zelk

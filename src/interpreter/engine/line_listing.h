@@ -17,4 +17,15 @@ class Workspace;
 // the caret column (394) and the output line counter to 400.
 void ListLine(Workspace& ws, uint32_t line, bool endLine = true);
 
+// The token a number (as the executor counts) names in the line object at
+// `line`: the offset just past its last byte; for a record's start marker,
+// that of the record's first token.  -1 when the number names none.
+int64_t TokenEndOfNumber(Workspace& ws, uint32_t line, uint32_t number);
+
+// Writes the line as it was typed when it is one of the lines kept for that
+// (Workspace::typedLines), and records in the caret column (394) the output
+// column of the token the counter names (the line's start when it names
+// none); false, with nothing written, for any other line.
+bool ListTypedLine(Workspace& ws, uint32_t line);
+
 }  // namespace zelk

@@ -183,6 +183,11 @@ class LineTokenizer {
   int64_t write_ = 0;      // the next token byte
   uint32_t tokenBytes_ = 0;  // bytes after the first record's start marker
   int result_ = lineresult::kReady;
+  // A typed line of the immediate level keeps where its tokens began.
+  bool keepSource_ = false;
+  uint32_t tokenTextStart_ = 0;
+  std::vector<std::pair<uint32_t, uint32_t>> tokenEnds_;
+  void KeepTypedLine();
 };
 
 [[noreturn]] void LineTokenizer::Fail(const LexicalError& e, int64_t position) {
@@ -213,6 +218,7 @@ void LineTokenizer::AccountTokenBytes(uint32_t bytes) {
   }
   tokenBytes_ += bytes;
   write_ += bytes;
+  if (keepSource_) tokenEnds_.emplace_back(uint32_t(write_ - line_), tokenTextStart_);
 }
 
 // Closes an inline constant whose data bytes are already written at the
@@ -278,8 +284,23 @@ LineTokenizer::Step LineTokenizer::FinishLine() {
     result_ = StoreDefinitionLine(ws_, text_.data(), length_);
     return Step::Return;
   }
+  if (keepSource_) KeepTypedLine();
   result_ = lineresult::kReady;
   return Step::Return;
+}
+
+void LineTokenizer::KeepTypedLine() {
+  const uint32_t line = ws_.u32(hdr::kNextLine);
+  if (line == 0) return;
+  const uint32_t size = ws_.u32(line + obj::kSize);
+  if (size <= uint32_t(line::kFirstRecord)) return;
+  Workspace::TypedLine kept;
+  kept.text = text_;
+  const uint8_t* records = ws_.at(line + line::kFirstRecord, size - uint32_t(line::kFirstRecord));
+  kept.records.assign(records, records + (size - uint32_t(line::kFirstRecord)));
+  kept.tokenEnds = std::move(tokenEnds_);
+  ws_.typedLines.push_front(std::move(kept));
+  if (ws_.typedLines.size() > Workspace::kTypedLinesKept) ws_.typedLines.pop_back();
 }
 
 int LineTokenizer::Run() {
@@ -309,6 +330,9 @@ int LineTokenizer::Run() {
   // word: stack entries are 6 bytes, so a nested level's stack top may not be.
   ws_.setU32(hdr::kNameAllocation, ws_.u32(hdr::kStackPointer) & ~3u);
   StartLineObject();
+  keepSource_ = typed_ && !longForm_ &&
+                !(ws_.u16(hdr::kExecFlags) & (exec::kDefinitionMode | tokflag::kFixingText)) &&
+                ws_.u16(hdr::kDefinitionState) == 0;
 
   for (;;) {
     while (!AtEnd() && IsBlankOrTab(At(pos_))) ++pos_;
@@ -328,6 +352,7 @@ int LineTokenizer::Run() {
 }
 
 LineTokenizer::Step LineTokenizer::ActOn(uint8_t c) {
+  tokenTextStart_ = pos_ - 1;
   if (c == ch::kHighMinus || c == ch::kFullStop || IsDigit(c)) return ScanNumberAt(pos_ - 1);
   if (IsNameLetter(c)) {
     ScanName(pos_ - 1, 0);
@@ -403,6 +428,7 @@ LineTokenizer::Step LineTokenizer::ScanNumberAt(uint32_t start) {
       return Step::Continue;  // the loop finds the end
     case NumberEnd::NotANumber:
       RequireRoom(0);
+      tokenTextStart_ = r.nextIndex - 1;
       WriteSymbol(r.next);
       return Step::Continue;
     case NumberEnd::BeforeChar:

@@ -128,7 +128,27 @@ void LApplication::HandleMouseMoved(const os::Event& event) {
   }
 }
 
-void LApplication::HandleWheel(const os::Event& event) {}
+void LApplication::HandleWheel(const os::Event& event) {
+  LWindow* window = LWindow::FetchWindowObject(event.window);
+  if (!window || !window->IsVisible()) return;
+  // While a modal dialog runs, the windows behind it stay as they are.
+  LWindow* modal = FrontModalWindow();
+  if (modal && modal != window && !window->HasAttribute(window_attr::kFloating)) return;
+  int32_t h = event.wheel_h, v = event.wheel_v;
+  // With Shift the wheel scrolls sideways, turning towards the user to the right.
+  if (h == 0 && (event.modifiers & (os::modifier::kShift | os::modifier::kRightShift))) {
+    h = -v;
+    v = 0;
+  }
+  if (h == 0 && v == 0) return;
+  // The pane under the pointer takes the turn, or the nearest view around
+  // it that scrolls.
+  os::Point port = event.global;
+  window->GlobalToPortPoint(port);
+  for (LPane* pane = window->FindDeepestSubPaneContaining(port.h, port.v); pane; pane = pane->GetSuperView()) {
+    if (pane->WheelMoved(h, v)) return;
+  }
+}
 
 void LApplication::HandleKeyEvent(const os::Event& event) {
   if (LCommander* target = GetTarget()) target->ProcessKeyPress(event);

@@ -143,6 +143,10 @@ class LPane {
   virtual void ClickSelf(const SMouseDownEvent& event) {}
   // Sets the cursor for the mouse at a port point over this pane.
   virtual void AdjustMouseSelf(os::Point port_point, const os::Event& event);
+  // The mouse wheel turned over the pane by whole notches (right and away
+  // from the user positive).  True when the pane took the turn; otherwise
+  // the view around it is asked.
+  virtual bool WheelMoved(int32_t notches_h, int32_t notches_v) { return false; }
   // The pane at a port point: the deepest visible subpane, or this pane.
   virtual LPane* FindDeepestSubPaneContaining(int32_t port_h, int32_t port_v);
   virtual LPane* FindPaneByID(PaneIDT id);

@@ -227,9 +227,8 @@ void TranslateMouse(const SDL_Event& e) {
     case SDL_MOUSEWHEEL: {
       event.kind = EventKind::Wheel;
       event.window = WindowOfId(e.wheel.windowID);
-      int x = 0, y = 0;
-      SDL_GetMouseState(&x, &y);
-      event.local = {x, y};
+      // Where the pointer stood when the wheel turned.
+      event.local = {e.wheel.mouseX, e.wheel.mouseY};
       int sign = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1 : 1;
       event.wheel_h = e.wheel.x * sign;
       event.wheel_v = e.wheel.y * sign;
@@ -523,6 +522,23 @@ void InjectSystemMouse(Window* window, EventKind kind, Point local, uint16_t mod
     e.button.x = local.h;
     e.button.y = local.v;
   }
+  SDL_PushEvent(&e);
+}
+
+void InjectSystemWheel(Window* window, Point local, int32_t notches_h, int32_t notches_v, uint16_t modifiers) {
+  if (!WindowSystemStarted()) return;
+  SDL_SetModState(KeymodOf(modifiers));
+  SDL_Event e{};
+  e.type = SDL_MOUSEWHEEL;
+  e.wheel.windowID = window ? window->Id() : 0;
+  e.wheel.which = 0;
+  e.wheel.x = notches_h;
+  e.wheel.y = notches_v;
+  e.wheel.preciseX = float(notches_h);
+  e.wheel.preciseY = float(notches_v);
+  e.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+  e.wheel.mouseX = local.h;
+  e.wheel.mouseY = local.v;
   SDL_PushEvent(&e);
 }
 

@@ -42,6 +42,9 @@ void PostEvent(Event event);
 void InjectSystemKey(Window* window, uint8_t key_code, bool down, uint16_t modifiers,
                      const std::string& text = {});
 void InjectSystemMouse(Window* window, EventKind kind, Point local, uint16_t modifiers = 0);
+// A turn of the mouse wheel over a window point (notches; right and away
+// from the user positive), as the window system would report it.
+void InjectSystemWheel(Window* window, Point local, int32_t notches_h, int32_t notches_v, uint16_t modifiers = 0);
 
 // Ends a wait of WaitNextEvent from any thread: the loop sees a Wake event.
 void Wake();

@@ -103,10 +103,11 @@ std::string RunWithAttentions(const std::vector<std::string>& lines, std::vector
 
 TEST(ControlAttention, AnAttentionStopsAnEndlessLoopInAFunction) {
   // The attention marks the line that runs; at the next line boundary the
-  // function suspends, showing where it stopped, and the session goes on.
+  // function suspends, reporting the interrupt and where it stopped, and
+  // the session goes on.
   const std::string shown = RunWithAttentions(
       {"∇F", ":While 1", "X←1", ":EndWhile", "∇", "F", "1≤⍴⎕LC", "→", "'after'"}, {20000});
-  const size_t report = shown.find("      F\nF[");
+  const size_t report = shown.find("      F\nINTERRUPT\nF[");
   ASSERT_NE(report, std::string::npos) << shown;
   EXPECT_NE(shown.find("      1≤⍴⎕LC\n1\n", report), std::string::npos) << shown;
   EXPECT_NE(shown.find("      'after'\nafter\n", report), std::string::npos) << shown;

@@ -362,6 +362,31 @@ TEST(Attention, AnInterruptAtALineBoundaryLeavesTheFunctionsFramesWhole) {
   }
 }
 
+TEST(Attention, ASingleAttentionBetweenTheLinesOfALoopReportsInterrupt) {
+  // One attention, taken where the running function stands between lines
+  // (before a line is fetched, or where →1 starts its line again): the
+  // report names the interrupt and shows the function's line, without a
+  // caret since the line has not begun.
+  const struct {
+    std::vector<std::string> lines;
+    const char* shown;
+  } cases[] = {
+      {{"⎕FX 'SPIN' '→1'", "SPIN"}, "      SPIN\nINTERRUPT\nSPIN[1] →1\n      ⎕LC\n1\n"},
+      {{"⎕FX 'Z←U X' 'Z←X' '→2'", "U 3"}, "      U 3\nINTERRUPT\nU[2] →2\n      ⎕LC\n2\n"},
+  };
+  for (const auto& c : cases) {
+    AttentionsAtLineBoundaries s;
+    s.toSend = 1;
+    std::vector<std::string> typed = c.lines;
+    typed.insert(typed.end(), {"⎕LC", "V←8", "V"});
+    const std::string shown = test::RunScriptedSession(typed, &s);
+    EXPECT_EQ(s.sent, 1) << shown;
+    const std::string tail = std::string(c.shown) + "      V←8\n      V\n8\n      ";
+    ASSERT_GE(shown.size(), tail.size()) << shown;
+    EXPECT_EQ(shown.substr(shown.size() - tail.size()), tail) << shown;
+  }
+}
+
 TEST(Attention, ALevelInterruptedBetweenItsLinesShowsNoCaret) {
   // The first attention, before line 1, only marks the line typed; the
   // second, before line 2 is fetched, stops the function there.  The level

@@ -116,12 +116,12 @@ TEST(ContainerFiles, OnlyUser1000CreatesAContainer) {
   ASSERT_FALSE(library.empty());
   ZelkProcess other{folder / "other", SharedLibrary(library, "5")};
   ASSERT_TRUE(other.ready());
-  EXPECT_EQ(other.Type("'x' ⍈[3] 7 0"), "FILE NOT IN SYSTEM\n      'x'⍈[3]7 0\n      ∧\n");
+  EXPECT_EQ(other.Type("'x' ⍈[3] 7 0"), "FILE NOT IN SYSTEM\n      'x' ⍈[3] 7 0\n      ∧\n");
   ZelkProcess owner{folder / "owner", SharedLibrary(library, "1000")};
   ASSERT_TRUE(owner.ready());
   EXPECT_EQ(owner.Type("'x' ⍈[3] 7 0"), "");
   // The new container holds user 1000 alone.
-  EXPECT_EQ(other.Type("'x' ⍈[3] 7 0"), "UNAUTHORIZED FILE ACCESS\n      'x'⍈[3]7 0\n      ∧\n");
+  EXPECT_EQ(other.Type("'x' ⍈[3] 7 0"), "UNAUTHORIZED FILE ACCESS\n      'x' ⍈[3] 7 0\n      ∧\n");
 }
 
 }  // namespace
