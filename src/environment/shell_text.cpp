@@ -17,6 +17,7 @@
 #include "environment/edit_window.h"
 #include "environment/editor_task_link.h"
 #include "environment/environment_commands.h"
+#include "environment/inspection_commands.h"
 #include "environment/reported_making.h"
 #include "environment/small_dialogs.h"
 #include "environment/text_window_menus.h"
@@ -322,6 +323,7 @@ bool TAPLShellText::ObeyCommand(CommandT command, void* parameter) {
   };
   text.wordAtCaret = [this] { return WordAt(textPane_->GetSelStart()); };
   if (ObeyEnvironmentCommand(*this, command, text)) return true;
+  if (IsMenuInspectionCommand(command)) return ObeyInspectionCommand(*this, command);
   return TAPLShellWindow::ObeyCommand(command, parameter);
 }
 
@@ -346,7 +348,9 @@ void TAPLShellText::FindCommandStatus(CommandT command, CommandStatus& status) {
     NameLaunchStatus(command, status);
     return;
   }
-  if (!EnvironmentCommandStatus(*this, command, status)) TAPLShellWindow::FindCommandStatus(command, status);
+  if (EnvironmentCommandStatus(*this, command, status)) return;
+  if (IsMenuInspectionCommand(command) && InspectionCommandStatus(*this, command, status)) return;
+  TAPLShellWindow::FindCommandStatus(command, status);
 }
 
 std::string TAPLShellText::SelectedNameText() const {

@@ -12,10 +12,14 @@
 
 #include "app/apl_shell.h"
 #include "app/apl_task.h"
+#include "components/application.h"
 #include "components/file_dialog_form.h"
 #include "components/file_dialogs.h"
 #include "components/menus.h"
 #include "components/window_test_support.h"
+#include "environment/breakpoints_dialog.h"
+#include "environment/explorer_window.h"
+#include "environment/inspection_commands.h"
 #include "environment/session_menu_commands.h"
 #include "environment/session_test_support.h"
 #include "environment/session_window.h"
@@ -132,6 +136,58 @@ TEST(SessionWindowMenus, DebugItemsFollowTheStateIndicator) {
   EXPECT_FALSE(ItemEnabled(w, session_menu::kResumeExecution));
   ASSERT_TRUE(h.Enter("⍴⎕LC"));
   EXPECT_TRUE(Contains(h.Text(), "⍴⎕LC\n0\n")) << h.Text();
+}
+
+// Options > Workspace Explorer and the Debug menu's Watch and Breakpoints
+// open their windows, shown, from the session and from an editor alike.
+TEST(SessionWindowMenus, TheInspectionItemsOpenTheirWindowsShown) {
+  SessionHarness h;
+  ASSERT_TRUE(h.Start());
+  ASSERT_TRUE(h.Ready());
+  TAPLSessionWin& w = *h.Window();
+  APLShell& shell = *h.frontEnd.FirstShell();
+  ASSERT_TRUE(h.Enter("A←5"));
+  auto shown = [&](int kind) -> TAPLShellWindow* {
+    for (TAPLShellWindow* window : shell.Windows())
+      if (window->WindowKind() == kind && window != &w) return window;
+    return nullptr;
+  };
+
+  w.NotifyMenu();
+  EXPECT_TRUE(ItemEnabled(w, inspection_command::kWorkspaceExplorer));
+  EXPECT_TRUE(w.ObeyCommand(inspection_command::kWorkspaceExplorer, nullptr));
+  TAPLExplorer* explorer = nullptr;
+  for (TAPLShellWindow* window : shell.Windows())
+    if (auto* found = dynamic_cast<TAPLExplorer*>(window)) explorer = found;
+  ASSERT_NE(explorer, nullptr);
+  EXPECT_TRUE(explorer->IsVisible());
+  // The same item in the explorer's own menus brings the one explorer back.
+  EXPECT_TRUE(explorer->ObeyCommand(inspection_command::kWorkspaceExplorer, nullptr));
+  int explorers = 0;
+  for (TAPLShellWindow* window : shell.Windows()) explorers += dynamic_cast<TAPLExplorer*>(window) != nullptr;
+  EXPECT_EQ(explorers, 1);
+
+  w.Select();
+  EXPECT_TRUE(w.ObeyCommand(session_menu::kWatch, nullptr));
+  ASSERT_NE(shown(window_kind::kWatch), nullptr);
+  EXPECT_TRUE(shown(window_kind::kWatch)->IsVisible());
+
+  bool dialogRan = false;
+  const uint64_t timer = os::AddTimer(100, 0, [&] {
+    if (auto* dialog = dynamic_cast<TAPLBreakpointsDlg*>(ActiveForm())) {
+      dialogRan = dialog->IsVisible();
+      dialog->ModalResult = 2;
+    }
+  });
+  const uint64_t guard = os::AddTimer(60000, 0, [] {
+    if (auto* form = ActiveForm(); form && form->Modal) form->ModalResult = -99;
+  });
+  w.Select();
+  EXPECT_TRUE(w.ObeyCommand(session_menu::kBreakpoints, nullptr));
+  os::CancelTimer(timer);
+  os::CancelTimer(guard);
+  EXPECT_TRUE(dialogRan);
+  EXPECT_TRUE(h.boxes.empty());
 }
 
 TEST(SessionWindowMenus, TheHomePageGoesToTheBrowserEncodedOrIsRefused) {
