@@ -468,8 +468,14 @@ bool TAPLSessionWin::TypeFunctionKeyText(std::string_view hostText) {
 }
 
 void TAPLSessionWin::ShowSubmittedLine(std::string_view hostText) {
+  TAPLTextPane& pane = *TextPane();
+  // The line stands where a typed one would: after the prompt, or on an
+  // input line of its own when the last line holds text not entered.
+  const std::string last = pane.LineText(pane.LastLine());
+  if (last.find_first_not_of(' ') != std::string::npos) InsertAtEnd(std::string("\r") + kPrompt, InputColour());
   InsertAtEnd(hostText, InputColour());
   InsertAtEnd("\r", InputColour());
+  savedLineText_.clear();
 }
 
 void TAPLSessionWin::SubmitText(const std::string& internalLine) {

@@ -115,6 +115,67 @@ TEST(SessionWindowMenus, SaveAsNewAndOpenRecentThroughTheWindow) {
   EXPECT_TRUE(h.boxes.empty());
 }
 
+// A command chosen from a menu prints as a typed one: its echo on the input
+// line, then its answer, then the six-blank prompt on a new input line.
+TEST(SessionWindowMenus, MenuCommandsEchoBeforeTheirAnswerThenPrompt) {
+  SessionHarness h;
+  h.frontEnd.settingLines = {"*safety: False"};
+  ASSERT_TRUE(h.Start());
+  ASSERT_TRUE(h.Ready());
+  const std::string library = h.home.path() + "/library";
+  std::filesystem::create_directories(library);
+  TAPLSessionWin& w = *h.Window();
+  ASSERT_TRUE(h.Enter("X←⍳5"));
+
+  // Where the input line starts (the prompt shown before the command).
+  auto inputLineStart = [&] { return h.Text().size() - h.LastLine().size(); };
+  // What the session shows after `from`: the echo on the input line, the
+  // answer on the line after it, and a last line that is the prompt alone.
+  // Answers the answer's line.
+  auto expectTranscript = [&](size_t from, const std::string& echo) {
+    const std::string text = h.Text().substr(from);
+    const std::string echoLine = "      " + echo + "\n";
+    EXPECT_EQ(text.substr(0, echoLine.size()), echoLine) << text;
+    const size_t answerEnd = text.find('\n', echoLine.size());
+    EXPECT_NE(answerEnd, std::string::npos) << text;
+    EXPECT_EQ(text.substr(answerEnd == std::string::npos ? text.size() : answerEnd + 1), "      ") << text;
+    return answerEnd == std::string::npos ? std::string() : text.substr(echoLine.size(), answerEnd - echoLine.size());
+  };
+  auto runMenu = [&](int32_t command) {
+    const int waits = h.Waits();
+    EXPECT_TRUE(w.ObeyCommand(command, nullptr));
+    ASSERT_TRUE(h.WaitPast(waits));
+  };
+
+  // The path keeps its characters beyond ASCII in the echo.
+  const std::string path = library + "/Über.aws";
+  size_t mark = inputLineStart();
+  MenuCommandWithDialog(h, session_menu::kSaveWorkspaceAs, library, "Über.aws");
+  const std::string stamp = expectTranscript(mark, ")SAVE  '" + path + "'");
+  EXPECT_FALSE(stamp.empty());
+
+  mark = inputLineStart();
+  runMenu(session_menu::kNewWorkspace);
+  EXPECT_EQ(expectTranscript(mark, ")CLEAR"), "CLEAR WS");
+
+  mark = inputLineStart();
+  runMenu(session_menu::kFirstRecent);
+  EXPECT_EQ(expectTranscript(mark, ")LOAD  '" + path + "'"), "SAVED  " + stamp);
+
+  // Text typed and not entered keeps its line; the echo takes a new one.
+  std::filesystem::remove(path);
+  h.Text("1+");
+  h.Settle();
+  mark = h.Text().size() + 1;
+  runMenu(session_menu::kFirstRecent);
+  EXPECT_EQ(expectTranscript(mark, ")LOAD  '" + path + "'"), "WS NOT FOUND");
+  EXPECT_TRUE(Contains(h.Text(), "      1+\n      )LOAD")) << h.Text();
+
+  // The next typed line answers as usual.
+  ASSERT_TRUE(h.Enter("2+2"));
+  EXPECT_TRUE(Contains(h.Text(), "      2+2\n4\n      ")) << h.Text();
+}
+
 TEST(SessionWindowMenus, DebugItemsFollowTheStateIndicator) {
   SessionHarness h;
   ASSERT_TRUE(h.Start());
