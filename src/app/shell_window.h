@@ -73,6 +73,11 @@ class TAPLShellWindow : public TForm {
   // How often the modified state changed (tests).
   int modifiedChanges = 0;
 
+  // The task's session is about to end (its session window closes, or the
+  // program quits): a window with unsaved work asks the user, as closing
+  // it alone would, and answers whether the session may end.
+  virtual bool MaySessionEnd() { return true; }
+
   // --- out of service ---
   bool IsShuttingDown() const { return shuttingDown_; }
   // Takes the window out of service: its panes are deactivated, closing it

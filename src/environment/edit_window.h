@@ -101,6 +101,7 @@ class TAPLEditWin : public TAPLShellText, public CNumberedEditor {
 
   // Whether the window may close now (asks about unsaved changes).
   bool CloseQuery();
+  bool MaySessionEnd() override { return CloseQuery(); }
   void UpdateHeaderLabel();
 
  private:

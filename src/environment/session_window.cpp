@@ -629,6 +629,11 @@ void TAPLSessionWin::CloseQuery(TObject*, bool& mayClose) {
     mayClose = false;
     return;
   }
+  // Unsaved editors first, each asked as closing it would ask.
+  if (!frontEnd_.runtimeMode && !shell->WindowsMayEndSession()) {
+    mayClose = false;
+    return;
+  }
   if (frontEnd_.settings.block.safety && !frontEnd_.runtimeMode && task->WorkspaceHasContents() &&
       frontEnd_.MessageBox("Any unsaved changes to the workspace will be lost. Exit anyway?", kWarningCaption,
                            kQuestion) != msgbox::kAnswerOk) {
