@@ -5,7 +5,11 @@
 // function, and the home page handed to the browser.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -19,11 +23,14 @@
 #include "components/window_test_support.h"
 #include "environment/breakpoints_dialog.h"
 #include "environment/explorer_window.h"
+#include "environment/help_search.h"
+#include "environment/help_viewer.h"
 #include "environment/inspection_commands.h"
 #include "environment/session_menu_commands.h"
 #include "environment/session_test_support.h"
 #include "environment/session_window.h"
 #include "platform/os/event_loop.h"
+#include "support/temporary_folder.h"
 
 namespace zelk::testing {
 namespace {
@@ -275,6 +282,46 @@ TEST(SessionWindowMenus, TheHomePageGoesToTheBrowserEncodedOrIsRefused) {
     EXPECT_EQ(started, c.started) << c.setting;
     EXPECT_EQ(h.boxes.empty(), !c.started.empty()) << c.setting;
   }
+}
+
+// Help > Contents, a help search and the home page, with an xdg-open that
+// finds no browser (it ends with status 3): each failure comes up in an
+// error box naming the page or the address.
+TEST(SessionWindowMenus, APageNoBrowserShowsIsReportedNamingIt) {
+  test::TemporaryFolder bin;
+  const std::string opener = bin.path() + "/xdg-open";
+  std::ofstream(opener) << "#!/bin/sh\necho 'xdg-open: no method available' >&2\nexit 3\n";
+  ASSERT_EQ(chmod(opener.c_str(), 0700), 0);
+  const char* old = std::getenv("PATH");
+  const std::string savedPath = old ? old : "";
+  setenv("PATH", (bin.path() + ":" + savedPath).c_str(), 1);
+  struct Restore {
+    std::string path;
+    ~Restore() { setenv("PATH", path.c_str(), 1); }
+  } restore{savedPath};
+
+  SessionHarness h;
+  h.frontEnd.settingLines = {"*home_page: https://example.org/zelk"};
+  ASSERT_TRUE(h.Start());
+  ASSERT_TRUE(h.Ready());
+  HelpViewer* help = TheHelpViewer(h.frontEnd);
+  ASSERT_NE(help, nullptr);
+  auto reported = [&](const std::string& part) {
+    return h.RunUntil([&] {
+      for (const std::string& box : h.boxes)
+        if (Contains(box, part) && Contains(box, "status 3")) return true;
+      return false;
+    });
+  };
+  EXPECT_TRUE(h.Window()->ObeyCommand(window_command::kHelpContents, nullptr));
+  EXPECT_TRUE(reported("ZELK Error: Could not open the help page " + help->HelpFolder() + "/ch.htm")) << h.boxes.size();
+  h.boxes.clear();
+  EXPECT_TRUE(h.Window()->ObeyCommand(13204, nullptr));
+  EXPECT_TRUE(reported("ZELK Error: Could not open the home page https://example.org/zelk")) << h.boxes.size();
+  h.boxes.clear();
+  EXPECT_TRUE(SearchHelpIndex(*help, "workspace", true, "")) << (h.boxes.empty() ? std::string() : h.boxes[0]);
+  ASSERT_EQ(help->ResultPages().size(), 1u);
+  EXPECT_TRUE(reported("ZELK Error: Could not open the help page " + help->ResultPages()[0])) << h.boxes.size();
 }
 
 }  // namespace
