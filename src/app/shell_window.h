@@ -6,8 +6,8 @@
 // output.  What a kind of window does not have is a neutral default.
 //
 // Every shell window also has a title of at most 50 characters (its caption
-// and its entry in the Window menu), a modified flag (a check mark in the
-// Window menu), a position kept per workspace and object in the desktop INI
+// and its entry in the Window menu), a modified flag (a star before the
+// caption and a check mark in the Window menu), a position kept per workspace and object in the desktop INI
 // file, and the commands of the Window menu (window_menu.h).
 #pragma once
 
@@ -68,8 +68,10 @@ class TAPLShellWindow : public TForm {
   void SetTitle(std::string_view text);
   const std::string& GetTitle() const { return title_; }
   bool IsModified() const { return modified_; }
-  // Sets the flag; an unchanged flag does nothing.
+  // Sets the flag, which the caption shows ("*" before the title); an
+  // unchanged flag does nothing.
   void SetModified(bool modified);
+  static constexpr char kModifiedMark[] = "*";
   // How often the modified state changed (tests).
   int modifiedChanges = 0;
 
@@ -173,6 +175,7 @@ class TAPLShellWindow : public TForm {
     void Closing(TObject* sender, int32_t& action) { window->FormClose(sender, action); }
   } closeHandler_;
   void InitShellWindow();
+  void ShowCaption();
 
   // The session window of the first shell when it is not this window.
   TAPLShellWindow* ApplicationCommandWindow() const;
