@@ -293,6 +293,37 @@ TEST_F(EditWindowTest, AHeaderBeingTypedKeepsTheTitleAndARefusalSaysWhy) {
   EXPECT_EQ(harness.boxes.size(), 1u);
 }
 
+// The margin is as wide as the widest line number from the moment the
+// editor shows (a long function's "[10]" whole), and a stop set or cleared
+// leaves it as it is, its dot beside the numbers.
+TEST_F(EditWindowTest, TheMarginFitsTheWidestNumberFromTheStart) {
+  ASSERT_TRUE(harness.TypeLine("⎕FX (⊂'F'),5001⍴⊂'A←1'"));
+  ASSERT_TRUE(harness.TypeLine(")EDIT F"));
+  TAPLEditWin* editor = Editor("F");
+  ASSERT_NE(editor, nullptr);
+  Settle();
+  CScrollerWithLinenums* margin = editor->Margin();
+  EXPECT_EQ(margin->LineLabel(5002), "[5002]");
+  EXPECT_EQ(margin->MarginRect().right, margin->MarginRightEdge());
+  const int32_t edge = margin->MarginRect().right;
+  editor->ToggleStop(2);
+  EXPECT_TRUE(editor->IsStopLine(2));
+  EXPECT_EQ(margin->MarginRect().right, edge);
+  editor->ToggleStop(2);
+  EXPECT_EQ(margin->MarginRect().right, edge);
+
+  // A short function: every label and the stop dot, looked at.
+  ASSERT_TRUE(SessionLine("⎕FX (⊂'G'),11⍴⊂'A←1'"));
+  ASSERT_TRUE(SessionLine(")EDIT G"));
+  editor = Editor("G");
+  ASSERT_NE(editor, nullptr);
+  editor->ToggleStop(10);
+  editor->Select();
+  Settle();
+  EXPECT_EQ(editor->Margin()->MarginRect().right, editor->Margin()->MarginRightEdge());
+  EXPECT_TRUE(testing::WindowMatchesGolden(*editor, "editor_margin_stop_beside_numbers"));
+}
+
 // A function on the state indicator cannot be fixed, and the message says so.
 TEST_F(EditWindowTest, AFunctionOnTheStackIsRefusedAsSuch) {
   ASSERT_TRUE(harness.TypeLine("⎕FX 'G' '1÷0'"));
