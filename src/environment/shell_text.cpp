@@ -233,8 +233,11 @@ void TAPLShellText::FitWindowToText() {
   const int32_t imageWidth = textPane_->GetImageWidth(), imageHeight = textPane_->GetImageHeight();
   const int32_t frameWidth = textPane_->GetFrameWidth(), frameHeight = textPane_->GetFrameHeight();
   int32_t width = GetWidth(), height = GetHeight();
+  // A horizontal bar takes its room from the bottom of the frame, below the
+  // lines (the image's width holds the vertical bar's room already).
+  const int32_t bar = textPane_->HorizontalShown() ? textPane_->GetBarWidth() : 0;
   if (imageWidth < frameWidth) width -= frameWidth - imageWidth;
-  if (imageHeight < frameHeight) height -= frameHeight - imageHeight;
+  if (imageHeight + bar < frameHeight) height -= frameHeight - imageHeight - bar;
   width = std::max(width, GetMinWidth());
   height = std::max(height, GetMinHeight());
   SetWidth(width);
