@@ -163,6 +163,10 @@ class TAPLShellWindow : public TForm {
   virtual std::string PendingExpression() { return {}; }
   virtual void ResetOutput() {}
   virtual void AppendOutput(std::string_view text) {}
+  // The task pauses while its program runs (⎕DL) and its workspace holds
+  // still until this returns: a window that shows a value of it (a watch
+  // window on a name) may show the value as it is now.
+  virtual void FollowWhileRunning() {}
 
  protected:
   // The front end of the window's task (or the current one).
