@@ -476,6 +476,8 @@ void TAPLSessionWin::ShowSubmittedLine(std::string_view hostText) {
   InsertAtEnd(hostText, InputColour());
   InsertAtEnd("\r", InputColour());
   savedLineText_.clear();
+  // While the session is printed, the line goes to the paper as a typed one.
+  if (task) PrintTypedLine(frontEnd_, *task, hostText);
 }
 
 void TAPLSessionWin::SubmitText(const std::string& internalLine) {

@@ -20,12 +20,15 @@
 #include "components/file_dialog_form.h"
 #include "components/file_dialogs.h"
 #include "components/menus.h"
+#include "components/printer.h"
 #include "components/window_test_support.h"
 #include "environment/breakpoints_dialog.h"
 #include "environment/explorer_window.h"
 #include "environment/help_search.h"
 #include "environment/help_viewer.h"
 #include "environment/inspection_commands.h"
+#include "environment/pdf_reading.h"
+#include "environment/printing.h"
 #include "environment/session_menu_commands.h"
 #include "environment/session_test_support.h"
 #include "environment/session_window.h"
@@ -181,6 +184,31 @@ TEST(SessionWindowMenus, MenuCommandsEchoBeforeTheirAnswerThenPrompt) {
   // The next typed line answers as usual.
   ASSERT_TRUE(h.Enter("2+2"));
   EXPECT_TRUE(Contains(h.Text(), "      2+2\n4\n      ")) << h.Text();
+}
+
+// While the session is printed, a menu command's echo goes to the paper
+// before its answer, as a typed line does.
+TEST(SessionWindowMenus, AMenuCommandIsPrintedAsTyped) {
+  const TPrintSpecification saved = AppPrintSpec();
+  SessionHarness h;
+  h.frontEnd.settingLines = {"*safety: False"};
+  AppPrintSpec() = TPrintSpecification{};
+  AppPrintSpec().settings.pdfPath = h.home.path() + "/session.pdf";
+  ReleasePrinter();
+  ASSERT_TRUE(h.Start());
+  ASSERT_TRUE(h.Ready());
+  ASSERT_TRUE(h.Enter("⎕HC 1"));
+  const int waits = h.Waits();
+  EXPECT_TRUE(h.Window()->ObeyCommand(session_menu::kNewWorkspace, nullptr));
+  ASSERT_TRUE(h.WaitPast(waits));
+  ASSERT_TRUE(h.Enter("⎕HC 0"));
+  const std::string paper = test::PdfText(AppPrintSpec().settings.pdfPath);
+  const size_t echo = paper.find(")CLEAR"), answer = paper.find("CLEAR WS");
+  EXPECT_NE(echo, std::string::npos) << paper;
+  EXPECT_NE(answer, std::string::npos) << paper;
+  EXPECT_LT(echo, answer) << paper;
+  AppPrintSpec() = saved;
+  ReleasePrinter();
 }
 
 TEST(SessionWindowMenus, DebugItemsFollowTheStateIndicator) {

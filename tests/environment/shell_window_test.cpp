@@ -54,6 +54,7 @@ TEST(ShellWindow, TitleModifiedFlagAndWindowMenu) {
   EXPECT_EQ(editor->GetTitle(), "Edit");
   editor->SetTitle("Edit 2");
   EXPECT_EQ(editor->GetDescriptor(), "*Edit 2");
+  editor->SetTitle("Edit");
 
   std::vector<WindowMenuEntry> entries = WindowMenuEntries(h.frontEnd);
   ASSERT_EQ(entries.size(), 3u);
