@@ -198,14 +198,6 @@ void CollectEnd(pid_t pid, std::shared_ptr<ProgramEnd> end) {
 
 }  // namespace
 
-int StartDetachedProgram(const std::vector<std::string>& arguments) {
-  int error = 0;
-  const pid_t pid = SpawnQuietly(arguments, error);
-  if (pid < 0) return error;
-  CollectEnd(pid, nullptr);
-  return 0;
-}
-
 int StartWatchedProgram(const std::vector<std::string>& arguments, ProgramEnded ended, uint32_t watchMs) {
   int error = 0;
   const pid_t pid = SpawnQuietly(arguments, error);

@@ -56,15 +56,13 @@ std::string OpenerEndFailure(int waitStatus);
 // a failure (later) are each reported in an error box naming the address.
 void OpenHomePage(FrontEnd& frontEnd, const std::string& helpFolder, const ProgramStarter& start = {});
 
-// Starts a program by its argument vector (searched in PATH), its output
-// thrown away and its end collected in the background: 0 or errno.
-int StartDetachedProgram(const std::vector<std::string>& arguments);
-
 // How long the end of an opener is waited for, in milliseconds: one still
 // running then has handed the page to a browser that it runs itself.
 inline constexpr uint32_t kOpenerWatchMs = 60000;
-// StartDetachedProgram, and `ended` is told waitpid's status, from the main
-// loop, when the program ends within `watchMs`.
+// Starts a program by its argument vector (searched in PATH, no shell), its
+// output thrown away and its end collected in the background, so it never
+// stays a zombie; `ended` is told waitpid's status, from the main loop,
+// when the program ends within `watchMs`.  0 or errno.
 using ProgramEnded = std::function<void(int waitStatus)>;
 int StartWatchedProgram(const std::vector<std::string>& arguments, ProgramEnded ended,
                         uint32_t watchMs = kOpenerWatchMs);
