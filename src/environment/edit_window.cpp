@@ -397,7 +397,7 @@ int TAPLEditWin::Fix() {
 }
 
 std::string TAPLEditWin::RefusalOfLine(int32_t line) const {
-  if (line != 0) return "invalid line " + std::to_string(line);
+  if (line != 0 || IsVariable()) return "invalid line " + std::to_string(line);
   std::string fault;
   EditorHeader header;
   if (ParseEditorHeader(pane_->PaneLine(0), header, &fault) != 0) return "invalid header: " + fault;

@@ -149,7 +149,10 @@ void TAPLWatchWindow::HandleSessionMessage(int message, intptr_t argument1, intp
   }
   if (shell == nullptr || shell->task == nullptr) return;
   if (shell->task->GetState() & kBusyState) {
+    // The program waits for ⎕ or ⍞ input: no evaluation cycle, but a name
+    // is shown as it is now.
     EnableInput(false);
+    FollowWhileRunning();
     return;
   }
   // The window itself is enabled again.

@@ -99,6 +99,16 @@ TEST_F(WatchWindows, ANameIsFollowedWhileItsFunctionPauses) {
   ASSERT_TRUE(Settled(watch, "6"));
   ASSERT_TRUE(Settled(expression, "106"));
   EXPECT_EQ(matrix->ShownOutput(), "6 6 6\r6 6 6");
+
+  // A program waiting for ⎕ input shows its value too.
+  ASSERT_TRUE(Type("⎕FX 'G' 'V←42' 'V←⎕'"));
+  h.Session()->BringToFront();
+  ASSERT_TRUE(h.PostLine("G"));
+  ASSERT_TRUE(h.RunUntil([&] { return h.AwaitingInput() && watch->ShownOutput() == "42"; }, 10))
+      << watch->ShownOutput();
+  h.Session()->BringToFront();
+  ASSERT_TRUE(h.PostLine("7"));
+  ASSERT_TRUE(Settled(watch, "7"));
 }
 
 TEST_F(WatchWindows, ExpressionsReplacedRefusedAndEmptied) {
