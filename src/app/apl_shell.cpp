@@ -95,6 +95,16 @@ void APLShell::ShowKeyboardLayoutWindow() {
   SelectShellWindow(keyboardLayoutWindow);
 }
 
+bool APLShell::WindowsMayEndSession() {
+  // A copy: a question may bring windows forward or let one go.
+  const std::vector<TAPLShellWindow*> windows = windows_;
+  for (TAPLShellWindow* window : windows) {
+    if (std::find(windows_.begin(), windows_.end(), window) == windows_.end()) continue;
+    if (!window->MaySessionEnd()) return false;
+  }
+  return true;
+}
+
 void APLShell::BroadcastToWindows(int kind, int message, intptr_t argument1, intptr_t argument2) {
   // A handler may close its own window (or others): every window is
   // looked for in the list before its handler runs.

@@ -89,6 +89,9 @@ class APLShell {
   // Hands the message to the handler of every window of that kind (or every
   // window for kAny), in list order; a handler may close its own window.
   void BroadcastToWindows(int kind, int message, intptr_t argument1 = 0, intptr_t argument2 = 0);
+  // Asks every window, in list order, whether the session may end (an
+  // editor with unsaved changes asks the user); false at the first refusal.
+  bool WindowsMayEndSession();
   // Opens the shell's keyboard-layout window, or brings it to the front;
   // one that cannot be made is reported ("Can't create keyboard layout
   // window").

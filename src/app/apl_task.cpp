@@ -199,6 +199,17 @@ void APLTask::StopInMainThread() {
   requestResult = stopMessage ? stop_answer::kSuspend : stop_answer::kDebugger;
 }
 
+void APLTask::FollowValuesInMainThread() {
+  if (!shell || shell->OutputWindow() || shell->OutputDropped()) return;
+  // A copy: a window may go while the others are served.
+  const std::vector<TAPLShellWindow*> windows = shell->Windows();
+  for (TAPLShellWindow* window : windows) {
+    if (!shell) return;
+    const auto& now = shell->Windows();
+    if (std::find(now.begin(), now.end(), window) != now.end()) window->FollowWhileRunning();
+  }
+}
+
 void APLTask::SessionStartedInMainThread() {
   if (shell) shell->BroadcastToWindows(window_kind::kAny, session_message::kExecutionStarted);
 }

@@ -177,6 +177,9 @@ class APLTask : public tasks::Task {
   // stopped dialog or marks the debugger to open before the next input;
   // its answer to the interpreter goes to requestResult (stop_answer).
   void StopInMainThread();
+  // A pause of the running program: the windows that follow values of the
+  // workspace (watch windows) read them again while it holds still.
+  void FollowValuesInMainThread();
   void WIGetInMainThread();
   void WISetInMainThread();
   void OpenWIObjectInMainThread();

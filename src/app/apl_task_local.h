@@ -159,6 +159,8 @@ class APLTaskLocal : public APLTask, public TaskServices {
   static constexpr uint32_t kServiceIntervalMs = 200;
   // The 100 ms pauses of a key wait and of a pause.
   static constexpr uint32_t kLongestPause = 100;
+  // How often, at most, a pause lets the watch windows follow their values.
+  static constexpr uint64_t kFollowValuesIntervalMs = 200;
 
  protected:
   void Run() override;
@@ -182,6 +184,10 @@ class APLTaskLocal : public APLTask, public TaskServices {
   std::vector<uint8_t> capture_;
   bool capturing_ = false;
   bool captureFailed_ = false;
+
+  // A pause of the running program: the watch windows follow their values.
+  void FollowWatchedValues();
+  uint64_t lastFollowedValues_ = 0;  // steady milliseconds of the last time they did
 
   bool runtimeLoadSubmitted_ = false;  // the stored workspace's load was submitted
   std::string failedStartupWorkspace_;

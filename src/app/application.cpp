@@ -348,6 +348,11 @@ void QuitCommand(FrontEnd& frontEnd) {
   if ((frontEnd.runtimeMode || busy) && frontEnd.raiseQuitMenuEvent &&
       frontEnd.raiseQuitMenuEvent(task))
     return;
+  // Unsaved editors first, each asked as closing it would ask.
+  if (!frontEnd.runtimeMode) {
+    for (APLShell* shell : frontEnd.Shells())
+      if (shell->task && !shell->task->sessionEnded && !shell->WindowsMayEndSession()) return;
+  }
   if (!frontEnd.runtimeMode && frontEnd.settings.block.safety) {
     bool contents = false;
     for (APLShell* shell : frontEnd.Shells())

@@ -196,8 +196,20 @@ uint32_t APLTaskLocal::PauseTask(uint32_t milliseconds) {
   const uint32_t pause = std::min(milliseconds, kLongestPause);
   if (!OnOwnThread()) return pause;
   Flush();
+  FollowWatchedValues();
   Sleep(pause);
   return pause;
+}
+
+void APLTaskLocal::FollowWatchedValues() {
+  // Not while a watch expression is itself evaluated (its output goes to a
+  // window), and a few times a second at most: a loop of short pauses
+  // would otherwise spend its time on the windows.
+  if (!shell || !shell->firstWatchWindow || shell->OutputWindow() || shell->OutputDropped()) return;
+  const uint64_t now = SteadyMilliseconds();
+  if (lastFollowedValues_ != 0 && now - lastFollowedValues_ < kFollowValuesIntervalMs) return;
+  lastFollowedValues_ = now;
+  CallInMainThread(&APLTask::FollowValuesInMainThread);
 }
 
 void APLTaskLocal::SleepTask(uint32_t milliseconds) {

@@ -92,13 +92,20 @@ FrontEnd* TAPLShellWindow::OwningFrontEnd() const {
 void TAPLShellWindow::SetTitle(std::string_view text) {
   const size_t end = std::min({text.find('\0'), text.size(), kTitleLength});
   title_.assign(text.substr(0, end));
-  SetDescriptor(title_);
+  ShowCaption();
 }
 
 void TAPLShellWindow::SetModified(bool modified) {
   if (modified == modified_) return;
   modified_ = modified;
   ++modifiedChanges;
+  ShowCaption();
+}
+
+void TAPLShellWindow::ShowCaption() {
+  // Unsaved changes show in the caption as the desktop's editors show them:
+  // a star before the title.
+  SetDescriptor(modified_ ? kModifiedMark + title_ : title_);
 }
 
 void TAPLShellWindow::Shutdown() {

@@ -6,8 +6,8 @@
 // output.  What a kind of window does not have is a neutral default.
 //
 // Every shell window also has a title of at most 50 characters (its caption
-// and its entry in the Window menu), a modified flag (a check mark in the
-// Window menu), a position kept per workspace and object in the desktop INI
+// and its entry in the Window menu), a modified flag (a star before the
+// caption and a check mark in the Window menu), a position kept per workspace and object in the desktop INI
 // file, and the commands of the Window menu (window_menu.h).
 #pragma once
 
@@ -68,10 +68,17 @@ class TAPLShellWindow : public TForm {
   void SetTitle(std::string_view text);
   const std::string& GetTitle() const { return title_; }
   bool IsModified() const { return modified_; }
-  // Sets the flag; an unchanged flag does nothing.
+  // Sets the flag, which the caption shows ("*" before the title); an
+  // unchanged flag does nothing.
   void SetModified(bool modified);
+  static constexpr char kModifiedMark[] = "*";
   // How often the modified state changed (tests).
   int modifiedChanges = 0;
+
+  // The task's session is about to end (its session window closes, or the
+  // program quits): a window with unsaved work asks the user, as closing
+  // it alone would, and answers whether the session may end.
+  virtual bool MaySessionEnd() { return true; }
 
   // --- out of service ---
   bool IsShuttingDown() const { return shuttingDown_; }
@@ -178,6 +185,10 @@ class TAPLShellWindow : public TForm {
   virtual std::string PendingExpression() { return {}; }
   virtual void ResetOutput() {}
   virtual void AppendOutput(std::string_view text) {}
+  // The task pauses while its program runs (⎕DL) and its workspace holds
+  // still until this returns: a window that shows a value of it (a watch
+  // window on a name) may show the value as it is now.
+  virtual void FollowWhileRunning() {}
 
  protected:
   // The front end of the window's task (or the current one).
@@ -190,6 +201,7 @@ class TAPLShellWindow : public TForm {
     void Closing(TObject* sender, int32_t& action) { window->FormClose(sender, action); }
   } closeHandler_;
   void InitShellWindow();
+  void ShowCaption();
 
   // The session window of the first shell when it is not this window.
   TAPLShellWindow* ApplicationCommandWindow() const;

@@ -119,18 +119,21 @@ void CScrollerWithLinenums::VisibleLines(int32_t& first, int32_t& last) const {
 }
 
 void CScrollerWithLinenums::DrawMargin(bool force) {
-  if (!IsVisible() || !text_ || !text_->TextPane()) return;
+  if (!text_ || !text_->TextPane()) return;
+  // The width first, shown or not (a text is loaded before its window
+  // shows): the text moves so its right edge stays.
+  LView* pane = text_->TextPane();
+  const int32_t d = MarginRightEdge() - TextFrame().left;
+  if (d != 0) {
+    pane->MoveBy(d, 0, false);
+    pane->ResizeFrameBy(-d, 0, false);
+  }
+  if (!IsVisible()) return;
   if (drawing_off_) {
     redraw_pending_ = true;
     return;
   }
-  // The width first: the text moves so its right edge stays.
-  int32_t edge = MarginRightEdge();
-  LView* pane = text_->TextPane();
-  int32_t d = edge - TextFrame().left;
   if (d != 0) {
-    pane->MoveBy(d, 0, false);
-    pane->ResizeFrameBy(-d, 0, false);
     Refresh();
     return;
   }

@@ -30,6 +30,26 @@ IndentationPlan PlanIndentation(const std::vector<std::string>& lines) {
   return plan;
 }
 
+namespace {
+
+// The level a line below `line` starts from: the leading blanks of the
+// nearest non-blank line at or above it, deepened by its after step; 0 when
+// there is none.
+int32_t LevelAfter(const std::vector<std::string>& lines, int32_t line) {
+  while (line >= 0 && (line >= int32_t(lines.size()) || IsBlankAplLine(lines[size_t(line)]))) --line;
+  if (line < 0) return 0;
+  const std::string& text = lines[size_t(line)];
+  return LeadingBlanks(text) + kIndentUnit * LineControlSteps(text).after;
+}
+
+}  // namespace
+
+int32_t PlanTypedLineIndent(const std::vector<std::string>& lines, int32_t line) {
+  if (line < 1 || line >= int32_t(lines.size())) return 0;
+  const ControlSteps steps = LineControlSteps(lines[size_t(line)]);
+  return std::clamp(LevelAfter(lines, line - 1) + kIndentUnit * steps.before, int32_t(0), kLongestIndent);
+}
+
 NewLineIndent PlanNewLineIndent(const std::vector<std::string>& lines, int32_t caretLine) {
   NewLineIndent plan;
   const int32_t count = int32_t(lines.size());

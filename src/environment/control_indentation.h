@@ -41,4 +41,9 @@ struct NewLineIndent {
 // The indentation after Return made line `caretLine` (at least 1).
 NewLineIndent PlanNewLineIndent(const std::vector<std::string>& lines, int32_t caretLine);
 
+// The blanks line `line` (at least 1) gets from the lines above it: the
+// indentation a line typed there would get, so that a keyword that ends or
+// divides a block (:EndFor, :Else) moves to its level as it is typed.
+int32_t PlanTypedLineIndent(const std::vector<std::string>& lines, int32_t line);
+
 }  // namespace zelk

@@ -268,6 +268,7 @@ void CursorContext::ShowProperties() {
   // The name is looked up again: the record of the analysis may be gone.
   const intptr_t current = inspector->LookupSymbol(HostToInternalString(token.substr(0, kCursorNameChars)));
   properties->ShowProperties(*inspector, token, current, nameClass, mousePosition.h, mousePosition.v);
+  properties->Show();
 }
 
 void CursorContext::Watch() {

@@ -121,6 +121,10 @@ TAPLEditWin::TAPLEditWin(TComponent* owner, int16_t viewId)
   margin_ = dynamic_cast<CScrollerWithLinenums*>(FindPaneByID(kMarginPane));
   if (!headerLabel_ || !margin_ || !FindPaneByID(kInfoPane)) throw LException(kMissingPane);
   headerLabel_->SetColor(kLabelBackground);
+  // The status strip tells whether the text is saved (a view may have no
+  // place for it).
+  saveStateLabel_ = dynamic_cast<TLabel*>(FindPaneByID(kSaveStatePane));
+  if (saveStateLabel_) saveStateLabel_->SetColor(kLabelBackground);
   marginText_ = std::make_unique<MarginText>(*textPane_);
   margin_->SetText(marginText_.get());
   margin_->SetEditWindow(this);
@@ -235,6 +239,8 @@ int TAPLEditWin::Open(const std::string& name, int variableHint, APLShell* ownin
     text->SetSelection(caret, caret);
   }
   SetModified(false);
+  savedName_.clear();
+  ShowSaveState();
   highlightShown_ = false;
   margin_->SetHighlightLine(-1);
   if (WindowKind() != window_kind::kDebugger) {
@@ -307,6 +313,7 @@ void TAPLEditWin::OnTextChanged() {
   bool userEdit = text->IsModified();
   if (userEdit) {
     SetModified(true);
+    ShowSaveState();
     if (highlightShown_) {
       highlightShown_ = false;
       margin_->SetHighlightLine(-1);
@@ -315,17 +322,12 @@ void TAPLEditWin::OnTextChanged() {
   const bool editsFunction = WindowKind() == window_kind::kFunctionEditor || WindowKind() == window_kind::kDebugger;
   int32_t start = 0, end = 0;
   text->GetSelection(start, end);
-  const std::string oldName = FunctionName();
   EditorDocument::ChangeOutcome outcome = document_->AfterChange(userEdit && editsFunction, start);
   if (outcome.caret >= 0) text->SetSelection(outcome.caret, outcome.caret);
-  if (outcome.headerChanged) {
-    UpdateHeaderLabel();
-    const std::string newName = FunctionName();
-    if (!newName.empty() && newName != oldName) {
-      if (!IsVariable()) objectName_ = newName.substr(0, kLongestObjectName);
-      if (retitle) SetTitle(Title());
-    }
-  }
+  // The window keeps the object's name while its header is typed (the
+  // names it passes through are no objects): a fix under another name
+  // renames it.
+  if (outcome.headerChanged) UpdateHeaderLabel();
   if (outcome.stopsChanged || outcome.refreshWhole) margin_->DrawMargin(true);
   if (outcome.refreshWhole) text->Refresh();
   if (userEdit) text->SetModifiedFlag(false);
@@ -355,7 +357,16 @@ int TAPLEditWin::Fix() {
   const std::string name = objectName_.empty() ? FunctionName() : objectName_;
   const int result = link_->Fix(document_->FixText(), IsVariable(), errorLine, name);
   if (result == 0) {
+    // Fixed under another name (the header was changed): the window is now
+    // that object's.
+    const std::string fixedName = FunctionName();
+    if (!IsVariable() && !fixedName.empty() && fixedName != objectName_) {
+      objectName_ = fixedName.substr(0, kLongestObjectName);
+      if (retitle) SetTitle(Title());
+    }
     SetModified(false);
+    savedName_ = objectName_;
+    ShowSaveState();
     ResendStops();
     if (shell) {
       shell->BroadcastToWindows(window_kind::kAny, session_message::kObjectFixed, IsVariable() ? 1 : 0,
@@ -371,7 +382,7 @@ int TAPLEditWin::Fix() {
       Message("Cannot fix object - WS FULL", false, kErrorBox);
       break;
     case 12:
-      Message(Format("Cannot fix object - Function is on )SI stack or invalid line %s", line), false, kErrorBox);
+      Message("Cannot fix object - " + RefusalOfLine(errorLine), false, kErrorBox);
       break;
     case 112:
       errorLine = -1;
@@ -383,6 +394,27 @@ int TAPLEditWin::Fix() {
   }
   ShowErrorLine(errorLine);
   return result;
+}
+
+std::string TAPLEditWin::RefusalOfLine(int32_t line) const {
+  if (line != 0 || IsVariable()) return "invalid line " + std::to_string(line);
+  std::string fault;
+  EditorHeader header;
+  if (ParseEditorHeader(pane_->PaneLine(0), header, &fault) != 0) return "invalid header: " + fault;
+  if (link_ && link_->OnStateIndicator(header.functionName))
+    return header.functionName + " is on the )SI stack (clear it with )SICL, or let it finish)";
+  return "invalid header";
+}
+
+void TAPLEditWin::ShowSaveState() {
+  if (!saveStateLabel_) return;
+  std::string text;
+  if (IsModified()) {
+    text = "Not saved";
+  } else if (!savedName_.empty()) {
+    text = "Saved " + savedName_ + " in the workspace";
+  }
+  saveStateLabel_->Caption.Set(AnsiString(text.c_str()));
 }
 
 void TAPLEditWin::ResendStops() {

@@ -44,6 +44,7 @@ class TAPLEditWin : public TAPLShellText, public CNumberedEditor {
   static constexpr PaneIDT kHeaderLabelPane = 5013;
   static constexpr PaneIDT kMarginPane = 5050;
   static constexpr PaneIDT kTextPane = 5002;
+  static constexpr PaneIDT kSaveStatePane = 5005;
 
   TAPLEditWin(TComponent* owner, int16_t viewId = kViewId);
   ~TAPLEditWin() override;
@@ -78,6 +79,7 @@ class TAPLEditWin : public TAPLShellText, public CNumberedEditor {
   bool IsVariable() const { return document_->IsVariable(); }
   EditorDocument& Document() { return *document_; }
   TLabel* HeaderLabel() const { return headerLabel_; }
+  TLabel* SaveStateLabel() const { return saveStateLabel_; }
   CScrollerWithLinenums* Margin() const { return margin_; }
   bool HighlightShown() const { return highlightShown_; }
   // The link to the task (tests stand in a link of their own).
@@ -101,6 +103,7 @@ class TAPLEditWin : public TAPLShellText, public CNumberedEditor {
 
   // Whether the window may close now (asks about unsaved changes).
   bool CloseQuery();
+  bool MaySessionEnd() override { return CloseQuery(); }
   void UpdateHeaderLabel();
 
  private:
@@ -115,6 +118,11 @@ class TAPLEditWin : public TAPLShellText, public CNumberedEditor {
   std::string Title() const;
   bool TaskBusy() const;
   void ShowErrorLine(int32_t line);
+  // Why the task refused a line of the text (0 the header), in words.
+  std::string RefusalOfLine(int32_t line) const;
+  // The status strip: "Not saved" while modified, "Saved NAME in the
+  // workspace" after a fix, else nothing.
+  void ShowSaveState();
   // The name the messages and the window position use.
   std::string DisplayName() const;
   // The key of the window's saved position: the function's name, or the
@@ -150,6 +158,8 @@ class TAPLEditWin : public TAPLShellText, public CNumberedEditor {
   std::unique_ptr<NameClassLookup> lookup_;
   TAPLTextPane* textPane_ = nullptr;
   TLabel* headerLabel_ = nullptr;
+  TLabel* saveStateLabel_ = nullptr;
+  std::string savedName_;  // the name of the last fix, until the next open
   CScrollerWithLinenums* margin_ = nullptr;
   std::string objectName_;
   bool highlightShown_ = false;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "environment/apl_text_scan.h"
 #include "host/settings.h"
 
 namespace zelk {
@@ -124,6 +125,7 @@ void EditorDocument::BeforeChange(int32_t start, int32_t end) {
   editStartLine_ = startLine;
   editAtLineStart_ = start == pane_.PaneLineStart(startLine);
   editSpan_ = endLine - startLine;
+  editLineBefore_ = editSpan_ == 0 ? LineControlSteps(pane_.PaneLine(startLine)).before : 0;
 }
 
 EditorDocument::ChangeOutcome EditorDocument::AfterChange(bool userEdit, int32_t caret) {
@@ -132,6 +134,7 @@ EditorDocument::ChangeOutcome EditorDocument::AfterChange(bool userEdit, int32_t
   const int32_t newCount = pane_.PaneLineCount();
   const int32_t delta = newCount - oldCount;
   lineCount_ = newCount;
+  const int32_t editedLine = editSpan_ == 0 ? editStartLine_ : -1;
 
   if (editStartLine_ >= 0 && editSpan_ >= 0) {
     std::vector<int32_t> before = stops_.Lines();
@@ -158,6 +161,19 @@ EditorDocument::ChangeOutcome EditorDocument::AfterChange(bool userEdit, int32_t
     out.caret = pane_.PaneLineStart(caretLine) + plan.newBlanks;
     firstChanged_ = std::min(firstChanged_, plan.finishedLine);
     lastChanged_ = std::max(lastChanged_, caretLine);
+  } else if (delta == 0 && editedLine >= 1 && editedLine == caretLine) {
+    // A line typed into a keyword that ends or divides a block (:EndFor,
+    // :Else) takes that block's level at once, the caret staying with the
+    // text; a line that stops being one keeps its place until Return.
+    const std::string text = pane_.PaneLine(editedLine);
+    const int before = LineControlSteps(text).before;
+    if (before != 0 && before != editLineBefore_) {
+      const int32_t blanks = PlanTypedLineIndent(Lines(), editedLine);
+      const int32_t shift = blanks - LeadingBlanks(text);
+      const int32_t lineStart = pane_.PaneLineStart(editedLine);
+      SetLineIndent(editedLine, blanks);
+      out.caret = std::max(lineStart, caret + shift);
+    }
   }
 
   bool labelsChanged = false;

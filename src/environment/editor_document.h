@@ -144,6 +144,7 @@ class EditorDocument {
   int32_t editStartLine_ = -1;
   int32_t editSpan_ = -1;
   bool editAtLineStart_ = false;
+  int editLineBefore_ = 0;  // the before step of the line an edit within one line began on
   std::vector<ColourSpan> spans_;  // reused by every line coloured
 };
 

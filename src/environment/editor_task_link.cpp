@@ -10,10 +10,12 @@
 #include "app/front_end.h"
 #include "host/char_translation.h"
 #include "interpreter/engine/charset.h"
+#include "interpreter/engine/defined_functions.h"
 #include "interpreter/engine/header.h"
 #include "interpreter/engine/image.h"
 #include "interpreter/commands/name_listings.h"
 #include "interpreter/engine/recovery.h"
+#include "interpreter/engine/symbols.h"
 #include "interpreter/sysfn/definition_text.h"
 #include "interpreter/sysfn/host_name_services.h"
 #include "interpreter/sysfn/name_services.h"
@@ -129,6 +131,18 @@ class LocalEditorTaskLink : public EditorTaskLink {
       }
     }
     return 40;
+  }
+
+  bool OnStateIndicator(const std::string& hostName) override {
+    Workspace* ws = task_.GetWorkspace();
+    if (!ws || hostName.empty()) return false;
+    std::vector<uint8_t> name = InternalOf(hostName);
+    try {
+      NameField field = ParseNameAndLookup(*ws, name.data(), uint32_t(name.size()));
+      return field.kind == NameField::kFound && FunctionOnStateIndicator(*ws, uint16_t(TokenOfRecord(field.record)));
+    } catch (const RecoveryJump&) {
+      return false;
+    }
   }
 
   int NameClass(const std::string& hostName) override {

@@ -30,6 +30,10 @@ class EditorTaskLink {
   // function, 84 a locked one.
   virtual int GetStopLines(const std::string& hostName, std::vector<uint8_t>& flags) = 0;
   virtual int SetStopLine(const std::string& hostName, int32_t line, bool on) = 0;
+  // Whether the function of that name (host characters) is on the state
+  // indicator (suspended or pendent): its lines are in use and it cannot
+  // be fixed.
+  virtual bool OnStateIndicator(const std::string& hostName) = 0;
   // The name's class in the task (bit 7 while localised), -1 when unknown.
   virtual int NameClass(const std::string& hostName) = 0;
   // The names (host characters, sorted) of functions and operators (class

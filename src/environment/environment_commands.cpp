@@ -21,7 +21,6 @@ namespace {
 constexpr CommandT kPreferencesCommand = 27;
 constexpr CommandT kPrintWindowCommand = 13900;
 constexpr CommandT kWorkspaceListingCommand = 13901;
-constexpr int kErrorBoxFlags = 0x41;
 
 APLTaskLocal* LocalTaskOf(TAPLShellWindow& window) { return dynamic_cast<APLTaskLocal*>(window.task); }
 
@@ -31,17 +30,6 @@ void HelpOnWord(FrontEnd& frontEnd, const std::string& word) {
   // A word with no topic of its own opens the contents.
   if (word.empty() || !frontEnd.findHelpTopic || !frontEnd.findHelpTopic(word, &description, &topic)) topic.clear();
   frontEnd.showHelpTopic(topic);
-}
-
-void OpenHomePage(FrontEnd& frontEnd) {
-  const std::string address = HomePageAddress(frontEnd.settings.block, ApplicationHelpFolder());
-  if (address.empty()) {
-    frontEnd.MessageBox("The home page address is not one ZELK opens (http, https or file addresses only).",
-                        "ZELK Error", kErrorBoxFlags);
-    return;
-  }
-  if (OpenAddressInBrowser(address) != 0)
-    frontEnd.MessageBox("The browser could not be started (xdg-open).", "ZELK Error", kErrorBoxFlags);
 }
 
 void PrintListing(FrontEnd& frontEnd, TAPLShellWindow& window) {
@@ -89,9 +77,11 @@ bool ObeyEnvironmentCommand(TAPLShellWindow& window, CommandT command, const Env
     case kKeyboardLayout:
       if (window.shell) window.shell->ShowKeyboardLayoutWindow();
       return true;
-    case kHomePage:
-      OpenHomePage(*frontEnd);
+    case kHomePage: {
+      const HelpViewer* viewer = TheHelpViewer(*frontEnd);
+      OpenHomePage(*frontEnd, viewer ? viewer->HelpFolder() : ApplicationHelpFolder());
       return true;
+    }
     case kPrintWindowCommand:
       if (text.sessionPrintWidth > 0 && text.lines) {
         PrintSessionLines(*frontEnd, text.lines(), window.GetTitle(), text.sessionPrintWidth);

@@ -20,8 +20,13 @@ struct HeaderScan {
 
 }  // namespace
 
-int ParseEditorHeader(std::string_view line, EditorHeader& header) {
+int ParseEditorHeader(std::string_view line, EditorHeader& header, std::string* fault) {
   header = EditorHeader{};
+  auto invalid = [fault](std::string why) {
+    if (fault) *fault = std::move(why);
+    return kHeaderInvalid;
+  };
+  const std::string arrow(1, char(InternalToHostChar(UnicodeToInternalChar(0x2190))));
   HeaderScan scan;
   const size_t length = line.size();
   size_t i = 0;
@@ -39,28 +44,36 @@ int ParseEditorHeader(std::string_view line, EditorHeader& header) {
     } else if (IsAplLetter(c)) {
       size_t start = i;
       while (i < length && IsAplNameChar(uint8_t(line[i]))) ++i;
-      if (i - start > kLongestAplName) return kHeaderInvalid;
-      if (scan.groupClose >= 0 && namesAfterResult() > scan.groupClose) return kHeaderInvalid;
+      if (i - start > kLongestAplName)
+        return invalid("the name " + std::string(line.substr(start, i - start)) + " is longer than " +
+                       std::to_string(kLongestAplName) + " characters");
+      if (scan.groupClose >= 0 && namesAfterResult() > scan.groupClose)
+        return invalid("only the right argument may follow \")\"");
       scan.names.emplace_back(line.substr(start, i - start));
     } else if (IsAplLeftArrow(c)) {
-      if (scan.hasResult || scan.names.size() != 1 || scan.groupOpen >= 0) return kHeaderInvalid;
+      if (scan.hasResult || scan.names.size() != 1 || scan.groupOpen >= 0)
+        return invalid("\"" + arrow + "\" may only follow the result's name, the first name of the header");
       scan.hasResult = true;
       ++i;
     } else if (c == '(') {
-      if (scan.groupOpen >= 0 || namesAfterResult() > 1) return kHeaderInvalid;
+      if (scan.groupOpen >= 0) return invalid("it holds a second \"(\"");
+      if (namesAfterResult() > 1) return invalid("\"(\" may only follow the result or the left argument");
       scan.groupOpen = namesAfterResult();
       ++i;
     } else if (c == ')') {
-      if (scan.groupOpen < 0 || scan.groupClose >= 0) return kHeaderInvalid;
+      if (scan.groupOpen < 0) return invalid("\")\" has no \"(\" before it");
+      if (scan.groupClose >= 0) return invalid("it holds a second \")\"");
       scan.groupClose = namesAfterResult();
       int inGroup = scan.groupClose - scan.groupOpen;
-      if (inGroup != 2 && inGroup != 3) return kHeaderInvalid;
+      if (inGroup != 2 && inGroup != 3)
+        return invalid("the operator's group holds " + std::to_string(inGroup) +
+                       (inGroup == 1 ? " name" : " names") + ", not 2 or 3");
       ++i;
     } else {
-      return kHeaderInvalid;
+      return invalid("the character \"" + std::string(1, char(c)) + "\" has no place in a header");
     }
   }
-  if (scan.groupOpen >= 0 && scan.groupClose < 0) return kHeaderInvalid;
+  if (scan.groupOpen >= 0 && scan.groupClose < 0) return invalid("\"(\" is not closed");
 
   EditorHeader h;
   size_t k = 0;
@@ -72,7 +85,8 @@ int ParseEditorHeader(std::string_view line, EditorHeader& header) {
       case 1: h.functionName = next(); break;
       case 2: h.functionName = next(); h.rightArgument = next(); break;
       case 3: h.leftArgument = next(); h.functionName = next(); h.rightArgument = next(); break;
-      default: return kHeaderInvalid;
+      case 0: return invalid("it names no function");
+      default: return invalid("it holds " + std::to_string(count) + " names where a function has at most three");
     }
   } else {
     if (scan.groupOpen == 1) h.leftArgument = next();

@@ -23,8 +23,10 @@ struct EditorHeader {
 inline constexpr int kHeaderInvalid = 112;
 inline constexpr size_t kLongestAplName = 30;
 
-// Reads a header line: 0, or kHeaderInvalid with `header` left empty.
-int ParseEditorHeader(std::string_view line, EditorHeader& header);
+// Reads a header line: 0, or kHeaderInvalid with `header` left empty and,
+// when `fault` is given, what makes it invalid in words (host characters:
+// "\"(\" is not closed").
+int ParseEditorHeader(std::string_view line, EditorHeader& header, std::string* fault = nullptr);
 
 // The labels of the lines (a name followed directly by ":" after leading
 // blanks), as CR name CR ... CR; empty when there are none.

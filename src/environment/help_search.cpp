@@ -1,9 +1,6 @@
 // Searching the help index: the failures, the result page and the browser.
 #include "environment/help_search.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <new>
 #include <sstream>
 
@@ -22,19 +19,8 @@ void Report(HelpViewer& help, const std::string& text, const char* caption, int 
   if (help.GetHooks().messageBox) help.GetHooks().messageBox(text, caption, flags);
 }
 
-// Writes all of `text` to the file; false on any failure.
-bool WriteAll(int fd, const std::string& text) {
-  size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
 struct ESearchWriteErr {};
+struct ESearchPageNotShown {};
 
 void Search(HelpViewer& help, std::string_view words, bool all, std::string_view exclude) {
   std::string folder = help.HelpFolder();
@@ -48,12 +34,13 @@ void Search(HelpViewer& help, std::string_view words, bool all, std::string_view
   if (folderUrl.empty()) throw ESearchMacFSErr{};
   WriteHelpResultPage(page, index, ranking, words, all, exclude, folderUrl);
   std::string path;
-  int fd = -1;
-  if (!help.CreateResultPage(&path, &fd)) throw ESearchOpenResultErr{path};
-  bool written = WriteAll(fd, page.str());
-  bool closed = close(fd) == 0;
-  if (!written || !closed) throw ESearchWriteErr{};
-  if (!OpenPathInBrowser(help, path)) throw ESearchMacFSErr{};
+  switch (help.WriteResultPage(page.str(), &path)) {
+    case HelpViewer::PageWrite::kNotCreated: throw ESearchOpenResultErr{path};
+    case HelpViewer::PageWrite::kNotWritten: throw ESearchWriteErr{};
+    case HelpViewer::PageWrite::kWritten: break;
+  }
+  // A page the browser cannot show has been reported, naming the page.
+  if (!OpenPathInBrowser(help, path)) throw ESearchPageNotShown{};
 }
 
 }  // namespace
@@ -78,6 +65,7 @@ bool SearchHelpIndex(HelpViewer& help, std::string_view words, bool all, std::st
     Report(help, "Could not create result page: " + e.path, kErrorCaption, kStopIcon);
   } catch (const ESearchMacFSErr&) {
     Report(help, "Error locating help files", kErrorCaption, kStopIcon);
+  } catch (const ESearchPageNotShown&) {
   } catch (const ESearchWriteErr&) {
     Report(help, "Could not write the result page", kErrorCaption, kStopIcon);
   } catch (...) {

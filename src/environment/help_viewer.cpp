@@ -2,6 +2,7 @@
 // result pages.
 #include "environment/help_viewer.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,13 +16,27 @@
 #include "environment/help_topics.h"
 #include "environment/home_page.h"
 #include "host/host_folders.h"
-#include "platform/os/desktop.h"
 
 namespace zelk {
 
+namespace {
+
+constexpr int kPageErrorBox = 65;  // OK, the stop icon
+
+std::string PageFailureText(const std::string& path, const std::string& reason) {
+  return "Could not open the help page " + path + ":\r\n" + reason;
+}
+
+}  // namespace
+
 HelpViewer::HelpViewer(std::string helpFolder, Hooks hooks)
     : helpFolder_(std::move(helpFolder)), hooks_(std::move(hooks)) {
-  if (!hooks_.openUrl) hooks_.openUrl = [](const std::string& url) { return os::OpenUrl(url); };
+  if (!hooks_.openUrl) {
+    hooks_.openUrl = [](const std::string& url, const BrowserFailure& failedLater) {
+      const int error = OpenAddressInBrowser(url, {}, failedLater);
+      return error == 0 ? std::string() : OpenerStartFailure(error);
+    };
+  }
 }
 
 HelpViewer::~HelpViewer() {
@@ -79,22 +94,57 @@ void HelpViewer::ShowSearchDialog() {
   searchDialog_->BringToFront();
 }
 
-bool HelpViewer::CreateResultPage(std::string* path, int* fd) {
-  *fd = -1;
+HelpViewer::PageWrite HelpViewer::WriteResultPage(const std::string& text, std::string* path) {
   if (resultFolder_.empty()) {
     std::string folder = TemporaryFolderBase() + "/zelk-help-XXXXXX";
     if (mkdtemp(folder.data()) == nullptr) {
       *path = folder;
-      return false;
+      return PageWrite::kNotCreated;
     }
     resultFolder_ = folder;
   }
-  std::string page = resultFolder_ + "/resultsXXXXXX.htm";
-  *fd = mkstemps(page.data(), 4);
+  // The folder is the program's own (mode 0700): a fixed name in it is
+  // safe, and the page is written beside it and renamed over it.
+  const std::string page = resultFolder_ + "/results.htm";
+  const std::string part = page + ".part";
   *path = page;
-  if (*fd < 0) return false;
-  resultPages_.insert(resultPages_.begin(), page);
-  return true;
+  const int fd = open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return PageWrite::kNotCreated;
+  size_t done = 0;
+  bool written = true;
+  while (done < text.size()) {
+    const ssize_t n = write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      written = false;
+      break;
+    }
+    done += size_t(n);
+  }
+  if (close(fd) != 0) written = false;
+  if (!written || rename(part.c_str(), page.c_str()) != 0) {
+    unlink(part.c_str());
+    return PageWrite::kNotWritten;
+  }
+  if (resultPages_.empty()) resultPages_.push_back(page);
+  return PageWrite::kWritten;
+}
+
+bool HelpViewer::OpenPage(const std::string& url, const std::string& path) {
+  std::weak_ptr<int> alive = alive_;
+  const auto messageBox = hooks_.messageBox;
+  const BrowserFailure failedLater = [alive, messageBox, path](const std::string& reason) {
+    if (alive.expired() || !messageBox) return;
+    messageBox(PageFailureText(path, reason), "ZELK Error", kPageErrorBox);
+  };
+  const std::string reason = hooks_.openUrl ? hooks_.openUrl(url, failedLater) : std::string();
+  if (reason.empty()) return true;
+  ReportPageFailure(path, reason);
+  return false;
+}
+
+void HelpViewer::ReportPageFailure(const std::string& path, const std::string& reason) const {
+  if (hooks_.messageBox) hooks_.messageBox(PageFailureText(path, reason), "ZELK Error", kPageErrorBox);
 }
 
 std::string FileURLFromPath(const std::string& path) {
@@ -107,10 +157,12 @@ std::string FileURLFromPath(const std::string& path) {
 }
 
 bool OpenPathInBrowser(HelpViewer& help, const std::string& path) {
-  std::string url = FileURLFromPath(path);
-  if (url.empty()) return false;
-  help.GetHooks().openUrl(url);
-  return true;
+  const std::string url = FileURLFromPath(path);
+  if (url.empty()) {
+    help.ReportPageFailure(path, "the page is not there");
+    return false;
+  }
+  return help.OpenPage(url, path);
 }
 
 std::string ApplicationHelpFolder() {

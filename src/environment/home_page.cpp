@@ -6,11 +6,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cctype>
+#include <chrono>
 #include <cerrno>
+#include <cstring>
+#include <memory>
 #include <thread>
 
+#include "app/front_end.h"
 #include "host/settings.h"
+#include "platform/os/event_loop.h"
 
 extern char** environ;
 
@@ -103,14 +109,58 @@ std::string HomePageAddress(const SettingsBlock& settings, const std::string& he
   return IsOpenableAddress(address) ? address : std::string();
 }
 
-int OpenAddressInBrowser(const std::string& address, const ProgramStarter& start) {
+int OpenAddressInBrowser(const std::string& address, const ProgramStarter& start, const BrowserFailure& failed) {
   if (!IsOpenableAddress(address)) return EINVAL;
   const std::vector<std::string> arguments{"xdg-open", address};
-  return start ? start(arguments) : StartDetachedProgram(arguments);
+  if (start) return start(arguments);
+  return StartWatchedProgram(arguments, [failed](int waitStatus) {
+    const std::string reason = OpenerEndFailure(waitStatus);
+    if (!reason.empty() && failed) failed(reason);
+  });
 }
 
-int StartDetachedProgram(const std::vector<std::string>& arguments) {
-  if (arguments.empty()) return EINVAL;
+void OpenHomePage(FrontEnd& frontEnd, const std::string& helpFolder, const ProgramStarter& start) {
+  constexpr int kErrorBox = 65;  // OK, the stop icon
+  const std::string address = HomePageAddress(frontEnd.settings.block, helpFolder);
+  if (address.empty()) {
+    frontEnd.MessageBox("The home page address is not one ZELK opens (http, https or file addresses only).",
+                        "ZELK Error", kErrorBox);
+    return;
+  }
+  const std::string cannot = "Could not open the home page " + address + ":\r\n";
+  // Told later, from the main loop: the front end of that moment reports it.
+  const BrowserFailure failed = [cannot](const std::string& reason) {
+    if (FrontEnd* current = FrontEnd::Current()) current->MessageBox(cannot + reason, "ZELK Error", kErrorBox);
+  };
+  if (const int error = OpenAddressInBrowser(address, start, failed); error != 0)
+    frontEnd.MessageBox(cannot + OpenerStartFailure(error), "ZELK Error", kErrorBox);
+}
+
+std::string OpenerStartFailure(int error) {
+  return "the browser could not be started (xdg-open: " + std::string(std::strerror(error)) + ")";
+}
+
+std::string OpenerEndFailure(int waitStatus) {
+  if (WIFEXITED(waitStatus)) {
+    const int status = WEXITSTATUS(waitStatus);
+    if (status == 0) return {};
+    return "no browser could show it (xdg-open ended with status " + std::to_string(status) + ")";
+  }
+  if (WIFSIGNALED(waitStatus))
+    return "no browser could show it (xdg-open was ended by signal " + std::to_string(WTERMSIG(waitStatus)) + ")";
+  return {};
+}
+
+namespace {
+
+// Starts the program with its standard streams on /dev/null: its pid, or
+// -1 with the error number in `error`.
+pid_t SpawnQuietly(const std::vector<std::string>& arguments, int& error) {
+  error = 0;
+  if (arguments.empty()) {
+    error = EINVAL;
+    return -1;
+  }
   std::vector<char*> argv;
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
@@ -120,16 +170,52 @@ int StartDetachedProgram(const std::vector<std::string>& arguments) {
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
   pid_t pid = 0;
-  const int error = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  error = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
-  if (error != 0) return error;
-  // The browser may run long after the program asked for it: its end is
-  // collected by a thread of its own, so it never stays a zombie.
-  std::thread([pid] {
+  return error == 0 ? pid : -1;
+}
+
+// What the collecting thread leaves for the main loop.
+struct ProgramEnd {
+  std::atomic<bool> ended{false};
+  int waitStatus = 0;  // written before `ended` is set
+};
+
+// The program may run long after it was asked for: its end is collected by
+// a thread of its own, so it never stays a zombie.
+void CollectEnd(pid_t pid, std::shared_ptr<ProgramEnd> end) {
+  std::thread([pid, end] {
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
+    if (end) {
+      end->waitStatus = status;
+      end->ended.store(true, std::memory_order_release);
+      os::Wake();
+    }
   }).detach();
+}
+
+}  // namespace
+
+int StartWatchedProgram(const std::vector<std::string>& arguments, ProgramEnded ended, uint32_t watchMs) {
+  int error = 0;
+  const pid_t pid = SpawnQuietly(arguments, error);
+  if (pid < 0) return error;
+  auto end = std::make_shared<ProgramEnd>();
+  CollectEnd(pid, end);
+  // The main loop looks for the end a few times a second, while the watch
+  // lasts (real time: the program runs whatever clock the loop keeps); the
+  // timer goes before `ended` runs (which may show a box).
+  constexpr uint32_t kLookEveryMs = 50;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(watchMs);
+  auto timer = std::make_shared<uint64_t>(0);
+  *timer = os::AddTimer(kLookEveryMs, kLookEveryMs, [end, timer, until, ended = std::move(ended)] {
+    const bool over = end->ended.load(std::memory_order_acquire);
+    if (!over && std::chrono::steady_clock::now() < until) return;
+    os::CancelTimer(*timer);
+    if (over && ended) ended(end->waitStatus);
+  });
   return 0;
 }
 

@@ -16,6 +16,14 @@ inline constexpr CommandT kBreakpoints = 14103;
 inline constexpr CommandT kWatch = 14105;
 }  // namespace inspection_command
 
+// The commands the menus of every text window offer (Options > Workspace
+// Explorer, the session's Debug > Breakpoints and Watch); the context menu's
+// watch command goes through the cursor context instead.
+inline bool IsMenuInspectionCommand(CommandT command) {
+  return command == inspection_command::kWorkspaceExplorer || command == inspection_command::kBreakpoints ||
+         command == inspection_command::kWatch;
+}
+
 // Carries out one of the commands for the window's shell; false for any
 // other command.  Nothing opens in runtime mode.
 bool ObeyInspectionCommand(TAPLShellWindow& window, CommandT command);

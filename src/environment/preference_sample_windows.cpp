@@ -42,6 +42,8 @@ void PrepareSampleWindow(TForm& sample, const std::string& title, const std::str
     text_window->TextPane()->SetWrapIndent(0);
   }
   shell->AppendText(text);
+  // The sample's text is no work of the user's: no unsaved-changes mark.
+  shell->SetModified(false);
 }
 
 }  // namespace zelk

@@ -7,7 +7,7 @@
 #include "app/front_end.h"
 #include "app/shell_window.h"
 #include "components/file_dialogs.h"
-#include "host/host_text.h"
+#include "host/char_translation.h"
 #include "interpreter/commands/state_indicator_display.h"
 #include "interpreter/commands/workspace_task.h"
 #include "interpreter/engine/header.h"
@@ -66,8 +66,18 @@ std::string ShellWindowWorkspaceSite::ChooseFileToSave(const std::string& filter
 }
 
 bool ShellWindowWorkspaceSite::SubmitLine(const std::string& line) {
-  if (!window_.task || window_.task->SubmitLine(line) != 0) return false;
-  window_.task->pendingEcho = InternalToHostUtf8(line);
+  APLTask* task = window_.task;
+  if (!task || task->SubmitLine(line) != 0) return false;
+  const std::string echo = InternalToHostString(line);
+  // A task that waits for its line has shown its prompt: the command goes
+  // there now, before its answer, as a typed one does.  A task not yet
+  // waiting shows it when it comes to wait.
+  TAPLShellWindow* session = window_.shell ? window_.shell->sessionWindow : nullptr;
+  if (session && task->IsWaitingForInput()) {
+    session->ShowSubmittedLine(echo);
+  } else {
+    task->pendingEcho = echo;
+  }
   return true;
 }
 

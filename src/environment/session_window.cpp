@@ -634,8 +634,16 @@ bool TAPLSessionWin::TypeFunctionKeyText(std::string_view hostText) {
 }
 
 void TAPLSessionWin::ShowSubmittedLine(std::string_view hostText) {
+  TAPLTextPane& pane = *TextPane();
+  // The line stands where a typed one would: after the prompt, or on an
+  // input line of its own when the last line holds text not entered.
+  const std::string last = pane.LineText(pane.LastLine());
+  if (last.find_first_not_of(' ') != std::string::npos) InsertAtEnd(std::string("\r") + kPrompt, InputColour());
   InsertAtEnd(hostText, InputColour());
   InsertAtEnd("\r", InputColour());
+  savedLineText_.clear();
+  // While the session is printed, the line goes to the paper as a typed one.
+  if (task) PrintTypedLine(frontEnd_, *task, hostText);
 }
 
 void TAPLSessionWin::SubmitText(const std::string& internalLine) {
@@ -818,6 +826,11 @@ void TAPLSessionWin::CloseQuery(TObject*, bool& mayClose) {
   const bool busy = !task->IsWaitingForInput() || (task->GetState() & kBusyBits) != 0;
   // The program may refuse: its handler of "onQuitMenu" then decides.
   if ((frontEnd_.runtimeMode || busy) && RaiseQuitMenuOn(*task) == wi_event::kQueued) {
+    mayClose = false;
+    return;
+  }
+  // Unsaved editors first, each asked as closing it would ask.
+  if (!frontEnd_.runtimeMode && !shell->WindowsMayEndSession()) {
     mayClose = false;
     return;
   }

@@ -21,8 +21,6 @@ namespace zelk {
 
 namespace {
 
-constexpr int kMessageOk = 65;
-
 bool IsWorkspaceCommand(int32_t command) {
   using namespace session_menu;
   return (command >= kNewWorkspace && command <= kExportWorkspace) ||
@@ -34,19 +32,12 @@ std::vector<std::string> RecentWorkspacePaths(const FrontEnd& frontEnd) {
   return frontEnd.otherIni ? ReadRecentWorkspaces(*frontEnd.otherIni) : std::vector<std::string>{};
 }
 
-void OpenHomePage(const SessionMenuWindow& session) {
+void OpenSessionHomePage(const SessionMenuWindow& session) {
   FrontEnd& frontEnd = session.frontEnd;
   const HelpViewer* viewer = TheHelpViewer(frontEnd);
-  const std::string folder = viewer ? viewer->HelpFolder() : ApplicationHelpFolder();
-  const std::string address = HomePageAddress(frontEnd.settings.block, folder);
-  if (address.empty()) {
-    frontEnd.MessageBox("The home page address is not one ZELK opens (http, https or file).", kErrorCaption,
-                        kMessageOk);
-    return;
-  }
   const ProgramStarter none;
-  if (OpenAddressInBrowser(address, session.startProgram ? *session.startProgram : none) != 0)
-    frontEnd.MessageBox("The browser could not be started for " + address + ".", kErrorCaption, kMessageOk);
+  OpenHomePage(frontEnd, viewer ? viewer->HelpFolder() : ApplicationHelpFolder(),
+               session.startProgram ? *session.startProgram : none);
 }
 
 // The debugger's commands in the session window, and the session message
@@ -74,7 +65,7 @@ bool IsSessionWindowMenuCommand(int32_t command) {
 
 bool ObeySessionWindowMenuCommand(const SessionMenuWindow& session, int32_t command) {
   if (command == menu_command::kHomePage) {
-    OpenHomePage(session);
+    OpenSessionHomePage(session);
     return true;
   }
   if (const int message = DebuggerMessageOf(command); message >= 0) {

@@ -17,6 +17,7 @@
 #include "environment/edit_window.h"
 #include "environment/editor_task_link.h"
 #include "environment/environment_commands.h"
+#include "environment/inspection_commands.h"
 #include "environment/reported_making.h"
 #include "environment/small_dialogs.h"
 #include "environment/text_window_menus.h"
@@ -237,8 +238,11 @@ void TAPLShellText::FitWindowToText() {
   const int32_t imageWidth = textPane_->GetImageWidth(), imageHeight = textPane_->GetImageHeight();
   const int32_t frameWidth = textPane_->GetFrameWidth(), frameHeight = textPane_->GetFrameHeight();
   int32_t width = GetWidth(), height = GetHeight();
+  // A horizontal bar takes its room from the bottom of the frame, below the
+  // lines (the image's width holds the vertical bar's room already).
+  const int32_t bar = textPane_->HorizontalShown() ? textPane_->GetBarWidth() : 0;
   if (imageWidth < frameWidth) width -= frameWidth - imageWidth;
-  if (imageHeight < frameHeight) height -= frameHeight - imageHeight;
+  if (imageHeight + bar < frameHeight) height -= frameHeight - imageHeight - bar;
   width = std::max(width, GetMinWidth());
   height = std::max(height, GetMinHeight());
   SetWidth(width);
@@ -329,6 +333,7 @@ bool TAPLShellText::ObeyCommand(CommandT command, void* parameter) {
   text.wordAtCaret = [this] { return WordAt(textPane_->GetSelStart()); };
   text.sessionPrintWidth = SessionPrintWidth();
   if (ObeyEnvironmentCommand(*this, command, text)) return true;
+  if (IsMenuInspectionCommand(command)) return ObeyInspectionCommand(*this, command);
   return TAPLShellWindow::ObeyCommand(command, parameter);
 }
 
@@ -353,7 +358,9 @@ void TAPLShellText::FindCommandStatus(CommandT command, CommandStatus& status) {
     NameLaunchStatus(command, status);
     return;
   }
-  if (!EnvironmentCommandStatus(*this, command, status)) TAPLShellWindow::FindCommandStatus(command, status);
+  if (EnvironmentCommandStatus(*this, command, status)) return;
+  if (IsMenuInspectionCommand(command) && InspectionCommandStatus(*this, command, status)) return;
+  TAPLShellWindow::FindCommandStatus(command, status);
 }
 
 std::string TAPLShellText::SelectedNameText() const {

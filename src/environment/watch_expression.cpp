@@ -38,26 +38,55 @@ std::optional<std::string> WatchExpressionRefusal(std::string_view trimmed) {
   return std::nullopt;
 }
 
+namespace {
+
+// Where the single name of a text starts and ends, blanks around it
+// allowed; false when the text is anything else.
+bool SingleName(std::string_view text, size_t& start, size_t& end) {
+  size_t at = 0;
+  while (at < text.size() && IsBlankOrTab(text[at])) ++at;
+  start = at;
+  if (at >= text.size() || !IsInternalNameLetter(HostToInternalChar(uint8_t(text[at])))) return false;
+  ++at;
+  while (at < text.size()) {
+    const uint8_t code = HostToInternalChar(uint8_t(text[at]));
+    const bool nameChar = IsInternalNameLetter(code) || (text[at] >= '0' && text[at] <= '9') ||
+                          code == kInternalHighMinus || code == kInternalUnderbar;
+    if (!nameChar) break;
+    ++at;
+  }
+  end = at;
+  while (at < text.size() && IsBlankOrTab(text[at])) ++at;
+  return at == text.size();
+}
+
+}  // namespace
+
+std::optional<std::string> WatchedName(std::string_view expression) {
+  size_t start = 0, end = 0;
+  if (!SingleName(expression, start, end)) return std::nullopt;
+  return std::string(expression.substr(start, end - start));
+}
+
+std::string WatchedValueText(const uint8_t* cells, uint32_t rows, uint32_t columns) {
+  std::string text;
+  for (uint32_t row = 0; row < rows; ++row) {
+    if (row > 0) text += '\r';
+    std::string line;
+    line.reserve(columns);
+    for (uint32_t column = 0; column < columns; ++column)
+      line += char(InternalToHostChar(cells[uint64_t(row) * columns + column]));
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    text += line;
+  }
+  return text;
+}
+
 std::string WatchWindowTitle(const std::optional<std::string>& expression) {
   if (!expression || expression->empty()) return "Watch window";
   const std::string& text = *expression;
-  size_t at = 0;
-  while (at < text.size() && IsBlankOrTab(text[at])) ++at;
-  const size_t start = at;
-  bool name = at < text.size() && IsInternalNameLetter(HostToInternalChar(uint8_t(text[at])));
-  if (name) {
-    ++at;
-    while (at < text.size()) {
-      const uint8_t code = HostToInternalChar(uint8_t(text[at]));
-      const bool nameChar = IsInternalNameLetter(code) || (text[at] >= '0' && text[at] <= '9') ||
-                            code == kInternalHighMinus || code == kInternalUnderbar;
-      if (!nameChar) break;
-      ++at;
-    }
-    while (at < text.size() && IsBlankOrTab(text[at])) ++at;
-    name = at == text.size();
-  }
-  if (!name) return "Watch window (Expression)";
+  size_t start = 0, end = 0;
+  if (!SingleName(text, start, end)) return "Watch window (Expression)";
   return "Watch Window: " + text.substr(start);
 }
 

@@ -24,6 +24,15 @@ std::optional<std::string> WatchExpressionRefusal(std::string_view trimmed);
 inline constexpr char kWatchRefusedMessage[] =
     "System commands and function definitions cannot be watched";
 
+// The name when the expression (host characters) is a single name (blanks
+// around it allowed), else none.
+std::optional<std::string> WatchedName(std::string_view expression);
+
+// A value's display form (rows of internal characters) as the session shows
+// it: host characters, each row without its trailing blanks, rows separated
+// by CR.
+std::string WatchedValueText(const uint8_t* cells, uint32_t rows, uint32_t columns);
+
 // The title: "Watch window" for no or an empty expression, "Watch Window:
 // NAME" for a single name, "Watch window (Expression)" for anything else.
 std::string WatchWindowTitle(const std::optional<std::string>& expression);

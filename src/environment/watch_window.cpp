@@ -15,6 +15,8 @@
 #include "components/message_box_hook.h"
 #include "components/string_colour_helpers.h"
 #include "environment/text_pane_files.h"
+#include "environment/watch_expression.h"
+#include "environment/workspace_inspector.h"
 #include "host/char_translation.h"
 #include "platform/framework/exception.h"
 
@@ -147,7 +149,10 @@ void TAPLWatchWindow::HandleSessionMessage(int message, intptr_t argument1, intp
   }
   if (shell == nullptr || shell->task == nullptr) return;
   if (shell->task->GetState() & kBusyState) {
+    // The program waits for ⎕ or ⍞ input: no evaluation cycle, but a name
+    // is shown as it is now.
     EnableInput(false);
+    FollowWhileRunning();
     return;
   }
   // The window itself is enabled again.
@@ -219,6 +224,32 @@ void TAPLWatchWindow::Shutdown() {
   TAPLShellText::Shutdown();
   field_->OnExit.Clear();
   OnDeactivate.Clear();
+}
+
+void TAPLWatchWindow::FollowWhileRunning() {
+  if (closing_ || IsShuttingDown() || !expression_ || shell == nullptr || shell->task == nullptr) return;
+  // Only a name can be read while its program runs; an expression waits for
+  // the next evaluation cycle.
+  const std::optional<std::string> name = WatchedName(InternalToHostString(*expression_));
+  if (!name) return;
+  std::unique_ptr<WorkspaceInspector> inspector = MakeWorkspaceInspector(shell->task);
+  if (!inspector) return;
+  const intptr_t symbol = inspector->LookupSymbol(HostToInternalString(*name));
+  const int nameClass = symbol == 0 ? 0 : inspector->NameClass(symbol) & 0x7F;
+  if (nameClass != 3 && nameClass != 5) return;
+  DisplayMatrix matrix;
+  if (inspector->FetchVariableWhileRunning(symbol, matrix) != 0) return;
+  if (uint64_t(matrix.rows) * matrix.columns > matrix.cells.size()) return;
+  try {
+    output_.Reset();
+    output_.Append(WatchedValueText(matrix.cells.data(), matrix.rows, matrix.columns));
+  } catch (const std::bad_alloc&) {
+    output_.Reset();
+    return;
+  }
+  const WatchOutput::Result result = output_.Finish();
+  marker_->Visible.Set(result == WatchOutput::Result::kChanged);
+  if (result == WatchOutput::Result::kNew || result == WatchOutput::Result::kChanged) ShowOutput(*output_.Shown());
 }
 
 bool TAPLWatchWindow::ChangedMarkerShown() const { return marker_->Visible.Get(); }

@@ -54,6 +54,10 @@ class TAPLWatchWindow : public TAPLShellText {
   void AppendOutput(std::string_view text) override;
   int32_t TextWidthInCharacters() const override;
   void HandleSessionMessage(int message, intptr_t argument1, intptr_t argument2) override;
+  // While the program runs and pauses: a window watching a name shows its
+  // value as it is now (its display form, not folded); other expressions
+  // wait for the next evaluation cycle.
+  void FollowWhileRunning() override;
   // Keeps the position under the expression, gives up the window's place
   // in the evaluation cycle, then the base's close.
   void FormClose(TObject* sender, int32_t& action) override;

@@ -13,6 +13,7 @@
 #include "interpreter/engine/header.h"
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/recovery.h"
+#include "interpreter/engine/stack.h"
 #include "interpreter/sysfn/exchange_arrays.h"
 #include "interpreter/sysfn/name_services.h"
 
@@ -24,6 +25,11 @@ constexpr int kWsFull = 4;
 constexpr int kDomain = 12;
 constexpr int kValueError = 28;
 constexpr uint32_t kLargestValueCopy = 64u << 20;
+// A value followed while its program runs: at most this large, and shown
+// only with this many times its size free, and this much more.
+constexpr uint32_t kLargestWhileRunning = 1u << 20;
+constexpr uint64_t kDisplayRoomFactor = 32;
+constexpr uint64_t kDisplayRoomSpare = 64u << 10;
 
 class LocalWorkspaceInspector : public WorkspaceInspector {
  public:
@@ -68,6 +74,21 @@ class LocalWorkspaceInspector : public WorkspaceInspector {
     } catch (const RecoveryJump&) {
       return kWsFull;
     }
+  }
+
+  int FetchVariableWhileRunning(intptr_t symbol, DisplayMatrix& out) override {
+    Workspace* ws = task_.GetWorkspace();
+    if (!ws || !Valid(*ws, symbol)) return kValueError;
+    const uint32_t value = ws->u32(symbol + symrec::kValue);
+    if (value == 0) return kValueError;
+    // The value's whole size (its items too) bounds its display form: no
+    // element shows in more than 16 characters a byte (a packed boolean)
+    // and no item's block in more than its exchange form's share of it.
+    std::vector<uint8_t> copy;
+    if (FlattenArrayInto(*ws, value, copy, kLargestWhileRunning) != 0) return kWsFull;
+    const uint64_t room = uint64_t(StackPointer(*ws)) - ws->u32(hdr::kHeapTop);
+    if (room < kDisplayRoomFactor * copy.size() + kDisplayRoomSpare) return kWsFull;
+    return FetchVariable(symbol, out);
   }
 
   bool VariableValue(intptr_t symbol, std::vector<uint8_t>& out) override {

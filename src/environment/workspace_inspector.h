@@ -42,6 +42,10 @@ class WorkspaceInspector {
   virtual int ValueFlags(intptr_t symbol) = 0;
   // The variable's value formatted for display: 0, or an APL error code.
   virtual int FetchVariable(intptr_t symbol, DisplayMatrix& out) = 0;
+  // The same while the task's program is paused: it declines (4) a value
+  // whose display form might not fit the free space with plenty to spare,
+  // for running out of room there would be an error in the running program.
+  virtual int FetchVariableWhileRunning(intptr_t symbol, DisplayMatrix& out) { return FetchVariable(symbol, out); }
   // A copy of the variable's value as an exchange array: false when the
   // symbol is no variable.
   virtual bool VariableValue(intptr_t symbol, std::vector<uint8_t>& out) = 0;

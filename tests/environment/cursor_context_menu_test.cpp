@@ -1,6 +1,6 @@
 // The context menu end to end in the window application: a right click on
 // a name in the session pops the menu up, and the item chosen with the keys
-// opens the name's editor, display window or watch window.
+// opens the name's editor, display window, watch window or properties.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,6 +8,7 @@
 #include "app/apl_shell.h"
 #include "environment/display_window.h"
 #include "environment/edit_window.h"
+#include "environment/properties_window.h"
 #include "environment/session_test_support.h"
 #include "environment/session_window.h"
 #include "environment/watch_window.h"
@@ -116,6 +117,17 @@ TEST(CursorContextMenu, RightClickOnANameOpensItsEditorDisplayAndWatchWindows) {
   RightClickAndChoose(h, nums, 2);
   h.RunUntil([] { return false; }, 1);
   EXPECT_EQ(CountOfKind(h, window_kind::kWatch), 1);
+
+  // Properties, the third enabled line, shows its window (not only makes it).
+  RightClickAndChoose(h, nums, 3);
+  TAPLPropertiesWindow* properties = nullptr;
+  ASSERT_TRUE(h.RunUntil([&] {
+    for (TForm* form : TForm::AllForms())
+      if (auto* shown = dynamic_cast<TAPLPropertiesWindow*>(form)) properties = shown;
+    return properties != nullptr;
+  }));
+  EXPECT_TRUE(properties->IsVisible());
+  EXPECT_NE(properties->TextPane().CopyText().find("NUMS"), std::string::npos);
   EXPECT_TRUE(h.boxes.empty());
 }
 

@@ -92,6 +92,25 @@ TEST_F(DisplayWindows, ShowTheDisplayFormTitledAndInTheShell) {
   EXPECT_EQ(window->GetTitle().size(), 50u);
 }
 
+// Rows wider than the window are not wrapped: a horizontal bar scrolls to
+// every character shown, up to the "..." after the thousandth.
+TEST_F(DisplayWindows, WideRowsScrollSideways) {
+  std::string row;
+  for (int i = 0; i < 300; ++i) row += std::to_string(i % 10) + "    ";
+  fake.names["WIDE"] = {7, 3, 0, Matrix({row, row, row})};
+  TAPLDisplay* window = nullptr;
+  ASSERT_EQ(Show("WIDE", 0, &window), 0);
+  TAPLTextPane& pane = *window->TextPane();
+  EXPECT_EQ(pane.GetLineCount(), 3);
+  EXPECT_TRUE(pane.HorizontalShown());
+  // Fitted to its three lines, the window keeps them clear of the bar.
+  EXPECT_GE(pane.GetFrameHeight() - pane.GetBarWidth(), pane.GetImageHeight());
+  EXPECT_GT(pane.GetImageWidth(), pane.MonospaceWidth(std::string(1000, '0').c_str()));
+  // Scrolled to its right end, the view shows the end of the first row.
+  pane.ScrollToOffset(pane.GetLineStart(1) - 1);
+  EXPECT_GT(pane.GetScrollPosition().h, 0);
+}
+
 TEST_F(DisplayWindows, RefuseWhatCannotBeShown) {
   EXPECT_EQ(Show("", 0), 12);
   EXPECT_EQ(Show("F", 0), 12);       // a function

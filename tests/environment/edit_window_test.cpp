@@ -224,7 +224,8 @@ TEST_F(EditWindowTest, FailedFixShowsTheLineAndClosingAsks) {
   EXPECT_EQ(Utf8(editor->HeaderLabel()->GetCaption().ToStdString()), "Fn?? (Header invalid)");
   EXPECT_NE(editor->Fix(), 0);
   ASSERT_EQ(harness.boxes.size(), 1u);
-  EXPECT_EQ(harness.boxes[0], "ZELK Error: Cannot fix object - Function is on )SI stack or invalid line 0");
+  EXPECT_EQ(harness.boxes[0],
+            "ZELK Error: Cannot fix object - invalid header: it holds 4 names where a function has at most three");
   EXPECT_TRUE(editor->HighlightShown());
   EXPECT_EQ(editor->Margin()->GetHighlightLine(), 0);
   EXPECT_TRUE(editor->IsModified());
@@ -241,6 +242,100 @@ TEST_F(EditWindowTest, FailedFixShowsTheLineAndClosingAsks) {
   EXPECT_NE(harness.boxes.back().find(" not saved"), std::string::npos) << harness.boxes.back();
   harness.boxAnswer = msgbox::kAnswerNo;
   EXPECT_TRUE(editor->CloseQuery());
+}
+
+// While a header is typed the window keeps the object's name, whatever
+// names the header passes through; a header the interpreter refuses is
+// refused with its cause; the caption marks unsaved changes and the status
+// strip confirms a fix, which renames the window when the header names
+// another function.
+TEST_F(EditWindowTest, AHeaderBeingTypedKeepsTheTitleAndARefusalSaysWhy) {
+  ASSERT_TRUE(harness.TypeLine(")EDIT BAR"));
+  TAPLEditWin* editor = Editor("BAR");
+  ASSERT_NE(editor, nullptr);
+  const std::string title = "Edit CLEAR WS:BAR";
+  EXPECT_EQ(editor->GetTitle(), title);
+  EXPECT_EQ(editor->GetDescriptor(), title);
+  auto status = [&] { return editor->SaveStateLabel()->GetCaption().ToStdString(); };
+  EXPECT_EQ(status(), "");
+  TAPLTextPane* pane = editor->TextPane();
+  pane->SetSelection(3, 3);
+  LCommander::SwitchTarget(pane);
+  for (const char* typed : {" X", " Y", " Z", " ("}) {
+    Type(editor, typed);
+    EXPECT_EQ(editor->GetTitle(), title) << typed;
+  }
+  EXPECT_EQ(TextOf(editor), "BAR X Y Z (\r");
+  EXPECT_EQ(editor->GetDescriptor(), "*" + title);
+  EXPECT_EQ(status(), "Not saved");
+
+  EXPECT_NE(editor->Fix(), 0);
+  ASSERT_EQ(harness.boxes.size(), 1u);
+  EXPECT_EQ(harness.boxes[0],
+            "ZELK Error: Cannot fix object - invalid header: \"(\" may only follow the result or the left argument");
+  EXPECT_EQ(editor->GetDescriptor(), "*" + title);
+
+  // A header naming another function: the fix renames the window.
+  pane->SetSelection(0, int32_t(pane->CopyText().find('\r')));
+  Type(editor, "R←FOO X");
+  EXPECT_EQ(editor->GetTitle(), title);
+  Return(editor);
+  Type(editor, "R←X+1");
+  ASSERT_EQ(editor->Fix(), 0) << harness.boxes.back();
+  EXPECT_EQ(editor->GetTitle(), "Edit CLEAR WS:FOO");
+  EXPECT_EQ(editor->GetDescriptor(), "Edit CLEAR WS:FOO");
+  EXPECT_EQ(editor->ShownName(), "FOO");
+  EXPECT_EQ(status(), "Saved FOO in the workspace");
+  Type(editor, "0");
+  EXPECT_EQ(status(), "Not saved");
+  ASSERT_TRUE(SessionLine("FOO 2"));
+  EXPECT_NE(harness.SessionText().find("FOO 2\n3\n"), std::string::npos) << harness.SessionText();
+  EXPECT_EQ(harness.boxes.size(), 1u);
+}
+
+// The margin is as wide as the widest line number from the moment the
+// editor shows (a long function's "[10]" whole), and a stop set or cleared
+// leaves it as it is, its dot beside the numbers.
+TEST_F(EditWindowTest, TheMarginFitsTheWidestNumberFromTheStart) {
+  ASSERT_TRUE(harness.TypeLine("⎕FX (⊂'F'),5001⍴⊂'A←1'"));
+  ASSERT_TRUE(harness.TypeLine(")EDIT F"));
+  TAPLEditWin* editor = Editor("F");
+  ASSERT_NE(editor, nullptr);
+  Settle();
+  CScrollerWithLinenums* margin = editor->Margin();
+  EXPECT_EQ(margin->LineLabel(5002), "[5002]");
+  EXPECT_EQ(margin->MarginRect().right, margin->MarginRightEdge());
+  const int32_t edge = margin->MarginRect().right;
+  editor->ToggleStop(2);
+  EXPECT_TRUE(editor->IsStopLine(2));
+  EXPECT_EQ(margin->MarginRect().right, edge);
+  editor->ToggleStop(2);
+  EXPECT_EQ(margin->MarginRect().right, edge);
+
+  // A short function: every label and the stop dot, looked at.
+  ASSERT_TRUE(SessionLine("⎕FX (⊂'G'),11⍴⊂'A←1'"));
+  ASSERT_TRUE(SessionLine(")EDIT G"));
+  editor = Editor("G");
+  ASSERT_NE(editor, nullptr);
+  editor->ToggleStop(10);
+  editor->Select();
+  Settle();
+  EXPECT_EQ(editor->Margin()->MarginRect().right, editor->Margin()->MarginRightEdge());
+  EXPECT_TRUE(testing::WindowMatchesGolden(*editor, "editor_margin_stop_beside_numbers"));
+}
+
+// A function on the state indicator cannot be fixed, and the message says so.
+TEST_F(EditWindowTest, AFunctionOnTheStackIsRefusedAsSuch) {
+  ASSERT_TRUE(harness.TypeLine("⎕FX 'G' '1÷0'"));
+  ASSERT_TRUE(harness.TypeLine("G"));
+  TAPLEditWin* editor = OpenAtEnd("⍬", "G");
+  ASSERT_NE(editor, nullptr);
+  Type(editor, "+1");
+  EXPECT_NE(editor->Fix(), 0);
+  ASSERT_EQ(harness.boxes.size(), 1u);
+  EXPECT_EQ(harness.boxes[0],
+            "ZELK Error: Cannot fix object - G is on the )SI stack (clear it with )SICL, or let it finish)");
+  EXPECT_TRUE(editor->IsModified());
 }
 
 // A character-matrix variable opens in a variable editor as its name line

@@ -95,6 +95,34 @@ TEST_F(EditorDocumentTest, TypingReturnIndentsControlStructures) {
   EXPECT_EQ(ColourOf(3, ":EndWhile"), 2);
 }
 
+// A keyword that ends or divides a block takes its level as it is typed,
+// key by key, before any Return; other lines keep the indentation Return
+// gave them.
+TEST_F(EditorDocumentTest, AClosingKeywordTakesItsIndentAsItIsTyped) {
+  struct Case {
+    const char* text;   // the function, the caret at its end
+    const char* typed;  // key by key
+    const char* line;   // the last line after typing
+  };
+  const Case cases[] = {
+      {"F X\r:For i :In X\r  A←i", ":EndFor", ":EndFor"},
+      {"F X\r  :For i :In X\r    :If i\r      A←i", ":Else", "    :Else"},
+      {"F X\r:While X\r  :If X\r    X←0\r  :EndIf", ":EndWhile", ":EndWhile"},
+      {"F X\r:For i :In X\r  A←i", "B←1", "  B←1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    document.Load(Host(c.text), false, "F");
+    int32_t end = pane.PaneTextLength();
+    pane.UserEdit(document, end, end, "\r");
+    const std::string typed = Host(c.typed);
+    for (char key : typed) pane.UserEdit(document, pane.selectionStart, pane.selectionStart, std::string(1, key));
+    const int32_t last = pane.PaneLineCount() - 1;
+    EXPECT_EQ(pane.PaneLine(last), Host(c.line));
+    EXPECT_EQ(pane.selectionStart, pane.PaneTextLength()) << "the caret stays after the text typed";
+  }
+}
+
 TEST_F(EditorDocumentTest, RenamingALocalRecoloursOnlyLinesWithTheNames) {
   document.Load(Host("F;X\rX←1\rQ←2\rY←3\rQ←X"), false, "F");
   EXPECT_EQ(ColourOf(1, "X"), 6);

@@ -33,9 +33,9 @@ class HelpSearchDialogTest : public ::testing::Test {
       messages_.push_back(text);
       return 1;
     };
-    hooks.openUrl = [this](const std::string& url) {
+    hooks.openUrl = [this](const std::string& url, const BrowserFailure&) {
       urls_.push_back(url);
-      return true;
+      return std::string();
     };
     help_ = std::make_unique<HelpViewer>(folder_.path(), std::move(hooks));
     help_->SetSearchDialogMaker([this] {

@@ -108,6 +108,8 @@ TEST(HelpTopics, EveryTopicHasItsPage) {
 struct Recorded {
   std::vector<std::string> messages;
   std::vector<std::string> urls;
+  std::string refusal;               // what the browser answers ("": started)
+  BrowserFailure failedLater;        // the last report for later
 };
 
 HelpViewer::Hooks RecordingHooks(Recorded& r) {
@@ -116,9 +118,10 @@ HelpViewer::Hooks RecordingHooks(Recorded& r) {
     r.messages.push_back(caption + "|" + text + "|" + std::to_string(flags));
     return 1;
   };
-  hooks.openUrl = [&r](const std::string& url) {
+  hooks.openUrl = [&r](const std::string& url, const BrowserFailure& failedLater) {
     r.urls.push_back(url);
-    return true;
+    r.failedLater = failedLater;
+    return r.refusal;
   };
   hooks.reportCannot = [&r](const std::string& what) { r.messages.push_back("cannot|" + what); };
   return hooks;
@@ -157,15 +160,41 @@ TEST(HelpViewer, TopicsOpenTheirPagesInTheBrowser) {
   EXPECT_TRUE(help.ShowTopic(""));
   EXPECT_TRUE(help.ShowTopic("INDEX"));
   EXPECT_TRUE(help.ShowTopic("ch_020_070_380"));
-  EXPECT_TRUE(help.ShowTopic("ch_missing"));     // opens nothing, reports nothing
+  EXPECT_TRUE(help.ShowTopic("ch_missing"));     // opens nothing, says which page is missing
   EXPECT_TRUE(help.ShowTopic("../ch"));          // never outside the folder
   std::string base = "file://" + folder.path();
   EXPECT_EQ(r.urls, (std::vector<std::string>{base + "/ch.htm", base + "/help_index.htm",
                                               base + "/ch_020_070_380.htm"}));
   // Without a dialog maker the search dialog is reported as not made.
   EXPECT_TRUE(help.ShowTopic("SEARCH"));
-  EXPECT_EQ(r.messages, (std::vector<std::string>{"cannot|Cannot search help index"}));
+  EXPECT_EQ(r.messages,
+            (std::vector<std::string>{"ZELK Error|Could not open the help page " + folder.path() +
+                                          "/ch_missing.htm:\r\nthe page is not there|65",
+                                      "cannot|Cannot search help index"}));
   EXPECT_TRUE(r.urls.size() == 3);
+}
+
+// A page no browser shows is reported naming its path: at once when the
+// opener cannot start, later when it ends with a failure; no report comes
+// once the help object has gone.
+TEST(HelpViewer, PagesNoBrowserShowsAreReportedWithTheirPath) {
+  test::TemporaryFolder folder;
+  WritePage(folder / "ch.htm", "Contents", "");
+  Recorded r;
+  const std::string failure = "ZELK Error|Could not open the help page " + folder.path() + "/ch.htm:\r\n";
+  {
+    HelpViewer help(folder.path(), RecordingHooks(r));
+    r.refusal = "the browser could not be started";
+    EXPECT_TRUE(help.ShowTopic(""));
+    r.refusal.clear();
+    EXPECT_TRUE(help.ShowTopic(""));
+    ASSERT_TRUE(r.failedLater);
+    r.failedLater("no browser could show it");
+    EXPECT_EQ(r.messages, (std::vector<std::string>{failure + "the browser could not be started|65",
+                                                    failure + "no browser could show it|65"}));
+  }
+  r.failedLater("too late");
+  EXPECT_EQ(r.messages.size(), 2u);
 }
 
 TEST(HelpViewer, SearchesReportFailuresAndKeepResultPagesUntilTheEnd) {
@@ -187,9 +216,17 @@ TEST(HelpViewer, SearchesReportFailuresAndKeepResultPagesUntilTheEnd) {
     EXPECT_FALSE(SearchHelpIndex(help, "nothing", true, ""));
     EXPECT_TRUE(help.ResultPages().empty());
     EXPECT_TRUE(SearchHelpIndex(help, "rho", true, ""));
+    auto pageText = [](const std::string& path) {
+      std::ifstream in(path);
+      return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    ASSERT_EQ(help.ResultPages().size(), 1u);
+    EXPECT_EQ(pageText(help.ResultPages()[0]).find("iota.htm"), std::string::npos);
+    // The next search writes the same page anew: one page however many
+    // searches a run makes.
     EXPECT_TRUE(SearchHelpIndex(help, "iota rho", false, ""));
     pages = help.ResultPages();
-    ASSERT_EQ(pages.size(), 2u);
+    ASSERT_EQ(pages.size(), 1u);
     resultFolder = std::filesystem::path(pages[0]).parent_path();
     EXPECT_EQ(std::filesystem::status(resultFolder).permissions() & std::filesystem::perms::all,
               std::filesystem::perms::owner_all);
@@ -197,13 +234,14 @@ TEST(HelpViewer, SearchesReportFailuresAndKeepResultPagesUntilTheEnd) {
       EXPECT_TRUE(std::filesystem::exists(page));
       EXPECT_EQ(page.substr(page.size() - 4), ".htm");
     }
-    std::ifstream in(pages[1]);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string text = pageText(pages[0]);
     EXPECT_NE(text.find("<A HREF=\"file://" + folder.path() + "/help%20dir/rho.htm\">"),
               std::string::npos)
         << text;
+    EXPECT_NE(text.find("iota.htm"), std::string::npos);
     EXPECT_NE(text.find("Shape &amp; reshape"), std::string::npos);
-    EXPECT_EQ(r.urls, (std::vector<std::string>{"file://" + pages[1], "file://" + pages[0]}));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(resultFolder), {}), 1);
+    EXPECT_EQ(r.urls, (std::vector<std::string>{"file://" + pages[0], "file://" + pages[0]}));
   }
   EXPECT_EQ(r.messages,
             (std::vector<std::string>{

@@ -5,21 +5,35 @@
 // function, and the home page handed to the browser.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "app/apl_shell.h"
 #include "app/apl_task.h"
+#include "components/application.h"
 #include "components/file_dialog_form.h"
 #include "components/file_dialogs.h"
 #include "components/menus.h"
+#include "components/printer.h"
 #include "components/window_test_support.h"
+#include "environment/breakpoints_dialog.h"
+#include "environment/explorer_window.h"
+#include "environment/help_search.h"
+#include "environment/help_viewer.h"
+#include "environment/inspection_commands.h"
+#include "environment/pdf_reading.h"
+#include "environment/printing.h"
 #include "environment/session_menu_commands.h"
 #include "environment/session_test_support.h"
 #include "environment/session_window.h"
 #include "platform/os/event_loop.h"
+#include "support/temporary_folder.h"
 
 namespace zelk::testing {
 namespace {
@@ -111,6 +125,92 @@ TEST(SessionWindowMenus, SaveAsNewAndOpenRecentThroughTheWindow) {
   EXPECT_TRUE(h.boxes.empty());
 }
 
+// A command chosen from a menu prints as a typed one: its echo on the input
+// line, then its answer, then the six-blank prompt on a new input line.
+TEST(SessionWindowMenus, MenuCommandsEchoBeforeTheirAnswerThenPrompt) {
+  SessionHarness h;
+  h.frontEnd.settingLines = {"*safety: False"};
+  ASSERT_TRUE(h.Start());
+  ASSERT_TRUE(h.Ready());
+  const std::string library = h.home.path() + "/library";
+  std::filesystem::create_directories(library);
+  TAPLSessionWin& w = *h.Window();
+  ASSERT_TRUE(h.Enter("X←⍳5"));
+
+  // Where the input line starts (the prompt shown before the command).
+  auto inputLineStart = [&] { return h.Text().size() - h.LastLine().size(); };
+  // What the session shows after `from`: the echo on the input line, the
+  // answer on the line after it, and a last line that is the prompt alone.
+  // Answers the answer's line.
+  auto expectTranscript = [&](size_t from, const std::string& echo) {
+    const std::string text = h.Text().substr(from);
+    const std::string echoLine = "      " + echo + "\n";
+    EXPECT_EQ(text.substr(0, echoLine.size()), echoLine) << text;
+    const size_t answerEnd = text.find('\n', echoLine.size());
+    EXPECT_NE(answerEnd, std::string::npos) << text;
+    EXPECT_EQ(text.substr(answerEnd == std::string::npos ? text.size() : answerEnd + 1), "      ") << text;
+    return answerEnd == std::string::npos ? std::string() : text.substr(echoLine.size(), answerEnd - echoLine.size());
+  };
+  auto runMenu = [&](int32_t command) {
+    const int waits = h.Waits();
+    EXPECT_TRUE(w.ObeyCommand(command, nullptr));
+    ASSERT_TRUE(h.WaitPast(waits));
+  };
+
+  // The path keeps its characters beyond ASCII in the echo.
+  const std::string path = library + "/Über.aws";
+  size_t mark = inputLineStart();
+  MenuCommandWithDialog(h, session_menu::kSaveWorkspaceAs, library, "Über.aws");
+  const std::string stamp = expectTranscript(mark, ")SAVE  '" + path + "'");
+  EXPECT_FALSE(stamp.empty());
+
+  mark = inputLineStart();
+  runMenu(session_menu::kNewWorkspace);
+  EXPECT_EQ(expectTranscript(mark, ")CLEAR"), "CLEAR WS");
+
+  mark = inputLineStart();
+  runMenu(session_menu::kFirstRecent);
+  EXPECT_EQ(expectTranscript(mark, ")LOAD  '" + path + "'"), "SAVED  " + stamp);
+
+  // Text typed and not entered keeps its line; the echo takes a new one.
+  std::filesystem::remove(path);
+  h.Text("1+");
+  h.Settle();
+  mark = h.Text().size() + 1;
+  runMenu(session_menu::kFirstRecent);
+  EXPECT_EQ(expectTranscript(mark, ")LOAD  '" + path + "'"), "WS NOT FOUND");
+  EXPECT_TRUE(Contains(h.Text(), "      1+\n      )LOAD")) << h.Text();
+
+  // The next typed line answers as usual.
+  ASSERT_TRUE(h.Enter("2+2"));
+  EXPECT_TRUE(Contains(h.Text(), "      2+2\n4\n      ")) << h.Text();
+}
+
+// While the session is printed, a menu command's echo goes to the paper
+// before its answer, as a typed line does.
+TEST(SessionWindowMenus, AMenuCommandIsPrintedAsTyped) {
+  const TPrintSpecification saved = AppPrintSpec();
+  SessionHarness h;
+  h.frontEnd.settingLines = {"*safety: False"};
+  AppPrintSpec() = TPrintSpecification{};
+  AppPrintSpec().settings.pdfPath = h.home.path() + "/session.pdf";
+  ReleasePrinter();
+  ASSERT_TRUE(h.Start());
+  ASSERT_TRUE(h.Ready());
+  ASSERT_TRUE(h.Enter("⎕HC 1"));
+  const int waits = h.Waits();
+  EXPECT_TRUE(h.Window()->ObeyCommand(session_menu::kNewWorkspace, nullptr));
+  ASSERT_TRUE(h.WaitPast(waits));
+  ASSERT_TRUE(h.Enter("⎕HC 0"));
+  const std::string paper = test::PdfText(AppPrintSpec().settings.pdfPath);
+  const size_t echo = paper.find(")CLEAR"), answer = paper.find("CLEAR WS");
+  EXPECT_NE(echo, std::string::npos) << paper;
+  EXPECT_NE(answer, std::string::npos) << paper;
+  EXPECT_LT(echo, answer) << paper;
+  AppPrintSpec() = saved;
+  ReleasePrinter();
+}
+
 TEST(SessionWindowMenus, DebugItemsFollowTheStateIndicator) {
   SessionHarness h;
   ASSERT_TRUE(h.Start());
@@ -132,6 +232,58 @@ TEST(SessionWindowMenus, DebugItemsFollowTheStateIndicator) {
   EXPECT_FALSE(ItemEnabled(w, session_menu::kResumeExecution));
   ASSERT_TRUE(h.Enter("⍴⎕LC"));
   EXPECT_TRUE(Contains(h.Text(), "⍴⎕LC\n0\n")) << h.Text();
+}
+
+// Options > Workspace Explorer and the Debug menu's Watch and Breakpoints
+// open their windows, shown, from the session and from an editor alike.
+TEST(SessionWindowMenus, TheInspectionItemsOpenTheirWindowsShown) {
+  SessionHarness h;
+  ASSERT_TRUE(h.Start());
+  ASSERT_TRUE(h.Ready());
+  TAPLSessionWin& w = *h.Window();
+  APLShell& shell = *h.frontEnd.FirstShell();
+  ASSERT_TRUE(h.Enter("A←5"));
+  auto shown = [&](int kind) -> TAPLShellWindow* {
+    for (TAPLShellWindow* window : shell.Windows())
+      if (window->WindowKind() == kind && window != &w) return window;
+    return nullptr;
+  };
+
+  w.NotifyMenu();
+  EXPECT_TRUE(ItemEnabled(w, inspection_command::kWorkspaceExplorer));
+  EXPECT_TRUE(w.ObeyCommand(inspection_command::kWorkspaceExplorer, nullptr));
+  TAPLExplorer* explorer = nullptr;
+  for (TAPLShellWindow* window : shell.Windows())
+    if (auto* found = dynamic_cast<TAPLExplorer*>(window)) explorer = found;
+  ASSERT_NE(explorer, nullptr);
+  EXPECT_TRUE(explorer->IsVisible());
+  // The same item in the explorer's own menus brings the one explorer back.
+  EXPECT_TRUE(explorer->ObeyCommand(inspection_command::kWorkspaceExplorer, nullptr));
+  int explorers = 0;
+  for (TAPLShellWindow* window : shell.Windows()) explorers += dynamic_cast<TAPLExplorer*>(window) != nullptr;
+  EXPECT_EQ(explorers, 1);
+
+  w.Select();
+  EXPECT_TRUE(w.ObeyCommand(session_menu::kWatch, nullptr));
+  ASSERT_NE(shown(window_kind::kWatch), nullptr);
+  EXPECT_TRUE(shown(window_kind::kWatch)->IsVisible());
+
+  bool dialogRan = false;
+  const uint64_t timer = os::AddTimer(100, 0, [&] {
+    if (auto* dialog = dynamic_cast<TAPLBreakpointsDlg*>(ActiveForm())) {
+      dialogRan = dialog->IsVisible();
+      dialog->ModalResult = 2;
+    }
+  });
+  const uint64_t guard = os::AddTimer(60000, 0, [] {
+    if (auto* form = ActiveForm(); form && form->Modal) form->ModalResult = -99;
+  });
+  w.Select();
+  EXPECT_TRUE(w.ObeyCommand(session_menu::kBreakpoints, nullptr));
+  os::CancelTimer(timer);
+  os::CancelTimer(guard);
+  EXPECT_TRUE(dialogRan);
+  EXPECT_TRUE(h.boxes.empty());
 }
 
 TEST(SessionWindowMenus, TheHomePageGoesToTheBrowserEncodedOrIsRefused) {
@@ -158,6 +310,46 @@ TEST(SessionWindowMenus, TheHomePageGoesToTheBrowserEncodedOrIsRefused) {
     EXPECT_EQ(started, c.started) << c.setting;
     EXPECT_EQ(h.boxes.empty(), !c.started.empty()) << c.setting;
   }
+}
+
+// Help > Contents, a help search and the home page, with an xdg-open that
+// finds no browser (it ends with status 3): each failure comes up in an
+// error box naming the page or the address.
+TEST(SessionWindowMenus, APageNoBrowserShowsIsReportedNamingIt) {
+  test::TemporaryFolder bin;
+  const std::string opener = bin.path() + "/xdg-open";
+  std::ofstream(opener) << "#!/bin/sh\necho 'xdg-open: no method available' >&2\nexit 3\n";
+  ASSERT_EQ(chmod(opener.c_str(), 0700), 0);
+  const char* old = std::getenv("PATH");
+  const std::string savedPath = old ? old : "";
+  setenv("PATH", (bin.path() + ":" + savedPath).c_str(), 1);
+  struct Restore {
+    std::string path;
+    ~Restore() { setenv("PATH", path.c_str(), 1); }
+  } restore{savedPath};
+
+  SessionHarness h;
+  h.frontEnd.settingLines = {"*home_page: https://example.org/zelk"};
+  ASSERT_TRUE(h.Start());
+  ASSERT_TRUE(h.Ready());
+  HelpViewer* help = TheHelpViewer(h.frontEnd);
+  ASSERT_NE(help, nullptr);
+  auto reported = [&](const std::string& part) {
+    return h.RunUntil([&] {
+      for (const std::string& box : h.boxes)
+        if (Contains(box, part) && Contains(box, "status 3")) return true;
+      return false;
+    });
+  };
+  EXPECT_TRUE(h.Window()->ObeyCommand(window_command::kHelpContents, nullptr));
+  EXPECT_TRUE(reported("ZELK Error: Could not open the help page " + help->HelpFolder() + "/ch.htm")) << h.boxes.size();
+  h.boxes.clear();
+  EXPECT_TRUE(h.Window()->ObeyCommand(13204, nullptr));
+  EXPECT_TRUE(reported("ZELK Error: Could not open the home page https://example.org/zelk")) << h.boxes.size();
+  h.boxes.clear();
+  EXPECT_TRUE(SearchHelpIndex(*help, "workspace", true, "")) << (h.boxes.empty() ? std::string() : h.boxes[0]);
+  ASSERT_EQ(help->ResultPages().size(), 1u);
+  EXPECT_TRUE(reported("ZELK Error: Could not open the help page " + help->ResultPages()[0])) << h.boxes.size();
 }
 
 }  // namespace

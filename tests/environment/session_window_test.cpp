@@ -15,6 +15,7 @@
 #include "components/window_test_support.h"
 #include "environment/session_test_support.h"
 #include "environment/session_window.h"
+#include "environment/shell_text.h"
 #include "platform/gfx/font_catalog.h"
 #include "platform/os/desktop.h"
 #include "platform/os/event_loop.h"
@@ -580,6 +581,58 @@ TEST(SessionWindow, ClosingTheWindowEndsTheSessionAfterTheQuestion) {
   h.boxAnswer = 1;
   h.Window()->Close();
   EXPECT_TRUE(h.RunUntil([&] { return !h.app->Running(); }));
+}
+
+// Closing the session window or quitting asks about every editor with
+// unsaved changes first, as closing the editor would: Cancel keeps
+// everything, Yes fixes the edit before the workspace question.
+TEST(SessionWindow, ClosingOrQuittingAsksAboutUnsavedEditorsFirst) {
+  struct Step {
+    int answer;
+    std::vector<std::string> boxes;  // the beginnings of the boxes shown
+    bool editorModified;
+  };
+  const std::string editorBox = "ZELK Warning: BAR not saved";
+  const std::vector<Step> steps = {
+      {msgbox::kAnswerCancel, {editorBox}, true},
+      {msgbox::kAnswerNo, {editorBox, "ZELK Warning: Any unsaved changes"}, true},
+      {msgbox::kAnswerYes, {editorBox, "ZELK Warning: Any unsaved changes"}, false},
+      // Saved now: only the workspace question, and OK ends the session.
+      {msgbox::kAnswerOk, {"ZELK Warning: Any unsaved changes"}, false},
+  };
+  for (const bool quit : {false, true}) {
+    SCOPED_TRACE(quit ? "Quit" : "close box");
+    SessionHarness h;
+    h.frontEnd.settingLines = {"*safety: True"};
+    ASSERT_TRUE(h.Start());
+    ASSERT_TRUE(h.Enter("WORK←1"));
+    ASSERT_TRUE(h.PostLine(")EDIT BAR"));
+    APLShell& shell = *h.frontEnd.FirstShell();
+    ASSERT_TRUE(h.RunUntil([&] { return shell.FindWindowByName("BAR") != nullptr; }));
+    auto* editor = dynamic_cast<TAPLShellText*>(shell.FindWindowByName("BAR"));
+    ASSERT_NE(editor, nullptr);
+    editor->Select();
+    editor->TextPane()->CaretToEnd();
+    PostTextTo(editor->GetSystemWindow(), "R←1");
+    ASSERT_TRUE(h.RunUntil([&] { return editor->IsModified(); }));
+    for (const Step& step : steps) {
+      SCOPED_TRACE(step.answer);
+      h.boxes.clear();
+      h.boxAnswer = step.answer;
+      if (quit) {
+        h.Window()->ObeyCommand(session_command::kQuit, nullptr);
+      } else {
+        h.Window()->Close();
+      }
+      ASSERT_EQ(h.boxes.size(), step.boxes.size());
+      for (size_t i = 0; i < step.boxes.size(); ++i)
+        EXPECT_EQ(h.boxes[i].rfind(step.boxes[i], 0), 0u) << h.boxes[i];
+      if (step.answer == msgbox::kAnswerOk) break;
+      EXPECT_EQ(editor->IsModified(), step.editorModified);
+      EXPECT_FALSE(shell.task->sessionEndingRequested);
+    }
+    EXPECT_TRUE(h.RunUntil([&] { return !h.app->Running(); }));
+  }
 }
 
 TEST(SessionWindow, ClearingWhileWaitingLeavesTheBarePrompt) {

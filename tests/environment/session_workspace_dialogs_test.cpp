@@ -98,7 +98,7 @@ TEST_F(SessionWorkspaceDialogs, SaveAsNewCopyAndOpen) {
 
   Command(session_menu::kOpenWorkspace, Choose("First.aws"));
   ASSERT_TRUE(h_.TypeLine("Y"));
-  EXPECT_TRUE(Contains(h_.SessionText(), "\nY\n7\n")) << h_.SessionText();
+  EXPECT_TRUE(Contains(h_.SessionText(), "\n      Y\n7\n")) << h_.SessionText();
   EXPECT_EQ(h_.frontEnd.FirstShell()->task->GetWorkspaceName(), "First");
 }
 

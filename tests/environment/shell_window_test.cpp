@@ -55,6 +55,11 @@ TEST(ShellWindow, TitleModifiedFlagAndWindowMenu) {
   editor->SetModified(true);
   editor->SetModified(true);
   EXPECT_EQ(editor->modifiedChanges, 1);
+  EXPECT_EQ(editor->GetDescriptor(), "*Edit");
+  EXPECT_EQ(editor->GetTitle(), "Edit");
+  editor->SetTitle("Edit 2");
+  EXPECT_EQ(editor->GetDescriptor(), "*Edit 2");
+  editor->SetTitle("Edit");
 
   std::vector<WindowMenuEntry> entries = WindowMenuEntries(h.frontEnd);
   ASSERT_EQ(entries.size(), 3u);

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "app/apl_shell.h"
 #include "app/apl_task.h"
 #include "app/app_test_support.h"
@@ -63,6 +65,50 @@ TEST_F(WatchWindows, FollowAVariableAsItChanges) {
   // The watch output never reaches the session.
   EXPECT_EQ(h.SessionText().find("10 20 30"), std::string::npos) << h.SessionText();
   EXPECT_TRUE(h.boxes.empty());
+}
+
+// While a function runs, each of its pauses lets a watch on a name show
+// the value as it is then; an expression waits for the input wait.
+TEST_F(WatchWindows, ANameIsFollowedWhileItsFunctionPauses) {
+  ASSERT_TRUE(Type("V←0"));
+  ASSERT_TRUE(Type("M←2 3⍴0"));
+  ASSERT_TRUE(Type("⎕FX 'F' ':For I :In ⍳6' 'V←I' 'M←2 3⍴I' '⎕DL 0.3' ':EndFor'"));
+  TAPLWatchWindow* watch = Open(std::string("V"));
+  TAPLWatchWindow* matrix = Open(std::string("M"));
+  TAPLWatchWindow* expression = Open(std::string("V+100"));
+  ASSERT_TRUE(Settled(watch, "0"));
+  ASSERT_TRUE(Settled(expression, "100"));
+  h.Session()->BringToFront();
+  ASSERT_TRUE(h.PostLine("F"));
+  ASSERT_TRUE(h.RunUntil([&] { return !h.AwaitingInput(); }));
+  // What the windows show while the function still runs.
+  std::set<std::string> seen, seenMatrix, seenExpression;
+  ASSERT_TRUE(h.RunUntil([&] {
+    if (h.AwaitingInput()) return true;
+    seen.insert(watch->ShownOutput());
+    seenMatrix.insert(matrix->ShownOutput());
+    seenExpression.insert(expression->ShownOutput());
+    return false;
+  }, 20));
+  bool between = false;
+  for (const std::string& shown : seen) between = between || (shown >= "1" && shown <= "5");
+  EXPECT_TRUE(between) << seen.size();
+  EXPECT_TRUE(seenMatrix.count("2 2 2\r2 2 2") || seenMatrix.count("3 3 3\r3 3 3")) << seenMatrix.size();
+  EXPECT_EQ(seenExpression, (std::set<std::string>{"100"}));
+  // At the input wait the evaluation cycle has the last word.
+  ASSERT_TRUE(Settled(watch, "6"));
+  ASSERT_TRUE(Settled(expression, "106"));
+  EXPECT_EQ(matrix->ShownOutput(), "6 6 6\r6 6 6");
+
+  // A program waiting for ⎕ input shows its value too.
+  ASSERT_TRUE(Type("⎕FX 'G' 'V←42' 'V←⎕'"));
+  h.Session()->BringToFront();
+  ASSERT_TRUE(h.PostLine("G"));
+  ASSERT_TRUE(h.RunUntil([&] { return h.AwaitingInput() && watch->ShownOutput() == "42"; }, 10))
+      << watch->ShownOutput();
+  h.Session()->BringToFront();
+  ASSERT_TRUE(h.PostLine("7"));
+  ASSERT_TRUE(Settled(watch, "7"));
 }
 
 TEST_F(WatchWindows, ExpressionsReplacedRefusedAndEmptied) {

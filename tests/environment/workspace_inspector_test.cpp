@@ -84,6 +84,20 @@ TEST_F(InspectedWorkspace, ADisplayWindowShowsTheDisplayForm) {
   delete function;
 }
 
+// While a program runs, a value is laid out only when it is small and the
+// free space holds many times its size: running out of room there would be
+// an error in that program.
+TEST_F(InspectedWorkspace, ValuesReadWhileRunningStayWellWithinTheFreeSpace) {
+  ASSERT_TRUE(h.TypeLine("BIG←300000⍴0.5"));
+  DisplayMatrix matrix;
+  EXPECT_EQ(inspector->FetchVariableWhileRunning(Symbol("MAT"), matrix), 0);
+  EXPECT_EQ(matrix.rows, 2u);
+  EXPECT_EQ(inspector->FetchVariableWhileRunning(Symbol("NV"), matrix), 0);
+  EXPECT_EQ(inspector->FetchVariableWhileRunning(Symbol("BIG"), matrix), 4);
+  // Read while the task waits, the same value is laid out.
+  EXPECT_EQ(inspector->FetchVariable(Symbol("BIG"), matrix), 0);
+}
+
 TEST_F(InspectedWorkspace, PropertiesOfNames) {
   struct Row {
     const char* name;
