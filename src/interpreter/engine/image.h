@@ -171,6 +171,10 @@ class Workspace : public ImageAccess {
   // has not written is caught too.
   bool heapCheck = false;
 
+  // Statements of the simple shapes of quick_statements.h run without the
+  // parse.  Tests turn it off to compare the two ways.
+  bool quickStatements = true;
+
   // The host character translation this task's host text goes through (the
   // pair the charset setting chose, 1 to 3): ⎕TR and the plug-ins' tables.
   int translationPair = 3;

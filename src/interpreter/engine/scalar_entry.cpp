@@ -119,6 +119,10 @@ int ApplySingleScalarDyadic(Workspace& ws, uint32_t property, uint32_t leftEntry
   return xstate::kCompleteApplication;
 }
 
+uint8_t SingleScalarResultType(uint32_t property, uint8_t leftType, uint8_t rightType) {
+  return ResultType(property, uint8_t(leftType | rightType), false);
+}
+
 int ApplyScalarFunctionWithAxis(Workspace& ws, uint32_t functionEntry) {
   const auto withAxis = ws.vocabulary().scalarApplication.withAxis;
   if (withAxis == nullptr) RaiseNonceError(ws);

@@ -31,6 +31,10 @@ constexpr int kScalarShortWayDeclined = -1;
 int ApplySingleScalarDyadic(Workspace& ws, uint32_t property, uint32_t leftEntry,
                             uint32_t rightEntry);
 
+// The type of a scalar function's result (its property word) on single
+// numbers of the two types, as the dyadic call chooses it.
+uint8_t SingleScalarResultType(uint32_t property, uint8_t leftType, uint8_t rightType);
+
 // A dyadic scalar function with an axis (the function entry names it).
 int ApplyScalarFunctionWithAxis(Workspace& ws, uint32_t functionEntry);
 

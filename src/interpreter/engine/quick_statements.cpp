@@ -1,0 +1,378 @@
+// Statements of a few simple shapes run straight from their tokens.
+#include "interpreter/engine/quick_statements.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "interpreter/engine/assignment.h"
+#include "interpreter/engine/branch.h"
+#include "interpreter/engine/charset.h"
+#include "interpreter/engine/element_types.h"
+#include "interpreter/engine/executor.h"
+#include "interpreter/engine/header.h"
+#include "interpreter/engine/heap.h"
+#include "interpreter/engine/image.h"
+#include "interpreter/engine/line_markers.h"
+#include "interpreter/engine/property_word.h"
+#include "interpreter/engine/scalar_entry.h"
+#include "interpreter/engine/session_glue.h"
+#include "interpreter/engine/stack.h"
+#include "interpreter/engine/symbols.h"
+#include "interpreter/engine/vocabulary.h"
+
+namespace zelk {
+
+namespace {
+
+// Longer statements are left to the general way.
+constexpr int kMostTokens = 32;
+
+enum class TokenKind : uint8_t { kName, kSymbol, kNumber, kComment };
+
+// Left uninitialised in its arrays: only the fields of its kind are read.
+struct Token {
+  TokenKind kind;
+  uint8_t symbol;  // a symbol's code
+  uint8_t type;    // a number's element type
+  uint16_t word;   // a name's token
+  uint32_t data;   // a number's element in the line, most significant byte first
+};
+
+// A single number: one element of a boolean, integer or float array of rank
+// 0 or 1, as the image holds it (a boolean in the top bit of a word).
+struct Single {
+  uint8_t type = 0;
+  uint8_t rank = 0;
+  uint8_t bytes[8] = {};
+};
+
+uint32_t ElementBytes(uint8_t type) { return type == etype::kFloat ? 8 : 4; }
+
+// The tokens of the record [firstToken, end), read from the right into the
+// end of `slots` (kMostTokens of them): the first token's place, or null for
+// a constant other than one number or for more than kMostTokens tokens.
+Token* ReadTokens(const Workspace& ws, uint32_t firstToken, uint32_t end, Token* slots) {
+  if (end <= firstToken) return nullptr;
+  const uint8_t* bytes = ws.at(firstToken, int64_t(end) - firstToken);
+  int n = kMostTokens;
+  for (int64_t p = int64_t(end) - firstToken; p > 0;) {
+    if (n == 0) return nullptr;
+    const uint8_t b = bytes[p - 1];
+    Token& t = slots[--n];
+    if (!(b & 1)) {
+      if (p < 2) return nullptr;
+      t.kind = TokenKind::kName;
+      t.word = uint16_t(bytes[p - 2] << 8 | b);
+      p -= 2;
+    } else if (!marker::IsConstant(b)) {
+      t.kind = TokenKind::kSymbol;
+      t.symbol = uint8_t(b >> 1);
+      p -= 1;
+    } else {
+      if (p < 3) return nullptr;
+      if (b == marker::kComment) {
+        // A comment ends the line: it is the last token, one token long.
+        if (n != kMostTokens - 1) return nullptr;
+        uint16_t length;
+        std::memcpy(&length, bytes + p - 3, 2);
+        if (length == marker::kLongCount || length > p - 3) return nullptr;
+        t.kind = TokenKind::kComment;
+        p = p - 3 - length;
+        continue;
+      }
+      if (b != marker::kBoolean && b != marker::kInteger && b != marker::kFloat) return nullptr;
+      uint16_t elements;
+      std::memcpy(&elements, bytes + p - 3, 2);
+      const int64_t data = p - 3 - (b == marker::kFloat ? 8 : 4);
+      if (elements != 1 || data < 0) return nullptr;
+      // The marker of a numeric constant is its element type.
+      t.kind = TokenKind::kNumber;
+      t.type = b;
+      t.data = uint32_t(firstToken + data);
+      p = data;
+    }
+  }
+  return slots + n;
+}
+
+bool IsSymbol(const Token& t, uint8_t code) {
+  return t.kind == TokenKind::kSymbol && t.symbol == code;
+}
+
+// The single number a variable or label holds.
+bool ReadName(const Workspace& ws, uint16_t word, Single* v) {
+  const uint32_t records = symrec::kFixedRecordCount + ws.u16(hdr::kUserRecordCount);
+  if (word / 2 >= records) return false;
+  const uint8_t* fields = ws.at(RecordOfToken(word), symrec::kRecordBytes);
+  const uint8_t kind = fields[symrec::kKind] & symrec::kKindMask;
+  if (kind != symkind::kVariable && kind != symkind::kLabel) return false;
+  uint32_t object;
+  std::memcpy(&object, fields + symrec::kValue, 4);
+  if (object == 0) return false;
+  const uint8_t* head = ws.at(object, obj::kShape + 4);
+  const uint8_t type = head[obj::kType];
+  if (type != etype::kBoolean && type != etype::kInteger && type != etype::kFloat) return false;
+  uint16_t rankBytes;
+  std::memcpy(&rankBytes, head + obj::kRankBytes, 2);
+  if (rankBytes > 4) return false;
+  if (rankBytes == 4) {
+    uint32_t extent;
+    std::memcpy(&extent, head + obj::kShape, 4);
+    if (extent != 1) return false;
+  }
+  v->type = type;
+  v->rank = uint8_t(rankBytes / 4);
+  std::memcpy(v->bytes, ws.at(int64_t(object) + obj::kShape + rankBytes, ElementBytes(type)),
+              ElementBytes(type));
+  return true;
+}
+
+// A numeric constant's one element, turned round to the image's order.
+void ReadNumber(const Workspace& ws, const Token& t, Single* v) {
+  v->type = t.type;
+  v->rank = 0;
+  const uint8_t* from = ws.at(t.data, ElementBytes(t.type));
+  if (t.type == etype::kFloat) {
+    uint64_t word;
+    std::memcpy(&word, from, 8);
+    word = __builtin_bswap64(word);
+    std::memcpy(v->bytes, &word, 8);
+  } else {
+    uint32_t word;
+    std::memcpy(&word, from, 4);
+    word = __builtin_bswap32(word);
+    std::memcpy(v->bytes, &word, 4);
+  }
+}
+
+bool ReadOperand(const Workspace& ws, const Token& t, Single* v) {
+  if (t.kind == TokenKind::kName) return ReadName(ws, t.word, v);
+  if (t.kind == TokenKind::kNumber) {
+    ReadNumber(ws, t, v);
+    return true;
+  }
+  return false;
+}
+
+// The shape flags an argument descriptor gives a single number.
+uint8_t SingleFlags(const Single& v) {
+  return v.rank == 0 ? desc::kSingle : uint8_t(desc::kSingle | desc::kSingleOfArray | desc::kRankOne);
+}
+
+// a f b for the primitive of symbol `code`, when it is a dyadic scalar
+// function whose kernel answers the pair without an error.
+bool Apply(Workspace& ws, uint8_t code, const Single& a, const Single& b, Single* r) {
+  const Vocabulary& vocabulary = ws.vocabulary();
+  if (vocabulary.classBySymbol[code] != syn::kPrimitive) return false;
+  const uint32_t property = PrimitiveTableEntry(ws, code).property;
+  if (!(property & prop::kDyadicScalar) || !(property & prop::kHasDyadic)) return false;
+  const SingleScalarApplier apply = vocabulary.scalarApplication.dyadicSingleQuiet;
+  if (apply == nullptr) return false;
+  const uint8_t type = SingleScalarResultType(property, a.type, b.type);
+  // The elements go where the dispatch keeps argument and result elements.
+  constexpr uint32_t kLeftSlot = uint32_t(hdr::kLeftDescriptor + desc::kValueSlot);
+  constexpr uint32_t kRightSlot = uint32_t(hdr::kRightDescriptor + desc::kValueSlot);
+  constexpr uint32_t kOutSlot = uint32_t(hdr::kResultDescriptor + desc::kValueSlot);
+  std::memcpy(ws.at(kLeftSlot, 8), a.bytes, 8);
+  std::memcpy(ws.at(kRightSlot, 8), b.bytes, 8);
+  ws.setU32(hdr::kPropertyWord, property);
+  ws.setU32(hdr::kSymbolCode, 4u * code);
+  const SingleScalarPair pair{4u * code, property, kLeftSlot, kRightSlot, kOutSlot,
+                              a.type,    b.type,   SingleFlags(a), SingleFlags(b), type};
+  if (apply(ws, pair) != 0) return false;
+  r->type = type;
+  r->rank = std::max(a.rank, b.rank);
+  std::memset(r->bytes, 0, 8);
+  std::memcpy(r->bytes, ws.at(kOutSlot, ElementBytes(type)), ElementBytes(type));
+  return true;
+}
+
+bool Evaluate(Workspace& ws, const Token* t, int lo, int hi, Single* v);
+
+// The primary that ends at token `*at` (a name, a number or an expression in
+// parentheses); `*at` then stands before it.
+bool Primary(Workspace& ws, const Token* t, int lo, int* at, Single* v) {
+  const int i = *at;
+  if (i < lo) return false;
+  if (!IsSymbol(t[i], ch::kRightParen)) {
+    if (!ReadOperand(ws, t[i], v)) return false;
+    *at = i - 1;
+    return true;
+  }
+  int depth = 0;
+  for (int j = i; j >= lo; --j) {
+    if (IsSymbol(t[j], ch::kRightParen)) ++depth;
+    if (IsSymbol(t[j], ch::kLeftParen) && --depth == 0) {
+      if (!Evaluate(ws, t, j + 1, i, v)) return false;
+      *at = j - 1;
+      return true;
+    }
+  }
+  return false;
+}
+
+// The expression of tokens [lo, hi): primaries joined by dyadic scalar
+// functions, taken from the right.
+bool Evaluate(Workspace& ws, const Token* t, int lo, int hi, Single* v) {
+  int at = hi - 1;
+  if (!Primary(ws, t, lo, &at, v)) return false;
+  while (at >= lo) {
+    const Token& f = t[at];
+    if (f.kind != TokenKind::kSymbol) return false;
+    --at;
+    Single left;
+    if (!Primary(ws, t, lo, &at, &left)) return false;
+    if (!Apply(ws, f.symbol, left, *v, v)) return false;
+  }
+  return true;
+}
+
+// The integer a single number of boolean or integer type holds.
+bool IntegerOf(const Single& v, int32_t* n) {
+  uint32_t word;
+  std::memcpy(&word, v.bytes, 4);
+  if (v.type == etype::kBoolean) {
+    *n = int32_t(word >> 31);
+    return true;
+  }
+  if (v.type != etype::kInteger) return false;
+  *n = int32_t(word);
+  return true;
+}
+
+// The branch's target: the single number after →, or, for (C)/A and (C)⍴A,
+// A when C is 1 and none when C is 0.  False for anything else.
+bool BranchTarget(Workspace& ws, const Token* t, int n, bool* some, int32_t* target) {
+  Single v;
+  if (n >= 6 && IsSymbol(t[1], ch::kLeftParen) && IsSymbol(t[n - 3], ch::kRightParen) &&
+      (IsSymbol(t[n - 2], ch::kSlash) || IsSymbol(t[n - 2], ch::kRho))) {
+    // The ( of the count must close at the ) before the function.
+    int depth = 0;
+    for (int j = 1; j <= n - 3; ++j) {
+      if (IsSymbol(t[j], ch::kLeftParen)) ++depth;
+      if (IsSymbol(t[j], ch::kRightParen) && --depth == 0 && j != n - 3) return false;
+    }
+    Single count;
+    int32_t c;
+    if (!Evaluate(ws, t, 2, n - 3, &count) || !IntegerOf(count, &c) || (c != 0 && c != 1))
+      return false;
+    if (!ReadOperand(ws, t[n - 1], &v) || !IntegerOf(v, target)) return false;
+    *some = c == 1;
+    return true;
+  }
+  if (!Evaluate(ws, t, 1, n, &v) || !IntegerOf(v, target)) return false;
+  *some = true;
+  return true;
+}
+
+// The variable `word` when its value is a single number of the size of a
+// `type` value of `rank`, which only it holds, to be written in place: its
+// record, or -1.
+int64_t InPlaceTarget(Workspace& ws, uint16_t word, uint8_t type, uint8_t rank) {
+  const uint32_t records = symrec::kFixedRecordCount + ws.u16(hdr::kUserRecordCount);
+  if (word / 2 >= records) return -1;
+  const int64_t record = RecordOfToken(word);
+  if ((ws.u8(record + symrec::kKind) & symrec::kKindMask) != symkind::kVariable) return -1;
+  const uint32_t object = ws.u32(record + symrec::kValue);
+  if (object == 0 || ws.u8(object + obj::kTag) != obj::kOwnerSymbol ||
+      ws.u32(object + obj::kBackPointer) != record)
+    return -1;
+  const uint8_t* head = ws.at(object, obj::kShape);
+  uint32_t size;
+  std::memcpy(&size, head + obj::kSize, 4);
+  const uint8_t oldType = head[obj::kType];
+  if (size != SingleNumberBytes(type, rank) || size > kInPlaceAssignmentBytes ||
+      head[obj::kFlags] != 0 ||
+      (oldType != etype::kBoolean && oldType != etype::kInteger && oldType != etype::kFloat &&
+       oldType != etype::kCharacter))
+    return -1;
+  return record;
+}
+
+// The value written into the variable's object, as the assignment writes a
+// single number in place.
+void StoreInPlace(Workspace& ws, int64_t record, const Single& v) {
+  const uint32_t object = ws.u32(record + symrec::kValue);
+  uint8_t* o = ws.at(object, SingleNumberBytes(v.type, v.rank));
+  o[obj::kType] = v.type;
+  o[obj::kZero] = 0;
+  const uint16_t rankBytes = uint16_t(4 * v.rank);
+  std::memcpy(o + obj::kRankBytes, &rankBytes, 2);
+  constexpr uint32_t kUnit = 1;
+  if (v.rank != 0) std::memcpy(o + obj::kShape, &kUnit, 4);
+  std::memcpy(o + obj::kShape + rankBytes, v.bytes, ElementBytes(v.type));
+  CountReassignment(ws, record);
+}
+
+// Whether an attention waits: the host is polled as the general way's first
+// shift would poll it, and one it reports is counted, to be acted on there.
+bool AttentionWaits(Workspace& ws) {
+  if (ws.services != nullptr) CountHostAttention(ws);
+  return ws.u16(host::kAttentionCount) != 0;
+}
+
+// What the general way leaves once the statement has run: the token counter
+// past its tokens and start marker, the start marker's token in the result
+// register (as the last token read) with tag and auxiliary byte `tag`, the
+// statement mark popped.
+void FinishStatement(Workspace& ws, uint32_t line, uint32_t header, uint32_t firstToken,
+                     int tokens, uint8_t tag) {
+  ws.setU32(hdr::kTokenCounter, ws.u32(hdr::kTokenCounter) + uint32_t(tokens) + 1);
+  const uint8_t* marker = ws.at(int64_t(firstToken) - 2, 2);
+  const uint16_t word = uint16_t(marker[0] << 8 | marker[1]);
+  WriteStackEntry(ws, uint32_t(hdr::kResultRegister), StackEntry{tag, 0, word});
+  ws.setU32(hdr::kReadPosition, firstToken - 1);
+  ws.statementCursor = {line, header};
+  ws.setU32(hdr::kStackPointer, ws.u32(hdr::kStackPointer) + entry::kBytes);
+}
+
+}  // namespace
+
+int RunQuickStatement(Workspace& ws) {
+  if (!ws.quickStatements) return kQuickStatementDeclined;
+  // Only the lines of a running function, untraced, with nothing of a
+  // selective assignment about.
+  if (ws.u16(hdr::kExecFlags) & (exec::kImmediate | exec::kNestedInput))
+    return kQuickStatementDeclined;
+  const uint32_t line = ws.u32(hdr::kCurrentLine);
+  if (line == 0 || (ws.u8(line + obj::kFlags) & line::kTraced) ||
+      ws.u8(hdr::kSelectionFlags) != 0 || (ws.u8(hdr::kModeFlags) & mode::kScratchAllocation))
+    return kQuickStatementDeclined;
+  const uint32_t sp = ws.u32(hdr::kStackPointer);
+  if (uint64_t(sp) + entry::kBytes > ws.size() || !IsStatementMark(ReadStackEntry(ws, sp)))
+    return kQuickStatementDeclined;
+  const uint32_t end = ws.u32(hdr::kReadPosition);
+  const uint32_t header = StatementHeaderBefore(ws, end);
+  const bool longForm = ws.u16(line + line::kFirstRecord) == line::kLongRecord;
+  const uint32_t firstToken = header + (longForm ? line::kLongFirstToken : line::kShortFirstToken);
+  Token slots[kMostTokens];
+  const Token* t = ReadTokens(ws, firstToken, end, slots);
+  if (t == nullptr) return kQuickStatementDeclined;
+  const int tokens = int(slots + kMostTokens - t);
+  // A comment at the end counts as a token and does nothing.
+  const int n = tokens > 0 && t[tokens - 1].kind == TokenKind::kComment ? tokens - 1 : tokens;
+  if (n < 2) return kQuickStatementDeclined;
+
+  if (t[0].kind == TokenKind::kName && IsSymbol(t[1], ch::kLeftArrow)) {
+    Single v;
+    if (n < 3 || !Evaluate(ws, t, 2, n, &v)) return kQuickStatementDeclined;
+    const int64_t record = InPlaceTarget(ws, t[0].word, v.type, v.rank);
+    if (record < 0 || AttentionWaits(ws)) return kQuickStatementDeclined;
+    StoreInPlace(ws, record, v);
+    FinishStatement(ws, line, header, firstToken, tokens, syn::kLeftEnd);
+    return xstate::kNextStatement;
+  }
+
+  if (IsSymbol(t[0], ch::kRightArrow)) {
+    bool some = false;
+    int32_t target = 0;
+    if (!BranchTarget(ws, t, n, &some, &target) || AttentionWaits(ws))
+      return kQuickStatementDeclined;
+    FinishStatement(ws, line, header, firstToken, tokens, 0);
+    if (!some) return xstate::kNextStatement;
+    return BranchToLine(ws, target);
+  }
+  return kQuickStatementDeclined;
+}
+
+}  // namespace zelk

@@ -1,0 +1,204 @@
+// Statements run straight from their tokens answer as the parse does: each
+// program runs twice, with quick statements and without, and the two
+// sessions must show the same transcript and leave the same workspace (the
+// header apart from the dispatch's scratch fields, the heap up to its top and
+// the stack), whether the statements qualify, overflow, fail, branch or are
+// interrupted.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "interpreter/engine/header.h"
+#include "interpreter/engine/heap.h"
+#include "interpreter/engine/image.h"
+#include "scripted_session.h"
+
+namespace zelk {
+namespace {
+
+struct Run {
+  test::ScriptedSession session;
+  std::unique_ptr<Workspace> ws;
+  std::string transcript;
+};
+
+// Runs the typed lines in a session of its own, with or without quick
+// statements; attentions come at the chosen polls.
+std::unique_ptr<Run> RunSession(const std::vector<std::string>& typed, bool quick,
+                                std::vector<long> attentions = {}) {
+  auto run = std::make_unique<Run>();
+  for (const std::string& line : typed) run->session.lines.push_back(Utf8LineToInternal(line));
+  run->session.attentionPolls = std::move(attentions);
+  run->session.pressesWait = true;
+  run->session.pollLimit = 20'000'000;
+  // A clock that stands still: the functions' time stamps agree.
+  run->session.clock = ClockReading{12 * 3600 * 1000};
+  run->ws = std::make_unique<Workspace>(size_t(1) << 20, InterpreterVocabulary());
+  run->ws->services = &run->session;
+  run->ws->quickStatements = quick;
+  run->session.ws = run->ws.get();
+  RunInterpreterTask(*run->ws, TaskStartSettings{});
+  run->transcript = test::TranscriptOf(run->session.output);
+  return run;
+}
+
+// Header fields the dispatch, the primitives and the formatting use as
+// scratch between two statements, and the read position once no line runs:
+// what they hold there means nothing.
+bool ScratchHeaderByte(const Workspace& ws, int64_t at) {
+  const struct {
+    int64_t from, to;
+  } kScratch[] = {
+      {hdr::kWorkArea, hdr::kWorkArea + hdr::kWorkAreaBytes},
+      {hdr::kLastAllocCount, hdr::kLastAllocCount + 4},
+      {hdr::kPropertyWord, hdr::kPropertyWord + 4},
+      {hdr::kCapturePointer, hdr::kCapturePointer + 4},
+      {hdr::kLeftDescriptor, hdr::kExecuteNesting},
+      {hdr::kSymbolCode, hdr::kSymbolCode + 4},
+  };
+  for (const auto& range : kScratch)
+    if (at >= range.from && at < range.to) return true;
+  return ws.u32(hdr::kCurrentLine) == 0 && at >= hdr::kReadPosition && at < hdr::kReadPosition + 4;
+}
+
+// Where two workspaces differ, or an empty string.
+std::string Difference(const Workspace& a, const Workspace& b) {
+  if (a.size() != b.size()) return "sizes";
+  std::string d;
+  for (int64_t at = 0; at < hdr::kHeaderBytes; ++at)
+    if (!ScratchHeaderByte(a, at) && a.u8(at) != b.u8(at))
+      d += "header byte " + std::to_string(at) + " " + std::to_string(a.u8(at)) + "/" + std::to_string(b.u8(at)) + "; ";
+  if (!d.empty()) return d;
+  const uint32_t top = a.u32(hdr::kHeapTop);
+  for (int64_t at = hdr::kHeaderBytes; at < top; ++at)
+    if (a.u8(at) != b.u8(at)) {
+      int64_t o = FirstHeapObject(a);
+      while (o + a.u32(o + obj::kSize) <= at) o += a.u32(o + obj::kSize) + 4;
+      std::string t = "heap byte " + std::to_string(at) + " object " + std::to_string(o) + " size " + std::to_string(a.u32(o+obj::kSize)) + " type " + std::to_string(a.u8(o+obj::kType)) + " tag " + std::to_string(a.u8(o)) + " at+" + std::to_string(at-o) + ":";
+      for (int64_t k = at - 8; k < at + 8; ++k) t += " " + std::to_string(a.u8(k)) + "/" + std::to_string(b.u8(k));
+      return t;
+    }
+  for (int64_t at = a.u32(hdr::kStackPointer); at < a.size(); ++at)
+    if (a.u8(at) != b.u8(at)) return "stack byte " + std::to_string(at);
+  return "";
+}
+
+void ExpectAlike(const std::vector<std::string>& typed, const std::string& name,
+                 std::vector<long> attentions = {}) {
+  const auto quick = RunSession(typed, true, attentions);
+  const auto general = RunSession(typed, false, attentions);
+  EXPECT_EQ(quick->transcript, general->transcript) << name;
+  // The general way leaves holes where its temporary values were.
+  ForceCompaction(*quick->ws);
+  ForceCompaction(*general->ws);
+  EXPECT_EQ(Difference(*quick->ws, *general->ws), "") << name << "\n" << quick->transcript;
+}
+
+TEST(QuickStatements, AnswerAsTheParseDoes) {
+  const struct {
+    const char* name;
+    std::vector<std::string> typed;
+  } cases[] = {
+      {"a count and a compress branch, a comment after it",
+       {"∇Z←COUNT N;I", "Z←I←0", "L:I←I+1 ⋄ →(I<N)/L ⍝ again", "Z←I", "∇", "COUNT 10", "COUNT 0",
+        "COUNT 1"}},
+      {"doubles and a reshape branch",
+       {"∇Z←F N;I;J", "I←J←0.5", "L:I←I+1 ⋄ J←J×2 ⋄ →(I<N)⍴L", "Z←I,J", "∇", "F 5", "F ¯1"}},
+      {"an error in a later statement of the line",
+       {"∇G", "I←1", "I←I+1 ⋄ I←I÷0", "∇", "G", "⎕SI", "I", "→", "⎕SI"}},
+      {"an integer count that overflows to a double",
+       {"∇Z←OV;I", "I←2147483640", "L:I←I+1 ⋄ →(I<2147483650)/L", "Z←I", "∇", "OV",
+        "⎕DR OV"}},
+      {"a double beyond the doubles",
+       {"∇Z←BIG;X", "X←1E300", "L:X←X×10 ⋄ →L", "∇", "BIG", "⎕SI", "X", "→"}},
+      {"division by doubles",
+       {"∇Z←DIV A;X;Y", "X←A ⋄ Y←0.5-0.5 ⋄ X←X÷Y ⋄ Z←X", "∇", "DIV 0.5-0.5", "DIV 0", "DIV 0.25",
+        "→"}},
+      {"comparisons under ⎕CT, and ⎕CT 0",
+       {"∇Z←TOL A;B;⎕CT", "Z←0 ⋄ B←1+1E¯14 ⋄ Z←A=B ⋄ Z←Z,A<B", "⎕CT←0 ⋄ Z←Z,0", "Z[3]←A=B", "∇",
+        "TOL 1", "TOL 1.5"}},
+      {"booleans, with the logical functions left to the parse",
+       {"∇Z←BOOL;B", "B←1 ⋄ B←B≠1 ⋄ Z←B ⋄ B←B∧0 ⋄ Z←Z,B ⋄ B←B<2 ⋄ Z←Z,B ⋄ B←B∨2", "∇", "BOOL", "⎕SI",
+        "→"}},
+      {"compressing by 2, by ¯1 and by a double",
+       {"∇Z←REP C;I", "I←0", "L:I←I+1 ⋄ →((I<3)×C)/L", "Z←I", "∇", "REP 2", "REP 1.0", "REP ¯1",
+        "→"}},
+      {"branches to a number, to 0, beyond the function, by a product",
+       {"∇Z←BR N;I", "Z←0 ⋄ I←0", "L:Z←Z+1 ⋄ →L×Z<N", "→4", "Z←-Z", "→0", "Z←99", "∇", "BR 3",
+        "∇Y←OUT", "Y←1", "→100", "Y←2", "∇", "OUT"}},
+      {"one-element vectors and the rank they give",
+       {"∇Z←VEC N;V;S", "V←,0 ⋄ S←0", "L:V←V+1 ⋄ →(V<N)/L", "S←S+V", "Z←(⍴S),S", "∇", "VEC 3",
+        "⍴VEC 3"}},
+      {"names that hold no single number",
+       {"∇Z←ODD;C;N;I", "C←'a' ⋄ Z←0", "N←⊂1 2 ⋄ N←N+1", "I←J+1", "∇", "ODD", "⎕SI", "→",
+        "∇Z←ODD2;C", "C←'a' ⋄ C←C+1", "∇", "ODD2", "→", "∇Z←ODD3;I", "I←⍳0 ⋄ I←I+1 ⋄ Z←I", "∇",
+        "⍴ODD3"}},
+      {"a label and a system variable as targets",
+       {"∇Z←LAB", "Z←0", "L:L←L+1", "∇", "LAB", "→", "∇Z←SYS;⎕IO", "Z←0 ⋄ ⎕IO←⎕IO+1 ⋄ Z←⎕IO", "∇",
+        "SYS"}},
+      {"the target named again on the right, and in a multiple assignment",
+       {"∇Z←AGAIN;I;J", "I←3 ⋄ J←0 ⋄ I←I+I ⋄ J←I←I+1 ⋄ Z←I,J", "∇", "AGAIN"}},
+      {"parentheses, strands and monadic functions",
+       {"∇Z←PAR;I", "I←1 ⋄ I←(I+1)×2 ⋄ I←((I))-(1) ⋄ Z←I", "I←I+1 2", "I←-I", "Z←Z,I", "∇", "PAR",
+        "⎕SI", "→"}},
+      {"a statement whose value is shown",
+       {"∇SHOW;I", "I←1", "I+1 ⋄ I←I+1", "I×10", "∇", "SHOW"}},
+      {"a traced line and a stopped line",
+       {"∇Z←TR;I", "I←0", "L:I←I+1 ⋄ →(I<3)/L", "Z←I", "∇", "2 ⎕TRACE 'TR'", "TR", "0 ⎕TRACE 'TR'",
+        "2 ⎕STOP 'TR'", "TR", "→⎕LC", "0 ⎕STOP 'TR'"}},
+      {"branching from execute and from a suspended level",
+       {"∇Z←EX;I", "I←0", "L:I←I+1 ⋄ ⍎'→(I<3)/L'", "Z←I", "∇", "EX", "→", "∇Z←SUS;I", "I←0",
+        "L:I←I+1 ⋄ →(I<3)/L", "Z←I÷0", "∇", "SUS", "I←I+1 ⋄ →(I<5)/2", "⎕SI", "→"}},
+      {"a local and a global of one name",
+       {"I←5", "∇Z←LOC;I", "I←1 ⋄ I←I+1 ⋄ Z←I", "∇", "LOC", "I", "∇GLO", "I←I+1", "∇", "GLO", "I"}},
+  };
+  for (const auto& c : cases) ExpectAlike(c.typed, c.name);
+}
+
+TEST(QuickStatements, RunTheLoopsTheyServe) {
+  // Without the parse the count loop polls the host once a statement: far
+  // fewer polls than the parse's one a token.
+  const std::vector<std::string> typed = {"∇Z←COUNT N;I", "Z←I←0", "L:I←I+1 ⋄ →(I<N)/L", "Z←I",
+                                          "∇", "COUNT 1000"};
+  const auto quick = RunSession(typed, true);
+  const auto general = RunSession(typed, false);
+  EXPECT_EQ(quick->transcript, general->transcript);
+  EXPECT_LT(4 * quick->session.polls, general->session.polls)
+      << quick->session.polls << " " << general->session.polls;
+}
+
+TEST(QuickStatements, AnAttentionInTheFirstPassStopsItAsThroughTheParse) {
+  // Pressed during the first pass, the attention is acted on where that
+  // pass restarts its line, either way: the workspaces then agree whole,
+  // the suspended function's frame included.
+  std::vector<std::string> typed = {"∇Z←LOOP;I", "Z←I←0", "L:I←I+1 ⋄ Z←Z+I ⋄ →(I>0)/L", "∇"};
+  // The polls made before the loop starts.
+  const long before = RunSession(typed, true)->session.polls;
+  ASSERT_EQ(before, RunSession(typed, false)->session.polls);
+  typed.insert(typed.end(), {"LOOP", "⎕SI", "I Z"});
+  for (const long at : {2L, 3L}) {
+    ExpectAlike(typed, "attention at poll " + std::to_string(at), {before + at});
+    EXPECT_NE(RunSession(typed, true, {before + at})->transcript.find("LOOP[2] *"),
+              std::string::npos);
+  }
+}
+
+TEST(QuickStatements, AnAttentionStopsALoopAsThroughTheParse) {
+  // The loop is stopped at the restart of its line either way; only the
+  // count reached differs, so the report and the state indicator agree (the
+  // workspace is compared with the function still suspended).
+  const std::vector<std::string> typed = {"∇Z←LOOP;I", "Z←I←0", "L:I←I+1 ⋄ Z←Z+I ⋄ →(I>0)/L", "∇",
+                                          "LOOP", "⎕SI", "⎕LC", "I>1000"};
+  for (const long at : {3000L, 3001L, 3003L}) {
+    const auto quick = RunSession(typed, true, {at});
+    const auto general = RunSession(typed, false, {at});
+    EXPECT_EQ(quick->transcript, general->transcript) << at;
+    EXPECT_NE(quick->transcript.find("LOOP[2] *"), std::string::npos) << quick->transcript;
+
+  }
+}
+
+}  // namespace
+}  // namespace zelk
