@@ -18,6 +18,7 @@
 #include "interpreter/engine/session_glue.h"
 #include "interpreter/engine/stack.h"
 #include "interpreter/engine/symbols.h"
+#include "interpreter/engine/tokenizer.h"
 #include "interpreter/engine/vocabulary.h"
 
 namespace zelk {
@@ -289,6 +290,44 @@ int64_t InPlaceTarget(Workspace& ws, uint16_t word, uint8_t type, uint8_t rank) 
   return record;
 }
 
+// Whether `word` names a variable or a name without a value, which an
+// assignment gives a new value.
+bool AssignableName(const Workspace& ws, uint16_t word) {
+  const uint32_t records = symrec::kFixedRecordCount + ws.u16(hdr::kUserRecordCount);
+  if (word / 2 >= records || word / 2 < token::kFirstUserName / 2) return false;
+  const uint8_t kind = ws.u8(RecordOfToken(word) + symrec::kKind) & symrec::kKindMask;
+  return kind == symkind::kVariable || kind == symkind::kUndefined;
+}
+
+// The value as a new object bound to the name, as the assignment binds the
+// result of a call: the object made first (owned by a stack entry, which
+// goes), then the old value released and the new one bound, the reference
+// count and the kind as AssignName leaves them.
+void StoreNewValue(Workspace& ws, uint16_t word, const Single& v) {
+  const uint32_t data = AllocateSingleNumber(ws, v.rank, v.type);
+  std::memcpy(ws.at(data, ElementBytes(v.type)), v.bytes, ElementBytes(v.type));
+  const StackEntry made = PopStackEntry(ws);
+  const int64_t record = RecordOfToken(word);
+  const uint8_t kind = ws.u8(record + symrec::kKind);
+  const uint8_t localised = kind & symrec::kLocalised;
+  if ((kind & symrec::kKindMask) == symkind::kVariable) {
+    if (!localised) {
+      const uint16_t references = ws.u16(record + symrec::kReferences);
+      if (references != 0) ws.setU16(record + symrec::kReferences, references - 1);
+    }
+    ReleaseObject(ws, ws.u32(record + symrec::kValue));
+  }
+  ws.setU32(record + symrec::kValue, made.value);
+  ws.setU32(made.value + obj::kBackPointer, uint32_t(record));
+  ws.setU8(made.value + obj::kTag, obj::kOwnerSymbol);
+  if (!localised) {
+    const uint16_t references = ws.u16(record + symrec::kReferences);
+    if (references != symrec::kMaxReferences)
+      ws.setU16(record + symrec::kReferences, references + 1);
+  }
+  ws.setU8(record + symrec::kKind, symkind::kVariable | localised);
+}
+
 // The value written into the variable's object, as the assignment writes a
 // single number in place.
 void StoreInPlace(Workspace& ws, int64_t record, const Single& v) {
@@ -326,7 +365,58 @@ void FinishStatement(Workspace& ws, uint32_t line, uint32_t header, uint32_t fir
   ws.setU32(hdr::kStackPointer, ws.u32(hdr::kStackPointer) + entry::kBytes);
 }
 
+// The assignment of tokens t[0..n): its value stored.  False, with nothing
+// changed, when it does not qualify or an attention waits.
+bool RunQuickAssignment(Workspace& ws, const Token* t, int n) {
+  if (n < 3 || t[0].kind != TokenKind::kName || !IsSymbol(t[1], ch::kLeftArrow)) return false;
+  Single v;
+  if (!Evaluate(ws, t, 2, n, &v)) return false;
+  const int64_t record = InPlaceTarget(ws, t[0].word, v.type, v.rank);
+  if (record >= 0) {
+    if (AttentionWaits(ws)) return false;
+    StoreInPlace(ws, record, v);
+    return true;
+  }
+  // A new value, when it surely fits: WS FULL is the general way's.
+  constexpr uint64_t kSlack = 256;  // the entry, the margin, the rounding
+  if (!AssignableName(ws, t[0].word) ||
+      FreeWorkspaceBytes(ws) < SingleNumberBytes(v.type, v.rank) + kSlack || AttentionWaits(ws))
+    return false;
+  StoreNewValue(ws, t[0].word, v);
+  return true;
+}
+
+// The statement's tokens without a comment at its end; `tokens` counts it.
+const Token* StatementTokens(const Workspace& ws, uint32_t firstToken, uint32_t end,
+                             Token* slots, int* tokens, int* n) {
+  const Token* t = ReadTokens(ws, firstToken, end, slots);
+  if (t == nullptr) return nullptr;
+  *tokens = int(slots + kMostTokens - t);
+  *n = *tokens > 0 && t[*tokens - 1].kind == TokenKind::kComment ? *tokens - 1 : *tokens;
+  return t;
+}
+
 }  // namespace
+
+bool RunQuickLine(Workspace& ws, uint32_t line) {
+  if (!ws.quickStatements || ws.u8(hdr::kSelectionFlags) != 0 ||
+      (ws.u8(hdr::kModeFlags) & mode::kScratchAllocation))
+    return false;
+  const uint8_t* head = ws.at(line, line::kFirstRecord + 2);
+  uint16_t length;
+  std::memcpy(&length, head + line::kFirstRecord, 2);
+  if (length == line::kLongRecord || length <= line::kShortFirstToken) return false;
+  const uint32_t header = line + uint32_t(line::kFirstRecord);
+  // One statement: the record after it is the end.
+  if (uint64_t(header) + length + 2 > uint64_t(line) + ws.u32(line + obj::kSize) ||
+      ws.u16(header + length) != 0)
+    return false;
+  Token slots[kMostTokens];
+  int tokens = 0, n = 0;
+  const Token* t = StatementTokens(ws, header + line::kShortFirstToken, header + length, slots,
+                                   &tokens, &n);
+  return t != nullptr && RunQuickAssignment(ws, t, n);
+}
 
 int RunQuickStatement(Workspace& ws) {
   if (!ws.quickStatements) return kQuickStatementDeclined;
@@ -346,19 +436,13 @@ int RunQuickStatement(Workspace& ws) {
   const bool longForm = ws.u16(line + line::kFirstRecord) == line::kLongRecord;
   const uint32_t firstToken = header + (longForm ? line::kLongFirstToken : line::kShortFirstToken);
   Token slots[kMostTokens];
-  const Token* t = ReadTokens(ws, firstToken, end, slots);
-  if (t == nullptr) return kQuickStatementDeclined;
-  const int tokens = int(slots + kMostTokens - t);
+  int tokens = 0, n = 0;
   // A comment at the end counts as a token and does nothing.
-  const int n = tokens > 0 && t[tokens - 1].kind == TokenKind::kComment ? tokens - 1 : tokens;
-  if (n < 2) return kQuickStatementDeclined;
+  const Token* t = StatementTokens(ws, firstToken, end, slots, &tokens, &n);
+  if (t == nullptr || n < 2) return kQuickStatementDeclined;
 
   if (t[0].kind == TokenKind::kName && IsSymbol(t[1], ch::kLeftArrow)) {
-    Single v;
-    if (n < 3 || !Evaluate(ws, t, 2, n, &v)) return kQuickStatementDeclined;
-    const int64_t record = InPlaceTarget(ws, t[0].word, v.type, v.rank);
-    if (record < 0 || AttentionWaits(ws)) return kQuickStatementDeclined;
-    StoreInPlace(ws, record, v);
+    if (!RunQuickAssignment(ws, t, n)) return kQuickStatementDeclined;
     FinishStatement(ws, line, header, firstToken, tokens, syn::kLeftEnd);
     return xstate::kNextStatement;
   }

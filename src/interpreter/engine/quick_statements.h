@@ -1,7 +1,8 @@
 // Statements of a few simple shapes, run straight from their tokens instead
 // of through the parse: in a running defined function, an assignment of
-// single numbers combined by dyadic scalar functions to a variable whose
-// value is a single number of the same size (I←I+1, Z←Z+I×2), and a branch
+// single numbers combined by dyadic scalar functions to a variable or a
+// name without a value (I←I+1, Z←Z+I×2; written in place when the old value
+// is a single number of the same size), and a branch
 // to a single number or to a single number compressed or reshaped by a
 // single 0 or 1 (→N, →(I<N)/L, →(I<N)⍴L).  A loop's statements are mostly
 // such.
@@ -16,6 +17,8 @@
 // what is due.
 #pragma once
 
+#include <cstdint>
+
 namespace zelk {
 
 class Workspace;
@@ -27,5 +30,11 @@ constexpr int kQuickStatementDeclined = -1;
 // the simple shapes and its values qualify; returns the executor's next
 // state.  kQuickStatementDeclined, with nothing done, otherwise.
 int RunQuickStatement(Workspace& ws);
+
+// Runs the line object `line` of the running function as it is, without
+// the copy a line runs as, when it is one assignment of the simple shape:
+// true when it ran.  The caller makes sure that nothing else needs the copy
+// (no stop, trace or pending line) and goes on as after the line's end.
+bool RunQuickLine(Workspace& ws, uint32_t line);
 
 }  // namespace zelk

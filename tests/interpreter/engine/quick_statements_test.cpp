@@ -27,7 +27,7 @@ struct Run {
 // Runs the typed lines in a session of its own, with or without quick
 // statements; attentions come at the chosen polls.
 std::unique_ptr<Run> RunSession(const std::vector<std::string>& typed, bool quick,
-                                std::vector<long> attentions = {}) {
+                                std::vector<long> attentions = {}, bool heapCheck = false) {
   auto run = std::make_unique<Run>();
   for (const std::string& line : typed) run->session.lines.push_back(Utf8LineToInternal(line));
   run->session.attentionPolls = std::move(attentions);
@@ -38,6 +38,7 @@ std::unique_ptr<Run> RunSession(const std::vector<std::string>& typed, bool quic
   run->ws = std::make_unique<Workspace>(size_t(1) << 20, InterpreterVocabulary());
   run->ws->services = &run->session;
   run->ws->quickStatements = quick;
+  run->ws->heapCheck = heapCheck;
   run->session.ws = run->ws.get();
   RunInterpreterTask(*run->ws, TaskStartSettings{});
   run->transcript = test::TranscriptOf(run->session.output);
@@ -151,10 +152,19 @@ TEST(QuickStatements, AnswerAsTheParseDoes) {
       {"branching from execute and from a suspended level",
        {"∇Z←EX;I", "I←0", "L:I←I+1 ⋄ ⍎'→(I<3)/L'", "Z←I", "∇", "EX", "→", "∇Z←SUS;I", "I←0",
         "L:I←I+1 ⋄ →(I<3)/L", "Z←I÷0", "∇", "SUS", "I←I+1 ⋄ →(I<5)/2", "⎕SI", "→"}},
+      {"results of a function called by each, new values of another size",
+       {"∇Z←INC B", "Z←B+1", "∇", "INC¨⍳5", "INC¨1.5 2147483647", "⍴INC¨⍳0", "INC¨'a'", "→",
+        "∇Z←GROW;I", "I←1 ⋄ I←I+0.5 ⋄ I←I-0.5 ⋄ Z←I", "∇", "GROW", "⎕DR GROW"}},
       {"a local and a global of one name",
        {"I←5", "∇Z←LOC;I", "I←1 ⋄ I←I+1 ⋄ Z←I", "∇", "LOC", "I", "∇GLO", "I←I+1", "∇", "GLO", "I"}},
   };
   for (const auto& c : cases) ExpectAlike(c.typed, c.name);
+  // With the heap compacted at every allocation and checked after every
+  // statement, as the heap-checking sessions run.
+  for (const auto& c : cases) {
+    const auto quick = RunSession(c.typed, true, {}, true);
+    EXPECT_EQ(quick->transcript, RunSession(c.typed, false, {}, true)->transcript) << c.name;
+  }
 }
 
 TEST(QuickStatements, RunTheLoopsTheyServe) {
