@@ -18,6 +18,7 @@
 
 #include "interpreter/engine/function_header.h"
 #include "interpreter/engine/header.h"
+#include "interpreter/engine/quick_statements.h"
 #include "interpreter/engine/task_state.h"
 
 namespace zelk {
@@ -172,8 +173,9 @@ class Workspace : public ImageAccess {
   bool heapCheck = false;
 
   // Statements of the simple shapes of quick_statements.h run without the
-  // parse.  Tests turn it off to compare the two ways.
+  // parse, from plans kept here.  Tests turn it off to compare the two ways.
   bool quickStatements = true;
+  std::unique_ptr<QuickStatementPlans, QuickStatementPlansDeleter> quickPlans;
 
   // The host character translation this task's host text goes through (the
   // pair the charset setting chose, 1 to 3): ⎕TR and the plug-ins' tables.

@@ -41,10 +41,11 @@ struct Token {
 
 // A single number: one element of a boolean, integer or float array of rank
 // 0 or 1, as the image holds it (a boolean in the top bit of a word).
+// Left uninitialised in arrays: every path writes it before it is read.
 struct Single {
-  uint8_t type = 0;
-  uint8_t rank = 0;
-  uint8_t bytes[8] = {};
+  uint8_t type;
+  uint8_t rank;
+  uint8_t bytes[8];
 };
 
 uint32_t ElementBytes(uint8_t type) { return type == etype::kFloat ? 8 : 4; }
@@ -146,30 +147,78 @@ void ReadNumber(const Workspace& ws, const Token& t, Single* v) {
   }
 }
 
-bool ReadOperand(const Workspace& ws, const Token& t, Single* v) {
-  if (t.kind == TokenKind::kName) return ReadName(ws, t.word, v);
-  if (t.kind == TokenKind::kNumber) {
-    ReadNumber(ws, t, v);
-    return true;
-  }
-  return false;
-}
-
 // The shape flags an argument descriptor gives a single number.
 uint8_t SingleFlags(const Single& v) {
   return v.rank == 0 ? desc::kSingle : uint8_t(desc::kSingle | desc::kSingleOfArray | desc::kRankOne);
 }
 
-// a f b for the primitive of symbol `code`, when it is a dyadic scalar
-// function whose kernel answers the pair without an error.
-bool Apply(Workspace& ws, uint8_t code, const Single& a, const Single& b, Single* r) {
-  const Vocabulary& vocabulary = ws.vocabulary();
-  if (vocabulary.classBySymbol[code] != syn::kPrimitive) return false;
-  const uint32_t property = PrimitiveTableEntry(ws, code).property;
-  if (!(property & prop::kDyadicScalar) || !(property & prop::kHasDyadic)) return false;
-  const SingleScalarApplier apply = vocabulary.scalarApplication.dyadicSingleQuiet;
-  if (apply == nullptr) return false;
+// The internal codes of the glyphs whose integer rules the integer way
+// below follows.
+namespace glyph {
+constexpr uint8_t kLess = 35, kLessEqual = 36, kEqual = 37, kGreater = 38, kNotEqual = 42,
+                  kPlus = 45, kTimes = 61, kFloor = 68, kCeiling = 83, kGreaterEqual = 94,
+                  kMinus = 95;
+}  // namespace glyph
+
+// a f b for two integers or booleans where the scalar function's integer
+// rule answers: + − × (an overflow is left to the floating-point retry of
+// the general way), ⌈ ⌊ and the comparisons, each exactly as its typed loop
+// computes it.  False for anything else.
+bool ApplyToIntegers(uint8_t code, uint8_t type, int32_t x, int32_t y, Single* r) {
+  int32_t z;
+  if (type == etype::kInteger) {
+    switch (code) {
+      case glyph::kPlus:
+        if (__builtin_add_overflow(x, y, &z)) return false;
+        break;
+      case glyph::kMinus:
+        if (__builtin_sub_overflow(x, y, &z)) return false;
+        break;
+      case glyph::kTimes:
+        if (__builtin_mul_overflow(x, y, &z)) return false;
+        break;
+      case glyph::kCeiling: z = x > y ? x : y; break;
+      case glyph::kFloor: z = x < y ? x : y; break;
+      default: return false;
+    }
+  } else if (type == etype::kBoolean) {
+    bool bit;
+    switch (code) {
+      case glyph::kLess: bit = x < y; break;
+      case glyph::kLessEqual: bit = x <= y; break;
+      case glyph::kEqual: bit = x == y; break;
+      case glyph::kGreater: bit = x > y; break;
+      case glyph::kGreaterEqual: bit = x >= y; break;
+      case glyph::kNotEqual: bit = x != y; break;
+      default: return false;
+    }
+    z = int32_t(uint32_t(bit) << 31);
+  } else {
+    return false;
+  }
+  r->type = type;
+  std::memcpy(r->bytes, &z, 4);
+  return true;
+}
+
+int32_t IntegerValue(const Single& v) {
+  uint32_t word;
+  std::memcpy(&word, v.bytes, 4);
+  return v.type == etype::kBoolean ? int32_t(word >> 31) : int32_t(word);
+}
+
+// a f b for the dyadic scalar primitive of symbol `code` and property word
+// `property`, when its kernel answers the pair without an error.
+bool Apply(Workspace& ws, uint8_t code, uint32_t property, const Single& a, const Single& b,
+           Single* r) {
   const uint8_t type = SingleScalarResultType(property, a.type, b.type);
+  if (a.type != etype::kFloat && b.type != etype::kFloat &&
+      ApplyToIntegers(code, type, IntegerValue(a), IntegerValue(b), r)) {
+    r->rank = std::max(a.rank, b.rank);
+    return true;
+  }
+  const SingleScalarApplier apply = ws.vocabulary().scalarApplication.dyadicSingleQuiet;
+  if (apply == nullptr) return false;
   // The elements go where the dispatch keeps argument and result elements.
   constexpr uint32_t kLeftSlot = uint32_t(hdr::kLeftDescriptor + desc::kValueSlot);
   constexpr uint32_t kRightSlot = uint32_t(hdr::kRightDescriptor + desc::kValueSlot);
@@ -188,46 +237,6 @@ bool Apply(Workspace& ws, uint8_t code, const Single& a, const Single& b, Single
   return true;
 }
 
-bool Evaluate(Workspace& ws, const Token* t, int lo, int hi, Single* v);
-
-// The primary that ends at token `*at` (a name, a number or an expression in
-// parentheses); `*at` then stands before it.
-bool Primary(Workspace& ws, const Token* t, int lo, int* at, Single* v) {
-  const int i = *at;
-  if (i < lo) return false;
-  if (!IsSymbol(t[i], ch::kRightParen)) {
-    if (!ReadOperand(ws, t[i], v)) return false;
-    *at = i - 1;
-    return true;
-  }
-  int depth = 0;
-  for (int j = i; j >= lo; --j) {
-    if (IsSymbol(t[j], ch::kRightParen)) ++depth;
-    if (IsSymbol(t[j], ch::kLeftParen) && --depth == 0) {
-      if (!Evaluate(ws, t, j + 1, i, v)) return false;
-      *at = j - 1;
-      return true;
-    }
-  }
-  return false;
-}
-
-// The expression of tokens [lo, hi): primaries joined by dyadic scalar
-// functions, taken from the right.
-bool Evaluate(Workspace& ws, const Token* t, int lo, int hi, Single* v) {
-  int at = hi - 1;
-  if (!Primary(ws, t, lo, &at, v)) return false;
-  while (at >= lo) {
-    const Token& f = t[at];
-    if (f.kind != TokenKind::kSymbol) return false;
-    --at;
-    Single left;
-    if (!Primary(ws, t, lo, &at, &left)) return false;
-    if (!Apply(ws, f.symbol, left, *v, v)) return false;
-  }
-  return true;
-}
-
 // The integer a single number of boolean or integer type holds.
 bool IntegerOf(const Single& v, int32_t* n) {
   uint32_t word;
@@ -241,28 +250,182 @@ bool IntegerOf(const Single& v, int32_t* n) {
   return true;
 }
 
-// The branch's target: the single number after →, or, for (C)/A and (C)⍴A,
-// A when C is 1 and none when C is 0.  False for anything else.
-bool BranchTarget(Workspace& ws, const Token* t, int n, bool* some, int32_t* target) {
-  Single v;
+// --- plans: a statement's shape, read once ----------------------------------------------
+
+// One step of an expression, in the order the values are made: a name's
+// value, a number, or a function applied to the last two values made (the
+// last its left argument).
+enum class OpKind : uint8_t { kName, kNumber, kApply };
+
+struct Op {
+  OpKind kind;
+  uint8_t code;       // kApply: the symbol
+  uint16_t word;      // kName: the token
+  uint32_t property;  // kApply: the primitive's property word
+  Single number;      // kNumber
+};
+
+constexpr int kMostOps = kMostTokens;
+
+enum class PlanKind : uint8_t {
+  kNone,       // of no simple shape
+  kAssign,     // NAME←E
+  kBranch,     // →E
+  kBranchIf,   // →(E)/A or →(E)⍴A: the ops give E, `operand` gives A
+};
+
+// Made by CompileStatement, which sets what its kind reads.
+struct Plan {
+  PlanKind kind;
+  uint8_t tokens;   // the tokens the general way counts (a comment among them)
+  uint8_t ops;
+  uint16_t target;  // kAssign: the name
+  Op operand;       // kBranchIf
+  Op op[kMostOps];
+};
+
+// A name or number token as its op.
+bool OperandOp(const Workspace& ws, const Token& t, Op* op) {
+  if (t.kind == TokenKind::kName) {
+    if (t.word / 2 < token::kFirstUserName / 2) return false;  // fixed system variables
+    op->kind = OpKind::kName;
+    op->word = t.word;
+    return true;
+  }
+  if (t.kind != TokenKind::kNumber) return false;
+  op->kind = OpKind::kNumber;
+  ReadNumber(ws, t, &op->number);
+  return true;
+}
+
+bool CompileExpression(const Workspace& ws, const Token* t, int lo, int hi, Plan* plan);
+
+// The ops of the primary that ends at token `*at` (a name, a number or an
+// expression in parentheses); `*at` then stands before it.
+bool CompilePrimary(const Workspace& ws, const Token* t, int lo, int* at, Plan* plan) {
+  const int i = *at;
+  if (i < lo) return false;
+  if (!IsSymbol(t[i], ch::kRightParen)) {
+    if (plan->ops == kMostOps || !OperandOp(ws, t[i], &plan->op[plan->ops])) return false;
+    ++plan->ops;
+    *at = i - 1;
+    return true;
+  }
+  int depth = 0;
+  for (int j = i; j >= lo; --j) {
+    if (IsSymbol(t[j], ch::kRightParen)) ++depth;
+    if (IsSymbol(t[j], ch::kLeftParen) && --depth == 0) {
+      if (!CompileExpression(ws, t, j + 1, i, plan)) return false;
+      *at = j - 1;
+      return true;
+    }
+  }
+  return false;
+}
+
+// The ops of the expression of tokens [lo, hi): primaries joined by dyadic
+// scalar primitives, taken from the right.
+bool CompileExpression(const Workspace& ws, const Token* t, int lo, int hi, Plan* plan) {
+  int at = hi - 1;
+  if (!CompilePrimary(ws, t, lo, &at, plan)) return false;
+  while (at >= lo) {
+    const Token& f = t[at];
+    if (f.kind != TokenKind::kSymbol || ws.vocabulary().classBySymbol[f.symbol] != syn::kPrimitive)
+      return false;
+    const uint32_t property = PrimitiveTableEntry(ws, f.symbol).property;
+    if (!(property & prop::kDyadicScalar) || !(property & prop::kHasDyadic)) return false;
+    --at;
+    if (!CompilePrimary(ws, t, lo, &at, plan) || plan->ops == kMostOps) return false;
+    Op& apply = plan->op[plan->ops++];
+    apply.kind = OpKind::kApply;
+    apply.code = f.symbol;
+    apply.property = property;
+  }
+  return true;
+}
+
+// The plan of the statement whose tokens are t[0..tokens): its kind stays
+// kNone when it has no simple shape.
+void CompileStatement(const Workspace& ws, const Token* t, int tokens, Plan* plan) {
+  // A comment at the end counts as a token and does nothing.
+  const int n = tokens > 0 && t[tokens - 1].kind == TokenKind::kComment ? tokens - 1 : tokens;
+  plan->kind = PlanKind::kNone;
+  plan->tokens = uint8_t(tokens);
+  plan->ops = 0;
+  if (n < 2) return;
+  if (t[0].kind == TokenKind::kName && IsSymbol(t[1], ch::kLeftArrow)) {
+    if (n < 3 || t[0].word / 2 < token::kFirstUserName / 2 ||
+        !CompileExpression(ws, t, 2, n, plan))
+      return;
+    plan->target = t[0].word;
+    plan->kind = PlanKind::kAssign;
+    return;
+  }
+  if (!IsSymbol(t[0], ch::kRightArrow)) return;
   if (n >= 6 && IsSymbol(t[1], ch::kLeftParen) && IsSymbol(t[n - 3], ch::kRightParen) &&
       (IsSymbol(t[n - 2], ch::kSlash) || IsSymbol(t[n - 2], ch::kRho))) {
     // The ( of the count must close at the ) before the function.
     int depth = 0;
+    bool whole = true;
     for (int j = 1; j <= n - 3; ++j) {
       if (IsSymbol(t[j], ch::kLeftParen)) ++depth;
-      if (IsSymbol(t[j], ch::kRightParen) && --depth == 0 && j != n - 3) return false;
+      if (IsSymbol(t[j], ch::kRightParen) && --depth == 0 && j != n - 3) whole = false;
     }
-    Single count;
-    int32_t c;
-    if (!Evaluate(ws, t, 2, n - 3, &count) || !IntegerOf(count, &c) || (c != 0 && c != 1))
-      return false;
-    if (!ReadOperand(ws, t[n - 1], &v) || !IntegerOf(v, target)) return false;
-    *some = c == 1;
+    if (whole) {
+      if (!CompileExpression(ws, t, 2, n - 3, plan) || !OperandOp(ws, t[n - 1], &plan->operand))
+        return;
+      plan->kind = PlanKind::kBranchIf;
+      return;
+    }
+  }
+  plan->ops = 0;
+  if (CompileExpression(ws, t, 1, n, plan)) plan->kind = PlanKind::kBranch;
+}
+
+// The value of a name or number op.
+bool OperandValue(const Workspace& ws, const Op& op, Single* v) {
+  if (op.kind == OpKind::kNumber) {
+    *v = op.number;
     return true;
   }
-  if (!Evaluate(ws, t, 1, n, &v) || !IntegerOf(v, target)) return false;
-  *some = true;
+  return ReadName(ws, op.word, v);
+}
+
+// The value the ops of a plan make.  False when a name holds no single
+// number or a function does not answer its pair.
+bool RunOps(Workspace& ws, const Plan& plan, Single* v) {
+  Single values[kMostOps];
+  int n = 0;
+  for (int i = 0; i < plan.ops; ++i) {
+    const Op& op = plan.op[i];
+    if (op.kind == OpKind::kApply) {
+      if (n < 2) return false;
+      Single& right = values[n - 2];
+      if (!Apply(ws, op.code, op.property, values[n - 1], right, &right)) return false;
+      --n;
+    } else if (!OperandValue(ws, op, &values[n++])) {
+      return false;
+    }
+  }
+  if (n != 1) return false;
+  *v = values[0];
+  return true;
+}
+
+// The branch's target: the plan's value, or for →(C)/A and →(C)⍴A, A when C
+// is 1 and none when C is 0.  False for anything else.
+bool BranchTarget(Workspace& ws, const Plan& plan, bool* some, int32_t* target) {
+  Single v;
+  if (!RunOps(ws, plan, &v)) return false;
+  if (plan.kind == PlanKind::kBranch) {
+    *some = true;
+    return IntegerOf(v, target);
+  }
+  int32_t count;
+  if (!IntegerOf(v, &count) || (count != 0 && count != 1)) return false;
+  Single a;
+  if (!OperandValue(ws, plan.operand, &a) || !IntegerOf(a, target)) return false;
+  *some = count == 1;
   return true;
 }
 
@@ -365,13 +528,12 @@ void FinishStatement(Workspace& ws, uint32_t line, uint32_t header, uint32_t fir
   ws.setU32(hdr::kStackPointer, ws.u32(hdr::kStackPointer) + entry::kBytes);
 }
 
-// The assignment of tokens t[0..n): its value stored.  False, with nothing
+// The assignment a plan gives: its value stored.  False, with nothing
 // changed, when it does not qualify or an attention waits.
-bool RunQuickAssignment(Workspace& ws, const Token* t, int n) {
-  if (n < 3 || t[0].kind != TokenKind::kName || !IsSymbol(t[1], ch::kLeftArrow)) return false;
+bool RunQuickAssignment(Workspace& ws, const Plan& plan) {
   Single v;
-  if (!Evaluate(ws, t, 2, n, &v)) return false;
-  const int64_t record = InPlaceTarget(ws, t[0].word, v.type, v.rank);
+  if (!RunOps(ws, plan, &v)) return false;
+  const int64_t record = InPlaceTarget(ws, plan.target, v.type, v.rank);
   if (record >= 0) {
     if (AttentionWaits(ws)) return false;
     StoreInPlace(ws, record, v);
@@ -379,21 +541,62 @@ bool RunQuickAssignment(Workspace& ws, const Token* t, int n) {
   }
   // A new value, when it surely fits: WS FULL is the general way's.
   constexpr uint64_t kSlack = 256;  // the entry, the margin, the rounding
-  if (!AssignableName(ws, t[0].word) ||
+  if (!AssignableName(ws, plan.target) ||
       FreeWorkspaceBytes(ws) < SingleNumberBytes(v.type, v.rank) + kSlack || AttentionWaits(ws))
     return false;
-  StoreNewValue(ws, t[0].word, v);
+  StoreNewValue(ws, plan.target, v);
   return true;
 }
 
-// The statement's tokens without a comment at its end; `tokens` counts it.
-const Token* StatementTokens(const Workspace& ws, uint32_t firstToken, uint32_t end,
-                             Token* slots, int* tokens, int* n) {
+}  // namespace
+
+// The plans of the statements run last, found by their records' bytes
+// (wherever the record lies: a function's lines run as copies that come and
+// go), so that a loop reads each of its statements once.
+struct QuickStatementPlans {
+  static constexpr int kEntries = 8;
+  static constexpr uint32_t kMostBytes = 96;  // longer records are read every time
+  struct Entry {
+    uint32_t length = 0;  // 0: empty
+    uint8_t bytes[kMostBytes];
+    Plan plan;  // made when the entry is filled
+  };
+  Entry entries[kEntries];
+  int next = 0;
+};
+
+void QuickStatementPlansDeleter::operator()(QuickStatementPlans* plans) const { delete plans; }
+
+namespace {
+
+// The plan of the record [header, end) whose first token is at `firstToken`:
+// from the cache when a record of the same bytes was planned, else made
+// (into `scratch` when the record is too long to keep).
+const Plan& PlanOf(Workspace& ws, uint32_t header, uint32_t firstToken, uint32_t end,
+                   Plan* scratch) {
+  const uint32_t length = end - header;
+  const uint8_t* bytes = ws.at(header, length);
+  if (!ws.quickPlans) ws.quickPlans.reset(new QuickStatementPlans);
+  QuickStatementPlans& plans = *ws.quickPlans;
+  Plan* plan = scratch;
+  if (length <= QuickStatementPlans::kMostBytes) {
+    for (QuickStatementPlans::Entry& e : plans.entries)
+      if (e.length == length && std::memcmp(e.bytes, bytes, length) == 0) return e.plan;
+    QuickStatementPlans::Entry& e = plans.entries[plans.next];
+    plans.next = (plans.next + 1) % QuickStatementPlans::kEntries;
+    e.length = 0;
+    plan = &e.plan;
+    std::memcpy(e.bytes, bytes, length);
+    e.length = length;
+  }
+  Token slots[kMostTokens];
   const Token* t = ReadTokens(ws, firstToken, end, slots);
-  if (t == nullptr) return nullptr;
-  *tokens = int(slots + kMostTokens - t);
-  *n = *tokens > 0 && t[*tokens - 1].kind == TokenKind::kComment ? *tokens - 1 : *tokens;
-  return t;
+  if (t == nullptr) {
+    plan->kind = PlanKind::kNone;
+    return *plan;
+  }
+  CompileStatement(ws, t, int(slots + kMostTokens - t), plan);
+  return *plan;
 }
 
 }  // namespace
@@ -411,11 +614,9 @@ bool RunQuickLine(Workspace& ws, uint32_t line) {
   if (uint64_t(header) + length + 2 > uint64_t(line) + ws.u32(line + obj::kSize) ||
       ws.u16(header + length) != 0)
     return false;
-  Token slots[kMostTokens];
-  int tokens = 0, n = 0;
-  const Token* t = StatementTokens(ws, header + line::kShortFirstToken, header + length, slots,
-                                   &tokens, &n);
-  return t != nullptr && RunQuickAssignment(ws, t, n);
+  Plan scratch;
+  const Plan& plan = PlanOf(ws, header, header + line::kShortFirstToken, header + length, &scratch);
+  return plan.kind == PlanKind::kAssign && RunQuickAssignment(ws, plan);
 }
 
 int RunQuickStatement(Workspace& ws) {
@@ -435,26 +636,25 @@ int RunQuickStatement(Workspace& ws) {
   const uint32_t header = StatementHeaderBefore(ws, end);
   const bool longForm = ws.u16(line + line::kFirstRecord) == line::kLongRecord;
   const uint32_t firstToken = header + (longForm ? line::kLongFirstToken : line::kShortFirstToken);
-  Token slots[kMostTokens];
-  int tokens = 0, n = 0;
-  // A comment at the end counts as a token and does nothing.
-  const Token* t = StatementTokens(ws, firstToken, end, slots, &tokens, &n);
-  if (t == nullptr || n < 2) return kQuickStatementDeclined;
-
-  if (t[0].kind == TokenKind::kName && IsSymbol(t[1], ch::kLeftArrow)) {
-    if (!RunQuickAssignment(ws, t, n)) return kQuickStatementDeclined;
-    FinishStatement(ws, line, header, firstToken, tokens, syn::kLeftEnd);
-    return xstate::kNextStatement;
-  }
-
-  if (IsSymbol(t[0], ch::kRightArrow)) {
-    bool some = false;
-    int32_t target = 0;
-    if (!BranchTarget(ws, t, n, &some, &target) || AttentionWaits(ws))
+  Plan scratch;
+  const Plan& plan = PlanOf(ws, header, firstToken, end, &scratch);
+  switch (plan.kind) {
+    case PlanKind::kNone:
       return kQuickStatementDeclined;
-    FinishStatement(ws, line, header, firstToken, tokens, 0);
-    if (!some) return xstate::kNextStatement;
-    return BranchToLine(ws, target);
+    case PlanKind::kAssign:
+      if (!RunQuickAssignment(ws, plan)) return kQuickStatementDeclined;
+      FinishStatement(ws, line, header, firstToken, plan.tokens, syn::kLeftEnd);
+      return xstate::kNextStatement;
+    case PlanKind::kBranch:
+    case PlanKind::kBranchIf: {
+      bool some = false;
+      int32_t target = 0;
+      if (!BranchTarget(ws, plan, &some, &target) || AttentionWaits(ws))
+        return kQuickStatementDeclined;
+      FinishStatement(ws, line, header, firstToken, plan.tokens, 0);
+      if (!some) return xstate::kNextStatement;
+      return BranchToLine(ws, target);
+    }
   }
   return kQuickStatementDeclined;
 }

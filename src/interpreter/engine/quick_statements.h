@@ -23,6 +23,12 @@ namespace zelk {
 
 class Workspace;
 
+// The plans of the statements a task ran last (kept with its Workspace).
+struct QuickStatementPlans;
+struct QuickStatementPlansDeleter {
+  void operator()(QuickStatementPlans* plans) const;
+};
+
 constexpr int kQuickStatementDeclined = -1;
 
 // Runs the statement the executor is about to start (its statement mark on

@@ -20,6 +20,8 @@ namespace zelk {
 
 namespace {
 
+// SingleScalarResultType for any argument types (or'ed), with the float
+// exception of the monadic functions that give integers of floats.
 uint8_t ResultType(uint32_t property, uint8_t argumentTypes, bool integerFromFloat) {
   if (property & prop::kFloatResult) return etype::kFloat;
   if (property & prop::kBooleanResult) return etype::kBoolean;
@@ -117,10 +119,6 @@ int ApplySingleScalarDyadic(Workspace& ws, uint32_t property, uint32_t leftEntry
   else
     ws.setU32(data, ws.u32(out));
   return xstate::kCompleteApplication;
-}
-
-uint8_t SingleScalarResultType(uint32_t property, uint8_t leftType, uint8_t rightType) {
-  return ResultType(property, uint8_t(leftType | rightType), false);
 }
 
 int ApplyScalarFunctionWithAxis(Workspace& ws, uint32_t functionEntry) {
