@@ -57,10 +57,13 @@ void BM_EachCalls(benchmark::State& state) {
   BuildClearWorkspace(ws);
   for (const char* line : {"∇Z←INC B", "Z←B+1", "∇"}) TypeLine(ws, line);
   TypeLine(ws, "V←⍳" + std::to_string(calls));
+  // Once before timing, so that the pages the items take are the system's
+  // already: a run of a million calls is timed once.
+  TypeLine(ws, "R←INC¨V");
   for (auto _ : state) TypeLine(ws, "R←INC¨V");
   state.SetItemsProcessed(state.iterations() * calls);
 }
-BENCHMARK(BM_EachCalls)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EachCalls)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 [[gnu::noinline]] int64_t Plus(int64_t a, int64_t b) { return a + b; }
 
