@@ -155,6 +155,11 @@ TEST(QuickStatements, AnswerAsTheParseDoes) {
       {"results of a function called by each, new values of another size",
        {"∇Z←INC B", "Z←B+1", "∇", "INC¨⍳5", "INC¨1.5 2147483647", "⍴INC¨⍳0", "INC¨'a'", "→",
         "∇Z←GROW;I", "I←1 ⋄ I←I+0.5 ⋄ I←I-0.5 ⋄ Z←I", "∇", "GROW", "⎕DR GROW"}},
+      {"a function redefined between two runs, and more statements than the plans kept",
+       {"⎕FX 'Z←RE;I' 'I←1 ⋄ I←I+1 ⋄ Z←I'", "RE", "⎕FX 'Z←RE;I' 'I←1 ⋄ I←I×5 ⋄ Z←I'", "RE",
+        "∇Z←MANY;A;B;C;D;E;F;G;H;I;J", "A←B←C←D←E←F←G←H←I←J←0",
+        "L:A←A+1 ⋄ B←B+2 ⋄ C←C+3 ⋄ D←D+4 ⋄ E←E+5 ⋄ F←F+6 ⋄ G←G+7 ⋄ H←H+8 ⋄ I←I+9 ⋄ J←J+10",
+        "→(A<20)/L", "Z←A,B,C,D,E,F,G,H,I,J", "∇", "MANY"}},
       {"a local and a global of one name",
        {"I←5", "∇Z←LOC;I", "I←1 ⋄ I←I+1 ⋄ Z←I", "∇", "LOC", "I", "∇GLO", "I←I+1", "∇", "GLO", "I"}},
   };
