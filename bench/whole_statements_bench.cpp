@@ -5,6 +5,9 @@
 // the same work on the same data (the values are made by one formula on both
 // sides): the first-element scan and the compare of the rest with the answer
 // packed 32 to a word, the gather with its range check, the element sums.
+// Assigned to a name, a large result makes the heap close the hole its old
+// value leaves behind the new one; the same statements with the result
+// dropped at once show the primitive without that.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -170,6 +173,12 @@ void BM_GatherFloats(benchmark::State& state) {
 }
 BENCHMARK(BM_GatherFloats)->Unit(benchmark::kMicrosecond);
 
+// The gather dropped at once, as BM_FloatPlusDropped.
+void BM_GatherFloatsDropped(benchmark::State& state) {
+  RunStatement(state, kGatherData, "⍴⍴W[I]", kGatherCount);
+}
+BENCHMARK(BM_GatherFloatsDropped)->Unit(benchmark::kMicrosecond);
+
 template <typename T>
 void PlainGather(benchmark::State& state, const std::vector<T>& values) {
   std::vector<int32_t> indices(kGatherCount);
@@ -208,6 +217,13 @@ const std::vector<std::string> kSumData = {"A←(⍳300000)÷7 ⋄ B←(⍳30000
 
 void BM_FloatPlus(benchmark::State& state) { RunStatement(state, kSumData, "R←A+B", kSumCount); }
 BENCHMARK(BM_FloatPlus)->Unit(benchmark::kMicrosecond);
+
+// The sum dropped at once (⍴⍴ of it): no old value of R goes, so the heap is
+// not compacted behind the new one; the addition and its allocation alone.
+void BM_FloatPlusDropped(benchmark::State& state) {
+  RunStatement(state, kSumData, "⍴⍴A+B", kSumCount);
+}
+BENCHMARK(BM_FloatPlusDropped)->Unit(benchmark::kMicrosecond);
 
 void BM_PlainFloatPlus(benchmark::State& state) {
   std::vector<double> a(kSumCount), b(kSumCount), r(kSumCount);
