@@ -665,9 +665,11 @@ int EnterDefinedFunction(Workspace& ws, int64_t binding, uint16_t index) {
     const uint16_t label = ws.u16(line + line::kLabel);
     if (label != 0) {
       shadow(label, localentry::kLabel);
-      BindLabel(ws, label, lineNumber);  // may move the lines: found again below
+      BindLabel(ws, label, lineNumber);  // may move the lines: found again
+      line = LineOfFunction(ws, object(), lineNumber + 1);
+    } else {
+      line = ws.u32(line + fnobj::kNextLine);
     }
-    line = LineOfFunction(ws, object(), lineNumber + 1);
   }
   for (int32_t level = 0; level <= nesting; ++level) {
     next -= localentry::kBytes;
