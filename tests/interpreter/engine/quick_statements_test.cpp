@@ -58,6 +58,8 @@ bool ScratchHeaderByte(const Workspace& ws, int64_t at) {
       {hdr::kCapturePointer, hdr::kCapturePointer + 4},
       {hdr::kLeftDescriptor, hdr::kExecuteNesting},
       {hdr::kSymbolCode, hdr::kSymbolCode + 4},
+      // Set from the heap top when a scratch build begins.
+      {hdr::kScratchTop, hdr::kScratchTop + 4},
   };
   for (const auto& range : kScratch)
     if (at >= range.from && at < range.to) return true;
@@ -160,6 +162,17 @@ TEST(QuickStatements, AnswerAsTheParseDoes) {
         "∇Z←MANY;A;B;C;D;E;F;G;H;I;J", "A←B←C←D←E←F←G←H←I←J←0",
         "L:A←A+1 ⋄ B←B+2 ⋄ C←C+3 ⋄ D←D+4 ⋄ E←E+5 ⋄ F←F+6 ⋄ G←G+7 ⋄ H←H+8 ⋄ I←I+9 ⋄ J←J+10",
         "→(A<20)/L", "Z←A,B,C,D,E,F,G,H,I,J", "∇", "MANY"}},
+      {"one statement run again as its names change type between runs",
+       {"∇Z←STEP;I", "I←X", "L:I←I+1 ⋄ →(I<X+3)/L", "Z←I", "∇", "X←1", "STEP", "X←1.5", "STEP",
+        "X←,2", "STEP", "X←2147483646", "STEP", "X←'a'", "STEP", "→", "X←⊂1 2", "STEP", "→",
+        "X←1 2", "STEP", "→", "⎕EX 'X'", "∇Z←X", "Z←4", "∇", "STEP", "⎕EX 'X'", "STEP", "→"}},
+      {"a name that is a label in one function and a variable in another",
+       {"∇Z←LB;I", "I←0", "L:I←I+1 ⋄ →(I<3)/L", "Z←I", "∇", "∇Z←VB L;I", "I←0",
+        "I←I+1 ⋄ →(I<3)/L", "Z←I", "∇", "LB", "VB 3", "VB 3 1", "VB ,4", "VB 'a'", "→", "VB 2.5",
+        "→", "VB ⊂3", "→", "LB"}},
+      {"⎕IO and ⎕CT changed between runs of one statement",
+       {"∇Z←CMP A;I", "Z←0 ⋄ I←0", "L:I←I+1 ⋄ Z←Z+A=1+I×1E¯14 ⋄ →(I<⎕IO+3)/L", "∇", "CMP 1",
+        "⎕CT←0", "CMP 1", "⎕IO←0", "CMP 1", "⎕CT←1E¯13 ⋄ ⎕IO←1", "CMP 1"}},
       {"a local and a global of one name",
        {"I←5", "∇Z←LOC;I", "I←1 ⋄ I←I+1 ⋄ Z←I", "∇", "LOC", "I", "∇GLO", "I←I+1", "∇", "GLO", "I"}},
   };
@@ -212,6 +225,24 @@ TEST(QuickStatements, AnAttentionStopsALoopAsThroughTheParse) {
     EXPECT_EQ(quick->transcript, general->transcript) << at;
     EXPECT_NE(quick->transcript.find("LOOP[2] *"), std::string::npos) << quick->transcript;
 
+  }
+}
+
+TEST(QuickStatements, AnAttentionStopsEachAsThroughTheParse) {
+  // The last line of a function, run where it is stored, polls the host as
+  // the copy's first token would: an attention pressed while each calls the
+  // function stops it at the same line either way, and each goes on from
+  // there to the same result.
+  const std::vector<std::string> define = {"∇Z←INC B", "Z←B", "Z←Z+1", "∇"};
+  std::vector<std::string> typed = define;
+  typed.insert(typed.end(), {"R←INC¨⍳3000", "⎕SI", "→⎕LC", "⎕SI", "(⍴R),+/R"});
+  const long before = RunSession(define, true)->session.polls;
+  ASSERT_EQ(before, RunSession(define, false)->session.polls);
+  for (const long at : {before + 2, before + 3, before + 500, before + 2001}) {
+    ExpectAlike(typed, "attention at poll " + std::to_string(at), {at});
+    const std::string transcript = RunSession(typed, true, {at})->transcript;
+    EXPECT_NE(transcript.find("INC[2] *"), std::string::npos) << transcript;
+    EXPECT_NE(transcript.find("3000 4504500"), std::string::npos) << transcript;
   }
 }
 
