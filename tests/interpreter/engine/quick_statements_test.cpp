@@ -173,6 +173,9 @@ TEST(QuickStatements, AnswerAsTheParseDoes) {
       {"⎕IO and ⎕CT changed between runs of one statement",
        {"∇Z←CMP A;I", "Z←0 ⋄ I←0", "L:I←I+1 ⋄ Z←Z+A=1+I×1E¯14 ⋄ →(I<⎕IO+3)/L", "∇", "CMP 1",
         "⎕CT←0", "CMP 1", "⎕IO←0", "CMP 1", "⎕CT←1E¯13 ⋄ ⎕IO←1", "CMP 1"}},
+      {"a variable its caller holds, given a new value in the function called",
+       {"X←5", "∇Z←F B", "Z←X", "X←X+B", "∇", "∇Z←G B", "X←X×B", "∇", "X+F 1", "(F 1)+X", "X",
+        "X+G 2", "(G 2)+X", "X", "X G 3", "X←1.5", "(F 1)+X", "X+G 2", "X"}},
       {"a local and a global of one name",
        {"I←5", "∇Z←LOC;I", "I←1 ⋄ I←I+1 ⋄ Z←I", "∇", "LOC", "I", "∇GLO", "I←I+1", "∇", "GLO", "I"}},
   };
