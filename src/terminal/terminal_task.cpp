@@ -284,9 +284,11 @@ int TerminalTask::CopyCapturedOutput(uint8_t* destination) {
 
 int TerminalTask::PollInterpreter() {
   // Output written since the last service reaches the terminal within the
-  // service interval.  With nothing written there is nothing to serve, and
-  // the clock is not read: the executor polls at every token.
-  if (outputWaiting_) {
+  // service interval.  With nothing written there is nothing to serve; with
+  // output waiting the clock is read once in kPollsPerClockReading polls, not
+  // at every one: the executor polls at every token it shifts.
+  if (outputWaiting_ && ++pollsSinceClock_ >= kPollsPerClockReading) {
+    pollsSinceClock_ = 0;
     const auto now = std::chrono::steady_clock::now();
     if (now >= nextService_) {
       FlushTextBeforeTrailingBlanks();

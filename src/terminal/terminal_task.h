@@ -137,6 +137,9 @@ class TerminalTask final : public TaskServices {
   bool clearsOnPoll_ = false;
   std::chrono::steady_clock::time_point nextService_{};
   bool outputWaiting_ = false;  // written since the last service, perhaps not yet shown
+  // Polls since the clock was last read while output waited.
+  static constexpr uint32_t kPollsPerClockReading = 256;
+  uint32_t pollsSinceClock_ = 0;
 
   std::string inputBuffer_;  // bytes read but not yet used
   size_t inputPosition_ = 0;

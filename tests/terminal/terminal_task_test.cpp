@@ -1,5 +1,6 @@
 // The terminal task: its output line buffer, echoed piped input, the end of
-// input, output capture and attentions from SIGINT.
+// input, output capture, output served while the interpreter polls, and
+// attentions from SIGINT.
 #include "terminal/terminal_task.h"
 
 #include <gtest/gtest.h>
@@ -244,6 +245,30 @@ TEST_F(TerminalTaskTest, InterruptSignalIsAnAttention) {
   task->SetTaskInterruptClearing(false);
   EXPECT_EQ(task->PollInterpreter(), 0);
   EXPECT_EQ(Screen(), "");
+}
+
+TEST_F(TerminalTaskTest, OutputReachesTheTerminalWhileTheInterpreterPolls) {
+  // Text written during a long computation is shown within the service
+  // interval, whenever the polls stand: right after earlier output was
+  // served, and again after more output.
+  Start();
+  auto shown = [&](const std::string& text) {
+    std::fflush(output);
+    std::rewind(output);
+    std::string all;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, output)) > 0) all.append(buffer, n);
+    std::fseek(output, 0, SEEK_END);
+    return all == text;
+  };
+  for (const std::string text : {"ABC", "ABCDEF"}) {
+    Put(text.substr(text.size() - 3));
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!shown(text) && std::chrono::steady_clock::now() < giveUp)
+      for (int i = 0; i < 1000; ++i) EXPECT_EQ(task->PollInterpreter(), 0);
+    EXPECT_TRUE(shown(text)) << text;
+  }
 }
 
 TEST_F(TerminalTaskTest, InterruptedReadReturnsFalse) {

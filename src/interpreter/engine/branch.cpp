@@ -143,6 +143,10 @@ int TakeBranch(Workspace& ws) {
     return xstate::kNextStatement;
   }
   PopBranchStatement(ws, sp);
+  return BranchToLine(ws, target);
+}
+
+int BranchToLine(Workspace& ws, int32_t target) {
   if (!FunctionFramesExist(ws)) return xstate::kEndLine;
   const int nested = BranchInNestedLevels(ws, target);
   if (nested >= 0) return nested;

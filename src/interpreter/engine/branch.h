@@ -2,6 +2,8 @@
 // leaves the suspended functions.
 #pragma once
 
+#include <cstdint>
+
 namespace zelk {
 
 class Workspace;
@@ -9,6 +11,10 @@ class Workspace;
 // → on top of the stack, with its argument (if any) below it: the branch is
 // taken.  Returns the next executor state.
 int TakeBranch(Workspace& ws);
+
+// The branch to line `target` once its statement is popped and the result
+// register emptied: the rest of what TakeBranch does.
+int BranchToLine(Workspace& ws, int32_t target);
 
 // → with no argument.
 int BranchEscape(Workspace& ws);

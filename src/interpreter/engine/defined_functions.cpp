@@ -19,6 +19,7 @@
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/line_markers.h"
 #include "interpreter/engine/number_text.h"
+#include "interpreter/engine/quick_statements.h"
 #include "interpreter/engine/session_glue.h"
 #include "interpreter/engine/session_output.h"
 #include "interpreter/engine/shared_variables.h"
@@ -684,9 +685,11 @@ int EnterDefinedFunction(Workspace& ws, int64_t binding, uint16_t index) {
     const uint16_t label = ws.u16(line + line::kLabel);
     if (label != 0) {
       shadow(label, localentry::kLabel);
-      BindLabel(ws, label, lineNumber);  // may move the lines: found again below
+      BindLabel(ws, label, lineNumber);  // may move the lines: found again
+      line = LineOfFunction(ws, object(), lineNumber + 1);
+    } else {
+      line = ws.u32(line + fnobj::kNextLine);
     }
-    line = LineOfFunction(ws, object(), lineNumber + 1);
   }
   for (int32_t level = 0; level <= nesting; ++level) {
     next -= localentry::kBytes;
@@ -821,6 +824,19 @@ uint32_t CopyOfStoredLine(Workspace& ws, int32_t n, uint32_t stored, uint8_t* fl
 // NextFunctionLine once line `n` is counted, found (`stored`) and the host
 // polled.
 int RunStoredLine(Workspace& ws, int32_t n, uint32_t stored) {
+  // The last line of a function, one assignment of the simple shape, runs
+  // where it is stored: a copy would be released as soon as it ran, since
+  // the function then returns, and no stop, trace or step needs it.
+  if (ws.u32(stored + fnobj::kNextLine) == 0 && ws.u32(hdr::kNextLine) == 0 &&
+      !(ws.u8(stored + line::kFlagsByte) & fnobj::kRunningLineFlags) &&
+      !(ws.u8(hdr::kStepFlags) & kLineStepFlag) &&
+      !(ws.u8(hdr::kOutputFlags) & outflag::kStopReported)) {
+    ws.orU16(hdr::kExecFlags, exec::kLineExecuting);
+    if (RunQuickLine(ws, stored)) {
+      CheckHeapIfEnabled(ws);
+      return NextFunctionLine(ws);
+    }
+  }
   uint8_t flags;
   const uint32_t copy = CopyOfStoredLine(ws, n, stored, &flags);
 

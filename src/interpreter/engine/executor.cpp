@@ -24,6 +24,7 @@
 #include "interpreter/engine/number_text.h"
 #include "interpreter/engine/parse_tables.h"
 #include "interpreter/engine/quad_input.h"
+#include "interpreter/engine/quick_statements.h"
 #include "interpreter/engine/session_glue.h"
 #include "interpreter/engine/session_output.h"
 #include "interpreter/engine/stack.h"
@@ -505,6 +506,8 @@ int StartStatement(Workspace& ws) {
   ws.clearU8(hdr::kSelectionFlags, selection::kPickStores);
   ws.setU16(hdr::kPollCountdown, kStatementPollBudget);
   ws.setU16(hdr::kPollReload, kStatementPollBudget);
+  const int quick = RunQuickStatement(ws);
+  if (quick != kQuickStatementDeclined) return quick;
   FetchNextToken(ws);
   return xstate::kFirstToken;
 }

@@ -21,6 +21,7 @@
 
 #include "interpreter/engine/function_header.h"
 #include "interpreter/engine/header.h"
+#include "interpreter/engine/quick_statements.h"
 #include "interpreter/engine/task_state.h"
 
 namespace zelk {
@@ -179,6 +180,11 @@ class Workspace : public ImageAccess {
   // not the name's outermost binding, which the editor's definition mode,
   // the transfer form and the system commands fix.
   bool fixesVisibleName = false;
+
+  // Statements of the simple shapes of quick_statements.h run without the
+  // parse, from plans kept here.  Tests turn it off to compare the two ways.
+  bool quickStatements = true;
+  std::unique_ptr<QuickStatementPlans, QuickStatementPlansDeleter> quickPlans;
 
   // The host character translation this task's host text goes through (the
   // pair the charset setting chose, 1 to 3): ⎕TR and the plug-ins' tables.

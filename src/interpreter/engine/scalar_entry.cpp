@@ -20,6 +20,8 @@ namespace zelk {
 
 namespace {
 
+// SingleScalarResultType for any argument types (or'ed), with the float
+// exception of the monadic functions that give integers of floats.
 uint8_t ResultType(uint32_t property, uint8_t argumentTypes, bool integerFromFloat) {
   if (property & prop::kFloatResult) return etype::kFloat;
   if (property & prop::kBooleanResult) return etype::kBoolean;

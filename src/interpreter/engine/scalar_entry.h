@@ -7,6 +7,9 @@
 
 #include <cstdint>
 
+#include "interpreter/engine/header.h"
+#include "interpreter/engine/property_word.h"
+
 namespace zelk {
 
 class Workspace;
@@ -30,6 +33,15 @@ int ApplyDyadicScalarFunction(Workspace& ws, uint32_t property);
 constexpr int kScalarShortWayDeclined = -1;
 int ApplySingleScalarDyadic(Workspace& ws, uint32_t property, uint32_t leftEntry,
                             uint32_t rightEntry);
+
+// The type of a scalar function's result (its property word) on single
+// numbers of the two types, as the dyadic call chooses it.
+inline uint8_t SingleScalarResultType(uint32_t property, uint8_t leftType, uint8_t rightType) {
+  if (property & prop::kFloatResult) return etype::kFloat;
+  if (property & prop::kBooleanResult) return etype::kBoolean;
+  if (uint8_t(leftType | rightType) > etype::kInteger) return etype::kFloat;
+  return etype::kInteger;
+}
 
 // A dyadic scalar function with an axis (the function entry names it).
 int ApplyScalarFunctionWithAxis(Workspace& ws, uint32_t functionEntry);

@@ -141,6 +141,9 @@ struct ScalarApplication {
   // A dyadic scalar function with an axis; the function entry names the axis.
   int (*withAxis)(Workspace& ws, uint32_t functionEntry) = nullptr;
   SingleScalarApplier dyadicSingle = nullptr;
+  // dyadicSingle for the pairs it answers without raising an error: nonzero,
+  // with nothing raised, for the rest.
+  SingleScalarApplier dyadicSingleQuiet = nullptr;
 };
 
 // A system name (a ⎕ name other than the ten fixed system variables): its

@@ -455,6 +455,37 @@ int ApplyScalarDyadicSingles(Workspace& ws, const SingleScalarPair& pair) {
   return loop(ws, call);
 }
 
+int ApplyScalarDyadicSinglesQuietly(Workspace& ws, const SingleScalarPair& pair) {
+  if (ws.u8(hdr::kModeFlags) & kForceElementLoop) return typedloop::kNotHandled;
+  const uint32_t symbol = (pair.symbolTimesFour / 4) & 0x7F;
+  const SingleRule rule = SingleRuleOfTypes(pair.leftType, pair.rightType, pair.resultType);
+  switch (rule) {
+    case SingleRule::kInteger:
+      // The five rules whose only failure is an overflow, which they answer.
+      if (symbol != scalarsym::kPlus && symbol != scalarsym::kMinus &&
+          symbol != scalarsym::kTimes && symbol != scalarsym::kCeiling &&
+          symbol != scalarsym::kFloor)
+        return typedloop::kNotHandled;
+      return ApplySinglesByRule(ws, rule, pair);
+    case SingleRule::kExact:
+    case SingleRule::kTolerant:
+      // The comparisons, which have no error; the logical functions have.
+      if (symbol != scalarsym::kEqual && symbol != scalarsym::kNotEqual &&
+          symbol != scalarsym::kLess && symbol != scalarsym::kLessEqual &&
+          symbol != scalarsym::kGreater && symbol != scalarsym::kGreaterEqual)
+        return typedloop::kNotHandled;
+      return ApplySinglesByRule(ws, rule, pair);
+    case SingleRule::kDoubleVector: {
+      const uint8_t* left = ws.at(pair.left, ElementSizeOfType(pair.leftType));
+      const uint8_t* right = ws.at(pair.right, ElementSizeOfType(pair.rightType));
+      return DoubleVectorOnceQuietly(symbol, SingleDouble(left, pair.leftType),
+                                     SingleDouble(right, pair.rightType), ws.at(pair.out, 8));
+    }
+    default:
+      return typedloop::kNotHandled;
+  }
+}
+
 int ApplyScalarMonadic(Workspace& ws) {
   if (ws.u8(kRight + desc::kShapeFlags) & desc::kEmpty) return 0;
   // A result discarded for the float retry must not use up random numbers:

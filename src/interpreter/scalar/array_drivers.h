@@ -25,6 +25,11 @@ int ApplyScalarMonadic(Workspace& ws);
 // without descriptors (the vocabulary's dyadicSingle): 0 when it wrote the
 // result element, anything else when the caller must go the long way.
 int ApplyScalarDyadicSingles(Workspace& ws, const SingleScalarPair& pair);
+// The same for the pairs it answers without any error (the arithmetic of
+// + − × ⌈ ⌊, ÷ on doubles, the comparisons), the vocabulary's
+// dyadicSingleQuiet: an error it would raise, an overflow and every other
+// function are left to the caller (nonzero), with nothing raised.
+int ApplyScalarDyadicSinglesQuietly(Workspace& ws, const SingleScalarPair& pair);
 
 // Mode-flags bit (header 472) that makes ApplyScalarDyadic use its element
 // loop: set when an argument's boolean position is not at a word start.

@@ -3,6 +3,8 @@
 // a non-finite value is DOMAIN ERROR.
 #include "interpreter/scalar/double_kernels.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -147,24 +149,88 @@ inline bool Hygiene(double value, double& result) {
   return IsFiniteDouble(value);
 }
 
+// Doubles read and written in place in the image, where they may lie on any
+// 4-byte boundary, without copying them first: the compiler then runs the
+// block loop below on several at once.
+typedef double __attribute__((aligned(1), may_alias)) LooseDouble;
+
+// The block loop of + − ×: every result of the block is written with the
+// hygiene's +0, and whether one is not finite is gathered on the way: the
+// exponent bits of an infinity or a NaN are all ones, and one more carries
+// into the sign bit.  True when all are finite.  `LeftStep` and `RightStep`
+// are 1 for an array, 0 for a single value.
+template <int LeftStep, int RightStep, typename Op>
+bool ArithmeticBlock(uint8_t* out, const uint8_t* left, const uint8_t* right, int64_t n, Op op) {
+  // The result is always a new object: it overlaps neither argument.
+  const LooseDouble* __restrict a = reinterpret_cast<const LooseDouble*>(left);
+  const LooseDouble* __restrict b = reinterpret_cast<const LooseDouble*>(right);
+  LooseDouble* __restrict z = reinterpret_cast<LooseDouble*>(out);
+  constexpr uint64_t kExponent = 0x7FF0000000000000ull;
+  constexpr uint64_t kExponentOne = 0x0010000000000000ull;
+  uint64_t seen = 0;
+  for (int64_t i = 0; i < n; ++i) {
+    const double value = op(a[LeftStep * i], b[RightStep * i]);
+    z[i] = value + 0.0;
+    seen |= (std::bit_cast<uint64_t>(value) & kExponent) + kExponentOne;
+  }
+  return (seen >> 63) == 0;
+}
+
+// + − × over the run in blocks that the compiler vectorises; a block with a
+// result that is not finite is run again element by element, which stops at
+// that element with DOMAIN ERROR's code as RunDoubleLoop does (the pointers
+// then at that element).
+template <typename Op>
+int RunArithmeticLoop(uint8_t*& out, const uint8_t*& left, const uint8_t*& right, bool leftIsArray,
+                      bool rightIsArray, int64_t count, Op op) {
+  constexpr int64_t kBlock = 512;
+  const int64_t leftStep = leftIsArray ? 8 : 0;
+  const int64_t rightStep = rightIsArray ? 8 : 0;
+  for (int64_t done = 0; done < count;) {
+    const int64_t n = std::min(kBlock, count - done);
+    bool finite;
+    if (leftIsArray && rightIsArray)
+      finite = ArithmeticBlock<1, 1>(out, left, right, n, op);
+    else if (leftIsArray)
+      finite = ArithmeticBlock<1, 0>(out, left, right, n, op);
+    else if (rightIsArray)
+      finite = ArithmeticBlock<0, 1>(out, left, right, n, op);
+    else
+      finite = ArithmeticBlock<0, 0>(out, left, right, n, op);
+    if (!finite) {
+      const int status =
+          RunDoubleLoop(out, left, right, leftIsArray, rightIsArray, n,
+                        [op](double a, double b, double& r) { return Hygiene(op(a, b), r); });
+      if (status != 0) return status;
+      done += n;
+      continue;
+    }
+    out += 8 * n;
+    left += leftStep * n;
+    right += rightStep * n;
+    done += n;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int DoubleAddLoop(uint8_t*& out, const uint8_t*& left, const uint8_t*& right, bool leftIsArray,
                   bool rightIsArray, int64_t count) {
-  return RunDoubleLoop(out, left, right, leftIsArray, rightIsArray, count,
-                       [](double a, double b, double& r) { return Hygiene(a + b, r); });
+  return RunArithmeticLoop(out, left, right, leftIsArray, rightIsArray, count,
+                           [](double a, double b) { return a + b; });
 }
 
 int DoubleSubtractLoop(uint8_t*& out, const uint8_t*& left, const uint8_t*& right,
                        bool leftIsArray, bool rightIsArray, int64_t count) {
-  return RunDoubleLoop(out, left, right, leftIsArray, rightIsArray, count,
-                       [](double a, double b, double& r) { return Hygiene(a - b, r); });
+  return RunArithmeticLoop(out, left, right, leftIsArray, rightIsArray, count,
+                           [](double a, double b) { return a - b; });
 }
 
 int DoubleTimesLoop(uint8_t*& out, const uint8_t*& left, const uint8_t*& right, bool leftIsArray,
                     bool rightIsArray, int64_t count) {
-  return RunDoubleLoop(out, left, right, leftIsArray, rightIsArray, count,
-                       [](double a, double b, double& r) { return Hygiene(a * b, r); });
+  return RunArithmeticLoop(out, left, right, leftIsArray, rightIsArray, count,
+                           [](double a, double b) { return a * b; });
 }
 
 int DoubleDivideLoop(uint8_t*& out, const uint8_t*& left, const uint8_t*& right, bool leftIsArray,

@@ -82,6 +82,7 @@ inline constexpr ScalarApplication kApplication[] = {{
     .dyadicNested = ApplyScalarDyadicNestedStart,
     .withAxis = ApplyScalarFunction,
     .dyadicSingle = ApplyScalarDyadicSingles,
+    .dyadicSingleQuiet = ApplyScalarDyadicSinglesQuietly,
 }};
 
 }  // namespace scalar_rows

@@ -114,6 +114,12 @@ int ElementPath(Workspace& ws, TypedLoopCall& call, Left left, Right right) {
 }  // namespace
 
 int DoubleVectorOnce(Workspace& ws, uint32_t symbol, double a, double b, uint8_t* out) {
+  const int status = DoubleVectorOnceQuietly(symbol, a, b, out);
+  if (status == errc::kDomain) RaiseDomainError(ws);
+  return status;
+}
+
+int DoubleVectorOnceQuietly(uint32_t symbol, double a, double b, uint8_t* out) {
   const DoubleVectorLoop loop = VectorLoopForSymbol(symbol);
   if (loop == nullptr) return typedloop::kNotHandled;
   uint8_t left[8], right[8];
@@ -121,7 +127,7 @@ int DoubleVectorOnce(Workspace& ws, uint32_t symbol, double a, double b, uint8_t
   StoreDouble(right, b);
   const uint8_t* l = left;
   const uint8_t* r = right;
-  if (loop(out, l, r, false, false, 1) != 0) RaiseDomainError(ws);
+  if (loop(out, l, r, false, false, 1) != 0) return errc::kDomain;
   return typedloop::kDone;
 }
 

@@ -34,5 +34,7 @@ int BooleanPairFloatLoop(Workspace& ws, TypedLoopCall& call);    // 2105
 // take for × + - ⌈ ⌊ ÷, on one pair: a f b stored at out and 0 (DOMAIN ERROR
 // where the loop raises it), or −1 for any other symbol.
 int DoubleVectorOnce(Workspace& ws, uint32_t symbol, double a, double b, uint8_t* out);
+// The same, answering DOMAIN ERROR's code instead of raising it.
+int DoubleVectorOnceQuietly(uint32_t symbol, double a, double b, uint8_t* out);
 
 }  // namespace zelk

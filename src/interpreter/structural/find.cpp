@@ -1,5 +1,6 @@
 // Find (L⍷R): the places where the pattern L begins as a block of R.
 #include <cstring>
+#include <vector>
 
 #include "interpreter/engine/call_axes.h"
 #include "interpreter/engine/descriptors.h"
@@ -28,20 +29,148 @@ void MarkPlace(uint8_t* bits, uint64_t place) {
   StoreWord(word, LoadWord(word) | BooleanBitMask(place));
 }
 
-// A character pattern in a character vector: a byte search from each place
-// where the pattern's first character stands.
-void FindText(AttentionTicker& ticker, const ArrayView& pattern, const ArrayView& text, uint8_t* bits) {
-  if (pattern.count > text.count) return;
-  const uint64_t last = text.count - pattern.count;
-  const uint8_t first = CharacterAt(pattern, 0);
-  for (uint64_t s = 0; s <= last; ++s) {
-    const void* at = std::memchr(text.data + s, first, last - s + 1);
-    if (at == nullptr) break;
-    const uint64_t place = uint64_t(static_cast<const uint8_t*>(at) - text.data);
-    ticker.Done(int64_t(place - s + pattern.count));
-    s = place;
-    if (std::memcmp(text.data + s, pattern.data, pattern.count) == 0) MarkPlace(bits, s);
+// --- vectors: the places of 32 elements in a row at a time -----------------------------
+
+// The places among the 32 elements from `at` where `v` stands, as a word of
+// the answer: bit 31 for at[0].  The compares run side by side; each eight
+// flags become a byte by one multiplication (flag j lands in bit 7 − j).
+template <typename T>
+inline T ElementAt(const uint8_t* data, uint64_t i) {
+  T v;
+  std::memcpy(&v, data + sizeof(T) * i, sizeof(T));
+  return v;
+}
+
+template <typename T>
+inline uint32_t PlacesOf(const uint8_t* at, T v) {
+  uint8_t equal[32];
+  for (int j = 0; j < 32; ++j) equal[j] = uint8_t(ElementAt<T>(at, uint64_t(j)) == v);
+  uint32_t word = 0;
+  for (int g = 0; g < 4; ++g) {
+    uint64_t eight;
+    std::memcpy(&eight, equal + 8 * g, 8);
+    word = word << 8 | uint32_t((eight * 0x8040201008040201ull) >> 56);
   }
+  return word;
+}
+
+// The pattern (`length` elements) in a vector of integers or characters
+// compared exactly: for each word of places the places of the first element,
+// narrowed by the places of each next element one further on, until none is
+// left.  Places too near the end for a whole word are compared one by one.
+template <typename T>
+void FindRun(AttentionTicker& ticker, const uint8_t* data, uint64_t count, const T* pattern,
+             uint64_t length, uint8_t* bits) {
+  if (length > count) return;
+  const uint64_t last = count - length;
+  const uint64_t words = (last + 1) / 32;
+  for (uint64_t w = 0; w < words; ++w) {
+    const uint8_t* at = data + sizeof(T) * 32 * w;
+    uint32_t word = PlacesOf<T>(at, pattern[0]);
+    uint64_t k = 1;
+    for (; word != 0 && k < length; ++k) word &= PlacesOf<T>(at + sizeof(T) * k, pattern[k]);
+    StoreWord(bits + 4 * w, word);
+    ticker.Done(int64_t(32 * k));
+  }
+  for (uint64_t s = 32 * words; s <= last; ++s) {
+    uint64_t k = 0;
+    while (k < length && ElementAt<T>(data, s + k) == pattern[k]) ++k;
+    if (k == length) MarkPlace(bits, s);
+    ticker.Done(int64_t(k + 1));
+  }
+}
+
+// 32 booleans from element `place` of packed booleans, the first in bit 31.
+inline uint32_t BitsFrom(const uint8_t* data, uint64_t place) {
+  const uint64_t word = place / 32;
+  const uint32_t shift = uint32_t(place % 32);
+  const uint32_t high = LoadWord(data + 4 * word);
+  if (shift == 0) return high;
+  return high << shift | LoadWord(data + 4 * (word + 1)) >> (32 - shift);
+}
+
+// A pattern in a boolean vector, each pattern element given by whether it
+// equals 0 and whether it equals 1: the 32 elements after each place are one
+// shifted word, so a word of places takes one step per pattern element.
+void FindBits(AttentionTicker& ticker, const ArrayView& array, const std::vector<uint8_t>& equalsZero,
+              const std::vector<uint8_t>& equalsOne, uint8_t* bits) {
+  const uint64_t length = equalsOne.size();
+  if (length > array.count) return;
+  const uint64_t last = array.count - length;
+  const uint64_t words = (last + 1) / 32;
+  for (uint64_t w = 0; w < words; ++w) {
+    uint32_t word = ~uint32_t(0);
+    uint64_t k = 0;
+    for (; word != 0 && k < length; ++k) {
+      const uint32_t ones = BitsFrom(array.data, array.first + 32 * w + k);
+      word &= (equalsOne[k] ? ones : 0) | (equalsZero[k] ? ~ones : 0);
+    }
+    StoreWord(bits + 4 * w, word);
+    ticker.Done(int64_t(32 * k));
+  }
+  for (uint64_t s = 32 * words; s <= last; ++s) {
+    uint64_t k = 0;
+    while (k < length && (BooleanAt(array.data, array.first + s + k) ? equalsOne[k] : equalsZero[k]))
+      ++k;
+    if (k == length) MarkPlace(bits, s);
+    ticker.Done(int64_t(k + 1));
+  }
+}
+
+// Whether a numeric type holds integers only (which compare exactly).
+bool HoldsIntegers(uint8_t type) {
+  return type == etype::kBoolean || type == etype::kInteger || type == etype::kIndexVector;
+}
+
+// Any pattern of rank 0 or 1 in a vector, by the comparer: the first element
+// at each place, then the rest.
+void FindByComparer(AttentionTicker& ticker, const ItemComparer& compare, uint64_t length,
+                    uint64_t count, uint8_t* bits) {
+  if (length > count) return;
+  for (uint64_t s = 0; s <= count - length; ++s) {
+    uint64_t k = 0;
+    while (k < length && compare(k, s + k)) ++k;
+    if (k == length) MarkPlace(bits, s);
+    ticker.Done(int64_t(k + 1));
+  }
+}
+
+// A pattern of rank 0 or 1 in a vector.  Characters in characters, and
+// integers in integers or booleans, are compared exactly word by word of
+// places; everything else (doubles under ⎕CT, items, cells) by the comparer.
+void FindInVector(Workspace& ws, AttentionTicker& ticker, const ArrayView& pattern,
+                  const ArrayView& array, uint8_t* bits) {
+  const uint64_t length = pattern.count;
+  if (pattern.type == etype::kCharacter && array.type == etype::kCharacter) {
+    FindRun(ticker, array.data, array.count, pattern.data, length, bits);
+    return;
+  }
+  if (HoldsIntegers(pattern.type) && array.type == etype::kInteger) {
+    std::vector<int32_t> values(length);
+    for (uint64_t k = 0; k < length; ++k) {
+      const double v = NumberAt(pattern, k);
+      // A value no integer element can equal: no place matches.
+      if (v < -2147483648.0 || v > 2147483647.0) return;
+      values[k] = int32_t(v);
+    }
+    FindRun(ticker, array.data, array.count, values.data(), length, bits);
+    return;
+  }
+  const ComparisonTolerance tolerance(ws);
+  if (array.type == etype::kBoolean && KindOf(pattern.type) == ElementKind::kNumber) {
+    std::vector<uint8_t> equalsZero(length), equalsOne(length);
+    const bool floats = pattern.type == etype::kFloat;
+    for (uint64_t k = 0; k < length; ++k) {
+      const double v = NumberAt(pattern, k);
+      equalsZero[k] = tolerance.Equal(0.0, v, floats);
+      equalsOne[k] = tolerance.Equal(1.0, v, floats);
+    }
+    FindBits(ticker, array, equalsZero, equalsOne, bits);
+    return;
+  }
+  const ItemComparer compare(ws, tolerance, pattern, array);
+  if (compare.NeverMatches()) return;
+  FindByComparer(ticker, compare, length, array.count, bits);
 }
 
 // Any pattern in an array of at least its rank: each place where a block of
@@ -106,8 +235,8 @@ void Find(Workspace& ws, uint32_t /*leftObject*/, uint32_t /*rightObject*/, uint
   const bool textPattern = pattern.type == etype::kCharacter;
   if (!IsNested(array) && textPattern != (array.type == etype::kCharacter)) return;
   AttentionTicker ticker(ws);
-  if (textPattern && array.type == etype::kCharacter && array.rank == 1) {
-    FindText(ticker, pattern, array, bits);
+  if (array.rank == 1) {
+    FindInVector(ws, ticker, pattern, array, bits);
     return;
   }
   FindBlocks(ws, ticker, pattern, array, bits);

@@ -11,6 +11,7 @@
 #include "interpreter/engine/executor.h"
 #include "interpreter/engine/header.h"
 #include "interpreter/engine/heap.h"
+#include "interpreter/engine/heap_reuse.h"
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/stack.h"
 #include "interpreter/engine/system_variables.h"
@@ -232,9 +233,143 @@ void CopySelectedElements(Workspace& ws, int64_t arrayHolder, int64_t resultHold
   }
 }
 
+// --- a vector indexed by integers ----------------------------------------------------
+
+// The integer index array a vector V[I] is indexed by, when the selection is
+// that simple: V a vector of a simple type, I one integer array of at most
+// the largest rank and count.  0 when it is not.
+uint32_t IntegerIndexOfVector(Workspace& ws, uint32_t array, uint32_t list) {
+  if (ArrayRank(ws, array) != 1) return 0;
+  const uint8_t type = ws.u8(array + obj::kType);
+  if (type != etype::kBoolean && type != etype::kInteger && type != etype::kFloat &&
+      type != etype::kCharacter && type != etype::kCell16)
+    return 0;
+  if (ws.u8(list + obj::kType) != etype::kNested) return 0;
+  const uint32_t listRank = ArrayRank(ws, list);
+  if (listRank > 1 || (listRank == 1 && ws.u32(list + obj::kShape) != 1)) return 0;
+  const uint32_t word = ws.u32(int64_t(list) + obj::kShape + 4 * int64_t(listRank));
+  if (word == 0) return 0;
+  const uint32_t item = list + word;
+  if (ws.u8(item + obj::kType) != etype::kInteger || ArrayRank(ws, item) > kMaxRank) return 0;
+  const uint64_t n = ElementCount(ws, item);
+  if (n == 0 || n > kMaxCount) return 0;
+  return item;
+}
+
+// Whether the result of V[I] will be made without WS FULL, as it must be
+// before anything shows whether some index is out of range: the general
+// selection finds a bad index before it makes the result.
+bool ResultSurelyFits(Workspace& ws, uint32_t item, uint8_t type) {
+  if (ws.u8(hdr::kModeFlags) & mode::kScratchAllocation) return false;
+  const uint64_t bytes = 16 + 4 * uint64_t(ArrayRank(ws, item)) +
+                         ElementDataBytes(type, ElementCount(ws, item));
+  constexpr uint64_t kSlack = 4096;  // the entry, the margin, the rounding
+  const uint64_t top = ws.u32(hdr::kHeapTop);
+  const uint64_t sp = ws.u32(hdr::kStackPointer);
+  return sp > top && sp - top + uint64_t(RealHoleBytes(ws)) > bytes + kSlack;
+}
+
+// V[I] for I from IntegerIndexOfVector: the result (I's shape, V's type)
+// made and filled in one pass over I, slice by slice; its entry is left on
+// top.  False, with the result and its entry gone, at an index out of range.
+bool GatherFromVector(Workspace& ws, int64_t arrayHolder, uint32_t listSlot, uint32_t itemWord) {
+  uint32_t array = ws.u32(arrayHolder);
+  const uint8_t type = ws.u8(array + obj::kType);
+  uint32_t item = IndexListObject(ws, listSlot) + itemWord;
+  const uint32_t rank = ArrayRank(ws, item);
+  const uint64_t n = ElementCount(ws, item);
+  const uint32_t shape = AllocateArray(ws, int64_t(n), 4 * rank, type);
+  const uint32_t resultHolder = ws.u32(hdr::kStackPointer) + entry::kValue;
+  item = IndexListObject(ws, listSlot) + itemWord;
+  for (uint32_t k = 0; k < rank; ++k) ws.setU32(shape + 4 * k, ws.u32(item + obj::kShape + 4 * k));
+  const int64_t origin = IndexOrigin(ws);
+  const uint64_t length = ws.u32(ws.u32(arrayHolder) + obj::kShape);
+  const uint64_t width = type == etype::kBoolean ? 0 : ElementDataBytes(type, 1);
+  uint32_t bits = 0;
+  for (uint64_t j = 0; j < n;) {
+    // Found afresh for every slice: the poll between slices may reach the host.
+    array = ws.u32(arrayHolder);
+    item = IndexListObject(ws, listSlot) + itemWord;
+    const uint32_t result = ws.u32(resultHolder);
+    const uint8_t* source = ws.at(int64_t(array) + obj::kShape + 4, int64_t(ElementDataBytes(type, length)));
+    const uint8_t* indices = ws.at(int64_t(item) + obj::kShape + 4 * int64_t(rank), int64_t(4 * n));
+    uint8_t* target = ws.at(int64_t(result) + obj::kShape + 4 * int64_t(rank),
+                            int64_t(ElementDataBytes(type, n)));
+    const uint64_t end = std::min<uint64_t>(n, j + kPollSlice);
+    bool within = true;
+    auto at = [&](uint64_t i) {
+      int32_t v;
+      std::memcpy(&v, indices + 4 * i, 4);
+      const uint64_t k = uint64_t(int64_t(v) - origin);
+      if (k >= length) [[unlikely]] {
+        within = false;
+        return uint64_t(0);
+      }
+      return k;
+    };
+    switch (width) {
+      case 0:
+        for (; j < end; ++j) {
+          if (BooleanAt(source, at(j))) bits |= BooleanBitMask(j);
+          if (j % 32 == 31 || j + 1 == n) {
+            StoreWord(target + 4 * (j / 32), bits);
+            bits = 0;
+          }
+        }
+        break;
+      case 1:
+        for (; j < end; ++j) target[j] = source[at(j)];
+        break;
+      case 4:
+        for (; j < end; ++j) std::memcpy(target + 4 * j, source + 4 * at(j), 4);
+        break;
+      case 8:
+        for (; j < end; ++j) std::memcpy(target + 8 * j, source + 8 * at(j), 8);
+        break;
+      default:
+        for (; j < end; ++j) std::memcpy(target + 16 * j, source + 16 * at(j), 16);
+        break;
+    }
+    if (!within) {
+      const StackEntry result = PopStackEntry(ws);
+      ReleaseObject(ws, result.value);
+      return false;
+    }
+    TickAttentionCountdown(ws);
+  }
+  return true;
+}
+
+// The selection's result, on top, takes the place of the array and the list.
+void FinishSelection(Workspace& ws, uint32_t arraySlot, uint32_t listSlot) {
+  const StackEntry result = PopStackEntry(ws);
+  const StackEntry arrayEntry = ReadStackEntry(ws, arraySlot);
+  const StackEntry listEntry = ReadStackEntry(ws, listSlot);
+  if ((arrayEntry.tag & entry::kOwns) && arrayEntry.value != 0)
+    ReleaseObject(ws, arrayEntry.value);
+  if ((listEntry.tag & entry::kOwns) && listEntry.value != 0) ReleaseObject(ws, listEntry.value);
+  MoveEntryTo(ws, listSlot,
+              StackEntry{result.tag,
+                         uint8_t(result.aux | (arrayEntry.aux & derived::kSelectiveMark)),
+                         result.value});
+  ws.setU32(hdr::kStackPointer, listSlot);
+}
+
 void SelectElements(Workspace& ws, uint32_t arraySlot, uint32_t listSlot) {
   LoadArgument(ws, 0, hdr::kLeftDescriptor, arraySlot);
   const int64_t arrayHolder = ws.u32(hdr::kLeftDescriptor + desc::kHolderPointer);
+  // A vector indexed by integers: one pass.  Anything else, and any index
+  // out of range, takes the general selection, which raises its errors in
+  // their order.
+  {
+    const uint32_t list = IndexListObject(ws, listSlot);
+    const uint32_t item = IntegerIndexOfVector(ws, ws.u32(arrayHolder), list);
+    if (item != 0 && ResultSurelyFits(ws, item, ws.u8(ws.u32(arrayHolder) + obj::kType)) &&
+        GatherFromVector(ws, arrayHolder, listSlot, item - list)) {
+      FinishSelection(ws, arraySlot, listSlot);
+      return;
+    }
+  }
   const IndexSelection selection =
       PrepareSelection(ws, ws.u32(arrayHolder), IndexListObject(ws, listSlot));
   uint8_t type = ws.u8(ws.u32(arrayHolder) + obj::kType);
@@ -254,18 +389,7 @@ void SelectElements(Workspace& ws, uint32_t arraySlot, uint32_t listSlot) {
   CopySelectedElements(ws, arrayHolder, resultSlot + entry::kValue, selection);
   // The left descriptor still covers the array: the items come from it.
   if (type == etype::kNested) FinishNestedFromLeft(ws);
-
-  const StackEntry result = PopStackEntry(ws);
-  const StackEntry arrayEntry = ReadStackEntry(ws, arraySlot);
-  const StackEntry listEntry = ReadStackEntry(ws, listSlot);
-  if ((arrayEntry.tag & entry::kOwns) && arrayEntry.value != 0)
-    ReleaseObject(ws, arrayEntry.value);
-  if ((listEntry.tag & entry::kOwns) && listEntry.value != 0) ReleaseObject(ws, listEntry.value);
-  MoveEntryTo(ws, listSlot,
-              StackEntry{result.tag,
-                         uint8_t(result.aux | (arrayEntry.aux & derived::kSelectiveMark)),
-                         result.value});
-  ws.setU32(hdr::kStackPointer, listSlot);
+  FinishSelection(ws, arraySlot, listSlot);
 }
 
 }  // namespace

@@ -93,7 +93,10 @@ void PushNextItem(Workspace& ws, uint32_t frame, bool left) {
   }
   if (type != etype::kBoolean) {
     const uint32_t size = ElementSizeOfType(type);
-    const uint32_t scalar = AllocateArray(ws, 1, 0, type);
+    // A number by the shorter way that leaves the same array.
+    const uint32_t scalar = type == etype::kInteger || type == etype::kFloat
+                                ? AllocateSingleNumber(ws, 0, type)
+                                : AllocateArray(ws, 1, 0, type);
     std::memmove(ws.at(scalar, size), ws.at(ws.u32(holder) + cursor, size), size);
     SetFrameValue(ws, frame, cursorAt, cursor + step);
     return;
@@ -107,7 +110,7 @@ void PushNextItem(Workspace& ws, uint32_t frame, bool left) {
     flagsAndBits = (flagsAndBits & 0xFFFF0000u) | 32;
     if (step != 0) SetFrameValue(ws, frame, cursorAt, cursor + 4);
   }
-  const uint32_t scalar = AllocateArray(ws, 1, 0, etype::kBoolean);
+  const uint32_t scalar = AllocateSingleNumber(ws, 0, etype::kBoolean);
   ws.setU32(scalar, buffer & 0x80000000u);
   if (step != 0) {
     buffer <<= 1;
@@ -300,6 +303,42 @@ void AssembleItemResults(Workspace& ws, uint8_t type, uint32_t frame, uint64_t c
       ws.setU8(int64_t(result) + at + obj::kTag, 0);
       ReleaseObject(ws, item);
       at += bytes;
+    }
+  } else if (type == etype::kBoolean || type == etype::kInteger || type == etype::kFloat ||
+             type == etype::kCharacter) {
+    // Simple scalars (ItemResultType found every item so), each taken up in
+    // the result's type as the conversion would: booleans and integers
+    // exactly into integers and doubles, characters as they are.
+    const uint32_t result = ws.u32(resultSlot + entry::kValue);
+    const int64_t data = int64_t(result) + obj::kShape + ws.u16(result + obj::kRankBytes);
+    uint32_t bits = 0;
+    for (uint64_t k = 0; k < count; ++k) {
+      const uint32_t item = ws.u32(ItemResultSlot(frame, k) + entry::kValue);
+      const uint8_t itemType = ws.u8(item + obj::kType);
+      const int64_t element = int64_t(item) + obj::kShape;
+      const auto integer = [&]() {
+        return itemType == etype::kBoolean ? int32_t(ws.u32(element) >> 31) : ws.i32(element);
+      };
+      switch (type) {
+        case etype::kBoolean:
+          if (ws.u32(element) >> 31) bits |= BooleanBitMask(k);
+          if (k % 32 == 31 || k + 1 == count) {
+            ws.setU32(data + 4 * int64_t(k / 32), bits);
+            bits = 0;
+          }
+          break;
+        case etype::kInteger:
+          ws.setI32(data + 4 * int64_t(k), integer());
+          break;
+        case etype::kFloat:
+          ws.setF64(data + 8 * int64_t(k),
+                    itemType == etype::kFloat ? ws.f64(element) : double(integer()));
+          break;
+        default:
+          ws.setU8(data + int64_t(k), ws.u8(element));
+          break;
+      }
+      ReleaseObject(ws, item);
     }
   } else {
     for (uint64_t k = 0; k < count; ++k) {

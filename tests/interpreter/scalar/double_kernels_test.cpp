@@ -6,6 +6,7 @@
 
 #include <random>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -280,6 +281,45 @@ TEST(DoubleVectorLoops, RunsOfEveryLengthMatchSingleElements) {
       for (int64_t i = 0; i < n; ++i) {
         EXPECT_EQ(whole.result[i], RunLoop(loop, {left[i]}, {right[i]}, 1).result[0]);
         EXPECT_EQ(leftSingle.result[i], RunLoop(loop, {left[0]}, {right[i]}, 1).result[0]);
+      }
+    }
+  }
+}
+
+TEST(DoubleVectorLoops, LongRunsOfArithmeticAgreeWithSingleElements) {
+  // + − × run in blocks of several hundred elements: lengths round a block,
+  // each side single or whole, results checked bit for bit (negative zeros
+  // made positive), and a result beyond the doubles at the start, in a later
+  // block and at the end stops the run there.
+  const DoubleVectorLoop loops[] = {DoubleAddLoop, DoubleSubtractLoop, DoubleTimesLoop};
+  for (int64_t n : {2, 511, 512, 513, 1500}) {
+    std::vector<double> left(n), right(n);
+    for (int64_t i = 0; i < n; ++i) {
+      left[i] = i % 7 == 0 ? -0.0 : (i % 5 == 0 ? 1E300 : 1.5 * double(i) - 40);
+      right[i] = i % 3 == 0 ? 0.0 : 0.25 * double(i * i % 97) - 3;
+    }
+    for (DoubleVectorLoop loop : loops) {
+      SCOPED_TRACE(n);
+      for (int shape = 0; shape < 3; ++shape) {
+        const std::vector<double> l = shape == 1 ? std::vector<double>{left[5]} : left;
+        const std::vector<double> r = shape == 2 ? std::vector<double>{right[1]} : right;
+        LoopRun run = RunLoop(loop, l, r, n, shape != 1, shape != 2);
+        ASSERT_EQ(run.status, 0);
+        for (int64_t i = 0; i < n; ++i) {
+          const double one =
+              RunLoop(loop, {l[shape == 1 ? 0 : i]}, {r[shape == 2 ? 0 : i]}, 1).result[0];
+          ASSERT_EQ(std::memcmp(&run.result[i], &one, 8), 0) << i;
+          ASSERT_FALSE(std::signbit(run.result[i]) && run.result[i] == 0) << i;
+        }
+      }
+      for (int64_t bad : {int64_t(0), std::min(n - 1, n / 2 + 1), n - 1}) {
+        std::vector<double> big = left;
+        big[bad] = loop == DoubleTimesLoop ? 1E300 : 1.7E308;
+        std::vector<double> other = right;
+        other[bad] = loop == DoubleSubtractLoop ? -1.7E308 : (loop == DoubleTimesLoop ? 1E10 : 1.7E308);
+        LoopRun run = RunLoop(loop, big, other, n);
+        EXPECT_EQ(run.status, errc::kDomain) << bad;
+        EXPECT_EQ(run.consumedLeft, 8 * bad);
       }
     }
   }

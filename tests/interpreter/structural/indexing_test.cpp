@@ -1,6 +1,7 @@
 // Tests of the indexing engine: the order of the position walk, selections
 // reached directly through the engine (packed booleans across words, nested
-// results, the selective-assignment mark), the attention poll over big
+// results, the selective-assignment mark, a vector by integers in one pass
+// against the general walk), the attention poll over big
 // selections, and a long random run of indexed assignments checked against a
 // model with the heap compacted at every allocation.
 #include "interpreter/structural/indexing.h"
@@ -21,6 +22,7 @@
 #include "interpreter/engine/task_services.h"
 #include "interpreter/engine/scripted_session.h"
 #include "interpreter/scalar/scalar_values.h"
+#include "interpreter/structural/indexing_services.h"
 #include "support/attention_pressed.h"
 #include "support/test_workspace.h"
 
@@ -149,6 +151,61 @@ TEST(IndexArray, SelectsEveryElementTypeAndRank) {
     EXPECT_EQ(Select(*ws, c.array, c.list), c.expected);
   }
   EXPECT_EQ(VerifyHeap(*ws), "");
+}
+
+TEST(IndexArray, AVectorByIntegersAnswersAsItsMatrixOfOneRow) {
+  // V[I] by its one pass against M[1;I] by the general walk, with indices
+  // at both ends of V, of several shapes, under both origins, and out of
+  // range at the start, in the middle of a long index and at its end.
+  auto ws = test::MakeClearWorkspace(4 * 1024 * 1024);
+  std::mt19937 rng(81);
+  for (const int origin : {1, 0}) {
+    ws->setU16(sysvalue::kIndexOrigin, uint16_t(origin));
+    for (const uint32_t n : {1u, 31u, 32u, 33u, 100u}) {
+      std::vector<int32_t> ints(n), bits(n);
+      std::vector<double> floats(n);
+      std::string chars;
+      for (uint32_t i = 0; i < n; ++i) {
+        ints[i] = int32_t(rng() % 2000) - 1000;
+        bits[i] = int32_t(rng() % 2);
+        floats[i] = ints[i] / 8.0;
+        chars += char('a' + rng() % 26);
+      }
+      for (const Value& vector : {Ints(ints), Bools(bits), Floats(floats), Chars(chars)}) {
+        const Value matrix = Reshaped(vector, {1, n});
+        std::vector<int32_t> indices(3000);
+        for (int32_t& k : indices) k = int32_t(rng() % n) + origin;
+        indices[0] = origin;
+        indices[1] = int32_t(n) - 1 + origin;
+        std::vector<Value> lists = {Int(origin), Ints(indices), Reshaped(Ints(indices), {30, 100}),
+                                    Reshaped(Ints({indices[5], indices[6], indices[7], indices[8]}),
+                                             {2, 1, 2})};
+        for (const int32_t bad : {origin - 1, int32_t(n) + origin, -1000000}) {
+          for (const size_t at : {size_t(0), size_t(1500), indices.size() - 1}) {
+            std::vector<int32_t> wrong = indices;
+            wrong[at] = bad;
+            lists.push_back(Ints(wrong));
+          }
+        }
+        // An error leaves the arguments on the stack: they go after each call.
+        auto select = [&](const Value& array, const std::vector<std::optional<Value>>& list) {
+          const uint32_t depth = ws->u32(hdr::kStackPointer);
+          std::string text = Select(*ws, array, list);
+          uint32_t top;
+          while (ws->u32(hdr::kStackPointer) < depth) PopStackEntries(*ws, 1, top);
+          return text;
+        };
+        for (const Value& list : lists) {
+          const std::string one = select(vector, {list});
+          ASSERT_EQ(one, select(matrix, {Int(origin), list}))
+              << "origin " << origin << ", n " << n << ", type " << int(vector.type);
+        }
+      }
+    }
+  }
+  EXPECT_EQ(VerifyHeap(*ws), "");
+  EXPECT_EQ(Select(*ws, Ints({5, 6, 7}), {Ints({2, 3, 4})}),
+            "error " + std::to_string(errc::kIndex));
 }
 
 TEST(IndexArray, ASelectionOfAMarkedValueKeepsTheMark) {

@@ -2,8 +2,8 @@
 // pair, rich in numbers that are equal only under ⎕CT and in items that match
 // across element types, are searched whole, at sizes on both sides of each
 // size rule, and one probe at a time (which always scans); the answers must
-// agree.  Also: the size rules hold in 64 bits, and every method can be
-// interrupted.
+// agree.  Find in a vector answers as in a matrix of one row.  Also: the size
+// rules hold in 64 bits, and every method can be interrupted.
 #include "interpreter/structural/searching.h"
 
 #include <gtest/gtest.h>
@@ -297,6 +297,93 @@ TEST_F(SearchPaths, ItemsOfOtherNumericTypesAreFoundAtEverySize) {
     const std::vector<int64_t> in = Apply(Membership, test::Nest(probes), table);
     EXPECT_EQ(in[0] + in[1] + in[2], 3) << n;
   }
+}
+
+// Elements `start` on of a vector as a pattern of `type` holding the same
+// numbers (doubles a multiple of ⎕CT off them, booleans their parity),
+// characters or items; a scalar when `scalar`.
+Value SliceAs(const Value& data, uint32_t start, uint32_t length, uint8_t type, double ct,
+              bool scalar) {
+  Value v;
+  v.type = data.type == etype::kNested || data.type == etype::kCharacter ? data.type : type;
+  v.shape = {length};
+  if (scalar) v.shape.clear();
+  for (uint32_t k = start; k < start + length; ++k) {
+    if (data.type == etype::kNested) {
+      v.items.push_back(data.items[k]);
+    } else if (data.type == etype::kCharacter) {
+      v.chars += data.chars[k];
+    } else {
+      const double x = data.type == etype::kFloat ? data.floats[k] : data.ints[k];
+      if (v.type == etype::kFloat) v.floats.push_back(x * (1 + (k % 3) * 0.5 * ct));
+      if (v.type == etype::kInteger) v.ints.push_back(int32_t(std::lround(x)));
+      if (v.type == etype::kBoolean) v.ints.push_back(int32_t(std::abs(std::lround(x)) % 2));
+    }
+  }
+  return v;
+}
+
+TEST_F(SearchPaths, FindInAVectorAnswersAsInAMatrixOfOneRow) {
+  // The vector paths (words of places, shifted booleans, the comparer) against
+  // the block walk, which a matrix of one row takes: at lengths round the
+  // word of 32 places, with patterns cut from the data (so that they occur)
+  // and patterns made at random.
+  uint64_t seed = 300;
+  for (const double ct : {1e-13, 1e-6, 0.0}) {
+    SetTolerance(ct);
+    for (const uint32_t n : {0u, 1u, 2u, 31u, 32u, 33u, 64u, 65u, 100u, 700u}) {
+      for (const uint8_t dataType : kTypes) {
+        for (const uint8_t patternType : kTypes) {
+          for (const uint32_t length : {0u, 1u, 2u, 3u, 5u, 40u}) {
+            Values values(++seed, ct == 0 ? 1e-13 : ct);
+            // Booleans: long runs of ones and zeros, so long patterns match.
+            Value data = values.Array(dataType, n);
+            if (dataType == etype::kBoolean)
+              for (uint32_t i = 0; i < n; ++i) data.ints[i] = (i / 7 + i / 40) % 2;
+            std::vector<Value> patterns = {values.Array(patternType, length)};
+            if (length <= n && n != 0) {
+              const uint32_t start = uint32_t(values.Pick(0, int(n - length)));
+              patterns.push_back(SliceAs(data, start, length, patternType, ct, false));
+              if (length == 1) patterns.push_back(SliceAs(data, start, 1, patternType, ct, true));
+            }
+            for (const Value& pattern : patterns) {
+              const std::vector<int64_t> inVector = Apply(Find, pattern, data);
+              const std::vector<int64_t> inMatrix = Apply(Find, pattern, test::Reshaped(data, {1, n}));
+              ASSERT_EQ(inVector, inMatrix)
+                  << "ct " << ct << ", n " << n << ", types " << int(patternType) << " in "
+                  << int(dataType) << ", length " << length;
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST_F(SearchPaths, FindInALongVectorCanBeInterrupted) {
+  test::AttentionPressed frontEnd;
+  ws().services = &frontEnd;
+  ws().heapCheck = false;
+  ws().orU16(hdr::kExecFlags, exec::kLineExecuting);
+  ws().setU16(host::kAttentionMode, 1);
+  const uint32_t n = 400000;
+  std::vector<int32_t> ones(n, 1);
+  const Value cases[][2] = {
+      {test::Ints({1, 1}), test::Ints(ones)},
+      {test::Chars("aa"), test::Chars(std::string(n, 'a'))},
+      {test::Bools({1, 1}), test::Bools(ones)},
+      {test::Floats({1, 1}), test::Ints(ones)},
+      {test::Nest({test::Ints({1, 2}), test::Ints({1, 2})}),
+       test::Nest(std::vector<Value>(n / 4, test::Ints({1, 2})))},
+  };
+  const int64_t interrupted = -1000 - errc::kInterrupt;
+  for (const auto& c : cases) {
+    ws().setU16(hdr::kPollCountdown, 1);
+    frontEnd.pending = 1;
+    EXPECT_EQ(Apply(Find, c[0], c[1]), std::vector<int64_t>{interrupted}) << int(c[1].type);
+    EXPECT_EQ(frontEnd.pending, 0);
+  }
+  ws().services = nullptr;
 }
 
 TEST(SearchSizeRules, HoldInSixtyFourBits) {
