@@ -18,7 +18,7 @@ packages=(
   imagemagick poppler-utils
   libsdl2-dev libx11-dev libxkbcommon-dev
   libcups2-dev
-  xvfb xauth xdotool x11-utils
+  xvfb xauth xdotool x11-utils openbox
 )
 
 missing=()
