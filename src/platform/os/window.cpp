@@ -5,8 +5,10 @@
 
 #include <algorithm>
 
+#include "platform/os/clock.h"
 #include "platform/os/event_loop.h"
 #include "platform/os/window_system.h"
+#include "platform/os/x11_link.h"
 
 namespace zelk::os {
 
@@ -21,6 +23,35 @@ std::vector<Window*>& Registry() {
 std::vector<Window*>& Stacking() {
   static std::vector<Window*> order;
   return order;
+}
+
+// The activation the program asked for last, until the system confirms it
+// (the window's focus arrives) or its time runs out.  Focus changes that
+// arrive meanwhile are steps on the way (a dialog's fall-back focus, the
+// window asked for before): answering them by asking again is what makes
+// two windows fight for the focus without end.
+struct Activation {
+  Window* requested = nullptr;
+  uint64_t deadline = 0;
+};
+Activation activation;
+// How long the system may take to confirm an activation.
+constexpr uint64_t kActivationSettleMs = 1000;
+
+void AwaitActivation(Window* window) {
+  if (VideoDriver() != "x11") return;
+  activation.requested = window;
+  activation.deadline = Milliseconds() + kActivationSettleMs;
+}
+
+// With no window manager the program gives the keyboard focus itself.
+bool OwnsFocus() { return VideoDriver() == "x11" && !X11WindowManagerRuns(); }
+
+// The window of ours that has the system's keyboard focus now, or null.
+Window* SystemFocusWindow() {
+  if (VideoDriver() == "x11") return Window::FromSystemHandle(X11FocusWindow());
+  SDL_Window* focus = SDL_GetKeyboardFocus();
+  return focus ? Window::FromId(SDL_GetWindowID(focus)) : nullptr;
 }
 
 bool HasTitleBar(WindowKind kind) {
@@ -92,22 +123,36 @@ Window::Window(WindowKind kind, const Rect& global_content, const std::string& t
   update_ = cairo_region_create();
   dirty_ = cairo_region_create();
   MakeStore(width, height);
-  if (StartWindowSystem()) {
-    sdl_window_ = SDL_CreateWindow(title.c_str(), content_.left, content_.top, width, height,
-                                   SdlFlagsOf(kind, attributes));
-    if (sdl_window_) id_ = SDL_GetWindowID(sdl_window_);
-  }
+  MakeSystemWindow();
   Registry().push_back(this);
   Stacking().push_back(this);
 }
 
+void Window::MakeSystemWindow() {
+  if (!StartWindowSystem()) return;
+  sdl_window_ = SDL_CreateWindow(title_.c_str(), content_.left, content_.top, content_.Width(),
+                                 content_.Height(), SdlFlagsOf(kind_, attributes_));
+  if (!sdl_window_) return;
+  id_ = SDL_GetWindowID(sdl_window_);
+  X11NoteWindow(sdl_window_);
+  system_handle_ = X11WindowOf(sdl_window_);
+}
+
 Window::~Window() {
+  const bool had_focus = visible_ && HasSystemFocus();
   DropEventsOfWindow(this);
   auto& all = Registry();
   all.erase(std::remove(all.begin(), all.end(), this), all.end());
   auto& order = Stacking();
   order.erase(std::remove(order.begin(), order.end(), this), order.end());
+  // Nothing keeps a pointer to a window that is gone.
+  for (Window* w : all) {
+    if (w->focus_before_ == this) w->focus_before_ = focus_before_;
+  }
+  if (activation.requested == this) activation.requested = nullptr;
   if (sdl_window_) SDL_DestroyWindow(sdl_window_);
+  sdl_window_ = nullptr;
+  if (had_focus) PassFocusOn();
   cairo_surface_destroy(store_);
   cairo_region_destroy(update_);
   cairo_region_destroy(dirty_);
@@ -121,6 +166,13 @@ Window* Window::FromId(uint32_t id) {
 }
 
 const std::vector<Window*>& Window::All() { return Registry(); }
+
+Window* Window::FromSystemHandle(unsigned long handle) {
+  for (Window* w : Registry()) {
+    if (w->system_handle_ == handle && handle != 0) return w;
+  }
+  return nullptr;
+}
 
 Window* Window::Front() {
   for (Window* w : Stacking()) {
@@ -208,19 +260,65 @@ void Window::Show() {
   if (visible_) return;
   visible_ = true;
   if (sdl_window_) {
+    Window* had_focus = SystemFocusWindow();
+    if (had_focus && (had_focus == this || !had_focus->visible_ || !had_focus->TakesFocus())) had_focus = nullptr;
     SDL_ShowWindow(sdl_window_);
     // A window manager may have placed the window elsewhere: ours is the
     // position asked for.
     SDL_SetWindowPosition(sdl_window_, content_.left, content_.top);
+    if (OwnsFocus()) {
+      // With no window manager SDL gives every window it shows the focus,
+      // and with it gone the keys would go nowhere.  A pop-up or tooltip
+      // leaves the keys where they were; another window keeps them, with
+      // the root to fall back on.
+      if (!TakesFocus()) {
+        if (had_focus) {
+          X11SetFocus(had_focus->sdl_window_);
+          AwaitActivation(had_focus);
+        }
+      } else {
+        if (had_focus) focus_before_ = had_focus;
+        X11SetFocus(sdl_window_);
+      }
+    } else if (had_focus && TakesFocus()) {
+      focus_before_ = had_focus;
+    }
   }
   MarkDirty(RectFromSize(0, 0, content_.Width(), content_.Height()));
 }
 
 void Window::Hide() {
   if (!visible_) return;
+  const bool had_focus = HasSystemFocus();
   visible_ = false;
   active_ = false;
   if (sdl_window_) SDL_HideWindow(sdl_window_);
+  if (had_focus) PassFocusOn();
+}
+
+bool Window::TakesFocus() const { return kind_ != WindowKind::Popup && kind_ != WindowKind::Tooltip; }
+
+bool Window::HasSystemFocus() const {
+  if (!sdl_window_) return false;
+  if (system_handle_ != 0) return X11FocusWindow() == system_handle_;
+  return SDL_GetKeyboardFocus() == sdl_window_;
+}
+
+void Window::PassFocusOn() {
+  if (!OwnsFocus()) return;  // a window manager chooses the next one itself
+  Window* next = focus_before_;
+  if (!next || !next->visible_ || !next->TakesFocus() || next == this) {
+    next = nullptr;
+    for (Window* w : Stacking()) {
+      if (w != this && w->visible_ && w->TakesFocus() && w->sdl_window_) {
+        next = w;
+        break;
+      }
+    }
+  }
+  if (!next) return;
+  X11SetFocus(next->sdl_window_);
+  AwaitActivation(next);
 }
 
 void Window::Select() {
@@ -231,11 +329,88 @@ void Window::Select() {
     if (w != this) w->active_ = false;
   }
   active_ = visible_;
-  if (sdl_window_ && visible_) {
+  if (!sdl_window_ || !visible_) return;
+  if (OwnsFocus()) {
+    // Without a window manager nobody else raises the window and gives it
+    // the keyboard.
+    X11GiveFocus(sdl_window_);
+  } else {
+    // A window manager is asked to activate it (and raise it).
     SDL_RaiseWindow(sdl_window_);
-    // Without a window manager nobody else gives the window the keyboard.
-    if (VideoDriver() == "x11") SDL_SetWindowInputFocus(sdl_window_);
   }
+  // Also when the window has the focus already: focus changes still on
+  // their way (toward a window selected before) are then passed over.
+  if (TakesFocus()) AwaitActivation(this);
+}
+
+bool Window::NoteSystemFocus(bool gained) {
+  if (!TakesFocus()) return false;
+  if (activation.requested) {
+    if (Milliseconds() < activation.deadline && (!gained || activation.requested != this)) return false;
+    activation.requested = nullptr;
+  }
+  if (gained == active_) return false;
+  NoteSystemActivation(gained);
+  return true;
+}
+
+void Window::NoteSystemClick() {
+  if (!sdl_window_ || !active_ || !TakesFocus() || !OwnsFocus()) return;
+  if (!HasSystemFocus()) X11SetFocus(sdl_window_);
+}
+
+bool Window::NoteSystemDestroyed() {
+  if (!sdl_window_) return false;
+  SDL_Window* old = sdl_window_;
+  const bool had_focus = SDL_GetKeyboardFocus() == old;
+  sdl_window_ = nullptr;
+  system_handle_ = 0;
+  id_ = 0;
+  DropEventsOfWindow(this);
+  // The old handle's requests fail now; the error handler passes them over.
+  SDL_DestroyWindow(old);
+  MakeSystemWindow();
+  if (sdl_window_) {
+    if (min_width_ | min_height_ | max_width_ | max_height_) {
+      SDL_SetWindowMinimumSize(sdl_window_, std::max(1, min_width_), std::max(1, min_height_));
+      SDL_SetWindowMaximumSize(sdl_window_, max_width_ > 0 ? max_width_ : 16384,
+                               max_height_ > 0 ? max_height_ : 16384);
+    }
+    if (visible_) {
+      visible_ = false;
+      Show();
+      if (had_focus || active_) Select();
+    }
+  }
+  return HasTitleBar(kind_);
+}
+
+std::vector<std::pair<Window*, bool>> Window::SettleActivation() {
+  std::vector<std::pair<Window*, bool>> changes;
+  if (!activation.requested || Milliseconds() < activation.deadline) return changes;
+  activation.requested = nullptr;
+  Window* focus = SystemFocusWindow();
+  if (focus && !focus->visible_) focus = nullptr;
+  Window* active = nullptr;
+  for (Window* w : Registry()) {
+    if (w->active_) active = w;
+  }
+  if (focus && focus->TakesFocus()) {
+    if (focus != active) {
+      focus->NoteSystemActivation(true);
+      changes.emplace_back(focus, true);
+    }
+    return changes;
+  }
+  if (!active) return changes;
+  if (OwnsFocus() && active->visible_) {
+    // Nobody else will give the active window the keys back.
+    X11SetFocus(active->sdl_window_);
+  } else {
+    active->NoteSystemActivation(false);
+    changes.emplace_back(active, false);
+  }
+  return changes;
 }
 
 void Window::SetModalFor(Window* parent) {
