@@ -19,6 +19,9 @@
 
 #include "platform/os/key_codes.h"
 
+// Last: Xlib's macros (None) must not meet gtest's headers.
+#include <X11/Xlib.h>
+
 extern char** environ;
 
 namespace zelk::journey {
@@ -75,6 +78,14 @@ std::string TestName() {
 bool WindowManagerRuns() {
   const char* wm = std::getenv("ZELK_X11_WM");
   return wm && *wm;
+}
+
+void FocusNowhere() {
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return;
+  XSetInputFocus(display, None, RevertToNone, CurrentTime);
+  XSync(display, False);
+  XCloseDisplay(display);
 }
 
 int RunTool(const std::vector<std::string>& args, int timeout_ms, std::string* output) {
@@ -259,9 +270,9 @@ std::vector<WindowRow> App::Windows() {
   return rows;
 }
 
-std::optional<WindowRow> App::FindWindow(const std::string& title) {
+std::optional<WindowRow> App::FindWindow(const std::string& title, bool exact) {
   for (const WindowRow& row : Windows())
-    if (row.visible && row.title.rfind(title, 0) == 0) return row;
+    if (row.visible && (exact ? row.title == title : row.title.rfind(title, 0) == 0)) return row;
   return std::nullopt;
 }
 
@@ -288,12 +299,12 @@ bool App::WaitFor(const std::function<bool()>& condition, int timeout_ms) {
   }
 }
 
-bool App::WaitForWindow(const std::string& title, int timeout_ms) {
-  return WaitFor([&] { return FindWindow(title).has_value(); }, timeout_ms);
+bool App::WaitForWindow(const std::string& title, int timeout_ms, bool exact) {
+  return WaitFor([&] { return FindWindow(title, exact).has_value(); }, timeout_ms);
 }
 
-bool App::WaitForNoWindow(const std::string& title, int timeout_ms) {
-  return WaitFor([&] { return !FindWindow(title).has_value(); }, timeout_ms);
+bool App::WaitForNoWindow(const std::string& title, int timeout_ms, bool exact) {
+  return WaitFor([&] { return !FindWindow(title, exact).has_value(); }, timeout_ms);
 }
 
 bool App::WaitForActive(const std::string& title, int timeout_ms) {

@@ -40,6 +40,10 @@ bool WindowManagerRuns();
 // ends it); answers its exit status, -1 when it could not run or was ended.
 int RunTool(const std::vector<std::string>& args, int timeout_ms = 10000, std::string* output = nullptr);
 
+// Takes the X input focus from every window, as a program that grabbed
+// the keyboard and went away would leave it.
+void FocusNowhere();
+
 // A window of the application as its probe reports it.
 struct WindowRow {
   std::string title;
@@ -74,7 +78,9 @@ class App {
   // time.
   std::string Ask(const std::string& question, int timeout_ms = 5000);
   std::vector<WindowRow> Windows();
-  std::optional<WindowRow> FindWindow(const std::string& title);
+  // The shown window whose title begins with `title` (is `title`, when
+  // exact), the front one first.
+  std::optional<WindowRow> FindWindow(const std::string& title, bool exact = false);
   // The title of the active window, empty for none.
   std::string ActiveTitle();
   // The title of the window with the X input focus, or "(none)", "(root)",
@@ -88,8 +94,8 @@ class App {
 
   // Waits (bounded) until the condition holds; answers whether it did.
   bool WaitFor(const std::function<bool()>& condition, int timeout_ms = 5000);
-  bool WaitForWindow(const std::string& title, int timeout_ms = 5000);
-  bool WaitForNoWindow(const std::string& title, int timeout_ms = 5000);
+  bool WaitForWindow(const std::string& title, int timeout_ms = 5000, bool exact = false);
+  bool WaitForNoWindow(const std::string& title, int timeout_ms = 5000, bool exact = false);
   bool WaitForActive(const std::string& title, int timeout_ms = 5000);
   bool WaitForSessionText(const std::string& part, int timeout_ms = 5000);
   // Watches the active window for a while: true when it stayed `title`

@@ -121,6 +121,7 @@ class Probe {
     if (verb == "keys") return KeysOf(rest);
     if (verb == "snap") return Snap(rest);
     if (verb == "control") return ControlPoint(rest);
+    if (verb == "titles") return MenuTitles();
     return "?";
   }
 
@@ -185,6 +186,15 @@ class Probe {
     return PointText(p);
   }
 
+  // The titles of the active form's menu bar, one a line.
+  static std::string MenuTitles() {
+    TMenuBarView* bar = ActiveBar();
+    if (!bar) return "";
+    std::string titles;
+    for (TMenuItem* item : bar->GetMenu()->TopItems(true)) titles += item->GetCaption().ToStdString() + "\n";
+    return titles;
+  }
+
   // The line of the open menu (the front pop-up) that shows `text`.
   static std::string MenuItemPoint(const std::string& text) {
     TMenuBarView* bar = ActiveBar();
@@ -197,7 +207,9 @@ class Probe {
       if (!item->Visible) continue;
       MenuLine line;
       line.text = item->GetCaption().ToStdString();
-      if (line.text == text) wanted = int32_t(lines.size());
+      // A caption is named by its beginning (the command it echoes and
+      // the blanks before it aside).
+      if (wanted < 0 && line.text.rfind(text, 0) == 0) wanted = int32_t(lines.size());
       lines.push_back(line);
     }
     const os::Window* popup = nullptr;

@@ -31,7 +31,8 @@ std::vector<Window*>& Stacking() {
 // window asked for before): answering them by asking again is what makes
 // two windows fight for the focus without end.
 struct Activation {
-  Window* requested = nullptr;
+  bool awaited = false;
+  Window* requested = nullptr;  // null when the window asked for has gone
   uint64_t deadline = 0;
 };
 Activation activation;
@@ -40,6 +41,7 @@ constexpr uint64_t kActivationSettleMs = 1000;
 
 void AwaitActivation(Window* window) {
   if (VideoDriver() != "x11") return;
+  activation.awaited = true;
   activation.requested = window;
   activation.deadline = Milliseconds() + kActivationSettleMs;
 }
@@ -149,7 +151,11 @@ Window::~Window() {
   for (Window* w : all) {
     if (w->focus_before_ == this) w->focus_before_ = focus_before_;
   }
-  if (activation.requested == this) activation.requested = nullptr;
+  if (activation.requested == this) {
+    // The window asked for is gone: the next look settles with the system.
+    activation.requested = nullptr;
+    activation.deadline = 0;
+  }
   if (sdl_window_) SDL_DestroyWindow(sdl_window_);
   sdl_window_ = nullptr;
   if (had_focus) PassFocusOn();
@@ -345,8 +351,9 @@ void Window::Select() {
 
 bool Window::NoteSystemFocus(bool gained) {
   if (!TakesFocus()) return false;
-  if (activation.requested) {
+  if (activation.awaited) {
     if (Milliseconds() < activation.deadline && (!gained || activation.requested != this)) return false;
+    activation.awaited = false;
     activation.requested = nullptr;
   }
   if (gained == active_) return false;
@@ -387,7 +394,8 @@ bool Window::NoteSystemDestroyed() {
 
 std::vector<std::pair<Window*, bool>> Window::SettleActivation() {
   std::vector<std::pair<Window*, bool>> changes;
-  if (!activation.requested || Milliseconds() < activation.deadline) return changes;
+  if (!activation.awaited || Milliseconds() < activation.deadline) return changes;
+  activation.awaited = false;
   activation.requested = nullptr;
   Window* focus = SystemFocusWindow();
   if (focus && !focus->visible_) focus = nullptr;
