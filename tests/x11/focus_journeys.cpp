@@ -201,14 +201,16 @@ TEST(FocusJourney, AModalDialogHolds) {
   EXPECT_TRUE(Answers(app, "7+7", "14"));
 }
 
-// A message box at start-up (a keymap that cannot be read): once it is
-// answered, the splash goes and the session takes the keys, none lost.
+// A message box at start-up (a keymap that cannot be read) stays in front
+// and takes the click on its button; then the splash goes and the session
+// takes the keys, none lost.
 TEST(FocusJourney, TheSplashGoesAfterAStartUpMessageBox) {
   App app("*std_keymap: /nonexistent/k.mkm\n", false);
   ASSERT_TRUE(app.Started());
-  ASSERT_TRUE(app.WaitFor([&] { return ModalWindows(app) == 1; }, 15000)) << app.Errors();
+  ASSERT_TRUE(app.WaitForActive("ZELK Error", 15000)) << app.Errors();
+  EXPECT_TRUE(app.StaysActive("ZELK Error", 1000)) << app.ActiveTitle();
   app.Screenshot("startup-box");
-  app.Key("Return");
+  ASSERT_TRUE(app.ClickControl("ZELK Error", "OK"));
   ASSERT_TRUE(app.WaitForActive("ZELK Session", 8000)) << app.ActiveTitle();
   EXPECT_TRUE(app.StaysActive("ZELK Session", 1000));
   EXPECT_TRUE(app.WaitForNoWindow("ZELK", 5000, true)) << "the splash stays";

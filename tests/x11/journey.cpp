@@ -222,7 +222,8 @@ std::string App::Errors() const { return test::ReadWholeFile(home_ / "stderr.txt
 std::string App::Ask(const std::string& question, int timeout_ms) {
   if (probe_ < 0 || !Running()) return "";
   const std::string line = question + "\n";
-  if (write(probe_, line.data(), line.size()) != ssize_t(line.size())) return "";
+  // A program that has ended must not end the tests with SIGPIPE.
+  if (send(probe_, line.data(), line.size(), MSG_NOSIGNAL) != ssize_t(line.size())) return "";
   std::string got;
   const uint64_t end = Now() + uint64_t(timeout_ms);
   size_t length = std::string::npos, start = 0;
@@ -383,6 +384,23 @@ void App::Drag(os::Point from, os::Point to) {
 
 namespace {
 
+// The desktop's close request (WM_DELETE_WINDOW) to a window.
+bool SendCloseRequest(unsigned long handle) {
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return false;
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = handle;
+  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  const bool sent = XSendEvent(display, handle, False, NoEventMask, &event) != 0;
+  XSync(display, False);
+  XCloseDisplay(display);
+  return sent;
+}
+
 std::optional<os::Point> PointOf(const std::string& answer) {
   std::istringstream in(answer);
   os::Point p;
@@ -391,6 +409,11 @@ std::optional<os::Point> PointOf(const std::string& answer) {
 }
 
 }  // namespace
+
+bool App::CloseBox(const std::string& title) {
+  const std::optional<WindowRow> window = FindWindow(title);
+  return window && SendCloseRequest(window->handle);
+}
 
 bool App::ClickControl(const std::string& title, const std::string& caption) {
   const std::optional<os::Point> at = PointOf(Ask("control " + title + "\t" + caption));

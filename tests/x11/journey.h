@@ -112,6 +112,9 @@ class App {
   // A click at a point of a window's content (local coordinates).
   bool ClickIn(const std::string& title, os::Point local, int button = 1);
   void Drag(os::Point from, os::Point to);
+  // Asks a window to close as its close box (or the window manager's
+  // close) does, by the desktop's message, with or without a manager.
+  bool CloseBox(const std::string& title);
   // Clicks the shown control (a button, a check box) with that caption in
   // the window whose title begins with `title`.
   bool ClickControl(const std::string& title, const std::string& caption);

@@ -179,6 +179,13 @@ void LWindow::Hide() {
 }
 
 void LWindow::Select() {
+  LWindow* modal = LApplication::FrontModalWindow();
+  if (modal && modal != this && !HasAttribute(window_attr::kFloating)) {
+    // While a modal window runs, another window may come up, but behind
+    // it: the modal one stays in front and keeps the keys.
+    modal->Select();
+    return;
+  }
   window_->Select();
   for (LWindow* other : AllWindows()) {
     if (other != this && other->active_) other->Deactivate();
