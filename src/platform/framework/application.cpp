@@ -23,16 +23,13 @@ std::vector<LWindow*>& ModalRuns() {
 }
 }  // namespace
 
-LApplication::ModalRun::ModalRun(LWindow* window) : window_(window) { ModalRuns().push_back(window); }
+LApplication::ModalRun::ModalRun(LWindow* window) : place_(ModalRuns().size()) { ModalRuns().push_back(window); }
 
 LApplication::ModalRun::~ModalRun() {
+  // Runs end in the reverse order they began; the entry is left by place,
+  // since a window that went during its run is no longer named in it.
   auto& runs = ModalRuns();
-  for (auto it = runs.rbegin(); it != runs.rend(); ++it) {
-    if (*it == window_) {
-      runs.erase(std::next(it).base());
-      break;
-    }
-  }
+  if (runs.size() > place_) runs.resize(place_);
 }
 
 void LApplication::ForgetModalWindow(LWindow* window) {

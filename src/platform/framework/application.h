@@ -81,7 +81,7 @@ class LApplication : public LCommander {
     ModalRun& operator=(const ModalRun&) = delete;
 
    private:
-    LWindow* window_;
+    size_t place_;
   };
   // A window is going: it leaves the modal runs.
   static void ForgetModalWindow(LWindow* window);

@@ -346,6 +346,7 @@ void PumpSystem() {
   SDL_Event e;
   while (SDL_PollEvent(&e)) Translate(e);
   SettleActivation();
+  Window::RecreateLostWindows();
 }
 
 bool TakeWake(Event& event) {

@@ -38,6 +38,8 @@ struct Activation {
 Activation activation;
 // How long the system may take to confirm an activation.
 constexpr uint64_t kActivationSettleMs = 1000;
+// How long a loss of the focus may wait for the focus to arrive elsewhere.
+constexpr uint64_t kFocusLossSettleMs = 150;
 
 void AwaitActivation(Window* window) {
   if (VideoDriver() != "x11") return;
@@ -142,6 +144,7 @@ void Window::MakeSystemWindow() {
 
 Window::~Window() {
   const bool had_focus = visible_ && HasSystemFocus();
+  const bool was_active = visible_ && active_;
   DropEventsOfWindow(this);
   auto& all = Registry();
   all.erase(std::remove(all.begin(), all.end(), this), all.end());
@@ -158,7 +161,9 @@ Window::~Window() {
   }
   if (sdl_window_) SDL_DestroyWindow(sdl_window_);
   sdl_window_ = nullptr;
+  ReleaseLostWindow();
   if (had_focus) PassFocusOn();
+  if (was_active) SettleSoon();
   cairo_surface_destroy(store_);
   cairo_region_destroy(update_);
   cairo_region_destroy(dirty_);
@@ -296,10 +301,22 @@ void Window::Show() {
 void Window::Hide() {
   if (!visible_) return;
   const bool had_focus = HasSystemFocus();
+  const bool was_active = active_;
   visible_ = false;
   active_ = false;
   if (sdl_window_) SDL_HideWindow(sdl_window_);
   if (had_focus) PassFocusOn();
+  if (was_active) SettleSoon();
+}
+
+void Window::SettleSoon() {
+  // The active window went: whichever window the system gives the focus
+  // to (perhaps before this, while it still counted as active) becomes
+  // the active one, unless the program asks for another meanwhile.
+  if (VideoDriver() != "x11" || activation.awaited) return;
+  activation.awaited = true;
+  activation.requested = nullptr;
+  activation.deadline = Milliseconds() + kFocusLossSettleMs;
 }
 
 bool Window::TakesFocus() const { return kind_ != WindowKind::Popup && kind_ != WindowKind::Tooltip; }
@@ -356,6 +373,15 @@ bool Window::NoteSystemFocus(bool gained) {
     activation.awaited = false;
     activation.requested = nullptr;
   }
+  if (!gained && OwnsFocus()) {
+    // With no window manager the focus leaves our windows only when one
+    // goes (and it falls to the root): after a moment for the changes on
+    // their way, the settling gives it to one of ours again.
+    activation.awaited = true;
+    activation.requested = nullptr;
+    activation.deadline = Milliseconds() + kFocusLossSettleMs;
+    return false;
+  }
   if (gained == active_) return false;
   NoteSystemActivation(gained);
   return true;
@@ -368,28 +394,47 @@ void Window::NoteSystemClick() {
 
 bool Window::NoteSystemDestroyed() {
   if (!sdl_window_) return false;
-  SDL_Window* old = sdl_window_;
-  const bool had_focus = SDL_GetKeyboardFocus() == old;
+  // The dead system window is let go of later, and nothing is asked of it
+  // meanwhile: SDL waits for the server's answer to some requests (a map,
+  // an unmap), which never comes for a window the server no longer has.
+  lost_window_ = sdl_window_;
+  lost_at_ = Milliseconds();
   sdl_window_ = nullptr;
   system_handle_ = 0;
   id_ = 0;
   DropEventsOfWindow(this);
-  // The old handle's requests fail now; the error handler passes them over.
-  SDL_DestroyWindow(old);
-  MakeSystemWindow();
-  if (sdl_window_) {
-    if (min_width_ | min_height_ | max_width_ | max_height_) {
-      SDL_SetWindowMinimumSize(sdl_window_, std::max(1, min_width_), std::max(1, min_height_));
-      SDL_SetWindowMaximumSize(sdl_window_, max_width_ > 0 ? max_width_ : 16384,
-                               max_height_ > 0 ? max_height_ : 16384);
+  // The keys it had go to another window of ours.
+  if (active_) PassFocusOn();
+  return HasTitleBar(kind_);
+}
+
+void Window::ReleaseLostWindow() {
+  if (!lost_window_) return;
+  X11SettleDeadWindow(lost_window_);
+  SDL_DestroyWindow(lost_window_);
+  lost_window_ = nullptr;
+}
+
+void Window::RecreateLostWindows() {
+  // A window its owner did not close when asked (a question answered
+  // Cancel) gets a new system window, once the close has been handled.
+  constexpr uint64_t kCloseHandledMs = 300;
+  const uint64_t now = Milliseconds();
+  for (Window* w : Registry()) {
+    if (!w->lost_window_ || now - w->lost_at_ < kCloseHandledMs) continue;
+    w->ReleaseLostWindow();
+    w->MakeSystemWindow();
+    if (!w->sdl_window_) continue;
+    if (w->min_width_ | w->min_height_ | w->max_width_ | w->max_height_) {
+      SDL_SetWindowMinimumSize(w->sdl_window_, std::max(1, w->min_width_), std::max(1, w->min_height_));
+      SDL_SetWindowMaximumSize(w->sdl_window_, w->max_width_ > 0 ? w->max_width_ : 16384,
+                               w->max_height_ > 0 ? w->max_height_ : 16384);
     }
-    if (visible_) {
-      visible_ = false;
-      Show();
-      if (had_focus || active_) Select();
+    if (w->visible_) {
+      w->visible_ = false;
+      w->Show();
     }
   }
-  return HasTitleBar(kind_);
 }
 
 std::vector<std::pair<Window*, bool>> Window::SettleActivation() {
@@ -410,14 +455,27 @@ std::vector<std::pair<Window*, bool>> Window::SettleActivation() {
     }
     return changes;
   }
-  if (!active) return changes;
-  if (OwnsFocus() && active->visible_) {
-    // Nobody else will give the active window the keys back.
-    X11SetFocus(active->sdl_window_);
-  } else {
-    active->NoteSystemActivation(false);
-    changes.emplace_back(active, false);
+  if (OwnsFocus()) {
+    // Nobody else gives our windows the keys back: the active window takes
+    // them again, or with none the front one.  A window of another program
+    // that holds them keeps them.
+    if (X11FocusWindow() > 1) return changes;
+    Window* target = active && active->visible_ && active->sdl_window_ ? active : nullptr;
+    for (Window* w : Stacking()) {
+      if (target) break;
+      if (w->visible_ && w->TakesFocus() && w->sdl_window_) target = w;
+    }
+    if (!target) return changes;
+    X11SetFocus(target->sdl_window_);
+    if (target != active) {
+      target->NoteSystemActivation(true);
+      changes.emplace_back(target, true);
+    }
+    return changes;
   }
+  if (!active) return changes;
+  active->NoteSystemActivation(false);
+  changes.emplace_back(active, false);
   return changes;
 }
 

@@ -150,11 +150,13 @@ class Window {
   // A mouse button went down in the window: with no window manager the
   // active window takes the keyboard focus again should it have lost it.
   void NoteSystemClick();
-  // The system destroyed the window from outside: a new system window takes
-  // its place (shown when the window is), so that the window lives on until
-  // its owner closes it.  Answers whether its owner is to hear of it as a
-  // click in its close box (windows with a frame of their own).
+  // The system destroyed the window from outside: answers whether its owner
+  // is to hear of it as a click in its close box (windows with a frame of
+  // their own).  Should the window still be there a moment later (the owner
+  // did not close it), a new system window takes the place of the old one
+  // (RecreateLostWindows, which the event loop calls).
   bool NoteSystemDestroyed();
+  static void RecreateLostWindows();
   // The window whose system window has this X window id, or null.
   static Window* FromSystemHandle(unsigned long handle);
   // An activation asked for that the system has not confirmed within its
@@ -178,6 +180,8 @@ class Window {
   // After the window was hidden or goes: with no window manager, the keys
   // go back to the window that had them before, else to the front window.
   void PassFocusOn();
+  void ReleaseLostWindow();
+  void SettleSoon();
 
   WindowKind kind_;
   uint32_t attributes_;
@@ -194,6 +198,9 @@ class Window {
   unsigned long system_handle_ = 0;  // the X window, 0 under other drivers
   // The window that had the keyboard focus when this one was shown.
   Window* focus_before_ = nullptr;
+  // A system window destroyed from outside, and when.
+  SDL_Window* lost_window_ = nullptr;
+  uint64_t lost_at_ = 0;
   void* owner_ = nullptr;
   cairo_surface_t* store_ = nullptr;
   cairo_region_t* update_ = nullptr;

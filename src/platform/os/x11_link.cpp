@@ -141,6 +141,17 @@ unsigned long X11FocusWindow() {
   return focus;
 }
 
+void X11SettleDeadWindow(SDL_Window* window) {
+  const unsigned long handle = X11WindowOf(window);
+  if (!display || handle == 0) return;
+  XEvent event{};
+  event.xunmap.type = UnmapNotify;
+  event.xunmap.display = display;
+  event.xunmap.event = handle;
+  event.xunmap.window = handle;
+  XPutBackEvent(display, &event);
+}
+
 unsigned long X11DestroyedWindow(const SDL_SysWMmsg* message) {
   if (!message || message->subsystem != SDL_SYSWM_X11) return 0;
   const XEvent& event = message->msg.x11.event;

@@ -44,6 +44,11 @@ bool X11SetFocus(SDL_Window* window);
 // "pointer root").
 unsigned long X11FocusWindow();
 
+// A window the server no longer has is about to be let go of: its unmap
+// notice is put in SDL's queue, since SDL's hide waits for one (and would
+// wait for ever).
+void X11SettleDeadWindow(SDL_Window* window);
+
 // The X window a system message reports destroyed, 0 for any other message.
 unsigned long X11DestroyedWindow(const SDL_SysWMmsg* message);
 
