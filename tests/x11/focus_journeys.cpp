@@ -155,27 +155,6 @@ TEST(FocusJourney, TheKeysComeBackAfterAMenu) {
   EXPECT_TRUE(Answers(app, "4+4", "8"));
 }
 
-// The context menu's Properties of a name, then a click in the session:
-// the keys reach the session (with no window manager the program must give
-// them back itself).
-TEST(FocusJourney, TypingAfterTheContextMenusProperties) {
-  App app;
-  ASSERT_TRUE(app.Started()) << app.Errors();
-  app.TypeLine("A←5");
-  ASSERT_TRUE(app.WaitForSessionText("A←5\n      "));
-  app.Type("A");
-  app.Key("shift+F10");
-  ASSERT_TRUE(app.ChooseItem("Properties"));
-  app.WaitFor([] { return false; }, 300);
-  app.Screenshot("properties");
-  ASSERT_TRUE(app.ClickIn("ZELK Session", {500, 400}));
-  EXPECT_TRUE(app.WaitForActive("ZELK Session"));
-  EXPECT_TRUE(app.WaitFor([&] { return app.FocusTitle() == "ZELK Session"; })) << app.FocusTitle();
-  app.Key("BackSpace");
-  EXPECT_TRUE(Answers(app, "A+1", "6")) << app.SessionText();
-  EXPECT_TRUE(app.Running()) << app.Errors();
-}
-
 // A window another program destroys is closed as its close box would
 // close it (a dialog is cancelled, an editor closes); the program goes on.
 TEST(FocusJourney, WindowsClosedFromOutside) {

@@ -430,10 +430,7 @@ bool App::OpenMenu(const std::string& menu) {
 }
 
 bool App::ChooseMenu(const std::string& menu, const std::string& item) {
-  return OpenMenu(menu) && ChooseItem(item);
-}
-
-bool App::ChooseItem(const std::string& item) {
+  if (!OpenMenu(menu)) return false;
   std::optional<os::Point> line;
   WaitFor([&] { return (line = PointOf(Ask("item " + item))).has_value(); }, 3000);
   if (!line) {

@@ -122,9 +122,6 @@ class App {
   // named, clicks that item of the open menu.
   bool OpenMenu(const std::string& menu);
   bool ChooseMenu(const std::string& menu, const std::string& item);
-  // Clicks the item of the open menu (a menu of the bar, or the context
-  // menu) that shows `item`; Escape when there is none.
-  bool ChooseItem(const std::string& item);
 
   // The screen as a PNG under build/x11-journeys/<test>-<name>.png;
   // answers the path.

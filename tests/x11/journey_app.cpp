@@ -32,7 +32,6 @@
 #include "components/menus.h"
 #include "components/menu_track.h"
 #include "environment/environment.h"
-#include "environment/menu_bar_sets.h"
 #include "environment/shell_text.h"
 #include "host/char_translation.h"
 #include "host/host_text.h"
@@ -196,33 +195,23 @@ class Probe {
     return titles;
   }
 
-  // The line of the open menu (the front pop-up) that shows `text`: a
-  // menu of the active bar, or with none open the text windows' context
-  // menu.
+  // The line of the open menu (the front pop-up) that shows `text`.
   static std::string MenuItemPoint(const std::string& text) {
-    std::vector<MenuLine> lines;
     TMenuBarView* bar = ActiveBar();
-    if (bar && bar->OpenIndex() >= 0) {
-      const std::vector<TMenuItem*> titles = bar->GetMenu()->TopItems(true);
-      if (size_t(bar->OpenIndex()) >= titles.size()) return "";
-      for (TMenuItem* item : titles[size_t(bar->OpenIndex())]->MenuItems()) {
-        if (!item->Visible) continue;
-        MenuLine line;
-        line.text = item->GetCaption().ToStdString();
-        lines.push_back(line);
-      }
-    } else {
-      for (const auto& [caption, command] : MenuResourceCommands(menu_id::kContext)) {
-        MenuLine line;
-        line.text = caption;
-        lines.push_back(line);
-      }
-    }
-    // A caption is named by its beginning (the command it echoes and the
-    // blanks before it aside).
+    if (!bar || bar->OpenIndex() < 0) return "";
+    const std::vector<TMenuItem*> titles = bar->GetMenu()->TopItems(true);
+    if (size_t(bar->OpenIndex()) >= titles.size()) return "";
+    std::vector<MenuLine> lines;
     int32_t wanted = -1;
-    for (size_t i = 0; i < lines.size() && wanted < 0; ++i)
-      if (lines[i].text.rfind(text, 0) == 0) wanted = int32_t(i);
+    for (TMenuItem* item : titles[size_t(bar->OpenIndex())]->MenuItems()) {
+      if (!item->Visible) continue;
+      MenuLine line;
+      line.text = item->GetCaption().ToStdString();
+      // A caption is named by its beginning (the command it echoes and
+      // the blanks before it aside).
+      if (wanted < 0 && line.text.rfind(text, 0) == 0) wanted = int32_t(lines.size());
+      lines.push_back(line);
+    }
     const os::Window* popup = nullptr;
     for (const os::Window* w : os::Window::All())
       if (w->Kind() == os::WindowKind::Popup && w->IsVisible()) popup = w;
