@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Runs the real-X suite under an Xvfb of its own: a free display number, the
 # server's PID kept and the server ended by that PID when the suite ends,
-# whatever way it ends.
+# whatever way it ends.  The whole suite runs with no window manager; then
+# the user journeys run again under the openbox window manager, started and
+# ended by its PID the same way.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 suite=${1:-build/zelk_x11_tests}
@@ -12,9 +14,16 @@ for n in $(seq 90 140); do
 done
 [ -n "$display" ] || { echo "no free X display number" >&2; exit 1; }
 
+xvfb_pid=""
+wm_pid=""
+cleanup() {
+  if [ -n "$wm_pid" ]; then kill "$wm_pid" 2>/dev/null || true; wait "$wm_pid" 2>/dev/null || true; fi
+  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; fi
+}
+trap cleanup EXIT
+
 Xvfb ":$display" -screen 0 1280x800x24 -nolisten tcp >/tmp/zelk-xvfb-$display.log 2>&1 &
 xvfb_pid=$!
-trap 'kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true' EXIT
 
 for _ in $(seq 1 100); do
   [ -e "/tmp/.X11-unix/X$display" ] && break
@@ -22,4 +31,17 @@ for _ in $(seq 1 100); do
   sleep 0.05
 done
 
-DISPLAY=":$display" SDL_VIDEODRIVER=x11 "$suite"
+export DISPLAY=":$display" SDL_VIDEODRIVER=x11
+echo "== the real-X suite, no window manager"
+"$suite"
+
+echo "== the user journeys under openbox"
+openbox --sm-disable >/tmp/zelk-openbox-$display.log 2>&1 &
+wm_pid=$!
+# The manager is up once it names its check window on the root.
+for _ in $(seq 1 100); do
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+  kill -0 "$wm_pid" 2>/dev/null || { cat /tmp/zelk-openbox-$display.log >&2; exit 1; }
+  sleep 0.05
+done
+ZELK_X11_WM=openbox "$suite" --gtest_filter='*Journey*:*Storm*'

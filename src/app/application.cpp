@@ -25,6 +25,7 @@
 #include "components/message_box_hook.h"
 #include "host/workspace_files.h"
 #include "platform/framework/control.h"
+#include "platform/framework/window.h"
 #include "platform/os/key_codes.h"
 #include "platform/os/clock.h"
 #include "platform/os/event_loop.h"
@@ -162,6 +163,10 @@ void CZELK::RunOneRound() {
     if (gotEvent && IsIdling() && frontEnd_.scheduler.MillisecondsToNextReady() == 0) {
       RunTasks();
       UpdateWindows();
+    }
+    if (quitWhenModalEnds_ && !FrontModalWindow()) {
+      quitWhenModalEnds_ = false;
+      QuitCommand(frontEnd_);
     }
   } catch (const AbortRun&) {
     throw;
@@ -338,6 +343,12 @@ CZELK* ApplicationServingFrontEnd(FrontEnd& frontEnd) {
 }
 
 void QuitCommand(FrontEnd& frontEnd) {
+  if (LWindow* modal = LApplication::FrontModalWindow()) {
+    // The dialog is answered first; the quit follows.
+    if (CZELK* application = ApplicationServingFrontEnd(frontEnd)) application->QuitWhenModalEnds();
+    modal->Select();
+    return;
+  }
   APLShell* first = frontEnd.FirstShell();
   if (!first || !first->task) {
     frontEnd.quitRequested = true;

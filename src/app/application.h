@@ -122,6 +122,10 @@ class CZELK : public LApplication, public LPeriodical {
 
   FrontEnd& GetFrontEnd() const { return frontEnd_; }
 
+  // A quit asked for while a modal dialog runs waits for the dialog: the
+  // loop carries it out once no modal dialog is left.
+  void QuitWhenModalEnds() { quitWhenModalEnds_ = true; }
+
   // Three ticks: the time an idle step gives the tasks, and the sleep while
   // every task waits.
   static constexpr uint32_t kSliceMs = 50;
@@ -133,6 +137,7 @@ class CZELK : public LApplication, public LPeriodical {
   uint32_t sleepMs_ = kSliceMs;
   std::vector<std::string> documentList_;
   bool printRequested_ = false;
+  bool quitWhenModalEnds_ = false;
 };
 
 // The application object that serves `frontEnd` (the running CZELK), or
@@ -140,7 +145,8 @@ class CZELK : public LApplication, public LPeriodical {
 CZELK* ApplicationServingFrontEnd(FrontEnd& frontEnd);
 
 // The Quit command (menu, the desktop, the session window's close box):
-// in runtime mode or while the first task is busy, "onQuitMenu" for the APL
+// while a modal dialog runs, the dialog comes forward and the quit waits
+// for it to end; in runtime mode or while the first task is busy, "onQuitMenu" for the APL
 // program; when it cannot be raised (no windowing objects), or otherwise,
 // every task is asked to end its session (after the safety question when a
 // workspace has contents), a busy task by an attention as well.

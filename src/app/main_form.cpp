@@ -100,6 +100,9 @@ TMainForm::TMainForm(FrontEnd& frontEnd) : TForm(nullptr, kMainFormView), frontE
     label->Parent.Set(this);
   sessionFontLabel_->caption = std::string("Version ") + ZELK_VERSION;
   splashTimer_ = new TTimer(this);
+  // It runs once start-up has ended: a message box during start-up runs
+  // the loop, and the splash must not give way to the session under it.
+  splashTimer_->Enabled.Set(false);
   splashTimer_->Parent.Set(this);
   splashHandler_.form = this;
   splashTimer_->OnTimer.Set(&splashHandler_, &SplashHandler::Fired);

@@ -140,6 +140,11 @@ TForm* TComponent::FindOwningForm(TComponent* component) {
   for (TComponent* c = component; c; c = c->parent) {
     if (auto* form = dynamic_cast<TForm*>(c)) return form;
   }
+  // A control a view resource made has no parent component: the form is
+  // the window its pane stands in.
+  if (auto* control = dynamic_cast<TControl*>(component)) {
+    if (LPane* pane = control->GetPane()) return dynamic_cast<TForm*>(pane->GetWindow());
+  }
   return nullptr;
 }
 

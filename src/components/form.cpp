@@ -195,6 +195,7 @@ void TForm::Release() {
 int32_t TForm::ShowModal() {
   ModalResult = 0;
   Modal = true;
+  LApplication::ModalRun run(this);
   Show();
   if (LApplication* app = LApplication::Current()) app->UpdateMenus();
   TForm* self = this;

@@ -188,6 +188,28 @@ TEST(WindowApplication, AFurtherSessionWithoutRoomIsDiscarded) {
 
 constexpr char kUnsavedQuestion[] = "ZELK Warning: Any unsaved changes will be lost. Exit anyway?";
 
+// A quit while a modal dialog runs waits for the dialog: the dialog comes
+// forward and stays, and once it has ended the application quits.
+TEST(WindowApplication, QuitWaitsForAModalDialog) {
+  AppHarness h;
+  ASSERT_TRUE(h.Start());
+  ASSERT_TRUE(h.RunUntil([&] { return h.AwaitingInput(); }));
+  TForm dialog(nullptr, 2002);
+  bool quitDuringTheDialog = false;
+  const uint64_t quit = os::AddTimer(50, 0, [&] { QuitCommand(h.frontEnd); });
+  const uint64_t check = os::AddTimer(400, 0, [&] {
+    quitDuringTheDialog = h.frontEnd.FirstShell()->task->sessionEndingRequested || !h.app->Running();
+    EXPECT_TRUE(dialog.IsVisible());
+    EXPECT_TRUE(dialog.IsWindowActive());
+    dialog.ModalResult = 2;
+  });
+  dialog.ShowModal();
+  os::CancelTimer(quit);
+  os::CancelTimer(check);
+  EXPECT_FALSE(quitDuringTheDialog);
+  EXPECT_TRUE(h.RunUntil([&] { return !h.app->Running(); }));
+}
+
 TEST(WindowApplication, QuitAsksFirstWhenAWorkspaceHasContents) {
   AppHarness h;
   h.frontEnd.settingLines = {"*safety: True"};

@@ -199,6 +199,9 @@ TEST_F(FormBehaviour, AHandlerThatDeletesItsFormEndsTheModalRun) {
   uint64_t timer = os::AddTimer(0, 0, [] {});
   EXPECT_EQ(form->ShowModal(), 0);
   EXPECT_EQ(TForm::BeingDestroyed(), form);
+  // The run that ended leaves nothing behind that would hold the others.
+  EXPECT_EQ(LApplication::ModalDepth(), 0u);
+  EXPECT_EQ(LApplication::FrontModalWindow(), nullptr);
   os::CancelTimer(timer);
 }
 
@@ -293,6 +296,57 @@ TEST_F(FormBehaviour, ClicksInOtherWindowsBeepWhileAFormIsModal) {
   EXPECT_EQ(os::BeepCount(), beeps + 1);
   os::CancelTimer(timer);
   os::CancelTimer(end);
+}
+
+// Modal runs nest: the innermost holds the application whatever the
+// stacking says.  A click in the outer dialog beeps and brings the inner
+// one forward; the system's activation of the outer one (a window manager
+// choosing it) does the same; keys go to the inner one; and a window
+// selected meanwhile comes up behind it.
+TEST_F(FormBehaviour, TheInnermostModalRunHolds) {
+  TForm behind(nullptr, 2000);
+  behind.Show();
+  TForm outer(nullptr, 2002);
+  TForm inner(nullptr, 2002);
+  uint64_t beeps = os::BeepCount();
+  bool checked = false;
+  uint64_t open_inner = os::AddTimer(20, 0, [&] {
+    uint64_t probe = os::AddTimer(50, 0, [&] {
+      // The system makes the outer dialog the front, active window.
+      outer.GetSystemWindow()->NoteSystemActivation(true);
+      EXPECT_EQ(LApplication::FrontModalWindow(), &inner);
+      os::Event activate;
+      activate.kind = os::EventKind::Activate;
+      activate.window = outer.GetSystemWindow();
+      app.DispatchEvent(activate);
+      EXPECT_TRUE(inner.IsWindowActive());
+      EXPECT_FALSE(outer.IsWindowActive());
+      // A click in the outer dialog.
+      const uint64_t before = os::BeepCount();
+      os::Event click;
+      click.kind = os::EventKind::MouseDown;
+      click.window = outer.GetSystemWindow();
+      click.global = {outer.GetContentBounds().left + 20, outer.GetContentBounds().top + 50};
+      app.DispatchEvent(click);
+      EXPECT_EQ(os::BeepCount(), before + 1);
+      EXPECT_TRUE(inner.IsWindowActive());
+      // A window selected during the run comes up behind the dialog.
+      behind.Select();
+      EXPECT_TRUE(inner.IsWindowActive());
+      EXPECT_FALSE(behind.IsWindowActive());
+      checked = true;
+      inner.ModalResult = 1;
+    });
+    inner.ShowModal();
+    os::CancelTimer(probe);
+    outer.ModalResult = 2;
+  });
+  EXPECT_EQ(outer.ShowModal(), 2);
+  os::CancelTimer(open_inner);
+  EXPECT_TRUE(checked);
+  EXPECT_GT(os::BeepCount(), beeps);
+  EXPECT_EQ(LApplication::FrontModalWindow(), nullptr);
+  EXPECT_EQ(LApplication::ModalDepth(), 0u);
 }
 
 TEST_F(FormBehaviour, ResizeAndShowEventsFire) {

@@ -10,6 +10,7 @@
 #include "components/label.h"
 #include "components/window_test_support.h"
 #include "platform/gfx/font_catalog.h"
+#include "platform/os/key_codes.h"
 
 namespace zelk::testing {
 namespace {
@@ -49,6 +50,28 @@ TEST(StoppedDialog, ABreakpointAndAnError) {
   h.app->UpdateWindows();
   EXPECT_TRUE(WindowMatchesGolden(*error, "stopped_dialog_error", 64));
   error->Release();
+}
+
+// The keys of the dialog as the user presses them: Escape is its cancel
+// (Stop), Return its default (Debug).
+TEST(StoppedDialog, EscapeStopsAndReturnDebugs) {
+  AppHarness h;
+  ASSERT_TRUE(h.Start());
+  ASSERT_TRUE(h.RunUntil([&] { return h.AwaitingInput(); }));
+  const struct {
+    uint8_t key;
+    int32_t result;
+  } keys[] = {{os::keycode::kEscape, stopped_result::kStop}, {os::keycode::kReturn, stopped_result::kDebug}};
+  for (const auto& key : keys) {
+    auto* dialog = new TAPLStoppedDialog(h.Session());
+    dialog->SetStop("FOO", 3, std::nullopt);
+    dialog->Show();
+    ASSERT_TRUE(dialog->IsWindowActive());
+    PostKeyTo(dialog->GetSystemWindow(), key.key);
+    EXPECT_TRUE(h.RunUntil([&] { return dialog->ModalResult != 0; }, 5)) << int(key.key);
+    EXPECT_EQ(dialog->ModalResult, key.result) << int(key.key);
+    dialog->Release();
+  }
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "platform/os/key_legends.h"
 #include "platform/os/window.h"
 #include "platform/os/window_system.h"
+#include "platform/os/x11_link.h"
 
 extern char** environ;
 
@@ -190,6 +191,38 @@ TEST_F(RealX, ARealKeyPressArrives) {
   EXPECT_EQ(e.key_code, keycode::kA);
   EXPECT_EQ(e.char_code, 'a');
   EXPECT_EQ(e.text, "a");
+}
+
+// Requests naming a window another client has destroyed fail with X
+// errors: they are counted and passed over, and the program goes on (Xlib's
+// own handler would end it).  The window lets go of the dead one without
+// waiting for answers that never come.
+TEST_F(RealX, RequestsOnAWindowDestroyedFromOutsideArePassedOver) {
+  auto window = std::make_unique<Window>(WindowKind::Document, Rect{100, 100, 200, 300}, "doomed",
+                                         window_attribute::kCloseBox);
+  window->Show();
+  Pump(300);
+  const unsigned long handle = window->SystemHandle();
+  ASSERT_NE(handle, 0u);
+  const uint64_t errors = X11ErrorCount();
+  pid_t pid = 0;
+  std::string program = "xdotool", verb = "windowclose", id = std::to_string(handle);
+  std::vector<char*> argv{program.data(), verb.data(), id.data(), nullptr};
+  ASSERT_EQ(posix_spawnp(&pid, "xdotool", nullptr, nullptr, argv.data(), environ), 0);
+  waitpid(pid, nullptr, 0);
+  // Before the destruction is heard of.
+  window->SetTitle("gone");
+  window->MoveContentTo(120, 130);
+  window->InvalidateAll();
+  window->Present();
+  Pump(400);
+  EXPECT_GT(X11ErrorCount(), errors) << X11LastError();
+  window->Hide();
+  window.reset();
+  Window other(WindowKind::Document, {100, 100, 200, 300}, "after", 0);
+  other.Show();
+  Pump(200);
+  EXPECT_NE(other.SystemHandle(), 0u);
 }
 
 // An Alt key combination, as the APL keyboard reads it: one key-down with

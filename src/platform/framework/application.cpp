@@ -1,6 +1,9 @@
 // Event dispatch by window part.
 #include "platform/framework/application.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "platform/framework/periodical.h"
 #include "platform/framework/window.h"
 #include "platform/os/clock.h"
@@ -11,6 +14,30 @@
 namespace zelk {
 
 LApplication* LApplication::current_ = nullptr;
+
+namespace {
+// The windows of the modal runs going on, the innermost last.
+std::vector<LWindow*>& ModalRuns() {
+  static std::vector<LWindow*> runs;
+  return runs;
+}
+}  // namespace
+
+LApplication::ModalRun::ModalRun(LWindow* window) : place_(ModalRuns().size()) { ModalRuns().push_back(window); }
+
+LApplication::ModalRun::~ModalRun() {
+  // Runs end in the reverse order they began; the entry is left by place,
+  // since a window that went during its run is no longer named in it.
+  auto& runs = ModalRuns();
+  if (runs.size() > place_) runs.resize(place_);
+}
+
+void LApplication::ForgetModalWindow(LWindow* window) {
+  auto& runs = ModalRuns();
+  std::replace(runs.begin(), runs.end(), window, static_cast<LWindow*>(nullptr));
+}
+
+size_t LApplication::ModalDepth() { return ModalRuns().size(); }
 
 LApplication::LApplication() : LCommander(nullptr) {
   current_ = this;
@@ -67,13 +94,20 @@ void LApplication::DispatchEvent(const os::Event& event) {
     case os::EventKind::Wheel: HandleWheel(event); break;
     case os::EventKind::KeyDown:
     case os::EventKind::AutoKey:
-    case os::EventKind::TextInput: HandleKeyEvent(event); break;
+    case os::EventKind::TextInput:
+      // While a modal window runs, the keys are its own.
+      if (LWindow* modal = FrontModalWindow(); modal && !modal->IsWindowActive()) modal->Select();
+      HandleKeyEvent(event);
+      break;
     case os::EventKind::KeyUp: HandleKeyUp(event); break;
+    // An activation waits in the queue while a modal run or a task's call
+    // goes on, and the program may have chosen another window meanwhile:
+    // only one the window system still holds counts.
     case os::EventKind::Activate:
-      if (window && !window->IsWindowActive()) window->Select();
+      if (window && event.window->IsActive()) ActivateFromSystem(*window);
       break;
     case os::EventKind::Deactivate:
-      if (window) window->Deactivate();
+      if (window && !event.window->IsActive()) window->Deactivate();
       break;
     case os::EventKind::WindowMoved:
       if (window) window->SystemMoved();
@@ -96,7 +130,21 @@ void LApplication::DispatchEvent(const os::Event& event) {
   }
 }
 
+void LApplication::ActivateFromSystem(LWindow& window) {
+  LWindow* modal = FrontModalWindow();
+  if (modal && modal != &window && !window.HasAttribute(window_attr::kFloating)) {
+    // While a modal window runs, no other window of ours becomes active.
+    modal->Select();
+    return;
+  }
+  if (!window.IsWindowActive()) window.ActivateFromSystem();
+}
+
 LWindow* LApplication::FrontModalWindow() {
+  const auto& runs = ModalRuns();
+  for (auto it = runs.rbegin(); it != runs.rend(); ++it) {
+    if (*it && (*it)->IsVisible()) return *it;
+  }
   for (LWindow* w : LWindow::AllWindows()) {
     if (w->IsVisible() && w->IsModalWindow()) return w;
   }
@@ -107,6 +155,8 @@ bool LApplication::AllowClickIn(LWindow* window) const {
   LWindow* modal = FrontModalWindow();
   if (!modal || modal == window || window->HasAttribute(window_attr::kFloating)) return true;
   os::Beep();
+  // The dialog that holds the application comes forward.
+  modal->Select();
   return false;
 }
 

@@ -61,8 +61,32 @@ class LApplication : public LCommander {
   // Menu updates before a menu is used (none here).
   virtual void UpdateMenus() {}
 
-  // The front window that is modal, or null.
+  // The window system activated a window: it becomes the active one, unless
+  // a modal window is in front, which is brought forward instead.
+  virtual void ActivateFromSystem(LWindow& window);
+
+  // The modal window in front: the window of the innermost modal run that
+  // is shown, else a shown window marked modal; null when none.  While it
+  // runs, no other window (floating ones aside) takes a click or becomes
+  // the active window.
   static LWindow* FrontModalWindow();
+
+  // A modal run of a window, for the length of the object's life (runs
+  // nest: the last one begun is the innermost).
+  class ModalRun {
+   public:
+    explicit ModalRun(LWindow* window);
+    ~ModalRun();
+    ModalRun(const ModalRun&) = delete;
+    ModalRun& operator=(const ModalRun&) = delete;
+
+   private:
+    size_t place_;
+  };
+  // A window is going: it leaves the modal runs.
+  static void ForgetModalWindow(LWindow* window);
+  // How many modal runs are going on now.
+  static size_t ModalDepth();
 
  private:
   static LApplication* current_;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "platform/framework/application.h"
 #include "platform/framework/resource_store.h"
 #include "platform/framework/stream.h"
 #include "platform/framework/theme_painter.h"
@@ -50,6 +51,7 @@ void LWindow::Init(os::WindowKind kind, const os::Rect& global_content, const st
 }
 
 LWindow::~LWindow() {
+  LApplication::ForgetModalWindow(this);
   // The panes go first, while the window they draw into still stands.
   DeleteAllSubPanes();
   if (window_) window_->SetOwner(nullptr);
@@ -177,7 +179,21 @@ void LWindow::Hide() {
 }
 
 void LWindow::Select() {
+  LWindow* modal = LApplication::FrontModalWindow();
+  if (modal && modal != this && !HasAttribute(window_attr::kFloating)) {
+    // While a modal window runs, another window may come up, but behind
+    // it: the modal one stays in front and keeps the keys.
+    modal->Select();
+    return;
+  }
   window_->Select();
+  for (LWindow* other : AllWindows()) {
+    if (other != this && other->active_) other->Deactivate();
+  }
+  if (IsVisible()) Activate();
+}
+
+void LWindow::ActivateFromSystem() {
   for (LWindow* other : AllWindows()) {
     if (other != this && other->active_) other->Deactivate();
   }

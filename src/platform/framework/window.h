@@ -90,6 +90,10 @@ class LWindow : public LView, public LCommander {
   void Hide() override;
   // Brings the window to the front and activates it.
   virtual void Select();
+  // The window system made the window the active one (the user clicked it,
+  // the window manager chose it): it becomes so here without asking the
+  // system again, which would answer with another change.
+  void ActivateFromSystem();
   virtual void Activate();
   virtual void Deactivate();
   void SetModalFor(LWindow* parent);

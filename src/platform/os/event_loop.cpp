@@ -3,6 +3,8 @@
 #include "platform/os/event_loop.h"
 
 #include <SDL.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -19,6 +21,7 @@
 #include "platform/os/window.h"
 #include "platform/os/window_system.h"
 #include "platform/os/x11_adjunct.h"
+#include "platform/os/x11_link.h"
 
 namespace zelk::os {
 
@@ -41,11 +44,21 @@ MouseState mouse;
 Window* drop_window = nullptr;
 std::vector<std::string> drop_files;
 
-// Wake: a flag any thread sets, an SDL event that ends SDL's wait, and a
+// Wake: a flag any thread sets, a descriptor that ends our own wait on the
+// X connection, an SDL event that ends SDL's wait under other drivers, and a
 // condition for waits made without SDL.
 std::atomic<bool> wake_pending{false};
 std::mutex wake_mutex;
 std::condition_variable wake_condition;
+// Set once the loop waits on the X connection itself: SDL's own wait is
+// never used then, so SDL never sends its wake-up message to a window
+// (which may be gone by the time the server reads it).
+std::atomic<bool> own_x11_wait{false};
+
+int WakeDescriptor() {
+  static const int fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  return fd;
+}
 
 struct Timer {
   uint64_t id;
@@ -169,11 +182,11 @@ void TranslateWindowEvent(const SDL_WindowEvent& we) {
       break;
     }
     case SDL_WINDOWEVENT_FOCUS_GAINED:
-      window->NoteSystemActivation(true);
+      if (!window->NoteSystemFocus(true)) return;
       event.kind = EventKind::Activate;
       break;
     case SDL_WINDOWEVENT_FOCUS_LOST:
-      window->NoteSystemActivation(false);
+      if (!window->NoteSystemFocus(false)) return;
       event.kind = EventKind::Deactivate;
       break;
     case SDL_WINDOWEVENT_CLOSE:
@@ -213,6 +226,7 @@ void TranslateMouse(const SDL_Event& e) {
       if (e.button.which == SDL_TOUCH_MOUSEID) return;
       event.kind = e.type == SDL_MOUSEBUTTONDOWN ? EventKind::MouseDown : EventKind::MouseUp;
       event.window = WindowOfId(e.button.windowID);
+      if (event.window && event.kind == EventKind::MouseDown) event.window->NoteSystemClick();
       event.local = {e.button.x, e.button.y};
       event.button = e.button.button == SDL_BUTTON_RIGHT    ? 3
                      : e.button.button == SDL_BUTTON_MIDDLE ? 2
@@ -295,8 +309,33 @@ void Translate(const SDL_Event& e) {
       Queue(std::move(event));
       break;
     }
+    case SDL_SYSWMEVENT:
+      // A window destroyed from outside (another program, or the window
+      // manager) is closed as its close box would close it.
+      if (Window* window = Window::FromSystemHandle(X11DestroyedWindow(e.syswm.msg))) {
+        if (window->NoteSystemDestroyed()) {
+          Event event;
+          event.kind = EventKind::CloseBox;
+          event.window = window;
+          event.when = Ticks();
+          Queue(std::move(event));
+        }
+      }
+      break;
     default:
       break;
+  }
+}
+
+// Activations the system did not confirm in time are settled: the layers
+// above follow the system's focus.
+void SettleActivation() {
+  for (auto [window, active] : Window::SettleActivation()) {
+    Event event;
+    event.kind = active ? EventKind::Activate : EventKind::Deactivate;
+    event.window = window;
+    event.when = Ticks();
+    Queue(std::move(event));
   }
 }
 
@@ -305,6 +344,8 @@ void PumpSystem() {
   X11ServeClipboard();
   SDL_Event e;
   while (SDL_PollEvent(&e)) Translate(e);
+  SettleActivation();
+  Window::RecreateLostWindows();
 }
 
 bool TakeWake(Event& event) {
@@ -362,6 +403,13 @@ void WaitFor(uint32_t wait_ms) {
     return;
   }
   if (WindowSystemStarted()) {
+    if (X11WaitForInput(wait_ms, WakeDescriptor())) {
+      own_x11_wait.store(true);
+      uint64_t count = 0;
+      while (read(WakeDescriptor(), &count, sizeof count) > 0) {
+      }
+      return;
+    }
     SDL_WaitEventTimeout(nullptr, static_cast<int>(std::min<uint32_t>(wait_ms, INT32_MAX)));
     return;
   }
@@ -548,7 +596,11 @@ void Wake() {
     std::lock_guard lock(wake_mutex);
   }
   wake_condition.notify_all();
-  if (WindowSystemStarted()) {
+  const uint64_t one = 1;
+  if (write(WakeDescriptor(), &one, sizeof one) < 0) {
+    // The counter is full: a wake-up is pending anyway.
+  }
+  if (WindowSystemStarted() && !own_x11_wait.load()) {
     SDL_Event e{};
     e.type = SDL_USEREVENT;
     SDL_PushEvent(&e);

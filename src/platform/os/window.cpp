@@ -8,6 +8,7 @@
 #include "platform/os/clock.h"
 #include "platform/os/event_loop.h"
 #include "platform/os/window_system.h"
+#include "platform/os/x11_link.h"
 
 namespace zelk::os {
 
@@ -22,6 +23,39 @@ std::vector<Window*>& Registry() {
 std::vector<Window*>& Stacking() {
   static std::vector<Window*> order;
   return order;
+}
+
+// The activation the program asked for last, until the system confirms it
+// (the window's focus arrives) or its time runs out.  Focus changes that
+// arrive meanwhile are steps on the way (a dialog's fall-back focus, the
+// window asked for before): answering them by asking again is what makes
+// two windows fight for the focus without end.
+struct Activation {
+  bool awaited = false;
+  Window* requested = nullptr;  // null when the window asked for has gone
+  uint64_t deadline = 0;
+};
+Activation activation;
+// How long the system may take to confirm an activation.
+constexpr uint64_t kActivationSettleMs = 1000;
+// How long a loss of the focus may wait for the focus to arrive elsewhere.
+constexpr uint64_t kFocusLossSettleMs = 150;
+
+void AwaitActivation(Window* window) {
+  if (VideoDriver() != "x11") return;
+  activation.awaited = true;
+  activation.requested = window;
+  activation.deadline = Milliseconds() + kActivationSettleMs;
+}
+
+// With no window manager the program gives the keyboard focus itself.
+bool OwnsFocus() { return VideoDriver() == "x11" && !X11WindowManagerRuns(); }
+
+// The window of ours that has the system's keyboard focus now, or null.
+Window* SystemFocusWindow() {
+  if (VideoDriver() == "x11") return Window::FromSystemHandle(X11FocusWindow());
+  SDL_Window* focus = SDL_GetKeyboardFocus();
+  return focus ? Window::FromId(SDL_GetWindowID(focus)) : nullptr;
 }
 
 bool HasTitleBar(WindowKind kind) {
@@ -93,22 +127,43 @@ Window::Window(WindowKind kind, const Rect& global_content, const std::string& t
   update_ = cairo_region_create();
   dirty_ = cairo_region_create();
   MakeStore(width, height);
-  if (StartWindowSystem()) {
-    sdl_window_ = SDL_CreateWindow(title.c_str(), content_.left, content_.top, width, height,
-                                   SdlFlagsOf(kind, attributes));
-    if (sdl_window_) id_ = SDL_GetWindowID(sdl_window_);
-  }
+  MakeSystemWindow();
   Registry().push_back(this);
   Stacking().push_back(this);
 }
 
+void Window::MakeSystemWindow() {
+  if (!StartWindowSystem()) return;
+  sdl_window_ = SDL_CreateWindow(title_.c_str(), content_.left, content_.top, content_.Width(),
+                                 content_.Height(), SdlFlagsOf(kind_, attributes_));
+  if (!sdl_window_) return;
+  id_ = SDL_GetWindowID(sdl_window_);
+  X11NoteWindow(sdl_window_);
+  system_handle_ = X11WindowOf(sdl_window_);
+}
+
 Window::~Window() {
+  const bool had_focus = visible_ && HasSystemFocus();
+  const bool was_active = visible_ && active_;
   DropEventsOfWindow(this);
   auto& all = Registry();
   all.erase(std::remove(all.begin(), all.end(), this), all.end());
   auto& order = Stacking();
   order.erase(std::remove(order.begin(), order.end(), this), order.end());
+  // Nothing keeps a pointer to a window that is gone.
+  for (Window* w : all) {
+    if (w->focus_before_ == this) w->focus_before_ = focus_before_;
+  }
+  if (activation.requested == this) {
+    // The window asked for is gone: the next look settles with the system.
+    activation.requested = nullptr;
+    activation.deadline = 0;
+  }
   if (sdl_window_) SDL_DestroyWindow(sdl_window_);
+  sdl_window_ = nullptr;
+  ReleaseLostWindow();
+  if (had_focus) PassFocusOn();
+  if (was_active) SettleSoon();
   cairo_surface_destroy(store_);
   cairo_region_destroy(update_);
   cairo_region_destroy(dirty_);
@@ -122,6 +177,13 @@ Window* Window::FromId(uint32_t id) {
 }
 
 const std::vector<Window*>& Window::All() { return Registry(); }
+
+Window* Window::FromSystemHandle(unsigned long handle) {
+  for (Window* w : Registry()) {
+    if (w->system_handle_ == handle && handle != 0) return w;
+  }
+  return nullptr;
+}
 
 Window* Window::Front() {
   for (Window* w : Stacking()) {
@@ -216,20 +278,78 @@ void Window::Show() {
   if (visible_) return;
   visible_ = true;
   if (sdl_window_) {
+    Window* had_focus = SystemFocusWindow();
+    if (had_focus && (had_focus == this || !had_focus->visible_ || !had_focus->TakesFocus())) had_focus = nullptr;
     SDL_ShowWindow(sdl_window_);
     // A window manager may have placed the window elsewhere: ours is the
     // position asked for.
     SDL_SetWindowPosition(sdl_window_, content_.left, content_.top);
     AskedFor();
+    if (OwnsFocus()) {
+      // With no window manager SDL gives every window it shows the focus,
+      // and with it gone the keys would go nowhere.  A pop-up or tooltip
+      // leaves the keys where they were; another window keeps them, with
+      // the root to fall back on.
+      if (!TakesFocus()) {
+        if (had_focus) {
+          X11SetFocus(had_focus->sdl_window_);
+          AwaitActivation(had_focus);
+        }
+      } else {
+        if (had_focus) focus_before_ = had_focus;
+        X11SetFocus(sdl_window_);
+      }
+    } else if (had_focus && TakesFocus()) {
+      focus_before_ = had_focus;
+    }
   }
   MarkDirty(RectFromSize(0, 0, content_.Width(), content_.Height()));
 }
 
 void Window::Hide() {
   if (!visible_) return;
+  const bool had_focus = HasSystemFocus();
+  const bool was_active = active_;
   visible_ = false;
   active_ = false;
   if (sdl_window_) SDL_HideWindow(sdl_window_);
+  if (had_focus) PassFocusOn();
+  if (was_active) SettleSoon();
+}
+
+void Window::SettleSoon() {
+  // The active window went: whichever window the system gives the focus
+  // to (perhaps before this, while it still counted as active) becomes
+  // the active one, unless the program asks for another meanwhile.
+  if (VideoDriver() != "x11" || activation.awaited) return;
+  activation.awaited = true;
+  activation.requested = nullptr;
+  activation.deadline = Milliseconds() + kFocusLossSettleMs;
+}
+
+bool Window::TakesFocus() const { return kind_ != WindowKind::Popup && kind_ != WindowKind::Tooltip; }
+
+bool Window::HasSystemFocus() const {
+  if (!sdl_window_) return false;
+  if (system_handle_ != 0) return X11FocusWindow() == system_handle_;
+  return SDL_GetKeyboardFocus() == sdl_window_;
+}
+
+void Window::PassFocusOn() {
+  if (!OwnsFocus()) return;  // a window manager chooses the next one itself
+  Window* next = focus_before_;
+  if (!next || !next->visible_ || !next->TakesFocus() || next == this) {
+    next = nullptr;
+    for (Window* w : Stacking()) {
+      if (w != this && w->visible_ && w->TakesFocus() && w->sdl_window_) {
+        next = w;
+        break;
+      }
+    }
+  }
+  if (!next) return;
+  X11SetFocus(next->sdl_window_);
+  AwaitActivation(next);
 }
 
 void Window::Select() {
@@ -240,15 +360,137 @@ void Window::Select() {
     if (w != this) w->active_ = false;
   }
   active_ = visible_;
-  if (sdl_window_ && visible_) {
+  if (!sdl_window_ || !visible_) return;
+  if (OwnsFocus()) {
+    // Without a window manager nobody else raises the window and gives it
+    // the keyboard.
+    X11GiveFocus(sdl_window_);
+  } else {
+    // A window manager is asked to activate it (and raise it).
     SDL_RaiseWindow(sdl_window_);
-    // Without a window manager nobody else gives the window the keyboard.
-    if (VideoDriver() == "x11") SDL_SetWindowInputFocus(sdl_window_);
+  }
+  // Also when the window has the focus already: focus changes still on
+  // their way (toward a window selected before) are then passed over.
+  if (TakesFocus()) AwaitActivation(this);
+}
+
+bool Window::NoteSystemFocus(bool gained) {
+  if (!TakesFocus()) return false;
+  if (activation.awaited) {
+    if (Milliseconds() < activation.deadline && (!gained || activation.requested != this)) return false;
+    activation.awaited = false;
+    activation.requested = nullptr;
+  }
+  if (!gained && OwnsFocus()) {
+    // With no window manager the focus leaves our windows only when one
+    // goes (and it falls to the root): after a moment for the changes on
+    // their way, the settling gives it to one of ours again.
+    activation.awaited = true;
+    activation.requested = nullptr;
+    activation.deadline = Milliseconds() + kFocusLossSettleMs;
+    return false;
+  }
+  if (gained == active_) return false;
+  NoteSystemActivation(gained);
+  return true;
+}
+
+void Window::NoteSystemClick() {
+  if (!sdl_window_ || !active_ || !TakesFocus() || !OwnsFocus()) return;
+  if (!HasSystemFocus()) X11SetFocus(sdl_window_);
+}
+
+bool Window::NoteSystemDestroyed() {
+  if (!sdl_window_) return false;
+  // The dead system window is let go of later, and nothing is asked of it
+  // meanwhile: SDL waits for the server's answer to some requests (a map,
+  // an unmap), which never comes for a window the server no longer has.
+  lost_window_ = sdl_window_;
+  lost_at_ = Milliseconds();
+  sdl_window_ = nullptr;
+  system_handle_ = 0;
+  id_ = 0;
+  DropEventsOfWindow(this);
+  // The keys it had go to another window of ours.
+  if (active_) PassFocusOn();
+  return HasTitleBar(kind_);
+}
+
+void Window::ReleaseLostWindow() {
+  if (!lost_window_) return;
+  X11SettleDeadWindow(lost_window_);
+  SDL_DestroyWindow(lost_window_);
+  lost_window_ = nullptr;
+}
+
+void Window::RecreateLostWindows() {
+  // A window its owner did not close when asked (a question answered
+  // Cancel) gets a new system window, once the close has been handled.
+  constexpr uint64_t kCloseHandledMs = 300;
+  const uint64_t now = Milliseconds();
+  for (Window* w : Registry()) {
+    if (!w->lost_window_ || now - w->lost_at_ < kCloseHandledMs) continue;
+    w->ReleaseLostWindow();
+    w->MakeSystemWindow();
+    if (!w->sdl_window_) continue;
+    if (w->min_width_ | w->min_height_ | w->max_width_ | w->max_height_) {
+      SDL_SetWindowMinimumSize(w->sdl_window_, std::max(1, w->min_width_), std::max(1, w->min_height_));
+      SDL_SetWindowMaximumSize(w->sdl_window_, w->max_width_ > 0 ? w->max_width_ : 16384,
+                               w->max_height_ > 0 ? w->max_height_ : 16384);
+    }
+    if (w->visible_) {
+      w->visible_ = false;
+      w->Show();
+    }
   }
 }
 
+std::vector<std::pair<Window*, bool>> Window::SettleActivation() {
+  std::vector<std::pair<Window*, bool>> changes;
+  if (!activation.awaited || Milliseconds() < activation.deadline) return changes;
+  activation.awaited = false;
+  activation.requested = nullptr;
+  Window* focus = SystemFocusWindow();
+  if (focus && !focus->visible_) focus = nullptr;
+  Window* active = nullptr;
+  for (Window* w : Registry()) {
+    if (w->active_) active = w;
+  }
+  if (focus && focus->TakesFocus()) {
+    if (focus != active) {
+      focus->NoteSystemActivation(true);
+      changes.emplace_back(focus, true);
+    }
+    return changes;
+  }
+  if (OwnsFocus()) {
+    // Nobody else gives our windows the keys back: the active window takes
+    // them again, or with none the front one.  A window of another program
+    // that holds them keeps them.
+    if (X11FocusWindow() > 1) return changes;
+    Window* target = active && active->visible_ && active->sdl_window_ ? active : nullptr;
+    for (Window* w : Stacking()) {
+      if (target) break;
+      if (w->visible_ && w->TakesFocus() && w->sdl_window_) target = w;
+    }
+    if (!target) return changes;
+    X11SetFocus(target->sdl_window_);
+    if (target != active) {
+      target->NoteSystemActivation(true);
+      changes.emplace_back(target, true);
+    }
+    return changes;
+  }
+  if (!active) return changes;
+  active->NoteSystemActivation(false);
+  changes.emplace_back(active, false);
+  return changes;
+}
+
 void Window::TakeKeyboardFocus() {
-  if (sdl_window_ && visible_ && VideoDriver() == "x11") SDL_SetWindowInputFocus(sdl_window_);
+  // Only with no window manager does the program hand the keys round
+  // itself; a window manager keeps them on the window it activated.
+  if (sdl_window_ && visible_ && OwnsFocus() && !HasSystemFocus()) X11SetFocus(sdl_window_);
 }
 
 void Window::SetModalFor(Window* parent) {

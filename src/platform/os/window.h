@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/os/geometry.h"
@@ -62,6 +63,8 @@ class Window {
   uint32_t Id() const { return id_; }
   WindowKind Kind() const { return kind_; }
   SDL_Window* SystemWindow() const { return sdl_window_; }
+  // The X window behind it (0 under other drivers).
+  unsigned long SystemHandle() const { return system_handle_; }
 
   // The owner of the window in the layer above (the framework's window), for
   // dispatch; the window does not use it.
@@ -142,6 +145,28 @@ class Window {
   // Changes of state the system made (the window manager moved, resized,
   // activated or collapsed the window): the event loop reports them here.
   void NoteSystemMove(int32_t left, int32_t top);
+  // The system gave the window the keyboard focus or took it away; answers
+  // whether the layers above hear of it as an activation.  They do not
+  // while the activation the program asked for last is still on its way
+  // (the steps between are not changes of the program's choosing), nor for
+  // pop-up and tooltip windows, which never become the active window.
+  bool NoteSystemFocus(bool gained);
+  // A mouse button went down in the window: with no window manager the
+  // active window takes the keyboard focus again should it have lost it.
+  void NoteSystemClick();
+  // The system destroyed the window from outside: answers whether its owner
+  // is to hear of it as a click in its close box (windows with a frame of
+  // their own).  Should the window still be there a moment later (the owner
+  // did not close it), a new system window takes the place of the old one
+  // (RecreateLostWindows, which the event loop calls).
+  bool NoteSystemDestroyed();
+  static void RecreateLostWindows();
+  // The window whose system window has this X window id, or null.
+  static Window* FromSystemHandle(unsigned long handle);
+  // An activation asked for that the system has not confirmed within its
+  // time: the windows whose activation now differs from the system's focus
+  // (true: now active), for the event loop to report.
+  static std::vector<std::pair<Window*, bool>> SettleActivation();
   void NoteSystemResize(int32_t width, int32_t height);
   void NoteSystemActivation(bool active);
   void NoteSystemCollapse(bool collapsed);
@@ -152,6 +177,17 @@ class Window {
   void ApplyLimits(int32_t& width, int32_t& height) const;
   // Notes the content's place just asked of the system.
   void AskedFor();
+  void MakeSystemWindow();
+  // Whether the window may hold the keyboard focus (pop-ups and tooltips
+  // may not).
+  bool TakesFocus() const;
+  // Whether the system's keyboard focus is on this window now.
+  bool HasSystemFocus() const;
+  // After the window was hidden or goes: with no window manager, the keys
+  // go back to the window that had them before, else to the front window.
+  void PassFocusOn();
+  void ReleaseLostWindow();
+  void SettleSoon();
 
   WindowKind kind_;
   uint32_t attributes_;
@@ -169,6 +205,12 @@ class Window {
   // system has put the window there or the time to do so has passed).
   Point asked_;
   uint64_t asked_at_ = 0;
+  unsigned long system_handle_ = 0;  // the X window, 0 under other drivers
+  // The window that had the keyboard focus when this one was shown.
+  Window* focus_before_ = nullptr;
+  // A system window destroyed from outside, and when.
+  SDL_Window* lost_window_ = nullptr;
+  uint64_t lost_at_ = 0;
   void* owner_ = nullptr;
   cairo_surface_t* store_ = nullptr;
   cairo_region_t* update_ = nullptr;

@@ -3,6 +3,8 @@
 
 #include <SDL.h>
 
+#include "platform/os/x11_link.h"
+
 namespace zelk::os {
 
 namespace {
@@ -29,12 +31,17 @@ bool StartWindowSystem() {
     return false;
   }
   SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
+  // The system's own messages: a window destroyed from outside is seen
+  // among them.
+  SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
   SDL_StartTextInput();
   state = State::Started;
+  X11InstallErrorHandler();
   return true;
 }
 
 void StopWindowSystem() {
+  X11ForgetDisplay();
   if (state == State::Started) SDL_Quit();
   state = State::NotStarted;
 }

@@ -197,6 +197,8 @@ void X11ServeClipboard() {
   }
 }
 
+int X11AdjunctConnection() { return adjunct.display ? ConnectionNumber(adjunct.display) : -1; }
+
 bool X11Bell() {
   Adjunct* a = Open();
   if (!a) return false;

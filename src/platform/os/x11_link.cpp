@@ -1,0 +1,175 @@
+// The window layer's own requests on SDL's X display connection.
+#include "platform/os/x11_link.h"
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <poll.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+
+#include "platform/os/clock.h"
+#include "platform/os/window_system.h"
+#include "platform/os/x11_adjunct.h"
+
+namespace zelk::os {
+
+namespace {
+
+Display* display = nullptr;
+
+std::atomic<uint64_t> error_count{0};
+std::string last_error;
+// Errors are written to standard error up to this many; later ones only
+// every thousandth, so a storm of them cannot flood the log.
+constexpr uint64_t kErrorsLoggedInFull = 20;
+
+int TrapError(Display* d, XErrorEvent* e) {
+  const uint64_t n = ++error_count;
+  char text[256] = {0};
+  XGetErrorText(d, e->error_code, text, sizeof text);
+  char line[400];
+  std::snprintf(line, sizeof line, "X error: %s (request %u.%u, resource 0x%lx)", text,
+                unsigned(e->request_code), unsigned(e->minor_code), e->resourceid);
+  last_error = line;
+  if (n <= kErrorsLoggedInFull || n % 1000 == 0) {
+    std::fprintf(stderr, "ZELK: %s%s\n", line, n == kErrorsLoggedInFull ? " (later ones are counted)" : "");
+  }
+  return 0;
+}
+
+}  // namespace
+
+void X11InstallErrorHandler() {
+  if (VideoDriver() != "x11") return;
+  // Process-wide: it also serves SDL's connection and the adjunct's.  SDL
+  // sets handlers of its own only around single calls and puts ours back.
+  XSetErrorHandler(TrapError);
+}
+
+uint64_t X11ErrorCount() { return error_count.load(); }
+
+std::string X11LastError() { return last_error; }
+
+void X11NoteWindow(SDL_Window* window) {
+  if (display || !window) return;
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
+    display = info.info.x11.display;
+  }
+}
+
+void X11ForgetDisplay() { display = nullptr; }
+
+unsigned long X11WindowOf(SDL_Window* window) {
+  if (!window) return 0;
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return 0;
+  return info.info.x11.window;
+}
+
+namespace {
+
+bool AskWhetherWindowManagerRuns() {
+  // The desktop conventions: the root names a check window that names
+  // itself in the same property.
+  const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+  auto checkWindowOf = [&](::Window w) -> ::Window {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    ::Window found = 0;
+    if (XGetWindowProperty(display, w, check, 0, 1, False, XA_WINDOW, &type, &format, &count, &after,
+                           &data) == Success &&
+        data && type == XA_WINDOW && format == 32 && count == 1) {
+      found = *reinterpret_cast<::Window*>(data);
+    }
+    if (data) XFree(data);
+    return found;
+  };
+  const ::Window named = checkWindowOf(DefaultRootWindow(display));
+  // A check window left behind by a manager that has gone names nothing
+  // (reading it is an error the handler logs and passes over).
+  return named != 0 && checkWindowOf(named) == named;
+}
+
+}  // namespace
+
+bool X11WindowManagerRuns() {
+  if (!display) return false;
+  // Asked again at most once a second: a manager may start or end while
+  // we run, but not between two clicks.
+  static uint64_t asked_at = 0;
+  static bool runs = false;
+  const uint64_t now = Milliseconds();
+  if (asked_at == 0 || now - asked_at >= 1000 || FakeClockInUse()) {
+    runs = AskWhetherWindowManagerRuns();
+    asked_at = now == 0 ? 1 : now;
+  }
+  return runs;
+}
+
+bool X11GiveFocus(SDL_Window* window) {
+  const unsigned long target = X11WindowOf(window);
+  if (!display || target == 0) return false;
+  XRaiseWindow(display, target);
+  XSetInputFocus(display, target, RevertToParent, CurrentTime);
+  XFlush(display);
+  return true;
+}
+
+bool X11SetFocus(SDL_Window* window) {
+  const unsigned long target = X11WindowOf(window);
+  if (!display || target == 0) return false;
+  XSetInputFocus(display, target, RevertToParent, CurrentTime);
+  XFlush(display);
+  return true;
+}
+
+unsigned long X11FocusWindow() {
+  if (!display) return 0;
+  ::Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(display, &focus, &revert);
+  if (focus == PointerRoot || focus == DefaultRootWindow(display)) return 1;
+  return focus;
+}
+
+void X11SettleDeadWindow(SDL_Window* window) {
+  const unsigned long handle = X11WindowOf(window);
+  if (!display || handle == 0) return;
+  XEvent event{};
+  event.xunmap.type = UnmapNotify;
+  event.xunmap.display = display;
+  event.xunmap.event = handle;
+  event.xunmap.window = handle;
+  XPutBackEvent(display, &event);
+}
+
+unsigned long X11DestroyedWindow(const SDL_SysWMmsg* message) {
+  if (!message || message->subsystem != SDL_SYSWM_X11) return 0;
+  const XEvent& event = message->msg.x11.event;
+  return event.type == DestroyNotify ? event.xdestroywindow.window : 0;
+}
+
+bool X11WaitForInput(uint32_t timeout_ms, int wake_fd) {
+  if (!display) return false;
+  // What Xlib has read already is not on the socket any more.
+  if (XEventsQueued(display, QueuedAlready) > 0) return true;
+  XFlush(display);
+  pollfd fds[3];
+  int n = 0;
+  fds[n++] = {ConnectionNumber(display), POLLIN, 0};
+  if (wake_fd >= 0) fds[n++] = {wake_fd, POLLIN, 0};
+  if (const int adjunct = X11AdjunctConnection(); adjunct >= 0) fds[n++] = {adjunct, POLLIN, 0};
+  poll(fds, nfds_t(n), int(std::min<uint32_t>(timeout_ms, 1u << 30)));
+  return true;
+}
+
+}  // namespace zelk::os

@@ -1,0 +1,61 @@
+// What the window layer asks of the X server about its own windows, on
+// SDL's display connection: whether a window manager runs, the input focus
+// (which we give ourselves when no window manager does), the wait for
+// events with a wake-up of our own, and the trap for X errors.  Every call
+// does nothing (and answers false or 0) under any other video driver.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct SDL_Window;
+struct SDL_SysWMmsg;
+
+namespace zelk::os {
+
+// The error handler and the connection are process-wide, as Xlib's are.
+
+// Installs the X error handler: an X error (a request naming a window the
+// server no longer has, say) is logged and the program goes on, where
+// Xlib's own handler would end the process.  Called once the window system
+// has started; does nothing under other drivers.
+void X11InstallErrorHandler();
+// X errors trapped since the start, and the last one as text.
+uint64_t X11ErrorCount();
+std::string X11LastError();
+
+// Learns SDL's display connection from a window (the first one made).
+void X11NoteWindow(SDL_Window* window);
+// The window system stops: the connection is SDL's no longer.
+void X11ForgetDisplay();
+// The X window of an SDL window, 0 when none is known.
+unsigned long X11WindowOf(SDL_Window* window);
+
+// True when a window manager following the desktop conventions runs on
+// the display now.
+bool X11WindowManagerRuns();
+// Gives the window the input focus and raises it, as a window manager
+// would on a click; the focus goes to the root (the window under the
+// pointer takes the keys) should the window go away.  False when it cannot.
+bool X11GiveFocus(SDL_Window* window);
+// Gives the window the input focus without raising it.
+bool X11SetFocus(SDL_Window* window);
+// The X window that has the input focus now (0 for none, 1 for the root or
+// "pointer root").
+unsigned long X11FocusWindow();
+
+// A window the server no longer has is about to be let go of: its unmap
+// notice is put in SDL's queue, since SDL's hide waits for one (and would
+// wait for ever).
+void X11SettleDeadWindow(SDL_Window* window);
+
+// The X window a system message reports destroyed, 0 for any other message.
+unsigned long X11DestroyedWindow(const SDL_SysWMmsg* message);
+
+// Waits up to timeout_ms for input on SDL's display connection, on the
+// adjunct's connection or on the wake-up descriptor; answers false when the
+// wait cannot be made this way (not X11, or no window made yet), true after
+// a wait.  Events Xlib has already read count as input.
+bool X11WaitForInput(uint32_t timeout_ms, int wake_fd);
+
+}  // namespace zelk::os

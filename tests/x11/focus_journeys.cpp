@@ -1,0 +1,222 @@
+// Journeys of activation and the keyboard focus: the debugger opened from
+// the stopped dialog, menus opened and closed, windows closed from outside,
+// modal dialogs, start-up message boxes, and typing that must reach the
+// window in front.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "x11/journey.h"
+
+namespace zelk::journey {
+namespace {
+
+// A function that stops on its second line.
+void DefineStoppingFunction(App& app) {
+  app.TypeLine("⎕FX 'R←F' 'R←1' 'R←2'");
+  ASSERT_TRUE(app.WaitForSessionText("\nF\n"));
+  app.TypeLine("2 ⎕STOP 'F'");
+  ASSERT_TRUE(app.WaitForSessionText("\n2\n      "));
+}
+
+// Types a line and waits for its answer in the session.
+bool Answers(App& app, const std::string& line, const std::string& answer) {
+  app.TypeLine(line);
+  return app.WaitForSessionText("      " + line + "\n" + answer + "\n");
+}
+
+// The number of shown windows that hold the application modally.
+int ModalWindows(App& app) {
+  int n = 0;
+  for (const WindowRow& row : app.Windows()) n += row.visible && row.modal;
+  return n;
+}
+
+TEST(FocusJourney, TypedLinesAnswerInTheSession) {
+  App app;
+  ASSERT_TRUE(app.Started()) << app.Errors();
+  EXPECT_TRUE(Answers(app, "2+2", "4"));
+  EXPECT_TRUE(Answers(app, "⍴⍳5", "5"));
+}
+
+// The debugger opened from the stopped dialog comes to the front with its
+// own content, and stays the active window: the session does not take it
+// back, and the buttons act on the first click.
+TEST(FocusJourney, TheDebuggerOpensInFrontAndStays) {
+  App app;
+  ASSERT_TRUE(app.Started()) << app.Errors();
+  DefineStoppingFunction(app);
+  app.TypeLine("F");
+  ASSERT_TRUE(app.WaitForActive("Execution stopped"));
+  ASSERT_TRUE(app.ClickControl("Execution stopped", "Debug"));
+  ASSERT_TRUE(app.WaitForActive("Debug")) << app.ActiveTitle();
+  EXPECT_TRUE(app.StaysActive("Debug", 1500)) << app.ActiveTitle() << " / " << app.FocusTitle();
+  app.Screenshot("debugger");
+  // One click on Step Over runs the stopped line: F ends and shows 2.
+  ASSERT_TRUE(app.ClickControl("Debug", "Step Over"));
+  EXPECT_TRUE(app.WaitForSessionText("\n2\n      ", 3000)) << app.SessionText();
+  EXPECT_TRUE(app.StaysActive("Debug", 500));
+  EXPECT_TRUE(app.Running());
+}
+
+// Continue at one breakpoint, then the debugger at the next: the same.
+TEST(FocusJourney, TheDebuggerAfterContinueStaysInFront) {
+  App app;
+  ASSERT_TRUE(app.Started()) << app.Errors();
+  app.TypeLine("⎕FX 'R←G' 'R←1' 'R←2' 'R←3'");
+  ASSERT_TRUE(app.WaitForSessionText("\nG\n"));
+  app.TypeLine("2 3 ⎕STOP 'G'");
+  ASSERT_TRUE(app.WaitForSessionText("\n2 3\n"));
+  app.TypeLine("G");
+  ASSERT_TRUE(app.WaitForActive("Execution stopped"));
+  const unsigned long first = app.FindWindow("Execution stopped")->handle;
+  ASSERT_TRUE(app.ClickControl("Execution stopped", "Continue"));
+  // The next stop's dialog is a window of its own.
+  ASSERT_TRUE(app.WaitFor([&] {
+    const std::optional<WindowRow> next = app.FindWindow("Execution stopped");
+    return next && next->handle != first && next->active;
+  }));
+  ASSERT_TRUE(app.ClickControl("Execution stopped", "Debug"));
+  ASSERT_TRUE(app.WaitForActive("Debug")) << app.ActiveTitle();
+  EXPECT_TRUE(app.StaysActive("Debug", 1500)) << app.ActiveTitle() << " / " << app.FocusTitle();
+  // Resume on the first click: G ends with 3.
+  ASSERT_TRUE(app.ClickControl("Debug", "Resume"));
+  EXPECT_TRUE(app.WaitForSessionText("\n3\n      ", 3000)) << app.SessionText();
+}
+
+// The debugger asked for at an error shows at once.
+TEST(FocusJourney, TheDebuggerAtAnErrorShowsAtOnce) {
+  App app;
+  ASSERT_TRUE(app.Started()) << app.Errors();
+  app.TypeLine("⎕FX 'H' '1+'");
+  ASSERT_TRUE(app.WaitForSessionText("\nH\n"));
+  app.TypeLine("H");
+  ASSERT_TRUE(app.WaitForActive("Execution stopped")) << app.SessionText();
+  ASSERT_TRUE(app.ClickControl("Execution stopped", "Debug"));
+  EXPECT_TRUE(app.WaitForActive("Debug", 1500)) << app.ActiveTitle();
+  EXPECT_TRUE(app.StaysActive("Debug", 1000));
+}
+
+// Escape is the stopped dialog's cancel: Stop.
+TEST(FocusJourney, EscapeClosesTheStoppedDialog) {
+  App app;
+  ASSERT_TRUE(app.Started()) << app.Errors();
+  DefineStoppingFunction(app);
+  app.TypeLine("F");
+  ASSERT_TRUE(app.WaitForActive("Execution stopped"));
+  app.Key("Escape");
+  EXPECT_TRUE(app.WaitForNoWindow("Execution stopped"));
+  EXPECT_TRUE(app.WaitForActive("ZELK Session"));
+  EXPECT_FALSE(app.FindWindow("Debug"));
+  // The function stays suspended; the session takes typing again.
+  EXPECT_TRUE(Answers(app, "1+1", "2"));
+}
+
+// Menus opened and closed over and over across the bar, each closed by a
+// click in the session's text: the program lives on, and typing still
+// reaches the session.
+TEST(FocusJourney, MenusOpenedAndClosedQuickly) {
+  App app;
+  ASSERT_TRUE(app.Started()) << app.Errors();
+  const std::vector<std::string> titles = {"File", "Edit", "Debug", "Options", "Window", "Help"};
+  const std::optional<WindowRow> session = app.FindWindow("ZELK Session");
+  ASSERT_TRUE(session);
+  const os::Point text{session->bounds.left + 300, session->bounds.top + 300};
+  for (int round = 0; round < 36 && app.Running(); ++round) {
+    ASSERT_TRUE(app.OpenMenu(titles[size_t(round) % titles.size()])) << round;
+    app.Click(text);
+  }
+  ASSERT_TRUE(app.Running()) << app.Errors();
+  EXPECT_TRUE(app.WaitForActive("ZELK Session"));
+  EXPECT_TRUE(Answers(app, "3×4", "12"));
+}
+
+// Every way a menu closes leaves the keys with the window that had them:
+// Escape, a click away, and a choice.
+TEST(FocusJourney, TheKeysComeBackAfterAMenu) {
+  App app;
+  ASSERT_TRUE(app.Started()) << app.Errors();
+  ASSERT_TRUE(app.OpenMenu("Edit"));
+  app.Key("Escape");
+  EXPECT_TRUE(app.WaitForActive("ZELK Session"));
+  EXPECT_TRUE(Answers(app, "1+1", "2"));
+  ASSERT_TRUE(app.OpenMenu("Window"));
+  ASSERT_TRUE(app.ClickIn("ZELK Session", {500, 400}));
+  EXPECT_TRUE(app.WaitForActive("ZELK Session"));
+  EXPECT_TRUE(Answers(app, "2+2", "4"));
+  ASSERT_TRUE(app.ChooseMenu("Options", "Font Size"));
+  app.Key("Escape Escape");
+  EXPECT_TRUE(app.WaitForActive("ZELK Session"));
+  EXPECT_TRUE(Answers(app, "3+3", "6"));
+  // The keys' window has lost them to nowhere: a click gives them back.
+  FocusNowhere();
+  ASSERT_TRUE(app.ClickIn("ZELK Session", {500, 400}));
+  EXPECT_TRUE(app.WaitForActive("ZELK Session"));
+  EXPECT_TRUE(Answers(app, "4+4", "8"));
+}
+
+// A window another program destroys is closed as its close box would
+// close it (a dialog is cancelled, an editor closes); the program goes on.
+TEST(FocusJourney, WindowsClosedFromOutside) {
+  App app;
+  ASSERT_TRUE(app.Started()) << app.Errors();
+  app.TypeLine(")EDIT FOO");
+  ASSERT_TRUE(app.WaitForActive("Edit"));
+  const std::optional<WindowRow> editor = app.FindWindow("Edit");
+  ASSERT_TRUE(editor);
+  EXPECT_EQ(RunTool({"xdotool", "windowclose", std::to_string(editor->handle)}), 0);
+  EXPECT_TRUE(app.WaitForNoWindow("Edit"));
+  EXPECT_TRUE(app.WaitForActive("ZELK Session")) << app.ActiveTitle() << " / " << app.FocusTitle();
+  ASSERT_TRUE(app.ChooseMenu("Options", "Preferences"));
+  ASSERT_TRUE(app.WaitForActive("Preferences"));
+  const std::optional<WindowRow> preferences = app.FindWindow("Preferences");
+  ASSERT_TRUE(preferences);
+  EXPECT_EQ(RunTool({"xdotool", "windowclose", std::to_string(preferences->handle)}), 0);
+  EXPECT_TRUE(app.WaitForNoWindow("Preferences"));
+  EXPECT_TRUE(app.WaitForActive("ZELK Session"));
+  EXPECT_TRUE(Answers(app, "5+5", "10"));
+  EXPECT_TRUE(app.Running()) << app.Errors();
+}
+
+// While a modal dialog runs, the application's other windows take no
+// input: a click on the session brings the dialog forward, and the keys
+// (the session's Command keys among them) stay with the dialog.
+TEST(FocusJourney, AModalDialogHolds) {
+  App app;
+  ASSERT_TRUE(app.Started()) << app.Errors();
+  ASSERT_TRUE(app.ChooseMenu("Options", "Preferences"));
+  ASSERT_TRUE(app.WaitForActive("Preferences"));
+  const std::string before = app.SessionText();
+  ASSERT_TRUE(app.ClickIn("ZELK Session", {600, 450}));
+  EXPECT_TRUE(app.WaitForActive("Preferences"));
+  app.Key("ctrl+o ctrl+q");
+  app.Type("7+7");
+  EXPECT_TRUE(app.StaysActive("Preferences", 700)) << app.ActiveTitle();
+  EXPECT_EQ(ModalWindows(app), 1);
+  EXPECT_EQ(app.SessionText(), before);
+  app.Screenshot("preferences");
+  ASSERT_TRUE(app.ClickControl("Preferences", "Cancel"));
+  EXPECT_TRUE(app.WaitForNoWindow("Preferences"));
+  EXPECT_TRUE(app.WaitForActive("ZELK Session"));
+  EXPECT_TRUE(Answers(app, "7+7", "14"));
+}
+
+// A message box at start-up (a keymap that cannot be read) stays in front
+// and takes the click on its button; then the splash goes and the session
+// takes the keys, none lost.
+TEST(FocusJourney, TheSplashGoesAfterAStartUpMessageBox) {
+  App app("*std_keymap: /nonexistent/k.mkm\n", false);
+  ASSERT_TRUE(app.Started());
+  ASSERT_TRUE(app.WaitForActive("ZELK Error", 15000)) << app.Errors();
+  EXPECT_TRUE(app.StaysActive("ZELK Error", 1000)) << app.ActiveTitle();
+  app.Screenshot("startup-box");
+  ASSERT_TRUE(app.ClickControl("ZELK Error", "OK"));
+  ASSERT_TRUE(app.WaitForActive("ZELK Session", 8000)) << app.ActiveTitle();
+  EXPECT_TRUE(app.StaysActive("ZELK Session", 1000));
+  EXPECT_TRUE(app.WaitForNoWindow("ZELK", 5000, true)) << "the splash stays";
+  app.TypeLine("'abcdefghijklmnopqrstuvwxyz'");
+  EXPECT_TRUE(app.WaitForSessionText("\nabcdefghijklmnopqrstuvwxyz\n")) << app.SessionText();
+}
+
+}  // namespace
+}  // namespace zelk::journey

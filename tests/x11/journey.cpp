@@ -1,0 +1,452 @@
+// The user-journey harness: the application's process, its probe, and the
+// user's input through xdotool.
+#include "x11/journey.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <thread>
+
+#include "platform/os/key_codes.h"
+
+// Last: Xlib's macros (None) must not meet gtest's headers.
+#include <X11/Xlib.h>
+
+extern char** environ;
+
+namespace zelk::journey {
+
+namespace {
+
+uint64_t Now() {
+  return uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
+                      std::chrono::steady_clock::now().time_since_epoch())
+                      .count());
+}
+
+void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+// The xdotool name of the key that types a character on a US layout.
+std::string KeyNameOfCharacter(char c) {
+  if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return std::string(1, c);
+  switch (c) {
+    case ' ': return "space";
+    case '-': return "minus";
+    case '=': return "equal";
+    case '[': return "bracketleft";
+    case ']': return "bracketright";
+    case ';': return "semicolon";
+    case '\'': return "apostrophe";
+    case '`': return "grave";
+    case '\\': return "backslash";
+    case ',': return "comma";
+    case '.': return "period";
+    case '/': return "slash";
+    default: return "";
+  }
+}
+
+std::vector<std::string> Fields(const std::string& line, char separator) {
+  std::vector<std::string> fields;
+  std::string field;
+  std::istringstream in(line);
+  while (std::getline(in, field, separator)) fields.push_back(field);
+  return fields;
+}
+
+// The file-name part of the running test's name.
+std::string TestName() {
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::string name = info ? std::string(info->test_suite_name()) + "-" + info->name() : "journey";
+  for (char& c : name)
+    if (c == '/') c = '-';
+  return name + (WindowManagerRuns() ? "-wm" : "-nowm");
+}
+
+}  // namespace
+
+bool WindowManagerRuns() {
+  const char* wm = std::getenv("ZELK_X11_WM");
+  return wm && *wm;
+}
+
+void FocusNowhere() {
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return;
+  XSetInputFocus(display, None, RevertToNone, CurrentTime);
+  XSync(display, False);
+  XCloseDisplay(display);
+}
+
+int RunTool(const std::vector<std::string>& args, int timeout_ms, std::string* output) {
+  int pipe_fds[2] = {-1, -1};
+  if (output && pipe(pipe_fds) != 0) return -1;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (output) {
+    posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 1);
+    posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
+  }
+  std::vector<std::string> copy = args;
+  std::vector<char*> argv;
+  for (auto& a : copy) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (output) close(pipe_fds[1]);
+  if (spawned != 0) {
+    if (output) close(pipe_fds[0]);
+    return -1;
+  }
+  if (output) fcntl(pipe_fds[0], F_SETFL, O_NONBLOCK);
+  const uint64_t end = Now() + uint64_t(timeout_ms);
+  int status = 0;
+  bool done = false;
+  while (!done) {
+    if (output) {
+      char buffer[4096];
+      ssize_t n;
+      while ((n = read(pipe_fds[0], buffer, sizeof buffer)) > 0) output->append(buffer, size_t(n));
+    }
+    if (waitpid(pid, &status, WNOHANG) == pid) {
+      done = true;
+      break;
+    }
+    if (Now() > end) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      if (output) close(pipe_fds[0]);
+      return -1;
+    }
+    Pause(2);
+  }
+  if (output) {
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(pipe_fds[0], buffer, sizeof buffer)) > 0) output->append(buffer, size_t(n));
+    close(pipe_fds[0]);
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+App::App(const std::string& preferences, bool waitForSession) {
+  const std::string config = home_ / "config", data = home_ / "data";
+  if (!preferences.empty()) test::WriteWholeFile(config + "/ZELK/ZELK Preferences", preferences);
+  int pair[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return;
+  probe_ = pair[0];
+  // The child's end loses its close-on-exec mark in the child only.
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pair[1], 3);
+  const std::string errors = home_ / "stderr.txt";
+  posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  std::vector<std::string> env = {"HOME=" + home_.path(), "XDG_CONFIG_HOME=" + config, "XDG_DATA_HOME=" + data,
+                                  "ZELK_JOURNEY_PROBE_FD=3"};
+  for (char** e = environ; *e; ++e) {
+    const std::string entry = *e;
+    if (entry.rfind("HOME=", 0) == 0 || entry.rfind("XDG_", 0) == 0 || entry.rfind("ZELK_JOURNEY", 0) == 0)
+      continue;
+    env.push_back(entry);
+  }
+  std::vector<char*> envp;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::string program = ZELK_JOURNEY_APP;
+  std::vector<char*> argv{program.data(), nullptr};
+  const int spawned = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  close(pair[1]);
+  if (spawned != 0) {
+    pid_ = -1;
+    return;
+  }
+  if (!waitForSession) {
+    started_ = true;
+    return;
+  }
+  // The splash goes after start-up; the session is then the active window.
+  started_ = WaitFor(
+      [&] {
+        const std::string active = ActiveTitle();
+        return active.rfind("ZELK Session", 0) == 0 && FocusTitle() == active;
+      },
+      15000);
+}
+
+App::~App() { End(); }
+
+bool App::Running() {
+  if (pid_ < 0 || ended_) return false;
+  int status = 0;
+  if (waitpid(pid_, &status, WNOHANG) == pid_) {
+    ended_ = true;
+    status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return false;
+  }
+  return true;
+}
+
+int App::End() {
+  if (pid_ < 0) return -1;
+  if (Running()) {
+    kill(pid_, SIGTERM);
+    for (int i = 0; i < 200 && Running(); ++i) Pause(10);
+    if (Running()) {
+      kill(pid_, SIGKILL);
+      int status = 0;
+      waitpid(pid_, &status, 0);
+      ended_ = true;
+      status_ = 128 + SIGKILL;
+    }
+  }
+  if (probe_ >= 0) close(probe_);
+  probe_ = -1;
+  return status_;
+}
+
+std::string App::Errors() const { return test::ReadWholeFile(home_ / "stderr.txt"); }
+
+std::string App::Ask(const std::string& question, int timeout_ms) {
+  if (probe_ < 0 || !Running()) return "";
+  const std::string line = question + "\n";
+  // A program that has ended must not end the tests with SIGPIPE.
+  if (send(probe_, line.data(), line.size(), MSG_NOSIGNAL) != ssize_t(line.size())) return "";
+  std::string got;
+  const uint64_t end = Now() + uint64_t(timeout_ms);
+  size_t length = std::string::npos, start = 0;
+  while (Now() < end) {
+    pollfd p{probe_, POLLIN, 0};
+    if (poll(&p, 1, 50) <= 0) {
+      if (!Running()) return "";
+      continue;
+    }
+    char buffer[65536];
+    const ssize_t n = read(probe_, buffer, sizeof buffer);
+    if (n <= 0) return "";
+    got.append(buffer, size_t(n));
+    if (length == std::string::npos) {
+      const size_t newline = got.find('\n');
+      if (newline == std::string::npos) continue;
+      length = std::stoul(got.substr(0, newline));
+      start = newline + 1;
+    }
+    if (got.size() >= start + length) return got.substr(start, length);
+  }
+  // A late answer must not be taken for the next question's: the
+  // connection is given up.
+  close(probe_);
+  probe_ = -1;
+  return "";
+}
+
+std::vector<WindowRow> App::Windows() {
+  std::vector<WindowRow> rows;
+  for (const std::string& line : Fields(Ask("windows"), '\n')) {
+    const std::vector<std::string> f = Fields(line, '\t');
+    if (f.size() < 7) continue;
+    WindowRow row;
+    row.title = f[0];
+    row.kind = std::atoi(f[1].c_str());
+    row.visible = f[2] == "1";
+    row.active = f[3] == "1";
+    row.modal = f[4] == "1";
+    std::istringstream bounds(f[5]);
+    bounds >> row.bounds.left >> row.bounds.top >> row.bounds.right >> row.bounds.bottom;
+    row.handle = std::stoul(f[6]);
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+std::optional<WindowRow> App::FindWindow(const std::string& title, bool exact) {
+  for (const WindowRow& row : Windows())
+    if (row.visible && (exact ? row.title == title : row.title.rfind(title, 0) == 0)) return row;
+  return std::nullopt;
+}
+
+std::string App::ActiveTitle() {
+  for (const WindowRow& row : Windows())
+    if (row.visible && row.active) return row.title;
+  return "";
+}
+
+std::string App::FocusTitle() { return Ask("focus"); }
+
+std::string App::SessionText() { return Ask("session"); }
+
+int64_t App::ActiveChanges() { return std::atoll(Ask("changes").c_str()); }
+
+int64_t App::XErrors() { return std::atoll(Ask("xerrors").c_str()); }
+
+bool App::WaitFor(const std::function<bool()>& condition, int timeout_ms) {
+  const uint64_t end = Now() + uint64_t(timeout_ms);
+  for (;;) {
+    if (condition()) return true;
+    if (Now() > end || !Running()) return false;
+    Pause(30);
+  }
+}
+
+bool App::WaitForWindow(const std::string& title, int timeout_ms, bool exact) {
+  return WaitFor([&] { return FindWindow(title, exact).has_value(); }, timeout_ms);
+}
+
+bool App::WaitForNoWindow(const std::string& title, int timeout_ms, bool exact) {
+  return WaitFor([&] { return !FindWindow(title, exact).has_value(); }, timeout_ms);
+}
+
+bool App::WaitForActive(const std::string& title, int timeout_ms) {
+  return WaitFor(
+      [&] {
+        const std::string active = ActiveTitle();
+        return active.rfind(title, 0) == 0 && FocusTitle() == active;
+      },
+      timeout_ms);
+}
+
+bool App::WaitForSessionText(const std::string& part, int timeout_ms) {
+  return WaitFor([&] { return SessionText().find(part) != std::string::npos; }, timeout_ms);
+}
+
+bool App::StaysActive(const std::string& title, int ms) {
+  const int64_t changes = ActiveChanges();
+  const uint64_t end = Now() + uint64_t(ms);
+  while (Now() < end) {
+    const std::string active = ActiveTitle();
+    if (active.rfind(title, 0) != 0 || FocusTitle() != active) return false;
+    Pause(50);
+  }
+  return ActiveChanges() == changes;
+}
+
+void App::Type(const std::string& utf8) {
+  const std::vector<std::string> keys = Fields(Ask("keys " + utf8), '\n');
+  std::vector<std::string> args{"xdotool", "key", "--delay", "15"};
+  for (const std::string& key : keys) {
+    const std::vector<std::string> f = Fields(key, ' ');
+    if (f.size() != 2) {
+      ADD_FAILURE() << "no key types a character of " << utf8;
+      continue;
+    }
+    const int code = std::atoi(f[0].c_str()), mods = std::atoi(f[1].c_str());
+    const std::string name = KeyNameOfCharacter(char(os::UsCharacterOfKey(uint8_t(code), false)));
+    if (name.empty()) {
+      ADD_FAILURE() << "no key name for key code " << code;
+      continue;
+    }
+    args.push_back(std::string(mods & 2 ? "alt+" : "") + (mods & 1 ? "shift+" : "") + name);
+  }
+  if (args.size() > 4) RunTool(args);
+}
+
+void App::TypeLine(const std::string& utf8) {
+  Type(utf8);
+  Key("Return");
+}
+
+void App::Key(const std::string& keys) {
+  std::vector<std::string> args{"xdotool", "key", "--delay", "30"};
+  for (const std::string& key : Fields(keys, ' '))
+    if (!key.empty()) args.push_back(key);
+  RunTool(args);
+}
+
+void App::Click(os::Point global, int button) {
+  RunTool({"xdotool", "mousemove", std::to_string(global.h), std::to_string(global.v), "click",
+           std::to_string(button)});
+}
+
+bool App::ClickIn(const std::string& title, os::Point local, int button) {
+  const std::optional<WindowRow> window = FindWindow(title);
+  if (!window) return false;
+  Click({window->bounds.left + local.h, window->bounds.top + local.v}, button);
+  return true;
+}
+
+void App::Drag(os::Point from, os::Point to) {
+  RunTool({"xdotool", "mousemove", std::to_string(from.h), std::to_string(from.v), "mousedown", "1", "mousemove",
+           std::to_string((from.h + to.h) / 2), std::to_string((from.v + to.v) / 2), "mousemove",
+           std::to_string(to.h), std::to_string(to.v), "mouseup", "1"});
+}
+
+namespace {
+
+// The desktop's close request (WM_DELETE_WINDOW) to a window.
+bool SendCloseRequest(unsigned long handle) {
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return false;
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = handle;
+  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  const bool sent = XSendEvent(display, handle, False, NoEventMask, &event) != 0;
+  XSync(display, False);
+  XCloseDisplay(display);
+  return sent;
+}
+
+std::optional<os::Point> PointOf(const std::string& answer) {
+  std::istringstream in(answer);
+  os::Point p;
+  if (!(in >> p.h >> p.v)) return std::nullopt;
+  return p;
+}
+
+}  // namespace
+
+bool App::CloseBox(const std::string& title) {
+  const std::optional<WindowRow> window = FindWindow(title);
+  return window && SendCloseRequest(window->handle);
+}
+
+bool App::ClickControl(const std::string& title, const std::string& caption) {
+  const std::optional<os::Point> at = PointOf(Ask("control " + title + "\t" + caption));
+  if (!at) return false;
+  Click(*at);
+  return true;
+}
+
+bool App::OpenMenu(const std::string& menu) {
+  const std::optional<os::Point> title = PointOf(Ask("menu " + menu));
+  if (!title) return false;
+  Click(*title);
+  return true;
+}
+
+bool App::ChooseMenu(const std::string& menu, const std::string& item) {
+  if (!OpenMenu(menu)) return false;
+  std::optional<os::Point> line;
+  WaitFor([&] { return (line = PointOf(Ask("item " + item))).has_value(); }, 3000);
+  if (!line) {
+    Key("Escape");
+    return false;
+  }
+  Click(*line);
+  return true;
+}
+
+std::string App::Screenshot(const std::string& name) {
+  const std::string folder = ZELK_JOURNEY_SHOTS;
+  std::filesystem::create_directories(folder);
+  const std::string path = folder + "/" + TestName() + "-" + name + ".png";
+  RunTool({"import", "-window", "root", path});
+  return path;
+}
+
+}  // namespace zelk::journey

@@ -1,0 +1,139 @@
+// User journeys on a real X server: the window application runs in a
+// process of its own (zelk_journey_app, zelk-window with a probe), in a
+// home folder of its own, and a test drives it as a user would, with real
+// key presses and clicks made by xdotool, and checks each step by what the
+// program reports through its probe (its windows, the active one, the one
+// with the keyboard focus, the session text) and by screenshots written
+// under build/x11-journeys/ for a person to look at.
+//
+// A journey is a few lines:
+//
+//   journey::App app;
+//   app.TypeLine("⍳5");
+//   EXPECT_TRUE(app.WaitForSessionText("1 2 3 4 5"));
+//   app.ChooseMenu("Options", "Preferences...");
+//   ASSERT_TRUE(app.WaitForWindow("Preferences"));
+//   app.Key("Escape");
+//   app.Screenshot("after-preferences");
+//
+// Every wait is bounded.  The suite runs twice: with no window manager, and
+// with openbox (ZELK_X11_WM is set then); journeys hold in both.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/os/geometry.h"
+#include "support/temporary_folder.h"
+
+namespace zelk::journey {
+
+// True when the suite runs under a window manager.
+bool WindowManagerRuns();
+
+// Runs a program with arguments and waits for it at most timeout_ms (then
+// ends it); answers its exit status, -1 when it could not run or was ended.
+int RunTool(const std::vector<std::string>& args, int timeout_ms = 10000, std::string* output = nullptr);
+
+// Takes the X input focus from every window, as a program that grabbed
+// the keyboard and went away would leave it.
+void FocusNowhere();
+
+// A window of the application as its probe reports it.
+struct WindowRow {
+  std::string title;
+  int kind = 0;  // os::WindowKind
+  bool visible = false, active = false, modal = false;
+  os::Rect bounds;  // the content, global
+  unsigned long handle = 0;
+};
+
+class App {
+ public:
+  // Starts the window application in a fresh home folder, with the lines
+  // of a preference file when given, and waits until its session window is
+  // shown and active (false from Started when it is not within the time).
+  explicit App(const std::string& preferences = {}, bool waitForSession = true);
+  ~App();
+  App(const App&) = delete;
+  App& operator=(const App&) = delete;
+
+  bool Started() const { return started_; }
+  // The process still runs.
+  bool Running();
+  // Ends the process by its PID (SIGTERM, then SIGKILL) and answers its
+  // exit status (the signal's number plus 128 when a signal ended it).
+  int End();
+  pid_t Pid() const { return pid_; }
+  const std::string& Home() const { return home_.path(); }
+  // What the program wrote to its standard error.
+  std::string Errors() const;
+
+  // The probe.  Answers empty text when the program does not answer in
+  // time.
+  std::string Ask(const std::string& question, int timeout_ms = 5000);
+  std::vector<WindowRow> Windows();
+  // The shown window whose title begins with `title` (is `title`, when
+  // exact), the front one first.
+  std::optional<WindowRow> FindWindow(const std::string& title, bool exact = false);
+  // The title of the active window, empty for none.
+  std::string ActiveTitle();
+  // The title of the window with the X input focus, or "(none)", "(root)",
+  // "(popup)", "(other)".
+  std::string FocusTitle();
+  std::string SessionText();
+  // Changes of the active window seen so far (sampled every 20 ms).
+  int64_t ActiveChanges();
+  // X errors the program trapped so far.
+  int64_t XErrors();
+
+  // Waits (bounded) until the condition holds; answers whether it did.
+  bool WaitFor(const std::function<bool()>& condition, int timeout_ms = 5000);
+  bool WaitForWindow(const std::string& title, int timeout_ms = 5000, bool exact = false);
+  bool WaitForNoWindow(const std::string& title, int timeout_ms = 5000, bool exact = false);
+  bool WaitForActive(const std::string& title, int timeout_ms = 5000);
+  bool WaitForSessionText(const std::string& part, int timeout_ms = 5000);
+  // Watches the active window for a while: true when it stayed `title`
+  // (and the keyboard focus with it) the whole time.
+  bool StaysActive(const std::string& title, int ms = 1500);
+
+  // Input, as the user makes it.  Type goes through the keymap in use (APL
+  // characters by their Alt keys); Key takes xdotool key names
+  // ("Return", "ctrl+o", "Escape").
+  void Type(const std::string& utf8);
+  void TypeLine(const std::string& utf8);
+  void Key(const std::string& keys);
+  void Click(os::Point global, int button = 1);
+  // A click at a point of a window's content (local coordinates).
+  bool ClickIn(const std::string& title, os::Point local, int button = 1);
+  void Drag(os::Point from, os::Point to);
+  // Asks a window to close as its close box (or the window manager's
+  // close) does, by the desktop's message, with or without a manager.
+  bool CloseBox(const std::string& title);
+  // Clicks the shown control (a button, a check box) with that caption in
+  // the window whose title begins with `title`.
+  bool ClickControl(const std::string& title, const std::string& caption);
+  // Clicks a menu title of the active window's bar; then, when an item is
+  // named, clicks that item of the open menu.
+  bool OpenMenu(const std::string& menu);
+  bool ChooseMenu(const std::string& menu, const std::string& item);
+
+  // The screen as a PNG under build/x11-journeys/<test>-<name>.png;
+  // answers the path.
+  std::string Screenshot(const std::string& name);
+
+ private:
+  test::TemporaryFolder home_;
+  pid_t pid_ = -1;
+  int probe_ = -1;
+  bool started_ = false;
+  int status_ = 0;
+  bool ended_ = false;
+};
+
+}  // namespace zelk::journey

@@ -1,0 +1,345 @@
+// The window application as the user-journey tests run it: zelk-window's
+// start-up and run, with a probe that answers the tests' questions about
+// what the program shows (its windows, the active one, the one with the
+// keyboard focus, the session text, where a menu title or item lies) on a
+// socket the test hands over as descriptor ZELK_JOURNEY_PROBE_FD.
+//
+// The probe is a timer of the main thread: timers run in every wait of the
+// event loop, also inside modal dialogs and open menus, so the probe answers
+// whatever the program is doing, and it only reads.
+//
+// Each question is one line; each answer is its length in bytes on a line,
+// then the bytes.
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/apl_keyboard.h"
+#include "app/apl_shell.h"
+#include "app/application.h"
+#include "app/front_end.h"
+#include "app/main_form.h"
+#include "components/application.h"
+#include "components/text_clipboard.h"
+#include "components/menus.h"
+#include "components/menu_track.h"
+#include "environment/environment.h"
+#include "environment/shell_text.h"
+#include "host/char_translation.h"
+#include "host/host_text.h"
+#include "platform/framework/resource_store.h"
+#include "platform/framework/window.h"
+#include "platform/os/clock.h"
+#include "platform/os/event_loop.h"
+#include "platform/os/key_codes.h"
+#include "platform/os/window.h"
+#include "platform/os/window_system.h"
+#include "platform/os/x11_link.h"
+
+namespace zelk {
+namespace {
+
+std::string Utf8OfHost(const std::string& host) {
+  std::string text = InternalToUtf8(HostToInternalString(host));
+  for (char& c : text)
+    if (c == '\r') c = '\n';
+  return text;
+}
+
+class Probe {
+ public:
+  Probe(FrontEnd& frontEnd, int fd) : frontEnd_(frontEnd), fd_(fd) {
+    fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) | O_NONBLOCK);
+    timer_ = os::AddTimer(20, 20, [this] { Poll(); });
+  }
+  ~Probe() { os::CancelTimer(timer_); }
+
+ private:
+  void Poll() {
+    NoteActiveWindow();
+    char buffer[4096];
+    for (;;) {
+      const ssize_t n = read(fd_, buffer, sizeof buffer);
+      if (n <= 0) break;
+      input_.append(buffer, size_t(n));
+    }
+    for (size_t end; (end = input_.find('\n')) != std::string::npos;) {
+      const std::string line = input_.substr(0, end);
+      input_.erase(0, end + 1);
+      Answer(Respond(line));
+    }
+  }
+
+  // Counts the changes of the active window as the probe sees them (every
+  // 20 ms): windows fighting for the focus change it again and again.
+  void NoteActiveWindow() {
+    const LWindow* active = nullptr;
+    for (LWindow* w : LWindow::AllWindows())
+      if (w->IsVisible() && w->IsWindowActive()) active = w;
+    if (active != lastActive_) {
+      lastActive_ = active;
+      ++activeChanges_;
+    }
+  }
+
+  void Answer(const std::string& text) {
+    const std::string message = std::to_string(text.size()) + "\n" + text;
+    size_t done = 0;
+    while (done < message.size()) {
+      const ssize_t n = write(fd_, message.data() + done, message.size() - done);
+      if (n > 0) {
+        done += size_t(n);
+      } else if (n < 0 && errno == EAGAIN) {
+        pollfd p{fd_, POLLOUT, 0};
+        poll(&p, 1, 1000);
+      } else {
+        return;
+      }
+    }
+  }
+
+  std::string Respond(const std::string& line) {
+    const size_t blank = line.find(' ');
+    const std::string verb = line.substr(0, blank);
+    const std::string rest = blank == std::string::npos ? "" : line.substr(blank + 1);
+    if (verb == "ping") return "pong";
+    if (verb == "windows") return Windows();
+    if (verb == "focus") return FocusTitle();
+    if (verb == "session") return SessionText();
+    if (verb == "changes") return std::to_string(activeChanges_);
+    if (verb == "xerrors") return std::to_string(os::X11ErrorCount());
+    if (verb == "menu") return MenuTitlePoint(rest);
+    if (verb == "item") return MenuItemPoint(rest);
+    if (verb == "keys") return KeysOf(rest);
+    if (verb == "snap") return Snap(rest);
+    if (verb == "control") return ControlPoint(rest);
+    if (verb == "titles") return MenuTitles();
+    return "?";
+  }
+
+  // One line a window, front to back: title, kind, visible, active, modal,
+  // the content's left, top, right, bottom (global), its X window.
+  static std::string Windows() {
+    std::ostringstream out;
+    for (LWindow* w : LWindow::AllWindows()) {
+      const os::Window* system = w->GetSystemWindow();
+      const os::Rect r = w->GetContentBounds();
+      out << w->GetDescriptor() << '\t' << int(system->Kind()) << '\t' << w->IsVisible() << '\t'
+          << w->IsWindowActive() << '\t' << w->IsModalWindow() << '\t' << r.left << ' ' << r.top << ' ' << r.right
+          << ' ' << r.bottom << '\t' << system->SystemHandle() << '\n';
+    }
+    return out.str();
+  }
+
+  static std::string FocusTitle() {
+    const unsigned long focus = os::X11FocusWindow();
+    if (focus == 0) return "(none)";
+    if (focus == 1) return "(root)";
+    const os::Window* window = os::Window::FromSystemHandle(focus);
+    if (!window) return "(other)";
+    return window->Kind() == os::WindowKind::Popup ? "(popup)" : window->Title();
+  }
+
+  std::string SessionText() const {
+    APLShell* shell = frontEnd_.FirstShell();
+    auto* session = shell ? dynamic_cast<TAPLShellText*>(shell->sessionWindow) : nullptr;
+    if (!session || !session->TextPane()) return "";
+    return Utf8OfHost(session->TextPane()->CopyText());
+  }
+
+  // The menu bar of the active form, with its place on the screen.
+  static TMenuBarView* ActiveBar() {
+    TForm* form = ActiveForm();
+    TMainMenu* menu = form ? form->GetMenu() : nullptr;
+    return menu ? menu->GetBarView() : nullptr;
+  }
+
+  static std::string PointText(os::Point p) { return std::to_string(p.h) + " " + std::to_string(p.v); }
+
+  static std::string MenuTitlePoint(const std::string& title) {
+    TMenuBarView* bar = ActiveBar();
+    if (!bar) return "";
+    const std::vector<TMenuItem*> titles = bar->GetMenu()->TopItems(true);
+    const os::Rect frame = bar->CalcLocalFrameRect();
+    // The title's horizontal extent, found by asking the bar where each
+    // position lies.
+    int32_t first = -1, last = -1;
+    for (int32_t h = frame.left; h < frame.right; ++h) {
+      const int32_t index = bar->TitleAt(h);
+      if (index < 0 || size_t(index) >= titles.size()) continue;
+      if (titles[size_t(index)]->GetCaption().ToStdString() != title) continue;
+      if (first < 0) first = h;
+      last = h;
+    }
+    if (first < 0) return "";
+    os::Point p{(first + last) / 2, frame.top + frame.Height() / 2};
+    bar->LocalToPortPoint(p);
+    bar->PortToGlobalPoint(p);
+    return PointText(p);
+  }
+
+  // The titles of the active form's menu bar, one a line.
+  static std::string MenuTitles() {
+    TMenuBarView* bar = ActiveBar();
+    if (!bar) return "";
+    std::string titles;
+    for (TMenuItem* item : bar->GetMenu()->TopItems(true)) titles += item->GetCaption().ToStdString() + "\n";
+    return titles;
+  }
+
+  // The line of the open menu (the front pop-up) that shows `text`.
+  static std::string MenuItemPoint(const std::string& text) {
+    TMenuBarView* bar = ActiveBar();
+    if (!bar || bar->OpenIndex() < 0) return "";
+    const std::vector<TMenuItem*> titles = bar->GetMenu()->TopItems(true);
+    if (size_t(bar->OpenIndex()) >= titles.size()) return "";
+    std::vector<MenuLine> lines;
+    int32_t wanted = -1;
+    for (TMenuItem* item : titles[size_t(bar->OpenIndex())]->MenuItems()) {
+      if (!item->Visible) continue;
+      MenuLine line;
+      line.text = item->GetCaption().ToStdString();
+      // A caption is named by its beginning (the command it echoes and
+      // the blanks before it aside).
+      if (wanted < 0 && line.text.rfind(text, 0) == 0) wanted = int32_t(lines.size());
+      lines.push_back(line);
+    }
+    const os::Window* popup = nullptr;
+    for (const os::Window* w : os::Window::All())
+      if (w->Kind() == os::WindowKind::Popup && w->IsVisible()) popup = w;
+    if (wanted < 0 || !popup) return "";
+    const os::Rect bounds = popup->ContentBounds();
+    int32_t top = -1, bottom = -1;
+    for (int32_t v = 0; v < bounds.Height(); ++v) {
+      if (MenuLineAt(lines, v) != wanted) continue;
+      if (top < 0) top = v;
+      bottom = v;
+    }
+    if (top < 0) return "";
+    return PointText({bounds.left + std::min(40, bounds.Width() / 2), bounds.top + (top + bottom) / 2});
+  }
+
+  // The keys that type each character of UTF-8 text with the keymap in
+  // use: "code modifiers" (modifiers 1 Shift, 2 Alt) per character, "?"
+  // for one no key types.
+  std::string KeysOf(const std::string& text) const {
+    std::ostringstream out;
+    size_t at = 0;
+    while (at < text.size()) {
+      size_t used = 0;
+      const uint32_t code = DecodeUtf8(std::string_view(text).substr(at), used);
+      at += used;
+      const uint8_t wanted = HostCharacterOfUnicode(code);
+      bool found = false;
+      for (int mods = 0; mods < 4 && !found; ++mods) {
+        for (int key = 0; key < 0x80 && !found; ++key) {
+          const bool shift = mods & 1, alt = mods & 2;
+          const uint8_t typed = alt ? 0 : os::UsCharacterOfKey(uint8_t(key), shift);
+          if (!alt && typed == 0) continue;
+          if (alt && os::UsCharacterOfKey(uint8_t(key), false) == 0) continue;
+          const uint16_t modifiers =
+              uint16_t((shift ? os::modifier::kShift : 0) | (alt ? os::modifier::kOption : 0));
+          if (TranslateKey(frontEnd_, typed, uint8_t(key), modifiers) != wanted) continue;
+          out << key << ' ' << mods << '\n';
+          found = true;
+        }
+      }
+      if (!found) out << "?\n";
+    }
+    return out.str();
+  }
+
+  // The middle of the shown control with a caption in the window with a
+  // title: "control TITLE<tab>CAPTION".
+  static std::string ControlPoint(const std::string& rest) {
+    const size_t tab = rest.find('\t');
+    if (tab == std::string::npos) return "";
+    const std::string title = rest.substr(0, tab), caption = rest.substr(tab + 1);
+    for (LWindow* w : LWindow::AllWindows()) {
+      if (!w->IsVisible() || w->GetDescriptor().rfind(title, 0) != 0) continue;
+      std::vector<LPane*> panes(w->GetSubPanes().begin(), w->GetSubPanes().end());
+      while (!panes.empty()) {
+        LPane* pane = panes.back();
+        panes.pop_back();
+        if (auto* view = dynamic_cast<LView*>(pane))
+          panes.insert(panes.end(), view->GetSubPanes().begin(), view->GetSubPanes().end());
+        auto* component = dynamic_cast<TComponent*>(pane);
+        if (!component || !pane->IsVisible()) continue;
+        // A control a view resource made keeps its title as the pane's.
+        if (component->GetCaption().ToStdString() != caption && pane->GetDescriptor() != caption) continue;
+        const os::Rect frame = pane->CalcLocalFrameRect();
+        os::Point p{(frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2};
+        pane->LocalToPortPoint(p);
+        pane->PortToGlobalPoint(p);
+        return PointText(p);
+      }
+    }
+    return "";
+  }
+
+  static std::string Snap(const std::string& rest) {
+    const size_t tab = rest.find('\t');
+    if (tab == std::string::npos) return "no";
+    const std::string title = rest.substr(0, tab), path = rest.substr(tab + 1);
+    for (LWindow* w : LWindow::AllWindows())
+      if (w->GetDescriptor() == title) return w->GetSystemWindow()->WriteSnapshotPng(path) ? "yes" : "no";
+    return "no";
+  }
+
+  FrontEnd& frontEnd_;
+  int fd_;
+  uint64_t timer_ = 0;
+  std::string input_;
+  const LWindow* lastActive_ = nullptr;
+  uint64_t activeChanges_ = 0;
+};
+
+}  // namespace
+}  // namespace zelk
+
+// As zelk-window's main, with the probe.
+int main(int argc, char** argv) {
+  zelk::FrontEnd frontEnd;
+  frontEnd.application = zelk::RunningApplication();
+  std::string error;
+  auto resources = zelk::ResourceStore::Load(frontEnd.application.resourceFile, &error);
+  if (!resources) {
+    std::fprintf(stderr, "journey app: cannot read %s: %s\n", frontEnd.application.resourceFile.c_str(),
+                 error.c_str());
+    return 1;
+  }
+  zelk::ResourceStore::SetApplication(std::move(*resources));
+  if (!zelk::os::StartWindowSystem()) {
+    std::fprintf(stderr, "journey app: no display (%s)\n", zelk::os::WindowSystemError().c_str());
+    return 1;
+  }
+  frontEnd.messageBox = zelk::ShowApplicationMessageBox;
+  zelk::InstallEnvironment(frontEnd);
+  int status = 0;
+  {
+    zelk::CZELK application(frontEnd);
+    std::unique_ptr<zelk::Probe> probe;
+    if (const char* fd = std::getenv("ZELK_JOURNEY_PROBE_FD")) probe = std::make_unique<zelk::Probe>(frontEnd, std::atoi(fd));
+    if (argc == 2) {
+      zelk::os::Event open;
+      open.kind = zelk::os::EventKind::OpenDocuments;
+      open.when = zelk::os::Ticks();
+      open.files = {argv[1]};
+      zelk::os::PostEvent(std::move(open));
+    }
+    status = application.Run();
+    probe.reset();
+    frontEnd.helpViewer.reset();
+    delete frontEnd.mainForm;
+  }
+  zelk::os::StopWindowSystem();
+  return status;
+}
