@@ -8,11 +8,11 @@
 
 #include "app/apl_task_local.h"
 #include "app/front_end.h"
+#include "base/charset.h"
 #include "host/char_translation.h"
-#include "interpreter/engine/charset.h"
+#include "interpreter/commands/name_listings.h"
 #include "interpreter/engine/header.h"
 #include "interpreter/engine/image.h"
-#include "interpreter/commands/name_listings.h"
 #include "interpreter/engine/recovery.h"
 #include "interpreter/sysfn/definition_text.h"
 #include "interpreter/sysfn/host_name_services.h"

@@ -6,11 +6,12 @@
 #include <memory>
 #include <string>
 
+#include "base/charset.h"
+#include "base/unicode_map.h"
 #include "host/char_translation.h"
 #include "host/host_folders.h"
 #include "host/sql_interface.h"
 #include "interpreter/engine/byte_order.h"
-#include "interpreter/engine/charset.h"
 #include "interpreter/engine/descriptors.h"
 #include "interpreter/engine/errors.h"
 #include "interpreter/engine/header.h"
@@ -19,7 +20,6 @@
 #include "interpreter/engine/stack.h"
 #include "interpreter/engine/task_services.h"
 #include "interpreter/engine/task_state.h"
-#include "interpreter/engine/unicode_map.h"
 #include "interpreter/sysfn/host_results.h"
 
 namespace zelk {
