@@ -77,7 +77,7 @@ tsan-test: deps
 	CXX=$(COMPILER) cmake -S . -B $(TSAN_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELK_TSAN=ON \
 		-DZELK_BENCH=OFF -DZELK_PCH=OFF
 	cmake --build $(TSAN_DIR) --target zelk_task_tests -j $(JOBS) -- -l $(MAXLOAD)
-	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 ./$(TSAN_DIR)/zelk_task_tests
+	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 $(TSAN_DIR)/zelk_task_tests
 
 # The fuzz targets of the sanitized build (clang), each run for FUZZ_SECONDS,
 # JOBS of them at once, with the dictionary tests/fuzz/<target>.dict when
