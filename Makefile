@@ -63,13 +63,11 @@ asan-config: deps
 asan-build: asan-config
 	cmake --build $(ASAN_DIR) -j $(JOBS) -- -l $(MAXLOAD)
 
-# The unit and session tests in the sanitized build.  A session test runs
-# there once, plainly: its heap-checking run, which adds the image's checks
-# rather than the sanitizers', is the release build's (make test).
+# Every unit and session test in the sanitized build.
 asan-test: asan-build
 	cd $(ASAN_DIR) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 		LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
-		ctest --output-on-failure -j $(JOBS) -E '^session-heapcheck/'
+		ctest --output-on-failure -j $(JOBS)
 
 # The baton's tests under ThreadSanitizer: many tasks yielding, sleeping
 # and posting main-thread calls, with no data race.  Builds only them.
