@@ -1,15 +1,20 @@
 # The two commands a user needs: `make run` and `make test`.
 SHELL      := /bin/bash
 BUILD_DIR  ?= build
+# The sanitized build: the tests under AddressSanitizer and
+# UndefinedBehaviorSanitizer, and the fuzz targets, from one build.
 ASAN_DIR   ?= build-asan
-FUZZ_DIR   ?= build-fuzz
 TSAN_DIR   ?= build-tsan
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 # Builds start no new job while the load is above this: several builds on one
 # machine then share it instead of thrashing.
 MAXLOAD    ?= $(JOBS)
+# The compiler of a new build folder: clang++ when there is one (with its
+# precompiled headers it compiles this tree in half the time g++ takes), else
+# g++.  A build folder keeps the compiler it was made with.
+COMPILER   ?= $(if $(shell command -v clang++ 2>/dev/null),clang++,g++)
 
-.PHONY: all deps build run run-terminal run-window test asan-test tsan-test fuzz bench goldens clean
+.PHONY: all deps build run run-terminal run-window test asan-config asan-build asan-test tsan-test fuzz bench goldens clean
 
 all: build
 
@@ -17,7 +22,7 @@ deps:
 	@./scripts/install-deps.sh
 
 $(BUILD_DIR)/CMakeCache.txt: | deps
-	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release
+	CXX=$(COMPILER) cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release
 
 build: deps $(BUILD_DIR)/CMakeCache.txt
 	cmake --build $(BUILD_DIR) -j $(JOBS) -- -l $(MAXLOAD)
@@ -38,12 +43,28 @@ run-window: build
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
-# Unit and session tests under AddressSanitizer and UndefinedBehaviorSanitizer;
-# the unit tests run in eight processes rather than one each (a sanitized
-# process is slow to start).
-asan-test: deps
-	cmake -S . -B $(ASAN_DIR) -DCMAKE_BUILD_TYPE=Debug -DZELK_SANITIZE=ON -DZELK_BENCH=OFF -DZELK_UNIT_SHARDS=8
+# The sanitized build: everything under AddressSanitizer and
+# UndefinedBehaviorSanitizer at -O1 with line tables (assertions on), and,
+# with clang, the libraries instrumented for libFuzzer and the fuzz targets
+# beside the tests.  The unit tests run as shards, two for each core (a
+# sanitized process is slow to start).
+# A build folder made before keeps its compiler: the fuzz targets come with
+# a clang one.
+ASAN_SHARDS   ?= $(shell echo $$(( $(JOBS) * 2 )))
+ASAN_COMPILER  = $(or $(shell sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' $(ASAN_DIR)/CMakeCache.txt 2>/dev/null),$(COMPILER))
+ASAN_CLANG     = $(filter clang%,$(notdir $(ASAN_COMPILER)))
+ASAN_FUZZ      = $(if $(ASAN_CLANG),ON,OFF)
+ASAN_DEBUG     = $(if $(ASAN_CLANG),-O1 -gline-tables-only,-O1 -g1)
+asan-config: deps
+	CXX=$(ASAN_COMPILER) cmake -S . -B $(ASAN_DIR) -DCMAKE_BUILD_TYPE=Debug \
+		-DCMAKE_CXX_FLAGS_DEBUG="$(ASAN_DEBUG)" -DZELK_SANITIZE=ON -DZELK_FUZZ=$(ASAN_FUZZ) \
+		-DZELK_BENCH=OFF -DZELK_UNIT_SHARDS=$(ASAN_SHARDS)
+
+asan-build: asan-config
 	cmake --build $(ASAN_DIR) -j $(JOBS) -- -l $(MAXLOAD)
+
+# Every unit and session test in the sanitized build.
+asan-test: asan-build
 	cd $(ASAN_DIR) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 		LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
 		ctest --output-on-failure -j $(JOBS)
@@ -51,17 +72,19 @@ asan-test: deps
 # The baton's tests under ThreadSanitizer: many tasks yielding, sleeping
 # and posting main-thread calls, with no data race.  Builds only them.
 tsan-test: deps
-	cmake -S . -B $(TSAN_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELK_TSAN=ON -DZELK_BENCH=OFF
+	CXX=$(COMPILER) cmake -S . -B $(TSAN_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELK_TSAN=ON \
+		-DZELK_BENCH=OFF -DZELK_PCH=OFF
 	cmake --build $(TSAN_DIR) --target zelk_task_tests -j $(JOBS) -- -l $(MAXLOAD)
-	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 ./$(TSAN_DIR)/zelk_task_tests
+	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 $(TSAN_DIR)/zelk_task_tests
 
-# The fuzz targets, built with clang, each run for a short while (several at
-# once), with the dictionary tests/fuzz/<target>.dict when there is one.
+# The fuzz targets of the sanitized build (clang), each run for FUZZ_SECONDS,
+# JOBS of them at once, with the dictionary tests/fuzz/<target>.dict when
+# there is one.
 FUZZ_SECONDS ?= 20
-fuzz: deps
-	CXX=clang++ cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELK_FUZZ=ON -DZELK_SANITIZE=ON -DZELK_TESTS=OFF -DZELK_BENCH=OFF
-	cmake --build $(FUZZ_DIR) -j $(JOBS) -- -l $(MAXLOAD)
-	./scripts/run-fuzz.sh $(FUZZ_DIR) $(FUZZ_SECONDS) $(JOBS)
+fuzz: asan-config
+	@[ -n "$(ASAN_CLANG)" ] || { echo "The fuzz targets need clang: remove $(ASAN_DIR) and install clang" >&2; exit 1; }
+	cmake --build $(ASAN_DIR) --target zelk_fuzzers -j $(JOBS) -- -l $(MAXLOAD)
+	./scripts/run-fuzz.sh $(ASAN_DIR) $(FUZZ_SECONDS) $(JOBS)
 
 # Writes the drawing tests' golden images anew from what the code draws now.
 # Look at every changed PNG before committing it.
@@ -72,4 +95,4 @@ bench: build
 	./$(BUILD_DIR)/zelk_bench
 
 clean:
-	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(FUZZ_DIR) $(TSAN_DIR)
+	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(TSAN_DIR) build-fuzz

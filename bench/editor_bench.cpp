@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/unicode_map.h"
 #include "bench_windows.h"
 #include "components/apl_rich_edit.h"
 #include "components/form.h"
@@ -17,7 +18,6 @@
 #include "environment/rich_edit_pane.h"
 #include "host/char_translation.h"
 #include "host/settings.h"
-#include "interpreter/engine/unicode_map.h"
 #include "platform/framework/application.h"
 #include "platform/gfx/font_catalog.h"
 #include "platform/os/window_system.h"

@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "interpreter/engine/charset.h"
+#include "base/charset.h"
 #include "interpreter/engine/executor.h"
 #include "interpreter/engine/header.h"
 #include "interpreter/engine/image.h"

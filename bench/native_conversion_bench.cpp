@@ -9,9 +9,9 @@
 #include <cstring>
 #include <vector>
 
+#include "base/unicode_map.h"
 #include "interpreter/engine/header.h"
 #include "interpreter/files/native_conversion.h"
-#include "interpreter/engine/unicode_map.h"
 
 namespace zelk {
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "interpreter/engine/charset.h"
+#include "base/charset.h"
 #include "interpreter/engine/executor.h"
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/tokenizer.h"

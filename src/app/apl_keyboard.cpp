@@ -9,7 +9,7 @@
 #include "host/char_translation.h"
 #include "host/settings.h"
 #include "host/whole_files.h"
-#include "interpreter/engine/unicode_map.h"
+#include "base/unicode_map.h"
 #include "platform/framework/resource_store.h"
 #include "platform/os/event.h"
 #include "platform/os/key_codes.h"

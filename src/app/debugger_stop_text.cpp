@@ -1,8 +1,8 @@
 // The debugger stop's texts.
 #include "app/debugger_stop_text.h"
 
+#include "base/charset.h"
 #include "host/char_translation.h"
-#include "interpreter/engine/charset.h"
 
 namespace zelk {
 

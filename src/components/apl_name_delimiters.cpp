@@ -4,8 +4,8 @@
 #include <array>
 #include <cstddef>
 
+#include "base/unicode_map.h"
 #include "host/char_translation.h"
-#include "interpreter/engine/unicode_map.h"
 
 namespace zelk {
 

@@ -1,8 +1,8 @@
 // Host text on the clipboard, and its Unicode form.
 #include "components/text_clipboard.h"
 
+#include "base/unicode_map.h"
 #include "host/char_translation.h"
-#include "interpreter/engine/unicode_map.h"
 
 namespace zelk {
 

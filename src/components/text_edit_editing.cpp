@@ -12,9 +12,9 @@
 #include <cstring>
 #include <new>
 
+#include "base/unicode_map.h"
 #include "components/text_edit.h"
 #include "host/char_translation.h"
-#include "interpreter/engine/unicode_map.h"
 #include "platform/os/desktop.h"
 
 namespace zelk {

@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <string>
 
+#include "base/unicode_map.h"
 #include "host/char_translation.h"
-#include "interpreter/engine/unicode_map.h"
 
 namespace zelk {
 

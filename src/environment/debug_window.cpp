@@ -12,6 +12,7 @@
 #include "app/front_end.h"
 #include "app/main_form.h"
 #include "app/reports.h"
+#include "base/charset.h"
 #include "components/buttons.h"
 #include "components/fonts.h"
 #include "components/label.h"
@@ -25,7 +26,6 @@
 #include "environment/session_window.h"
 #include "environment/stop_note.h"
 #include "host/char_translation.h"
-#include "interpreter/engine/charset.h"
 #include "platform/framework/exception.h"
 #include "platform/os/desktop.h"
 

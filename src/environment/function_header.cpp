@@ -1,9 +1,9 @@
 // Reading function headers, labels and name roles.
 #include "environment/function_header.h"
 
+#include "base/unicode_map.h"
 #include "environment/apl_text_scan.h"
 #include "host/char_translation.h"
-#include "interpreter/engine/unicode_map.h"
 
 namespace zelk {
 

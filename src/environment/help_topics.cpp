@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "base/unicode_map.h"
 #include "host/host_text.h"
-#include "interpreter/engine/unicode_map.h"
 
 namespace zelk {
 

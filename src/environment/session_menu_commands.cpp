@@ -4,9 +4,9 @@
 #include <optional>
 #include <utility>
 
+#include "base/charset.h"
 #include "components/menus.h"
 #include "environment/workspace_menu_commands.h"
-#include "interpreter/engine/charset.h"
 
 namespace zelk {
 

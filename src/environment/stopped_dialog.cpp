@@ -11,6 +11,7 @@
 #include "components/fonts.h"
 #include "components/label.h"
 #include "components/message_box.h"
+#include "environment/stop_note.h"
 #include "platform/framework/exception.h"
 
 namespace zelk {
@@ -62,11 +63,11 @@ void TAPLStoppedDialog::SetStop(const std::string& function, int32_t line,
   const std::string place = DebuggerStopHeader(function, line);
   place_->Caption.Set(AnsiString(place.c_str()));
   if (!error) {
-    ShowStopNote(*message_, "Breakpoint hit", kBreakpointColour, false);
+    ShowStopNote(*message_, "Breakpoint hit", stop_colour::kStop, false);
     SetIcon(kBreakpointIcon);
     fourth_->Enabled.Set(true);
   } else {
-    ShowStopNote(*message_, *error, kErrorColour, true);
+    ShowStopNote(*message_, *error, stop_colour::kError, true);
     SetIcon(kErrorIcon);
     fourth_->Enabled.Set(false);
   }

@@ -10,7 +10,6 @@
 #include <string>
 
 #include "components/form.h"
-#include "environment/stop_note.h"
 
 namespace zelk {
 
@@ -27,8 +26,6 @@ inline constexpr int32_t kDebug = 1, kStop = 2, kContinue = 3;
 class TAPLStoppedDialog : public TForm {
  public:
   static constexpr int16_t kView = 1010;
-  static constexpr int32_t kBreakpointColour = stop_colour::kStop;
-  static constexpr int32_t kErrorColour = stop_colour::kError;
 
   explicit TAPLStoppedDialog(TComponent* owner);
 

@@ -6,9 +6,9 @@
 #include <cctype>
 #include <utility>
 
+#include "base/charset.h"
 #include "components/mem_ini_file.h"
 #include "host/host_text.h"
-#include "interpreter/engine/charset.h"
 
 namespace zelk {
 

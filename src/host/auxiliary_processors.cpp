@@ -7,10 +7,10 @@
 #include <string_view>
 #include <vector>
 
+#include "base/charset.h"
 #include "host/host_error_text.h"
 #include "host/host_text.h"
 #include "host/processor_callbacks.h"
-#include "interpreter/engine/charset.h"
 
 namespace zelk {
 

@@ -6,8 +6,8 @@
 #include <new>
 #include <vector>
 
+#include "base/words.h"
 #include "host/char_translation.h"
-#include "interpreter/engine/element_types.h"
 
 namespace zelk {
 

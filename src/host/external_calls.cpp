@@ -11,11 +11,11 @@
 #include <cstring>
 #include <vector>
 
+#include "base/unicode_map.h"
 #include "host/char_translation.h"
 #include "host/code_loading.h"
 #include "host/external_declarations.h"
 #include "host/host_text.h"
-#include "interpreter/engine/unicode_map.h"
 
 namespace zelk {
 

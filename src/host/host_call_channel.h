@@ -22,7 +22,7 @@
 
 namespace zelk {
 
-class TaskServices;
+class TaskConsole;
 
 namespace hostcall {
 constexpr int32_t kSystemFamily = 1;
@@ -91,7 +91,7 @@ class HostMemoryBlocks {
 struct HostCallState {
   HostMemoryBlocks memory;
   SerialSettings serial;
-  TaskServices* task = nullptr;
+  TaskConsole* task = nullptr;
   int translationPair = kDefaultTranslationPair;
 };
 

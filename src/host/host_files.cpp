@@ -16,10 +16,10 @@
 #include <thread>
 #include <utility>
 
+#include "base/task_console.h"
 #include "host/host_error_text.h"
 #include "host/host_text.h"
 #include "host/posix_native_host.h"
-#include "interpreter/engine/task_services.h"
 
 namespace zelk {
 
@@ -78,7 +78,7 @@ bool HeldByComponentTie(int fd) {
   return fcntl(fd, F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
 }
 
-PosixHostFiles::PosixHostFiles(TaskServices* task, HostFileTiming timing,
+PosixHostFiles::PosixHostFiles(TaskConsole* task, HostFileTiming timing,
                                LibraryFoldersSource folders)
     : task_(task), timing_(timing), folders_(std::move(folders)) {}
 

@@ -18,7 +18,7 @@
 
 namespace zelk {
 
-class TaskServices;
+class TaskConsole;
 
 // How long the services wait for a busy file.
 struct HostFileTiming {
@@ -39,7 +39,7 @@ class PosixHostFiles : public HostFileAccess {
   // made paths in the library folders that `folders` gives when asked (the
   // rows may change as the task runs); without it a name with no folder
   // lies in the working folder.
-  explicit PosixHostFiles(TaskServices* task = nullptr, HostFileTiming timing = {},
+  explicit PosixHostFiles(TaskConsole* task = nullptr, HostFileTiming timing = {},
                           LibraryFoldersSource folders = nullptr);
 
   int CreateFile(const std::string& path, int32_t& osError) override;
@@ -66,7 +66,7 @@ class PosixHostFiles : public HostFileAccess {
   void Pause(uint32_t milliseconds);
   LibraryFolders Folders() const;
 
-  TaskServices* task_;
+  TaskConsole* task_;
   HostFileTiming timing_;
   LibraryFoldersSource folders_;
 };

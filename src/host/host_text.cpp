@@ -1,8 +1,8 @@
 // Host text in UTF-8 and the internal character set.
 #include "host/host_text.h"
 
-#include "interpreter/engine/charset.h"
-#include "interpreter/engine/unicode_map.h"
+#include "base/charset.h"
+#include "base/unicode_map.h"
 
 namespace zelk {
 

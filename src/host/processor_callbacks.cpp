@@ -4,8 +4,8 @@
 #include <array>
 
 #include "host/char_translation.h"
-#include "interpreter/engine/charset.h"
-#include "interpreter/engine/unicode_map.h"
+#include "base/charset.h"
+#include "base/unicode_map.h"
 
 namespace zelk {
 

@@ -12,11 +12,11 @@
 #include <cstring>
 #include <vector>
 
+#include "base/task_console.h"
+#include "base/words.h"
 #include "host/char_translation.h"
 #include "host/exchange_arrays.h"
 #include "host/host_text.h"
-#include "interpreter/engine/element_types.h"
-#include "interpreter/engine/task_services.h"
 
 namespace zelk {
 
@@ -204,7 +204,7 @@ class EditedLine {
 }  // namespace
 
 int SerialPortWrite(SerialSettings& settings, int32_t subFunction, const uint8_t* value,
-                    uint64_t available, TaskServices* task, int translationPair) {
+                    uint64_t available, TaskConsole* task, int translationPair) {
   if (task) task->FlushTaskOutput();
   switch (subFunction) {
     case serial::kSettings:
@@ -223,7 +223,7 @@ int SerialPortWrite(SerialSettings& settings, int32_t subFunction, const uint8_t
 }
 
 int SerialPortRead(SerialSettings& settings, int32_t subFunction, uint8_t* destination,
-                   int64_t room, TaskServices* task, int translationPair) {
+                   int64_t room, TaskConsole* task, int translationPair) {
   if (task) task->FlushTaskOutput();
   if (subFunction != serial::kReadRaw && subFunction != serial::kReadTranslated)
     return kNotOffered;

@@ -16,7 +16,7 @@
 
 namespace zelk {
 
-class TaskServices;
+class TaskConsole;
 
 namespace serial {
 // Write sub-functions.
@@ -45,11 +45,11 @@ struct SerialSettings {
 // 20 (not six settings), 24 (no such sub-function), 68 (the device cannot
 // be opened or written).
 int SerialPortWrite(SerialSettings& settings, int32_t subFunction, const uint8_t* value,
-                    uint64_t available, TaskServices* task, int translationPair);
+                    uint64_t available, TaskConsole* task, int translationPair);
 
 // The read form: a character vector at `destination` within `room`.  0, or
 // 4 (a room under 32), 24, 68 (the device cannot be opened or read).
 int SerialPortRead(SerialSettings& settings, int32_t subFunction, uint8_t* destination,
-                   int64_t room, TaskServices* task, int translationPair);
+                   int64_t room, TaskConsole* task, int translationPair);
 
 }  // namespace zelk

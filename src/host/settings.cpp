@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <optional>
 
+#include "base/task_start_settings.h"
 #include "host/host_text.h"
-#include "interpreter/engine/workspace_startup.h"
 
 namespace zelk {
 

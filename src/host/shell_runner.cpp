@@ -15,9 +15,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/charset.h"
+#include "base/task_console.h"
 #include "host/host_text.h"
-#include "interpreter/engine/charset.h"
-#include "interpreter/engine/task_services.h"
 
 extern char** environ;
 
@@ -89,7 +89,7 @@ pid_t StartShell(const std::string& command, int input, int output) {
 // sequence cut between two reads kept for the next.
 class Output {
  public:
-  Output(TaskServices* task, uint8_t* buffer, uint32_t room) : task_(task), buffer_(buffer), room_(room) {}
+  Output(TaskConsole* task, uint8_t* buffer, uint32_t room) : task_(task), buffer_(buffer), room_(room) {}
 
   // Takes one chunk of bytes; the end of the output when `last`.
   void Take(const char* bytes, size_t n, bool last) {
@@ -136,7 +136,7 @@ class Output {
     return n;
   }
 
-  TaskServices* task_;
+  TaskConsole* task_;
   uint8_t* buffer_;
   uint32_t room_;
   int64_t count_ = 0;
@@ -156,7 +156,7 @@ bool ReadChunk(int from, Output& out) {
 
 }  // namespace
 
-int64_t HostRunShellCommand(TaskServices* task, const uint8_t* command, uint32_t length,
+int64_t HostRunShellCommand(TaskConsole* task, const uint8_t* command, uint32_t length,
                             uint8_t* buffer, uint32_t room, uint32_t timeLimitSeconds) {
   if (task) task->FlushTaskOutput();
   if (length != 0 && (command[0] == kDownArrow || command[0] == kUpArrow)) {

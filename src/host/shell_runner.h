@@ -10,7 +10,7 @@
 
 namespace zelk {
 
-class TaskServices;
+class TaskConsole;
 
 namespace shellrun {
 constexpr uint32_t kLongestCommand = 511;  // characters the shell may be given
@@ -29,7 +29,7 @@ constexpr int64_t kFailed = -68;           // no pipe, or no process started
 // no output has come for `timeLimitSeconds`, or when the task reports an
 // attention while its polls clear attentions.  The command's exit status is
 // not looked at.  `task` may be null: nothing is then shown or polled.
-int64_t HostRunShellCommand(TaskServices* task, const uint8_t* command, uint32_t length,
+int64_t HostRunShellCommand(TaskConsole* task, const uint8_t* command, uint32_t length,
                             uint8_t* buffer, uint32_t room, uint32_t timeLimitSeconds);
 
 }  // namespace zelk

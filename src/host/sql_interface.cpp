@@ -11,10 +11,10 @@
 #include <cstring>
 #include <vector>
 
+#include "base/words.h"
 #include "host/exchange_arrays.h"
 #include "host/host_paths.h"
 #include "host/host_text.h"
-#include "interpreter/engine/element_types.h"
 
 namespace zelk {
 

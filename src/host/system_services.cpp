@@ -12,8 +12,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "base/clock_reading.h"
 #include "host/host_folders.h"
-#include "interpreter/engine/clock_reading.h"
 
 namespace zelk {
 

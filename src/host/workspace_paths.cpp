@@ -2,14 +2,10 @@
 #include "host/workspace_paths.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <new>
 #include <string_view>
 
 #include "host/host_text.h"
-#include "interpreter/engine/charset.h"
-#include "interpreter/engine/header.h"
-#include "interpreter/engine/image.h"
 
 namespace zelk {
 
@@ -33,34 +29,6 @@ std::string WithSeparator(std::string folder) {
 }
 
 }  // namespace
-
-std::array<std::string, 10> LibraryRowsOf(const Workspace& ws) {
-  std::array<std::string, 10> rows;
-  for (int r = 0; r < 10; ++r) {
-    const uint8_t* row = ws.at(host::kLibraryTable + r * host::kLibraryRowBytes,
-                               host::kLibraryRowBytes);
-    // A row is blank-padded; a character without a host equivalent ends it.
-    size_t length = host::kLibraryRowBytes;
-    while (length > 0 && row[length - 1] == ch::kBlank) --length;
-    if (!InternalToHostText(row, length, rows[r])) rows[r].clear();
-  }
-  return rows;
-}
-
-LibraryFoldersSource TaskLibraryFolders(Workspace& ws, const HostFolders& folders,
-                                        const std::string& library10) {
-  Workspace* task = &ws;
-  const char* home = std::getenv("HOME");
-  const std::string homeFolder = home ? home : folders.workspaces;
-  return [task, folders, library10, homeFolder] {
-    LibraryFolders now;
-    now.rows = LibraryRowsOf(*task);
-    now.defaultFolder = DefaultWorkspaceFolder(folders);
-    now.homeFolder = homeFolder;
-    now.library10 = library10.empty() ? now.defaultFolder : library10;
-    return now;
-  };
-}
 
 // The folder part of a path, its "/" included (empty for a bare name).
 std::string FolderPart(const std::string& path) {

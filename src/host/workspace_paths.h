@@ -14,8 +14,6 @@
 
 namespace zelk {
 
-class Workspace;
-
 // Where the libraries are: the ten library rows of the task (host text,
 // blank-padded or blank), the folder a blank row stands for, the home
 // folder, the folder of every number from 10 on, and the file of the
@@ -30,18 +28,10 @@ struct LibraryFolders {
   std::string referencePath;
 };
 
-// The rows of the task's library table (host block) as host text.
-std::array<std::string, 10> LibraryRowsOf(const Workspace& ws);
-
 // The library folders as they stand when asked (a task's rows change as it
-// runs).
+// runs; TaskLibraryFolders in interpreter/commands/task_library_folders.h
+// reads them).
 using LibraryFoldersSource = std::function<LibraryFolders()>;
-
-// The library folders of a task: its library rows (a blank row is the
-// default workspace folder, created when first needed), $HOME for library
-// 99, and the library10 folder (the default one when blank) for the rest.
-LibraryFoldersSource TaskLibraryFolders(Workspace& ws, const HostFolders& folders,
-                                        const std::string& library10);
 
 // The folder of a library number, ending with "/" (library 10 and above,
 // and negative numbers, take the library10 folder as it stands; library 99

@@ -13,12 +13,12 @@
 #include <cstring>
 #include <thread>
 
+#include "base/charset.h"
+#include "base/unicode_map.h"
 #include "interpreter/commands/system_error_dump.h"
 #include "interpreter/commands/workspace_commands.h"
-#include "interpreter/engine/charset.h"
 #include "interpreter/engine/recovery.h"
 #include "interpreter/engine/session_glue.h"
-#include "interpreter/engine/unicode_map.h"
 #include "terminal/utf8_text.h"
 
 namespace zelk {

@@ -1,8 +1,8 @@
 // UTF-8 decoding and encoding for the terminal.
 #include "terminal/utf8_text.h"
 
-#include "interpreter/engine/charset.h"
-#include "interpreter/engine/unicode_map.h"
+#include "base/charset.h"
+#include "base/unicode_map.h"
 
 namespace zelk {
 namespace {

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "app/debugger_stop_text.h"
+#include "base/charset.h"
 #include "host/char_translation.h"
-#include "interpreter/engine/charset.h"
 
 namespace zelk {
 namespace {

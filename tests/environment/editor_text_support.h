@@ -9,11 +9,11 @@
 #include <utility>
 #include <vector>
 
+#include "base/unicode_map.h"
 #include "environment/editor_document.h"
 #include "environment/find_replace.h"
 #include "host/char_translation.h"
 #include "host/host_text.h"
-#include "interpreter/engine/unicode_map.h"
 
 namespace zelk::editor_test {
 

@@ -9,6 +9,7 @@
 #include "components/fonts.h"
 #include "components/label.h"
 #include "components/window_test_support.h"
+#include "environment/stop_note.h"
 #include "platform/gfx/font_catalog.h"
 #include "platform/os/key_codes.h"
 
@@ -24,7 +25,7 @@ TEST(StoppedDialog, ABreakpointAndAnError) {
   breakpoint->SetStop("FOO", 3, std::nullopt);
   EXPECT_EQ(breakpoint->PlaceLabel().GetCaption().ToStdString(), "Stopped at FOO line number 3");
   EXPECT_EQ(breakpoint->MessageLabel().GetCaption().ToStdString(), "Breakpoint hit");
-  EXPECT_EQ(breakpoint->MessageLabel().Font.Get()->GetColor(), TAPLStoppedDialog::kBreakpointColour);
+  EXPECT_EQ(breakpoint->MessageLabel().Font.Get()->GetColor(), stop_colour::kStop);
   EXPECT_EQ(breakpoint->Icon(), 2);
   EXPECT_TRUE(breakpoint->FourthButton().Enabled.Get());
   breakpoint->Show();
@@ -42,7 +43,7 @@ TEST(StoppedDialog, ABreakpointAndAnError) {
   error->SetStop("", 0, message);
   EXPECT_EQ(error->PlaceLabel().GetCaption().ToStdString(), "Stopped in Execute");
   EXPECT_EQ(error->MessageLabel().GetCaption().ToStdString(), message);
-  EXPECT_EQ(error->MessageLabel().Font.Get()->GetColor(), TAPLStoppedDialog::kErrorColour);
+  EXPECT_EQ(error->MessageLabel().Font.Get()->GetColor(), stop_colour::kError);
   EXPECT_EQ(error->MessageLabel().Font.Get()->GetName().ToStdString(), "ZELK");
   EXPECT_EQ(error->Icon(), 0);
   EXPECT_FALSE(error->FourthButton().Enabled.Get());

@@ -4,10 +4,10 @@
 
 #include <climits>
 
+#include "base/charset.h"
 #include "components/mem_ini_file.h"
 #include "environment/workspace_menu_commands.h"
 #include "host/host_text.h"
-#include "interpreter/engine/charset.h"
 
 namespace zelk {
 namespace {

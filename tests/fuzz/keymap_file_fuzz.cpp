@@ -14,7 +14,7 @@
 #include "app/apl_keyboard.h"
 #include "host/char_translation.h"
 #include "host/settings.h"
-#include "interpreter/engine/unicode_map.h"
+#include "base/unicode_map.h"
 #include "platform/os/event.h"
 
 namespace {

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "app/external_declaration_text.h"
+#include "base/charset.h"
 #include "environment/home_page.h"
 #include "environment/workspace_menu_commands.h"
 #include "host/host_text.h"
-#include "interpreter/engine/charset.h"
 
 namespace {
 

@@ -20,15 +20,14 @@
 #include <vector>
 
 #include "host/serial_port.h"
-#include "interpreter/engine/task_services.h"
+#include "base/task_console.h"
 
 namespace {
 
 // A task that takes the echo and never has an attention.
-class Task : public zelk::TaskServices {
+class Task : public zelk::TaskConsole {
  public:
   void WriteSessionChar(uint8_t) override {}
-  bool ReadTaskLine(std::string&) override { return false; }
 };
 
 std::vector<uint8_t> Words(uint32_t type, const std::vector<uint32_t>& values, size_t count) {

@@ -12,13 +12,13 @@
 #include <string>
 #include <string_view>
 
-#include "interpreter/engine/charset.h"
+#include "base/charset.h"
+#include "base/unicode_map.h"
 #include "interpreter/engine/header.h"
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/recovery.h"
 #include "interpreter/engine/tokenizer.h"
 #include "interpreter/engine/workspace_startup.h"
-#include "interpreter/engine/unicode_map.h"
 #include "interpreter/vocabulary/vocabulary.h"
 #include "terminal/utf8_text.h"
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "interpreter/engine/charset.h"
+#include "base/charset.h"
 
 namespace zelk {
 namespace {

@@ -14,8 +14,8 @@
 #include <functional>
 #include <vector>
 
+#include "base/unicode_map.h"
 #include "interpreter/engine/task_services.h"
-#include "interpreter/engine/unicode_map.h"
 #include "support/temporary_folder.h"
 
 namespace zelk {

@@ -7,11 +7,12 @@
 #include <cstring>
 #include <string>
 
+#include "base/charset.h"
 #include "host/char_translation.h"
 #include "host/host_error_text.h"
 #include "host/host_text.h"
 #include "host/workspace_paths.h"
-#include "interpreter/engine/charset.h"
+#include "interpreter/commands/task_library_folders.h"
 #include "interpreter/engine/header.h"
 #include "interpreter/engine/image.h"
 #include "support/test_workspace.h"

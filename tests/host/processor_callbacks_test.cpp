@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "host/char_translation.h"
-#include "interpreter/engine/charset.h"
+#include "base/charset.h"
 
 namespace zelk {
 namespace {

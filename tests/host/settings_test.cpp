@@ -1,7 +1,7 @@
 // The settings table, resource lines and their priorities, clamping, and
 // what a task takes from the settings.
 #include "host/settings.h"
-#include "interpreter/engine/charset.h"
+#include "base/charset.h"
 #include "host/workspace_paths.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "interpreter/commands/task_library_folders.h"
 #include "interpreter/engine/header.h"
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/session_glue.h"

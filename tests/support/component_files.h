@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "base/unicode_map.h"
 #include "host/host_files.h"
 #include "interpreter/engine/header.h"
 #include "interpreter/files/component_format.h"
 #include "interpreter/files/tied_file_entries.h"
-#include "interpreter/engine/unicode_map.h"
 #include "support/component_file_checker.h"
 #include "support/component_objects.h"
 #include "support/faulty_host_files.h"

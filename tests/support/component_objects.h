@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "base/unicode_map.h"
 #include "interpreter/engine/header.h"
 #include "interpreter/files/component_format.h"
-#include "interpreter/engine/unicode_map.h"
 
 namespace zelk::test {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "interpreter/engine/charset.h"
+#include "base/charset.h"
 #include "interpreter/engine/dispatch.h"
 #include "interpreter/engine/display.h"
 #include "interpreter/engine/header.h"

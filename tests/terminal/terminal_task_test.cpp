@@ -14,12 +14,12 @@
 #include <string>
 #include <thread>
 
-#include "interpreter/engine/charset.h"
+#include "base/charset.h"
+#include "base/unicode_map.h"
 #include "interpreter/engine/header.h"
 #include "interpreter/engine/interpreter_loop.h"
 #include "interpreter/engine/recovery.h"
 #include "interpreter/engine/workspace_startup.h"
-#include "interpreter/engine/unicode_map.h"
 #include "interpreter/vocabulary/vocabulary.h"
 #include "support/test_workspace.h"
 #include "terminal/utf8_text.h"

@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "interpreter/engine/charset.h"
-#include "interpreter/engine/unicode_map.h"
+#include "base/charset.h"
+#include "base/unicode_map.h"
 
 namespace zelk {
 namespace {

@@ -3,15 +3,15 @@
 // command entry reads and the routine of each form.
 #pragma once
 
+#include "base/charset.h"
 #include "interpreter/commands/host_commands.h"
 #include "interpreter/commands/name_groups.h"
 #include "interpreter/commands/name_listings.h"
 #include "interpreter/commands/state_indicator_display.h"
-#include "interpreter/commands/transfer_commands.h"
 #include "interpreter/commands/system_commands.h"
+#include "interpreter/commands/transfer_commands.h"
 #include "interpreter/commands/workspace_commands.h"
 #include "interpreter/commands/workspace_copy.h"
-#include "interpreter/engine/charset.h"
 #include "interpreter/engine/command_entry.h"
 #include "interpreter/engine/handler_codes.h"
 #include "interpreter/engine/vocabulary.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "base/charset.h"
 #include "host/shell_runner.h"
-#include "interpreter/engine/charset.h"
 #include "interpreter/engine/errors.h"
 #include "interpreter/engine/header.h"
 #include "interpreter/engine/heap.h"
@@ -15,6 +15,7 @@
 #include "interpreter/engine/session_glue.h"
 #include "interpreter/engine/session_output.h"
 #include "interpreter/engine/symbols.h"
+#include "interpreter/engine/task_services.h"
 #include "interpreter/sysfn/display_pictures.h"
 
 namespace zelk {

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "base/charset.h"
 #include "interpreter/commands/name_listings.h"
-#include "interpreter/engine/charset.h"
 #include "interpreter/engine/defined_functions.h"
 #include "interpreter/engine/element_types.h"
 #include "interpreter/engine/errors.h"

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "interpreter/engine/charset.h"
+#include "base/charset.h"
 #include "interpreter/engine/defined_functions.h"
 #include "interpreter/engine/header.h"
 #include "interpreter/engine/image.h"

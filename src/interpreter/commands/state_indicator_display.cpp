@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "interpreter/engine/charset.h"
+#include "base/charset.h"
 #include "interpreter/engine/defined_functions.h"
 #include "interpreter/engine/header.h"
 #include "interpreter/engine/heap.h"

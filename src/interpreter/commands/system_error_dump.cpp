@@ -8,6 +8,7 @@
 
 #include "host/host_folders.h"
 #include "host/workspace_paths.h"
+#include "interpreter/commands/task_library_folders.h"
 #include "interpreter/engine/header.h"
 #include "interpreter/engine/image.h"
 

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <string>
 
+#include "base/charset.h"
 #include "host/host_text.h"
 #include "host/whole_files.h"
 #include "interpreter/commands/file_command_scope.h"
@@ -12,7 +13,6 @@
 #include "interpreter/commands/transfer_literals.h"
 #include "interpreter/commands/transfer_records.h"
 #include "interpreter/commands/workspace_image.h"
-#include "interpreter/engine/charset.h"
 #include "interpreter/engine/defined_functions.h"
 #include "interpreter/engine/header.h"
 #include "interpreter/engine/image.h"

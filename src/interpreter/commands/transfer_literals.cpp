@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "interpreter/engine/charset.h"
+#include "base/charset.h"
 #include "interpreter/engine/element_types.h"
 #include "interpreter/structural/image_builder.h"
 

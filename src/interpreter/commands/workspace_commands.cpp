@@ -10,11 +10,11 @@
 #include <string>
 #include <utility>
 
+#include "base/charset.h"
 #include "host/host_text.h"
 #include "interpreter/commands/system_commands.h"
 #include "interpreter/commands/workspace_image.h"
 #include "interpreter/commands/workspace_task.h"
-#include "interpreter/engine/charset.h"
 #include "interpreter/engine/defined_functions.h"
 #include "interpreter/engine/error_processing.h"
 #include "interpreter/engine/errors.h"

@@ -18,11 +18,11 @@
 #include <string>
 #include <vector>
 
+#include "base/charset.h"
 #include "interpreter/commands/file_command_scope.h"
 #include "interpreter/commands/name_groups.h"
 #include "interpreter/commands/workspace_commands.h"
 #include "interpreter/commands/workspace_image.h"
-#include "interpreter/engine/charset.h"
 #include "interpreter/engine/defined_functions.h"
 #include "interpreter/engine/element_types.h"
 #include "interpreter/engine/errors.h"

@@ -8,12 +8,12 @@
 #include <new>
 #include <stdexcept>
 
+#include "base/charset.h"
 #include "host/host_error_text.h"
 #include "host/host_text.h"
 #include "interpreter/commands/workspace_byte_order.h"
 #include "interpreter/commands/workspace_old_layout.h"
 #include "interpreter/commands/workspace_task.h"
-#include "interpreter/engine/charset.h"
 #include "interpreter/engine/defined_functions.h"
 #include "interpreter/engine/header.h"
 #include "interpreter/engine/heap.h"

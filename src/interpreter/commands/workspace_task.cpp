@@ -1,6 +1,7 @@
 // The per-task workspace files.
 #include "interpreter/commands/workspace_task.h"
 
+#include "interpreter/commands/task_library_folders.h"
 #include "interpreter/engine/image.h"
 
 namespace zelk {

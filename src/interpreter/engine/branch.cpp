@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "interpreter/engine/charset.h"
+#include "base/charset.h"
 #include "interpreter/engine/control_frames.h"
 #include "interpreter/engine/defined_functions.h"
 #include "interpreter/engine/descriptors.h"

@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "interpreter/engine/charset.h"
+#include "base/charset.h"
 #include "interpreter/engine/errors.h"
 #include "interpreter/engine/executor.h"
 #include "interpreter/engine/header.h"

@@ -9,8 +9,8 @@
 #include <cstring>
 #include <vector>
 
+#include "base/charset.h"
 #include "interpreter/engine/array_values.h"
-#include "interpreter/engine/charset.h"
 #include "interpreter/engine/errors.h"
 #include "interpreter/engine/executor.h"
 #include "interpreter/engine/format_matrix.h"

@@ -6,8 +6,8 @@
 
 #include <array>
 #include <cstdint>
-#include <cstring>
 
+#include "base/words.h"
 #include "interpreter/engine/header.h"
 #include "interpreter/engine/image.h"
 
@@ -47,9 +47,6 @@ constexpr uint64_t ElementDataBytes(uint8_t type, uint64_t count) {
   return ElementSizeOfType(type) * count;
 }
 
-// --- packed booleans ---------------------------------------------------------
-
-// A word of packed booleans as it lies in memory (native order, the image's).
 // The element types an array may have once it is stored: in a variable, a
 // saved image or a file.  Index vectors never leave the primitive that made
 // them.
@@ -58,12 +55,9 @@ constexpr bool IsStoredElementType(uint8_t type) {
          type == etype::kCharacter || type == etype::kCell16 || type == etype::kNested;
 }
 
-inline uint32_t LoadWord(const uint8_t* p) {
-  uint32_t w;
-  std::memcpy(&w, p, 4);
-  return w;
-}
-inline void StoreWord(uint8_t* p, uint32_t w) { std::memcpy(p, &w, 4); }
+// --- packed booleans ---------------------------------------------------------
+// A word of packed booleans is read and written as it lies in memory
+// (LoadWord, StoreWord).
 
 // The mask of boolean element i within its word.
 constexpr uint32_t BooleanBitMask(uint64_t i) { return uint32_t(1) << (31 - i % 32); }

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "interpreter/engine/charset.h"
+#include "base/charset.h"
 #include "interpreter/engine/defined_functions.h"
 #include "interpreter/engine/display.h"
 #include "interpreter/engine/errors.h"

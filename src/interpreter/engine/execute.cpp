@@ -10,9 +10,9 @@
 #include <cstring>
 #include <vector>
 
+#include "base/charset.h"
 #include "interpreter/engine/array_values.h"
 #include "interpreter/engine/call_axes.h"
-#include "interpreter/engine/charset.h"
 #include "interpreter/engine/defined_functions.h"
 #include "interpreter/engine/definition_mode.h"
 #include "interpreter/engine/dispatch.h"

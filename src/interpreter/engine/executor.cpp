@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/charset.h"
 #include "interpreter/engine/array_values.h"
 #include "interpreter/engine/assignment.h"
 #include "interpreter/engine/branch.h"
-#include "interpreter/engine/charset.h"
 #include "interpreter/engine/control_frames.h"
 #include "interpreter/engine/control_keywords.h"
 #include "interpreter/engine/defined_functions.h"

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/charset.h"
 #include "interpreter/engine/array_values.h"
-#include "interpreter/engine/charset.h"
 #include "interpreter/engine/display.h"
 #include "interpreter/engine/errors.h"
 #include "interpreter/engine/heap.h"

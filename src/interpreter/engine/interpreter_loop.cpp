@@ -3,7 +3,7 @@
 // every line, and the turning of an attention into INTERRUPT.
 #include "interpreter/engine/interpreter_loop.h"
 
-#include "interpreter/engine/charset.h"
+#include "base/charset.h"
 #include "interpreter/engine/definition_mode.h"
 #include "interpreter/engine/errors.h"
 #include "interpreter/engine/executor.h"

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "interpreter/engine/charset.h"
+#include "base/charset.h"
 #include "interpreter/engine/errors.h"
 #include "interpreter/engine/executor.h"
 #include "interpreter/engine/image.h"

@@ -14,6 +14,7 @@
 #include <limits>
 #include <vector>
 
+#include "base/charset.h"
 #include "interpreter/engine/extended.h"
 #include "interpreter/engine/header.h"
 #include "interpreter/engine/image.h"
@@ -484,6 +485,37 @@ std::string NumberTextOf(const Workspace& ws) {
   const uint16_t length = ws.u16(hdr::kNumberTextLength);
   const uint8_t* text = ws.at(hdr::kNumberText, length);
   return std::string(reinterpret_cast<const char*>(text), length);
+}
+
+int64_t AppendTextChar(Workspace& ws, uint8_t code, int64_t position) {
+  ws.setU8(position, code);
+  ws.setU16(hdr::kNumberTextLength, uint16_t(ws.u16(hdr::kNumberTextLength) + 1));
+  return position + 1;
+}
+
+int64_t AppendIntegerText(Workspace& ws, int32_t value, int64_t position) {
+  // Widen first: the most negative value has no positive 32-bit twin.
+  int64_t magnitude = value;
+  if (magnitude < 0) {
+    position = AppendTextChar(ws, ch::kHighMinus, position);
+    magnitude = -magnitude;
+  }
+  uint8_t digits[10];
+  int n = 0;
+  do {
+    digits[n++] = uint8_t(ch::kDigitZero + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  while (n > 0) position = AppendTextChar(ws, digits[--n], position);
+  ws.setU8(position, ch::kBlank);
+  return position;
+}
+
+uint32_t BitToText(Workspace& ws, uint32_t word) {
+  ws.setU16(hdr::kNumberTextLength, 1);
+  ws.setU8(hdr::kNumberText, (word & 0x80000000u) ? ch::kDigitOne : ch::kDigitZero);
+  ws.setU8(hdr::kNumberText + 1, ch::kBlank);
+  return word << 1;
 }
 
 }  // namespace zelk

@@ -62,4 +62,15 @@ int64_t StepBackOverToken(Workspace& ws, int64_t readPosition);
 // that measure or copy it, and for tests).
 std::string NumberTextOf(const Workspace& ws);
 
+// Small writes into the number text buffer.  `position` is an offset into
+// the workspace within that buffer.
+// Stores a code, counts it and returns the position one further.
+int64_t AppendTextChar(Workspace& ws, uint8_t code, int64_t position);
+// Writes a signed value in decimal (¯ for negatives), counting each character;
+// a blank follows uncounted.  Returns the position of that blank.
+int64_t AppendIntegerText(Workspace& ws, int32_t value, int64_t position);
+// Sets the buffer to "1" or "0" by bit 31 of the word; returns the word
+// shifted left by one.
+uint32_t BitToText(Workspace& ws, uint32_t word);
+
 }  // namespace zelk

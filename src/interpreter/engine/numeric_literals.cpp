@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "interpreter/engine/charset.h"
+#include "base/charset.h"
 #include "interpreter/engine/header.h"
 #include "interpreter/engine/image.h"
 

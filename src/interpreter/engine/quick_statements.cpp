@@ -6,7 +6,7 @@
 
 #include "interpreter/engine/assignment.h"
 #include "interpreter/engine/branch.h"
-#include "interpreter/engine/charset.h"
+#include "base/charset.h"
 #include "interpreter/engine/element_types.h"
 #include "interpreter/engine/executor.h"
 #include "interpreter/engine/header.h"

@@ -1,15 +1,13 @@
 // Session glue between the interpreter and its task.
 #include "interpreter/engine/session_glue.h"
 
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <ctime>
 #include <utility>
 
-#include "interpreter/engine/charset.h"
+#include "base/charset.h"
 #include "interpreter/engine/errors.h"
 #include "interpreter/engine/header.h"
 #include "interpreter/engine/image.h"
@@ -55,15 +53,6 @@ void AddKeyingTime(Workspace& ws) {
 }
 
 }  // namespace
-
-uint32_t ProcessorMilliseconds(ProcessorTimeOf which) {
-  rusage usage{};
-  if (getrusage(which == ProcessorTimeOf::kThread ? RUSAGE_THREAD : RUSAGE_SELF, &usage) != 0)
-    return 0;
-  const uint64_t micro = uint64_t(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000000 +
-                         uint64_t(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
-  return uint32_t(micro / 1000);
-}
 
 // --- attentions -----------------------------------------------------------------
 

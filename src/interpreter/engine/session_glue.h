@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "interpreter/engine/clock_reading.h"
+#include "base/clock_reading.h"
 #include "interpreter/engine/header.h"
 
 namespace zelk {

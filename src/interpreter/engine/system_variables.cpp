@@ -6,8 +6,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/charset.h"
 #include "interpreter/engine/byte_order.h"
-#include "interpreter/engine/charset.h"
 #include "interpreter/engine/descriptors.h"
 #include "interpreter/engine/dispatch.h"
 #include "interpreter/engine/errors.h"

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "interpreter/engine/charset.h"
+#include "base/charset.h"
 #include "interpreter/engine/header.h"
 #include "interpreter/engine/image.h"
 

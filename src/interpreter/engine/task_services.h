@@ -1,10 +1,11 @@
-// What an interpreter task needs of its front end: session input and output,
-// output capture, attention polling, waiting and the session window's
-// terminal control.  The terminal front end implements it now; the window
-// front end's local and remote tasks implement the same interface.  Every
-// call is made on the task's interpreter thread.  Characters cross in the
-// internal character set.  Defaults are the neutral answers of a task that
-// has no such service.
+// What an interpreter task needs of its front end: its console (session
+// output, attention polling and waiting: base/task_console.h, which host
+// services are handed too), session input, output capture and the session
+// window's terminal control.  The terminal front end implements it now; the
+// window front end's local and remote tasks implement the same interface.
+// Every call is made on the task's interpreter thread.  Characters cross in
+// the internal character set.  Defaults are the neutral answers of a task
+// that has no such service.
 #pragma once
 
 #include <cstddef>
@@ -13,32 +14,14 @@
 #include <string>
 #include <string_view>
 
-#include "interpreter/engine/clock_reading.h"
+#include "base/clock_reading.h"
+#include "base/task_console.h"
 #include "interpreter/engine/image.h"
 
 namespace zelk {
 
-class TaskServices {
+class TaskServices : public TaskConsole {
  public:
-  virtual ~TaskServices() = default;
-
-  // --- session output -------------------------------------------------------
-  // One character for the session (or the capture while capture is on).  A
-  // task that shows the session keeps the workspace's output column: 0 after
-  // a line end (13), one more after any other character it shows.
-  virtual void WriteSessionChar(uint8_t ch) = 0;
-  virtual void WriteSessionOutput(const uint8_t* text, uint32_t length) {
-    for (uint32_t i = 0; i < length; ++i) WriteSessionChar(text[i]);
-  }
-  // Text written at the session's cursor, typing over what stands there
-  // (⎕CC of characters); a task whose session has no cursor of its own
-  // writes it as output.
-  virtual void WriteSessionTextAtCursor(const uint8_t* text, uint32_t length) {
-    WriteSessionOutput(text, length);
-  }
-  // Hands buffered output to the screen.
-  virtual void FlushTaskOutput() {}
-
   // --- session input --------------------------------------------------------
   // Flushes output and reads one input line into `line`: the whole session
   // line, that is the text already on it (the prompt, which
@@ -68,23 +51,6 @@ class TaskServices {
   virtual int64_t GetCapturedLength() { return -1; }
   // Copies the captured bytes; 28 (VALUE ERROR) when no capture is active.
   virtual int CopyCapturedOutput(uint8_t* /*destination*/) { return 28; }
-
-  // --- attentions -----------------------------------------------------------
-  // Nonzero while an attention is pending (clearing it when the task is so
-  // set).  Also the place where a task flushes output or yields now and then.
-  virtual int PollInterpreter() { return 0; }
-  // Whether polling clears the attention; turning it off forgets a pending one.
-  virtual void SetTaskInterruptClearing(bool /*clear*/) {}
-  virtual bool GetTaskInterruptClearing() { return false; }
-  // Ends the session when it was asked to end; then the attention flag.
-  virtual bool CheckTaskInterrupt() { return false; }
-
-  // --- waiting ----------------------------------------------------------------
-  // Sleeps at most 100 ms of the time asked and answers the time slept.
-  virtual uint32_t PauseTask(uint32_t milliseconds) {
-    return milliseconds < 100 ? milliseconds : 100;
-  }
-  virtual void SleepTask(uint32_t /*milliseconds*/) {}
 
   // --- the clock ---------------------------------------------------------------
   // A task started with a fixed clock (for tests, so that time stamps compare

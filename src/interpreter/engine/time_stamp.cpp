@@ -1,7 +1,7 @@
 // Time stamps as numbers and as text: the one printer of time stamps.
 #include "interpreter/engine/time_stamp.h"
 
-#include "interpreter/engine/charset.h"
+#include "base/charset.h"
 #include "interpreter/engine/header.h"
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/session_glue.h"

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "interpreter/engine/clock_reading.h"
+#include "base/clock_reading.h"
 
 namespace zelk {
 

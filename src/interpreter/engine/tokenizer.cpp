@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "interpreter/engine/charset.h"
+#include "base/charset.h"
 #include "interpreter/engine/command_entry.h"
 #include "interpreter/engine/definition_mode.h"
 #include "interpreter/engine/errors.h"

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "interpreter/engine/charset.h"
+#include "base/charset.h"
 #include "interpreter/engine/errors.h"
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/symbols.h"

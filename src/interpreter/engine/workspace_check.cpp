@@ -13,14 +13,14 @@
 #include <utility>
 #include <vector>
 
-#include "interpreter/engine/charset.h"
+#include "base/charset.h"
 #include "interpreter/engine/defined_functions.h"
 #include "interpreter/engine/element_types.h"
 #include "interpreter/engine/executor.h"
 #include "interpreter/engine/header.h"
 #include "interpreter/engine/heap.h"
-#include "interpreter/engine/line_markers.h"
 #include "interpreter/engine/image.h"
+#include "interpreter/engine/line_markers.h"
 #include "interpreter/engine/quad_input.h"
 #include "interpreter/engine/state_indicator.h"
 #include "interpreter/engine/symbols.h"

@@ -3,28 +3,14 @@
 // discarded workspace returns to.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <ctime>
-#include <string>
+
+#include "base/task_start_settings.h"
 
 namespace zelk {
 
 class Workspace;
-
-// What the task's start-up takes from the settings.
-struct TaskStartSettings {
-  int printWidth = 80;           // outside 40 to 390 it becomes 80
-  uint16_t timeFormatCode = 0;   // from the time_fmt setting
-  uint32_t userNumber = 1000;    // from the id setting
-  uint32_t terminalType = 0;
-  std::array<std::string, 10> libraries;  // library0 to library9, internal characters
-  std::string aplFile = "aplsfile.afl";
-  bool silentFirstClear = false;  // the task has a start-up text
-  uint32_t taskId = 0;
-  int translationPair = 3;        // the host character translation, from charset
-  const Workspace* parent = nullptr;  // the task that started this one, if any
-};
 
 // Fills the host block of a fresh task from the settings.  The workspace
 // itself is not laid out yet: ClearWorkspace does that.

@@ -7,6 +7,7 @@
 
 #include "host/host_files.h"
 #include "host/workspace_paths.h"
+#include "interpreter/commands/task_library_folders.h"
 #include "interpreter/commands/workspace_task.h"
 #include "interpreter/engine/image.h"
 

@@ -6,11 +6,11 @@
 #include <new>
 #include <thread>
 
-#include "interpreter/engine/charset.h"
-#include "interpreter/engine/task_services.h"
-#include "interpreter/files/component_format.h"
+#include "base/charset.h"
 #include "host/host_text.h"
 #include "host/workspace_paths.h"
+#include "interpreter/engine/task_services.h"
+#include "interpreter/files/component_format.h"
 #include "interpreter/files/tie_numbers.h"
 
 namespace zelk {

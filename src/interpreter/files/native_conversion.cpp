@@ -8,11 +8,11 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/unicode_map.h"
+#include "interpreter/engine/extended.h"
 #include "interpreter/engine/header.h"
 #include "interpreter/scalar/boolean_blocks.h"
-#include "interpreter/engine/extended.h"
 #include "interpreter/scalar/typed_loop_support.h"
-#include "interpreter/engine/unicode_map.h"
 
 namespace zelk {
 

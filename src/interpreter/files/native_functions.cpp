@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "interpreter/engine/session_glue.h"
+#include "base/charset.h"
 #include "interpreter/engine/array_values.h"
-#include "interpreter/engine/charset.h"
 #include "interpreter/engine/descriptors.h"
 #include "interpreter/engine/errors.h"
 #include "interpreter/engine/header.h"
 #include "interpreter/engine/heap.h"
 #include "interpreter/engine/image.h"
+#include "interpreter/engine/session_glue.h"
 #include "interpreter/engine/session_output.h"
 #include "interpreter/engine/stack.h"
 #include "interpreter/files/native_conversion.h"

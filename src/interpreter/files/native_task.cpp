@@ -3,6 +3,7 @@
 
 #include "host/host_folders.h"
 #include "host/posix_native_host.h"
+#include "interpreter/commands/task_library_folders.h"
 #include "interpreter/engine/image.h"
 
 namespace zelk {

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "interpreter/engine/charset.h"
+#include "base/charset.h"
 
 namespace zelk {
 

@@ -5,11 +5,11 @@
 #include <memory>
 #include <string>
 
+#include "base/charset.h"
 #include "host/char_translation.h"
 #include "host/exchange_arrays.h"
 #include "host/host_error_text.h"
 #include "interpreter/engine/byte_order.h"
-#include "interpreter/engine/charset.h"
 #include "interpreter/engine/errors.h"
 #include "interpreter/engine/header.h"
 #include "interpreter/engine/heap.h"
@@ -101,10 +101,10 @@ int NameCharacters(Workspace& ws, uint32_t value, std::string& text) {
 // value assigned to the member (the argument of the method called).
 int WindowingWrite(Workspace& ws, TaskHostChannel& channel, int32_t subFunction, uint32_t value) {
   if (subFunction == wichannel::kAssignMember) {
-    if (channel.host.task == nullptr) return hostcall::kNotOffered;
+    if (channel.services == nullptr) return hostcall::kNotOffered;
     const uint32_t size = ws.u32(value + obj::kSize);
-    return channel.host.task->AssignWIProperty(channel.member, channel.object, channel.rest,
-                                               ws.at(value, size), size);
+    return channel.services->AssignWIProperty(channel.member, channel.object, channel.rest,
+                                              ws.at(value, size), size);
   }
   if (subFunction != wichannel::kSetObjectName && subFunction != wichannel::kSetMemberName)
     return hostcall::kNotOffered;
@@ -132,7 +132,7 @@ int WindowingWrite(Workspace& ws, TaskHostChannel& channel, int32_t subFunction,
 // call, the current event's object, or whether the named object is shown.
 int WindowingRead(TaskHostChannel& channel, int32_t subFunction, uint8_t* destination,
                   int64_t room) {
-  TaskServices* task = channel.host.task;
+  TaskServices* task = channel.services;
   if (task == nullptr) return hostcall::kNotOffered;
   switch (subFunction) {
     case wichannel::kReadMember:
@@ -152,19 +152,19 @@ int WindowingRead(TaskHostChannel& channel, int32_t subFunction, uint8_t* destin
 // Family 15: the event service and the event masks, given the name buffer.
 int EventServiceRead(TaskHostChannel& channel, const HostCallRequest& request,
                      uint8_t* destination, int64_t room) {
-  if (channel.host.task == nullptr) return hostcall::kNotOffered;
-  return channel.host.task->QwiEventService(request.subFunction, request.a2, request.a3,
-                                            channel.name.data(), channel.nameLength, destination,
-                                            uint64_t(room));
+  if (channel.services == nullptr) return hostcall::kNotOffered;
+  return channel.services->QwiEventService(request.subFunction, request.a2, request.a3,
+                                           channel.name.data(), channel.nameLength, destination,
+                                           uint64_t(room));
 }
 
 int EventMaskWrite(Workspace& ws, TaskHostChannel& channel, const HostCallRequest& request,
                    uint32_t value) {
-  if (channel.host.task == nullptr) return hostcall::kNotOffered;
+  if (channel.services == nullptr) return hostcall::kNotOffered;
   const uint32_t size = ws.u32(value + obj::kSize);
-  return channel.host.task->QwiSetEventMask(request.subFunction, request.a2, request.a3,
-                                            channel.name.data(), channel.nameLength,
-                                            ws.at(value, size), size);
+  return channel.services->QwiSetEventMask(request.subFunction, request.a2, request.a3,
+                                           channel.name.data(), channel.nameLength,
+                                           ws.at(value, size), size);
 }
 
 }  // namespace
@@ -176,6 +176,7 @@ TaskHostChannel& HostChannelOf(Workspace& ws) {
   // The front end may change between requests (a task's services are set
   // as it starts): the families are told at every request.
   channel.host.task = ws.services;
+  channel.services = ws.services;
   channel.host.translationPair = ws.translationPair;
   return channel;
 }

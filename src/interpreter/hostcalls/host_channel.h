@@ -16,6 +16,7 @@
 
 namespace zelk {
 
+class TaskServices;
 class Workspace;
 
 // A task's channel: the families' state and the name buffer, which text
@@ -26,6 +27,9 @@ class TaskHostChannel : public TaskState {
  public:
   static constexpr uint32_t kNameBufferBytes = 1792;
   HostCallState host;
+  // The task's front end, which serves the windowing interface's families
+  // (told at every request, as the host families are).
+  TaskServices* services = nullptr;
   std::array<uint8_t, kNameBufferBytes> name{};
   uint32_t nameLength = 0;
   // The windowing interface's names, set by its writes and used by the

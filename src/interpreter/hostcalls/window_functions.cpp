@@ -10,8 +10,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "base/charset.h"
 #include "interpreter/engine/array_values.h"
-#include "interpreter/engine/charset.h"
 #include "interpreter/engine/descriptors.h"
 #include "interpreter/engine/dispatch.h"
 #include "interpreter/engine/errors.h"

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <vector>
 
+#include "base/charset.h"
 #include "interpreter/engine/array_values.h"
 #include "interpreter/engine/call_axes.h"
-#include "interpreter/engine/charset.h"
 #include "interpreter/engine/descriptors.h"
 #include "interpreter/engine/dispatch.h"
 #include "interpreter/engine/errors.h"

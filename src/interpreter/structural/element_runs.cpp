@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "interpreter/engine/charset.h"
+#include "base/charset.h"
 #include "interpreter/engine/descriptors.h"
 #include "interpreter/engine/element_types.h"
 #include "interpreter/engine/errors.h"

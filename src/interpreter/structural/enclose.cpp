@@ -3,8 +3,8 @@
 
 #include <cstring>
 
+#include "base/charset.h"
 #include "interpreter/engine/call_axes.h"
-#include "interpreter/engine/charset.h"
 #include "interpreter/engine/descriptors.h"
 #include "interpreter/engine/element_types.h"
 #include "interpreter/engine/errors.h"

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <vector>
 
+#include "base/charset.h"
 #include "interpreter/engine/array_values.h"
-#include "interpreter/engine/charset.h"
 #include "interpreter/engine/descriptors.h"
 #include "interpreter/engine/element_types.h"
 #include "interpreter/engine/header.h"

@@ -3,7 +3,7 @@
 // and trailing position.
 #include "interpreter/structural/partition.h"
 
-#include "interpreter/engine/charset.h"
+#include "base/charset.h"
 #include "interpreter/engine/descriptors.h"
 #include "interpreter/engine/element_types.h"
 #include "interpreter/engine/errors.h"

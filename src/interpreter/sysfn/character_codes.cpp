@@ -4,13 +4,13 @@
 #include <array>
 #include <cstring>
 
+#include "base/unicode_map.h"
 #include "interpreter/engine/array_values.h"
 #include "interpreter/engine/descriptors.h"
 #include "interpreter/engine/errors.h"
 #include "interpreter/engine/header.h"
 #include "interpreter/engine/heap.h"
 #include "interpreter/engine/image.h"
-#include "interpreter/engine/unicode_map.h"
 
 namespace zelk {
 

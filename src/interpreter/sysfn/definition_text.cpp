@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/charset.h"
 #include "interpreter/engine/array_values.h"
 #include "interpreter/engine/assignment.h"
-#include "interpreter/engine/charset.h"
 #include "interpreter/engine/defined_functions.h"
 #include "interpreter/engine/definition_mode.h"
 #include "interpreter/engine/descriptors.h"

@@ -8,14 +8,14 @@
 
 #include <algorithm>
 
+#include "base/charset.h"
 #include "interpreter/engine/array_values.h"
-#include "interpreter/engine/charset.h"
 #include "interpreter/engine/descriptors.h"
+#include "interpreter/engine/element_types.h"
 #include "interpreter/engine/errors.h"
 #include "interpreter/engine/header.h"
 #include "interpreter/engine/heap.h"
 #include "interpreter/engine/image.h"
-#include "interpreter/engine/element_types.h"
 #include "interpreter/structural/image_builder.h"
 
 namespace zelk {

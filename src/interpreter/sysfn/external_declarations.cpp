@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "interpreter/engine/charset.h"
+#include "base/charset.h"
 #include "interpreter/engine/defined_functions.h"
 #include "interpreter/engine/descriptors.h"
 #include "interpreter/engine/errors.h"

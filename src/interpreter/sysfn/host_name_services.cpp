@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "interpreter/engine/charset.h"
+#include "base/charset.h"
 #include "interpreter/engine/header.h"
 #include "interpreter/engine/heap.h"
 #include "interpreter/engine/image.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "interpreter/engine/charset.h"
+#include "base/charset.h"
 #include "interpreter/engine/descriptors.h"
 #include "interpreter/engine/errors.h"
 #include "interpreter/engine/header.h"

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "base/charset.h"
 #include "interpreter/engine/array_values.h"
 #include "interpreter/engine/assignment.h"
-#include "interpreter/engine/charset.h"
 #include "interpreter/engine/defined_functions.h"
 #include "interpreter/engine/descriptors.h"
 #include "interpreter/engine/element_types.h"

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "interpreter/engine/charset.h"
+#include "base/charset.h"
 #include "interpreter/engine/error_processing.h"
 #include "interpreter/engine/errors.h"
 #include "interpreter/engine/header.h"

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "base/charset.h"
 #include "interpreter/engine/array_values.h"
-#include "interpreter/engine/charset.h"
 #include "interpreter/engine/descriptors.h"
 #include "interpreter/engine/errors.h"
 #include "interpreter/engine/header.h"

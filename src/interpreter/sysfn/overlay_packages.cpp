@@ -31,8 +31,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/charset.h"
 #include "interpreter/engine/byte_order.h"
-#include "interpreter/engine/charset.h"
 #include "interpreter/engine/defined_functions.h"
 #include "interpreter/engine/descriptors.h"
 #include "interpreter/engine/errors.h"

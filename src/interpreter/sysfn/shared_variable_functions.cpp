@@ -5,8 +5,8 @@
 #include <optional>
 #include <vector>
 
+#include "base/charset.h"
 #include "interpreter/engine/assignment.h"
-#include "interpreter/engine/charset.h"
 #include "interpreter/engine/command_entry.h"
 #include "interpreter/engine/descriptors.h"
 #include "interpreter/engine/errors.h"

@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-#include "interpreter/engine/charset.h"
+#include "base/charset.h"
 #include "interpreter/engine/handler_codes.h"
 #include "interpreter/engine/vocabulary.h"
 

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include "base/charset.h"
 #include "interpreter/engine/array_values.h"
-#include "interpreter/engine/charset.h"
 #include "interpreter/engine/defined_functions.h"
 #include "interpreter/engine/descriptors.h"
 #include "interpreter/engine/element_types.h"

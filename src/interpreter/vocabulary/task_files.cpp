@@ -2,6 +2,7 @@
 
 #include "host/settings.h"
 #include "host/workspace_paths.h"
+#include "interpreter/commands/task_library_folders.h"
 #include "interpreter/commands/workspace_task.h"
 #include "interpreter/files/component_task.h"
 #include "interpreter/files/native_task.h"

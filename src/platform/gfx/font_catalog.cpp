@@ -16,9 +16,9 @@
 #include <cstring>
 #include <mutex>
 
+#include "base/charset.h"
 #include "host/char_translation.h"
 #include "host/host_text.h"
-#include "interpreter/engine/charset.h"
 
 namespace zelk::gfx {
 namespace {

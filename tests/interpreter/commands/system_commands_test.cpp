@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "interpreter/engine/charset.h"
+#include "base/charset.h"
 #include "interpreter/engine/command_entry.h"
 #include "interpreter/engine/header.h"
 #include "support/test_workspace.h"

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "base/charset.h"
 #include "interpreter/commands/name_groups.h"
-#include "interpreter/engine/charset.h"
 #include "interpreter/engine/header.h"
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/recovery.h"

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/charset.h"
 #include "interpreter/engine/header.h"
 #include "interpreter/engine/numeric_literals.h"
 #include "support/test_workspace.h"
@@ -318,6 +319,29 @@ TEST_F(NumberTextTest, StepsBackOverInlineConstants) {
   EXPECT_EQ(StepBackOverToken(*ws, start + 202), start + 201);
   ws->setU8(start + 301, 8);
   EXPECT_EQ(StepBackOverToken(*ws, start + 302), start + 300);
+}
+
+TEST(NumberTextBuffer, IntegerTextCountsDigitsButNotTheBlank) {
+  auto ws = test::MakeClearWorkspace();
+  struct Case {
+    int32_t value;
+    std::vector<uint8_t> text;
+  } cases[] = {
+      {0, {'0'}},
+      {-2147483648, {ch::kHighMinus, '2', '1', '4', '7', '4', '8', '3', '6', '4', '8'}},
+      {907, {'9', '0', '7'}},
+  };
+  for (const Case& c : cases) {
+    ws->setU16(hdr::kNumberTextLength, 0);
+    const int64_t end = AppendIntegerText(*ws, c.value, hdr::kNumberText);
+    ASSERT_EQ(ws->u16(hdr::kNumberTextLength), c.text.size());
+    EXPECT_EQ(end, hdr::kNumberText + int64_t(c.text.size()));
+    EXPECT_EQ(ws->u8(end), ch::kBlank);
+    for (size_t i = 0; i < c.text.size(); ++i) EXPECT_EQ(ws->u8(hdr::kNumberText + i), c.text[i]);
+  }
+  EXPECT_EQ(BitToText(*ws, 0x80000001u), 2u);
+  EXPECT_EQ(ws->u8(hdr::kNumberText), '1');
+  EXPECT_EQ(ws->u16(hdr::kNumberTextLength), 1);
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "interpreter/engine/charset.h"
+#include "base/charset.h"
 #include "interpreter/engine/errors.h"
 #include "interpreter/engine/header.h"
 #include "support/recording_task.h"

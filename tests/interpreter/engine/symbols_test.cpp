@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "interpreter/engine/charset.h"
+#include "base/charset.h"
 #include "interpreter/engine/header.h"
 #include "interpreter/engine/heap.h"
 #include "interpreter/engine/parse_tables.h"

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "interpreter/engine/charset.h"
+#include "base/charset.h"
+#include "base/unicode_map.h"
 #include "interpreter/engine/errors.h"
 #include "interpreter/engine/heap.h"
 #include "interpreter/engine/symbols.h"
-#include "interpreter/engine/unicode_map.h"
 #include "support/recording_task.h"
 #include "support/test_workspace.h"
 

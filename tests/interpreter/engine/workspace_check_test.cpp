@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "interpreter/engine/charset.h"
+#include "base/charset.h"
 #include "interpreter/engine/header.h"
 #include "interpreter/engine/heap.h"
 #include "interpreter/engine/line_markers.h"

@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-#include "interpreter/engine/charset.h"
+#include "base/charset.h"
 #include "interpreter/vocabulary/vocabulary.h"
 
 namespace zelk {

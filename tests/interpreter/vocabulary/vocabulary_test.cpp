@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "interpreter/engine/charset.h"
+#include "base/charset.h"
 #include "interpreter/engine/executor.h"
 #include "terminal/utf8_text.h"
 

@@ -1,9 +1,6 @@
-// The character table of the internal character set, the input cursor
-// helpers and the text operations on the number text buffer.
-#include "interpreter/engine/charset.h"
-
-#include "interpreter/engine/header.h"
-#include "interpreter/engine/image.h"
+// The character table of the internal character set and the input cursor
+// helpers.
+#include "base/charset.h"
 
 namespace zelk {
 
@@ -73,37 +70,6 @@ int NextInputChar(uint8_t& out, uint32_t& remaining, const uint8_t*& cursor) {
   out = *cursor++;
   --remaining;
   return 4;
-}
-
-int64_t AppendTextChar(Workspace& ws, uint8_t code, int64_t position) {
-  ws.setU8(position, code);
-  ws.setU16(hdr::kNumberTextLength, uint16_t(ws.u16(hdr::kNumberTextLength) + 1));
-  return position + 1;
-}
-
-int64_t AppendIntegerText(Workspace& ws, int32_t value, int64_t position) {
-  // Widen first: the most negative value has no positive 32-bit twin.
-  int64_t magnitude = value;
-  if (magnitude < 0) {
-    position = AppendTextChar(ws, ch::kHighMinus, position);
-    magnitude = -magnitude;
-  }
-  uint8_t digits[10];
-  int n = 0;
-  do {
-    digits[n++] = uint8_t(ch::kDigitZero + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude != 0);
-  while (n > 0) position = AppendTextChar(ws, digits[--n], position);
-  ws.setU8(position, ch::kBlank);
-  return position;
-}
-
-uint32_t BitToText(Workspace& ws, uint32_t word) {
-  ws.setU16(hdr::kNumberTextLength, 1);
-  ws.setU8(hdr::kNumberText, (word & 0x80000000u) ? ch::kDigitOne : ch::kDigitZero);
-  ws.setU8(hdr::kNumberText + 1, ch::kBlank);
-  return word << 1;
 }
 
 }  // namespace zelk

@@ -1,15 +1,12 @@
 // The interpreter's own character set: 256 one-byte codes, the Unicode
-// character of each, named codes for the characters the engine tests, the
-// character classes of the tokenizer and the system commands, and the small
-// text operations on the number text buffer (header bytes 56 onward).
+// character of each, named codes for the characters the engine tests, and
+// the character classes of the tokenizer and the system commands.
 #pragma once
 
 #include <array>
 #include <cstdint>
 
 namespace zelk {
-
-class Workspace;
 
 // Internal codes of the characters the engine names.  Blank and the digits
 // have their ASCII codes; capitals are 97-122 and small letters are their
@@ -112,16 +109,5 @@ int SkipBlanks(uint32_t& remaining, const uint8_t*& cursor);
 // Returns 0 when nothing remains; else stores the next code, advances and
 // returns 4.
 int NextInputChar(uint8_t& out, uint32_t& remaining, const uint8_t*& cursor);
-
-// The number text buffer: u16 length at header byte 56, characters from 58.
-// `position` is an offset into the workspace within that buffer.
-// Stores a code, counts it and returns the position one further.
-int64_t AppendTextChar(Workspace& ws, uint8_t code, int64_t position);
-// Writes a signed value in decimal (¯ for negatives), counting each character;
-// a blank follows uncounted.  Returns the position of that blank.
-int64_t AppendIntegerText(Workspace& ws, int32_t value, int64_t position);
-// Sets the buffer to "1" or "0" by bit 31 of the word; returns the word
-// shifted left by one.
-uint32_t BitToText(Workspace& ws, uint32_t word);
 
 }  // namespace zelk

@@ -1,9 +1,8 @@
-#include "interpreter/engine/charset.h"
+#include "base/charset.h"
 
 #include <gtest/gtest.h>
 
-#include "interpreter/engine/unicode_map.h"
-#include "support/test_workspace.h"
+#include "base/unicode_map.h"
 
 namespace zelk {
 namespace {
@@ -43,29 +42,6 @@ TEST(CharacterSet, SkipBlanksOverBlanksAndTabs) {
   uint8_t c = 0;
   EXPECT_EQ(NextInputChar(c, n, p), 4);
   EXPECT_EQ(NextInputChar(c, n, p), 0);
-}
-
-TEST(CharacterSet, IntegerTextCountsDigitsButNotTheBlank) {
-  auto ws = test::MakeClearWorkspace();
-  struct Case {
-    int32_t value;
-    std::vector<uint8_t> text;
-  } cases[] = {
-      {0, {'0'}},
-      {-2147483648, {ch::kHighMinus, '2', '1', '4', '7', '4', '8', '3', '6', '4', '8'}},
-      {907, {'9', '0', '7'}},
-  };
-  for (const Case& c : cases) {
-    ws->setU16(hdr::kNumberTextLength, 0);
-    const int64_t end = AppendIntegerText(*ws, c.value, hdr::kNumberText);
-    ASSERT_EQ(ws->u16(hdr::kNumberTextLength), c.text.size());
-    EXPECT_EQ(end, hdr::kNumberText + int64_t(c.text.size()));
-    EXPECT_EQ(ws->u8(end), ch::kBlank);
-    for (size_t i = 0; i < c.text.size(); ++i) EXPECT_EQ(ws->u8(hdr::kNumberText + i), c.text[i]);
-  }
-  EXPECT_EQ(BitToText(*ws, 0x80000001u), 2u);
-  EXPECT_EQ(ws->u8(hdr::kNumberText), '1');
-  EXPECT_EQ(ws->u16(hdr::kNumberTextLength), 1);
 }
 
 TEST(UnicodeMap, BothDirections) {

@@ -1,10 +1,10 @@
 // The Unicode mapping of the internal character set in both directions.
-#include "interpreter/engine/unicode_map.h"
+#include "base/unicode_map.h"
 
 #include <array>
 #include <cstddef>
 
-#include "interpreter/engine/charset.h"
+#include "base/charset.h"
 
 namespace zelk {
 
