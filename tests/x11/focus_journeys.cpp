@@ -121,7 +121,9 @@ TEST(FocusJourney, MenusOpenedAndClosedQuickly) {
   const std::vector<std::string> titles = {"File", "Edit", "Debug", "Options", "Window", "Help"};
   const std::optional<WindowRow> session = app.FindWindow("ZELK Session");
   ASSERT_TRUE(session);
-  const os::Point text{session->bounds.left + 300, session->bounds.top + 300};
+  // A point of the text well away from the lists the menus open under their
+  // titles, so that the click lands on the text and chooses nothing.
+  const os::Point text{session->bounds.right - 60, session->bounds.bottom - 60};
   for (int round = 0; round < 36 && app.Running(); ++round) {
     ASSERT_TRUE(app.OpenMenu(titles[size_t(round) % titles.size()])) << round;
     app.Click(text);

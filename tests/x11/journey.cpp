@@ -153,6 +153,9 @@ App::App(const std::string& preferences, bool waitForSession) {
   const std::string errors = home_ / "stderr.txt";
   posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  // The application works in the journey's own home: a random choice in a
+  // file dialog then reaches only the journey's files.
+  posix_spawn_file_actions_addchdir_np(&actions, home_.path().c_str());
   std::vector<std::string> env = {"HOME=" + home_.path(), "XDG_CONFIG_HOME=" + config, "XDG_DATA_HOME=" + data,
                                   "ZELK_JOURNEY_PROBE_FD=3"};
   for (char** e = environ; *e; ++e) {
@@ -423,7 +426,10 @@ bool App::ClickControl(const std::string& title, const std::string& caption) {
 }
 
 bool App::OpenMenu(const std::string& menu) {
-  const std::optional<os::Point> title = PointOf(Ask("menu " + menu));
+  // Right after a menu closes the active window may still be settling, and
+  // with it the bar the probe reads: ask again for a moment.
+  std::optional<os::Point> title;
+  WaitFor([&] { return (title = PointOf(Ask("menu " + menu))).has_value(); }, 3000);
   if (!title) return false;
   Click(*title);
   return true;

@@ -188,7 +188,8 @@ TEST_F(RealXSessionJourney, AResizeKeepsTheEndOfTheSessionInView) {
     return end.top >= frame.top && end.bottom <= frame.bottom && frame.bottom - end.bottom <= frame.Height() / 2;
   };
   ASSERT_TRUE(endShown());
-  for (const auto& [width, height] : {std::pair{600, 700}, std::pair{500, 250}, std::pair{700, 780}}) {
+  for (const auto& size : {std::pair{600, 700}, std::pair{500, 250}, std::pair{700, 780}}) {
+    const int width = size.first, height = size.second;
     RunXdoTool(*app_, {"windowsize", id, std::to_string(width), std::to_string(height)});
     EXPECT_TRUE(PumpUntil(*app_, [&] { return window_->GetSystemWindow()->SystemContentBounds().Height() == height; },
                           3000))

@@ -643,7 +643,7 @@ void Window::NoteSystemMove(int32_t left, int32_t top) {
   // place asked for as its frame's, so the content lands lower and further
   // right by the frame.  Once, soon after the request, the content is sent
   // where it was to go (SDL knows the frame by now and allows for it).
-  constexpr uint64_t kFrameSettleMs = 2000;
+  constexpr uint64_t kFrameSettleMs = 5000;
   constexpr int32_t kWidestFrame = 64;
   if (asked_at_ == 0 || !sdl_window_) return;
   const int32_t dx = left - asked_.h, dy = top - asked_.v;
