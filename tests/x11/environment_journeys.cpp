@@ -65,6 +65,13 @@ TEST(EnvironmentJourney, TheExplorerAndPropertiesAreShown) {
   ASSERT_TRUE(properties);
   EXPECT_TRUE(app.WaitFor([&] { return Viewable(properties->handle); }));
   app.Screenshot("properties");
+  // A click on the session closes the transient window and the session
+  // takes the keys again.
+  app.Click({session->bounds.right - 60, session->bounds.bottom - 60});
+  EXPECT_TRUE(app.WaitForNoWindow("Properties", 5000, true));
+  ASSERT_TRUE(app.WaitForActive("ZELK Session")) << app.ActiveTitle();
+  app.Key("ctrl+End");
+  EXPECT_TRUE(Answers(app, "1+1", "2"));
   EXPECT_TRUE(app.Running()) << app.Errors();
 }
 
