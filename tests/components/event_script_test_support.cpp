@@ -229,6 +229,8 @@ class ScriptRun {
   void Command(const std::vector<std::string>& w) {
     const std::string& c = w[0];
     if (c == "open") {
+      // A script may go on to another form: the one before goes first.
+      if (form_ && Live()) delete form_;
       form_ = new TForm(nullptr, static_cast<int16_t>(std::stoi(w[1])));
       form_->Show();
       log_.Attach(form_);

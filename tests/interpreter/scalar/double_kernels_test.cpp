@@ -301,7 +301,7 @@ TEST(DoubleVectorLoops, LongRunsOfArithmeticAgreeWithSingleElements) {
     for (DoubleVectorLoop loop : loops) {
       SCOPED_TRACE(n);
       for (int shape = 0; shape < 3; ++shape) {
-        const std::vector<double> l = shape == 1 ? std::vector<double>{left[5]} : left;
+        const std::vector<double> l = shape == 1 ? std::vector<double>{left[std::min<int64_t>(5, n - 1)]} : left;
         const std::vector<double> r = shape == 2 ? std::vector<double>{right[1]} : right;
         LoopRun run = RunLoop(loop, l, r, n, shape != 1, shape != 2);
         ASSERT_EQ(run.status, 0);
