@@ -21,6 +21,8 @@ cleanup() {
   if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; fi
 }
 trap cleanup EXIT
+# Ended from outside (CI stopping early): the servers still go by their PIDs.
+trap 'exit 143' TERM INT
 
 Xvfb ":$display" -screen 0 1280x800x24 -nolisten tcp >/tmp/zelk-xvfb-$display.log 2>&1 &
 xvfb_pid=$!
