@@ -99,6 +99,10 @@ class TaskWindowing {
 
   // --- pending windows, events and visibility ---
   virtual bool HasPendingWindow() = 0;
+  // The program's modal window (main thread): whether there is one, and
+  // showing it enabled in front of the others.
+  virtual bool HasModalWindow() { return false; }
+  virtual void RaiseModalWindow() {}
   // Main thread: opens the pending window (with onOpen).
   virtual void OpenPendingWindow() = 0;
   virtual int CurrentEventObjectName(uint8_t* result, uint64_t room) = 0;

@@ -318,7 +318,7 @@ int QwiSetEventMask(QwiSystem* system, int32_t subFunction, int32_t argument, Qw
 int QwiCurrentEventObjectName(QwiSystem* system, uint8_t* result, int64_t room) {
   if (room < kNameRoomLeast) return qwi_error::kWsFull;
   if (system->currentEventObject == nullptr) return QwiRawText(result, {}, room);
-  return QwiRawText(result, QwiObjectPath(system->currentEventObject, qwi::kPathArea), room);
+  return QwiRawText(result, QwiObjectPath(system->currentEventObject), room);
 }
 
 }  // namespace zelk

@@ -12,6 +12,7 @@
 #include "wi/qwi_arrays.h"
 #include "wi/qwi_events.h"
 #include "wi/qwi_members.h"
+#include "wi/qwi_windows.h"
 
 namespace zelk {
 
@@ -94,8 +95,13 @@ int ReadClassName(QwiArg argument, std::vector<QwiArg>& items, std::string& lowe
 }  // namespace
 
 const QwiMakerTable& QwiBuiltInMakers() {
-  // No class of object is built into the factory yet.
-  static constexpr QwiMakerTable kMakers{};
+  static const QwiMakerTable kMakers = [] {
+    QwiMakerTable table{};
+    table.makers[0] = QwiMakeForm;
+    table.makers[1] = QwiMakeDialog;
+    table.makers[2] = QwiMakeDocument;
+    return table;
+  }();
   return kMakers;
 }
 
@@ -124,6 +130,15 @@ LView* QwiParentView(TComponent* parentControl) {
   return pane->GetSuperView();
 }
 
+bool QwiSiblingNamed(const QwiObj* object, std::string_view name) {
+  if (object->parent == nullptr) return false;
+  for (const QwiObj* child = object->parent->firstChild; child != nullptr;
+       child = child->nextSibling) {
+    if (child != object && child->name == name) return true;
+  }
+  return false;
+}
+
 QwiObj* QwiNextObject(QwiObj* object) {
   if (object->firstChild != nullptr) return object->firstChild;
   for (QwiObj* up = object; up != nullptr; up = up->parent) {
@@ -132,19 +147,18 @@ QwiObj* QwiNextObject(QwiObj* object) {
   return nullptr;
 }
 
-std::string QwiObjectPath(const QwiObj* object, size_t size) {
+std::string QwiObjectPath(const QwiObj* object) {
   if (object->parent == nullptr) return object->name;
+  // Every name from the top, however deep the object lies: a path cut
+  // short would name another object or none.
   std::vector<const QwiObj*> chain;
-  for (const QwiObj* o = object; o->parent != nullptr && chain.size() < qwi::kPathDepth;
-       o = o->parent)
-    chain.push_back(o);
+  for (const QwiObj* o = object; o->parent != nullptr; o = o->parent) chain.push_back(o);
   std::string path;
   for (auto part = chain.rbegin(); part != chain.rend(); ++part) {
-    if (size < path.size() + (*part)->name.size() + 2) break;
     path += (*part)->name;
     path += '.';
   }
-  if (!path.empty()) path.pop_back();
+  path.pop_back();
   return path;
 }
 

@@ -130,7 +130,7 @@ int ClassesResult(uint8_t* result, int64_t room) {
 int ChildrenResult(QwiObj* object, uint8_t* result, int64_t room) {
   std::vector<ListText> names;
   for (QwiObj* child = object->firstChild; child != nullptr; child = child->nextSibling)
-    names.push_back({QwiObjectPath(child, qwi::kPathArea), true});
+    names.push_back({QwiObjectPath(child), true});
   return TextListResult(names, result, room, false);
 }
 
@@ -273,7 +273,10 @@ int SetName(QwiObj* object, QwiArg argument) {
   if (int code = XArrayGetRawString(argument.array, argument.bytes, name, QwiObj::kMaxName);
       code != 0)
     return code;
-  object->name = reinterpret_cast<const char*>(name);
+  const std::string wanted = reinterpret_cast<const char*>(name);
+  // Two siblings of one name: the second could never be reached by path.
+  if (QwiSiblingNamed(object, wanted)) return qwi_error::kDomain;
+  object->name = wanted;
   return 0;
 }
 
@@ -358,7 +361,7 @@ int QwiObj::Get(int member, uint8_t* result, int64_t room) {
       return TextListResult(MarkedNames(this, qwi::kFirstMethod, qwi::kMemberCount - 1, true),
                             result, room, true);
     case 98: return TextListResult(MarkedEvents(this), result, room, true);
-    case 99: return QwiRawText(result, QwiObjectPath(this, qwi::kPathArea), room);
+    case 99: return QwiRawText(result, QwiObjectPath(this), room);
     case 100:
     case 107:
       if (room < int64_t(xarray::kIntegerScalarBytes)) return qwi_error::kWsFull;
@@ -478,6 +481,24 @@ int QwiSetUserProperty(QwiObj* object, std::string_view name, QwiArg argument) {
   return 0;
 }
 
+int QwiReadNumbers(QwiArg argument, double* values, uint32_t most, uint32_t& count) {
+  count = 0;
+  QwiArrayShape shape;
+  if (!argument.Given() || !QwiReadShape(argument, shape)) return qwi_error::kDomain;
+  if (shape.type == xarray::kCharacter) return qwi_error::kDomain;
+  if (shape.rank > 2 || (shape.rank == 2 && shape.shape[0] != 1)) return qwi_error::kRank;
+  if (shape.type == xarray::kNested && shape.rank != 1) return qwi_error::kRank;
+  if (shape.count > most) return qwi_error::kLength;
+  for (uint64_t k = 0; k < shape.count; ++k) {
+    bool failed = false;
+    const double x = XArrayElementAsFloat(k, argument.array, argument.bytes, failed);
+    if (failed || !std::isfinite(x)) return qwi_error::kDomain;
+    values[k] = x;
+  }
+  count = uint32_t(shape.count);
+  return 0;
+}
+
 int QwiParseColours(QwiArg argument, int32_t& foreground, int32_t& background) {
   foreground = background = kNoSuchColour;
   if (!argument.Given()) return 0;
@@ -571,6 +592,28 @@ int QwiStringListResult(const std::vector<std::string>* hostStrings, uint8_t* re
     for (const std::string& s : *hostStrings) texts.push_back({s, false});
   }
   return TextListResult(texts, result, room, false);
+}
+
+namespace {
+std::string WithoutAmpersands(const char* c) {
+  std::string text;
+  for (; *c != 0; ++c) {
+    if (*c == '&') {
+      if (c[1] == '&') text += *++c;
+      continue;
+    }
+    text += *c;
+  }
+  return text;
+}
+}  // namespace
+
+int QwiGetStringNoAmpersandsAnyLength(QwiArg argument, std::string& text) {
+  std::string whole;
+  if (int code = XArrayGetStringAlloc(argument.array, argument.bytes, whole); code != 0)
+    return code;
+  text = WithoutAmpersands(whole.c_str());
+  return 0;
 }
 
 int QwiGetStringNoAmpersands(QwiArg argument, std::string& text, uint32_t limit) {

@@ -53,7 +53,14 @@ int QwiStringResult(uint8_t* result, const std::string& hostText, int64_t room);
 int QwiStringListResult(const TStrings* list, uint8_t* result, int64_t room);
 int QwiStringListResult(const std::vector<std::string>* hostStrings, uint8_t* result,
                         int64_t room);
+// At most `most` numbers of an argument: a scalar, a vector, a one-row
+// matrix, or a vector of numeric scalars (what ⎕WI makes of a member
+// followed by several numbers).  16 for another shape, 20 for more than
+// `most`, 12 for anything not numeric or not finite.
+int QwiReadNumbers(QwiArg argument, double* values, uint32_t most, uint32_t& count);
 // A character argument in host characters, every "&" removed ("&&" leaves one).
 int QwiGetStringNoAmpersands(QwiArg argument, std::string& text, uint32_t limit);
+// The same for a character argument of any length (68 when memory runs out).
+int QwiGetStringNoAmpersandsAnyLength(QwiArg argument, std::string& text);
 
 }  // namespace zelk

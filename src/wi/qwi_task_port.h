@@ -48,6 +48,8 @@ class QwiTaskPort final : public TaskWindowing, public QwiTaskSite {
   int ContinueRead(uint8_t* result, uint64_t room, uint32_t& sizeNeeded, bool& tooSmall) override;
   bool HasPendingWindow() override { return system_->pendingWindow != nullptr; }
   void OpenPendingWindow() override;
+  bool HasModalWindow() override { return system_->currentModalWindow != nullptr; }
+  void RaiseModalWindow() override;
   int CurrentEventObjectName(uint8_t* result, uint64_t room) override;
   int ObjectIsVisible(std::string_view object, uint8_t* result, uint64_t room) override;
   int EventService(WaitSite& site, int32_t subFunction, int32_t a2, int32_t a3,
@@ -70,6 +72,7 @@ class QwiTaskPort final : public TaskWindowing, public QwiTaskSite {
   void FlushTaskOutput() override;
   void SetPendingResult(uint32_t bytes) override;
   void ForgetWIObject(QwiObj* object) override;
+  void ModalStateChanged(bool modal) override;
 
  private:
   APLTask& task_;
