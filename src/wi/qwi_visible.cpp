@@ -137,7 +137,11 @@ void QwiVisbase::ApplySize(int32_t height, int32_t width) {
   }
   height = std::max(height, 0);
   width = std::max(width, 0);
-  if (classNumber == 0) {
+  if (auto* form = dynamic_cast<TForm*>(control)) {
+    // The client area in one step: one resize, one onResize.
+    form->ResizeWindowTo(width, height);
+    form->Refresh();
+  } else if (classNumber == 0) {
     control->ClientHeight.Set(height);
     control->ClientWidth.Set(width);
   } else {

@@ -51,9 +51,14 @@ void SelectForm(TForm* form) {
 // and the form's close processing is over: the next turn of the loop.
 class QwiPostedDestroy final : public LPeriodical {
  public:
-  explicit QwiPostedDestroy(QwiWindow* window) : window_(window) { StartRepeating(); }
+  // The next event's turn or the next idle turn, whichever comes first.
+  explicit QwiPostedDestroy(QwiWindow* window) : window_(window) {
+    StartRepeating();
+    StartIdling();
+  }
   void SpendTime(const os::Event&) override {
     StopRepeating();
+    StopIdling();
     // The window owns this step: nothing of it is touched after this.
     window_->Destroy();
   }

@@ -15,6 +15,9 @@
 //   » click PATH      the control of the object PATH is clicked with the mouse
 //   » settle          turns the loop until no event waits
 //   » gone PATH       the object PATH no longer exists (else the test fails)
+//   » exists PATH     the object PATH exists now, before the loop turns again
+//   » enabled PATH    the window of the object PATH takes input (PATH
+//   » disabled PATH   "session": the session window), or does not
 // On a mismatch the session as it ran is written, with the steps in their
 // places, to build/transcript-mismatches/NAME.wisession: compare it, check
 // every answer against what the objects should do, and copy it over.
@@ -113,8 +116,20 @@ class WindowTranscript : public ::testing::TestWithParam<std::string> {
       auto* control = dynamic_cast<TControl*>(object->nativeControl);
       ASSERT_NE(control, nullptr) << step;
       Click(control);
+    } else if (verb == "enabled" || verb == "disabled") {
+      LWindow* window = nullptr;
+      if (path == "session") {
+        window = h.SessionWindow();
+      } else if (QwiObj* object = Find(path)) {
+        window = dynamic_cast<TForm*>(object->nativeControl);
+      }
+      ASSERT_NE(window, nullptr) << step;
+      const bool wanted = verb == "enabled";
+      ASSERT_TRUE(h.RunUntil([&] { return window->IsEnabled() == wanted; })) << step;
+    } else if (verb == "exists") {
+      ASSERT_NE(Find(path), nullptr) << step;
     } else if (verb == "gone") {
-      ASSERT_TRUE(h.RunUntil([&] { return Find(path) == nullptr; })) << step;
+      ASSERT_TRUE(h.RunUntil([&] { return Find(path) == nullptr; })) << step << "\n" << h.SessionText();
     } else {
       FAIL() << "unknown step: " << step;
     }
