@@ -12,6 +12,7 @@
 #include "wi/qwi_arrays.h"
 #include "wi/qwi_events.h"
 #include "wi/qwi_members.h"
+#include "wi/qwi_controls.h"
 #include "wi/qwi_windows.h"
 
 namespace zelk {
@@ -100,6 +101,10 @@ const QwiMakerTable& QwiBuiltInMakers() {
     table.makers[0] = QwiMakeForm;
     table.makers[1] = QwiMakeDialog;
     table.makers[2] = QwiMakeDocument;
+    table.makers[3] = QwiMakeButton;
+    table.makers[4] = QwiMakeLabel;
+    table.makers[8] = QwiMakeRadioButton;
+    table.makers[9] = QwiMakeCheckBox;
     return table;
   }();
   return kMakers;
