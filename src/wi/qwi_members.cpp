@@ -10,6 +10,7 @@
 
 #include "components/ansi_string.h"
 #include "components/fonts.h"
+#include "components/rich_edit.h"
 #include "components/string_list.h"
 #include "host/exchange_arrays.h"
 #include "interpreter/engine/element_types.h"
@@ -496,6 +497,65 @@ int QwiReadNumbers(QwiArg argument, double* values, uint32_t most, uint32_t& cou
     values[k] = x;
   }
   count = uint32_t(shape.count);
+  return 0;
+}
+
+int QwiGetEditText(TRichEdit* edit, uint8_t* result, int64_t room, bool selectionOnly) {
+  if (edit == nullptr) return qwi_error::kDomain;
+  std::string text;
+  try {
+    const AnsiString& whole = selectionOnly ? edit->GetSelText() : edit->GetText();
+    text.reserve(whole.ToStdString().size());
+    for (char c : whole.ToStdString()) {
+      if (c != '\n') text += c;
+    }
+  } catch (const std::bad_alloc&) {
+    return qwi_error::kFileIo;
+  }
+  return XArrayMakeString(result, text.c_str(), room);
+}
+
+int QwiSetEditText(TRichEdit* edit, QwiArg argument, bool selectionOnly) {
+  if (edit == nullptr) return qwi_error::kDomain;
+  QwiArrayShape shape;
+  if (!QwiReadShape(argument, shape) || shape.type != xarray::kCharacter) return qwi_error::kDomain;
+  if (shape.rank > 2) return qwi_error::kDomain;
+  if (shape.rank == 2 && shape.shape[0] != 1) return qwi_error::kRank;
+  std::string text;
+  if (int code = XArrayGetStringAlloc(argument.array, argument.bytes, text); code != 0)
+    return code;
+  if (selectionOnly)
+    edit->SelText.Set(AnsiString(text));
+  else
+    edit->SetText(text.c_str());
+  return 0;
+}
+
+int QwiGetEditSelection(TRichEdit* edit, uint8_t* result, int64_t room) {
+  if (edit == nullptr) return qwi_error::kDomain;
+  if (room < int64_t(xarray::kIntegerPairBytes)) return qwi_error::kWsFull;
+  return XArrayMakeIntPair(result, edit->GetSelStart(), edit->GetSelLength());
+}
+
+int QwiSetEditSelection(TRichEdit* edit, QwiArg argument) {
+  if (edit == nullptr) return qwi_error::kDomain;
+  double numbers[2] = {0, 0};
+  uint32_t count = 0;
+  if (int code = QwiReadNumbers(argument, numbers, 2, count); code != 0) return code;
+  if (count == 0) return 0;
+  int32_t values[2] = {0, 0};
+  for (uint32_t k = 0; k < count; ++k) {
+    const double nearest = std::round(numbers[k]);
+    if (std::fabs(numbers[k] - nearest) > 1e-6 || std::fabs(nearest) > 2147483647.0)
+      return qwi_error::kDomain;
+    values[k] = int32_t(nearest);
+  }
+  // A length past the end (-1 among them) selects to the end.
+  const int64_t size = int64_t(edit->GetText().ToStdString().size());
+  const int64_t start = std::clamp<int64_t>(values[0], 0, size);
+  const int64_t length = count == 2 ? int64_t(uint32_t(values[1]) & 0x7FFFFFFFu) : 0;
+  edit->SelStart.Set(int32_t(start));
+  edit->SelLength.Set(int32_t(std::min(length, size - start)));
   return 0;
 }
 

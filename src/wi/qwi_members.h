@@ -13,6 +13,7 @@
 namespace zelk {
 
 class AnsiString;
+class TRichEdit;
 class TStrings;
 
 namespace qwi {
@@ -58,6 +59,17 @@ int QwiStringListResult(const std::vector<std::string>* hostStrings, uint8_t* re
 // followed by several numbers).  16 for another shape, 20 for more than
 // `most`, 12 for anything not numeric or not finite.
 int QwiReadNumbers(QwiArg argument, double* values, uint32_t most, uint32_t& count);
+// The text of an edit, or its selected text, as a character vector with
+// every LF dropped.
+int QwiGetEditText(TRichEdit* edit, uint8_t* result, int64_t room, bool selectionOnly);
+// Replaces the whole text, or the selection, with a character scalar,
+// vector or one-row matrix (CR stays CR).
+int QwiSetEditText(TRichEdit* edit, QwiArg argument, bool selectionOnly);
+// The selection as start (from 0) and length.
+int QwiGetEditSelection(TRichEdit* edit, uint8_t* result, int64_t room);
+// One or two integers: the start, and the length with its sign bit
+// cleared (so -1 selects to the end; 0 when not given).
+int QwiSetEditSelection(TRichEdit* edit, QwiArg argument);
 // A character argument in host characters, every "&" removed ("&&" leaves one).
 int QwiGetStringNoAmpersands(QwiArg argument, std::string& text, uint32_t limit);
 // The same for a character argument of any length (68 when memory runs out).

@@ -473,32 +473,44 @@ void QwiDocument::Destroy() {
 }
 
 int QwiDocument::Get(int member, uint8_t* result, int64_t room) {
-  if (member == 0 && textArea != nullptr)
-    return XArrayMakeString(result, textArea->GetText().c_str(), room);
-  return QwiWindow::Get(member, result, room);
+  if (textArea == nullptr) return QwiWindow::Get(member, result, room);
+  const bool method = member >= qwi::kFirstMethod;
+  if (method && room < int64_t(xarray::kEmptyMatrixBytes)) return qwi_error::kWsFull;
+  switch (member) {
+    case 0: return QwiGetEditText(textArea, result, room, false);
+    case 63: return QwiGetEditText(textArea, result, room, true);
+    case 7: return QwiGetEditSelection(textArea, result, room);
+    case 77: return XArrayMakeBool(result, textArea->CanUndo());
+    case 263: textArea->SelText.Set(AnsiString()); break;
+    case 266: textArea->Copy(); break;
+    case 267: textArea->Cut(); break;
+    case 272: textArea->Paste(); break;
+    case 297: textArea->Undo(); break;
+    default: return QwiWindow::Get(member, result, room);
+  }
+  return XArrayMakeEmptyMatrix(result);
 }
 
 int QwiDocument::Set(int member, QwiArg argument) {
-  if (member == 0 && textArea != nullptr) {
-    std::string text;
-    if (int code = XArrayGetStringAlloc(argument.array, argument.bytes, text); code != 0)
-      return code;
-    textArea->SetText(text.c_str());
-    return 0;
+  if (textArea == nullptr) return QwiWindow::Set(member, argument);
+  switch (member) {
+    case 0: return QwiSetEditText(textArea, argument, false);
+    case 63: return QwiSetEditText(textArea, argument, true);
+    case 7: return QwiSetEditSelection(textArea, argument);
+    case 14: {
+      int32_t fore = 0, back = 0;
+      if (int code = QwiResolveColours(this, argument, fore, back); code != 0) return code;
+      textArea->Font.Get()->SetColor(fore == qwi::kColourDefault ? kBlack : fore);
+      textArea->Color.Set(back == qwi::kColourDefault ? kWhite : back);
+      return 0;
+    }
+    default: return QwiWindow::Set(member, argument);
   }
-  if (member == 14 && textArea != nullptr) {
-    int32_t fore = 0, back = 0;
-    if (int code = QwiResolveColours(this, argument, fore, back); code != 0) return code;
-    textArea->Font.Get()->SetColor(fore == qwi::kColourDefault ? kBlack : fore);
-    textArea->Color.Set(back == qwi::kColourDefault ? kWhite : back);
-    return 0;
-  }
-  return QwiWindow::Set(member, argument);
 }
 
 void QwiDocument::Describe(uint8_t* memberFlags, uint8_t* eventFlags) {
   QwiWindow::Describe(memberFlags, eventFlags);
-  memberFlags[0] = memberFlags[21] = 1;
+  for (int member : {0, 63, 7, 77, 21, 263, 266, 267, 272, 297}) memberFlags[member] = 1;
   eventFlags[23] = eventFlags[24] = 1;
 }
 

@@ -217,9 +217,11 @@ TEST_F(QwiTreeTest, DestroyTearsDownChildrenAndCutsHandlersLoose) {
   ASSERT_EQ(system.count, 2);
   EXPECT_EQ(record->object, nullptr);
   EXPECT_EQ(record->referenceCount, 1);
-  // Taking the click hands out its text; ⎕WSELF is empty.
+  // The click of the destroyed object never runs; its onDestroy does, and
+  // ⎕WSELF is empty.
   ASSERT_EQ(QwiEventService(&system, 7, 0, result, sizeof result), 0);
-  EXPECT_EQ(TextOf(result), "clicked");
+  EXPECT_EQ(TextOf(result), "destroyed");
+  EXPECT_EQ(system.count, 0);
   ASSERT_EQ(QwiCurrentEventObjectName(&system, result, sizeof result), 0);
   EXPECT_EQ(TextOf(result), "");
 }

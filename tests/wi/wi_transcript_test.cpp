@@ -18,6 +18,10 @@
 //   » exists PATH     the object PATH exists now, before the loop turns again
 //   » enabled PATH    the window of the object PATH takes input (PATH
 //   » disabled PATH   "session": the session window), or does not
+//   » interrupt       Ctrl+. is pressed in the front window
+//   » snap NAME PATH  the window of the object PATH, brought to the front,
+//                     matches the golden
+//                     tests/components/goldens/NAME.png (make goldens)
 // On a mismatch the session as it ran is written, with the steps in their
 // places, to build/transcript-mismatches/NAME.wisession: compare it, check
 // every answer against what the objects should do, and copy it over.
@@ -32,10 +36,12 @@
 #include "app/apl_task.h"
 #include "components/control.h"
 #include "components/form.h"
+#include "components/window_test_support.h"
 #include "host/char_translation.h"
 #include "platform/framework/window.h"
 #include "platform/os/event.h"
 #include "platform/os/event_loop.h"
+#include "platform/os/key_codes.h"
 #include "wi/qwi_factory.h"
 #include "wi/qwi_task_port.h"
 
@@ -126,6 +132,28 @@ class WindowTranscript : public ::testing::TestWithParam<std::string> {
       ASSERT_NE(window, nullptr) << step;
       const bool wanted = verb == "enabled";
       ASSERT_TRUE(h.RunUntil([&] { return window->IsEnabled() == wanted; })) << step;
+    } else if (verb == "interrupt") {
+      LWindow* front = nullptr;
+      for (LWindow* window : LWindow::AllWindows()) {
+        if (window->IsVisible()) {
+          front = window;
+          break;
+        }
+      }
+      ASSERT_NE(front, nullptr) << step;
+      PostKeyTo(front->GetSystemWindow(), os::keycode::kPeriod, os::modifier::kCommand);
+      ASSERT_TRUE(h.Settle()) << step;
+    } else if (verb == "snap") {
+      std::string target;
+      words >> target;
+      QwiObj* object = Find(target);
+      ASSERT_NE(object, nullptr) << step;
+      auto* form = dynamic_cast<TForm*>(object->nativeControl);
+      ASSERT_NE(form, nullptr) << step;
+      // As the user sees it in front.
+      form->Select();
+      ASSERT_TRUE(h.Settle()) << step;
+      EXPECT_TRUE(WindowMatchesGolden(*form, path)) << step;
     } else if (verb == "exists") {
       ASSERT_NE(Find(path), nullptr) << step;
     } else if (verb == "gone") {
