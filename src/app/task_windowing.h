@@ -126,6 +126,9 @@ class TaskWindowing {
 
   // --- what the application does with the System object ---
   // The System object's pass and report masks (bit k-1 for event k).
+  // The words of the key being handled (main thread): host character,
+  // internal character, key code, modifiers.
+  virtual void SetKeyWords(const int32_t /*words*/[4]) {}
   virtual uint32_t PassMask() = 0;
   virtual uint32_t ReportMask() = 0;
   // Queues a raw platform event on the System object's ring, without a

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "components/control.h"
+#include "components/form.h"
 #include "host/exchange_arrays.h"
 #include "platform/framework/pane.h"
 #include "wi/qwi_arrays.h"
@@ -260,6 +261,9 @@ int QwiCreateObject(QwiSystem* system, std::string_view firstName, std::string_v
 
   if (object->classNumber == 0) {
     object->tie = object->hostWindowNumber = FreeWindowNumber(system);
+    // The form knows itself a program's window by its number.
+    if (auto* form = dynamic_cast<TForm*>(object->nativeControl))
+      form->HostWindowNumber = object->hostWindowNumber;
   } else {
     object->tie = system->nextTie++;
     object->hostWindowNumber = -1;

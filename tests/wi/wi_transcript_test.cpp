@@ -19,6 +19,8 @@
 //   » enabled PATH    the window of the object PATH takes input (PATH
 //   » disabled PATH   "session": the session window), or does not
 //   » interrupt       Ctrl+. is pressed in the front window
+//   » type PATH TEXT  the window of the object PATH comes to the front and
+//                     the text is typed into it, a key press per character
 //   » snap NAME PATH  the window of the object PATH, brought to the front,
 //                     matches the golden
 //                     tests/components/goldens/NAME.png (make goldens)
@@ -62,6 +64,20 @@ std::vector<std::string> TranscriptNames() {
   }
   std::sort(names.begin(), names.end());
   return names;
+}
+
+// The key code of a small letter; false for any other character.
+bool KeyCodeOfLetter(char c, uint8_t& code) {
+  static const uint8_t kLetters[26] = {
+      os::keycode::kA, os::keycode::kB, os::keycode::kC, os::keycode::kD, os::keycode::kE,
+      os::keycode::kF, os::keycode::kG, os::keycode::kH, os::keycode::kI, os::keycode::kJ,
+      os::keycode::kK, os::keycode::kL, os::keycode::kM, os::keycode::kN, os::keycode::kO,
+      os::keycode::kP, os::keycode::kQ, os::keycode::kR, os::keycode::kS, os::keycode::kT,
+      os::keycode::kU, os::keycode::kV, os::keycode::kW, os::keycode::kX, os::keycode::kY,
+      os::keycode::kZ};
+  if (c < 'a' || c > 'z') return false;
+  code = kLetters[c - 'a'];
+  return true;
 }
 
 class WindowTranscript : public ::testing::TestWithParam<std::string> {
@@ -142,6 +158,30 @@ class WindowTranscript : public ::testing::TestWithParam<std::string> {
       }
       ASSERT_NE(front, nullptr) << step;
       PostKeyTo(front->GetSystemWindow(), os::keycode::kPeriod, os::modifier::kCommand);
+      ASSERT_TRUE(h.Settle()) << step;
+    } else if (verb == "type") {
+      std::string text;
+      std::getline(words, text);
+      if (!text.empty() && text[0] == ' ') text.erase(0, 1);
+      QwiObj* object = Find(path);
+      ASSERT_NE(object, nullptr) << step;
+      auto* form = dynamic_cast<TForm*>(object->nativeControl);
+      ASSERT_NE(form, nullptr) << step;
+      form->Select();
+      ASSERT_TRUE(h.Settle()) << step;
+      for (char c : text) {
+        uint8_t code = 0;
+        ASSERT_TRUE(KeyCodeOfLetter(c, code)) << "letters only: " << step;
+        os::Event event;
+        event.kind = os::EventKind::KeyDown;
+        event.window = form->GetSystemWindow();
+        event.key_code = code;
+        event.char_code = uint8_t(c);
+        os::PostEvent(event);
+        PostTextTo(form->GetSystemWindow(), std::string(1, c));
+        event.kind = os::EventKind::KeyUp;
+        os::PostEvent(event);
+      }
       ASSERT_TRUE(h.Settle()) << step;
     } else if (verb == "snap") {
       std::string target;
