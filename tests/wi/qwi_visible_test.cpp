@@ -9,6 +9,7 @@
 #include "components/window_test_support.h"
 #include "wi/qwi_test_support.h"
 #include "wi/qwi_visible.h"
+#include "wi/qwi_windows.h"
 
 namespace zelk::qwi_test {
 namespace {
@@ -24,6 +25,21 @@ class PlainVisible : public QwiVisbase {
   }
 };
 
+// Objects whose notifications fail, as a program's handler text or a
+// control gone bad might make them.
+class FailingVisible : public PlainVisible {
+ public:
+  using PlainVisible::PlainVisible;
+  void NotifyPaint() override { throw std::runtime_error("paint failed"); }
+};
+
+class FailingWindow : public QwiWindow {
+ public:
+  FailingWindow(QwiTaskSite* task, QwiObj* parent) : QwiWindow(task, "W", parent) {}
+  void NotifyResize() override { throw std::runtime_error("resize failed"); }
+  void NotifyMove() override { throw 0; }
+};
+
 class QwiVisibleTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -33,7 +49,9 @@ class QwiVisibleTest : public ::testing::Test {
     object = new PlainVisible(&site, &system, form.get());
     system.firstChild = object;
   }
-  void TearDown() override { object->Destroy(); }
+  void TearDown() override {
+    while (system.firstChild != nullptr) system.firstChild->Destroy();
+  }
 
   FakeSite site;
   QwiSystem system{&site};
@@ -50,6 +68,31 @@ TEST_F(QwiVisibleTest, TheCaptionIsReadWholeHoweverLong) {
   EXPECT_EQ(TextOf(result.data()), Internal(text + "&b"));
   // A result area too small answers WS FULL, never a cut text.
   EXPECT_EQ(object->Get(qwi::kMemberCaption, result.data(), 1000), 4);
+}
+
+}  // namespace
+}  // namespace zelk::qwi_test
+
+namespace zelk::qwi_test {
+namespace {
+
+// A failure inside a paint, resize or move notification stays in the
+// main thread's loop: the paint is skipped, the window goes on.
+TEST_F(QwiVisibleTest, FailingNotificationsNeverLeaveTheLoop) {
+  auto* failing = new FailingVisible(&site, &system, form.get());
+  object->nextSibling = failing;
+  failing->HookEvent(qwi::kEventPaint);
+  auto* control = dynamic_cast<TControl*>(failing->nativeControl);
+  ASSERT_NE(control, nullptr);
+  EXPECT_NO_THROW(control->FirePaint());
+
+  auto* window = new FailingWindow(&site, &system);
+  failing->nextSibling = window;
+  window->HookEvent(11);
+  TForm* windowForm = window->Form();
+  ASSERT_NE(windowForm, nullptr);
+  EXPECT_NO_THROW(windowForm->OnResize.Fire(static_cast<TWinControl*>(windowForm)));
+  EXPECT_NO_THROW(windowForm->OnMove.Fire(static_cast<TWinControl*>(windowForm)));
 }
 
 }  // namespace
