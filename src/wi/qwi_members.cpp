@@ -10,6 +10,7 @@
 
 #include "components/ansi_string.h"
 #include "components/fonts.h"
+#include "components/graphic.h"
 #include "components/rich_edit.h"
 #include "components/string_list.h"
 #include "host/exchange_arrays.h"
@@ -559,12 +560,50 @@ int QwiSetEditSelection(TRichEdit* edit, QwiArg argument) {
   return 0;
 }
 
+int QwiMatrixFromBitmap(QwiObj* object, uint8_t* result, TGraphic* bitmap, int64_t room) {
+  if (bitmap == nullptr) return qwi_error::kFileIo;
+  const gfx::Bitmap& pixels = bitmap->GetGWorld();
+  const int64_t height = pixels.Height(), width = pixels.Width();
+  const int64_t bytes = 20 + 4 * height * width;
+  if (bytes > 0x7FFFFFFF) return qwi_error::kFileIo;
+  if (bytes > room) {
+    if (object != nullptr && object->ownerTask != nullptr)
+      object->ownerTask->SetPendingResult(uint32_t(bytes));
+    return qwi_error::kWsFull;
+  }
+  const uint32_t header[5] = {0, uint32_t(bytes), 0x80000u | xarray::kInteger, uint32_t(height),
+                              uint32_t(width)};
+  std::memcpy(result, header, sizeof header);
+  uint8_t* at = result + sizeof header;
+  for (int64_t y = 0; y < height; ++y) {
+    for (int64_t x = 0; x < width; ++x) {
+      const gfx::Pixel32 p = pixels.ReadPixel32(int32_t(x), int32_t(y));
+      const uint32_t colour = ((p >> 16) & 0xFF) | (p & 0xFF00) | ((p & 0xFF) << 16);
+      std::memcpy(at, &colour, 4);
+      at += 4;
+    }
+  }
+  return 0;
+}
+
 int QwiParseColours(QwiArg argument, int32_t& foreground, int32_t& background) {
   foreground = background = kNoSuchColour;
   if (!argument.Given()) return 0;
   QwiArrayShape shape;
   if (!QwiReadShape(argument, shape)) return qwi_error::kDomain;
-  if (shape.type == xarray::kCharacter || shape.type == xarray::kNested) return qwi_error::kDomain;
+  if (shape.type == xarray::kCharacter) return qwi_error::kDomain;
+  // A nested vector is what ⎕WI makes of a member followed by several
+  // numbers: each item must be one number.
+  if (shape.type == xarray::kNested) {
+    std::vector<QwiArg> items;
+    if (shape.rank != 1 || !QwiNestedItems(argument, items)) return qwi_error::kDomain;
+    for (const QwiArg& item : items) {
+      QwiArrayShape itemShape;
+      if (!QwiReadShape(item, itemShape) || itemShape.count != 1 ||
+          itemShape.type == xarray::kCharacter || itemShape.type == xarray::kNested)
+        return qwi_error::kDomain;
+    }
+  }
   if (shape.rank > 2) return qwi_error::kRank;
   if (shape.rank == 2 && shape.count != 1) return qwi_error::kRank;
   const uint64_t n = shape.count;

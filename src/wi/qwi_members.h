@@ -13,6 +13,7 @@
 namespace zelk {
 
 class AnsiString;
+class TGraphic;
 class TRichEdit;
 class TStrings;
 
@@ -70,6 +71,10 @@ int QwiGetEditSelection(TRichEdit* edit, uint8_t* result, int64_t room);
 // One or two integers: the start, and the length with its sign bit
 // cleared (so -1 selects to the end; 0 when not given).
 int QwiSetEditSelection(TRichEdit* edit, QwiArg argument);
+// An integer matrix of the bitmap's colour values, one per pixel, rows
+// from the top: red in the low byte, then green, then blue.  68 without a
+// bitmap; 4 when the matrix does not fit (the site is told its length).
+int QwiMatrixFromBitmap(QwiObj* object, uint8_t* result, TGraphic* bitmap, int64_t room);
 // A character argument in host characters, every "&" removed ("&&" leaves one).
 int QwiGetStringNoAmpersands(QwiArg argument, std::string& text, uint32_t limit);
 // The same for a character argument of any length (68 when memory runs out).

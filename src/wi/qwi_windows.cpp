@@ -265,6 +265,17 @@ int QwiWindow::Get(int member, uint8_t* result, int64_t room) {
     case 12: return GetBorder(result);
     case 28: return XArrayMakeInt(result, hostWindowNumber);
     case 29: return XArrayMakeInt(result, tie);
+    case 75: {
+      // A snapshot of the window's content as colour values.
+      if (form == nullptr) return qwi_error::kFileIo;
+      std::unique_ptr<Graphics::TBitmap> snapshot;
+      try {
+        snapshot.reset(form->GetFormImage());
+      } catch (...) {
+        return qwi_error::kFileIo;
+      }
+      return QwiMatrixFromBitmap(this, result, snapshot.get(), room);
+    }
     case 115: return XArrayMakeBool(result, true);
     case 130: return qwi_error::kDomain;
     case 269:
@@ -305,7 +316,7 @@ int QwiWindow::Set(int member, QwiArg argument) {
 
 void QwiWindow::Describe(uint8_t* memberFlags, uint8_t* eventFlags) {
   QwiVisbase::Describe(memberFlags, eventFlags);
-  for (int member : {12, 28, 29, 115, 269, 281, 318}) memberFlags[member] = 1;
+  for (int member : {12, 28, 29, 75, 115, 269, 281, 318}) memberFlags[member] = 1;
   for (int code : {7, 8, 28, 9, 12, 5, 11}) eventFlags[code] = 1;
 }
 
