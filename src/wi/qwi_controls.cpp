@@ -1,6 +1,8 @@
 // The simple controls' construction and members.
 #include "wi/qwi_controls.h"
 
+#include <string>
+
 #include "components/form.h"
 #include "components/label.h"
 #include "host/char_translation.h"

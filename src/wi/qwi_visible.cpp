@@ -1,8 +1,13 @@
 // The visible objects' members, methods and notifications.
 #include "wi/qwi_visible.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <initializer_list>
+#include <string>
+#include <vector>
 
 #include "components/control.h"
 #include "components/form.h"

@@ -2,7 +2,9 @@
 // form's notifications.
 #include "wi/qwi_windows.h"
 
+#include <memory>
 #include <new>
+#include <string>
 
 #include "components/form.h"
 #include "components/rich_edit.h"

@@ -29,9 +29,14 @@
 // every answer against what the objects should do, and copy it over.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "app/app_test_support.h"
 #include "app/apl_shell.h"
