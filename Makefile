@@ -89,7 +89,7 @@ fuzz: asan-config
 # Writes the drawing tests' golden images anew from what the code draws now.
 # Look at every changed PNG before committing it.
 goldens: build
-	cd $(BUILD_DIR) && ZELK_UPDATE_GOLDENS=1 ./zelk_unit_tests --gtest_filter='*Golden*:Forms/EventScripts.*:Text/TextEventScripts.*:Lists/ListScripts.*'
+	cd $(BUILD_DIR) && ZELK_UPDATE_GOLDENS=1 ./zelk_unit_tests --gtest_filter='*Golden*:Forms/EventScripts.*:Text/TextEventScripts.*:Lists/ListScripts.*:Transcripts/WindowTranscript.*'
 
 bench: build
 	./$(BUILD_DIR)/zelk_bench

@@ -110,6 +110,12 @@ void APLTask::CallInMainThread(Step step) {
 
 void APLTask::AfterInputInMainThread() {
   if (shell) shell->BroadcastToWindows(window_kind::kAny, session_message::kExecutionStarted);
+  // A program's modal window still open keeps the task's other windows
+  // disabled while the line runs, and comes to the front again.
+  if (windowing && windowing->HasModalWindow()) {
+    if (shell) shell->BroadcastToWindows(window_kind::kAny, session_message::kDisableWindows);
+    windowing->RaiseModalWindow();
+  }
 }
 
 void APLTask::FlushOutputInMainThread() {

@@ -15,6 +15,8 @@ namespace {
 
 constexpr int kNotFound = 88;  // LOGICAL UNIT NOT FOUND: no such object
 constexpr int kNoWindowing = 24;
+// A failure inside the main thread's part of a request: FILE I/O ERROR.
+constexpr int kStepFailed = 68;
 
 }  // namespace
 
@@ -69,7 +71,8 @@ void APLTask::WIGetInMainThread() {
                        ? w->GetByName(r.object, r.member, r.memberName, r.result, r.room)
                        : w->Get(r.object, r.member, r.result, r.room);
   } catch (...) {
-    r.resultCode = xarray::kDomain;
+    // Nothing thrown here crosses back to the task's thread.
+    r.resultCode = kStepFailed;
   }
 }
 
@@ -141,7 +144,8 @@ void APLTask::WISetInMainThread() {
     if (r.resultCode == 0 && r.object && r.member >= 0 && r.member <= wi_member::kLastFlagged)
       w->MarkPropertySet(r.object, r.member);
   } catch (...) {
-    r.resultCode = xarray::kDomain;
+    // Nothing thrown here crosses back to the task's thread.
+    r.resultCode = kStepFailed;
   }
 }
 
@@ -151,7 +155,11 @@ void APLTask::OpenPendingWIObject() {
 }
 
 void APLTask::OpenWIObjectInMainThread() {
-  if (windowing && windowing->HasPendingWindow()) windowing->OpenPendingWindow();
+  try {
+    if (windowing && windowing->HasPendingWindow()) windowing->OpenPendingWindow();
+  } catch (...) {
+    // A window that fails to open stays unopened; the task goes on.
+  }
 }
 
 int RaiseSystemEventOn(APLTask& task, int event) {

@@ -229,7 +229,29 @@ int CZELK::Run() {
   return status;
 }
 
+// The key closures of a component in a program's window (a form with a
+// host window number): key down and key press as the component library's
+// own application fires them; true when the press was taken.
+bool CZELK::FireProgramKeyClosures(const os::Event& event) {
+  auto* component = dynamic_cast<TComponent*>(GetTarget());
+  TForm* form = component ? TComponent::FindOwningForm(component) : nullptr;
+  if (!form) form = dynamic_cast<TForm*>(component);
+  if (!form || form->HostWindowNumber == 0) return false;
+  os::Event key = event;
+  if (event.kind == os::EventKind::KeyUp) {
+    component->FireKeyUp(key);
+    return false;
+  }
+  if (event.kind != os::EventKind::KeyDown && event.kind != os::EventKind::AutoKey) return false;
+  component->FireKeyDown(key);
+  if (key.char_code == 0) return false;
+  return component->FireKeyPress(key);
+}
+
+void CZELK::HandleKeyUp(const os::Event& event) { FireProgramKeyClosures(event); }
+
 void CZELK::HandleKeyEvent(const os::Event& event) {
+  if (FireProgramKeyClosures(event)) return;
   const bool keyDown = event.kind == os::EventKind::KeyDown || event.kind == os::EventKind::AutoKey;
   if (keyDown && event.char_code == kFunctionKeyCharacter) {
     const int32_t index = FunctionKeyIndex(event.key_code);

@@ -3,6 +3,9 @@
 // k) decide, while its task waits for input, whether an event reaches the
 // windows and whether it is queued in the task's event ring.
 #include "app/application.h"
+
+#include <algorithm>
+
 #include "app/apl_keyboard.h"
 #include "app/apl_task.h"
 #include "app/front_end.h"
@@ -48,6 +51,18 @@ void CZELK::DispatchEvent(const os::Event& event) {
   const int code = WindowingEventCode(event.kind);
   const std::vector<APLTask*>& tasks = frontEnd_.Tasks();
   APLTask* task = code != 0 && !tasks.empty() ? tasks.front() : nullptr;
+  // The key's words, for the key events the controls of the task's
+  // programs report while the key is handled.
+  int32_t keyWords[4] = {0, 0, 0, 0};
+  if (code == 1 || code == 2) {
+    const uint8_t typed = event.char_code;
+    const uint8_t translated = TranslateKey(frontEnd_, typed, event.key_code, event.modifiers);
+    keyWords[0] = typed;
+    keyWords[1] = HostToInternalChar(translated);
+    keyWords[2] = event.key_code;
+    keyWords[3] = ProgramModifiers(event.modifiers);
+    if (task && task->windowing) task->windowing->SetKeyWords(keyWords);
+  }
   // Only the System object's masks exist, and they hold while its task
   // waits for input; otherwise everything passes and nothing is reported.
   if (!task || !task->windowing || !task->IsWaitingForInput()) {
@@ -62,15 +77,7 @@ void CZELK::DispatchEvent(const os::Event& event) {
   int32_t values[4] = {0, 0, 0, 0};
   switch (code) {
     case 1:
-    case 2: {
-      const uint8_t typed = event.char_code;
-      const uint8_t translated = TranslateKey(frontEnd_, typed, event.key_code, event.modifiers);
-      values[0] = typed;
-      values[1] = HostToInternalChar(translated);
-      values[2] = event.key_code;
-      values[3] = ProgramModifiers(event.modifiers);
-      break;
-    }
+    case 2: std::copy(keyWords, keyWords + 4, values); break;
     case 3:
     case 4:
       values[0] = event.local.h;

@@ -141,6 +141,11 @@ void TAPLPlainSession::CaretInfo(int32_t& column, int32_t& line) const {
 }
 
 void TAPLPlainSession::HandleSessionMessage(int message, intptr_t, intptr_t) {
+  // A program's modal window disables the session while the program runs;
+  // the session takes input again whenever the task asks for a line.
+  if (message == session_message::kDisableWindows) SetEnabled(false);
+  if (message == session_message::kEnableWindows || message == session_message::kAwaitingInput)
+    SetEnabled(true);
   if (message == session_message::kWorkspaceRenamed && task) {
     const std::string name = task->GetWorkspaceName();
     SetDescriptor(name.empty() ? std::string(kTitle) : std::string(kTitle) + " - " + name);

@@ -99,6 +99,10 @@ class TaskWindowing {
 
   // --- pending windows, events and visibility ---
   virtual bool HasPendingWindow() = 0;
+  // The program's modal window (main thread): whether there is one, and
+  // showing it enabled in front of the others.
+  virtual bool HasModalWindow() { return false; }
+  virtual void RaiseModalWindow() {}
   // Main thread: opens the pending window (with onOpen).
   virtual void OpenPendingWindow() = 0;
   virtual int CurrentEventObjectName(uint8_t* result, uint64_t room) = 0;
@@ -122,6 +126,9 @@ class TaskWindowing {
 
   // --- what the application does with the System object ---
   // The System object's pass and report masks (bit k-1 for event k).
+  // The words of the key being handled (main thread): host character,
+  // internal character, key code, modifiers.
+  virtual void SetKeyWords(const int32_t /*words*/[4]) {}
   virtual uint32_t PassMask() = 0;
   virtual uint32_t ReportMask() = 0;
   // Queues a raw platform event on the System object's ring, without a

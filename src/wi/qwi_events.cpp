@@ -15,6 +15,7 @@ namespace {
 constexpr uint32_t kIntegerVectorType = 0x40000 | xarray::kInteger;
 constexpr uint32_t kIntegerMatrixType = 0x80000 | xarray::kInteger;
 constexpr uint32_t kBooleanMatrixType = 0x80000 | xarray::kBoolean;
+constexpr int kDestroyEvent = 27;
 constexpr int kRecordFields = 9;   // tie, code, time, mouse v and h, 4 arguments
 constexpr int64_t kNameRoomLeast = 392;  // ⎕WSELF's least buffer
 
@@ -104,6 +105,22 @@ void TakeOldest(QwiSystem* system, QwiEventRecord& record) {
   --system->count;
 }
 
+// Drops the oldest records whose object was destroyed after they were
+// queued: its handlers never run then, but for onDestroy, which is queued
+// as the object goes.
+void DropDeadRecords(QwiSystem* system) {
+  while (system->count > 0) {
+    const QwiEventRecord& oldest = system->ring[system->head];
+    if (oldest.handler == nullptr || oldest.handler->object != nullptr ||
+        oldest.eventCode == kDestroyEvent)
+      return;
+    QwiEventRecord record;
+    TakeOldest(system, record);
+    record.extraData.reset();
+    QwiReleaseHandler(record.handler);
+  }
+}
+
 int QueuedMatrix(QwiSystem* system, uint8_t* result, int64_t room) {
   const uint64_t length = 20 + 36 * uint64_t(system->count);
   if (int64_t(length) > room) return qwi_error::kWsFull;
@@ -123,6 +140,7 @@ int QueuedMatrix(QwiSystem* system, uint8_t* result, int64_t room) {
 }
 
 int TakeWithHandle(QwiSystem* system, uint8_t* result, int64_t room) {
+  DropDeadRecords(system);
   if (system->count == 0) return MakeEmptyIntegerVector(result, room);
   QwiEventRecord record;
   TakeOldest(system, record);
@@ -153,6 +171,7 @@ int NextEvent(QwiSystem* system, int32_t argument, uint8_t* result, int64_t room
     task->PollSockets();
   }
   const bool interrupted = task && task->TakeInterrupt();
+  DropDeadRecords(system);
   if (system->count == 0 || interrupted) {
     if (argument != 0 && task) task->PauseTask(200);
     return MakeEmptyIntegerVector(result, room);
@@ -318,7 +337,7 @@ int QwiSetEventMask(QwiSystem* system, int32_t subFunction, int32_t argument, Qw
 int QwiCurrentEventObjectName(QwiSystem* system, uint8_t* result, int64_t room) {
   if (room < kNameRoomLeast) return qwi_error::kWsFull;
   if (system->currentEventObject == nullptr) return QwiRawText(result, {}, room);
-  return QwiRawText(result, QwiObjectPath(system->currentEventObject, qwi::kPathArea), room);
+  return QwiRawText(result, QwiObjectPath(system->currentEventObject), room);
 }
 
 }  // namespace zelk

@@ -7,11 +7,14 @@
 #include <vector>
 
 #include "components/control.h"
+#include "components/form.h"
 #include "host/exchange_arrays.h"
 #include "platform/framework/pane.h"
 #include "wi/qwi_arrays.h"
 #include "wi/qwi_events.h"
 #include "wi/qwi_members.h"
+#include "wi/qwi_controls.h"
+#include "wi/qwi_windows.h"
 
 namespace zelk {
 
@@ -94,8 +97,17 @@ int ReadClassName(QwiArg argument, std::vector<QwiArg>& items, std::string& lowe
 }  // namespace
 
 const QwiMakerTable& QwiBuiltInMakers() {
-  // No class of object is built into the factory yet.
-  static constexpr QwiMakerTable kMakers{};
+  static const QwiMakerTable kMakers = [] {
+    QwiMakerTable table{};
+    table.makers[0] = QwiMakeForm;
+    table.makers[1] = QwiMakeDialog;
+    table.makers[2] = QwiMakeDocument;
+    table.makers[3] = QwiMakeButton;
+    table.makers[4] = QwiMakeLabel;
+    table.makers[8] = QwiMakeRadioButton;
+    table.makers[9] = QwiMakeCheckBox;
+    return table;
+  }();
   return kMakers;
 }
 
@@ -124,6 +136,15 @@ LView* QwiParentView(TComponent* parentControl) {
   return pane->GetSuperView();
 }
 
+bool QwiSiblingNamed(const QwiObj* object, std::string_view name) {
+  if (object->parent == nullptr) return false;
+  for (const QwiObj* child = object->parent->firstChild; child != nullptr;
+       child = child->nextSibling) {
+    if (child != object && child->name == name) return true;
+  }
+  return false;
+}
+
 QwiObj* QwiNextObject(QwiObj* object) {
   if (object->firstChild != nullptr) return object->firstChild;
   for (QwiObj* up = object; up != nullptr; up = up->parent) {
@@ -132,19 +153,18 @@ QwiObj* QwiNextObject(QwiObj* object) {
   return nullptr;
 }
 
-std::string QwiObjectPath(const QwiObj* object, size_t size) {
+std::string QwiObjectPath(const QwiObj* object) {
   if (object->parent == nullptr) return object->name;
+  // Every name from the top, however deep the object lies: a path cut
+  // short would name another object or none.
   std::vector<const QwiObj*> chain;
-  for (const QwiObj* o = object; o->parent != nullptr && chain.size() < qwi::kPathDepth;
-       o = o->parent)
-    chain.push_back(o);
+  for (const QwiObj* o = object; o->parent != nullptr; o = o->parent) chain.push_back(o);
   std::string path;
   for (auto part = chain.rbegin(); part != chain.rend(); ++part) {
-    if (size < path.size() + (*part)->name.size() + 2) break;
     path += (*part)->name;
     path += '.';
   }
-  if (!path.empty()) path.pop_back();
+  path.pop_back();
   return path;
 }
 
@@ -241,6 +261,9 @@ int QwiCreateObject(QwiSystem* system, std::string_view firstName, std::string_v
 
   if (object->classNumber == 0) {
     object->tie = object->hostWindowNumber = FreeWindowNumber(system);
+    // The form knows itself a program's window by its number.
+    if (auto* form = dynamic_cast<TForm*>(object->nativeControl))
+      form->HostWindowNumber = object->hostWindowNumber;
   } else {
     object->tie = system->nextTie++;
     object->hostWindowNumber = -1;

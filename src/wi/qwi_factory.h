@@ -18,8 +18,6 @@ class LView;
 namespace qwi {
 inline constexpr uint8_t kQuadByte = 76;
 inline constexpr uint8_t kSystemNameByte = 0xA1;
-inline constexpr size_t kPathArea = 360;  // "self", "children", ⎕WSELF
-inline constexpr int kPathDepth = 10;     // innermost names a dotted name keeps
 inline constexpr int kClassNumbers = 61;  // class numbers 0 to 60
 }  // namespace qwi
 
@@ -45,9 +43,10 @@ QwiObj* QwiNextObject(QwiObj* object);
 // control's pane when it is a view, else the view that encloses it; null
 // without a control or a view.
 LView* QwiParentView(TComponent* parentControl);
-// The dotted name of the object (the 10 innermost names), raw, written
-// within `size` bytes (the NUL included).
-std::string QwiObjectPath(const QwiObj* object, size_t size = qwi::kPathArea);
+// The dotted name of the object, raw, every name from the top.
+std::string QwiObjectPath(const QwiObj* object);
+// Whether a sibling of the object already bears the name.
+bool QwiSiblingNamed(const QwiObj* object, std::string_view name);
 // 1 or 0 as a boolean scalar: the object exists, is opened and visible.
 int QwiObjectIsVisible(QwiTaskSite* task, std::string_view firstName, uint8_t* result,
                        int64_t room);

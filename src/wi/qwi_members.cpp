@@ -10,6 +10,8 @@
 
 #include "components/ansi_string.h"
 #include "components/fonts.h"
+#include "components/graphic.h"
+#include "components/rich_edit.h"
 #include "components/string_list.h"
 #include "host/exchange_arrays.h"
 #include "interpreter/engine/element_types.h"
@@ -130,7 +132,7 @@ int ClassesResult(uint8_t* result, int64_t room) {
 int ChildrenResult(QwiObj* object, uint8_t* result, int64_t room) {
   std::vector<ListText> names;
   for (QwiObj* child = object->firstChild; child != nullptr; child = child->nextSibling)
-    names.push_back({QwiObjectPath(child, qwi::kPathArea), true});
+    names.push_back({QwiObjectPath(child), true});
   return TextListResult(names, result, room, false);
 }
 
@@ -273,7 +275,10 @@ int SetName(QwiObj* object, QwiArg argument) {
   if (int code = XArrayGetRawString(argument.array, argument.bytes, name, QwiObj::kMaxName);
       code != 0)
     return code;
-  object->name = reinterpret_cast<const char*>(name);
+  const std::string wanted = reinterpret_cast<const char*>(name);
+  // Two siblings of one name: the second could never be reached by path.
+  if (QwiSiblingNamed(object, wanted)) return qwi_error::kDomain;
+  object->name = wanted;
   return 0;
 }
 
@@ -358,7 +363,7 @@ int QwiObj::Get(int member, uint8_t* result, int64_t room) {
       return TextListResult(MarkedNames(this, qwi::kFirstMethod, qwi::kMemberCount - 1, true),
                             result, room, true);
     case 98: return TextListResult(MarkedEvents(this), result, room, true);
-    case 99: return QwiRawText(result, QwiObjectPath(this, qwi::kPathArea), room);
+    case 99: return QwiRawText(result, QwiObjectPath(this), room);
     case 100:
     case 107:
       if (room < int64_t(xarray::kIntegerScalarBytes)) return qwi_error::kWsFull;
@@ -478,12 +483,127 @@ int QwiSetUserProperty(QwiObj* object, std::string_view name, QwiArg argument) {
   return 0;
 }
 
+int QwiReadNumbers(QwiArg argument, double* values, uint32_t most, uint32_t& count) {
+  count = 0;
+  QwiArrayShape shape;
+  if (!argument.Given() || !QwiReadShape(argument, shape)) return qwi_error::kDomain;
+  if (shape.type == xarray::kCharacter) return qwi_error::kDomain;
+  if (shape.rank > 2 || (shape.rank == 2 && shape.shape[0] != 1)) return qwi_error::kRank;
+  if (shape.type == xarray::kNested && shape.rank != 1) return qwi_error::kRank;
+  if (shape.count > most) return qwi_error::kLength;
+  for (uint64_t k = 0; k < shape.count; ++k) {
+    bool failed = false;
+    const double x = XArrayElementAsFloat(k, argument.array, argument.bytes, failed);
+    if (failed || !std::isfinite(x)) return qwi_error::kDomain;
+    values[k] = x;
+  }
+  count = uint32_t(shape.count);
+  return 0;
+}
+
+int QwiGetEditText(TRichEdit* edit, uint8_t* result, int64_t room, bool selectionOnly) {
+  if (edit == nullptr) return qwi_error::kDomain;
+  std::string text;
+  try {
+    const AnsiString& whole = selectionOnly ? edit->GetSelText() : edit->GetText();
+    text.reserve(whole.ToStdString().size());
+    for (char c : whole.ToStdString()) {
+      if (c != '\n') text += c;
+    }
+  } catch (const std::bad_alloc&) {
+    return qwi_error::kFileIo;
+  }
+  return XArrayMakeString(result, text.c_str(), room);
+}
+
+int QwiSetEditText(TRichEdit* edit, QwiArg argument, bool selectionOnly) {
+  if (edit == nullptr) return qwi_error::kDomain;
+  QwiArrayShape shape;
+  if (!QwiReadShape(argument, shape) || shape.type != xarray::kCharacter) return qwi_error::kDomain;
+  if (shape.rank > 2) return qwi_error::kDomain;
+  if (shape.rank == 2 && shape.shape[0] != 1) return qwi_error::kRank;
+  std::string text;
+  if (int code = XArrayGetStringAlloc(argument.array, argument.bytes, text); code != 0)
+    return code;
+  if (selectionOnly)
+    edit->SelText.Set(AnsiString(text));
+  else
+    edit->SetText(text.c_str());
+  return 0;
+}
+
+int QwiGetEditSelection(TRichEdit* edit, uint8_t* result, int64_t room) {
+  if (edit == nullptr) return qwi_error::kDomain;
+  if (room < int64_t(xarray::kIntegerPairBytes)) return qwi_error::kWsFull;
+  return XArrayMakeIntPair(result, edit->GetSelStart(), edit->GetSelLength());
+}
+
+int QwiSetEditSelection(TRichEdit* edit, QwiArg argument) {
+  if (edit == nullptr) return qwi_error::kDomain;
+  double numbers[2] = {0, 0};
+  uint32_t count = 0;
+  if (int code = QwiReadNumbers(argument, numbers, 2, count); code != 0) return code;
+  if (count == 0) return 0;
+  int32_t values[2] = {0, 0};
+  for (uint32_t k = 0; k < count; ++k) {
+    const double nearest = std::round(numbers[k]);
+    if (std::fabs(numbers[k] - nearest) > 1e-6 || std::fabs(nearest) > 2147483647.0)
+      return qwi_error::kDomain;
+    values[k] = int32_t(nearest);
+  }
+  // A length past the end (-1 among them) selects to the end.
+  const int64_t size = int64_t(edit->GetText().ToStdString().size());
+  const int64_t start = std::clamp<int64_t>(values[0], 0, size);
+  const int64_t length = count == 2 ? int64_t(uint32_t(values[1]) & 0x7FFFFFFFu) : 0;
+  edit->SelStart.Set(int32_t(start));
+  edit->SelLength.Set(int32_t(std::min(length, size - start)));
+  return 0;
+}
+
+int QwiMatrixFromBitmap(QwiObj* object, uint8_t* result, TGraphic* bitmap, int64_t room) {
+  if (bitmap == nullptr) return qwi_error::kFileIo;
+  const gfx::Bitmap& pixels = bitmap->GetGWorld();
+  const int64_t height = pixels.Height(), width = pixels.Width();
+  const int64_t bytes = 20 + 4 * height * width;
+  if (bytes > 0x7FFFFFFF) return qwi_error::kFileIo;
+  if (bytes > room) {
+    if (object != nullptr && object->ownerTask != nullptr)
+      object->ownerTask->SetPendingResult(uint32_t(bytes));
+    return qwi_error::kWsFull;
+  }
+  const uint32_t header[5] = {0, uint32_t(bytes), 0x80000u | xarray::kInteger, uint32_t(height),
+                              uint32_t(width)};
+  std::memcpy(result, header, sizeof header);
+  uint8_t* at = result + sizeof header;
+  for (int64_t y = 0; y < height; ++y) {
+    for (int64_t x = 0; x < width; ++x) {
+      const gfx::Pixel32 p = pixels.ReadPixel32(int32_t(x), int32_t(y));
+      const uint32_t colour = ((p >> 16) & 0xFF) | (p & 0xFF00) | ((p & 0xFF) << 16);
+      std::memcpy(at, &colour, 4);
+      at += 4;
+    }
+  }
+  return 0;
+}
+
 int QwiParseColours(QwiArg argument, int32_t& foreground, int32_t& background) {
   foreground = background = kNoSuchColour;
   if (!argument.Given()) return 0;
   QwiArrayShape shape;
   if (!QwiReadShape(argument, shape)) return qwi_error::kDomain;
-  if (shape.type == xarray::kCharacter || shape.type == xarray::kNested) return qwi_error::kDomain;
+  if (shape.type == xarray::kCharacter) return qwi_error::kDomain;
+  // A nested vector is what ⎕WI makes of a member followed by several
+  // numbers: each item must be one number.
+  if (shape.type == xarray::kNested) {
+    std::vector<QwiArg> items;
+    if (shape.rank != 1 || !QwiNestedItems(argument, items)) return qwi_error::kDomain;
+    for (const QwiArg& item : items) {
+      QwiArrayShape itemShape;
+      if (!QwiReadShape(item, itemShape) || itemShape.count != 1 ||
+          itemShape.type == xarray::kCharacter || itemShape.type == xarray::kNested)
+        return qwi_error::kDomain;
+    }
+  }
   if (shape.rank > 2) return qwi_error::kRank;
   if (shape.rank == 2 && shape.count != 1) return qwi_error::kRank;
   const uint64_t n = shape.count;
@@ -571,6 +691,28 @@ int QwiStringListResult(const std::vector<std::string>* hostStrings, uint8_t* re
     for (const std::string& s : *hostStrings) texts.push_back({s, false});
   }
   return TextListResult(texts, result, room, false);
+}
+
+namespace {
+std::string WithoutAmpersands(const char* c) {
+  std::string text;
+  for (; *c != 0; ++c) {
+    if (*c == '&') {
+      if (c[1] == '&') text += *++c;
+      continue;
+    }
+    text += *c;
+  }
+  return text;
+}
+}  // namespace
+
+int QwiGetStringNoAmpersandsAnyLength(QwiArg argument, std::string& text) {
+  std::string whole;
+  if (int code = XArrayGetStringAlloc(argument.array, argument.bytes, whole); code != 0)
+    return code;
+  text = WithoutAmpersands(whole.c_str());
+  return 0;
 }
 
 int QwiGetStringNoAmpersands(QwiArg argument, std::string& text, uint32_t limit) {

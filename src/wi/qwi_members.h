@@ -13,6 +13,8 @@
 namespace zelk {
 
 class AnsiString;
+class TGraphic;
+class TRichEdit;
 class TStrings;
 
 namespace qwi {
@@ -53,7 +55,29 @@ int QwiStringResult(uint8_t* result, const std::string& hostText, int64_t room);
 int QwiStringListResult(const TStrings* list, uint8_t* result, int64_t room);
 int QwiStringListResult(const std::vector<std::string>* hostStrings, uint8_t* result,
                         int64_t room);
+// At most `most` numbers of an argument: a scalar, a vector, a one-row
+// matrix, or a vector of numeric scalars (what ⎕WI makes of a member
+// followed by several numbers).  16 for another shape, 20 for more than
+// `most`, 12 for anything not numeric or not finite.
+int QwiReadNumbers(QwiArg argument, double* values, uint32_t most, uint32_t& count);
+// The text of an edit, or its selected text, as a character vector with
+// every LF dropped.
+int QwiGetEditText(TRichEdit* edit, uint8_t* result, int64_t room, bool selectionOnly);
+// Replaces the whole text, or the selection, with a character scalar,
+// vector or one-row matrix (CR stays CR).
+int QwiSetEditText(TRichEdit* edit, QwiArg argument, bool selectionOnly);
+// The selection as start (from 0) and length.
+int QwiGetEditSelection(TRichEdit* edit, uint8_t* result, int64_t room);
+// One or two integers: the start, and the length with its sign bit
+// cleared (so -1 selects to the end; 0 when not given).
+int QwiSetEditSelection(TRichEdit* edit, QwiArg argument);
+// An integer matrix of the bitmap's colour values, one per pixel, rows
+// from the top: red in the low byte, then green, then blue.  68 without a
+// bitmap; 4 when the matrix does not fit (the site is told its length).
+int QwiMatrixFromBitmap(QwiObj* object, uint8_t* result, TGraphic* bitmap, int64_t room);
 // A character argument in host characters, every "&" removed ("&&" leaves one).
 int QwiGetStringNoAmpersands(QwiArg argument, std::string& text, uint32_t limit);
+// The same for a character argument of any length (68 when memory runs out).
+int QwiGetStringNoAmpersandsAnyLength(QwiArg argument, std::string& text);
 
 }  // namespace zelk

@@ -86,6 +86,9 @@ class QwiTaskSite {
   virtual void PollSockets() {}
   // A member whose value did not fit tells the request how long it is.
   virtual void SetPendingResult(uint32_t bytes) = 0;
+  // Main thread: a modal window of the task began (true) or the last one
+  // ended (false); the task's own windows are disabled or enabled.
+  virtual void ModalStateChanged(bool /*modal*/) {}
   // The object is being destroyed: the request in progress forgets it.
   virtual void ForgetWIObject(QwiObj* /*object*/) {}
   // The mouse position in global screen coordinates.
@@ -139,7 +142,8 @@ struct QwiUserProperty {
   std::unique_ptr<QwiUserProperty> next;
 };
 
-class QwiObj : public TFirstClass {
+// A TObject so that the closures of native controls can call into it.
+class QwiObj : public TFirstClass, public TObject {
  public:
   // Without a parent: the scale mode 1 and aquaadjust off; with one, both
   // copied from it.  Finds the top-level window.

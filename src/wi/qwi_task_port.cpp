@@ -2,7 +2,9 @@
 // their task.
 #include "wi/qwi_task_port.h"
 
+#include "app/apl_shell.h"
 #include "app/apl_task.h"
+#include "components/form.h"
 #include "app/front_end.h"
 #include "app/wi_continuation_read.h"
 #include "interpreter/engine/task_services.h"
@@ -11,6 +13,7 @@
 #include "wi/qwi_members.h"
 #include "wi/qwi_system_object.h"
 #include "wi/qwi_tables.h"
+#include "wi/qwi_windows.h"
 
 namespace zelk {
 
@@ -96,6 +99,26 @@ int QwiTaskPort::ContinueRead(uint8_t* result, uint64_t room, uint32_t& sizeNeed
 }
 
 void QwiTaskPort::OpenPendingWindow() { QwiOpenPendingWindow(system_.get()); }
+
+void QwiTaskPort::RaiseModalWindow() {
+  auto* window = dynamic_cast<QwiWindow*>(system_->currentModalWindow);
+  TForm* form = window ? window->Form() : nullptr;
+  if (form == nullptr) return;
+  try {
+    form->Collapsed.Set(0);
+    form->Show();
+    form->Enabled.Set(true);
+    form->Select();
+  } catch (...) {
+    // A form that cannot come forward stays where it is.
+  }
+}
+
+void QwiTaskPort::ModalStateChanged(bool modal) {
+  if (task_.shell)
+    task_.shell->BroadcastToWindows(window_kind::kAny, modal ? session_message::kDisableWindows
+                                                             : session_message::kEnableWindows);
+}
 
 int QwiTaskPort::CurrentEventObjectName(uint8_t* result, uint64_t room) {
   return QwiCurrentEventObjectName(system_.get(), result, int64_t(room));

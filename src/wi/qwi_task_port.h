@@ -48,6 +48,8 @@ class QwiTaskPort final : public TaskWindowing, public QwiTaskSite {
   int ContinueRead(uint8_t* result, uint64_t room, uint32_t& sizeNeeded, bool& tooSmall) override;
   bool HasPendingWindow() override { return system_->pendingWindow != nullptr; }
   void OpenPendingWindow() override;
+  bool HasModalWindow() override { return system_->currentModalWindow != nullptr; }
+  void RaiseModalWindow() override;
   int CurrentEventObjectName(uint8_t* result, uint64_t room) override;
   int ObjectIsVisible(std::string_view object, uint8_t* result, uint64_t room) override;
   int EventService(WaitSite& site, int32_t subFunction, int32_t a2, int32_t a3,
@@ -55,6 +57,10 @@ class QwiTaskPort final : public TaskWindowing, public QwiTaskSite {
                    uint64_t room) override;
   int SetEventMask(int32_t subFunction, int32_t a2, int32_t a3, const uint8_t* name,
                    uint32_t nameLength, const uint8_t* value, uint64_t bytes) override;
+  void SetKeyWords(const int32_t words[4]) override {
+    keyWords_ = {words[2], words[0], words[1], words[3]};
+  }
+  void KeyWords(QwiKeyWords& words) override { words = keyWords_; }
   uint32_t PassMask() override { return system_->passMask; }
   uint32_t ReportMask() override { return system_->queueMask; }
   void QueueRawEvent(int event, QwiObj* object, const int32_t arguments[4]) override;
@@ -70,11 +76,13 @@ class QwiTaskPort final : public TaskWindowing, public QwiTaskSite {
   void FlushTaskOutput() override;
   void SetPendingResult(uint32_t bytes) override;
   void ForgetWIObject(QwiObj* object) override;
+  void ModalStateChanged(bool modal) override;
 
  private:
   APLTask& task_;
   std::unique_ptr<QwiSystem> system_;
   WaitSite* waitSite_ = nullptr;  // while the event service runs
+  QwiKeyWords keyWords_;
 };
 
 // Installs the System object's maker: every local task gets its port.

@@ -216,7 +216,7 @@ TEST_F(WindowingRequests, ReadsServedAtOnceOrPosted) {
       {"caption", "M", 88, ""},
       {"∆x", "M", 88, ""},
       {"onClick", "M", 88, ""},
-      {"width", "F", 12, "get F 300 posted\n"},  // the object threw
+      {"width", "F", 68, "get F 300 posted\n"},  // the object threw: FILE I/O ERROR
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Read(c.member, c.object), c.code) << c.member << " of " << c.object;

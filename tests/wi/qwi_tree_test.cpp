@@ -102,7 +102,7 @@ TEST_F(QwiTreeTest, PlacementRules) {
 
 TEST_F(QwiTreeTest, ClassesNotBuiltYetGiveNonce) {
   QwiSystem bare(&site);  // the built-in makers only
-  EXPECT_EQ(QwiCreateObject(&bare, "F", "", Arg(Text("form"))), 24);
+  EXPECT_EQ(QwiCreateObject(&bare, "P", "", Arg(Text("printer"))), 24);
   EXPECT_EQ(QwiCreateObject(&bare, "T", "", Arg(Text("timer"))), 24);
   EXPECT_EQ(QwiCreateObject(&bare, "F", "", Arg(Text("nosuchclass"))), 12);
   EXPECT_EQ(QwiCreateObject(&bare, "F", "", Arg(Text("button"))), 12);
@@ -181,19 +181,19 @@ TEST_F(QwiTreeTest, CreationPairsInstallHandlersPropertiesAndUserProperties) {
   EXPECT_EQ(system.pendingWindow, nullptr);
 }
 
-TEST_F(QwiTreeTest, DottedNamesKeepTheTenInnermostNames) {
+TEST_F(QwiTreeTest, DottedNamesAreWholeAtAnyDepth) {
   ASSERT_EQ(New("F", "", "form"), 0);
   std::string rest;
-  for (int level = 1; level <= 10; ++level) {
+  for (int level = 1; level <= 12; ++level) {
     rest += (rest.empty() ? "" : ".") + std::string("R") + std::to_string(level);
     ASSERT_EQ(New("F", rest, "frame"), 0) << level;
   }
   QwiObj* deepest = Find("F", rest);
   ASSERT_NE(deepest, nullptr);
-  EXPECT_EQ(QwiObjectPath(deepest), "R1.R2.R3.R4.R5.R6.R7.R8.R9.R10");
-  EXPECT_EQ(QwiObjectPath(deepest->parent), "F.R1.R2.R3.R4.R5.R6.R7.R8.R9");
-  // A small area keeps the outer names that fit.
-  EXPECT_EQ(QwiObjectPath(deepest, 8), "R1.R2");
+  // Thirteen levels: every name, so that the path finds the object again.
+  EXPECT_EQ(QwiObjectPath(deepest), "F." + rest);
+  EXPECT_EQ(Find("F", rest.substr(0)), deepest);
+  EXPECT_EQ(QwiObjectPath(deepest->parent), "F.R1.R2.R3.R4.R5.R6.R7.R8.R9.R10.R11");
 }
 
 TEST_F(QwiTreeTest, DestroyTearsDownChildrenAndCutsHandlersLoose) {
@@ -217,9 +217,11 @@ TEST_F(QwiTreeTest, DestroyTearsDownChildrenAndCutsHandlersLoose) {
   ASSERT_EQ(system.count, 2);
   EXPECT_EQ(record->object, nullptr);
   EXPECT_EQ(record->referenceCount, 1);
-  // Taking the click hands out its text; ⎕WSELF is empty.
+  // The click of the destroyed object never runs; its onDestroy does, and
+  // ⎕WSELF is empty.
   ASSERT_EQ(QwiEventService(&system, 7, 0, result, sizeof result), 0);
-  EXPECT_EQ(TextOf(result), "clicked");
+  EXPECT_EQ(TextOf(result), "destroyed");
+  EXPECT_EQ(system.count, 0);
   ASSERT_EQ(QwiCurrentEventObjectName(&system, result, sizeof result), 0);
   EXPECT_EQ(TextOf(result), "");
 }

@@ -191,7 +191,7 @@ TEST_F(RealXSessionJourney, AResizeKeepsTheEndOfTheSessionInView) {
   for (const auto& size : {std::pair{600, 700}, std::pair{500, 250}, std::pair{700, 780}}) {
     const int width = size.first, height = size.second;
     RunXdoTool(*app_, {"windowsize", id, std::to_string(width), std::to_string(height)});
-    EXPECT_TRUE(PumpUntil(*app_, [&] { return window_->GetSystemWindow()->SystemContentBounds().Height() == height; },
+    EXPECT_TRUE(PumpUntil(*app_, [&, wanted = height] { return window_->GetSystemWindow()->SystemContentBounds().Height() == wanted; },
                           3000))
         << width << "x" << height;
     PumpUntil(*app_, [] { return false; }, 100);

@@ -1,0 +1,295 @@
+// Transcripts of the window application: every tests/wi/transcripts/*.wisession
+// is typed into the headless application's session, line by line, and the
+// session's text from the first typed line on is compared byte for byte
+// with the file.
+//
+// The format is the terminal's: a line beginning with six blanks is typed
+// (the application waits until the task asks for the next line), every
+// other line is output expected; an output line that looks like a typed
+// one (an error's echo of its line) is written with a backslash in front.  Lines beginning with » are steps of the
+// test, not part of the transcript:
+//   » nowait          the next typed line is posted without waiting for
+//                     the task to ask again (a program that waits in ⎕WE)
+//   » await           waits until the task asks for a line
+//   » close PATH      the close box of the window object PATH is clicked
+//   » click PATH      the control of the object PATH is clicked with the mouse
+//   » settle          turns the loop until no event waits
+//   » gone PATH       the object PATH no longer exists (else the test fails)
+//   » exists PATH     the object PATH exists now, before the loop turns again
+//   » enabled PATH    the window of the object PATH takes input (PATH
+//   » disabled PATH   "session": the session window), or does not
+//   » interrupt       Ctrl+. is pressed in the front window
+//   » type PATH TEXT  the window of the object PATH comes to the front and
+//                     the text is typed into it, a key press per character
+//   » snap NAME PATH  the window of the object PATH, brought to the front,
+//                     matches the golden
+//                     tests/components/goldens/NAME.png (make goldens)
+// On a mismatch the session as it ran is written, with the steps in their
+// places, to build/transcript-mismatches/NAME.wisession: compare it, check
+// every answer against what the objects should do, and copy it over.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/app_test_support.h"
+#include "app/apl_shell.h"
+#include "app/apl_task.h"
+#include "components/control.h"
+#include "components/form.h"
+#include "components/window_test_support.h"
+#include "host/char_translation.h"
+#include "platform/framework/window.h"
+#include "platform/os/event.h"
+#include "platform/os/event_loop.h"
+#include "platform/os/key_codes.h"
+#include "wi/qwi_factory.h"
+#include "wi/qwi_task_port.h"
+
+namespace zelk::testing {
+namespace {
+
+const std::string kPrompt = "      ";
+const std::string kStep = "»";
+
+std::filesystem::path TranscriptFolder() {
+  return std::filesystem::path(ZELK_TESTS_DIR) / "wi" / "transcripts";
+}
+
+std::vector<std::string> TranscriptNames() {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(TranscriptFolder())) {
+    if (entry.path().extension() == ".wisession") names.push_back(entry.path().stem().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The key code of a small letter; false for any other character.
+bool KeyCodeOfLetter(char c, uint8_t& code) {
+  static const uint8_t kLetters[26] = {
+      os::keycode::kA, os::keycode::kB, os::keycode::kC, os::keycode::kD, os::keycode::kE,
+      os::keycode::kF, os::keycode::kG, os::keycode::kH, os::keycode::kI, os::keycode::kJ,
+      os::keycode::kK, os::keycode::kL, os::keycode::kM, os::keycode::kN, os::keycode::kO,
+      os::keycode::kP, os::keycode::kQ, os::keycode::kR, os::keycode::kS, os::keycode::kT,
+      os::keycode::kU, os::keycode::kV, os::keycode::kW, os::keycode::kX, os::keycode::kY,
+      os::keycode::kZ};
+  if (c < 'a' || c > 'z') return false;
+  code = kLetters[c - 'a'];
+  return true;
+}
+
+class WindowTranscript : public ::testing::TestWithParam<std::string> {
+ protected:
+  void SetUp() override {
+    InstallWindowingObjects(h.frontEnd);
+    ASSERT_TRUE(h.Start());
+    ASSERT_TRUE(h.SessionReady());
+  }
+
+  APLTask* Task() { return h.frontEnd.FirstShell()->task; }
+
+  // The object of a dotted path written in UTF-8 (ASCII names).
+  QwiObj* Find(const std::string& path) {
+    auto* port = dynamic_cast<QwiTaskPort*>(Task()->windowing.get());
+    if (port == nullptr) return nullptr;
+    const std::string internal = HostToInternalString(path);
+    const size_t dot = internal.find('.');
+    const std::string first = internal.substr(0, dot);
+    const std::string rest = dot == std::string::npos ? "" : internal.substr(dot + 1);
+    return QwiFindObjectIn(&port->System(), first, rest);
+  }
+
+  // The pointer moved to the middle of a control, pressed and released
+  // there, as the window system reports it.
+  void Click(TControl* control) {
+    LPane* pane = control->GetPane();
+    LWindow* window = pane ? pane->GetWindow() : nullptr;
+    ASSERT_NE(window, nullptr);
+    const os::Rect r = pane->CalcPortFrameRect();
+    const os::Point p{r.left + r.Width() / 2, r.top + r.Height() / 2};
+    for (os::EventKind kind :
+         {os::EventKind::MouseMoved, os::EventKind::MouseDown, os::EventKind::MouseUp})
+      os::InjectSystemMouse(window->GetSystemWindow(), kind, p);
+    ASSERT_TRUE(h.Settle());
+  }
+
+  // Runs a step line; a failure is reported at the step.
+  void Step(const std::string& step, bool& nowait) {
+    std::istringstream words(step);
+    std::string verb, path;
+    words >> verb >> path;
+    if (verb == "nowait") {
+      nowait = true;
+    } else if (verb == "await") {
+      ASSERT_TRUE(h.RunUntil([&] { return h.AwaitingInput(); })) << step;
+    } else if (verb == "settle") {
+      ASSERT_TRUE(h.Settle()) << step;
+    } else if (verb == "close") {
+      QwiObj* object = Find(path);
+      ASSERT_NE(object, nullptr) << step;
+      auto* form = dynamic_cast<TForm*>(object->nativeControl);
+      ASSERT_NE(form, nullptr) << step;
+      form->ClickInGoAway(os::Event{});
+    } else if (verb == "click") {
+      QwiObj* object = Find(path);
+      ASSERT_NE(object, nullptr) << step;
+      auto* control = dynamic_cast<TControl*>(object->nativeControl);
+      ASSERT_NE(control, nullptr) << step;
+      Click(control);
+    } else if (verb == "enabled" || verb == "disabled") {
+      LWindow* window = nullptr;
+      if (path == "session") {
+        window = h.SessionWindow();
+      } else if (QwiObj* object = Find(path)) {
+        window = dynamic_cast<TForm*>(object->nativeControl);
+      }
+      ASSERT_NE(window, nullptr) << step;
+      const bool wanted = verb == "enabled";
+      ASSERT_TRUE(h.RunUntil([&] { return window->IsEnabled() == wanted; })) << step;
+    } else if (verb == "interrupt") {
+      LWindow* front = nullptr;
+      for (LWindow* window : LWindow::AllWindows()) {
+        if (window->IsVisible()) {
+          front = window;
+          break;
+        }
+      }
+      ASSERT_NE(front, nullptr) << step;
+      PostKeyTo(front->GetSystemWindow(), os::keycode::kPeriod, os::modifier::kCommand);
+      ASSERT_TRUE(h.Settle()) << step;
+    } else if (verb == "type") {
+      std::string text;
+      std::getline(words, text);
+      if (!text.empty() && text[0] == ' ') text.erase(0, 1);
+      QwiObj* object = Find(path);
+      ASSERT_NE(object, nullptr) << step;
+      auto* form = dynamic_cast<TForm*>(object->nativeControl);
+      ASSERT_NE(form, nullptr) << step;
+      form->Select();
+      ASSERT_TRUE(h.Settle()) << step;
+      for (char c : text) {
+        uint8_t code = 0;
+        ASSERT_TRUE(KeyCodeOfLetter(c, code)) << "letters only: " << step;
+        os::Event event;
+        event.kind = os::EventKind::KeyDown;
+        event.window = form->GetSystemWindow();
+        event.key_code = code;
+        event.char_code = uint8_t(c);
+        os::PostEvent(event);
+        PostTextTo(form->GetSystemWindow(), std::string(1, c));
+        event.kind = os::EventKind::KeyUp;
+        os::PostEvent(event);
+      }
+      ASSERT_TRUE(h.Settle()) << step;
+    } else if (verb == "snap") {
+      std::string target;
+      words >> target;
+      QwiObj* object = Find(target);
+      ASSERT_NE(object, nullptr) << step;
+      auto* form = dynamic_cast<TForm*>(object->nativeControl);
+      ASSERT_NE(form, nullptr) << step;
+      // As the user sees it in front.
+      form->Select();
+      ASSERT_TRUE(h.Settle()) << step;
+      EXPECT_TRUE(WindowMatchesGolden(*form, path)) << step;
+    } else if (verb == "exists") {
+      ASSERT_NE(Find(path), nullptr) << step;
+    } else if (verb == "gone") {
+      ASSERT_TRUE(h.RunUntil([&] { return Find(path) == nullptr; })) << step << "\n" << h.SessionText();
+    } else {
+      FAIL() << "unknown step: " << step;
+    }
+  }
+
+  AppHarness h;
+};
+
+TEST_P(WindowTranscript, MatchesTheSession) {
+  std::ifstream file(TranscriptFolder() / (GetParam() + ".wisession"));
+  ASSERT_TRUE(file.good()) << GetParam();
+  // The session's text up to the prompt the first typed line stands on.
+  const std::string before = h.SessionText();
+  ASSERT_TRUE(before.ends_with(kPrompt + "\n")) << before;
+  const size_t start = before.size() - kPrompt.size() - 1;
+
+  std::string expected;
+  // The steps before each typed line, for the transcript written on a
+  // mismatch.
+  std::vector<std::pair<std::string, std::vector<std::string>>> typedLines;
+  std::vector<std::string> steps;
+  bool nowait = false;
+  std::string line;
+  while (std::getline(file, line)) {
+    if (line.starts_with(kStep)) {
+      std::string step = line.substr(kStep.size());
+      while (!step.empty() && step[0] == ' ') step.erase(0, 1);
+      steps.push_back(line);
+      Step(step, nowait);
+      if (::testing::Test::HasFatalFailure()) return;
+      continue;
+    }
+    if (line.starts_with("\\")) {
+      expected += line.substr(1) + "\n";
+      continue;
+    }
+    expected += line + "\n";
+    if (!line.starts_with(kPrompt)) continue;
+    const std::string typed = line.substr(kPrompt.size());
+    typedLines.emplace_back(line, std::move(steps));
+    steps.clear();
+    // The user comes back to the session from the program's windows.
+    ASSERT_TRUE(h.RunUntil([&] { return h.AwaitingInput() || nowait; })) << line;
+    h.SessionWindow()->Select();
+    if (nowait) {
+      ASSERT_TRUE(h.PostLine(typed)) << line;
+      ASSERT_TRUE(h.RunUntil([&] { return !h.AwaitingInput(); })) << line;
+      nowait = false;
+    } else {
+      ASSERT_TRUE(h.TypeLine(typed)) << "no prompt after: " << line << "\n" << h.SessionText();
+    }
+  }
+  ASSERT_TRUE(h.RunUntil([&] { return h.AwaitingInput(); }));
+  std::string shown = h.SessionText().substr(start);
+  // The prompt the session ends on is not part of the transcript.
+  if (shown.ends_with(kPrompt + "\n")) shown.erase(shown.size() - kPrompt.size() - 1);
+  EXPECT_EQ(shown, expected) << GetParam();
+  if (shown == expected) return;
+  // The run's transcript: each typed line is the first line after the one
+  // before it that reads so; the steps go back in front of it.
+  std::istringstream lines(shown);
+  std::string written;
+  size_t next = 0;
+  while (std::getline(lines, line)) {
+    if (next < typedLines.size() && line == typedLines[next].first) {
+      for (const std::string& step : typedLines[next].second) written += step + "\n";
+      ++next;
+    } else if (line.starts_with(kPrompt)) {
+      written += "\\";
+    }
+    written += line + "\n";
+  }
+  for (const std::string& step : steps) written += step + "\n";
+  const std::filesystem::path folder =
+      std::filesystem::path(ZELK_GOLDEN_OUT).parent_path() / "transcript-mismatches";
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder / (GetParam() + ".wisession")) << written;
+}
+
+INSTANTIATE_TEST_SUITE_P(Transcripts, WindowTranscript, ::testing::ValuesIn(TranscriptNames()),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                           std::string name = info.param;
+                           for (char& c : name) {
+                             if (!std::isalnum(uint8_t(c))) c = '_';
+                           }
+                           return name;
+                         });
+
+}  // namespace
+}  // namespace zelk::testing
