@@ -12,6 +12,7 @@
 #include "wi/qwi_arrays.h"
 #include "wi/qwi_events.h"
 #include "wi/qwi_members.h"
+#include "wi/qwi_socket.h"
 
 namespace zelk {
 
@@ -93,9 +94,16 @@ int ReadClassName(QwiArg argument, std::vector<QwiArg>& items, std::string& lowe
 
 }  // namespace
 
+namespace {
+constexpr QwiMakerTable BuiltInMakers() {
+  QwiMakerTable table{};
+  table.makers[55] = QwiMakeSocket;
+  return table;
+}
+}  // namespace
+
 const QwiMakerTable& QwiBuiltInMakers() {
-  // No class of object is built into the factory yet.
-  static constexpr QwiMakerTable kMakers{};
+  static constexpr QwiMakerTable kMakers = BuiltInMakers();
   return kMakers;
 }
 

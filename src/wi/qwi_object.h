@@ -270,6 +270,10 @@ class QwiSystem : public QwiObj {
   QwiObj* owningAPLObject = nullptr;
   uint32_t passMask = 0xFFFFFFFFu;  // bit k-1: raw events of kind k go on
   uint32_t queueMask = 0;           // bit k-1: raw events of kind k are queued
+  // Connections a Socket object's accept handed out that no Socket object
+  // has taken as its handle yet; those left are closed with the System
+  // object.
+  std::vector<int32_t> acceptedDescriptors;
 
   // The handler references handed to APL (the event service's handles).
   int32_t HandOutHandler(QwiHandlerRecord* record);

@@ -68,6 +68,7 @@ class QwiTaskPort final : public TaskWindowing, public QwiTaskSite {
   bool PollInterrupt() override;
   bool TakeInterrupt() override;
   void FlushTaskOutput() override;
+  void PollSockets() override;
   void SetPendingResult(uint32_t bytes) override;
   void ForgetWIObject(QwiObj* object) override;
 
