@@ -13,6 +13,7 @@
 #include "wi/qwi_events.h"
 #include "wi/qwi_http_client.h"
 #include "wi/qwi_members.h"
+#include "wi/qwi_sendmail.h"
 #include "wi/qwi_socket.h"
 
 namespace zelk {
@@ -99,6 +100,7 @@ namespace {
 constexpr QwiMakerTable BuiltInMakers() {
   QwiMakerTable table{};
   table.makers[55] = QwiMakeSocket;
+  table.makers[57] = QwiMakeSendMail;
   table.makers[58] = QwiMakeHTTPClient;
   return table;
 }
