@@ -1,13 +1,19 @@
-// The Socket object driven from the session of the window application: a
+// The network objects driven from the session of the window application: a
 // program listens, connects to itself, adopts the accepted connection,
 // exchanges bytes, takes its events through ⎕WE, and an interrupt ends a
-// receive that waits without a limit while the session goes on.
+// receive that waits without a limit while the session goes on; it fetches
+// a page from an HTTP server and sends a mail through an SMTP server, both
+// started on the loopback interface by the test.
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 #include "app/app_test_support.h"
 #include "app/apl_shell.h"
 #include "app/apl_task.h"
 #include "app/front_end.h"
+#include "support/temporary_folder.h"
+#include "wi/loopback_server.h"
 #include "wi/qwi_task_port.h"
 
 namespace zelk::testing {
@@ -17,7 +23,7 @@ bool Contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
 
-class SocketSession : public ::testing::Test {
+class NetworkSession : public ::testing::Test {
  protected:
   void SetUp() override {
     InstallWindowingObjects(h.frontEnd);
@@ -27,7 +33,7 @@ class SocketSession : public ::testing::Test {
   AppHarness h;
 };
 
-TEST_F(SocketSession, AProgramTalksToItselfAndHearsItsEvents) {
+TEST_F(NetworkSession, AProgramTalksToItselfAndHearsItsEvents) {
   const char* lines[] = {
       "'L' ⎕WI 'New' 'Socket'",
       "'L' ⎕WI 'listen'",
@@ -68,7 +74,7 @@ TEST_F(SocketSession, AProgramTalksToItselfAndHearsItsEvents) {
   for (const char* part : expected) EXPECT_TRUE(Contains(text, part)) << part << "\n" << text;
 }
 
-TEST_F(SocketSession, AnInterruptEndsAReceiveWithoutALimit) {
+TEST_F(NetworkSession, AnInterruptEndsAReceiveWithoutALimit) {
   APLTask* task = h.frontEnd.FirstShell()->task;
   const char* lines[] = {
       "'L' ⎕WI 'New' 'Socket'", "'L' ⎕WI 'listen'", "'C' ⎕WI 'New' 'Socket'",
@@ -86,6 +92,46 @@ TEST_F(SocketSession, AnInterruptEndsAReceiveWithoutALimit) {
   ASSERT_TRUE(h.RunUntil([&] { return h.AwaitingInput() && task->inputWaits > waits; }));
   const std::string text = h.SessionText();
   EXPECT_TRUE(Contains(text, "INTERRUPT")) << text;
+}
+
+TEST_F(NetworkSession, AProgramFetchesAPageAndSendsAMail) {
+  qwi_test::LoopbackServer web, mail;
+  test::TemporaryFolder box;
+  web.Start("http_test_server.py");
+  mail.Start("smtp_test_server.py", {box.path()});
+  ASSERT_GT(web.port, 0);
+  ASSERT_GT(mail.port, 0);
+  const std::string lines[] = {
+      "'H' ⎕WI 'New' 'HTTPClient'",
+      "R←'H' ⎕WI 'get' 'http://127.0.0.1:" + std::to_string(web.port) + "/hello'",
+      "⍴R",
+      "1⊃R",
+      "2⊃R",
+      "'H' ⎕WI 'password' 'secret'",
+      "⍴'H' ⎕WI 'password'",
+      "'M' ⎕WI 'New' 'Sendmail'",
+      "'M' ⎕WI 'host' '127.0.0.1:" + std::to_string(mail.port) + "'",
+      "'M' ⎕WI 'from' 'ann@example.org'",
+      "'M' ⎕WI 'to' 'bob@example.org'",
+      "'M' ⎕WI 'subject' ('Hi',⎕TC[2],'Bcc: x@example.org')",
+      "'M' ⎕WI 'body' 'Hello, Bob.'",
+      "'M' ⎕WI 'sendmessage'",
+  };
+  for (const std::string& line : lines) ASSERT_TRUE(h.TypeLine(line)) << line;
+  web.Stop();
+  mail.Stop();
+  const std::string text = h.SessionText();
+  const std::string expected[] = {
+      "      ⍴R\n3\n",
+      "      1⊃R\n200\n",
+      "      2⊃R\ntext/html\n",
+      "      ⍴'H' ⎕WI 'password'\n0\n",
+      "Bcc: x@example.org')\nDOMAIN ERROR",
+      "      'M' ⎕WI 'sendmessage'\n0\n",
+  };
+  for (const std::string& part : expected)
+    EXPECT_TRUE(Contains(text, part)) << part << "\n" << text;
+  EXPECT_TRUE(std::filesystem::exists(box.path() + "/1.eml"));
 }
 
 }  // namespace
