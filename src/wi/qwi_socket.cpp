@@ -225,8 +225,9 @@ bool QwiSocket::WaitFor(short events, int32_t limit) {
 int32_t QwiSocket::Open(std::string_view host, int32_t portNumber) {
   interrupted_ = false;
   // A descriptor the object holds is closed first: nothing is left open
-  // that no object knows of.
+  // that no object knows of, and a listener stops listening.
   CloseDescriptor();
+  state = qwi_socket::kNone;
   if (portNumber < 0 || portNumber > 65535) {
     lastError = EINVAL;
     return qwi_socket::kFailed;

@@ -243,6 +243,13 @@ TEST_F(QwiSocketTest, FailedOpensTellWhy) {
   s->port = 65536 + 80;
   EXPECT_EQ(Int(s, kListen), 3);
   EXPECT_EQ(Status(s), std::make_pair(0, int32_t(EINVAL)));
+  // A listener that opens stops listening, whether or not the open succeeds.
+  s->port = 0;
+  ASSERT_EQ(Int(s, kListen), 0);
+  EXPECT_EQ(Open(s, "127.0.0.1", ClosedPort()), 3);
+  EXPECT_EQ(Status(s).first, 0);
+  EXPECT_EQ(Int(s, kAccept), -1);
+  EXPECT_EQ(Int(s, kListen), 0);
 }
 
 TEST_F(QwiSocketTest, WaitsEndWithTheirTimeLimitOrAnInterrupt) {
