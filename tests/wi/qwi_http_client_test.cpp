@@ -3,12 +3,9 @@
 // plain, binary and untyped pages, HEAD and POST, redirects, the Basic
 // retry, cookies, the members, URL splitting and base64, and hostile
 // servers that must end in a status rather than a hang.
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cerrno>
 
+#include "loopback_server.h"
 #include "qwi_test_support.h"
 #include "wi/http_message.h"
 #include "wi/mail_base64.h"
@@ -30,33 +27,11 @@ struct Reply {
 class QwiHttpClientTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    int out[2];
-    ASSERT_EQ(pipe(out), 0);
-    serverPid = fork();
-    ASSERT_GE(serverPid, 0);
-    if (serverPid == 0) {
-      dup2(out[1], 1);
-      close(out[0]);
-      close(out[1]);
-      const std::string script = std::string(ZELK_TESTS_DIR) + "/wi/http_test_server.py";
-      execlp("python3", "python3", script.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(out[1]);
-    std::string line;
-    char c;
-    while (read(out[0], &c, 1) == 1 && c != '\n') line += c;
-    close(out[0]);
-    port = line.empty() ? 0 : std::stoi(line);
+    server.Start("http_test_server.py");
+    port = server.port;
     ASSERT_GT(port, 0) << "the test server did not start";
   }
-  static void TearDownTestSuite() {
-    if (serverPid > 0) {
-      kill(serverPid, SIGTERM);
-      waitpid(serverPid, nullptr, 0);
-      serverPid = 0;
-    }
-  }
+  static void TearDownTestSuite() { server.Stop(); }
 
   QwiHttpClientTest() : system(&site), buffer(1 << 16) {
     site.system = &system;
@@ -94,7 +69,7 @@ class QwiHttpClientTest : public ::testing::Test {
     return client->Set(member, Arg(Text(Internal(text))));
   }
 
-  static inline pid_t serverPid = 0;
+  static inline LoopbackServer server;
   static inline int port = 0;
   FakeSite site;
   QwiSystem system;
