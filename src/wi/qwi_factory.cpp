@@ -11,6 +11,7 @@
 #include "platform/framework/pane.h"
 #include "wi/qwi_arrays.h"
 #include "wi/qwi_events.h"
+#include "wi/qwi_getmail.h"
 #include "wi/qwi_http_client.h"
 #include "wi/qwi_members.h"
 #include "wi/qwi_sendmail.h"
@@ -100,6 +101,7 @@ namespace {
 constexpr QwiMakerTable BuiltInMakers() {
   QwiMakerTable table{};
   table.makers[55] = QwiMakeSocket;
+  table.makers[56] = QwiMakeGetMail;
   table.makers[57] = QwiMakeSendMail;
   table.makers[58] = QwiMakeHTTPClient;
   return table;
