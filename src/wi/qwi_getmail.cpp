@@ -8,6 +8,7 @@
 #include "host/exchange_arrays.h"
 #include "host/host_paths.h"
 #include "host/system_services.h"
+#include "wi/mail_parts.h"
 #include "wi/net_connection.h"
 #include "wi/pop3_client.h"
 #include "wi/qwi_arrays.h"
@@ -218,15 +219,14 @@ int GetMailEngine::GetMessage(int32_t n) {
   message = std::move(whole);
   status = 0;
   current = n;
-  // A single-part message's text; the parts of a multipart message are not
-  // walked yet.
-  const std::string type = Lowered(Field("Content-Type"));
-  const std::string text =
-      MailDecodeBody(MailBodyPart(message), Field("Content-Transfer-Encoding"));
-  if (type.rfind("text/html", 0) == 0)
-    html = text;
-  else if (type.empty() || type.rfind("text/", 0) == 0)
-    body = text;
+  // Its parts: the texts, and the attachments saved into the folder.  A
+  // folder that takes no file stops the saving; its error is the status.
+  ReceivedMail received;
+  WalkReceivedMessage(ParseMimeMessage(message), path, received);
+  body = std::move(received.body);
+  html = std::move(received.html);
+  attachments = std::move(received.saved);
+  status = received.saveError;
   return 0;
 }
 

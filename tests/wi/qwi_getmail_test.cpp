@@ -6,11 +6,15 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "loopback_server.h"
 #include "qwi_test_support.h"
 #include "support/temporary_folder.h"
+#include "wi/mail_base64.h"
+#include "wi/mail_parts.h"
 #include "wi/pop3_client.h"
+#include "wi/qwi_sendmail.h"
 #include "wi/qwi_getmail.h"
 
 namespace zelk::qwi_test {
@@ -166,6 +170,130 @@ TEST_F(QwiGetMailTest, AnEmptyMailboxHasAnEmptySummary) {
   EXPECT_EQ(Word(buffer.data() + 8), 0x80000u | xarray::kCharacter);
   EXPECT_EQ(Word(buffer.data() + 12), 0u);
   EXPECT_EQ(Word(buffer.data() + 16), 7u);
+}
+
+std::string FileText(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+TEST_F(QwiGetMailTest, AMailSentWithAttachmentsComesBackWithThemSaved) {
+  // Three files of one name and an empty one, as the Sendmail object
+  // writes them, put into the mailbox.
+  const auto root = std::filesystem::path(folder.path());
+  SendMailEngine sender;
+  sender.from = "ann@example.org";
+  sender.to = "bob@example.org";
+  sender.subject = "Files";
+  sender.body = "See the files.";
+  for (const char* sub : {"one", "two", "three"}) {
+    std::filesystem::create_directories(root / sub);
+    std::ofstream(root / sub / "a.txt", std::ios::binary) << "content of " << sub << '\0';
+    sender.attachments.push_back((root / sub / "a.txt").string());
+  }
+  std::ofstream(root / "empty.dat", std::ios::binary);
+  sender.attachments.push_back((root / "empty.dat").string());
+  int failure = 0;
+  const std::string message = sender.ComposeMessage(failure);
+  ASSERT_EQ(failure, 0);
+  std::filesystem::create_directories(Box());
+  std::ofstream(Box() / "1.eml", std::ios::binary) << message;
+  server.Start("pop3_test_server.py", {Box().string()});
+  ASSERT_GT(server.port, 0);
+  ASSERT_EQ(SetText(kHost, "127.0.0.1:" + std::to_string(server.port)), 0);
+  ASSERT_EQ(SetText(kUser, "ann"), 0);
+  ASSERT_EQ(SetText(kPassword, "pw"), 0);
+  const auto saved = root / "saved";
+  std::filesystem::create_directories(saved);
+  ASSERT_EQ(SetText(kPath, saved.string()), 0);
+
+  ASSERT_EQ(Number(kOpen), 0);
+  ASSERT_EQ(mail->Get(kMessages, buffer.data(), int64_t(buffer.size())), 0);
+  EXPECT_EQ(Word(buffer.data() + 12), 1u);
+  EXPECT_EQ(Read(kSubject), Internal("Files"));
+  ASSERT_EQ(Call(kGetMessage, 1), 0);
+  EXPECT_EQ(Status(), std::make_pair(1, 0));
+  EXPECT_EQ(Read(kBody), Internal("See the files."));
+  EXPECT_EQ(mail->engine.attachments,
+            (std::vector<std::string>{(saved / "a.txt").string(), (saved / "a.txt.1").string(),
+                                      (saved / "a.txt.2").string(), (saved / "empty.dat").string()}));
+  EXPECT_EQ(FileText(saved / "a.txt"), std::string("content of one\0", 15));
+  EXPECT_EQ(FileText(saved / "a.txt.2"), std::string("content of three\0", 17));
+  EXPECT_EQ(FileText(saved / "empty.dat"), "");
+
+  // A folder that is not there stops the saving with its error, at once.
+  ASSERT_EQ(SetText(kPath, (root / "nowhere").string()), 0);
+  ASSERT_EQ(Call(kGetMessage, 1), 0);
+  EXPECT_EQ(Status(), std::make_pair(1, int32_t(ENOENT)));
+  EXPECT_TRUE(mail->engine.attachments.empty());
+  EXPECT_EQ(Read(kBody), Internal("See the files."));
+}
+
+TEST(MailParts, NamesParametersAndTheWalk) {
+  struct Name {
+    const char* given;
+    const char* saved;
+  };
+  const Name names[] = {{"report.pdf", "report.pdf"}, {"../../etc/passwd", "passwd"},
+                        {"dir/sub:file.txt", "file.txt"}, {"a\x01\tb\x7f" "c", "abc"},
+                        {"", "Attachment"},  {".", "Attachment"},
+                        {"x/..", "Attachment"}, {"\x05\x06", "Attachment"}};
+  for (const Name& n : names) EXPECT_EQ(CleanAttachmentName(n.given), n.saved) << n.given;
+  EXPECT_EQ(CleanAttachmentName(std::string(2000, 'n')).size(), 999u);
+
+  struct Parameter {
+    const char* value;
+    const char* name;
+    std::optional<std::string> found;
+  };
+  const Parameter parameters[] = {
+      {"attachment; filename=\"a b.txt\"", "filename", "a b.txt"},
+      {"attachment; filename=a b.txt", "filename", "a"},
+      {"attachment; FILENAME = \"x\"", "filename", "x"},
+      {"attachment", "filename", std::nullopt},
+      {"attachment; filename=\"dir/sub:file.txt\"", "filename", "dir/sub:file.txt"},
+      {"attachment; filename=dir/sub:file.txt", "filename", "dir"},
+      {"attachment; filename=\"\"", "filename", ""},
+      {"x; myname=a; name=b", "name", "b"},
+  };
+  for (const Parameter& p : parameters)
+    EXPECT_EQ(GetMimeParameter(p.value, p.name), p.found) << p.value;
+
+  // Plain and HTML alternatives, an inline text, an attachment, an image
+  // without a disposition, a refused Apple record.
+  test::TemporaryFolder folder;
+  const std::string message =
+      "Content-Type: multipart/mixed; boundary=\"outer\"\r\n\r\n"
+      "--outer\r\nContent-Type: multipart/alternative; boundary=in\r\n\r\n"
+      "--in\r\nContent-Type: text/plain\r\n\r\nplain\r\n"
+      "--in\r\nContent-Type: text/html\r\n\r\n<b>html</b>\r\n--in--\r\n"
+      "--outer\r\nContent-Type: text/plain\r\nContent-Disposition: attachment; filename=notes.txt\r\n"
+      "Content-Transfer-Encoding: base64\r\n\r\n" + Base64Encode("my notes", true) +
+      "--outer\r\nContent-Type: image/png\r\n\r\nPNGDATA\r\n"
+      "--outer\r\nContent-Type: image/png\r\nContent-Disposition: inline\r\n\r\nPNG2\r\n"
+      "--outer\r\nContent-Type: application/applefile\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
+      Base64Encode(std::string("\x00\x05\x16\x07\x00\x01\x00\x00", 8) + std::string(40, '\0'), true) +
+      "--outer--\r\n";
+  ReceivedMail mail;
+  WalkReceivedMessage(ParseMimeMessage(message), folder.path(), mail);
+  EXPECT_EQ(mail.body, "plain");
+  EXPECT_EQ(mail.html, "<b>html</b>");
+  EXPECT_EQ(mail.saved, (std::vector<std::string>{folder.path() + "/notes.txt",
+                                                  folder.path() + "/Attachment"}));
+  EXPECT_EQ(test::ReadWholeFile(folder.path() + "/notes.txt"), "my notes");
+  EXPECT_EQ(test::ReadWholeFile(folder.path() + "/Attachment"), "PNG2");
+  EXPECT_EQ(mail.saveError, 0);
+
+  // A name that is taken by a link is not followed: the file goes beside.
+  const std::string outside = folder.path() + "/outside";
+  std::filesystem::create_directories(folder.path() + "/in");
+  std::filesystem::create_symlink(outside, folder.path() + "/in/x.txt");
+  int error = 0;
+  EXPECT_EQ(SaveAttachmentFile(folder.path() + "/in", "x.txt", "data", error),
+            folder.path() + "/in/x.txt.1");
+  EXPECT_FALSE(std::filesystem::exists(outside));
 }
 
 TEST(Pop3Responses, ReadAsTheyArriveWhateverTheServerSends) {
