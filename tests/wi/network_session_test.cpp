@@ -2,11 +2,13 @@
 // program listens, connects to itself, adopts the accepted connection,
 // exchanges bytes, takes its events through ⎕WE, and an interrupt ends a
 // receive that waits without a limit while the session goes on; it fetches
-// a page from an HTTP server and sends a mail through an SMTP server, both
-// started on the loopback interface by the test.
+// a page from an HTTP server, sends a mail through an SMTP server and reads
+// one from a POP3 server, all started on the loopback interface by the
+// test.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "app/app_test_support.h"
 #include "app/apl_shell.h"
@@ -94,11 +96,17 @@ TEST_F(NetworkSession, AnInterruptEndsAReceiveWithoutALimit) {
   EXPECT_TRUE(Contains(text, "INTERRUPT")) << text;
 }
 
-TEST_F(NetworkSession, AProgramFetchesAPageAndSendsAMail) {
+TEST_F(NetworkSession, AProgramFetchesAPageSendsAMailAndReadsOne) {
   qwi_test::LoopbackServer web, mail;
   test::TemporaryFolder box;
   web.Start("http_test_server.py");
   mail.Start("smtp_test_server.py", {box.path()});
+  // A mailbox of one message for the Getmail object.
+  qwi_test::LoopbackServer pop;
+  std::filesystem::create_directories(box.path() + "/pop");
+  std::ofstream(box.path() + "/pop/1.eml") << "From: cy@example.org\r\nSubject: Hi\r\n\r\nHello, Ann.\r\n";
+  pop.Start("pop3_test_server.py", {box.path() + "/pop"});
+  ASSERT_GT(pop.port, 0);
   ASSERT_GT(web.port, 0);
   ASSERT_GT(mail.port, 0);
   const std::string lines[] = {
@@ -116,10 +124,20 @@ TEST_F(NetworkSession, AProgramFetchesAPageAndSendsAMail) {
       "'M' ⎕WI 'subject' ('Hi',⎕TC[2],'Bcc: x@example.org')",
       "'M' ⎕WI 'body' 'Hello, Bob.'",
       "'M' ⎕WI 'sendmessage'",
+      "'G' ⎕WI 'New' 'Getmail'",
+      "'G' ⎕WI 'host' '127.0.0.1:" + std::to_string(pop.port) + "'",
+      "'G' ⎕WI 'user' 'ann'",
+      "'G' ⎕WI 'password' 'pw'",
+      "'G' ⎕WI 'open'",
+      "⍴'G' ⎕WI 'messages'",
+      "'G' ⎕WI 'getmessage' 1",
+      "'G' ⎕WI 'body'",
+      "'G' ⎕WI 'close'",
   };
   for (const std::string& line : lines) ASSERT_TRUE(h.TypeLine(line)) << line;
   web.Stop();
   mail.Stop();
+  pop.Stop();
   const std::string text = h.SessionText();
   const std::string expected[] = {
       "      ⍴R\n3\n",
@@ -128,6 +146,10 @@ TEST_F(NetworkSession, AProgramFetchesAPageAndSendsAMail) {
       "      ⍴'H' ⎕WI 'password'\n0\n",
       "Bcc: x@example.org')\nDOMAIN ERROR",
       "      'M' ⎕WI 'sendmessage'\n0\n",
+      "      'G' ⎕WI 'open'\n0\n",
+      "      ⍴'G' ⎕WI 'messages'\n1 7\n",
+      "      'G' ⎕WI 'getmessage' 1\n0\n",
+      "      'G' ⎕WI 'body'\nHello, Ann.\n",
   };
   for (const std::string& part : expected)
     EXPECT_TRUE(Contains(text, part)) << part << "\n" << text;
