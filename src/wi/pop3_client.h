@@ -13,7 +13,7 @@ namespace zelk {
 class Pop3ResponseReader {
  public:
   static constexpr size_t kLongestLine = 64 * 1024;
-  static constexpr size_t kLongestData = 256ull * 1024 * 1024;
+  static constexpr size_t kLongestData = 100ull * 1024 * 1024;
   enum class Status { kMore, kDone, kGarbage, kTooLong };
 
   explicit Pop3ResponseReader(bool multiLine) : multiLine_(multiLine) {}

@@ -4,11 +4,14 @@
 It writes the port it listens on as its first line, then serves the
 mailbox folder given as its argument: its files, sorted by name, are the
 messages.  The user "ann" with the password "pw" may log in; deletions take
-effect at QUIT, and RSET undoes them.
+effect at QUIT, and RSET undoes them.  A second argument makes it hostile:
+"silent" never answers, "garbage" greets with no POP3 status line, and
+"endless" sends the data of RETR without end.
 """
 import os
 import socketserver
 import sys
+import time
 
 
 class Session(socketserver.StreamRequestHandler):
@@ -26,6 +29,13 @@ class Session(socketserver.StreamRequestHandler):
 
     def handle(self):
         folder = self.server.folder
+        mode = self.server.mode
+        if mode == "silent":
+            time.sleep(30)
+            return
+        if mode == "garbage":
+            self.wfile.write(b"\x00 hello there\r\n")
+            return
         names = sorted(os.listdir(folder))
         deleted = set()
         user = None
@@ -71,6 +81,12 @@ class Session(socketserver.StreamRequestHandler):
                     self.send_data(data.split(b"\r\n\r\n", 1)[0] + b"\r\n")
                 elif command == "RETR":
                     self.send("+OK")
+                    if mode == "endless":
+                        try:
+                            while True:
+                                self.wfile.write(b"x" * 998 + b"\r\n")
+                        except (BrokenPipeError, ConnectionResetError):
+                            return
                     self.send_data(data)
                 else:
                     deleted.add(n)
@@ -86,6 +102,7 @@ def main():
     server = socketserver.ThreadingTCPServer(("127.0.0.1", 0), Session)
     server.daemon_threads = True
     server.folder = sys.argv[1]
+    server.mode = sys.argv[2] if len(sys.argv) > 2 else ""
     sys.stdout.write("%d\n" % server.server_address[1])
     sys.stdout.flush()
     server.serve_forever()

@@ -47,11 +47,13 @@ class QwiGetMailTest : public ::testing::Test {
     server.Stop();
   }
   std::filesystem::path Box() const { return std::filesystem::path(folder.path()) / "box"; }
-  void StartServer(int messages = 3) {
+  void StartServer(int messages = 3, const std::string& mode = "") {
     std::filesystem::create_directories(Box());
     for (int k = 0; k < messages; ++k)
       std::ofstream(Box() / (std::to_string(k + 1) + ".eml"), std::ios::binary) << kMessagesInBox[k];
-    server.Start("pop3_test_server.py", {Box().string()});
+    std::vector<std::string> arguments{Box().string()};
+    if (!mode.empty()) arguments.push_back(mode);
+    server.Start("pop3_test_server.py", arguments);
     ASSERT_GT(server.port, 0);
     ASSERT_EQ(SetText(kHost, "127.0.0.1:" + std::to_string(server.port)), 0);
     ASSERT_EQ(SetText(kUser, "ann"), 0);
@@ -170,6 +172,31 @@ TEST_F(QwiGetMailTest, AnEmptyMailboxHasAnEmptySummary) {
   EXPECT_EQ(Word(buffer.data() + 8), 0x80000u | xarray::kCharacter);
   EXPECT_EQ(Word(buffer.data() + 12), 0u);
   EXPECT_EQ(Word(buffer.data() + 16), 7u);
+}
+
+TEST_F(QwiGetMailTest, HostileServersEndInAStatus) {
+  struct Case {
+    const char* mode;
+    int32_t status;
+  };
+  const Case cases[] = {{"silent", ETIMEDOUT}, {"garbage", EPROTO}};
+  for (const Case& c : cases) {
+    server.Stop();
+    std::filesystem::remove_all(Box());
+    StartServer(1, c.mode);
+    ASSERT_EQ(mail->Set(kTimeout, Arg(Int(1000))), 0);
+    EXPECT_EQ(Number(kOpen), 3) << c.mode;
+    EXPECT_EQ(Status(), std::make_pair(0, c.status)) << c.mode;
+  }
+  // Data without end stops at the reader's limit or the exchange's time.
+  server.Stop();
+  std::filesystem::remove_all(Box());
+  StartServer(1, "endless");
+  ASSERT_EQ(mail->Set(kTimeout, Arg(Int(1000))), 0);
+  EXPECT_EQ(Call(kGetMessage, 1), 68);
+  const int32_t status = Status().second;
+  EXPECT_TRUE(status == EMSGSIZE || status == ETIMEDOUT) << status;
+  EXPECT_EQ(Number(kSize), -1);
 }
 
 std::string FileText(const std::filesystem::path& path) {
