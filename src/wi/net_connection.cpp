@@ -96,6 +96,10 @@ int NetConnection::Connect(const std::string& host, int32_t port) {
   return failure;
 }
 
+void NetConnection::SendNoWait(std::string_view bytes) {
+  if (descriptor_ >= 0) send(descriptor_, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+}
+
 int NetConnection::SendAll(std::string_view bytes) {
   if (descriptor_ < 0) return EBADF;
   size_t sent = 0;

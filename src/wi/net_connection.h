@@ -32,6 +32,8 @@ class NetConnection {
   int Connect(const std::string& host, int32_t port);
   // Every byte, or the failure.
   int SendAll(std::string_view bytes);
+  // What the connection takes at once, without waiting (a farewell).
+  void SendNoWait(std::string_view bytes);
   // Appends what arrives (at most `most` bytes) to `into`: 0 with bytes,
   // 0 with none at the peer's end of the stream (`ended` set), or the
   // failure.

@@ -168,6 +168,11 @@ int GetMailEngine::Close() {
   return 0;
 }
 
+void GetMailEngine::Abandon() {
+  if (connection) connection->SendNoWait("QUIT\r\n");
+  connection.reset();
+}
+
 void GetMailEngine::ClearMessage() {
   current = 0;
   message.clear();
@@ -311,7 +316,9 @@ QwiGetMail::QwiGetMail(QwiTaskSite* task, QwiObj* parentObject) : QwiObj(task, p
   engine.task = task;
 }
 
-QwiGetMail::~QwiGetMail() { engine.Close(); }
+// Deletion runs on the main thread: the server is told QUIT, but its
+// answer is not waited for.
+QwiGetMail::~QwiGetMail() { engine.Abandon(); }
 
 QwiObj* QwiMakeGetMail(QwiTaskSite* task, std::string_view, QwiObj* parent) {
   return new QwiGetMail(task, parent);

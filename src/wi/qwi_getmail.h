@@ -44,6 +44,8 @@ struct GetMailEngine {
 
   int32_t Open();                    // 0 or 3
   int Close();                       // 0 or 68
+  // Sends QUIT without waiting for the answer and drops the connection.
+  void Abandon();
   int GetSummary(int32_t n);         // 0, 12 or 68
   int GetMessage(int32_t n);         // 0, 12 or 68
   int DeleteMessage(int32_t n);      // 0, 12 or 68

@@ -86,6 +86,11 @@ std::string SendMailEngine::ServerReply() const {
   return std::to_string(lastReplyCode) + " " + lastReplyText;
 }
 
+void SendMailEngine::Abandon() {
+  if (connection) connection->SendNoWait("QUIT\r\n");
+  connection.reset();
+}
+
 void SendMailEngine::Clear() {
   attachments.clear();
   subject.clear();
@@ -254,7 +259,9 @@ QwiSendMail::QwiSendMail(QwiTaskSite* task, QwiObj* parentObject) : QwiObj(task,
   engine.task = task;
 }
 
-QwiSendMail::~QwiSendMail() { engine.Close(); }
+// Deletion runs on the main thread: the server is told QUIT, but its
+// answer is not waited for.
+QwiSendMail::~QwiSendMail() { engine.Abandon(); }
 
 QwiObj* QwiMakeSendMail(QwiTaskSite* task, std::string_view, QwiObj* parent) {
   return new QwiSendMail(task, parent);

@@ -34,6 +34,8 @@ struct SendMailEngine {
 
   int32_t Open();
   int Close();  // 0, or 68
+  // Sends QUIT without waiting for the answer and drops the connection.
+  void Abandon();
   int32_t SendMessage();
   void Clear();
   std::string ServerReply() const;
