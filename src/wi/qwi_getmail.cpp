@@ -374,6 +374,12 @@ int QwiGetMail::Messages(uint8_t* result, int64_t room) {
 }
 
 int QwiGetMail::Get(int m, uint8_t* result, int64_t room) {
+  // The network waits only on the task's own thread ("set", or pairs
+  // given to "new", run on the main thread).
+  if ((m == member::kOpen || m == member::kClose || m == member::kSize || m == member::kCount ||
+       m == member::kId || m == member::kMessages || m == member::kReset) &&
+      ownerTask != nullptr && !ownerTask->OnTaskThread())
+    return qwi_error::kDomain;
   engine.task = ownerTask;
   switch (m) {
     case member::kSize:
@@ -443,6 +449,12 @@ int QwiGetMail::Get(int m, uint8_t* result, int64_t room) {
 }
 
 int QwiGetMail::Set(int m, QwiArg argument) {
+  // The network waits only on the task's own thread ("set", or pairs
+  // given to "new", run on the main thread).
+  if ((m == member::kGetMessage || m == member::kGetSummary ||
+       m == member::kDeleteMessage) &&
+      ownerTask != nullptr && !ownerTask->OnTaskThread())
+    return qwi_error::kDomain;
   engine.task = ownerTask;
   switch (m) {
     case member::kHost: return ReadShortText(argument, engine.host, true);

@@ -255,6 +255,11 @@ int QwiHTTPClient::Get(int m, uint8_t* result, int64_t room) {
 }
 
 int QwiHTTPClient::Set(int m, QwiArg argument) {
+  // The network waits only on the task's own thread ("set", or pairs
+  // given to "new", run on the main thread).
+  if ((m == member::kGet || m == member::kPost || m == member::kHead) &&
+      ownerTask != nullptr && !ownerTask->OnTaskThread())
+    return qwi_error::kDomain;
   switch (m) {
     case member::kStyle: {
       int32_t style = 0;

@@ -84,6 +84,9 @@ class QwiTaskSite {
   virtual void FlushTaskOutput() = 0;
   // Interpreter thread: lets the task's Socket objects queue their events.
   virtual void PollSockets() {}
+  // Whether the caller runs on the task's interpreter thread, where the
+  // network objects may wait (elsewhere a wait would hold the interface).
+  virtual bool OnTaskThread() { return true; }
   // A member whose value did not fit tells the request how long it is.
   virtual void SetPendingResult(uint32_t bytes) = 0;
   // The object is being destroyed: the request in progress forgets it.

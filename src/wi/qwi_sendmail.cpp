@@ -278,6 +278,11 @@ void QwiSendMail::Describe(uint8_t* memberFlags, uint8_t* eventFlags) {
 }
 
 int QwiSendMail::Get(int m, uint8_t* result, int64_t room) {
+  // The network waits only on the task's own thread ("set", or pairs
+  // given to "new", run on the main thread).
+  if ((m == member::kOpen || m == member::kSendMessage || m == member::kClose) &&
+      ownerTask != nullptr && !ownerTask->OnTaskThread())
+    return qwi_error::kDomain;
   engine.task = ownerTask;
   switch (m) {
     case member::kStatus:
@@ -318,6 +323,11 @@ int QwiSendMail::Get(int m, uint8_t* result, int64_t room) {
 }
 
 int QwiSendMail::Set(int m, QwiArg argument) {
+  // The network waits only on the task's own thread ("set", or pairs
+  // given to "new", run on the main thread).
+  if ((m == member::kOpen) &&
+      ownerTask != nullptr && !ownerTask->OnTaskThread())
+    return qwi_error::kDomain;
   switch (m) {
     case member::kHost: return ReadShortText(argument, engine.host, true);
     case member::kUser: return ReadShortText(argument, engine.user, true);

@@ -92,6 +92,11 @@ int QwiSocket::IntegerResult(int32_t value) {
 }
 
 int QwiSocket::Get(int m, uint8_t* result, int64_t room) {
+  // The network waits only on the task's own thread ("set", or pairs
+  // given to "new", run on the main thread).
+  if ((m == member::kAccept || m == member::kReceive) &&
+      ownerTask != nullptr && !ownerTask->OnTaskThread())
+    return qwi_error::kDomain;
   switch (m) {
     case member::kHandle:
     case member::kType:
@@ -137,6 +142,11 @@ int QwiSocket::Get(int m, uint8_t* result, int64_t room) {
 }
 
 int QwiSocket::Set(int m, QwiArg argument) {
+  // The network waits only on the task's own thread ("set", or pairs
+  // given to "new", run on the main thread).
+  if ((m == member::kOpen || m == member::kSend) &&
+      ownerTask != nullptr && !ownerTask->OnTaskThread())
+    return qwi_error::kDomain;
   switch (m) {
     case member::kHandle: {
       int32_t value = 0;

@@ -157,6 +157,8 @@ bool QwiTaskPort::PollInterrupt() {
 
 void QwiTaskPort::PollSockets() { QwiSocketPoll(system_.get()); }
 
+bool QwiTaskPort::OnTaskThread() { return tasks::Task::Current() == &task_; }
+
 bool QwiTaskPort::TakeInterrupt() {
   if (waitSite_) return waitSite_->TakeInterrupt();
   const bool was = PollInterrupt();

@@ -69,6 +69,7 @@ class QwiTaskPort final : public TaskWindowing, public QwiTaskSite {
   bool TakeInterrupt() override;
   void FlushTaskOutput() override;
   void PollSockets() override;
+  bool OnTaskThread() override;
   void SetPendingResult(uint32_t bytes) override;
   void ForgetWIObject(QwiObj* object) override;
 

@@ -115,6 +115,7 @@ TEST_F(NetworkSession, AProgramFetchesAPageSendsAMailAndReadsOne) {
       "⍴R",
       "1⊃R",
       "2⊃R",
+      "'H' ⎕WI 'set' ('get' 'http://127.0.0.1:" + std::to_string(web.port) + "/hello')",
       "'H' ⎕WI 'password' 'secret'",
       "⍴'H' ⎕WI 'password'",
       "'M' ⎕WI 'New' 'Sendmail'",
@@ -143,6 +144,7 @@ TEST_F(NetworkSession, AProgramFetchesAPageSendsAMailAndReadsOne) {
       "      ⍴R\n3\n",
       "      1⊃R\n200\n",
       "      2⊃R\ntext/html\n",
+      "/hello')\nDOMAIN ERROR",  // "set" runs on the main thread, which may not wait
       "      ⍴'H' ⎕WI 'password'\n0\n",
       "Bcc: x@example.org')\nDOMAIN ERROR",
       "      'M' ⎕WI 'sendmessage'\n0\n",

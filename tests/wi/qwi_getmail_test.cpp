@@ -107,6 +107,12 @@ TEST_F(QwiGetMailTest, MembersBeforeAnyConnection) {
   EXPECT_EQ(Status(), std::make_pair(0, getmail::kNotLoggedIn));
   EXPECT_EQ(Number(kCount), -1);
   EXPECT_EQ(mail->Get(kGetMessage, buffer.data(), 4096), 12);
+  // Nothing waits for a server off the task's thread.
+  site.onTaskThread = false;
+  for (int member : {kOpen, kClose, kSize, kCount, kId, kMessages, kReset})
+    EXPECT_EQ(mail->Get(member, buffer.data(), 4096), 12) << member;
+  for (int member : {kGetMessage, kGetSummary, kDeleteMessage}) EXPECT_EQ(Call(member, 1), 12);
+  site.onTaskThread = true;
 }
 
 TEST_F(QwiGetMailTest, SummariesAndMessagesFromTheServer) {

@@ -315,5 +315,12 @@ TEST_F(QwiHttpClientTest, AnInterruptEndsARequest) {
   EXPECT_EQ(Status(), std::make_pair(0, int32_t(EINTR)));
 }
 
+TEST_F(QwiHttpClientTest, NoRequestOffTheTasksThread) {
+  site.onTaskThread = false;
+  for (int member : {kGet, kPost, kHead})
+    EXPECT_EQ(client->Set(member, Arg(Text(Internal(Url("/echo"))))), 12) << member;
+  EXPECT_EQ(Text_(kUrl), "");  // nothing was asked
+}
+
 }  // namespace
 }  // namespace zelk::qwi_test

@@ -123,6 +123,10 @@ TEST_F(QwiSendMailTest, MembersKeepTheirTextsAndRefuseHeaderInjection) {
   EXPECT_EQ(SetText(kTo, std::string(5000, 't')), 0);  // any length
   for (int member : {kClear, kClose, kOpen, kSendMessage})
     EXPECT_EQ(mail->Set(member, Arg(Int(1))), 12) << member;
+  // Nothing waits for a server off the task's thread.
+  site.onTaskThread = false;
+  for (int member : {kOpen, kSendMessage, kClose}) EXPECT_EQ(Method(member), -1012) << member;
+  site.onTaskThread = true;
 }
 
 TEST_F(QwiSendMailTest, AttachmentListsComeInEveryForm) {

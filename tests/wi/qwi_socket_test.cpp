@@ -126,6 +126,19 @@ TEST_F(QwiSocketTest, ANewSocketHasItsDefaultsAndRefusesWrongRequests) {
   EXPECT_EQ(Int(s, kAccept), -1);
 }
 
+TEST_F(QwiSocketTest, NoWaitOffTheTasksThread) {
+  Connect();
+  // What runs on the main thread ("set", pairs of "new") may not wait.
+  site.onTaskThread = false;
+  EXPECT_EQ(client->Set(kSend, Arg(Text("x"))), 12);
+  EXPECT_EQ(Open(client, "127.0.0.1", listener->port), -1012);
+  EXPECT_EQ(server->Get(kReceive, buffer.data(), 4096), 12);
+  EXPECT_EQ(listener->Get(kAccept, buffer.data(), 4096), 12);
+  EXPECT_EQ(Status(client), std::make_pair(1, 0));
+  site.onTaskThread = true;
+  EXPECT_EQ(Call(client, kSend, Text("x")), 0);
+}
+
 TEST_F(QwiSocketTest, ListenAcceptAndAdoptTheConnection) {
   listener = Make("L");
   ASSERT_EQ(Int(listener, kListen), 0);
