@@ -12,8 +12,12 @@
 #include "platform/framework/pane.h"
 #include "wi/qwi_arrays.h"
 #include "wi/qwi_events.h"
+#include "wi/qwi_getmail.h"
+#include "wi/qwi_http_client.h"
 #include "wi/qwi_members.h"
 #include "wi/qwi_controls.h"
+#include "wi/qwi_sendmail.h"
+#include "wi/qwi_socket.h"
 #include "wi/qwi_windows.h"
 
 namespace zelk {
@@ -96,18 +100,26 @@ int ReadClassName(QwiArg argument, std::vector<QwiArg>& items, std::string& lowe
 
 }  // namespace
 
+namespace {
+constexpr QwiMakerTable BuiltInMakers() {
+  QwiMakerTable table{};
+  table.makers[0] = QwiMakeForm;
+  table.makers[1] = QwiMakeDialog;
+  table.makers[2] = QwiMakeDocument;
+  table.makers[3] = QwiMakeButton;
+  table.makers[4] = QwiMakeLabel;
+  table.makers[8] = QwiMakeRadioButton;
+  table.makers[9] = QwiMakeCheckBox;
+  table.makers[55] = QwiMakeSocket;
+  table.makers[56] = QwiMakeGetMail;
+  table.makers[57] = QwiMakeSendMail;
+  table.makers[58] = QwiMakeHTTPClient;
+  return table;
+}
+}  // namespace
+
 const QwiMakerTable& QwiBuiltInMakers() {
-  static const QwiMakerTable kMakers = [] {
-    QwiMakerTable table{};
-    table.makers[0] = QwiMakeForm;
-    table.makers[1] = QwiMakeDialog;
-    table.makers[2] = QwiMakeDocument;
-    table.makers[3] = QwiMakeButton;
-    table.makers[4] = QwiMakeLabel;
-    table.makers[8] = QwiMakeRadioButton;
-    table.makers[9] = QwiMakeCheckBox;
-    return table;
-  }();
+  static constexpr QwiMakerTable kMakers = BuiltInMakers();
   return kMakers;
 }
 

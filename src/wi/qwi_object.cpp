@@ -2,6 +2,8 @@
 // notifications, and the System object's record.
 #include "wi/qwi_object.h"
 
+#include <unistd.h>
+
 #include "components/component.h"
 #include "host/char_translation.h"
 #include "host/system_services.h"
@@ -165,6 +167,7 @@ QwiSystem::~QwiSystem() {
   }
   QwiClearEventQueue(this);
   for (auto& [handle, record] : handedOut_) QwiReleaseHandler(record);
+  for (int32_t descriptor : acceptedDescriptors) close(descriptor);
 }
 
 // The System object's own members are the task side's to add; until then

@@ -84,6 +84,9 @@ class QwiTaskSite {
   virtual void FlushTaskOutput() = 0;
   // Interpreter thread: lets the task's Socket objects queue their events.
   virtual void PollSockets() {}
+  // Whether the caller runs on the task's interpreter thread, where the
+  // network objects may wait (elsewhere a wait would hold the interface).
+  virtual bool OnTaskThread() { return true; }
   // A member whose value did not fit tells the request how long it is.
   virtual void SetPendingResult(uint32_t bytes) = 0;
   // Main thread: a modal window of the task began (true) or the last one
@@ -274,6 +277,10 @@ class QwiSystem : public QwiObj {
   QwiObj* owningAPLObject = nullptr;
   uint32_t passMask = 0xFFFFFFFFu;  // bit k-1: raw events of kind k go on
   uint32_t queueMask = 0;           // bit k-1: raw events of kind k are queued
+  // Connections a Socket object's accept handed out that no Socket object
+  // has taken as its handle yet; those left are closed with the System
+  // object.
+  std::vector<int32_t> acceptedDescriptors;
 
   // The handler references handed to APL (the event service's handles).
   int32_t HandOutHandler(QwiHandlerRecord* record);

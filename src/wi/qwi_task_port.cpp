@@ -7,10 +7,12 @@
 #include "components/form.h"
 #include "app/front_end.h"
 #include "app/wi_continuation_read.h"
+#include "base/task_console.h"
 #include "interpreter/engine/task_services.h"
 #include "wi/qwi_events.h"
 #include "wi/qwi_factory.h"
 #include "wi/qwi_members.h"
+#include "wi/qwi_socket.h"
 #include "wi/qwi_system_object.h"
 #include "wi/qwi_tables.h"
 #include "wi/qwi_windows.h"
@@ -161,13 +163,31 @@ bool QwiTaskPort::SystemHandles(int event) {
 
 void QwiTaskPort::OpenPendingWIObject() { task_.OpenPendingWIObject(); }
 
+// Outside the event service (a network object's wait, served on the
+// interpreter thread) the task itself pauses and answers for interrupts.
 void QwiTaskPort::PauseTask(uint32_t milliseconds) {
-  if (waitSite_) waitSite_->Pause(milliseconds);
+  if (waitSite_)
+    waitSite_->Pause(milliseconds);
+  else if (auto* console = dynamic_cast<TaskConsole*>(&task_))
+    console->PauseTask(milliseconds);
 }
 
-bool QwiTaskPort::PollInterrupt() { return waitSite_ && waitSite_->Interrupted(); }
+bool QwiTaskPort::PollInterrupt() {
+  if (waitSite_) return waitSite_->Interrupted();
+  auto* console = dynamic_cast<TaskConsole*>(&task_);
+  return console != nullptr && console->CheckTaskInterrupt();
+}
 
-bool QwiTaskPort::TakeInterrupt() { return waitSite_ && waitSite_->TakeInterrupt(); }
+void QwiTaskPort::PollSockets() { QwiSocketPoll(system_.get()); }
+
+bool QwiTaskPort::OnTaskThread() { return tasks::Task::Current() == &task_; }
+
+bool QwiTaskPort::TakeInterrupt() {
+  if (waitSite_) return waitSite_->TakeInterrupt();
+  const bool was = PollInterrupt();
+  task_.interruptPending = false;
+  return was;
+}
 
 void QwiTaskPort::FlushTaskOutput() { task_.Flush(); }
 

@@ -74,6 +74,8 @@ class QwiTaskPort final : public TaskWindowing, public QwiTaskSite {
   bool PollInterrupt() override;
   bool TakeInterrupt() override;
   void FlushTaskOutput() override;
+  void PollSockets() override;
+  bool OnTaskThread() override;
   void SetPendingResult(uint32_t bytes) override;
   void ForgetWIObject(QwiObj* object) override;
   void ModalStateChanged(bool modal) override;

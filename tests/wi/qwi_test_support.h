@@ -95,6 +95,7 @@ class FakeSite : public QwiTaskSite {
   void SetPendingResult(uint32_t bytes) override { pendingResult = bytes; }
   void ForgetWIObject(QwiObj* object) override { forgotten.push_back(object); }
   int32_t TimeOfDay() override { return 1234; }
+  bool OnTaskThread() override { return onTaskThread; }
   void MousePosition(int32_t& v, int32_t& h) override {
     v = 5;
     h = 6;
@@ -105,6 +106,7 @@ class FakeSite : public QwiTaskSite {
   int pauses = 0;
   int flushes = 0;
   bool interrupt = false;
+  bool onTaskThread = true;
   uint32_t pendingResult = 0;
   std::vector<QwiObj*> forgotten;
   std::function<void()> onPause;

@@ -1,0 +1,42 @@
+// MIME parts of outgoing mail: a part with its header values, body and
+// sub-parts, written as standard MIME text; and a file made into its
+// attachment parts (an "application/applefile" header record carrying the
+// file's name, and the file's bytes in base64).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zelk {
+
+struct MimePart {
+  std::string contentType;
+  std::string disposition;       // empty: no Content-Disposition line
+  std::string transferEncoding;  // empty: no Content-Transfer-Encoding line
+  std::string body;              // already encoded as it travels
+  std::vector<MimePart> parts;   // written between boundary lines, in order
+};
+
+// The header lines of the part (each ending in CR LF; no empty line after
+// them).  A multipart type gets its boundary as a quoted parameter.
+std::string MimeHeader(const MimePart& part, std::string_view boundary);
+
+// The whole part: its header lines, an empty line, then its body or its
+// sub-parts between boundary lines.  Boundaries are made from `seed` and
+// the depth, so the same message is written the same way.
+std::string MimeWrite(const MimePart& part, std::string_view seed);
+
+// The AppleSingle (no data) or AppleDouble (with data) header record of a
+// file of that name, with 16 bytes of Finder information and its resource
+// fork (empty on this system).
+std::string AppleFileRecord(std::string_view name, bool hasData, std::string_view finderInfo,
+                            std::string_view resourceFork);
+
+// Adds the parts of the file at `path` to `parts`: 0, or the errno value
+// of a file that cannot be read (the send then fails with it).
+int EncodeAttachment(const std::string& path, std::vector<MimePart>& parts);
+
+}  // namespace zelk

@@ -1,0 +1,42 @@
+// Arbitrary bytes as a received message: split into its MIME parts and
+// walked (with a folder that does not exist, so nothing is written), and
+// as header values whose parameters are looked for and as names of saved
+// files.  Nothing may crash; a cleaned name is never empty, "." or "..",
+// holds no "/" and no control character, and the walk reports the
+// folder's error instead of saving.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "wi/mail_parts.h"
+
+namespace {
+
+void Require(bool condition, const char* what) {
+  if (!condition) {
+    std::fprintf(stderr, "MIME walk fuzz: %s\n", what);
+    std::abort();
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+  zelk::ReceivedMail mail;
+  zelk::WalkReceivedMessage(zelk::ParseMimeMessage(input), "/nonexistent-zelk-fuzz-folder", mail);
+  Require(mail.saved.empty(), "saved into a folder that is not there");
+
+  const std::string name = zelk::CleanAttachmentName(input);
+  Require(!name.empty() && name != "." && name != "..", "an empty or dot name");
+  Require(name.size() <= 999, "a name too long");
+  for (const char c : name) Require(uint8_t(c) >= 32 && uint8_t(c) < 127 && c != '/', "bad character");
+
+  if (auto value = zelk::GetMimeParameter(input, "filename", 100))
+    Require(value->size() <= 100, "a parameter beyond its room");
+  zelk::GetMimeParameter(input, "boundary");
+  return 0;
+}

@@ -1,0 +1,56 @@
+// A test server on the loopback interface: a script of tests/wi run by
+// python3, which writes its port as its first line; ended by its process id.
+#pragma once
+
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+namespace zelk::qwi_test {
+
+struct LoopbackServer {
+  pid_t pid = 0;
+  int port = 0;
+
+  // Starts tests/wi/<script> with the arguments; port stays 0 on failure.
+  void Start(const std::string& script, const std::vector<std::string>& arguments = {}) {
+    int out[2];
+    if (pipe(out) != 0) return;
+    const std::string path = std::string(ZELK_TESTS_DIR) + "/wi/" + script;
+    std::vector<std::string> words{"python3", path};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    pid = fork();
+    if (pid == 0) {
+      // The server goes with the test process, also when that one dies.
+      prctl(PR_SET_PDEATHSIG, SIGTERM);
+      dup2(out[1], 1);
+      close(out[0]);
+      close(out[1]);
+      execvp("python3", argv.data());
+      _exit(127);
+    }
+    close(out[1]);
+    std::string line;
+    char c;
+    while (pid > 0 && read(out[0], &c, 1) == 1 && c != '\n') line += c;
+    close(out[0]);
+    port = line.empty() ? 0 : std::stoi(line);
+  }
+  void Stop() {
+    if (pid > 0) {
+      kill(pid, SIGTERM);
+      waitpid(pid, nullptr, 0);
+    }
+    pid = 0;
+    port = 0;
+  }
+};
+
+}  // namespace zelk::qwi_test
