@@ -229,14 +229,13 @@ int CZELK::Run() {
   return status;
 }
 
-// The key closures of a component in a program's window (a form with a
-// host window number): key down and key press as the component library's
-// own application fires them; true when the press was taken.
-bool CZELK::FireProgramKeyClosures(const os::Event& event) {
+// The key closures of the component that has the keys, in any window (a
+// program's or the environment's own): key down and key press as the
+// component library's own application fires them; true when the press was
+// taken.
+bool CZELK::FireKeyClosures(const os::Event& event) {
   auto* component = dynamic_cast<TComponent*>(GetTarget());
-  TForm* form = component ? TComponent::FindOwningForm(component) : nullptr;
-  if (!form) form = dynamic_cast<TForm*>(component);
-  if (!form || form->HostWindowNumber == 0) return false;
+  if (!component) return false;
   os::Event key = event;
   if (event.kind == os::EventKind::KeyUp) {
     component->FireKeyUp(key);
@@ -248,10 +247,10 @@ bool CZELK::FireProgramKeyClosures(const os::Event& event) {
   return component->FireKeyPress(key);
 }
 
-void CZELK::HandleKeyUp(const os::Event& event) { FireProgramKeyClosures(event); }
+void CZELK::HandleKeyUp(const os::Event& event) { FireKeyClosures(event); }
 
 void CZELK::HandleKeyEvent(const os::Event& event) {
-  if (FireProgramKeyClosures(event)) return;
+  if (FireKeyClosures(event)) return;
   const bool keyDown = event.kind == os::EventKind::KeyDown || event.kind == os::EventKind::AutoKey;
   if (keyDown && event.char_code == kFunctionKeyCharacter) {
     const int32_t index = FunctionKeyIndex(event.key_code);

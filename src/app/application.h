@@ -68,7 +68,9 @@ class CZELK : public LApplication, public LPeriodical {
   // window (FunctionKey); every other key goes to the target as it stands.
   void HandleKeyEvent(const os::Event& event) override;
   void HandleKeyUp(const os::Event& event) override;
-  bool FireProgramKeyClosures(const os::Event& event);
+  // The key closures of the target component, whatever window it is in:
+  // true when its key press handler took the key.
+  bool FireKeyClosures(const os::Event& event);
   // Every event passes here first: while the first task waits for input,
   // its System object's masks decide whether a key, mouse, activation,
   // move, resize, close or zoom event reaches the windows (the pass mask)

@@ -295,6 +295,15 @@ void TMainMenu::Remove(TMenuItem* item) {
   Changed();
 }
 
+void TMainMenu::Move(TMenuItem* item, size_t index) {
+  auto it = std::find(top_.begin(), top_.end(), item);
+  if (it == top_.end()) return;
+  top_.erase(it);
+  top_.insert(top_.begin() + std::ptrdiff_t(std::min(index, top_.size())), item);
+  Renumber();
+  Changed();
+}
+
 void TMainMenu::HideMenu(TMenuItem* item) {
   if (item && item->SubMenu) Changed();
 }

@@ -97,6 +97,9 @@ class TMainMenu : public TComponent {
 
   virtual void Add(TMenuItem* item);
   virtual void Remove(TMenuItem* item);
+  // Moves a top-level item to a place in the bar, from 0 (past the end:
+  // the last place).
+  void Move(TMenuItem* item, size_t index);
   virtual void HideMenu(TMenuItem* item);
   virtual void ShowMenu(TMenuItem* item);
   virtual void NotifyMenu() {}

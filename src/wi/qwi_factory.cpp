@@ -15,9 +15,11 @@
 #include "wi/qwi_getmail.h"
 #include "wi/qwi_http_client.h"
 #include "wi/qwi_members.h"
+#include "wi/qwi_menus.h"
 #include "wi/qwi_controls.h"
 #include "wi/qwi_sendmail.h"
 #include "wi/qwi_socket.h"
+#include "wi/qwi_timer_bevel_msgbox.h"
 #include "wi/qwi_windows.h"
 
 namespace zelk {
@@ -110,6 +112,10 @@ constexpr QwiMakerTable BuiltInMakers() {
   table.makers[4] = QwiMakeLabel;
   table.makers[8] = QwiMakeRadioButton;
   table.makers[9] = QwiMakeCheckBox;
+  table.makers[15] = QwiMakeTimer;
+  table.makers[21] = QwiMakeMenu;
+  table.makers[37] = QwiMakeBevel;
+  table.makers[39] = QwiMakeMsgBox;
   table.makers[55] = QwiMakeSocket;
   table.makers[56] = QwiMakeGetMail;
   table.makers[57] = QwiMakeSendMail;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "components/form.h"
+#include "components/menus.h"
 #include "components/rich_edit.h"
 #include "host/char_translation.h"
 #include "host/exchange_arrays.h"
@@ -102,7 +103,7 @@ QwiWindow::QwiWindow(QwiTaskSite* task, std::string_view objectName, QwiObj* par
   form->Hide();
 }
 
-QwiWindow::~QwiWindow() = default;
+QwiWindow::~QwiWindow() { delete menuBar; }
 
 TForm* QwiWindow::Form() const { return dynamic_cast<TForm*>(nativeControl); }
 

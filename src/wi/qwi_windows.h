@@ -13,6 +13,7 @@
 namespace zelk {
 
 class TForm;
+class TMainMenu;
 class TRichEdit;
 class QwiPostedDestroy;
 
@@ -55,6 +56,8 @@ class QwiWindow : public QwiVisbase {
   void ZoomClosure(TObject* sender, bool toStandard, bool& allow);
 
   QwiWindow* previousModal = nullptr;
+  // The form's menu bar, made by the window's first Menu; owned.
+  TMainMenu* menuBar = nullptr;
 
  protected:
   // Shows or hides the form without the form's own notification queuing

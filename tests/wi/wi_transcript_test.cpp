@@ -21,6 +21,13 @@
 //   » interrupt       Ctrl+. is pressed in the front window
 //   » type PATH TEXT  the window of the object PATH comes to the front and
 //                     the text is typed into it, a key press per character
+//   » choose PATH     the menu item of the Menu object PATH is chosen in
+//                     its window's menu bar (the command the bar sends)
+//   » shortcut PATH C the window of the object PATH comes to the front and
+//                     Ctrl with the letter C is pressed there
+//   » answer N        message boxes from now on answer N (1 OK ... 7 No)
+//   » box TEXT        the oldest message box not yet checked read
+//                     "caption: text" (else the test fails)
 //   » snap NAME PATH  the window of the object PATH, brought to the front,
 //                     matches the golden
 //                     tests/components/goldens/NAME.png (make goldens)
@@ -50,6 +57,8 @@
 #include "platform/os/event_loop.h"
 #include "platform/os/key_codes.h"
 #include "wi/qwi_factory.h"
+#include "wi/qwi_menus.h"
+#include "components/menus.h"
 #include "wi/qwi_task_port.h"
 
 namespace zelk::testing {
@@ -199,6 +208,46 @@ class WindowTranscript : public ::testing::TestWithParam<std::string> {
       form->Select();
       ASSERT_TRUE(h.Settle()) << step;
       EXPECT_TRUE(WindowMatchesGolden(*form, path)) << step;
+    } else if (verb == "choose") {
+      auto* menu = dynamic_cast<QwiMenu*>(Find(path));
+      ASSERT_TRUE(menu != nullptr && menu->item != nullptr) << step;
+      TMainMenu* bar = menu->item->FindOwnerMenu();
+      ASSERT_NE(bar, nullptr) << step;
+      TForm* form = nullptr;
+      for (TForm* f : TForm::AllForms()) {
+        if (f->GetMenu() == bar) form = f;
+      }
+      ASSERT_NE(form, nullptr) << step;
+      form->ObeyCommand(menu->item->Command, nullptr);
+      ASSERT_TRUE(h.Settle()) << step;
+    } else if (verb == "shortcut") {
+      std::string letter;
+      words >> letter;
+      QwiObj* object = Find(path);
+      ASSERT_NE(object, nullptr) << step;
+      auto* form = dynamic_cast<TForm*>(object->nativeControl);
+      ASSERT_NE(form, nullptr) << step;
+      uint8_t code = 0;
+      ASSERT_TRUE(letter.size() == 1 && KeyCodeOfLetter(letter[0], code)) << step;
+      form->Select();
+      ASSERT_TRUE(h.Settle()) << step;
+      os::Event event;
+      event.kind = os::EventKind::KeyDown;
+      event.window = form->GetSystemWindow();
+      event.key_code = code;
+      event.char_code = uint8_t(letter[0]);
+      event.modifiers = os::modifier::kCommand;
+      os::PostEvent(event);
+      ASSERT_TRUE(h.Settle()) << step;
+    } else if (verb == "answer") {
+      h.boxAnswer = std::stoi(path);
+    } else if (verb == "box") {
+      std::string text;
+      std::getline(words, text);
+      text = path + text;
+      ASSERT_FALSE(h.boxes.empty()) << step;
+      EXPECT_EQ(h.boxes.front(), text) << step;
+      h.boxes.erase(h.boxes.begin());
     } else if (verb == "exists") {
       ASSERT_NE(Find(path), nullptr) << step;
     } else if (verb == "gone") {
