@@ -1,7 +1,8 @@
 // The application's interception of platform events for the APL program:
-// the System object's pass and report masks (bit k-1 for windowing event
-// k) decide, while its task waits for input, whether an event reaches the
-// windows and whether it is queued in the task's event ring.
+// the pass and report masks (bit k-1 for windowing event k) decide whether
+// an event reaches the windows and whether it is queued in the task's
+// event ring: the System object's while its task waits for input, else
+// those of the program's window the event is in.
 #include "app/application.h"
 
 #include <algorithm>
@@ -9,6 +10,8 @@
 #include "app/apl_keyboard.h"
 #include "app/apl_task.h"
 #include "app/front_end.h"
+#include "app/task_windowing.h"
+#include "components/form.h"
 #include "host/char_translation.h"
 #include "platform/os/event.h"
 
@@ -49,8 +52,29 @@ int32_t ProgramModifiers(uint16_t modifiers) {
 
 void CZELK::DispatchEvent(const os::Event& event) {
   const int code = WindowingEventCode(event.kind);
+  if (code == 0) {
+    LApplication::DispatchEvent(event);
+    return;
+  }
   const std::vector<APLTask*>& tasks = frontEnd_.Tasks();
-  APLTask* task = code != 0 && !tasks.empty() ? tasks.front() : nullptr;
+  // The program's window the event belongs to, and the task whose program
+  // made it; without one, the first task.
+  auto* form = event.window ? dynamic_cast<TForm*>(LWindow::FetchWindowObject(event.window)) : nullptr;
+  // The form as the windowing objects hold it (their native control).
+  const void* formKey = form ? static_cast<const TComponent*>(form) : nullptr;
+  APLTask* task = nullptr;
+  QwiObj* windowObject = nullptr;
+  if (form && form->HostWindowNumber != 0) {
+    for (APLTask* candidate : tasks) {
+      if (!candidate->windowing) continue;
+      windowObject = candidate->windowing->WindowObjectOfForm(formKey);
+      if (windowObject) {
+        task = candidate;
+        break;
+      }
+    }
+  }
+  if (!task && !tasks.empty()) task = tasks.front();
   // The key's words, for the key events the controls of the task's
   // programs report while the key is handled.
   int32_t keyWords[4] = {0, 0, 0, 0};
@@ -63,17 +87,27 @@ void CZELK::DispatchEvent(const os::Event& event) {
     keyWords[3] = ProgramModifiers(event.modifiers);
     if (task && task->windowing) task->windowing->SetKeyWords(keyWords);
   }
-  // Only the System object's masks exist, and they hold while its task
-  // waits for input; otherwise everything passes and nothing is reported.
-  if (!task || !task->windowing || !task->IsWaitingForInput()) {
+  // While the task waits for input its System object's masks hold; else
+  // the masks of the program's window the event is in; elsewhere
+  // everything passes and nothing is reported.
+  uint32_t pass = 0xFFFFFFFFu, report = 0;
+  if (task && task->windowing && task->IsWaitingForInput()) {
+    pass = task->windowing->PassMask();
+    report = task->windowing->ReportMask();
+  } else if (windowObject) {
+    pass = form->EventMask[0];
+    report = form->EventMask[1];
+  } else {
     LApplication::DispatchEvent(event);
     return;
   }
   const uint32_t bit = 1u << (code - 1);
-  const uint32_t pass = task->windowing->PassMask();
-  const uint32_t report = task->windowing->ReportMask();
   if (pass & bit) LApplication::DispatchEvent(event);
   if (!(report & bit)) return;
+  // The handling may have closed the window: its object and form are
+  // looked up anew.
+  if (windowObject) windowObject = task->windowing->WindowObjectOfForm(formKey);
+  if (!windowObject) form = nullptr;
   int32_t values[4] = {0, 0, 0, 0};
   switch (code) {
     case 1:
@@ -84,10 +118,23 @@ void CZELK::DispatchEvent(const os::Event& event) {
       values[1] = event.local.v;
       values[2] = (event.modifiers & os::modifier::kButtonUp) ? 1 : 0;
       break;
+    case 11:
+      // Where the window went, and its new size.
+      if (form) {
+        values[0] = form->GetLeft();
+        values[1] = form->GetTop();
+      }
+      break;
+    case 12:
+      if (form) {
+        values[0] = form->GetWidth();
+        values[1] = form->GetHeight();
+      }
+      break;
     default:
       break;
   }
-  task->windowing->QueueRawEvent(code, nullptr, values);
+  task->windowing->QueueRawEvent(code, windowObject, values);
 }
 
 }  // namespace zelk

@@ -134,6 +134,10 @@ class TaskWindowing {
   // Queues a raw platform event on the System object's ring, without a
   // handler record (`object` null for none).
   virtual void QueueRawEvent(int event, QwiObj* object, const int32_t arguments[4]) = 0;
+  // The program's top-level window object whose form is `form` (main
+  // thread), or null: the form's masks and its events are the program's.
+  // The form is only compared, never reached through.
+  virtual QwiObj* WindowObjectOfForm(const void* /*form*/) { return nullptr; }
   // Fires an event of the System object: wi_event::kQueued when it has a
   // handler for it, wi_event::kNoHandler otherwise.
   virtual int FireSystemEvent(int event, const int32_t arguments[4]) = 0;

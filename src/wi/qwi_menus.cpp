@@ -3,6 +3,7 @@
 #include "wi/qwi_menus.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <string>
 #include <vector>

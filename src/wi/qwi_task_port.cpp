@@ -150,6 +150,40 @@ void QwiTaskPort::QueueRawEvent(int event, QwiObj* object, const int32_t argumen
                 arguments[2], arguments[3], nullptr);
 }
 
+QwiObj* QwiTaskPort::HostWindowObject(int32_t number) {
+  if (number == 0) return nullptr;
+  for (QwiObj* child = system_->firstChild; child != nullptr; child = child->nextSibling) {
+    if (child->classNumber == 0 && child->hostWindowNumber == number) return child;
+  }
+  return nullptr;
+}
+
+QwiObj* QwiTaskPort::WindowObjectOfForm(const void* form) {
+  if (form == nullptr) return nullptr;
+  for (QwiObj* child = system_->firstChild; child != nullptr; child = child->nextSibling) {
+    if (child->classNumber == 0 && static_cast<const void*>(child->nativeControl) == form) return child;
+  }
+  return nullptr;
+}
+
+int QwiTaskPort::GetHostWindowMasks(int32_t window, uint32_t& pass, uint32_t& queue) {
+  QwiObj* object = HostWindowObject(window);
+  auto* form = object ? dynamic_cast<TForm*>(object->nativeControl) : nullptr;
+  if (form == nullptr) return qwi_error::kNoSuchObject;
+  pass = form->EventMask[0];
+  queue = form->EventMask[1];
+  return 0;
+}
+
+int QwiTaskPort::SetHostWindowMasks(int32_t window, uint32_t pass, uint32_t queue) {
+  QwiObj* object = HostWindowObject(window);
+  auto* form = object ? dynamic_cast<TForm*>(object->nativeControl) : nullptr;
+  if (form == nullptr) return qwi_error::kNoSuchObject;
+  form->EventMask[0] = pass;
+  form->EventMask[1] = queue;
+  return 0;
+}
+
 int QwiTaskPort::FireSystemEvent(int event, const int32_t arguments[4]) {
   return QwiFireEvent(system_.get(), event, arguments[0], arguments[1], arguments[2],
                       arguments[3]);

@@ -64,6 +64,9 @@ class QwiTaskPort final : public TaskWindowing, public QwiTaskSite {
   uint32_t PassMask() override { return system_->passMask; }
   uint32_t ReportMask() override { return system_->queueMask; }
   void QueueRawEvent(int event, QwiObj* object, const int32_t arguments[4]) override;
+  QwiObj* WindowObjectOfForm(const void* form) override;
+  // The top-level window object with that host window number, or null.
+  QwiObj* HostWindowObject(int32_t number);
   int FireSystemEvent(int event, const int32_t arguments[4]) override;
   bool SystemHandles(int event) override;
 
@@ -79,6 +82,10 @@ class QwiTaskPort final : public TaskWindowing, public QwiTaskSite {
   void SetPendingResult(uint32_t bytes) override;
   void ForgetWIObject(QwiObj* object) override;
   void ModalStateChanged(bool modal) override;
+  // The pass and report masks of the program's window with that host
+  // window number (its form's); 88 when there is none.
+  int GetHostWindowMasks(int32_t window, uint32_t& pass, uint32_t& queue) override;
+  int SetHostWindowMasks(int32_t window, uint32_t pass, uint32_t queue) override;
 
  private:
   APLTask& task_;

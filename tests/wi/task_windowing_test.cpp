@@ -10,6 +10,8 @@
 #include "app/apl_task.h"
 #include "app/application.h"
 #include "app/front_end.h"
+#include "components/form.h"
+#include "platform/os/event_loop.h"
 #include "platform/os/key_codes.h"
 #include "wi/qwi_task_port.h"
 
@@ -111,6 +113,45 @@ TEST_F(TaskWindowing, RawKeysFollowTheSystemObjectsMasksWhileTheTaskWaits) {
   // The passed A typed its letter first.
   EXPECT_TRUE(Contains(h.SessionText(), "      a2+3\nVALUE ERROR")) << h.SessionText();
   EXPECT_EQ(system.count, 2);
+}
+
+// While the task runs, the masks of the program's window the event is in
+// decide: a key withheld from the form (its onKeyDown handler hears
+// nothing) and reported raw with the window's number; the family 15 masks
+// of a window number no window has answer 88.
+TEST_F(TaskWindowing, RawEventsFollowTheWindowsMasksWhileTheTaskRuns) {
+  APLTask* task = h.frontEnd.FirstShell()->task;
+  auto& port = static_cast<QwiTaskPort&>(*task->windowing);
+  QwiSystem& system = port.System();
+  ASSERT_TRUE(h.TypeLine("'F' ⎕WI 'new' 'Form' ('onKeyDown' 'K←1') ⋄ 'F' ⎕WI 'show'"));
+  QwiObj* window = system.firstChild;
+  ASSERT_NE(window, nullptr);
+  auto* form = dynamic_cast<TForm*>(window->nativeControl);
+  ASSERT_NE(form, nullptr);
+  uint32_t pass = 0, report = 0;
+  ASSERT_EQ(port.GetHostWindowMasks(window->hostWindowNumber, pass, report), 0);
+  EXPECT_EQ(pass, ~0u);
+  EXPECT_EQ(report, 0u);
+  EXPECT_EQ(port.SetHostWindowMasks(window->hostWindowNumber + 1, 0, 0), 88);
+  // Key downs withheld from the form and reported.
+  ASSERT_EQ(port.SetHostWindowMasks(window->hostWindowNumber, ~1u, 1u), 0);
+  form->Select();
+  ASSERT_TRUE(h.Settle());
+  ASSERT_TRUE(h.PostLine("X←⎕DL 1"));
+  ASSERT_TRUE(h.RunUntil([&] { return !h.AwaitingInput(); }));
+  os::Event key;
+  key.kind = os::EventKind::KeyDown;
+  key.window = form->GetSystemWindow();
+  key.key_code = os::keycode::kA;
+  key.char_code = 'a';
+  os::PostEvent(key);
+  ASSERT_TRUE(h.RunUntil([&] { return system.count > 0; }, 5));
+  ASSERT_TRUE(h.RunUntil([&] { return h.AwaitingInput(); }));
+  ASSERT_EQ(system.count, 1);
+  EXPECT_EQ(system.ring[system.head].eventCode, 1);
+  EXPECT_EQ(system.ring[system.head].tie, window->hostWindowNumber);
+  EXPECT_EQ(system.ring[system.head].arguments[2], os::keycode::kA);
+  EXPECT_EQ(system.ring[system.head].handler, nullptr);
 }
 
 // "file" gives the waiting documents each followed by CR and empties the

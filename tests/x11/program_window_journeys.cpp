@@ -1,0 +1,78 @@
+// Journeys of an APL program's own windows on a real X server: a form with
+// a menu bar whose items the user picks with the mouse and with their
+// shortcut keys while the program waits in ⎕WE, a message box answered by
+// a click, and a timer ticking while the program waits.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "x11/journey.h"
+
+namespace zelk::journey {
+namespace {
+
+// Types a line and waits until its answer (or, with an empty answer, the
+// next prompt) stands in the session.
+bool Answers(App& app, const std::string& line, const std::string& answer) {
+  app.TypeLine(line);
+  return app.WaitForSessionText("      " + line + "\n" + answer + (answer.empty() ? "      " : "\n"));
+}
+
+TEST(ProgramWindowJourney, MenuItemsChosenWithTheMouseAndTheirKeysReachOnMenu) {
+  App app;
+  ASSERT_TRUE(app.Started()) << app.Errors();
+  ASSERT_TRUE(Answers(app, "'F' ⎕WI 'new' 'Form' ('caption' 'Orders') ('scale' 3) ('size' 150 320)", ""));
+  ASSERT_TRUE(Answers(app, "'F.File' ⎕WI 'new' 'Menu' ('caption' '&File')", ""));
+  ASSERT_TRUE(Answers(app, "'F.File.New' ⎕WI 'new' 'Menu' ('caption' 'New order') ('shortcut' 'n')", ""));
+  ASSERT_TRUE(Answers(app, "'F.File.Last' ⎕WI 'new' 'Menu' ('caption' 'Last order')", ""));
+  ASSERT_TRUE(Answers(app, "'F.View' ⎕WI 'new' 'Menu' ⋄ 'F.View.Wide' ⎕WI 'new' 'Menu' ('style' 1)", ""));
+  ASSERT_TRUE(Answers(app, "'F' ⎕WI 'onMenu' '⎕←''picked '',⍕⎕EV[6 7]'", ""));
+  // The program waits for its form's events; the form opens now.
+  app.TypeLine("X←⎕WE 'F'");
+  ASSERT_TRUE(app.WaitForActive("Orders")) << app.ActiveTitle();
+  app.Screenshot("form-with-menu-bar");
+
+  ASSERT_TRUE(app.OpenMenu("File"));
+  app.Screenshot("file-menu-open");
+  ASSERT_TRUE(app.ChooseMenu("File", "Last order"));
+  EXPECT_TRUE(app.WaitForSessionText("picked 1 2\n")) << app.SessionText();
+  ASSERT_TRUE(app.ChooseMenu("View", "Wide"));
+  EXPECT_TRUE(app.WaitForSessionText("picked 2 1\n")) << app.SessionText();
+
+  // The item's key, with the form in front.
+  ASSERT_TRUE(app.WaitForActive("Orders"));
+  app.Key("ctrl+n");
+  EXPECT_TRUE(app.WaitForSessionText("picked 1 1\n")) << app.SessionText();
+  app.Screenshot("after-choices");
+
+  // Closing the form ends the wait; the check mark of the style 1 item
+  // was set by its choice.
+  ASSERT_TRUE(app.CloseBox("Orders"));
+  ASSERT_TRUE(app.WaitForNoWindow("Orders"));
+  EXPECT_TRUE(app.WaitForSessionText("X←⎕WE 'F'\n")) << app.SessionText();
+  EXPECT_TRUE(app.Running());
+}
+
+TEST(ProgramWindowJourney, AMessageBoxAnswersTheButtonClicked) {
+  App app;
+  ASSERT_TRUE(app.Started()) << app.Errors();
+  ASSERT_TRUE(Answers(app, "'M' ⎕WI 'new' 'MsgBox' ('style' 4) ('text' 'Ship the order?') ('caption' 'Shipping')", ""));
+  app.TypeLine("'answer ',⍕'M' ⎕WI 'show'");
+  ASSERT_TRUE(app.WaitForWindow("Shipping")) << app.ActiveTitle();
+  app.Screenshot("message-box");
+  ASSERT_TRUE(app.ClickControl("Shipping", "No"));
+  EXPECT_TRUE(app.WaitForSessionText("\nanswer 7\n")) << app.SessionText();
+  EXPECT_TRUE(app.WaitForNoWindow("Shipping"));
+}
+
+TEST(ProgramWindowJourney, ATimerTicksWhileTheProgramWaits) {
+  App app;
+  ASSERT_TRUE(app.Started()) << app.Errors();
+  ASSERT_TRUE(Answers(app, "⎕FX 'TICK' 'N←N+1' '→(N<3)/0' '''T'' ⎕WI ''delete'''", "TICK"));
+  ASSERT_TRUE(Answers(app, "N←0 ⋄ 'T' ⎕WI 'new' 'Timer' ('interval' 100) ('onTimer' 'TICK')", ""));
+  // The wait ends when the third tick deletes the timer.
+  EXPECT_TRUE(Answers(app, "X←⎕WE 'T' ⋄ 'ticks ',⍕N", "ticks 3")) << app.SessionText();
+}
+
+}  // namespace
+}  // namespace zelk::journey
