@@ -60,6 +60,17 @@ void MoveWithinMenu(TMenuItem* item, size_t index) {
   ItemChanged(item);
 }
 
+// Gives an item a caption as it stands: the item takes "&" markers out of
+// what it is given, so each "&" goes to it doubled.
+void SetItemCaption(TMenuItem* item, const std::string& text) {
+  std::string marked;
+  for (char c : text) {
+    marked += c;
+    if (c == '&') marked += c;
+  }
+  item->Caption.Set(AnsiString(marked));
+}
+
 int ReadFlag(QwiArg argument, bool& flag) {
   return XArrayGetBool(argument.array, argument.bytes, flag) != 0 ? qwi_error::kDomain : 0;
 }
@@ -118,7 +129,7 @@ QwiMenu::QwiMenu(QwiTaskSite* task, std::string_view objectName, QwiObj* parentO
   }
   std::string caption = InternalToHostString(name);
   if (caption.size() > kMaxCaption) caption.resize(kMaxCaption);
-  item->Caption.Set(AnsiString(caption));
+  SetItemCaption(item, caption);
   visible = true;
   shownWithOpening = true;
   item->OnClick.Set(this, &QwiMenu::ClickClosure);
@@ -221,7 +232,7 @@ int QwiMenu::Set(int member, QwiArg argument) {
     case qwi::kMemberCaption: {
       std::string text;
       if (int code = QwiGetStringNoAmpersands(argument, text, kMaxCaption); code != 0) return code;
-      item->Caption.Set(AnsiString(text));
+      SetItemCaption(item, text);
       return 0;
     }
     case qwi::kMemberVisible: {
@@ -286,23 +297,25 @@ int QwiMenu::SetShortcut(QwiArg argument) {
   int32_t key = 0;
   if (shape.type == xarray::kCharacter) {
     if (int code = KeyOfCharacter(argument, key); code != 0) return code;
-  } else if (shape.type == xarray::kNested) {
-    // A character and a number, which is read and not used.
-    std::vector<QwiArg> items;
-    if (shape.rank != 1 || !QwiNestedItems(argument, items) || items.size() != 2) return qwi_error::kLength;
-    if (int code = KeyOfCharacter(items[0], key); code != 0) return code;
-    int32_t unused = 0;
-    if (XArrayGetInt(items[1].array, items[1].bytes, unused) != 0) return qwi_error::kDomain;
   } else {
-    int32_t values[2] = {0, 0};
-    uint32_t count = 0;
-    if (int code = XArrayGetIntVector(argument.array, argument.bytes, values, 2, count); code != 0)
-      return code;
-    if (count == 0) return 0;
-    key = values[0];
+    // A character and a number (read and not used), or one or two numbers
+    // (the second read and not used).
+    std::vector<QwiArg> items;
+    QwiArrayShape first;
+    if (shape.type == xarray::kNested && shape.rank == 1 && QwiNestedItems(argument, items) &&
+        items.size() == 2 && QwiReadShape(items[0], first) && first.type == xarray::kCharacter) {
+      if (int code = KeyOfCharacter(items[0], key); code != 0) return code;
+      int32_t unused = 0;
+      if (XArrayGetInt(items[1].array, items[1].bytes, unused) != 0) return qwi_error::kDomain;
+    } else {
+      double values[2] = {0, 0};
+      uint32_t count = 0;
+      if (int code = QwiReadNumbers(argument, values, 2, count); code != 0) return code;
+      if (count == 0) return 0;
+      if (values[0] != std::floor(values[0]) || values[0] < 0 || values[0] > 255) return qwi_error::kDomain;
+      key = int32_t(values[0]);
+    }
   }
-  // The item's key is one character of the host's set.
-  if (key < 0 || key > 255) return qwi_error::kDomain;
   item->SetShortCut(char(key));
   return 0;
 }

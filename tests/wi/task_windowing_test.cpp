@@ -135,10 +135,10 @@ TEST_F(TaskWindowing, RawEventsFollowTheWindowsMasksWhileTheTaskRuns) {
   EXPECT_EQ(port.SetHostWindowMasks(window->hostWindowNumber + 1, 0, 0), 88);
   // Key downs withheld from the form and reported.
   ASSERT_EQ(port.SetHostWindowMasks(window->hostWindowNumber, ~1u, 1u), 0);
-  form->Select();
-  ASSERT_TRUE(h.Settle());
-  ASSERT_TRUE(h.PostLine("X←⎕DL 1"));
+  h.SessionWindow()->Select();
+  ASSERT_TRUE(h.PostLine("X←⎕DL 2"));
   ASSERT_TRUE(h.RunUntil([&] { return !h.AwaitingInput(); }));
+  form->Select();
   os::Event key;
   key.kind = os::EventKind::KeyDown;
   key.window = form->GetSystemWindow();
