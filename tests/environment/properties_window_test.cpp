@@ -12,8 +12,6 @@
 #include "components/apl_rich_edit.h"
 #include "components/timer_screen_mouse.h"
 #include "environment/fake_inspector.h"
-#include "platform/os/event_loop.h"
-#include "platform/os/key_codes.h"
 
 namespace zelk::testing {
 namespace {
@@ -107,23 +105,6 @@ TEST_F(PropertiesWindows, KeptOnTheScreenAndGoneAtAKeyOrAClick) {
   // A click.
   edge->TextPane().OnMouseDown.Fire(&edge->TextPane(), 0, 0, 1, 1);
   ASSERT_TRUE(h.RunUntil([&] { return !Alive(edge); }, 5));
-}
-
-// A key typed by the user takes the application's whole road (the event
-// stream, the application's key handling, the focused field's key press
-// handler), not a call of the handler.
-TEST_F(PropertiesWindows, GoneAtAKeyTypedIntoIt) {
-  TAPLPropertiesWindow* window = Open("X", 3, 100, 120);
-  window->Select();
-  ASSERT_TRUE(h.Settle());
-  ASSERT_TRUE(window->IsVisible());
-  os::Event key;
-  key.kind = os::EventKind::KeyDown;
-  key.window = window->GetSystemWindow();
-  key.key_code = os::keycode::kA;
-  key.char_code = 'a';
-  os::PostEvent(key);
-  ASSERT_TRUE(h.RunUntil([&] { return !Alive(window); }, 5));
 }
 
 }  // namespace

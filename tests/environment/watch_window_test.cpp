@@ -14,6 +14,8 @@
 #include "environment/shell_text.h"
 #include "components/edit.h"
 #include "components/window_test_support.h"
+#include "platform/os/event_loop.h"
+#include "platform/os/key_codes.h"
 
 namespace zelk::testing {
 namespace {
@@ -135,6 +137,24 @@ TEST_F(WatchWindows, ExpressionsReplacedRefusedAndEmptied) {
   EXPECT_EQ(watch->ShownOutput(), "");
   ASSERT_TRUE(Type("1+1"));
   EXPECT_EQ(watch->ShownOutput(), "");
+}
+
+// Return typed by the user in the expression field takes the
+// application's whole road (the event stream, the application's key
+// handling, the field's key press handler) and sets the expression.
+TEST_F(WatchWindows, ReturnTypedInTheFieldTakesTheExpression) {
+  TAPLWatchWindow* watch = Open(std::nullopt);
+  watch->Select();
+  ASSERT_TRUE(h.Settle());
+  watch->ExpressionField().SetText("2+3");
+  os::Event key;
+  key.kind = os::EventKind::KeyDown;
+  key.window = watch->GetSystemWindow();
+  key.key_code = os::keycode::kReturn;
+  key.char_code = '\r';
+  os::PostEvent(key);
+  ASSERT_TRUE(Settled(watch, "5")) << watch->ShownOutput();
+  EXPECT_EQ(watch->GetTitle(), "Watch window (Expression)");
 }
 
 TEST_F(WatchWindows, SeveralWindowsAndClosing) {
