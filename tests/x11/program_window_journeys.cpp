@@ -21,19 +21,21 @@ bool Answers(App& app, const std::string& line, const std::string& answer) {
 TEST(ProgramWindowJourney, MenuItemsChosenWithTheMouseAndTheirKeysReachOnMenu) {
   App app;
   ASSERT_TRUE(app.Started()) << app.Errors();
-  ASSERT_TRUE(Answers(app, "'F' ⎕WI 'new' 'Form' ('caption' 'Orders') ('scale' 3) ('size' 150 320)", ""));
-  ASSERT_TRUE(Answers(app, "'F.File' ⎕WI 'new' 'Menu' ('caption' '&File')", ""));
-  ASSERT_TRUE(Answers(app, "'F.File.New' ⎕WI 'new' 'Menu' ('caption' 'New order') ('shortcut' 'n')", ""));
-  ASSERT_TRUE(Answers(app, "'F.File.Last' ⎕WI 'new' 'Menu' ('caption' 'Last order')", ""));
-  ASSERT_TRUE(Answers(app, "'F.View' ⎕WI 'new' 'Menu' ⋄ 'F.View.Wide' ⎕WI 'new' 'Menu' ('style' 1)", ""));
-  ASSERT_TRUE(Answers(app, "'F' ⎕WI 'onMenu' '⎕←''picked '',⍕⎕EV[6 7]'", ""));
-  // The program waits for its form's events; the form opens now.
-  app.TypeLine("X←⎕WE 'F'");
+  // A form opens when the task next waits for a line or enters ⎕WE: the
+  // program is one line, so that the session keeps the keys while it is
+  // typed.
+  ASSERT_TRUE(Answers(app, "⎕FX 'R←ON' 'R←''⎕←''''picked '''',⍕⎕EV[6 7]'''", "ON"));
+  app.TypeLine("'F' ⎕WI 'new' 'Form' ('caption' 'Orders') ('scale' 3) ('size' 150 320) ('onMenu' ON) ⋄ "
+               "'F.File' ⎕WI 'new' 'Menu' ('caption' '&File') ⋄ 'F.View' ⎕WI 'new' 'Menu' ⋄ "
+               "'F.File.New' ⎕WI 'new' 'Menu' ('caption' 'New order') ('shortcut' 'n') ⋄ "
+               "'F.File.Last' ⎕WI 'new' 'Menu' ('caption' 'Last order') ⋄ "
+               "'F.View.Wide' ⎕WI 'new' 'Menu' ('style' 1) ⋄ X←⎕WE 'F'");
   ASSERT_TRUE(app.WaitForActive("Orders")) << app.ActiveTitle();
   app.Screenshot("form-with-menu-bar");
 
   ASSERT_TRUE(app.OpenMenu("File"));
   app.Screenshot("file-menu-open");
+  app.Key("Escape");
   ASSERT_TRUE(app.ChooseMenu("File", "Last order"));
   EXPECT_TRUE(app.WaitForSessionText("picked 1 2\n")) << app.SessionText();
   ASSERT_TRUE(app.ChooseMenu("View", "Wide"));
@@ -68,10 +70,11 @@ TEST(ProgramWindowJourney, AMessageBoxAnswersTheButtonClicked) {
 TEST(ProgramWindowJourney, ATimerTicksWhileTheProgramWaits) {
   App app;
   ASSERT_TRUE(app.Started()) << app.Errors();
-  ASSERT_TRUE(Answers(app, "⎕FX 'TICK' 'N←N+1' '→(N<3)/0' '''T'' ⎕WI ''delete'''", "TICK"));
-  ASSERT_TRUE(Answers(app, "N←0 ⋄ 'T' ⎕WI 'new' 'Timer' ('interval' 100) ('onTimer' 'TICK')", ""));
-  // The wait ends when the third tick deletes the timer.
-  EXPECT_TRUE(Answers(app, "X←⎕WE 'T' ⋄ 'ticks ',⍕N", "ticks 3")) << app.SessionText();
+  ASSERT_TRUE(Answers(app, "⎕FX 'TICK' 'N←N+1' '→(N<3)/0' '''W'' ⎕WI ''delete'''", "TICK"));
+  // The program waits on its form; the timer's third tick deletes it.
+  app.TypeLine("N←0 ⋄ 'W' ⎕WI 'new' 'Form' ('caption' 'Ticking') ⋄ 'W.T' ⎕WI 'new' 'Timer' ('interval' 100) ('onTimer' 'TICK') ⋄ X←⎕WE 'W' ⋄ 'ticks ',⍕N");
+  EXPECT_TRUE(app.WaitForSessionText("\nticks 3\n", 8000)) << app.SessionText();
+  EXPECT_TRUE(app.WaitForNoWindow("Ticking"));
 }
 
 }  // namespace
