@@ -47,8 +47,7 @@ TEST(ProgramWindowJourney, MenuItemsChosenWithTheMouseAndTheirKeysReachOnMenu) {
   EXPECT_TRUE(app.WaitForSessionText("picked 1 1\n")) << app.SessionText();
   app.Screenshot("after-choices");
 
-  // Closing the form ends the wait; the check mark of the style 1 item
-  // was set by its choice.
+  // Closing the form ends the wait.
   ASSERT_TRUE(app.CloseBox("Orders"));
   ASSERT_TRUE(app.WaitForNoWindow("Orders"));
   EXPECT_TRUE(app.WaitForSessionText("X←⎕WE 'F'\n")) << app.SessionText();
