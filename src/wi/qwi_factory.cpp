@@ -13,11 +13,13 @@
 #include "wi/qwi_arrays.h"
 #include "wi/qwi_events.h"
 #include "wi/qwi_getmail.h"
+#include "wi/qwi_grid.h"
 #include "wi/qwi_http_client.h"
 #include "wi/qwi_members.h"
 #include "wi/qwi_controls.h"
 #include "wi/qwi_sendmail.h"
 #include "wi/qwi_socket.h"
+#include "wi/qwi_tree.h"
 #include "wi/qwi_windows.h"
 
 namespace zelk {
@@ -110,6 +112,8 @@ constexpr QwiMakerTable BuiltInMakers() {
   table.makers[4] = QwiMakeLabel;
   table.makers[8] = QwiMakeRadioButton;
   table.makers[9] = QwiMakeCheckBox;
+  table.makers[34] = QwiMakeTree;
+  table.makers[36] = QwiMakeGrid;
   table.makers[55] = QwiMakeSocket;
   table.makers[56] = QwiMakeGetMail;
   table.makers[57] = QwiMakeSendMail;
