@@ -756,7 +756,7 @@ int QwiGrid::Get(int member, uint8_t* result, int64_t room) {
                                  s.top < 0 ? 0 : s.bottom - s.top + 1,
                                  s.left < 0 ? 0 : s.right - s.left + 1};
       QwiResultWriter w(result);
-      if (room < 28) return kWsFull;
+      if (room < 32) return kWsFull;
       w.Ints({4}, values);
       return 0;
     }
@@ -799,7 +799,7 @@ int QwiGrid::Get(int member, uint8_t* result, int64_t room) {
     case kView: case kFirstVisible: {
       int32_t values[4] = {grid->GetTopRow() - headRows + 1, grid->GetLeftCol() - headCols + 1,
                            grid->GetVisibleRowCount(), grid->GetVisibleColCount()};
-      if (room < 28) return kWsFull;
+      if (room < 32) return kWsFull;
       QwiResultWriter w(result);
       if (member == kView) w.Ints({4}, values);
       else w.Ints({2}, values);

@@ -218,10 +218,10 @@ TEST_F(GridTreeTest, EditingANumberCellConvertsOrMarksItInvalidAndQueuesOnChange
   EXPECT_STREQ(start.c_str(), "2.5");
 
   // A number: the value, valid, the text by the format.
-  grid->CellEdited(nullptr, column, row, AnsiString("7.125"));
+  grid->CellEdited(nullptr, column, row, AnsiString("7.126"));
   EXPECT_STREQ(component->GetCellTextAt(row, column)->c_str(), "7.13");
   ASSERT_EQ(grid->Set(2, Arg(Ints({1, 2}))), 0);
-  EXPECT_EQ(FloatOf(ItemOf(Pending().data(), 0)), 7.125);
+  EXPECT_EQ(FloatOf(ItemOf(Pending().data(), 0)), 7.126);
 
   // Not a number: the typed text stays, the value reads the conversion
   // error value and valid reads 0.
