@@ -191,13 +191,15 @@ int32_t ReadOneInt(QwiArg argument, int32_t& value) {
 
 // Exactly `n` integers of an argument (20 for another count).
 int ReadInts(QwiArg argument, int32_t* values, uint32_t n) {
-  std::vector<int32_t> buffer(n + 1);
+  std::vector<double> buffer(n + 1);
   uint32_t count = 0;
-  const int code = XArrayGetIntVector(argument.array, argument.bytes, buffer.data(), n + 1, count);
+  const int code = QwiReadNumbers(argument, buffer.data(), n + 1, count);
   if (code == kLength) return kLength;
   if (code != 0) return code;
   if (count != n) return kLength;
-  std::copy(buffer.begin(), buffer.begin() + n, values);
+  for (uint32_t k = 0; k < n; ++k) {
+    if (!Integral(buffer[k], values[k])) return kDomain;
+  }
   return 0;
 }
 
@@ -940,7 +942,9 @@ int QwiGrid::Set(int member, QwiArg argument) {
     case kConversionErrorValue: {
       double v[2];
       uint32_t count = 0;
-      if (int code = XArrayGetFloatVector(argument.array, argument.bytes, v, 2, count); code != 0)
+      std::vector<uint8_t> flat;
+      const QwiArg numbers = QwiFlatNumbers(argument, flat);
+      if (int code = XArrayGetFloatVector(numbers.array, numbers.bytes, v, 2, count); code != 0)
         return code;
       if (count != 1) return kLength;
       conversionErrorValue = v[0];

@@ -12,6 +12,7 @@
 #include "base/words.h"
 #include "host/char_translation.h"
 #include "host/exchange_arrays.h"
+#include "wi/qwi_arrays.h"
 
 namespace zelk {
 
@@ -112,5 +113,29 @@ class QwiResultWriter {
   uint64_t used_ = 0;
   std::vector<uint32_t> ranks_;
 };
+
+// What ⎕WI makes of a member followed by several numbers is a nested
+// vector of numeric scalars: such an argument is given back as one simple
+// float vector (held in `storage`); any other argument as it is.
+inline QwiArg QwiFlatNumbers(QwiArg argument, std::vector<uint8_t>& storage) {
+  QwiArrayShape shape;
+  std::vector<QwiArg> items;
+  if (!QwiReadShape(argument, shape) || shape.type != xarray::kNested || shape.rank != 1 ||
+      !QwiNestedItems(argument, items))
+    return argument;
+  std::vector<double> values;
+  for (const QwiArg& item : items) {
+    QwiArrayShape one;
+    if (!QwiReadShape(item, one) || one.rank != 0 ||
+        (one.type != xarray::kBoolean && one.type != xarray::kInteger && one.type != xarray::kFloat))
+      return argument;
+    bool failed = false;
+    values.push_back(XArrayElementAsFloat(0, item.array, item.bytes, failed));
+    if (failed) return argument;
+  }
+  storage.assign(16 + 8 * values.size() + 16, 0);
+  XArrayMakeFloatVector(storage.data(), values.data(), values.size(), int64_t(storage.size()));
+  return QwiArg{storage.data(), 16 + 8 * values.size()};
+}
 
 }  // namespace zelk

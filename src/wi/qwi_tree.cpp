@@ -976,6 +976,13 @@ int QwiTreeView::SetInfo(QwiArg argument) {
 int QwiTreeView::Set(int member, QwiArg argument) {
   TTreeView* view = View();
   if (view == nullptr) return QwiVisctrl::Set(member, argument);
+  std::vector<uint8_t> flat;
+  switch (member) {
+    case 2: case 46: case 47: case 48: case 49: case 304: case 306:
+      argument = QwiFlatNumbers(argument, flat);
+      break;
+    default: break;
+  }
   switch (member) {
     case 2: {
       int32_t id = 0;

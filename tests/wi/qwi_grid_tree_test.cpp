@@ -96,7 +96,7 @@ TEST_F(GridTreeTest, AHundredThousandNodeTreeFromOneListReadsBackIdentically) {
     levels[k] = int32_t(k % 7) < 4 ? int32_t(k % 7) + 1 : int32_t(7 - k % 7);
     items.push_back(Int(int32_t(k + 1)));
     items.push_back(Int(levels[k]));
-    items.push_back(Text("node " + std::to_string(k)));
+    items.push_back(Text(Internal("node " + std::to_string(k))));
     items.push_back(Ints({1, 1, 0, 0}));
     items.push_back(k % 5 == 0 ? Nested({Text("highlightbold")}) : Text(""));
   }
@@ -168,7 +168,7 @@ TEST_F(GridTreeTest, ATenThousandByHundredGridFilledFromOneMatrixReadsBackExactl
   auto number = [](uint32_t r, uint32_t c) { return (double(r) - 5000.5) / double(c + 3) * 1e-3; };
   for (uint32_t r = 0; r < kRows; ++r) {
     for (uint32_t c = 0; c < kCols; ++c) {
-      if (c % 10 == 3) items.push_back(Text("t" + std::to_string(r)));
+      if (c % 10 == 3) items.push_back(Text(Internal("t" + std::to_string(r))));
       else if (c % 10 == 7) items.push_back(Text(""));
       else if (c % 10 == 5) items.push_back(Int(int32_t(r * c) - 7));
       else items.push_back(Floats({number(r, c)}));
@@ -200,7 +200,7 @@ TEST_F(GridTreeTest, ATenThousandByHundredGridFilledFromOneMatrixReadsBackExactl
   }
   // The shown texts: a number by "%.15g".
   ASSERT_EQ(grid->Set(0, Arg(Ints({2, 1}))), 0);
-  EXPECT_EQ(TextsOf(Pending().data()), std::vector<std::string>{Internal("-1.6665")});
+  EXPECT_EQ(TextOf(ItemOf(Pending().data(), 0)), Internal("-1.6665"));
 }
 
 TEST_F(GridTreeTest, EditingANumberCellConvertsOrMarksItInvalidAndQueuesOnChange) {
@@ -212,20 +212,19 @@ TEST_F(GridTreeTest, EditingANumberCellConvertsOrMarksItInvalidAndQueuesOnChange
   MStringGrid* component = grid->Grid();
   const int32_t column = 2, row = 1;  // with one header row and column
 
-  // The editor starts from the value, not the formatted text.
-  AnsiString start;
-  grid->GetEditText(nullptr, column, row, start);
-  EXPECT_STREQ(start.c_str(), "2.5");
+  // The editor starts from the value, not the formatted text; what it
+  // gives back goes through the grid into the cell and on to the object.
+  EXPECT_STREQ(component->GetEditText(column, row).c_str(), "2.5");
 
   // A number: the value, valid, the text by the format.
-  grid->CellEdited(nullptr, column, row, AnsiString("7.126"));
+  component->SetEditText(column, row, AnsiString("7.126"));
   EXPECT_STREQ(component->GetCellTextAt(row, column)->c_str(), "7.13");
   ASSERT_EQ(grid->Set(2, Arg(Ints({1, 2}))), 0);
   EXPECT_EQ(FloatOf(ItemOf(Pending().data(), 0)), 7.126);
 
   // Not a number: the typed text stays, the value reads the conversion
   // error value and valid reads 0.
-  grid->CellEdited(nullptr, column, row, AnsiString("seven"));
+  component->SetEditText(column, row, AnsiString("seven"));
   EXPECT_STREQ(component->GetCellTextAt(row, column)->c_str(), "seven");
   ASSERT_EQ(grid->Set(2, Arg(Ints({1, 2}))), 0);
   EXPECT_EQ(FloatOf(ItemOf(Pending().data(), 0)), -1.7E308);
@@ -233,7 +232,7 @@ TEST_F(GridTreeTest, EditingANumberCellConvertsOrMarksItInvalidAndQueuesOnChange
   EXPECT_EQ(Int32(ItemOf(Pending().data(), 0) + 12), 0);
 
   // A text cell is always valid.
-  grid->CellEdited(nullptr, 1, 3, AnsiString("words"));
+  component->SetEditText(1, 3, AnsiString("words"));
 
   ASSERT_EQ(system.count, 3);
   const std::vector<std::array<int32_t, 4>> expected{{1, 2, 1, 0}, {1, 2, 0, 0}, {3, 1, 1, 0}};

@@ -22,7 +22,7 @@ TEST(GridJourney, AnEditedCellReachesTheProgramsOnChange) {
   app.TypeLine("'Sheet.G' ⎕WI 'new' 'Grid' ('scale' 3) ('where' 0 0 200 360)");
   // A number cell with a format and no value yet, and a text beside it.
   app.TypeLine("'Sheet.G' ⎕WI 'format' 1 1 '0.00' ⋄ 'Sheet.G' ⎕WI 'text' 1 2 'beside'");
-  app.TypeLine("'Sheet.G' ⎕WI 'onChange' 'SEEN←⎕WARG,⊃''Sheet.G'' ⎕WI ''value'' 1 1'");
+  app.TypeLine("'Sheet.G' ⎕WI 'onChange' 'SEEN←⎕WARG,↑''Sheet.G'' ⎕WI ''value'' 1 1'");
   ASSERT_TRUE(Answers(app, "SEEN←⍬ ⋄ ⍴SEEN", "0"));
   ASSERT_TRUE(app.WaitForWindow("Sheet", 5000, true));
   // Data cell 1 1 lies right of the 64-pixel header column and below the
@@ -39,7 +39,7 @@ TEST(GridJourney, AnEditedCellReachesTheProgramsOnChange) {
       },
       10000))
       << app.SessionText();
-  EXPECT_TRUE(Answers(app, "⊃'Sheet.G' ⎕WI 'text' 1 1", "42.50"));
+  EXPECT_TRUE(Answers(app, "↑'Sheet.G' ⎕WI 'text' 1 1", "42.50"));
   EXPECT_TRUE(app.Running());
 }
 
