@@ -382,11 +382,20 @@ bool TTreeView::RowVisible(uint32_t storage_row) const {
 }
 
 void TTreeView::SetExpandedFlags(TTreeNode* node, bool expanded, bool recursive) {
-  if (!node || node->view_ != this || node->going_ || !node->first_child_) return;
+  if (!node || node->view_ != this || node->going_) return;
+  if (!node->first_child_) {
+    // A node without children keeps the flag for the children it may get.
+    node->expanded_ = expanded;
+    return;
+  }
+  if (expanded) node->ExpandedOnce = true;
   uint32_t before = CountShownIn(node);
   if (recursive) {
     for (TTreeNode* n = node; n;) {
-      if (n->first_child_) n->expanded_ = expanded;
+      if (n->first_child_) {
+        n->expanded_ = expanded;
+        if (expanded) n->ExpandedOnce = true;
+      }
       n = n->first_child_ ? n->first_child_ : NextPassingChildren(n, node);
     }
   } else {

@@ -64,8 +64,8 @@ class TTreeNode : public TPersistent {
   virtual int32_t Level() const { return level_; }
   virtual bool GetExpanded() const { return expanded_; }
   virtual bool SetExpanded(bool expanded);
-  // Nothing for a node without children.  Recursive: the node and every
-  // node of its subtree with children.
+  // A node without children only keeps the flag.  Recursive: the node and
+  // every node of its subtree with children.
   virtual void Expand(bool recursive);
   virtual void Collapse(bool recursive);
   // Expands the ancestors and scrolls the node's row into view.
@@ -83,6 +83,7 @@ class TTreeNode : public TPersistent {
   bool Bold = false;       // drawn in bold (state bit 1)
   bool FlagTwo = false;    // stored and reported, not drawn (state bit 2)
   bool FlagThree = false;  // stored and reported, not drawn (state bit 4)
+  bool ExpandedOnce = false;  // set at the first expansion with children (state bit 16)
 
  protected:
   // Only the view destroys nodes.

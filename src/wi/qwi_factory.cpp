@@ -13,6 +13,7 @@
 #include "wi/qwi_arrays.h"
 #include "wi/qwi_events.h"
 #include "wi/qwi_getmail.h"
+#include "wi/qwi_grid.h"
 #include "wi/qwi_http_client.h"
 #include "wi/qwi_members.h"
 #include "wi/qwi_menus.h"
@@ -20,6 +21,7 @@
 #include "wi/qwi_sendmail.h"
 #include "wi/qwi_socket.h"
 #include "wi/qwi_timer_bevel_msgbox.h"
+#include "wi/qwi_tree.h"
 #include "wi/qwi_windows.h"
 
 namespace zelk {
@@ -114,6 +116,8 @@ constexpr QwiMakerTable BuiltInMakers() {
   table.makers[9] = QwiMakeCheckBox;
   table.makers[15] = QwiMakeTimer;
   table.makers[21] = QwiMakeMenu;
+  table.makers[34] = QwiMakeTree;
+  table.makers[36] = QwiMakeGrid;
   table.makers[37] = QwiMakeBevel;
   table.makers[39] = QwiMakeMsgBox;
   table.makers[55] = QwiMakeSocket;
