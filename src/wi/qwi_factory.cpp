@@ -15,8 +15,11 @@
 #include "wi/qwi_getmail.h"
 #include "wi/qwi_http_client.h"
 #include "wi/qwi_members.h"
+#include "wi/qwi_containers.h"
 #include "wi/qwi_controls.h"
+#include "wi/qwi_ranges.h"
 #include "wi/qwi_sendmail.h"
+#include "wi/qwi_shapes.h"
 #include "wi/qwi_socket.h"
 #include "wi/qwi_windows.h"
 
@@ -110,10 +113,23 @@ constexpr QwiMakerTable BuiltInMakers() {
   table.makers[4] = QwiMakeLabel;
   table.makers[8] = QwiMakeRadioButton;
   table.makers[9] = QwiMakeCheckBox;
+  table.makers[11] = QwiMakeLine;
+  table.makers[12] = QwiMakeRectangle;
+  table.makers[13] = QwiMakeRoundRect;
+  table.makers[14] = QwiMakeArc;
+  table.makers[16] = QwiMakeScrollBar;
+  table.makers[22] = QwiMakeFrame;
+  table.makers[26] = QwiMakePage;
+  table.makers[27] = QwiMakeSelector;
+  table.makers[28] = QwiMakeProgressBar;
+  table.makers[30] = QwiMakeSpinner;
+  table.makers[33] = QwiMakeTrackBar;
+  table.makers[38] = QwiMakeSplitter;
   table.makers[55] = QwiMakeSocket;
   table.makers[56] = QwiMakeGetMail;
   table.makers[57] = QwiMakeSendMail;
   table.makers[58] = QwiMakeHTTPClient;
+  table.makers[60] = QwiMakeToolButton;
   return table;
 }
 }  // namespace
