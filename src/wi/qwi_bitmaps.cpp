@@ -95,10 +95,11 @@ int QwiClipboardBitmap(QwiObj* object, uint8_t* result, int64_t room) {
 }
 
 int QwiPutClipboardBitmap(QwiArg argument) {
-  // Only an integer matrix; the converter itself takes booleans too.
+  // Only a numeric matrix of integers (0 and 1 stored as booleans among
+  // them): any other rank or type is a domain error here.
   QwiArrayShape shape;
   if (!argument.Given() || !QwiReadShape(argument, shape) || shape.rank != 2 ||
-      shape.type != xarray::kInteger)
+      (shape.type != xarray::kInteger && shape.type != xarray::kBoolean))
     return qwi_error::kDomain;
   std::unique_ptr<Graphics::TBitmap> bitmap;
   try {

@@ -207,7 +207,9 @@ int QwiObjectIsVisible(QwiTaskSite* task, std::string_view firstName, uint8_t* r
 bool QwiClassAllowedUnder(int32_t child, int32_t parent, bool parentHasControl) {
   if (QwiObj::IsWindowClass(child) && QwiObj::IsWindowClass(parent)) return true;
   if (child >= 3 && child != 26 && child != 52 && parent == 0) return true;
-  if (child >= 3 && (parent == 22 || parent == 26)) return true;
+  // A page belongs in a tab control only: a frame or another page cannot
+  // take it as a tab.
+  if (child >= 3 && child != 26 && (parent == 22 || parent == 26)) return true;
   if (child == 15 && parentHasControl) return true;
   if (child == 26 && parent == 27) return true;
   if (child == 21 && parent == 21) return true;
