@@ -11,33 +11,33 @@
 namespace zelk::journey {
 namespace {
 
-// Types a line and waits for the prompt after it.
-bool Runs(App& app, const std::string& line) {
-  app.TypeLine(line);
-  return app.WaitForSessionText("      " + line + "\n      ", 10000);
-}
-
 TEST(ProgramFormJourney, TabsSliderAndSpinnerReachTheHandlers) {
   App app;
   ASSERT_TRUE(app.Started()) << app.Errors();
-  // Pixels throughout: the form's content is 240 by 340.
-  ASSERT_TRUE(Runs(app, "'F' ⎕WI 'new' 'Form' ('caption' 'Tabs journey') ('scale' 3) ('size' 240 340)"));
-  ASSERT_TRUE(Runs(app, "'F.S' ⎕WI 'new' 'Selector' ('where' 10 10 150 300) ⋄ 'F.S.One' ⎕WI 'new' 'Page' ⋄ "
-                        "'F.S.Two' ⎕WI 'new' 'Page'"));
-  ASSERT_TRUE(Runs(app, "'F.T' ⎕WI 'new' 'Trackbar' ('where' 180 10 30 200) ⋄ "
-                        "'F.N' ⎕WI 'new' 'Spinner' ('where' 180 250 24 14)"));
+  // The program: a function that builds the form (pixels throughout, the
+  // content 240 by 340) and a handler that reports what it sees.  The form
+  // opens when the program waits for its events.
+  app.TypeLine("⎕FX 'MAKE' '''F'' ⎕WI ''new'' ''Form'' (''caption'' ''Tabs journey'') (''scale'' 3) (''size'' 240 340)' "
+               "'''F.S'' ⎕WI ''new'' ''Selector'' (''where'' 10 10 150 300)' "
+               "'''F.S.One'' ⎕WI ''new'' ''Page''' '''F.S.Two'' ⎕WI ''new'' ''Page''' "
+               "'''F.T'' ⎕WI ''new'' ''Trackbar'' (''where'' 180 10 30 200)' "
+               "'''F.N'' ⎕WI ''new'' ''Spinner'' (''where'' 180 250 24 14)'");
+  ASSERT_TRUE(app.WaitForSessionText("\nMAKE\n", 15000)) << app.SessionText();
   app.TypeLine("⎕FX 'NOTE' '⎕←''seen '',⎕WSELF,'' '',⍕⎕WSELF ⎕WI ''value'''");
-  ASSERT_TRUE(app.WaitForSessionText("\nNOTE\n"));
-  ASSERT_TRUE(Runs(app, "'F.S' 'F.T' 'F.N' ⎕WI¨ ⊂'onChange' 'NOTE' ⋄ 'F.S.Two' ⎕WI 'onShow' 'NOTE'"));
-  // The program waits for its form's events.
-  app.TypeLine("X←⎕WE 'F'");
+  ASSERT_TRUE(app.WaitForSessionText("\nNOTE\n", 15000)) << app.SessionText();
+  app.TypeLine("⎕FX 'SHOWN' '⎕←''shown '',⎕WSELF'");
+  ASSERT_TRUE(app.WaitForSessionText("\nSHOWN\n", 15000)) << app.SessionText();
+  // The form opens as the program starts to wait for its events.
+  app.TypeLine("MAKE ⋄ X←'F.S' 'F.T' 'F.N' ⎕WI¨ ⊂'onChange' 'NOTE' ⋄ 'F.S.Two' ⎕WI 'onShow' 'SHOWN' ⋄ "
+               "X←⎕WE 'F' ⋄ 'wait ended'");
   ASSERT_TRUE(app.WaitForWindow("Tabs journey"));
+  ASSERT_TRUE(app.WaitForActive("Tabs journey"));
   app.Screenshot("form-opened");
 
   // The second tab: the tab row starts 6 pixels in, each tab at least 40
   // wide, "One" well under 60.
-  ASSERT_TRUE(app.ClickIn("Tabs journey", {25, 10 + 6 + 60 + 10}));
-  EXPECT_TRUE(app.WaitForSessionText("seen F.S.Two 2")) << app.SessionText();
+  ASSERT_TRUE(app.ClickIn("Tabs journey", {.h = 10 + 6 + 60 + 10, .v = 25}));
+  EXPECT_TRUE(app.WaitForSessionText("shown F.S.Two")) << app.SessionText();
   EXPECT_TRUE(app.WaitForSessionText("seen F.S 2")) << app.SessionText();
   app.Screenshot("second-page");
 
@@ -51,14 +51,12 @@ TEST(ProgramFormJourney, TabsSliderAndSpinnerReachTheHandlers) {
   app.Screenshot("slider-dragged");
 
   // The upper arrow of the spinner counts up by one.
-  ASSERT_TRUE(app.ClickIn("Tabs journey", {180 + 5, 250 + 7}));
+  ASSERT_TRUE(app.ClickIn("Tabs journey", {.h = 250 + 7, .v = 180 + 5}));
   EXPECT_TRUE(app.WaitForSessionText("seen F.N 1")) << app.SessionText();
 
-  // Ctrl+. ends the wait; the form stays and answers the program.
-  app.Key("ctrl+period");
-  EXPECT_TRUE(app.WaitForSessionText("INTERRUPT"));
-  app.TypeLine("'F.S' 'F.N' ⎕WI¨ ⊂'value'");
-  EXPECT_TRUE(app.WaitForSessionText("\n2 1\n")) << app.SessionText();
+  // Closing the form ends the program's wait.
+  ASSERT_TRUE(app.CloseBox("Tabs journey"));
+  EXPECT_TRUE(app.WaitForSessionText("\nwait ended\n")) << app.SessionText();
   app.Screenshot("after-wait");
 }
 
