@@ -16,9 +16,12 @@
 #include "wi/qwi_grid.h"
 #include "wi/qwi_http_client.h"
 #include "wi/qwi_members.h"
+#include "wi/qwi_containers.h"
 #include "wi/qwi_menus.h"
 #include "wi/qwi_controls.h"
+#include "wi/qwi_ranges.h"
 #include "wi/qwi_sendmail.h"
+#include "wi/qwi_shapes.h"
 #include "wi/qwi_socket.h"
 #include "wi/qwi_timer_bevel_msgbox.h"
 #include "wi/qwi_tree.h"
@@ -114,16 +117,29 @@ constexpr QwiMakerTable BuiltInMakers() {
   table.makers[4] = QwiMakeLabel;
   table.makers[8] = QwiMakeRadioButton;
   table.makers[9] = QwiMakeCheckBox;
+  table.makers[11] = QwiMakeLine;
+  table.makers[12] = QwiMakeRectangle;
+  table.makers[13] = QwiMakeRoundRect;
+  table.makers[14] = QwiMakeArc;
   table.makers[15] = QwiMakeTimer;
+  table.makers[16] = QwiMakeScrollBar;
   table.makers[21] = QwiMakeMenu;
+  table.makers[22] = QwiMakeFrame;
+  table.makers[26] = QwiMakePage;
+  table.makers[27] = QwiMakeSelector;
+  table.makers[28] = QwiMakeProgressBar;
+  table.makers[30] = QwiMakeSpinner;
+  table.makers[33] = QwiMakeTrackBar;
   table.makers[34] = QwiMakeTree;
   table.makers[36] = QwiMakeGrid;
   table.makers[37] = QwiMakeBevel;
+  table.makers[38] = QwiMakeSplitter;
   table.makers[39] = QwiMakeMsgBox;
   table.makers[55] = QwiMakeSocket;
   table.makers[56] = QwiMakeGetMail;
   table.makers[57] = QwiMakeSendMail;
   table.makers[58] = QwiMakeHTTPClient;
+  table.makers[60] = QwiMakeToolButton;
   return table;
 }
 }  // namespace
@@ -201,7 +217,9 @@ int QwiObjectIsVisible(QwiTaskSite* task, std::string_view firstName, uint8_t* r
 bool QwiClassAllowedUnder(int32_t child, int32_t parent, bool parentHasControl) {
   if (QwiObj::IsWindowClass(child) && QwiObj::IsWindowClass(parent)) return true;
   if (child >= 3 && child != 26 && child != 52 && parent == 0) return true;
-  if (child >= 3 && (parent == 22 || parent == 26)) return true;
+  // A page belongs in a tab control only: a frame or another page cannot
+  // take it as a tab.
+  if (child >= 3 && child != 26 && (parent == 22 || parent == 26)) return true;
   if (child == 15 && parentHasControl) return true;
   if (child == 26 && parent == 27) return true;
   if (child == 21 && parent == 21) return true;

@@ -75,6 +75,25 @@ int QwiSetEditSelection(TRichEdit* edit, QwiArg argument);
 // from the top: red in the low byte, then green, then blue.  68 without a
 // bitmap; 4 when the matrix does not fit (the site is told its length).
 int QwiMatrixFromBitmap(QwiObj* object, uint8_t* result, TGraphic* bitmap, int64_t room);
+// Fills the bitmap from an integer or boolean matrix, one element per
+// pixel, rows from the top: a boolean matrix, or one of only 0 and 1,
+// gives black for 0 and white otherwise; other integers are colour values,
+// red in the low byte.  68 without a bitmap or when it cannot take the
+// size, 16 for another rank, 12 for another type.
+int QwiBitmapFromMatrix(TGraphic* bitmap, QwiArg argument);
+// The clipboard's picture as a matrix of colour values (the empty matrix
+// when it holds none), and an integer matrix put on it as a picture.
+int QwiClipboardBitmap(QwiObj* object, uint8_t* result, int64_t room);
+int QwiPutClipboardBitmap(QwiArg argument);
+// The clipboard's picture data as an integer vector, four bytes to an
+// element in memory order (empty when it holds none), and such a vector
+// put on it (12 unless it holds a picture).
+int QwiClipboardPicture(QwiObj* object, uint8_t* result, int64_t room);
+int QwiPutClipboardPicture(QwiArg argument);
+// The application's tooltip flag (one for the whole application, used on
+// the main thread): controls show their tooltips while it is on.
+bool QwiToolTipsEnabled();
+void QwiSetToolTipsEnabled(bool enabled);
 // A character argument in host characters, every "&" removed ("&&" leaves one).
 int QwiGetStringNoAmpersands(QwiArg argument, std::string& text, uint32_t limit);
 // The same for a character argument of any length (68 when memory runs out).

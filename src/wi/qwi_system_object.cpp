@@ -176,6 +176,12 @@ int QwiSystemObject::Get(int m, uint8_t* result, int64_t room) {
       return XArrayMakeInt(result, PointerOfCursor(CursorOfPointer(pointer_)));
     case member::kVersion:
       return VersionVector(result, room);
+    case 35:
+      return QwiClipboardPicture(this, result, room);
+    case 75:
+      return QwiClipboardBitmap(this, result, room);
+    case 260:
+      return XArrayMakeBool(result, QwiToolTipsEnabled());
     case member::kXclasses:
     case member::kOleclasses:
     case member::kOledoctypes:
@@ -223,6 +229,16 @@ int QwiSystemObject::Set(int m, QwiArg argument) {
       if (int code = XArrayGetInt(argument.array, argument.bytes, pointer); code != 0) return code;
       pointer_ = CursorOfPointer(pointer) == 0 ? 0 : pointer;
       if (Screen) Screen->SetCursor(CursorOfPointer(pointer));
+      return qwi_error::kOk;
+    }
+    case 35:
+      return QwiPutClipboardPicture(argument);
+    case 75:
+      return QwiPutClipboardBitmap(argument);
+    case 260: {
+      bool flag = false;
+      if (XArrayGetBool(argument.array, argument.bytes, flag) != 0) return qwi_error::kDomain;
+      QwiSetToolTipsEnabled(flag);
       return qwi_error::kOk;
     }
     case member::kOpened:

@@ -13,6 +13,10 @@
 //   » await           waits until the task asks for a line
 //   » close PATH      the close box of the window object PATH is clicked
 //   » click PATH      the control of the object PATH is clicked with the mouse
+//   » click PATH Y X  the same at Y X pixels from the control's top left
+//   » drag PATH Y1 X1 Y2 X2
+//                     the mouse is pressed at Y1 X1 of the control, moved
+//                     to Y2 X2 and released there
 //   » settle          turns the loop until no event waits
 //   » gone PATH       the object PATH no longer exists (else the test fails)
 //   » exists PATH     the object PATH exists now, before the loop turns again
@@ -129,6 +133,23 @@ class WindowTranscript : public ::testing::TestWithParam<std::string> {
     ASSERT_TRUE(h.Settle());
   }
 
+  // The pointer pressed at a point of a control, moved to another and
+  // released there (the points from the control's top left).
+  void Drag(TControl* control, os::Point from, os::Point to) {
+    LPane* pane = control->GetPane();
+    LWindow* window = pane ? pane->GetWindow() : nullptr;
+    ASSERT_NE(window, nullptr);
+    const os::Rect r = pane->CalcPortFrameRect();
+    const os::Point start{r.left + from.h, r.top + from.v}, end{r.left + to.h, r.top + to.v};
+    const os::Point middle{(start.h + end.h) / 2, (start.v + end.v) / 2};
+    os::InjectSystemMouse(window->GetSystemWindow(), os::EventKind::MouseMoved, start);
+    os::InjectSystemMouse(window->GetSystemWindow(), os::EventKind::MouseDown, start);
+    os::InjectSystemMouse(window->GetSystemWindow(), os::EventKind::MouseMoved, middle);
+    os::InjectSystemMouse(window->GetSystemWindow(), os::EventKind::MouseMoved, end);
+    os::InjectSystemMouse(window->GetSystemWindow(), os::EventKind::MouseUp, end);
+    ASSERT_TRUE(h.Settle());
+  }
+
   // Runs a step line; a failure is reported at the step.
   void Step(const std::string& step, bool& nowait) {
     std::istringstream words(step);
@@ -151,7 +172,20 @@ class WindowTranscript : public ::testing::TestWithParam<std::string> {
       ASSERT_NE(object, nullptr) << step;
       auto* control = dynamic_cast<TControl*>(object->nativeControl);
       ASSERT_NE(control, nullptr) << step;
-      Click(control);
+      int32_t y = 0, x = 0;
+      if (words >> y >> x) {
+        Drag(control, {x, y}, {x, y});
+      } else {
+        Click(control);
+      }
+    } else if (verb == "drag") {
+      QwiObj* object = Find(path);
+      ASSERT_NE(object, nullptr) << step;
+      auto* control = dynamic_cast<TControl*>(object->nativeControl);
+      ASSERT_NE(control, nullptr) << step;
+      int32_t y1 = 0, x1 = 0, y2 = 0, x2 = 0;
+      ASSERT_TRUE(words >> y1 >> x1 >> y2 >> x2) << step;
+      Drag(control, {x1, y1}, {x2, y2});
     } else if (verb == "enabled" || verb == "disabled") {
       LWindow* window = nullptr;
       if (path == "session") {
