@@ -43,10 +43,10 @@ TEST(ServerSession, AnAttentionInterruptsTheRunningInterpreter) {
   ServerProcess server;
   LinkClient client(server.port(), server.Key());
   client.lines = {"⎕FX 'L' '→1'", "L", "2+2", ")OFF"};
-  client.afterLine = [](APLLink& link, size_t index) {
+  client.afterLine = [&](APLLink& link, size_t index) {
     if (index != 1) return;
     // The server computes: the interrupt goes as an attention message.
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_TRUE(server.WaitUntilComputing());
     link.SendAttention();
   };
   ASSERT_NO_THROW(client.RunSession()) << server.ErrorText();
@@ -60,6 +60,7 @@ TEST(ServerSession, ALostServerIsALostLinkNotAHang) {
   client.lines = {"1+1", "⎕FX 'L' '→1'", "L"};
   client.afterLine = [&](APLLink&, size_t index) {
     if (index != 2) return;
+    EXPECT_TRUE(server.WaitUntilComputing());
     for (pid_t session : server.SessionProcesses()) kill(session, SIGKILL);
   };
   try {

@@ -11,12 +11,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 #include "host/char_translation.h"
 #include "host/host_text.h"
@@ -141,6 +143,22 @@ std::vector<pid_t> ServerProcess::SessionProcesses() const {
   }
   closedir(proc);
   return children;
+}
+
+bool ServerProcess::WaitUntilComputing() const {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < deadline) {
+    for (pid_t session : SessionProcesses()) {
+      std::ifstream stat("/proc/" + std::to_string(session) + "/stat");
+      std::string line;
+      std::getline(stat, line);
+      const size_t close = line.rfind(')');
+      if (close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'R')
+        return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return false;
 }
 
 std::string ServerProcess::ErrorText() const {

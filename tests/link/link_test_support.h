@@ -29,6 +29,9 @@ class ServerProcess {
   // The server processes serving clients (children of the listener).
   std::vector<pid_t> SessionProcesses() const;
   std::string ErrorText() const;
+  // Waits (at most ten seconds) until a session process is running on the
+  // processor rather than waiting: the server computes.
+  bool WaitUntilComputing() const;
 
  private:
   std::string home_, config_;

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -102,6 +103,40 @@ TEST(ServerTaskRequests, TheSessionStartsOrEndsAtTheClientsWord) {
     f.client.Send();
     std::optional<std::string> startup;
     EXPECT_FALSE(f.task.AwaitSessionStart(startup));
+  }
+}
+
+// An input line the interpreter could only take cut is refused whole with
+// LENGTH ERROR: nothing of it runs.
+TEST(ServerTaskRequests, AnInputLineTooLongIsRefusedNotCut) {
+  for (size_t length : {size_t(2047), size_t(2048), size_t(5000)}) {
+    SCOPED_TRACE(length);
+    ServerFixture f;
+    uint16_t replyCode = 0;
+    uint32_t status = 0;
+    std::thread client([&] {
+      EXPECT_EQ(f.client.Receive(5000).code, link_code::kReadLine);
+      f.client.StartReply();
+      f.client.Send();
+      f.client.RetireReply();
+      f.client.StartRequest(link_code::kInputLine, 2 * length + 4096);
+      f.client.AddInt(0);
+      f.client.AddString(std::string(length, 'A'));
+      const LinkHeader& h = f.client.Transact(5000);
+      replyCode = h.code;
+      status = h.status;
+    });
+    std::string line;
+    EXPECT_TRUE(f.task.ReadTaskLine(line));
+    client.join();
+    if (length < ServerTask::kInputLineBytes) {
+      EXPECT_EQ(line.size(), length);
+      EXPECT_EQ(replyCode, link_code::kReply);
+    } else {
+      EXPECT_TRUE(line.empty());
+      EXPECT_EQ(replyCode, link_code::kErrorReply);
+      EXPECT_EQ(status, 20u);
+    }
   }
 }
 
