@@ -19,6 +19,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include "host/char_translation.h"
 #include "host/host_text.h"
@@ -30,15 +31,18 @@ namespace zelk::test {
 
 namespace {
 
+// Host characters as UTF-8, a line end for a CR; by a table made once.
 std::string HostToUtf8(const std::string& host) {
+  static const std::vector<std::string> table = [] {
+    std::vector<std::string> t(256);
+    for (int c = 0; c < 256; ++c)
+      t[size_t(c)] = c == '\r' ? std::string("\n")
+                               : InternalToUtf8(std::string(1, char(HostToInternalChar(uint8_t(c)))));
+    return t;
+  }();
   std::string out;
-  for (char c : host) {
-    if (c == '\r') {
-      out += '\n';
-      continue;
-    }
-    out += InternalToUtf8(std::string(1, char(HostToInternalChar(uint8_t(c)))));
-  }
+  out.reserve(host.size());
+  for (char c : host) out += table[uint8_t(c)];
   return out;
 }
 
