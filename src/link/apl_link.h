@@ -1,0 +1,186 @@
+// APLLink: one task carried between two processes over a TCP connection.
+// The client holds the task's windows, the interpreter server its
+// interpreter; both ends use this class.  A link builds one outgoing message
+// at a time from typed items and reads one incoming message at a time.
+//
+// A message is a 32-byte header and its items back to back, each a 16-byte
+// item header and its data.  Senders write little-endian; a message marked
+// big-endian is turned round on receipt.  Everything a peer sends is
+// checked before it is used: the message size against a limit, every item
+// header against the payload, strings for their NUL, blocks for their
+// count, exchange arrays whole (lengths, shapes, nested offsets).  A message
+// that fails a check is a protocol failure, not something to guess at.
+//
+// Every failure throws LinkFailure, naming the link.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace zelk {
+
+class APLLink;
+
+// A failure of a link: lost connection, time-out, protocol error.
+struct LinkFailure : std::runtime_error {
+  LinkFailure(const APLLink* l, const std::string& why) : std::runtime_error(why), link(l) {}
+  const APLLink* link;
+};
+
+namespace link_item {
+inline constexpr uint32_t kInteger = 0, kDouble = 1, kString = 2, kArray = 3, kHandle = 4,
+                          kBlock = 5, kNull = 6;
+inline constexpr uint32_t kHeaderBytes = 16;
+inline constexpr uint32_t kSmallestBytes = 24;
+}  // namespace link_item
+
+namespace link_code {
+inline constexpr uint16_t kSetWorkspaceSize = 1000, kGetWorkspaceSize = 1001,
+                          kBeginSession = 1002, kEndSession = 1003, kInputLine = 1004,
+                          kWorkspaceHasContents = 1005, kGetState = 1006, kGetPrintWidth = 1007,
+                          kSetPrintWidth = 1008, kGetIndexOrigin = 1009, kGetTimeFormat = 1010,
+                          kAttention = 1036, kEditDone = 1037, kSaveAsExecutable = 1038;
+inline constexpr uint16_t kServerEndSession = 2000, kClientInformation = 2001, kReadKey = 2002,
+                          kGetCurrentLine = 2003, kReadLine = 2004, kOutput = 2005,
+                          kSessionControl = 2006, kSetCursor = 2007, kGetCursorInfo = 2008,
+                          kWorkspaceRenamed = 2009, kRequestEdit = 2010, kErrorOutput = 2013;
+inline constexpr uint16_t kReply = 3000, kErrorReply = 3001;
+inline constexpr uint16_t kFirstClientRequest = 1000, kLastClientRequest = 1038;
+inline constexpr uint16_t kFirstServerRequest = 2000, kLastServerRequest = 2051;
+}  // namespace link_code
+
+// The NONCE ERROR status of an error reply to a code the receiver does not
+// serve.
+inline constexpr uint32_t kLinkNotServed = 24;
+
+struct LinkHeader {
+  uint32_t reserved;
+  uint32_t payloadLength;
+  uint8_t byteOrder;  // 0 little-endian, else big-endian
+  uint8_t format;     // 4
+  uint8_t reserved2;
+  uint8_t flags;  // bit 0: attention
+  uint16_t code;
+  uint16_t itemCount;
+  uint32_t status;
+  uint8_t reserved3[12];
+};
+static_assert(sizeof(LinkHeader) == 32);
+
+// The bytes an item of n data bytes takes, header included.
+constexpr uint64_t LinkItemBytes(uint64_t n) {
+  return n <= 8 ? link_item::kSmallestBytes : ((n - 1) & ~uint64_t(7)) + link_item::kSmallestBytes;
+}
+
+class APLLink {
+ public:
+  static constexpr uint32_t kStandingBytes = 0x102000;
+  static constexpr uint32_t kHeaderBytes = 32;
+  // No message from a peer may be longer than this: a header claiming
+  // more is a protocol failure, not an allocation.
+  static constexpr uint32_t kDefaultLargestMessage = 64u << 20;
+  // Once a message has begun, its remaining bytes must arrive within this
+  // many milliseconds; a write must complete within it too.
+  static constexpr int kDefaultPartTimeoutMs = 30000;
+
+  // A link on a connected descriptor (taken over: the link closes it), or
+  // on none (-1) until Connect.
+  explicit APLLink(int socket = -1);
+  virtual ~APLLink();
+  APLLink(const APLLink&) = delete;
+  APLLink& operator=(const APLLink&) = delete;
+
+  int Socket() const { return socket_; }
+  // Takes over a connected descriptor (a descriptor held before is closed).
+  void Adopt(int socket);
+  // Shuts the connection down both ways and closes it; the link is then
+  // unconnected.  Safe to call more than once.
+  void Close();
+  void SetLargestMessage(uint32_t bytes) { largestMessage_ = bytes; }
+  void SetPartTimeout(int milliseconds) { partTimeoutMs_ = milliseconds; }
+
+  // --- building and sending ---
+  void StartRequest(uint16_t code, uint64_t sizeHint = 0);
+  void StartReply(uint64_t sizeHint = 0) { StartRequest(link_code::kReply, sizeHint); }
+  // Kinds 0 to 4: the value at `value` (an int32, a double, a NUL-terminated
+  // string, an exchange array of its own length word); null appends a null.
+  void AddItem(uint32_t kind, const void* value);
+  void AddInt(int32_t v) { AddItem(link_item::kInteger, &v); }
+  void AddHandle(int32_t v) { AddItem(link_item::kHandle, &v); }
+  void AddDouble(double v) { AddItem(link_item::kDouble, &v); }
+  void AddString(const std::string& s);
+  void AddBlock(const void* data, uint32_t length);
+  void Send();
+  void SendError(uint32_t status);
+  void RetireReply();
+  // The client's interrupt: rides on an open reply, else goes at once as a
+  // header-only attention message.
+  void SendAttention();
+
+  // --- receiving ---
+  // Waits at most `timeoutMs` for a message to begin (negative: without a
+  // limit); then the whole message must follow within the part time-out.
+  // Attention messages are swallowed and marked on the next message.
+  const LinkHeader& Receive(int timeoutMs = -1);
+  const LinkHeader& Transact(int timeoutMs = -1) {
+    Send();
+    return Receive(timeoutMs);
+  }
+  // Whether the peer has asked for attention (server end), without waiting.
+  bool PollAttention();
+  bool AttentionFlag() const { return (received().flags & 1) != 0; }
+  const LinkHeader& received() const {
+    return *reinterpret_cast<const LinkHeader*>(receive_.data());
+  }
+  uint16_t ItemCount() const { return received().itemCount; }
+  uint32_t ItemKind(uint32_t index) const;
+
+  int32_t GetInt(uint32_t index) const;
+  double GetDouble(uint32_t index) const;
+  // The text of a string item (nullptr for a null item) and its length.
+  const char* GetString(uint32_t index, uint32_t* length = nullptr) const;
+  const uint8_t* GetBlock(uint32_t index, uint32_t& count) const;
+  // The exchange array of an array item (nullptr for a null item) and its
+  // length.
+  const uint8_t* GetArray(uint32_t index, uint32_t* length = nullptr) const;
+  // 0 after copying; 4 when it is longer than `capacity`; 28 for a null.
+  int CopyArrayItem(uint32_t index, uint8_t* buffer, uint64_t capacity) const;
+  int CopyBlockItem(uint32_t index, uint8_t* buffer, uint64_t capacity) const;
+
+  // Whether the last message received used an enlarged buffer (for tests).
+  bool ReceiveBufferEnlarged() const { return receive_.size() > kStandingBytes; }
+  // Sent bytes of the message being built (for tests).
+  const std::vector<uint8_t>& SendBuffer() const { return send_; }
+
+  // --- checking received bytes (also the fuzz target's entry) ---
+  // Converts a message of `bytes` bytes (header included, exactly its
+  // header's size) to this machine's order when it is marked big-endian,
+  // and checks every item.  Returns an empty string when it is sound, else
+  // what is wrong; `offsets` receives each item's offset.
+  static std::string CheckMessage(uint8_t* message, uint64_t bytes,
+                                  std::vector<uint32_t>& offsets);
+  // Turns a header round when its byte-order byte is set.
+  static void SwapHeader(LinkHeader& header);
+
+ private:
+  [[noreturn]] void Fail(const std::string& why) const;
+  void AppendItem(uint32_t kind, uint32_t count, const void* data, uint64_t dataBytes);
+  // Reads exactly n bytes at p; the first byte waits at most firstTimeoutMs.
+  void ReadFully(uint8_t* p, size_t n, int firstTimeoutMs);
+  void WriteFully(const uint8_t* p, size_t n);
+  const uint8_t* Item(uint32_t index, uint32_t kind, bool nullAllowed) const;
+  LinkHeader& sending() { return *reinterpret_cast<LinkHeader*>(send_.data()); }
+
+  int socket_ = -1;
+  std::vector<uint8_t> receive_;
+  std::vector<uint8_t> send_;
+  std::vector<uint32_t> itemOffsets_;
+  bool attentionSeen_ = false;
+  uint32_t largestMessage_ = kDefaultLargestMessage;
+  int partTimeoutMs_ = kDefaultPartTimeoutMs;
+};
+
+}  // namespace zelk

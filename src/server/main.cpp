@@ -1,0 +1,206 @@
+// zelk-server: the interpreter server.  It listens for clients of the task
+// link (on the loopback address unless the setting "host" or the option
+// -host names another address to listen on; port 1134 unless "port" or
+// -port says otherwise; -socket hands it a listening descriptor already
+// open) and gives each accepted client a server process of its own, in
+// which one interpreter runs that client's session.
+//
+// A peer must prove the installation's key (the file server.key in the
+// user's configuration folder, made on first use, mode 0600) before
+// anything else is served.  A listener on the loopback address accepts only
+// peers whose address is a loopback address; one told to listen on another
+// address accepts any peer that proves the key.  The link is not encrypted.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <optional>
+#include <string>
+
+#include "host/command_line.h"
+#include "host/host_folders.h"
+#include "host/preference_file.h"
+#include "host/settings.h"
+#include "host/shared_names.h"
+#include "interpreter/engine/image.h"
+#include "interpreter/engine/interpreter_loop.h"
+#include "interpreter/engine/recovery.h"
+#include "interpreter/engine/workspace_startup.h"
+#include "interpreter/hostcalls/foreign_code.h"
+#include "interpreter/vocabulary/task_files.h"
+#include "interpreter/vocabulary/vocabulary.h"
+#include "link/apl_link.h"
+#include "link/link_key.h"
+#include "server/server_task.h"
+
+namespace {
+
+constexpr int kHandshakeMs = 10000;
+volatile sig_atomic_t stopping = 0;
+
+void Stop(int) { stopping = 1; }
+
+bool IsLoopback(const sockaddr_storage& peer) {
+  if (peer.ss_family == AF_INET)
+    return (ntohl(reinterpret_cast<const sockaddr_in&>(peer).sin_addr.s_addr) >> 24) == 127;
+  if (peer.ss_family == AF_INET6) {
+    const in6_addr& a = reinterpret_cast<const sockaddr_in6&>(peer).sin6_addr;
+    if (IN6_IS_ADDR_LOOPBACK(&a)) return true;
+    return IN6_IS_ADDR_V4MAPPED(&a) && a.s6_addr[12] == 127;
+  }
+  return false;
+}
+
+std::string PeerText(const sockaddr_storage& peer) {
+  char text[INET6_ADDRSTRLEN] = "?";
+  if (peer.ss_family == AF_INET)
+    inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in&>(peer).sin_addr, text, sizeof text);
+  else if (peer.ss_family == AF_INET6)
+    inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6&>(peer).sin6_addr, text, sizeof text);
+  return text;
+}
+
+// One client's session, in its own process.
+int ServeClient(int fd, bool local, zelk::Settings& settings) {
+  zelk::APLLink link(fd);
+  const int64_t workspaceBytes = int64_t(settings.block.wssize) * 1024;
+  zelk::SharedNameList sharedNames;
+  std::unique_ptr<zelk::Workspace> block;
+  try {
+    block = std::make_unique<zelk::Workspace>(size_t(workspaceBytes) + zelk::host::kBlockBytes,
+                                              zelk::InterpreterVocabulary());
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "zelk-server: no memory for a %lld KB workspace\n",
+                 static_cast<long long>(workspaceBytes / 1024));
+    return 1;
+  }
+  zelk::Workspace& ws = *block;
+  zelk::ServerTask task(ws, link, settings.translationPair);
+  task.SetClientIsLocal(local);
+  try {
+    std::optional<std::string> startup;
+    if (!task.AwaitSessionStart(startup)) return 0;
+    ws.services = &task;
+    zelk::InstallTaskFiles(ws, settings);
+    zelk::InstallForeignCode(ws, sharedNames,
+                             zelk::PathInAppFolder(settings.folders, "processors", ""),
+                             settings.translationPair);
+    zelk::TaskStartSettings start = zelk::TaskStartSettingsFrom(settings.block);
+    start.translationPair = settings.translationPair;
+    const int code = zelk::RunInterpreterTask(ws, start);
+    zelk::CloseForeignCode(ws);
+    ws.services = nullptr;
+    task.FinishSession();
+    return code;
+  } catch (const zelk::LinkFailure& failure) {
+    std::fprintf(stderr, "zelk-server: %s\n", failure.what());
+    return 3;
+  } catch (...) {
+    std::fprintf(stderr, "zelk-server: internal failure - session ended\n");
+    return 2;
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  zelk::Settings settings(zelk::HostFoldersFromEnvironment());
+  zelk::LoadDefaultSettings(settings);
+  settings.block.c256 = true;
+  if (zelk::ParseCommandLine(settings, argc, argv) == zelk::CommandLineResult::kUsage) {
+    std::fputs(zelk::UsageText(argc > 0 ? argv[0] : "").c_str(), stderr);
+    return 1;
+  }
+  for (const std::string& warning : settings.warnings) std::fprintf(stderr, "%s\n", warning.c_str());
+  zelk::ClampSettings(settings);
+  settings.block.default_apl = 0;
+  zelk::KeepStartupSettings(settings);
+
+  std::string error;
+  zelk::LinkKey key;
+  const std::string keyPath = settings.folders.preferences + "/" + zelk::kLinkKeyFileName;
+  if (settings.folders.preferences.empty() || !zelk::LoadOrMakeLinkKey(keyPath, key, error)) {
+    std::fprintf(stderr, "zelk-server: %s\n", error.empty() ? "no configuration folder" : error.c_str());
+    return 1;
+  }
+
+  const std::string address = settings.block.host.empty() ? "127.0.0.1" : settings.block.host;
+  // Only a server told to listen beyond this machine takes peers from it.
+  const bool loopbackOnly = address == "127.0.0.1" || address == "::1" || address == "localhost";
+  int listener = settings.block.socket > 0 ? settings.block.socket : -1;
+  int port = settings.block.port;
+  if (listener >= 0) {
+    // A descriptor handed over must be a listening stream socket.
+    int accepting = 0;
+    socklen_t size = sizeof accepting;
+    if (getsockopt(listener, SOL_SOCKET, SO_ACCEPTCONN, &accepting, &size) != 0 || !accepting) {
+      std::fprintf(stderr, "zelk-server: descriptor %d is not a listening socket\n", listener);
+      return 1;
+    }
+    sockaddr_storage bound{};
+    socklen_t length = sizeof bound;
+    getsockname(listener, reinterpret_cast<sockaddr*>(&bound), &length);
+    port = ntohs(bound.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6&>(bound).sin6_port
+                                             : reinterpret_cast<sockaddr_in&>(bound).sin_port);
+  } else {
+    listener = zelk::ListenLinkSocket(address, port, port, error);
+    if (listener < 0) {
+      std::fprintf(stderr, "zelk-server: cannot listen on %s port %d: %s\n", address.c_str(),
+                   settings.block.port, error.c_str());
+      return 1;
+    }
+  }
+  std::printf("zelk-server listening on %s port %d\n", address.c_str(), port);
+  std::fflush(stdout);
+
+  struct sigaction stop{};
+  stop.sa_handler = Stop;
+  sigaction(SIGTERM, &stop, nullptr);
+  sigaction(SIGINT, &stop, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+  signal(SIGXFSZ, SIG_IGN);
+  // Finished client processes are not waited for.
+  signal(SIGCHLD, SIG_IGN);
+
+  while (!stopping) {
+    pollfd p{listener, POLLIN, 0};
+    if (poll(&p, 1, 1000) <= 0) continue;
+    sockaddr_storage peer{};
+    socklen_t length = sizeof peer;
+    const int fd = accept4(listener, reinterpret_cast<sockaddr*>(&peer), &length, SOCK_CLOEXEC);
+    if (fd < 0) continue;
+    const bool local = IsLoopback(peer);
+    if (loopbackOnly && !local) {
+      std::fprintf(stderr, "zelk-server: refused a peer at %s (not this machine)\n",
+                   PeerText(peer).c_str());
+      close(fd);
+      continue;
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+      close(listener);
+      signal(SIGCHLD, SIG_DFL);
+      signal(SIGTERM, SIG_DFL);
+      signal(SIGINT, SIG_IGN);
+      if (!zelk::AcceptLinkPeer(fd, key, kHandshakeMs)) {
+        std::fprintf(stderr, "zelk-server: refused a peer at %s (the key was not proven)\n",
+                     PeerText(peer).c_str());
+        close(fd);
+        _exit(1);
+      }
+      _exit(ServeClient(fd, local, settings));
+    }
+    close(fd);
+  }
+  close(listener);
+  return 0;
+}

@@ -1,0 +1,400 @@
+#include "server/server_task.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "base/charset.h"
+#include "host/char_translation.h"
+#include "interpreter/engine/header.h"
+#include "interpreter/engine/image.h"
+#include "interpreter/engine/recovery.h"
+#include "interpreter/engine/session_glue.h"
+#include "interpreter/engine/symbols.h"
+#include "interpreter/engine/system_variables.h"
+
+namespace zelk {
+
+namespace {
+
+constexpr uint8_t kBellCode = 0x87;
+constexpr uint8_t kHostBackspace = 8;
+constexpr int kNoCaptureCode = 28;
+constexpr int32_t kNoPendingWidth = -1;
+constexpr int kLengthError = 20;
+// The exit code of a session whose client went away.
+constexpr int kLinkLostExit = 3;
+
+// Runs a step on the link; a lost link ends the session as an end of input
+// would, so that the interpreter unwinds through its own way out.
+template <typename Step>
+auto OnLink(Step step) -> decltype(step()) {
+  try {
+    return step();
+  } catch (const LinkFailure&) {
+    throw EndSession{kLinkLostExit};
+  }
+}
+
+}  // namespace
+
+ServerTask::ServerTask(Workspace& ws, APLLink& link, int translationPair)
+    : ws_(ws), link_(link), pair_(translationPair) {
+  line_.reserve(kOutputLine);
+}
+
+// --- before the session ---------------------------------------------------------------
+
+bool ServerTask::AwaitSessionStart(std::optional<std::string>& startupWorkspace) {
+  for (;;) {
+    const LinkHeader& h = link_.Receive();
+    if (h.code == link_code::kBeginSession) {
+      const char* name = link_.GetString(0);
+      if (name != nullptr && *name != 0) startupWorkspace = std::string(name);
+      // Item 1 is what the client says of itself; whether it is local is
+      // judged from its address, never from that.
+      link_.StartReply();
+      link_.Send();
+      link_.RetireReply();
+      sessionStarted_ = true;
+      return true;
+    }
+    if (h.code == link_code::kEndSession) {
+      link_.StartReply();
+      link_.Send();
+      link_.RetireReply();
+      return false;
+    }
+    DispatchClientRequest(h);
+  }
+}
+
+void ServerTask::FinishSession() {
+  try {
+    Flush();
+    link_.StartRequest(link_code::kServerEndSession);
+    link_.Transact(APLLink::kDefaultPartTimeoutMs);
+  } catch (const LinkFailure&) {
+    // The client went first: nothing is owed to it.
+  } catch (const EndSession&) {
+  }
+}
+
+// --- output ----------------------------------------------------------------------------
+
+void ServerTask::Store(uint8_t host) {
+  if (line_.size() >= kOutputLine) Flush();
+  line_ += char(host);
+}
+
+void ServerTask::WriteSessionChar(uint8_t ch) {
+  if (Interrupted()) return;
+  const bool message = (ws_.u16(hdr::kExecFlags) & exec::kMessageShown) != 0;
+  if (capturing_ && !message) {
+    capture_.push_back(ch);
+    return;
+  }
+  if (message != errorOutput_) {
+    Flush();
+    errorOutput_ = message;
+    SendControl(link_code::kErrorOutput, {message ? 1 : 0});
+  }
+  const uint8_t host = InternalToHostChar(ch, pair_);
+  if ((ch & 0x7F) == ch::kLineFeed) {
+    Flush();
+    SendControl(link_code::kSessionControl, {5});
+    currentLine_.assign(currentLine_.size(), char(ch::kBlank));
+    return;
+  }
+  if (host == kHostBackspace) {
+    Flush();
+    SendControl(link_code::kSessionControl, {6});
+    if (!currentLine_.empty()) currentLine_.pop_back();
+    return;
+  }
+  if (ch == kBellCode) {
+    Flush();
+    SendControl(link_code::kSessionControl, {35});
+    return;
+  }
+  if (ch == ch::kNewline) {
+    // Blanks before a line end are not shown.
+    while (!line_.empty() && line_.back() == ' ') line_.pop_back();
+    KeepSessionColumn(ws_, ch);
+    Store(13);
+    currentLine_.clear();
+    return;
+  }
+  KeepSessionColumn(ws_, ch);
+  Store(host < 32 ? ' ' : host);
+  currentLine_ += char(host < 32 ? ch::kBlank : ch);
+}
+
+void ServerTask::WriteSessionTextAtCursor(const uint8_t* text, uint32_t length) {
+  Flush();
+  for (uint32_t i = 0; i < length; ++i) {
+    const uint8_t c = text[i];
+    if (line_.size() >= kOutputLine) Flush(true);
+    if (c == ch::kNewline || c == ch::kLineFeed) {
+      if (c == ch::kNewline && i + 1 < length && text[i + 1] == ch::kLineFeed) ++i;
+      line_ += char(13);
+      currentLine_.clear();
+      continue;
+    }
+    line_ += char(InternalToHostChar(c, pair_));
+    currentLine_ += char(c);
+  }
+  Flush(true);
+}
+
+void ServerTask::Flush(bool atCursor) {
+  if (line_.empty()) return;
+  OnLink([&] {
+    link_.StartRequest(link_code::kOutput);
+    link_.AddString(line_);
+    link_.AddInt(atCursor ? 1 : 0);
+    line_.clear();
+    const LinkHeader& h = link_.Transact();
+    NoteAttention();
+    if (h.code == link_code::kReply && h.itemCount > 0) {
+      const int32_t width = link_.GetInt(0);
+      if (width != kNoPendingWidth) {
+        const uint16_t w = uint16_t(std::clamp(width, int32_t(sysvar::kMinPrintWidth),
+                                               int32_t(sysvar::kMaxPrintWidth)));
+        ws_.setU16(sysvalue::kPrintWidth, w);
+        SetHostPrintWidth(ws_, w);
+      }
+    }
+  });
+}
+
+int ServerTask::SendControl(uint16_t code, const std::vector<int32_t>& values) {
+  return OnLink([&] {
+    link_.StartRequest(code);
+    for (int32_t v : values) link_.AddInt(v);
+    const LinkHeader& h = link_.Transact();
+    NoteAttention();
+    return h.code == link_code::kReply && h.itemCount > 0 ? link_.GetInt(0) : 0;
+  });
+}
+
+int ServerTask::TaskTerminalControl(int code) {
+  Flush();
+  return SendControl(link_code::kSessionControl, {code});
+}
+
+int ServerTask::TaskSetCursor(int row, int column) {
+  Flush();
+  return SendControl(link_code::kSetCursor, {column, row});
+}
+
+void ServerTask::SetSessionColumn(int column) {
+  Flush();
+  SendControl(link_code::kSetCursor, {column, -1});
+  currentLine_.resize(size_t(std::max(column, 0)), char(ch::kBlank));
+}
+
+bool ServerTask::TaskWindowGeometry(int32_t out[3]) {
+  Flush();
+  return OnLink([&] {
+    link_.StartRequest(link_code::kGetCursorInfo);
+    const LinkHeader& h = link_.Transact();
+    NoteAttention();
+    if (h.code != link_code::kReply || h.itemCount < 3) return false;
+    for (int i = 0; i < 3; ++i) out[i] = link_.GetInt(uint32_t(i));
+    return true;
+  });
+}
+
+void ServerTask::NotifyWorkspaceRenamed() {
+  const uint8_t length = ws_.u8(hdr::kWorkspaceName);
+  std::string name;
+  for (uint8_t i = 0; i < length; ++i)
+    name += char(InternalToHostChar(ws_.u8(hdr::kWorkspaceName + 1 + i), pair_));
+  Flush();
+  OnLink([&] {
+    link_.StartRequest(link_code::kWorkspaceRenamed);
+    link_.AddString(name);
+    link_.Transact();
+    NoteAttention();
+  });
+}
+
+// --- capture ----------------------------------------------------------------------------
+
+void ServerTask::BeginOutputCapture() {
+  capture_.clear();
+  capturing_ = true;
+}
+
+void ServerTask::EndOutputCapture() {
+  capture_ = std::vector<uint8_t>();
+  capturing_ = false;
+}
+
+int64_t ServerTask::GetCapturedLength() { return capturing_ ? int64_t(capture_.size()) : -1; }
+
+int ServerTask::CopyCapturedOutput(uint8_t* destination) {
+  if (!capturing_) return kNoCaptureCode;
+  if (!capture_.empty()) std::memcpy(destination, capture_.data(), capture_.size());
+  return 0;
+}
+
+// --- input -------------------------------------------------------------------------------
+
+bool ServerTask::ReadTaskLine(std::string& line) {
+  line.clear();
+  if (sessionEnding_) throw EndSession{};
+  Flush();
+  OnLink([&] {
+    link_.StartRequest(link_code::kReadLine);
+    link_.Transact();
+    NoteAttention();
+    for (;;) {
+      const LinkHeader& h = link_.Receive();
+      if (h.code == link_code::kEndSession) EndFromClient();
+      if (h.code != link_code::kInputLine) {
+        DispatchClientRequest(h);
+        continue;
+      }
+      NoteAttention();
+      uint32_t length = 0;
+      const char* text = link_.GetString(1, &length);
+      if (text != nullptr && length < kInputLineBytes) {
+        line.assign(text, length);
+        link_.StartReply();
+        link_.Send();
+        link_.RetireReply();
+      } else {
+        // Never a cut line: a line too long runs nothing.
+        link_.StartReply();
+        link_.SendError(kLengthError);
+        link_.RetireReply();
+      }
+      return;
+    }
+  });
+  currentLine_.clear();
+  StartSessionColumn(ws_);
+  if (Interrupted()) {
+    line.clear();
+    attention_ = false;
+    return false;
+  }
+  return true;
+}
+
+int ServerTask::ReadTaskKey() {
+  Flush();
+  if (attention_) {
+    attention_ = false;
+    return 3;
+  }
+  return OnLink([&] {
+    link_.StartRequest(link_code::kReadKey);
+    const LinkHeader& h = link_.Transact();
+    return h.code == link_code::kReply && h.itemCount > 0 ? link_.GetInt(0) : 3;
+  });
+}
+
+std::string ServerTask::GetTaskCurrentLine() {
+  Flush();
+  return OnLink([&] {
+    link_.StartRequest(link_code::kGetCurrentLine);
+    const LinkHeader& h = link_.Transact();
+    NoteAttention();
+    const char* text = h.code == link_code::kReply && h.itemCount > 0 ? link_.GetString(0) : nullptr;
+    return text != nullptr ? std::string(text) : currentLine_;
+  });
+}
+
+[[noreturn]] void ServerTask::EndFromClient() {
+  link_.StartReply();
+  link_.Send();
+  link_.RetireReply();
+  throw EndSession{};
+}
+
+// --- attention ---------------------------------------------------------------------------
+
+void ServerTask::ServiceTick() {
+  OnLink([&] {
+    if (link_.PollAttention()) attention_ = true;
+  });
+}
+
+int ServerTask::PollInterpreter() {
+  if (++polls_ >= kPollsPerAttentionCheck) {
+    polls_ = 0;
+    ServiceTick();
+  }
+  if (!attention_) return 0;
+  if (!clearsOnPoll_) return 1;
+  line_.clear();
+  attention_ = false;
+  return 1;
+}
+
+void ServerTask::SetTaskInterruptClearing(bool clear) {
+  clearsOnPoll_ = clear;
+  if (!clear) attention_ = false;
+}
+
+bool ServerTask::CheckTaskInterrupt() {
+  if (sessionEnding_) throw EndSession{};
+  ServiceTick();
+  return attention_;
+}
+
+// --- the client's requests -----------------------------------------------------------
+
+void ServerTask::DispatchClientRequest(const LinkHeader& h) {
+  link_.StartReply();
+  switch (h.code) {
+    case link_code::kGetWorkspaceSize:
+      link_.AddDouble(double(ws_.size()));
+      break;
+    case link_code::kBeginSession:
+    case link_code::kInputLine:
+      // Outside their waits they are only answered.
+      break;
+    case link_code::kEndSession:
+      EndFromClient();
+    case link_code::kWorkspaceHasContents: {
+      const uint8_t length = ws_.u8(hdr::kWorkspaceName);
+      std::string name;
+      for (uint8_t i = 0; i < length; ++i)
+        name += char(InternalToHostChar(ws_.u8(hdr::kWorkspaceName + 1 + i), pair_));
+      link_.AddInt(name != "CLEAR WS" || CountUsedSymbols(ws_) > 0 ? 1 : 0);
+      break;
+    }
+    case link_code::kGetState:
+      link_.AddInt(int32_t(int16_t(ws_.u16(hdr::kExecFlags))));
+      break;
+    case link_code::kGetPrintWidth:
+      link_.AddInt(PrintWidth(ws_));
+      break;
+    case link_code::kSetPrintWidth: {
+      const uint16_t w = uint16_t(std::clamp(link_.GetInt(0), int32_t(sysvar::kMinPrintWidth),
+                                             int32_t(sysvar::kMaxPrintWidth)));
+      ws_.setU16(sysvalue::kPrintWidth, w);
+      SetHostPrintWidth(ws_, w);
+      break;
+    }
+    case link_code::kGetIndexOrigin:
+      link_.AddInt(IndexOrigin(ws_));
+      break;
+    case link_code::kGetTimeFormat:
+      link_.AddInt(TimeFormatCode(ws_, hdr::kTimeFormat));
+      break;
+    default:
+      // Resizing, the workspace's names and definitions, and the rest are
+      // not served by this server: a NONCE ERROR, never a silent success.
+      link_.SendError(kLinkNotServed);
+      link_.RetireReply();
+      return;
+  }
+  link_.Send();
+  link_.RetireReply();
+}
+
+}  // namespace zelk

@@ -1,0 +1,95 @@
+// The server task: the interpreter of an interpreter server, with no
+// windows of its own.  Its session lives in the client: output goes to the
+// client in blocks of up to 512 host characters, input lines and keys come
+// from it, and while the interpreter waits for a line it answers the
+// client's questions about the workspace (its state, print width, index
+// origin and the like).  An attention from the client is noticed at the
+// interpreter's poll.  A lost link ends the session.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "interpreter/engine/task_services.h"
+#include "link/apl_link.h"
+
+namespace zelk {
+
+class Workspace;
+
+class ServerTask final : public TaskServices {
+ public:
+  static constexpr size_t kOutputLine = 512;
+  // An input line must be shorter than this (internal characters).
+  static constexpr size_t kInputLineBytes = 2048;
+  // Polls of the interpreter between two looks at the link for an attention.
+  static constexpr uint32_t kPollsPerAttentionCheck = 1024;
+
+  ServerTask(Workspace& ws, APLLink& link, int translationPair);
+
+  // Serves the client until it asks for the session to start (true, with
+  // the start-up workspace it named, perhaps none) or to end (false).
+  bool AwaitSessionStart(std::optional<std::string>& startupWorkspace);
+  // Whether the client is on this machine: the server judges it from the
+  // connection's peer address.
+  void SetClientIsLocal(bool local) { clientIsLocal_ = local; }
+  bool ClientIsLocal() const { return clientIsLocal_; }
+  // After the session: tells the client it has ended.
+  void FinishSession();
+
+  // --- TaskServices ---
+  void WriteSessionChar(uint8_t ch) override;
+  void WriteSessionTextAtCursor(const uint8_t* text, uint32_t length) override;
+  void FlushTaskOutput() override { Flush(); }
+  bool ReadTaskLine(std::string& line) override;
+  int ReadTaskKey() override;
+  std::string GetTaskCurrentLine() override;
+  void SetSessionColumn(int column) override;
+  void BeginOutputCapture() override;
+  void EndOutputCapture() override;
+  int64_t GetCapturedLength() override;
+  int CopyCapturedOutput(uint8_t* destination) override;
+  int PollInterpreter() override;
+  void SetTaskInterruptClearing(bool clear) override;
+  bool GetTaskInterruptClearing() override { return clearsOnPoll_; }
+  bool CheckTaskInterrupt() override;
+  void EndTaskSession() override { sessionEnding_ = true; }
+  int TaskTerminalControl(int code) override;
+  int TaskSetCursor(int row, int column) override;
+  bool TaskWindowGeometry(int32_t out[3]) override;
+  void NotifyWorkspaceRenamed() override;
+
+  // Serves one client request received while the interpreter waits (also
+  // the table the tests go through).
+  void DispatchClientRequest(const LinkHeader& header);
+
+ private:
+  void Flush(bool atCursor = false);
+  void Store(uint8_t host);
+  void ServiceTick();
+  void NoteAttention() {
+    if (link_.AttentionFlag()) attention_ = true;
+  }
+  bool Interrupted() const { return clearsOnPoll_ && attention_; }
+  int SendControl(uint16_t code, const std::vector<int32_t>& values);
+  [[noreturn]] void EndFromClient();
+
+  Workspace& ws_;
+  APLLink& link_;
+  int pair_;
+  std::string line_;         // host characters waiting to go as output
+  std::string currentLine_;  // internal characters of the session line so far
+  std::vector<uint8_t> capture_;
+  bool capturing_ = false;
+  bool attention_ = false;
+  bool clearsOnPoll_ = false;
+  bool sessionEnding_ = false;
+  bool sessionStarted_ = false;
+  bool clientIsLocal_ = false;
+  bool errorOutput_ = false;
+  uint32_t polls_ = 0;
+};
+
+}  // namespace zelk

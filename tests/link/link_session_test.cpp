@@ -1,0 +1,135 @@
+// Sessions through a real interpreter server on loopback: a zelk-server
+// started by the test (ended by its PID), a client at the other end of the
+// link playing the session window.
+#include <ifaddrs.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <arpa/inet.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "link/apl_link.h"
+#include "link/link_key.h"
+#include "link/link_test_support.h"
+
+namespace zelk {
+namespace {
+
+using test::LinkClient;
+using test::ServerProcess;
+
+TEST(ServerSession, InputOutputErrorsAndQuadInputCrossTheLink) {
+  ServerProcess server;
+  LinkClient client(server.port(), server.Key());
+  client.lines = {"1+2", "⍳5", "÷0", "X←⎕", "3×4", "Y←⍞", "hello", "X,⍴Y", ")WSID", ")OFF"};
+  ASSERT_NO_THROW(client.RunSession()) << server.ErrorText();
+  const std::string& t = client.transcript;
+  EXPECT_NE(t.find("      1+2\n3\n"), std::string::npos) << t;
+  EXPECT_NE(t.find("      ⍳5\n1 2 3 4 5\n"), std::string::npos) << t;
+  EXPECT_NE(t.find("DOMAIN ERROR"), std::string::npos) << t;
+  EXPECT_NE(t.find("⎕:\n      3×4\n"), std::string::npos) << t;
+  EXPECT_NE(t.find("      X,⍴Y\n12 5\n"), std::string::npos) << t;
+  EXPECT_NE(t.find("CLEAR WS"), std::string::npos) << t;
+  EXPECT_TRUE(client.unservedCodes.empty());
+}
+
+TEST(ServerSession, AnAttentionInterruptsTheRunningInterpreter) {
+  ServerProcess server;
+  LinkClient client(server.port(), server.Key());
+  client.lines = {"⎕FX 'L' '→1'", "L", "2+2", ")OFF"};
+  client.afterLine = [&](APLLink& link, size_t index) {
+    if (index != 1) return;
+    // The server computes: the interrupt goes as an attention message.
+    EXPECT_TRUE(server.WaitUntilComputing());
+    link.SendAttention();
+  };
+  ASSERT_NO_THROW(client.RunSession()) << server.ErrorText();
+  EXPECT_NE(client.transcript.find("INTERRUPT"), std::string::npos) << client.transcript;
+  EXPECT_NE(client.transcript.find("      2+2\n4\n"), std::string::npos) << client.transcript;
+}
+
+TEST(ServerSession, ALostServerIsALostLinkNotAHang) {
+  ServerProcess server;
+  LinkClient client(server.port(), server.Key());
+  client.lines = {"1+1", "⎕FX 'L' '→1'", "L"};
+  client.afterLine = [&](APLLink&, size_t index) {
+    if (index != 2) return;
+    EXPECT_TRUE(server.WaitUntilComputing());
+    for (pid_t session : server.SessionProcesses()) kill(session, SIGKILL);
+  };
+  try {
+    client.RunSession();
+    FAIL() << "the session went on without its server";
+  } catch (const LinkFailure& failure) {
+    EXPECT_STREQ(failure.what(), "Connection to the interpreter server was lost");
+  }
+  // The listener serves the next client.
+  LinkClient next(server.port(), server.Key());
+  next.lines = {"2×3", ")OFF"};
+  ASSERT_NO_THROW(next.RunSession());
+  EXPECT_NE(next.transcript.find("6\n"), std::string::npos);
+}
+
+TEST(ServerSession, AWrongKeyIsRefusedBeforeAnythingIsServed) {
+  ServerProcess server;
+  LinkKey wrong = server.Key();
+  wrong[5] ^= 1;
+  try {
+    LinkClient client(server.port(), wrong);
+    FAIL();
+  } catch (const LinkFailure& failure) {
+    EXPECT_STREQ(failure.what(), "The interpreter server refused the key");
+  }
+  // The key file is the user's alone.
+  struct stat st;
+  ASSERT_EQ(stat((server.configFolder() + "/server.key").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+// A server listening for loopback clients refuses a peer from another
+// address: here this machine's own outside address, when it has one.
+TEST(ServerSession, APeerFromOutsideIsRefusedByALoopbackServer) {
+  std::string outside;
+  ifaddrs* list = nullptr;
+  if (getifaddrs(&list) == 0) {
+    for (ifaddrs* a = list; a != nullptr && outside.empty(); a = a->ifa_next) {
+      if (a->ifa_addr == nullptr || a->ifa_addr->sa_family != AF_INET) continue;
+      char text[INET_ADDRSTRLEN];
+      inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(a->ifa_addr)->sin_addr, text, sizeof text);
+      if (std::string(text).rfind("127.", 0) != 0) outside = text;
+    }
+    freeifaddrs(list);
+  }
+  if (outside.empty()) GTEST_SKIP() << "no address but loopback";
+  // The listener is bound to every address, but the server was told of none
+  // beyond this machine: only loopback peers are served.
+  ServerProcess server("0.0.0.0");
+  std::string error;
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in from{};
+  from.sin_family = AF_INET;
+  inet_pton(AF_INET, outside.c_str(), &from.sin_addr);
+  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from), 0);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(uint16_t(server.port()));
+  inet_pton(AF_INET, outside.c_str(), &to.sin_addr);
+  ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+  APLLink link(fd);
+  try {
+    ProveLinkKey(link, server.Key(), 5000);
+    FAIL() << "an outside peer was served";
+  } catch (const LinkFailure&) {
+  }
+  // A loopback peer is served.
+  EXPECT_NO_THROW(LinkClient(server.port(), server.Key()));
+}
+
+}  // namespace
+}  // namespace zelk

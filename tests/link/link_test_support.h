@@ -1,0 +1,66 @@
+// A test client of the task link: starts a zelk-server of its own on a
+// loopback listener it hands over (-socket), ended by its PID, and plays a
+// session window at the other end: scripted input lines, keys and
+// interrupts, the output kept as UTF-8 text.
+#pragma once
+
+#include <sys/types.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "link/apl_link.h"
+#include "link/link_key.h"
+
+namespace zelk::test {
+
+class ServerProcess {
+ public:
+  // `listenAddress`: where the handed-over listener is bound; `extra`:
+  // options after -socket.
+  explicit ServerProcess(const std::string& listenAddress = "127.0.0.1",
+                         std::vector<std::string> extra = {});
+  ~ServerProcess();
+  int port() const { return port_; }
+  pid_t pid() const { return pid_; }
+  const std::string& configFolder() const { return config_; }
+  LinkKey Key() const;
+  // The server processes serving clients (children of the listener).
+  std::vector<pid_t> SessionProcesses() const;
+  std::string ErrorText() const;
+  // Waits (at most ten seconds) until a session process is running on the
+  // processor rather than waiting: the server computes.
+  bool WaitUntilComputing() const;
+
+ private:
+  std::string home_, config_;
+  int port_ = 0;
+  pid_t pid_ = -1;
+  int errorFd_ = -1;
+};
+
+class LinkClient {
+ public:
+  LinkClient(int port, const LinkKey& key);
+  APLLink& link() { return link_; }
+
+  // Input lines typed in answer to input requests (each after the prompt
+  // that stands on the session line), ⎕ and ⍞ reads alike.
+  std::vector<std::string> lines;
+  // Called after each line is sent (an interrupt may be sent there).
+  std::function<void(APLLink&, size_t)> afterLine;
+  // Runs the session until the server ends it; throws LinkFailure when the
+  // link is lost.
+  void RunSession();
+  std::string transcript;  // UTF-8, the session as a window shows it
+  std::vector<int> unservedCodes;
+
+ private:
+  void Serve(const LinkHeader& h);
+  APLLink link_;
+  std::string currentLine_;  // host characters of the session's last line
+  size_t next_ = 0;
+};
+
+}  // namespace zelk::test

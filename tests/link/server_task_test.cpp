@@ -1,0 +1,144 @@
+// The server task's answers to the client's requests, code by code, against
+// a client end of a socket pair: what it serves, and what it refuses as a
+// NONCE ERROR rather than answering as if it had done it.
+#include <sys/socket.h>
+
+#include <optional>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "interpreter/engine/image.h"
+#include "interpreter/vocabulary/vocabulary.h"
+#include "link/apl_link.h"
+#include "server/server_task.h"
+
+namespace zelk {
+namespace {
+
+struct ServerFixture {
+  Workspace ws{size_t(1) << 20, InterpreterVocabulary()};
+  APLLink client, server;
+  ServerTask task{ws, server, 0};
+  ServerFixture() {
+    int fds[2];
+    EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
+    client.Adopt(fds[0]);
+    server.Adopt(fds[1]);
+  }
+  // Sends a request with one integer item and serves it.
+  const LinkHeader& Ask(uint16_t code) {
+    client.StartRequest(code);
+    client.AddInt(7);
+    client.Send();
+    task.DispatchClientRequest(server.Receive(2000));
+    return client.Receive(2000);
+  }
+};
+
+TEST(ServerTaskRequests, EachCodeIsServedOrRefusedPlainly) {
+  struct Case {
+    uint16_t code;
+    uint16_t replyCode;
+    uint32_t status;
+    uint32_t items;
+  };
+  const Case cases[] = {
+      {link_code::kGetWorkspaceSize, link_code::kReply, 0, 1},
+      {link_code::kGetState, link_code::kReply, 0, 1},
+      {link_code::kGetPrintWidth, link_code::kReply, 0, 1},
+      {link_code::kSetPrintWidth, link_code::kReply, 0, 0},
+      {link_code::kGetIndexOrigin, link_code::kReply, 0, 1},
+      {link_code::kGetTimeFormat, link_code::kReply, 0, 1},
+      {link_code::kInputLine, link_code::kReply, 0, 0},
+      // Not served by this server: refused, never answered as done.
+      {link_code::kSetWorkspaceSize, link_code::kErrorReply, kLinkNotServed, 0},
+      {1011, link_code::kErrorReply, kLinkNotServed, 0},
+      {1033, link_code::kErrorReply, kLinkNotServed, 0},
+      {link_code::kEditDone, link_code::kErrorReply, kLinkNotServed, 0},
+      {link_code::kSaveAsExecutable, link_code::kErrorReply, kLinkNotServed, 0},
+      {2005, link_code::kErrorReply, kLinkNotServed, 0},
+      {999, link_code::kErrorReply, kLinkNotServed, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    ServerFixture f;
+    const LinkHeader& h = f.Ask(c.code);
+    EXPECT_EQ(h.code, c.replyCode);
+    EXPECT_EQ(h.status, c.status);
+    EXPECT_EQ(h.itemCount, c.items);
+  }
+}
+
+TEST(ServerTaskRequests, APrintWidthFromTheClientIsClampedAndKept) {
+  ServerFixture f;
+  f.client.StartRequest(link_code::kSetPrintWidth);
+  f.client.AddInt(100000);
+  f.client.Send();
+  f.task.DispatchClientRequest(f.server.Receive(2000));
+  f.client.Receive(2000);
+  f.Ask(link_code::kGetPrintWidth);
+  EXPECT_LE(f.client.GetInt(0), 1000);
+  EXPECT_GE(f.client.GetInt(0), 30);
+}
+
+TEST(ServerTaskRequests, TheSessionStartsOrEndsAtTheClientsWord) {
+  {
+    ServerFixture f;
+    f.client.StartRequest(link_code::kBeginSession);
+    f.client.AddString("MYWS");
+    f.client.AddInt(1);
+    f.client.Send();
+    std::optional<std::string> startup;
+    EXPECT_TRUE(f.task.AwaitSessionStart(startup));
+    EXPECT_EQ(startup.value_or(""), "MYWS");
+    // What the client says of itself does not make it local.
+    EXPECT_FALSE(f.task.ClientIsLocal());
+    EXPECT_EQ(f.client.Receive(2000).code, link_code::kReply);
+  }
+  {
+    ServerFixture f;
+    f.client.StartRequest(link_code::kEndSession);
+    f.client.Send();
+    std::optional<std::string> startup;
+    EXPECT_FALSE(f.task.AwaitSessionStart(startup));
+  }
+}
+
+// An input line the interpreter could only take cut is refused whole with
+// LENGTH ERROR: nothing of it runs.
+TEST(ServerTaskRequests, AnInputLineTooLongIsRefusedNotCut) {
+  for (size_t length : {size_t(2047), size_t(2048), size_t(5000)}) {
+    SCOPED_TRACE(length);
+    ServerFixture f;
+    uint16_t replyCode = 0;
+    uint32_t status = 0;
+    std::thread client([&] {
+      EXPECT_EQ(f.client.Receive(5000).code, link_code::kReadLine);
+      f.client.StartReply();
+      f.client.Send();
+      f.client.RetireReply();
+      f.client.StartRequest(link_code::kInputLine, 2 * length + 4096);
+      f.client.AddInt(0);
+      f.client.AddString(std::string(length, 'A'));
+      const LinkHeader& h = f.client.Transact(5000);
+      replyCode = h.code;
+      status = h.status;
+    });
+    std::string line;
+    EXPECT_TRUE(f.task.ReadTaskLine(line));
+    client.join();
+    if (length < ServerTask::kInputLineBytes) {
+      EXPECT_EQ(line.size(), length);
+      EXPECT_EQ(replyCode, link_code::kReply);
+    } else {
+      EXPECT_TRUE(line.empty());
+      EXPECT_EQ(replyCode, link_code::kErrorReply);
+      EXPECT_EQ(status, 20u);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zelk
