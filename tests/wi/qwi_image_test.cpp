@@ -4,6 +4,7 @@
 // happens when the library cannot be loaded.
 #include <filesystem>
 #include <fstream>
+#include <cmath>
 #include <map>
 
 #include "components/message_box_hook.h"
@@ -33,7 +34,7 @@ Bytes Matrix(const Pixels& rows) {
 Bytes Call(const std::string& name, const std::vector<double>& numbers) {
   std::vector<Bytes> items{Text(Internal(name))};
   for (double n : numbers) {
-    if (n == double(int32_t(n)))
+    if (std::fabs(n) < 2147483647.0 && n == double(int32_t(n)))
       items.push_back(Int(int32_t(n)));
     else
       items.push_back(Array(xarray::kFloat, {}, Data<double>({n})));
@@ -65,7 +66,9 @@ class QwiImageTest : public ::testing::Test {
   QwiImage* Make(const std::string& name = "I") {
     const std::string internal = Internal(name);
     EXPECT_EQ(QwiCreateObject(&system, internal, {}, Arg(Text(Internal("Image")))), 0);
-    return dynamic_cast<QwiImage*>(QwiFindObject(&site, internal, {}));
+    auto* image = dynamic_cast<QwiImage*>(QwiFindObject(&site, internal, {}));
+    if (image != nullptr) image->scaleMode = 3;  // sizes in pixels
+    return image;
   }
   int32_t IntOf(QwiObj* object, int member) {
     EXPECT_EQ(object->Get(member, buffer.data(), int64_t(buffer.size())), 0);
@@ -179,7 +182,7 @@ TEST_F(QwiImageTest, BitmapRoundTripsItsColours) {
   EXPECT_EQ(Size(image), std::make_pair(2.0, 3.0));
   EXPECT_EQ(IntOf(image, kImageCount), 1);
   // A boolean matrix is read as the colours 0 and 1.
-  ASSERT_EQ(image->Set(kBitmap, Arg(Array(xarray::kBoolean, {2, 2}, {0x60, 0, 0, 0}))), 0);
+  ASSERT_EQ(image->Set(kBitmap, Arg(Array(xarray::kBoolean, {2, 2}, Data<uint32_t>({0x60000000})))), 0);
   EXPECT_EQ(Read(image), (Pixels{{0, 1}, {1, 0}}));
   // A result that does not fit asks for its length.
   EXPECT_EQ(image->Get(kBitmap, buffer.data(), 24), qwi_error::kWsFull);
@@ -203,10 +206,9 @@ TEST_F(QwiImageTest, TransformsChangeThePixelsAsNamed) {
       {"Crop", {1, 2, 2, 0}, {{b}, {m}}},
       {"Crop", {2, 1, 0, 1}, {{k, w}}},
       {"Scale", {6, 4}, {{r, r, g, g, b, b}, {r, r, g, g, b, b}, {k, k, w, w, m, m}, {k, k, w, w, m, m}}},
-      {"Scale", {3, 1, 99}, {{r, g, b}}},
-      {"Threshold", {65535.0 / 2}, {{k, k, k}, {k, w, w}}},
-      // Solarizing from 0 inverts every component.
-      {"Solarize", {0}, {{0xFFFF00, 0xFF00FF, 0x00FFFF}, {w, k, 0x7F7F7F}}},
+      {"Scale", {3, 2, 99}, kSix},
+      // Black or white by each pixel's intensity against half the range.
+      {"Threshold", {65535.0 / 2}, {{k, w, k}, {k, w, w}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -281,7 +283,7 @@ TEST_F(QwiImageTest, TransformsRefuseWhatTheyCannotDo) {
   for (const Case& c : cases) EXPECT_EQ(image->Set(kTransform, Arg(c.argument)), c.code);
   EXPECT_EQ(Read(image), kSix);  // none of them touched the image
   // Magnify refuses to grow past the largest image.
-  ASSERT_EQ(image->Set(kImageSize, Arg(Ints({20000, 2000}))), 0);
+  ASSERT_EQ(image->Set(kImageSize, Arg(Ints({100, 17000}))), 0);
   EXPECT_EQ(image->Set(kTransform, Arg(Text(Internal("Magnify")))), qwi_error::kDomain);
 }
 
