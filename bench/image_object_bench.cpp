@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/temporary_folder.h"
+#include "host/char_translation.h"
 #include "wi/qwi_factory.h"
 #include "wi/qwi_image.h"
 #include "wi/qwi_object.h"
@@ -35,15 +36,15 @@ std::vector<uint8_t> CharacterVector(const std::string& text) {
   std::vector<uint8_t> bytes(length, 0);
   const uint32_t words[4] = {0, length, 0x4000B, uint32_t(text.size())};
   std::memcpy(bytes.data(), words, 16);
-  std::memcpy(bytes.data() + 16, text.data(), text.size());
+  // In the internal character set, as the interpreter passes text.
+  for (size_t k = 0; k < text.size(); ++k) bytes[16 + k] = zelk::HostToInternalChar(uint8_t(text[k]));
   return bytes;
 }
 
 QwiArg Arg(const std::vector<uint8_t>& bytes) { return QwiArg{bytes.data(), bytes.size()}; }
 
 // The folder of the benchmark's files, with the photograph-sized JPEG made
-// once by an Image object (a blank image with a turned copy of itself
-// would compress too well: it is blurred noise-free gradients instead).
+// once by an Image object: a gradient scaled up.
 struct Files {
   test::TemporaryFolder folder;
   std::string input, output;
@@ -55,6 +56,7 @@ struct Files {
     site.system = &system;
     if (QwiCreateObject(&system, "I", "", Arg(CharacterVector("Image"))) != 0) std::abort();
     QwiObj* image = QwiFindObject(&site, "I", "");
+    image->scaleMode = 3;  // sizes in pixels
     // A 300 by 400 gradient scaled up to 3000 by 4000.
     std::vector<int32_t> pixels(300 * 400);
     for (int y = 0; y < 300; ++y)

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "host/char_translation.h"
 #include "wi/qwi_factory.h"
 #include "wi/qwi_image.h"
 #include "wi/qwi_object.h"
@@ -39,7 +40,8 @@ std::vector<uint8_t> CharacterVector(const std::string& text) {
   std::vector<uint8_t> bytes(length, 0);
   const uint32_t words[4] = {0, length, 0x4000B, uint32_t(text.size())};
   std::memcpy(bytes.data(), words, 16);
-  std::memcpy(bytes.data() + 16, text.data(), text.size());
+  // In the internal character set, as the interpreter passes text.
+  for (size_t k = 0; k < text.size(); ++k) bytes[16 + k] = zelk::HostToInternalChar(uint8_t(text[k]));
   return bytes;
 }
 
