@@ -549,8 +549,15 @@ TEST_F(QwiImageTest, ChangesReachTheViewerWhileItUpdates) {
 }
 
 TEST(QwiImageLibrary, AMissingLibraryIsNamedInItsMessage) {
-  MagickWandLoader nowhere({"/nonexistent/libMagickWand-6.Q16.so.6"});
   std::string message;
+  // Without the policy file the library is not started (checked while
+  // no loader of the process has set the policy folder yet).
+  MagickWandLoader unguarded({"libMagickWand-6.Q16.so.6"}, "/nonexistent");
+  if (!MagickWandLibrary().Loaded()) {
+    EXPECT_FALSE(unguarded.Load(message));
+    EXPECT_NE(message.find("/nonexistent/policy.xml"), std::string::npos);
+  }
+  MagickWandLoader nowhere({"/nonexistent/libMagickWand-6.Q16.so.6"});
   EXPECT_FALSE(nowhere.Load(message));
   EXPECT_FALSE(nowhere.Loaded());
   EXPECT_EQ(message,
@@ -560,12 +567,6 @@ TEST(QwiImageLibrary, AMissingLibraryIsNamedInItsMessage) {
   MagickWandLoader wrong({"libc.so.6"});
   EXPECT_FALSE(wrong.Load(message));
   EXPECT_EQ(message, "");
-  // Without the policy file the library is not started.
-  MagickWandLoader unguarded({"libMagickWand-6.Q16.so.6"}, "/nonexistent");
-  if (!MagickWandLibrary().Loaded()) {
-    EXPECT_FALSE(unguarded.Load(message));
-    EXPECT_NE(message.find("/nonexistent/policy.xml"), std::string::npos);
-  }
 }
 
 TEST_F(QwiImageTest, WithoutTheLibraryNoImageIsMadeAndTheUserIsTold) {
