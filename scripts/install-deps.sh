@@ -19,6 +19,7 @@ packages=(
   libsdl2-dev libx11-dev libxkbcommon-dev
   libcups2-dev
   xvfb xauth xdotool x11-utils openbox
+  libmagickwand-6.q16-6
 )
 
 missing=()

@@ -15,9 +15,11 @@
 #include "wi/qwi_getmail.h"
 #include "wi/qwi_grid.h"
 #include "wi/qwi_http_client.h"
+#include "wi/qwi_image.h"
 #include "wi/qwi_members.h"
 #include "wi/qwi_containers.h"
 #include "wi/qwi_menus.h"
+#include "wi/qwi_picture.h"
 #include "wi/qwi_controls.h"
 #include "wi/qwi_ranges.h"
 #include "wi/qwi_sendmail.h"
@@ -115,6 +117,7 @@ constexpr QwiMakerTable BuiltInMakers() {
   table.makers[2] = QwiMakeDocument;
   table.makers[3] = QwiMakeButton;
   table.makers[4] = QwiMakeLabel;
+  table.makers[5] = QwiMakeIcon;
   table.makers[8] = QwiMakeRadioButton;
   table.makers[9] = QwiMakeCheckBox;
   table.makers[11] = QwiMakeLine;
@@ -123,6 +126,7 @@ constexpr QwiMakerTable BuiltInMakers() {
   table.makers[14] = QwiMakeArc;
   table.makers[15] = QwiMakeTimer;
   table.makers[16] = QwiMakeScrollBar;
+  table.makers[18] = QwiMakePicture;
   table.makers[21] = QwiMakeMenu;
   table.makers[22] = QwiMakeFrame;
   table.makers[26] = QwiMakePage;
@@ -135,6 +139,7 @@ constexpr QwiMakerTable BuiltInMakers() {
   table.makers[37] = QwiMakeBevel;
   table.makers[38] = QwiMakeSplitter;
   table.makers[39] = QwiMakeMsgBox;
+  table.makers[54] = QwiMakeImage;
   table.makers[55] = QwiMakeSocket;
   table.makers[56] = QwiMakeGetMail;
   table.makers[57] = QwiMakeSendMail;
@@ -279,6 +284,10 @@ int QwiCreateObject(QwiSystem* system, std::string_view firstName, std::string_v
   const QwiMakerTable& makers = system->makers ? *system->makers : QwiBuiltInMakers();
   const QwiMaker maker = makers.makers[size_t(classId)];
   if (maker == nullptr) return qwi_error::kNonce;  // this class's objects are not built yet
+
+  // An Image object needs the image library, loaded at run time.
+  if (classId == 54 && maker == QwiMakeImage && QwiLoadMagickWand() != 0)
+    return qwi_error::kFileNotInSystem;
 
   const bool isWindow = QwiObj::IsWindowClass(classId);
   if (isWindow) QwiOpenPendingWindow(system);
