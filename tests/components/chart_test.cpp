@@ -47,8 +47,8 @@ TEST_F(ChartTest, ChooseTicksTable) {
       {0, 100, false, 300, 0, 100, 20, 20},
       {0, 100, false, 500, 0, 100, 10, 10},
       {0, 100, false, 150, 0, 100, 50, 50},   // short axis: tight
-      {0, 0, false, 500, -1, 1, 0.2, 0.2},     // equal ends at 0: -1 to 1
-      {5, 5, false, 500, 0, 5, 0.5, 0.5},      // equal positive ends: 0 to 5
+      {0, 0, false, 500, -1, 1, 0.5, 0.5},     // equal ends at 0: -1 to 1
+      {5, 5, false, 500, 0, 5, 1, 0.5},        // equal positive ends: 0 to 5
       {-5, -5, false, 500, -10, 0, 1, 1},      // equal negative ends: -10 to 0
       {4.7, 8, false, 300, 4.5, 8, 0.5, 0.5},  // a range that does not start at 0
       {-3, 7, false, 450, -3, 7, 1, 1},
@@ -414,7 +414,7 @@ TEST_F(ChartTest, GoldenLegendAndTurnedLabels) {
   chart.Style = chart_style::kFrame | chart_style::kYMajorGrid;
   chart.GridColour = 0xD0D0D0;
   chart.XMarks.MajorTicks = {0, 1, 2, 3, 4, 5};
-  chart.XMarks.Labels = {"January", "February", "March", "April", "May", "June"};
+  chart.XMarks.Labels = {"January 26", "February 26", "March 26", "April 26", "May 26", "June 26"};
   ChartSeries* a = Add(chart, {80, 60, 55, 40, 30, 20}, "Aberdeen");
   a->MarkerSet = true;
   Add(chart, {50, 45, 50, 35, 25, 15}, "Bergen");

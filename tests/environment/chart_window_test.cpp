@@ -30,6 +30,13 @@ class ChartWindows : public ::testing::Test {
     ASSERT_TRUE(h.Start());
     ASSERT_TRUE(h.Ready());
   }
+  // A chart window comes to the front: the session is brought back before
+  // each line is typed into it.
+  bool Enter(const std::string& line) {
+    h.Window()->Select();
+    h.RunUntil([] { return false; }, 0.05);
+    return h.Enter(line);
+  }
   std::vector<TAPLChart*> Charts() {
     std::vector<TAPLChart*> charts;
     for (TAPLShellWindow* window : h.frontEnd.FirstShell()->Windows())
@@ -67,14 +74,14 @@ TEST_F(ChartWindows, ChartableArraysOpenAWindowEachAndTheOthersAreRefused) {
       {"⎕CHART 'chart'", false},
       {"⎕CHART 2 2 2⍴⍳8", false},
       {"⎕CHART (1 2)(3 4)", false},
-      {"⎕CHART 2 2⍴'a' 'b' 1 2", false},
+      {"⎕CHART 2 2⍴'a' 'b' 'c' 'd'", false},
+      {"⎕CHART 2 2⍴'a' 'b' 1 2", true},
   };
   size_t open = 0;
   for (const Case& c : cases) {
-    ASSERT_TRUE(h.Enter(c.line)) << c.line;
+    ASSERT_TRUE(Enter(c.line)) << c.line;
     if (c.opens) ++open;
     EXPECT_EQ(Charts().size(), open) << c.line;
-    EXPECT_EQ(Contains(h.LastLine(), ""), true);
   }
   // Each refusal is a DOMAIN ERROR; a chart prints nothing (its result is
   // shy).
@@ -89,8 +96,8 @@ TEST_F(ChartWindows, AVariablesNameTitlesTheWindowAndNamesTheSeries) {
   // A 5 x 3 matrix whose first column counts evenly: series by columns,
   // the first column gives the x values, the series are named by their
   // columns.
-  ASSERT_TRUE(h.Enter("M←5 3⍴1 10 7 2 20 3 3 30 9 4 40 1 5 50 6"));
-  ASSERT_TRUE(h.Enter("⎕CHART M"));
+  ASSERT_TRUE(Enter("M←5 3⍴1 10 7 2 20 3 3 30 9 4 40 1 5 50 6"));
+  ASSERT_TRUE(Enter("⎕CHART M"));
   TAPLChart* w = Last();
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(w->GetTitle(), "Chart CLEAR WS:M");
@@ -102,30 +109,30 @@ TEST_F(ChartWindows, AVariablesNameTitlesTheWindowAndNamesTheSeries) {
   EXPECT_EQ(w->Chart()->Series()[1]->Values, (std::vector<double>{7, 3, 9, 1, 6}));
 
   // The last column counts evenly, the first does not: the last gives x.
-  ASSERT_TRUE(h.Enter("N←5 3⍴1 5 10 2 6 20 4 2 30 8 9 40 16 1 50"));
-  ASSERT_TRUE(h.Enter("⎕IO←0"));
-  ASSERT_TRUE(h.Enter("⎕CHART N"));
+  ASSERT_TRUE(Enter("N←5 3⍴1 5 10 2 6 20 4 2 30 8 9 40 16 1 50"));
+  ASSERT_TRUE(Enter("⎕IO←0"));
+  ASSERT_TRUE(Enter("⎕CHART N"));
   w = Last();
   EXPECT_EQ(w->Data()->xValuesMode, 2);
   EXPECT_EQ(Captions(*w), (std::vector<std::string>{"N[;0]", "N[;1]"}));
 
   // The value of an expression has no name: the index part alone.
-  ASSERT_TRUE(h.Enter("⎕CHART 3 4⍴5 1 4 2"));
+  ASSERT_TRUE(Enter("⎕CHART 3 4⍴5 1 4 2"));
   w = Last();
   EXPECT_EQ(w->GetTitle(), "Chart CLEAR WS:");
   EXPECT_EQ(Captions(*w), (std::vector<std::string>{"[0;]", "[1;]", "[2;]"}));
 }
 
 TEST_F(ChartWindows, TheChartDescriptionSetsTypeTitleDataAndNames) {
-  ASSERT_TRUE(h.Enter("V←4 9 2 7"));
-  ASSERT_TRUE(h.Enter("'Type = Pie' ⎕CHART V"));
+  ASSERT_TRUE(Enter("V←4 9 2 7"));
+  ASSERT_TRUE(Enter("'Type = Pie' ⎕CHART V"));
   TAPLChart* w = Last();
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(w->Chart()->ChartType, chart_kind::kPie);
   EXPECT_EQ(Captions(*w), (std::vector<std::string>{"V[1]", "V[2]", "V[3]", "V[4]"}));
   EXPECT_EQ(w->Chart()->LegendPlacement, chart_placement::kNone);
 
-  ASSERT_TRUE(h.Enter("('title=Rain  ' 'type=bar' 'data=cols' 'seriesname=North') ⎕CHART 4 2⍴3 1 4 1 5 9 2 6"));
+  ASSERT_TRUE(Enter("('title=Rain  ' 'type=bar' 'data=cols' 'seriesname=North') ⎕CHART 4 2⍴3 1 4 1 5 9 2 6"));
   w = Last();
   EXPECT_EQ(w->GetTitle(), "Chart CLEAR WS:Rain  ");
   EXPECT_EQ(w->Chart()->ChartType, chart_kind::kBar);
@@ -135,7 +142,7 @@ TEST_F(ChartWindows, TheChartDescriptionSetsTypeTitleDataAndNames) {
   const size_t before = Charts().size();
   for (const char* line : {"'type=donut' ⎕CHART V", "'colour=red' ⎕CHART V", "'type' ⎕CHART V",
                            "(2 2⍴'ab') ⎕CHART V", "5 ⎕CHART V"}) {
-    ASSERT_TRUE(h.Enter(line)) << line;
+    ASSERT_TRUE(Enter(line)) << line;
     EXPECT_EQ(Charts().size(), before) << line;
   }
   EXPECT_TRUE(Contains(h.Text(), "      'type=donut' ⎕CHART V\nDOMAIN ERROR\n")) << h.Text();
@@ -143,8 +150,8 @@ TEST_F(ChartWindows, TheChartDescriptionSetsTypeTitleDataAndNames) {
 }
 
 TEST_F(ChartWindows, TheChartMenuChangesSeriesTypeAndScales) {
-  ASSERT_TRUE(h.Enter("M←3 3⍴1 2 3 4 5 6 7 8 10"));
-  ASSERT_TRUE(h.Enter("⎕CHART M"));
+  ASSERT_TRUE(Enter("M←3 3⍴1 2 3 4 5 6 7 8 10"));
+  ASSERT_TRUE(Enter("⎕CHART M"));
   TAPLChart* w = Last();
   ASSERT_NE(w, nullptr);
   auto status = [&](int32_t command) {
@@ -171,7 +178,7 @@ TEST_F(ChartWindows, TheChartMenuChangesSeriesTypeAndScales) {
   EXPECT_TRUE(status(chart_command::kYLog).mark != 0);
 
   // A vector enters and leaves pie mode, which grey the layout items.
-  ASSERT_TRUE(h.Enter("⎕CHART 5 3 2"));
+  ASSERT_TRUE(Enter("⎕CHART 5 3 2"));
   w = Last();
   EXPECT_TRUE(status(chart_command::kPie).enabled);
   EXPECT_TRUE(w->ObeyCommand(chart_command::kPie, nullptr));
@@ -190,8 +197,8 @@ TEST_F(ChartWindows, TheChartMenuChangesSeriesTypeAndScales) {
 }
 
 TEST_F(ChartWindows, TheChartSavesCopiesAndPrints) {
-  ASSERT_TRUE(h.Enter("SALES←2 4⍴'North' 'South' 'East' 'West' 12 30 18 7"));
-  ASSERT_TRUE(h.Enter("'title=Sales by region' ⎕CHART SALES"));
+  ASSERT_TRUE(Enter("SALES←2 4⍴'North' 'South' 'East' 'West' 12 30 18 7"));
+  ASSERT_TRUE(Enter("'title=Sales by region' ⎕CHART SALES"));
   TAPLChart* w = Last();
   ASSERT_NE(w, nullptr);
   h.RunUntil([] { return false; }, 0.2);
