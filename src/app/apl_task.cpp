@@ -171,6 +171,16 @@ void APLTask::EditRequestInMainThread() {
   requestResult = open ? open(*this, editRequestName, editRequestMode) : kNoEditor;
 }
 
+void APLTask::ChartRequestInMainThread() {
+  constexpr int kNoMemory = 68, kNoCharts = 24;
+  if (!shell || !shell->sessionWindow) {
+    requestResult = kNoMemory;
+    return;
+  }
+  const auto& open = frontEnd_.chartRequest;
+  requestResult = open ? open(*this) : kNoCharts;
+}
+
 void APLTask::StopInMainThread() {
   requestResult = stop_answer::kSuspend;
   FlushOutputInMainThread();

@@ -15,6 +15,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/task_windowing.h"
 #include "platform/tasks/task.h"
@@ -169,6 +170,10 @@ class APLTask : public tasks::Task {
   // The edit request of ⎕EDIT and )EDIT: the front end's editor opens
   // editRequestName (host characters); its result goes to requestResult.
   void EditRequestInMainThread();
+  // The chart request of ⎕CHART: the front end opens a chart window on
+  // chartRequestData; its result goes to requestResult (68 without a
+  // session window).
+  void ChartRequestInMainThread();
   // Hands session text (host characters) to the hard copy while session
   // printing is on and the front end has a printer.
   void PrintSessionCopy(std::string_view hostText);
@@ -216,6 +221,11 @@ class APLTask : public tasks::Task {
   std::string pendingEcho;       // host text: a line submitted for the user, shown as typed
   std::string editRequestName;   // host characters: the name an edit request opens
   int editRequestMode = 0;       // 0: the interpreter goes on; else it waits for the editor
+  // A chart request: the data and the description (exchange arrays; no
+  // description when empty) and the charted variable's name (host
+  // characters, empty for none).
+  std::vector<uint8_t> chartRequestData, chartRequestDescription;
+  std::string chartRequestName;
   // The stop the step reports: its mode, line, function name (host
   // characters, empty for a stop in execute) and an error's message.
   int stopMode = 0;

@@ -99,6 +99,8 @@ class APLTaskLocal : public APLTask, public TaskServices {
   int SetFunctionKey(int32_t key, const uint8_t* arrayImage, uint32_t bytes) override;
   int GetFunctionKey(int32_t key, std::string& internalText) override;
   int TaskEditRequest(const std::string& name, int mode, int afterError) override;
+  int TaskChartRequest(const uint8_t* data, uint64_t bytes, const uint8_t* description, uint64_t descriptionBytes,
+                       const std::string& internalName) override;
   // A breakpoint or stepped line (third word 0 or 1) or an error stop (2,
   // the fourth word then its message): lines that stepping passes by go on
   // at once; the rest go to the stop step.  A watch expression is never

@@ -157,6 +157,10 @@ class FrontEnd {
   // 0 lets the interpreter go on, any other waits until the editor closes.
   // Answers 0 or an APL error code.  Empty: no editor (NONCE ERROR).
   std::function<int(APLTask& task, const std::string& name, int mode)> editRequest;
+  // Opens a chart window for ⎕CHART on the task's chart request (its data,
+  // description and variable name); answers 0 or an APL error code.
+  // Empty: no chart windows (NONCE ERROR).
+  std::function<int(APLTask& task)> chartRequest;
   SessionPrintHooks sessionPrinting;
   // The menu bar of a window kind, owned by the caller (the environment's
   // standard menus); null or empty: windows other than the session window

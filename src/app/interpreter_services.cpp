@@ -8,6 +8,7 @@
 
 #include "app/apl_shell.h"
 #include "app/apl_task_local.h"
+#include "app/chartable_arrays.h"
 #include "app/debugger_stop_text.h"
 #include "app/front_end.h"
 #include "app/shell_window.h"
@@ -229,6 +230,27 @@ int APLTaskLocal::TaskEditRequest(const std::string& name, int mode, int afterEr
   editRequestMode = afterError;
   requestResult = 0;
   CallInMainThread(&APLTask::EditRequestInMainThread);
+  return requestResult;
+}
+
+// --- charts ----------------------------------------------------------------------------
+
+int APLTaskLocal::TaskChartRequest(const uint8_t* data, uint64_t bytes, const uint8_t* description,
+                                   uint64_t descriptionBytes, const std::string& internalName) {
+  constexpr int kDomain = 12;
+  if (!IsChartableArray(data, bytes)) return kDomain;
+  chartRequestData.assign(data, data + bytes);
+  chartRequestDescription.clear();
+  if (description) chartRequestDescription.assign(description, description + descriptionBytes);
+  // The name becomes the window's title: at most 127 characters.
+  constexpr size_t kLongestTitle = 127;
+  chartRequestName.clear();
+  for (char c : internalName.substr(0, kLongestTitle)) chartRequestName += char(InternalToHostChar(uint8_t(c)));
+  Flush();
+  requestResult = 0;
+  CallInMainThread(&APLTask::ChartRequestInMainThread);
+  chartRequestData.clear();
+  chartRequestDescription.clear();
   return requestResult;
 }
 

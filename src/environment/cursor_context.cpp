@@ -12,6 +12,7 @@
 #include "app/front_end.h"
 #include "components/apl_name_delimiters.h"
 #include "components/menu_track.h"
+#include "environment/chart_window.h"
 #include "environment/display_window.h"
 #include "environment/edit_window.h"
 #include "environment/editor_document.h"
@@ -298,7 +299,8 @@ void CursorContext::Display() {
 }
 
 void CursorContext::Chart() {
-  // There are no chart windows to open a value in; the item stays grey.
+  if (RuntimeMode(window_) || token.empty() || !window_ || !window_->shell) return;
+  OpenChartWindow(*window_->shell, token, "Cannot create chart window");
 }
 
 void CursorContext::Localise() {
@@ -326,7 +328,7 @@ bool CursorContext::CommandEnabled(int32_t command) const {
     case cursor_command::kLocalise: return canLocalise;
     case cursor_command::kBreakpoint: return onFunctionLine;
     case cursor_command::kDisplay: return canDisplay;
-    case cursor_command::kChart: return false;  // no chart windows
+    case cursor_command::kChart: return canChart;
     default: return false;
   }
 }

@@ -1,6 +1,7 @@
 #include "environment/environment.h"
 
 #include "app/front_end.h"
+#include "environment/chart_window.h"
 #include "environment/debug_window.h"
 #include "environment/edit_window.h"
 #include "environment/find_dialog.h"
@@ -23,6 +24,7 @@ void InstallEnvironment(FrontEnd& frontEnd) {
   InstallEditorWindows(frontEnd);
   InstallFindDialog(frontEnd);
   InstallPrinting(frontEnd);
+  InstallChartWindows(frontEnd);
   InstallHelp(frontEnd);
   InstallStoppedDialog(frontEnd);
   InstallDebugWindow(frontEnd);

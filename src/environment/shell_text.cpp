@@ -12,6 +12,8 @@
 #include "components/menus.h"
 #include "components/message_box_hook.h"
 #include "components/text_clipboard.h"
+#include "environment/chart_dialog.h"
+#include "environment/chart_window.h"
 #include "environment/display_dialog.h"
 #include "environment/display_window.h"
 #include "environment/edit_window.h"
@@ -433,9 +435,13 @@ void TAPLShellText::NameLaunchStatus(CommandT command, CommandStatus& status) co
       }
       return;
     default:
-      // Charts are not shown in this system.
-      status.enabled = false;
-      status.name = StripAmpersands(ChartItemCaption(""));
+      // Only a chartable variable is named: any other name opens the
+      // dialog.
+      if (status.enabled && GetSelectedName(true, selected) && selected.isChartable) {
+        status.name = StripAmpersands(ChartItemCaption(selected.name));
+      } else {
+        status.name = StripAmpersands(ChartItemCaption(""));
+      }
       return;
   }
 }
@@ -462,6 +468,17 @@ void TAPLShellText::DisplayNameAtCursor() {
     if (launch != DisplayLaunch::kRefused) return;
   }
   RunNameDialog<TAPLDisplayDlg>(*shell, kCannotOpen);
+}
+
+void TAPLShellText::ChartNameAtCursor() {
+  if (!NameLaunchesOffered() || !shell) return;
+  static constexpr const char* kCannotOpen = "Cannot chart variable";
+  SelectedName selected;
+  if (GetSelectedName(true, selected) && selected.isChartable) {
+    const ChartLaunch launch = OpenChartWindow(*shell, selected.name, kCannotOpen);
+    if (launch != ChartLaunch::kRefused) return;
+  }
+  RunNameDialog<TAPLChartDlg>(*shell, kCannotOpen);
 }
 
 // --- the undo history --------------------------------------------------------------------

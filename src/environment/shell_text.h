@@ -138,13 +138,12 @@ class TAPLShellText : public TAPLShellWindow, public TextPaneClient {
   bool GetSelectedName(bool strict, SelectedName& out) const;
 
   // The launches from the selected name (commands 13307, 13312, 13313):
-  // its editor or display window, or the edit or display dialog when no
-  // usable name is selected or its window refuses it.  Charts are not
-  // shown in this system: the chart launch does nothing.  Each does
-  // nothing unless the task waits for an ordinary line.
+  // its editor, display or chart window, or the edit, display or chart
+  // dialog when no usable name is selected or its window refuses it.  Each
+  // does nothing unless the task waits for an ordinary line.
   void EditNameAtCursor();
   void DisplayNameAtCursor();
-  void ChartNameAtCursor() {}
+  void ChartNameAtCursor();
   // Whether the launches are offered: the task waits for an ordinary line.
   bool NameLaunchesOffered() const;
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/apl_shell.h"
+#include "environment/chart_window.h"
 #include "environment/display_window.h"
 #include "environment/edit_window.h"
 #include "environment/properties_window.h"
@@ -98,8 +99,8 @@ TEST(CursorContextMenu, RightClickOnANameOpensItsEditorDisplayAndWatchWindows) {
   h.RunUntil([] { return false; }, 1);
   EXPECT_EQ(CountOfKind(h, window_kind::kFunctionEditor), 1);
 
-  // A numeric variable offers Display, Watch and Properties (Chart stays
-  // grey): Display is the first enabled line, Watch the second.
+  // A numeric variable offers Display, Chart, Watch and Properties, in
+  // that order of the enabled lines.
   const os::Point nums = PointOfLastName(w, "NUMS");
   RightClickAndChoose(h, nums, 1);
   ASSERT_TRUE(h.RunUntil([&] { return CountOfKind(h, window_kind::kDisplay) == 1; }));
@@ -111,15 +112,25 @@ TEST(CursorContextMenu, RightClickOnANameOpensItsEditorDisplayAndWatchWindows) {
     }
   }
 
+  EXPECT_TRUE(w.Context().canChart);
   RightClickAndChoose(h, nums, 2);
+  ASSERT_TRUE(h.RunUntil([&] { return CountOfKind(h, window_kind::kChart) == 1; }));
+  for (TAPLShellWindow* window : shell.Windows()) {
+    if (auto* chart = dynamic_cast<TAPLChart*>(window)) {
+      EXPECT_TRUE(chart->IsVisible());
+      EXPECT_EQ(chart->GetTitle(), "Chart CLEAR WS:NUMS");
+    }
+  }
+
+  RightClickAndChoose(h, nums, 3);
   ASSERT_TRUE(h.RunUntil([&] { return CountOfKind(h, window_kind::kWatch) == 1; }));
   // Watching the same name again brings that window forward: no second one.
-  RightClickAndChoose(h, nums, 2);
+  RightClickAndChoose(h, nums, 3);
   h.RunUntil([] { return false; }, 1);
   EXPECT_EQ(CountOfKind(h, window_kind::kWatch), 1);
 
-  // Properties, the third enabled line, shows its window (not only makes it).
-  RightClickAndChoose(h, nums, 3);
+  // Properties, the fourth enabled line, shows its window (not only makes it).
+  RightClickAndChoose(h, nums, 4);
   TAPLPropertiesWindow* properties = nullptr;
   ASSERT_TRUE(h.RunUntil([&] {
     for (TForm* form : TForm::AllForms())

@@ -144,24 +144,25 @@ TEST_F(NameLaunchesTest, CaptionsNameTheSelectionByWhatItIs) {
     const char* selection;
     const char* edit;
     const char* display;
+    const char* chart;
   };
   const Case cases[] = {
-      {"EACH", "Edit Operator: EACH", "Display Variable..."},
-      {"NOTE", "Edit Text Variable: NOTE", "Display Variable: NOTE"},
-      {"V", "Edit Function/Operator/Variable...", "Display Variable: V"},
+      {"EACH", "Edit Operator: EACH", "Display Variable...", "Chart Variable..."},
+      {"NOTE", "Edit Text Variable: NOTE", "Display Variable: NOTE", "Chart Variable..."},
+      {"V", "Edit Function/Operator/Variable...", "Display Variable: V", "Chart Variable: V"},
       // Leading blanks are skipped and the name ends at a blank.
-      {"  NEWONE  ", "Edit Function: NEWONE", "Display Variable..."},
+      {"  NEWONE  ", "Edit Function: NEWONE", "Display Variable...", "Chart Variable..."},
       // A name begins with a letter.
-      {" 2 3", "Edit Function/Operator/Variable...", "Display Variable..."},
+      {" 2 3", "Edit Function/Operator/Variable...", "Display Variable...", "Chart Variable..."},
   };
   for (const Case& c : cases) {
     SelectLast(session, c.selection);
     EXPECT_EQ(Status(session, menu_command::kEditName).name, c.edit) << c.selection;
     EXPECT_EQ(Status(session, menu_command::kDisplayVariable).name, c.display) << c.selection;
-    // Charts are not shown in this system.
+    // Only a chartable variable is named; the dialog offers the others.
     const CommandStatus chart = Status(session, menu_command::kChartVariable);
-    EXPECT_FALSE(chart.enabled);
-    EXPECT_EQ(chart.name, "Chart Variable...");
+    EXPECT_TRUE(chart.enabled);
+    EXPECT_EQ(chart.name, c.chart) << c.selection;
   }
   // The menu bar shows the captions when its menus are brought up to date.
   SelectLast(session, "NOTE");

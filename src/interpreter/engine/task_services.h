@@ -108,6 +108,17 @@ class TaskServices : public TaskConsole {
     return 24;
   }
 
+  // --- charts (⎕CHART) ---------------------------------------------------------
+  // Opens a chart window on `data` (an exchange array of `bytes` bytes) with
+  // the chart description `description` (null for none) and the name of the
+  // variable that held the data (internal characters, empty for none); an
+  // APL error code, 0 when the window is open.  A task without chart
+  // windows answers 24 (NONCE ERROR).
+  virtual int TaskChartRequest(const uint8_t* /*data*/, uint64_t /*bytes*/, const uint8_t* /*description*/,
+                               uint64_t /*descriptionBytes*/, const std::string& /*internalName*/) {
+    return 24;
+  }
+
   // --- system errors ----------------------------------------------------------
   // The workspace was found inconsistent: what is left of it is written to a
   // dump file for later study, before it is cleared.

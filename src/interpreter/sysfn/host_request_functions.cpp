@@ -5,6 +5,7 @@
 #include "interpreter/sysfn/host_request_functions.h"
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "interpreter/engine/descriptors.h"
@@ -12,8 +13,12 @@
 #include "interpreter/engine/errors.h"
 #include "interpreter/engine/header.h"
 #include "interpreter/engine/heap.h"
+#include "interpreter/engine/host_requests.h"
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/session_glue.h"
+#include "interpreter/engine/symbols.h"
+#include "interpreter/engine/task_services.h"
+#include "interpreter/sysfn/result_arrays.h"
 
 namespace zelk {
 
@@ -35,5 +40,53 @@ void QuadEdit(Workspace& ws) {
   ws.setU32(shape, 0);
   ws.setU32(shape + 4, 0);
 }
+
+namespace {
+
+// The name of the variable that owns an array object (internal
+// characters), or empty when the array is not a variable's value.
+std::string OwningVariableName(const Workspace& ws, uint32_t object) {
+  if ((ws.u8(object + obj::kTag) & obj::kOwnerKindMask) != obj::kOwnerSymbol) return {};
+  const int64_t record = ws.u32(object + obj::kBackPointer);
+  if (record < RecordOfToken(0)) return {};
+  const uint8_t length = ws.u8(record + symrec::kNameLength);
+  if (length == 0 || length > symrec::kMaxNameLength) return {};
+  const uint32_t nameWord = ws.u32(record + symrec::kNameWord);
+  std::string name;
+  if (length <= symrec::kShortNameLength) {
+    for (int i = 0; i < length; ++i) name += char(uint8_t(nameWord >> (16 - 8 * i)));
+  } else {
+    for (int i = 0; i < length; ++i) name += char(ws.u8(int64_t(nameWord) + nameobj::kCharacters + i));
+  }
+  return name;
+}
+
+void QuadChart(Workspace& ws, bool dyadic) {
+  // Copied out: the request may let the interpreter's memory move.
+  const uint32_t right = DescribedObject(ws, hdr::kRightDescriptor);
+  const uint32_t bytes = ws.u32(right + obj::kSize);
+  const uint8_t* image = ws.at(right, bytes);
+  const std::vector<uint8_t> data(image, image + bytes);
+  const std::string name = OwningVariableName(ws, right);
+  std::vector<uint8_t> description;
+  if (dyadic) {
+    const uint32_t left = DescribedObject(ws, hdr::kLeftDescriptor);
+    const uint32_t leftBytes = ws.u32(left + obj::kSize);
+    const uint8_t* leftImage = ws.at(left, leftBytes);
+    description.assign(leftImage, leftImage + leftBytes);
+  }
+  const int code = ws.services ? ws.services->TaskChartRequest(data.data(), data.size(),
+                                                              dyadic ? description.data() : nullptr,
+                                                              description.size(), name)
+                               : hostreq::kNotServed;
+  if (code != 0) RaiseErrorByCode(ws, uint16_t(code));
+  PushShyEmptyVector(ws);
+}
+
+}  // namespace
+
+void QuadChartMonadic(Workspace& ws, uint32_t, uint32_t, uint32_t, uint32_t) { QuadChart(ws, false); }
+
+void QuadChartDyadic(Workspace& ws, uint32_t, uint32_t, uint32_t, uint32_t) { QuadChart(ws, true); }
 
 }  // namespace zelk

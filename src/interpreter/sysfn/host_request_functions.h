@@ -13,4 +13,8 @@ class Workspace;
 // ⎕EDIT R, the mode (0, 1 or 2) in the header's lock-flag word.
 void QuadEdit(Workspace& ws);
 
+// ⎕CHART R and L ⎕CHART R: a chart window on R, L the chart description.
+void QuadChartMonadic(Workspace& ws, uint32_t, uint32_t, uint32_t, uint32_t);
+void QuadChartDyadic(Workspace& ws, uint32_t, uint32_t, uint32_t, uint32_t);
+
 }  // namespace zelk

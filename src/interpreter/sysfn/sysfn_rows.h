@@ -15,6 +15,7 @@
 #include "interpreter/sysfn/data_representation.h"
 #include "interpreter/sysfn/delimited_rows.h"
 #include "interpreter/sysfn/display_pictures.h"
+#include "interpreter/sysfn/host_request_functions.h"
 #include "interpreter/sysfn/error_signals.h"
 #include "interpreter/sysfn/fmt_application.h"
 #include "interpreter/sysfn/format_primitive.h"
@@ -123,8 +124,8 @@ inline constexpr HandlerRow kHandlers[] = {
     {kQuadUcs, QuadUcs},
     {kQuadPfkey, QuadPfkeyMonadic},
     {kQuadPfkeyDyadic, QuadPfkeyDyadic},
-    {kQuadChart, nullptr},
-    {kQuadChartDyadic, nullptr},
+    {kQuadChart, QuadChartMonadic},
+    {kQuadChartDyadic, QuadChartDyadic},
 };
 
 }  // namespace sysfn_rows
