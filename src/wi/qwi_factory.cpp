@@ -16,6 +16,8 @@
 #include "wi/qwi_http_client.h"
 #include "wi/qwi_members.h"
 #include "wi/qwi_controls.h"
+#include "wi/qwi_dialogs.h"
+#include "wi/qwi_edits.h"
 #include "wi/qwi_sendmail.h"
 #include "wi/qwi_socket.h"
 #include "wi/qwi_windows.h"
@@ -108,8 +110,15 @@ constexpr QwiMakerTable BuiltInMakers() {
   table.makers[2] = QwiMakeDocument;
   table.makers[3] = QwiMakeButton;
   table.makers[4] = QwiMakeLabel;
+  table.makers[6] = QwiMakeListBox;
+  table.makers[7] = QwiMakeEdit;
   table.makers[8] = QwiMakeRadioButton;
   table.makers[9] = QwiMakeCheckBox;
+  table.makers[17] = QwiMakeCombo;
+  table.makers[40] = QwiMakeDlgOpen;
+  table.makers[41] = QwiMakeDlgSave;
+  table.makers[44] = QwiMakeDlgDirectory;
+  table.makers[46] = QwiMakeDlgColour;
   table.makers[55] = QwiMakeSocket;
   table.makers[56] = QwiMakeGetMail;
   table.makers[57] = QwiMakeSendMail;
