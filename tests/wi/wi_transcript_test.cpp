@@ -21,13 +21,6 @@
 //   » interrupt       Ctrl+. is pressed in the front window
 //   » type PATH TEXT  the window of the object PATH comes to the front and
 //                     the text is typed into it, a key press per character
-//   » answer open NAME  a file dialog a program runs is answered: the
-//                     file NAME is made in the test's home, chosen there
-//                     and confirmed (a save dialog: named NAME there)
-//   » answer folder NAME  a folder dialog chooses the folder NAME of the home
-//   » answer colour N  a colour dialog is confirmed with the colour N
-//   » answer cancel   a file, folder or colour dialog is cancelled
-//                     (each answer waits until the task asks for a line)
 //   » snap NAME PATH  the window of the object PATH, brought to the front,
 //                     matches the golden
 //                     tests/components/goldens/NAME.png (make goldens)
@@ -48,10 +41,7 @@
 #include "app/app_test_support.h"
 #include "app/apl_shell.h"
 #include "app/apl_task.h"
-#include "components/colour_dialog.h"
 #include "components/control.h"
-#include "components/file_dialog_form.h"
-#include "components/file_dialogs.h"
 #include "components/form.h"
 #include "components/window_test_support.h"
 #include "host/char_translation.h"
@@ -130,42 +120,6 @@ class WindowTranscript : public ::testing::TestWithParam<std::string> {
     ASSERT_TRUE(h.Settle());
   }
 
-  // Answers the modal dialog a program's request runs, from a timer of the
-  // dialog's own loop, then waits for the task's next line.
-  void Answer(const std::string& how, std::istringstream& words, const std::string& step) {
-    std::string name;
-    words >> name;
-    const std::string home = h.home.path();
-    bool answered = false;
-    uint64_t timer = os::AddTimer(50, 50, [&] {
-      if (answered) return;
-      if (TFileDialogForm* form = RunningFileDialog()) {
-        answered = true;
-        if (how == "cancel") {
-          form->Cancel();
-          return;
-        }
-        form->GoTo(home);
-        if (how == "folder") {
-          std::filesystem::create_directories(home + "/" + name);
-          form->GoTo(home + "/" + name);
-        } else {
-          std::ofstream(home + "/" + name) << "notes\n";
-          form->GoTo(home);
-          form->SetName(name);
-        }
-        form->Confirm();
-      } else if (TColourForm* colour = RunningColourForm()) {
-        answered = true;
-        if (how == "colour") colour->SetColour(std::stoi(name));
-        colour->ModalResult = how == "colour" ? 1 : -99;
-      }
-    });
-    const bool asked = h.RunUntil([&] { return answered && h.AwaitingInput(); });
-    os::CancelTimer(timer);
-    ASSERT_TRUE(asked) << step << "\n" << h.SessionText();
-  }
-
   // Runs a step line; a failure is reported at the step.
   void Step(const std::string& step, bool& nowait) {
     std::istringstream words(step);
@@ -234,8 +188,6 @@ class WindowTranscript : public ::testing::TestWithParam<std::string> {
         os::PostEvent(event);
       }
       ASSERT_TRUE(h.Settle()) << step;
-    } else if (verb == "answer") {
-      Answer(path, words, step);
     } else if (verb == "snap") {
       std::string target;
       words >> target;

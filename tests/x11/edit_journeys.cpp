@@ -22,12 +22,12 @@ TEST(EditJourney, HandlersSeeWhatTheUserTypesAndPicks) {
   ASSERT_TRUE(app.Started()) << app.Errors();
   // In pixels: the edit 10 down and 10 across, 24 high; the list 50 down,
   // its rows 18 pixels high.
-  ASSERT_TRUE(Runs(app, "'F' ⎕WI 'new' 'Form' ('caption' 'Journey') ('scale' 3) ('size' 200 300)"));
-  ASSERT_TRUE(Runs(app, "'F.E' ⎕WI 'new' 'Edit' ('where' 10 10 24 200) "
-                        "('onChange' '⎕←''TYPED '',''F.E'' ⎕WI ''text''')"));
-  ASSERT_TRUE(Runs(app, "'F.L' ⎕WI 'new' 'List' ('where' 50 10 100 200) "
-                        "('list' (3 5⍴'alphabeta gamma')) ('onChange' '⎕←''PICKED '',⍕''F.L'' ⎕WI ''value''')"));
-  app.TypeLine("X←⎕WE 'F'");
+  // One line: the form opens, and takes the keys, when the task next waits.
+  app.TypeLine("'F' ⎕WI 'new' 'Form' ('caption' 'Journey') ('scale' 3) ('size' 200 300) ⋄ "
+               "'F.E' ⎕WI 'new' 'Edit' ('where' 10 10 24 200) "
+               "('onChange' '⎕←''TYPED '',''F.E'' ⎕WI ''text''') ⋄ "
+               "'F.L' ⎕WI 'new' 'List' ('where' 50 10 100 200) ('list' (3 5⍴'alphabeta gamma')) "
+               "('onChange' '⎕←''PICKED '',⍕''F.L'' ⎕WI ''value''') ⋄ X←⎕WE 'F'");
   ASSERT_TRUE(app.WaitForActive("Journey")) << app.ActiveTitle();
 
   ASSERT_TRUE(app.ClickIn("Journey", {60, 22}));
