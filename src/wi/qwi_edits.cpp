@@ -2,6 +2,7 @@
 #include "wi/qwi_edits.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -237,11 +238,20 @@ int QwiListBox::SetValue(QwiArg argument) {
   if (!QwiReadShape(argument, shape)) return qwi_error::kDomain;
   const int32_t count = list->Items().GetCount();
   if (list->GetMultiSelect()) {
+    // Numbers as a simple vector or as the scalars that follow the member.
+    std::vector<double> numbers(std::max<uint64_t>(shape.count, 1));
+    uint32_t given = 0;
     for (int32_t k = 0; k < count; ++k) list->SetSelected(k, false);
-    for (uint64_t k = 0; k < shape.count; ++k) {
-      int32_t index = 0;
-      if (int code = XArrayGetIntAt(argument.array, argument.bytes, index, int64_t(k)); code != 0)
-        return code == qwi_error::kWsFull ? qwi_error::kDomain : code;
+    if (shape.count > 0) {
+      if (int code = QwiReadNumbers(argument, numbers.data(), uint32_t(numbers.size()), given);
+          code != 0)
+        return code;
+    }
+    for (uint32_t k = 0; k < given; ++k) {
+      const double number = numbers[k];
+      if (number != std::floor(number) || number < -2147483648.0 || number > 2147483647.0)
+        return qwi_error::kDomain;
+      const int32_t index = int32_t(number);
       if (index == -1) {
         for (int32_t j = 0; j < count; ++j) list->SetSelected(j, true);
         break;
@@ -387,8 +397,15 @@ int QwiEdit::Set(int member, QwiArg argument) {
   if (edit == nullptr) return QwiVisctrl::Set(member, argument);
   switch (member) {
     case 0:
-    case qwi::kMemberCaption: return QwiSetEditText(edit, argument, false);
-    case 63: return QwiSetEditText(edit, argument, true);
+    case qwi::kMemberCaption:
+    case 63: {
+      // The program's own change of the text is no change the user made.
+      programChange = true;
+      const int code = QwiSetEditText(edit, argument, member == 63);
+      programChange = false;
+      edit->SetModified(false);
+      return code;
+    }
     case 7: return QwiSetEditSelection(edit, argument);
     case 12: {
       bool flag = false;
@@ -421,7 +438,7 @@ void QwiEdit::Describe(uint8_t* memberFlags, uint8_t* eventFlags) {
 
 void QwiEdit::TextChangeClosure(TObject*) {
   TRichEdit* edit = Edit();
-  if (edit == nullptr || !edit->GetModified()) return;
+  if (edit == nullptr || programChange || !edit->GetModified()) return;
   NotifyChange();
   edit->SetModified(false);
 }

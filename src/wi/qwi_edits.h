@@ -42,6 +42,8 @@ class QwiEdit : public QwiVisctrl {
   // The style flags 0x2000 and 0x20000: stored and reported back only.
   bool keepFlag2000 = false;
   bool keepFlag20000 = false;
+  // Set while the program replaces the text: onChange is the user's only.
+  bool programChange = false;
 
  private:
   void TextChangeClosure(TObject* sender);
