@@ -64,10 +64,7 @@ const AnsiString& TComboBox::GetText() const {
 }
 
 int32_t TComboBox::SetItemIndex(int32_t index) {
-  // No item chosen: the value below the first item, until the next change
-  // of the items or the next choice.
-  if (!items_.empty()) min_ = index < 0 ? 0 : 1;
-  LControl::SetValue(index < 0 ? 0 : index + 1);
+  LControl::SetValue(index + 1);
   return GetItemIndex();
 }
 
