@@ -21,6 +21,8 @@
 #include "wi/qwi_menus.h"
 #include "wi/qwi_picture.h"
 #include "wi/qwi_controls.h"
+#include "wi/qwi_dialogs.h"
+#include "wi/qwi_edits.h"
 #include "wi/qwi_ranges.h"
 #include "wi/qwi_sendmail.h"
 #include "wi/qwi_shapes.h"
@@ -118,6 +120,8 @@ constexpr QwiMakerTable BuiltInMakers() {
   table.makers[3] = QwiMakeButton;
   table.makers[4] = QwiMakeLabel;
   table.makers[5] = QwiMakeIcon;
+  table.makers[6] = QwiMakeListBox;
+  table.makers[7] = QwiMakeEdit;
   table.makers[8] = QwiMakeRadioButton;
   table.makers[9] = QwiMakeCheckBox;
   table.makers[11] = QwiMakeLine;
@@ -126,6 +130,7 @@ constexpr QwiMakerTable BuiltInMakers() {
   table.makers[14] = QwiMakeArc;
   table.makers[15] = QwiMakeTimer;
   table.makers[16] = QwiMakeScrollBar;
+  table.makers[17] = QwiMakeCombo;
   table.makers[18] = QwiMakePicture;
   table.makers[21] = QwiMakeMenu;
   table.makers[22] = QwiMakeFrame;
@@ -139,6 +144,10 @@ constexpr QwiMakerTable BuiltInMakers() {
   table.makers[37] = QwiMakeBevel;
   table.makers[38] = QwiMakeSplitter;
   table.makers[39] = QwiMakeMsgBox;
+  table.makers[40] = QwiMakeDlgOpen;
+  table.makers[41] = QwiMakeDlgSave;
+  table.makers[44] = QwiMakeDlgDirectory;
+  table.makers[46] = QwiMakeDlgColour;
   table.makers[54] = QwiMakeImage;
   table.makers[55] = QwiMakeSocket;
   table.makers[56] = QwiMakeGetMail;
