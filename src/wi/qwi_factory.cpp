@@ -16,6 +16,7 @@
 #include "wi/qwi_http_client.h"
 #include "wi/qwi_members.h"
 #include "wi/qwi_controls.h"
+#include "wi/qwi_printer.h"
 #include "wi/qwi_sendmail.h"
 #include "wi/qwi_socket.h"
 #include "wi/qwi_windows.h"
@@ -110,6 +111,7 @@ constexpr QwiMakerTable BuiltInMakers() {
   table.makers[4] = QwiMakeLabel;
   table.makers[8] = QwiMakeRadioButton;
   table.makers[9] = QwiMakeCheckBox;
+  table.makers[20] = QwiMakePrinter;
   table.makers[55] = QwiMakeSocket;
   table.makers[56] = QwiMakeGetMail;
   table.makers[57] = QwiMakeSendMail;
