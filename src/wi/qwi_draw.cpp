@@ -894,9 +894,7 @@ int DrawCommands::State() {
   if (anyDisabled) {
     const uint32_t count = 1 + uint32_t(ctx.disabledGroups_.size());
     QwiNestedWriter inner(writer.Next(), writer.RoomLeft(), {count});
-    const char* label = "DisableGroup";
-    if (int code = inner.Commit(XArrayMakeBytes(inner.Next(), reinterpret_cast<const uint8_t*>(label),
-                                                uint32_t(std::strlen(label)), inner.RoomLeft()));
+    if (int code = inner.Commit(XArrayMakeString(inner.Next(), "DisableGroup", inner.RoomLeft()));
         code != 0)
       return code;
     for (int32_t id : ctx.disabledGroups_) {

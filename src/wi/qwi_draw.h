@@ -81,6 +81,8 @@ class DrawContext {
   int32_t Group() const { return group_; }
   TCanvas* Canvas() const { return canvas_; }
   bool UserScaleSet() const { return userScaleSet_; }
+  // A user scale taken anew from the surface's size of the moment.
+  void RecomputeUserScale();
   // Set by a chart owner; null elsewhere.
   std::unique_ptr<DrawChartUnits> chartUnits;
   // Whether an owner of this class accepts ('scale' 7).
@@ -100,7 +102,6 @@ class DrawContext {
   int RunNamed(const std::string& name, QwiArg whole, const std::vector<QwiArg>& args,
                bool record, bool disabled, std::vector<DrawResource>& resources, bool& retain);
   void Retain(QwiArg command, std::vector<DrawResource>&& resources);
-  void RecomputeUserScale();
   void RedrawOwner();
   bool SurfaceSize(int32_t& height, int32_t& width) const;
   void ReplayWalk();
