@@ -202,6 +202,81 @@ class PenOff {
   int32_t width_, style_;
 };
 
+// Lines are cut to this box around the surface before they are drawn: the
+// part of a line beyond it is off every surface, and a line of a few
+// hundred million pixels would take the drawing layer that many steps.
+constexpr double kLineBox = 65536;
+
+// Draws the line from (x1, y1) to (x2, y2), pixels of the canvas, with
+// what lies outside the box cut off (the slope kept).
+void ClippedLine(TCanvas* canvas, double x1, double y1, double x2, double y2) {
+  if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2)) return;
+  // Points are whole pixels, truncated toward zero, as every position is.
+  if (std::abs(x1) < kPixelLimit) x1 = std::trunc(x1);
+  if (std::abs(y1) < kPixelLimit) y1 = std::trunc(y1);
+  if (std::abs(x2) < kPixelLimit) x2 = std::trunc(x2);
+  if (std::abs(y2) < kPixelLimit) y2 = std::trunc(y2);
+  double t0 = 0, t1 = 1;
+  const double dx = x2 - x1, dy = y2 - y1;
+  const double p[4] = {-dx, dx, -dy, dy};
+  const double q[4] = {x1 + kLineBox, kLineBox - x1, y1 + kLineBox, kLineBox - y1};
+  for (int k = 0; k < 4; ++k) {
+    if (p[k] == 0) {
+      if (q[k] < 0) return;
+      continue;
+    }
+    const double r = q[k] / p[k];
+    if (p[k] < 0)
+      t0 = std::max(t0, r);
+    else
+      t1 = std::min(t1, r);
+    if (t0 > t1) return;
+  }
+  canvas->MoveTo(ToPixel(x1 + t0 * dx), ToPixel(y1 + t0 * dy));
+  canvas->LineTo(ToPixel(x1 + t1 * dx), ToPixel(y1 + t1 * dy));
+}
+
+// A closed polygon (points in pixels of the canvas) cut to the same box,
+// edge by edge, so that its outline stays within reach as well.
+void ClippedPolygon(TCanvas* canvas, std::vector<std::pair<double, double>> points) {
+  for (int side = 0; side < 4 && !points.empty(); ++side) {
+    auto inside = [&](const std::pair<double, double>& p) {
+      switch (side) {
+        case 0: return p.first >= -kLineBox;
+        case 1: return p.first <= kLineBox;
+        case 2: return p.second >= -kLineBox;
+        default: return p.second <= kLineBox;
+      }
+    };
+    auto cross = [&](const std::pair<double, double>& a, const std::pair<double, double>& b) {
+      const double edge = side == 0 || side == 2 ? -kLineBox : kLineBox;
+      const bool vertical = side < 2;
+      const double da = vertical ? a.first : a.second, db = vertical ? b.first : b.second;
+      const double t = (edge - da) / (db - da);
+      return std::pair<double, double>{a.first + t * (b.first - a.first), a.second + t * (b.second - a.second)};
+    };
+    std::vector<std::pair<double, double>> out;
+    for (size_t k = 0; k < points.size(); ++k) {
+      const auto& a = points[k];
+      const auto& b = points[(k + 1) % points.size()];
+      if (inside(a)) {
+        out.push_back(a);
+        if (!inside(b)) out.push_back(cross(a, b));
+      } else if (inside(b)) {
+        out.push_back(cross(a, b));
+      }
+    }
+    points = std::move(out);
+  }
+  if (points.size() < 2) return;
+  std::vector<int32_t> flat;
+  for (const auto& p : points) {
+    flat.push_back(ToPixel(p.first));
+    flat.push_back(ToPixel(p.second));
+  }
+  canvas->Polygon(flat.data(), int32_t(points.size()) - 1);
+}
+
 }  // namespace
 
 // The command handlers, with access to the context's state.
@@ -276,14 +351,16 @@ void DrawContext::ResetState(bool clearGroup) {
   }
 }
 
-int32_t DrawContext::PixelY(double y) const {
-  if (chartUnitsOn_ && chartUnits) return ToPixel(chartUnits->yToPixel(y));
-  return ToPixel(y * scaleY_ + originY_);
+double DrawContext::ExactY(double y) const {
+  if (chartUnitsOn_ && chartUnits) return chartUnits->yToPixel(y);
+  return y * scaleY_ + originY_;
 }
-int32_t DrawContext::PixelX(double x) const {
-  if (chartUnitsOn_ && chartUnits) return ToPixel(chartUnits->xToPixel(x));
-  return ToPixel(x * scaleX_ + originX_);
+double DrawContext::ExactX(double x) const {
+  if (chartUnitsOn_ && chartUnits) return chartUnits->xToPixel(x);
+  return x * scaleX_ + originX_;
 }
+int32_t DrawContext::PixelY(double y) const { return ToPixel(ExactY(y)); }
+int32_t DrawContext::PixelX(double x) const { return ToPixel(ExactX(x)); }
 int32_t DrawContext::LengthY(double h) const {
   if (chartUnitsOn_ && chartUnits) return ToPixel(chartUnits->yLengthToPixels(h));
   return ToPixel(h * scaleY_);
@@ -930,8 +1007,9 @@ int DrawCommands::Line() {
     if (shape.shape[1] != 2) return kLength;
     const uint32_t rows = shape.shape[0];
     if (rows < 2) continue;
-    canvas->MoveTo(ctx.PixelX(v[1]), ctx.PixelY(v[0]));
-    for (uint32_t r = 1; r < rows; ++r) canvas->LineTo(ctx.PixelX(v[2 * r + 1]), ctx.PixelY(v[2 * r]));
+    for (uint32_t r = 1; r < rows; ++r)
+      ClippedLine(canvas, ctx.ExactX(v[2 * r - 1]), ctx.ExactY(v[2 * r - 2]), ctx.ExactX(v[2 * r + 1]),
+                  ctx.ExactY(v[2 * r]));
   }
   return 0;
 }
@@ -946,8 +1024,9 @@ int DrawCommands::Seg() {
     if (columns < 4) return 0;
     for (uint32_t r = 0; r < shape.shape[0]; ++r) {
       const double* row = v.data() + size_t(r) * columns;
-      canvas->MoveTo(ctx.PixelX(row[1]), ctx.PixelY(row[0]));
-      for (uint32_t c = 2; c < columns; c += 2) canvas->LineTo(ctx.PixelX(row[c + 1]), ctx.PixelY(row[c]));
+      for (uint32_t c = 2; c < columns; c += 2)
+        ClippedLine(canvas, ctx.ExactX(row[c - 1]), ctx.ExactY(row[c - 2]), ctx.ExactX(row[c + 1]),
+                    ctx.ExactY(row[c]));
     }
   }
   return 0;
@@ -961,12 +1040,14 @@ int DrawCommands::Poly() {
     if (shape.shape[1] != 2) return kLength;
     const uint32_t rows = shape.shape[0];
     if (rows < 3) continue;
-    std::vector<int32_t> points(2 * size_t(rows));
+    std::vector<std::pair<double, double>> points;
     for (uint32_t r = 0; r < rows; ++r) {
-      points[2 * r] = ctx.PixelX(v[2 * r + 1]);
-      points[2 * r + 1] = ctx.PixelY(v[2 * r]);
+      const double x = ctx.ExactX(v[2 * r + 1]), y = ctx.ExactY(v[2 * r]);
+      if (!std::isfinite(x) || !std::isfinite(y)) return 0;
+      points.emplace_back(std::abs(x) < kPixelLimit ? std::trunc(x) : x,
+                          std::abs(y) < kPixelLimit ? std::trunc(y) : y);
     }
-    canvas->Polygon(points.data(), int32_t(rows) - 1);
+    ClippedPolygon(canvas, std::move(points));
   }
   return 0;
 }
@@ -1106,15 +1187,9 @@ void DrawCommands::ArcShape(const double* v, int count, bool chord) {
       PenOff off(canvas);
       canvas->Pie(left, top, right, bottom, sx, sy, ex, ey);
     }
-    if (style & 2) {
-      canvas->MoveTo(cx, cy);
-      canvas->LineTo(sx, sy);
-    }
+    if (style & 2) ClippedLine(canvas, cx, cy, sx, sy);
     if (style & 1) canvas->Arc(left, top, right, bottom, sx, sy, ex, ey);
-    if (style & 4) {
-      canvas->MoveTo(ex, ey);
-      canvas->LineTo(cx, cy);
-    }
+    if (style & 4) ClippedLine(canvas, ex, ey, cx, cy);
     return;
   }
   if (style == 3) {
@@ -1137,10 +1212,7 @@ void DrawCommands::ArcShape(const double* v, int count, bool chord) {
     else
       canvas->Arc(left, top, right, bottom, sx, sy, ex, ey);
   }
-  if ((style & 2) && !full) {
-    canvas->MoveTo(sx, sy);
-    canvas->LineTo(ex, ey);
-  }
+  if ((style & 2) && !full) ClippedLine(canvas, sx, sy, ex, ey);
 }
 
 void DrawCommands::RotatedArcShape(const double* v, bool chord) {
@@ -1181,43 +1253,31 @@ void DrawCommands::RotatedArcShape(const double* v, bool chord) {
   const size_t arcPoints = points.size();
   if (!chord && !full) points.push_back({cx, cy});
   if (points.empty()) return;
-  std::vector<int32_t> flat;
-  for (const gfx::Point& p : points) {
-    flat.push_back(p.h);
-    flat.push_back(p.v);
-  }
-  const int32_t last = int32_t(points.size()) - 1;
+  std::vector<std::pair<double, double>> outline;
+  for (const gfx::Point& p : points) outline.emplace_back(p.h, p.v);
   const bool solid = chord ? style == 3 : style == 7;
   if (solid) {
-    canvas->Polygon(flat.data(), last);
+    ClippedPolygon(canvas, outline);
     return;
   }
   {
     PenOff off(canvas);
-    canvas->Polygon(flat.data(), last);
+    ClippedPolygon(canvas, outline);
   }
+  auto line = [&](const gfx::Point& a, const gfx::Point& b) { ClippedLine(canvas, a.h, a.v, b.h, b.v); };
   auto polyline = [&](size_t from, size_t to, bool close) {
     if (to <= from) return;
-    canvas->MoveTo(points[from].h, points[from].v);
-    for (size_t k = from + 1; k < to; ++k) canvas->LineTo(points[k].h, points[k].v);
-    if (close) canvas->LineTo(points[from].h, points[from].v);
+    for (size_t k = from + 1; k < to; ++k) line(points[k - 1], points[k]);
+    if (close) line(points[to - 1], points[from]);
   };
+  const gfx::Point centre{cx, cy};
   if (!chord) {
-    if ((style & 2) && !full) {
-      canvas->MoveTo(cx, cy);
-      canvas->LineTo(points[0].h, points[0].v);
-    }
+    if ((style & 2) && !full) line(centre, points[0]);
     if (style & 1) polyline(0, arcPoints, full);
-    if ((style & 4) && !full) {
-      canvas->MoveTo(points[arcPoints - 1].h, points[arcPoints - 1].v);
-      canvas->LineTo(cx, cy);
-    }
+    if ((style & 4) && !full) line(points[arcPoints - 1], centre);
   } else {
     if (style & 1) polyline(0, arcPoints, full);
-    if (style & 2) {
-      canvas->MoveTo(points[arcPoints - 1].h, points[arcPoints - 1].v);
-      canvas->LineTo(points[0].h, points[0].v);
-    }
+    if (style & 2) line(points[arcPoints - 1], points[0]);
   }
 }
 

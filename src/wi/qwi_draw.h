@@ -71,6 +71,10 @@ class DrawContext {
   // Pixels of the canvas from command values (truncated toward zero,
   // limited to what integer pixels can hold).
   int32_t PixelY(double y) const;
+  // The same before truncation and limiting (for lines, which are cut to
+  // the surface first).
+  double ExactY(double y) const;
+  double ExactX(double x) const;
   int32_t PixelX(double x) const;
   int32_t LengthY(double h) const;
   int32_t LengthX(double w) const;
