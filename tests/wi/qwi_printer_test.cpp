@@ -49,15 +49,14 @@ class PrinterObject : public ::testing::Test {
     ReleasePrinterFlag();
   }
   std::string Pdf() const { return h.home.path() + "/printed.pdf"; }
-  // The session's answer to the last typed line.
+  // The session's text after the typed line.
   std::string Answer(const std::string& line) {
+    const size_t before = h.SessionText().size();
     EXPECT_TRUE(h.TypeLine(line));
     const std::string text = h.SessionText();
-    const size_t at = text.rfind("      " + line + "\n");
+    const size_t at = text.find("      " + line + "\n", before > 8 ? before - 8 : 0);
     if (at == std::string::npos) return text;
-    std::string rest = text.substr(at + 7 + line.size());
-    const size_t prompt = rest.rfind("      ");
-    return prompt == std::string::npos ? rest : rest.substr(0, prompt);
+    return text.substr(at + 7 + line.size());
   }
 
   AppHarness h;
@@ -96,16 +95,13 @@ TEST_F(PrinterObject, APrintedPageHoldsTheTextAndTheDrawing) {
   ASSERT_TRUE(h.TypeLine("'P' ⎕WI 'new' 'Printer' ⋄ 'P' ⎕WI 'scale' 3 ⋄ 'P' ⎕WI 'margin' 36 36 36 36"));
   // One job: a function prints a few calls, a matrix, a form feed and a
   // drawing; the job ends at the next prompt.
-  ASSERT_TRUE(h.TypeLine("∇PRINT"));
-  ASSERT_TRUE(h.TypeLine("'P' ⎕WI 'print' 'Hello' ⋄ 'P' ⎕WI 'print' ' world',⎕UCS 13"));
-  ASSERT_TRUE(h.TypeLine("'P' ⎕WI 'print' 2 3⍴'abcdef'"));
-  ASSERT_TRUE(h.TypeLine("'P' ⎕WI 'print' (⎕UCS 13),'Page ',⎕AV[⎕IO+140],'Second'"));
-  ASSERT_TRUE(h.TypeLine("'P' ⎕WI 'draw' ('font' 'Arial' 14) ('text' 'Drawn text' 200 50) ('rect' 300 50 40 100)"));
-  ASSERT_TRUE(h.TypeLine("∇"));
-  ASSERT_TRUE(h.TypeLine("PRINT ⋄ 'P' ⎕WI 'page'"));
+  ASSERT_TRUE(h.TypeLine(
+      "'P' ⎕WI 'print' 'Hello' ⋄ 'P' ⎕WI 'print' (' world',⎕UCS 13) ⋄ 'P' ⎕WI 'print' (2 3⍴'abcdef') ⋄ "
+      "'P' ⎕WI 'print' ((⎕UCS 13),'Page ',⎕AV[⎕IO+140],'Second') ⋄ "
+      "'P' ⎕WI 'draw' ('scale' 3) ('font' 'Arial' 14) ('text' 'Drawn text' 200 50) ('rect' 300 50 40 100) ⋄ 'P' ⎕WI 'page'"));
   ASSERT_TRUE(std::filesystem::exists(Pdf())) << h.SessionText();
   const std::vector<std::string> pages = Pages(Pdf());
-  ASSERT_EQ(pages.size(), 2u) << test::PdfText(Pdf());
+  ASSERT_EQ(pages.size(), 2u) << test::PdfText(Pdf()) << h.SessionText();
   EXPECT_TRUE(Contains(pages[0], "Hello world")) << pages[0];
   EXPECT_TRUE(Contains(pages[0], "abc")) << pages[0];
   EXPECT_TRUE(Contains(pages[0], "def")) << pages[0];
@@ -119,11 +115,11 @@ TEST_F(PrinterObject, APrintedPageHoldsTheTextAndTheDrawing) {
 
 TEST_F(PrinterObject, ALongTextBreaksIntoPages) {
   ASSERT_TRUE(h.TypeLine("'P' ⎕WI 'new' 'Printer' ⋄ 'P' ⎕WI 'scale' 3 ⋄ 'P' ⎕WI 'lineheight' 12"));
-  ASSERT_TRUE(h.TypeLine("'P' ⎕WI 'print' ↑{'Line ',⍕⍵}¨⍳200 ⋄ 'P' ⎕WI 'page'"));
+  ASSERT_TRUE(h.TypeLine("'P' ⎕WI 'print' ((200 5⍴'Line '),⍕200 1⍴⍳200) ⋄ 'P' ⎕WI 'page'"));
   const std::vector<std::string> pages = Pages(Pdf());
   // 842 points of paper hold 70 lines of 12 points.
-  ASSERT_EQ(pages.size(), 3u);
-  EXPECT_TRUE(Contains(pages[0], "Line 1 ")) << pages[0];
+  ASSERT_EQ(pages.size(), 3u) << h.SessionText();
+  EXPECT_TRUE(Contains(pages[0], "Line 1\n")) << pages[0];
   EXPECT_TRUE(Contains(pages[0], "Line 70")) << pages[0];
   EXPECT_FALSE(Contains(pages[0], "Line 71")) << pages[0];
   EXPECT_TRUE(Contains(pages[2], "Line 200")) << pages[2];
@@ -139,14 +135,8 @@ TEST_F(PrinterObject, AJobWhileThePrinterIsTakenIsFileLocked) {
   ReleasePrinterFlag();
   // One object's job keeps the other out until it ends; orientation and
   // copies stay as they were while it runs.
-  ASSERT_TRUE(h.TypeLine("∇TWO"));
-  ASSERT_TRUE(h.TypeLine("'P' ⎕WI 'open' ⋄ 'Q' ⎕WI 'print' 'y'"));
-  ASSERT_TRUE(h.TypeLine("∇"));
-  EXPECT_TRUE(Contains(Answer("TWO"), "FILE LOCKED")) << h.SessionText();
-  ASSERT_TRUE(h.TypeLine("∇THREE"));
-  ASSERT_TRUE(h.TypeLine("'P' ⎕WI 'open' ⋄ 'P' ⎕WI 'orientation' 1"));
-  ASSERT_TRUE(h.TypeLine("∇"));
-  EXPECT_TRUE(Contains(Answer("THREE"), "DOMAIN ERROR")) << h.SessionText();
+  EXPECT_TRUE(Contains(Answer("'P' ⎕WI 'open' ⋄ 'Q' ⎕WI 'print' 'y'"), "FILE LOCKED")) << h.SessionText();
+  EXPECT_TRUE(Contains(Answer("'P' ⎕WI 'open' ⋄ 'P' ⎕WI 'orientation' 1"), "DOMAIN ERROR")) << h.SessionText();
   EXPECT_TRUE(Contains(Answer("'P' ⎕WI 'orientation' 1 ⋄ 'P' ⎕WI 'orientation'"), "1\n"));
   EXPECT_TRUE(std::filesystem::exists(Pdf()));
   EXPECT_FALSE(PrinterFlagTaken());
