@@ -11,6 +11,7 @@
 
 #include "app/apl_shell.h"
 #include "app/front_end.h"
+#include "components/printer.h"
 #include "app/reports.h"
 #include "app/shell_window.h"
 #include "base/charset.h"
@@ -317,6 +318,10 @@ bool APLTaskLocal::ReadLine(std::string& line) {
   waitingForInput = true;
   CallInMainThread(&APLTask::BeforeInputInMainThread);
   if (sessionEndingRequested) throw zelk::EndSession{};
+  // What the program printed through its printer objects is one job that
+  // ends when the task waits for the next line: the document goes to its
+  // destination now.  Session printing goes on across lines.
+  if (sessionPrinting == 0 && windowing && Printer().Printing()) windowing->EndPrinterJobs();
   WaitForWakeUp();
   waitingForInput = false;
   firstInput = false;

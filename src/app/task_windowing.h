@@ -105,6 +105,9 @@ class TaskWindowing {
   virtual void RaiseModalWindow() {}
   // Main thread: opens the pending window (with onOpen).
   virtual void OpenPendingWindow() = 0;
+  // Ends the print job of every printer object of the task that has one
+  // open (the end of the task's printing).
+  virtual void EndPrinterJobs() {}
   virtual int CurrentEventObjectName(uint8_t* result, uint64_t room) = 0;
   virtual int ObjectIsVisible(std::string_view object, uint8_t* result, uint64_t room) = 0;
   // The event service (family 15), with where the task pauses and checks

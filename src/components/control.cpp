@@ -29,6 +29,15 @@ TControl* GetDropTarget() { return drop_target; }
 
 gfx::Port* TControl::Surface::FocusDraw() { return control_->pane ? control_->pane->FocusDraw() : nullptr; }
 
+void TControl::Surface::EndDraw() {
+  LPane* pane = control_->pane;
+  LWindow* window = pane ? pane->GetWindow() : nullptr;
+  os::Window* system = window ? window->GetSystemWindow() : nullptr;
+  if (system == nullptr) return;
+  const os::Rect revealed = pane->CalcRevealedRect();
+  if (!revealed.IsEmpty()) system->MarkDirty(revealed);
+}
+
 gfx::Rect TControl::Surface::SurfaceRect() const {
   os::Rect r = control_->GetLocalFrame();
   return {r.top, r.left, r.bottom, r.right};

@@ -195,6 +195,9 @@ class TControl : public TComponent, public CFontOwner {
     bool IsShowing() const override { return control_->IsShowing(); }
     gfx::Port* FocusDraw() override;
     gfx::Rect SurfaceRect() const override;
+    // Drawing outside a paint reaches the screen: the pane's visible part
+    // of the backing store is marked for presenting.
+    void EndDraw() override;
 
    private:
     TControl* control_;

@@ -214,6 +214,21 @@ TPrinter& Printer() {
   return *printer;
 }
 
+namespace {
+bool& PrinterFlag() {
+  static bool taken = false;
+  return taken;
+}
+}  // namespace
+
+bool TakePrinterFlag() {
+  if (PrinterFlag()) return false;
+  PrinterFlag() = true;
+  return true;
+}
+void ReleasePrinterFlag() { PrinterFlag() = false; }
+bool PrinterFlagTaken() { return PrinterFlag(); }
+
 const PageFormat& TPrinter::CurrentFormat() const {
   return printing_ ? jobFormat_ : AppPrintSpec().pageFormat;
 }

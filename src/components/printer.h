@@ -187,6 +187,13 @@ class TPrinter : public TObject, public CanvasSurface {
 // The printer, made on first use.
 TPrinter& Printer();
 
+// The printer-in-use flag: one print job at a time in the whole
+// application, whoever prints (the session, a program's printer object).
+// Taking it fails while it is taken.
+bool TakePrinterFlag();
+void ReleasePrinterFlag();
+bool PrinterFlagTaken();
+
 // What a print or page-setup dialog shows and answers, so that tests and
 // scripts can stand in for the forms: true when the user accepted (the
 // print record then holds the choice).

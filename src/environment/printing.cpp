@@ -42,11 +42,6 @@ struct SessionPrintState {
   APLTask* task = nullptr;  // the task whose job is open
 };
 
-bool& PrinterInUse() {
-  static bool inUse = false;
-  return inUse;
-}
-
 SessionPrintState& SessionState() {
   static SessionPrintState state;
   return state;
@@ -164,13 +159,10 @@ int DigitsOf(size_t n) {
 
 // ----- the flag
 
-bool AcquirePrinter() {
-  if (PrinterInUse()) return false;
-  PrinterInUse() = true;
-  return true;
-}
-void ReleasePrinter() { PrinterInUse() = false; }
-bool IsPrinterInUse() { return PrinterInUse(); }
+// The flag lives with the printer, where the printer objects take it too.
+bool AcquirePrinter() { return TakePrinterFlag(); }
+void ReleasePrinter() { ReleasePrinterFlag(); }
+bool IsPrinterInUse() { return PrinterFlagTaken(); }
 bool CreatePrinterLock() { return true; }
 
 // ----- margins

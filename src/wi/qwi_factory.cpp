@@ -23,6 +23,7 @@
 #include "wi/qwi_controls.h"
 #include "wi/qwi_dialogs.h"
 #include "wi/qwi_edits.h"
+#include "wi/qwi_printer.h"
 #include "wi/qwi_ranges.h"
 #include "wi/qwi_sendmail.h"
 #include "wi/qwi_shapes.h"
@@ -132,6 +133,7 @@ constexpr QwiMakerTable BuiltInMakers() {
   table.makers[16] = QwiMakeScrollBar;
   table.makers[17] = QwiMakeCombo;
   table.makers[18] = QwiMakePicture;
+  table.makers[20] = QwiMakePrinter;
   table.makers[21] = QwiMakeMenu;
   table.makers[22] = QwiMakeFrame;
   table.makers[26] = QwiMakePage;

@@ -98,6 +98,9 @@ class QwiTaskSite {
   virtual void MousePosition(int32_t& vertical, int32_t& horizontal) {
     vertical = horizontal = 0;
   }
+  // Main thread: tells the user of a failure the program cannot see (a
+  // print job that did not reach its destination), in a message.
+  virtual void ReportFailure(const std::string& /*text*/) {}
   // The key words of the key being handled.
   virtual void KeyWords(QwiKeyWords& /*words*/) {}
   // Milliseconds since midnight.

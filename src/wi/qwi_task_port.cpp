@@ -12,6 +12,8 @@
 #include "wi/qwi_events.h"
 #include "wi/qwi_factory.h"
 #include "wi/qwi_members.h"
+#include "wi/qwi_printer.h"
+#include "platform/tasks/task.h"
 #include "wi/qwi_socket.h"
 #include "wi/qwi_system_object.h"
 #include "wi/qwi_tables.h"
@@ -101,6 +103,24 @@ int QwiTaskPort::ContinueRead(uint8_t* result, uint64_t room, uint32_t& sizeNeed
 }
 
 void QwiTaskPort::OpenPendingWindow() { QwiOpenPendingWindow(system_.get()); }
+
+void QwiTaskPort::ReportFailure(const std::string& text) {
+  // An error box with its OK button, shown by the main thread.
+  constexpr int kErrorBoxFlags = 0x41;
+  FrontEnd& frontEnd = task_.GetFrontEnd();
+  if (tasks::Task* task = tasks::Task::Current()) {
+    task->OnMain([&frontEnd, text] { frontEnd.MessageBox(text, "ZELK Error", kErrorBoxFlags); });
+    return;
+  }
+  frontEnd.MessageBox(text, "ZELK Error", kErrorBoxFlags);
+}
+
+void QwiTaskPort::EndPrinterJobs() {
+  for (QwiObj* object = system_->firstChild; object != nullptr; object = object->nextSibling) {
+    if (auto* printer = dynamic_cast<QwiPrinter*>(object); printer != nullptr && printer->JobOpen())
+      printer->EndJob();
+  }
+}
 
 void QwiTaskPort::RaiseModalWindow() {
   auto* window = dynamic_cast<QwiWindow*>(system_->currentModalWindow);

@@ -48,6 +48,8 @@ class QwiTaskPort final : public TaskWindowing, public QwiTaskSite {
   int ContinueRead(uint8_t* result, uint64_t room, uint32_t& sizeNeeded, bool& tooSmall) override;
   bool HasPendingWindow() override { return system_->pendingWindow != nullptr; }
   void OpenPendingWindow() override;
+  void ReportFailure(const std::string& text) override;
+  void EndPrinterJobs() override;
   bool HasModalWindow() override { return system_->currentModalWindow != nullptr; }
   void RaiseModalWindow() override;
   int CurrentEventObjectName(uint8_t* result, uint64_t room) override;

@@ -15,6 +15,7 @@
 #include "host/exchange_arrays.h"
 #include "platform/framework/pane.h"
 #include "wi/qwi_arrays.h"
+#include "wi/qwi_draw.h"
 #include "wi/qwi_events.h"
 #include "wi/qwi_factory.h"
 #include "wi/qwi_members.h"
@@ -114,7 +115,10 @@ QwiVisbase::QwiVisbase(QwiTaskSite* task, std::string_view objectName, QwiObj* p
   autodraw = true;
 }
 
-QwiVisbase::~QwiVisbase() = default;
+QwiVisbase::~QwiVisbase() {
+  delete drawContext;
+  drawContext = nullptr;
+}
 
 TControl* QwiVisbase::Control() const { return dynamic_cast<TControl*>(nativeControl); }
 
@@ -490,7 +494,15 @@ int QwiVisbase::Set(int member, QwiArg argument) {
       if (control != nullptr) control->Hint.Set(AnsiString(text));
       return 0;
     }
-    case qwi::kMemberDraw: return qwi_error::kNonce;  // no drawing context
+    case qwi::kMemberDraw: {
+      // Drawing needs a canvas; the first drawing makes the paint replay
+      // the retained list.
+      if (control == nullptr) return qwi_error::kNonce;
+      const bool first = drawContext == nullptr;
+      const int code = QwiDrawMethod(this, control->Canvas.canvas, argument);
+      if (first && drawContext != nullptr) control->OnPaint.Set(this, &QwiVisbase::PaintClosure);
+      return code;
+    }
     case 327:
     case 328: return ConvertPoint(argument, member == 327);
     default: return QwiObj::Set(member, argument);
@@ -544,7 +556,8 @@ void QwiVisbase::HookDefaultEvents() {
 }
 
 void QwiVisbase::NotifyPaint() {
-  // The retained drawing is replayed once objects have one; then the event.
+  // The retained drawing first, then the event.
+  if (drawContext != nullptr && autodraw) drawContext->Replay();
   QwiFireEvent(this, qwi::kEventPaint);
 }
 

@@ -13,6 +13,7 @@
 #include "host/exchange_arrays.h"
 #include "platform/framework/periodical.h"
 #include "wi/qwi_arrays.h"
+#include "wi/qwi_draw.h"
 #include "wi/qwi_events.h"
 #include "wi/qwi_factory.h"
 #include "wi/qwi_members.h"
@@ -368,6 +369,9 @@ void QwiWindow::NotifyHide() {
 void QwiWindow::NotifyResize() {
   TForm* form = Form();
   if (form == nullptr) return;
+  // A user scale spans the new client area from now on (the repaint
+  // draws the list again in it).
+  if (drawContext != nullptr && drawContext->UserScaleSet()) drawContext->RecomputeUserScale();
   QwiFireEvent(this, 12, form->GetWidth(), form->GetHeight());
 }
 

@@ -1,0 +1,160 @@
+// The Printer object in the window application: a program prints text and
+// drawings into the "PDF file" destination, read back with pdftotext; the
+// job ends when the task waits for the next line; the printer-in-use flag
+// keeps a second job out; a job the printer does not take keeps its pages.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/app_test_support.h"
+#include "app/apl_shell.h"
+#include "app/apl_task.h"
+#include "components/printer.h"
+#include "environment/pdf_reading.h"
+#include "wi/qwi_task_port.h"
+
+namespace zelk::testing {
+namespace {
+
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+std::vector<std::string> Pages(const std::string& path) {
+  std::vector<std::string> pages(1);
+  for (char c : test::PdfText(path)) {
+    if (c == '\f')
+      pages.emplace_back();
+    else
+      pages.back() += c;
+  }
+  if (pages.back().empty()) pages.pop_back();
+  return pages;
+}
+
+class PrinterObject : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_ = AppPrintSpec();
+    AppPrintSpec() = TPrintSpecification{};
+    InstallWindowingObjects(h.frontEnd);
+    ASSERT_TRUE(h.Start());
+    ASSERT_TRUE(h.SessionReady());
+    AppPrintSpec().settings.pdfPath = Pdf();
+  }
+  void TearDown() override {
+    AppPrintSpec() = saved_;
+    ReleasePrinterFlag();
+  }
+  std::string Pdf() const { return h.home.path() + "/printed.pdf"; }
+  // The session's text after the typed line.
+  std::string Answer(const std::string& line) {
+    const size_t before = h.SessionText().size();
+    EXPECT_TRUE(h.TypeLine(line));
+    const std::string text = h.SessionText();
+    const size_t at = text.find("      " + line + "\n", before > 8 ? before - 8 : 0);
+    if (at == std::string::npos) return text;
+    return text.substr(at + 7 + line.size());
+  }
+
+  AppHarness h;
+
+ private:
+  TPrintSpecification saved_;
+};
+
+TEST_F(PrinterObject, ANewObjectReportsItsDefaults) {
+  ASSERT_TRUE(h.TypeLine("'P' ⎕WI 'new' 'Printer' ⋄ 'P' ⎕WI 'scale' 3"));
+  const struct {
+    const char* line;
+    const char* answer;
+  } cases[] = {
+      {"'P' ⎕WI 'class'", "Printer\n"},
+      {"'P' ⎕WI 'copies'", "1\n"},
+      {"'P' ⎕WI 'orientation'", "0\n"},
+      {"'P' ⎕WI 'pitch'", "¯1\n"},
+      {"'P' ⎕WI 'lineheight'", "¯1\n"},
+      {"'P' ⎕WI 'position'", "0 0\n"},
+      {"'P' ⎕WI 'margin'", "0 0 0 0\n"},
+      {"'P' ⎕WI 'copies' 3 ⋄ 'P' ⎕WI 'copies'", "3\n"},
+      {"'P' ⎕WI 'pitch' ¯2", "DOMAIN ERROR"},
+      {"'P' ⎕WI 'pitch' 1 2", "LENGTH ERROR"},
+      {"'P' ⎕WI 'position' 1", "LENGTH ERROR"},
+      {"'P' ⎕WI 'print' 1 2 3", "DOMAIN ERROR"},
+      {"'P' ⎕WI 'print' (2 2 2⍴'a')", "RANK ERROR"},
+      {"'P' ⎕WI 'printername'", "DOMAIN ERROR"},
+      {"'P' ⎕WI 'abort' ⋄ 'P' ⎕WI 'position'", "0 0\n"},
+  };
+  for (const auto& c : cases) EXPECT_TRUE(Contains(Answer(c.line), c.answer)) << c.line << "\n" << h.SessionText();
+  EXPECT_FALSE(std::filesystem::exists(Pdf()));
+}
+
+TEST_F(PrinterObject, APrintedPageHoldsTheTextAndTheDrawing) {
+  ASSERT_TRUE(h.TypeLine("'P' ⎕WI 'new' 'Printer' ⋄ 'P' ⎕WI 'scale' 3 ⋄ 'P' ⎕WI 'margin' 36 36 36 36"));
+  // One job: a function prints a few calls, a matrix, a form feed and a
+  // drawing; the job ends at the next prompt.
+  ASSERT_TRUE(h.TypeLine(
+      "'P' ⎕WI 'print' 'Hello' ⋄ 'P' ⎕WI 'print' (' world',⎕UCS 13) ⋄ 'P' ⎕WI 'print' (2 3⍴'abcdef') ⋄ "
+      "'P' ⎕WI 'print' ((⎕UCS 13),'Page ',⎕AV[⎕IO+140],'Second') ⋄ "
+      "'P' ⎕WI 'draw' ('scale' 3) ('font' 'Arial' 14) ('text' 'Drawn text' 200 50) ('rect' 300 50 40 100) ⋄ 'P' ⎕WI 'page'"));
+  ASSERT_TRUE(std::filesystem::exists(Pdf())) << h.SessionText();
+  const std::vector<std::string> pages = Pages(Pdf());
+  ASSERT_EQ(pages.size(), 2u) << test::PdfText(Pdf()) << h.SessionText();
+  EXPECT_TRUE(Contains(pages[0], "Hello world")) << pages[0];
+  EXPECT_TRUE(Contains(pages[0], "abc")) << pages[0];
+  EXPECT_TRUE(Contains(pages[0], "def")) << pages[0];
+  EXPECT_TRUE(Contains(pages[0], "Page")) << pages[0];
+  EXPECT_TRUE(Contains(pages[1], "Second")) << pages[1];
+  EXPECT_TRUE(Contains(pages[1], "Drawn text")) << pages[1];
+  // The printer is free again, and the object's position back at 0 0.
+  EXPECT_FALSE(PrinterFlagTaken());
+  EXPECT_TRUE(Contains(Answer("'P' ⎕WI 'position'"), "0 0\n"));
+}
+
+TEST_F(PrinterObject, ALongTextBreaksIntoPages) {
+  ASSERT_TRUE(h.TypeLine("'P' ⎕WI 'new' 'Printer' ⋄ 'P' ⎕WI 'scale' 3 ⋄ 'P' ⎕WI 'lineheight' 12"));
+  ASSERT_TRUE(h.TypeLine("'P' ⎕WI 'print' ((200 5⍴'Line '),⍕200 1⍴⍳200) ⋄ 'P' ⎕WI 'page'"));
+  const std::vector<std::string> pages = Pages(Pdf());
+  // 842 points of paper hold 70 lines of 12 points.
+  ASSERT_EQ(pages.size(), 3u) << h.SessionText();
+  EXPECT_TRUE(Contains(pages[0], "Line 1\n")) << pages[0];
+  EXPECT_TRUE(Contains(pages[0], "Line 70")) << pages[0];
+  EXPECT_FALSE(Contains(pages[0], "Line 71")) << pages[0];
+  EXPECT_TRUE(Contains(pages[2], "Line 200")) << pages[2];
+}
+
+TEST_F(PrinterObject, AJobWhileThePrinterIsTakenIsFileLocked) {
+  ASSERT_TRUE(h.TypeLine("'P' ⎕WI 'new' 'Printer' ⋄ 'Q' ⎕WI 'new' 'Printer'"));
+  // The session prints: nothing a program prints may start.
+  ASSERT_TRUE(TakePrinterFlag());
+  EXPECT_TRUE(Contains(Answer("'P' ⎕WI 'print' 'x'"), "FILE LOCKED")) << h.SessionText();
+  EXPECT_TRUE(Contains(Answer("'P' ⎕WI 'draw' ('line' (2 2⍴0 0 10 10))"), "FILE LOCKED"));
+  EXPECT_TRUE(Contains(Answer("'P' ⎕WI 'eject'"), "FILE LOCKED"));
+  ReleasePrinterFlag();
+  // One object's job keeps the other out until it ends; orientation and
+  // copies stay as they were while it runs.
+  EXPECT_TRUE(Contains(Answer("'P' ⎕WI 'open' ⋄ 'Q' ⎕WI 'print' 'y'"), "FILE LOCKED")) << h.SessionText();
+  EXPECT_TRUE(Contains(Answer("'P' ⎕WI 'open' ⋄ 'P' ⎕WI 'orientation' 1"), "DOMAIN ERROR")) << h.SessionText();
+  EXPECT_TRUE(Contains(Answer("'P' ⎕WI 'orientation' 1 ⋄ 'P' ⎕WI 'orientation'"), "1\n"));
+  EXPECT_TRUE(std::filesystem::exists(Pdf()));
+  EXPECT_FALSE(PrinterFlagTaken());
+}
+
+TEST_F(PrinterObject, AJobThePrinterDoesNotTakeKeepsItsPagesAndSaysWhy) {
+  AppPrintSpec().settings.destination = "no-such-printer-here";
+  ASSERT_TRUE(h.TypeLine("'P' ⎕WI 'new' 'Printer' ⋄ 'P' ⎕WI 'print' 'Kept text'"));
+  ASSERT_TRUE(h.RunUntil([&] { return !h.boxes.empty(); }));
+  const std::string box = h.boxes.back();
+  EXPECT_TRUE(Contains(box, "did not take the job")) << box;
+  const size_t at = box.find("kept in ");
+  ASSERT_NE(at, std::string::npos) << box;
+  const std::string kept = box.substr(at + 8);
+  ASSERT_TRUE(std::filesystem::exists(kept)) << kept;
+  EXPECT_TRUE(Contains(test::PdfText(kept), "Kept text"));
+  EXPECT_FALSE(PrinterFlagTaken());
+}
+
+}  // namespace
+}  // namespace zelk::testing

@@ -1,0 +1,83 @@
+// A program draws on a form; another window covers the form and goes away
+// again: the screen shows the drawing where it was, with a window manager
+// and without one.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "x11/journey.h"
+
+namespace zelk::journey {
+namespace {
+
+// The colour of one pixel of the screen as 0xRRGGBB; -1 when it cannot be
+// read.
+int ScreenPixel(os::Point global) {
+  std::string out;
+  const std::string crop = "1x1+" + std::to_string(global.h) + "+" + std::to_string(global.v);
+  if (RunTool({"import", "-window", "root", "-crop", crop, "txt:-"}, 10000, &out) != 0) return -1;
+  const size_t hash = out.find('#');
+  if (hash == std::string::npos || hash + 7 > out.size()) return -1;
+  const std::string hex = out.substr(hash + 1, 6);
+  if (hex.find_first_not_of("0123456789ABCDEFabcdef") != std::string::npos) return -1;
+  return int(std::stoul(hex, nullptr, 16));
+}
+
+// The program runs as one function, so that its windows in front do not
+// take the keys meant for the session: it draws, covers the form with
+// another, closes that one and resizes the form, pausing after each step.
+// Held back until the screen pixel is read reliably under the suite's Xvfb.
+TEST(DrawingJourney, DISABLED_ADrawingSurvivesBeingCoveredAndUncovered) {
+  App app;
+  ASSERT_TRUE(app.Started()) << app.Errors();
+  app.TypeLine(
+      "⎕FX 'RUN' "
+      "'''F'' ⎕WI ''new'' ''Form'' ⋄ ''F'' ⎕WI ''caption'' ''Drawing'' ⋄ ''F'' ⎕WI ''scale'' 3' "
+      "'''F'' ⎕WI ''where'' 120 160 200 300 ⋄ ''F'' ⎕WI ''draw'' (''brush'' 1 255) (''rect'' 20 20 100 150)' "
+      "'⎕DL 4' "
+      "'''G'' ⎕WI ''new'' ''Form'' ⋄ ''G'' ⎕WI ''caption'' ''Cover'' ⋄ ''G'' ⎕WI ''scale'' 3' "
+      "'''G'' ⎕WI ''where'' 100 140 240 340 ⋄ ''G'' ⎕WI ''caption''' "
+      "'⎕DL 4' "
+      "'''G'' ⎕WI ''close''' "
+      "'⎕DL 4' "
+      "'''F'' ⎕WI ''draw'' (''scale'' 100 100) (''brush'' 1 65280) (''rect'' 80 80 20 20) ⋄ ''F'' ⎕WI ''size'' 300 400' "
+      "'⎕DL 4'");
+  ASSERT_TRUE(app.WaitForSessionText("\nRUN\n")) << app.SessionText();
+  app.TypeLine("RUN");
+  ASSERT_TRUE(app.WaitForWindow("Drawing", 8000));
+  const auto form = app.FindWindow("Drawing");
+  ASSERT_TRUE(form.has_value());
+  // The middle of the red rectangle, in screen coordinates.
+  const os::Point inside{form->bounds.left + 95, form->bounds.top + 70};
+  EXPECT_TRUE(app.WaitFor([&] { return ScreenPixel(inside) == 0xFF0000; }, 3500)) << ScreenPixel(inside);
+  app.Screenshot("drawn");
+
+  // Another window over it.
+  ASSERT_TRUE(app.WaitForWindow("Cover", 8000));
+  EXPECT_TRUE(app.WaitFor([&] { return ScreenPixel(inside) != 0xFF0000; }, 3500)) << ScreenPixel(inside);
+  app.Screenshot("covered");
+
+  // Gone again: the drawing is back.
+  ASSERT_TRUE(app.WaitForNoWindow("Cover", 8000));
+  EXPECT_TRUE(app.WaitFor([&] { return ScreenPixel(inside) == 0xFF0000; }, 3500)) << ScreenPixel(inside);
+  app.Screenshot("uncovered");
+
+  // Resized: the drawing is still there, and a user scale follows the size.
+  ASSERT_TRUE(app.WaitFor(
+      [&] {
+        const auto now = app.FindWindow("Drawing");
+        return now && now->bounds.Width() == 400 && now->bounds.Height() == 300;
+      },
+      8000));
+  const auto resized = app.FindWindow("Drawing");
+  ASSERT_TRUE(resized.has_value());
+  const os::Point corner{resized->bounds.left + 390, resized->bounds.top + 290};
+  EXPECT_TRUE(app.WaitFor([&] { return ScreenPixel(corner) == 0x00FF00; }, 3500)) << ScreenPixel(corner);
+  EXPECT_EQ(ScreenPixel({resized->bounds.left + 95, resized->bounds.top + 70}), 0xFF0000);
+  app.Screenshot("resized");
+  EXPECT_TRUE(app.Running());
+}
+
+}  // namespace
+}  // namespace zelk::journey
