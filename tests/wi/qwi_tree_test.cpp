@@ -102,7 +102,7 @@ TEST_F(QwiTreeTest, PlacementRules) {
 
 TEST_F(QwiTreeTest, ClassesNotBuiltYetGiveNonce) {
   QwiSystem bare(&site);  // the built-in makers only
-  EXPECT_EQ(QwiCreateObject(&bare, "B", "", Arg(Text("browser"))), 24);
+  EXPECT_EQ(QwiCreateObject(&bare, "A", "", Arg(Text("apl"))), 24);
   EXPECT_EQ(QwiCreateObject(&bare, "F", "", Arg(Text("nosuchclass"))), 12);
   EXPECT_EQ(QwiCreateObject(&bare, "F", "", Arg(Text("button"))), 12);
   EXPECT_EQ(bare.firstChild, nullptr);
