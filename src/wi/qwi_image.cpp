@@ -14,6 +14,7 @@
 #include "host/exchange_arrays.h"
 #include "host/host_paths.h"
 #include "wi/qwi_arrays.h"
+#include "wi/qwi_draw.h"
 #include "wi/qwi_members.h"
 
 namespace zelk {
@@ -154,6 +155,8 @@ QwiImage::QwiImage(QwiTaskSite* task, QwiObj* parentObject, MagickWandLoader& li
 }
 
 QwiImage::~QwiImage() {
+  delete drawContext;  // it draws on the bitmap's canvas
+  drawContext = nullptr;
   bitmap.reset();
   if (viewer != nullptr) viewer->ImageGone(this);
   if (wand_ != nullptr) M().DestroyMagickWand(wand_);
@@ -832,10 +835,24 @@ int QwiImage::Set(int m, QwiArg argument) {
     case member::kTransform:
       FlushDrawing();
       return ApplyTransform(argument);
-    case member::kDraw:
-      // Draw commands paint on BeginDrawing's bitmap once the drawing
-      // commands are there; until then the method is not available.
-      return qwi_error::kNonce;
+    case member::kDraw: {
+      // Draw commands paint on the off-screen bitmap, which holds the
+      // current image until it is next needed (then written back).
+      int code = 0;
+      Graphics::TBitmap* target = BeginDrawing(code);
+      if (target == nullptr) return code;
+      if (drawContext == nullptr) {
+        try {
+          drawContext = new DrawContext(this, target->Canvas());
+        } catch (...) {
+          return qwi_error::kFileIo;
+        }
+      }
+      code = drawContext->Draw(argument);
+      Changed();
+      RefreshViewer();
+      return code;
+    }
     case member::kHandle:
     case member::kImageCount:
     case member::kFormats:

@@ -499,8 +499,15 @@ TEST_F(QwiImageTest, DrawingIsWrittenBackWhenTheImageIsNextNeeded) {
   canvas->GetGWorld().WritePixel32(0, 0, 0xFF000000u);
   ASSERT_EQ(image->Set(kBitmap, Arg(Matrix(kSix))), 0);
   EXPECT_EQ(Read(image), kSix);
-  // The draw method waits for the drawing commands.
-  EXPECT_EQ(image->Set(kDraw, Arg(Text("x"))), qwi_error::kNonce);
+
+  // The draw method paints on the image itself; a bad command changes nothing.
+  const Bytes red = Nested({Nested({Text("pen"), Int(1), Int(255)}),
+                            Nested({Text("brush"), Int(1), Int(255)}),
+                            Nested({Text("rect"), Int(0), Int(0), Int(2), Int(3)})});
+  ASSERT_EQ(image->Set(kDraw, Arg(red)), 0);
+  EXPECT_EQ(Read(image), Pixels(2, std::vector<uint32_t>(3, 0x0000FFu)));
+  EXPECT_NE(image->Set(kDraw, Arg(Text("nosuchcommand"))), 0);
+  EXPECT_EQ(Read(image), Pixels(2, std::vector<uint32_t>(3, 0x0000FFu)));
 }
 
 TEST_F(QwiImageTest, CopyAndPasteGoThroughTheClipboardAsAPicture) {
