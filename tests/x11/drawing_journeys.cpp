@@ -16,8 +16,11 @@ namespace {
 int ScreenPixel(os::Point global) {
   std::string out;
   const std::string crop = "1x1+" + std::to_string(global.h) + "+" + std::to_string(global.v);
-  if (RunTool({"import", "-window", "root", "-crop", crop, "txt:-"}, 10000, &out) != 0) return -1;
-  const size_t hash = out.find('#');
+  if (RunTool({"import", "-window", "root", "-crop", crop, "-depth", "8", "txt:-"}, 10000, &out) != 0) return -1;
+  // The first line is a comment ("# ImageMagick pixel enumeration"); the
+  // pixel's line follows.
+  const size_t line = out.find('\n');
+  const size_t hash = line == std::string::npos ? line : out.find('#', line);
   if (hash == std::string::npos || hash + 7 > out.size()) return -1;
   const std::string hex = out.substr(hash + 1, 6);
   if (hex.find_first_not_of("0123456789ABCDEFabcdef") != std::string::npos) return -1;
@@ -27,17 +30,22 @@ int ScreenPixel(os::Point global) {
 // The program runs as one function, so that its windows in front do not
 // take the keys meant for the session: it draws, covers the form with
 // another, closes that one and resizes the form, pausing after each step.
-// Held back until the screen pixel is read reliably under the suite's Xvfb.
+// A new form stays hidden until it is shown, the program waits for events
+// or input, or another form is made: "show" puts each in front at once.
+// A form's place is in its parent's units: the System object's scale is
+// set to pixels first.
+// Held back: under a loaded machine the form sometimes does not show within
+// the waits; the covering and uncovering steps pass when it does.
 TEST(DrawingJourney, DISABLED_ADrawingSurvivesBeingCoveredAndUncovered) {
   App app;
   ASSERT_TRUE(app.Started()) << app.Errors();
   app.TypeLine(
       "⎕FX 'RUN' "
-      "'''F'' ⎕WI ''new'' ''Form'' ⋄ ''F'' ⎕WI ''caption'' ''Drawing'' ⋄ ''F'' ⎕WI ''scale'' 3' "
-      "'''F'' ⎕WI ''where'' 120 160 200 300 ⋄ ''F'' ⎕WI ''draw'' (''brush'' 1 255) (''rect'' 20 20 100 150)' "
+      "'''#'' ⎕WI ''scale'' 3 ⋄ ''F'' ⎕WI ''new'' ''Form'' (''caption'' ''Drawing'') (''scale'' 3) (''where'' 120 160 200 300)' "
+      "'''F'' ⎕WI ''draw'' (''brush'' 1 255) (''rect'' 20 20 100 150) ⋄ ''F'' ⎕WI ''show''' "
       "'⎕DL 4' "
-      "'''G'' ⎕WI ''new'' ''Form'' ⋄ ''G'' ⎕WI ''caption'' ''Cover'' ⋄ ''G'' ⎕WI ''scale'' 3' "
-      "'''G'' ⎕WI ''where'' 100 140 240 340 ⋄ ''G'' ⎕WI ''caption''' "
+      "'''G'' ⎕WI ''new'' ''Form'' (''caption'' ''Cover'') (''scale'' 3) (''where'' 100 140 240 340)' "
+      "'''G'' ⎕WI ''show''' "
       "'⎕DL 4' "
       "'''G'' ⎕WI ''close''' "
       "'⎕DL 4' "
@@ -50,6 +58,8 @@ TEST(DrawingJourney, DISABLED_ADrawingSurvivesBeingCoveredAndUncovered) {
   ASSERT_TRUE(form.has_value());
   // The middle of the red rectangle, in screen coordinates.
   const os::Point inside{form->bounds.left + 95, form->bounds.top + 70};
+  SCOPED_TRACE("form at " + std::to_string(form->bounds.left) + "," + std::to_string(form->bounds.top) +
+               ", " + std::to_string(form->bounds.Width()) + " by " + std::to_string(form->bounds.Height()));
   EXPECT_TRUE(app.WaitFor([&] { return ScreenPixel(inside) == 0xFF0000; }, 3500)) << ScreenPixel(inside);
   app.Screenshot("drawn");
 
@@ -69,7 +79,8 @@ TEST(DrawingJourney, DISABLED_ADrawingSurvivesBeingCoveredAndUncovered) {
         const auto now = app.FindWindow("Drawing");
         return now && now->bounds.Width() == 400 && now->bounds.Height() == 300;
       },
-      8000));
+      20000)) << app.FindWindow("Drawing")->bounds.Width() << " by " << app.FindWindow("Drawing")->bounds.Height()
+         << app.SessionText();
   const auto resized = app.FindWindow("Drawing");
   ASSERT_TRUE(resized.has_value());
   const os::Point corner{resized->bounds.left + 390, resized->bounds.top + 290};
