@@ -130,7 +130,9 @@ QwiPicture::QwiPicture(QwiTaskSite* task, std::string_view objectName, QwiObj* p
 }
 
 QwiPicture::~QwiPicture() {
-  if (box != nullptr) box->beforeDraw = nullptr;
+  // Destroy deletes the box (the native control) before the object; only a
+  // box that still lives has its hook taken back.
+  if (nativeControl != nullptr && box != nullptr) box->beforeDraw = nullptr;
   if (shownImage != nullptr) shownImage->viewer = nullptr;
 }
 
