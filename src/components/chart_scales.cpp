@@ -24,9 +24,18 @@ bool IsAutomatic(double v) { return v == kChartAutomatic; }
 
 // A fraction of a pixel span; a span or a fraction that is not finite
 // (a zero range) gives the start of the span.
+// Pixels of the plot are kept within 2^28 of the origin: far outside any
+// surface, and a few of them added or subtracted still fit an int32.
+constexpr double kPixelLimit = 268435456.0;
+
+int32_t PixelOf(double v) {
+  if (std::isnan(v)) return 0;
+  return int32_t(std::clamp(v, -kPixelLimit, kPixelLimit));
+}
+
 int32_t Scaled(int32_t pixels, double fraction) {
   if (!std::isfinite(fraction)) return 0;
-  return ChartTrunc(double(pixels) * fraction);
+  return PixelOf(double(pixels) * fraction);
 }
 
 }  // namespace
@@ -374,7 +383,8 @@ int32_t MChart::XToPixel(double x) const {
   } else {
     f = (x - XScale.Min) / (XScale.Max - XScale.Min);
   }
-  return PlotLeft + Scaled(PlotW(), f);
+  // Added in double: a point far off the plot stays at the pixel limit.
+  return PixelOf(double(PlotLeft) + Scaled(PlotW(), f));
 }
 
 int32_t MChart::YToPixel(double y) const {
@@ -382,7 +392,7 @@ int32_t MChart::YToPixel(double y) const {
   double f;
   if (ActiveYLog()) f = y <= 0 ? 0 : (L(y) - L(r.Min)) / (L(r.Max) - L(r.Min));
   else f = (y - r.Min) / (r.Max - r.Min);
-  return SurfaceHeight - PlotBottom - Scaled(PlotH(), f);
+  return PixelOf(double(SurfaceHeight) - PlotBottom - Scaled(PlotH(), f));
 }
 
 double MChart::PixelToX(double px) const {
