@@ -375,9 +375,11 @@ std::string TPrinter::Deliver(const std::string& written) {
   const PrintSettings& settings = AppPrintSpec().settings;
   if (settings.destination == kPdfFileDestination) {
     if (std::rename(written.c_str(), settings.pdfPath.c_str()) != 0) {
+      // The pages are whole in the file written beside the destination:
+      // they stay there, and the user is told where.
       const std::string reason = std::strerror(errno);
-      unlink(written.c_str());
-      return "Cannot write " + settings.pdfPath + ": " + reason;
+      deliveredTo_ = written;
+      return "Cannot write " + settings.pdfPath + ": " + reason + ". The pages were kept in " + written;
     }
     chmod(settings.pdfPath.c_str(), 0644);
     deliveredTo_ = settings.pdfPath;

@@ -324,6 +324,22 @@ TEST_F(PrintingTest, AFileThatCannotBeWrittenIsAFailureNotASuccess) {
   EXPECT_NE(failure, "");
 }
 
+TEST_F(PrintingTest, ADestinationThatCannotBeReplacedKeepsThePages) {
+  // A folder stands where the PDF should go: the finished pages cannot be
+  // renamed onto it, and they stay in the file written beside it.
+  const std::string target = folder.path() + "/taken.pdf";
+  std::filesystem::create_directory(target);
+  AppPrintSpec().settings.pdfPath = target;
+  const std::string failure = PrintDocument(Lines(3, "kept "), PrintLayout{}, "t");
+  const std::string kept = Printer().DeliveredTo();
+  EXPECT_TRUE(Contains(failure, "Cannot write " + target + ": ")) << failure;
+  EXPECT_TRUE(Contains(failure, "The pages were kept in " + kept)) << failure;
+  ASSERT_NE(kept, "");
+  EXPECT_EQ(kept.rfind(target + ".", 0), 0u) << kept;
+  EXPECT_EQ(PdfInfo(kept, "Pages"), "1");
+  EXPECT_TRUE(Contains(PdfPages(kept)[0], "kept 3"));
+}
+
 TEST_F(PrintingTest, APrinterThatCannotBeReachedKeepsThePages) {
   // No print server listens there: the job is refused and kept as a file.
   setenv("CUPS_SERVER", "127.0.0.1:1", 1);
