@@ -108,7 +108,10 @@ int ReadInt(QwiArg argument, int32_t& value) {
 int ReadNumberList(QwiArg argument, std::vector<double>& values) {
   QwiArrayShape shape;
   if (!QwiReadShape(argument, shape)) return kDomain;
-  if (shape.type != xarray::kBoolean && shape.type != xarray::kInteger && shape.type != xarray::kFloat)
+  // Numbers given to ⎕WI after the member's name come as a vector of
+  // scalars.
+  const bool scalars = shape.type == xarray::kNested && shape.rank == 1;
+  if (shape.type != xarray::kBoolean && shape.type != xarray::kInteger && shape.type != xarray::kFloat && !scalars)
     return kDomain;
   if (shape.rank > 2 || (shape.rank == 2 && shape.shape[0] != 1)) return kRank;
   try {
@@ -133,31 +136,29 @@ int ReadExactly(QwiArg argument, double* values, uint32_t n) {
   return 0;
 }
 
-// A float vector in the large-result buffer.
-int FloatsResult(QwiObj* object, const double* values, size_t n) {
-  const uint64_t bytes = 32 + 8 * uint64_t(n);
-  uint8_t* out = QwiAllocLargeResult(object, bytes);
-  if (out == nullptr) return kFileIo;
-  return XArrayMakeFloatVector(out, values, n, int64_t(bytes));
+// A result written into the room given; when it does not fit the request
+// is told how long it is (and asks again with room enough).
+int Fits(QwiObj* object, int code, uint64_t needed) {
+  if (code == kWsFull && object->ownerTask != nullptr) object->ownerTask->SetPendingResult(uint32_t(needed));
+  return code;
 }
 
-int FloatsResult(QwiObj* object, const std::vector<double>& values) {
-  return FloatsResult(object, values.data(), values.size());
+int FloatsResult(QwiObj* object, uint8_t* result, int64_t room, const double* values, size_t n) {
+  return Fits(object, XArrayMakeFloatVector(result, values, n, room), 24 + 8 * uint64_t(n));
 }
 
-int TextResult(QwiObj* object, const std::string& text) {
-  const uint64_t bytes = 48 + uint64_t(text.size());
-  uint8_t* out = QwiAllocLargeResult(object, bytes);
-  if (out == nullptr) return kFileIo;
-  return XArrayMakeString(out, text.c_str(), int64_t(bytes));
+int FloatsResult(QwiObj* object, uint8_t* result, int64_t room, const std::vector<double>& values) {
+  return FloatsResult(object, result, room, values.data(), values.size());
 }
 
-int LabelsResult(QwiObj* object, const std::vector<std::string>& labels) {
+int TextResult(QwiObj* object, uint8_t* result, int64_t room, const std::string& text) {
+  return Fits(object, XArrayMakeString(result, text.c_str(), room), 24 + uint64_t(text.size()));
+}
+
+int LabelsResult(QwiObj* object, uint8_t* result, int64_t room, const std::vector<std::string>& labels) {
   uint64_t bytes = 64;
-  for (const std::string& label : labels) bytes += 32 + label.size();
-  uint8_t* out = QwiAllocLargeResult(object, bytes);
-  if (out == nullptr) return kFileIo;
-  return QwiStringListResult(&labels, out, int64_t(bytes));
+  for (const std::string& label : labels) bytes += 24 + label.size();
+  return Fits(object, QwiStringListResult(&labels, result, room), bytes);
 }
 
 // Labels from a nested vector of texts, a character matrix (a row each),
@@ -249,7 +250,7 @@ int QwiChart::Get(int member, uint8_t* result, int64_t room) {
   double h = 1, v = 1;
   QwiScaleUnits(this, h, v, false);
   switch (member) {
-    case member::kCaption: return TextResult(this, c.Title);
+    case member::kCaption: return TextResult(this, result, room, c.Title);
     case member::kBorder: return XArrayMakeBool(result, c.Border);
     case member::kStyle: return XArrayMakeInt(result, int32_t(c.Style));
     case member::kUpdate: return XArrayMakeBool(result, !c.UpdateSuspended);
@@ -279,7 +280,7 @@ int QwiChart::Get(int member, uint8_t* result, int64_t room) {
     }
     case member::kMargin: {
       const double values[4] = {c.MarginLeft / h, c.MarginRight / h, c.MarginTop / v, c.MarginBottom / v};
-      return FloatsResult(this, values, 4);
+      return FloatsResult(this, result, room, values, 4);
     }
     case member::kBitmap: {
       std::unique_ptr<Graphics::TBitmap> bitmap;
@@ -294,20 +295,20 @@ int QwiChart::Get(int member, uint8_t* result, int64_t room) {
       const double values[4] = {c.PlotTop / v, c.PlotLeft / h,
                                 (c.GetClientHeight() - c.PlotBottom - c.PlotTop) / v,
                                 (c.GetClientWidth() - c.PlotRight - c.PlotLeft) / h};
-      return FloatsResult(this, values, 4);
+      return FloatsResult(this, result, room, values, 4);
     }
     case member::kType:
-      return TextResult(this, c.ChartType >= 0 && c.ChartType <= 11 ? kChartTypeNames[c.ChartType] : "unknown");
+      return TextResult(this, result, room, c.ChartType >= 0 && c.ChartType <= 11 ? kChartTypeNames[c.ChartType] : "unknown");
     case member::kMonochrome: return XArrayMakeBool(result, c.Monochrome);
     case member::kBarWidth: return XArrayMakeInt(result, c.BarWidth);
-    case member::kSubtitle: return TextResult(this, c.Subtitle);
-    case member::kNote: return TextResult(this, c.Note);
+    case member::kSubtitle: return TextResult(this, result, room, c.Subtitle);
+    case member::kNote: return TextResult(this, result, room, c.Note);
     case member::kXScale:
     case member::kXScale + 1:
     case member::kYAltScale: {
       const ChartRange& r = member == member::kXScale ? c.XScale : member == member::kYAltScale ? c.YAltScale : c.YScale;
       const double values[2] = {r.Min, r.Max};
-      return FloatsResult(this, values, 2);
+      return FloatsResult(this, result, room, values, 2);
     }
     case member::kXMajorTicks:
     case member::kXMajorTicks + 1:
@@ -317,7 +318,7 @@ int QwiChart::Get(int member, uint8_t* result, int64_t room) {
     case member::kYAltMinorTicks: {
       const int k = member - member::kXMajorTicks;
       ChartAxisMarks* marks[3] = {&c.XMarks, &c.YMarks, &c.YAltMarks};
-      return FloatsResult(this, k % 2 == 0 ? marks[k / 2]->MajorTicks : marks[k / 2]->MinorTicks);
+      return FloatsResult(this, result, room, k % 2 == 0 ? marks[k / 2]->MajorTicks : marks[k / 2]->MinorTicks);
     }
     case member::kXIntercept: return XArrayMakeFloat(result, c.YAxisAt);
     case member::kXAltIntercept: return XArrayMakeFloat(result, c.YAltAxisAt);
@@ -327,12 +328,12 @@ int QwiChart::Get(int member, uint8_t* result, int64_t room) {
     case member::kYAltLabels: {
       const ChartAxisMarks* marks[3] = {&c.XMarks, &c.YMarks, &c.YAltMarks};
       const auto& labels = marks[member - member::kXLabels]->Labels;
-      if (labels.empty()) return TextResult(this, "");
-      return LabelsResult(this, labels);
+      if (labels.empty()) return TextResult(this, result, room, "");
+      return LabelsResult(this, result, room, labels);
     }
-    case member::kXAxisLabel: return TextResult(this, c.XAxisLabel);
-    case member::kXAxisLabel + 1: return TextResult(this, c.YAxisLabel);
-    case member::kYAltAxisLabel: return TextResult(this, c.YAltAxisLabel);
+    case member::kXAxisLabel: return TextResult(this, result, room, c.XAxisLabel);
+    case member::kXAxisLabel + 1: return TextResult(this, result, room, c.YAxisLabel);
+    case member::kYAltAxisLabel: return TextResult(this, result, room, c.YAltAxisLabel);
     case member::kColourTitle:
     case member::kColourTitle + 1:
     case member::kColourTitle + 2:
@@ -351,10 +352,8 @@ int QwiChart::Get(int member, uint8_t* result, int64_t room) {
       const TFont& f = own[k] != nullptr ? *own[k] : c.Font;
       std::string fontName = f.GetName().c_str();
       if (Lowered(fontName) == "zelk upright") fontName = "ZELK Mac";
-      const uint64_t bytes = 160 + fontName.size();
-      uint8_t* out = QwiAllocLargeResult(this, bytes);
-      if (out == nullptr) return kFileIo;
-      QwiNestedWriter writer(out, int64_t(bytes), {4});
+      if (room < int64_t(160 + fontName.size())) return Fits(this, kWsFull, 160 + fontName.size());
+      QwiNestedWriter writer(result, room, {4});
       if (int code = writer.Commit(XArrayMakeString(writer.Next(), fontName.c_str(), writer.RoomLeft())); code != 0)
         return code;
       const double size = ratios[k] != 0 ? ratios[k] : double(std::abs(f.GetHeight()));
@@ -370,8 +369,8 @@ int QwiChart::Get(int member, uint8_t* result, int64_t room) {
       const int32_t place = member == member::kPlaceTitle  ? c.TitlePlacement
                             : member == member::kPlaceNote ? c.NotePlacement
                                                            : c.LegendPlacement;
-      if (place == chart_placement::kNone) return TextResult(this, "");
-      return TextResult(this, place >= 0 && place < 8 ? kPlacementNames[place] : "unknown");
+      if (place == chart_placement::kNone) return TextResult(this, result, room, "");
+      return TextResult(this, result, room, place >= 0 && place < 8 ? kPlacementNames[place] : "unknown");
     }
     case member::kLineWidth: return XArrayMakeInt(result, c.LineWidth);
     case member::kAxisWidth: return XArrayMakeInt(result, c.AxisWidth);
@@ -403,8 +402,14 @@ int QwiChart::Set(int member, QwiArg argument) {
     case member::kPointToChartAlt: return Convert(member, argument);
     default: break;
   }
+  // Members of the chart's own redraw it once they changed it; the others
+  // belong to the control (and may destroy the object).
+  const bool own = member == member::kCaption || member == member::kBorder || member == member::kStyle || member == 21 ||
+                   member == member::kColour || member == member::kUpdate || member == member::kMargin ||
+                   (member >= member::kType && member <= member::kYAltLogScale);
+  if (!own) return QwiVisctrl::Set(member, argument);
   const int code = Assign(member, argument);
-  if (code == 0 && member != member::kColour && member != member::kCaption) Redraw();
+  if (code == 0) Redraw();
   return code;
 }
 
@@ -417,7 +422,6 @@ int QwiChart::Assign(int member, QwiArg argument) {
       std::string text;
       if (int code = ReadText(argument, text); code != 0) return code;
       c.Title = text;
-      Redraw();
       return 0;
     }
     case member::kBorder: return ReadFlag(argument, c.Border);
@@ -432,7 +436,6 @@ int QwiChart::Assign(int member, QwiArg argument) {
       if (int code = QwiResolveColours(this, argument, foreground, background); code != 0) return code;
       c.ForeColour = foreground == kDefaultColour ? 0 : foreground;
       c.BackColour = background == kDefaultColour ? 0xFFFFFF : background;
-      Redraw();
       return 0;
     }
     case member::kUpdate: {
@@ -654,7 +657,9 @@ int QwiChart::Convert(int member, QwiArg argument) {
     out[1] = c.PixelToX(ChartTrunc(point[1] * h));
   }
   c.AltScaleActive = false;
-  return FloatsResult(this, out, 2);
+  uint8_t* place = QwiAllocLargeResult(this, 64);
+  if (place == nullptr) return kFileIo;
+  return XArrayMakeFloatVector(place, out, 2, 64);
 }
 
 int QwiChart::Save(QwiArg argument) {
@@ -742,7 +747,8 @@ void QwiChart::Describe(uint8_t* memberFlags, uint8_t* eventFlags) {
 int QwiSetSeriesValues(ChartSeries& series, QwiArg argument) {
   QwiArrayShape shape;
   if (!QwiReadShape(argument, shape)) return kDomain;
-  if (shape.type != xarray::kBoolean && shape.type != xarray::kInteger && shape.type != xarray::kFloat)
+  const bool scalars = shape.type == xarray::kNested && shape.rank == 1;
+  if (shape.type != xarray::kBoolean && shape.type != xarray::kInteger && shape.type != xarray::kFloat && !scalars)
     return kDomain;
   if (shape.rank > 2) return kRank;
   // Where the x values and the values lie in the ravel.
@@ -830,16 +836,17 @@ int QwiSeries::Get(int member, uint8_t* result, int64_t room) {
   switch (member) {
     case member::kEnabled: return XArrayMakeBool(result, s.Enabled);
     case member::kVisible: return XArrayMakeBool(result, s.Visible);
-    case member::kCaption: return TextResult(this, s.HasCaption ? s.Caption : std::string());
+    case member::kCaption: return TextResult(this, result, room, s.HasCaption ? s.Caption : std::string());
     case member::kColour: return XArrayMakeInt(result, s.Colour);
     case member::kType:
-      return TextResult(this, s.Kind >= 0 && s.Kind < kSeriesKinds ? kChartTypeNames[s.Kind] : "unknown");
+      return TextResult(this, result, room, s.Kind >= 0 && s.Kind < kSeriesKinds ? kChartTypeNames[s.Kind] : "unknown");
     case member::kLineWidth: return XArrayMakeInt(result, s.LineWidth);
     case member::kValues: {
       const size_t n = size_t(s.HasXValues ? std::min(s.XCount(), s.Count()) : s.Count());
-      const uint64_t bytes = 64 + 16 * uint64_t(n);
-      uint8_t* out = QwiAllocLargeResult(this, bytes);
-      if (out == nullptr) return kFileIo;
+      const uint64_t bytes = 20 + 16 * uint64_t(n);
+      if (bytes > 0x7FFFFFFF) return kFileIo;
+      if (int64_t(bytes) > room) return Fits(this, kWsFull, bytes);
+      uint8_t* out = result;
       const uint32_t header[5] = {0, uint32_t(20 + 16 * n), 0x80000u | xarray::kFloat, 2, uint32_t(n)};
       std::memcpy(out, header, sizeof header);
       uint8_t* at = out + sizeof header;
@@ -850,16 +857,16 @@ int QwiSeries::Get(int member, uint8_t* result, int64_t room) {
       }
       return 0;
     }
-    case member::kXValues: return FloatsResult(this, s.HasXValues ? s.XValues : std::vector<double>{});
+    case member::kXValues: return FloatsResult(this, result, room, s.HasXValues ? s.XValues : std::vector<double>{});
     case member::kYValues:
-    case member::kCloseValues: return FloatsResult(this, s.HasValues ? s.Values : std::vector<double>{});
-    case member::kHighValues: return FloatsResult(this, s.HighValues);
-    case member::kLowValues: return FloatsResult(this, s.LowValues);
-    case member::kOpenValues: return FloatsResult(this, s.OpenValues);
+    case member::kCloseValues: return FloatsResult(this, result, room, s.HasValues ? s.Values : std::vector<double>{});
+    case member::kHighValues: return FloatsResult(this, result, room, s.HighValues);
+    case member::kLowValues: return FloatsResult(this, result, room, s.LowValues);
+    case member::kOpenValues: return FloatsResult(this, result, room, s.OpenValues);
     case member::kMarker: {
-      if (s.Marker < 1 || s.Marker > 14) return XArrayMakeRawString(result, "", room);
-      const char text[2] = {char(UnicodeToInternalChar(kMarkerCodePoints[s.Marker - 1])), 0};
-      return XArrayMakeRawString(result, text, room);
+      if (s.Marker < 1 || s.Marker > 14) return XArrayMakeBytes(result, nullptr, 0, room);
+      const uint8_t character = UnicodeToInternalChar(kMarkerCodePoints[s.Marker - 1]);
+      return XArrayMakeBytes(result, &character, 1, room);
     }
     case member::kFillMarker: return XArrayMakeBool(result, s.FillMarker);
     case member::kColourMarker: return XArrayMakeIntPair(result, s.MarkerColour, s.MarkerFillColour);
