@@ -45,22 +45,25 @@ void Release(App& app, int step) { std::ofstream(app.Home() + "/go" + std::to_st
 TEST(DrawingJourney, ADrawingSurvivesBeingCoveredAndUncovered) {
   App app;
   ASSERT_TRUE(app.Started()) << app.Errors();
-  app.TypeLine("⎕FX 'GO N' 'L:→(0<⍴⎕HOST ''test -e " + app.Home() +
-               "/go'',(⍕N),'' && echo y'')/0' '⎕DL 0.05' '→L'");
+  app.TypeLine("⎕FX 'GO N;D' 'L:→(0<⍴⎕HOST ''test -e " + app.Home() +
+               "/go'',(⍕N),'' && echo y'')/0' 'D←⎕DL 0.05' '→L'");
   ASSERT_TRUE(app.WaitForSessionText("\nGO\n")) << app.SessionText();
+  // Each step a function of its own: a session line has a limit.
   app.TypeLine(
-      "⎕FX 'RUN' "
+      "⎕FX 'SHOWF' "
       "'''#'' ⎕WI ''scale'' 3 ⋄ ''F'' ⎕WI ''new'' ''Form'' (''caption'' ''Drawing'') (''scale'' 3) (''where'' 120 160 200 300)' "
-      "'''F'' ⎕WI ''draw'' (''brush'' 1 255) (''rect'' 20 20 100 150) ⋄ ''F'' ⎕WI ''show''' "
-      "'GO 1' "
+      "'''F'' ⎕WI ''draw'' (''brush'' 1 255) (''rect'' 20 20 100 150) ⋄ ''F'' ⎕WI ''show'''");
+  ASSERT_TRUE(app.WaitForSessionText("\nSHOWF\n")) << app.SessionText();
+  app.TypeLine(
+      "⎕FX 'SHOWG' "
       "'''G'' ⎕WI ''new'' ''Form'' (''caption'' ''Cover'') (''scale'' 3) (''where'' 100 140 240 340)' "
-      "'''G'' ⎕WI ''show''' "
-      "'GO 2' "
-      "'''G'' ⎕WI ''close''' "
-      "'GO 3' "
-      "'''F'' ⎕WI ''draw'' (''scale'' 100 100) (''brush'' 1 65280) (''rect'' 80 80 20 20) ⋄ ''F'' ⎕WI ''size'' 300 400' "
-      "'GO 4' "
-      "'''F'' ⎕WI ''close'''");
+      "'''G'' ⎕WI ''show'''");
+  ASSERT_TRUE(app.WaitForSessionText("\nSHOWG\n")) << app.SessionText();
+  app.TypeLine(
+      "⎕FX 'GROW' "
+      "'''F'' ⎕WI ''draw'' (''scale'' 100 100) (''brush'' 1 65280) (''rect'' 80 80 20 20) ⋄ ''F'' ⎕WI ''size'' 300 400'");
+  ASSERT_TRUE(app.WaitForSessionText("\nGROW\n")) << app.SessionText();
+  app.TypeLine("⎕FX 'RUN' 'SHOWF' 'GO 1' 'SHOWG' 'GO 2' '''G'' ⎕WI ''close''' 'GO 3' 'GROW' 'GO 4' '''F'' ⎕WI ''close'''");
   ASSERT_TRUE(app.WaitForSessionText("\nRUN\n")) << app.SessionText();
   app.TypeLine("RUN");
   // Every wait is for a condition; the bound only ends a test that fails.
@@ -96,6 +99,7 @@ TEST(DrawingJourney, ADrawingSurvivesBeingCoveredAndUncovered) {
         return now && now->bounds.Width() == 400 && now->bounds.Height() == 300;
       },
       kBound))
+      << app.FindWindow("Drawing")->bounds.Width() << " by " << app.FindWindow("Drawing")->bounds.Height() << "\n"
       << app.SessionText();
   const auto resized = app.FindWindow("Drawing");
   ASSERT_TRUE(resized.has_value());
