@@ -63,8 +63,8 @@ class QwiSeries final : public QwiObj {
   std::unique_ptr<ChartSeries> ownRecord_;
 };
 
-// The chart and series values a series member assigns: the values member
-// (x values and values by the shape of the argument).
+// The values member of a series: its x values and values, told apart by
+// the shape of the argument.
 int QwiSetSeriesValues(ChartSeries& series, QwiArg argument);
 
 QwiObj* QwiMakeChart(QwiTaskSite* task, std::string_view name, QwiObj* parent);
