@@ -252,7 +252,7 @@ class MChart : public TPaintBox {
 };
 
 // The default colour of the n-th series (0x00BBGGRR); from n = 13 on a
-// random one.
+// scattered one that depends on n alone.
 int32_t DefaultSeriesColour(size_t n);
 
 }  // namespace zelk

@@ -49,8 +49,13 @@ int32_t ChartTrunc(double v) {
 
 int32_t DefaultSeriesColour(size_t n) {
   if (n < 13) return kSeriesColours[n];
-  const int32_t r = std::rand() & 0xFF, g = std::rand() & 0xFF, b = std::rand() & 0xFF;
-  return r | (g << 8) | (b << 16);
+  // A well-mixed function of the place: no state shared between charts
+  // or tasks, and the same colour on every drawing.
+  uint64_t z = uint64_t(n) + 0x9E3779B97F4A7C15ull;
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  z ^= z >> 31;
+  return int32_t(z & 0xFFFFFF);
 }
 
 int ChartSeriesXRange(const ChartSeries& series, double& min, double& max) {

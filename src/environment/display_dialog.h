@@ -4,44 +4,21 @@
 // the selected one cannot be shown.
 #pragma once
 
-#include <cstdint>
-
-#include "environment/std_dialog.h"
+#include "environment/name_list_dialog.h"
 
 namespace zelk {
 
-class APLShell;
-class TListBox;
-
-class TAPLDisplayDlg : public TAPLStdDialog {
+class TAPLDisplayDlg : public TAPLNameListDlg {
  public:
   static constexpr int16_t kViewId = 1025;
-  static constexpr PaneIDT kNoteLabelPane = 5004;
-  static constexpr PaneIDT kNameListPane = 5006;
 
-  // Built hidden, the list filled once from the shell's task; OK stays
-  // disabled until a name is selected.
+  // Built hidden, the list filled once from the shell's task.
   TAPLDisplayDlg(TComponent* owner, APLShell* shell);
 
-  // OK is enabled exactly while a row is selected.
-  void UpdateOKButton();
-  // A display window for each selected row, cascading from the watch
-  // windows' default place; the default is set back afterwards.
-  void OKClick(TObject* sender) override;
-
-  TListBox* List() const { return list_; }
-
- private:
-  void FindControls();
-  void FillList();
-
-  struct Handlers : TObject {
-    TAPLDisplayDlg* dialog = nullptr;
-    void ListClicked(TObject*) { dialog->UpdateOKButton(); }
-  } handlers_;
-
-  TListBox* list_ = nullptr;
-  APLShell* shell_;
+ protected:
+  bool Accepts(const std::vector<uint8_t>&) const override { return true; }
+  bool NeedsValue() const override { return false; }
+  Launch Open(APLShell& shell, const std::string& name) override;
 };
 
 }  // namespace zelk

@@ -1109,8 +1109,12 @@ int DrawCommands::Shapes(const std::string& name) {
   const bool rect = name == "rect";
   auto accept = [&](int n) { return rect ? (n == 4 || n == 6) : n == 4; };
   return ForEachShape(args, accept, [&](const double* v, int n, bool) {
-    const int32_t y = ctx.PixelY(v[0]), x = ctx.PixelX(v[1]);
-    const int32_t bottom = y + ctx.LengthY(v[2]), right = x + ctx.LengthX(v[3]);
+    int32_t y = ctx.PixelY(v[0]), x = ctx.PixelX(v[1]);
+    int32_t bottom = y + ctx.LengthY(v[2]), right = x + ctx.LengthX(v[3]);
+    // On an upward scale (a negative extent) the box runs up from its
+    // corner: the same box, named from its other edge.
+    if (bottom < y) std::swap(y, bottom);
+    if (right < x) std::swap(x, right);
     if (!rect)
       canvas->Ellipse(x, y, right, bottom);
     else if (n == 4)

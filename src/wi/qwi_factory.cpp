@@ -12,6 +12,7 @@
 #include "platform/framework/pane.h"
 #include "wi/qwi_arrays.h"
 #include "wi/qwi_events.h"
+#include "wi/qwi_chart.h"
 #include "wi/qwi_getmail.h"
 #include "wi/qwi_grid.h"
 #include "wi/qwi_http_client.h"
@@ -150,6 +151,8 @@ constexpr QwiMakerTable BuiltInMakers() {
   table.makers[41] = QwiMakeDlgSave;
   table.makers[44] = QwiMakeDlgDirectory;
   table.makers[46] = QwiMakeDlgColour;
+  table.makers[51] = QwiMakeChart;
+  table.makers[52] = QwiMakeSeries;
   table.makers[54] = QwiMakeImage;
   table.makers[55] = QwiMakeSocket;
   table.makers[56] = QwiMakeGetMail;

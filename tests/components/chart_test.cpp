@@ -157,6 +157,13 @@ TEST_F(ChartTest, DefaultSeriesStyles) {
   EXPECT_EQ(s[6]->LineType, 2);
   EXPECT_EQ(s[9]->FillPattern, 5);
   EXPECT_FALSE(s[0]->MarkerSet);
+  // Past the table a colour follows from the place alone: the same chart
+  // draws alike every time and in every task, and neighbours differ.
+  for (size_t n = 13; n < 40; ++n) {
+    EXPECT_EQ(DefaultSeriesColour(n), DefaultSeriesColour(n)) << n;
+    EXPECT_EQ(DefaultSeriesColour(n) & ~0xFFFFFF, 0) << n;
+    EXPECT_NE(DefaultSeriesColour(n), DefaultSeriesColour(n + 1)) << n;
+  }
 }
 
 // The user's log setting is kept: data reaching 0 turns the log scale off

@@ -16,6 +16,8 @@
 #include "components/list_box.h"
 #include "components/menus.h"
 #include "components/window_test_support.h"
+#include "environment/chart_dialog.h"
+#include "environment/chart_window.h"
 #include "environment/display_dialog.h"
 #include "environment/display_window.h"
 #include "environment/edit_window.h"
@@ -265,6 +267,38 @@ TEST_F(NameLaunchesTest, WithoutANameTheDisplayDialogOpensTheVariablesChosen) {
   EXPECT_EQ(lefts[1] - lefts[0], 16);
   EXPECT_EQ(h.frontEnd.settings.block.watch_win_default_x, 100);
   EXPECT_EQ(h.frontEnd.settings.block.watch_win_default_y, 120);
+  EXPECT_TRUE(h.boxes.empty());
+}
+
+// The chart dialog lists only what can be charted and opens a chart
+// window for each name chosen, cascading like the display dialog.
+TEST_F(NameLaunchesTest, WithoutANameTheChartDialogOffersTheChartableVariables) {
+  ASSERT_TRUE(h.Enter("A←⍳4 ⋄ B←'text' ⋄ C←2 3⍴⍳6 ⋄ D←(1 2)(3 4) ⋄ E←5"));
+  TAPLSessionWin& session = *h.Window();
+  session.TextPane()->CaretToEnd();
+  h.frontEnd.settings.block.watch_win_default_x = 100;
+  h.frontEnd.settings.block.watch_win_default_y = 120;
+  std::vector<std::string> listed;
+  bool okAtFirst = true;
+  const bool ran = ObeyWithDialog<TAPLChartDlg>(session, menu_command::kChartVariable, [&](TAPLChartDlg* dialog) {
+    ASSERT_NE(dialog, nullptr);
+    TListBox* list = dialog->List();
+    for (int32_t i = 0; i < list->GetItems()->GetCount(); ++i) listed.push_back(list->GetItems()->Get(i).ToStdString());
+    okAtFirst = dialog->DefaultButton->GetEnabled();
+    for (int32_t i = 0; i < list->GetItems()->GetCount(); ++i) list->SetSelected(i, true);
+    dialog->UpdateOKButton();
+    dialog->ClickOK();
+  });
+  EXPECT_TRUE(ran);
+  // Text, a nested vector and a scalar are not offered.
+  EXPECT_EQ(listed, (std::vector<std::string>{"A", "C"}));
+  EXPECT_FALSE(okAtFirst);
+  std::vector<int32_t> lefts;
+  for (TAPLShellWindow* window : Shell().Windows())
+    if (auto* chart = dynamic_cast<TAPLChart*>(window)) lefts.push_back(chart->GetLeft());
+  ASSERT_EQ(lefts.size(), 2u);
+  EXPECT_EQ(lefts[1] - lefts[0], 16);
+  EXPECT_EQ(h.frontEnd.settings.block.watch_win_default_x, 100);
   EXPECT_TRUE(h.boxes.empty());
 }
 

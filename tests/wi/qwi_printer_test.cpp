@@ -142,6 +142,30 @@ TEST_F(PrinterObject, AJobWhileThePrinterIsTakenIsFileLocked) {
   EXPECT_FALSE(PrinterFlagTaken());
 }
 
+// A Chart object prints itself as one page, keeps out of a job in progress,
+// and saves itself as a PNG file.
+TEST_F(PrinterObject, AChartPrintsAPageAndSavesAPng) {
+  // The form stays hidden, so that the session keeps the keys.
+  ASSERT_TRUE(h.TypeLine("'F' ⎕WI 'new' 'Form' ('visible' 0) ⋄ 'F' ⎕WI 'scale' 3 ⋄ 'F.C' ⎕WI 'new' 'Chart' ('where' 0 0 200 300)"));
+  ASSERT_TRUE(h.TypeLine("'F.C' ⎕WI 'caption' 'Quarterly' ⋄ 'F.C.S' ⎕WI 'new' 'Series' ('values' (3 1 4 1 5))")) << h.SessionText();
+  ASSERT_TRUE(TakePrinterFlag());
+  EXPECT_TRUE(Contains(Answer("'F.C' ⎕WI 'print'"), "FILE LOCKED")) << h.SessionText();
+  EXPECT_FALSE(std::filesystem::exists(Pdf()));
+  ReleasePrinterFlag();
+  ASSERT_TRUE(h.TypeLine("'F.C' ⎕WI 'print'"));
+  ASSERT_TRUE(std::filesystem::exists(Pdf())) << h.SessionText();
+  const std::vector<std::string> pages = Pages(Pdf());
+  ASSERT_EQ(pages.size(), 1u) << h.SessionText();
+  EXPECT_TRUE(Contains(pages[0], "Quarterly")) << pages[0];
+  EXPECT_FALSE(PrinterFlagTaken());
+
+  const std::string png = h.home.path() + "/chart.png";
+  ASSERT_TRUE(h.TypeLine("'F.C' ⎕WI 'save' ('" + png + "' 1)"));
+  ASSERT_TRUE(std::filesystem::exists(png)) << h.SessionText();
+  EXPECT_GT(std::filesystem::file_size(png), 100u);
+  EXPECT_TRUE(Contains(Answer("'F.C' ⎕WI 'save' ('x' 1 2)"), "LENGTH ERROR"));
+}
+
 TEST_F(PrinterObject, AJobThePrinterDoesNotTakeKeepsItsPagesAndSaysWhy) {
   AppPrintSpec().settings.destination = "no-such-printer-here";
   ASSERT_TRUE(h.TypeLine("'P' ⎕WI 'new' 'Printer' ⋄ 'P' ⎕WI 'print' 'Kept text'"));
