@@ -13,6 +13,8 @@
 #include "app/apl_task.h"
 #include "components/printer.h"
 #include "environment/pdf_reading.h"
+#include "platform/gfx/bitmap.h"
+#include "platform/gfx/gfx_test_support.h"
 #include "wi/qwi_task_port.h"
 
 namespace zelk::testing {
@@ -108,6 +110,12 @@ TEST_F(PrinterObject, APrintedPageHoldsTheTextAndTheDrawing) {
   EXPECT_TRUE(Contains(pages[0], "Page")) << pages[0];
   EXPECT_TRUE(Contains(pages[1], "Second")) << pages[1];
   EXPECT_TRUE(Contains(pages[1], "Drawn text")) << pages[1];
+  // The second page as it prints: the heading, the drawn text and the frame below it.
+  const std::string png = h.home.path() + "/page";
+  test::CommandOutput("pdftoppm -r 36 -png -f 2 -l 2 -singlefile '" + Pdf() + "' '" + png + "' 2>/dev/null");
+  std::unique_ptr<gfx::Bitmap> bitmap;
+  ASSERT_TRUE(gfx::testing::ReadPng(png + ".png", bitmap));
+  EXPECT_TRUE(gfx::testing::MatchesGolden(*bitmap, "printer_object_drawing", 24));
   // The printer is free again, and the object's position back at 0 0.
   EXPECT_FALSE(PrinterFlagTaken());
   EXPECT_TRUE(Contains(Answer("'P' ⎕WI 'position'"), "0 0\n"));
