@@ -25,6 +25,7 @@
 #include "host/posix_native_host.h"
 #include "host/settings.h"
 #include "host/system_services.h"
+#include "host/workspace_files.h"
 #include "link/link_key.h"
 
 namespace zelk {
@@ -49,29 +50,26 @@ constexpr uint16_t kNoWatchEvaluation = 0x6004;
 // sticky bits.
 constexpr uint32_t kPermissionBits = 0777;
 
-int ConnectOrRefuse(FrontEnd& frontEnd, const std::string& host, int port) {
+// The installation's key, as the user's configuration folder keeps it.
+LinkKey ClientKey(FrontEnd& frontEnd) {
   LinkKey key{};
   std::string error;
   const std::string& folder = frontEnd.settings.folders.preferences;
   if (folder.empty() || !LoadLinkKey(folder + "/" + kLinkKeyFileName, key, error))
     throw RemoteTaskRefused("No key for the interpreter server" +
                             (error.empty() ? std::string() : ": " + error));
+  return key;
+}
+
+int ConnectOrRefuse(FrontEnd& frontEnd, const std::string& host, int port) {
+  // Without a key there is nothing to connect for.
+  ClientKey(frontEnd);
+  std::string error;
   const int fd = ConnectLinkSocket(host, port, APLTaskRemote::kConnectTimeoutMs, error);
   if (fd < 0)
     throw RemoteTaskRefused("Cannot reach the interpreter server at " + host + " port " +
                             std::to_string(port) + ": " + error);
-  APLLink probe(fd);
-  try {
-    ProveLinkKey(probe, key, APLTaskRemote::kConnectTimeoutMs);
-  } catch (const LinkFailure& failure) {
-    throw RemoteTaskRefused(std::string("The interpreter server refused this client: ") +
-                            failure.what());
-  }
-  // The descriptor passes to the task's own link.
-  const int connected = dup(probe.Socket());
-  if (connected < 0) throw RemoteTaskRefused("Cannot keep the connection to the interpreter server");
-  fcntl(connected, F_SETFD, FD_CLOEXEC);
-  return connected;
+  return fd;
 }
 
 std::string RealPath(const std::string& path) {
@@ -90,7 +88,13 @@ bool Inside(const std::string& path, const std::string& folder) {
 }  // namespace
 
 APLTaskRemote::APLTaskRemote(FrontEnd& frontEnd, const std::string& host, int port)
-    : APLTaskRemote(frontEnd, ConnectOrRefuse(frontEnd, host, port), host, port) {}
+    : APLTaskRemote(frontEnd, ConnectOrRefuse(frontEnd, host, port), host, port) {
+  try {
+    ProveLinkKey(link_, ClientKey(frontEnd), kConnectTimeoutMs);
+  } catch (const LinkFailure& failure) {
+    throw RemoteTaskRefused(std::string("The interpreter server refused this client: ") + failure.what());
+  }
+}
 
 APLTaskRemote::APLTaskRemote(FrontEnd& frontEnd, int connectedSocket, const std::string& host, int port)
     : APLTask(frontEnd, task_kind::kRemote), link_(connectedSocket), host_(host), port_(port) {
@@ -106,6 +110,7 @@ APLTaskRemote::~APLTaskRemote() {
     int32_t error = 0;
     nativeHost_->Close(descriptor, error);
   }
+  for (auto& [handle, stream] : streams_) std::fclose(stream);
 }
 
 // --- the window side ------------------------------------------------------------------
@@ -422,6 +427,10 @@ void APLTaskRemote::ServeServerRequest(const LinkHeader& h) {
         ServeFileRequest(h);
         return;
       }
+      if ((h.code >= 2025 && h.code <= 2030) || h.code == 2038) {
+        ServeStreamRequest(h);
+        return;
+      }
       // Windows of the program, the editor and charts across the link,
       // shell commands and external calls: not served.
       link_.StartReply();
@@ -457,7 +466,7 @@ void APLTaskRemote::ServeInputRequest() {
       link_.StartRequest(link_code::kInputLine);
       link_.AddInt(0);
       link_.AddString(expression);
-      link_.Transact();
+      link_.Transact(kMainThreadTimeoutMs);
       return;
     }
   }
@@ -478,7 +487,7 @@ void APLTaskRemote::ServeInputRequest() {
   } else {
     link_.StartRequest(link_code::kEndSession);
   }
-  link_.Transact();
+  link_.Transact(kMainThreadTimeoutMs);
 }
 
 void APLTaskRemote::ServeOutputRequest() {
@@ -512,6 +521,100 @@ void APLTaskRemote::FlushGathered() {
 }
 
 // --- the native-file services ---------------------------------------------------------------
+
+void APLTaskRemote::ServeStreamRequest(const LinkHeader& h) {
+  enum : int32_t { kDone = 0, kNotFound = 1, kFailed = 3, kEndOfFile = 5 };
+  // A failure keeps its error number; a missing file is "not found".
+  auto failed = [&](int32_t error, bool missingIsNotFound) {
+    lastError_ = error;
+    return missingIsNotFound && (error == ENOENT || error == 0) ? kNotFound : kFailed;
+  };
+  auto stream = [&](int32_t handle) -> std::FILE* {
+    const auto it = streams_.find(handle);
+    return it == streams_.end() ? nullptr : it->second;
+  };
+  link_.StartReply();
+  switch (h.code) {
+    case 2025: {
+      const char* given = link_.GetString(0);
+      const char* mode = link_.GetString(1);
+      const std::string p = given ? ConfinedPath(given) : std::string();
+      int32_t status = kDone, handle = 0;
+      if (mode == nullptr || (std::strcmp(mode, "rb") != 0 && std::strcmp(mode, "wb") != 0)) {
+        status = failed(EINVAL, false);
+      } else if (p.empty()) {
+        status = failed(EACCES, false);
+      } else if (std::FILE* f = std::fopen(p.c_str(), mode)) {
+        handle = nextStream_++;
+        streams_[handle] = f;
+      } else {
+        status = failed(errno, true);
+      }
+      link_.AddInt(status);
+      link_.AddInt(handle);
+      break;
+    }
+    case 2026: {
+      std::FILE* f = stream(link_.GetInt(0));
+      const int32_t wanted = link_.GetInt(1);
+      if (f == nullptr || wanted < 0 || uint32_t(wanted) > kLargestRead) {
+        link_.AddInt(failed(f ? EINVAL : EBADF, false));
+        break;
+      }
+      std::vector<uint8_t> buffer(static_cast<size_t>(wanted));
+      const size_t got = std::fread(buffer.data(), 1, buffer.size(), f);
+      int32_t status = kDone;
+      if (got < buffer.size()) status = std::feof(f) ? kEndOfFile : failed(errno, false);
+      link_.AddInt(status);
+      if (status == kDone || status == kEndOfFile) link_.AddBlock(buffer.data(), uint32_t(got));
+      break;
+    }
+    case 2027: {
+      std::FILE* f = stream(link_.GetInt(0));
+      uint32_t count = 0;
+      const uint8_t* data = link_.GetBlock(1, count);
+      if (f == nullptr || count > kLargestRead)
+        link_.AddInt(failed(f ? EINVAL : EBADF, false));
+      else
+        link_.AddInt(std::fwrite(data, 1, count, f) == count ? kDone : failed(errno, false));
+      break;
+    }
+    case 2028: {
+      std::FILE* f = stream(link_.GetInt(0));
+      const int32_t high = link_.GetInt(1), low = link_.GetInt(2);
+      if (f == nullptr) link_.AddInt(failed(EBADF, false));
+      else if (SeekStream(f, high, low, SEEK_SET) != 0) link_.AddInt(failed(errno ? errno : EINVAL, false));
+      else link_.AddInt(kDone);
+      break;
+    }
+    case 2029: {
+      const int32_t handle = link_.GetInt(0);
+      std::FILE* f = stream(handle);
+      if (f == nullptr) {
+        link_.AddInt(failed(EBADF, false));
+        break;
+      }
+      streams_.erase(handle);
+      link_.AddInt(std::fclose(f) == 0 ? kDone : failed(errno, false));
+      break;
+    }
+    case 2030: {
+      const char* given = link_.GetString(0);
+      const std::string p = given ? ConfinedPath(given) : std::string();
+      if (p.empty()) link_.AddInt(failed(EACCES, false));
+      else link_.AddInt(std::remove(p.c_str()) == 0 ? kDone : failed(errno, true));
+      break;
+    }
+    case 2038:
+      link_.AddString(HostErrorText(lastError_));
+      break;
+    default:
+      link_.SendError(kNonceError);
+      link_.RetireReply();
+      return;
+  }
+  Reply();
+}
 
 std::vector<std::string> APLTaskRemote::AllowedFolders() const {
   std::vector<std::string> folders;

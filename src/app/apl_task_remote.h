@@ -16,6 +16,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -43,7 +45,7 @@ class APLTaskRemote : public APLTask {
   // How long connecting, proving the key and a main-thread request may take.
   static constexpr int kConnectTimeoutMs = 10000;
   static constexpr int kMainThreadTimeoutMs = 10000;
-  // The most a native read may ask for at once.
+  // The most a native read, or a stream's read or write, may move at once.
   static constexpr uint32_t kLargestRead = 0x101000;
 
   // Connects to the server at host:port and proves the installation's key
@@ -104,6 +106,7 @@ class APLTaskRemote : public APLTask {
   void ServeInputRequest();
   void ServeOutputRequest();
   void ServeFileRequest(const LinkHeader& header);
+  void ServeStreamRequest(const LinkHeader& header);
   // Hands the output gathered in the shell to the windows.
   void FlushGathered();
   void Reply() {
@@ -125,6 +128,10 @@ class APLTaskRemote : public APLTask {
   // The descriptors the server opened through the link: the only ones its
   // requests may use.
   std::set<int> descriptors_;
+  // The streams the server opened through the link, by the handle it was
+  // given (never one still open again).
+  std::map<int32_t, std::FILE*> streams_;
+  int32_t nextStream_ = 1;
 };
 
 }  // namespace zelk

@@ -382,5 +382,82 @@ TEST(RemoteTaskFiles, OnlyDescriptorsOpenedThroughTheLinkAreUsed) {
   EXPECT_EQ(shell.status, 24u);
 }
 
+TEST(RemoteTaskFiles, StreamsReadWriteAndPositionInsideTheLibrariesOnly) {
+  FileRequests f;
+  enum : int32_t { kDone = 0, kNotFound = 1, kFailed = 3, kEndOfFile = 5 };
+  auto open = [&](const std::string& path, const std::string& mode, int32_t& handle) {
+    f.Ask(2025, [&](APLLink& l) {
+      l.AddString(path);
+      l.AddString(mode);
+    });
+    handle = f.server->GetInt(1);
+    return f.server->GetInt(0);
+  };
+  auto lastErrorText = [&] {
+    f.Ask(2038, [](APLLink&) {});
+    return std::string(f.server->GetString(0));
+  };
+  const std::string file = f.library + "/ws.bin";
+  int32_t w = 0;
+  ASSERT_EQ(open(file, "wb", w), kDone);
+  std::string forty(40, 'x');
+  for (size_t i = 0; i < forty.size(); ++i) forty[i] = char('A' + i % 26);
+  f.Ask(2027, [&](APLLink& l) {
+    l.AddInt(w);
+    l.AddBlock(forty.data(), uint32_t(forty.size()));
+  });
+  EXPECT_EQ(f.server->GetInt(0), kDone);
+  EXPECT_EQ(f.Int(2029, {}, {w}), kDone);
+  // Closed: the handle is no longer any stream's.
+  EXPECT_EQ(f.Int(2029, {}, {w}), kFailed);
+
+  int32_t r = 0;
+  ASSERT_EQ(open(file, "rb", r), kDone);
+  EXPECT_NE(r, w);  // a handle is not given twice
+  // 100 bytes asked of a 40-byte file: end of file, the 40 there are.
+  f.Ask(2026, [&](APLLink& l) {
+    l.AddInt(r);
+    l.AddInt(100);
+  });
+  ASSERT_EQ(f.server->GetInt(0), kEndOfFile);
+  uint32_t count = 0;
+  const uint8_t* bytes = f.server->GetBlock(1, count);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes), count), forty);
+  // Positioned, then read exactly.
+  EXPECT_EQ(f.Int(2028, {}, {r, 0, 25}), kDone);
+  f.Ask(2026, [&](APLLink& l) {
+    l.AddInt(r);
+    l.AddInt(3);
+  });
+  ASSERT_EQ(f.server->GetInt(0), kDone);
+  bytes = f.server->GetBlock(1, count);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes), count), "ZAB");
+  // A high word or a negative position fails; so does a read beyond the
+  // most one request may move, and any handle never given.
+  EXPECT_EQ(f.Int(2028, {}, {r, 1, 0}), kFailed);
+  EXPECT_EQ(f.Int(2028, {}, {r, 0, -5}), kFailed);
+  EXPECT_EQ(f.Int(2026, {}, {r, int32_t(APLTaskRemote::kLargestRead) + 1}), kFailed);
+  EXPECT_EQ(f.Int(2026, {}, {r + 100, 10}), kFailed);
+  EXPECT_EQ(f.Int(2029, {}, {r}), kDone);
+
+  // Not found inside, refused outside (nothing made there), a mode other
+  // than "rb" or "wb" refused; the last error's text follows each.
+  int32_t h = 0;
+  EXPECT_EQ(open(f.library + "/missing.aws", "rb", h), kNotFound);
+  EXPECT_EQ(open(f.outside + "/new.aws", "wb", h), kFailed);
+  EXPECT_EQ(lastErrorText(), std::strerror(EACCES));
+  EXPECT_FALSE(std::filesystem::exists(f.outside + "/new.aws"));
+  EXPECT_EQ(open(file, "r+", h), kFailed);
+  EXPECT_EQ(open(file, "ab", h), kFailed);
+  // Deleting: inside only.
+  {
+    std::ofstream(f.outside + "/keep") << "k";
+  }
+  EXPECT_EQ(f.Int(2030, {f.outside + "/keep"}, {}), kFailed);
+  EXPECT_TRUE(std::filesystem::exists(f.outside + "/keep"));
+  EXPECT_EQ(f.Int(2030, {file}, {}), kDone);
+  EXPECT_EQ(f.Int(2030, {file}, {}), kNotFound);
+}
+
 }  // namespace
 }  // namespace zelk::testing
