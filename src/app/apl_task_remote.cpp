@@ -252,8 +252,9 @@ void APLTaskRemote::Run() {
     APLTask::Run();
   } catch (const tasks::TaskUnwind&) {
     throw;
-  } catch (const LinkFailure&) {
+  } catch (const LinkFailure& failure) {
     lost_ = true;
+    GetFrontEnd().Log(std::string("the link to the interpreter server failed: ") + failure.what());
   } catch (const std::exception& e) {
     GetFrontEnd().Log(std::string("the remote task stopped: ") + e.what());
   }
@@ -278,7 +279,7 @@ void APLTaskRemote::BeginSession(const std::string& startupWorkspace) {
   link_.SetPartTimeout(APLLink::kDefaultPartTimeoutMs);
   link_.StartRequest(link_code::kBeginSession);
   if (this->startupWorkspace.empty())
-    link_.AddItem(link_item::kNull, nullptr);
+    link_.AddItem(link_item::kString, nullptr);  // a null item: no workspace
   else
     link_.AddString(this->startupWorkspace);
   // What the client says of itself; the server judges from the address.

@@ -80,11 +80,19 @@ struct RemoteSession {
     return h.RunUntil([&] { return task->inputWaits > waits && task->IsWaitingForInput(); });
   }
   std::string Text() const { return SessionTextOf(*window); }
+  // The same in the first, local session (the remote one is in front).
+  bool LocalLine(const char* utf8) {
+    APLTask* first = h.frontEnd.FirstShell()->task;
+    const int waits = first->inputWaits;
+    Type(*h.Session(), utf8);
+    return h.RunUntil([&] { return first->inputWaits > waits && first->IsWaitingForInput(); });
+  }
 };
 
 TEST(RemoteTask, ASessionRunsInTheServerBesideTheLocalOne) {
   RemoteSession r;
-  ASSERT_TRUE(r.Open()) << r.server.ErrorText();
+  ASSERT_TRUE(r.Open()) << r.server.ErrorText() << "\n" << (r.h.logs.empty() ? "" : r.h.logs[0]) << "\n"
+                        << (r.h.boxes.empty() ? "" : r.h.boxes[0]);
   EXPECT_EQ(r.task->Kind(), task_kind::kRemote);
   EXPECT_EQ(r.h.frontEnd.Tasks().size(), 2u);
   // Output, errors, and the quad and quote-quad reads, answered in the
@@ -99,23 +107,22 @@ TEST(RemoteTask, ASessionRunsInTheServerBesideTheLocalOne) {
   // The window side asks the server while it waits for a line.
   EXPECT_EQ(r.task->GetIndexOrigin(), 1);
   EXPECT_EQ(r.task->GetState() & 0x6004, 0);
-  r.task->SetPrintWidth(30);
-  ASSERT_TRUE(r.Line("⎕PW"));
-  EXPECT_TRUE(Contains(r.Text(), "      ⎕PW\n30\n")) << r.Text();
+  r.task->SetPrintWidth(57);
+  EXPECT_EQ(r.task->GetPrintWidth(), 57);
   EXPECT_GT(r.task->GetWorkspaceSize(), 0.0);
   EXPECT_TRUE(r.task->WorkspaceHasContents());
   // Long output arrives whole and in order.
-  ASSERT_TRUE(r.Line("⍪⍳300"));
+  ASSERT_TRUE(r.Line("300 1⍴⍳300"));
   EXPECT_TRUE(Contains(r.Text(), "\n299\n300\n      \n")) << r.Text();
   // The local session is untouched.
-  ASSERT_TRUE(r.h.TypeLine("X←7"));
-  ASSERT_TRUE(r.h.TypeLine("⎕NC 'Y'"));
+  ASSERT_TRUE(r.LocalLine("X←7"));
+  ASSERT_TRUE(r.LocalLine("⎕NC 'Y'"));
   EXPECT_TRUE(Contains(r.h.SessionText(), "      ⎕NC 'Y'\n0\n")) << r.h.SessionText();
   // )OFF ends the remote session alone.
   Type(*r.window, ")OFF");
   ASSERT_TRUE(r.h.RunUntil([&] { return r.h.frontEnd.Tasks().size() == 1; }));
   EXPECT_TRUE(r.h.boxes.empty());
-  ASSERT_TRUE(r.h.TypeLine("2+2"));
+  ASSERT_TRUE(r.LocalLine("2+2"));
 }
 
 TEST(RemoteTask, AnInterruptReachesTheComputingServer) {
@@ -129,7 +136,7 @@ TEST(RemoteTask, AnInterruptReachesTheComputingServer) {
   // While the server computes nothing is asked of it: the answers are the
   // client's own, and a print width waits for the next output.
   EXPECT_EQ(r.task->GetState(), 0);
-  r.task->SetPrintWidth(40);
+  r.task->SetPrintWidth(44);
   // The window still answers, and the interrupt goes as an attention.
   ASSERT_TRUE(r.h.Settle());
   r.task->Interrupt(true);
@@ -137,7 +144,7 @@ TEST(RemoteTask, AnInterruptReachesTheComputingServer) {
       << r.Text();
   EXPECT_TRUE(Contains(r.Text(), "INTERRUPT")) << r.Text();
   ASSERT_TRUE(r.Line("⎕PW"));
-  EXPECT_TRUE(Contains(r.Text(), "      ⎕PW\n40\n")) << r.Text();
+  EXPECT_TRUE(Contains(r.Text(), "      ⎕PW\n44\n")) << r.Text();
 }
 
 TEST(RemoteTask, ALostServerEndsThatSessionOnly) {
@@ -156,7 +163,7 @@ TEST(RemoteTask, ALostServerEndsThatSessionOnly) {
     ASSERT_TRUE(r.h.RunUntil([&] { return r.h.frontEnd.Tasks().size() == 1; }));
     EXPECT_EQ(r.h.boxes, std::vector<std::string>{"ZELK Error: Connection to the interpreter server was lost"});
     EXPECT_TRUE(r.h.app->Running());
-    ASSERT_TRUE(r.h.TypeLine("2+2"));
+    ASSERT_TRUE(r.LocalLine("2+2"));
     EXPECT_TRUE(Contains(r.h.SessionText(), "      2+2\n4\n")) << r.h.SessionText();
   }
 }
@@ -287,7 +294,9 @@ TEST(RemoteTaskFiles, PathsOutsideTheLibrariesAndDocumentsAreRefused) {
   EXPECT_EQ(text, "secret");
   // Neither erased nor renamed away.
   EXPECT_EQ(f.Int(2043, {f.outside + "/secret"}, {}), -1);
-  EXPECT_EQ(f.Int(2047, {f.outside + "/secret"}, {}), -1);
+  // A request without the items it needs is a protocol failure, which ends
+  // a session, not a guess.
+  EXPECT_THROW(f.Ask(2047, [&](APLLink& l) { l.AddString(f.outside + "/secret"); }), LinkFailure);
   EXPECT_EQ(f.Int(2047, {f.outside + "/secret", f.library + "/stolen"}, {}), -1);
   EXPECT_EQ(f.Int(2047, {f.library + "/new.txt", f.outside + "/planted"}, {}), -1);
   EXPECT_TRUE(std::filesystem::exists(f.outside + "/secret"));
