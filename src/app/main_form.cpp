@@ -8,6 +8,7 @@
 #include "app/apl_keyboard.h"
 #include "app/apl_shell.h"
 #include "app/apl_task_local.h"
+#include "app/apl_task_remote.h"
 #include "app/application.h"
 #include "app/front_end.h"
 #include "app/plain_session_window.h"
@@ -274,16 +275,11 @@ void TMainForm::StartSession(int64_t storedKilobytes) {
   }
 }
 
-APLShell* OpenFurtherSession(FrontEnd& frontEnd, TAPLShellWindow* from, APLTaskLocal* parent) {
-  frontEnd.settings.block.default_apl = 0;
-  APLTaskLocal* task = nullptr;
-  try {
-    task = static_cast<APLTaskLocal*>(&frontEnd.AddTask(std::make_unique<APLTaskLocal>(frontEnd)));
-  } catch (const std::exception&) {
-    frontEnd.MessageBox("Cannot create new APL task", kErrorCaption, msgbox::kError);
-    return nullptr;
-  }
-  task->parentTask = parent;
+namespace {
+
+// The shell and session window of a task just added to the task list, its
+// thread started; a local task's workspace is made first.
+APLShell* OpenSessionOf(FrontEnd& frontEnd, APLTask* task, TAPLShellWindow* from) {
   APLShell* shell = nullptr;
   // What was made goes again when a later step fails: the task never ran.
   auto discard = [&](const char* message) -> APLShell* {
@@ -328,13 +324,48 @@ APLShell* OpenFurtherSession(FrontEnd& frontEnd, TAPLShellWindow* from, APLTaskL
     const os::Rect at = from->GetContentBounds();
     session->MoveWindowTo(at.left + kCascadeStep, at.top + kCascadeStep);
   }
-  task->SetWorkspaceSize(double(std::max<int64_t>(frontEnd.settings.block.wssize, 0)) * 1024.0);
-  if (int64_t(task->GetWorkspaceSize() * (1.0 / 1024.0)) < kSmallestWorkspaceKilobytes)
-    return discard("Could not get enough memory for new APL task");
+  // A remote task's workspace is the server's, made by its own settings.
+  if (task->Kind() == task_kind::kLocal) {
+    task->SetWorkspaceSize(double(std::max<int64_t>(frontEnd.settings.block.wssize, 0)) * 1024.0);
+    if (int64_t(task->GetWorkspaceSize() * (1.0 / 1024.0)) < kSmallestWorkspaceKilobytes)
+      return discard("Could not get enough memory for new APL task");
+  }
   session->Show();
   session->Select();
   task->Resume();
   return shell;
+}
+
+}  // namespace
+
+APLShell* OpenFurtherSession(FrontEnd& frontEnd, TAPLShellWindow* from, APLTaskLocal* parent) {
+  frontEnd.settings.block.default_apl = 0;
+  APLTaskLocal* task = nullptr;
+  try {
+    task = static_cast<APLTaskLocal*>(&frontEnd.AddTask(std::make_unique<APLTaskLocal>(frontEnd)));
+  } catch (const std::exception&) {
+    frontEnd.MessageBox("Cannot create new APL task", kErrorCaption, msgbox::kError);
+    return nullptr;
+  }
+  task->parentTask = parent;
+  return OpenSessionOf(frontEnd, task, from);
+}
+
+APLShell* OpenRemoteSession(FrontEnd& frontEnd, const std::string& host, int port, TAPLShellWindow* from) {
+  frontEnd.settings.block.default_apl = 0;
+  const std::string server = host.empty() ? std::string("localhost") : host;
+  const int serverPort = port > 0 ? port : kDefaultServerPort;
+  APLTask* task = nullptr;
+  try {
+    task = &frontEnd.AddTask(std::make_unique<APLTaskRemote>(frontEnd, server, serverPort));
+  } catch (const RemoteTaskRefused& refused) {
+    frontEnd.MessageBox(refused.what(), kErrorCaption, msgbox::kError);
+    return nullptr;
+  } catch (const std::exception&) {
+    frontEnd.MessageBox("Cannot create new APL task", kErrorCaption, msgbox::kError);
+    return nullptr;
+  }
+  return OpenSessionOf(frontEnd, task, from);
 }
 
 void TMainForm::SplashTimerFired(TObject* /*sender*/) {

@@ -91,6 +91,15 @@ class TAPLShellWindow;
 APLShell* OpenFurtherSession(FrontEnd& frontEnd, TAPLShellWindow* from = nullptr,
                              APLTaskLocal* parent = nullptr);
 
+// A session of a remote task: its interpreter runs in the interpreter
+// server at host:port (an empty host: "localhost"; a port of 0: 1134),
+// reached with the key in this user's configuration folder.  A server that
+// cannot be reached, or refuses the key, is told in a message box and
+// answers null.  Main thread only.
+inline constexpr int kDefaultServerPort = 1134;
+APLShell* OpenRemoteSession(FrontEnd& frontEnd, const std::string& host, int port,
+                            TAPLShellWindow* from = nullptr);
+
 // The banner's first two lines, then the size and version line.
 std::string BannerText(uint64_t workspaceBytes, const char* version);
 

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -379,6 +380,20 @@ int WorkspaceStream::Close(int32_t& osError) {
   fd_ = -1;
   writing_ = false;
   return closed ? wsfile::kDone : wsfile::kFailed;
+}
+
+int SeekStream(std::FILE* stream, int32_t high, int32_t low, int origin) {
+  if (stream == nullptr || high != 0 || low < 0) return -1;
+  return fseeko(stream, off_t(low), origin) == 0 ? 0 : -1;
+}
+
+int TellStream(std::FILE* stream, int32_t& high, int32_t& low) {
+  if (stream == nullptr) return -1;
+  const off_t at = ftello(stream);
+  if (at < 0 || at > off_t(INT32_MAX)) return -1;
+  high = 0;
+  low = int32_t(at);
+  return 0;
 }
 
 }  // namespace zelk

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <span>
 #include <string>
 #include <vector>
@@ -140,5 +141,13 @@ class WorkspaceStream {
   int fd_ = -1;
   bool writing_ = false;
 };
+
+// The position of a C stream as two 32-bit words (the task link carries
+// positions so).  SeekStream moves it from the origin (SEEK_SET, SEEK_CUR,
+// SEEK_END): 0, or -1 when the high word is not 0, the low word is
+// negative or the move fails.  TellStream stores 0 and the position: 0, or
+// -1 when the position cannot be read or does not fit the low word.
+int SeekStream(std::FILE* stream, int32_t high, int32_t low, int origin);
+int TellStream(std::FILE* stream, int32_t& high, int32_t& low);
 
 }  // namespace zelk

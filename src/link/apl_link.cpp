@@ -243,6 +243,8 @@ const LinkHeader& APLLink::Receive(int timeoutMs) {
   return got;
 }
 
+bool APLLink::MessageWaiting() const { return socket_ >= 0 && WaitFor(socket_, POLLIN, 0); }
+
 bool APLLink::PollAttention() {
   if (socket_ < 0) Fail("Connection to the interpreter server was lost");
   if (!WaitFor(socket_, POLLIN, 0)) return false;

@@ -42,6 +42,7 @@ inline constexpr uint16_t kSetWorkspaceSize = 1000, kGetWorkspaceSize = 1001,
                           kBeginSession = 1002, kEndSession = 1003, kInputLine = 1004,
                           kWorkspaceHasContents = 1005, kGetState = 1006, kGetPrintWidth = 1007,
                           kSetPrintWidth = 1008, kGetIndexOrigin = 1009, kGetTimeFormat = 1010,
+                          kIsSIDamaged = 1031, kGetSIText = 1032,
                           kAttention = 1036, kEditDone = 1037, kSaveAsExecutable = 1038;
 inline constexpr uint16_t kServerEndSession = 2000, kClientInformation = 2001, kReadKey = 2002,
                           kGetCurrentLine = 2003, kReadLine = 2004, kOutput = 2005,
@@ -131,6 +132,8 @@ class APLLink {
   }
   // Whether the peer has asked for attention (server end), without waiting.
   bool PollAttention();
+  // Whether bytes of a message wait to be received, without waiting.
+  bool MessageWaiting() const;
   bool AttentionFlag() const { return (received().flags & 1) != 0; }
   const LinkHeader& received() const {
     return *reinterpret_cast<const LinkHeader*>(receive_.data());

@@ -8,6 +8,7 @@
 #include "host/exchange_arrays.h"
 #include "host/host_paths.h"
 #include "host/system_services.h"
+#include "wi/mail_host.h"
 #include "wi/mail_parts.h"
 #include "wi/net_connection.h"
 #include "wi/pop3_client.h"
@@ -41,27 +42,6 @@ int ReadShortText(QwiArg argument, std::string& text, bool lineValue) {
   if (lineValue && value.find_first_of("\r\n") != std::string::npos) return qwi_error::kDomain;
   text = std::move(value);
   return 0;
-}
-
-int TextResult(uint8_t* result, const std::string& text, int64_t room) {
-  if (int code = QwiStringResult(result, text, room); code != 0) return code;
-  XArrayStripLineEnds(result, uint64_t(room), false);
-  return 0;
-}
-
-bool SplitHost(const std::string& host, std::string& name, int32_t& port) {
-  name = host.substr(0, 255);
-  port = kPop3Port;
-  const size_t colon = name.rfind(':');
-  if (colon != std::string::npos && name.find(':') == colon) {
-    const std::string digits = name.substr(colon + 1);
-    if (digits.empty() || digits.size() > 5 ||
-        digits.find_first_not_of("0123456789") != std::string::npos)
-      return false;
-    port = std::stoi(digits);
-    name.resize(colon);
-  }
-  return !name.empty() && port >= 1 && port <= 65535;
 }
 
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
@@ -125,7 +105,7 @@ int GetMailEngine::Command(NetConnection& link, const std::string& line, bool mu
 int GetMailEngine::Login(std::unique_ptr<NetConnection>& into) {
   std::string name;
   int32_t port = kPop3Port;
-  if (!SplitHost(host, name, port)) return EINVAL;
+  if (!SplitMailHost(host, kPop3Port, name, port)) return EINVAL;
   const int32_t timeoutMs = std::max<int32_t>(timeoutSeconds, 1) * 1000;
   auto link = std::make_unique<NetConnection>(task, timeoutMs, int64_t(timeoutMs) * 10);
   if (int failure = link->Connect(name, port); failure != 0) return failure;
@@ -410,8 +390,8 @@ int QwiGetMail::Get(int m, uint8_t* result, int64_t room) {
       return QwiStringResult(result, colon, room);
     }
     case member::kAttachments: return QwiStringListResult(&engine.attachments, result, room);
-    case member::kBody: return TextResult(result, engine.body, room);
-    case member::kHtml: return TextResult(result, engine.html, room);
+    case member::kBody: return MailTextResult(result, engine.body, room);
+    case member::kHtml: return MailTextResult(result, engine.html, room);
     case member::kFrom: return QwiStringResult(result, engine.Field("From"), room);
     case member::kTo: return QwiStringResult(result, engine.Field("To"), room);
     case member::kCc: return QwiStringResult(result, engine.Field("Cc"), room);
@@ -422,14 +402,14 @@ int QwiGetMail::Get(int m, uint8_t* result, int64_t room) {
       return QwiStringResult(result, value, room);
     }
     case member::kDate: return QwiStringResult(result, engine.Field("Date"), room);
-    case member::kHeader: return TextResult(result, engine.Header(), room);
+    case member::kHeader: return MailTextResult(result, engine.Header(), room);
     case member::kSubject: return QwiStringResult(result, engine.Field("Subject"), room);
     case member::kId: {
       const std::string id = engine.GetId();
       if (engine.interrupted) return qwi_error::kInterrupt;
       return QwiStringResult(result, id, room);
     }
-    case member::kServerReply: return TextResult(result, engine.ServerReply(), room);
+    case member::kServerReply: return MailTextResult(result, engine.ServerReply(), room);
     case member::kMessages: return Messages(result, room);
     case member::kClose:
     case member::kReset:

@@ -6,6 +6,7 @@
 
 #include "host/exchange_arrays.h"
 #include "wi/mail_mime.h"
+#include "wi/mail_host.h"
 #include "wi/net_connection.h"
 #include "wi/qwi_arrays.h"
 #include "wi/qwi_members.h"
@@ -44,28 +45,6 @@ int ReadLongText(QwiArg argument, std::string& text, bool headerValue) {
   if (headerValue && value.find_first_of("\r\n") != std::string::npos) return qwi_error::kDomain;
   text = std::move(value);
   return 0;
-}
-
-int TextResult(uint8_t* result, const std::string& text, int64_t room) {
-  if (int code = QwiStringResult(result, text, room); code != 0) return code;
-  XArrayStripLineEnds(result, uint64_t(room), false);
-  return 0;
-}
-
-// The server and port of the host text: "name" or "name:port".
-bool SplitHost(const std::string& host, std::string& name, int32_t& port) {
-  name = host.substr(0, 255);
-  port = kSmtpPort;
-  const size_t colon = name.rfind(':');
-  if (colon != std::string::npos && name.find(':') == colon) {
-    const std::string digits = name.substr(colon + 1);
-    if (digits.empty() || digits.size() > 5 ||
-        digits.find_first_not_of("0123456789") != std::string::npos)
-      return false;
-    port = std::stoi(digits);
-    name.resize(colon);
-  }
-  return !name.empty() && port >= 1 && port <= 65535;
 }
 
 std::string DateLine() {
@@ -128,7 +107,7 @@ int SendMailEngine::Command(NetConnection& link, const std::string& line, int ex
 int SendMailEngine::Connect(std::unique_ptr<NetConnection>& into) {
   std::string name;
   int32_t port = kSmtpPort;
-  if (!SplitHost(host, name, port)) return EINVAL;
+  if (!SplitMailHost(host, kSmtpPort, name, port)) return EINVAL;
   const int32_t timeoutMs = std::max<int32_t>(timeoutSeconds, 1) * 1000;
   auto link = std::make_unique<NetConnection>(task, timeoutMs, int64_t(timeoutMs) * 10);
   if (int failure = link->Connect(name, port); failure != 0) return failure;
@@ -295,14 +274,14 @@ int QwiSendMail::Get(int m, uint8_t* result, int64_t room) {
     case member::kUser: return QwiStringResult(result, engine.user, room);
     case member::kPassword: return QwiStringResult(result, std::string(), room);  // never shown
     case member::kAttachments: return QwiStringListResult(&engine.attachments, result, room);
-    case member::kBody: return TextResult(result, engine.body, room);
+    case member::kBody: return MailTextResult(result, engine.body, room);
     case member::kFrom: return QwiStringResult(result, engine.from, room);
     case member::kTo: return QwiStringResult(result, engine.to, room);
     case member::kCc: return QwiStringResult(result, engine.cc, room);
     case member::kBcc: return QwiStringResult(result, engine.bcc, room);
     case member::kReplyTo: return QwiStringResult(result, engine.replyTo, room);
     case member::kSubject: return QwiStringResult(result, engine.subject, room);
-    case member::kServerReply: return TextResult(result, engine.ServerReply(), room);
+    case member::kServerReply: return MailTextResult(result, engine.ServerReply(), room);
     case member::kClear:
       if (room < int64_t(xarray::kEmptyMatrixBytes)) return qwi_error::kWsFull;
       engine.Clear();

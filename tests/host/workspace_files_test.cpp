@@ -294,5 +294,45 @@ TEST(ListWorkspaceFolder, WritesACharacterMatrixWithinHalfTheRoom) {
   }
 }
 
+TEST(StreamPosition, MovesAndTellsInThirtyOneBits) {
+  std::FILE* f = std::tmpfile();
+  ASSERT_NE(f, nullptr);
+  ASSERT_EQ(std::fwrite("0123456789", 1, 10, f), 10u);
+  struct Case {
+    int32_t high, low;
+    int origin;
+    int result;
+    int32_t position;  // where the stream stands afterwards
+  };
+  const Case cases[] = {
+      {0, 4, SEEK_SET, 0, 4},
+      {0, 3, SEEK_CUR, 0, 7},
+      {0, 0, SEEK_END, 0, 10},
+      {0, 0, SEEK_SET, 0, 0},
+      // A high word, or a negative low word, is refused and moves nothing.
+      {1, 0, SEEK_SET, -1, 0},
+      {-1, 5, SEEK_SET, -1, 0},
+      {0, -2, SEEK_END, -1, 0},
+      {0, 20, SEEK_SET, 0, 20},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.high) + " " + std::to_string(c.low) + " " + std::to_string(c.origin));
+    EXPECT_EQ(SeekStream(f, c.high, c.low, c.origin), c.result);
+    int32_t high = -7, low = -7;
+    ASSERT_EQ(TellStream(f, high, low), 0);
+    EXPECT_EQ(high, 0);
+    EXPECT_EQ(low, c.position);
+  }
+  // Read back from a position: the bytes there.
+  ASSERT_EQ(SeekStream(f, 0, 6, SEEK_SET), 0);
+  char two[2];
+  ASSERT_EQ(std::fread(two, 1, 2, f), 2u);
+  EXPECT_EQ(std::string(two, 2), "67");
+  std::fclose(f);
+  int32_t high = 0, low = 0;
+  EXPECT_EQ(SeekStream(nullptr, 0, 0, SEEK_SET), -1);
+  EXPECT_EQ(TellStream(nullptr, high, low), -1);
+}
+
 }  // namespace
 }  // namespace zelk

@@ -1,0 +1,787 @@
+// The remote task: the window side as requests on the task link, the
+// session as the server's requests served on the task's thread, and the
+// native-file services confined to the folders the user's task may reach.
+#include "app/apl_task_remote.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "app/apl_shell.h"
+#include "app/front_end.h"
+#include "app/shell_window.h"
+#include "host/char_translation.h"
+#include "host/host_error_text.h"
+#include "host/link_file_services.h"
+#include "host/posix_native_host.h"
+#include "host/settings.h"
+#include "host/system_services.h"
+#include "host/workspace_files.h"
+#include "link/link_key.h"
+
+namespace zelk {
+namespace {
+
+constexpr int kNonceError = 24;
+// How often a task waiting for its server looks up from the wait.
+constexpr int kLookUpMs = 200;
+constexpr int kSystemLimit = 104;
+constexpr int32_t kNoWidth = -1;
+constexpr size_t kOutputLineChars = 512;
+// Output requests that follow one another closely gather up to this much
+// before the windows show it: one trip to the main thread for many.
+constexpr size_t kGatheredBytes = 16384;
+constexpr size_t kWorkspaceNameChars = 259;
+constexpr size_t kTypeCreatorBlock = 20;
+constexpr size_t kLockTextRoom = 256;
+// Execution flags of input that is not an ordinary session line, and of
+// definition mode: no watch expression is evaluated then.
+constexpr uint16_t kNoWatchEvaluation = 0x6004;
+// The permission bits a server may give a file it creates: never set-id or
+// sticky bits.
+constexpr uint32_t kPermissionBits = 0777;
+
+// The installation's key, as the user's configuration folder keeps it.
+LinkKey ClientKey(FrontEnd& frontEnd) {
+  LinkKey key{};
+  std::string error;
+  const std::string& folder = frontEnd.settings.folders.preferences;
+  if (folder.empty() || !LoadLinkKey(folder + "/" + kLinkKeyFileName, key, error))
+    throw RemoteTaskRefused("No key for the interpreter server" +
+                            (error.empty() ? std::string() : ": " + error));
+  return key;
+}
+
+int ConnectOrRefuse(FrontEnd& frontEnd, const std::string& host, int port) {
+  // Without a key there is nothing to connect for.
+  ClientKey(frontEnd);
+  std::string error;
+  const int fd = ConnectLinkSocket(host, port, APLTaskRemote::kConnectTimeoutMs, error);
+  if (fd < 0)
+    throw RemoteTaskRefused("Cannot reach the interpreter server at " + host + " port " +
+                            std::to_string(port) + ": " + error);
+  return fd;
+}
+
+std::string RealPath(const std::string& path) {
+  char resolved[PATH_MAX];
+  return realpath(path.c_str(), resolved) ? std::string(resolved) : std::string();
+}
+
+// Whether `path` is `folder` or lies below it.
+bool Inside(const std::string& path, const std::string& folder) {
+  if (folder.empty()) return false;
+  if (folder == "/") return true;
+  return path == folder || (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
+                            path[folder.size()] == '/');
+}
+
+}  // namespace
+
+APLTaskRemote::APLTaskRemote(FrontEnd& frontEnd, const std::string& host, int port)
+    : APLTaskRemote(frontEnd, ConnectOrRefuse(frontEnd, host, port), host, port) {
+  try {
+    ProveLinkKey(link_, ClientKey(frontEnd), kConnectTimeoutMs);
+  } catch (const LinkFailure& failure) {
+    throw RemoteTaskRefused(std::string("The interpreter server refused this client: ") + failure.what());
+  }
+}
+
+APLTaskRemote::APLTaskRemote(FrontEnd& frontEnd, int connectedSocket, const std::string& host, int port)
+    : APLTask(frontEnd, task_kind::kRemote), link_(connectedSocket), host_(host), port_(port) {
+  link_.SetPartTimeout(kMainThreadTimeoutMs);
+  nativeHost_ = std::make_unique<PosixNativeHost>([] { return LibraryFolders{}; },
+                                                  frontEnd.settings.translationPair);
+  files_ = std::make_unique<LinkFileServices>(*nativeHost_);
+}
+
+APLTaskRemote::~APLTaskRemote() {
+  Terminate();
+  for (int descriptor : descriptors_) {
+    int32_t error = 0;
+    nativeHost_->Close(descriptor, error);
+  }
+  for (auto& [handle, stream] : streams_) std::fclose(stream);
+}
+
+// --- the window side ------------------------------------------------------------------
+
+template <typename Build, typename Read>
+auto APLTaskRemote::MainRequest(uint16_t code, Build build, Read read, decltype(read()) fallback)
+    -> decltype(read()) {
+  // The link is free for the main thread only while the server waits for
+  // the client: before the session starts and while a line is awaited.
+  // Otherwise the task's thread owns it and nothing is sent.
+  if (lost_ || Current() != nullptr || (sessionBegun_ && !waitingForInput)) return fallback;
+  try {
+    link_.StartRequest(code);
+    build();
+    const LinkHeader& h = link_.Transact(kMainThreadTimeoutMs);
+    // An error reply (a request the server does not serve) gives the
+    // answer a task without it would give.
+    if (h.code != link_code::kReply) return fallback;
+    return read();
+  } catch (const LinkFailure&) {
+    LinkFailedOnMainThread();
+    return fallback;
+  }
+}
+
+int32_t APLTaskRemote::AskInt(uint16_t code, int32_t fallback, const std::vector<int32_t>& ints) {
+  return MainRequest(
+      code, [&] { for (int32_t v : ints) link_.AddInt(v); },
+      [&] { return link_.ItemCount() > 0 ? link_.GetInt(0) : fallback; }, fallback);
+}
+
+void APLTaskRemote::LinkFailedOnMainThread() {
+  lost_ = true;
+  link_.Close();
+  // The task's thread wakes, finds the link gone and ends the session.
+  RequestSessionEnd();
+}
+
+void APLTaskRemote::SetWorkspaceSize(double bytes) {
+  MainRequest(link_code::kSetWorkspaceSize, [&] { link_.AddDouble(bytes); }, [] { return true; }, false);
+}
+
+double APLTaskRemote::GetWorkspaceSize() {
+  return MainRequest(
+      link_code::kGetWorkspaceSize, [] {}, [&] { return link_.ItemCount() > 0 ? link_.GetDouble(0) : 0.0; },
+      0.0);
+}
+
+int APLTaskRemote::SubmitLine(std::string_view line) {
+  if (line.size() >= kInputLineBytes) return kLineRefused;
+  inputLine.assign(line);
+  lastInputLine = inputLine;
+  interruptPending = false;
+  AfterInputInMainThread();
+  wakeUpPending = true;
+  if (waitingForInput) Wake();
+  return 0;
+}
+
+bool APLTaskRemote::WorkspaceHasContents() { return AskInt(link_code::kWorkspaceHasContents, 0) != 0; }
+
+std::string APLTaskRemote::GetWorkspaceName() {
+  // The name without its folders, its ".aws" ending taken off.
+  std::string name = workspaceName_;
+  const size_t slash = name.find_last_of("/:\\");
+  if (slash != std::string::npos) name.erase(0, slash + 1);
+  if (name.size() >= 6) {
+    std::string ending = name.substr(name.size() - 4);
+    for (char& c : ending) c = char(std::tolower(static_cast<unsigned char>(c)));
+    if (ending == ".aws") name.resize(name.size() - 4);
+  }
+  return name;
+}
+
+uint16_t APLTaskRemote::GetState() {
+  // A server that computes is not asked: its answer would wait for it.
+  return uint16_t(AskInt(link_code::kGetState, 0));
+}
+
+int APLTaskRemote::GetPrintWidth() {
+  return AskInt(link_code::kGetPrintWidth, 80);
+}
+
+void APLTaskRemote::SetPrintWidth(int width) {
+  // While the server computes the width waits for the next output request.
+  const bool sent = MainRequest(
+      link_code::kSetPrintWidth, [&] { link_.AddInt(width); }, [] { return true; }, false);
+  if (!sent && !lost_) pendingPrintWidth_ = width;
+}
+
+int APLTaskRemote::GetIndexOrigin() {
+  return AskInt(link_code::kGetIndexOrigin, 1);
+}
+
+std::string APLTaskRemote::GetTimeFormat() {
+  const int32_t code = AskInt(link_code::kGetTimeFormat, -1);
+  if (code < 0) return {};
+  char text[8];
+  std::snprintf(text, sizeof text, "%d%d%d", ((code >> 8) & 0xFF) % 10, (code & 0x7F) % 10, (code >> 7) & 1);
+  return text;
+}
+
+void APLTaskRemote::Interrupt(bool on) {
+  if (on && !waitingForInput && !lost_) {
+    // The server computes: the attention reaches its next poll.
+    try {
+      link_.SendAttention();
+    } catch (const LinkFailure&) {
+      LinkFailedOnMainThread();
+    }
+    return;
+  }
+  interruptPending = on;
+}
+
+bool APLTaskRemote::IsSIDamaged() {
+  return AskInt(link_code::kIsSIDamaged, 0) != 0;
+}
+
+std::optional<std::string> APLTaskRemote::GetSIText(int first, int options, bool flag) {
+  return MainRequest(
+      link_code::kGetSIText,
+      [&] {
+        link_.AddInt(first);
+        link_.AddInt(options);
+        link_.AddInt(flag ? 1 : 0);
+      },
+      [&]() -> std::optional<std::string> {
+        const char* text = link_.ItemCount() > 0 ? link_.GetString(0) : nullptr;
+        return text ? std::optional<std::string>(text) : std::nullopt;
+      },
+      std::optional<std::string>());
+}
+
+// --- the session --------------------------------------------------------------------------
+
+void APLTaskRemote::Run() {
+  try {
+    APLTask::Run();
+  } catch (const tasks::TaskUnwind&) {
+    throw;
+  } catch (const LinkFailure& failure) {
+    lost_ = true;
+    GetFrontEnd().Log(std::string("the link to the interpreter server failed: ") + failure.what());
+  } catch (const std::exception& e) {
+    GetFrontEnd().Log(std::string("the remote task stopped: ") + e.what());
+  }
+  if (lost_) {
+    FlushGathered();
+    // The session window says why the session ended; the other tasks go on.
+    link_.Close();
+    if (shell && shell->sessionWindow) {
+      shell->output = std::string("\r") + kLostMessage + "\r";
+      CallInMainThread(&APLTask::FlushOutputInMainThread);
+    }
+    OnMain([this] { GetFrontEnd().MessageBox(kLostMessage, "ZELK Error", msgbox::kError); });
+  }
+  EndSession();
+}
+
+void APLTaskRemote::BeginSession(const std::string& startupWorkspace) {
+  FrontEnd& frontEnd = GetFrontEnd();
+  this->startupWorkspace = frontEnd.runtimeMode ? std::string("pack") : startupWorkspace;
+  sessionBegun_ = true;
+  if (lost_) return;
+  link_.SetPartTimeout(APLLink::kDefaultPartTimeoutMs);
+  link_.StartRequest(link_code::kBeginSession);
+  if (this->startupWorkspace.empty())
+    link_.AddItem(link_item::kString, nullptr);  // a null item: no workspace
+  else
+    link_.AddString(this->startupWorkspace);
+  // What the client says of itself; the server judges from the address.
+  link_.AddInt(host_ == "localhost" ? 1 : 0);
+  link_.Transact(kConnectTimeoutMs);
+  waitingForInput = false;
+  CallInMainThread(&APLTask::SessionStartedInMainThread);
+  for (;;) {
+    // The server may compute for as long as it likes: the task waits for
+    // its next request without the baton, so the windows live on (and can
+    // send an attention), and looks up now and then so that it can be ended.
+    for (;;) {
+      if (lost_ || link_.Socket() < 0) throw LinkFailure(&link_, kLostMessage);
+      bool ready;
+      {
+        tasks::BlockingRegion wait;
+        pollfd p{link_.Socket(), POLLIN, 0};
+        ready = poll(&p, 1, kLookUpMs) != 0;
+      }
+      if (ready) break;
+    }
+    const LinkHeader& h = link_.Receive(kMainThreadTimeoutMs);
+    const bool last = h.code == link_code::kServerEndSession;
+    ServeServerRequest(h);
+    if (last || sessionEnded) return;
+  }
+}
+
+void APLTaskRemote::EndSession() {
+  if (sessionEnded) return;
+  sessionEnded = true;
+  if (Current() == this)
+    CallInMainThread(&APLTask::TeardownInMainThread);
+  else
+    TeardownInMainThread();
+}
+
+// --- the server's requests ----------------------------------------------------------------
+
+void APLTaskRemote::ServeServerRequest(const LinkHeader& h) {
+  // Output gathered so far reaches the window before anything else the
+  // server asks for happens there.
+  if (h.code != link_code::kOutput) FlushGathered();
+  TAPLShellWindow* session = shell ? shell->sessionWindow : nullptr;
+  const int pair = GetFrontEnd().settings.translationPair;
+  switch (h.code) {
+    case link_code::kServerEndSession:
+      link_.StartReply();
+      Reply();
+      EndSession();
+      return;
+    case link_code::kClientInformation: {
+      link_.StartReply();
+      const Settings& settings = GetFrontEnd().settings;
+      for (int i = 0; i < 10; ++i) link_.AddString(LibraryFolder(settings, i));
+      link_.AddString(DocumentsFolderPath(""));
+      link_.AddString(":");
+      link_.AddString("MACOS");
+      Reply();
+      return;
+    }
+    case link_code::kReadKey: {
+      int key = 3;
+      while (session) {
+        if (interruptPending || sessionEndingRequested) break;
+        const int typed = session->TakeTypeAheadKey();
+        if (typed >= 0) {
+          key = HostToInternalChar(uint8_t(typed), pair);
+          break;
+        }
+        Sleep(100);
+        session = shell ? shell->sessionWindow : nullptr;
+      }
+      interruptPending = false;
+      link_.StartReply();
+      link_.AddInt(key);
+      Reply();
+      return;
+    }
+    case link_code::kGetCurrentLine: {
+      std::string line = session ? session->CaretLine() : std::string();
+      if (line.size() > APLShell::kCurrentLineChars) line.resize(APLShell::kCurrentLineChars);
+      for (char& c : line) c = char(HostToInternalChar(uint8_t(c), pair));
+      // A NUL would end the string item early.
+      std::replace(line.begin(), line.end(), '\0', ' ');
+      if (shell) shell->currentLine = line;
+      link_.StartReply();
+      link_.AddString(line);
+      Reply();
+      return;
+    }
+    case link_code::kReadLine:
+      ServeInputRequest();
+      return;
+    case link_code::kOutput:
+      ServeOutputRequest();
+      return;
+    case link_code::kSessionControl:
+      requestCode = link_.GetInt(0);
+      requestResult = request_result::kDone;
+      if (session) CallInMainThread(&APLTask::SessionControlInMainThread);
+      link_.StartReply();
+      link_.AddInt(requestResult);
+      Reply();
+      return;
+    case link_code::kSetCursor:
+      requestColumn = link_.GetInt(0);
+      requestLine = link_.GetInt(1);
+      requestResult = request_result::kDone;
+      if (session) CallInMainThread(&APLTask::SetCursorInMainThread);
+      link_.StartReply();
+      link_.AddInt(requestResult);
+      Reply();
+      return;
+    case link_code::kGetCursorInfo: {
+      int32_t info[4] = {0, 0, 0, 0};
+      if (session) {
+        session->CaretInfo(info[0], info[1]);
+        info[2] = session->TextWidthInCharacters() - 1;
+      }
+      link_.StartReply();
+      for (int32_t v : info) link_.AddInt(v);
+      Reply();
+      return;
+    }
+    case link_code::kWorkspaceRenamed: {
+      uint32_t length = 0;
+      const char* name = link_.GetString(0, &length);
+      workspaceName_.assign(name ? name : "", name ? std::min<size_t>(length, kWorkspaceNameChars) : 0);
+      link_.StartReply();
+      Reply();
+      WorkspaceRenamed();
+      return;
+    }
+    case link_code::kErrorOutput: {
+      const bool error = link_.GetInt(0) != 0;
+      link_.StartReply();
+      Reply();
+      if (session) OnMain([this, error] {
+          if (shell && shell->sessionWindow) shell->sessionWindow->SetErrorOutput(error);
+        });
+      return;
+    }
+    default:
+      if (h.code >= 2040 && h.code <= 2051) {
+        ServeFileRequest(h);
+        return;
+      }
+      if ((h.code >= 2025 && h.code <= 2030) || h.code == 2038) {
+        ServeStreamRequest(h);
+        return;
+      }
+      // Windows of the program, the editor and charts across the link,
+      // shell commands and external calls: not served.
+      link_.StartReply();
+      link_.SendError(kNonceError);
+      link_.RetireReply();
+      return;
+  }
+}
+
+void APLTaskRemote::ServeInputRequest() {
+  link_.StartReply();
+  Reply();
+  // Watch windows: the first one's expression, then every other one's that
+  // has one, then the typed line.
+  if (shell && shell->firstWatchWindow && !(GetState() & kNoWatchEvaluation)) {
+    if (shell->watchCursor == shell->firstWatchWindow) {
+      shell->watchCursor = nullptr;
+    } else {
+      TAPLShellWindow* watch = shell->watchCursor ? shell->watchCursor : shell->firstWatchWindow;
+      watch->ResetOutput();
+      shell->SetOutputWindow(watch);
+      const std::string expression = watch->HasPendingExpression() ? watch->PendingExpression() : std::string();
+      TAPLShellWindow* next = nullptr;
+      const auto& windows = shell->Windows();
+      const auto at = std::find(windows.begin(), windows.end(), watch);
+      for (auto it = at == windows.end() ? at : at + 1; it != windows.end(); ++it)
+        if ((*it)->WindowKind() == window_kind::kWatch && (*it)->HasPendingExpression()) {
+          next = *it;
+          break;
+        }
+      shell->watchCursor = next ? next : shell->firstWatchWindow;
+      resumeMode = 0;
+      link_.StartRequest(link_code::kInputLine);
+      link_.AddInt(0);
+      link_.AddString(expression);
+      link_.Transact(kMainThreadTimeoutMs);
+      return;
+    }
+  }
+  if (shell) shell->SetOutputWindow(nullptr);
+  waitingForInput = true;
+  CallInMainThread(&APLTask::BeforeInputInMainThread);
+  // An interrupt while the line is awaited waits for the next key read.
+  while (!wakeUpPending && !sessionEndingRequested) Suspend();
+  wakeUpPending = false;
+  waitingForInput = false;
+  firstInput = false;
+  if (lost_) throw LinkFailure(&link_, kLostMessage);
+  if (!sessionEndingRequested) {
+    link_.StartRequest(link_code::kInputLine);
+    link_.AddInt(resumeMode);
+    link_.AddString(inputLine);
+    resumeMode = 0;
+  } else {
+    link_.StartRequest(link_code::kEndSession);
+  }
+  link_.Transact(kMainThreadTimeoutMs);
+}
+
+void APLTaskRemote::ServeOutputRequest() {
+  uint32_t length = 0;
+  const char* text = link_.GetString(0, &length);
+  const bool atCursor = link_.GetInt(1) != 0;
+  const bool shown = shell && shell->sessionWindow;
+  if (atCursor) FlushGathered();
+  if (shown && text) shell->output.append(text, std::min<size_t>(length, kOutputLineChars));
+  link_.StartReply();
+  link_.AddInt(pendingPrintWidth_);
+  pendingPrintWidth_ = kNoWidth;
+  Reply();
+  if (!shown) return;
+  // Output gathers in the shell until it is worth a trip to the windows;
+  // text at the cursor goes at once.
+  if (atCursor) {
+    OnMain([this] {
+      if (!shell || !shell->sessionWindow) return;
+      shell->sessionWindow->overtype = true;
+      FlushOutputInMainThread();
+      if (shell && shell->sessionWindow) shell->sessionWindow->overtype = false;
+    });
+  } else if (shell->output.size() >= kGatheredBytes || !link_.MessageWaiting()) {
+    FlushGathered();
+  }
+}
+
+void APLTaskRemote::FlushGathered() {
+  if (shell && !shell->output.empty()) CallInMainThread(&APLTask::FlushOutputInMainThread);
+}
+
+// --- the native-file services ---------------------------------------------------------------
+
+void APLTaskRemote::ServeStreamRequest(const LinkHeader& h) {
+  enum : int32_t { kDone = 0, kNotFound = 1, kFailed = 3, kEndOfFile = 5 };
+  // A failure keeps its error number; a missing file is "not found".
+  auto failed = [&](int32_t error, bool missingIsNotFound) {
+    lastError_ = error;
+    return missingIsNotFound && (error == ENOENT || error == 0) ? kNotFound : kFailed;
+  };
+  auto stream = [&](int32_t handle) -> std::FILE* {
+    const auto it = streams_.find(handle);
+    return it == streams_.end() ? nullptr : it->second;
+  };
+  link_.StartReply();
+  switch (h.code) {
+    case 2025: {
+      const char* given = link_.GetString(0);
+      const char* mode = link_.GetString(1);
+      const std::string p = given ? ConfinedPath(given) : std::string();
+      int32_t status = kDone, handle = 0;
+      if (mode == nullptr || (std::strcmp(mode, "rb") != 0 && std::strcmp(mode, "wb") != 0)) {
+        status = failed(EINVAL, false);
+      } else if (p.empty()) {
+        status = failed(EACCES, false);
+      } else if (std::FILE* f = std::fopen(p.c_str(), mode)) {
+        handle = nextStream_++;
+        streams_[handle] = f;
+      } else {
+        status = failed(errno, true);
+      }
+      link_.AddInt(status);
+      link_.AddInt(handle);
+      break;
+    }
+    case 2026: {
+      std::FILE* f = stream(link_.GetInt(0));
+      const int32_t wanted = link_.GetInt(1);
+      if (f == nullptr || wanted < 0 || uint32_t(wanted) > kLargestRead) {
+        link_.AddInt(failed(f ? EINVAL : EBADF, false));
+        break;
+      }
+      std::vector<uint8_t> buffer(static_cast<size_t>(wanted));
+      const size_t got = std::fread(buffer.data(), 1, buffer.size(), f);
+      int32_t status = kDone;
+      if (got < buffer.size()) status = std::feof(f) ? kEndOfFile : failed(errno, false);
+      link_.AddInt(status);
+      if (status == kDone || status == kEndOfFile) link_.AddBlock(buffer.data(), uint32_t(got));
+      break;
+    }
+    case 2027: {
+      std::FILE* f = stream(link_.GetInt(0));
+      uint32_t count = 0;
+      const uint8_t* data = link_.GetBlock(1, count);
+      if (f == nullptr || count > kLargestRead)
+        link_.AddInt(failed(f ? EINVAL : EBADF, false));
+      else
+        link_.AddInt(std::fwrite(data, 1, count, f) == count ? kDone : failed(errno, false));
+      break;
+    }
+    case 2028: {
+      std::FILE* f = stream(link_.GetInt(0));
+      const int32_t high = link_.GetInt(1), low = link_.GetInt(2);
+      if (f == nullptr) link_.AddInt(failed(EBADF, false));
+      else if (SeekStream(f, high, low, SEEK_SET) != 0) link_.AddInt(failed(errno ? errno : EINVAL, false));
+      else link_.AddInt(kDone);
+      break;
+    }
+    case 2029: {
+      const int32_t handle = link_.GetInt(0);
+      std::FILE* f = stream(handle);
+      if (f == nullptr) {
+        link_.AddInt(failed(EBADF, false));
+        break;
+      }
+      streams_.erase(handle);
+      link_.AddInt(std::fclose(f) == 0 ? kDone : failed(errno, false));
+      break;
+    }
+    case 2030: {
+      const char* given = link_.GetString(0);
+      const std::string p = given ? ConfinedPath(given) : std::string();
+      if (p.empty()) link_.AddInt(failed(EACCES, false));
+      else link_.AddInt(std::remove(p.c_str()) == 0 ? kDone : failed(errno, true));
+      break;
+    }
+    case 2038:
+      link_.AddString(HostErrorText(lastError_));
+      break;
+    default:
+      link_.SendError(kNonceError);
+      link_.RetireReply();
+      return;
+  }
+  Reply();
+}
+
+std::vector<std::string> APLTaskRemote::AllowedFolders() const {
+  std::vector<std::string> folders;
+  const Settings& settings = GetFrontEnd().settings;
+  for (int i = 0; i < 10; ++i) folders.push_back(LibraryFolder(settings, i));
+  folders.push_back(DocumentsFolderPath(""));
+  std::vector<std::string> real;
+  for (const std::string& folder : folders) {
+    const std::string r = RealPath(folder);
+    if (!r.empty() && std::find(real.begin(), real.end(), r) == real.end()) real.push_back(r);
+  }
+  return real;
+}
+
+std::string APLTaskRemote::ConfinedPath(const std::string& path) const {
+  if (path.empty() || path.find('\0') != std::string::npos) return {};
+  std::string real = RealPath(path);
+  if (real.empty()) {
+    // A file to be made: its folder must exist, its name be a plain one.
+    const size_t slash = path.find_last_of('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (name.empty() || name == "." || name == "..") return {};
+    const std::string folder = RealPath(slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash));
+    if (folder.empty()) return {};
+    real = (folder == "/" ? folder : folder + "/") + name;
+  }
+  for (const std::string& allowed : AllowedFolders())
+    if (Inside(real, allowed)) return real;
+  return {};
+}
+
+void APLTaskRemote::ServeFileRequest(const LinkHeader& h) {
+  LinkFileServices& files = *files_;
+  files.ClearHostErrno();
+  // A refusal is the failure the system would give for the same thing.
+  auto refused = [&](int32_t error) {
+    lastError_ = error;
+    return -1;
+  };
+  auto path = [&](uint32_t index) {
+    const char* text = link_.GetString(index);
+    return text ? ConfinedPath(text) : std::string();
+  };
+  auto keep = [&](int64_t result) {
+    if (result < 0 && files.lastError() != 0) lastError_ = files.lastError();
+    return result;
+  };
+  link_.StartReply();
+  switch (h.code) {
+    case 2040: {
+      const std::string p = path(0);
+      int fd = p.empty() ? refused(EACCES)
+                         : int(keep(files.NativeCreateOpen(p, uint32_t(link_.GetInt(1)) & kPermissionBits)));
+      if (fd >= 0) descriptors_.insert(fd);
+      link_.AddInt(fd);
+      break;
+    }
+    case 2041: {
+      const std::string p = path(0);
+      int fd = p.empty() ? refused(EACCES) : int(keep(files.NativeOpenExisting(p, link_.GetInt(1))));
+      if (fd >= 0) descriptors_.insert(fd);
+      link_.AddInt(fd);
+      break;
+    }
+    case 2042: {
+      const int fd = link_.GetInt(0);
+      int result = OwnsDescriptor(fd) ? int(keep(files.NativeCloseDescriptor(fd))) : refused(EBADF);
+      if (OwnsDescriptor(fd)) descriptors_.erase(fd);
+      link_.AddInt(result);
+      break;
+    }
+    case 2043: {
+      const std::string p = path(0);
+      link_.AddInt(p.empty() ? refused(EACCES) : int(keep(files.NativeRemovePath(p))));
+      break;
+    }
+    case 2044: {
+      const int fd = link_.GetInt(0);
+      const int32_t high = link_.GetInt(1), low = link_.GetInt(2), origin = link_.GetInt(3);
+      int64_t result;
+      if (!OwnsDescriptor(fd)) result = refused(EBADF);
+      else if (high != 0 || low < 0 || origin < 0 || origin > 2) result = refused(EINVAL);
+      else result = keep(files.NativeSeekChecked(fd, false, low, origin));
+      link_.AddInt(high);
+      // A position beyond 31 bits cannot be told in the reply's word.
+      link_.AddInt(result > INT32_MAX ? refused(EOVERFLOW) : int32_t(result));
+      break;
+    }
+    case 2045: {
+      const int fd = link_.GetInt(0);
+      const int32_t wanted = link_.GetInt(1);
+      if (!OwnsDescriptor(fd) || wanted < 0) {
+        link_.AddInt(refused(OwnsDescriptor(fd) ? EINVAL : EBADF));
+        break;
+      }
+      std::vector<uint8_t> buffer(std::min<uint32_t>(uint32_t(wanted), kLargestRead));
+      const int64_t r = keep(files.NativeReadDescriptor(fd, buffer.data(), buffer.size()));
+      link_.AddInt(int32_t(r));
+      if (r >= 1) link_.AddBlock(buffer.data(), uint32_t(r));
+      break;
+    }
+    case 2046: {
+      const int fd = link_.GetInt(0);
+      const int32_t count = link_.GetInt(1);
+      uint32_t sent = 0;
+      const uint8_t* data = link_.GetBlock(2, sent);
+      if (!OwnsDescriptor(fd)) link_.AddInt(refused(EBADF));
+      // Never more than the block holds.
+      else if (count < 0 || uint32_t(count) > sent) link_.AddInt(refused(EINVAL));
+      else link_.AddInt(int32_t(keep(files.NativeWriteDescriptor(fd, data, uint32_t(count)))));
+      break;
+    }
+    case 2047: {
+      const std::string from = path(0), to = path(1);
+      link_.AddInt(from.empty() || to.empty() ? refused(EACCES) : int(keep(files.NativeRenamePath(from, to))));
+      break;
+    }
+    case 2048: {
+      const int fd = link_.GetInt(0);
+      const int32_t ch = link_.GetInt(1), cl = link_.GetInt(2), nh = link_.GetInt(3), nl = link_.GetInt(4);
+      int status;
+      if (ch != 0 || nh != 0 || cl < 0 || nl < 0) status = kSystemLimit;
+      else if (!OwnsDescriptor(fd)) status = (refused(EBADF), 68);
+      else status = files.NativeResizeDescriptor(fd, cl, nl);
+      if (status == 68 && files.lastError() != 0) lastError_ = files.lastError();
+      link_.AddInt(status);
+      break;
+    }
+    case 2049: {
+      const std::string p = path(0);
+      uint32_t typeLength = 0, creatorLength = 0;
+      const uint8_t* type = link_.GetBlock(1, typeLength);
+      const uint8_t* creator = link_.GetBlock(2, creatorLength);
+      int status = p.empty() ? (refused(EACCES), 68)
+                             : files.NativeSetTypeCreator(p, type, typeLength, creator, creatorLength);
+      if (status == 68 && files.lastError() != 0) lastError_ = files.lastError();
+      link_.AddInt(status);
+      break;
+    }
+    case 2050: {
+      const std::string p = path(0);
+      uint8_t buffer[kTypeCreatorBlock] = {};
+      int32_t typeLength = 0, creatorLength = 0;
+      int status = p.empty() ? (refused(EACCES), 68)
+                             : files.NativeGetTypeCreator(p, buffer, sizeof buffer, typeLength, creatorLength);
+      if (status == 68 && files.lastError() != 0) lastError_ = files.lastError();
+      link_.AddInt(status);
+      link_.AddBlock(buffer, sizeof buffer);
+      link_.AddInt(typeLength);
+      link_.AddInt(creatorLength);
+      break;
+    }
+    case 2051: {
+      char text[kLockTextRoom];
+      const int status = files.RefuseNativeLock(link_.GetInt(0), text, sizeof text);
+      lastError_ = files.lastError();
+      link_.AddInt(status);
+      if (status == 68) link_.AddString(text);
+      break;
+    }
+    default:
+      link_.SendError(kNonceError);
+      link_.RetireReply();
+      return;
+  }
+  Reply();
+}
+
+}  // namespace zelk

@@ -1,0 +1,137 @@
+// APLTaskRemote: a task whose interpreter runs in an interpreter server
+// (zelk-server), on this machine or another, reached over one task link.
+// The windows use it as they use a local task: each window-side operation
+// is a request on the link, answered by the server while it waits for the
+// client (an input wait); while the server computes, the answers that need
+// no request are given here (state 0, a print width kept for the next
+// output) and an interrupt goes as an attention.  The task's own thread
+// runs the session by serving the server's requests: output, input lines,
+// keys, the session cursor, and the native-file services the server's
+// interpreter uses on this machine.
+//
+// Nothing the server sends is trusted: a file request reaches only the
+// library folders and the Documents folder (real paths, checked by prefix),
+// only descriptors the server opened through the link, with lengths bounded
+// by what was sent.  Shell commands and external calls are refused.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/apl_task.h"
+#include "link/apl_link.h"
+
+namespace zelk {
+
+class LinkFileServices;
+class NativeHost;
+
+// Why a remote task could not be made (no key, no connection, the key
+// refused).
+struct RemoteTaskRefused : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+class APLTaskRemote : public APLTask {
+ public:
+  // What the session window shows when the link fails during the session.
+  static constexpr const char* kLostMessage = "Connection to the interpreter server was lost";
+  // How long connecting, proving the key and a main-thread request may take.
+  static constexpr int kConnectTimeoutMs = 10000;
+  static constexpr int kMainThreadTimeoutMs = 10000;
+  // The most a native read, or a stream's read or write, may move at once.
+  static constexpr uint32_t kLargestRead = 0x101000;
+
+  // Connects to the server at host:port and proves the installation's key
+  // (the key file in this user's configuration folder).  Throws
+  // RemoteTaskRefused with the reason.
+  APLTaskRemote(FrontEnd& frontEnd, const std::string& host, int port);
+  // A task on a connection whose key is already proven (tests).
+  APLTaskRemote(FrontEnd& frontEnd, int connectedSocket, const std::string& host, int port);
+  ~APLTaskRemote() override;
+
+  const std::string& HostName() const { return host_; }
+  int Port() const { return port_; }
+  APLLink& Link() { return link_; }
+  bool LinkLost() const { return lost_; }
+
+  // --- the window side (main thread) ---
+  void SetWorkspaceSize(double bytes) override;
+  double GetWorkspaceSize() override;
+  int SubmitLine(std::string_view line) override;
+  bool WorkspaceHasContents() override;
+  std::string GetWorkspaceName() override;
+  uint16_t GetState() override;
+  int GetPrintWidth() override;
+  void SetPrintWidth(int width) override;
+  int GetIndexOrigin() override;
+  std::string GetTimeFormat() override;
+  void Interrupt(bool on) override;
+  bool IsSIDamaged() override;
+  std::optional<std::string> GetSIText(int first, int options, bool flag) override;
+
+  // --- the task's thread ---
+  void BeginSession(const std::string& startupWorkspace) override;
+  void EndSession() override;
+  // Serves one request of the server (codes 2000 to 2051); a code not
+  // served here is answered with NONCE ERROR.
+  void ServeServerRequest(const LinkHeader& header);
+
+  // The folders a server's file request may reach (real paths): the
+  // library folders and the Documents folder.
+  std::vector<std::string> AllowedFolders() const;
+  // The real path a server's path stands for when it lies inside an allowed
+  // folder (the file itself need not exist, its folder must); empty when
+  // it does not.
+  std::string ConfinedPath(const std::string& path) const;
+
+ protected:
+  void Run() override;
+
+ private:
+  // A request from the main thread, only while the server waits for the
+  // client: `build` adds the items, `read` reads the reply; `fallback`
+  // when nothing could be asked (the server computes, the link failed, the
+  // server does not serve the request).
+  template <typename Build, typename Read>
+  auto MainRequest(uint16_t code, Build build, Read read, decltype(read()) fallback) -> decltype(read());
+  int32_t AskInt(uint16_t code, int32_t fallback, const std::vector<int32_t>& ints = {});
+  void LinkFailedOnMainThread();
+  void ServeInputRequest();
+  void ServeOutputRequest();
+  void ServeFileRequest(const LinkHeader& header);
+  void ServeStreamRequest(const LinkHeader& header);
+  // Hands the output gathered in the shell to the windows.
+  void FlushGathered();
+  void Reply() {
+    link_.Send();
+    link_.RetireReply();
+  }
+  bool OwnsDescriptor(int descriptor) const { return descriptors_.count(descriptor) != 0; }
+
+  APLLink link_;
+  std::string host_;
+  int port_ = 0;
+  int32_t lastError_ = 0;
+  int32_t pendingPrintWidth_ = -1;
+  std::string workspaceName_;
+  bool lost_ = false;
+  bool sessionBegun_ = false;
+  std::unique_ptr<NativeHost> nativeHost_;
+  std::unique_ptr<LinkFileServices> files_;
+  // The descriptors the server opened through the link: the only ones its
+  // requests may use.
+  std::set<int> descriptors_;
+  // The streams the server opened through the link, by the handle it was
+  // given (never one still open again).
+  std::map<int32_t, std::FILE*> streams_;
+  int32_t nextStream_ = 1;
+};
+
+}  // namespace zelk

@@ -1,0 +1,472 @@
+// The remote task in the window application: a session whose interpreter
+// runs in a zelk-server started by the test on loopback (ended by its PID),
+// beside the local first session; and the server's file requests as a
+// hostile peer would send them, on a connected pair of sockets.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/app_test_support.h"
+#include "app/apl_shell.h"
+#include "app/apl_task_remote.h"
+#include "app/front_end.h"
+#include "app/main_form.h"
+#include "app/plain_session_window.h"
+#include "host/system_services.h"
+#include "link/link_key.h"
+#include "link/link_test_support.h"
+#include "platform/gfx/font_catalog.h"
+#include "platform/os/key_codes.h"
+#include "support/temporary_folder.h"
+
+namespace zelk::testing {
+namespace {
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// Gives the client the server's key, as a user copies the key file.
+void GiveKey(FrontEnd& frontEnd, const LinkKey& key) {
+  const std::string folder = frontEnd.settings.folders.preferences;
+  std::filesystem::create_directories(folder);
+  const std::string path = folder + "/" + kLinkKeyFileName;
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(fd, 0);
+  const std::string text = LinkKeyText(key) + "\n";
+  ASSERT_EQ(write(fd, text.data(), text.size()), ssize_t(text.size()));
+  close(fd);
+}
+
+void Type(TAPLPlainSession& session, const char* utf8) {
+  session.TypeText(gfx::FontCatalog::Shared().HostTextOf(utf8));
+  session.SubmitInput();
+}
+
+// A window application with its first (local) session ready and a remote
+// session on a server of its own.
+struct RemoteSession {
+  AppHarness h;
+  test::ServerProcess server;
+  APLShell* shell = nullptr;
+  APLTask* task = nullptr;
+  TAPLPlainSession* window = nullptr;
+
+  bool Open() {
+    if (!h.Start() || !h.SessionReady()) return false;
+    GiveKey(h.frontEnd, server.Key());
+    shell = OpenRemoteSession(h.frontEnd, "127.0.0.1", server.port(), h.Session());
+    if (!shell) return false;
+    task = shell->task;
+    window = dynamic_cast<TAPLPlainSession*>(shell->sessionWindow);
+    return window && Waiting();
+  }
+  bool Waiting(double seconds = 20) {
+    return h.RunUntil([&] { return task->IsWaitingForInput(); }, seconds);
+  }
+  // Types a line and waits for the next input wait.
+  bool Line(const char* utf8) {
+    const int waits = task->inputWaits;
+    Type(*window, utf8);
+    return h.RunUntil([&] { return task->inputWaits > waits && task->IsWaitingForInput(); });
+  }
+  std::string Text() const { return SessionTextOf(*window); }
+  // The same in the first, local session (the remote one is in front).
+  bool LocalLine(const char* utf8) {
+    APLTask* first = h.frontEnd.FirstShell()->task;
+    const int waits = first->inputWaits;
+    Type(*h.Session(), utf8);
+    return h.RunUntil([&] { return first->inputWaits > waits && first->IsWaitingForInput(); });
+  }
+};
+
+TEST(RemoteTask, ASessionRunsInTheServerBesideTheLocalOne) {
+  RemoteSession r;
+  ASSERT_TRUE(r.Open()) << r.server.ErrorText() << "\n" << (r.h.logs.empty() ? "" : r.h.logs[0]) << "\n"
+                        << (r.h.boxes.empty() ? "" : r.h.boxes[0]);
+  EXPECT_EQ(r.task->Kind(), task_kind::kRemote);
+  EXPECT_EQ(r.h.frontEnd.Tasks().size(), 2u);
+  // Output, errors, and the quad and quote-quad reads, answered in the
+  // window.
+  for (const char* line : {"1+2", "⍳5", "÷0", "X←⎕", "3×4", "Y←⍞", "hello", "X,⍴Y"})
+    ASSERT_TRUE(r.Line(line)) << line << "\n" << r.Text();
+  const std::string t = r.Text();
+  EXPECT_TRUE(Contains(t, "      1+2\n3\n")) << t;
+  EXPECT_TRUE(Contains(t, "      ⍳5\n1 2 3 4 5\n")) << t;
+  EXPECT_TRUE(Contains(t, "DOMAIN ERROR")) << t;
+  EXPECT_TRUE(Contains(t, "      X,⍴Y\n12 5\n")) << t;
+  // The window side asks the server while it waits for a line.
+  EXPECT_EQ(r.task->GetIndexOrigin(), 1);
+  EXPECT_EQ(r.task->GetState() & 0x6004, 0);
+  r.task->SetPrintWidth(57);
+  EXPECT_EQ(r.task->GetPrintWidth(), 57);
+  EXPECT_GT(r.task->GetWorkspaceSize(), 0.0);
+  EXPECT_TRUE(r.task->WorkspaceHasContents());
+  // Long output arrives whole and in order.
+  ASSERT_TRUE(r.Line("300 1⍴⍳300"));
+  EXPECT_TRUE(Contains(r.Text(), "\n299\n300\n      \n")) << r.Text();
+  // The local session is untouched.
+  ASSERT_TRUE(r.LocalLine("X←7"));
+  ASSERT_TRUE(r.LocalLine("⎕NC 'Y'"));
+  EXPECT_TRUE(Contains(r.h.SessionText(), "      ⎕NC 'Y'\n0\n")) << r.h.SessionText();
+  // )OFF ends the remote session alone.
+  Type(*r.window, ")OFF");
+  ASSERT_TRUE(r.h.RunUntil([&] { return r.h.frontEnd.Tasks().size() == 1; }));
+  EXPECT_TRUE(r.h.boxes.empty());
+  ASSERT_TRUE(r.LocalLine("2+2"));
+}
+
+TEST(RemoteTask, AnInterruptReachesTheComputingServer) {
+  RemoteSession r;
+  ASSERT_TRUE(r.Open()) << r.server.ErrorText();
+  ASSERT_TRUE(r.Line("⎕FX 'L' '→1'"));
+  const int waits = r.task->inputWaits;
+  Type(*r.window, "L");
+  ASSERT_TRUE(r.h.RunUntil([&] { return !r.task->IsWaitingForInput(); }));
+  ASSERT_TRUE(r.server.WaitUntilComputing());
+  // While the server computes nothing is asked of it: the answers are the
+  // client's own, and a print width waits for the next output.
+  EXPECT_EQ(r.task->GetState(), 0);
+  r.task->SetPrintWidth(44);
+  // The window still answers, and the interrupt goes as an attention.
+  ASSERT_TRUE(r.h.Settle());
+  r.task->Interrupt(true);
+  ASSERT_TRUE(r.h.RunUntil([&] { return r.task->inputWaits > waits && r.task->IsWaitingForInput(); }))
+      << r.Text();
+  EXPECT_TRUE(Contains(r.Text(), "INTERRUPT")) << r.Text();
+  ASSERT_TRUE(r.Line("⎕PW"));
+  EXPECT_TRUE(Contains(r.Text(), "      ⎕PW\n44\n")) << r.Text();
+}
+
+TEST(RemoteTask, ALostServerEndsThatSessionOnly) {
+  for (bool computing : {false, true}) {
+    SCOPED_TRACE(computing ? "lost while computing" : "lost while waiting for a line");
+    RemoteSession r;
+    ASSERT_TRUE(r.Open()) << r.server.ErrorText();
+    if (computing) {
+      ASSERT_TRUE(r.Line("⎕FX 'L' '→1'"));
+      Type(*r.window, "L");
+      ASSERT_TRUE(r.h.RunUntil([&] { return !r.task->IsWaitingForInput(); }));
+      ASSERT_TRUE(r.server.WaitUntilComputing());
+    }
+    for (pid_t session : r.server.SessionProcesses()) kill(session, SIGKILL);
+    if (!computing) Type(*r.window, "1+1");
+    ASSERT_TRUE(r.h.RunUntil([&] { return r.h.frontEnd.Tasks().size() == 1; }));
+    EXPECT_EQ(r.h.boxes, std::vector<std::string>{"ZELK Error: Connection to the interpreter server was lost"});
+    EXPECT_TRUE(r.h.app->Running());
+    ASSERT_TRUE(r.LocalLine("2+2"));
+    EXPECT_TRUE(Contains(r.h.SessionText(), "      2+2\n4\n")) << r.h.SessionText();
+  }
+}
+
+TEST(RemoteTask, AServerThatCannotBeReachedOrRefusesTheKeyMakesNoTask) {
+  struct Case {
+    const char* name;
+    bool wrongKey;
+    bool noKey;
+    bool noServer;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"wrong key", true, false, false, "The interpreter server refused this client"},
+      {"no key file", false, true, false, "No key for the interpreter server"},
+      {"no server", false, false, true, "Cannot reach the interpreter server at 127.0.0.1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AppHarness h;
+    ASSERT_TRUE(h.Start());
+    ASSERT_TRUE(h.SessionReady());
+    test::ServerProcess server;
+    LinkKey key = server.Key();
+    if (c.wrongKey) key[3] ^= 0x40;
+    if (!c.noKey) GiveKey(h.frontEnd, key);
+    int port = server.port();
+    if (c.noServer) {
+      // A port nobody listens on: one just taken and given back.
+      std::string error;
+      const int fd = ListenLinkSocket("127.0.0.1", 0, port, error);
+      ASSERT_GE(fd, 0);
+      close(fd);
+    }
+    EXPECT_EQ(OpenRemoteSession(h.frontEnd, "127.0.0.1", port), nullptr);
+    ASSERT_EQ(h.boxes.size(), 1u);
+    EXPECT_TRUE(Contains(h.boxes[0], c.message)) << h.boxes[0];
+    EXPECT_EQ(h.frontEnd.Tasks().size(), 1u);
+    ASSERT_TRUE(h.TypeLine("2+2"));
+  }
+}
+
+// --- the server's file requests -------------------------------------------------------------
+
+// A remote task on one end of a socket pair, the test as its server on the
+// other: the requests are served on this thread.
+struct FileRequests {
+  test::TemporaryFolder home;
+  FrontEnd frontEnd;
+  std::unique_ptr<APLTaskRemote> task;
+  std::unique_ptr<APLLink> server;
+  std::string library, outside;
+
+  FileRequests() {
+    int pair[2];
+    EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+    library = home.path() + "/lib";
+    outside = home.path() + "/outside";
+    std::filesystem::create_directories(library);
+    std::filesystem::create_directories(outside);
+    frontEnd.settings.block.library1 = library;
+    // Blank library rows stand for the workspace folder: one of the test's.
+    frontEnd.settings.folders.workspaces = home.path() + "/workspaces";
+    task = std::make_unique<APLTaskRemote>(frontEnd, pair[0], "localhost", 0);
+    server = std::make_unique<APLLink>(pair[1]);
+  }
+  // Sends a request built by `build`, serves it and receives the reply.
+  template <typename Build>
+  const LinkHeader& Ask(uint16_t code, Build build) {
+    server->StartRequest(code);
+    build(*server);
+    server->Send();
+    const LinkHeader& h = task->Link().Receive(1000);
+    task->ServeServerRequest(h);
+    return server->Receive(1000);
+  }
+  int32_t Int(uint16_t code, const std::vector<std::string>& strings, const std::vector<int32_t>& ints) {
+    const LinkHeader& h = Ask(code, [&](APLLink& l) {
+      for (const std::string& s : strings) l.AddString(s);
+      for (int32_t v : ints) l.AddInt(v);
+    });
+    EXPECT_EQ(h.code, link_code::kReply);
+    return server->GetInt(0);
+  }
+};
+
+TEST(RemoteTaskFiles, PathsOutsideTheLibrariesAndDocumentsAreRefused) {
+  FileRequests f;
+  {
+    std::ofstream(f.outside + "/secret") << "secret";
+  }
+  // A symbolic link inside a library that leads outside it.
+  std::filesystem::create_symlink(f.outside, f.library + "/door");
+  struct Case {
+    std::string path;
+    bool allowed;
+  };
+  const std::vector<Case> cases = {
+      {f.library + "/new.txt", true},
+      {f.library + "/../lib/again.txt", true},
+      {DocumentsFolderPath("zelk-remote-test-not-made/x"), false},  // its folder does not exist
+      {f.outside + "/secret", false},
+      {f.outside + "/made", false},
+      {f.library + "/../outside/secret", false},
+      {f.library + "/door/secret", false},
+      {f.library + "/door/made", false},
+      {"/etc/passwd", false},
+      {"", false},
+      {f.library + "/..", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const int32_t fd = f.Int(2040, {c.path}, {0644});
+    if (c.allowed) {
+      EXPECT_GE(fd, 0);
+      EXPECT_EQ(f.Int(2042, {}, {fd}), 0);
+    } else {
+      EXPECT_EQ(fd, -1);
+    }
+    EXPECT_EQ(f.Int(2041, {c.path}, {0, 0}) >= 0, c.allowed && fd >= 0);
+    // The descriptor of the open above, if any, is closed by the task.
+  }
+  // Nothing was made or emptied outside.
+  EXPECT_FALSE(std::filesystem::exists(f.outside + "/made"));
+  std::ifstream in(f.outside + "/secret");
+  std::string text;
+  in >> text;
+  EXPECT_EQ(text, "secret");
+  // Neither erased nor renamed away.
+  EXPECT_EQ(f.Int(2043, {f.outside + "/secret"}, {}), -1);
+  // A request without the items it needs is a protocol failure, which ends
+  // a session, not a guess.
+  EXPECT_THROW(f.Ask(2047, [&](APLLink& l) { l.AddString(f.outside + "/secret"); }), LinkFailure);
+  EXPECT_EQ(f.Int(2047, {f.outside + "/secret", f.library + "/stolen"}, {}), -1);
+  EXPECT_EQ(f.Int(2047, {f.library + "/new.txt", f.outside + "/planted"}, {}), -1);
+  EXPECT_TRUE(std::filesystem::exists(f.outside + "/secret"));
+  EXPECT_FALSE(std::filesystem::exists(f.outside + "/planted"));
+  // Within the library a rename and an erase are done.
+  EXPECT_EQ(f.Int(2047, {f.library + "/new.txt", f.library + "/renamed.txt"}, {}), 0);
+  EXPECT_EQ(f.Int(2043, {f.library + "/renamed.txt"}, {}), 0);
+}
+
+TEST(RemoteTaskFiles, OnlyDescriptorsOpenedThroughTheLinkAreUsed) {
+  FileRequests f;
+  const int fd = f.Int(2040, {f.library + "/data"}, {06777});
+  ASSERT_GE(fd, 0);
+  // The permission bits never include set-id bits.
+  struct stat st;
+  ASSERT_EQ(stat((f.library + "/data").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07000, 0u);
+
+  // Write, position, read back: the lengths are the block's, not what the
+  // count claims beyond it.
+  const char bytes[] = "abcdefgh";
+  const LinkHeader& w = f.Ask(2046, [&](APLLink& l) {
+    l.AddInt(fd);
+    l.AddInt(8);
+    l.AddBlock(bytes, 8);
+  });
+  ASSERT_EQ(w.code, link_code::kReply);
+  EXPECT_EQ(f.server->GetInt(0), 8);
+  f.Ask(2046, [&](APLLink& l) {
+    l.AddInt(fd);
+    l.AddInt(4096);
+    l.AddBlock(bytes, 8);
+  });
+  EXPECT_EQ(f.server->GetInt(0), -1);
+  f.Ask(2044, [&](APLLink& l) {
+    for (int32_t v : {fd, 0, 2, 0}) l.AddInt(v);
+  });
+  EXPECT_EQ(f.server->GetInt(1), 2);
+  f.Ask(2045, [&](APLLink& l) {
+    l.AddInt(fd);
+    l.AddInt(100);
+  });
+  ASSERT_EQ(f.server->GetInt(0), 6);
+  uint32_t count = 0;
+  const uint8_t* read = f.server->GetBlock(1, count);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(read), count), "cdefgh");
+  // A negative or too large position, or a high word, is refused.
+  for (std::vector<int32_t> seek : {std::vector<int32_t>{fd, 0, -1, 0}, {fd, 1, 0, 0}, {fd, 0, 0, 7}}) {
+    f.Ask(2044, [&](APLLink& l) {
+      for (int32_t v : seek) l.AddInt(v);
+    });
+    EXPECT_EQ(f.server->GetInt(1), -1);
+  }
+  // Resizes beyond 31 bits answer SYSTEM LIMIT.
+  EXPECT_EQ(f.Int(2048, {}, {fd, 0, 8, 1, 0}), 104);
+  EXPECT_EQ(f.Int(2048, {}, {fd, 0, 8, 0, 3}), 0);
+  EXPECT_EQ(std::filesystem::file_size(f.library + "/data"), 3u);
+
+  // A descriptor the link never opened (this process's own) is not
+  // touched: not read, written, positioned, resized or closed.
+  int pipeEnds[2];
+  ASSERT_EQ(pipe(pipeEnds), 0);
+  const int own = pipeEnds[1];
+  for (uint16_t code : {uint16_t(2042), uint16_t(2045)}) {
+    f.Ask(code, [&](APLLink& l) {
+      l.AddInt(own);
+      l.AddInt(10);
+    });
+    EXPECT_EQ(f.server->GetInt(0), -1) << code;
+  }
+  f.Ask(2046, [&](APLLink& l) {
+    l.AddInt(own);
+    l.AddInt(8);
+    l.AddBlock(bytes, 8);
+  });
+  EXPECT_EQ(f.server->GetInt(0), -1);
+  EXPECT_EQ(f.Int(2048, {}, {own, 0, 0, 0, 10}), 68);
+  EXPECT_NE(fcntl(own, F_GETFD), -1);  // still open
+  close(pipeEnds[0]);
+  close(pipeEnds[1]);
+
+  // Closed once; the second close is refused.
+  EXPECT_EQ(f.Int(2042, {}, {fd}), 0);
+  EXPECT_EQ(f.Int(2042, {}, {fd}), -1);
+  // The lock is never taken; an unknown code is a NONCE ERROR.
+  EXPECT_EQ(f.Int(2051, {}, {fd, 0, 0, 0, 0}), 24);
+  const LinkHeader& shell = f.Ask(2024, [](APLLink& l) {
+    l.AddString("touch /tmp/should-not-run");
+    l.AddInt(0);
+  });
+  EXPECT_EQ(shell.code, link_code::kErrorReply);
+  EXPECT_EQ(shell.status, 24u);
+}
+
+TEST(RemoteTaskFiles, StreamsReadWriteAndPositionInsideTheLibrariesOnly) {
+  FileRequests f;
+  enum : int32_t { kDone = 0, kNotFound = 1, kFailed = 3, kEndOfFile = 5 };
+  auto open = [&](const std::string& path, const std::string& mode, int32_t& handle) {
+    f.Ask(2025, [&](APLLink& l) {
+      l.AddString(path);
+      l.AddString(mode);
+    });
+    handle = f.server->GetInt(1);
+    return f.server->GetInt(0);
+  };
+  auto lastErrorText = [&] {
+    f.Ask(2038, [](APLLink&) {});
+    return std::string(f.server->GetString(0));
+  };
+  const std::string file = f.library + "/ws.bin";
+  int32_t w = 0;
+  ASSERT_EQ(open(file, "wb", w), kDone);
+  std::string forty(40, 'x');
+  for (size_t i = 0; i < forty.size(); ++i) forty[i] = char('A' + i % 26);
+  f.Ask(2027, [&](APLLink& l) {
+    l.AddInt(w);
+    l.AddBlock(forty.data(), uint32_t(forty.size()));
+  });
+  EXPECT_EQ(f.server->GetInt(0), kDone);
+  EXPECT_EQ(f.Int(2029, {}, {w}), kDone);
+  // Closed: the handle is no longer any stream's.
+  EXPECT_EQ(f.Int(2029, {}, {w}), kFailed);
+
+  int32_t r = 0;
+  ASSERT_EQ(open(file, "rb", r), kDone);
+  EXPECT_NE(r, w);  // a handle is not given twice
+  // 100 bytes asked of a 40-byte file: end of file, the 40 there are.
+  f.Ask(2026, [&](APLLink& l) {
+    l.AddInt(r);
+    l.AddInt(100);
+  });
+  ASSERT_EQ(f.server->GetInt(0), kEndOfFile);
+  uint32_t count = 0;
+  const uint8_t* bytes = f.server->GetBlock(1, count);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes), count), forty);
+  // Positioned, then read exactly.
+  EXPECT_EQ(f.Int(2028, {}, {r, 0, 25}), kDone);
+  f.Ask(2026, [&](APLLink& l) {
+    l.AddInt(r);
+    l.AddInt(3);
+  });
+  ASSERT_EQ(f.server->GetInt(0), kDone);
+  bytes = f.server->GetBlock(1, count);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes), count), "ZAB");
+  // A high word or a negative position fails; so does a read beyond the
+  // most one request may move, and any handle never given.
+  EXPECT_EQ(f.Int(2028, {}, {r, 1, 0}), kFailed);
+  EXPECT_EQ(f.Int(2028, {}, {r, 0, -5}), kFailed);
+  EXPECT_EQ(f.Int(2026, {}, {r, int32_t(APLTaskRemote::kLargestRead) + 1}), kFailed);
+  EXPECT_EQ(f.Int(2026, {}, {r + 100, 10}), kFailed);
+  EXPECT_EQ(f.Int(2029, {}, {r}), kDone);
+
+  // Not found inside, refused outside (nothing made there), a mode other
+  // than "rb" or "wb" refused; the last error's text follows each.
+  int32_t h = 0;
+  EXPECT_EQ(open(f.library + "/missing.aws", "rb", h), kNotFound);
+  EXPECT_EQ(open(f.outside + "/new.aws", "wb", h), kFailed);
+  EXPECT_EQ(lastErrorText(), std::strerror(EACCES));
+  EXPECT_FALSE(std::filesystem::exists(f.outside + "/new.aws"));
+  EXPECT_EQ(open(file, "r+", h), kFailed);
+  EXPECT_EQ(open(file, "ab", h), kFailed);
+  // Deleting: inside only.
+  {
+    std::ofstream(f.outside + "/keep") << "k";
+  }
+  EXPECT_EQ(f.Int(2030, {f.outside + "/keep"}, {}), kFailed);
+  EXPECT_TRUE(std::filesystem::exists(f.outside + "/keep"));
+  EXPECT_EQ(f.Int(2030, {file}, {}), kDone);
+  EXPECT_EQ(f.Int(2030, {file}, {}), kNotFound);
+}
+
+}  // namespace
+}  // namespace zelk::testing
