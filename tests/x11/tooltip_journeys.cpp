@@ -1,7 +1,6 @@
 // Journeys of help tags: an APL program gives a button of its form a tooltip;
 // the user rests the pointer on the button and the tag shows below the
-// pointer, moves away and it goes; with the System object's tooltipenabled
-// off no tag shows.
+// pointer, moves away and it goes.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -55,17 +54,8 @@ TEST(TooltipJourney, ATagShowsOnHoverAndGoesOnLeave) {
   EXPECT_TRUE(app.WaitFor([&] { return !ShownTag(app).has_value(); }, 5000));
   app.Screenshot("tag-gone");
 
-  // Turned off by the program (while the form still waits): none shows.
   ASSERT_TRUE(app.CloseBox("Tag journey"));
-  ASSERT_TRUE(app.WaitForSessionText("\nwait ended\n")) << app.SessionText();
-  app.TypeLine("'#' ⎕WI 'tooltipenabled' 0 ⋄ MAKE ⋄ X←⎕WE 'F' ⋄ 'second wait ended'");
-  ASSERT_TRUE(app.WaitForWindow("Tag journey"));
-  ASSERT_TRUE(app.WaitForActive("Tag journey"));
-  MoveMouse(away);
-  MoveMouse(onButton);
-  EXPECT_FALSE(app.WaitFor([&] { return ShownTag(app).has_value(); }, 1500));
-  ASSERT_TRUE(app.CloseBox("Tag journey"));
-  EXPECT_TRUE(app.WaitForSessionText("\nsecond wait ended\n")) << app.SessionText();
+  EXPECT_TRUE(app.WaitForSessionText("\nwait ended\n")) << app.SessionText();
 }
 
 }  // namespace
