@@ -8,7 +8,9 @@
 #include "app/application.h"
 #include "app/front_end.h"
 #include "app/session_control_codes.h"
+#include "base/unicode_map.h"
 #include "host/char_translation.h"
+#include "host/host_text.h"
 #include "platform/gfx/font_catalog.h"
 #include "platform/os/key_codes.h"
 
@@ -27,6 +29,15 @@ constexpr uint8_t kFirstPrintingCharacter = 32;
 constexpr gfx::RGBColor kOutputColour{0, 0, 0};
 constexpr gfx::RGBColor kErrorColour{0xB000, 0, 0};
 constexpr gfx::RGBColor kInputColour{0, 0, 0xA000};
+
+// Text through a translation pair character by character (a NUL is a
+// character like any other here).
+std::string Translated(std::string_view text, uint8_t (*translate)(uint8_t, int), int pair) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) out += char(translate(uint8_t(c), pair));
+  return out;
+}
 
 }  // namespace
 
@@ -133,7 +144,11 @@ int32_t TAPLPlainSession::TextWidthInCharacters() const {
   return std::max(1, (bounds.right - bounds.left - 2 * kMargin) / CharWidth());
 }
 
-std::string TAPLPlainSession::CaretLine() const { return lines_.back() + input_; }
+std::string TAPLPlainSession::Input() const {
+  return Translated(input_, InternalToHostChar, frontEnd_.settings.translationPair);
+}
+
+std::string TAPLPlainSession::CaretLine() const { return lines_.back() + Input(); }
 
 void TAPLPlainSession::CaretInfo(int32_t& column, int32_t& line) const {
   column = int32_t(column_);
@@ -155,10 +170,27 @@ void TAPLPlainSession::HandleSessionMessage(int message, intptr_t, intptr_t) {
 // --- input ---------------------------------------------------------------------------
 
 void TAPLPlainSession::TypeText(std::string_view hostText) {
-  input_ += hostText;
-  // Keys typed while the interpreter runs wait for a key read as well.
+  TypeInternal(Translated(hostText, HostToInternalChar, frontEnd_.settings.translationPair));
+}
+
+void TAPLPlainSession::TypeUtf8(std::string_view utf8) {
+  std::string internal;
+  for (size_t at = 0; at < utf8.size();) {
+    size_t used = 0;
+    const uint32_t codePoint = DecodeUtf8(utf8.substr(at), used);
+    at += std::max<size_t>(used, 1);
+    if (codePoint < kFirstPrintingCharacter) continue;
+    internal += char(UnicodeToInternalChar(codePoint));
+  }
+  TypeInternal(internal);
+}
+
+void TAPLPlainSession::TypeInternal(std::string_view internal) {
+  input_ += internal;
+  // Keys typed while the interpreter runs wait for a key read as well (a
+  // key read takes host characters).
   if (task && !task->IsWaitingForInput())
-    for (char c : hostText) typedAheadKeys_.push_back(uint8_t(c));
+    for (char c : internal) typedAheadKeys_.push_back(InternalToHostChar(uint8_t(c), frontEnd_.settings.translationPair));
   Refresh();
 }
 
@@ -189,20 +221,16 @@ void TAPLPlainSession::ShowSubmittedLine(std::string_view hostText) {
   Refresh();
 }
 
-void TAPLPlainSession::HandToTask(const std::string& hostLine) {
+void TAPLPlainSession::HandToTask(const std::string& typed) {
   // The whole line: what stood on it (the prompt) and what was typed.
-  const std::string shown = lines_.back() + hostLine;
-  std::string internal;
-  internal.reserve(shown.size());
-  for (char c : shown)
-    internal += char(HostToInternalChar(uint8_t(c), frontEnd_.settings.translationPair));
+  std::string internal = Translated(lines_.back(), HostToInternalChar, frontEnd_.settings.translationPair) + typed;
   if (task->SubmitLine(internal) != 0) {
     frontEnd_.Log("an input line of " + std::to_string(internal.size()) +
                   " characters was refused: too long");
     internal.clear();
     task->SubmitLine(internal);
   }
-  Append(hostLine);
+  Append(Translated(typed, InternalToHostChar, frontEnd_.settings.translationPair));
   NewLine();
   Refresh();
 }
@@ -248,7 +276,7 @@ std::string TAPLPlainSession::Text() const {
 bool TAPLPlainSession::HandleKeyPress(const os::Event& event) {
   const bool command = (event.modifiers & os::modifier::kCommand) != 0;
   if (event.kind == os::EventKind::TextInput) {
-    TypeText(gfx::FontCatalog::Shared().HostTextOf(event.text));
+    TypeUtf8(event.text);
     return true;
   }
   if (event.kind != os::EventKind::KeyDown && event.kind != os::EventKind::AutoKey) return false;
@@ -279,7 +307,7 @@ bool TAPLPlainSession::HandleKeyPress(const os::Event& event) {
     }
   }
   if (event.text.empty()) return false;
-  TypeText(gfx::FontCatalog::Shared().HostTextOf(event.text));
+  TypeUtf8(event.text);
   return true;
 }
 
@@ -305,7 +333,17 @@ void TAPLPlainSession::DrawSelf(gfx::Port& port) {
     port.DrawString(lines_[i]);
     if (!last) continue;
     port.RGBForeColor(kInputColour);
-    port.DrawString(input_);
+    // A character the host set lacks is drawn from its Unicode form.
+    for (char c : input_) {
+      const uint8_t host = InternalToHostChar(uint8_t(c), frontEnd_.settings.translationPair);
+      if (HostToInternalChar(host, frontEnd_.settings.translationPair) == uint8_t(c)) {
+        port.DrawChar(host);
+      } else {
+        std::string utf8;
+        AppendUtf8(utf8, InternalCharToUnicode(uint8_t(c)));
+        port.DrawUtf8(utf8);
+      }
+    }
     // The caret after the input.
     const int32_t h = port.GetPen().h;
     port.RGBForeColor(kOutputColour);

@@ -6,6 +6,9 @@
 // whole line (prompt included) to the task; lines typed while the task
 // computes wait their turn, and their keys wait for a key read.  Command-.
 // (Ctrl+.) is an attention.  Closing the window is the Quit command.
+// The input is kept in the interpreter's own characters: a typed APL
+// character that the host character set lacks (⍬) reaches the task as it
+// was typed.
 #pragma once
 
 #include <cstdint>
@@ -40,13 +43,19 @@ class TAPLPlainSession : public TAPLShellWindow {
   // --- the user's side ---
   // Types host characters at the end of the input.
   void TypeText(std::string_view hostText);
+  // Types text the system gave as UTF-8: each character as the internal
+  // character it is (a character the interpreter lacks as "?").
+  void TypeUtf8(std::string_view utf8);
   // Return: the line goes to the task now, or waits until the task asks.
   void SubmitInput();
   void Attention();
 
   // --- the text store ---
   const std::deque<std::string>& Lines() const { return lines_; }
-  const std::string& Input() const { return input_; }
+  // The input as host characters, and as the internal characters the task
+  // will be handed.
+  std::string Input() const;
+  const std::string& InputCodes() const { return input_; }
   size_t StoredCharacters() const { return storedCharacters_; }
   // The whole text, lines joined by CR (tests).
   std::string Text() const;
@@ -69,7 +78,8 @@ class TAPLPlainSession : public TAPLShellWindow {
   void TakeCursorText(const SessionCursorText& text);
   void Append(std::string_view text);
   void TrimToSessionLength();
-  void HandToTask(const std::string& hostLine);
+  // Hands the task the caret line's text and `typed` (internal characters).
+  void HandToTask(const std::string& typed);
   int32_t LineHeight() const;
   int32_t CharWidth() const;
 
@@ -78,7 +88,8 @@ class TAPLPlainSession : public TAPLShellWindow {
   size_t column_ = 0;            // the caret's column: where output goes on the last line
   size_t caretLine_ = 0;         // the caret's line; output moves it to the last
   size_t storedCharacters_ = 0;
-  std::string input_;            // typed after the last line's text
+  void TypeInternal(std::string_view internal);
+  std::string input_;            // typed after the last line's text (internal characters)
   std::deque<std::string> typedAheadLines_;
   std::deque<uint8_t> typedAheadKeys_;
   bool errorOutput_ = false;

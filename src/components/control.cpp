@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "components/form.h"
+#include "components/hint_window.h"
 #include "components/string_colour_helpers.h"
 #include "components/timer_screen_mouse.h"
 #include "platform/framework/application.h"
@@ -117,11 +118,21 @@ void CAligner::AlignControls() {
 
 TControl::TControl(LPane* pane_in, TComponent* owner) : TComponent(owner), pane(pane_in) {
   RegisterDropArea();
+  hints::Install();
 }
 
 TControl::TControl(LStream& stream, LPane* pane_in) : TComponent(nullptr), pane(pane_in) {
   name = AnsiString(stream.ReadPString().c_str());
   RegisterDropArea();
+  hints::Install();
+}
+
+TControl* TControl::OfPane(const LPane* pane) {
+  if (!pane) return nullptr;
+  // Every control is registered as a drop area while it lives.
+  for (auto it = drop_areas.rbegin(); it != drop_areas.rend(); ++it)
+    if ((*it)->GetPane() == pane) return *it;
+  return nullptr;
 }
 
 TControl::~TControl() {

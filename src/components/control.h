@@ -125,6 +125,8 @@ class TControl : public TComponent, public CFontOwner {
   virtual void ScreenToClient(int32_t& x, int32_t& y) const;
   virtual void ClientToScreen(int32_t& x, int32_t& y) const;
   virtual LPane* GetPane() const { return pane; }
+  // The control whose pane `pane` is, or null.
+  static TControl* OfPane(const LPane* pane);
   // Every change of the font comes to FontNameChanged, so one override
   // (in the controls that show text) serves them all.
   void FontNameChanged() override {}

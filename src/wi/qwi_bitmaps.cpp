@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "components/graphic.h"
+#include "components/hint_window.h"
 #include "host/exchange_arrays.h"
 #include "platform/gfx/bitmap.h"
 #include "platform/gfx/image_codecs.h"
@@ -18,14 +19,12 @@ namespace zelk {
 
 namespace {
 
-bool toolTipsEnabled = true;
-
 uint16_t Channel(uint32_t byte) { return byte == 255 ? 65535 : uint16_t(byte * 256); }
 
 }  // namespace
 
-bool QwiToolTipsEnabled() { return toolTipsEnabled; }
-void QwiSetToolTipsEnabled(bool enabled) { toolTipsEnabled = enabled; }
+bool QwiToolTipsEnabled() { return hints::Enabled(); }
+void QwiSetToolTipsEnabled(bool enabled) { hints::SetEnabled(enabled); }
 
 int QwiBitmapFromMatrix(TGraphic* bitmap, QwiArg argument) {
   if (bitmap == nullptr) return qwi_error::kFileIo;

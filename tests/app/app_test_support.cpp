@@ -6,6 +6,7 @@
 #include "app/apl_task.h"
 #include "app/main_form.h"
 #include "app/reports.h"
+#include "base/unicode_map.h"
 #include "components/window_test_support.h"
 #include "host/host_text.h"
 #include "platform/framework/window.h"
@@ -90,7 +91,9 @@ std::string SessionTextOf(TAPLPlainSession& session) {
     add(session.Lines()[i]);
     if (i + 1 < session.Lines().size()) text += "\n";
   }
-  add(session.Input());
+  // The input is kept in internal characters (it may hold characters the
+  // host set lacks).
+  for (char c : session.InputCodes()) AppendUtf8(text, InternalCharToUnicode(uint8_t(c)));
   return text + "\n";
 }
 

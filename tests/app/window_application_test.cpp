@@ -60,6 +60,24 @@ TEST(WindowApplication, StartsWithTheBannerAndAnswersATypedLine) {
   EXPECT_TRUE(h.boxes.empty());
 }
 
+// Typed APL characters reach the interpreter as they were typed, also
+// those the host character set has no code for (⍬), whether the system
+// sends them as text or the line holds host characters as well.
+TEST(WindowApplication, TypedCharactersWithoutAHostCodeReachTheInterpreter) {
+  AppHarness h;
+  ASSERT_TRUE(h.Start());
+  ASSERT_TRUE(h.SessionReady());
+  h.PostText("⍴⍬");
+  ASSERT_TRUE(h.RunUntil([&] { return h.Session()->InputCodes().size() == 2; }));
+  EXPECT_TRUE(h.SessionText().ends_with("      ⍴⍬\n")) << h.SessionText();
+  h.PostKey(os::keycode::kReturn);
+  ASSERT_TRUE(h.RunUntil([&] { return Contains(h.SessionText(), "\n0\n      \n"); })) << h.SessionText();
+  ASSERT_TRUE(h.TypeLine("X←'a⍬b',⍬"));
+  ASSERT_TRUE(h.TypeLine("⎕UCS X"));
+  EXPECT_TRUE(Contains(h.SessionText(), "\n97 9068 98\n      \n")) << h.SessionText();
+  EXPECT_TRUE(h.boxes.empty());
+}
+
 TEST(WindowApplication, OffEndsTheSessionAndTheApplication) {
   AppHarness h;
   ASSERT_TRUE(h.Start());

@@ -32,6 +32,10 @@
 //   » answer N        message boxes from now on answer N (1 OK ... 7 No)
 //   » box TEXT        the oldest message box not yet checked read
 //                     "caption: text" (else the test fails)
+//   » dialog [NAME]   the next open, save or folder dialog that runs is
+//                     answered while it runs (its modal loop turns the
+//                     event loop's timers): NAME typed in its name field
+//                     and confirmed, or, without NAME, cancelled
 //   » snap NAME PATH  the window of the object PATH, brought to the front,
 //                     matches the golden
 //                     tests/components/goldens/NAME.png (make goldens)
@@ -53,6 +57,8 @@
 #include "app/apl_shell.h"
 #include "app/apl_task.h"
 #include "components/control.h"
+#include "components/file_dialog_form.h"
+#include "components/file_dialogs.h"
 #include "components/form.h"
 #include "components/window_test_support.h"
 #include "host/char_translation.h"
@@ -275,6 +281,8 @@ class WindowTranscript : public ::testing::TestWithParam<std::string> {
       ASSERT_TRUE(h.Settle()) << step;
     } else if (verb == "answer") {
       h.boxAnswer = std::stoi(path);
+    } else if (verb == "dialog") {
+      AnswerNextDialog(path);
     } else if (verb == "box") {
       std::string text;
       std::getline(words, text);
@@ -291,7 +299,30 @@ class WindowTranscript : public ::testing::TestWithParam<std::string> {
     }
   }
 
+  // A timer of the event loop, which turns inside a dialog's modal loop
+  // as well, answers the file dialog once it runs.
+  void AnswerNextDialog(const std::string& name) {
+    if (dialogTimer_) os::CancelTimer(dialogTimer_);
+    dialogTimer_ = os::AddTimer(10, 10, [this, name] {
+      TFileDialogForm* dialog = RunningFileDialog();
+      if (dialog == nullptr || !dialog->IsVisible()) return;
+      os::CancelTimer(dialogTimer_);
+      dialogTimer_ = 0;
+      if (name.empty()) {
+        dialog->Cancel();
+      } else {
+        dialog->SetName(name);
+        dialog->Confirm();
+      }
+    });
+  }
+
+  void TearDown() override {
+    if (dialogTimer_) os::CancelTimer(dialogTimer_);
+  }
+
   AppHarness h;
+  uint64_t dialogTimer_ = 0;
 };
 
 TEST_P(WindowTranscript, MatchesTheSession) {

@@ -55,10 +55,13 @@ void LApplication::Run() {
   while (running_) ProcessNextEvent(LPeriodical::AnyIdlers() ? 16 : 500);
 }
 
+void (*LApplication::event_observer)(const os::Event& event) = nullptr;
+
 bool LApplication::ProcessNextEvent(uint32_t timeout_ms) {
   os::Event event;
   bool got = os::WaitNextEvent(event, timeout_ms);
   if (got) {
+    if (event_observer) event_observer(event);
     DispatchEvent(event);
     LPeriodical::DevoteTimeToRepeaters(event);
   } else {

@@ -39,6 +39,9 @@ class LApplication : public LCommander {
   static constexpr uint32_t kModalWait = 50;
   // Dispatches one event.
   virtual void DispatchEvent(const os::Event& event);
+  // Told every event ProcessNextEvent takes, before it is dispatched (the
+  // help tags of the component library go at a click or a key).
+  static void (*event_observer)(const os::Event& event);
   // Draws and presents every window with something to show.
   void UpdateWindows();
 

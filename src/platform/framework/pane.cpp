@@ -20,6 +20,7 @@ bool OutOfRange(int32_t v) { return v < -kMaxViewCoordinate || v > kMaxViewCoord
 
 LPane* LPane::last_clicked_ = nullptr;
 LPane* LPane::hot_pane_ = nullptr;
+void (*LPane::hot_pane_observer)(LPane* pane) = nullptr;
 int16_t LPane::click_count_ = 0;
 LView* LPane::default_view_ = nullptr;
 
@@ -58,7 +59,10 @@ LPane::~LPane() {
 void LPane::ForgetPane(LPane* pane) {
   if (last_clicked_ == pane) last_clicked_ = nullptr;
   if (default_view_ == pane) default_view_ = nullptr;
-  if (hot_pane_ == pane) hot_pane_ = nullptr;
+  if (hot_pane_ == pane) {
+    hot_pane_ = nullptr;
+    if (hot_pane_observer) hot_pane_observer(nullptr);
+  }
 }
 
 void LPane::SetHotPane(LPane* pane) {
@@ -68,6 +72,7 @@ void LPane::SetHotPane(LPane* pane) {
   if (old) old->MouseLeave();
   // A leave handler may have made another pane hot, or freed this one.
   if (pane && hot_pane_ == pane) pane->MouseEnter();
+  if (hot_pane_observer) hot_pane_observer(hot_pane_);
 }
 
 void LPane::PutInside(LView* view) {

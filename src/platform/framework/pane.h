@@ -165,6 +165,9 @@ class LPane {
   // MouseEnter.
   static LPane* GetHotPane() { return hot_pane_; }
   static void SetHotPane(LPane* pane);
+  // Told the new hot pane (null: none) after every change of it, also when
+  // the hot pane goes away (the help tags of the component library).
+  static void (*hot_pane_observer)(LPane* pane);
   virtual void MouseEnter() {}
   virtual void MouseLeave() {}
 
