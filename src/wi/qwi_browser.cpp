@@ -92,6 +92,9 @@ void BrowserService::SpendTime(const os::Event&) {
       case Op::Crashed:
         Fire(browser, qwi_browser::kOnError);
         break;
+      case Op::KeyUnhandled:
+        browser->ForwardKey(m.number);
+        break;
       default:
         break;
     }
@@ -234,6 +237,12 @@ bool MWebBrowser::MakeView(std::string& why) {
   shown_ = !shown_;  // placed anew below
   UpdateWebViewFrame();
   return true;
+}
+
+void MWebBrowser::ForwardKey(int64_t keyAndModifiers) {
+  if (embedder_ == 0) return;
+  os::X11ForwardKey(embedder_, static_cast<unsigned long>(keyAndModifiers & 0xFFFFFFFF),
+                    static_cast<unsigned>(keyAndModifiers >> 32));
 }
 
 void MWebBrowser::UpdateWebViewFrame() {

@@ -58,6 +58,8 @@ class MWebBrowser : public LPane, public TWinControl {
   // The helper that held the view ended.
   void ViewLost() { generation_ = 0; }
   bool HasView() const;
+  // A key the page did not take goes on to the form (its shortcuts).
+  void ForwardKey(int64_t keyAndModifiers);
   uint32_t ViewNumber() const { return view_; }
 
   QwiBrowser* Owner = nullptr;

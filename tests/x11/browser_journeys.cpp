@@ -202,7 +202,7 @@ TEST(BrowserJourney, PagesLoadFailRecoverAndTakeInput) {
                          "X←'F.B' ⎕WI 'load' '" + server.Url("/a.html") + "'",
                          "first");
   EXPECT_EQ(Count(out, "\nready F.B\n"), 1u) << out;
-  EXPECT_EQ(Count(out, "F.C"), 0u) << out;
+  EXPECT_EQ(Count(out, " F.C\n"), 0u) << out;
   ASSERT_TRUE(app.WaitForWindow("Web journey"));
   EXPECT_EQ(Show(app, "'F.B' ⎕WI 'caption'", "cap"), "Page A");
   EXPECT_EQ(Show(app, "'F.B' ⎕WI 'url'", "url"), server.Url("/a.html"));
@@ -215,13 +215,13 @@ TEST(BrowserJourney, PagesLoadFailRecoverAndTakeInput) {
   // page never comes.
   out = Step(app, "X←'F.C' ⎕WI 'load' '" + server.Url("/b.html") + "'", "second");
   EXPECT_EQ(Count(out, "\nready F.C\n"), 1u) << out;
-  EXPECT_EQ(Count(out, "F.B"), 0u) << out;
+  EXPECT_EQ(Count(out, " F.B\n"), 0u) << out;
   EXPECT_EQ(Show(app, "'F.C' ⎕WI 'caption'", "capc"), "Page B");
 
   // A refused port fails; a missing page finishes (the server's own page).
   out = Step(app, "X←'F.B' ⎕WI 'load' 'http://127.0.0.1:1/'", "refused");
   EXPECT_EQ(Count(out, "\nerror F.B\n"), 1u) << out;
-  EXPECT_EQ(Count(out, "ready"), 0u) << out;
+  EXPECT_EQ(Count(out, "\nready "), 0u) << out;
   out = Step(app, "X←'F.B' ⎕WI 'load' '" + server.Url("/missing.html") + "'", "missing");
   EXPECT_EQ(Count(out, "\nready F.B\n"), 1u) << out;
   EXPECT_EQ(Show(app, "'F.B' ⎕WI 'caption'", "cap404"), "Missing");

@@ -146,6 +146,26 @@ void X11EmbeddedLoseFocus() {
 
 unsigned long X11FocusedEmbedder() { return focused; }
 
+void X11ForwardKey(unsigned long embedder, unsigned long keysym, unsigned modifiers) {
+  Embedder* e = Find(embedder);
+  if (!e) return;
+  const KeyCode code = XKeysymToKeycode(e->display, KeySym(keysym));
+  if (code == 0) return;
+  XEvent event{};
+  event.xkey.display = e->display;
+  event.xkey.window = e->top;
+  event.xkey.root = DefaultRootWindow(e->display);
+  event.xkey.time = CurrentTime;
+  event.xkey.state = modifiers & (ShiftMask | ControlMask | Mod1Mask);
+  event.xkey.keycode = code;
+  event.xkey.same_screen = True;
+  for (int type : {KeyPress, KeyRelease}) {
+    event.type = type;
+    XSendEvent(e->display, e->top, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &event);
+  }
+  XFlush(e->display);
+}
+
 bool X11HandleEmbedMessage(const SDL_SysWMmsg* message) {
   if (!message || message->subsystem != SDL_SYSWM_X11) return false;
   const XEvent& event = message->msg.x11.event;

@@ -32,6 +32,9 @@ void X11FocusEmbedded(unsigned long embedder);
 void X11EmbeddedLoseFocus();
 // The embedder whose plug had the focus last, 0 when none has it now.
 unsigned long X11FocusedEmbedder();
+// A key the embedded page did not take (an X key symbol and the X modifier
+// bits) is sent on to our window that holds the embedder, as if typed there.
+void X11ForwardKey(unsigned long embedder, unsigned long keysym, unsigned modifiers);
 // The X server's message is an embedded plug asking for the focus: the
 // focus is given; true when the message was one.
 bool X11HandleEmbedMessage(const SDL_SysWMmsg* message);
