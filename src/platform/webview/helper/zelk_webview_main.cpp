@@ -122,11 +122,14 @@ gboolean OnButtonPress(GtkWidget* widget, GdkEventButton*, gpointer) {
   return FALSE;
 }
 
-// A key the page left alone goes back to ZELK (menu shortcuts).
+// A shortcut the page left alone (a key with Ctrl or Alt, or a function
+// key) goes back to ZELK, so the form's menus keep their shortcuts.
 gboolean OnKeyLeft(GtkWidget*, GdkEventKey* key, gpointer data) {
   const uint32_t id = GPOINTER_TO_UINT(data);
   if (key->type != GDK_KEY_PRESS) return FALSE;
   const int64_t modifiers = key->state & (GDK_SHIFT_MASK | GDK_CONTROL_MASK | GDK_MOD1_MASK);
+  const bool function_key = key->keyval >= GDK_KEY_F1 && key->keyval <= GDK_KEY_F35;
+  if (!function_key && (modifiers & (GDK_CONTROL_MASK | GDK_MOD1_MASK)) == 0) return FALSE;
   Event(id, Op::KeyUnhandled, (modifiers << 32) | int64_t(key->keyval));
   return TRUE;
 }
