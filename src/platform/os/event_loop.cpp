@@ -229,7 +229,7 @@ void TranslateMouse(const SDL_Event& e) {
       event.window = WindowOfId(e.button.windowID);
       // A click in our own window takes the keys back from an embedded page.
       if (event.window && event.kind == EventKind::MouseDown && X11FocusedEmbedder() != 0)
-        X11EmbeddedLoseFocus();
+        X11EmbeddedLoseFocus(event.window);
       if (event.window && event.kind == EventKind::MouseDown) event.window->NoteSystemClick();
       event.local = {e.button.x, e.button.y};
       event.button = e.button.button == SDL_BUTTON_RIGHT    ? 3

@@ -17,7 +17,6 @@ namespace {
 // The XEmbed messages we send and take.
 constexpr long kEmbeddedNotify = 0;
 constexpr long kWindowActivate = 1;
-constexpr long kWindowDeactivate = 2;
 constexpr long kRequestFocus = 3;
 constexpr long kFocusIn = 4;
 constexpr long kFocusOut = 5;
@@ -134,13 +133,20 @@ void X11FocusEmbedded(unsigned long embedder) {
   focused = e->window;
 }
 
-void X11EmbeddedLoseFocus() {
+void X11EmbeddedLoseFocus(Window* clicked) {
   Embedder* e = Find(focused);
   focused = 0;
   if (!e || e->plug == 0) return;
   SendEmbedMessage(e->display, e->plug, kFocusOut, 0, 0, 0);
-  // The keys come back to our window.
-  XSetInputFocus(e->display, e->top, RevertToParent, CurrentTime);
+  // A click beside the page in its own window takes the keys back there
+  // (another window clicked takes them by its activation).
+  if (clicked && clicked->SystemWindow()) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(clicked->SystemWindow(), &info) == SDL_TRUE &&
+        info.subsystem == SDL_SYSWM_X11 && info.info.x11.window == e->top)
+      XSetInputFocus(e->display, e->top, RevertToParent, CurrentTime);
+  }
   XFlush(e->display);
 }
 

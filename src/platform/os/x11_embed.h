@@ -28,8 +28,10 @@ void X11ShowEmbedder(unsigned long embedder, bool shown);
 void X11DestroyEmbedder(unsigned long embedder);
 // Gives the plug of the embedder the keyboard focus, as its program asked.
 void X11FocusEmbedded(unsigned long embedder);
-// A click in one of our own windows: a plug that had the focus loses it.
-void X11EmbeddedLoseFocus();
+// A click in one of our own windows: a plug that had the focus loses it,
+// and the keys come back to the window clicked when the plug lies in it
+// (null: the plug only loses the focus).
+void X11EmbeddedLoseFocus(Window* clicked = nullptr);
 // The embedder whose plug had the focus last, 0 when none has it now.
 unsigned long X11FocusedEmbedder();
 // A key the embedded page did not take (an X key symbol and the X modifier

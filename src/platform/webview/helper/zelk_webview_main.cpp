@@ -236,7 +236,8 @@ void Print(View* view, const Message& request) {
   g_free(uri);
   webkit_print_operation_set_print_settings(operation, settings);
   g_object_unref(settings);
-  auto* job = new PrintJob{request};
+  auto* job = new PrintJob;
+  job->request = request;
   g_signal_connect(operation, "failed", G_CALLBACK(OnPrintFailed), job);
   g_signal_connect(operation, "finished", G_CALLBACK(OnPrintFinished), job);
   webkit_print_operation_print(operation);
