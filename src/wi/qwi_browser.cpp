@@ -92,6 +92,9 @@ void BrowserService::SpendTime(const os::Event&) {
       case Op::Crashed:
         Fire(browser, qwi_browser::kOnError);
         break;
+      case Op::FocusWanted:
+        browser->SetFocus();
+        break;
       case Op::KeyUnhandled:
         browser->ForwardKey(m.number);
         break;
@@ -183,7 +186,8 @@ int QwiInitWebAdapter() {
 
 // --- the control ----------------------------------------------------------------------
 
-MWebBrowser::MWebBrowser(TComponent* owner) : TWinControl(this, owner) {
+MWebBrowser::MWebBrowser(TComponent* owner)
+    : LCommander(LCommander::GetDefaultCommander()), TWinControl(this, owner) {
   frame_width_ = 100;
   frame_height_ = 100;
 }
@@ -200,6 +204,56 @@ void MWebBrowser::DrawSelf(gfx::Port& port) {
   os::Rect f = CalcLocalFrameRect();
   port.RGBForeColor(gfx::kWhite);
   port.PaintRect(gfx::Rect{f.top, f.left, f.bottom, f.right});
+}
+
+void MWebBrowser::SetFocus() {
+  LCommander* super = GetSuperCommander();
+  if (!super || super->IsOnDuty()) {
+    SetFocusedControl(this);
+    LCommander::SwitchTarget(this);
+  } else {
+    super->SetLatentSub(this);
+  }
+}
+
+namespace {
+// The framework's Copy command.
+constexpr CommandT kCopyCommand = 13;
+// Menus ask often: a page that does not answer soon has no selection.
+constexpr int kStatusAnswerMs = 500;
+
+std::optional<std::string> Selection(const MWebBrowser* browser, int timeout) {
+  if (!browser->HasView()) return std::nullopt;
+  auto reply = Host::Instance().Request(Op::GetString, browser->ViewNumber(),
+                                        int64_t(webview::StringKey::Selection), {}, timeout);
+  if (!reply) return std::nullopt;
+  return std::move(reply->text);
+}
+}  // namespace
+
+bool MWebBrowser::ObeyCommand(CommandT command, void* parameter) {
+  if (command != kCopyCommand) return LCommander::ObeyCommand(command, parameter);
+  CopySelection();
+  return true;
+}
+
+void MWebBrowser::FindCommandStatus(CommandT command, CommandStatus& status) {
+  if (command != kCopyCommand) {
+    LCommander::FindCommandStatus(command, status);
+    return;
+  }
+  std::optional<std::string> selection = Selection(this, kStatusAnswerMs);
+  status.enabled = selection && !selection->empty();
+}
+
+void MWebBrowser::CopySelection() {
+  std::optional<std::string> selection = Selection(this, kAnswerMs);
+  if (!selection) return;  // a failed query copies nothing
+  std::string text;
+  for (char c : *selection) text += c == '\n' ? '\r' : c;
+  os::ClearClipboard();
+  os::PutClipboardFlavor(os::kFlavorText, os::Latin1FromUtf8(text));
+  os::PutClipboardFlavor(os::kFlavorUnicode, os::Utf16FromUtf8(text));
 }
 
 bool MWebBrowser::HasView() const {
@@ -346,7 +400,7 @@ int QwiBrowser::Get(int member, uint8_t* result, int64_t room) {
     case kOffline:
       return XArrayMakeBool(result, browser != nullptr && browser->Offline != 0);
     case kCopy:
-      if (int code = CopySelection(); code != 0) return code;
+      if (browser != nullptr) browser->CopySelection();
       return XArrayMakeEmptyMatrix(result);
     case kStop:
       return command(CommandCode::Abort);
@@ -405,20 +459,6 @@ int QwiBrowser::Load(QwiArg argument) {
   uint8_t* place = QwiAllocLargeResult(this, 64);
   if (place == nullptr) return qwi_error::kFileIo;
   return XArrayMakeInt(place, 0);
-}
-
-int QwiBrowser::CopySelection() {
-  MWebBrowser* browser = Browser();
-  if (browser == nullptr || !browser->HasView()) return 0;
-  auto reply = Host::Instance().Request(Op::GetString, browser->ViewNumber(),
-                                        int64_t(webview::StringKey::Selection), {}, kAnswerMs);
-  if (!reply) return 0;  // a failed query copies nothing
-  std::string text;
-  for (char c : reply->text) text += c == '\n' ? '\r' : c;
-  os::ClearClipboard();
-  os::PutClipboardFlavor(os::kFlavorText, os::Latin1FromUtf8(text));
-  os::PutClipboardFlavor(os::kFlavorUnicode, os::Utf16FromUtf8(text));
-  return 0;
 }
 
 int QwiBrowser::Print() {

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "components/win_control.h"
+#include "platform/framework/commander.h"
 #include "platform/framework/pane.h"
 #include "platform/os/geometry.h"
 #include "wi/qwi_visible.h"
@@ -43,12 +44,20 @@ class QwiBrowser;
 
 // The browser's control: a pane whose place in the window the embedded
 // view follows.
-class MWebBrowser : public LPane, public TWinControl {
+class MWebBrowser : public LPane, public LCommander, public TWinControl {
  public:
   explicit MWebBrowser(TComponent* owner);
   ~MWebBrowser() override;
 
   void DrawSelf(gfx::Port& port) override;
+  // The browser becomes the target (a click in the page).
+  void SetFocus() override;
+  // Copy copies the page's selection; it is enabled while there is one.
+  bool ObeyCommand(CommandT command, void* parameter) override;
+  void FindCommandStatus(CommandT command, CommandStatus& status) override;
+  // The page's selection replaces the clipboard's contents (an empty
+  // selection empties it); nothing is copied when the page does not answer.
+  void CopySelection();
 
   // Makes the view in the helper (starting the helper when it does not
   // run, or runs no longer): false with the reason when it cannot.
@@ -88,7 +97,6 @@ class QwiBrowser final : public QwiVisctrl {
   int TextMember(int64_t key, uint8_t* result, int64_t room, bool lineEndsToCr);
   int Load(QwiArg argument);
   int Print();
-  int CopySelection();
 };
 
 // Starts the web-view service for the first Browser: 1 when it runs, 0 when

@@ -147,11 +147,12 @@ std::vector<pid_t> ChildrenNamed(pid_t parent, const std::string& name) {
 }
 
 // Runs a line of the program, then lets the program take its events until
-// a handler ran (or 30 seconds passed): answers the session text the line
-// and its handlers wrote.
+// a handler ran (or 30 seconds passed) and for half a second more (so that
+// an event that should not come, or a second one that should, is seen):
+// answers the session text the line and its handlers wrote.
 std::string Step(App& app, const std::string& line, const std::string& tag) {
   const size_t before = app.SessionText().size();
-  app.TypeLine("DONE←0 ⋄ " + line + " ⋄ PUMPTO 1500 ⋄ 'done " + tag + "'");
+  app.TypeLine("DONE←0 ⋄ " + line + " ⋄ PUMPTO 1500 ⋄ DONE←0 ⋄ PUMPTO 25 ⋄ 'done " + tag + "'");
   EXPECT_TRUE(app.WaitForSessionText("\ndone " + tag + "\n", 45000)) << app.SessionText();
   const std::string text = app.SessionText();
   return text.size() > before ? text.substr(before) : std::string();
