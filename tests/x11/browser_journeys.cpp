@@ -162,13 +162,36 @@ std::string Step(App& app, const std::string& line, const std::string& tag) {
 std::string Show(App& app, const std::string& expression, const std::string& tag) {
   const size_t before = app.SessionText().size();
   app.TypeLine("'" + tag + ":',(" + expression + ")");
-  EXPECT_TRUE(app.WaitForSessionText("\n" + tag + ":", 15000)) << app.SessionText();
+  EXPECT_TRUE(app.WaitForSessionText("\n" + tag + ":", 8000)) << app.SessionText();
   app.WaitFor([&] { return app.SessionText().find("\n      ", before + 1) != std::string::npos; }, 5000);
   const std::string text = app.SessionText();
   const size_t at = text.find("\n" + tag + ":", before);
   if (at == std::string::npos) return {};
   const size_t end = text.find("\n      ", at + 1);
   return text.substr(at + 1 + tag.size() + 1, end == std::string::npos ? std::string::npos : end - at - tag.size() - 2);
+}
+
+// The session window takes the keys again (a click low in it, the caret
+// to the end of its text).
+void BackToSession(App& app) {
+  const std::optional<WindowRow> session = app.FindWindow("ZELK Session");
+  ASSERT_TRUE(session.has_value());
+  app.Click({session->bounds.left + 30, session->bounds.bottom - 8});
+  ASSERT_TRUE(app.WaitForActive("ZELK Session", 10000)) << app.ActiveTitle();
+  app.Key("ctrl+End");
+}
+
+// An address on a loopback port nobody listens on.
+std::string FreePortUrl() {
+  const int s = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  socklen_t length = sizeof address;
+  getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
+  close(s);
+  return "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/";
 }
 
 size_t Count(const std::string& text, const std::string& part) {
@@ -205,6 +228,7 @@ TEST(BrowserJourney, PagesLoadFailRecoverAndTakeInput) {
   EXPECT_EQ(Count(out, "\nready F.B\n"), 1u) << out;
   EXPECT_EQ(Count(out, " F.C\n"), 0u) << out;
   ASSERT_TRUE(app.WaitForWindow("Web journey"));
+  BackToSession(app);
   EXPECT_EQ(Show(app, "'F.B' ⎕WI 'caption'", "cap"), "Page A");
   EXPECT_EQ(Show(app, "'F.B' ⎕WI 'url'", "url"), server.Url("/a.html"));
   EXPECT_NE(Show(app, "'F.B' ⎕WI 'text'", "text").find("Alpha text"), std::string::npos);
@@ -219,10 +243,18 @@ TEST(BrowserJourney, PagesLoadFailRecoverAndTakeInput) {
   EXPECT_EQ(Count(out, " F.B\n"), 0u) << out;
   EXPECT_EQ(Show(app, "'F.C' ⎕WI 'caption'", "capc"), "Page B");
 
-  // A refused port fails; a missing page finishes (the server's own page).
-  out = Step(app, "X←'F.B' ⎕WI 'load' 'http://127.0.0.1:1/'", "refused");
-  EXPECT_EQ(Count(out, "\nerror F.B\n"), 1u) << out;
-  EXPECT_EQ(Count(out, "\nready "), 0u) << out;
+  // A refused port and one WebKit will not reach fail; a missing page
+  // finishes (the server's own page).
+  // (WebKit keeps a blank page in the history for the port it will not
+  // reach, so that one goes to the second browser.)
+  const struct {
+    std::string browser, url;
+  } refusals[] = {{"F.B", FreePortUrl()}, {"F.C", "http://127.0.0.1:1/"}};
+  for (const auto& r : refusals) {
+    out = Step(app, "X←'" + r.browser + "' ⎕WI 'load' '" + r.url + "'", "refused " + r.browser);
+    EXPECT_EQ(Count(out, "\nerror " + r.browser + "\n"), 1u) << r.url << out;
+    EXPECT_EQ(Count(out, "\nready "), 0u) << r.url << out;
+  }
   out = Step(app, "X←'F.B' ⎕WI 'load' '" + server.Url("/missing.html") + "'", "missing");
   EXPECT_EQ(Count(out, "\nready F.B\n"), 1u) << out;
   EXPECT_EQ(Show(app, "'F.B' ⎕WI 'caption'", "cap404"), "Missing");
@@ -256,12 +288,10 @@ TEST(BrowserJourney, PagesLoadFailRecoverAndTakeInput) {
   EXPECT_TRUE(app.WaitFor([&] { return app.FocusTitle() == "(other)"; }, 10000)) << app.FocusTitle();
   app.Type("hello");
   app.Screenshot("typed");
-  ASSERT_TRUE(app.ClickIn("ZELK Session", {.h = 200, .v = 200}));
-  ASSERT_TRUE(app.WaitForActive("ZELK Session", 10000)) << app.ActiveTitle();
+  BackToSession(app);
   EXPECT_EQ(Show(app, "'F.B' ⎕WI 'caption'", "typed"), "typed hello");
   ASSERT_TRUE(app.ClickIn("Web journey", {.h = 10 + 20, .v = 120 + 15}));
-  ASSERT_TRUE(app.ClickIn("ZELK Session", {.h = 200, .v = 200}));
-  ASSERT_TRUE(app.WaitForActive("ZELK Session", 10000)) << app.ActiveTitle();
+  BackToSession(app);
   out = Step(app, "X←0", "link");
   EXPECT_EQ(Count(out, "\nready F.B\n"), 1u) << out;
   EXPECT_EQ(Show(app, "'F.B' ⎕WI 'caption'", "linked"), "Page B");
@@ -269,10 +299,9 @@ TEST(BrowserJourney, PagesLoadFailRecoverAndTakeInput) {
   // The whole page selected and copied.
   ASSERT_TRUE(app.ClickIn("Web journey", {.h = 100, .v = 250}));
   app.Key("ctrl+a");
-  ASSERT_TRUE(app.ClickIn("ZELK Session", {.h = 200, .v = 200}));
-  ASSERT_TRUE(app.WaitForActive("ZELK Session", 10000)) << app.ActiveTitle();
+  BackToSession(app);
   app.TypeLine("X←'F.B' ⎕WI 'copy'");
-  EXPECT_NE(Show(app, "'#' ⎕WI 'clipboard'", "clip").find("Second page, printed."), std::string::npos);
+  EXPECT_NE(Show(app, "'#' ⎕WI 'text'", "clip").find("Second page, printed."), std::string::npos);
   app.Screenshot("two-pages");
 
   // Printed to the PDF file the print dialog would offer.

@@ -36,6 +36,7 @@ struct View {
   WebKitWebView* web = nullptr;
   // A failure was reported for the navigation under way: its finish is not.
   bool failed = false;
+  std::string requested;  // the address last asked for
 };
 std::map<uint32_t, std::unique_ptr<View>> views;
 
@@ -95,6 +96,15 @@ void OnLoadChanged(WebKitWebView* web, WebKitLoadEvent event, gpointer) {
   if (WebKitWebResource* resource = webkit_web_view_get_main_resource(web)) {
     if (WebKitURIResponse* response = webkit_web_resource_get_response(resource))
       status = webkit_uri_response_get_status_code(response);
+  }
+  // A web address that no server answered (WebKit refuses some ports
+  // without a word) failed, whatever WebKit says.
+  const gchar* uri = webkit_web_view_get_uri(web);
+  const bool web_address = uri && (g_str_has_prefix(uri, "http:") || g_str_has_prefix(uri, "https:"));
+  if (status == 0 && (web_address || !uri || g_str_equal(uri, "about:blank")) &&
+      view->requested.rfind("about:", 0) != 0) {
+    Event(view->id, Op::Failed, 0, "no server answered (" + view->requested + ")");
+    return;
   }
   Event(view->id, Op::Finished, status);
 }
@@ -299,6 +309,7 @@ void Handle(const Message& request) {
       Reply(request, 0);
       return;
     case Op::Load:
+      view->requested = request.text;
       webkit_web_view_load_uri(view->web, request.text.c_str());
       Reply(request, 0);
       return;
