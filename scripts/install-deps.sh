@@ -20,6 +20,7 @@ packages=(
   libcups2-dev
   xvfb xauth xdotool x11-utils openbox
   libmagickwand-6.q16-6
+  libwebkit2gtk-4.1-dev libgtk-3-dev bubblewrap xdg-dbus-proxy
 )
 
 missing=()

@@ -11,6 +11,7 @@
 #include "host/exchange_arrays.h"
 #include "platform/framework/pane.h"
 #include "wi/qwi_arrays.h"
+#include "wi/qwi_browser.h"
 #include "wi/qwi_events.h"
 #include "wi/qwi_chart.h"
 #include "wi/qwi_getmail.h"
@@ -153,6 +154,7 @@ constexpr QwiMakerTable BuiltInMakers() {
   table.makers[46] = QwiMakeDlgColour;
   table.makers[51] = QwiMakeChart;
   table.makers[52] = QwiMakeSeries;
+  table.makers[53] = QwiMakeBrowser;
   table.makers[54] = QwiMakeImage;
   table.makers[55] = QwiMakeSocket;
   table.makers[56] = QwiMakeGetMail;
@@ -302,6 +304,8 @@ int QwiCreateObject(QwiSystem* system, std::string_view firstName, std::string_v
   // An Image object needs the image library, loaded at run time.
   if (classId == 54 && maker == QwiMakeImage && QwiLoadMagickWand() != 0)
     return qwi_error::kFileNotInSystem;
+  // The first Browser starts the web-view service; without it the class is not available.
+  if (classId == 53 && maker == QwiMakeBrowser && QwiInitWebAdapter() != 1) return qwi_error::kNonce;
 
   const bool isWindow = QwiObj::IsWindowClass(classId);
   if (isWindow) QwiOpenPendingWindow(system);

@@ -21,6 +21,7 @@
 #include "platform/os/window.h"
 #include "platform/os/window_system.h"
 #include "platform/os/x11_adjunct.h"
+#include "platform/os/x11_embed.h"
 #include "platform/os/x11_link.h"
 
 namespace zelk::os {
@@ -226,6 +227,9 @@ void TranslateMouse(const SDL_Event& e) {
       if (e.button.which == SDL_TOUCH_MOUSEID) return;
       event.kind = e.type == SDL_MOUSEBUTTONDOWN ? EventKind::MouseDown : EventKind::MouseUp;
       event.window = WindowOfId(e.button.windowID);
+      // A click in our own window takes the keys back from an embedded page.
+      if (event.window && event.kind == EventKind::MouseDown && X11FocusedEmbedder() != 0)
+        X11EmbeddedLoseFocus(event.window);
       if (event.window && event.kind == EventKind::MouseDown) event.window->NoteSystemClick();
       event.local = {e.button.x, e.button.y};
       event.button = e.button.button == SDL_BUTTON_RIGHT    ? 3
@@ -310,6 +314,8 @@ void Translate(const SDL_Event& e) {
       break;
     }
     case SDL_SYSWMEVENT:
+      // An embedded page asking for the keys gets them.
+      if (X11HandleEmbedMessage(e.syswm.msg)) break;
       // A window destroyed from outside (another program, or the window
       // manager) is closed as its close box would close it.
       if (Window* window = Window::FromSystemHandle(X11DestroyedWindow(e.syswm.msg))) {

@@ -1,0 +1,379 @@
+// zelk-webview: the helper program that shows ZELK's web pages.  ZELK
+// starts it with one end of a socket pair (--fd N) and speaks the frame
+// protocol of webview_protocol.h over it.  Each view is a GtkPlug holding a
+// WebKitWebView, put into an X window that ZELK made in its form; ZELK maps
+// the plug, moves and sizes it and passes it the focus, so the helper only
+// loads, answers questions and reports what the pages do.  It ends when
+// ZELK closes its end of the socket.
+#include <gtk/gtk.h>
+#include <gtk/gtkx.h>
+#include <glib-unix.h>
+#include <unistd.h>
+#include <webkit2/webkit2.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "platform/webview/webview_protocol.h"
+
+namespace {
+
+using zelk::webview::Kind;
+using zelk::webview::Message;
+using zelk::webview::Op;
+
+int channel = -1;
+zelk::webview::FrameReader reader;
+
+struct View {
+  uint32_t id = 0;
+  GtkWidget* plug = nullptr;
+  WebKitWebView* web = nullptr;
+  // A failure was reported for the navigation under way: its finish is not.
+  bool failed = false;
+  std::string requested;  // the address last asked for
+};
+std::map<uint32_t, std::unique_ptr<View>> views;
+
+void Send(const Message& m) {
+  const std::string frame = zelk::webview::Encode(m);
+  size_t done = 0;
+  while (done < frame.size()) {
+    ssize_t n = write(channel, frame.data() + done, frame.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      // ZELK is gone: nothing more to show.
+      gtk_main_quit();
+      return;
+    }
+    done += size_t(n);
+  }
+}
+
+void Reply(const Message& request, int64_t number, std::string text = {}) {
+  Message m;
+  m.kind = Kind::Reply;
+  m.op = request.op;
+  m.view = request.view;
+  m.serial = request.serial;
+  m.number = number;
+  m.text = std::move(text);
+  Send(m);
+}
+
+void Event(uint32_t view, Op op, int64_t number, std::string text = {}) {
+  Message m;
+  m.kind = Kind::Event;
+  m.op = op;
+  m.view = view;
+  m.number = number;
+  m.text = std::move(text);
+  Send(m);
+}
+
+View* ViewOf(WebKitWebView* web) {
+  for (auto& [id, view] : views)
+    if (view->web == web) return view.get();
+  return nullptr;
+}
+
+void OnLoadChanged(WebKitWebView* web, WebKitLoadEvent event, gpointer) {
+  View* view = ViewOf(web);
+  if (!view) return;
+  if (event == WEBKIT_LOAD_STARTED) view->failed = false;
+  if (event != WEBKIT_LOAD_FINISHED) return;
+  if (view->failed) {
+    // WebKit finishes a failed navigation too; it was reported as failed.
+    view->failed = false;
+    return;
+  }
+  int64_t status = 0;
+  if (WebKitWebResource* resource = webkit_web_view_get_main_resource(web)) {
+    if (WebKitURIResponse* response = webkit_web_resource_get_response(resource))
+      status = webkit_uri_response_get_status_code(response);
+  }
+  // A web address that no server answered (WebKit refuses some ports
+  // without a word) failed, whatever WebKit says.
+  const gchar* uri = webkit_web_view_get_uri(web);
+  const bool web_address = uri && (g_str_has_prefix(uri, "http:") || g_str_has_prefix(uri, "https:"));
+  if (status == 0 && (web_address || !uri || g_str_equal(uri, "about:blank")) &&
+      view->requested.rfind("about:", 0) != 0) {
+    Event(view->id, Op::Failed, 0, "no server answered (" + view->requested + ")");
+    return;
+  }
+  Event(view->id, Op::Finished, status);
+}
+
+gboolean OnLoadFailed(WebKitWebView* web, WebKitLoadEvent, gchar* uri, GError* error, gpointer) {
+  if (View* view = ViewOf(web)) {
+    view->failed = true;
+    std::string reason = error && error->message ? error->message : "the page could not be loaded";
+    Event(view->id, Op::Failed, error ? error->code : 0, reason + " (" + (uri ? uri : "") + ")");
+  }
+  return TRUE;  // no error page of WebKit's own
+}
+
+void OnProcessEnded(WebKitWebView* web, WebKitWebProcessTerminationReason reason, gpointer) {
+  if (View* view = ViewOf(web)) {
+    view->failed = false;
+    Event(view->id, Op::Crashed, reason,
+          reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "the page used too much memory"
+                                                              : "the page's web process ended");
+  }
+}
+
+gboolean OnButtonPress(GtkWidget* widget, GdkEventButton*, gpointer) {
+  if (View* view = ViewOf(WEBKIT_WEB_VIEW(widget))) Event(view->id, Op::FocusWanted, 0);
+  return FALSE;
+}
+
+// A shortcut the page left alone (a key with Ctrl or Alt, or a function
+// key) goes back to ZELK, so the form's menus keep their shortcuts.
+gboolean OnKeyLeft(GtkWidget*, GdkEventKey* key, gpointer data) {
+  const uint32_t id = GPOINTER_TO_UINT(data);
+  if (key->type != GDK_KEY_PRESS) return FALSE;
+  const int64_t modifiers = key->state & (GDK_SHIFT_MASK | GDK_CONTROL_MASK | GDK_MOD1_MASK);
+  const bool function_key = key->keyval >= GDK_KEY_F1 && key->keyval <= GDK_KEY_F35;
+  if (!function_key && (modifiers & (GDK_CONTROL_MASK | GDK_MOD1_MASK)) == 0) return FALSE;
+  Event(id, Op::KeyUnhandled, (modifiers << 32) | int64_t(key->keyval));
+  return TRUE;
+}
+
+// What a script answers as text.
+struct ScriptAsk {
+  Message request;
+};
+
+void OnScriptDone(GObject* source, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<ScriptAsk> ask(static_cast<ScriptAsk*>(data));
+  std::string text;
+  GError* error = nullptr;
+  JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+  if (value) {
+    if (jsc_value_is_string(value)) {
+      gchar* s = jsc_value_to_string(value);
+      text = s ? s : "";
+      g_free(s);
+    }
+    g_object_unref(value);
+  }
+  if (error) g_error_free(error);
+  Reply(ask->request, 0, text);
+}
+
+void OnSourceDone(GObject* source, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<ScriptAsk> ask(static_cast<ScriptAsk*>(data));
+  gsize length = 0;
+  std::string text;
+  if (guchar* bytes = webkit_web_resource_get_data_finish(WEBKIT_WEB_RESOURCE(source), result,
+                                                          &length, nullptr)) {
+    text.assign(reinterpret_cast<const char*>(bytes), length);
+    g_free(bytes);
+  }
+  Reply(ask->request, 0, text);
+}
+
+void AskScript(View* view, const Message& request, const char* script) {
+  auto* ask = new ScriptAsk{request};
+  webkit_web_view_evaluate_javascript(view->web, script, -1, nullptr, nullptr, nullptr,
+                                      OnScriptDone, ask);
+}
+
+void GetString(View* view, const Message& request) {
+  using zelk::webview::StringKey;
+  switch (StringKey(request.number)) {
+    case StringKey::Caption:
+      // WebKit's own title can still be empty just after the finish.
+      AskScript(view, request, "String(document.title)");
+      return;
+    case StringKey::Text:
+      AskScript(view, request, "document.body ? String(document.body.innerText) : ''");
+      return;
+    case StringKey::Selection:
+      AskScript(view, request, "String(window.getSelection())");
+      return;
+    case StringKey::Html:
+      if (WebKitWebResource* resource = webkit_web_view_get_main_resource(view->web)) {
+        webkit_web_resource_get_data(resource, nullptr, OnSourceDone, new ScriptAsk{request});
+        return;
+      }
+      break;
+    case StringKey::Url: {
+      const gchar* uri = webkit_web_view_get_uri(view->web);
+      Reply(request, 0, uri ? uri : "");
+      return;
+    }
+  }
+  Reply(request, 0);
+}
+
+struct PrintJob {
+  Message request;
+  bool failed = false;
+  std::string reason;
+};
+
+void OnPrintFailed(WebKitPrintOperation*, GError* error, gpointer data) {
+  auto* job = static_cast<PrintJob*>(data);
+  job->failed = true;
+  job->reason = error && error->message ? error->message : "the page could not be printed";
+}
+
+void OnPrintFinished(WebKitPrintOperation* operation, gpointer data) {
+  std::unique_ptr<PrintJob> job(static_cast<PrintJob*>(data));
+  Reply(job->request, job->failed ? 1 : 0, job->reason);
+  g_object_unref(operation);
+}
+
+void Print(View* view, const Message& request) {
+  WebKitPrintOperation* operation = webkit_print_operation_new(view->web);
+  GtkPrintSettings* settings = gtk_print_settings_new();
+  gchar* uri = g_filename_to_uri(request.text.c_str(), nullptr, nullptr);
+  if (!uri) {
+    g_object_unref(settings);
+    g_object_unref(operation);
+    Reply(request, 1, "the file name cannot be used");
+    return;
+  }
+  gtk_print_settings_set_printer(settings, "Print to File");
+  gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, uri);
+  gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
+  g_free(uri);
+  webkit_print_operation_set_print_settings(operation, settings);
+  g_object_unref(settings);
+  auto* job = new PrintJob;
+  job->request = request;
+  g_signal_connect(operation, "failed", G_CALLBACK(OnPrintFailed), job);
+  g_signal_connect(operation, "finished", G_CALLBACK(OnPrintFinished), job);
+  webkit_print_operation_print(operation);
+}
+
+// One context for every view: one network process, and nothing kept on
+// disk (no cookies or caches outlive the helper).
+WebKitWebContext* SharedContext() {
+  static WebKitWebContext* context = [] {
+    WebKitWebsiteDataManager* data = webkit_website_data_manager_new_ephemeral();
+    WebKitWebContext* made = webkit_web_context_new_with_website_data_manager(data);
+    g_object_unref(data);
+    return made;
+  }();
+  return context;
+}
+
+void Create(const Message& request) {
+  auto view = std::make_unique<View>();
+  view->id = request.view;
+  view->plug = gtk_plug_new(Window(request.number));
+  view->web = WEBKIT_WEB_VIEW(webkit_web_view_new_with_context(SharedContext()));
+  g_signal_connect(view->web, "load-changed", G_CALLBACK(OnLoadChanged), nullptr);
+  g_signal_connect(view->web, "load-failed", G_CALLBACK(OnLoadFailed), nullptr);
+  g_signal_connect(view->web, "web-process-terminated", G_CALLBACK(OnProcessEnded), nullptr);
+  g_signal_connect(view->web, "button-press-event", G_CALLBACK(OnButtonPress), nullptr);
+  g_signal_connect_after(view->plug, "key-press-event", G_CALLBACK(OnKeyLeft),
+                         GUINT_TO_POINTER(view->id));
+  gtk_container_add(GTK_CONTAINER(view->plug), GTK_WIDGET(view->web));
+  gtk_widget_show_all(view->plug);
+  const int64_t plug = int64_t(gtk_plug_get_id(GTK_PLUG(view->plug)));
+  views[view->id] = std::move(view);
+  Reply(request, plug);
+}
+
+void Handle(const Message& request) {
+  if (request.kind != Kind::Request) return;
+  if (request.op == Op::Hello) {
+    Reply(request, getpid());
+    return;
+  }
+  if (request.op == Op::Create) {
+    if (views.count(request.view)) views.erase(request.view);
+    Create(request);
+    return;
+  }
+  auto found = views.find(request.view);
+  if (found == views.end()) {
+    Reply(request, -1, "no such view");
+    return;
+  }
+  View* view = found->second.get();
+  using zelk::webview::CommandCode;
+  using zelk::webview::FlagKey;
+  switch (request.op) {
+    case Op::Destroy:
+      gtk_widget_destroy(view->plug);
+      views.erase(found);
+      Reply(request, 0);
+      return;
+    case Op::Load:
+      view->requested = request.text;
+      webkit_web_view_load_uri(view->web, request.text.c_str());
+      Reply(request, 0);
+      return;
+    case Op::GetString:
+      GetString(view, request);
+      return;
+    case Op::GetFlag: {
+      bool flag = false;
+      switch (FlagKey(request.number)) {
+        case FlagKey::Loading: flag = webkit_web_view_is_loading(view->web); break;
+        case FlagKey::Back: flag = webkit_web_view_can_go_back(view->web); break;
+        case FlagKey::Forward: flag = webkit_web_view_can_go_forward(view->web); break;
+      }
+      Reply(request, flag ? 1 : 0);
+      return;
+    }
+    case Op::Command:
+      switch (CommandCode(request.number)) {
+        case CommandCode::Abort: webkit_web_view_stop_loading(view->web); break;
+        case CommandCode::Back: webkit_web_view_go_back(view->web); break;
+        case CommandCode::Forward: webkit_web_view_go_forward(view->web); break;
+        case CommandCode::Reload: webkit_web_view_reload(view->web); break;
+      }
+      Reply(request, 0);
+      return;
+    case Op::Print:
+      Print(view, request);
+      return;
+    default:
+      Reply(request, -1, "not a request");
+      return;
+  }
+}
+
+gboolean OnChannel(gint fd, GIOCondition, gpointer) {
+  char buffer[65536];
+  ssize_t n = read(fd, buffer, sizeof buffer);
+  if (n < 0 && (errno == EINTR || errno == EAGAIN)) return G_SOURCE_CONTINUE;
+  if (n <= 0 || !reader.Add(std::string_view(buffer, size_t(n)))) {
+    gtk_main_quit();
+    return G_SOURCE_REMOVE;
+  }
+  while (auto m = reader.Next()) Handle(*m);
+  return G_SOURCE_CONTINUE;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  for (int i = 1; i + 1 < argc; ++i) {
+    if (std::strcmp(argv[i], "--fd") == 0) channel = std::atoi(argv[i + 1]);
+  }
+  if (channel < 0) {
+    std::fprintf(stderr, "zelk-webview: shows ZELK's web pages; ZELK starts it (--fd N)\n");
+    return 2;
+  }
+  // Embedding is by XEmbed, which needs the X Window System.
+  gdk_set_allowed_backends("x11");
+  if (!gtk_init_check(&argc, &argv)) {
+    std::fprintf(stderr, "zelk-webview: no X display to show pages on\n");
+    return 1;
+  }
+  g_unix_fd_add(channel, GIOCondition(G_IO_IN | G_IO_HUP | G_IO_ERR), OnChannel, nullptr);
+  gtk_main();
+  views.clear();
+  return 0;
+}

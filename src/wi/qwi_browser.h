@@ -1,0 +1,111 @@
+// The Browser object: a web page in a form.  The page is shown by the
+// web-view helper program (zelk-webview, on WebKitGTK), never inside ZELK:
+// each browser's control holds a child X window of its form into which the
+// helper's view is embedded, and every question about the page (its title,
+// text, source, address, selection) and every command (load, stop, back,
+// forward, reload, print) travels to the helper.  A finished navigation is
+// onReady, a failed one onError, each for the browser that owns the view.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "components/win_control.h"
+#include "platform/framework/commander.h"
+#include "platform/framework/pane.h"
+#include "platform/os/geometry.h"
+#include "wi/qwi_visible.h"
+
+namespace zelk {
+
+namespace qwi_browser {
+inline constexpr int kClass = 53;
+inline constexpr int kText = 0;
+inline constexpr int kCaption = 8;
+inline constexpr int kContents = 121;
+inline constexpr int kStatus = 169;
+inline constexpr int kUrl = 256;
+inline constexpr int kOffline = 257;
+inline constexpr int kCopy = 266;
+inline constexpr int kStop = 279;
+inline constexpr int kPrint = 283;
+inline constexpr int kLoad = 325;
+inline constexpr int kRefresh = 326;
+inline constexpr int kForward = 350;
+inline constexpr int kBack = 351;
+inline constexpr int kOnError = 41;
+inline constexpr int kOnReady = 42;
+// The longest URL "load" takes.
+inline constexpr uint32_t kLongestUrl = 999;
+}  // namespace qwi_browser
+
+class QwiBrowser;
+
+// The browser's control: a pane whose place in the window the embedded
+// view follows.
+class MWebBrowser : public LPane, public LCommander, public TWinControl {
+ public:
+  explicit MWebBrowser(TComponent* owner);
+  ~MWebBrowser() override;
+
+  void DrawSelf(gfx::Port& port) override;
+  // The browser becomes the target (a click in the page).
+  void SetFocus() override;
+  // Copy copies the page's selection; it is enabled while there is one.
+  bool ObeyCommand(CommandT command, void* parameter) override;
+  void FindCommandStatus(CommandT command, CommandStatus& status) override;
+  // The page's selection replaces the clipboard's contents (an empty
+  // selection empties it); nothing is copied when the page does not answer.
+  void CopySelection();
+
+  // Makes the view in the helper (starting the helper when it does not
+  // run, or runs no longer): false with the reason when it cannot.
+  bool MakeView(std::string& why);
+  // Puts the embedded view where the pane is now, shown when the pane is.
+  void UpdateWebViewFrame();
+  // The helper that held the view ended.
+  void ViewLost() { generation_ = 0; }
+  bool HasView() const;
+  // A key the page did not take goes on to the form (its shortcuts).
+  void ForwardKey(int64_t keyAndModifiers);
+  uint32_t ViewNumber() const { return view_; }
+
+  QwiBrowser* Owner = nullptr;
+  uint8_t Offline = 0;
+
+ private:
+  uint32_t view_ = 0;
+  uint64_t generation_ = 0;  // the helper the view lives in
+  unsigned long embedder_ = 0;
+  os::Rect placed_{};
+  bool shown_ = false;
+};
+
+class QwiBrowser final : public QwiVisctrl {
+ public:
+  QwiBrowser(QwiTaskSite* task, std::string_view objectName, QwiObj* parentObject);
+  ~QwiBrowser() override;
+
+  int Get(int member, uint8_t* result, int64_t room) override;
+  int Set(int member, QwiArg argument) override;
+  void Describe(uint8_t* memberFlags, uint8_t* eventFlags) override;
+
+  MWebBrowser* Browser() const;
+
+ private:
+  int TextMember(int64_t key, uint8_t* result, int64_t room, bool lineEndsToCr);
+  int Load(QwiArg argument);
+  int Print();
+};
+
+// Starts the web-view service for the first Browser: 1 when it runs, 0 when
+// it cannot (no X11 display, the helper missing or failing), after telling
+// the user why in a message.
+int QwiInitWebAdapter();
+// Whether a URL may be loaded: http, https, file and about addresses.
+bool QwiBrowserUrlAllowed(std::string_view url);
+// The factory's maker for the class.
+QwiObj* QwiMakeBrowser(QwiTaskSite* task, std::string_view name, QwiObj* parent);
+
+}  // namespace zelk

@@ -1,0 +1,347 @@
+// Journeys of the Browser object: an APL program puts two browsers in a
+// form and loads pages from a web server on the loopback interface that
+// the test starts (and ends by its process id).  The pages finish or fail,
+// the program's handlers report it in the session, the members read the
+// page, the user types into the page and follows a link with the mouse,
+// the page is printed to a PDF file, and a page's web process and the
+// helper program itself are killed and the next load recovers.
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "x11/journey.h"
+
+namespace zelk::journey {
+namespace {
+
+// The pages: an input that puts what is typed into the title and a link,
+// a second page, one that never ends, and 404 for anything else.
+const char kPageA[] =
+    "<html><head><title>Page A</title></head><body style='margin:0'>"
+    "<p style='position:absolute;left:10px;top:0px;margin:0;font-size:20px'>Alpha text</p>"
+    "<input id=q oninput=\"document.title='typed '+this.value\" "
+    "style='position:absolute;left:10px;top:60px;width:200px;height:30px'>"
+    "<a href='b.html' style='position:absolute;left:10px;top:120px;font-size:30px'>to B</a>"
+    "</body></html>";
+const char kPageB[] =
+    "<html><head><title>Page B</title></head><body><h1>Bravo</h1>"
+    "<p>Second page, printed.</p></body></html>";
+const char kMissing[] = "<html><head><title>Missing</title></head><body>No such page</body></html>";
+
+void Answer(int fd) {
+  char request[4096];
+  ssize_t n = read(fd, request, sizeof request - 1);
+  if (n <= 0) return;
+  request[n] = 0;
+  char path[1024] = {0};
+  std::sscanf(request, "GET %1023s", path);
+  const std::string p = path;
+  std::string status = "200 OK";
+  std::string body;
+  if (p == "/a.html") body = kPageA;
+  else if (p == "/b.html") body = kPageB;
+  else if (p == "/slow.html") {
+    const std::string head =
+        "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 100000\r\n\r\n"
+        "<html><head><title>Slow</title></head><body>start";
+    if (write(fd, head.data(), head.size()) < 0) return;
+    sleep(60);  // the rest never comes while the test runs
+    return;
+  } else {
+    status = "404 Not Found";
+    body = kMissing;
+  }
+  const std::string reply = "HTTP/1.1 " + status +
+                            "\r\nContent-Type: text/html\r\nConnection: close\r\nContent-Length: " +
+                            std::to_string(body.size()) + "\r\n\r\n" + body;
+  if (write(fd, reply.data(), reply.size()) < 0) return;
+}
+
+// The server: a process of its own (its own process group, so that the
+// connections it serves end with it), on a free loopback port.
+class PageServer {
+ public:
+  PageServer() {
+    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        listen(listener, 16) != 0) {
+      close(listener);
+      return;
+    }
+    socklen_t length = sizeof address;
+    getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+    pid_ = fork();
+    if (pid_ == 0) {
+      setpgid(0, 0);
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
+      signal(SIGCHLD, SIG_IGN);
+      for (;;) {
+        const int fd = accept(listener, nullptr, nullptr);
+        if (fd < 0) continue;
+        if (fork() == 0) {
+          Answer(fd);
+          close(fd);
+          _exit(0);
+        }
+        close(fd);
+      }
+    }
+    close(listener);
+  }
+  ~PageServer() {
+    if (pid_ > 0) {
+      kill(-pid_, SIGKILL);
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  bool Running() const { return pid_ > 0 && port_ != 0; }
+  std::string Url(const std::string& path) const {
+    return "http://127.0.0.1:" + std::to_string(port_) + path;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int port_ = 0;
+};
+
+// The processes whose parent is `parent` and whose name begins with `name`.
+std::vector<pid_t> ChildrenNamed(pid_t parent, const std::string& name) {
+  std::vector<pid_t> found;
+  DIR* proc = opendir("/proc");
+  if (!proc) return found;
+  while (dirent* entry = readdir(proc)) {
+    const pid_t pid = std::atoi(entry->d_name);
+    if (pid <= 0) continue;
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const size_t open = line.find('('), close = line.rfind(')');
+    if (open == std::string::npos || close == std::string::npos) continue;
+    const std::string comm = line.substr(open + 1, close - open - 1);
+    std::istringstream rest(line.substr(close + 2));
+    char state = 0;
+    pid_t ppid = 0;
+    rest >> state >> ppid;
+    if (ppid == parent && comm.rfind(name, 0) == 0) found.push_back(pid);
+  }
+  closedir(proc);
+  return found;
+}
+
+// Runs a line of the program, then lets the program take its events until
+// a handler ran (or 30 seconds passed) and for half a second more (so that
+// an event that should not come, or a second one that should, is seen):
+// answers the session text the line and its handlers wrote.
+std::string Step(App& app, const std::string& line, const std::string& tag) {
+  const size_t before = app.SessionText().size();
+  app.TypeLine("DONE←0 ⋄ " + line + " ⋄ PUMPTO 1500 ⋄ DONE←0 ⋄ PUMPTO 25 ⋄ 'done " + tag + "'");
+  EXPECT_TRUE(app.WaitForSessionText("\ndone " + tag + "\n", 45000)) << app.SessionText();
+  const std::string text = app.SessionText();
+  return text.size() > before ? text.substr(before) : std::string();
+}
+
+// What a line prints (the line itself, as typed, is not part of it).
+std::string Show(App& app, const std::string& expression, const std::string& tag) {
+  const size_t before = app.SessionText().size();
+  app.TypeLine("'" + tag + ":',(" + expression + ")");
+  EXPECT_TRUE(app.WaitForSessionText("\n" + tag + ":", 8000)) << app.SessionText();
+  app.WaitFor([&] { return app.SessionText().find("\n      ", before + 1) != std::string::npos; }, 5000);
+  const std::string text = app.SessionText();
+  const size_t at = text.find("\n" + tag + ":", before);
+  if (at == std::string::npos) return {};
+  const size_t end = text.find("\n      ", at + 1);
+  return text.substr(at + 1 + tag.size() + 1, end == std::string::npos ? std::string::npos : end - at - tag.size() - 2);
+}
+
+// The session window takes the keys again (a click low in it, the caret
+// to the end of its text).
+void BackToSession(App& app) {
+  const std::optional<WindowRow> session = app.FindWindow("ZELK Session");
+  ASSERT_TRUE(session.has_value());
+  app.Click({session->bounds.left + 30, session->bounds.bottom - 8});
+  ASSERT_TRUE(app.WaitForActive("ZELK Session", 10000)) << app.ActiveTitle();
+  app.Key("ctrl+End");
+}
+
+// An address on a loopback port nobody listens on.
+std::string FreePortUrl() {
+  const int s = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  socklen_t length = sizeof address;
+  getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
+  close(s);
+  return "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/";
+}
+
+size_t Count(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+TEST(BrowserJourney, PagesLoadFailRecoverAndTakeInput) {
+#ifndef ZELK_WEBVIEW_BINARY
+  GTEST_SKIP() << "zelk-webview is not built (no WebKitGTK development files)";
+#else
+  setenv("ZELK_WEBVIEW", ZELK_WEBVIEW_BINARY, 1);
+#endif
+  PageServer server;
+  ASSERT_TRUE(server.Running());
+  App app;
+  ASSERT_TRUE(app.Started()) << app.Errors();
+  app.TypeLine("⎕FX 'READY' 'DONE←1' '⎕←''ready '',⎕WSELF'");
+  ASSERT_TRUE(app.WaitForSessionText("\nREADY\n", 15000)) << app.SessionText();
+  app.TypeLine("⎕FX 'FAIL' 'DONE←1' '⎕←''error '',⎕WSELF'");
+  ASSERT_TRUE(app.WaitForSessionText("\nFAIL\n", 15000)) << app.SessionText();
+  // Takes the program's events until a handler ran, 20 ms between looks.
+  app.TypeLine("⎕FX 'PUMPTO N' 'L:X←⎕WE 0' '→(DONE∨0≥N←N-1)/0' 'X←⎕DL 0.02' '→L'");
+  ASSERT_TRUE(app.WaitForSessionText("\nPUMPTO\n", 15000)) << app.SessionText();
+
+  // Two browsers side by side, each with its own handlers.
+  std::string out = Step(app,
+                         "'F' ⎕WI 'new' 'Form' ('caption' 'Web journey') ('scale' 3) ('size' 300 600) ⋄ "
+                         "'F.B' ⎕WI 'new' 'Browser' ('where' 0 0 300 290) ('onReady' 'READY') ('onError' 'FAIL') ⋄ "
+                         "'F.C' ⎕WI 'new' 'Browser' ('where' 0 300 300 290) ('onReady' 'READY') ('onError' 'FAIL') ⋄ "
+                         "X←'F.B' ⎕WI 'load' '" + server.Url("/a.html") + "'",
+                         "first");
+  EXPECT_EQ(Count(out, "\nready F.B\n"), 1u) << out;
+  EXPECT_EQ(Count(out, " F.C\n"), 0u) << out;
+  ASSERT_TRUE(app.WaitForWindow("Web journey"));
+  BackToSession(app);
+  EXPECT_EQ(Show(app, "'F.B' ⎕WI 'caption'", "cap"), "Page A");
+  EXPECT_EQ(Show(app, "'F.B' ⎕WI 'url'", "url"), server.Url("/a.html"));
+  EXPECT_NE(Show(app, "'F.B' ⎕WI 'text'", "text").find("Alpha text"), std::string::npos);
+  EXPECT_NE(Show(app, "'F.B' ⎕WI 'contents'", "src").find("<title>Page A</title>"), std::string::npos);
+  EXPECT_EQ(Show(app, "⍕'F.B' ⎕WI 'status'", "st"), "0 0 0");
+  EXPECT_EQ(Show(app, "⍕'F.C' ⎕WI 'status'", "stc"), "0 0 0");
+
+  // The second browser gets its own events; a second finish of the first
+  // page never comes.
+  out = Step(app, "X←'F.C' ⎕WI 'load' '" + server.Url("/b.html") + "'", "second");
+  EXPECT_EQ(Count(out, "\nready F.C\n"), 1u) << out;
+  EXPECT_EQ(Count(out, " F.B\n"), 0u) << out;
+  EXPECT_EQ(Show(app, "'F.C' ⎕WI 'caption'", "capc"), "Page B");
+
+  // A refused port and one WebKit will not reach fail; a missing page
+  // finishes (the server's own page).
+  // (WebKit keeps a blank page in the history for the port it will not
+  // reach, so that one goes to the second browser.)
+  const struct {
+    std::string browser, url;
+  } refusals[] = {{"F.B", FreePortUrl()}, {"F.C", "http://127.0.0.1:1/"}};
+  for (const auto& r : refusals) {
+    out = Step(app, "X←'" + r.browser + "' ⎕WI 'load' '" + r.url + "'", "refused " + r.browser);
+    EXPECT_EQ(Count(out, "\nerror " + r.browser + "\n"), 1u) << r.url << out;
+    EXPECT_EQ(Count(out, "\nready "), 0u) << r.url << out;
+  }
+  out = Step(app, "X←'F.B' ⎕WI 'load' '" + server.Url("/missing.html") + "'", "missing");
+  EXPECT_EQ(Count(out, "\nready F.B\n"), 1u) << out;
+  EXPECT_EQ(Show(app, "'F.B' ⎕WI 'caption'", "cap404"), "Missing");
+  // Addresses other than web pages and files are not loaded.
+  out = Step(app, "X←'F.B' ⎕WI 'load' 'javascript:alert(1)'", "script");
+  EXPECT_EQ(Count(out, "\nerror F.B\n"), 1u) << out;
+
+  // Back, forward and refresh.
+  EXPECT_EQ(Show(app, "⍕'F.B' ⎕WI 'status'", "st2"), "0 1 0");
+  out = Step(app, "X←'F.B' ⎕WI 'back'", "back");
+  EXPECT_EQ(Count(out, "\nready F.B\n"), 1u) << out;
+  EXPECT_EQ(Show(app, "'F.B' ⎕WI 'url'", "urlback"), server.Url("/a.html"));
+  EXPECT_EQ(Show(app, "⍕'F.B' ⎕WI 'status'", "st3"), "0 0 1");
+  out = Step(app, "X←'F.B' ⎕WI 'forward'", "forward");
+  EXPECT_EQ(Count(out, "\nready F.B\n"), 1u) << out;
+  EXPECT_EQ(Show(app, "'F.B' ⎕WI 'url'", "urlfwd"), server.Url("/missing.html"));
+  out = Step(app, "X←'F.B' ⎕WI 'refresh'", "refresh");
+  EXPECT_EQ(Count(out, "\nready F.B\n"), 1u) << out;
+
+  // A page that never ends loads until it is stopped.
+  app.TypeLine("X←'F.B' ⎕WI 'load' '" + server.Url("/slow.html") + "'");
+  EXPECT_TRUE(app.WaitFor([&] { return Show(app, "⍕1↑'F.B' ⎕WI 'status'", "busy") == "1"; }, 20000));
+  out = Step(app, "X←'F.B' ⎕WI 'stop'", "stop");
+  EXPECT_EQ(Count(out, "\nerror F.B\n"), 1u) << out;
+  EXPECT_EQ(Show(app, "⍕1↑'F.B' ⎕WI 'status'", "idle"), "0");
+
+  // The user types into the page's field and follows its link.
+  out = Step(app, "X←'F.B' ⎕WI 'load' '" + server.Url("/a.html") + "'", "again");
+  EXPECT_EQ(Count(out, "\nready F.B\n"), 1u) << out;
+  ASSERT_TRUE(app.ClickIn("Web journey", {.h = 10 + 100, .v = 60 + 15}));
+  EXPECT_TRUE(app.WaitFor([&] { return app.FocusTitle() == "(other)"; }, 10000)) << app.FocusTitle();
+  app.Type("hello");
+  app.Screenshot("typed");
+  BackToSession(app);
+  EXPECT_EQ(Show(app, "'F.B' ⎕WI 'caption'", "typed"), "typed hello");
+  ASSERT_TRUE(app.ClickIn("Web journey", {.h = 10 + 20, .v = 120 + 15}));
+  BackToSession(app);
+  out = Step(app, "X←0", "link");
+  EXPECT_EQ(Count(out, "\nready F.B\n"), 1u) << out;
+  EXPECT_EQ(Show(app, "'F.B' ⎕WI 'caption'", "linked"), "Page B");
+
+  // The whole page selected and copied.
+  ASSERT_TRUE(app.ClickIn("Web journey", {.h = 100, .v = 250}));
+  app.Key("ctrl+a");
+  BackToSession(app);
+  app.TypeLine("X←'F.B' ⎕WI 'copy'");
+  EXPECT_NE(Show(app, "'#' ⎕WI 'text'", "clip").find("Second page, printed."), std::string::npos);
+  app.Screenshot("two-pages");
+
+  // Printed to the PDF file the print dialog would offer.
+  const std::string pdf = app.Home() + "/ZELK print.pdf";
+  std::remove(pdf.c_str());
+  app.TypeLine("X←'F.B' ⎕WI 'print' ⋄ 'printed'");
+  ASSERT_TRUE(app.WaitForSessionText("\nprinted\n", 60000)) << app.SessionText();
+  std::string pdfText;
+  EXPECT_EQ(RunTool({"pdftotext", pdf, "-"}, 20000, &pdfText), 0);
+  EXPECT_NE(pdfText.find("Second page, printed."), std::string::npos) << pdfText;
+
+  // The page's web process killed: onError, and the next load recovers.
+  std::vector<pid_t> helpers;
+  app.WaitFor([&] { return !(helpers = ChildrenNamed(app.Pid(), "zelk-webview")).empty(); });
+  ASSERT_EQ(helpers.size(), 1u);
+  std::vector<pid_t> pages = ChildrenNamed(helpers[0], "WebKitWebProces");
+  ASSERT_FALSE(pages.empty());
+  for (pid_t page : pages) kill(page, SIGKILL);
+  out = Step(app, "X←0", "killed");
+  EXPECT_GE(Count(out, "\nerror F."), 1u) << out;
+  out = Step(app, "X←'F.B' ⎕WI 'load' '" + server.Url("/a.html") + "'", "recovered");
+  EXPECT_EQ(Count(out, "\nready F.B\n"), 1u) << out;
+
+  // The helper itself killed: both browsers hear of it; the next load
+  // starts a new helper and shows the page again.
+  kill(helpers[0], SIGKILL);
+  out = Step(app, "X←0", "helper");
+  EXPECT_EQ(Count(out, "\nerror F.B\n"), 1u) << out;
+  EXPECT_EQ(Count(out, "\nerror F.C\n"), 1u) << out;
+  out = Step(app, "X←'F.B' ⎕WI 'load' '" + server.Url("/b.html") + "'", "restarted");
+  EXPECT_EQ(Count(out, "\nready F.B\n"), 1u) << out;
+  EXPECT_EQ(Show(app, "'F.B' ⎕WI 'caption'", "again"), "Page B");
+  app.Screenshot("after-restart");
+
+  // Closing the form ends the views and the helper keeps running.
+  app.TypeLine("'F' ⎕WI 'delete' ⋄ 'closed'");
+  EXPECT_TRUE(app.WaitForSessionText("\nclosed\n", 15000)) << app.SessionText();
+  EXPECT_TRUE(app.WaitForNoWindow("Web journey"));
+  EXPECT_EQ(app.XErrors(), 0);
+}
+
+}  // namespace
+}  // namespace zelk::journey
