@@ -246,16 +246,7 @@ AnsiString QwiGridFormat(const char* pattern, double value) {
 QwiGrid::QwiGrid(QwiTaskSite* task, std::string_view objectName, QwiObj* parentObject)
     : QwiVisctrl(task, objectName, parentObject) {
   classNumber = 36;
-  TComponent* owner = parentObject != nullptr ? parentObject->nativeControl : nullptr;
-  MStringGrid* grid = nullptr;
-  try {
-    grid = new MStringGrid(owner);
-  } catch (...) {
-    throw 0;
-  }
-  nativeControl = grid;
-  if (LView* view = QwiParentView(owner)) grid->ParentControl.Set(view);
-  font = grid->Font.Get();
+  MStringGrid* grid = MakeComponent<MStringGrid>(this, parentObject);
   GridOptions options = grid->GetOptions();
   options |= grid_option::kColSizing | grid_option::kEditing | grid_option::kTabKey |
              grid_option::kAlwaysShowEditor;

@@ -174,16 +174,7 @@ int WriteLargeResult(QwiObj* object, Build build) {
 QwiTreeView::QwiTreeView(QwiTaskSite* task, std::string_view objectName, QwiObj* parentObject)
     : QwiVisctrl(task, objectName, parentObject) {
   classNumber = 34;
-  TComponent* owner = parentObject != nullptr ? parentObject->nativeControl : nullptr;
-  TTreeView* view = nullptr;
-  try {
-    view = new TTreeView(owner);
-  } catch (...) {
-    throw 0;
-  }
-  nativeControl = view;
-  if (LView* parentView = QwiParentView(owner)) view->ParentControl.Set(parentView);
-  font = view->Font.Get();
+  TTreeView* view = MakeComponent<TTreeView>(this, parentObject);
   view->ShowButtons.Set(true);
   view->ShowLines.Set(true);
   view->ShowRoot.Set(false);
