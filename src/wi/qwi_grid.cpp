@@ -203,18 +203,6 @@ int ReadInts(QwiArg argument, int32_t* values, uint32_t n) {
   return 0;
 }
 
-template <typename Build>
-int WriteLargeResult(QwiObj* object, Build build) {
-  QwiResultWriter measure;
-  build(measure);
-  if (measure.Used() > UINT32_MAX) return kWsFull;
-  uint8_t* buffer = QwiAllocLargeResult(object, measure.Used());
-  if (buffer == nullptr) return kFileIo;
-  QwiResultWriter writer(buffer);
-  build(writer);
-  return 0;
-}
-
 void StoreFormat(GridCellValue* record, const std::string& pattern) {
   std::free(record->block);
   record->block = nullptr;

@@ -154,19 +154,6 @@ int WriteResult(QwiObj* object, uint8_t* result, int64_t room, Build build) {
   return 0;
 }
 
-// A method's result in a fresh large-result buffer.
-template <typename Build>
-int WriteLargeResult(QwiObj* object, Build build) {
-  QwiResultWriter measure;
-  build(measure);
-  if (measure.Used() > UINT32_MAX) return kWsFull;
-  uint8_t* buffer = QwiAllocLargeResult(object, measure.Used());
-  if (buffer == nullptr) return kFileIo;
-  QwiResultWriter writer(buffer);
-  build(writer);
-  return 0;
-}
-
 }  // namespace
 
 // --- construction ------------------------------------------------------------------
