@@ -198,12 +198,13 @@ int QwiRichEdit::SetSelColour(QwiArg argument) {
 }
 
 int QwiRichEdit::SetSelStyle(QwiArg argument) {
-  int32_t values[5] = {-1, -1, -1, -1, -1};
+  double numbers[5];
   uint32_t count = 0;
-  if (int code = XArrayGetIntVector(argument.array, argument.bytes, values, 5, count); code != 0)
-    return code;
+  if (int code = QwiReadNumbers(argument, numbers, 5, count); code != 0) return code;
+  int32_t values[5] = {-1, -1, -1, -1, -1};
   for (uint32_t k = 0; k < count; ++k) {
-    if (values[k] < -1 || values[k] > 1) return kDomain;
+    if (numbers[k] != -1 && numbers[k] != 0 && numbers[k] != 1) return kDomain;
+    values[k] = int32_t(numbers[k]);
   }
   MRichEdit* edit = Edit();
   int32_t face = edit->SelAttributes.GetStyle();

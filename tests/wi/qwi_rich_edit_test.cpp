@@ -37,6 +37,7 @@ class RichEditTest : public ::testing::Test {
     folder = fs::temp_directory_path() / ("zelk-rich-" + std::to_string(getpid()));
     fs::create_directories(folder);
     edit = new QwiRichEdit(&site, "R", &system);
+    edit->scaleMode = 3;  // pixels, so that font sizes are points
     edit->nextSibling = system.firstChild;
     system.firstChild = edit;
   }
@@ -79,11 +80,11 @@ TEST_F(RichEditTest, StyledTextSavedAndLoadedComesBackWithItsStyles) {
   ASSERT_EQ(std::get<1>(styled[11]), 255);
   ASSERT_EQ(std::get<2>(styled[15]), 24);
   const std::string path = (folder / "styled.txt").string();
-  ASSERT_EQ(edit->Set(kSave, Arg(Nested({Text(path), Int(2)}))), 0);
+  ASSERT_EQ(edit->Set(kSave, Arg(Nested({Text(Internal(path)), Int(2)}))), 0);
   ASSERT_TRUE(fs::exists(StyleSidecarPath(path)));
 
-  ASSERT_EQ(edit->Set(kText, Arg(Text("something else"))), 0);
-  ASSERT_EQ(edit->Set(kLoad, Arg(Text(path))), 0);
+  ASSERT_EQ(edit->Set(kText, Arg(Text(Internal("something else")))), 0);
+  ASSERT_EQ(edit->Set(kLoad, Arg(Text(Internal(path)))), 0);
   EXPECT_EQ(edit->Edit()->CopyText(), "plain bold red\rbig italic");
   EXPECT_EQ(Styles(), styled);
 }
@@ -92,15 +93,15 @@ TEST_F(RichEditTest, PlainTextSavedLeavesNoStylesBehind) {
   StyleSomeText();
   const std::string path = (folder / "plain.txt").string();
   // Styles of an earlier styled save are removed by a plain one.
-  ASSERT_EQ(edit->Set(kSave, Arg(Nested({Text(path), Int(2)}))), 0);
-  ASSERT_EQ(edit->Set(kSave, Arg(Nested({Text(path), Int(0)}))), 0);
+  ASSERT_EQ(edit->Set(kSave, Arg(Nested({Text(Internal(path)), Int(2)}))), 0);
+  ASSERT_EQ(edit->Set(kSave, Arg(Nested({Text(Internal(path)), Int(0)}))), 0);
   EXPECT_FALSE(fs::exists(StyleSidecarPath(path)));
   // A bare name is plain text too.
   const std::string bare = (folder / "bare.txt").string();
-  ASSERT_EQ(edit->Set(kSave, Arg(Text(bare))), 0);
+  ASSERT_EQ(edit->Set(kSave, Arg(Text(Internal(bare)))), 0);
   EXPECT_FALSE(fs::exists(StyleSidecarPath(bare)));
 
-  ASSERT_EQ(edit->Set(kLoad, Arg(Text(path))), 0);
+  ASSERT_EQ(edit->Set(kLoad, Arg(Text(Internal(path)))), 0);
   EXPECT_EQ(edit->Edit()->CopyText(), "plain bold red\rbig italic");
   const auto loaded = Styles();
   for (const auto& style : loaded) EXPECT_EQ(style, loaded.front());
