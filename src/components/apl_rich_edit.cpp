@@ -298,16 +298,30 @@ int32_t MRichEdit::SaveStyledText(const std::string& path, int32_t mode) {
 }
 
 void MRichEdit::LoadStyledText(const std::string& path) {
+  std::vector<uint8_t> bytes;
+  // Read whole, so that a CR LF pair is never split between two inserts.
+  const bool read = ReadWholeFile(path, kLargestTextFile, &bytes) == 0;
+  if (!read) ShowMessageBox(kLoadError, kErrorCaption, kOkNoIcon);
+  InsertLoadedText(path, read ? &bytes : nullptr);
+}
+
+void MRichEdit::LoadFromFile(const std::string& path) {
+  std::vector<uint8_t> bytes;
+  // Only a file that could be read replaces the text: a missing or
+  // unreadable one leaves it as it was.
+  if (ReadWholeFile(path, kLargestTextFile, &bytes) != 0) {
+    ShowMessageBox(kLoadError, kErrorCaption, kOkNoIcon);
+    return;
+  }
+  ClearAll();
+  InsertLoadedText(path, &bytes);
+}
+
+void MRichEdit::InsertLoadedText(const std::string& path, const std::vector<uint8_t>* bytes) {
   bool wasOn = SetDrawing(false);
   int32_t start = mSelStart;
   int32_t before = GetTextLength() - (mSelEnd - mSelStart);
-  std::vector<uint8_t> bytes;
-  // Read whole, so that a CR LF pair is never split between two inserts.
-  if (ReadWholeFile(path, kLargestTextFile, &bytes) == 0) {
-    InsertText(bytes.data(), int32_t(bytes.size()), GetTypingStyle());
-  } else {
-    ShowMessageBox(kLoadError, kErrorCaption, kOkNoIcon);
-  }
+  if (bytes != nullptr) InsertText(bytes->data(), int32_t(bytes->size()), GetTypingStyle());
   int32_t inserted = GetTextLength() - before;
   std::vector<uint8_t> scrap;
   int error = ReadWholeFile(StyleSidecarPath(path), kLargestSidecar, &scrap);
@@ -319,11 +333,6 @@ void MRichEdit::LoadStyledText(const std::string& path) {
   TextReplaced();
   SetDrawing(wasOn);
   Refresh();
-}
-
-void MRichEdit::LoadFromFile(const std::string& path) {
-  ClearAll();
-  LoadStyledText(path);
 }
 
 }  // namespace zelk

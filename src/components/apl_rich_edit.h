@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "components/rich_edit.h"
 
@@ -113,6 +114,9 @@ class MRichEdit : public TRichEdit {
 
  private:
   bool InShellText() const;
+  // The text read (none: nothing inserted) put in at the caret, with the
+  // styles of the side-car beside `path` when there is one.
+  void InsertLoadedText(const std::string& path, const std::vector<uint8_t>* bytes);
 
   TextHistoryOwner* mHistoryOwner = nullptr;
   LineNumberMargin* mLineNumberScroller = nullptr;

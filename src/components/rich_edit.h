@@ -12,6 +12,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include "components/fonts.h"
 #include "components/form.h"
@@ -64,10 +66,15 @@ class TParaAttributes : public TObject {
   Property<TParaAttributes, int32_t, &TParaAttributes::GetRightIndent, &TParaAttributes::SetRightIndent> RightIndent{
       this};
   Property<TParaAttributes, int32_t, &TParaAttributes::GetNumbering, &TParaAttributes::SetNumbering> Numbering{this};
+  // The tab stops, in pixels from the left margin: kept and reported back;
+  // the engine lays tabs out at its own tab width.
+  const std::vector<int32_t>& GetTabs() const { return tabs_; }
+  void SetTabs(std::vector<int32_t> tabs) { tabs_ = std::move(tabs); }
 
  private:
   int32_t AttributeOffset() const;
   TRichEdit* owner_;
+  std::vector<int32_t> tabs_;
 };
 
 // The printing layer's job: prints the control's pages; throws on failure.

@@ -26,21 +26,6 @@ constexpr uint32_t kMaxCaption = 255;
 constexpr int32_t kBlack = 0;
 constexpr int32_t kWhite = 0xFFFFFF;
 
-template <typename Component>
-Component* MakeComponent(QwiObj* object, QwiObj* parent, bool takeFont = true) {
-  TComponent* owner = parent != nullptr ? parent->nativeControl : nullptr;
-  Component* component = nullptr;
-  try {
-    component = new Component(owner);
-  } catch (...) {
-    throw 0;
-  }
-  object->nativeControl = component;
-  if (LView* view = QwiParentView(owner)) component->ParentControl.Set(view);
-  if (takeFont) object->font = component->Font.Get();
-  return component;
-}
-
 void CaptionFromName(TComponent* component, const std::string& name) {
   std::string host = InternalToHostString(name);
   if (host.size() > kMaxCaption) host.resize(kMaxCaption);

@@ -19,24 +19,6 @@ constexpr uint32_t kMaxCaption = 255;
 constexpr int32_t kBlack = 0;
 constexpr int32_t kWhite = 0xFFFFFF;
 
-// The common construction: the component made owned by the parent's
-// control, placed in the parent's view, its font the object's, the
-// object's name its caption.
-template <typename Component>
-Component* MakeComponent(QwiObj* object, QwiObj* parent) {
-  TComponent* owner = parent != nullptr ? parent->nativeControl : nullptr;
-  Component* component = nullptr;
-  try {
-    component = new Component(owner);
-  } catch (...) {
-    throw 0;
-  }
-  object->nativeControl = component;
-  if (LView* view = QwiParentView(owner)) component->ParentControl.Set(view);
-  object->font = component->Font.Get();
-  return component;
-}
-
 void CaptionFromName(TComponent* component, const std::string& name) {
   std::string host = InternalToHostString(name);
   if (host.size() > kMaxCaption) host.resize(kMaxCaption);

@@ -30,21 +30,6 @@ constexpr int32_t kWhite = 0xFFFFFF;
 constexpr size_t kMaxItem = 1023;
 constexpr uint32_t kMaxComboText = 1023;
 
-template <typename Component>
-Component* MakeComponent(QwiObj* object, QwiObj* parent) {
-  TComponent* owner = parent != nullptr ? parent->nativeControl : nullptr;
-  Component* component = nullptr;
-  try {
-    component = new Component(owner);
-  } catch (...) {
-    throw 0;
-  }
-  object->nativeControl = component;
-  if (LView* view = QwiParentView(owner)) component->ParentControl.Set(view);
-  object->font = component->Font.Get();
-  return component;
-}
-
 void StoreWord(uint8_t* at, uint32_t word) { std::memcpy(at, &word, 4); }
 
 // Host strings as a character matrix of the interpreter's characters, one

@@ -27,6 +27,7 @@
 #include "wi/qwi_edits.h"
 #include "wi/qwi_printer.h"
 #include "wi/qwi_ranges.h"
+#include "wi/qwi_rich_edit.h"
 #include "wi/qwi_sendmail.h"
 #include "wi/qwi_shapes.h"
 #include "wi/qwi_socket.h"
@@ -141,6 +142,7 @@ constexpr QwiMakerTable BuiltInMakers() {
   table.makers[26] = QwiMakePage;
   table.makers[27] = QwiMakeSelector;
   table.makers[28] = QwiMakeProgressBar;
+  table.makers[29] = QwiMakeRichEdit;
   table.makers[30] = QwiMakeSpinner;
   table.makers[33] = QwiMakeTrackBar;
   table.makers[34] = QwiMakeTree;

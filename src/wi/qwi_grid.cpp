@@ -203,18 +203,6 @@ int ReadInts(QwiArg argument, int32_t* values, uint32_t n) {
   return 0;
 }
 
-template <typename Build>
-int WriteLargeResult(QwiObj* object, Build build) {
-  QwiResultWriter measure;
-  build(measure);
-  if (measure.Used() > UINT32_MAX) return kWsFull;
-  uint8_t* buffer = QwiAllocLargeResult(object, measure.Used());
-  if (buffer == nullptr) return kFileIo;
-  QwiResultWriter writer(buffer);
-  build(writer);
-  return 0;
-}
-
 void StoreFormat(GridCellValue* record, const std::string& pattern) {
   std::free(record->block);
   record->block = nullptr;
@@ -246,16 +234,7 @@ AnsiString QwiGridFormat(const char* pattern, double value) {
 QwiGrid::QwiGrid(QwiTaskSite* task, std::string_view objectName, QwiObj* parentObject)
     : QwiVisctrl(task, objectName, parentObject) {
   classNumber = 36;
-  TComponent* owner = parentObject != nullptr ? parentObject->nativeControl : nullptr;
-  MStringGrid* grid = nullptr;
-  try {
-    grid = new MStringGrid(owner);
-  } catch (...) {
-    throw 0;
-  }
-  nativeControl = grid;
-  if (LView* view = QwiParentView(owner)) grid->ParentControl.Set(view);
-  font = grid->Font.Get();
+  MStringGrid* grid = MakeComponent<MStringGrid>(this, parentObject);
   GridOptions options = grid->GetOptions();
   options |= grid_option::kColSizing | grid_option::kEditing | grid_option::kTabKey |
              grid_option::kAlwaysShowEditor;

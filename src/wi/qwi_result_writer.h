@@ -13,6 +13,8 @@
 #include "host/char_translation.h"
 #include "host/exchange_arrays.h"
 #include "wi/qwi_arrays.h"
+#include "wi/qwi_members.h"
+#include "wi/qwi_object.h"
 
 namespace zelk {
 
@@ -136,6 +138,21 @@ inline QwiArg QwiFlatNumbers(QwiArg argument, std::vector<uint8_t>& storage) {
   storage.assign(16 + 8 * values.size() + 16, 0);
   XArrayMakeFloatVector(storage.data(), values.data(), values.size(), int64_t(storage.size()));
   return QwiArg{storage.data(), 16 + 8 * values.size()};
+}
+
+// A method's result built by `build` in a fresh large-result buffer: built
+// once to measure it, then again into a buffer of that size.  4 for a
+// result longer than a length word holds, 68 when the buffer cannot be had.
+template <typename Build>
+int WriteLargeResult(QwiObj* object, Build build) {
+  QwiResultWriter measure;
+  build(measure);
+  if (measure.Used() > UINT32_MAX) return qwi_error::kWsFull;
+  uint8_t* buffer = QwiAllocLargeResult(object, measure.Used());
+  if (buffer == nullptr) return qwi_error::kFileIo;
+  QwiResultWriter writer(buffer);
+  build(writer);
+  return 0;
 }
 
 }  // namespace zelk

@@ -154,19 +154,6 @@ int WriteResult(QwiObj* object, uint8_t* result, int64_t room, Build build) {
   return 0;
 }
 
-// A method's result in a fresh large-result buffer.
-template <typename Build>
-int WriteLargeResult(QwiObj* object, Build build) {
-  QwiResultWriter measure;
-  build(measure);
-  if (measure.Used() > UINT32_MAX) return kWsFull;
-  uint8_t* buffer = QwiAllocLargeResult(object, measure.Used());
-  if (buffer == nullptr) return kFileIo;
-  QwiResultWriter writer(buffer);
-  build(writer);
-  return 0;
-}
-
 }  // namespace
 
 // --- construction ------------------------------------------------------------------
@@ -174,16 +161,7 @@ int WriteLargeResult(QwiObj* object, Build build) {
 QwiTreeView::QwiTreeView(QwiTaskSite* task, std::string_view objectName, QwiObj* parentObject)
     : QwiVisctrl(task, objectName, parentObject) {
   classNumber = 34;
-  TComponent* owner = parentObject != nullptr ? parentObject->nativeControl : nullptr;
-  TTreeView* view = nullptr;
-  try {
-    view = new TTreeView(owner);
-  } catch (...) {
-    throw 0;
-  }
-  nativeControl = view;
-  if (LView* parentView = QwiParentView(owner)) view->ParentControl.Set(parentView);
-  font = view->Font.Get();
+  TTreeView* view = MakeComponent<TTreeView>(this, parentObject);
   view->ShowButtons.Set(true);
   view->ShowLines.Set(true);
   view->ShowRoot.Set(false);
@@ -646,10 +624,10 @@ struct Values {
   }
 };
 
-}  // namespace
-
-int QwiTreeView::GetInfo(QwiArg argument) {
-  std::vector<QwiArg> items;
+// The items of a getinfo or setinfo request and the kind its first item
+// names: a nested vector of 2 or 3 items (else 20) whose first is one of
+// the info words in any case (else 12).
+int ReadInfoRequest(QwiArg argument, std::vector<QwiArg>& items, int& kind) {
   QwiArrayShape shape;
   if (!QwiReadShape(argument, shape) || shape.rank != 1 || !QwiNestedItems(argument, items))
     return kDomain;
@@ -659,7 +637,16 @@ int QwiTreeView::GetInfo(QwiArg argument) {
   word = Lowered(word);
   const auto found = std::find(kInfoKinds.begin(), kInfoKinds.end(), word);
   if (found == kInfoKinds.end()) return kDomain;
-  const int kind = int(found - kInfoKinds.begin());
+  kind = int(found - kInfoKinds.begin());
+  return 0;
+}
+
+}  // namespace
+
+int QwiTreeView::GetInfo(QwiArg argument) {
+  std::vector<QwiArg> items;
+  int kind = 0;
+  if (int code = ReadInfoRequest(argument, items, kind); code != 0) return code;
   const bool withDepth = items.size() == 3;
   int32_t depth = 0;
   if (withDepth && ReadInt(items[2], depth) != 0) return kDomain;
@@ -772,16 +759,8 @@ int QwiTreeView::GetInfo(QwiArg argument) {
 
 int QwiTreeView::SetInfo(QwiArg argument) {
   std::vector<QwiArg> items;
-  QwiArrayShape shape;
-  if (!QwiReadShape(argument, shape) || shape.rank != 1 || !QwiNestedItems(argument, items))
-    return kDomain;
-  if (items.size() != 2 && items.size() != 3) return kLength;
-  std::string word;
-  if (int code = ReadWord(items[0], word); code != 0) return code;
-  word = Lowered(word);
-  const auto found = std::find(kInfoKinds.begin(), kInfoKinds.end(), word);
-  if (found == kInfoKinds.end()) return kDomain;
-  const int kind = int(found - kInfoKinds.begin());
+  int kind = 0;
+  if (int code = ReadInfoRequest(argument, items, kind); code != 0) return code;
 
   // Gives one node its values.
   auto apply = [&](int32_t id, const Values& values) -> int {

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "wi/qwi_factory.h"
 #include "wi/qwi_object.h"
 
 namespace zelk {
@@ -113,6 +114,25 @@ class QwiVisctrl : public QwiVisbase {
   void HookEvent(int code) override;
   void HookDefaultEvents() override;
 };
+
+// The common construction of a control: the component made owned by the
+// parent's control (a failure throws 0, which the factory answers with its
+// error), placed in the parent's view, and, with takeFont, its font made the
+// object's.
+template <typename Component>
+Component* MakeComponent(QwiObj* object, QwiObj* parent, bool takeFont = true) {
+  TComponent* owner = parent != nullptr ? parent->nativeControl : nullptr;
+  Component* component = nullptr;
+  try {
+    component = new Component(owner);
+  } catch (...) {
+    throw 0;
+  }
+  object->nativeControl = component;
+  if (LView* view = QwiParentView(owner)) component->ParentControl.Set(view);
+  if (takeFont) object->font = component->Font.Get();
+  return component;
+}
 
 // The interface object whose native control is `component`, found below
 // the System object of `near`; null when none.
