@@ -76,7 +76,17 @@ inline constexpr int32_t kSaveAddress = -5;
 inline constexpr int32_t kHideCursor = 0xA852;
 inline constexpr int32_t kShowCursor = 0xA853;
 inline constexpr int32_t kObscureCursor = 0xA856;
+inline constexpr int32_t kGetWindowTitle = 0xA919;
+inline constexpr int32_t kSetWindowTitle = 0xA91A;
+inline constexpr int32_t kAlert = 0xA985;
+inline constexpr int32_t kStopAlert = 0xA986;
+inline constexpr int32_t kNoteAlert = 0xA987;
+inline constexpr int32_t kCautionAlert = 0xA988;
 }  // namespace toolbox_trap
+
+// The graphics port of a window as programs are given it: the window
+// number above this base, never an address.
+inline constexpr int32_t kToolboxPortBase = 0x00500000;
 
 inline int NoWindowToolboxSurface::Perform(ToolboxCall& call) {
   switch (call.trap) {

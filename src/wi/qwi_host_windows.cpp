@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/apl_shell.h"
+#include "base/toolbox_calls.h"
 #include "app/apl_task.h"
 #include "app/shell_window.h"
 #include "components/application.h"
@@ -37,9 +38,8 @@ constexpr int kNotFound = 88;
 constexpr int32_t kFirstHostWindow = 10;
 constexpr int32_t kLastHostWindow = 99;
 constexpr int32_t kPrinterPage = 2;
-// Reads 1 to 99 answer a number for the window's drawing surface: the
-// window number above this base, never an address.
-constexpr int32_t kPortBase = 0x00500000;
+// Reads 1 to 99 answer a number for the window's drawing surface.
+constexpr int32_t kPortBase = kToolboxPortBase;
 // The most characters appended to a text control at once.
 constexpr size_t kAppendPiece = 1000;
 // The longest title kept.

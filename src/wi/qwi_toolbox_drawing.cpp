@@ -1,11 +1,17 @@
 // The drawing of Toolbox call lists: each call on the port of the current
 // window's canvas, by QuickDraw's rules, between one BeginDraw and EndDraw
 // for the whole list.
+#include <functional>
+#include <span>
 #include <string>
 
+#include "app/apl_task.h"
+#include "app/front_end.h"
+#include "app/shell_window.h"
 #include "base/toolbox_calls.h"
 #include "components/canvas.h"
 #include "components/form.h"
+#include "platform/gfx/pict_codec.h"
 #include "platform/gfx/port.h"
 #include "platform/gfx/region.h"
 #include "wi/qwi_host_windows.h"
@@ -15,8 +21,10 @@ namespace zelk {
 
 namespace {
 
+constexpr int kDomain = 12;
 constexpr int kNotOffered = 24;
 constexpr int kNotFound = 88;
+constexpr size_t kMostShellTitle = 50;
 
 // The eight colours of the classic colour numbers; any other is black.
 gfx::RGBColor ClassicColour(int32_t number) {
@@ -38,11 +46,19 @@ gfx::Pattern PatternOf(const uint8_t* rows) {
   return p;
 }
 
+// What the calls that need no drawing reach: the window of a port, and
+// the message box.
+struct SurfaceServices {
+  std::function<TForm*(int32_t)> windowOfNumber;
+  std::function<void(const std::string&, int32_t)> messageBox;
+};
+
 class FormSurface final : public ToolboxSurface {
  public:
   // `port` null: the list runs unfocused (no call of it draws).
-  FormSurface(TForm* form, gfx::Port* port, const gfx::Rect& surface)
-      : form_(form), port_(port), surface_(surface) {
+  FormSurface(TForm* form, gfx::Port* port, const gfx::Rect& surface,
+              const SurfaceServices& services)
+      : form_(form), port_(port), surface_(surface), services_(services) {
     if (port_ != nullptr) {
       programClip_ = port_->GetClip();
       port_->SetClip(Cut(programClip_));
@@ -65,6 +81,31 @@ class FormSurface final : public ToolboxSurface {
       case toolbox_trap::kObscureCursor:
         // The pointer belongs to the window system and stays as it is.
         return 0;
+      case toolbox_trap::kGetWindowTitle:
+      case toolbox_trap::kSetWindowTitle: {
+        TForm* window = services_.windowOfNumber(c.number[0] - kToolboxPortBase);
+        if (window == nullptr) return kNotFound;
+        if (c.trap == toolbox_trap::kGetWindowTitle) {
+          c.text = window->GetCaption().ToStdString();
+        } else {
+          // A session window keeps titles of 50 characters at most.
+          std::string title = c.text;
+          if (dynamic_cast<TAPLShellWindow*>(window) != nullptr && title.size() > kMostShellTitle)
+            title.resize(kMostShellTitle);
+          window->SetCaption(AnsiString(title));
+        }
+        return 0;
+      }
+      case toolbox_trap::kAlert:
+      case toolbox_trap::kStopAlert:
+      case toolbox_trap::kNoteAlert:
+      case toolbox_trap::kCautionAlert: {
+        // A message box in place of the alert resource; the button pressed
+        // is not reported.
+        static constexpr int32_t kFlags[] = {1, 65, 257, 129};
+        services_.messageBox(c.text, kFlags[c.trap - toolbox_trap::kAlert]);
+        return 0;
+      }
       default:
         break;
     }
@@ -73,6 +114,15 @@ class FormSurface final : public ToolboxSurface {
     const gfx::Rect r{c.rect[0], c.rect[1], c.rect[2], c.rect[3]};
     const int32_t a = c.number[0], b = c.number[1];
     switch (c.trap) {
+      case toolbox_trap::kDrawPicture: {
+        gfx::Picture picture;
+        if (gfx::ReadPict(std::span<const uint8_t>(
+                              reinterpret_cast<const uint8_t*>(c.text.data()), c.text.size()),
+                          picture) != 0)
+          return kDomain;
+        p.DrawPicture(picture, r);
+        return 0;
+      }
       case 0xA862: p.RGBForeColor(ClassicColour(a)); return 0;
       case 0xA863: p.RGBBackColor(ClassicColour(a)); return 0;
       case 0xA87B:
@@ -173,15 +223,23 @@ class FormSurface final : public ToolboxSurface {
   TForm* form_;
   gfx::Port* port_;
   gfx::Rect surface_;
+  const SurfaceServices& services_;
   gfx::Region programClip_;
 };
 
 }  // namespace
 
 int QwiTaskPort::RunToolboxList(ToolboxListRun& list) {
+  SurfaceServices services;
+  services.windowOfNumber = [this](int32_t number) {
+    return FindProgramHostWindow(system_.get(), task_, number);
+  };
+  services.messageBox = [this](const std::string& text, int32_t flags) {
+    task_.GetFrontEnd().MessageBox(text, "", flags);
+  };
   TForm* form = FindProgramHostWindow(system_.get(), task_, currentHostWindow_);
   if (!list.NeedsFocus()) {
-    FormSurface surface(form, nullptr, {});
+    FormSurface surface(form, nullptr, {}, services);
     return list.Run(surface);
   }
   if (form == nullptr) return kNotFound;
@@ -190,7 +248,7 @@ int QwiTaskPort::RunToolboxList(ToolboxListRun& list) {
   if (canvas == nullptr || !canvas->BeginDraw(pen, brush)) return kNotFound;
   gfx::Rect bounds;
   canvas->GetClipRect(bounds);
-  FormSurface surface(form, canvas->CurrentPort(), bounds);
+  FormSurface surface(form, canvas->CurrentPort(), bounds, services);
   const int code = list.Run(surface);
   surface.Unfocus();
   canvas->EndDraw();

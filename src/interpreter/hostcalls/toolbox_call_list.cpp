@@ -58,6 +58,8 @@ enum class Arg : uint8_t {
   kPStrOrNone, // of a length-prefixed string, or 0
   kAddress,    // any word, kept as it is
   kIntegers4,  // of four integers in the host's order
+  kPicture,    // of picture data kept in an integer vector
+  kPStrOut,    // of a buffer a length-prefixed string is written into
 };
 
 struct TrapSpec {
@@ -74,6 +76,7 @@ constexpr TrapSpec kTraps[] = {
     {toolbox_trap::kSaveAddress, toolbox_trap::kSaveAddress, 1, {A::kAddress}, 0},
     {toolbox_trap::kSetPictureFrame, toolbox_trap::kSetPictureFrame, 1, {A::kIntegers4}, 0},
     {toolbox_trap::kWindowSize, toolbox_trap::kWindowSize, 0, {}, 2},
+    {toolbox_trap::kDrawPicture, toolbox_trap::kDrawPicture, 1, {A::kPicture}, 0},
     {0xA852, 0xA853, 0, {}, 0},                                   // HideCursor, ShowCursor
     {0xA856, 0xA856, 0, {}, 0},                                   // ObscureCursor
     {0xA862, 0xA863, 1, {A::kI32}, 0},                            // ForeColor, BackColor
@@ -100,6 +103,9 @@ constexpr TrapSpec kTraps[] = {
     {0xA8BE, 0xA8C1, 3, {A::kRect, A::kI16, A::kI16}, 0},         // the arcs
     {0xA8C2, 0xA8C2, 4, {A::kRect, A::kI16, A::kI16, A::kPattern}, 0},
     {kParamText, kParamText, 4, {A::kPStrOrNone, A::kPStrOrNone, A::kPStrOrNone, A::kPStrOrNone}, 0},
+    {toolbox_trap::kGetWindowTitle, toolbox_trap::kGetWindowTitle, 2, {A::kI32, A::kPStrOut}, 0},
+    {toolbox_trap::kSetWindowTitle, toolbox_trap::kSetWindowTitle, 2, {A::kI32, A::kPString}, 0},
+    {toolbox_trap::kAlert, toolbox_trap::kCautionAlert, 2, {A::kI16, A::kI32}, 0},
     {0xAA14, 0xAA15, 1, {A::kRgbIn}, 0},                          // RGBFore/BackColor
     {0xAA19, 0xAA1A, 1, {A::kRgbOut}, 0},                         // GetFore/BackColor
 };
@@ -111,8 +117,10 @@ const TrapSpec* FindTrap(int32_t trap) {
   return nullptr;
 }
 
-// Calls that run without a window focused.
+// Calls that run without a window focused.  Of the program's own calls,
+// the picture draws, so it needs the window as the others do.
 bool RunsWithoutFocus(int32_t trap) {
+  if (trap == toolbox_trap::kDrawPicture) return false;
   if (trap < 0) return true;
   switch (trap) {
     case 0xA013: case 0xA851: case 0xA852: case 0xA853: case 0xA856: case 0xA919:
@@ -291,6 +299,7 @@ class ListWalk final : public ToolboxListRun {
     alert_.clear();
     // Where structures go back once the call has run.
     uint8_t* out = nullptr;
+    uint32_t outRoom = 0;
     Arg outKind = Arg::kI32;
     int numbers = 0;
     for (int k = 0; k < spec.argCount; ++k) {
@@ -356,6 +365,31 @@ class ListWalk final : public ToolboxListRun {
             call.text = HostText(p + first, uint32_t(count));
           break;
         }
+        case Arg::kPicture: {
+          // The picture's bytes: the whole data of an integer vector.
+          const Span* span = SpanAt(w);
+          if (span == nullptr || span->type != etype::kInteger || w != span->offset) return kDomain;
+          call.text.assign(reinterpret_cast<const char*>(ws_.at(w, std::max<uint32_t>(span->bytes, 1))),
+                           span->bytes);
+          // Drawn in the frame kept for pictures, or in the picture's own
+          // (its bytes 2 to 9) while the kept frame's top and bottom are -1.
+          const bool own = state_.pictureFrame[0] == -1 && state_.pictureFrame[2] == -1;
+          for (int i = 0; i < 4; ++i) {
+            if (!own)
+              call.rect[i] = state_.pictureFrame[i];
+            else if (span->bytes >= 10)
+              call.rect[i] = int16_t(Big16(reinterpret_cast<const uint8_t*>(call.text.data()) + 2 + 2 * i));
+          }
+          break;
+        }
+        case Arg::kPStrOut:
+          // Room for the length byte at least; the title is cut to the rest.
+          if ((code = Bytes(w, 1, true, p)) == kOk) {
+            out = p;
+            outKind = Arg::kPStrOut;
+            outRoom = SpanAt(w)->bytes - (w - SpanAt(w)->offset);
+          }
+          break;
         case Arg::kIntegers4:
           if ((code = Bytes(w, 16, false, p)) == kOk) {
             const Span* span = SpanAt(w);
@@ -371,6 +405,17 @@ class ListWalk final : public ToolboxListRun {
       if (code != kOk) return code;
     }
 
+    // A port of 0 names no window: the title calls do nothing.
+    if ((trap == toolbox_trap::kGetWindowTitle || trap == toolbox_trap::kSetWindowTitle) &&
+        call.number[0] == 0)
+      return kOk;
+    if (trap >= toolbox_trap::kAlert && trap <= toolbox_trap::kCautionAlert) {
+      // The alert shows the text ParamText built (up to its NUL).
+      const std::string& alert = state_.alertText;
+      const size_t end = alert.find('\0');
+      const std::string body = alert.substr(0, end);
+      call.text = HostText(reinterpret_cast<const uint8_t*>(body.data()), uint32_t(body.size()));
+    }
     // The calls the list answers itself.
     switch (trap) {
       case toolbox_trap::kSaveAddress:
@@ -390,7 +435,14 @@ class ListWalk final : public ToolboxListRun {
 
     const int code = surface.Perform(call);
     if (code != kOk) return code;
-    if (out != nullptr) WriteBack(call, out, outKind);
+    if (out != nullptr && outKind == Arg::kPStrOut) {
+      const uint32_t n = std::min<uint32_t>({uint32_t(call.text.size()), 255, outRoom - 1});
+      out[0] = uint8_t(n);
+      for (uint32_t i = 0; i < n; ++i)
+        out[1 + i] = HostToInternalChar(uint8_t(call.text[i]), ws_.translationPair);
+    } else if (out != nullptr) {
+      WriteBack(call, out, outKind);
+    }
     if (trap == kStringWidth) {
       // The width, 16 bits high byte first, in the slot's first two bytes.
       if (hasResult_) {

@@ -35,6 +35,8 @@ class DrawingTask : public test::RecordingTask {
         call.point[1] = -2;
       } else if (call.trap == 0xA88C) {  // StringWidth
         call.results[0] = 0x0A0B;
+      } else if (call.trap == 0xA919) {  // GetWTitle
+        call.text = "Title";
       }
       calls_.push_back(call);
       return 0;
@@ -229,6 +231,28 @@ TEST_F(ToolboxList, ParamTextJoinsItsPartsWithEmptyLinesAndCutsToItsRoom) {
   ASSERT_EQ(Run({PushVar("LONG"), PushVar("LONG"), PushVar("LONG"), PushVar("LONG"), Call(0xA98B)}), 0);
   EXPECT_EQ(state.alertText.size(), ToolboxListState::kAlertTextBytes);
   EXPECT_EQ(state.alertText.back(), '\0');
+}
+
+TEST_F(ToolboxList, TitlesAndAlertsCarryTheirText) {
+  // A title comes back length-prefixed, cut to the buffer's room.
+  Type("B←8⍴' '");
+  ASSERT_EQ(Run({Push32(0x00500000 + 12), PushVar("B"), Call(0xA919)}), 0);
+  EXPECT_EQ(Show("(⎕AV⍳1↑B),1↓B"), Show("(⎕IO+5),'Title  '"));
+  Type("B←3⍴' '");
+  ASSERT_EQ(Run({Push32(0x00500000 + 12), PushVar("B"), Call(0xA919)}), 0);
+  EXPECT_EQ(Show("(⎕AV⍳1↑B),1↓B"), Show("(⎕IO+2),'Ti'"));
+  // A port of 0 does nothing.
+  task.calls.clear();
+  EXPECT_EQ(Run({Push32(0), PushVar("B"), Call(0xA91A)}), 0);
+  EXPECT_TRUE(task.calls.empty());
+  // The alert shows what ParamText built, without its NUL.
+  Type("A←" + Bytes({2, 'H', 'I'}));
+  ASSERT_EQ(Run({PushVar("A"), Push32(0), Push32(0), Push32(0), Call(0xA98B), Push16(128),
+                 Push32(0), Call(0xA986)}),
+            0);
+  EXPECT_FALSE(task.focused);
+  EXPECT_EQ(task.calls.back().trap, 0xA986);
+  EXPECT_EQ(task.calls.back().text, "HI");
 }
 
 TEST_F(ToolboxList, TheByteCopyReadsOnlyBlocksTheMemoryFamilyGave) {
