@@ -44,6 +44,8 @@ constexpr int32_t kPortBase = kToolboxPortBase;
 constexpr size_t kAppendPiece = 1000;
 // The longest title kept.
 constexpr int32_t kMostTitle = 255;
+// The framework's limit for "none".
+constexpr int32_t kNoSizeLimit = 16000;
 
 namespace sub {
 constexpr int32_t kCurrentWindow = 100;
@@ -248,10 +250,13 @@ int QwiTaskPort::SetUpHostWindow(int32_t number, const int32_t* settings, const 
     const int32_t length = std::min(titleLength, kMostTitle);
     form->SetCaption(AnsiString(std::string(reinterpret_cast<const char*>(title), size_t(length))));
   }
-  form->SetMinMaxSize(os::Rect{int16_t(settings[setting::kMinHeight]),
-                               int16_t(settings[setting::kMinWidth]),
-                               int16_t(settings[setting::kMaxHeight]),
-                               int16_t(settings[setting::kMaxWidth])});
+  // The limits of the user's resizing, set after the program's own size:
+  // a maximum of 0 or less is no limit.
+  auto most = [](int32_t v) { return v <= 0 ? kNoSizeLimit : int32_t(int16_t(v)); };
+  form->SetMinMaxSize(os::Rect{std::max(0, int32_t(int16_t(settings[setting::kMinHeight]))),
+                               std::max(0, int32_t(int16_t(settings[setting::kMinWidth]))),
+                               most(settings[setting::kMaxHeight]),
+                               most(settings[setting::kMaxWidth])});
 
   // The frame: kinds 0 and 8 resizable, 8 and 12 with a zoom box; bit 0 of
   // the last setting a close box.
