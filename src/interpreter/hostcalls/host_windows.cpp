@@ -45,7 +45,10 @@ bool NumericVector(const uint8_t* array, uint64_t bytes, uint32_t& length) {
 // The class name "window" or "document" as the "new" request takes it.
 struct ClassNameArray {
   explicit ClassNameArray(bool document) {
-    const std::string name = document ? "document" : "window";
+    // In internal characters, as a program's request would name it.
+    std::string name;
+    for (char c : std::string(document ? "document" : "window"))
+      name.push_back(char(HostToInternalChar(uint8_t(c))));
     XArrayMakeBytes(bytes, reinterpret_cast<const uint8_t*>(name.data()), uint32_t(name.size()),
                     sizeof bytes);
   }
