@@ -64,10 +64,12 @@ Row Call(int32_t trap) {
 }
 Row Push16(uint16_t n) { return {{2, 0, uint8_t(n >> 8), uint8_t(n), 0, 0}}; }
 Row Push32(uint32_t n) { return {{3, 0, uint8_t(n >> 24), uint8_t(n >> 16), uint8_t(n >> 8), uint8_t(n)}}; }
+// The internal code of a character.
+uint8_t In(char c) { return uint8_t(Utf8LineToInternal(std::string(1, c))[0]); }
 // A row naming a variable: the name right-aligned in four characters.
 Row Named(uint8_t kind, const std::string& name) {
-  Row row{{kind, 0, ' ', ' ', ' ', ' '}};
-  for (size_t i = 0; i < name.size(); ++i) row.bytes[2 + 4 - name.size() + i] = uint8_t(name[i]);
+  Row row{{kind, 0, In(' '), In(' '), In(' '), In(' ')}};
+  for (size_t i = 0; i < name.size(); ++i) row.bytes[2 + 4 - name.size() + i] = In(name[i]);
   return row;
 }
 Row PushVar(const std::string& name) { return Named(1, name); }
@@ -154,7 +156,7 @@ TEST_F(ToolboxList, StructuresAreWrittenBackHighByteFirstWithinTheirVariable) {
   ASSERT_EQ(Run({PushVar("P"), Call(0xA89A)}), 0);
   EXPECT_EQ(Show("⎕AV⍳P"), Show("⎕IO+1 2 255 254"));
   // StringWidth's width: 16 bits high byte first, in the slot's first two bytes.
-  Type("S←" + Bytes({2, 65, 66}));
+  Type("S←" + Bytes({2, In('A'), In('B')}));
   ASSERT_EQ(Run({Result("W"), PushVar("S"), Call(0xA88C)}), 0);
   EXPECT_EQ(Show("⎕AV⍳2↑W"), Show("⎕IO+10 11"));
   EXPECT_EQ(task.calls.back().text, "AB");
@@ -222,11 +224,13 @@ TEST_F(ToolboxList, OnlyListsThatDrawAskForTheWindow) {
 }
 
 TEST_F(ToolboxList, ParamTextJoinsItsPartsWithEmptyLinesAndCutsToItsRoom) {
-  Type("A←" + Bytes({1, 'A'}));
-  Type("B←" + Bytes({3, 'B', 13, 'C'}));
+  Type("A←" + Bytes({1, In('A')}));
+  Type("B←" + Bytes({3, In('B'), 13, In('C')}));
   ASSERT_EQ(Run({PushVar("A"), PushVar("B"), Push32(0), Push32(0), Call(0xA98B)}), 0);
   const ToolboxListState& state = HostChannelOf(*ws).toolbox;
-  EXPECT_EQ(state.alertText, std::string("A\r\rB\r\rC") + '\0');
+  // Line ends are the internal code 13.
+  const std::string expected = {char(In('A')), 13, 13, char(In('B')), 13, 13, char(In('C')), '\0'};
+  EXPECT_EQ(state.alertText, expected);
   Type("LONG←" + Bytes(std::vector<uint8_t>(1, 200)) + ",200⍴'X'");
   ASSERT_EQ(Run({PushVar("LONG"), PushVar("LONG"), PushVar("LONG"), PushVar("LONG"), Call(0xA98B)}), 0);
   EXPECT_EQ(state.alertText.size(), ToolboxListState::kAlertTextBytes);
@@ -246,7 +250,7 @@ TEST_F(ToolboxList, TitlesAndAlertsCarryTheirText) {
   EXPECT_EQ(Run({Push32(0), PushVar("B"), Call(0xA91A)}), 0);
   EXPECT_TRUE(task.calls.empty());
   // The alert shows what ParamText built, without its NUL.
-  Type("A←" + Bytes({2, 'H', 'I'}));
+  Type("A←" + Bytes({2, In('H'), In('I')}));
   ASSERT_EQ(Run({PushVar("A"), Push32(0), Push32(0), Push32(0), Call(0xA98B), Push16(128),
                  Push32(0), Call(0xA986)}),
             0);
@@ -262,7 +266,7 @@ TEST_F(ToolboxList, TheByteCopyReadsOnlyBlocksTheMemoryFamilyGave) {
   // The address goes on the stack as a 32-bit number.
   const int32_t address = std::stoi(Show("P"));
   ASSERT_EQ(Run({Push32(uint32_t(address)), Call(-5), Result("C"), Call(-4)}), 0);
-  EXPECT_EQ(Show("C"), "ABCD");
+  EXPECT_EQ(Show("C"), Show("'ABCD'"));
   // An address no block holds.
   Type("C←4⍴' '");
   EXPECT_EQ(Run({Push32(uint32_t(address) + 6), Call(-5), Result("C"), Call(-4)}), 12);
@@ -279,7 +283,7 @@ TEST_F(ToolboxList, WithoutAWindowAListThatDrawsAnswersLogicalUnitNotFound) {
 TEST_F(ToolboxList, OpenPictureIsRefusedWithItsMessage) {
   task.written.clear();
   EXPECT_EQ(Run({Call(0xA8F3)}), 24);
-  EXPECT_NE(task.written.find("MAKEPICTURE"), std::string::npos);
+  EXPECT_NE(task.written.find(Utf8LineToInternal("MAKEPICTURE")), std::string::npos);
 }
 
 }  // namespace
