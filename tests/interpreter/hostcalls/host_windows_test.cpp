@@ -85,16 +85,16 @@ TEST_F(HostWindows, VectorsOfOtherLengthsAndNumbersOutsideTheRangeAreRefused) {
     int code;
     std::vector<std::string> log;
   } cases[] = {
-      {"⍬ ⍈[1000] 5 12", 0, {"close 12"}},
+      {"(0⍴0) ⍈[1000] 5 12", 0, {"close 12"}},
       {"'' ⍈[1000] 5 12", 0, {"close 12"}},
       {"(14⍴0) ⍈[1000] 5 12", 24, {}},
       {"(15⍴0) ⍈[1000] 5 5", 24, {}},
-      {"⍬ ⍈[1000] 5 5", 24, {}},
+      {"(0⍴0) ⍈[1000] 5 5", 24, {}},
       {"'abc' ⍈[1000] 5 12", 24, {}},
       {"(2 15⍴0) ⍈[1000] 5 12", 24, {}},
       // Window 20: a vector whose length is not 1 opens or closes it;
       // anything else sets the font height of window a2.
-      {"⍬ ⍈[1000] 5 20", 0, {"close 20"}},
+      {"(0⍴0) ⍈[1000] 5 20", 0, {"close 20"}},
       {"14 ⍈[1000] 5 20 11", 0, {"write 117 11 "}},
       {"(,14) ⍈[1000] 5 20 11", 0, {"write 117 11 "}},
       // The rest goes on with its numbers; text in the host's characters.
