@@ -131,6 +131,16 @@ class APLTaskLocal : public APLTask, public TaskServices {
   int QwiSetEventMask(int32_t subFunction, int32_t a2, int32_t a3, const uint8_t* name,
                       uint32_t nameLength, const uint8_t* value, uint64_t bytes) override;
 
+  // Host windows and Toolbox call lists: on the task's own thread, each
+  // handed to the main thread as one step.
+  int HostWindowRead(int32_t subFunction, int32_t a2, uint8_t* result, uint64_t room) override;
+  int HostWindowWrite(int32_t subFunction, int32_t a2, const uint8_t* value,
+                      uint64_t bytes) override;
+  int CloseHostWindow(int32_t number) override;
+  int SetUpHostWindow(int32_t number, const int32_t* settings, const uint8_t* title,
+                      int32_t titleLength) override;
+  int RunToolboxList(ToolboxListRun& list) override;
+
   // --- the session window's control (the interpreter's thread) ---
   // A session control code, and the cursor placed at a column of a line (-1:
   // the caret's line): 0 (nothing happens without a session window).

@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "base/toolbox_calls.h"
+
 namespace zelk {
 
 class QwiObj;
@@ -126,6 +128,25 @@ class TaskWindowing {
                            uint64_t room) = 0;
   virtual int SetEventMask(int32_t subFunction, int32_t a2, int32_t a3, const uint8_t* name,
                            uint32_t nameLength, const uint8_t* value, uint64_t bytes) = 0;
+
+  // --- host windows and Toolbox call lists (main thread) ---
+  // The program's numbered windows and the current window's drawing; the
+  // operations of TaskServices of the same names.  Without them, NONCE
+  // ERROR.
+  virtual int HostWindowRead(int32_t /*subFunction*/, int32_t /*a2*/, uint8_t* /*result*/,
+                             uint64_t /*room*/) {
+    return 24;
+  }
+  virtual int HostWindowWrite(int32_t /*subFunction*/, int32_t /*a2*/, const uint8_t* /*value*/,
+                              uint64_t /*bytes*/) {
+    return 24;
+  }
+  virtual int CloseHostWindow(int32_t /*number*/) { return 24; }
+  virtual int SetUpHostWindow(int32_t /*number*/, const int32_t* /*settings*/,
+                              const uint8_t* /*title*/, int32_t /*titleLength*/) {
+    return 24;
+  }
+  virtual int RunToolboxList(ToolboxListRun& /*list*/) { return 24; }
 
   // --- what the application does with the System object ---
   // The System object's pass and report masks (bit k-1 for event k).

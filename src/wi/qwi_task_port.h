@@ -69,6 +69,14 @@ class QwiTaskPort final : public TaskWindowing, public QwiTaskSite {
   QwiObj* WindowObjectOfForm(const void* form) override;
   // The top-level window object with that host window number, or null.
   QwiObj* HostWindowObject(int32_t number);
+  // The program's numbered windows and Toolbox call lists (qwi_host_windows.cpp).
+  int HostWindowRead(int32_t subFunction, int32_t a2, uint8_t* result, uint64_t room) override;
+  int HostWindowWrite(int32_t subFunction, int32_t a2, const uint8_t* value,
+                      uint64_t bytes) override;
+  int CloseHostWindow(int32_t number) override;
+  int SetUpHostWindow(int32_t number, const int32_t* settings, const uint8_t* title,
+                      int32_t titleLength) override;
+  int RunToolboxList(ToolboxListRun& list) override;
   int FireSystemEvent(int event, const int32_t arguments[4]) override;
   bool SystemHandles(int event) override;
 
@@ -94,6 +102,8 @@ class QwiTaskPort final : public TaskWindowing, public QwiTaskSite {
   std::unique_ptr<QwiSystem> system_;
   WaitSite* waitSite_ = nullptr;  // while the event service runs
   QwiKeyWords keyWords_;
+  // The current window of host calls: what drawing addresses.
+  int32_t currentHostWindow_ = 1;
 };
 
 // Installs the System object's maker: every local task gets its port.

@@ -16,6 +16,7 @@
 
 #include "base/clock_reading.h"
 #include "base/task_console.h"
+#include "base/toolbox_calls.h"
 #include "interpreter/engine/image.h"
 
 namespace zelk {
@@ -186,6 +187,38 @@ class TaskServices : public TaskConsole {
                               const uint8_t* /*name*/, uint32_t /*nameLength*/,
                               const uint8_t* /*value*/, uint64_t /*bytes*/) {
     return kNoWindowing;
+  }
+  // --- host windows and Toolbox call lists (host-call families 5 and 1) ----
+  // The program's numbered windows (10 to 99), made as interface objects
+  // by the "new" request and set up here.  Each answers 0 or an APL error
+  // code; a front end without windows answers NONCE ERROR.
+  //
+  // Family 5's reads and writes that need no new object, with the
+  // request's numbers; a result at `result` within `room` bytes.
+  virtual int HostWindowRead(int32_t /*subFunction*/, int32_t /*a2*/, uint8_t* /*result*/,
+                             uint64_t /*room*/) {
+    return kNoWindowing;
+  }
+  virtual int HostWindowWrite(int32_t /*subFunction*/, int32_t /*a2*/, const uint8_t* /*value*/,
+                              uint64_t /*bytes*/) {
+    return kNoWindowing;
+  }
+  // Destroys the window with that number (none: nothing to do).
+  virtual int CloseHostWindow(int32_t /*number*/) { return kNoWindowing; }
+  // Sets up the object "{wn" and the number, just made: its numbers,
+  // place, size, title (titleLength -1: left as made), limits, frame and
+  // visibility from the 15 settings of the open request.
+  virtual int SetUpHostWindow(int32_t /*number*/, const int32_t* /*settings*/,
+                              const uint8_t* /*title*/, int32_t /*titleLength*/) {
+    return kNoWindowing;
+  }
+  // Runs a Toolbox call list on the current window: focused first when the
+  // list draws.  Without windows, a list that draws answers 88 and the
+  // rest runs on no window.
+  virtual int RunToolboxList(ToolboxListRun& list) {
+    if (list.NeedsFocus()) return 88;
+    NoWindowToolboxSurface none;
+    return list.Run(none);
   }
   static constexpr int kNoWindowing = 24;  // NONCE ERROR
 };

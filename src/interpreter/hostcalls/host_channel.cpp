@@ -17,6 +17,7 @@
 #include "interpreter/engine/stack.h"
 #include "interpreter/engine/task_services.h"
 #include "interpreter/hostcalls/foreign_code.h"
+#include "interpreter/hostcalls/host_windows.h"
 #include "interpreter/sysfn/host_results.h"
 
 namespace zelk {
@@ -209,6 +210,9 @@ int TryHostChannelRead(Workspace& ws, const HostCallRequest& request) {
     case wichannel::kEventFamily:
       code = EventServiceRead(channel, request, destination, room);
       break;
+    case hostcall::kWindowFamily:
+      code = HostCallWindowRead(ws, request, destination, room);
+      break;
     default:
       code = HostCallRead(channel.host, request, destination, room);
       break;
@@ -246,6 +250,11 @@ int TryHostChannelWrite(Workspace& ws, const HostCallRequest& request, uint32_t 
     code = WindowingWrite(ws, channel, request.subFunction, value);
   } else if (request.family == wichannel::kEventFamily) {
     code = EventMaskWrite(ws, channel, request, value);
+  } else if (request.family == hostcall::kWindowFamily) {
+    code = HostCallWindowWrite(ws, request, value);
+  } else if (request.family == hostcall::kSystemFamily &&
+             request.subFunction == hostcall::kToolboxCallList) {
+    code = ToolboxCallList(ws, value, channel.toolbox, channel.host.memory);
   } else {
     const uint32_t size = ws.u32(value + obj::kSize);
     code = HostCallWrite(channel.host, request, ws.at(value, size), size);

@@ -13,6 +13,7 @@
 
 #include "host/host_call_channel.h"
 #include "interpreter/engine/task_state.h"
+#include "interpreter/hostcalls/toolbox_call_list.h"
 
 namespace zelk {
 
@@ -40,6 +41,8 @@ class TaskHostChannel : public TaskState {
   std::string object;
   std::string rest;
   std::string member;
+  // What Toolbox call lists keep between lists.
+  ToolboxListState toolbox;
 };
 
 // The windowing interface's families and their sub-functions.
