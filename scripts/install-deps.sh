@@ -20,6 +20,7 @@ packages=(
   libcups2-dev
   xvfb xauth xdotool x11-utils openbox
   libmagickwand-6.q16-6
+  libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-tools
 )
 
 missing=()

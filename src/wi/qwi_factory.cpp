@@ -19,6 +19,7 @@
 #include "wi/qwi_members.h"
 #include "wi/qwi_containers.h"
 #include "wi/qwi_menus.h"
+#include "wi/qwi_movie.h"
 #include "wi/qwi_picture.h"
 #include "wi/qwi_controls.h"
 #include "wi/qwi_dialogs.h"
@@ -125,6 +126,7 @@ constexpr QwiMakerTable BuiltInMakers() {
   table.makers[7] = QwiMakeEdit;
   table.makers[8] = QwiMakeRadioButton;
   table.makers[9] = QwiMakeCheckBox;
+  table.makers[10] = QwiMakeMovie;
   table.makers[11] = QwiMakeLine;
   table.makers[12] = QwiMakeRectangle;
   table.makers[13] = QwiMakeRoundRect;
@@ -299,6 +301,9 @@ int QwiCreateObject(QwiSystem* system, std::string_view firstName, std::string_v
   // An Image object needs the image library, loaded at run time.
   if (classId == 54 && maker == QwiMakeImage && QwiLoadMagickWand() != 0)
     return qwi_error::kFileNotInSystem;
+  // A Movie needs the media library and its plug-ins.
+  if (classId == 10 && maker == QwiMakeMovie && !QwiMovieServicesAvailable())
+    return qwi_error::kNoSuchObject;
 
   const bool isWindow = QwiObj::IsWindowClass(classId);
   if (isWindow) QwiOpenPendingWindow(system);
