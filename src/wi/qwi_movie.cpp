@@ -187,7 +187,7 @@ int QwiMovie::Get(int m, uint8_t* result, int64_t room) {
       if (room < int64_t(xarray::kIntegerScalarBytes)) return qwi_error::kWsFull;
       return XArrayMakeInt(result, haveMovie ? player->GetPosition() : 0);
     case member::kVolume:
-      if (room < 24) return qwi_error::kWsFull;
+      if (room < int64_t(xarray::kFloatScalarBytes)) return qwi_error::kWsFull;
       return XArrayMakeFloat(result, player->GetVolume());
     case member::kRange:
       if (room < 24) return qwi_error::kWsFull;

@@ -98,16 +98,16 @@ TEST_F(MediaPlayerTest, OpenedMovieHasItsSizeLengthAndFirstPicture) {
   EXPECT_EQ(player.GetFrameWidth(), 64);
   EXPECT_EQ(player.GetFrameHeight(), 48);
   EXPECT_EQ(player.GetVolume(), 1.0);
-  // The bars' colours: the first is light grey, the second yellow, the
-  // sixth red (the words are 0xAARRGGBB).
+  // The bars' colours: the first is white, the second yellow, the sixth
+  // red (the words are 0xAARRGGBB).
   const os::MovieFrame& frame = player.GetMovie()->Frame();
   ASSERT_EQ(frame.width, 64);
   ASSERT_EQ(frame.height, 48);
   auto pixel = [&](int x, int y) { return frame.pixels[size_t(y) * 64 + size_t(x)]; };
   auto channel = [](uint32_t p, int shift) { return int((p >> shift) & 0xFF); };
-  const uint32_t grey = pixel(4, 10), yellow = pixel(13, 10), red = pixel(49, 10);
-  EXPECT_EQ(channel(grey, 24), 255);
-  for (int shift : {16, 8, 0}) EXPECT_NEAR(channel(grey, shift), 191, 30);
+  const uint32_t white = pixel(4, 10), yellow = pixel(13, 10), red = pixel(49, 10);
+  EXPECT_EQ(channel(white, 24), 255);
+  for (int shift : {16, 8, 0}) EXPECT_GT(channel(white, shift), 220);
   EXPECT_GT(channel(yellow, 16), 150);
   EXPECT_GT(channel(yellow, 8), 150);
   EXPECT_LT(channel(yellow, 0), 60);

@@ -29,12 +29,9 @@ int ScreenPixel(os::Point global) {
   return int(std::stoul(hex, nullptr, 16));
 }
 
-bool LightGrey(int rgb) {
-  for (int shift : {16, 8, 0}) {
-    const int c = (rgb >> shift) & 0xFF;
-    if (c < 150 || c > 230) return false;
-  }
-  return true;
+// The colour bars' second bar (the form around is white or grey).
+bool Yellow(int rgb) {
+  return rgb >= 0 && ((rgb >> 16) & 0xFF) > 200 && ((rgb >> 8) & 0xFF) > 200 && (rgb & 0xFF) < 60;
 }
 
 constexpr int kTrackFill = 0x3366CC;
@@ -63,11 +60,11 @@ TEST(MovieJourney, ControllerBarPlaysTheMovieAndTheProgramHearsItsEnd) {
   std::optional<WindowRow> form = app.FindWindow("Movie journey");
   ASSERT_TRUE(form.has_value());
   const os::Point origin{form->bounds.left + 10, form->bounds.top + 10};
-  // The first bar of the first picture, and the right end of the track in
-  // the controller bar beneath the 120 rows of the picture.
-  const os::Point inPicture{origin.h + 8, origin.v + 30};
+  // The second bar of the first picture, and the right end of the track
+  // in the controller bar beneath the 120 rows of the picture.
+  const os::Point inPicture{origin.h + 34, origin.v + 30};
   const os::Point trackEnd{origin.h + 150, origin.v + 120 + 8};
-  EXPECT_TRUE(app.WaitFor([&] { return LightGrey(ScreenPixel(inPicture)); }, 5000))
+  EXPECT_TRUE(app.WaitFor([&] { return Yellow(ScreenPixel(inPicture)); }, 5000))
       << std::hex << ScreenPixel(inPicture);
   EXPECT_NE(ScreenPixel(trackEnd), kTrackFill);
   app.Screenshot("first-picture-and-bar");
@@ -84,7 +81,7 @@ TEST(MovieJourney, ControllerBarPlaysTheMovieAndTheProgramHearsItsEnd) {
   ASSERT_TRUE(app.ClickControl("Movie journey", "Play alone"));
   EXPECT_TRUE(app.WaitForSessionText("alone 1", 8000)) << app.SessionText();
   EXPECT_TRUE(app.WaitForSessionText("movie ended 2", 10000)) << app.SessionText();
-  EXPECT_TRUE(LightGrey(ScreenPixel(inPicture))) << std::hex << ScreenPixel(inPicture);
+  EXPECT_TRUE(Yellow(ScreenPixel(inPicture))) << std::hex << ScreenPixel(inPicture);
   app.Screenshot("ended-without-bar");
 
   ASSERT_TRUE(app.CloseBox("Movie journey"));
