@@ -16,7 +16,7 @@ inline std::string MakeTestMovie(const std::string& folder, const std::string& n
   const std::string path = folder + "/" + name;
   std::string command =
       "gst-launch-1.0 -q videotestsrc num-buffers=" + std::to_string(frames) +
-      " pattern=smpte ! video/x-raw,width=" + std::to_string(width) +
+      " pattern=smpte100 ! video/x-raw,width=" + std::to_string(width) +
       ",height=" + std::to_string(height) + ",framerate=20/1 ! theoraenc ! "
       "oggmux name=mux ! filesink location='" + path + "'";
   if (sound)
