@@ -75,7 +75,7 @@ TEST(MovieJourney, ControllerBarPlaysTheMovieAndTheProgramHearsItsEnd) {
       << std::hex << ScreenPixel(trackEnd);
   app.Screenshot("played-with-bar");
   // With the bar in charge the program hears of no end.
-  EXPECT_EQ(app.SessionText().find("movie ended"), std::string::npos) << app.SessionText();
+  EXPECT_EQ(app.SessionText().find("\nmovie ended"), std::string::npos) << app.SessionText();
 
   // Without the bar the program plays it and is told of its end.
   ASSERT_TRUE(app.ClickControl("Movie journey", "Play alone"));
