@@ -21,6 +21,7 @@
 #include "wi/qwi_members.h"
 #include "wi/qwi_containers.h"
 #include "wi/qwi_menus.h"
+#include "wi/qwi_movie.h"
 #include "wi/qwi_picture.h"
 #include "wi/qwi_controls.h"
 #include "wi/qwi_dialogs.h"
@@ -128,6 +129,7 @@ constexpr QwiMakerTable BuiltInMakers() {
   table.makers[7] = QwiMakeEdit;
   table.makers[8] = QwiMakeRadioButton;
   table.makers[9] = QwiMakeCheckBox;
+  table.makers[10] = QwiMakeMovie;
   table.makers[11] = QwiMakeLine;
   table.makers[12] = QwiMakeRectangle;
   table.makers[13] = QwiMakeRoundRect;
@@ -308,6 +310,9 @@ int QwiCreateObject(QwiSystem* system, std::string_view firstName, std::string_v
     return qwi_error::kFileNotInSystem;
   // The first Browser starts the web-view service; without it the class is not available.
   if (classId == 53 && maker == QwiMakeBrowser && QwiInitWebAdapter() != 1) return qwi_error::kNonce;
+  // A Movie needs the media library and its plug-ins.
+  if (classId == 10 && maker == QwiMakeMovie && !QwiMovieServicesAvailable())
+    return qwi_error::kNoSuchObject;
 
   const bool isWindow = QwiObj::IsWindowClass(classId);
   if (isWindow) QwiOpenPendingWindow(system);
