@@ -40,6 +40,9 @@ class TaskHostChannel : public TaskState {
   std::string object;
   std::string rest;
   std::string member;
+
+  // The item dialog's definition was a variable of the workspace that goes.
+  void BeforeWorkspaceReplaced() override { host.dialogDefinition = 0; }
 };
 
 // The windowing interface's families and their sub-functions.
