@@ -3,6 +3,7 @@
 
 #include "app/apl_task_local.h"
 #include "app/front_end.h"
+#include "components/timer_screen_mouse.h"
 #include "interpreter/hostcalls/host_channel.h"
 
 namespace zelk {
@@ -50,6 +51,16 @@ HostCallState& GetTaskHostCallState() {
   // No front end at all (a program's own tests of a service): one record.
   static HostCallState lone;
   return lone;
+}
+
+void RestoreProgramCursor(APLTask& task) {
+  auto* local = dynamic_cast<APLTaskLocal*>(&task);
+  Workspace* ws = local != nullptr ? local->GetWorkspace() : nullptr;
+  if (ws == nullptr) return;
+  HostCallState& state = HostChannelOf(*ws).host;
+  if (state.cursorFlag == 0) return;
+  state.cursorFlag = 0;
+  if (Screen != nullptr) Screen->SetCursor(0);
 }
 
 }  // namespace zelk

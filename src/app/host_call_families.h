@@ -58,6 +58,10 @@ APLTask* HostCallTask();
 // task the front end's one process-wide record.
 HostCallState& GetTaskHostCallState();
 
+// The task waits for input: when its program set the arrow or watch
+// cursor, the screen's cursor goes back to the default (main thread).
+void RestoreProgramCursor(APLTask& task);
+
 // Whether the write form of the family shows the task's pending session
 // output before it acts (the system, menu, serial and window families).
 constexpr bool FlushesBeforeWrite(int32_t family) {

@@ -3,12 +3,20 @@
 
 #include "app/front_end.h"
 #include "app/host_call_families.h"
+#include "wi/host_clipboard.h"
+#include "wi/host_function_keys.h"
+#include "wi/host_resources.h"
+#include "wi/host_system_info.h"
 
 namespace zelk {
 
 void InstallHostCallFamilies(FrontEnd& frontEnd) {
   HostCallFamilyTable& table = frontEnd.hostCallFamilies;
-  (void)table;
+  table.Register(hostcall::kSystemFamily, HostCallSystemRead, HostCallSystemWrite);
+  table.Register(hostcall::kClipboardFamily, HostCallClipboardRead, HostCallClipboardWrite);
+  table.Register(hostcall::kFunctionKeyFamily, HostCallFunctionKeysRead,
+                 HostCallFunctionKeysWrite);
+  table.Register(hostcall::kResourceFamily, HostCallResourceRead, HostCallResourceWrite);
 }
 
 }  // namespace zelk
