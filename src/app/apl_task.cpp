@@ -8,6 +8,7 @@
 #include "app/apl_shell.h"
 #include "app/debugger_stop_text.h"
 #include "app/front_end.h"
+#include "app/host_call_families.h"
 #include "app/reports.h"
 #include "app/shell_window.h"
 #include "components/mem_ini_file.h"
@@ -234,6 +235,8 @@ void APLTask::BeforeInputInMainThread() {
   ++inputWaits;
   // A window the program made opens before the task waits for a line.
   OpenWIObjectInMainThread();
+  // The arrow or watch cursor a program set lasts until it waits for input.
+  RestoreProgramCursor(*this);
   if (!shell) return;
   if (debuggerPending) {
     debuggerPending = false;

@@ -130,6 +130,14 @@ class APLTaskLocal : public APLTask, public TaskServices {
                       uint32_t nameLength, uint8_t* result, uint64_t room) override;
   int QwiSetEventMask(int32_t subFunction, int32_t a2, int32_t a3, const uint8_t* name,
                       uint32_t nameLength, const uint8_t* value, uint64_t bytes) override;
+  // The host-call families of the window side, through the front end's
+  // table, on the task's own thread only.
+  int HostFamilyRead(int32_t family, int32_t subFunction, int32_t a2, int32_t a3,
+                     const uint8_t* name, uint32_t nameLength, uint8_t* result,
+                     uint64_t room) override;
+  int HostFamilyWrite(int32_t family, int32_t subFunction, int32_t a2, int32_t a3,
+                      const uint8_t* name, uint32_t nameLength, const uint8_t* value,
+                      uint64_t bytes) override;
 
   // Host windows and Toolbox call lists: on the task's own thread, each
   // handed to the main thread as one step.

@@ -3,7 +3,12 @@
 // and the event service.  Each runs on the task's own thread; called from
 // anywhere else, or on a task without a System object, it answers NONCE
 // ERROR.
+#include <algorithm>
+#include <cstdint>
+
 #include "app/apl_task_local.h"
+#include "app/front_end.h"
+#include "app/host_call_families.h"
 #include "host/exchange_arrays.h"
 
 namespace zelk {
@@ -26,6 +31,23 @@ class LocalWaitSite final : public TaskWindowing::WaitSite {
 
  private:
   APLTaskLocal& task_;
+};
+
+// Marks the task whose host-call request the main thread serves, for the
+// length of the call.
+class ServingHostCall {
+ public:
+  ServingHostCall(FrontEnd& frontEnd, APLTask& task)
+      : frontEnd_(frontEnd), previous_(frontEnd.hostCallTask) {
+    frontEnd.hostCallTask = &task;
+  }
+  ~ServingHostCall() { frontEnd_.hostCallTask = previous_; }
+  ServingHostCall(const ServingHostCall&) = delete;
+  ServingHostCall& operator=(const ServingHostCall&) = delete;
+
+ private:
+  FrontEnd& frontEnd_;
+  APLTask* previous_;
 };
 
 }  // namespace
@@ -84,6 +106,41 @@ int APLTaskLocal::QwiSetEventMask(int32_t subFunction, int32_t a2, int32_t a3,
                                   uint64_t bytes) {
   if (!OnOwnThread() || !windowing) return kNoWindowing;
   return windowing->SetEventMask(subFunction, a2, a3, name, nameLength, value, bytes);
+}
+
+int APLTaskLocal::HostFamilyRead(int32_t family, int32_t subFunction, int32_t a2, int32_t a3,
+                                 const uint8_t* name, uint32_t nameLength, uint8_t* result,
+                                 uint64_t room) {
+  if (!OnOwnThread()) return kNoWindowing;
+  FrontEnd& frontEnd = GetFrontEnd();
+  if (!frontEnd.hostCallFamilies.Serves(family)) return kNoWindowing;
+  OpenPendingWIObject();
+  const int64_t bounded = int64_t(std::min<uint64_t>(room, INT64_MAX));
+  int code = kNoWindowing;
+  OnMain([&] {
+    ServingHostCall serving(frontEnd, *this);
+    code = frontEnd.hostCallFamilies.Read(family, subFunction, a2, a3, name, nameLength, result,
+                                          bounded);
+  });
+  return code;
+}
+
+int APLTaskLocal::HostFamilyWrite(int32_t family, int32_t subFunction, int32_t a2, int32_t a3,
+                                  const uint8_t* name, uint32_t nameLength, const uint8_t* value,
+                                  uint64_t bytes) {
+  if (!OnOwnThread()) return kNoWindowing;
+  FrontEnd& frontEnd = GetFrontEnd();
+  if (!frontEnd.hostCallFamilies.Serves(family)) return kNoWindowing;
+  // What the program wrote before the request is shown before it acts.
+  if (FlushesBeforeWrite(family)) FlushTaskOutput();
+  OpenPendingWIObject();
+  int code = kNoWindowing;
+  OnMain([&] {
+    ServingHostCall serving(frontEnd, *this);
+    code = frontEnd.hostCallFamilies.Write(family, subFunction, a2, a3, name, nameLength, value,
+                                           bytes);
+  });
+  return code;
 }
 
 }  // namespace zelk

@@ -17,11 +17,13 @@
 #include <vector>
 
 #include "app/apl_keyboard.h"
+#include "app/host_call_families.h"
 #include "components/message_box_hook.h"
 #include "host/function_key_texts.h"
 #include "host/settings.h"
 #include "host/shared_names.h"
 #include "host/standalone_app.h"
+#include "platform/framework/resource_store.h"
 #include "platform/tasks/task.h"
 
 namespace zelk {
@@ -134,6 +136,20 @@ class FrontEnd {
   std::unique_ptr<TMemIniFile> desktopIni;
   std::unique_ptr<TMemIniFile> otherIni;
   StartupMakers makers;
+  // The host-call families the window side serves, and the record of their
+  // state for calls made on the main thread.
+  HostCallFamilyTable hostCallFamilies;
+  HostCallState mainThreadHostCalls;
+  // The task whose host-call request the main thread is serving, or null.
+  APLTask* hostCallTask = nullptr;
+  // Two flags the system family sets: the library-folder flag (paths
+  // inside mounted library folders) and the right-arrow flag (the
+  // right-arrow key at the end of a line of an APL text window types a
+  // blank).
+  uint8_t libraryFolderFlag = 0;
+  uint8_t rightArrowBlankFlag = 0;
+  // The program's resource file (the resource family's), read on first use.
+  std::unique_ptr<ResourceStore> programResources;
   // The one find dialog, made at start-up (null until then).
   TForm* findDialog = nullptr;
   // The help object (made by makers.helpObject; empty without it).

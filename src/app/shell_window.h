@@ -170,6 +170,13 @@ class TAPLShellWindow : public TForm {
   // The next key typed ahead while the interpreter ran (host character),
   // or -1 when none is waiting.
   virtual int TakeTypeAheadKey() { return -1; }
+  // All keys typed ahead, in internal characters and followed by a NUL,
+  // when they fit in `size` bytes: 0 and their count (the type-ahead then
+  // empty); else 4, the keys kept.  A window that keeps none has none.
+  virtual int ReadTypeahead(char* /*buffer*/, size_t /*size*/, size_t& count) {
+    count = 0;
+    return 0;
+  }
   // The task waits for a typed line: a line typed ahead is submitted now.
   virtual void InputAwaited() {}
   // The line a start-up load or a type-ahead submitted, shown as typed.

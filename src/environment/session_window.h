@@ -73,7 +73,7 @@ class TAPLSessionWin : public TAPLShellText, public TextHistoryOwner {
   void SubmitText(const std::string& internalLine);
   // All pending type-ahead keys, translated to internal characters, when
   // they fit with a NUL in `size` bytes: 0; else 4 and the keys stay.
-  int ReadTypeahead(char* buffer, size_t size, size_t& count);
+  int ReadTypeahead(char* buffer, size_t size, size_t& count) override;
   void UpdatePrintWidth(bool force);
   // The task's print width while it waits, else the setting's.
   int32_t SessionPrintWidth() const override;

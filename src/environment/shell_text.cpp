@@ -53,6 +53,21 @@ void TAPLTextPane::ClickSelf(const SMouseDownEvent& event) {
   MRichEdit::ClickSelf(event);
 }
 
+bool TAPLTextPane::RightArrowTypesBlank(const os::Event& event) const {
+  // A program sets the flag through the system family: the right arrow,
+  // without modifiers, at the end of a line with nothing selected types a
+  // blank there instead of moving on.
+  constexpr uint16_t kModifierKeys = os::modifier::kCommand | os::modifier::kShift |
+                                     os::modifier::kOption | os::modifier::kControl |
+                                     os::modifier::kRightShift | os::modifier::kRightOption;
+  const FrontEnd* frontEnd = FrontEnd::Current();
+  if (frontEnd == nullptr || frontEnd->rightArrowBlankFlag == 0) return false;
+  if (event.kind != os::EventKind::KeyDown && event.kind != os::EventKind::AutoKey) return false;
+  if ((event.modifiers & kModifierKeys) != 0 || GetSelLength() != 0) return false;
+  const int32_t caret = GetSelStart();
+  return caret >= GetTextLength() || CharAt(caret) == kHostReturn;
+}
+
 bool TAPLTextPane::HandleKeyPress(const os::Event& event) {
   if (!client_) return MRichEdit::HandleKeyPress(event);
   // Shift+F10 asks for the context menu of the token at the caret.
@@ -97,6 +112,10 @@ bool TAPLTextPane::HandleKeyPress(const os::Event& event) {
   // Command-period comes as its key, whatever character the layout gives.
   if ((event.modifiers & os::modifier::kCommand) && event.key_code == os::keycode::kPeriod) key = '.';
   if (client_->FilterKey(key, event.modifiers)) return true;
+  if (key == text_key::kRight && RightArrowTypesBlank(event)) {
+    ReplaceSelection(" ");
+    return true;
+  }
   return MRichEdit::HandleKeyPress(event);
 }
 

@@ -72,6 +72,9 @@ class TAPLTextPane : public MRichEdit {
   // Replaces the selection by the text in the typing style.
   void ReplaceSelection(std::string_view text);
   void SelectRange(int32_t start, int32_t end) { SetSelection(start, end); }
+  // Whether the key event is a right arrow that types a blank (the
+  // right-arrow flag is set and the caret stands at a line's end).
+  bool RightArrowTypesBlank(const os::Event& event) const;
   void CaretToEnd() { SetSelection(GetTextLength(), GetTextLength()); }
   int32_t LastLine() const { return LineOfOffset(GetTextLength()); }
 

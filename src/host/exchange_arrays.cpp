@@ -297,6 +297,17 @@ int XArrayMakeRawString(uint8_t* destination, const char* bytes, int64_t room) {
   return XArrayMakeBytes(destination, reinterpret_cast<const uint8_t*>(bytes), uint32_t(n), room);
 }
 
+int XArrayMakeIntVector(uint8_t* destination, const int32_t* values, uint64_t n, int64_t room) {
+  if (values == nullptr) n = 0;
+  if (n > (UINT32_MAX - 16) / 4) return kWsFull;
+  const uint64_t length = 16 + 4 * n;
+  if (room < 0 || length > uint64_t(room)) return kWsFull;
+  StoreHeader(destination, uint32_t(length), 0x40000 | kInteger);
+  StoreWord(destination + 12, uint32_t(n));
+  if (n != 0) std::memcpy(destination + 16, values, 4 * n);
+  return kOk;
+}
+
 int XArrayMakeBytes(uint8_t* destination, const uint8_t* bytes, uint32_t n, int64_t room) {
   const uint32_t length = CharacterVectorBytes(n);
   if (room < int64_t(length)) return kWsFull;

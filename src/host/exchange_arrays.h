@@ -62,6 +62,9 @@ int XArrayMakeFloat(uint8_t* destination, double x);
 // A float vector of n doubles as they are (null: empty): 4 unless its
 // length, 16 + 8n, is less than the room; nothing is written then.
 int XArrayMakeFloatVector(uint8_t* destination, const double* values, uint64_t n, int64_t room);
+// An integer vector of n 32-bit integers (null: empty): 4 unless its
+// length, 16 + 4n, fits the room; nothing is written then.
+int XArrayMakeIntVector(uint8_t* destination, const int32_t* values, uint64_t n, int64_t room);
 // A character vector of a NUL-terminated string's bytes as they are: 4,
 // with nothing written, when the room is 256 or less or the string has room
 // - 256 characters or more.

@@ -105,6 +105,23 @@ bool HostCallFamilyExists(int32_t family) {
          (family >= 18 && family <= 21);
 }
 
+void InitTaskWindowState(HostCallState& state) {
+  state.currentWindow = hostwindow::kSession;
+  state.dialogResult = 0;
+  state.alertText.clear();
+  state.catalogFolder.clear();
+  state.menuChoiceMenu = 0;
+  state.menuChoiceItem = 0;
+  state.menuCommand = 0;
+  state.savedMenuBar = 0;
+  state.cursorFlag = 0;
+  state.hiddenMenus = 0;
+  state.dialogBounds = HostRect16{100, 100, 400, 400};
+  state.dialogDefinition = 0;
+  state.pictureFrame = HostRect16{-1, -1, -1, -1};
+  state.savedAddress = 0;
+}
+
 // --- the memory family's blocks ----------------------------------------------------------
 
 bool HostMemoryBlocks::Reserve(int32_t bytes) {

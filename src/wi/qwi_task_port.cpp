@@ -9,6 +9,7 @@
 #include "app/wi_continuation_read.h"
 #include "base/task_console.h"
 #include "interpreter/engine/task_services.h"
+#include "wi/host_call_services.h"
 #include "wi/qwi_events.h"
 #include "wi/qwi_factory.h"
 #include "wi/qwi_members.h"
@@ -259,6 +260,7 @@ void InstallWindowingObjects(FrontEnd& frontEnd) {
   frontEnd.makers.systemObject = [](APLTask& task) {
     task.windowing = std::make_unique<QwiTaskPort>(task);
   };
+  InstallHostCallFamilies(frontEnd);
 }
 
 }  // namespace zelk

@@ -396,6 +396,52 @@ TEST(ShellText, UndoTakesBackTypedRunsAndSingleChanges) {
   editor->Close();
 }
 
+TEST(ShellText, TheRightArrowFlagTypesABlankAtTheEndOfALine) {
+  SessionHarness h;
+  ASSERT_TRUE(h.Start());
+  ASSERT_TRUE(h.Ready());
+  TAPLShellText* editor = AddTextWindow(h, 2, "F");
+  TAPLTextPane& pane = *editor->TextPane();
+  const auto right = [&](uint16_t modifiers) {
+    os::Event event;
+    event.kind = os::EventKind::KeyDown;
+    event.key_code = os::keycode::kRightArrow;
+    event.char_code = 29;
+    event.modifiers = modifiers;
+    pane.HandleKeyPress(event);
+  };
+  pane.SetText("ab\rcd");
+  pane.SelectRange(2, 2);
+  right(0);
+  EXPECT_EQ(pane.CopyText(), "ab\rcd");  // the flag is off: the caret moves
+  EXPECT_EQ(pane.GetSelStart(), 3);
+  // The program sets the flag through the system family (which 1).
+  ASSERT_TRUE(h.Enter("1 1 ⍈[1000] 1 36"));
+  struct Case {
+    int32_t caret;
+    uint16_t modifiers;
+    const char* text;
+    int32_t after;
+  };
+  const Case cases[] = {{2, 0, "ab \rcd", 3},               // before a CR
+                        {5, 0, "ab\rcd ", 6},               // at the end of the text
+                        {1, 0, "ab\rcd", 2},                // inside a line it moves
+                        {2, os::modifier::kShift, "ab\rcd", 2}};  // Shift extends instead
+  for (const Case& c : cases) {
+    pane.SetText("ab\rcd");
+    pane.SelectRange(c.caret, c.caret);
+    right(c.modifiers);
+    EXPECT_EQ(pane.CopyText(), c.text) << c.caret;
+    if (c.modifiers == 0) EXPECT_EQ(pane.GetSelStart(), c.after) << c.caret;
+  }
+  ASSERT_TRUE(h.Enter("1 0 ⍈[1000] 1 36"));
+  pane.SetText("ab");
+  pane.SelectRange(2, 2);
+  right(0);
+  EXPECT_EQ(pane.CopyText(), "ab");
+  editor->Close();
+}
+
 TEST(ShellText, SelectedNamesAndWords) {
   SessionHarness h;
   ASSERT_TRUE(h.Start());

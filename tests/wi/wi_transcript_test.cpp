@@ -36,6 +36,10 @@
 //                     answered while it runs (its modal loop turns the
 //                     event loop's timers): NAME typed in its name field
 //                     and confirmed, or, without NAME, cancelled
+//   » itemdialog ACTS the next item dialog, once shown, is answered by the
+//                     acts, separated by ";": "click N" clicks item N,
+//                     "type N TEXT" clicks into item N and types the
+//                     letters, "key return" presses Return
 //   » snap NAME PATH  the window of the object PATH, brought to the front,
 //                     matches the golden
 //                     tests/components/goldens/NAME.png (make goldens)
@@ -69,6 +73,7 @@
 #include "wi/qwi_factory.h"
 #include "wi/qwi_menus.h"
 #include "components/menus.h"
+#include "wi/item_dialog.h"
 #include "wi/qwi_task_port.h"
 
 namespace zelk::testing {
@@ -102,6 +107,61 @@ bool KeyCodeOfLetter(char c, uint8_t& code) {
   if (c < 'a' || c > 'z') return false;
   code = kLetters[c - 'a'];
   return true;
+}
+
+// Queues the events of an item dialog's answer (see the itemdialog step):
+// the dialog's modal run then takes them as the user's.
+void AnswerItemDialog(const ItemDialogView& view, const std::string& acts) {
+  os::Window* window = view.form->GetSystemWindow();
+  const auto clickItem = [&](size_t item) {
+    ASSERT_TRUE(item >= 1 && item <= view.items.size() && view.items[item - 1] != nullptr) << acts;
+    LPane* pane = view.items[item - 1]->GetPane();
+    ASSERT_NE(pane, nullptr) << acts;
+    const os::Rect r = pane->CalcPortFrameRect();
+    const os::Point p{r.left + r.Width() / 2, r.top + r.Height() / 2};
+    for (os::EventKind kind :
+         {os::EventKind::MouseMoved, os::EventKind::MouseDown, os::EventKind::MouseUp})
+      os::InjectSystemMouse(window, kind, p);
+  };
+  std::istringstream list(acts);
+  std::string act;
+  while (std::getline(list, act, ';')) {
+    std::istringstream words(act);
+    std::string verb;
+    words >> verb;
+    size_t item = 0;
+    if (verb == "click" && words >> item) {
+      clickItem(item);
+    } else if (verb == "type" && words >> item) {
+      std::string text;
+      words >> text;
+      clickItem(item);
+      for (char c : text) {
+        uint8_t code = 0;
+        ASSERT_TRUE(KeyCodeOfLetter(c, code)) << "letters only: " << acts;
+        os::Event event;
+        event.kind = os::EventKind::KeyDown;
+        event.window = window;
+        event.key_code = code;
+        event.char_code = uint8_t(c);
+        os::PostEvent(event);
+        PostTextTo(window, std::string(1, c));
+        event.kind = os::EventKind::KeyUp;
+        os::PostEvent(event);
+      }
+    } else if (verb == "key") {
+      os::Event event;
+      event.kind = os::EventKind::KeyDown;
+      event.window = window;
+      event.key_code = os::keycode::kReturn;
+      event.char_code = 13;
+      os::PostEvent(event);
+      event.kind = os::EventKind::KeyUp;
+      os::PostEvent(event);
+    } else {
+      FAIL() << "unknown item dialog act: " << act;
+    }
+  }
 }
 
 class WindowTranscript : public ::testing::TestWithParam<std::string> {
@@ -279,6 +339,14 @@ class WindowTranscript : public ::testing::TestWithParam<std::string> {
       event.modifiers = os::modifier::kCommand;
       os::PostEvent(event);
       ASSERT_TRUE(h.Settle()) << step;
+    } else if (verb == "itemdialog") {
+      std::string acts;
+      std::getline(words, acts);
+      acts = path + acts;
+      SetItemDialogShownHook([acts](const ItemDialogView& view) {
+        SetItemDialogShownHook({});
+        AnswerItemDialog(view, acts);
+      });
     } else if (verb == "answer") {
       h.boxAnswer = std::stoi(path);
     } else if (verb == "dialog") {

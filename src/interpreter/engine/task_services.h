@@ -221,6 +221,24 @@ class TaskServices : public TaskConsole {
     return list.Run(none);
   }
   static constexpr int kNoWindowing = 24;  // NONCE ERROR
+
+  // --- the host-call families that need the window side ---------------------
+  // System information and state, menus, the clipboard, host windows,
+  // function keys and resources (families 1, 2, 4, 5, 8 and 18): the read
+  // form writes its exchange array at `result` within `room` bytes, the
+  // write form reads `value` (an exchange array of `bytes` bytes).  Each
+  // answers 0 or an APL error code; a front end without them answers NONCE
+  // ERROR.
+  virtual int HostFamilyRead(int32_t /*family*/, int32_t /*subFunction*/, int32_t /*a2*/,
+                             int32_t /*a3*/, const uint8_t* /*name*/, uint32_t /*nameLength*/,
+                             uint8_t* /*result*/, uint64_t /*room*/) {
+    return kNoWindowing;
+  }
+  virtual int HostFamilyWrite(int32_t /*family*/, int32_t /*subFunction*/, int32_t /*a2*/,
+                              int32_t /*a3*/, const uint8_t* /*name*/, uint32_t /*nameLength*/,
+                              const uint8_t* /*value*/, uint64_t /*bytes*/) {
+    return kNoWindowing;
+  }
 };
 
 }  // namespace zelk

@@ -9,6 +9,7 @@
 #include "host/char_translation.h"
 #include "host/exchange_arrays.h"
 #include "host/host_error_text.h"
+#include "host/native_host.h"
 #include "interpreter/engine/byte_order.h"
 #include "interpreter/engine/errors.h"
 #include "interpreter/engine/header.h"
@@ -16,6 +17,7 @@
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/stack.h"
 #include "interpreter/engine/task_services.h"
+#include "interpreter/files/native_task.h"
 #include "interpreter/hostcalls/foreign_code.h"
 #include "interpreter/hostcalls/host_windows.h"
 #include "interpreter/sysfn/host_results.h"
@@ -33,6 +35,12 @@ constexpr int64_t kErrorTextMargin = 256;
 // refused, since every component-file access check rests on that number,
 // which is fixed when the task starts.
 constexpr int32_t kSetUserNumber = 23;
+// The system family's sub-functions that need the workspace or the task's
+// native files: the last native-file error (read and clear), a file's type,
+// and the item dialog's frame or definition.
+constexpr int32_t kNativeError = 31;
+constexpr int32_t kSetFileType = 34;
+constexpr int32_t kItemDialogDefinition = 35;
 // The error-text family's one sub-function.
 constexpr int32_t kErrorText = 25;
 // The name family's write: set the name.
@@ -168,6 +176,70 @@ int EventMaskWrite(Workspace& ws, TaskHostChannel& channel, const HostCallReques
                                            ws.at(value, size), size);
 }
 
+// Family 1 read 31: the native files' last error number.
+int ReadNativeError(Workspace& ws, uint8_t* destination, int64_t room) {
+  if (room < int64_t(xarray::kIntegerScalarBytes)) return xarray::kWsFull;
+  return XArrayMakeInt(destination, NativeTiesOf(ws).errorNumber());
+}
+
+// Family 1 write 34: the file named by a character vector gets the type a2
+// (its four bytes high byte first, as host characters), its creator kept.
+int WriteFileType(Workspace& ws, int32_t type, uint32_t value) {
+  if (ws.u8(value + obj::kType) != etype::kCharacter || ws.u16(value + obj::kRankBytes) != 4)
+    return xarray::kDomain;
+  const uint32_t length = ws.u32(value + obj::kShape);
+  NativeTieTable& ties = NativeTiesOf(ws);
+  std::string path;
+  if (!ties.host().NameToPath(ws.at(value + obj::kShape + 4, length), length, path))
+    return xarray::kFileIo;
+  const int pair = ws.translationPair;
+  const uint8_t code[4] = {HostToInternalChar(uint8_t(uint32_t(type) >> 24), pair),
+                           HostToInternalChar(uint8_t(uint32_t(type) >> 16), pair),
+                           HostToInternalChar(uint8_t(uint32_t(type) >> 8), pair),
+                           HostToInternalChar(uint8_t(type), pair)};
+  int32_t error = 0;
+  if (SetTypeCreatorOfPath(ties.host(), path, code, 4, nullptr, 0, error) != 0)
+    return xarray::kFileIo;
+  return 0;
+}
+
+// Family 1 write 35: eight characters are the item dialog's frame (top,
+// left, bottom, right, each two characters high byte first); a character
+// matrix that is a variable's value makes that variable the dialog's
+// definition, found again through its symbol when the dialog runs.
+int WriteItemDialogDefinition(Workspace& ws, TaskHostChannel& channel, uint32_t value) {
+  if (ws.u8(value + obj::kType) != etype::kCharacter) return xarray::kDomain;
+  const uint16_t rankBytes = ws.u16(value + obj::kRankBytes);
+  if (rankBytes == 4 && ws.u32(value + obj::kShape) == 8) {
+    const uint8_t* c = ws.at(value + obj::kShape + 4, 8);
+    const auto word = [c](int k) { return int16_t(uint16_t(c[2 * k] << 8 | c[2 * k + 1])); };
+    channel.host.dialogBounds = HostRect16{word(0), word(1), word(2), word(3)};
+    return 0;
+  }
+  if (rankBytes != 8 || (ws.u8(value + obj::kTag) & obj::kOwnerKindMask) != obj::kOwnerSymbol)
+    return xarray::kDomain;
+  channel.host.dialogDefinition = ws.u32(value + obj::kBackPointer);
+  return 0;
+}
+
+// The families the front end serves, given the name buffer.
+int FrontEndFamilyRead(TaskHostChannel& channel, const HostCallRequest& request,
+                       uint8_t* destination, int64_t room) {
+  if (channel.services == nullptr) return hostcall::kNotOffered;
+  return channel.services->HostFamilyRead(request.family, request.subFunction, request.a2,
+                                          request.a3, channel.name.data(), channel.nameLength,
+                                          destination, uint64_t(room));
+}
+
+int FrontEndFamilyWrite(Workspace& ws, TaskHostChannel& channel, const HostCallRequest& request,
+                        uint32_t value) {
+  if (channel.services == nullptr) return hostcall::kNotOffered;
+  const uint32_t size = ws.u32(value + obj::kSize);
+  return channel.services->HostFamilyWrite(request.family, request.subFunction, request.a2,
+                                           request.a3, channel.name.data(), channel.nameLength,
+                                           ws.at(value, size), size);
+}
+
 }  // namespace
 
 TaskHostChannel& HostChannelOf(Workspace& ws) {
@@ -213,6 +285,19 @@ int TryHostChannelRead(Workspace& ws, const HostCallRequest& request) {
     case hostcall::kWindowFamily:
       code = HostCallWindowRead(ws, request, destination, room);
       break;
+    case hostcall::kSystemFamily:
+      if (request.subFunction == kNativeError) {
+        code = ReadNativeError(ws, destination, room);
+        break;
+      }
+      code = FrontEndFamilyRead(channel, request, destination, room);
+      break;
+    case hostcall::kMenuFamily:
+    case hostcall::kClipboardFamily:
+    case hostcall::kFunctionKeyFamily:
+    case hostcall::kResourceFamily:
+      code = FrontEndFamilyRead(channel, request, destination, room);
+      break;
     default:
       code = HostCallRead(channel.host, request, destination, room);
       break;
@@ -255,6 +340,16 @@ int TryHostChannelWrite(Workspace& ws, const HostCallRequest& request, uint32_t 
   } else if (request.family == hostcall::kSystemFamily &&
              request.subFunction == hostcall::kToolboxCallList) {
     code = ToolboxCallList(ws, value, channel.toolbox, channel.host.memory);
+  } else if (request.family == hostcall::kSystemFamily && request.subFunction == kNativeError) {
+    NativeTiesOf(ws).ClearErrorNumber();
+    code = 0;
+  } else if (request.family == hostcall::kSystemFamily && request.subFunction == kSetFileType) {
+    code = WriteFileType(ws, request.a2, value);
+  } else if (request.family == hostcall::kSystemFamily &&
+             request.subFunction == kItemDialogDefinition) {
+    code = WriteItemDialogDefinition(ws, channel, value);
+  } else if (hostcall::ServedByFrontEnd(request.family)) {
+    code = FrontEndFamilyWrite(ws, channel, request, value);
   } else {
     const uint32_t size = ws.u32(value + obj::kSize);
     code = HostCallWrite(channel.host, request, ws.at(value, size), size);

@@ -43,6 +43,9 @@ class TaskHostChannel : public TaskState {
   std::string member;
   // What Toolbox call lists keep between lists.
   ToolboxListState toolbox;
+
+  // The item dialog's definition was a variable of the workspace that goes.
+  void BeforeWorkspaceReplaced() override { host.dialogDefinition = 0; }
 };
 
 // The windowing interface's families and their sub-functions.

@@ -13,10 +13,6 @@ namespace zelk {
 
 class Workspace;
 
-namespace hostcall {
-constexpr int32_t kWindowFamily = 5;
-}  // namespace hostcall
-
 // The read form: the result at `destination` within `room` bytes.
 int HostCallWindowRead(Workspace& ws, const HostCallRequest& request, uint8_t* destination,
                        int64_t room);

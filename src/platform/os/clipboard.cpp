@@ -51,7 +51,9 @@ void Mirror() {
   mirrored_any = true;
   if (png != store.end() && X11OfferClipboard(system_text, text.has_value(), png->second)) return;
   X11ForgetClipboard();
-  if (text && WindowSystemStarted()) {
+  // Without text in the store the system's text is emptied too: text of
+  // ours left there would otherwise come back as another program's.
+  if (WindowSystemStarted()) {
     SDL_SetClipboardText(system_text.c_str());
     // SDL's requests wait in its connection's buffer: pumping sends them, so
     // the X server has them before any later change of owner of ours.
