@@ -53,10 +53,14 @@ constexpr char kBusyMessage[] = "Cannot open printer - it is already in use";
 constexpr int kWarningFlags = 0x81;
 constexpr int kErrorFlags = 0x41;
 
+// The printer's canvas is shared by every job: a chart may have left a
+// bold or turned font on it, so the listing font is set whole.
 void SetPrintFont(TCanvas& canvas, int32_t size, int32_t colour) {
   TFont* font = canvas.Font.Get();
   font->SetName(AnsiString(kPrintFont));
   font->SetSize(size);
+  font->SetStyle(0);
+  font->angle = 0;
   font->SetColor(colour);
 }
 

@@ -206,6 +206,16 @@ class WindowApplication {
   bool WaitForWindow(const std::string& prefix, ScreenWindow& found, double seconds = 20) {
     return WaitFor([&] { return (found = Named(prefix)).id != 0; }, seconds);
   }
+  // The window found, once a window manager has stopped placing it: two
+  // reads in a row give the same bounds.
+  bool WaitForPlacedWindow(const std::string& prefix, ScreenWindow& found) {
+    if (!WaitForWindow(prefix, found)) return false;
+    return WaitFor([&] {
+      const ScreenWindow before = found;
+      found = Named(prefix);
+      return found.id == before.id && found.bounds == before.bounds;
+    });
+  }
   bool WaitForLists(size_t count, std::vector<ScreenWindow>& lists) {
     return WaitFor([&] { return (lists = Lists()).size() == count; });
   }
@@ -414,7 +424,7 @@ TEST_P(MenusAndLayout, TheWindowMenuListsTheOpenWindowsAndCascadeKeepsThemOnTheS
   TypeLine(session_, ")EDIT AAA");
   ASSERT_TRUE(app_->WaitForWindow("Edit READY:AAA", first));
   TypeLine(app_->Named("ZELK Session"), ")EDIT BBB");
-  ASSERT_TRUE(app_->WaitForWindow("Edit READY:BBB", second));
+  ASSERT_TRUE(app_->WaitForPlacedWindow("Edit READY:BBB", second));
   // Three windows: two lines more, and nothing else.
   MoveTo(TitleCentre(second, kEditorTitles, 3));
   Xdo({"click", "1"});
