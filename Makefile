@@ -40,8 +40,9 @@ run-terminal: build
 run-window: build
 	./$(BUILD_DIR)/zelk-window $(ARGS)
 
+# A failed run ends with what the failed tests reported (see the script).
 test: build
-	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) || { $(CURDIR)/scripts/ctest-failures.sh .; exit 1; }
 
 # The sanitized build: everything under AddressSanitizer and
 # UndefinedBehaviorSanitizer at -O1 with line tables (assertions on), and,
@@ -67,7 +68,7 @@ asan-build: asan-config
 asan-test: asan-build
 	cd $(ASAN_DIR) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 		LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
-		ctest --output-on-failure -j $(JOBS)
+		ctest --output-on-failure -j $(JOBS) || { $(CURDIR)/scripts/ctest-failures.sh .; exit 1; }
 
 # The baton's tests under ThreadSanitizer: many tasks yielding, sleeping
 # and posting main-thread calls, with no data race.  Builds only them.

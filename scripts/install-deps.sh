@@ -10,7 +10,7 @@ packages=(
   libedit-dev
   libsqlite3-dev
   libffi-dev
-  clang libclang-rt-dev
+  clang libclang-rt-dev lld
   ccache
   valgrind
   libcairo2-dev libfontconfig-dev libfreetype-dev libharfbuzz-dev
