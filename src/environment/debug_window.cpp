@@ -271,6 +271,9 @@ void TAPLDebugWin::StoppedAwaitingInput() {
   SetTitle(Replace("Debug %s", WorkspaceName()));
   currentLine_ = -1;
   Margin()->SetCurrentLine(-1);
+  // The margin still shows the last function's numbers and stops when its
+  // current line was already gone: it is drawn anew for the new text.
+  Margin()->DrawMargin(true);
   SetModified(false);
 }
 
@@ -313,6 +316,7 @@ void TAPLDebugWin::ShowSelectedFrame() {
   TextPane()->SetReadOnly(!top);
   EnableStepping(top);
   TextPane()->Refresh();
+  Margin()->DrawMargin(true);
   if (index >= 0) ShowCurrentLine();
   SetModified(false);
 }

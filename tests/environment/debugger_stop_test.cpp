@@ -271,7 +271,11 @@ TEST_F(DebuggerWindow, StopStepAndResume) {
   // Run to the end of G: back in H before line 4.
   ASSERT_TRUE(Click(5019));
   EXPECT_EQ(Top().substr(0, 4), "H[4]");
-  // Resume: H finishes; the window shows that execution finished.
+  // Resume: H finishes; the window shows that execution finished.  The
+  // margin is drawn anew even when it showed no current line any more (as
+  // when the running state was shown before the end).
+  w->Margin()->SetCurrentLine(-1);
+  h.app->UpdateWindows();
   ASSERT_TRUE(Click(5016));
   EXPECT_NE(h.Text().find("2212"), std::string::npos) << h.Text();
   EXPECT_EQ(w->Note().GetCaption().ToStdString(), "\r\nExecution finished");
