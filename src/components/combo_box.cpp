@@ -68,6 +68,11 @@ int32_t TComboBox::SetItemIndex(int32_t index) {
   return GetItemIndex();
 }
 
+void TComboBox::SelectNone() {
+  min_ = 0;
+  LControl::SetValue(0);
+}
+
 void TComboBox::ValueChanged() { OnChange.Fire(this); }
 
 void TComboBox::DrawSelf(gfx::Port& port) {
