@@ -362,6 +362,8 @@ void PrintRichEditPages(TRichEdit& control) {
     throw std::runtime_error(printer.LastError());
   }
   try {
+    // No selection and no caret on paper (the selection is put back after).
+    control.SetSelection(0, 0);
     control.HideCaret();
     const int32_t paperHeight = printer.PageHeight.Get();
     if (paperHeight > 0) control.ResizeFrameTo(frame.Width(), paperHeight, false);
