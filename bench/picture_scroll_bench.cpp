@@ -5,28 +5,13 @@
 // by the box's height and is presented at once.  Windows are offscreen.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <string>
-#include <vector>
 
-#include "app/apl_shell.h"
-#include "app/apl_task.h"
-#include "app/application.h"
-#include "app/front_end.h"
-#include "app/main_form.h"
-#include "app/plain_session_window.h"
-#include "bench_windows.h"
-#include "host/char_translation.h"
-#include "host/standalone_app.h"
+#include "bench_window_app.h"
 #include "platform/gfx/bitmap.h"
-#include "platform/gfx/font_catalog.h"
 #include "platform/gfx/port.h"
-#include "support/temporary_folder.h"
-#include "wi/qwi_factory.h"
 #include "wi/qwi_picture.h"
-#include "wi/qwi_task_port.h"
 
 namespace zelk {
 namespace {
@@ -35,64 +20,8 @@ constexpr int32_t kImageWidth = 1280, kImageHeight = 800;
 // The Picture's box, in pixels.
 constexpr int32_t kBoxWidth = 600, kBoxHeight = 400;
 
-// The window application with the interface objects, its task waiting for
-// a line.
-class PictureApp {
- public:
-  PictureApp() {
-    StartBenchWindowSystem();
-    UseWindowApplicationResources();
-    frontEnd.settings = Settings(home.Folders());
-    frontEnd.application = ApplicationFilesOf(ZELK_WINDOW_BINARY);
-    frontEnd.messageBox = [](const std::string&, const std::string&, int) { return 1; };
-    frontEnd.exitProcess = [](int) { std::abort(); };
-    frontEnd.log = [](const std::string&) {};
-    InstallWindowingObjects(frontEnd);
-    app = std::make_unique<CZELK>(frontEnd);
-    if (!app->Start()) std::abort();
-    RunUntil([&] { return AwaitingInput() && Session()->IsVisible(); });
-  }
-  ~PictureApp() {
-    app->Finish();
-    delete frontEnd.mainForm;
-    frontEnd.mainForm = nullptr;
-    app.reset();
-  }
-  TAPLPlainSession* Session() const {
-    APLShell* shell = frontEnd.FirstShell();
-    return shell ? dynamic_cast<TAPLPlainSession*>(shell->sessionWindow) : nullptr;
-  }
-  bool AwaitingInput() const {
-    APLShell* shell = frontEnd.FirstShell();
-    return shell && shell->task && shell->task->IsWaitingForInput() && !shell->task->wakeUpPending;
-  }
-  template <typename Done>
-  void RunUntil(Done done) {
-    while (!done()) {
-      if (!app->Running()) std::abort();
-      app->RunOneRound();
-    }
-  }
-  void Line(const std::string& line) {
-    APLTask& task = *frontEnd.FirstShell()->task;
-    const int waits = task.inputWaits;
-    Session()->TypeText(gfx::FontCatalog::Shared().HostTextOf(line));
-    Session()->SubmitInput();
-    RunUntil([&] { return task.inputWaits > waits && AwaitingInput(); });
-  }
-  QwiObj* Find(const std::string& first, const std::string& rest) {
-    auto* port = dynamic_cast<QwiTaskPort*>(frontEnd.FirstShell()->task->windowing.get());
-    if (port == nullptr) return nullptr;
-    return QwiFindObjectIn(&port->System(), HostToInternalString(first), HostToInternalString(rest));
-  }
-
-  test::TemporaryFolder home;
-  FrontEnd frontEnd;
-  std::unique_ptr<CZELK> app;
-};
-
 void BM_PictureObjectScrollPage(benchmark::State& state) {
-  PictureApp bench;
+  BenchWindowApp bench;
   // Every pixel its own colour, as a photograph has.
   bench.Line("'F' ⎕WI 'new' 'Form' ('scale' 3) ('size' " + std::to_string(kBoxHeight) + " " +
              std::to_string(kBoxWidth) + ")");

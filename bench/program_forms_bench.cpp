@@ -5,98 +5,22 @@
 // component through the event ring to the handler).  Windows are offscreen.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "app/apl_shell.h"
-#include "app/apl_task.h"
-#include "app/application.h"
-#include "app/front_end.h"
-#include "app/main_form.h"
-#include "app/plain_session_window.h"
-#include "bench_windows.h"
+#include "bench_window_app.h"
 #include "components/buttons.h"
 #include "components/form.h"
 #include "components/range_controls.h"
-#include "host/standalone_app.h"
-#include "platform/gfx/font_catalog.h"
-#include "support/temporary_folder.h"
-#include "wi/qwi_task_port.h"
 
 namespace zelk {
 namespace {
 
-void StartWindows() {
-  static const bool started = [] {
-    StartBenchWindowSystem();
-    UseWindowApplicationResources();
-    return true;
-  }();
-  (void)started;
-}
-
-// The window application with the interface objects, its task waiting for
-// a line.
-class ProgramApp {
- public:
-  ProgramApp() {
-    StartWindows();
-    frontEnd.settings = Settings(home.Folders());
-    frontEnd.application = ApplicationFilesOf(ZELK_WINDOW_BINARY);
-    frontEnd.messageBox = [](const std::string&, const std::string&, int) { return 1; };
-    frontEnd.exitProcess = [](int) { std::abort(); };
-    frontEnd.log = [](const std::string&) {};
-    InstallWindowingObjects(frontEnd);
-    app = std::make_unique<CZELK>(frontEnd);
-    if (!app->Start()) std::abort();
-    RunUntil([&] { return AwaitingInput() && Session()->IsVisible(); });
-  }
-  ~ProgramApp() {
-    app->Finish();
-    delete frontEnd.mainForm;
-    frontEnd.mainForm = nullptr;
-    app.reset();
-  }
-  TAPLPlainSession* Session() const {
-    APLShell* shell = frontEnd.FirstShell();
-    return shell ? dynamic_cast<TAPLPlainSession*>(shell->sessionWindow) : nullptr;
-  }
-  bool AwaitingInput() const {
-    APLShell* shell = frontEnd.FirstShell();
-    return shell && shell->task && shell->task->IsWaitingForInput() && !shell->task->wakeUpPending;
-  }
-  template <typename Done>
-  void RunUntil(Done done) {
-    while (!done()) {
-      if (!app->Running()) std::abort();
-      app->RunOneRound();
-    }
-  }
-  // Types a line and turns the loop until the task asks for the next.
-  void Line(const std::string& line) {
-    APLTask& task = *frontEnd.FirstShell()->task;
-    const int waits = task.inputWaits;
-    Session()->TypeText(gfx::FontCatalog::Shared().HostTextOf(line));
-    Session()->SubmitInput();
-    RunUntil([&] { return task.inputWaits > waits && AwaitingInput(); });
-  }
-  // The session's last output line (above the prompt).
-  std::string LastOutput() const {
-    const auto& lines = Session()->Lines();
-    return lines.size() < 2 ? std::string() : lines[lines.size() - 2];
-  }
-
-  test::TemporaryFolder home;
-  FrontEnd frontEnd;
-  std::unique_ptr<CZELK> app;
-};
-
 // --- a form of 100 controls ----------------------------------------------------------------
 
 void BM_FormOf100ControlsFromApl(benchmark::State& state) {
-  ProgramApp bench;
+  BenchWindowApp bench;
   // Buttons, check boxes, sliders and progress bars, 25 of each, in a grid.
   bench.Line("⎕FX 'MAKE;I' '''F'' ⎕WI ''new'' ''Form'' (''scale'' 3) (''size'' 400 600)' "
              "':For I :In ⍳100' "
@@ -110,7 +34,7 @@ void BM_FormOf100ControlsFromApl(benchmark::State& state) {
 BENCHMARK(BM_FormOf100ControlsFromApl)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_FormOf100ControlsPlain(benchmark::State& state) {
-  StartWindows();
+  StartBenchWindowApplication();
   for (auto _ : state) {
     auto form = std::make_unique<TForm>();
     form->Width.Set(600);
@@ -138,7 +62,7 @@ BENCHMARK(BM_FormOf100ControlsPlain)->Unit(benchmark::kMillisecond)->UseRealTime
 // --- member reads and writes ------------------------------------------------------------------
 
 void BM_MemberReadWriteFromApl(benchmark::State& state) {
-  ProgramApp bench;
+  BenchWindowApp bench;
   bench.Line("'F' ⎕WI 'new' 'Form' ⋄ 'F.T' ⎕WI 'new' 'Trackbar' ('range' 0 20000) ⋄ 'F' ⎕WI 'show'");
   bench.Line("⎕FX 'RW;I;V' ':For I :In ⍳10000' '''F.T'' ⎕WI ''value'' I' 'V←''F.T'' ⎕WI ''value''' ':EndFor'");
   for (auto _ : state) bench.Line("RW");
@@ -150,7 +74,7 @@ void BM_MemberReadWriteFromApl(benchmark::State& state) {
 BENCHMARK(BM_MemberReadWriteFromApl)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_MemberReadWritePlain(benchmark::State& state) {
-  StartWindows();
+  StartBenchWindowApplication();
   auto form = std::make_unique<TForm>();
   auto* slider = new TTrackBar(form.get());
   slider->Max.Set(20000);
@@ -169,7 +93,7 @@ BENCHMARK(BM_MemberReadWritePlain)->Unit(benchmark::kMillisecond)->UseRealTime()
 // --- events -----------------------------------------------------------------------------------
 
 void BM_EventRoundTripFromApl(benchmark::State& state) {
-  ProgramApp bench;
+  BenchWindowApp bench;
   bench.Line("'F' ⎕WI 'new' 'Form' ⋄ 'F.B' ⎕WI 'new' 'Button' ('onClick' 'N←N+1') ⋄ 'F' ⎕WI 'show' ⋄ N←0");
   bench.Line("⎕FX 'EV;I;X' ':For I :In ⍳10000' '''F.B'' ⎕WI ''click''' 'X←⎕WE 0' ':EndFor'");
   for (auto _ : state) bench.Line("EV");
@@ -187,7 +111,7 @@ class ClickCounter : public TObject {
 };
 
 void BM_EventRoundTripPlain(benchmark::State& state) {
-  StartWindows();
+  StartBenchWindowApplication();
   auto form = std::make_unique<TForm>();
   auto* button = new TButton(form.get());
   ClickCounter counter;

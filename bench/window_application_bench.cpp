@@ -18,13 +18,13 @@
 #include <thread>
 
 #include "app/apl_shell.h"
-#include "bench_windows.h"
 #include "app/apl_task.h"
 #include "app/application.h"
 #include "app/front_end.h"
 #include "app/main_form.h"
 #include "app/plain_session_window.h"
 #include "app/reports.h"
+#include "bench_window_app.h"
 #include "host/standalone_app.h"
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/interpreter_loop.h"
@@ -97,57 +97,9 @@ BENCHMARK(BM_PlainThreadPingPong)->Unit(benchmark::kMicrosecond);
 
 // --- the window application ------------------------------------------------------------
 
-void StartWindows() {
-  static const bool started = [] {
-    StartBenchWindowSystem();
-    UseWindowApplicationResources();
-    return true;
-  }();
-  (void)started;
-}
-
-// The application as the program makes it, over a home of its own.
-class BenchApp {
- public:
-  BenchApp() {
-    StartWindows();
-    frontEnd.settings = Settings(home.Folders());
-    frontEnd.application = ApplicationFilesOf(ZELK_WINDOW_BINARY);
-    frontEnd.messageBox = [](const std::string&, const std::string&, int) { return 1; };
-    frontEnd.exitProcess = [](int) { std::abort(); };
-    frontEnd.log = [](const std::string&) {};
-    app = std::make_unique<CZELK>(frontEnd);
-  }
-  ~BenchApp() {
-    app->Finish();
-    delete frontEnd.mainForm;
-    frontEnd.mainForm = nullptr;
-    app.reset();
-  }
-  TAPLPlainSession* Session() const {
-    APLShell* shell = frontEnd.FirstShell();
-    return shell ? dynamic_cast<TAPLPlainSession*>(shell->sessionWindow) : nullptr;
-  }
-  bool AwaitingInput() const {
-    APLShell* shell = frontEnd.FirstShell();
-    return shell && shell->task && shell->task->IsWaitingForInput() && !shell->task->wakeUpPending;
-  }
-  template <typename Done>
-  void RunUntil(Done done) {
-    while (!done()) {
-      if (!app->Running()) std::abort();
-      app->RunOneRound();
-    }
-  }
-
-  test::TemporaryFolder home;
-  FrontEnd frontEnd;
-  std::unique_ptr<CZELK> app;
-};
-
 void BM_FirstFrame(benchmark::State& state) {
   for (auto _ : state) {
-    BenchApp bench;
+    BenchWindowApp bench(BenchWindowApp::Start::Later);
     if (!bench.app->Start()) std::abort();
     os::Window* splash = bench.frontEnd.mainForm->GetSystemWindow();
     bench.RunUntil([&] { return splash->PresentCount() > 0; });
@@ -161,7 +113,7 @@ BENCHMARK(BM_FirstFrame)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // The floor: a window of the splash's size made, painted and presented.
 void BM_PlainWindowFirstFrame(benchmark::State& state) {
-  StartWindows();
+  StartBenchWindowApplication();
   for (auto _ : state) {
     os::Window window(os::WindowKind::Plain, {100, 100, 400, 500}, "ZELK", 0);
     window.Show();
@@ -180,7 +132,7 @@ BENCHMARK(BM_PlainWindowFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(1
 constexpr char kLinesExpression[] = "⍪⍳100000";
 
 void BM_LinesToTheSessionWindow(benchmark::State& state) {
-  BenchApp bench;
+  BenchWindowApp bench(BenchWindowApp::Start::Later);
   if (!bench.app->Start()) std::abort();
   bench.RunUntil([&] { return bench.AwaitingInput() && bench.Session()->IsVisible(); });
   TAPLPlainSession& session = *bench.Session();

@@ -1037,7 +1037,12 @@ void MChart::Draw(const os::Rect* update_port_rect) {
   LPane::Draw(update_port_rect);
   if (!IsVisible() || UpdateSuspended) return;
   TCanvas* canvas = Canvas.canvas;
-  if (canvas) PaintOn(*canvas, GetClientWidth(), GetClientHeight());
+  if (canvas == nullptr) return;
+  PaintOn(*canvas, GetClientWidth(), GetClientHeight());
+  // The control's paint closure after the chart and its drawing list, as
+  // every painted control has it; pictures, bitmaps and prints are no
+  // repaint and fire nothing.
+  FirePaint();
 }
 
 std::unique_ptr<TMetafile> MChart::MakePicture(int32_t width, int32_t height) {

@@ -64,8 +64,16 @@ const AnsiString& TComboBox::GetText() const {
 }
 
 int32_t TComboBox::SetItemIndex(int32_t index) {
+  // The range SelectNone opened to 0 closes again: an index clamps to the
+  // first item while there are items.
+  if (!items_.empty()) min_ = 1;
   LControl::SetValue(index + 1);
   return GetItemIndex();
+}
+
+void TComboBox::SelectNone() {
+  min_ = 0;
+  LControl::SetValue(0);
 }
 
 void TComboBox::ValueChanged() { OnChange.Fire(this); }

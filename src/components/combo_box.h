@@ -39,6 +39,10 @@ class TComboBox : public TSimpleControl {
   const AnsiString& SetText(const AnsiString& new_text) override { return new_text; }
   virtual int32_t GetItemIndex() const { return LControl::GetValue() - 1; }
   virtual int32_t SetItemIndex(int32_t index);
+  // Leaves no item current (ItemIndex -1) even while there are items, which
+  // ItemIndex cannot, since it clamps to the first item.  The next item
+  // added, or a choice, makes one current again.
+  void SelectNone();
   virtual int32_t GetStyle() const { return 2; }
   virtual int32_t SetStyle(int32_t style) { return style; }
   void AddItem(const AnsiString& text);

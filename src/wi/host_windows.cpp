@@ -24,10 +24,8 @@ QwiObj* FindHostWindowObject(APLTask& task, int32_t windowNumber) {
 }
 
 TForm* FindHostWindowOf(APLTask& task, int32_t windowNumber) {
-  if (hostwindow::IsSession(windowNumber))
-    return task.shell != nullptr ? task.shell->sessionWindow : nullptr;
-  QwiObj* object = FindHostWindowObject(task, windowNumber);
-  return object != nullptr ? dynamic_cast<TForm*>(object->nativeControl) : nullptr;
+  auto* port = dynamic_cast<QwiTaskPort*>(task.windowing.get());
+  return FindProgramHostWindow(port != nullptr ? &port->System() : nullptr, task, windowNumber);
 }
 
 TForm* FindHostWindow(int32_t windowNumber) {

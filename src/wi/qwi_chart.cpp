@@ -24,6 +24,7 @@
 #include "host/exchange_arrays.h"
 #include "wi/qwi_arrays.h"
 #include "wi/qwi_draw.h"
+#include "wi/qwi_events.h"
 #include "wi/qwi_factory.h"
 #include "wi/qwi_members.h"
 
@@ -639,6 +640,8 @@ int QwiChart::Draw(QwiArg argument) {
   }
   return code;
 }
+
+void QwiChart::NotifyPaint() { QwiFireEvent(this, qwi::kEventPaint); }
 
 int QwiChart::Convert(int member, QwiArg argument) {
   double point[2];

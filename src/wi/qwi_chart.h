@@ -25,6 +25,9 @@ class QwiChart final : public QwiVisctrl {
   int Get(int member, uint8_t* result, int64_t room) override;
   int Set(int member, QwiArg argument) override;
   void Describe(uint8_t* memberFlags, uint8_t* eventFlags) override;
+  // The chart replays the drawing list itself as it paints (DrawOver), so
+  // a repaint only queues onPaint.
+  void NotifyPaint() override;
 
   MChart* Chart() const { return chart_; }
   // Redraws the chart unless its update is suspended.

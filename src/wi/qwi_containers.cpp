@@ -10,7 +10,6 @@
 #include "components/page_control.h"
 #include "components/paint_box_splitter.h"
 #include "components/speed_button.h"
-#include "host/char_translation.h"
 #include "host/exchange_arrays.h"
 #include "platform/framework/pane.h"
 #include "wi/qwi_events.h"
@@ -22,26 +21,8 @@ namespace zelk {
 
 namespace {
 
-constexpr uint32_t kMaxCaption = 255;
 constexpr int32_t kBlack = 0;
 constexpr int32_t kWhite = 0xFFFFFF;
-
-void CaptionFromName(TComponent* component, const std::string& name) {
-  std::string host = InternalToHostString(name);
-  if (host.size() > kMaxCaption) host.resize(kMaxCaption);
-  component->Caption.Set(AnsiString(host));
-}
-
-int SetShortCaption(TComponent* component, QwiArg argument) {
-  std::string text;
-  if (int code = QwiGetStringNoAmpersands(argument, text, kMaxCaption); code != 0) return code;
-  component->Caption.Set(AnsiString(text));
-  return 0;
-}
-
-int CaptionResult(TComponent* component, uint8_t* result, int64_t room) {
-  return QwiStringResult(result, component->GetCaption(), room);
-}
 
 int ReadOne(QwiArg argument, int32_t& value) {
   uint32_t count = 0;
@@ -59,7 +40,7 @@ int ReadOne(QwiArg argument, int32_t& value) {
 QwiFrame::QwiFrame(QwiTaskSite* task, std::string_view objectName, QwiObj* parentObject)
     : QwiVisctrl(task, objectName, parentObject) {
   classNumber = 22;
-  CaptionFromName(MakeComponent<TGroupBox>(this, parentObject), name);
+  QwiCaptionFromName(MakeComponent<TGroupBox>(this, parentObject), name);
 }
 
 TGroupBox* QwiFrame::Box() const { return dynamic_cast<TGroupBox*>(nativeControl); }
@@ -68,7 +49,7 @@ int QwiFrame::Get(int member, uint8_t* result, int64_t room) {
   TGroupBox* box = Box();
   if (box == nullptr) return QwiVisctrl::Get(member, result, room);
   switch (member) {
-    case qwi::kMemberCaption: return CaptionResult(box, result, room);
+    case qwi::kMemberCaption: return QwiCaptionResult(box, result, room);
     case 13: return XArrayMakeInt(result, box->GetCaption().ToStdString().empty() ? 1 : 0);
     default: return QwiVisctrl::Get(member, result, room);
   }
@@ -78,7 +59,7 @@ int QwiFrame::Set(int member, QwiArg argument) {
   TGroupBox* box = Box();
   if (box == nullptr) return QwiVisctrl::Set(member, argument);
   switch (member) {
-    case qwi::kMemberCaption: return SetShortCaption(box, argument);
+    case qwi::kMemberCaption: return QwiSetShortCaption(box, argument);
     case 13: {
       int32_t style = 0;
       if (int code = ReadOne(argument, style); code != 0) return code;
@@ -203,7 +184,7 @@ QwiPage::QwiPage(QwiTaskSite* task, std::string_view objectName, QwiObj* parentO
   nativeControl = sheet;
   font = sheet->Font.Get();
   sheet->PageControl.Set(pages);
-  CaptionFromName(sheet, name);
+  QwiCaptionFromName(sheet, name);
 }
 
 TTabSheet* QwiPage::Sheet() const { return dynamic_cast<TTabSheet*>(nativeControl); }
@@ -229,7 +210,7 @@ int QwiPage::Get(int member, uint8_t* result, int64_t room) {
   TTabSheet* sheet = Sheet();
   if (sheet == nullptr) return QwiVisctrl::Get(member, result, room);
   switch (member) {
-    case qwi::kMemberCaption: return CaptionResult(sheet, result, room);
+    case qwi::kMemberCaption: return QwiCaptionResult(sheet, result, room);
     case 60: return XArrayMakeInt(result, sheet->PageIndex.Get() + 1);
     case 129: return qwi_error::kDomain;
     case 270:
@@ -259,7 +240,7 @@ int QwiPage::Set(int member, QwiArg argument) {
       }
       return 0;
     }
-    case qwi::kMemberCaption: return SetShortCaption(sheet, argument);
+    case qwi::kMemberCaption: return QwiSetShortCaption(sheet, argument);
     case 60: {
       double values[2];
       uint32_t count = 0;
@@ -397,7 +378,7 @@ int QwiToolButton::Get(int member, uint8_t* result, int64_t room) {
   if (button == nullptr) return QwiVisbase::Get(member, result, room);
   switch (member) {
     case 2: return XArrayMakeInt(result, button->Down.Get() ? 1 : 0);
-    case qwi::kMemberCaption: return CaptionResult(button, result, room);
+    case qwi::kMemberCaption: return QwiCaptionResult(button, result, room);
     case 13: {
       static constexpr int32_t kStyleOfBehaviour[4] = {3, 2, 0, 1};
       const int32_t behaviour = button->Behaviour.Get();
@@ -424,7 +405,7 @@ int QwiToolButton::Set(int member, QwiArg argument) {
       button->Down.Set(n != 0);
       return 0;
     }
-    case qwi::kMemberCaption: return SetShortCaption(button, argument);
+    case qwi::kMemberCaption: return QwiSetShortCaption(button, argument);
     case 13: {
       int32_t style = 0;
       if (int code = ReadOne(argument, style); code != 0) return code;

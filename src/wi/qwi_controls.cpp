@@ -5,7 +5,6 @@
 
 #include "components/form.h"
 #include "components/label.h"
-#include "host/char_translation.h"
 #include "host/exchange_arrays.h"
 #include "platform/framework/pane.h"
 #include "wi/qwi_factory.h"
@@ -15,28 +14,8 @@ namespace zelk {
 
 namespace {
 
-constexpr uint32_t kMaxCaption = 255;
 constexpr int32_t kBlack = 0;
 constexpr int32_t kWhite = 0xFFFFFF;
-
-void CaptionFromName(TComponent* component, const std::string& name) {
-  std::string host = InternalToHostString(name);
-  if (host.size() > kMaxCaption) host.resize(kMaxCaption);
-  component->Caption.Set(AnsiString(host));
-}
-
-// The caption of a button, check box or radio button: at most 255
-// characters, "&" removed.
-int SetShortCaption(TComponent* component, QwiArg argument) {
-  std::string text;
-  if (int code = QwiGetStringNoAmpersands(argument, text, kMaxCaption); code != 0) return code;
-  component->Caption.Set(AnsiString(text));
-  return 0;
-}
-
-int CaptionResult(TComponent* component, uint8_t* result, int64_t room) {
-  return XArrayMakeString(result, component->GetCaption().c_str(), room);
-}
 
 // The stored colours: the foreground to the caption, the background to
 // the control.
@@ -91,14 +70,14 @@ void TGroupedRadioButton::HotSpotResult(int16_t hotSpot) {
 QwiButton::QwiButton(QwiTaskSite* task, std::string_view objectName, QwiObj* parentObject)
     : QwiVisctrl(task, objectName, parentObject) {
   classNumber = 3;
-  CaptionFromName(MakeComponent<TButton>(this, parentObject), name);
+  QwiCaptionFromName(MakeComponent<TButton>(this, parentObject), name);
 }
 
 int QwiButton::Get(int member, uint8_t* result, int64_t room) {
   auto* button = dynamic_cast<TButton*>(nativeControl);
   if (button == nullptr) return QwiVisctrl::Get(member, result, room);
   switch (member) {
-    case qwi::kMemberCaption: return CaptionResult(button, result, room);
+    case qwi::kMemberCaption: return QwiCaptionResult(button, result, room);
     case 13: return XArrayMakeInt(result, button->GetDefault() ? 1 : button->GetCancel() ? 2 : 0);
     default: return QwiVisctrl::Get(member, result, room);
   }
@@ -108,7 +87,7 @@ int QwiButton::Set(int member, QwiArg argument) {
   auto* button = dynamic_cast<TButton*>(nativeControl);
   if (button == nullptr) return QwiVisctrl::Set(member, argument);
   switch (member) {
-    case qwi::kMemberCaption: return SetShortCaption(button, argument);
+    case qwi::kMemberCaption: return QwiSetShortCaption(button, argument);
     case 13: {
       int32_t style = 0;
       if (XArrayGetInt(argument.array, argument.bytes, style) != 0 || style < 0 || style > 2)
@@ -143,14 +122,14 @@ QwiLabel::QwiLabel(QwiTaskSite* task, std::string_view objectName, QwiObj* paren
   TLabel* label = MakeComponent<TLabel>(this, parentObject);
   label->WordWrap.Set(false);
   label->AutoSize.Set(true);
-  CaptionFromName(label, name);
+  QwiCaptionFromName(label, name);
 }
 
 int QwiLabel::Get(int member, uint8_t* result, int64_t room) {
   auto* label = dynamic_cast<TLabel*>(nativeControl);
   if (label == nullptr) return QwiVisbase::Get(member, result, room);
   switch (member) {
-    case qwi::kMemberCaption: return CaptionResult(label, result, room);
+    case qwi::kMemberCaption: return QwiCaptionResult(label, result, room);
     case 12: return XArrayMakeBool(result, label->GetBorderStyle() == 1);
     case 13: {
       int32_t style = 0;
@@ -205,7 +184,7 @@ void QwiLabel::Describe(uint8_t* memberFlags, uint8_t* eventFlags) {
 QwiCheckBox::QwiCheckBox(QwiTaskSite* task, std::string_view objectName, QwiObj* parentObject)
     : QwiVisctrl(task, objectName, parentObject) {
   classNumber = 9;
-  CaptionFromName(MakeComponent<TCheckBox>(this, parentObject), name);
+  QwiCaptionFromName(MakeComponent<TCheckBox>(this, parentObject), name);
 }
 
 int QwiCheckBox::Get(int member, uint8_t* result, int64_t room) {
@@ -213,7 +192,7 @@ int QwiCheckBox::Get(int member, uint8_t* result, int64_t room) {
   if (box == nullptr) return QwiVisctrl::Get(member, result, room);
   switch (member) {
     case 2: return XArrayMakeBool(result, box->GetChecked());
-    case qwi::kMemberCaption: return CaptionResult(box, result, room);
+    case qwi::kMemberCaption: return QwiCaptionResult(box, result, room);
     default: return QwiVisctrl::Get(member, result, room);
   }
 }
@@ -228,7 +207,7 @@ int QwiCheckBox::Set(int member, QwiArg argument) {
       box->Checked.Set(flag);
       return 0;
     }
-    case qwi::kMemberCaption: return SetShortCaption(box, argument);
+    case qwi::kMemberCaption: return QwiSetShortCaption(box, argument);
     case 14: return SetCaptionAndControlColours(this, box, argument);
     default: return QwiVisctrl::Set(member, argument);
   }
@@ -246,7 +225,7 @@ QwiRadioButton::QwiRadioButton(QwiTaskSite* task, std::string_view objectName,
     : QwiVisctrl(task, objectName, parentObject) {
   classNumber = 8;
   TGroupedRadioButton* button = MakeComponent<TGroupedRadioButton>(this, parentObject);
-  CaptionFromName(button, name);
+  QwiCaptionFromName(button, name);
   // Radio buttons one after another form a group whose first starts
   // checked; any other object between them starts a new group.
   int32_t lastRadioGroup = -1;
@@ -273,7 +252,7 @@ int QwiRadioButton::Get(int member, uint8_t* result, int64_t room) {
   if (button == nullptr) return QwiVisctrl::Get(member, result, room);
   switch (member) {
     case 2: return XArrayMakeBool(result, button->checked);
-    case qwi::kMemberCaption: return CaptionResult(button, result, room);
+    case qwi::kMemberCaption: return QwiCaptionResult(button, result, room);
     case 25: return XArrayMakeInt(result, button->group);
     default: return QwiVisctrl::Get(member, result, room);
   }
@@ -289,7 +268,7 @@ int QwiRadioButton::Set(int member, QwiArg argument) {
       button->SetGroupedValue(flag ? 1 : 0);
       return 0;
     }
-    case qwi::kMemberCaption: return SetShortCaption(button, argument);
+    case qwi::kMemberCaption: return QwiSetShortCaption(button, argument);
     case 14: return SetCaptionAndControlColours(this, button, argument);
     case 25: {
       int32_t group = 0;

@@ -246,7 +246,11 @@ int QwiDlgDirectory::Get(int member, uint8_t* result, int64_t room) {
     case kMethodShow: {
       TFolderDialog chooser;
       chooser.Title = AnsiString(caption);
-      chooser.InitialDir = AnsiString(ColonPath(folder));
+      // The folder as it was given: a POSIX path is where the chooser opens
+      // as it stands (made a colon path, a folder at the root such as /tmp
+      // would read as a name in the current folder); a colon path, as read
+      // back after an earlier choice, the chooser converts itself.
+      chooser.InitialDir = AnsiString(folder);
       if (room < int64_t(xarray::kIntegerScalarBytes)) return qwi_error::kWsFull;
       bool chosen = false;
       try {

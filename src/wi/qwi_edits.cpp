@@ -500,7 +500,7 @@ int QwiCombo::Set(int member, QwiArg argument) {
       QwiArrayShape shape;
       if (!QwiReadShape(argument, shape)) return qwi_error::kDomain;
       if (shape.count == 0) {
-        combo->ItemIndex.Set(-1);
+        combo->SelectNone();
         return 0;
       }
       int32_t index = 0;

@@ -20,6 +20,7 @@
 #include "components/rich_edit.h"
 #include "host/char_translation.h"
 #include "host/exchange_arrays.h"
+#include "host/host_call_channel.h"
 #include "platform/framework/window.h"
 #include "wi/qwi_factory.h"
 #include "wi/qwi_host_windows.h"
@@ -83,7 +84,7 @@ int SingleInteger(const uint8_t* value, uint64_t bytes, int32_t& n) {
 }  // namespace
 
 QwiObj* FindHostWindowObject(QwiSystem* system, int32_t number) {
-  if (number < kFirstHostWindow || number > kLastHostWindow) return nullptr;
+  if (system == nullptr || number < kFirstHostWindow || number > kLastHostWindow) return nullptr;
   for (QwiObj* object = QwiNextObject(system); object != nullptr; object = QwiNextObject(object)) {
     if (object->classNumber == 0 && object->hostWindowNumber == number) return object;
   }
@@ -91,7 +92,7 @@ QwiObj* FindHostWindowObject(QwiSystem* system, int32_t number) {
 }
 
 TForm* FindProgramHostWindow(QwiSystem* system, APLTask& task, int32_t number) {
-  if (number == 0 || number == 1) return task.shell ? task.shell->sessionWindow : nullptr;
+  if (hostwindow::IsSession(number)) return task.shell ? task.shell->sessionWindow : nullptr;
   return FormOf(FindHostWindowObject(system, number));
 }
 

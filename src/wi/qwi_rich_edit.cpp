@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -12,11 +13,14 @@
 #include "components/file_dialogs.h"
 #include "components/fonts.h"
 #include "components/printer.h"
+#include "components/rich_edit.h"
 #include "components/string_colour_helpers.h"
 #include "host/char_translation.h"
 #include "host/exchange_arrays.h"
 #include "host/host_paths.h"
 #include "platform/gfx/font_catalog.h"
+#include "platform/gfx/port.h"
+#include "platform/gfx/region.h"
 #include "wi/qwi_arrays.h"
 #include "wi/qwi_members.h"
 #include "wi/qwi_tables.h"
@@ -333,7 +337,72 @@ int QwiRichEdit::LineQuery(int member, QwiArg argument) {
   return XArrayMakeInt(out, answer);
 }
 
+namespace {
+
+// The rich edit's print job: the text a page at a time into a document of
+// the printer, drawn as the control draws itself.  The control keeps its
+// width, so the lines wrap as they do on the screen, and is made as high
+// as the page for the job (TRichEdit::Print puts the rest back); each page
+// ends on a whole line.  Any failure is thrown for TRichEdit::Print to show.
+void PrintRichEditPages(TRichEdit& control) {
+  if (!TakePrinterFlag()) throw std::runtime_error("the printer is busy");
+  struct Release {
+    ~Release() { ReleasePrinterFlag(); }
+  } release;
+  TPrinter& printer = Printer();
+  const os::Rect frame = control.CalcLocalFrameRect();
+  struct Restore {
+    TRichEdit& control;
+    int32_t width, height;
+    ~Restore() { control.ResizeFrameTo(width, height, false); }
+  } restore{control, frame.Width(), frame.Height()};
+  try {
+    printer.BeginDoc();
+  } catch (const std::exception&) {
+    throw std::runtime_error(printer.LastError());
+  }
+  try {
+    // No selection and no caret on paper (the selection is put back after).
+    control.SetSelection(0, 0);
+    control.HideCaret();
+    const int32_t paperHeight = printer.PageHeight.Get();
+    if (paperHeight > 0) control.ResizeFrameTo(frame.Width(), paperHeight, false);
+    // A page is the control's frame across (the image is as wide as the
+    // frame unless lines run past it) and its text area down.
+    const int32_t pageWidth = control.GetVisibleImageRect().Width();
+    const int32_t pageHeight = control.GetTextArea().Height();
+    int32_t across = 1, down = 1;
+    control.CountPages(pageWidth, pageHeight, across, down);
+    bool first = true;
+    for (int32_t v = 1; v <= down; ++v) {
+      for (int32_t h = 1; h <= across; ++h) {
+        if (!control.ScrollToPage(h, v, pageWidth, pageHeight)) continue;
+        if (!first) printer.NewPage();
+        first = false;
+        // The control's top-left on the page's printable corner.
+        const gfx::Rect shown = control.GetVisibleImageRect();
+        printer.SetOrigin(-shown.left, -shown.top);
+        gfx::Port* port = printer.FocusDraw();
+        if (port == nullptr) throw std::runtime_error("no page to draw on");
+        port->SetClip(gfx::Region(shown));
+        control.DrawSelf(*port);
+        printer.EndPageDrawing();
+      }
+    }
+    printer.SetOrigin(0, 0);
+    printer.EndDoc();
+  } catch (...) {
+    printer.SetOrigin(0, 0);
+    printer.DiscardDoc();
+    throw std::runtime_error("the pages could not be drawn");
+  }
+  if (!printer.LastError().empty()) throw std::runtime_error(printer.LastError());
+}
+
+}  // namespace
+
 int QwiRichEdit::Print(const std::string& title) {
+  SetRichEditPrintJob(PrintRichEditPages);
   TPrinter& printer = Printer();
   const std::string before = printer.jobTitle;
   printer.jobTitle = title;

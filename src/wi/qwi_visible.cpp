@@ -12,6 +12,7 @@
 #include "components/control.h"
 #include "components/form.h"
 #include "components/win_control.h"
+#include "host/char_translation.h"
 #include "host/exchange_arrays.h"
 #include "platform/framework/pane.h"
 #include "wi/qwi_arrays.h"
@@ -104,6 +105,23 @@ QwiObj* QwiObjectOfControl(QwiObj* near, const TComponent* component) {
 }
 
 void QwiOpenPendingOf(QwiObj* object) { QwiOpenPendingWindow(object->System()); }
+
+void QwiCaptionFromName(TComponent* component, const std::string& name) {
+  std::string host = InternalToHostString(name);
+  if (host.size() > qwi::kMaxCaption) host.resize(qwi::kMaxCaption);
+  component->Caption.Set(AnsiString(host));
+}
+
+int QwiSetShortCaption(TComponent* component, QwiArg argument) {
+  std::string text;
+  if (int code = QwiGetStringNoAmpersands(argument, text, qwi::kMaxCaption); code != 0) return code;
+  component->Caption.Set(AnsiString(text));
+  return 0;
+}
+
+int QwiCaptionResult(TComponent* component, uint8_t* result, int64_t room) {
+  return QwiStringResult(result, component->GetCaption(), room);
+}
 
 // --- QwiVisbase -------------------------------------------------------------------
 

@@ -31,6 +31,8 @@ inline constexpr int kMemberDraw = 318;
 inline constexpr int kEventShow = 28;
 inline constexpr int kEventHide = 29;
 inline constexpr int kEventPaint = 9;
+// The longest caption a button, check box, frame or page takes, in bytes.
+inline constexpr uint32_t kMaxCaption = 255;
 }  // namespace qwi
 
 class QwiVisbase : public QwiObj {
@@ -139,5 +141,14 @@ Component* MakeComponent(QwiObj* object, QwiObj* parent, bool takeFont = true) {
 QwiObj* QwiObjectOfControl(QwiObj* near, const TComponent* component);
 // The System object's pending window is opened now (main thread).
 void QwiOpenPendingOf(QwiObj* object);
+
+// A control's first caption: the object's own name, cut to the longest
+// caption.
+void QwiCaptionFromName(TComponent* component, const std::string& name);
+// Sets the caption of a button, check box, frame or page: at most
+// qwi::kMaxCaption characters, "&" removed.
+int QwiSetShortCaption(TComponent* component, QwiArg argument);
+// The component's caption as a character vector.
+int QwiCaptionResult(TComponent* component, uint8_t* result, int64_t room);
 
 }  // namespace zelk

@@ -188,5 +188,30 @@ TEST_F(PrinterObject, AJobThePrinterDoesNotTakeKeepsItsPagesAndSaysWhy) {
   EXPECT_FALSE(PrinterFlagTaken());
 }
 
+// A rich edit's print puts its text into the document page after page,
+// each line once, and leaves the control as it was.
+TEST_F(PrinterObject, ARichEditPrintsItsTextOnPages) {
+  // One line: once the form is made, typed keys would go to it.
+  const std::string answer = Answer("'F' ⎕WI 'new' 'Form' ('scale' 3) ('size' 200 300) ⋄ "
+                                    "'F.R' ⎕WI 'new' 'RichEdit' ('scale' 3) ('where' 0 0) ('size' 120 250) ⋄ "
+                                    "'F.R' ⎕WI 'text' (∊(⊂'row'),¨(⍕¨⍳150),¨⎕TC[2]) ⋄ 'F.R' ⎕WI 'selection' 3 5 ⋄ "
+                                    "'F.R' ⎕WI 'print' ⋄ ('F.R' ⎕WI 'selection') ('F.R' ⎕WI 'size')");
+  EXPECT_EQ(answer.substr(0, answer.find('\n') + 1), " 3 5  120 250\n") << "the selection and size kept";
+  EXPECT_TRUE(h.boxes.empty()) << h.boxes.front();
+  const std::vector<std::string> pages = Pages(Pdf());
+  ASSERT_GE(pages.size(), 2u) << "150 lines take more than a page";
+  for (const std::string& page : pages) EXPECT_TRUE(Contains(page, "row")) << "a page without text";
+  EXPECT_TRUE(Contains(pages.front(), "row1\n")) << pages.front();
+  EXPECT_TRUE(Contains(pages.back(), "row150")) << pages.back();
+  std::string all;
+  for (const std::string& page : pages) all += page;
+  for (int n : {1, 37, 75, 149}) {
+    const std::string row = "row" + std::to_string(n) + "\n";
+    const size_t at = all.find(row);
+    EXPECT_NE(at, std::string::npos) << row;
+    EXPECT_EQ(all.find(row, at + 1), std::string::npos) << row << " printed twice";
+  }
+}
+
 }  // namespace
 }  // namespace zelk::testing

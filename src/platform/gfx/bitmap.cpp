@@ -185,6 +185,35 @@ Pixel32 Bitmap::ReadPixel32(int32_t x, int32_t y) const {
   }
 }
 
+void Bitmap::ReadRun32(int32_t x, int32_t y, int32_t count, Pixel32* out) const {
+  const uint8_t* row = Row(y);
+  switch (depth_) {
+    case 16: {
+      // Expand5(c) >> 8, the top byte of the expanded channel.
+      auto channel = [](uint32_t c5) { return (c5 << 3) | (c5 >> 2); };
+      for (int32_t k = 0; k < count; ++k) {
+        uint16_t v;
+        std::memcpy(&v, row + 2 * (x + k), 2);
+        out[k] = 0xFF000000u | (channel((v >> 10) & 31) << 16) | (channel((v >> 5) & 31) << 8) |
+                 channel(v & 31);
+      }
+      return;
+    }
+    case 32: {
+      const uint8_t* p = row + 4 * x;
+      for (int32_t k = 0; k < count; ++k) {
+        uint32_t v;
+        std::memcpy(&v, p + 4 * k, 4);
+        out[k] = v | 0xFF000000u;
+      }
+      return;
+    }
+    default:
+      for (int32_t k = 0; k < count; ++k) out[k] = ReadPixel32(x + k, y);
+      return;
+  }
+}
+
 void Bitmap::WritePixel32(int32_t x, int32_t y, Pixel32 p) {
   if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
   uint8_t* row = Row(y);

@@ -56,6 +56,9 @@ class Bitmap {
   // reading expands the stored value, writing quantises it.
   Pixel32 ReadPixel32(int32_t x, int32_t y) const;
   void WritePixel32(int32_t x, int32_t y, Pixel32 p);
+  // ReadPixel32 of the `count` pixels of row y from x on, into `out`, a
+  // run at a time (the block copies' loop); the pixels must lie inside.
+  void ReadRun32(int32_t x, int32_t y, int32_t count, Pixel32* out) const;
   // A colour as the depth would store it, read back (quantisation alone).
   Pixel32 Quantise(Pixel32 p) const;
 

@@ -823,8 +823,9 @@ void Port::CopyBits(const Bitmap& src, const Rect& srcRect, const Rect& dstRect,
   int base = mode & 3;
   bool inverse = !raster && (mode & 4);
   bool sameSize = sw == dw && sh == dh;
+  // A plain copy of the same size into 32-bit pixels goes a run at a time.
   bool fast = sameSize && !raster && base == 0 && !inverse && plain && bm.Depth() == 32 &&
-              src.Depth() == 32;
+              (src.Depth() == 32 || src.Depth() == 16);
   auto colourise = [&](Pixel32 s) -> Pixel32 {
     if (plain) return s;
     return ((~s & f) | (s & b)) & kRgbBits;
@@ -835,11 +836,14 @@ void Port::CopyBits(const Bitmap& src, const Rect& srcRect, const Rect& dstRect,
       int32_t sy = srcRect.top + int32_t((int64_t(y - dstDevice.top) * sh) / dh);
       if (fast && sy >= 0 && sy < src.Height()) {
         uint32_t* row = reinterpret_cast<uint32_t*>(bm.Row(y));
-        const uint32_t* srow = reinterpret_cast<const uint32_t*>(src.Row(sy));
-        for (int32_t x = r.left; x < r.right; ++x) {
-          int32_t sx = srcRect.left + (x - dstDevice.left);
-          row[x] = sx >= 0 && sx < src.Width() ? (srow[sx] | 0xFF000000u) : 0xFFFFFFFFu;
-        }
+        // Destination columns whose source column lies inside the source;
+        // those outside read as white, as ReadPixel32 has them.
+        const int32_t shift = srcRect.left - dstDevice.left;
+        const int32_t first = std::clamp(-shift, r.left, r.right);
+        const int32_t last = std::clamp(src.Width() - shift, first, r.right);
+        for (int32_t x = r.left; x < first; ++x) row[x] = 0xFFFFFFFFu;
+        if (last > first) src.ReadRun32(first + shift, sy, last - first, row + first);
+        for (int32_t x = last; x < r.right; ++x) row[x] = 0xFFFFFFFFu;
         continue;
       }
       for (int32_t x = r.left; x < r.right; ++x) {

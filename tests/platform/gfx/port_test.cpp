@@ -183,6 +183,39 @@ TEST(Port, CopyBitsScalesColourisesAndMasks) {
   EXPECT_EQ(dst.GetPixel(3, 0), kWhite);
 }
 
+// A plain copy of the same size into 32-bit pixels goes a row at a time:
+// every pixel as the pixel rules give it one by one, from 16-bit and 32-bit
+// sources, with the source rectangle reaching past the source (white there),
+// a destination offset by the port's origin and a clip of two rectangles.
+TEST(Port, SameSizeCopiesMatchThePixelByPixelRule) {
+  for (int depth : {16, 32}) {
+    Bitmap src(37, 23, depth);
+    for (int32_t y = 0; y < src.Height(); ++y)
+      for (int32_t x = 0; x < src.Width(); ++x) src.WritePixel32(x, y, uint32_t(y * 40503u + x * 2654435761u));
+    const Rect source{-3, -5, 27, 45};  // 30 rows by 50 columns, partly outside
+    const Rect target{4, 6, 34, 56};
+    Bitmap dst(64, 48, 32), expected(64, 48, 32);
+    dst.Fill(kGreen);
+    expected.Fill(kGreen);
+    Port port(dst, PinnedFonts());
+    port.SetOrigin(2, 1);
+    Region clip(Rect{0, 0, 20, 40});
+    clip.Union(Region(Rect{22, 10, 40, 30}));
+    port.SetClip(clip);
+    port.CopyBits(src, source, target, srcCopy);
+    // The rule, pixel by pixel, in device coordinates (origin 2 across, 1 down).
+    for (int32_t y = 0; y < expected.Height(); ++y)
+      for (int32_t x = 0; x < expected.Width(); ++x) {
+        const int32_t lx = x + 2, ly = y + 1;
+        if (!clip.Contains({lx, ly}) || !target.Contains({lx, ly})) continue;
+        expected.WritePixel32(x, y, src.ReadPixel32(source.left + lx - target.left, source.top + ly - target.top));
+      }
+    for (int32_t y = 0; y < dst.Height(); ++y)
+      for (int32_t x = 0; x < dst.Width(); ++x)
+        ASSERT_EQ(dst.ReadPixel32(x, y), expected.ReadPixel32(x, y)) << "depth " << depth << " at " << x << "," << y;
+  }
+}
+
 TEST(Port, CopyMaskCopiesWhereTheMaskIsDark) {
   Bitmap src(4, 4, 32), mask(4, 4, 1), dst(8, 8, 32);
   src.Fill(kRed);
