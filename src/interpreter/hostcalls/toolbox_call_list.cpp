@@ -106,6 +106,15 @@ constexpr TrapSpec kTraps[] = {
     {toolbox_trap::kGetWindowTitle, toolbox_trap::kGetWindowTitle, 2, {A::kI32, A::kPStrOut}, 0},
     {toolbox_trap::kSetWindowTitle, toolbox_trap::kSetWindowTitle, 2, {A::kI32, A::kPString}, 0},
     {toolbox_trap::kAlert, toolbox_trap::kCautionAlert, 2, {A::kI16, A::kI32}, 0},
+    {toolbox_trap::kFlushVolume, toolbox_trap::kFlushVolume, 1, {A::kAddress}, 1},
+    {toolbox_trap::kFramePoly, toolbox_trap::kInvertPoly, 1, {A::kI32}, 0},
+    {toolbox_trap::kFillPoly, toolbox_trap::kFillPoly, 2, {A::kI32, A::kPattern}, 0},
+    {toolbox_trap::kOpenPoly, toolbox_trap::kOpenPoly, 0, {}, 1},
+    {toolbox_trap::kClosePoly, toolbox_trap::kClosePoly, 0, {}, 0},
+    {toolbox_trap::kKillPoly, toolbox_trap::kKillPoly, 1, {A::kI32}, 0},
+    {toolbox_trap::kOffsetPoly, toolbox_trap::kOffsetPoly, 3, {A::kI32, A::kI16, A::kI16}, 0},
+    {toolbox_trap::kClosePicture, toolbox_trap::kClosePicture, 0, {}, 0},
+    {toolbox_trap::kKillPicture, toolbox_trap::kKillPicture, 1, {A::kI32}, 0},
     {0xAA14, 0xAA15, 1, {A::kRgbIn}, 0},                          // RGBFore/BackColor
     {0xAA19, 0xAA1A, 1, {A::kRgbOut}, 0},                         // GetFore/BackColor
 };
@@ -429,6 +438,11 @@ class ListWalk final : public ToolboxListRun {
       case kParamText:
         FinishAlertText();
         return kOk;
+      case toolbox_trap::kFlushVolume:
+        // Files are written through the system as they are written: there
+        // is nothing of a volume's held back here to flush.
+        StoreResult(0);
+        return kOk;
       default:
         break;
     }
@@ -447,6 +461,13 @@ class ListWalk final : public ToolboxListRun {
       // The width, 16 bits high byte first, in the slot's first two bytes.
       if (hasResult_) {
         PutBig16(ws_.at(resultAt_, 2), call.results[0]);
+        resultAt_ += 4;
+      }
+    } else if (trap == toolbox_trap::kOpenPoly) {
+      // The polygon's handle, high byte first.
+      if (hasResult_) {
+        PutBig16(ws_.at(resultAt_, 4), int32_t(uint32_t(call.results[0]) >> 16));
+        PutBig16(ws_.at(resultAt_ + 2, 2), call.results[0]);
         resultAt_ += 4;
       }
     } else {
