@@ -343,9 +343,10 @@ class WindowTranscript : public ::testing::TestWithParam<std::string> {
       std::string acts;
       std::getline(words, acts);
       acts = path + acts;
-      SetItemDialogShownHook([acts](const ItemDialogView& view) {
+      SetItemDialogShownHook([this, acts](const ItemDialogView& view) {
         SetItemDialogShownHook({});
         AnswerItemDialog(view, acts);
+        WatchItemDialog(view.form, acts);
       });
     } else if (verb == "answer") {
       h.boxAnswer = std::stoi(path);
@@ -385,12 +386,31 @@ class WindowTranscript : public ::testing::TestWithParam<std::string> {
     });
   }
 
+  // A dialog that its acts leave open would hold the test in its modal
+  // run: after a time-out the test fails and the dialog ends (the modal
+  // loop turns the timers).
+  void WatchItemDialog(TForm* form, const std::string& acts) {
+    if (itemDialogTimer_) os::CancelTimer(itemDialogTimer_);
+    itemDialogTimer_ = os::AddTimer(kItemDialogTimeOut, 0, [this, form, acts] {
+      itemDialogTimer_ = 0;
+      const auto& forms = TForm::AllForms();
+      if (std::find(forms.begin(), forms.end(), form) == forms.end() || !form->Modal) return;
+      ADD_FAILURE() << "the item dialog is still open after its acts: " << acts;
+      form->ModalResult = -1;
+    });
+  }
+
   void TearDown() override {
     if (dialogTimer_) os::CancelTimer(dialogTimer_);
+    if (itemDialogTimer_) os::CancelTimer(itemDialogTimer_);
+    SetItemDialogShownHook({});
   }
+
+  static constexpr uint32_t kItemDialogTimeOut = 20000;
 
   AppHarness h;
   uint64_t dialogTimer_ = 0;
+  uint64_t itemDialogTimer_ = 0;
 };
 
 TEST_P(WindowTranscript, MatchesTheSession) {

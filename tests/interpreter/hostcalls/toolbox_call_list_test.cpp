@@ -37,6 +37,8 @@ class DrawingTask : public test::RecordingTask {
         call.results[0] = 0x0A0B;
       } else if (call.trap == 0xA919) {  // GetWTitle
         call.text = "Title";
+      } else if (call.trap == 0xA8CB) {  // OpenPoly
+        call.results[0] = 0x01020304;
       }
       calls_.push_back(call);
       return 0;
@@ -214,6 +216,25 @@ TEST_F(ToolboxList, TheStackHoldsAHundredWords) {
   // Unless it is the last row.
   rows.pop_back();
   EXPECT_EQ(Run(rows), 0);
+}
+
+TEST_F(ToolboxList, PolygonHandlesComeBackHighByteFirstAndTheVolumeFlushAnswersNoError) {
+  Type("H←3⍴7");
+  Type("PAT←8⍴' '");
+  EXPECT_EQ(Run({Result("H"), Call(0xA8CB), Push32(0), Call(0xA013), Push32(5), Push16(1),
+                 Push16(0xFFFE), Call(0xA8CE), Push32(5), PushVar("PAT"), Call(0xA8CA)}),
+                0);
+  // The handle's bytes 1 2 3 4 read in the host's order; the flush's 0.
+  EXPECT_EQ(Show("H"), "67305985 0 7");
+  ASSERT_EQ(task.calls.size(), 3u) << "the flush is the list's own";
+  EXPECT_EQ(task.calls[1].trap, 0xA8CE);
+  EXPECT_EQ(task.calls[1].number[0], 5);
+  EXPECT_EQ(task.calls[1].number[1], 1);
+  EXPECT_EQ(task.calls[1].number[2], -2);
+  EXPECT_EQ(task.calls[2].number[0], 5);
+  // Each polygon call checks its arguments as the others do.
+  EXPECT_EQ(Run({Call(0xA8CD)}), 20);
+  EXPECT_EQ(Run({Push32(5), Push32(1000), Call(0xA8CA)}), 12);
 }
 
 TEST_F(ToolboxList, OnlyListsThatDrawAskForTheWindow) {
