@@ -98,6 +98,8 @@ inline constexpr int32_t kOffsetPoly = 0xA8CE;
 inline constexpr int32_t kClosePicture = 0xA8F4;
 inline constexpr int32_t kKillPicture = 0xA8F5;
 inline constexpr int32_t kFlushVolume = 0xA013;
+inline constexpr int32_t kSetCursor = 0xA851;
+inline constexpr int32_t kGetResource = 0xA9A0;
 }  // namespace toolbox_trap
 
 // The graphics port of a window as programs are given it: the window
@@ -106,6 +108,7 @@ inline constexpr int32_t kToolboxPortBase = 0x00500000;
 
 inline int NoWindowToolboxSurface::Perform(ToolboxCall& call) {
   switch (call.trap) {
+    case toolbox_trap::kSetCursor:
     case toolbox_trap::kHideCursor:
     case toolbox_trap::kShowCursor:
     case toolbox_trap::kObscureCursor:

@@ -12,6 +12,9 @@
 
 namespace zelk {
 
+namespace os {
+class Cursor;
+}
 class APLTask;
 class FrontEnd;
 
@@ -106,8 +109,10 @@ class QwiTaskPort final : public TaskWindowing, public QwiTaskSite {
   // The current window of host calls (what drawing addresses): the task's
   // host-call record holds it, so every family sees the same number.
   int32_t& CurrentHostWindow();
-  // The polygons the task's Toolbox lists made.
+  // The polygons the task's Toolbox lists made, and the cursor one of them
+  // set (kept while it shows).
   ToolboxPolygons polygons_;
+  std::unique_ptr<os::Cursor> programCursor_;
 };
 
 // Installs the System object's maker: every local task gets its port.

@@ -2,12 +2,16 @@
 // window's canvas, by QuickDraw's rules, between one BeginDraw and EndDraw
 // for the whole list.  What a list draws in a numbered window is kept with
 // the window's object and drawn again at each repaint.
+#include <climits>
+#include <cstring>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 
 #include "app/apl_task.h"
 #include "app/front_end.h"
+#include "app/host_call_families.h"
 #include "app/shell_window.h"
 #include "base/toolbox_calls.h"
 #include "components/canvas.h"
@@ -15,6 +19,8 @@
 #include "platform/gfx/pict_codec.h"
 #include "platform/gfx/port.h"
 #include "platform/gfx/region.h"
+#include "platform/os/cursor.h"
+#include "wi/host_resources.h"
 #include "wi/qwi_host_windows.h"
 #include "wi/qwi_task_port.h"
 #include "wi/qwi_toolbox_record.h"
@@ -57,6 +63,12 @@ struct SurfaceServices {
   // The task's polygons (null while a repaint replays: the calls then
   // carry their points).
   ToolboxPolygons* polygons = nullptr;
+  // Shows a cursor from its record's bytes: 0, or 12 for a record that
+  // makes none.
+  std::function<int(const std::string&)> setCursor;
+  // A resource's bytes copied into a new block of the memory family: its
+  // handle (0 for no such resource), or 4 when the family has no room.
+  std::function<int(int32_t type, int32_t id, int32_t& handle)> getResource;
 };
 
 constexpr int kWsFull = 4;
@@ -94,6 +106,11 @@ class FormSurface final : public ToolboxSurface {
       case toolbox_trap::kObscureCursor:
         // The pointer belongs to the window system and stays as it is.
         return 0;
+      case toolbox_trap::kSetCursor:
+        return services_.setCursor ? services_.setCursor(c.text) : 0;
+      case toolbox_trap::kGetResource:
+        if (!services_.getResource) return kNotOffered;
+        return services_.getResource(c.number[0], c.number[1], c.results[0]);
       case toolbox_trap::kGetWindowTitle:
       case toolbox_trap::kSetWindowTitle: {
         TForm* window = services_.windowOfNumber(c.number[0] - kToolboxPortBase);
@@ -459,6 +476,35 @@ int QwiTaskPort::RunToolboxList(ToolboxListRun& list) {
     task_.GetFrontEnd().MessageBox(text, "", flags);
   };
   services.polygons = &polygons_;
+  services.setCursor = [this](const std::string& record) {
+    auto cursor = std::make_unique<os::Cursor>(
+        std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(record.data()), record.size()));
+    if (!cursor->Valid()) return kDomain;
+    cursor->Show();
+    programCursor_ = std::move(cursor);
+    // The default cursor comes back when the task next waits for input.
+    HostCallStateOf(task_).cursorFlag = 1;
+    return 0;
+  };
+  services.getResource = [this](int32_t type, int32_t id, int32_t& handle) {
+    handle = 0;
+    const auto bytes = CurrentResourceBytes(uint32_t(type), int16_t(id));
+    if (!bytes) return 0;
+    if (bytes->size() > uint64_t(INT32_MAX)) return kWsFull;
+    HostMemoryBlocks& memory = HostCallStateOf(task_).memory;
+    const int32_t made = memory.NewHandle(int32_t(bytes->size()));
+    if (made == 0) return kWsFull;
+    if (!bytes->empty()) {
+      uint8_t* block = memory.HandleBytes(made, 0, int64_t(bytes->size()));
+      if (block == nullptr) {
+        memory.DisposeHandle(made);
+        return kWsFull;
+      }
+      std::memcpy(block, bytes->data(), bytes->size());
+    }
+    handle = made;
+    return 0;
+  };
   TForm* form = FindProgramHostWindow(system_.get(), task_, CurrentHostWindow());
   if (!list.NeedsFocus()) {
     FormSurface surface(form, nullptr, {}, services);

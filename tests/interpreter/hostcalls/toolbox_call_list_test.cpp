@@ -37,7 +37,7 @@ class DrawingTask : public test::RecordingTask {
         call.results[0] = 0x0A0B;
       } else if (call.trap == 0xA919) {  // GetWTitle
         call.text = "Title";
-      } else if (call.trap == 0xA8CB) {  // OpenPoly
+      } else if (call.trap == 0xA8CB || call.trap == 0xA9A0) {  // OpenPoly, GetResource
         call.results[0] = 0x01020304;
       }
       calls_.push_back(call);
@@ -235,6 +235,26 @@ TEST_F(ToolboxList, PolygonHandlesComeBackHighByteFirstAndTheVolumeFlushAnswersN
   // Each polygon call checks its arguments as the others do.
   EXPECT_EQ(Run({Call(0xA8CD)}), 20);
   EXPECT_EQ(Run({Push32(5), Push32(1000), Call(0xA8CA)}), 12);
+}
+
+TEST_F(ToolboxList, CursorRecordsCrossWholeAndResourceHandlesComeBackHighByteFirst) {
+  Type("CUR←68⍴⎕AV[⎕IO+1 2]");
+  Type("SHRT←67⍴⎕AV[⎕IO+1 2]");
+  Type("H←2⍴7");
+  EXPECT_EQ(Run({PushVar("CUR"), Call(0xA851), Result("H"), Push32(0x50494354), Push16(128),
+                 Call(0xA9A0)}),
+            0);
+  EXPECT_FALSE(task.focused);
+  ASSERT_EQ(task.calls.size(), 2u);
+  EXPECT_EQ(task.calls[0].text.size(), 68u);
+  EXPECT_EQ(uint8_t(task.calls[0].text[0]), 1);
+  EXPECT_EQ(uint8_t(task.calls[0].text[67]), 2);
+  EXPECT_EQ(task.calls[1].number[0], 0x50494354);
+  EXPECT_EQ(task.calls[1].number[1], 128);
+  EXPECT_EQ(Show("H"), "67305985 7");
+  // A record short of its 68 bytes stops the list; so does a missing ID.
+  EXPECT_EQ(Run({PushVar("SHRT"), Call(0xA851)}), 20);
+  EXPECT_EQ(Run({Push32(0x50494354), Call(0xA9A0)}), 20);
 }
 
 TEST_F(ToolboxList, OnlyListsThatDrawAskForTheWindow) {
