@@ -40,6 +40,8 @@
 //                     acts, separated by ";": "click N" clicks item N,
 //                     "type N TEXT" clicks into item N and types the
 //                     letters, "key return" presses Return
+//   » cursor V H      the cursor shown is a program's bitmap cursor whose
+//                     hot spot is V H
 //   » snap NAME PATH  the window of the object PATH, brought to the front,
 //                     matches the golden
 //                     tests/components/goldens/NAME.png (make goldens)
@@ -67,6 +69,7 @@
 #include "components/window_test_support.h"
 #include "host/char_translation.h"
 #include "platform/framework/window.h"
+#include "platform/os/cursor.h"
 #include "platform/os/event.h"
 #include "platform/os/event_loop.h"
 #include "platform/os/key_codes.h"
@@ -348,6 +351,15 @@ class WindowTranscript : public ::testing::TestWithParam<std::string> {
         AnswerItemDialog(view, acts);
         WatchItemDialog(view.form, acts);
       });
+    } else if (verb == "cursor") {
+      int32_t h = 0;
+      const int32_t v = std::stoi(path);
+      ASSERT_TRUE(words >> h) << step;
+      const os::Cursor* cursor = os::CurrentCursor();
+      ASSERT_NE(cursor, nullptr) << step;
+      EXPECT_FALSE(cursor->IsStandard()) << step;
+      EXPECT_EQ(cursor->HotSpot().v, v) << step;
+      EXPECT_EQ(cursor->HotSpot().h, h) << step;
     } else if (verb == "answer") {
       h.boxAnswer = std::stoi(path);
     } else if (verb == "dialog") {
