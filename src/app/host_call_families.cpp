@@ -53,6 +53,15 @@ HostCallState& GetTaskHostCallState() {
   return lone;
 }
 
+HostCallState& HostCallStateOf(APLTask& task) {
+  if (auto* local = dynamic_cast<APLTaskLocal*>(&task)) {
+    if (Workspace* ws = local->GetWorkspace()) return HostChannelOf(*ws).host;
+  }
+  if (FrontEnd* frontEnd = FrontEnd::Current()) return frontEnd->mainThreadHostCalls;
+  static HostCallState lone;
+  return lone;
+}
+
 void RestoreProgramCursor(APLTask& task) {
   auto* local = dynamic_cast<APLTaskLocal*>(&task);
   Workspace* ws = local != nullptr ? local->GetWorkspace() : nullptr;

@@ -58,6 +58,11 @@ APLTask* HostCallTask();
 // task the front end's one process-wide record.
 HostCallState& GetTaskHostCallState();
 
+// The record of a given task: its workspace's for a local task, else the
+// front end's process-wide one.  The record owns the task's current
+// window number; the window side reads and sets it here.
+HostCallState& HostCallStateOf(APLTask& task);
+
 // The task waits for input: when its program set the arrow or watch
 // cursor, the screen's cursor goes back to the default (main thread).
 void RestoreProgramCursor(APLTask& task);

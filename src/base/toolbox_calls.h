@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace zelk {
 
@@ -34,6 +35,9 @@ struct ToolboxCall {
   int16_t fontInfo[4] = {0, 0, 0, 0};
   // Text given, in the host's character set.
   std::string text;
+  // A polygon's points as the drawing side found them (h, v pairs): kept
+  // with a drawing call so that it draws the same after the polygon goes.
+  std::vector<int32_t> points;
   // Numbers returned.
   int32_t results[2] = {0, 0};
 };
@@ -82,6 +86,20 @@ inline constexpr int32_t kAlert = 0xA985;
 inline constexpr int32_t kStopAlert = 0xA986;
 inline constexpr int32_t kNoteAlert = 0xA987;
 inline constexpr int32_t kCautionAlert = 0xA988;
+inline constexpr int32_t kFramePoly = 0xA8C6;
+inline constexpr int32_t kPaintPoly = 0xA8C7;
+inline constexpr int32_t kErasePoly = 0xA8C8;
+inline constexpr int32_t kInvertPoly = 0xA8C9;
+inline constexpr int32_t kFillPoly = 0xA8CA;
+inline constexpr int32_t kOpenPoly = 0xA8CB;
+inline constexpr int32_t kClosePoly = 0xA8CC;
+inline constexpr int32_t kKillPoly = 0xA8CD;
+inline constexpr int32_t kOffsetPoly = 0xA8CE;
+inline constexpr int32_t kClosePicture = 0xA8F4;
+inline constexpr int32_t kKillPicture = 0xA8F5;
+inline constexpr int32_t kFlushVolume = 0xA013;
+inline constexpr int32_t kSetCursor = 0xA851;
+inline constexpr int32_t kGetResource = 0xA9A0;
 }  // namespace toolbox_trap
 
 // The graphics port of a window as programs are given it: the window
@@ -90,6 +108,7 @@ inline constexpr int32_t kToolboxPortBase = 0x00500000;
 
 inline int NoWindowToolboxSurface::Perform(ToolboxCall& call) {
   switch (call.trap) {
+    case toolbox_trap::kSetCursor:
     case toolbox_trap::kHideCursor:
     case toolbox_trap::kShowCursor:
     case toolbox_trap::kObscureCursor:

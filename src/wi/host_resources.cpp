@@ -67,6 +67,12 @@ std::optional<std::span<const uint8_t>> FindResource(uint32_t type, int16_t id) 
 
 }  // namespace
 
+std::optional<std::vector<uint8_t>> CurrentResourceBytes(uint32_t type, int16_t id) {
+  const auto found = FindResource(type, id);
+  if (!found) return std::nullopt;
+  return std::vector<uint8_t>(found->begin(), found->end());
+}
+
 int ResourceRead(int32_t subFunction, int32_t type, int32_t id, uint8_t* destination,
                  int64_t room) {
   if (subFunction != kReadResource) return hostcall::kNotOffered;

@@ -31,4 +31,8 @@ int ResourceRead(int32_t subFunction, int32_t type, int32_t id, uint8_t* destina
 int ResourceWrite(int32_t subFunction, int32_t type, int32_t id, const uint8_t* value,
                   uint64_t bytes);
 
+// The bytes of a resource of the current resource file chain (the
+// program's file, then the application's), or nothing.
+std::optional<std::vector<uint8_t>> CurrentResourceBytes(uint32_t type, int16_t id);
+
 }  // namespace zelk

@@ -276,7 +276,8 @@ int ShowItemDialog(ItemDialogDefinition& definition, const HostRect16& bounds,
     return xarray::kDomain;
   auto* form = new ItemDialogForm(definition, bounds);
   form->Modal = true;
-  if (const ItemDialogShownHook& hook = ShownHook()) {
+  // The hook runs from a copy: it may replace itself while it runs.
+  if (const ItemDialogShownHook hook = ShownHook()) {
     form->Show();
     hook(ItemDialogView{form, form->Controls()});
   }

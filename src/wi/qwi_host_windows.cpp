@@ -12,6 +12,7 @@
 #include "app/apl_shell.h"
 #include "base/toolbox_calls.h"
 #include "app/apl_task.h"
+#include "app/host_call_families.h"
 #include "app/shell_window.h"
 #include "components/application.h"
 #include "components/canvas.h"
@@ -83,6 +84,8 @@ int SingleInteger(const uint8_t* value, uint64_t bytes, int32_t& n) {
 
 }  // namespace
 
+int32_t& QwiTaskPort::CurrentHostWindow() { return HostCallStateOf(task_).currentWindow; }
+
 QwiObj* FindHostWindowObject(QwiSystem* system, int32_t number) {
   if (system == nullptr || number < kFirstHostWindow || number > kLastHostWindow) return nullptr;
   for (QwiObj* object = QwiNextObject(system); object != nullptr; object = QwiNextObject(object)) {
@@ -109,7 +112,7 @@ int QwiTaskPort::HostWindowRead(int32_t subFunction, int32_t a2, uint8_t* result
   switch (subFunction) {
     case sub::kCurrentWindow:
       if (room < xarray::kIntegerScalarBytes) return kWsFull;
-      return XArrayMakeInt(result, currentHostWindow_);
+      return XArrayMakeInt(result, CurrentHostWindow());
     case sub::kText: {
       TRichEdit* text = TextControlOf(FindHostWindowObject(system_.get(), a2));
       if (text == nullptr) return kNotFound;
@@ -144,7 +147,7 @@ int QwiTaskPort::HostWindowWrite(int32_t subFunction, int32_t a2, const uint8_t*
   switch (subFunction) {
     case sub::kCurrentWindow:
       if (SingleInteger(value, bytes, n) != 0) return kDomain;
-      currentHostWindow_ = n;
+      CurrentHostWindow() = n;
       return 0;
     case sub::kSelect:
     case sub::kSendBehind: {
@@ -217,7 +220,7 @@ int QwiTaskPort::HostWindowWrite(int32_t subFunction, int32_t a2, const uint8_t*
 int QwiTaskPort::CloseHostWindow(int32_t number) {
   if (number < kFirstHostWindow || number > kLastHostWindow) return kNotOffered;
   if (QwiObj* object = FindHostWindowObject(system_.get(), number)) object->Destroy();
-  if (currentHostWindow_ == number) currentHostWindow_ = 1;
+  if (CurrentHostWindow() == number) CurrentHostWindow() = 1;
   return 0;
 }
 
@@ -235,7 +238,7 @@ int QwiTaskPort::SetUpHostWindow(int32_t number, const int32_t* settings, const 
   }
   if (object == nullptr) return kDomain;
   object->hostWindowNumber = number;
-  currentHostWindow_ = number;
+  CurrentHostWindow() = number;
   TForm* form = FormOf(object);
   if (form == nullptr) return kDomain;
   form->HostWindowNumber = number;

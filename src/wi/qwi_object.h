@@ -26,6 +26,7 @@ namespace zelk {
 class TComponent;
 class TFont;
 class DrawContext;
+class ToolboxDrawing;
 class QwiObj;
 class QwiSystem;
 
@@ -228,6 +229,8 @@ class QwiObj : public TFirstClass, public TObject {
   QwiHandlerRecord* handlers = nullptr;  // newest first
   DrawContext* drawContext = nullptr;
   bool autodraw = false;
+  // What Toolbox call lists drew in a numbered window (null: nothing).
+  ToolboxDrawing* toolboxDrawing = nullptr;
   std::bitset<qwi::kPropertyCount> propertySet;  // read by "state"
   int32_t nextTie = 10000;  // only the System object's is used
 

@@ -9,6 +9,7 @@
 #include "app/wi_continuation_read.h"
 #include "base/task_console.h"
 #include "interpreter/engine/task_services.h"
+#include "platform/os/cursor.h"
 #include "wi/host_call_services.h"
 #include "wi/qwi_events.h"
 #include "wi/qwi_factory.h"

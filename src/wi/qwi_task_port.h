@@ -8,9 +8,13 @@
 
 #include "app/task_windowing.h"
 #include "wi/qwi_object.h"
+#include "wi/qwi_toolbox_record.h"
 
 namespace zelk {
 
+namespace os {
+class Cursor;
+}
 class APLTask;
 class FrontEnd;
 
@@ -102,8 +106,13 @@ class QwiTaskPort final : public TaskWindowing, public QwiTaskSite {
   std::unique_ptr<QwiSystem> system_;
   WaitSite* waitSite_ = nullptr;  // while the event service runs
   QwiKeyWords keyWords_;
-  // The current window of host calls: what drawing addresses.
-  int32_t currentHostWindow_ = 1;
+  // The current window of host calls (what drawing addresses): the task's
+  // host-call record holds it, so every family sees the same number.
+  int32_t& CurrentHostWindow();
+  // The polygons the task's Toolbox lists made, and the cursor one of them
+  // set (kept while it shows).
+  ToolboxPolygons polygons_;
+  std::unique_ptr<os::Cursor> programCursor_;
 };
 
 // Installs the System object's maker: every local task gets its port.

@@ -20,6 +20,7 @@
 #include "wi/qwi_events.h"
 #include "wi/qwi_factory.h"
 #include "wi/qwi_members.h"
+#include "wi/qwi_toolbox_record.h"
 #include "wi/qwi_windows.h"
 
 namespace zelk {
@@ -136,6 +137,8 @@ QwiVisbase::QwiVisbase(QwiTaskSite* task, std::string_view objectName, QwiObj* p
 QwiVisbase::~QwiVisbase() {
   delete drawContext;
   drawContext = nullptr;
+  delete toolboxDrawing;
+  toolboxDrawing = nullptr;
 }
 
 TControl* QwiVisbase::Control() const { return dynamic_cast<TControl*>(nativeControl); }
@@ -574,8 +577,12 @@ void QwiVisbase::HookDefaultEvents() {
 }
 
 void QwiVisbase::NotifyPaint() {
-  // The retained drawing first, then the event.
+  // The retained drawing first (the drawing commands', then the Toolbox
+  // lists'), then the event.
   if (drawContext != nullptr && autodraw) drawContext->Replay();
+  if (toolboxDrawing != nullptr) {
+    if (auto* form = dynamic_cast<TForm*>(nativeControl)) toolboxDrawing->Replay(*form);
+  }
   QwiFireEvent(this, qwi::kEventPaint);
 }
 

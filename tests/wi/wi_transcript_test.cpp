@@ -40,6 +40,8 @@
 //                     acts, separated by ";": "click N" clicks item N,
 //                     "type N TEXT" clicks into item N and types the
 //                     letters, "key return" presses Return
+//   » cursor V H      the cursor shown is a program's bitmap cursor whose
+//                     hot spot is V H
 //   » snap NAME PATH  the window of the object PATH, brought to the front,
 //                     matches the golden
 //                     tests/components/goldens/NAME.png (make goldens)
@@ -67,6 +69,7 @@
 #include "components/window_test_support.h"
 #include "host/char_translation.h"
 #include "platform/framework/window.h"
+#include "platform/os/cursor.h"
 #include "platform/os/event.h"
 #include "platform/os/event_loop.h"
 #include "platform/os/key_codes.h"
@@ -343,10 +346,20 @@ class WindowTranscript : public ::testing::TestWithParam<std::string> {
       std::string acts;
       std::getline(words, acts);
       acts = path + acts;
-      SetItemDialogShownHook([acts](const ItemDialogView& view) {
+      SetItemDialogShownHook([this, acts](const ItemDialogView& view) {
         SetItemDialogShownHook({});
         AnswerItemDialog(view, acts);
+        WatchItemDialog(view.form, acts);
       });
+    } else if (verb == "cursor") {
+      int32_t h = 0;
+      const int32_t v = std::stoi(path);
+      ASSERT_TRUE(words >> h) << step;
+      const os::Cursor* cursor = os::CurrentCursor();
+      ASSERT_NE(cursor, nullptr) << step;
+      EXPECT_FALSE(cursor->IsStandard()) << step;
+      EXPECT_EQ(cursor->HotSpot().v, v) << step;
+      EXPECT_EQ(cursor->HotSpot().h, h) << step;
     } else if (verb == "answer") {
       h.boxAnswer = std::stoi(path);
     } else if (verb == "dialog") {
@@ -385,12 +398,31 @@ class WindowTranscript : public ::testing::TestWithParam<std::string> {
     });
   }
 
+  // A dialog that its acts leave open would hold the test in its modal
+  // run: after a time-out the test fails and the dialog ends (the modal
+  // loop turns the timers).
+  void WatchItemDialog(TForm* form, const std::string& acts) {
+    if (itemDialogTimer_) os::CancelTimer(itemDialogTimer_);
+    itemDialogTimer_ = os::AddTimer(kItemDialogTimeOut, 0, [this, form, acts] {
+      itemDialogTimer_ = 0;
+      const auto& forms = TForm::AllForms();
+      if (std::find(forms.begin(), forms.end(), form) == forms.end() || !form->Modal) return;
+      ADD_FAILURE() << "the item dialog is still open after its acts: " << acts;
+      form->ModalResult = -1;
+    });
+  }
+
   void TearDown() override {
     if (dialogTimer_) os::CancelTimer(dialogTimer_);
+    if (itemDialogTimer_) os::CancelTimer(itemDialogTimer_);
+    SetItemDialogShownHook({});
   }
+
+  static constexpr uint32_t kItemDialogTimeOut = 20000;
 
   AppHarness h;
   uint64_t dialogTimer_ = 0;
+  uint64_t itemDialogTimer_ = 0;
 };
 
 TEST_P(WindowTranscript, MatchesTheSession) {

@@ -60,6 +60,7 @@ enum class Arg : uint8_t {
   kIntegers4,  // of four integers in the host's order
   kPicture,    // of picture data kept in an integer vector
   kPStrOut,    // of a buffer a length-prefixed string is written into
+  kCursor,     // of a cursor record (68 bytes: image, mask, hot spot)
 };
 
 struct TrapSpec {
@@ -106,6 +107,17 @@ constexpr TrapSpec kTraps[] = {
     {toolbox_trap::kGetWindowTitle, toolbox_trap::kGetWindowTitle, 2, {A::kI32, A::kPStrOut}, 0},
     {toolbox_trap::kSetWindowTitle, toolbox_trap::kSetWindowTitle, 2, {A::kI32, A::kPString}, 0},
     {toolbox_trap::kAlert, toolbox_trap::kCautionAlert, 2, {A::kI16, A::kI32}, 0},
+    {toolbox_trap::kFlushVolume, toolbox_trap::kFlushVolume, 1, {A::kAddress}, 1},
+    {toolbox_trap::kSetCursor, toolbox_trap::kSetCursor, 1, {A::kCursor}, 0},
+    {toolbox_trap::kGetResource, toolbox_trap::kGetResource, 2, {A::kI32, A::kI16}, 1},
+    {toolbox_trap::kFramePoly, toolbox_trap::kInvertPoly, 1, {A::kI32}, 0},
+    {toolbox_trap::kFillPoly, toolbox_trap::kFillPoly, 2, {A::kI32, A::kPattern}, 0},
+    {toolbox_trap::kOpenPoly, toolbox_trap::kOpenPoly, 0, {}, 1},
+    {toolbox_trap::kClosePoly, toolbox_trap::kClosePoly, 0, {}, 0},
+    {toolbox_trap::kKillPoly, toolbox_trap::kKillPoly, 1, {A::kI32}, 0},
+    {toolbox_trap::kOffsetPoly, toolbox_trap::kOffsetPoly, 3, {A::kI32, A::kI16, A::kI16}, 0},
+    {toolbox_trap::kClosePicture, toolbox_trap::kClosePicture, 0, {}, 0},
+    {toolbox_trap::kKillPicture, toolbox_trap::kKillPicture, 1, {A::kI32}, 0},
     {0xAA14, 0xAA15, 1, {A::kRgbIn}, 0},                          // RGBFore/BackColor
     {0xAA19, 0xAA1A, 1, {A::kRgbOut}, 0},                         // GetFore/BackColor
 };
@@ -382,6 +394,11 @@ class ListWalk final : public ToolboxListRun {
           }
           break;
         }
+        case Arg::kCursor:
+          // The record goes across as its bytes, high byte first, as the
+          // cursor format takes them.
+          if ((code = Bytes(w, 68, false, p)) == kOk) call.text.assign(reinterpret_cast<const char*>(p), 68);
+          break;
         case Arg::kPStrOut:
           // Room for the length byte at least; the title is cut to the rest.
           if ((code = Bytes(w, 1, true, p)) == kOk) {
@@ -429,6 +446,11 @@ class ListWalk final : public ToolboxListRun {
       case kParamText:
         FinishAlertText();
         return kOk;
+      case toolbox_trap::kFlushVolume:
+        // Files are written through the system as they are written: there
+        // is nothing of a volume's held back here to flush.
+        StoreResult(0);
+        return kOk;
       default:
         break;
     }
@@ -447,6 +469,13 @@ class ListWalk final : public ToolboxListRun {
       // The width, 16 bits high byte first, in the slot's first two bytes.
       if (hasResult_) {
         PutBig16(ws_.at(resultAt_, 2), call.results[0]);
+        resultAt_ += 4;
+      }
+    } else if (trap == toolbox_trap::kOpenPoly || trap == toolbox_trap::kGetResource) {
+      // The handle, high byte first.
+      if (hasResult_) {
+        PutBig16(ws_.at(resultAt_, 4), int32_t(uint32_t(call.results[0]) >> 16));
+        PutBig16(ws_.at(resultAt_ + 2, 2), call.results[0]);
         resultAt_ += 4;
       }
     } else {

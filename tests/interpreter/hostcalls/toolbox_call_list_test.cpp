@@ -37,6 +37,8 @@ class DrawingTask : public test::RecordingTask {
         call.results[0] = 0x0A0B;
       } else if (call.trap == 0xA919) {  // GetWTitle
         call.text = "Title";
+      } else if (call.trap == 0xA8CB || call.trap == 0xA9A0) {  // OpenPoly, GetResource
+        call.results[0] = 0x01020304;
       }
       calls_.push_back(call);
       return 0;
@@ -214,6 +216,45 @@ TEST_F(ToolboxList, TheStackHoldsAHundredWords) {
   // Unless it is the last row.
   rows.pop_back();
   EXPECT_EQ(Run(rows), 0);
+}
+
+TEST_F(ToolboxList, PolygonHandlesComeBackHighByteFirstAndTheVolumeFlushAnswersNoError) {
+  Type("H←3⍴7");
+  Type("PAT←8⍴' '");
+  EXPECT_EQ(Run({Result("H"), Call(0xA8CB), Push32(0), Call(0xA013), Push32(5), Push16(1),
+                 Push16(0xFFFE), Call(0xA8CE), Push32(5), PushVar("PAT"), Call(0xA8CA)}),
+                0);
+  // The handle's bytes 1 2 3 4 read in the host's order; the flush's 0.
+  EXPECT_EQ(Show("H"), "67305985 0 7");
+  ASSERT_EQ(task.calls.size(), 3u) << "the flush is the list's own";
+  EXPECT_EQ(task.calls[1].trap, 0xA8CE);
+  EXPECT_EQ(task.calls[1].number[0], 5);
+  EXPECT_EQ(task.calls[1].number[1], 1);
+  EXPECT_EQ(task.calls[1].number[2], -2);
+  EXPECT_EQ(task.calls[2].number[0], 5);
+  // Each polygon call checks its arguments as the others do.
+  EXPECT_EQ(Run({Call(0xA8CD)}), 20);
+  EXPECT_EQ(Run({Push32(5), Push32(1000), Call(0xA8CA)}), 12);
+}
+
+TEST_F(ToolboxList, CursorRecordsCrossWholeAndResourceHandlesComeBackHighByteFirst) {
+  Type("CUR←68⍴⎕AV[⎕IO+1 2]");
+  Type("SHRT←67⍴⎕AV[⎕IO+1 2]");
+  Type("H←2⍴7");
+  EXPECT_EQ(Run({PushVar("CUR"), Call(0xA851), Result("H"), Push32(0x50494354), Push16(128),
+                 Call(0xA9A0)}),
+            0);
+  EXPECT_FALSE(task.focused);
+  ASSERT_EQ(task.calls.size(), 2u);
+  EXPECT_EQ(task.calls[0].text.size(), 68u);
+  EXPECT_EQ(uint8_t(task.calls[0].text[0]), 1);
+  EXPECT_EQ(uint8_t(task.calls[0].text[67]), 2);
+  EXPECT_EQ(task.calls[1].number[0], 0x50494354);
+  EXPECT_EQ(task.calls[1].number[1], 128);
+  EXPECT_EQ(Show("H"), "67305985 7");
+  // A record short of its 68 bytes stops the list; so does a missing ID.
+  EXPECT_EQ(Run({PushVar("SHRT"), Call(0xA851)}), 20);
+  EXPECT_EQ(Run({Push32(0x50494354), Call(0xA9A0)}), 20);
 }
 
 TEST_F(ToolboxList, OnlyListsThatDrawAskForTheWindow) {
