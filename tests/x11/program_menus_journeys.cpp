@@ -20,7 +20,8 @@ TEST(ProgramMenusJourney, AProgramMenuInTheSessionBarRunsItsHandler) {
   ASSERT_TRUE(app.Started()) << app.Errors();
   ASSERT_TRUE(Answers(app, "'#' ⎕WI 'onMenu' '⎕←''picked '',⍕⎕EV[6 7]'", ""));
   ASSERT_TRUE(Answers(app, "'Tools<Report<Count' ⍈[1000] 2 12", ""));
-  ASSERT_TRUE(app.OpenMenu("Tools"));
+  app.Screenshot("session-bar-program-menu");
+  ASSERT_TRUE(app.OpenMenu("Tools")) << app.Ask("titles");
   app.Screenshot("session-bar-program-menu-open");
   app.Key("Escape");
   ASSERT_TRUE(app.ChooseMenu("Tools", "Count"));
