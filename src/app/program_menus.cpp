@@ -102,6 +102,7 @@ int ParseProgramMenuText(const uint8_t* text, size_t length, int translationPair
     }
     if (at < length) ++at;  // the separator
     if (!raw.empty()) AddItems(raw, menu.items);
+    if (menu.items.size() > program_menu::kMostItems) return kDomain;
   }
   return 0;
 }

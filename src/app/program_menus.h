@@ -31,6 +31,8 @@ inline constexpr int32_t kFirstOwn = 10, kLastOwn = 19;
 inline constexpr int32_t kFirst = 10, kLast = 99;
 // The longest title and item (bytes).
 inline constexpr size_t kLongestText = 255;
+// The most items a menu holds (an item's place must fit its command).
+inline constexpr size_t kMostItems = 32767;
 // The command of an item of a program's menu: -(id × 65536 + item), the
 // item counted from 1.  Whether a command is one, and its menu and item.
 inline int32_t CommandOf(int32_t menu, int32_t item) { return -(menu * 65536 + item); }
@@ -77,7 +79,8 @@ struct ProgramMenuBar {
 // disables it, "^" and a character name an icon (shown as nothing).  An
 // empty item is skipped.  Answers 0, 12 (DOMAIN ERROR) for an empty text, a
 // text without a separator after its title, an item longer than 255
-// characters or an ESC without two characters after it, 20 (LENGTH ERROR)
+// characters, an ESC without two characters after it or more than 32767
+// items, 20 (LENGTH ERROR)
 // for a title of 256 characters or more.
 int ParseProgramMenuText(const uint8_t* text, size_t length, int translationPair, ProgramMenu& menu);
 

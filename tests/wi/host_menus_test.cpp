@@ -51,6 +51,9 @@ struct TextCase {
 
 TEST(ProgramMenuText, TitlesItemsAndTheirErrors) {
   const std::string longest(255, 'x'), tooLong(256, 'x');
+  std::string manyItems = "T";
+  for (int k = 0; k < 32767; ++k) manyItems += "<a";
+  manyItems += "<";
   const std::vector<TextCase> cases{
       {"less-than separators", "File<Open<Close", 0, "File", {"Open", "Close"}},
       {"CR separators", "File\rOpen\rClose", 0, "File", {"Open", "Close"}},
@@ -65,6 +68,7 @@ TEST(ProgramMenuText, TitlesItemsAndTheirErrors) {
       {"a title too long", tooLong + "<a", 20, "", {}},
       {"an item too long", "T<" + tooLong, 12, "", {}},
       {"an ESC cut short", "T<a\x1b<", 12, "", {}},
+      {"too many items", manyItems + "a", 12, "", {}},
   };
   for (const TextCase& c : cases) {
     ProgramMenu menu;
