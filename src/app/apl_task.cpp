@@ -23,7 +23,9 @@ constexpr size_t kFlushChunk = 1527;
 }  // namespace
 
 APLTask::APLTask(FrontEnd& frontEnd, int kind)
-    : tasks::Task(frontEnd.scheduler), frontEnd_(frontEnd), kind_(kind) {}
+    : tasks::Task(frontEnd.scheduler), frontEnd_(frontEnd), kind_(kind) {
+  programMenus.SetChangeNotice([this] { ShowProgramMenusOfTask(*this); });
+}
 
 APLTask::~APLTask() { Terminate(); }
 

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/program_menus.h"
 #include "app/task_windowing.h"
 #include "platform/tasks/task.h"
 
@@ -241,6 +242,8 @@ class APLTask : public tasks::Task {
   // and the request in flight.
   std::unique_ptr<TaskWindowing> windowing;
   QwiRequest wiRequest;
+  // The menus the program put in its windows' bars (the menu family's).
+  ProgramMenus programMenus;
 
  protected:
   // The thread body: the session, with the loadws setting's workspace for

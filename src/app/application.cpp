@@ -126,10 +126,11 @@ void RefreshMenuBarFromCommands(TMainMenu& bar, LCommander& target, bool unanswe
 
 void CZELK::SwitchMenuBar(int kind, bool redraw, APLShell* shell) {
   (void)redraw;
-  if (frontEnd_.runtimeMode || !frontEnd_.menuBarOfKind) return;
   auto* window = dynamic_cast<TAPLShellWindow*>(ActiveForm());
   if (!window || (shell && window->shell != shell)) return;
-  window->ShowKindMenuBar(kind, frontEnd_.menuBarOfKind);
+  if (!frontEnd_.runtimeMode && frontEnd_.menuBarOfKind) window->ShowKindMenuBar(kind, frontEnd_.menuBarOfKind);
+  // The program's menus go into whatever bar the window shows now.
+  if (frontEnd_.showProgramMenus) frontEnd_.showProgramMenus(*window);
 }
 
 void CZELK::UpdateMenus() {

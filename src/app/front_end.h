@@ -182,6 +182,13 @@ class FrontEnd {
   // standard menus); null or empty: windows other than the session window
   // show no menu bar.
   std::function<TMainMenu*(TComponent* owner, int kind)> menuBarOfKind;
+  // Puts the menus of the window's task's program (program_menus.h) into
+  // the window's bar, in their place among the standard menus.  Empty: the
+  // windows show no program menus.
+  std::function<void(TAPLShellWindow& window)> showProgramMenus;
+  // Numbers the program's own menus in the order they were defined, over
+  // every task (the menu family's; main thread).
+  int64_t programMenuSequence = 0;
   // The debugger as the task reaches it.  The stopped dialog, run modally
   // for a stop in the function (host characters, empty for a stop in
   // execute) at the line, with the error's message (none at a breakpoint);

@@ -39,6 +39,21 @@ std::string Translated(std::string_view text, uint8_t (*translate)(uint8_t, int)
   return out;
 }
 
+// Draws internal characters: each in the host's font, or, when the host
+// set lacks it (⍬), from its Unicode form.
+void DrawCodes(gfx::Port& port, std::string_view codes, int pair) {
+  for (char c : codes) {
+    const uint8_t host = InternalToHostChar(uint8_t(c), pair);
+    if (HostToInternalChar(host, pair) == uint8_t(c)) {
+      port.DrawChar(host);
+    } else {
+      std::string utf8;
+      AppendUtf8(utf8, InternalCharToUnicode(uint8_t(c)));
+      port.DrawUtf8(utf8);
+    }
+  }
+}
+
 }  // namespace
 
 TAPLPlainSession::TAPLPlainSession(FrontEnd& frontEnd, TForm* /*owner*/)
@@ -102,7 +117,8 @@ void TAPLPlainSession::TrimToSessionLength() {
 }
 
 void TAPLPlainSession::AppendText(std::string_view text) {
-  Append(text);
+  const std::string codes = Translated(text, HostToInternalChar, frontEnd_.settings.translationPair);
+  Append(codes);
   appendedCharacters += text.size();
   TrimToSessionLength();
   Refresh();
@@ -148,7 +164,9 @@ std::string TAPLPlainSession::Input() const {
   return Translated(input_, InternalToHostChar, frontEnd_.settings.translationPair);
 }
 
-std::string TAPLPlainSession::CaretLine() const { return lines_.back() + Input(); }
+std::string TAPLPlainSession::CaretLine() const {
+  return Translated(lines_.back(), InternalToHostChar, frontEnd_.settings.translationPair) + Input();
+}
 
 void TAPLPlainSession::CaretInfo(int32_t& column, int32_t& line) const {
   column = int32_t(column_);
@@ -216,21 +234,22 @@ bool TAPLPlainSession::TypeFunctionKeyText(std::string_view hostText) {
 }
 
 void TAPLPlainSession::ShowSubmittedLine(std::string_view hostText) {
-  Append(hostText);
+  Append(Translated(hostText, HostToInternalChar, frontEnd_.settings.translationPair));
   NewLine();
   Refresh();
 }
 
 void TAPLPlainSession::HandToTask(const std::string& typed) {
   // The whole line: what stood on it (the prompt) and what was typed.
-  std::string internal = Translated(lines_.back(), HostToInternalChar, frontEnd_.settings.translationPair) + typed;
+  std::string internal = lines_.back() + typed;
   if (task->SubmitLine(internal) != 0) {
     frontEnd_.Log("an input line of " + std::to_string(internal.size()) +
                   " characters was refused: too long");
     internal.clear();
     task->SubmitLine(internal);
   }
-  Append(Translated(typed, InternalToHostChar, frontEnd_.settings.translationPair));
+  // The line stands as it was typed, a character the host set lacks too.
+  Append(typed);
   NewLine();
   Refresh();
 }
@@ -266,7 +285,7 @@ std::string TAPLPlainSession::Text() const {
   std::string text;
   for (size_t i = 0; i < lines_.size(); ++i) {
     if (i) text += char(kHostReturn);
-    text += lines_[i];
+    text += Translated(lines_[i], InternalToHostChar, frontEnd_.settings.translationPair);
   }
   return text;
 }
@@ -330,20 +349,10 @@ void TAPLPlainSession::DrawSelf(gfx::Port& port) {
     const bool last = i + 1 == lines_.size();
     port.RGBForeColor(last && errorOutput_ ? kErrorColour : kOutputColour);
     port.MoveTo(kMargin, v);
-    port.DrawString(lines_[i]);
+    DrawCodes(port, lines_[i], frontEnd_.settings.translationPair);
     if (!last) continue;
     port.RGBForeColor(kInputColour);
-    // A character the host set lacks is drawn from its Unicode form.
-    for (char c : input_) {
-      const uint8_t host = InternalToHostChar(uint8_t(c), frontEnd_.settings.translationPair);
-      if (HostToInternalChar(host, frontEnd_.settings.translationPair) == uint8_t(c)) {
-        port.DrawChar(host);
-      } else {
-        std::string utf8;
-        AppendUtf8(utf8, InternalCharToUnicode(uint8_t(c)));
-        port.DrawUtf8(utf8);
-      }
-    }
+    DrawCodes(port, input_, frontEnd_.settings.translationPair);
     // The caret after the input.
     const int32_t h = port.GetPen().h;
     port.RGBForeColor(kOutputColour);

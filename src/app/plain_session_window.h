@@ -1,14 +1,14 @@
 // The plain session window: the first task's session until the session
 // window with the text engine takes its place.  It keeps the session's text
-// (host characters, a line per entry, at most the session_length setting's
+// (internal characters, a line per entry, at most the session_length setting's
 // characters), shows its end in the APL font, and takes typed lines: the
 // text typed after the last line's output is the input, Return hands the
 // whole line (prompt included) to the task; lines typed while the task
 // computes wait their turn, and their keys wait for a key read.  Command-.
 // (Ctrl+.) is an attention.  Closing the window is the Quit command.
-// The input is kept in the interpreter's own characters: a typed APL
-// character that the host character set lacks (⍬) reaches the task as it
-// was typed.
+// The input and the text are kept in the interpreter's own characters: a
+// typed APL character that the host character set lacks (⍬) reaches the
+// task as it was typed and stays in its line as typed.
 #pragma once
 
 #include <cstdint>
@@ -51,6 +51,7 @@ class TAPLPlainSession : public TAPLShellWindow {
   void Attention();
 
   // --- the text store ---
+  // The lines in internal characters.
   const std::deque<std::string>& Lines() const { return lines_; }
   // The input as host characters, and as the internal characters the task
   // will be handed.

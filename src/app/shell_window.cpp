@@ -6,6 +6,7 @@
 #include "app/apl_task.h"
 #include "app/application.h"
 #include "app/front_end.h"
+#include "app/program_menus.h"
 #include "app/window_menu.h"
 #include "components/mem_ini_file.h"
 #include "components/menus.h"
@@ -74,6 +75,7 @@ void TAPLShellWindow::InitShellWindow() {
 }
 
 TAPLShellWindow::~TAPLShellWindow() {
+  DropProgramMenuItems();
   if (kindMenuBar_) {
     // The bar goes with its view before the form does.
     SetMenu(nullptr);
@@ -302,9 +304,19 @@ TAPLShellWindow* TAPLShellWindow::ApplicationCommandWindow() const {
 
 // --- commands -----------------------------------------------------------------------
 
+void TAPLShellWindow::DropProgramMenuItems() {
+  // Items before the menus that hold them.
+  while (!programMenuItems.empty()) programMenuItems.pop_back();
+}
+
 bool TAPLShellWindow::ObeyCommand(CommandT command, void* parameter) {
   FrontEnd* frontEnd = OwningFrontEnd();
   if (!frontEnd) return TForm::ObeyCommand(command, parameter);
+  if (program_menu::IsProgramCommand(command)) {
+    ChooseProgramMenuItem(*frontEnd, task, program_menu::MenuOfCommand(command),
+                          program_menu::ItemOfCommand(command));
+    return true;
+  }
   if (IsApplicationCommand(command)) {
     if (TAPLShellWindow* session = ApplicationCommandWindow()) return session->ObeyCommand(command, parameter);
   }

@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "components/form.h"
 
@@ -24,6 +25,7 @@ namespace zelk {
 class APLShell;
 class APLTask;
 class FrontEnd;
+class TMenuItem;
 
 // The commands every shell window answers.
 namespace window_command {
@@ -134,6 +136,12 @@ class TAPLShellWindow : public TForm {
   // The bar ShowKindMenuBar installed (null: none) and its menu set.
   TMainMenu* KindMenuBar() const { return kindMenuBar_.get(); }
   int KindMenuSet() const { return kindMenuSet_; }
+  // The items the program's menus put in the window's bar (the front end's
+  // showProgramMenus makes them; each leaves the bar as it goes), and the
+  // hidden-menus word they were shown with.
+  std::vector<std::unique_ptr<TMenuItem>> programMenuItems;
+  uint32_t programHiddenMenus = 0;
+  void DropProgramMenuItems();
 
   // --- output ---
   // Appends output text (host characters, CR ending lines).  While the

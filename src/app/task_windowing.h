@@ -167,6 +167,10 @@ class TaskWindowing {
   virtual int FireSystemEvent(int event, const int32_t arguments[4]) = 0;
   // Whether the System object has a handler with text for the event.
   virtual bool SystemHandles(int event) = 0;
+  // The user chose item `item` of the program's menu `menu` in a bar of the
+  // task's windows (main thread): "onMenu" with the menu and the item for
+  // the program.  wi_event::kQueued when a handler takes it.
+  virtual int FireMenuChoice(int32_t /*menu*/, int32_t /*item*/) { return wi_event::kNoHandler; }
 };
 
 }  // namespace zelk

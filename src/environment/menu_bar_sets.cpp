@@ -2,9 +2,13 @@
 // and the filter an APL program's suppression word applies to them.
 #include "environment/menu_bar_sets.h"
 
+#include <algorithm>
 #include <memory>
 
+#include "app/apl_task.h"
 #include "app/front_end.h"
+#include "app/program_menus.h"
+#include "app/shell_window.h"
 #include "components/menus.h"
 #include "platform/framework/exception.h"
 #include "platform/framework/resource_store.h"
@@ -162,6 +166,7 @@ TMainMenu* MakeStandardMenuBar(TComponent* owner, int kind, uint32_t suppression
     if (!ReadMenuResource(id, title, records)) continue;
     TMenuItem* menu = bar->Keep(std::make_unique<TMenuItem>(nullptr, -1));
     menu->Command = 0;
+    menu->SetTag(id);
     menu->Caption.Set(AnsiString(title.c_str()));
     bar->Add(menu);
     AddItems(*bar, *menu, id, 0);
@@ -169,9 +174,107 @@ TMainMenu* MakeStandardMenuBar(TComponent* owner, int kind, uint32_t suppression
   return bar.release();
 }
 
+namespace {
+
+bool IsStandardMenu(int32_t tag) { return tag >= 128 && tag <= 179; }
+
+// A caption as it stands: the item takes "&" markers out of what it is
+// given, so each "&" goes to it doubled.
+AnsiString ItemCaption(const std::string& text) {
+  std::string marked;
+  for (char c : text) {
+    marked += c;
+    if (c == '&') marked += c;
+  }
+  return AnsiString(marked.c_str());
+}
+
+}  // namespace
+
+void ShowProgramMenus(TAPLShellWindow& window, bool runtime) {
+  window.DropProgramMenuItems();
+  TMainMenu* bar = window.GetMenu();
+  // A bar of the program's own (a form's) is not an environment bar.
+  if (bar == nullptr) return;
+  ProgramMenuBar menus;
+  if (window.task != nullptr) menus = window.task->programMenus.Snapshot();
+  // In runtime mode the bar stays as it was built: no standard menu is
+  // left out.
+  const uint32_t hidden = runtime ? 0 : menus.hiddenMenus;
+
+  std::vector<TMenuItem*> standard;
+  TMenuItem* help = nullptr;
+  for (TMenuItem* top : bar->TopItems(false)) {
+    if (!IsStandardMenu(top->GetTag())) continue;
+    if (top->GetTag() == menu_id::kHelp)
+      help = top;
+    else
+      standard.push_back(top);
+  }
+  // The standard menus the hidden-menus word leaves out (only touched when
+  // a word is or was in force, so that a bar no program changed stays as
+  // it is).
+  if (hidden != 0 || window.programHiddenMenus != 0) {
+    const std::vector<int16_t> kept = KeptStandardMenus(window.WindowKind(), hidden);
+    for (TMenuItem* top : standard)
+      top->Visible = std::find(kept.begin(), kept.end(), int16_t(top->GetTag())) != kept.end();
+    window.programHiddenMenus = hidden;
+  }
+
+  // The program's menus, each a title with its items.
+  std::vector<TMenuItem*> program;
+  std::vector<APLMenuPlace> places;
+  for (const ProgramMenu& menu : menus.menus) {
+    auto title = std::make_unique<TMenuItem>(nullptr, -1);
+    TMenuItem* top = title.get();
+    top->Command = 0;
+    top->SetTag(menu.id);
+    top->Caption.Set(ItemCaption(menu.title));
+    top->Enabled = menu.enabled;
+    bar->Add(top);
+    window.programMenuItems.push_back(std::move(title));
+    for (size_t k = 0; k < menu.items.size(); ++k) {
+      const ProgramMenuItem& line = menu.items[k];
+      const bool separator = line.text.starts_with("-");
+      auto item = std::make_unique<TMenuItem>(
+          nullptr, separator ? -1 : program_menu::CommandOf(menu.id, int32_t(k + 1)));
+      if (separator) item->Command = 0;
+      item->Caption.Set(separator ? AnsiString("-") : ItemCaption(line.text));
+      item->Enabled = menu.enabled && line.enabled;
+      item->Checked = line.checked;
+      if (line.key != 0) item->SetShortCut(line.key);
+      top->Add(item.get());
+      window.programMenuItems.push_back(std::move(item));
+    }
+    program.push_back(top);
+    if (menu.sequence >= 0) places.push_back({int16_t(menu.id), int32_t(std::min<int64_t>(menu.sequence, 999999998))});
+  }
+
+  // The standard menus go in front of the program's first kept menu (or
+  // after all of the program's), Help stays last.
+  std::vector<TMenuItem*> order;
+  const std::optional<int16_t> before = StandardMenusInsertBefore(places);
+  size_t split = program.size();
+  if (before) {
+    for (size_t k = 0; k < program.size(); ++k) {
+      if (program[k]->GetTag() == *before) split = k;
+    }
+  }
+  order.insert(order.end(), program.begin(), program.begin() + std::ptrdiff_t(split));
+  order.insert(order.end(), standard.begin(), standard.end());
+  order.insert(order.end(), program.begin() + std::ptrdiff_t(split), program.end());
+  if (help) order.push_back(help);
+  // Any other title of the bar keeps its place behind these.
+  for (size_t k = 0; k < order.size(); ++k) bar->Move(order[k], k);
+  bar->Changed();
+}
+
 void InstallWindowMenuBars(FrontEnd& frontEnd) {
   frontEnd.menuBarOfKind = [&frontEnd](TComponent* owner, int kind) {
     return MakeStandardMenuBar(owner, kind, 0, frontEnd.runtimeMode);
+  };
+  frontEnd.showProgramMenus = [&frontEnd](TAPLShellWindow& window) {
+    ShowProgramMenus(window, frontEnd.runtimeMode);
   };
 }
 

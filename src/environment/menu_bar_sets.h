@@ -21,6 +21,7 @@ class FrontEnd;
 class TComponent;
 class TMainMenu;
 class TMenuItem;
+class TAPLShellWindow;
 
 namespace menu_id {
 inline constexpr int16_t kContext = 137;        // the text windows' context menu
@@ -77,6 +78,14 @@ std::vector<std::pair<std::string, int32_t>> MenuResourceCommands(int16_t id);
 // runtime mode: the runtime File menu, Edit and Window.  The caller owns
 // the bar (deleting it deletes its items).
 TMainMenu* MakeStandardMenuBar(TComponent* owner, int kind, uint32_t suppression, bool runtime);
+
+// Puts the program's menus of the window's task (ids 10 to 99) into the
+// window's bar: the standard menus stand in front of the program's first
+// kept menu (the one defined first; without one, all the program's menus
+// come after them), Help stays last, and the standard menus the program's
+// hidden-menus word leaves out are hidden.  The window owns the items made
+// for it; showing the menus again replaces them.
+void ShowProgramMenus(TAPLShellWindow& window, bool runtime);
 
 // Has the windows other than the session window show the standard menu
 // bar of their kind when they become active (the front end's

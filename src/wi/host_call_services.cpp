@@ -5,6 +5,7 @@
 #include "app/host_call_families.h"
 #include "wi/host_clipboard.h"
 #include "wi/host_function_keys.h"
+#include "wi/host_menus.h"
 #include "wi/host_resources.h"
 #include "wi/host_system_info.h"
 
@@ -13,6 +14,7 @@ namespace zelk {
 void InstallHostCallFamilies(FrontEnd& frontEnd) {
   HostCallFamilyTable& table = frontEnd.hostCallFamilies;
   table.Register(hostcall::kSystemFamily, HostCallSystemRead, HostCallSystemWrite);
+  table.Register(hostcall::kMenuFamily, HostCallMenuRead, HostCallMenuWrite);
   table.Register(hostcall::kClipboardFamily, HostCallClipboardRead, HostCallClipboardWrite);
   table.Register(hostcall::kFunctionKeyFamily, HostCallFunctionKeysRead,
                  HostCallFunctionKeysWrite);

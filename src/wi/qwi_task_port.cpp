@@ -215,6 +215,23 @@ bool QwiTaskPort::SystemHandles(int event) {
   return QwiFindEventHandler(system_.get(), event) != nullptr;
 }
 
+// A choice in a bar of the environment's windows, where no form of the
+// program is the active one: "onMenu" goes to the System object's first
+// child without a native control that has a handler for it, or else to the
+// System object itself (so that an object which never asked for menu
+// events does not swallow them).
+int QwiTaskPort::FireMenuChoice(int32_t menu, int32_t item) {
+  constexpr int kEventMenu = 5;
+  QwiObj* target = system_.get();
+  for (QwiObj* child = system_->firstChild; child != nullptr; child = child->nextSibling) {
+    if (child->nativeControl == nullptr && QwiFindEventHandler(child, kEventMenu) != nullptr) {
+      target = child;
+      break;
+    }
+  }
+  return QwiFireEvent(target, kEventMenu, menu, item);
+}
+
 // --- the site ----------------------------------------------------------------
 
 void QwiTaskPort::OpenPendingWIObject() { task_.OpenPendingWIObject(); }

@@ -83,6 +83,7 @@ class QwiTaskPort final : public TaskWindowing, public QwiTaskSite {
   int RunToolboxList(ToolboxListRun& list) override;
   int FireSystemEvent(int event, const int32_t arguments[4]) override;
   bool SystemHandles(int event) override;
+  int FireMenuChoice(int32_t menu, int32_t item) override;
 
   // --- QwiTaskSite ---
   QwiSystem* WISystem() override { return system_.get(); }

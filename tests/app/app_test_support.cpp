@@ -82,18 +82,20 @@ bool AppHarness::SessionReady(double seconds) {
 }
 
 std::string SessionTextOf(TAPLPlainSession& session) {
-  const auto& unicode = session.GetPort().Fonts().HostUnicode();
   std::string text;
-  auto add = [&](const std::string& host) {
-    for (char c : host) AppendUtf8(text, unicode[uint8_t(c)] ? unicode[uint8_t(c)] : uint8_t(c));
+  // The lines and the input are kept in internal characters (they may hold
+  // characters the host set lacks).
+  auto add = [&](const std::string& codes) {
+    for (char c : codes) {
+      const uint32_t unicode = InternalCharToUnicode(uint8_t(c));
+      AppendUtf8(text, unicode ? unicode : uint8_t(c));
+    }
   };
   for (size_t i = 0; i < session.Lines().size(); ++i) {
     add(session.Lines()[i]);
     if (i + 1 < session.Lines().size()) text += "\n";
   }
-  // The input is kept in internal characters (it may hold characters the
-  // host set lacks).
-  for (char c : session.InputCodes()) AppendUtf8(text, InternalCharToUnicode(uint8_t(c)));
+  add(session.InputCodes());
   return text + "\n";
 }
 

@@ -72,9 +72,11 @@ TEST(WindowApplication, TypedCharactersWithoutAHostCodeReachTheInterpreter) {
   EXPECT_TRUE(h.SessionText().ends_with("      ⍴⍬\n")) << h.SessionText();
   h.PostKey(os::keycode::kReturn);
   ASSERT_TRUE(h.RunUntil([&] { return Contains(h.SessionText(), "\n0\n      \n"); })) << h.SessionText();
+  // The line stays in the session as it was typed.
+  EXPECT_TRUE(Contains(h.SessionText(), "\n      ⍴⍬\n0\n")) << h.SessionText();
   ASSERT_TRUE(h.TypeLine("X←'a⍬b',⍬"));
   ASSERT_TRUE(h.TypeLine("⎕UCS X"));
-  EXPECT_TRUE(Contains(h.SessionText(), "\n97 9068 98\n      \n")) << h.SessionText();
+  EXPECT_TRUE(Contains(h.SessionText(), "\n      X←'a⍬b',⍬\n      ⎕UCS X\n97 9068 98\n      \n")) << h.SessionText();
   EXPECT_TRUE(h.boxes.empty());
 }
 
