@@ -167,6 +167,17 @@ class TaskWindowing {
   virtual int FireSystemEvent(int event, const int32_t arguments[4]) = 0;
   // Whether the System object has a handler with text for the event.
   virtual bool SystemHandles(int event) = 0;
+
+  // --- a child task's notices to the object that started it (main thread) ---
+  // When the System object belongs to a child task, its owning child-task
+  // object in the parent task hears of the child: it waits for a line, a
+  // line (internal characters) has come, it stopped on an error (the
+  // message, host characters), its session has ended (the object then
+  // forgets the child).  Nothing for any other task.
+  virtual void NotifyOwnerReady() {}
+  virtual void NotifyOwnerExecute(std::string_view /*internalLine*/) {}
+  virtual void NotifyOwnerError(const std::string* /*hostMessage*/) {}
+  virtual void NotifyOwnerClosed() {}
 };
 
 }  // namespace zelk

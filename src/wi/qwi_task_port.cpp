@@ -10,6 +10,7 @@
 #include "base/task_console.h"
 #include "interpreter/engine/task_services.h"
 #include "wi/host_call_services.h"
+#include "wi/qwi_apl_task.h"
 #include "wi/qwi_events.h"
 #include "wi/qwi_factory.h"
 #include "wi/qwi_members.h"
@@ -254,6 +255,30 @@ void QwiTaskPort::SetPendingResult(uint32_t bytes) {
 void QwiTaskPort::ForgetWIObject(QwiObj* object) {
   task_.ForgetWIObject(object);
   if (system_ && system_->pendingWindow == object) system_->pendingWindow = nullptr;
+}
+
+namespace {
+
+QwiAPLTask* OwnerOf(QwiSystem& system) { return dynamic_cast<QwiAPLTask*>(system.owningAPLObject); }
+
+}  // namespace
+
+void QwiTaskPort::NotifyOwnerReady() {
+  if (QwiAPLTask* owner = OwnerOf(*system_)) owner->ChildReady();
+}
+
+void QwiTaskPort::NotifyOwnerExecute(std::string_view internalLine) {
+  if (QwiAPLTask* owner = OwnerOf(*system_)) owner->ChildExecuting(internalLine);
+}
+
+void QwiTaskPort::NotifyOwnerError(const std::string* hostMessage) {
+  if (QwiAPLTask* owner = OwnerOf(*system_)) owner->ChildStopped(hostMessage);
+}
+
+void QwiTaskPort::NotifyOwnerClosed() {
+  QwiAPLTask* owner = OwnerOf(*system_);
+  system_->owningAPLObject = nullptr;
+  if (owner) owner->ChildClosed();
 }
 
 void InstallWindowingObjects(FrontEnd& frontEnd) {
