@@ -165,9 +165,9 @@ TEST_F(APLTaskObject, InterruptSignalAndDeleteReachTheChild) {
   EXPECT_TRUE(Contains(t, "'T' ⎕WI 'visible'\n1\n")) << t;
 
   // The parent signals the child, which hears it with the argument.
-  for (const char* line : {"'T' ⎕WI 'execute' '''#'' ⎕WI ''onSignal'' ''S←⎕WARG'''",
-                           "'T' ⎕WI 'signal' (⍳3)", "'T' ⎕WI 'execute' 'X←⎕WE 0'",
-                           "'T' ⎕WI 'execute' 'Y←''#'' ⎕WI ''signal'' (S×2)'"})
+  ASSERT_TRUE(ParentLineChildRuns("'T' ⎕WI 'execute' '''#'' ⎕WI ''onSignal'' ''S←⎕WARG'''"));
+  ASSERT_TRUE(h.TypeLine("'T' ⎕WI 'signal' (⍳3)"));
+  for (const char* line : {"'T' ⎕WI 'execute' 'X←⎕WE 0'", "'T' ⎕WI 'execute' 'Y←''#'' ⎕WI ''signal'' (S×2)'"})
     ASSERT_TRUE(ParentLineChildRuns(line)) << line;
   mark = h.SessionText().size();
   for (const char* line : {"X←⎕WE 0", "SIG"}) ASSERT_TRUE(h.TypeLine(line)) << line;
@@ -184,8 +184,10 @@ TEST_F(APLTaskObject, InterruptSignalAndDeleteReachTheChild) {
   ASSERT_TRUE(h.TypeLine("'T' ⎕WI 'interrupt'"));
   ASSERT_TRUE(h.RunUntil([&] { return child->IsWaitingForInput() && child->inputWaits > waits; }));
   mark = h.SessionText().size();
-  for (const char* line : {"X←⎕WE 0", "¯2↑EV", "⊃⌽LN"}) ASSERT_TRUE(h.TypeLine(line)) << line;
-  EXPECT_TRUE(Contains(Since(mark), "¯2↑EV\nXR\n      ⊃⌽LN\nL\n")) << Since(mark);
+  for (const char* line : {"X←⎕WE 0", "¯3↑EV", "(⍴LN)⊃LN", "∨/'INTERRUPT'⍷ERR"}) ASSERT_TRUE(h.TypeLine(line)) << line;
+  // The interrupt stops the child's function: an error stop, then a wait.
+  EXPECT_TRUE(Contains(Since(mark), "¯3↑EV\nXER\n      (⍴LN)⊃LN\nL\n      ∨/'INTERRUPT'⍷ERR\n1\n"))
+      << Since(mark);
 
   // Deleting the object ends the child without an onClose.
   ASSERT_TRUE(h.TypeLine("EV←''"));
@@ -231,7 +233,7 @@ TEST_F(APLTaskObject, MembersRefuseWhatTheyCannotDo) {
   ASSERT_TRUE(h.TypeLine("'T' ⎕WI 'execute' (2048⍴' ')"));
   EXPECT_TRUE(Contains(Since(mark), "LENGTH ERROR")) << Since(mark);
   ASSERT_TRUE(ParentLineChildRuns("'T' ⎕WI 'execute' ((2040⍴' '),'Z←7')"));
-  ASSERT_TRUE(ParentLineChildRuns("'T' ⎕WI 'execute' ')OFF'"));
+  ASSERT_TRUE(h.TypeLine("'T' ⎕WI 'execute' ')OFF'"));
   ASSERT_TRUE(h.RunUntil([&] { return h.frontEnd.Tasks().size() == 1; }));
   // A closed task takes no lines.
   mark = h.SessionText().size();
@@ -246,15 +248,16 @@ TEST_F(APLTaskObject, ARemoteChildRunsOnTheServer) {
   for (const char* line : kLogEvents) ASSERT_TRUE(h.TypeLine(line)) << line;
   ASSERT_TRUE(h.TypeLine("'T' ⎕WI 'host' '127.0.0.1'"));
   ASSERT_TRUE(h.TypeLine("'T' ⎕WI 'port' " + std::to_string(server.port())));
+  ASSERT_TRUE(h.TypeLine("'T' ⎕WI 'visible' 0"));
   ASSERT_TRUE(ParentLineChildRuns("'T' ⎕WI 'open'")) << server.ErrorText() << h.SessionText();
   APLTask* child = Child();
   ASSERT_EQ(child->Kind(), task_kind::kRemote);
   ASSERT_TRUE(ParentLineChildRuns("'T' ⎕WI 'execute' '6×7'"));
   size_t mark = h.SessionText().size();
-  for (const char* line : {"X←⎕WE 0", "EV", "⊃⌽LN", "'T' ⎕WI 'status'", "∨/'42'⍷'T' ⎕WI 'text'"})
+  for (const char* line : {"X←⎕WE 0", "EV", "(⍴LN)⊃LN", "'T' ⎕WI 'status'", "∨/'42'⍷'T' ⎕WI 'text'"})
     ASSERT_TRUE(h.TypeLine(line)) << line;
   std::string t = Since(mark);
-  EXPECT_TRUE(Contains(t, "      EV\nRXR\n      ⊃⌽LN\n6×7\n")) << t;
+  EXPECT_TRUE(Contains(t, "      EV\nRXR\n      (⍴LN)⊃LN\n6×7\n")) << t;
   EXPECT_TRUE(Contains(t, "'T' ⎕WI 'status'\n1\n")) << t;
   EXPECT_TRUE(Contains(t, "⍷'T' ⎕WI 'text'\n1\n")) << t;
   ASSERT_TRUE(h.TypeLine("'T' ⎕WI 'execute' ')OFF'"));
