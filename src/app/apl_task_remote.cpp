@@ -17,6 +17,7 @@
 #include <cstring>
 
 #include "app/apl_shell.h"
+#include "app/debugger_stop_text.h"
 #include "app/front_end.h"
 #include "app/shell_window.h"
 #include "host/char_translation.h"
@@ -461,6 +462,37 @@ void APLTaskRemote::ServeServerRequest(const LinkHeader& h) {
       if (session) OnMain([this, error] {
           if (shell && shell->sessionWindow) shell->sessionWindow->SetErrorOutput(error);
         });
+      return;
+    }
+    case link_code::kNotifyStopped: {
+      // An error stop of the server's interpreter: the window side hears of
+      // it (the object that started this task among them); the server
+      // reports the error in the session itself, so the answer is to go on
+      // as without a debugger.
+      const int32_t line = link_.GetInt(1);
+      const int32_t mode = link_.GetInt(2);
+      uint32_t arrayLength = 0;
+      const uint8_t* message = link_.GetArray(3, &arrayLength);
+      uint32_t nameLength = 0;
+      const char* name = link_.GetString(4, &nameLength);
+      std::string text;
+      if (message != nullptr) {
+        std::vector<uint8_t> raw(size_t(arrayLength) + 1, 0);
+        if (XArrayGetRawString(message, arrayLength, raw.data(), arrayLength) == 0)
+          text = reinterpret_cast<const char*>(raw.data());
+      }
+      link_.StartReply();
+      link_.AddInt(0);
+      Reply();
+      constexpr int kErrorStop = 2;
+      if (mode != kErrorStop) return;
+      stopMode = mode;
+      stopLine = line;
+      stopFunction.assign(name != nullptr ? name : "", name != nullptr ? nameLength : 0);
+      stopMessage = DebuggerStopMessage(text, pair);
+      OnMain([this] {
+        if (windowing) windowing->NotifyOwnerError(stopMessage ? &*stopMessage : nullptr);
+      });
       return;
     }
     default:

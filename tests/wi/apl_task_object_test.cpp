@@ -253,11 +253,17 @@ TEST_F(APLTaskObject, ARemoteChildRunsOnTheServer) {
   APLTask* child = Child();
   ASSERT_EQ(child->Kind(), task_kind::kRemote);
   ASSERT_TRUE(ParentLineChildRuns("'T' ⎕WI 'execute' '6×7'"));
+  ASSERT_TRUE(ParentLineChildRuns("'T' ⎕WI 'execute' '⎕FX ''R←F'' ''R←1÷0'''"));
+  ASSERT_TRUE(ParentLineChildRuns("'T' ⎕WI 'execute' 'F'"));
   size_t mark = h.SessionText().size();
-  for (const char* line : {"X←⎕WE 0", "EV", "(⍴LN)⊃LN", "'T' ⎕WI 'status'", "∨/'42'⍷'T' ⎕WI 'text'"})
+  for (const char* line : {"X←⎕WE 0", "EV", "2⊃LN", "ERR", "'T' ⎕WI 'status'", "∨/'42'⍷'T' ⎕WI 'text'",
+                           "∨/'DOMAIN ERROR'⍷'T' ⎕WI 'text'"})
     ASSERT_TRUE(h.TypeLine(line)) << line;
   std::string t = Since(mark);
-  EXPECT_TRUE(Contains(t, "      EV\nRXR\n      (⍴LN)⊃LN\n6×7\n")) << t;
+  // The server's error stop reaches the object too; the error shows in
+  // the child's session as ever.
+  EXPECT_TRUE(Contains(t, "      EV\nRXRXRXER\n      2⊃LN\n⎕FX 'R←F' 'R←1÷0'\n      ERR\nDOMAIN ERROR\n")) << t;
+  EXPECT_TRUE(Contains(t, "∨/'DOMAIN ERROR'⍷'T' ⎕WI 'text'\n1\n")) << t;
   EXPECT_TRUE(Contains(t, "'T' ⎕WI 'status'\n1\n")) << t;
   EXPECT_TRUE(Contains(t, "⍷'T' ⎕WI 'text'\n1\n")) << t;
   ASSERT_TRUE(h.TypeLine("'T' ⎕WI 'execute' ')OFF'"));
