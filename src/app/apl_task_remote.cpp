@@ -490,9 +490,13 @@ void APLTaskRemote::ServeServerRequest(const LinkHeader& h) {
       stopLine = line;
       stopFunction.assign(name != nullptr ? name : "", name != nullptr ? nameLength : 0);
       stopMessage = DebuggerStopMessage(text, pair);
-      OnMain([this] {
+      auto tell = [this] {
         if (windowing) windowing->NotifyOwnerError(stopMessage ? &*stopMessage : nullptr);
-      });
+      };
+      if (Current() == nullptr)
+        tell();
+      else
+        OnMain(tell);
       return;
     }
     default:
