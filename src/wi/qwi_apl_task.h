@@ -55,6 +55,8 @@ class QwiAPLTask final : public QwiObj {
   void ChildExecuting(std::string_view internalLine);
   void ChildStopped(const std::string* hostMessage);
   void ChildClosed();
+  // The child task is being deleted: forgotten without an event.
+  void ChildGone() { child_ = nullptr; }
 
   APLTask* Child() const { return child_; }
 

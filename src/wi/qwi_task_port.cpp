@@ -27,6 +27,10 @@ QwiTaskPort::QwiTaskPort(APLTask& task)
     : task_(task), system_(std::make_unique<QwiSystemObject>(this, task)) {}
 
 QwiTaskPort::~QwiTaskPort() {
+  // A child task that goes without its teardown (the application ends)
+  // leaves the object that started it without a child.
+  if (auto* owner = dynamic_cast<QwiAPLTask*>(system_->owningAPLObject)) owner->ChildGone();
+  system_->owningAPLObject = nullptr;
   // Every object below the System object goes with the task.
   system_->Destroy();
 }
