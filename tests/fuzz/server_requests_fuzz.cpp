@@ -77,7 +77,12 @@ std::vector<uint8_t> Structured(const uint8_t* data, size_t size, uint16_t& code
         break;
     }
   }
-  return builder.SendBuffer();
+  // The standing buffer is larger than the message it holds.
+  std::vector<uint8_t> message = builder.SendBuffer();
+  uint32_t payload = 0;
+  std::memcpy(&payload, message.data() + 4, 4);
+  message.resize(std::min<size_t>(message.size(), size_t(zelk::APLLink::kHeaderBytes) + payload));
+  return message;
 }
 
 }  // namespace
@@ -131,9 +136,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   });
   {
     auto task = std::make_unique<zelk::APLTaskRemote>(*frontEnd, fds[0], "localhost", 0);
-    task->Link().SetPartTimeout(50);
+    // The whole message is there already: a short wait tells a cut one.
+    task->Link().SetPartTimeout(5);
     try {
-      const zelk::LinkHeader& h = task->Link().Receive(50);
+      const zelk::LinkHeader& h = task->Link().Receive(5);
       if (Served(h.code)) task->ServeServerRequest(h);
     } catch (const zelk::LinkFailure&) {
     } catch (const std::exception&) {
