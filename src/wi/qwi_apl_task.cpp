@@ -29,7 +29,7 @@ namespace zelk {
 namespace {
 
 namespace member {
-inline constexpr int kText = 0, kWhere = 1, kSize = 3, kExtent = 4, kScale = 5, kVisible = 6,
+inline constexpr int kText = 0, kWhere = 1, kSize = 3, kExtent = 4, kVisible = 6, kScale = 17,
                      kWssize = 166, kBackground = 167, kTaskid = 168, kStatus = 169, kHost = 229,
                      kPort = 249, kHide = 270, kOpen = 271, kShow = 278, kInterrupt = 333,
                      kExecute = 334, kSignal = 335;
