@@ -112,6 +112,7 @@ void APLTask::CallInMainThread(Step step) {
 // --- the steps ------------------------------------------------------------------------
 
 void APLTask::AfterInputInMainThread() {
+  if (windowing) windowing->NotifyOwnerExecute(lastInputLine);
   if (shell) shell->BroadcastToWindows(window_kind::kAny, session_message::kExecutionStarted);
   // A program's modal window still open keeps the task's other windows
   // disabled while the line runs, and comes to the front again.
@@ -122,7 +123,13 @@ void APLTask::AfterInputInMainThread() {
 }
 
 void APLTask::FlushOutputInMainThread() {
-  if (!shell || shell->output.empty() || !shell->sessionWindow) return;
+  if (!shell || shell->output.empty()) return;
+  // A task without a session window (a child started in the background)
+  // shows its output nowhere.
+  if (!shell->sessionWindow) {
+    shell->output.clear();
+    return;
+  }
   const std::string& text = shell->output;
   for (size_t at = 0; at < text.size(); at += kFlushChunk) {
     const std::string_view chunk = std::string_view(text).substr(at, kFlushChunk);
@@ -187,6 +194,8 @@ void APLTask::ChartRequestInMainThread() {
 void APLTask::StopInMainThread() {
   requestResult = stop_answer::kSuspend;
   FlushOutputInMainThread();
+  constexpr int kErrorStop = 2;
+  if (stopMode == kErrorStop && windowing) windowing->NotifyOwnerError(stopMessage ? &*stopMessage : nullptr);
   if (!shell || !shell->sessionWindow) return;
   if (frontEnd_.runtimeMode) {
     const std::string header = DebuggerStopHeader(stopFunction, stopLine);
@@ -234,6 +243,12 @@ void APLTask::SessionStartedInMainThread() {
 }
 
 void APLTask::BeforeInputInMainThread() {
+  BeforeInputSteps();
+  // The object that started this task hears last that it waits.
+  if (windowing) windowing->NotifyOwnerReady();
+}
+
+void APLTask::BeforeInputSteps() {
   ++inputWaits;
   // A window the program made opens before the task waits for a line.
   OpenWIObjectInMainThread();
@@ -256,6 +271,8 @@ void APLTask::BeforeInputInMainThread() {
 }
 
 void APLTask::TeardownInMainThread() {
+  // The object that started this task hears of its end and forgets it.
+  if (windowing) windowing->NotifyOwnerClosed();
   if (shell) {
     // Every window of the task closes before its shell goes.
     while (TAPLShellWindow* window = shell->FirstWindow(window_kind::kAny)) {

@@ -189,6 +189,8 @@ class APLTask : public tasks::Task {
   void WIGetInMainThread();
   void WISetInMainThread();
   void OpenWIObjectInMainThread();
+  // The before-input step without the owner's notice.
+  void BeforeInputSteps();
   // The windowing object is going: a request holding it forgets it.
   void ForgetWIObject(QwiObj* object) {
     if (wiRequest.object == object) wiRequest.object = nullptr;

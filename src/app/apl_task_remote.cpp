@@ -17,10 +17,13 @@
 #include <cstring>
 
 #include "app/apl_shell.h"
+#include "app/debugger_stop_text.h"
 #include "app/front_end.h"
 #include "app/shell_window.h"
 #include "host/char_translation.h"
+#include "host/exchange_arrays.h"
 #include "host/host_error_text.h"
+#include "host/host_text.h"
 #include "host/link_file_services.h"
 #include "host/posix_native_host.h"
 #include "host/settings.h"
@@ -85,7 +88,45 @@ bool Inside(const std::string& path, const std::string& folder) {
                             path[folder.size()] == '/');
 }
 
+// Workspace names as a character matrix exchange array in `buffer`, one
+// row a name, blank-padded: 0, or 4 when they do not fit.
+int NameMatrix(const std::vector<std::string>& names, std::vector<uint8_t>& buffer) {
+  constexpr uint64_t kMatrixHeader = 20;
+  uint64_t columns = 0;
+  std::vector<std::string> internal;
+  for (const std::string& name : names) {
+    internal.push_back(HostTextToInternal(name));
+    columns = std::max<uint64_t>(columns, internal.back().size());
+  }
+  const uint64_t cells = uint64_t(internal.size()) * columns;
+  const uint64_t length = kMatrixHeader + (cells + 3) / 4 * 4;
+  if (length > buffer.size()) return xarray::kWsFull;
+  std::fill(buffer.begin(), buffer.begin() + int64_t(length), uint8_t(0));
+  const uint32_t words[5] = {0, uint32_t(length), xarray::kCharacterMatrixType, uint32_t(internal.size()),
+                             uint32_t(columns)};
+  std::memcpy(buffer.data(), words, sizeof words);
+  uint8_t* row = buffer.data() + kMatrixHeader;
+  for (const std::string& name : internal) {
+    std::memcpy(row, name.data(), name.size());
+    std::memset(row + name.size(), ' ', size_t(columns - name.size()));
+    row += columns;
+  }
+  return xarray::kOk;
+}
+
 }  // namespace
+
+std::string APLTaskRemote::WorkspacePath(const char* name) const {
+  if (name == nullptr || *name == 0) return {};
+  std::string path = name;
+  // "~/" begins a path in the home folder.
+  if (path.size() >= 2 && path[0] == '~' && path[1] == '/') {
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || *home == 0) return {};
+    path = std::string(home) + path.substr(1);
+  }
+  return ConfinedPath(path);
+}
 
 APLTaskRemote::APLTaskRemote(FrontEnd& frontEnd, const std::string& host, int port)
     : APLTaskRemote(frontEnd, ConnectOrRefuse(frontEnd, host, port), host, port) {
@@ -423,12 +464,47 @@ void APLTaskRemote::ServeServerRequest(const LinkHeader& h) {
         });
       return;
     }
+    case link_code::kNotifyStopped: {
+      // An error stop of the server's interpreter: the window side hears of
+      // it (the object that started this task among them); the server
+      // reports the error in the session itself, so the answer is to go on
+      // as without a debugger.
+      const int32_t line = link_.GetInt(1);
+      const int32_t mode = link_.GetInt(2);
+      uint32_t arrayLength = 0;
+      const uint8_t* message = link_.GetArray(3, &arrayLength);
+      uint32_t nameLength = 0;
+      const char* name = link_.GetString(4, &nameLength);
+      std::string text;
+      if (message != nullptr) {
+        std::vector<uint8_t> raw(size_t(arrayLength) + 1, 0);
+        if (XArrayGetRawString(message, arrayLength, raw.data(), arrayLength) == 0)
+          text = reinterpret_cast<const char*>(raw.data());
+      }
+      link_.StartReply();
+      link_.AddInt(0);
+      Reply();
+      constexpr int kErrorStop = 2;
+      if (mode != kErrorStop) return;
+      stopMode = mode;
+      stopLine = line;
+      stopFunction.assign(name != nullptr ? name : "", name != nullptr ? nameLength : 0);
+      stopMessage = DebuggerStopMessage(text, pair);
+      auto tell = [this] {
+        if (windowing) windowing->NotifyOwnerError(stopMessage ? &*stopMessage : nullptr);
+      };
+      if (Current() == nullptr)
+        tell();
+      else
+        OnMain(tell);
+      return;
+    }
     default:
       if (h.code >= 2040 && h.code <= 2051) {
         ServeFileRequest(h);
         return;
       }
-      if ((h.code >= 2025 && h.code <= 2030) || h.code == 2038) {
+      if (h.code >= 2025 && h.code <= 2039) {
         ServeStreamRequest(h);
         return;
       }
@@ -606,9 +682,121 @@ void APLTaskRemote::ServeStreamRequest(const LinkHeader& h) {
       else link_.AddInt(std::remove(p.c_str()) == 0 ? kDone : failed(errno, true));
       break;
     }
+    case 2031:
+    case 2032: {
+      const std::string p = WorkspacePath(link_.GetString(0));
+      std::FILE* f = p.empty() ? nullptr : std::fopen(p.c_str(), "rb");
+      const int32_t error = p.empty() ? EACCES : errno;
+      if (h.code == 2031) {
+        int32_t status = kDone, handle = 0;
+        if (f == nullptr) {
+          status = failed(error, true);
+        } else {
+          handle = nextStream_++;
+          streams_[handle] = f;
+        }
+        link_.AddInt(status);
+        link_.AddInt(handle);
+        break;
+      }
+      // The size as two words; both -1 when the file cannot be read.
+      int64_t size = -1;
+      if (f != nullptr) {
+        if (std::fseek(f, 0, SEEK_END) == 0) size = std::ftell(f);
+        std::fclose(f);
+      } else {
+        lastError_ = error;
+      }
+      if (size < 0 || size > INT32_MAX) {
+        link_.AddInt(-1);
+        link_.AddInt(-1);
+      } else {
+        link_.AddInt(0);
+        link_.AddInt(int32_t(size));
+      }
+      break;
+    }
+    case 2033: {
+      const std::string p = WorkspacePath(link_.GetString(0));
+      int32_t error = 0;
+      const int status = p.empty() ? (error = EACCES, kFailed) : DeleteWorkspaceFile(PosixWorkspaceFileCalls(), p, error);
+      if (status == kFailed) lastError_ = error;
+      link_.AddInt(status);
+      break;
+    }
+    case 2034: {
+      // The workspace is written to a temporary beside it, whose last
+      // character is "~", which then takes the path's name (a rename).
+      const std::string p = WorkspacePath(link_.GetString(0));
+      std::string temporary = p;
+      if (!temporary.empty()) temporary.back() = '~';
+      int32_t status = kDone, handle = 0;
+      if (p.empty() || ConfinedPath(temporary).empty()) {
+        status = failed(EACCES, false);
+      } else if (std::FILE* f = std::fopen(temporary.c_str(), "wb")) {
+        handle = nextStream_++;
+        streams_[handle] = f;
+      } else {
+        status = failed(errno, false);
+      }
+      link_.AddInt(status);
+      link_.AddInt(handle);
+      link_.AddString(status == kDone ? p : std::string());
+      link_.AddString(status == kDone ? temporary : std::string());
+      break;
+    }
+    case 2035: {
+      // The listing of one folder's workspaces, walked by 2036.
+      const std::string folder = WorkspacePath(link_.GetString(0));
+      struct stat st {};
+      listing_.clear();
+      listingAt_ = 0;
+      if (folder.empty() || stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        link_.AddInt(kNotFound);
+        break;
+      }
+      listing_ = ListWorkspaceNames(PosixWorkspaceFileCalls(), folder, 0);
+      link_.AddInt(kDone);
+      break;
+    }
+    case 2036: {
+      uint32_t filterLength = 0;
+      const char* filter = link_.GetString(0, &filterLength);
+      const char first = filter != nullptr && filterLength > 0 ? filter[0] : 0;
+      while (listingAt_ < listing_.size() && first != 0 && listing_[listingAt_][0] != first) ++listingAt_;
+      if (listingAt_ < listing_.size()) {
+        const std::string& name = listing_[listingAt_++];
+        link_.AddInt(int32_t(name.size()));
+        link_.AddString(name);
+      } else {
+        link_.AddInt(0);
+        link_.AddString(std::string());
+      }
+      break;
+    }
+    case 2037:
+      listing_.clear();
+      listingAt_ = 0;
+      break;
     case 2038:
       link_.AddString(HostErrorText(lastError_));
       break;
+    case 2039: {
+      const std::string folder = WorkspacePath(link_.GetString(0));
+      const bool workspacesOnly = link_.GetInt(1) != 0;
+      std::vector<uint8_t> buffer(kLargestRead);
+      int code = xarray::kDomain;
+      if (!folder.empty()) {
+        if (workspacesOnly) {
+          code = NameMatrix(ListWorkspaceNames(PosixWorkspaceFileCalls(), folder, 0), buffer);
+        } else {
+          code = ListWorkspaceFolder(folder, buffer.data(), int64_t(buffer.size()));
+        }
+      }
+      link_.AddInt(code);
+      if (code == 0) link_.AddItem(link_item::kArray, buffer.data());
+      break;
+    }
     default:
       link_.SendError(kNonceError);
       link_.RetireReply();

@@ -80,7 +80,9 @@ class APLTaskRemote : public APLTask {
   void BeginSession(const std::string& startupWorkspace) override;
   void EndSession() override;
   // Serves one request of the server (codes 2000 to 2051); a code not
-  // served here is answered with NONCE ERROR.
+  // served here is answered with NONCE ERROR.  The workspace files
+  // (2031 to 2034) and library listings (2035 to 2039) are confined as the
+  // other file requests are.
   void ServeServerRequest(const LinkHeader& header);
 
   // The folders a server's file request may reach (real paths): the
@@ -90,6 +92,9 @@ class APLTaskRemote : public APLTask {
   // folder (the file itself need not exist, its folder must); empty when
   // it does not.
   std::string ConfinedPath(const std::string& path) const;
+  // The confined path of a workspace name the server sends ("~/" begins a
+  // path in the home folder); empty when it is refused.
+  std::string WorkspacePath(const char* name) const;
 
  protected:
   void Run() override;
@@ -132,6 +137,9 @@ class APLTaskRemote : public APLTask {
   // given (never one still open again).
   std::map<int32_t, std::FILE*> streams_;
   int32_t nextStream_ = 1;
+  // The workspace names of the folder a library listing walks.
+  std::vector<std::string> listing_;
+  size_t listingAt_ = 0;
 };
 
 }  // namespace zelk

@@ -2,6 +2,7 @@
 // splash.
 #include "app/main_form.h"
 
+#include <algorithm>
 #include <memory>
 #include <new>
 
@@ -366,6 +367,80 @@ APLShell* OpenRemoteSession(FrontEnd& frontEnd, const std::string& host, int por
     return nullptr;
   }
   return OpenSessionOf(frontEnd, task, from);
+}
+
+APLShell* OpenChildSession(FrontEnd& frontEnd, const ChildSessionRequest& request, double& workspaceBytes) {
+  workspaceBytes = 0;
+  APLTask* task = nullptr;
+  try {
+    if (request.host.empty()) {
+      auto local = std::make_unique<APLTaskLocal>(frontEnd);
+      local->parentTask = request.parent;
+      task = &frontEnd.AddTask(std::move(local));
+    } else {
+      task = &frontEnd.AddTask(std::make_unique<APLTaskRemote>(frontEnd, request.host, request.port));
+    }
+  } catch (const std::exception& e) {
+    frontEnd.Log(std::string("a child task could not be started: ") + e.what());
+    return nullptr;
+  }
+  // A handle no other task has: the child's events carry it.
+  uint32_t id = 0;
+  for (APLTask* other : frontEnd.Tasks()) id = std::max(id, other->identification);
+  task->identification = id + 1;
+  APLShell* shell = nullptr;
+  // What was made goes again when a later step fails: the task never ran.
+  auto discard = [&]() -> APLShell* {
+    if (shell) {
+      while (TAPLShellWindow* window = shell->FirstWindow(window_kind::kAny)) {
+        shell->RemoveWindow(window);
+        delete window;
+      }
+      frontEnd.DeleteShell(shell);
+    }
+    frontEnd.UnlinkTask(task);
+    frontEnd.ReapEndedTasks();
+    workspaceBytes = 0;
+    return nullptr;
+  };
+  try {
+    shell = &frontEnd.AddShell(std::make_unique<APLShell>(frontEnd, *task));
+    if (frontEnd.makers.systemObject) frontEnd.makers.systemObject(*task);
+  } catch (...) {
+    return discard();
+  }
+  TAPLShellWindow* session = nullptr;
+  if (!request.background) {
+    try {
+      session = frontEnd.makers.sessionWindow ? frontEnd.makers.sessionWindow(frontEnd.mainForm)
+                                              : new TAPLPlainSession(frontEnd, frontEnd.mainForm);
+    } catch (...) {
+      session = nullptr;
+    }
+    if (!session) return discard();
+    shell->sessionWindow = session;
+    shell->AddWindow(session);
+    for (int message : {session_message::kKeyboardMode, session_message::kTextFont,
+                        session_message::kSyntaxColours, session_message::kSessionColours,
+                        session_message::kApplyDefaults})
+      shell->BroadcastToWindows(window_kind::kAny, message);
+    session->MoveWindowTo(request.left, request.top);
+    if (request.width > 0 && request.height > 0) session->ResizeWindowTo(request.width, request.height);
+  }
+  const double asked = request.workspaceBytes != 0
+                           ? request.workspaceBytes
+                           : double(std::max<int64_t>(frontEnd.settings.block.wssize, 0)) * 1024.0;
+  try {
+    task->SetWorkspaceSize(asked);
+    workspaceBytes = task->GetWorkspaceSize();
+  } catch (const std::exception&) {
+    workspaceBytes = 0;
+  }
+  if (workspaceBytes < double(kSmallestWorkspaceKilobytes * 1024)) return discard();
+  if (request.beforeStart) request.beforeStart(*task);
+  if (session && request.show) session->Show();
+  task->Resume();
+  return shell;
 }
 
 void TMainForm::SplashTimerFired(TObject* /*sender*/) {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "components/fonts.h"
@@ -79,6 +80,7 @@ class TMainForm : public TForm {
 };
 
 class APLShell;
+class APLTask;
 class APLTaskLocal;
 class TAPLShellWindow;
 
@@ -99,6 +101,26 @@ APLShell* OpenFurtherSession(FrontEnd& frontEnd, TAPLShellWindow* from = nullptr
 inline constexpr int kDefaultServerPort = 1134;
 APLShell* OpenRemoteSession(FrontEnd& frontEnd, const std::string& host, int port,
                             TAPLShellWindow* from = nullptr);
+
+// A child task started by an APL program: local, or remote when a host is
+// named; with its own shell, System object and, unless it is a background
+// task, its own session window placed at the geometry given (pixels).
+struct ChildSessionRequest {
+  std::string host;  // empty: a local child
+  int port = kDefaultServerPort;
+  bool background = false;
+  double workspaceBytes = 0;  // what the child asks for
+  int32_t left = 0, top = 0, width = 0, height = 0;
+  bool show = true;
+  APLTaskLocal* parent = nullptr;  // a local child takes its library table
+  // Runs once everything is made, before the child's thread starts.
+  std::function<void(APLTask&)> beforeStart;
+};
+// The child's shell, its thread started, and the workspace size it got;
+// null, with nothing left made and no message shown, when the task, the
+// connection, the shell, the System object or the window cannot be made,
+// or the workspace is below 100 KB.  Main thread only.
+APLShell* OpenChildSession(FrontEnd& frontEnd, const ChildSessionRequest& request, double& workspaceBytes);
 
 // The banner's first two lines, then the size and version line.
 std::string BannerText(uint64_t workspaceBytes, const char* version);

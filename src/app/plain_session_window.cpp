@@ -290,6 +290,24 @@ std::string TAPLPlainSession::Text() const {
   return text;
 }
 
+bool TAPLPlainSession::ReplaceWholeText(std::string_view hostText) {
+  SessionCursorText text;
+  text.lines.clear();
+  size_t start = 0;
+  for (;;) {
+    const size_t end = hostText.find(char(kHostReturn), start);
+    text.lines.emplace_back(hostText.substr(start, end == std::string_view::npos ? end : end - start));
+    if (end == std::string_view::npos) break;
+    start = end + 1;
+  }
+  // The caret at the end, as after output.
+  text.line = int32_t(text.lines.size()) - 1;
+  text.column = int32_t(text.lines.back().size());
+  TakeCursorText(text);
+  TrimToSessionLength();
+  return true;
+}
+
 // --- the framework's side ----------------------------------------------------------------
 
 bool TAPLPlainSession::HandleKeyPress(const os::Event& event) {

@@ -60,6 +60,8 @@ class TAPLPlainSession : public TAPLShellWindow {
   size_t StoredCharacters() const { return storedCharacters_; }
   // The whole text, lines joined by CR (tests).
   std::string Text() const;
+  std::string WholeText() const override { return Text(); }
+  bool ReplaceWholeText(std::string_view hostText) override;
   // Output characters appended since the window was made, and the times it
   // was drawn (tests and benchmarks).
   size_t appendedCharacters = 0;

@@ -166,6 +166,10 @@ class TAPLShellWindow : public TForm {
   virtual void SetSessionCursor(int32_t column, int32_t line) {}
   // The width of the window's text in characters.
   virtual int32_t TextWidthInCharacters() const { return 80; }
+  // The whole text of a session (host characters, CR between lines), and
+  // the whole text replaced: false for a window that keeps none.
+  virtual std::string WholeText() const { return {}; }
+  virtual bool ReplaceWholeText(std::string_view /*hostText*/) { return false; }
 
   // --- input ---
   // The text of the line that holds the caret (host characters).

@@ -171,6 +171,17 @@ class TaskWindowing {
   // task's windows (main thread): "onMenu" with the menu and the item for
   // the program.  wi_event::kQueued when a handler takes it.
   virtual int FireMenuChoice(int32_t /*menu*/, int32_t /*item*/) { return wi_event::kNoHandler; }
+
+  // --- a child task's notices to the object that started it (main thread) ---
+  // When the System object belongs to a child task, its owning child-task
+  // object in the parent task hears of the child: it waits for a line, a
+  // line (internal characters) has come, it stopped on an error (the
+  // message, host characters), its session has ended (the object then
+  // forgets the child).  Nothing for any other task.
+  virtual void NotifyOwnerReady() {}
+  virtual void NotifyOwnerExecute(std::string_view /*internalLine*/) {}
+  virtual void NotifyOwnerError(const std::string* /*hostMessage*/) {}
+  virtual void NotifyOwnerClosed() {}
 };
 
 }  // namespace zelk

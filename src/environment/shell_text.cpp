@@ -255,6 +255,21 @@ void TAPLShellText::AppendText(std::string_view text) {
   }
 }
 
+std::string TAPLShellText::WholeText() const {
+  return textPane_ ? textPane_->TextRange(0, textPane_->GetTextLength()) : std::string();
+}
+
+bool TAPLShellText::ReplaceWholeText(std::string_view hostText) {
+  if (!textPane_) return false;
+  try {
+    textPane_->SetText(std::string(hostText).c_str());
+    textPane_->CaretToEnd();
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
+
 void TAPLShellText::FitWindowToText() {
   const int32_t imageWidth = textPane_->GetImageWidth(), imageHeight = textPane_->GetImageHeight();
   const int32_t frameWidth = textPane_->GetFrameWidth(), frameHeight = textPane_->GetFrameHeight();

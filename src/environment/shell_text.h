@@ -97,6 +97,8 @@ class TAPLShellText : public TAPLShellWindow, public TextPaneClient {
   void AppendText(std::string_view text) override;
   // Shrinks the window to its text, not below its minimum size.
   virtual void FitWindowToText();
+  std::string WholeText() const override;
+  bool ReplaceWholeText(std::string_view hostText) override;
 
   uint8_t TranslateTypedKey(const os::Event& event) override;
 

@@ -47,7 +47,8 @@ inline constexpr uint16_t kSetWorkspaceSize = 1000, kGetWorkspaceSize = 1001,
 inline constexpr uint16_t kServerEndSession = 2000, kClientInformation = 2001, kReadKey = 2002,
                           kGetCurrentLine = 2003, kReadLine = 2004, kOutput = 2005,
                           kSessionControl = 2006, kSetCursor = 2007, kGetCursorInfo = 2008,
-                          kWorkspaceRenamed = 2009, kRequestEdit = 2010, kErrorOutput = 2013;
+                          kWorkspaceRenamed = 2009, kRequestEdit = 2010, kErrorOutput = 2013,
+                          kNotifyStopped = 2021;
 inline constexpr uint16_t kReply = 3000, kErrorReply = 3001;
 inline constexpr uint16_t kFirstClientRequest = 1000, kLastClientRequest = 1038;
 inline constexpr uint16_t kFirstServerRequest = 2000, kLastServerRequest = 2051;

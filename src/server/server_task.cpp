@@ -5,6 +5,8 @@
 
 #include "base/charset.h"
 #include "host/char_translation.h"
+#include "host/exchange_arrays.h"
+#include "interpreter/engine/error_processing.h"
 #include "interpreter/engine/header.h"
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/recovery.h"
@@ -217,6 +219,38 @@ void ServerTask::NotifyWorkspaceRenamed() {
     link_.Transact();
     NoteAttention();
   });
+}
+
+int ServerTask::TaskDebuggerLine(uint32_t function, uint32_t line, uint32_t third, uint32_t fourth) {
+  constexpr uint32_t kErrorStop = 2;
+  if (third != kErrorStop) return 0;
+  std::string name;
+  if (const uint32_t token = function / 8; token != 0) {
+    SymbolNameText(ws_, token);
+    const uint16_t length = ws_.u16(hdr::kNumberTextLength);
+    for (uint16_t i = 0; i < length; ++i) name += char(InternalToHostChar(ws_.u8(hdr::kNumberText + i), pair_));
+  }
+  // The message as a character vector of the interpreter's own characters.
+  std::vector<uint8_t> message;
+  if (const auto text = ErrorMessageObjectText(ws_, fourth)) {
+    message.resize(16 + text->size() + 4);
+    if (XArrayMakeBytes(message.data(), reinterpret_cast<const uint8_t*>(text->data()), uint32_t(text->size()),
+                        int64_t(message.size())) != 0)
+      message.clear();
+  }
+  Flush();
+  OnLink([&] {
+    link_.StartRequest(link_code::kNotifyStopped);
+    link_.AddHandle(0);
+    link_.AddInt(int32_t(line));
+    link_.AddInt(int32_t(third));
+    link_.AddItem(link_item::kArray, message.empty() ? nullptr : message.data());
+    link_.AddString(name);
+    link_.Transact();
+    NoteAttention();
+  });
+  // The session reports the error itself.
+  return 0;
 }
 
 // --- capture ----------------------------------------------------------------------------

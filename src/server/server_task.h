@@ -60,6 +60,10 @@ class ServerTask final : public TaskServices {
   int TaskSetCursor(int row, int column) override;
   bool TaskWindowGeometry(int32_t out[3]) override;
   void NotifyWorkspaceRenamed() override;
+  // An error stop is told to the client (the stop's line and message), whose
+  // window side may report it; breakpoints and stepping stay here.  The
+  // interpreter reports the error in the session as usual.
+  int TaskDebuggerLine(uint32_t function, uint32_t line, uint32_t third, uint32_t fourth) override;
 
   // Serves one client request received while the interpreter waits (also
   // the table the tests go through).

@@ -10,6 +10,7 @@
 #include "components/form.h"
 #include "host/exchange_arrays.h"
 #include "platform/framework/pane.h"
+#include "wi/qwi_apl_task.h"
 #include "wi/qwi_arrays.h"
 #include "wi/qwi_browser.h"
 #include "wi/qwi_chart.h"
@@ -156,6 +157,7 @@ constexpr QwiMakerTable BuiltInMakers() {
   table.makers[41] = QwiMakeDlgSave;
   table.makers[44] = QwiMakeDlgDirectory;
   table.makers[46] = QwiMakeDlgColour;
+  table.makers[50] = QwiMakeAPLTask;
   table.makers[51] = QwiMakeChart;
   table.makers[52] = QwiMakeSeries;
   table.makers[53] = QwiMakeBrowser;

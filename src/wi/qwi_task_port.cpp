@@ -11,6 +11,7 @@
 #include "interpreter/engine/task_services.h"
 #include "platform/os/cursor.h"
 #include "wi/host_call_services.h"
+#include "wi/qwi_apl_task.h"
 #include "wi/qwi_events.h"
 #include "wi/qwi_factory.h"
 #include "wi/qwi_members.h"
@@ -27,6 +28,10 @@ QwiTaskPort::QwiTaskPort(APLTask& task)
     : task_(task), system_(std::make_unique<QwiSystemObject>(this, task)) {}
 
 QwiTaskPort::~QwiTaskPort() {
+  // A child task that goes without its teardown (the application ends)
+  // leaves the object that started it without a child.
+  if (auto* owner = dynamic_cast<QwiAPLTask*>(system_->owningAPLObject)) owner->ChildGone();
+  system_->owningAPLObject = nullptr;
   // Every object below the System object goes with the task.
   system_->Destroy();
 }
@@ -272,6 +277,30 @@ void QwiTaskPort::SetPendingResult(uint32_t bytes) {
 void QwiTaskPort::ForgetWIObject(QwiObj* object) {
   task_.ForgetWIObject(object);
   if (system_ && system_->pendingWindow == object) system_->pendingWindow = nullptr;
+}
+
+namespace {
+
+QwiAPLTask* OwnerOf(QwiSystem& system) { return dynamic_cast<QwiAPLTask*>(system.owningAPLObject); }
+
+}  // namespace
+
+void QwiTaskPort::NotifyOwnerReady() {
+  if (QwiAPLTask* owner = OwnerOf(*system_)) owner->ChildReady();
+}
+
+void QwiTaskPort::NotifyOwnerExecute(std::string_view internalLine) {
+  if (QwiAPLTask* owner = OwnerOf(*system_)) owner->ChildExecuting(internalLine);
+}
+
+void QwiTaskPort::NotifyOwnerError(const std::string* hostMessage) {
+  if (QwiAPLTask* owner = OwnerOf(*system_)) owner->ChildStopped(hostMessage);
+}
+
+void QwiTaskPort::NotifyOwnerClosed() {
+  QwiAPLTask* owner = OwnerOf(*system_);
+  system_->owningAPLObject = nullptr;
+  if (owner) owner->ChildClosed();
 }
 
 void InstallWindowingObjects(FrontEnd& frontEnd) {

@@ -25,6 +25,7 @@ class QwiTaskPort final : public TaskWindowing, public QwiTaskSite {
   ~QwiTaskPort() override;
 
   QwiSystem& System() { return *system_; }
+  APLTask& Task() { return task_; }
 
   // --- TaskWindowing ---
   int MemberNumber(std::string_view name) override;
@@ -84,6 +85,11 @@ class QwiTaskPort final : public TaskWindowing, public QwiTaskSite {
   int FireSystemEvent(int event, const int32_t arguments[4]) override;
   bool SystemHandles(int event) override;
   int FireMenuChoice(int32_t menu, int32_t item) override;
+  // A child task's notices, handed to its owning APL object.
+  void NotifyOwnerReady() override;
+  void NotifyOwnerExecute(std::string_view internalLine) override;
+  void NotifyOwnerError(const std::string* hostMessage) override;
+  void NotifyOwnerClosed() override;
 
   // --- QwiTaskSite ---
   QwiSystem* WISystem() override { return system_.get(); }

@@ -468,5 +468,101 @@ TEST(RemoteTaskFiles, StreamsReadWriteAndPositionInsideTheLibrariesOnly) {
   EXPECT_EQ(f.Int(2030, {file}, {}), kNotFound);
 }
 
+TEST(RemoteTaskFiles, WorkspaceFilesAndListingsStayInsideTheLibraries) {
+  FileRequests f;
+  enum : int32_t { kDone = 0, kNotFound = 1, kFailed = 3 };
+  // A save: the workspace goes to a temporary whose last character is "~",
+  // which the server then renames over the path.
+  const std::string path = f.library + "/saved.aws";
+  f.Ask(2034, [&](APLLink& l) { l.AddString(path); });
+  ASSERT_EQ(f.server->GetInt(0), kDone);
+  const int32_t w = f.server->GetInt(1);
+  EXPECT_EQ(std::string(f.server->GetString(2)), path);
+  const std::string temporary = f.server->GetString(3);
+  EXPECT_EQ(temporary, f.library + "/saved.aw~");
+  std::vector<uint8_t> image(64, 0);
+  image[2] = image[3] = '2';
+  image[6] = 5;
+  f.Ask(2027, [&](APLLink& l) {
+    l.AddInt(w);
+    l.AddBlock(image.data(), uint32_t(image.size()));
+  });
+  EXPECT_EQ(f.server->GetInt(0), kDone);
+  EXPECT_EQ(f.Int(2029, {}, {w}), kDone);
+  EXPECT_EQ(f.Int(2047, {temporary, path}, {}), 0);
+
+  // Its size, and a load through a handle.
+  f.Ask(2032, [&](APLLink& l) { l.AddString(path); });
+  EXPECT_EQ(f.server->GetInt(0), 0);
+  EXPECT_EQ(f.server->GetInt(1), 64);
+  f.Ask(2031, [&](APLLink& l) { l.AddString(path); });
+  ASSERT_EQ(f.server->GetInt(0), kDone);
+  const int32_t r = f.server->GetInt(1);
+  f.Ask(2026, [&](APLLink& l) {
+    l.AddInt(r);
+    l.AddInt(64);
+  });
+  ASSERT_EQ(f.server->GetInt(0), kDone);
+  EXPECT_EQ(f.Int(2029, {}, {r}), kDone);
+
+  // The library's listing, with and without a first-letter filter, and
+  // the folder as a matrix.
+  EXPECT_EQ(f.Int(2035, {f.library}, {}), kDone);
+  f.Ask(2036, [&](APLLink& l) { l.AddString("x"); });
+  EXPECT_EQ(f.server->GetInt(0), 0);
+  f.Ask(2037, [](APLLink&) {});
+  EXPECT_EQ(f.Int(2035, {f.library}, {}), kDone);
+  f.Ask(2036, [&](APLLink& l) { l.AddString(""); });
+  ASSERT_GT(f.server->GetInt(0), 0);
+  EXPECT_EQ(std::string(f.server->GetString(1)).substr(0, 5), "saved");
+  f.Ask(2036, [&](APLLink& l) { l.AddString(""); });
+  EXPECT_EQ(f.server->GetInt(0), 0);
+  f.Ask(2039, [&](APLLink& l) {
+    l.AddString(f.library);
+    l.AddInt(1);
+  });
+  ASSERT_EQ(f.server->GetInt(0), 0);
+  uint32_t length = 0;
+  const uint8_t* matrix = f.server->GetArray(1, &length);
+  ASSERT_NE(matrix, nullptr);
+  uint32_t words[5];
+  std::memcpy(words, matrix, sizeof words);
+  EXPECT_EQ(words[3], 1u);  // one row: the workspace
+
+  // Outside the libraries: nothing is opened, listed, sized, made or
+  // deleted, whatever the name.
+  {
+    std::ofstream(f.outside + "/other.aws") << "keep";
+  }
+  struct Case {
+    uint16_t code;
+    std::string name;
+  };
+  const std::vector<Case> refused = {
+      {2031, f.outside + "/other.aws"}, {2031, f.library + "/../outside/other.aws"},
+      {2034, f.outside + "/made.aws"},  {2034, "/etc/passwd"},
+      {2033, f.outside + "/other.aws"}, {2035, f.outside},
+      {2031, "~/../../etc/passwd"},     {2031, ""},
+  };
+  for (const Case& c : refused) {
+    SCOPED_TRACE(std::to_string(c.code) + " " + c.name);
+    f.Ask(c.code, [&](APLLink& l) { l.AddString(c.name); });
+    EXPECT_NE(f.server->GetInt(0), kDone);
+  }
+  f.Ask(2032, [&](APLLink& l) { l.AddString(f.outside + "/other.aws"); });
+  EXPECT_EQ(f.server->GetInt(0), -1);
+  EXPECT_EQ(f.server->GetInt(1), -1);
+  f.Ask(2039, [&](APLLink& l) {
+    l.AddString(f.outside);
+    l.AddInt(0);
+  });
+  EXPECT_NE(f.server->GetInt(0), 0);
+  EXPECT_TRUE(std::filesystem::exists(f.outside + "/other.aws"));
+  EXPECT_FALSE(std::filesystem::exists(f.outside + "/made.aw~"));
+  // Deleting inside: done, then not found.
+  EXPECT_EQ(f.Int(2033, {path}, {}), kDone);
+  EXPECT_EQ(f.Int(2033, {path}, {}), kNotFound);
+}
+
 }  // namespace
 }  // namespace zelk::testing

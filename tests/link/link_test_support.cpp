@@ -254,6 +254,9 @@ void LinkClient::Serve(const LinkHeader& h) {
     case link_code::kGetCursorInfo:
       for (int v : {int(currentLine_.size()), 0, 79, 0}) link_.AddInt(v);
       break;
+    case link_code::kNotifyStopped:
+      link_.AddInt(0);
+      break;
     default:
       unservedCodes.push_back(h.code);
       link_.SendError(kLinkNotServed);

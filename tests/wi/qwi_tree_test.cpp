@@ -100,12 +100,15 @@ TEST_F(QwiTreeTest, PlacementRules) {
         << r.child << " under " << r.parent;
 }
 
-TEST_F(QwiTreeTest, ClassesNotBuiltYetGiveNonce) {
+TEST_F(QwiTreeTest, TheBuiltInMakersMakeTheChildTaskObject) {
   QwiSystem bare(&site);  // the built-in makers only
-  EXPECT_EQ(QwiCreateObject(&bare, "A", "", Arg(Text("apl"))), 24);
   EXPECT_EQ(QwiCreateObject(&bare, "F", "", Arg(Text("nosuchclass"))), 12);
   EXPECT_EQ(QwiCreateObject(&bare, "F", "", Arg(Text("button"))), 12);
   EXPECT_EQ(bare.firstChild, nullptr);
+  // Outside an application task it is made, and cannot start a child.
+  ASSERT_EQ(QwiCreateObject(&bare, "A", "", Arg(Text("apl"))), 0);
+  ASSERT_NE(bare.firstChild, nullptr);
+  EXPECT_EQ(bare.firstChild->classNumber, 50);
   bare.Destroy();
 }
 

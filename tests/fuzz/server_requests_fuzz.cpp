@@ -1,0 +1,153 @@
+// A hostile interpreter server's requests, as the client serves them: the
+// bytes arrive on the remote task's link and are served like any request
+// (files, streams, workspace files, listings, output, the session's
+// questions).  Whatever the server sends, nothing is read or written
+// outside the message and the folders the client allows, and nothing
+// crashes.  The test's own home folder stands in for the user's, so that
+// the libraries and the Documents folder are the fuzzer's.
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/apl_task_remote.h"
+#include "app/front_end.h"
+#include "link/apl_link.h"
+
+namespace {
+
+zelk::FrontEnd* frontEnd = nullptr;
+
+// Codes whose service waits for the user or ends the session: the first
+// wants the task's own thread, the rest the application's loop.
+bool Served(uint16_t code) {
+  return code != zelk::link_code::kServerEndSession && code != zelk::link_code::kReadLine &&
+         code != zelk::link_code::kRequestEdit;
+}
+
+// The request the bytes describe: a code, then items of every kind.
+std::vector<uint8_t> Structured(const uint8_t* data, size_t size, uint16_t& code) {
+  code = uint16_t(zelk::link_code::kFirstServerRequest + (size > 0 ? data[0] % 52 : 0));
+  zelk::APLLink builder;
+  builder.StartRequest(code);
+  size_t at = 1;
+  while (at < size) {
+    const uint8_t kind = data[at++] % 5;
+    const size_t left = size - at;
+    switch (kind) {
+      case 0: {
+        int32_t v = 0;
+        std::memcpy(&v, data + at, std::min<size_t>(4, left));
+        at += std::min<size_t>(4, left);
+        builder.AddInt(v);
+        break;
+      }
+      case 1:
+      case 2: {
+        const size_t n = left > 0 ? std::min<size_t>(data[at], left - 1) : 0;
+        const std::string text(reinterpret_cast<const char*>(data + at + (left > 0 ? 1 : 0)), n);
+        at += n + (left > 0 ? 1 : 0);
+        if (kind == 1)
+          builder.AddString(text.c_str());  // up to the first NUL, as a path would
+        else
+          builder.AddBlock(text.data(), uint32_t(text.size()));
+        break;
+      }
+      case 3: {
+        // An exchange array of the bytes given, its length word made true.
+        const size_t n = left > 0 ? std::min<size_t>(data[at], left - 1) : 0;
+        std::vector<uint8_t> array(std::max<size_t>(16, (n + 3) / 4 * 4), 0);
+        std::memcpy(array.data(), data + at + (left > 0 ? 1 : 0), n);
+        at += n + (left > 0 ? 1 : 0);
+        const uint32_t length = uint32_t(array.size());
+        std::memcpy(array.data() + 4, &length, 4);
+        builder.AddItem(zelk::link_item::kArray, array.data());
+        break;
+      }
+      default:
+        builder.AddItem(zelk::link_item::kString, nullptr);
+        break;
+    }
+  }
+  // The standing buffer is larger than the message it holds.
+  std::vector<uint8_t> message = builder.SendBuffer();
+  uint32_t payload = 0;
+  std::memcpy(&payload, message.data() + 4, 4);
+  message.resize(std::min<size_t>(message.size(), size_t(zelk::APLLink::kHeaderBytes) + payload));
+  return message;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  char folder[] = "/tmp/zelk-server-requests-XXXXXX";
+  if (mkdtemp(folder) == nullptr) std::abort();
+  const std::string home = folder;
+  setenv("HOME", home.c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
+  setenv("XDG_DOCUMENTS_DIR", (home + "/Documents").c_str(), 1);
+  std::filesystem::create_directories(home + "/Documents");
+  std::filesystem::create_directories(home + "/lib");
+  std::filesystem::create_directories(home + "/workspaces");
+  frontEnd = new zelk::FrontEnd();
+  frontEnd->settings.block.library1 = home + "/lib";
+  frontEnd->settings.folders.workspaces = home + "/workspaces";
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 1 || size > 60000) return 0;
+  std::vector<uint8_t> message;
+  uint16_t code = 0;
+  if (data[0] & 1) {
+    message = Structured(data + 1, size - 1, code);
+  } else {
+    // The bytes as they stand, the header's length made theirs.
+    message.assign(data + 1, data + size);
+    if (message.size() >= 32) {
+      const uint32_t payload = uint32_t(message.size() - 32);
+      if (message[8] != 0) {
+        for (int i = 0; i < 4; ++i) message[4 + i] = uint8_t(payload >> (24 - 8 * i));
+      } else {
+        std::memcpy(message.data() + 4, &payload, 4);
+      }
+    }
+  }
+  int fds[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) return 0;
+  if (write(fds[1], message.data(), message.size()) != ssize_t(message.size())) {
+    close(fds[0]);
+    close(fds[1]);
+    return 0;
+  }
+  // The replies are read and dropped while the request is served.
+  std::thread drain([fd = fds[1]] {
+    uint8_t sink[65536];
+    while (read(fd, sink, sizeof sink) > 0) {
+    }
+  });
+  {
+    auto task = std::make_unique<zelk::APLTaskRemote>(*frontEnd, fds[0], "localhost", 0);
+    // The whole message is there already: a short wait tells a cut one.
+    task->Link().SetPartTimeout(5);
+    try {
+      const zelk::LinkHeader& h = task->Link().Receive(5);
+      if (Served(h.code)) task->ServeServerRequest(h);
+    } catch (const zelk::LinkFailure&) {
+    } catch (const std::exception&) {
+    }
+  }
+  // The task closed its end: the drain sees the end of the stream.
+  shutdown(fds[1], SHUT_RDWR);
+  drain.join();
+  close(fds[1]);
+  return 0;
+}
