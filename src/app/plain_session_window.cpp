@@ -296,7 +296,9 @@ bool TAPLPlainSession::ReplaceWholeText(std::string_view hostText) {
   size_t start = 0;
   for (;;) {
     const size_t end = hostText.find(char(kHostReturn), start);
-    text.lines.emplace_back(hostText.substr(start, end == std::string_view::npos ? end : end - start));
+    // The session keeps its lines in internal characters.
+    text.lines.emplace_back(Translated(hostText.substr(start, end == std::string_view::npos ? end : end - start),
+                                       HostToInternalChar, frontEnd_.settings.translationPair));
     if (end == std::string_view::npos) break;
     start = end + 1;
   }
