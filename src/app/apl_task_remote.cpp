@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -53,6 +54,10 @@ constexpr uint16_t kNoWatchEvaluation = 0x6004;
 // sticky bits.
 constexpr uint32_t kPermissionBits = 0777;
 
+// Thrown when the session was asked to end (its window closed) while the
+// link was being made: the task ends without a word.
+struct ConnectionGivenUp {};
+
 // The installation's key, as the user's configuration folder keeps it.
 LinkKey ClientKey(FrontEnd& frontEnd) {
   LinkKey key{};
@@ -64,16 +69,6 @@ LinkKey ClientKey(FrontEnd& frontEnd) {
   return key;
 }
 
-int ConnectOrRefuse(FrontEnd& frontEnd, const std::string& host, int port) {
-  // Without a key there is nothing to connect for.
-  ClientKey(frontEnd);
-  std::string error;
-  const int fd = ConnectLinkSocket(host, port, APLTaskRemote::kConnectTimeoutMs, error);
-  if (fd < 0)
-    throw RemoteTaskRefused("Cannot reach the interpreter server at " + host + " port " +
-                            std::to_string(port) + ": " + error);
-  return fd;
-}
 
 std::string RealPath(const std::string& path) {
   char resolved[PATH_MAX];
@@ -129,11 +124,76 @@ std::string APLTaskRemote::WorkspacePath(const char* name) const {
 }
 
 APLTaskRemote::APLTaskRemote(FrontEnd& frontEnd, const std::string& host, int port)
-    : APLTaskRemote(frontEnd, ConnectOrRefuse(frontEnd, host, port), host, port) {
-  try {
-    ProveLinkKey(link_, ClientKey(frontEnd), kConnectTimeoutMs);
-  } catch (const LinkFailure& failure) {
-    throw RemoteTaskRefused(std::string("The interpreter server refused this client: ") + failure.what());
+    : APLTaskRemote(frontEnd, -1, host, port) {
+  // Without a key there is nothing to connect for.
+  key_ = ClientKey(frontEnd);
+  connecting_ = true;
+}
+
+void APLTaskRemote::Connect() {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kConnectTimeoutMs);
+  auto left = [&] {
+    return int(std::max<int64_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count(), 0));
+  };
+  const std::string where = host_ + " port " + std::to_string(port_);
+  // Every wait below is a slice without the baton: the windows live on,
+  // and a task being ended stops at the end of its slice.  Nothing may be
+  // thrown inside a region (its end may throw the task's unwinding).
+  std::unique_ptr<LinkConnector> connector;
+  {
+    tasks::BlockingRegion wait;
+    try {
+      connector = std::make_unique<LinkConnector>(host_, port_);
+    } catch (const std::bad_alloc&) {
+    }
+  }
+  if (!connector) throw RemoteTaskRefused("Cannot reach the interpreter server at " + where);
+  for (;;) {
+    LinkConnector::Status status;
+    {
+      tasks::BlockingRegion wait;
+      status = connector->Step(std::min(kLookUpMs, left()));
+    }
+    if (sessionEndingRequested) throw ConnectionGivenUp();
+    if (status == LinkConnector::Status::kConnected) break;
+    if (status == LinkConnector::Status::kFailed)
+      throw RemoteTaskRefused("Cannot reach the interpreter server at " + where + ": " + connector->Error());
+    if (left() == 0)
+      throw RemoteTaskRefused("Cannot reach the interpreter server at " + where + ": " + std::strerror(ETIMEDOUT));
+  }
+  link_.Adopt(connector->TakeSocket());
+  // The server speaks first, with its challenge.
+  for (;;) {
+    bool ready;
+    {
+      tasks::BlockingRegion wait;
+      ready = WaitReadable(link_.Socket(), std::min(kLookUpMs, left()));
+    }
+    if (sessionEndingRequested) throw ConnectionGivenUp();
+    if (ready) break;
+    if (left() == 0) throw RemoteTaskRefused("The interpreter server at " + where + " did not answer");
+  }
+  std::string failure;
+  {
+    tasks::BlockingRegion wait;
+    try {
+      ProveLinkKey(link_, key_, std::max(left(), 1));
+    } catch (const LinkFailure& e) {
+      failure = e.what();
+    } catch (const std::bad_alloc&) {
+      failure = "out of memory";
+    }
+  }
+  if (!failure.empty())
+    throw RemoteTaskRefused("The interpreter server refused this client: " + failure);
+  // A workspace size asked for meanwhile.
+  if (pendingWorkspaceBytes_ >= 0) {
+    link_.StartRequest(link_code::kSetWorkspaceSize);
+    link_.AddDouble(pendingWorkspaceBytes_);
+    link_.Transact(kConnectTimeoutMs);
+    pendingWorkspaceBytes_ = -1;
   }
 }
 
@@ -162,7 +222,7 @@ auto APLTaskRemote::MainRequest(uint16_t code, Build build, Read read, decltype(
   // The link is free for the main thread only while the server waits for
   // the client: before the session starts and while a line is awaited.
   // Otherwise the task's thread owns it and nothing is sent.
-  if (lost_ || Current() != nullptr || (sessionBegun_ && !waitingForInput)) return fallback;
+  if (lost_ || connecting_ || Current() != nullptr || (sessionBegun_ && !waitingForInput)) return fallback;
   try {
     link_.StartRequest(code);
     build();
@@ -191,10 +251,16 @@ void APLTaskRemote::LinkFailedOnMainThread() {
 }
 
 void APLTaskRemote::SetWorkspaceSize(double bytes) {
+  if (connecting_) {
+    pendingWorkspaceBytes_ = std::max(bytes, 0.0);
+    return;
+  }
   MainRequest(link_code::kSetWorkspaceSize, [&] { link_.AddDouble(bytes); }, [] { return true; }, false);
 }
 
 double APLTaskRemote::GetWorkspaceSize() {
+  // While the link is made: the size that will be asked for.
+  if (connecting_ && !lost_) return std::max(pendingWorkspaceBytes_, 0.0);
   return MainRequest(
       link_code::kGetWorkspaceSize, [] {}, [&] { return link_.ItemCount() > 0 ? link_.GetDouble(0) : 0.0; },
       0.0);
@@ -255,7 +321,7 @@ std::string APLTaskRemote::GetTimeFormat() {
 }
 
 void APLTaskRemote::Interrupt(bool on) {
-  if (on && !waitingForInput && !lost_) {
+  if (on && !waitingForInput && !lost_ && !connecting_) {
     // The server computes: the attention reaches its next poll.
     try {
       link_.SendAttention();
@@ -289,6 +355,28 @@ std::optional<std::string> APLTaskRemote::GetSIText(int first, int options, bool
 // --- the session --------------------------------------------------------------------------
 
 void APLTaskRemote::Run() {
+  if (connecting_) {
+    std::string refusal;
+    try {
+      Connect();
+    } catch (const RemoteTaskRefused& refused) {
+      refusal = refused.what();
+    } catch (const LinkFailure& failure) {
+      refusal = std::string("The interpreter server refused this client: ") + failure.what();
+    } catch (const ConnectionGivenUp&) {
+      lost_ = true;
+    }
+    if (lost_ || !refusal.empty()) {
+      lost_ = true;
+      link_.Close();
+      if (!refusal.empty()) GetFrontEnd().Log("a remote task could not be started: " + refusal);
+      if (refusalInBox && !refusal.empty())
+        OnMain([this, refusal] { GetFrontEnd().MessageBox(refusal, "ZELK Error", msgbox::kError); });
+      EndSession();
+      return;
+    }
+    connecting_ = false;
+  }
   try {
     APLTask::Run();
   } catch (const tasks::TaskUnwind&) {

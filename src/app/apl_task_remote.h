@@ -26,6 +26,7 @@
 
 #include "app/apl_task.h"
 #include "link/apl_link.h"
+#include "link/link_key.h"
 
 namespace zelk {
 
@@ -48,9 +49,14 @@ class APLTaskRemote : public APLTask {
   // The most a native read, or a stream's read or write, may move at once.
   static constexpr uint32_t kLargestRead = 0x101000;
 
-  // Connects to the server at host:port and proves the installation's key
-  // (the key file in this user's configuration folder).  Throws
-  // RemoteTaskRefused with the reason.
+  // A task for the server at host:port.  The installation's key (the key
+  // file in this user's configuration folder) is read at once: without it
+  // RemoteTaskRefused is thrown.  Connecting and proving the key happen on
+  // the task's own thread once it is resumed, without the baton, so the
+  // windows live on meanwhile; until then the window side gets the answers
+  // a task without a server gives.  When the server cannot be reached or
+  // refuses the key, the reason goes to a box (or to the log, see
+  // refusalInBox) and the session ends.
   APLTaskRemote(FrontEnd& frontEnd, const std::string& host, int port);
   // A task on a connection whose key is already proven (tests).
   APLTaskRemote(FrontEnd& frontEnd, int connectedSocket, const std::string& host, int port);
@@ -60,6 +66,12 @@ class APLTaskRemote : public APLTask {
   int Port() const { return port_; }
   APLLink& Link() { return link_; }
   bool LinkLost() const { return lost_; }
+  // Whether the link is still being made (main thread, or the task's).
+  bool Connecting() const { return connecting_; }
+  // Whether a failed connection is told in a box (a session the user
+  // opened) rather than only in the log (a child a program started, whose
+  // object hears onClose).
+  bool refusalInBox = true;
 
   // --- the window side (main thread) ---
   void SetWorkspaceSize(double bytes) override;
@@ -107,6 +119,9 @@ class APLTaskRemote : public APLTask {
   template <typename Build, typename Read>
   auto MainRequest(uint16_t code, Build build, Read read, decltype(read()) fallback) -> decltype(read());
   int32_t AskInt(uint16_t code, int32_t fallback, const std::vector<int32_t>& ints = {});
+  // Connects and proves the key on the task's thread, waiting a slice at a
+  // time without the baton.  Throws RemoteTaskRefused with the reason.
+  void Connect();
   void LinkFailedOnMainThread();
   void ServeInputRequest();
   void ServeOutputRequest();
@@ -128,6 +143,11 @@ class APLTaskRemote : public APLTask {
   std::string workspaceName_;
   bool lost_ = false;
   bool sessionBegun_ = false;
+  bool connecting_ = false;
+  LinkKey key_{};
+  // A workspace size asked for while the link was being made: sent once
+  // it is (negative: none).
+  double pendingWorkspaceBytes_ = -1;
   std::unique_ptr<NativeHost> nativeHost_;
   std::unique_ptr<LinkFileServices> files_;
   // The descriptors the server opened through the link: the only ones its

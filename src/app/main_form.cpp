@@ -378,7 +378,11 @@ APLShell* OpenChildSession(FrontEnd& frontEnd, const ChildSessionRequest& reques
       local->parentTask = request.parent;
       task = &frontEnd.AddTask(std::move(local));
     } else {
-      task = &frontEnd.AddTask(std::make_unique<APLTaskRemote>(frontEnd, request.host, request.port));
+      // The link is made on the child's own thread: a server that cannot be
+      // reached ends the child, and its object hears onClose.
+      auto remote = std::make_unique<APLTaskRemote>(frontEnd, request.host, request.port);
+      remote->refusalInBox = false;
+      task = &frontEnd.AddTask(std::move(remote));
     }
   } catch (const std::exception& e) {
     frontEnd.Log(std::string("a child task could not be started: ") + e.what());

@@ -11,7 +11,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 #include "link/apl_link.h"
@@ -264,48 +266,118 @@ void ProveLinkKey(APLLink& link, const LinkKey& key, int timeoutMs) {
   if (verdict != kAccepted) throw LinkFailure(&link, "The interpreter server refused the key");
 }
 
-int ConnectLinkSocket(const std::string& host, int port, int timeoutMs, std::string& error) {
+LinkConnector::LinkConnector(const std::string& host, int port) {
   if (port <= 0 || port > 65535) {
-    error = "a port outside 1 to 65535";
-    return -1;
+    error_ = "a port outside 1 to 65535";
+    return;
   }
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
-  addrinfo* found = nullptr;
   const std::string service = std::to_string(port);
-  if (getaddrinfo(host.c_str(), service.c_str(), &hints, &found) != 0 || found == nullptr) {
-    error = "unknown host " + host;
-    return -1;
+  if (getaddrinfo(host.c_str(), service.c_str(), &hints, &found_) != 0 || found_ == nullptr) {
+    found_ = nullptr;
+    error_ = "unknown host " + host;
+    return;
   }
-  int fd = -1;
-  for (addrinfo* a = found; a != nullptr && fd < 0; a = a->ai_next) {
-    fd = socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol);
-    if (fd < 0) continue;
-    int r = connect(fd, a->ai_addr, a->ai_addrlen);
-    if (r != 0 && errno == EINPROGRESS) {
-      pollfd p{fd, POLLOUT, 0};
-      int soError = 0;
-      socklen_t len = sizeof soError;
-      if (poll(&p, 1, timeoutMs) == 1 && getsockopt(fd, SOL_SOCKET, SO_ERROR, &soError, &len) == 0 &&
-          soError == 0)
-        r = 0;
-      else
-        errno = soError != 0 ? soError : ETIMEDOUT;
+  next_ = found_;
+}
+
+LinkConnector::~LinkConnector() {
+  if (fd_ >= 0) close(fd_);
+  if (found_ != nullptr) freeaddrinfo(found_);
+}
+
+void LinkConnector::Fail(int error) {
+  error_ = std::strerror(error);
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
+}
+
+// Starts the connection to the next address: false when none is left.
+bool LinkConnector::StartNext() {
+  while (next_ != nullptr) {
+    addrinfo* a = next_;
+    next_ = a->ai_next;
+    fd_ = socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol);
+    if (fd_ < 0) {
+      error_ = std::strerror(errno);
+      continue;
     }
-    if (r != 0) {
-      error = std::strerror(errno);
-      close(fd);
-      fd = -1;
+    if (connect(fd_, a->ai_addr, a->ai_addrlen) == 0) {
+      connected_ = true;
+      return true;
     }
+    if (errno == EINPROGRESS) return true;
+    Fail(errno);
   }
-  freeaddrinfo(found);
-  if (fd < 0) return -1;
+  return false;
+}
+
+LinkConnector::Status LinkConnector::Step(int sliceMs) {
+  if (connected_) return Status::kConnected;
+  for (;;) {
+    if (fd_ < 0 && !StartNext()) return Status::kFailed;
+    if (connected_) return Status::kConnected;
+    pollfd p{fd_, POLLOUT, 0};
+    const int r = poll(&p, 1, sliceMs);
+    if (r == 0) return Status::kWaiting;
+    if (r < 0) {
+      if (errno == EINTR) return Status::kWaiting;
+      Fail(errno);
+      continue;
+    }
+    int soError = 0;
+    socklen_t len = sizeof soError;
+    if (getsockopt(fd_, SOL_SOCKET, SO_ERROR, &soError, &len) != 0) soError = errno;
+    if (soError == 0) {
+      connected_ = true;
+      return Status::kConnected;
+    }
+    // This address refused: the next one is tried at once.
+    Fail(soError);
+  }
+}
+
+int LinkConnector::TakeSocket() {
+  if (!connected_ || fd_ < 0) return -1;
+  const int fd = fd_;
+  fd_ = -1;
+  connected_ = false;
   const int flags = fcntl(fd, F_GETFL);
   fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   const int one = 1;
   setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
   return fd;
+}
+
+bool WaitReadable(int fd, int timeoutMs) {
+  pollfd p{fd, POLLIN, 0};
+  int r;
+  do r = poll(&p, 1, timeoutMs);
+  while (r < 0 && errno == EINTR);
+  // An error on the descriptor counts as ready: the read that follows
+  // reports it.
+  return r != 0;
+}
+
+int ConnectLinkSocket(const std::string& host, int port, int timeoutMs, std::string& error) {
+  LinkConnector connector(host, port);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                            std::chrono::steady_clock::now());
+    const LinkConnector::Status status = connector.Step(int(std::max<int64_t>(left.count(), 0)));
+    if (status == LinkConnector::Status::kConnected) return connector.TakeSocket();
+    if (status == LinkConnector::Status::kFailed) {
+      error = connector.Error();
+      return -1;
+    }
+    if (left.count() <= 0) {
+      error = std::strerror(ETIMEDOUT);
+      return -1;
+    }
+  }
 }
 
 int ListenLinkSocket(const std::string& address, int port, int& boundPort, std::string& error) {

@@ -16,6 +16,8 @@
 #include <cstdint>
 #include <string>
 
+struct addrinfo;
+
 namespace zelk {
 
 class APLLink;
@@ -54,6 +56,38 @@ void ProveLinkKey(APLLink& link, const LinkKey& key, int timeoutMs);
 // A stream connection to host:port (a name or an address) within
 // `timeoutMs`: the descriptor, or -1 with the reason.
 int ConnectLinkSocket(const std::string& host, int port, int timeoutMs, std::string& error);
+
+// The same connection made a slice at a time, so that a caller that must
+// stay responsive (a task that gives its baton back while it waits) can
+// look up between the slices and give up.  Each address of the host is
+// tried in turn.
+class LinkConnector {
+ public:
+  enum class Status { kWaiting, kConnected, kFailed };
+  LinkConnector(const std::string& host, int port);
+  ~LinkConnector();
+  LinkConnector(const LinkConnector&) = delete;
+  LinkConnector& operator=(const LinkConnector&) = delete;
+  // Waits at most `sliceMs` for the connection.
+  Status Step(int sliceMs);
+  // The connected descriptor, which the caller then owns (blocking, no
+  // delay on small writes); -1 before.
+  int TakeSocket();
+  const std::string& Error() const { return error_; }
+
+ private:
+  bool StartNext();
+  void Fail(int error);
+  addrinfo* found_ = nullptr;
+  addrinfo* next_ = nullptr;
+  int fd_ = -1;
+  bool connected_ = false;
+  std::string error_;
+};
+
+// Waits at most `timeoutMs` for `fd` to have something to read (or to be
+// closed by the peer): false when the time ran out.
+bool WaitReadable(int fd, int timeoutMs);
 // A listening socket on address:port (SO_REUSEADDR, no port sharing; port 0
 // takes a free one): the descriptor, or -1 with the reason.  `boundPort`
 // receives the port taken.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -198,11 +199,94 @@ TEST(RemoteTask, AServerThatCannotBeReachedOrRefusesTheKeyMakesNoTask) {
       ASSERT_GE(fd, 0);
       close(fd);
     }
-    EXPECT_EQ(OpenRemoteSession(h.frontEnd, "127.0.0.1", port), nullptr);
+    // Without a key nothing is made; otherwise the session's window opens
+    // at once and goes again when the link cannot be made.
+    APLShell* shell = OpenRemoteSession(h.frontEnd, "127.0.0.1", port);
+    EXPECT_EQ(shell == nullptr, c.noKey);
+    ASSERT_TRUE(h.RunUntil([&] { return h.frontEnd.Tasks().size() == 1 && !h.boxes.empty(); }));
     ASSERT_EQ(h.boxes.size(), 1u);
     EXPECT_TRUE(Contains(h.boxes[0], c.message)) << h.boxes[0];
-    EXPECT_EQ(h.frontEnd.Tasks().size(), 1u);
-    ASSERT_TRUE(h.TypeLine("2+2"));
+    EXPECT_EQ(h.frontEnd.Shells().size(), 1u);
+    // The first session goes on (typed into it: the closed window had
+    // the keyboard).
+    APLTask* first = h.frontEnd.FirstShell()->task;
+    const int waits = first->inputWaits;
+    Type(*h.Session(), "2+2");
+    ASSERT_TRUE(h.RunUntil([&] { return first->inputWaits > waits && first->IsWaitingForInput(); }));
+    EXPECT_TRUE(Contains(h.SessionText(), "      2+2\n4\n")) << h.SessionText();
+  }
+}
+
+// A listener that accepts and then says nothing: the client's connection
+// and key challenge wait for it without holding up the windows.
+struct SilentServer {
+  int listener = -1;
+  int peer = -1;
+  int port = 0;
+  SilentServer() {
+    std::string error;
+    listener = ListenLinkSocket("127.0.0.1", 0, port, error);
+  }
+  ~SilentServer() {
+    if (peer >= 0) close(peer);
+    if (listener >= 0) close(listener);
+  }
+  bool Accepted() {
+    if (peer < 0) {
+      pollfd p{listener, POLLIN, 0};
+      if (poll(&p, 1, 0) == 1) peer = accept(listener, nullptr, nullptr);
+    }
+    return peer >= 0;
+  }
+};
+
+TEST(RemoteTask, ConnectingToASilentServerLeavesTheWindowsRunning) {
+  for (bool closeWindow : {false, true}) {
+    SCOPED_TRACE(closeWindow ? "the window closed while connecting" : "the server closes");
+    AppHarness h;
+    ASSERT_TRUE(h.Start());
+    ASSERT_TRUE(h.SessionReady());
+    SilentServer server;
+    ASSERT_GE(server.listener, 0);
+    LinkKey key{};
+    key.fill(0x5a);
+    GiveKey(h.frontEnd, key);
+    APLShell* shell = OpenRemoteSession(h.frontEnd, "127.0.0.1", server.port, h.Session());
+    ASSERT_NE(shell, nullptr);
+    auto* task = dynamic_cast<APLTaskRemote*>(shell->task);
+    ASSERT_NE(task, nullptr);
+    ASSERT_TRUE(h.RunUntil([&] { return server.Accepted(); }));
+    // The server holds its challenge back: the first session still runs
+    // lines and the remote one answers the window side without asking.
+    APLTask* first = h.frontEnd.FirstShell()->task;
+    const int waits = first->inputWaits;
+    Type(*h.Session(), "2+2");
+    ASSERT_TRUE(h.RunUntil([&] { return first->inputWaits > waits && first->IsWaitingForInput(); }));
+    EXPECT_TRUE(Contains(h.SessionText(), "      2+2\n4\n")) << h.SessionText();
+    EXPECT_TRUE(task->Connecting());
+    EXPECT_EQ(task->GetState(), 0);
+    EXPECT_EQ(task->GetPrintWidth(), 80);
+    EXPECT_FALSE(task->IsWaitingForInput());
+    if (closeWindow) {
+      // Closing gives up the connection quietly.
+      task->RequestSessionEnd();
+    } else {
+      // The server's orderly close is a refusal the user is told of.
+      close(server.peer);
+      server.peer = -1;
+    }
+    ASSERT_TRUE(h.RunUntil([&] { return h.frontEnd.Tasks().size() == 1; }));
+    EXPECT_EQ(h.frontEnd.Shells().size(), 1u);
+    if (closeWindow) {
+      EXPECT_TRUE(h.boxes.empty()) << h.boxes[0];
+    } else {
+      ASSERT_EQ(h.boxes.size(), 1u);
+      EXPECT_TRUE(Contains(h.boxes[0], "The interpreter server refused this client")) << h.boxes[0];
+    }
+    const int after = first->inputWaits;
+    Type(*h.Session(), "3+3");
+    ASSERT_TRUE(h.RunUntil([&] { return first->inputWaits > after && first->IsWaitingForInput(); }));
+    EXPECT_TRUE(Contains(h.SessionText(), "      3+3\n6\n")) << h.SessionText();
   }
 }
 

@@ -273,5 +273,32 @@ TEST_F(APLTaskObject, ARemoteChildRunsOnTheServer) {
   EXPECT_TRUE(Contains(Since(mark), "¯1↑EV\nC\n")) << Since(mark);
 }
 
+TEST_F(APLTaskObject, ARemoteChildThatCannotConnectCloses) {
+  // A key, but nobody listens on the port: open returns at once, and the
+  // child that could not reach its server ends with onClose.
+  LinkKey key{};
+  key.fill(0x21);
+  GiveKey(key);
+  std::string error;
+  int port = 0;
+  const int fd = ListenLinkSocket("127.0.0.1", 0, port, error);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  ASSERT_TRUE(h.TypeLine("'T' ⎕WI 'New' 'APL'"));
+  for (const char* line : kLogEvents) ASSERT_TRUE(h.TypeLine(line)) << line;
+  ASSERT_TRUE(h.TypeLine("'T' ⎕WI 'host' '127.0.0.1' ⋄ 'T' ⎕WI 'port' " + std::to_string(port)));
+  size_t mark = h.SessionText().size();
+  ASSERT_TRUE(h.TypeLine("'T' ⎕WI 'background' 1 ⋄ 'T' ⎕WI 'open' ⋄ 'T' ⎕WI 'wssize'"));
+  EXPECT_FALSE(Contains(Since(mark), "ERROR")) << Since(mark);
+  ASSERT_TRUE(h.RunUntil([&] { return h.frontEnd.Tasks().size() == 1; }));
+  mark = h.SessionText().size();
+  for (const char* line : {"X←⎕WE 0", "EV", "'T' ⎕WI 'taskid'", "'T' ⎕WI 'status'"})
+    ASSERT_TRUE(h.TypeLine(line)) << line;
+  const std::string t = Since(mark);
+  EXPECT_TRUE(Contains(t, "      EV\nC\n      'T' ⎕WI 'taskid'\n0\n      'T' ⎕WI 'status'\n¯1\n")) << t;
+  // No box for a program's child: its object heard of it.
+  EXPECT_TRUE(h.boxes.empty());
+}
+
 }  // namespace
 }  // namespace zelk::testing
