@@ -2,9 +2,12 @@
 // no screen cursor, no clipboard and no print dialogs: the services that
 // need them answer that they cannot be reached, everything else is the
 // window application's own code.
-#include "interpreter/hostcalls/host_channel.h"
+#include <algorithm>
+#include <cstdint>
+
 #include "host/exchange_arrays.h"
 #include "host/system_family.h"
+#include "interpreter/hostcalls/host_channel.h"
 #include "terminal/terminal_task.h"
 
 namespace zelk {
