@@ -9,7 +9,7 @@
 
 #include "host/standalone_app.h"
 #include "platform/framework/application.h"
-#include "platform/framework/resource_store.h"
+#include "host/resource_store.h"
 #include "platform/os/window_system.h"
 
 namespace zelk {

@@ -18,7 +18,7 @@
 #include "components/component_registry.h"
 #include "environment/session_window.h"
 #include "host/standalone_app.h"
-#include "platform/framework/resource_store.h"
+#include "host/resource_store.h"
 #include "platform/os/event.h"
 #include "platform/os/window.h"
 #include "platform/os/window_system.h"

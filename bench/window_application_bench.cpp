@@ -31,7 +31,7 @@
 #include "interpreter/engine/task_services.h"
 #include "interpreter/engine/workspace_startup.h"
 #include "interpreter/vocabulary/vocabulary.h"
-#include "platform/framework/resource_store.h"
+#include "host/resource_store.h"
 #include "platform/framework/window.h"
 #include "platform/gfx/font_catalog.h"
 #include "platform/os/window.h"

@@ -10,7 +10,7 @@
 #include "host/settings.h"
 #include "host/whole_files.h"
 #include "base/unicode_map.h"
-#include "platform/framework/resource_store.h"
+#include "host/resource_store.h"
 #include "platform/os/event.h"
 #include "platform/os/key_codes.h"
 

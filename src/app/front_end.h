@@ -23,7 +23,8 @@
 #include "host/settings.h"
 #include "host/shared_names.h"
 #include "host/standalone_app.h"
-#include "platform/framework/resource_store.h"
+#include "host/resource_family.h"
+#include "host/resource_store.h"
 #include "platform/tasks/task.h"
 
 namespace zelk {
@@ -149,7 +150,7 @@ class FrontEnd {
   uint8_t libraryFolderFlag = 0;
   uint8_t rightArrowBlankFlag = 0;
   // The program's resource file (the resource family's), read on first use.
-  std::unique_ptr<ResourceStore> programResources;
+  ProgramResourceFile programResources;
   // The one find dialog, made at start-up (null until then).
   TForm* findDialog = nullptr;
   // The help object (made by makers.helpObject; empty without it).

@@ -20,7 +20,7 @@
 #include "host/command_line.h"
 #include "host/standalone_app.h"
 #include "host/startup_text.h"
-#include "platform/framework/stream.h"
+#include "host/stream.h"
 #include "platform/framework/view_reader.h"
 
 #ifndef ZELK_VERSION

@@ -12,7 +12,7 @@
 #include <new>
 #include <vector>
 
-#include "platform/framework/exception.h"
+#include "host/exception.h"
 
 namespace zelk {
 

@@ -9,7 +9,7 @@
 #include "components/message_box.h"
 #include "components/win_control.h"
 #include "platform/framework/control.h"
-#include "platform/framework/exception.h"
+#include "host/exception.h"
 #include "platform/framework/window.h"
 #include "platform/os/clock.h"
 #include "platform/os/event_loop.h"

@@ -9,7 +9,7 @@
 #include "components/range_controls.h"
 #include "components/string_colour_helpers.h"
 #include "components/timer_screen_mouse.h"
-#include "platform/framework/exception.h"
+#include "host/exception.h"
 
 namespace zelk {
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "platform/framework/stream.h"
+#include "host/stream.h"
 
 namespace zelk {
 

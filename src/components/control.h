@@ -19,7 +19,7 @@
 #include "components/canvas.h"
 #include "components/component.h"
 #include "components/fonts.h"
-#include "platform/framework/stream.h"
+#include "host/stream.h"
 
 namespace zelk {
 

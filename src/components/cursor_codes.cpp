@@ -4,8 +4,8 @@
 #include <map>
 #include <memory>
 
-#include "platform/framework/resource_store.h"
-#include "platform/framework/stream.h"
+#include "host/resource_store.h"
+#include "host/stream.h"
 #include "platform/os/cursor.h"
 
 namespace zelk {

@@ -15,7 +15,7 @@
 #include "host/host_paths.h"
 #include "platform/framework/theme_painter.h"
 #include "platform/os/desktop.h"
-#include "platform/os/file_types.h"
+#include "host/file_types.h"
 
 namespace zelk {
 
@@ -273,7 +273,7 @@ void TFileDialogForm::Refill() {
     std::error_code kind_error;
     if (entry.is_directory(kind_error)) {
       items.push_back({name, true});
-    } else if (!folders_only_ && FilterMatches(filter_, filter_index_, name, os::FileTypeOf(entry.path().string()))) {
+    } else if (!folders_only_ && FilterMatches(filter_, filter_index_, name, FileTypeOf(entry.path().string()))) {
       items.push_back({name, false});
     }
   }

@@ -12,7 +12,7 @@
 #include "components/file_dialog_form.h"
 #include "components/label.h"
 #include "host/host_paths.h"
-#include "platform/os/file_types.h"
+#include "host/file_types.h"
 
 namespace zelk {
 

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "components/file_dialogs.h"
-#include "platform/framework/resource_store.h"
+#include "host/resource_store.h"
 #include "platform/gfx/image_codecs.h"
 #include "platform/gfx/pict_codec.h"
 #include "platform/gfx/port.h"
-#include "platform/os/file_types.h"
+#include "host/file_types.h"
 
 namespace zelk {
 
@@ -82,7 +82,7 @@ int32_t TImage::LoadFromFile(const AnsiString& path_text) {
   std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (in.bad()) return image_error::kReadFailed;
   std::string name = path.substr(path.find_last_of('/') + 1);
-  ImageFileKind kind = ImageKindOf(name, os::FileTypeOf(path), bytes);
+  ImageFileKind kind = ImageKindOf(name, FileTypeOf(path), bytes);
   if (kind == ImageFileKind::kJpeg) {
     SetPicture(JPEGToPicture(bytes));
     return 0;

@@ -9,7 +9,7 @@
 #include "components/cursor_codes.h"
 #include "components/spin_edit.h"
 #include "platform/framework/application.h"
-#include "platform/framework/resource_store.h"
+#include "host/resource_store.h"
 #include "platform/gfx/font_catalog.h"
 #include "platform/gfx/port.h"
 #include "platform/os/event_loop.h"

@@ -7,7 +7,7 @@
 
 #include "host/preference_file.h"
 #include "host/whole_files.h"
-#include "platform/framework/exception.h"
+#include "host/exception.h"
 
 namespace zelk {
 

@@ -6,7 +6,7 @@
 
 #include "components/buttons.h"
 #include "components/label.h"
-#include "platform/framework/exception.h"
+#include "host/exception.h"
 #include "platform/framework/theme_painter.h"
 #include "platform/os/desktop.h"
 

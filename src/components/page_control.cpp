@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "components/form.h"
-#include "platform/framework/exception.h"
+#include "host/exception.h"
 #include "platform/framework/theme_painter.h"
 #include "platform/gfx/bitmap.h"
 

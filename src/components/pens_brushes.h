@@ -10,7 +10,7 @@
 #include <optional>
 
 #include "components/property.h"
-#include "platform/framework/exception.h"
+#include "host/exception.h"
 #include "platform/gfx/geometry.h"
 
 namespace zelk {

@@ -18,8 +18,8 @@
 
 #include "components/print_dialog_form.h"
 #include "host/host_folders.h"
-#include "platform/framework/exception.h"
-#include "platform/framework/stream.h"
+#include "host/exception.h"
+#include "host/stream.h"
 #include "platform/gfx/port.h"
 #include "platform/os/print_queue.h"
 

@@ -11,7 +11,7 @@
 
 #include "platform/framework/broadcaster.h"
 #include "platform/framework/pane.h"
-#include "platform/framework/stream.h"
+#include "host/stream.h"
 
 namespace zelk {
 

@@ -8,7 +8,7 @@
 #include "components/message_box_hook.h"
 #include "components/string_colour_helpers.h"
 #include "components/timer_screen_mouse.h"
-#include "platform/framework/exception.h"
+#include "host/exception.h"
 
 namespace zelk {
 

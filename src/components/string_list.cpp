@@ -5,7 +5,7 @@
 #include <cstring>
 #include <utility>
 
-#include "platform/framework/exception.h"
+#include "host/exception.h"
 
 namespace zelk {
 

@@ -14,7 +14,7 @@
 #include "environment/editor_task_link.h"
 #include "environment/workspace_inspector.h"
 #include "host/char_translation.h"
-#include "platform/framework/exception.h"
+#include "host/exception.h"
 
 namespace zelk {
 

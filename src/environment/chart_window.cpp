@@ -20,7 +20,7 @@
 #include "environment/watch_window.h"
 #include "environment/workspace_inspector.h"
 #include "host/char_translation.h"
-#include "platform/framework/exception.h"
+#include "host/exception.h"
 
 namespace zelk {
 

@@ -24,7 +24,7 @@
 #include "environment/workspace_inspector.h"
 #include "host/char_translation.h"
 #include "host/exchange_arrays.h"
-#include "platform/framework/exception.h"
+#include "host/exception.h"
 #include "platform/os/event_loop.h"
 
 namespace zelk {

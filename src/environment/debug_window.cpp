@@ -26,7 +26,7 @@
 #include "environment/session_window.h"
 #include "environment/stop_note.h"
 #include "host/char_translation.h"
-#include "platform/framework/exception.h"
+#include "host/exception.h"
 #include "platform/os/desktop.h"
 
 namespace zelk {

@@ -20,7 +20,7 @@
 #include "environment/text_pane_files.h"
 #include "host/char_translation.h"
 #include "host/settings.h"
-#include "platform/framework/exception.h"
+#include "host/exception.h"
 #include "platform/framework/view_reader.h"
 #include "platform/os/desktop.h"
 

@@ -13,7 +13,7 @@
 #include "environment/value_summary.h"
 #include "environment/workspace_inspector.h"
 #include "host/char_translation.h"
-#include "platform/framework/exception.h"
+#include "host/exception.h"
 
 namespace zelk {
 

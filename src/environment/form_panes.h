@@ -5,7 +5,7 @@
 
 #include "components/control.h"
 #include "components/form.h"
-#include "platform/framework/exception.h"
+#include "host/exception.h"
 
 namespace zelk {
 

@@ -11,7 +11,7 @@
 #include "environment/breakpoints_dialog.h"
 #include "environment/explorer_window.h"
 #include "environment/watch_window.h"
-#include "platform/framework/exception.h"
+#include "host/exception.h"
 
 namespace zelk {
 

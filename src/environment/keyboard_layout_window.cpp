@@ -16,7 +16,7 @@
 #include "environment/keymap_files.h"
 #include "host/char_translation.h"
 #include "host/settings.h"
-#include "platform/framework/exception.h"
+#include "host/exception.h"
 #include "platform/gfx/font_catalog.h"
 #include "platform/os/clock.h"
 #include "platform/os/event_loop.h"

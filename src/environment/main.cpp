@@ -11,7 +11,7 @@
 #include "app/front_end.h"
 #include "app/main_form.h"
 #include "environment/environment.h"
-#include "platform/framework/resource_store.h"
+#include "host/resource_store.h"
 #include "platform/os/clock.h"
 #include "platform/os/event_loop.h"
 #include "platform/os/window_system.h"

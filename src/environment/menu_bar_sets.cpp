@@ -10,9 +10,9 @@
 #include "app/program_menus.h"
 #include "app/shell_window.h"
 #include "components/menus.h"
-#include "platform/framework/exception.h"
-#include "platform/framework/resource_store.h"
-#include "platform/framework/stream.h"
+#include "host/exception.h"
+#include "host/resource_store.h"
+#include "host/stream.h"
 
 namespace zelk {
 

@@ -20,8 +20,8 @@
 #include "host/settings.h"
 #include "interpreter/engine/image.h"
 #include "interpreter/sysfn/host_name_services.h"
-#include "platform/framework/exception.h"
-#include "platform/framework/stream.h"
+#include "host/exception.h"
+#include "host/stream.h"
 #include "platform/gfx/font_catalog.h"
 #include "platform/tasks/task.h"
 

@@ -12,7 +12,7 @@
 #include "components/timer_screen_mouse.h"
 #include "environment/workspace_inspector.h"
 #include "host/char_translation.h"
-#include "platform/framework/exception.h"
+#include "host/exception.h"
 
 namespace zelk {
 

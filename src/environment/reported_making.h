@@ -8,7 +8,7 @@
 
 #include "app/front_end.h"
 #include "app/reports.h"
-#include "platform/framework/exception.h"
+#include "host/exception.h"
 
 namespace zelk {
 

@@ -25,7 +25,7 @@
 #include "environment/text_window_menus.h"
 #include "environment/workspace_inspector.h"
 #include "host/host_text.h"
-#include "platform/framework/exception.h"
+#include "host/exception.h"
 #include "platform/framework/view_reader.h"
 #include "platform/os/desktop.h"
 #include "platform/os/key_codes.h"

@@ -4,7 +4,7 @@
 
 #include "components/application.h"
 #include "components/control.h"
-#include "platform/framework/exception.h"
+#include "host/exception.h"
 
 namespace zelk {
 

@@ -12,7 +12,7 @@
 #include "components/label.h"
 #include "components/message_box.h"
 #include "environment/stop_note.h"
-#include "platform/framework/exception.h"
+#include "host/exception.h"
 
 namespace zelk {
 

@@ -18,7 +18,7 @@
 #include "environment/watch_expression.h"
 #include "environment/workspace_inspector.h"
 #include "host/char_translation.h"
-#include "platform/framework/exception.h"
+#include "host/exception.h"
 
 namespace zelk {
 

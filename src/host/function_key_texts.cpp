@@ -1,6 +1,8 @@
 // Function-key texts from and to APL arrays.
 #include "host/function_key_texts.h"
 
+#include <cstring>
+
 #include "host/char_translation.h"
 #include "host/exchange_arrays.h"
 
@@ -8,6 +10,8 @@ namespace zelk {
 
 namespace {
 constexpr int kDomainCode = 12;
+// The keys the host-call family passes: F1 to F15 and Shift+F1 to Shift+F15.
+constexpr size_t kFamilyKeys = 30;
 }
 
 int StoreFunctionKeyText(FunctionKeyTexts& texts, int32_t key, const uint8_t* arrayImage,
@@ -32,6 +36,42 @@ int FunctionKeyTextInternal(const FunctionKeyTexts& texts, int32_t key, std::str
   const std::string& host = texts[size_t(key - 1)];
   internal.reserve(host.size());
   for (char c : host) internal.push_back(char(HostToInternalChar(uint8_t(c))));
+  return 0;
+}
+
+int FunctionKeysRead(const FunctionKeyTexts& texts, uint8_t* destination, int64_t room, int pair) {
+  std::string all;
+  for (size_t key = 0; key < kFamilyKeys; ++key) {
+    const std::string& text = texts[key];
+    if (21 + int64_t(all.size()) + int64_t(text.size()) > room) return xarray::kWsFull;
+    for (const char c : text) all += char(HostToInternalChar(uint8_t(c), pair));
+    all += '\0';
+  }
+  return XArrayMakeBytes(destination, reinterpret_cast<const uint8_t*>(all.data()),
+                         uint32_t(all.size()), room);
+}
+
+int FunctionKeysWrite(FunctionKeyTexts& texts, const uint8_t* value, uint64_t bytes, int pair) {
+  uint32_t length = 0, typeWord = 0, count = 0;
+  if (value == nullptr || bytes < 16) return xarray::kDomain;
+  std::memcpy(&length, value + 4, 4);
+  std::memcpy(&typeWord, value + 8, 4);
+  std::memcpy(&count, value + 12, 4);
+  if (typeWord != xarray::kCharacterVectorType || length > bytes || 16 + uint64_t(count) > length)
+    return xarray::kDomain;
+  const uint8_t* characters = value + 16;
+  uint64_t at = 0;
+  for (size_t key = 0; key < kFamilyKeys; ++key) {
+    const void* zero = std::memchr(characters + at, 0, size_t(count - at));
+    if (zero == nullptr) return xarray::kDomain;
+    const uint64_t end = uint64_t(static_cast<const uint8_t*>(zero) - characters);
+    if (end - at > kLongestFunctionKeyText) return xarray::kDomain;
+    std::string host;
+    host.reserve(size_t(end - at));
+    for (uint64_t k = at; k < end; ++k) host += char(InternalToHostChar(characters[k], pair));
+    texts[key] = std::move(host);
+    at = end + 1;
+  }
   return 0;
 }
 

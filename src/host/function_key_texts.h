@@ -26,4 +26,15 @@ int StoreFunctionKeyText(FunctionKeyTexts& texts, int32_t key, const uint8_t* ar
 // a key outside 1 to 45.
 int FunctionKeyTextInternal(const FunctionKeyTexts& texts, int32_t key, std::string& internal);
 
+// Host-call family 8 passes the texts of keys 1 to 30 (F1 to F15, then the
+// same keys with Shift) as one character vector, each text followed by a
+// character 0.  The read: the texts (host characters) each translated to
+// internal characters and followed by a 0; 4 when they do not fit.
+int FunctionKeysRead(const FunctionKeyTexts& texts, uint8_t* destination, int64_t room, int pair);
+// The write sets keys 1 to 30 in order from a character vector of texts
+// each ended by a 0; 12 unless a character vector, and 12 at the first text
+// that has no 0 after it or is 500 characters or longer (the keys before it
+// stay set).  Characters after the thirtieth 0 are ignored.
+int FunctionKeysWrite(FunctionKeyTexts& texts, const uint8_t* value, uint64_t bytes, int pair);
+
 }  // namespace zelk

@@ -92,6 +92,7 @@ int main(int argc, char** argv) {
   options.echo = !settings.block.noecho;
   options.bell = isatty(STDOUT_FILENO);
   if (settings.startupLoadPending) options.startupWorkspace = settings.block.loadws;
+  options.settings = &settings;
   if (options.lineEditing) UseUtf8Locale();
   if (const char* clock = std::getenv("ZELK_CLOCK")) {
     zelk::ClockReading reading;

@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "host/function_key_texts.h"
+#include "host/resource_family.h"
+#include "host/settings.h"
 #include "interpreter/engine/task_services.h"
 #include "terminal/utf8_text.h"
 
@@ -38,6 +40,10 @@ struct TerminalOptions {
   // input wait the task submits )SLOAD of it as if typed, or ends the
   // session when the file cannot be opened.
   std::string startupWorkspace;
+  // The front end's settings, which the system family reads and changes
+  // (the safety setting, the preference file), and whose folders hold the
+  // program's resource file; null: none.
+  Settings* settings = nullptr;
 };
 
 // Reads a fixed clock given as YYYY-MM-DDTHH:MM:SS or YYYY-MM-DDTHH:MM:SS.mmm
@@ -91,6 +97,16 @@ class TerminalTask final : public TaskServices {
   int GetFunctionKey(int32_t key, std::string& internalText) override {
     return FunctionKeyTextInternal(functionKeys_, key, internalText);
   }
+  // The host-call families a session without windows serves: the system
+  // family (its window services answer that no window can be reached), the
+  // clipboard (there is none: FILE I/O ERROR), the function-key texts and
+  // the resources of the program's resource file.
+  int HostFamilyRead(int32_t family, int32_t subFunction, int32_t a2, int32_t a3,
+                     const uint8_t* name, uint32_t nameLength, uint8_t* result,
+                     uint64_t room) override;
+  int HostFamilyWrite(int32_t family, int32_t subFunction, int32_t a2, int32_t a3,
+                      const uint8_t* name, uint32_t nameLength, const uint8_t* value,
+                      uint64_t bytes) override;
 
   // Reads one wide character for the line editor; -1 when interrupted.
   int ReadEditorChar(wchar_t* out);
@@ -147,6 +163,12 @@ class TerminalTask final : public TaskServices {
   bool afterCarriageReturn_ = false;  // the last byte read was a CR
 
   FunctionKeyTexts functionKeys_;
+  ProgramResourceFile programResources_;
+  // The system family's two flags (library folders, right arrow): kept so
+  // that a program reads back what it set, though no window uses them here.
+  uint8_t libraryFolderFlag_ = 0;
+  uint8_t rightArrowBlankFlag_ = 0;
+  friend class TerminalSystemHost;
 
   editline* editor_ = nullptr;
   historyW* history_ = nullptr;

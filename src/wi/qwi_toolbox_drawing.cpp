@@ -20,7 +20,6 @@
 #include "platform/gfx/port.h"
 #include "platform/gfx/region.h"
 #include "platform/os/cursor.h"
-#include "wi/host_resources.h"
 #include "wi/qwi_host_windows.h"
 #include "wi/qwi_task_port.h"
 #include "wi/qwi_toolbox_record.h"
@@ -488,7 +487,10 @@ int QwiTaskPort::RunToolboxList(ToolboxListRun& list) {
   };
   services.getResource = [this](int32_t type, int32_t id, int32_t& handle) {
     handle = 0;
-    const auto bytes = CurrentResourceBytes(uint32_t(type), int16_t(id));
+    FrontEnd* frontEnd = FrontEnd::Current();
+    if (frontEnd == nullptr) return 0;
+    const auto bytes = CurrentResourceBytes(frontEnd->programResources, frontEnd->settings.folders,
+                                            uint32_t(type), int16_t(id));
     if (!bytes) return 0;
     if (bytes->size() > uint64_t(INT32_MAX)) return kWsFull;
     HostMemoryBlocks& memory = HostCallStateOf(task_).memory;

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "platform/framework/exception.h"
+#include "host/exception.h"
 
 namespace zelk {
 namespace {

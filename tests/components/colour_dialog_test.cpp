@@ -7,7 +7,7 @@
 #include "components/colour_dialog.h"
 #include "components/range_controls.h"
 #include "components/window_test_support.h"
-#include "platform/framework/exception.h"
+#include "host/exception.h"
 #include "platform/os/event_loop.h"
 #include "platform/os/key_codes.h"
 

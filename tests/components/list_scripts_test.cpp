@@ -17,7 +17,7 @@
 #include "components/string_grid.h"
 #include "components/tree_view.h"
 #include "components/window_test_support.h"
-#include "platform/framework/stream.h"
+#include "host/stream.h"
 #include "platform/framework/view_reader.h"
 
 namespace zelk::testing {

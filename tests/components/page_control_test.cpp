@@ -7,7 +7,7 @@
 #include "components/buttons.h"
 #include "components/page_control.h"
 #include "components/window_test_support.h"
-#include "platform/framework/exception.h"
+#include "host/exception.h"
 #include "platform/os/event_loop.h"
 
 namespace zelk::testing {

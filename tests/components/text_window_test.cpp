@@ -28,7 +28,7 @@
 #include "components/window_test_support.h"
 #include "host/host_text.h"
 #include "platform/framework/resource_compiler.h"
-#include "platform/framework/resource_store.h"
+#include "host/resource_store.h"
 #include "platform/gfx/font_catalog.h"
 #include "platform/os/clock.h"
 #include "platform/os/cursor.h"

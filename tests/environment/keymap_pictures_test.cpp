@@ -23,12 +23,12 @@
 #include "components/window_test_support.h"
 #include "environment/form_panes.h"
 #include "environment/keymap_edit_window.h"
-#include "platform/framework/resource_store.h"
+#include "host/resource_store.h"
 #include "platform/gfx/font_catalog.h"
 #include "platform/gfx/pict_codec.h"
 #include "platform/gfx/picture.h"
 #include "platform/gfx/port.h"
-#include "platform/framework/stream.h"
+#include "host/stream.h"
 
 namespace zelk {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "components/control.h"
 #include "platform/framework/resource_compiler.h"
-#include "platform/framework/resource_store.h"
+#include "host/resource_store.h"
 #include "platform/os/clock.h"
 #include "platform/os/event_loop.h"
 

@@ -7,7 +7,7 @@
 #include "components/list_box.h"
 #include "environment/menu_dialog_test_support.h"
 #include "environment/std_dialog.h"
-#include "platform/framework/exception.h"
+#include "host/exception.h"
 #include "platform/os/key_codes.h"
 
 namespace zelk::testing {

@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/framework/exception.h"
-#include "platform/framework/resource_store.h"
-#include "platform/framework/stream.h"
+#include "host/exception.h"
+#include "host/resource_store.h"
+#include "host/stream.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   zelk::ResourceStore store;

@@ -8,10 +8,10 @@
 
 #include "components/control.h"
 #include "platform/framework/control.h"
-#include "platform/framework/exception.h"
+#include "host/exception.h"
 #include "platform/framework/multi_panel_view.h"
 #include "platform/framework/pane.h"
-#include "platform/framework/stream.h"
+#include "host/stream.h"
 #include "platform/framework/view_reader.h"
 
 namespace {

@@ -13,14 +13,14 @@
 #include "components/window_test_support.h"
 #include "host/char_translation.h"
 #include "host/exchange_arrays.h"
+#include "host/function_key_texts.h"
+#include "host/system_family.h"
 #include "platform/framework/pane.h"
 #include "platform/os/clipboard.h"
 #include "platform/os/event.h"
 #include "platform/os/event_loop.h"
 #include "platform/os/key_codes.h"
 #include "wi/host_clipboard.h"
-#include "wi/host_function_keys.h"
-#include "wi/host_system_info.h"
 #include "wi/item_dialog.h"
 
 namespace zelk::testing {

@@ -35,7 +35,7 @@
 #include "environment/shell_text.h"
 #include "host/char_translation.h"
 #include "host/host_text.h"
-#include "platform/framework/resource_store.h"
+#include "host/resource_store.h"
 #include "platform/framework/window.h"
 #include "platform/os/clock.h"
 #include "platform/os/event_loop.h"

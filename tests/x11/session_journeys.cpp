@@ -19,7 +19,7 @@
 #include "components/component_registry.h"
 #include "environment/session_window.h"
 #include "platform/framework/application.h"
-#include "platform/framework/resource_store.h"
+#include "host/resource_store.h"
 #include "platform/os/clock.h"
 #include "platform/os/window.h"
 #include "platform/os/window_system.h"

@@ -18,7 +18,7 @@
 #include "components/text_clipboard.h"
 #include "environment/session_window.h"
 #include "platform/framework/application.h"
-#include "platform/framework/resource_store.h"
+#include "host/resource_store.h"
 #include "platform/os/clock.h"
 #include "platform/os/key_codes.h"
 #include "platform/os/window_system.h"

@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "platform/framework/application.h"
-#include "platform/framework/stream.h"
+#include "host/stream.h"
 #include "platform/framework/window.h"
 #include "platform/os/event_loop.h"
 

@@ -3,9 +3,9 @@
 
 #include <cstdint>
 
-#include "platform/framework/exception.h"
-#include "platform/framework/resource_store.h"
-#include "platform/framework/stream.h"
+#include "host/exception.h"
+#include "host/resource_store.h"
+#include "host/stream.h"
 #include "platform/framework/view_reader.h"
 
 namespace zelk {

@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/framework/stream.h"
+#include "host/stream.h"
 
 namespace zelk {
 

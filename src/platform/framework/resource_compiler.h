@@ -27,7 +27,7 @@
 
 #include <string>
 
-#include "platform/framework/resource_store.h"
+#include "host/resource_store.h"
 
 namespace zelk {
 

@@ -25,7 +25,7 @@
 #include <map>
 #include <vector>
 
-#include "platform/framework/stream.h"
+#include "host/stream.h"
 
 namespace zelk {
 

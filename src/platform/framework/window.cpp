@@ -4,8 +4,8 @@
 #include <algorithm>
 
 #include "platform/framework/application.h"
-#include "platform/framework/resource_store.h"
-#include "platform/framework/stream.h"
+#include "host/resource_store.h"
+#include "host/stream.h"
 #include "platform/framework/theme_painter.h"
 #include "platform/os/cursor.h"
 #include "platform/os/desktop.h"

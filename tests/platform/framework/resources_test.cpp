@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "platform/framework/exception.h"
+#include "host/exception.h"
 #include "platform/framework/resource_compiler.h"
-#include "platform/framework/resource_store.h"
-#include "platform/framework/stream.h"
+#include "host/resource_store.h"
+#include "host/stream.h"
 
 namespace zelk {
 namespace {

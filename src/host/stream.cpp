@@ -1,5 +1,5 @@
 // Big-endian reading and writing.
-#include "platform/framework/stream.h"
+#include "host/stream.h"
 
 #include <algorithm>
 #include <cstring>

@@ -4,10 +4,10 @@
 
 #include <string>
 
-namespace zelk::os {
+namespace zelk {
 
 // The type, or "" when the file has none (or the file system keeps no
 // extended attributes).
 std::string FileTypeOf(const std::string& path);
 
-}  // namespace zelk::os
+}  // namespace zelk

@@ -1,9 +1,9 @@
 // File types from extended attributes.
-#include "platform/os/file_types.h"
+#include "host/file_types.h"
 
 #include <sys/xattr.h>
 
-namespace zelk::os {
+namespace zelk {
 
 std::string FileTypeOf(const std::string& path) {
   char type[4];
@@ -12,4 +12,4 @@ std::string FileTypeOf(const std::string& path) {
   return std::string(type, 4);
 }
 
-}  // namespace zelk::os
+}  // namespace zelk

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/framework/exception.h"
+#include "host/exception.h"
 
 namespace zelk {
 

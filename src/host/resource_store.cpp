@@ -1,10 +1,10 @@
 // Reading and writing resource files.
-#include "platform/framework/resource_store.h"
+#include "host/resource_store.h"
 
 #include <fstream>
 #include <iterator>
 
-#include "platform/framework/stream.h"
+#include "host/stream.h"
 
 namespace zelk {
 
