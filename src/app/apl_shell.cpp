@@ -115,6 +115,26 @@ void APLShell::BroadcastToWindows(int kind, int message, intptr_t argument1, int
   }
 }
 
+std::optional<std::string> APLShell::NextWatchExpression() {
+  if (watchCursor == firstWatchWindow) {
+    watchCursor = nullptr;
+    return std::nullopt;
+  }
+  TAPLShellWindow* watch = watchCursor ? watchCursor : firstWatchWindow;
+  watch->ResetOutput();
+  SetOutputWindow(watch);
+  std::string expression = watch->HasPendingExpression() ? watch->PendingExpression() : std::string();
+  TAPLShellWindow* next = nullptr;
+  const auto at = std::find(windows_.begin(), windows_.end(), watch);
+  for (auto it = at == windows_.end() ? at : at + 1; it != windows_.end(); ++it)
+    if ((*it)->WindowKind() == window_kind::kWatch && (*it)->HasPendingExpression()) {
+      next = *it;
+      break;
+    }
+  watchCursor = next ? next : firstWatchWindow;
+  return expression;
+}
+
 void APLShell::SetOutputWindow(TAPLShellWindow* window) {
   if (!task) return;
   if (window == outputWindow_ && !outputDropped_) return;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -102,6 +103,11 @@ class APLShell {
   // that window's text width in characters (kept within ⎕PW's range), the
   // session's width saved first and given back when the output returns.
   void SetOutputWindow(TAPLShellWindow* window);
+  // The watch windows' turn before a typed line: the first one's
+  // expression, then that of every later one that has one, then nothing (the
+  // typed line's turn), the round starting again.  Output goes to the watch
+  // window whose expression it gives (empty when that one has none).
+  std::optional<std::string> NextWatchExpression();
   // A window receiving output is going: the output is dropped until it is
   // directed elsewhere.
   void DropOutput();

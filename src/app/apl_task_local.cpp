@@ -275,22 +275,8 @@ bool APLTaskLocal::ReadLine(std::string& line) {
   // Watch windows: the first one's expression, then every other one's that
   // has one, then the typed line.
   if (shell && shell->firstWatchWindow && !(state & kNoWatchEvaluation)) {
-    if (shell->watchCursor == shell->firstWatchWindow) {
-      shell->watchCursor = nullptr;
-    } else {
-      TAPLShellWindow* watch = shell->watchCursor ? shell->watchCursor : shell->firstWatchWindow;
-      watch->ResetOutput();
-      shell->SetOutputWindow(watch);
-      if (watch->HasPendingExpression()) line = watch->PendingExpression();
-      TAPLShellWindow* next = nullptr;
-      const auto& windows = shell->Windows();
-      const auto at = std::find(windows.begin(), windows.end(), watch);
-      for (auto it = at == windows.end() ? at : at + 1; it != windows.end(); ++it)
-        if ((*it)->WindowKind() == window_kind::kWatch && (*it)->HasPendingExpression()) {
-          next = *it;
-          break;
-        }
-      shell->watchCursor = next ? next : shell->firstWatchWindow;
+    if (std::optional<std::string> expression = shell->NextWatchExpression()) {
+      line = std::move(*expression);
       return true;
     }
   }

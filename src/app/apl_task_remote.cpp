@@ -611,26 +611,11 @@ void APLTaskRemote::ServeInputRequest() {
   // Watch windows: the first one's expression, then every other one's that
   // has one, then the typed line.
   if (shell && shell->firstWatchWindow && !(GetState() & kNoWatchEvaluation)) {
-    if (shell->watchCursor == shell->firstWatchWindow) {
-      shell->watchCursor = nullptr;
-    } else {
-      TAPLShellWindow* watch = shell->watchCursor ? shell->watchCursor : shell->firstWatchWindow;
-      watch->ResetOutput();
-      shell->SetOutputWindow(watch);
-      const std::string expression = watch->HasPendingExpression() ? watch->PendingExpression() : std::string();
-      TAPLShellWindow* next = nullptr;
-      const auto& windows = shell->Windows();
-      const auto at = std::find(windows.begin(), windows.end(), watch);
-      for (auto it = at == windows.end() ? at : at + 1; it != windows.end(); ++it)
-        if ((*it)->WindowKind() == window_kind::kWatch && (*it)->HasPendingExpression()) {
-          next = *it;
-          break;
-        }
-      shell->watchCursor = next ? next : shell->firstWatchWindow;
+    if (const std::optional<std::string> expression = shell->NextWatchExpression()) {
       resumeMode = 0;
       link_.StartRequest(link_code::kInputLine);
       link_.AddInt(0);
-      link_.AddString(expression);
+      link_.AddString(*expression);
       link_.Transact(kMainThreadTimeoutMs);
       return;
     }
