@@ -280,19 +280,25 @@ namespace {
 
 // The shell and session window of a task just added to the task list, its
 // thread started; a local task's workspace is made first.
+// Takes back what the opening of a session made when a later step fails:
+// the shell's windows, the shell, and the task, which never ran.
+void DiscardUnstartedSession(FrontEnd& frontEnd, APLShell* shell, APLTask* task) {
+  if (shell) {
+    while (TAPLShellWindow* window = shell->FirstWindow(window_kind::kAny)) {
+      shell->RemoveWindow(window);
+      delete window;
+    }
+    frontEnd.DeleteShell(shell);
+  }
+  frontEnd.UnlinkTask(task);
+  frontEnd.ReapEndedTasks();
+}
+
 APLShell* OpenSessionOf(FrontEnd& frontEnd, APLTask* task, TAPLShellWindow* from) {
   APLShell* shell = nullptr;
   // What was made goes again when a later step fails: the task never ran.
   auto discard = [&](const char* message) -> APLShell* {
-    if (shell) {
-      while (TAPLShellWindow* window = shell->FirstWindow(window_kind::kAny)) {
-        shell->RemoveWindow(window);
-        delete window;
-      }
-      frontEnd.DeleteShell(shell);
-    }
-    frontEnd.UnlinkTask(task);
-    frontEnd.ReapEndedTasks();
+    DiscardUnstartedSession(frontEnd, shell, task);
     frontEnd.MessageBox(message, kErrorCaption, msgbox::kError);
     return nullptr;
   };
@@ -395,15 +401,7 @@ APLShell* OpenChildSession(FrontEnd& frontEnd, const ChildSessionRequest& reques
   APLShell* shell = nullptr;
   // What was made goes again when a later step fails: the task never ran.
   auto discard = [&]() -> APLShell* {
-    if (shell) {
-      while (TAPLShellWindow* window = shell->FirstWindow(window_kind::kAny)) {
-        shell->RemoveWindow(window);
-        delete window;
-      }
-      frontEnd.DeleteShell(shell);
-    }
-    frontEnd.UnlinkTask(task);
-    frontEnd.ReapEndedTasks();
+    DiscardUnstartedSession(frontEnd, shell, task);
     workspaceBytes = 0;
     return nullptr;
   };
