@@ -82,6 +82,9 @@ TEST(FocusJourney, TheDebuggerAfterContinueStaysInFront) {
   // Resume on the first click: G ends with 3.
   ASSERT_TRUE(app.ClickControl("Debug", "Resume"));
   EXPECT_TRUE(app.WaitForSessionText("\n3\n      ", 3000)) << app.SessionText();
+  // The debugger says execution finished, its margin numbering the one
+  // line it shows.
+  app.Screenshot("debugger-finished");
 }
 
 // The debugger asked for at an error shows at once.
