@@ -24,7 +24,10 @@ trap cleanup EXIT
 # Ended from outside (CI stopping early): the servers still go by their PIDs.
 trap 'exit 143' TERM INT
 
-Xvfb ":$display" -screen 0 1280x800x24 -nolisten tcp >/tmp/zelk-xvfb-$display.log 2>&1 &
+# -noreset: the server stays as it is when the last client goes, so the
+# window manager started between the two passes never meets a server that
+# is resetting (it then failed to open the display).
+Xvfb ":$display" -screen 0 1280x800x24 -nolisten tcp -noreset >/tmp/zelk-xvfb-$display.log 2>&1 &
 xvfb_pid=$!
 
 for _ in $(seq 1 100); do
