@@ -426,6 +426,15 @@ int XArrayGetBool(const uint8_t* array, uint64_t available, bool& value) {
   return kOk;
 }
 
+bool XArrayCharacters(const uint8_t* array, uint64_t available, const uint8_t*& characters, uint32_t& count) {
+  if (array == nullptr || available < 16 || LoadWord(array + 8) != kCharacterVectorType) return false;
+  const uint32_t length = LoadWord(array + 4);
+  count = LoadWord(array + 12);
+  if (length > available || 16 + uint64_t(count) > length) return false;
+  characters = array + 16;
+  return true;
+}
+
 int XArrayGetIntVector(const uint8_t* array, uint64_t available, int32_t* values, uint32_t most,
                        uint32_t& count) {
   return GetVector(array, available, values, most, count, NumericElement);

@@ -119,6 +119,10 @@ int XArrayGetBool(const uint8_t* array, uint64_t available, bool& value);
 // stored.
 int XArrayGetIntVector(const uint8_t* array, uint64_t available, int32_t* values, uint32_t most,
                        uint32_t& count);
+// The characters of a character vector (the interpreter's set, as they
+// are) and their count: false for any other value, or for one whose
+// length word or count runs past the bytes given.
+bool XArrayCharacters(const uint8_t* array, uint64_t available, const uint8_t*& characters, uint32_t& count);
 // The same as doubles: booleans, integers and floats as they are.
 int XArrayGetFloatVector(const uint8_t* array, uint64_t available, double* values, uint32_t most,
                          uint32_t& count);

@@ -52,14 +52,9 @@ int FunctionKeysRead(const FunctionKeyTexts& texts, uint8_t* destination, int64_
 }
 
 int FunctionKeysWrite(FunctionKeyTexts& texts, const uint8_t* value, uint64_t bytes, int pair) {
-  uint32_t length = 0, typeWord = 0, count = 0;
-  if (value == nullptr || bytes < 16) return xarray::kDomain;
-  std::memcpy(&length, value + 4, 4);
-  std::memcpy(&typeWord, value + 8, 4);
-  std::memcpy(&count, value + 12, 4);
-  if (typeWord != xarray::kCharacterVectorType || length > bytes || 16 + uint64_t(count) > length)
-    return xarray::kDomain;
-  const uint8_t* characters = value + 16;
+  const uint8_t* characters = nullptr;
+  uint32_t count = 0;
+  if (!XArrayCharacters(value, bytes, characters, count)) return xarray::kDomain;
   uint64_t at = 0;
   for (size_t key = 0; key < kFamilyKeys; ++key) {
     const void* zero = std::memchr(characters + at, 0, size_t(count - at));

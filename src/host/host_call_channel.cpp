@@ -81,20 +81,15 @@ int MemoryWrite(HostMemoryBlocks& blocks, const HostCallRequest& r, const uint8_
   if (r.subFunction != memory::kAtAddress && r.subFunction != memory::kInHandle)
     return kNotOffered;
   // The value: a character vector whose bytes all lie in the value given.
-  uint32_t length = 0, typeWord = 0, count = 0;
-  if (available < 16) return xarray::kDomain;
-  std::memcpy(&length, value + 4, 4);
-  std::memcpy(&typeWord, value + 8, 4);
-  std::memcpy(&count, value + 12, 4);
-  if (typeWord != xarray::kCharacterVectorType || length > available ||
-      16 + uint64_t(count) > length)
-    return xarray::kDomain;
+  const uint8_t* characters = nullptr;
+  uint32_t count = 0;
+  if (!XArrayCharacters(value, available, characters, count)) return xarray::kDomain;
   if (count == 0) return 0;
   uint8_t* target = r.subFunction == memory::kAtAddress
                         ? blocks.AddressBytes(r.a2, count)
                         : blocks.HandleBytes(r.a2, r.a3, count);
   if (target == nullptr) return xarray::kDomain;
-  std::memcpy(target, value + 16, count);
+  std::memcpy(target, characters, count);
   return 0;
 }
 

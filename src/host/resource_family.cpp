@@ -73,15 +73,10 @@ int ResourceRead(ProgramResourceFile& own, const HostFolders& folders, int32_t s
 
 int ResourceWrite(ProgramResourceFile& own, const HostFolders& folders, int32_t subFunction,
                   int32_t type, int32_t id, const uint8_t* value, uint64_t bytes) {
-  uint32_t length = 0, typeWord = 0, count = 0;
-  if (value == nullptr || bytes < 16) return xarray::kDomain;
-  std::memcpy(&length, value + 4, 4);
-  std::memcpy(&typeWord, value + 8, 4);
-  std::memcpy(&count, value + 12, 4);
-  if (typeWord != xarray::kCharacterVectorType || length > bytes || 16 + uint64_t(count) > length)
-    return xarray::kDomain;
+  const uint8_t* characters = nullptr;
+  uint32_t count = 0;
+  if (!XArrayCharacters(value, bytes, characters, count)) return xarray::kDomain;
   if (subFunction != kReplace && subFunction != kAppend) return hostcall::kNotOffered;
-  const uint8_t* characters = value + 16;
   std::vector<uint8_t> data;
   if (subFunction == kAppend) {
     const auto found = FindResource(own, folders, uint32_t(type), int16_t(id));

@@ -115,14 +115,8 @@ int ReadCatalog(const HostCallState& state, uint8_t* destination, int64_t room) 
 // The characters of a character vector value (12 for any other value).
 int CharacterVector(const uint8_t* value, uint64_t bytes, const uint8_t*& characters,
                     uint64_t& length) {
-  if (value == nullptr || bytes < 16) return xarray::kDomain;
-  uint32_t total = 0, typeWord = 0, count = 0;
-  std::memcpy(&total, value + 4, 4);
-  std::memcpy(&typeWord, value + 8, 4);
-  std::memcpy(&count, value + 12, 4);
-  if (typeWord != xarray::kCharacterVectorType || total > bytes || 16 + uint64_t(count) > total)
-    return xarray::kDomain;
-  characters = value + 16;
+  uint32_t count = 0;
+  if (!XArrayCharacters(value, bytes, characters, count)) return xarray::kDomain;
   length = count;
   return 0;
 }

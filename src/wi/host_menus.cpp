@@ -14,20 +14,6 @@ namespace zelk {
 
 namespace {
 
-// The characters of a character vector as they are (the interpreter's
-// set): false for anything else, or a value that runs past its bytes.
-bool CharacterVector(const uint8_t* value, uint64_t bytes, const uint8_t*& characters, uint32_t& count) {
-  uint32_t length = 0, typeWord = 0;
-  if (value == nullptr || bytes < 16) return false;
-  std::memcpy(&length, value + 4, 4);
-  std::memcpy(&typeWord, value + 8, 4);
-  std::memcpy(&count, value + 12, 4);
-  if (typeWord != xarray::kCharacterVectorType || length > bytes || 16 + uint64_t(count) > length)
-    return false;
-  characters = value + 16;
-  return true;
-}
-
 // Three integers: menu, item and flag.
 int ThreeIntegers(const uint8_t* value, uint64_t bytes, int32_t (&values)[3]) {
   uint32_t count = 0;
@@ -51,7 +37,7 @@ int MenuService(ProgramMenus& menus, int64_t& sequence, int pair, int32_t subFun
   if (subFunction >= program_menu::kFirstOwn && subFunction <= program_menu::kLastOwn) {
     const uint8_t* text = nullptr;
     uint32_t count = 0;
-    if (!CharacterVector(value, bytes, text, count)) return xarray::kDomain;
+    if (!XArrayCharacters(value, bytes, text, count)) return xarray::kDomain;
     // The menu n there was goes first, even when the new one cannot be made.
     menus.Remove(subFunction);
     ProgramMenu menu;
@@ -93,7 +79,7 @@ int MenuService(ProgramMenus& menus, int64_t& sequence, int pair, int32_t subFun
       uint32_t count = 0;
       // Menus from 20 on; the program's menus end at 99, where the
       // application's own begin to follow.
-      if (!CharacterVector(value, bytes, text, count) || a2 < 20 || a2 > program_menu::kLast)
+      if (!XArrayCharacters(value, bytes, text, count) || a2 < 20 || a2 > program_menu::kLast)
         return xarray::kDomain;
       if (count == 0) return 0;
       ProgramMenu menu;

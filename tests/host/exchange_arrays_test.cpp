@@ -100,6 +100,30 @@ TEST(ExchangeArrays, ReadersStayWithinTheBytesTheyAreGiven) {
   EXPECT_EQ(XArrayGetInt(five.data(), 8, value), 12);
 }
 
+TEST(ExchangeArrays, CharactersOfAVectorOnlyWithinItsBytes) {
+  auto five = Array(xarray::kCharacter, {5}, Chars("abcde"));
+  const uint8_t* characters = nullptr;
+  uint32_t count = 0;
+  ASSERT_TRUE(XArrayCharacters(five.data(), five.size(), characters, count));
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(characters), count), "abcde");
+  auto none = Array(xarray::kCharacter, {0}, {});
+  EXPECT_TRUE(XArrayCharacters(none.data(), none.size(), characters, count));
+  EXPECT_EQ(count, 0u);
+  // Refused: its length word past the bytes given, a count past its length
+  // word, a number, a character matrix, too few bytes for a header.
+  EXPECT_FALSE(XArrayCharacters(five.data(), five.size() - 4, characters, count));
+  auto counted = five;
+  const uint32_t longCount = 1000;
+  std::memcpy(counted.data() + 12, &longCount, 4);
+  EXPECT_FALSE(XArrayCharacters(counted.data(), counted.size(), characters, count));
+  auto number = Array(xarray::kInteger, {1}, Data(std::vector<int32_t>{7}));
+  EXPECT_FALSE(XArrayCharacters(number.data(), number.size(), characters, count));
+  auto matrix = Array(xarray::kCharacter, {1, 5}, Chars("abcde"));
+  EXPECT_FALSE(XArrayCharacters(matrix.data(), matrix.size(), characters, count));
+  EXPECT_FALSE(XArrayCharacters(five.data(), 12, characters, count));
+  EXPECT_FALSE(XArrayCharacters(nullptr, 64, characters, count));
+}
+
 TEST(ExchangeArrays, StringWritersKeepToTheRoom) {
   uint8_t area[64];
   std::memset(area, 0xEE, sizeof area);
