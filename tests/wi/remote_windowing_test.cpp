@@ -95,6 +95,8 @@ TEST(RemoteWindowing, TheProgramsObjectsAnswerAsInTheLocalSession) {
       "'F' ⎕WI 'caption'",
       "'F' ⎕WI '∆data' (2 3⍴⍳6)",
       "'F' ⎕WI '∆data'",
+      "'F' ⎕WI '∆nest' ('ab' (1 2 3) (2 2⍴'wxyz'))",
+      "'F' ⎕WI '∆nest'",
       "'F' ⎕WI 'onClose' 'CLOSED←1'",
       "'F' ⎕WI 'onClose'",
       "'F.B' ⎕WI 'new' 'Button' ('caption' 'Go')",
@@ -149,6 +151,52 @@ TEST(RemoteWindowing, AnInterruptEndsAnEventWaitInTheServer) {
   // The session goes on, its form still there.
   ASSERT_TRUE(r.Line("'F' ⎕WI 'self'"));
   EXPECT_TRUE(Contains(r.Text(), "      'F' ⎕WI 'self'\nF\n")) << r.Text();
+}
+
+TEST(RemoteWindowing, AChartOpensOnTheClientWithTheServersArraysAndIndexOrigin) {
+  RemoteWindows r;
+  // What the chart window was given, task by task.
+  struct Chart {
+    APLTask* task;
+    std::vector<uint8_t> data, description;
+    std::string title;
+    int origin;
+  };
+  std::vector<Chart> charts;
+  r.h.frontEnd.chartRequest = [&](APLTask& task) {
+    charts.push_back({&task, task.chartRequestData, task.chartRequestDescription, task.chartRequestName,
+                      task.GetIndexOrigin()});
+    return 0;
+  };
+  ASSERT_TRUE(r.Open()) << r.server.ErrorText();
+  const std::vector<const char*> lines = {"⎕IO←0", "M←5 3⍴1 10 7 2 20 3 3 30 9 4 40 1 5 50 6", "⎕CHART M",
+                                          "'Sales' ⎕CHART 2 3⍴'Jan' 'Feb' 'Mar' 10 20 30", "⎕CHART 'chart'",
+                                          "⎕CHART 5"};
+  for (const char* line : lines) {
+    ASSERT_TRUE(r.Line(line)) << line << "\n" << r.Text();
+    ASSERT_TRUE(r.LocalLine(line)) << line << "\n" << r.h.SessionText();
+  }
+  EXPECT_EQ(RemoteWindows::From(r.Text(), lines[0]), RemoteWindows::From(r.h.SessionText(), lines[0]));
+  EXPECT_TRUE(Contains(r.Text(), "      ⎕CHART 'chart'\nDOMAIN ERROR")) << r.Text();
+  // Two charts each, the remote task's the same as the local one's; the
+  // window asked the remote task for its index origin while the server
+  // waited, and had the server's.
+  ASSERT_EQ(charts.size(), 4u);
+  for (size_t k : {size_t(0), size_t(2)}) {
+    SCOPED_TRACE(k);
+    const Chart& remote = charts[k].task == r.task ? charts[k] : charts[k + 1];
+    const Chart& local = charts[k].task == r.task ? charts[k + 1] : charts[k];
+    EXPECT_EQ(remote.task, r.task);
+    EXPECT_EQ(remote.data, local.data);
+    EXPECT_EQ(remote.description, local.description);
+    EXPECT_EQ(remote.title, local.title);
+    EXPECT_EQ(remote.origin, 0);
+  }
+  EXPECT_EQ(charts[0].title, "M");
+  EXPECT_FALSE(charts[2].description.empty());
+  // Outside a chart request the origin is asked of the server again.
+  r.task->SetPrintWidth(80);
+  EXPECT_EQ(r.task->GetIndexOrigin(), 0);
 }
 
 TEST(RemoteWindowing, FunctionKeysAndSessionPrintingAreTheClients) {
