@@ -6,8 +6,10 @@
 // no request are given here (state 0, a print width kept for the next
 // output) and an interrupt goes as an attention.  The task's own thread
 // runs the session by serving the server's requests: output, input lines,
-// keys, the session cursor, and the native-file services the server's
-// interpreter uses on this machine.
+// keys, the session cursor, the native-file services the server's
+// interpreter uses on this machine, and its window work: the program's
+// windowing objects (whose handlers the event service hands back to run in
+// the server), chart windows, function keys and session printing.
 //
 // Nothing the server sends is trusted: a file request reaches only the
 // library folders and the Documents folder (real paths, checked by prefix),
