@@ -130,6 +130,29 @@ class APLTask : public tasks::Task {
   // at once on this thread, or posted; the APL error code.
   virtual int WIGet();
   virtual int WISet();
+  // The interpreter's windowing requests as the task's own thread serves
+  // them, for its own interpreter (a local task) or for its server's (a
+  // remote task): each fills the request block and runs the request, and
+  // answers 0 or an APL error code; NONCE ERROR without a System object.
+  // Names are in the internal character set.  A read's room must hold at
+  // least kLeastWIReadRoom bytes (else WS FULL).
+  static constexpr uint64_t kLeastWIReadRoom = 256;
+  int ReadWIMember(std::string_view member, std::string_view object, std::string_view rest,
+                   uint8_t* result, uint64_t room);
+  int AssignWIMember(std::string_view member, std::string_view object, std::string_view rest,
+                     const uint8_t* value, uint64_t bytes);
+  int WICurrentEventObjectName(uint8_t* result, uint64_t room);
+  // A window made but not yet shown opens first, so the answer is its own.
+  int WIObjectIsVisible(std::string_view object, uint8_t* result, uint64_t room);
+  // The event service, pausing and looking for interrupts at `site`.
+  int WIEventService(TaskWindowing::WaitSite& site, int32_t subFunction, int32_t a2, int32_t a3,
+                     const uint8_t* name, uint32_t nameLength, uint8_t* result, uint64_t room);
+  // Opens a chart window on `data` (an exchange array) with the chart
+  // description (none when null) and the title (host characters, cut to
+  // 127); DOMAIN ERROR for data that cannot be charted, else the chart
+  // step's result.
+  int OpenChart(const uint8_t* data, uint64_t bytes, const uint8_t* description,
+                uint64_t descriptionBytes, std::string_view hostTitle);
 
   // --- waiting and waking ---
   // On the task's thread: returns at once when a line is pending, else

@@ -309,6 +309,7 @@ void APLTaskRemote::SetPrintWidth(int width) {
 }
 
 int APLTaskRemote::GetIndexOrigin() {
+  if (cachedIndexOrigin_ != kNoCachedOrigin) return cachedIndexOrigin_;
   return AskInt(link_code::kGetIndexOrigin, 1);
 }
 
@@ -321,6 +322,8 @@ std::string APLTaskRemote::GetTimeFormat() {
 }
 
 void APLTaskRemote::Interrupt(bool on) {
+  // The event service waiting for the server ends its wait too.
+  if (on && servingEvents_) interruptPending = true;
   if (on && !waitingForInput && !lost_ && !connecting_) {
     // The server computes: the attention reaches its next poll.
     try {
@@ -588,6 +591,7 @@ void APLTaskRemote::ServeServerRequest(const LinkHeader& h) {
       return;
     }
     default:
+      if (ServeWindowRequest(h)) return;
       if (h.code >= 2040 && h.code <= 2051) {
         ServeFileRequest(h);
         return;
@@ -596,8 +600,8 @@ void APLTaskRemote::ServeServerRequest(const LinkHeader& h) {
         ServeStreamRequest(h);
         return;
       }
-      // Windows of the program, the editor and charts across the link,
-      // shell commands and external calls: not served.
+      // The editor across the link, shell commands and external calls:
+      // not served.
       link_.StartReply();
       link_.SendError(kNonceError);
       link_.RetireReply();

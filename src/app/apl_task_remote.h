@@ -6,8 +6,10 @@
 // no request are given here (state 0, a print width kept for the next
 // output) and an interrupt goes as an attention.  The task's own thread
 // runs the session by serving the server's requests: output, input lines,
-// keys, the session cursor, and the native-file services the server's
-// interpreter uses on this machine.
+// keys, the session cursor, the native-file services the server's
+// interpreter uses on this machine, and its window work: the program's
+// windowing objects (whose handlers the event service hands back to run in
+// the server), chart windows, function keys and session printing.
 //
 // Nothing the server sends is trusted: a file request reaches only the
 // library folders and the Documents folder (real paths, checked by prefix),
@@ -134,6 +136,12 @@ class APLTaskRemote : public APLTask {
     link_.RetireReply();
   }
   bool OwnsDescriptor(int descriptor) const { return descriptors_.count(descriptor) != 0; }
+  // The server's window work (charts, windowing objects, function keys,
+  // session printing): false for a code that is none of it.
+  bool ServeWindowRequest(const LinkHeader& header);
+  // Replies with the code and, when it is 0, the array the service wrote
+  // in windowReply_ (checked first: a malformed one answers 68).
+  void ReplyWithArray(int code);
 
   APLLink link_;
   std::string host_;
@@ -160,6 +168,15 @@ class APLTaskRemote : public APLTask {
   // The workspace names of the folder a library listing walks.
   std::vector<std::string> listing_;
   size_t listingAt_ = 0;
+  // The server's index origin while its chart request is served (the
+  // server cannot be asked then), else none.
+  static constexpr int32_t kNoCachedOrigin = -1;
+  int32_t cachedIndexOrigin_ = kNoCachedOrigin;
+  // Set while the event service waits for the server: an interrupt then
+  // also ends that wait.
+  bool servingEvents_ = false;
+  // Where a windowing service writes the array it answers.
+  std::vector<uint8_t> windowReply_;
 };
 
 }  // namespace zelk

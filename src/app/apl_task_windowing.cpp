@@ -6,8 +6,10 @@
 // destruction, goes to the main thread as one posted step while the task
 // waits.
 #include <exception>
+#include <string>
 
 #include "app/apl_task.h"
+#include "app/chartable_arrays.h"
 #include "host/exchange_arrays.h"
 
 namespace zelk {
@@ -147,6 +149,70 @@ void APLTask::WISetInMainThread() {
     // Nothing thrown here crosses back to the task's thread.
     r.resultCode = kStepFailed;
   }
+}
+
+int APLTask::ReadWIMember(std::string_view member, std::string_view object, std::string_view rest,
+                          uint8_t* result, uint64_t room) {
+  if (!windowing) return kNoWindowing;
+  if (room < kLeastWIReadRoom) return xarray::kWsFull;
+  XArrayMakeEmptyMatrix(result);
+  wiRequest.memberName.assign(member);
+  wiRequest.firstName.assign(object);
+  wiRequest.rest.assign(rest);
+  wiRequest.result = result;
+  wiRequest.room = room;
+  wiRequest.value = nullptr;
+  wiRequest.valueBytes = 0;
+  return WIGet();
+}
+
+int APLTask::AssignWIMember(std::string_view member, std::string_view object, std::string_view rest,
+                            const uint8_t* value, uint64_t bytes) {
+  if (!windowing) return kNoWindowing;
+  wiRequest.memberName.assign(member);
+  wiRequest.firstName.assign(object);
+  wiRequest.rest.assign(rest);
+  wiRequest.result = nullptr;
+  wiRequest.room = 0;
+  wiRequest.value = value;
+  wiRequest.valueBytes = bytes;
+  return WISet();
+}
+
+int APLTask::WICurrentEventObjectName(uint8_t* result, uint64_t room) {
+  if (!windowing) return kNoWindowing;
+  return windowing->CurrentEventObjectName(result, room);
+}
+
+int APLTask::WIObjectIsVisible(std::string_view object, uint8_t* result, uint64_t room) {
+  if (!windowing) return kNoWindowing;
+  OpenPendingWIObject();
+  return windowing->ObjectIsVisible(object, result, room);
+}
+
+int APLTask::WIEventService(TaskWindowing::WaitSite& site, int32_t subFunction, int32_t a2, int32_t a3,
+                            const uint8_t* name, uint32_t nameLength, uint8_t* result, uint64_t room) {
+  if (!windowing) return kNoWindowing;
+  OpenPendingWIObject();
+  return windowing->EventService(site, subFunction, a2, a3, name, nameLength, result, room);
+}
+
+int APLTask::OpenChart(const uint8_t* data, uint64_t bytes, const uint8_t* description,
+                       uint64_t descriptionBytes, std::string_view hostTitle) {
+  constexpr int kDomain = 12;
+  if (data == nullptr || !IsChartableArray(data, bytes)) return kDomain;
+  chartRequestData.assign(data, data + bytes);
+  chartRequestDescription.clear();
+  if (description) chartRequestDescription.assign(description, description + descriptionBytes);
+  // The name becomes the window's title: at most 127 characters.
+  constexpr size_t kLongestTitle = 127;
+  chartRequestName.assign(hostTitle.substr(0, kLongestTitle));
+  Flush();
+  requestResult = 0;
+  CallInMainThread(&APLTask::ChartRequestInMainThread);
+  chartRequestData.clear();
+  chartRequestDescription.clear();
+  return requestResult;
 }
 
 void APLTask::OpenPendingWIObject() {

@@ -237,21 +237,9 @@ int APLTaskLocal::TaskEditRequest(const std::string& name, int mode, int afterEr
 
 int APLTaskLocal::TaskChartRequest(const uint8_t* data, uint64_t bytes, const uint8_t* description,
                                    uint64_t descriptionBytes, const std::string& internalName) {
-  constexpr int kDomain = 12;
-  if (!IsChartableArray(data, bytes)) return kDomain;
-  chartRequestData.assign(data, data + bytes);
-  chartRequestDescription.clear();
-  if (description) chartRequestDescription.assign(description, description + descriptionBytes);
-  // The name becomes the window's title: at most 127 characters.
-  constexpr size_t kLongestTitle = 127;
-  chartRequestName.clear();
-  for (char c : internalName.substr(0, kLongestTitle)) chartRequestName += char(InternalToHostChar(uint8_t(c)));
-  Flush();
-  requestResult = 0;
-  CallInMainThread(&APLTask::ChartRequestInMainThread);
-  chartRequestData.clear();
-  chartRequestDescription.clear();
-  return requestResult;
+  std::string title;
+  for (char c : internalName) title += char(InternalToHostChar(uint8_t(c)));
+  return OpenChart(data, bytes, description, descriptionBytes, title);
 }
 
 // --- the debugger ----------------------------------------------------------------------

@@ -49,6 +49,12 @@ inline constexpr uint16_t kServerEndSession = 2000, kClientInformation = 2001, k
                           kSessionControl = 2006, kSetCursor = 2007, kGetCursorInfo = 2008,
                           kWorkspaceRenamed = 2009, kRequestEdit = 2010, kErrorOutput = 2013,
                           kNotifyStopped = 2021;
+// The server's window work that the client does: charts, the program's
+// windowing objects, function keys and session printing.
+inline constexpr uint16_t kRequestChart = 2011, kOpenPendingWIObject = 2012, kSetFunctionKey = 2014,
+                          kGetFunctionKey = 2015, kWISet = 2016, kWIGet = 2017,
+                          kWIEventService = 2018, kWIObjectVisible = 2019,
+                          kWICurrentEventObject = 2020, kSessionPrint = 2022;
 inline constexpr uint16_t kReply = 3000, kErrorReply = 3001;
 inline constexpr uint16_t kFirstClientRequest = 1000, kLastClientRequest = 1038;
 inline constexpr uint16_t kFirstServerRequest = 2000, kLastServerRequest = 2051;

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "interpreter/engine/task_services.h"
@@ -65,6 +66,27 @@ class ServerTask final : public TaskServices {
   // interpreter reports the error in the session as usual.
   int TaskDebuggerLine(uint32_t function, uint32_t line, uint32_t third, uint32_t fourth) override;
 
+  // The window work of the interpreter goes to the client, whose windows
+  // do it: the program's windowing objects (their handlers run here, handed
+  // over by the event service), charts, function keys and session
+  // printing.  Arrays are checked before they go; a value too large for a
+  // message answers SYSTEM LIMIT without a request.
+  int ReadWIProperty(std::string_view member, std::string_view object, std::string_view rest,
+                     uint8_t* result, uint64_t room) override;
+  int AssignWIProperty(std::string_view member, std::string_view object, std::string_view rest,
+                       const uint8_t* value, uint64_t bytes) override;
+  int QwiCurrentEventObjectName(uint8_t* result, uint64_t room) override;
+  int QwiObjectIsVisible(std::string_view object, uint8_t* result, uint64_t room) override;
+  int QwiEventService(int32_t subFunction, int32_t a2, int32_t a3, const uint8_t* name,
+                      uint32_t nameLength, uint8_t* result, uint64_t room) override;
+  int TaskChartRequest(const uint8_t* data, uint64_t bytes, const uint8_t* description,
+                       uint64_t descriptionBytes, const std::string& internalName) override;
+  int SetFunctionKey(int32_t key, const uint8_t* arrayImage, uint32_t bytes) override;
+  int GetFunctionKey(int32_t key, std::string& internalText) override;
+  int SessionPrintControl(int code) override;
+  // The largest value that a window request may carry.
+  static constexpr uint64_t kLargestWindowValue = APLLink::kDefaultLargestMessage - 4096;
+
   // Serves one client request received while the interpreter waits (also
   // the table the tests go through).
   void DispatchClientRequest(const LinkHeader& header);
@@ -79,6 +101,12 @@ class ServerTask final : public TaskServices {
   bool Interrupted() const { return clearsOnPoll_ && attention_; }
   int SendControl(uint16_t code, const std::vector<int32_t>& values);
   [[noreturn]] void EndFromClient();
+  // A window request: `items` adds the request's items; the reply's code
+  // (an error reply's status), and with it, when it is 0 and `result` is
+  // given, the reply's array copied there within `room`.
+  template <typename Items>
+  int AskWindow(uint16_t code, Items items, uint8_t* result = nullptr, uint64_t room = 0,
+                uint64_t sizeHint = 0);
 
   Workspace& ws_;
   APLLink& link_;

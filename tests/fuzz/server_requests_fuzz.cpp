@@ -1,13 +1,17 @@
 // A hostile interpreter server's requests, as the client serves them: the
 // bytes arrive on the remote task's link and are served like any request
 // (files, streams, workspace files, listings, output, the session's
-// questions).  Whatever the server sends, nothing is read or written
+// questions, the program's windowing objects, charts, function keys and
+// session printing).  Whatever the server sends, nothing is read or written
 // outside the message and the folders the client allows, and nothing
-// crashes.  The test's own home folder stands in for the user's, so that
+// crashes.  The task's windowing objects are a stand-in that answers every
+// read with bytes of the input, so that what the client sends back is
+// checked whatever its windows wrote.  The test's own home folder stands in for the user's, so that
 // the libraries and the Documents folder are the fuzzer's.
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -20,11 +24,70 @@
 
 #include "app/apl_task_remote.h"
 #include "app/front_end.h"
+#include "app/task_windowing.h"
 #include "link/apl_link.h"
 
 namespace {
 
 zelk::FrontEnd* frontEnd = nullptr;
+
+// Windowing objects that answer every read with the bytes they were given
+// (an array or not), within the room.
+class EchoWindowing final : public zelk::TaskWindowing {
+ public:
+  explicit EchoWindowing(std::vector<uint8_t> answer) : answer_(std::move(answer)) {}
+  int MemberNumber(std::string_view name) override { return name.empty() ? -1 : int(name.size() % 400); }
+  zelk::QwiObj* FindObject(std::string_view first, std::string_view) override {
+    return first.empty() ? nullptr : reinterpret_cast<zelk::QwiObj*>(&object_);
+  }
+  int ClassNumber(zelk::QwiObj*) override { return 55; }
+  int EventCode(zelk::QwiObj*, std::string_view name) override {
+    return name == "onClick" ? 25 : zelk::wi_member::kNoEvent;
+  }
+  int Get(zelk::QwiObj*, int, uint8_t* result, uint64_t room) override { return Echo(result, room); }
+  int Set(zelk::QwiObj*, int, const uint8_t*, uint64_t) override { return 0; }
+  int GetByName(zelk::QwiObj*, int, std::string_view, uint8_t* result, uint64_t room) override {
+    return Echo(result, room);
+  }
+  int SetByName(zelk::QwiObj*, int, std::string_view, const uint8_t*, uint64_t) override { return 0; }
+  int GetEventHandler(zelk::QwiObj*, int, uint8_t* result, uint64_t room) override { return Echo(result, room); }
+  int GetUserProperty(zelk::QwiObj*, std::string_view, uint8_t* result, uint64_t room) override {
+    return Echo(result, room);
+  }
+  int SetUserProperty(zelk::QwiObj*, std::string_view, const uint8_t*, uint64_t) override { return 0; }
+  int SetProperties(zelk::QwiObj*, const uint8_t*, uint64_t) override { return 0; }
+  int CreateObject(std::string_view, std::string_view, const uint8_t*, uint64_t) override { return 0; }
+  void DestroyObject(zelk::QwiObj*) override {}
+  int SetEventHandler(zelk::QwiObj*, int, const uint8_t*, uint64_t) override { return 0; }
+  void MarkPropertySet(zelk::QwiObj*, int) override {}
+  void DiscardLargeResult() override {}
+  int ContinueRead(uint8_t* result, uint64_t room, uint32_t&, bool&) override { return Echo(result, room); }
+  bool HasPendingWindow() override { return false; }
+  void OpenPendingWindow() override {}
+  int CurrentEventObjectName(uint8_t* result, uint64_t room) override { return Echo(result, room); }
+  int ObjectIsVisible(std::string_view, uint8_t* result, uint64_t room) override { return Echo(result, room); }
+  int EventService(WaitSite&, int32_t, int32_t, int32_t, const uint8_t*, uint32_t, uint8_t* result,
+                   uint64_t room) override {
+    return Echo(result, room);
+  }
+  int SetEventMask(int32_t, int32_t, int32_t, const uint8_t*, uint32_t, const uint8_t*, uint64_t) override {
+    return 0;
+  }
+  uint32_t PassMask() override { return ~0u; }
+  uint32_t ReportMask() override { return 0; }
+  void QueueRawEvent(int, zelk::QwiObj*, const int32_t[4]) override {}
+  int FireSystemEvent(int, const int32_t[4]) override { return zelk::wi_event::kNoHandler; }
+  bool SystemHandles(int) override { return false; }
+
+ private:
+  int Echo(uint8_t* result, uint64_t room) {
+    if (answer_.size() > room) return 4;
+    if (!answer_.empty()) std::memcpy(result, answer_.data(), answer_.size());
+    return 0;
+  }
+  std::vector<uint8_t> answer_;
+  int object_ = 0;
+};
 
 // Codes whose service waits for the user or ends the session: the first
 // wants the task's own thread, the rest the application's loop.
@@ -136,6 +199,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   });
   {
     auto task = std::make_unique<zelk::APLTaskRemote>(*frontEnd, fds[0], "localhost", 0);
+    // The windows' answers: the input's last bytes, up to 64 of them.
+    const size_t answer = std::min<size_t>(size, data[size - 1] % 65);
+    task->windowing = std::make_unique<EchoWindowing>(std::vector<uint8_t>(data + size - answer, data + size));
     // The whole message is there already: a short wait tells a cut one.
     task->Link().SetPartTimeout(5);
     try {

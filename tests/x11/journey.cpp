@@ -290,6 +290,12 @@ std::string App::FocusTitle() { return Ask("focus"); }
 
 std::string App::SessionText() { return Ask("session"); }
 
+std::string App::SessionTextOf(int session) { return Ask("session-of " + std::to_string(session)); }
+
+bool App::WaitForSessionTextOf(int session, const std::string& part, int timeout_ms) {
+  return WaitFor([&] { return SessionTextOf(session).find(part) != std::string::npos; }, timeout_ms);
+}
+
 int64_t App::ActiveChanges() { return std::atoll(Ask("changes").c_str()); }
 
 int64_t App::XErrors() { return std::atoll(Ask("xerrors").c_str()); }

@@ -87,6 +87,10 @@ class App {
   // "(popup)", "(other)".
   std::string FocusTitle();
   std::string SessionText();
+  // The session text of another session (0 the first, in the order they
+  // were opened), and a wait for a part of it.
+  std::string SessionTextOf(int session);
+  bool WaitForSessionTextOf(int session, const std::string& part, int timeout_ms = 5000);
   // Changes of the active window seen so far (sampled every 20 ms).
   int64_t ActiveChanges();
   // X errors the program trapped so far.

@@ -114,6 +114,7 @@ class Probe {
     if (verb == "windows") return Windows();
     if (verb == "focus") return FocusTitle();
     if (verb == "session") return SessionText();
+    if (verb == "session-of") return SessionTextOf(rest);
     if (verb == "changes") return std::to_string(activeChanges_);
     if (verb == "xerrors") return std::to_string(os::X11ErrorCount());
     if (verb == "menu") return MenuTitlePoint(rest);
@@ -146,6 +147,17 @@ class Probe {
     const os::Window* window = os::Window::FromSystemHandle(focus);
     if (!window) return "(other)";
     return window->Kind() == os::WindowKind::Popup ? "(popup)" : window->Title();
+  }
+
+  // The session text of the shell with that number (from 0, in the order
+  // they were made).
+  std::string SessionTextOf(const std::string& number) const {
+    const size_t k = size_t(std::atoi(number.c_str()));
+    const auto& shells = frontEnd_.Shells();
+    APLShell* shell = k < shells.size() ? shells[k] : nullptr;
+    auto* session = shell ? dynamic_cast<TAPLShellText*>(shell->sessionWindow) : nullptr;
+    if (!session || !session->TextPane()) return "";
+    return Utf8OfHost(session->TextPane()->CopyText());
   }
 
   std::string SessionText() const {

@@ -71,6 +71,10 @@ class TaskServices : public TaskConsole {
   static constexpr int kPrintBusy = 7;
   virtual int SessionPrintControl(int code) {
     FlushTaskOutput();
+    return NoPrinterAnswer(code);
+  }
+  // What a front end without a printer answers to the code.
+  static int NoPrinterAnswer(int code) {
     switch (code) {
       case 0: case 99: case -1000: return kPrintDone;
       case 1: case -1: return kPrintBusy;

@@ -1,0 +1,206 @@
+// The server's window work, done by the remote task on this machine: the
+// program's windowing objects (its ⎕WI requests, the event service that
+// hands the server's interpreter the handlers to run, visibility and the
+// current event's object), chart windows, function keys and session
+// printing.  Each is served as the task's own thread serves them for a
+// local interpreter; what the server sends is copied out of the receive
+// buffer before a main-thread step can use it, and every array sent back
+// is checked whole before it goes.
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/apl_task_remote.h"
+#include "app/front_end.h"
+#include "host/exchange_arrays.h"
+#include "host/function_key_texts.h"
+#include "interpreter/engine/byte_order.h"
+#include "interpreter/engine/task_services.h"
+
+namespace zelk {
+namespace {
+
+constexpr int kDomain = 12;
+// The array a service wrote is not a sound one: FILE I/O ERROR, as for a
+// main-thread step that failed.
+constexpr int kStepFailed = 68;
+// Room for a result at first: what the link's standing buffer holds.
+constexpr uint64_t kFirstRoom = APLLink::kStandingBytes - 4096;
+// What a result may grow to when it does not fit: what a message may carry.
+constexpr uint64_t kLargestRoom = APLLink::kDefaultLargestMessage - 4096;
+// Added to a size needed when a read is asked again.
+constexpr uint64_t kSizeSlack = 4096;
+
+// Pauses and interrupt checks of the event service while the server waits
+// for its answer: the pause is the task's own, an interrupt is the user's
+// (which also went to the server as an attention) or the session's end.
+class RemoteWaitSite final : public TaskWindowing::WaitSite {
+ public:
+  explicit RemoteWaitSite(APLTaskRemote& task) : task_(task) {}
+  uint32_t Pause(uint32_t milliseconds) override {
+    task_.Sleep(milliseconds);
+    return milliseconds;
+  }
+  bool Interrupted() override { return task_.interruptPending || task_.sessionEndingRequested; }
+  bool TakeInterrupt() override {
+    const bool was = Interrupted();
+    task_.interruptPending = false;
+    return was;
+  }
+
+ private:
+  APLTaskRemote& task_;
+};
+
+// A string item as its bytes (a null item: empty).
+std::string StringItem(const APLLink& link, uint32_t index) {
+  uint32_t length = 0;
+  const char* text = link.GetString(index, &length);
+  return text ? std::string(text, length) : std::string();
+}
+
+// An array item copied out of the receive buffer (a null item: empty).
+std::vector<uint8_t> ArrayItem(const APLLink& link, uint32_t index) {
+  uint32_t length = 0;
+  const uint8_t* array = link.GetArray(index, &length);
+  return array ? std::vector<uint8_t>(array, array + length) : std::vector<uint8_t>();
+}
+
+}  // namespace
+
+void APLTaskRemote::ReplyWithArray(int code) {
+  uint32_t length = 0;
+  if (code == 0) {
+    // The service's array is checked before it goes: its length inside the
+    // buffer, and every part of it sound for the server's checks.
+    if (windowReply_.size() < xarray::kHeaderBytes) {
+      code = kStepFailed;
+    } else {
+      std::memcpy(&length, windowReply_.data() + 4, 4);
+      if (length < xarray::kHeaderBytes || length > windowReply_.size() ||
+          TakeExchangeArray(windowReply_.data(), length) != ArrayConversion::kDone)
+        code = kStepFailed;
+    }
+  }
+  link_.StartReply(code == 0 ? uint64_t(length) + 64 : 0);
+  link_.AddInt(code);
+  if (code == 0) link_.AddItem(link_item::kArray, windowReply_.data());
+  Reply();
+}
+
+bool APLTaskRemote::ServeWindowRequest(const LinkHeader& h) {
+  switch (h.code) {
+    case link_code::kWIGet: {
+      const std::string object = StringItem(link_, 0), rest = StringItem(link_, 1),
+                        member = StringItem(link_, 2);
+      windowReply_.assign(kFirstRoom, 0);
+      int code = ReadWIMember(member, object, rest, windowReply_.data(), windowReply_.size());
+      // A result left for a read without names that did not fit: asked
+      // again with the room it needs, when a message can carry it.
+      if (code == xarray::kWsFull && wiRequest.tooSmall) {
+        const uint64_t needed = uint64_t(wiRequest.sizeNeeded) + kSizeSlack;
+        if (needed <= kLargestRoom) {
+          windowReply_.assign(needed, 0);
+          code = ReadWIMember({}, {}, {}, windowReply_.data(), windowReply_.size());
+        }
+      }
+      ReplyWithArray(code);
+      return true;
+    }
+    case link_code::kWISet: {
+      const std::string object = StringItem(link_, 0), rest = StringItem(link_, 1),
+                        member = StringItem(link_, 2);
+      const std::vector<uint8_t> value = ArrayItem(link_, 3);
+      const int code = value.empty() ? kDomain
+                                     : AssignWIMember(member, object, rest, value.data(), value.size());
+      link_.StartReply();
+      link_.AddInt(code);
+      Reply();
+      return true;
+    }
+    case link_code::kWIEventService: {
+      const int32_t subFunction = link_.GetInt(0), a2 = link_.GetInt(1), a3 = link_.GetInt(2);
+      windowReply_.assign(kFirstRoom, 0);
+      RemoteWaitSite site(*this);
+      servingEvents_ = true;
+      int code;
+      try {
+        code = WIEventService(site, subFunction, a2, a3, nullptr, 0, windowReply_.data(),
+                              windowReply_.size());
+      } catch (...) {
+        servingEvents_ = false;
+        throw;
+      }
+      servingEvents_ = false;
+      ReplyWithArray(code);
+      return true;
+    }
+    case link_code::kWIObjectVisible: {
+      const std::string object = StringItem(link_, 0);
+      windowReply_.assign(kFirstRoom, 0);
+      ReplyWithArray(WIObjectIsVisible(object, windowReply_.data(), windowReply_.size()));
+      return true;
+    }
+    case link_code::kWICurrentEventObject:
+      windowReply_.assign(kFirstRoom, 0);
+      ReplyWithArray(WICurrentEventObjectName(windowReply_.data(), windowReply_.size()));
+      return true;
+    case link_code::kOpenPendingWIObject:
+      link_.StartReply();
+      Reply();
+      if (windowing) OpenPendingWIObject();
+      return true;
+    case link_code::kRequestChart: {
+      const std::vector<uint8_t> data = ArrayItem(link_, 0), description = ArrayItem(link_, 1);
+      const std::string title = StringItem(link_, 2);
+      // The chart window asks for the index origin while the server waits
+      // for this answer: it is the one the server sent.
+      cachedIndexOrigin_ = link_.GetInt(3);
+      const int code = OpenChart(data.empty() ? nullptr : data.data(), data.size(),
+                                 description.empty() ? nullptr : description.data(),
+                                 description.size(), title);
+      cachedIndexOrigin_ = kNoCachedOrigin;
+      link_.StartReply();
+      link_.AddInt(code);
+      Reply();
+      return true;
+    }
+    case link_code::kSetFunctionKey: {
+      const int32_t key = link_.GetInt(0);
+      const std::vector<uint8_t> text = ArrayItem(link_, 1);
+      const int code = text.empty() ? kDomain
+                                    : StoreFunctionKeyText(GetFrontEnd().functionKeys, key,
+                                                           text.data(), text.size());
+      link_.StartReply();
+      link_.AddInt(code);
+      Reply();
+      return true;
+    }
+    case link_code::kGetFunctionKey: {
+      std::string internal;
+      int code = FunctionKeyTextInternal(GetFrontEnd().functionKeys, link_.GetInt(0), internal);
+      if (code == 0) {
+        windowReply_.assign(xarray::kHeaderBytes + internal.size() + 8, 0);
+        code = XArrayMakeBytes(windowReply_.data(), reinterpret_cast<const uint8_t*>(internal.data()),
+                               uint32_t(internal.size()), int64_t(windowReply_.size()));
+      }
+      ReplyWithArray(code);
+      return true;
+    }
+    case link_code::kSessionPrint: {
+      const int code = link_.GetInt(0);
+      FrontEnd& frontEnd = GetFrontEnd();
+      const int result = frontEnd.sessionPrinting.control ? frontEnd.sessionPrinting.control(this, code)
+                                                          : TaskServices::NoPrinterAnswer(code);
+      link_.StartReply();
+      link_.AddInt(result);
+      Reply();
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+}  // namespace zelk

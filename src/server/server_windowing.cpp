@@ -1,0 +1,187 @@
+// The server task's window work, sent to the client whose windows do it:
+// the program's windowing objects, charts, function keys and session
+// printing.  The event service is how the program's handlers come to run
+// here: the client waits for its windows' events and hands back the text
+// of the handler to run, which this interpreter then runs as it would for
+// windows of its own.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "host/char_translation.h"
+#include "host/exchange_arrays.h"
+#include "interpreter/engine/byte_order.h"
+#include "interpreter/engine/recovery.h"
+#include "interpreter/engine/session_glue.h"
+#include "interpreter/engine/system_variables.h"
+#include "server/server_task.h"
+
+namespace zelk {
+namespace {
+
+constexpr int kDomain = 12;
+constexpr int kSystemLimit = 104;
+// A reply without the items its request wants: the client could not
+// serve it.
+constexpr int kNotAnswered = 24;
+// The size the workspace's own limit puts on a value assigned to a member.
+constexpr uint64_t kLargestAssignedValue = 0x7FFFF000;
+constexpr int kLinkLostExit = 3;
+// A read of a function key's text: the longest text and its header.
+constexpr uint64_t kKeyTextRoom = 1024;
+
+template <typename Step>
+auto OnLink(Step step) -> decltype(step()) {
+  try {
+    return step();
+  } catch (const LinkFailure&) {
+    throw EndSession{kLinkLostExit};
+  }
+}
+
+// A name goes as a string item: one holding a NUL could not.
+bool NameCanGo(std::string_view name) { return name.find('\0') == std::string_view::npos; }
+
+// A copy of an array of the workspace that has passed the checks the
+// client makes of every array it receives; empty when it fails them.
+std::vector<uint8_t> CheckedCopy(const uint8_t* array, uint64_t bytes) {
+  if (array == nullptr || bytes < 16 || bytes > ServerTask::kLargestWindowValue) return {};
+  uint32_t length = 0;
+  std::memcpy(&length, array + 4, 4);
+  if (length != bytes) return {};
+  std::vector<uint8_t> copy(array, array + bytes);
+  if (TakeExchangeArray(copy.data(), uint32_t(copy.size())) != ArrayConversion::kDone) return {};
+  return copy;
+}
+
+}  // namespace
+
+template <typename Items>
+int ServerTask::AskWindow(uint16_t code, Items items, uint8_t* result, uint64_t room,
+                          uint64_t sizeHint) {
+  ServiceTick();
+  Flush();
+  return OnLink([&] {
+    link_.StartRequest(code, sizeHint);
+    items();
+    const LinkHeader& h = link_.Transact();
+    NoteAttention();
+    if (h.code == link_code::kErrorReply) return int(h.status);
+    if (h.code != link_code::kReply || h.itemCount < 1 ||
+        link_.ItemKind(0) != link_item::kInteger)
+      return kNotAnswered;
+    const int answer = link_.GetInt(0);
+    if (answer != 0 || result == nullptr) return answer;
+    if (h.itemCount < 2 || link_.ItemKind(1) != link_item::kArray) return kNotAnswered;
+    return link_.CopyArrayItem(1, result, room);
+  });
+}
+
+int ServerTask::ReadWIProperty(std::string_view member, std::string_view object, std::string_view rest,
+                               uint8_t* result, uint64_t room) {
+  constexpr uint64_t kLeastReadRoom = 256;
+  if (room < kLeastReadRoom) return xarray::kWsFull;
+  if (!NameCanGo(member) || !NameCanGo(object) || !NameCanGo(rest)) return kDomain;
+  XArrayMakeEmptyMatrix(result);
+  return AskWindow(
+      link_code::kWIGet,
+      [&] {
+        link_.AddString(std::string(object));
+        link_.AddString(std::string(rest));
+        link_.AddString(std::string(member));
+      },
+      result, room);
+}
+
+int ServerTask::AssignWIProperty(std::string_view member, std::string_view object, std::string_view rest,
+                                 const uint8_t* value, uint64_t bytes) {
+  if (bytes > kLargestAssignedValue || bytes > kLargestWindowValue) return kSystemLimit;
+  if (!NameCanGo(member) || !NameCanGo(object) || !NameCanGo(rest)) return kDomain;
+  const std::vector<uint8_t> copy = CheckedCopy(value, bytes);
+  if (copy.empty()) return kDomain;
+  return AskWindow(
+      link_code::kWISet,
+      [&] {
+        link_.AddString(std::string(object));
+        link_.AddString(std::string(rest));
+        link_.AddString(std::string(member));
+        link_.AddItem(link_item::kArray, copy.data());
+      },
+      nullptr, 0, copy.size() + 512);
+}
+
+int ServerTask::QwiCurrentEventObjectName(uint8_t* result, uint64_t room) {
+  return AskWindow(link_code::kWICurrentEventObject, [] {}, result, room);
+}
+
+int ServerTask::QwiObjectIsVisible(std::string_view object, uint8_t* result, uint64_t room) {
+  if (!NameCanGo(object)) return kDomain;
+  return AskWindow(
+      link_code::kWIObjectVisible, [&] { link_.AddString(std::string(object)); }, result, room);
+}
+
+int ServerTask::QwiEventService(int32_t subFunction, int32_t a2, int32_t a3, const uint8_t*, uint32_t,
+                                uint8_t* result, uint64_t room) {
+  return AskWindow(
+      link_code::kWIEventService,
+      [&] {
+        link_.AddInt(subFunction);
+        link_.AddInt(a2);
+        link_.AddInt(a3);
+      },
+      result, room);
+}
+
+int ServerTask::TaskChartRequest(const uint8_t* data, uint64_t bytes, const uint8_t* description,
+                                 uint64_t descriptionBytes, const std::string& internalName) {
+  if (bytes + descriptionBytes > kLargestWindowValue) return kSystemLimit;
+  const std::vector<uint8_t> chart = CheckedCopy(data, bytes);
+  if (chart.empty()) return kDomain;
+  std::vector<uint8_t> chartDescription;
+  if (description != nullptr) {
+    chartDescription = CheckedCopy(description, descriptionBytes);
+    if (chartDescription.empty()) return kDomain;
+  }
+  std::string title;
+  for (char c : internalName) {
+    const uint8_t host = InternalToHostChar(uint8_t(c), pair_);
+    title += char(host == 0 ? ' ' : host);
+  }
+  return AskWindow(
+      link_code::kRequestChart,
+      [&] {
+        link_.AddItem(link_item::kArray, chart.data());
+        link_.AddItem(link_item::kArray, chartDescription.empty() ? nullptr : chartDescription.data());
+        link_.AddString(title);
+        link_.AddInt(IndexOrigin(ws_));
+      },
+      nullptr, 0, 4096 + chart.size() + chartDescription.size());
+}
+
+int ServerTask::SetFunctionKey(int32_t key, const uint8_t* arrayImage, uint32_t bytes) {
+  const std::vector<uint8_t> text = CheckedCopy(arrayImage, bytes);
+  if (text.empty()) return kDomain;
+  return AskWindow(link_code::kSetFunctionKey, [&] {
+    link_.AddInt(key);
+    link_.AddItem(link_item::kArray, text.data());
+  });
+}
+
+int ServerTask::GetFunctionKey(int32_t key, std::string& internalText) {
+  internalText.clear();
+  std::vector<uint8_t> array(kKeyTextRoom, 0);
+  const int code = AskWindow(
+      link_code::kGetFunctionKey, [&] { link_.AddInt(key); }, array.data(), array.size());
+  if (code != 0) return code;
+  std::string host;
+  if (const int taken = XArrayGetStringAlloc(array.data(), array.size(), host, pair_); taken != 0)
+    return taken;
+  for (char c : host) internalText += char(HostToInternalChar(uint8_t(c), pair_));
+  return 0;
+}
+
+int ServerTask::SessionPrintControl(int code) {
+  return AskWindow(link_code::kSessionPrint, [&] { link_.AddInt(code); });
+}
+
+}  // namespace zelk
