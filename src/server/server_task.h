@@ -64,6 +64,10 @@ class ServerTask final : public TaskServices {
   // window side may report it; breakpoints and stepping stay here.  The
   // interpreter reports the error in the session as usual.
   int TaskDebuggerLine(uint32_t function, uint32_t line, uint32_t third, uint32_t fourth) override;
+  // An edit request opens the client's editor: the server serves the
+  // client's requests (the editor fetching and fixing) until the client
+  // sends the request's result.
+  int TaskEditRequest(const std::string& name, int mode, int afterError) override;
 
   // Serves one client request received while the interpreter waits (also
   // the table the tests go through).
@@ -79,6 +83,10 @@ class ServerTask final : public TaskServices {
   bool Interrupted() const { return clearsOnPoll_ && attention_; }
   int SendControl(uint16_t code, const std::vector<int32_t>& values);
   [[noreturn]] void EndFromClient();
+  // The client's questions about the workspace (names, definitions,
+  // symbols, values, stops, the mount table), answered from the shared
+  // workspace queries; false for a code that is none of them.
+  bool ServeWorkspaceQuery(const LinkHeader& header);
 
   Workspace& ws_;
   APLLink& link_;
@@ -94,6 +102,7 @@ class ServerTask final : public TaskServices {
   bool clientIsLocal_ = false;
   bool errorOutput_ = false;
   uint32_t polls_ = 0;
+  int64_t symbolCursor_ = 0;  // the last record NextSymbol gave the client
 };
 
 }  // namespace zelk
