@@ -20,15 +20,21 @@ using test::LinkClient;
 using test::ServerProcess;
 
 // UTF-8 with "\n" between lines as host characters with CR between them.
-std::string Host(const std::string& utf8) {
-  std::string out;
-  for (char c : Utf8LineToInternal(utf8)) out += c == '\n' ? '\r' : char(InternalToHostChar(uint8_t(c)));
-  return out;
-}
-
 std::string Internal(const std::string& utf8) {
   std::string out;
-  for (char c : Utf8LineToInternal(utf8)) out += c == '\n' ? '\r' : c;
+  size_t start = 0;
+  for (;;) {
+    const size_t end = utf8.find('\n', start);
+    out += Utf8LineToInternal(utf8.substr(start, end == std::string::npos ? std::string::npos : end - start));
+    if (end == std::string::npos) return out;
+    out += '\r';
+    start = end + 1;
+  }
+}
+
+std::string Host(const std::string& utf8) {
+  std::string out;
+  for (char c : Internal(utf8)) out += c == '\r' ? '\r' : char(InternalToHostChar(uint8_t(c)));
   return out;
 }
 

@@ -28,15 +28,21 @@ namespace {
 
 // UTF-8 with "\n" between lines, as host characters with CR between them:
 // what the client's editor sends.
-std::string Host(const std::string& utf8) {
-  std::string out;
-  for (char c : Utf8LineToInternal(utf8)) out += c == '\n' ? '\r' : char(InternalToHostChar(uint8_t(c)));
-  return out;
-}
-
 std::string Internal(const std::string& utf8) {
   std::string out;
-  for (char c : Utf8LineToInternal(utf8)) out += c == '\n' ? '\r' : c;
+  size_t start = 0;
+  for (;;) {
+    const size_t end = utf8.find('\n', start);
+    out += Utf8LineToInternal(utf8.substr(start, end == std::string::npos ? std::string::npos : end - start));
+    if (end == std::string::npos) return out;
+    out += '\r';
+    start = end + 1;
+  }
+}
+
+std::string Host(const std::string& utf8) {
+  std::string out;
+  for (char c : Internal(utf8)) out += c == '\r' ? '\r' : char(InternalToHostChar(uint8_t(c)));
   return out;
 }
 
@@ -125,10 +131,10 @@ TEST(ServerWorkspaceQueries, NamesAndDefinitionsRoundTrip) {
   EXPECT_EQ(f.client.GetInt(2), 0);
   EXPECT_EQ(f.client.GetInt(3), 0);
 
-  // A refused line comes back with its number, and nothing changes.
+  // A refused header comes back as line 0, and nothing changes.
   int32_t errorLine = -1;
-  EXPECT_EQ(f.Fix("Z←F X\nZ←X+1\nZ←)(", 0, "F", &errorLine), 12);
-  EXPECT_EQ(errorLine, 2);
+  EXPECT_EQ(f.Fix("Z←F (X\nZ←X+1", 0, "F", &errorLine), 12);
+  EXPECT_EQ(errorLine, 0);
   f.Ask(link_code::kGetDefinition, [&] { f.client.AddString(Host("F")); });
   EXPECT_EQ(f.String(1), Internal("Z←F X\nZ←X+1\nZ←Z×2\nZ←Z-3"));
 }
