@@ -8,10 +8,10 @@
 
 #include "app/apl_task_local.h"
 #include "app/apl_task_remote.h"
-#include "environment/remote_task_links.h"
 #include "app/front_end.h"
-#include "interpreter/commands/workspace_queries.h"
+#include "environment/remote_task_links.h"
 #include "host/char_translation.h"
+#include "interpreter/commands/workspace_queries.h"
 #include "interpreter/engine/format_matrix.h"
 #include "interpreter/engine/header.h"
 #include "interpreter/engine/image.h"
