@@ -21,6 +21,7 @@
 #include "app/debugger_stop_text.h"
 #include "app/front_end.h"
 #include "app/shell_window.h"
+#include "base/charset.h"
 #include "host/char_translation.h"
 #include "host/exchange_arrays.h"
 #include "host/host_error_text.h"
@@ -220,9 +221,11 @@ template <typename Build, typename Read>
 auto APLTaskRemote::MainRequest(uint16_t code, Build build, Read read, decltype(read()) fallback)
     -> decltype(read()) {
   // The link is free for the main thread only while the server waits for
-  // the client: before the session starts and while a line is awaited.
+  // the client: before the session starts, while a line is awaited and
+  // while an edit request's editor is open.
   // Otherwise the task's thread owns it and nothing is sent.
-  if (lost_ || connecting_ || Current() != nullptr || (sessionBegun_ && !waitingForInput)) return fallback;
+  if (lost_ || connecting_ || Current() != nullptr || (sessionBegun_ && !waitingForInput && !editWaiting_))
+    return fallback;
   try {
     link_.StartRequest(code);
     build();
@@ -235,6 +238,11 @@ auto APLTaskRemote::MainRequest(uint16_t code, Build build, Read read, decltype(
     LinkFailedOnMainThread();
     return fallback;
   }
+}
+
+template <typename Build>
+int32_t APLTaskRemote::AskIntWith(uint16_t code, int32_t fallback, Build build) {
+  return MainRequest(code, build, [&] { return link_.ItemCount() > 0 ? link_.GetInt(0) : fallback; }, fallback);
 }
 
 int32_t APLTaskRemote::AskInt(uint16_t code, int32_t fallback, const std::vector<int32_t>& ints) {
@@ -535,6 +543,28 @@ void APLTaskRemote::ServeServerRequest(const LinkHeader& h) {
       link_.StartReply();
       for (int32_t v : info) link_.AddInt(v);
       Reply();
+      return;
+    }
+    case link_code::kRequestEdit: {
+      // Answered at once; the result follows as its own request once the
+      // editor is open (or, when the interpreter waits for it, closed).
+      // Meanwhile the editor fetches and fixes through the main-thread
+      // requests, which the server serves while it waits.
+      uint32_t length = 0;
+      const char* name = link_.GetString(0, &length);
+      constexpr size_t kLongestEditName = 255;
+      editRequestName.assign(name ? name : "", name ? std::min<size_t>(length, kLongestEditName) : 0);
+      editRequestMode = link_.GetInt(2);
+      link_.StartReply();
+      Reply();
+      requestResult = 0;
+      editWaiting_ = true;
+      CallInMainThread(&APLTask::EditRequestInMainThread);
+      editWaiting_ = false;
+      if (lost_) throw LinkFailure(&link_, kLostMessage);
+      link_.StartRequest(link_code::kEditDone);
+      link_.AddInt(requestResult);
+      link_.Transact(kMainThreadTimeoutMs);
       return;
     }
     case link_code::kWorkspaceRenamed: {
@@ -1047,6 +1077,157 @@ void APLTaskRemote::ServeFileRequest(const LinkHeader& h) {
       return;
   }
   Reply();
+}
+
+// --- the server's workspace, asked by the windows ---------------------------------------
+
+int APLTaskRemote::RemoteDefinition(const std::string& hostName, std::string& internalText, uint32_t& time,
+                                    uint32_t& date) {
+  internalText.clear();
+  time = date = 0;
+  return MainRequest(
+      link_code::kGetDefinition, [&] { link_.AddString(hostName); },
+      [&] {
+        if (link_.ItemCount() < 4) return -1;
+        const int32_t code = link_.GetInt(0);
+        const char* text = link_.GetString(1);
+        if (text) internalText = text;
+        time = uint32_t(link_.GetInt(2));
+        date = uint32_t(link_.GetInt(3));
+        return int(std::clamp(code, -1, 1));
+      },
+      -1);
+}
+
+int APLTaskRemote::RemoteFix(const std::string& hostText, bool isVariable, int32_t& errorLine,
+                             const std::string& hostName) {
+  errorLine = -1;
+  constexpr int kNotAsked = 68;
+  return MainRequest(
+      link_code::kFixDefinition,
+      [&] {
+        link_.AddString(hostText);
+        link_.AddInt(isVariable ? 1 : 0);
+        link_.AddString(hostName);
+      },
+      [&] {
+        if (link_.ItemCount() < 2) return kNotAsked;
+        errorLine = link_.GetInt(1);
+        return int(link_.GetInt(0));
+      },
+      kNotAsked);
+}
+
+int APLTaskRemote::RemoteStopLines(const std::string& hostName, std::vector<uint8_t>& flags) {
+  std::fill(flags.begin(), flags.end(), uint8_t(0));
+  constexpr int kNoStops = 40;
+  return MainRequest(
+      link_code::kGetStopLines,
+      [&] {
+        link_.AddString(hostName);
+        link_.AddInt(int32_t(std::min<size_t>(flags.size(), 0x7FFFFFFF)));
+      },
+      [&] {
+        const int32_t n = link_.ItemCount() > 0 ? link_.GetInt(0) : -1;
+        if (n < 0 || uint32_t(n) >= link_.ItemCount()) return kNoStops;
+        for (int32_t i = 1; i <= n; ++i) {
+          const int32_t line = link_.GetInt(uint32_t(i));
+          if (line > 0 && size_t(line) < flags.size()) flags[size_t(line)] = 1;
+        }
+        return 0;
+      },
+      kNoStops);
+}
+
+int APLTaskRemote::RemoteSetStopLine(const std::string& hostName, int32_t line, bool on) {
+  return AskIntWith(link_code::kSetStopLine, 40, [&] {
+    link_.AddString(hostName);
+    link_.AddInt(line);
+    link_.AddInt(on ? 1 : 0);
+  });
+}
+
+int32_t APLTaskRemote::RemoteFindSymbol(const std::string& internalName) {
+  if (internalName.empty()) return 0;
+  return AskIntWith(link_code::kFindSymbol, 0, [&] { link_.AddString(internalName); });
+}
+
+int32_t APLTaskRemote::RemoteSymbolInt(uint16_t code, int32_t symbol) {
+  if (symbol == 0) return 0;
+  return AskIntWith(code, 0, [&] { link_.AddHandle(symbol); });
+}
+
+std::string APLTaskRemote::RemoteSymbolText(uint16_t code, int32_t symbol) {
+  if (symbol == 0) return {};
+  return MainRequest(
+      code, [&] { link_.AddHandle(symbol); },
+      [&] {
+        const char* text = link_.ItemCount() > 0 ? link_.GetString(0) : nullptr;
+        return std::string(text ? text : "");
+      },
+      std::string());
+}
+
+std::vector<int32_t> APLTaskRemote::RemoteSymbols() {
+  std::vector<int32_t> symbols;
+  if (!MainRequest(link_code::kBeginSymbols, [] {}, [] { return true; }, false)) return symbols;
+  // No table has more records than a 16-bit count.
+  for (size_t guard = 0; guard <= 0xFFFF; ++guard) {
+    const int32_t symbol = AskIntWith(link_code::kNextSymbol, 0, [] {});
+    if (symbol == 0) break;
+    symbols.push_back(symbol);
+  }
+  MainRequest(link_code::kEndSymbols, [] {}, [] { return true; }, false);
+  return symbols;
+}
+
+int APLTaskRemote::RemoteVariableValue(int32_t symbol, std::vector<uint8_t>& out) {
+  out.clear();
+  constexpr int kValueError = 28;
+  return MainRequest(
+      link_code::kFetchVariable, [&] { link_.AddHandle(symbol); },
+      [&] {
+        if (link_.ItemCount() < 2) return kValueError;
+        const int code = link_.GetInt(0);
+        uint32_t length = 0;
+        const uint8_t* array = link_.GetArray(1, &length);
+        if (code != 0 || array == nullptr) return code != 0 ? code : kValueError;
+        out.assign(array, array + length);
+        return 0;
+      },
+      kValueError);
+}
+
+std::vector<std::string> APLTaskRemote::RemoteNames(int nameClass) {
+  std::vector<std::string> names;
+  int32_t longest = 0;
+  const int32_t count = MainRequest(
+      link_code::kCountNames, [&] { link_.AddInt(nameClass); },
+      [&] {
+        if (link_.ItemCount() < 2) return 0;
+        longest = link_.GetInt(1);
+        return int(link_.GetInt(0));
+      },
+      0);
+  if (count <= 0 || longest <= 0) return names;
+  const std::string rows = MainRequest(
+      link_code::kListNames,
+      [&] {
+        link_.AddInt(nameClass);
+        link_.AddInt(count);
+        link_.AddInt(longest);
+      },
+      [&] {
+        const char* text = link_.ItemCount() > 0 ? link_.GetString(0) : nullptr;
+        return std::string(text ? text : "");
+      },
+      std::string());
+  for (size_t at = 0; at + size_t(longest) <= rows.size(); at += size_t(longest)) {
+    std::string name = rows.substr(at, size_t(longest));
+    while (!name.empty() && uint8_t(name.back()) == ch::kBlank) name.pop_back();
+    if (!name.empty()) names.push_back(std::move(name));
+  }
+  return names;
 }
 
 }  // namespace zelk

@@ -90,6 +90,33 @@ class APLTaskRemote : public APLTask {
   bool IsSIDamaged() override;
   std::optional<std::string> GetSIText(int first, int options, bool flag) override;
 
+  // --- the server's workspace, asked by the windows (main thread) ---
+  // Each is a request only while the server waits for the client; at other
+  // times, or when the link fails, the answer for no such name or symbol.
+  // Symbols are the server's handles, only ever sent back to it.
+  // The definition of a name (host characters): -1, 0 or 1 as the local
+  // editor link answers, the text in internal characters, CR between
+  // lines, its packed time and date.
+  int RemoteDefinition(const std::string& hostName, std::string& internalText, uint32_t& time, uint32_t& date);
+  // 0 fixed, or the server's code with its error line; 68 when nothing
+  // could be asked.
+  int RemoteFix(const std::string& hostText, bool isVariable, int32_t& errorLine, const std::string& hostName);
+  // The flags of the stop lines (byte n for line n): 0, or the server's
+  // refusal as 40.
+  int RemoteStopLines(const std::string& hostName, std::vector<uint8_t>& flags);
+  int RemoteSetStopLine(const std::string& hostName, int32_t line, bool on);
+  int32_t RemoteFindSymbol(const std::string& internalName);
+  // An integer answer about a symbol (1021 to 1023, 1035).
+  int32_t RemoteSymbolInt(uint16_t code, int32_t symbol);
+  // A text answer about a symbol (1020, 1028).
+  std::string RemoteSymbolText(uint16_t code, int32_t symbol);
+  // Every symbol in use, in table order.
+  std::vector<int32_t> RemoteSymbols();
+  // A variable's value as an exchange array: 0, or an APL error code.
+  int RemoteVariableValue(int32_t symbol, std::vector<uint8_t>& out);
+  // The names of a host name class (internal characters).
+  std::vector<std::string> RemoteNames(int nameClass);
+
   // --- the task's thread ---
   void BeginSession(const std::string& startupWorkspace) override;
   void EndSession() override;
@@ -121,6 +148,8 @@ class APLTaskRemote : public APLTask {
   template <typename Build, typename Read>
   auto MainRequest(uint16_t code, Build build, Read read, decltype(read()) fallback) -> decltype(read());
   int32_t AskInt(uint16_t code, int32_t fallback, const std::vector<int32_t>& ints = {});
+  template <typename Build>
+  int32_t AskIntWith(uint16_t code, int32_t fallback, Build build);
   // Connects and proves the key on the task's thread, waiting a slice at a
   // time without the baton.  Throws RemoteTaskRefused with the reason.
   void Connect();
@@ -152,6 +181,10 @@ class APLTaskRemote : public APLTask {
   bool lost_ = false;
   bool sessionBegun_ = false;
   bool connecting_ = false;
+  // Set while the editor an edit request (2010) opened is open on the
+  // main thread and the server waits for its end (1037): the main thread
+  // may ask the server meanwhile.
+  bool editWaiting_ = false;
   LinkKey key_{};
   // A workspace size asked for while the link was being made: sent once
   // it is (negative: none).

@@ -17,6 +17,7 @@
 #include "host/exchange_arrays.h"
 #include "host/function_key_texts.h"
 #include "interpreter/commands/state_indicator_display.h"
+#include "interpreter/commands/workspace_queries.h"
 #include "interpreter/engine/defined_functions.h"
 #include "interpreter/engine/error_processing.h"
 #include "interpreter/engine/errors.h"
@@ -280,14 +281,7 @@ bool APLTaskLocal::IsSIDamaged() { return workspace_ && StateIndicatorDamaged(*w
 
 std::optional<std::string> APLTaskLocal::GetSIText(int first, int options, bool flag) {
   if (!workspace_) return std::string();
-  constexpr int kFlagOptions = 6;
-  const auto text = StateIndicatorForHost(*workspace_, first, uint8_t(options + (flag ? kFlagOptions : 0)));
-  if (!text) return std::nullopt;
-  std::string host;
-  host.reserve(text->size());
-  for (uint8_t c : *text)
-    host += c == ch::kNewline ? '\r' : char(InternalToHostChar(c, GetFrontEnd().settings.translationPair));
-  return host;
+  return StateIndicatorHostText(*workspace_, first, options, flag, GetFrontEnd().settings.translationPair);
 }
 
 // --- function keys ---------------------------------------------------------------------

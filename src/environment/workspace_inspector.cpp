@@ -7,8 +7,11 @@
 #include <cstring>
 
 #include "app/apl_task_local.h"
-#include "environment/editor_task_link.h"
+#include "app/apl_task_remote.h"
+#include "app/front_end.h"
+#include "environment/remote_task_links.h"
 #include "host/char_translation.h"
+#include "interpreter/commands/workspace_queries.h"
 #include "interpreter/engine/format_matrix.h"
 #include "interpreter/engine/header.h"
 #include "interpreter/engine/image.h"
@@ -33,30 +36,23 @@ constexpr uint64_t kDisplayRoomSpare = 64u << 10;
 
 class LocalWorkspaceInspector : public WorkspaceInspector {
  public:
-  explicit LocalWorkspaceInspector(APLTaskLocal& task) : task_(task), link_(MakeEditorTaskLink(&task)) {}
+  explicit LocalWorkspaceInspector(APLTaskLocal& task) : task_(task) {}
 
   intptr_t LookupSymbol(const std::string& internalName) override {
     Workspace* ws = task_.GetWorkspace();
-    if (!ws || internalName.empty()) return 0;
-    try {
-      const NameField field = ParseNameAndLookup(
-          *ws, reinterpret_cast<const uint8_t*>(internalName.data()), uint32_t(internalName.size()));
-      return field.kind == NameField::kFound ? intptr_t(field.record) : 0;
-    } catch (const RecoveryJump&) {
-      return 0;
-    }
+    if (!ws) return 0;
+    return intptr_t(FindSymbolRecord(*ws, reinterpret_cast<const uint8_t*>(internalName.data()),
+                                     uint32_t(internalName.size())));
   }
 
   int NameClass(intptr_t symbol) override {
     Workspace* ws = task_.GetWorkspace();
-    return ws && Valid(*ws, symbol) ? ws->u8(symbol + symrec::kKind) : 0;
+    return ws ? SymbolNameClass(*ws, symbol) : 0;
   }
 
   int ValueFlags(intptr_t symbol) override {
     Workspace* ws = task_.GetWorkspace();
-    if (!ws || !Valid(*ws, symbol)) return 0;
-    const uint32_t value = ws->u32(symbol + symrec::kValue);
-    return value == 0 ? 0 : ws->u8(value + line::kFlagsByte) & (fnobj::kLocked | fnobj::kExternal);
+    return ws ? SymbolValueFlags(*ws, symbol) : 0;
   }
 
   int FetchVariable(intptr_t symbol, DisplayMatrix& out) override {
@@ -93,72 +89,66 @@ class LocalWorkspaceInspector : public WorkspaceInspector {
 
   bool VariableValue(intptr_t symbol, std::vector<uint8_t>& out) override {
     Workspace* ws = task_.GetWorkspace();
-    if (!ws || !Valid(*ws, symbol)) return false;
-    const uint8_t kind = ws->u8(symbol + symrec::kKind) & symrec::kKindMask;
-    const uint32_t value = ws->u32(symbol + symrec::kValue);
-    // A label's value is its line number, kept apart: no variable here.
-    if (kind != symkind::kVariable || value == 0) return false;
-    return FlattenArrayInto(*ws, value, out, kLargestValueCopy) == 0;
+    return ws && VariableExchangeArray(*ws, symbol, out, kLargestValueCopy) == 0;
   }
 
-  std::string ExternalDeclaration(intptr_t, size_t) override { return {}; }
+  std::string ExternalDeclaration(intptr_t symbol, size_t limit) override {
+    Workspace* ws = task_.GetWorkspace();
+    return ws ? ExternalDeclarationText(*ws, symbol, limit) : std::string();
+  }
 
   int Definition(const std::string& hostName, DefinitionText& out) override {
     out = DefinitionText{};
-    if (!link_) return -1;
-    std::string internal;
-    const int result = link_->GetDefinition(hostName, internal);
-    if (result != 0 || internal.empty()) return result == 0 ? -1 : result;
-    out.text = InternalToHostString(internal);
-    return 0;
+    Workspace* ws = task_.GetWorkspace();
+    if (!ws) return -1;
+    return DefinitionFromWorkspace(DefinitionOfName(*ws, hostName, task_.GetFrontEnd().runtimeMode), out);
   }
 
   std::vector<ExplorerSymbol> NamedSymbols() override {
     std::vector<ExplorerSymbol> symbols;
     Workspace* ws = task_.GetWorkspace();
     if (!ws) return symbols;
-    const uint32_t records = ws->u16(hdr::kUserRecordCount);
-    for (uint32_t i = 0; i < records; ++i) {
-      const int64_t record = hdr::kUserRecords + symrec::kRecordBytes * i;
-      const uint8_t length = ws->u8(record + symrec::kNameLength);
-      if (length == 0) continue;
+    for (int64_t record = NextUsedSymbol(*ws, 0); record != 0; record = NextUsedSymbol(*ws, record)) {
       ExplorerSymbol symbol;
       symbol.symbol = intptr_t(record);
-      symbol.name = InternalToHostString(NameOf(*ws, record, length));
-      symbol.nameClass = ws->u8(record + symrec::kKind);
-      symbol.valueFlags = ValueFlags(record);
+      symbol.name = InternalToHostString(SymbolNameOf(*ws, record));
+      symbol.nameClass = SymbolNameClass(*ws, record);
+      symbol.valueFlags = SymbolValueFlags(*ws, record);
       symbols.push_back(std::move(symbol));
     }
     return symbols;
   }
 
  private:
-  // A record of the table: the fixed records and the user records.
-  static bool Valid(const Workspace& ws, intptr_t symbol) {
-    const int64_t end = hdr::kUserRecords + symrec::kRecordBytes * ws.u16(hdr::kUserRecordCount);
-    return symbol >= hdr::kFixedRecords && symbol < end && (symbol - hdr::kFixedRecords) % symrec::kRecordBytes == 0;
-  }
-
-  static std::string NameOf(Workspace& ws, int64_t record, uint8_t length) {
-    std::string name;
-    const uint32_t nameWord = ws.u32(record + symrec::kNameWord);
-    if (length <= symrec::kShortNameLength) {
-      for (int i = 0; i < length; ++i) name += char(uint8_t(nameWord >> (16 - 8 * i)));
-    } else {
-      const uint8_t* text = ws.at(int64_t(nameWord) + nameobj::kCharacters, length);
-      name.assign(reinterpret_cast<const char*>(text), length);
-    }
-    return name;
-  }
+  static bool Valid(const Workspace& ws, intptr_t symbol) { return IsUsedSymbolRecord(ws, symbol); }
 
   APLTaskLocal& task_;
-  std::unique_ptr<EditorTaskLink> link_;
 };
 
 }  // namespace
 
+int DefinitionFromWorkspace(const WorkspaceDefinition& definition, DefinitionText& out) {
+  out = DefinitionText{};
+  if (definition.code != 0 || definition.text.empty()) return definition.code == 0 ? -1 : definition.code;
+  out.text = InternalToHostString(definition.text);
+  // The time of day in milliseconds and the date as month × 10000 + day ×
+  // 100 + two-digit year; no time, no stamp.
+  if (definition.time != 0) {
+    const uint32_t seconds = definition.time / 1000;
+    out.hour = int(seconds / 3600);
+    out.minute = int(seconds / 60 % 60);
+    out.second = int(seconds % 60);
+    const int twoDigits = int(definition.date % 100);
+    out.year = twoDigits > 70 ? 1900 + twoDigits : 2000 + twoDigits;
+    out.month = int(definition.date / 10000);
+    out.day = int(definition.date / 100 % 100);
+  }
+  return 0;
+}
+
 std::unique_ptr<WorkspaceInspector> MakeWorkspaceInspector(APLTask* task) {
   if (auto* local = dynamic_cast<APLTaskLocal*>(task)) return std::make_unique<LocalWorkspaceInspector>(*local);
+  if (auto* remote = dynamic_cast<APLTaskRemote*>(task)) return MakeRemoteWorkspaceInspector(*remote);
   return nullptr;
 }
 

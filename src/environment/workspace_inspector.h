@@ -58,6 +58,12 @@ class WorkspaceInspector {
   virtual std::vector<ExplorerSymbol> NamedSymbols() { return {}; }
 };
 
+struct WorkspaceDefinition;
+// A definition as the workspace queries give it (internal characters, its
+// packed time stamp) made into a DefinitionText: 0, or -1 for no text (and
+// 1, without text, for a variable).
+int DefinitionFromWorkspace(const WorkspaceDefinition& definition, DefinitionText& out);
+
 // The inspector of a task of this process, reading its workspace while the
 // task waits; null for a task it cannot reach.
 std::unique_ptr<WorkspaceInspector> MakeWorkspaceInspector(APLTask* task);

@@ -55,6 +55,15 @@ inline constexpr uint16_t kRequestChart = 2011, kOpenPendingWIObject = 2012, kSe
                           kGetFunctionKey = 2015, kWISet = 2016, kWIGet = 2017,
                           kWIEventService = 2018, kWIObjectVisible = 2019,
                           kWICurrentEventObject = 2020, kSessionPrint = 2022;
+// The client's windows asking about the server's workspace.
+inline constexpr uint16_t kCountNames = 1011, kListNames = 1012, kGetDefinition = 1013,
+                          kFixDefinition = 1014, kCountSymbols = 1015, kBeginSymbols = 1016,
+                          kEndSymbols = 1017, kNextSymbol = 1018, kFindSymbol = 1019,
+                          kGetSymbolName = 1020, kGetNameClass = 1021, kGetValueFlags = 1022,
+                          kIsChartable = 1023, kHasLatentExpression = 1024,
+                          kGetMountEntryWidth = 1025, kGetMountTable = 1026, kSetMountTable = 1027,
+                          kGetExternalDeclaration = 1028, kGetStopLines = 1029, kSetStopLine = 1030,
+                          kFetchVariable = 1033, kGetVariableValue = 1034, kGetVariableType = 1035;
 inline constexpr uint16_t kReply = 3000, kErrorReply = 3001;
 inline constexpr uint16_t kFirstClientRequest = 1000, kLastClientRequest = 1038;
 inline constexpr uint16_t kFirstServerRequest = 2000, kLastServerRequest = 2051;

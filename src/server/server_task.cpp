@@ -421,8 +421,9 @@ void ServerTask::DispatchClientRequest(const LinkHeader& h) {
       link_.AddInt(TimeFormatCode(ws_, hdr::kTimeFormat));
       break;
     default:
-      // Resizing, the workspace's names and definitions, and the rest are
-      // not served by this server: a NONCE ERROR, never a silent success.
+      if (ServeWorkspaceQuery(h)) return;
+      // Resizing, building an application and the rest are not served by
+      // this server: a NONCE ERROR, never a silent success.
       link_.SendError(kLinkNotServed);
       link_.RetireReply();
       return;

@@ -65,6 +65,10 @@ class ServerTask final : public TaskServices {
   // window side may report it; breakpoints and stepping stay here.  The
   // interpreter reports the error in the session as usual.
   int TaskDebuggerLine(uint32_t function, uint32_t line, uint32_t third, uint32_t fourth) override;
+  // An edit request opens the client's editor: the server serves the
+  // client's requests (the editor fetching and fixing) until the client
+  // sends the request's result.
+  int TaskEditRequest(const std::string& name, int mode, int afterError) override;
 
   // The window work of the interpreter goes to the client, whose windows
   // do it: the program's windowing objects (their handlers run here, handed
@@ -107,6 +111,10 @@ class ServerTask final : public TaskServices {
   template <typename Items>
   int AskWindow(uint16_t code, Items items, uint8_t* result = nullptr, uint64_t room = 0,
                 uint64_t sizeHint = 0);
+  // The client's questions about the workspace (names, definitions,
+  // symbols, values, stops, the mount table), answered from the shared
+  // workspace queries; false for a code that is none of them.
+  bool ServeWorkspaceQuery(const LinkHeader& header);
 
   Workspace& ws_;
   APLLink& link_;
@@ -122,6 +130,7 @@ class ServerTask final : public TaskServices {
   bool clientIsLocal_ = false;
   bool errorOutput_ = false;
   uint32_t polls_ = 0;
+  int64_t symbolCursor_ = 0;  // the last record NextSymbol gave the client
 };
 
 }  // namespace zelk

@@ -26,6 +26,7 @@
 #include "environment/explorer_tree.h"
 #include "environment/properties_window.h"
 #include "host/char_translation.h"
+#include "interpreter/commands/workspace_queries.h"
 #include "platform/os/event_loop.h"
 
 namespace zelk::testing {
@@ -402,6 +403,46 @@ TEST_F(InspectedWorkspace, TheBreakpointsDialogListsAndClearsStops) {
   ASSERT_EQ(h.boxes.size(), 1u);
   EXPECT_EQ(h.boxes[0], "ZELK Error: Could not clear breakpoints - function not found");
   empty->Release();
+}
+
+// A definition's packed time stamp (milliseconds after midnight; month ×
+// 10000 + day × 100 + two-digit year) as the properties window shows it.
+TEST(DefinitionStamp, PackedTimesAreUnpacked) {
+  struct Case {
+    uint32_t time, date;
+    int year, month, day, hour, minute, second;
+  };
+  const Case cases[] = {
+      {47109000, 20399, 1999, 2, 3, 13, 5, 9},
+      {1000, 123124, 2024, 12, 31, 0, 0, 1},
+      {86399000, 10170, 2070, 1, 1, 23, 59, 59},
+      {0, 20399, 0, 0, 0, 0, 0, 0},  // no time, no stamp
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.date);
+    WorkspaceDefinition definition;
+    definition.code = 0;
+    definition.text = "f";
+    definition.time = c.time;
+    definition.date = c.date;
+    DefinitionText out;
+    ASSERT_EQ(DefinitionFromWorkspace(definition, out), 0);
+    EXPECT_EQ(out.year, c.year);
+    EXPECT_EQ(out.month, c.month);
+    EXPECT_EQ(out.day, c.day);
+    EXPECT_EQ(out.hour, c.hour);
+    EXPECT_EQ(out.minute, c.minute);
+    EXPECT_EQ(out.second, c.second);
+  }
+}
+
+// The local task's definitions carry the time they were fixed.
+TEST_F(InspectedWorkspace, ADefinitionCarriesItsTimeStamp) {
+  DefinitionText definition;
+  ASSERT_EQ(inspector->Definition("PLUS", definition), 0);
+  EXPECT_GE(definition.year, 2000);
+  EXPECT_GE(definition.month, 1);
+  EXPECT_EQ(inspector->Definition("MAT", definition), -1);
 }
 
 }  // namespace

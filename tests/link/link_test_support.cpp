@@ -204,6 +204,7 @@ void LinkClient::Serve(const LinkHeader& h) {
     case link_code::kReadLine: {
       link_.Send();
       link_.RetireReply();
+      if (beforeLine) beforeLine(link_, next_);
       if (next_ >= lines.size()) {
         link_.StartRequest(link_code::kEndSession);
         link_.Transact(10000);
@@ -254,6 +255,18 @@ void LinkClient::Serve(const LinkHeader& h) {
     case link_code::kGetCursorInfo:
       for (int v : {int(currentLine_.size()), 0, 79, 0}) link_.AddInt(v);
       break;
+    case link_code::kRequestEdit: {
+      // Answered at once; the editor's work and the result follow.
+      const char* name = link_.GetString(0);
+      const std::string hostName = name ? name : "";
+      link_.Send();
+      link_.RetireReply();
+      const int32_t result = onEdit ? onEdit(link_, hostName) : int32_t(kLinkNotServed);
+      link_.StartRequest(link_code::kEditDone);
+      link_.AddInt(result);
+      link_.Transact(10000);
+      return;
+    }
     case link_code::kNotifyStopped:
       link_.AddInt(0);
       break;

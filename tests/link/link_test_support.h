@@ -50,6 +50,12 @@ class LinkClient {
   std::vector<std::string> lines;
   // Called after each line is sent (an interrupt may be sent there).
   std::function<void(APLLink&, size_t)> afterLine;
+  // Called when the server waits for line n, before it is sent: the
+  // server answers the window side's questions meanwhile.
+  std::function<void(APLLink&, size_t)> beforeLine;
+  // Serves an edit request for a name (host characters) between the
+  // request's reply and its result (the returned code); NONCE when unset.
+  std::function<int32_t(APLLink&, const std::string&)> onEdit;
   // Runs the session until the server ends it; throws LinkFailure when the
   // link is lost.
   void RunSession();

@@ -54,8 +54,10 @@ TEST(ServerTaskRequests, EachCodeIsServedOrRefusedPlainly) {
       {link_code::kInputLine, link_code::kReply, 0, 0},
       // Not served by this server: refused, never answered as done.
       {link_code::kSetWorkspaceSize, link_code::kErrorReply, kLinkNotServed, 0},
-      {1011, link_code::kErrorReply, kLinkNotServed, 0},
-      {1033, link_code::kErrorReply, kLinkNotServed, 0},
+      // The workspace's names and values are answered (a handle that is
+      // no symbol as no variable).
+      {link_code::kCountNames, link_code::kReply, 0, 2},
+      {link_code::kFetchVariable, link_code::kReply, 0, 2},
       {link_code::kEditDone, link_code::kErrorReply, kLinkNotServed, 0},
       {link_code::kSaveAsExecutable, link_code::kErrorReply, kLinkNotServed, 0},
       {2005, link_code::kErrorReply, kLinkNotServed, 0},

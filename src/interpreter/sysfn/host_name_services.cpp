@@ -87,6 +87,32 @@ HostListing ListObjectForHost(Workspace& ws, const uint8_t* name, uint32_t lengt
   return listing;
 }
 
+namespace {
+
+bool TakenForHost(const Workspace& ws, int nameClass, int64_t record) {
+  const uint8_t kind = ws.u8(record + symrec::kKind) & symrec::kKindMask;
+  const uint32_t value = ws.u32(record + symrec::kValue);
+  return nameClass == kHostFunctionClass
+             ? IsDefinedFunctionKind(kind) && !IsLockedFunction(ws, value)
+             : nameClass == kHostVariableClass && kind == symkind::kVariable && IsCharacterMatrix(ws, value);
+}
+
+}  // namespace
+
+uint32_t CountNamesForHost(Workspace& ws, int nameClass, uint32_t& longest) {
+  longest = 0;
+  uint32_t counted = 0;
+  const uint32_t count = ws.u16(hdr::kUserRecordCount);
+  for (uint32_t k = 0; k < count; ++k) {
+    const int64_t record = hdr::kUserRecords + symrec::kRecordBytes * int64_t(k);
+    const uint8_t length = ws.u8(record + symrec::kNameLength);
+    if (length == 0 || !TakenForHost(ws, nameClass, record)) continue;
+    ++counted;
+    longest = std::max<uint32_t>(longest, length);
+  }
+  return counted;
+}
+
 uint32_t ListNamesForHost(Workspace& ws, int nameClass, uint8_t* buffer, uint64_t bufferLength,
                           uint32_t rowCount, uint32_t rowWidth) {
   if (bufferLength != 0) std::memset(buffer, ch::kBlank, bufferLength);
@@ -97,13 +123,7 @@ uint32_t ListNamesForHost(Workspace& ws, int nameClass, uint8_t* buffer, uint64_
   for (uint32_t k = 0; k < count && written < rows; ++k) {
     const int64_t record = hdr::kUserRecords + symrec::kRecordBytes * int64_t(k);
     if (ws.u8(record + symrec::kNameLength) == 0) continue;
-    const uint8_t kind = ws.u8(record + symrec::kKind) & symrec::kKindMask;
-    const uint32_t value = ws.u32(record + symrec::kValue);
-    const bool taken = nameClass == kHostFunctionClass
-                           ? IsDefinedFunctionKind(kind) && !IsLockedFunction(ws, value)
-                           : nameClass == kHostVariableClass && kind == symkind::kVariable &&
-                                 IsCharacterMatrix(ws, value);
-    if (!taken) continue;
+    if (!TakenForHost(ws, nameClass, record)) continue;
     const int64_t end = SymbolNameText(ws, TokenOfRecord(record));
     const uint64_t length = uint64_t(end - hdr::kNumberText);
     if (length > rowWidth) continue;

@@ -44,4 +44,8 @@ constexpr int kHostVariableClass = 1;  // variables that hold a character matrix
 uint32_t ListNamesForHost(Workspace& ws, int nameClass, uint8_t* buffer, uint64_t bufferLength,
                           uint32_t rowCount, uint32_t rowWidth);
 
+// The number of names ListNamesForHost would list for a class given room
+// enough, and the length of the longest (the row width that fits them all).
+uint32_t CountNamesForHost(Workspace& ws, int nameClass, uint32_t& longest);
+
 }  // namespace zelk

@@ -1,5 +1,5 @@
 // The chartable-data test on exchange arrays.
-#include "app/chartable_arrays.h"
+#include "interpreter/commands/chartable_arrays.h"
 
 #include <cstring>
 #include <vector>

@@ -1,5 +1,5 @@
 // Reading an external function's declaration from its comment line.
-#include "app/external_declaration_text.h"
+#include "interpreter/commands/external_declaration_text.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,0 +1,123 @@
+// A hostile client's requests, as the interpreter server serves them while
+// it waits: questions about names, definitions, symbols (handles the client
+// makes up), values, stops and the mount table, fixing any text.  Whatever
+// the client sends, nothing is read outside the workspace's table or the
+// message, nothing huge is allocated, and nothing crashes.
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host/char_translation.h"
+#include "interpreter/commands/workspace_queries.h"
+#include "interpreter/engine/recovery.h"
+#include "link/apl_link.h"
+#include "server/server_task.h"
+#include "support/test_workspace.h"
+#include "terminal/utf8_text.h"
+
+namespace {
+
+// The request the bytes describe: a code among the client's, then items.
+std::vector<uint8_t> Structured(const uint8_t* data, size_t size) {
+  const uint16_t code = uint16_t(zelk::link_code::kFirstClientRequest + (size > 0 ? data[0] % 40 : 0));
+  zelk::APLLink builder;
+  builder.StartRequest(code);
+  size_t at = 1;
+  while (at < size) {
+    const uint8_t kind = data[at++] % 4;
+    const size_t left = size - at;
+    switch (kind) {
+      case 0:
+      case 1: {
+        int32_t v = 0;
+        std::memcpy(&v, data + at, std::min<size_t>(4, left));
+        at += std::min<size_t>(4, left);
+        if (kind == 0) {
+          builder.AddInt(v);
+        } else {
+          builder.AddHandle(v);
+        }
+        break;
+      }
+      case 2: {
+        const size_t n = left > 0 ? std::min<size_t>(data[at], left - 1) : 0;
+        const std::string text(reinterpret_cast<const char*>(data + at + (left > 0 ? 1 : 0)), n);
+        at += n + (left > 0 ? 1 : 0);
+        builder.AddString(text.c_str());
+        break;
+      }
+      default:
+        builder.AddItem(zelk::link_item::kString, nullptr);
+        break;
+    }
+  }
+  std::vector<uint8_t> message = builder.SendBuffer();
+  uint32_t payload = 0;
+  std::memcpy(&payload, message.data() + 4, 4);
+  message.resize(std::min<size_t>(message.size(), size_t(zelk::APLLink::kHeaderBytes) + payload));
+  return message;
+}
+
+// UTF-8 lines as host characters, CR between them.
+std::string Host(const std::string& utf8) {
+  std::string out;
+  size_t start = 0;
+  for (;;) {
+    const size_t end = utf8.find('\n', start);
+    for (char c : zelk::Utf8LineToInternal(utf8.substr(start, end == std::string::npos ? end : end - start)))
+      out += char(zelk::InternalToHostChar(uint8_t(c)));
+    if (end == std::string::npos) return out;
+    out += '\r';
+    start = end + 1;
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 1 || size > 20000) return 0;
+  const std::vector<uint8_t> message = Structured(data, size);
+  // Session start and end are not questions: they begin or end the session.
+  uint16_t code = 0;
+  std::memcpy(&code, message.data() + 12, 2);
+  if (code == zelk::link_code::kBeginSession) return 0;
+  int fds[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) return 0;
+  if (write(fds[1], message.data(), message.size()) != ssize_t(message.size())) {
+    close(fds[0]);
+    close(fds[1]);
+    return 0;
+  }
+  std::thread drain([fd = fds[1]] {
+    uint8_t sink[65536];
+    while (read(fd, sink, sizeof sink) > 0) {
+    }
+  });
+  {
+    auto ws = zelk::test::MakeClearWorkspace();
+    zelk::APLLink link;
+    link.Adopt(fds[0]);
+    link.SetPartTimeout(5);
+    zelk::ServerTask task(*ws, link, 0);
+    // A function and a variable for the questions to find.
+    int32_t errorLine = 0;
+    zelk::FixEditedText(*ws, Host("Z←F X\nZ←X+1"), false, Host("F"), false, errorLine);
+    zelk::FixEditedText(*ws, Host("M\nab\ncd"), true, Host("M"), false, errorLine);
+    try {
+      const zelk::LinkHeader& h = link.Receive(1000);
+      task.DispatchClientRequest(h);
+    } catch (const zelk::LinkFailure&) {
+    } catch (const zelk::EndSession&) {
+    }
+    link.Close();
+  }
+  drain.join();
+  close(fds[1]);
+  return 0;
+}
