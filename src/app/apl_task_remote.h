@@ -88,6 +88,13 @@ class APLTaskRemote : public APLTask {
   bool IsSIDamaged() override;
   std::optional<std::string> GetSIText(int first, int options, bool flag) override;
 
+  // The file the user has confirmed replacing in the Save As dialog (main
+  // thread, while the task waits for input; empty: none).  The server's
+  // next check for that file (2031) is told there is none, once, so that
+  // the save may write over it; the mark is taken by that check whatever
+  // it names, and lasts no longer than the line it was set for.
+  void ConfirmReplacement(const std::string& path) { confirmedReplacement_ = path; }
+
   // --- the task's thread ---
   void BeginSession(const std::string& startupWorkspace) override;
   void EndSession() override;
@@ -123,6 +130,10 @@ class APLTaskRemote : public APLTask {
   // time without the baton.  Throws RemoteTaskRefused with the reason.
   void Connect();
   void LinkFailedOnMainThread();
+  // On the task's thread: sends the request built and waits at most
+  // `timeoutMs` for its reply a slice at a time without the baton, so that
+  // a slow server does not hold up the windows.
+  const LinkHeader& TransactWithoutBaton(int timeoutMs);
   void ServeInputRequest();
   void ServeOutputRequest();
   void ServeFileRequest(const LinkHeader& header);
@@ -160,6 +171,7 @@ class APLTaskRemote : public APLTask {
   // The workspace names of the folder a library listing walks.
   std::vector<std::string> listing_;
   size_t listingAt_ = 0;
+  std::string confirmedReplacement_;
 };
 
 }  // namespace zelk
