@@ -119,18 +119,22 @@ void BM_PlainTcpPingPong(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainTcpPingPong)->Arg(64)->Arg(512)->Arg(65536);
 
-constexpr const char* kLinesExpression = "⍪⍳100000";
+// Monadic ⍪ ravels here: the lines are a one-column matrix.
+constexpr const char* kLinesExpression = "(100000 1)⍴⍳100000";
 
-void BM_RemoteTaskLines(benchmark::State& state) {
+void RemoteSession(benchmark::State& state, const char* expression) {
   test::ServerProcess server;
   for (auto _ : state) {
     test::LinkClient client(server.port(), server.Key());
-    client.lines = {kLinesExpression, ")OFF"};
+    client.lines = {expression, ")OFF"};
     client.RunSession();
     benchmark::DoNotOptimize(client.transcript.size());
   }
 }
+void BM_RemoteTaskLines(benchmark::State& state) { RemoteSession(state, kLinesExpression); }
 BENCHMARK(BM_RemoteTaskLines)->Unit(benchmark::kMillisecond)->Iterations(3);
+void BM_RemoteTaskStart(benchmark::State& state) { RemoteSession(state, "1"); }
+BENCHMARK(BM_RemoteTaskStart)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_LocalTaskLines(benchmark::State& state) {
   for (auto _ : state) {

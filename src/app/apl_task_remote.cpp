@@ -207,6 +207,7 @@ const LinkHeader& APLTaskRemote::TransactWithoutBaton(int timeoutMs) {
   link_.Send();
   for (;;) {
     const int64_t left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (link_.Buffered()) break;
     bool ready;
     {
       // Nothing is thrown inside the region (its end may unwind the task).
@@ -451,11 +452,14 @@ void APLTaskRemote::BeginSession(const std::string& startupWorkspace) {
     for (;;) {
       if (lost_ || link_.Socket() < 0) throw LinkFailure(&link_, kLostMessage);
       if (std::chrono::steady_clock::now() < keepBatonUntil && link_.MessageWaiting()) break;
+      // Bytes the link has already read are a message the socket no
+      // longer shows: the region only gives the windows their turn.
+      const bool buffered = link_.Buffered();
       bool ready;
       {
         tasks::BlockingRegion wait;
         pollfd p{link_.Socket(), POLLIN, 0};
-        ready = poll(&p, 1, kLookUpMs) != 0;
+        ready = buffered || poll(&p, 1, kLookUpMs) != 0;
       }
       keepBatonUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(kKeepBatonMs);
       if (ready) break;
