@@ -47,6 +47,17 @@ struct OutputFixture {
   }
 };
 
+// Whether the server's steps ran without its session ending.
+template <typename Steps>
+bool RunsThrough(Steps steps) {
+  try {
+    steps();
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
 // The client holds back its replies: the server still sends a window of
 // blocks, no more, and reads every reply (the last one's print width among
 // them) before it asks for anything else.
@@ -82,13 +93,19 @@ TEST(ServerOutput, BlocksGoAheadOfTheirRepliesWithinTheWindow) {
       }
     } catch (const LinkFailure& e) {
       ADD_FAILURE() << e.what();
+      // The server's wait ends with the link.
+      f.client.Close();
     }
   });
-  f.Write(kBlocks * ServerTask::kOutputLine);
-  // Another request: every block and every reply before it.
-  f.task.TaskTerminalControl(5);
-  EXPECT_EQ(f.task.UnansweredOutput(), 0u);
+  // Then another request: every block and every reply before it.  A
+  // link the client gave up ends the server's session.
+  const bool served = RunsThrough([&] {
+    f.Write(kBlocks * ServerTask::kOutputLine);
+    f.task.TaskTerminalControl(5);
+  });
   client.join();
+  ASSERT_TRUE(served);
+  EXPECT_EQ(f.task.UnansweredOutput(), 0u);
   EXPECT_FALSE(beyondWindow);
   ASSERT_EQ(codes.size(), kBlocks + 1);
   for (size_t i = 0; i < kBlocks; ++i) {
@@ -117,45 +134,55 @@ TEST(ServerOutput, AnAttentionOnAReplyStopsTheOutput) {
       }
     } catch (const LinkFailure& e) {
       ADD_FAILURE() << e.what();
+      // The server's wait ends with the link.
+      f.client.Close();
     }
   });
-  f.Write(100 * ServerTask::kOutputLine);
-  EXPECT_EQ(f.task.PollInterpreter(), 1);
-  f.task.TaskTerminalControl(5);
+  int polled = 0;
+  const bool served = RunsThrough([&] {
+    f.Write(100 * ServerTask::kOutputLine);
+    polled = f.task.PollInterpreter();
+    f.task.TaskTerminalControl(5);
+  });
   client.join();
+  ASSERT_TRUE(served);
+  EXPECT_EQ(polled, 1);
   EXPECT_LE(outputs.load(), int(ServerTask::kOutputWindow) + 2);
 }
 
 // Between replies owed, an attention message of its own is noticed at the
-// interpreter's poll, not taken for a stray request.
+// interpreter's poll, not taken for a stray request; so is one after the
+// last reply owed.
 TEST(ServerOutput, AnAttentionBetweenOwedRepliesIsNoticed) {
-  OutputFixture f;
-  f.Write(3 * ServerTask::kOutputLine + 1);
-  ASSERT_EQ(f.task.UnansweredOutput(), 3u);
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(f.client.Receive(5000).code, link_code::kOutput);
-  f.Reply();
-  f.Reply();
-  f.client.SendAttention();
-  f.Reply();
-  bool noticed = false;
-  for (int i = 0; i < 500 && !noticed; ++i) {
-    noticed = f.task.CheckTaskInterrupt();
-    if (!noticed) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  for (const bool between : {true, false}) {
+    SCOPED_TRACE(between ? "between replies" : "after the last reply");
+    OutputFixture f;
+    std::thread client([&] {
+      try {
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(f.client.Receive(5000).code, link_code::kOutput);
+        f.Reply();
+        f.Reply();
+        if (between) f.client.SendAttention();
+        f.Reply();
+        if (!between) f.client.SendAttention();
+      } catch (const LinkFailure& e) {
+        ADD_FAILURE() << e.what();
+        f.client.Close();
+      }
+    });
+    bool noticed = false;
+    const bool served = RunsThrough([&] {
+      f.Write(3 * ServerTask::kOutputLine + 1);
+      for (int i = 0; i < 500 && !noticed; ++i) {
+        noticed = f.task.CheckTaskInterrupt();
+        if (!noticed) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+    });
+    client.join();
+    ASSERT_TRUE(served);
+    EXPECT_TRUE(noticed);
+    EXPECT_EQ(f.task.UnansweredOutput(), 0u);
   }
-  EXPECT_TRUE(noticed);
-  EXPECT_EQ(f.task.UnansweredOutput(), 0u);
-  // An attention after the last reply owed is its own message.
-  OutputFixture g;
-  g.Write(ServerTask::kOutputLine + 1);
-  EXPECT_EQ(g.client.Receive(5000).code, link_code::kOutput);
-  g.Reply();
-  g.client.SendAttention();
-  noticed = false;
-  for (int i = 0; i < 500 && !noticed; ++i) {
-    noticed = g.task.CheckTaskInterrupt();
-    if (!noticed) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  EXPECT_TRUE(noticed);
 }
 
 }  // namespace
