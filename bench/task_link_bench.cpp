@@ -127,8 +127,10 @@ void RemoteSession(benchmark::State& state, const char* expression) {
   for (auto _ : state) {
     test::LinkClient client(server.port(), server.Key());
     client.lines = {expression, ")OFF"};
+    // Counted, not kept, as the local run's output is.
+    client.keepOutput = false;
     client.RunSession();
-    benchmark::DoNotOptimize(client.transcript.size());
+    benchmark::DoNotOptimize(client.outputBytes);
   }
 }
 void BM_RemoteTaskLines(benchmark::State& state) { RemoteSession(state, kLinesExpression); }
