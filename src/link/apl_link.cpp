@@ -63,6 +63,7 @@ void APLLink::Close() {
   }
   socket_ = -1;
   inboxAt_ = inboxEnd_ = 0;
+  outbox_.clear();
 }
 
 void APLLink::Fail(const std::string& why) const { throw LinkFailure(this, why); }
@@ -162,7 +163,21 @@ void APLLink::WriteFully(const uint8_t* p, size_t n) {
 }
 
 void APLLink::Send() {
+  if (!outbox_.empty()) Queue();
+  if (!outbox_.empty()) return SendQueued();
   WriteFully(send_.data(), kHeaderBytes + sending().payloadLength);
+}
+
+void APLLink::Queue() {
+  const uint8_t* message = send_.data();
+  outbox_.insert(outbox_.end(), message, message + kHeaderBytes + sending().payloadLength);
+}
+
+void APLLink::SendQueued() {
+  if (outbox_.empty()) return;
+  std::vector<uint8_t> out;
+  out.swap(outbox_);
+  WriteFully(out.data(), out.size());
 }
 
 void APLLink::SendError(uint32_t status) {
@@ -224,6 +239,11 @@ void APLLink::ReadFully(uint8_t* p, size_t n, int firstTimeoutMs) {
     }
     if (r < 0 && errno == EINTR) continue;
     if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      // What is queued may be what the peer's answer waits for.
+      if (!outbox_.empty()) {
+        SendQueued();
+        continue;
+      }
       if (!WaitFor(socket_, POLLIN, timeout)) Fail("the peer did not answer in time");
       continue;
     }

@@ -141,6 +141,11 @@ class APLLink {
   void AddString(const std::string& s);
   void AddBlock(const void* data, uint32_t length);
   void Send();
+  // Keeps the message built to go with the next one sent: queued messages
+  // go, in order, with the next Send, before any wait for a message, or at
+  // SendQueued, in one write.
+  void Queue();
+  void SendQueued();
   void SendError(uint32_t status);
   void RetireReply();
   // The client's interrupt: rides on an open reply, else goes at once as a
@@ -217,6 +222,7 @@ class APLLink {
   size_t inboxAt_ = 0, inboxEnd_ = 0;
   LinkBuffer receive_;
   LinkBuffer send_;
+  std::vector<uint8_t> outbox_;
   std::vector<uint32_t> itemOffsets_;
   bool attentionSeen_ = false;
   uint32_t largestMessage_ = kDefaultLargestMessage;

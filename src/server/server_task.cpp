@@ -161,7 +161,9 @@ void ServerTask::SendOutput(bool atCursor) {
     link_.AddString(line_);
     link_.AddInt(atCursor ? 1 : 0);
     line_.clear();
-    link_.Send();
+    // Blocks in a row go out together: with the next request, when a reply
+    // is waited for, or at the next look for an attention.
+    link_.Queue();
     ++unansweredOutput_;
   });
 }
@@ -375,6 +377,7 @@ std::string ServerTask::GetTaskCurrentLine() {
 // --- attention ---------------------------------------------------------------------------
 
 void ServerTask::ServiceTick() {
+  OnLink([&] { link_.SendQueued(); });
   // Replies already here are read first: an attention between them rides
   // on the reply after it.  Only once none is owed can a message be an
   // attention of its own.

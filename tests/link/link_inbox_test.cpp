@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -53,6 +54,43 @@ TEST(TaskLinkInbox, MessagesThatArriveTogetherAreKeptInOrder) {
   ASSERT_EQ(send(a.Socket(), bytes.data(), bytes.size() - 8, 0), ssize_t(bytes.size() - 8));
   a.Close();
   EXPECT_THROW(b.Receive(1000), LinkFailure);
+}
+
+// Queued messages go before the next one sent, and before a wait for an
+// answer they may be what the peer waits for.
+TEST(TaskLinkInbox, QueuedMessagesGoInOrderBeforeAnyWait) {
+  int fds[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
+  APLLink a(fds[0]), b(fds[1]);
+  auto queue = [&](int32_t n) {
+    a.StartRequest(link_code::kOutput);
+    a.AddString("x");
+    a.AddInt(n);
+    a.Queue();
+  };
+  queue(1);
+  queue(2);
+  EXPECT_FALSE(b.MessageWaiting());
+  a.StartRequest(link_code::kSessionControl);
+  a.AddInt(3);
+  a.Send();
+  for (int32_t n : {1, 2}) {
+    EXPECT_EQ(b.Receive(1000).code, link_code::kOutput);
+    EXPECT_EQ(b.GetInt(1), n);
+  }
+  EXPECT_EQ(b.Receive(1000).code, link_code::kSessionControl);
+  // Nothing to read yet: the wait sends what is queued first, and the
+  // answer comes.
+  queue(4);
+  std::thread peer([&] {
+    EXPECT_EQ(b.Receive(1000).code, link_code::kOutput);
+    b.StartReply();
+    b.AddInt(b.GetInt(1));
+    b.Send();
+  });
+  EXPECT_EQ(a.Receive(1000).code, link_code::kReply);
+  EXPECT_EQ(a.GetInt(0), 4);
+  peer.join();
 }
 
 }  // namespace
