@@ -119,18 +119,24 @@ void BM_PlainTcpPingPong(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainTcpPingPong)->Arg(64)->Arg(512)->Arg(65536);
 
-constexpr const char* kLinesExpression = "⍪⍳100000";
+// Monadic ⍪ ravels here: the lines are a one-column matrix.
+constexpr const char* kLinesExpression = "(100000 1)⍴⍳100000";
 
-void BM_RemoteTaskLines(benchmark::State& state) {
+void RemoteSession(benchmark::State& state, const char* expression) {
   test::ServerProcess server;
   for (auto _ : state) {
     test::LinkClient client(server.port(), server.Key());
-    client.lines = {kLinesExpression, ")OFF"};
+    client.lines = {expression, ")OFF"};
+    // Counted, not kept, as the local run's output is.
+    client.keepOutput = false;
     client.RunSession();
-    benchmark::DoNotOptimize(client.transcript.size());
+    benchmark::DoNotOptimize(client.outputBytes);
   }
 }
+void BM_RemoteTaskLines(benchmark::State& state) { RemoteSession(state, kLinesExpression); }
 BENCHMARK(BM_RemoteTaskLines)->Unit(benchmark::kMillisecond)->Iterations(3);
+void BM_RemoteTaskStart(benchmark::State& state) { RemoteSession(state, "1"); }
+BENCHMARK(BM_RemoteTaskStart)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_LocalTaskLines(benchmark::State& state) {
   for (auto _ : state) {

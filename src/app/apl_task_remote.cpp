@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "app/apl_shell.h"
 #include "app/debugger_stop_text.h"
@@ -45,6 +46,9 @@ constexpr size_t kOutputLineChars = 512;
 // Output requests that follow one another closely gather up to this much
 // before the windows show it: one trip to the main thread for many.
 constexpr size_t kGatheredBytes = 16384;
+// How long the task may serve requests that are already waiting before it
+// gives the baton back to the windows.
+constexpr int kKeepBatonMs = 20;
 constexpr size_t kWorkspaceNameChars = 259;
 constexpr size_t kTypeCreatorBlock = 20;
 constexpr size_t kLockTextRoom = 256;
@@ -193,9 +197,30 @@ void APLTaskRemote::Connect() {
   if (pendingWorkspaceBytes_ >= 0) {
     link_.StartRequest(link_code::kSetWorkspaceSize);
     link_.AddDouble(pendingWorkspaceBytes_);
-    link_.Transact(kConnectTimeoutMs);
+    TransactWithoutBaton(kConnectTimeoutMs);
     pendingWorkspaceBytes_ = -1;
   }
+}
+
+const LinkHeader& APLTaskRemote::TransactWithoutBaton(int timeoutMs) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  link_.Send();
+  for (;;) {
+    const int64_t left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (link_.Buffered()) break;
+    bool ready;
+    {
+      // Nothing is thrown inside the region (its end may unwind the task).
+      tasks::BlockingRegion wait;
+      ready = WaitReadable(link_.Socket(), int(std::clamp<int64_t>(left, 0, kLookUpMs)));
+    }
+    if (ready) break;
+    if (lost_ || link_.Socket() < 0) throw LinkFailure(&link_, kLostMessage);
+    if (left <= 0) throw LinkFailure(&link_, "the peer did not answer in time");
+  }
+  // The reply has begun: the rest follows within the part time-out.
+  return link_.Receive(0);
 }
 
 APLTaskRemote::APLTaskRemote(FrontEnd& frontEnd, int connectedSocket, const std::string& host, int port)
@@ -424,21 +449,30 @@ void APLTaskRemote::BeginSession(const std::string& startupWorkspace) {
     link_.AddString(this->startupWorkspace);
   // What the client says of itself; the server judges from the address.
   link_.AddInt(host_ == "localhost" ? 1 : 0);
-  link_.Transact(kConnectTimeoutMs);
+  TransactWithoutBaton(kConnectTimeoutMs);
   waitingForInput = false;
   CallInMainThread(&APLTask::SessionStartedInMainThread);
+  std::chrono::steady_clock::time_point keepBatonUntil{};
   for (;;) {
     // The server may compute for as long as it likes: the task waits for
     // its next request without the baton, so the windows live on (and can
     // send an attention), and looks up now and then so that it can be ended.
+    // A request already here is served at once, for a while: giving the
+    // baton back for each would cost a hand-round of the windows per
+    // request, and it still goes back often enough for them to live on.
     for (;;) {
       if (lost_ || link_.Socket() < 0) throw LinkFailure(&link_, kLostMessage);
+      if (std::chrono::steady_clock::now() < keepBatonUntil && link_.MessageWaiting()) break;
+      // Bytes the link has already read are a message the socket no
+      // longer shows: the region only gives the windows their turn.
+      const bool buffered = link_.Buffered();
       bool ready;
       {
         tasks::BlockingRegion wait;
         pollfd p{link_.Socket(), POLLIN, 0};
-        ready = poll(&p, 1, kLookUpMs) != 0;
+        ready = buffered || poll(&p, 1, kLookUpMs) != 0;
       }
+      keepBatonUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(kKeepBatonMs);
       if (ready) break;
     }
     const LinkHeader& h = link_.Receive(kMainThreadTimeoutMs);
@@ -640,6 +674,8 @@ void APLTaskRemote::ServeServerRequest(const LinkHeader& h) {
 }
 
 void APLTaskRemote::ServeInputRequest() {
+  // The line a replacement was confirmed for has run.
+  confirmedReplacement_.clear();
   link_.StartReply();
   Reply();
   // Watch windows: the first one's expression, then every other one's that
@@ -796,7 +832,12 @@ void APLTaskRemote::ServeStreamRequest(const LinkHeader& h) {
       const int32_t error = p.empty() ? EACCES : errno;
       if (h.code == 2031) {
         int32_t status = kDone, handle = 0;
-        if (f == nullptr) {
+        const std::string confirmed = std::exchange(confirmedReplacement_, std::string());
+        if (f != nullptr && !confirmed.empty() && ConfinedPath(confirmed) == p) {
+          // The user has agreed to replace this file: the save finds none.
+          std::fclose(f);
+          status = kNotFound;
+        } else if (f == nullptr) {
           status = failed(error, true);
         } else {
           handle = nextStream_++;

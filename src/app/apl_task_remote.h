@@ -116,6 +116,12 @@ class APLTaskRemote : public APLTask {
   int RemoteVariableValue(int32_t symbol, std::vector<uint8_t>& out);
   // The names of a host name class (internal characters).
   std::vector<std::string> RemoteNames(int nameClass);
+  // The file the user has confirmed replacing in the Save As dialog (main
+  // thread, while the task waits for input; empty: none).  The server's
+  // next check for that file (2031) is told there is none, once, so that
+  // the save may write over it; the mark is taken by that check whatever
+  // it names, and lasts no longer than the line it was set for.
+  void ConfirmReplacement(const std::string& path) { confirmedReplacement_ = path; }
 
   // --- the task's thread ---
   void BeginSession(const std::string& startupWorkspace) override;
@@ -154,6 +160,10 @@ class APLTaskRemote : public APLTask {
   // time without the baton.  Throws RemoteTaskRefused with the reason.
   void Connect();
   void LinkFailedOnMainThread();
+  // On the task's thread: sends the request built and waits at most
+  // `timeoutMs` for its reply a slice at a time without the baton, so that
+  // a slow server does not hold up the windows.
+  const LinkHeader& TransactWithoutBaton(int timeoutMs);
   void ServeInputRequest();
   void ServeOutputRequest();
   void ServeFileRequest(const LinkHeader& header);
@@ -210,6 +220,7 @@ class APLTaskRemote : public APLTask {
   bool servingEvents_ = false;
   // Where a windowing service writes the array it answers.
   std::vector<uint8_t> windowReply_;
+  std::string confirmedReplacement_;
 };
 
 }  // namespace zelk

@@ -4,6 +4,7 @@
 #include "app/apl_shell.h"
 #include "app/apl_task.h"
 #include "app/apl_task_local.h"
+#include "app/apl_task_remote.h"
 #include "app/front_end.h"
 #include "app/shell_window.h"
 #include "components/file_dialogs.h"
@@ -87,6 +88,9 @@ void ShellWindowWorkspaceSite::ConfirmReplacement(const std::string& path) {
   // The task waits for input while a menu command runs: its workspace is
   // the main thread's to touch (the baton).
   if (Workspace* ws = WorkspaceOf(window_.task)) WorkspaceFilesOf(*ws).confirmedReplacement = path;
+  // A remote task's server asks this client for the file: the mark is the
+  // client's to give.
+  if (auto* remote = dynamic_cast<APLTaskRemote*>(window_.task)) remote->ConfirmReplacement(path);
 }
 
 void ShellWindowWorkspaceSite::WorkspaceNameChanged() {

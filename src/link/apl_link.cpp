@@ -17,6 +17,7 @@ namespace zelk {
 namespace {
 
 constexpr uint8_t kFormat = 4;
+constexpr size_t kInboxBytes = 65536;
 constexpr uint8_t kAttentionBit = 1;
 
 uint32_t Load32(const uint8_t* p) {
@@ -41,7 +42,8 @@ bool WaitFor(int fd, short events, int timeoutMs) {
 
 }  // namespace
 
-APLLink::APLLink(int socket) : socket_(socket), receive_(kStandingBytes), send_(kStandingBytes) {
+APLLink::APLLink(int socket)
+    : socket_(socket), inbox_(kInboxBytes), receive_(kStandingBytes), send_(kStandingBytes) {
   itemOffsets_.reserve(64);
   std::memset(receive_.data(), 0, kHeaderBytes);
   StartRequest(link_code::kErrorReply);
@@ -60,6 +62,8 @@ void APLLink::Close() {
     close(socket_);
   }
   socket_ = -1;
+  inboxAt_ = inboxEnd_ = 0;
+  outbox_.clear();
 }
 
 void APLLink::Fail(const std::string& why) const { throw LinkFailure(this, why); }
@@ -77,7 +81,7 @@ void APLLink::SwapHeader(LinkHeader& h) {
 
 void APLLink::StartRequest(uint16_t code, uint64_t sizeHint) {
   if (sizeHint > send_.size()) {
-    if (send_.size() > kStandingBytes) std::vector<uint8_t>(kStandingBytes).swap(send_);
+    if (send_.size() > kStandingBytes) LinkBuffer(kStandingBytes).swap(send_);
     try {
       if (sizeHint > send_.size()) send_.resize(sizeHint);
     } catch (const std::bad_alloc&) {
@@ -85,7 +89,7 @@ void APLLink::StartRequest(uint16_t code, uint64_t sizeHint) {
       // then does not fit.
     }
   } else if (sizeHint <= kStandingBytes && send_.size() > kStandingBytes) {
-    std::vector<uint8_t>(kStandingBytes).swap(send_);
+    LinkBuffer(kStandingBytes).swap(send_);
   }
   std::memset(send_.data(), 0, kHeaderBytes);
   LinkHeader& h = sending();
@@ -159,7 +163,21 @@ void APLLink::WriteFully(const uint8_t* p, size_t n) {
 }
 
 void APLLink::Send() {
+  if (!outbox_.empty()) Queue();
+  if (!outbox_.empty()) return SendQueued();
   WriteFully(send_.data(), kHeaderBytes + sending().payloadLength);
+}
+
+void APLLink::Queue() {
+  const uint8_t* message = send_.data();
+  outbox_.insert(outbox_.end(), message, message + kHeaderBytes + sending().payloadLength);
+}
+
+void APLLink::SendQueued() {
+  if (outbox_.empty()) return;
+  std::vector<uint8_t> out;
+  out.swap(outbox_);
+  WriteFully(out.data(), out.size());
 }
 
 void APLLink::SendError(uint32_t status) {
@@ -194,22 +212,51 @@ void APLLink::ReadFully(uint8_t* p, size_t n, int firstTimeoutMs) {
   if (socket_ < 0) Fail("Connection to the interpreter server was lost");
   int timeout = firstTimeoutMs;
   while (n > 0) {
-    if (!WaitFor(socket_, POLLIN, timeout)) Fail("the peer did not answer in time");
-    const ssize_t r = recv(socket_, p, n, 0);
-    if (r > 0) {
-      p += r;
-      n -= size_t(r);
+    if (inboxAt_ < inboxEnd_) {
+      const size_t take = std::min(n, inboxEnd_ - inboxAt_);
+      std::memcpy(p, inbox_.data() + inboxAt_, take);
+      inboxAt_ += take;
+      p += take;
+      n -= take;
       timeout = partTimeoutMs_;
       continue;
     }
-    if (r < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
+    // What has arrived is taken at once; only an empty socket is waited
+    // on.  A large remainder goes straight to its place, anything smaller
+    // through the inbox, with whatever follows it.
+    const bool direct = n >= inbox_.size();
+    const ssize_t r = recv(socket_, direct ? p : inbox_.data(), direct ? n : inbox_.size(), MSG_DONTWAIT);
+    if (r > 0) {
+      if (direct) {
+        p += r;
+        n -= size_t(r);
+        timeout = partTimeoutMs_;
+      } else {
+        inboxAt_ = 0;
+        inboxEnd_ = size_t(r);
+      }
+      continue;
+    }
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      // What is queued may be what the peer's answer waits for.
+      if (!outbox_.empty()) {
+        SendQueued();
+        continue;
+      }
+      if (!WaitFor(socket_, POLLIN, timeout)) Fail("the peer did not answer in time");
+      continue;
+    }
     // An orderly close is a lost link as much as an error is.
     Fail("Connection to the interpreter server was lost");
   }
 }
 
 const LinkHeader& APLLink::Receive(int timeoutMs) {
-  if (receive_.size() > kStandingBytes) std::vector<uint8_t>(kStandingBytes).swap(receive_);
+  if (receive_.size() > kStandingBytes) {
+    LinkBuffer(kStandingBytes).swap(receive_);
+    std::memset(receive_.data(), 0, kHeaderBytes);
+  }
   itemOffsets_.clear();
   bool attention = false;
   LinkHeader h;
@@ -244,11 +291,13 @@ const LinkHeader& APLLink::Receive(int timeoutMs) {
   return got;
 }
 
-bool APLLink::MessageWaiting() const { return socket_ >= 0 && WaitFor(socket_, POLLIN, 0); }
+bool APLLink::MessageWaiting() const {
+  return socket_ >= 0 && (Buffered() || WaitFor(socket_, POLLIN, 0));
+}
 
 bool APLLink::PollAttention() {
   if (socket_ < 0) Fail("Connection to the interpreter server was lost");
-  if (!WaitFor(socket_, POLLIN, 0)) return false;
+  if (!Buffered() && !WaitFor(socket_, POLLIN, 0)) return false;
   LinkHeader h;
   ReadFully(reinterpret_cast<uint8_t*>(&h), kHeaderBytes, partTimeoutMs_);
   if (h.byteOrder != 0) SwapHeader(h);

@@ -16,13 +16,38 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zelk {
 
 class APLLink;
+
+// A byte buffer whose bytes are not cleared when it is made or grown: the
+// link writes every byte before it reads or sends it, and clearing its
+// standing megabytes would cost more than a short session's traffic.
+template <typename T>
+struct UnclearedAllocator : std::allocator<T> {
+  template <typename U>
+  struct rebind {
+    using other = UnclearedAllocator<U>;
+  };
+  UnclearedAllocator() = default;
+  template <typename U>
+  UnclearedAllocator(const UnclearedAllocator<U>&) noexcept {}
+  template <typename U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <typename U, typename... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+using LinkBuffer = std::vector<uint8_t, UnclearedAllocator<uint8_t>>;
 
 // A failure of a link: lost connection, time-out, protocol error.
 struct LinkFailure : std::runtime_error {
@@ -131,6 +156,11 @@ class APLLink {
   void AddString(const std::string& s);
   void AddBlock(const void* data, uint32_t length);
   void Send();
+  // Keeps the message built to go with the next one sent: queued messages
+  // go, in order, with the next Send, before any wait for a message, or at
+  // SendQueued, in one write.
+  void Queue();
+  void SendQueued();
   void SendError(uint32_t status);
   void RetireReply();
   // The client's interrupt: rides on an open reply, else goes at once as a
@@ -150,6 +180,9 @@ class APLLink {
   bool PollAttention();
   // Whether bytes of a message wait to be received, without waiting.
   bool MessageWaiting() const;
+  // Whether received bytes wait in the link's own buffer.  A wait for the
+  // next message looks here first: the socket alone would not show them.
+  bool Buffered() const { return inboxAt_ < inboxEnd_; }
   bool AttentionFlag() const { return (received().flags & 1) != 0; }
   const LinkHeader& received() const {
     return *reinterpret_cast<const LinkHeader*>(receive_.data());
@@ -171,8 +204,12 @@ class APLLink {
 
   // Whether the last message received used an enlarged buffer (for tests).
   bool ReceiveBufferEnlarged() const { return receive_.size() > kStandingBytes; }
-  // Sent bytes of the message being built (for tests).
-  const std::vector<uint8_t>& SendBuffer() const { return send_; }
+  // The bytes of the message being built, header and items (for tests).
+  std::vector<uint8_t> SendBuffer() const {
+    const auto end = send_.begin() + kHeaderBytes +
+                     reinterpret_cast<const LinkHeader*>(send_.data())->payloadLength;
+    return std::vector<uint8_t>(send_.begin(), end);
+  }
 
   // --- checking received bytes (also the fuzz target's entry) ---
   // Converts a message of `bytes` bytes (header included, exactly its
@@ -194,8 +231,13 @@ class APLLink {
   LinkHeader& sending() { return *reinterpret_cast<LinkHeader*>(send_.data()); }
 
   int socket_ = -1;
-  std::vector<uint8_t> receive_;
-  std::vector<uint8_t> send_;
+  // Bytes read from the socket ahead of what a read asked for: one read
+  // takes whatever has arrived, on a busy link several messages at once.
+  LinkBuffer inbox_;
+  size_t inboxAt_ = 0, inboxEnd_ = 0;
+  LinkBuffer receive_;
+  LinkBuffer send_;
+  std::vector<uint8_t> outbox_;
   std::vector<uint32_t> itemOffsets_;
   bool attentionSeen_ = false;
   uint32_t largestMessage_ = kDefaultLargestMessage;

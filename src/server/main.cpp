@@ -12,6 +12,7 @@
 // address accepts any peer that proves the key.  The link is not encrypted.
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -185,6 +186,10 @@ int main(int argc, char** argv) {
       close(fd);
       continue;
     }
+    // Messages go as they are written: a small one held back until the
+    // peer acknowledges the last would wait for its delayed acknowledgement.
+    const int one = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     const pid_t child = fork();
     if (child == 0) {
       close(listener);

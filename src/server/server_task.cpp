@@ -84,7 +84,7 @@ void ServerTask::FinishSession() {
 // --- output ----------------------------------------------------------------------------
 
 void ServerTask::Store(uint8_t host) {
-  if (line_.size() >= kOutputLine) Flush();
+  if (line_.size() >= kOutputLine) SendOutput(false);
   line_ += char(host);
 }
 
@@ -135,7 +135,7 @@ void ServerTask::WriteSessionTextAtCursor(const uint8_t* text, uint32_t length) 
   Flush();
   for (uint32_t i = 0; i < length; ++i) {
     const uint8_t c = text[i];
-    if (line_.size() >= kOutputLine) Flush(true);
+    if (line_.size() >= kOutputLine) SendOutput(true);
     if (c == ch::kNewline || c == ch::kLineFeed) {
       if (c == ch::kNewline && i + 1 < length && text[i + 1] == ch::kLineFeed) ++i;
       line_ += char(13);
@@ -149,27 +149,53 @@ void ServerTask::WriteSessionTextAtCursor(const uint8_t* text, uint32_t length) 
 }
 
 void ServerTask::Flush(bool atCursor) {
+  SendOutput(atCursor);
+  SettleOutput(true);
+}
+
+void ServerTask::SendOutput(bool atCursor) {
   if (line_.empty()) return;
   OnLink([&] {
+    if (unansweredOutput_ >= kOutputWindow) TakeOutputReply();
     link_.StartRequest(link_code::kOutput);
     link_.AddString(line_);
     link_.AddInt(atCursor ? 1 : 0);
     line_.clear();
-    const LinkHeader& h = link_.Transact();
-    NoteAttention();
-    if (h.code == link_code::kReply && h.itemCount > 0) {
-      const int32_t width = link_.GetInt(0);
-      if (width != kNoPendingWidth) {
-        const uint16_t w = uint16_t(std::clamp(width, int32_t(sysvar::kMinPrintWidth),
-                                               int32_t(sysvar::kMaxPrintWidth)));
-        ws_.setU16(sysvalue::kPrintWidth, w);
-        SetHostPrintWidth(ws_, w);
-      }
+    // Blocks in a row go out together: with the next request, when a reply
+    // is waited for, or at the next look for an attention.
+    link_.Queue();
+    ++unansweredOutput_;
+  });
+}
+
+void ServerTask::TakeOutputReply() {
+  // As long as any reply may take: the client may be showing a box.
+  const LinkHeader& h = link_.Receive();
+  --unansweredOutput_;
+  NoteAttention();
+  if (h.code != link_code::kReply && h.code != link_code::kErrorReply)
+    throw LinkFailure(&link_, "protocol error: a request where an output reply was owed");
+  if (h.code == link_code::kReply && h.itemCount > 0) {
+    const int32_t width = link_.GetInt(0);
+    if (width != kNoPendingWidth) {
+      const uint16_t w = uint16_t(std::clamp(width, int32_t(sysvar::kMinPrintWidth),
+                                             int32_t(sysvar::kMaxPrintWidth)));
+      ws_.setU16(sysvalue::kPrintWidth, w);
+      SetHostPrintWidth(ws_, w);
     }
+  }
+}
+
+void ServerTask::SettleOutput(bool waiting) {
+  if (unansweredOutput_ == 0) return;
+  OnLink([&] {
+    while (unansweredOutput_ > 0 && (waiting || link_.MessageWaiting())) TakeOutputReply();
   });
 }
 
 int ServerTask::SendControl(uint16_t code, const std::vector<int32_t>& values) {
+  // Its reply is the next message only once the output's replies are read.
+  SettleOutput(true);
   return OnLink([&] {
     link_.StartRequest(code);
     for (int32_t v : values) link_.AddInt(v);
@@ -351,6 +377,12 @@ std::string ServerTask::GetTaskCurrentLine() {
 // --- attention ---------------------------------------------------------------------------
 
 void ServerTask::ServiceTick() {
+  OnLink([&] { link_.SendQueued(); });
+  // Replies already here are read first: an attention between them rides
+  // on the reply after it.  Only once none is owed can a message be an
+  // attention of its own.
+  SettleOutput(false);
+  if (unansweredOutput_ > 0) return;
   OnLink([&] {
     if (link_.PollAttention()) attention_ = true;
   });

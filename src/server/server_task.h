@@ -27,6 +27,12 @@ class ServerTask final : public TaskServices {
   static constexpr size_t kInputLineBytes = 2048;
   // Polls of the interpreter between two looks at the link for an attention.
   static constexpr uint32_t kPollsPerAttentionCheck = 1024;
+  // Output requests sent before their replies are read.  Output goes on
+  // without a round trip per block; every reply is still read, in order,
+  // before any other request or wait.  Small enough that the blocks and
+  // replies in flight (about 9 KB and 1 KB) fit the sockets' buffers, so
+  // that neither end can block on a full buffer while the other waits.
+  static constexpr uint32_t kOutputWindow = 16;
 
   ServerTask(Workspace& ws, APLLink& link, int translationPair);
 
@@ -95,8 +101,21 @@ class ServerTask final : public TaskServices {
   // the table the tests go through).
   void DispatchClientRequest(const LinkHeader& header);
 
+  // Output requests whose replies are not read yet (for tests).
+  uint32_t UnansweredOutput() const { return unansweredOutput_; }
+
  private:
+  // Sends the output line and reads every reply still owed: what comes
+  // before any other request to the client, or a wait.
   void Flush(bool atCursor = false);
+  // Sends the output line without waiting for its reply, unless the window
+  // of unanswered output requests is full.
+  void SendOutput(bool atCursor);
+  // Reads one output request's reply: its attention bit, the client's
+  // pending print width.
+  void TakeOutputReply();
+  // Reads the replies owed (all of them, or only those already here).
+  void SettleOutput(bool waiting);
   void Store(uint8_t host);
   void ServiceTick();
   void NoteAttention() {
@@ -131,6 +150,7 @@ class ServerTask final : public TaskServices {
   bool errorOutput_ = false;
   uint32_t polls_ = 0;
   int64_t symbolCursor_ = 0;  // the last record NextSymbol gave the client
+  uint32_t unansweredOutput_ = 0;
 };
 
 }  // namespace zelk

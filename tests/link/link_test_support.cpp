@@ -225,7 +225,9 @@ void LinkClient::Serve(const LinkHeader& h) {
     }
     case link_code::kOutput: {
       std::string text = link_.GetString(0);
-      transcript += HostToUtf8(text);
+      const std::string shown = HostToUtf8(text);
+      outputBytes += shown.size();
+      if (keepOutput) transcript += shown;
       const size_t end = text.rfind('\r');
       currentLine_ = end == std::string::npos ? currentLine_ + text : text.substr(end + 1);
       link_.AddInt(-1);

@@ -61,6 +61,10 @@ class LinkClient {
   void RunSession();
   std::string transcript;  // UTF-8, the session as a window shows it
   std::vector<int> unservedCodes;
+  // Whether the output is kept in the transcript; it is counted (as UTF-8
+  // bytes) either way.
+  bool keepOutput = true;
+  size_t outputBytes = 0;
 
  private:
   void Serve(const LinkHeader& h);
