@@ -137,8 +137,10 @@ TEST(RemoteDebugger, StopsStepsAndResumesInTheServer) {
   EXPECT_EQ(flags[4], 1) << int(flags[2]) << int(flags[4]);
 
   // Resume: H finishes with its result in the session.
+  // (The plain session window keeps the prompts of the lines the debugger
+  // submitted on one line: the result follows them.)
   ASSERT_TRUE(r.Click(kResume));
-  EXPECT_NE(r.Text().find("\n2212\n"), std::string::npos) << r.Text();
+  EXPECT_NE(r.Text().find(" 2212\n"), std::string::npos) << r.Text();
   EXPECT_EQ(w->Note().GetCaption().ToStdString(), "\r\nExecution finished");
   EXPECT_EQ(r.Top(), "No");
   EXPECT_EQ(r.dialogs, 1);
@@ -152,7 +154,7 @@ TEST(RemoteDebugger, StopsStepsAndResumesInTheServer) {
   ASSERT_TRUE(r.Click(kStepOver));
   EXPECT_EQ(r.Top(), "H[4]");
   ASSERT_TRUE(r.Click(kResume));
-  EXPECT_NE(r.Text().find("\n2216\n"), std::string::npos) << r.Text();
+  EXPECT_NE(r.Text().find(" 2216\n"), std::string::npos) << r.Text();
 }
 
 // Error stops still reach the session as errors; a stop answered
@@ -189,11 +191,19 @@ TEST(RemoteDisplay, ARemoteVariableShowsAsTheLocalOne) {
       "E←0 3⍴0",
       "S←42",
   };
-  APLTask* local = r.h.Session()->shell->task;
-  ASSERT_NE(local, r.task);
+  // The session the harness started with.
+  APLTask* local = nullptr;
+  for (APLTask* task : r.h.frontEnd.Tasks())
+    if (task != r.task) local = task;
+  ASSERT_NE(local, nullptr);
+  auto* localWindow = dynamic_cast<TAPLPlainSession*>(local->shell->sessionWindow);
+  ASSERT_NE(localWindow, nullptr);
   for (const char* line : lines) {
     ASSERT_TRUE(r.Line(line));
-    ASSERT_TRUE(r.h.TypeLine(line));
+    const int waits = local->inputWaits;
+    localWindow->TypeText(gfx::FontCatalog::Shared().HostTextOf(line));
+    localWindow->SubmitInput();
+    ASSERT_TRUE(r.h.RunUntil([&] { return local->inputWaits > waits && local->IsWaitingForInput(); }));
   }
   const std::unique_ptr<WorkspaceInspector> remote = MakeWorkspaceInspector(r.task);
   const std::unique_ptr<WorkspaceInspector> own = MakeWorkspaceInspector(local);
@@ -208,6 +218,10 @@ TEST(RemoteDisplay, ARemoteVariableShowsAsTheLocalOne) {
     EXPECT_EQ(there.columns, here.columns);
     EXPECT_EQ(there.cells, here.cells);
   }
+  DisplayMatrix nested;
+  ASSERT_EQ(remote->FetchVariable(remote->LookupSymbol(HostToInternalString("N")), nested), 0);
+  EXPECT_GT(nested.rows, 1u);
+  EXPECT_EQ(nested.cells.size(), size_t(nested.rows) * nested.columns);
   DisplayMatrix none;
   EXPECT_NE(own->FetchVariable(own->LookupSymbol(HostToInternalString("NOPE")), none), 0);
   EXPECT_NE(remote->FetchVariable(remote->LookupSymbol(HostToInternalString("NOPE")), none), 0);
