@@ -321,15 +321,15 @@ bool ServerTask::ReadTaskLine(std::string& line) {
   });
   currentLine_.clear();
   StartSessionColumn(ws_);
-  // A line the client's debugger submitted to step runs with the step
-  // flag: the interpreter then reports each line it reaches.
-  constexpr uint8_t kStepBeforeNextLine = 0x01;
-  ws_.setU8(hdr::kStepFlags, resumeMode_ != 0 ? kStepBeforeNextLine : 0);
   if (Interrupted()) {
     line.clear();
     attention_ = false;
     return false;
   }
+  // A line the client's debugger submitted to step runs with the step
+  // flag: the interpreter then reports each line it reaches.
+  constexpr uint8_t kStepBeforeNextLine = 0x01;
+  ws_.setU8(hdr::kStepFlags, resumeMode_ != 0 ? kStepBeforeNextLine : 0);
   return true;
 }
 
