@@ -604,7 +604,8 @@ void APLTaskRemote::ServeServerRequest(const LinkHeader& h) {
       constexpr int kErrorStop = 2;
       stopMode = mode;
       stopLine = line;
-      stopFunction.assign(name != nullptr ? name : "", name != nullptr ? std::min<size_t>(nameLength, kLongestStopText) : 0);
+      stopFunction.assign(name != nullptr ? name : "",
+                          name != nullptr ? std::min<size_t>(nameLength, kLongestStopText) : 0);
       stopMessage.reset();
       if (mode == kErrorStop) stopMessage = DebuggerStopMessage(text, pair);
       requestResult = stop_answer::kSuspend;

@@ -9,12 +9,12 @@
 #include <exception>
 
 #include "base/charset.h"
+#include "base/task_start_settings.h"
 #include "host/char_translation.h"
 #include "interpreter/commands/chartable_arrays.h"
 #include "interpreter/commands/external_declaration_text.h"
 #include "interpreter/commands/name_listings.h"
 #include "interpreter/commands/state_indicator_display.h"
-#include "base/task_start_settings.h"
 #include "interpreter/engine/byte_order.h"
 #include "interpreter/engine/defined_functions.h"
 #include "interpreter/engine/format_matrix.h"
@@ -195,7 +195,12 @@ int ExchangeArrayDisplayMatrix(const std::vector<uint8_t>& array, const Vocabula
     return 0;
   } catch (const RecoveryJump&) {
     return kWsFull;
+  } catch (const SystemErrorSignal&) {
+    return kDomain;
+  } catch (const ImageBoundsFault&) {
+    return kDomain;
   } catch (const std::exception&) {
+    // No memory for the workspace.
     return kWsFull;
   }
 }
