@@ -185,6 +185,7 @@ TEST(RemoteDisplay, ARemoteVariableShowsAsTheLocalOne) {
   RemoteDebugger r;
   ASSERT_TRUE(r.Open()) << r.server.ErrorText();
   const char* lines[] = {
+      "P←○1 2",
       "N←(1 2)(2 3⍴⍳6)'abc' (⊂'xy' 3.5)",
       "M←3 4⍴1.5 ¯2 1E10 0 7 100 0.25 ¯0.125",
       "C←2 3⍴'abcdef'",
@@ -209,7 +210,7 @@ TEST(RemoteDisplay, ARemoteVariableShowsAsTheLocalOne) {
   const std::unique_ptr<WorkspaceInspector> own = MakeWorkspaceInspector(local);
   ASSERT_NE(remote, nullptr);
   ASSERT_NE(own, nullptr);
-  for (const char* name : {"N", "M", "C", "E", "S"}) {
+  for (const char* name : {"P", "N", "M", "C", "E", "S"}) {
     SCOPED_TRACE(name);
     DisplayMatrix there, here;
     ASSERT_EQ(remote->FetchVariable(remote->LookupSymbol(HostToInternalString(name)), there), 0);
