@@ -620,10 +620,12 @@ void APLTaskRemote::ServeServerRequest(const LinkHeader& h) {
       return;
     }
     case link_code::kNotifyStopped: {
-      // An error stop of the server's interpreter: the window side hears of
-      // it (the object that started this task among them); the server
-      // reports the error in the session itself, so the answer is to go on
-      // as without a debugger.
+      // A stop of the server's interpreter (a stop line, a stepped line or
+      // an error) is answered as a local task answers its own: the window
+      // side hears of it, and the answer (suspend, stop in the debugger, go
+      // on) goes back as the reply.  The debugger opens before the next
+      // input wait and reads the function and the state indicator from the
+      // server.
       const int32_t line = link_.GetInt(1);
       const int32_t mode = link_.GetInt(2);
       uint32_t arrayLength = 0;
@@ -636,22 +638,19 @@ void APLTaskRemote::ServeServerRequest(const LinkHeader& h) {
         if (XArrayGetRawString(message, arrayLength, raw.data(), arrayLength) == 0)
           text = reinterpret_cast<const char*>(raw.data());
       }
-      link_.StartReply();
-      link_.AddInt(0);
-      Reply();
       constexpr int kErrorStop = 2;
-      if (mode != kErrorStop) return;
       stopMode = mode;
       stopLine = line;
-      stopFunction.assign(name != nullptr ? name : "", name != nullptr ? nameLength : 0);
-      stopMessage = DebuggerStopMessage(text, pair);
-      auto tell = [this] {
-        if (windowing) windowing->NotifyOwnerError(stopMessage ? &*stopMessage : nullptr);
-      };
-      if (Current() == nullptr)
-        tell();
-      else
-        OnMain(tell);
+      stopFunction.assign(name != nullptr ? name : "",
+                          name != nullptr ? std::min<size_t>(nameLength, kLongestStopText) : 0);
+      stopMessage.reset();
+      if (mode == kErrorStop) stopMessage = DebuggerStopMessage(text, pair);
+      requestResult = stop_answer::kSuspend;
+      // A watch expression's line is never stopped in.
+      if (!(shell && shell->OutputWindow())) CallInMainThread(&APLTask::StopInMainThread);
+      link_.StartReply();
+      link_.AddInt(requestResult);
+      Reply();
       return;
     }
     default:

@@ -27,12 +27,6 @@ std::string DebuggerStopMessage(std::string_view internalText, int translationPa
   return text;
 }
 
-bool SteppingPassesLine(int resumeMode, uint32_t stackPointer, uint32_t lastStopStackPointer) {
-  if (resumeMode == 1) return stackPointer < lastStopStackPointer;
-  if (resumeMode == 3) return stackPointer <= lastStopStackPointer;
-  return false;
-}
-
 int AnswerOfStoppedDialog(int dialogResult, bool hasStopMessage) {
   if (dialogResult == 2) return stop_answer::kSuspend;
   if (dialogResult == 3 && !hasStopMessage) return stop_answer::kGoOn;

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "interpreter/engine/stack.h"
+
 namespace zelk {
 
 // The longest stop text a task keeps.
@@ -32,12 +34,6 @@ inline constexpr int kSuspend = 0, kDebugger = 1, kGoOn = 2;
 // In runtime mode the sessions end in any case: the stop answers suspend,
 // so the interpreter does not run on meanwhile.
 inline constexpr int kRuntimeDebuggerStopAnswer = stop_answer::kSuspend;
-
-// A line reached while stepping (stop mode 1): whether it is passed by.
-// Stepping over (resume mode 1) passes lines deeper than the last stop (a
-// smaller stack pointer); running to the end of the function (resume mode
-// 3) passes those at the same depth as well.
-bool SteppingPassesLine(int resumeMode, uint32_t stackPointer, uint32_t lastStopStackPointer);
 
 // What the stopped dialog's answer makes of a stop: its Cancel (2)
 // suspends; its third button (3) goes on at a breakpoint (no stop

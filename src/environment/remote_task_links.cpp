@@ -12,6 +12,8 @@
 #include "environment/explorer_tree.h"
 #include "host/char_translation.h"
 #include "interpreter/commands/workspace_queries.h"
+#include "interpreter/engine/format_matrix.h"
+#include "interpreter/vocabulary/vocabulary.h"
 #include "link/apl_link.h"
 
 namespace zelk {
@@ -77,9 +79,18 @@ class RemoteWorkspaceInspector : public WorkspaceInspector {
     return task_.RemoteSymbolInt(link_code::kGetValueFlags, Handle(symbol));
   }
 
-  // The display form is laid out by the interpreter that holds the value;
-  // the server is not asked for it.
-  int FetchVariable(intptr_t, DisplayMatrix&) override { return kNonce; }
+  // The server sends the value; its display form is laid out here by the
+  // same formatter a local variable's goes through.
+  int FetchVariable(intptr_t symbol, DisplayMatrix& out) override {
+    std::vector<uint8_t> value;
+    if (const int code = task_.RemoteVariableValue(Handle(symbol), value); code != 0) return code;
+    CharacterMatrix matrix;
+    if (const int code = ExchangeArrayDisplayMatrix(value, InterpreterVocabulary(), matrix); code != 0) return code;
+    out.rows = matrix.lines;
+    out.columns = matrix.width;
+    out.cells = std::move(matrix.text);
+    return 0;
+  }
 
   bool VariableValue(intptr_t symbol, std::vector<uint8_t>& out) override {
     return task_.RemoteVariableValue(Handle(symbol), out) == 0;
@@ -112,7 +123,6 @@ class RemoteWorkspaceInspector : public WorkspaceInspector {
   }
 
  private:
-  static constexpr int kNonce = 24;
   // A handle is the server's offset: one that does not fit is no symbol.
   static int32_t Handle(intptr_t symbol) {
     return symbol > 0 && symbol <= INT32_MAX ? int32_t(symbol) : 0;

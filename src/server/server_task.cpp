@@ -11,6 +11,7 @@
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/recovery.h"
 #include "interpreter/engine/session_glue.h"
+#include "interpreter/engine/stack.h"
 #include "interpreter/engine/symbols.h"
 #include "interpreter/engine/system_variables.h"
 
@@ -248,35 +249,45 @@ void ServerTask::NotifyWorkspaceRenamed() {
 }
 
 int ServerTask::TaskDebuggerLine(uint32_t function, uint32_t line, uint32_t third, uint32_t fourth) {
-  constexpr uint32_t kErrorStop = 2;
-  if (third != kErrorStop) return 0;
+  // A line reached while stepping over or to the end of a function is
+  // passed by here, where the stack is: the client never hears of it.
+  constexpr uint32_t kSteppedLine = 1;
+  const uint32_t stackPointer = StackPointer(ws_);
+  if (third == kSteppedLine && SteppingPassesLine(resumeMode_, stackPointer, lastStopStackPointer_)) return kGoOn;
+  lastStopStackPointer_ = stackPointer;
   std::string name;
   if (const uint32_t token = function / 8; token != 0) {
     SymbolNameText(ws_, token);
     const uint16_t length = ws_.u16(hdr::kNumberTextLength);
     for (uint16_t i = 0; i < length; ++i) name += char(InternalToHostChar(ws_.u8(hdr::kNumberText + i), pair_));
   }
-  // The message as a character vector of the interpreter's own characters.
+  // An error stop's message as a character vector of the interpreter's own
+  // characters.
+  constexpr uint32_t kErrorStop = 2;
   std::vector<uint8_t> message;
-  if (const auto text = ErrorMessageObjectText(ws_, fourth)) {
-    message.resize(16 + text->size() + 4);
-    if (XArrayMakeBytes(message.data(), reinterpret_cast<const uint8_t*>(text->data()), uint32_t(text->size()),
-                        int64_t(message.size())) != 0)
-      message.clear();
+  if (third == kErrorStop) {
+    if (const auto text = ErrorMessageObjectText(ws_, fourth)) {
+      message.resize(16 + text->size() + 4);
+      if (XArrayMakeBytes(message.data(), reinterpret_cast<const uint8_t*>(text->data()), uint32_t(text->size()),
+                          int64_t(message.size())) != 0)
+        message.clear();
+    }
   }
   Flush();
-  OnLink([&] {
+  // The client's answer (suspend, stop in the debugger, go on) is the
+  // stop's; a stop the client cannot answer suspends.
+  return OnLink([&] {
     link_.StartRequest(link_code::kNotifyStopped);
     link_.AddHandle(0);
     link_.AddInt(int32_t(line));
     link_.AddInt(int32_t(third));
     link_.AddItem(link_item::kArray, message.empty() ? nullptr : message.data());
     link_.AddString(name);
-    link_.Transact();
-    NoteAttention();
+    const LinkHeader& h = link_.Transact();
+    if (h.code != link_code::kReply || h.itemCount < 1) return kSuspend;
+    const int32_t answer = link_.GetInt(0);
+    return answer == kDebugger || answer == kGoOn ? int(answer) : kSuspend;
   });
-  // The session reports the error itself.
-  return 0;
 }
 
 // --- capture ----------------------------------------------------------------------------
@@ -321,6 +332,7 @@ bool ServerTask::ReadTaskLine(std::string& line) {
       const char* text = link_.GetString(1, &length);
       if (text != nullptr && length < kInputLineBytes) {
         line.assign(text, length);
+        resumeMode_ = link_.GetInt(0);
         link_.StartReply();
         link_.Send();
         link_.RetireReply();
@@ -340,6 +352,10 @@ bool ServerTask::ReadTaskLine(std::string& line) {
     attention_ = false;
     return false;
   }
+  // A line the client's debugger submitted to step runs with the step
+  // flag: the interpreter then reports each line it reaches.
+  constexpr uint8_t kStepBeforeNextLine = 0x01;
+  ws_.setU8(hdr::kStepFlags, resumeMode_ != 0 ? kStepBeforeNextLine : 0);
   return true;
 }
 

@@ -67,9 +67,9 @@ class ServerTask final : public TaskServices {
   int TaskSetCursor(int row, int column) override;
   bool TaskWindowGeometry(int32_t out[3]) override;
   void NotifyWorkspaceRenamed() override;
-  // An error stop is told to the client (the stop's line and message), whose
-  // window side may report it; breakpoints and stepping stay here.  The
-  // interpreter reports the error in the session as usual.
+  // A stop (a stop line, a stepped line or an error) is told to the client
+  // (the stopped function, line and message), whose debugger answers it.
+  // Steps over deeper lines are passed by here.
   int TaskDebuggerLine(uint32_t function, uint32_t line, uint32_t third, uint32_t fourth) override;
   // An edit request opens the client's editor: the server serves the
   // client's requests (the editor fetching and fixing) until the client
@@ -151,6 +151,11 @@ class ServerTask final : public TaskServices {
   uint32_t polls_ = 0;
   int64_t symbolCursor_ = 0;  // the last record NextSymbol gave the client
   uint32_t unansweredOutput_ = 0;
+  // The resume mode of the last input line (item 0 of the client's line) and
+  // the stack pointer at the last stop: stepping passes deeper lines by.
+  int32_t resumeMode_ = 0;
+  uint32_t lastStopStackPointer_ = 0;
+  static constexpr int kSuspend = 0, kDebugger = 1, kGoOn = 2;
 };
 
 }  // namespace zelk

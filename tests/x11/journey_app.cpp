@@ -24,6 +24,7 @@
 
 #include "app/apl_keyboard.h"
 #include "app/apl_shell.h"
+#include "app/apl_task.h"
 #include "app/application.h"
 #include "app/front_end.h"
 #include "app/main_form.h"
@@ -115,6 +116,7 @@ class Probe {
     if (verb == "focus") return FocusTitle();
     if (verb == "session") return SessionText();
     if (verb == "session-of") return SessionTextOf(rest);
+    if (verb == "sessionof") return SessionTextTitled(rest);
     if (verb == "changes") return std::to_string(activeChanges_);
     if (verb == "xerrors") return std::to_string(os::X11ErrorCount());
     if (verb == "menu") return MenuTitlePoint(rest);
@@ -165,6 +167,18 @@ class Probe {
     auto* session = shell ? dynamic_cast<TAPLShellText*>(shell->sessionWindow) : nullptr;
     if (!session || !session->TextPane()) return "";
     return Utf8OfHost(session->TextPane()->CopyText());
+  }
+
+  // The text of the session window whose title begins with `title` (a
+  // child session's, say).
+  std::string SessionTextTitled(const std::string& title) const {
+    for (APLTask* task : frontEnd_.Tasks()) {
+      APLShell* shell = task->shell;
+      auto* session = shell ? dynamic_cast<TAPLShellText*>(shell->sessionWindow) : nullptr;
+      if (session && session->TextPane() && session->GetTitle().rfind(title, 0) == 0)
+        return Utf8OfHost(session->TextPane()->CopyText());
+    }
+    return "";
   }
 
   // The menu bar of the active form, with its place on the screen.

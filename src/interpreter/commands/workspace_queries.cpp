@@ -6,20 +6,26 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 
 #include "base/charset.h"
+#include "base/task_start_settings.h"
 #include "host/char_translation.h"
 #include "interpreter/commands/chartable_arrays.h"
 #include "interpreter/commands/external_declaration_text.h"
 #include "interpreter/commands/name_listings.h"
 #include "interpreter/commands/state_indicator_display.h"
+#include "interpreter/engine/byte_order.h"
 #include "interpreter/engine/defined_functions.h"
+#include "interpreter/engine/format_matrix.h"
 #include "interpreter/engine/header.h"
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/recovery.h"
 #include "interpreter/engine/session_glue.h"
+#include "interpreter/engine/stack.h"
 #include "interpreter/engine/symbols.h"
 #include "interpreter/engine/system_variables.h"
+#include "interpreter/engine/workspace_startup.h"
 #include "interpreter/sysfn/definition_text.h"
 #include "interpreter/sysfn/exchange_arrays.h"
 #include "interpreter/sysfn/host_name_services.h"
@@ -149,6 +155,54 @@ std::string ExternalDeclarationText(const Workspace& ws, int64_t record, size_t 
   if (!IsUsedSymbolRecord(ws, record)) return {};
   if ((SymbolValueFlags(ws, record) & fnobj::kExternal) == 0) return {};
   return ExternalDeclarationOf(ws, record, room).value_or(std::string());
+}
+
+int ExchangeArrayDisplayMatrix(const std::vector<uint8_t>& array, const Vocabulary& vocabulary,
+                               CharacterMatrix& out) {
+  constexpr int kDomain = 11;
+  // A value is laid out in at most this many times its size, and the clear
+  // workspace it goes into has this much besides; larger values are WS FULL
+  // rather than a block the size of the machine.
+  constexpr uint64_t kRoomFactor = 32;
+  constexpr uint64_t kBaseBytes = 1u << 20;
+  constexpr uint64_t kLargestArray = 4u << 20;
+  constexpr uint32_t kMargin = 64;
+  if (array.size() < size_t(obj::kShape) + 4) return kDomain;
+  if (array.size() > kLargestArray) return kWsFull;
+  try {
+    Workspace ws(size_t(kBaseBytes + kRoomFactor * array.size()), vocabulary);
+    LayOutTask(ws, TaskStartSettings{});
+    BuildClearWorkspace(ws);
+    // The array goes to the heap top as a value the result register owns,
+    // as a value a host service writes there.
+    const uint32_t top = ws.u32(hdr::kHeapTop);
+    const int64_t room = int64_t(StackPointer(ws)) - int64_t(top) - kMargin;
+    if (room < int64_t(array.size()) * 2) return kWsFull;
+    std::memcpy(ws.at(top, uint32_t(array.size())), array.data(), array.size());
+    if (TakeExchangeArray(ws.at(top, uint32_t(array.size())), uint32_t(array.size())) != ArrayConversion::kDone)
+      return kDomain;
+    const uint32_t size = (ws.u32(top + obj::kSize) + 3) & ~3u;
+    if (size < obj::kHeaderBytes + 4 || size > array.size()) return kDomain;
+    ws.setU32(top + obj::kSize, size);
+    ws.setU32(top + obj::kBackPointer, uint32_t(hdr::kResultRegister));
+    ws.setU32(top + obj::kTag, obj::kOwnerStack);
+    ws.setU32(hdr::kHeapTop, top + size + 4);
+    constexpr int64_t kRegister = hdr::kResultRegister;
+    constexpr uint8_t kOwnsValue = entry::kOwns | 1;
+    WriteStackEntry(ws, uint32_t(kRegister), StackEntry{kOwnsValue, 0, top});
+    constexpr int64_t kRegisterValue = kRegister + 2;
+    out = FormatValueAsMatrix(ws, kRegisterValue, false);
+    return 0;
+  } catch (const RecoveryJump&) {
+    return kWsFull;
+  } catch (const SystemErrorSignal&) {
+    return kDomain;
+  } catch (const ImageBoundsFault&) {
+    return kDomain;
+  } catch (const std::exception&) {
+    // No memory for the workspace.
+    return kWsFull;
+  }
 }
 
 // --- names and definitions -----------------------------------------------------------

@@ -20,6 +20,8 @@
 namespace zelk {
 
 class Workspace;
+struct Vocabulary;
+struct CharacterMatrix;
 
 // --- symbols -------------------------------------------------------------------------
 
@@ -51,6 +53,13 @@ int VariableExchangeArray(const Workspace& ws, int64_t record, std::vector<uint8
 // An external function's declaration in host characters, at most
 // room − 1 of them; empty when the record holds none.
 std::string ExternalDeclarationText(const Workspace& ws, int64_t record, size_t room);
+// The display form of a value that came as an exchange array (from another
+// workspace, an interpreter server's): laid out by the same formatter as a
+// workspace's own variables, in a clear workspace made for it and dropped
+// after.  0, 4 (WS FULL) when it is too large to lay out, 11 (DOMAIN ERROR)
+// when the bytes are no sound array.
+int ExchangeArrayDisplayMatrix(const std::vector<uint8_t>& array, const Vocabulary& vocabulary,
+                               CharacterMatrix& out);
 
 // --- names and definitions -----------------------------------------------------------
 

@@ -25,6 +25,16 @@ inline uint8_t ClassOf(uint8_t tag) { return tag & entry::kClassMask; }
 // The offset of the top entry.
 inline uint32_t StackPointer(const ImageAccess& ws) { return ws.u32(hdr::kStackPointer); }
 
+// A line reached while stepping (stop mode 1): whether it is passed by.
+// Stepping over (resume mode 1) passes lines deeper than the last stop (a
+// smaller stack pointer); running to the end of the function (resume mode
+// 3) passes those at the same depth as well.
+inline bool SteppingPassesLine(int resumeMode, uint32_t stackPointer, uint32_t lastStopStackPointer) {
+  if (resumeMode == 1) return stackPointer < lastStopStackPointer;
+  if (resumeMode == 3) return stackPointer <= lastStopStackPointer;
+  return false;
+}
+
 // The statement mark: the line-start tag with a zero low value byte.
 inline bool IsStatementMark(const StackEntry& e) {
   return e.tag == entry::kLineStartTag && (e.value & 0xFF) == 0;

@@ -1,0 +1,122 @@
+// A child session on an interpreter server, opened from the session as a
+// user types it: a function of the server's workspace edited with real
+// keys in the editor, saved, and run in the child session.  The server
+// runs on loopback, started and ended by its PID.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "link/link_key.h"
+#include "link/link_test_support.h"
+#include "x11/journey.h"
+
+namespace zelk::journey {
+namespace {
+
+// The server's key where the application looks for it, as a user copies
+// the key file.
+bool GiveKey(const App& app, const test::ServerProcess& server) {
+  const std::string folder = app.Home() + "/config/ZELK";
+  std::filesystem::create_directories(folder);
+  const std::string path = folder + "/" + kLinkKeyFileName;
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (fd < 0) return false;
+  const std::string text = LinkKeyText(server.Key()) + "\n";
+  const bool written = write(fd, text.data(), text.size()) == ssize_t(text.size());
+  close(fd);
+  return written;
+}
+
+// Opens a child session on the server as a user types it in the first
+// session; answers the child's window title, empty when it did not come to
+// the front.
+std::string OpenChild(App& app, const test::ServerProcess& server) {
+  if (!GiveKey(app, server)) return "";
+  app.TypeLine("'T' ⎕WI 'New' 'APL' ('host' '127.0.0.1') ('port' " + std::to_string(server.port()) + ")");
+  std::string child;
+  app.WaitFor([&] {
+    for (const WindowRow& row : app.Windows())
+      if (row.active && row.title != "ZELK Session" && row.title.find("Session") != std::string::npos) {
+        child = row.title;
+        return true;
+      }
+    return false;
+  }, 15000);
+  if (child.empty()) return "";
+  const bool cleared =
+      app.WaitFor([&] { return app.Ask("sessionof " + child).find("CLEAR WS") != std::string::npos; }, 10000);
+  return cleared ? child : "";
+}
+
+TEST(RemoteSessionJourney, AFunctionOfTheServerIsEditedAndRunInAChildSession) {
+  test::ServerProcess server;
+  App app;
+  ASSERT_TRUE(app.Started()) << app.Errors();
+  const std::string child = OpenChild(app, server);
+  ASSERT_NE(child, "") << app.ActiveTitle() << "\n" << app.SessionText() << server.ErrorText();
+  app.Screenshot("child-session");
+  auto childText = [&] { return app.Ask("sessionof " + child); };
+
+  app.TypeLine("⎕FX 'Z←TWICE X' 'Z←X+X'");
+  ASSERT_TRUE(app.WaitFor([&] { return childText().find("\nTWICE\n") != std::string::npos; })) << childText();
+  app.TypeLine(")EDIT TWICE");
+  ASSERT_TRUE(app.WaitForActive("Edit", 10000)) << app.ActiveTitle();
+  // Line 2 becomes Z←X×10: the end of the text, back over "X+X", type.
+  app.Key("ctrl+End");
+  app.Key("BackSpace BackSpace BackSpace");
+  app.Type("X×10");
+  ASSERT_TRUE(app.WaitFor([&] { return app.ActiveTitle().rfind("*Edit", 0) == 0; })) << app.ActiveTitle();
+  app.Screenshot("edited");
+  // Closing the window asks to save: Yes fixes the function in the server.
+  ASSERT_TRUE(app.CloseBox("*Edit"));
+  ASSERT_TRUE(app.WaitForActive("ZELK Warning")) << app.ActiveTitle();
+  ASSERT_TRUE(app.ClickControl("ZELK Warning", "Yes"));
+  ASSERT_TRUE(app.WaitForNoWindow("Edit", 10000)) << app.ActiveTitle();
+  ASSERT_TRUE(app.WaitForActive(child)) << app.ActiveTitle();
+  app.TypeLine("TWICE 7");
+  EXPECT_TRUE(app.WaitFor([&] { return childText().find("TWICE 7\n70\n") != std::string::npos; })) << childText();
+  EXPECT_TRUE(app.Running()) << app.Errors();
+}
+
+// A stop line of the server's function stops it; the stopped dialog's
+// Debug opens the debugger, whose Step Over runs one line in the server and
+// whose Resume runs the rest.
+TEST(RemoteSessionJourney, TheDebuggerStepsARemoteFunction) {
+  test::ServerProcess server;
+  App app;
+  ASSERT_TRUE(app.Started()) << app.Errors();
+  const std::string child = OpenChild(app, server);
+  ASSERT_NE(child, "") << app.ActiveTitle() << "\n" << app.SessionText() << server.ErrorText();
+  auto childText = [&] { return app.Ask("sessionof " + child); };
+  app.TypeLine("⎕FX 'SHOW' '⎕←111' '⎕←222' '⎕←333'");
+  app.TypeLine("2 ⎕STOP 'SHOW'");
+  ASSERT_TRUE(app.WaitFor([&] { return childText().find("\n2\n") != std::string::npos; })) << childText();
+  app.TypeLine("SHOW");
+  ASSERT_TRUE(app.WaitForActive("Execution stopped", 10000)) << app.ActiveTitle() << "\n" << childText();
+  app.Screenshot("stopped");
+  ASSERT_TRUE(app.ClickControl("Execution stopped", "Debug"));
+  ASSERT_TRUE(app.WaitForWindow("Debug", 10000)) << app.ActiveTitle();
+  ASSERT_TRUE(app.WaitFor([&] { return childText().find("\n111\n") != std::string::npos; })) << childText();
+  EXPECT_EQ(childText().find("\n222\n"), std::string::npos) << childText();
+  app.Screenshot("debugger");
+
+  ASSERT_TRUE(app.ClickControl("Debug", "Step Over"));
+  ASSERT_TRUE(app.WaitFor([&] { return childText().find("\n222\n") != std::string::npos; })) << childText();
+  app.Screenshot("stepped");
+  EXPECT_EQ(childText().find("\n333\n"), std::string::npos) << childText();
+  ASSERT_TRUE(app.ClickControl("Debug", "Resume"));
+  ASSERT_TRUE(app.WaitFor([&] { return childText().find("\n333\n") != std::string::npos; })) << childText();
+  const std::string text = childText();
+  EXPECT_LT(text.find("\n111\n"), text.find("\n222\n"));
+  EXPECT_LT(text.find("\n222\n"), text.find("\n333\n"));
+  app.Screenshot("resumed");
+  EXPECT_TRUE(app.Running()) << app.Errors();
+}
+
+}  // namespace
+}  // namespace zelk::journey
