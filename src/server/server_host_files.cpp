@@ -1,6 +1,7 @@
 // The workspace files of a server session on the client's disc.
 #include "server/server_host_files.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -20,7 +21,7 @@ constexpr size_t kMostNames = 100000;
 
 // The request codes of the client's workspace files.
 namespace code {
-constexpr uint16_t kRead = 2026, kWrite = 2027, kClose = 2029, kDelete = 2030,
+constexpr uint16_t kRead = 2026, kWrite = 2027, kClose = 2029,
                    kOpenWorkspace = 2031, kWorkspaceSize = 2032, kDeleteWorkspace = 2033,
                    kCreateWorkspace = 2034, kBeginListing = 2035, kNextEntry = 2036,
                    kEndListing = 2037, kErrorText = 2038, kListFolder = 2039, kRename = 2047;

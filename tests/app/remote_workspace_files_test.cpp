@@ -15,6 +15,7 @@
 #include "app/apl_shell.h"
 #include "app/apl_task_remote.h"
 #include "app/front_end.h"
+#include "app/main_form.h"
 #include "app/plain_session_window.h"
 #include "link/link_key.h"
 #include "link/link_test_support.h"
@@ -97,10 +98,10 @@ TEST(RemoteWorkspaceFiles, SaveLoadCopyListAndDropOnTheClientsDisc) {
   ASSERT_TRUE(s.Line("(⎕LIB 0)[;⍳5]"));
   EXPECT_TRUE(Contains(s.After("(⎕LIB 0)[;⍳5]"), "TRIAL")) << s.Text();
 
-  for (const char* line : {")CLEAR", ")LOAD TRIAL", "A,⍴B", "(⍴BIG),BIG[2500000]='H'"})
+  for (const char* line : {")CLEAR", ")LOAD TRIAL", "A,⍴B", "(⍴BIG),BIG[2500000]='V'"})
     ASSERT_TRUE(s.Line(line)) << line << "\n" << s.Text();
   EXPECT_TRUE(Contains(s.After("A,⍴B"), "1 2 3 4 5 5\n")) << s.Text();
-  EXPECT_TRUE(Contains(s.After("(⍴BIG),BIG[2500000]='H'"), "2500000 1\n")) << s.Text();
+  EXPECT_TRUE(Contains(s.After("(⍴BIG),BIG[2500000]='V'"), "2500000 1\n")) << s.Text();
 
   for (const char* line : {")CLEAR", ")COPY TRIAL B", "B", "⎕NC 'A'"})
     ASSERT_TRUE(s.Line(line)) << line << "\n" << s.Text();
@@ -120,12 +121,12 @@ TEST(RemoteWorkspaceFiles, ANameOutsideTheClientsLibrariesIsRefused) {
   ASSERT_TRUE(s.Line("X←42"));
   ASSERT_TRUE(s.Line(")SAVE " + target));
   // The client's refusal, in words, and nothing written anywhere.
-  EXPECT_TRUE(Contains(s.After(")SAVE " + target), "io error> Permission denied")) << s.Text();
+  EXPECT_TRUE(Contains(s.After(")SAVE " + target), "IO ERROR: Permission denied")) << s.Text();
   EXPECT_TRUE(fs::is_empty(s.outside));
   EXPECT_TRUE(fs::is_empty(s.library));
   // A load from there is refused as well, and the session goes on.
   ASSERT_TRUE(s.Line(")LOAD " + target));
-  EXPECT_TRUE(Contains(s.After(")LOAD " + target), "io error>")) << s.Text();
+  EXPECT_TRUE(Contains(s.After(")LOAD " + target), "IO ERROR")) << s.Text();
   ASSERT_TRUE(s.Line("X"));
   EXPECT_TRUE(Contains(s.After("X"), "42\n")) << s.Text();
 }
