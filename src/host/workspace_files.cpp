@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "host/exchange_arrays.h"
+#include "host/host_error_text.h"
 #include "host/host_text.h"
 #include "host/posix_native_host.h"
 
@@ -146,8 +147,10 @@ WorkspaceFileCalls& PosixWorkspaceFileCalls() {
   return calls;
 }
 
-int SaveWorkspaceFile(WorkspaceFileCalls& io, const std::string& named,
-                      std::span<const std::span<const uint8_t>> pieces, int32_t& osError) {
+int WorkspaceFileCalls::SaveWhole(const std::string& named,
+                                  std::span<const std::span<const uint8_t>> pieces,
+                                  int32_t& osError) {
+  WorkspaceFileCalls& io = *this;
   const std::string path = FileToReplace(named);
   const std::string folder = FolderOf(path);
   std::string temporary = folder + kTemporaryName;
@@ -193,8 +196,9 @@ bool AcceptableWorkspaceHeader(std::span<const uint8_t> header) {
   return (uint32_t(header[0]) << 8 | header[1]) <= 799;
 }
 
-int ProbeWorkspaceFile(WorkspaceFileCalls& io, const std::string& path, size_t count,
-                       uint8_t* buffer, int32_t& osError) {
+int WorkspaceFileCalls::ProbeWhole(const std::string& path, size_t count, uint8_t* buffer,
+                                   int32_t& osError) {
+  WorkspaceFileCalls& io = *this;
   const int fd = OpenForReading(io, path, osError);
   if (fd < 0) return osError == ENOENT ? wsfile::kNotFound : wsfile::kFailed;
   errno = 0;
@@ -209,7 +213,8 @@ int ProbeWorkspaceFile(WorkspaceFileCalls& io, const std::string& path, size_t c
   return AcceptableWorkspaceHeader({buffer, count}) ? wsfile::kDone : wsfile::kNotWorkspace;
 }
 
-int64_t WorkspaceFileSize(WorkspaceFileCalls& io, const std::string& path, int32_t& osError) {
+int64_t WorkspaceFileCalls::WholeSize(const std::string& path, int32_t& osError) {
+  WorkspaceFileCalls& io = *this;
   const int fd = OpenForReading(io, path, osError);
   if (fd < 0) return -1;
   struct stat info {};
@@ -219,8 +224,8 @@ int64_t WorkspaceFileSize(WorkspaceFileCalls& io, const std::string& path, int32
   return known ? int64_t(info.st_size) : -1;
 }
 
-int DeleteWorkspaceFile(WorkspaceFileCalls& io, const std::string& path, int32_t& osError) {
-  if (io.Unlink(path.c_str()) == 0) return wsfile::kDone;
+int WorkspaceFileCalls::DeleteWhole(const std::string& path, int32_t& osError) {
+  if (Unlink(path.c_str()) == 0) return wsfile::kDone;
   osError = errno;
   return osError == ENOENT ? wsfile::kNotFound : wsfile::kFailed;
 }
@@ -239,8 +244,9 @@ std::vector<std::string> FolderEntryNames(const std::string& folder) {
   return names;
 }
 
-std::vector<std::string> ListWorkspaceNames(WorkspaceFileCalls& io, const std::string& folder,
-                                            char firstLetter) {
+std::vector<std::string> WorkspaceFileCalls::WorkspaceNames(const std::string& folder,
+                                                           char firstLetter) {
+  WorkspaceFileCalls& io = *this;
   std::vector<std::string> names;
   const std::string where = folder.empty() ? "." : folder;
   for (const std::string& name : FolderEntryNames(where)) {
@@ -267,6 +273,36 @@ std::vector<std::string> ListWorkspaceNames(WorkspaceFileCalls& io, const std::s
     if (workspace) names.push_back(name);
   }
   return names;
+}
+
+int WorkspaceFileCalls::FolderMatrix(const std::string& folder, uint8_t* destination,
+                                     int64_t room) {
+  return ListWorkspaceFolder(folder, destination, room);
+}
+
+std::string WorkspaceFileCalls::ErrorText(int32_t osError) { return HostErrorText(osError); }
+
+int SaveWorkspaceFile(WorkspaceFileCalls& io, const std::string& path,
+                      std::span<const std::span<const uint8_t>> pieces, int32_t& osError) {
+  return io.SaveWhole(path, pieces, osError);
+}
+
+int ProbeWorkspaceFile(WorkspaceFileCalls& io, const std::string& path, size_t count,
+                       uint8_t* buffer, int32_t& osError) {
+  return io.ProbeWhole(path, count, buffer, osError);
+}
+
+int64_t WorkspaceFileSize(WorkspaceFileCalls& io, const std::string& path, int32_t& osError) {
+  return io.WholeSize(path, osError);
+}
+
+int DeleteWorkspaceFile(WorkspaceFileCalls& io, const std::string& path, int32_t& osError) {
+  return io.DeleteWhole(path, osError);
+}
+
+std::vector<std::string> ListWorkspaceNames(WorkspaceFileCalls& io, const std::string& folder,
+                                            char firstLetter) {
+  return io.WorkspaceNames(folder, firstLetter);
 }
 
 int ListWorkspaceFolder(const std::string& folder, uint8_t* destination, int64_t room) {

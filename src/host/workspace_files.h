@@ -55,6 +55,19 @@ class WorkspaceFileCalls {
   virtual int Close(int fd);
   virtual int Rename(const char* from, const char* to);
   virtual int Unlink(const char* path);
+
+  // The whole-file operations below, which the defaults build from the
+  // calls above.  A task whose files lie elsewhere (on the client of an
+  // interpreter server) does each of them there instead.
+  virtual int SaveWhole(const std::string& path, std::span<const std::span<const uint8_t>> pieces,
+                        int32_t& osError);
+  virtual int ProbeWhole(const std::string& path, size_t count, uint8_t* buffer, int32_t& osError);
+  virtual int64_t WholeSize(const std::string& path, int32_t& osError);
+  virtual int DeleteWhole(const std::string& path, int32_t& osError);
+  virtual std::vector<std::string> WorkspaceNames(const std::string& folder, char firstLetter);
+  virtual int FolderMatrix(const std::string& folder, uint8_t* destination, int64_t room);
+  // The text of an error number these operations left (host text).
+  virtual std::string ErrorText(int32_t osError);
 };
 
 // The plain POSIX calls (the object holds nothing).

@@ -37,10 +37,13 @@
 #include "interpreter/engine/recovery.h"
 #include "interpreter/engine/workspace_startup.h"
 #include "interpreter/hostcalls/foreign_code.h"
+#include "interpreter/commands/task_library_folders.h"
+#include "interpreter/commands/workspace_task.h"
 #include "interpreter/vocabulary/task_files.h"
 #include "interpreter/vocabulary/vocabulary.h"
 #include "link/apl_link.h"
 #include "link/link_key.h"
+#include "server/server_host_files.h"
 #include "server/server_task.h"
 
 namespace {
@@ -75,6 +78,8 @@ int ServeClient(int fd, bool local, zelk::Settings& settings) {
   zelk::APLLink link(fd);
   const int64_t workspaceBytes = int64_t(settings.block.wssize) * 1024;
   zelk::SharedNameList sharedNames;
+  // Outlives the workspace, whose task state refers to it.
+  std::unique_ptr<zelk::ClientWorkspaceFiles> clientFiles;
   std::unique_ptr<zelk::Workspace> block;
   try {
     block = std::make_unique<zelk::Workspace>(size_t(workspaceBytes) + zelk::host::kBlockBytes,
@@ -92,6 +97,14 @@ int ServeClient(int fd, bool local, zelk::Settings& settings) {
     if (!task.AwaitSessionStart(startup)) return 0;
     ws.services = &task;
     zelk::InstallTaskFiles(ws, settings);
+    // The session's workspaces are the client's: its libraries, reached
+    // through the link (the server's own when the client does not tell
+    // its folders).
+    task.ClientHost();
+    clientFiles = std::make_unique<zelk::ClientWorkspaceFiles>(
+        task, zelk::TaskLibraryFolders(ws, settings.folders, settings.block.library10));
+    zelk::InstallWorkspaceFiles(ws, [files = clientFiles.get()] { return files->Folders(); },
+                                *clientFiles);
     zelk::InstallForeignCode(ws, sharedNames,
                              zelk::PathInAppFolder(settings.folders, "processors", ""),
                              settings.translationPair);

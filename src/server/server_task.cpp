@@ -481,3 +481,46 @@ void ServerTask::DispatchClientRequest(const LinkHeader& h) {
 }
 
 }  // namespace zelk
+
+namespace zelk {
+
+// --- host services done by the client -----------------------------------------------------
+
+const LinkHeader* ServerTask::AskHost(uint16_t code, const std::function<void(APLLink&)>& items,
+                                      bool tick, bool& attention) {
+  if (tick) ServiceTick();
+  Flush();
+  SettleOutput(true);
+  return OnLink([&]() -> const LinkHeader* {
+    link_.StartRequest(code);
+    items(link_);
+    const LinkHeader& h = link_.Transact();
+    attention = link_.AttentionFlag();
+    NoteAttention();
+    return h.code == link_code::kReply ? &h : nullptr;
+  });
+}
+
+const ServerTask::ClientHostData& ServerTask::ClientHost() {
+  if (clientHostAsked_) return clientHost_;
+  clientHostAsked_ = true;
+  bool attention = false;
+  const LinkHeader* h = AskHost(link_code::kClientInformation, [](APLLink&) {}, false, attention);
+  constexpr uint32_t kItems = 13;  // ten libraries, Documents, separator, system
+  if (h == nullptr || h->itemCount < kItems) return clientHost_;
+  for (uint32_t i = 0; i < kItems; ++i)
+    if (link_.ItemKind(i) != link_item::kString) return clientHost_;
+  auto text = [&](uint32_t i) {
+    const char* t = link_.GetString(i);
+    return std::string(t != nullptr ? t : "");
+  };
+  for (size_t i = 0; i < 10; ++i) clientHost_.libraries[i] = text(uint32_t(i));
+  clientHost_.documents = text(10);
+  const std::string separator = text(11);
+  clientHost_.separator = separator.empty() ? '/' : separator[0];
+  clientHost_.system = text(12);
+  clientHost_.known = true;
+  return clientHost_;
+}
+
+}  // namespace zelk

@@ -7,7 +7,9 @@
 // interpreter's poll.  A lost link ends the session.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -101,6 +103,28 @@ class ServerTask final : public TaskServices {
   // the table the tests go through).
   void DispatchClientRequest(const LinkHeader& header);
 
+  // The client's host data: its ten library folders, its Documents folder,
+  // its system's name and path separator.  Asked for once, when first
+  // needed; `known` stays false when the client does not answer.
+  struct ClientHostData {
+    std::array<std::string, 10> libraries;
+    std::string documents;
+    std::string system;
+    char separator = '/';
+    bool known = false;
+  };
+  const ClientHostData& ClientHost();
+
+  // One host-service request to the client: the output still owed goes
+  // first (with `tick`, a look for an attention as well); `items` adds the
+  // request's items to the link.  The reply (its items read through
+  // Link()), or nullptr when the client refused the request.  A reply
+  // carrying the attention bit makes an interrupt pending and sets
+  // `attention`.
+  const LinkHeader* AskHost(uint16_t code, const std::function<void(APLLink&)>& items, bool tick,
+                            bool& attention);
+  APLLink& Link() { return link_; }
+
   // Output requests whose replies are not read yet (for tests).
   uint32_t UnansweredOutput() const { return unansweredOutput_; }
 
@@ -156,6 +180,8 @@ class ServerTask final : public TaskServices {
   int32_t resumeMode_ = 0;
   uint32_t lastStopStackPointer_ = 0;
   static constexpr int kSuspend = 0, kDebugger = 1, kGoOn = 2;
+  ClientHostData clientHost_;
+  bool clientHostAsked_ = false;
 };
 
 }  // namespace zelk

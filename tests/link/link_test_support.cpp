@@ -272,6 +272,12 @@ void LinkClient::Serve(const LinkHeader& h) {
     case link_code::kNotifyStopped:
       link_.AddInt(0);
       break;
+    case link_code::kClientInformation:
+      // A client that keeps its files to itself: the server's own serve
+      // the session.
+      link_.SendError(kLinkNotServed);
+      link_.RetireReply();
+      return;
     default:
       unservedCodes.push_back(h.code);
       link_.SendError(kLinkNotServed);

@@ -192,7 +192,8 @@ void PrintMessageText(Workspace& ws, const std::string& text) {
 }
 
 void ReportFileError(Workspace& ws, int32_t osError) {
-  PrintMessageText(ws, Ascii("io error> ") + HostTextToInternal(HostErrorText(osError)));
+  PrintMessageText(ws, Ascii("io error> ") +
+                           HostTextToInternal(WorkspaceFilesOf(ws).calls().ErrorText(osError)));
 }
 
 ProbeResult ProbeWorkspaceHeader(Workspace& ws, const std::string& path,

@@ -114,7 +114,7 @@ void ListLibrary(Workspace& ws) {
   std::string folder;
   int code = LibraryListingFolder(ws, folder);
   if (code == 0 && room < kSmallestListingRoom) code = xarray::kWsFull;
-  if (code == 0) code = ListWorkspaceFolder(folder, ws.at(top, room), room);
+  if (code == 0) code = WorkspaceFilesOf(ws).calls().FolderMatrix(folder, ws.at(top, room), room);
   if (code != 0) RaiseErrorByCode(ws, uint16_t(code));
   AdoptHostResult(ws, slot);
 }

@@ -1,0 +1,66 @@
+// The workspace files of a server session, kept on the client's disc: the
+// whole-file operations of )SAVE, )LOAD, )COPY, )PCOPY, )DROP and )LIB go
+// to the client as requests on the task link, which the client serves
+// inside its own library and Documents folders.  Nothing is read or
+// written on the server's disc.  A client that does not tell its folders
+// leaves the session with the server's own files, as before.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "host/workspace_files.h"
+#include "host/workspace_paths.h"
+
+namespace zelk {
+
+class ServerTask;
+
+class ClientWorkspaceFiles final : public WorkspaceFileCalls {
+ public:
+  // The error number of a failure the client reported; its text is the
+  // client's, asked for at once.
+  static constexpr int32_t kClientError = -2;
+  // The largest piece of a file one request carries.
+  static constexpr uint32_t kLargestPiece = 0x101000;
+
+  ClientWorkspaceFiles(ServerTask& task, LibraryFoldersSource serverFolders)
+      : task_(task), serverFolders_(std::move(serverFolders)) {}
+
+  // The client's folders as library folders (the server's own when the
+  // client does not tell them).
+  LibraryFolders Folders();
+
+  // The single calls reach no file on this side while the client keeps the
+  // files.
+  int Open(const char* path, int flags, mode_t mode) override;
+  int MakeTemporary(char* pathTemplate) override;
+  int Unlink(const char* path) override;
+  int Rename(const char* from, const char* to) override;
+
+  int SaveWhole(const std::string& path, std::span<const std::span<const uint8_t>> pieces,
+                int32_t& osError) override;
+  int ProbeWhole(const std::string& path, size_t count, uint8_t* buffer, int32_t& osError) override;
+  int64_t WholeSize(const std::string& path, int32_t& osError) override;
+  int DeleteWhole(const std::string& path, int32_t& osError) override;
+  std::vector<std::string> WorkspaceNames(const std::string& folder, char firstLetter) override;
+  int FolderMatrix(const std::string& folder, uint8_t* destination, int64_t room) override;
+  std::string ErrorText(int32_t osError) override;
+
+ private:
+  bool OnClient();
+  // A status the client reported: 3 fetches the client's error text and
+  // sets the error number.
+  int Failed(int status, int32_t& osError);
+  int ReadFile(int32_t handle, size_t count, uint8_t* buffer, int32_t& osError);
+  int WriteFile(int32_t handle, const uint8_t* data, size_t count, int32_t& osError);
+  int CloseFile(int32_t handle, int32_t& osError);
+
+  ServerTask& task_;
+  LibraryFoldersSource serverFolders_;
+  std::string clientErrorText_;
+};
+
+}  // namespace zelk

@@ -1,0 +1,135 @@
+// The workspaces of a remote session on the client's disc: a window
+// application with a remote session on a zelk-server of the test's own
+// (loopback, ended by its PID), whose )SAVE, )LOAD, )COPY, )LIB, ⎕LIB and
+// )DROP reach the client's library folder and nothing beyond the client's
+// libraries.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "app/app_test_support.h"
+#include "app/apl_shell.h"
+#include "app/apl_task_remote.h"
+#include "app/front_end.h"
+#include "app/main_form.h"
+#include "app/plain_session_window.h"
+#include "link/link_key.h"
+#include "link/link_test_support.h"
+#include "platform/gfx/font_catalog.h"
+
+namespace zelk::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+struct ClientLibrarySession {
+  AppHarness h;
+  test::ServerProcess server;
+  std::string library, outside;
+  APLTask* task = nullptr;
+  TAPLPlainSession* window = nullptr;
+
+  bool Open() {
+    if (!h.Start() || !h.SessionReady()) return false;
+    library = h.home.path() + "/clientlib";
+    outside = h.home.path() + "/elsewhere";
+    fs::create_directories(library);
+    fs::create_directories(outside);
+    h.frontEnd.settings.block.library0 = library;
+    // The client's key file, as a user copies it.
+    const std::string folder = h.frontEnd.settings.folders.preferences;
+    fs::create_directories(folder);
+    const int fd = open((folder + "/" + kLinkKeyFileName).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd < 0) return false;
+    const std::string key = LinkKeyText(server.Key()) + "\n";
+    const bool written = write(fd, key.data(), key.size()) == ssize_t(key.size());
+    close(fd);
+    if (!written) return false;
+    APLShell* shell = OpenRemoteSession(h.frontEnd, "127.0.0.1", server.port(), h.Session());
+    if (!shell) return false;
+    task = shell->task;
+    window = dynamic_cast<TAPLPlainSession*>(shell->sessionWindow);
+    return window && h.RunUntil([&] { return task->IsWaitingForInput(); });
+  }
+  bool Line(const std::string& utf8) {
+    const int waits = task->inputWaits;
+    window->TypeText(gfx::FontCatalog::Shared().HostTextOf(utf8.c_str()));
+    window->SubmitInput();
+    return h.RunUntil([&] { return task->inputWaits > waits && task->IsWaitingForInput(); });
+  }
+  std::string Text() const { return SessionTextOf(*window); }
+  // The text the session showed after the line was typed.
+  std::string After(const std::string& line) const {
+    const std::string t = Text();
+    const size_t at = t.rfind("      " + line + "\n");
+    return at == std::string::npos ? std::string() : t.substr(at + line.size() + 7);
+  }
+};
+
+// The one file of the library whose name begins with the workspace's.
+std::string SavedFile(const std::string& folder, const std::string& name) {
+  for (const fs::directory_entry& e : fs::directory_iterator(folder))
+    if (e.path().filename().string().starts_with(name)) return e.path().string();
+  return {};
+}
+
+TEST(RemoteWorkspaceFiles, SaveLoadCopyListAndDropOnTheClientsDisc) {
+  ClientLibrarySession s;
+  ASSERT_TRUE(s.Open()) << s.server.ErrorText();
+  // A variable of several pieces' worth goes through the link whole.
+  for (const char* line : {"A←⍳5", "B←'hello'", "BIG←2500000⍴⎕A", ")SAVE TRIAL"})
+    ASSERT_TRUE(s.Line(line)) << line << "\n" << s.Text();
+  const std::string file = SavedFile(s.library, "TRIAL");
+  ASSERT_FALSE(file.empty()) << s.Text();
+  EXPECT_GT(fs::file_size(file), 2500000u);
+  // No temporary is left beside it.
+  EXPECT_EQ(std::distance(fs::directory_iterator(s.library), fs::directory_iterator()), 1);
+
+  ASSERT_TRUE(s.Line(")LIB"));
+  EXPECT_TRUE(Contains(s.After(")LIB"), "TRIAL")) << s.Text();
+  ASSERT_TRUE(s.Line("(⎕LIB 0)[;⍳5]"));
+  EXPECT_TRUE(Contains(s.After("(⎕LIB 0)[;⍳5]"), "TRIAL")) << s.Text();
+
+  for (const char* line : {")CLEAR", ")LOAD TRIAL", "A,⍴B", "(⍴BIG),BIG[2500000]='V'"})
+    ASSERT_TRUE(s.Line(line)) << line << "\n" << s.Text();
+  EXPECT_TRUE(Contains(s.After("A,⍴B"), "1 2 3 4 5 5\n")) << s.Text();
+  EXPECT_TRUE(Contains(s.After("(⍴BIG),BIG[2500000]='V'"), "2500000 1\n")) << s.Text();
+
+  for (const char* line : {")CLEAR", ")COPY TRIAL B", "B", "⎕NC 'A'"})
+    ASSERT_TRUE(s.Line(line)) << line << "\n" << s.Text();
+  EXPECT_TRUE(Contains(s.After("B"), "hello\n")) << s.Text();
+  EXPECT_TRUE(Contains(s.After("⎕NC 'A'"), "0\n")) << s.Text();
+
+  ASSERT_TRUE(s.Line(")DROP TRIAL"));
+  EXPECT_FALSE(fs::exists(file)) << s.Text();
+  ASSERT_TRUE(s.Line(")LOAD TRIAL"));
+  EXPECT_FALSE(Contains(s.After(")LOAD TRIAL"), "saved")) << s.Text();
+}
+
+TEST(RemoteWorkspaceFiles, ANameOutsideTheClientsLibrariesIsRefused) {
+  ClientLibrarySession s;
+  ASSERT_TRUE(s.Open()) << s.server.ErrorText();
+  const std::string target = s.outside + "/EVIL";
+  ASSERT_TRUE(s.Line("X←42"));
+  ASSERT_TRUE(s.Line(")SAVE " + target));
+  // The client's refusal, in words, and nothing written anywhere.
+  EXPECT_TRUE(Contains(s.After(")SAVE " + target), "IO ERROR: Permission denied")) << s.Text();
+  EXPECT_TRUE(fs::is_empty(s.outside));
+  EXPECT_TRUE(fs::is_empty(s.library));
+  // A load from there is refused as well, and the session goes on.
+  ASSERT_TRUE(s.Line(")LOAD " + target));
+  EXPECT_TRUE(Contains(s.After(")LOAD " + target), "IO ERROR")) << s.Text();
+  ASSERT_TRUE(s.Line("X"));
+  EXPECT_TRUE(Contains(s.After("X"), "42\n")) << s.Text();
+}
+
+}  // namespace
+}  // namespace zelk::testing
