@@ -14,6 +14,7 @@
 #include "interpreter/engine/stack.h"
 #include "interpreter/engine/symbols.h"
 #include "interpreter/engine/system_variables.h"
+#include "server/link_step.h"
 
 namespace zelk {
 
@@ -24,19 +25,6 @@ constexpr uint8_t kHostBackspace = 8;
 constexpr int kNoCaptureCode = 28;
 constexpr int32_t kNoPendingWidth = -1;
 constexpr int kLengthError = 20;
-// The exit code of a session whose client went away.
-constexpr int kLinkLostExit = 3;
-
-// Runs a step on the link; a lost link ends the session as an end of input
-// would, so that the interpreter unwinds through its own way out.
-template <typename Step>
-auto OnLink(Step step) -> decltype(step()) {
-  try {
-    return step();
-  } catch (const LinkFailure&) {
-    throw EndSession{kLinkLostExit};
-  }
-}
 
 }  // namespace
 

@@ -14,6 +14,7 @@
 #include "interpreter/engine/recovery.h"
 #include "interpreter/engine/session_glue.h"
 #include "interpreter/engine/system_variables.h"
+#include "server/link_step.h"
 #include "server/server_task.h"
 
 namespace zelk {
@@ -26,18 +27,8 @@ constexpr int kSystemLimit = 104;
 constexpr int kNotAnswered = 24;
 // The size the workspace's own limit puts on a value assigned to a member.
 constexpr uint64_t kLargestAssignedValue = 0x7FFFF000;
-constexpr int kLinkLostExit = 3;
 // A read of a function key's text: the longest text and its header.
 constexpr uint64_t kKeyTextRoom = 1024;
-
-template <typename Step>
-auto OnLink(Step step) -> decltype(step()) {
-  try {
-    return step();
-  } catch (const LinkFailure&) {
-    throw EndSession{kLinkLostExit};
-  }
-}
 
 // A name goes as a string item: one holding a NUL could not.
 bool NameCanGo(std::string_view name) { return name.find('\0') == std::string_view::npos; }

@@ -15,6 +15,7 @@
 #include "interpreter/engine/recovery.h"
 #include "interpreter/engine/session_glue.h"
 #include "interpreter/sysfn/host_name_services.h"
+#include "server/link_step.h"
 #include "server/server_task.h"
 
 namespace zelk {
@@ -36,19 +37,6 @@ constexpr size_t kDeclarationRoom = 4096;
 constexpr uint32_t kLargestValueSent = 0xA00000;
 // A name to look up is no longer than this.
 constexpr uint32_t kLongestName = 255;
-// The exit code of a session whose client went away.
-constexpr int kLinkLostExit = 3;
-
-// A step on the link; a lost link ends the session as an end of input
-// would, as every other wait of the server does.
-template <typename Step>
-auto OnLinkStep(Step step) -> decltype(step()) {
-  try {
-    return step();
-  } catch (const LinkFailure&) {
-    throw EndSession{kLinkLostExit};
-  }
-}
 
 // The items of a request, checked before use.
 class Items {
@@ -253,7 +241,7 @@ int ServerTask::TaskEditRequest(const std::string& name, int mode, int afterErro
   std::string hostName;
   for (char c : name) hostName += char(InternalToHostChar(uint8_t(c), pair_));
   Flush();
-  return OnLinkStep([&] {
+  return OnLink([&] {
     link_.StartRequest(link_code::kRequestEdit);
     link_.AddString(hostName);
     link_.AddInt(mode);
