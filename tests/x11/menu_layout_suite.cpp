@@ -359,7 +359,13 @@ TEST_P(MenusAndLayout, ASecondEditorOpensCascadedFromTheFirst) {
   ASSERT_TRUE(app_->WaitForWindow("Edit READY:AAA", first));
   TypeLine(app_->Named("ZELK Session"), ")EDIT BBB");
   ASSERT_TRUE(app_->WaitForWindow("Edit READY:BBB", second));
-  first = app_->Named("Edit READY:AAA");
+  // A window manager may still be placing the new window when it is first
+  // seen: read both again until they settle where the cascade puts them.
+  WaitFor([&] {
+    first = app_->Named("Edit READY:AAA");
+    second = app_->Named("Edit READY:BBB");
+    return second.bounds.left == first.bounds.left + 16 && second.bounds.top == first.bounds.top + 16;
+  });
   EXPECT_EQ(second.bounds.left, first.bounds.left + 16);
   EXPECT_EQ(second.bounds.top, first.bounds.top + 16);
   EXPECT_EQ(second.bounds.Width(), first.bounds.Width());
