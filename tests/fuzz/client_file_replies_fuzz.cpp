@@ -53,13 +53,23 @@ class Bytes {
   size_t at_ = 0;
 };
 
-// A buffer of exactly `n` bytes (so that the sanitizer sees any overrun)
-// and a copy with guard bytes after it.
+// A buffer of `n` bytes with guard bytes after it, which nothing may
+// touch.  The megabyte ones are made once and kept: making and clearing
+// them for every input would cost more than the input's requests.
 struct Guarded {
-  std::vector<uint8_t> bytes;
-  explicit Guarded(size_t n) : bytes(n + kGuardBytes, kGuard) {}
+  std::vector<uint8_t>& bytes;
+  size_t n;
+  static std::vector<uint8_t>& Kept(size_t n) {
+    static std::vector<std::vector<uint8_t>> kept;
+    for (std::vector<uint8_t>& b : kept)
+      if (b.size() == n + kGuardBytes) return b;
+    return kept.emplace_back(n + kGuardBytes);
+  }
+  explicit Guarded(size_t size) : bytes(Kept(size)), n(size) {
+    std::memset(bytes.data() + n, kGuard, kGuardBytes);
+  }
   uint8_t* data() { return bytes.data(); }
-  void Check(size_t n) const {
+  void Check(size_t) const {
     for (size_t i = n; i < bytes.size(); ++i)
       if (bytes[i] != kGuard) std::abort();
   }
@@ -112,8 +122,8 @@ void Answer(zelk::APLLink& client, Bytes& in) {
       }
       case 4: client.AddHandle(Number(in)); break;
       case 5: {
-        const std::vector<uint8_t> block(BlockLength(in), in.Next8());
-        client.AddBlock(block.data(), uint32_t(block.size()));
+        static const std::vector<uint8_t> filler(0x102000, 'b');
+        client.AddBlock(filler.data(), BlockLength(in));
         break;
       }
       default: client.AddItem(zelk::link_item::kNull, nullptr); break;
@@ -160,7 +170,7 @@ void Operations(zelk::ServerTask& task, zelk::ClientHostServices& services) {
     files.ProbeWhole("/client/lib0/W", 30, buffer.data(), error);
     buffer.Check(30);
   }
-  const std::vector<uint8_t> data(kLarge, 'd');
+  static const std::vector<uint8_t> data(kLarge, 'd');
   const std::span<const uint8_t> piece(data);
   const std::span<const uint8_t> pieces[] = {piece};
   files.SaveWhole("/client/lib0/W", pieces, error);
@@ -220,7 +230,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 4000) return 0;
   int fds[2];
   if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) return 0;
-  auto ws = zelk::test::MakeClearWorkspace();
+  auto ws = zelk::test::MakeClearWorkspace(size_t(1) << 20);
   zelk::APLLink client, server;
   client.Adopt(fds[0]);
   server.Adopt(fds[1]);
