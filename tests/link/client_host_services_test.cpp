@@ -16,6 +16,7 @@
 
 #include "host/host_text.h"
 #include "interpreter/engine/image.h"
+#include "interpreter/files/native_ties.h"
 #include "interpreter/vocabulary/vocabulary.h"
 #include "link/apl_link.h"
 #include "server/client_host_services.h"
@@ -426,6 +427,31 @@ TEST(ClientHostServices, TheNativeHostSpeaksWithTheClientsWords) {
   EXPECT_EQ(host.Close(6, error), 0);
   EXPECT_EQ(host.OpenExisting("/f", 0, error), -1);
   EXPECT_FALSE(f.client.MessageWaiting());
+}
+
+// A tie table over the client's native host: the lock goes to the client
+// with the tied file's descriptor and the numbers given, and the reason
+// the client gives is the one ⎕NERROR shows.
+TEST(ClientHostServices, ALockGoesToTheClientWithItsNumbers) {
+  ServicesFixture f;
+  ClientNativeHost host(f.services, [] { return LibraryFolders{}; }, 0);
+  NativeTieTable ties(host);
+  const uint8_t name[] = "/lib/f";
+  int created = -1;
+  Serve(f, {{2040, Status(5)}}, [&] { created = ties.CreateTie(name, 6, 1, 0644); });
+  ASSERT_EQ(created, 0);
+  int locked = -1;
+  const int32_t arguments[4] = {1, 0, 10, 0};
+  const auto requests =
+      Serve(f, {{2051, [](APLLink& l) { l.AddInt(68); l.AddString("held elsewhere"); }}},
+            [&] { locked = ties.Lock(1, arguments); });
+  EXPECT_EQ(locked, 68);
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0], (std::vector<int32_t>{5, 1, 0, 10, 0}));
+  EXPECT_EQ(ties.errorNumber(), NativeTieTable::kOwnMessage);
+  EXPECT_EQ(ties.ErrorText(), HostTextToInternal("held elsewhere"));
+  // The table closes the client's descriptor when it goes.
+  Serve(f, {{2042, Status(0)}}, [&] { ties.UntieAll(); });
 }
 
 }  // namespace
