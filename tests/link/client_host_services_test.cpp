@@ -422,6 +422,13 @@ TEST(ClientHostServices, TheNativeHostSpeaksWithTheClientsWords) {
   ASSERT_EQ(requests.size(), 2u);
   EXPECT_EQ(requests[1], (std::vector<int32_t>{6, 10}));
 
+  // An attention on any reply leaves the interrupt pending.
+  int removed = -1;
+  Serve(f, {{2043, Status(0), true}}, [&] { removed = host.Remove("/lib/f", error); });
+  EXPECT_EQ(removed, 0);
+  f.task.SetTaskInterruptClearing(true);
+  EXPECT_TRUE(f.task.CheckTaskInterrupt());
+
   // After the session the host asks nothing: closing is done, the rest fails.
   host.Detach();
   EXPECT_EQ(host.Close(6, error), 0);
