@@ -207,5 +207,23 @@ TEST(RemoteNativeFiles, ALockIsAnsweredAsALocalSessionAnswersIt) {
   EXPECT_TRUE(fs::exists(s.library + "/LOCKED"));
 }
 
+// A workspace saved again on the client's disc replaces the file saved
+// before; a native rename still never replaces a file.
+TEST(RemoteNativeFiles, ASecondSaveReplacesTheFirstButARenameNever) {
+  ClientLibrarySession s;
+  ASSERT_TRUE(s.Open()) << s.server.ErrorText();
+  for (const char* line : {"A←1", ")SAVE TRIAL", "A←2", ")SAVE", ")CLEAR", ")LOAD TRIAL", "A"})
+    ASSERT_TRUE(s.Run(line)) << line << "\n" << s.Text();
+  EXPECT_FALSE(Contains(s.After(")SAVE"), "ERROR")) << s.Text();
+  EXPECT_TRUE(Contains(s.After("A"), "2\n")) << s.Text();
+  // One file, no temporary beside it.
+  EXPECT_EQ(std::distance(fs::directory_iterator(s.library), fs::directory_iterator()), 1);
+
+  for (const char* line : {"'X' ⎕NCREATE 1", "'Y' ⎕NCREATE 2", "⎕NUNTIE 1 2", "'Y' ⎕NRENAME 'X'"})
+    ASSERT_TRUE(s.Run(line)) << line << "\n" << s.Text();
+  EXPECT_TRUE(Contains(s.After("'Y' ⎕NRENAME 'X'"), "File exists\nFILE I/O ERROR")) << s.Text();
+  EXPECT_TRUE(fs::exists(s.library + "/X"));
+}
+
 }  // namespace
 }  // namespace zelk::testing
