@@ -883,6 +883,7 @@ void APLTaskRemote::ServeStreamRequest(const LinkHeader& h) {
       } else if (std::FILE* f = std::fopen(temporary.c_str(), "wb")) {
         handle = nextStream_++;
         streams_[handle] = f;
+        pendingSaves_[temporary] = p;
       } else {
         status = failed(errno, false);
       }
@@ -1065,6 +1066,14 @@ void APLTaskRemote::ServeFileRequest(const LinkHeader& h) {
     }
     case 2047: {
       const std::string from = path(0), to = path(1);
+      const auto save = pendingSaves_.find(from);
+      if (!from.empty() && !to.empty() && save != pendingSaves_.end() && save->second == to) {
+        // A finished save takes the workspace's name, replacing the file
+        // saved before in one step.
+        pendingSaves_.erase(save);
+        link_.AddInt(std::rename(from.c_str(), to.c_str()) == 0 ? 0 : refused(errno));
+        break;
+      }
       link_.AddInt(from.empty() || to.empty() ? refused(EACCES) : int(keep(files.NativeRenamePath(from, to))));
       break;
     }

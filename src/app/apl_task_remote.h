@@ -221,6 +221,10 @@ class APLTaskRemote : public APLTask {
   // Where a windowing service writes the array it answers.
   std::vector<uint8_t> windowReply_;
   std::string confirmedReplacement_;
+  // The saves under way: the temporary file opened for a workspace (2034)
+  // and the workspace path it is to take.  Only the rename that finishes
+  // such a save replaces an existing file; every other rename refuses to.
+  std::map<std::string, std::string> pendingSaves_;
 };
 
 }  // namespace zelk

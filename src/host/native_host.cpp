@@ -6,10 +6,33 @@ namespace zelk {
 
 namespace {
 constexpr int kLengthError = 20;
+constexpr int kNonceError = 24;
 }  // namespace
 
 int ResizeOpenFile(NativeHost& host, int descriptor, int64_t size, int64_t length,
                    int32_t& error) {
+  return host.ResizeOpen(descriptor, size, length, error);
+}
+
+int GetTypeCreatorOfPath(NativeHost& host, const std::string& path, uint8_t type[4],
+                         uint8_t creator[4], int32_t& error) {
+  return host.GetTypeCreatorInternal(path, type, creator, error);
+}
+
+int SetTypeCreatorOfPath(NativeHost& host, const std::string& path, const uint8_t* type,
+                         size_t typeLength, const uint8_t* creator, size_t creatorLength,
+                         int32_t& error) {
+  return host.SetTypeCreatorInternal(path, type, typeLength, creator, creatorLength, error);
+}
+
+int NativeHost::Lock(int /*descriptor*/, const int32_t* /*arguments*/, std::string& message,
+                     int32_t& /*error*/) {
+  message = kNoLockingMessage;
+  return kNonceError;
+}
+
+int NativeHost::ResizeOpen(int descriptor, int64_t size, int64_t length, int32_t& error) {
+  NativeHost& host = *this;
   if (length == size) return 0;
   if (length < size) {
     const int64_t position = host.Seek(descriptor, 0, nativeseek::kCurrent, error);
@@ -23,8 +46,9 @@ int ResizeOpenFile(NativeHost& host, int descriptor, int64_t size, int64_t lengt
   return host.Truncate(descriptor, length, error);
 }
 
-int GetTypeCreatorOfPath(NativeHost& host, const std::string& path, uint8_t type[4],
-                         uint8_t creator[4], int32_t& error) {
+int NativeHost::GetTypeCreatorInternal(const std::string& path, uint8_t type[4],
+                                       uint8_t creator[4], int32_t& error) {
+  NativeHost& host = *this;
   FileTypeCreator codes{};
   if (host.GetTypeCreator(path, codes, error) != 0) return -1;
   for (int i = 0; i < 4; ++i) {
@@ -34,9 +58,10 @@ int GetTypeCreatorOfPath(NativeHost& host, const std::string& path, uint8_t type
   return 0;
 }
 
-int SetTypeCreatorOfPath(NativeHost& host, const std::string& path, const uint8_t* type,
-                         size_t typeLength, const uint8_t* creator, size_t creatorLength,
-                         int32_t& error) {
+int NativeHost::SetTypeCreatorInternal(const std::string& path, const uint8_t* type,
+                                       size_t typeLength, const uint8_t* creator,
+                                       size_t creatorLength, int32_t& error) {
+  NativeHost& host = *this;
   if ((typeLength != 0 && typeLength != 4) || (creatorLength != 0 && creatorLength != 4))
     return kLengthError;
   uint8_t hostType[4];

@@ -81,6 +81,24 @@ class NativeHost {
   // One character of the one-byte host set, in each direction.
   virtual uint8_t InternalToHostChar(uint8_t c) = 0;
   virtual uint8_t HostToInternalChar(uint8_t c) = 0;
+
+  // --- operations made of the calls above -------------------------------------------
+  // By default each is built from the single calls; a host whose files lie
+  // on another machine serves each as one step there.  They answer as the
+  // functions below (ResizeOpenFile, GetTypeCreatorOfPath,
+  // SetTypeCreatorOfPath) say.
+  virtual int ResizeOpen(int descriptor, int64_t size, int64_t length, int32_t& error);
+  virtual int GetTypeCreatorInternal(const std::string& path, uint8_t type[4], uint8_t creator[4],
+                                     int32_t& error);
+  virtual int SetTypeCreatorInternal(const std::string& path, const uint8_t* type,
+                                     size_t typeLength, const uint8_t* creator,
+                                     size_t creatorLength, int32_t& error);
+  // Locks part of an open file (the four numbers of ⎕NLOCK after its tie
+  // number): 0, or an APL error code with the reason in `message` (host
+  // text; empty when `error` holds the error number).  No host here takes
+  // locks: 24 (NONCE ERROR) and why.
+  virtual int Lock(int descriptor, const int32_t arguments[4], std::string& message,
+                   int32_t& error);
 };
 
 // The error number that stands for a message of the native files' own.

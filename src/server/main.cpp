@@ -39,10 +39,13 @@
 #include "interpreter/hostcalls/foreign_code.h"
 #include "interpreter/commands/task_library_folders.h"
 #include "interpreter/commands/workspace_task.h"
+#include "interpreter/files/native_task.h"
 #include "interpreter/vocabulary/task_files.h"
 #include "interpreter/vocabulary/vocabulary.h"
 #include "link/apl_link.h"
 #include "link/link_key.h"
+#include "server/client_host_services.h"
+#include "server/client_native_host.h"
 #include "server/server_host_files.h"
 #include "server/server_task.h"
 
@@ -80,6 +83,7 @@ int ServeClient(int fd, bool local, zelk::Settings& settings) {
   zelk::SharedNameList sharedNames;
   // Outlives the workspace, whose task state refers to it.
   std::unique_ptr<zelk::ClientWorkspaceFiles> clientFiles;
+  std::unique_ptr<zelk::ClientHostServices> hostServices;
   std::unique_ptr<zelk::Workspace> block;
   try {
     block = std::make_unique<zelk::Workspace>(size_t(workspaceBytes) + zelk::host::kBlockBytes,
@@ -92,6 +96,15 @@ int ServeClient(int fd, bool local, zelk::Settings& settings) {
   zelk::Workspace& ws = *block;
   zelk::ServerTask task(ws, link, settings.translationPair);
   task.SetClientIsLocal(local);
+  // The native files on the client's disc belong to the workspace, which
+  // outlives the task: once the session is over they make no request.
+  zelk::ClientNativeHost* clientNative = nullptr;
+  struct DetachNative {
+    zelk::ClientNativeHost*& host;
+    ~DetachNative() {
+      if (host != nullptr) host->Detach();
+    }
+  } detachNative{clientNative};
   try {
     std::optional<std::string> startup;
     if (!task.AwaitSessionStart(startup)) return 0;
@@ -101,16 +114,26 @@ int ServeClient(int fd, bool local, zelk::Settings& settings) {
     // through the link (the server's own when the client does not tell
     // its folders).
     task.ClientHost();
+    hostServices = std::make_unique<zelk::ClientHostServices>(task);
     clientFiles = std::make_unique<zelk::ClientWorkspaceFiles>(
-        task, zelk::TaskLibraryFolders(ws, settings.folders, settings.block.library10));
+        task, *hostServices, zelk::TaskLibraryFolders(ws, settings.folders, settings.block.library10));
     zelk::InstallWorkspaceFiles(ws, [files = clientFiles.get()] { return files->Folders(); },
                                 *clientFiles);
+    // So are its native files, when the client told its folders.
+    if (task.ClientHost().known) {
+      auto native = std::make_unique<zelk::ClientNativeHost>(
+          *hostServices, [files = clientFiles.get()] { return files->Folders(); },
+          settings.translationPair);
+      clientNative = native.get();
+      zelk::InstallNativeFiles(ws, std::move(native));
+    }
     zelk::InstallForeignCode(ws, sharedNames,
                              zelk::PathInAppFolder(settings.folders, "processors", ""),
                              settings.translationPair);
     zelk::TaskStartSettings start = zelk::TaskStartSettingsFrom(settings.block);
     start.translationPair = settings.translationPair;
     const int code = zelk::RunInterpreterTask(ws, start);
+    if (clientNative != nullptr) clientNative->Detach();
     zelk::CloseForeignCode(ws);
     ws.services = nullptr;
     task.FinishSession();

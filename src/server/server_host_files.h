@@ -16,6 +16,7 @@
 
 namespace zelk {
 
+class ClientHostServices;
 class ServerTask;
 
 class ClientWorkspaceFiles final : public WorkspaceFileCalls {
@@ -23,11 +24,11 @@ class ClientWorkspaceFiles final : public WorkspaceFileCalls {
   // The error number of a failure the client reported; its text is the
   // client's, asked for at once.
   static constexpr int32_t kClientError = -2;
-  // The largest piece of a file one request carries.
-  static constexpr uint32_t kLargestPiece = 0x101000;
 
-  ClientWorkspaceFiles(ServerTask& task, LibraryFoldersSource serverFolders)
-      : task_(task), serverFolders_(std::move(serverFolders)) {}
+  // The requests go through the task's host services.
+  ClientWorkspaceFiles(ServerTask& task, ClientHostServices& services,
+                       LibraryFoldersSource serverFolders)
+      : task_(task), services_(services), serverFolders_(std::move(serverFolders)) {}
 
   // The client's folders as library folders (the server's own when the
   // client does not tell them).
@@ -51,14 +52,12 @@ class ClientWorkspaceFiles final : public WorkspaceFileCalls {
 
  private:
   bool OnClient();
-  // A status the client reported: 3 fetches the client's error text and
-  // sets the error number.
+  // A failing status of the services: 3 takes the error number, and for
+  // a failure the client reported, the client's text of it.
   int Failed(int status, int32_t& osError);
-  int ReadFile(int32_t handle, size_t count, uint8_t* buffer, int32_t& osError);
-  int WriteFile(int32_t handle, const uint8_t* data, size_t count, int32_t& osError);
-  int CloseFile(int32_t handle, int32_t& osError);
 
   ServerTask& task_;
+  ClientHostServices& services_;
   LibraryFoldersSource serverFolders_;
   std::string clientErrorText_;
 };

@@ -2,6 +2,8 @@
 // and their results.
 #include "interpreter/files/native_functions.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -295,7 +297,9 @@ void QuadNlock(Workspace& ws, NativeTieTable& ties) {
   const int32_t tie = TieNumber(ws, items[0]);
   if (items[1] < 0 || items[1] > kLargestLockKind || (items.size() > 2 && items[2] == 0))
     RaiseDomainError(ws);
-  Check(ws, ties, ties.Lock(tie));
+  int32_t arguments[4] = {0, 0, 0, 0};
+  for (size_t i = 1; i < items.size() && i <= 4; ++i) arguments[i - 1] = int32_t(std::clamp<int64_t>(items[i], INT32_MIN, INT32_MAX));
+  Check(ws, ties, ties.Lock(tie, arguments));
   EmptyResult(ws);
 }
 

@@ -36,7 +36,6 @@ constexpr const char* kWriteFailed = "Problem writing to file";
 constexpr int kFileIoError = 68;
 constexpr int kDomainError = 12;
 constexpr int kLengthError = 20;
-constexpr int kNonceError = 24;
 
 // How a mode opens its file.
 int AccessOf(int32_t mode) { return mode & 3; }
@@ -243,10 +242,22 @@ int NativeTieTable::Resize(int32_t tie, int64_t length) {
   return 0;
 }
 
-int NativeTieTable::Lock(int32_t tie) {
-  if (FindRow(tie) < 0) return FailOwn(kInvalidTie);
-  FailOwn(kNoLockingMessage);
-  return kNonceError;
+int NativeTieTable::Lock(int32_t tie, const int32_t arguments[4]) {
+  const int r = FindRow(tie);
+  if (r < 0) return FailOwn(kInvalidTie);
+  const int32_t none[4] = {0, 0, 0, 0};
+  std::string message;
+  int32_t error = 0;
+  const int code = host_.Lock(rows_[r].descriptor, arguments != nullptr ? arguments : none,
+                              message, error);
+  if (code == 0) return 0;
+  if (!message.empty()) {
+    errorNumber_ = kOwnMessage;
+    message_ = message;
+  } else {
+    Fail(error, kNoLockingMessage);
+  }
+  return code;
 }
 
 int NativeTieTable::GetType(const uint8_t* name, size_t length, int32_t tie, uint8_t type[4],

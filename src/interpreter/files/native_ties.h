@@ -64,8 +64,9 @@ class NativeTieTable {
   // Grows the file with zero bytes at its end, or shortens it; the position
   // is kept, or moved back to the new end when it lay beyond it.
   int Resize(int32_t tie, int64_t length);
-  // No lock is ever taken: NONCE ERROR for a tied file.
-  int Lock(int32_t tie);
+  // The host's answer to a lock of the tied file (the four numbers after
+  // the tie number; missing ones 0).
+  int Lock(int32_t tie, const int32_t arguments[4] = nullptr);
   // Type and creator in internal characters, four each; by tie (not 0) or
   // by name.
   int GetType(const uint8_t* name, size_t length, int32_t tie, uint8_t type[4],
