@@ -77,12 +77,13 @@ TEST(RemoteWorkspaceSize, TheSessionHasTheSizeTheApplicationAsks) {
     window->SubmitInput();
     ASSERT_TRUE(h.RunUntil([&] { return task->inputWaits > waits && task->IsWaitingForInput(); }));
     const std::string text = SessionTextOf(*window);
-    const size_t at = text.rfind("      ⎕WA\n");
+    const std::string typed = "      ⎕WA\n";
+    const size_t at = text.rfind(typed);
     ASSERT_NE(at, std::string::npos) << text;
     double free = 0;
-    std::istringstream(text.substr(at + 10)) >> free;
+    std::istringstream(text.substr(at + typed.size())) >> free;
     EXPECT_LT(free, c.size) << text;
-    EXPECT_GT(free, c.size / 2) << text;
+    EXPECT_GT(free, c.size * 0.9) << text;
     EXPECT_TRUE(h.boxes.empty()) << h.boxes[0];
   }
 }
