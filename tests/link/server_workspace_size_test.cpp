@@ -219,8 +219,11 @@ uint64_t AddressSpaceOf(pid_t pid) {
 }
 
 // The session process of a client just connected gets only `more` bytes of
-// address space beyond what it has.
-bool LimitSession(const ServerProcess& server, uint64_t more) {
+// address space beyond what it has once it waits for the client's requests.
+bool LimitSession(const ServerProcess& server, LinkClient& client, uint64_t more) {
+  // Answered once the session's process serves requests: all it makes
+  // before that is made.
+  if (SizeOf(client.link()) != 0.0) return false;
   const std::vector<pid_t> sessions = server.SessionProcesses();
   if (sessions.size() != 1) return false;
   const uint64_t now = AddressSpaceOf(sessions[0]);
@@ -242,7 +245,7 @@ TEST(ServerWorkspaceSize, TheBlockIsMadeSmallerWhileTheSystemCannotGiveIt) {
   ServerProcess server;
   LinkClient client(server.port(), server.Key());
   // Room for the reserve held meanwhile and 6 MB.
-  ASSERT_TRUE(LimitSession(server, (8 << 20) + (96 << 10)));
+  ASSERT_TRUE(LimitSession(server, client, (8 << 20) + (96 << 10)));
   constexpr uint64_t kAsked = 16 << 20;
   AskSize(client.link(), double(kAsked));
   const double size = SizeOf(client.link());
@@ -259,7 +262,7 @@ TEST(ServerWorkspaceSize, NoBlockToBeHadRefusesTheSessionWithWsFull) {
   ServerProcess server;
   LinkClient client(server.port(), server.Key());
   // Less than the least session workspace.
-  ASSERT_TRUE(LimitSession(server, 96 << 10));
+  ASSERT_TRUE(LimitSession(server, client, 96 << 10));
   AskSize(client.link(), 3 * 1048576.0);
   EXPECT_EQ(SizeOf(client.link()), 0.0);
   client.link().StartRequest(link_code::kBeginSession);
