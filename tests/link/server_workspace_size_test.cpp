@@ -203,8 +203,9 @@ TEST(ServerWorkspaceSize, AServerWhoseSettingGivesNoSessionDoesNotListen) {
 }
 
 // --- memory the system will not give ------------------------------------------------------
-
-#ifndef ZELK_TEST_SANITIZED
+// The session's process is given a small address space: a sanitized build
+// reserves more than it can then map for itself, so these run only in a
+// plain one.
 
 uint64_t AddressSpaceOf(pid_t pid) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
@@ -242,6 +243,9 @@ bool SessionsEnd(const ServerProcess& server) {
 }
 
 TEST(ServerWorkspaceSize, TheBlockIsMadeSmallerWhileTheSystemCannotGiveIt) {
+#ifdef ZELK_TEST_SANITIZED
+  GTEST_SKIP() << "a sanitized server cannot run in a small address space";
+#endif
   ServerProcess server;
   LinkClient client(server.port(), server.Key());
   // Room for the reserve held meanwhile and 6 MB.
@@ -259,6 +263,9 @@ TEST(ServerWorkspaceSize, TheBlockIsMadeSmallerWhileTheSystemCannotGiveIt) {
 }
 
 TEST(ServerWorkspaceSize, NoBlockToBeHadRefusesTheSessionWithWsFull) {
+#ifdef ZELK_TEST_SANITIZED
+  GTEST_SKIP() << "a sanitized server cannot run in a small address space";
+#endif
   ServerProcess server;
   LinkClient client(server.port(), server.Key());
   // Less than the least session workspace.
@@ -280,8 +287,6 @@ TEST(ServerWorkspaceSize, NoBlockToBeHadRefusesTheSessionWithWsFull) {
   ASSERT_NO_THROW(next.RunSession()) << server.ErrorText();
   EXPECT_NE(next.transcript.find("      2×3\n6\n"), std::string::npos) << next.transcript;
 }
-
-#endif
 
 }  // namespace
 }  // namespace zelk
