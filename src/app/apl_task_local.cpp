@@ -30,6 +30,7 @@
 #include "interpreter/engine/session_glue.h"
 #include "interpreter/engine/symbols.h"
 #include "interpreter/engine/system_variables.h"
+#include "interpreter/engine/workspace_sizes.h"
 #include "interpreter/engine/workspace_startup.h"
 #include "interpreter/hostcalls/foreign_code.h"
 #include "interpreter/vocabulary/task_files.h"
@@ -81,16 +82,9 @@ bool APLTaskLocal::TryAllocate(uint64_t bytes, std::unique_ptr<Workspace>& block
 
 void APLTaskLocal::SetWorkspaceSize(double bytes) {
   if (blockSize_ != 0) return;
-  uint64_t n = bytes > 0 ? uint64_t(bytes) : 0;
-  // This much stays free for the rest of the program while the block is had.
-  std::unique_ptr<char[]> reserve(new (std::nothrow) char[kReserveBytes]);
-  while (n > kSmallestBlockSize) {
-    if (TryAllocate(n, workspace_)) {
-      blockSize_ = n + kBlockOverhead;
-      break;
-    }
-    n = (n * 3 / 4) & ~uint64_t(1023);
-  }
+  const uint64_t made = StepDownWorkspace(WorkspaceBytesAsked(bytes, kLargestWorkspace),
+                                          [&](uint64_t n) { return TryAllocate(n, workspace_); });
+  if (made != 0) blockSize_ = made + kBlockOverhead;
 }
 
 double APLTaskLocal::GetWorkspaceSize() {
@@ -100,19 +94,13 @@ double APLTaskLocal::GetWorkspaceSize() {
 std::unique_ptr<Workspace> APLTaskLocal::ResizeWorkspace(uint64_t bytes) {
   // The new block is had before the old one goes; when none can be had the
   // old block and its account stay.
-  std::unique_ptr<char[]> reserve(new (std::nothrow) char[kReserveBytes]);
   std::unique_ptr<Workspace> block;
-  uint64_t k = std::max(bytes, kSmallestResize) / 1024;
-  while (k > 49) {
-    if (TryAllocate(k * 1024, block)) {
-      // Allocated and recorded alike: the account less the overhead is the
-      // size the workspace has.
-      blockSize_ = k * 1024 + kBlockOverhead;
-      return block;
-    }
-    k = k * 3 / 4;
-  }
-  return nullptr;
+  const uint64_t made = StepDownResize(bytes, [&](uint64_t n) { return TryAllocate(n, block); });
+  if (made == 0) return nullptr;
+  // Allocated and recorded alike: the account less the overhead is the
+  // size the workspace has.
+  blockSize_ = made + kBlockOverhead;
+  return block;
 }
 
 std::unique_ptr<Workspace> APLTaskLocal::MakeWorkspaceBlock(size_t blockBytes,

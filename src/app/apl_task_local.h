@@ -30,13 +30,9 @@ class APLTaskLocal : public APLTask, public TaskServices {
   // Bytes the block's account holds beside the workspace: GetWorkspaceSize
   // answers the account less this, the size the workspace really has.
   static constexpr uint64_t kBlockOverhead = 60000;
-  // The least workspace a resize gives, and the smallest tried.
-  static constexpr uint64_t kSmallestResize = 204800;
-  static constexpr uint64_t kSmallestBlockSize = 51200;
-  // Kept free while a block is had, so the system is not left without memory.
-  static constexpr size_t kReserveBytes = 2097152;
   // Makes the block once: the size asked for, or three quarters of it and
-  // so on down to 51,200 bytes, until the system gives one.
+  // so on down to 51,200 bytes, until the system gives one (the rule of
+  // workspace_sizes.h, which an interpreter server's task follows too).
   void SetWorkspaceSize(double bytes) override;
   double GetWorkspaceSize() override;
   // A block for CLEAR with a size: made before the old one goes; the size

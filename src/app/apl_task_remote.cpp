@@ -21,6 +21,7 @@
 #include "app/apl_shell.h"
 #include "app/debugger_stop_text.h"
 #include "app/front_end.h"
+#include "app/reports.h"
 #include "app/shell_window.h"
 #include "base/charset.h"
 #include "host/char_translation.h"
@@ -449,7 +450,10 @@ void APLTaskRemote::BeginSession(const std::string& startupWorkspace) {
     link_.AddString(this->startupWorkspace);
   // What the client says of itself; the server judges from the address.
   link_.AddInt(host_ == "localhost" ? 1 : 0);
-  TransactWithoutBaton(kConnectTimeoutMs);
+  if (const LinkHeader& begun = TransactWithoutBaton(kConnectTimeoutMs); begun.code == link_code::kErrorReply) {
+    SessionNotBegun(begun.status);
+    return;
+  }
   waitingForInput = false;
   CallInMainThread(&APLTask::SessionStartedInMainThread);
   std::chrono::steady_clock::time_point keepBatonUntil{};
@@ -480,6 +484,21 @@ void APLTaskRemote::BeginSession(const std::string& startupWorkspace) {
     ServeServerRequest(h);
     if (last || sessionEnded) return;
   }
+}
+
+void APLTaskRemote::SessionNotBegun(uint32_t status) {
+  constexpr uint32_t kWsFull = 4;
+  const std::string why = status == kWsFull ? std::string("Could not allocate memory for the workspace")
+                                            : "The interpreter server did not begin the session (error " +
+                                                  std::to_string(status) + ")";
+  // Nothing more goes over the link: the server has ended.
+  link_.Close();
+  GetFrontEnd().Log("a remote task could not be started: " + why);
+  if (!refusalInBox) return;
+  if (status == kWsFull)
+    ReportOutOfMemory(GetFrontEnd(), why, severity::kReport);
+  else
+    OnMain([this, why] { GetFrontEnd().MessageBox(why, "ZELK Error", msgbox::kError); });
 }
 
 void APLTaskRemote::EndSession() {

@@ -159,6 +159,10 @@ class APLTaskRemote : public APLTask {
   // Connects and proves the key on the task's thread, waiting a slice at a
   // time without the baton.  Throws RemoteTaskRefused with the reason.
   void Connect();
+  // The server answered the session's beginning with an error (WS FULL:
+  // it could not make the workspace): told as a local task without memory
+  // tells it, in a box or the log, and the session ends.
+  void SessionNotBegun(uint32_t status);
   void LinkFailedOnMainThread();
   // On the task's thread: sends the request built and waits at most
   // `timeoutMs` for its reply a slice at a time without the baton, so that

@@ -331,12 +331,12 @@ APLShell* OpenSessionOf(FrontEnd& frontEnd, APLTask* task, TAPLShellWindow* from
     const os::Rect at = from->GetContentBounds();
     session->MoveWindowTo(at.left + kCascadeStep, at.top + kCascadeStep);
   }
-  // A remote task's workspace is the server's, made by its own settings.
-  if (task->Kind() == task_kind::kLocal) {
-    task->SetWorkspaceSize(double(std::max<int64_t>(frontEnd.settings.block.wssize, 0)) * 1024.0);
-    if (int64_t(task->GetWorkspaceSize() * (1.0 / 1024.0)) < kSmallestWorkspaceKilobytes)
-      return discard("Could not get enough memory for new APL task");
-  }
+  // A remote task asks its server for the size while it connects (the
+  // server holds it within its own limit); until then it answers the size
+  // it will ask for.
+  task->SetWorkspaceSize(double(std::max<int64_t>(frontEnd.settings.block.wssize, 0)) * 1024.0);
+  if (int64_t(task->GetWorkspaceSize() * (1.0 / 1024.0)) < kSmallestWorkspaceKilobytes)
+    return discard("Could not get enough memory for new APL task");
   session->Show();
   session->Select();
   task->Resume();

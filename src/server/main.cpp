@@ -35,6 +35,7 @@
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/interpreter_loop.h"
 #include "interpreter/engine/recovery.h"
+#include "interpreter/engine/workspace_sizes.h"
 #include "interpreter/engine/workspace_startup.h"
 #include "interpreter/hostcalls/foreign_code.h"
 #include "interpreter/commands/task_library_folders.h"
@@ -76,25 +77,27 @@ std::string PeerText(const sockaddr_storage& peer) {
   return text;
 }
 
-// One client's session, in its own process.
+// One client's session, in its own process.  Its workspace block is made
+// when the client asks for its size, or from the setting when the session
+// begins without one; the setting is also the most a client may ask for.
 int ServeClient(int fd, bool local, zelk::Settings& settings) {
   zelk::APLLink link(fd);
-  const int64_t workspaceBytes = int64_t(settings.block.wssize) * 1024;
+  const uint64_t workspaceBytes = uint64_t(settings.block.wssize) * 1024;
   zelk::SharedNameList sharedNames;
   // Outlives the workspace, whose task state refers to it.
   std::unique_ptr<zelk::ClientWorkspaceFiles> clientFiles;
   std::unique_ptr<zelk::ClientHostServices> hostServices;
-  std::unique_ptr<zelk::Workspace> block;
+  // The task and its workspace.
+  std::unique_ptr<zelk::ServerTask> made;
   try {
-    block = std::make_unique<zelk::Workspace>(size_t(workspaceBytes) + zelk::host::kBlockBytes,
-                                              zelk::InterpreterVocabulary());
+    made = std::make_unique<zelk::ServerTask>(link, settings.translationPair,
+                                              zelk::ServerTask::WorkspaceLimits{workspaceBytes, workspaceBytes});
   } catch (const std::bad_alloc&) {
-    std::fprintf(stderr, "zelk-server: no memory for a %lld KB workspace\n",
-                 static_cast<long long>(workspaceBytes / 1024));
+    std::fprintf(stderr, "zelk-server: out of memory - session not begun\n");
     return 1;
   }
-  zelk::Workspace& ws = *block;
-  zelk::ServerTask task(ws, link, settings.translationPair);
+  zelk::ServerTask& task = *made;
+  zelk::Workspace& ws = task.TaskWorkspace();
   task.SetClientIsLocal(local);
   // The native files on the client's disc belong to the workspace, which
   // outlives the task: once the session is over they make no request.
@@ -107,7 +110,11 @@ int ServeClient(int fd, bool local, zelk::Settings& settings) {
   } detachNative{clientNative};
   try {
     std::optional<std::string> startup;
-    if (!task.AwaitSessionStart(startup)) return 0;
+    if (!task.AwaitSessionStart(startup)) {
+      if (!task.WorkspaceRefused()) return 0;
+      std::fprintf(stderr, "zelk-server: Out of memory - Could not allocate memory for the workspace\n");
+      return 1;
+    }
     ws.services = &task;
     zelk::InstallTaskFiles(ws, settings);
     // The session's workspaces are the client's: its libraries, reached
@@ -161,6 +168,14 @@ int main(int argc, char** argv) {
   zelk::ClampSettings(settings);
   settings.block.default_apl = 0;
   zelk::KeepStartupSettings(settings);
+  // Every session's workspace is at most this size: a server that could
+  // give none does not listen.
+  if (const std::string refusal = zelk::WorkspaceSettingRefusal(settings.block.wssize); !refusal.empty()) {
+    std::fprintf(stderr, "zelk-server: %s\n", refusal.c_str());
+    const std::string& origin = zelk::SettingOrigin(settings, "wssize");
+    if (!origin.empty()) std::fprintf(stderr, "Given by %s\n", origin.c_str());
+    return 1;
+  }
 
   std::string error;
   zelk::LinkKey key;

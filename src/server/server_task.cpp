@@ -25,6 +25,8 @@ constexpr uint8_t kHostBackspace = 8;
 constexpr int kNoCaptureCode = 28;
 constexpr int32_t kNoPendingWidth = -1;
 constexpr int kLengthError = 20;
+// A session begun without a block is refused with WS FULL.
+constexpr uint32_t kNoWorkspaceBlock = 4;
 
 }  // namespace
 
@@ -39,6 +41,12 @@ bool ServerTask::AwaitSessionStart(std::optional<std::string>& startupWorkspace)
   for (;;) {
     const LinkHeader& h = link_.Receive();
     if (h.code == link_code::kBeginSession) {
+      if (!BlockForSession()) {
+        link_.StartReply();
+        link_.SendError(kNoWorkspaceBlock);
+        link_.RetireReply();
+        return false;
+      }
       const char* name = link_.GetString(0);
       if (name != nullptr && *name != 0) startupWorkspace = std::string(name);
       // Item 1 is what the client says of itself; whether it is local is
@@ -418,11 +426,9 @@ bool ServerTask::CheckTaskInterrupt() {
 // --- the client's requests -----------------------------------------------------------
 
 void ServerTask::DispatchClientRequest(const LinkHeader& h) {
+  if (ServeWorkspaceSize(h)) return;
   link_.StartReply();
   switch (h.code) {
-    case link_code::kGetWorkspaceSize:
-      link_.AddDouble(double(ws_.size()));
-      break;
     case link_code::kBeginSession:
     case link_code::kInputLine:
       // Outside their waits they are only answered.

@@ -10,12 +10,14 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "interpreter/engine/task_services.h"
+#include "interpreter/engine/workspace_sizes.h"
 #include "link/apl_link.h"
 
 namespace zelk {
@@ -36,10 +38,31 @@ class ServerTask final : public TaskServices {
   // that neither end can block on a full buffer while the other waits.
   static constexpr uint32_t kOutputWindow = 16;
 
+  // A task around a workspace block the caller made.
   ServerTask(Workspace& ws, APLLink& link, int translationPair);
 
+  // The sizes a session's workspace may have: `setting` (bytes) for a
+  // client that asks for none, and never more than `largest`, however
+  // much a client asks for (a CLEAR with a size included).
+  struct WorkspaceLimits {
+    uint64_t setting = 0;
+    uint64_t largest = 0;
+  };
+  // A task whose block is made at the client's word: the size its 1000
+  // asks for, held within the limits and made smaller while the system
+  // cannot give it; or the setting, when the session begins without a
+  // size asked.  Until the session begins nothing reads the workspace: the
+  // client's questions are answered as for a task without one.
+  ServerTask(APLLink& link, int translationPair, const WorkspaceLimits& limits);
+  // The session's workspace (once the session has begun, its block).
+  Workspace& TaskWorkspace() { return ws_; }
+  // Whether the session could not begin for want of a block: the client's
+  // 1002 was answered with WS FULL.
+  bool WorkspaceRefused() const { return workspaceRefused_; }
+
   // Serves the client until it asks for the session to start (true, with
-  // the start-up workspace it named, perhaps none) or to end (false).
+  // the start-up workspace it named, perhaps none) or to end (false; false
+  // too when no workspace block could be had for it: WorkspaceRefused).
   bool AwaitSessionStart(std::optional<std::string>& startupWorkspace);
   // Whether the client is on this machine: the server judges it from the
   // connection's peer address.
@@ -69,6 +92,10 @@ class ServerTask final : public TaskServices {
   int TaskSetCursor(int row, int column) override;
   bool TaskWindowGeometry(int32_t out[3]) override;
   void NotifyWorkspaceRenamed() override;
+  // A CLEAR with a size: the block is made by the rule of a first one
+  // made smaller (whole kilobytes, at least 200 KB), within the limits.
+  std::unique_ptr<Workspace> MakeWorkspaceBlock(size_t blockBytes, const Vocabulary& vocabulary) override;
+  void WorkspaceResized(uint32_t bytes) override;
   // A stop (a stop line, a stepped line or an error) is told to the client
   // (the stopped function, line and message), whose debugger answers it.
   // Steps over deeper lines are passed by here.
@@ -158,6 +185,18 @@ class ServerTask final : public TaskServices {
   // symbols, values, stops, the mount table), answered from the shared
   // workspace queries; false for a code that is none of them.
   bool ServeWorkspaceQuery(const LinkHeader& header);
+  // The workspace's size (1000, 1001), and before the session begins the
+  // questions that would read a workspace: false for a code it leaves to
+  // the others.
+  bool ServeWorkspaceSize(const LinkHeader& header);
+  // Makes the session's block of `bytes`, or of the next smaller sizes;
+  // false when none of at least the least session workspace can be had.
+  bool MakeSessionBlock(uint64_t bytes);
+  // At the session's beginning: the block, made of the setting when the
+  // client asked for no size; false (and the 1002 refused) without one.
+  bool BlockForSession();
+  ServerTask(std::unique_ptr<Workspace> standIn, APLLink& link, int translationPair,
+             const WorkspaceLimits& limits);
 
   Workspace& ws_;
   APLLink& link_;
@@ -182,6 +221,15 @@ class ServerTask final : public TaskServices {
   static constexpr int kSuspend = 0, kDebugger = 1, kGoOn = 2;
   ClientHostData clientHost_;
   bool clientHostAsked_ = false;
+  // Until the session's block is made the task's workspace is a stand-in
+  // of the least size, never laid out; the block made takes its memory
+  // (Workspace::ExchangeMemory), so that the workspace keeps its identity.
+  std::unique_ptr<Workspace> standIn_;
+  WorkspaceLimits limits_{0, kLargestWorkspace};
+  bool blockMade_ = true;
+  bool sizeAsked_ = false;
+  bool beforeSession_ = false;
+  bool workspaceRefused_ = false;
 };
 
 }  // namespace zelk

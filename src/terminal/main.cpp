@@ -27,6 +27,7 @@
 #include "host/startup_text.h"
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/interpreter_loop.h"
+#include "interpreter/engine/workspace_sizes.h"
 #include "interpreter/engine/workspace_startup.h"
 #include "interpreter/hostcalls/foreign_code.h"
 #include "interpreter/vocabulary/task_files.h"
@@ -36,23 +37,15 @@
 namespace {
 
 constexpr uint32_t kKilobyte = 1024;
-constexpr int64_t kSmallestWorkspaceKilobytes = 100;
-constexpr int64_t kLargestWorkspaceKilobytes =
-    int64_t(zelk::Workspace::kLargestBlockBytes - zelk::host::kBlockBytes) / kKilobyte;
 
 // The workspace size the settings ask for, in bytes, or 0 (with the reason
 // and where the size was given on standard error) when it cannot be given.
 // Kilobytes times 1024 in 64 bits: no size wraps round to a small one.
 int64_t WorkspaceBytes(const zelk::Settings& settings) {
   const int32_t kilobytes = settings.block.wssize;
-  if (kilobytes >= kSmallestWorkspaceKilobytes && kilobytes <= kLargestWorkspaceKilobytes)
-    return int64_t(kilobytes) * kKilobyte;
-  if (kilobytes < kSmallestWorkspaceKilobytes)
-    std::fprintf(stderr, "Invalid WS size (less than %d KB). Program aborted\n",
-                 int(kSmallestWorkspaceKilobytes));
-  else
-    std::fprintf(stderr, "Invalid WS size (more than %d KB). Program aborted\n",
-                 int(kLargestWorkspaceKilobytes));
+  const std::string refusal = zelk::WorkspaceSettingRefusal(kilobytes);
+  if (refusal.empty()) return int64_t(kilobytes) * kKilobyte;
+  std::fprintf(stderr, "%s\n", refusal.c_str());
   const std::string& origin = zelk::SettingOrigin(settings, "wssize");
   if (!origin.empty()) std::fprintf(stderr, "Given by %s\n", origin.c_str());
   return 0;

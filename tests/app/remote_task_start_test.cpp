@@ -217,6 +217,8 @@ TEST(RemoteTaskStart, AConfirmedReplacementAnswersTheNextCheckOnce) {
         if (reply.size() == 2 && reply[0] == 1 && reply[1] != 0) self.Fail("a handle with status 1");
       }
     };
+    // The session's size comes first, as from any session the user opens.
+    if (!ScriptedServer::Expect(link, link_code::kSetWorkspaceSize)) self.Fail("no size asked");
     if (!ScriptedServer::Expect(link, link_code::kBeginSession)) self.Fail("no session");
     line({&saved, &saved});  // marked: none, then the file
     line({&saved, &other});  // marked another: the file, then (mark taken) the file

@@ -1,6 +1,7 @@
 // A hostile client's requests, as the interpreter server serves them while
 // it waits: questions about names, definitions, symbols (handles the client
-// makes up), values, stops and the mount table, fixing any text.  Whatever
+// makes up), values, stops and the mount table, fixing any text, and the
+// workspace's size, asked of a task whose session has not begun.  Whatever
 // the client sends, nothing is read outside the workspace's table or the
 // message, nothing huge is allocated, and nothing crashes.
 #include <sys/socket.h>
@@ -30,7 +31,7 @@ std::vector<uint8_t> Structured(const uint8_t* data, size_t size) {
   builder.StartRequest(code);
   size_t at = 1;
   while (at < size) {
-    const uint8_t kind = data[at++] % 4;
+    const uint8_t kind = data[at++] % 5;
     const size_t left = size - at;
     switch (kind) {
       case 0:
@@ -52,9 +53,17 @@ std::vector<uint8_t> Structured(const uint8_t* data, size_t size) {
         builder.AddString(text.c_str());
         break;
       }
-      default:
+      case 3:
         builder.AddItem(zelk::link_item::kString, nullptr);
         break;
+      default: {
+        // Any double: a size not a number, infinite, negative or huge.
+        double v = 0;
+        std::memcpy(&v, data + at, std::min<size_t>(8, left));
+        at += std::min<size_t>(8, left);
+        builder.AddDouble(v);
+        break;
+      }
     }
   }
   std::vector<uint8_t> message = builder.SendBuffer();
@@ -99,7 +108,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     while (read(fd, sink, sizeof sink) > 0) {
     }
   });
-  {
+  // Every other run of codes asks a task whose session has not begun: its
+  // block is made by the request's size, and nothing reads its workspace.
+  if ((data[0] / 40) % 2 == 1) {
+    zelk::APLLink link;
+    link.Adopt(fds[0]);
+    link.SetPartTimeout(5);
+    zelk::ServerTask task(link, 0, {1 << 20, 4 << 20});
+    try {
+      const zelk::LinkHeader& h = link.Receive(1000);
+      task.DispatchClientRequest(h);
+    } catch (const zelk::LinkFailure&) {
+    } catch (const zelk::EndSession&) {
+    }
+    link.Close();
+  } else {
     auto ws = zelk::test::MakeClearWorkspace();
     zelk::APLLink link;
     link.Adopt(fds[0]);

@@ -52,8 +52,8 @@ TEST(ServerTaskRequests, EachCodeIsServedOrRefusedPlainly) {
       {link_code::kGetIndexOrigin, link_code::kReply, 0, 1},
       {link_code::kGetTimeFormat, link_code::kReply, 0, 1},
       {link_code::kInputLine, link_code::kReply, 0, 0},
-      // Not served by this server: refused, never answered as done.
-      {link_code::kSetWorkspaceSize, link_code::kErrorReply, kLinkNotServed, 0},
+      // A size that is no double is refused.
+      {link_code::kSetWorkspaceSize, link_code::kErrorReply, 12, 0},
       // The workspace's names and values are answered (a handle that is
       // no symbol as no variable).
       {link_code::kCountNames, link_code::kReply, 0, 2},
