@@ -57,20 +57,25 @@ struct RemoteSession {
   }
   bool Line(const std::string& utf8) {
     const int waits = task->inputWaits;
+    before_ = Text().size();
     window->TypeText(gfx::FontCatalog::Shared().HostTextOf(utf8.c_str()));
     window->SubmitInput();
     return h.RunUntil([&] { return task->inputWaits > waits && task->IsWaitingForInput(); });
   }
   std::string Text() const { return SessionTextOf(*window); }
-  // The text the session showed after the line was typed.
-  std::string After(const std::string& line) const {
+  // What the session showed for the last line typed, the next prompt
+  // included.
+  std::string Answer() const {
     const std::string t = Text();
-    const size_t at = t.rfind("      " + line + "\n");
-    return at == std::string::npos ? std::string() : t.substr(at + line.size() + 7);
+    const size_t end = t.find('\n', before_);
+    return end == std::string::npos ? std::string() : t.substr(end + 1);
   }
+
+ private:
+  size_t before_ = 0;
 };
 
-constexpr char kRefused[] = "NONCE ERROR: REFUSED BY THE CLIENT";
+constexpr char kRefused[] = "NONCE ERROR: Refused by the client";
 
 TEST(RemoteHostCalls, AllowedTheyRunInTheClientsProcess) {
   RemoteSession s;
@@ -78,14 +83,16 @@ TEST(RemoteHostCalls, AllowedTheyRunInTheClientsProcess) {
   const std::string self = std::to_string(getpid());
   // The shell's parent is this process, not the server's.
   ASSERT_TRUE(s.Line("⎕HOST 'echo $PPID'"));
-  EXPECT_EQ(s.After("⎕HOST 'echo $PPID'"), self + "\n      \n") << s.Text();
+  EXPECT_EQ(s.Answer(), self + "\n      \n") << s.Text();
   // The HOST command shows the output in the session, a line end after it.
   ASSERT_TRUE(s.Line(")HOST echo $PPID; echo two"));
-  EXPECT_EQ(s.After(")HOST echo $PPID; echo two"), self + "\ntwo\n      \n") << s.Text();
+  EXPECT_EQ(s.Answer(), self + "\ntwo\n      \n") << s.Text();
   // An external call: the function runs here, with the argument sent.
-  for (const char* line : {"⎕NA 'I4 libc.so.6|getpid'", "⎕NA 'I4 libc.so.6|abs I4'", "getpid", "abs ¯42"})
+  for (const char* line : {"⎕NA 'I4 libc.so.6|getpid'", "⎕NA 'I4 libc.so.6|abs I4'", "getpid"})
     ASSERT_TRUE(s.Line(line)) << line << "\n" << s.Text();
-  EXPECT_EQ(s.After("getpid"), self + "\n      abs ¯42\n42\n      \n") << s.Text();
+  EXPECT_EQ(s.Answer(), self + "\n      \n") << s.Text();
+  ASSERT_TRUE(s.Line("abs ¯42"));
+  EXPECT_EQ(s.Answer(), "42\n      \n") << s.Text();
   // Output too large for the reply's room is WS FULL, as locally.
   ASSERT_TRUE(s.Line("⍴⎕HOST 'head -c 20000000 /dev/zero | tr ''\\0'' x'"));
   EXPECT_TRUE(Contains(s.Text(), "WS FULL")) << s.Text();
@@ -100,16 +107,16 @@ TEST(RemoteHostCalls, RefusedByDefaultWithNothingRun) {
   const std::string marker = s.h.home.path() + "/ran";
   const std::string host = "⎕HOST 'touch " + marker + "'";
   ASSERT_TRUE(s.Line(host));
-  EXPECT_TRUE(Contains(s.After(host), kRefused)) << s.Text();
+  EXPECT_TRUE(Contains(s.Answer(), kRefused)) << s.Text();
   ASSERT_TRUE(s.Line(")HOST touch " + marker));
-  EXPECT_EQ(s.After(")HOST touch " + marker), std::string(kRefused) + "\n      \n") << s.Text();
+  EXPECT_EQ(s.Answer(), std::string(kRefused) + "\n      \n") << s.Text();
   for (const char* line : {"⎕NA 'I4 libc.so.6|getpid'", "getpid"}) ASSERT_TRUE(s.Line(line)) << line;
-  EXPECT_TRUE(Contains(s.After("getpid"), kRefused)) << s.Text();
+  EXPECT_TRUE(Contains(s.Answer(), kRefused)) << s.Text();
   EXPECT_FALSE(fs::exists(marker));
   EXPECT_TRUE(s.h.boxes.empty());
   // The session goes on.
   ASSERT_TRUE(s.Line("1+1"));
-  EXPECT_EQ(s.After("1+1"), "2\n      \n");
+  EXPECT_EQ(s.Answer(), "2\n      \n");
 }
 
 TEST(RemoteHostCalls, AskedTheUserDecides) {
@@ -119,7 +126,7 @@ TEST(RemoteHostCalls, AskedTheUserDecides) {
   const std::string line = ")HOST touch " + marker;
   s.h.boxAnswer = msgbox::kAnswerNo;
   ASSERT_TRUE(s.Line(line));
-  EXPECT_TRUE(Contains(s.After(line), kRefused)) << s.Text();
+  EXPECT_TRUE(Contains(s.Answer(), kRefused)) << s.Text();
   EXPECT_FALSE(fs::exists(marker));
   // The box named the command.
   ASSERT_EQ(s.h.boxes.size(), 1u);
@@ -134,12 +141,12 @@ TEST(RemoteHostCalls, AskedTheUserDecides) {
   ASSERT_TRUE(s.Line("⎕NA 'I4 libc.so.6|getpid'"));
   s.h.boxAnswer = msgbox::kAnswerNo;
   ASSERT_TRUE(s.Line("getpid"));
-  EXPECT_TRUE(Contains(s.After("getpid"), kRefused)) << s.Text();
+  EXPECT_TRUE(Contains(s.Answer(), kRefused)) << s.Text();
   ASSERT_EQ(s.h.boxes.size(), 3u);
   EXPECT_TRUE(Contains(s.h.boxes[2], "libc.so.6|getpid")) << s.h.boxes[2];
   s.h.boxAnswer = msgbox::kAnswerYes;
   ASSERT_TRUE(s.Line("getpid"));
-  EXPECT_EQ(s.After("getpid"), std::to_string(getpid()) + "\n      \n") << s.Text();
+  EXPECT_EQ(s.Answer(), std::to_string(getpid()) + "\n      \n") << s.Text();
 }
 
 }  // namespace
