@@ -55,12 +55,19 @@ struct RemoteSession {
     window = dynamic_cast<TAPLPlainSession*>(shell->sessionWindow);
     return window && h.RunUntil([&] { return task->IsWaitingForInput(); });
   }
-  bool Line(const std::string& utf8) {
-    const int waits = task->inputWaits;
+  // Types a line; the caller waits for its end.
+  void Submit(const std::string& utf8) {
+    waits_ = task->inputWaits;
     before_ = Text().size();
     window->TypeText(gfx::FontCatalog::Shared().HostTextOf(utf8.c_str()));
     window->SubmitInput();
-    return h.RunUntil([&] { return task->inputWaits > waits && task->IsWaitingForInput(); });
+  }
+  bool Done(double seconds = 20) {
+    return h.RunUntil([&] { return task->inputWaits > waits_ && task->IsWaitingForInput(); }, seconds);
+  }
+  bool Line(const std::string& utf8) {
+    Submit(utf8);
+    return Done();
   }
   std::string Text() const { return SessionTextOf(*window); }
   // What the session showed for the last line typed, the next prompt
@@ -73,6 +80,7 @@ struct RemoteSession {
 
  private:
   size_t before_ = 0;
+  int waits_ = 0;
 };
 
 constexpr char kRefused[] = "NONCE ERROR: Refused by the client";
@@ -147,6 +155,21 @@ TEST(RemoteHostCalls, AskedTheUserDecides) {
   s.h.boxAnswer = msgbox::kAnswerYes;
   ASSERT_TRUE(s.Line("getpid"));
   EXPECT_EQ(s.Answer(), std::to_string(getpid()) + "\n      \n") << s.Text();
+}
+
+// An interrupt of the session stops a command running for the server
+// here, as it stops a local one.
+TEST(RemoteHostCalls, AnInterruptStopsTheClientsCommand) {
+  RemoteSession s;
+  ASSERT_TRUE(s.Open("allow")) << s.server.ErrorText();
+  const std::string marker = s.h.home.path() + "/started";
+  s.Submit("⍴⎕HOST 'touch " + marker + "; sleep 60; echo late'");
+  ASSERT_TRUE(s.h.RunUntil([&] { return fs::exists(marker); })) << s.Text();
+  s.task->Interrupt(true);
+  ASSERT_TRUE(s.Done(30)) << s.Text();
+  EXPECT_EQ(s.Answer(), "0\n      \n") << s.Text();
+  ASSERT_TRUE(s.Line("1+1"));
+  EXPECT_EQ(s.Answer(), "2\n      \n");
 }
 
 }  // namespace
