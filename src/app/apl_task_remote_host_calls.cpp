@@ -17,6 +17,7 @@
 
 #include "app/apl_task_remote.h"
 #include "app/front_end.h"
+#include "components/message_box.h"
 #include "base/task_console.h"
 #include "host/char_translation.h"
 #include "host/external_calls.h"
@@ -39,8 +40,21 @@ namespace {
 
 constexpr int kDomain = 12;
 constexpr int kSystemLimit = 104;
-// A box with the caution icon and the buttons Yes and No.
-constexpr int kCautionYesNo = 128 | msgbox::kYesNo;
+// A box with the caution icon and the buttons Yes and No, No the default:
+// a Return typed by habit runs nothing.
+constexpr int kCautionYesNo = mb_flag::kIcon2 | mb_flag::kYesNo | mb_flag::kDefault2;
+// The most characters a message box shows.
+constexpr size_t kLongestBoxText = 254;
+
+// The question of the box: what the server asks to run, whole when it
+// fits, else its beginning with a note that it was cut, so that the user
+// knows he has not seen it all.
+std::string Question(const std::string& asks, const std::string& what, const std::string& ending) {
+  const size_t room = kLongestBoxText - asks.size() - ending.size();
+  if (what.size() <= room) return asks + what + ending;
+  const std::string note = "... (" + std::to_string(what.size()) + " characters in all)";
+  return asks + what.substr(0, room - note.size()) + note + ending;
+}
 
 // What a server's shell command is handed while it runs: nothing is shown
 // (its output is the reply), the windows go on between its polls, and an
@@ -117,8 +131,8 @@ void APLTaskRemote::ServeHostCall(const LinkHeader& h) {
     // The arrows the shell runner skips do not count against the length.
     const size_t skipped = !command.empty() && (uint8_t(command[0]) == 85 || uint8_t(command[0]) == 89);
     if (command.size() - skipped > shellrun::kLongestCommand) return reply(shellrun::kTooLong, {});
-    if (!HostCallAllowed("The interpreter server asks to run this shell command on this computer:\r\r" +
-                         shown(command.substr(skipped)) + "\r\rRun it?"))
+    if (!HostCallAllowed(Question("The interpreter server asks to run this shell command on this computer:\r\r",
+                                  shown(command.substr(skipped)), "\r\rRun it?")))
       return refuse();
     const uint32_t timeLimit = uint32_t(std::clamp(asked, lh::kShortestTimeLimit, lh::kLongestTimeLimit));
     LinkBuffer output(lh::kLargestReply);
@@ -161,8 +175,8 @@ void APLTaskRemote::ServeHostCall(const LinkHeader& h) {
   if (text == nullptr) return answer(kDomain);
   if (length > lh::kLongestDeclaration) return answer(kSystemLimit);
   const std::string declaration(text, length);
-  if (!HostCallAllowed("The interpreter server asks to call this external function on this computer:\r\r" +
-                       shown(declaration) + "\r\rCall it?"))
+  if (!HostCallAllowed(Question("The interpreter server asks to call this external function on this computer:\r\r",
+                                shown(declaration), "\r\rCall it?")))
     return refuse();
   if (!externalCalls_) externalCalls_ = std::make_shared<RemoteExternalCalls>();
   LinkBuffer result(lh::kLargestReply);

@@ -145,6 +145,17 @@ TEST(RemoteHostCalls, AskedTheUserDecides) {
   EXPECT_TRUE(fs::exists(marker)) << s.Text();
   EXPECT_EQ(s.h.boxes.size(), 2u);
 
+  // A command longer than a box can show is shown cut, and says so: the
+  // user is never shown a part as if it were the whole.
+  s.h.boxAnswer = msgbox::kAnswerNo;
+  const std::string longer = ")HOST echo " + std::string(300, 'x') + " > " + marker;
+  ASSERT_TRUE(s.Line(longer));
+  ASSERT_EQ(s.h.boxes.size(), 3u);
+  EXPECT_TRUE(Contains(s.h.boxes[2], "... (" + std::to_string(longer.size() - 6) + " characters in all)"))
+      << s.h.boxes[2];
+  EXPECT_TRUE(Contains(s.Answer(), kRefused)) << s.Text();
+  s.h.boxes.erase(s.h.boxes.begin() + 2);
+
   // An external call is asked for by its declaration.
   ASSERT_TRUE(s.Line("⎕NA 'I4 libc.so.6|getpid'"));
   s.h.boxAnswer = msgbox::kAnswerNo;
