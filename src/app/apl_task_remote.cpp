@@ -356,6 +356,11 @@ std::string APLTaskRemote::GetTimeFormat() {
 }
 
 void APLTaskRemote::Interrupt(bool on) {
+  // A shell command the server asked for runs here: it is what stops.
+  if (on && servingHostCall_) {
+    interruptPending = true;
+    return;
+  }
   // The event service waiting for the server ends its wait too.
   if (on && servingEvents_) interruptPending = true;
   if (on && !waitingForInput && !lost_ && !connecting_) {
@@ -682,8 +687,11 @@ void APLTaskRemote::ServeServerRequest(const LinkHeader& h) {
         ServeStreamRequest(h);
         return;
       }
-      // The editor across the link, shell commands and external calls:
-      // not served.
+      if (h.code == 2023 || h.code == 2024) {
+        ServeHostCall(h);
+        return;
+      }
+      // The editor across the link: not served.
       link_.StartReply();
       link_.SendError(kNonceError);
       link_.RetireReply();

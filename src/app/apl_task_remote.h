@@ -14,7 +14,9 @@
 // Nothing the server sends is trusted: a file request reaches only the
 // library folders and the Documents folder (real paths, checked by prefix),
 // only descriptors the server opened through the link, with lengths bounded
-// by what was sent.  Shell commands and external calls are refused.
+// by what was sent.  Shell commands and external calls run here only as
+// the setting server_host_calls allows: refused (the default), asked of
+// the user each time, or allowed.
 #pragma once
 
 #include <cstdint>
@@ -34,6 +36,7 @@ namespace zelk {
 
 class LinkFileServices;
 class NativeHost;
+struct RemoteExternalCalls;
 
 // Why a remote task could not be made (no key, no connection, the key
 // refused).
@@ -185,6 +188,17 @@ class APLTaskRemote : public APLTask {
   // Replies with the code and, when it is 0, the array the service wrote
   // in windowReply_ (checked first: a malformed one answers 68).
   void ReplyWithArray(int code);
+
+  // A shell command (2024) or an external call (2023) of the server, run
+  // here only as the setting server_host_calls allows.
+  void ServeHostCall(const LinkHeader& header);
+  // Whether the user lets the server run this (the setting, or the
+  // user's answer to a box naming `what`).
+  bool HostCallAllowed(const std::string& question);
+  // Set while a host call runs: an interrupt then stops it here.
+  bool servingHostCall_ = false;
+  // The libraries and declarations of the server's external calls.
+  std::shared_ptr<RemoteExternalCalls> externalCalls_;
 
   APLLink link_;
   std::string host_;

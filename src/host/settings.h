@@ -111,6 +111,9 @@ struct SettingsBlock {
   int32_t port = 0;
   std::string home_page;  // the Help menu's home page; empty: the local help contents
   bool stay_alive = false;
+  // What a server session's shell commands and external calls get on this
+  // machine: "refuse" (and any other text), "ask" or "allow".
+  std::string server_host_calls;
 };
 
 enum class SettingType : uint8_t { kString, kInt, kBoolean };
@@ -127,7 +130,7 @@ struct SettingRow {
   const char* className = nullptr;  // when it is not the name with a capital
 };
 
-inline constexpr size_t kSettingCount = 110;
+inline constexpr size_t kSettingCount = 111;
 extern const std::array<SettingRow, kSettingCount> SettingsTable;
 
 // The class name of a row ("Quad_pw" for quad_pw) and its type's name

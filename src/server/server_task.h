@@ -123,6 +123,15 @@ class ServerTask final : public TaskServices {
   int SetFunctionKey(int32_t key, const uint8_t* arrayImage, uint32_t bytes) override;
   int GetFunctionKey(int32_t key, std::string& internalText) override;
   int SessionPrintControl(int code) override;
+  // Shell commands and external calls run on the client's machine, which
+  // runs them only when its user allows it (a refusal answers
+  // kRefusedElsewhere).  The server never runs them itself.
+  bool HostCallsElsewhere() override { return true; }
+  int64_t RunShellCommandElsewhere(const uint8_t* command, uint32_t length, uint8_t* buffer,
+                                   uint32_t room, uint32_t timeLimitSeconds) override;
+  int CallExternalElsewhere(std::string_view declaration, const uint8_t* right, uint64_t rightBytes,
+                            uint8_t* result, int64_t room) override;
+
   // The largest value that a window request may carry.
   static constexpr uint64_t kLargestWindowValue = APLLink::kDefaultLargestMessage - 4096;
 

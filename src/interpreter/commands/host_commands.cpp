@@ -4,9 +4,11 @@
 
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/charset.h"
+#include "host/host_text.h"
 #include "host/shell_runner.h"
 #include "interpreter/engine/errors.h"
 #include "interpreter/engine/header.h"
@@ -45,14 +47,39 @@ int RefuseWithMessage(Workspace& ws, uint16_t code) {
   return command::kRefused;
 }
 
+// A message in host text, on a line of its own.
+void PrintCommandText(Workspace& ws, std::string_view text) {
+  const std::string internal = HostTextToInternal(text);
+  EndOutputLine(ws);
+  OutputChars(ws, reinterpret_cast<const uint8_t*>(internal.data()), uint32_t(internal.size()));
+  OutputChar(ws, ch::kNewline);
+}
+
 }  // namespace
+
+void RaiseRefusedByClient(Workspace& ws) {
+  const std::string internal = HostTextToInternal(kRefusedByClientText);
+  RaiseNumberedError(ws, errc::kNonce, ErrorNumberForCode(errc::kNonce),
+                     reinterpret_cast<const uint8_t*>(internal.data()), uint32_t(internal.size()));
+}
 
 int HostCommandLine(Workspace& ws, const uint8_t* command, uint32_t length) {
   if (length == 0) {
     PrintCommandMessage(ws, "is macos");
     return 0;
   }
-  const int64_t answer = HostRunShellCommand(ws.services, command, length, nullptr, 0, kHostCommandTimeLimit);
+  int64_t answer;
+  if (ws.services != nullptr && ws.services->HostCallsElsewhere()) {
+    // The command runs on the user's machine; its output comes back whole.
+    answer = ws.services->RunShellCommandElsewhere(command, length, nullptr, 0, kHostCommandTimeLimit);
+    if (answer == TaskServices::kRefusedElsewhere) {
+      PrintCommandText(ws, kRefusedByClientText);
+      return kNoRoomAnswer;
+    }
+    if (answer == shellrun::kNoRoom) answer = shellrun::kTooLong;
+  } else {
+    answer = HostRunShellCommand(ws.services, command, length, nullptr, 0, kHostCommandTimeLimit);
+  }
   if (answer == shellrun::kTooLong) {
     PrintCommandMessage(ws, "ws full");
     return kNoRoomAnswer;

@@ -143,6 +143,35 @@ class TaskServices : public TaskConsole {
   // its user does it here.
   virtual void WorkspaceResized(uint32_t /*bytes*/) {}
 
+  // --- shell commands and external calls on the user's machine ---------------
+  // A task whose user sits at another machine (an interpreter server's
+  // client) runs its shell commands and external calls there: the front end
+  // answers true here and the interpreter hands both to the two calls
+  // below instead of running them itself.
+  virtual bool HostCallsElsewhere() { return false; }
+  // The user's machine would not run it: its user has not allowed it, or
+  // it does not offer it.
+  static constexpr int64_t kRefusedElsewhere = -24;
+  // A shell command (internal characters) as HostRunShellCommand runs it
+  // here: its output in internal characters into `buffer` within `room`,
+  // answering its length; with a room of 0 the output goes to the session
+  // with a line end after it.  Negative on failure, with the shell
+  // runner's codes (no room, too long, failed) or kRefusedElsewhere.
+  virtual int64_t RunShellCommandElsewhere(const uint8_t* /*command*/, uint32_t /*length*/,
+                                           uint8_t* /*buffer*/, uint32_t /*room*/,
+                                           uint32_t /*timeLimitSeconds*/) {
+    return kRefusedElsewhere;
+  }
+  // An external call as CallExternalFunction makes it here: the declaration
+  // (internal characters), the right argument as one self-contained
+  // exchange array of `rightBytes` bytes (null when the function takes
+  // none), the result array written at `result` within `room` bytes.  0, an
+  // APL error code, or kRefusedElsewhere.
+  virtual int CallExternalElsewhere(std::string_view /*declaration*/, const uint8_t* /*right*/,
+                                    uint64_t /*rightBytes*/, uint8_t* /*result*/, int64_t /*room*/) {
+    return int(kRefusedElsewhere);
+  }
+
   // --- task life ------------------------------------------------------------
   virtual int CountTasks() { return 1; }
   virtual void ResetHostServices() {}

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "host/char_translation.h"
+#include "interpreter/commands/host_commands.h"
 #include "interpreter/engine/byte_order.h"
 #include "interpreter/engine/defined_functions.h"
 #include "interpreter/engine/errors.h"
@@ -17,6 +19,7 @@
 #include "interpreter/engine/stack.h"
 #include "interpreter/engine/symbols.h"
 #include "interpreter/engine/task_services.h"
+#include "interpreter/sysfn/exchange_arrays.h"
 #include "interpreter/sysfn/host_results.h"
 
 namespace zelk {
@@ -177,6 +180,26 @@ int ProcessorChannelWrite(Workspace& ws, const HostCallRequest& request, uint32_
 
 // --- external calls --------------------------------------------------------------------------
 
+namespace {
+
+// The largest right argument an external call hands to the user's machine.
+constexpr uint32_t kLargestArgumentSent = 48u << 20;
+
+// An external call made on the user's machine: the argument goes as one
+// self-contained array (its items gathered from wherever they lie).
+int CallExternalElsewhere(Workspace& ws, const std::string& declaration, uint32_t right,
+                          uint8_t* result, int64_t room) {
+  std::vector<uint8_t> argument;
+  if (right != 0 && FlattenArrayInto(ws, right, argument, kLargestArgumentSent) != 0)
+    return errc::kSystemLimit;
+  const int code = ws.services->CallExternalElsewhere(
+      declaration, argument.empty() ? nullptr : argument.data(), argument.size(), result, room);
+  if (code == int(TaskServices::kRefusedElsewhere)) RaiseRefusedByClient(ws);
+  return code;
+}
+
+}  // namespace
+
 int CallExternalFunctionSeam(Workspace& ws) {
   const uint32_t leftEntry = StackPointer(ws);
   const uint32_t functionEntry = leftEntry + entry::kBytes;
@@ -197,11 +220,16 @@ int CallExternalFunctionSeam(Workspace& ws) {
   if (room < kLeastCallRoom) RaiseWsFull(ws);
   // Compaction may have moved the argument: found again from its entry.
   const uint32_t right = takesRight ? ResolveEntryValue(ws, rightEntry) : 0;
-  TaskExternalFunctions& functions = ExternalFunctionsOf(ws);
-  const int code = CallExternalFunction(
-      ExternalCallContext{functions.libraries, functions.plans, functions.pair}, declaration,
-      right != 0 ? ws.at(right, ws.u32(right + obj::kSize)) : nullptr, ws.base(),
-      ws.base() + ws.size(), ws.at(top, room), room);
+  int code;
+  if (ws.services != nullptr && ws.services->HostCallsElsewhere()) {
+    code = CallExternalElsewhere(ws, declaration, right, ws.at(top, room), room);
+  } else {
+    TaskExternalFunctions& functions = ExternalFunctionsOf(ws);
+    code = CallExternalFunction(
+        ExternalCallContext{functions.libraries, functions.plans, functions.pair}, declaration,
+        right != 0 ? ws.at(right, ws.u32(right + obj::kSize)) : nullptr, ws.base(),
+        ws.base() + ws.size(), ws.at(top, room), room);
+  }
   if (code != 0) RaiseErrorByCode(ws, uint16_t(code));
   // The result lies above the heap top, not yet the workspace's: one it
   // cannot hold is refused with the workspace as it was.

@@ -13,6 +13,7 @@
 #include "host/shell_runner.h"
 #include "host/workspace_files.h"
 #include "host/workspace_paths.h"
+#include "interpreter/commands/host_commands.h"
 #include "interpreter/commands/workspace_task.h"
 #include "interpreter/engine/descriptors.h"
 #include "interpreter/engine/errors.h"
@@ -61,6 +62,10 @@ void RunHostCommand(Workspace& ws, uint32_t timeLimit) {
     answer = sizeof kNoCommand - 1;
     if (answer > int64_t(usable)) RaiseWsFull(ws);
     std::memcpy(output, kNoCommand, size_t(answer));
+  } else if (ws.services != nullptr && ws.services->HostCallsElsewhere()) {
+    answer = ws.services->RunShellCommandElsewhere(command.data(), uint32_t(command.size()), output,
+                                                   usable, timeLimit);
+    if (answer == TaskServices::kRefusedElsewhere) RaiseRefusedByClient(ws);
   } else {
     answer = HostRunShellCommand(ws.services, command.data(), uint32_t(command.size()), output,
                                  usable, timeLimit);

@@ -1,0 +1,206 @@
+// The server's shell commands and external calls, run on this machine for
+// a remote task.  A server may ask for anything, so nothing runs unless the
+// user allows it: the setting server_host_calls is "allow" (run them),
+// "ask" (a box names the command or the declaration, and runs it on Yes)
+// or anything else (refused, the default).  A refusal is an error reply of
+// status 24, which the server reports as NONCE ERROR naming the client's
+// refusal.  The request is checked before the user is asked or anything
+// runs: the command no longer than the shell runner takes, the
+// declaration bounded, the argument a whole exchange array, copied out of
+// the link's buffer first.
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/apl_task_remote.h"
+#include "app/front_end.h"
+#include "components/message_box.h"
+#include "base/task_console.h"
+#include "host/char_translation.h"
+#include "host/external_calls.h"
+#include "host/shell_runner.h"
+#include "interpreter/engine/byte_order.h"
+#include "link/link_host_calls.h"
+
+namespace zelk {
+
+namespace lh = link_host_calls;
+
+// The libraries a server's external calls loaded here, and their
+// declarations read: kept for the task's life, as a local task keeps its own.
+struct RemoteExternalCalls {
+  ExternalLibraries libraries;
+  ExternalPlans plans;
+};
+
+namespace {
+
+constexpr int kDomain = 12;
+constexpr int kSystemLimit = 104;
+// A box with the caution icon and the buttons Yes and No, No the default:
+// a Return typed by habit runs nothing.
+constexpr int kCautionYesNo = mb_flag::kIcon2 | mb_flag::kYesNo | mb_flag::kDefault2;
+// The most characters a message box shows.
+constexpr size_t kLongestBoxText = 254;
+
+// The question of the box: what the server asks to run, whole when it
+// fits, else its beginning with a note that it was cut, so that the user
+// knows he has not seen it all.
+std::string Question(const std::string& asks, const std::string& what, const std::string& ending) {
+  const size_t room = kLongestBoxText - asks.size() - ending.size();
+  if (what.size() <= room) return asks + what + ending;
+  const std::string note = "... (" + std::to_string(what.size()) + " characters in all)";
+  return asks + what.substr(0, room - note.size()) + note + ending;
+}
+
+// What a server's shell command is handed while it runs: nothing is shown
+// (its output is the reply), the windows go on between its polls, and an
+// interrupt of this task stops it.
+class HostCallConsole final : public TaskConsole {
+ public:
+  explicit HostCallConsole(APLTask& task) : task_(task) {}
+  void WriteSessionChar(uint8_t) override {}
+  bool GetTaskInterruptClearing() override { return true; }
+  int PollInterpreter() override {
+    task_.Yield();
+    if (!task_.interruptPending) return 0;
+    task_.interruptPending = false;
+    return 1;
+  }
+
+ private:
+  APLTask& task_;
+};
+
+// Clears a flag however the scope is left.
+struct FlagWhile {
+  explicit FlagWhile(bool& flag) : flag_(flag) { flag_ = true; }
+  ~FlagWhile() { flag_ = false; }
+  FlagWhile(const FlagWhile&) = delete;
+  FlagWhile& operator=(const FlagWhile&) = delete;
+  bool& flag_;
+};
+
+// The setting's value, read without regard to case.
+std::string Lowered(std::string text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  return text;
+}
+
+}  // namespace
+
+bool APLTaskRemote::HostCallAllowed(const std::string& question) {
+  const std::string mode = Lowered(GetFrontEnd().settings.block.server_host_calls);
+  if (mode == "allow") return true;
+  if (mode != "ask") return false;
+  // The box is the main thread's; the server waits for the reply without a
+  // time limit on its start, so the user may take his time.
+  int answer = msgbox::kAnswerNo;
+  OnMain([&] { answer = GetFrontEnd().MessageBox(question, kWarningCaption, kCautionYesNo); });
+  if (lost_) throw LinkFailure(&link_, kLostMessage);
+  return answer == msgbox::kAnswerYes;
+}
+
+void APLTaskRemote::ServeHostCall(const LinkHeader& h) {
+  const int pair = GetFrontEnd().settings.translationPair;
+  auto refuse = [&] {
+    link_.StartReply();
+    link_.SendError(uint32_t(lh::kRefusedStatus));
+    link_.RetireReply();
+  };
+  auto shown = [&](const std::string& internal) { return InternalToHostString(internal, pair); };
+
+  if (h.code == lh::kShellCommand) {
+    // Everything is copied out of the link's buffer before the user is asked.
+    uint32_t length = 0;
+    const char* text =
+        h.itemCount >= 2 && link_.ItemKind(0) == link_item::kString ? link_.GetString(0, &length) : nullptr;
+    const int32_t asked = h.itemCount >= 2 && link_.ItemKind(1) == link_item::kInteger ? link_.GetInt(1) : 0;
+    auto reply = [&](int64_t n, const std::string& output) {
+      link_.StartReply(n >= 0 ? uint64_t(n) + 64 : 0);
+      link_.AddInt(int32_t(n));
+      if (n >= 0) link_.AddString(output);
+      Reply();
+    };
+    if (text == nullptr) return reply(shellrun::kFailed, {});
+    std::string command(text, length);
+    // The arrows the shell runner skips do not count against the length.
+    const size_t skipped = !command.empty() && (uint8_t(command[0]) == 85 || uint8_t(command[0]) == 89);
+    if (command.size() - skipped > shellrun::kLongestCommand) return reply(shellrun::kTooLong, {});
+    if (!HostCallAllowed(Question("The interpreter server asks to run this shell command on this computer:\r\r",
+                                  shown(command.substr(skipped)), "\r\rRun it?")))
+      return refuse();
+    const uint32_t timeLimit = uint32_t(std::clamp(asked, lh::kShortestTimeLimit, lh::kLongestTimeLimit));
+    LinkBuffer output(lh::kLargestReply);
+    output[0] = 0;
+    int64_t n;
+    {
+      FlagWhile running(servingHostCall_);
+      interruptPending = false;
+      HostCallConsole console(*this);
+      n = HostRunShellCommand(&console, reinterpret_cast<const uint8_t*>(command.data()),
+                              uint32_t(command.size()), output.data(), lh::kLargestReply, timeLimit);
+    }
+    if (lost_) throw LinkFailure(&link_, kLostMessage);
+    if (n < 0) return reply(n, {});
+    // The reply's text ends at a NUL; its count says as much.
+    const size_t count = std::find(output.begin(), output.begin() + n, 0) - output.begin();
+    return reply(int64_t(count), std::string(reinterpret_cast<const char*>(output.data()), count));
+  }
+
+  // The external call: no left argument, the right one or none, the
+  // declaration.
+  auto answer = [&](int code) {
+    link_.StartReply();
+    link_.AddInt(code);
+    Reply();
+  };
+  if (h.itemCount < 3 || link_.ItemKind(2) != link_item::kString) return answer(kDomain);
+  if (link_.ItemKind(0) != link_item::kNull) return answer(kDomain);
+  std::vector<uint8_t> argument;
+  if (link_.ItemKind(1) == link_item::kArray) {
+    uint32_t bytes = 0;
+    const uint8_t* array = link_.GetArray(1, &bytes);
+    if (array == nullptr) return answer(kDomain);
+    argument.assign(array, array + bytes);
+  } else if (link_.ItemKind(1) != link_item::kNull) {
+    return answer(kDomain);
+  }
+  uint32_t length = 0;
+  const char* text = link_.GetString(2, &length);
+  if (text == nullptr) return answer(kDomain);
+  if (length > lh::kLongestDeclaration) return answer(kSystemLimit);
+  const std::string declaration(text, length);
+  if (!HostCallAllowed(Question("The interpreter server asks to call this external function on this computer:\r\r",
+                                shown(declaration), "\r\rCall it?")))
+    return refuse();
+  if (!externalCalls_) externalCalls_ = std::make_shared<RemoteExternalCalls>();
+  LinkBuffer result(lh::kLargestReply);
+  int code;
+  {
+    FlagWhile running(servingHostCall_);
+    const uint8_t* right = argument.empty() ? nullptr : argument.data();
+    code = CallExternalFunction(
+        ExternalCallContext{externalCalls_->libraries, externalCalls_->plans, pair}, declaration, right,
+        right, right == nullptr ? nullptr : right + argument.size(), result.data(), lh::kLargestReply);
+  }
+  if (lost_) throw LinkFailure(&link_, kLostMessage);
+  uint32_t resultBytes = 0;
+  if (code == 0) {
+    // The result goes only when it is a sound array within what was written.
+    std::memcpy(&resultBytes, result.data() + 4, 4);
+    if (resultBytes < 16 || resultBytes > lh::kLargestReply ||
+        TakeExchangeArray(result.data(), resultBytes) != ArrayConversion::kDone)
+      code = kDomain;
+  }
+  link_.StartReply(code == 0 ? uint64_t(resultBytes) + 64 : 0);
+  link_.AddInt(code);
+  if (code == 0) link_.AddItem(link_item::kArray, result.data());
+  Reply();
+}
+
+}  // namespace zelk

@@ -1,0 +1,32 @@
+// The shell commands and external calls a server's interpreter asks its
+// client to run on the client's machine: their request codes and the
+// bounds both ends keep to.
+//
+// 2023 external call: items null (no left argument), the right argument's
+// exchange array or null (none), the declaration string (internal
+// characters); reply: int code, and the result array when the code is 0.
+// 2024 shell command: items the command string (internal characters) and
+// the time limit in seconds; reply: int n, and when n >= 0 the output
+// string (internal characters) of n characters.
+// A client that does not run them (its user has not allowed it) answers
+// with an error reply of status 24 and no items.
+#pragma once
+
+#include <cstdint>
+
+namespace zelk::link_host_calls {
+
+inline constexpr uint16_t kExternalCall = 2023;
+inline constexpr uint16_t kShellCommand = 2024;
+// The status of the error reply of a refused request.
+inline constexpr int32_t kRefusedStatus = 24;
+// The most a shell command's output or an external call's result may fill
+// in the client's reply.
+inline constexpr uint32_t kLargestReply = 16u << 20;
+// The longest declaration the client reads.
+inline constexpr uint32_t kLongestDeclaration = 65536;
+// The time limit's bounds, in seconds.
+inline constexpr int32_t kShortestTimeLimit = 1;
+inline constexpr int32_t kLongestTimeLimit = 10000;
+
+}  // namespace zelk::link_host_calls

@@ -1,0 +1,110 @@
+// A server session's shell commands and external calls, run on the
+// client's machine.  The client runs them only when its user allows it;
+// what it answers is checked here before the interpreter sees it: a reply
+// without its items, a text shorter or longer than its count or a code no
+// call gives is a failure, never read past.
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "base/charset.h"
+#include "host/shell_runner.h"
+#include "link/apl_link.h"
+#include "link/link_host_calls.h"
+#include "server/link_step.h"
+#include "server/server_task.h"
+
+namespace zelk {
+
+namespace {
+
+namespace lh = link_host_calls;
+
+constexpr int kDomain = 12;
+
+// The codes an external call may answer (besides 0).
+bool IsExternalCallCode(int32_t code) {
+  switch (code) {
+    case 4: case 8: case 12: case 16: case 20: case 24: case 44: case 88: case 104: case 112:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+int64_t ServerTask::RunShellCommandElsewhere(const uint8_t* command, uint32_t length, uint8_t* buffer,
+                                             uint32_t room, uint32_t timeLimitSeconds) {
+  const std::string text(reinterpret_cast<const char*>(command), length);
+  // Only a command the client would read whole may go: a NUL would end it
+  // early, and the client refuses a longer one as the shell runner does.
+  if (text.find('\0') != std::string::npos) return shellrun::kFailed;
+  ServiceTick();
+  Flush();
+  std::string output;
+  const int64_t n = OnLink([&]() -> int64_t {
+    link_.StartRequest(lh::kShellCommand, text.size() + 64);
+    link_.AddString(text);
+    link_.AddInt(int32_t(std::min<uint32_t>(timeLimitSeconds, lh::kLongestTimeLimit)));
+    const LinkHeader& h = link_.Transact();
+    NoteAttention();
+    if (h.code == link_code::kErrorReply)
+      return h.status == lh::kRefusedStatus ? kRefusedElsewhere : shellrun::kFailed;
+    if (h.code != link_code::kReply || h.itemCount < 1 || link_.ItemKind(0) != link_item::kInteger)
+      return shellrun::kFailed;
+    const int32_t answer = link_.GetInt(0);
+    if (answer < 0)
+      return answer == shellrun::kNoRoom || answer == shellrun::kTooLong ? answer : shellrun::kFailed;
+    if (h.itemCount < 2 || link_.ItemKind(1) != link_item::kString) return shellrun::kFailed;
+    uint32_t sent = 0;
+    const char* chars = link_.GetString(1, &sent);
+    // The count must be the text's own length.
+    if (chars == nullptr || sent != uint32_t(answer)) return shellrun::kFailed;
+    output.assign(chars, sent);
+    return answer;
+  });
+  if (n < 0) return n;
+  if (room == 0) {
+    // The output into the session, with a line end after it.
+    WriteSessionOutput(reinterpret_cast<const uint8_t*>(output.data()), uint32_t(output.size()));
+    WriteSessionChar(ch::kNewline);
+    return n;
+  }
+  // The text and a NUL after it must fit.
+  if (uint64_t(n) + 1 > room) return shellrun::kNoRoom;
+  std::memcpy(buffer, output.data(), output.size());
+  buffer[n] = 0;
+  return n;
+}
+
+int ServerTask::CallExternalElsewhere(std::string_view declaration, const uint8_t* right, uint64_t rightBytes,
+                                      uint8_t* result, int64_t room) {
+  if (declaration.find('\0') != std::string_view::npos) return kDomain;
+  if (rightBytes > kLargestWindowValue) return 104;
+  if (room <= 0) return 4;
+  ServiceTick();
+  Flush();
+  return OnLink([&]() -> int {
+    link_.StartRequest(lh::kExternalCall, rightBytes + declaration.size() + 128);
+    // No left argument; the right one, or a null item when there is none.
+    link_.AddItem(link_item::kArray, nullptr);
+    link_.AddItem(link_item::kArray, right);
+    link_.AddString(std::string(declaration));
+    const LinkHeader& h = link_.Transact();
+    NoteAttention();
+    if (h.code == link_code::kErrorReply)
+      return h.status == lh::kRefusedStatus ? int(kRefusedElsewhere) : kDomain;
+    if (h.code != link_code::kReply || h.itemCount < 1 || link_.ItemKind(0) != link_item::kInteger)
+      return kDomain;
+    const int32_t code = link_.GetInt(0);
+    if (code != 0) return IsExternalCallCode(code) ? code : kDomain;
+    if (h.itemCount < 2 || link_.ItemKind(1) != link_item::kArray) return kDomain;
+    // The array was checked whole on receipt; one larger than the room is
+    // WS FULL, as the call itself answers.
+    return link_.CopyArrayItem(1, result, uint64_t(room));
+  });
+}
+
+}  // namespace zelk
