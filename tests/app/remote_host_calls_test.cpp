@@ -14,6 +14,7 @@
 #include "app/apl_shell.h"
 #include "app/apl_task_remote.h"
 #include "app/app_test_support.h"
+#include "app/remote_session_test_support.h"
 #include "app/front_end.h"
 #include "app/main_form.h"
 #include "app/plain_session_window.h"
@@ -31,56 +32,12 @@ bool Contains(const std::string& text, const std::string& part) {
 }
 
 // A remote session of the window application on a server of its own.
-struct RemoteSession {
-  AppHarness h;
-  test::ServerProcess server;
-  APLTask* task = nullptr;
-  TAPLPlainSession* window = nullptr;
-
+struct RemoteSession : RemoteSessionHarness {
   bool Open(const std::string& hostCalls) {
-    if (!h.Start() || !h.SessionReady()) return false;
+    if (!Start()) return false;
     h.frontEnd.settings.block.server_host_calls = hostCalls;
-    // The client's key file, as a user copies it.
-    const std::string folder = h.frontEnd.settings.folders.preferences;
-    fs::create_directories(folder);
-    const int fd = open((folder + "/" + kLinkKeyFileName).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (fd < 0) return false;
-    const std::string key = LinkKeyText(server.Key()) + "\n";
-    const bool written = write(fd, key.data(), key.size()) == ssize_t(key.size());
-    close(fd);
-    if (!written) return false;
-    APLShell* shell = OpenRemoteSession(h.frontEnd, "127.0.0.1", server.port(), h.Session());
-    if (!shell) return false;
-    task = shell->task;
-    window = dynamic_cast<TAPLPlainSession*>(shell->sessionWindow);
-    return window && h.RunUntil([&] { return task->IsWaitingForInput(); });
+    return Connect();
   }
-  // Types a line; the caller waits for its end.
-  void Submit(const std::string& utf8) {
-    waits_ = task->inputWaits;
-    before_ = Text().size();
-    window->TypeText(gfx::FontCatalog::Shared().HostTextOf(utf8.c_str()));
-    window->SubmitInput();
-  }
-  bool Done(double seconds = 20) {
-    return h.RunUntil([&] { return task->inputWaits > waits_ && task->IsWaitingForInput(); }, seconds);
-  }
-  bool Line(const std::string& utf8) {
-    Submit(utf8);
-    return Done();
-  }
-  std::string Text() const { return SessionTextOf(*window); }
-  // What the session showed for the last line typed, the next prompt
-  // included.
-  std::string Answer() const {
-    const std::string t = Text();
-    const size_t end = t.find('\n', before_);
-    return end == std::string::npos ? std::string() : t.substr(end + 1);
-  }
-
- private:
-  size_t before_ = 0;
-  int waits_ = 0;
 };
 
 constexpr char kRefused[] = "NONCE ERROR: Refused by the client";

@@ -6,23 +6,12 @@
 // never beyond the client's libraries.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <string>
 
 #include "app/app_test_support.h"
-#include "app/apl_shell.h"
-#include "app/apl_task_remote.h"
-#include "app/front_end.h"
-#include "app/main_form.h"
-#include "app/plain_session_window.h"
-#include "link/link_key.h"
-#include "link/link_test_support.h"
-#include "platform/gfx/font_catalog.h"
+#include "app/remote_session_test_support.h"
 
 namespace zelk::testing {
 namespace {
@@ -32,65 +21,6 @@ namespace fs = std::filesystem;
 bool Contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
-
-// A remote session whose client has a library folder of the test's own
-// (library 0) and a folder beside it that is none of its libraries.
-struct ClientLibrarySession {
-  AppHarness h;
-  test::ServerProcess server;
-  std::string library, outside;
-  APLTask* task = nullptr;
-  TAPLPlainSession* window = nullptr;
-
-  bool Open() {
-    if (!h.Start() || !h.SessionReady()) return false;
-    library = h.home.path() + "/clientlib";
-    outside = h.home.path() + "/elsewhere";
-    fs::create_directories(library);
-    fs::create_directories(outside);
-    h.frontEnd.settings.block.library0 = library;
-    // The client's key file, as a user copies it.
-    const std::string folder = h.frontEnd.settings.folders.preferences;
-    fs::create_directories(folder);
-    const int fd = open((folder + "/" + kLinkKeyFileName).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (fd < 0) return false;
-    const std::string key = LinkKeyText(server.Key()) + "\n";
-    const bool written = write(fd, key.data(), key.size()) == ssize_t(key.size());
-    close(fd);
-    if (!written) return false;
-    APLShell* shell = OpenRemoteSession(h.frontEnd, "127.0.0.1", server.port(), h.Session());
-    if (!shell) return false;
-    task = shell->task;
-    window = dynamic_cast<TAPLPlainSession*>(shell->sessionWindow);
-    return window && h.RunUntil([&] { return task->IsWaitingForInput(); });
-  }
-  bool Line(const std::string& utf8) {
-    const int waits = task->inputWaits;
-    window->TypeText(gfx::FontCatalog::Shared().HostTextOf(utf8.c_str()));
-    window->SubmitInput();
-    return h.RunUntil([&] { return task->inputWaits > waits && task->IsWaitingForInput(); });
-  }
-  std::string Text() const { return SessionTextOf(*window); }
-  // Types the line and keeps what the session showed after it, up to the
-  // next prompt.
-  bool Run(const std::string& utf8) {
-    const size_t before = Text().size();
-    if (!Line(utf8)) return false;
-    const std::string added = Text().substr(before);
-    const size_t echo = added.find('\n');
-    shown[utf8] = echo == std::string::npos ? std::string() : added.substr(echo + 1);
-    return true;
-  }
-  // What the session showed after a line run last.
-  std::string After(const std::string& line) { return shown[line]; }
-  std::map<std::string, std::string> shown;
-  // The server's own folder (its home, where its settings would put its
-  // files).
-  std::string ServerHome() const {
-    const std::string config = server.configFolder();
-    return config.substr(0, config.rfind("/config/"));
-  }
-};
 
 std::string FileText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -133,7 +63,7 @@ TEST(RemoteNativeFiles, EveryOperationWorksOnTheClientsDisc) {
       {"⎕NREAD 1 4 4 1", "ello\n"},
   };
   for (const Step& step : steps) {
-    ASSERT_TRUE(s.Run(step.line)) << step.line << "\n" << s.Text();
+    ASSERT_TRUE(s.Line(step.line)) << step.line << "\n" << s.Text();
     EXPECT_FALSE(Contains(s.After(step.line), "ERROR")) << step.line << "\n" << s.Text();
     if (*step.shows) EXPECT_TRUE(Contains(s.After(step.line), step.shows)) << step.line << "\n" << s.Text();
   }
@@ -144,11 +74,11 @@ TEST(RemoteNativeFiles, EveryOperationWorksOnTheClientsDisc) {
   ASSERT_EQ(written.size(), 20u);
   EXPECT_EQ(written.substr(1, 10), "ello world");
   EXPECT_EQ(written.substr(14), std::string(6, '\0'));
-  ASSERT_TRUE(s.Run("⎕NNAMES"));
+  ASSERT_TRUE(s.Line("⎕NNAMES"));
   EXPECT_TRUE(Contains(s.After("⎕NNAMES"), renamed)) << s.Text();
 
   for (const char* line : {"⎕NUNTIE 1", "'NATIVE2' ⎕NTIE 1", "'NATIVE2' ⎕NERASE 1", "⎕NNUMS"})
-    ASSERT_TRUE(s.Run(line)) << line << "\n" << s.Text();
+    ASSERT_TRUE(s.Line(line)) << line << "\n" << s.Text();
   EXPECT_FALSE(Contains(s.After("⎕NUNTIE 1"), "ERROR")) << s.Text();
   EXPECT_FALSE(fs::exists(renamed)) << s.Text();
   EXPECT_TRUE(fs::is_empty(s.library));
@@ -166,17 +96,17 @@ TEST(RemoteNativeFiles, ANameOutsideTheClientsLibrariesIsRefusedInItsWords) {
   const std::string lines[] = {"'" + created + "' ⎕NCREATE 1", "'" + existing + "' ⎕NTIE 1",
                                "⎕NERASE '" + existing + "'", "'STOLEN' ⎕NRENAME '" + existing + "'"};
   for (const std::string& line : lines) {
-    ASSERT_TRUE(s.Run(line)) << line << "\n" << s.Text();
+    ASSERT_TRUE(s.Line(line)) << line << "\n" << s.Text();
     // The client's refusal, in words.
     EXPECT_TRUE(Contains(s.After(line), "Permission denied\nFILE I/O ERROR")) << line << "\n" << s.Text();
   }
-  ASSERT_TRUE(s.Run("⎕NERROR"));
+  ASSERT_TRUE(s.Line("⎕NERROR"));
   EXPECT_TRUE(Contains(s.After("⎕NERROR"), "Permission denied")) << s.Text();
   // Nothing was written, removed or moved.
   EXPECT_FALSE(fs::exists(created));
   EXPECT_EQ(FileText(existing), "secret");
   EXPECT_TRUE(fs::is_empty(s.library));
-  ASSERT_TRUE(s.Run("⎕NNUMS"));
+  ASSERT_TRUE(s.Line("⎕NNUMS"));
   EXPECT_EQ(s.After("⎕NNUMS").substr(0, 1), "\n") << s.Text();
 }
 
@@ -189,7 +119,7 @@ TEST(RemoteNativeFiles, LargeReadsAndWritesTravelInPieces) {
   { std::ofstream(s.library + "/LETTERS", std::ios::binary) << letters; }
   for (const char* line : {"'LETTERS' ⎕NTIE 1", "X←⎕NREAD 1 4 ¯1 0", "⍴X", "X[1 26 27 1052672 1052673 3000000]",
                            "'COPY' ⎕NCREATE 2", "X ⎕NWRITE 2 4", "⎕NSIZE 2", "⎕NUNTIE 1 2"})
-    ASSERT_TRUE(s.Run(line)) << line << "\n" << s.Text();
+    ASSERT_TRUE(s.Line(line)) << line << "\n" << s.Text();
   EXPECT_TRUE(Contains(s.After("⍴X"), "3000000\n")) << s.Text();
   EXPECT_TRUE(Contains(s.After("X[1 26 27 1052672 1052673 3000000]"), "AZAJKP\n")) << s.Text();
   EXPECT_TRUE(Contains(s.After("⎕NSIZE 2"), "3000000\n")) << s.Text();
@@ -200,7 +130,7 @@ TEST(RemoteNativeFiles, ALockIsAnsweredAsALocalSessionAnswersIt) {
   ClientLibrarySession s;
   ASSERT_TRUE(s.Open()) << s.server.ErrorText();
   for (const char* line : {"'LOCKED' ⎕NCREATE 1", "⎕NLOCK 1 1", "⎕NERROR", "⎕NLOCK 1 2 5 10", "⎕NUNTIE 1"})
-    ASSERT_TRUE(s.Run(line)) << line << "\n" << s.Text();
+    ASSERT_TRUE(s.Line(line)) << line << "\n" << s.Text();
   EXPECT_TRUE(Contains(s.After("⎕NLOCK 1 1"), "NONCE ERROR")) << s.Text();
   EXPECT_TRUE(Contains(s.After("⎕NERROR"), "File locking not supported under Mac OS")) << s.Text();
   EXPECT_TRUE(Contains(s.After("⎕NLOCK 1 2 5 10"), "NONCE ERROR")) << s.Text();
@@ -213,14 +143,14 @@ TEST(RemoteNativeFiles, ASecondSaveReplacesTheFirstButARenameNever) {
   ClientLibrarySession s;
   ASSERT_TRUE(s.Open()) << s.server.ErrorText();
   for (const char* line : {"A←1", ")SAVE TRIAL", "A←2", ")SAVE", ")CLEAR", ")LOAD TRIAL", "A"})
-    ASSERT_TRUE(s.Run(line)) << line << "\n" << s.Text();
+    ASSERT_TRUE(s.Line(line)) << line << "\n" << s.Text();
   EXPECT_FALSE(Contains(s.After(")SAVE"), "ERROR")) << s.Text();
   EXPECT_TRUE(Contains(s.After("A"), "2\n")) << s.Text();
   // One file, no temporary beside it.
   EXPECT_EQ(std::distance(fs::directory_iterator(s.library), fs::directory_iterator()), 1);
 
   for (const char* line : {"'X' ⎕NCREATE 1", "'Y' ⎕NCREATE 2", "⎕NUNTIE 1 2", "'Y' ⎕NRENAME 'X'"})
-    ASSERT_TRUE(s.Run(line)) << line << "\n" << s.Text();
+    ASSERT_TRUE(s.Line(line)) << line << "\n" << s.Text();
   EXPECT_TRUE(Contains(s.After("'Y' ⎕NRENAME 'X'"), "File exists\nFILE I/O ERROR")) << s.Text();
   EXPECT_TRUE(fs::exists(s.library + "/X"));
 }

@@ -1,5 +1,7 @@
 #include "app/remote_session_test_support.h"
 
+#include <filesystem>
+
 #include "app/apl_shell.h"
 #include "app/apl_task.h"
 #include "app/front_end.h"
@@ -36,10 +38,19 @@ bool RemoteSessionHarness::WaitPast(int waits, double seconds) {
   return h.RunUntil([&] { return task->inputWaits > waits && task->IsWaitingForInput(); }, seconds);
 }
 
-bool RemoteSessionHarness::Line(const std::string& utf8) {
-  const int waits = task->inputWaits;
+void RemoteSessionHarness::Submit(const std::string& utf8) {
+  waits_ = task->inputWaits;
+  before_ = Text().size();
   TypeLine(*window, utf8);
-  return WaitPast(waits);
+}
+
+bool RemoteSessionHarness::Done(double seconds) { return WaitPast(waits_, seconds); }
+
+bool RemoteSessionHarness::Line(const std::string& utf8) {
+  Submit(utf8);
+  if (!Done()) return false;
+  answers_[utf8] = Answer();
+  return true;
 }
 
 bool RemoteSessionHarness::LocalLine(const std::string& utf8) {
@@ -51,15 +62,35 @@ bool RemoteSessionHarness::LocalLine(const std::string& utf8) {
 
 std::string RemoteSessionHarness::Text() const { return SessionTextOf(*window); }
 
-std::string RemoteSessionHarness::After(const std::string& line) const {
+std::string RemoteSessionHarness::Answer() const {
   const std::string t = Text();
-  const size_t at = t.rfind("      " + line + "\n");
-  return at == std::string::npos ? std::string() : t.substr(at + line.size() + 7);
+  const size_t end = t.find('\n', before_);
+  return end == std::string::npos ? std::string() : t.substr(end + 1);
+}
+
+std::string RemoteSessionHarness::After(const std::string& line) const {
+  const auto found = answers_.find(line);
+  return found == answers_.end() ? std::string() : found->second;
 }
 
 std::string RemoteSessionHarness::Failure() const {
   return server.ErrorText() + "\n" + (h.logs.empty() ? "" : h.logs[0]) + "\n" +
          (h.boxes.empty() ? "" : h.boxes[0]);
+}
+
+bool ClientLibrarySession::Open() {
+  if (!Start()) return false;
+  library = h.home.path() + "/clientlib";
+  outside = h.home.path() + "/elsewhere";
+  std::filesystem::create_directories(library);
+  std::filesystem::create_directories(outside);
+  h.frontEnd.settings.block.library0 = library;
+  return Connect();
+}
+
+std::string ClientLibrarySession::ServerHome() const {
+  const std::string config = server.configFolder();
+  return config.substr(0, config.rfind("/config/"));
 }
 
 }  // namespace zelk::testing

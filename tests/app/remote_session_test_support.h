@@ -3,6 +3,7 @@
 // on loopback and ended by its PID with the harness.
 #pragma once
 
+#include <map>
 #include <string>
 
 #include "app/app_test_support.h"
@@ -42,18 +43,41 @@ struct RemoteSessionHarness {
   bool Waiting(double seconds = 20);
   // Waits for the remote session's next input wait after `waits` of them.
   bool WaitPast(int waits, double seconds = 20);
-  // Types a line in the remote session and waits for its next input wait.
+  // Types a line in the remote session; Done waits for its end.
+  void Submit(const std::string& utf8);
+  bool Done(double seconds = 20);
+  // Types a line and waits for the next input wait; what the line showed
+  // is kept for After.
   bool Line(const std::string& utf8);
   // The same in the first, local session (the remote one is in front).
   bool LocalLine(const std::string& utf8);
   // The remote session's text, UTF-8, lines ending with "\n".
   std::string Text() const;
-  // The text the session showed after the line was typed ("" when the line
-  // is not there).
+  // What the session showed for the last line typed, after its echo, the
+  // next prompt included.
+  std::string Answer() const;
+  // The same for the last time `line` was typed with Line ("" when it
+  // was not).
   std::string After(const std::string& line) const;
   // What went wrong when Open failed: the server's error output, the first
   // log line and the first message box.
   std::string Failure() const;
+
+ private:
+  size_t before_ = 0;
+  int waits_ = 0;
+  std::map<std::string, std::string> answers_;
+};
+
+// A remote session whose client has its library 0 in a folder of the
+// test's own ("clientlib" in the harness's home), beside a folder outside
+// every library ("elsewhere").
+struct ClientLibrarySession : RemoteSessionHarness {
+  std::string library, outside;
+
+  bool Open();
+  // The server's own home, where its settings would put its files.
+  std::string ServerHome() const;
 };
 
 }  // namespace zelk::testing

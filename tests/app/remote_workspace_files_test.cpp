@@ -20,20 +20,6 @@ bool Contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
 
-struct ClientLibrarySession : RemoteSessionHarness {
-  std::string library, outside;
-
-  bool Open() {
-    if (!Start()) return false;
-    library = h.home.path() + "/clientlib";
-    outside = h.home.path() + "/elsewhere";
-    fs::create_directories(library);
-    fs::create_directories(outside);
-    h.frontEnd.settings.block.library0 = library;
-    return Connect();
-  }
-};
-
 // The one file of the library whose name begins with the workspace's.
 std::string SavedFile(const std::string& folder, const std::string& name) {
   for (const fs::directory_entry& e : fs::directory_iterator(folder))

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/app_test_support.h"
+#include "app/remote_session_test_support.h"
 #include "app/apl_shell.h"
 #include "app/apl_task_remote.h"
 #include "app/front_end.h"
@@ -34,18 +35,6 @@ constexpr int kWaitMs = 20000;
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-// The client's key file, as a user copies it.
-bool GiveKey(FrontEnd& frontEnd, const LinkKey& key) {
-  const std::string folder = frontEnd.settings.folders.preferences;
-  std::filesystem::create_directories(folder);
-  const int fd = open((folder + "/" + kLinkKeyFileName).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  if (fd < 0) return false;
-  const std::string text = LinkKeyText(key) + "\n";
-  const bool written = write(fd, text.data(), text.size()) == ssize_t(text.size());
-  close(fd);
-  return written;
-}
-
 TEST(RemoteWorkspaceSize, TheSessionHasTheSizeTheApplicationAsks) {
   const struct {
     const char* name;
@@ -62,7 +51,7 @@ TEST(RemoteWorkspaceSize, TheSessionHasTheSizeTheApplicationAsks) {
     ASSERT_TRUE(h.Start());
     ASSERT_TRUE(h.SessionReady());
     test::ServerProcess server("127.0.0.1", {"-wssize", c.serverKilobytes});
-    ASSERT_TRUE(GiveKey(h.frontEnd, server.Key()));
+    ASSERT_TRUE(GiveServerKey(h.frontEnd, server.Key()));
     h.frontEnd.settings.block.wssize = c.applicationKilobytes;
     APLShell* shell = OpenRemoteSession(h.frontEnd, "127.0.0.1", server.port(), h.Session());
     ASSERT_NE(shell, nullptr);
@@ -96,7 +85,7 @@ TEST(RemoteWorkspaceSize, ASessionTheServerHasNoMemoryForIsToldAndEnds) {
   ASSERT_TRUE(h.SessionReady());
   LinkKey key{};
   key.fill(0x3c);
-  ASSERT_TRUE(GiveKey(h.frontEnd, key));
+  ASSERT_TRUE(GiveServerKey(h.frontEnd, key));
   std::string error;
   int port = 0;
   const int listener = ListenLinkSocket("127.0.0.1", 0, port, error);

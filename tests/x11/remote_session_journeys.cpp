@@ -1,7 +1,9 @@
-// A child session on an interpreter server, opened from the session as a
-// user types it: a function of the server's workspace edited with real
-// keys in the editor, saved, and run in the child session.  The server
-// runs on loopback, started and ended by its PID.
+// Child sessions on an interpreter server, opened from the session as a
+// user types them: a function of the server's workspace edited with real
+// keys in the editor, saved, run and stepped in the child session, and a
+// shell command the server asks for answered in the client's box.  The
+// server runs on loopback, started and ended by its PID.
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -23,13 +25,15 @@ bool GiveKey(const App& app, const test::ServerProcess& server) {
 // Opens a child session on the server as a user types it in the first
 // session; answers the child's window title, empty when it did not come to
 // the front.
-std::string OpenChild(App& app, const test::ServerProcess& server) {
+std::string OpenChild(App& app, const test::ServerProcess& server, bool typeOpen = false) {
   if (!GiveKey(app, server)) return "";
   app.TypeLine("'T' ⎕WI 'New' 'APL' ('host' '127.0.0.1') ('port' " + std::to_string(server.port()) + ")");
+  if (typeOpen) app.TypeLine("'T' ⎕WI 'open'");
   std::string child;
   app.WaitFor([&] {
     for (const WindowRow& row : app.Windows())
-      if (row.active && row.title != "ZELK Session" && row.title.find("Session") != std::string::npos) {
+      if (row.active && row.title != "ZELK Session" && row.title.find("Session") != std::string::npos &&
+          row.title.find("Session 1") == std::string::npos) {
         child = row.title;
         return true;
       }
@@ -103,6 +107,36 @@ TEST(RemoteSessionJourney, TheDebuggerStepsARemoteFunction) {
   EXPECT_LT(text.find("\n111\n"), text.find("\n222\n"));
   EXPECT_LT(text.find("\n222\n"), text.find("\n333\n"));
   app.Screenshot("resumed");
+  EXPECT_TRUE(app.Running()) << app.Errors();
+}
+
+// A shell command asked for by the server runs on this machine only when
+// the user says so: with server_host_calls at "ask", the box that names the
+// command is answered with a real click, No and then Yes.
+TEST(RemoteHostCallJourney, TheUserAnswersTheServersShellCommand) {
+  test::ServerProcess server;
+  App app("*server_host_calls: ask\n");
+  ASSERT_TRUE(app.Started()) << app.Errors();
+  const std::string child = OpenChild(app, server, true);
+  ASSERT_NE(child, "") << app.ActiveTitle() << "\n" << app.SessionText() << server.ErrorText() << app.Errors();
+  auto childText = [&] { return app.Ask("sessionof " + child); };
+  const std::string marker = app.Home() + "/ran";
+
+  app.TypeLine(")HOST touch " + marker);
+  ASSERT_TRUE(app.WaitForActive("ZELK Warning", 10000)) << app.ActiveTitle() << "\n" << childText();
+  app.Screenshot("asked");
+  ASSERT_TRUE(app.ClickControl("ZELK Warning", "No"));
+  ASSERT_TRUE(app.WaitFor([&] { return childText().find("Refused by the client") != std::string::npos; }))
+      << childText();
+  EXPECT_FALSE(std::filesystem::exists(marker));
+
+  ASSERT_TRUE(app.WaitForActive(child)) << app.ActiveTitle();
+  app.TypeLine(")HOST touch " + marker);
+  ASSERT_TRUE(app.WaitForActive("ZELK Warning", 10000)) << app.ActiveTitle() << "\n" << childText();
+  ASSERT_TRUE(app.ClickControl("ZELK Warning", "Yes"));
+  EXPECT_TRUE(app.WaitFor([&] { return std::filesystem::exists(marker); })) << childText();
+  ASSERT_TRUE(app.WaitForActive(child)) << app.ActiveTitle();
+  app.Screenshot("allowed");
   EXPECT_TRUE(app.Running()) << app.Errors();
 }
 
