@@ -4,16 +4,13 @@
 // workspace's size, asked of a task whose session has not begun.  Whatever
 // the client sends, nothing is read outside the workspace's table or the
 // message, nothing huge is allocated, and nothing crashes.
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "fuzz/waiting_message.h"
 #include "host/char_translation.h"
 #include "interpreter/commands/workspace_queries.h"
 #include "interpreter/engine/recovery.h"
@@ -96,23 +93,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint16_t code = 0;
   std::memcpy(&code, message.data() + 12, 2);
   if (code == zelk::link_code::kBeginSession) return 0;
-  int fds[2];
-  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) return 0;
-  if (write(fds[1], message.data(), message.size()) != ssize_t(message.size())) {
-    close(fds[0]);
-    close(fds[1]);
-    return 0;
-  }
-  std::thread drain([fd = fds[1]] {
-    uint8_t sink[65536];
-    while (read(fd, sink, sizeof sink) > 0) {
-    }
-  });
+  zelk::test::WaitingMessage waiting(message);
+  if (!waiting.Ready()) return 0;
   // Every other run of codes asks a task whose session has not begun: its
   // block is made by the request's size, and nothing reads its workspace.
   if ((data[0] / 40) % 2 == 1) {
     zelk::APLLink link;
-    link.Adopt(fds[0]);
+    link.Adopt(waiting.Side());
     link.SetPartTimeout(5);
     zelk::ServerTask task(link, 0, {1 << 20, 4 << 20});
     try {
@@ -125,7 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } else {
     auto ws = zelk::test::MakeClearWorkspace();
     zelk::APLLink link;
-    link.Adopt(fds[0]);
+    link.Adopt(waiting.Side());
     link.SetPartTimeout(5);
     zelk::ServerTask task(*ws, link, 0);
     // A function and a variable for the questions to find.
@@ -140,7 +127,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     link.Close();
   }
-  drain.join();
-  close(fds[1]);
   return 0;
 }

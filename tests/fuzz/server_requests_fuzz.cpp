@@ -25,6 +25,7 @@
 #include "app/apl_task_remote.h"
 #include "app/front_end.h"
 #include "app/task_windowing.h"
+#include "fuzz/waiting_message.h"
 #include "link/apl_link.h"
 
 namespace {
@@ -184,21 +185,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
     }
   }
-  int fds[2];
-  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) return 0;
-  if (write(fds[1], message.data(), message.size()) != ssize_t(message.size())) {
-    close(fds[0]);
-    close(fds[1]);
-    return 0;
-  }
   // The replies are read and dropped while the request is served.
-  std::thread drain([fd = fds[1]] {
-    uint8_t sink[65536];
-    while (read(fd, sink, sizeof sink) > 0) {
-    }
-  });
+  zelk::test::WaitingMessage waiting(message);
+  if (!waiting.Ready()) return 0;
   {
-    auto task = std::make_unique<zelk::APLTaskRemote>(*frontEnd, fds[0], "localhost", 0);
+    auto task = std::make_unique<zelk::APLTaskRemote>(*frontEnd, waiting.Side(), "localhost", 0);
     // The windows' answers: the input's last bytes, up to 64 of them.
     const size_t answer = std::min<size_t>(size, data[size - 1] % 65);
     task->windowing = std::make_unique<EchoWindowing>(std::vector<uint8_t>(data + size - answer, data + size));
@@ -211,9 +202,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const std::exception&) {
     }
   }
-  // The task closed its end: the drain sees the end of the stream.
-  shutdown(fds[1], SHUT_RDWR);
-  drain.join();
-  close(fds[1]);
   return 0;
 }
