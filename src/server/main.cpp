@@ -39,11 +39,13 @@
 #include "interpreter/hostcalls/foreign_code.h"
 #include "interpreter/commands/task_library_folders.h"
 #include "interpreter/commands/workspace_task.h"
+#include "interpreter/files/component_task.h"
 #include "interpreter/files/native_task.h"
 #include "interpreter/vocabulary/task_files.h"
 #include "interpreter/vocabulary/vocabulary.h"
 #include "link/apl_link.h"
 #include "link/link_key.h"
+#include "server/client_component_files.h"
 #include "server/client_host_services.h"
 #include "server/client_native_host.h"
 #include "server/server_host_files.h"
@@ -76,6 +78,19 @@ std::string PeerText(const sockaddr_storage& peer) {
   return text;
 }
 
+// The session's component files on the client's disc, named by its
+// library folders; `installed` is the host, for the detach at the end.
+void InstallClientComponentFiles(zelk::Workspace& ws, zelk::ClientHostServices& services,
+                                 zelk::ClientWorkspaceFiles* files, int translationPair,
+                                 zelk::ClientComponentFiles*& installed) {
+  zelk::InstallComponentFiles(ws, [&](zelk::TaskServices&) {
+    auto host = std::make_unique<zelk::ClientComponentFiles>(
+        services, [files] { return files->Folders(); }, translationPair);
+    installed = host.get();
+    return std::unique_ptr<zelk::HostFileAccess>(std::move(host));
+  });
+}
+
 // One client's session, in its own process.
 int ServeClient(int fd, bool local, zelk::Settings& settings) {
   zelk::APLLink link(fd);
@@ -105,6 +120,14 @@ int ServeClient(int fd, bool local, zelk::Settings& settings) {
       if (host != nullptr) host->Detach();
     }
   } detachNative{clientNative};
+  // So do its component files on the client's disc.
+  zelk::ClientComponentFiles* clientComponents = nullptr;
+  struct DetachComponents {
+    zelk::ClientComponentFiles*& host;
+    ~DetachComponents() {
+      if (host != nullptr) host->Detach();
+    }
+  } detachComponents{clientComponents};
   try {
     std::optional<std::string> startup;
     if (!task.AwaitSessionStart(startup)) return 0;
@@ -126,6 +149,8 @@ int ServeClient(int fd, bool local, zelk::Settings& settings) {
           settings.translationPair);
       clientNative = native.get();
       zelk::InstallNativeFiles(ws, std::move(native));
+      InstallClientComponentFiles(ws, *hostServices, clientFiles.get(), settings.translationPair,
+                                  clientComponents);
     }
     zelk::InstallForeignCode(ws, sharedNames,
                              zelk::PathInAppFolder(settings.folders, "processors", ""),
@@ -134,6 +159,7 @@ int ServeClient(int fd, bool local, zelk::Settings& settings) {
     start.translationPair = settings.translationPair;
     const int code = zelk::RunInterpreterTask(ws, start);
     if (clientNative != nullptr) clientNative->Detach();
+    if (clientComponents != nullptr) clientComponents->Detach();
     zelk::CloseForeignCode(ws);
     ws.services = nullptr;
     task.FinishSession();

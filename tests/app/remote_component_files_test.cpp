@@ -1,0 +1,244 @@
+// The component files of a remote session on the client's disc: a window
+// application with a remote session on a zelk-server of the test's own
+// (loopback, ended by its PID), whose ⎕FCREATE, ⎕FTIE, ⎕FSTIE, ⎕FAPPEND,
+// ⎕FREAD, ⎕FREPLACE, ⎕FSIZE, ⎕FHOLD, ⎕FLIB, ⎕FRENAME and ⎕FERASE work on
+// files in the client's library folder, never on the server's side and
+// never beyond the client's libraries.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/app_test_support.h"
+#include "app/apl_shell.h"
+#include "app/apl_task_remote.h"
+#include "app/front_end.h"
+#include "app/main_form.h"
+#include "app/plain_session_window.h"
+#include "link/link_key.h"
+#include "link/link_test_support.h"
+#include "platform/gfx/font_catalog.h"
+
+namespace zelk::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+// A remote session whose client has a library folder of the test's own
+// (library 0) and a folder beside it that is none of its libraries.
+struct ClientLibrarySession {
+  AppHarness h;
+  test::ServerProcess server;
+  std::string library, outside;
+  APLTask* task = nullptr;
+  TAPLPlainSession* window = nullptr;
+
+  bool Open() {
+    if (!h.Start() || !h.SessionReady()) return false;
+    library = h.home.path() + "/clientlib";
+    outside = h.home.path() + "/elsewhere";
+    fs::create_directories(library);
+    fs::create_directories(outside);
+    h.frontEnd.settings.block.library0 = library;
+    // The client's key file, as a user copies it.
+    const std::string folder = h.frontEnd.settings.folders.preferences;
+    fs::create_directories(folder);
+    const int fd = open((folder + "/" + kLinkKeyFileName).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd < 0) return false;
+    const std::string key = LinkKeyText(server.Key()) + "\n";
+    const bool written = write(fd, key.data(), key.size()) == ssize_t(key.size());
+    close(fd);
+    if (!written) return false;
+    APLShell* shell = OpenRemoteSession(h.frontEnd, "127.0.0.1", server.port(), h.Session());
+    if (!shell) return false;
+    task = shell->task;
+    window = dynamic_cast<TAPLPlainSession*>(shell->sessionWindow);
+    return window && h.RunUntil([&] { return task->IsWaitingForInput(); });
+  }
+  bool Line(const std::string& utf8) {
+    const int waits = task->inputWaits;
+    window->TypeText(gfx::FontCatalog::Shared().HostTextOf(utf8.c_str()));
+    window->SubmitInput();
+    return h.RunUntil([&] { return task->inputWaits > waits && task->IsWaitingForInput(); });
+  }
+  std::string Text() const { return SessionTextOf(*window); }
+  // Types the line and keeps what the session showed after it, up to the
+  // next prompt.
+  bool Run(const std::string& utf8) {
+    const size_t before = Text().size();
+    if (!Line(utf8)) return false;
+    const std::string added = Text().substr(before);
+    const size_t echo = added.find('\n');
+    shown[utf8] = echo == std::string::npos ? std::string() : added.substr(echo + 1);
+    return true;
+  }
+  // What the session showed after a line run last.
+  std::string After(const std::string& line) { return shown[line]; }
+  std::map<std::string, std::string> shown;
+  // The server's own folder (its home, where its settings would put its
+  // files).
+  std::string ServerHome() const {
+    const std::string config = server.configFolder();
+    return config.substr(0, config.rfind("/config/"));
+  }
+};
+
+std::string FileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Whether any file under the folder has a name beginning with `prefix`.
+bool AnyFileNamed(const std::string& folder, const std::string& prefix) {
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec))
+    if (it->path().filename().string().starts_with(prefix)) return true;
+  return false;
+}
+
+// The names of the files in a folder.
+std::vector<std::string> FileNames(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+struct Step {
+  const char* line;
+  const char* shows;  // "" when the line must show no error and nothing else is checked
+};
+
+void RunSteps(ClientLibrarySession& s, const std::vector<Step>& steps) {
+  for (const Step& step : steps) {
+    ASSERT_TRUE(s.Run(step.line)) << step.line << "\n" << s.Text();
+    if (*step.shows)
+      EXPECT_TRUE(Contains(s.After(step.line), step.shows)) << step.line << "\n" << s.Text();
+    else
+      EXPECT_FALSE(Contains(s.After(step.line), "ERROR")) << step.line << "\n" << s.Text();
+  }
+}
+
+TEST(RemoteComponentFiles, EveryOperationWorksOnTheClientsDisc) {
+  ClientLibrarySession s;
+  ASSERT_TRUE(s.Open()) << s.server.ErrorText();
+  RunSteps(s, {
+                  {"'ACCOUNTS' ⎕FCREATE 1", ""},
+                  {"(⍳5) ⎕FAPPEND 1", "1\n"},
+                  {"'second' ⎕FAPPEND 1", "2\n"},
+                  {"⎕FREAD 1 1", "1 2 3 4 5\n"},
+                  {"'changed' ⎕FREPLACE 1 1", ""},
+                  {"⎕FREAD 1 1", "changed\n"},
+                  {"2↑⎕FSIZE 1", "1 3\n"},
+                  {"⎕FLIB 0", "ACCOUNTS\n"},
+                  // The client's own words for what it refuses or lacks.
+                  {"'ACCOUNTS' ⎕FCREATE 2", "File exists\nFILE I/O ERROR"},
+                  {"'MISSING' ⎕FTIE 2", "FILE NOT IN SYSTEM"},
+                  // The session's exclusive tie keeps a second tie out.
+                  {"'ACCOUNTS' ⎕FTIE 2", "FILE TIED"},
+                  {"'LEDGER' ⎕FRENAME 1", ""},
+                  {"⎕FNAMES", "LEDGER\n"},
+                  {"'more' ⎕FAPPEND 1", "3\n"},
+                  {"⎕FUNTIE 1", ""},
+                  // Two shared ties of one file, held together.
+                  {"'LEDGER' ⎕FSTIE 2", ""},
+                  {"'LEDGER' ⎕FSTIE 3", ""},
+                  {"⎕FHOLD 2 3", ""},
+                  {"'held' ⎕FAPPEND 2", "4\n"},
+                  {"⎕FREAD 3 4", "held\n"},
+                  {"⎕FHOLD 0⍴0", ""},
+                  {"⎕FREAD 3 2", "second\n"},
+                  {"⎕FUNTIE 2 3", ""},
+              });
+  // The file is the client's, under its new name only.
+  const std::vector<std::string> names = FileNames(s.library);
+  ASSERT_EQ(names.size(), 1u) << s.Text();
+  EXPECT_TRUE(names[0].starts_with("LEDGER")) << names[0];
+  EXPECT_GT(fs::file_size(s.library + "/" + names[0]), 0u);
+
+  RunSteps(s, {{"'LEDGER' ⎕FTIE 1", ""}, {"'LEDGER' ⎕FERASE 1", ""}, {"⎕FNUMS", ""}});
+  EXPECT_TRUE(fs::is_empty(s.library)) << s.Text();
+  ASSERT_TRUE(s.Run("⎕FLIB 0"));
+  EXPECT_FALSE(Contains(s.After("⎕FLIB 0"), "LEDGER")) << s.Text();
+  // Nothing of it on the server's side.
+  for (const char* name : {"ACCOUNTS", "LEDGER", "MISSING"}) {
+    EXPECT_FALSE(AnyFileNamed(s.ServerHome(), name)) << name;
+    EXPECT_FALSE(AnyFileNamed(fs::current_path().string(), name)) << name;
+  }
+}
+
+// ⎕FLIB lists the client's component files, and only those: a file named
+// with the component extension, or one typed as a component file, but no
+// other file of the folder.
+TEST(RemoteComponentFiles, TheLibraryListsOnlyTheClientsComponentFiles) {
+  ClientLibrarySession s;
+  ASSERT_TRUE(s.Open()) << s.server.ErrorText();
+  { std::ofstream(s.library + "/notes.txt") << "plain text"; }
+  { std::ofstream(s.library + "/OLD.AQF") << ""; }
+  RunSteps(s, {{"'NEW' ⎕FCREATE 1", ""}, {"⎕FUNTIE 1", ""}});
+  ASSERT_TRUE(s.Run("⎕FLIB 0"));
+  EXPECT_TRUE(Contains(s.After("⎕FLIB 0"), "NEW\nOLD\n")) << s.Text();
+  EXPECT_FALSE(Contains(s.After("⎕FLIB 0"), "notes")) << s.Text();
+}
+
+TEST(RemoteComponentFiles, ANameOutsideTheClientsLibrariesIsRefused) {
+  ClientLibrarySession s;
+  ASSERT_TRUE(s.Open()) << s.server.ErrorText();
+  const std::string created = s.outside + "/EVIL";
+  const std::string existing = s.outside + "/THERE";
+  { std::ofstream(existing) << "secret"; }
+  const std::string lines[] = {"'" + created + "' ⎕FCREATE 1", "'" + existing + "' ⎕FTIE 1",
+                               "'" + existing + "' ⎕FSTIE 1", "⎕FERASE '" + existing + "'",
+                               "'" + s.outside + "/STOLEN' ⎕FRENAME '" + existing + "'"};
+  for (const std::string& line : lines) {
+    ASSERT_TRUE(s.Run(line)) << line << "\n" << s.Text();
+    EXPECT_TRUE(Contains(s.After(line), "Permission denied\nFILE I/O ERROR")) << line << "\n" << s.Text();
+  }
+  ASSERT_TRUE(s.Run("⎕FERROR"));
+  EXPECT_TRUE(Contains(s.After("⎕FERROR"), "Permission denied")) << s.Text();
+  // Nothing was written, removed or moved.
+  EXPECT_FALSE(fs::exists(created));
+  EXPECT_EQ(FileNames(s.outside), std::vector<std::string>{"THERE"});
+  EXPECT_EQ(FileText(existing), "secret");
+  EXPECT_TRUE(fs::is_empty(s.library));
+  ASSERT_TRUE(s.Run("⍴⎕FNUMS"));
+  EXPECT_TRUE(Contains(s.After("⍴⎕FNUMS"), "0\n")) << s.Text();
+}
+
+// A component larger than one request's piece travels in several, both
+// ways, and comes back whole.
+TEST(RemoteComponentFiles, ALargeComponentRoundTrips) {
+  ClientLibrarySession s;
+  ASSERT_TRUE(s.Open()) << s.server.ErrorText();
+  RunSteps(s, {
+                  {"X←1200000⍴'ABCDEFG'", ""},
+                  {"'BIG' ⎕FCREATE 1", ""},
+                  {"'small' ⎕FAPPEND 1", "1\n"},
+                  {"X ⎕FAPPEND 1", "2\n"},
+                  {"⎕FUNTIE 1", ""},
+                  {"'BIG' ⎕FSTIE 1", ""},
+                  {"Y←⎕FREAD 1 2", ""},
+                  {"(X≡Y),⍴Y", "1 1200000\n"},
+                  {"'after' ⎕FAPPEND 1", "3\n"},
+                  {"⎕FREAD 1 3", "after\n"},
+                  {"⎕FUNTIE 1", ""},
+              });
+  const std::vector<std::string> names = FileNames(s.library);
+  ASSERT_EQ(names.size(), 1u);
+  EXPECT_GT(fs::file_size(s.library + "/" + names[0]), 1200000u);
+}
+
+}  // namespace
+}  // namespace zelk::testing
