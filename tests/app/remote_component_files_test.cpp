@@ -147,7 +147,7 @@ TEST(RemoteComponentFiles, EveryOperationWorksOnTheClientsDisc) {
                   {"'ACCOUNTS' ⎕FCREATE 2", "File exists\nFILE I/O ERROR"},
                   {"'MISSING' ⎕FTIE 2", "FILE NOT IN SYSTEM"},
                   // The session's exclusive tie keeps a second tie out.
-                  {"'ACCOUNTS' ⎕FTIE 2", "FILE TIED"},
+                  {"'ACCOUNTS' ⎕FTIE 2", "FILE OR COMPONENT HELD"},
                   {"'LEDGER' ⎕FRENAME 1", ""},
                   {"⎕FNAMES", "LEDGER\n"},
                   {"'more' ⎕FAPPEND 1", "3\n"},
