@@ -10,10 +10,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/app_test_support.h"
@@ -238,6 +240,42 @@ TEST(RemoteComponentFiles, ALargeComponentRoundTrips) {
   const std::vector<std::string> names = FileNames(s.library);
   ASSERT_EQ(names.size(), 1u);
   EXPECT_GT(fs::file_size(s.library + "/" + names[0]), 1200000u);
+}
+
+// A session that ends with its files still tied and held makes no request
+// after its link is gone: the session's process ends cleanly, and the
+// client's file keeps every component written.
+TEST(RemoteComponentFiles, ASessionEndsWithItsFilesStillTied) {
+  ClientLibrarySession s;
+  ASSERT_TRUE(s.Open()) << s.server.ErrorText();
+  RunSteps(s, {
+                  {"'KEPT' ⎕FCREATE 1", ""},
+                  {"'one' ⎕FAPPEND 1", "1\n"},
+                  {"⎕FUNTIE 1", ""},
+              });
+  std::vector<std::string> names = FileNames(s.library);
+  ASSERT_EQ(names.size(), 1u);
+  const std::string file = s.library + "/" + names[0];
+  const uintmax_t before = fs::file_size(file);
+  RunSteps(s, {
+                  {"'KEPT' ⎕FSTIE 1", ""},
+                  {"'KEPT' ⎕FSTIE 2", ""},
+                  {"⎕FHOLD 1", ""},
+                  {"'two' ⎕FAPPEND 2", "2\n"},
+              });
+  s.window->TypeText(gfx::FontCatalog::Shared().HostTextOf(")OFF"));
+  s.window->SubmitInput();
+  ASSERT_TRUE(s.h.RunUntil([&] { return s.h.frontEnd.Tasks().size() == 1; }));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!s.server.SessionProcesses().empty() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(s.server.SessionProcesses().empty());
+  const std::string errors = s.server.ErrorText();
+  for (const char* bad : {"internal failure", "terminate", "Sanitizer", "runtime error"})
+    EXPECT_FALSE(Contains(errors, bad)) << errors;
+  // The component appended last is on the client's disc.
+  EXPECT_EQ(FileNames(s.library), names);
+  EXPECT_GT(fs::file_size(file), before);
 }
 
 }  // namespace
