@@ -189,7 +189,8 @@ TEST(RemoteComponentFiles, TheLibraryListsOnlyTheClientsComponentFiles) {
   ASSERT_TRUE(s.Open()) << s.server.ErrorText();
   { std::ofstream(s.library + "/notes.txt") << "plain text"; }
   { std::ofstream(s.library + "/OLD.AQF") << ""; }
-  RunSteps(s, {{"'NEW' ⎕FCREATE 1", ""}, {"⎕FUNTIE 1", ""}});
+  // A cleared workspace keeps the session's files on the client's disc.
+  RunSteps(s, {{")CLEAR", ""}, {"'NEW' ⎕FCREATE 1", ""}, {"⎕FUNTIE 1", ""}});
   ASSERT_TRUE(s.Run("⎕FLIB 0"));
   EXPECT_TRUE(Contains(s.After("⎕FLIB 0"), "NEW\nOLD\n")) << s.Text();
   EXPECT_FALSE(Contains(s.After("⎕FLIB 0"), "notes")) << s.Text();
