@@ -190,9 +190,11 @@ TEST(RemoteComponentFiles, TheLibraryListsOnlyTheClientsComponentFiles) {
   { std::ofstream(s.library + "/notes.txt") << "plain text"; }
   { std::ofstream(s.library + "/OLD.AQF") << ""; }
   // A cleared workspace keeps the session's files on the client's disc.
-  RunSteps(s, {{")CLEAR", ""}, {"'NEW' ⎕FCREATE 1", ""}, {"⎕FUNTIE 1", ""}});
+  // A name with a folder takes no extension: the file is known by its type.
+  const std::string typed = "'" + s.library + "/TYPED' ⎕FCREATE 2";
+  RunSteps(s, {{")CLEAR", ""}, {"'NEW' ⎕FCREATE 1", ""}, {typed.c_str(), ""}, {"⎕FUNTIE 1 2", ""}});
   ASSERT_TRUE(s.Run("⎕FLIB 0"));
-  EXPECT_TRUE(Contains(s.After("⎕FLIB 0"), "NEW\nOLD\n")) << s.Text();
+  EXPECT_TRUE(Contains(s.After("⎕FLIB 0"), "NEW\nOLD\nTYPED\n")) << s.Text();
   EXPECT_FALSE(Contains(s.After("⎕FLIB 0"), "notes")) << s.Text();
 }
 
