@@ -40,11 +40,13 @@
 #include "interpreter/hostcalls/foreign_code.h"
 #include "interpreter/commands/task_library_folders.h"
 #include "interpreter/commands/workspace_task.h"
+#include "interpreter/files/component_task.h"
 #include "interpreter/files/native_task.h"
 #include "interpreter/vocabulary/task_files.h"
 #include "interpreter/vocabulary/vocabulary.h"
 #include "link/apl_link.h"
 #include "link/link_key.h"
+#include "server/client_component_files.h"
 #include "server/client_host_services.h"
 #include "server/client_native_host.h"
 #include "server/server_host_files.h"
@@ -77,6 +79,30 @@ std::string PeerText(const sockaddr_storage& peer) {
   return text;
 }
 
+// The session's component files on the client's disc, named by its
+// library folders; `installed` is the host, for the detach at the end.
+void InstallClientComponentFiles(zelk::Workspace& ws, zelk::ClientHostServices& services,
+                                 zelk::ClientWorkspaceFiles* files, int translationPair,
+                                 zelk::ClientComponentFiles*& installed) {
+  zelk::InstallComponentFiles(ws, [&](zelk::TaskServices&) {
+    auto host = std::make_unique<zelk::ClientComponentFiles>(
+        services, [files] { return files->Folders(); }, translationPair);
+    installed = host.get();
+    return std::unique_ptr<zelk::HostFileAccess>(std::move(host));
+  });
+}
+
+// Cuts a host of files on the client's disc off the link when the session
+// is over, however it ends: the workspace that holds the host unties its
+// files when it goes, and by then nothing may be asked of the client.
+template <typename Host>
+struct DetachAtEnd {
+  Host*& host;
+  ~DetachAtEnd() {
+    if (host != nullptr) host->Detach();
+  }
+};
+
 // One client's session, in its own process.  Its workspace block is made
 // when the client asks for its size, or from the setting when the session
 // begins without one; the setting is also the most a client may ask for.
@@ -99,15 +125,11 @@ int ServeClient(int fd, bool local, zelk::Settings& settings) {
   zelk::ServerTask& task = *made;
   zelk::Workspace& ws = task.TaskWorkspace();
   task.SetClientIsLocal(local);
-  // The native files on the client's disc belong to the workspace, which
-  // outlives the task: once the session is over they make no request.
+  // The native and component files on the client's disc.
   zelk::ClientNativeHost* clientNative = nullptr;
-  struct DetachNative {
-    zelk::ClientNativeHost*& host;
-    ~DetachNative() {
-      if (host != nullptr) host->Detach();
-    }
-  } detachNative{clientNative};
+  zelk::ClientComponentFiles* clientComponents = nullptr;
+  DetachAtEnd<zelk::ClientNativeHost> detachNative{clientNative};
+  DetachAtEnd<zelk::ClientComponentFiles> detachComponents{clientComponents};
   try {
     std::optional<std::string> startup;
     if (!task.AwaitSessionStart(startup)) {
@@ -133,6 +155,8 @@ int ServeClient(int fd, bool local, zelk::Settings& settings) {
           settings.translationPair);
       clientNative = native.get();
       zelk::InstallNativeFiles(ws, std::move(native));
+      InstallClientComponentFiles(ws, *hostServices, clientFiles.get(), settings.translationPair,
+                                  clientComponents);
     }
     zelk::InstallForeignCode(ws, sharedNames,
                              zelk::PathInAppFolder(settings.folders, "processors", ""),
@@ -141,6 +165,7 @@ int ServeClient(int fd, bool local, zelk::Settings& settings) {
     start.translationPair = settings.translationPair;
     const int code = zelk::RunInterpreterTask(ws, start);
     if (clientNative != nullptr) clientNative->Detach();
+    if (clientComponents != nullptr) clientComponents->Detach();
     zelk::CloseForeignCode(ws);
     ws.services = nullptr;
     task.FinishSession();

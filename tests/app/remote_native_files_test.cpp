@@ -22,20 +22,6 @@ bool Contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
 
-std::string FileText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// Whether any file under the folder has a name beginning with `prefix`.
-bool AnyFileNamed(const std::string& folder, const std::string& prefix) {
-  std::error_code ec;
-  for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
-       it.increment(ec))
-    if (it->path().filename().string().starts_with(prefix)) return true;
-  return false;
-}
-
 TEST(RemoteNativeFiles, EveryOperationWorksOnTheClientsDisc) {
   ClientLibrarySession s;
   ASSERT_TRUE(s.Open()) << s.server.ErrorText();

@@ -1,6 +1,8 @@
 #include "app/remote_session_test_support.h"
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "app/apl_shell.h"
 #include "app/apl_task.h"
@@ -12,6 +14,19 @@ namespace zelk::testing {
 
 bool GiveServerKey(FrontEnd& frontEnd, const LinkKey& key) {
   return test::WriteLinkKeyFile(frontEnd.settings.folders.preferences, key);
+}
+
+std::string FileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool AnyFileNamed(const std::string& folder, const std::string& prefix) {
+  std::error_code ec;
+  for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
+       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+    if (it->path().filename().string().starts_with(prefix)) return true;
+  return false;
 }
 
 void TypeLine(TAPLPlainSession& session, const std::string& utf8) {

@@ -22,6 +22,12 @@ namespace zelk::testing {
 // the configuration folder; false when the file cannot be written.
 bool GiveServerKey(FrontEnd& frontEnd, const LinkKey& key);
 
+// A file's whole content ("" when it cannot be read).
+std::string FileText(const std::string& path);
+// Whether any file under the folder, at any depth, has a name beginning
+// with `prefix`.
+bool AnyFileNamed(const std::string& folder, const std::string& prefix);
+
 // Types a line into a session window (UTF-8) and submits it.
 void TypeLine(TAPLPlainSession& session, const std::string& utf8);
 

@@ -23,6 +23,7 @@
 #include "host/exchange_arrays.h"
 #include "interpreter/engine/recovery.h"
 #include "link/apl_link.h"
+#include "server/client_component_files.h"
 #include "server/client_host_services.h"
 #include "server/client_native_host.h"
 #include "server/server_host_files.h"
@@ -222,6 +223,32 @@ void Operations(zelk::ServerTask& task, zelk::ClientHostServices& services) {
   std::string name;
   services.NextClientLibraryEntry('A', name);
   services.GetClientErrorText();
+
+  // The component files: every read is exactly its size, whatever the
+  // client answers.
+  zelk::ClientComponentFiles components(services, [&] { return files.Folders(); }, 0);
+  components.CreateFile("/client/lib0/c.aqf", error);
+  zelk::HostFileRef shared = zelk::kNoFile, exclusive = zelk::kNoFile, reading = zelk::kNoFile;
+  components.OpenFileReadWrite("/client/lib0/c.aqf", false, shared, error);
+  components.OpenFileReadWrite("/client/lib0/c.aqf", true, exclusive, error);
+  components.OpenFileRead("/client/lib0/c.aqf", reading, error);
+  for (zelk::HostFileRef ref : {shared, exclusive, reading}) {
+    {
+      Guarded buffer(kLarge);
+      components.ReadAt(ref, 40, buffer.data(), kLarge, error);
+      buffer.Check(kLarge);
+    }
+    components.WriteAt(ref, 8, data.data(), data.size(), error);
+    components.FileSize(ref, error);
+    components.LockFile(ref, 0, error);
+    components.UnlockFile(ref, error);
+    components.SameFile(ref, shared);
+  }
+  components.RenameFile("/client/lib0/c.aqf", "/client/lib0/d.aqf", error);
+  components.ListComponentFolder("/client/lib0");
+  for (zelk::HostFileRef* ref : {&shared, &exclusive, &reading}) components.CloseFile(*ref, error);
+  components.DeleteFile("/client/lib0/d.aqf", error);
+  components.ErrorText(error);
 }
 
 }  // namespace

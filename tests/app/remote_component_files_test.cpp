@@ -1,0 +1,201 @@
+// The component files of a remote session on the client's disc: a window
+// application with a remote session on a zelk-server of the test's own
+// (loopback, ended by its PID), whose ⎕FCREATE, ⎕FTIE, ⎕FSTIE, ⎕FAPPEND,
+// ⎕FREAD, ⎕FREPLACE, ⎕FSIZE, ⎕FHOLD, ⎕FLIB, ⎕FRENAME and ⎕FERASE work on
+// files in the client's library folder, never on the server's side and
+// never beyond the client's libraries.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/app_test_support.h"
+#include "app/remote_session_test_support.h"
+
+namespace zelk::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+// The names of the files in a folder.
+std::vector<std::string> FileNames(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+struct Step {
+  const char* line;
+  const char* shows;  // "" when the line must show no error and nothing else is checked
+};
+
+void RunSteps(ClientLibrarySession& s, const std::vector<Step>& steps) {
+  for (const Step& step : steps) {
+    ASSERT_TRUE(s.Line(step.line)) << step.line << "\n" << s.Text();
+    if (*step.shows)
+      EXPECT_TRUE(Contains(s.After(step.line), step.shows)) << step.line << "\n" << s.Text();
+    else
+      EXPECT_FALSE(Contains(s.After(step.line), "ERROR")) << step.line << "\n" << s.Text();
+  }
+}
+
+TEST(RemoteComponentFiles, EveryOperationWorksOnTheClientsDisc) {
+  ClientLibrarySession s;
+  ASSERT_TRUE(s.Open()) << s.server.ErrorText();
+  RunSteps(s, {
+                  {"'ACCOUNTS' ⎕FCREATE 1", ""},
+                  {"(⍳5) ⎕FAPPEND 1", "1\n"},
+                  {"'second' ⎕FAPPEND 1", "2\n"},
+                  {"⎕FREAD 1 1", "1 2 3 4 5\n"},
+                  {"'changed' ⎕FREPLACE 1 1", ""},
+                  {"⎕FREAD 1 1", "changed\n"},
+                  {"2↑⎕FSIZE 1", "1 3\n"},
+                  {"⎕FLIB 0", "ACCOUNTS\n"},
+                  // The client's own words for what it refuses or lacks.
+                  {"'ACCOUNTS' ⎕FCREATE 2", "File exists\nFILE I/O ERROR"},
+                  {"'MISSING' ⎕FTIE 2", "FILE NOT IN SYSTEM"},
+                  // The session's exclusive tie keeps a second tie out.
+                  {"'ACCOUNTS' ⎕FTIE 2", "FILE OR COMPONENT HELD"},
+                  {"'LEDGER' ⎕FRENAME 1", ""},
+                  {"⎕FNAMES", "LEDGER\n"},
+                  {"'more' ⎕FAPPEND 1", "3\n"},
+                  {"⎕FUNTIE 1", ""},
+                  // Two shared ties of one file, held together.
+                  {"'LEDGER' ⎕FSTIE 2", ""},
+                  {"'LEDGER' ⎕FSTIE 3", ""},
+                  {"⎕FHOLD 2 3", ""},
+                  {"'held' ⎕FAPPEND 2", "4\n"},
+                  {"⎕FREAD 3 4", "held\n"},
+                  {"⎕FHOLD 0⍴0", ""},
+                  {"⎕FREAD 3 2", "second\n"},
+                  {"⎕FUNTIE 2 3", ""},
+              });
+  // The file is the client's, under its new name only.
+  const std::vector<std::string> names = FileNames(s.library);
+  ASSERT_EQ(names.size(), 1u) << s.Text();
+  EXPECT_TRUE(names[0].starts_with("LEDGER")) << names[0];
+  EXPECT_GT(fs::file_size(s.library + "/" + names[0]), 0u);
+
+  RunSteps(s, {{"'LEDGER' ⎕FTIE 1", ""}, {"'LEDGER' ⎕FERASE 1", ""}, {"⎕FNUMS", ""}});
+  EXPECT_TRUE(fs::is_empty(s.library)) << s.Text();
+  ASSERT_TRUE(s.Line("⎕FLIB 0"));
+  EXPECT_FALSE(Contains(s.After("⎕FLIB 0"), "LEDGER")) << s.Text();
+  // Nothing of it on the server's side.
+  for (const char* name : {"ACCOUNTS", "LEDGER", "MISSING"}) {
+    EXPECT_FALSE(AnyFileNamed(s.ServerHome(), name)) << name;
+    EXPECT_FALSE(AnyFileNamed(fs::current_path().string(), name)) << name;
+  }
+}
+
+// ⎕FLIB lists the client's component files, and only those: a file named
+// with the component extension, or one typed as a component file, but no
+// other file of the folder.
+TEST(RemoteComponentFiles, TheLibraryListsOnlyTheClientsComponentFiles) {
+  ClientLibrarySession s;
+  ASSERT_TRUE(s.Open()) << s.server.ErrorText();
+  { std::ofstream(s.library + "/notes.txt") << "plain text"; }
+  { std::ofstream(s.library + "/OLD.AQF") << ""; }
+  // A cleared workspace keeps the session's files on the client's disc.
+  // A name with a folder takes no extension: the file is known by its type.
+  const std::string typed = "'" + s.library + "/TYPED' ⎕FCREATE 2";
+  RunSteps(s, {{")CLEAR", ""}, {"'NEW' ⎕FCREATE 1", ""}, {typed.c_str(), ""}, {"⎕FUNTIE 1 2", ""}});
+  ASSERT_TRUE(s.Line("⎕FLIB 0"));
+  EXPECT_TRUE(Contains(s.After("⎕FLIB 0"), "NEW\nOLD\nTYPED\n")) << s.Text();
+  EXPECT_FALSE(Contains(s.After("⎕FLIB 0"), "notes")) << s.Text();
+}
+
+TEST(RemoteComponentFiles, ANameOutsideTheClientsLibrariesIsRefused) {
+  ClientLibrarySession s;
+  ASSERT_TRUE(s.Open()) << s.server.ErrorText();
+  const std::string created = s.outside + "/EVIL";
+  const std::string existing = s.outside + "/THERE";
+  { std::ofstream(existing) << "secret"; }
+  const std::string lines[] = {"'" + created + "' ⎕FCREATE 1", "'" + existing + "' ⎕FTIE 1",
+                               "'" + existing + "' ⎕FSTIE 1", "⎕FERASE '" + existing + "'",
+                               "'" + s.outside + "/STOLEN' ⎕FRENAME '" + existing + "'"};
+  for (const std::string& line : lines) {
+    ASSERT_TRUE(s.Line(line)) << line << "\n" << s.Text();
+    EXPECT_TRUE(Contains(s.After(line), "Permission denied\nFILE I/O ERROR")) << line << "\n" << s.Text();
+  }
+  ASSERT_TRUE(s.Line("⎕FERROR"));
+  EXPECT_TRUE(Contains(s.After("⎕FERROR"), "Permission denied")) << s.Text();
+  // Nothing was written, removed or moved.
+  EXPECT_FALSE(fs::exists(created));
+  EXPECT_EQ(FileNames(s.outside), std::vector<std::string>{"THERE"});
+  EXPECT_EQ(FileText(existing), "secret");
+  EXPECT_TRUE(fs::is_empty(s.library));
+  ASSERT_TRUE(s.Line("⍴⎕FNUMS"));
+  EXPECT_TRUE(Contains(s.After("⍴⎕FNUMS"), "0\n")) << s.Text();
+}
+
+// A component larger than one request's piece travels in several, both
+// ways, and comes back whole.
+TEST(RemoteComponentFiles, ALargeComponentRoundTrips) {
+  ClientLibrarySession s;
+  ASSERT_TRUE(s.Open()) << s.server.ErrorText();
+  RunSteps(s, {
+                  {"X←1200000⍴'ABCDEFG'", ""},
+                  {"'BIG' ⎕FCREATE 1", ""},
+                  {"'small' ⎕FAPPEND 1", "1\n"},
+                  {"X ⎕FAPPEND 1", "2\n"},
+                  {"⎕FUNTIE 1", ""},
+                  {"'BIG' ⎕FSTIE 1", ""},
+                  {"Y←⎕FREAD 1 2", ""},
+                  {"(X≡Y),⍴Y", "1 1200000\n"},
+                  {"'after' ⎕FAPPEND 1", "3\n"},
+                  {"⎕FREAD 1 3", "after\n"},
+                  {"⎕FUNTIE 1", ""},
+              });
+  const std::vector<std::string> names = FileNames(s.library);
+  ASSERT_EQ(names.size(), 1u);
+  EXPECT_GT(fs::file_size(s.library + "/" + names[0]), 1200000u);
+}
+
+// A session that ends with its files still tied and held makes no request
+// after its link is gone: the session's process ends cleanly, and the
+// client's file keeps every component written.
+TEST(RemoteComponentFiles, ASessionEndsWithItsFilesStillTied) {
+  ClientLibrarySession s;
+  ASSERT_TRUE(s.Open()) << s.server.ErrorText();
+  RunSteps(s, {
+                  {"'KEPT' ⎕FCREATE 1", ""},
+                  {"'one' ⎕FAPPEND 1", "1\n"},
+                  {"⎕FUNTIE 1", ""},
+              });
+  std::vector<std::string> names = FileNames(s.library);
+  ASSERT_EQ(names.size(), 1u);
+  const std::string file = s.library + "/" + names[0];
+  const uintmax_t before = fs::file_size(file);
+  RunSteps(s, {
+                  {"'KEPT' ⎕FSTIE 1", ""},
+                  {"'KEPT' ⎕FSTIE 2", ""},
+                  {"⎕FHOLD 1", ""},
+                  {"'two' ⎕FAPPEND 2", "2\n"},
+              });
+  s.window->TypeText(gfx::FontCatalog::Shared().HostTextOf(")OFF"));
+  s.window->SubmitInput();
+  ASSERT_TRUE(s.h.RunUntil([&] { return s.h.frontEnd.Tasks().size() == 1; }));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!s.server.SessionProcesses().empty() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(s.server.SessionProcesses().empty());
+  const std::string errors = s.server.ErrorText();
+  for (const char* bad : {"internal failure", "terminate", "Sanitizer", "runtime error"})
+    EXPECT_FALSE(Contains(errors, bad)) << errors;
+  // The component appended last is on the client's disc.
+  EXPECT_EQ(FileNames(s.library), names);
+  EXPECT_GT(fs::file_size(file), before);
+}
+
+}  // namespace
+}  // namespace zelk::testing
