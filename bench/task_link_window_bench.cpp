@@ -46,10 +46,12 @@ void LinesInto(benchmark::State& state, BenchWindowApp& bench, APLShell& shell) 
   const std::string line = gfx::FontCatalog::Shared().HostTextOf(kLinesExpression);
   for (auto _ : state) {
     const int waits = task.inputWaits;
+    const size_t before = session->appendedCharacters;
     session->TypeText(line);
     session->SubmitInput();
     if (!RunFor(bench, [&] { return task.inputWaits > waits && task.IsWaitingForInput(); }))
       return state.SkipWithError("the task did not finish the line");
+    state.counters["characters"] = double(session->appendedCharacters - before);
   }
   // The last line of the output is there, above the new prompt.
   const auto& lines = session->Lines();

@@ -168,8 +168,16 @@ class APLTaskRemote : public APLTask {
   void ServeOutputRequest();
   void ServeFileRequest(const LinkHeader& header);
   void ServeStreamRequest(const LinkHeader& header);
-  // Hands the output gathered in the shell to the windows.
+  // Hands the output gathered in the shell to the windows (the queued
+  // replies go first).
   void FlushGathered();
+  // Output replies are queued and go out several in one write: once
+  // enough have gathered, and always before the task waits on the link,
+  // hands the baton back or sends anything else (a reply or request sent
+  // takes them along, in order), so that nothing the server waits for is
+  // left unsent.
+  void QueueOutputReply();
+  void SendQueuedReplies();
   void Reply() {
     link_.Send();
     link_.RetireReply();
@@ -221,6 +229,8 @@ class APLTaskRemote : public APLTask {
   // Where a windowing service writes the array it answers.
   std::vector<uint8_t> windowReply_;
   std::string confirmedReplacement_;
+  // Output replies queued since the last write.
+  uint32_t queuedReplies_ = 0;
 };
 
 }  // namespace zelk
