@@ -46,7 +46,7 @@ class RemoteEditorTaskLink : public EditorTaskLink {
   bool OnStateIndicator(const std::string&) override { return false; }
 
   int NameClass(const std::string& hostName) override {
-    const int32_t symbol = task_.RemoteFindSymbol(InternalOf(hostName));
+    const int32_t symbol = task_.RemoteFindSymbol(HostToInternalString(hostName));
     return symbol == 0 ? -1 : task_.RemoteSymbolInt(link_code::kGetNameClass, symbol);
   }
 
@@ -58,12 +58,6 @@ class RemoteEditorTaskLink : public EditorTaskLink {
   }
 
  private:
-  static std::string InternalOf(const std::string& host) {
-    std::string out;
-    for (char c : host) out += char(HostToInternalChar(uint8_t(c)));
-    return out;
-  }
-
   APLTaskRemote& task_;
 };
 

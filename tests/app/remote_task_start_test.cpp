@@ -28,6 +28,7 @@
 #include "environment/session_menu_site.h"
 #include "link/apl_link.h"
 #include "link/link_key.h"
+#include "link/link_test_support.h"
 #include "platform/gfx/font_catalog.h"
 
 namespace zelk::testing {
@@ -38,14 +39,7 @@ constexpr int kWaitMs = 20000;
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 void GiveKey(FrontEnd& frontEnd, const LinkKey& key) {
-  const std::string folder = frontEnd.settings.folders.preferences;
-  std::filesystem::create_directories(folder);
-  const std::string path = folder + "/" + kLinkKeyFileName;
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  ASSERT_GE(fd, 0);
-  const std::string text = LinkKeyText(key) + "\n";
-  ASSERT_EQ(write(fd, text.data(), text.size()), ssize_t(text.size()));
-  close(fd);
+  ASSERT_TRUE(test::WriteLinkKeyFile(frontEnd.settings.folders.preferences, key));
 }
 
 // A server played by a thread: it accepts one client, checks its key and

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app/app_test_support.h"
+#include "app/remote_session_test_support.h"
 #include "app/apl_shell.h"
 #include "app/apl_task_remote.h"
 #include "app/front_end.h"
@@ -36,64 +37,11 @@ namespace {
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-// Gives the client the server's key, as a user copies the key file.
-void GiveKey(FrontEnd& frontEnd, const LinkKey& key) {
-  const std::string folder = frontEnd.settings.folders.preferences;
-  std::filesystem::create_directories(folder);
-  const std::string path = folder + "/" + kLinkKeyFileName;
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  ASSERT_GE(fd, 0);
-  const std::string text = LinkKeyText(key) + "\n";
-  ASSERT_EQ(write(fd, text.data(), text.size()), ssize_t(text.size()));
-  close(fd);
-}
-
-void Type(TAPLPlainSession& session, const char* utf8) {
-  session.TypeText(gfx::FontCatalog::Shared().HostTextOf(utf8));
-  session.SubmitInput();
-}
-
-// A window application with its first (local) session ready and a remote
-// session on a server of its own.
-struct RemoteSession {
-  AppHarness h;
-  test::ServerProcess server;
-  APLShell* shell = nullptr;
-  APLTask* task = nullptr;
-  TAPLPlainSession* window = nullptr;
-
-  bool Open() {
-    if (!h.Start() || !h.SessionReady()) return false;
-    GiveKey(h.frontEnd, server.Key());
-    shell = OpenRemoteSession(h.frontEnd, "127.0.0.1", server.port(), h.Session());
-    if (!shell) return false;
-    task = shell->task;
-    window = dynamic_cast<TAPLPlainSession*>(shell->sessionWindow);
-    return window && Waiting();
-  }
-  bool Waiting(double seconds = 20) {
-    return h.RunUntil([&] { return task->IsWaitingForInput(); }, seconds);
-  }
-  // Types a line and waits for the next input wait.
-  bool Line(const char* utf8) {
-    const int waits = task->inputWaits;
-    Type(*window, utf8);
-    return h.RunUntil([&] { return task->inputWaits > waits && task->IsWaitingForInput(); });
-  }
-  std::string Text() const { return SessionTextOf(*window); }
-  // The same in the first, local session (the remote one is in front).
-  bool LocalLine(const char* utf8) {
-    APLTask* first = h.frontEnd.FirstShell()->task;
-    const int waits = first->inputWaits;
-    Type(*h.Session(), utf8);
-    return h.RunUntil([&] { return first->inputWaits > waits && first->IsWaitingForInput(); });
-  }
-};
+using RemoteSession = RemoteSessionHarness;
 
 TEST(RemoteTask, ASessionRunsInTheServerBesideTheLocalOne) {
   RemoteSession r;
-  ASSERT_TRUE(r.Open()) << r.server.ErrorText() << "\n" << (r.h.logs.empty() ? "" : r.h.logs[0]) << "\n"
-                        << (r.h.boxes.empty() ? "" : r.h.boxes[0]);
+  ASSERT_TRUE(r.Open()) << r.Failure();
   EXPECT_EQ(r.task->Kind(), task_kind::kRemote);
   EXPECT_EQ(r.h.frontEnd.Tasks().size(), 2u);
   // Output, errors, and the quad and quote-quad reads, answered in the
@@ -120,7 +68,7 @@ TEST(RemoteTask, ASessionRunsInTheServerBesideTheLocalOne) {
   ASSERT_TRUE(r.LocalLine("⎕NC 'Y'"));
   EXPECT_TRUE(Contains(r.h.SessionText(), "      ⎕NC 'Y'\n0\n")) << r.h.SessionText();
   // )OFF ends the remote session alone.
-  Type(*r.window, ")OFF");
+  TypeLine(*r.window, ")OFF");
   ASSERT_TRUE(r.h.RunUntil([&] { return r.h.frontEnd.Tasks().size() == 1; }));
   EXPECT_TRUE(r.h.boxes.empty());
   ASSERT_TRUE(r.LocalLine("2+2"));
@@ -131,7 +79,7 @@ TEST(RemoteTask, AnInterruptReachesTheComputingServer) {
   ASSERT_TRUE(r.Open()) << r.server.ErrorText();
   ASSERT_TRUE(r.Line("⎕FX 'L' '→1'"));
   const int waits = r.task->inputWaits;
-  Type(*r.window, "L");
+  TypeLine(*r.window, "L");
   ASSERT_TRUE(r.h.RunUntil([&] { return !r.task->IsWaitingForInput(); }));
   ASSERT_TRUE(r.server.WaitUntilComputing());
   // While the server computes nothing is asked of it: the answers are the
@@ -155,12 +103,12 @@ TEST(RemoteTask, ALostServerEndsThatSessionOnly) {
     ASSERT_TRUE(r.Open()) << r.server.ErrorText();
     if (computing) {
       ASSERT_TRUE(r.Line("⎕FX 'L' '→1'"));
-      Type(*r.window, "L");
+      TypeLine(*r.window, "L");
       ASSERT_TRUE(r.h.RunUntil([&] { return !r.task->IsWaitingForInput(); }));
       ASSERT_TRUE(r.server.WaitUntilComputing());
     }
     for (pid_t session : r.server.SessionProcesses()) kill(session, SIGKILL);
-    if (!computing) Type(*r.window, "1+1");
+    if (!computing) TypeLine(*r.window, "1+1");
     ASSERT_TRUE(r.h.RunUntil([&] { return r.h.frontEnd.Tasks().size() == 1; }));
     EXPECT_EQ(r.h.boxes, std::vector<std::string>{"ZELK Error: Connection to the interpreter server was lost"});
     EXPECT_TRUE(r.h.app->Running());
@@ -190,7 +138,7 @@ TEST(RemoteTask, AServerThatCannotBeReachedOrRefusesTheKeyMakesNoTask) {
     test::ServerProcess server;
     LinkKey key = server.Key();
     if (c.wrongKey) key[3] ^= 0x40;
-    if (!c.noKey) GiveKey(h.frontEnd, key);
+    if (!c.noKey) ASSERT_TRUE(GiveServerKey(h.frontEnd, key));
     int port = server.port();
     if (c.noServer) {
       // A port nobody listens on: one just taken and given back.
@@ -211,7 +159,7 @@ TEST(RemoteTask, AServerThatCannotBeReachedOrRefusesTheKeyMakesNoTask) {
     // the keyboard).
     APLTask* first = h.frontEnd.FirstShell()->task;
     const int waits = first->inputWaits;
-    Type(*h.Session(), "2+2");
+    TypeLine(*h.Session(), "2+2");
     ASSERT_TRUE(h.RunUntil([&] { return first->inputWaits > waits && first->IsWaitingForInput(); }));
     EXPECT_TRUE(Contains(h.SessionText(), "      2+2\n4\n")) << h.SessionText();
   }
@@ -250,7 +198,7 @@ TEST(RemoteTask, ConnectingToASilentServerLeavesTheWindowsRunning) {
     ASSERT_GE(server.listener, 0);
     LinkKey key{};
     key.fill(0x5a);
-    GiveKey(h.frontEnd, key);
+    ASSERT_TRUE(GiveServerKey(h.frontEnd, key));
     APLShell* shell = OpenRemoteSession(h.frontEnd, "127.0.0.1", server.port, h.Session());
     ASSERT_NE(shell, nullptr);
     auto* task = dynamic_cast<APLTaskRemote*>(shell->task);
@@ -260,7 +208,7 @@ TEST(RemoteTask, ConnectingToASilentServerLeavesTheWindowsRunning) {
     // lines and the remote one answers the window side without asking.
     APLTask* first = h.frontEnd.FirstShell()->task;
     const int waits = first->inputWaits;
-    Type(*h.Session(), "2+2");
+    TypeLine(*h.Session(), "2+2");
     ASSERT_TRUE(h.RunUntil([&] { return first->inputWaits > waits && first->IsWaitingForInput(); }));
     EXPECT_TRUE(Contains(h.SessionText(), "      2+2\n4\n")) << h.SessionText();
     EXPECT_TRUE(task->Connecting());
@@ -284,7 +232,7 @@ TEST(RemoteTask, ConnectingToASilentServerLeavesTheWindowsRunning) {
       EXPECT_TRUE(Contains(h.boxes[0], "The interpreter server refused this client")) << h.boxes[0];
     }
     const int after = first->inputWaits;
-    Type(*h.Session(), "3+3");
+    TypeLine(*h.Session(), "3+3");
     ASSERT_TRUE(h.RunUntil([&] { return first->inputWaits > after && first->IsWaitingForInput(); }));
     EXPECT_TRUE(Contains(h.SessionText(), "      3+3\n6\n")) << h.SessionText();
   }

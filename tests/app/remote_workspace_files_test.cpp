@@ -5,21 +5,11 @@
 // libraries.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <string>
 
 #include "app/app_test_support.h"
-#include "app/apl_shell.h"
-#include "app/apl_task_remote.h"
-#include "app/front_end.h"
-#include "app/main_form.h"
-#include "app/plain_session_window.h"
-#include "link/link_key.h"
-#include "link/link_test_support.h"
-#include "platform/gfx/font_catalog.h"
+#include "app/remote_session_test_support.h"
 
 namespace zelk::testing {
 namespace {
@@ -30,47 +20,17 @@ bool Contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
 
-struct ClientLibrarySession {
-  AppHarness h;
-  test::ServerProcess server;
+struct ClientLibrarySession : RemoteSessionHarness {
   std::string library, outside;
-  APLTask* task = nullptr;
-  TAPLPlainSession* window = nullptr;
 
   bool Open() {
-    if (!h.Start() || !h.SessionReady()) return false;
+    if (!Start()) return false;
     library = h.home.path() + "/clientlib";
     outside = h.home.path() + "/elsewhere";
     fs::create_directories(library);
     fs::create_directories(outside);
     h.frontEnd.settings.block.library0 = library;
-    // The client's key file, as a user copies it.
-    const std::string folder = h.frontEnd.settings.folders.preferences;
-    fs::create_directories(folder);
-    const int fd = open((folder + "/" + kLinkKeyFileName).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (fd < 0) return false;
-    const std::string key = LinkKeyText(server.Key()) + "\n";
-    const bool written = write(fd, key.data(), key.size()) == ssize_t(key.size());
-    close(fd);
-    if (!written) return false;
-    APLShell* shell = OpenRemoteSession(h.frontEnd, "127.0.0.1", server.port(), h.Session());
-    if (!shell) return false;
-    task = shell->task;
-    window = dynamic_cast<TAPLPlainSession*>(shell->sessionWindow);
-    return window && h.RunUntil([&] { return task->IsWaitingForInput(); });
-  }
-  bool Line(const std::string& utf8) {
-    const int waits = task->inputWaits;
-    window->TypeText(gfx::FontCatalog::Shared().HostTextOf(utf8.c_str()));
-    window->SubmitInput();
-    return h.RunUntil([&] { return task->inputWaits > waits && task->IsWaitingForInput(); });
-  }
-  std::string Text() const { return SessionTextOf(*window); }
-  // The text the session showed after the line was typed.
-  std::string After(const std::string& line) const {
-    const std::string t = Text();
-    const size_t at = t.rfind("      " + line + "\n");
-    return at == std::string::npos ? std::string() : t.substr(at + line.size() + 7);
+    return Connect();
   }
 };
 

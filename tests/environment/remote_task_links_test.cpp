@@ -16,6 +16,7 @@
 #include "app/apl_shell.h"
 #include "app/apl_task.h"
 #include "app/app_test_support.h"
+#include "app/remote_session_test_support.h"
 #include "app/front_end.h"
 #include "app/main_form.h"
 #include "app/plain_session_window.h"
@@ -50,40 +51,12 @@ std::string Host(const std::string& utf8) {
   return out;
 }
 
-struct RemoteWindows {
-  AppHarness h;
-  test::ServerProcess server;
-  APLShell* shell = nullptr;
-  APLTask* task = nullptr;
-  TAPLPlainSession* window = nullptr;
-
+struct RemoteWindows : RemoteSessionHarness {
   bool Open() {
     RegisterEnvironmentClasses();
     InstallEditorWindows(h.frontEnd);
-    if (!h.Start() || !h.SessionReady()) return false;
-    // The server's key, as a user copies the key file.
-    const std::string folder = h.frontEnd.settings.folders.preferences;
-    std::filesystem::create_directories(folder);
-    const std::string path = folder + "/" + kLinkKeyFileName;
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (fd < 0) return false;
-    const std::string text = LinkKeyText(server.Key()) + "\n";
-    const bool written = write(fd, text.data(), text.size()) == ssize_t(text.size());
-    close(fd);
-    if (!written) return false;
-    shell = OpenRemoteSession(h.frontEnd, "127.0.0.1", server.port(), h.Session());
-    if (!shell) return false;
-    task = shell->task;
-    window = dynamic_cast<TAPLPlainSession*>(shell->sessionWindow);
-    return window && h.RunUntil([&] { return task->IsWaitingForInput(); });
+    return RemoteSessionHarness::Open();
   }
-  bool Line(const char* utf8) {
-    const int waits = task->inputWaits;
-    window->TypeText(gfx::FontCatalog::Shared().HostTextOf(utf8));
-    window->SubmitInput();
-    return h.RunUntil([&] { return task->inputWaits > waits && task->IsWaitingForInput(); });
-  }
-  std::string Text() const { return SessionTextOf(*window); }
   TAPLEditWin* Editor(const std::string& name) {
     return dynamic_cast<TAPLEditWin*>(shell->FindWindowByName(name));
   }

@@ -17,6 +17,7 @@
 #include "app/apl_shell.h"
 #include "app/apl_task.h"
 #include "app/app_test_support.h"
+#include "app/remote_session_test_support.h"
 #include "app/front_end.h"
 #include "app/main_form.h"
 #include "app/plain_session_window.h"
@@ -35,12 +36,7 @@
 namespace zelk::testing {
 namespace {
 
-struct RemoteDebugger {
-  AppHarness h;
-  test::ServerProcess server;
-  APLShell* shell = nullptr;
-  APLTask* task = nullptr;
-  TAPLPlainSession* window = nullptr;
+struct RemoteDebugger : RemoteSessionHarness {
   int dialogs = 0;
 
   bool Open() {
@@ -52,30 +48,7 @@ struct RemoteDebugger {
       ++dialogs;
       return 1;
     };
-    if (!h.Start() || !h.SessionReady()) return false;
-    const std::string folder = h.frontEnd.settings.folders.preferences;
-    std::filesystem::create_directories(folder);
-    const std::string path = folder + "/" + kLinkKeyFileName;
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (fd < 0) return false;
-    const std::string text = LinkKeyText(server.Key()) + "\n";
-    const bool written = write(fd, text.data(), text.size()) == ssize_t(text.size());
-    close(fd);
-    if (!written) return false;
-    shell = OpenRemoteSession(h.frontEnd, "127.0.0.1", server.port(), h.Session());
-    if (!shell) return false;
-    task = shell->task;
-    window = dynamic_cast<TAPLPlainSession*>(shell->sessionWindow);
-    return window && h.RunUntil([&] { return task->IsWaitingForInput(); });
-  }
-  bool WaitPast(int waits) {
-    return h.RunUntil([&] { return task->inputWaits > waits && task->IsWaitingForInput(); });
-  }
-  bool Line(const char* utf8) {
-    const int waits = task->inputWaits;
-    window->TypeText(gfx::FontCatalog::Shared().HostTextOf(utf8));
-    window->SubmitInput();
-    return WaitPast(waits);
+    return RemoteSessionHarness::Open();
   }
   TAPLDebugWin* Debugger() const { return dynamic_cast<TAPLDebugWin*>(shell->debuggerWindow); }
   bool Click(PaneIDT button) {
@@ -87,7 +60,6 @@ struct RemoteDebugger {
     const std::string entry = Debugger()->StackList().GetItems()->Get(0).ToStdString();
     return entry.substr(0, entry.find_first_of(" \r"));
   }
-  std::string Text() const { return SessionTextOf(*window); }
 };
 
 constexpr PaneIDT kResume = 5016, kStepOver = 5017, kStepIn = 5018, kRunToEnd = 5019;

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -53,6 +54,18 @@ std::string Utf8ToHost(const std::string& utf8) {
 }
 
 }  // namespace
+
+bool WriteLinkKeyFile(const std::string& folder, const LinkKey& key) {
+  std::error_code ignored;
+  std::filesystem::create_directories(folder, ignored);
+  const std::string path = folder + "/" + kLinkKeyFileName;
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (fd < 0) return false;
+  const std::string text = LinkKeyText(key) + "\n";
+  const bool written = write(fd, text.data(), text.size()) == ssize_t(text.size());
+  close(fd);
+  return written;
+}
 
 ServerProcess::ServerProcess(const std::string& listenAddress, std::vector<std::string> extra) {
   char folder[] = "/tmp/zelk-server-XXXXXX";

@@ -15,6 +15,11 @@
 
 namespace zelk::test {
 
+// Writes a link key file (0600) into a configuration folder, making the
+// folder: what a user does to give a client a server's key.  False when it
+// cannot be written.
+bool WriteLinkKeyFile(const std::string& folder, const LinkKey& key);
+
 class ServerProcess {
  public:
   // `listenAddress`: where the handed-over listener is bound; `extra`:

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/app_test_support.h"
+#include "app/remote_session_test_support.h"
 #include "app/apl_shell.h"
 #include "app/apl_task.h"
 #include "app/front_end.h"
@@ -51,16 +52,7 @@ class APLTaskObject : public ::testing::Test {
   // The parent's answers since the mark.
   std::string Since(size_t mark) const { return h.SessionText().substr(mark > 16 ? mark - 16 : 0); }
 
-  void GiveKey(const LinkKey& key) {
-    const std::string folder = h.frontEnd.settings.folders.preferences;
-    std::filesystem::create_directories(folder);
-    const std::string path = folder + "/" + kLinkKeyFileName;
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ASSERT_GE(fd, 0);
-    const std::string text = LinkKeyText(key) + "\n";
-    ASSERT_EQ(write(fd, text.data(), text.size()), ssize_t(text.size()));
-    close(fd);
-  }
+  void GiveKey(const LinkKey& key) { ASSERT_TRUE(GiveServerKey(h.frontEnd, key)); }
 
   AppHarness h;
   APLTask* parent = nullptr;

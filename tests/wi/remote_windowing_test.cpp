@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/app_test_support.h"
+#include "app/remote_session_test_support.h"
 #include "app/apl_shell.h"
 #include "app/apl_task.h"
 #include "app/front_end.h"
@@ -28,52 +29,12 @@ namespace {
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-void Type(TAPLPlainSession& session, const char* utf8) {
-  session.TypeText(gfx::FontCatalog::Shared().HostTextOf(utf8));
-  session.SubmitInput();
-}
-
 // The window application with its windowing objects, its local session
 // ready, and a remote session on a server of its own.
-struct RemoteWindows {
-  AppHarness h;
-  test::ServerProcess server;
-  APLTask* task = nullptr;
-  TAPLPlainSession* window = nullptr;
-
+struct RemoteWindows : RemoteSessionHarness {
   bool Open() {
     InstallWindowingObjects(h.frontEnd);
-    if (!h.Start() || !h.SessionReady()) return false;
-    // The user copies the server's key into the configuration folder.
-    const std::string folder = h.frontEnd.settings.folders.preferences;
-    std::filesystem::create_directories(folder);
-    const std::string path = folder + "/" + kLinkKeyFileName;
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (fd < 0) return false;
-    const std::string key = LinkKeyText(server.Key()) + "\n";
-    const bool written = write(fd, key.data(), key.size()) == ssize_t(key.size());
-    close(fd);
-    if (!written) return false;
-    APLShell* shell = OpenRemoteSession(h.frontEnd, "127.0.0.1", server.port(), h.Session());
-    if (!shell) return false;
-    task = shell->task;
-    window = dynamic_cast<TAPLPlainSession*>(shell->sessionWindow);
-    return window && task->windowing && Waiting();
-  }
-  bool Waiting(double seconds = 20) {
-    return h.RunUntil([&] { return task->IsWaitingForInput(); }, seconds);
-  }
-  bool Line(const char* utf8) {
-    const int waits = task->inputWaits;
-    Type(*window, utf8);
-    return h.RunUntil([&] { return task->inputWaits > waits && task->IsWaitingForInput(); });
-  }
-  std::string Text() const { return SessionTextOf(*window); }
-  bool LocalLine(const char* utf8) {
-    APLTask* first = h.frontEnd.FirstShell()->task;
-    const int waits = first->inputWaits;
-    Type(*h.Session(), utf8);
-    return h.RunUntil([&] { return first->inputWaits > waits && first->IsWaitingForInput(); });
+    return Start() && Connect() && task->windowing;
   }
   // The session text from the line `from` on.
   static std::string From(const std::string& text, const std::string& from) {
@@ -141,7 +102,7 @@ TEST(RemoteWindowing, AnInterruptEndsAnEventWaitInTheServer) {
   ASSERT_TRUE(r.Open()) << r.server.ErrorText();
   ASSERT_TRUE(r.Line("'F' ⎕WI 'new' 'Form'"));
   const int waits = r.task->inputWaits;
-  Type(*r.window, "X←⎕WE ¯1");
+  TypeLine(*r.window, "X←⎕WE ¯1");
   ASSERT_TRUE(r.h.RunUntil([&] { return !r.task->IsWaitingForInput(); }));
   ASSERT_TRUE(r.h.Settle());
   r.task->Interrupt(true);

@@ -2,10 +2,6 @@
 // user types it: a function of the server's workspace edited with real
 // keys in the editor, saved, and run in the child session.  The server
 // runs on loopback, started and ended by its PID.
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -21,15 +17,7 @@ namespace {
 // The server's key where the application looks for it, as a user copies
 // the key file.
 bool GiveKey(const App& app, const test::ServerProcess& server) {
-  const std::string folder = app.Home() + "/config/ZELK";
-  std::filesystem::create_directories(folder);
-  const std::string path = folder + "/" + kLinkKeyFileName;
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  if (fd < 0) return false;
-  const std::string text = LinkKeyText(server.Key()) + "\n";
-  const bool written = write(fd, text.data(), text.size()) == ssize_t(text.size());
-  close(fd);
-  return written;
+  return test::WriteLinkKeyFile(app.Home() + "/config/ZELK", server.Key());
 }
 
 // Opens a child session on the server as a user types it in the first

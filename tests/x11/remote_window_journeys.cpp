@@ -4,14 +4,11 @@
 // the server, whose output shows in the child's session window.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <string>
 
 #include "journey.h"
 #include "link/link_key.h"
 #include "link/link_test_support.h"
-#include "support/temporary_folder.h"
 
 namespace zelk::journey {
 namespace {
@@ -21,9 +18,7 @@ TEST(RemoteWindowJourney, AClickOnTheServersButtonRunsItsHandlerThere) {
   App app;
   ASSERT_TRUE(app.Started()) << app.Errors();
   // The user gives the client the server's key.
-  const std::string keyFile = app.Home() + "/config/ZELK/" + kLinkKeyFileName;
-  test::WriteWholeFile(keyFile, LinkKeyText(server.Key()) + "\n");
-  ASSERT_EQ(chmod(keyFile.c_str(), 0600), 0);
+  ASSERT_TRUE(test::WriteLinkKeyFile(app.Home() + "/config/ZELK", server.Key()));
   app.TypeLine("'T' ⎕WI 'New' 'APL' ('host' '127.0.0.1') ('port' " + std::to_string(server.port()) +
                ") ('visible' 1) ⋄ 'T' ⎕WI 'open'");
   // The child's session window comes to the front; the user types the

@@ -47,10 +47,8 @@ constexpr int kLocked = 84;
 constexpr uint32_t kLargestChartable = 16u << 20;
 
 std::vector<uint8_t> InternalOf(const std::string& host) {
-  std::vector<uint8_t> out;
-  out.reserve(host.size());
-  for (char c : host) out.push_back(HostToInternalChar(uint8_t(c)));
-  return out;
+  const std::string internal = HostToInternalString(host);
+  return {internal.begin(), internal.end()};
 }
 
 // The record of a host name, 0 when it names no user symbol.
