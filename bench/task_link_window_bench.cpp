@@ -5,11 +5,8 @@
 // window; a run ends when the task asks for its next line, with the last
 // output line in the window's text.  Windows are offscreen.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -17,7 +14,6 @@
 #include "app/apl_task.h"
 #include "app/main_form.h"
 #include "bench_window_app.h"
-#include "link/link_key.h"
 #include "link/link_test_support.h"
 
 namespace zelk {
@@ -75,13 +71,8 @@ void BM_WindowRemoteTaskLines(benchmark::State& state) {
   if (!RunFor(bench, [&] { return bench.AwaitingInput() && bench.Session()->IsVisible(); }))
     return state.SkipWithError("the local session did not start");
   // The client's copy of the server's key, where the application reads it.
-  const std::string folder = bench.frontEnd.settings.folders.preferences;
-  std::filesystem::create_directories(folder);
-  const int fd = open((folder + "/" + kLinkKeyFileName).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  const std::string key = LinkKeyText(server.Key()) + "\n";
-  const bool written = fd >= 0 && write(fd, key.data(), key.size()) == ssize_t(key.size());
-  if (fd >= 0) close(fd);
-  if (!written) return state.SkipWithError("no key file");
+  if (!test::WriteLinkKeyFile(bench.frontEnd.settings.folders.preferences, server.Key()))
+    return state.SkipWithError("no key file");
   APLShell* shell = OpenRemoteSession(bench.frontEnd, "127.0.0.1", server.port(), bench.Session());
   if (shell == nullptr) return state.SkipWithError("no remote session");
   if (!RunFor(bench, [&] { return shell->task->IsWaitingForInput(); }))

@@ -1,6 +1,7 @@
 #include "server/server_task.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 #include "base/charset.h"
@@ -378,9 +379,18 @@ std::string ServerTask::GetTaskCurrentLine() {
   throw EndSession{};
 }
 
+void ServerTask::SendPartialOutputWhenDue() {
+  if (line_.empty()) return;
+  const auto now = std::chrono::steady_clock::now();
+  if (now < partialOutputDue_) return;
+  SendOutput(false);
+  partialOutputDue_ = now + std::chrono::milliseconds(kPartialOutputMs);
+}
+
 // --- attention ---------------------------------------------------------------------------
 
 void ServerTask::ServiceTick() {
+  SendPartialOutputWhenDue();
   OnLink([&] { link_.SendQueued(); });
   // Replies already here are read first: an attention between them rides
   // on the reply after it.  Only once none is owed can a message be an

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -35,6 +36,10 @@ class ServerTask final : public TaskServices {
   // replies in flight (about 9 KB and 1 KB) fit the sockets' buffers, so
   // that neither end can block on a full buffer while the other waits.
   static constexpr uint32_t kOutputWindow = 16;
+  // How long output short of a block may wait while the interpreter
+  // computes: a line shown before a long computation reaches the client
+  // while it runs, without cutting busy output into small blocks.
+  static constexpr int kPartialOutputMs = 100;
 
   ServerTask(Workspace& ws, APLLink& link, int translationPair);
 
@@ -182,6 +187,11 @@ class ServerTask final : public TaskServices {
   static constexpr int kSuspend = 0, kDebugger = 1, kGoOn = 2;
   ClientHostData clientHost_;
   bool clientHostAsked_ = false;
+  // When output short of a block next goes without waiting to fill.
+  std::chrono::steady_clock::time_point partialOutputDue_{};
+  // Sends the output kept back short of a block, at most once in
+  // kPartialOutputMs (while the interpreter computes).
+  void SendPartialOutputWhenDue();
 };
 
 }  // namespace zelk
