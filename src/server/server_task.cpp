@@ -380,17 +380,24 @@ std::string ServerTask::GetTaskCurrentLine() {
 }
 
 void ServerTask::SendPartialOutputWhenDue() {
-  if (line_.empty()) return;
+  if (line_.empty()) {
+    partialOutputSince_.reset();
+    return;
+  }
   const auto now = std::chrono::steady_clock::now();
-  if (now < partialOutputDue_) return;
+  if (!partialOutputSince_) {
+    partialOutputSince_ = now;
+    return;
+  }
+  if (now - *partialOutputSince_ < std::chrono::milliseconds(kPartialOutputMs)) return;
+  partialOutputSince_.reset();
   SendOutput(false);
-  partialOutputDue_ = now + std::chrono::milliseconds(kPartialOutputMs);
+  OnLink([&] { link_.SendQueued(); });
 }
 
 // --- attention ---------------------------------------------------------------------------
 
 void ServerTask::ServiceTick() {
-  SendPartialOutputWhenDue();
   OnLink([&] { link_.SendQueued(); });
   // Replies already here are read first: an attention between them rides
   // on the reply after it.  Only once none is owed can a message be an
@@ -400,6 +407,9 @@ void ServerTask::ServiceTick() {
   OnLink([&] {
     if (link_.PollAttention()) attention_ = true;
   });
+  // Every block is answered: output kept back short of one goes once it
+  // has waited a while.
+  if (!attention_) SendPartialOutputWhenDue();
 }
 
 int ServerTask::PollInterpreter() {

@@ -37,8 +37,9 @@ class ServerTask final : public TaskServices {
   // that neither end can block on a full buffer while the other waits.
   static constexpr uint32_t kOutputWindow = 16;
   // How long output short of a block may wait while the interpreter
-  // computes: a line shown before a long computation reaches the client
-  // while it runs, without cutting busy output into small blocks.
+  // computes, every block before it answered: a line shown before a long
+  // computation reaches the client while it runs, and busy output is not
+  // cut into small blocks.
   static constexpr int kPartialOutputMs = 100;
 
   ServerTask(Workspace& ws, APLLink& link, int translationPair);
@@ -187,9 +188,10 @@ class ServerTask final : public TaskServices {
   static constexpr int kSuspend = 0, kDebugger = 1, kGoOn = 2;
   ClientHostData clientHost_;
   bool clientHostAsked_ = false;
-  // When output short of a block next goes without waiting to fill.
-  std::chrono::steady_clock::time_point partialOutputDue_{};
-  // Sends the output kept back short of a block, at most once in
+  // Since when output short of a block has been seen waiting (none: no
+  // such output at the last look).
+  std::optional<std::chrono::steady_clock::time_point> partialOutputSince_;
+  // Sends the output kept back short of a block once it has waited
   // kPartialOutputMs (while the interpreter computes).
   void SendPartialOutputWhenDue();
 };
