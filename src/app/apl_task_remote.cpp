@@ -50,6 +50,10 @@ constexpr size_t kGatheredBytes = 16384;
 // How long the task may serve requests that are already waiting before it
 // gives the baton back to the windows.
 constexpr int kKeepBatonMs = 20;
+// Output replies that go out together in one write: half the blocks the
+// server sends before it waits for their replies, so that it has the next
+// half's replies before it runs out.
+constexpr uint32_t kRepliesPerWrite = 8;
 constexpr size_t kWorkspaceNameChars = 259;
 constexpr size_t kTypeCreatorBlock = 20;
 constexpr size_t kLockTextRoom = 256;
@@ -430,9 +434,10 @@ void APLTaskRemote::Run() {
     GetFrontEnd().Log(std::string("the remote task stopped: ") + e.what());
   }
   if (lost_) {
+    // Closed first: replies still queued have no one to go to.
+    link_.Close();
     FlushGathered();
     // The session window says why the session ended; the other tasks go on.
-    link_.Close();
     if (shell && shell->sessionWindow) {
       shell->output = std::string("\r") + kLostMessage + "\r";
       CallInMainThread(&APLTask::FlushOutputInMainThread);
@@ -472,6 +477,9 @@ void APLTaskRemote::BeginSession(const std::string& startupWorkspace) {
     for (;;) {
       if (lost_ || link_.Socket() < 0) throw LinkFailure(&link_, kLostMessage);
       if (std::chrono::steady_clock::now() < keepBatonUntil && link_.MessageWaiting()) break;
+      // Whatever the server waits for goes before the task waits or gives
+      // the baton back.
+      SendQueuedReplies();
       // Bytes the link has already read are a message the socket no
       // longer shows: the region only gives the windows their turn.
       const bool buffered = link_.Buffered();
@@ -746,11 +754,12 @@ void APLTaskRemote::ServeOutputRequest() {
   link_.StartReply();
   link_.AddInt(pendingPrintWidth_);
   pendingPrintWidth_ = kNoWidth;
-  Reply();
+  QueueOutputReply();
   if (!shown) return;
   // Output gathers in the shell until it is worth a trip to the windows;
   // text at the cursor goes at once.
   if (atCursor) {
+    SendQueuedReplies();
     OnMain([this] {
       if (!shell || !shell->sessionWindow) return;
       shell->sessionWindow->overtype = true;
@@ -763,7 +772,22 @@ void APLTaskRemote::ServeOutputRequest() {
 }
 
 void APLTaskRemote::FlushGathered() {
+  // The server goes on with its next blocks while the windows show these.
+  SendQueuedReplies();
   if (shell && !shell->output.empty()) CallInMainThread(&APLTask::FlushOutputInMainThread);
+}
+
+void APLTaskRemote::QueueOutputReply() {
+  // A reply sent for another request takes the queued ones with it, ahead
+  // of itself: they still reach the server in order.
+  link_.Queue();
+  link_.RetireReply();
+  if (++queuedReplies_ >= kRepliesPerWrite) SendQueuedReplies();
+}
+
+void APLTaskRemote::SendQueuedReplies() {
+  queuedReplies_ = 0;
+  link_.SendQueued();
 }
 
 // --- the native-file services ---------------------------------------------------------------

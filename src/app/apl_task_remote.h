@@ -175,8 +175,16 @@ class APLTaskRemote : public APLTask {
   void ServeOutputRequest();
   void ServeFileRequest(const LinkHeader& header);
   void ServeStreamRequest(const LinkHeader& header);
-  // Hands the output gathered in the shell to the windows.
+  // Hands the output gathered in the shell to the windows (the queued
+  // replies go first).
   void FlushGathered();
+  // Output replies are queued and go out several in one write: once
+  // enough have gathered, and always before the task waits on the link,
+  // hands the baton back or sends anything else (a reply or request sent
+  // takes them along, in order), so that nothing the server waits for is
+  // left unsent.
+  void QueueOutputReply();
+  void SendQueuedReplies();
   void Reply() {
     link_.Send();
     link_.RetireReply();
@@ -243,6 +251,8 @@ class APLTaskRemote : public APLTask {
   // and the workspace path it is to take.  Only the rename that finishes
   // such a save replaces an existing file; every other rename refuses to.
   std::map<std::string, std::string> pendingSaves_;
+  // Output replies queued since the last write.
+  uint32_t queuedReplies_ = 0;
 };
 
 }  // namespace zelk

@@ -1,6 +1,7 @@
 #include "server/server_task.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 #include "base/charset.h"
@@ -386,6 +387,22 @@ std::string ServerTask::GetTaskCurrentLine() {
   throw EndSession{};
 }
 
+void ServerTask::SendPartialOutputWhenDue() {
+  if (line_.empty()) {
+    partialOutputSince_.reset();
+    return;
+  }
+  const auto now = std::chrono::steady_clock::now();
+  if (!partialOutputSince_) {
+    partialOutputSince_ = now;
+    return;
+  }
+  if (now - *partialOutputSince_ < std::chrono::milliseconds(kPartialOutputMs)) return;
+  partialOutputSince_.reset();
+  SendOutput(false);
+  OnLink([&] { link_.SendQueued(); });
+}
+
 // --- attention ---------------------------------------------------------------------------
 
 void ServerTask::ServiceTick() {
@@ -398,6 +415,9 @@ void ServerTask::ServiceTick() {
   OnLink([&] {
     if (link_.PollAttention()) attention_ = true;
   });
+  // Every block is answered: output kept back short of one goes once it
+  // has waited a while.
+  if (!attention_) SendPartialOutputWhenDue();
 }
 
 int ServerTask::PollInterpreter() {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -37,6 +38,11 @@ class ServerTask final : public TaskServices {
   // replies in flight (about 9 KB and 1 KB) fit the sockets' buffers, so
   // that neither end can block on a full buffer while the other waits.
   static constexpr uint32_t kOutputWindow = 16;
+  // How long output short of a block may wait while the interpreter
+  // computes, every block before it answered: a line shown before a long
+  // computation reaches the client while it runs, and busy output is not
+  // cut into small blocks.
+  static constexpr int kPartialOutputMs = 100;
 
   // A task around a workspace block the caller made.
   ServerTask(Workspace& ws, APLLink& link, int translationPair);
@@ -239,6 +245,12 @@ class ServerTask final : public TaskServices {
   bool sizeAsked_ = false;
   bool beforeSession_ = false;
   bool workspaceRefused_ = false;
+  // Since when output short of a block has been seen waiting (none: no
+  // such output at the last look).
+  std::optional<std::chrono::steady_clock::time_point> partialOutputSince_;
+  // Sends the output kept back short of a block once it has waited
+  // kPartialOutputMs (while the interpreter computes).
+  void SendPartialOutputWhenDue();
 };
 
 }  // namespace zelk

@@ -244,7 +244,16 @@ void LinkClient::Serve(const LinkHeader& h) {
       const size_t end = text.rfind('\r');
       currentLine_ = end == std::string::npos ? currentLine_ + text : text.substr(end + 1);
       link_.AddInt(-1);
-      break;
+      // Answered as the window application answers: several replies in one
+      // write; the link sends what is queued before it waits, and ahead of
+      // anything else sent.
+      link_.Queue();
+      link_.RetireReply();
+      if (++queuedReplies_ >= kRepliesPerWrite) {
+        queuedReplies_ = 0;
+        link_.SendQueued();
+      }
+      return;
     }
     case link_code::kSessionControl:
       if (link_.GetInt(0) == 5) {

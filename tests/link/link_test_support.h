@@ -76,6 +76,8 @@ class LinkClient {
   APLLink link_;
   std::string currentLine_;  // host characters of the session's last line
   size_t next_ = 0;
+  static constexpr uint32_t kRepliesPerWrite = 8;
+  uint32_t queuedReplies_ = 0;  // output replies queued since the last write
 };
 
 }  // namespace zelk::test
