@@ -127,7 +127,13 @@ TAPLShellWindow* QwiAPLTask::SessionWindow() const {
 // --- the child's events --------------------------------------------------------------------
 
 void QwiAPLTask::ChildReady() {
-  if (child_ != nullptr) QwiFireEvent(this, qwi_apl_task::kOnReady, int32_t(child_->identification));
+  if (child_ == nullptr) return;
+  // A child on a server has the workspace the server made, which may be
+  // less than the size asked for; the server tells it once the session
+  // waits for its first line, not while the link is being made.
+  if (child_->Kind() == task_kind::kRemote)
+    if (const double got = child_->GetWorkspaceSize(); got > 0) workspaceSize = got;
+  QwiFireEvent(this, qwi_apl_task::kOnReady, int32_t(child_->identification));
 }
 
 void QwiAPLTask::ChildExecuting(std::string_view internalLine) {

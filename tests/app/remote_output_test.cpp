@@ -42,14 +42,13 @@ TEST(RemoteOutput, OutputBeforeALongComputationIsShownWhileTheServerComputes) {
   RemoteSessionHarness r;
   ASSERT_TRUE(r.Open()) << r.Failure();
   ASSERT_TRUE(r.Line("⎕FX 'L' '⎕←''before''' '→2'"));
-  const int waits = r.task->inputWaits;
-  TypeLine(*r.window, "L");
-  ASSERT_TRUE(r.h.RunUntil([&] { return Contains(r.After("L"), "before\n"); })) << r.Text();
+  r.Submit("L");
+  ASSERT_TRUE(r.h.RunUntil([&] { return Contains(r.Answer(), "before\n"); })) << r.Text();
   ASSERT_TRUE(r.server.WaitUntilComputing());
   // The server has its answer: an interrupt on its own reaches it.
   r.task->Interrupt(true);
-  ASSERT_TRUE(r.WaitPast(waits)) << r.Text();
-  EXPECT_TRUE(Contains(r.After("L"), "INTERRUPT")) << r.Text();
+  ASSERT_TRUE(r.Done()) << r.Text();
+  EXPECT_TRUE(Contains(r.Answer(), "INTERRUPT")) << r.Text();
 }
 
 TEST(RemoteOutput, AnInterruptStopsEndlessOutputWithinTheBlocksUnderWay) {

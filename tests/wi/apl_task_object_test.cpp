@@ -241,13 +241,19 @@ TEST_F(APLTaskObject, ARemoteChildRunsOnTheServer) {
   ASSERT_TRUE(h.TypeLine("'T' ⎕WI 'host' '127.0.0.1'"));
   ASSERT_TRUE(h.TypeLine("'T' ⎕WI 'port' " + std::to_string(server.port())));
   ASSERT_TRUE(h.TypeLine("'T' ⎕WI 'visible' 0"));
+  // More than the server gives (its setting, 20480 KB).
+  ASSERT_TRUE(h.TypeLine("'T' ⎕WI 'wssize' 40000000"));
   ASSERT_TRUE(ParentLineChildRuns("'T' ⎕WI 'open'")) << server.ErrorText() << h.SessionText();
   APLTask* child = Child();
   ASSERT_EQ(child->Kind(), task_kind::kRemote);
+  // Once the child runs, the object holds the size it got.
+  size_t mark = h.SessionText().size();
+  ASSERT_TRUE(h.TypeLine("'T' ⎕WI 'wssize'"));
+  EXPECT_TRUE(Contains(Since(mark), "'T' ⎕WI 'wssize'\n20971520\n")) << Since(mark);
   ASSERT_TRUE(ParentLineChildRuns("'T' ⎕WI 'execute' '6×7'"));
   ASSERT_TRUE(ParentLineChildRuns("'T' ⎕WI 'execute' '⎕FX ''R←F'' ''R←1÷0'''"));
   ASSERT_TRUE(ParentLineChildRuns("'T' ⎕WI 'execute' 'F'"));
-  size_t mark = h.SessionText().size();
+  mark = h.SessionText().size();
   for (const char* line : {"X←⎕WE 0", "EV", "2⊃LN", "ERR", "'T' ⎕WI 'status'", "∨/'42'⍷'T' ⎕WI 'text'",
                            "∨/'DOMAIN ERROR'⍷'T' ⎕WI 'text'"})
     ASSERT_TRUE(h.TypeLine(line)) << line;
