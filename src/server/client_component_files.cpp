@@ -170,22 +170,15 @@ int ClientComponentFiles::ReadAt(HostFileRef ref, uint64_t position, void* buffe
                                  int32_t& osError) {
   if (Detached(osError)) return hostfile::kError;
   if (!PositionAt(ref, position, osError)) return hostfile::kError;
-  uint8_t* into = static_cast<uint8_t*>(buffer);
   uint64_t done = 0;
-  while (done < count) {
-    const uint32_t piece =
-        uint32_t(std::min<uint64_t>(count - done, ClientHostServices::kLargestPiece));
-    const int32_t n = services_->ClientNativeRead(ref, into + done, piece);
-    if (n < 0) {
-      osError = Failure();
-      return hostfile::kError;
-    }
-    // The file ended first.
-    if (n == 0) {
-      osError = EIO;
-      return hostfile::kError;
-    }
-    done += uint32_t(n);
+  if (!services_->ClientNativeReadAll(ref, static_cast<uint8_t*>(buffer), count, done)) {
+    osError = Failure();
+    return hostfile::kError;
+  }
+  // The file ended first.
+  if (done < count) {
+    osError = EIO;
+    return hostfile::kError;
   }
   osError = 0;
   return hostfile::kDone;
@@ -199,17 +192,12 @@ int ClientComponentFiles::WriteAt(HostFileRef ref, uint64_t position, const void
     return hostfile::kError;
   }
   if (!PositionAt(ref, position, osError)) return hostfile::kError;
-  const uint8_t* from = static_cast<const uint8_t*>(buffer);
   uint64_t done = 0;
-  while (done < count) {
-    const uint32_t piece =
-        uint32_t(std::min<uint64_t>(count - done, ClientHostServices::kLargestPiece));
-    const int32_t n = services_->ClientNativeWrite(ref, from + done, piece);
-    if (n < 0 || uint32_t(n) < piece) {
-      osError = Failure();
-      return hostfile::kError;
-    }
-    done += piece;
+  // A piece written short is a failure the client reported.
+  if (!services_->ClientNativeWriteAll(ref, static_cast<const uint8_t*>(buffer), count, done) ||
+      done < count) {
+    osError = Failure();
+    return hostfile::kError;
   }
   osError = 0;
   return hostfile::kDone;

@@ -51,6 +51,11 @@ bool ClientHostServices::Ask(uint16_t requestCode, bool tick, Items items, bool*
   return h != nullptr;
 }
 
+template <typename Items>
+bool ClientHostServices::AskInt(uint16_t requestCode, bool tick, Items items, int32_t& value) {
+  return Ask(requestCode, tick, items) && Int(0, value);
+}
+
 bool ClientHostServices::Int(uint32_t index, int32_t& value) {
   APLLink& link = Link();
   if (index >= link.ItemCount() || link.ItemKind(index) != link_item::kInteger) return false;
@@ -70,6 +75,11 @@ bool ClientHostServices::String(uint32_t index, std::string& value) {
 int ClientHostServices::Status(int status) {
   if (status == kFailed) errorNumber_ = kClientError;
   return status;
+}
+
+int32_t ClientHostServices::ClientFailed() {
+  errorNumber_ = kClientError;
+  return -1;
 }
 
 int ClientHostServices::Malformed(int result) {
@@ -155,44 +165,39 @@ int ClientHostServices::SetClientFilePosition(int32_t handle, int64_t position) 
     return kFailed;
   }
   int32_t status = kFailed;
-  if (!Ask(code::kPosition, true,
-           [&](APLLink& l) {
-             l.AddInt(handle);
-             l.AddInt(0);
-             l.AddInt(int32_t(position));
-           }) ||
-      !Int(0, status))
+  if (!AskInt(code::kPosition, true,
+              [&](APLLink& l) {
+                l.AddInt(handle);
+                l.AddInt(0);
+                l.AddInt(int32_t(position));
+              }, status))
     return Malformed(kFailed);
   return Status(status);
 }
 
 int ClientHostServices::CloseClientFile(int32_t handle) {
   int32_t status = kFailed;
-  if (!Ask(code::kClose, false, [&](APLLink& l) { l.AddInt(handle); }) || !Int(0, status))
+  if (!AskInt(code::kClose, false, [&](APLLink& l) { l.AddInt(handle); }, status))
     return Malformed(kFailed);
   return Status(status);
 }
 
 int ClientHostServices::DeleteClientFile(const std::string& path) {
   int32_t status = kFailed;
-  if (!Ask(code::kDelete, true, [&](APLLink& l) { l.AddString(path); }) || !Int(0, status))
+  if (!AskInt(code::kDelete, true, [&](APLLink& l) { l.AddString(path); }, status))
     return Malformed(kFailed);
   return Status(status);
 }
 
 int32_t ClientHostServices::RenameClientFile(const std::string& from, const std::string& to) {
   int32_t result = -1;
-  if (!Ask(code::kRename, true,
-           [&](APLLink& l) {
-             l.AddString(from);
-             l.AddString(to);
-           }) ||
-      !Int(0, result))
+  if (!AskInt(code::kRename, true,
+              [&](APLLink& l) {
+                l.AddString(from);
+                l.AddString(to);
+              }, result))
     return Malformed(-1);
-  if (result != 0) {
-    errorNumber_ = kClientError;
-    return -1;
-  }
+  if (result != 0) return ClientFailed();
   return 0;
 }
 
@@ -202,8 +207,7 @@ int ClientHostServices::LoadClientWorkspace(const std::string& name, uint64_t co
                                             uint8_t* buffer, uint64_t& got) {
   got = 0;
   int32_t status = kFailed, handle = 0;
-  if (!Ask(code::kOpenWorkspace, true, [&](APLLink& l) { l.AddString(name); }) ||
-      !Int(0, status))
+  if (!AskInt(code::kOpenWorkspace, true, [&](APLLink& l) { l.AddString(name); }, status))
     return Malformed(kFailed);
   if (status != kDone) return Status(status);
   if (!Int(1, handle)) return Malformed(kFailed);
@@ -218,8 +222,7 @@ int ClientHostServices::SaveClientWorkspace(const std::string& name,
                                             std::span<const std::span<const uint8_t>> pieces) {
   int32_t status = kFailed, handle = 0;
   std::string path, temporary;
-  if (!Ask(code::kCreateWorkspace, true, [&](APLLink& l) { l.AddString(name); }) ||
-      !Int(0, status))
+  if (!AskInt(code::kCreateWorkspace, true, [&](APLLink& l) { l.AddString(name); }, status))
     return Malformed(kFailed);
   // A save that finds nothing to write to has failed.
   if (status != kDone) return Status(status == kNotFound ? kFailed : status);
@@ -250,26 +253,21 @@ int64_t ClientHostServices::ClientWorkspaceSize(const std::string& name) {
   if (!Ask(code::kWorkspaceSize, true, [&](APLLink& l) { l.AddString(name); }) ||
       !Int(0, high) || !Int(1, low))
     return Malformed(-1);
-  if (high == -1 && low == -1) {
-    errorNumber_ = kClientError;
-    return -1;
-  }
+  if (high == -1 && low == -1) return ClientFailed();
   if (high != 0 || low < 0) return Malformed(-1);
   return low;
 }
 
 int ClientHostServices::DeleteClientWorkspace(const std::string& name) {
   int32_t status = kFailed;
-  if (!Ask(code::kDeleteWorkspace, true, [&](APLLink& l) { l.AddString(name); }) ||
-      !Int(0, status))
+  if (!AskInt(code::kDeleteWorkspace, true, [&](APLLink& l) { l.AddString(name); }, status))
     return Malformed(kFailed);
   return Status(status);
 }
 
 int ClientHostServices::BeginClientLibraryListing(const std::string& folder) {
   int32_t status = kFailed;
-  if (!Ask(code::kBeginListing, true, [&](APLLink& l) { l.AddString(folder); }) ||
-      !Int(0, status))
+  if (!AskInt(code::kBeginListing, true, [&](APLLink& l) { l.AddString(folder); }, status))
     return Malformed(kFailed);
   return Status(status);
 }
@@ -307,12 +305,11 @@ std::string ClientHostServices::GetClientErrorText() {
 int ClientHostServices::ListClientFolder(const std::string& folder, bool namesOnly,
                                          uint8_t* buffer, uint64_t size) {
   int32_t result = xarray::kDomain;
-  if (!Ask(code::kListFolder, true,
-           [&](APLLink& l) {
-             l.AddString(folder);
-             l.AddInt(namesOnly ? 1 : 0);
-           }) ||
-      !Int(0, result))
+  if (!AskInt(code::kListFolder, true,
+              [&](APLLink& l) {
+                l.AddString(folder);
+                l.AddInt(namesOnly ? 1 : 0);
+              }, result))
     return xarray::kDomain;
   if (result != 0) return result;
   APLLink& link = Link();
@@ -324,57 +321,42 @@ int ClientHostServices::ListClientFolder(const std::string& folder, bool namesOn
 
 int32_t ClientHostServices::ClientNativeCreate(const std::string& path, uint32_t permissions) {
   int32_t descriptor = -1;
-  if (!Ask(code::kNativeCreate, true,
-           [&](APLLink& l) {
-             l.AddString(path);
-             l.AddInt(int32_t(permissions));
-           }) ||
-      !Int(0, descriptor))
+  if (!AskInt(code::kNativeCreate, true,
+              [&](APLLink& l) {
+                l.AddString(path);
+                l.AddInt(int32_t(permissions));
+              }, descriptor))
     return Malformed(-1);
-  if (descriptor < 0) {
-    errorNumber_ = kClientError;
-    return -1;
-  }
+  if (descriptor < 0) return ClientFailed();
   return descriptor;
 }
 
 int32_t ClientHostServices::ClientNativeOpen(const std::string& path, int32_t access) {
   int32_t descriptor = -1;
-  if (!Ask(code::kNativeOpen, true,
-           [&](APLLink& l) {
-             l.AddString(path);
-             l.AddInt(access);
-             l.AddInt(0);
-           }) ||
-      !Int(0, descriptor))
+  if (!AskInt(code::kNativeOpen, true,
+              [&](APLLink& l) {
+                l.AddString(path);
+                l.AddInt(access);
+                l.AddInt(0);
+              }, descriptor))
     return Malformed(-1);
-  if (descriptor < 0) {
-    errorNumber_ = kClientError;
-    return -1;
-  }
+  if (descriptor < 0) return ClientFailed();
   return descriptor;
 }
 
 int32_t ClientHostServices::ClientNativeClose(int32_t descriptor) {
   int32_t result = -1;
-  if (!Ask(code::kNativeClose, true, [&](APLLink& l) { l.AddInt(descriptor); }) ||
-      !Int(0, result))
+  if (!AskInt(code::kNativeClose, true, [&](APLLink& l) { l.AddInt(descriptor); }, result))
     return Malformed(-1);
-  if (result != 0) {
-    errorNumber_ = kClientError;
-    return -1;
-  }
+  if (result != 0) return ClientFailed();
   return 0;
 }
 
 int32_t ClientHostServices::ClientNativeErase(const std::string& path) {
   int32_t result = -1;
-  if (!Ask(code::kNativeErase, true, [&](APLLink& l) { l.AddString(path); }) || !Int(0, result))
+  if (!AskInt(code::kNativeErase, true, [&](APLLink& l) { l.AddString(path); }, result))
     return Malformed(-1);
-  if (result != 0) {
-    errorNumber_ = kClientError;
-    return -1;
-  }
+  if (result != 0) return ClientFailed();
   return 0;
 }
 
@@ -396,10 +378,7 @@ int64_t ClientHostServices::ClientNativePosition(int32_t descriptor, int64_t off
            }) ||
       !Int(0, high) || !Int(1, position))
     return Malformed(-1);
-  if (position < 0) {
-    errorNumber_ = kClientError;
-    return -1;
-  }
+  if (position < 0) return ClientFailed();
   return position;
 }
 
@@ -407,17 +386,13 @@ int32_t ClientHostServices::ClientNativeRead(int32_t descriptor, uint8_t* buffer
                                              uint32_t count) {
   count = std::min(count, kLargestPiece);
   int32_t got = -1;
-  if (!Ask(code::kNativeRead, false,
-           [&](APLLink& l) {
-             l.AddInt(descriptor);
-             l.AddInt(int32_t(count));
-           }) ||
-      !Int(0, got))
+  if (!AskInt(code::kNativeRead, false,
+              [&](APLLink& l) {
+                l.AddInt(descriptor);
+                l.AddInt(int32_t(count));
+              }, got))
     return Malformed(-1);
-  if (got < 0) {
-    errorNumber_ = kClientError;
-    return -1;
-  }
+  if (got < 0) return ClientFailed();
   if (got == 0) return 0;
   // The block must hold exactly the count the reply gives, and no more
   // than was asked for.
@@ -434,13 +409,12 @@ int32_t ClientHostServices::ClientNativeWrite(int32_t descriptor, const uint8_t*
                                               uint32_t count) {
   count = std::min(count, kLargestPiece);
   int32_t written = -1;
-  if (!Ask(code::kNativeWrite, false,
-           [&](APLLink& l) {
-             l.AddInt(descriptor);
-             l.AddInt(int32_t(count));
-             l.AddBlock(data, count);
-           }) ||
-      !Int(0, written))
+  if (!AskInt(code::kNativeWrite, false,
+              [&](APLLink& l) {
+                l.AddInt(descriptor);
+                l.AddInt(int32_t(count));
+                l.AddBlock(data, count);
+              }, written))
     return Malformed(-1);
   if (written < 0 || uint32_t(written) > count) {
     errorNumber_ = written < 0 ? kClientError : EPROTO;
@@ -450,18 +424,41 @@ int32_t ClientHostServices::ClientNativeWrite(int32_t descriptor, const uint8_t*
   return written;
 }
 
+bool ClientHostServices::ClientNativeReadAll(int32_t descriptor, uint8_t* buffer, uint64_t count,
+                                             uint64_t& done) {
+  for (done = 0; done < count;) {
+    const uint32_t piece = uint32_t(std::min<uint64_t>(count - done, kLargestPiece));
+    const int32_t n = ClientNativeRead(descriptor, buffer + done, piece);
+    if (n < 0) return false;
+    done += uint32_t(n);
+    if (uint32_t(n) < piece) break;
+  }
+  return true;
+}
+
+bool ClientHostServices::ClientNativeWriteAll(int32_t descriptor, const uint8_t* data,
+                                              uint64_t count, uint64_t& done) {
+  for (done = 0; done < count;) {
+    const uint32_t piece = uint32_t(std::min<uint64_t>(count - done, kLargestPiece));
+    const int32_t n = ClientNativeWrite(descriptor, data + done, piece);
+    if (n < 0) return false;
+    done += uint32_t(n);
+    if (uint32_t(n) < piece) break;
+  }
+  return true;
+}
+
 int ClientHostServices::ClientNativeResize(int32_t descriptor, int64_t size, int64_t length) {
   if (size < 0 || size > INT32_MAX || length < 0 || length > INT32_MAX) return kSystemLimit;
   int32_t status = kFileIoError;
-  if (!Ask(code::kNativeResize, true,
-           [&](APLLink& l) {
-             l.AddInt(descriptor);
-             l.AddInt(0);
-             l.AddInt(int32_t(size));
-             l.AddInt(0);
-             l.AddInt(int32_t(length));
-           }) ||
-      !Int(0, status))
+  if (!AskInt(code::kNativeResize, true,
+              [&](APLLink& l) {
+                l.AddInt(descriptor);
+                l.AddInt(0);
+                l.AddInt(int32_t(size));
+                l.AddInt(0);
+                l.AddInt(int32_t(length));
+              }, status))
     return Malformed(kFileIoError);
   if (status == kFileIoError) errorNumber_ = kClientError;
   return status;
@@ -473,13 +470,12 @@ int ClientHostServices::SetClientFileTypeCreator(const std::string& path, const 
   if ((typeLength != 0 && typeLength != 4) || (creatorLength != 0 && creatorLength != 4))
     return kLengthError;
   int32_t status = kFileIoError;
-  if (!Ask(code::kSetType, true,
-           [&](APLLink& l) {
-             l.AddString(path);
-             l.AddBlock(type, uint32_t(typeLength));
-             l.AddBlock(creator, uint32_t(creatorLength));
-           }) ||
-      !Int(0, status))
+  if (!AskInt(code::kSetType, true,
+              [&](APLLink& l) {
+                l.AddString(path);
+                l.AddBlock(type, uint32_t(typeLength));
+                l.AddBlock(creator, uint32_t(creatorLength));
+              }, status))
     return Malformed(kFileIoError);
   if (status == kFileIoError) errorNumber_ = kClientError;
   return status;
@@ -490,7 +486,7 @@ int ClientHostServices::GetClientFileTypeCreator(const std::string& path, uint8_
                                                  int32_t& creatorLength) {
   if (size < kSmallestTypeRoom) return kWsFull;
   int32_t status = kFileIoError;
-  if (!Ask(code::kGetType, true, [&](APLLink& l) { l.AddString(path); }) || !Int(0, status))
+  if (!AskInt(code::kGetType, true, [&](APLLink& l) { l.AddString(path); }, status))
     return Malformed(kFileIoError);
   if (status != 0) {
     if (status == kFileIoError) errorNumber_ = kClientError;
@@ -513,12 +509,11 @@ int ClientHostServices::ClientNativeLock(int32_t descriptor, const int32_t argum
                                          std::string& text) {
   text.clear();
   int32_t status = kNonceError;
-  if (!Ask(code::kNativeLock, true,
-           [&](APLLink& l) {
-             l.AddInt(descriptor);
-             for (int i = 0; i < 4; ++i) l.AddInt(arguments[i]);
-           }) ||
-      !Int(0, status))
+  if (!AskInt(code::kNativeLock, true,
+              [&](APLLink& l) {
+                l.AddInt(descriptor);
+                for (int i = 0; i < 4; ++i) l.AddInt(arguments[i]);
+              }, status))
     return Malformed(kFileIoError);
   if (status == kFileIoError) {
     String(1, text);

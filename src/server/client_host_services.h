@@ -93,6 +93,12 @@ class ClientHostServices {
   // One request each, at most kLargestPiece bytes: bytes moved, or -1.
   int32_t ClientNativeRead(int32_t descriptor, uint8_t* buffer, uint32_t count);
   int32_t ClientNativeWrite(int32_t descriptor, const uint8_t* data, uint32_t count);
+  // Any count, in pieces of one request each, stopping at the first piece
+  // moved short (the file's end, a full disc); `done` is what was moved.
+  // False when a piece failed, with the error number set.
+  bool ClientNativeReadAll(int32_t descriptor, uint8_t* buffer, uint64_t count, uint64_t& done);
+  bool ClientNativeWriteAll(int32_t descriptor, const uint8_t* data, uint64_t count,
+                            uint64_t& done);
   // 0, an APL error code (68 FILE I/O ERROR with the error number set, 104
   // SYSTEM LIMIT for sizes beyond 31 bits, sent to no one).
   int ClientNativeResize(int32_t descriptor, int64_t size, int64_t length);
@@ -119,6 +125,10 @@ class ClientHostServices {
   // the reply carried one.
   template <typename Items>
   bool Ask(uint16_t code, bool tick, Items items, bool* attention = nullptr);
+  // The same, and the reply's first item as an int: false when either
+  // fails.
+  template <typename Items>
+  bool AskInt(uint16_t code, bool tick, Items items, int32_t& value);
   APLLink& Link();
   // The reply's item as an int / string, or false when it is missing or
   // of another kind.
@@ -126,6 +136,9 @@ class ClientHostServices {
   bool String(uint32_t index, std::string& value);
   // A status that reports a client failure sets the error number.
   int Status(int status);
+  // A failure the client reported: the error number says so; -1.
+  int32_t ClientFailed();
+  // A reply that does not answer as it must: a protocol error.
   int Malformed(int result);
 
   ServerTask& task_;

@@ -79,21 +79,13 @@ int64_t ClientNativeHost::Seek(int descriptor, int64_t offset, int origin, int32
 
 int64_t ClientNativeHost::Read(int descriptor, void* buffer, uint64_t count, int32_t& error) {
   if (Detached(error)) return -1;
-  uint8_t* into = static_cast<uint8_t*>(buffer);
   uint64_t done = 0;
-  // In pieces of one request each, until the file gives fewer than asked.
-  while (done < count) {
-    const uint32_t piece =
-        uint32_t(std::min<uint64_t>(count - done, ClientHostServices::kLargestPiece));
-    const int32_t n = services_->ClientNativeRead(descriptor, into + done, piece);
-    if (n < 0) {
-      const int32_t number = Failure();
-      if (done > 0) return int64_t(done);
-      error = number;
-      return -1;
-    }
-    done += uint32_t(n);
-    if (uint32_t(n) < piece) break;
+  if (!services_->ClientNativeReadAll(descriptor, static_cast<uint8_t*>(buffer), count, done)) {
+    const int32_t number = Failure();
+    // What came before the failure is the read's.
+    if (done > 0) return int64_t(done);
+    error = number;
+    return -1;
   }
   return int64_t(done);
 }
@@ -101,20 +93,13 @@ int64_t ClientNativeHost::Read(int descriptor, void* buffer, uint64_t count, int
 int64_t ClientNativeHost::Write(int descriptor, const void* buffer, uint64_t count,
                                 int32_t& error) {
   if (Detached(error)) return -1;
-  const uint8_t* from = static_cast<const uint8_t*>(buffer);
   uint64_t done = 0;
-  while (done < count) {
-    const uint32_t piece =
-        uint32_t(std::min<uint64_t>(count - done, ClientHostServices::kLargestPiece));
-    const int32_t n = services_->ClientNativeWrite(descriptor, from + done, piece);
-    if (n < 0) {
-      const int32_t number = Failure();
-      if (done > 0) return int64_t(done);
-      error = number;
-      return -1;
-    }
-    done += uint32_t(n);
-    if (uint32_t(n) < piece) break;
+  if (!services_->ClientNativeWriteAll(descriptor, static_cast<const uint8_t*>(buffer), count,
+                                       done)) {
+    const int32_t number = Failure();
+    if (done > 0) return int64_t(done);
+    error = number;
+    return -1;
   }
   return int64_t(done);
 }
