@@ -19,28 +19,18 @@
 #include "app/task_windowing.h"
 #include "host/exchange_arrays.h"
 #include "link/apl_link.h"
+#include "support/exchange_array_builders.h"
 #include "support/temporary_folder.h"
 
 namespace zelk::testing {
 namespace {
-
-std::vector<uint8_t> Characters(const std::string& text) {
-  std::vector<uint8_t> array(16 + text.size() + 4, 0);
-  EXPECT_EQ(XArrayMakeBytes(array.data(), reinterpret_cast<const uint8_t*>(text.data()),
-                            uint32_t(text.size()), int64_t(array.size())),
-            0);
-  uint32_t length = 0;
-  std::memcpy(&length, array.data() + 4, 4);
-  array.resize(length);
-  return array;
-}
 
 // Windowing objects that note what they were asked and answer every read
 // with `answer` (whatever its bytes).
 class NotingWindowing final : public TaskWindowing {
  public:
   std::vector<std::string> calls;
-  std::vector<uint8_t> answer = Characters("Hello");
+  std::vector<uint8_t> answer = test_arrays::CharacterVector("Hello");
   int code = 0;
 
   int MemberNumber(std::string_view name) override { return name == "caption" ? 28 : wi_member::kUnknown; }
@@ -144,7 +134,7 @@ void Names(APLLink& l, const char* object, const char* rest, const char* member)
 }
 
 TEST(RemoteWindowRequests, EachCodeReachesTheWindowsAndAnswersItsArrayOnlyWhenDone) {
-  const std::vector<uint8_t> hello = Characters("Hello");
+  const std::vector<uint8_t> hello = test_arrays::CharacterVector("Hello");
   std::vector<uint8_t> lying = hello;
   const uint32_t longer = 1u << 24;
   std::memcpy(lying.data() + 4, &longer, 4);  // a length beyond what was written
@@ -220,7 +210,7 @@ TEST(RemoteWindowRequests, EachCodeReachesTheWindowsAndAnswersItsArrayOnlyWhenDo
 
 TEST(RemoteWindowRequests, FunctionKeysPrintingAndChartsWithoutTheirWindows) {
   WindowRequests f;
-  const std::vector<uint8_t> text = Characters("HELLO");
+  const std::vector<uint8_t> text = test_arrays::CharacterVector("HELLO");
   // A key set and read back, an unset key, a key out of range, a value
   // that is not text.
   f.Ask(link_code::kSetFunctionKey, [&](APLLink& l) {

@@ -19,6 +19,7 @@
 #include "interpreter/files/native_ties.h"
 #include "interpreter/vocabulary/vocabulary.h"
 #include "link/apl_link.h"
+#include "link/server_test_support.h"
 #include "server/client_host_services.h"
 #include "server/client_native_host.h"
 #include "server/server_task.h"
@@ -26,17 +27,8 @@
 namespace zelk {
 namespace {
 
-struct ServicesFixture {
-  Workspace ws{size_t(1) << 20, InterpreterVocabulary()};
-  APLLink client, server;
-  ServerTask task{ws, server, 0};
+struct ServicesFixture : test::ServerOnSocketPair {
   ClientHostServices services{task};
-  ServicesFixture() {
-    int fds[2];
-    EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
-    client.Adopt(fds[0]);
-    server.Adopt(fds[1]);
-  }
 };
 
 // One request the client expects, and its answer (built on the client's

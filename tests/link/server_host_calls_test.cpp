@@ -19,36 +19,16 @@
 #include "interpreter/vocabulary/vocabulary.h"
 #include "link/apl_link.h"
 #include "link/link_host_calls.h"
+#include "link/server_test_support.h"
 #include "server/server_task.h"
+#include "support/exchange_array_builders.h"
 
 namespace zelk {
 namespace {
 
 namespace lh = link_host_calls;
 
-struct ServerFixture {
-  Workspace ws{size_t(1) << 20, InterpreterVocabulary()};
-  APLLink client, server;
-  ServerTask task{ws, server, 0};
-  ServerFixture() {
-    int fds[2];
-    EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
-    client.Adopt(fds[0]);
-    server.Adopt(fds[1]);
-  }
-};
-
-// A character vector as an exchange array.
-std::vector<uint8_t> Characters(const std::string& text) {
-  std::vector<uint8_t> array(16 + text.size() + 4, 0);
-  EXPECT_EQ(XArrayMakeBytes(array.data(), reinterpret_cast<const uint8_t*>(text.data()),
-                            uint32_t(text.size()), int64_t(array.size())),
-            0);
-  uint32_t length = 0;
-  std::memcpy(&length, array.data() + 4, 4);
-  array.resize(length);
-  return array;
-}
+using ServerFixture = test::ServerOnSocketPair;
 
 const uint8_t* Bytes(const std::string& text) { return reinterpret_cast<const uint8_t*>(text.data()); }
 
@@ -157,9 +137,9 @@ TEST(ServerHostCalls, ShellOutputWithoutRoomGoesToTheSession) {
 
 TEST(ServerHostCalls, ExternalCallRepliesAreReadWithCare) {
   const std::string declaration = "I4 libc.so.6|abs I4";
-  const std::vector<uint8_t> argument = Characters("argument");
-  const std::vector<uint8_t> result = Characters("the result");
-  const std::vector<uint8_t> large = Characters(std::string(3000, 'x'));
+  const std::vector<uint8_t> argument = test_arrays::CharacterVector("argument");
+  const std::vector<uint8_t> result = test_arrays::CharacterVector("the result");
+  const std::vector<uint8_t> large = test_arrays::CharacterVector(std::string(3000, 'x'));
   struct Case {
     const char* name;
     bool withArgument;

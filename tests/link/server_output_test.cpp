@@ -17,6 +17,7 @@
 #include "interpreter/engine/system_variables.h"
 #include "interpreter/vocabulary/vocabulary.h"
 #include "link/apl_link.h"
+#include "link/server_test_support.h"
 #include "server/server_task.h"
 
 namespace zelk {
@@ -24,16 +25,7 @@ namespace {
 
 constexpr uint8_t kLetterA = 'A';
 
-struct OutputFixture {
-  Workspace ws{size_t(1) << 20, InterpreterVocabulary()};
-  APLLink client, server;
-  ServerTask task{ws, server, 0};
-  OutputFixture() {
-    int fds[2];
-    EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
-    client.Adopt(fds[0]);
-    server.Adopt(fds[1]);
-  }
+struct OutputFixture : test::ServerOnSocketPair {
   // Writes `count` characters without a line end: a block each 512.
   void Write(size_t count) {
     for (size_t i = 0; i < count; ++i) task.WriteSessionChar(kLetterA);

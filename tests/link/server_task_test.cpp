@@ -12,21 +12,13 @@
 #include "interpreter/engine/image.h"
 #include "interpreter/vocabulary/vocabulary.h"
 #include "link/apl_link.h"
+#include "link/server_test_support.h"
 #include "server/server_task.h"
 
 namespace zelk {
 namespace {
 
-struct ServerFixture {
-  Workspace ws{size_t(1) << 20, InterpreterVocabulary()};
-  APLLink client, server;
-  ServerTask task{ws, server, 0};
-  ServerFixture() {
-    int fds[2];
-    EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
-    client.Adopt(fds[0]);
-    server.Adopt(fds[1]);
-  }
+struct ServerFixture : test::ServerOnSocketPair {
   // Sends a request with one integer item and serves it.
   const LinkHeader& Ask(uint16_t code) {
     client.StartRequest(code);

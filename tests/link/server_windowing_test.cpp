@@ -17,34 +17,14 @@
 #include "interpreter/engine/image.h"
 #include "interpreter/vocabulary/vocabulary.h"
 #include "link/apl_link.h"
+#include "link/server_test_support.h"
 #include "server/server_task.h"
+#include "support/exchange_array_builders.h"
 
 namespace zelk {
 namespace {
 
-struct ServerFixture {
-  Workspace ws{size_t(1) << 20, InterpreterVocabulary()};
-  APLLink client, server;
-  ServerTask task{ws, server, 0};
-  ServerFixture() {
-    int fds[2];
-    EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
-    client.Adopt(fds[0]);
-    server.Adopt(fds[1]);
-  }
-};
-
-// A character vector as an exchange array.
-std::vector<uint8_t> Characters(const std::string& text) {
-  std::vector<uint8_t> array(16 + text.size() + 4, 0);
-  EXPECT_EQ(XArrayMakeBytes(array.data(), reinterpret_cast<const uint8_t*>(text.data()),
-                            uint32_t(text.size()), int64_t(array.size())),
-            0);
-  uint32_t length = 0;
-  std::memcpy(&length, array.data() + 4, 4);
-  array.resize(length);
-  return array;
-}
+using ServerFixture = test::ServerOnSocketPair;
 
 std::vector<std::string> Strings(const APLLink& link) {
   std::vector<std::string> out;
@@ -82,7 +62,7 @@ TEST(ServerWindowing, RequestsGoToTheClientAndItsAnswersAreReadWithCare) {
     SCOPED_TRACE(c.name);
     ServerFixture f;
     std::vector<uint8_t> result(c.room + 16, 0xEE);
-    const std::vector<uint8_t> value = Characters("Hello");
+    const std::vector<uint8_t> value = test_arrays::CharacterVector("Hello");
     int got = -1;
     std::thread interpreter([&] {
       switch (c.code) {
@@ -121,7 +101,7 @@ TEST(ServerWindowing, RequestsGoToTheClientAndItsAnswersAreReadWithCare) {
       EXPECT_EQ(std::vector<uint8_t>(sent, sent + length), value);
     }
     if (c.code == link_code::kSessionPrint) EXPECT_EQ(f.client.GetInt(0), 1);
-    const std::vector<uint8_t> answer = Characters(c.room == 1000 ? big : "Hello");
+    const std::vector<uint8_t> answer = test_arrays::CharacterVector(c.room == 1000 ? big : "Hello");
     f.client.StartReply();
     switch (c.answer) {
       case Answer::kCodeAndArray:
@@ -150,7 +130,7 @@ TEST(ServerWindowing, RequestsGoToTheClientAndItsAnswersAreReadWithCare) {
 }
 
 TEST(ServerWindowing, ValuesThatCannotCrossAreRefusedWithoutARequest) {
-  const std::vector<uint8_t> good = Characters("Hello");
+  const std::vector<uint8_t> good = test_arrays::CharacterVector("Hello");
   std::vector<uint8_t> lying = good;
   const uint32_t longer = uint32_t(lying.size()) + 64;
   std::memcpy(lying.data() + 4, &longer, 4);  // a length word beyond the value

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "host/exchange_arrays.h"
+
 namespace zelk::test_arrays {
 
 inline std::vector<uint8_t> Array(uint8_t type, std::vector<uint32_t> shape,
@@ -30,5 +32,18 @@ std::vector<uint8_t> Data(const std::vector<T>& values) {
 }
 
 inline std::vector<uint8_t> Chars(const std::string& text) { return {text.begin(), text.end()}; }
+
+// A character vector as the exchange arrays' own writer makes it, as long
+// as its length word says (empty when it cannot be made).
+inline std::vector<uint8_t> CharacterVector(const std::string& text) {
+  std::vector<uint8_t> array(16 + text.size() + 4, 0);
+  if (XArrayMakeBytes(array.data(), reinterpret_cast<const uint8_t*>(text.data()),
+                      uint32_t(text.size()), int64_t(array.size())) != 0)
+    return {};
+  uint32_t length = 0;
+  std::memcpy(&length, array.data() + 4, 4);
+  array.resize(length);
+  return array;
+}
 
 }  // namespace zelk::test_arrays
