@@ -112,6 +112,7 @@ void TAPLPlainSession::TrimToSessionLength() {
   while (lines_.size() > 1 && storedCharacters_ > limit) {
     storedCharacters_ -= std::min(storedCharacters_, lines_.front().size());
     lines_.pop_front();
+    ++droppedLines;
     if (caretLine_ > 0) --caretLine_;
   }
 }

@@ -62,9 +62,11 @@ class TAPLPlainSession : public TAPLShellWindow {
   std::string Text() const;
   std::string WholeText() const override { return Text(); }
   bool ReplaceWholeText(std::string_view hostText) override;
-  // Output characters appended since the window was made, and the times it
-  // was drawn (tests and benchmarks).
+  // Output characters appended since the window was made, lines dropped
+  // from its front to keep it within session_length, and the times it was
+  // drawn (tests and benchmarks).
   size_t appendedCharacters = 0;
+  size_t droppedLines = 0;
   int drawCount = 0;
   void SetErrorOutput(bool error) override { errorOutput_ = error; }
 

@@ -55,7 +55,8 @@ bool RemoteSessionHarness::WaitPast(int waits, double seconds) {
 
 void RemoteSessionHarness::Submit(const std::string& utf8) {
   waits_ = task->inputWaits;
-  before_ = Text().size();
+  // The line is typed on the window's last line.
+  echoLine_ = window->droppedLines + window->Lines().size() - 1;
   TypeLine(*window, utf8);
 }
 
@@ -78,9 +79,17 @@ bool RemoteSessionHarness::LocalLine(const std::string& utf8) {
 std::string RemoteSessionHarness::Text() const { return SessionTextOf(*window); }
 
 std::string RemoteSessionHarness::Answer() const {
+  // The lines after the echo, however many lines the window has dropped
+  // from its front since (a long output may drop the echo itself).
   const std::string t = Text();
-  const size_t end = t.find('\n', before_);
-  return end == std::string::npos ? std::string() : t.substr(end + 1);
+  const size_t skip = echoLine_ + 1 > window->droppedLines ? echoLine_ + 1 - window->droppedLines : 0;
+  size_t at = 0;
+  for (size_t i = 0; i < skip; ++i) {
+    at = t.find('\n', at);
+    if (at == std::string::npos) return std::string();
+    ++at;
+  }
+  return t.substr(at);
 }
 
 std::string RemoteSessionHarness::After(const std::string& line) const {

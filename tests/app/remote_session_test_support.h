@@ -70,7 +70,8 @@ struct RemoteSessionHarness {
   std::string Failure() const;
 
  private:
-  size_t before_ = 0;
+  // The typed line's echo, counted from the window's first line ever.
+  size_t echoLine_ = 0;
   int waits_ = 0;
   std::map<std::string, std::string> answers_;
 };
