@@ -25,14 +25,15 @@ bool GiveKey(const App& app, const test::ServerProcess& server) {
 // Opens a child session on the server as a user types it in the first
 // session; answers the child's window title, empty when it did not come to
 // the front.
-std::string OpenChild(App& app, const test::ServerProcess& server, bool typeOpen = false) {
+std::string OpenChild(App& app, const test::ServerProcess& server) {
   if (!GiveKey(app, server)) return "";
   app.TypeLine("'T' ⎕WI 'New' 'APL' ('host' '127.0.0.1') ('port' " + std::to_string(server.port()) + ")");
-  if (typeOpen) app.TypeLine("'T' ⎕WI 'open'");
+  app.TypeLine("'T' ⎕WI 'open'");
+  // Once a second session is open the first is titled "ZELK Session 1".
   std::string child;
   app.WaitFor([&] {
     for (const WindowRow& row : app.Windows())
-      if (row.active && row.title != "ZELK Session" && row.title.find("Session") != std::string::npos &&
+      if (row.active && row.title.find("Session") != std::string::npos && row.title != "ZELK Session" &&
           row.title.find("Session 1") == std::string::npos) {
         child = row.title;
         return true;
@@ -117,7 +118,7 @@ TEST(RemoteHostCallJourney, TheUserAnswersTheServersShellCommand) {
   test::ServerProcess server;
   App app("*server_host_calls: ask\n");
   ASSERT_TRUE(app.Started()) << app.Errors();
-  const std::string child = OpenChild(app, server, true);
+  const std::string child = OpenChild(app, server);
   ASSERT_NE(child, "") << app.ActiveTitle() << "\n" << app.SessionText() << server.ErrorText() << app.Errors();
   auto childText = [&] { return app.Ask("sessionof " + child); };
   const std::string marker = app.Home() + "/ran";
