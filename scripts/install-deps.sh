@@ -10,6 +10,7 @@ packages=(
   libedit-dev
   libsqlite3-dev
   libffi-dev
+  libssl-dev
   clang libclang-rt-dev lld
   ccache
   valgrind
