@@ -191,9 +191,10 @@ class APLTaskRemote : public APLTask {
   // Replies with the code and, when it is 0, the array the service wrote
   // in windowReply_ (checked first: a malformed one answers 68).
   void ReplyWithArray(int code);
-  // Answers a request the gate refused: an error reply of the refusal
-  // status, which the server's program sees as the client's refusal.
-  void ReplyRefused();
+  // Answers a request the gate refused with an error reply of that status
+  // (link_host_calls.h), which the server's program sees as the client's
+  // refusal.
+  void ReplyRefused(int32_t status);
 
   // A shell command (2024) or an external call (2023) of the server, run
   // here only as the gate allows.

@@ -114,7 +114,7 @@ void APLTaskRemote::ServeHostCall(const LinkHeader& h) {
     if (!HostCallAllowed(ServerReach::kShellCommands,
                          Question("The interpreter server asks to run this shell command on this computer:\r\r",
                                   shown(command.substr(skipped)), "\r\rRun it?")))
-      return ReplyRefused();
+      return ReplyRefused(lh::kRefusedStatus);
     const uint32_t timeLimit = uint32_t(std::clamp(asked, lh::kShortestTimeLimit, lh::kLongestTimeLimit));
     LinkBuffer output(lh::kLargestReply);
     output[0] = 0;
@@ -159,7 +159,7 @@ void APLTaskRemote::ServeHostCall(const LinkHeader& h) {
   if (!HostCallAllowed(ServerReach::kExternalCalls,
                        Question("The interpreter server asks to call this external function on this computer:\r\r",
                                 shown(declaration), "\r\rCall it?")))
-    return ReplyRefused();
+    return ReplyRefused(lh::kRefusedStatus);
   if (!externalCalls_) externalCalls_ = std::make_shared<RemoteExternalCalls>();
   LinkBuffer result(lh::kLargestReply);
   int code;

@@ -7,7 +7,7 @@
 // buffer before a main-thread step can use it, and every array sent back
 // is checked whole before it goes.  What the task's gate refused an object
 // (a file outside the allowed folders, a task of this machine) is answered
-// as a refused shell command is: an error reply of the refusal status.
+// with an error reply of the window refusal status.
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -73,7 +73,8 @@ std::vector<uint8_t> ArrayItem(const APLLink& link, uint32_t index) {
 }  // namespace
 
 void APLTaskRemote::ReplyWithArray(int code) {
-  if (code == int(TaskServices::kRefusedElsewhere)) return ReplyRefused();
+  if (code == int(TaskServices::kRefusedElsewhere))
+    return ReplyRefused(link_host_calls::kWindowRefusedStatus);
   uint32_t length = 0;
   if (code == 0) {
     // The service's array is checked before it goes: its length inside the
@@ -93,9 +94,9 @@ void APLTaskRemote::ReplyWithArray(int code) {
   Reply();
 }
 
-void APLTaskRemote::ReplyRefused() {
+void APLTaskRemote::ReplyRefused(int32_t status) {
   link_.StartReply();
-  link_.SendError(uint32_t(link_host_calls::kRefusedStatus));
+  link_.SendError(uint32_t(status));
   link_.RetireReply();
 }
 
@@ -125,7 +126,7 @@ bool APLTaskRemote::ServeWindowRequest(const LinkHeader& h) {
       const int code = value.empty() ? kDomain
                                      : AssignWIMember(member, object, rest, value.data(), value.size());
       if (code == int(TaskServices::kRefusedElsewhere)) {
-        ReplyRefused();
+        ReplyRefused(link_host_calls::kWindowRefusedStatus);
         return true;
       }
       link_.StartReply();

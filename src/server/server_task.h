@@ -193,8 +193,8 @@ class ServerTask final : public TaskServices {
   // A window request: `items` adds the request's items; the reply's code
   // (an error reply's status), and with it, when it is 0 and `result` is
   // given, the reply's array copied there within `room`.  With
-  // `refusalNamed` an error reply of the refusal status (the client's gate
-  // refused an interface object what the program asked) is
+  // `refusalNamed` an error reply of kWindowRefusedStatus (the client's
+  // gate refused an interface object what the program asked) is
   // kRefusedElsewhere.
   template <typename Items>
   int AskWindow(uint16_t code, Items items, uint8_t* result = nullptr, uint64_t room = 0,

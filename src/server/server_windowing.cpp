@@ -59,8 +59,9 @@ int ServerTask::AskWindow(uint16_t code, Items items, uint8_t* result, uint64_t 
     const LinkHeader& h = link_.Transact();
     NoteAttention();
     if (h.code == link_code::kErrorReply)
-      return refusalNamed && h.status == uint32_t(link_host_calls::kRefusedStatus) ? int(kRefusedElsewhere)
-                                                                                  : int(h.status);
+      return refusalNamed && h.status == uint32_t(link_host_calls::kWindowRefusedStatus)
+                 ? int(kRefusedElsewhere)
+                 : int(h.status);
     if (h.code != link_code::kReply || h.itemCount < 1 ||
         link_.ItemKind(0) != link_item::kInteger)
       return kNotAnswered;
