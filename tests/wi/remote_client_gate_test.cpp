@@ -129,7 +129,8 @@ TEST(RemoteClientGate, ObjectsReachOnlyFilesInsideTheClientsLibraries) {
 
   for (const char* line :
        {"'F' ⎕WI 'New' 'Form'", "'F.P' ⎕WI 'New' 'Picture'", "'F.R' ⎕WI 'New' 'RichEdit'",
-        "'F.C' ⎕WI 'New' 'Chart' ('where' 0 0 10 10)", "'M' ⎕WI 'New' 'Sendmail'", "'G' ⎕WI 'New' 'Getmail'"})
+        "'F.C' ⎕WI 'New' 'Chart' ('where' 0 0 10 10)", "'F.V' ⎕WI 'New' 'Movie'", "'M' ⎕WI 'New' 'Sendmail'",
+        "'G' ⎕WI 'New' 'Getmail'"})
     ASSERT_TRUE(s.Line(line)) << line << "\n" << s.Text();
   const std::string refused[] = {
       "'M' ⎕WI 'attachments' '" + out + "/secret.txt'",
@@ -147,6 +148,7 @@ TEST(RemoteClientGate, ObjectsReachOnlyFilesInsideTheClientsLibraries) {
       "'F.R' ⎕WI 'load' '" + out + "/secret.txt'",
       "'F.R' ⎕WI 'save' '" + out + "/written.txt'",
       "'F.C' ⎕WI 'save' '" + out + "/written.pict'",
+      "'F.V' ⎕WI 'file' '" + out + "/secret.txt'",
       "'F' ⎕WI 'draw' ('brush' ¯2 '" + out + "/picture.png')",
   };
   for (const std::string& line : refused) {
