@@ -24,6 +24,7 @@
 namespace zelk {
 
 class APLShell;
+class ClientGate;
 class FrontEnd;
 
 // A windowing request in flight: written by the interpreter thread, read by
@@ -76,6 +77,9 @@ class APLTask : public tasks::Task {
 
   int Kind() const { return kind_; }
   FrontEnd& GetFrontEnd() const { return frontEnd_; }
+  // The gate a server session's requests pass on this machine; none for a
+  // task of this machine, which reaches what its user may.
+  virtual ClientGate* Gate() { return nullptr; }
 
   // --- the window side (main thread) ---
   virtual void Idle() {}

@@ -80,19 +80,6 @@ LinkKey ClientKey(FrontEnd& frontEnd) {
 }
 
 
-std::string RealPath(const std::string& path) {
-  char resolved[PATH_MAX];
-  return realpath(path.c_str(), resolved) ? std::string(resolved) : std::string();
-}
-
-// Whether `path` is `folder` or lies below it.
-bool Inside(const std::string& path, const std::string& folder) {
-  if (folder.empty()) return false;
-  if (folder == "/") return true;
-  return path == folder || (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
-                            path[folder.size()] == '/');
-}
-
 // Workspace names as a character matrix exchange array in `buffer`, one
 // row a name, blank-padded: 0, or 4 when they do not fit.
 int NameMatrix(const std::vector<std::string>& names, std::vector<uint8_t>& buffer) {
@@ -1002,36 +989,6 @@ void APLTaskRemote::ServeStreamRequest(const LinkHeader& h) {
       return;
   }
   Reply();
-}
-
-std::vector<std::string> APLTaskRemote::AllowedFolders() const {
-  std::vector<std::string> folders;
-  const Settings& settings = GetFrontEnd().settings;
-  for (int i = 0; i < 10; ++i) folders.push_back(LibraryFolder(settings, i));
-  folders.push_back(DocumentsFolderPath(""));
-  std::vector<std::string> real;
-  for (const std::string& folder : folders) {
-    const std::string r = RealPath(folder);
-    if (!r.empty() && std::find(real.begin(), real.end(), r) == real.end()) real.push_back(r);
-  }
-  return real;
-}
-
-std::string APLTaskRemote::ConfinedPath(const std::string& path) const {
-  if (path.empty() || path.find('\0') != std::string::npos) return {};
-  std::string real = RealPath(path);
-  if (real.empty()) {
-    // A file to be made: its folder must exist, its name be a plain one.
-    const size_t slash = path.find_last_of('/');
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    if (name.empty() || name == "." || name == "..") return {};
-    const std::string folder = RealPath(slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash));
-    if (folder.empty()) return {};
-    real = (folder == "/" ? folder : folder + "/") + name;
-  }
-  for (const std::string& allowed : AllowedFolders())
-    if (Inside(real, allowed)) return real;
-  return {};
 }
 
 void APLTaskRemote::ServeFileRequest(const LinkHeader& h) {

@@ -11,12 +11,12 @@
 // windowing objects (whose handlers the event service hands back to run in
 // the server), chart windows, function keys and session printing.
 //
-// Nothing the server sends is trusted: a file request reaches only the
-// library folders and the Documents folder (real paths, checked by prefix),
-// only descriptors the server opened through the link, with lengths bounded
-// by what was sent.  Shell commands and external calls run here only as
-// the setting server_host_calls allows: refused (the default), asked of
-// the user each time, or allowed.
+// Nothing the server sends is trusted: everything it asks of this machine
+// passes the task's ClientGate.  A file request reaches only the library
+// folders and the Documents folder, only descriptors the server opened
+// through the link, with lengths bounded by what was sent; shell commands
+// and external calls run here only as the user's settings allow (refused
+// by default, asked of the user each time, or allowed).
 #pragma once
 
 #include <cstdint>
@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "app/apl_task.h"
+#include "app/client_gate.h"
 #include "link/apl_link.h"
 #include "link/link_key.h"
 
@@ -135,13 +136,7 @@ class APLTaskRemote : public APLTask {
   // other file requests are.
   void ServeServerRequest(const LinkHeader& header);
 
-  // The folders a server's file request may reach (real paths): the
-  // library folders and the Documents folder.
-  std::vector<std::string> AllowedFolders() const;
-  // The real path a server's path stands for when it lies inside an allowed
-  // folder (the file itself need not exist, its folder must); empty when
-  // it does not.
-  std::string ConfinedPath(const std::string& path) const;
+  ClientGate* Gate() override { return &gate_; }
   // The confined path of a workspace name the server sends ("~/" begins a
   // path in the home folder); empty when it is refused.
   std::string WorkspacePath(const char* name) const;
@@ -196,18 +191,25 @@ class APLTaskRemote : public APLTask {
   // Replies with the code and, when it is 0, the array the service wrote
   // in windowReply_ (checked first: a malformed one answers 68).
   void ReplyWithArray(int code);
+  // Answers a request the gate refused with an error reply of that status
+  // (link_host_calls.h), which the server's program sees as the client's
+  // refusal.
+  void ReplyRefused(int32_t status);
 
   // A shell command (2024) or an external call (2023) of the server, run
-  // here only as the setting server_host_calls allows.
+  // here only as the gate allows.
   void ServeHostCall(const LinkHeader& header);
-  // Whether the user lets the server run this (the setting, or the
-  // user's answer to a box naming `what`).
-  bool HostCallAllowed(const std::string& question);
+  // Whether the gate lets the server do this (the setting, or the user's
+  // answer to a box asking `question`).
+  bool HostCallAllowed(ServerReach reach, const std::string& question);
+  // The real path of a server's path inside the allowed folders, or empty.
+  std::string ConfinedPath(const std::string& path) const { return gate_.ConfinedPath(path); }
   // Set while a host call runs: an interrupt then stops it here.
   bool servingHostCall_ = false;
   // The libraries and declarations of the server's external calls.
   std::shared_ptr<RemoteExternalCalls> externalCalls_;
 
+  ClientGate gate_{*this};
   APLLink link_;
   std::string host_;
   int port_ = 0;

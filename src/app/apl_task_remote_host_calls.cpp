@@ -1,8 +1,9 @@
 // The server's shell commands and external calls, run on this machine for
 // a remote task.  A server may ask for anything, so nothing runs unless the
-// user allows it: the setting server_host_calls is "allow" (run them),
-// "ask" (a box names the command or the declaration, and runs it on Yes)
-// or anything else (refused, the default).  A refusal is an error reply of
+// task's gate allows it: the user's setting for shell commands or for
+// external calls is "allow" (run them), "ask" (a box names the command or
+// the declaration, and runs it on Yes) or anything else (refused, the
+// default).  A refusal is an error reply of
 // status 24, which the server reports as NONCE ERROR naming the client's
 // refusal.  The request is checked before the user is asked or anything
 // runs: the command no longer than the shell runner takes, the
@@ -17,7 +18,6 @@
 
 #include "app/apl_task_remote.h"
 #include "app/front_end.h"
-#include "components/message_box.h"
 #include "base/task_console.h"
 #include "host/char_translation.h"
 #include "host/external_calls.h"
@@ -40,9 +40,6 @@ namespace {
 
 constexpr int kDomain = 12;
 constexpr int kSystemLimit = 104;
-// A box with the caution icon and the buttons Yes and No, No the default:
-// a Return typed by habit runs nothing.
-constexpr int kCautionYesNo = mb_flag::kIcon2 | mb_flag::kYesNo | mb_flag::kDefault2;
 // The most characters a message box shows.
 constexpr size_t kLongestBoxText = 254;
 
@@ -84,34 +81,17 @@ struct FlagWhile {
   bool& flag_;
 };
 
-// The setting's value, read without regard to case.
-std::string Lowered(std::string text) {
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-  return text;
-}
-
 }  // namespace
 
-bool APLTaskRemote::HostCallAllowed(const std::string& question) {
-  const std::string mode = Lowered(GetFrontEnd().settings.block.server_host_calls);
-  if (mode == "allow") return true;
-  if (mode != "ask") return false;
-  // The box is the main thread's; the server waits for the reply without a
-  // time limit on its start, so the user may take his time.
-  int answer = msgbox::kAnswerNo;
-  OnMain([&] { answer = GetFrontEnd().MessageBox(question, kWarningCaption, kCautionYesNo); });
+bool APLTaskRemote::HostCallAllowed(ServerReach reach, const std::string& question) {
+  const bool allowed = gate_.Allows(reach, question);
+  // The link may have failed while the box was up.
   if (lost_) throw LinkFailure(&link_, kLostMessage);
-  return answer == msgbox::kAnswerYes;
+  return allowed;
 }
 
 void APLTaskRemote::ServeHostCall(const LinkHeader& h) {
   const int pair = GetFrontEnd().settings.translationPair;
-  auto refuse = [&] {
-    link_.StartReply();
-    link_.SendError(uint32_t(lh::kRefusedStatus));
-    link_.RetireReply();
-  };
   auto shown = [&](const std::string& internal) { return InternalToHostString(internal, pair); };
 
   if (h.code == lh::kShellCommand) {
@@ -131,9 +111,10 @@ void APLTaskRemote::ServeHostCall(const LinkHeader& h) {
     // The arrows the shell runner skips do not count against the length.
     const size_t skipped = !command.empty() && (uint8_t(command[0]) == 85 || uint8_t(command[0]) == 89);
     if (command.size() - skipped > shellrun::kLongestCommand) return reply(shellrun::kTooLong, {});
-    if (!HostCallAllowed(Question("The interpreter server asks to run this shell command on this computer:\r\r",
+    if (!HostCallAllowed(ServerReach::kShellCommands,
+                         Question("The interpreter server asks to run this shell command on this computer:\r\r",
                                   shown(command.substr(skipped)), "\r\rRun it?")))
-      return refuse();
+      return ReplyRefused(lh::kRefusedStatus);
     const uint32_t timeLimit = uint32_t(std::clamp(asked, lh::kShortestTimeLimit, lh::kLongestTimeLimit));
     LinkBuffer output(lh::kLargestReply);
     output[0] = 0;
@@ -175,9 +156,10 @@ void APLTaskRemote::ServeHostCall(const LinkHeader& h) {
   if (text == nullptr) return answer(kDomain);
   if (length > lh::kLongestDeclaration) return answer(kSystemLimit);
   const std::string declaration(text, length);
-  if (!HostCallAllowed(Question("The interpreter server asks to call this external function on this computer:\r\r",
+  if (!HostCallAllowed(ServerReach::kExternalCalls,
+                       Question("The interpreter server asks to call this external function on this computer:\r\r",
                                 shown(declaration), "\r\rCall it?")))
-    return refuse();
+    return ReplyRefused(lh::kRefusedStatus);
   if (!externalCalls_) externalCalls_ = std::make_shared<RemoteExternalCalls>();
   LinkBuffer result(lh::kLargestReply);
   int code;

@@ -5,7 +5,9 @@
 // printing.  Each is served as the task's own thread serves them for a
 // local interpreter; what the server sends is copied out of the receive
 // buffer before a main-thread step can use it, and every array sent back
-// is checked whole before it goes.
+// is checked whole before it goes.  What the task's gate refused an object
+// (a file outside the allowed folders, a task of this machine) is answered
+// with an error reply of the window refusal status.
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -17,6 +19,7 @@
 #include "host/function_key_texts.h"
 #include "interpreter/engine/byte_order.h"
 #include "interpreter/engine/task_services.h"
+#include "link/link_host_calls.h"
 
 namespace zelk {
 namespace {
@@ -70,6 +73,8 @@ std::vector<uint8_t> ArrayItem(const APLLink& link, uint32_t index) {
 }  // namespace
 
 void APLTaskRemote::ReplyWithArray(int code) {
+  if (code == int(TaskServices::kRefusedElsewhere))
+    return ReplyRefused(link_host_calls::kWindowRefusedStatus);
   uint32_t length = 0;
   if (code == 0) {
     // The service's array is checked before it goes: its length inside the
@@ -87,6 +92,12 @@ void APLTaskRemote::ReplyWithArray(int code) {
   link_.AddInt(code);
   if (code == 0) link_.AddItem(link_item::kArray, windowReply_.data());
   Reply();
+}
+
+void APLTaskRemote::ReplyRefused(int32_t status) {
+  link_.StartReply();
+  link_.SendError(uint32_t(status));
+  link_.RetireReply();
 }
 
 bool APLTaskRemote::ServeWindowRequest(const LinkHeader& h) {
@@ -114,6 +125,10 @@ bool APLTaskRemote::ServeWindowRequest(const LinkHeader& h) {
       const std::vector<uint8_t> value = ArrayItem(link_, 3);
       const int code = value.empty() ? kDomain
                                      : AssignWIMember(member, object, rest, value.data(), value.size());
+      if (code == int(TaskServices::kRefusedElsewhere)) {
+        ReplyRefused(link_host_calls::kWindowRefusedStatus);
+        return true;
+      }
       link_.StartReply();
       link_.AddInt(code);
       Reply();

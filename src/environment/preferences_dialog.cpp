@@ -23,6 +23,7 @@
 #include "environment/preference_fields.h"
 #include "host/char_translation.h"
 #include "host/host_text.h"
+#include "host/server_policy.h"
 
 namespace zelk {
 
@@ -165,6 +166,16 @@ constexpr std::array<int32_t SettingsBlock::*, 4> kMargins = {
     &SettingsBlock::print_margin_bottom};
 constexpr const char* kMarginCaptions[] = {"Left:", "Right:", "Top:", "Bottom:"};
 constexpr std::array<Text, 2> kKeymaps = {&SettingsBlock::std_keymap, &SettingsBlock::unified_keymap};
+
+// What a server session may do here, one pop-up each; the items are the
+// modes in their order (refuse, ask, allow).
+constexpr std::array<ServerReach, 3> kServerReaches = {ServerReach::kChildTasks, ServerReach::kShellCommands,
+                                                       ServerReach::kExternalCalls};
+constexpr const char* kServerReachCaptions[] = {"Start APL tasks (which may do anything):", "Run shell commands:",
+                                                "Call native code (external functions):"};
+constexpr const char* kServerReachNames[] = {"ServerChildTasksList", "ServerShellCommandsList",
+                                             "ServerExternalCallsList"};
+constexpr const char* kReachModeItems[] = {"Refuse", "Ask each time", "Allow"};
 
 template <typename Control>
 Control* Place(Control* control, TWinControl* parent, int32_t left, int32_t top, int32_t width = 0) {
@@ -395,6 +406,13 @@ TAPLPreferencesDialog::TAPLPreferencesDialog(const SettingsBlock& defaults) : de
   host_ = Field(this, page, 140, 80, 200, fieldPages_);
   AddCaption(this, page, "Port:", 10, 110);
   port_ = Field(this, page, 140, 110, 80, fieldPages_);
+  AddCaption(this, page, "A session on an interpreter server may, on this computer:", 10, 150);
+  for (size_t i = 0; i < serverReach_.size(); ++i) {
+    AddCaption(this, page, kServerReachCaptions[i], 30, 178 + int32_t(i) * 28);
+    serverReach_[i] = Place(new TComboBox(this), page, 300, 178 + int32_t(i) * 28, 150);
+    serverReach_[i]->SetName(AnsiString(kServerReachNames[i]));
+    for (const char* item : kReachModeItems) serverReach_[i]->AddItem(AnsiString(item));
+  }
 
   defaultsButton_ = Place(new TButton(this), this, 10, kHeight - 40, 90);
   defaultsButton_->Caption.Set(AnsiString("Defaults"));
@@ -463,6 +481,10 @@ void TAPLPreferencesDialog::LoadAll() {
   safety_->Checked.Set(working_.safety);
   ShowText(host_, working_.host);
   ShowText(port_, std::to_string(working_.port));
+  for (size_t i = 0; i < serverReach_.size(); ++i) {
+    shownReach_[i] = ServerReachMode(working_, kServerReaches[i]);
+    serverReach_[i]->SetItemIndex(int32_t(shownReach_[i]));
+  }
   loading_ = false;
 }
 
@@ -709,6 +731,13 @@ bool TAPLPreferencesDialog::CheckFields() {
     if (errorAction_[i]->Checked.Get()) working_.function_error_action = int32_t(i);
   for (size_t i = 0; i < windowChecks_.size(); ++i) working_.*kWindowFlags[i] = windowChecks_[i]->Checked.Get();
   working_.safety = safety_->Checked.Get();
+  // A server session's reach is written only when the user changed it, so
+  // that one still following server_host_calls goes on following it.
+  for (size_t i = 0; i < serverReach_.size(); ++i) {
+    const int32_t chosen = serverReach_[i]->GetItemIndex();
+    if (chosen >= 0 && chosen < int32_t(std::size(kReachModeItems)) && ReachMode(chosen) != shownReach_[i])
+      SetServerReachMode(working_, kServerReaches[i], ReachMode(chosen));
+  }
   // A size the list does not offer stays until the user chooses one.
   const int32_t size = fontSize_->GetItemIndex();
   if (size != shownFontSize_ && size >= 0 && size_t(size) < std::size(kFontSizes))
@@ -765,6 +794,10 @@ void TAPLPreferencesDialog::RestorePageDefaults() {
       working_.host = d.host;
       working_.port = d.port;
       working_.default_apl = d.default_apl;
+      working_.server_host_calls = d.server_host_calls;
+      working_.server_shell_commands = d.server_shell_commands;
+      working_.server_external_calls = d.server_external_calls;
+      working_.server_child_tasks = d.server_child_tasks;
       break;
     default:
       break;

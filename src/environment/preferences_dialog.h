@@ -2,7 +2,8 @@
 // environment's settings on a private copy (the working settings): the
 // session text size and print width, printing margins and options, the
 // editor's reaction to errors, the library folders, the keyboard layout
-// files and the workspace.  A text field is checked when it loses the
+// files, the workspace and what a session on an interpreter server may do
+// on this computer.  A text field is checked when it loses the
 // focus (unless the focus goes to Cancel) and all of them again when the
 // user presses OK; an invalid one shows its message, takes the focus and
 // keeps the dialog open.  Two previews show the session and syntax colours
@@ -18,6 +19,7 @@
 
 #include "components/apl_rich_edit.h"
 #include "components/form.h"
+#include "host/server_policy.h"
 #include "host/settings.h"
 #include "platform/framework/pane.h"
 
@@ -162,6 +164,9 @@ class TAPLPreferencesDialog : public TForm {
   TEdit* WorkspaceSizeField() const { return wssize_; }
   TEdit* PortField() const { return port_; }
   TEdit* HostField() const { return host_; }
+  // The pop-ups of what a server session may do here: 0 local child tasks,
+  // 1 shell commands, 2 external calls; items refuse, ask, allow.
+  TComboBox* ServerReachList(int i) const { return serverReach_[size_t(i)]; }
   TEdit* LibraryField(int i) const { return libraries_[size_t(i)]; }
   TEdit* KeymapField(int i) const { return keymaps_[size_t(i)]; }
   TCheckBox* SafetyBox() const { return safety_; }
@@ -231,6 +236,8 @@ class TAPLPreferencesDialog : public TForm {
   TCheckBox* safety_ = nullptr;
   TEdit* host_ = nullptr;
   TEdit* port_ = nullptr;
+  std::array<TComboBox*, 3> serverReach_{};
+  std::array<ReachMode, 3> shownReach_{};  // the modes as loaded
   std::array<PreferenceColourSwatch*, kColourRecords> swatches_{};
   std::array<TLabel*, kColourRecords> swatchLabels_{};
   TButton* ok_ = nullptr;

@@ -111,9 +111,14 @@ struct SettingsBlock {
   int32_t port = 0;
   std::string home_page;  // the Help menu's home page; empty: the local help contents
   bool stay_alive = false;
-  // What a server session's shell commands and external calls get on this
-  // machine: "refuse" (and any other text), "ask" or "allow".
+  // What a server session gets on this machine (host/server_policy.h):
+  // "refuse" (and any other text), "ask" or "allow".  server_host_calls
+  // covers shell commands and external calls while their own settings are
+  // empty.
   std::string server_host_calls;
+  std::string server_shell_commands;
+  std::string server_external_calls;
+  std::string server_child_tasks;
 };
 
 enum class SettingType : uint8_t { kString, kInt, kBoolean };
@@ -130,7 +135,7 @@ struct SettingRow {
   const char* className = nullptr;  // when it is not the name with a capital
 };
 
-inline constexpr size_t kSettingCount = 111;
+inline constexpr size_t kSettingCount = 114;
 extern const std::array<SettingRow, kSettingCount> SettingsTable;
 
 // The class name of a row ("Quad_pw" for quad_pw) and its type's name

@@ -9,7 +9,8 @@
 // the time limit in seconds; reply: int n, and when n >= 0 the output
 // string (internal characters) of n characters.
 // A client that does not run them (its user has not allowed it) answers
-// with an error reply of status 24 and no items.
+// with an error reply of status 24 and no items; a windowing request its
+// gate refused, with an error reply of kWindowRefusedStatus.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +21,11 @@ inline constexpr uint16_t kExternalCall = 2023;
 inline constexpr uint16_t kShellCommand = 2024;
 // The status of the error reply of a refused request.
 inline constexpr int32_t kRefusedStatus = 24;
+// The status of the error reply to a windowing request (2016, 2017) whose
+// object the client's gate refused what the program asked (a file outside
+// its folders, a task of its machine).  No APL error code: a client that
+// serves no windows answers those requests with the NONCE ERROR status.
+inline constexpr int32_t kWindowRefusedStatus = 1048;
 // The most a shell command's output or an external call's result may fill
 // in the client's reply.
 inline constexpr uint32_t kLargestReply = 16u << 20;

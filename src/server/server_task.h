@@ -192,10 +192,13 @@ class ServerTask final : public TaskServices {
   [[noreturn]] void EndFromClient();
   // A window request: `items` adds the request's items; the reply's code
   // (an error reply's status), and with it, when it is 0 and `result` is
-  // given, the reply's array copied there within `room`.
+  // given, the reply's array copied there within `room`.  With
+  // `refusalNamed` an error reply of kWindowRefusedStatus (the client's
+  // gate refused an interface object what the program asked) is
+  // kRefusedElsewhere.
   template <typename Items>
   int AskWindow(uint16_t code, Items items, uint8_t* result = nullptr, uint64_t room = 0,
-                uint64_t sizeHint = 0);
+                uint64_t sizeHint = 0, bool refusalNamed = false);
   // The client's questions about the workspace (names, definitions,
   // symbols, values, stops, the mount table), answered from the shared
   // workspace queries; false for a code that is none of them.

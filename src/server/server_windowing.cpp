@@ -14,6 +14,7 @@
 #include "interpreter/engine/recovery.h"
 #include "interpreter/engine/session_glue.h"
 #include "interpreter/engine/system_variables.h"
+#include "link/link_host_calls.h"
 #include "server/link_step.h"
 #include "server/server_task.h"
 
@@ -49,7 +50,7 @@ std::vector<uint8_t> CheckedCopy(const uint8_t* array, uint64_t bytes) {
 
 template <typename Items>
 int ServerTask::AskWindow(uint16_t code, Items items, uint8_t* result, uint64_t room,
-                          uint64_t sizeHint) {
+                          uint64_t sizeHint, bool refusalNamed) {
   ServiceTick();
   Flush();
   return OnLink([&] {
@@ -57,7 +58,10 @@ int ServerTask::AskWindow(uint16_t code, Items items, uint8_t* result, uint64_t 
     items();
     const LinkHeader& h = link_.Transact();
     NoteAttention();
-    if (h.code == link_code::kErrorReply) return int(h.status);
+    if (h.code == link_code::kErrorReply)
+      return refusalNamed && h.status == uint32_t(link_host_calls::kWindowRefusedStatus)
+                 ? int(kRefusedElsewhere)
+                 : int(h.status);
     if (h.code != link_code::kReply || h.itemCount < 1 ||
         link_.ItemKind(0) != link_item::kInteger)
       return kNotAnswered;
@@ -81,7 +85,7 @@ int ServerTask::ReadWIProperty(std::string_view member, std::string_view object,
         link_.AddString(std::string(rest));
         link_.AddString(std::string(member));
       },
-      result, room);
+      result, room, 0, true);
 }
 
 int ServerTask::AssignWIProperty(std::string_view member, std::string_view object, std::string_view rest,
@@ -98,7 +102,7 @@ int ServerTask::AssignWIProperty(std::string_view member, std::string_view objec
         link_.AddString(std::string(member));
         link_.AddItem(link_item::kArray, copy.data());
       },
-      nullptr, 0, copy.size() + 512);
+      nullptr, 0, copy.size() + 512, true);
 }
 
 int ServerTask::QwiCurrentEventObjectName(uint8_t* result, uint64_t room) {

@@ -1,11 +1,12 @@
 // MIME parts, the AppleSingle and AppleDouble record, and attachments.
 #include "wi/mail_mime.h"
 
-#include <cerrno>
-#include <fstream>
-#include <iterator>
-#include <sstream>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <sstream>
 
 #include "wi/mail_base64.h"
 
@@ -111,15 +112,43 @@ std::string AppleFileRecord(std::string_view name, bool hasData, std::string_vie
   return out;
 }
 
-int EncodeAttachment(const std::string& path, std::vector<MimePart>& parts) {
+int AttachableFile(const std::string& path) {
   struct stat status {};
+  if (stat(path.c_str(), &status) != 0) return 0;
+  return S_ISREG(status.st_mode) || S_ISDIR(status.st_mode) ? 0 : ENODEV;
+}
+
+int EncodeAttachment(const std::string& path, std::vector<MimePart>& parts,
+                     const std::string& readFrom) {
   if (path.empty()) return ENOENT;
-  if (stat(path.c_str(), &status) != 0) return errno;
+  const std::string& source = readFrom.empty() ? path : readFrom;
+  // Only a plain file is read: a device or a pipe is refused before it is
+  // opened, and again once open (the name may have changed meanwhile); the
+  // open itself never waits on a pipe.
+  struct stat status {};
+  if (stat(source.c_str(), &status) != 0) return errno;
   if (S_ISDIR(status.st_mode)) return EISDIR;
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return errno != 0 ? errno : EACCES;
-  std::string data((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  if (file.bad()) return EIO;
+  if (!S_ISREG(status.st_mode)) return ENODEV;
+  const int fd = open(source.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  std::string data;
+  int failure = 0;
+  if (fstat(fd, &status) != 0) failure = errno;
+  else if (S_ISDIR(status.st_mode)) failure = EISDIR;
+  else if (!S_ISREG(status.st_mode)) failure = ENODEV;
+  else if (uint64_t(status.st_size) > kLargestAttachment) failure = EFBIG;
+  char chunk[65536];
+  while (failure == 0) {
+    const ssize_t n = read(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) failure = errno;
+    if (n <= 0) break;
+    // A file that grows while it is read stops at the limit as well.
+    if (data.size() + size_t(n) > kLargestAttachment) failure = EFBIG;
+    else data.append(chunk, size_t(n));
+  }
+  close(fd);
+  if (failure != 0) return failure;
   const std::string name = FileName(path);
   const bool hasData = !data.empty();
 

@@ -35,8 +35,20 @@ std::string MimeWrite(const MimePart& part, std::string_view seed);
 std::string AppleFileRecord(std::string_view name, bool hasData, std::string_view finderInfo,
                             std::string_view resourceFork);
 
-// Adds the parts of the file at `path` to `parts`: 0, or the errno value
-// of a file that cannot be read (the send then fails with it).
-int EncodeAttachment(const std::string& path, std::vector<MimePart>& parts);
+// The most bytes an attached file may hold: a larger one is not read.
+inline constexpr uint64_t kLargestAttachment = uint64_t(64) << 20;
+
+// Whether the file at `path` may be attached: 0 for a plain file, a folder
+// or a name with no file yet (those fail, if they still do, when the mail
+// is sent); ENODEV for anything else (a device such as /dev/zero, a pipe,
+// a socket), whose reading might never end.
+int AttachableFile(const std::string& path);
+
+// Adds the parts of the file `name` to `parts`, its bytes read from
+// `readFrom` (the file itself when empty): 0, or the errno value of a file
+// that cannot be read (the send then fails with it): EISDIR for a folder,
+// ENODEV for what is not a plain file, EFBIG beyond kLargestAttachment.
+int EncodeAttachment(const std::string& name, std::vector<MimePart>& parts,
+                     const std::string& readFrom = {});
 
 }  // namespace zelk

@@ -22,6 +22,7 @@
 #include "host/settings.h"
 #include "wi/qwi_arrays.h"
 #include "wi/qwi_events.h"
+#include "wi/qwi_gate.h"
 #include "wi/qwi_members.h"
 #include "wi/qwi_task_port.h"
 
@@ -37,6 +38,10 @@ inline constexpr int kText = 0, kWhere = 1, kSize = 3, kExtent = 4, kVisible = 6
 
 // The execution flags the status reads.
 constexpr uint16_t kReadsEvaluated = 0x4000, kReadsCharacters = 0x2000, kExecuting = 0x0002;
+// What the user is asked before a server session starts a task here.
+constexpr char kLocalTaskQuestion[] =
+    "The interpreter server asks to start an APL task on this computer. Such a task can run any "
+    "command and read or change any of your files.\r\rStart it?";
 // The largest workspace size read back as an integer.
 constexpr double kLargestIntegerSize = 2147483647.0;
 
@@ -177,6 +182,10 @@ int QwiAPLTask::Open() {
   if (child_ != nullptr) return qwi_error::kOk;
   APLTask* owner = TaskOfSite(ownerTask);
   if (owner == nullptr) return qwi_error::kFileIo;
+  // A task of this machine can do anything its user can: a server session
+  // starts one only as the user allows.  A child on a server is a server
+  // session of its own, behind its own gate.
+  if (host.empty() && !QwiMayStartLocalTask(ownerTask, kLocalTaskQuestion)) return qwi_error::kRefused;
   ChildSessionRequest request;
   request.host = host;
   request.port = port;

@@ -446,6 +446,10 @@ int QwiBrowser::Load(QwiArg argument) {
     return qwi_error::kDomain;
   MWebBrowser* browser = Browser();
   if (browser == nullptr) return qwi_error::kNoSuchObject;
+  // A page of this machine's files is not a server session's to show: its
+  // text could be read back, and its scripts could go on to other files.
+  if (ownerTask != nullptr && ownerTask->Gate() != nullptr && LowerScheme(url) == "file")
+    return qwi_error::kRefused;
   if (!QwiBrowserUrlAllowed(url)) {
     // Not an address a page is loaded from: the load fails as any other.
     QwiFireEvent(this, qwi_browser::kOnError);

@@ -26,6 +26,7 @@
 #include "wi/qwi_draw.h"
 #include "wi/qwi_events.h"
 #include "wi/qwi_factory.h"
+#include "wi/qwi_gate.h"
 #include "wi/qwi_members.h"
 
 namespace zelk {
@@ -686,6 +687,9 @@ int QwiChart::Save(QwiArg argument) {
       XArrayGetStringAlloc(nameArgument.array, nameArgument.bytes, path) != 0)
     return kDomain;
   if (path.size() > kLongestText) return kLength;
+  // A name the program gave (not the user's choice in the dialog).
+  if (!path.empty())
+    if (int code = QwiConfinePath(ownerTask, path); code != 0) return code;
   if (path.empty()) {
     try {
       TSaveDialog dialog;

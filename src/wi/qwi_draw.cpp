@@ -18,6 +18,7 @@
 #include "host/char_translation.h"
 #include "host/exchange_arrays.h"
 #include "wi/qwi_arrays.h"
+#include "wi/qwi_gate.h"
 #include "wi/qwi_members.h"
 
 namespace zelk {
@@ -284,6 +285,9 @@ struct DrawCommands {
   DrawContext& ctx;
   TCanvas* canvas;
   const std::vector<QwiArg>& args;  // the items after the name
+
+  // The task of the object drawn on: the files a command names are its.
+  QwiTaskSite* OwnerTask() const { return ctx.owner_ != nullptr ? ctx.owner_->ownerTask : nullptr; }
 
   int Pen();
   int Brush(std::vector<DrawResource>& resources);
@@ -615,8 +619,10 @@ int DrawCommands::Brush(std::vector<DrawResource>& resources) {
     DrawResource& resource = resources[0];
     try {
       if (resource.kind != 3 || !resource.object) {
+        std::string file = path.data();
+        if (int code = QwiConfinePath(OwnerTask(), file); code != 0) return code;
         auto loaded = std::make_unique<Graphics::TBitmap>(8);
-        if (loaded->LoadFromFile(path.data()) != 0) throw 0;
+        if (loaded->LoadFromFile(file) != 0) throw 0;
         resource.object = std::move(loaded);
         resource.kind = 3;
       }
@@ -1315,8 +1321,10 @@ int DrawCommands::PictureItem(QwiArg item, const double* numbers, int count, Dra
       if (resource.kind != 1 || !resource.object) {
         resource.object.reset();
         resource.kind = 0;
+        std::string file = path.data();
+        if (int code = QwiConfinePath(OwnerTask(), file); code != 0) return code;
         auto picture = std::make_unique<TPicture>();
-        if (picture->LoadFromFile(path.data()) != 0) return kNoSuchObject;
+        if (picture->LoadFromFile(file) != 0) return kNoSuchObject;
         resource.object = std::move(picture);
         resource.kind = 1;
       }

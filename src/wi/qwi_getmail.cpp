@@ -13,6 +13,7 @@
 #include "wi/net_connection.h"
 #include "wi/pop3_client.h"
 #include "wi/qwi_arrays.h"
+#include "wi/qwi_gate.h"
 #include "wi/qwi_members.h"
 
 namespace zelk {
@@ -206,12 +207,17 @@ int GetMailEngine::GetMessage(int32_t n) {
   current = n;
   // Its parts: the texts, and the attachments saved into the folder.  A
   // folder that takes no file stops the saving; its error is the status.
+  // A server session's folder is confined again now (the folders the
+  // client allows may have changed since it was given): outside them no
+  // file is written, and the status says it was not allowed.
+  std::string folder = path;
+  const bool refused = QwiConfinePath(task, folder) != 0;
   ReceivedMail received;
-  WalkReceivedMessage(ParseMimeMessage(message), path, received);
+  WalkReceivedMessage(ParseMimeMessage(message), refused ? std::string() : folder, received);
   body = std::move(received.body);
   html = std::move(received.html);
   attachments = std::move(received.saved);
-  status = received.saveError;
+  status = refused && received.saveError != 0 ? EACCES : received.saveError;
   return 0;
 }
 
@@ -456,6 +462,10 @@ int QwiGetMail::Set(int m, QwiArg argument) {
       std::string text, posix;
       if (int code = ReadShortText(argument, text, false); code != 0) return code;
       if (!HostPathConvert(text, PathForm::kPosix, posix)) return qwi_error::kDomain;
+      // A server session saves attachments only inside the folders the
+      // client allows.
+      std::string folder = posix;
+      if (int code = QwiConfinePath(ownerTask, folder); code != 0) return code;
       engine.path = posix;
       return 0;
     }

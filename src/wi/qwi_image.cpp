@@ -15,6 +15,7 @@
 #include "host/host_paths.h"
 #include "wi/qwi_arrays.h"
 #include "wi/qwi_draw.h"
+#include "wi/qwi_gate.h"
 #include "wi/qwi_members.h"
 
 namespace zelk {
@@ -486,7 +487,8 @@ int QwiImage::Paste() {
 // Files
 
 int QwiImage::Load(std::string name) {
-  if (name.empty()) {
+  const bool named = !name.empty();
+  if (!named) {
     TOpenDialog dialog;
     dialog.Filter = qwi_image::kOpenFilter;
     dialog.FileName = "";
@@ -498,6 +500,9 @@ int QwiImage::Load(std::string name) {
   }
   std::string path;
   if (!QwiImagePlainPath(name, path)) return qwi_error::kDomain;
+  // A name the program gave (not the user's choice in the dialog).
+  if (named)
+    if (int code = QwiConfinePath(ownerTask, path); code != 0) return code;
 
   // The file's images are measured before any pixel is read, and read into
   // a wand of their own: a file that fails leaves the list as it was.
@@ -523,7 +528,8 @@ int QwiImage::Load(std::string name) {
 int QwiImage::Save(std::string name) {
   FlushDrawing();
   const char* format = nullptr;
-  if (name.empty()) {
+  const bool chosenByUser = name.empty();
+  if (chosenByUser) {
     TSaveDialog dialog;
     dialog.Filter = qwi_image::kSaveFilter;
     dialog.FileName = "";
@@ -536,6 +542,8 @@ int QwiImage::Save(std::string name) {
   }
   std::string path;
   if (!QwiImagePlainPath(name, path)) return qwi_error::kDomain;
+  if (!chosenByUser)
+    if (int code = QwiConfinePath(ownerTask, path); code != 0) return code;
   if (ImageCount() == 0) return qwi_error::kDomain;
   if (format != nullptr && !M().MagickSetImageFormat(wand_, format)) {
     ClearError();

@@ -8,11 +8,13 @@
 #include "components/file_dialogs.h"
 #include "components/message_box_hook.h"
 #include "host/exchange_arrays.h"
+#include "host/host_paths.h"
 #include "platform/gfx/port.h"
 #include "platform/os/movie_engine.h"
 #include "wi/qwi_arrays.h"
 #include "wi/qwi_events.h"
 #include "wi/qwi_factory.h"
+#include "wi/qwi_gate.h"
 #include "wi/qwi_members.h"
 
 namespace zelk {
@@ -291,6 +293,12 @@ int QwiMovie::OpenFile(QwiArg argument) {
     name = chosen.c_str();
   } else if (int code = XArrayGetStringAlloc(argument.array, argument.bytes, name); code != 0) {
     return code;
+  } else {
+    // A name the program gave (not the user's choice in the dialog).
+    std::string path;
+    if (!HostPathConvert(name, PathForm::kPosix, path)) return qwi_error::kFileIo;
+    if (int confined = QwiConfinePath(ownerTask, path); confined != 0) return confined;
+    if (ownerTask != nullptr && ownerTask->Gate() != nullptr) name = path;
   }
   player->FileName = AnsiString(name);
   if (player->Open() != 0 || player->State.Get() <= media_state::kNoMovie) return qwi_error::kFileIo;

@@ -23,6 +23,7 @@
 
 namespace zelk {
 
+class ClientGate;
 class TComponent;
 class TFont;
 class DrawContext;
@@ -45,6 +46,9 @@ inline constexpr int kFileIo = 68;
 inline constexpr int kFileLocked = 84;
 inline constexpr int kNoSuchObject = 88;
 inline constexpr int kInterrupt = 120;
+// The client's gate refused what a server session asked: the server's
+// program sees NONCE ERROR naming the client's refusal.
+inline constexpr int kRefused = -24;
 }  // namespace qwi_error
 
 // An argument: an exchange array and the bytes that may be read of it.  A
@@ -114,6 +118,9 @@ class QwiTaskSite {
   virtual int SetHostWindowMasks(int32_t /*window*/, uint32_t /*pass*/, uint32_t /*queue*/) {
     return qwi_error::kNoSuchObject;
   }
+  // The gate of a server session's task, which decides what its objects
+  // may reach on this machine; none for a task of this machine.
+  virtual ClientGate* Gate() { return nullptr; }
 };
 
 // A handler text attached to one event code of one object.  The count is 1

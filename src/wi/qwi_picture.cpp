@@ -18,6 +18,7 @@
 #include "platform/gfx/port.h"
 #include "wi/qwi_arrays.h"
 #include "wi/qwi_factory.h"
+#include "wi/qwi_gate.h"
 #include "wi/qwi_members.h"
 
 namespace zelk {
@@ -248,7 +249,8 @@ int QwiPicture::Load(QwiArg argument) {
       code != 0)
     return code;
   std::string name = text;
-  if (name.empty()) {
+  const bool named = !name.empty();
+  if (!named) {
     TOpenDialog dialog;
     dialog.Filter = qwi_picture::kOpenFilter;
     dialog.FileName = "";
@@ -258,10 +260,12 @@ int QwiPicture::Load(QwiArg argument) {
       return 0;
     name = chosen.c_str();
   }
-  fileName = name;
-
   std::string path;
   if (!HostPathConvert(name, PathForm::kPosix, path)) return qwi_error::kFileIo;
+  // A name the program gave (not the user's choice in the dialog).
+  if (named)
+    if (int code = QwiConfinePath(ownerTask, path); code != 0) return code;
+  fileName = name;
   std::ifstream in(path, std::ios::binary | std::ios::ate);
   if (!in) return qwi_error::kFileIo;
   const std::streamoff size = in.tellg();

@@ -22,6 +22,7 @@
 #include "platform/gfx/port.h"
 #include "platform/gfx/region.h"
 #include "wi/qwi_arrays.h"
+#include "wi/qwi_gate.h"
 #include "wi/qwi_members.h"
 #include "wi/qwi_tables.h"
 
@@ -429,7 +430,8 @@ int QwiRichEdit::Save(QwiArg argument) {
   // Styled text without its resource form is not made; said before a
   // dialog asks for a name that would not be used.
   if (format == 1) return qwi_error::kNonce;
-  if (name.empty()) {
+  const bool named = !name.empty();
+  if (!named) {
     TSaveDialog dialog;
     dialog.Filter = format == 0 ? kPlainFilter : format == 2 ? kStyledFilter : kBothFilter;
     dialog.DefaultExt = "txt";
@@ -440,8 +442,10 @@ int QwiRichEdit::Save(QwiArg argument) {
     if (name.size() > kLongestString) name.resize(kLongestString);
   }
   if (format < 0) format = 0;
-  const std::string path = PosixName(name);
+  std::string path = PosixName(name);
   if (path.empty()) return kDomain;
+  if (named)
+    if (int code = QwiConfinePath(ownerTask, path); code != 0) return code;
   Edit()->SaveStyledText(path, format);
   return 0;
 }
@@ -453,7 +457,8 @@ int QwiRichEdit::Load(QwiArg argument) {
   if (shape.count > 0) {
     if (int code = ReadShortString(argument, name); code != 0) return code;
   }
-  if (name.empty()) {
+  const bool named = !name.empty();
+  if (!named) {
     TOpenDialog dialog;
     dialog.Filter = kOpenFilter;
     dialog.FileName = "";
@@ -461,8 +466,10 @@ int QwiRichEdit::Load(QwiArg argument) {
     if (!dialog.Execute() || !dialog.GetFile(0, chosen)) return 0;
     name = chosen.ToStdString();
   }
-  const std::string path = PosixName(name);
+  std::string path = PosixName(name);
   if (path.empty()) return kDomain;
+  if (named)
+    if (int code = QwiConfinePath(ownerTask, path); code != 0) return code;
   Edit()->LoadFromFile(path);
   return 0;
 }

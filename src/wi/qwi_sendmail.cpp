@@ -9,6 +9,7 @@
 #include "wi/mail_host.h"
 #include "wi/net_connection.h"
 #include "wi/qwi_arrays.h"
+#include "wi/qwi_gate.h"
 #include "wi/qwi_members.h"
 #include "wi/smtp_client.h"
 
@@ -182,13 +183,20 @@ std::string SendMailEngine::ComposeMessage(int& failure) const {
     text.body = body;
     message.parts.push_back(std::move(text));
   }
-  // A file that cannot be read fails the whole send.
+  // A file that cannot be read fails the whole send.  A server session's
+  // files are read only inside the folders the client allows, confined
+  // again now (the folders may have changed since the names were given).
   for (const std::string& path : attachments) {
     if (path.size() >= 256) {
       failure = ENAMETOOLONG;
       return {};
     }
-    if (int code = EncodeAttachment(path, message.parts); code != 0) {
+    std::string readFrom = path;
+    if (!path.empty() && QwiConfinePath(task, readFrom) != 0) {
+      failure = EACCES;
+      return {};
+    }
+    if (int code = EncodeAttachment(path, message.parts, readFrom); code != 0) {
       failure = code;
       return {};
     }
@@ -320,6 +328,14 @@ int QwiSendMail::Set(int m, QwiArg argument) {
     case member::kAttachments: {
       std::vector<std::string> names;
       if (int code = QwiReadAttachmentList(argument, names); code != 0) return code;
+      // A server session names only files inside the folders the client
+      // allows; no session attaches a device or a pipe.
+      for (const std::string& name : names) {
+        if (name.empty()) continue;  // fails when the mail is sent
+        std::string path = name;
+        if (int code = QwiConfinePath(ownerTask, path); code != 0) return code;
+        if (AttachableFile(path) != 0) return qwi_error::kDomain;
+      }
       engine.attachments = std::move(names);
       return 0;
     }

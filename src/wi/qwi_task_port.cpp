@@ -260,6 +260,8 @@ void QwiTaskPort::PollSockets() { QwiSocketPoll(system_.get()); }
 
 bool QwiTaskPort::OnTaskThread() { return tasks::Task::Current() == &task_; }
 
+ClientGate* QwiTaskPort::Gate() { return task_.Gate(); }
+
 bool QwiTaskPort::TakeInterrupt() {
   if (waitSite_) return waitSite_->TakeInterrupt();
   const bool was = PollInterrupt();

@@ -107,6 +107,7 @@ class QwiTaskPort final : public TaskWindowing, public QwiTaskSite {
   // window number (its form's); 88 when there is none.
   int GetHostWindowMasks(int32_t window, uint32_t& pass, uint32_t& queue) override;
   int SetHostWindowMasks(int32_t window, uint32_t pass, uint32_t queue) override;
+  ClientGate* Gate() override;
 
  private:
   APLTask& task_;

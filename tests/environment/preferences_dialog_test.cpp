@@ -19,6 +19,7 @@
 #include "environment/edit_window.h"
 #include "environment/preference_fields.h"
 #include "environment/shell_text.h"
+#include "host/server_policy.h"
 #include "host/settings.h"
 #include "platform/framework/commander.h"
 
@@ -150,6 +151,46 @@ TEST_F(PreferencesDialogTest, DefaultsOnTheWorkspacePageAreFixedValues) {
   EXPECT_EQ(dialog->GetSettings().wssize, 20480);
   EXPECT_TRUE(dialog->GetSettings().safety);
   EXPECT_EQ(dialog->WorkspaceSizeField()->Text.Get().ToStdString(), "20.0 MB");
+}
+
+// What a session on an interpreter server may do on this computer, on the
+// Workspace page: each pop-up shows its mode as the settings give it (the
+// older server_host_calls standing for shell commands while their own
+// setting is empty); OK stores a changed pop-up in its own setting and
+// leaves an untouched one as it was; Defaults refuse all three.
+TEST_F(PreferencesDialogTest, TheServerSessionChoicesAreShownAndStored) {
+  SettingsBlock block = settings.block;
+  block.server_host_calls = "allow";
+  block.server_external_calls = "ask";
+  dialog->SetSettings(block);
+  dialog->Pages()->ActivePage.Set(dialog->Pages()->GetPage(7));
+  dialog->Show();
+  Drain(app);
+  EXPECT_TRUE(WindowMatchesGolden(*dialog, "preferences_workspace", 8));
+  const int32_t shown[] = {dialog->ServerReachList(0)->GetItemIndex(), dialog->ServerReachList(1)->GetItemIndex(),
+                           dialog->ServerReachList(2)->GetItemIndex()};
+  EXPECT_EQ(shown[0], 0);  // child tasks: refuse
+  EXPECT_EQ(shown[1], 2);  // shell commands: allow, as server_host_calls says
+  EXPECT_EQ(shown[2], 1);  // external calls: ask
+  ASSERT_TRUE(dialog->CheckFields()) << dialog->LastMessage();
+  for (const SettingRow& row : SettingsTable)
+    EXPECT_TRUE(SameSettingValue(row, dialog->GetSettings(), block)) << row.name;
+
+  dialog->ServerReachList(0)->SetItemIndex(2);
+  dialog->ServerReachList(1)->SetItemIndex(1);
+  ASSERT_TRUE(dialog->CheckFields()) << dialog->LastMessage();
+  SettingsBlock chosen = dialog->GetSettings();
+  EXPECT_EQ(chosen.server_child_tasks, "allow");
+  EXPECT_EQ(chosen.server_shell_commands, "ask");
+  EXPECT_EQ(chosen.server_external_calls, "ask");
+  EXPECT_EQ(chosen.server_host_calls, "allow");
+
+  dialog->RestorePageDefaults();
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(dialog->ServerReachList(i)->GetItemIndex(), 0) << i;
+  ASSERT_TRUE(dialog->CheckFields()) << dialog->LastMessage();
+  chosen = dialog->GetSettings();
+  for (ServerReach reach : {ServerReach::kChildTasks, ServerReach::kShellCommands, ServerReach::kExternalCalls})
+    EXPECT_EQ(ServerReachMode(chosen, reach), ReachMode::kRefuse);
 }
 
 TEST_F(PreferencesDialogTest, ADisabledPrintWidthIsNotCheckedAndKeepsItsValue) {

@@ -16,7 +16,9 @@
 #include "host/exchange_arrays.h"
 #include "interpreter/engine/image.h"
 #include "interpreter/vocabulary/vocabulary.h"
+#include "interpreter/engine/task_services.h"
 #include "link/apl_link.h"
+#include "link/link_host_calls.h"
 #include "link/server_test_support.h"
 #include "server/server_task.h"
 #include "support/exchange_array_builders.h"
@@ -50,6 +52,15 @@ TEST(ServerWindowing, RequestsGoToTheClientAndItsAnswersAreReadWithCare) {
       {"a read that does not fit", link_code::kWIGet, {"F", "", "caption"}, Answer::kCodeAndArray, 0, 1000, 4},
       {"a missing object", link_code::kWIGet, {"F", "", "caption"}, Answer::kCodeAlone, 88, 4096, 88},
       {"a client without windows", link_code::kWIGet, {"F", "", "caption"}, Answer::kErrorReply, 24, 4096, 24},
+      // The client's gate refused the object what the program asked: the
+      // program hears the client's refusal.
+      {"a read the client refused", link_code::kWIGet, {"F", "", "caption"}, Answer::kErrorReply,
+       link_host_calls::kWindowRefusedStatus, 4096, int(TaskServices::kRefusedElsewhere)},
+      {"an assignment the client refused", link_code::kWISet, {"F", "B", "caption"}, Answer::kErrorReply,
+       link_host_calls::kWindowRefusedStatus, 0, int(TaskServices::kRefusedElsewhere)},
+      // Elsewhere that status is no refusal of the client's.
+      {"the event service refused", link_code::kWIEventService, {}, Answer::kErrorReply,
+       link_host_calls::kWindowRefusedStatus, 4096, link_host_calls::kWindowRefusedStatus},
       {"a code of 0 without its array", link_code::kWIGet, {"F", "", "caption"}, Answer::kZeroWithoutArray, 0,
        4096, 24},
       {"the event service", link_code::kWIEventService, {}, Answer::kCodeAndArray, 0, 4096, 0},

@@ -155,6 +155,39 @@ TEST_F(QwiSendMailTest, AttachmentListsComeInEveryForm) {
   EXPECT_TRUE(mail->engine.attachments.empty());
 }
 
+// No session attaches a device or a pipe, whose reading may never end or
+// never begin: refused when named, and again when the message is composed
+// (a name may come to be one later).  A file beyond the largest attachment
+// is not read either.  The message is composed before any connection, so
+// these fail without a server.
+TEST_F(QwiSendMailTest, ADevicePipeOrHugeFileIsNeverRead) {
+  const std::string pipe = (Root() / "pipe").string();
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  for (const std::string& name : {std::string("/dev/zero"), pipe})
+    EXPECT_EQ(SetText(kAttachments, name), qwi_error::kDomain) << name;
+  EXPECT_TRUE(mail->engine.attachments.empty());
+
+  Compose();
+  const std::string later = (Root() / "later").string();
+  const std::string huge = (Root() / "huge").string();
+  std::ofstream(huge).close();
+  std::filesystem::resize_file(huge, kLargestAttachment + 1);
+  struct Case {
+    const std::string& name;
+    std::function<void()> afterwards;
+    int32_t status;
+  } cases[] = {
+      {later, [&] { ASSERT_EQ(mkfifo(later.c_str(), 0600), 0); }, ENODEV},
+      {huge, [] {}, EFBIG},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(SetText(kAttachments, c.name), 0) << c.name;
+    c.afterwards();
+    EXPECT_EQ(Method(kSendMessage), 3) << c.name;
+    EXPECT_EQ(Status().second, c.status) << c.name;
+  }
+}
+
 TEST_F(QwiSendMailTest, AnInvalidMessageIsNotSent) {
   Compose();
   mail->engine.status = 7;

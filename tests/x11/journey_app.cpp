@@ -32,6 +32,7 @@
 #include "components/text_clipboard.h"
 #include "components/menus.h"
 #include "components/menu_track.h"
+#include "components/page_control.h"
 #include "environment/environment.h"
 #include "environment/shell_text.h"
 #include "host/char_translation.h"
@@ -299,8 +300,22 @@ class Probe {
           panes.insert(panes.end(), view->GetSubPanes().begin(), view->GetSubPanes().end());
         auto* component = dynamic_cast<TComponent*>(pane);
         if (!component || !pane->IsVisible()) continue;
-        // A control a view resource made keeps its title as the pane's.
-        if (component->GetCaption().ToStdString() != caption && pane->GetDescriptor() != caption) continue;
+        // A tab of a page control by its title.
+        if (auto* tabs = dynamic_cast<TPageControl*>(pane)) {
+          for (int32_t i = 0; i < tabs->GetPageCount(); ++i) {
+            if (tabs->TabTitle(i) != caption) continue;
+            const os::Rect tab = tabs->TabRect(i);
+            os::Point p{(tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2};
+            pane->LocalToPortPoint(p);
+            pane->PortToGlobalPoint(p);
+            return PointText(p);
+          }
+        }
+        // A control a view resource made keeps its title as the pane's; a
+        // control without a caption is named by its component name.
+        if (component->GetCaption().ToStdString() != caption && pane->GetDescriptor() != caption &&
+            component->GetName().ToStdString() != caption)
+          continue;
         const os::Rect frame = pane->CalcLocalFrameRect();
         os::Point p{(frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2};
         pane->LocalToPortPoint(p);

@@ -1,8 +1,10 @@
 // Child sessions on an interpreter server, opened from the session as a
 // user types them: a function of the server's workspace edited with real
-// keys in the editor, saved, run and stepped in the child session, and a
-// shell command the server asks for answered in the client's box.  The
-// server runs on loopback, started and ended by its PID.
+// keys in the editor, saved, run and stepped in the child session, a
+// shell command the server asks for answered in the client's box, and a
+// task of this machine the server may start only once the user allows it
+// in Preferences.  The server runs on loopback, started and ended by its
+// PID.
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -138,6 +140,46 @@ TEST(RemoteHostCallJourney, TheUserAnswersTheServersShellCommand) {
   EXPECT_TRUE(app.WaitFor([&] { return std::filesystem::exists(marker); })) << childText();
   ASSERT_TRUE(app.WaitForActive(child)) << app.ActiveTitle();
   app.Screenshot("allowed");
+  EXPECT_TRUE(app.Running()) << app.Errors();
+}
+
+// The road a server session took to run commands on the client: an APL
+// object opened without a host is a task of this machine.  Refused until
+// the user allows it on the Workspace page of Preferences (a real click on
+// the tab, the pop-up chosen with the keys, OK); then the task starts and
+// its command runs here.
+TEST(RemoteSessionJourney, ATaskOfThisMachineStartsOnceThePreferencesAllowIt) {
+  test::ServerProcess server;
+  App app;
+  ASSERT_TRUE(app.Started()) << app.Errors();
+  const std::string child = OpenChild(app, server);
+  ASSERT_NE(child, "") << app.ActiveTitle() << "\n" << app.SessionText() << server.ErrorText();
+  auto childText = [&] { return app.Ask("sessionof " + child); };
+  const std::string marker = app.Home() + "/ran";
+  const std::string open = "'U' ⎕WI 'New' 'APL' ⋄ 'U' ⎕WI 'host' '' ⋄ 'U' ⎕WI 'background' 1 ⋄ 'U' ⎕WI 'open'";
+  const std::string run = "'U' ⎕WI 'execute' '⎕HOST ''touch " + marker + "'''";
+
+  app.TypeLine(open);
+  ASSERT_TRUE(app.WaitFor([&] { return childText().find("Refused by the client") != std::string::npos; }))
+      << childText();
+
+  ASSERT_TRUE(app.ChooseMenu("Options", "Preferences"));
+  ASSERT_TRUE(app.WaitForActive("Preferences")) << app.ActiveTitle();
+  ASSERT_TRUE(app.ClickControl("Preferences", "Workspace"));
+  ASSERT_TRUE(app.WaitFor([&] { return app.ClickControl("Preferences", "ServerChildTasksList"); }));
+  // The list opens on its current item, Refuse; Allow is two lines down.
+  app.Key("Down Down Return");
+  app.Screenshot("preferences-allow");
+  ASSERT_TRUE(app.ClickControl("Preferences", "OK"));
+  ASSERT_TRUE(app.WaitForNoWindow("Preferences"));
+  const std::string preferences = test::ReadWholeFile(app.Home() + "/config/ZELK/ZELK Preferences");
+  EXPECT_NE(preferences.find("server_child_tasks: allow"), std::string::npos) << preferences;
+
+  ASSERT_TRUE(app.WaitForActive(child)) << app.ActiveTitle();
+  app.TypeLine("'U' ⎕WI 'open'");
+  app.TypeLine(run);
+  EXPECT_TRUE(app.WaitFor([&] { return std::filesystem::exists(marker); }, 15000)) << childText();
+  app.Screenshot("task-ran");
   EXPECT_TRUE(app.Running()) << app.Errors();
 }
 

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "base/charset.h"
+#include "interpreter/commands/host_commands.h"
 #include "interpreter/engine/array_values.h"
 #include "interpreter/engine/descriptors.h"
 #include "interpreter/engine/dispatch.h"
@@ -22,6 +23,7 @@
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/session_glue.h"
 #include "interpreter/engine/stack.h"
+#include "interpreter/engine/task_services.h"
 #include "interpreter/hostcalls/host_channel.h"
 #include "interpreter/hostcalls/host_functions.h"
 #include "interpreter/structural/image_builder.h"
@@ -62,9 +64,12 @@ HostCallRequest Request(int32_t family, int32_t subFunction, int32_t a2 = 0, int
 }
 
 // A failure code of a windowing request as its error: the four errors an
-// argument can cause under their own classes, any other by its number.
+// argument can cause under their own classes, the client's refusal of what
+// a server session asked in its words, any other by its number.
 [[noreturn]] void RaiseWindowingCode(Workspace& ws, int code) {
   switch (code) {
+    case int(TaskServices::kRefusedElsewhere):
+      RaiseRefusedByClient(ws);
     case errc::kWsFull:
       RaiseWsFull(ws);
     case errc::kDomain:

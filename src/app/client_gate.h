@@ -1,0 +1,46 @@
+// ClientGate: everything a server session asks of this machine passes
+// here.  A session whose interpreter runs in an interpreter server is a
+// stranger to this machine: it reaches files only inside the library
+// folders and the Documents folder (real paths, checked by prefix), and
+// starts a local child task, runs a shell command or calls native code
+// only as the user's settings allow (host/server_policy.h): refused, asked
+// each time in a box, or allowed.  The remote task serves its server's
+// file, workspace, shell and external-call requests through its gate, and
+// the session's interface objects (which live in this process) ask the
+// same gate before they open a file the program named or start a task.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "host/server_policy.h"
+
+namespace zelk {
+
+class APLTask;
+
+class ClientGate {
+ public:
+  // The gate of the server session `task`: its boxes are shown on the main
+  // thread, reached through the task when asked on the task's thread.
+  explicit ClientGate(APLTask& task) : task_(task) {}
+  ClientGate(const ClientGate&) = delete;
+  ClientGate& operator=(const ClientGate&) = delete;
+
+  // Whether the server may do this now: the setting, or the user's answer
+  // to a box asking `question` (Yes and No, No the default).  On any thread.
+  bool Allows(ServerReach reach, const std::string& question);
+
+  // The folders a server's path may reach (real paths): the library
+  // folders and the Documents folder.
+  std::vector<std::string> AllowedFolders() const;
+  // The real path a server's path stands for when it lies inside an allowed
+  // folder (the file itself need not exist, its folder must); empty when
+  // it does not.  A relative path is taken from this process's folder.
+  std::string ConfinedPath(const std::string& path) const;
+
+ private:
+  APLTask& task_;
+};
+
+}  // namespace zelk
