@@ -219,6 +219,13 @@ void MRichEdit::TextEdited() {
   }
 }
 
+void MRichEdit::ScrollImageBy(int32_t dh, int32_t dv, bool refresh) {
+  TRichEdit::ScrollImageBy(dh, dv, refresh);
+  if ((dh != 0 || dv != 0) && mLineNumberScroller && mLineNumberScroller->MarginView() == GetSuperView()) {
+    mLineNumberScroller->ScrolledViewChanged();
+  }
+}
+
 bool MRichEdit::SetDrawing(bool on) {
   if (mLineNumberScroller) mLineNumberScroller->SetMarginDrawing(on);
   return TRichEdit::SetDrawing(on);

@@ -169,7 +169,11 @@ class MTextEdit : public LView,
   virtual void HideCaret();
   virtual void UpdateCaretColumn();
   virtual void ToggleCaret();
+  // Asks for the text under the caret's line to be drawn anew.
+  void RefreshCaretLine();
   virtual void ScrollToOffset(int32_t offset);
+  // The caret comes off before the image moves under it.
+  void ScrollImageBy(int32_t dh, int32_t dv, bool refresh) override;
   // Whether any of the character rectangle of an offset shows in the frame.
   bool OffsetInView(int32_t offset) const;
   // Scrolls back within the image where the frame reaches past its end.

@@ -128,6 +128,8 @@ TAPLEditWin::TAPLEditWin(TComponent* owner, int16_t viewId)
   marginText_ = std::make_unique<MarginText>(*textPane_);
   margin_->SetText(marginText_.get());
   margin_->SetEditWindow(this);
+  // Every scroll of the text redraws the margin beside it.
+  textPane_->SetLineNumberMargin(margin_);
   pane_ = std::make_unique<RichEditPane>(*textPane_);
   document_ = std::make_unique<EditorDocument>(*pane_, Settings());
   const SettingsBlock& s = Settings();
@@ -154,6 +156,7 @@ TAPLEditWin::TAPLEditWin(TComponent* owner, int16_t viewId)
 
 TAPLEditWin::~TAPLEditWin() {
   if (TAPLFindDialog* dialog = FindDialogOf(FrontEnd::Current())) dialog->ForgetTarget(this);
+  if (textPane_) textPane_->SetLineNumberMargin(nullptr);
   if (margin_) {
     margin_->SetText(nullptr);
     margin_->SetEditWindow(nullptr);
