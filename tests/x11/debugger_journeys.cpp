@@ -43,7 +43,8 @@ TEST(DebuggerJourney, OpensBesideTheSessionAndItsButtonsFitATiledWidth) {
   ASSERT_TRUE(app.WaitForActive("Edit"));
   ASSERT_TRUE(app.CloseBox("Edit"));
   ASSERT_TRUE(app.WaitForActive("ZELK Session"));
-  ASSERT_TRUE(Runs(app, "⎕FX 'G' 'A←1' 'B←2' 'C←1÷0' 'D←4'"));
+  app.TypeLine("⎕FX 'G' 'A←1' 'B←2' 'C←1÷0' 'D←4'");
+  ASSERT_TRUE(app.WaitForSessionText("'D←4'\nG\n      ")) << app.SessionText();
   app.TypeLine("G");
   ASSERT_TRUE(app.WaitForActive("Execution stopped")) << app.ActiveTitle();
   ASSERT_TRUE(app.ClickControl("Execution stopped", "Debug"));

@@ -11,12 +11,6 @@
 namespace zelk::journey {
 namespace {
 
-// Types a line and waits for its echo and the next prompt.
-bool Runs(App& app, const std::string& line) {
-  app.TypeLine(line);
-  return app.WaitForSessionText("      " + line + "\n      ");
-}
-
 // Types text as the keyboard's layout gives it (xdotool types a character
 // no key has through a key it maps for the moment).
 void TypeFromLayout(const std::string& utf8) { RunTool({"xdotool", "type", "--delay", "40", utf8}); }
@@ -31,7 +25,8 @@ int Stale(App& app, const std::string& title) {
 TEST(TextWindowJourney, TheEditorsMarginFollowsItsText) {
   App app;
   ASSERT_TRUE(app.Started()) << app.Errors();
-  ASSERT_TRUE(Runs(app, "⎕FX (⊂'L'),60⍴⊂'X←1'"));
+  app.TypeLine("⎕FX (⊂'L'),60⍴⊂'X←1'");
+  ASSERT_TRUE(app.WaitForSessionText("      ⎕FX (⊂'L'),60⍴⊂'X←1'\nL\n      ")) << app.SessionText();
   app.TypeLine(")EDIT L");
   ASSERT_TRUE(app.WaitForActive("Edit")) << app.ActiveTitle();
   const std::optional<WindowRow> editor = app.FindWindow("Edit");
@@ -62,14 +57,14 @@ TEST(TextWindowJourney, ZildeTypedIsKeptByTheSessionAndTheEditor) {
   app.TypeLine(")EDIT F");
   ASSERT_TRUE(app.WaitForActive("Edit")) << app.ActiveTitle();
   // The caret stands on the empty line after the header.
-  TypeFromLayout("⎕←⍬≡0⍴'┌┐'");
+  TypeFromLayout("⎕←(⍴⍬),⎕UCS '┌┐⍬'");
   ASSERT_TRUE(app.ChooseMenu("File", "Save (fix) in Workspace"));
   ASSERT_TRUE(app.WaitFor([&] { return app.FindWindow("Edit") && !app.FindWindow("*Edit"); }));
   app.Screenshot("editor");
   ASSERT_TRUE(app.CloseBox("Edit"));
   ASSERT_TRUE(app.WaitForActive("ZELK Session"));
   app.TypeLine("F");
-  EXPECT_TRUE(app.WaitForSessionText("      F\n1\n      ")) << app.SessionText();
+  EXPECT_TRUE(app.WaitForSessionText("      F\n0 9484 9488 9068\n      ")) << app.SessionText();
   EXPECT_TRUE(app.Running()) << app.Errors();
 }
 
