@@ -266,8 +266,9 @@ class Probe {
       const uint32_t code = DecodeUtf8(std::string_view(text).substr(at), used);
       at += used;
       const uint8_t wanted = HostCharacterOfUnicode(code);
+      // A character the interpreter does not know has no key.
       bool found = false;
-      for (int mods = 0; mods < 4 && !found; ++mods) {
+      for (int mods = 0; mods < 4 && !found && wanted != 0; ++mods) {
         for (int key = 0; key < 0x80 && !found; ++key) {
           const bool shift = mods & 1, alt = mods & 2;
           const uint8_t typed = alt ? 0 : os::UsCharacterOfKey(uint8_t(key), shift);
