@@ -140,7 +140,8 @@ uint8_t TranslateAplKey(const APLKeymaps& keymaps, bool aplKeyboard, bool unifie
   const uint8_t code = KeymapByte(*table, keyCode, KeymapColumn(modifiers));
   // A position without a character gives what the key gave.
   if (code == 0) return character;
-  return InternalToHostChar(code);
+  // The screen set: the text windows take every character a keymap holds.
+  return InternalToScreenChar(code);
 }
 
 uint8_t TranslateKey(const FrontEnd& frontEnd, uint8_t character, uint8_t keyCode,

@@ -327,7 +327,7 @@ int APLTaskLocal::ReadKey() {
     session = SessionWindow();
     if (!session) return 3;
     const int key = session->TakeTypeAheadKey();
-    if (key >= 0) return HostToInternalChar(uint8_t(key), GetFrontEnd().settings.translationPair);
+    if (key >= 0) return ScreenToInternalChar(uint8_t(key), GetFrontEnd().settings.translationPair);
     Sleep(kLongestPause);
   }
 }
@@ -340,7 +340,7 @@ std::string APLTaskLocal::GetCurrentLine() {
   if (!session) return {};
   std::string line = session->CaretLine();
   if (line.size() > APLShell::kCurrentLineChars) line.resize(APLShell::kCurrentLineChars);
-  for (char& c : line) c = char(HostToInternalChar(uint8_t(c), GetFrontEnd().settings.translationPair));
+  line = ScreenToInternalString(line, GetFrontEnd().settings.translationPair);
   shell->currentLine = line;
   return line;
 }
@@ -351,7 +351,9 @@ uint8_t APLTaskLocal::PutChar(uint8_t c) {
   TAPLShellWindow* session = SessionWindow();
   if (!session || !workspace_) return 0;
   Workspace& ws = *workspace_;
-  const uint8_t h = InternalToHostChar(c, GetFrontEnd().settings.translationPair);
+  // The session windows show every character of the interpreter (the
+  // screen set).
+  const uint8_t h = InternalToScreenChar(c, GetFrontEnd().settings.translationPair);
   session->SetErrorOutput((GetState() & exec::kMessageShown) != 0);
   if ((c & 0x7F) == ch::kLineFeed) {
     Flush();
@@ -378,7 +380,8 @@ uint8_t APLTaskLocal::PutChar(uint8_t c) {
     return c;
   }
   KeepSessionColumn(ws, c);
-  shell->output += char(h < kFirstShownHost ? kHostBlank : h);
+  const bool shown = h >= kFirstShownHost || kInternalCharacterSet[c] >= kFirstShownHost;
+  shell->output += char(shown ? h : kHostBlank);
   return c;
 }
 
@@ -404,7 +407,7 @@ void APLTaskLocal::PutText(std::string_view text) {
     } else if (c == ch::kLineFeed) {
       out = '\n';
     } else {
-      out = InternalToHostChar(c, GetFrontEnd().settings.translationPair);
+      out = InternalToScreenChar(c, GetFrontEnd().settings.translationPair);
     }
     if (!shell) break;
     if (shell->output.size() >= APLShell::kOutputBufferBytes) flushOvertyping();
@@ -432,7 +435,7 @@ void APLTaskLocal::PutString(std::string_view text) {
       shell->output += char(kHostReturn);
     } else {
       if (toCapture) {
-        CaptureByte(HostToInternalChar(uint8_t(c), GetFrontEnd().settings.translationPair));
+        CaptureByte(ScreenToInternalChar(uint8_t(c), GetFrontEnd().settings.translationPair));
         continue;
       }
       ws.setU16(hdr::kOutputColumn, uint16_t(ws.u16(hdr::kOutputColumn) + 1));

@@ -540,7 +540,7 @@ void APLTaskRemote::ServeServerRequest(const LinkHeader& h) {
         if (interruptPending || sessionEndingRequested) break;
         const int typed = session->TakeTypeAheadKey();
         if (typed >= 0) {
-          key = HostToInternalChar(uint8_t(typed), pair);
+          key = ScreenToInternalChar(uint8_t(typed), pair);
           break;
         }
         Sleep(100);
@@ -555,7 +555,7 @@ void APLTaskRemote::ServeServerRequest(const LinkHeader& h) {
     case link_code::kGetCurrentLine: {
       std::string line = session ? session->CaretLine() : std::string();
       if (line.size() > APLShell::kCurrentLineChars) line.resize(APLShell::kCurrentLineChars);
-      for (char& c : line) c = char(HostToInternalChar(uint8_t(c), pair));
+      for (char& c : line) c = char(ScreenToInternalChar(uint8_t(c), pair));
       // A NUL would end the string item early.
       std::replace(line.begin(), line.end(), '\0', ' ');
       if (shell) shell->currentLine = line;

@@ -22,7 +22,7 @@ std::string DebuggerStopMessage(std::string_view internalText, int translationPa
       continue;
     }
     if (text.size() + 1 > kLongestStopText) break;
-    text += static_cast<char>(InternalToHostChar(code, translationPair));
+    text += static_cast<char>(InternalToScreenChar(code, translationPair));
   }
   return text;
 }

@@ -82,7 +82,7 @@ void CZELK::DispatchEvent(const os::Event& event) {
     const uint8_t typed = event.char_code;
     const uint8_t translated = TranslateKey(frontEnd_, typed, event.key_code, event.modifiers);
     keyWords[0] = typed;
-    keyWords[1] = HostToInternalChar(translated);
+    keyWords[1] = ScreenToInternalChar(translated);
     keyWords[2] = event.key_code;
     keyWords[3] = ProgramModifiers(event.modifiers);
     if (task && task->windowing) task->windowing->SetKeyWords(keyWords);

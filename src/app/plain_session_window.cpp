@@ -12,6 +12,7 @@
 #include "host/char_translation.h"
 #include "host/host_text.h"
 #include "platform/gfx/font_catalog.h"
+#include "platform/os/desktop.h"
 #include "platform/os/key_codes.h"
 
 namespace zelk {
@@ -118,7 +119,7 @@ void TAPLPlainSession::TrimToSessionLength() {
 }
 
 void TAPLPlainSession::AppendText(std::string_view text) {
-  const std::string codes = Translated(text, HostToInternalChar, frontEnd_.settings.translationPair);
+  const std::string codes = Translated(text, ScreenToInternalChar, frontEnd_.settings.translationPair);
   Append(codes);
   appendedCharacters += text.size();
   TrimToSessionLength();
@@ -162,11 +163,11 @@ int32_t TAPLPlainSession::TextWidthInCharacters() const {
 }
 
 std::string TAPLPlainSession::Input() const {
-  return Translated(input_, InternalToHostChar, frontEnd_.settings.translationPair);
+  return Translated(input_, InternalToScreenChar, frontEnd_.settings.translationPair);
 }
 
 std::string TAPLPlainSession::CaretLine() const {
-  return Translated(lines_.back(), InternalToHostChar, frontEnd_.settings.translationPair) + Input();
+  return Translated(lines_.back(), InternalToScreenChar, frontEnd_.settings.translationPair) + Input();
 }
 
 void TAPLPlainSession::CaretInfo(int32_t& column, int32_t& line) const {
@@ -189,7 +190,7 @@ void TAPLPlainSession::HandleSessionMessage(int message, intptr_t, intptr_t) {
 // --- input ---------------------------------------------------------------------------
 
 void TAPLPlainSession::TypeText(std::string_view hostText) {
-  TypeInternal(Translated(hostText, HostToInternalChar, frontEnd_.settings.translationPair));
+  TypeInternal(Translated(hostText, ScreenToInternalChar, frontEnd_.settings.translationPair));
 }
 
 void TAPLPlainSession::TypeUtf8(std::string_view utf8) {
@@ -199,7 +200,13 @@ void TAPLPlainSession::TypeUtf8(std::string_view utf8) {
     const uint32_t codePoint = DecodeUtf8(utf8.substr(at), used);
     at += std::max<size_t>(used, 1);
     if (codePoint < kFirstPrintingCharacter) continue;
-    internal += char(UnicodeToInternalChar(codePoint));
+    uint8_t code = 0;
+    if (!FindInternalChar(codePoint, code)) {
+      // A character the interpreter does not know is refused, audibly.
+      os::Beep();
+      continue;
+    }
+    internal += char(code);
   }
   TypeInternal(internal);
 }
@@ -209,7 +216,7 @@ void TAPLPlainSession::TypeInternal(std::string_view internal) {
   // Keys typed while the interpreter runs wait for a key read as well (a
   // key read takes host characters).
   if (task && !task->IsWaitingForInput())
-    for (char c : internal) typedAheadKeys_.push_back(InternalToHostChar(uint8_t(c), frontEnd_.settings.translationPair));
+    for (char c : internal) typedAheadKeys_.push_back(InternalToScreenChar(uint8_t(c), frontEnd_.settings.translationPair));
   Refresh();
 }
 
@@ -235,7 +242,7 @@ bool TAPLPlainSession::TypeFunctionKeyText(std::string_view hostText) {
 }
 
 void TAPLPlainSession::ShowSubmittedLine(std::string_view hostText) {
-  Append(Translated(hostText, HostToInternalChar, frontEnd_.settings.translationPair));
+  Append(Translated(hostText, ScreenToInternalChar, frontEnd_.settings.translationPair));
   NewLine();
   Refresh();
 }
@@ -286,7 +293,7 @@ std::string TAPLPlainSession::Text() const {
   std::string text;
   for (size_t i = 0; i < lines_.size(); ++i) {
     if (i) text += char(kHostReturn);
-    text += Translated(lines_[i], InternalToHostChar, frontEnd_.settings.translationPair);
+    text += Translated(lines_[i], InternalToScreenChar, frontEnd_.settings.translationPair);
   }
   return text;
 }
@@ -299,7 +306,7 @@ bool TAPLPlainSession::ReplaceWholeText(std::string_view hostText) {
     const size_t end = hostText.find(char(kHostReturn), start);
     // The session keeps its lines in internal characters.
     text.lines.emplace_back(Translated(hostText.substr(start, end == std::string_view::npos ? end : end - start),
-                                       HostToInternalChar, frontEnd_.settings.translationPair));
+                                       ScreenToInternalChar, frontEnd_.settings.translationPair));
     if (end == std::string_view::npos) break;
     start = end + 1;
   }

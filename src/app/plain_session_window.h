@@ -44,7 +44,7 @@ class TAPLPlainSession : public TAPLShellWindow {
   // Types host characters at the end of the input.
   void TypeText(std::string_view hostText);
   // Types text the system gave as UTF-8: each character as the internal
-  // character it is (a character the interpreter lacks as "?").
+  // character it is; one the interpreter lacks is refused with a beep.
   void TypeUtf8(std::string_view utf8);
   // Return: the line goes to the task now, or waits until the task asks.
   void SubmitInput();

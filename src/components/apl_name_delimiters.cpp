@@ -17,7 +17,7 @@ const std::array<uint8_t, 256>& Classes() {
   static const std::array<uint8_t, 256> table = [] {
     std::array<uint8_t, 256> t{};
     for (int c = 0; c < 256; ++c) {
-      uint16_t u = InternalCharToUnicode(HostToInternalChar(uint8_t(c)));
+      uint16_t u = InternalCharToUnicode(ScreenToInternalChar(uint8_t(c)));
       if ((u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || u == 0x2206 || u == 0x2359) {
         t[size_t(c)] = kLetter;
       } else if (u >= '0' && u <= '9') {

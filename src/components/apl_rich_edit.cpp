@@ -219,6 +219,13 @@ void MRichEdit::TextEdited() {
   }
 }
 
+void MRichEdit::ScrollImageBy(int32_t dh, int32_t dv, bool refresh) {
+  TRichEdit::ScrollImageBy(dh, dv, refresh);
+  if ((dh != 0 || dv != 0) && mLineNumberScroller && mLineNumberScroller->MarginView() == GetSuperView()) {
+    mLineNumberScroller->ScrolledViewChanged();
+  }
+}
+
 bool MRichEdit::SetDrawing(bool on) {
   if (mLineNumberScroller) mLineNumberScroller->SetMarginDrawing(on);
   return TRichEdit::SetDrawing(on);
@@ -241,7 +248,12 @@ void MRichEdit::PasteUnicode(int32_t& start, int32_t& count) {
   start = count = 0;
   std::optional<std::vector<uint8_t>> unicode = os::GetClipboardFlavor(os::kFlavorUnicode);
   if (!unicode) return;
-  std::vector<uint8_t> host = HostTextFromUtf16(*unicode);
+  uint32_t unknown = 0;
+  std::vector<uint8_t> host = HostTextFromUtf16(*unicode, &unknown);
+  if (unknown != 0) {
+    RefuseUnknownPaste(unknown);
+    return;
+  }
   int32_t at = mSelStart;
   int32_t before = GetTextLength() - (mSelEnd - mSelStart);
   InsertText(host.data(), int32_t(host.size()), GetTypingStyle());

@@ -34,8 +34,8 @@ class LineNumberMargin {
   virtual ~LineNumberMargin() = default;
   // The view holding the control (the margin redraws for it only then).
   virtual LView* MarginView() = 0;
-  // The count of lines changed: the margin is drawn anew (or later, while
-  // its drawing is off).
+  // The text scrolled or its count of lines changed: the margin is drawn
+  // anew (or later, while its drawing is off).
   virtual void ScrolledViewChanged() = 0;
   virtual void SetMarginDrawing(bool on) = 0;
 };
@@ -94,6 +94,9 @@ class MRichEdit : public TRichEdit {
   virtual bool CanPasteUnicode();
 
   bool HandleKeyPress(const os::Event& event) override;
+  // Every scroll of the text, by keys, the wheel, the bars or the program,
+  // comes here: the margin follows it.
+  void ScrollImageBy(int32_t dh, int32_t dv, bool refresh) override;
   void FindWordBounds(int32_t offset, int32_t& start, int32_t& end) const override;
   void TextEdited() override;
   bool SetDrawing(bool on) override;

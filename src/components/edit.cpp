@@ -5,11 +5,14 @@
 #include <cctype>
 
 #include "components/form.h"
+#include "components/text_clipboard.h"
 #include "components/timer_screen_mouse.h"
+#include "host/host_text.h"
 #include "platform/framework/theme_painter.h"
 #include "platform/framework/window.h"
 #include "platform/os/clipboard.h"
 #include "platform/os/cursor.h"
+#include "platform/os/desktop.h"
 #include "platform/os/event_loop.h"
 
 namespace zelk {
@@ -144,6 +147,24 @@ bool TEdit::HandleKeyPress(const os::Event& event) {
       case 'v': case 'V': Paste(); return true;
       default: return LCommander::HandleKeyPress(event);
     }
+  }
+  // A key that types text: each character in the host set of the text
+  // controls; one the interpreter does not know is refused with a beep.
+  if (EventTypesText(event)) {
+    std::string typed;
+    for (size_t i = 0; i < event.text.size();) {
+      size_t used = 0;
+      const uint32_t cp = DecodeUtf8(std::string_view(event.text).substr(i), used);
+      i += std::max<size_t>(used, 1);
+      const uint8_t host = TypedHostCharacter(cp);
+      if (host != 0) {
+        typed += char(host);
+      } else if (cp >= 0x20) {
+        os::Beep();
+      }
+    }
+    if (!typed.empty() && ReplaceSelection(typed)) UserChangedText();
+    return true;
   }
   size_t caret = (anchor_ == sel_start_) ? sel_end_ : sel_start_;
   auto move_to = [&](size_t at) {

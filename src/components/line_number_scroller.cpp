@@ -150,7 +150,9 @@ void CScrollerWithLinenums::DrawMargin(bool force) {
   if (!force && IsEnabled() && first == first_drawn_ && last == last_drawn_) return;
   first_drawn_ = first;
   last_drawn_ = last;
+  // The numbers run down to the text's bottom, past the grey.
   os::Rect margin = MarginRect();
+  margin.bottom = std::max(margin.bottom, TextFrame().bottom);
   os::Point origin{margin.left, margin.top};
   LocalToPortPoint(origin);
   RefreshPortRect(margin.Offset(origin.h - margin.left, origin.v - margin.top));

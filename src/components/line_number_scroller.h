@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "components/apl_rich_edit.h"
 #include "components/color_icon.h"
 #include "platform/framework/pane.h"
 #include "platform/gfx/font.h"
@@ -67,7 +68,7 @@ class CCurrentLineSink {
   virtual void SetDraggedLine(int32_t line) = 0;
 };
 
-class CScrollerWithLinenums : public LView {
+class CScrollerWithLinenums : public LView, public LineNumberMargin {
  public:
   CScrollerWithLinenums();
   // From a view resource: the view's data.
@@ -90,8 +91,12 @@ class CScrollerWithLinenums : public LView {
   // Brings the margin up to date: its width first (which moves the text
   // when it changes), then the lines when they moved or force is set.
   void DrawMargin(bool force);
-  // The text tells the scroller its image scrolled.
-  void TextScrolled() { DrawMargin(false); }
+  // The text tells the scroller its image scrolled or its lines changed
+  // (the text control reaches the margin through this; the owning window
+  // links them).
+  LView* MarginView() override { return this; }
+  void ScrolledViewChanged() override { DrawMargin(false); }
+  void SetMarginDrawing(bool on) override { SetDrawing(on); }
 
   // Geometry, in the scroller's local coordinates.
   int32_t MarginRightEdge() const;

@@ -443,7 +443,7 @@ void RunChosen(TMenuItem* item) {
 // The title of the menu that holds the titles a narrow bar has no room for.
 std::string OverflowTitle() {
   const uint8_t guillemet = HostCharacterOfUnicode(0x00BB);
-  return guillemet != '?' ? std::string(1, static_cast<char>(guillemet)) : std::string(">>");
+  return guillemet != 0 ? std::string(1, static_cast<char>(guillemet)) : std::string(">>");
 }
 
 }  // namespace

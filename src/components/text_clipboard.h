@@ -3,7 +3,9 @@
 // which the system clipboard shows other programs as UTF-8) and the style
 // scrap ('styl').  Host characters reach Unicode through the internal
 // character set, each its own way: the control characters (CR, LF, tab)
-// stand for themselves.
+// stand for themselves.  The host characters are those of the screen set
+// (host/char_translation.h), which the text controls hold: every character
+// of the interpreter has one.
 #pragma once
 
 #include <cstdint>
@@ -11,21 +13,31 @@
 #include <vector>
 
 #include "platform/os/clipboard.h"
+#include "platform/os/event.h"
 
 namespace zelk {
 
 inline constexpr uint32_t kFlavorStyles = os::FourCC("styl");
 
 // One character each way: a code point below 32 stands for itself; one the
-// host set lacks is "?".
+// interpreter does not know has no host character (0).
 uint16_t UnicodeOfHostCharacter(uint8_t c);
 uint8_t HostCharacterOfUnicode(uint32_t code_point);
 
+// Whether a key event types text: a character from the layout or an input
+// method (not a control key, not a Command shortcut).
+bool EventTypesText(const os::Event& event);
+// The host character a typed character goes in as: 0 for a control
+// character or one the interpreter does not know (which the text controls
+// refuse with a beep).
+uint8_t TypedHostCharacter(uint32_t code_point);
+
 // Host text as UTF-16 in the machine's byte order, one unit per character.
 std::vector<uint8_t> Utf16FromHostText(std::span<const uint8_t> host);
-// UTF-16 as host text, one character per unit: a character the host set
-// lacks becomes "?", a surrogate pair one "?".
-std::vector<uint8_t> HostTextFromUtf16(std::span<const uint8_t> utf16);
+// UTF-16 as host text, one character per unit: a character the interpreter
+// does not know becomes "?", a surrogate pair one "?"; `unknown`, when
+// given, gets the first such character (0: none).
+std::vector<uint8_t> HostTextFromUtf16(std::span<const uint8_t> utf16, uint32_t* unknown = nullptr);
 
 // Puts host text as 'TEXT' and 'utxt' (clearing the clipboard first when
 // asked).
@@ -33,8 +45,9 @@ void PutClipboardHostText(std::span<const uint8_t> host, bool clear);
 // The clipboard's text in host characters: its 'TEXT' when this program put
 // it there (nothing has changed the clipboard since), else its Unicode text
 // turned into host characters, else whatever 'TEXT' it has.  False when it
-// holds no text.
-bool ReadClipboardHostText(std::vector<uint8_t>& host);
+// holds no text.  `unknown`, when given, gets the first character of
+// Unicode text the interpreter does not know (0: none).
+bool ReadClipboardHostText(std::vector<uint8_t>& host, uint32_t* unknown = nullptr);
 bool ClipboardHasText();
 
 }  // namespace zelk

@@ -30,6 +30,7 @@
 #include <unordered_map>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "components/fonts.h"
@@ -96,6 +97,9 @@ inline constexpr int32_t kBulletIndent = 15;
 // A character of a word for the engine's word rule and line breaking: a
 // letter or digit (the accented letters of the host set included), _ or $.
 bool IsTextWordChar(uint8_t c);
+// A paste whose text holds a character the interpreter does not know (its
+// code point) is refused: a beep and a notice saying so.
+void RefuseUnknownPaste(uint32_t code_point);
 // Every growth of the text and its tables asks here first; throws
 // std::bad_alloc when a test made it fail (FailGrowthForTesting).
 void CheckTextGrowth();
@@ -169,7 +173,11 @@ class MTextEdit : public LView,
   virtual void HideCaret();
   virtual void UpdateCaretColumn();
   virtual void ToggleCaret();
+  // Asks for the text under the caret's line to be drawn anew.
+  void RefreshCaretLine();
   virtual void ScrollToOffset(int32_t offset);
+  // The caret comes off before the image moves under it.
+  void ScrollImageBy(int32_t dh, int32_t dv, bool refresh) override;
   // Whether any of the character rectangle of an offset shows in the frame.
   bool OffsetInView(int32_t offset) const;
   // Scrolls back within the image where the frame reaches past its end.
@@ -334,8 +342,12 @@ class MTextEdit : public LView,
   // Moves the visible pixels by (-dx, -dy) and asks for what is uncovered.
   virtual void ScrollBits(int32_t dx, int32_t dy);
   // The host character a key event types (its text's first character in
-  // the host set, else its character code).
+  // the host set, 0 for one the interpreter does not know; else its
+  // character code).
   static uint8_t HostCharacterOf(const os::Event& event);
+  // Types each character of the text; one the interpreter does not know is
+  // refused with a beep.
+  void TypeText(std::string_view utf8);
   // Whether the pane shows and takes input, and whether it is active.
   bool VisibleAndEnabled() const;
   bool VisibleAndActive() const;

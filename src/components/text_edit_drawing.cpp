@@ -55,13 +55,11 @@ void MTextEdit::DrawSelf(gfx::Port& port) {
   if (mDrawingSuspended) return;
   gfx::PortState saved(port);
   if (mCaretShown) {
-    // The caret's pixels may lie outside what is drawn now: take it off
-    // everywhere first.
-    gfx::Region clip = port.GetClip();
-    port.ClipRect(GetTextArea());
-    DrawCaretLine(port);
+    // The caret's pixels may lie partly outside what is drawn now, where a
+    // window's update draws nothing: inverted back only in part, the rest
+    // would stay behind.  The text under all of it is drawn anew instead.
     mCaretShown = false;
-    port.SetClip(clip);
+    RefreshCaretLine();
   }
   gfx::Rect frame = GetVisibleImageRect();
   gfx::Rect visible = frame;
@@ -425,9 +423,26 @@ void MTextEdit::DrawCaretLine(gfx::Port& port) {
   port.LineTo(x, bottom - 1);
 }
 
+void MTextEdit::RefreshCaretLine() {
+  int32_t x, top, bottom;
+  if (!CaretLine(x, top, bottom)) return;
+  const gfx::Rect area = GetTextArea();
+  top = std::max(top, area.top);
+  bottom = std::min(bottom, area.bottom);
+  if (x >= area.right || top >= bottom) return;
+  os::Point origin{0, 0};
+  LocalToPortPoint(origin);
+  RefreshPortRect(os::Rect{top, x, bottom, x + 1}.Offset(origin.h, origin.v));
+}
+
 void MTextEdit::ToggleCaret() {
   if (!HasOption(text_option::kEditable)) return;
   if (!mCaretShown && (!IsTarget() || !VisibleAndEnabled() || mDrawingSuspended)) return;
+  // The caret inverts what is on the screen: the parts waiting to be drawn
+  // (uncovered by a scroll) are drawn first.
+  if (!mCaretShown) {
+    if (LWindow* window = GetWindow(); window && window->GetSystemWindow()->HasUpdateRegion()) window->UpdatePort();
+  }
   int32_t x, top, bottom;
   if (!CaretLine(x, top, bottom)) {
     mCaretShown = false;
@@ -542,7 +557,14 @@ void MTextEdit::ScrollImageWithBits(int32_t h, int32_t v) {
   int32_t dx = h - position.h, dy = v - position.v;
   if (dx == 0 && dy == 0) return;
   ScrollBits(dx, dy);
-  LView::ScrollImageBy(dx, dy, false);
+  // Through the virtual call: a view that keeps something in step with the
+  // text (the line-number margin) hears of every scroll.
+  ScrollImageBy(dx, dy, false);
+}
+
+void MTextEdit::ScrollImageBy(int32_t dh, int32_t dv, bool refresh) {
+  if (dh != 0 || dv != 0) HideCaret();
+  LView::ScrollImageBy(dh, dv, refresh);
 }
 
 void MTextEdit::ScrollBits(int32_t dx, int32_t dy) {

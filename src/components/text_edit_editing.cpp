@@ -28,7 +28,7 @@ bool IsTextWordChar(uint8_t c) {
                        c == '$';
       } else {
         // Letters of the host set beyond ASCII: the accented Latin ones.
-        uint16_t u = InternalCharToUnicode(HostToInternalChar(uint8_t(c)));
+        uint16_t u = InternalCharToUnicode(ScreenToInternalChar(uint8_t(c)));
         t[size_t(c)] = u >= 0xC0 && u <= 0x24F && u != 0xD7 && u != 0xF7;
       }
     }

@@ -3,7 +3,10 @@
 // selection extension, the edit commands and when each is enabled, paste
 // and clear, and undoing the one recorded edit.
 #include <algorithm>
+#include <cstdio>
+#include <string>
 
+#include "components/message_box_hook.h"
 #include "components/text_clipboard.h"
 #include "components/text_edit.h"
 #include "host/host_text.h"
@@ -34,17 +37,40 @@ bool IsLineBlank(uint8_t c) { return c == ' ' || c == '\t' || c == '\r'; }
 }  // namespace
 
 uint8_t MTextEdit::HostCharacterOf(const os::Event& event) {
-  if (!event.text.empty() && event.char_code >= 32) {
+  if (!event.text.empty()) {
     size_t used = 0;
-    uint32_t cp = DecodeUtf8(event.text, used);
-    return cp < 0x80 ? uint8_t(cp) : HostCharacterOfUnicode(cp);
+    const uint32_t cp = DecodeUtf8(event.text, used);
+    if (cp >= 0x20 && cp != 0x7F) return cp < 0x80 ? uint8_t(cp) : HostCharacterOfUnicode(cp);
   }
   return event.char_code;
+}
+
+void MTextEdit::TypeText(std::string_view utf8) {
+  for (size_t i = 0; i < utf8.size();) {
+    size_t used = 0;
+    const uint32_t cp = DecodeUtf8(utf8.substr(i), used);
+    i += std::max<size_t>(used, 1);
+    const uint8_t c = TypedHostCharacter(cp);
+    if (c != 0) {
+      HandleTypedKey(c);
+    } else if (cp >= 0x20) {
+      // A character the interpreter has no code for is refused, audibly.
+      os::Beep();
+    }
+  }
 }
 
 // ----- keys
 
 bool MTextEdit::HandleKeyPress(const os::Event& event) {
+  // A key that types text (the layout's, or an input method's, which may
+  // bring several characters at once): each character goes in.
+  if (EventTypesText(event)) {
+    if (!HasOption(text_option::kEditable)) return PassKeyUp(event);
+    if (VisibleAndEnabled()) TypeText(event.text);
+    os::ObscureCursor();
+    return true;
+  }
   uint8_t c = HostCharacterOf(event);
   KeyClass kind = c == text_key::kTab ? KeyClass::kInput : Classify(c, event.key_code);
   bool command = (event.modifiers & os::modifier::kCommand) != 0;
@@ -64,19 +90,7 @@ bool MTextEdit::HandleKeyPress(const os::Event& event) {
   }
   switch (kind) {
     case KeyClass::kInput:
-      if (VisibleAndEnabled()) {
-        // Text from an input method may bring several characters at once.
-        if (event.kind == os::EventKind::TextInput && event.text.size() > 1) {
-          for (size_t i = 0; i < event.text.size();) {
-            size_t used = 0;
-            uint32_t cp = DecodeUtf8(std::string_view(event.text).substr(i), used);
-            i += used;
-            HandleTypedKey(cp < 0x80 ? uint8_t(cp) : HostCharacterOfUnicode(cp));
-          }
-        } else {
-          HandleTypedKey(c);
-        }
-      }
+      if (VisibleAndEnabled()) HandleTypedKey(c);
       break;
     case KeyClass::kDeleteBackward:
       if (VisibleAndEnabled()) DeleteKey(true);
@@ -408,10 +422,24 @@ bool MTextEdit::CanPaste() {
   return VisibleAndEnabled() && HasOption(text_option::kEditable) && ClipboardHasText();
 }
 
+void RefuseUnknownPaste(uint32_t code_point) {
+  os::Beep();
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "U+%04X", unsigned(code_point));
+  ShowMessageBox(std::string("The clipboard's text holds a character ZELK does not know (") + hex +
+                     "): nothing was pasted.",
+                 kErrorCaption, kOkNoIcon);
+}
+
 void MTextEdit::PasteText(int32_t& start, int32_t& length) {
   start = length = 0;
   std::vector<uint8_t> text;
-  if (!ReadClipboardHostText(text)) return;
+  uint32_t unknown = 0;
+  if (!ReadClipboardHostText(text, &unknown)) return;
+  if (unknown != 0) {
+    RefuseUnknownPaste(unknown);
+    return;
+  }
   // The pasted text begins where the selection it replaces began, and is
   // as long as it is once its line ends are CR.
   int32_t at = mSelStart;

@@ -35,7 +35,7 @@ const std::array<uint8_t, 256>& HostClasses() {
   static const std::array<uint8_t, 256> table = [] {
     std::array<uint8_t, 256> t{};
     for (int c = 0; c < 256; ++c) {
-      uint16_t u = InternalCharToUnicode(HostToInternalChar(uint8_t(c)));
+      uint16_t u = InternalCharToUnicode(ScreenToInternalChar(uint8_t(c)));
       uint8_t k = kOther;
       if ((u >= 'A' && u <= 'Z') || u == 0x2206) k = kUpperLetter;
       else if ((u >= 'a' && u <= 'z') || u == 0x2359) k = kLowerLetter;

@@ -87,7 +87,7 @@ void TAPLBreakpointsDlg::Fill() {
     if (result != 0 || std::none_of(stops.begin(), stops.end(), [](uint8_t s) { return s != 0; })) continue;
     std::string definition;
     if (link_->GetDefinition(function.name, definition) != 0 || definition.empty()) continue;
-    for (const std::string& entry : BreakpointEntriesOf(function.name, stops, InternalToHostString(definition)))
+    for (const std::string& entry : BreakpointEntriesOf(function.name, stops, InternalToScreenString(definition)))
       stops_->Items().Add(AnsiString(entry.c_str(), int32_t(entry.size())));
   }
 }

@@ -276,7 +276,7 @@ void CursorContext::Watch() {
   if (RuntimeMode(window_) || token.empty() || !window_ || !window_->shell) return;
   APLShell& shell = *window_->shell;
   // The watch windows keep their expressions in internal characters.
-  const std::string expression = HostToInternalString(token);
+  const std::string expression = ScreenToInternalString(token);
   for (TAPLShellWindow* open : shell.Windows()) {
     if (open->WindowKind() == window_kind::kWatch && open->HasPendingExpression() &&
         open->PendingExpression() == expression) {

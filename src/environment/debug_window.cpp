@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <initializer_list>
 #include <new>
 
 #include "app/apl_shell.h"
@@ -53,6 +54,7 @@ enum : PaneIDT {
   kStackListPane = 5030,
   kNotePane = 5031,
   kLineFieldPane = 5032,
+  kLineLabelPane = 5033,
   kStatusStripPane = 5060,
   kLineArrowsPane = 5101,
   kResizeHandlePane = 5102,
@@ -109,6 +111,9 @@ TAPLDebugWin::TAPLDebugWin(TComponent* owner) : TAPLEditWin(owner, kDebugViewId)
   clear_->OnClick.Set(this, &TAPLDebugWin::ClearClick);
   stackList_->OnChange.Set(this, &TAPLDebugWin::StackSelectionChanged);
   lineField_->OnKeyPress.Set(this, &TAPLDebugWin::LineFieldKeyPress);
+  // A step of the line arrows reports itself as leaving the field does: the
+  // number they show becomes the resume line, as a typed one and Return.
+  lineField_->OnExit.Set(this, &TAPLDebugWin::LineFieldExit);
   stackList_->Clear();
   if (FrontEnd* frontEnd = FrontEnd::Current(); frontEnd && frontEnd->mainForm) {
     if (TFont* font = frontEnd->mainForm->GetDialogFont()) {
@@ -117,6 +122,26 @@ TAPLDebugWin::TAPLDebugWin(TComponent* owner) : TAPLEditWin(owner, kDebugViewId)
     }
   }
   note_->SetColor(0xDDDDDD);
+  // The strip's units in their order: the buttons, then the line field
+  // with its label and arrows, kept as the view places them.
+  const int32_t stripTop = Find<LPane>(*this, kButtonStripPane)->GetFrameLocation().v;
+  auto unitOf = [this, stripTop](std::initializer_list<PaneIDT> ids) {
+    StripUnit unit;
+    int32_t left = INT32_MAX, right = INT32_MIN;
+    for (PaneIDT id : ids) {
+      LPane* pane = Find<LPane>(*this, id);
+      left = std::min(left, pane->GetFrameLocation().h);
+      right = std::max(right, pane->GetFrameLocation().h + pane->GetFrameWidth());
+      unit.panes.push_back(pane);
+    }
+    for (LPane* pane : unit.panes)
+      unit.offsets.push_back({pane->GetFrameLocation().h - left, pane->GetFrameLocation().v - stripTop});
+    unit.width = right - left;
+    stripUnits_.push_back(std::move(unit));
+  };
+  for (PaneIDT id : {kResumePane, kStepOverPane, kStepInPane, kRunToEndPane, kInterruptPane, kClearPane}) unitOf({id});
+  unitOf({kLineLabelPane, kLineFieldPane, kLineArrowsPane});
+  OnResize.Set(this, &TAPLDebugWin::FormResize);
   const SettingsBlock* s = FrontEnd::Current() ? &FrontEnd::Current()->settings.block : nullptr;
   if (!s || s->debug_win_default_w < 1) {
     const os::Rect screen = os::ScreenBounds();
@@ -128,6 +153,95 @@ TAPLDebugWin::TAPLDebugWin(TComponent* owner) : TAPLEditWin(owner, kDebugViewId)
     Width.Set(s->debug_win_default_w);
     Height.Set(s->debug_win_default_h);
   }
+  LayOutButtons();
+}
+
+void TAPLDebugWin::LayOutButtons() {
+  // The gap around and between the units, and the height of a row.
+  constexpr int32_t kGap = 4, kRowHeight = 26;
+  auto* strip = Find<LPane>(*this, kButtonStripPane);
+  auto* margin = Find<LPane>(*this, kMarginPane);
+  const int32_t width = strip->GetFrameWidth();
+  int32_t x = kGap, top = 0;
+  for (const StripUnit& unit : stripUnits_) {
+    // A unit that does not fit the rest of its row begins the next (one
+    // wider than the strip stands alone in its row).
+    if (x > kGap && x + unit.width > width - kGap) {
+      x = kGap;
+      top += kRowHeight;
+    }
+    for (size_t i = 0; i < unit.panes.size(); ++i)
+      unit.panes[i]->PlaceInSuperFrameAt(x + unit.offsets[i].h, top + unit.offsets[i].v, false);
+    x += unit.width + kGap;
+  }
+  const int32_t height = top + kRowHeight + kGap;
+  const int32_t dh = height - strip->GetFrameHeight();
+  if (dh != 0) {
+    strip->ResizeFrameBy(0, dh, false);
+    margin->MoveBy(0, dh, false);
+    margin->ResizeFrameBy(0, -dh, false);
+    margin->Refresh();
+  }
+  strip->Refresh();
+}
+
+void TAPLDebugWin::ListenToMessage(MessageT message, void* parameter) {
+  TAPLEditWin::ListenToMessage(message, parameter);
+  if (message == kResizeHandleMoved) LayOutButtons();
+}
+
+os::Rect DebuggerFrame(const os::Rect& session, os::Point size, os::Point minimum, const os::Rect& area) {
+  const int32_t width = std::min(size.h, area.Width()), height = std::min(size.v, area.Height());
+  const int32_t minWidth = std::min(minimum.h, width), minHeight = std::min(minimum.v, height);
+  struct Candidate {
+    os::Rect frame;
+    int64_t covered = 0;  // of the session, in square pixels
+    int64_t lost = 0;     // of the window's own size
+  };
+  auto candidate = [&](int32_t top, int32_t left, int32_t w, int32_t h) {
+    Candidate c;
+    c.frame = {top, left, top + h, left + w};
+    const os::Rect over = c.frame.Intersect(session);
+    c.covered = over.IsEmpty() ? 0 : int64_t(over.Width()) * over.Height();
+    c.lost = int64_t(width) * height - int64_t(w) * h;
+    return c;
+  };
+  const int32_t alignedTop = std::clamp(session.top, area.top, area.bottom - height);
+  const int32_t alignedLeft = std::clamp(session.left, area.left, area.right - width);
+  // Each side's room, within the window's own size and its minimum: a
+  // window narrower than its minimum stands at the area's edge over the
+  // session instead.
+  const int32_t right = std::clamp(area.right - session.right, minWidth, width);
+  const int32_t below = std::clamp(area.bottom - session.bottom, minHeight, height);
+  const int32_t left = std::clamp(session.left - area.left, minWidth, width);
+  const int32_t above = std::clamp(session.top - area.top, minHeight, height);
+  // In the order preferred where they serve alike.
+  const Candidate sides[] = {
+      candidate(alignedTop, std::min(session.right, area.right - right), right, height),
+      candidate(std::min(session.bottom, area.bottom - below), alignedLeft, width, below),
+      candidate(alignedTop, std::max(session.left - left, area.left), left, height),
+      candidate(std::max(session.top - above, area.top), alignedLeft, width, above),
+  };
+  const Candidate* best = nullptr;
+  for (const Candidate& c : sides)
+    if (c.covered == 0 && (!best || c.lost < best->lost)) best = &c;
+  if (best) return best->frame;
+  // No room anywhere: on the right or below, over the session's end of its
+  // lines or its last lines, whichever covers less; never over its menus.
+  return sides[1].covered < sides[0].covered ? sides[1].frame : sides[0].frame;
+}
+
+void TAPLDebugWin::PlaceBeside(const TForm& session) {
+  const SettingsBlock* s = FrontEnd::Current() ? &FrontEnd::Current()->settings.block : nullptr;
+  if (s && s->debug_win_default_w >= 1) return;
+  const os::Rect beside{session.GetTop(), session.GetLeft(), session.GetTop() + session.GetHeight(),
+                        session.GetLeft() + session.GetWidth()};
+  const os::Rect frame = DebuggerFrame(beside, {GetWidth(), GetHeight()}, {GetMinWidth(), GetMinHeight()},
+                                       os::WorkArea());
+  Width.Set(frame.Width());
+  Height.Set(frame.Height());
+  Left.Set(frame.left);
+  Top.Set(frame.top);
 }
 
 TButton& TAPLDebugWin::ButtonOf(PaneIDT id) const {
@@ -393,6 +507,10 @@ void TAPLDebugWin::LineFieldEntered() {
   ShowCurrentLine();
 }
 
+void TAPLDebugWin::LineFieldExit(TObject*) {
+  if (lineField_->Enabled.Get() && resumeLine_ >= 0) LineFieldEntered();
+}
+
 void TAPLDebugWin::SubmitToSession(const std::string& internalLine) {
   if (!shell || !shell->sessionWindow) return;
   if (auto* session = dynamic_cast<TAPLSessionWin*>(shell->sessionWindow)) {
@@ -518,6 +636,7 @@ void ShowDebugWindow(APLShell& shell, int stopMode, const std::optional<std::str
     }
     window->shell = &shell;
     window->task = shell.task;
+    if (auto* session = dynamic_cast<TForm*>(shell.sessionWindow)) window->PlaceBeside(*session);
     shell.AddWindow(window);
     shell.debuggerWindow = window;
   }

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "environment/edit_window.h"
 
@@ -78,10 +79,21 @@ class TAPLDebugWin : public TAPLEditWin {
   int StatusIcon() const { return statusIcon_; }  // -1 hidden
   // The line field's text applied (as Return in the field does).
   void LineFieldEntered();
+  // The buttons and the line field flow in rows across the width the
+  // button strip has, the strip as high as its rows and the function
+  // below it: at every change of the window's size or of the handle.
+  void LayOutButtons();
+  // The window's place when it opens: beside the session window or below
+  // it (DebuggerFrame), unless the settings give the debugger's own place.
+  void PlaceBeside(const TForm& session);
+  void ListenToMessage(MessageT message, void* parameter) override;
 
  private:
   void StackSelectionChanged(TObject* sender);
   void LineFieldKeyPress(TObject* sender, char& key);
+  // Leaving the field, or a step of its arrows, applies it while it may
+  // choose the resume line.
+  void LineFieldExit(TObject*);
   void ResumeClick(TObject*) { Resume(0); }
   void StepOverClick(TObject*) { Resume(1); }
   void StepInClick(TObject*) { Resume(2); }
@@ -89,6 +101,7 @@ class TAPLDebugWin : public TAPLEditWin {
   void InterruptClick(TObject*);
   void ClearClick(TObject*) { ClearStack(); }
 
+  void FormResize(TObject*) { LayOutButtons(); }
   void ExecutionStarted();
   void StoppedAwaitingInput();
   // The note in its colour (stop_colour); an error's message in the
@@ -113,6 +126,15 @@ class TAPLDebugWin : public TAPLEditWin {
   TCSpinEdit* lineField_ = nullptr;
   TCSpinEditArrows* lineArrows_ = nullptr;
   TPanel* buttonStrip_ = nullptr;
+  // What flows in the button strip: each button alone, the line field with
+  // its label and arrows together; each pane with its place in the unit
+  // (across from the unit's left, down from its row's top).
+  struct StripUnit {
+    std::vector<LPane*> panes;
+    std::vector<os::Point> offsets;
+    int32_t width = 0;
+  };
+  std::vector<StripUnit> stripUnits_;
 
   std::string stoppedName_;
   int32_t resumeLine_ = -1;
@@ -121,6 +143,14 @@ class TAPLDebugWin : public TAPLEditWin {
   int statusIcon_ = -1;
   bool selecting_ = false;
 };
+
+// Where a debugger window of a size (the window's frame, width and height)
+// opens beside a session window's frame on the work area: right of the
+// session, below, left or above it, at its size or smaller down to its
+// minimum, on the side with room that shrinks it least (in that order
+// where they shrink it alike); where no side has room, on the right or
+// below, whichever covers less of the session.
+os::Rect DebuggerFrame(const os::Rect& session, os::Point size, os::Point minimum, const os::Rect& area);
 
 // Opens the shell's debugger window on first use (owned by the session
 // window) or brings it to the front, with the stop's note.

@@ -15,7 +15,7 @@ std::string DisplayMatrixText(const uint8_t* cells, uint32_t rows, uint32_t colu
   for (uint32_t i = 0; i < shownRows; ++i) {
     // Rows are read at their full width, however many characters show.
     const uint8_t* row = cells + uint64_t(i) * columns;
-    for (uint32_t j = 0; j < shownColumns; ++j) text += char(InternalToHostChar(row[j]));
+    for (uint32_t j = 0; j < shownColumns; ++j) text += char(InternalToScreenChar(row[j]));
     if (columns > kDisplayedColumns) text += "...";
     if (i + 1 != rows) text += "\r\n";
   }

@@ -58,11 +58,12 @@ std::string Format(const char* format, const std::string& a, const std::string& 
   return out;
 }
 
-std::string HostOfInternal(const std::string& internal) {
-  std::string out(internal.size(), ' ');
-  for (size_t i = 0; i < internal.size(); ++i) {
-    out[i] = internal[i] == '\r' ? '\r' : char(InternalToHostChar(uint8_t(internal[i])));
-  }
+// The definition's text as the window holds it: every character the
+// interpreter has, in the screen set.
+std::string ScreenOfInternal(const std::string& internal) {
+  std::string out = InternalToScreenString(internal);
+  for (size_t i = 0; i < internal.size(); ++i)
+    if (internal[i] == '\r') out[i] = '\r';
   return out;
 }
 
@@ -128,6 +129,8 @@ TAPLEditWin::TAPLEditWin(TComponent* owner, int16_t viewId)
   marginText_ = std::make_unique<MarginText>(*textPane_);
   margin_->SetText(marginText_.get());
   margin_->SetEditWindow(this);
+  // Every scroll of the text redraws the margin beside it.
+  textPane_->SetLineNumberMargin(margin_);
   pane_ = std::make_unique<RichEditPane>(*textPane_);
   document_ = std::make_unique<EditorDocument>(*pane_, Settings());
   const SettingsBlock& s = Settings();
@@ -154,6 +157,7 @@ TAPLEditWin::TAPLEditWin(TComponent* owner, int16_t viewId)
 
 TAPLEditWin::~TAPLEditWin() {
   if (TAPLFindDialog* dialog = FindDialogOf(FrontEnd::Current())) dialog->ForgetTarget(this);
+  if (textPane_) textPane_->SetLineNumberMargin(nullptr);
   if (margin_) {
     margin_->SetText(nullptr);
     margin_->SetEditWindow(nullptr);
@@ -213,7 +217,7 @@ int TAPLEditWin::Open(const std::string& name, int variableHint, APLShell* ownin
   loading_ = true;
   TAPLTextPane* text = textPane_;
   const bool wasDrawing = text->SetDrawing(false);
-  int result = document_->Load(HostOfInternal(internalText), isVariable, objectName_);
+  int result = document_->Load(ScreenOfInternal(internalText), isVariable, objectName_);
   if (result != 0) {
     text->SetDrawing(wasDrawing);
     loading_ = false;
@@ -544,7 +548,7 @@ void TAPLEditWin::HandleSessionMessage(int message, intptr_t argument1, intptr_t
       return;
     case kStopClearedElsewhere: {
       if (IsModified() || argument2 == 0) return;
-      std::string name = HostOfInternal(reinterpret_cast<const char*>(argument2));
+      std::string name = ScreenOfInternal(reinterpret_cast<const char*>(argument2));
       if (name != FunctionName()) return;
       const int32_t line = int32_t(argument1);
       if (document_->Stops().Holds(line)) ToggleStop(line);

@@ -1,6 +1,7 @@
 #include "environment/environment.h"
 
 #include "app/front_end.h"
+#include "components/message_box_hook.h"
 #include "environment/chart_window.h"
 #include "environment/debug_window.h"
 #include "environment/edit_window.h"
@@ -28,6 +29,12 @@ void InstallEnvironment(FrontEnd& frontEnd) {
   InstallHelp(frontEnd);
   InstallStoppedDialog(frontEnd);
   InstallDebugWindow(frontEnd);
+  // The text controls' notices (file errors, a refused paste) in the
+  // application's message box.
+  SetMessageBoxHook([](const std::string& text, const std::string& caption, int32_t flags) {
+    FrontEnd* current = FrontEnd::Current();
+    return current ? current->MessageBox(text, caption, flags) : 1;
+  });
 }
 
 }  // namespace zelk

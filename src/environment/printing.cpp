@@ -13,6 +13,7 @@
 #include "components/canvas.h"
 #include "components/fonts.h"
 #include "components/printer.h"
+#include "components/text_clipboard.h"
 #include "host/char_translation.h"
 #include "host/preference_file.h"
 #include "environment/editor_task_link.h"
@@ -68,11 +69,15 @@ const gfx::Font& PrintFont(int32_t size) {
   return gfx::FontCatalog::Shared().Resolve(gfx::kAplMacFontNumber, size, 0);
 }
 
-// Text that is shown as it is on paper: codes below 32 become blanks.
+// A control code of the text (not one of the screen set's characters
+// below 32).
+bool IsControlCode(char c) { return uint8_t(c) < 32 && UnicodeOfHostCharacter(uint8_t(c)) < 32; }
+
+// Text that is shown as it is on paper: control codes become blanks.
 std::string Printable(std::string_view text) {
   std::string shown(text);
   for (char& c : shown)
-    if (uint8_t(c) < 32) c = ' ';
+    if (IsControlCode(c)) c = ' ';
   return shown;
 }
 
@@ -143,7 +148,7 @@ std::string ExpandTabs(std::string_view text, int32_t tabWidth, std::vector<int3
       const size_t stop = (out.size() / size_t(std::max(tabWidth, 1)) + 1) * size_t(std::max(tabWidth, 1));
       out.append(stop - out.size(), ' ');
     } else {
-      out += uint8_t(text[i]) < 32 ? ' ' : text[i];
+      out += IsControlCode(text[i]) ? ' ' : text[i];
     }
   }
   if (columnOf) (*columnOf)[text.size()] = int32_t(out.size());
@@ -530,7 +535,7 @@ class TaskListingSource : public ListingSource {
         lines.emplace_back();
         continue;
       }
-      lines.back() += char(InternalToHostChar(c, Pair()));
+      lines.back() += char(InternalToScreenChar(c, Pair()));
     }
     return Fetch::kListed;
   }

@@ -69,7 +69,7 @@ std::string ShellWindowWorkspaceSite::ChooseFileToSave(const std::string& filter
 bool ShellWindowWorkspaceSite::SubmitLine(const std::string& line) {
   APLTask* task = window_.task;
   if (!task || task->SubmitLine(line) != 0) return false;
-  const std::string echo = InternalToHostString(line);
+  const std::string echo = InternalToScreenString(line);
   // A task that waits for its line has shown its prompt: the command goes
   // there now, before its answer, as a typed one does.  A task not yet
   // waiting shows it when it comes to wait.

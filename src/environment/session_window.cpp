@@ -16,6 +16,7 @@
 #include "components/message_box_hook.h"
 #include "components/menus.h"
 #include "components/string_colour_helpers.h"
+#include "components/text_clipboard.h"
 #include "environment/printing.h"
 #include "environment/session_menu_site.h"
 #include "host/char_translation.h"
@@ -415,7 +416,9 @@ bool TAPLSessionWin::FilterKey(uint8_t& key, uint16_t modifiers) {
       }
       return false;
     }
-    if (key != kReturn && (key < 32 || key == 127)) return false;
+    // Control keys act at once; characters (the screen set's below 32 too)
+    // wait.
+    if (key != kReturn && (UnicodeOfHostCharacter(key) < 32 || key == 127)) return false;
     if (typeAheadCount_ >= kTypeAheadSize) {
       os::Beep();
     } else {
@@ -493,9 +496,7 @@ void TAPLSessionWin::SubmitLineAtCursor(uint8_t& key, uint16_t modifiers) {
   }
   historyRecall_ = -1;
 
-  std::string internal;
-  internal.reserve(firstLine.size());
-  for (char c : firstLine) internal += char(HostToInternalChar(uint8_t(c), frontEnd_.settings.translationPair));
+  const std::string internal = ScreenToInternalString(firstLine, frontEnd_.settings.translationPair);
   InsertAtEnd("\r", InputColour());
   savedLineText_.clear();
   key = 0;
@@ -597,7 +598,7 @@ int TAPLSessionWin::ReadTypeahead(char* buffer, size_t size, size_t& count) {
   const size_t pending = size_t(typeAheadCount_ - typeAheadRead_);
   if (pending + 1 > size) return 4;
   for (size_t i = 0; i < pending; ++i)
-    buffer[i] = char(HostToInternalChar(typeAhead_[size_t(typeAheadRead_) + i], frontEnd_.settings.translationPair));
+    buffer[i] = char(ScreenToInternalChar(typeAhead_[size_t(typeAheadRead_) + i], frontEnd_.settings.translationPair));
   buffer[pending] = 0;
   count = pending;
   EmptyTypeAhead();

@@ -88,20 +88,28 @@ bool TAPLTextPane::HandleKeyPress(const os::Event& event) {
       return MRichEdit::HandleKeyPress(translated);
     }
   }
-  // Text from an input method may bring several characters: each is a key.
-  if (event.kind == os::EventKind::TextInput && !event.text.empty()) {
+  // Text from the layout or an input method (which may bring several
+  // characters): each character is a key.  One the interpreter does not
+  // know is refused with a beep.
+  if (EventTypesText(event)) {
     bool handled = false;
     for (size_t i = 0; i < event.text.size();) {
       size_t used = 0;
       const uint32_t cp = DecodeUtf8(std::string_view(event.text).substr(i), used);
       const std::string one = event.text.substr(i, std::max<size_t>(used, 1));
       i += std::max<size_t>(used, 1);
-      uint8_t key = cp < 0x80 ? uint8_t(cp) : HostCharacterOfUnicode(cp);
+      uint8_t key = TypedHostCharacter(cp);
+      if (key == 0) {
+        if (cp >= 0x20) os::Beep();
+        handled = true;
+        continue;
+      }
       if (client_->FilterKey(key, event.modifiers)) {
         handled = true;
         continue;
       }
       os::Event single = event;
+      single.kind = os::EventKind::TextInput;
       single.text = one;
       single.char_code = key;
       handled = MRichEdit::HandleKeyPress(single) || handled;

@@ -193,7 +193,7 @@ size_t CellWidth(const ArrayView& array, uint64_t index, bool& ok) {
 }
 
 void AppendCharacter(std::string& out, uint8_t internal) {
-  out += InternalCharHasNoPrintableForm(internal) ? ' ' : char(InternalToHostChar(internal));
+  out += InternalCharHasNoPrintableForm(internal) ? ' ' : char(InternalToScreenChar(internal));
 }
 
 void AppendInteger(std::string& out, int width, int32_t v) {

@@ -33,7 +33,7 @@ std::string TrimWatchExpression(std::string_view field) {
 
 std::optional<std::string> WatchExpressionRefusal(std::string_view trimmed) {
   if (trimmed.empty()) return std::nullopt;
-  const uint8_t first = HostToInternalChar(uint8_t(trimmed[0]));
+  const uint8_t first = ScreenToInternalChar(uint8_t(trimmed[0]));
   if (trimmed[0] == ')' || first == kInternalDel) return std::string(kWatchRefusedMessage);
   return std::nullopt;
 }
@@ -75,7 +75,7 @@ std::string WatchedValueText(const uint8_t* cells, uint32_t rows, uint32_t colum
     std::string line;
     line.reserve(columns);
     for (uint32_t column = 0; column < columns; ++column)
-      line += char(InternalToHostChar(cells[uint64_t(row) * columns + column]));
+      line += char(InternalToScreenChar(cells[uint64_t(row) * columns + column]));
     while (!line.empty() && line.back() == ' ') line.pop_back();
     text += line;
   }

@@ -91,7 +91,7 @@ void TAPLWatchWindow::TakeExpression() {
     return;
   }
   SetTitle(WatchWindowTitle(trimmed));
-  expression_ = HostToInternalString(trimmed);
+  expression_ = ScreenToInternalString(trimmed);
   APLTask& task = *shell->task;
   if (task.IsWaitingForInput()) {
     // The output shown stays: the first result of a changed expression is
@@ -230,7 +230,7 @@ void TAPLWatchWindow::FollowWhileRunning() {
   if (closing_ || IsShuttingDown() || !expression_ || shell == nullptr || shell->task == nullptr) return;
   // Only a name can be read while its program runs; an expression waits for
   // the next evaluation cycle.
-  const std::optional<std::string> name = WatchedName(InternalToHostString(*expression_));
+  const std::optional<std::string> name = WatchedName(InternalToScreenString(*expression_));
   if (!name) return;
   std::unique_ptr<WorkspaceInspector> inspector = MakeWorkspaceInspector(shell->task);
   if (!inspector) return;

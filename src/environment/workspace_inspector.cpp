@@ -130,7 +130,7 @@ class LocalWorkspaceInspector : public WorkspaceInspector {
 int DefinitionFromWorkspace(const WorkspaceDefinition& definition, DefinitionText& out) {
   out = DefinitionText{};
   if (definition.code != 0 || definition.text.empty()) return definition.code == 0 ? -1 : definition.code;
-  out.text = InternalToHostString(definition.text);
+  out.text = InternalToScreenString(definition.text);
   // The time of day in milliseconds and the date as month × 10000 + day ×
   // 100 + two-digit year; no time, no stamp.
   if (definition.time != 0) {

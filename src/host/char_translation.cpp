@@ -6,6 +6,8 @@
 #include <array>
 #include <cstring>
 
+#include "base/charset.h"
+
 namespace zelk {
 
 namespace {
@@ -248,6 +250,86 @@ std::string InternalToHostString(std::string_view internal, int pair) {
 
 std::string HostToInternalString(std::string_view host, int pair) {
   return TranslateString(host, *PairOf(pair).toInternal);
+}
+
+namespace {
+
+// The screen set of a pair: its tables with the host set's missing
+// characters added.
+struct ScreenTables {
+  std::array<uint8_t, 256> toScreen;
+  std::array<uint8_t, 256> toInternal;
+};
+
+// Whether an internal code shows a character (not a control code).
+bool HasCharacter(uint8_t internal) {
+  const uint16_t u = kInternalCharacterSet[internal];
+  return u >= 0x20 && !(u >= 0x7F && u < 0xA0);
+}
+
+ScreenTables MakeScreenTables(int pair) {
+  ScreenTables t{*PairOf(pair).toHost, *PairOf(pair).toInternal};
+  std::array<bool, 256> written{};  // host codes some internal code goes to
+  for (int c = 0; c < 256; ++c) written[t.toScreen[size_t(c)]] = true;
+  std::array<bool, 256> missing{};  // characters the host set cannot carry
+  for (int c = 0; c < 256; ++c)
+    missing[size_t(c)] = HasCharacter(uint8_t(c)) && t.toInternal[t.toScreen[size_t(c)]] != uint8_t(c);
+  auto give = [&](int c, int h) {
+    t.toScreen[size_t(c)] = uint8_t(h);
+    t.toInternal[size_t(h)] = uint8_t(c);
+    written[size_t(h)] = true;
+    missing[size_t(c)] = false;
+  };
+  // A code that already reads as the character carries it both ways.
+  for (int h = 1; h < 256; ++h) {
+    const uint8_t c = t.toInternal[size_t(h)];
+    if (!written[size_t(h)] && missing[c]) give(c, h);
+  }
+  // Then the free codes that hold nothing (written by no internal code,
+  // read as no character): printing codes first, Delete never; then the
+  // control codes that mean nothing to the text (never NUL, backspace,
+  // tab, line feed or return).
+  auto free = [&](int h) { return !written[size_t(h)] && !HasCharacter(t.toInternal[size_t(h)]); };
+  std::array<int, 256> order{};
+  size_t count = 0;
+  for (int h = 0x20; h < 256; ++h)
+    if (h != 0x7F) order[count++] = h;
+  for (int h = 1; h < 0x20; ++h)
+    if (h != 0x08 && h != 0x09 && h != 0x0A && h != 0x0D) order[count++] = h;
+  size_t next = 0;
+  for (int c = 0; c < 256; ++c) {
+    if (!missing[size_t(c)]) continue;
+    while (next < count && !free(order[next])) ++next;
+    if (next == count) break;
+    give(c, order[next++]);
+  }
+  return t;
+}
+
+const ScreenTables& ScreenOf(int pair) {
+  static const std::array<ScreenTables, 3> kTables = {MakeScreenTables(1), MakeScreenTables(2),
+                                                      MakeScreenTables(3)};
+  return kTables[size_t(pair >= 1 && pair <= 3 ? pair : kDefaultTranslationPair) - 1];
+}
+
+std::string TranslateWhole(std::string_view text, const std::array<uint8_t, 256>& table) {
+  std::string out(text.size(), ' ');
+  for (size_t i = 0; i < text.size(); ++i) out[i] = char(table[uint8_t(text[i])]);
+  return out;
+}
+
+}  // namespace
+
+uint8_t InternalToScreenChar(uint8_t c, int pair) { return ScreenOf(pair).toScreen[c]; }
+
+uint8_t ScreenToInternalChar(uint8_t c, int pair) { return ScreenOf(pair).toInternal[c]; }
+
+std::string InternalToScreenString(std::string_view internal, int pair) {
+  return TranslateWhole(internal, ScreenOf(pair).toScreen);
+}
+
+std::string ScreenToInternalString(std::string_view screen, int pair) {
+  return TranslateWhole(screen, ScreenOf(pair).toInternal);
 }
 
 uint8_t InternalToSevenBit(uint8_t c) { return kSevenBit[c]; }

@@ -42,6 +42,18 @@ int TranslateBuffer(const uint8_t* source, uint8_t* destination, int64_t count, 
 std::string InternalToHostString(std::string_view internal, int pair = kDefaultTranslationPair);
 std::string HostToInternalString(std::string_view host, int pair = kDefaultTranslationPair);
 
+// The character set of the environment's text windows (the session, the
+// editors, the debugger and the others that show APL text): the host set of
+// a pair, and beside it every character of the internal set the host set
+// lacks (⍬, the line-drawing characters), each at a host code that holds no
+// character of its own.  On every code the host set gives a character the
+// two agree, so host text is screen text; but text of the interpreter goes
+// to the screen and back without loss.  The APL font draws it.
+uint8_t InternalToScreenChar(uint8_t c, int pair = kDefaultTranslationPair);
+uint8_t ScreenToInternalChar(uint8_t c, int pair = kDefaultTranslationPair);
+std::string InternalToScreenString(std::string_view internal, int pair = kDefaultTranslationPair);
+std::string ScreenToInternalString(std::string_view screen, int pair = kDefaultTranslationPair);
+
 // The legacy seven-bit code of the serial port and the channel's name
 // buffer: an internal code's seven-bit code, and a seven-bit code's (its
 // low seven bits') internal code.

@@ -98,7 +98,9 @@ void ServerTask::WriteSessionChar(uint8_t ch) {
     errorOutput_ = message;
     SendControl(link_code::kErrorOutput, {message ? 1 : 0});
   }
-  const uint8_t host = InternalToHostChar(ch, pair_);
+  // The client's session window shows every character of the interpreter
+  // (the screen set).
+  const uint8_t host = InternalToScreenChar(ch, pair_);
   if ((ch & 0x7F) == ch::kLineFeed) {
     Flush();
     SendControl(link_code::kSessionControl, {5});
@@ -125,8 +127,9 @@ void ServerTask::WriteSessionChar(uint8_t ch) {
     return;
   }
   KeepSessionColumn(ws_, ch);
-  Store(host < 32 ? ' ' : host);
-  currentLine_ += char(host < 32 ? ch::kBlank : ch);
+  const bool shown = host >= 32 || kInternalCharacterSet[ch] >= 32;
+  Store(shown ? host : ' ');
+  currentLine_ += char(shown ? ch : ch::kBlank);
 }
 
 void ServerTask::WriteSessionTextAtCursor(const uint8_t* text, uint32_t length) {
@@ -140,7 +143,7 @@ void ServerTask::WriteSessionTextAtCursor(const uint8_t* text, uint32_t length) 
       currentLine_.clear();
       continue;
     }
-    line_ += char(InternalToHostChar(c, pair_));
+    line_ += char(InternalToScreenChar(c, pair_));
     currentLine_ += char(c);
   }
   Flush(true);

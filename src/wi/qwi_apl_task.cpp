@@ -263,7 +263,7 @@ int QwiAPLTask::Execute(QwiArg argument) {
   if (TAPLShellWindow* window = SessionWindow()) {
     const int pair = child_->GetFrontEnd().settings.translationPair;
     std::string hostLine;
-    for (char c : text) hostLine += char(InternalToHostChar(uint8_t(c), pair));
+    for (char c : text) hostLine += char(InternalToScreenChar(uint8_t(c), pair));
     if (child_->IsWaitingForInput())
       window->ShowSubmittedLine(hostLine);
     else

@@ -306,14 +306,36 @@ TEST(TextClipboard, CopyPutsTextUnicodeAndStyles) {
   EXPECT_EQ(to.control->GetColorAt(3), 0);
 }
 
+// Another program's Unicode text arrives as host characters, those the
+// host set lacks (⍬) too; text that holds a character the interpreter does
+// not know is refused whole, with a beep and a notice.
 TEST(TextClipboard, AnotherProgramsUnicodeTextArrivesAsHostCharacters) {
   ControlFixture<MRichEdit> f;
   os::ClearClipboard();
-  os::PutClipboardFlavor(os::kFlavorUnicode, os::Utf16FromUtf8("⍴⍳3\n\U0001F600"));
+  os::PutClipboardFlavor(os::kFlavorUnicode, os::Utf16FromUtf8("⍴⍳3\n⍬"));
   os::PutClipboardFlavor(os::kFlavorText, os::Latin1FromUtf8("??3\n?"));
   f.control->ObeyCommand(text_command::kPaste, nullptr);
-  std::string expected{char(HostCharacterOfUnicode(0x2374)), char(HostCharacterOfUnicode(0x2373)), '3', '\r', '?'};
+  const uint8_t zilde = HostCharacterOfUnicode(0x236C);
+  ASSERT_NE(zilde, 0);
+  ASSERT_NE(zilde, '?');
+  const std::string expected{char(HostCharacterOfUnicode(0x2374)), char(HostCharacterOfUnicode(0x2373)), '3', '\r',
+                             char(zilde)};
   EXPECT_EQ(f.control->TextRange(0, 99), expected);
+
+  std::vector<std::string> notices;
+  SetMessageBoxHook([&](const std::string& text, const std::string& caption, int32_t) {
+    notices.push_back(caption + ": " + text);
+    return 1;
+  });
+  os::ClearClipboard();
+  os::PutClipboardFlavor(os::kFlavorUnicode, os::Utf16FromUtf8("1+\U0001F600"));
+  const uint64_t beeps = os::BeepCount();
+  f.control->ObeyCommand(text_command::kPaste, nullptr);
+  SetMessageBoxHook(nullptr);
+  EXPECT_EQ(f.control->TextRange(0, 99), expected);
+  EXPECT_EQ(os::BeepCount(), beeps + 1);
+  EXPECT_EQ(notices, std::vector<std::string>{"ZELK Error: The clipboard's text holds a character ZELK does not know "
+                                              "(U+1F600): nothing was pasted."});
 }
 
 TEST(TextClipboard, ADamagedStyleScrapPastesThePlainText) {

@@ -348,4 +348,30 @@ std::string EventLog::Take() {
                                        << (same_size ? "" : " (and the size)") << "; see " << out;
 }
 
+::testing::AssertionResult WindowShowsAFreshDraw(LWindow& window, const std::string& name) {
+  window.UpdatePort();
+  std::unique_ptr<gfx::Bitmap> shown = gfx::Bitmap::WrapSurface(window.GetSystemWindow()->BackingStore());
+  const gfx::Bitmap before = *shown;
+  window.Refresh();
+  window.UpdatePort();
+  std::unique_ptr<gfx::Bitmap> redrawn = gfx::Bitmap::WrapSurface(window.GetSystemWindow()->BackingStore());
+  int64_t differing = 0;
+  os::Rect box{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+  for (int32_t y = 0; y < redrawn->Height(); ++y) {
+    for (int32_t x = 0; x < redrawn->Width(); ++x) {
+      if ((before.ReadPixel32(x, y) & 0xFFFFFF) == (redrawn->ReadPixel32(x, y) & 0xFFFFFF)) continue;
+      ++differing;
+      box = {std::min(box.top, y), std::min(box.left, x), std::max(box.bottom, y + 1), std::max(box.right, x + 1)};
+    }
+  }
+  if (differing == 0) return ::testing::AssertionSuccess();
+  std::string out = std::string(ZELK_GOLDEN_OUT) + "/" + name;
+  std::filesystem::create_directories(out);
+  gfx::testing::WritePng(out + "/shown.png", before);
+  gfx::testing::WritePng(out + "/redrawn.png", *redrawn);
+  return ::testing::AssertionFailure() << name << ": " << differing << " pixels differ from a fresh draw, within ("
+                                       << box.left << "," << box.top << ")-(" << box.right << "," << box.bottom
+                                       << "); see " << out;
+}
+
 }  // namespace zelk::testing

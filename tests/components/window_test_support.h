@@ -153,6 +153,14 @@ void RegisterScriptCommand(const std::string& name, ScriptCommand command);
 // build's golden-mismatches/<name>/.
 ::testing::AssertionResult WindowMatchesGolden(LWindow& window, const std::string& name, int tolerance = 0);
 
+// Whether a window shows what drawing it whole anew shows: its pixels now
+// (after the pending updates) against those of a redraw of everything.
+// Parts that were not redrawn when they should have been (a margin left
+// behind by its text, marks left where they were) differ.  A mismatch
+// writes shown.png and redrawn.png under the build's
+// golden-mismatches/<name>/.
+::testing::AssertionResult WindowShowsAFreshDraw(LWindow& window, const std::string& name);
+
 // Lets the application handle every queued event and draw.
 void Drain(LApplication& app);
 

@@ -312,6 +312,123 @@ TEST_F(DebuggerWindow, TheLineFieldChoosesTheResumeLine) {
   EXPECT_NE(h.Text().find("10\n"), std::string::npos) << h.Text();
 }
 
+// The arrows beside the line field choose the resume line as typing does:
+// each click moves the line, the margin's arrow with it, and Resume runs
+// from there.
+TEST_F(DebuggerWindow, TheLineArrowsChooseTheResumeLine) {
+  TAPLDebugWin* w = Window();
+  ASSERT_NE(w, nullptr);
+  ASSERT_EQ(w->ResumeLine(), 2);
+  const os::Rect arrows = w->FindPaneByID(5101)->CalcPortFrameRect();
+  auto click = [&](bool up) {
+    const os::Point at{(arrows.left + arrows.right) / 2, up ? arrows.top + 3 : arrows.bottom - 3};
+    os::InjectSystemMouse(w->GetSystemWindow(), os::EventKind::MouseDown, at);
+    os::InjectSystemMouse(w->GetSystemWindow(), os::EventKind::MouseUp, at);
+    ASSERT_TRUE(h.Settle());
+  };
+  struct Step {
+    bool up;
+    int32_t line;  // the field, the resume line and the margin's arrow after it
+  };
+  for (const Step& step : {Step{true, 3}, Step{false, 2}, Step{false, 1}, Step{false, 1}, Step{true, 2},
+                           Step{true, 3}, Step{true, 4}}) {
+    click(step.up);
+    EXPECT_EQ(w->LineField().GetText().ToStdString(), std::to_string(step.line));
+    EXPECT_EQ(w->ResumeLine(), step.line);
+    EXPECT_EQ(w->CurrentLine(), step.line);
+    EXPECT_EQ(w->Margin()->GetCurrentLine(), step.line);
+  }
+  // Resumed at line 4: lines 2 and 3 are passed by.
+  ASSERT_TRUE(Click(5016));
+  EXPECT_NE(h.Text().find("10\n"), std::string::npos) << h.Text();
+}
+
+// A stop far down a long function: the debugger shows the stopped line
+// with its arrow and its stop dot, and when the wheel scrolls the text the
+// margin goes with it (the header beside [0], the dot and the arrow beside
+// their lines): the window shows what drawing it anew shows.
+TEST(DebuggerMargin, FollowsTheTextItNumbers) {
+  StopHarness h(false);
+  ASSERT_TRUE(h.Start() && h.Ready());
+  ASSERT_TRUE(h.Enter("⎕FX (⊂'L'),60⍴⊂'X←1'"));
+  ASSERT_TRUE(h.Enter("50 ⎕STOP 'L'"));
+  h.answer = 5001;
+  ASSERT_TRUE(h.Enter("L"));
+  auto* w = dynamic_cast<TAPLDebugWin*>(h.frontEnd.FirstShell()->debuggerWindow);
+  ASSERT_NE(w, nullptr);
+  ASSERT_EQ(w->CurrentLine(), 50);
+  ASSERT_TRUE(h.Settle());
+  TAPLTextPane& pane = *w->TextPane();
+  const int32_t top = pane.GetScrollPosition().v;
+  ASSERT_GT(top, 0);
+  pane.HideCaret();
+  EXPECT_TRUE(WindowShowsAFreshDraw(*w, "debugger_margin_stopped"));
+  const os::Rect text = pane.CalcPortFrameRect();
+  for (int notch = 0; notch < 3; ++notch)
+    os::InjectSystemWheel(w->GetSystemWindow(), {text.left + 40, text.top + 60}, 0, 1);
+  ASSERT_TRUE(h.Settle());
+  EXPECT_LT(pane.GetScrollPosition().v, top);
+  pane.HideCaret();
+  EXPECT_TRUE(WindowShowsAFreshDraw(*w, "debugger_margin_wheel"));
+}
+
+// Where the debugger opens beside the session: frames are {top, left,
+// bottom, right}; the debugger is 782 by 523 at most and 402 by 223 at
+// least.
+TEST(DebuggerPlacement, BesideTheSessionWhereTheScreenHasRoom) {
+  const os::Point size{782, 523}, minimum{402, 223};
+  const os::Rect screen{0, 0, 800, 1280}, wide{0, 0, 1080, 1920};
+  const struct {
+    const char* name;
+    os::Rect area, session, expected;
+  } cases[] = {
+      {"room on the right at full size", wide, {0, 0, 563, 782}, {0, 782, 523, 1564}},
+      {"narrower on the right rather than lower below", screen, {0, 0, 563, 700}, {0, 700, 523, 1280}},
+      {"below a session as wide as the screen", screen, {0, 0, 400, 1280}, {400, 0, 800, 782}},
+      {"left when the right is full", screen, {0, 500, 563, 1280}, {0, 0, 523, 500}},
+      {"above when nothing else has room", screen, {300, 0, 800, 1280}, {0, 0, 300, 782}},
+      {"centred on a wide screen: on the right", wide, {258, 569, 821, 1351}, {258, 1351, 781, 1920}},
+      // No side has room for the smallest debugger: on the right, over the
+      // end of the session's lines, which covers less than the bottom.
+      {"centred on a small screen", screen, {128, 249, 691, 1031}, {128, 878, 651, 1280}},
+      {"a wide session on a small screen: over its last lines", screen, {0, 0, 700, 1200}, {577, 0, 800, 782}},
+  };
+  for (const auto& c : cases) {
+    const os::Rect frame = DebuggerFrame(c.session, size, minimum, c.area);
+    EXPECT_EQ(frame, c.expected) << c.name << ": " << frame.top << " " << frame.left << " " << frame.bottom << " "
+                                 << frame.right;
+  }
+}
+
+// Whatever width the debugger is given (Window > Tile makes it narrow),
+// every button and the line field show whole in the button strip, in rows,
+// with the function below them.
+TEST_F(DebuggerWindow, ItsButtonsFitAnyWidth) {
+  TAPLDebugWin* w = Window();
+  ASSERT_NE(w, nullptr);
+  LPane* strip = w->FindPaneByID(5026);
+  LPane* margin = w->FindPaneByID(5050);
+  for (const int32_t width : {1000, 780, 600, 424, 300}) {
+    w->Width.Set(width);
+    ASSERT_TRUE(h.Settle());
+    const os::Rect window = w->CalcPortFrameRect();
+    const os::Rect inside = strip->CalcPortFrameRect();
+    EXPECT_LE(inside.right, window.right) << width;
+    std::vector<os::Rect> shown;
+    for (PaneIDT id : {5016, 5017, 5018, 5019, 5020, 5024, 5033, 5032, 5101}) {
+      const os::Rect pane = w->FindPaneByID(id)->CalcPortFrameRect();
+      EXPECT_EQ(pane.Intersect(inside), pane) << width << ": pane " << id << " is cut off";
+      for (const os::Rect& other : shown) EXPECT_TRUE(pane.Intersect(other).IsEmpty()) << width << ": pane " << id;
+      shown.push_back(pane);
+    }
+    EXPECT_EQ(margin->CalcPortFrameRect().top, inside.bottom) << width;
+  }
+  // Narrow, the buttons take more rows, and the function gives way.
+  EXPECT_GT(strip->GetFrameHeight(), 30);
+  h.app->UpdateWindows();
+  EXPECT_TRUE(WindowShowsAFreshDraw(*w, "debugger_narrow"));
+}
+
 // Unsaved changes in the window: choosing another level or resuming asks
 // first; Cancel keeps everything as it was, No drops the changes.
 TEST_F(DebuggerWindow, UnsavedChangesAreAskedAbout) {

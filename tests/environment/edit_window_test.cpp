@@ -24,6 +24,7 @@
 #include "environment/find_dialog.h"
 #include "environment/pdf_reading.h"
 #include "environment/printing.h"
+#include "platform/os/desktop.h"
 #include "platform/os/event_loop.h"
 #include "components/text_clipboard.h"
 #include "platform/os/key_codes.h"
@@ -322,6 +323,82 @@ TEST_F(EditWindowTest, TheMarginFitsTheWidestNumberFromTheStart) {
   Settle();
   EXPECT_EQ(editor->Margin()->MarginRect().right, editor->Margin()->MarginRightEdge());
   EXPECT_TRUE(testing::WindowMatchesGolden(*editor, "editor_margin_stop_beside_numbers"));
+}
+
+// However the text scrolls (the wheel, keys, Ctrl+End, the scroll bar),
+// the margin's numbers follow it, and the caret leaves no marks behind:
+// the window shows what drawing it anew shows.
+TEST_F(EditWindowTest, TheMarginFollowsTheTextHoweverItScrolls) {
+  ASSERT_TRUE(harness.TypeLine("⎕FX (⊂'L'),60⍴⊂'X←1'"));
+  ASSERT_TRUE(harness.TypeLine(")EDIT L"));
+  TAPLEditWin* editor = Editor("L");
+  ASSERT_NE(editor, nullptr);
+  TAPLTextPane* pane = editor->TextPane();
+  LCommander::SwitchTarget(pane);
+  harness.Settle();
+  os::Window* window = editor->GetSystemWindow();
+  const os::Rect text = pane->CalcPortFrameRect();
+  const auto key = [&](uint8_t code, uint16_t modifiers) {
+    os::InjectSystemKey(window, code, true, modifiers);
+    os::InjectSystemKey(window, code, false, modifiers);
+  };
+  const auto shown = [&](const std::string& step) {
+    harness.Settle();
+    // The caret's own blinking is no mark left behind.
+    pane->HideCaret();
+    return testing::WindowShowsAFreshDraw(*editor, "editor_margin_" + step);
+  };
+  int32_t top = pane->GetScrollPosition().v;
+  const auto scrolled = [&] {
+    const int32_t now = pane->GetScrollPosition().v;
+    const bool moved = now != top;
+    top = now;
+    return moved;
+  };
+
+  for (int notch = 0; notch < 6; ++notch) os::InjectSystemWheel(window, {text.left + 40, text.top + 60}, 0, -1);
+  EXPECT_TRUE(shown("wheel"));
+  EXPECT_TRUE(scrolled());
+  key(os::keycode::kEnd, os::modifier::kCommand);
+  EXPECT_TRUE(shown("control_end"));
+  EXPECT_TRUE(scrolled());
+  key(os::keycode::kHome, os::modifier::kCommand);
+  EXPECT_TRUE(shown("control_home"));
+  EXPECT_TRUE(scrolled());
+  for (int press = 0; press < 30; ++press) key(os::keycode::kDownArrow, 0);
+  EXPECT_TRUE(shown("down_arrow"));
+  EXPECT_TRUE(scrolled());
+  // The vertical bar's track below its thumb: a page down.
+  const os::Point track{text.right - 7, text.bottom - 40};
+  os::InjectSystemMouse(window, os::EventKind::MouseDown, track);
+  os::InjectSystemMouse(window, os::EventKind::MouseUp, track);
+  EXPECT_TRUE(shown("scroll_bar"));
+  EXPECT_TRUE(scrolled());
+}
+
+// A function holding characters the host set lacks opens with them, takes
+// more typed and pasted, and is fixed back with all of them; a character
+// the interpreter does not know is refused with a beep.
+TEST_F(EditWindowTest, KeepsEveryCharacterTheInterpreterKnows) {
+  TAPLEditWin* editor = OpenAtEnd("⎕FX 'Z←F' 'Z←⍬,''┌─┐│└┘ÍÈ'''", "F");
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(TextOf(editor), "Z←F\rZ←⍬,'┌─┐│└┘ÍÈ'");
+  Type(editor, ",⍬,'├┤'");
+  os::ClearClipboard();
+  os::PutClipboardFlavor(os::kFlavorUnicode, os::Utf16FromUtf8(",'┬┴┼'"));
+  editor->TextPane()->ObeyCommand(text_command::kPaste, nullptr);
+  const uint64_t beeps = os::BeepCount();
+  Type(editor, "ж");
+  EXPECT_EQ(os::BeepCount(), beeps + 1);
+  EXPECT_EQ(TextOf(editor), "Z←F\rZ←⍬,'┌─┐│└┘ÍÈ',⍬,'├┤','┬┴┼'");
+  ASSERT_EQ(editor->Fix(), 0);
+  ASSERT_TRUE(SessionLine("⎕UCS F"));
+  EXPECT_NE(harness.SessionText().find("\n9484 9472 9488 9474 9492 9496 205 200 9500 9508 9516 9524 9532\n"),
+            std::string::npos)
+      << harness.SessionText();
+  ASSERT_TRUE(SessionLine("⎕CR 'F'"));
+  EXPECT_NE(harness.SessionText().find("\nZ←⍬,'┌─┐│└┘ÍÈ',⍬,'├┤','┬┴┼'\n"), std::string::npos)
+      << harness.SessionText();
 }
 
 // A function on the state indicator cannot be fixed, and the message says so.

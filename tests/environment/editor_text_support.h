@@ -17,7 +17,8 @@
 
 namespace zelk::editor_test {
 
-// UTF-8 (APL symbols included) as host characters.
+// UTF-8 (APL symbols included) as host characters, in the screen set the
+// text windows hold.
 inline std::string Host(std::string_view utf8) {
   std::string out;
   size_t i = 0;
@@ -25,7 +26,7 @@ inline std::string Host(std::string_view utf8) {
     size_t used = 0;
     uint32_t cp = DecodeUtf8(utf8.substr(i), used);
     i += used;
-    out += char(InternalToHostChar(UnicodeToInternalChar(cp)));
+    out += char(InternalToScreenChar(UnicodeToInternalChar(cp)));
   }
   return out;
 }
@@ -33,7 +34,7 @@ inline std::string Host(std::string_view utf8) {
 // Host characters back as UTF-8, for messages.
 inline std::string Utf8(std::string_view host) {
   std::string out;
-  for (char c : host) AppendUtf8(out, InternalCharToUnicode(HostToInternalChar(uint8_t(c))));
+  for (char c : host) AppendUtf8(out, InternalCharToUnicode(ScreenToInternalChar(uint8_t(c))));
   return out;
 }
 

@@ -147,6 +147,82 @@ TEST(SessionWindow, RecallsTheHistoryWithControlUpAndDown) {
   EXPECT_TRUE(Contains(h.Text(), "      B\n2\n      ")) << h.Text();
 }
 
+// Every character the interpreter knows lives in the session window: ⍬
+// and the line-drawing characters the host set lacks, typed, shown in
+// output, recalled from the history, pasted from another program, saved in
+// a session file and read back.  A character it does not know is refused:
+// typed, with a beep; pasted, with a beep and a notice.
+TEST(SessionWindow, KeepsEveryCharacterTheInterpreterKnows) {
+  SessionHarness h;
+  ASSERT_TRUE(h.Start());
+  ASSERT_TRUE(h.Ready());
+  const std::string drawn = "⍬┌─┐│└┘├┤┬┴┼ÍÈ";
+  ASSERT_TRUE(h.Enter("⍴⍬"));
+  EXPECT_TRUE(Contains(h.Text(), "      ⍴⍬\n0\n      ")) << h.Text();
+  ASSERT_TRUE(h.Enter("X←'" + drawn + "'"));
+  ASSERT_TRUE(h.Enter("⎕UCS X"));
+  EXPECT_TRUE(Contains(h.Text(), "\n9068 9484 9472 9488 9474 9492 9496 9500 9508 9516 9524 9532 205 200\n"))
+      << h.Text();
+  ASSERT_TRUE(h.Enter("X,⎕UCS 9068"));
+  EXPECT_TRUE(Contains(h.Text(), "\n" + drawn + "⍬\n      ")) << h.Text();
+  // The line typed before comes back from the history and means the same.
+  h.Key(os::keycode::kUpArrow, os::modifier::kCommand);
+  h.Key(os::keycode::kUpArrow, os::modifier::kCommand);
+  h.Settle();
+  EXPECT_EQ(h.LastLine(), "      ⎕UCS X");
+  h.Key(os::keycode::kUpArrow, os::modifier::kCommand);
+  h.Settle();
+  ASSERT_EQ(h.LastLine(), "      X←'" + drawn + "'");
+  int waits = h.Waits();
+  h.Key(os::keycode::kReturn);
+  ASSERT_TRUE(h.WaitPast(waits));
+  ASSERT_TRUE(h.Enter("⍴X"));
+  EXPECT_TRUE(Contains(h.Text(), "      ⍴X\n14\n      ")) << h.Text();
+
+  // Another program's text on the clipboard, pasted with Ctrl+V.
+  const auto paste = [&] {
+    os::InjectSystemKey(h.Window()->GetSystemWindow(), os::keycode::kV, true, os::modifier::kCommand);
+    os::InjectSystemKey(h.Window()->GetSystemWindow(), os::keycode::kV, false, os::modifier::kCommand);
+    h.Settle();
+  };
+  os::ClearClipboard();
+  os::PutClipboardFlavor(os::kFlavorUnicode, os::Utf16FromUtf8("(⍴⍬),⍴'" + drawn + "'"));
+  paste();
+  waits = h.Waits();
+  h.Key(os::keycode::kReturn);
+  ASSERT_TRUE(h.WaitPast(waits));
+  EXPECT_TRUE(Contains(h.Text(), "      (⍴⍬),⍴'" + drawn + "'\n0 14\n      ")) << h.Text();
+
+  // The session file keeps them.
+  TAPLSessionWin& w = *h.Window();
+  const std::string path = h.home.path() + "/drawn.sess";
+  ASSERT_TRUE(w.SaveSessionTo(path));
+  const std::string saved = h.Text();
+  h.boxAnswer = 1;
+  w.ClearSession();
+  w.ReopenSessionFrom(path);
+  EXPECT_EQ(h.Text(), saved);
+
+  // What the interpreter does not know: refused, the line as it was.
+  h.Text("1+");
+  h.Settle();
+  const std::string line = h.LastLine();
+  uint64_t beeps = os::BeepCount();
+  h.Text("ж");
+  h.Settle();
+  EXPECT_EQ(os::BeepCount(), beeps + 1);
+  EXPECT_EQ(h.LastLine(), line);
+  os::ClearClipboard();
+  os::PutClipboardFlavor(os::kFlavorUnicode, os::Utf16FromUtf8("2ж"));
+  h.boxes.clear();
+  beeps = os::BeepCount();
+  paste();
+  EXPECT_EQ(os::BeepCount(), beeps + 1);
+  EXPECT_EQ(h.LastLine(), line);
+  EXPECT_EQ(h.boxes, std::vector<std::string>{"ZELK Error: The clipboard's text holds a character ZELK does not "
+                                              "know (U+0436): nothing was pasted."});
+}
+
 TEST(SessionWindow, AnEditedEarlierLineIsEnteredAtTheEndAndRestored) {
   SessionHarness h;
   ASSERT_TRUE(h.Start());

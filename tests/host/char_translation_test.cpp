@@ -51,6 +51,29 @@ TEST(CharTranslation, BufferDirections) {
   EXPECT_EQ(HostToInternalTable(1)[0xDD], HostToInternalChar(0xDD, 1));
 }
 
+// The screen set of every pair: each character of the interpreter goes to
+// it and back as itself, and on every code where the host set has a
+// character the two agree, both ways.
+TEST(CharTranslation, TheScreenSetKeepsEveryCharacterAndAgreesWithTheHostSet) {
+  for (int pair = 1; pair <= 3; ++pair) {
+    for (int c = 0; c < 256; ++c) {
+      const uint16_t u = kInternalCharacterSet[size_t(c)];
+      const bool character = u >= 0x20 && !(u >= 0x7F && u < 0xA0);
+      const uint8_t host = InternalToHostChar(uint8_t(c), pair);
+      if (HostToInternalChar(host, pair) == c) {
+        EXPECT_EQ(InternalToScreenChar(uint8_t(c), pair), host) << pair << " " << c;
+        EXPECT_EQ(ScreenToInternalChar(host, pair), c) << pair << " " << c;
+      }
+      if (character) EXPECT_EQ(ScreenToInternalChar(InternalToScreenChar(uint8_t(c), pair), pair), c) << pair << " " << c;
+    }
+  }
+  // ⍬ in the default pair, which has no host code for it, and a text.
+  EXPECT_EQ(InternalToHostChar(ch::kZilde), 0);
+  EXPECT_NE(InternalToScreenChar(ch::kZilde), 0);
+  const std::string internal = {char(ch::kRho), char(ch::kZilde), char(0), char(ch::kCapitalA)};
+  EXPECT_EQ(ScreenToInternalString(InternalToScreenString(internal)), internal);
+}
+
 TEST(CharTranslation, SevenBitCode) {
   // Small letters and capitals share a code; controls below 32 read as the
   // set's box characters, but backspace, LF and CR.

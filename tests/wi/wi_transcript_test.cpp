@@ -147,8 +147,10 @@ void AnswerItemDialog(const ItemDialogView& view, const std::string& acts) {
         event.window = window;
         event.key_code = code;
         event.char_code = uint8_t(c);
+        // As the event layer gives a key that types: its text with it.
+        event.text = std::string(1, c);
         os::PostEvent(event);
-        PostTextTo(window, std::string(1, c));
+        event.text.clear();
         event.kind = os::EventKind::KeyUp;
         os::PostEvent(event);
       }
@@ -294,8 +296,10 @@ class WindowTranscript : public ::testing::TestWithParam<std::string> {
         event.window = form->GetSystemWindow();
         event.key_code = code;
         event.char_code = uint8_t(c);
+        // As the event layer gives a key that types: its text with it.
+        event.text = std::string(1, c);
         os::PostEvent(event);
-        PostTextTo(form->GetSystemWindow(), std::string(1, c));
+        event.text.clear();
         event.kind = os::EventKind::KeyUp;
         os::PostEvent(event);
       }

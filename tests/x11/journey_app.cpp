@@ -50,7 +50,7 @@ namespace zelk {
 namespace {
 
 std::string Utf8OfHost(const std::string& host) {
-  std::string text = InternalToUtf8(HostToInternalString(host));
+  std::string text = InternalToUtf8(ScreenToInternalString(host));
   for (char& c : text)
     if (c == '\r') c = '\n';
   return text;
@@ -125,6 +125,8 @@ class Probe {
     if (verb == "keys") return KeysOf(rest);
     if (verb == "snap") return Snap(rest);
     if (verb == "control") return ControlPoint(rest);
+    if (verb == "controlrect") return ControlRect(rest);
+    if (verb == "fresh") return FreshDraw(rest);
     if (verb == "titles") return MenuTitles();
     return "?";
   }
@@ -265,8 +267,9 @@ class Probe {
       const uint32_t code = DecodeUtf8(std::string_view(text).substr(at), used);
       at += used;
       const uint8_t wanted = HostCharacterOfUnicode(code);
+      // A character the interpreter does not know has no key.
       bool found = false;
-      for (int mods = 0; mods < 4 && !found; ++mods) {
+      for (int mods = 0; mods < 4 && !found && wanted != 0; ++mods) {
         for (int key = 0; key < 0x80 && !found; ++key) {
           const bool shift = mods & 1, alt = mods & 2;
           const uint8_t typed = alt ? 0 : os::UsCharacterOfKey(uint8_t(key), shift);
@@ -322,6 +325,56 @@ class Probe {
         pane->PortToGlobalPoint(p);
         return PointText(p);
       }
+    }
+    return "";
+  }
+
+  // The frame of the shown control with a caption in the window with a
+  // title, "left top right bottom" on the screen: "controlrect
+  // TITLE<tab>CAPTION".
+  static std::string ControlRect(const std::string& rest) {
+    const size_t tab = rest.find('\t');
+    if (tab == std::string::npos) return "";
+    const std::string title = rest.substr(0, tab), caption = rest.substr(tab + 1);
+    for (LWindow* w : LWindow::AllWindows()) {
+      if (!w->IsVisible() || w->GetDescriptor().rfind(title, 0) != 0) continue;
+      std::vector<LPane*> panes(w->GetSubPanes().begin(), w->GetSubPanes().end());
+      while (!panes.empty()) {
+        LPane* pane = panes.back();
+        panes.pop_back();
+        if (auto* view = dynamic_cast<LView*>(pane))
+          panes.insert(panes.end(), view->GetSubPanes().begin(), view->GetSubPanes().end());
+        auto* component = dynamic_cast<TComponent*>(pane);
+        if (!component || !pane->IsVisible()) continue;
+        if (component->GetCaption().ToStdString() != caption && pane->GetDescriptor() != caption) continue;
+        const os::Rect frame = pane->CalcLocalFrameRect();
+        os::Point topLeft{frame.left, frame.top}, bottomRight{frame.right, frame.bottom};
+        pane->LocalToPortPoint(topLeft);
+        pane->PortToGlobalPoint(topLeft);
+        pane->LocalToPortPoint(bottomRight);
+        pane->PortToGlobalPoint(bottomRight);
+        return PointText(topLeft) + " " + PointText(bottomRight);
+      }
+    }
+    return "";
+  }
+
+  // How many pixels of the window whose title begins with `title` differ
+  // from what drawing it whole anew shows (its text's caret taken off
+  // first: its blinking is no mark left behind); empty for no window.
+  static std::string FreshDraw(const std::string& title) {
+    for (LWindow* w : LWindow::AllWindows()) {
+      if (!w->IsVisible() || w->GetDescriptor().rfind(title, 0) != 0) continue;
+      if (auto* text = dynamic_cast<TAPLShellText*>(w); text && text->TextPane()) text->TextPane()->HideCaret();
+      w->UpdatePort();
+      const std::vector<uint32_t> shown = w->GetSystemWindow()->Snapshot();
+      w->Refresh();
+      w->UpdatePort();
+      const std::vector<uint32_t> redrawn = w->GetSystemWindow()->Snapshot();
+      if (shown.size() != redrawn.size()) return std::to_string(redrawn.size());
+      size_t differing = 0;
+      for (size_t i = 0; i < shown.size(); ++i) differing += (shown[i] & 0xFFFFFF) != (redrawn[i] & 0xFFFFFF);
+      return std::to_string(differing);
     }
     return "";
   }

@@ -46,8 +46,10 @@ constexpr int kLocked = 84;
 // A chart's data is small; a larger value is not looked at.
 constexpr uint32_t kLargestChartable = 16u << 20;
 
+// The editor's text is in the screen set: every character of the
+// interpreter comes back as it went.
 std::vector<uint8_t> InternalOf(const std::string& host) {
-  const std::string internal = HostToInternalString(host);
+  const std::string internal = ScreenToInternalString(host.substr(0, host.find('\0')));
   return {internal.begin(), internal.end()};
 }
 
@@ -282,7 +284,7 @@ int FixEditedText(Workspace& ws, const std::string& hostText, bool isVariable, c
     // that holds a function, is refused at line 0.
     std::vector<uint8_t> text;
     text.reserve(hostText.size());
-    for (char c : hostText) text.push_back(c == '\r' ? ch::kNewline : HostToInternalChar(uint8_t(c)));
+    for (char c : hostText) text.push_back(c == '\r' ? ch::kNewline : ScreenToInternalChar(uint8_t(c)));
     try {
       int64_t record = 0;
       const uint16_t code = DefineObjectFromHostText(ws, text, hosttext::kVariable, &record);

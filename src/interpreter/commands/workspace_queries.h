@@ -6,8 +6,9 @@
 // with these, and an interpreter server answers its client with the same,
 // so the two never differ.
 //
-// Names and texts the editor sends come in host characters; definitions go
-// back in internal characters, lines separated by CR.  A symbol is the
+// Names and texts the editor sends come in host characters (the screen set
+// of the default pair, which has every character of the interpreter);
+// definitions go back in internal characters, lines separated by CR.  A symbol is the
 // offset of its record in the workspace: whatever the caller hands in is
 // checked with IsUsedSymbolRecord before it is read.
 #pragma once

@@ -85,7 +85,8 @@ int16_t HashedNumber(std::string_view name) {
 std::array<uint32_t, 256> BuildHostUnicode() {
   std::array<uint32_t, 256> table{};
   for (int c = 0; c < 256; ++c) {
-    uint32_t u = kInternalCharacterSet[HostToInternalChar(uint8_t(c))];
+    // The screen set: the host set and the characters it lacks.
+    uint32_t u = kInternalCharacterSet[ScreenToInternalChar(uint8_t(c))];
     table[size_t(c)] = u < 0x20 ? 0 : u;
   }
   return table;

@@ -1,0 +1,91 @@
+// Journeys through the debugger window on a real X server: where it opens
+// beside the session window, and its buttons after Window > Tile has made
+// it narrow.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include "x11/journey.h"
+
+namespace zelk::journey {
+namespace {
+
+// Types a line and waits for its echo and the next prompt.
+bool Runs(App& app, const std::string& line) {
+  app.TypeLine(line);
+  return app.WaitForSessionText("      " + line + "\n      ");
+}
+
+// The frame of a control on the screen, from the program's probe.
+std::optional<os::Rect> ControlFrame(App& app, const std::string& title, const std::string& caption) {
+  os::Rect r;
+  if (std::sscanf(app.Ask("controlrect " + title + "\t" + caption).c_str(), "%d %d %d %d", &r.left, &r.top, &r.right,
+                  &r.bottom) != 4)
+    return std::nullopt;
+  return r;
+}
+
+std::string Text(const os::Rect& r) {
+  return std::to_string(r.left) + "," + std::to_string(r.top) + "-" + std::to_string(r.right) + "," +
+         std::to_string(r.bottom);
+}
+
+// G fails on its line 3; the stopped dialog's Debug opens the debugger
+// there.  The session stands at the screen's top left, so that the screen
+// has room beside it.
+TEST(DebuggerJourney, OpensBesideTheSessionAndItsButtonsFitATiledWidth) {
+  App app("*session_win_default_x: 0\n*session_win_default_y: 0\n*session_win_default_w: 640\n"
+          "*session_win_default_h: 480\n");
+  ASSERT_TRUE(app.Started()) << app.Errors();
+  ASSERT_TRUE(Runs(app, ")EDIT H"));
+  ASSERT_TRUE(app.WaitForActive("Edit"));
+  ASSERT_TRUE(app.CloseBox("Edit"));
+  ASSERT_TRUE(app.WaitForActive("ZELK Session"));
+  app.TypeLine("⎕FX 'G' 'A←1' 'B←2' 'C←1÷0' 'D←4'");
+  ASSERT_TRUE(app.WaitForSessionText("'D←4'\nG\n      ")) << app.SessionText();
+  app.TypeLine("G");
+  ASSERT_TRUE(app.WaitForActive("Execution stopped")) << app.ActiveTitle();
+  ASSERT_TRUE(app.ClickControl("Execution stopped", "Debug"));
+  ASSERT_TRUE(app.WaitForActive("Debug")) << app.ActiveTitle();
+  const std::optional<WindowRow> session = app.FindWindow("ZELK Session");
+  std::optional<WindowRow> debugger = app.FindWindow("Debug");
+  ASSERT_TRUE(session && debugger);
+  app.Screenshot("beside-the-session");
+  EXPECT_TRUE(session->bounds.Intersect(debugger->bounds).IsEmpty())
+      << "session " << Text(session->bounds) << ", debugger " << Text(debugger->bounds);
+
+  // An editor open as well: Tile gives each window a third of the width.
+  ASSERT_TRUE(app.ClickIn("ZELK Session", {100, 100}));
+  ASSERT_TRUE(app.WaitForActive("ZELK Session"));
+  app.Key("ctrl+End");
+  ASSERT_TRUE(Runs(app, ")EDIT H"));
+  ASSERT_TRUE(app.WaitForActive("Edit"));
+  ASSERT_TRUE(app.ChooseMenu("Window", "Tile Windows"));
+  const int32_t wide = debugger->bounds.Width();
+  ASSERT_TRUE(app.WaitFor([&] {
+    debugger = app.FindWindow("Debug");
+    return debugger && debugger->bounds.Width() < wide;
+  })) << Text(debugger->bounds);
+  app.Screenshot("tiled");
+  EXPECT_LT(debugger->bounds.Width(), 500);
+  for (const char* caption : {"Resume", "Step Over", "Step In", "Run to End", "Interrupt", "Clear Stack", "Line:"}) {
+    const std::optional<os::Rect> frame = ControlFrame(app, "Debug", caption);
+    ASSERT_TRUE(frame) << caption;
+    EXPECT_EQ(frame->Intersect(debugger->bounds), *frame)
+        << caption << " at " << Text(*frame) << " is cut off by the window at " << Text(debugger->bounds);
+  }
+  // The last button works where it now stands: the stack is cleared and the
+  // debugger goes.
+  ASSERT_TRUE(app.ClickControl("Debug", "Clear Stack"));
+  ASSERT_TRUE(app.WaitForNoWindow("Debug"));
+  ASSERT_TRUE(app.ClickIn("ZELK Session", {100, 100}));
+  ASSERT_TRUE(app.WaitForActive("ZELK Session"));
+  app.Key("ctrl+End");
+  EXPECT_TRUE(Runs(app, ")SI")) << app.SessionText();
+  EXPECT_TRUE(app.Running()) << app.Errors();
+}
+
+}  // namespace
+}  // namespace zelk::journey
