@@ -67,6 +67,7 @@ const std::array<SettingRow, kSettingCount> SettingsTable = {{
     ZELK_TEXT(host, ""),
     ZELK_FLAG(stay_alive, "False"),
     ZELK_TEXT(server_host_calls, "refuse"),
+    ZELK_INT(server_handshake_ms, "10000"),
     ZELK_INT(quad_pw, "80"),
     ZELK_INT(id, "1000"),
     ZELK_FLAG(noecho, "False"),

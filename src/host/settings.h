@@ -114,6 +114,9 @@ struct SettingsBlock {
   // What a server session's shell commands and external calls get on this
   // machine: "refuse" (and any other text), "ask" or "allow".
   std::string server_host_calls;
+  // How long (milliseconds) a peer of the interpreter server has for the
+  // whole opening exchange, in which it proves the key.
+  int32_t server_handshake_ms = 0;
 };
 
 enum class SettingType : uint8_t { kString, kInt, kBoolean };
@@ -130,7 +133,7 @@ struct SettingRow {
   const char* className = nullptr;  // when it is not the name with a capital
 };
 
-inline constexpr size_t kSettingCount = 111;
+inline constexpr size_t kSettingCount = 112;
 extern const std::array<SettingRow, kSettingCount> SettingsTable;
 
 // The class name of a row ("Quad_pw" for quad_pw) and its type's name

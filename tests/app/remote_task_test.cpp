@@ -30,6 +30,7 @@
 #include "link/link_test_support.h"
 #include "platform/gfx/font_catalog.h"
 #include "platform/os/key_codes.h"
+#include "support/secured_link_pair.h"
 #include "support/temporary_folder.h"
 
 namespace zelk::testing {
@@ -250,8 +251,8 @@ struct FileRequests {
   std::string library, outside;
 
   FileRequests() {
-    int pair[2];
-    EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+    LinkStream serverEnd, clientEnd;
+    EXPECT_TRUE(test::MakeSecuredPair(serverEnd, clientEnd));
     library = home.path() + "/lib";
     outside = home.path() + "/outside";
     std::filesystem::create_directories(library);
@@ -259,8 +260,8 @@ struct FileRequests {
     frontEnd.settings.block.library1 = library;
     // Blank library rows stand for the workspace folder: one of the test's.
     frontEnd.settings.folders.workspaces = home.path() + "/workspaces";
-    task = std::make_unique<APLTaskRemote>(frontEnd, pair[0], "localhost", 0);
-    server = std::make_unique<APLLink>(pair[1]);
+    task = std::make_unique<APLTaskRemote>(frontEnd, std::move(clientEnd), "localhost", 0);
+    server = std::make_unique<APLLink>(std::move(serverEnd));
   }
   // Sends a request built by `build`, serves it and receives the reply.
   template <typename Build>
