@@ -359,13 +359,10 @@ LinkHandshake::Status LinkHandshake::Step(int sliceMs) {
 }
 
 LinkStream LinkHandshake::Take() {
-  if (status_ != Status::kDone) return LinkStream();
+  if (status_ != Status::kDone || tls_ == nullptr) return LinkStream();
   SSL_set_info_callback(tls_, nullptr);
   SSL_set_app_data(tls_, nullptr);
-  LinkStream stream(std::exchange(socket_, -1), std::exchange(tls_, nullptr));
-  status_ = Status::kFailed;
-  failure_ = Failure::kLocal;
-  return stream;
+  return LinkStream(std::exchange(socket_, -1), std::exchange(tls_, nullptr));
 }
 
 LinkStream SecureLinkSocket(const LinkTls& tls, int socket, int timeoutMs, LinkHandshake::Failure* why) {

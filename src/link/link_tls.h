@@ -122,7 +122,7 @@ class LinkHandshake {
   // OpenSSL's account of a failure, for the log.
   const std::string& Detail() const { return detail_; }
   // The secured connection once the handshake is done (an unconnected one
-  // before); the handshake then owns nothing.
+  // before, and after it was taken); the handshake then owns nothing.
   LinkStream Take();
 
  private:
