@@ -34,6 +34,7 @@
 #include "host/system_services.h"
 #include "host/workspace_files.h"
 #include "link/link_key.h"
+#include "link/link_tls.h"
 
 namespace zelk {
 namespace {
@@ -67,6 +68,24 @@ constexpr uint32_t kPermissionBits = 0777;
 // Thrown when the session was asked to end (its window closed) while the
 // link was being made: the task ends without a word.
 struct ConnectionGivenUp {};
+
+// What the user and the program are told when the handshake did not prove
+// the key, by why it failed.
+std::string KeyNotProven(LinkHandshake::Failure why, const std::string& where) {
+  const std::string server = "the interpreter server at " + where;
+  switch (why) {
+    case LinkHandshake::Failure::kRefused:
+      return "The key was not proven: " + server + " refused this installation's key (the two keys differ)";
+    case LinkHandshake::Failure::kClosed:
+      return "The key was not proven: " + server + " closed the connection";
+    case LinkHandshake::Failure::kTimedOut:
+      return "The key was not proven: " + server + " did not answer in time";
+    case LinkHandshake::Failure::kLocal:
+      return "The key was not proven: no secure connection could be made to " + server;
+    default:
+      return "The key was not proven: " + server + " did not prove that it holds this installation's key";
+  }
+}
 
 // The installation's key, as the user's configuration folder keeps it.
 LinkKey ClientKey(FrontEnd& frontEnd) {
@@ -121,7 +140,7 @@ std::string APLTaskRemote::WorkspacePath(const char* name) const {
 }
 
 APLTaskRemote::APLTaskRemote(FrontEnd& frontEnd, const std::string& host, int port)
-    : APLTaskRemote(frontEnd, -1, host, port) {
+    : APLTaskRemote(frontEnd, LinkStream(), host, port) {
   // Without a key there is nothing to connect for.
   key_ = ClientKey(frontEnd);
   connecting_ = true;
@@ -160,31 +179,39 @@ void APLTaskRemote::Connect() {
     if (left() == 0)
       throw RemoteTaskRefused("Cannot reach the interpreter server at " + where + ": " + std::strerror(ETIMEDOUT));
   }
-  link_.Adopt(connector->TakeSocket());
-  // The server speaks first, with its challenge.
-  for (;;) {
-    bool ready;
-    {
-      tasks::BlockingRegion wait;
-      ready = WaitReadable(link_.Socket(), std::min(kLookUpMs, left()));
-    }
-    if (sessionEndingRequested) throw ConnectionGivenUp();
-    if (ready) break;
-    if (left() == 0) throw RemoteTaskRefused("The interpreter server at " + where + " did not answer");
-  }
-  std::string failure;
+  // The TLS handshake proves the key both ways and encrypts the link.
+  const int socket = connector->TakeSocket();
+  std::unique_ptr<LinkTls> tls;
+  std::unique_ptr<LinkHandshake> handshake;
+  std::string setupFailure;
   {
     tasks::BlockingRegion wait;
     try {
-      ProveLinkKey(link_, key_, std::max(left(), 1));
-    } catch (const LinkFailure& e) {
-      failure = e.what();
-    } catch (const std::bad_alloc&) {
-      failure = "out of memory";
+      tls = std::make_unique<LinkTls>(LinkTls::Role::kClient, key_);
+      handshake = std::make_unique<LinkHandshake>(*tls, socket);
+    } catch (const std::exception& e) {
+      setupFailure = e.what();
     }
   }
-  if (!failure.empty())
-    throw RemoteTaskRefused("The interpreter server refused this client: " + failure);
+  if (handshake == nullptr) {
+    close(socket);
+    throw RemoteTaskRefused("The key was not proven: " + setupFailure);
+  }
+  for (;;) {
+    LinkHandshake::Status status;
+    {
+      tasks::BlockingRegion wait;
+      status = handshake->Step(std::min(kLookUpMs, left()));
+    }
+    if (sessionEndingRequested) throw ConnectionGivenUp();
+    if (status == LinkHandshake::Status::kDone) break;
+    if (status == LinkHandshake::Status::kFailed) {
+      GetFrontEnd().Log("the TLS handshake with " + where + " failed: " + handshake->Detail());
+      throw RemoteTaskRefused(KeyNotProven(handshake->Why(), where));
+    }
+    if (left() == 0) throw RemoteTaskRefused(KeyNotProven(LinkHandshake::Failure::kTimedOut, where));
+  }
+  link_.Adopt(handshake->Take());
   // A workspace size asked for meanwhile.
   if (pendingWorkspaceBytes_ >= 0) {
     link_.StartRequest(link_code::kSetWorkspaceSize);
@@ -215,8 +242,8 @@ const LinkHeader& APLTaskRemote::TransactWithoutBaton(int timeoutMs) {
   return link_.Receive(0);
 }
 
-APLTaskRemote::APLTaskRemote(FrontEnd& frontEnd, int connectedSocket, const std::string& host, int port)
-    : APLTask(frontEnd, task_kind::kRemote), link_(connectedSocket), host_(host), port_(port) {
+APLTaskRemote::APLTaskRemote(FrontEnd& frontEnd, LinkStream connection, const std::string& host, int port)
+    : APLTask(frontEnd, task_kind::kRemote), link_(std::move(connection)), host_(host), port_(port) {
   link_.SetPartTimeout(kMainThreadTimeoutMs);
   nativeHost_ = std::make_unique<PosixNativeHost>([] { return LibraryFolders{}; },
                                                   frontEnd.settings.translationPair);
@@ -402,9 +429,15 @@ void APLTaskRemote::Run() {
     if (lost_ || !refusal.empty()) {
       lost_ = true;
       link_.Close();
-      if (!refusal.empty()) GetFrontEnd().Log("a remote task could not be started: " + refusal);
-      if (refusalInBox && !refusal.empty())
-        OnMain([this, refusal] { GetFrontEnd().MessageBox(refusal, "ZELK Error", msgbox::kError); });
+      if (!refusal.empty()) {
+        GetFrontEnd().Log("a remote task could not be started: " + refusal);
+        // The program that opened it hears why (onError, then onClose); a
+        // session the user opened says it in a box.
+        OnMain([this, refusal] {
+          if (windowing) windowing->NotifyOwnerNotStarted(refusal);
+          if (refusalInBox) GetFrontEnd().MessageBox(refusal, "ZELK Error", msgbox::kError);
+        });
+      }
       EndSession();
       return;
     }

@@ -176,11 +176,13 @@ class TaskWindowing {
   // When the System object belongs to a child task, its owning child-task
   // object in the parent task hears of the child: it waits for a line, a
   // line (internal characters) has come, it stopped on an error (the
-  // message, host characters), its session has ended (the object then
-  // forgets the child).  Nothing for any other task.
+  // message, host characters), it could not be started (why, host
+  // characters: its session then ends), its session has ended (the object
+  // then forgets the child).  Nothing for any other task.
   virtual void NotifyOwnerReady() {}
   virtual void NotifyOwnerExecute(std::string_view /*internalLine*/) {}
   virtual void NotifyOwnerError(const std::string* /*hostMessage*/) {}
+  virtual void NotifyOwnerNotStarted(const std::string& /*why*/) {}
   virtual void NotifyOwnerClosed() {}
 };
 

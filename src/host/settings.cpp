@@ -70,6 +70,7 @@ const std::array<SettingRow, kSettingCount> SettingsTable = {{
     ZELK_TEXT(server_shell_commands, ""),
     ZELK_TEXT(server_external_calls, ""),
     ZELK_TEXT(server_child_tasks, "refuse"),
+    ZELK_INT(server_handshake_ms, "10000"),
     ZELK_INT(quad_pw, "80"),
     ZELK_INT(id, "1000"),
     ZELK_FLAG(noecho, "False"),

@@ -119,6 +119,9 @@ struct SettingsBlock {
   std::string server_shell_commands;
   std::string server_external_calls;
   std::string server_child_tasks;
+  // How long (milliseconds) a peer of the interpreter server has for the
+  // whole opening exchange, in which it proves the key.
+  int32_t server_handshake_ms = 0;
 };
 
 enum class SettingType : uint8_t { kString, kInt, kBoolean };
@@ -135,7 +138,7 @@ struct SettingRow {
   const char* className = nullptr;  // when it is not the name with a capital
 };
 
-inline constexpr size_t kSettingCount = 114;
+inline constexpr size_t kSettingCount = 115;
 extern const std::array<SettingRow, kSettingCount> SettingsTable;
 
 // The class name of a row ("Quad_pw" for quad_pw) and its type's name

@@ -299,6 +299,10 @@ void QwiTaskPort::NotifyOwnerError(const std::string* hostMessage) {
   if (QwiAPLTask* owner = OwnerOf(*system_)) owner->ChildStopped(hostMessage);
 }
 
+void QwiTaskPort::NotifyOwnerNotStarted(const std::string& why) {
+  if (QwiAPLTask* owner = OwnerOf(*system_)) owner->ChildNotStarted(why);
+}
+
 void QwiTaskPort::NotifyOwnerClosed() {
   QwiAPLTask* owner = OwnerOf(*system_);
   system_->owningAPLObject = nullptr;

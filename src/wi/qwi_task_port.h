@@ -89,6 +89,7 @@ class QwiTaskPort final : public TaskWindowing, public QwiTaskSite {
   void NotifyOwnerReady() override;
   void NotifyOwnerExecute(std::string_view internalLine) override;
   void NotifyOwnerError(const std::string* hostMessage) override;
+  void NotifyOwnerNotStarted(const std::string& why) override;
   void NotifyOwnerClosed() override;
 
   // --- QwiTaskSite ---
