@@ -73,7 +73,7 @@ TEST(ProgramBoxJourney, AChildsStoppedBoxDoesNotHoldTheProgram) {
   App app;
   ASSERT_TRUE(app.Started()) << app.Errors();
   DefineProgram(app, server);
-  app.TypeLine("'T' ⎕WI 'open' ⋄ TICKS 10 ⋄ 'T' ⎕WI 'execute' '⎕FX ''LOOP'' ''→1''' ⋄ TICKS 5 ⋄ "
+  app.TypeLine("'T' ⎕WI 'open' ⋄ TICKS 10 ⋄ 'T' ⎕WI 'execute' '⎕FX ''LOOP'' ''X←⍕⎕AI ⋄ →1''' ⋄ TICKS 5 ⋄ "
                "'T' ⎕WI 'execute' 'LOOP' ⋄ TICKS 10 ⋄ 'T' ⎕WI 'interrupt' ⋄ TICKS 300");
   ASSERT_TRUE(app.WaitForWindow("Execution stopped", 30000)) << app.SessionTextOf(0) << server.ErrorText();
   app.Screenshot("child-stopped");
