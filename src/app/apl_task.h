@@ -82,6 +82,8 @@ class APLTask : public tasks::Task {
   virtual ClientGate* Gate() { return nullptr; }
 
   // --- the window side (main thread) ---
+  // Between events: a task that waits on something outside (a server)
+  // looks whether it is still there.
   virtual void Idle() {}
   virtual void SetWorkspaceSize(double bytes);
   virtual double GetWorkspaceSize();

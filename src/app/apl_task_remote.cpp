@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -85,6 +86,18 @@ std::string KeyNotProven(LinkHandshake::Failure why, const std::string& where) {
     default:
       return "The key was not proven: " + server + " did not prove that it holds this installation's key";
   }
+}
+
+// Whether the peer of a connected socket has gone: it was closed (the end
+// of the stream) or it failed.  Bytes waiting to be read are no sign of it.
+bool PeerHasGone(int socket) {
+  pollfd p{socket, POLLIN, 0};
+  if (poll(&p, 1, 0) <= 0) return false;
+  if (p.revents & (POLLERR | POLLNVAL)) return true;
+  char byte = 0;
+  const ssize_t got = recv(socket, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+  if (got == 0) return true;
+  return got < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR;
 }
 
 // The installation's key, as the user's configuration folder keeps it.
@@ -295,6 +308,16 @@ int32_t APLTaskRemote::AskInt(uint16_t code, int32_t fallback, const std::vector
       [&] { return link_.ItemCount() > 0 ? link_.GetInt(0) : fallback; }, fallback);
 }
 
+void APLTaskRemote::Idle() {
+  // While a line is awaited the server says nothing: a link that reads now
+  // has lost its server, and the session ends at once (the program that
+  // opened it hears onClose) rather than at the next line.
+  if (!waitingForInput || lost_ || connecting_ || Current() != nullptr || link_.Socket() < 0) return;
+  if (!PeerHasGone(link_.Socket())) return;
+  GetFrontEnd().Log(std::string("the link to the interpreter server failed: ") + kLostMessage);
+  LinkFailedOnMainThread();
+}
+
 void APLTaskRemote::LinkFailedOnMainThread() {
   lost_ = true;
   link_.Close();
@@ -462,7 +485,9 @@ void APLTaskRemote::Run() {
       shell->output = std::string("\r") + kLostMessage + "\r";
       CallInMainThread(&APLTask::FlushOutputInMainThread);
     }
-    OnMain([this] { GetFrontEnd().MessageBox(kLostMessage, "ZELK Error", msgbox::kError); });
+    // A user's session tells the user in a box (which holds only this
+    // task); a program's child is not held by one: its object hears onClose.
+    if (refusalInBox) OnMain([this] { GetFrontEnd().MessageBox(kLostMessage, "ZELK Error", msgbox::kError); });
   }
   EndSession();
 }

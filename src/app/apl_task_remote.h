@@ -76,12 +76,14 @@ class APLTaskRemote : public APLTask {
   bool LinkLost() const { return lost_; }
   // Whether the link is still being made (main thread, or the task's).
   bool Connecting() const { return connecting_; }
-  // Whether a failed connection is told in a box (a session the user
-  // opened) rather than only in the log (a child a program started, whose
-  // object hears onError with the reason, then onClose).
+  // Whether a failed connection, or a link lost during the session, is told
+  // in a box (a session the user opened) rather than only in the log and
+  // the session window (a child a program started, whose object hears
+  // onError with the reason of a failed connection, then onClose).
   bool refusalInBox = true;
 
   // --- the window side (main thread) ---
+  void Idle() override;
   void SetWorkspaceSize(double bytes) override;
   double GetWorkspaceSize() override;
   int SubmitLine(std::string_view line) override;

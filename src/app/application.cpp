@@ -10,6 +10,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/apl_shell.h"
 #include "app/apl_task.h"
@@ -23,6 +24,7 @@
 #include "components/menus.h"
 #include "components/message_box.h"
 #include "components/message_box_hook.h"
+#include "components/win_control.h"
 #include "host/workspace_files.h"
 #include "platform/framework/control.h"
 #include "platform/framework/window.h"
@@ -154,11 +156,16 @@ uint32_t CZELK::SleepTime() const {
 
 void CZELK::RunTasks() {
   sleepMs_ = frontEnd_.scheduler.RunTasks(kSliceMs) ? 0 : kSliceMs;
+  const std::vector<APLTask*> tasks = frontEnd_.Tasks();
+  for (APLTask* task : tasks) task->Idle();
   frontEnd_.ReapEndedTasks();
 }
 
 void CZELK::RunOneRound() {
   try {
+    // Boxes nobody waits for come up here, outside every task's step: the
+    // tasks run on while one is shown.
+    frontEnd_.ShowNotices();
     const bool gotEvent = ProcessNextEvent(SleepTime());
     // While events keep coming the tasks still get their turn.
     if (gotEvent && IsIdling() && frontEnd_.scheduler.MillisecondsToNextReady() == 0) {
@@ -245,6 +252,9 @@ bool CZELK::FireKeyClosures(const os::Event& event) {
   if (event.kind != os::EventKind::KeyDown && event.kind != os::EventKind::AutoKey) return false;
   component->FireKeyDown(key);
   if (key.char_code == 0) return false;
+  // Tab and Shift+Tab move the focus along the form's tab order, unless
+  // the control keeps its tabs.
+  if (key.char_code == '\t' && HandleTabKey(key)) return true;
   return component->FireKeyPress(key);
 }
 

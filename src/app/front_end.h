@@ -9,11 +9,13 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/apl_keyboard.h"
@@ -233,6 +235,13 @@ class FrontEnd {
   std::function<void(const std::string& line)> log;
 
   int MessageBox(const std::string& text, const std::string& caption, int flags);
+  // A box with only an OK button that nobody waits for (a failure a
+  // program's request ran into): shown by the event loop once no task's
+  // step is running, so that the program goes on meanwhile.
+  void Notify(const std::string& text, const std::string& caption);
+  // Shows the boxes Notify left, oldest first (the event loop, between
+  // events).
+  void ShowNotices();
   [[noreturn]] void ExitProcess(int status);
   void Log(const std::string& line);
 
@@ -246,6 +255,8 @@ class FrontEnd {
   int nextShellNumber_ = 1;
   std::string pendingDocument_;
   bool documentArrived_ = false;
+  // The boxes Notify left: caption, text.
+  std::deque<std::pair<std::string, std::string>> notices_;
 };
 
 }  // namespace zelk

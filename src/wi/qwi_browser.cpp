@@ -12,7 +12,6 @@
 #include <map>
 #include <vector>
 
-#include "components/message_box_hook.h"
 #include "components/printer.h"
 #include "host/exchange_arrays.h"
 #include "host/host_text.h"
@@ -166,7 +165,7 @@ bool QwiBrowserUrlAllowed(std::string_view url) {
   return scheme == "http" || scheme == "https" || scheme == "file" || scheme == "about";
 }
 
-int QwiInitWebAdapter() {
+int QwiInitWebAdapter(QwiTaskSite* task) {
   std::string why;
   if (os::VideoDriver() != "x11") {
     why = "The Browser object needs the X Window System: pages are shown by embedding "
@@ -180,7 +179,9 @@ int QwiInitWebAdapter() {
     StartService();
     return 1;
   }
-  ShowMessageBox(why, kErrorCaption, kOkNoIcon);
+  // The program gets its error at once; the user is told why in a box
+  // nobody waits for.
+  if (task != nullptr) task->ReportFailure(why);
   return 0;
 }
 
@@ -334,7 +335,7 @@ QwiBrowser::QwiBrowser(QwiTaskSite* task, std::string_view objectName, QwiObj* p
     nativeControl = nullptr;
     font = nullptr;
     delete browser;
-    ShowMessageBox("The Browser object cannot show pages: " + why + ".", kErrorCaption, kOkNoIcon);
+    if (ownerTask != nullptr) ownerTask->ReportFailure("The Browser object cannot show pages: " + why + ".");
     throw 0;
   }
 }
@@ -473,10 +474,7 @@ int QwiBrowser::Print() {
   std::string written;
   if (toFile) {
     // Printed without a dialog: to the file the print dialog would offer.
-    if (settings.pdfPath.empty()) {
-      const char* home = std::getenv("HOME");
-      settings.pdfPath = std::string(home != nullptr && *home != '\0' ? home : ".") + "/ZELK print.pdf";
-    }
+    settings.pdfPath = PdfPathOf(settings);
     written = settings.pdfPath + ".part";
   } else {
     char pattern[] = "/tmp/zelk-page-XXXXXX";
@@ -507,7 +505,7 @@ int QwiBrowser::Print() {
 }
 
 QwiObj* QwiMakeBrowser(QwiTaskSite* task, std::string_view name, QwiObj* parent) {
-  if (QwiInitWebAdapter() != 1) throw 0;
+  if (QwiInitWebAdapter(task) != 1) throw 0;
   return new QwiBrowser(task, name, parent);
 }
 

@@ -101,8 +101,8 @@ class QwiBrowser final : public QwiVisctrl {
 
 // Starts the web-view service for the first Browser: 1 when it runs, 0 when
 // it cannot (no X11 display, the helper missing or failing), after telling
-// the user why in a message.
-int QwiInitWebAdapter();
+// the user of the task why, in a box the program does not wait for.
+int QwiInitWebAdapter(QwiTaskSite* task);
 // Whether a URL may be loaded: http, https, file and about addresses.
 bool QwiBrowserUrlAllowed(std::string_view url);
 // The factory's maker for the class.

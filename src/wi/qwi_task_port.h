@@ -68,6 +68,7 @@ class QwiTaskPort final : public TaskWindowing, public QwiTaskSite {
     keyWords_ = {words[2], words[0], words[1], words[3]};
   }
   void KeyWords(QwiKeyWords& words) override { words = keyWords_; }
+  void MousePosition(int32_t& vertical, int32_t& horizontal) override;
   uint32_t PassMask() override { return system_->passMask; }
   uint32_t ReportMask() override { return system_->queueMask; }
   void QueueRawEvent(int event, QwiObj* object, const int32_t arguments[4]) override;

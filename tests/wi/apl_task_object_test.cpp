@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "app/app_test_support.h"
 #include "app/remote_session_test_support.h"
@@ -269,6 +271,28 @@ TEST_F(APLTaskObject, ARemoteChildRunsOnTheServer) {
   mark = h.SessionText().size();
   for (const char* line : {"X←⎕WE 0", "¯1↑EV"}) ASSERT_TRUE(h.TypeLine(line)) << line;
   EXPECT_TRUE(Contains(Since(mark), "¯1↑EV\nC\n")) << Since(mark);
+}
+
+// The server's session process dies under a running child: the child ends,
+// the program hears onClose and reads status ¯1, and nobody is asked to
+// click a box first.
+TEST_F(APLTaskObject, ARemoteChildWhoseServerDiesClosesWithoutABox) {
+  test::ServerProcess server;
+  GiveKey(server.Key());
+  ASSERT_TRUE(h.TypeLine("'T' ⎕WI 'New' 'APL'"));
+  for (const char* line : kLogEvents) ASSERT_TRUE(h.TypeLine(line)) << line;
+  ASSERT_TRUE(h.TypeLine("'T' ⎕WI 'host' '127.0.0.1' ⋄ 'T' ⎕WI 'port' " + std::to_string(server.port())));
+  ASSERT_TRUE(h.TypeLine("'T' ⎕WI 'visible' 0"));
+  ASSERT_TRUE(ParentLineChildRuns("'T' ⎕WI 'open'")) << server.ErrorText() << h.SessionText();
+  const std::vector<pid_t> sessions = server.SessionProcesses();
+  ASSERT_EQ(sessions.size(), 1u) << server.ErrorText();
+  ASSERT_EQ(kill(sessions.front(), SIGKILL), 0);
+  ASSERT_TRUE(h.RunUntil([&] { return h.frontEnd.Tasks().size() == 1; }));
+  const size_t mark = h.SessionText().size();
+  for (const char* line : {"X←⎕WE 0", "EV", "'T' ⎕WI 'status'"}) ASSERT_TRUE(h.TypeLine(line)) << line;
+  const std::string t = Since(mark);
+  EXPECT_TRUE(Contains(t, "      EV\nRC\n      'T' ⎕WI 'status'\n¯1\n")) << t;
+  EXPECT_TRUE(h.boxes.empty()) << h.boxes.front();
 }
 
 TEST_F(APLTaskObject, ARemoteChildThatCannotConnectSaysWhyAndCloses) {
