@@ -368,7 +368,7 @@ void QuitCommand(FrontEnd& frontEnd) {
   if (LWindow* modal = LApplication::FrontModalWindow()) {
     // The dialog is answered first; the quit follows.
     if (CZELK* application = ApplicationServingFrontEnd(frontEnd)) application->QuitWhenModalEnds();
-    modal->Select();
+    LApplication::BringModalForward(modal);
     return;
   }
   APLShell* first = frontEnd.FirstShell();
