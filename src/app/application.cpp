@@ -14,6 +14,7 @@
 #include "app/apl_shell.h"
 #include "app/apl_task.h"
 #include "app/front_end.h"
+#include "app/hangup_save.h"
 #include "app/main_form.h"
 #include "app/reports.h"
 #include "app/shell_window.h"
@@ -98,6 +99,7 @@ CZELK::CZELK(FrontEnd& frontEnd) : frontEnd_(frontEnd) {
   });
   // A task whose blocking wait has ended wakes the event wait.
   frontEnd_.scheduler.SetReadyNotice([] { os::Wake(); });
+  hangupSave_ = std::make_unique<HangupSave>(frontEnd_);
 }
 
 void RefreshMenuBarFromCommands(TMainMenu& bar, LCommander& target, bool unansweredOff) {
@@ -394,6 +396,10 @@ void QuitCommand(FrontEnd& frontEnd) {
                                         kWarningCaption, msgbox::kWarning) != msgbox::kAnswerOk)
       return;
   }
+  EndEverySession(frontEnd);
+}
+
+void EndEverySession(FrontEnd& frontEnd) {
   for (APLTask* each : frontEnd.Tasks()) {
     each->sessionEndingRequested = true;
     // A computing task is stopped; it ends at its next input wait.

@@ -33,6 +33,7 @@
 #include "components/menus.h"
 #include "components/menu_track.h"
 #include "environment/environment.h"
+#include "host/hangup_signals.h"
 #include "environment/shell_text.h"
 #include "host/char_translation.h"
 #include "host/host_text.h"
@@ -349,6 +350,8 @@ int main(int argc, char** argv) {
   }
   frontEnd.messageBox = zelk::ShowApplicationMessageBox;
   zelk::InstallEnvironment(frontEnd);
+  // A hangup saves the active workspace as CONTINUE and ends the program.
+  zelk::hangup::CatchSignals();
   int status = 0;
   {
     zelk::CZELK application(frontEnd);
@@ -367,5 +370,6 @@ int main(int argc, char** argv) {
     delete frontEnd.mainForm;
   }
   zelk::os::StopWindowSystem();
+  if (const int signal = zelk::hangup::PendingSignal()) zelk::hangup::EndBySignal(signal);
   return status;
 }
