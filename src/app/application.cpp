@@ -15,6 +15,7 @@
 #include "app/apl_shell.h"
 #include "app/apl_task.h"
 #include "app/front_end.h"
+#include "app/hangup_save.h"
 #include "app/main_form.h"
 #include "app/reports.h"
 #include "app/shell_window.h"
@@ -100,6 +101,7 @@ CZELK::CZELK(FrontEnd& frontEnd) : frontEnd_(frontEnd) {
   });
   // A task whose blocking wait has ended wakes the event wait.
   frontEnd_.scheduler.SetReadyNotice([] { os::Wake(); });
+  hangupSave_ = std::make_unique<HangupSave>(frontEnd_);
 }
 
 void RefreshMenuBarFromCommands(TMainMenu& bar, LCommander& target, bool unansweredOff) {
@@ -378,7 +380,7 @@ void QuitCommand(FrontEnd& frontEnd) {
   if (LWindow* modal = LApplication::FrontModalWindow()) {
     // The dialog is answered first; the quit follows.
     if (CZELK* application = ApplicationServingFrontEnd(frontEnd)) application->QuitWhenModalEnds();
-    modal->Select();
+    LApplication::BringModalForward(modal);
     return;
   }
   APLShell* first = frontEnd.FirstShell();
@@ -404,6 +406,10 @@ void QuitCommand(FrontEnd& frontEnd) {
                                         kWarningCaption, msgbox::kWarning) != msgbox::kAnswerOk)
       return;
   }
+  EndEverySession(frontEnd);
+}
+
+void EndEverySession(FrontEnd& frontEnd) {
   for (APLTask* each : frontEnd.Tasks()) {
     each->sessionEndingRequested = true;
     // A computing task is stopped; it ends at its next input wait.
