@@ -18,7 +18,7 @@ uint64_t GetLittle(std::string_view in, size_t at, size_t bytes) {
 
 bool KnownOp(uint8_t op) {
   return (op >= uint8_t(Op::Hello) && op <= uint8_t(Op::Print)) ||
-         (op >= uint8_t(Op::Finished) && op <= uint8_t(Op::KeyUnhandled));
+         (op >= uint8_t(Op::Finished) && op <= uint8_t(Op::SelectionChanged));
 }
 
 }  // namespace

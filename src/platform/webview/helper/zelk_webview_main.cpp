@@ -3,8 +3,10 @@
 // protocol of webview_protocol.h over it.  Each view is a GtkPlug holding a
 // WebKitWebView, put into an X window that ZELK made in its form; ZELK maps
 // the plug, moves and sizes it and passes it the focus, so the helper only
-// loads, answers questions and reports what the pages do.  It ends when
-// ZELK closes its end of the socket.
+// loads, answers questions and reports what the pages do.  A page's
+// script dialogs (alert, confirm, prompt, the question before leaving) are
+// answered here at once, as dismissed, so that no page can stop its own
+// answers.  It ends when ZELK closes its end of the socket.
 #include <gtk/gtk.h>
 #include <gtk/gtkx.h>
 #include <glib-unix.h>
@@ -56,6 +58,11 @@ void Send(const Message& m) {
 }
 
 void Reply(const Message& request, int64_t number, std::string text = {}) {
+  // A text no message can carry is not sent: the answer says so instead.
+  if (text.size() > zelk::webview::kLongestText) {
+    number = zelk::webview::kTooLong;
+    text.clear();
+  }
   Message m;
   m.kind = Kind::Reply;
   m.op = request.op;
@@ -127,6 +134,30 @@ void OnProcessEnded(WebKitWebView* web, WebKitWebProcessTerminationReason reason
   }
 }
 
+// A script dialog is answered at once, as dismissed: alert is seen,
+// confirm and the question before leaving say yes to nothing but leaving,
+// prompt gives no text.  Nobody is asked, and the page goes on.
+gboolean OnScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer) {
+  switch (webkit_script_dialog_get_dialog_type(dialog)) {
+    case WEBKIT_SCRIPT_DIALOG_CONFIRM:
+      webkit_script_dialog_confirm_set_confirmed(dialog, FALSE);
+      break;
+    case WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM:
+      webkit_script_dialog_confirm_set_confirmed(dialog, TRUE);
+      break;
+    default:
+      break;
+  }
+  return TRUE;
+}
+
+// Whether the page has a selection to copy, told whenever it changes.
+void OnEditorState(WebKitEditorState* state, gpointer data) {
+  const uint32_t id = GPOINTER_TO_UINT(data);
+  if (!views.count(id)) return;
+  Event(id, Op::SelectionChanged, webkit_editor_state_is_copy_available(state) ? 1 : 0);
+}
+
 gboolean OnButtonPress(GtkWidget* widget, GdkEventButton*, gpointer) {
   if (View* view = ViewOf(WEBKIT_WEB_VIEW(widget))) Event(view->id, Op::FocusWanted, 0);
   return FALSE;
@@ -166,16 +197,49 @@ void OnScriptDone(GObject* source, GAsyncResult* result, gpointer data) {
   Reply(ask->request, 0, text);
 }
 
+// The source's bytes, waiting for the name of the charset the page was
+// read in, which goes before them.
+struct SourceAsk {
+  Message request;
+  std::string bytes;
+};
+
+void OnCharsetDone(GObject* source, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<SourceAsk> ask(static_cast<SourceAsk*>(data));
+  std::string charset;
+  GError* error = nullptr;
+  JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+  if (value) {
+    if (jsc_value_is_string(value)) {
+      gchar* s = jsc_value_to_string(value);
+      charset = s ? s : "";
+      g_free(s);
+    }
+    g_object_unref(value);
+  }
+  if (error) g_error_free(error);
+  if (charset.find('\n') != std::string::npos) charset.clear();
+  Reply(ask->request, zelk::webview::kAnswered, charset + "\n" + ask->bytes);
+}
+
 void OnSourceDone(GObject* source, GAsyncResult* result, gpointer data) {
-  std::unique_ptr<ScriptAsk> ask(static_cast<ScriptAsk*>(data));
+  std::unique_ptr<SourceAsk> ask(static_cast<SourceAsk*>(data));
   gsize length = 0;
-  std::string text;
   if (guchar* bytes = webkit_web_resource_get_data_finish(WEBKIT_WEB_RESOURCE(source), result,
                                                           &length, nullptr)) {
-    text.assign(reinterpret_cast<const char*>(bytes), length);
+    ask->bytes.assign(reinterpret_cast<const char*>(bytes), length);
     g_free(bytes);
   }
-  Reply(ask->request, 0, text);
+  View* view = nullptr;
+  for (auto& [id, v] : views)
+    if (id == ask->request.view) view = v.get();
+  if (!view) {
+    Reply(ask->request, zelk::webview::kNoView, "no such view");
+    return;
+  }
+  WebKitWebView* web = view->web;
+  webkit_web_view_evaluate_javascript(web, "String(document.characterSet)", -1, nullptr, nullptr,
+                                      nullptr, OnCharsetDone, ask.release());
 }
 
 void AskScript(View* view, const Message& request, const char* script) {
@@ -187,10 +251,17 @@ void AskScript(View* view, const Message& request, const char* script) {
 void GetString(View* view, const Message& request) {
   using zelk::webview::StringKey;
   switch (StringKey(request.number)) {
-    case StringKey::Caption:
-      // WebKit's own title can still be empty just after the finish.
+    case StringKey::Caption: {
+      // WebKit's own title needs nothing of the page; it can still be
+      // empty just after the finish, when the page is asked.
+      const gchar* title = webkit_web_view_get_title(view->web);
+      if (title && *title) {
+        Reply(request, zelk::webview::kAnswered, title);
+        return;
+      }
       AskScript(view, request, "String(document.title)");
       return;
+    }
     case StringKey::Text:
       AskScript(view, request, "document.body ? String(document.body.innerText) : ''");
       return;
@@ -199,7 +270,7 @@ void GetString(View* view, const Message& request) {
       return;
     case StringKey::Html:
       if (WebKitWebResource* resource = webkit_web_view_get_main_resource(view->web)) {
-        webkit_web_resource_get_data(resource, nullptr, OnSourceDone, new ScriptAsk{request});
+        webkit_web_resource_get_data(resource, nullptr, OnSourceDone, new SourceAsk{request, {}});
         return;
       }
       break;
@@ -274,6 +345,11 @@ void Create(const Message& request) {
   g_signal_connect(view->web, "load-failed", G_CALLBACK(OnLoadFailed), nullptr);
   g_signal_connect(view->web, "web-process-terminated", G_CALLBACK(OnProcessEnded), nullptr);
   g_signal_connect(view->web, "button-press-event", G_CALLBACK(OnButtonPress), nullptr);
+  g_signal_connect(view->web, "script-dialog", G_CALLBACK(OnScriptDialog), nullptr);
+  g_signal_connect(webkit_web_view_get_editor_state(view->web), "changed",
+                   G_CALLBACK(OnEditorState), GUINT_TO_POINTER(view->id));
+  // A page that names no charset is read as UTF-8.
+  webkit_settings_set_default_charset(webkit_web_view_get_settings(view->web), "utf-8");
   g_signal_connect_after(view->plug, "key-press-event", G_CALLBACK(OnKeyLeft),
                          GUINT_TO_POINTER(view->id));
   gtk_container_add(GTK_CONTAINER(view->plug), GTK_WIDGET(view->web));
@@ -296,7 +372,7 @@ void Handle(const Message& request) {
   }
   auto found = views.find(request.view);
   if (found == views.end()) {
-    Reply(request, -1, "no such view");
+    Reply(request, zelk::webview::kNoView, "no such view");
     return;
   }
   View* view = found->second.get();
