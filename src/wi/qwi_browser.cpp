@@ -193,18 +193,27 @@ struct AskedQuestion {
 // Asks the helper on the program's thread and waits for the answer in
 // slices, the program pausing between its looks so that the windows and
 // the other tasks go on: 0 with the reply, or the APL error (FILE I/O
-// ERROR when the helper does not answer in time or ends, INTERRUPT).
+// ERROR when the helper does not answer in time or ends, INTERRUPT).  The
+// time counts while nothing of the answer arrives: a long one that keeps
+// coming is waited for.
 int AskHelper(QwiTaskSite* task, Op op, uint32_t view, int64_t number, std::string text,
               int limitMs, webview::Message& reply) {
   Host& host = Host::Instance();
   AskedQuestion asked{host.Post(op, view, number, std::move(text), true)};
   if (asked.serial == 0) return qwi_error::kFileIo;
-  const uint64_t start = NowMs();
+  uint64_t start = NowMs();
+  size_t arrived = 0;
   for (;;) {
+    if (const size_t now = host.Arriving(asked.serial); now > arrived) {
+      arrived = now;
+      start = NowMs();
+    }
     switch (host.TakeReply(asked.serial, reply)) {
       case Host::Answer::kAnswered:
         asked.serial = 0;
-        return reply.number == webview::kNoView ? qwi_error::kFileIo : 0;
+        return reply.number == webview::kNoView || reply.number == webview::kNoAnswer
+                   ? qwi_error::kFileIo
+                   : 0;
       case Host::Answer::kGone:
         asked.serial = 0;
         return qwi_error::kFileIo;

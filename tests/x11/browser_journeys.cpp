@@ -48,14 +48,17 @@ const char kCafe[] =
     "<html><head><title>Caf\xC3\xA9</title></head><body><p>caf\xC3\xA9 cr\xC3\xA8me</p></body></html>";
 const char kLatin[] =
     "<html><head><title>Latin</title></head><body><p>na\xEFve caf\xE9</p></body></html>";
-// A page that asks its user without end.
+// A page that asks its user without end, and one whose script never ends.
 const char kNagging[] =
     "<html><head><title>Nagging</title></head><body><p>Answer me</p><script>"
     "for (;;) { alert('hello'); confirm('sure?'); prompt('name?', 'x'); }</script></body></html>";
-// A large page: its head, 60 MB of text, its tail.
-const std::string kLargeHead = "<html><head><title>Large</title></head><body><pre>";
-const std::string kLargeTail = "</pre></body></html>";
-constexpr size_t kLargeText = size_t{60} << 20;
+const char kBusy[] =
+    "<html><head><title>Busy</title></head><body><p>Busy</p><script>"
+    "setTimeout(function () { for (;;) {} }, 200);</script></body></html>";
+// A page larger than the workspace: its head, 24 MB of a comment, its tail.
+const std::string kLargeHead = "<html><head><title>Large</title></head><body><p>Large</p><!--";
+const std::string kLargeTail = "--></body></html>";
+constexpr size_t kLargeText = size_t{24} << 20;
 
 void Answer(int fd) {
   char request[4096];
@@ -72,6 +75,7 @@ void Answer(int fd) {
   else if (p == "/b.html") body = kPageB;
   else if (p == "/cafe.html") body = kCafe;
   else if (p == "/nagging.html") body = kNagging;
+  else if (p == "/busy.html") body = kBusy;
   else if (p == "/latin.html") {
     body = kLatin;
     type = "text/html; charset=ISO-8859-1";
@@ -400,12 +404,9 @@ TEST(BrowserJourney, PagesReadWholeAndNeverHoldTheWindows) {
 #else
   setenv("ZELK_WEBVIEW", ZELK_WEBVIEW_BINARY, 1);
 #endif
-  // A question the page does not answer ends after 4 seconds.
-  setenv("ZELK_WEBVIEW_ANSWER_MS", "4000", 1);
   PageServer server;
   ASSERT_TRUE(server.Running());
   App app;
-  unsetenv("ZELK_WEBVIEW_ANSWER_MS");
   ASSERT_TRUE(app.Started()) << app.Errors();
   DefineHandlers(app);
   std::string out = Step(app,
@@ -427,27 +428,33 @@ TEST(BrowserJourney, PagesReadWholeAndNeverHoldTheWindows) {
   EXPECT_NE(Show(app, "'F.B' ⎕WI 'contents'", "lsrc").find("<p>na\xC3\xAFve caf\xC3\xA9</p>"),
             std::string::npos);
 
-  // A large page: its source comes whole, or as an error when the
-  // workspace cannot hold it; never empty.
+  // A source larger than the workspace: an error, never an empty text.
   out = Step(app, "X←'F.B' ⎕WI 'load' '" + server.Url("/large.html") + "'", "large");
   EXPECT_EQ(Count(out, "\nready F.B\n"), 1u) << out;
-  out = Answer(app, "'size:',⍴'F.B' ⎕WI 'contents'", {"\nsize:", "ERROR"});
+  out = Answer(app, "'size:',⍴'F.B' ⎕WI 'contents'", {"\nsize:", "ERROR", "WS FULL"});
   const size_t whole = kLargeHead.size() + kLargeText + kLargeTail.size();
   EXPECT_TRUE(out.find("size: " + std::to_string(whole)) != std::string::npos ||
               out.find("WS FULL") != std::string::npos)
       << out;
 
   // A page that loops on its script dialogs: they are answered in the
-  // helper and none shows; what WebKit knows by itself still answers.
+  // helper and none shows; what the page must answer is an error, and
+  // what WebKit knows by itself still answers.
   app.TypeLine("X←'F.B' ⎕WI 'load' '" + server.Url("/nagging.html") + "'");
-  EXPECT_TRUE(app.WaitFor([&] { return Show(app, "'F.B' ⎕WI 'caption'", "nag") == "Nagging"; },
-                          20000));
-  EXPECT_EQ(Show(app, "⍕1↑'F.B' ⎕WI 'status'", "busy"), "1");
-  // What the page itself must answer is an error after the time for it.
   out = Answer(app, "'size:',⍴'F.B' ⎕WI 'contents'", {"\nsize:", "ERROR"});
   EXPECT_NE(out.find("FILE I/O ERROR"), std::string::npos) << out;
-  // A program waiting for the page is interrupted as any other: the
-  // session takes the key while the program waits.
+  out = Answer(app, "'text:',⍴'F.B' ⎕WI 'text'", {"\ntext:", "ERROR"});
+  EXPECT_NE(out.find("FILE I/O ERROR"), std::string::npos) << out;
+  EXPECT_EQ(Show(app, "⍕'F.B' ⎕WI 'status'", "busy"), "1 1 0");
+  app.Screenshot("nagging-page");
+  // Stopping it ends the page.
+  out = Step(app, "X←'F.B' ⎕WI 'stop'", "stop");
+  EXPECT_EQ(Count(out, "\nerror F.B\n"), 1u) << out;
+
+  // A page whose script never ends answers nothing; a program waiting for
+  // it is interrupted as any other, the session taking the key meanwhile.
+  out = Step(app, "X←'F.B' ⎕WI 'load' '" + server.Url("/busy.html") + "'", "busy");
+  EXPECT_EQ(Count(out, "\nready F.B\n"), 1u) << out;
   const size_t before = app.SessionText().size();
   app.TypeLine("X←'F.B' ⎕WI 'text'");
   app.Key("ctrl+period");
@@ -459,11 +466,11 @@ TEST(BrowserJourney, PagesReadWholeAndNeverHoldTheWindows) {
       30000));
   EXPECT_NE(app.SessionText().find("INTERRUPT", before), std::string::npos)
       << app.SessionText().substr(before);
-  app.Screenshot("nagging-page");
 
-  // The next page replaces it.
+  // The next page replaces either.
   out = Step(app, "X←'F.B' ⎕WI 'load' '" + server.Url("/cafe.html") + "'", "after");
   EXPECT_EQ(Count(out, "\nready F.B\n"), 1u) << out;
+  EXPECT_EQ(Count(out, "\nerror F.B\n"), 0u) << out;
   EXPECT_EQ(Show(app, "'F.B' ⎕WI 'caption'", "capafter"), "Caf\xC3\xA9");
   app.TypeLine("'F' ⎕WI 'delete' ⋄ 'closed'");
   EXPECT_TRUE(app.WaitForSessionText("\nclosed\n", 15000)) << app.SessionText();

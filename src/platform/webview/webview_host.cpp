@@ -169,6 +169,7 @@ void Host::Exchange(int fd, int wake, uint64_t generation) {
         std::lock_guard lock(mutex_);
         told = Sort(reader);
         notifier = notifier_;
+        if (!reader.Partial(arrivingSerial_, arrivingBytes_)) arrivingSerial_ = 0;
       }
       if (told && notifier) notifier();
     }
@@ -220,6 +221,11 @@ Host::Answer Host::TakeReply(uint32_t serial, Message& reply) {
     return Answer::kAnswered;
   }
   return running_ && awaited_.count(serial) != 0 ? Answer::kWaiting : Answer::kGone;
+}
+
+size_t Host::Arriving(uint32_t serial) const {
+  std::lock_guard lock(mutex_);
+  return serial != 0 && serial == arrivingSerial_ ? arrivingBytes_ : 0;
 }
 
 void Host::Forget(uint32_t serial) {

@@ -62,6 +62,9 @@ class Host {
   Answer TakeReply(uint32_t serial, Message& reply);
   // The reply to that request is not wanted any more.
   void Forget(uint32_t serial);
+  // How much of the reply to that request has arrived while it is not whole
+  // (it grows while a long answer comes); 0 when none of it has.
+  size_t Arriving(uint32_t serial) const;
 
   // The events that have come, oldest first.
   std::vector<Message> TakeEvents();
@@ -92,6 +95,8 @@ class Host {
   std::string outbox_;              // frames not yet written
   std::set<uint32_t> awaited_;      // requests whose replies are wanted
   std::map<uint32_t, Message> replies_;
+  uint32_t arrivingSerial_ = 0;  // the message coming in piece by piece
+  size_t arrivingBytes_ = 0;
   std::deque<Message> events_;
   std::function<void()> notifier_;
   std::thread thread_;

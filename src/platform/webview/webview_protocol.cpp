@@ -87,6 +87,18 @@ void FrameReader::Parse() {
   if (broken_) buffer_.clear();
 }
 
+bool FrameReader::Partial(uint32_t& serial, size_t& bytes) const {
+  if (broken_) return false;
+  const size_t available = buffer_.size() - start_;
+  // The serial number lies after the length, the kind, the operation and
+  // the view.
+  constexpr size_t kSerialEnd = kLengthBytes + 1 + 1 + 4 + 4;
+  if (available < kSerialEnd) return false;
+  serial = uint32_t(GetLittle(buffer_, start_ + kLengthBytes + 6, 4));
+  bytes = available;
+  return true;
+}
+
 std::optional<Message> FrameReader::Next() {
   if (taken_ >= ready_.size()) {
     ready_.clear();

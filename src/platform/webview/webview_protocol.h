@@ -29,7 +29,8 @@ enum class Op : uint8_t {
   Destroy = 3,    // the view goes
   Load = 4,       // text = the URL
   GetString = 5,  // number = the key (StringKey); reply: number kAnswered and the text, or
-                  // kTooLong (no text) when the text would not fit in a frame
+                  // kTooLong (no text) when the text would not fit in a frame, or
+                  // kNoAnswer (text: why) when the page cannot answer now
   GetFlag = 6,    // number = the key (FlagKey); reply: number 0 or 1
   Command = 7,    // number = the command (CommandCode)
   Print = 8,      // text = the PDF file to write; reply: number 0 done, else text = the reason
@@ -45,6 +46,7 @@ enum class Op : uint8_t {
 // The numbers of a GetString reply.
 inline constexpr int64_t kAnswered = 0;
 inline constexpr int64_t kTooLong = 1;
+inline constexpr int64_t kNoAnswer = 2;
 inline constexpr int64_t kNoView = -1;
 
 // The texts are UTF-8, but for Html: the page's source as its bytes came,
@@ -86,6 +88,10 @@ class FrameReader {
   // The next whole message, when one has arrived.
   std::optional<Message> Next();
   bool Broken() const { return broken_; }
+  // The message that has begun to arrive but is not whole yet: its serial
+  // number and the bytes of it read so far; false when none has (or its
+  // header is not in yet).
+  bool Partial(uint32_t& serial, size_t& bytes) const;
 
  private:
   void Parse();

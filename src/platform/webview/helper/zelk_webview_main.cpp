@@ -39,6 +39,18 @@ struct View {
   // A failure was reported for the navigation under way: its finish is not.
   bool failed = false;
   std::string requested;  // the address last asked for
+  // The script dialogs answered in the last second, and when the last one
+  // was: a page that asks without end loops in its script, which then
+  // answers nothing else.
+  gint64 dialogsSince = 0;
+  int dialogs = 0;
+  gint64 lastDialog = 0;
+  // A navigation asked for that has not begun (CommandCode, or 0 for a
+  // load of `requested`), kept to be done again in a new web process when
+  // the page's process does not take it.
+  int64_t pending = -1;
+  // The page's process is being ended here: that is no crash to report.
+  bool ending = false;
 };
 std::map<uint32_t, std::unique_ptr<View>> views;
 
@@ -89,10 +101,24 @@ View* ViewOf(WebKitWebView* web) {
   return nullptr;
 }
 
+void OnResponsive(WebKitWebView* web, GParamSpec*, gpointer);
+
+// A page that has asked more than this many script dialogs within a second
+// and asked one just now is looping in its script.
+constexpr int kDialogStorm = 10;
+
+bool Looping(const View* view) {
+  const gint64 now = g_get_monotonic_time();
+  return view->dialogs >= kDialogStorm && now - view->lastDialog < G_USEC_PER_SEC / 2;
+}
+
 void OnLoadChanged(WebKitWebView* web, WebKitLoadEvent event, gpointer) {
   View* view = ViewOf(web);
   if (!view) return;
-  if (event == WEBKIT_LOAD_STARTED) view->failed = false;
+  if (event == WEBKIT_LOAD_STARTED) {
+    view->failed = false;
+    view->pending = -1;
+  }
   if (event != WEBKIT_LOAD_FINISHED) return;
   if (view->failed) {
     // WebKit finishes a failed navigation too; it was reported as failed.
@@ -128,6 +154,11 @@ gboolean OnLoadFailed(WebKitWebView* web, WebKitLoadEvent, gchar* uri, GError* e
 void OnProcessEnded(WebKitWebView* web, WebKitWebProcessTerminationReason reason, gpointer) {
   if (View* view = ViewOf(web)) {
     view->failed = false;
+    view->dialogs = 0;
+    if (view->ending) {
+      view->ending = false;
+      return;
+    }
     Event(view->id, Op::Crashed, reason,
           reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "the page used too much memory"
                                                               : "the page's web process ended");
@@ -137,7 +168,16 @@ void OnProcessEnded(WebKitWebView* web, WebKitWebProcessTerminationReason reason
 // A script dialog is answered at once, as dismissed: alert is seen,
 // confirm and the question before leaving say yes to nothing but leaving,
 // prompt gives no text.  Nobody is asked, and the page goes on.
-gboolean OnScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer) {
+gboolean OnScriptDialog(WebKitWebView* web, WebKitScriptDialog* dialog, gpointer) {
+  if (View* view = ViewOf(web)) {
+    const gint64 now = g_get_monotonic_time();
+    if (now - view->dialogsSince > G_USEC_PER_SEC) {
+      view->dialogsSince = now;
+      view->dialogs = 0;
+    }
+    ++view->dialogs;
+    view->lastDialog = now;
+  }
   switch (webkit_script_dialog_get_dialog_type(dialog)) {
     case WEBKIT_SCRIPT_DIALOG_CONFIRM:
       webkit_script_dialog_confirm_set_confirmed(dialog, FALSE);
@@ -250,11 +290,20 @@ void AskScript(View* view, const Message& request, const char* script) {
 
 void GetString(View* view, const Message& request) {
   using zelk::webview::StringKey;
-  switch (StringKey(request.number)) {
+  const StringKey key = StringKey(request.number);
+  const gchar* title = webkit_web_view_get_title(view->web);
+  // A page that loops in its script answers nothing it must be asked.
+  const bool pageAsked = key == StringKey::Text || key == StringKey::Selection ||
+                         key == StringKey::Html ||
+                         (key == StringKey::Caption && (!title || !*title));
+  if (pageAsked && Looping(view)) {
+    Reply(request, zelk::webview::kNoAnswer, "the page loops in its script");
+    return;
+  }
+  switch (key) {
     case StringKey::Caption: {
       // WebKit's own title needs nothing of the page; it can still be
       // empty just after the finish, when the page is asked.
-      const gchar* title = webkit_web_view_get_title(view->web);
       if (title && *title) {
         Reply(request, zelk::webview::kAnswered, title);
         return;
@@ -346,6 +395,8 @@ void Create(const Message& request) {
   g_signal_connect(view->web, "web-process-terminated", G_CALLBACK(OnProcessEnded), nullptr);
   g_signal_connect(view->web, "button-press-event", G_CALLBACK(OnButtonPress), nullptr);
   g_signal_connect(view->web, "script-dialog", G_CALLBACK(OnScriptDialog), nullptr);
+  g_signal_connect(view->web, "notify::is-web-process-responsive", G_CALLBACK(OnResponsive),
+                   nullptr);
   g_signal_connect(webkit_web_view_get_editor_state(view->web), "changed",
                    G_CALLBACK(OnEditorState), GUINT_TO_POINTER(view->id));
   // A page that names no charset is read as UTF-8.
@@ -357,6 +408,41 @@ void Create(const Message& request) {
   const int64_t plug = int64_t(gtk_plug_get_id(GTK_PLUG(view->plug)));
   views[view->id] = std::move(view);
   Reply(request, plug);
+}
+
+// Ends the page's web process (WebKit starts a new one for what comes
+// next), without reporting it as a crash.
+void EndPage(View* view) {
+  view->ending = true;
+  view->dialogs = 0;
+  webkit_web_view_terminate_web_process(view->web);
+}
+
+// Loads the address asked for, or goes back, forward or reloads.
+void Navigate(View* view, int64_t how) {
+  view->pending = how;
+  using zelk::webview::CommandCode;
+  if (how == 0) webkit_web_view_load_uri(view->web, view->requested.c_str());
+  else if (how == int64_t(CommandCode::Back)) webkit_web_view_go_back(view->web);
+  else if (how == int64_t(CommandCode::Forward)) webkit_web_view_go_forward(view->web);
+  else if (how == int64_t(CommandCode::Reload)) webkit_web_view_reload(view->web);
+}
+
+// A navigation the page's process does not take (it loops in its script)
+// goes to a new process: the looping page is left.
+void NavigateAway(View* view, int64_t how) {
+  if (Looping(view)) EndPage(view);
+  Navigate(view, how);
+}
+
+// The page's process stopped answering with a navigation asked for: the
+// navigation goes to a new process.
+void OnResponsive(WebKitWebView* web, GParamSpec*, gpointer) {
+  View* view = ViewOf(web);
+  if (!view || webkit_web_view_get_is_web_process_responsive(web) || view->pending < 0) return;
+  const int64_t how = view->pending;
+  EndPage(view);
+  Navigate(view, how);
 }
 
 void Handle(const Message& request) {
@@ -386,7 +472,7 @@ void Handle(const Message& request) {
       return;
     case Op::Load:
       view->requested = request.text;
-      webkit_web_view_load_uri(view->web, request.text.c_str());
+      NavigateAway(view, 0);
       Reply(request, 0);
       return;
     case Op::GetString:
@@ -404,10 +490,19 @@ void Handle(const Message& request) {
     }
     case Op::Command:
       switch (CommandCode(request.number)) {
-        case CommandCode::Abort: webkit_web_view_stop_loading(view->web); break;
-        case CommandCode::Back: webkit_web_view_go_back(view->web); break;
-        case CommandCode::Forward: webkit_web_view_go_forward(view->web); break;
-        case CommandCode::Reload: webkit_web_view_reload(view->web); break;
+        case CommandCode::Abort:
+          view->pending = -1;
+          if (Looping(view)) {
+            // Stopping a page that loops in its script ends it.
+            EndPage(view);
+            Event(view->id, Op::Failed, 0, "the page was stopped");
+          } else {
+            webkit_web_view_stop_loading(view->web);
+          }
+          break;
+        case CommandCode::Back:
+        case CommandCode::Forward:
+        case CommandCode::Reload: NavigateAway(view, request.number); break;
       }
       Reply(request, 0);
       return;
