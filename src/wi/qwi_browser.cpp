@@ -41,15 +41,9 @@ namespace {
 using webview::Host;
 using webview::Op;
 
-// How long a question to the helper may take (a busy page, a loaded
-// machine); ZELK_WEBVIEW_ANSWER_MS sets another time (tests shorten it).
-int AnswerMs() {
-  if (const char* text = std::getenv("ZELK_WEBVIEW_ANSWER_MS"); text != nullptr && *text != '\0') {
-    const long ms = std::strtol(text, nullptr, 10);
-    if (ms > 0 && ms < 3600000) return int(ms);
-  }
-  return 10000;
-}
+// How long a question to the helper may take while nothing of its answer
+// comes (a busy page, a loaded machine), in milliseconds.
+constexpr int kAnswerMs = 10000;
 // A page printed: WebKit lays the whole document out first.
 constexpr int kPrintMs = 60000;
 // The pause of a program waiting for the helper between its looks.
@@ -594,7 +588,7 @@ int QwiBrowser::AskPage(int member, uint8_t* result, int64_t room) {
                                                   : StringKey::Url;
       std::string text;
       if (live) {
-        if (int code = AskHelper(task, Op::GetString, view, int64_t(key), {}, AnswerMs(), reply);
+        if (int code = AskHelper(task, Op::GetString, view, int64_t(key), {}, kAnswerMs, reply);
             code != 0)
           return code;
         // More than a message can carry: more than any workspace holds.
@@ -607,7 +601,7 @@ int QwiBrowser::AskPage(int member, uint8_t* result, int64_t room) {
       bool flags[3] = {false, false, false};
       const FlagKey keys[3] = {FlagKey::Loading, FlagKey::Back, FlagKey::Forward};
       for (int i = 0; i < 3 && live; ++i) {
-        if (int code = AskHelper(task, Op::GetFlag, view, int64_t(keys[i]), {}, AnswerMs(), reply);
+        if (int code = AskHelper(task, Op::GetFlag, view, int64_t(keys[i]), {}, kAnswerMs, reply);
             code != 0)
           return code;
         flags[i] = reply.number != 0;
@@ -618,7 +612,7 @@ int QwiBrowser::AskPage(int member, uint8_t* result, int64_t room) {
       if (room < int64_t(xarray::kEmptyMatrixBytes)) return qwi_error::kWsFull;
       if (live) {
         if (int code = AskHelper(task, Op::GetString, view, int64_t(StringKey::Selection), {},
-                                 AnswerMs(), reply);
+                                 kAnswerMs, reply);
             code != 0)
           return code;
         if (reply.number == webview::kTooLong) return qwi_error::kWsFull;
