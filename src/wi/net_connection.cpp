@@ -9,6 +9,7 @@
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -46,7 +47,37 @@ std::string OpenSslReason() {
   return reason != nullptr ? reason : "error " + std::to_string(code);
 }
 
+sigset_t PipeSignal() {
+  sigset_t pipe;
+  sigemptyset(&pipe);
+  sigaddset(&pipe, SIGPIPE);
+  return pipe;
+}
+
 }  // namespace
+
+NoPipeSignal::NoPipeSignal() {
+  const sigset_t pipe = PipeSignal();
+  sigset_t pending;
+  sigpending(&pending);
+  wasPending_ = sigismember(&pending, SIGPIPE) == 1;
+  pthread_sigmask(SIG_BLOCK, &pipe, &previous_);
+}
+
+NoPipeSignal::~NoPipeSignal() {
+  // The failed call's errno is what its caller reads next.
+  const int saved = errno;
+  const sigset_t pipe = PipeSignal();
+  sigset_t pending;
+  sigpending(&pending);
+  if (!wasPending_ && sigismember(&pending, SIGPIPE) == 1) {
+    // The signal a failed write raised goes, unseen.
+    const timespec now{0, 0};
+    sigtimedwait(&pipe, nullptr, &now);
+  }
+  pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+  errno = saved;
+}
 
 NetConnection::NetConnection(QwiTaskSite* task, int32_t timeoutMs, int64_t totalMs)
     : task_(task), timeoutMs_(std::max<int32_t>(timeoutMs, 0)),
@@ -65,6 +96,7 @@ void NetConnection::Close() {
   if (tls_ != nullptr && descriptor_ >= 0) {
     // The farewell goes if the connection takes it at once; nobody waits
     // for the answer.
+    NoPipeSignal quiet;
     ERR_clear_error();
     SSL_shutdown(tls_);
     ERR_clear_error();
@@ -182,7 +214,11 @@ int NetConnection::StartTls(const std::string& serverName) {
   }
   for (;;) {
     ERR_clear_error();
-    const int result = SSL_connect(tls_);
+    int result;
+    {
+      NoPipeSignal quiet;
+      result = SSL_connect(tls_);
+    }
     if (result == 1) return 0;
     const long verified = SSL_get_verify_result(tls_);
     if (verified != X509_V_OK) {
@@ -202,6 +238,7 @@ void NetConnection::SendNoWait(std::string_view bytes) {
   if (descriptor_ < 0) return;
   if (tls_ != nullptr) {
     size_t written = 0;
+    NoPipeSignal quiet;
     ERR_clear_error();
     SSL_write_ex(tls_, bytes.data(), bytes.size(), &written);
     ERR_clear_error();
@@ -217,7 +254,11 @@ int NetConnection::SendAll(std::string_view bytes) {
     if (tls_ != nullptr) {
       size_t written = 0;
       ERR_clear_error();
-      const int result = SSL_write_ex(tls_, bytes.data() + sent, bytes.size() - sent, &written);
+      int result;
+      {
+        NoPipeSignal quiet;
+        result = SSL_write_ex(tls_, bytes.data() + sent, bytes.size() - sent, &written);
+      }
       if (result == 1) {
         sent += written;
       } else if (int failure = WaitForTls(result); failure != 0) {
@@ -251,7 +292,12 @@ int NetConnection::Receive(std::string& into, size_t most, bool& ended) {
       into.resize(before + most);
       size_t got = 0;
       ERR_clear_error();
-      const int result = SSL_read_ex(tls_, into.data() + before, most, &got);
+      int result;
+      {
+        // Reading may write too (an alert, a key update).
+        NoPipeSignal quiet;
+        result = SSL_read_ex(tls_, into.data() + before, most, &got);
+      }
       into.resize(before + (result == 1 ? got : 0));
       if (result == 1) return 0;
       if (SSL_get_error(tls_, result) == SSL_ERROR_ZERO_RETURN) {

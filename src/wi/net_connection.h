@@ -8,6 +8,8 @@
 // deadline, so that a peer that stalls or drips bytes cannot hold the task.
 #pragma once
 
+#include <signal.h>
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -33,6 +35,21 @@ inline constexpr int kUntrustedCertificate = -2002;
 // encrypted to another machine, and the program did not allow it.
 inline constexpr int kPlainLogin = -2003;
 }  // namespace net_error
+
+// While one stands, a write on this thread to a connection the peer has
+// closed fails with EPIPE instead of raising SIGPIPE, which would end the
+// process: OpenSSL writes to the socket itself, without MSG_NOSIGNAL.
+class NoPipeSignal {
+ public:
+  NoPipeSignal();
+  ~NoPipeSignal();
+  NoPipeSignal(const NoPipeSignal&) = delete;
+  NoPipeSignal& operator=(const NoPipeSignal&) = delete;
+
+ private:
+  sigset_t previous_;
+  bool wasPending_ = false;  // a SIGPIPE waited already, not ours to take
+};
 
 class NetConnection {
  public:

@@ -9,7 +9,10 @@
 #include <arpa/inet.h>
 #include <ifaddrs.h>
 #include <netinet/in.h>
+#include <pthread.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -357,6 +360,28 @@ TEST_F(NetTlsTest, ALoginInTheClearToAnotherMachineIsRefusedUntilAllowed) {
   const auto [code, body] = client.Fetch("http://" + where(http) + "/private");
   EXPECT_EQ(code, 200);
   EXPECT_EQ(body, Internal("welcome"));
+}
+
+// OpenSSL writes to its socket without MSG_NOSIGNAL: a peer that has gone
+// must give the writer EPIPE, not a SIGPIPE that ends the whole program.
+TEST(NoPipeSignal, AWriteToAGonePeerFailsQuietly) {
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  close(ends[0]);
+  sigset_t before;
+  pthread_sigmask(SIG_SETMASK, nullptr, &before);
+  {
+    NoPipeSignal quiet;
+    errno = 0;
+    EXPECT_EQ(write(ends[1], "x", 1), -1);
+    EXPECT_EQ(errno, EPIPE);
+  }
+  close(ends[1]);
+  sigset_t after, pending;
+  pthread_sigmask(SIG_SETMASK, nullptr, &after);
+  EXPECT_EQ(sigismember(&after, SIGPIPE), sigismember(&before, SIGPIPE));
+  sigpending(&pending);
+  EXPECT_EQ(sigismember(&pending, SIGPIPE), 0);
 }
 
 }  // namespace
