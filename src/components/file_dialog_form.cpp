@@ -224,6 +224,12 @@ TFileDialogForm::TFileDialogForm(bool saving, const std::string& title, const Pa
 
   Renumber();
   GoTo(folder);
+  // Saving: the keys go to the name, its text selected, so that a typed
+  // name replaces the one offered and Return saves under it.
+  if (saving_) {
+    name_->SetFocus();
+    name_->SetSelection(0, name_->GetText().ToStdString().size());
+  }
 }
 
 TFileDialogForm::~TFileDialogForm() = default;

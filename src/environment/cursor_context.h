@@ -85,6 +85,7 @@ class CursorContext {
   bool canLocalise = false;
   bool lineHasStop = false;
   std::string token;     // host characters
+  std::string helpWord;  // what Show Help looks up: the symbol at the offset, else the token
   int nameClass = 15;    // without the localised bit; 9 system name, 15 none
   intptr_t symbol = 0;   // 0 when not found
   os::Point mousePosition;
