@@ -10,6 +10,7 @@
 #include "components/combo_box.h"
 #include "components/edit.h"
 #include "components/label.h"
+#include "components/message_box.h"
 #include "components/message_box_hook.h"
 #include "components/scroll_bars.h"
 #include "host/host_paths.h"
@@ -245,6 +246,8 @@ void TFileDialogForm::ChooseFolders() {
 }
 
 bool TFileDialogForm::Run() {
+  // Over the window it was asked from, as a message box opens.
+  PlaceOverFrontWindow(*this);
   ShowModal();
   return !chosen_.empty();
 }

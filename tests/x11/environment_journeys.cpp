@@ -178,8 +178,8 @@ TEST(EnvironmentJourney, AChartFromTheChartDialogIsWholeAtOnce) {
   EXPECT_EQ(app.Ask("titles"), "File\nEdit\nChart\nWindow\nHelp\n");
 }
 
-// Preferences and the Display Variable dialog open centred over the
-// session, with a window manager or without one; Shift+F10 opens the
+// Preferences, the Display Variable dialog and the Save As dialog open
+// centred over the session, with a window manager or without one; Shift+F10 opens the
 // context menu of the name at the caret.
 TEST(EnvironmentJourney, DialogsOpenOverTheSessionAndShiftF10OpensTheContextMenu) {
   App app;
@@ -190,7 +190,8 @@ TEST(EnvironmentJourney, DialogsOpenOverTheSessionAndShiftF10OpensTheContextMenu
     const char* title;
   };
   for (const Dialog& d : {Dialog{"Options", "Preferences", "Preferences"},
-                          Dialog{"Edit", "Display Variable", "Display Variable"}}) {
+                          Dialog{"Edit", "Display Variable", "Display Variable"},
+                          Dialog{"File", "Save As", "Save"}}) {
     SCOPED_TRACE(d.title);
     ASSERT_TRUE(app.ChooseMenu(d.menu, d.item));
     ASSERT_TRUE(app.WaitForWindow(d.title, 5000, true)) << app.ActiveTitle();
