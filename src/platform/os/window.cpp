@@ -651,6 +651,9 @@ bool Window::WriteSnapshotPng(const std::string& path) const {
 
 void Window::NoteSystemMove(int32_t left, int32_t top) {
   content_ = content_.Offset(left - content_.left, top - content_.top);
+  // The frame the window manager put round it is known from now on, for the
+  // windows of its kind not shown yet as well.
+  if (visible_) Insets();
   // A window manager that learns of the window only as it maps it takes the
   // place asked for as its frame's, so the content lands lower and further
   // right by the frame.  Once, soon after the request, the content is sent
