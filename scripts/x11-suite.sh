@@ -17,6 +17,7 @@ done
 xvfb_pid=""
 wm_pid=""
 cleanup() {
+  echo "== the real-X suite took ${SECONDS}s"
   if [ -n "$wm_pid" ]; then kill "$wm_pid" 2>/dev/null || true; wait "$wm_pid" 2>/dev/null || true; fi
   if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; fi
 }
