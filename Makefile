@@ -13,6 +13,14 @@ MAXLOAD    ?= $(JOBS)
 # precompiled headers it compiles this tree in half the time g++ takes), else
 # g++.  A build folder keeps the compiler it was made with.
 COMPILER   ?= $(if $(shell command -v clang++ 2>/dev/null),clang++,g++)
+# The build tool of a new build folder: Ninja when there is one (a layer's
+# sources start compiling before the layers below it are archived, where
+# make waits for each whole layer), else make.  A build folder keeps its own.
+GENERATOR  ?= $(if $(shell command -v ninja 2>/dev/null),Ninja,Unix Makefiles)
+new_folder  = $(if $(wildcard $(1)/CMakeCache.txt),,-G "$(GENERATOR)")
+# The benchmarks are built with the program (make bench runs them); CI, which
+# never runs them, leaves them out with BENCH=OFF.
+BENCH      ?= ON
 
 .PHONY: all deps build run run-terminal run-window test asan-config asan-build asan-test tsan-test fuzz bench goldens clean
 
@@ -22,7 +30,8 @@ deps:
 	@./scripts/install-deps.sh
 
 $(BUILD_DIR)/CMakeCache.txt: | deps
-	CXX=$(COMPILER) cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release
+	CXX=$(COMPILER) cmake -S . -B $(BUILD_DIR) $(call new_folder,$(BUILD_DIR)) -DCMAKE_BUILD_TYPE=Release \
+		-DZELK_BENCH=$(BENCH)
 
 build: deps $(BUILD_DIR)/CMakeCache.txt
 	cmake --build $(BUILD_DIR) -j $(JOBS) -- -l $(MAXLOAD)
@@ -47,8 +56,9 @@ test: build
 # The sanitized build: everything under AddressSanitizer and
 # UndefinedBehaviorSanitizer at -O1 with line tables (assertions on), and,
 # with clang, the libraries instrumented for libFuzzer and the fuzz targets
-# beside the tests.  The unit tests run as shards, two for each core (a
-# sanitized process is slow to start).
+# beside the tests (the real-X suite is left out: CI runs it from the release
+# build).  The unit tests run as shards, two for each core (a sanitized
+# process is slow to start).
 # A build folder made before keeps its compiler: the fuzz targets come with
 # a clang one.
 ASAN_SHARDS   ?= $(shell echo $$(( $(JOBS) * 2 )))
@@ -57,9 +67,9 @@ ASAN_CLANG     = $(filter clang%,$(notdir $(ASAN_COMPILER)))
 ASAN_FUZZ      = $(if $(ASAN_CLANG),ON,OFF)
 ASAN_DEBUG     = $(if $(ASAN_CLANG),-O1 -gline-tables-only,-O1 -g1)
 asan-config: deps
-	CXX=$(ASAN_COMPILER) cmake -S . -B $(ASAN_DIR) -DCMAKE_BUILD_TYPE=Debug \
+	CXX=$(ASAN_COMPILER) cmake -S . -B $(ASAN_DIR) $(call new_folder,$(ASAN_DIR)) -DCMAKE_BUILD_TYPE=Debug \
 		-DCMAKE_CXX_FLAGS_DEBUG="$(ASAN_DEBUG)" -DZELK_SANITIZE=ON -DZELK_FUZZ=$(ASAN_FUZZ) \
-		-DZELK_BENCH=OFF -DZELK_UNIT_SHARDS=$(ASAN_SHARDS)
+		-DZELK_BENCH=OFF -DZELK_X11_SUITE=OFF -DZELK_UNIT_SHARDS=$(ASAN_SHARDS)
 
 asan-build: asan-config
 	cmake --build $(ASAN_DIR) -j $(JOBS) -- -l $(MAXLOAD)
@@ -73,8 +83,8 @@ asan-test: asan-build
 # The baton's tests under ThreadSanitizer: many tasks yielding, sleeping
 # and posting main-thread calls, with no data race.  Builds only them.
 tsan-test: deps
-	CXX=$(COMPILER) cmake -S . -B $(TSAN_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELK_TSAN=ON \
-		-DZELK_BENCH=OFF -DZELK_PCH=OFF
+	CXX=$(COMPILER) cmake -S . -B $(TSAN_DIR) $(call new_folder,$(TSAN_DIR)) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+		-DZELK_TSAN=ON -DZELK_BENCH=OFF -DZELK_PCH=OFF
 	cmake --build $(TSAN_DIR) --target zelk_task_tests -j $(JOBS) -- -l $(MAXLOAD)
 	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 $(TSAN_DIR)/zelk_task_tests
 

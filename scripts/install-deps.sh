@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  cmake make g++ pkg-config
+  cmake make ninja-build g++ pkg-config
   libgtest-dev libgmock-dev googletest
   libbenchmark-dev
   libedit-dev
