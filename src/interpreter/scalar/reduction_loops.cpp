@@ -171,6 +171,18 @@ void UpInSlices(AttentionTicker& ticker, int64_t n, Body body) {
 
 constexpr int64_t kMostInt32 = 2147483647, kLeastInt32 = -kMostInt32 - 1;
 
+// The sums of the positive and of the negative elements of a vector of n
+// integers, at most one attention tick's worth at a time.
+SignedSums SumsBySign(AttentionTicker& ticker, const uint8_t* data, int64_t n, CpuLevel level) {
+  SignedSums signs;
+  UpInSlices(ticker, n, [&](int64_t from, int64_t take) {
+    const SignedSums part = SumIntegersBySign(data + 4 * from, take, level);
+    signs.positive += part.positive;
+    signs.negative += part.negative;
+  });
+  return signs;
+}
+
 // +/ of one vector of n integers, as IntegerFold would fold it: kDone with the
 // sum, kOverflow where some step leaves 32 bits, kNotHandled where the sums
 // cannot tell whether one does.  The steps' sums are the sums of the last k
@@ -178,25 +190,10 @@ constexpr int64_t kMostInt32 = 2147483647, kLeastInt32 = -kMostInt32 - 1;
 // the positive ones, and the last is the total.
 int SumIntegerVector(AttentionTicker& ticker, const uint8_t* data, int64_t n, CpuLevel level,
                      int32_t& value) {
-  IntegerSum sum;
-  UpInSlices(ticker, n, [&](int64_t from, int64_t take) {
-    const IntegerSum part = SumIntegers(data + 4 * from, take, level);
-    sum.total += part.total;
-    sum.largest = std::max(sum.largest, part.largest);
-    sum.smallest = std::min(sum.smallest, part.smallest);
-  });
-  if (sum.total > kMostInt32 || sum.total < kLeastInt32) return intk::kOverflow;
-  value = int32_t(sum.total);
-  // Bounds of both sign sums at once (n < 2^31 and |x| ≤ 2^31: no overflow).
-  if (n * std::max<int64_t>(sum.largest, 0) <= kMostInt32 &&
-      n * std::min<int64_t>(sum.smallest, 0) >= kLeastInt32)
-    return intk::kDone;
-  SignedSums signs;
-  UpInSlices(ticker, n, [&](int64_t from, int64_t take) {
-    const SignedSums part = SumIntegersBySign(data + 4 * from, take, level);
-    signs.positive += part.positive;
-    signs.negative += part.negative;
-  });
+  const SignedSums signs = SumsBySign(ticker, data, n, level);
+  const int64_t total = signs.positive + signs.negative;
+  if (total > kMostInt32 || total < kLeastInt32) return intk::kOverflow;
+  value = int32_t(total);
   if (signs.positive <= kMostInt32 && signs.negative >= kLeastInt32) return intk::kDone;
   return typedloop::kNotHandled;
 }
@@ -254,25 +251,9 @@ int SumIntegerVectorsToFloat(Workspace& ws, const ReductionCall& call) {
   const int64_t n = call.length;
   for (int64_t o = 0; o < call.outer; ++o) {
     const uint8_t* vector = call.argument + 4 * n * o;
-    IntegerSum sum;
-    UpInSlices(ticker, n, [&](int64_t from, int64_t take) {
-      const IntegerSum part = SumIntegers(vector + 4 * from, take, level);
-      sum.total += part.total;
-      sum.largest = std::max(sum.largest, part.largest);
-      sum.smallest = std::min(sum.smallest, part.smallest);
-    });
-    const int64_t magnitude = std::max(-int64_t(sum.smallest), int64_t(sum.largest));
-    bool exact = magnitude <= kExactDoubles / n;
-    if (!exact) {
-      SignedSums signs;
-      UpInSlices(ticker, n, [&](int64_t from, int64_t take) {
-        const SignedSums part = SumIntegersBySign(vector + 4 * from, take, level);
-        signs.positive += part.positive;
-        signs.negative += part.negative;
-      });
-      exact = signs.positive - signs.negative <= kExactDoubles;
-    }
-    double value = double(sum.total);
+    const SignedSums signs = SumsBySign(ticker, vector, n, level);
+    const bool exact = signs.positive - signs.negative <= kExactDoubles;
+    double value = double(signs.positive + signs.negative);
     if (!exact) {
       FoldVector(ticker, AsDouble<IntegerAt>{IntegerAt{call.argument}}, n * o, n,
                  [&](double x, double& acc) {

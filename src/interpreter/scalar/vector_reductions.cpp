@@ -19,31 +19,21 @@ inline const LooseDouble* Doubles(const uint8_t* data) {
   return reinterpret_cast<const LooseDouble*>(data);
 }
 
-struct SumKernel {
-  template <CpuLevel>
-  ZELK_ALWAYS_INLINE static IntegerSum Run(const uint8_t* data, int64_t n) {
-    const LooseInt* x = Ints(data);
-    int64_t total = 0;
-    int32_t largest = INT32_MIN, smallest = INT32_MAX;
-    for (int64_t i = 0; i < n; ++i) {
-      total += x[i];
-      largest = std::max(largest, int32_t(x[i]));
-      smallest = std::min(smallest, int32_t(x[i]));
-    }
-    return {total, largest, smallest};
-  }
-};
-
 struct SignedSumsKernel {
   template <CpuLevel>
   ZELK_ALWAYS_INLINE static SignedSums Run(const uint8_t* data, int64_t n) {
     const LooseInt* x = Ints(data);
-    int64_t positive = 0, negative = 0;
+    // Both sums of unsigned 32-bit parts, which widen without a sign at
+    // every level: the positive elements (the sign as a mask), and every
+    // element moved up by 2^31, whose sum less n·2^31 is the total.
+    uint64_t positive = 0, raised = 0;
     for (int64_t i = 0; i < n; ++i) {
-      positive += std::max(int32_t(x[i]), 0);
-      negative += std::min(int32_t(x[i]), 0);
+      const int32_t v = x[i];
+      positive += uint32_t(v & ~(v >> 31));
+      raised += uint32_t(v) ^ 0x80000000u;
     }
-    return {positive, negative};
+    const int64_t total = int64_t(raised) - n * (int64_t(1) << 31);
+    return {int64_t(positive), total - int64_t(positive)};
   }
 };
 
@@ -94,10 +84,6 @@ struct DoubleExtremeKernel {
 };
 
 }  // namespace
-
-IntegerSum SumIntegers(const uint8_t* data, int64_t n, CpuLevel level) {
-  return RunAtLevel<SumKernel>(level, data, n);
-}
 
 SignedSums SumIntegersBySign(const uint8_t* data, int64_t n, CpuLevel level) {
   return RunAtLevel<SignedSumsKernel>(level, data, n);

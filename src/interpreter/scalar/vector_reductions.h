@@ -1,6 +1,7 @@
 // Whole-vector kernels of +/ ⌈/ ⌊/ along the last axis, compiled for every
 // instruction-set level (cpu_levels.h): sums of 32-bit integers in 64-bit
-// lanes, maxima and minima in lanes, and the right-to-left sum of doubles.
+// lanes (no sum of fewer than 2^32 of them overflows), maxima and minima in
+// lanes, and the right-to-left sum of doubles.
 // They take plain pointers into a run the caller checked (the data may lie
 // on any 4-byte boundary) and know nothing of the workspace; the reduction
 // loops decide from their answers what the element loop would give.
@@ -11,15 +12,6 @@
 #include "interpreter/scalar/cpu_levels.h"
 
 namespace zelk {
-
-// n 32-bit integers summed in 64 bits (no sum of fewer than 2^32 of them
-// overflows), with their largest and smallest.
-struct IntegerSum {
-  int64_t total = 0;
-  int32_t largest = INT32_MIN;
-  int32_t smallest = INT32_MAX;
-};
-IntegerSum SumIntegers(const uint8_t* data, int64_t n, CpuLevel level);
 
 // The sums of the positive and of the negative ones among n integers: every
 // sum of some of them lies between the two.

@@ -220,19 +220,14 @@ TEST(CpuLevels, IntegerReductionsAgreeWithTheElementsAtEveryLevel) {
     for (int32_t spread : {5, 1 << 20, kMax}) {
       const std::vector<int32_t> values = Integers(random, n, spread);
       Loose<int32_t> data(values);
-      int64_t total = 0, positive = 0, negative = 0;
+      int64_t positive = 0, negative = 0;
       int32_t largest = kMin, smallest = kMax;
       for (int32_t x : values) {
-        total += x;
         (x > 0 ? positive : negative) += x;
         largest = std::max(largest, x);
         smallest = std::min(smallest, x);
       }
       for (CpuLevel level : RunningLevels()) {
-        const IntegerSum sum = SumIntegers(data.data(), n, level);
-        EXPECT_EQ(sum.total, total) << At(level, n);
-        EXPECT_EQ(sum.largest, largest) << At(level, n);
-        EXPECT_EQ(sum.smallest, smallest) << At(level, n);
         const SignedSums signs = SumIntegersBySign(data.data(), n, level);
         EXPECT_EQ(signs.positive, positive) << At(level, n);
         EXPECT_EQ(signs.negative, negative) << At(level, n);
