@@ -2,7 +2,8 @@
 // +\ and −\ of 10^7 integers and ≤\ of 10^7 booleans, each as the operator
 // runs it once its operand is known (result allocated, typed loop, result
 // released).  Beside them, plain C++ loops doing the same work on the same
-// data: the right-to-left sum with the overflow test, the maximum, the
+// data: the right-to-left sum with the overflow test and the unchecked sum
+// in 64 bits, the maximum, the
 // population count a word at a time, the running sum and the running
 // alternating sum with the overflow test stored element by element, and the
 // chain of ≤ carried bit by bit.
@@ -117,6 +118,19 @@ void BM_PlainSumIntegers(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kCount);
 }
 BENCHMARK(BM_PlainSumIntegers)->Unit(benchmark::kMillisecond);
+
+// The plain 32-bit sum with nothing checked, summed in 64 bits (the loop a
+// compiler vectorises): the fastest sum of these elements.
+void BM_PlainWideSumIntegers(benchmark::State& state) {
+  const std::vector<int32_t> v = Integers();
+  for (auto _ : state) {
+    int64_t acc = 0;
+    for (int64_t i = 0; i < kCount; ++i) acc += v[size_t(i)];
+    benchmark::DoNotOptimize(acc);
+  }
+  state.SetItemsProcessed(state.iterations() * kCount);
+}
+BENCHMARK(BM_PlainWideSumIntegers)->Unit(benchmark::kMillisecond);
 
 void BM_ReduceMaximumIntegers(benchmark::State& state) {
   BenchTask task(etype::kInteger);

@@ -74,40 +74,42 @@ void CheckDecided(Workspace& ws, bool decided, double fast, Extended extended) {
   Check(std::memcmp(&fast, &expected, sizeof fast) == 0);
 }
 
-// A one-element block decides as the single value does, in both
-// compilations.
+// A one-element block decides as the single value does, at every
+// instruction-set level the processor runs.
 template <typename Single, typename Block>
 void CheckBlock(Single single, Block block) {
   double one = 0, inBlock = 0;
   uint16_t undecided[1];
   const bool decided = single(&one);
-  for (bool fused : {false, true}) {
-    Check(decided == (block(&inBlock, undecided, fused) == 0));
+  for (CpuLevel level : kEveryCpuLevel) {
+    if (!CpuLevelRuns(level)) continue;
+    Check(decided == (block(&inBlock, undecided, level) == 0));
     if (decided) Check(std::memcmp(&one, &inBlock, sizeof one) == 0);
   }
 }
 
 void CheckBlocks(double a, double b, int32_t k) {
   CheckBlock([&](double* r) { return NearestExp(a, r); },
-             [&](double* r, uint16_t* u, bool f) { return NearestExpBlock(&a, r, 1, u, f); });
+             [&](double* r, uint16_t* u, CpuLevel f) { return NearestExpBlock(&a, r, 1, u, f); });
   CheckBlock([&](double* r) { return NearestLn(a, r); },
-             [&](double* r, uint16_t* u, bool f) { return NearestLnBlock(&a, r, 1, u, f); });
+             [&](double* r, uint16_t* u, CpuLevel f) { return NearestLnBlock(&a, r, 1, u, f); });
   CheckBlock([&](double* r) { return NearestFactorial(a, r); },
-             [&](double* r, uint16_t* u, bool f) { return NearestFactorialBlock(&a, r, 1, u, f); });
+             [&](double* r, uint16_t* u, CpuLevel f) { return NearestFactorialBlock(&a, r, 1, u, f); });
   CheckBlock([&](double* r) { return NearestPiTimes(a, r); },
-             [&](double* r, uint16_t* u, bool f) { return NearestPiTimesBlock(&a, r, 1, u, f); });
+             [&](double* r, uint16_t* u, CpuLevel f) { return NearestPiTimesBlock(&a, r, 1, u, f); });
   CheckBlock([&](double* r) { return NearestLogBase(b, a, r); },
-             [&](double* r, uint16_t* u, bool f) {
+             [&](double* r, uint16_t* u, CpuLevel f) {
                return NearestLogBaseBlock(&b, &a, r, 1, u, f);
              });
   CheckBlock([&](double* r) { return NearestCircle(k, a, r); },
-             [&](double* r, uint16_t* u, bool f) { return NearestCircleBlock(&k, &a, r, 1, u, f); });
+             [&](double* r, uint16_t* u, CpuLevel f) { return NearestCircleBlock(&k, &a, r, 1, u, f); });
   // The power block leaves integral exponents of differing values to the
   // scalar path: whatever the block decides, the scalar path decides alike.
-  for (bool fused : {false, true}) {
+  for (CpuLevel level : kEveryCpuLevel) {
+    if (!CpuLevelRuns(level)) continue;
     double inBlock = 0, one = 0;
     uint16_t undecided[1];
-    if (NearestPowerBlock(&a, &b, &inBlock, 1, undecided, fused) != 0) continue;
+    if (NearestPowerBlock(&a, &b, &inBlock, 1, undecided, level) != 0) continue;
     Check(NearestPower(a, b, &one));
     Check(std::memcmp(&one, &inBlock, sizeof one) == 0);
   }

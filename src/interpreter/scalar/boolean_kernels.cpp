@@ -36,6 +36,19 @@ inline uint32_t PackOutcomes(const uint8_t* left, const uint8_t* right, int n, C
   return word;
 }
 
+// Whole words of outcomes at an instruction-set level.
+template <int64_t LeftStep, int64_t RightStep, typename Compare>
+struct CompareWordsKernel {
+  template <CpuLevel>
+  ZELK_ALWAYS_INLINE static void Run(uint8_t* out, const uint8_t* left, const uint8_t* right,
+                                     int64_t words) {
+    for (int64_t w = 0; w < words; ++w)
+      StoreWord(out + 4 * w, PackOutcomes<LeftStep, RightStep>(left + 32 * LeftStep * w,
+                                                               right + 32 * RightStep * w, 32,
+                                                               Compare{}));
+  }
+};
+
 // One case of a comparison loop, a block of words at a time.
 template <int64_t LeftStep, int64_t RightStep, typename Compare>
 void CompareRuns(uint8_t*& out, const uint8_t*& left, const uint8_t*& right, int64_t count,
@@ -43,15 +56,14 @@ void CompareRuns(uint8_t*& out, const uint8_t*& left, const uint8_t*& right, int
   uint8_t* o = out;
   const uint8_t* l = left;
   const uint8_t* r = right;
+  const CpuLevel level = ActiveCpuLevel();
   ForEachWordBlock(ws, count, [&](int64_t first, int64_t words) {
     const int64_t elements = std::min(32 * words, count - 32 * first);
     const int64_t full = elements / 32;
-    for (int64_t w = 0; w < full; ++w) {
-      StoreWord(o, PackOutcomes<LeftStep, RightStep>(l, r, 32, compare));
-      o += 4;
-      l += 32 * LeftStep;
-      r += 32 * RightStep;
-    }
+    RunAtLevel<CompareWordsKernel<LeftStep, RightStep, Compare>>(level, o, l, r, full);
+    o += 4 * full;
+    l += 32 * LeftStep * full;
+    r += 32 * RightStep * full;
     if (const int rest = int(elements - 32 * full)) {
       // Only the run's last word is partial: stored, but `out` stays on it.
       StoreWord(o, PackOutcomes<LeftStep, RightStep>(l, r, rest, compare));
@@ -79,22 +91,45 @@ int RunComparison(uint8_t*& out, const uint8_t*& left, const uint8_t*& right, bo
   return 0;
 }
 
+struct Equal {
+  bool operator()(int32_t a, int32_t b) const { return a == b; }
+};
+struct NotEqual {
+  bool operator()(int32_t a, int32_t b) const { return a != b; }
+};
+struct Less {
+  bool operator()(int32_t a, int32_t b) const { return a < b; }
+};
+struct LessEqual {
+  bool operator()(int32_t a, int32_t b) const { return a <= b; }
+};
+
+template <typename Compare>
+void CompareWordsAt(CpuLevel level, uint8_t* out, const uint8_t* left, const uint8_t* right,
+                    bool leftIsArray, bool rightIsArray, int64_t words) {
+  if (leftIsArray && rightIsArray)
+    RunAtLevel<CompareWordsKernel<4, 4, Compare>>(level, out, left, right, words);
+  else if (leftIsArray)
+    RunAtLevel<CompareWordsKernel<4, 0, Compare>>(level, out, left, right, words);
+  else if (rightIsArray)
+    RunAtLevel<CompareWordsKernel<0, 4, Compare>>(level, out, left, right, words);
+  else
+    RunAtLevel<CompareWordsKernel<0, 0, Compare>>(level, out, left, right, words);
+}
+
 }  // namespace
 
 int IntegerEqualLoop(uint8_t*& out, const uint8_t*& left, const uint8_t*& right,
                      bool leftIsArray, bool rightIsArray, int64_t count, Workspace& ws) {
-  return RunComparison(out, left, right, leftIsArray, rightIsArray, count, ws,
-                       [](int32_t a, int32_t b) { return a == b; });
+  return RunComparison(out, left, right, leftIsArray, rightIsArray, count, ws, Equal{});
 }
 int IntegerNotEqualLoop(uint8_t*& out, const uint8_t*& left, const uint8_t*& right,
                         bool leftIsArray, bool rightIsArray, int64_t count, Workspace& ws) {
-  return RunComparison(out, left, right, leftIsArray, rightIsArray, count, ws,
-                       [](int32_t a, int32_t b) { return a != b; });
+  return RunComparison(out, left, right, leftIsArray, rightIsArray, count, ws, NotEqual{});
 }
 int IntegerLessEqualLoop(uint8_t*& out, const uint8_t*& left, const uint8_t*& right,
                          bool leftIsArray, bool rightIsArray, int64_t count, Workspace& ws) {
-  return RunComparison(out, left, right, leftIsArray, rightIsArray, count, ws,
-                       [](int32_t a, int32_t b) { return a <= b; });
+  return RunComparison(out, left, right, leftIsArray, rightIsArray, count, ws, LessEqual{});
 }
 int IntegerGreaterEqualLoop(uint8_t*& out, const uint8_t*& left, const uint8_t*& right,
                             bool leftIsArray, bool rightIsArray, int64_t count, Workspace& ws) {
@@ -102,12 +137,26 @@ int IntegerGreaterEqualLoop(uint8_t*& out, const uint8_t*& left, const uint8_t*&
 }
 int IntegerLessLoop(uint8_t*& out, const uint8_t*& left, const uint8_t*& right,
                     bool leftIsArray, bool rightIsArray, int64_t count, Workspace& ws) {
-  return RunComparison(out, left, right, leftIsArray, rightIsArray, count, ws,
-                       [](int32_t a, int32_t b) { return a < b; });
+  return RunComparison(out, left, right, leftIsArray, rightIsArray, count, ws, Less{});
 }
 int IntegerGreaterLoop(uint8_t*& out, const uint8_t*& left, const uint8_t*& right,
                        bool leftIsArray, bool rightIsArray, int64_t count, Workspace& ws) {
   return IntegerLessLoop(out, right, left, rightIsArray, leftIsArray, count, ws);
+}
+
+void CompareIntegerWords(IntegerCompareOp op, uint8_t* out, const uint8_t* left,
+                         const uint8_t* right, bool leftIsArray, bool rightIsArray, int64_t words,
+                         CpuLevel level) {
+  switch (op) {
+    case IntegerCompareOp::kEqual:
+      return CompareWordsAt<Equal>(level, out, left, right, leftIsArray, rightIsArray, words);
+    case IntegerCompareOp::kNotEqual:
+      return CompareWordsAt<NotEqual>(level, out, left, right, leftIsArray, rightIsArray, words);
+    case IntegerCompareOp::kLess:
+      return CompareWordsAt<Less>(level, out, left, right, leftIsArray, rightIsArray, words);
+    case IntegerCompareOp::kLessEqual:
+      return CompareWordsAt<LessEqual>(level, out, left, right, leftIsArray, rightIsArray, words);
+  }
 }
 
 void BooleanWordOr(uint32_t& a, uint32_t b) { a = boolop::Or::Apply(a, b); }

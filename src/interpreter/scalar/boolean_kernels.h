@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "interpreter/scalar/cpu_levels.h"
 #include "interpreter/scalar/scalar_tables.h"
 
 namespace zelk {
@@ -19,7 +20,8 @@ class Workspace;
 // `out` advances past it; a last partial word is stored with its low bits zero
 // and `out` stays on it.  A side whose `isArray` flag is false is one integer
 // compared with every element of the other side.  Pointers may be unaligned.
-// They tick the attention countdown once per 65536 elements.  Answer 0.
+// They tick the attention countdown once per 65536 elements, and run the
+// whole words at the processor's instruction-set level.  Answer 0.
 using IntegerComparisonLoop = int (*)(uint8_t*& out, const uint8_t*& left,
                                       const uint8_t*& right, bool leftIsArray,
                                       bool rightIsArray, int64_t count, Workspace& ws);
@@ -36,6 +38,12 @@ int IntegerLessLoop(uint8_t*& out, const uint8_t*& left, const uint8_t*& right,
                     bool leftIsArray, bool rightIsArray, int64_t count, Workspace& ws);
 int IntegerGreaterLoop(uint8_t*& out, const uint8_t*& left, const uint8_t*& right,
                        bool leftIsArray, bool rightIsArray, int64_t count, Workspace& ws);
+
+// `words` whole words of those outcomes (32 pairs each) at `level`.
+enum class IntegerCompareOp : uint8_t { kEqual, kNotEqual, kLess, kLessEqual };
+void CompareIntegerWords(IntegerCompareOp op, uint8_t* out, const uint8_t* left,
+                         const uint8_t* right, bool leftIsArray, bool rightIsArray, int64_t words,
+                         CpuLevel level);
 
 // --- boolean word kernels -----------------------------------------------------
 // Replace the word of 32 left booleans by the 32 results against the right

@@ -7,6 +7,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include "interpreter/engine/descriptors.h"
 #include "interpreter/engine/errors.h"
@@ -154,53 +155,105 @@ inline bool Hygiene(double value, double& result) {
 // block loop below on several at once.
 typedef double __attribute__((aligned(1), may_alias)) LooseDouble;
 
-// The block loop of + − ×: every result of the block is written with the
-// hygiene's +0, and whether one is not finite is gathered on the way: the
-// exponent bits of an infinity or a NaN are all ones, and one more carries
-// into the sign bit.  True when all are finite.  `LeftStep` and `RightStep`
-// are 1 for an array, 0 for a single value.
+// The operations of the block loops.  kChecked: the result passes the
+// hygiene (⌈ and ⌊ give one of their arguments, finite, as it is).
+struct AddOp {
+  static constexpr bool kChecked = true;
+  static double Apply(double a, double b) { return a + b; }
+};
+struct SubtractOp {
+  static constexpr bool kChecked = true;
+  static double Apply(double a, double b) { return a - b; }
+};
+struct TimesOp {
+  static constexpr bool kChecked = true;
+  static double Apply(double a, double b) { return a * b; }
+};
+// A zero divisor gives an infinity or a NaN: the block is refused, and the
+// element loop settles 0÷0 and the DOMAIN ERROR.
+struct DivideOp {
+  static constexpr bool kChecked = true;
+  static double Apply(double a, double b) { return a / b; }
+};
+struct MaximumOp {
+  static constexpr bool kChecked = false;
+  static double Apply(double a, double b) { return a > b ? a : b; }
+};
+struct MinimumOp {
+  static constexpr bool kChecked = false;
+  static double Apply(double a, double b) { return a < b ? a : b; }
+};
+
+// The block loop: every result of the block is written (with the hygiene's
+// +0), and whether one is not finite is gathered on the way: the exponent
+// bits of an infinity or a NaN are all ones, and one more carries into the
+// sign bit.  True when all are finite.  `LeftStep` and `RightStep` are 1 for
+// an array, 0 for a single value.
 template <int LeftStep, int RightStep, typename Op>
-bool ArithmeticBlock(uint8_t* out, const uint8_t* left, const uint8_t* right, int64_t n, Op op) {
-  // The result is always a new object: it overlaps neither argument.
-  const LooseDouble* __restrict a = reinterpret_cast<const LooseDouble*>(left);
-  const LooseDouble* __restrict b = reinterpret_cast<const LooseDouble*>(right);
-  LooseDouble* __restrict z = reinterpret_cast<LooseDouble*>(out);
-  constexpr uint64_t kExponent = 0x7FF0000000000000ull;
-  constexpr uint64_t kExponentOne = 0x0010000000000000ull;
-  uint64_t seen = 0;
-  for (int64_t i = 0; i < n; ++i) {
-    const double value = op(a[LeftStep * i], b[RightStep * i]);
-    z[i] = value + 0.0;
-    seen |= (std::bit_cast<uint64_t>(value) & kExponent) + kExponentOne;
+struct ArithmeticBlockKernel {
+  template <CpuLevel>
+  ZELK_ALWAYS_INLINE static bool Run(uint8_t* out, const uint8_t* left, const uint8_t* right,
+                                     int64_t n) {
+    // The result is always a new object: it overlaps neither argument.
+    const LooseDouble* __restrict a = reinterpret_cast<const LooseDouble*>(left);
+    const LooseDouble* __restrict b = reinterpret_cast<const LooseDouble*>(right);
+    LooseDouble* __restrict z = reinterpret_cast<LooseDouble*>(out);
+    constexpr uint64_t kExponent = 0x7FF0000000000000ull;
+    constexpr uint64_t kExponentOne = 0x0010000000000000ull;
+    uint64_t seen = 0;
+    for (int64_t i = 0; i < n; ++i) {
+      const double value = Op::Apply(a[LeftStep * i], b[RightStep * i]);
+      if constexpr (Op::kChecked) {
+        z[i] = value + 0.0;
+        seen |= (std::bit_cast<uint64_t>(value) & kExponent) + kExponentOne;
+      } else {
+        z[i] = value;
+      }
+    }
+    return (seen >> 63) == 0;
   }
-  return (seen >> 63) == 0;
+};
+
+template <typename Op>
+bool BlockOf(uint8_t* out, const uint8_t* left, const uint8_t* right, bool leftIsArray,
+             bool rightIsArray, int64_t n, CpuLevel level) {
+  if (leftIsArray && rightIsArray)
+    return RunAtLevel<ArithmeticBlockKernel<1, 1, Op>>(level, out, left, right, n);
+  if (leftIsArray) return RunAtLevel<ArithmeticBlockKernel<1, 0, Op>>(level, out, left, right, n);
+  if (rightIsArray) return RunAtLevel<ArithmeticBlockKernel<0, 1, Op>>(level, out, left, right, n);
+  return RunAtLevel<ArithmeticBlockKernel<0, 0, Op>>(level, out, left, right, n);
 }
 
-// + − × over the run in blocks that the compiler vectorises; a block with a
-// result that is not finite is run again element by element, which stops at
-// that element with DOMAIN ERROR's code as RunDoubleLoop does (the pointers
-// then at that element).
+// The element loop's rule for one pair of a block that was refused.
 template <typename Op>
-int RunArithmeticLoop(uint8_t*& out, const uint8_t*& left, const uint8_t*& right, bool leftIsArray,
-                      bool rightIsArray, int64_t count, Op op) {
+bool ElementOf(double a, double b, double& r) {
+  if constexpr (std::is_same_v<Op, DivideOp>) {
+    if (b == 0.0) {
+      r = 1.0;
+      return a == 0.0;  // 0÷0 is 1; anything else ÷0 is refused
+    }
+  }
+  if constexpr (!Op::kChecked) {
+    r = Op::Apply(a, b);
+    return true;
+  }
+  return Hygiene(Op::Apply(a, b), r);
+}
+
+// The run in blocks at the processor's level; a block with a result that is
+// not finite is run again element by element, which stops at that element
+// with DOMAIN ERROR's code (the pointers then at that element).
+template <typename Op>
+int RunBlocks(uint8_t*& out, const uint8_t*& left, const uint8_t*& right, bool leftIsArray,
+              bool rightIsArray, int64_t count) {
   constexpr int64_t kBlock = 512;
+  const CpuLevel level = ActiveCpuLevel();
   const int64_t leftStep = leftIsArray ? 8 : 0;
   const int64_t rightStep = rightIsArray ? 8 : 0;
   for (int64_t done = 0; done < count;) {
     const int64_t n = std::min(kBlock, count - done);
-    bool finite;
-    if (leftIsArray && rightIsArray)
-      finite = ArithmeticBlock<1, 1>(out, left, right, n, op);
-    else if (leftIsArray)
-      finite = ArithmeticBlock<1, 0>(out, left, right, n, op);
-    else if (rightIsArray)
-      finite = ArithmeticBlock<0, 1>(out, left, right, n, op);
-    else
-      finite = ArithmeticBlock<0, 0>(out, left, right, n, op);
-    if (!finite) {
-      const int status =
-          RunDoubleLoop(out, left, right, leftIsArray, rightIsArray, n,
-                        [op](double a, double b, double& r) { return Hygiene(op(a, b), r); });
+    if (!BlockOf<Op>(out, left, right, leftIsArray, rightIsArray, n, level)) {
+      const int status = RunDoubleLoop(out, left, right, leftIsArray, rightIsArray, n, ElementOf<Op>);
       if (status != 0) return status;
       done += n;
       continue;
@@ -217,50 +270,50 @@ int RunArithmeticLoop(uint8_t*& out, const uint8_t*& left, const uint8_t*& right
 
 int DoubleAddLoop(uint8_t*& out, const uint8_t*& left, const uint8_t*& right, bool leftIsArray,
                   bool rightIsArray, int64_t count) {
-  return RunArithmeticLoop(out, left, right, leftIsArray, rightIsArray, count,
-                           [](double a, double b) { return a + b; });
+  return RunBlocks<AddOp>(out, left, right, leftIsArray, rightIsArray, count);
 }
 
 int DoubleSubtractLoop(uint8_t*& out, const uint8_t*& left, const uint8_t*& right,
                        bool leftIsArray, bool rightIsArray, int64_t count) {
-  return RunArithmeticLoop(out, left, right, leftIsArray, rightIsArray, count,
-                           [](double a, double b) { return a - b; });
+  return RunBlocks<SubtractOp>(out, left, right, leftIsArray, rightIsArray, count);
 }
 
 int DoubleTimesLoop(uint8_t*& out, const uint8_t*& left, const uint8_t*& right, bool leftIsArray,
                     bool rightIsArray, int64_t count) {
-  return RunArithmeticLoop(out, left, right, leftIsArray, rightIsArray, count,
-                           [](double a, double b) { return a * b; });
+  return RunBlocks<TimesOp>(out, left, right, leftIsArray, rightIsArray, count);
 }
 
 int DoubleDivideLoop(uint8_t*& out, const uint8_t*& left, const uint8_t*& right, bool leftIsArray,
                      bool rightIsArray, int64_t count) {
-  return RunDoubleLoop(out, left, right, leftIsArray, rightIsArray, count,
-                       [](double a, double b, double& r) {
-                         if (b == 0.0) {
-                           r = 1.0;
-                           return a == 0.0;  // 0÷0 is 1; anything else ÷0 is refused
-                         }
-                         return Hygiene(a / b, r);
-                       });
+  return RunBlocks<DivideOp>(out, left, right, leftIsArray, rightIsArray, count);
 }
 
 int DoubleMaximumLoop(uint8_t*& out, const uint8_t*& left, const uint8_t*& right,
                       bool leftIsArray, bool rightIsArray, int64_t count) {
-  return RunDoubleLoop(out, left, right, leftIsArray, rightIsArray, count,
-                       [](double a, double b, double& r) {
-                         r = a > b ? a : b;
-                         return true;
-                       });
+  return RunBlocks<MaximumOp>(out, left, right, leftIsArray, rightIsArray, count);
 }
 
 int DoubleMinimumLoop(uint8_t*& out, const uint8_t*& left, const uint8_t*& right,
                       bool leftIsArray, bool rightIsArray, int64_t count) {
-  return RunDoubleLoop(out, left, right, leftIsArray, rightIsArray, count,
-                       [](double a, double b, double& r) {
-                         r = a < b ? a : b;
-                         return true;
-                       });
+  return RunBlocks<MinimumOp>(out, left, right, leftIsArray, rightIsArray, count);
+}
+
+bool DoubleBlock(DoubleBlockOp op, uint8_t* out, const uint8_t* left, const uint8_t* right,
+                 bool leftIsArray, bool rightIsArray, int64_t n, CpuLevel level) {
+  switch (op) {
+    case DoubleBlockOp::kAdd: return BlockOf<AddOp>(out, left, right, leftIsArray, rightIsArray, n, level);
+    case DoubleBlockOp::kSubtract:
+      return BlockOf<SubtractOp>(out, left, right, leftIsArray, rightIsArray, n, level);
+    case DoubleBlockOp::kTimes:
+      return BlockOf<TimesOp>(out, left, right, leftIsArray, rightIsArray, n, level);
+    case DoubleBlockOp::kDivide:
+      return BlockOf<DivideOp>(out, left, right, leftIsArray, rightIsArray, n, level);
+    case DoubleBlockOp::kMaximum:
+      return BlockOf<MaximumOp>(out, left, right, leftIsArray, rightIsArray, n, level);
+    case DoubleBlockOp::kMinimum:
+      return BlockOf<MinimumOp>(out, left, right, leftIsArray, rightIsArray, n, level);
+  }
+  return false;
 }
 
 }  // namespace zelk

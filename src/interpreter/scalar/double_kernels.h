@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+#include "interpreter/scalar/cpu_levels.h"
+
 namespace zelk {
 
 class Workspace;
@@ -64,8 +66,9 @@ double DoubleFactorial(Workspace& ws, double x);
 // with every element of the other side.  The data may be unaligned.  The loops
 // answer 0, or the APL error code of DOMAIN ERROR at the first element whose
 // result is not finite (or whose division is by zero with a nonzero dividend);
-// the result elements before it are written, the ones after it are not.  They
-// do not poll for attentions: their callers run them in slices and poll.
+// the result elements before it are written, the ones after it hold anything.
+// They do not poll for attentions: their callers run them in slices and poll.
+// They run in blocks at the processor's instruction-set level (cpu_levels.h).
 
 using DoubleVectorLoop = int (*)(uint8_t*& out, const uint8_t*& left, const uint8_t*& right,
                                  bool leftIsArray, bool rightIsArray, int64_t count);
@@ -82,5 +85,14 @@ int DoubleMaximumLoop(uint8_t*& out, const uint8_t*& left, const uint8_t*& right
                       bool leftIsArray, bool rightIsArray, int64_t count);
 int DoubleMinimumLoop(uint8_t*& out, const uint8_t*& left, const uint8_t*& right,
                       bool leftIsArray, bool rightIsArray, int64_t count);
+
+// One block of those loops at `level`: out[i] = left[i] op right[i] for n
+// elements, a negative zero made +0 (but by ⌈ and ⌊, which pass their
+// arguments on as they are).  False when some result is not finite (for ÷
+// also when a divisor is 0, whose quotient is not): the caller then runs the
+// block again element by element.
+enum class DoubleBlockOp : uint8_t { kAdd, kSubtract, kTimes, kDivide, kMaximum, kMinimum };
+bool DoubleBlock(DoubleBlockOp op, uint8_t* out, const uint8_t* left, const uint8_t* right,
+                 bool leftIsArray, bool rightIsArray, int64_t n, CpuLevel level);
 
 }  // namespace zelk

@@ -705,99 +705,92 @@ ZELK_ALWAYS_INLINE int ResidueBlockOf(const double* __restrict a, const double* 
   return count;
 }
 
-// The blocks compiled twice: plainly, and for processors with fused
-// multiply-add and 256-bit vectors.
-#if defined(__x86_64__)
-#define ZELK_FUSED_TARGET __attribute__((target("avx2,fma")))
-constexpr bool kFusedCompiled = true;
-#else
-#define ZELK_FUSED_TARGET
-constexpr bool kFusedCompiled = false;
-#endif
+// The blocks at every instruction-set level; from x86-64-v3 on, the exact
+// products take the fused multiply-add.
+template <CpuLevel kLevel>
+constexpr bool kFusedAt = ZELK_CPU_LEVELS && kLevel != CpuLevel::kBaseline;
 
-ZELK_FUSED_TARGET int ExpBlockFused(const double* x, double* out, int n, uint16_t* undecided) {
-  return ExpBlockOf<kFusedCompiled>(x, out, n, undecided);
-}
-ZELK_FUSED_TARGET int LnBlockFused(const double* x, double* out, int n, uint16_t* undecided) {
-  return LnBlockOf<kFusedCompiled>(x, out, n, undecided);
-}
-ZELK_FUSED_TARGET int PiTimesBlockFused(const double* x, double* out, int n,
-                                        uint16_t* undecided) {
-  return PiTimesBlockOf<kFusedCompiled>(x, out, n, undecided);
-}
-ZELK_FUSED_TARGET int FactorialBlockFused(const double* x, double* out, int n,
-                                          uint16_t* undecided) {
-  return FactorialBlockOf<kFusedCompiled>(x, out, n, undecided);
-}
-ZELK_FUSED_TARGET int LogBaseBlockFused(const double* base, const double* x, double* out, int n,
-                                        uint16_t* undecided) {
-  return LogBaseBlockOf<kFusedCompiled>(base, x, out, n, undecided);
-}
-ZELK_FUSED_TARGET int PowerBlockFused(const double* base, const double* exponent, double* out,
-                                      int n, uint16_t* undecided) {
-  return PowerBlockOf<kFusedCompiled>(base, exponent, out, n, undecided);
-}
-ZELK_FUSED_TARGET int CircleBlockFused(const int32_t* selector, const double* x, double* out,
-                                       int n, uint16_t* undecided) {
-  return CircleBlockOf<kFusedCompiled>(selector, x, out, n, undecided);
-}
-
-// Whether this processor runs the fused compilation (read once).
-bool FusedAvailable() {
-#if defined(__x86_64__)
-  static const bool available = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-  }();
-  return available;
-#else
-  return false;
-#endif
-}
-
-bool UseFused(bool allowed) { return allowed && FusedAvailable(); }
+struct ExpBlockKernel {
+  template <CpuLevel L>
+  ZELK_ALWAYS_INLINE static int Run(const double* x, double* out, int n, uint16_t* undecided) {
+    return ExpBlockOf<kFusedAt<L>>(x, out, n, undecided);
+  }
+};
+struct LnBlockKernel {
+  template <CpuLevel L>
+  ZELK_ALWAYS_INLINE static int Run(const double* x, double* out, int n, uint16_t* undecided) {
+    return LnBlockOf<kFusedAt<L>>(x, out, n, undecided);
+  }
+};
+struct PiTimesBlockKernel {
+  template <CpuLevel L>
+  ZELK_ALWAYS_INLINE static int Run(const double* x, double* out, int n, uint16_t* undecided) {
+    return PiTimesBlockOf<kFusedAt<L>>(x, out, n, undecided);
+  }
+};
+struct FactorialBlockKernel {
+  template <CpuLevel L>
+  ZELK_ALWAYS_INLINE static int Run(const double* x, double* out, int n, uint16_t* undecided) {
+    return FactorialBlockOf<kFusedAt<L>>(x, out, n, undecided);
+  }
+};
+struct LogBaseBlockKernel {
+  template <CpuLevel L>
+  ZELK_ALWAYS_INLINE static int Run(const double* base, const double* x, double* out, int n,
+                                    uint16_t* undecided) {
+    return LogBaseBlockOf<kFusedAt<L>>(base, x, out, n, undecided);
+  }
+};
+struct PowerBlockKernel {
+  template <CpuLevel L>
+  ZELK_ALWAYS_INLINE static int Run(const double* base, const double* exponent, double* out,
+                                    int n, uint16_t* undecided) {
+    return PowerBlockOf<kFusedAt<L>>(base, exponent, out, n, undecided);
+  }
+};
+struct CircleBlockKernel {
+  template <CpuLevel L>
+  ZELK_ALWAYS_INLINE static int Run(const int32_t* selector, const double* x, double* out, int n,
+                                    uint16_t* undecided) {
+    return CircleBlockOf<kFusedAt<L>>(selector, x, out, n, undecided);
+  }
+};
 
 }  // namespace
 
 // --- blocks ----------------------------------------------------------------------------
 
-int NearestExpBlock(const double* x, double* out, int n, uint16_t* undecided, bool fused) {
-  if (UseFused(fused)) return ExpBlockFused(x, out, n, undecided);
-  return ExpBlockOf<false>(x, out, n, undecided);
+int NearestExpBlock(const double* x, double* out, int n, uint16_t* undecided, CpuLevel level) {
+  return RunAtLevel<ExpBlockKernel>(level, x, out, n, undecided);
 }
 
-int NearestLnBlock(const double* x, double* out, int n, uint16_t* undecided, bool fused) {
-  if (UseFused(fused)) return LnBlockFused(x, out, n, undecided);
-  return LnBlockOf<false>(x, out, n, undecided);
+int NearestLnBlock(const double* x, double* out, int n, uint16_t* undecided, CpuLevel level) {
+  return RunAtLevel<LnBlockKernel>(level, x, out, n, undecided);
 }
 
-int NearestPiTimesBlock(const double* x, double* out, int n, uint16_t* undecided, bool fused) {
-  if (UseFused(fused)) return PiTimesBlockFused(x, out, n, undecided);
-  return PiTimesBlockOf<false>(x, out, n, undecided);
+int NearestPiTimesBlock(const double* x, double* out, int n, uint16_t* undecided,
+                        CpuLevel level) {
+  return RunAtLevel<PiTimesBlockKernel>(level, x, out, n, undecided);
 }
 
 int NearestLogBaseBlock(const double* base, const double* x, double* out, int n,
-                        uint16_t* undecided, bool fused) {
-  if (UseFused(fused)) return LogBaseBlockFused(base, x, out, n, undecided);
-  return LogBaseBlockOf<false>(base, x, out, n, undecided);
+                        uint16_t* undecided, CpuLevel level) {
+  return RunAtLevel<LogBaseBlockKernel>(level, base, x, out, n, undecided);
 }
 
 int NearestPowerBlock(const double* base, const double* exponent, double* out, int n,
-                      uint16_t* undecided, bool fused) {
-  if (UseFused(fused)) return PowerBlockFused(base, exponent, out, n, undecided);
-  return PowerBlockOf<false>(base, exponent, out, n, undecided);
+                      uint16_t* undecided, CpuLevel level) {
+  return RunAtLevel<PowerBlockKernel>(level, base, exponent, out, n, undecided);
 }
 
 int NearestCircleBlock(const int32_t* selector, const double* x, double* out, int n,
-                       uint16_t* undecided, bool fused) {
-  if (UseFused(fused)) return CircleBlockFused(selector, x, out, n, undecided);
-  return CircleBlockOf<false>(selector, x, out, n, undecided);
+                       uint16_t* undecided, CpuLevel level) {
+  return RunAtLevel<CircleBlockKernel>(level, selector, x, out, n, undecided);
 }
 
 int NearestFactorialBlock(const double* x, double* out, int n, uint16_t* undecided,
-                          bool fused) {
-  if (UseFused(fused)) return FactorialBlockFused(x, out, n, undecided);
-  return FactorialBlockOf<false>(x, out, n, undecided);
+                          CpuLevel level) {
+  return RunAtLevel<FactorialBlockKernel>(level, x, out, n, undecided);
 }
 
 int NearestResidueBlock(const double* a, const double* b, double* out, int n,

@@ -17,14 +17,15 @@
 //
 // Nothing here calls the C library's transcendental functions (whose
 // accuracy differs between versions); only IEEE operations and the square
-// root, which IEEE rounds correctly.  On a processor with fused multiply-add
-// and 256-bit vectors the blocks run a second compilation of the same code
-// that uses them: the products that must be exact are exact either way, so
-// the doubles are the same on every processor.
+// root, which IEEE rounds correctly.  The blocks are compiled for every
+// instruction-set level (cpu_levels.h); from x86-64-v3 on they take the fused
+// multiply-add for the products that must be exact, which are exact either
+// way, so the doubles are the same on every processor.
 #pragma once
 
 #include <cstdint>
 
+#include "interpreter/scalar/cpu_levels.h"
 #include "interpreter/scalar/double_double.h"
 
 namespace zelk {
@@ -32,31 +33,31 @@ namespace zelk {
 // --- blocks, for the typed loops ---------------------------------------------------
 // Each computes out[i] for i < n (n at most kMathBlock), writes the indices of
 // the arguments it leaves undecided (their out[i] holds nothing) to
-// `undecided` and answers how many there are.  `fused` false keeps to the
-// plain compilation, for the tests that compare the two.
+// `undecided` and answers how many there are, the same at every `level`.
 
 constexpr int kMathBlock = 256;
 
 int NearestExpBlock(const double* x, double* out, int n, uint16_t* undecided,
-                    bool fused = true);
-int NearestLnBlock(const double* x, double* out, int n, uint16_t* undecided, bool fused = true);
+                    CpuLevel level = ActiveCpuLevel());
+int NearestLnBlock(const double* x, double* out, int n, uint16_t* undecided,
+                   CpuLevel level = ActiveCpuLevel());
 int NearestPiTimesBlock(const double* x, double* out, int n, uint16_t* undecided,
-                        bool fused = true);
+                        CpuLevel level = ActiveCpuLevel());
 // base⍟x.
 int NearestLogBaseBlock(const double* base, const double* x, double* out, int n,
-                        uint16_t* undecided, bool fused = true);
+                        uint16_t* undecided, CpuLevel level = ActiveCpuLevel());
 // base*exponent for a positive base and an exponent that is not an integer
 // (within the integral tolerance) and not one half; those are left undecided
 // for NearestPower.
 int NearestPowerBlock(const double* base, const double* exponent, double* out, int n,
-                      uint16_t* undecided, bool fused = true);
+                      uint16_t* undecided, CpuLevel level = ActiveCpuLevel());
 // k○x for the selectors k = 1, 2, 3 (sine, cosine, tangent); any other
 // selector is left undecided.
 int NearestCircleBlock(const int32_t* selector, const double* x, double* out, int n,
-                       uint16_t* undecided, bool fused = true);
+                       uint16_t* undecided, CpuLevel level = ActiveCpuLevel());
 // !x, Γ(x + 1).
 int NearestFactorialBlock(const double* x, double* out, int n, uint16_t* undecided,
-                          bool fused = true);
+                          CpuLevel level = ActiveCpuLevel());
 // a|b under the comparison tolerance `tolerance` (⎕CT as the nearest double).
 int NearestResidueBlock(const double* a, const double* b, double* out, int n,
                         uint16_t* undecided, double tolerance);

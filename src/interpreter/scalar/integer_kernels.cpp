@@ -69,12 +69,12 @@ int Binomial(int64_t a, int64_t b, int32_t* out) {
   return intk::kDone;
 }
 
-int32_t LoadInt(const uint8_t* p) {
+inline int32_t LoadInt(const uint8_t* p) {
   int32_t v;
   std::memcpy(&v, p, sizeof v);
   return v;
 }
-void StoreInt(uint8_t* p, int32_t v) { std::memcpy(p, &v, sizeof v); }
+inline void StoreInt(uint8_t* p, int32_t v) { std::memcpy(p, &v, sizeof v); }
 
 // Floor and ceiling of a quotient of 64-bit integers (b nonzero).
 int64_t FloorDivide(int64_t a, int64_t b) { return a / b - (a % b != 0 && (a < 0) != (b < 0)); }
@@ -93,81 +93,97 @@ struct OperandRange {
 constexpr int64_t kMin32 = std::numeric_limits<int32_t>::min();
 constexpr int64_t kMax32 = std::numeric_limits<int32_t>::max();
 
-// One element of a vector kernel: false when it overflowed.  Beside it, for
-// a run against a single value s, the operands that fit (`Range`, given s and
-// whether s is the left operand) and the result reduced to 32 bits
-// (`Wrapped`), which let such a run test its operands instead of each result.
+// The operations of the vector kernels: the result reduced to 32 bits
+// (`Wrapped`), and whether the true result leaves 32 bits, in the sign bit of
+// `Overflow` (given the operands and the wrapped result, without a branch).
+// Beside them, for a run against a single value s, the operands that fit
+// (`Range`, given s and whether s is the left operand), which let such a run
+// test its operands instead of each result.
 struct AddOp {
-  bool operator()(int32_t a, int32_t b, int32_t* z) const { return !__builtin_add_overflow(a, b, z); }
-  static OperandRange Range(int64_t s, bool) { return {kMin32 - s, kMax32 - s}; }
   static int32_t Wrapped(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }
+  static int32_t Overflow(int32_t a, int32_t b, int32_t z) { return (a ^ z) & (b ^ z); }
+  static OperandRange Range(int64_t s, bool) { return {kMin32 - s, kMax32 - s}; }
 };
 struct SubtractOp {
-  bool operator()(int32_t a, int32_t b, int32_t* z) const { return !__builtin_sub_overflow(a, b, z); }
+  static int32_t Wrapped(int32_t a, int32_t b) { return int32_t(uint32_t(a) - uint32_t(b)); }
+  static int32_t Overflow(int32_t a, int32_t b, int32_t z) { return (a ^ b) & (a ^ z); }
   static OperandRange Range(int64_t s, bool singleLeft) {
     return singleLeft ? OperandRange{s - kMax32, s - kMin32} : OperandRange{kMin32 + s, kMax32 + s};
   }
-  static int32_t Wrapped(int32_t a, int32_t b) { return int32_t(uint32_t(a) - uint32_t(b)); }
 };
 struct MultiplyOp {
-  bool operator()(int32_t a, int32_t b, int32_t* z) const { return !__builtin_mul_overflow(a, b, z); }
+  static int32_t Wrapped(int32_t a, int32_t b) { return int32_t(uint32_t(a) * uint32_t(b)); }
+  static int32_t Overflow(int32_t a, int32_t b, int32_t z) {
+    return -int32_t(int64_t(a) * int64_t(b) != int64_t(z));
+  }
   static OperandRange Range(int64_t s, bool) {
     if (s == 0) return {};
     if (s > 0) return {CeilingDivide(kMin32, s), FloorDivide(kMax32, s)};
     return {CeilingDivide(kMax32, s), FloorDivide(kMin32, s)};
   }
-  static int32_t Wrapped(int32_t a, int32_t b) { return int32_t(uint32_t(a) * uint32_t(b)); }
 };
 struct MaximumOp {
-  bool operator()(int32_t a, int32_t b, int32_t* z) const {
-    *z = a > b ? a : b;
-    return true;
-  }
-  static OperandRange Range(int64_t, bool) { return {}; }
   static int32_t Wrapped(int32_t a, int32_t b) { return a > b ? a : b; }
+  static int32_t Overflow(int32_t, int32_t, int32_t) { return 0; }
+  static OperandRange Range(int64_t, bool) { return {}; }
 };
 struct MinimumOp {
-  bool operator()(int32_t a, int32_t b, int32_t* z) const {
-    *z = a < b ? a : b;
-    return true;
-  }
-  static OperandRange Range(int64_t, bool) { return {}; }
   static int32_t Wrapped(int32_t a, int32_t b) { return a < b ? a : b; }
+  static int32_t Overflow(int32_t, int32_t, int32_t) { return 0; }
+  static OperandRange Range(int64_t, bool) { return {}; }
 };
 
-// A run against a single value: every operand is tested against the range
-// that fits, a block of runs at a time, in a loop the compiler vectorises.
-// False when some result does not fit (the caller discards the result,
-// whatever it then holds).
+// n pairs of two runs: every wrapped result written, the overflows gathered
+// in one sign bit.  False when some result does not fit (the caller discards
+// the result, whatever it then holds).
 template <typename Op>
-bool RunAgainstSingle(Workspace& ws, uint8_t* out, const uint8_t* single, bool singleLeft,
-                      const uint8_t* run, uint32_t count) {
-  const int32_t s = LoadInt(single);
-  const OperandRange range = Op::Range(s, singleLeft);
-  const int32_t lo = int32_t(range.lo), hi = int32_t(range.hi);
-  constexpr uint32_t kChunk = 8 * kVectorBlocksPerPoll;
-  for (uint32_t done = 0; done < count;) {
-    const uint32_t n = std::min(count - done, kChunk);
+struct PairsKernel {
+  template <CpuLevel>
+  ZELK_ALWAYS_INLINE static bool Run(uint8_t* out, const uint8_t* left, const uint8_t* right,
+                                     uint32_t n) {
+    int32_t overflow = 0;
+    for (uint32_t i = 0; i < n; ++i) {
+      const int32_t a = LoadInt(left + 4 * i), b = LoadInt(right + 4 * i);
+      const int32_t z = Op::Wrapped(a, b);
+      overflow |= Op::Overflow(a, b, z);
+      StoreInt(out + 4 * i, z);
+    }
+    return overflow >= 0;
+  }
+};
+
+// A run against a single value s: every operand is tested against the range
+// [lo, hi] that fits.
+template <typename Op, bool kSingleLeft>
+struct AgainstSingleKernel {
+  template <CpuLevel>
+  ZELK_ALWAYS_INLINE static bool Run(uint8_t* out, int32_t s, const uint8_t* run, uint32_t n,
+                                     int32_t lo, int32_t hi) {
     int32_t outside = 0;
     for (uint32_t i = 0; i < n; ++i) {
       const int32_t x = LoadInt(run + 4 * i);
       outside |= int32_t(x < lo) | int32_t(x > hi);
-      StoreInt(out + 4 * i, singleLeft ? Op::Wrapped(s, x) : Op::Wrapped(x, s));
+      StoreInt(out + 4 * i, kSingleLeft ? Op::Wrapped(s, x) : Op::Wrapped(x, s));
     }
-    if (outside != 0) return false;
-    run += 4 * n;
-    out += 4 * n;
-    done += n;
-    if (done < count) VectorKernelPoll(ws);
+    return outside == 0;
   }
-  return true;
-}
+};
 
-constexpr uint32_t kBlock = 8;
+// One chunk of a vector kernel at `level`: true when every result fits.
+template <typename Op>
+bool ChunkAtLevel(CpuLevel level, uint8_t* out, const uint8_t* left, const uint8_t* right,
+                  bool leftSingle, bool rightSingle, uint32_t n) {
+  if (!leftSingle && !rightSingle) return RunAtLevel<PairsKernel<Op>>(level, out, left, right, n);
+  const int32_t s = LoadInt(leftSingle ? left : right);
+  const OperandRange range = Op::Range(s, leftSingle);
+  const int32_t lo = int32_t(range.lo), hi = int32_t(range.hi);
+  if (leftSingle) return RunAtLevel<AgainstSingleKernel<Op, true>>(level, out, s, right, n, lo, hi);
+  return RunAtLevel<AgainstSingleKernel<Op, false>>(level, out, s, left, n, lo, hi);
+}
 
 template <typename Op>
 int RunVectorKernel(Workspace& ws, uint32_t& result, uint32_t& left, uint32_t& right,
-                    uint32_t leftStride, uint32_t rightStride, uint32_t count, Op op) {
+                    uint32_t leftStride, uint32_t rightStride, uint32_t count) {
   if (count == 0) return 0;
   const bool leftSingle = leftStride == 0;
   const bool rightSingle = !leftSingle && rightStride == 0;
@@ -176,47 +192,21 @@ int RunVectorKernel(Workspace& ws, uint32_t& result, uint32_t& left, uint32_t& r
   uint8_t* out = ws.at(result, runBytes);
   const uint8_t* l = ws.at(left, leftSingle ? 4 : runBytes);
   const uint8_t* r = ws.at(right, rightSingle ? 4 : runBytes);
-  if (leftSingle || rightSingle) {
-    const bool fits = leftSingle ? RunAgainstSingle<Op>(ws, out, l, true, r, count)
-                                 : RunAgainstSingle<Op>(ws, out, r, false, l, count);
-    if (!fits) return intk::kVectorOverflow;
-    result += 4 * count;
-    if (!leftSingle) left += 4 * count;
-    if (!rightSingle) right += 4 * count;
-    return 0;
-  }
-  const uint32_t leftStep = leftSingle ? 0 : 4;
-  const uint32_t rightStep = rightSingle ? 0 : 4;
-
-  uint32_t remaining = count;
-  uint32_t blocksUntilPoll = kVectorBlocksPerPoll;
-  while (remaining > kBlock) {
-    for (uint32_t i = 0; i < kBlock; ++i) {
-      int32_t z;
-      if (!op(LoadInt(l + i * leftStep), LoadInt(r + i * rightStep), &z))
-        return intk::kVectorOverflow;
-      StoreInt(out + 4 * i, z);
-    }
-    out += 4 * kBlock;
-    l += leftStep * kBlock;
-    r += rightStep * kBlock;
-    remaining -= kBlock;
-    if (--blocksUntilPoll == 0) {
-      VectorKernelPoll(ws);
-      blocksUntilPoll = kVectorBlocksPerPoll;
-    }
-  }
-  for (uint32_t i = 0; i < remaining; ++i) {
-    int32_t z;
-    if (!op(LoadInt(l + i * leftStep), LoadInt(r + i * rightStep), &z))
+  const CpuLevel level = ActiveCpuLevel();
+  constexpr uint32_t kChunk = 8 * kVectorBlocksPerPoll;
+  for (uint32_t done = 0; done < count;) {
+    const uint32_t n = std::min(count - done, kChunk);
+    if (!ChunkAtLevel<Op>(level, out, l, r, leftSingle, rightSingle, n))
       return intk::kVectorOverflow;
-    StoreInt(out + 4 * i, z);
+    out += 4 * n;
+    if (!leftSingle) l += 4 * n;
+    if (!rightSingle) r += 4 * n;
+    done += n;
+    if (done < count) VectorKernelPoll(ws);
   }
-
-  const uint32_t runBytes32 = 4 * count;
-  result += runBytes32;
-  if (!leftSingle) left += runBytes32;
-  if (!rightSingle) right += runBytes32;
+  result += 4 * count;
+  if (!leftSingle) left += 4 * count;
+  if (!rightSingle) right += 4 * count;
   return 0;
 }
 
@@ -358,27 +348,45 @@ int IntegerFactorialKernel(Workspace& ws, int32_t* accumulator) {
 
 int VectorAdd(Workspace& ws, uint32_t& result, uint32_t& left, uint32_t& right,
               uint32_t leftStride, uint32_t rightStride, uint32_t count) {
-  return RunVectorKernel(ws, result, left, right, leftStride, rightStride, count, AddOp{});
+  return RunVectorKernel<AddOp>(ws, result, left, right, leftStride, rightStride, count);
 }
 
 int VectorSubtract(Workspace& ws, uint32_t& result, uint32_t& left, uint32_t& right,
                    uint32_t leftStride, uint32_t rightStride, uint32_t count) {
-  return RunVectorKernel(ws, result, left, right, leftStride, rightStride, count, SubtractOp{});
+  return RunVectorKernel<SubtractOp>(ws, result, left, right, leftStride, rightStride, count);
 }
 
 int VectorMultiply(Workspace& ws, uint32_t& result, uint32_t& left, uint32_t& right,
                    uint32_t leftStride, uint32_t rightStride, uint32_t count) {
-  return RunVectorKernel(ws, result, left, right, leftStride, rightStride, count, MultiplyOp{});
+  return RunVectorKernel<MultiplyOp>(ws, result, left, right, leftStride, rightStride, count);
 }
 
 int VectorMaximum(Workspace& ws, uint32_t& result, uint32_t& left, uint32_t& right,
                   uint32_t leftStride, uint32_t rightStride, uint32_t count) {
-  return RunVectorKernel(ws, result, left, right, leftStride, rightStride, count, MaximumOp{});
+  return RunVectorKernel<MaximumOp>(ws, result, left, right, leftStride, rightStride, count);
 }
 
 int VectorMinimum(Workspace& ws, uint32_t& result, uint32_t& left, uint32_t& right,
                   uint32_t leftStride, uint32_t rightStride, uint32_t count) {
-  return RunVectorKernel(ws, result, left, right, leftStride, rightStride, count, MinimumOp{});
+  return RunVectorKernel<MinimumOp>(ws, result, left, right, leftStride, rightStride, count);
+}
+
+bool IntegerBlock(IntegerBlockOp op, uint8_t* out, const uint8_t* left, const uint8_t* right,
+                  bool leftIsArray, bool rightIsArray, uint32_t n, CpuLevel level) {
+  const bool leftSingle = !leftIsArray, rightSingle = leftIsArray && !rightIsArray;
+  switch (op) {
+    case IntegerBlockOp::kAdd:
+      return ChunkAtLevel<AddOp>(level, out, left, right, leftSingle, rightSingle, n);
+    case IntegerBlockOp::kSubtract:
+      return ChunkAtLevel<SubtractOp>(level, out, left, right, leftSingle, rightSingle, n);
+    case IntegerBlockOp::kTimes:
+      return ChunkAtLevel<MultiplyOp>(level, out, left, right, leftSingle, rightSingle, n);
+    case IntegerBlockOp::kMaximum:
+      return ChunkAtLevel<MaximumOp>(level, out, left, right, leftSingle, rightSingle, n);
+    case IntegerBlockOp::kMinimum:
+      return ChunkAtLevel<MinimumOp>(level, out, left, right, leftSingle, rightSingle, n);
+  }
+  return false;
 }
 
 void VectorKernelPoll(Workspace& ws) {

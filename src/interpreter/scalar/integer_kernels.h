@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+#include "interpreter/scalar/cpu_levels.h"
+
 namespace zelk {
 
 class Workspace;
@@ -63,7 +65,8 @@ int IntegerFactorialKernel(Workspace& ws, int32_t* accumulator);
 //
 // Answer 0: all elements done; result and every advancing side are moved past
 // them, a single side is left.  Answer 8 (+ - × only): an element overflowed;
-// the elements before it are written and no offset is moved.
+// no offset is moved and the result holds anything.  The kernels run in
+// chunks at the processor's instruction-set level (cpu_levels.h).
 
 int VectorAdd(Workspace& ws, uint32_t& result, uint32_t& left, uint32_t& right,
               uint32_t leftStride, uint32_t rightStride, uint32_t count);
@@ -78,6 +81,14 @@ int VectorMinimum(Workspace& ws, uint32_t& result, uint32_t& left, uint32_t& rig
 
 // Blocks of eight elements between two periodic calls of the vector kernels.
 constexpr uint32_t kVectorBlocksPerPoll = 100000;
+// One chunk of the vector kernels at `level`: z = a op b for n pairs, a side
+// that is not an array a single value standing for every position (the left
+// one taken as single first, as above); false when some result does not fit
+// in 32 bits, and the results then hold anything.
+enum class IntegerBlockOp : uint8_t { kAdd, kSubtract, kTimes, kMaximum, kMinimum };
+bool IntegerBlock(IntegerBlockOp op, uint8_t* out, const uint8_t* left, const uint8_t* right,
+                  bool leftIsArray, bool rightIsArray, uint32_t n, CpuLevel level);
+
 // The vector kernels' periodic call: the attention poll, which may leave as
 // INTERRUPT.  The kernel's state is unchanged by it.
 void VectorKernelPoll(Workspace& ws);

@@ -16,6 +16,7 @@
 #include "interpreter/scalar/integer_rules.h"
 #include "interpreter/scalar/scalar_tables.h"
 #include "interpreter/scalar/typed_loop_support.h"
+#include "interpreter/scalar/vector_reductions.h"
 
 namespace zelk {
 
@@ -58,9 +59,27 @@ void StoreValue(uint8_t* p, Value v) {
   else StoreInt(p, v);
 }
 
+// Folds the vector of n positions from `block` right to left into acc:
+// fold(x, acc) leaves x f acc in acc and answers false when it does not fit,
+// which ends the fold with false.
+template <typename Value, typename Element, typename Fold>
+bool FoldVector(AttentionTicker& ticker, Element at, int64_t block, int64_t n, Fold fold,
+                Value& acc) {
+  acc = at(block + n - 1);
+  ticker.Done(1);
+  for (int64_t hi = n - 2; hi >= 0;) {
+    const int64_t lo = std::max<int64_t>(0, hi - kElementsPerPollTick + 1);
+    for (int64_t i = hi; i >= lo; --i)
+      if (!fold(at(block + i), acc)) return false;
+    ticker.Done(hi - lo + 1);
+    hi = lo - 1;
+  }
+  return true;
+}
+
 // Folds every vector right to left into a result of Value (int32_t or
-// double): fold(x, acc) leaves x f acc in acc and answers false when it does
-// not fit, which ends the loop with the overflow answer.
+// double), as FoldVector does; a step that does not fit ends the loop with
+// the overflow answer.
 template <typename Value, typename Element, typename Fold>
 int FoldVectors(Workspace& ws, const ReductionCall& call, Element at, Fold fold) {
   AttentionTicker ticker(ws);
@@ -70,15 +89,8 @@ int FoldVectors(Workspace& ws, const ReductionCall& call, Element at, Fold fold)
   for (int64_t o = 0; o < call.outer; ++o) {
     const int64_t block = o * n * s;
     if (s == 1) {
-      Value acc = at(block + n - 1);
-      ticker.Done(1);
-      for (int64_t hi = n - 2; hi >= 0;) {
-        const int64_t lo = std::max<int64_t>(0, hi - kElementsPerPollTick + 1);
-        for (int64_t i = hi; i >= lo; --i)
-          if (!fold(at(block + i), acc)) return intk::kOverflow;
-        ticker.Done(hi - lo + 1);
-        hi = lo - 1;
-      }
+      Value acc;
+      if (!FoldVector(ticker, at, block, n, fold, acc)) return intk::kOverflow;
       StoreValue(out + kSize * o, acc);
       continue;
     }
@@ -99,16 +111,21 @@ int FoldVectors(Workspace& ws, const ReductionCall& call, Element at, Fold fold)
   return 0;
 }
 
+// The element loop's step x f acc for integers (or bits taken as integers).
+template <typename Rule>
+auto IntegerFold(Workspace& ws, uint32_t symbolTimesFour, Rule rule) {
+  return [step = ReductionStep<Rule>{ws, symbolTimesFour, rule}](int32_t x, int32_t& acc) {
+    if (step(&x, acc) != intk::kDone) return false;
+    acc = x;
+    return true;
+  };
+}
+
 // Integers (or bits taken as integers) into an integer result.
 template <typename Element>
 int ReduceIntegers(Workspace& ws, const ReductionCall& call, Element at) {
   return WithIntegerRule(call.symbolTimesFour / 4, [&](auto rule) {
-    const ReductionStep<decltype(rule)> step{ws, call.symbolTimesFour, rule};
-    return FoldVectors<int32_t>(ws, call, at, [&](int32_t x, int32_t& acc) {
-      if (step(&x, acc) != intk::kDone) return false;
-      acc = x;
-      return true;
-    });
+    return FoldVectors<int32_t>(ws, call, at, IntegerFold(ws, call.symbolTimesFour, rule));
   });
 }
 
@@ -133,6 +150,156 @@ void DownInSlices(AttentionTicker& ticker, int64_t highest, Body body) {
     ticker.Done(hi - lo + 1);
     hi = lo - 1;
   }
+}
+
+// --- whole vectors ---------------------------------------------------------------
+// +/ ⌈/ ⌊/ along the last axis by the kernels of vector_reductions.h, at the
+// processor's instruction-set level, a slice of at most one attention tick
+// at a time.  Each gives what the element loop's fold gives, or leaves the
+// vector to that fold where it cannot tell.
+
+// Runs body(from, n) over the n positions of a vector from the first, at
+// most one attention tick's worth at a time, ticking after each.
+template <typename Body>
+void UpInSlices(AttentionTicker& ticker, int64_t n, Body body) {
+  for (int64_t from = 0; from < n; from += kElementsPerPollTick) {
+    const int64_t take = std::min(kElementsPerPollTick, n - from);
+    body(from, take);
+    ticker.Done(take);
+  }
+}
+
+constexpr int64_t kMostInt32 = 2147483647, kLeastInt32 = -kMostInt32 - 1;
+
+// The sums of the positive and of the negative elements of a vector of n
+// integers, at most one attention tick's worth at a time.
+SignedSums SumsBySign(AttentionTicker& ticker, const uint8_t* data, int64_t n, CpuLevel level) {
+  SignedSums signs;
+  UpInSlices(ticker, n, [&](int64_t from, int64_t take) {
+    const SignedSums part = SumIntegersBySign(data + 4 * from, take, level);
+    signs.positive += part.positive;
+    signs.negative += part.negative;
+  });
+  return signs;
+}
+
+// +/ of one vector of n integers, as IntegerFold would fold it: kDone with the
+// sum, kOverflow where some step leaves 32 bits, kNotHandled where the sums
+// cannot tell whether one does.  The steps' sums are the sums of the last k
+// elements; each lies between the sum of the negative elements and that of
+// the positive ones, and the last is the total.
+int SumIntegerVector(AttentionTicker& ticker, const uint8_t* data, int64_t n, CpuLevel level,
+                     int32_t& value) {
+  const SignedSums signs = SumsBySign(ticker, data, n, level);
+  const int64_t total = signs.positive + signs.negative;
+  if (total > kMostInt32 || total < kLeastInt32) return intk::kOverflow;
+  value = int32_t(total);
+  if (signs.positive <= kMostInt32 && signs.negative >= kLeastInt32) return intk::kDone;
+  return typedloop::kNotHandled;
+}
+
+// ⌈/ or ⌊/ of one vector of integers.
+template <bool kLargest>
+int32_t IntegerExtreme(AttentionTicker& ticker, const uint8_t* data, int64_t n, CpuLevel level) {
+  int32_t extreme = kLargest ? INT32_MIN : INT32_MAX;
+  UpInSlices(ticker, n, [&](int64_t from, int64_t take) {
+    if constexpr (kLargest) extreme = std::max(extreme, LargestInteger(data + 4 * from, take, level));
+    else extreme = std::min(extreme, SmallestInteger(data + 4 * from, take, level));
+  });
+  return extreme;
+}
+
+// The integer loop's whole vectors: −1 for a function other than + ⌈ ⌊ or an
+// axis other than the last.
+int ReduceIntegerVectors(Workspace& ws, const ReductionCall& call) {
+  const uint16_t code = IntegerKernelTable[(call.symbolTimesFour / 4) & 0x7F];
+  if (call.stride != 1 || (code != 0x110A && code != 0x110C && code != 0x110D))
+    return typedloop::kNotHandled;
+  AttentionTicker ticker(ws);
+  const CpuLevel level = ActiveCpuLevel();
+  const int64_t n = call.length;
+  for (int64_t o = 0; o < call.outer; ++o) {
+    const uint8_t* vector = call.argument + 4 * n * o;
+    int32_t value;
+    if (code == 0x110C) {
+      value = IntegerExtreme<true>(ticker, vector, n, level);
+    } else if (code == 0x110D) {
+      value = IntegerExtreme<false>(ticker, vector, n, level);
+    } else {
+      const int answer = SumIntegerVector(ticker, vector, n, level, value);
+      if (answer == intk::kOverflow) return intk::kOverflow;
+      if (answer != intk::kDone &&
+          !FoldVector(ticker, IntegerAt{call.argument}, n * o, n,
+                      IntegerFold(ws, call.symbolTimesFour, intrule::Add{}), value))
+        return intk::kOverflow;
+    }
+    StoreInt(call.result + 4 * o, value);
+  }
+  return 0;
+}
+
+// +/ of integers into a float result (after a step left 32 bits): every
+// step's sum is an integer no larger than the sum of the magnitudes, exact as
+// a double while that is at most 2^53, so the element loop's double is the
+// total's.  −1 for any other function or axis.
+int SumIntegerVectorsToFloat(Workspace& ws, const ReductionCall& call) {
+  if (call.stride != 1 || DyadicDoubleKernelTable[(call.symbolTimesFour / 4) & 0x7F] != 0x1177)
+    return typedloop::kNotHandled;
+  constexpr int64_t kExactDoubles = int64_t(1) << 53;
+  AttentionTicker ticker(ws);
+  const CpuLevel level = ActiveCpuLevel();
+  const int64_t n = call.length;
+  for (int64_t o = 0; o < call.outer; ++o) {
+    const uint8_t* vector = call.argument + 4 * n * o;
+    const SignedSums signs = SumsBySign(ticker, vector, n, level);
+    const bool exact = signs.positive - signs.negative <= kExactDoubles;
+    double value = double(signs.positive + signs.negative);
+    if (!exact) {
+      FoldVector(ticker, AsDouble<IntegerAt>{IntegerAt{call.argument}}, n * o, n,
+                 [&](double x, double& acc) {
+                   acc = CheckedDoubleResult(ws, x + acc);
+                   return true;
+                 },
+                 value);
+    }
+    StoreDouble(call.result + 8 * o, value);
+  }
+  return 0;
+}
+
+// +/ ⌈/ ⌊/ of doubles: the sum in the element loop's order, each slice's
+// partial sum checked once (a step that is not finite leaves every later one
+// so); the extremes in lanes.  The answer is +0 for a zero, as the fold's
+// hygiene leaves it.  −1 for any other function or axis.
+int ReduceDoubleVectors(Workspace& ws, const ReductionCall& call) {
+  const uint16_t code = DyadicDoubleKernelTable[(call.symbolTimesFour / 4) & 0x7F];
+  if (call.stride != 1 || (code != 0x1177 && code != 0x1183 && code != 0x1181))
+    return typedloop::kNotHandled;
+  AttentionTicker ticker(ws);
+  const CpuLevel level = ActiveCpuLevel();
+  const int64_t n = call.length;
+  for (int64_t o = 0; o < call.outer; ++o) {
+    const uint8_t* vector = call.argument + 8 * n * o;
+    double value;
+    if (code == 0x1177) {
+      value = LoadDouble(vector + 8 * (n - 1));
+      ticker.Done(1);
+      DownInSlices(ticker, n - 2, [&](int64_t lo, int64_t hi) {
+        value = SumDoublesRightToLeft(vector + 8 * lo, hi - lo + 1, value);
+        if (!IsFiniteDouble(value)) RaiseDomainError(ws);
+      });
+    } else {
+      const bool largest = code == 0x1183;
+      value = LoadDouble(vector);
+      UpInSlices(ticker, n, [&](int64_t from, int64_t take) {
+        const double part = largest ? LargestDouble(vector + 8 * from, take, level)
+                                    : SmallestDouble(vector + 8 * from, take, level);
+        value = largest ? (value <= part ? part : value) : (part <= value ? part : value);
+      });
+    }
+    StoreDouble(call.result + 8 * o, PositiveZero(value));
+  }
+  return 0;
 }
 
 // The ones among n bits from `start`, ticking as it reads.
@@ -240,14 +407,20 @@ int IntegerReductionStep(Workspace& ws, uint32_t symbolTimesFour, int32_t x, int
 }
 
 int ReduceIntegerLoop(Workspace& ws, const ReductionCall& call) {
+  const int whole = ReduceIntegerVectors(ws, call);
+  if (whole != typedloop::kNotHandled) return whole;
   return ReduceIntegers(ws, call, IntegerAt{call.argument});
 }
 
 int ReduceIntegerToFloatLoop(Workspace& ws, const ReductionCall& call) {
+  const int whole = SumIntegerVectorsToFloat(ws, call);
+  if (whole != typedloop::kNotHandled) return whole;
   return ReduceDoubles(ws, call, AsDouble<IntegerAt>{IntegerAt{call.argument}});
 }
 
 int ReduceFloatLoop(Workspace& ws, const ReductionCall& call) {
+  const int whole = ReduceDoubleVectors(ws, call);
+  if (whole != typedloop::kNotHandled) return whole;
   return ReduceDoubles(ws, call, DoubleAt{call.argument});
 }
 

@@ -47,9 +47,11 @@ int RunVectorLoop(Workspace& ws, DoubleVectorLoop loop, TypedLoopCall& call, con
 // −1 for any other symbol.
 template <typename Left, typename Right>
 int MathBlockPath(Workspace& ws, TypedLoopCall& call, Left& left, Right& right) {
-  auto blockOf = [](auto block) {
-    return [block](const double* a, const double* b, double* out, int n, uint16_t* undecided) {
-      return block(a, b, out, n, undecided, true);
+  const CpuLevel level = ActiveCpuLevel();
+  auto blockOf = [level](auto block) {
+    return [block, level](const double* a, const double* b, double* out, int n,
+                          uint16_t* undecided) {
+      return block(a, b, out, n, undecided, level);
     };
   };
   switch (DyadicDoubleKernelTable[SymbolOf(call)]) {
@@ -82,7 +84,7 @@ int MathBlockPath(Workspace& ws, TypedLoopCall& call, Left& left, Right& right) 
           }
           selectors[i] = lastSelector;
         }
-        return NearestCircleBlock(selectors, x, out, n, undecided);
+        return NearestCircleBlock(selectors, x, out, n, undecided, level);
       };
       return RunMathBlocks(ws, call, &left, right, block,
                            [&ws](double k, double x) { return DoubleCircle(ws, k, x); });

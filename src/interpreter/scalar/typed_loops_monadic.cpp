@@ -68,10 +68,11 @@ double Signum(double x) { return x < 0 ? -1.0 : x > 0 ? 1.0 : 0.0; }
 // (the element loop's double) the rest.
 template <typename Reader, typename Block, typename Single>
 int MathResults(Workspace& ws, TypedLoopCall& call, Reader reader, Block block, Single single) {
+  const CpuLevel level = ActiveCpuLevel();
   return RunMathBlocks<void>(
       ws, call, nullptr, reader,
       [&](const double*, const double* x, double* out, int n, uint16_t* undecided) {
-        return block(x, out, n, undecided, true);
+        return block(x, out, n, undecided, level);
       },
       [&](double, double x) { return single(ws, x); });
 }

@@ -1,4 +1,5 @@
 // Find (L⍷R): the places where the pattern L begins as a block of R.
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "interpreter/structural/array_views.h"
 #include "interpreter/structural/match.h"
 #include "interpreter/structural/element_runs.h"
+#include "interpreter/structural/find_kernels.h"
 #include "interpreter/structural/searching.h"
 #include "interpreter/structural/tolerant_equality.h"
 
@@ -31,9 +33,6 @@ void MarkPlace(uint8_t* bits, uint64_t place) {
 
 // --- vectors: the places of 32 elements in a row at a time -----------------------------
 
-// The places among the 32 elements from `at` where `v` stands, as a word of
-// the answer: bit 31 for at[0].  The compares run side by side; each eight
-// flags become a byte by one multiplication (flag j lands in bit 7 − j).
 template <typename T>
 inline T ElementAt(const uint8_t* data, uint64_t i) {
   T v;
@@ -41,36 +40,25 @@ inline T ElementAt(const uint8_t* data, uint64_t i) {
   return v;
 }
 
-template <typename T>
-inline uint32_t PlacesOf(const uint8_t* at, T v) {
-  uint8_t equal[32];
-  for (int j = 0; j < 32; ++j) equal[j] = uint8_t(ElementAt<T>(at, uint64_t(j)) == v);
-  uint32_t word = 0;
-  for (int g = 0; g < 4; ++g) {
-    uint64_t eight;
-    std::memcpy(&eight, equal + 8 * g, 8);
-    word = word << 8 | uint32_t((eight * 0x8040201008040201ull) >> 56);
-  }
-  return word;
-}
-
 // The pattern (`length` elements) in a vector of integers or characters
-// compared exactly: for each word of places the places of the first element,
-// narrowed by the places of each next element one further on, until none is
-// left.  Places too near the end for a whole word are compared one by one.
+// compared exactly: whole words of places by the kernel of find_kernels.h at
+// the processor's instruction-set level, a slice of words at a time with the
+// attention ticked between; places too near the end for a whole word are
+// compared one by one.
 template <typename T>
 void FindRun(AttentionTicker& ticker, const uint8_t* data, uint64_t count, const T* pattern,
              uint64_t length, uint8_t* bits) {
   if (length > count) return;
   const uint64_t last = count - length;
   const uint64_t words = (last + 1) / 32;
-  for (uint64_t w = 0; w < words; ++w) {
-    const uint8_t* at = data + sizeof(T) * 32 * w;
-    uint32_t word = PlacesOf<T>(at, pattern[0]);
-    uint64_t k = 1;
-    for (; word != 0 && k < length; ++k) word &= PlacesOf<T>(at + sizeof(T) * k, pattern[k]);
-    StoreWord(bits + 4 * w, word);
-    ticker.Done(int64_t(32 * k));
+  const CpuLevel level = ActiveCpuLevel();
+  constexpr uint64_t kWordsPerSlice = uint64_t(kElementsPerPollTick) / 32;
+  for (uint64_t w = 0; w < words; w += kWordsPerSlice) {
+    const uint64_t take = std::min(kWordsPerSlice, words - w);
+    if constexpr (sizeof(T) == 4)
+      ticker.Done(FindIntegerWords(data, pattern, length, w, take, bits, level));
+    else
+      ticker.Done(FindCharacterWords(data, pattern, length, w, take, bits, level));
   }
   for (uint64_t s = 32 * words; s <= last; ++s) {
     uint64_t k = 0;

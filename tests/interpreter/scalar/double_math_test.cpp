@@ -1,7 +1,8 @@
 // The double-precision evaluations of the mathematical functions against the
 // element loop's extended kernels: every double they decide is the extended
-// result's nearest double, bit for bit, in both compilations (plain and with
-// fused multiply-add), on random arguments and at the edges of each range;
+// result's nearest double, bit for bit, at every instruction-set level the
+// processor runs (from x86-64-v3 on with fused multiply-add), on random
+// arguments and at the edges of each range;
 // every evaluation stays within its error bound (against the 128-bit kernels
 // and a stored long-precision reference); the tables agree with the 128-bit
 // kernels; and the halfway test decides exactly at the edges.
@@ -68,25 +69,34 @@ class Arguments {
 // pair (0 when the extended kernel raises, with *raised set).
 struct Function {
   const char* name;
-  std::function<int(const double*, const double*, double*, int, uint16_t*, bool)> block;
+  std::function<int(const double*, const double*, double*, int, uint16_t*, CpuLevel)> block;
   std::function<ExtendedValue(Workspace&, double, double)> extended;
 };
 
-// Runs the block in both compilations over the arguments and checks every
-// decided double against the extended kernel's; answers how many were left
-// undecided.
+// Runs the block at the baseline and at every other level the processor
+// runs over the arguments, and checks every decided double against the
+// extended kernel's; answers how many were left undecided.
 int CheckBlock(Workspace& ws, const Function& f, const std::vector<double>& a,
                const std::vector<double>& b) {
   const int n = int(b.size());
-  double fused[kMathBlock], plain[kMathBlock];
-  uint16_t undecidedFused[kMathBlock], undecidedPlain[kMathBlock];
-  const int countFused = f.block(a.data(), b.data(), fused, n, undecidedFused, true);
-  const int countPlain = f.block(a.data(), b.data(), plain, n, undecidedPlain, false);
-  EXPECT_EQ(countFused, countPlain) << f.name;
+  double plain[kMathBlock];
+  uint16_t undecidedPlain[kMathBlock];
+  const int countPlain = f.block(a.data(), b.data(), plain, n, undecidedPlain, CpuLevel::kBaseline);
   std::vector<bool> decided(size_t(n), true);
   for (int i = 0; i < countPlain; ++i) decided[undecidedPlain[i]] = false;
-  for (int i = 0; i < std::min(countFused, countPlain); ++i)
-    EXPECT_EQ(undecidedFused[i], undecidedPlain[i]) << f.name;
+  for (CpuLevel level : kEveryCpuLevel) {
+    if (level == CpuLevel::kBaseline || !CpuLevelRuns(level)) continue;
+    double other[kMathBlock];
+    uint16_t undecidedOther[kMathBlock];
+    const int countOther = f.block(a.data(), b.data(), other, n, undecidedOther, level);
+    EXPECT_EQ(countOther, countPlain) << f.name << " at " << CpuLevelName(level);
+    for (int i = 0; i < std::min(countOther, countPlain); ++i)
+      EXPECT_EQ(undecidedOther[i], undecidedPlain[i]) << f.name << " at " << CpuLevelName(level);
+    for (int i = 0; i < n; ++i)
+      if (decided[size_t(i)])
+        EXPECT_TRUE(SameBits(other[i], plain[i]))
+            << f.name << " differs at " << CpuLevelName(level) << " from the baseline";
+  }
   for (int i = 0; i < n; ++i) {
     if (!decided[size_t(i)]) continue;
     double expected = 0;
@@ -98,22 +108,21 @@ int CheckBlock(Workspace& ws, const Function& f, const std::vector<double>& a,
     EXPECT_TRUE(SameBits(plain[i], expected))
         << f.name << "(" << std::hexfloat << a[size_t(i)] << ", " << b[size_t(i)]
         << ") = " << plain[i] << ", element loop " << expected << std::defaultfloat;
-    EXPECT_TRUE(SameBits(fused[i], plain[i])) << f.name << " fused and plain differ";
   }
   return countPlain;
 }
 
 const Function kExp{"exp",
                     [](const double*, const double* x, double* out, int n, uint16_t* u,
-                       bool fused) { return NearestExpBlock(x, out, n, u, fused); },
+                       CpuLevel level) { return NearestExpBlock(x, out, n, u, level); },
                     [](Workspace& ws, double, double x) { return ExpOf(ws, X(x)); }};
 const Function kLn{"ln",
                    [](const double*, const double* x, double* out, int n, uint16_t* u,
-                      bool fused) { return NearestLnBlock(x, out, n, u, fused); },
+                      CpuLevel level) { return NearestLnBlock(x, out, n, u, level); },
                    [](Workspace& ws, double, double x) { return LnOf(ws, X(x)); }};
 const Function kPiTimes{"pi times",
                         [](const double*, const double* x, double* out, int n, uint16_t* u,
-                           bool fused) { return NearestPiTimesBlock(x, out, n, u, fused); },
+                           CpuLevel level) { return NearestPiTimesBlock(x, out, n, u, level); },
                         [](Workspace& ws, double, double x) { return PiTimesOf(ws, X(x)); }};
 const Function kLogBase{"log base", NearestLogBaseBlock,
                         [](Workspace& ws, double a, double x) { return LogBaseOf(ws, X(a), X(x)); }};
@@ -122,15 +131,15 @@ const Function kPower{"power", NearestPowerBlock,
 
 const Function kFactorial{"factorial",
                           [](const double*, const double* x, double* out, int n, uint16_t* u,
-                             bool fused) { return NearestFactorialBlock(x, out, n, u, fused); },
+                             CpuLevel level) { return NearestFactorialBlock(x, out, n, u, level); },
                           [](Workspace& ws, double, double x) { return FactorialOf(ws, X(x)); }};
 
 // The circle block takes integer selectors: the left doubles stand for them.
 int CircleBlockOfDoubles(const double* k, const double* x, double* out, int n, uint16_t* u,
-                         bool fused) {
+                         CpuLevel level) {
   int32_t selectors[kMathBlock];
   for (int i = 0; i < n; ++i) selectors[i] = int32_t(k[i]);
-  return NearestCircleBlock(selectors, x, out, n, u, fused);
+  return NearestCircleBlock(selectors, x, out, n, u, level);
 }
 const Function kCircle{"circle", CircleBlockOfDoubles, [](Workspace& ws, double k, double x) {
                          return CircleOf(ws, X(k), X(x));

@@ -201,6 +201,58 @@ std::string Exactly(const Outcome& o) {
   return s;
 }
 
+// + ⌈ ⌊ along the last axis reduce whole vectors in lanes: the same result
+// to the bit as the element loop's right-to-left fold, at the edges where a
+// step of that fold leaves 32 bits (while the total may fit) and where a
+// float sum depends on its order.
+TEST(ReductionLoops, WholeVectorsGiveTheFoldsResultToTheBit) {
+  auto ws = MakeClearWorkspace();
+  constexpr int32_t kMax = 2147483647, kMin = -kMax - 1;
+  std::vector<int32_t> seesaw;  // the sign sums overflow, no step does
+  for (int i = 0; i < 1000; ++i) seesaw.push_back(i % 2 ? kMax : -kMax);
+  std::vector<int32_t> late(1000, 1);  // the first element's step overflows
+  late.front() = kMax;
+  std::vector<int32_t> early(1000, -1);  // a step near the end overflows, the total fits
+  early.back() = kMax;
+  early[997] = 2;
+  std::vector<double> wide;
+  for (int i = 0; i < 999; ++i) wide.push_back(i % 3 ? 1e16 : 1.0 + i * 0.1);
+  struct Case {
+    const char* name;
+    uint8_t symbol;
+    Value argument;
+    std::string expected;  // or "" where only the paths are compared
+  } cases[] = {
+      {"sum to the largest integer", kPlus, Ints({kMax - 1, 1}), "I:2147483647"},
+      {"sum one past it", kPlus, Ints({kMax, 1}), "F:2147483648"},
+      {"sum to the smallest integer", kPlus, Ints({-kMax, -1}), "I:-2147483648"},
+      {"sum one below it", kPlus, Ints({kMin, -1}), "F:-2147483649"},
+      {"a middle step overflows, the total fits", kPlus, Ints({-5, 1, kMax}), "F:2147483643"},
+      {"steps overflow near the end", kPlus, Ints(early), ""},
+      {"the last step overflows", kPlus, Ints(late), ""},
+      {"the sign sums overflow, no step does", kPlus, Ints(seesaw), "I:0"},
+      {"rows", kPlus, Reshaped(Ints({kMax, 0, 1, kMax - 1, 1, 0}), {2, 3}), "F[2]:2147483648 2147483647"},
+      {"rows that fit", kPlus, Reshaped(Ints({3, -4, 5, 6}), {2, 2}), "I[2]:-1 11"},
+      {"largest integer", kCeiling, Ints({kMin, -3, kMax, 0}), "I:2147483647"},
+      {"smallest integer", kFloor, Ints({kMax, -3, kMin, 0}), "I:-2147483648"},
+      {"largest of rows", kCeiling, Reshaped(Ints({kMin, kMin, -7, 2}), {2, 2}), "I[2]:-2147483648 2"},
+      {"float sum in the fold's order", kPlus, Floats({1.0, 1e16, -1e16, 0.5}), ""},
+      {"a long float sum", kPlus, Floats(wide), ""},
+      {"float sum of zeros", kPlus, Floats({-0.0, -0.0}), ""},
+      {"float sum out of range", kPlus, Floats({-1e308, 1e308, 1e308}), "error " + std::to_string(errc::kDomain)},
+      {"largest float", kCeiling, Floats({-2.5, 1e-300, -0.0, 7.25, 0.0}), ""},
+      {"smallest float", kFloor, Floats({2.5, -1e-300, 0.0, -7.25, -0.0}), ""},
+      {"zeros of both signs", kFloor, Floats({0.0, -0.0, 0.0}), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const uint32_t last = uint32_t(std::max<size_t>(c.argument.shape.size(), 1) - 1);
+    const std::string typed = Exactly(Apply(*ws, Op::kReduce, c.symbol, c.argument, last, false));
+    EXPECT_EQ(typed, Exactly(Apply(*ws, Op::kReduce, c.symbol, c.argument, last, true)));
+    if (!c.expected.empty()) EXPECT_EQ(typed.substr(0, c.expected.size()), c.expected);
+  }
+}
+
 // A shape of `rank` axes, each a length drawn from `lengths`; `count` is
 // its number of elements.
 template <size_t N>
@@ -411,6 +463,9 @@ TEST(ReductionLoops, LongLoopsCanBeInterrupted) {
       {"bits one by one", Op::kReduce, kLess, Bools(ones), 0, false},
       {"double sum", Op::kReduce, kDivide, Ints(ones), 0, false},
       {"integer fold", Op::kReduce, kPlus, Ints(ones), 0, true},
+      {"integer maximum", Op::kReduce, kCeiling, Ints(ones), 0, false},
+      {"float sum", Op::kReduce, kPlus, Floats(std::vector<double>(300000, 1.5)), 0, false},
+      {"float minimum", Op::kReduce, kFloor, Floats(std::vector<double>(300000, 1.5)), 0, false},
       {"extended fold", Op::kReduce, kMinus, Floats(std::vector<double>(300000, 1.5)), 0, true},
       {"running sum", Op::kScan, kPlus, Ints(ones), 0, false},
       {"running or", Op::kScan, kOr, Bools(ones), 0, false},
