@@ -284,6 +284,8 @@ class APLTask : public tasks::Task {
  private:
   FrontEnd& frontEnd_;
   int kind_;
+  // The workspace name the windows were last told of (message 201).
+  std::string announcedWorkspaceName_;
 };
 
 // Fires an event (wi_event) with four zero arguments on the task's System

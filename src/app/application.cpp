@@ -309,7 +309,10 @@ bool CZELK::FunctionKey(int32_t index, uint16_t modifiers) {
   auto* window = dynamic_cast<TAPLShellWindow*>(ActiveForm());
   if (!window || index < 0 || index >= kKeysPerLayer) return false;
   if (modifiers & kShiftBits) index += kKeysPerLayer;
-  return window->TypeFunctionKeyText(frontEnd_.functionKeys[size_t(index)]);
+  // A key without a text goes on as any key: F10 to the menu bar, Shift+F10
+  // to the context menu of the text.
+  const std::string& text = frontEnd_.functionKeys[size_t(index)];
+  return !text.empty() && window->TypeFunctionKeyText(text);
 }
 
 void CZELK::DoQuit() { QuitCommand(frontEnd_); }

@@ -160,7 +160,8 @@ class FrontEnd {
   // The help as the windows below the environment reach it (empty until
   // the help object is made): the page of a topic ("" the contents, "INDEX"
   // the index, "SEARCH" the search dialog), and the topic of a word taken
-  // at the caret or from the selection (false when it has none).
+  // at the caret or from the selection of a text window, in host
+  // characters (false when it has none).
   std::function<void(const std::string& topic)> showHelpTopic;
   std::function<bool(const std::string& word, std::string* description, std::string* topic)>
       findHelpTopic;

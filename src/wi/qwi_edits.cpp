@@ -357,7 +357,7 @@ void QwiEdit::SetStyle(int32_t style) {
 int QwiEdit::Get(int member, uint8_t* result, int64_t room) {
   TRichEdit* edit = Edit();
   if (edit == nullptr) return QwiVisctrl::Get(member, result, room);
-  const bool method = member >= qwi::kFirstMethod;
+  const bool method = QwiIsMethod(member);
   if (method && room < int64_t(xarray::kEmptyMatrixBytes)) return qwi_error::kWsFull;
   switch (member) {
     case 0:

@@ -172,7 +172,11 @@ class QwiObj : public TFirstClass, public TObject {
   // the rest on to their base.  Numbers nobody handles give 12.
   virtual int Get(int member, uint8_t* result, int64_t room);
   virtual int Set(int member, QwiArg argument);
-  // Marks what the class supports: memberFlags[0..352], eventFlags[0..52].
+  // Whether Get of the member runs on the task's own thread rather than as
+  // a step of the main thread: a read that waits for an answer from
+  // outside (another process), which would hold every window there.
+  virtual bool ReadOnTaskThread(int /*member*/) const { return false; }
+  // Marks what the class supports: memberFlags[0..353], eventFlags[0..52].
   // A class calls its base's Describe first, then sets or clears its own.
   virtual void Describe(uint8_t* memberFlags, uint8_t* eventFlags);
   // Connects the native control's event for `code` once a handler is set.

@@ -480,7 +480,7 @@ int QwiRichEdit::Load(QwiArg argument) {
 int QwiRichEdit::Get(int member, uint8_t* result, int64_t room) {
   MRichEdit* edit = Edit();
   if (edit == nullptr) return QwiVisctrl::Get(member, result, room);
-  const bool method = member >= qwi::kFirstMethod;
+  const bool method = QwiIsMethod(member);
   if (method && room < int64_t(xarray::kEmptyMatrixBytes)) return qwi_error::kWsFull;
   switch (member) {
     case 0: return QwiGetEditText(edit, result, room, false);

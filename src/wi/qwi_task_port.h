@@ -33,6 +33,9 @@ class QwiTaskPort final : public TaskWindowing, public QwiTaskSite {
   int ClassNumber(QwiObj* object) override { return object->classNumber; }
   int EventCode(QwiObj* object, std::string_view name) override;
   int Get(QwiObj* object, int member, uint8_t* result, uint64_t room) override;
+  bool ReadOnTaskThread(QwiObj* object, int member) override {
+    return object->ReadOnTaskThread(member);
+  }
   int Set(QwiObj* object, int member, const uint8_t* value, uint64_t bytes) override;
   int GetByName(QwiObj* object, int member, std::string_view name, uint8_t* result,
                 uint64_t room) override;

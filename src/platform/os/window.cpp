@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <map>
 
 #include "platform/os/clock.h"
 #include "platform/os/desktop.h"
@@ -57,6 +58,12 @@ Window* SystemFocusWindow() {
   if (VideoDriver() == "x11") return Window::FromSystemHandle(X11FocusWindow());
   SDL_Window* focus = SDL_GetKeyboardFocus();
   return focus ? Window::FromId(SDL_GetWindowID(focus)) : nullptr;
+}
+
+// The frames a window manager has put round shown windows, by kind.
+std::map<WindowKind, FrameInsets>& KnownInsets() {
+  static std::map<WindowKind, FrameInsets> known;
+  return known;
 }
 
 bool HasTitleBar(WindowKind kind) {
@@ -213,8 +220,13 @@ FrameInsets Window::Insets() const {
       SDL_GetWindowBordersSize(sdl_window_, &insets.top, &insets.left, &insets.bottom,
                                &insets.right) == 0 &&
       (insets.top | insets.left | insets.bottom | insets.right) != 0) {
+    KnownInsets()[kind_] = insets;
     return insets;
   }
+  // A window not shown yet has the frame the window manager put round the
+  // last shown window of its kind: a frame read while a window showed,
+  // given to a window before it shows again, is the same frame.
+  if (const auto known = KnownInsets().find(kind_); known != KnownInsets().end()) return known->second;
   // No window manager tells us its frame (offscreen, or a bare X server):
   // the nominal frame of a titled window, a 22-pixel title bar and one-pixel
   // borders, so frame and content stay distinct for the layers above.
@@ -735,6 +747,9 @@ bool Window::WriteSnapshotPng(const std::string& path) const {
 void Window::NoteSystemMove(int32_t left, int32_t top) {
   content_ = content_.Offset(left - content_.left, top - content_.top);
   UpdateStore();
+  // The frame the window manager put round it is known from now on, for the
+  // windows of its kind not shown yet as well.
+  if (visible_) Insets();
   // A window manager that learns of the window only as it maps it takes the
   // place asked for as its frame's, so the content lands lower and further
   // right by the frame.  Once, soon after the request, the content is sent
