@@ -3,12 +3,15 @@
 // dispatch runs it (descriptors loaded, result allocated and filled, result
 // released), beside plain C++ doing the same work: a std::unordered_map built
 // from the table and looked up for every probe (and the lookups alone), and
-// memcmp over the two vectors' bytes.
+// memcmp over the two vectors' bytes.  Index-of of a million words in a
+// hundred thousand (character vectors of 5 to 13 letters) runs as a typed
+// line, beside a std::unordered_map of the same words as std::strings.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <memory>
 #include <random>
+#include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -18,10 +21,13 @@
 #include "interpreter/engine/heap.h"
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/stack.h"
+#include "interpreter/engine/symbols.h"
 #include "interpreter/engine/workspace_startup.h"
+#include "interpreter/structural/array_views.h"
 #include "interpreter/structural/match.h"
 #include "interpreter/structural/searching.h"
 #include "interpreter/vocabulary/vocabulary.h"
+#include "support/typed_lines.h"
 
 namespace zelk {
 namespace {
@@ -197,6 +203,71 @@ void MemcmpOf(benchmark::State& state) {
 }
 BENCHMARK(MemcmpOf<int32_t>)->Unit(benchmark::kMillisecond);
 BENCHMARK(MemcmpOf<double>)->Unit(benchmark::kMillisecond);
+
+// A hundred thousand distinct words K and a million probes Q drawn from
+// twice as many, so that about half are found.
+std::unique_ptr<Workspace> WordsWorkspace() {
+  auto ws = BigWorkspace();
+  for (const char* line : {"⎕RL←16807", "L←4+?220000⍴9",
+                           "W←(L/⍳⍴L)⊂'abcdefghijklmnopqrstuvwxyz'[?(+/L)⍴26]",
+                           "W←((W⍳W)=⍳⍴W)/W",
+                           "K←100000↑W", "Q←W[?1000000⍴200000]"})
+    test::TypeLine(*ws, line);
+  return ws;
+}
+
+// The value of the variable with the one-letter name `letter`.
+uint32_t ValueOfLetter(Workspace& ws, char letter) {
+  const uint8_t code = uint8_t(Utf8LineToInternal(std::string(1, letter))[0]);
+  for (uint32_t i = 0; i < ws.u16(hdr::kUserRecordCount); ++i) {
+    const int64_t record = hdr::kUserRecords + symrec::kRecordBytes * i;
+    if (ws.u8(record + symrec::kNameLength) == 1 &&
+        ws.u32(record + symrec::kNameWord) >> 16 == (0x100u | code))
+      return ws.u32(record + symrec::kValue);
+  }
+  return 0;
+}
+
+// The items of the nested vector named `letter` as strings.
+std::vector<std::string> Words(Workspace& ws, char letter) {
+  const ArrayView words = ViewArray(ws, ValueOfLetter(ws, letter));
+  std::vector<std::string> out;
+  for (uint64_t i = 0; i < words.count; ++i) {
+    const ArrayView word = ItemOf(ws, words, i);
+    out.emplace_back(reinterpret_cast<const char*>(word.data), size_t(word.count));
+  }
+  return out;
+}
+
+void IndexOfWords(benchmark::State& state) {
+  const auto ws = WordsWorkspace();
+  for (auto _ : state) test::TypeLine(*ws, "R←K⍳Q");
+  state.SetItemsProcessed(state.iterations() * kProbeCount);
+}
+BENCHMARK(IndexOfWords)->Unit(benchmark::kMillisecond);
+
+// The same answers from a map of the first position of each word.
+void IndexOfWordsUnorderedMap(benchmark::State& state) {
+  std::vector<std::string> table, probes;
+  {
+    const auto ws = WordsWorkspace();
+    table = Words(*ws, 'K');
+    probes = Words(*ws, 'Q');
+  }
+  std::vector<int32_t> out(probes.size());
+  for (auto _ : state) {
+    std::unordered_map<std::string, int32_t> first;
+    first.reserve(table.size());
+    for (size_t p = 0; p < table.size(); ++p) first.emplace(table[p], int32_t(p));
+    for (size_t i = 0; i < probes.size(); ++i) {
+      const auto at = first.find(probes[i]);
+      out[i] = 1 + (at == first.end() ? int32_t(table.size()) : at->second);
+    }
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetItemsProcessed(state.iterations() * int64_t(probes.size()));
+}
+BENCHMARK(IndexOfWordsUnorderedMap)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace zelk

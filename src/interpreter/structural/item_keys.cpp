@@ -12,8 +12,8 @@ namespace {
 
 constexpr uint64_t kSeed = 0x243F6A8885A308D3u;
 constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15u;
-// How much of an item the hash takes.
-constexpr uint64_t kCharactersHashed = 8;
+// How much of an item the hash takes: the characters eight at a time.
+constexpr uint64_t kCharactersHashed = 1024;
 constexpr uint64_t kNumbersHashed = 4;
 constexpr int kLevelsHashed = 3;
 static_assert((1 << kNumbersHashed) <= kMaxItemCandidates);
@@ -67,10 +67,16 @@ void ItemKeys::Walk(const ArrayView& item, bool withNeighbours, ItemCandidates& 
     MixAll(set, KindCode(at) | uint64_t(at.rank) << 8);
     for (uint32_t k = 0; k < at.rank; ++k) MixAll(set, ShapeWord(at, k));
     switch (KindOf(at.type)) {
-      case ElementKind::kCharacter:
-        for (uint64_t i = 0; i < std::min(at.count, kCharactersHashed); ++i)
-          MixAll(set, CharacterAt(at, i));
+      case ElementKind::kCharacter: {
+        const uint64_t hashed = std::min(at.count, kCharactersHashed);
+        for (uint64_t i = 0; i < hashed; i += 8) {
+          // The shape is hashed already: zeros past the end tell nothing apart.
+          uint64_t word = 0;
+          std::memcpy(&word, at.data + i, size_t(std::min<uint64_t>(8, hashed - i)));
+          MixAll(set, word);
+        }
         return;
+      }
       case ElementKind::kNumber:
         for (uint64_t i = 0; i < std::min(at.count, kNumbersHashed); ++i) {
           const double v = NumberAt(at, i);
@@ -105,6 +111,7 @@ ItemCandidates ItemKeys::CandidatesOf(const ArrayView& item) const {
   ItemCandidates set;
   set.values[set.count++] = kSeed;
   Walk(item, true, set);
+  if (set.count == 1) return set;
   std::sort(set.values, set.values + set.count);
   set.count = int(std::unique(set.values, set.values + set.count) - set.values);
   return set;

@@ -3,9 +3,9 @@
 //
 // Every two items that match hash alike, whatever their element types: the
 // hash takes an item's kind (characters, numbers, cells, items), rank and
-// shape, its first few characters, the bucket keys under ⎕CT of its first
-// few numbers (never the raw bits of a type), and the same of its first item,
-// a few levels down.  A number near a bucket's edge may match numbers of the
+// shape, the bytes of its first 1024 characters, the bucket keys under ⎕CT
+// of its first few numbers (never the raw bits of a type), and the same of
+// its first item, a few levels down.  A number near a bucket's edge may match numbers of the
 // bucket beyond it, so an item looked up has a small set of candidate values:
 // one for each choice of bucket for each such number.
 #pragma once

@@ -27,6 +27,8 @@ constexpr uint64_t kDirectRangeAlways = 65536;
 constexpr int kBudgetDepth = kFreshNestingBudget;
 // Same-hash entries an item entered is checked against for being a duplicate.
 constexpr int kDuplicateChecks = 4;
+// Probe items hashed ahead of the one looked up.
+constexpr uint64_t kItemsAhead = 8;
 
 // Open addressing in a power-of-two table at least twice the entries.
 struct SlotIndex {
@@ -356,34 +358,66 @@ void Search::FirstMatches(uint64_t first, uint64_t n, uint32_t* positions) {
       }
       break;
     }
-    case SearchMethod::kItems: {
-      const ItemComparer compare(ws_, tolerance_, table_, probes_);
-      for (uint64_t j = first; j < end; ++j) {
-        const ItemCandidates candidates = t.keys.CandidatesOf(ItemOf(ws_, probes_, j));
-        uint32_t answer = none;
-        uint64_t compared = 0;
-        for (int c = 0; c < candidates.count; ++c) {
-          const uint64_t hash = candidates.values[c];
-          for (uint64_t i = t.index.Home(hash); t.items[i].position != kEmptySlot;
-               i = t.index.Next(i)) {
-            const Tables::ItemSlot& slot = t.items[i];
-            if (slot.hash != hash) continue;
-            ++compared;
-            if (compare(slot.position, j)) {
-              answer = std::min(answer, slot.position);
-              break;
-            }
-          }
-        }
-        *positions++ = answer;
-        ticker_.Done(int64_t(compared));
-      }
+    case SearchMethod::kItems:
+      FindItems(first, n, positions);
       break;
-    }
     case SearchMethod::kScan:
       break;
   }
   ticker_.Done(int64_t(n));
+}
+
+void Search::FindItems(uint64_t first, uint64_t n, uint32_t* positions) {
+  Tables& t = *tables_;
+  const uint32_t none = uint32_t(table_.count);
+  const ItemComparer compare(ws_, tolerance_, table_, probes_);
+  // Probes are hashed a few ahead of the one looked up and the slots they
+  // start at fetched meanwhile; then, a few probes later, the first table
+  // item of the same hash: a large table and its items are seldom in the
+  // cache.
+  ItemCandidates ahead[2 * kItemsAhead];
+  auto hashAhead = [&](uint64_t k) {
+    ItemCandidates& set = ahead[k % (2 * kItemsAhead)];
+    set = t.keys.CandidatesOf(ItemOf(ws_, probes_, first + k));
+    for (int c = 0; c < set.count; ++c) __builtin_prefetch(&t.items[t.index.Home(set.values[c])]);
+  };
+  const bool nestedTable = IsNested(table_);
+  const uint8_t* tableBase = table_.shape - obj::kShape;
+  auto fetchAhead = [&](uint64_t k) {
+    if (!nestedTable) return;
+    const uint64_t hash = ahead[k % (2 * kItemsAhead)].values[0];
+    for (uint64_t i = t.index.Home(hash); t.items[i].position != kEmptySlot; i = t.index.Next(i)) {
+      if (t.items[i].hash != hash) continue;
+      const uint32_t word = LoadWord(table_.data + 4 * uint64_t(t.items[i].position));
+      if (word < table_.size) __builtin_prefetch(tableBase + word);
+      return;
+    }
+  };
+  for (uint64_t k = 0; k < std::min(n, 2 * kItemsAhead); ++k) hashAhead(k);
+  for (uint64_t k = 0; k < std::min(n, kItemsAhead); ++k) fetchAhead(k);
+  for (uint64_t k = 0; k < n; ++k) {
+    const ItemCandidates& candidates = ahead[k % (2 * kItemsAhead)];
+    const uint64_t j = first + k;
+    uint32_t answer = none;
+    uint64_t compared = 0;
+    for (int c = 0; c < candidates.count; ++c) {
+      const uint64_t hash = candidates.values[c];
+      for (uint64_t i = t.index.Home(hash); t.items[i].position != kEmptySlot;
+           i = t.index.Next(i)) {
+        const Tables::ItemSlot& slot = t.items[i];
+        if (slot.hash != hash) continue;
+        ++compared;
+        if (compare(slot.position, j)) {
+          answer = std::min(answer, slot.position);
+          break;
+        }
+      }
+    }
+    *positions++ = answer;
+    ticker_.Done(int64_t(compared));
+    if (k + 2 * kItemsAhead < n) hashAhead(k + 2 * kItemsAhead);
+    if (k + kItemsAhead < n) fetchAhead(k + kItemsAhead);
+  }
 }
 
 void Search::Scan(uint64_t first, uint64_t n, uint32_t* positions) {

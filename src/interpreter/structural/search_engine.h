@@ -59,6 +59,7 @@ class Search {
   struct Tables;
   SearchMethod Choose();
   void Build();
+  void FindItems(uint64_t first, uint64_t n, uint32_t* positions);
   void Scan(uint64_t first, uint64_t n, uint32_t* positions);
 
   Workspace& ws_;
