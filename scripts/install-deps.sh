@@ -19,7 +19,7 @@ packages=(
   imagemagick poppler-utils
   libsdl2-dev libx11-dev libxkbcommon-dev
   libcups2-dev
-  xvfb xauth xdotool x11-utils openbox
+  xvfb xauth xdotool x11-utils x11-xserver-utils openbox
   libmagickwand-6.q16-6
   libwebkit2gtk-4.1-dev libgtk-3-dev bubblewrap xdg-dbus-proxy
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-tools

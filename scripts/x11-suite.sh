@@ -1,52 +1,111 @@
 #!/usr/bin/env bash
-# Runs the real-X suite under an Xvfb of its own: a free display number, the
-# server's PID kept and the server ended by that PID when the suite ends,
-# whatever way it ends.  The whole suite runs with no window manager; then
-# the user journeys run again under the openbox window manager, started and
-# ended by its PID the same way.
+# Runs the real-X suite under Xvfb servers of its own: each on a free display
+# number, each server's PID kept and the server ended by that PID when the
+# suite ends, whatever way it ends.  The whole suite runs with no window
+# manager; the user journeys run again under the openbox window manager,
+# started and ended by its PID the same way.
+#
+# The journeys mostly wait on their windows, so the two passes run at once,
+# each split into shards (GoogleTest's own sharding) on displays of their
+# own: ZELK_X11_SHARDS shards a pass, by default one per two cores, at least
+# one and at most three.  Each shard's report follows in order at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 suite=${1:-build/zelk_x11_tests}
 
-display=""
-for n in $(seq 90 140); do
-  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=$n; break; fi
-done
-[ -n "$display" ] || { echo "no free X display number" >&2; exit 1; }
+cores=$(nproc)
+shards=${ZELK_X11_SHARDS:-$(( cores / 2 ))}
+(( shards < 1 )) && shards=1
+(( shards > 3 )) && shards=3
 
-xvfb_pid=""
-wm_pid=""
+pids=()          # every Xvfb and openbox started, ended at exit
+runs=()          # the shards' test processes
+logs=()
+names=()
+work=$(mktemp -d)
 cleanup() {
-  if [ -n "$wm_pid" ]; then kill "$wm_pid" 2>/dev/null || true; wait "$wm_pid" 2>/dev/null || true; fi
-  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; fi
+  local pid
+  for pid in "${runs[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${runs[@]}" "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  rm -rf "$work"
+  echo "== the real-X suite took ${SECONDS}s"
 }
 trap cleanup EXIT
 # Ended from outside (CI stopping early): the servers still go by their PIDs.
 trap 'exit 143' TERM INT
 
-# -noreset: the server stays as it is when the last client goes, so the
-# window manager started between the two passes never meets a server that
-# is resetting (it then failed to open the display).
-Xvfb ":$display" -screen 0 1280x800x24 -nolisten tcp -noreset >/tmp/zelk-xvfb-$display.log 2>&1 &
-xvfb_pid=$!
+next_display=90
+# Starts an Xvfb on the next free display; sets `display`.
+start_xvfb() {
+  display=""
+  while (( next_display <= 190 )); do
+    local n=$next_display
+    next_display=$(( next_display + 1 ))
+    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=$n; break; fi
+  done
+  [ -n "$display" ] || { echo "no free X display number" >&2; exit 1; }
+  # -noreset: the server stays as it is when the last client goes, so a
+  # window manager never meets a server that is resetting.
+  Xvfb ":$display" -screen 0 1280x800x24 -nolisten tcp -noreset >"$work/xvfb-$display.log" 2>&1 &
+  local pid=$!
+  pids+=("$pid")
+  for _ in $(seq 1 200); do
+    [ -e "/tmp/.X11-unix/X$display" ] && return 0
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  cat "$work/xvfb-$display.log" >&2
+  exit 1
+}
 
-for _ in $(seq 1 100); do
-  [ -e "/tmp/.X11-unix/X$display" ] && break
-  kill -0 "$xvfb_pid" 2>/dev/null || { cat /tmp/zelk-xvfb-$display.log >&2; exit 1; }
-  sleep 0.05
+# Starts openbox on `display` and waits until it names its check window.
+start_openbox() {
+  DISPLAY=":$display" openbox --sm-disable >"$work/openbox-$display.log" 2>&1 &
+  local pid=$!
+  pids+=("$pid")
+  for _ in $(seq 1 200); do
+    DISPLAY=":$display" xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && return 0
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  cat "$work/openbox-$display.log" >&2
+  exit 1
+}
+
+# run_shard NAME WM FILTER INDEX
+run_shard() {
+  local name=$1 wm=$2 filter=$3 index=$4
+  start_xvfb
+  [ "$wm" = none ] || start_openbox
+  local log="$work/shard-${#logs[@]}.log"
+  (
+    export DISPLAY=":$display" SDL_VIDEODRIVER=x11
+    export GTEST_TOTAL_SHARDS=$shards GTEST_SHARD_INDEX=$index
+    [ "$wm" = none ] || export ZELK_X11_WM=$wm
+    exec "$suite" --gtest_filter="$filter"
+  ) >"$log" 2>&1 &
+  runs+=("$!")
+  logs+=("$log")
+  names+=("$name, shard $(( index + 1 )) of $shards")
+}
+
+for (( i = 0; i < shards; i++ )); do
+  run_shard "the real-X suite, no window manager" none '*' "$i"
+  run_shard "the user journeys under openbox" openbox '*Journey*:*Storm*' "$i"
 done
 
-export DISPLAY=":$display" SDL_VIDEODRIVER=x11
-echo "== the real-X suite, no window manager"
-"$suite"
-
-echo "== the user journeys under openbox"
-openbox --sm-disable >/tmp/zelk-openbox-$display.log 2>&1 &
-wm_pid=$!
-# The manager is up once it names its check window on the root.
-for _ in $(seq 1 100); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
-  kill -0 "$wm_pid" 2>/dev/null || { cat /tmp/zelk-openbox-$display.log >&2; exit 1; }
-  sleep 0.05
+status=0
+failed=()
+for (( i = 0; i < ${#runs[@]}; i++ )); do
+  if ! wait "${runs[$i]}"; then status=1; failed+=("${names[$i]}"); fi
 done
-ZELK_X11_WM=openbox "$suite" --gtest_filter='*Journey*:*Storm*'
+runs=()
+for (( i = 0; i < ${#logs[@]}; i++ )); do
+  echo "== ${names[$i]}"
+  cat "${logs[$i]}"
+done
+if (( status != 0 )); then
+  printf '== failed: %s\n' "${failed[@]}"
+fi
+exit "$status"
