@@ -55,6 +55,10 @@ Point TCanvas::Origin() {
 void TCanvas::ClipToSurface() {
   Rect r;
   GetClipRect(r);
+  if (clipRect_) {
+    const Rect& c = *clipRect_;
+    r = r.Intersect({r.top + c.top, r.left + c.left, r.top + c.bottom, r.left + c.right});
+  }
   port_->ClipRect(r);
 }
 

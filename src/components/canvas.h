@@ -133,6 +133,12 @@ class TCanvas : public TPersistent, public CFontOwner {
   // The port between BeginDraw and EndDraw.
   gfx::Port* CurrentPort() const { return port_; }
 
+  // A rectangle (canvas coordinates) that lines and shapes are clipped to
+  // besides the surface's edges, as a chart keeps its marks inside its plot
+  // area; none for the surface alone.
+  void SetClipRect(const std::optional<gfx::Rect>& r) { clipRect_ = r; }
+  const std::optional<gfx::Rect>& ClipRectSet() const { return clipRect_; }
+
  protected:
   // Sets the port for FocusDraw (bitmap and metafile canvases).
   void SetFocusedPort(gfx::Port* port) { port_ = port; }
@@ -159,6 +165,7 @@ class TCanvas : public TPersistent, public CFontOwner {
   std::unique_ptr<gfx::PortState> saved_;
   gfx::RGBColor fore_ = gfx::kBlack, back_ = gfx::kWhite;
   std::optional<gfx::Region> clip_;
+  std::optional<gfx::Rect> clipRect_;
 };
 
 }  // namespace zelk

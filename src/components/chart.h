@@ -83,6 +83,9 @@ struct ChartSeries {
   bool Enabled = true;
   std::string Caption;
   bool HasCaption = false;
+  // Where a point without an x value stands: at FirstX plus its index (a
+  // Series object numbers its points from 1, a chart window from 0).
+  double FirstX = 0;
 
   int32_t Count() const { return HasValues ? int32_t(Values.size()) : 0; }
   int32_t XCount() const { return HasXValues ? int32_t(XValues.size()) : 0; }
@@ -157,6 +160,9 @@ class MChart : public TPaintBox {
   bool YAxisShown = false, YAltAxisShown = false;
   int32_t MajorTickLength = 6, MinorTickLength = 3;
   int32_t LabelAngle = 0, LabelBand = 0;
+  // Every how many major ticks of the x axis carry a label: more than 1
+  // where labels side by side would touch even when turned.
+  int32_t LabelStride = 1;
   // The log flags in force for the last drawing: a setting whose data has
   // a minimum of 0 or less is off for that drawing, the setting kept.
   bool XLogInUse = false, YLogInUse = false, YAltLogInUse = false;
@@ -228,7 +234,8 @@ class MChart : public TPaintBox {
   void RotatedText(int32_t x, int32_t y, const std::string& text, int32_t degrees);
   int32_t TextW(const std::string& text);
   int32_t TextH(const std::string& text);
-  // The x of point i of a series: its x value where it has one, else i.
+  // The x of point i of a series: its x value where it has one, else
+  // FirstX + i.
   static double PointX(const ChartSeries& s, int32_t i);
   int32_t MarkerHalfSize() const;
   void DrawMarkers(const ChartSeries& s, int32_t marker);
@@ -236,6 +243,7 @@ class MChart : public TPaintBox {
   void DrawStairSeries(const ChartSeries& s);
   void DrawArea(const ChartSeries& s);
   void DrawHiLoSeries(const ChartSeries& s, bool candle);
+  void DrawHiLoBars(const ChartSeries& s, bool candle);
   void DrawBars(const ChartSeries& s, int32_t k, int32_t count);
   void DrawHorizBars(const ChartSeries& s, int32_t k, int32_t count);
   void DrawStackedBars(bool horizontal);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <vector>
 
 #include "components/canvas.h"
@@ -66,8 +67,8 @@ int32_t MChart::TextW(const std::string& text) { return canvas_->TextWidth(text)
 int32_t MChart::TextH(const std::string& text) { return canvas_->TextHeight(text); }
 
 double MChart::PointX(const ChartSeries& s, int32_t i) {
-  // Past the x values given, a point stands at its index.
-  return i < s.XCount() ? s.XValues[size_t(i)] : double(i);
+  // Past the x values given, a point stands at its index from FirstX.
+  return i < s.XCount() ? s.XValues[size_t(i)] : s.FirstX + double(i);
 }
 
 void MChart::SelectPartFont(const TFont* own, int style, int32_t colour, double ratio, int32_t minimum) {
@@ -124,8 +125,10 @@ std::vector<double> MChart::AutoTicks(const ChartRange& range, const ChartTickSt
     // Counted, not summed, so that rounding does not lose the last tick.
     const double slack = step * 1e-9;
     for (int k = 0; k < kMostTicks; ++k) {
-      const double v = first + k * step;
-      if (v > range.Max + slack) break;
+      double v = first + k * step;
+      // Near the top of the doubles the count of steps alone can overflow.
+      if (!std::isfinite(v)) v = (first / 2 + k * (step / 2)) * 2;
+      if (!std::isfinite(v) || v > range.Max + slack) break;
       ticks.push_back(v);
     }
     return ticks;
@@ -215,14 +218,21 @@ void MChart::ComputeLayout() {
   }
   LabelAngle = 0;
   LabelBand = 0;
+  LabelStride = 1;
   if (XTicks.MajorStep != 0) {
-    const double span = (XLogInUse && XScale.Min > 0) ? XScale.Max / XScale.Min : XScale.Max - XScale.Min;
-    const int32_t slot = ChartTrunc(XTicks.MajorStep / span * PlotW());
-    if (mw < slot) {
+    const int32_t slot = XLengthToPixels(XTicks.MajorStep);
+    // Labels side by side keep a digit's width between them; where they cannot,
+    // they are turned, and where turned ones would still touch (their
+    // distance across the slant is the slot over the square root of 2),
+    // only every so many ticks is labelled.
+    if (mw + TextW("0") <= slot) {
       LabelBand = hx + 2;
     } else {
       LabelAngle = 45;
       LabelBand = ChartTrunc(hx + mw / 1.414);
+      const double across = slot / 1.414;
+      if (across < hx + 1) LabelStride = across > 0 ? ChartTrunc(std::ceil((hx + 1) / across)) : kMostTicks;
+      LabelStride = std::clamp(LabelStride, 1, kMostTicks);
     }
     PlotBottom += LabelBand;
   }
@@ -303,7 +313,7 @@ void MChart::DrawAxes() {
     for (size_t i = 0; i < XMarks.MajorTicks.size(); ++i) {
       const double t = XMarks.MajorTicks[i];
       Line(XToPixel(t), xAxisRow, XToPixel(t), xAxisRow + MajorTickLength);
-      xLabel(t, i < XMarks.Labels.size() ? Cut(XMarks.Labels[i]) : FormatG(t));
+      if (i % size_t(LabelStride) == 0) xLabel(t, i < XMarks.Labels.size() ? Cut(XMarks.Labels[i]) : FormatG(t));
     }
   } else {
     for (double t : AutoTicks(XScale, XTicks, XLogInUse, false))
@@ -315,7 +325,7 @@ void MChart::DrawAxes() {
       if (!XLogInUse && std::fabs(v) < std::fabs(XTicks.MajorStep * 0.0001)) v = 0;
       std::string label = FormatG(v);
       if (vbar && k < XMarks.Labels.size()) label = Cut(XMarks.Labels[k]);
-      xLabel(v, label);
+      if (k % size_t(LabelStride) == 0) xLabel(v, label);
     }
   }
   const std::string& xCaption = horizontal ? YAxisLabel : XAxisLabel;
@@ -438,15 +448,65 @@ void MChart::DrawMarkers(const ChartSeries& s, int32_t marker) {
   SetSeriesPen(s);
   const int32_t outline = s.MarkerColour == -2 ? s.Colour : s.MarkerColour;
   const int32_t fill = s.MarkerFillColour == -2 ? s.Colour : s.MarkerFillColour;
+  // A marker on the edge of the plot area is drawn whole; one farther out
+  // is cut off like the lines.
+  const std::optional<gfx::Rect> plot = canvas_->ClipRectSet();
+  const int32_t d = MarkerHalfSize() + 1;
+  if (plot) canvas_->SetClipRect(plot->Inset(-d, -d));
   for (int32_t i = 0; i < s.Count(); ++i)
     DrawMarker(XToPixel(PointX(s, i)), YToPixel(s.Values[size_t(i)]), marker, outline, fill, s.FillMarker);
+  canvas_->SetClipRect(plot);
 }
 
 void MChart::DrawLineSeries(const ChartSeries& s) {
-  if (s.Count() == 0) return;
+  const int32_t n = s.Count();
+  if (n == 0) return;
   SetSeriesPen(s);
+  // A pen that paints a pixel the same however often it passes (every mode
+  // but the inverting ones) lets a run of points in one pixel column be
+  // drawn as its first point, its highest and lowest, and its last: the
+  // line inside a column is vertical, so those cover the same pixels, and
+  // the lines between columns are the same lines.  A long series thus
+  // costs a few lines per column of the plot.
+  const int32_t mode = canvas_->Pen()->GetMode();
+  const bool idempotent = mode == 0 || mode == 1 || mode == 4;
   canvas_->MoveTo(XToPixel(PointX(s, 0)), YToPixel(s.Values[0]));
-  for (int32_t i = 1; i < s.Count(); ++i) canvas_->LineTo(XToPixel(PointX(s, i)), YToPixel(s.Values[size_t(i)]));
+  if (!idempotent) {
+    for (int32_t i = 1; i < n; ++i) canvas_->LineTo(XToPixel(PointX(s, i)), YToPixel(s.Values[size_t(i)]));
+    return;
+  }
+  struct Vertex {
+    int32_t i, y;
+  };
+  // The run of the current column: its first point (already drawn to), its
+  // top and bottom (the first point reaching each) and its last point.
+  int32_t column = XToPixel(PointX(s, 0));
+  Vertex first{0, YToPixel(s.Values[0])}, top = first, bottom = first, last = first;
+  auto closeRun = [&] {
+    // The run's points in their order, each once, the first already drawn.
+    Vertex marks[3] = {top, bottom, last};
+    std::sort(marks, marks + 3, [](const Vertex& a, const Vertex& b) { return a.i < b.i; });
+    int32_t drawn = first.i;
+    for (const Vertex& v : marks)
+      if (v.i > drawn) {
+        canvas_->LineTo(column, v.y);
+        drawn = v.i;
+      }
+  };
+  for (int32_t i = 1; i < n; ++i) {
+    const int32_t x = XToPixel(PointX(s, i)), y = YToPixel(s.Values[size_t(i)]);
+    if (x != column) {
+      closeRun();
+      canvas_->LineTo(x, y);
+      column = x;
+      first = top = bottom = last = {i, y};
+      continue;
+    }
+    last = {i, y};
+    if (y < top.y) top = last;
+    if (y > bottom.y) bottom = last;
+  }
+  closeRun();
 }
 
 void MChart::DrawStairSeries(const ChartSeries& s) {
@@ -475,6 +535,16 @@ void MChart::DrawArea(const ChartSeries& s) {
 
 void MChart::DrawHiLoSeries(const ChartSeries& s, bool candle) {
   SetSeriesPen(s);
+  const int32_t t = MinorTickLength;
+  // The ticks and bodies of the first and last days are drawn whole, as
+  // markers are.
+  const std::optional<gfx::Rect> plot = canvas_->ClipRectSet();
+  if (plot) canvas_->SetClipRect(plot->Inset(-(t + 1), -(t + 1)));
+  DrawHiLoBars(s, candle);
+  canvas_->SetClipRect(plot);
+}
+
+void MChart::DrawHiLoBars(const ChartSeries& s, bool candle) {
   const int32_t t = MinorTickLength;
   const int32_t n = std::max({s.Count(), int32_t(s.HighValues.size()), int32_t(s.LowValues.size()),
                               int32_t(s.OpenValues.size())});
@@ -565,12 +635,17 @@ void MChart::DrawStackedBars(bool horizontal) {
 }
 
 void MChart::DrawSeries() {
-  if (ChartType == chart_kind::kStackedBar || ChartType == chart_kind::kHorizStackedBar) {
-    DrawStackedBars(ChartType == chart_kind::kHorizStackedBar);
-    return;
-  }
   if (ChartType == chart_kind::kPie) {
     DrawPie();
+    return;
+  }
+  // Every mark stays inside the plot area (its frame lines included),
+  // whatever the values and the user's ticks and intercepts.
+  const std::optional<gfx::Rect> outer = canvas_->ClipRectSet();
+  canvas_->SetClipRect(gfx::Rect{PlotTop, PlotLeft, SurfaceHeight - PlotBottom + 1, SurfaceWidth - PlotRight + 1});
+  if (ChartType == chart_kind::kStackedBar || ChartType == chart_kind::kHorizStackedBar) {
+    DrawStackedBars(ChartType == chart_kind::kHorizStackedBar);
+    canvas_->SetClipRect(outer);
     return;
   }
   int32_t bars = 0;
@@ -605,6 +680,7 @@ void MChart::DrawSeries() {
     }
   }
   AltScaleActive = false;
+  canvas_->SetClipRect(outer);
 }
 
 // --- pies ---
@@ -669,7 +745,20 @@ void MChart::DrawPie() {
     }
   }
   SelectAxisFont();
-  const int32_t T = XMarks.Labels.empty() ? 0 : TextH("MyMy") + 2;
+  const int32_t titleBand = XMarks.Labels.empty() ? 0 : TextH("MyMy") + 2;
+  // Values below zero get no slice; a labelled pie says which it left out,
+  // on a line under its title.
+  int32_t noteBand = 0;
+  if (labels) {
+    bool negative = false;
+    for (const ChartSeries* s : taking)
+      for (double v : s->Values) negative = negative || v < 0;
+    if (negative) {
+      SelectLegendFont();
+      noteBand = TextH("MyMy") + 2;
+    }
+  }
+  const int32_t T = titleBand + noteBand;
   const int32_t plotW = PlotW(), plotH = PlotH() - 1;
   int32_t cols = 0, cellW = 0, cellH = 0;
   double R = 0;
@@ -844,6 +933,21 @@ void MChart::DrawPie() {
       canvas_->Brush()->SetColor(BackColour);
       const std::string title = Cut(XMarks.Labels[size_t(a)]);
       Text(cx - TextW(title) / 2, cy + lowest, title);
+    }
+    if (noteBand > 0) {
+      std::string left;
+      for (const ChartSeries* s : taking) {
+        if (a >= s->Count() || !(s->Values[size_t(a)] < 0)) continue;
+        char buffer[64];
+        std::snprintf(buffer, sizeof buffer, "%g", s->Values[size_t(a)]);
+        const bool named = (Style & chart_style::kPieCaption) && s->HasCaption;
+        left += (left.empty() ? "" : ", ") + (named ? Cut(s->Caption) + " " : std::string()) + buffer;
+      }
+      if (!left.empty()) {
+        SelectLegendFont();
+        const std::string note = Cut("Not drawn, below zero: " + left);
+        Text(cx - TextW(note) / 2, cy + lowest + titleBand, note);
+      }
     }
     if (++inRow < cols) {
       cx += cellW;

@@ -33,6 +33,36 @@ int32_t PixelOf(double v) {
   return int32_t(std::clamp(v, -kPixelLimit, kPixelLimit));
 }
 
+// The place of v between lo and hi as a fraction; a range wider than the
+// doubles reach (from near the most negative to near the largest) is
+// measured in halves, so that it stays finite.
+double Fraction(double v, double lo, double hi) {
+  const double span = hi - lo;
+  if (std::isfinite(span)) return (v - lo) / span;
+  return (v / 2 - lo / 2) / (hi / 2 - lo / 2);
+}
+
+// (hi - lo) × n / d, also for a range wider than the doubles reach.
+double SpanTimes(double lo, double hi, double n, double d) {
+  const double span = hi - lo;
+  if (std::isfinite(span)) return n * span / d;
+  return n * ((hi / 2 - lo / 2) / d) * 2;
+}
+
+// A length d as a fraction of the range, and the range's length per d
+// times n: in halves where the range is wider than the doubles reach.
+double LengthFraction(double d, double lo, double hi) {
+  const double span = hi - lo;
+  if (std::isfinite(span)) return d / span;
+  return (d / 2) / (hi / 2 - lo / 2);
+}
+
+double LengthPer(double lo, double hi, double d, double n) {
+  const double span = hi - lo;
+  if (std::isfinite(span)) return span / d * n;
+  return (hi / 2 - lo / 2) / d * n * 2;
+}
+
 int32_t Scaled(int32_t pixels, double fraction) {
   if (!std::isfinite(fraction)) return 0;
   return PixelOf(double(pixels) * fraction);
@@ -114,13 +144,11 @@ void CategorySteps(double upper, ChartTickSteps& steps) {
   steps.FirstMinor = steps.MajorStep;
 }
 
-void ChooseTicks(double lo, double hi, bool log, int32_t pixels, ChartRange& range, ChartTickSteps& steps) {
-  double a = log ? L(lo) : lo, b = log ? L(hi) : hi;
-  // Values beyond the doubles' reach (a data range from -BIG to BIG) are
-  // brought back so that the span stays finite.
-  constexpr double kReach = 1e307;
-  a = std::clamp(a, -kReach, kReach);
-  b = std::clamp(b, -kReach, kReach);
+namespace {
+
+// The nice-number rule on ends a and b (decades on a log axis), both
+// finite.  True when the range and steps came out finite.
+bool NiceSteps(double a, double b, bool log, int32_t pixels, ChartRange& range, ChartTickSteps& steps) {
   double span;
   if (a == b) {
     if (a == 0) {
@@ -138,7 +166,8 @@ void ChooseTicks(double lo, double hi, bool log, int32_t pixels, ChartRange& ran
   } else {
     span = b - a;
   }
-  if (!(span > 0) || !std::isfinite(span)) span = 1;
+  if (!std::isfinite(span) || !std::isfinite(a)) return false;
+  if (!(span > 0)) span = 1;
   double u = std::pow(10.0, std::floor(std::log10(span)) - 1);
   // A span near the smallest doubles has no tenth to count in.
   if (!(u > 0) || !std::isfinite(u)) u = span;
@@ -183,7 +212,8 @@ void ChooseTicks(double lo, double hi, bool log, int32_t pixels, ChartRange& ran
     range.Min = steps.FirstMajor;
     range.Max = major * std::ceil(b / major);
   }
-  if (!(range.Min < range.Max) || !std::isfinite(range.Min) || !std::isfinite(range.Max)) {
+  if (!std::isfinite(range.Min) || !std::isfinite(range.Max)) return false;
+  if (!(range.Min < range.Max)) {
     // Rounding lost the span (ends too close for their size): the data's
     // own ends, a unit apart at least.
     range.Min = a;
@@ -191,11 +221,41 @@ void ChooseTicks(double lo, double hi, bool log, int32_t pixels, ChartRange& ran
     steps.MajorStep = steps.MinorStep = range.Max - range.Min;
     steps.FirstMajor = steps.FirstMinor = a;
   }
+  return true;
+}
+
+}  // namespace
+
+void ChooseTicks(double lo, double hi, bool log, int32_t pixels, ChartRange& range, ChartTickSteps& steps) {
+  constexpr double kMost = std::numeric_limits<double>::max();
+  // Ends beyond the doubles (a sum that overflowed) count as the largest.
+  double a = std::clamp(log ? L(lo) : lo, -kMost, kMost), b = std::clamp(log ? L(hi) : hi, -kMost, kMost);
+  if (std::isnan(a)) a = 0;
+  if (std::isnan(b)) b = 0;
+  if (!NiceSteps(a, b, log, pixels, range, steps)) {
+    // Near the top of the doubles the span or a rounded end does not fit:
+    // the rule runs on a tenth of the ends, and its results are brought
+    // back, an end past the doubles becoming the largest double (the data
+    // still within it) and a first tick past it moving in by a step.
+    ChartRange r;
+    ChartTickSteps t;
+    NiceSteps(a / 10, b / 10, log, pixels, r, t);
+    auto back = [&](double v) { return std::clamp(v * 10, -kMost, kMost); };
+    steps.MajorStep = t.MajorStep * 10;
+    steps.MinorStep = log ? t.MinorStep : t.MinorStep * 10;
+    range.Min = back(r.Min);
+    range.Max = back(r.Max);
+    steps.FirstMajor = back(t.FirstMajor);
+    steps.FirstMinor = back(t.FirstMinor);
+    if (!std::isfinite(t.FirstMajor * 10)) steps.FirstMajor = (t.FirstMajor + t.MajorStep) * 10;
+    if (!std::isfinite(t.FirstMinor * 10)) steps.FirstMinor = (t.FirstMinor + t.MinorStep) * 10;
+  }
   if (log) {
-    range.Min = std::pow(10.0, range.Min);
-    range.Max = std::pow(10.0, range.Max);
-    steps.FirstMinor = std::pow(10.0, steps.FirstMinor);
-    steps.FirstMajor = std::pow(10.0, steps.FirstMajor);
+    auto power = [&](double v) { return std::min(std::pow(10.0, v), kMost); };
+    range.Min = power(range.Min);
+    range.Max = power(range.Max);
+    steps.FirstMinor = power(steps.FirstMinor);
+    steps.FirstMajor = power(steps.FirstMajor);
   }
 }
 
@@ -250,8 +310,8 @@ void MChart::ComputeScales() {
         ChartSeriesXRange(*s, lo, hi);
         haveX = true;
       } else if (s->Count() > 0) {
-        lo = 0;
-        hi = s->Count() - 1;
+        lo = s->FirstX;
+        hi = s->FirstX + (s->Count() - 1);
         haveX = true;
       } else {
         lo = 0;
@@ -386,7 +446,7 @@ int32_t MChart::XToPixel(double x) const {
     if (x <= 0) return PlotLeft;
     f = (L(x) - L(XScale.Min)) / (L(XScale.Max) - L(XScale.Min));
   } else {
-    f = (x - XScale.Min) / (XScale.Max - XScale.Min);
+    f = Fraction(x, XScale.Min, XScale.Max);
   }
   // Added in double: a point far off the plot stays at the pixel limit.
   return PixelOf(double(PlotLeft) + Scaled(PlotW(), f));
@@ -396,7 +456,7 @@ int32_t MChart::YToPixel(double y) const {
   const ChartRange& r = ActiveY();
   double f;
   if (ActiveYLog()) f = y <= 0 ? 0 : (L(y) - L(r.Min)) / (L(r.Max) - L(r.Min));
-  else f = (y - r.Min) / (r.Max - r.Min);
+  else f = Fraction(y, r.Min, r.Max);
   return PixelOf(double(SurfaceHeight) - PlotBottom - Scaled(PlotH(), f));
 }
 
@@ -405,7 +465,7 @@ double MChart::PixelToX(double px) const {
   if (w == 0) return XScale.Min;
   if (XLogInUse && XScale.Min > 0)
     return std::pow(10.0, L(XScale.Min) + (px - PlotLeft) * (L(XScale.Max) - L(XScale.Min)) / w);
-  return XScale.Min + (px - PlotLeft) * (XScale.Max - XScale.Min) / w;
+  return XScale.Min + SpanTimes(XScale.Min, XScale.Max, px - PlotLeft, w);
 }
 
 double MChart::PixelToY(double py) const {
@@ -414,33 +474,33 @@ double MChart::PixelToY(double py) const {
   if (h == 0) return r.Min;
   const double d = SurfaceHeight - PlotBottom - py;
   if (ActiveYLog() && r.Min > 0) return std::pow(10.0, L(r.Min) + d * (L(r.Max) - L(r.Min)) / h);
-  return r.Min + d * (r.Max - r.Min) / h;
+  return r.Min + SpanTimes(r.Min, r.Max, d, h);
 }
 
 int32_t MChart::XLengthToPixels(double dx) const {
-  const double span = (XLogInUse && XScale.Min > 0) ? XScale.Max / XScale.Min : XScale.Max - XScale.Min;
-  return Scaled(PlotW(), dx / span);
+  if (XLogInUse && XScale.Min > 0) return Scaled(PlotW(), dx / (XScale.Max / XScale.Min));
+  return Scaled(PlotW(), LengthFraction(dx, XScale.Min, XScale.Max));
 }
 
 int32_t MChart::YLengthToPixels(double dy) const {
   const ChartRange& r = ActiveY();
-  const double span = (ActiveYLog() && r.Min > 0) ? r.Max / r.Min : r.Max - r.Min;
-  return Scaled(PlotH(), dy / span);
+  if (ActiveYLog() && r.Min > 0) return Scaled(PlotH(), dy / (r.Max / r.Min));
+  return Scaled(PlotH(), LengthFraction(dy, r.Min, r.Max));
 }
 
 double MChart::PixelsToXLength(double n) const {
   const int32_t w = PlotW();
   if (w == 0) return 0;
-  const double span = (XLogInUse && XScale.Min > 0) ? XScale.Max / XScale.Min : XScale.Max - XScale.Min;
-  return span / w * n;
+  if (XLogInUse && XScale.Min > 0) return XScale.Max / XScale.Min / w * n;
+  return LengthPer(XScale.Min, XScale.Max, w, n);
 }
 
 double MChart::PixelsToYLength(double n) const {
   const ChartRange& r = ActiveY();
   const int32_t h = PlotH();
   if (h == 0) return 0;
-  const double span = (ActiveYLog() && r.Min > 0) ? r.Max / r.Min : r.Max - r.Min;
-  return span / h * n;
+  if (ActiveYLog() && r.Min > 0) return r.Max / r.Min / h * n;
+  return LengthPer(r.Min, r.Max, h, n);
 }
 
 }  // namespace zelk

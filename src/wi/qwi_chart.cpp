@@ -812,6 +812,8 @@ QwiSeries::QwiSeries(QwiTaskSite* task, std::string_view objectName, QwiObj* par
       ownRecord_ = std::make_unique<ChartSeries>();
       record_ = ownRecord_.get();
     }
+    // Points without x values stand at 1, 2, ..., as the values read back.
+    record_->FirstX = 1;
   } catch (...) {
     throw 0;
   }

@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 
 #include "components/canvas.h"
 #include "components/graphic.h"
@@ -433,5 +435,221 @@ TEST_F(ChartTest, GoldenLegendAndTurnedLabels) {
   EXPECT_TRUE(gfx::testing::MatchesGolden(bitmap->GetGWorld(), "chart_legend_turned_labels", 8));
 }
 
+
+// A long line is drawn as the extremes of each pixel column and comes out
+// the same, pixel for pixel, as every one of its points drawn in turn: for
+// pens of any width and pattern, with points far denser than the pixels
+// and with points sparser than them.  The dense drawing takes a few lines
+// per column.
+TEST_F(ChartTest, ALongLineDrawsTheSamePixelsAsEveryPoint) {
+  struct Case {
+    const char* name;
+    int32_t points, width, lineType;
+  } cases[] = {{"dense thin", 200000, 1, 0},
+               {"dense wide", 50000, 3, 0},
+               {"dense patterned", 50000, 1, 2},
+               {"sparse", 300, 1, 0},
+               {"steps", 20000, 1, 0}};
+  constexpr int32_t w = 640, h = 400;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<double> values(size_t(c.points));
+    uint32_t seed = 7;
+    double walk = 0;
+    for (double& v : values) {
+      seed = seed * 1103515245u + 12345u;
+      walk += double(int32_t(seed >> 16) % 201 - 100) / 10;
+      v = std::string(c.name) == "steps" ? double((&v - values.data()) / 997 % 5) : walk;
+    }
+    auto make = [&](MChart& chart) {
+      ChartSeries* s = Add(chart, values);
+      s->LineWidth = c.width;
+      if (c.lineType != 0) {
+        s->LineType = c.lineType;
+        s->LineTypeSet = true;
+      }
+      return s;
+    };
+    MChart thinned(nullptr);
+    make(thinned);
+    auto drawn = Render(thinned, w, h);
+    // The same chart with the line hidden (its axes stay, drawn over where
+    // the line would be), and the line drawn point by point on a blank
+    // surface through the same transforms and clip.
+    MChart axes(nullptr);
+    ChartSeries* hidden = make(axes);
+    hidden->Visible = false;
+    auto reference = Render(axes, w, h);
+    ASSERT_NE(drawn, nullptr);
+    ASSERT_NE(reference, nullptr);
+    Graphics::TBitmap line(32);
+    line.SetBounds({0, 0, h, w});
+    TCanvas& canvas = *line.Canvas();
+    canvas.Brush()->SetColor(0xFFFFFF);
+    canvas.FillRect(0, 0, h, w);
+    canvas.Pen()->SetColor(hidden->Colour);
+    canvas.Pen()->SetWidth(c.width);
+    canvas.Pen()->SetStyle(c.lineType);
+    canvas.SetClipRect(gfx::Rect{axes.PlotTop, axes.PlotLeft, h - axes.PlotBottom + 1, w - axes.PlotRight + 1});
+    canvas.MoveTo(axes.XToPixel(0), axes.YToPixel(values[0]));
+    for (size_t i = 1; i < values.size(); ++i) canvas.LineTo(axes.XToPixel(double(i)), axes.YToPixel(values[i]));
+    const gfx::Bitmap &a = drawn->GetGWorld(), &r = reference->GetGWorld(), &l = line.GetGWorld();
+    const gfx::RGBColor white{0xFFFF, 0xFFFF, 0xFFFF};
+    // Compared wherever the axes and their labels (drawn over the line,
+    // the text blended with what is under it) leave the surface blank.
+    int32_t differ = 0, inked = 0;
+    for (int32_t y = 0; y < h; ++y)
+      for (int32_t x = 0; x < w; ++x) {
+        if (r.GetPixel(x, y) != white) continue;
+        differ += a.GetPixel(x, y) != l.GetPixel(x, y);
+        inked += l.GetPixel(x, y) != white;
+      }
+    EXPECT_EQ(differ, 0);
+    EXPECT_GT(inked, w);
+    // The picture of the chart holds at most a few lines per column.
+    std::unique_ptr<TMetafile> picture = thinned.MakePicture(w, h);
+    ASSERT_NE(picture, nullptr);
+    EXPECT_LT(picture->GetPicture()->Ops().size(), size_t(4 * w + 400));
+  }
+}
+
+// Data at the ends of the doubles: the scales cover the data without
+// overflowing, every tick is a number, and no mark of a series reaches
+// outside the plot area.
+TEST_F(ChartTest, DataAtTheEndsOfTheDoublesStayInsideThePlot) {
+  constexpr double kMost = std::numeric_limits<double>::max();
+  struct Case {
+    const char* name;
+    int32_t kind;
+    std::vector<double> values;
+    std::vector<double> yTicks = {};  // given ticks: a scale narrower than the data
+  } cases[] = {{"line", chart_kind::kLine, {1, 2, 1e308, -1e308}},
+               {"given ticks", chart_kind::kLine, {0, 100, -50, 3}, {0, 5}},
+               {"given ticks under bars", chart_kind::kBar, {0, 100, -50, 3}, {0, 5}},
+               {"the largest doubles", chart_kind::kLine, {kMost, -kMost, 0}},
+               {"one huge value", chart_kind::kScatter, {1, 1.7e308}},
+               {"bars", chart_kind::kBar, {1e308, -1e308, 5}},
+               {"stacked past the doubles", chart_kind::kStackedBar, {1e308, 1e308}},
+               {"area", chart_kind::kArea, {-1e308, 1e308}}};
+  constexpr int32_t w = 400, h = 300;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MChart chart(nullptr);
+    chart.ChartType = c.kind;
+    ChartSeries* s = Add(chart, c.values);
+    if (c.kind == chart_kind::kStackedBar) Add(chart, c.values);
+    s->MarkerSet = true;
+    s->Colour = 0x0000FF;
+    chart.YMarks.MajorTicks = c.yTicks;
+    auto bitmap = Render(chart, w, h);
+    ASSERT_NE(bitmap, nullptr);
+    for (double v : {chart.YScale.Min, chart.YScale.Max, chart.YTicks.MajorStep, chart.YTicks.FirstMajor}) {
+      EXPECT_TRUE(std::isfinite(v)) << v;
+    }
+    double lo = *std::min_element(c.values.begin(), c.values.end());
+    double hi = *std::max_element(c.values.begin(), c.values.end());
+    if (c.kind == chart_kind::kStackedBar) hi = kMost;
+    if (!c.yTicks.empty()) lo = hi = 0;  // the given ticks make the scale
+    EXPECT_LE(chart.YScale.Min, std::min(lo, 0.0));
+    EXPECT_GE(chart.YScale.Max, hi);
+    // The scale is not wider than the data need: its ends lie within a
+    // few steps of them.
+    if (c.yTicks.empty()) {
+      EXPECT_GE(chart.YScale.Min / 2, std::min(lo, 0.0) / 2 - chart.YTicks.MajorStep);
+      EXPECT_LE(chart.YScale.Max / 2, std::max(hi, 0.0) / 2 + chart.YTicks.MajorStep);
+    }
+    const gfx::Bitmap& px = bitmap->GetGWorld();
+    const gfx::RGBColor red{0xFFFF, 0, 0};
+    int32_t inside = 0;
+    for (int32_t y = 0; y < h; ++y)
+      for (int32_t x = 0; x < w; ++x) {
+        if (px.GetPixel(x, y) != red) continue;
+        const int32_t d = 4;  // a marker's half-size on a chart 300 high, and a pixel
+        const bool in = x >= chart.PlotLeft - d && x <= w - chart.PlotRight + d && y >= chart.PlotTop - d &&
+                        y <= h - chart.PlotBottom + d;
+        ASSERT_TRUE(in) << x << "," << y;
+        ++inside;
+      }
+    EXPECT_GT(inside, 0);
+  }
+}
+
+
+// The x labels never touch: side by side a digit's width lies between them, turned
+// their distance across the slant is a line at least (every so many ticks
+// then carries one), over chart widths from narrow to wide, with labels up
+// to 100000.
+TEST_F(ChartTest, XLabelsNeverTouch) {
+  for (int32_t w = 180; w <= 1280; w += 7) {
+    SCOPED_TRACE(w);
+    MChart chart(nullptr);
+    // The x range of a series of 10^5 points.
+    ChartSeries* s = Add(chart, {3, 1});
+    s->XValues = {0, 99999};
+    s->HasXValues = true;
+    int32_t space = 0, height = 0;
+    std::vector<std::pair<int32_t, int32_t>> labels;  // centre and width of each labelled tick
+    chart.DrawOver = [&](TCanvas& canvas) {
+      chart.SelectAxisFont();
+      space = canvas.TextWidth("0");
+      height = canvas.TextHeight("MyMy");
+      const double step = chart.XTicks.MajorStep;
+      for (int k = 0;; ++k) {
+        const double v = chart.XTicks.FirstMajor + k * step;
+        if (v > chart.XScale.Max + step * 1e-9) break;
+        if (k % chart.LabelStride != 0) continue;
+        char text[32];
+        std::snprintf(text, sizeof text, "%G", std::fabs(v) < step * 0.0001 ? 0.0 : v);
+        labels.push_back({chart.XToPixel(v), canvas.TextWidth(text)});
+      }
+    };
+    ASSERT_NE(Render(chart, w, 300), nullptr);
+    ASSERT_GE(labels.size(), 2u);
+    for (size_t k = 1; k < labels.size(); ++k) {
+      const auto [x0, w0] = labels[k - 1];
+      const auto [x1, w1] = labels[k];
+      if (chart.LabelAngle == 0) EXPECT_GE((x1 - w1 / 2) - (x0 - w0 / 2 + w0), space) << k;
+      else EXPECT_GE((x1 - x0) / 1.414, height) << k;
+    }
+  }
+}
+
+// Values below zero get no slice; a labelled pie names what it left out.
+TEST_F(ChartTest, GoldenPieSaysWhatItLeftOut) {
+  MChart chart(nullptr);
+  chart.ChartType = chart_kind::kPie;
+  chart.Style = chart_style::kPieCaption | chart_style::kPieValue | chart_style::kPiePercent;
+  chart.XMarks.Labels = {"Spring", "Autumn"};
+  Add(chart, {3, 4}, "North");
+  Add(chart, {-2, 5}, "South");
+  Add(chart, {5, -1.5}, "East");
+  auto bitmap = Render(chart, 480, 360);
+  EXPECT_TRUE(gfx::testing::MatchesGolden(bitmap->GetGWorld(), "chart_pie_left_out", 8));
+}
+
+// Data at the ends of the doubles, drawn: the axis reaches the data, its
+// labels are the round numbers of the range.
+TEST_F(ChartTest, GoldenDataAtTheEndsOfTheDoubles) {
+  MChart chart(nullptr);
+  chart.Title = "1 2 1E308 -1E308";
+  Add(chart, {1, 2, 1e308, -1e308});
+  auto bitmap = Render(chart, 420, 300);
+  EXPECT_TRUE(gfx::testing::MatchesGolden(bitmap->GetGWorld(), "chart_ends_of_the_doubles", 8));
+}
+
+// A series without x values numbered from 1 (as a Series object's are)
+// stands at 1 ... n, and the x scale starts there.
+TEST_F(ChartTest, PointsWithoutXValuesStandFromTheirFirstX) {
+  MChart chart(nullptr);
+  ChartSeries* s = Add(chart, {4, 1, 3, 5, 2});
+  s->FirstX = 1;
+  ASSERT_NE(Render(chart, 400, 300), nullptr);
+  EXPECT_EQ(chart.XScale.Min, 1);
+  EXPECT_EQ(chart.XScale.Max, 5);
+  s->FirstX = 0;
+  ASSERT_NE(Render(chart, 400, 300), nullptr);
+  EXPECT_EQ(chart.XScale.Min, 0);
+  EXPECT_EQ(chart.XScale.Max, 4);
+}
 }  // namespace
 }  // namespace zelk
