@@ -460,10 +460,19 @@ void APLTaskLocal::Flush() {
 }
 
 void APLTaskLocal::ServiceTick() {
-  if (shell && !shell->output.empty())
-    Flush();
-  else if (OnOwnThread())
-    Yield();
+  // Blanks at the end of what is buffered may still be trimmed by the line
+  // end: a tick keeps them back until something follows them, so the
+  // session never shows a line's trailing blanks that the line end drops.
+  const size_t end = shell ? shell->output.find_last_not_of(char(kHostBlank)) : std::string::npos;
+  if (end == std::string::npos) {
+    if (OnOwnThread()) Yield();
+    return;
+  }
+  std::string held = shell->output.substr(end + 1);
+  shell->output.resize(end + 1);
+  Flush();
+  held += shell->output;
+  shell->output = std::move(held);
 }
 
 }  // namespace zelk

@@ -208,6 +208,27 @@ TEST_F(TaskOutputTest, TheLineBuffer) {
   EXPECT_EQ(session->codes, (std::vector<int>{5, 6, 35}));
 }
 
+TEST_F(TaskOutputTest, ATickKeepsBackTheBlanksALineEndMayStillTrim) {
+  // A tick in the middle of a line shows what is there but the blanks at
+  // its end: the line end that follows drops them, and the session must
+  // not have shown them already.
+  Put("a  ");
+  task->ServiceTick();
+  ASSERT_EQ(session->chunks, (std::vector<std::string>{"a"}));
+  EXPECT_EQ(task->shell->output, "  ");
+  Put(std::string(1, char(ch::kNewline)));
+  task->ServiceTick();
+  EXPECT_EQ(session->chunks, (std::vector<std::string>{"a", "\r"}));
+  // Blanks that something follows are shown with it.
+  Put("  b ");
+  task->ServiceTick();
+  EXPECT_EQ(session->chunks.back(), "  b");
+  Put("c");
+  task->Flush();
+  EXPECT_EQ(session->chunks.back(), " c");
+  EXPECT_TRUE(task->shell->output.empty());
+}
+
 TEST_F(TaskOutputTest, FlushingDeliversPiecesOfAtMost1527Characters) {
   task->shell->output = std::string(4000, 'z');
   task->FlushOutputInMainThread();
