@@ -27,12 +27,14 @@
 #include "host/char_translation.h"
 #include "host/exchange_arrays.h"
 #include "host/host_error_text.h"
+#include "host/host_files.h"
 #include "host/host_text.h"
 #include "host/link_file_services.h"
 #include "host/posix_native_host.h"
 #include "host/settings.h"
 #include "host/system_services.h"
 #include "host/workspace_files.h"
+#include "link/link_file_locks.h"
 #include "link/link_key.h"
 
 namespace zelk {
@@ -674,7 +676,8 @@ void APLTaskRemote::ServeServerRequest(const LinkHeader& h) {
     }
     default:
       if (ServeWindowRequest(h)) return;
-      if (h.code >= 2040 && h.code <= 2051) {
+      if ((h.code >= 2040 && h.code <= 2051) || h.code == link_file_locks::kComponentOpen ||
+          h.code == link_file_locks::kComponentLock) {
         ServeFileRequest(h);
         return;
       }
@@ -1118,6 +1121,46 @@ void APLTaskRemote::ServeFileRequest(const LinkHeader& h) {
       link_.AddBlock(buffer, sizeof buffer);
       link_.AddInt(typeLength);
       link_.AddInt(creatorLength);
+      break;
+    }
+    case link_file_locks::kComponentOpen: {
+      // A component tie of the server's, locked as this machine's own ties
+      // are: kept from the ties of every other session, local or remote.
+      const std::string p = path(0);
+      int fd = -1;
+      // A name outside the served folders is refused as such, never taken
+      // for a file another tie holds.
+      const int error = p.empty() ? EACCES : OpenComponentTie(p, link_.GetInt(1) != 0, fd);
+      int32_t status = link_file_locks::kDone;
+      if (p.empty()) {
+        lastError_ = error;
+        status = link_file_locks::kFailed;
+      } else if (error == ENOENT) {
+        status = link_file_locks::kNotFound;
+      } else if (ComponentLockBusy(error)) {
+        status = link_file_locks::kHeld;
+      } else if (error != 0) {
+        lastError_ = error;
+        status = link_file_locks::kFailed;
+      } else {
+        descriptors_.insert(fd);
+      }
+      link_.AddInt(status);
+      link_.AddInt(status == link_file_locks::kDone ? fd : -1);
+      break;
+    }
+    case link_file_locks::kComponentLock: {
+      const int fd = link_.GetInt(0);
+      const bool take = link_.GetInt(1) != 0;
+      int error = OwnsDescriptor(fd) ? (take ? LockComponentUpdate(fd) : UnlockComponentUpdate(fd)) : EBADF;
+      int32_t status = link_file_locks::kDone;
+      if (ComponentLockBusy(error)) {
+        status = link_file_locks::kHeld;
+      } else if (error != 0) {
+        lastError_ = error;
+        status = link_file_locks::kFailed;
+      }
+      link_.AddInt(status);
       break;
     }
     case 2051: {
