@@ -32,8 +32,10 @@
 #include "host/link_file_services.h"
 #include "host/posix_native_host.h"
 #include "host/settings.h"
+#include "host/standalone_app.h"
 #include "host/system_services.h"
 #include "host/workspace_files.h"
+#include "link/link_application_save.h"
 #include "link/link_file_locks.h"
 #include "link/link_key.h"
 
@@ -1296,6 +1298,57 @@ int APLTaskRemote::RemoteVariableValue(int32_t symbol, std::vector<uint8_t>& out
         return 0;
       },
       kValueError);
+}
+
+bool APLTaskRemote::RemoteHasLatentExpression() { return AskInt(link_code::kHasLatentExpression, 0) != 0; }
+
+int APLTaskRemote::SaveAsExecutable(const std::string& destination) {
+  using namespace link_application_save;
+  constexpr int kFileIoError = 68;
+  int32_t length = -1, kilobytes = 0;
+  const int32_t code = MainRequest(
+      kSaveAsApplication, [&] { link_.AddString(destination); },
+      [&] {
+        if (link_.ItemCount() < 1) return kFileIoError;
+        const int32_t answer = link_.GetInt(0);
+        if (answer == 0 && link_.ItemCount() >= 3) {
+          length = link_.GetInt(1);
+          kilobytes = link_.GetInt(2);
+        }
+        return int(answer);
+      },
+      kFileIoError);
+  if (code != 0) return code;
+  if (length < 0 || kilobytes <= 0) return kFileIoError;
+  std::vector<uint8_t> image;
+  try {
+    image.reserve(size_t(length));
+  } catch (const std::bad_alloc&) {
+    return kFileIoError;
+  }
+  // The image in pieces, each one request; a piece that is not what was
+  // asked for ends the save.
+  while (image.size() < size_t(length)) {
+    const int32_t offset = int32_t(image.size());
+    const int32_t count = int32_t(std::min<size_t>(kLargestPiece, size_t(length) - image.size()));
+    const bool taken = MainRequest(
+        kImagePiece,
+        [&] {
+          link_.AddInt(offset);
+          link_.AddInt(count);
+        },
+        [&] {
+          uint32_t got = 0;
+          const uint8_t* bytes = link_.ItemCount() >= 2 && link_.GetInt(0) == 0 ? link_.GetBlock(1, got) : nullptr;
+          if (bytes == nullptr || got != uint32_t(count)) return false;
+          image.insert(image.end(), bytes, bytes + got);
+          return true;
+        },
+        false);
+    if (!taken) return kFileIoError;
+  }
+  const std::span<const uint8_t> pieces[1] = {image};
+  return PackageStandaloneApp(destination, GetFrontEnd().application, uint32_t(kilobytes), pieces);
 }
 
 std::vector<std::string> APLTaskRemote::RemoteNames(int nameClass) {
