@@ -194,11 +194,7 @@ class FormSurface final : public ToolboxSurface {
     gfx::Rect drawn;
     const int code = services_.texts->Perform(c, context, drew, drawn);
     if (code != 0 || !drew || record_ == nullptr) return code;
-    const int32_t handle = c.trap == toolbox_trap::kTEUpdate ? c.number[0]
-                           : c.trap == toolbox_trap::kTEClick ? c.number[3]
-                           : c.trap == toolbox_trap::kTEKey || c.trap == toolbox_trap::kTEInsert ? c.number[1]
-                           : c.trap == toolbox_trap::kTESetSelect || c.trap == toolbox_trap::kTEScroll ? c.number[2]
-                                                                                                    : c.number[0];
+    const int32_t handle = ToolboxTextRecords::HandleOf(c);
     ToolboxCall update;
     update.trap = toolbox_trap::kTEUpdate;
     update.number[0] = handle;

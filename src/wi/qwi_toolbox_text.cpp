@@ -168,6 +168,8 @@ void DrawEngine(MTextEdit& engine, const gfx::Rect& view, gfx::Port& port, const
 
 }  // namespace
 
+int32_t ToolboxTextRecords::HandleOf(const ToolboxCall& call) { return call.number[HandleIndex(call.trap)]; }
+
 ToolboxTextRecords::ToolboxTextRecords() = default;
 ToolboxTextRecords::~ToolboxTextRecords() = default;
 
@@ -308,7 +310,7 @@ int ToolboxTextRecords::Perform(ToolboxCall& c, const Context& context, bool& dr
   using namespace toolbox_trap;
   drew = false;
   if (c.trap == kTENew) return New(c, context);
-  const int32_t handle = c.number[HandleIndex(c.trap)];
+  const int32_t handle = HandleOf(c);
   if (c.trap == kTEDispose) {
     Find(handle, context);
     return Dispose(handle, context);

@@ -56,6 +56,8 @@ class ToolboxTextRecords {
   // can be had.
   // `drew` is set when the call drew, with the rectangle it drew in.
   int Perform(ToolboxCall& call, const Context& context, bool& drew, gfx::Rect& drawn);
+  // The record handle a text call names (TENew and TETextBox name none).
+  static int32_t HandleOf(const ToolboxCall& call);
   // Draws a record anew within `area` (a repaint); nothing for a handle no
   // longer there.
   void Redraw(int32_t handle, gfx::Port& port, const gfx::Rect& area);
