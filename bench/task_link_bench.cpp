@@ -1,6 +1,6 @@
 // The task link beside plain sockets doing the same work on loopback: a
-// request and its reply through two links against a plain TCP ping-pong of
-// the same byte counts; and 100,000 lines of output from an interpreter
+// request and its reply through two links (over TLS, as every link runs)
+// against a plain TCP ping-pong of the same byte counts; and 100,000 lines of output from an interpreter
 // server reaching a client against the same lines from the terminal's own
 // local task (each run includes starting the program).
 #include <benchmark/benchmark.h>
@@ -22,6 +22,7 @@
 #include "link/apl_link.h"
 #include "link/link_key.h"
 #include "link/link_test_support.h"
+#include "support/secured_link_pair.h"
 
 extern char** environ;
 
@@ -63,7 +64,9 @@ void BM_LinkRoundTrip(benchmark::State& state) {
   const size_t bytes = size_t(state.range(0));
   int a, b;
   TcpPair(a, b);
-  APLLink client(a), server(b);
+  LinkStream serverEnd, clientEnd;
+  if (!test::SecureConnectedPair(b, a, serverEnd, clientEnd)) state.SkipWithError("no handshake");
+  APLLink client(std::move(clientEnd)), server(std::move(serverEnd));
   std::thread peer([&] {
     try {
       for (;;) {

@@ -165,6 +165,7 @@ void APLTask::SetCursorInMainThread() {
 }
 
 void APLTask::WorkspaceRenamedInMainThread() {
+  announcedWorkspaceName_ = GetWorkspaceName();
   if (shell) shell->BroadcastToWindows(window_kind::kAny, session_message::kWorkspaceRenamed);
 }
 
@@ -259,6 +260,9 @@ void APLTask::BeforeInputSteps() {
     debuggerPending = false;
     if (frontEnd_.showDebugWindow) frontEnd_.showDebugWindow(*shell, stopMode, stopMessage);
   }
+  // A name the workspace took without a word (a silent load, the load at
+  // start-up) shows in the titles before the task waits.
+  if (GetWorkspaceName() != announcedWorkspaceName_) WorkspaceRenamedInMainThread();
   shell->BroadcastToWindows(window_kind::kAny, session_message::kAwaitingInput);
   TAPLShellWindow* session = shell->sessionWindow;
   if (!session) return;

@@ -82,6 +82,8 @@ class APLTask : public tasks::Task {
   virtual ClientGate* Gate() { return nullptr; }
 
   // --- the window side (main thread) ---
+  // Between events: a task that waits on something outside (a server)
+  // looks whether it is still there.
   virtual void Idle() {}
   virtual void SetWorkspaceSize(double bytes);
   virtual double GetWorkspaceSize();
@@ -282,6 +284,8 @@ class APLTask : public tasks::Task {
  private:
   FrontEnd& frontEnd_;
   int kind_;
+  // The workspace name the windows were last told of (message 201).
+  std::string announcedWorkspaceName_;
 };
 
 // Fires an event (wi_event) with four zero arguments on the task's System

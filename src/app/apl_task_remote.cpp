@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -38,6 +39,7 @@
 #include "link/link_application_save.h"
 #include "link/link_file_locks.h"
 #include "link/link_key.h"
+#include "link/link_tls.h"
 
 namespace zelk {
 namespace {
@@ -71,6 +73,36 @@ constexpr uint32_t kPermissionBits = 0777;
 // Thrown when the session was asked to end (its window closed) while the
 // link was being made: the task ends without a word.
 struct ConnectionGivenUp {};
+
+// What the user and the program are told when the handshake did not prove
+// the key, by why it failed.
+std::string KeyNotProven(LinkHandshake::Failure why, const std::string& where) {
+  const std::string server = "the interpreter server at " + where;
+  switch (why) {
+    case LinkHandshake::Failure::kRefused:
+      return "The key was not proven: " + server + " refused this installation's key (the two keys differ)";
+    case LinkHandshake::Failure::kClosed:
+      return "The key was not proven: " + server + " closed the connection";
+    case LinkHandshake::Failure::kTimedOut:
+      return "The key was not proven: " + server + " did not answer in time";
+    case LinkHandshake::Failure::kLocal:
+      return "The key was not proven: no secure connection could be made to " + server;
+    default:
+      return "The key was not proven: " + server + " did not prove that it holds this installation's key";
+  }
+}
+
+// Whether the peer of a connected socket has gone: it was closed (the end
+// of the stream) or it failed.  Bytes waiting to be read are no sign of it.
+bool PeerHasGone(int socket) {
+  pollfd p{socket, POLLIN, 0};
+  if (poll(&p, 1, 0) <= 0) return false;
+  if (p.revents & (POLLERR | POLLNVAL)) return true;
+  char byte = 0;
+  const ssize_t got = recv(socket, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+  if (got == 0) return true;
+  return got < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR;
+}
 
 // The installation's key, as the user's configuration folder keeps it.
 LinkKey ClientKey(FrontEnd& frontEnd) {
@@ -125,7 +157,7 @@ std::string APLTaskRemote::WorkspacePath(const char* name) const {
 }
 
 APLTaskRemote::APLTaskRemote(FrontEnd& frontEnd, const std::string& host, int port)
-    : APLTaskRemote(frontEnd, -1, host, port) {
+    : APLTaskRemote(frontEnd, LinkStream(), host, port) {
   // Without a key there is nothing to connect for.
   key_ = ClientKey(frontEnd);
   connecting_ = true;
@@ -164,31 +196,39 @@ void APLTaskRemote::Connect() {
     if (left() == 0)
       throw RemoteTaskRefused("Cannot reach the interpreter server at " + where + ": " + std::strerror(ETIMEDOUT));
   }
-  link_.Adopt(connector->TakeSocket());
-  // The server speaks first, with its challenge.
-  for (;;) {
-    bool ready;
-    {
-      tasks::BlockingRegion wait;
-      ready = WaitReadable(link_.Socket(), std::min(kLookUpMs, left()));
-    }
-    if (sessionEndingRequested) throw ConnectionGivenUp();
-    if (ready) break;
-    if (left() == 0) throw RemoteTaskRefused("The interpreter server at " + where + " did not answer");
-  }
-  std::string failure;
+  // The TLS handshake proves the key both ways and encrypts the link.
+  const int socket = connector->TakeSocket();
+  std::unique_ptr<LinkTls> tls;
+  std::unique_ptr<LinkHandshake> handshake;
+  std::string setupFailure;
   {
     tasks::BlockingRegion wait;
     try {
-      ProveLinkKey(link_, key_, std::max(left(), 1));
-    } catch (const LinkFailure& e) {
-      failure = e.what();
-    } catch (const std::bad_alloc&) {
-      failure = "out of memory";
+      tls = std::make_unique<LinkTls>(LinkTls::Role::kClient, key_);
+      handshake = std::make_unique<LinkHandshake>(*tls, socket);
+    } catch (const std::exception& e) {
+      setupFailure = e.what();
     }
   }
-  if (!failure.empty())
-    throw RemoteTaskRefused("The interpreter server refused this client: " + failure);
+  if (handshake == nullptr) {
+    close(socket);
+    throw RemoteTaskRefused("The key was not proven: " + setupFailure);
+  }
+  for (;;) {
+    LinkHandshake::Status status;
+    {
+      tasks::BlockingRegion wait;
+      status = handshake->Step(std::min(kLookUpMs, left()));
+    }
+    if (sessionEndingRequested) throw ConnectionGivenUp();
+    if (status == LinkHandshake::Status::kDone) break;
+    if (status == LinkHandshake::Status::kFailed) {
+      GetFrontEnd().Log("the TLS handshake with " + where + " failed: " + handshake->Detail());
+      throw RemoteTaskRefused(KeyNotProven(handshake->Why(), where));
+    }
+    if (left() == 0) throw RemoteTaskRefused(KeyNotProven(LinkHandshake::Failure::kTimedOut, where));
+  }
+  link_.Adopt(handshake->Take());
   // A workspace size asked for meanwhile.
   if (pendingWorkspaceBytes_ >= 0) {
     link_.StartRequest(link_code::kSetWorkspaceSize);
@@ -219,8 +259,8 @@ const LinkHeader& APLTaskRemote::TransactWithoutBaton(int timeoutMs) {
   return link_.Receive(0);
 }
 
-APLTaskRemote::APLTaskRemote(FrontEnd& frontEnd, int connectedSocket, const std::string& host, int port)
-    : APLTask(frontEnd, task_kind::kRemote), link_(connectedSocket), host_(host), port_(port) {
+APLTaskRemote::APLTaskRemote(FrontEnd& frontEnd, LinkStream connection, const std::string& host, int port)
+    : APLTask(frontEnd, task_kind::kRemote), link_(std::move(connection)), host_(host), port_(port) {
   link_.SetPartTimeout(kMainThreadTimeoutMs);
   nativeHost_ = std::make_unique<PosixNativeHost>([] { return LibraryFolders{}; },
                                                   frontEnd.settings.translationPair);
@@ -270,6 +310,16 @@ int32_t APLTaskRemote::AskInt(uint16_t code, int32_t fallback, const std::vector
   return MainRequest(
       code, [&] { for (int32_t v : ints) link_.AddInt(v); },
       [&] { return link_.ItemCount() > 0 ? link_.GetInt(0) : fallback; }, fallback);
+}
+
+void APLTaskRemote::Idle() {
+  // While a line is awaited the server says nothing: a link that reads now
+  // has lost its server, and the session ends at once (the program that
+  // opened it hears onClose) rather than at the next line.
+  if (!waitingForInput || lost_ || connecting_ || Current() != nullptr || link_.Socket() < 0) return;
+  if (!PeerHasGone(link_.Socket())) return;
+  GetFrontEnd().Log(std::string("the link to the interpreter server failed: ") + kLostMessage);
+  LinkFailedOnMainThread();
 }
 
 void APLTaskRemote::LinkFailedOnMainThread() {
@@ -406,9 +456,15 @@ void APLTaskRemote::Run() {
     if (lost_ || !refusal.empty()) {
       lost_ = true;
       link_.Close();
-      if (!refusal.empty()) GetFrontEnd().Log("a remote task could not be started: " + refusal);
-      if (refusalInBox && !refusal.empty())
-        OnMain([this, refusal] { GetFrontEnd().MessageBox(refusal, "ZELK Error", msgbox::kError); });
+      if (!refusal.empty()) {
+        GetFrontEnd().Log("a remote task could not be started: " + refusal);
+        // The program that opened it hears why (onError, then onClose); a
+        // session the user opened says it in a box.
+        OnMain([this, refusal] {
+          if (windowing) windowing->NotifyOwnerNotStarted(refusal);
+          if (refusalInBox) GetFrontEnd().MessageBox(refusal, "ZELK Error", msgbox::kError);
+        });
+      }
       EndSession();
       return;
     }
@@ -433,7 +489,9 @@ void APLTaskRemote::Run() {
       shell->output = std::string("\r") + kLostMessage + "\r";
       CallInMainThread(&APLTask::FlushOutputInMainThread);
     }
-    OnMain([this] { GetFrontEnd().MessageBox(kLostMessage, "ZELK Error", msgbox::kError); });
+    // A user's session tells the user in a box (which holds only this
+    // task); a program's child is not held by one: its object hears onClose.
+    if (refusalInBox) OnMain([this] { GetFrontEnd().MessageBox(kLostMessage, "ZELK Error", msgbox::kError); });
   }
   EndSession();
 }

@@ -32,6 +32,7 @@
 #include "app/client_gate.h"
 #include "link/apl_link.h"
 #include "link/link_key.h"
+#include "link/link_tls.h"
 
 namespace zelk {
 
@@ -57,15 +58,16 @@ class APLTaskRemote : public APLTask {
 
   // A task for the server at host:port.  The installation's key (the key
   // file in this user's configuration folder) is read at once: without it
-  // RemoteTaskRefused is thrown.  Connecting and proving the key happen on
-  // the task's own thread once it is resumed, without the baton, so the
-  // windows live on meanwhile; until then the window side gets the answers
-  // a task without a server gives.  When the server cannot be reached or
-  // refuses the key, the reason goes to a box (or to the log, see
-  // refusalInBox) and the session ends.
+  // RemoteTaskRefused is thrown.  Connecting and the TLS handshake, in
+  // which both ends prove the key, happen on the task's own thread once it
+  // is resumed, without the baton, so the windows live on meanwhile; until
+  // then the window side gets the answers a task without a server gives.
+  // When the server cannot be reached or the key is not proven either way,
+  // the reason goes to the log, to the program's object that started the
+  // task, and to a box (see refusalInBox), and the session ends.
   APLTaskRemote(FrontEnd& frontEnd, const std::string& host, int port);
-  // A task on a connection whose key is already proven (tests).
-  APLTaskRemote(FrontEnd& frontEnd, int connectedSocket, const std::string& host, int port);
+  // A task on a secured connection whose handshake is done (tests).
+  APLTaskRemote(FrontEnd& frontEnd, LinkStream connection, const std::string& host, int port);
   ~APLTaskRemote() override;
 
   const std::string& HostName() const { return host_; }
@@ -74,12 +76,14 @@ class APLTaskRemote : public APLTask {
   bool LinkLost() const { return lost_; }
   // Whether the link is still being made (main thread, or the task's).
   bool Connecting() const { return connecting_; }
-  // Whether a failed connection is told in a box (a session the user
-  // opened) rather than only in the log (a child a program started, whose
-  // object hears onClose).
+  // Whether a failed connection, or a link lost during the session, is told
+  // in a box (a session the user opened) rather than only in the log and
+  // the session window (a child a program started, whose object hears
+  // onError with the reason of a failed connection, then onClose).
   bool refusalInBox = true;
 
   // --- the window side (main thread) ---
+  void Idle() override;
   void SetWorkspaceSize(double bytes) override;
   double GetWorkspaceSize() override;
   int SubmitLine(std::string_view line) override;

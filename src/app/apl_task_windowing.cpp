@@ -1,8 +1,8 @@
 // The task's windowing requests: a read or assignment of an interface
 // object's member, decided on the interpreter thread.  Members that touch
 // only what that thread may read (user properties, "self", handler texts,
-// the network objects that keep their state in their own engines) are
-// served at once; everything that touches controls, and every creation and
+// the network objects that keep their state in their own engines, the
+// questions a browser puts to its page) are served at once; everything that touches controls, and every creation and
 // destruction, goes to the main thread as one posted step while the task
 // waits.
 #include <exception>
@@ -50,7 +50,8 @@ int APLTask::WIGet() {
     return w->GetUserProperty(object, r.memberName, r.result, r.room);
   const int cls = w->ClassNumber(object);
   if (member == wi_member::kUnknown && !wi_class::TakesAnyMemberName(cls)) return xarray::kDomain;
-  if (wi_class::ServedAtOnce(cls) && member != wi_member::kDelete)
+  if ((wi_class::ServedAtOnce(cls) || w->ReadOnTaskThread(object, member)) &&
+      member != wi_member::kDelete)
     return w->Get(object, member, r.result, r.room);
   r.member = member;
   r.object = object;

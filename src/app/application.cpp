@@ -10,10 +10,12 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/apl_shell.h"
 #include "app/apl_task.h"
 #include "app/front_end.h"
+#include "app/hangup_save.h"
 #include "app/main_form.h"
 #include "app/reports.h"
 #include "app/shell_window.h"
@@ -23,6 +25,7 @@
 #include "components/menus.h"
 #include "components/message_box.h"
 #include "components/message_box_hook.h"
+#include "components/win_control.h"
 #include "host/workspace_files.h"
 #include "platform/framework/control.h"
 #include "platform/framework/window.h"
@@ -98,6 +101,7 @@ CZELK::CZELK(FrontEnd& frontEnd) : frontEnd_(frontEnd) {
   });
   // A task whose blocking wait has ended wakes the event wait.
   frontEnd_.scheduler.SetReadyNotice([] { os::Wake(); });
+  hangupSave_ = std::make_unique<HangupSave>(frontEnd_);
 }
 
 void RefreshMenuBarFromCommands(TMainMenu& bar, LCommander& target, bool unansweredOff) {
@@ -154,11 +158,16 @@ uint32_t CZELK::SleepTime() const {
 
 void CZELK::RunTasks() {
   sleepMs_ = frontEnd_.scheduler.RunTasks(kSliceMs) ? 0 : kSliceMs;
+  const std::vector<APLTask*> tasks = frontEnd_.Tasks();
+  for (APLTask* task : tasks) task->Idle();
   frontEnd_.ReapEndedTasks();
 }
 
 void CZELK::RunOneRound() {
   try {
+    // Boxes nobody waits for come up here, outside every task's step: the
+    // tasks run on while one is shown.
+    frontEnd_.ShowNotices();
     const bool gotEvent = ProcessNextEvent(SleepTime());
     // While events keep coming the tasks still get their turn.
     if (gotEvent && IsIdling() && frontEnd_.scheduler.MillisecondsToNextReady() == 0) {
@@ -245,6 +254,9 @@ bool CZELK::FireKeyClosures(const os::Event& event) {
   if (event.kind != os::EventKind::KeyDown && event.kind != os::EventKind::AutoKey) return false;
   component->FireKeyDown(key);
   if (key.char_code == 0) return false;
+  // Tab and Shift+Tab move the focus along the form's tab order, unless
+  // the control keeps its tabs.
+  if (key.char_code == '\t' && HandleTabKey(key)) return true;
   return component->FireKeyPress(key);
 }
 
@@ -297,7 +309,10 @@ bool CZELK::FunctionKey(int32_t index, uint16_t modifiers) {
   auto* window = dynamic_cast<TAPLShellWindow*>(ActiveForm());
   if (!window || index < 0 || index >= kKeysPerLayer) return false;
   if (modifiers & kShiftBits) index += kKeysPerLayer;
-  return window->TypeFunctionKeyText(frontEnd_.functionKeys[size_t(index)]);
+  // A key without a text goes on as any key: F10 to the menu bar, Shift+F10
+  // to the context menu of the text.
+  const std::string& text = frontEnd_.functionKeys[size_t(index)];
+  return !text.empty() && window->TypeFunctionKeyText(text);
 }
 
 void CZELK::DoQuit() { QuitCommand(frontEnd_); }
@@ -368,7 +383,7 @@ void QuitCommand(FrontEnd& frontEnd) {
   if (LWindow* modal = LApplication::FrontModalWindow()) {
     // The dialog is answered first; the quit follows.
     if (CZELK* application = ApplicationServingFrontEnd(frontEnd)) application->QuitWhenModalEnds();
-    modal->Select();
+    LApplication::BringModalForward(modal);
     return;
   }
   APLShell* first = frontEnd.FirstShell();
@@ -394,6 +409,10 @@ void QuitCommand(FrontEnd& frontEnd) {
                                         kWarningCaption, msgbox::kWarning) != msgbox::kAnswerOk)
       return;
   }
+  EndEverySession(frontEnd);
+}
+
+void EndEverySession(FrontEnd& frontEnd) {
   for (APLTask* each : frontEnd.Tasks()) {
     each->sessionEndingRequested = true;
     // A computing task is stopped; it ends at its next input wait.

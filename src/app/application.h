@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@ namespace zelk {
 
 class APLShell;
 class FrontEnd;
+class HangupSave;
 class LCommander;
 class TMainMenu;
 
@@ -142,6 +144,8 @@ class CZELK : public LApplication, public LPeriodical {
   std::vector<std::string> documentList_;
   bool printRequested_ = false;
   bool quitWhenModalEnds_ = false;
+  // The save of the active workspace at a hangup.
+  std::unique_ptr<HangupSave> hangupSave_;
 };
 
 // The application object that serves `frontEnd` (the running CZELK), or
@@ -155,6 +159,9 @@ CZELK* ApplicationServingFrontEnd(FrontEnd& frontEnd);
 // every task is asked to end its session (after the safety question when a
 // workspace has contents), a busy task by an attention as well.
 void QuitCommand(FrontEnd& frontEnd);
+// Asks every task to end its session, without a question: a computing one
+// is interrupted and ends at its next input wait.
+void EndEverySession(FrontEnd& frontEnd);
 
 // The application's message box: the component library's box (TMessageBox)
 // shown modally, with the flags and answers msgbox names.  Return and Enter

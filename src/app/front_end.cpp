@@ -46,7 +46,10 @@ void FrontEnd::UnlinkTask(APLTask* task) { std::erase(tasks_, task); }
 void FrontEnd::ReapEndedTasks() {
   std::erase_if(ownedTasks_, [&](const std::unique_ptr<APLTask>& task) {
     const bool listed = std::find(tasks_.begin(), tasks_.end(), task.get()) != tasks_.end();
-    return !listed && (task->IsFinished() || task->ThreadState() == tasks::Task::State::kNew);
+    // A task whose step shows a box goes once the box is gone (a box lets
+    // the other tasks run, and this reaping with them).
+    if (listed || task->InStep()) return false;
+    return task->IsFinished() || task->ThreadState() == tasks::Task::State::kNew;
   });
 }
 
@@ -78,6 +81,19 @@ int FrontEnd::MessageBox(const std::string& text, const std::string& caption, in
   if (messageBox) return messageBox(text, caption, flags);
   Log(caption + ": " + text);
   return msgbox::kAnswerOk;
+}
+
+void FrontEnd::Notify(const std::string& text, const std::string& caption) {
+  notices_.emplace_back(caption, text);
+}
+
+void FrontEnd::ShowNotices() {
+  // Each box is taken off first: one shown meanwhile may leave more.
+  while (!notices_.empty()) {
+    const auto [caption, text] = notices_.front();
+    notices_.pop_front();
+    MessageBox(text, caption, msgbox::kError);
+  }
 }
 
 void FrontEnd::ExitProcess(int status) {

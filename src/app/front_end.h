@@ -9,11 +9,13 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/apl_keyboard.h"
@@ -158,7 +160,8 @@ class FrontEnd {
   // The help as the windows below the environment reach it (empty until
   // the help object is made): the page of a topic ("" the contents, "INDEX"
   // the index, "SEARCH" the search dialog), and the topic of a word taken
-  // at the caret or from the selection (false when it has none).
+  // at the caret or from the selection of a text window, in host
+  // characters (false when it has none).
   std::function<void(const std::string& topic)> showHelpTopic;
   std::function<bool(const std::string& word, std::string* description, std::string* topic)>
       findHelpTopic;
@@ -233,6 +236,13 @@ class FrontEnd {
   std::function<void(const std::string& line)> log;
 
   int MessageBox(const std::string& text, const std::string& caption, int flags);
+  // A box with only an OK button that nobody waits for (a failure a
+  // program's request ran into): shown by the event loop once no task's
+  // step is running, so that the program goes on meanwhile.
+  void Notify(const std::string& text, const std::string& caption);
+  // Shows the boxes Notify left, oldest first (the event loop, between
+  // events).
+  void ShowNotices();
   [[noreturn]] void ExitProcess(int status);
   void Log(const std::string& line);
 
@@ -246,6 +256,8 @@ class FrontEnd {
   int nextShellNumber_ = 1;
   std::string pendingDocument_;
   bool documentArrived_ = false;
+  // The boxes Notify left: caption, text.
+  std::deque<std::pair<std::string, std::string>> notices_;
 };
 
 }  // namespace zelk

@@ -3,8 +3,11 @@
 #include "app/main_form.h"
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <new>
+#include <string>
+#include <vector>
 
 #include "app/apl_keyboard.h"
 #include "app/apl_shell.h"
@@ -21,7 +24,9 @@
 #include "host/standalone_app.h"
 #include "host/startup_text.h"
 #include "host/stream.h"
+#include "interpreter/engine/workspace_sizes.h"
 #include "platform/framework/view_reader.h"
+#include "platform/os/desktop.h"
 
 #ifndef ZELK_VERSION
 #define ZELK_VERSION "0.0.0"
@@ -48,6 +53,54 @@ TFontLabel* FindLabel(TForm& form, PaneIDT id) {
   auto* label = dynamic_cast<TFontLabel*>(form.FindPaneByID(id));
   if (!label) throw LException(OSType("nilP"));
   return label;
+}
+
+// The default place of each kind of window the preference file keeps.
+struct WindowDefaults {
+  const char* window;
+  std::array<int32_t SettingsBlock::*, 4> fields;  // left, top, width, height
+};
+constexpr WindowDefaults kWindowDefaults[] = {
+    {"session window", {&SettingsBlock::session_win_default_x, &SettingsBlock::session_win_default_y,
+                        &SettingsBlock::session_win_default_w, &SettingsBlock::session_win_default_h}},
+    {"editor window", {&SettingsBlock::edit_win_default_x, &SettingsBlock::edit_win_default_y,
+                       &SettingsBlock::edit_win_default_w, &SettingsBlock::edit_win_default_h}},
+    {"debugger window", {&SettingsBlock::debug_win_default_x, &SettingsBlock::debug_win_default_y,
+                         &SettingsBlock::debug_win_default_w, &SettingsBlock::debug_win_default_h}},
+    {"watch window", {&SettingsBlock::watch_win_default_x, &SettingsBlock::watch_win_default_y,
+                      &SettingsBlock::watch_win_default_w, &SettingsBlock::watch_win_default_h}},
+};
+
+// The settings of a window's default place that lie beyond the screens: a
+// size larger than they are (or below 0), a position at which the window
+// would show nothing of itself on them.  A window is never made so: its
+// four settings go back to their defaults (the window's own placement) and
+// each of the damaged ones is told with the line that gave it.
+std::vector<std::string> MendWindowDefaults(Settings& settings, const os::Rect& screens) {
+  std::vector<std::string> warnings;
+  SettingsBlock& block = settings.block;
+  for (const WindowDefaults& window : kWindowDefaults) {
+    const auto [x, y, w, h] = window.fields;
+    std::vector<int32_t SettingsBlock::*> damaged;
+    const int64_t width = std::max<int64_t>(block.*w, 1), height = std::max<int64_t>(block.*h, 1);
+    if (block.*x >= screens.right || block.*x + width <= screens.left) damaged.push_back(x);
+    if (block.*y >= screens.bottom || block.*y + height <= screens.top) damaged.push_back(y);
+    if (block.*w < 0 || block.*w > screens.Width()) damaged.push_back(w);
+    if (block.*h < 0 || block.*h > screens.Height()) damaged.push_back(h);
+    if (damaged.empty()) continue;
+    std::string text = std::string("The ") + window.window +
+                       "'s place in the preference file lies beyond the screen: the default is used\r";
+    for (int32_t SettingsBlock::*field : damaged) {
+      for (const SettingRow& row : SettingsTable) {
+        if (row.number != field) continue;
+        const std::string& origin = SettingOrigin(settings, row.name);
+        text += "\rGiven by " + (origin.empty() ? std::string(row.name) : origin);
+      }
+    }
+    warnings.push_back(text);
+    for (int32_t SettingsBlock::*field : window.fields) block.*field = settings.defaults.*field;
+  }
+  return warnings;
 }
 
 }  // namespace
@@ -159,6 +212,9 @@ void TMainForm::StartUp() {
     frontEnd_.ClearPendingDocument();
     ClampSettings(settings);
   }
+  // A window's place beyond the screen is mended before any window is made.
+  for (const std::string& warning : MendWindowDefaults(settings, os::AllScreensBounds()))
+    frontEnd_.MessageBox(warning, kWarningCaption, msgbox::kError);
   KeepStartupSettings(settings);
 
   // The first task: a few attempts, then the program gives up.
@@ -242,19 +298,25 @@ void TMainForm::StartSession(int64_t storedKilobytes) {
 
   APLShell& shell = *frontEnd_.FirstShell();
   APLTask& task = *shell.task;
-  const int64_t kilobytesAsked =
-      storedKilobytes > 0 ? storedKilobytes : std::max<int64_t>(frontEnd_.settings.block.wssize, 0);
-  task.SetWorkspaceSize(double(kilobytesAsked) * 1024.0);
-  const int64_t kilobytes = int64_t(task.GetWorkspaceSize() * (1.0 / 1024.0));
-  if (kilobytes < kSmallestWorkspaceKilobytes) {
-    std::string text = "Invalid WS size (less than " + std::to_string(kSmallestWorkspaceKilobytes) +
-                       " KB). Program aborted";
-    // Where the size was given, so that it can be mended there.
+  // A size the setting gives beyond either end is refused, where it was
+  // given, so that it can be mended there: one beyond the largest is not
+  // taken as the largest.
+  auto refuse = [&](std::string text) {
     if (const std::string& origin = SettingOrigin(frontEnd_.settings, "wssize"); !origin.empty())
       text += "\r\rGiven by " + origin;
     ShowStartupError(frontEnd_, text);
     throw AbortRun{};
+  };
+  if (storedKilobytes <= 0) {
+    if (std::string refusal = WorkspaceSettingRefusal(frontEnd_.settings.block.wssize); !refusal.empty())
+      refuse(std::move(refusal));
   }
+  const int64_t kilobytesAsked =
+      storedKilobytes > 0 ? storedKilobytes : std::max<int64_t>(frontEnd_.settings.block.wssize, 0);
+  task.SetWorkspaceSize(double(kilobytesAsked) * 1024.0);
+  const int64_t kilobytes = int64_t(task.GetWorkspaceSize() * (1.0 / 1024.0));
+  if (kilobytes < kSmallestWorkspaceKilobytes)
+    refuse("Invalid WS size (less than " + std::to_string(kSmallestWorkspaceKilobytes) + " KB). Program aborted");
 
   // A workspace about to be loaded speaks for itself: no banner.
   const bool noBanner = frontEnd_.runtimeMode || frontEnd_.settings.startupLoadPending;

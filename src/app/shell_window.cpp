@@ -233,8 +233,16 @@ void TAPLShellWindow::Activate() {
 void TAPLShellWindow::Show() {
   if (!placed_ && !shuttingDown_ && !IsVisible()) {
     placed_ = true;
+    // The bar of its kind from the first paint on, whether or not the
+    // window becomes the active one (a window opened from a dialog or by a
+    // program may not), and placed with the bar's room in its size.
+    FrontEnd* frontEnd = OwningFrontEnd();
+    if (frontEnd && !frontEnd->runtimeMode && frontEnd->menuBarOfKind) ShowKindMenuBar(kind_, frontEnd->menuBarOfKind);
+    // A bar of the window's own (the session's) shows from the first paint
+    // too.
+    if (TMainMenu* own = GetMenu(); own && !own->GetBarView()) new TMenuBarView(this, own);
     std::vector<os::Rect> others;
-    if (FrontEnd* frontEnd = OwningFrontEnd()) {
+    if (frontEnd) {
       for (const WindowMenuEntry& entry : WindowMenuEntries(*frontEnd)) {
         TAPLShellWindow* other = entry.window;
         if (other == this || !other->IsVisible()) continue;

@@ -69,6 +69,10 @@ class TaskWindowing {
 
   // --- members (Get and Set of the object's class) ---
   virtual int Get(QwiObj* object, int member, uint8_t* result, uint64_t room) = 0;
+  // Whether a read of the member is served on the task's own thread, as
+  // those of the network classes are: one that waits for an answer from
+  // outside, which the main thread must never wait for.
+  virtual bool ReadOnTaskThread(QwiObj* /*object*/, int /*member*/) { return false; }
   virtual int Set(QwiObj* object, int member, const uint8_t* value, uint64_t bytes) = 0;
   // The by-name forms of the classes that take any member name.
   virtual int GetByName(QwiObj* object, int member, std::string_view name, uint8_t* result,
@@ -176,11 +180,13 @@ class TaskWindowing {
   // When the System object belongs to a child task, its owning child-task
   // object in the parent task hears of the child: it waits for a line, a
   // line (internal characters) has come, it stopped on an error (the
-  // message, host characters), its session has ended (the object then
-  // forgets the child).  Nothing for any other task.
+  // message, host characters), it could not be started (why, host
+  // characters: its session then ends), its session has ended (the object
+  // then forgets the child).  Nothing for any other task.
   virtual void NotifyOwnerReady() {}
   virtual void NotifyOwnerExecute(std::string_view /*internalLine*/) {}
   virtual void NotifyOwnerError(const std::string* /*hostMessage*/) {}
+  virtual void NotifyOwnerNotStarted(const std::string& /*why*/) {}
   virtual void NotifyOwnerClosed() {}
 };
 

@@ -90,9 +90,11 @@ Utf8Reading HostTextOfUtf8(const std::vector<uint8_t>& bytes, std::vector<uint8_
 
 std::string StyleSidecarPath(const std::string& path) { return path + ".styl"; }
 
-MRichEdit::MRichEdit(TComponent* parent) : TRichEdit(parent) {}
+// The text areas of the environment (sessions, editors) and of programs'
+// rich edits type their tabs: Tab does not move to the next control.
+MRichEdit::MRichEdit(TComponent* parent) : TRichEdit(parent) { wants_tab = true; }
 
-MRichEdit::MRichEdit(LStream& stream) : TRichEdit(stream) {}
+MRichEdit::MRichEdit(LStream& stream) : TRichEdit(stream) { wants_tab = true; }
 
 MRichEdit::~MRichEdit() = default;
 

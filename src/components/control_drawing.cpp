@@ -28,7 +28,9 @@ gfx::FontCatalog& FontsOfPane(const LPane* pane) {
 void ApplyFontToPort(gfx::Port& port, const TFont& font) {
   const ControlFontStyleRec* r = font.TextTraits();
   port.TextFont(r->font);
-  port.TextSize(font.GetHeight());
+  // The size the font was given (0: the host's default, as the labels and
+  // buttons beside the control draw theirs).
+  port.TextSize(r->size);
   port.TextFace(uint16_t(r->style & 0xFF));
   port.TextMode(r->mode);
   port.RGBForeColor(r->foreColor);
@@ -36,7 +38,7 @@ void ApplyFontToPort(gfx::Port& port, const TFont& font) {
 
 gfx::FontMetrics MetricsOfFont(gfx::FontCatalog& fonts, const TFont& font) {
   const ControlFontStyleRec* r = font.TextTraits();
-  return fonts.Resolve(r->font, font.GetHeight(), uint16_t(r->style & 0xFF)).Metrics();
+  return fonts.Resolve(r->font, r->size, uint16_t(r->style & 0xFF)).Metrics();
 }
 
 ClipScope::ClipScope(gfx::Port& port, const gfx::Rect& r) : port_(port), saved_(port.GetClip()) {

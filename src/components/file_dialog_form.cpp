@@ -10,6 +10,7 @@
 #include "components/combo_box.h"
 #include "components/edit.h"
 #include "components/label.h"
+#include "components/message_box.h"
 #include "components/message_box_hook.h"
 #include "components/scroll_bars.h"
 #include "host/host_paths.h"
@@ -224,6 +225,12 @@ TFileDialogForm::TFileDialogForm(bool saving, const std::string& title, const Pa
 
   Renumber();
   GoTo(folder);
+  // Saving: the keys go to the name, its text selected, so that a typed
+  // name replaces the one offered and Return saves under it.
+  if (saving_) {
+    name_->SetFocus();
+    name_->SetSelection(0, name_->GetText().ToStdString().size());
+  }
 }
 
 TFileDialogForm::~TFileDialogForm() = default;
@@ -239,6 +246,8 @@ void TFileDialogForm::ChooseFolders() {
 }
 
 bool TFileDialogForm::Run() {
+  // Over the window it was asked from, as a message box opens.
+  PlaceOverFrontWindow(*this);
   ShowModal();
   return !chosen_.empty();
 }

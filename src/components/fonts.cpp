@@ -85,12 +85,12 @@ int32_t TFont::SetSize(int32_t size) {
 
 int32_t TFont::GetHeight() const {
   if (record_.size != 0) return record_.size;
-  // Left to the host: the line height of the font at the default size,
-  // kept from now on without a notification.
+  // Left to the host: the line height of the font at the default size.
+  // The record keeps its size 0, so that text drawn with the font's traits
+  // stays at the host's default size, as every control's text.
   const gfx::FontMetrics& m =
       gfx::FontCatalog::Shared().Resolve(record_.font, 0, uint16_t(record_.style & 0xFF)).Metrics();
-  record_.size = int16_t(m.ascent + m.descent + m.leading);
-  return record_.size;
+  return m.ascent + m.descent + m.leading;
 }
 
 int32_t TFont::SetHeight(int32_t height) {

@@ -100,7 +100,7 @@ class TFont : public TPersistent {
 
  private:
   void NotifyName();
-  mutable ControlFontStyleRec record_;  // the size is measured on first reading
+  ControlFontStyleRec record_;  // size 0: the host's default size
   AnsiString name_;
   CFontOwner* owner_ = nullptr;
 };

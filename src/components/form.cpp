@@ -258,12 +258,17 @@ Graphics::TBitmap* TForm::GetFormImage() {
   auto* image = new Graphics::TBitmap(16);
   int32_t width = GetClientWidth(), height = GetClientHeight();
   image->SetBounds({0, 0, height, width});
-  GetSystemWindow()->InvalidateAll();
+  // The whole form, also what lies off the screen: the store holds all of
+  // it while the picture is taken.
+  os::Window& window = *GetSystemWindow();
+  window.HoldWholeStore();
+  window.InvalidateAll();
   UpdatePort();
   gfx::Port& window_port = GetPort();
   gfx::Port copy(image->GetGWorld());
   gfx::Rect all{0, 0, height, width};
   copy.CopyBits(*window_port.Target(), all, all, gfx::srcCopy);
+  window.ReleaseWholeStore();
   image->PixelsChanged();
   return image;
 }

@@ -424,6 +424,7 @@ class MenuSession {
   // click) leaves the menu open.
   int32_t start_level_ = -1, start_line_ = -1;
   bool left_start_ = false;
+  bool pointer_resting_ = false;  // opened by the keys, the mouse not moved since
   MenuTrackResult result_;
   static MenuSession* active_;
 };
@@ -593,6 +594,7 @@ MenuTrackResult MenuSession::Run(bool by_keyboard) {
   start_level_ = LevelAt(start);
   start_line_ = start_level_ >= 0 ? levels_[static_cast<size_t>(start_level_)]->LineAt(start) : -1;
   left_start_ = by_keyboard;
+  pointer_resting_ = by_keyboard;
   int32_t idle_waits = 0;
   while (!done_) {
     if (levels_.empty() && !bar_) break;
@@ -613,6 +615,13 @@ MenuTrackResult MenuSession::Run(bool by_keyboard) {
       continue;
     }
     idle_waits = 0;
+    // Menus opened by the keys stay with the keys until the mouse moves: a
+    // list that opens under a resting pointer (the window system reports
+    // the pointer over it) lights nothing and opens no submenu.
+    if (event.kind == os::EventKind::MouseMoved && pointer_resting_) {
+      if (os::GlobalMouse() == start) continue;
+      pointer_resting_ = false;
+    }
     switch (event.kind) {
       case os::EventKind::MouseMoved: OnMove(event.global); break;
       case os::EventKind::MouseDown: OnPress(event.global); break;

@@ -153,16 +153,24 @@ os::Rect MessageBoxFrame(const os::Rect& owner, int32_t width, int32_t height, c
   return {top, left, top + height, left + width};
 }
 
-os::Rect TMessageBox::OwnerFrame() const {
-  // The window in front before the box: the one the message is about.
+os::Rect FrontWindowFrame(const LWindow* except) {
   for (LWindow* window : LWindow::AllWindows()) {
-    if (window == this || !window->IsVisible() || window->HasAttribute(window_attr::kFloating)) continue;
+    if (window == except || !window->IsVisible() || window->HasAttribute(window_attr::kFloating)) continue;
     const os::WindowKind kind = window->GetSystemWindow()->Kind();
     if (kind == os::WindowKind::Popup || kind == os::WindowKind::Tooltip) continue;
     return window->GetStructureBounds();
   }
   return {};
 }
+
+void PlaceOverFrontWindow(TForm& form) {
+  const os::Rect placed = MessageBoxFrame(FrontWindowFrame(&form), form.GetWidth(), form.GetHeight(), os::WorkArea());
+  form.SetLeft(placed.left);
+  form.SetTop(placed.top);
+}
+
+// The window in front before the box: the one the message is about.
+os::Rect TMessageBox::OwnerFrame() const { return FrontWindowFrame(this); }
 
 int32_t TMessageBox::Execute(const char* text, const char* caption, int32_t flags) {
   TComponent* saved_focus = GetFocusedControl();

@@ -56,6 +56,13 @@ std::string BreakLongWords(std::string_view text, int32_t width, MeasureText mea
 // it belongs to (the work area's centre when there is none), and moved onto
 // the work area where it would run off it.
 os::Rect MessageBoxFrame(const os::Rect& owner, int32_t width, int32_t height, const os::Rect& workArea);
+// The frame of the window in front other than `except` (menus, tooltips
+// and floating windows left out): the one a box or dialog opening now
+// belongs to.  Empty when there is none.
+os::Rect FrontWindowFrame(const LWindow* except);
+// Puts a form that is about to open centred over that window, on the work
+// area, as a message box opens.
+void PlaceOverFrontWindow(TForm& form);
 
 class TMessageBox : public TForm {
  public:

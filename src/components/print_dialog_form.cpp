@@ -1,7 +1,6 @@
 // The print and page-setup dialog forms.
 #include "components/print_dialog_form.h"
 
-#include <cstdlib>
 #include <iterator>
 
 #include "components/buttons.h"
@@ -17,12 +16,6 @@ namespace {
 
 constexpr MessageT kOkMessage = 1, kCancelMessage = 2, kChoiceMessage = 3;
 TPrintDialogForm* running_print_form = nullptr;
-
-// The file a PDF goes to when none was named yet: the user's home folder.
-std::string DefaultPdfPath() {
-  const char* home = std::getenv("HOME");
-  return std::string(home != nullptr && *home != '\0' ? home : ".") + "/ZELK print.pdf";
-}
 
 TLabel* AddLabel(TForm* form, const char* caption, int32_t left, int32_t top) {
   auto* label = new TLabel(form);
@@ -82,7 +75,7 @@ TPrintDialogForm::TPrintDialogForm(TPrintSpecification& spec, bool pageSetup,
     file_->Top.Set(44);
     file_->Width.Set(310);
     file_->Height.Set(22);
-    const std::string path = spec_.settings.pdfPath.empty() ? DefaultPdfPath() : spec_.settings.pdfPath;
+    const std::string path = PdfPathOf(spec_.settings);
     file_->Text.Set(AnsiString(path.c_str()));
   }
 

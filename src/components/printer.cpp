@@ -154,6 +154,15 @@ PrintDialogRunner& DialogRunner() {
 
 }  // namespace
 
+std::string DefaultPdfPath() {
+  const char* home = std::getenv("HOME");
+  return std::string(home != nullptr && *home != '\0' ? home : ".") + "/ZELK print.pdf";
+}
+
+std::string PdfPathOf(const PrintSettings& settings) {
+  return settings.pdfPath.empty() ? DefaultPdfPath() : settings.pdfPath;
+}
+
 // ----- the page format
 
 gfx::Rect PageFormat::PaperRect() const {
@@ -265,13 +274,12 @@ void TPrinter::BeginDoc() {
   // The document is written beside its file, or kept among the user's
   // files while it waits for the printer.
   const PrintSettings& settings = AppPrintSpec().settings;
+  // A job begun without the print dialog (a program's, the session's)
+  // goes where the dialog would have offered.
+  pdfPath_ = PdfPathOf(settings);
   std::string pattern;
   if (settings.destination == kPdfFileDestination) {
-    if (settings.pdfPath.empty()) {
-      lastError_ = "No file was named for the PDF";
-      throw LException(-43);
-    }
-    pattern = settings.pdfPath + ".";
+    pattern = pdfPath_ + ".";
   } else {
     pattern = KeptJobFolder() + "/.zelk-print-";
   }
@@ -281,7 +289,7 @@ void TPrinter::BeginDoc() {
     const int reason = errno != 0 ? errno : EIO;
     jobFile_.reset();
     lastError_ = settings.destination == kPdfFileDestination
-                     ? "Cannot write " + settings.pdfPath + ": " + std::strerror(reason)
+                     ? "Cannot write " + pdfPath_ + ": " + std::strerror(reason)
                      : "Cannot keep the pages for the printer: " + std::string(std::strerror(reason));
     throw LException(-reason);
   }
@@ -363,7 +371,7 @@ void TPrinter::FinishDocument(bool deliver) {
     unlink(jobPath_.c_str());
     const PrintSettings& settings = AppPrintSpec().settings;
     lastError_ = settings.destination == kPdfFileDestination
-                     ? "Cannot write " + settings.pdfPath + ": " + failure
+                     ? "Cannot write " + pdfPath_ + ": " + failure
                      : "Cannot keep the pages for the printer: " + failure;
   } else {
     lastError_ = Deliver(jobPath_);
@@ -374,15 +382,15 @@ void TPrinter::FinishDocument(bool deliver) {
 std::string TPrinter::Deliver(const std::string& written) {
   const PrintSettings& settings = AppPrintSpec().settings;
   if (settings.destination == kPdfFileDestination) {
-    if (std::rename(written.c_str(), settings.pdfPath.c_str()) != 0) {
+    if (std::rename(written.c_str(), pdfPath_.c_str()) != 0) {
       // The pages are whole in the file written beside the destination:
       // they stay there, and the user is told where.
       const std::string reason = std::strerror(errno);
       deliveredTo_ = written;
-      return "Cannot write " + settings.pdfPath + ": " + reason + ". The pages were kept in " + written;
+      return "Cannot write " + pdfPath_ + ": " + reason + ". The pages were kept in " + written;
     }
-    chmod(settings.pdfPath.c_str(), 0644);
-    deliveredTo_ = settings.pdfPath;
+    chmod(pdfPath_.c_str(), 0644);
+    deliveredTo_ = pdfPath_;
     return {};
   }
   const os::PrintQueueResult result =

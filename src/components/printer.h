@@ -81,9 +81,14 @@ inline constexpr PaperSize kPaperSizes[] = {
 
 struct PrintSettings {
   std::string destination = kPdfFileDestination;
-  std::string pdfPath;  // the file of the "PDF file" destination
+  std::string pdfPath;  // the file of the "PDF file" destination; empty: DefaultPdfPath()
   int32_t copies = 1;
 };
+// The file a PDF goes to when none was named: "ZELK print.pdf" in the
+// user's home folder.
+std::string DefaultPdfPath();
+// The file of the "PDF file" destination: the one named, else the default.
+std::string PdfPathOf(const PrintSettings& settings);
 
 // The application's print record: the page format and the print
 // settings, and whether a print session is open on it.
@@ -177,6 +182,7 @@ class TPrinter : public TObject, public CanvasSurface {
   std::unique_ptr<gfx::Port> pagePort_;
   bool drawing_ = false;
   std::string jobPath_;  // the document being written
+  std::string pdfPath_;  // the job's PDF file (the "PDF file" destination)
   std::unique_ptr<PrintJobFile> jobFile_;
   int32_t pagesShown_ = 0;
   std::string lastError_;

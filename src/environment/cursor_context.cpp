@@ -15,6 +15,7 @@
 #include "environment/chart_window.h"
 #include "environment/display_window.h"
 #include "environment/edit_window.h"
+#include "environment/environment_commands.h"
 #include "environment/editor_document.h"
 #include "environment/menu_bar_sets.h"
 #include "environment/properties_window.h"
@@ -94,6 +95,7 @@ void CursorContext::Clear() {
   canEdit = canWatch = canDisplay = canChart = hasProperties = false;
   onFunctionLine = hasHelpTopic = canLocalise = lineHasStop = false;
   token.clear();
+  helpWord.clear();
   nameClass = kNoName;
   symbol = 0;
   line = -1;
@@ -195,8 +197,9 @@ void CursorContext::AnalyseText(std::string_view text, int32_t offset, int32_t l
   Clear();
   line = lineOfOffset;
   token = CursorTokenAt(text, offset);
+  helpWord = FirstWithTopic(AplHelpWords(text, offset, token), sources.hasHelpTopic);
+  if (!helpWord.empty() && sources.hasHelpTopic && sources.hasHelpTopic(helpWord)) hasHelpTopic = true;
   if (!token.empty()) {
-    if (sources.hasHelpTopic && sources.hasHelpTopic(token)) hasHelpTopic = true;
     const uint8_t first = uint8_t(token[0]);
     if (sources.waitingForInput && sources.inspector && (IsHostNameLetter(first) || IsHostQuad(first)))
       ClassifyName(token, windowKind, sources);
@@ -313,10 +316,10 @@ void CursorContext::ToggleStop() {
 
 void CursorContext::Help() {
   FrontEnd* frontEnd = FrontEndOf(window_);
-  if (!frontEnd || frontEnd->runtimeMode || token.empty() || !frontEnd->findHelpTopic || !frontEnd->showHelpTopic)
+  if (!frontEnd || frontEnd->runtimeMode || helpWord.empty() || !frontEnd->findHelpTopic || !frontEnd->showHelpTopic)
     return;
   std::string description, topic;
-  if (frontEnd->findHelpTopic(token, &description, &topic)) frontEnd->showHelpTopic(topic);
+  if (frontEnd->findHelpTopic(helpWord, &description, &topic)) frontEnd->showHelpTopic(topic);
 }
 
 bool CursorContext::CommandEnabled(int32_t command) const {

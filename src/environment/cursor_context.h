@@ -85,6 +85,9 @@ class CursorContext {
   bool canLocalise = false;
   bool lineHasStop = false;
   std::string token;     // host characters
+  // What Show Help looks up: of the symbol at the offset, the token and the
+  // symbol before the offset, the first that has a topic.
+  std::string helpWord;
   int nameClass = 15;    // without the localised bit; 9 system name, 15 none
   intptr_t symbol = 0;   // 0 when not found
   os::Point mousePosition;

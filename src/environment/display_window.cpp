@@ -33,7 +33,9 @@ constexpr int kDone = 0, kDomain = 12, kNonce = 24, kValue = 28, kNoMemory = 68;
 TAPLDisplay::TAPLDisplay(TComponent* owner) : TAPLShellText(owner, kView, window_kind::kDisplay) {
   pane_ = TextPane();
   pane_->SetBackColor(ColorToRGBColor(kBackgroundColour));
-  // Rows are never wrapped: a value wider than the window scrolls sideways.
+  // Rows are never wrapped: a value wider than the window scrolls sideways,
+  // by a bar that is always there.
+  TextPane()->SetHorizontalBarOnDemand(false);
   pane_->SetScrollBars(3);
   PlaceAtWatchWindowDefault(*this);
   pane_->ClearAll();

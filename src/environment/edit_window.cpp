@@ -38,6 +38,8 @@ constexpr int kOkCancelBox = 130;      // OK and Cancel, caution icon
 constexpr int kYesNoCancelBox = 136;   // Yes, No and Cancel, caution icon
 constexpr uint16_t kBusyState = 0x6004;
 constexpr size_t kLongestObjectName = 30;
+// The fix's answer for a text with more lines than a function can number.
+constexpr int kTooManyLines = 20;
 // A stop was cleared elsewhere (the breakpoints dialog): the line and the
 // function name in internal characters.
 constexpr int kStopClearedElsewhere = 401;
@@ -387,6 +389,12 @@ int TAPLEditWin::Fix() {
       break;
     case 12:
       Message("Cannot fix object - " + RefusalOfLine(errorLine), false, kErrorBox);
+      break;
+    case kTooManyLines:
+      // The line shown is the first one past the last line number, 9999.
+      Message("Cannot fix object - too many lines: a function holds at most 10000 lines, its header "
+              "included",
+              false, kErrorBox);
       break;
     case 112:
       errorLine = -1;

@@ -162,6 +162,27 @@ std::string AplWordOfLine(const std::string& text, int32_t column) {
   return text.substr(size_t(start), size_t(end - start));
 }
 
+std::string AplSymbolAt(std::string_view text, int32_t offset) {
+  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+  const int32_t length = int32_t(text.size());
+  if (offset < 0 || offset >= length || bytes[offset] <= ' ' || !IsNameDelimiter(bytes, offset, length)) return {};
+  return std::string(text.substr(size_t(offset), 1));
+}
+
+std::vector<std::string> AplHelpWords(std::string_view text, int32_t offset, const std::string& word) {
+  std::vector<std::string> words;
+  for (std::string candidate : {AplSymbolAt(text, offset), word, AplSymbolAt(text, offset - 1)})
+    if (!candidate.empty()) words.push_back(std::move(candidate));
+  return words;
+}
+
+std::string FirstWithTopic(const std::vector<std::string>& words,
+                           const std::function<bool(const std::string&)>& hasTopic) {
+  for (const std::string& word : words)
+    if (hasTopic && hasTopic(word)) return word;
+  return words.empty() ? std::string() : words.front();
+}
+
 std::string AplWordOfText(const std::string& text, int32_t offset) {
   const size_t at = std::min(size_t(std::max(offset, 0)), text.size());
   const size_t lineEnd = std::min(text.find_first_of("\r\n", at), text.size());

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "environment/printing.h"
@@ -39,5 +40,15 @@ bool EnvironmentCommandStatus(TAPLShellWindow& window, CommandT command, Command
 std::string AplWordOfLine(const std::string& line, int32_t column);
 // The same at an offset of a whole text whose lines end in CR or LF.
 std::string AplWordOfText(const std::string& text, int32_t offset);
+// The symbol (a primitive, a bracket, ⎕ alone) at an offset of host text:
+// one character, empty for a name character, a blank, a line end or none.
+std::string AplSymbolAt(std::string_view text, int32_t offset);
+// What help may look up for a caret at the offset, in order: the symbol it
+// stands before, `word` (the name or command it touches), the symbol it
+// follows; the empty ones left out.
+std::vector<std::string> AplHelpWords(std::string_view text, int32_t offset, const std::string& word);
+// The first of the words that has a topic, else the first (empty: none).
+std::string FirstWithTopic(const std::vector<std::string>& words,
+                           const std::function<bool(const std::string&)>& hasTopic);
 
 }  // namespace zelk

@@ -48,6 +48,8 @@ TAPLExplorer::TAPLExplorer(TComponent* owner, APLShell& shell) : TAPLEditWin(own
   auto* handle = dynamic_cast<CResizeHandle*>(FindPaneByID(kResizeHandlePane));
   LPane* treeSide = FindPaneByID(kTreeSidePane);
   if (treeView_ == nullptr || handle == nullptr || treeSide == nullptr) throw LException(OSType("nilP"));
+  // A vertical bar that shows when the names outgrow the side.
+  treeView_->CreateScrollBars(-1, -1, true, 0, 0, true, true);
   // The handle shares the width between the tree's side, which may be
   // squeezed to nothing, and the editor part on its right: the header strip
   // (its label follows it) and the margin with the text, which keeps at

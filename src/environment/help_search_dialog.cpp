@@ -10,6 +10,8 @@
 #include "environment/form_panes.h"
 #include "environment/help_search.h"
 #include "environment/help_viewer.h"
+#include "host/char_translation.h"
+#include "host/host_text.h"
 
 namespace zelk {
 
@@ -108,7 +110,10 @@ void InstallHelp(FrontEnd& frontEnd) {
                                          std::string* topic) {
       HelpViewer* helpObject = TheHelpViewer(frontEnd);
       std::string_view d, t;
-      if (helpObject == nullptr || !helpObject->FindTopicOfWord(word, &d, &t)) return false;
+      // The text windows hold host characters; the topics are keyed in
+      // Unicode.
+      const std::string utf8 = InternalToUtf8(HostToInternalString(word));
+      if (helpObject == nullptr || !helpObject->FindTopicOfWord(utf8, &d, &t)) return false;
       *description = d;
       *topic = t;
       return true;

@@ -11,6 +11,7 @@
 #include "app/front_end.h"
 #include "app/main_form.h"
 #include "environment/environment.h"
+#include "host/hangup_signals.h"
 #include "host/resource_store.h"
 #include "platform/os/clock.h"
 #include "platform/os/event_loop.h"
@@ -38,6 +39,8 @@ int main(int argc, char** argv) {
   }
   frontEnd.messageBox = zelk::ShowApplicationMessageBox;
   zelk::InstallEnvironment(frontEnd);
+  // A hangup saves the active workspace as CONTINUE and ends the program.
+  zelk::hangup::CatchSignals();
   int status = 0;
   {
     zelk::CZELK application(frontEnd);
@@ -57,5 +60,6 @@ int main(int argc, char** argv) {
     delete frontEnd.mainForm;
   }
   zelk::os::StopWindowSystem();
+  if (const int signal = zelk::hangup::PendingSignal()) zelk::hangup::EndBySignal(signal);
   return status;
 }

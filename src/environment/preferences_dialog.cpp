@@ -15,6 +15,7 @@
 #include "components/edit.h"
 #include "components/file_dialogs.h"
 #include "components/label.h"
+#include "components/message_box.h"
 #include "components/message_box_hook.h"
 #include "components/page_control.h"
 #include "components/timer_screen_mouse.h"
@@ -940,10 +941,8 @@ void ShowPreferences(FrontEnd& frontEnd, APLTaskLocal* task) {
   dialog->sampleWindowMaker = [&frontEnd](int row) { return MakePreferenceSampleWindow(&frontEnd, row); };
   const bool aplKeyboard = frontEnd.settings.block.apl_keyboard;
   SetKeyboardMode(frontEnd.settings.block, 4);
-  if (Screen) {
-    dialog->SetLeft((Screen->Width.Get() - kWidth) / 2);
-    dialog->SetTop((Screen->Height.Get() - kHeight) / 3);
-  }
+  // Over the window it was asked from, as a message box opens.
+  PlaceOverFrontWindow(*dialog);
   TAPLPreferencesDialog* previous = running_preferences;
   running_preferences = dialog.get();
   const int32_t result = dialog->ShowModal();

@@ -113,25 +113,25 @@ void TAPLPropertiesWindow::ShowProperties(WorkspaceInspector& inspector, const s
                                           intptr_t symbol, int nameClass, int32_t left, int32_t top) {
   FrontEnd* frontEnd = FrontEnd::Current();
   if (frontEnd && frontEnd->runtimeMode) return;
-  ShowProperties(GatherPropertiesFacts(inspector, name, symbol, nameClass), left, top);
+  PropertiesFacts facts = GatherPropertiesFacts(inspector, name, symbol, nameClass);
+  // A system name is described by its help topic.
+  const int kind = nameClass & 0x7F;
+  if ((kind == 5 || kind == 6 || kind == 9) && frontEnd && frontEnd->findHelpTopic) {
+    std::string description, topic;
+    if (frontEnd->findHelpTopic(name, &description, &topic)) facts.helpText = description;
+  }
+  ShowProperties(facts, left, top);
 }
 
 void TAPLPropertiesWindow::PlaceWindow(int32_t left, int32_t top) {
-  const std::string text = pane_->CopyText();
-  int32_t widest = 0, lines = 0;
-  size_t at = 0;
-  while (at <= text.size()) {
-    size_t end = text.find_first_of("\r\n", at);
-    if (end == std::string::npos) end = text.size();
-    widest = std::max(widest, pane_->MonospaceWidth(text.substr(at, end - at).c_str()));
-    ++lines;
-    if (end < text.size() && text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ++end;
-    at = end + 1;
-  }
-  const int32_t width = widest + 2 * kMargin;
-  const int32_t height = lines * std::max(1, pane_->GetLineHeight(0)) + 2 * kMargin;
-  SetWidth(width);
-  SetHeight(height);
+  // The text laid out unbroken, inside margins of kMargin: its extent, as
+  // the engine measures its styled runs, is the window's size.
+  pane_->SetMargins(kMargin, kMargin, kMargin, kMargin);
+  pane_->SetOption(text_option::kWordWrap, false);
+  SetClientWidth(pane_->GetImageWidth());
+  SetClientHeight(pane_->GetImageHeight());
+  pane_->ScrollImageTo(0, 0, false);
+  const int32_t width = GetWidth(), height = GetHeight();
   const int32_t screenWidth = Screen ? Screen->GetWidth() : kFallbackScreenWidth;
   const int32_t screenHeight = Screen ? Screen->GetHeight() : kFallbackScreenHeight;
   SetLeft(left + width >= screenWidth ? screenWidth - width - kScreenGap : left);

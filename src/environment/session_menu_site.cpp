@@ -1,6 +1,8 @@
 // The session window's site of the workspace commands.
 #include "environment/session_menu_site.h"
 
+#include <filesystem>
+
 #include "app/apl_shell.h"
 #include "app/apl_task.h"
 #include "app/apl_task_local.h"
@@ -8,6 +10,7 @@
 #include "app/front_end.h"
 #include "app/shell_window.h"
 #include "components/file_dialogs.h"
+#include "host/workspace_paths.h"
 #include "host/char_translation.h"
 #include "interpreter/commands/state_indicator_display.h"
 #include "interpreter/commands/workspace_task.h"
@@ -25,6 +28,19 @@ Workspace* WorkspaceOf(APLTask* task) {
 }
 
 FrontEnd* FrontEndOf(APLTask* task) { return task ? &task->GetFrontEnd() : FrontEnd::Current(); }
+
+// Where the workspace dialogs start (colon form): the folder of the
+// workspace last loaded or saved, else the library that a bare workspace
+// name goes to.  Empty without a local task: the dialog's own choice.
+std::string WorkspaceDialogFolder(APLTask* task) {
+  Workspace* ws = WorkspaceOf(task);
+  if (!ws) return {};
+  const LibraryFolders folders = WorkspaceFilesOf(*ws).Folders();
+  const std::string folder = folders.referencePath.empty()
+                                 ? LibraryToPath(0, folders)
+                                 : std::filesystem::path(folders.referencePath).parent_path().string();
+  return folder.empty() ? std::string() : ColonFromPosix(folder);
+}
 
 }  // namespace
 
@@ -50,6 +66,7 @@ std::string ShellWindowWorkspaceSite::ChooseFileToOpen(const std::string& title,
   dialog.Title = AnsiString(title.c_str());
   dialog.Filter = AnsiString(filter.c_str());
   dialog.DefaultExt = AnsiString(defaultExtension.c_str());
+  dialog.InitialDir = AnsiString(WorkspaceDialogFolder(window_.task).c_str());
   if (!dialog.Execute()) return {};
   return PosixFromColon(dialog.FileName.ToStdString());
 }
@@ -60,6 +77,7 @@ std::string ShellWindowWorkspaceSite::ChooseFileToSave(const std::string& filter
   if (!filter.empty()) dialog.Filter = AnsiString(filter.c_str());
   dialog.DefaultExt = AnsiString(defaultExtension.c_str());
   dialog.FileName = AnsiString(name.c_str());
+  dialog.InitialDir = AnsiString(WorkspaceDialogFolder(window_.task).c_str());
   dialog.FilterIndex = format;
   if (!dialog.Execute()) return {};
   format = dialog.FilterIndex;

@@ -86,7 +86,7 @@ void TAPLSessionWin::NotifyMenu() {
 }
 
 SessionMenuWindow TAPLSessionWin::MenuWindow() {
-  return SessionMenuWindow{*this, frontEnd_, menuBar_.get(), TaskIdle(), SessionFontSize(), workspaceName_, &startProgram};
+  return SessionMenuWindow{*this, frontEnd_, menuBar_.get(), TaskIdle(), TextFontSize(), workspaceName_, &startProgram};
 }
 
 int32_t TAPLSessionWin::InputColour() const { return frontEnd_.settings.block.session_user_input_color; }
@@ -894,6 +894,10 @@ bool TAPLSessionWin::ObeyCommand(CommandT command, void* parameter) {
     case session_command::kNewSession:
       NewSession();
       return true;
+    case session_command::kCloseSession:
+      // As the close box: the same questions, and the session ends.
+      if (!frontEnd_.runtimeMode) Close();
+      return true;
     default:
       if (ObeySessionWindowMenuCommand(MenuWindow(), command)) return true;
       return TAPLShellText::ObeyCommand(command, parameter);
@@ -918,6 +922,9 @@ void TAPLSessionWin::FindCommandStatus(CommandT command, CommandStatus& status) 
       return;
     case session_command::kNewSession:
       status.enabled = !frontEnd_.runtimeMode;
+      return;
+    case session_command::kCloseSession:
+      status.enabled = !frontEnd_.runtimeMode && (!task || task->IsWaitingForInput());
       return;
     default:
       if (IsSessionWindowMenuCommand(command)) {

@@ -39,6 +39,7 @@ inline constexpr CommandT kReopenSession = 13801;
 inline constexpr CommandT kSaveSession = 13802;
 inline constexpr CommandT kSaveWindowContents = 14011;
 inline constexpr CommandT kNewSession = 14020;
+inline constexpr CommandT kCloseSession = 14021;
 }  // namespace session_command
 
 // The date and time of a session-saved banner for a time-format code (three

@@ -1,6 +1,7 @@
 #include "environment/shell_text.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "app/apl_keyboard.h"
 #include "app/apl_shell.h"
@@ -53,6 +54,21 @@ void TAPLTextPane::ClickSelf(const SMouseDownEvent& event) {
   MRichEdit::ClickSelf(event);
 }
 
+void TAPLTextPane::SetHorizontalBarOnDemand(bool on) {
+  horizontalOnDemand_ = on;
+  UpdateScrollBars();
+}
+
+void TAPLTextPane::UpdateScrollBars() {
+  MRichEdit::UpdateScrollBars();
+  if (!horizontalOnDemand_ || choosingBars_ || !GetHorizontalBar() || !GetVerticalBar()) return;
+  const int32_t wanted = GetImageWidth() > GetFrameWidth() || GetScrollPosition().h > 0 ? 3 : 2;
+  if (GetScrollBars() == wanted) return;
+  choosingBars_ = true;
+  SetScrollBars(wanted);
+  choosingBars_ = false;
+}
+
 bool TAPLTextPane::RightArrowTypesBlank(const os::Event& event) const {
   // A program sets the flag through the system family: the right arrow,
   // without modifiers, at the end of a line with nothing selected types a
@@ -72,8 +88,14 @@ bool TAPLTextPane::HandleKeyPress(const os::Event& event) {
   if (!client_) return MRichEdit::HandleKeyPress(event);
   // Shift+F10 asks for the context menu of the token at the caret.
   if (event.kind == os::EventKind::KeyDown && event.key_code == os::keycode::kF10 &&
-      (event.modifiers & os::modifier::kShift)) {
-    client_->ContextMenuRequested(event.global, GetSelStart());
+      (event.modifiers & (os::modifier::kShift | os::modifier::kRightShift))) {
+    // The menu opens below the caret, wherever the mouse is.
+    gfx::Rect caret;
+    GetOffsetRect(GetSelStart(), caret);
+    os::Point at{caret.left, caret.bottom};
+    LocalToPortPoint(at);
+    PortToGlobalPoint(at);
+    client_->ContextMenuRequested(at, GetSelStart());
     return true;
   }
   // On the APL keyboard a key types the character of its keymap record.
@@ -183,8 +205,11 @@ TAPLShellText::TAPLShellText(TComponent* owner, int16_t view_id, int kind)
   if (!textPane_ || !keyboardLabel_ || !statusPane_) throw LException(kMissingPane);
   keyboardLabel_->SetColor(kLabelBackground);
   textPane_->SetClient(this);
+  // Both bars; the horizontal one, along the foot of the text above the
+  // status strip, comes when a line is longer than the window.
   textPane_->CreateScrollBars();
   textPane_->SetScrollBars(2);
+  textPane_->SetHorizontalBarOnDemand(true);
   ApplySessionFont();
   // The window keeps its own history; the engine's one level is off.
   textPane_->SetUndoEnabled(false);
@@ -313,11 +338,99 @@ bool IsRecentFunctionCommand(CommandT command) {
   return command >= menu_command::kFirstRecentFunction && command <= menu_command::kLastRecentFunction;
 }
 
+bool IsFontSizeCommand(CommandT command) {
+  return command >= menu_command::kFirstFontSize && command <= menu_command::kLastFontSize;
+}
+
+// The keyboard mode a command of the Options menu sets (SetKeyboardMode's
+// numbers), 0 for any other command.
+int KeyboardModeOfCommand(CommandT command, const SettingsBlock& block) {
+  switch (command) {
+    case menu_command::kStandardLayout: return 1;
+    case menu_command::kUnifiedLayout: return 2;
+    case menu_command::kKeyboardOff: return 4;
+    case menu_command::kSwitchKeyboard: return block.apl_keyboard ? 4 : 3;
+    default: return 0;
+  }
+}
+
 }  // namespace
+
+void TAPLShellText::SwitchKeyboard(int mode) {
+  FrontEnd* frontEnd = OwningFrontEnd();
+  if (!frontEnd) return;
+  SetKeyboardMode(frontEnd->settings.block, mode);
+  // Every window of every session shows the new mode in its strip.
+  if (frontEnd->Shells().empty()) HandleSessionMessage(session_message::kKeyboardMode, 0, 0);
+  for (APLShell* each : frontEnd->Shells()) each->BroadcastToWindows(window_kind::kAny, session_message::kKeyboardMode);
+}
+
+int32_t TAPLShellText::TextFontSize() const {
+  const int32_t size = textPane_ ? textPane_->GetFont()->GetHeight() : 0;
+  return size > 0 ? size : SessionFontSize();
+}
+
+void TAPLShellText::ShowTextInFontSize(int32_t size) {
+  if (size <= 0 || !textPane_) return;
+  textPane_->SetFontSize(size);
+  textPane_->ScrollToOffset(textPane_->GetSelStart());
+}
+
+OptionsMenuState TAPLShellText::OptionsState() const {
+  OptionsMenuState state;
+  state.taskIdle = task && !task->IsBusy();
+  if (const FrontEnd* frontEnd = OwningFrontEnd()) {
+    state.aplKeyboard = frontEnd->settings.block.apl_keyboard;
+    state.unifiedKeyboard = frontEnd->settings.block.unified_keyboard;
+  }
+  state.fontSize = TextFontSize();
+  return state;
+}
+
+bool TAPLShellText::ObeyOptionsCommand(CommandT command) {
+  if (IsFontSizeCommand(command)) {
+    ShowTextInFontSize(FontSizeOfCommand(command));
+    return true;
+  }
+  FrontEnd* frontEnd = OwningFrontEnd();
+  const int mode = frontEnd ? KeyboardModeOfCommand(command, frontEnd->settings.block) : 0;
+  if (mode == 0) return false;
+  SwitchKeyboard(mode);
+  return true;
+}
+
+bool TAPLShellText::OptionsCommandStatus(CommandT command, CommandStatus& status) const {
+  const OptionsMenuState state = OptionsState();
+  if (IsFontSizeCommand(command)) {
+    const std::optional<int32_t> checked = FontSizeCommand(state.fontSize);
+    status.enabled = true;
+    status.uses_mark = true;
+    status.mark = checked && *checked == command ? 1 : 0;
+    return true;
+  }
+  switch (command) {
+    case menu_command::kSwitchKeyboard:
+      status.enabled = true;
+      status.name = StripAmpersands(KeyboardItemCaption(state.aplKeyboard));
+      return true;
+    case menu_command::kLayoutMenu:
+      status.enabled = state.aplKeyboard;
+      return true;
+    case menu_command::kStandardLayout:
+    case menu_command::kUnifiedLayout:
+      status.enabled = state.aplKeyboard;
+      status.uses_mark = true;
+      status.mark = state.aplKeyboard && state.unifiedKeyboard == (command == menu_command::kUnifiedLayout) ? 1 : 0;
+      return true;
+    default:
+      return false;
+  }
+}
 
 void TAPLShellText::NotifyMenu() {
   TAPLShellWindow::NotifyMenu();
   TMainMenu* bar = GetMenu();
+  if (bar) UpdateOptionsMenu(*bar, OptionsState());
   if (!bar || !task) return;
   UpdateRecentFunctionMenu(*bar, task->GetFrontEnd().desktopIni.get(), task, !task->IsBusy(),
                            task->GetWorkspaceName());
@@ -355,6 +468,7 @@ bool TAPLShellText::ObeyCommand(CommandT command, void* parameter) {
     if (UndoAvailable()) UndoLastChange();
     return true;
   }
+  if (ObeyOptionsCommand(command)) return true;
   switch (command) {
     case menu_command::kEditName:
       EditNameAtCursor();
@@ -374,7 +488,7 @@ bool TAPLShellText::ObeyCommand(CommandT command, void* parameter) {
     for (int32_t line = 0; line <= textPane_->LastLine(); ++line) lines.push_back(textPane_->LineText(line));
     return lines;
   };
-  text.wordAtCaret = [this] { return WordAt(textPane_->GetSelStart()); };
+  text.wordAtCaret = [this] { return HelpWord(); };
   text.sessionPrintWidth = SessionPrintWidth();
   if (ObeyEnvironmentCommand(*this, command, text)) return true;
   if (IsMenuInspectionCommand(command)) return ObeyInspectionCommand(*this, command);
@@ -397,6 +511,11 @@ void TAPLShellText::FindCommandStatus(CommandT command, CommandStatus& status) {
     status.enabled = UndoAvailable();
     return;
   }
+  if (OptionsCommandStatus(command, status)) return;
+  if (command == menu_command::kHelpOnItem) {
+    HelpItemStatus(status);
+    return;
+  }
   if (command == menu_command::kEditName || command == menu_command::kDisplayVariable ||
       command == menu_command::kChartVariable) {
     NameLaunchStatus(command, status);
@@ -405,6 +524,32 @@ void TAPLShellText::FindCommandStatus(CommandT command, CommandStatus& status) {
   if (EnvironmentCommandStatus(*this, command, status)) return;
   if (IsMenuInspectionCommand(command) && InspectionCommandStatus(*this, command, status)) return;
   TAPLShellWindow::FindCommandStatus(command, status);
+}
+
+std::string TAPLShellText::HelpWord() const {
+  // A selection of a few characters is the word; else the word at the caret.
+  constexpr int32_t kLongestSelection = 29, kLongestWord = 31;
+  const int32_t length = textPane_->GetSelLength();
+  if (length >= 1 && length <= kLongestSelection) return textPane_->TextRange(textPane_->GetSelStart(), length);
+  const int32_t caret = textPane_->GetSelStart();
+  const int32_t line = textPane_->LineOf(caret);
+  const std::string word = WordAt(caret).substr(0, kLongestWord);
+  const FrontEnd* frontEnd = OwningFrontEnd();
+  return FirstWithTopic(AplHelpWords(textPane_->LineText(line), caret - textPane_->StartOfLine(line), word),
+                        [frontEnd](const std::string& candidate) {
+                          std::string description, topic;
+                          return frontEnd && frontEnd->findHelpTopic &&
+                                 frontEnd->findHelpTopic(candidate, &description, &topic);
+                        });
+}
+
+void TAPLShellText::HelpItemStatus(CommandStatus& status) const {
+  const FrontEnd* frontEnd = OwningFrontEnd();
+  const std::string word = HelpWord();
+  std::string description, topic;
+  status.enabled = frontEnd && !frontEnd->runtimeMode && frontEnd->findHelpTopic && !word.empty() &&
+                   frontEnd->findHelpTopic(word, &description, &topic);
+  status.name = status.enabled && textPane_->GetSelLength() == 0 ? "Help on Item at Cursor" : "Help on Selected Item";
 }
 
 std::string TAPLShellText::SelectedNameText() const {

@@ -17,6 +17,7 @@
 #include "app/shell_window.h"
 #include "components/apl_rich_edit.h"
 #include "environment/cursor_context.h"
+#include "environment/text_window_menus.h"
 
 namespace zelk {
 
@@ -78,8 +79,17 @@ class TAPLTextPane : public MRichEdit {
   void CaretToEnd() { SetSelection(GetTextLength(), GetTextLength()); }
   int32_t LastLine() const { return LineOfOffset(GetTextLength()); }
 
+  // With both bars made: the horizontal one is in use (along the foot of
+  // the text, the vertical one above it) while a line is wider than the
+  // text's room or the text stands scrolled sideways, and out of use (the
+  // vertical bar down to the foot) otherwise.
+  void SetHorizontalBarOnDemand(bool on);
+  void UpdateScrollBars() override;
+
  private:
   TextPaneClient* client_ = nullptr;
+  bool horizontalOnDemand_ = false;
+  bool choosingBars_ = false;
 };
 
 // Registers the environment's pane classes with the class registry (once).
@@ -125,6 +135,16 @@ class TAPLShellText : public TAPLShellWindow, public TextPaneClient {
 
   // The keyboard-mode label's text for the settings.
   static const char* KeyboardModeText(bool aplKeyboard, bool unified);
+  // The Options menu's commands: a font size for this window's text, and
+  // the APL keyboard on or off or in one of its layouts for every window
+  // (SetKeyboardMode's numbers), each window's strip then showing it.
+  bool ObeyOptionsCommand(CommandT command);
+  bool OptionsCommandStatus(CommandT command, CommandStatus& status) const;
+  OptionsMenuState OptionsState() const;
+  void SwitchKeyboard(int mode);
+  // The size of the text as this window shows it now.
+  int32_t TextFontSize() const;
+  void ShowTextInFontSize(int32_t size);
   // A session's print width, which its printout fits; 0 for the windows
   // that print as text.
   virtual int32_t SessionPrintWidth() const { return 0; }
@@ -132,6 +152,12 @@ class TAPLShellText : public TAPLShellWindow, public TextPaneClient {
   // The word at an offset (a system command keeps its ")", a quoted word
   // its quotes); empty when none.
   std::string WordAt(int32_t offset) const;
+  // What Help on Selected Item looks up: the selection when it is a few
+  // characters long, else the word at the caret.  The item is offered when
+  // the word has a topic, and then named for the caret when nothing is
+  // selected.
+  std::string HelpWord() const;
+  void HelpItemStatus(CommandStatus& status) const;
   // The APL name the selection holds (1 to 30 characters, leading blanks
   // skipped, ending at a blank): letters, ∆ and ⍙ anywhere, digits, ¯ and _
   // after the first; empty when the selection holds none.

@@ -4,6 +4,7 @@
 
 #include "components/application.h"
 #include "components/control.h"
+#include "components/message_box.h"
 #include "host/exception.h"
 
 namespace zelk {
@@ -19,6 +20,14 @@ void TAPLStdDialog::BindButtons() {
   if (!third_button_) throw LException(OSType("nilP"));
   third_button_->SetParent(this);
   third_button_->OnClick.Set(this, &TAPLStdDialog::ThirdButtonClick);
+}
+
+void TAPLStdDialog::Show() {
+  if (!placed_ && !IsVisible()) {
+    placed_ = true;
+    PlaceOverFrontWindow(*this);
+  }
+  TOKBottomDlg::Show();
 }
 
 void TAPLStdDialog::OKClick(TObject*) { ModalResult = 1; }

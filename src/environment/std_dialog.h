@@ -35,6 +35,11 @@ class TAPLStdDialog : public TOKBottomDlg {
 
   TControl* ThirdButton() const { return third_button_; }
 
+  // The first time it opens, the dialog stands centred over the window in
+  // front, the one it was asked from (a window manager may not place it,
+  // and the view's place is nowhere in particular).
+  void Show() override;
+
  private:
   // The buttons' closures call the virtual operations themselves, so an
   // override takes the click.
@@ -42,6 +47,7 @@ class TAPLStdDialog : public TOKBottomDlg {
   void ListDoubleClicked(TObject*) { ClickOK(); }
 
   TControl* third_button_ = nullptr;
+  bool placed_ = false;
 };
 
 }  // namespace zelk

@@ -13,6 +13,7 @@
 #include "components/message_box.h"
 #include "environment/stop_note.h"
 #include "host/exception.h"
+#include "platform/os/desktop.h"
 
 namespace zelk {
 
@@ -83,6 +84,14 @@ int RunStoppedDialog(APLTask& task, const std::string& function, int32_t line,
     return 0;
   }
   dialog->SetStop(function, line, message);
+  // Over the session it is about (another session's program may be at work
+  // in a window of its own meanwhile).
+  if (owner != nullptr && owner->IsVisible()) {
+    const os::Rect placed =
+        MessageBoxFrame(owner->GetStructureBounds(), dialog->GetWidth(), dialog->GetHeight(), os::WorkArea());
+    dialog->SetLeft(placed.left);
+    dialog->SetTop(placed.top);
+  }
   const int32_t result = dialog->ShowModal();
   dialog->Release();
   // Typing goes back to the session the dialog came over.

@@ -51,13 +51,12 @@ void UpdateOptionsMenu(TMainMenu& bar, const OptionsMenuState& state) {
   for (int32_t command = kFirstFontSize; command <= kLastFontSize; ++command) {
     SetChecked(bar, command, checked && *checked == command);
   }
+  SetCaption(bar, kSwitchKeyboard, KeyboardItemCaption(state.aplKeyboard));
   if (!state.aplKeyboard) {
-    SetCaption(bar, kSwitchKeyboard, "Switch to APL &Keyboard");
     SetEnabled(bar, kLayoutMenu, false);
     SetChecked(bar, kStandardLayout, false);
     SetChecked(bar, kUnifiedLayout, false);
   } else {
-    SetCaption(bar, kSwitchKeyboard, "Switch to Non-APL &Keyboard");
     SetEnabled(bar, kLayoutMenu, true);
     SetChecked(bar, kStandardLayout, !state.unifiedKeyboard);
     SetChecked(bar, kUnifiedLayout, state.unifiedKeyboard);
@@ -119,6 +118,10 @@ std::vector<std::string> RecentFunctionNames(const TMainMenu& bar) {
     if (item && item->Visible && item->Enabled) names.push_back(item->GetCaption().ToStdString());
   }
   return names;
+}
+
+std::string KeyboardItemCaption(bool aplKeyboard) {
+  return aplKeyboard ? "Switch to Non-APL &Keyboard" : "Switch to APL &Keyboard";
 }
 
 std::string EditItemCaption(SelectedNameKind kind, const std::string& name) {

@@ -44,6 +44,9 @@ struct OptionsMenuState {
   int fontSize = 12;          // the text pane's font size
 };
 void UpdateOptionsMenu(TMainMenu& bar, const OptionsMenuState& state);
+// The text of the item that switches the APL keyboard off (while it is on)
+// or on.
+std::string KeyboardItemCaption(bool aplKeyboard);
 
 // The Edit Recent items: from the desktop INI file's sections, last first,
 // those named by the workspace, a colon and a name that has a definition

@@ -16,8 +16,9 @@ constexpr SettingRow Text(const char* name, std::string SettingsBlock::*field,
                           const char* defaultText, const char* className = nullptr) {
   return {name, SettingType::kString, defaultText, field, nullptr, nullptr, className};
 }
-constexpr SettingRow Int(const char* name, int32_t SettingsBlock::*field, const char* defaultText) {
-  return {name, SettingType::kInt, defaultText, nullptr, field, nullptr, nullptr};
+constexpr SettingRow Int(const char* name, int32_t SettingsBlock::*field, const char* defaultText,
+                         bool colour = false) {
+  return {name, SettingType::kInt, defaultText, nullptr, field, nullptr, nullptr, colour};
 }
 constexpr SettingRow Flag(const char* name, bool SettingsBlock::*field, const char* defaultText,
                           const char* className = nullptr) {
@@ -27,6 +28,7 @@ constexpr SettingRow Flag(const char* name, bool SettingsBlock::*field, const ch
 // The row's name and its block field are written once, so they cannot drift.
 #define ZELK_TEXT(name, ...) Text(#name, &SettingsBlock::name, __VA_ARGS__)
 #define ZELK_INT(name, text) Int(#name, &SettingsBlock::name, text)
+#define ZELK_COLOUR(name, text) Int(#name, &SettingsBlock::name, text, true)
 #define ZELK_FLAG(name, ...) Flag(#name, &SettingsBlock::name, __VA_ARGS__)
 
 }  // namespace
@@ -70,6 +72,7 @@ const std::array<SettingRow, kSettingCount> SettingsTable = {{
     ZELK_TEXT(server_shell_commands, ""),
     ZELK_TEXT(server_external_calls, ""),
     ZELK_TEXT(server_child_tasks, "refuse"),
+    ZELK_INT(server_handshake_ms, "10000"),
     ZELK_INT(quad_pw, "80"),
     ZELK_INT(id, "1000"),
     ZELK_FLAG(noecho, "False"),
@@ -95,27 +98,27 @@ const std::array<SettingRow, kSettingCount> SettingsTable = {{
     ZELK_FLAG(restore_session, "True"),
     ZELK_FLAG(fixed_print_width, "True"),
     ZELK_INT(text_font_size, "12"),
-    ZELK_INT(session_background_color, "0x00ffffff"),
-    ZELK_INT(session_user_input_color, "0x00ff0000"),
-    ZELK_INT(session_apl_output_color, "0x00000000"),
-    ZELK_INT(session_error_message_color, "0x000000ff"),
-    ZELK_INT(session_system_message_color, "0x00008000"),
-    ZELK_INT(syntax_background_color, "0x00ffffff"),
-    ZELK_INT(syntax_unknown_color, "0x00000000"),
-    ZELK_INT(syntax_primitive_color, "0x00000000"),
-    ZELK_INT(syntax_flow_color, "0xa42fca"),
-    ZELK_INT(syntax_quadname_color, "0x00000000"),
-    ZELK_INT(syntax_function_color, "0x00000080"),
-    ZELK_INT(syntax_globalvar_color, "0x80ff"),
-    ZELK_INT(syntax_localvar_color, "0x808000"),
-    ZELK_INT(syntax_label_color, "0x00ff0000"),
-    ZELK_INT(syntax_argument_color, "0x00008000"),
-    ZELK_INT(syntax_result_color, "0x8000"),
-    ZELK_INT(syntax_undefined_color, "0xff00ff"),
-    ZELK_INT(syntax_string_color, "0x868686"),
-    ZELK_INT(syntax_numeric_color, "0x00000000"),
-    ZELK_INT(syntax_comment_color, "0x00800000"),
-    ZELK_INT(syntax_diamond_color, "0x000000ff"),
+    ZELK_COLOUR(session_background_color, "0x00ffffff"),
+    ZELK_COLOUR(session_user_input_color, "0x00ff0000"),
+    ZELK_COLOUR(session_apl_output_color, "0x00000000"),
+    ZELK_COLOUR(session_error_message_color, "0x000000ff"),
+    ZELK_COLOUR(session_system_message_color, "0x00008000"),
+    ZELK_COLOUR(syntax_background_color, "0x00ffffff"),
+    ZELK_COLOUR(syntax_unknown_color, "0x00000000"),
+    ZELK_COLOUR(syntax_primitive_color, "0x00000000"),
+    ZELK_COLOUR(syntax_flow_color, "0xa42fca"),
+    ZELK_COLOUR(syntax_quadname_color, "0x00000000"),
+    ZELK_COLOUR(syntax_function_color, "0x00000080"),
+    ZELK_COLOUR(syntax_globalvar_color, "0x80ff"),
+    ZELK_COLOUR(syntax_localvar_color, "0x808000"),
+    ZELK_COLOUR(syntax_label_color, "0x00ff0000"),
+    ZELK_COLOUR(syntax_argument_color, "0x00008000"),
+    ZELK_COLOUR(syntax_result_color, "0x8000"),
+    ZELK_COLOUR(syntax_undefined_color, "0xff00ff"),
+    ZELK_COLOUR(syntax_string_color, "0x868686"),
+    ZELK_COLOUR(syntax_numeric_color, "0x00000000"),
+    ZELK_COLOUR(syntax_comment_color, "0x00800000"),
+    ZELK_COLOUR(syntax_diamond_color, "0x000000ff"),
     ZELK_FLAG(print_units_metric, "False"),
     ZELK_INT(print_margin_left, "2540"),
     ZELK_INT(print_margin_right, "2540"),
@@ -155,6 +158,7 @@ const std::array<SettingRow, kSettingCount> SettingsTable = {{
 
 #undef ZELK_TEXT
 #undef ZELK_INT
+#undef ZELK_COLOUR
 #undef ZELK_FLAG
 
 namespace {
@@ -164,6 +168,9 @@ constexpr std::array<std::string SettingsBlock::*, 11> kLibraryFields = {
     &SettingsBlock::library3, &SettingsBlock::library4, &SettingsBlock::library5,
     &SettingsBlock::library6, &SettingsBlock::library7, &SettingsBlock::library8,
     &SettingsBlock::library9, &SettingsBlock::library10};
+
+// The largest colour 0x00BBGGRR.
+constexpr int64_t kLargestColour = 0xFFFFFF;
 
 // White space as the C library's isspace sees it in the C locale.
 bool IsWhiteSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
@@ -175,19 +182,40 @@ int HexDigit(char c) {
   return -1;
 }
 
-// Numbers past the 32-bit range stop at its ends, as the C library's
-// conversions do on a 32-bit host; a hexadecimal number is a bit pattern, so
-// 0xffffffff is -1.  Reading stops at the first character that is no digit;
-// a text with no digit at all ("0xZZ", "abc") holds no number.
-std::optional<int32_t> ParseSettingNumber(std::string_view text) {
+// The number a text begins with, kept within 64 bits; none when the text
+// holds no digit ("0xZZ", "abc").  Reading stops at the first character
+// that is no digit.  A hexadecimal number is a bit pattern, never negative.
+struct SettingNumber {
+  int64_t value;
+  bool hexadecimal;
+};
+std::optional<SettingNumber> ReadSettingNumber(std::string_view text) {
   if (text.size() >= 2 && text[0] == '0' && (text[1] | 0x20) == 'x') {
     if (text.size() < 3 || HexDigit(text[2]) < 0) return std::nullopt;
-    uint64_t value = 0;
+    int64_t value = 0;
     for (size_t i = 2; i < text.size() && HexDigit(text[i]) >= 0; ++i)
-      value = std::min<uint64_t>(value * 16 + uint64_t(HexDigit(text[i])), 0xFFFFFFFFu);
-    return int32_t(uint32_t(value));
+      value = std::min<int64_t>(value * 16 + HexDigit(text[i]), int64_t(1) << 40);
+    return SettingNumber{value, true};
   }
-  return ParseDecimalNumber(text);
+  const auto decimal = ParseDecimalNumber(text);
+  if (!decimal) return std::nullopt;
+  return SettingNumber{*decimal, false};
+}
+
+// An Int row's value: numbers past the 32-bit range stop at its ends, as
+// the C library's conversions do on a 32-bit host; a hexadecimal number is
+// a bit pattern, so 0xffffffff is -1.  A colour takes only 0 to 0xFFFFFF:
+// anything else (0xFFFFFFFFFFFF, -1, a decimal beyond 24 bits) would draw
+// in no colour the user chose, so it is refused.
+std::optional<int32_t> SettingNumberFor(const SettingRow& row, std::string_view text) {
+  const auto number = ReadSettingNumber(text);
+  if (!number) return std::nullopt;
+  if (row.colour) {
+    if (number->value < 0 || number->value > kLargestColour) return std::nullopt;
+    return int32_t(number->value);
+  }
+  if (number->hexadecimal) return int32_t(uint32_t(std::min<int64_t>(number->value, 0xFFFFFFFF)));
+  return int32_t(number->value);
 }
 
 bool StartsWith(std::string_view text, std::string_view prefix) {
@@ -252,7 +280,7 @@ void StoreSettingText(SettingsBlock& block, const SettingRow& row, std::string_v
       block.*row.text = std::string(text);
       break;
     case SettingType::kInt:
-      if (const auto number = ParseSettingNumber(text)) block.*row.number = *number;
+      if (const auto number = SettingNumberFor(row, text)) block.*row.number = *number;
       break;
     case SettingType::kBoolean:
       // Case-sensitive: "true" changes nothing.

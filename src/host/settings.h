@@ -119,6 +119,9 @@ struct SettingsBlock {
   std::string server_shell_commands;
   std::string server_external_calls;
   std::string server_child_tasks;
+  // How long (milliseconds) a peer of the interpreter server has for the
+  // whole opening exchange, in which it proves the key.
+  int32_t server_handshake_ms = 0;
 };
 
 enum class SettingType : uint8_t { kString, kInt, kBoolean };
@@ -133,9 +136,12 @@ struct SettingRow {
   int32_t SettingsBlock::*number = nullptr;
   bool SettingsBlock::*flag = nullptr;
   const char* className = nullptr;  // when it is not the name with a capital
+  // An Int that holds a colour 0x00BBGGRR: a value beyond 24 bits is no
+  // colour, and leaves the field as it was.
+  bool colour = false;
 };
 
-inline constexpr size_t kSettingCount = 114;
+inline constexpr size_t kSettingCount = 115;
 extern const std::array<SettingRow, kSettingCount> SettingsTable;
 
 // The class name of a row ("Quad_pw" for quad_pw) and its type's name
@@ -207,7 +213,8 @@ const std::string& SettingOrigin(const Settings& settings, std::string_view name
 
 // Stores a text into a row's field, converted by the row's type.  A Boolean
 // takes only texts beginning "True" or "False"; an Int text that holds no
-// number leaves the field as it was.
+// number leaves the field as it was, and so does a colour's number beyond
+// 0xFFFFFF (a negative one too).
 void StoreSettingText(SettingsBlock& block, const SettingRow& row, std::string_view text);
 
 // Forces the numeric settings into their ranges and decides whether a

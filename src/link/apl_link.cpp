@@ -42,26 +42,23 @@ bool WaitFor(int fd, short events, int timeoutMs) {
 
 }  // namespace
 
-APLLink::APLLink(int socket)
-    : socket_(socket), inbox_(kInboxBytes), receive_(kStandingBytes), send_(kStandingBytes) {
+APLLink::APLLink() : inbox_(kInboxBytes), receive_(kStandingBytes), send_(kStandingBytes) {
   itemOffsets_.reserve(64);
   std::memset(receive_.data(), 0, kHeaderBytes);
   StartRequest(link_code::kErrorReply);
 }
 
+APLLink::APLLink(LinkStream stream) : APLLink() { stream_ = std::move(stream); }
+
 APLLink::~APLLink() { Close(); }
 
-void APLLink::Adopt(int socket) {
+void APLLink::Adopt(LinkStream stream) {
   Close();
-  socket_ = socket;
+  stream_ = std::move(stream);
 }
 
 void APLLink::Close() {
-  if (socket_ >= 0) {
-    shutdown(socket_, SHUT_RDWR);
-    close(socket_);
-  }
-  socket_ = -1;
+  stream_.Close();
   inboxAt_ = inboxEnd_ = 0;
   outbox_.clear();
 }
@@ -145,17 +142,16 @@ void APLLink::AddBlock(const void* data, uint32_t length) {
 }
 
 void APLLink::WriteFully(const uint8_t* p, size_t n) {
-  if (socket_ < 0) Fail("Connection to the interpreter server was lost");
+  if (!stream_.IsOpen()) Fail("Connection to the interpreter server was lost");
   while (n > 0) {
-    const ssize_t w = send(socket_, p, n, MSG_NOSIGNAL);
+    const ptrdiff_t w = stream_.Write(p, n);
     if (w > 0) {
       p += w;
       n -= size_t(w);
       continue;
     }
-    if (w < 0 && errno == EINTR) continue;
-    if (w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      if (!WaitFor(socket_, POLLOUT, partTimeoutMs_)) Fail("a write timed out");
+    if (w == LinkStream::kWait) {
+      if (!WaitFor(stream_.Socket(), stream_.Wanted(), partTimeoutMs_)) Fail("a write timed out");
       continue;
     }
     Fail("Connection to the interpreter server was lost");
@@ -209,7 +205,7 @@ void APLLink::SendAttention() {
 // --- receiving -------------------------------------------------------------------
 
 void APLLink::ReadFully(uint8_t* p, size_t n, int firstTimeoutMs) {
-  if (socket_ < 0) Fail("Connection to the interpreter server was lost");
+  if (!stream_.IsOpen()) Fail("Connection to the interpreter server was lost");
   int timeout = firstTimeoutMs;
   while (n > 0) {
     if (inboxAt_ < inboxEnd_) {
@@ -221,11 +217,11 @@ void APLLink::ReadFully(uint8_t* p, size_t n, int firstTimeoutMs) {
       timeout = partTimeoutMs_;
       continue;
     }
-    // What has arrived is taken at once; only an empty socket is waited
-    // on.  A large remainder goes straight to its place, anything smaller
-    // through the inbox, with whatever follows it.
+    // What has arrived is taken at once; only an empty connection is
+    // waited on.  A large remainder goes straight to its place, anything
+    // smaller through the inbox, with whatever follows it.
     const bool direct = n >= inbox_.size();
-    const ssize_t r = recv(socket_, direct ? p : inbox_.data(), direct ? n : inbox_.size(), MSG_DONTWAIT);
+    const ptrdiff_t r = stream_.Read(direct ? p : inbox_.data(), direct ? n : inbox_.size());
     if (r > 0) {
       if (direct) {
         p += r;
@@ -237,17 +233,19 @@ void APLLink::ReadFully(uint8_t* p, size_t n, int firstTimeoutMs) {
       }
       continue;
     }
-    if (r < 0 && errno == EINTR) continue;
-    if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+    if (r == LinkStream::kWait) {
       // What is queued may be what the peer's answer waits for.
       if (!outbox_.empty()) {
         SendQueued();
         continue;
       }
-      if (!WaitFor(socket_, POLLIN, timeout)) Fail("the peer did not answer in time");
+      // Part of a record has come: the message has begun.
+      if (stream_.Pending()) timeout = partTimeoutMs_;
+      if (!WaitFor(stream_.Socket(), stream_.Wanted(), timeout)) Fail("the peer did not answer in time");
       continue;
     }
-    // An orderly close is a lost link as much as an error is.
+    // An orderly close is a lost link as much as an error is, and so is a
+    // record that does not verify.
     Fail("Connection to the interpreter server was lost");
   }
 }
@@ -292,12 +290,12 @@ const LinkHeader& APLLink::Receive(int timeoutMs) {
 }
 
 bool APLLink::MessageWaiting() const {
-  return socket_ >= 0 && (Buffered() || WaitFor(socket_, POLLIN, 0));
+  return stream_.IsOpen() && (Buffered() || WaitFor(stream_.Socket(), POLLIN, 0));
 }
 
 bool APLLink::PollAttention() {
-  if (socket_ < 0) Fail("Connection to the interpreter server was lost");
-  if (!Buffered() && !WaitFor(socket_, POLLIN, 0)) return false;
+  if (!stream_.IsOpen()) Fail("Connection to the interpreter server was lost");
+  if (!Buffered() && !WaitFor(stream_.Socket(), POLLIN, 0)) return false;
   LinkHeader h;
   ReadFully(reinterpret_cast<uint8_t*>(&h), kHeaderBytes, partTimeoutMs_);
   if (h.byteOrder != 0) SwapHeader(h);

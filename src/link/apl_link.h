@@ -2,6 +2,8 @@
 // The client holds the task's windows, the interpreter server its
 // interpreter; both ends use this class.  A link builds one outgoing message
 // at a time from typed items and reads one incoming message at a time.
+// Every byte goes through the connection's TLS session (link_tls.h): a link
+// is only ever made on a connection whose handshake proved the key.
 //
 // A message is a 32-byte header and its items back to back, each a 16-byte
 // item header and its data.  Senders write little-endian; a message marked
@@ -21,6 +23,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "link/link_tls.h"
 
 namespace zelk {
 
@@ -128,16 +132,19 @@ class APLLink {
   // many milliseconds; a write must complete within it too.
   static constexpr int kDefaultPartTimeoutMs = 30000;
 
-  // A link on a connected descriptor (taken over: the link closes it), or
-  // on none (-1) until Connect.
-  explicit APLLink(int socket = -1);
+  // A link on a secured connection (taken over: the link closes it), or
+  // on none until Adopt.
+  APLLink();
+  explicit APLLink(LinkStream stream);
   virtual ~APLLink();
   APLLink(const APLLink&) = delete;
   APLLink& operator=(const APLLink&) = delete;
 
-  int Socket() const { return socket_; }
-  // Takes over a connected descriptor (a descriptor held before is closed).
-  void Adopt(int socket);
+  // The descriptor to wait on for the peer's next bytes (-1 when
+  // unconnected); they are read only through the link.
+  int Socket() const { return stream_.Socket(); }
+  // Takes over a secured connection (one held before is closed).
+  void Adopt(LinkStream stream);
   // Shuts the connection down both ways and closes it; the link is then
   // unconnected.  Safe to call more than once.
   void Close();
@@ -180,9 +187,10 @@ class APLLink {
   bool PollAttention();
   // Whether bytes of a message wait to be received, without waiting.
   bool MessageWaiting() const;
-  // Whether received bytes wait in the link's own buffer.  A wait for the
-  // next message looks here first: the socket alone would not show them.
-  bool Buffered() const { return inboxAt_ < inboxEnd_; }
+  // Whether received bytes wait in the link's own buffer or in its TLS
+  // session.  A wait for the next message looks here first: the socket
+  // alone would not show them.
+  bool Buffered() const { return inboxAt_ < inboxEnd_ || stream_.Pending(); }
   bool AttentionFlag() const { return (received().flags & 1) != 0; }
   const LinkHeader& received() const {
     return *reinterpret_cast<const LinkHeader*>(receive_.data());
@@ -204,6 +212,9 @@ class APLLink {
 
   // Whether the last message received used an enlarged buffer (for tests).
   bool ReceiveBufferEnlarged() const { return receive_.size() > kStandingBytes; }
+  // Sends bytes as they stand, a message as a foreign or hostile peer
+  // builds it, or part of one (for tests).
+  void SendRaw(const std::vector<uint8_t>& bytes) { WriteFully(bytes.data(), bytes.size()); }
   // The bytes of the message being built, header and items (for tests).
   std::vector<uint8_t> SendBuffer() const {
     const auto end = send_.begin() + kHeaderBytes +
@@ -230,8 +241,8 @@ class APLLink {
   const uint8_t* Item(uint32_t index, uint32_t kind, bool nullAllowed) const;
   LinkHeader& sending() { return *reinterpret_cast<LinkHeader*>(send_.data()); }
 
-  int socket_ = -1;
-  // Bytes read from the socket ahead of what a read asked for: one read
+  LinkStream stream_;
+  // Bytes read from the connection ahead of what a read asked for: one read
   // takes whatever has arrived, on a busy link several messages at once.
   LinkBuffer inbox_;
   size_t inboxAt_ = 0, inboxEnd_ = 0;

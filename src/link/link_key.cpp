@@ -16,88 +16,9 @@
 #include <chrono>
 #include <cstring>
 
-#include "link/apl_link.h"
-
 namespace zelk {
 
 namespace {
-
-constexpr uint8_t kGreeting[6] = {'Z', 'E', 'L', 'K', 1, 0};
-constexpr uint8_t kAnswer[3] = {'A', 'P', 'L'};
-constexpr uint8_t kAccepted = 'Y', kRefused = 'N';
-
-constexpr uint32_t kRound[64] = {
-    0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4, 0xab1c5ed5,
-    0xd807aa98, 0x12835b01, 0x243185be, 0x550c7dc3, 0x72be5d74, 0x80deb1fe, 0x9bdc06a7, 0xc19bf174,
-    0xe49b69c1, 0xefbe4786, 0x0fc19dc6, 0x240ca1cc, 0x2de92c6f, 0x4a7484aa, 0x5cb0a9dc, 0x76f988da,
-    0x983e5152, 0xa831c66d, 0xb00327c8, 0xbf597fc7, 0xc6e00bf3, 0xd5a79147, 0x06ca6351, 0x14292967,
-    0x27b70a85, 0x2e1b2138, 0x4d2c6dfc, 0x53380d13, 0x650a7354, 0x766a0abb, 0x81c2c92e, 0x92722c85,
-    0xa2bfe8a1, 0xa81a664b, 0xc24b8b70, 0xc76c51a3, 0xd192e819, 0xd6990624, 0xf40e3585, 0x106aa070,
-    0x19a4c116, 0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3,
-    0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2};
-
-uint32_t Rotate(uint32_t x, int n) { return (x >> n) | (x << (32 - n)); }
-
-void Compress(uint32_t state[8], const uint8_t block[64]) {
-  uint32_t w[64];
-  for (int i = 0; i < 16; ++i)
-    w[i] = uint32_t(block[4 * i]) << 24 | uint32_t(block[4 * i + 1]) << 16 |
-           uint32_t(block[4 * i + 2]) << 8 | block[4 * i + 3];
-  for (int i = 16; i < 64; ++i) {
-    const uint32_t s0 = Rotate(w[i - 15], 7) ^ Rotate(w[i - 15], 18) ^ (w[i - 15] >> 3);
-    const uint32_t s1 = Rotate(w[i - 2], 17) ^ Rotate(w[i - 2], 19) ^ (w[i - 2] >> 10);
-    w[i] = w[i - 16] + s0 + w[i - 7] + s1;
-  }
-  uint32_t a = state[0], b = state[1], c = state[2], d = state[3], e = state[4], f = state[5],
-           g = state[6], h = state[7];
-  for (int i = 0; i < 64; ++i) {
-    const uint32_t t1 = h + (Rotate(e, 6) ^ Rotate(e, 11) ^ Rotate(e, 25)) + ((e & f) ^ (~e & g)) +
-                        kRound[i] + w[i];
-    const uint32_t t2 = (Rotate(a, 2) ^ Rotate(a, 13) ^ Rotate(a, 22)) + ((a & b) ^ (a & c) ^ (b & c));
-    h = g;
-    g = f;
-    f = e;
-    e = d + t1;
-    d = c;
-    c = b;
-    b = a;
-    a = t1 + t2;
-  }
-  state[0] += a;
-  state[1] += b;
-  state[2] += c;
-  state[3] += d;
-  state[4] += e;
-  state[5] += f;
-  state[6] += g;
-  state[7] += h;
-}
-
-bool ReadExactly(int fd, uint8_t* p, size_t n, int timeoutMs) {
-  while (n > 0) {
-    pollfd pfd{fd, POLLIN, 0};
-    const int r = poll(&pfd, 1, timeoutMs);
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) return false;
-    const ssize_t got = recv(fd, p, n, 0);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return false;
-    p += got;
-    n -= size_t(got);
-  }
-  return true;
-}
-
-bool WriteExactly(int fd, const uint8_t* p, size_t n) {
-  while (n > 0) {
-    const ssize_t w = send(fd, p, n, MSG_NOSIGNAL);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return false;
-    p += w;
-    n -= size_t(w);
-  }
-  return true;
-}
 
 bool ParseKey(const std::string& text, LinkKey& key) {
   size_t used = 0;
@@ -120,55 +41,7 @@ bool ParseKey(const std::string& text, LinkKey& key) {
   return used == text.size();
 }
 
-std::array<uint8_t, 32> Proof(const LinkKey& key, const uint8_t* challenge) {
-  return HmacSha256(key.data(), key.size(), challenge, 32);
-}
-
 }  // namespace
-
-std::array<uint8_t, 32> Sha256(const uint8_t* data, size_t size) {
-  uint32_t state[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
-                       0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
-  size_t whole = size / 64 * 64;
-  for (size_t i = 0; i < whole; i += 64) Compress(state, data + i);
-  uint8_t tail[128] = {};
-  const size_t rest = size - whole;
-  if (rest > 0) std::memcpy(tail, data + whole, rest);
-  tail[rest] = 0x80;
-  const size_t tailBytes = rest + 9 <= 64 ? 64 : 128;
-  const uint64_t bits = uint64_t(size) * 8;
-  for (int i = 0; i < 8; ++i) tail[tailBytes - 1 - i] = uint8_t(bits >> (8 * i));
-  for (size_t i = 0; i < tailBytes; i += 64) Compress(state, tail + i);
-  std::array<uint8_t, 32> out;
-  for (int i = 0; i < 8; ++i)
-    for (int j = 0; j < 4; ++j) out[4 * i + j] = uint8_t(state[i] >> (24 - 8 * j));
-  return out;
-}
-
-std::array<uint8_t, 32> HmacSha256(const uint8_t* key, size_t keySize, const uint8_t* data,
-                                   size_t size) {
-  uint8_t block[64] = {};
-  if (keySize > 64) {
-    const auto hashed = Sha256(key, keySize);
-    std::memcpy(block, hashed.data(), hashed.size());
-  } else if (keySize > 0) {
-    std::memcpy(block, key, keySize);
-  }
-  std::string inner(64 + size, '\0');
-  for (int i = 0; i < 64; ++i) inner[i] = char(block[i] ^ 0x36);
-  if (size > 0) std::memcpy(inner.data() + 64, data, size);
-  const auto innerHash = Sha256(reinterpret_cast<const uint8_t*>(inner.data()), inner.size());
-  uint8_t outer[96];
-  for (int i = 0; i < 64; ++i) outer[i] = uint8_t(block[i] ^ 0x5c);
-  std::memcpy(outer + 64, innerHash.data(), 32);
-  return Sha256(outer, sizeof outer);
-}
-
-bool EqualInConstantTime(const uint8_t* a, const uint8_t* b, size_t size) {
-  uint8_t difference = 0;
-  for (size_t i = 0; i < size; ++i) difference |= uint8_t(a[i] ^ b[i]);
-  return difference == 0;
-}
 
 std::string LinkKeyText(const LinkKey& key) {
   static const char kDigits[] = "0123456789abcdef";
@@ -232,38 +105,6 @@ bool LoadOrMakeLinkKey(const std::string& path, LinkKey& key, std::string& error
     return false;
   }
   return true;
-}
-
-bool AcceptLinkPeer(int fd, const LinkKey& key, int timeoutMs) {
-  uint8_t opening[sizeof kGreeting + 32];
-  std::memcpy(opening, kGreeting, sizeof kGreeting);
-  uint8_t* challenge = opening + sizeof kGreeting;
-  if (getrandom(challenge, 32, 0) != 32) return false;
-  if (!WriteExactly(fd, opening, sizeof opening)) return false;
-  uint8_t answer[sizeof kAnswer + 32];
-  if (!ReadExactly(fd, answer, sizeof answer, timeoutMs)) return false;
-  const auto expected = Proof(key, challenge);
-  const bool proven = std::memcmp(answer, kAnswer, sizeof kAnswer) == 0 &&
-                      EqualInConstantTime(answer + sizeof kAnswer, expected.data(), 32);
-  const uint8_t verdict = proven ? kAccepted : kRefused;
-  WriteExactly(fd, &verdict, 1);
-  return proven;
-}
-
-void ProveLinkKey(APLLink& link, const LinkKey& key, int timeoutMs) {
-  const int fd = link.Socket();
-  uint8_t opening[sizeof kGreeting + 32];
-  if (fd < 0 || !ReadExactly(fd, opening, sizeof opening, timeoutMs) ||
-      std::memcmp(opening, kGreeting, 4) != 0)
-    throw LinkFailure(&link, "The interpreter server did not answer as one");
-  const auto proof = Proof(key, opening + sizeof kGreeting);
-  uint8_t answer[sizeof kAnswer + 32];
-  std::memcpy(answer, kAnswer, sizeof kAnswer);
-  std::memcpy(answer + sizeof kAnswer, proof.data(), 32);
-  uint8_t verdict = 0;
-  if (!WriteExactly(fd, answer, sizeof answer) || !ReadExactly(fd, &verdict, 1, timeoutMs))
-    throw LinkFailure(&link, "Connection to the interpreter server was lost");
-  if (verdict != kAccepted) throw LinkFailure(&link, "The interpreter server refused the key");
 }
 
 LinkConnector::LinkConnector(const std::string& host, int port) {

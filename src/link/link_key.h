@@ -1,14 +1,8 @@
-// Proving a task link's peer: every installation has a random key, kept in
-// a file only its user may read, and a client proves it holds the key by
-// answering the server's random challenge with a keyed hash of it
-// (HMAC-SHA-256), which the server compares in constant time.  The key never
-// crosses the connection.  The link is not encrypted: across machines it
-// belongs inside an SSH tunnel.
-//
-// The opening exchange on a new connection:
-//   server: greeting (6 bytes "ZELK" 1 0) and a 32-byte challenge
-//   client: answer (3 bytes "APL") and the 32-byte proof
-//   server: one byte, 'Y' accepted or 'N' refused (and the connection ends)
+// The installation's key and the task link's sockets.  Every installation
+// has a random key, kept in a file only its user may read; a client and a
+// server prove to each other that they hold the same one in the TLS
+// handshake that opens every connection (link_tls.h), which encrypts the
+// link too.  The key never crosses the connection.
 #pragma once
 
 #include <array>
@@ -20,17 +14,7 @@ struct addrinfo;
 
 namespace zelk {
 
-class APLLink;
-
 using LinkKey = std::array<uint8_t, 32>;
-
-// SHA-256 and HMAC-SHA-256.
-std::array<uint8_t, 32> Sha256(const uint8_t* data, size_t size);
-std::array<uint8_t, 32> HmacSha256(const uint8_t* key, size_t keySize, const uint8_t* data,
-                                   size_t size);
-// Whether two 32-byte values are equal, in a time that does not depend on
-// where they differ.
-bool EqualInConstantTime(const uint8_t* a, const uint8_t* b, size_t size);
 
 // The key file's name in the user's configuration folder.
 inline constexpr const char* kLinkKeyFileName = "server.key";
@@ -45,13 +29,6 @@ bool LoadOrMakeLinkKey(const std::string& path, LinkKey& key, std::string& error
 bool LoadLinkKey(const std::string& path, LinkKey& key, std::string& error);
 // The key as the file holds it.
 std::string LinkKeyText(const LinkKey& key);
-
-// The server's side of the opening exchange on a connected descriptor: true
-// when the peer proved the key within `timeoutMs`.
-bool AcceptLinkPeer(int fd, const LinkKey& key, int timeoutMs);
-// The client's side, on a connected link: throws LinkFailure when the
-// server refuses the key or the exchange fails.
-void ProveLinkKey(APLLink& link, const LinkKey& key, int timeoutMs);
 
 // A stream connection to host:port (a name or an address) within
 // `timeoutMs`: the descriptor, or -1 with the reason.

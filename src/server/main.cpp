@@ -2,15 +2,22 @@
 // link (on the loopback address unless the setting "host" or the option
 // -host names another address to listen on; port 1134 unless "port" or
 // -port says otherwise; -socket hands it a listening descriptor already
-// open) and gives each accepted client a server process of its own, in
-// which one interpreter runs that client's session.
+// open) and gives each client that has proven the key a server process of
+// its own, in which one interpreter runs that client's session.
 //
 // A peer must prove the installation's key (the file server.key in the
-// user's configuration folder, made on first use, mode 0600) before
-// anything else is served.  A listener on the loopback address accepts only
-// peers whose address is a loopback address; one told to listen on another
-// address accepts any peer that proves the key.  The link is not encrypted.
+// user's configuration folder, made on first use, mode 0600) in the TLS
+// handshake that opens the connection, and the server proves it back; the
+// link is encrypted from then on.  The handshakes run here, in the
+// listening process, side by side in one poll loop: nothing is forked for a
+// peer that has not proven the key.  The whole handshake has one deadline
+// (the setting server_handshake_ms), and only so many peers may be proving
+// the key at once, in all and from one address; more are closed at once.
+// A listener on the loopback address accepts only peers whose address is a
+// loopback address; one told to listen on another address accepts any peer
+// that proves the key.
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -19,13 +26,18 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <list>
 #include <memory>
 #include <new>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "host/command_line.h"
 #include "host/host_folders.h"
@@ -46,6 +58,7 @@
 #include "interpreter/vocabulary/vocabulary.h"
 #include "link/apl_link.h"
 #include "link/link_key.h"
+#include "link/link_tls.h"
 #include "server/client_component_files.h"
 #include "server/client_host_services.h"
 #include "server/client_native_host.h"
@@ -54,7 +67,16 @@
 
 namespace {
 
-constexpr int kHandshakeMs = 10000;
+// The most peers that may be proving the key at once, in all and from one
+// address: a peer beyond either is closed as soon as it is accepted.
+constexpr size_t kMostUnprovenPeers = 64;
+constexpr size_t kMostUnprovenPerAddress = 8;
+// The range the handshake's deadline is kept in (milliseconds).
+constexpr int kShortestHandshakeMs = 50, kLongestHandshakeMs = 600000;
+// The most peers taken from the listener before the handshakes go on.
+constexpr size_t kMostAcceptsAtOnce = 256;
+// How long the loop waits when nothing is due, so that a stop is seen.
+constexpr int kLookUpMs = 1000;
 volatile sig_atomic_t stopping = 0;
 
 void Stop(int) { stopping = 1; }
@@ -119,8 +141,8 @@ struct DetachAtEnd {
 // One client's session, in its own process.  Its workspace block is made
 // when the client asks for its size, or from the setting when the session
 // begins without one; the setting is also the most a client may ask for.
-int ServeClient(int fd, bool local, zelk::Settings& settings) {
-  zelk::APLLink link(fd);
+int ServeClient(zelk::LinkStream stream, bool local, zelk::Settings& settings) {
+  zelk::APLLink link(std::move(stream));
   const uint64_t workspaceBytes = uint64_t(settings.block.wssize) * 1024;
   zelk::SharedNameList sharedNames;
   // Outlives the workspace, whose task state refers to it.
@@ -189,6 +211,124 @@ int ServeClient(int fd, bool local, zelk::Settings& settings) {
   } catch (...) {
     std::fprintf(stderr, "zelk-server: internal failure - session ended\n");
     return 2;
+  }
+}
+
+// A peer proving the key: its handshake, where it is and when its time is
+// up.
+struct UnprovenPeer {
+  std::unique_ptr<zelk::LinkHandshake> handshake;
+  std::string address;
+  bool local = false;
+  std::chrono::steady_clock::time_point deadline;
+};
+
+void Refuse(const UnprovenPeer& peer, const char* why) {
+  std::fprintf(stderr, "zelk-server: refused a peer at %s (%s)\n", peer.address.c_str(), why);
+}
+
+// Gives a peer that has proven the key its session process.  The listening
+// process keeps nothing of the connection; the session process nothing of
+// the other peers' handshakes.
+void StartSession(UnprovenPeer& peer, std::list<UnprovenPeer>& peers, int listener, zelk::Settings& settings) {
+  zelk::LinkStream stream = peer.handshake->Take();
+  const pid_t child = fork();
+  if (child == 0) {
+    close(listener);
+    for (UnprovenPeer& other : peers) other.handshake.reset();
+    signal(SIGCHLD, SIG_DFL);
+    signal(SIGTERM, SIG_DFL);
+    signal(SIGINT, SIG_IGN);
+    _exit(ServeClient(std::move(stream), peer.local, settings));
+  }
+  if (child < 0) {
+    std::fprintf(stderr, "zelk-server: no process for the session of a peer at %s: %s\n",
+                 peer.address.c_str(), std::strerror(errno));
+    stream.Close();
+    return;
+  }
+  stream.Abandon();
+}
+
+// Takes the next peer from the listener into the handshakes, unless it may
+// not be served or too many are proving the key already: false when no
+// peer was waiting.
+bool AcceptPeer(int listener, bool loopbackOnly, const zelk::LinkTls& tls, int handshakeMs,
+                std::list<UnprovenPeer>& peers) {
+  sockaddr_storage address{};
+  socklen_t length = sizeof address;
+  const int fd = accept4(listener, reinterpret_cast<sockaddr*>(&address), &length, SOCK_CLOEXEC);
+  if (fd < 0) return errno == EINTR || errno == ECONNABORTED;
+  UnprovenPeer peer;
+  peer.address = PeerText(address);
+  peer.local = IsLoopback(address);
+  if (loopbackOnly && !peer.local) {
+    Refuse(peer, "not this machine");
+    close(fd);
+    return true;
+  }
+  const size_t fromThere = size_t(std::count_if(
+      peers.begin(), peers.end(), [&](const UnprovenPeer& other) { return other.address == peer.address; }));
+  if (peers.size() >= kMostUnprovenPeers || fromThere >= kMostUnprovenPerAddress) {
+    Refuse(peer, "too many peers are proving the key");
+    close(fd);
+    return true;
+  }
+  // Messages go as they are written: a small one held back until the
+  // peer acknowledges the last would wait for its delayed acknowledgement.
+  const int one = 1;
+  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  peer.deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(handshakeMs);
+  try {
+    peer.handshake = std::make_unique<zelk::LinkHandshake>(tls, fd);
+  } catch (const std::bad_alloc&) {
+    close(fd);
+    return true;
+  }
+  peers.push_back(std::move(peer));
+  return true;
+}
+
+// The listener's loop: accepts peers and runs their handshakes side by
+// side until the server is stopped.
+void ServeListener(int listener, bool loopbackOnly, const zelk::LinkTls& tls, int handshakeMs,
+                   zelk::Settings& settings) {
+  using Clock = std::chrono::steady_clock;
+  std::list<UnprovenPeer> peers;
+  std::vector<pollfd> waits;
+  while (!stopping) {
+    // The wait ends at the first deadline, or after a while to look for a
+    // stop.
+    int64_t timeout = kLookUpMs;
+    const Clock::time_point now = Clock::now();
+    waits.assign(1, pollfd{listener, POLLIN, 0});
+    for (const UnprovenPeer& peer : peers) {
+      waits.push_back(pollfd{peer.handshake->Socket(), peer.handshake->Wanted(), 0});
+      const int64_t left = std::chrono::duration_cast<std::chrono::milliseconds>(peer.deadline - now).count();
+      timeout = std::min(timeout, std::max<int64_t>(left + 1, 0));
+    }
+    if (poll(waits.data(), waits.size(), int(timeout)) < 0) continue;
+    size_t at = 1;
+    for (auto it = peers.begin(); it != peers.end(); ++at) {
+      UnprovenPeer& peer = *it;
+      const zelk::LinkHandshake::Status status =
+          waits[at].revents != 0 ? peer.handshake->Advance() : zelk::LinkHandshake::Status::kWaiting;
+      if (status == zelk::LinkHandshake::Status::kDone) {
+        StartSession(peer, peers, listener, settings);
+      } else if (status == zelk::LinkHandshake::Status::kFailed) {
+        Refuse(peer, "the key was not proven");
+      } else if (Clock::now() >= peer.deadline) {
+        Refuse(peer, "the key was not proven in time");
+      } else {
+        ++it;
+        continue;
+      }
+      it = peers.erase(it);
+    }
+    // Every peer waiting is taken (or refused) now, in the order they came.
+    if (waits[0].revents & POLLIN)
+      for (size_t taken = 0; taken < kMostAcceptsAtOnce; ++taken)
+        if (!AcceptPeer(listener, loopbackOnly, tls, handshakeMs, peers)) break;
   }
 }
 
@@ -261,40 +401,19 @@ int main(int argc, char** argv) {
   // Finished client processes are not waited for.
   signal(SIGCHLD, SIG_IGN);
 
-  while (!stopping) {
-    pollfd p{listener, POLLIN, 0};
-    if (poll(&p, 1, 1000) <= 0) continue;
-    sockaddr_storage peer{};
-    socklen_t length = sizeof peer;
-    const int fd = accept4(listener, reinterpret_cast<sockaddr*>(&peer), &length, SOCK_CLOEXEC);
-    if (fd < 0) continue;
-    const bool local = IsLoopback(peer);
-    if (loopbackOnly && !local) {
-      std::fprintf(stderr, "zelk-server: refused a peer at %s (not this machine)\n",
-                   PeerText(peer).c_str());
-      close(fd);
-      continue;
-    }
-    // Messages go as they are written: a small one held back until the
-    // peer acknowledges the last would wait for its delayed acknowledgement.
-    const int one = 1;
-    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    const pid_t child = fork();
-    if (child == 0) {
-      close(listener);
-      signal(SIGCHLD, SIG_DFL);
-      signal(SIGTERM, SIG_DFL);
-      signal(SIGINT, SIG_IGN);
-      if (!zelk::AcceptLinkPeer(fd, key, kHandshakeMs)) {
-        std::fprintf(stderr, "zelk-server: refused a peer at %s (the key was not proven)\n",
-                     PeerText(peer).c_str());
-        close(fd);
-        _exit(1);
-      }
-      _exit(ServeClient(fd, local, settings));
-    }
-    close(fd);
+  std::unique_ptr<zelk::LinkTls> tls;
+  try {
+    tls = std::make_unique<zelk::LinkTls>(zelk::LinkTls::Role::kServer, key);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "zelk-server: %s\n", e.what());
+    return 1;
   }
+  key.fill(0);
+  // The listener is read until it has no peer waiting.
+  fcntl(listener, F_SETFL, fcntl(listener, F_GETFL) | O_NONBLOCK);
+  const int handshakeMs =
+      std::clamp(int(settings.block.server_handshake_ms), kShortestHandshakeMs, kLongestHandshakeMs);
+  ServeListener(listener, loopbackOnly, *tls, handshakeMs, settings);
   close(listener);
   return 0;
 }

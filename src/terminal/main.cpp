@@ -27,6 +27,7 @@
 #include "host/startup_text.h"
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/interpreter_loop.h"
+#include "host/hangup_signals.h"
 #include "interpreter/engine/workspace_sizes.h"
 #include "interpreter/engine/workspace_startup.h"
 #include "interpreter/hostcalls/foreign_code.h"
@@ -123,6 +124,8 @@ int main(int argc, char** argv) {
                              zelk::PathInAppFolder(settings.folders, "processors", ""),
                              settings.translationPair);
     task.CatchInterruptSignal();
+    // A hangup saves the workspace as CONTINUE and ends the session.
+    zelk::hangup::CatchSignals();
     // A write past the host's file-size limit fails with its error (FILE
     // I/O ERROR, a refused save) instead of ending the session unsaved.
     signal(SIGXFSZ, SIG_IGN);
@@ -133,6 +136,15 @@ int main(int argc, char** argv) {
     exitCode = zelk::RunInterpreterTask(ws, start);
     zelk::CloseForeignCode(ws);
     ws.services = nullptr;
+    if (const int signal = zelk::hangup::PendingSignal()) {
+      std::fflush(stdout);
+      const std::string name = zelk::hangup::SignalName(signal);
+      if (task.HangupSaved())
+        std::fprintf(stderr, "ZELK: %s: the workspace was saved as CONTINUE in %s\n", name.c_str(),
+                     zelk::LibraryFolder(settings, 0).c_str());
+      else
+        std::fprintf(stderr, "ZELK: %s: the workspace could not be saved as CONTINUE\n", name.c_str());
+    }
   } catch (...) {
     // Nothing may end the program abruptly: report and leave.
     std::fflush(stdout);
@@ -140,5 +152,6 @@ int main(int argc, char** argv) {
     return 2;
   }
   zelk::WritePreferenceFile(settings);
+  if (const int signal = zelk::hangup::PendingSignal()) zelk::hangup::EndBySignal(signal);
   return exitCode;
 }

@@ -15,6 +15,7 @@
 
 #include "base/charset.h"
 #include "base/unicode_map.h"
+#include "host/hangup_signals.h"
 #include "interpreter/commands/system_error_dump.h"
 #include "interpreter/commands/workspace_commands.h"
 #include "interpreter/engine/recovery.h"
@@ -70,7 +71,7 @@ void SleepMilliseconds(uint32_t milliseconds) {
 }  // namespace
 
 TerminalTask::TerminalTask(Workspace& ws, const TerminalOptions& options)
-    : ws_(ws), options_(options) {
+    : ws_(ws), options_(options), inputWasTerminal_(isatty(options.inputFd) != 0) {
   if (!options_.lineEditing) return;
   editor_ = el_init("zelk", stdin, options_.output, stderr);
   history_ = history_winit();
@@ -297,6 +298,7 @@ int TerminalTask::PollInterpreter() {
       outputWaiting_ = false;
     }
   }
+  if (HangupAttention()) return 1;
   if (!attention_.load()) return 0;
   if (!clearsOnPoll_) return 1;
   FlushTextBeforeTrailingBlanks();
@@ -312,7 +314,7 @@ void TerminalTask::SetTaskInterruptClearing(bool clear) {
 
 bool TerminalTask::CheckTaskInterrupt() {
   if (sessionEnding_) EndOfInput();
-  return attention_.load();
+  return attention_.load() || HangupStopping();
 }
 
 bool TerminalTask::TaskWindowGeometry(int32_t out[3]) {
@@ -357,9 +359,9 @@ int TerminalTask::NextInputByte() {
   inputPosition_ = 0;
   char chunk[4096];
   for (;;) {
-    // Wait in short slices so that an attention ends the wait even when the
-    // signal interrupts no system call of this thread.
-    if (Interrupted()) return kInterruptedRead;
+    // Wait in short slices so that an attention or a hangup ends the wait
+    // even when the signal interrupts no system call of this thread.
+    if (Interrupted() || HangupStopping()) return kInterruptedRead;
     pollfd input{options_.inputFd, POLLIN, 0};
     const int ready = poll(&input, 1, kInputWaitSlice);
     if (ready == 0 || (ready < 0 && errno == EINTR)) continue;
@@ -369,8 +371,14 @@ int TerminalTask::NextInputByte() {
       return uint8_t(inputBuffer_[inputPosition_++]);
     }
     if (n < 0 && errno == EINTR) {
-      if (Interrupted()) return kInterruptedRead;
+      if (Interrupted() || HangupStopping()) return kInterruptedRead;
       continue;
+    }
+    // A terminal that is gone (its window closed, the line dropped) ends
+    // the input as a hangup does, not as the end of typed input.
+    if (inputWasTerminal_ && !isatty(options_.inputFd)) {
+      hangup::Note(SIGHUP);
+      return kInterruptedRead;
     }
     inputEnded_ = true;
     return kEndOfInput;
@@ -459,7 +467,7 @@ bool TerminalTask::ReadEditedLine(std::string& line, bool& interrupted,
   int count = 0;
   const wchar_t* text = el_wgets(editor_, &count);
   if (text == nullptr || count < 0) {
-    if (Interrupted()) {
+    if (Interrupted() || HangupStopping()) {
       interrupted = true;
       std::fputc('\n', options_.output);
       el_reset(editor_);
@@ -501,6 +509,38 @@ void TerminalTask::EndOfInput() {
   throw EndSession{};
 }
 
+bool TerminalTask::HangupAttention() {
+  if (!HangupStopping()) return false;
+  // Two attentions stop what runs at once (and escape its traps); a prompt
+  // being written takes them too, so no more come until a second has
+  // passed: by then the prompt's read has given the saving line, or what
+  // runs went on and is stopped again.
+  const auto now = std::chrono::steady_clock::now();
+  if (hangupAttentions_ >= 2) {
+    if (now < nextHangupAttentions_) return false;
+    hangupAttentions_ = 0;
+  }
+  if (++hangupAttentions_ == 2) nextHangupAttentions_ = now + std::chrono::seconds(1);
+  return true;
+}
+
+bool TerminalTask::TakeHangupLine(std::string& line) {
+  if (hangupLineGiven_) {
+    // The save was refused (its message is in the session): the session
+    // ends all the same.
+    hangupSaveFailed_ = true;
+    EndOfInput();
+  }
+  if (!ReadsImmediateExecution(ws_)) return false;
+  hangupLineGiven_ = true;
+  const std::string command = ")CONTINUE";
+  FlushLine(true);
+  std::fwrite(command.data(), 1, command.size(), options_.output);
+  std::fputc('\n', options_.output);
+  line = Utf8LineToInternal(command);
+  return true;
+}
+
 std::string TerminalTask::StartupLoadLine() {
   const std::string name = std::move(options_.startupWorkspace);
   options_.startupWorkspace.clear();
@@ -527,7 +567,9 @@ bool TerminalTask::ReadTaskLine(std::string& line) {
   if (sessionEnding_) EndOfInput();
   bool interrupted = false;
   std::vector<UnreadableCharacter> unreadable;
-  if (!options_.startupWorkspace.empty()) {
+  if (hangup::PendingSignal() != 0) {
+    interrupted = !TakeHangupLine(line);
+  } else if (!options_.startupWorkspace.empty()) {
     line = StartupLoadLine();
   } else if (options_.lineEditing) {
     if (!ReadEditedLine(line, interrupted, unreadable)) EndOfInput();
@@ -544,10 +586,10 @@ bool TerminalTask::ReadTaskLine(std::string& line) {
       std::fprintf(stderr, "ZELK: an input line longer than %zu bytes was ignored\n",
                    kLongestInputLine);
     }
-    if (interrupted) {
+    if (interrupted && !HangupStopping()) {
       FlushLine(options_.inputIsTerminal || options_.echo);
       std::fputc('\n', options_.output);
-    } else {
+    } else if (!interrupted) {
       line = Utf8LineToInternal(bytes);
       unreadable = UnreadableCharacters(bytes);
       if (!options_.inputIsTerminal && options_.echo) {
@@ -557,6 +599,11 @@ bool TerminalTask::ReadTaskLine(std::string& line) {
         std::fputc('\n', options_.output);
       }
     }
+  }
+  // A hangup that ended the wait gives its line in place of one typed.
+  if (interrupted && HangupStopping()) {
+    unreadable.clear();
+    interrupted = !TakeHangupLine(line);
   }
   // The session line is what stood on it before the typing (the prompt)
   // followed by what was typed, as on the window session: error carets and

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "host/function_key_texts.h"
+#include "host/hangup_signals.h"
 #include "host/resource_family.h"
 #include "host/settings.h"
 #include "interpreter/engine/task_services.h"
@@ -108,6 +109,11 @@ class TerminalTask final : public TaskServices {
                       const uint8_t* name, uint32_t nameLength, const uint8_t* value,
                       uint64_t bytes) override;
 
+  // After a hangup (hangup_signals.h): whether the session ended with the
+  // workspace saved as CONTINUE, and whether the save was refused.
+  bool HangupSaved() const { return hangupLineGiven_ && !hangupSaveFailed_; }
+  bool HangupSaveFailed() const { return hangupSaveFailed_; }
+
   // Reads one wide character for the line editor; -1 when interrupted.
   int ReadEditorChar(wchar_t* out);
   const wchar_t* EditorPrompt() const { return editorPrompt_.c_str(); }
@@ -118,6 +124,17 @@ class TerminalTask final : public TaskServices {
   // Writes the buffered text up to its last non-blank character.
   void FlushTextBeforeTrailingBlanks();
   bool Interrupted() const { return clearsOnPoll_ && attention_.load(); }
+  // A hangup came and the line that saves the workspace is not given yet:
+  // what runs is stopped and every wait ends.
+  bool HangupStopping() const { return hangup::PendingSignal() != 0 && !hangupLineGiven_; }
+  // The line a hangup gives the interpreter: )CONTINUE, shown as typed, at
+  // the prompt of immediate execution; false (the read is interrupted, so
+  // that the asking statement stops and the prompt comes) for ⎕ or ⍞
+  // input and a function being defined.  A read after it was given means
+  // the save was refused: the session ends.
+  bool TakeHangupLine(std::string& line);
+  // Whether a poll reports a hangup as an attention now: two at a time.
+  bool HangupAttention();
   // Plain reading: the next line's bytes without its line end (LF, CR,
   // CR LF, U+2028 or U+2029); false at the end of input.  Sets interrupted when an attention arrived while waiting,
   // and tooLong (with no bytes) for a line longer than kLongestInputLine.
@@ -150,6 +167,10 @@ class TerminalTask final : public TaskServices {
   std::atomic<bool> attention_{false};
   bool catchingSignal_ = false;
   bool sessionEnding_ = false;  // asked to end: the next read or check ends it
+  bool hangupLineGiven_ = false;
+  bool hangupSaveFailed_ = false;
+  int hangupAttentions_ = 0;
+  std::chrono::steady_clock::time_point nextHangupAttentions_{};
   bool clearsOnPoll_ = false;
   std::chrono::steady_clock::time_point nextService_{};
   bool outputWaiting_ = false;  // written since the last service, perhaps not yet shown
@@ -160,6 +181,9 @@ class TerminalTask final : public TaskServices {
   std::string inputBuffer_;  // bytes read but not yet used
   size_t inputPosition_ = 0;
   bool inputEnded_ = false;
+  // The input was a terminal when the task began: one that no longer is has
+  // gone away (hung up).
+  bool inputWasTerminal_ = false;
   bool afterCarriageReturn_ = false;  // the last byte read was a CR
 
   FunctionKeyTexts functionKeys_;

@@ -8,6 +8,7 @@ namespace zelk {
 namespace {
 
 constexpr size_t kLongestPart = 255;
+constexpr int32_t kHttpPort = 80, kHttpsPort = 443;
 
 bool HasControlOrBlank(std::string_view text) {
   return std::any_of(text.begin(), text.end(),
@@ -23,22 +24,48 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
   return true;
 }
 
+std::string_view Trimmed(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  return text;
+}
+
+// Whether the last coding a Transfer-Encoding value lists is chunked.
+bool EndsChunked(std::string_view codings) {
+  const size_t comma = codings.rfind(',');
+  const std::string_view last = Trimmed(comma == std::string_view::npos ? codings
+                                                                        : codings.substr(comma + 1));
+  return last.size() == 7 && StartsWithNoCase(last, "chunked");
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  c = Lower(c);
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
 }  // namespace
 
 bool SplitHttpUrl(std::string_view url, std::string_view proxyHost, int32_t proxyPort,
                   HttpTarget& target) {
   if (HasControlOrBlank(url)) return false;
   std::string_view rest = url;
-  if (rest.substr(0, 7) == "http://")
+  bool secure = false;
+  if (rest.substr(0, 7) == "http://") {
     rest.remove_prefix(7);
-  else if (rest.find("://") != std::string_view::npos)
+  } else if (rest.substr(0, 8) == "https://") {
+    rest.remove_prefix(8);
+    secure = true;
+  } else if (rest.find("://") != std::string_view::npos) {
     return false;
+  }
   const size_t colon = std::min(rest.find(':'), rest.size());
   const size_t slash = std::min(rest.find('/'), rest.size());
   const bool hasPort = slash > colon;
   const std::string_view host = rest.substr(0, hasPort ? colon : slash);
   if (host.empty() || host.size() > kLongestPart) return false;
-  uint32_t port = 80;
+  uint32_t port = secure ? kHttpsPort : kHttpPort;
   if (hasPort) {
     const std::string_view digits = rest.substr(colon + 1, slash - colon - 1);
     const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), port);
@@ -49,14 +76,25 @@ bool SplitHttpUrl(std::string_view url, std::string_view proxyHost, int32_t prox
   if (path.size() > kLongestPart) return false;
   target.hostName.assign(host);
   target.urlPort = int32_t(port);
-  target.url = "http://" + target.hostName + ":" + std::to_string(port) + std::string(path);
+  target.secure = secure;
+  target.tunnel = false;
+  target.url = std::string(secure ? "https://" : "http://") + target.hostName + ":" +
+               std::to_string(port) + std::string(path);
   if (!proxyHost.empty()) {
-    if (proxyHost.size() > kLongestPart || target.url.size() > kLongestPart ||
-        HasControlOrBlank(proxyHost) || proxyPort < 1 || proxyPort > 65535)
+    if (proxyHost.size() > kLongestPart || HasControlOrBlank(proxyHost) || proxyPort < 1 ||
+        proxyPort > 65535)
       return false;
     target.host.assign(proxyHost);
     target.port = proxyPort;
-    target.path = target.url;
+    if (secure) {
+      // The proxy only carries the encrypted bytes: the request is the
+      // server's own, with its path.
+      target.tunnel = true;
+      target.path.assign(path);
+    } else {
+      if (target.url.size() > kLongestPart) return false;
+      target.path = target.url;
+    }
   } else {
     target.host = target.hostName;
     target.port = int32_t(port);
@@ -72,13 +110,8 @@ std::optional<std::string> HttpHeaderValue(std::string_view header, std::string_
     if (end == std::string_view::npos) end = header.size();
     std::string_view line = header.substr(start, end - start);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (line.size() > name.size() && line[name.size()] == ':' && StartsWithNoCase(line, name)) {
-      std::string_view value = line.substr(name.size() + 1);
-      while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
-        value.remove_prefix(1);
-      while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
-      return std::string(value);
-    }
+    if (line.size() > name.size() && line[name.size()] == ':' && StartsWithNoCase(line, name))
+      return std::string(Trimmed(line.substr(name.size() + 1)));
     start = end + 1;
   }
   return std::nullopt;
@@ -115,29 +148,114 @@ HttpResponseReader::Status HttpResponseReader::ParseHead(size_t end, size_t sepa
     header += "\r\n";
     start = stop + 1;
   }
-  if (auto length = HttpHeaderValue(header, "Content-Length")) {
+  // A transfer coding decides the framing; a length counts only without one.
+  if (auto codings = HttpHeaderValue(header, "Transfer-Encoding")) {
+    framing_ = EndsChunked(*codings) ? Framing::kChunked : Framing::kUntilClose;
+  } else if (auto length = HttpHeaderValue(header, "Content-Length")) {
     uint64_t n = 0;
     const auto [stop, error] = std::from_chars(length->data(), length->data() + length->size(), n);
     if (error != std::errc{} || stop != length->data() + length->size()) return Status::kGarbage;
+    framing_ = Framing::kLength;
     contentLength_ = n;
-    if (!headOnly_ && n > kLongestBody) return Status::kBodyTooLong;
+    if (!headOnly_ && n > bodyLimit_) return Status::kBodyTooLong;
   }
   inBody_ = true;
   const std::string rest = pending_.substr(separator);
   pending_.clear();
   if (headOnly_ || code == 204 || code == 304 || (code >= 100 && code < 200)) return Status::kDone;
+  if (framing_ == Framing::kLength && contentLength_ == 0) return Status::kDone;
   return Take(rest);
 }
 
-HttpResponseReader::Status HttpResponseReader::Take(std::string_view bytes) {
-  if (inBody_) {
-    body.append(bytes);
-    if (contentLength_ && body.size() >= *contentLength_) {
-      body.resize(size_t(*contentLength_));
-      return Status::kDone;
-    }
-    return body.size() > kLongestBody ? Status::kBodyTooLong : Status::kMore;
+HttpResponseReader::Status HttpResponseReader::TakeBody(std::string_view bytes) {
+  if (framing_ == Framing::kChunked) return TakeChunked(bytes);
+  if (framing_ == Framing::kLength) {
+    const size_t wanted = size_t(std::min<uint64_t>(contentLength_ - body.size(), bytes.size()));
+    body.append(bytes.substr(0, wanted));
+    return body.size() == contentLength_ ? Status::kDone : Status::kMore;
   }
+  // Until the server closes: the limit is met before the bytes are kept.
+  if (body.size() + bytes.size() > bodyLimit_) return Status::kBodyTooLong;
+  body.append(bytes);
+  return Status::kMore;
+}
+
+HttpResponseReader::Status HttpResponseReader::ChunkLine(std::string_view line) {
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  switch (chunk_) {
+    case Chunk::kSize: {
+      // Hex digits, then blanks and extensions (";" name "=" value) that
+      // mean nothing here.
+      uint64_t size = 0;
+      size_t k = 0;
+      for (; k < line.size() && HexDigit(line[k]) >= 0; ++k) {
+        if (k == 15) return Status::kGarbage;  // more than any body could hold
+        size = size * 16 + uint64_t(HexDigit(line[k]));
+      }
+      if (k == 0) return Status::kGarbage;
+      std::string_view rest = Trimmed(line.substr(k));
+      if (!rest.empty() && rest.front() != ';') return Status::kGarbage;
+      for (char c : rest)
+        if ((uint8_t(c) < 32 && c != '\t') || uint8_t(c) == 127) return Status::kGarbage;
+      if (size == 0) {
+        chunk_ = Chunk::kTrailer;
+        return Status::kMore;
+      }
+      if (body.size() + size > bodyLimit_) return Status::kBodyTooLong;
+      chunkLeft_ = size;
+      chunk_ = Chunk::kData;
+      return Status::kMore;
+    }
+    case Chunk::kDataEnd:
+      if (!line.empty()) return Status::kGarbage;
+      chunk_ = Chunk::kSize;
+      return Status::kMore;
+    case Chunk::kTrailer:
+      // Trailer lines go unread; an empty line ends the response.
+      if (line.empty()) {
+        chunk_ = Chunk::kDone;
+        return Status::kDone;
+      }
+      return Status::kMore;
+    case Chunk::kData:
+    case Chunk::kDone: break;
+  }
+  return Status::kGarbage;
+}
+
+HttpResponseReader::Status HttpResponseReader::TakeChunked(std::string_view bytes) {
+  while (!bytes.empty()) {
+    if (chunk_ == Chunk::kDone) return Status::kDone;
+    if (chunk_ == Chunk::kData) {
+      const size_t taken = size_t(std::min<uint64_t>(chunkLeft_, bytes.size()));
+      body.append(bytes.substr(0, taken));
+      bytes.remove_prefix(taken);
+      chunkLeft_ -= taken;
+      if (chunkLeft_ == 0) chunk_ = Chunk::kDataEnd;
+      continue;
+    }
+    const size_t newline = bytes.find('\n');
+    const std::string_view piece = bytes.substr(0, newline);
+    const size_t most = chunk_ == Chunk::kSize      ? kLongestChunkLine
+                        : chunk_ == Chunk::kDataEnd ? 1
+                        : trailerBytes_ < kLongestTrailer ? kLongestTrailer - trailerBytes_
+                                                          : 0;
+    if (line_.size() + piece.size() > most) {
+      return chunk_ == Chunk::kTrailer ? Status::kHeaderTooLong : Status::kGarbage;
+    }
+    line_.append(piece);
+    if (newline == std::string_view::npos) return Status::kMore;
+    bytes.remove_prefix(newline + 1);
+    if (chunk_ == Chunk::kTrailer) trailerBytes_ += line_.size() + 1;
+    const Status status = ChunkLine(line_);
+    line_.clear();
+    if (status != Status::kMore) return status;
+  }
+  return chunk_ == Chunk::kDone ? Status::kDone : Status::kMore;
+}
+
+HttpResponseReader::Status HttpResponseReader::Take(std::string_view bytes) {
+  if (inBody_) return TakeBody(bytes);
   const size_t searchFrom = pending_.size() >= 3 ? pending_.size() - 3 : 0;
   pending_.append(bytes);
   // The head ends at an empty line (CR LF CR LF, or LF LF from a careless
@@ -152,7 +270,8 @@ HttpResponseReader::Status HttpResponseReader::Take(std::string_view bytes) {
 
 HttpResponseReader::Status HttpResponseReader::End() {
   if (!inBody_) return Status::kCutShort;
-  if (contentLength_ && body.size() < *contentLength_) return Status::kCutShort;
+  if (framing_ == Framing::kLength && body.size() < contentLength_) return Status::kCutShort;
+  if (framing_ == Framing::kChunked && chunk_ != Chunk::kDone) return Status::kCutShort;
   return Status::kDone;
 }
 

@@ -169,6 +169,12 @@ void QwiAPLTask::ChildStopped(const std::string* hostMessage) {
   }
 }
 
+void QwiAPLTask::ChildNotStarted(const std::string& hostMessage) {
+  if (child_ == nullptr) return;
+  notStarted_ = true;
+  ChildStopped(&hostMessage);
+}
+
 void QwiAPLTask::ChildClosed() {
   if (child_ == nullptr) return;
   const int32_t id = int32_t(child_->identification);
@@ -180,6 +186,7 @@ void QwiAPLTask::ChildClosed() {
 
 int QwiAPLTask::Open() {
   if (child_ != nullptr) return qwi_error::kOk;
+  notStarted_ = false;
   APLTask* owner = TaskOfSite(ownerTask);
   if (owner == nullptr) return qwi_error::kFileIo;
   // A task of this machine can do anything its user can: a server session
@@ -234,8 +241,15 @@ void QwiAPLTask::ApplyGeometry() {
   if (width > 0 && height > 0) window->ResizeWindowTo(width, height);
 }
 
+bool QwiAPLTask::ChildConnecting() const {
+  const auto* remote = dynamic_cast<const APLTaskRemote*>(child_);
+  return remote != nullptr && remote->Connecting();
+}
+
 int32_t QwiAPLTask::Status() {
+  if (notStarted_) return qwi_apl_task::kStatusNotStarted;
   if (child_ == nullptr) return -1;
+  if (ChildConnecting()) return qwi_apl_task::kStatusConnecting;
   if (!child_->IsWaitingForInput()) return 0;
   const uint16_t state = child_->GetState();
   if (state & kReadsEvaluated) return 3;
@@ -329,7 +343,10 @@ int QwiAPLTask::Get(int m, uint8_t* result, int64_t room) {
       return XArrayMakeBool(result, backgroundTask);
     case member::kTaskid:
       if (room < int64_t(xarray::kIntegerScalarBytes)) return qwi_error::kWsFull;
-      return XArrayMakeInt(result, child_ != nullptr ? int32_t(child_->identification) : 0);
+      // No task to name until it has started.
+      return XArrayMakeInt(result, child_ != nullptr && !ChildConnecting() && !notStarted_
+                                       ? int32_t(child_->identification)
+                                       : 0);
     case member::kStatus:
       if (room < int64_t(xarray::kIntegerScalarBytes)) return qwi_error::kWsFull;
       return XArrayMakeInt(result, Status());

@@ -29,6 +29,11 @@ inline constexpr int kOnError = 41;
 inline constexpr int kOnReady = 42;
 inline constexpr int kOnSignal = 43;
 inline constexpr int kOnExecute = 44;
+// The status of a child on a server while its link is being made (the key
+// proven), and of an object whose last child could not be started (its
+// server not reached, the key not proven): there is no task to ask.
+inline constexpr int32_t kStatusConnecting = -2;
+inline constexpr int32_t kStatusNotStarted = -3;
 // The least workspace a child may have, and what a smaller request is
 // raised to.
 inline constexpr double kSmallestWorkspace = 102400;
@@ -54,6 +59,9 @@ class QwiAPLTask final : public QwiObj {
   void ChildReady();
   void ChildExecuting(std::string_view internalLine);
   void ChildStopped(const std::string* hostMessage);
+  // The child could not be started: onError carries why (host
+  // characters); onClose follows when its session ends.
+  void ChildNotStarted(const std::string& hostMessage);
   void ChildClosed();
   // The child task is being deleted: forgotten without an event.
   void ChildGone() { child_ = nullptr; }
@@ -79,8 +87,12 @@ class QwiAPLTask final : public QwiObj {
   int Execute(QwiArg argument);
   int Signal(QwiArg argument);
   int32_t Status();
+  // Whether the child is still making its link to its server.
+  bool ChildConnecting() const;
 
   APLTask* child_ = nullptr;
+  // Set when the last child could not be started, until the next open.
+  bool notStarted_ = false;
 };
 
 QwiObj* QwiMakeAPLTask(QwiTaskSite* task, std::string_view name, QwiObj* parent);

@@ -7,12 +7,13 @@
 
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <utility>
 #include <vector>
 
-#include "components/message_box_hook.h"
 #include "components/printer.h"
 #include "host/exchange_arrays.h"
 #include "host/host_text.h"
@@ -23,11 +24,14 @@
 #include "platform/os/print_queue.h"
 #include "platform/os/window_system.h"
 #include "platform/os/x11_embed.h"
+#include "platform/tasks/task.h"
 #include "platform/webview/webview_host.h"
 #include "wi/qwi_arrays.h"
 #include "wi/qwi_events.h"
 #include "wi/qwi_factory.h"
 #include "wi/qwi_members.h"
+#include "wi/qwi_system_object.h"
+#include "wi/web_text.h"
 
 namespace zelk {
 
@@ -36,10 +40,19 @@ namespace {
 using webview::Host;
 using webview::Op;
 
-// How long a question to the helper may take (a busy page, a loaded machine).
+// How long a question to the helper may take while nothing of its answer
+// comes (a busy page, a loaded machine), in milliseconds.
 constexpr int kAnswerMs = 10000;
 // A page printed: WebKit lays the whole document out first.
 constexpr int kPrintMs = 60000;
+// The pause of a program waiting for the helper between its looks.
+constexpr uint32_t kAnswerSlice = 10;
+
+uint64_t NowMs() {
+  return uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
+                      std::chrono::steady_clock::now().time_since_epoch())
+                      .count());
+}
 
 // The browsers by view number (main thread only).
 std::map<uint32_t, MWebBrowser*>& Browsers() {
@@ -48,9 +61,32 @@ std::map<uint32_t, MWebBrowser*>& Browsers() {
 }
 uint32_t nextView = 1;
 
-// Hands the helper's events to the browsers, and keeps the embedded views
-// where their panes are: after every event of the main loop (the helper's
-// reader wakes the loop when an event comes).
+// What the main thread waits for without waiting: embedders that go once
+// the helper has let go of their views, and selections asked for the Copy
+// command (main thread only).
+std::vector<std::pair<uint32_t, unsigned long>>& RetiringEmbedders() {
+  static std::vector<std::pair<uint32_t, unsigned long>> retiring;
+  return retiring;
+}
+std::vector<uint32_t>& PendingCopies() {
+  static std::vector<uint32_t> copies;
+  return copies;
+}
+
+// The page's selection (UTF-8) replaces the clipboard's contents, its line
+// ends made CR.
+void PutSelectionOnClipboard(const std::string& selection) {
+  std::string text;
+  for (char c : selection) text += c == '\n' ? '\r' : c;
+  os::ClearClipboard();
+  os::PutClipboardFlavor(os::kFlavorText, os::Latin1FromUtf8(text));
+  os::PutClipboardFlavor(os::kFlavorUnicode, os::Utf16FromUtf8(text));
+}
+
+// Hands the helper's events to the browsers, takes the answers the main
+// thread asked for, and keeps the embedded views where their panes are:
+// after every event of the main loop (the helper's thread wakes the loop
+// when something comes).
 class BrowserService final : public LPeriodical {
  public:
   void SpendTime(const os::Event&) override;
@@ -67,6 +103,35 @@ void StartService() {
 
 void Fire(MWebBrowser* browser, int code) {
   if (browser != nullptr && browser->Owner != nullptr) QwiFireEvent(browser->Owner, code);
+}
+
+void TakeMainThreadAnswers() {
+  Host& host = Host::Instance();
+  webview::Message reply;
+  auto& retiring = RetiringEmbedders();
+  for (size_t k = 0; k < retiring.size();) {
+    if (host.TakeReply(retiring[k].first, reply) == Host::Answer::kWaiting) {
+      ++k;
+      continue;
+    }
+    os::X11DestroyEmbedder(retiring[k].second);
+    retiring.erase(retiring.begin() + std::ptrdiff_t(k));
+  }
+  auto& copies = PendingCopies();
+  for (size_t k = 0; k < copies.size();) {
+    const Host::Answer answer = host.TakeReply(copies[k], reply);
+    if (answer == Host::Answer::kWaiting) {
+      ++k;
+      continue;
+    }
+    if (answer == Host::Answer::kAnswered && reply.number == webview::kAnswered)
+      PutSelectionOnClipboard(reply.text);
+    copies.erase(copies.begin() + std::ptrdiff_t(k));
+  }
+  std::vector<MWebBrowser*> failed;
+  for (auto& [view, browser] : Browsers())
+    if (!browser->TakeMadeView()) failed.push_back(browser);
+  for (MWebBrowser* browser : failed) Fire(browser, qwi_browser::kOnError);
 }
 
 void BrowserService::SpendTime(const os::Event&) {
@@ -98,39 +163,103 @@ void BrowserService::SpendTime(const os::Event&) {
       case Op::KeyUnhandled:
         browser->ForwardKey(m.number);
         break;
+      case Op::SelectionChanged:
+        browser->SelectionChanged(m.number != 0);
+        break;
       default:
         break;
     }
   }
+  TakeMainThreadAnswers();
   for (auto& [view, browser] : Browsers()) browser->UpdateWebViewFrame();
+}
+
+// Forgets a question whose answer nobody will take (the wait was left by
+// an error, an interrupt, or the task's end).
+struct AskedQuestion {
+  uint32_t serial = 0;
+  ~AskedQuestion() {
+    if (serial != 0) Host::Instance().Forget(serial);
+  }
+};
+
+// Asks the helper on the program's thread and waits for the answer in
+// slices, the program pausing between its looks so that the windows and
+// the other tasks go on: 0 with the reply, or the APL error (FILE I/O
+// ERROR when the helper does not answer in time or ends, INTERRUPT).  The
+// time counts while nothing of the answer arrives: a long one that keeps
+// coming is waited for.
+int AskHelper(QwiTaskSite* task, Op op, uint32_t view, int64_t number, std::string text,
+              int limitMs, webview::Message& reply) {
+  Host& host = Host::Instance();
+  AskedQuestion asked{host.Post(op, view, number, std::move(text), true)};
+  if (asked.serial == 0) return qwi_error::kFileIo;
+  uint64_t start = NowMs();
+  size_t arrived = 0;
+  for (;;) {
+    if (const size_t now = host.Arriving(asked.serial); now > arrived) {
+      arrived = now;
+      start = NowMs();
+    }
+    switch (host.TakeReply(asked.serial, reply)) {
+      case Host::Answer::kAnswered:
+        asked.serial = 0;
+        return reply.number == webview::kNoView || reply.number == webview::kNoAnswer
+                   ? qwi_error::kFileIo
+                   : 0;
+      case Host::Answer::kGone:
+        asked.serial = 0;
+        return qwi_error::kFileIo;
+      case Host::Answer::kWaiting: break;
+    }
+    if (NowMs() - start >= uint64_t(limitMs)) return qwi_error::kFileIo;
+    if (task != nullptr) {
+      if (task->PollInterrupt()) {
+        task->TakeInterrupt();
+        return qwi_error::kInterrupt;
+      }
+      task->PauseTask(kAnswerSlice);
+    } else {
+      usleep(1000);
+    }
+  }
 }
 
 // Internal characters of a page's text as a character vector: CR LF pairs
 // become CR, and with lineEndsToCr every other LF too.  4 (with the length
-// told to the task) when it does not fit.
-int PageTextResult(QwiObj* object, const std::string& utf8, uint8_t* result, int64_t room,
-                   bool lineEndsToCr) {
-  const std::string internal = HostTextToInternal(utf8);
+// told to the task, and the result kept for a read that brings the room)
+// when it does not fit.
+int PageTextResult(QwiSystem* system, QwiTaskSite* task, const std::string& internal,
+                   uint8_t* result, int64_t room, bool lineEndsToCr) {
   std::string text;
   text.reserve(internal.size());
   for (size_t i = 0; i < internal.size(); ++i) {
     const char c = internal[i];
-    if (c == '\r' && i + 1 < internal.size() && internal[i + 1] == '\n') {
-      text += '\r';
+    if (c == char(ch::kNewline) && i + 1 < internal.size() &&
+        internal[i + 1] == char(ch::kLineFeed)) {
+      text += char(ch::kNewline);
       ++i;
-    } else if (c == '\n' && lineEndsToCr) {
-      text += '\r';
+    } else if (c == char(ch::kLineFeed) && lineEndsToCr) {
+      text += char(ch::kNewline);
     } else {
       text += c;
     }
   }
   const uint64_t bytes = 16 + ((uint64_t(text.size()) + 3) & ~uint64_t(3));
   if (bytes > 0x7FFFFFFF) return qwi_error::kWsFull;
-  if (room < 0 || bytes > uint64_t(room)) {
-    if (object->ownerTask != nullptr) object->ownerTask->SetPendingResult(uint32_t(bytes));
-    return qwi_error::kWsFull;
+  if (room >= 0 && bytes <= uint64_t(room)) return QwiRawText(result, text, room);
+  if (system != nullptr) {
+    system->pendingLargeResult.reset();
+    try {
+      system->pendingLargeResult.emplace(bytes);
+      if (QwiRawText(system->pendingLargeResult->data(), text, int64_t(bytes)) != 0)
+        system->pendingLargeResult.reset();
+    } catch (const std::bad_alloc&) {
+      system->pendingLargeResult.reset();
+    }
   }
-  return QwiRawText(result, text, room);
+  if (task != nullptr) task->SetPendingResult(uint32_t(bytes));
+  return qwi_error::kWsFull;
 }
 
 int BooleanVectorResult(uint8_t* result, const bool* flags, uint32_t n, int64_t room) {
@@ -166,7 +295,7 @@ bool QwiBrowserUrlAllowed(std::string_view url) {
   return scheme == "http" || scheme == "https" || scheme == "file" || scheme == "about";
 }
 
-int QwiInitWebAdapter() {
+int QwiInitWebAdapter(QwiTaskSite* task) {
   std::string why;
   if (os::VideoDriver() != "x11") {
     why = "The Browser object needs the X Window System: pages are shown by embedding "
@@ -180,7 +309,9 @@ int QwiInitWebAdapter() {
     StartService();
     return 1;
   }
-  ShowMessageBox(why, kErrorCaption, kOkNoIcon);
+  // The program gets its error at once; the user is told why in a box
+  // nobody waits for.
+  if (task != nullptr) task->ReportFailure(why);
   return 0;
 }
 
@@ -193,9 +324,19 @@ MWebBrowser::MWebBrowser(TComponent* owner)
 }
 
 MWebBrowser::~MWebBrowser() {
-  // The helper lets go of its view first, then the window it lay in goes.
-  if (HasView()) Host::Instance().Request(Op::Destroy, view_, 0, {}, kAnswerMs);
-  if (embedder_ != 0) os::X11DestroyEmbedder(embedder_);
+  Host& host = Host::Instance();
+  if (making_ != 0) host.Forget(making_);
+  // The helper lets go of its view first, then the window it lay in goes:
+  // meanwhile that window is hidden and out of the form.
+  const uint32_t destroying = HasView() ? host.Post(Op::Destroy, view_, 0, {}, true) : 0;
+  if (embedder_ != 0) {
+    if (destroying != 0) {
+      os::X11RetireEmbedder(embedder_);
+      RetiringEmbedders().emplace_back(destroying, embedder_);
+    } else {
+      os::X11DestroyEmbedder(embedder_);
+    }
+  }
   if (view_ != 0) Browsers().erase(view_);
 }
 
@@ -219,16 +360,6 @@ void MWebBrowser::SetFocus() {
 namespace {
 // The framework's Copy command.
 constexpr CommandT kCopyCommand = 13;
-// Menus ask often: a page that does not answer soon has no selection.
-constexpr int kStatusAnswerMs = 500;
-
-std::optional<std::string> Selection(const MWebBrowser* browser, int timeout) {
-  if (!browser->HasView()) return std::nullopt;
-  auto reply = Host::Instance().Request(Op::GetString, browser->ViewNumber(),
-                                        int64_t(webview::StringKey::Selection), {}, timeout);
-  if (!reply) return std::nullopt;
-  return std::move(reply->text);
-}
 }  // namespace
 
 bool MWebBrowser::ObeyCommand(CommandT command, void* parameter) {
@@ -242,18 +373,14 @@ void MWebBrowser::FindCommandStatus(CommandT command, CommandStatus& status) {
     LCommander::FindCommandStatus(command, status);
     return;
   }
-  std::optional<std::string> selection = Selection(this, kStatusAnswerMs);
-  status.enabled = selection && !selection->empty();
+  status.enabled = HasView() && hasSelection_;
 }
 
 void MWebBrowser::CopySelection() {
-  std::optional<std::string> selection = Selection(this, kAnswerMs);
-  if (!selection) return;  // a failed query copies nothing
-  std::string text;
-  for (char c : *selection) text += c == '\n' ? '\r' : c;
-  os::ClearClipboard();
-  os::PutClipboardFlavor(os::kFlavorText, os::Latin1FromUtf8(text));
-  os::PutClipboardFlavor(os::kFlavorUnicode, os::Utf16FromUtf8(text));
+  if (!HasView()) return;
+  const uint32_t serial = Host::Instance().Post(
+      Op::GetString, view_, int64_t(webview::StringKey::Selection), {}, true);
+  if (serial != 0) PendingCopies().push_back(serial);
 }
 
 bool MWebBrowser::HasView() const {
@@ -280,14 +407,31 @@ bool MWebBrowser::MakeView(std::string& why) {
     view_ = nextView++;
     Browsers()[view_] = this;
   }
-  std::optional<webview::Message> reply =
-      host.Request(Op::Create, view_, int64_t(embedder_), {}, kAnswerMs);
-  if (!reply || reply->number <= 0) {
+  if (making_ != 0) host.Forget(making_);
+  // The requests that follow reach the view after it is made: the helper
+  // takes them in order.
+  making_ = host.Post(Op::Create, view_, int64_t(embedder_), {}, true);
+  if (making_ == 0) {
     why = "the web-view helper made no view";
     return false;
   }
-  os::X11EmbedPlug(embedder_, static_cast<unsigned long>(reply->number));
   generation_ = host.Generation();
+  hasSelection_ = false;
+  return true;
+}
+
+bool MWebBrowser::TakeMadeView() {
+  if (making_ == 0) return true;
+  webview::Message reply;
+  const Host::Answer answer = Host::Instance().TakeReply(making_, reply);
+  if (answer == Host::Answer::kWaiting) return true;
+  making_ = 0;
+  if (answer == Host::Answer::kGone) return true;  // the helper's end is told by its event
+  if (reply.number <= 0) {
+    generation_ = 0;
+    return false;
+  }
+  os::X11EmbedPlug(embedder_, static_cast<unsigned long>(reply.number));
   shown_ = !shown_;  // placed anew below
   UpdateWebViewFrame();
   return true;
@@ -334,7 +478,7 @@ QwiBrowser::QwiBrowser(QwiTaskSite* task, std::string_view objectName, QwiObj* p
     nativeControl = nullptr;
     font = nullptr;
     delete browser;
-    ShowMessageBox("The Browser object cannot show pages: " + why + ".", kErrorCaption, kOkNoIcon);
+    if (ownerTask != nullptr) ownerTask->ReportFailure("The Browser object cannot show pages: " + why + ".");
     throw 0;
   }
 }
@@ -355,53 +499,155 @@ void QwiBrowser::Describe(uint8_t* memberFlags, uint8_t* eventFlags) {
   eventFlags[kOnError] = 1;
 }
 
-int QwiBrowser::TextMember(int64_t key, uint8_t* result, int64_t room, bool lineEndsToCr) {
-  MWebBrowser* browser = Browser();
-  std::string text;
-  if (browser != nullptr && browser->HasView()) {
-    if (auto reply = Host::Instance().Request(Op::GetString, browser->ViewNumber(), key, {},
-                                              kAnswerMs))
-      text = std::move(reply->text);
+bool QwiBrowser::ReadOnTaskThread(int member) const {
+  using namespace qwi_browser;
+  return member == kText || member == kCaption || member == kContents || member == kUrl ||
+         member == kStatus || member == kCopy || member == kPrint;
+}
+
+namespace {
+
+// The page's answer to a text question as internal characters: UTF-8, or
+// the source's bytes in the charset the page was read in.
+std::string PageText(int64_t key, const std::string& answer) {
+  if (key != int64_t(webview::StringKey::Html)) return WebTextToInternal(answer, "utf-8");
+  const size_t newline = answer.find('\n');
+  if (newline == std::string::npos) return WebTextToInternal(answer, {});
+  return WebTextToInternal(std::string_view(answer).substr(newline + 1),
+                           std::string_view(answer).substr(0, newline));
+}
+
+// Prints the page: to the PDF file the print dialog would offer, or to the
+// printer chosen; a failure is told in a message.
+int PrintPage(QwiTaskSite* task, uint32_t view) {
+  PrintSettings settings = AppPrintSpec().settings;
+  const bool toFile = settings.destination == kPdfFileDestination;
+  std::string written;
+  if (toFile) {
+    // Printed without a dialog: to the file the print dialog would offer.
+    settings.pdfPath = PdfPathOf(settings);
+    written = settings.pdfPath + ".part";
+  } else {
+    char pattern[] = "/tmp/zelk-page-XXXXXX";
+    const int fd = mkstemp(pattern);
+    if (fd < 0) {
+      if (task != nullptr) task->ReportFailure("Cannot keep the pages for the printer");
+      return 0;
+    }
+    close(fd);
+    written = pattern;
   }
-  return PageTextResult(this, text, result, room, lineEndsToCr);
+  webview::Message reply;
+  const int code = AskHelper(task, Op::Print, view, 0, written, kPrintMs, reply);
+  std::string failure;
+  if (code == qwi_error::kInterrupt) {
+    unlink(written.c_str());
+    return code;
+  }
+  if (code != 0) failure = "the web-view helper did not answer";
+  else if (reply.number != 0) failure = reply.text;
+  if (failure.empty() && toFile && std::rename(written.c_str(), settings.pdfPath.c_str()) != 0)
+    failure = "Cannot write " + settings.pdfPath + ": " + std::strerror(errno);
+  if (failure.empty() && !toFile) {
+    const os::PrintQueueResult queued =
+        os::SubmitToPrintQueue(settings.destination, written, "Web page");
+    if (!queued.submitted)
+      failure = "The printer " + settings.destination + " did not take the job (" + queued.error + ")";
+  }
+  if (!toFile || !failure.empty()) unlink(written.c_str());
+  if (!failure.empty() && task != nullptr) task->ReportFailure("The page was not printed: " + failure);
+  return 0;
+}
+
+}  // namespace
+
+int QwiBrowser::AskPage(int member, uint8_t* result, int64_t room) {
+  using namespace qwi_browser;
+  using webview::FlagKey;
+  using webview::StringKey;
+  // The main thread never waits for the helper.
+  if (ownerTask != nullptr && !ownerTask->OnTaskThread()) return qwi_error::kDomain;
+  // Nothing of the object is touched once the wait has begun: the window
+  // may close meanwhile.
+  MWebBrowser* browser = Browser();
+  const bool live = browser != nullptr && browser->HasView();
+  const uint32_t view = live ? browser->ViewNumber() : 0;
+  QwiTaskSite* const task = ownerTask;
+  QwiSystem* const system = System();
+  webview::Message reply;
+  switch (member) {
+    case kText:
+    case kCaption:
+    case kContents:
+    case kUrl: {
+      const StringKey key = member == kText      ? StringKey::Text
+                            : member == kCaption ? StringKey::Caption
+                            : member == kContents ? StringKey::Html
+                                                  : StringKey::Url;
+      std::string text;
+      if (live) {
+        if (int code = AskHelper(task, Op::GetString, view, int64_t(key), {}, kAnswerMs, reply);
+            code != 0)
+          return code;
+        // More than a message can carry: more than any workspace holds.
+        if (reply.number == webview::kTooLong) return qwi_error::kWsFull;
+        text = PageText(int64_t(key), reply.text);
+      }
+      return PageTextResult(system, task, text, result, room, member == kText);
+    }
+    case kStatus: {
+      bool flags[3] = {false, false, false};
+      const FlagKey keys[3] = {FlagKey::Loading, FlagKey::Back, FlagKey::Forward};
+      for (int i = 0; i < 3 && live; ++i) {
+        if (int code = AskHelper(task, Op::GetFlag, view, int64_t(keys[i]), {}, kAnswerMs, reply);
+            code != 0)
+          return code;
+        flags[i] = reply.number != 0;
+      }
+      return BooleanVectorResult(result, flags, 3, room);
+    }
+    case kCopy: {
+      if (room < int64_t(xarray::kEmptyMatrixBytes)) return qwi_error::kWsFull;
+      if (live) {
+        if (int code = AskHelper(task, Op::GetString, view, int64_t(StringKey::Selection), {},
+                                 kAnswerMs, reply);
+            code != 0)
+          return code;
+        if (reply.number == webview::kTooLong) return qwi_error::kWsFull;
+        // The clipboard is the main thread's.
+        const std::string selection = std::move(reply.text);
+        if (tasks::Task* current = tasks::Task::Current())
+          current->OnMain([&selection] { PutSelectionOnClipboard(selection); });
+        else
+          PutSelectionOnClipboard(selection);
+      }
+      return XArrayMakeEmptyMatrix(result);
+    }
+    case kPrint:
+      if (room < int64_t(xarray::kEmptyMatrixBytes)) return qwi_error::kWsFull;
+      if (live) {
+        if (int code = PrintPage(task, view); code != 0) return code;
+      }
+      return XArrayMakeEmptyMatrix(result);
+    default:
+      return qwi_error::kDomain;
+  }
 }
 
 int QwiBrowser::Get(int member, uint8_t* result, int64_t room) {
   using namespace qwi_browser;
   using webview::CommandCode;
-  using webview::FlagKey;
-  using webview::StringKey;
+  if (ReadOnTaskThread(member)) return AskPage(member, result, room);
   MWebBrowser* browser = Browser();
   const bool live = browser != nullptr && browser->HasView();
+  // Commands are sent; their answers are not waited for.
   auto command = [&](CommandCode code) {
-    if (live)
-      Host::Instance().Request(Op::Command, browser->ViewNumber(), int64_t(code), {}, kAnswerMs);
+    if (live) Host::Instance().Post(Op::Command, browser->ViewNumber(), int64_t(code), {}, false);
     return XArrayMakeEmptyMatrix(result);
   };
   switch (member) {
-    case kText:
-      return TextMember(int64_t(StringKey::Text), result, room, true);
-    case kCaption:
-      return TextMember(int64_t(StringKey::Caption), result, room, false);
-    case kContents:
-      return TextMember(int64_t(StringKey::Html), result, room, false);
-    case kUrl:
-      return TextMember(int64_t(StringKey::Url), result, room, false);
-    case kStatus: {
-      bool flags[3] = {false, false, false};
-      const FlagKey keys[3] = {FlagKey::Loading, FlagKey::Back, FlagKey::Forward};
-      for (int i = 0; i < 3 && live; ++i) {
-        auto reply = Host::Instance().Request(Op::GetFlag, browser->ViewNumber(),
-                                              int64_t(keys[i]), {}, kAnswerMs);
-        flags[i] = reply && reply->number != 0;
-      }
-      return BooleanVectorResult(result, flags, 3, room);
-    }
     case kOffline:
       return XArrayMakeBool(result, browser != nullptr && browser->Offline != 0);
-    case kCopy:
-      if (browser != nullptr) browser->CopySelection();
-      return XArrayMakeEmptyMatrix(result);
     case kStop:
       return command(CommandCode::Abort);
     case kRefresh:
@@ -410,9 +656,6 @@ int QwiBrowser::Get(int member, uint8_t* result, int64_t room) {
       return command(CommandCode::Forward);
     case kBack:
       return command(CommandCode::Back);
-    case kPrint:
-      if (int code = Print(); code != 0) return code;
-      return XArrayMakeEmptyMatrix(result);
     default:
       return QwiVisctrl::Get(member, result, room);
   }
@@ -457,7 +700,7 @@ int QwiBrowser::Load(QwiArg argument) {
     // After the helper ended, the view is made anew in a new helper.
     std::string why;
     if (!browser->MakeView(why) ||
-        !Host::Instance().Request(Op::Load, browser->ViewNumber(), 0, url, kAnswerMs))
+        Host::Instance().Post(Op::Load, browser->ViewNumber(), 0, url, false) == 0)
       QwiFireEvent(this, qwi_browser::kOnError);
   }
   uint8_t* place = QwiAllocLargeResult(this, 64);
@@ -465,49 +708,8 @@ int QwiBrowser::Load(QwiArg argument) {
   return XArrayMakeInt(place, 0);
 }
 
-int QwiBrowser::Print() {
-  MWebBrowser* browser = Browser();
-  if (browser == nullptr || !browser->HasView()) return 0;
-  PrintSettings settings = AppPrintSpec().settings;
-  const bool toFile = settings.destination == kPdfFileDestination;
-  std::string written;
-  if (toFile) {
-    // Printed without a dialog: to the file the print dialog would offer.
-    if (settings.pdfPath.empty()) {
-      const char* home = std::getenv("HOME");
-      settings.pdfPath = std::string(home != nullptr && *home != '\0' ? home : ".") + "/ZELK print.pdf";
-    }
-    written = settings.pdfPath + ".part";
-  } else {
-    char pattern[] = "/tmp/zelk-page-XXXXXX";
-    const int fd = mkstemp(pattern);
-    if (fd < 0) {
-      if (ownerTask != nullptr) ownerTask->ReportFailure("Cannot keep the pages for the printer");
-      return 0;
-    }
-    close(fd);
-    written = pattern;
-  }
-  auto reply = Host::Instance().Request(Op::Print, browser->ViewNumber(), 0, written, kPrintMs);
-  std::string failure;
-  if (!reply) failure = "the web-view helper did not answer";
-  else if (reply->number != 0) failure = reply->text;
-  if (failure.empty() && toFile && std::rename(written.c_str(), settings.pdfPath.c_str()) != 0)
-    failure = "Cannot write " + settings.pdfPath + ": " + std::strerror(errno);
-  if (failure.empty() && !toFile) {
-    const os::PrintQueueResult queued =
-        os::SubmitToPrintQueue(settings.destination, written, "Web page");
-    if (!queued.submitted)
-      failure = "The printer " + settings.destination + " did not take the job (" + queued.error + ")";
-  }
-  if (!toFile || !failure.empty()) unlink(written.c_str());
-  if (!failure.empty() && ownerTask != nullptr)
-    ownerTask->ReportFailure("The page was not printed: " + failure);
-  return 0;
-}
-
 QwiObj* QwiMakeBrowser(QwiTaskSite* task, std::string_view name, QwiObj* parent) {
-  if (QwiInitWebAdapter() != 1) throw 0;
+  if (QwiInitWebAdapter(task) != 1) throw 0;
   return new QwiBrowser(task, name, parent);
 }
 

@@ -5,6 +5,13 @@
 // text, source, address, selection) and every command (load, stop, back,
 // forward, reload, print) travels to the helper.  A finished navigation is
 // onReady, a failed one onError, each for the browser that owns the view.
+//
+// The main thread never waits for the helper: commands are only sent, and
+// what the main thread needs back (the view made, a selection for the Copy
+// command) it takes when it comes.  A program's questions are asked on the
+// program's own thread, which waits for the answer in slices (an interrupt
+// ends the wait); a question the page does not answer in time, or whose
+// answer would not fit, is an APL error.
 #pragma once
 
 #include <cstdint>
@@ -52,20 +59,29 @@ class MWebBrowser : public LPane, public LCommander, public TWinControl {
   void DrawSelf(gfx::Port& port) override;
   // The browser becomes the target (a click in the page).
   void SetFocus() override;
-  // Copy copies the page's selection; it is enabled while there is one.
+  // Copy copies the page's selection; it is enabled while the page says
+  // there is one.
   bool ObeyCommand(CommandT command, void* parameter) override;
   void FindCommandStatus(CommandT command, CommandStatus& status) override;
-  // The page's selection replaces the clipboard's contents (an empty
-  // selection empties it); nothing is copied when the page does not answer.
+  // The page is asked for its selection, which replaces the clipboard's
+  // contents when it comes (an empty selection empties it).
   void CopySelection();
+  void SelectionChanged(bool some) { hasSelection_ = some; }
 
-  // Makes the view in the helper (starting the helper when it does not
-  // run, or runs no longer): false with the reason when it cannot.
+  // Has the helper make the view (starting the helper when it does not
+  // run, or runs no longer), without waiting for it: false with the reason
+  // when it cannot be asked.
   bool MakeView(std::string& why);
+  // The helper's answer to the making of the view, when it has come: the
+  // view is put into the pane.  False when the helper made none.
+  bool TakeMadeView();
   // Puts the embedded view where the pane is now, shown when the pane is.
   void UpdateWebViewFrame();
   // The helper that held the view ended.
-  void ViewLost() { generation_ = 0; }
+  void ViewLost() {
+    generation_ = 0;
+    hasSelection_ = false;
+  }
   bool HasView() const;
   // A key the page did not take goes on to the form (its shortcuts).
   void ForwardKey(int64_t keyAndModifiers);
@@ -77,9 +93,11 @@ class MWebBrowser : public LPane, public LCommander, public TWinControl {
  private:
   uint32_t view_ = 0;
   uint64_t generation_ = 0;  // the helper the view lives in
+  uint32_t making_ = 0;      // the request that makes the view, until answered
   unsigned long embedder_ = 0;
   os::Rect placed_{};
   bool shown_ = false;
+  bool hasSelection_ = false;
 };
 
 class QwiBrowser final : public QwiVisctrl {
@@ -89,20 +107,22 @@ class QwiBrowser final : public QwiVisctrl {
 
   int Get(int member, uint8_t* result, int64_t room) override;
   int Set(int member, QwiArg argument) override;
+  // The members that ask the page are read on the program's thread.
+  bool ReadOnTaskThread(int member) const override;
   void Describe(uint8_t* memberFlags, uint8_t* eventFlags) override;
 
   MWebBrowser* Browser() const;
 
  private:
-  int TextMember(int64_t key, uint8_t* result, int64_t room, bool lineEndsToCr);
+  // The members that ask the page (on the program's thread).
+  int AskPage(int member, uint8_t* result, int64_t room);
   int Load(QwiArg argument);
-  int Print();
 };
 
 // Starts the web-view service for the first Browser: 1 when it runs, 0 when
 // it cannot (no X11 display, the helper missing or failing), after telling
-// the user why in a message.
-int QwiInitWebAdapter();
+// the user of the task why, in a box the program does not wait for.
+int QwiInitWebAdapter(QwiTaskSite* task);
 // Whether a URL may be loaded: http, https, file and about addresses.
 bool QwiBrowserUrlAllowed(std::string_view url);
 // The factory's maker for the class.

@@ -327,11 +327,11 @@ int QwiEdit::Style() const {
   const int32_t alignment = edit->GetAlignment();
   if (alignment == 1) style |= 1;
   if (alignment == -1) style |= 2;
-  if (edit->GetWordWrap() || keepFlag2000) style |= 4;
+  if (edit->GetWordWrap() || keepsTabs) style |= 4;
   if (edit->GetWordWrap()) style |= 32;
   if (!edit->GetDisplayFlag()) style |= 0x400;
   if (edit->GetReadOnly()) style |= 0x1000;
-  if (keepFlag2000) style |= 0x2000;
+  if (keepsTabs) style |= 0x2000;
   if (keepFlag20000) style |= 0x20000;
   return style;
 }
@@ -348,7 +348,8 @@ void QwiEdit::SetStyle(int32_t style) {
   SetScrollStyle(*edit, style, 0x40000);
   edit->DisplayFlag.Set((style & 0x400) == 0);
   edit->ReadOnly.Set((style & 0x1000) != 0);
-  keepFlag2000 = (style & 0x2000) != 0;
+  keepsTabs = (style & 0x2000) != 0;
+  edit->wants_tab = keepsTabs;
   keepFlag20000 = (style & 0x20000) != 0;
   edit->Refresh();
 }
@@ -356,7 +357,7 @@ void QwiEdit::SetStyle(int32_t style) {
 int QwiEdit::Get(int member, uint8_t* result, int64_t room) {
   TRichEdit* edit = Edit();
   if (edit == nullptr) return QwiVisctrl::Get(member, result, room);
-  const bool method = member >= qwi::kFirstMethod;
+  const bool method = QwiIsMethod(member);
   if (method && room < int64_t(xarray::kEmptyMatrixBytes)) return qwi_error::kWsFull;
   switch (member) {
     case 0:

@@ -39,8 +39,10 @@ class QwiEdit : public QwiVisctrl {
   void HookEvent(int code) override;
   TRichEdit* Edit() const;
 
-  // The style flags 0x2000 and 0x20000: stored and reported back only.
-  bool keepFlag2000 = false;
+  // Style 0x2000: a multi-line text that keeps the Tab key (it types a
+  // tab instead of moving to the next control); reported as bit 4 too.
+  bool keepsTabs = false;
+  // Style 0x20000: stored and reported back only.
   bool keepFlag20000 = false;
   // Set while the program replaces the text: onChange is the user's only.
   bool programChange = false;

@@ -26,7 +26,7 @@ inline constexpr int kSize = 3, kCount = 42, kStatus = 169, kHost = 229, kUser =
                      kCc = 240, kReplyTo = 242, kDate = 243, kHeader = 244, kId = 245,
                      kSubject = 246, kMessages = 247, kServerReply = 248, kClose = 265,
                      kOpen = 271, kReset = 295, kGetMessage = 340, kGetSummary = 341,
-                     kDeleteMessage = 343;
+                     kDeleteMessage = 343, kPlainLogin = 353;
 }  // namespace member
 
 constexpr uint32_t kShortText = 999;
@@ -78,23 +78,32 @@ void GetMailEngine::Fail(int failure) {
   status = interrupted ? EINTR : failure;
 }
 
+int GetMailEngine::Failed(const NetConnection& link, int failure) {
+  lastOk = false;
+  lastText = link.Describe(failure);
+  return failure;
+}
+
 int GetMailEngine::Command(NetConnection& link, const std::string& line, bool multiLine,
                            std::string* data) {
   if (!line.empty()) {
-    if (int failure = link.SendAll(line); failure != 0) return failure;
+    if (int failure = link.SendAll(line); failure != 0) return Failed(link, failure);
   }
   Pop3ResponseReader reader(multiLine);
   std::string chunk;
   for (;;) {
     chunk.clear();
     bool ended = false;
-    if (int failure = link.Receive(chunk, 64 * 1024, ended); failure != 0) return failure;
-    if (ended) return ECONNRESET;
+    if (int failure = link.Receive(chunk, 64 * 1024, ended); failure != 0)
+      return Failed(link, failure);
+    if (ended) return Failed(link, ECONNRESET);
     switch (reader.Take(chunk)) {
       case Pop3ResponseReader::Status::kMore: continue;
-      case Pop3ResponseReader::Status::kGarbage: return EPROTO;
-      case Pop3ResponseReader::Status::kTooLong: return EMSGSIZE;
+      case Pop3ResponseReader::Status::kGarbage: return Failed(link, EPROTO);
+      case Pop3ResponseReader::Status::kTooLong: return Failed(link, EMSGSIZE);
       case Pop3ResponseReader::Status::kDone:
+        // Whatever came after the response is not read: nothing sent ahead
+        // in the clear may pass for what follows STLS.
         lastOk = reader.ok;
         lastText = reader.text;
         if (data) *data = std::move(reader.data);
@@ -106,11 +115,30 @@ int GetMailEngine::Command(NetConnection& link, const std::string& line, bool mu
 int GetMailEngine::Login(std::unique_ptr<NetConnection>& into) {
   std::string name;
   int32_t port = kPop3Port;
-  if (!SplitMailHost(host, kPop3Port, name, port)) return EINVAL;
+  if (!SplitMailHost(host, kPop3Port, name, port)) {
+    lastOk = false;
+    lastText = "The host " + host + " cannot be used.";
+    return EINVAL;
+  }
   const int32_t timeoutMs = std::max<int32_t>(timeoutSeconds, 1) * 1000;
   auto link = std::make_unique<NetConnection>(task, timeoutMs, int64_t(timeoutMs) * 10);
-  if (int failure = link->Connect(name, port); failure != 0) return failure;
+  if (int failure = link->Connect(name, port); failure != 0) return Failed(*link, failure);
+  if (port == implicitTlsPort) {
+    if (int failure = link->StartTls(name); failure != 0) return Failed(*link, failure);
+  }
   if (int failure = Command(*link, {}, false, nullptr); failure != 0) return failure;
+  // Encrypted wherever the server offers it: one that refuses STLS stays
+  // in the clear, one whose certificate is not accepted is left.
+  if (!link->Encrypted()) {
+    const int offered = Command(*link, "STLS\r\n", false, nullptr);
+    if (offered == 0) {
+      if (int failure = link->StartTls(name); failure != 0) return Failed(*link, failure);
+    } else if (offered != kRefused) {
+      return offered;
+    }
+  }
+  if (!link->Encrypted() && !link->PeerIsLoopback() && !plainLogin)
+    return Failed(*link, net_error::kPlainLogin);
   if (int failure = Command(*link, "USER " + user.substr(0, 255) + "\r\n", false, nullptr);
       failure != 0)
     return failure;
@@ -312,7 +340,7 @@ QwiObj* QwiMakeGetMail(QwiTaskSite* task, std::string_view, QwiObj* parent) {
 
 void QwiGetMail::Describe(uint8_t* memberFlags, uint8_t* eventFlags) {
   QwiObj::Describe(memberFlags, eventFlags);
-  for (int m : {member::kSize, member::kCount, member::kStatus, member::kHost, member::kUser,
+  for (int m : {member::kPlainLogin, member::kSize, member::kCount, member::kStatus, member::kHost, member::kUser,
                 member::kPassword, member::kTimeout, member::kDeleteOnRead, member::kPath,
                 member::kAttachments, member::kBody, member::kHtml, member::kFrom, member::kTo,
                 member::kCc, member::kReplyTo, member::kDate, member::kHeader, member::kId,
@@ -385,8 +413,10 @@ int QwiGetMail::Get(int m, uint8_t* result, int64_t room) {
       if (room < int64_t(xarray::kIntegerPairBytes)) return qwi_error::kWsFull;
       return XArrayMakeIntPair(result, engine.connection ? 1 : 0, engine.status);
     case member::kDeleteOnRead:
+    case member::kPlainLogin:
       if (room < int64_t(xarray::kIntegerScalarBytes)) return qwi_error::kWsFull;
-      return XArrayMakeBool(result, engine.deleteOnRead);
+      return XArrayMakeBool(result, m == member::kPlainLogin ? engine.plainLogin
+                                                             : engine.deleteOnRead);
     case member::kHost: return QwiStringResult(result, engine.host, room);
     case member::kUser: return QwiStringResult(result, engine.user, room);
     case member::kPassword: return QwiStringResult(result, std::string(), room);  // never shown
@@ -452,10 +482,11 @@ int QwiGetMail::Set(int m, QwiArg argument) {
       engine.timeoutSeconds = int32_t((int64_t(milliseconds) + 999) / 1000);
       return 0;
     }
-    case member::kDeleteOnRead: {
+    case member::kDeleteOnRead:
+    case member::kPlainLogin: {
       bool flag = false;
       if (XArrayGetBool(argument.array, argument.bytes, flag) != 0) return qwi_error::kDomain;
-      engine.deleteOnRead = flag;
+      (m == member::kPlainLogin ? engine.plainLogin : engine.deleteOnRead) = flag;
       return 0;
     }
     case member::kPath: {

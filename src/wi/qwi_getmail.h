@@ -1,8 +1,10 @@
 // The Getmail object: reading a mailbox over POP3 (port 110, or the port
 // after a ":" in host) through ⎕WI: the count, summaries of the messages,
-// whole messages, deletion and its reset.  It runs on the task's
-// interpreter thread; every wait is sliced, and an interrupt ends it with
-// INTERRUPT.
+// whole messages, deletion and its reset.  The connection is encrypted by
+// TLS from its start on port 995, and by STLS wherever the server offers
+// it; the login never crosses a connection in the clear to another machine
+// unless the program allows it.  It runs on the task's interpreter thread;
+// every wait is sliced, and an interrupt ends it with INTERRUPT.
 #pragma once
 
 #include <cstdint>
@@ -28,14 +30,22 @@ struct GetMailEngine {
 
   std::string host, user, password, path;
   bool deleteOnRead = false;
+  // The login may cross a connection that is not encrypted to another
+  // machine.
+  bool plainLogin = false;
   // 0 after an operation that succeeded; else an errno value, a negative
-  // lookup code, kNotLoggedIn, or -1 for a server's refusal.
+  // lookup code, a net_error code, kNotLoggedIn, or -1 for a server's
+  // refusal.
   int32_t status = 0;
   int32_t timeoutSeconds = 120;
+  // The port whose connections are encrypted from their first byte (POP3 over TLS).
+  int32_t implicitTlsPort = 995;
   int32_t current = 0;  // the message held, from 1; 0 for none
   std::string message;  // the header (a summary) or the whole message held
   std::string body, html;
   std::vector<std::string> attachments;
+  // The server's last response; after a failure of the connection itself,
+  // not ok and a sentence naming the server and the cause.
   bool lastOk = false;
   std::string lastText;
   std::unique_ptr<NetConnection> connection;  // while logged in
@@ -63,6 +73,8 @@ struct GetMailEngine {
   int Login(std::unique_ptr<NetConnection>& into);
   // One command and its response: 0, or the failure (-1 for "-ERR").
   int Command(NetConnection& link, const std::string& line, bool multiLine, std::string* data);
+  // A failure of the connection: the response becomes its sentence.
+  int Failed(const NetConnection& link, int failure);
   // A command that needs the logged-in connection.
   int Logged(const std::string& line, bool multiLine, std::string* data);
   void Fail(int failure);

@@ -1,9 +1,13 @@
 // The HTTPClient object: HTTP/1.0 GET, HEAD and POST from an APL program,
-// run on the task's interpreter thread with sliced waits (an interrupt
-// ends a request with INTERRUPT).  Redirects are followed up to five
-// times, a Basic challenge is answered once with the credentials, the
-// first cookie of the reply is kept, and the result is the status code,
-// the content type and the body.
+// to "http://" URLs in the clear and to "https://" URLs over TLS (through
+// a proxy by a CONNECT tunnel), run on the task's interpreter thread with
+// sliced waits (an interrupt ends a request with INTERRUPT).  Redirects are
+// followed up to five times, a Basic challenge is answered once with the
+// credentials (never in the clear to another machine unless the program
+// allows it), the first cookie of the reply is kept, and the result is the
+// status code, the content type and the body: a text body in internal
+// characters read in its charset, any other byte for byte.  A body longer
+// than the object's limit ends the request before it is kept.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "wi/http_message.h"
 #include "wi/qwi_object.h"
 
 namespace zelk {
@@ -20,11 +25,17 @@ struct HttpClientEngine {
   std::string user, password, url, referrer, cookie, proxyHost, serverReply, header;
   int32_t proxyPort = 0;
   // 0 after a request that got a reply; else why it got none: an errno
-  // value, a negative lookup code, or -1.
+  // value, a negative lookup code, a net_error code, or -1.  serverReply
+  // then tells it in a sentence.
   int32_t status = 0;
   bool keepCookies = true;
   bool followRedirects = true;
+  // Credentials may cross a connection that is not encrypted to another
+  // machine.
+  bool plainLogin = false;
   int32_t timeoutSeconds = 10;
+  // The longest body a reply may bring, in bytes.
+  uint64_t bodyLimit = HttpResponseReader::kDefaultBodyLimit;
   QwiTaskSite* task = nullptr;
 
   // The status code of the reply settled on, or -1 (status tells why);

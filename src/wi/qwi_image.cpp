@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "components/file_dialogs.h"
-#include "components/message_box_hook.h"
 #include "host/exchange_arrays.h"
 #include "host/host_paths.h"
 #include "wi/qwi_arrays.h"
@@ -130,15 +129,15 @@ bool QwiImagePlainPath(std::string_view name, std::string& path) {
 // ---------------------------------------------------------------------------
 // Loading the library
 
-int QwiLoadMagickWand() {
+int QwiLoadMagickWand(QwiTaskSite* task) {
   std::string message;
   if (MagickWandLibrary().Load(message)) return 0;
-  if (!message.empty()) ShowMessageBox(message, kErrorCaption, kOkNoIcon);
+  if (!message.empty() && task != nullptr) task->ReportFailure(message);
   return 1;
 }
 
 QwiObj* QwiMakeImage(QwiTaskSite* task, std::string_view, QwiObj* parent) {
-  if (QwiLoadMagickWand() != 0) throw 0;
+  if (QwiLoadMagickWand(task) != 0) throw 0;
   return new QwiImage(task, parent, MagickWandLibrary());
 }
 

@@ -109,6 +109,8 @@ std::vector<ListText> MarkedEvents(QwiObj* object) {
 
 int PropertiesResult(QwiObj* object, uint8_t* result, int64_t room) {
   std::vector<ListText> names = MarkedNames(object, 0, qwi::kPropertyCount - 1, false);
+  for (ListText& late : MarkedNames(object, qwi::kFirstLateProperty, qwi::kMemberCount - 1, false))
+    names.push_back(std::move(late));
   // User property names are listed as they were written.
   for (QwiUserProperty* p = UserPropertyList(object).get(); p != nullptr; p = p->next.get())
     names.push_back({p->name, true});
@@ -337,7 +339,7 @@ void QwiObj::Describe(uint8_t* memberFlags, uint8_t* eventFlags) {
 int QwiObj::Get(int member, uint8_t* result, int64_t room) {
   // Methods give nothing: the empty matrix, written before an object that
   // deletes itself is gone.
-  const bool method = member >= qwi::kFirstMethod;
+  const bool method = QwiIsMethod(member);
   if (method && room < int64_t(xarray::kEmptyMatrixBytes)) return qwi_error::kWsFull;
   switch (member) {
     case 9:
@@ -360,7 +362,7 @@ int QwiObj::Get(int member, uint8_t* result, int64_t room) {
       return ClassesResult(result, room);
     case 96: return PropertiesResult(this, result, room);
     case 97:
-      return TextListResult(MarkedNames(this, qwi::kFirstMethod, qwi::kMemberCount - 1, true),
+      return TextListResult(MarkedNames(this, qwi::kFirstMethod, qwi::kFirstLateProperty - 1, true),
                             result, room, true);
     case 98: return TextListResult(MarkedEvents(this), result, room, true);
     case 99: return QwiRawText(result, QwiObjectPath(this), room);

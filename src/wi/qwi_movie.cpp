@@ -6,7 +6,6 @@
 #include <string>
 
 #include "components/file_dialogs.h"
-#include "components/message_box_hook.h"
 #include "host/exchange_arrays.h"
 #include "host/host_paths.h"
 #include "platform/gfx/port.h"
@@ -61,10 +60,10 @@ void TMovieShape::DrawSelf(gfx::Port& port) {
 // ---------------------------------------------------------------------------
 // Services
 
-bool QwiMovieServicesAvailable() {
+bool QwiMovieServicesAvailable(QwiTaskSite* task) {
   std::string why;
   if (os::MovieServicesAvailable(why)) return true;
-  ShowMessageBox("Movies cannot be played: " + why + ".", kErrorCaption, kOkNoIcon);
+  if (task != nullptr) task->ReportFailure("Movies cannot be played: " + why + ".");
   return false;
 }
 

@@ -68,8 +68,9 @@ class QwiMovie final : public QwiVisctrl {
 };
 
 QwiObj* QwiMakeMovie(QwiTaskSite* task, std::string_view name, QwiObj* parent);
-// Whether the movie services are there; when not, the user is told why
-// (once) and the factory refuses the class.
-bool QwiMovieServicesAvailable();
+// Whether the movie services are there; when not, the user of the task is
+// told why (in a box the program does not wait for) and the factory refuses
+// the class.
+bool QwiMovieServicesAvailable(QwiTaskSite* task);
 
 }  // namespace zelk

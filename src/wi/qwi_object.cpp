@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "components/component.h"
+#include "components/control.h"
 #include "host/char_translation.h"
 #include "host/system_services.h"
 #include "wi/qwi_events.h"
@@ -138,15 +139,27 @@ void QwiObj::NotifyKeyPress(int32_t character) {
   NotifyWindowFirst(30, host, HostToInternalChar(host), 0, 0);
 }
 
+void QwiObj::WindowPoint(int32_t& x, int32_t& y) const {
+  // The control's point, through the screen, into its window's.
+  auto* control = dynamic_cast<TControl*>(nativeControl);
+  auto* window = topLevelWindow != nullptr ? dynamic_cast<TControl*>(topLevelWindow->nativeControl) : nullptr;
+  if (control == nullptr || window == nullptr || window == control) return;
+  control->ClientToScreen(x, y);
+  window->ScreenToClient(x, y);
+}
+
 void QwiObj::NotifyMouseDown(int32_t button, int32_t modifiers, int32_t x, int32_t y) {
+  WindowPoint(x, y);
   NotifyWindowFirst(3, y, x, button, modifiers & 15);
 }
 
 void QwiObj::NotifyMouseUp(int32_t button, int32_t modifiers, int32_t x, int32_t y) {
+  WindowPoint(x, y);
   NotifyWindowFirst(4, y, x, button, modifiers & 15);
 }
 
 void QwiObj::NotifyMouseMove(int32_t modifiers, int32_t x, int32_t y) {
+  WindowPoint(x, y);
   NotifyWindowFirst(15, y, x, 0, modifiers & 15);
 }
 

@@ -103,8 +103,9 @@ class QwiTaskSite {
   virtual void MousePosition(int32_t& vertical, int32_t& horizontal) {
     vertical = horizontal = 0;
   }
-  // Main thread: tells the user of a failure the program cannot see (a
-  // print job that did not reach its destination), in a message.
+  // Main thread: tells the user of a failure (why a print job did not
+  // reach its destination, why a request failed) in a box the program does
+  // not wait for.
   virtual void ReportFailure(const std::string& /*text*/) {}
   // The key words of the key being handled.
   virtual void KeyWords(QwiKeyWords& /*words*/) {}
@@ -171,7 +172,11 @@ class QwiObj : public TFirstClass, public TObject {
   // the rest on to their base.  Numbers nobody handles give 12.
   virtual int Get(int member, uint8_t* result, int64_t room);
   virtual int Set(int member, QwiArg argument);
-  // Marks what the class supports: memberFlags[0..352], eventFlags[0..52].
+  // Whether Get of the member runs on the task's own thread rather than as
+  // a step of the main thread: a read that waits for an answer from
+  // outside (another process), which would hold every window there.
+  virtual bool ReadOnTaskThread(int /*member*/) const { return false; }
+  // Marks what the class supports: memberFlags[0..353], eventFlags[0..52].
   // A class calls its base's Describe first, then sets or clears its own.
   virtual void Describe(uint8_t* memberFlags, uint8_t* eventFlags);
   // Connects the native control's event for `code` once a handler is set.
@@ -249,6 +254,10 @@ class QwiObj : public TFirstClass, public TObject {
   // Offers an event to the top-level window first (when there is one), then
   // queues it for this object; each only with a handler.
   void NotifyWindowFirst(int code, int32_t a1, int32_t a2, int32_t a3, int32_t a4);
+  // A point in the native control's coordinates as its top-level window's
+  // (both the window's and the object's mouse events carry it); unchanged
+  // for an object without a control or a window.
+  void WindowPoint(int32_t& x, int32_t& y) const;
   // Releases the handler list, frees data and user properties, and clears
   // the references to the object that its task holds.
   void ReleaseOwnedState();

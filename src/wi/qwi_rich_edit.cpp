@@ -121,7 +121,7 @@ int QwiRichEdit::Style() const {
   const int32_t alignment = edit->GetAlignment();
   if (alignment == 1) style |= 1;
   if (alignment == -1) style |= 2;
-  if (edit->GetWordWrap() || keepFlag2000) style |= 4;
+  if (edit->GetWordWrap() || keepsTabs) style |= 4;
   if (edit->GetWordWrap()) style |= 32;
   const int32_t bars = edit->GetScrollBars();
   if (bars & 2) style |= 16;
@@ -131,7 +131,7 @@ int QwiRichEdit::Style() const {
   if (((bars & 2) && vertical) || ((bars & 1) && horizontal)) style |= kBarsWhenNeeded;
   if (!edit->GetDisplayFlag()) style |= 0x400;
   if (edit->GetReadOnly()) style |= 0x1000;
-  if (keepFlag2000) style |= 0x2000;
+  if (keepsTabs) style |= 0x2000;
   if (keepFlag20000) style |= 0x20000;
   return style;
 }
@@ -150,7 +150,8 @@ void QwiRichEdit::SetStyle(int32_t style) {
   edit->SetAutoHide(whenNeeded, whenNeeded);
   edit->DisplayFlag.Set((style & 0x400) == 0);
   edit->ReadOnly.Set((style & 0x1000) != 0);
-  keepFlag2000 = (style & 0x2000) != 0;
+  keepsTabs = (style & 0x2000) != 0;
+  edit->wants_tab = keepsTabs;
   keepFlag20000 = (style & 0x20000) != 0;
   edit->Refresh();
 }
@@ -479,7 +480,7 @@ int QwiRichEdit::Load(QwiArg argument) {
 int QwiRichEdit::Get(int member, uint8_t* result, int64_t room) {
   MRichEdit* edit = Edit();
   if (edit == nullptr) return QwiVisctrl::Get(member, result, room);
-  const bool method = member >= qwi::kFirstMethod;
+  const bool method = QwiIsMethod(member);
   if (method && room < int64_t(xarray::kEmptyMatrixBytes)) return qwi_error::kWsFull;
   switch (member) {
     case 0: return QwiGetEditText(edit, result, room, false);

@@ -29,8 +29,10 @@ class QwiRichEdit : public QwiVisctrl {
 
   MRichEdit* Edit() const;
 
-  // The style flags 0x2000 and 0x20000: stored and reported back only.
-  bool keepFlag2000 = true;
+  // Style 0x2000: a multi-line text that keeps the Tab key (it types a
+  // tab instead of moving to the next control); reported as bit 4 too.
+  bool keepsTabs = true;
+  // Style 0x20000: stored and reported back only.
   bool keepFlag20000 = false;
 
  private:

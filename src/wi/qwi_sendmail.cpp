@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "host/exchange_arrays.h"
+#include "wi/mail_base64.h"
 #include "wi/mail_mime.h"
 #include "wi/mail_host.h"
 #include "wi/net_connection.h"
@@ -17,7 +18,7 @@ namespace zelk {
 namespace {
 
 namespace member {
-inline constexpr int kStatus = 169, kHost = 229, kUser = 230, kPassword = 231, kTimeout = 232,
+inline constexpr int kPlainLogin = 353, kStatus = 169, kHost = 229, kUser = 230, kPassword = 231, kTimeout = 232,
                      kAttachments = 235, kBody = 236, kFrom = 238, kTo = 239, kCc = 240,
                      kBcc = 241, kReplyTo = 242, kSubject = 246, kServerReply = 248,
                      kClear = 263, kClose = 265, kOpen = 271, kSendMessage = 342;
@@ -82,22 +83,30 @@ void SendMailEngine::Clear() {
   body.clear();
 }
 
+int SendMailEngine::Failed(const NetConnection& link, int failure) {
+  lastReplyCode = 0;
+  lastReplyText = link.Describe(failure);
+  return failure;
+}
+
 int SendMailEngine::Command(NetConnection& link, const std::string& line, int expected) {
   if (!line.empty()) {
-    if (int failure = link.SendAll(line); failure != 0) return failure;
+    if (int failure = link.SendAll(line); failure != 0) return Failed(link, failure);
   }
   SmtpReplyReader reader;
   std::string chunk;
   for (;;) {
     chunk.clear();
     bool ended = false;
-    if (int failure = link.Receive(chunk, 4096, ended); failure != 0) return failure;
-    if (ended) return ECONNRESET;
+    if (int failure = link.Receive(chunk, 4096, ended); failure != 0) return Failed(link, failure);
+    if (ended) return Failed(link, ECONNRESET);
     switch (reader.Take(chunk)) {
       case SmtpReplyReader::Status::kMore: continue;
-      case SmtpReplyReader::Status::kGarbage: return EPROTO;
-      case SmtpReplyReader::Status::kTooLong: return EMSGSIZE;
+      case SmtpReplyReader::Status::kGarbage: return Failed(link, EPROTO);
+      case SmtpReplyReader::Status::kTooLong: return Failed(link, EMSGSIZE);
       case SmtpReplyReader::Status::kDone:
+        // Whatever came after the reply is not read: nothing sent ahead
+        // in the clear may pass for what follows STARTTLS.
         lastReplyCode = reader.code;
         lastReplyText = reader.text;
         return reader.code / 100 == expected ? 0 : reader.code;
@@ -105,15 +114,62 @@ int SendMailEngine::Command(NetConnection& link, const std::string& line, int ex
   }
 }
 
+int SendMailEngine::Hello(NetConnection& link, SmtpExtensions& offered) {
+  offered = {};
+  const int refused = Command(link, "EHLO zelk\r\n", 2);
+  if (refused == 0) {
+    offered = ReadSmtpExtensions(lastReplyText);
+    return 0;
+  }
+  // A server of the old kind knows HELO only (and offers nothing).
+  if (refused / 100 != 5) return refused;
+  return Command(link, "HELO zelk\r\n", 2);
+}
+
+int SendMailEngine::Login(NetConnection& link, const SmtpExtensions& offered) {
+  if (offered.authPlain) {
+    std::string token;
+    token += '\0';
+    token += user;
+    token += '\0';
+    token += password;
+    return Command(link, "AUTH PLAIN " + Base64Encode(token, false, false) + "\r\n", 2);
+  }
+  if (int failure = Command(link, "AUTH LOGIN\r\n", 3); failure != 0) return failure;
+  if (int failure = Command(link, Base64Encode(user, false, false) + "\r\n", 3); failure != 0)
+    return failure;
+  return Command(link, Base64Encode(password, false, false) + "\r\n", 2);
+}
+
 int SendMailEngine::Connect(std::unique_ptr<NetConnection>& into) {
   std::string name;
   int32_t port = kSmtpPort;
-  if (!SplitMailHost(host, kSmtpPort, name, port)) return EINVAL;
+  if (!SplitMailHost(host, kSmtpPort, name, port)) {
+    lastReplyCode = 0;
+    lastReplyText = "The host " + host + " cannot be used.";
+    return EINVAL;
+  }
   const int32_t timeoutMs = std::max<int32_t>(timeoutSeconds, 1) * 1000;
   auto link = std::make_unique<NetConnection>(task, timeoutMs, int64_t(timeoutMs) * 10);
-  if (int failure = link->Connect(name, port); failure != 0) return failure;
+  if (int failure = link->Connect(name, port); failure != 0) return Failed(*link, failure);
+  if (port == implicitTlsPort) {
+    if (int failure = link->StartTls(name); failure != 0) return Failed(*link, failure);
+  }
   if (int failure = Command(*link, {}, 2); failure != 0) return failure;
-  if (int failure = Command(*link, "HELO zelk\r\n", 2); failure != 0) return failure;
+  SmtpExtensions offered;
+  if (int failure = Hello(*link, offered); failure != 0) return failure;
+  // Encrypted wherever the server offers it; a certificate that is not
+  // accepted ends the connection rather than going on in the clear.
+  if (!link->Encrypted() && offered.startTls) {
+    if (int failure = Command(*link, "STARTTLS\r\n", 2); failure != 0) return failure;
+    if (int failure = link->StartTls(name); failure != 0) return Failed(*link, failure);
+    if (int failure = Hello(*link, offered); failure != 0) return failure;
+  }
+  if (!user.empty() && (offered.authPlain || offered.authLogin)) {
+    if (!link->Encrypted() && !link->PeerIsLoopback() && !plainLogin)
+      return Failed(*link, net_error::kPlainLogin);
+    if (int failure = Login(*link, offered); failure != 0) return failure;
+  }
   into = std::move(link);
   return 0;
 }
@@ -256,7 +312,7 @@ QwiObj* QwiMakeSendMail(QwiTaskSite* task, std::string_view, QwiObj* parent) {
 
 void QwiSendMail::Describe(uint8_t* memberFlags, uint8_t* eventFlags) {
   QwiObj::Describe(memberFlags, eventFlags);
-  for (int m : {member::kStatus, member::kHost, member::kUser, member::kPassword,
+  for (int m : {member::kPlainLogin, member::kStatus, member::kHost, member::kUser, member::kPassword,
                 member::kTimeout, member::kAttachments, member::kBody, member::kFrom, member::kTo,
                 member::kCc, member::kBcc, member::kReplyTo, member::kSubject,
                 member::kServerReply, member::kSendMessage, member::kClear, member::kOpen,
@@ -278,6 +334,9 @@ int QwiSendMail::Get(int m, uint8_t* result, int64_t room) {
     case member::kTimeout:
       if (room < int64_t(xarray::kIntegerScalarBytes)) return qwi_error::kWsFull;
       return XArrayMakeInt(result, engine.timeoutSeconds * 1000);
+    case member::kPlainLogin:
+      if (room < int64_t(xarray::kIntegerScalarBytes)) return qwi_error::kWsFull;
+      return XArrayMakeBool(result, engine.plainLogin);
     case member::kHost: return QwiStringResult(result, engine.host, room);
     case member::kUser: return QwiStringResult(result, engine.user, room);
     case member::kPassword: return QwiStringResult(result, std::string(), room);  // never shown
@@ -323,6 +382,12 @@ int QwiSendMail::Set(int m, QwiArg argument) {
       int32_t milliseconds = 0;
       if (XArrayGetInt(argument.array, argument.bytes, milliseconds) != 0) return qwi_error::kDomain;
       engine.timeoutSeconds = int32_t((int64_t(milliseconds) + 999) / 1000);
+      return 0;
+    }
+    case member::kPlainLogin: {
+      bool allowed = false;
+      if (XArrayGetBool(argument.array, argument.bytes, allowed) != 0) return qwi_error::kDomain;
+      engine.plainLogin = allowed;
       return 0;
     }
     case member::kAttachments: {

@@ -1,7 +1,11 @@
 // The Sendmail object: a mail message composed through ⎕WI and handed to
 // an SMTP server (port 25, or the port after a ":" in host), with file
-// attachments as MIME parts.  It runs on the task's interpreter thread;
-// every wait is sliced, and an interrupt ends it with INTERRUPT.
+// attachments as MIME parts.  The connection is encrypted by TLS from its
+// start on port 465, and by STARTTLS wherever the server offers it; with a
+// user name it logs in when the server asks for logins (AUTH PLAIN or
+// LOGIN), never in the clear to another machine unless the program allows
+// it.  It runs on the task's interpreter thread; every wait is sliced, and
+// an interrupt ends it with INTERRUPT.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +15,7 @@
 #include <vector>
 
 #include "wi/qwi_object.h"
+#include "wi/smtp_client.h"
 
 namespace zelk {
 
@@ -23,9 +28,15 @@ struct SendMailEngine {
   std::string subject, from, to, cc, bcc, replyTo, body, host, user, password;
   std::vector<std::string> attachments;
   // 0 after an operation that succeeded; else an errno value, a negative
-  // lookup code, the code of the server's refusal, or -1.
+  // lookup code, a net_error code, the code of the server's refusal, or -1.
   int32_t status = 0;
+  // A login may cross a connection that is not encrypted to another machine.
+  bool plainLogin = false;
   int32_t timeoutSeconds = 120;
+  // The port whose connections are encrypted from their first byte (submission over TLS).
+  int32_t implicitTlsPort = 465;
+  // The server's last reply; after a failure of the connection itself,
+  // code 0 and a sentence naming the server and the cause.
   int32_t lastReplyCode = 0;
   std::string lastReplyText;
   std::unique_ptr<NetConnection> connection;  // while open
@@ -47,9 +58,14 @@ struct SendMailEngine {
 
  private:
   int Connect(std::unique_ptr<NetConnection>& into);
+  // EHLO (HELO for a server that does not know it), and what it offers.
+  int Hello(NetConnection& link, SmtpExtensions& offered);
+  int Login(NetConnection& link, const SmtpExtensions& offered);
   // Sends a command (unless empty) and reads the reply: 0 when its code is
   // `expected` (its first digit), else the failure.
   int Command(NetConnection& link, const std::string& line, int expected);
+  // A failure of the connection: the reply becomes its sentence.
+  int Failed(const NetConnection& link, int failure);
 };
 
 class QwiSendMail final : public QwiObj {

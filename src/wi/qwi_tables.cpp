@@ -118,6 +118,7 @@ constexpr QwiNameRow kMemberRows[] = {
     {"getmessage", 340}, {"getsummary", 341}, {"sendmessage", 342}, {"deletemessage", 343},
     {"listen", 344}, {"accept", 345}, {"receive", 346}, {"get", 347}, {"post", 348},
     {"head", 349}, {"forward", 350}, {"back", 351}, {"transform", 352},
+    {"plainlogin", 353},
 };
 
 static_assert(std::size(kClassRows) == qwi::kClassRows);

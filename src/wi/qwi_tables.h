@@ -19,11 +19,13 @@ struct QwiNameRow {
 namespace qwi {
 inline constexpr int kClassRows = 56;
 inline constexpr int kEventRows = 58;
-inline constexpr int kMemberRows = 367;
-// Members 0 to 260 are properties, 261 to 352 methods.
+inline constexpr int kMemberRows = 368;
+// Members 0 to 260 are properties, 261 to 352 methods, and 353 on
+// properties again (those added after the methods were numbered).
 inline constexpr int kPropertyCount = 261;
 inline constexpr int kFirstMethod = 261;
-inline constexpr int kMemberCount = 353;
+inline constexpr int kFirstLateProperty = 353;
+inline constexpr int kMemberCount = 354;
 // Event codes run from 1 to 52; the flag arrays are indexed by code.
 inline constexpr int kEventCount = 53;
 // The member number of every user property (a name beginning with ∆).
@@ -35,6 +37,11 @@ inline constexpr int kNoMember = -1;
 inline constexpr int kNoClass = -1;
 inline constexpr int kNoEvent = 999;
 }  // namespace qwi
+
+// Whether a member number is a method's.
+constexpr bool QwiIsMethod(int member) {
+  return member >= qwi::kFirstMethod && member < qwi::kFirstLateProperty;
+}
 
 std::span<const QwiNameRow> QwiClassTable();
 std::span<const QwiNameRow> QwiEventTable();

@@ -10,6 +10,7 @@
 #include "base/task_console.h"
 #include "interpreter/engine/task_services.h"
 #include "platform/os/cursor.h"
+#include "platform/os/event_loop.h"
 #include "wi/host_call_services.h"
 #include "wi/qwi_apl_task.h"
 #include "wi/qwi_events.h"
@@ -112,14 +113,16 @@ int QwiTaskPort::ContinueRead(uint8_t* result, uint64_t room, uint32_t& sizeNeed
 void QwiTaskPort::OpenPendingWindow() { QwiOpenPendingWindow(system_.get()); }
 
 void QwiTaskPort::ReportFailure(const std::string& text) {
-  // An error box with its OK button, shown by the main thread.
-  constexpr int kErrorBoxFlags = 0x41;
-  FrontEnd& frontEnd = task_.GetFrontEnd();
-  if (tasks::Task* task = tasks::Task::Current()) {
-    task->OnMain([&frontEnd, text] { frontEnd.MessageBox(text, "ZELK Error", kErrorBoxFlags); });
-    return;
-  }
-  frontEnd.MessageBox(text, "ZELK Error", kErrorBoxFlags);
+  // The program is not held by the box: it comes up once the request is
+  // over, and the program goes on.
+  task_.GetFrontEnd().Notify(text, "ZELK Error");
+}
+
+void QwiTaskPort::MousePosition(int32_t& vertical, int32_t& horizontal) {
+  // Where the mouse was last seen on the screen.
+  const os::Point mouse = os::GlobalMouse();
+  vertical = mouse.v;
+  horizontal = mouse.h;
 }
 
 void QwiTaskPort::EndPrinterJobs() {
@@ -297,6 +300,10 @@ void QwiTaskPort::NotifyOwnerExecute(std::string_view internalLine) {
 
 void QwiTaskPort::NotifyOwnerError(const std::string* hostMessage) {
   if (QwiAPLTask* owner = OwnerOf(*system_)) owner->ChildStopped(hostMessage);
+}
+
+void QwiTaskPort::NotifyOwnerNotStarted(const std::string& why) {
+  if (QwiAPLTask* owner = OwnerOf(*system_)) owner->ChildNotStarted(why);
 }
 
 void QwiTaskPort::NotifyOwnerClosed() {

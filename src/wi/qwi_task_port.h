@@ -34,6 +34,9 @@ class QwiTaskPort final : public TaskWindowing, public QwiTaskSite {
   int ClassNumber(QwiObj* object) override { return object->classNumber; }
   int EventCode(QwiObj* object, std::string_view name) override;
   int Get(QwiObj* object, int member, uint8_t* result, uint64_t room) override;
+  bool ReadOnTaskThread(QwiObj* object, int member) override {
+    return object->ReadOnTaskThread(member);
+  }
   int Set(QwiObj* object, int member, const uint8_t* value, uint64_t bytes) override;
   int GetByName(QwiObj* object, int member, std::string_view name, uint8_t* result,
                 uint64_t room) override;
@@ -69,6 +72,7 @@ class QwiTaskPort final : public TaskWindowing, public QwiTaskSite {
     keyWords_ = {words[2], words[0], words[1], words[3]};
   }
   void KeyWords(QwiKeyWords& words) override { words = keyWords_; }
+  void MousePosition(int32_t& vertical, int32_t& horizontal) override;
   uint32_t PassMask() override { return system_->passMask; }
   uint32_t ReportMask() override { return system_->queueMask; }
   void QueueRawEvent(int event, QwiObj* object, const int32_t arguments[4]) override;
@@ -90,6 +94,7 @@ class QwiTaskPort final : public TaskWindowing, public QwiTaskSite {
   void NotifyOwnerReady() override;
   void NotifyOwnerExecute(std::string_view internalLine) override;
   void NotifyOwnerError(const std::string* hostMessage) override;
+  void NotifyOwnerNotStarted(const std::string& why) override;
   void NotifyOwnerClosed() override;
 
   // --- QwiTaskSite ---

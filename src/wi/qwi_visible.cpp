@@ -323,7 +323,7 @@ bool QwiVisbase::AcceptDrag(TComponent* source) {
 
 int QwiVisbase::Get(int member, uint8_t* result, int64_t room) {
   TControl* control = Control();
-  const bool method = member >= qwi::kFirstMethod;
+  const bool method = QwiIsMethod(member);
   if (method && room < int64_t(xarray::kEmptyMatrixBytes)) return qwi_error::kWsFull;
   switch (member) {
     case qwi::kMemberWhere: return GetWhere(result, room, false);

@@ -492,7 +492,7 @@ void QwiDocument::Destroy() {
 
 int QwiDocument::Get(int member, uint8_t* result, int64_t room) {
   if (textArea == nullptr) return QwiWindow::Get(member, result, room);
-  const bool method = member >= qwi::kFirstMethod;
+  const bool method = QwiIsMethod(member);
   if (method && room < int64_t(xarray::kEmptyMatrixBytes)) return qwi_error::kWsFull;
   switch (member) {
     case 0: return QwiGetEditText(textArea, result, room, false);

@@ -36,6 +36,42 @@ SmtpReplyReader::Status SmtpReplyReader::Take(std::string_view bytes) {
   return pending_.size() > kLongestReply ? Status::kTooLong : Status::kMore;
 }
 
+namespace {
+
+char Upper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
+
+}  // namespace
+
+SmtpExtensions ReadSmtpExtensions(std::string_view ehloText) {
+  SmtpExtensions offered;
+  size_t start = ehloText.find('\n');  // the first line greets
+  while (start != std::string_view::npos && start + 1 < ehloText.size()) {
+    ++start;
+    size_t end = ehloText.find('\n', start);
+    std::string line(ehloText.substr(start, end == std::string_view::npos ? end : end - start));
+    start = end;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    for (char& c : line) c = Upper(c);
+    // Words split at blanks; old servers write "AUTH=PLAIN LOGIN".
+    for (char& c : line)
+      if (c == '\t' || c == '=') c = ' ';
+    std::vector<std::string> words;
+    for (size_t at = 0; at < line.size();) {
+      const size_t blank = std::min(line.find(' ', at), line.size());
+      if (blank > at) words.push_back(line.substr(at, blank - at));
+      at = blank + 1;
+    }
+    if (words.empty()) continue;
+    if (words[0] == "STARTTLS") offered.startTls = true;
+    if (words[0] != "AUTH") continue;
+    for (size_t k = 1; k < words.size(); ++k) {
+      if (words[k] == "PLAIN") offered.authPlain = true;
+      if (words[k] == "LOGIN") offered.authLogin = true;
+    }
+  }
+  return offered;
+}
+
 std::vector<std::string> MailAddresses(std::string_view list) {
   std::vector<std::string> addresses;
   size_t start = 0;

@@ -26,6 +26,14 @@ class SmtpReplyReader {
   size_t scanned_ = 0;  // where the first line not yet read begins
 };
 
+// What a server's answer to EHLO offers (the lines after its first).
+struct SmtpExtensions {
+  bool startTls = false;   // STARTTLS
+  bool authPlain = false;  // AUTH with the mechanism PLAIN
+  bool authLogin = false;  // AUTH with the mechanism LOGIN
+};
+SmtpExtensions ReadSmtpExtensions(std::string_view ehloText);
+
 // The addresses of a comma-separated list: each trimmed, the part in angle
 // brackets when there is one; empty pieces left out.
 std::vector<std::string> MailAddresses(std::string_view list);

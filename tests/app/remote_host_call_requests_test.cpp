@@ -20,6 +20,7 @@
 #include "host/shell_runner.h"
 #include "link/apl_link.h"
 #include "link/link_host_calls.h"
+#include "support/secured_link_pair.h"
 #include "support/temporary_folder.h"
 
 namespace zelk::testing {
@@ -35,15 +36,15 @@ struct HostCallRequests {
   std::vector<std::string> boxes;
 
   explicit HostCallRequests(const std::string& setting) {
-    int pair[2];
-    EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+    LinkStream serverEnd, clientEnd;
+    EXPECT_TRUE(test::MakeSecuredPair(serverEnd, clientEnd));
     frontEnd.settings.block.server_host_calls = setting;
     frontEnd.messageBox = [this](const std::string& text, const std::string&, int) {
       boxes.push_back(text);
       return msgbox::kAnswerNo;
     };
-    task = std::make_unique<APLTaskRemote>(frontEnd, pair[0], "localhost", 0);
-    server = std::make_unique<APLLink>(pair[1]);
+    task = std::make_unique<APLTaskRemote>(frontEnd, std::move(clientEnd), "localhost", 0);
+    server = std::make_unique<APLLink>(std::move(serverEnd));
   }
   // Sends a request built by `build`, serves it and receives the reply.
   const LinkHeader& Ask(uint16_t code, const std::function<void(APLLink&)>& build) {

@@ -30,6 +30,7 @@
 #include "link/link_key.h"
 #include "link/link_test_support.h"
 #include "platform/gfx/font_catalog.h"
+#include "support/secured_link_pair.h"
 
 namespace zelk::testing {
 namespace {
@@ -55,11 +56,9 @@ class ScriptedServer {
       pollfd p{listener_, POLLIN, 0};
       if (poll(&p, 1, kWaitMs) != 1) return Fail("no client");
       const int fd = accept(listener_, nullptr, nullptr);
-      if (fd < 0 || !AcceptLinkPeer(fd, key, kWaitMs)) {
-        if (fd >= 0) close(fd);
-        return Fail("the key was not proven");
-      }
-      APLLink link(fd);
+      LinkStream secured = fd >= 0 ? test::AcceptSecured(fd, key, kWaitMs) : LinkStream();
+      if (!secured.IsOpen()) return Fail("the key was not proven");
+      APLLink link(std::move(secured));
       try {
         script(link, *this);
       } catch (const LinkFailure& e) {

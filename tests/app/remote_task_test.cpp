@@ -30,6 +30,7 @@
 #include "link/link_test_support.h"
 #include "platform/gfx/font_catalog.h"
 #include "platform/os/key_codes.h"
+#include "support/secured_link_pair.h"
 #include "support/temporary_folder.h"
 
 namespace zelk::testing {
@@ -126,7 +127,7 @@ TEST(RemoteTask, AServerThatCannotBeReachedOrRefusesTheKeyMakesNoTask) {
     const char* message;
   };
   const Case cases[] = {
-      {"wrong key", true, false, false, "The interpreter server refused this client"},
+      {"wrong key", true, false, false, "The key was not proven: the interpreter server at 127.0.0.1 port "},
       {"no key file", false, true, false, "No key for the interpreter server"},
       {"no server", false, false, true, "Cannot reach the interpreter server at 127.0.0.1"},
   };
@@ -154,6 +155,7 @@ TEST(RemoteTask, AServerThatCannotBeReachedOrRefusesTheKeyMakesNoTask) {
     ASSERT_TRUE(h.RunUntil([&] { return h.frontEnd.Tasks().size() == 1 && !h.boxes.empty(); }));
     ASSERT_EQ(h.boxes.size(), 1u);
     EXPECT_TRUE(Contains(h.boxes[0], c.message)) << h.boxes[0];
+    if (c.wrongKey) EXPECT_TRUE(Contains(h.boxes[0], " refused this installation's key")) << h.boxes[0];
     EXPECT_EQ(h.frontEnd.Shells().size(), 1u);
     // The first session goes on (typed into it: the closed window had
     // the keyboard).
@@ -166,7 +168,7 @@ TEST(RemoteTask, AServerThatCannotBeReachedOrRefusesTheKeyMakesNoTask) {
 }
 
 // A listener that accepts and then says nothing: the client's connection
-// and key challenge wait for it without holding up the windows.
+// and handshake wait for it without holding up the windows.
 struct SilentServer {
   int listener = -1;
   int peer = -1;
@@ -204,8 +206,9 @@ TEST(RemoteTask, ConnectingToASilentServerLeavesTheWindowsRunning) {
     auto* task = dynamic_cast<APLTaskRemote*>(shell->task);
     ASSERT_NE(task, nullptr);
     ASSERT_TRUE(h.RunUntil([&] { return server.Accepted(); }));
-    // The server holds its challenge back: the first session still runs
-    // lines and the remote one answers the window side without asking.
+    // The server holds its answer to the handshake back: the first session
+    // still runs lines and the remote one answers the window side without
+    // asking.
     APLTask* first = h.frontEnd.FirstShell()->task;
     const int waits = first->inputWaits;
     TypeLine(*h.Session(), "2+2");
@@ -219,7 +222,8 @@ TEST(RemoteTask, ConnectingToASilentServerLeavesTheWindowsRunning) {
       // Closing gives up the connection quietly.
       task->RequestSessionEnd();
     } else {
-      // The server's orderly close is a refusal the user is told of.
+      // The server's close before the key was proven is a refusal the
+      // user is told of.
       close(server.peer);
       server.peer = -1;
     }
@@ -229,7 +233,9 @@ TEST(RemoteTask, ConnectingToASilentServerLeavesTheWindowsRunning) {
       EXPECT_TRUE(h.boxes.empty()) << h.boxes[0];
     } else {
       ASSERT_EQ(h.boxes.size(), 1u);
-      EXPECT_TRUE(Contains(h.boxes[0], "The interpreter server refused this client")) << h.boxes[0];
+      EXPECT_TRUE(Contains(h.boxes[0], "The key was not proven: the interpreter server at 127.0.0.1 port " +
+                                           std::to_string(server.port) + " closed the connection"))
+          << h.boxes[0];
     }
     const int after = first->inputWaits;
     TypeLine(*h.Session(), "3+3");
@@ -250,8 +256,8 @@ struct FileRequests {
   std::string library, outside;
 
   FileRequests() {
-    int pair[2];
-    EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+    LinkStream serverEnd, clientEnd;
+    EXPECT_TRUE(test::MakeSecuredPair(serverEnd, clientEnd));
     library = home.path() + "/lib";
     outside = home.path() + "/outside";
     std::filesystem::create_directories(library);
@@ -259,8 +265,8 @@ struct FileRequests {
     frontEnd.settings.block.library1 = library;
     // Blank library rows stand for the workspace folder: one of the test's.
     frontEnd.settings.folders.workspaces = home.path() + "/workspaces";
-    task = std::make_unique<APLTaskRemote>(frontEnd, pair[0], "localhost", 0);
-    server = std::make_unique<APLLink>(pair[1]);
+    task = std::make_unique<APLTaskRemote>(frontEnd, std::move(clientEnd), "localhost", 0);
+    server = std::make_unique<APLLink>(std::move(serverEnd));
   }
   // Sends a request built by `build`, serves it and receives the reply.
   template <typename Build>

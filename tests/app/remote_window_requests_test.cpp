@@ -20,6 +20,7 @@
 #include "host/exchange_arrays.h"
 #include "link/apl_link.h"
 #include "support/exchange_array_builders.h"
+#include "support/secured_link_pair.h"
 #include "support/temporary_folder.h"
 
 namespace zelk::testing {
@@ -109,10 +110,10 @@ struct WindowRequests {
   NotingWindowing* windows = nullptr;
 
   WindowRequests() {
-    int pair[2];
-    EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
-    task = std::make_unique<APLTaskRemote>(frontEnd, pair[0], "localhost", 0);
-    server = std::make_unique<APLLink>(pair[1]);
+    LinkStream serverEnd, clientEnd;
+    EXPECT_TRUE(test::MakeSecuredPair(serverEnd, clientEnd));
+    task = std::make_unique<APLTaskRemote>(frontEnd, std::move(clientEnd), "localhost", 0);
+    server = std::make_unique<APLLink>(std::move(serverEnd));
     auto owned = std::make_unique<NotingWindowing>();
     windows = owned.get();
     task->windowing = std::move(owned);

@@ -27,6 +27,7 @@
 #include "link/link_key.h"
 #include "link/link_test_support.h"
 #include "platform/gfx/font_catalog.h"
+#include "support/secured_link_pair.h"
 
 namespace zelk::testing {
 namespace {
@@ -95,11 +96,9 @@ TEST(RemoteWorkspaceSize, ASessionTheServerHasNoMemoryForIsToldAndEnds) {
     pollfd p{listener, POLLIN, 0};
     if (poll(&p, 1, kWaitMs) != 1) return;
     const int fd = accept(listener, nullptr, nullptr);
-    if (fd < 0 || !AcceptLinkPeer(fd, key, kWaitMs)) {
-      if (fd >= 0) close(fd);
-      return;
-    }
-    APLLink link(fd);
+    LinkStream secured = fd >= 0 ? test::AcceptSecured(fd, key, kWaitMs) : LinkStream();
+    if (!secured.IsOpen()) return;
+    APLLink link(std::move(secured));
     try {
       for (int i = 0; i < 2; ++i) {
         const LinkHeader& h = link.Receive(kWaitMs);

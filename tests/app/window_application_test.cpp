@@ -467,13 +467,32 @@ TEST(WindowApplication, DamagedPreferenceFiles) {
        "ZELK Error: Invalid WS size (less than 100 KB). Program aborted\r\r"
        "Given by line 2 of PATH: *wssize: -99999999999",
        false},
+      {"a workspace size beyond the largest", "*wssize: 99999999999\n",
+       "ZELK Error: Invalid WS size (more than 2097078 KB). Program aborted\r\r"
+       "Given by line 1 of PATH: *wssize: 99999999999",
+       false},
       {"an unreadable colour", "*session_background_color: 0xZZ\n*session_user_input_color: zz\n", "",
        true},
+      {"a colour beyond 24 bits",
+       "*session_background_color: 0xFFFFFFFFFFFF\n*session_user_input_color: -16777216\n", "", true},
       {"an unknown charset", "*charset: NOSUCHCHARSET\n",
        "ZELK Warning: Unknown charset \"NOSUCHCHARSET\" in the preference file: the default "
        "translation is used",
        true},
       {"values out of range", "*text_font_size: 100000\r*quad_pw: 0\r", "", true},
+      {"a window size beyond the screen",
+       "*session_win_default_w: 2147483647\n*session_win_default_h: 2147483647\n",
+       "ZELK Warning: The session window's place in the preference file lies beyond the screen: the default "
+       "is used\r\rGiven by line 1 of PATH: *session_win_default_w: 2147483647\r"
+       "Given by line 2 of PATH: *session_win_default_h: 2147483647",
+       true},
+      {"a window place beyond the screen",
+       "*edit_win_default_x: -99999\n*edit_win_default_y: 30000\n*edit_win_default_w: 300\n"
+       "*edit_win_default_h: 200\n",
+       "ZELK Warning: The editor window's place in the preference file lies beyond the screen: the default "
+       "is used\r\rGiven by line 1 of PATH: *edit_win_default_x: -99999\r"
+       "Given by line 2 of PATH: *edit_win_default_y: 30000",
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -483,7 +502,7 @@ TEST(WindowApplication, DamagedPreferenceFiles) {
     std::vector<std::string> boxes;
     if (!c.box.empty()) {
       std::string box = c.box;
-      if (const size_t at = box.find("PATH"); at != std::string::npos) box.replace(at, 4, path);
+      for (size_t at; (at = box.find("PATH")) != std::string::npos;) box.replace(at, 4, path);
       boxes.push_back(box);
     }
     if (!c.starts) {
@@ -499,6 +518,11 @@ TEST(WindowApplication, DamagedPreferenceFiles) {
     const SettingsBlock& defaults = h.frontEnd.settings.defaults;
     EXPECT_EQ(block.session_background_color, defaults.session_background_color);
     EXPECT_EQ(block.session_user_input_color, defaults.session_user_input_color);
+    for (int32_t SettingsBlock::*field :
+         {&SettingsBlock::session_win_default_w, &SettingsBlock::session_win_default_h,
+          &SettingsBlock::edit_win_default_x, &SettingsBlock::edit_win_default_y,
+          &SettingsBlock::edit_win_default_w, &SettingsBlock::edit_win_default_h})
+      EXPECT_EQ(block.*field, defaults.*field);
     QuitCommand(h.frontEnd);
     EXPECT_TRUE(h.RunUntil([&] { return !h.app->Running(); }));
     EXPECT_EQ(test::ReadWholeFile(path), c.file);

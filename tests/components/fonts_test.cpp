@@ -40,14 +40,21 @@ TEST_F(FontsTest, SizeAndHeightShareOneField) {
   EXPECT_EQ(owner.heard, std::vector<std::string>{"size"});
 }
 
-TEST_F(FontsTest, ADefaultSizeIsMeasuredOnceWithoutNotification) {
+// A font without a size of its own answers the line height of the default
+// size, and keeps size 0 in its traits: what is drawn with them stays at the
+// host's default size, however often the height was asked.
+TEST_F(FontsTest, ADefaultSizeIsMeasuredWithoutChangingTheTraits) {
   Listener owner;
   TFont& font = *owner.GetFont();
   EXPECT_EQ(font.TextTraits()->size, 0);
   const gfx::FontMetrics& m = gfx::testing::PinnedFonts().Resolve(0, 12, 0).Metrics();
   int32_t lineHeight = m.ascent + m.descent + m.leading;
   EXPECT_EQ(font.GetSize(), lineHeight);
-  EXPECT_EQ(font.TextTraits()->size, lineHeight);
+  EXPECT_EQ(font.GetHeight(), lineHeight);
+  EXPECT_EQ(font.TextTraits()->size, 0);
+  TextTraitsRecord traits;
+  font.ToTextTraitsRecord(traits);
+  EXPECT_EQ(traits.size, 0);
   EXPECT_TRUE(owner.heard.empty());
 }
 

@@ -415,6 +415,29 @@ TEST_F(EditWindowTest, AFunctionOnTheStackIsRefusedAsSuch) {
   EXPECT_TRUE(editor->IsModified());
 }
 
+// A function holds its header and lines 1 to 9999: the text of that many
+// is fixed, and one line more is refused as too long, not as an invalid
+// line, with the line past the last number marked.
+TEST_F(EditWindowTest, ALineBeyondTheLastNumberIsRefusedAsTooMany) {
+  TAPLEditWin* editor = OpenAtEnd("⎕FX (⊂'F'),9998⍴⊂'A←1'", "F");
+  ASSERT_NE(editor, nullptr);
+  Return(editor);
+  Type(editor, "A←2");
+  ASSERT_EQ(editor->Fix(), 0) << harness.boxes.back();
+  EXPECT_TRUE(harness.boxes.empty());
+  Return(editor);
+  Type(editor, "A←3");
+  EXPECT_NE(editor->Fix(), 0);
+  ASSERT_EQ(harness.boxes.size(), 1u);
+  EXPECT_EQ(harness.boxes[0],
+            "ZELK Error: Cannot fix object - too many lines: a function holds at most 10000 lines, its header "
+            "included");
+  EXPECT_EQ(editor->Margin()->GetHighlightLine(), 10000);
+  EXPECT_TRUE(editor->IsModified());
+  ASSERT_TRUE(SessionLine("⍴⎕CR 'F'"));
+  EXPECT_NE(harness.SessionText().find("\n10000 3\n"), std::string::npos) << harness.SessionText();
+}
+
 // A character-matrix variable opens in a variable editor as its name line
 // and its rows; the edited text is fixed back as a new matrix, and the
 // session reads the new value.

@@ -108,7 +108,12 @@ TEST_F(EnvironmentCommands, HelpItemsShowTheirTopics) {
                                       h.Window()->TextPane()->GetTextLength() - 5);
   ASSERT_TRUE(Choose(kHelpOnItem));  // ABC has no topic: the contents
   EXPECT_EQ(shown, (std::vector<std::string>{"", "SEARCH", "DEF_TOPIC", ""}));
+  // The item is offered where the word has a topic, grey where it has none.
   CommandStatus status;
+  h.Window()->TextPane()->ProcessCommandStatus(kHelpOnItem, status);
+  EXPECT_FALSE(status.enabled);
+  h.Window()->TextPane()->CaretToEnd();
+  status = CommandStatus{};
   h.Window()->TextPane()->ProcessCommandStatus(kHelpOnItem, status);
   EXPECT_TRUE(status.enabled);
 }

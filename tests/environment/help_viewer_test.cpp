@@ -76,7 +76,7 @@ TEST(HelpTopics, TablesHaveTheirRows) {
   EXPECT_EQ(t.systemNames.size(), 136u);
   EXPECT_EQ(t.commands.size(), 44u);
   EXPECT_EQ(t.controlKeywords.size(), 23u);
-  EXPECT_EQ(t.windowingNames.size(), 461u);
+  EXPECT_EQ(t.windowingNames.size(), 462u);
   EXPECT_STREQ(t.systemNames.front().topic, "ch_020_070_010");
   EXPECT_STREQ(t.systemNames[1].topic, "ch_020_070_020");
   EXPECT_STREQ(t.systemNames.back().topic, "ch_020_070_890");

@@ -10,11 +10,24 @@
 
 #include "app/app_test_support.h"
 #include "components/apl_rich_edit.h"
+#include "components/text_clipboard.h"
 #include "components/timer_screen_mouse.h"
 #include "environment/fake_inspector.h"
+#include "host/host_text.h"
 
 namespace zelk::testing {
 namespace {
+
+// UTF-8 text in host characters.
+std::string HostStringOf(const std::string& utf8) {
+  std::string host;
+  for (size_t at = 0; at < utf8.size();) {
+    size_t used = 0;
+    host.push_back(char(HostCharacterOfUnicode(DecodeUtf8(std::string_view(utf8).substr(at), used))));
+    at += std::max<size_t>(used, 1);
+  }
+  return host;
+}
 
 bool Alive(TForm* form) {
   const auto& forms = TForm::AllForms();
@@ -105,6 +118,37 @@ TEST_F(PropertiesWindows, KeptOnTheScreenAndGoneAtAKeyOrAClick) {
   // A click.
   edge->TextPane().OnMouseDown.Fire(&edge->TextPane(), 0, 0, 1, 1);
   ASSERT_TRUE(h.RunUntil([&] { return !Alive(edge); }, 5));
+}
+
+// The window opens large enough for its lines: none of them is broken and
+// the whole text lies inside it.  A system name's line of help is among
+// them.
+TEST_F(PropertiesWindows, OpenLargeEnoughForTheirLines) {
+  h.frontEnd.findHelpTopic = [](const std::string& word, std::string* description, std::string* topic) {
+    if (word != HostStringOf("⎕CHART")) return false;
+    *description = "Chart of an array, shown in a window of its own";
+    *topic = "chart";
+    return true;
+  };
+  struct Case {
+    std::string name;
+    int nameClass;
+    int lines;
+  };
+  const Case cases[] = {{"X", 3, 3}, {"PLUS", 2, 3}, {"ABS", 1, 2}, {HostStringOf("⎕CHART"), 9, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TAPLPropertiesWindow* window = Open(c.name, c.nameClass);
+    MRichEdit& pane = window->TextPane();
+    const std::string text = pane.CopyText();
+    EXPECT_EQ(int(std::count(text.begin(), text.end(), '\r')) + 1, c.lines) << text;
+    EXPECT_EQ(pane.GetLineCount(), c.lines) << text;
+    EXPECT_GE(pane.GetFrameWidth(), pane.GetImageWidth());
+    EXPECT_GE(pane.GetFrameHeight(), pane.GetImageHeight());
+    EXPECT_GE(window->GetClientWidth(), pane.GetImageWidth());
+    EXPECT_GE(window->GetClientHeight(), pane.GetImageHeight());
+    window->Release();
+  }
 }
 
 }  // namespace

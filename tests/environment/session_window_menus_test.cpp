@@ -21,6 +21,7 @@
 #include "components/file_dialogs.h"
 #include "components/menus.h"
 #include "components/printer.h"
+#include "components/tree_view.h"
 #include "components/window_test_support.h"
 #include "environment/breakpoints_dialog.h"
 #include "environment/explorer_window.h"
@@ -33,6 +34,7 @@
 #include "environment/session_test_support.h"
 #include "environment/session_window.h"
 #include "platform/os/event_loop.h"
+#include "platform/os/key_codes.h"
 #include "support/temporary_folder.h"
 
 namespace zelk::testing {
@@ -64,6 +66,52 @@ void MenuCommandWithDialog(SessionHarness& h, int32_t command, const std::string
   os::CancelTimer(guard);
   EXPECT_TRUE(h.WaitPast(waits));
   h.Window()->Select();
+}
+
+// Types small letters into a window, a key press each, as the keyboard
+// does.
+void TypeKeys(os::Window* window, const std::string& letters) {
+  for (char c : letters) {
+    for (int key = 0; key < 0x80; ++key) {
+      if (os::UsCharacterOfKey(uint8_t(key), false) != uint8_t(c)) continue;
+      os::InjectSystemKey(window, uint8_t(key), true, 0, std::string(1, c));
+      os::InjectSystemKey(window, uint8_t(key), false, 0);
+      break;
+    }
+  }
+}
+
+// Runs a session menu command whose save dialog the user answers by typing
+// a name (small letters) and Return, wherever the keys go; then waits for
+// the task's next input wait.  Answers the folder the dialog opened in.
+std::string MenuCommandTypedIntoDialog(SessionHarness& h, int32_t command, const std::string& name) {
+  const int waits = h.Waits();
+  std::string opened;
+  uint64_t timer = os::AddTimer(100, 0, [&] {
+    TFileDialogForm* form = RunningFileDialog();
+    if (!form) return;
+    opened = form->Folder();
+    TypeKeys(form->GetSystemWindow(), name);
+    os::InjectSystemKey(form->GetSystemWindow(), os::keycode::kReturn, true, 0);
+    os::InjectSystemKey(form->GetSystemWindow(), os::keycode::kReturn, false, 0);
+  });
+  uint64_t guard = os::AddTimer(10000, 0, [] {
+    if (TFileDialogForm* form = RunningFileDialog()) form->ModalResult = -99;
+  });
+  EXPECT_TRUE(h.Window()->ObeyCommand(command, nullptr));
+  os::CancelTimer(timer);
+  os::CancelTimer(guard);
+  EXPECT_TRUE(h.WaitPast(waits));
+  h.Window()->Select();
+  return opened;
+}
+
+// The folder of the file of that name (without its extension) below a
+// folder, empty when there is none.
+std::string FolderOfFileNamed(const std::string& root, const std::string& stem) {
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
+    if (entry.is_regular_file() && entry.path().stem() == stem) return entry.path().parent_path().string();
+  return {};
 }
 
 TEST(SessionWindowMenus, TheWindowShowsTheStandardMenuBar) {
@@ -350,6 +398,54 @@ TEST(SessionWindowMenus, APageNoBrowserShowsIsReportedNamingIt) {
   EXPECT_TRUE(SearchHelpIndex(*help, "workspace", true, "")) << (h.boxes.empty() ? std::string() : h.boxes[0]);
   ASSERT_EQ(help->ResultPages().size(), 1u);
   EXPECT_TRUE(reported("ZELK Error: Could not open the help page " + help->ResultPages()[0])) << h.boxes.size();
+}
+
+// Save As and Export open where the workspace's file goes: the library a
+// bare name is saved in, or the workspace's own folder once it has one;
+// the keys are in the name field, so a name typed and Return saves there.
+TEST(SessionWindowMenus, SaveAsAndExportTakeATypedNameWhereTheWorkspaceGoes) {
+  SessionHarness h;
+  h.frontEnd.settingLines = {"*safety: False"};
+  ASSERT_TRUE(h.Start());
+  ASSERT_TRUE(h.Ready());
+  ASSERT_TRUE(h.Enter("X←⍳5"));
+  const std::string first = MenuCommandTypedIntoDialog(h, session_menu::kSaveWorkspaceAs, "firsttyped");
+  const std::string library = FolderOfFileNamed(h.home.path(), "firsttyped");
+  ASSERT_FALSE(library.empty()) << "nothing saved";
+  EXPECT_EQ(first, library);
+  // A bare name goes to the same library.
+  ASSERT_TRUE(h.Enter(")SAVE BARENAME"));
+  EXPECT_EQ(FolderOfFileNamed(h.home.path(), "BARENAME"), library);
+
+  // Saved elsewhere: the dialogs open there, the offered name replaced by
+  // the typed one.
+  const std::string elsewhere = h.home.path() + "/elsewhere";
+  std::filesystem::create_directories(elsewhere);
+  ASSERT_TRUE(h.Enter(")SAVE " + elsewhere + "/ELSEWS"));
+  EXPECT_EQ(MenuCommandTypedIntoDialog(h, session_menu::kExportWorkspace, "exported"), elsewhere);
+  EXPECT_EQ(FolderOfFileNamed(h.home.path(), "exported"), elsewhere);
+  EXPECT_EQ(MenuCommandTypedIntoDialog(h, session_menu::kSaveWorkspaceAs, "secondtyped"), elsewhere);
+  EXPECT_EQ(FolderOfFileNamed(h.home.path(), "secondtyped"), elsewhere);
+  EXPECT_TRUE(h.boxes.empty()) << h.boxes.front();
+}
+
+// The explorer's tree gets a vertical bar when the workspace's names
+// outgrow it.
+TEST(SessionWindowMenus, TheExplorerScrollsALongListOfNames) {
+  SessionHarness h;
+  ASSERT_TRUE(h.Start());
+  ASSERT_TRUE(h.Ready());
+  ASSERT_TRUE(h.Enter("⍎¨'V',¨(⍕¨⍳45),¨⊂'←0'"));
+  TAPLSessionWin& w = *h.Window();
+  EXPECT_TRUE(w.ObeyCommand(inspection_command::kWorkspaceExplorer, nullptr));
+  TAPLExplorer* explorer = nullptr;
+  for (TAPLShellWindow* window : h.frontEnd.FirstShell()->Windows())
+    if (auto* found = dynamic_cast<TAPLExplorer*>(window)) explorer = found;
+  ASSERT_NE(explorer, nullptr);
+  h.Settle();
+  TTreeView& tree = explorer->Tree();
+  ASSERT_GT(tree.GetImageHeight(), tree.GetFrameHeight());
+  EXPECT_TRUE(tree.VerticalShown());
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // computes, attention, the session file, closing and quitting.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -20,6 +21,7 @@
 #include "platform/os/desktop.h"
 #include "platform/os/event_loop.h"
 #include "platform/os/key_codes.h"
+#include "support/temporary_folder.h"
 
 namespace zelk::testing {
 namespace {
@@ -733,6 +735,65 @@ TEST(SessionWindow, LooksLikeASession) {
   ASSERT_TRUE(h.Enter("'APL ⍴⍳∊⍷'"));
   h.app->UpdateWindows();
   EXPECT_TRUE(WindowMatchesGolden(*h.Window(), "env_session_colours", 64));
+}
+
+// A workspace named at start-up (as "zelk-window WS" names it) is loaded
+// silently; the session's title names it all the same.
+TEST(SessionWindow, AWorkspaceLoadedAtStartUpNamesTheSession) {
+  test::TemporaryFolder folder;
+  {
+    SessionHarness first;
+    ASSERT_TRUE(first.Start());
+    ASSERT_TRUE(first.Ready());
+    ASSERT_TRUE(first.Enter("X←⍳5"));
+    ASSERT_TRUE(first.Enter(")SAVE " + folder.path() + "/STARTED"));
+  }
+  std::string file;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.path())) file = entry.path().string();
+  ASSERT_FALSE(file.empty());
+  SessionHarness h;
+  ASSERT_TRUE(h.frontEnd.SetPendingDocument(file));
+  ASSERT_TRUE(h.Start());
+  ASSERT_TRUE(h.Ready());
+  ASSERT_TRUE(h.Enter("X"));
+  EXPECT_TRUE(Contains(h.Text(), "      X\n1 2 3 4 5\n")) << h.Text();
+  EXPECT_EQ(h.Window()->GetTitle(), "ZELK Session 1: STARTED");
+}
+
+// A line longer than the window is reached by the horizontal bar, which
+// lies whole above the status strip, in the session and in an editor.
+TEST(SessionWindow, TheHorizontalBarLiesWholeAboveTheStatusStrip) {
+  SessionHarness h;
+  ASSERT_TRUE(h.Start());
+  ASSERT_TRUE(h.Ready());
+  ASSERT_TRUE(h.PostLine(")EDIT LONGLINE"));
+  APLShell& shell = *h.frontEnd.FirstShell();
+  ASSERT_TRUE(h.RunUntil([&] { return shell.FindWindowByName("LONGLINE") != nullptr; }));
+  auto* editor = dynamic_cast<TAPLShellText*>(shell.FindWindowByName("LONGLINE"));
+  ASSERT_NE(editor, nullptr);
+  const std::string line = "'" + std::string(200, 'Y') + "'";
+  editor->Select();
+  editor->TextPane()->CaretToEnd();
+  PostTextTo(editor->GetSystemWindow(), line);
+  h.Settle();
+  h.Window()->Select();
+  h.PostText(line);
+  h.Settle();
+  for (TAPLShellText* window : {static_cast<TAPLShellText*>(h.Window()), editor}) {
+    SCOPED_TRACE(window->GetTitle());
+    TAPLTextPane& pane = *window->TextPane();
+    ASSERT_GT(pane.GetImageWidth(), pane.GetFrameWidth());
+    ASSERT_TRUE(pane.HorizontalShown());
+    LPane* strip = window->FindPaneByID(kShellTextStatusPane);
+    ASSERT_NE(strip, nullptr);
+    const os::Rect bar = pane.GetHorizontalBar()->CalcPortFrameRect();
+    const os::Rect text = pane.CalcPortFrameRect();
+    EXPECT_EQ(bar.Height(), pane.GetBarWidth());
+    EXPECT_LE(bar.bottom, strip->CalcPortFrameRect().top);
+    EXPECT_LE(bar.bottom, text.bottom);
+    EXPECT_GE(bar.left, text.left);
+    EXPECT_LE(bar.right, text.right);
+  }
 }
 
 }  // namespace

@@ -6,19 +6,27 @@
 // the session back shows the session's bar; runtime mode installs none.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "app/apl_keyboard.h"
 #include "app/apl_shell.h"
 #include "app/apl_task.h"
+#include "components/label.h"
 #include "components/menus.h"
+#include "components/text_clipboard.h"
 #include "components/window_test_support.h"
 #include "components/menu_track.h"
 #include "environment/display_window.h"
+#include "environment/cursor_context.h"
 #include "environment/edit_window.h"
+#include "environment/help_topics.h"
 #include "environment/session_menu_commands.h"
 #include "environment/session_test_support.h"
 #include "environment/session_window.h"
+#include "environment/text_window_menus.h"
 #include "environment/watch_window.h"
 #include "platform/os/desktop.h"
 #include "platform/os/event_loop.h"
@@ -85,25 +93,44 @@ class WindowMenuBars : public ::testing::Test {
   }
   // Chooses the item of `command` in the bar from the keyboard, as a user
   // does: its menu opened (the items brought up to date first), the arrow
-  // moved down over the enabled lines before it, then Return.
+  // moved down over the enabled lines before it (into a submenu by the
+  // right arrow and down again there), then Return.
   void ChooseFromBar(TMainMenu* bar, CommandT command) {
     ASSERT_NE(bar->GetBarView(), nullptr);
     TForm* form = dynamic_cast<TForm*>(bar->GetBarView()->GetWindow());
     ASSERT_NE(form, nullptr);
     form->NotifyMenu();
     h.app->UpdateMenus();
+    // The enabled lines before an item of a menu, and whether it is there.
+    auto downsTo = [](TMenuItem* menu, const std::function<bool(TMenuItem*)>& wanted, int& downs) {
+      downs = 0;
+      for (TMenuItem* item : menu->MenuItems()) {
+        if (wanted(item)) return item;
+        if (item->Visible && item->Enabled && item->GetCaption().ToStdString() != "-") ++downs;
+      }
+      return static_cast<TMenuItem*>(nullptr);
+    };
+    auto holds = [](TMenuItem* item, CommandT wanted) {
+      if (item->Command == wanted) return true;
+      for (TMenuItem* child : item->MenuItems())
+        if (child->Command == wanted) return true;
+      return false;
+    };
     const std::vector<TMenuItem*> titles = bar->TopItems(true);
     int32_t index = -1;
-    int downs = 0;
+    std::vector<int> downs;
     for (size_t i = 0; i < titles.size() && index < 0; ++i) {
-      downs = 0;
-      for (TMenuItem* item : titles[i]->MenuItems()) {
-        if (item->Command == command) {
-          ASSERT_TRUE(item->Enabled) << command;
-          index = int32_t(i);
-          break;
-        }
-        if (item->Visible && item->Enabled && item->GetCaption().ToStdString() != "-") ++downs;
+      int first = 0;
+      TMenuItem* line = downsTo(titles[i], [&](TMenuItem* item) { return holds(item, command); }, first);
+      if (!line) continue;
+      index = int32_t(i);
+      ASSERT_TRUE(line->Enabled) << command;
+      downs = {first};
+      if (line->Command != command) {
+        int second = 0;
+        TMenuItem* inner = downsTo(line, [&](TMenuItem* item) { return item->Command == command; }, second);
+        ASSERT_TRUE(inner && inner->Enabled) << command;
+        downs.push_back(second);
       }
     }
     ASSERT_GE(index, 0) << command;
@@ -115,7 +142,10 @@ class WindowMenuBars : public ::testing::Test {
       event.char_code = os::ControlCharacterOfKey(key);
       os::PostEvent(event);
     };
-    for (int i = 0; i < downs; ++i) post(os::keycode::kDownArrow);
+    for (size_t level = 0; level < downs.size(); ++level) {
+      if (level > 0) post(os::keycode::kRightArrow);
+      for (int i = 0; i < downs[level]; ++i) post(os::keycode::kDownArrow);
+    }
     post(os::keycode::kReturn);
     bar->GetBarView()->OpenMenu(index, true);
     h.Settle();
@@ -315,6 +345,185 @@ TEST_F(WindowMenuBars, AKindChangeSwitchesTheSetExceptInRuntimeMode) {
   watch->SetWindowKind(8);
   watch->Close();
   h.Settle();
+}
+
+// File > Close Session, chosen with the keys, closes the session as its
+// close box does: an editor holding changes is asked about first (Cancel
+// keeps everything; Yes fixes it and the workspace question follows), and
+// OK to the workspace question ends the session.
+TEST_F(WindowMenuBars, CloseSessionAsksAsTheCloseBoxDoes) {
+  h.frontEnd.settings.block.safety = true;
+  TAPLEditWin* editor = OpenEditor("⎕FX 'R←G X' 'R←X'", ")EDIT G", "G");
+  ASSERT_NE(editor, nullptr);
+  TypeAtEnd(editor, "+2");
+  ASSERT_TRUE(editor->IsModified());
+  struct Step {
+    int answer;
+    std::vector<std::string> boxes;  // the beginnings of the boxes shown
+  };
+  const std::string editorBox = "ZELK Warning: G not saved", workspaceBox = "ZELK Warning: Any unsaved changes";
+  const std::vector<Step> steps = {{msgbox::kAnswerCancel, {editorBox}},
+                                   {msgbox::kAnswerYes, {editorBox, workspaceBox}},
+                                   {msgbox::kAnswerOk, {workspaceBox}}};
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.answer);
+    h.boxes.clear();
+    h.boxAnswer = step.answer;
+    h.Window()->Select();
+    ASSERT_TRUE(Active(h.Window()));
+    ChooseFromBar(h.Window()->MenuBar(), session_command::kCloseSession);
+    ASSERT_EQ(h.boxes.size(), step.boxes.size());
+    for (size_t i = 0; i < step.boxes.size(); ++i) EXPECT_EQ(h.boxes[i].rfind(step.boxes[i], 0), 0u) << h.boxes[i];
+    if (step.answer == msgbox::kAnswerOk) break;
+    EXPECT_EQ(editor->IsModified(), step.answer == msgbox::kAnswerCancel);
+    EXPECT_TRUE(h.app->Running());
+  }
+  EXPECT_TRUE(h.RunUntil([&] { return !h.app->Running(); }));
+}
+
+// Ctrl+K switches the APL keyboard off and on for every window: each strip
+// says so, the item names the way back, and Alt+I types ⍳ only while it is
+// on.  A Font Size item sizes the text of its own window and is marked.
+TEST_F(WindowMenuBars, TheOptionsItemsSwitchTheKeyboardAndSizeTheText) {
+  TAPLEditWin* editor = OpenEditor("⎕FX 'R←G X' 'R←X'", ")EDIT G", "G");
+  ASSERT_NE(editor, nullptr);
+  TAPLSessionWin& session = *h.Window();
+  const uint8_t iota = HostCharacterOfUnicode(0x2373);
+  int iotaKey = -1;
+  for (int k = 0; k < keymap::kRecords && iotaKey < 0; ++k)
+    if (TranslateKey(h.frontEnd, 0, uint8_t(k), os::modifier::kOption) == iota) iotaKey = k;
+  ASSERT_GE(iotaKey, 0);
+  auto pressIn = [&](TAPLShellWindow& window, uint8_t key, uint16_t modifiers) {
+    os::InjectSystemKey(window.GetSystemWindow(), key, true, modifiers, "");
+    os::InjectSystemKey(window.GetSystemWindow(), key, false, modifiers, "");
+    h.Settle();
+  };
+  struct Step {
+    TAPLShellText* window;  // where Ctrl+K is pressed
+    const char* strip;
+    const char* item;
+    bool layouts;
+  };
+  const Step steps[] = {{editor, "KB: Non-APL", "Switch to APL Keyboard", false},
+                        {&session, "KB: Std APL", "Switch to Non-APL Keyboard", true}};
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.strip);
+    step.window->Select();
+    ASSERT_TRUE(Active(step.window));
+    pressIn(*step.window, os::keycode::kK, os::modifier::kCommand);
+    EXPECT_EQ(session.KeyboardLabel()->GetCaption().ToStdString(), step.strip);
+    EXPECT_EQ(editor->KeyboardLabel()->GetCaption().ToStdString(), step.strip);
+    step.window->NotifyMenu();
+    h.app->UpdateMenus();
+    TMainMenu* bar = step.window->GetMenu();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->FindItem(menu_command::kSwitchKeyboard)->GetCaption().ToStdString(), step.item);
+    EXPECT_EQ(ItemEnabled(bar, menu_command::kStandardLayout), step.layouts);
+    // Alt+I in the session.
+    session.Select();
+    ASSERT_TRUE(Active(&session));
+    pressIn(session, uint8_t(iotaKey), os::modifier::kOption);
+    EXPECT_EQ(h.LastLine().find("⍳") != std::string::npos, step.layouts) << h.LastLine();
+    for (int i = 0; i < 20 && h.LastLine().size() > 6; ++i) pressIn(session, os::keycode::kDelete, 0);
+  }
+
+  // 16 point for the session's text alone.
+  ChooseFromBar(session.MenuBar(), menu_command::kFirstFontSize + 6);
+  EXPECT_EQ(session.TextPane()->GetFont()->GetHeight(), 16);
+  EXPECT_EQ(editor->TextPane()->GetFont()->GetHeight(), 12);
+  session.NotifyMenu();
+  h.app->UpdateMenus();
+  EXPECT_TRUE(session.MenuBar()->FindItem(menu_command::kFirstFontSize + 6)->Checked);
+  EXPECT_FALSE(session.MenuBar()->FindItem(menu_command::kFirstFontSize + 4)->Checked);
+}
+
+// Help on Selected Item looks up the name, command, control word or symbol
+// selected or at the caret, and opens its own topic; a word without one
+// leaves the item grey.  Show Help in the context menu finds the same.
+TEST_F(WindowMenuBars, HelpOnTheItemOpensItsOwnTopic) {
+  TAPLSessionWin& session = *h.Window();
+  std::vector<std::string> shown;
+  h.frontEnd.showHelpTopic = [&](const std::string& topic) { shown.push_back(topic); };
+  struct Case {
+    const char* typed;
+    int lefts;        // the caret moved left from the end
+    int selected;     // then so many characters selected to its left
+    const char* word;  // the topic's word, empty for none
+  };
+  const Case cases[] = {
+      {"⎕FX 'A'", 5, 0, "⎕FX"},       {")SAVE X", 4, 0, ")SAVE"},       {")SAVE X", 2, 5, ")SAVE"},
+      {"2⍴3", 2, 0, "⍴"},             {"X ⍴ 3", 2, 0, "⍴"},             {"⎕CHART V", 4, 0, "⎕CHART"},
+      {"⎕CHART V", 2, 6, "⎕CHART"},   {":If X", 3, 0, ":If"},           {"NOSUCH", 2, 0, ""},
+  };
+  auto press = [&](uint8_t key, uint16_t modifiers = 0) {
+    os::InjectSystemKey(session.GetSystemWindow(), key, true, modifiers, "");
+    os::InjectSystemKey(session.GetSystemWindow(), key, false, modifiers, "");
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.typed) + " " + std::to_string(c.lefts) + " " + std::to_string(c.selected));
+    PostTextTo(session.GetSystemWindow(), c.typed);
+    for (int i = 0; i < c.lefts; ++i) press(os::keycode::kLeftArrow);
+    for (int i = 0; i < c.selected; ++i) press(os::keycode::kLeftArrow, os::modifier::kShift);
+    h.Settle();
+    HelpTopic topic;
+    const bool hasTopic = FindHelpTopic(c.word, &topic);
+    ASSERT_EQ(hasTopic, *c.word != 0);
+    session.NotifyMenu();
+    h.app->UpdateMenus();
+    TMenuItem* item = session.MenuBar()->FindItem(menu_command::kHelpOnItem);
+    EXPECT_EQ(item->Enabled, hasTopic);
+    EXPECT_EQ(item->GetCaption().ToStdString(),
+              hasTopic && c.selected == 0 ? "Help on Item at Cursor" : "Help on Selected Item");
+    if (hasTopic) {
+      shown.clear();
+      ChooseFromBar(session.MenuBar(), menu_command::kHelpOnItem);
+      EXPECT_EQ(shown, std::vector<std::string>{std::string(topic.topic)});
+    }
+    if (c.selected == 0) {
+      // The context menu at the caret.
+      session.Context().Analyse({0, 0}, session.TextPane()->GetSelStart());
+      EXPECT_EQ(session.Context().CommandEnabled(cursor_command::kHelp), hasTopic);
+      shown.clear();
+      session.Context().Help();
+      EXPECT_EQ(shown, hasTopic ? std::vector<std::string>{std::string(topic.topic)} : std::vector<std::string>{});
+    }
+    press(os::keycode::kEnd);
+    h.Settle();
+    for (int i = 0; i < 20 && h.LastLine().size() > 6; ++i) {
+      press(os::keycode::kDelete);
+      h.Settle();
+    }
+  }
+}
+
+// Shift+F10 opens the context menu of the word at the caret, below it.
+TEST_F(WindowMenuBars, ShiftF10OpensTheContextMenuAtTheCaret) {
+  ASSERT_TRUE(h.Enter("NAMED←1"));
+  PostTextTo(h.Window()->GetSystemWindow(), "NAMED");
+  h.Settle();
+  std::vector<std::string> lines;
+  os::Rect list;
+  const uint64_t timer = os::AddTimer(100, 100, [&] {
+    const std::vector<OpenMenuList> open = OpenMenuLists();
+    if (open.empty()) return;
+    list = open[0].bounds;
+    for (const MenuLine& line : open[0].lines) lines.push_back(line.text);
+    PostKeyTo(h.Window()->GetSystemWindow(), os::keycode::kEscape);
+  });
+  h.PostKey(os::keycode::kF10, os::modifier::kShift);
+  h.Settle();
+  os::CancelTimer(timer);
+  ASSERT_FALSE(lines.empty()) << "no menu opened";
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "Properties"), lines.end());
+  // Below the input line, the last of the session's text.
+  TAPLTextPane& pane = *h.Window()->TextPane();
+  gfx::Rect caret;
+  pane.GetOffsetRect(pane.GetSelStart(), caret);
+  os::Point below{caret.left, caret.bottom};
+  pane.LocalToPortPoint(below);
+  pane.PortToGlobalPoint(below);
+  EXPECT_NEAR(list.top, below.v, 2);
+  EXPECT_NEAR(list.left, below.h, 2);
 }
 
 }  // namespace

@@ -28,6 +28,7 @@
 #include "server/client_native_host.h"
 #include "server/server_host_files.h"
 #include "server/server_task.h"
+#include "support/secured_link_pair.h"
 #include "support/test_workspace.h"
 
 namespace {
@@ -256,12 +257,10 @@ void Operations(zelk::ServerTask& task, zelk::ClientHostServices& services) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 4000) return 0;
-  int fds[2];
-  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) return 0;
+  zelk::LinkStream serverEnd, clientEnd;
+  if (!zelk::test::MakeSecuredPair(serverEnd, clientEnd)) return 0;
   auto ws = zelk::test::MakeClearWorkspace(size_t(1) << 20);
-  zelk::APLLink client, server;
-  client.Adopt(fds[0]);
-  server.Adopt(fds[1]);
+  zelk::APLLink client(std::move(clientEnd)), server(std::move(serverEnd));
   client.SetPartTimeout(1000);
   server.SetPartTimeout(1000);
   std::atomic<bool> done{false};

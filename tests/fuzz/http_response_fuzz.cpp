@@ -1,8 +1,11 @@
-// Arbitrary bytes as a server's reply, fed to the HTTP client's response
-// reader in pieces whose sizes the input chooses, then as URLs to split.
-// Nothing may crash; a finished reply has a three-digit code and a header
-// whose every line ends in CR LF, and its body never exceeds the length the
-// header declared or the reader's limit.
+// Arbitrary bytes as a server's reply (in the clear or out of TLS, the
+// reader is the same), fed to the HTTP client's response reader in pieces
+// whose sizes the input chooses, with a body limit it chooses, then as
+// URLs to split and as text in a charset it chooses.  Nothing may crash; a
+// finished reply has a three-digit code and a header whose every line ends
+// in CR LF, and its body (chunked or not) never exceeds the length the
+// header declared or the reader's limit; text has at most one internal
+// character for each byte.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -12,6 +15,7 @@
 
 #include "wi/http_message.h"
 #include "wi/mail_base64.h"
+#include "wi/web_text.h"
 
 namespace {
 
@@ -29,7 +33,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   const bool headOnly = (data[0] & 1) != 0;
   const size_t piece = 1 + (data[0] >> 1);
-  zelk::HttpResponseReader reader(headOnly);
+  // Small limits, so that the input can meet them.
+  const uint64_t limit = (data[0] & 0x40) != 0 ? uint64_t(data[0] & 0x3F)
+                                               : zelk::HttpResponseReader::kDefaultBodyLimit;
+  zelk::HttpResponseReader reader(headOnly, limit);
   using Status = zelk::HttpResponseReader::Status;
   Status status = Status::kMore;
   for (size_t at = 1; at < size && status == Status::kMore; at += piece)
@@ -41,8 +48,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             "header without its line end");
     Require(reader.header.size() <= zelk::HttpResponseReader::kLongestHeader + 2 * 1024 * 64,
             "header beyond its limit");
-    Require(reader.body.size() <= zelk::HttpResponseReader::kLongestBody, "body beyond its limit");
-    if (auto length = zelk::HttpHeaderValue(reader.header, "Content-Length"))
+    Require(reader.body.size() <= limit, "body beyond its limit");
+    Require(reader.body.size() < size, "body longer than the reply");
+    if (auto length = zelk::HttpHeaderValue(reader.header, "Content-Length");
+        length && !zelk::HttpHeaderValue(reader.header, "Transfer-Encoding"))
       Require(reader.body.size() <= std::stoull(*length), "body beyond its length");
     if (headOnly) Require(reader.body.empty(), "a body for HEAD");
   }
@@ -56,5 +65,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   Require(zelk::Base64Decode(zelk::Base64Encode(input, (data[0] & 2) != 0)) == input,
           "base64 round trip");
+
+  static constexpr const char* kCharsets[] = {"", "utf-8", "iso-8859-1", "windows-1252",
+                                              "utf-16", "shift_jis", "iso-2022-jp", "x-none"};
+  const std::string_view text = input.substr(1);
+  const std::string internal = zelk::WebTextToInternal(text, kCharsets[data[0] % 8]);
+  if (data[0] % 8 < 4) Require(internal.size() <= text.size(), "more characters than bytes");
+  Require(zelk::CrLfToCr(internal).size() <= internal.size(), "line ends grew");
+  zelk::ContentTypeCharset(text);
   return 0;
 }

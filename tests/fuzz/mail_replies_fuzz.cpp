@@ -1,6 +1,8 @@
 // Arbitrary bytes as an SMTP or a POP3 server's replies, fed to the reply
-// readers in pieces whose sizes the input chooses, as a received message's
-// header and body, and as address lists and message text.  Nothing may
+// readers in pieces whose sizes the input chooses, as the extensions an
+// answer to EHLO offers (read the same through TLS as in the clear), as a
+// received message's header and body, and as address lists and message
+// text.  Nothing may
 // crash; a finished SMTP reply has a three-digit code, the readers never
 // hold more than their limits, a POP3 response's data has CR LF line ends,
 // and the DATA text never holds a line that is a lone "." nor a bare CR
@@ -35,7 +37,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Status status = Status::kMore;
   for (size_t at = 0; at < input.size() && status == Status::kMore; at += piece)
     status = reader.Take(input.substr(at, piece));
-  if (status == Status::kDone) Require(reader.code >= 0 && reader.code <= 999, "code out of range");
+  if (status == Status::kDone) {
+    Require(reader.code >= 0 && reader.code <= 999, "code out of range");
+    const zelk::SmtpExtensions offered = zelk::ReadSmtpExtensions(reader.text);
+    // An offer is a line of its own, after the greeting.
+    if (offered.startTls)
+      Require(reader.text.find('\n') != std::string::npos, "STARTTLS read in the greeting");
+  }
+  zelk::ReadSmtpExtensions(input);
   Require(reader.text.size() <= zelk::SmtpReplyReader::kLongestReply + 2 * 256 + 64 * 1024,
           "reply beyond its limit");
 

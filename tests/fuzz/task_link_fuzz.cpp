@@ -1,9 +1,8 @@
 // Feeds arbitrary bytes to the task link's check of a received message, as
-// they would arrive from a peer (either byte order), then reads every item
-// the check accepted with every getter: nothing may be read outside the
-// message, and what is accepted must bear reading.
-#include <sys/socket.h>
-#include <unistd.h>
+// they would arrive from a peer (either byte order) inside the link's TLS
+// session, then reads every item the check accepted with every getter:
+// nothing may be read outside the message, and what is accepted must bear
+// reading.
 
 #include <cstddef>
 #include <cstdint>
@@ -13,6 +12,7 @@
 
 #include "host/exchange_arrays.h"
 #include "link/apl_link.h"
+#include "support/secured_link_pair.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The check on an exact copy, its header's length made the copy's so that
@@ -29,19 +29,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<uint32_t> offsets;
   zelk::APLLink::CheckMessage(message.data(), message.size(), offsets);
 
-  // The same bytes through a socket into Receive, and every getter on what
-  // it accepted.
-  int fds[2];
-  if (socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) return 0;
-  if (message.size() < 200000) {
-    if (write(fds[0], message.data(), message.size()) != ssize_t(message.size())) {
-      close(fds[0]);
-      close(fds[1]);
-      return 0;
-    }
-  }
-  close(fds[0]);
-  zelk::APLLink link(fds[1]);
+  // The same bytes through a secured connection into Receive, and every
+  // getter on what it accepted.
+  zelk::LinkStream peer, side;
+  if (!zelk::test::MakeSecuredPair(peer, side)) return 0;
+  // A message the socket pair's buffers hold goes whole; the peer's close
+  // ends a longer one, or any part of one.
+  if (message.size() < 100000 && !zelk::test::WriteAll(peer, message.data(), message.size(), 100)) return 0;
+  peer.Close();
+  zelk::APLLink link(std::move(side));
   link.SetPartTimeout(10);
   try {
     link.Receive(10);

@@ -1,6 +1,6 @@
-// The task link over a socket pair: items as they go out and come back,
-// both byte orders, attention, large messages, and every way a peer's bytes
-// can be wrong.
+// The task link over a secured socket pair: items as they go out and come
+// back, both byte orders, attention, large messages, and every way a peer's
+// bytes can be wrong.
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -14,6 +14,7 @@
 #include "host/exchange_arrays.h"
 #include "link/apl_link.h"
 #include "link/link_key.h"
+#include "support/secured_link_pair.h"
 
 namespace zelk {
 namespace {
@@ -21,19 +22,17 @@ namespace {
 struct LinkPair {
   APLLink a, b;
   LinkPair() {
-    int fds[2];
-    EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
-    a.Adopt(fds[0]);
-    b.Adopt(fds[1]);
+    LinkStream s, c;
+    EXPECT_TRUE(test::MakeSecuredPair(s, c));
+    a.Adopt(std::move(s));
+    b.Adopt(std::move(c));
     a.SetPartTimeout(2000);
     b.SetPartTimeout(2000);
   }
 };
 
 // Raw bytes to the peer, as a hostile or foreign sender writes them.
-void WriteRaw(APLLink& link, const std::vector<uint8_t>& bytes) {
-  ASSERT_EQ(write(link.Socket(), bytes.data(), bytes.size()), ssize_t(bytes.size()));
-}
+void WriteRaw(APLLink& link, const std::vector<uint8_t>& bytes) { link.SendRaw(bytes); }
 
 struct RawMessage {
   std::vector<uint8_t> bytes = std::vector<uint8_t>(32, 0);
@@ -334,26 +333,6 @@ TEST(TaskLink, AnErrorReplyCarriesItsStatusAlone) {
 
 // --- the installation key ---------------------------------------------------------
 
-TEST(TaskLinkKey, HashesMatchTheirPublishedValues) {
-  const auto hex = [](const std::array<uint8_t, 32>& d) {
-    LinkKey k;
-    std::copy(d.begin(), d.end(), k.begin());
-    std::string t = LinkKeyText(k);
-    return t.substr(0, 64);
-  };
-  EXPECT_EQ(hex(Sha256(reinterpret_cast<const uint8_t*>("abc"), 3)),
-            "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
-  EXPECT_EQ(hex(Sha256(nullptr, 0)),
-            "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
-  const std::string longer(1000, 'a');
-  EXPECT_EQ(hex(Sha256(reinterpret_cast<const uint8_t*>(longer.data()), longer.size())),
-            "41edece42d63e8d9bf515a9ba6932e1c20cbc9f5a5d134645adb5db1b9737ea3");
-  const std::string key = "Jefe", data = "what do ya want for nothing?";
-  EXPECT_EQ(hex(HmacSha256(reinterpret_cast<const uint8_t*>(key.data()), key.size(),
-                           reinterpret_cast<const uint8_t*>(data.data()), data.size())),
-            "5bdcc146bf60754e6a042426089575c75a003f089d2739839dec58b964ec3843");
-}
-
 TEST(TaskLinkKey, TheKeyFileIsMadeOnceAndOnlyForItsOwner) {
   char folder[] = "/tmp/zelk-key-XXXXXX";
   ASSERT_NE(mkdtemp(folder), nullptr);
@@ -375,32 +354,6 @@ TEST(TaskLinkKey, TheKeyFileIsMadeOnceAndOnlyForItsOwner) {
   unlink(path.c_str());
   std::string cmd = std::string("rm -rf ") + folder;
   ASSERT_EQ(system(cmd.c_str()), 0);
-}
-
-TEST(TaskLinkKey, OnlyTheRightKeyIsAccepted) {
-  LinkKey key{}, wrong{};
-  key[0] = 1;
-  wrong[0] = 2;
-  for (const LinkKey* tried : {&key, &wrong}) {
-    LinkPair p;
-    bool accepted = false;
-    std::thread server([&] { accepted = AcceptLinkPeer(p.a.Socket(), key, 2000); });
-    if (tried == &key) {
-      EXPECT_NO_THROW(ProveLinkKey(p.b, *tried, 2000));
-    } else {
-      try {
-        ProveLinkKey(p.b, *tried, 2000);
-        ADD_FAILURE();
-      } catch (const LinkFailure& f) {
-        EXPECT_STREQ(f.what(), "The interpreter server refused the key");
-      }
-    }
-    server.join();
-    EXPECT_EQ(accepted, tried == &key);
-  }
-  // A peer that says nothing is not waited for beyond the time-out.
-  LinkPair p;
-  EXPECT_FALSE(AcceptLinkPeer(p.a.Socket(), key, 50));
 }
 
 }  // namespace

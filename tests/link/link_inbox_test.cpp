@@ -1,7 +1,7 @@
-// Messages that arrive together: one read of the socket may take several,
-// and those kept in the link are still seen as waiting (a poll on the
-// socket would not show them) and come out whole and in order.
-#include <sys/socket.h>
+// Messages that arrive together: one read of the connection may take
+// several, and those kept in the link or its TLS session are still seen as
+// waiting (a poll on the socket would not show them) and come out whole and
+// in order.
 
 #include <string>
 #include <thread>
@@ -10,14 +10,14 @@
 #include <gtest/gtest.h>
 
 #include "link/apl_link.h"
+#include "support/secured_link_pair.h"
 
 namespace zelk {
 namespace {
 
 TEST(TaskLinkInbox, MessagesThatArriveTogetherAreKeptInOrder) {
-  int fds[2];
-  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
-  APLLink a(fds[0]), b(fds[1]);
+  test::SecuredLinkPair pair;
+  APLLink &a = pair.server, &b = pair.client;
   // Output requests, a reply, then an attention of its own, all sent before
   // anything is read; a long one among them goes past the link's buffer.
   const std::vector<std::string> texts = {"one", std::string(100000, 'x'), "three"};
@@ -51,7 +51,7 @@ TEST(TaskLinkInbox, MessagesThatArriveTogetherAreKeptInOrder) {
   a.AddString("cut");
   a.AddInt(0);
   const std::vector<uint8_t> bytes = a.SendBuffer();
-  ASSERT_EQ(send(a.Socket(), bytes.data(), bytes.size() - 8, 0), ssize_t(bytes.size() - 8));
+  a.SendRaw(std::vector<uint8_t>(bytes.begin(), bytes.end() - 8));
   a.Close();
   EXPECT_THROW(b.Receive(1000), LinkFailure);
 }
@@ -59,9 +59,8 @@ TEST(TaskLinkInbox, MessagesThatArriveTogetherAreKeptInOrder) {
 // Queued messages go before the next one sent, and before a wait for an
 // answer they may be what the peer waits for.
 TEST(TaskLinkInbox, QueuedMessagesGoInOrderBeforeAnyWait) {
-  int fds[2];
-  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
-  APLLink a(fds[0]), b(fds[1]);
+  test::SecuredLinkPair pair;
+  APLLink &a = pair.server, &b = pair.client;
   auto queue = [&](int32_t n) {
     a.StartRequest(link_code::kOutput);
     a.AddString("x");

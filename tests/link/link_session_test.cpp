@@ -84,8 +84,9 @@ TEST(ServerSession, AWrongKeyIsRefusedBeforeAnythingIsServed) {
     LinkClient client(server.port(), wrong);
     FAIL();
   } catch (const LinkFailure& failure) {
-    EXPECT_STREQ(failure.what(), "The interpreter server refused the key");
+    EXPECT_STREQ(failure.what(), "The key was not proven: refused");
   }
+  EXPECT_TRUE(server.WaitForError("refused a peer at 127.0.0.1 (the key was not proven)")) << server.ErrorText();
   // The key file is the user's alone.
   struct stat st;
   ASSERT_EQ(stat((server.configFolder() + "/server.key").c_str(), &st), 0);
@@ -121,12 +122,10 @@ TEST(ServerSession, APeerFromOutsideIsRefusedByALoopbackServer) {
   to.sin_port = htons(uint16_t(server.port()));
   inet_pton(AF_INET, outside.c_str(), &to.sin_addr);
   ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
-  APLLink link(fd);
-  try {
-    ProveLinkKey(link, server.Key(), 5000);
-    FAIL() << "an outside peer was served";
-  } catch (const LinkFailure&) {
-  }
+  const LinkTls tls(LinkTls::Role::kClient, server.Key());
+  LinkHandshake::Failure why = LinkHandshake::Failure::kNone;
+  EXPECT_FALSE(SecureLinkSocket(tls, fd, 5000, &why).IsOpen()) << "an outside peer was served";
+  EXPECT_EQ(why, LinkHandshake::Failure::kClosed);
   // A loopback peer is served.
   EXPECT_NO_THROW(LinkClient(server.port(), server.Key()));
 }

@@ -79,7 +79,7 @@ ServerProcess::ServerProcess(const std::string& listenAddress, std::vector<std::
   address.sin_port = 0;
   inet_pton(AF_INET, listenAddress.c_str(), &address.sin_addr);
   if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      listen(listener, 16) != 0)
+      listen(listener, 128) != 0)
     throw std::runtime_error("cannot listen");
   socklen_t length = sizeof address;
   getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
@@ -179,19 +179,48 @@ bool ServerProcess::WaitUntilComputing() const {
 }
 
 std::string ServerProcess::ErrorText() const {
-  std::string text;
   char buffer[512];
   ssize_t n;
-  while (errorFd_ >= 0 && (n = read(errorFd_, buffer, sizeof buffer)) > 0) text.append(buffer, size_t(n));
-  return text;
+  while (errorFd_ >= 0 && (n = read(errorFd_, buffer, sizeof buffer)) > 0) errors_.append(buffer, size_t(n));
+  return errors_;
+}
+
+bool ServerProcess::WaitForError(const std::string& part) const {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (ErrorText().find(part) == std::string::npos) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    pollfd p{errorFd_, POLLIN, 0};
+    poll(&p, 1, 100);
+  }
+  return true;
+}
+
+const char* HandshakeFailureName(LinkHandshake::Failure why) {
+  switch (why) {
+    case LinkHandshake::Failure::kNone: return "none";
+    case LinkHandshake::Failure::kRefused: return "refused";
+    case LinkHandshake::Failure::kNotProven: return "not proven";
+    case LinkHandshake::Failure::kClosed: return "closed";
+    case LinkHandshake::Failure::kTimedOut: return "timed out";
+    case LinkHandshake::Failure::kLocal: return "local";
+  }
+  return "?";
+}
+
+LinkStream SecureClientConnection(int port, const LinkKey& key, LinkHandshake::Failure* why,
+                                  const std::string& address) {
+  std::string error;
+  const int fd = ConnectLinkSocket(address, port, 5000, error);
+  if (fd < 0) throw std::runtime_error("cannot connect: " + error);
+  const LinkTls tls(LinkTls::Role::kClient, key);
+  return SecureLinkSocket(tls, fd, 5000, why);
 }
 
 LinkClient::LinkClient(int port, const LinkKey& key) {
-  std::string error;
-  const int fd = ConnectLinkSocket("127.0.0.1", port, 5000, error);
-  if (fd < 0) throw std::runtime_error("cannot connect: " + error);
-  link_.Adopt(fd);
-  ProveLinkKey(link_, key, 5000);
+  LinkHandshake::Failure why = LinkHandshake::Failure::kNone;
+  LinkStream stream = SecureClientConnection(port, key, &why);
+  if (!stream.IsOpen()) throw LinkFailure(&link_, std::string("The key was not proven: ") + HandshakeFailureName(why));
+  link_.Adopt(std::move(stream));
 }
 
 void LinkClient::RunSession() {

@@ -12,6 +12,7 @@
 
 #include "link/apl_link.h"
 #include "link/link_key.h"
+#include "link/link_tls.h"
 
 namespace zelk::test {
 
@@ -19,6 +20,13 @@ namespace zelk::test {
 // folder: what a user does to give a client a server's key.  False when it
 // cannot be written.
 bool WriteLinkKeyFile(const std::string& folder, const LinkKey& key);
+
+// A failure's name in a test's message: "refused", "not proven", ...
+const char* HandshakeFailureName(LinkHandshake::Failure why);
+// A client's secured connection to a server on this machine: unconnected,
+// with why in `why`, when the handshake failed.
+LinkStream SecureClientConnection(int port, const LinkKey& key, LinkHandshake::Failure* why = nullptr,
+                                  const std::string& address = "127.0.0.1");
 
 class ServerProcess {
  public:
@@ -33,7 +41,10 @@ class ServerProcess {
   LinkKey Key() const;
   // The server processes serving clients (children of the listener).
   std::vector<pid_t> SessionProcesses() const;
+  // Everything the server has written to its standard error so far.
   std::string ErrorText() const;
+  // Waits (at most ten seconds) until its standard error holds `part`.
+  bool WaitForError(const std::string& part) const;
   // Waits (at most ten seconds) until a session process is running on the
   // processor rather than waiting: the server computes.
   bool WaitUntilComputing() const;
@@ -43,10 +54,13 @@ class ServerProcess {
   int port_ = 0;
   pid_t pid_ = -1;
   int errorFd_ = -1;
+  mutable std::string errors_;
 };
 
 class LinkClient {
  public:
+  // Connects and proves the key: throws LinkFailure ("The key was not
+  // proven: " and why) when the handshake fails.
   LinkClient(int port, const LinkKey& key);
   APLLink& link() { return link_; }
 

@@ -1,8 +1,6 @@
-// A server task over a socket pair, the test playing its client at the
-// other end.
+// A server task over a secured socket pair, the test playing its client at
+// the other end.
 #pragma once
-
-#include <sys/socket.h>
 
 #include <gtest/gtest.h>
 
@@ -10,6 +8,7 @@
 #include "interpreter/vocabulary/vocabulary.h"
 #include "link/apl_link.h"
 #include "server/server_task.h"
+#include "support/secured_link_pair.h"
 
 namespace zelk::test {
 
@@ -18,10 +17,10 @@ struct ServerOnSocketPair {
   APLLink client, server;
   ServerTask task{ws, server, 0};
   ServerOnSocketPair() {
-    int fds[2];
-    EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
-    client.Adopt(fds[0]);
-    server.Adopt(fds[1]);
+    LinkStream s, c;
+    EXPECT_TRUE(MakeSecuredPair(s, c));
+    client.Adopt(std::move(c));
+    server.Adopt(std::move(s));
   }
 };
 

@@ -2,7 +2,6 @@
 // (names, definitions, fixing, symbols, values, stops, the mount table),
 // asked over a socket pair as a client would, and what it refuses: handles
 // that are no symbol in use, counts and sizes beyond bounds, missing items.
-#include <sys/socket.h>
 
 #include <algorithm>
 #include <cstring>
@@ -22,6 +21,7 @@
 #include "link/apl_link.h"
 #include "link/link_application_save.h"
 #include "server/server_task.h"
+#include "support/secured_link_pair.h"
 #include "support/test_workspace.h"
 #include "terminal/utf8_text.h"
 
@@ -54,10 +54,10 @@ struct Fixture {
   std::unique_ptr<ServerTask> task;
   explicit Fixture(size_t bytes = size_t(1) << 20) : ws(test::MakeClearWorkspace(bytes)) {
     task = std::make_unique<ServerTask>(*ws, server, 0);
-    int fds[2];
-    EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
-    client.Adopt(fds[0]);
-    server.Adopt(fds[1]);
+    LinkStream s, c;
+    EXPECT_TRUE(test::MakeSecuredPair(s, c));
+    client.Adopt(std::move(c));
+    server.Adopt(std::move(s));
   }
   // Sends a request built by `items` and serves it; the reply is then in
   // `client`.

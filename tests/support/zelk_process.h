@@ -52,7 +52,7 @@ class ZelkProcess {
 
   ~ZelkProcess() {
     if (input_ >= 0) close(input_);
-    if (pid_ > 0) {
+    if (pid_ > 0 && !exited_) {
       // End of input ends the session; a process that does not go is killed.
       for (int i = 0; i < 100 && waitpid(pid_, nullptr, WNOHANG) == 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -105,6 +105,32 @@ class ZelkProcess {
     return Answer();
   }
 
+  pid_t pid() const { return pid_; }
+  void Signal(int signal) {
+    if (pid_ > 0 && !exited_) kill(pid_, signal);
+  }
+  // Waits for the process to end: its wait status, or -1 when it still
+  // runs after the time.
+  int WaitForExit(std::chrono::milliseconds within = std::chrono::seconds(30)) {
+    if (exited_) return status_;
+    const auto deadline = std::chrono::steady_clock::now() + within;
+    for (;;) {
+      ReadWaiting();
+      if (waitpid(pid_, &status_, WNOHANG) == pid_) {
+        exited_ = true;
+        ReadWaiting();
+        return status_;
+      }
+      if (std::chrono::steady_clock::now() >= deadline) return -1;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+  // Everything zelk wrote (standard output and error) so far.
+  std::string Output() {
+    ReadWaiting();
+    return seen_;
+  }
+
  private:
   static constexpr const char* kMarker = "⍝ ready";
 
@@ -143,6 +169,8 @@ class ZelkProcess {
   }
 
   pid_t pid_ = -1;
+  bool exited_ = false;
+  int status_ = 0;
   int input_ = -1;
   int output_ = -1;
   bool ready_ = false;

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "app/app_test_support.h"
 #include "app/remote_session_test_support.h"
@@ -271,9 +273,32 @@ TEST_F(APLTaskObject, ARemoteChildRunsOnTheServer) {
   EXPECT_TRUE(Contains(Since(mark), "¯1↑EV\nC\n")) << Since(mark);
 }
 
-TEST_F(APLTaskObject, ARemoteChildThatCannotConnectCloses) {
+// The server's session process dies under a running child: the child ends,
+// the program hears onClose and reads status ¯1, and nobody is asked to
+// click a box first.
+TEST_F(APLTaskObject, ARemoteChildWhoseServerDiesClosesWithoutABox) {
+  test::ServerProcess server;
+  GiveKey(server.Key());
+  ASSERT_TRUE(h.TypeLine("'T' ⎕WI 'New' 'APL'"));
+  for (const char* line : kLogEvents) ASSERT_TRUE(h.TypeLine(line)) << line;
+  ASSERT_TRUE(h.TypeLine("'T' ⎕WI 'host' '127.0.0.1' ⋄ 'T' ⎕WI 'port' " + std::to_string(server.port())));
+  ASSERT_TRUE(h.TypeLine("'T' ⎕WI 'visible' 0"));
+  ASSERT_TRUE(ParentLineChildRuns("'T' ⎕WI 'open'")) << server.ErrorText() << h.SessionText();
+  const std::vector<pid_t> sessions = server.SessionProcesses();
+  ASSERT_EQ(sessions.size(), 1u) << server.ErrorText();
+  ASSERT_EQ(kill(sessions.front(), SIGKILL), 0);
+  ASSERT_TRUE(h.RunUntil([&] { return h.frontEnd.Tasks().size() == 1; }));
+  const size_t mark = h.SessionText().size();
+  for (const char* line : {"X←⎕WE 0", "EV", "'T' ⎕WI 'status'"}) ASSERT_TRUE(h.TypeLine(line)) << line;
+  const std::string t = Since(mark);
+  EXPECT_TRUE(Contains(t, "      EV\nRC\n      'T' ⎕WI 'status'\n¯1\n")) << t;
+  EXPECT_TRUE(h.boxes.empty()) << h.boxes.front();
+}
+
+TEST_F(APLTaskObject, ARemoteChildThatCannotConnectSaysWhyAndCloses) {
   // A key, but nobody listens on the port: open returns at once, and the
-  // child that could not reach its server ends with onClose.
+  // child that could not reach its server tells why (onError) and ends
+  // (onClose); the object then says its child could not be started.
   LinkKey key{};
   key.fill(0x21);
   GiveKey(key);
@@ -290,12 +315,73 @@ TEST_F(APLTaskObject, ARemoteChildThatCannotConnectCloses) {
   EXPECT_FALSE(Contains(Since(mark), "ERROR")) << Since(mark);
   ASSERT_TRUE(h.RunUntil([&] { return h.frontEnd.Tasks().size() == 1; }));
   mark = h.SessionText().size();
-  for (const char* line : {"X←⎕WE 0", "EV", "'T' ⎕WI 'taskid'", "'T' ⎕WI 'status'"})
+  for (const char* line : {"X←⎕WE 0", "EV", "ERR", "'T' ⎕WI 'taskid'", "'T' ⎕WI 'status'"})
     ASSERT_TRUE(h.TypeLine(line)) << line;
   const std::string t = Since(mark);
-  EXPECT_TRUE(Contains(t, "      EV\nC\n      'T' ⎕WI 'taskid'\n0\n      'T' ⎕WI 'status'\n¯1\n")) << t;
+  EXPECT_TRUE(Contains(t, "      EV\nEC\n      ERR\nCannot reach the interpreter server at 127.0.0.1 port " +
+                              std::to_string(port)))
+      << t;
+  EXPECT_TRUE(Contains(t, "      'T' ⎕WI 'taskid'\n0\n      'T' ⎕WI 'status'\n¯3\n")) << t;
   // No box for a program's child: its object heard of it.
   EXPECT_TRUE(h.boxes.empty());
+}
+
+// While a child's link is being made there is no task to name: status
+// says it connects and taskid is 0.  A key the server does not share is
+// told to the program, and the object says its child could not be
+// started; a later open with the right key starts one.
+TEST_F(APLTaskObject, ARemoteChildConnectsOrSaysTheKeyWasNotProven) {
+  LinkKey key{};
+  key.fill(0x44);
+  GiveKey(key);
+  // A listener that never answers: the child waits in its handshake.
+  std::string error;
+  int port = 0;
+  const int silent = ListenLinkSocket("127.0.0.1", 0, port, error);
+  ASSERT_GE(silent, 0) << error;
+  ASSERT_TRUE(h.TypeLine("'T' ⎕WI 'New' 'APL'"));
+  for (const char* line : kLogEvents) ASSERT_TRUE(h.TypeLine(line)) << line;
+  ASSERT_TRUE(h.TypeLine("'T' ⎕WI 'host' '127.0.0.1' ⋄ 'T' ⎕WI 'background' 1"));
+  ASSERT_TRUE(h.TypeLine("'T' ⎕WI 'port' " + std::to_string(port)));
+  size_t mark = h.SessionText().size();
+  ASSERT_TRUE(h.TypeLine("'T' ⎕WI 'open' ⋄ ('T' ⎕WI 'status'),'T' ⎕WI 'taskid'"));
+  EXPECT_TRUE(Contains(Since(mark), "\n¯2 0\n")) << Since(mark);
+  ASSERT_TRUE(h.TypeLine("(⍴EV),('T' ⎕WI 'status'),'T' ⎕WI 'taskid'"));
+  EXPECT_TRUE(Contains(Since(mark), "\n0 ¯2 0\n")) << Since(mark);
+  // The listener goes: the connection the child made is reset.
+  close(silent);
+  ASSERT_TRUE(h.RunUntil([&] { return h.frontEnd.Tasks().size() == 1; }));
+  mark = h.SessionText().size();
+  ASSERT_TRUE(h.TypeLine("X←⎕WE 0 ⋄ EV ⋄ EV←''"));
+  EXPECT_TRUE(Contains(Since(mark), "\nEC\n")) << Since(mark);
+
+  // A real server with another key.
+  test::ServerProcess server;
+  ASSERT_NE(server.Key(), key);
+  ASSERT_TRUE(h.TypeLine("'T' ⎕WI 'port' " + std::to_string(server.port())));
+  ASSERT_TRUE(h.TypeLine("'T' ⎕WI 'open'"));
+  ASSERT_TRUE(h.RunUntil([&] { return h.frontEnd.Tasks().size() == 1; }));
+  mark = h.SessionText().size();
+  for (const char* line : {"X←⎕WE 0", "⎕PW←250", "EV", "ERR", "('T' ⎕WI 'status'),'T' ⎕WI 'taskid'"})
+    ASSERT_TRUE(h.TypeLine(line)) << line;
+  const std::string t = Since(mark);
+  EXPECT_TRUE(Contains(t, "      EV\nEC\n      ERR\nThe key was not proven: the interpreter server at 127.0.0.1 port " +
+                              std::to_string(server.port()) +
+                              " refused this installation's key (the two keys differ)\n"))
+      << t;
+  EXPECT_TRUE(Contains(t, "\n¯3 0\n")) << t;
+  EXPECT_TRUE(server.WaitForError("refused a peer at 127.0.0.1 (the key was not proven)")) << server.ErrorText();
+  EXPECT_TRUE(server.SessionProcesses().empty());
+  EXPECT_TRUE(h.boxes.empty());
+
+  // With the server's key the next open starts a child.
+  GiveKey(server.Key());
+  ASSERT_TRUE(ParentLineChildRuns("'T' ⎕WI 'open'")) << server.ErrorText() << h.SessionText();
+  mark = h.SessionText().size();
+  ASSERT_TRUE(h.TypeLine("('T' ⎕WI 'status'),0≠'T' ⎕WI 'taskid'"));
+  EXPECT_TRUE(Contains(Since(mark), "\n1 1\n")) << Since(mark);
+  ASSERT_TRUE(h.TypeLine("'T' ⎕WI 'execute' ')OFF'"));
+  ASSERT_TRUE(h.RunUntil([&] { return h.frontEnd.Tasks().size() == 1; }));
 }
 
 }  // namespace

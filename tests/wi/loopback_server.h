@@ -3,6 +3,7 @@
 #pragma once
 
 #include <signal.h>
+#include <stdio.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,12 +17,28 @@ struct LoopbackServer {
   pid_t pid = 0;
   int port = 0;
 
+  // The interpreter itself, asked once: a launcher in front of it (a
+  // version manager's shim) can take seconds to start each server.
+  static const std::string& Python() {
+    static const std::string path = [] {
+      std::string found;
+      if (FILE* ask = popen("python3 -c 'import sys; print(sys.executable)' 2>/dev/null", "r")) {
+        char line[4096];
+        if (fgets(line, sizeof line, ask) != nullptr) found = line;
+        pclose(ask);
+      }
+      while (!found.empty() && (found.back() == '\n' || found.back() == '\r')) found.pop_back();
+      return found.empty() || access(found.c_str(), X_OK) != 0 ? std::string("python3") : found;
+    }();
+    return path;
+  }
+
   // Starts tests/wi/<script> with the arguments; port stays 0 on failure.
   void Start(const std::string& script, const std::vector<std::string>& arguments = {}) {
     int out[2];
     if (pipe(out) != 0) return;
     const std::string path = std::string(ZELK_TESTS_DIR) + "/wi/" + script;
-    std::vector<std::string> words{"python3", path};
+    std::vector<std::string> words{Python(), path};
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (std::string& word : words) argv.push_back(word.data());
@@ -33,7 +50,7 @@ struct LoopbackServer {
       dup2(out[1], 1);
       close(out[0]);
       close(out[1]);
-      execvp("python3", argv.data());
+      execvp(argv[0], argv.data());
       _exit(127);
     }
     close(out[1]);

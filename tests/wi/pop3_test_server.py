@@ -7,9 +7,16 @@ messages.  The user "ann" with the password "pw" may log in; deletions take
 effect at QUIT, and RSET undoes them.  A second argument makes it hostile:
 "silent" never answers, "garbage" greets with no POP3 status line, and
 "endless" sends the data of RETR without end.
+
+Options: --tls CERT KEY offers STLS with that certificate and key;
+--implicit then speaks TLS from the first byte (POP3S); --bind ADDRESS
+listens there instead of on 127.0.0.1; --log FILE writes every command line
+read to that file, "(tls)" after it when it came encrypted.
 """
+import argparse
 import os
 import socketserver
+import ssl
 import sys
 import time
 
@@ -27,9 +34,30 @@ class Session(socketserver.StreamRequestHandler):
             self.wfile.write(line + b"\r\n")
         self.wfile.write(b".\r\n")
 
+    def encrypt(self):
+        self.connection = self.server.tls.wrap_socket(self.connection, server_side=True)
+        self.request = self.connection
+        self.rfile = self.connection.makefile("rb")
+        self.wfile = self.connection.makefile("wb", buffering=0)
+        self.encrypted = True
+
+    def lines(self):
+        while True:
+            raw = self.rfile.readline(65536)
+            if not raw:
+                return
+            if self.server.log:
+                with open(self.server.log, "a") as log:
+                    log.write(raw.decode("latin-1").rstrip("\r\n") +
+                              (" (tls)" if self.encrypted else "") + "\n")
+            yield raw
+
     def handle(self):
         folder = self.server.folder
         mode = self.server.mode
+        self.encrypted = False
+        if self.server.implicit:
+            self.encrypt()
         if mode == "silent":
             time.sleep(30)
             return
@@ -41,7 +69,7 @@ class Session(socketserver.StreamRequestHandler):
         user = None
         logged = False
         self.send("+OK test server ready")
-        for raw in self.rfile:
+        for raw in self.lines():
             words = raw.decode("latin-1").rstrip("\r\n").split(" ")
             command, args = words[0].upper(), words[1:]
 
@@ -51,6 +79,10 @@ class Session(socketserver.StreamRequestHandler):
                 with open(os.path.join(folder, names[n - 1]), "rb") as f:
                     return f.read().replace(b"\r\n", b"\n").replace(b"\n", b"\r\n")
 
+            if command == "STLS" and self.server.tls is not None and not self.encrypted:
+                self.send("+OK begin TLS")
+                self.encrypt()
+                continue
             if command == "USER":
                 user = args[0] if args else ""
                 self.send("+OK")
@@ -98,11 +130,31 @@ class Session(socketserver.StreamRequestHandler):
                 self.send("-ERR unknown command")
 
 
+class Server(socketserver.ThreadingTCPServer):
+    daemon_threads = True
+
+    def handle_error(self, request, client_address):
+        pass  # a client that refused the certificate, or went
+
+
 def main():
-    server = socketserver.ThreadingTCPServer(("127.0.0.1", 0), Session)
-    server.daemon_threads = True
-    server.folder = sys.argv[1]
-    server.mode = sys.argv[2] if len(sys.argv) > 2 else ""
+    options = argparse.ArgumentParser()
+    options.add_argument("folder")
+    options.add_argument("mode", nargs="?", default="")
+    options.add_argument("--tls", nargs=2, metavar=("CERT", "KEY"))
+    options.add_argument("--implicit", action="store_true")
+    options.add_argument("--bind", default="127.0.0.1")
+    options.add_argument("--log")
+    arguments = options.parse_args()
+    server = Server((arguments.bind, 0), Session)
+    server.folder = arguments.folder
+    server.mode = arguments.mode
+    server.tls = None
+    if arguments.tls:
+        server.tls = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        server.tls.load_cert_chain(*arguments.tls)
+    server.implicit = arguments.implicit
+    server.log = arguments.log
     sys.stdout.write("%d\n" % server.server_address[1])
     sys.stdout.flush()
     server.serve_forever()

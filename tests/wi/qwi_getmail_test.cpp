@@ -91,6 +91,12 @@ TEST_F(QwiGetMailTest, MembersBeforeAnyConnection) {
   EXPECT_EQ(Number(kSize), -1);
   EXPECT_EQ(Read(kId), Internal("-1"));
   EXPECT_EQ(Number(kDeleteOnRead), 0);
+  // A login in the clear to another machine is refused until allowed.
+  constexpr int kPlainLogin = 353;
+  EXPECT_EQ(Number(kPlainLogin), 0);
+  ASSERT_EQ(Call(kPlainLogin, 1), 0);
+  EXPECT_TRUE(mail->engine.plainLogin);
+  EXPECT_FALSE(mail->engine.deleteOnRead);
   EXPECT_EQ(Status(), std::make_pair(0, 0));
   ASSERT_EQ(SetText(kPassword, "pw"), 0);
   EXPECT_EQ(Read(kPassword), "");

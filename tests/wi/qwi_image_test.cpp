@@ -587,10 +587,12 @@ TEST_F(QwiImageTest, WithoutTheLibraryNoImageIsMadeAndTheUserIsTold) {
   ASSERT_TRUE(library.Load(message));
   EXPECT_EQ(code, qwi_error::kFileNotInSystem);
   EXPECT_EQ(QwiFindObject(&site, "I", {}), nullptr);
-  ASSERT_EQ(messages.size(), 1u);
-  EXPECT_EQ(messages[0],
+  // Told in a box the program does not wait for: none is run meanwhile.
+  EXPECT_TRUE(messages.empty());
+  ASSERT_EQ(site.failures.size(), 1u);
+  EXPECT_EQ(site.failures[0],
             "Could not load the ImageMagick library (/nonexistent/libMagickWand-6.Q16.so.6) - "
-            "check ImageMagick is properly installed|ZELK Error|65");
+            "check ImageMagick is properly installed");
   // Loaded again, images are made as before.
   EXPECT_NE(Make("J"), nullptr);
 }

@@ -4,6 +4,7 @@
 // keeps a second job out; a job the printer does not take keeps its pages.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -185,6 +186,52 @@ TEST_F(PrinterObject, AJobThePrinterDoesNotTakeKeepsItsPagesAndSaysWhy) {
   const std::string kept = box.substr(at + 8);
   ASSERT_TRUE(std::filesystem::exists(kept)) << kept;
   EXPECT_TRUE(Contains(test::PdfText(kept), "Kept text"));
+  EXPECT_FALSE(PrinterFlagTaken());
+}
+
+// On a fresh configuration no file is named for the PDF: every way of
+// starting a job writes to the print settings' default file, and nobody is
+// asked anything.
+TEST_F(PrinterObject, AJobWithNoFileNamedGoesToTheDefaultPdf) {
+  const std::string savedHome = std::getenv("HOME") ? std::getenv("HOME") : "";
+  setenv("HOME", h.home.path().c_str(), 1);
+  const std::string pdf = h.home.path() + "/ZELK print.pdf";
+  AppPrintSpec().settings.pdfPath.clear();
+  const struct {
+    const char* start;
+    const char* text;
+  } cases[] = {
+      {"'P' ⎕WI 'open' ⋄ 'P' ⎕WI 'print' 'Opened first'", "Opened first"},
+      {"'P' ⎕WI 'print' 'Printed first'", "Printed first"},
+      {"'P' ⎕WI 'draw' ('scale' 3) ('text' 'Drawn first' 100 100)", "Drawn first"},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove(pdf);
+    EXPECT_TRUE(Contains(Answer(std::string("'P' ⎕WI 'new' 'Printer' ⋄ ") + c.start + " ⋄ 'P' ⎕WI 'close' ⋄ 'P' ⎕WI 'delete' ⋄ 'done'"),
+                         "done\n"))
+        << c.start << "\n" << h.SessionText();
+    EXPECT_TRUE(Contains(test::PdfText(pdf), c.text)) << c.start;
+  }
+  EXPECT_TRUE(h.boxes.empty()) << h.boxes.front();
+  setenv("HOME", savedHome.c_str(), 1);
+}
+
+// A job that cannot start is the program's error at once; the user is told
+// why in a box that comes up once the program's request is over, so that no
+// task waits for it.
+TEST_F(PrinterObject, AJobThatCannotStartIsTheProgramsErrorAndABoxNobodyWaitsFor) {
+  AppPrintSpec().settings.pdfPath = h.home.path() + "/no such folder/out.pdf";
+  bool stepRunning = false;
+  h.frontEnd.messageBox = [&](const std::string& text, const std::string& caption, int) {
+    for (APLTask* task : h.frontEnd.Tasks()) stepRunning = stepRunning || task->InStep();
+    h.boxes.push_back(caption + ": " + text);
+    return 1;
+  };
+  const std::string answer = Answer("'P' ⎕WI 'new' 'Printer' ⋄ 'P' ⎕WI 'open'");
+  EXPECT_TRUE(Contains(answer, "FILE I/O ERROR")) << answer;
+  ASSERT_TRUE(h.RunUntil([&] { return !h.boxes.empty(); }));
+  EXPECT_TRUE(Contains(h.boxes.front(), "no such folder")) << h.boxes.front();
+  EXPECT_FALSE(stepRunning);
   EXPECT_FALSE(PrinterFlagTaken());
 }
 

@@ -123,6 +123,12 @@ TEST_F(QwiSendMailTest, MembersKeepTheirTextsAndRefuseHeaderInjection) {
   EXPECT_EQ(SetText(kTo, std::string(5000, 't')), 0);  // any length
   for (int member : {kClear, kClose, kOpen, kSendMessage})
     EXPECT_EQ(mail->Set(member, Arg(Int(1))), 12) << member;
+  // A login in the clear to another machine is refused until allowed.
+  constexpr int kPlainLogin = 353;
+  EXPECT_EQ(Method(kPlainLogin), 0);
+  ASSERT_EQ(mail->Set(kPlainLogin, Arg(Int(1))), 0);
+  EXPECT_EQ(uint32_t(Method(kPlainLogin)), 0x80000000u);
+  EXPECT_EQ(mail->Set(kPlainLogin, Arg(Text("yes"))), 12);
   // Nothing waits for a server off the task's thread.
   site.onTaskThread = false;
   for (int member : {kOpen, kSendMessage, kClose}) EXPECT_EQ(Method(member), -1012) << member;

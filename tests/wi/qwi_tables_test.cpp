@@ -20,6 +20,7 @@ TEST(QwiTables, MemberLookupIsExactAndDeltaNamesAreUserProperties) {
       {kDelta, 10},    {"", -1},           {"colour", 14},   {"color", 14},
       {"self", 99},    {"new", 261},       {"set", 262},     {"delete", 268},
       {"create", 317}, {"transform", 352}, {"linelen", 303}, {"nosuchmember", -1},
+      {"plainlogin", 353},
   };
   for (const auto& c : cases) EXPECT_EQ(QwiPropertyIdFromName(c.name), c.member) << c.name;
 }
@@ -63,7 +64,7 @@ TEST(QwiTables, NumbersAreNamedByTheirFirstRow) {
 TEST(QwiTables, SizesAndCoverage) {
   EXPECT_EQ(QwiClassTable().size(), 56u);
   EXPECT_EQ(QwiEventTable().size(), 58u);
-  EXPECT_EQ(QwiMemberTable().size(), 367u);
+  EXPECT_EQ(QwiMemberTable().size(), 368u);
   // Every member number but 10 has a name, and every event code 1 to 52.
   for (int member = 0; member < qwi::kMemberCount; ++member)
     EXPECT_EQ(QwiMemberName(member).empty(), member == 10) << member;

@@ -100,6 +100,7 @@ class FakeSite : public QwiTaskSite {
     v = 5;
     h = 6;
   }
+  void ReportFailure(const std::string& text) override { failures.push_back(text); }
 
   QwiSystem* system = nullptr;
   int pendingOpens = 0;
@@ -109,6 +110,7 @@ class FakeSite : public QwiTaskSite {
   bool onTaskThread = true;
   uint32_t pendingResult = 0;
   std::vector<QwiObj*> forgotten;
+  std::vector<std::string> failures;  // what the user was told, in boxes nobody waits for
   std::function<void()> onPause;
 };
 

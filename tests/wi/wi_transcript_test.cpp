@@ -372,7 +372,8 @@ class WindowTranscript : public ::testing::TestWithParam<std::string> {
       std::string text;
       std::getline(words, text);
       text = path + text;
-      ASSERT_FALSE(h.boxes.empty()) << step;
+      // A box nobody waits for comes up once the request is over.
+      ASSERT_TRUE(h.RunUntil([&] { return !h.boxes.empty(); }, 5)) << step;
       EXPECT_EQ(h.boxes.front(), text) << step;
       h.boxes.erase(h.boxes.begin());
     } else if (verb == "exists") {

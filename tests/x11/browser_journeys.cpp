@@ -4,7 +4,10 @@
 // the program's handlers report it in the session, the members read the
 // page, the user types into the page and follows a link with the mouse,
 // the page is printed to a PDF file, and a page's web process and the
-// helper program itself are killed and the next load recovers.
+// helper program itself are killed and the next load recovers.  Pages in
+// UTF-8 and Latin-1 read whole; a page that loops on script dialogs and a
+// very large one never hold the windows, and what they cannot answer is an
+// APL error.
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -40,6 +43,22 @@ const char kPageB[] =
     "<html><head><title>Page B</title></head><body><h1>Bravo</h1>"
     "<p>Second page, printed.</p></body></html>";
 const char kMissing[] = "<html><head><title>Missing</title></head><body>No such page</body></html>";
+// Texts in UTF-8 that say so nowhere, and in Latin-1 that the header names.
+const char kCafe[] =
+    "<html><head><title>Caf\xC3\xA9</title></head><body><p>caf\xC3\xA9 cr\xC3\xA8me</p></body></html>";
+const char kLatin[] =
+    "<html><head><title>Latin</title></head><body><p>na\xEFve caf\xE9</p></body></html>";
+// A page that asks its user without end, and one whose script never ends.
+const char kNagging[] =
+    "<html><head><title>Nagging</title></head><body><p>Answer me</p><script>"
+    "for (;;) { alert('hello'); confirm('sure?'); prompt('name?', 'x'); }</script></body></html>";
+const char kBusy[] =
+    "<html><head><title>Busy</title></head><body><p>Busy</p><script>"
+    "setTimeout(function () { for (;;) {} }, 200);</script></body></html>";
+// A page larger than the workspace: its head, 24 MB of a comment, its tail.
+const std::string kLargeHead = "<html><head><title>Large</title></head><body><p>Large</p><!--";
+const std::string kLargeTail = "--></body></html>";
+constexpr size_t kLargeText = size_t{24} << 20;
 
 void Answer(int fd) {
   char request[4096];
@@ -50,9 +69,19 @@ void Answer(int fd) {
   std::sscanf(request, "GET %1023s", path);
   const std::string p = path;
   std::string status = "200 OK";
+  std::string type = "text/html";
   std::string body;
   if (p == "/a.html") body = kPageA;
   else if (p == "/b.html") body = kPageB;
+  else if (p == "/cafe.html") body = kCafe;
+  else if (p == "/nagging.html") body = kNagging;
+  else if (p == "/busy.html") body = kBusy;
+  else if (p == "/latin.html") {
+    body = kLatin;
+    type = "text/html; charset=ISO-8859-1";
+  } else if (p == "/large.html") {
+    body = kLargeHead + std::string(kLargeText, 'x') + kLargeTail;
+  }
   else if (p == "/slow.html") {
     const std::string head =
         "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 100000\r\n\r\n"
@@ -64,10 +93,14 @@ void Answer(int fd) {
     status = "404 Not Found";
     body = kMissing;
   }
-  const std::string reply = "HTTP/1.1 " + status +
-                            "\r\nContent-Type: text/html\r\nConnection: close\r\nContent-Length: " +
+  const std::string reply = "HTTP/1.1 " + status + "\r\nContent-Type: " + type +
+                            "\r\nConnection: close\r\nContent-Length: " +
                             std::to_string(body.size()) + "\r\n\r\n" + body;
-  if (write(fd, reply.data(), reply.size()) < 0) return;
+  for (size_t done = 0; done < reply.size();) {
+    const ssize_t n = write(fd, reply.data() + done, reply.size() - done);
+    if (n <= 0) return;
+    done += size_t(n);
+  }
 }
 
 // The server: a process of its own (its own process group, so that the
@@ -200,6 +233,17 @@ size_t Count(const std::string& text, const std::string& part) {
   return n;
 }
 
+// The program's handlers: READY and FAIL say which browser, PUMPTO takes
+// the program's events until a handler ran, 20 ms between looks.
+void DefineHandlers(App& app) {
+  app.TypeLine("⎕FX 'READY' 'DONE←1' '⎕←''ready '',⎕WSELF'");
+  ASSERT_TRUE(app.WaitForSessionText("\nREADY\n", 15000)) << app.SessionText();
+  app.TypeLine("⎕FX 'FAIL' 'DONE←1' '⎕←''error '',⎕WSELF'");
+  ASSERT_TRUE(app.WaitForSessionText("\nFAIL\n", 15000)) << app.SessionText();
+  app.TypeLine("⎕FX 'PUMPTO N' 'L:X←⎕WE 0' '→(DONE∨0≥N←N-1)/0' 'X←⎕DL 0.02' '→L'");
+  ASSERT_TRUE(app.WaitForSessionText("\nPUMPTO\n", 15000)) << app.SessionText();
+}
+
 TEST(BrowserJourney, PagesLoadFailRecoverAndTakeInput) {
 #ifndef ZELK_WEBVIEW_BINARY
   GTEST_SKIP() << "zelk-webview is not built (no WebKitGTK development files)";
@@ -210,13 +254,7 @@ TEST(BrowserJourney, PagesLoadFailRecoverAndTakeInput) {
   ASSERT_TRUE(server.Running());
   App app;
   ASSERT_TRUE(app.Started()) << app.Errors();
-  app.TypeLine("⎕FX 'READY' 'DONE←1' '⎕←''ready '',⎕WSELF'");
-  ASSERT_TRUE(app.WaitForSessionText("\nREADY\n", 15000)) << app.SessionText();
-  app.TypeLine("⎕FX 'FAIL' 'DONE←1' '⎕←''error '',⎕WSELF'");
-  ASSERT_TRUE(app.WaitForSessionText("\nFAIL\n", 15000)) << app.SessionText();
-  // Takes the program's events until a handler ran, 20 ms between looks.
-  app.TypeLine("⎕FX 'PUMPTO N' 'L:X←⎕WE 0' '→(DONE∨0≥N←N-1)/0' 'X←⎕DL 0.02' '→L'");
-  ASSERT_TRUE(app.WaitForSessionText("\nPUMPTO\n", 15000)) << app.SessionText();
+  DefineHandlers(app);
 
   // Two browsers side by side, each with its own handlers.
   std::string out = Step(app,
@@ -340,6 +378,103 @@ TEST(BrowserJourney, PagesLoadFailRecoverAndTakeInput) {
   app.TypeLine("'F' ⎕WI 'delete' ⋄ 'closed'");
   EXPECT_TRUE(app.WaitForSessionText("\nclosed\n", 15000)) << app.SessionText();
   EXPECT_TRUE(app.WaitForNoWindow("Web journey"));
+  EXPECT_EQ(app.XErrors(), 0);
+}
+
+// Types a line and waits until the session shows one of the texts after
+// it (an answer or an error): the session text from the line on.
+std::string Answer(App& app, const std::string& line, const std::vector<std::string>& expected) {
+  const size_t before = app.SessionText().size();
+  app.TypeLine(line);
+  EXPECT_TRUE(app.WaitFor(
+      [&] {
+        const std::string said = app.SessionText().substr(before);
+        for (const std::string& e : expected)
+          if (said.find(e) != std::string::npos) return true;
+        return false;
+      },
+      60000))
+      << line << "\n" << app.SessionText().substr(before);
+  return app.SessionText().substr(before);
+}
+
+TEST(BrowserJourney, PagesReadWholeAndNeverHoldTheWindows) {
+#ifndef ZELK_WEBVIEW_BINARY
+  GTEST_SKIP() << "zelk-webview is not built (no WebKitGTK development files)";
+#else
+  setenv("ZELK_WEBVIEW", ZELK_WEBVIEW_BINARY, 1);
+#endif
+  PageServer server;
+  ASSERT_TRUE(server.Running());
+  App app;
+  ASSERT_TRUE(app.Started()) << app.Errors();
+  DefineHandlers(app);
+  std::string out = Step(app,
+                         "'F' ⎕WI 'new' 'Form' ('caption' 'Web text') ('scale' 3) ('size' 300 400) ⋄ "
+                         "'F.B' ⎕WI 'new' 'Browser' ('where' 0 0 300 400) ('onReady' 'READY') ('onError' 'FAIL') ⋄ "
+                         "X←'F.B' ⎕WI 'load' '" + server.Url("/cafe.html") + "'",
+                         "cafe");
+  EXPECT_EQ(Count(out, "\nready F.B\n"), 1u) << out;
+  ASSERT_TRUE(app.WaitForWindow("Web text"));
+  BackToSession(app);
+  // UTF-8 that the page does not declare, and Latin-1 that its header names.
+  EXPECT_EQ(Show(app, "'F.B' ⎕WI 'caption'", "cap"), "Caf\xC3\xA9");
+  EXPECT_NE(Show(app, "'F.B' ⎕WI 'text'", "text").find("caf\xC3\xA9 cr\xC3\xA8me"), std::string::npos);
+  EXPECT_NE(Show(app, "'F.B' ⎕WI 'contents'", "src").find("<p>caf\xC3\xA9 cr\xC3\xA8me</p>"),
+            std::string::npos);
+  out = Step(app, "X←'F.B' ⎕WI 'load' '" + server.Url("/latin.html") + "'", "latin");
+  EXPECT_EQ(Count(out, "\nready F.B\n"), 1u) << out;
+  EXPECT_NE(Show(app, "'F.B' ⎕WI 'text'", "ltext").find("na\xC3\xAFve caf\xC3\xA9"), std::string::npos);
+  EXPECT_NE(Show(app, "'F.B' ⎕WI 'contents'", "lsrc").find("<p>na\xC3\xAFve caf\xC3\xA9</p>"),
+            std::string::npos);
+
+  // A source larger than the workspace: an error, never an empty text.
+  out = Step(app, "X←'F.B' ⎕WI 'load' '" + server.Url("/large.html") + "'", "large");
+  EXPECT_EQ(Count(out, "\nready F.B\n"), 1u) << out;
+  out = Answer(app, "'size:',⍴'F.B' ⎕WI 'contents'", {"\nsize:", "ERROR", "WS FULL"});
+  const size_t whole = kLargeHead.size() + kLargeText + kLargeTail.size();
+  EXPECT_TRUE(out.find("size: " + std::to_string(whole)) != std::string::npos ||
+              out.find("WS FULL") != std::string::npos)
+      << out;
+
+  // A page that loops on its script dialogs: they are answered in the
+  // helper and none shows; what the page must answer is an error, and
+  // what WebKit knows by itself still answers.
+  app.TypeLine("X←'F.B' ⎕WI 'load' '" + server.Url("/nagging.html") + "'");
+  out = Answer(app, "'size:',⍴'F.B' ⎕WI 'contents'", {"\nsize:", "ERROR"});
+  EXPECT_NE(out.find("FILE I/O ERROR"), std::string::npos) << out;
+  out = Answer(app, "'text:',⍴'F.B' ⎕WI 'text'", {"\ntext:", "ERROR"});
+  EXPECT_NE(out.find("FILE I/O ERROR"), std::string::npos) << out;
+  EXPECT_EQ(Show(app, "⍕'F.B' ⎕WI 'status'", "busy"), "1 1 0");
+  app.Screenshot("nagging-page");
+  // Stopping it ends the page.
+  out = Step(app, "X←'F.B' ⎕WI 'stop'", "stop");
+  EXPECT_EQ(Count(out, "\nerror F.B\n"), 1u) << out;
+
+  // A page whose script never ends answers nothing; a program waiting for
+  // it is interrupted as any other, the session taking the key meanwhile.
+  out = Step(app, "X←'F.B' ⎕WI 'load' '" + server.Url("/busy.html") + "'", "busy");
+  EXPECT_EQ(Count(out, "\nready F.B\n"), 1u) << out;
+  const size_t before = app.SessionText().size();
+  app.TypeLine("X←'F.B' ⎕WI 'text'");
+  app.Key("ctrl+period");
+  ASSERT_TRUE(app.WaitFor(
+      [&] {
+        const std::string said = app.SessionText().substr(before);
+        return said.find("INTERRUPT") != std::string::npos || said.find("ERROR") != std::string::npos;
+      },
+      30000));
+  EXPECT_NE(app.SessionText().find("INTERRUPT", before), std::string::npos)
+      << app.SessionText().substr(before);
+
+  // The next page replaces either.
+  out = Step(app, "X←'F.B' ⎕WI 'load' '" + server.Url("/cafe.html") + "'", "after");
+  EXPECT_EQ(Count(out, "\nready F.B\n"), 1u) << out;
+  EXPECT_EQ(Count(out, "\nerror F.B\n"), 0u) << out;
+  EXPECT_EQ(Show(app, "'F.B' ⎕WI 'caption'", "capafter"), "Caf\xC3\xA9");
+  app.TypeLine("'F' ⎕WI 'delete' ⋄ 'closed'");
+  EXPECT_TRUE(app.WaitForSessionText("\nclosed\n", 15000)) << app.SessionText();
+  EXPECT_TRUE(app.WaitForNoWindow("Web text"));
   EXPECT_EQ(app.XErrors(), 0);
 }
 

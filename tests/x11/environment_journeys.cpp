@@ -1,11 +1,15 @@
 // Journeys through the environment's own windows: the workspace explorer
-// and the properties of a name put on the screen, and the session closed by
-// its close box while an editor holds unsaved changes.
+// and the properties of a name put on the screen, the session closed by its
+// close box while an editor holds unsaved changes, a chart opened from its
+// dialog, the dialogs opened over the session, the context menu from the
+// keys, and an editor opened again where it was.
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <sstream>
 #include <string>
 
+#include "platform/os/window.h"
 #include "x11/journey.h"
 
 namespace zelk::journey {
@@ -24,6 +28,28 @@ bool Viewable(unsigned long handle) {
   if (RunTool({"xwininfo", "-id", std::to_string(handle)}, 5000, &out) != 0) return false;
   return out.find("Map State: IsViewable") != std::string::npos;
 }
+
+// A point an answer of the probe gives ("h v").
+std::optional<os::Point> PointOf(const std::string& answer) {
+  std::istringstream in(answer);
+  os::Point p;
+  if (!(in >> p.h >> p.v)) return std::nullopt;
+  return p;
+}
+
+// The window once it has stopped moving (a window manager may still be
+// placing it when it is first seen): two reads in a row agree.
+std::optional<WindowRow> Placed(App& app, const std::string& title, bool exact = false) {
+  std::optional<WindowRow> now = app.FindWindow(title, exact);
+  app.WaitFor([&] {
+    const std::optional<WindowRow> before = now;
+    now = app.FindWindow(title, exact);
+    return now && before && now->bounds == before->bounds;
+  });
+  return now;
+}
+
+os::Point Centre(const os::Rect& r) { return {(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
 
 // Options > Workspace Explorer shows its window, and Properties from a
 // right click on a name shows the name's properties, both mapped by the X
@@ -120,6 +146,103 @@ TEST(EnvironmentJourney, ClosingTheSessionAsksAboutAnUnsavedEditorFirst) {
   EXPECT_EQ(app.Ask("control ZELK Warning\tYes"), "");
   ASSERT_TRUE(app.ClickControl("ZELK Warning", "OK"));
   EXPECT_TRUE(app.WaitFor([&] { return !app.Running(); }, 10000));
+}
+
+// Edit > Chart Variable... with nothing selected asks for the variable; the
+// chart it opens is whole from its first paint, its menu bar at the top,
+// and keeps its size when the user clicks it.
+TEST(EnvironmentJourney, AChartFromTheChartDialogIsWholeAtOnce) {
+  App app;
+  ASSERT_TRUE(app.Started()) << app.Errors();
+  app.TypeLine("V←5 3⍴15");
+  ASSERT_TRUE(app.WaitForSessionText("V←5 3⍴15\n      "));
+  ASSERT_TRUE(app.ChooseMenu("Edit", "Chart Variable"));
+  ASSERT_TRUE(app.WaitForWindow("Chart Variable", 5000, true)) << app.ActiveTitle();
+  // The list's first name, then Chart: the list stands above and left of
+  // the button (the dialog's view puts its first row 148 pixels left of the
+  // button's middle and 218 above it).
+  const std::optional<os::Point> chart = PointOf(app.Ask("control Chart Variable\tChart"));
+  ASSERT_TRUE(chart);
+  app.Click({chart->h - 148, chart->v - 218});
+  ASSERT_TRUE(app.ClickControl("Chart Variable", "Chart"));
+  ASSERT_TRUE(app.WaitForWindow("Chart CLEAR WS:V"));
+  const std::optional<WindowRow> first = app.FindWindow("Chart CLEAR WS:V");
+  ASSERT_TRUE(first);
+  app.Screenshot("chart");
+  app.Click(Centre(first->bounds));
+  ASSERT_TRUE(app.WaitForActive("Chart CLEAR WS:V")) << app.ActiveTitle();
+  const std::optional<WindowRow> clicked = Placed(app, "Chart CLEAR WS:V");
+  ASSERT_TRUE(clicked);
+  EXPECT_EQ(clicked->bounds.Height(), first->bounds.Height());
+  EXPECT_EQ(clicked->bounds.Width(), first->bounds.Width());
+  EXPECT_EQ(app.Ask("titles"), "File\nEdit\nChart\nWindow\nHelp\n");
+}
+
+// Preferences, the Display Variable dialog and the Save As dialog open
+// centred over the session, with a window manager or without one; Shift+F10 opens the
+// context menu of the name at the caret.
+TEST(EnvironmentJourney, DialogsOpenOverTheSessionAndShiftF10OpensTheContextMenu) {
+  App app;
+  ASSERT_TRUE(app.Started()) << app.Errors();
+  struct Dialog {
+    const char* menu;
+    const char* item;
+    const char* title;
+  };
+  for (const Dialog& d : {Dialog{"Options", "Preferences", "Preferences"},
+                          Dialog{"Edit", "Display Variable", "Display Variable"},
+                          Dialog{"File", "Save As", "Save"}}) {
+    SCOPED_TRACE(d.title);
+    ASSERT_TRUE(app.ChooseMenu(d.menu, d.item));
+    ASSERT_TRUE(app.WaitForWindow(d.title, 5000, true)) << app.ActiveTitle();
+    const std::optional<WindowRow> dialog = Placed(app, d.title, true);
+    const std::optional<WindowRow> session = app.FindWindow("ZELK Session");
+    ASSERT_TRUE(dialog && session);
+    app.Screenshot(d.title);
+    EXPECT_NEAR(Centre(dialog->bounds).h, Centre(session->bounds).h, 4);
+    EXPECT_NEAR(Centre(dialog->bounds).v, Centre(session->bounds).v, 4);
+    app.Key("Escape");
+    ASSERT_TRUE(app.WaitForNoWindow(d.title, 5000, true));
+    ASSERT_TRUE(app.WaitForActive("ZELK Session")) << app.ActiveTitle();
+  }
+
+  app.TypeLine("NAMED←1");
+  ASSERT_TRUE(app.WaitForSessionText("NAMED←1\n      "));
+  app.Type("NAMED");
+  const auto popupShown = [&] {
+    for (const WindowRow& row : app.Windows())
+      if (row.visible && row.kind == int(os::WindowKind::Popup)) return true;
+    return false;
+  };
+  app.Key("shift+F10");
+  ASSERT_TRUE(app.WaitFor(popupShown)) << "Shift+F10 opened no menu";
+  app.Screenshot("context-menu");
+  app.Key("Escape");
+  EXPECT_TRUE(app.WaitFor([&] { return !popupShown(); }));
+  EXPECT_TRUE(app.Running()) << app.Errors();
+}
+
+// An editor closed and opened again comes back where it was, the same
+// size, inside a window manager's frame as without one.
+TEST(EnvironmentJourney, AnEditorReopensWhereItWasClosed) {
+  App app;
+  ASSERT_TRUE(app.Started()) << app.Errors();
+  std::optional<os::Rect> first;
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    app.TypeLine(")EDIT REOPENED");
+    ASSERT_TRUE(app.WaitForActive("Edit")) << app.ActiveTitle();
+    const std::optional<WindowRow> editor = Placed(app, "Edit");
+    ASSERT_TRUE(editor);
+    if (first) {
+      EXPECT_EQ(editor->bounds, *first);
+    } else {
+      first = editor->bounds;
+    }
+    app.Key("ctrl+w");
+    ASSERT_TRUE(app.WaitForNoWindow("Edit"));
+    ASSERT_TRUE(app.WaitForActive("ZELK Session")) << app.ActiveTitle();
+  }
 }
 
 }  // namespace

@@ -206,6 +206,45 @@ TEST(FocusJourney, AModalDialogHolds) {
   EXPECT_TRUE(Answers(app, "7+7", "14"));
 }
 
+// Whether the server shows an X window (mapped, its frame too).
+bool Viewable(unsigned long handle) {
+  std::string out;
+  return RunTool({"xwininfo", "-id", std::to_string(handle)}, 10000, &out) == 0 &&
+         out.find("Map State: IsViewable") != std::string::npos;
+}
+
+// A modal dialog the window manager minimised (or, with none, that
+// something unmapped from outside) comes back: a click on another window of
+// the application, or a key there (the Quit key among them), brings it onto
+// the screen and in front, and it can be answered.
+TEST(FocusJourney, AModalDialogOffTheScreenComesBack) {
+  App app;
+  ASSERT_TRUE(app.Started()) << app.Errors();
+  for (const bool click : {true, false}) {
+    SCOPED_TRACE(click ? "a click on the session" : "the Quit key");
+    // With no window manager the keys go nowhere once the dialog is gone.
+    if (!click && !WindowManagerRuns()) continue;
+    ASSERT_TRUE(app.ChooseMenu("Options", "Preferences"));
+    ASSERT_TRUE(app.WaitForActive("Preferences"));
+    const unsigned long handle = app.FindWindow("Preferences")->handle;
+    EXPECT_EQ(RunTool({"xdotool", WindowManagerRuns() ? "windowminimize" : "windowunmap", std::to_string(handle)}),
+              0);
+    if (click) {
+      ASSERT_TRUE(app.ClickIn("ZELK Session", {600, 450}));
+    } else {
+      app.Key("ctrl+q");
+    }
+    EXPECT_TRUE(app.WaitFor([&] { return Viewable(handle); })) << "the dialog stays off the screen";
+    EXPECT_TRUE(app.WaitForActive("Preferences")) << app.ActiveTitle();
+    app.Screenshot(click ? "dialog-back-after-click" : "dialog-back-after-quit-key");
+    ASSERT_TRUE(app.ClickControl("Preferences", "Cancel"));
+    EXPECT_TRUE(app.WaitForNoWindow("Preferences"));
+    EXPECT_TRUE(app.WaitForActive("ZELK Session"));
+  }
+  EXPECT_TRUE(Answers(app, "6+6", "12"));
+  EXPECT_TRUE(app.Running());
+}
+
 // A message box at start-up (a keymap that cannot be read) stays in front
 // and takes the click on its button; then the splash goes and the session
 // takes the keys, none lost.

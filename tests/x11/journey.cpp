@@ -205,7 +205,11 @@ bool App::Running() {
 int App::End() {
   if (pid_ < 0) return -1;
   if (Running()) {
+    // A first SIGTERM asks the program to save its workspace and end; a
+    // second one ends it at once.
     kill(pid_, SIGTERM);
+    for (int i = 0; i < 5 && Running(); ++i) Pause(10);
+    if (Running()) kill(pid_, SIGTERM);
     for (int i = 0; i < 200 && Running(); ++i) Pause(10);
     if (Running()) {
       kill(pid_, SIGKILL);

@@ -66,8 +66,8 @@ class App {
   bool Started() const { return started_; }
   // The process still runs.
   bool Running();
-  // Ends the process by its PID (SIGTERM, then SIGKILL) and answers its
-  // exit status (the signal's number plus 128 when a signal ended it).
+  // Ends the process by its PID (SIGTERM twice, then SIGKILL) and answers
+  // its exit status (the signal's number plus 128 when a signal ended it).
   int End();
   pid_t Pid() const { return pid_; }
   const std::string& Home() const { return home_.path(); }

@@ -34,6 +34,7 @@
 #include "components/menu_track.h"
 #include "components/page_control.h"
 #include "environment/environment.h"
+#include "host/hangup_signals.h"
 #include "environment/shell_text.h"
 #include "host/char_translation.h"
 #include "host/host_text.h"
@@ -417,6 +418,8 @@ int main(int argc, char** argv) {
   }
   frontEnd.messageBox = zelk::ShowApplicationMessageBox;
   zelk::InstallEnvironment(frontEnd);
+  // A hangup saves the active workspace as CONTINUE and ends the program.
+  zelk::hangup::CatchSignals();
   int status = 0;
   {
     zelk::CZELK application(frontEnd);
@@ -435,5 +438,6 @@ int main(int argc, char** argv) {
     delete frontEnd.mainForm;
   }
   zelk::os::StopWindowSystem();
+  if (const int signal = zelk::hangup::PendingSignal()) zelk::hangup::EndBySignal(signal);
   return status;
 }

@@ -8,7 +8,8 @@
 // Checked: a menu opens on the press and follows the mouse across the
 // titles; a submenu cascades beside its line while its parent stays; F10 and
 // the arrows move through menus and submenus and the keys go back to the
-// session afterwards; the first click on the menu bar of a window behind
+// session afterwards; a menu opened by F10 starts on its first line wherever
+// the pointer rests; the first click on the menu bar of a window behind
 // another opens its menu; a second editor opens cascaded from the first; the
 // Window menu lists the open windows and nothing more; Cascade after Tile
 // keeps every window on the screen; a narrow session reaches the menus its
@@ -331,6 +332,36 @@ TEST_P(MenusAndLayout, KeysMoveThroughMenusAndGoBackToTheSession) {
   Xdo({"type", "--delay", "30", ")WSID KEYS"});
   Xdo({"key", "Return"});
   EXPECT_TRUE(WaitFor([&] { return app_->Named("ZELK Session 1: KEYS").id != 0; }));
+}
+
+// A menu opened with F10 starts on its first line with no submenu open,
+// wherever the pointer rests: here on the line of Session History, where
+// the File menu opens under it.
+TEST_P(MenusAndLayout, F10StartsOnTheFirstLineWhereverThePointerRests) {
+  std::vector<ScreenWindow> lists;
+  MoveTo(TitleCentre(session_, kSessionTitles, 0));
+  Xdo({"click", "1"});
+  ASSERT_TRUE(app_->WaitForLists(1, lists));
+  const ScreenWindow file = lists[0];
+  Xdo({"key", "Escape"});
+  ASSERT_TRUE(app_->WaitForLists(0, lists));
+  MoveTo({file.bounds.left + 30, file.bounds.top + 1 + kMenuLineHeight + kMenuLineHeight / 2});
+  Xdo({"key", "F10"});
+  ASSERT_TRUE(app_->WaitForLists(1, lists)) << "F10 opened nothing";
+  EXPECT_EQ(lists[0].bounds, file.bounds);
+  // Down to Session History, its second line, and Right into its submenu.
+  Xdo({"key", "Down", "Right"});
+  ASSERT_TRUE(app_->WaitForLists(2, lists)) << "the keys did not start on the first line";
+  EXPECT_EQ(lists[1].bounds.top, file.bounds.top + kMenuLineHeight);
+  // Left out of it, Up to New Session, which has none: Right goes on to
+  // the Edit menu.
+  Xdo({"key", "Left", "Up", "Right"});
+  ASSERT_TRUE(WaitFor([&] {
+    lists = app_->Lists();
+    return lists.size() == 1 && std::abs(lists[0].bounds.left - TitleLeft(session_, kSessionTitles, 1)) <= 1;
+  })) << "Right did not go to Edit";
+  Xdo({"key", "Escape"});
+  ASSERT_TRUE(app_->WaitForLists(0, lists));
 }
 
 TEST_P(MenusAndLayout, TheFirstClickOnTheBarOfAWindowBehindOpensItsMenu) {

@@ -78,6 +78,40 @@ TEST(RemoteSessionJourney, AFunctionOfTheServerIsEditedAndRunInAChildSession) {
   EXPECT_TRUE(app.Running()) << app.Errors();
 }
 
+// A child on a server that holds another key: the program, waiting in its
+// own event loop, hears why (onError with the message, then onClose, the
+// status saying the child could not be started) and goes on; no box
+// holds it.
+TEST(RemoteSessionJourney, AChildWhoseKeyIsNotProvenTellsTheProgramWhy) {
+  test::ServerProcess server;
+  App app;
+  ASSERT_TRUE(app.Started()) << app.Errors();
+  LinkKey wrong = server.Key();
+  wrong[0] ^= 1;
+  ASSERT_TRUE(test::WriteLinkKeyFile(app.Home() + "/config/ZELK", wrong));
+  app.TypeLine("DONE←0 ⋄ ⎕PW←250");
+  app.TypeLine("⎕FX 'PUMP N' 'L:X←⎕WE 0' '→(DONE∨0≥N←N-1)/0' 'X←⎕DL 0.02' '→L'");
+  app.TypeLine("'T' ⎕WI 'New' 'APL' ('host' '127.0.0.1') ('port' " + std::to_string(server.port()) +
+               ") ('background' 1)");
+  app.TypeLine("'T' ⎕WI 'onError' '⎕←''TOLD: '',⎕WARG'");
+  app.TypeLine("'T' ⎕WI 'onClose' 'DONE←1 ⋄ ⎕←''CLOSED, STATUS '',⍕''T'' ⎕WI ''status'''");
+  app.TypeLine("'T' ⎕WI 'open' ⋄ ⎕←'OPENED, STATUS ',⍕'T' ⎕WI 'status' ⋄ PUMP 1000 ⋄ 'LOOP ENDED'");
+  ASSERT_TRUE(app.WaitFor([&] { return app.SessionText().find("\nLOOP ENDED\n") != std::string::npos; }, 20000))
+      << app.SessionText();
+  const std::string text = app.SessionText();
+  EXPECT_NE(text.find("OPENED, STATUS ¯2\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("TOLD: The key was not proven: the interpreter server at 127.0.0.1 port " +
+                      std::to_string(server.port()) + " refused this installation's key"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("CLOSED, STATUS ¯3\n"), std::string::npos) << text;
+  app.Screenshot("key-not-proven");
+  for (const WindowRow& row : app.Windows()) EXPECT_EQ(row.title.find("Error"), std::string::npos) << row.title;
+  EXPECT_TRUE(server.WaitForError("(the key was not proven)")) << server.ErrorText();
+  EXPECT_TRUE(server.SessionProcesses().empty());
+  EXPECT_TRUE(app.Running()) << app.Errors();
+}
+
 // A stop line of the server's function stops it; the stopped dialog's
 // Debug opens the debugger, whose Step Over runs one line in the server and
 // whose Resume runs the rest.

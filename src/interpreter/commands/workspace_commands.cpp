@@ -63,7 +63,7 @@ Key WithMarker(Key key, bool set) {
 ProbeResult CheckLock(Workspace& ws, const std::string& path, const Key& key, Key& agreed) {
   agreed = WithMarker(key, true);
   const ProbeResult first = ProbeWorkspaceHeader(ws, path, agreed);
-  if (first != ProbeResult::kLockDiffers) return first;
+  if (first != ProbeResult::kLockDiffers && first != ProbeResult::kDamaged) return first;
   agreed = WithMarker(key, false);
   return ProbeWorkspaceHeader(ws, path, agreed);
 }
@@ -288,6 +288,9 @@ std::optional<std::string> ExistingUnlockedFile(Workspace& ws, const CommandArgu
     case ProbeResult::kLockDiffers:
       Refuse(ws, "ws locked");
       return std::nullopt;
+    case ProbeResult::kDamaged:
+      Refuse(ws, "ws invalid");
+      return std::nullopt;
     case ProbeResult::kLockAgrees:
       break;
   }
@@ -337,6 +340,7 @@ int SaveCurrentWorkspace(Workspace& ws, const CommandArguments& a) {
   const ProbeResult lock = CheckLock(ws, path, own.key, agreed);
   if (lock == ProbeResult::kFailed) return Failed(ws);
   if (lock == ProbeResult::kLockDiffers) return Refuse(ws, "not saved, ws locked");
+  if (lock == ProbeResult::kDamaged) return Refuse(ws, "not saved, ws invalid");
   // The workspace is written with its own lock in the marked form.
   const Key marked = WithMarker(own.key, true);
   std::memcpy(ws.at(hdr::kLock, kWorkspaceKeyBytes), marked.data(), kWorkspaceKeyBytes);
@@ -358,6 +362,7 @@ int SaveNamedWorkspace(Workspace& ws, const CommandArguments& a) {
     const ProbeResult lock = CheckLock(ws, path, a.key, agreed);
     if (lock == ProbeResult::kFailed) return Failed(ws);
     if (lock == ProbeResult::kLockDiffers) return Refuse(ws, "not saved, ws locked");
+    if (lock == ProbeResult::kDamaged) return Refuse(ws, "not saved, ws invalid");
     return SaveWorkspace(ws, path, false, a.flags);
   }
   // Another name: never written over an existing file, unless the user
@@ -370,6 +375,8 @@ int SaveNamedWorkspace(Workspace& ws, const CommandArguments& a) {
       return RefuseThisWorkspace(ws);
     case ProbeResult::kLockDiffers:
       return Refuse(ws, "not saved, ws locked");
+    case ProbeResult::kDamaged:
+      return Refuse(ws, "not saved, ws invalid");
     case ProbeResult::kNoFile:
       break;
   }

@@ -29,6 +29,7 @@ namespace zelk {
 namespace {
 
 constexpr int kImmediateFrameBytes = 12;
+constexpr int kShortNameCharacters = 11;
 constexpr int kResultRegisterBytes = 6;
 
 // The messages of a refused load, as stored (small letters show as
@@ -160,6 +161,20 @@ const char* ValidateImage(Workspace& image, uint32_t& length, const Vocabulary& 
   return nullptr;
 }
 
+// Whether the short name beside the lock is as a save writes it: the
+// characters of a file name (each one the host can spell), then blanks to
+// the end of the field.  A lock is any 8 bytes, so a differing lock alone
+// cannot tell a locked file from a damaged one; the bytes around it can.
+bool ShortNameIsSound(const uint8_t* probe) {
+  const uint8_t length = probe[hdr::kShortName];
+  if (length == 0 || length > kShortNameCharacters) return false;
+  const uint8_t* name = probe + hdr::kShortName + 1;
+  for (int i = length; i < kShortNameCharacters; ++i)
+    if (name[i] != ch::kBlank) return false;
+  std::string host;
+  return InternalToHostText(name, length, host);
+}
+
 }  // namespace
 
 bool CommandFilePath(Workspace& ws, const CommandArguments& a, std::string& path) {
@@ -203,9 +218,8 @@ ProbeResult ProbeWorkspaceHeader(Workspace& ws, const std::string& path,
   switch (ProbeWorkspaceFile(WorkspaceFilesOf(ws).calls(), path, kWorkspaceProbeBytes, probe,
                              osError)) {
     case wsfile::kDone:
-      return std::memcmp(probe + hdr::kLock, key.data(), key.size()) == 0
-                 ? ProbeResult::kLockAgrees
-                 : ProbeResult::kLockDiffers;
+      if (std::memcmp(probe + hdr::kLock, key.data(), key.size()) == 0) return ProbeResult::kLockAgrees;
+      return ShortNameIsSound(probe) ? ProbeResult::kLockDiffers : ProbeResult::kDamaged;
     case wsfile::kNotFound:
       return ProbeResult::kNoFile;
     case wsfile::kNotWorkspace:

@@ -36,7 +36,10 @@ enum class ProbeResult {
   kFailed,      // the message has been printed
   kNoFile,
   kLockAgrees,  // the file's lock is the key given
-  kLockDiffers,
+  kLockDiffers,  // a sound header with another lock: the file is locked
+  // The lock differs and the header around it is not as a save writes it:
+  // the file is damaged, not locked.
+  kDamaged,
 };
 ProbeResult ProbeWorkspaceHeader(Workspace& ws, const std::string& path,
                                  const std::array<uint8_t, kWorkspaceKeyBytes>& key);

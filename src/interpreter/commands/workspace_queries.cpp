@@ -306,11 +306,13 @@ int FixEditedText(Workspace& ws, const std::string& hostText, bool isVariable, c
   }
   try {
     int64_t record = 0;
-    const int64_t refused = FixDefinitionReplacingVariable(ws, rows, false, InternalOf(hostName), &record);
+    DefinitionReplacing replacing;
+    const int64_t refused =
+        FixDefinitionReplacingVariable(ws, rows, false, InternalOf(hostName), &record, &replacing);
     if (refused == -1) return 0;
     if (refused == -2) return 11;
     errorLine = int32_t(refused);
-    return kDomain;
+    return replacing.linesRunOut ? kMoreLines : kDomain;
   } catch (const RecoveryJump&) {
     return kWsFull;
   }

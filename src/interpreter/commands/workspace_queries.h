@@ -86,8 +86,9 @@ struct WorkspaceDefinition {
 WorkspaceDefinition DefinitionOfName(Workspace& ws, const std::string& hostName, bool hidden);
 
 // Fixes an edited text (host characters, CR between lines): 0 fixed, 4 WS
-// FULL, 11/12 refused (the line in errorLine), 24 a function while
-// `hidden`, another code from the definer.  A variable's text names it on
+// FULL, 11/12 refused (the line in errorLine), 20 a function longer than
+// its last line number allows (the first line past it in errorLine), 24 a
+// function while `hidden`, another code from the definer.  A variable's text names it on
 // its first line.
 int FixEditedText(Workspace& ws, const std::string& hostText, bool isVariable, const std::string& hostName,
                   bool hidden, int32_t& errorLine);

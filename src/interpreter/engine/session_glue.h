@@ -86,6 +86,10 @@ void MarkSessionPrompt(Workspace& ws);
 // Reads one session line (internal characters) through the task and adds the
 // wait to the keying time.  kLineRead, or kReadInterrupted.
 int ReadSessionLine(Workspace& ws, std::string& line);
+// Whether the line the task reads now is one of immediate execution, not a
+// ⎕ or ⍞ answer nor a line of a function being defined: a system command
+// given now runs as one typed at the prompt.
+bool ReadsImmediateExecution(const Workspace& ws);
 
 // Reads a line for ⍞ input: the text already on the session line is the
 // prompt; leading characters the user left equal to it are replaced by the

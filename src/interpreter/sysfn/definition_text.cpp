@@ -174,7 +174,10 @@ class DetachedValue {
 int64_t FixDefinitionFromText(Workspace& ws, const std::vector<DefinitionRow>& rows, bool lock,
                               int64_t* record, DefinitionReplacing* replacing) {
   const bool anyValue = replacing != nullptr && replacing->anyValue;
-  if (replacing != nullptr) replacing->rowError = 0;
+  if (replacing != nullptr) {
+    replacing->rowError = 0;
+    replacing->linesRunOut = false;
+  }
   if (rows.empty() || !rows[0] || BlankRow(*rows[0])) return 0;
   const FixedBinding fixedBinding(ws, replacing);
 
@@ -228,6 +231,7 @@ int64_t FixDefinitionFromText(Workspace& ws, const std::vector<DefinitionRow>& r
     if (i > 0 && (ws.u16(hdr::kExecFlags) & exec::kDefinitionMode) &&
         ws.u32(hdr::kDefNextLine) == bcd::kOverflow) {
       refused = int64_t(i);
+      if (replacing != nullptr) replacing->linesRunOut = true;
       break;
     }
     int answer = 0;

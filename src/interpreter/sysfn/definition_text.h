@@ -27,6 +27,9 @@ struct DefinitionReplacing {
   // Set when a row was refused because it did not tokenize: that error's
   // code (WS FULL, SYMBOL TABLE FULL, ...); 0 for any other refusal.
   uint16_t rowError = 0;
+  // Set when a row was refused for want of a line number: the function
+  // already has its last line, 9999.
+  bool linesRunOut = false;
 };
 
 // Fixes the function the rows define, locked when asked: in the name's

@@ -99,7 +99,9 @@ void LApplication::DispatchEvent(const os::Event& event) {
     case os::EventKind::AutoKey:
     case os::EventKind::TextInput:
       // While a modal window runs, the keys are its own.
-      if (LWindow* modal = FrontModalWindow(); modal && !modal->IsWindowActive()) modal->Select();
+      if (LWindow* modal = FrontModalWindow();
+          modal && (!modal->IsWindowActive() || !modal->GetSystemWindow()->IsOnScreen()))
+        BringModalForward(modal);
       HandleKeyEvent(event);
       break;
     case os::EventKind::KeyUp: HandleKeyUp(event); break;
@@ -137,7 +139,7 @@ void LApplication::ActivateFromSystem(LWindow& window) {
   LWindow* modal = FrontModalWindow();
   if (modal && modal != &window && !window.HasAttribute(window_attr::kFloating)) {
     // While a modal window runs, no other window of ours becomes active.
-    modal->Select();
+    BringModalForward(modal);
     return;
   }
   if (!window.IsWindowActive()) window.ActivateFromSystem();
@@ -154,12 +156,17 @@ LWindow* LApplication::FrontModalWindow() {
   return nullptr;
 }
 
+void LApplication::BringModalForward(LWindow* modal) {
+  modal->GetSystemWindow()->BringBack();
+  modal->Select();
+}
+
 bool LApplication::AllowClickIn(LWindow* window) const {
   LWindow* modal = FrontModalWindow();
   if (!modal || modal == window || window->HasAttribute(window_attr::kFloating)) return true;
   os::Beep();
   // The dialog that holds the application comes forward.
-  modal->Select();
+  BringModalForward(modal);
   return false;
 }
 

@@ -73,6 +73,9 @@ class LApplication : public LCommander {
   // runs, no other window (floating ones aside) takes a click or becomes
   // the active window.
   static LWindow* FrontModalWindow();
+  // The modal window comes to the front and takes the keys; one the window
+  // manager minimised, or that went off the screen, comes back first.
+  static void BringModalForward(LWindow* modal);
 
   // A modal run of a window, for the length of the object's life (runs
   // nest: the last one begun is the innermost).

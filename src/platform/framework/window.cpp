@@ -296,10 +296,12 @@ void LWindow::InvalidatePortRect(const os::Rect& port_rect) { window_->Invalidat
 
 void LWindow::UpdatePort() {
   if (!window_->HasUpdateRegion() || !IsVisible()) return;
+  const os::Point store = window_->StoreOrigin();
   for (const os::Rect& rect : window_->TakeUpdateRegion()) {
     // Nothing is drawn outside the part being updated, also by a pane
     // that sets its own clip (a canvas does, for each operation).
-    GetPort().LimitTo(gfx::Rect{rect.top, rect.left, rect.bottom, rect.right});
+    const os::Rect device = rect.Offset(-store.h, -store.v);
+    GetPort().LimitTo(gfx::Rect{device.top, device.left, device.bottom, device.right});
     Draw(&rect);
     GetPort().LimitTo(std::nullopt);
     window_->MarkDirty(rect);
@@ -313,6 +315,11 @@ gfx::Port& LWindow::GetPort() {
     port_surface_ = window_->BackingStore();
     store_bitmap_ = gfx::Bitmap::WrapSurface(port_surface_);
     port_ = std::make_unique<gfx::Port>(*store_bitmap_, font_catalog_ ? *font_catalog_ : gfx::FontCatalog::Shared());
+    // The store may hold only part of the window: patterns still align to
+    // the window's corner.
+    const os::Point store = window_->StoreOrigin();
+    port_->SetPatternOrigin({store.h, store.v});
+    port_->SetOrigin(store.h, store.v);
   }
   return *port_;
 }
@@ -322,7 +329,9 @@ gfx::Port* LWindow::FocusPaneForDrawing(const LPane* pane, const os::Rect& revea
   os::Point origin{0, 0};
   pane->LocalToPortPoint(origin);
   gfx::Port& port = GetPort();
-  port.SetOrigin(-origin.h, -origin.v);
+  // The store's pixel (0, 0) shows the window's point StoreOrigin().
+  const os::Point store = window_->StoreOrigin();
+  port.SetOrigin(store.h - origin.h, store.v - origin.v);
   os::Rect local = revealed.Offset(-origin.h, -origin.v);
   port.ClipRect({local.top, local.left, local.bottom, local.right});
   return &port;

@@ -374,15 +374,18 @@ void Port::PaintDevice(const Region& device, const Source& source, int16_t mode)
         } else if (source.kind == Source::Kind::kPixPat) {
           const Bitmap& p = *source.pixPat;
           if (p.Width() <= 0 || p.Height() <= 0) return;
-          int32_t py = y % p.Height();
-          for (int32_t x = left; x < right; ++x) row[x - left] = p.ReadPixel32(x % p.Width(), py);
+          int32_t py = (y + patternOrigin_.v) % p.Height();
+          for (int32_t x = left; x < right; ++x)
+            row[x - left] = p.ReadPixel32((x + patternOrigin_.h) % p.Width(), py);
         } else if (solidPattern) {
           const uint32_t keep = c.keep[solidBit], flip = c.flip[solidBit];
           for (int32_t i = 0; i < width; ++i) row[i] = (row[i] & keep) | (~row[i] & flip) | 0xFF000000u;
         } else {
-          const uint8_t bits = source.pattern.rows[y & 7];
+          const uint8_t bits = source.pattern.rows[(y + patternOrigin_.v) & 7];
           const Combiner k = c;
-          for (int32_t x = left; x < right; ++x) row[x - left] = Combine(k, (bits >> (7 - (x & 7))) & 1, row[x - left]);
+          const int32_t shift = patternOrigin_.h;
+          for (int32_t x = left; x < right; ++x)
+            row[x - left] = Combine(k, (bits >> (7 - ((x + shift) & 7))) & 1, row[x - left]);
         }
         continue;
       }
@@ -393,9 +396,9 @@ void Port::PaintDevice(const Region& device, const Source& source, int16_t mode)
         else if (source.kind == Source::Kind::kPixPat) {
           const Bitmap& p = *source.pixPat;
           if (p.Width() <= 0 || p.Height() <= 0) return;
-          out = p.ReadPixel32(x % p.Width(), y % p.Height());
+          out = p.ReadPixel32((x + patternOrigin_.h) % p.Width(), (y + patternOrigin_.v) % p.Height());
         } else {
-          out = Combine(c, source.pattern.Bit(x, y), bm.ReadPixel32(x, y));
+          out = Combine(c, source.pattern.Bit(x + patternOrigin_.h, y + patternOrigin_.v), bm.ReadPixel32(x, y));
         }
         bm.WritePixel32(x, y, out);
       }

@@ -20,8 +20,9 @@
 // Coordinates are local: the pixel at device (x, y) of the target has the
 // local coordinates (x + origin.h, y + origin.v).  The clip is kept in local
 // coordinates, as QuickDraw keeps it, so SetOrigin moves it on the device.
-// Patterns are aligned to the target's own pixels (device (0, 0)), so a
-// pattern runs on seamlessly across the panes of a window.
+// Patterns are aligned to the target's own pixels (device (0, 0), or the
+// pattern origin), so a pattern runs on seamlessly across the panes of a
+// window.
 //
 // Shapes follow shapes.h: the pen hangs right of and below the path, frames
 // lie inside their shape, a line includes both its ends (the canvas leaves
@@ -112,6 +113,10 @@ class Port {
   // A device rectangle that nothing is drawn outside of, whatever the clip
   // says (the part of a window being updated); none by default.
   void LimitTo(const std::optional<Rect>& device);
+  // Where the target's pixel (0, 0) lies on the surface the patterns align
+  // to, when the target holds only part of it (a window's store that keeps
+  // the part of the window on the screen); (0, 0) by default.  Not negative.
+  void SetPatternOrigin(Point origin) { patternOrigin_ = origin; }
 
   // The pen.
   void PenSize(int32_t width, int32_t height);
@@ -256,6 +261,7 @@ class Port {
   Region clip_;
   bool clipIsWide_ = true;
   std::optional<Rect> limit_;
+  Point patternOrigin_;
   PenState pen_;
   RGBColor fore_ = kBlack, back_ = kWhite;
   Pattern backPattern_ = kWhitePattern;

@@ -29,6 +29,16 @@ Rect ScreenBounds() {
   return kDefaultScreen;
 }
 
+Rect AllScreensBounds() {
+  if (!StartWindowSystem()) return kDefaultScreen;
+  Rect all;
+  for (int i = 0, n = SDL_GetNumVideoDisplays(); i < n; ++i) {
+    SDL_Rect r;
+    if (SDL_GetDisplayBounds(i, &r) == 0) all = all.Union(RectFromSize(r.x, r.y, r.w, r.h));
+  }
+  return all.IsEmpty() ? kDefaultScreen : all;
+}
+
 Rect WorkArea() {
   SDL_Rect r;
   if (StartWindowSystem() && SDL_GetDisplayUsableBounds(0, &r) == 0) {

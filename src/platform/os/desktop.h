@@ -11,6 +11,8 @@ namespace zelk::os {
 
 // The main screen in global coordinates.
 Rect ScreenBounds();
+// Every screen together: the smallest rectangle around them all.
+Rect AllScreensBounds();
 // The part of the main screen that windows may take (without panels and
 // docks the desktop keeps for itself).
 Rect WorkArea();

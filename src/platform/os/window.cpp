@@ -4,8 +4,10 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <map>
 
 #include "platform/os/clock.h"
+#include "platform/os/desktop.h"
 #include "platform/os/event_loop.h"
 #include "platform/os/window_system.h"
 #include "platform/os/x11_link.h"
@@ -56,6 +58,12 @@ Window* SystemFocusWindow() {
   if (VideoDriver() == "x11") return Window::FromSystemHandle(X11FocusWindow());
   SDL_Window* focus = SDL_GetKeyboardFocus();
   return focus ? Window::FromId(SDL_GetWindowID(focus)) : nullptr;
+}
+
+// The frames a window manager has put round shown windows, by kind.
+std::map<WindowKind, FrameInsets>& KnownInsets() {
+  static std::map<WindowKind, FrameInsets> known;
+  return known;
 }
 
 bool HasTitleBar(WindowKind kind) {
@@ -119,14 +127,14 @@ std::vector<Rect> RectsOf(const cairo_region_t* region) {
 Window::Window(WindowKind kind, const Rect& global_content, const std::string& title,
                uint32_t attributes)
     : kind_(kind), attributes_(attributes), title_(title), content_(global_content) {
-  int32_t width = std::max(1, global_content.Width());
-  int32_t height = std::max(1, global_content.Height());
+  int32_t width = std::clamp(global_content.Width(), 1, kLongestWindowSide);
+  int32_t height = std::clamp(global_content.Height(), 1, kLongestWindowSide);
   content_.right = content_.left + width;
   content_.bottom = content_.top + height;
   user_state_ = content_;
   update_ = cairo_region_create();
   dirty_ = cairo_region_create();
-  MakeStore(width, height);
+  MakeStore(WantedStoreBounds());
   MakeSystemWindow();
   Registry().push_back(this);
   Stacking().push_back(this);
@@ -159,6 +167,7 @@ Window::~Window() {
     activation.requested = nullptr;
     activation.deadline = 0;
   }
+  DropPresenter();
   if (sdl_window_) SDL_DestroyWindow(sdl_window_);
   sdl_window_ = nullptr;
   ReleaseLostWindow();
@@ -211,8 +220,13 @@ FrameInsets Window::Insets() const {
       SDL_GetWindowBordersSize(sdl_window_, &insets.top, &insets.left, &insets.bottom,
                                &insets.right) == 0 &&
       (insets.top | insets.left | insets.bottom | insets.right) != 0) {
+    KnownInsets()[kind_] = insets;
     return insets;
   }
+  // A window not shown yet has the frame the window manager put round the
+  // last shown window of its kind: a frame read while a window showed,
+  // given to a window before it shows again, is the same frame.
+  if (const auto known = KnownInsets().find(kind_); known != KnownInsets().end()) return known->second;
   // No window manager tells us its frame (offscreen, or a bare X server):
   // the nominal frame of a titled window, a 22-pixel title bar and one-pixel
   // borders, so frame and content stay distinct for the layers above.
@@ -238,6 +252,7 @@ void Window::MoveContentTo(int32_t left, int32_t top) {
   content_ = content_.Offset(left - content_.left, top - content_.top);
   if (sdl_window_) SDL_SetWindowPosition(sdl_window_, left, top);
   AskedFor();
+  UpdateStore();
 }
 
 void Window::AskedFor() {
@@ -249,8 +264,8 @@ void Window::AskedFor() {
 void Window::ApplyLimits(int32_t& width, int32_t& height) const {
   if (max_width_ > 0) width = std::min(width, max_width_);
   if (max_height_ > 0) height = std::min(height, max_height_);
-  width = std::max({width, min_width_, 1});
-  height = std::max({height, min_height_, 1});
+  width = std::clamp(std::max(width, min_width_), 1, kLongestWindowSide);
+  height = std::clamp(std::max(height, min_height_), 1, kLongestWindowSide);
 }
 
 void Window::ResizeContentTo(int32_t width, int32_t height) {
@@ -277,6 +292,8 @@ void Window::SetSizeLimits(int32_t min_width, int32_t min_height, int32_t max_wi
 void Window::Show() {
   if (visible_) return;
   visible_ = true;
+  shown_once_ = true;
+  UpdateStore();
   if (sdl_window_) {
     Window* had_focus = SystemFocusWindow();
     if (had_focus && (had_focus == this || !had_focus->visible_ || !had_focus->TakesFocus())) had_focus = nullptr;
@@ -405,6 +422,7 @@ bool Window::NoteSystemDestroyed() {
   // The dead system window is let go of later, and nothing is asked of it
   // meanwhile: SDL waits for the server's answer to some requests (a map,
   // an unmap), which never comes for a window the server no longer has.
+  DropPresenter();
   lost_window_ = sdl_window_;
   lost_at_ = Milliseconds();
   sdl_window_ = nullptr;
@@ -511,6 +529,22 @@ void Window::Collapse(bool collapsed) {
   }
 }
 
+bool Window::IsOnScreen() const {
+  if (!visible_ || !sdl_window_) return visible_;
+  if (collapsed_ || (SDL_GetWindowFlags(sdl_window_) & SDL_WINDOW_MINIMIZED)) return false;
+  return VideoDriver() != "x11" || X11WindowShown(sdl_window_);
+}
+
+void Window::BringBack() {
+  if (IsOnScreen() || !sdl_window_) return;
+  collapsed_ = false;
+  if (!X11BringBack(sdl_window_)) SDL_RestoreWindow(sdl_window_);
+  // Drawn and presented anew: what it showed before it went may never have
+  // reached the screen.
+  InvalidateAll();
+  MarkDirty(RectFromSize(0, 0, content_.Width(), content_.Height()));
+}
+
 void Window::ZoomTo(bool standard_state, const Rect& standard_bounds) {
   Rect target;
   if (standard_state) {
@@ -524,36 +558,83 @@ void Window::ZoomTo(bool standard_state, const Rect& standard_bounds) {
   ResizeContentTo(target.Width(), target.Height());
 }
 
-void Window::MakeStore(int32_t width, int32_t height) {
-  cairo_surface_t* store = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+bool Window::KeepsNoPixels() const { return whole_store_holds_ == 0 && !visible_ && !shown_once_; }
+
+Rect Window::WantedStoreBounds() const {
+  const Rect whole = RectFromSize(0, 0, content_.Width(), content_.Height());
+  if (whole_store_holds_ > 0) return whole;
+  const Rect corner = RectFromSize(0, 0, 1, 1);
+  if (KeepsNoPixels()) return corner;
+  // Hidden again: what it showed stays, as far as it still fits.
+  if (!visible_) {
+    const Rect kept = store_bounds_.Intersect(whole);
+    return kept.IsEmpty() ? corner : kept;
+  }
+  Rect part = whole.Intersect(AllScreensBounds().Offset(-content_.left, -content_.top));
+  if (part.IsEmpty()) return corner;
+  // Out to whole blocks: the edges move only when the window moves a block.
+  auto down = [](int32_t n) { return n >= 0 ? n / kStoreGrain * kStoreGrain : -((-n + kStoreGrain - 1) / kStoreGrain * kStoreGrain); };
+  auto up = [&](int32_t n) { return -down(-n); };
+  part = {down(part.top), down(part.left), up(part.bottom), up(part.right)};
+  return part.Intersect(whole);
+}
+
+void Window::UpdateStore() {
+  const Rect wanted = WantedStoreBounds();
+  if (wanted != store_bounds_ || placeholder_ != KeepsNoPixels()) MakeStore(wanted);
+}
+
+uint64_t Window::StoreBytes() const {
+  return store_ ? uint64_t(cairo_image_surface_get_stride(store_)) * uint64_t(cairo_image_surface_get_height(store_))
+                : 0;
+}
+
+void Window::HoldWholeStore() {
+  ++whole_store_holds_;
+  UpdateStore();
+}
+
+void Window::ReleaseWholeStore() {
+  if (whole_store_holds_ > 0) --whole_store_holds_;
+  UpdateStore();
+}
+
+void Window::MakeStore(const Rect& bounds) {
+  cairo_surface_t* store = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, bounds.Width(), bounds.Height());
   cairo_t* cr = cairo_create(store);
   cairo_set_source_rgb(cr, 1, 1, 1);
   cairo_paint(cr);
-  if (store_) {
-    cairo_set_source_surface(cr, store_, 0, 0);
+  // What the old store held and the new one holds too is kept; the pixel
+  // of a hidden window holds nothing.
+  const Rect kept = placeholder_ ? Rect{} : bounds.Intersect(store_bounds_);
+  if (store_ && !kept.IsEmpty()) {
+    cairo_rectangle(cr, kept.left - bounds.left, kept.top - bounds.top, kept.Width(), kept.Height());
+    cairo_clip(cr);
+    cairo_set_source_surface(cr, store_, store_bounds_.left - bounds.left, store_bounds_.top - bounds.top);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     cairo_paint(cr);
   }
   cairo_destroy(cr);
-  int32_t old_width = store_ ? cairo_image_surface_get_width(store_) : 0;
-  int32_t old_height = store_ ? cairo_image_surface_get_height(store_) : 0;
   if (store_) cairo_surface_destroy(store_);
   store_ = store;
-  // What the old store did not cover needs drawing.
-  cairo_region_t* fresh = RegionOf(RectFromSize(0, 0, width, height));
-  cairo_region_t* old = RegionOf(RectFromSize(0, 0, old_width, old_height));
+  // What the old store did not hold needs drawing.
+  cairo_region_t* fresh = RegionOf(bounds);
+  cairo_region_t* old = RegionOf(kept);
   cairo_region_subtract(fresh, old);
   cairo_region_union(update_, fresh);
   cairo_region_destroy(fresh);
   cairo_region_destroy(old);
-  cairo_region_t* bounds = RegionOf(RectFromSize(0, 0, width, height));
-  cairo_region_intersect(update_, bounds);
-  cairo_region_intersect(dirty_, bounds);
-  cairo_region_destroy(bounds);
+  cairo_region_t* held = RegionOf(bounds);
+  cairo_region_intersect(update_, held);
+  cairo_region_intersect(dirty_, held);
+  cairo_region_destroy(held);
+  store_bounds_ = bounds;
+  placeholder_ = KeepsNoPixels();
 }
 
 void Window::InvalidateRect(const Rect& local) {
-  Rect r = local.Intersect(RectFromSize(0, 0, content_.Width(), content_.Height()));
+  // What the store does not hold is drawn when it comes to hold it.
+  Rect r = local.Intersect(store_bounds_);
   if (r.IsEmpty()) return;
   cairo_rectangle_int_t rect{r.left, r.top, r.Width(), r.Height()};
   cairo_region_union_rectangle(update_, &rect);
@@ -578,7 +659,7 @@ std::vector<Rect> Window::TakeUpdateRegion() {
 }
 
 void Window::MarkDirty(const Rect& local) {
-  Rect r = local.Intersect(RectFromSize(0, 0, content_.Width(), content_.Height()));
+  Rect r = local.Intersect(store_bounds_);
   if (r.IsEmpty()) return;
   cairo_rectangle_int_t rect{r.left, r.top, r.Width(), r.Height()};
   cairo_region_union_rectangle(dirty_, &rect);
@@ -586,33 +667,53 @@ void Window::MarkDirty(const Rect& local) {
 
 bool Window::HasDirtyRegion() const { return !cairo_region_is_empty(dirty_); }
 
+void Window::DropPresenter() {
+  X11FreePresenter(presenter_);
+  presenter_ = nullptr;
+  presenter_tried_ = false;
+}
+
 void Window::Present() {
   if (cairo_region_is_empty(dirty_)) return;
-  if (!visible_ || !sdl_window_) {
-    // Nothing on the screen to bring up to date; Show presents everything.
-    if (!visible_) return;
-  }
+  // Nothing on the screen to bring up to date; Show presents everything.
+  if (!visible_) return;
   std::vector<Rect> rects = RectsOf(dirty_);
   cairo_region_destroy(dirty_);
   dirty_ = cairo_region_create();
   ++present_count_;
   if (!sdl_window_) return;
+  cairo_surface_flush(store_);
+  uint8_t* pixels = cairo_image_surface_get_data(store_);
+  const int32_t width = cairo_image_surface_get_width(store_);
+  const int32_t height = cairo_image_surface_get_height(store_);
+  const int32_t stride = cairo_image_surface_get_stride(store_);
+  const Point origin = StoreOrigin();
+  // On X the pixels go straight from the store to the window: SDL's
+  // framebuffer would be a second copy of the whole window, however much of
+  // it the screen shows.
+  if (presenter_ && !X11PresenterServes(presenter_, sdl_window_)) DropPresenter();
+  if (!presenter_tried_ && VideoDriver() == "x11") {
+    presenter_tried_ = true;
+    presenter_ = X11MakePresenter(sdl_window_);
+  }
+  if (presenter_) {
+    for (const Rect& r : rects) X11PutPixels(presenter_, pixels, width, height, stride, r.Offset(-origin.h, -origin.v), {r.left, r.top});
+    X11FlushPixels();
+    return;
+  }
   SDL_Surface* screen = SDL_GetWindowSurface(sdl_window_);
   if (!screen) return;
-  cairo_surface_flush(store_);
-  SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(
-      cairo_image_surface_get_data(store_), cairo_image_surface_get_width(store_),
-      cairo_image_surface_get_height(store_), 32, cairo_image_surface_get_stride(store_),
-      SDL_PIXELFORMAT_ARGB8888);
+  SDL_Surface* source =
+      SDL_CreateRGBSurfaceWithFormatFrom(pixels, width, height, 32, stride, SDL_PIXELFORMAT_ARGB8888);
   if (!source) return;
   SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
   std::vector<SDL_Rect> sdl_rects;
   sdl_rects.reserve(rects.size());
   for (const Rect& r : rects) {
-    SDL_Rect area{r.left, r.top, r.Width(), r.Height()};
-    SDL_Rect target = area;
+    SDL_Rect area{r.left - origin.h, r.top - origin.v, r.Width(), r.Height()};
+    SDL_Rect target{r.left, r.top, r.Width(), r.Height()};
     SDL_BlitSurface(source, &area, screen, &target);
-    sdl_rects.push_back(area);
+    sdl_rects.push_back(SDL_Rect{r.left, r.top, r.Width(), r.Height()});
   }
   SDL_FreeSurface(source);
   SDL_UpdateWindowSurfaceRects(sdl_window_, sdl_rects.data(), static_cast<int>(sdl_rects.size()));
@@ -620,25 +721,35 @@ void Window::Present() {
 
 std::vector<uint32_t> Window::Snapshot() const {
   cairo_surface_flush(store_);
-  int width = cairo_image_surface_get_width(store_);
-  int height = cairo_image_surface_get_height(store_);
-  int stride = cairo_image_surface_get_stride(store_);
+  const int32_t width = content_.Width(), height = content_.Height();
+  std::vector<uint32_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height), 0xFFFFFFFFu);
+  const int stride = cairo_image_surface_get_stride(store_);
   const unsigned char* data = cairo_image_surface_get_data(store_);
-  std::vector<uint32_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height));
-  for (int y = 0; y < height; ++y) {
-    const auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<ptrdiff_t>(y) * stride);
-    std::copy(row, row + width, pixels.begin() + static_cast<ptrdiff_t>(y) * width);
+  const Rect held = store_bounds_.Intersect(RectFromSize(0, 0, width, height));
+  for (int32_t y = held.top; y < held.bottom; ++y) {
+    const auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<ptrdiff_t>(y - store_bounds_.top) * stride);
+    std::copy(row + (held.left - store_bounds_.left), row + (held.right - store_bounds_.left),
+              pixels.begin() + static_cast<ptrdiff_t>(y) * width + held.left);
   }
   return pixels;
 }
 
 bool Window::WriteSnapshotPng(const std::string& path) const {
-  cairo_surface_flush(store_);
-  return cairo_surface_write_to_png(store_, path.c_str()) == CAIRO_STATUS_SUCCESS;
+  std::vector<uint32_t> pixels = Snapshot();
+  cairo_surface_t* picture = cairo_image_surface_create_for_data(
+      reinterpret_cast<unsigned char*>(pixels.data()), CAIRO_FORMAT_ARGB32, content_.Width(), content_.Height(),
+      content_.Width() * 4);
+  const bool written = cairo_surface_write_to_png(picture, path.c_str()) == CAIRO_STATUS_SUCCESS;
+  cairo_surface_destroy(picture);
+  return written;
 }
 
 void Window::NoteSystemMove(int32_t left, int32_t top) {
   content_ = content_.Offset(left - content_.left, top - content_.top);
+  UpdateStore();
+  // The frame the window manager put round it is known from now on, for the
+  // windows of its kind not shown yet as well.
+  if (visible_) Insets();
   // A window manager that learns of the window only as it maps it takes the
   // place asked for as its frame's, so the content lands lower and further
   // right by the frame.  Once, soon after the request, the content is sent
@@ -655,6 +766,7 @@ void Window::NoteSystemMove(int32_t left, int32_t top) {
     SDL_SetWindowPosition(sdl_window_, asked_.h, asked_.v);
     // SDL reports no move to where it was asked to go.
     content_ = content_.Offset(asked_.h - content_.left, asked_.v - content_.top);
+    UpdateStore();
   }
 }
 
@@ -662,7 +774,7 @@ void Window::NoteSystemResize(int32_t width, int32_t height) {
   if (width == content_.Width() && height == content_.Height()) return;
   content_.right = content_.left + width;
   content_.bottom = content_.top + height;
-  MakeStore(width, height);
+  UpdateStore();
   MarkDirty(RectFromSize(0, 0, width, height));
 }
 

@@ -1,10 +1,18 @@
 // A top-level window of the desktop with a pixel surface of its own.  The
 // window keeps its state here (title, bounds, visibility, zoom and collapse
 // states, size limits) and applies it to the system window at once; the
-// content is drawn into the backing store, a Cairo image surface the size of
-// the content, and the dirty rectangles of the store are presented to the
-// screen by Present.  An expose from the system re-presents the store
-// without redrawing.
+// content is drawn into the backing store, a Cairo image surface, and the
+// dirty rectangles of the store are presented to the screen by Present.  An
+// expose from the system re-presents the store without redrawing.
+//
+// The store holds the part of the content that can be seen, as the window
+// system keeps a window: the part on the screens while the window is shown
+// (rounded out to whole blocks of kStoreGrain pixels), a single pixel until
+// it is first shown, what it showed last while it is hidden again.  A window
+// sized far beyond the screen costs no more than the screen, and one never
+// shown nothing, until more of it is shown; what comes into view then is
+// reported for drawing.  Drawing in local coordinates
+// goes to the store's pixel at the local point minus StoreOrigin().
 #pragma once
 
 #include <cairo.h>
@@ -19,6 +27,15 @@
 struct SDL_Window;
 
 namespace zelk::os {
+
+struct X11Presenter;
+
+// The longest side a window's content may have: X places windows with
+// 16-bit coordinates.
+inline constexpr int32_t kLongestWindowSide = 32767;
+// The store's edges lie on multiples of this many pixels of the content: a
+// window moved a little at the screen's edge keeps its store.
+inline constexpr int32_t kStoreGrain = 64;
 
 enum class WindowKind : uint8_t {
   Document,      // title bar, close, zoom and collapse boxes, grow box as its attributes say
@@ -110,6 +127,13 @@ class Window {
 
   void Collapse(bool collapsed);
   bool IsCollapsed() const { return collapsed_; }
+  // Whether a visible window is on the screen: not minimised by the window
+  // manager and not unmapped from outside.
+  bool IsOnScreen() const;
+  // A visible window that is not on the screen comes back where it was:
+  // restored when minimised, mapped again when unmapped from outside, and
+  // its content presented anew.  Nothing for a window on the screen.
+  void BringBack();
 
   // Zooms between the user state and the standard state: toward the
   // standard state the current content bounds are kept as the user state
@@ -118,8 +142,20 @@ class Window {
   bool IsZoomed() const { return zoomed_; }
   Rect UserStateBounds() const { return user_state_; }
 
-  // The backing store: premultiplied ARGB, the content's size.
+  // The backing store: premultiplied ARGB, the part of the content
+  // StoreBounds gives.
   cairo_surface_t* BackingStore() const { return store_; }
+  // The part of the content the store holds, in local coordinates, and its
+  // top-left corner; the store's pixel (x, y) shows the local point
+  // (x, y) + StoreOrigin().
+  Rect StoreBounds() const { return store_bounds_; }
+  Point StoreOrigin() const { return {store_bounds_.left, store_bounds_.top}; }
+  // The bytes the store's pixels take.
+  uint64_t StoreBytes() const;
+  // While held (the holds count), the store holds the whole content, shown
+  // or not: a picture of the whole window is being taken.
+  void HoldWholeStore();
+  void ReleaseWholeStore();
 
   // Parts of the content that need drawing (not just presenting).
   void InvalidateRect(const Rect& local);
@@ -137,9 +173,11 @@ class Window {
   // Counts Present calls that copied something (tests and benchmarks).
   uint64_t PresentCount() const { return present_count_; }
 
-  // A copy of the content as 32-bit pixels 0xAARRGGBB, row by row.
+  // A copy of the content as 32-bit pixels 0xAARRGGBB, row by row; what the
+  // store does not hold is white.
   std::vector<uint32_t> Snapshot() const;
-  // Writes the content as a PNG file; false when it cannot be written.
+  // Writes the content as a PNG file (as Snapshot has it); false when it
+  // cannot be written.
   bool WriteSnapshotPng(const std::string& path) const;
 
   // Changes of state the system made (the window manager moved, resized,
@@ -173,7 +211,15 @@ class Window {
   void NoteSystemShown(bool shown);
 
  private:
-  void MakeStore(int32_t width, int32_t height);
+  // The part of the content the store is to hold now (StoreBounds).
+  Rect WantedStoreBounds() const;
+  // Never shown and not held whole: the store is a placeholder of one pixel.
+  bool KeepsNoPixels() const;
+  // Makes the store hold that part when it holds another: what it held
+  // and still is to hold is kept, the rest is reported for drawing.
+  void UpdateStore();
+  void MakeStore(const Rect& bounds);
+  void DropPresenter();
   void ApplyLimits(int32_t& width, int32_t& height) const;
   // Notes the content's place just asked of the system.
   void AskedFor();
@@ -213,6 +259,12 @@ class Window {
   uint64_t lost_at_ = 0;
   void* owner_ = nullptr;
   cairo_surface_t* store_ = nullptr;
+  Rect store_bounds_;
+  bool placeholder_ = true;  // the store is the pixel of a window never shown
+  bool shown_once_ = false;
+  int whole_store_holds_ = 0;
+  X11Presenter* presenter_ = nullptr;
+  bool presenter_tried_ = false;
   cairo_region_t* update_ = nullptr;
   cairo_region_t* dirty_ = nullptr;
   uint64_t present_count_ = 0;

@@ -122,6 +122,16 @@ void X11DestroyEmbedder(unsigned long embedder) {
   embedders.erase(it);
 }
 
+void X11RetireEmbedder(unsigned long embedder) {
+  Embedder* e = Find(embedder);
+  if (!e) return;
+  if (focused == e->window) focused = 0;
+  XUnmapWindow(e->display, e->window);
+  XReparentWindow(e->display, e->window, DefaultRootWindow(e->display), 0, 0);
+  XFlush(e->display);
+  e->top = 0;
+}
+
 void X11FocusEmbedded(unsigned long embedder) {
   Embedder* e = Find(embedder);
   if (!e || e->plug == 0) return;
@@ -154,7 +164,7 @@ unsigned long X11FocusedEmbedder() { return focused; }
 
 void X11ForwardKey(unsigned long embedder, unsigned long keysym, unsigned modifiers) {
   Embedder* e = Find(embedder);
-  if (!e) return;
+  if (!e || e->top == 0) return;
   const KeyCode code = XKeysymToKeycode(e->display, KeySym(keysym));
   if (code == 0) return;
   XEvent event{};

@@ -26,6 +26,10 @@ void X11PlaceEmbedder(unsigned long embedder, const Rect& local);
 void X11ShowEmbedder(unsigned long embedder, bool shown);
 // The embedder goes (the plug's program has let go of the plug first).
 void X11DestroyEmbedder(unsigned long embedder);
+// The embedder is hidden and taken out of its window, so that it and the
+// plug in it outlive that window until X11DestroyEmbedder (the plug's
+// program lets go of the plug in its own time).
+void X11RetireEmbedder(unsigned long embedder);
 // Gives the plug of the embedder the keyboard focus, as its program asked.
 void X11FocusEmbedded(unsigned long embedder);
 // A click in one of our own windows: a plug that had the focus loses it,

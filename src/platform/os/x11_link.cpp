@@ -124,6 +124,94 @@ bool X11GiveFocus(SDL_Window* window) {
   return true;
 }
 
+bool X11WindowShown(SDL_Window* window) {
+  const unsigned long target = X11WindowOf(window);
+  if (!display || target == 0) return true;
+  XWindowAttributes attributes{};
+  if (!XGetWindowAttributes(display, target, &attributes)) return true;
+  return attributes.map_state == IsViewable;
+}
+
+bool X11BringBack(SDL_Window* window) {
+  const unsigned long target = X11WindowOf(window);
+  if (!display || target == 0 || X11WindowShown(window)) return false;
+  XMapRaised(display, target);
+  if (X11WindowManagerRuns()) {
+    // The desktop's request to activate a window, which also brings back
+    // one the manager keeps minimised (a map alone may not).
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = target;
+    event.xclient.message_type = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = 1;  // from an application
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask,
+               &event);
+  }
+  XFlush(display);
+  return true;
+}
+
+struct X11Presenter {
+  ::Window window = 0;
+  GC gc = nullptr;
+  int depth = 0;
+};
+
+X11Presenter* X11MakePresenter(SDL_Window* window) {
+  const unsigned long target = X11WindowOf(window);
+  if (!display || target == 0) return nullptr;
+  XWindowAttributes attributes{};
+  if (!XGetWindowAttributes(display, target, &attributes) || !attributes.visual) return nullptr;
+  const Visual& visual = *attributes.visual;
+  // Pixels 0x00RRGGBB in 32 bits, as the store holds them: the usual
+  // true-colour visual of depth 24 (or 32).
+  if (visual.c_class != TrueColor || visual.red_mask != 0xFF0000 || visual.green_mask != 0xFF00 ||
+      visual.blue_mask != 0xFF || (attributes.depth != 24 && attributes.depth != 32))
+    return nullptr;
+  GC gc = XCreateGC(display, target, 0, nullptr);
+  if (!gc) return nullptr;
+  return new X11Presenter{target, gc, attributes.depth};
+}
+
+bool X11PresenterServes(const X11Presenter* presenter, SDL_Window* window) {
+  return presenter && presenter->window == X11WindowOf(window);
+}
+
+void X11FreePresenter(X11Presenter* presenter) {
+  if (!presenter) return;
+  if (display) XFreeGC(display, presenter->gc);
+  delete presenter;
+}
+
+void X11PutPixels(X11Presenter* presenter, uint8_t* pixels, int32_t width, int32_t height, int32_t stride,
+                  const Rect& source, Point target) {
+  if (!presenter || !display || source.IsEmpty()) return;
+  XImage image{};
+  image.width = width;
+  image.height = height;
+  image.format = ZPixmap;
+  image.data = reinterpret_cast<char*>(pixels);
+  image.byte_order = LSBFirst;
+  image.bitmap_unit = 32;
+  image.bitmap_bit_order = LSBFirst;
+  image.bitmap_pad = 32;
+  image.depth = presenter->depth;
+  image.bytes_per_line = stride;
+  image.bits_per_pixel = 32;
+  image.red_mask = 0xFF0000;
+  image.green_mask = 0xFF00;
+  image.blue_mask = 0xFF;
+  if (!XInitImage(&image)) return;
+  XPutImage(display, presenter->window, presenter->gc, &image, source.left, source.top, target.h, target.v,
+            unsigned(source.Width()), unsigned(source.Height()));
+}
+
+void X11FlushPixels() {
+  if (display) XFlush(display);
+}
+
 bool X11SetFocus(SDL_Window* window) {
   const unsigned long target = X11WindowOf(window);
   if (!display || target == 0) return false;

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/os/geometry.h"
+
 struct SDL_Window;
 struct SDL_SysWMmsg;
 
@@ -38,6 +40,27 @@ bool X11WindowManagerRuns();
 // would on a click; the focus goes to the root (the window under the
 // pointer takes the keys) should the window go away.  False when it cannot.
 bool X11GiveFocus(SDL_Window* window);
+// Whether the window is on the screen as far as the server knows (mapped,
+// and its frame too); true under other drivers.
+bool X11WindowShown(SDL_Window* window);
+// A window the window manager minimised, or that something unmapped from
+// outside, is mapped again and, under a window manager, asked to be
+// activated.  False when it was on the screen already.
+bool X11BringBack(SDL_Window* window);
+// Presenting a window's pixels straight onto its X window, without a
+// framebuffer of SDL's of the window's whole size: the presenter of a
+// window whose visual takes 32-bit pixels 0x00RRGGBB (null otherwise, and
+// under other drivers), and the copy of a rectangle of a pixel buffer of
+// that form (`source` in the buffer, `target` in the window) to it.
+struct X11Presenter;
+X11Presenter* X11MakePresenter(SDL_Window* window);
+void X11FreePresenter(X11Presenter* presenter);
+// Whether the presenter still draws on the window's X window (SDL may make
+// a new one behind a window).
+bool X11PresenterServes(const X11Presenter* presenter, SDL_Window* window);
+void X11PutPixels(X11Presenter* presenter, uint8_t* pixels, int32_t width, int32_t height, int32_t stride,
+                  const Rect& source, Point target);
+void X11FlushPixels();
 // Gives the window the input focus without raising it.
 bool X11SetFocus(SDL_Window* window);
 // The X window that has the input focus now (0 for none, 1 for the root or

@@ -43,6 +43,11 @@ bool Task::HasPostedCall() const {
   return bool(posted_);
 }
 
+bool Task::InStep() const {
+  std::lock_guard lock(scheduler_.mutex_);
+  return stepping_ > 0;
+}
+
 bool Task::RunnableAt(uint64_t now) const {
   return state_ == State::kReady || (state_ == State::kSleeping && now >= wake_at_);
 }
@@ -55,8 +60,9 @@ void Task::Resume() {
     return;
   }
   // A task waiting for its posted step is resumed by the scheduler after
-  // the step, never before.
-  if (state_ == State::kSuspended && !posted_) state_ = State::kReady;
+  // the step, never before (also while the step runs: a step that pumps
+  // events lets the scheduler hand the baton round meanwhile).
+  if (state_ == State::kSuspended && !posted_ && stepping_ == 0) state_ = State::kReady;
 }
 
 void Task::Terminate() {
@@ -228,13 +234,6 @@ bool Scheduler::HandBaton(Task& task) {
 }
 
 bool Scheduler::RunTasks(uint32_t slice_ms) {
-  if (busy_) return false;
-  busy_ = true;
-  struct ClearBusy {
-    bool& busy;
-    ~ClearBusy() { busy = false; }
-  } clear_busy{busy_};
-
   const uint64_t start = Now();
   for (;;) {
     bool work_done = false;
@@ -249,14 +248,22 @@ bool Scheduler::RunTasks(uint32_t slice_ms) {
           // nothing leaves no stale call behind.
           step = std::move(task->posted_);
           task->posted_ = nullptr;
+          ++task->stepping_;
         } else if (task->RunnableAt(Now())) {
           work_done = true;
         }
       }
       if (!step) continue;
+      struct StepEnds {
+        Scheduler& scheduler;
+        Task* task;
+        ~StepEnds() {
+          std::lock_guard lock(scheduler.mutex_);
+          --task->stepping_;
+          if (task->state_ == Task::State::kSuspended) task->state_ = Task::State::kReady;
+        }
+      } ends{*this, task};
       step();
-      std::lock_guard lock(mutex_);
-      if (task->state_ == Task::State::kSuspended) task->state_ = Task::State::kReady;
       work_done = true;
     }
     for (Task* task : Tasks()) HandBaton(*task);

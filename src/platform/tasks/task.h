@@ -62,6 +62,9 @@ class Task {
   bool IsSuspended() const { return ThreadState() == State::kSuspended; }
   bool IsFinished() const { return ThreadState() == State::kFinished; }
   bool HasPostedCall() const;
+  // Whether the main thread is running the task's posted step now (the
+  // task object must outlive it: its waiting for the step ends after it).
+  bool InStep() const;
   Scheduler& GetScheduler() const { return scheduler_; }
 
   // --- the task's own thread ---
@@ -101,6 +104,7 @@ class Task {
   State state_ = State::kNew;
   uint64_t wake_at_ = 0;            // milliseconds on the scheduler's clock
   std::function<void()> posted_;    // the pending main-thread step
+  int stepping_ = 0;                // the main thread runs its step (nested: more than one)
   bool unwinding_ = false;          // Terminate asked the task to end
   std::condition_variable turn_;    // signalled when the baton comes to this task
 };
@@ -122,7 +126,9 @@ class Scheduler {
   // hands the baton to every runnable task once; repeats while something was
   // done and the slice has not run out.  Answers whether anything was done
   // in the last pass (the caller then waits for events without sleeping).
-  // A nested call (a step that pumps events) returns false at once.  Main
+  // A step that pumps events (a modal box) calls it again from within: the
+  // other tasks go on meanwhile, so that a box one task's step shows holds
+  // that task alone; the task whose step runs waits for its end.  Main
   // thread only.
   bool RunTasks(uint32_t slice_ms);
 
@@ -159,7 +165,6 @@ class Scheduler {
   Task* holder_ = nullptr;             // the task holding the baton; null: the main thread
   std::vector<Task*> tasks_;
   std::function<void()> ready_notice_;
-  bool busy_ = false;                  // RunTasks is running
 };
 
 // Around a wait that touches only buffers of the task's own (a socket, a

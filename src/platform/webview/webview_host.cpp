@@ -4,12 +4,12 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <climits>
 #include <cstdlib>
 
@@ -19,18 +19,14 @@ namespace zelk::webview {
 
 namespace {
 
-// The first start of GTK and WebKit on a loaded machine takes a while.
-constexpr int kHelloTimeoutMs = 15000;
+// Requests queued beyond this mean a helper that reads nothing any more:
+// no more are taken.
+constexpr size_t kLongestOutbox = size_t{16} << 20;
 
-bool WriteAll(int fd, const std::string& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += size_t(n);
-  }
-  return true;
+void Nudge(int wake) {
+  const uint64_t one = 1;
+  if (wake < 0) return;
+  [[maybe_unused]] const ssize_t n = write(wake, &one, sizeof one);
 }
 
 }  // namespace
@@ -80,6 +76,14 @@ bool Host::Start(std::string& why) {
     why = "no socket for the web-view helper";
     return false;
   }
+  const int wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (wake < 0) {
+    close(pair[0]);
+    close(pair[1]);
+    why = "no socket for the web-view helper";
+    return false;
+  }
+  fcntl(pair[0], F_SETFL, fcntl(pair[0], F_GETFL) | O_NONBLOCK);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   // The helper's end becomes its descriptor 3, open across the exec.
@@ -94,6 +98,7 @@ bool Host::Start(std::string& why) {
   close(pair[1]);
   if (spawned != 0) {
     close(pair[0]);
+    close(wake);
     why = "the web-view helper program could not be started";
     return false;
   }
@@ -101,56 +106,83 @@ bool Host::Start(std::string& why) {
   {
     std::lock_guard lock(mutex_);
     fd_ = pair[0];
+    wake_ = wake;
     pid_ = pid;
     running_ = true;
     generation = ++generation_;
+    outbox_.clear();
+    awaited_.clear();
     replies_.clear();
   }
-  reader_ = std::thread(&Host::ReadLoop, this, pair[0], generation);
-  std::optional<Message> hello = Request(Op::Hello, 0, 0, {}, kHelloTimeoutMs);
-  if (!hello) {
-    Stop();
-    why = "the web-view helper program did not start (it needs the X Window System)";
-    return false;
-  }
+  thread_ = std::thread(&Host::Exchange, this, pair[0], wake, generation);
   return true;
 }
 
-void Host::ReadLoop(int fd, uint64_t generation) {
+bool Host::Sort(FrameReader& reader) {
+  bool told = false;
+  while (auto m = reader.Next()) {
+    if (m->kind == Kind::Reply) {
+      if (awaited_.count(m->serial) != 0) {
+        const uint32_t serial = m->serial;
+        replies_[serial] = std::move(*m);
+        told = true;
+      }
+    } else if (m->kind == Kind::Event) {
+      events_.push_back(std::move(*m));
+      told = true;
+    }
+  }
+  return told;
+}
+
+void Host::Exchange(int fd, int wake, uint64_t generation) {
   FrameReader reader;
-  char buffer[65536];
-  for (;;) {
-    ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0 || !reader.Add(std::string_view(buffer, size_t(n)))) break;
-    bool notify = false;
+  std::string buffer(65536, '\0');
+  for (bool open = true; open;) {
+    bool writing;
     {
       std::lock_guard lock(mutex_);
-      while (auto m = reader.Next()) {
-        if (m->kind == Kind::Reply) {
-          replies_.push_back(std::move(*m));
-        } else if (m->kind == Kind::Event) {
-          events_.push_back(std::move(*m));
-          notify = true;
-        }
-      }
+      writing = !outbox_.empty();
     }
-    replied_.notify_all();
-    if (notify) {
+    pollfd entries[2] = {{fd, short(POLLIN | (writing ? POLLOUT : 0)), 0}, {wake, POLLIN, 0}};
+    if (poll(entries, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    if (entries[1].revents & POLLIN) {
+      uint64_t count;
+      [[maybe_unused]] ssize_t n = read(wake, &count, sizeof count);
+    }
+    if (entries[0].revents & POLLOUT) {
+      std::lock_guard lock(mutex_);
+      const ssize_t n = send(fd, outbox_.data(), outbox_.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+      if (n > 0) outbox_.erase(0, size_t(n));
+      if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) open = false;
+    }
+    if (entries[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+      const ssize_t n = read(fd, buffer.data(), buffer.size());
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) continue;
+      if (n <= 0 || !reader.Add(std::string_view(buffer.data(), size_t(n)))) break;
+      bool told;
       std::function<void()> notifier;
       {
         std::lock_guard lock(mutex_);
+        told = Sort(reader);
         notifier = notifier_;
+        if (!reader.Partial(arrivingSerial_, arrivingBytes_)) arrivingSerial_ = 0;
       }
-      if (notifier) notifier();
+      if (told && notifier) notifier();
     }
   }
-  // The helper ended (or spoke nonsense): every view of it is gone.
+  // The helper ended (or spoke nonsense): every view of it is gone, and no
+  // reply still awaited will come.
   std::function<void()> notifier;
   {
     std::lock_guard lock(mutex_);
     if (generation_ == generation && running_) {
       running_ = false;
+      awaited_.clear();
+      outbox_.clear();
       Message gone;
       gone.kind = Kind::Event;
       gone.op = Op::Crashed;
@@ -160,43 +192,46 @@ void Host::ReadLoop(int fd, uint64_t generation) {
       notifier = notifier_;
     }
   }
-  replied_.notify_all();
   if (notifier) notifier();
 }
 
-std::optional<Message> Host::Request(Op op, uint32_t view, int64_t number, std::string text,
-                                     int timeout_ms) {
+uint32_t Host::Post(Op op, uint32_t view, int64_t number, std::string text, bool wantReply) {
   Message m;
   m.kind = Kind::Request;
   m.op = op;
   m.view = view;
   m.number = number;
   m.text = std::move(text);
-  int fd;
-  {
-    std::lock_guard lock(mutex_);
-    if (!running_) return std::nullopt;
-    m.serial = next_serial_++;
-    if (next_serial_ == 0) next_serial_ = 1;
-    fd = fd_;
+  std::lock_guard lock(mutex_);
+  if (!running_ || outbox_.size() > kLongestOutbox || m.text.size() > kLongestText) return 0;
+  m.serial = next_serial_++;
+  if (next_serial_ == 0) next_serial_ = 1;
+  outbox_ += Encode(m);
+  if (wantReply) awaited_.insert(m.serial);
+  Nudge(wake_);
+  return m.serial;
+}
+
+Host::Answer Host::TakeReply(uint32_t serial, Message& reply) {
+  std::lock_guard lock(mutex_);
+  if (auto found = replies_.find(serial); found != replies_.end()) {
+    reply = std::move(found->second);
+    replies_.erase(found);
+    awaited_.erase(serial);
+    return Answer::kAnswered;
   }
-  if (!WriteAll(fd, Encode(m))) return std::nullopt;
-  std::unique_lock lock(mutex_);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-  for (;;) {
-    for (auto it = replies_.begin(); it != replies_.end(); ++it) {
-      if (it->serial == m.serial) {
-        Message reply = std::move(*it);
-        replies_.erase(it);
-        return reply;
-      }
-    }
-    if (!running_) return std::nullopt;
-    if (replied_.wait_until(lock, deadline) == std::cv_status::timeout) {
-      // A late reply would never be taken: drop what is there for it.
-      return std::nullopt;
-    }
-  }
+  return running_ && awaited_.count(serial) != 0 ? Answer::kWaiting : Answer::kGone;
+}
+
+size_t Host::Arriving(uint32_t serial) const {
+  std::lock_guard lock(mutex_);
+  return serial != 0 && serial == arrivingSerial_ ? arrivingBytes_ : 0;
+}
+
+void Host::Forget(uint32_t serial) {
+  std::lock_guard lock(mutex_);
+  awaited_.erase(serial);
+  replies_.erase(serial);
 }
 
 std::vector<Message> Host::TakeEvents() {
@@ -213,20 +248,25 @@ void Host::SetNotifier(std::function<void()> notifier) {
 }
 
 void Host::Reap() {
-  int fd = -1;
+  int fd = -1, wake = -1;
   int pid = 0;
   {
     std::lock_guard lock(mutex_);
     running_ = false;
+    awaited_.clear();
+    outbox_.clear();
     fd = fd_;
+    wake = wake_;
     pid = pid_;
     fd_ = -1;
+    wake_ = -1;
     pid_ = 0;
   }
-  // Closing our end tells the helper to end and ends the reader.
+  // Closing our end tells the helper to end and ends the thread.
   if (fd >= 0) shutdown(fd, SHUT_RDWR);
-  if (reader_.joinable()) reader_.join();
+  if (thread_.joinable()) thread_.join();
   if (fd >= 0) close(fd);
+  if (wake >= 0) close(wake);
   if (pid > 0) {
     for (int i = 0; i < 100; ++i) {
       if (waitpid(pid, nullptr, WNOHANG) == pid) return;

@@ -1,21 +1,24 @@
 // ZELK's side of the web-view helper program: starts zelk-webview with one
-// end of a socket pair, sends it requests and waits for their replies, and
-// gathers the events it sends.  One helper serves the whole process; when
-// it ends (it crashed, or was killed) every view is gone with it, an event
-// says so, and the next Start runs a new one.
+// end of a socket pair, sends it requests, hands their replies to whoever
+// asks for them, and gathers the events it sends.  One helper serves the
+// whole process; when it ends (it crashed, or was killed) every view is
+// gone with it, an event says so, and the next Start runs a new one.
 //
-// Requests come from the main thread.  A thread of the host reads the
-// socket: replies go to the waiting request, events to a queue, and the
-// notifier given to SetNotifier is called (from that thread) so that the
-// main thread comes and takes them.
+// Nobody waits on the helper here: Post only queues a request, and a
+// thread of the host writes what is queued and reads the socket.  Replies
+// are kept for the requests that want them until taken (TakeReply, polled
+// by whoever asked: the main thread from its idle step, a task between the
+// pauses of its own wait); events go to a queue, and the notifier given to
+// SetNotifier is called (from that thread) so that the main thread comes
+// and takes them.
 #pragma once
 
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <mutex>
-#include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -37,8 +40,9 @@ class Host {
   // The process's host.
   static Host& Instance();
 
-  // Runs the helper when it does not run; false with the reason when it
-  // cannot be started or does not answer.
+  // Runs the helper when it does not run: false with the reason when its
+  // program is missing or cannot be started.  A helper that cannot show
+  // pages (no X display) ends at once, which the event of its end tells.
   bool Start(std::string& why);
   bool Running() const;
   // The helper's process id (0 when none runs) and the number of helpers
@@ -46,10 +50,21 @@ class Host {
   int Pid() const;
   uint64_t Generation() const;
 
-  // Sends the request and waits up to timeout_ms for its reply; none when
-  // the helper is not running, ends meanwhile or does not answer in time.
-  std::optional<Message> Request(Op op, uint32_t view, int64_t number, std::string text,
-                                 int timeout_ms);
+  // Queues a request for the helper and returns at once: its serial
+  // number, or 0 when no helper runs.  With `wantReply` the reply is kept
+  // for TakeReply; without it the reply is dropped when it comes.
+  uint32_t Post(Op op, uint32_t view, int64_t number, std::string text, bool wantReply);
+
+  enum class Answer { kWaiting, kAnswered, kGone };
+  // The reply to a posted request: kAnswered (with it, which is then no
+  // longer kept), kWaiting, or kGone when it will never come (the helper
+  // ended, or the request was never posted or was forgotten).
+  Answer TakeReply(uint32_t serial, Message& reply);
+  // The reply to that request is not wanted any more.
+  void Forget(uint32_t serial);
+  // How much of the reply to that request has arrived while it is not whole
+  // (it grows while a long answer comes); 0 when none of it has.
+  size_t Arriving(uint32_t serial) const;
 
   // The events that have come, oldest first.
   std::vector<Message> TakeEvents();
@@ -64,20 +79,27 @@ class Host {
   static std::string HelperPath();
 
  private:
-  void ReadLoop(int fd, uint64_t generation);
+  // The thread of one helper: writes what is queued, reads what comes.
+  void Exchange(int fd, int wake, uint64_t generation);
+  // Takes the messages read (the lock held); true when an event came.
+  bool Sort(FrameReader& reader);
   void Reap();
 
   mutable std::mutex mutex_;
-  std::condition_variable replied_;
   int fd_ = -1;
+  int wake_ = -1;  // an eventfd that tells the thread more is queued
   int pid_ = 0;
   bool running_ = false;
   uint64_t generation_ = 0;
   uint32_t next_serial_ = 1;
-  std::deque<Message> replies_;
+  std::string outbox_;              // frames not yet written
+  std::set<uint32_t> awaited_;      // requests whose replies are wanted
+  std::map<uint32_t, Message> replies_;
+  uint32_t arrivingSerial_ = 0;  // the message coming in piece by piece
+  size_t arrivingBytes_ = 0;
   std::deque<Message> events_;
   std::function<void()> notifier_;
-  std::thread reader_;
+  std::thread thread_;
 };
 
 }  // namespace zelk::webview

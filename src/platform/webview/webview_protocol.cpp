@@ -18,7 +18,7 @@ uint64_t GetLittle(std::string_view in, size_t at, size_t bytes) {
 
 bool KnownOp(uint8_t op) {
   return (op >= uint8_t(Op::Hello) && op <= uint8_t(Op::Print)) ||
-         (op >= uint8_t(Op::Finished) && op <= uint8_t(Op::KeyUnhandled));
+         (op >= uint8_t(Op::Finished) && op <= uint8_t(Op::SelectionChanged));
 }
 
 }  // namespace
@@ -85,6 +85,18 @@ void FrameReader::Parse() {
     start_ = 0;
   }
   if (broken_) buffer_.clear();
+}
+
+bool FrameReader::Partial(uint32_t& serial, size_t& bytes) const {
+  if (broken_) return false;
+  const size_t available = buffer_.size() - start_;
+  // The serial number lies after the length, the kind, the operation and
+  // the view.
+  constexpr size_t kSerialEnd = kLengthBytes + 1 + 1 + 4 + 4;
+  if (available < kSerialEnd) return false;
+  serial = uint32_t(GetLittle(buffer_, start_ + kLengthBytes + 6, 4));
+  bytes = available;
+  return true;
 }
 
 std::optional<Message> FrameReader::Next() {

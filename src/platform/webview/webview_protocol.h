@@ -21,13 +21,16 @@ namespace zelk::webview {
 
 enum class Kind : uint8_t { Request = 1, Reply = 2, Event = 3 };
 
-// Requests (ZELK to the helper) and their replies.
+// Requests (ZELK to the helper) and their replies.  A reply's number is
+// negative when the view does not exist (kNoView).
 enum class Op : uint8_t {
   Hello = 1,      // reply: number = the helper's process id
   Create = 2,     // number = the X window to embed in; reply: number = the plug's X window
   Destroy = 3,    // the view goes
   Load = 4,       // text = the URL
-  GetString = 5,  // number = the key (StringKey); reply: text
+  GetString = 5,  // number = the key (StringKey); reply: number kAnswered and the text, or
+                  // kTooLong (no text) when the text would not fit in a frame, or
+                  // kNoAnswer (text: why) when the page cannot answer now
   GetFlag = 6,    // number = the key (FlagKey); reply: number 0 or 1
   Command = 7,    // number = the command (CommandCode)
   Print = 8,      // text = the PDF file to write; reply: number 0 done, else text = the reason
@@ -37,8 +40,17 @@ enum class Op : uint8_t {
   Crashed = 22,      // the view's web process ended; text = the reason
   FocusWanted = 23,  // the page was clicked: it wants the keyboard focus
   KeyUnhandled = 24, // a key the page did not take; number = modifiers << 32 | key symbol
+  SelectionChanged = 25,  // number = 1 when the page has a selection to copy, else 0
 };
 
+// The numbers of a GetString reply.
+inline constexpr int64_t kAnswered = 0;
+inline constexpr int64_t kTooLong = 1;
+inline constexpr int64_t kNoAnswer = 2;
+inline constexpr int64_t kNoView = -1;
+
+// The texts are UTF-8, but for Html: the page's source as its bytes came,
+// after the name of the charset the page was read in and a line feed.
 enum class StringKey : int64_t { Caption = 1, Html = 2, Selection = 3, Text = 4, Url = 5 };
 enum class FlagKey : int64_t { Loading = 1, Back = 2, Forward = 3 };
 enum class CommandCode : int64_t { Abort = 1, Back = 2, Forward = 3, Reload = 4 };
@@ -57,6 +69,8 @@ struct Message {
 inline constexpr size_t kLengthBytes = 4;
 inline constexpr size_t kHeaderBytes = 1 + 1 + 4 + 4 + 8;
 inline constexpr size_t kLongestBody = size_t{256} << 20;
+// The longest text a message carries.
+inline constexpr size_t kLongestText = kLongestBody - kHeaderBytes;
 
 // The message as one frame.
 std::string Encode(const Message& message);
@@ -74,6 +88,10 @@ class FrameReader {
   // The next whole message, when one has arrived.
   std::optional<Message> Next();
   bool Broken() const { return broken_; }
+  // The message that has begun to arrive but is not whole yet: its serial
+  // number and the bytes of it read so far; false when none has (or its
+  // header is not in yet).
+  bool Partial(uint32_t& serial, size_t& bytes) const;
 
  private:
   void Parse();

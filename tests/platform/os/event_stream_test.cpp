@@ -168,8 +168,8 @@ TEST_F(EventStream, WindowsKeepTheirGeometry) {
 
 TEST_F(EventStream, TheStoreIsPresentedByDirtyRectangles) {
   Window window(WindowKind::Plain, {0, 0, 40, 40}, "", 0);
-  EXPECT_EQ(window.TakeUpdateRegion(), std::vector<Rect>{(Rect{0, 0, 40, 40})}) << "a new window is drawn whole";
   window.Show();
+  EXPECT_EQ(window.TakeUpdateRegion(), std::vector<Rect>{(Rect{0, 0, 40, 40})}) << "a window shown is drawn whole";
   window.Present();
   uint64_t presents = window.PresentCount();
   window.Present();
@@ -194,6 +194,69 @@ TEST_F(EventStream, TheStoreIsPresentedByDirtyRectangles) {
   std::vector<Rect> grown = window.TakeUpdateRegion();
   ASSERT_EQ(grown.size(), 1u);
   EXPECT_EQ(grown[0], (Rect{0, 40, 40, 60})) << "only the new part needs drawing";
+}
+
+// The store holds what the screens show of the window, in whole blocks: a
+// window sized far beyond the screen costs the screen's part, a hidden one
+// a pixel, and what comes into view is reported for drawing while what
+// stays in view keeps its pixels.
+TEST_F(EventStream, TheStoreHoldsWhatTheScreenShows) {
+  const Rect screen = AllScreensBounds();
+  const int32_t width = 1600, height = 1200;
+  // Its corner 100 by 50 pixels inside the screen's bottom right.
+  Window window(WindowKind::Document, RectFromSize(screen.right - 100, screen.bottom - 50, width, height), "", 0);
+  EXPECT_EQ(window.StoreBytes(), 4u) << "a window never shown keeps one pixel";
+  window.Show();
+  EXPECT_EQ(window.StoreBounds(), (Rect{0, 0, kStoreGrain, 2 * kStoreGrain}));
+  EXPECT_EQ(window.StoreBytes(), uint64_t(kStoreGrain) * 2 * kStoreGrain * 4);
+  EXPECT_EQ(window.TakeUpdateRegion(), std::vector<Rect>{window.StoreBounds()});
+  EXPECT_EQ(window.Snapshot().size(), size_t(width) * size_t(height)) << "a picture shows the whole window";
+
+  // Past the left edge: the store holds the right part, from a block edge.
+  window.MoveContentTo(screen.left - 1000, screen.top);
+  const Rect right{0, 1000 / kStoreGrain * kStoreGrain, screen.Height(), width};
+  EXPECT_EQ(window.StoreBounds(), right);
+  EXPECT_EQ(window.StoreOrigin(), (Point{right.left, 0}));
+  EXPECT_EQ(window.TakeUpdateRegion(), std::vector<Rect>{right}) << "nothing of it was held before";
+  cairo_t* cr = cairo_create(window.BackingStore());
+  cairo_set_source_rgb(cr, 1, 0, 0);
+  cairo_rectangle(cr, 1020 - right.left, 10, 4, 4);  // the window's point (1020, 10)
+  cairo_fill(cr);
+  cairo_destroy(cr);
+  EXPECT_EQ(window.Snapshot()[10 * width + 1021], 0xFFFF0000u);
+  EXPECT_EQ(window.Snapshot()[10 * width + 10], 0xFFFFFFFFu);
+
+  // Back at the screen's corner: the pixels still in view stay, the rest is
+  // reported for drawing.
+  window.MoveContentTo(screen.left, screen.top);
+  const Rect shown{0, 0, screen.Height(), screen.Width()};
+  EXPECT_EQ(window.StoreBounds(), shown);
+  EXPECT_EQ(window.StoreBytes(), uint64_t(screen.Width()) * uint64_t(screen.Height()) * 4);
+  EXPECT_EQ(window.Snapshot()[10 * width + 1021], 0xFFFF0000u);
+  std::vector<Rect> update = window.TakeUpdateRegion();
+  int64_t reported = 0;
+  for (const Rect& r : update) {
+    reported += int64_t(r.Width()) * r.Height();
+    EXPECT_TRUE(r.Intersect({0, right.left, screen.Height(), screen.Width()}).IsEmpty()) << "kept pixels redrawn";
+  }
+  EXPECT_EQ(reported, int64_t(right.left) * screen.Height());
+
+  // A picture of the whole window holds the whole store for as long.
+  window.HoldWholeStore();
+  EXPECT_EQ(window.StoreBytes(), uint64_t(width) * height * 4);
+  window.ReleaseWholeStore();
+  EXPECT_EQ(window.StoreBounds(), shown);
+  // Hidden again, it keeps what it showed.
+  window.Hide();
+  EXPECT_EQ(window.StoreBounds(), shown);
+  EXPECT_EQ(window.Snapshot()[10 * width + 1021], 0xFFFF0000u);
+
+  // A size past what X can place is cut to it, and a window never shown
+  // keeps its pixel whatever its size.
+  Window unshown(WindowKind::Document, RectFromSize(0, 0, 10, 10), "", 0);
+  unshown.ResizeContentTo(INT32_MAX, INT32_MAX);
+  EXPECT_EQ(unshown.ContentBounds().Width(), kLongestWindowSide);
+  EXPECT_EQ(unshown.StoreBytes(), 4u);
 }
 
 TEST_F(EventStream, CursorsFromCursData) {

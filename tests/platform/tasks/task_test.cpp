@@ -236,18 +236,54 @@ TEST(Baton, EndingATaskUnwindsItsStack) {
   EXPECT_FALSE(ran);
 }
 
-TEST(Baton, AStepThatPumpsEventsDoesNotRunTheSchedulerAgain) {
+// A step that pumps events (a modal box of one task) runs the scheduler
+// from within: the other tasks go on meanwhile, each with one runner at a
+// time, while the task whose step it is waits for its end, even when
+// something resumes it meanwhile.
+TEST(Baton, AStepThatPumpsEventsLetsTheOtherTasksRunButNotItsOwn) {
   Scheduler scheduler;
-  bool nested_result = true;
-  int resumed = 0;
-  auto task = std::make_unique<FunctionTask>(scheduler, [&](FunctionTask& self) {
-    self.OnMain([&] { nested_result = scheduler.RunTasks(1000); });
-    ++resumed;
+  Shared shared;
+  std::unique_ptr<FunctionTask> boxed, other;
+  int otherRounds = 0;
+  bool boxedWentOnEarly = false;
+  bool stepDone = false;
+  boxed = std::make_unique<FunctionTask>(scheduler, [&](FunctionTask& self) {
+    self.OnMain([&] {
+      // The box's own event loop: it ends once the other task has run.
+      for (int round = 0; round < 10000 && otherRounds < 3; ++round) {
+        EXPECT_TRUE(self.InStep());
+        self.Resume();
+        scheduler.RunTasks(50);
+        std::this_thread::yield();
+      }
+      stepDone = true;
+    });
+    shared.Enter();
+    boxedWentOnEarly = !stepDone;
+    shared.log.push_back("boxed after its step");
+    shared.Leave();
   });
-  task->Resume();
-  scheduler.RunTasks(1000);
-  EXPECT_FALSE(nested_result);
-  EXPECT_EQ(resumed, 1);
+  other = std::make_unique<FunctionTask>(scheduler, [&](FunctionTask& self) {
+    for (int round = 0; round < 3; ++round) {
+      shared.Enter();
+      shared.log.push_back("other " + std::to_string(round));
+      ++otherRounds;
+      shared.Leave();
+      self.Yield();
+    }
+  });
+  boxed->Resume();
+  other->Resume();
+  std::vector<std::unique_ptr<FunctionTask>> tasks;
+  tasks.push_back(std::move(boxed));
+  tasks.push_back(std::move(other));
+  RunUntilFinished(scheduler, tasks);
+  EXPECT_EQ(otherRounds, 3);
+  EXPECT_FALSE(boxedWentOnEarly);
+  EXPECT_FALSE(tasks[0]->InStep());
+  EXPECT_EQ(shared.most_runners, 1);
+  ASSERT_EQ(shared.log.size(), 4u);
+  EXPECT_EQ(shared.log.back(), "boxed after its step");
 }
 
 TEST(Baton, OnlyTheHolderHoldsTheBaton) {

@@ -3,8 +3,10 @@
 // protocol of webview_protocol.h over it.  Each view is a GtkPlug holding a
 // WebKitWebView, put into an X window that ZELK made in its form; ZELK maps
 // the plug, moves and sizes it and passes it the focus, so the helper only
-// loads, answers questions and reports what the pages do.  It ends when
-// ZELK closes its end of the socket.
+// loads, answers questions and reports what the pages do.  A page's
+// script dialogs (alert, confirm, prompt, the question before leaving) are
+// answered here at once, as dismissed, so that no page can stop its own
+// answers.  It ends when ZELK closes its end of the socket.
 #include <gtk/gtk.h>
 #include <gtk/gtkx.h>
 #include <glib-unix.h>
@@ -37,6 +39,18 @@ struct View {
   // A failure was reported for the navigation under way: its finish is not.
   bool failed = false;
   std::string requested;  // the address last asked for
+  // The script dialogs answered in the last second, and when the last one
+  // was: a page that asks without end loops in its script, which then
+  // answers nothing else.
+  gint64 dialogsSince = 0;
+  int dialogs = 0;
+  gint64 lastDialog = 0;
+  // A navigation asked for that has not begun (CommandCode, or 0 for a
+  // load of `requested`), kept to be done again in a new web process when
+  // the page's process does not take it.
+  int64_t pending = -1;
+  // The page's process is being ended here: that is no crash to report.
+  bool ending = false;
 };
 std::map<uint32_t, std::unique_ptr<View>> views;
 
@@ -56,6 +70,11 @@ void Send(const Message& m) {
 }
 
 void Reply(const Message& request, int64_t number, std::string text = {}) {
+  // A text no message can carry is not sent: the answer says so instead.
+  if (text.size() > zelk::webview::kLongestText) {
+    number = zelk::webview::kTooLong;
+    text.clear();
+  }
   Message m;
   m.kind = Kind::Reply;
   m.op = request.op;
@@ -82,10 +101,24 @@ View* ViewOf(WebKitWebView* web) {
   return nullptr;
 }
 
+void OnResponsive(WebKitWebView* web, GParamSpec*, gpointer);
+
+// A page that has asked more than this many script dialogs within a second
+// and asked one just now is looping in its script.
+constexpr int kDialogStorm = 10;
+
+bool Looping(const View* view) {
+  const gint64 now = g_get_monotonic_time();
+  return view->dialogs >= kDialogStorm && now - view->lastDialog < G_USEC_PER_SEC / 2;
+}
+
 void OnLoadChanged(WebKitWebView* web, WebKitLoadEvent event, gpointer) {
   View* view = ViewOf(web);
   if (!view) return;
-  if (event == WEBKIT_LOAD_STARTED) view->failed = false;
+  if (event == WEBKIT_LOAD_STARTED) {
+    view->failed = false;
+    view->pending = -1;
+  }
   if (event != WEBKIT_LOAD_FINISHED) return;
   if (view->failed) {
     // WebKit finishes a failed navigation too; it was reported as failed.
@@ -121,10 +154,48 @@ gboolean OnLoadFailed(WebKitWebView* web, WebKitLoadEvent, gchar* uri, GError* e
 void OnProcessEnded(WebKitWebView* web, WebKitWebProcessTerminationReason reason, gpointer) {
   if (View* view = ViewOf(web)) {
     view->failed = false;
+    view->dialogs = 0;
+    if (view->ending) {
+      view->ending = false;
+      return;
+    }
     Event(view->id, Op::Crashed, reason,
           reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "the page used too much memory"
                                                               : "the page's web process ended");
   }
+}
+
+// A script dialog is answered at once, as dismissed: alert is seen,
+// confirm and the question before leaving say yes to nothing but leaving,
+// prompt gives no text.  Nobody is asked, and the page goes on.
+gboolean OnScriptDialog(WebKitWebView* web, WebKitScriptDialog* dialog, gpointer) {
+  if (View* view = ViewOf(web)) {
+    const gint64 now = g_get_monotonic_time();
+    if (now - view->dialogsSince > G_USEC_PER_SEC) {
+      view->dialogsSince = now;
+      view->dialogs = 0;
+    }
+    ++view->dialogs;
+    view->lastDialog = now;
+  }
+  switch (webkit_script_dialog_get_dialog_type(dialog)) {
+    case WEBKIT_SCRIPT_DIALOG_CONFIRM:
+      webkit_script_dialog_confirm_set_confirmed(dialog, FALSE);
+      break;
+    case WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM:
+      webkit_script_dialog_confirm_set_confirmed(dialog, TRUE);
+      break;
+    default:
+      break;
+  }
+  return TRUE;
+}
+
+// Whether the page has a selection to copy, told whenever it changes.
+void OnEditorState(WebKitEditorState* state, gpointer data) {
+  const uint32_t id = GPOINTER_TO_UINT(data);
+  if (!views.count(id)) return;
+  Event(id, Op::SelectionChanged, webkit_editor_state_is_copy_available(state) ? 1 : 0);
 }
 
 gboolean OnButtonPress(GtkWidget* widget, GdkEventButton*, gpointer) {
@@ -166,16 +237,49 @@ void OnScriptDone(GObject* source, GAsyncResult* result, gpointer data) {
   Reply(ask->request, 0, text);
 }
 
+// The source's bytes, waiting for the name of the charset the page was
+// read in, which goes before them.
+struct SourceAsk {
+  Message request;
+  std::string bytes;
+};
+
+void OnCharsetDone(GObject* source, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<SourceAsk> ask(static_cast<SourceAsk*>(data));
+  std::string charset;
+  GError* error = nullptr;
+  JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+  if (value) {
+    if (jsc_value_is_string(value)) {
+      gchar* s = jsc_value_to_string(value);
+      charset = s ? s : "";
+      g_free(s);
+    }
+    g_object_unref(value);
+  }
+  if (error) g_error_free(error);
+  if (charset.find('\n') != std::string::npos) charset.clear();
+  Reply(ask->request, zelk::webview::kAnswered, charset + "\n" + ask->bytes);
+}
+
 void OnSourceDone(GObject* source, GAsyncResult* result, gpointer data) {
-  std::unique_ptr<ScriptAsk> ask(static_cast<ScriptAsk*>(data));
+  std::unique_ptr<SourceAsk> ask(static_cast<SourceAsk*>(data));
   gsize length = 0;
-  std::string text;
   if (guchar* bytes = webkit_web_resource_get_data_finish(WEBKIT_WEB_RESOURCE(source), result,
                                                           &length, nullptr)) {
-    text.assign(reinterpret_cast<const char*>(bytes), length);
+    ask->bytes.assign(reinterpret_cast<const char*>(bytes), length);
     g_free(bytes);
   }
-  Reply(ask->request, 0, text);
+  View* view = nullptr;
+  for (auto& [id, v] : views)
+    if (id == ask->request.view) view = v.get();
+  if (!view) {
+    Reply(ask->request, zelk::webview::kNoView, "no such view");
+    return;
+  }
+  WebKitWebView* web = view->web;
+  webkit_web_view_evaluate_javascript(web, "String(document.characterSet)", -1, nullptr, nullptr,
+                                      nullptr, OnCharsetDone, ask.release());
 }
 
 void AskScript(View* view, const Message& request, const char* script) {
@@ -186,11 +290,27 @@ void AskScript(View* view, const Message& request, const char* script) {
 
 void GetString(View* view, const Message& request) {
   using zelk::webview::StringKey;
-  switch (StringKey(request.number)) {
-    case StringKey::Caption:
-      // WebKit's own title can still be empty just after the finish.
+  const StringKey key = StringKey(request.number);
+  const gchar* title = webkit_web_view_get_title(view->web);
+  // A page that loops in its script answers nothing it must be asked.
+  const bool pageAsked = key == StringKey::Text || key == StringKey::Selection ||
+                         key == StringKey::Html ||
+                         (key == StringKey::Caption && (!title || !*title));
+  if (pageAsked && Looping(view)) {
+    Reply(request, zelk::webview::kNoAnswer, "the page loops in its script");
+    return;
+  }
+  switch (key) {
+    case StringKey::Caption: {
+      // WebKit's own title needs nothing of the page; it can still be
+      // empty just after the finish, when the page is asked.
+      if (title && *title) {
+        Reply(request, zelk::webview::kAnswered, title);
+        return;
+      }
       AskScript(view, request, "String(document.title)");
       return;
+    }
     case StringKey::Text:
       AskScript(view, request, "document.body ? String(document.body.innerText) : ''");
       return;
@@ -199,7 +319,7 @@ void GetString(View* view, const Message& request) {
       return;
     case StringKey::Html:
       if (WebKitWebResource* resource = webkit_web_view_get_main_resource(view->web)) {
-        webkit_web_resource_get_data(resource, nullptr, OnSourceDone, new ScriptAsk{request});
+        webkit_web_resource_get_data(resource, nullptr, OnSourceDone, new SourceAsk{request, {}});
         return;
       }
       break;
@@ -274,6 +394,13 @@ void Create(const Message& request) {
   g_signal_connect(view->web, "load-failed", G_CALLBACK(OnLoadFailed), nullptr);
   g_signal_connect(view->web, "web-process-terminated", G_CALLBACK(OnProcessEnded), nullptr);
   g_signal_connect(view->web, "button-press-event", G_CALLBACK(OnButtonPress), nullptr);
+  g_signal_connect(view->web, "script-dialog", G_CALLBACK(OnScriptDialog), nullptr);
+  g_signal_connect(view->web, "notify::is-web-process-responsive", G_CALLBACK(OnResponsive),
+                   nullptr);
+  g_signal_connect(webkit_web_view_get_editor_state(view->web), "changed",
+                   G_CALLBACK(OnEditorState), GUINT_TO_POINTER(view->id));
+  // A page that names no charset is read as UTF-8.
+  webkit_settings_set_default_charset(webkit_web_view_get_settings(view->web), "utf-8");
   g_signal_connect_after(view->plug, "key-press-event", G_CALLBACK(OnKeyLeft),
                          GUINT_TO_POINTER(view->id));
   gtk_container_add(GTK_CONTAINER(view->plug), GTK_WIDGET(view->web));
@@ -281,6 +408,41 @@ void Create(const Message& request) {
   const int64_t plug = int64_t(gtk_plug_get_id(GTK_PLUG(view->plug)));
   views[view->id] = std::move(view);
   Reply(request, plug);
+}
+
+// Ends the page's web process (WebKit starts a new one for what comes
+// next), without reporting it as a crash.
+void EndPage(View* view) {
+  view->ending = true;
+  view->dialogs = 0;
+  webkit_web_view_terminate_web_process(view->web);
+}
+
+// Loads the address asked for, or goes back, forward or reloads.
+void Navigate(View* view, int64_t how) {
+  view->pending = how;
+  using zelk::webview::CommandCode;
+  if (how == 0) webkit_web_view_load_uri(view->web, view->requested.c_str());
+  else if (how == int64_t(CommandCode::Back)) webkit_web_view_go_back(view->web);
+  else if (how == int64_t(CommandCode::Forward)) webkit_web_view_go_forward(view->web);
+  else if (how == int64_t(CommandCode::Reload)) webkit_web_view_reload(view->web);
+}
+
+// A navigation the page's process does not take (it loops in its script)
+// goes to a new process: the looping page is left.
+void NavigateAway(View* view, int64_t how) {
+  if (Looping(view)) EndPage(view);
+  Navigate(view, how);
+}
+
+// The page's process stopped answering with a navigation asked for: the
+// navigation goes to a new process.
+void OnResponsive(WebKitWebView* web, GParamSpec*, gpointer) {
+  View* view = ViewOf(web);
+  if (!view || webkit_web_view_get_is_web_process_responsive(web) || view->pending < 0) return;
+  const int64_t how = view->pending;
+  EndPage(view);
+  Navigate(view, how);
 }
 
 void Handle(const Message& request) {
@@ -296,7 +458,7 @@ void Handle(const Message& request) {
   }
   auto found = views.find(request.view);
   if (found == views.end()) {
-    Reply(request, -1, "no such view");
+    Reply(request, zelk::webview::kNoView, "no such view");
     return;
   }
   View* view = found->second.get();
@@ -310,7 +472,7 @@ void Handle(const Message& request) {
       return;
     case Op::Load:
       view->requested = request.text;
-      webkit_web_view_load_uri(view->web, request.text.c_str());
+      NavigateAway(view, 0);
       Reply(request, 0);
       return;
     case Op::GetString:
@@ -328,10 +490,19 @@ void Handle(const Message& request) {
     }
     case Op::Command:
       switch (CommandCode(request.number)) {
-        case CommandCode::Abort: webkit_web_view_stop_loading(view->web); break;
-        case CommandCode::Back: webkit_web_view_go_back(view->web); break;
-        case CommandCode::Forward: webkit_web_view_go_forward(view->web); break;
-        case CommandCode::Reload: webkit_web_view_reload(view->web); break;
+        case CommandCode::Abort:
+          view->pending = -1;
+          if (Looping(view)) {
+            // Stopping a page that loops in its script ends it.
+            EndPage(view);
+            Event(view->id, Op::Failed, 0, "the page was stopped");
+          } else {
+            webkit_web_view_stop_loading(view->web);
+          }
+          break;
+        case CommandCode::Back:
+        case CommandCode::Forward:
+        case CommandCode::Reload: NavigateAway(view, request.number); break;
       }
       Reply(request, 0);
       return;

@@ -1,0 +1,90 @@
+// Journeys of a program that waits in its own event loop while something
+// goes wrong elsewhere: the program opens a child session on an
+// interpreter server (on loopback, started and ended by its PID) and ticks
+// in a ⎕WE loop, writing each tick to its session.  The server dying, or
+// the child stopping in a box of its own, must not hold the ticks: the
+// program hears onClose and reads status ¯1 without anyone clicking.
+#include <signal.h>
+
+#include <cstdlib>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "link/link_key.h"
+#include "link/link_test_support.h"
+#include "x11/journey.h"
+
+namespace zelk::journey {
+namespace {
+
+// The number of the last "tick N" the program wrote (0 before the first).
+int LastTick(const std::string& text) {
+  const size_t at = text.rfind("tick ");
+  return at == std::string::npos ? 0 : std::atoi(text.c_str() + at + 5);
+}
+
+// Defines the program in the first session: TICKS N waits in ⎕WE for a
+// fifth of a second N times, writing "tick I" after each wait; the child's
+// events write what they carry.
+void DefineProgram(App& app, const test::ServerProcess& server) {
+  ASSERT_TRUE(test::WriteLinkKeyFile(app.Home() + "/config/ZELK", server.Key()));
+  app.TypeLine("⎕FX 'TICKS N' 'I←0' 'L:X←⎕WE 0.2' 'I←I+1' '⎕←''tick '',⍕I' '→(I<N)/L'");
+  ASSERT_TRUE(app.WaitForSessionText("\nTICKS\n", 10000)) << app.SessionText();
+  app.TypeLine("⎕FX 'READY' '⎕←''ready '',⍕''T'' ⎕WI ''status'''");
+  ASSERT_TRUE(app.WaitForSessionText("\nREADY\n", 10000)) << app.SessionText();
+  app.TypeLine("⎕FX 'CLOSED' '⎕←''closed '',⍕''T'' ⎕WI ''status'''");
+  ASSERT_TRUE(app.WaitForSessionText("\nCLOSED\n", 10000)) << app.SessionText();
+  app.TypeLine("'T' ⎕WI 'New' 'APL' ('host' '127.0.0.1') ('port' " + std::to_string(server.port()) +
+               ") ('onReady' 'READY') ('onClose' 'CLOSED') ('where' 0 0 20 40)");
+  ASSERT_TRUE(app.WaitForSessionText("\n      ", 10000)) << app.SessionText();
+}
+
+// The server's session process dies while the program waits: its child
+// session ends without a box, the program hears onClose with status ¯1,
+// and its ticks never stop.
+TEST(ProgramBoxJourney, AServerThatDiesEndsTheChildWithoutHoldingTheProgram) {
+  test::ServerProcess server;
+  App app;
+  ASSERT_TRUE(app.Started()) << app.Errors();
+  DefineProgram(app, server);
+  app.TypeLine("'T' ⎕WI 'open' ⋄ TICKS 150");
+  ASSERT_TRUE(app.WaitForSessionTextOf(0, "ready 1", 15000)) << app.SessionTextOf(0) << server.ErrorText();
+  const std::vector<pid_t> sessions = server.SessionProcesses();
+  ASSERT_EQ(sessions.size(), 1u) << server.ErrorText();
+  const int before = LastTick(app.SessionTextOf(0));
+  ASSERT_EQ(kill(sessions.front(), SIGKILL), 0);
+
+  // The program hears the end at once, and nobody is asked to click.
+  ASSERT_TRUE(app.WaitForSessionTextOf(0, "closed ¯1", 5000)) << app.SessionTextOf(0);
+  EXPECT_FALSE(app.FindWindow("ZELK Error").has_value());
+  app.Screenshot("child-ended");
+  // Its ticks went on throughout, and go on.
+  const int atClose = LastTick(app.SessionTextOf(0));
+  EXPECT_TRUE(app.WaitFor([&] { return LastTick(app.SessionTextOf(0)) >= atClose + 5; }, 5000))
+      << before << " " << atClose << "\n" << app.SessionTextOf(0);
+  EXPECT_TRUE(app.Running()) << app.Errors();
+}
+
+// The program interrupts a loop of its child: the child's session shows
+// its stopped box, and the program goes on ticking while it is up.
+TEST(ProgramBoxJourney, AChildsStoppedBoxDoesNotHoldTheProgram) {
+  test::ServerProcess server;
+  App app;
+  ASSERT_TRUE(app.Started()) << app.Errors();
+  DefineProgram(app, server);
+  app.TypeLine("'T' ⎕WI 'open' ⋄ TICKS 10 ⋄ 'T' ⎕WI 'execute' '⎕FX ''LOOP'' ''X←⍕⎕AI ⋄ →1''' ⋄ TICKS 5 ⋄ "
+               "'T' ⎕WI 'execute' 'LOOP' ⋄ TICKS 10 ⋄ 'T' ⎕WI 'interrupt' ⋄ TICKS 300");
+  ASSERT_TRUE(app.WaitForWindow("Execution stopped", 30000)) << app.SessionTextOf(0) << server.ErrorText();
+  app.Screenshot("child-stopped");
+  const int atBox = LastTick(app.SessionTextOf(0));
+  EXPECT_TRUE(app.WaitFor([&] { return LastTick(app.SessionTextOf(0)) >= atBox + 5; }, 5000))
+      << atBox << "\n" << app.SessionTextOf(0);
+  EXPECT_TRUE(app.FindWindow("Execution stopped").has_value()) << "the box waits for its user";
+  ASSERT_TRUE(app.ClickControl("Execution stopped", "Stop"));
+  EXPECT_TRUE(app.WaitForNoWindow("Execution stopped"));
+  EXPECT_TRUE(app.Running()) << app.Errors();
+}
+
+}  // namespace
+}  // namespace zelk::journey

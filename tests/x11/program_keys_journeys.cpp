@@ -1,0 +1,83 @@
+// Journeys of the keys and the mouse in a program's form while the program
+// waits in ⎕WE: Tab and Shift+Tab move the focus along the tab order (a
+// multi-line Edit that asks for tabs keeps them), and a click in a control
+// gives its form the keyboard, also when the session had it (with a window
+// manager and without one).  The program's handlers write what they see.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "x11/journey.h"
+
+namespace zelk::journey {
+namespace {
+
+// Defines SEEN, the handler that writes the object, its text and the
+// number of tabs in it.
+void DefineSeen(App& app) {
+  app.TypeLine("⎕FX 'SEEN' '⎕←⎕WSELF,''='',T,'' tabs '',⍕+/⎕TCHT=T←⎕WSELF ⎕WI ''text'''");
+  ASSERT_TRUE(app.WaitForSessionText("\nSEEN\n", 10000)) << app.SessionText();
+}
+
+TEST(ProgramKeysJourney, TabMovesAlongTheTabOrderAndAMultiLineEditKeepsItsTabs) {
+  App app;
+  ASSERT_TRUE(app.Started()) << app.Errors();
+  DefineSeen(app);
+  // In pixels: two one-line edits, then a multi-line one that keeps tabs
+  // (style 0x2000 with word wrap).
+  app.TypeLine("'F' ⎕WI 'new' 'Form' ('caption' 'Tab order') ('scale' 3) ('size' 200 300) ⋄ "
+               "'F.A' ⎕WI 'new' 'Edit' ('where' 10 10 24 200) ('tabstop' 1) ('onChange' 'SEEN') ⋄ "
+               "'F.B' ⎕WI 'new' 'Edit' ('where' 50 10 24 200) ('tabstop' 1) ('onChange' 'SEEN') ⋄ "
+               "'F.C' ⎕WI 'new' 'Edit' ('where' 90 10 60 200) ('tabstop' 1) ('style' 8228) ('onChange' 'SEEN') ⋄ "
+               "X←⎕WE 'F'");
+  ASSERT_TRUE(app.WaitForActive("Tab order")) << app.ActiveTitle();
+  ASSERT_TRUE(app.ClickIn("Tab order", {60, 22}));
+  app.Type("Ada");
+  ASSERT_TRUE(app.WaitForSessionText("F.A=Ada tabs 0\n")) << app.SessionText();
+  app.Key("Tab");
+  app.Type("London");
+  EXPECT_TRUE(app.WaitForSessionText("F.B=London tabs 0\n")) << app.SessionText();
+  // Back to the first, and forward past the second into the third.
+  app.Key("shift+Tab");
+  app.Type("s");
+  EXPECT_TRUE(app.WaitForSessionText("F.A=")) << app.SessionText();
+  app.Key("Tab");
+  app.Key("Tab");
+  app.Type("x");
+  EXPECT_TRUE(app.WaitForSessionText("F.C=x tabs 0\n")) << app.SessionText();
+  // The multi-line edit keeps the Tab key: it types a tab.
+  app.Key("Tab");
+  app.Type("y");
+  EXPECT_TRUE(app.WaitForSessionText("tabs 1\n")) << app.SessionText();
+  app.Screenshot("typed");
+  // Nothing the user typed after a Tab went into the first edit.
+  const std::string text = app.SessionText();
+  EXPECT_EQ(text.find("F.A=Ada tabs 1"), std::string::npos) << text;
+  EXPECT_EQ(text.find("F.A=Ada\tLondon"), std::string::npos) << text;
+  EXPECT_TRUE(app.Running()) << app.Errors();
+}
+
+// The user goes back to the session while the program waits, then clicks
+// into the program's edit: the form takes the keyboard, and the typed text
+// reaches the edit.
+TEST(ProgramKeysJourney, AClickInAControlGivesItsFormTheKeyboard) {
+  App app;
+  ASSERT_TRUE(app.Started()) << app.Errors();
+  DefineSeen(app);
+  app.TypeLine("'F' ⎕WI 'new' 'Form' ('caption' 'Click journey') ('scale' 3) ('size' 150 300) ⋄ "
+               "'F.E' ⎕WI 'new' 'Edit' ('where' 10 10 24 200) ('onChange' 'SEEN') ⋄ X←⎕WE 'F'");
+  ASSERT_TRUE(app.WaitForActive("Click journey")) << app.ActiveTitle();
+  ASSERT_TRUE(app.ClickIn("ZELK Session", {200, 40}));
+  ASSERT_TRUE(app.WaitForActive("ZELK Session")) << app.ActiveTitle() << " / " << app.FocusTitle();
+
+  ASSERT_TRUE(app.ClickIn("Click journey", {60, 22}));
+  EXPECT_TRUE(app.WaitForActive("Click journey")) << app.ActiveTitle() << " / " << app.FocusTitle();
+  EXPECT_EQ(app.FocusTitle(), "Click journey");
+  app.Type("abc");
+  EXPECT_TRUE(app.WaitForSessionText("F.E=abc tabs 0\n")) << app.SessionText();
+  app.Screenshot("typed-after-click");
+  EXPECT_TRUE(app.Running()) << app.Errors();
+}
+
+}  // namespace
+}  // namespace zelk::journey
