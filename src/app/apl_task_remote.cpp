@@ -28,12 +28,16 @@
 #include "host/char_translation.h"
 #include "host/exchange_arrays.h"
 #include "host/host_error_text.h"
+#include "host/host_files.h"
 #include "host/host_text.h"
 #include "host/link_file_services.h"
 #include "host/posix_native_host.h"
 #include "host/settings.h"
+#include "host/standalone_app.h"
 #include "host/system_services.h"
 #include "host/workspace_files.h"
+#include "link/link_application_save.h"
+#include "link/link_file_locks.h"
 #include "link/link_key.h"
 #include "link/link_tls.h"
 
@@ -732,7 +736,8 @@ void APLTaskRemote::ServeServerRequest(const LinkHeader& h) {
     }
     default:
       if (ServeWindowRequest(h)) return;
-      if (h.code >= 2040 && h.code <= 2051) {
+      if ((h.code >= 2040 && h.code <= 2051) || h.code == link_file_locks::kComponentOpen ||
+          h.code == link_file_locks::kComponentLock) {
         ServeFileRequest(h);
         return;
       }
@@ -1178,6 +1183,46 @@ void APLTaskRemote::ServeFileRequest(const LinkHeader& h) {
       link_.AddInt(creatorLength);
       break;
     }
+    case link_file_locks::kComponentOpen: {
+      // A component tie of the server's, locked as this machine's own ties
+      // are: kept from the ties of every other session, local or remote.
+      const std::string p = path(0);
+      int fd = -1;
+      // A name outside the served folders is refused as such, never taken
+      // for a file another tie holds.
+      const int error = p.empty() ? EACCES : OpenComponentTie(p, link_.GetInt(1) != 0, fd);
+      int32_t status = link_file_locks::kDone;
+      if (p.empty()) {
+        lastError_ = error;
+        status = link_file_locks::kFailed;
+      } else if (error == ENOENT) {
+        status = link_file_locks::kNotFound;
+      } else if (ComponentLockBusy(error)) {
+        status = link_file_locks::kHeld;
+      } else if (error != 0) {
+        lastError_ = error;
+        status = link_file_locks::kFailed;
+      } else {
+        descriptors_.insert(fd);
+      }
+      link_.AddInt(status);
+      link_.AddInt(status == link_file_locks::kDone ? fd : -1);
+      break;
+    }
+    case link_file_locks::kComponentLock: {
+      const int fd = link_.GetInt(0);
+      const bool take = link_.GetInt(1) != 0;
+      int error = OwnsDescriptor(fd) ? (take ? LockComponentUpdate(fd) : UnlockComponentUpdate(fd)) : EBADF;
+      int32_t status = link_file_locks::kDone;
+      if (ComponentLockBusy(error)) {
+        status = link_file_locks::kHeld;
+      } else if (error != 0) {
+        lastError_ = error;
+        status = link_file_locks::kFailed;
+      }
+      link_.AddInt(status);
+      break;
+    }
     case 2051: {
       char text[kLockTextRoom];
       const int status = files.RefuseNativeLock(link_.GetInt(0), text, sizeof text);
@@ -1311,6 +1356,57 @@ int APLTaskRemote::RemoteVariableValue(int32_t symbol, std::vector<uint8_t>& out
         return 0;
       },
       kValueError);
+}
+
+bool APLTaskRemote::RemoteHasLatentExpression() { return AskInt(link_code::kHasLatentExpression, 0) != 0; }
+
+int APLTaskRemote::SaveAsExecutable(const std::string& destination) {
+  using namespace link_application_save;
+  constexpr int kFileIoError = 68;
+  int32_t length = -1, kilobytes = 0;
+  const int32_t code = MainRequest(
+      kSaveAsApplication, [&] { link_.AddString(destination); },
+      [&] {
+        if (link_.ItemCount() < 1) return kFileIoError;
+        const int32_t answer = link_.GetInt(0);
+        if (answer == 0 && link_.ItemCount() >= 3) {
+          length = link_.GetInt(1);
+          kilobytes = link_.GetInt(2);
+        }
+        return int(answer);
+      },
+      kFileIoError);
+  if (code != 0) return code;
+  if (length < 0 || kilobytes <= 0) return kFileIoError;
+  std::vector<uint8_t> image;
+  try {
+    image.reserve(size_t(length));
+  } catch (const std::bad_alloc&) {
+    return kFileIoError;
+  }
+  // The image in pieces, each one request; a piece that is not what was
+  // asked for ends the save.
+  while (image.size() < size_t(length)) {
+    const int32_t offset = int32_t(image.size());
+    const int32_t count = int32_t(std::min<size_t>(kLargestPiece, size_t(length) - image.size()));
+    const bool taken = MainRequest(
+        kImagePiece,
+        [&] {
+          link_.AddInt(offset);
+          link_.AddInt(count);
+        },
+        [&] {
+          uint32_t got = 0;
+          const uint8_t* bytes = link_.ItemCount() >= 2 && link_.GetInt(0) == 0 ? link_.GetBlock(1, got) : nullptr;
+          if (bytes == nullptr || got != uint32_t(count)) return false;
+          image.insert(image.end(), bytes, bytes + got);
+          return true;
+        },
+        false);
+    if (!taken) return kFileIoError;
+  }
+  const std::span<const uint8_t> pieces[1] = {image};
+  return PackageStandaloneApp(destination, GetFrontEnd().application, uint32_t(kilobytes), pieces);
 }
 
 std::vector<std::string> APLTaskRemote::RemoteNames(int nameClass) {

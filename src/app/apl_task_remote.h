@@ -124,6 +124,14 @@ class APLTaskRemote : public APLTask {
   int RemoteVariableValue(int32_t symbol, std::vector<uint8_t>& out);
   // The names of a host name class (internal characters).
   std::vector<std::string> RemoteNames(int nameClass);
+  // Whether the server's workspace has a latent expression.
+  bool RemoteHasLatentExpression();
+  // The session saved as an application at `destination`, as a local
+  // session's is (standalone_app.h): the runtime copy of this program with
+  // the server's workspace, taken from the server in pieces.  0, 68 (FILE
+  // I/O ERROR) when anything fails, or the server's code when it cannot
+  // save its workspace now.
+  int SaveAsExecutable(const std::string& destination);
   // The file the user has confirmed replacing in the Save As dialog (main
   // thread, while the task waits for input; empty: none).  The server's
   // next check for that file (2031) is told there is none, once, so that

@@ -8,6 +8,7 @@
 #include "app/front_end.h"
 #include "base/unicode_map.h"
 #include "host/char_translation.h"
+#include "platform/gfx/font.h"
 
 namespace zelk {
 
@@ -25,8 +26,25 @@ constexpr int kNoSuchMenu = 88;
 
 bool IsSeparator(uint8_t c) { return c == kReturn || c == kLess; }
 
-// One item as the text gives it (host characters, style marks left out):
-// the items it makes, split at ";".
+// A style mark stands in an item's host text as this byte and the mark's
+// letter (no host text of the menu holds an ESC: each one in the menu text
+// begins a mark or an escaped pair).
+constexpr char kStyleMark = 27;
+
+// The face bit of a style mark's letter, 0 for a letter that is none.
+uint16_t FaceOfMark(char letter) {
+  switch (letter) {
+    case 'B': return gfx::kBold;
+    case 'I': return gfx::kItalic;
+    case 'U': return gfx::kUnderline;
+    case 'O': return gfx::kOutline;
+    case 'S': return gfx::kShadow;
+    default: return 0;
+  }
+}
+
+// One item as the text gives it (host characters, style marks as
+// kStyleMark and a letter): the items it makes, split at ";".
 void AddItems(const std::string& raw, std::vector<ProgramMenuItem>& items) {
   ProgramMenuItem item;
   bool any = false;
@@ -39,6 +57,9 @@ void AddItems(const std::string& raw, std::vector<ProgramMenuItem>& items) {
     const char c = raw[k];
     const bool hasNext = k + 1 < raw.size();
     switch (c) {
+      case kStyleMark:
+        if (hasNext) item.face |= FaceOfMark(raw[++k]);
+        continue;
       case ';': finish(); continue;
       case '(': item.enabled = false; any = true; continue;
       case '/':
@@ -57,7 +78,8 @@ void AddItems(const std::string& raw, std::vector<ProgramMenuItem>& items) {
         break;
       case '^':
         if (hasNext) {
-          ++k;
+          const char number = raw[++k];
+          if (number >= '1' && number <= '9') item.icon = int16_t(number - '0');
           any = true;
           continue;
         }
@@ -89,11 +111,15 @@ int ParseProgramMenuText(const uint8_t* text, size_t length, int translationPair
     size_t marked = 0;
     while (at < length && !IsSeparator(text[at])) {
       if (text[at] == kEscape) {
-        // A style mark: the bar draws no styles, so it shows as nothing;
-        // its characters end nothing.
+        // A style mark, or two characters that end nothing.
         if (length - at < 3) return kDomain;
+        const char first = char(InternalToHostChar(text[at + 1], translationPair));
+        const char second = char(InternalToHostChar(text[at + 2], translationPair));
+        raw += first == '<' && FaceOfMark(second) != 0 ? kStyleMark : first;
+        raw += second;
+        // The item holds the mark's three characters as the text gave them.
+        marked += 1;
         at += 3;
-        marked += 3;
       } else {
         raw += char(InternalToHostChar(text[at], translationPair));
         ++at;

@@ -51,7 +51,15 @@ struct ProgramMenuItem {
   bool enabled = true;
   bool checked = false;
   char key = 0;      // the item's Ctrl key, 0 for none
+  uint16_t face = 0;  // QuickDraw's face bits: bold 1, italic 2, underline 4, outline 8, shadow 16
+  // The item's icon number (0: none): its icon is the resource of id
+  // 256 + the number ('cicn', else 'ICON').
+  int16_t icon = 0;
 };
+
+namespace program_menu {
+inline constexpr int16_t kFirstIconResource = 256;
+}  // namespace program_menu
 
 struct ProgramMenu {
   int32_t id = 0;
@@ -72,16 +80,17 @@ struct ProgramMenuBar {
 
 // Reads a menu text (the interpreter's characters): the title up to the
 // first CR or "<", then the items, each ended by the next CR or "<" or the
-// end.  An ESC and the two characters after it are a style mark, which
-// ends nothing and shows as nothing (the bar draws no styles); every other
-// character is translated to the host's set.  Within an item, ";" also ends it, "/"
-// and a character give the item its key, "!" and a character check it, "("
-// disables it, "^" and a character name an icon (shown as nothing).  An
-// empty item is skipped.  Answers 0, 12 (DOMAIN ERROR) for an empty text, a
-// text without a separator after its title, an item longer than 255
-// characters, an ESC without two characters after it or more than 32767
-// items, 20 (LENGTH ERROR)
-// for a title of 256 characters or more.
+// end.  An ESC and the two characters after it end nothing: "<" and one of
+// B, I, U, O and S is a style mark (bold, italic, underline, outline,
+// shadow: the item's text is drawn so, and the marks add up), any other
+// two are the item's own characters.  Every character is translated to the
+// host's set.  Within an item, ";" also ends it, "/" and a character give
+// the item its key, "!" and a character check it, "(" disables it, "^" and
+// a digit from 1 give it that icon number.  An empty item is skipped.
+// Answers 0, 12 (DOMAIN ERROR) for an empty text, a text without a
+// separator after its title, an item longer than 255 characters, an ESC
+// without two characters after it or more than 32767 items, 20 (LENGTH
+// ERROR) for a title of 256 characters or more.
 int ParseProgramMenuText(const uint8_t* text, size_t length, int translationPair, ProgramMenu& menu);
 
 class ProgramMenus {

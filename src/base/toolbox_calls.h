@@ -19,8 +19,10 @@ struct ToolboxCall {
   int32_t trap = 0;
   // The numeric arguments in push order, 16-bit ones already sign-extended.
   int32_t number[4] = {0, 0, 0, 0};
-  // A rectangle: top, left, bottom, right.
+  // A rectangle: top, left, bottom, right; a second one for the calls
+  // that take two.
   int16_t rect[4] = {0, 0, 0, 0};
+  int16_t secondRect[4] = {0, 0, 0, 0};
   // A pattern: eight rows of eight bits.
   uint8_t pattern[8] = {0, 0, 0, 0, 0, 0, 0, 0};
   // An RGB colour, given or returned.
@@ -100,6 +102,30 @@ inline constexpr int32_t kKillPicture = 0xA8F5;
 inline constexpr int32_t kFlushVolume = 0xA013;
 inline constexpr int32_t kSetCursor = 0xA851;
 inline constexpr int32_t kGetResource = 0xA9A0;
+// The text records (TextEdit).
+inline constexpr int32_t kTEGetText = 0xA9CB;
+inline constexpr int32_t kTEDispose = 0xA9CD;
+inline constexpr int32_t kTETextBox = 0xA9CE;
+inline constexpr int32_t kTESetText = 0xA9CF;
+inline constexpr int32_t kTECalText = 0xA9D0;
+inline constexpr int32_t kTESetSelect = 0xA9D1;
+inline constexpr int32_t kTENew = 0xA9D2;
+inline constexpr int32_t kTEUpdate = 0xA9D3;
+inline constexpr int32_t kTEClick = 0xA9D4;
+inline constexpr int32_t kTECopy = 0xA9D5;
+inline constexpr int32_t kTECut = 0xA9D6;
+inline constexpr int32_t kTEDelete = 0xA9D7;
+inline constexpr int32_t kTEActivate = 0xA9D8;
+inline constexpr int32_t kTEDeactivate = 0xA9D9;
+inline constexpr int32_t kTEIdle = 0xA9DA;
+inline constexpr int32_t kTEPaste = 0xA9DB;
+inline constexpr int32_t kTEKey = 0xA9DC;
+inline constexpr int32_t kTEScroll = 0xA9DD;
+inline constexpr int32_t kTEInsert = 0xA9DE;
+inline constexpr int32_t kTESetAlignment = 0xA9DF;
+inline constexpr bool IsTextEditCall(int32_t trap) {
+  return trap == kTEGetText || (trap >= kTEDispose && trap <= kTESetAlignment);
+}
 }  // namespace toolbox_trap
 
 // The graphics port of a window as programs are given it: the window

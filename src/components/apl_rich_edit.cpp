@@ -7,14 +7,17 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "components/apl_name_delimiters.h"
 #include "components/message_box_hook.h"
 #include "components/style_scrap.h"
 #include "components/text_clipboard.h"
+#include "host/host_text.h"
 #include "host/posix_native_host.h"
 #include "host/whole_files.h"
+#include "platform/os/desktop.h"
 
 namespace zelk {
 
@@ -32,8 +35,56 @@ constexpr const char* kSaveError = "File I/O error saving text";
 constexpr const char* kSaveStylesError = "File I/O error saving text styles";
 constexpr const char* kLoadError = "File I/O error loading text";
 constexpr const char* kDamagedStyles = "The text styles are damaged - the text is shown without them";
+constexpr const char* kNotUtf8 =
+    "The file is not UTF-8 text: it was read in ZELK's own 8-bit character set.";
+constexpr const char* kWarningCaption = "ZELK Warning";
+// One OK button and the caution icon.
+constexpr int32_t kOkCaution = 129;
 // A blank line of input: a line end and six blanks.
 constexpr char kFreshInputLine[] = "\r      ";
+
+// The text (host characters, CR line ends) as UTF-8 with LF line ends.
+std::vector<uint8_t> Utf8OfHostText(const uint8_t* text, size_t length) {
+  std::string out;
+  out.reserve(length);
+  for (size_t i = 0; i < length; ++i) {
+    if (text[i] == '\r') {
+      out.push_back('\n');
+      continue;
+    }
+    AppendUtf8(out, UnicodeOfHostCharacter(text[i]));
+  }
+  return std::vector<uint8_t>(out.begin(), out.end());
+}
+
+enum class Utf8Reading { kText, kNotUtf8, kUnknownCharacter };
+
+// UTF-8 bytes as host characters (a byte-order mark at the start is
+// passed over; line ends are left for the insertion to make CR).  A
+// malformed sequence anywhere makes the whole file no UTF-8; a character
+// ZELK has no code for is given in `unknown`.
+Utf8Reading HostTextOfUtf8(const std::vector<uint8_t>& bytes, std::vector<uint8_t>& host,
+                           uint32_t& unknown) {
+  const std::string_view all(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  host.clear();
+  host.reserve(bytes.size());
+  unknown = 0;
+  size_t at = all.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+  while (at < all.size()) {
+    size_t used = 0;
+    const uint32_t code_point = DecodeUtf8(all.substr(at), used);
+    // A true U+FFFD takes three bytes; a malformed sequence gives it for one.
+    if (code_point == kReplacementCharacter && used == 1) return Utf8Reading::kNotUtf8;
+    at += used;
+    const uint8_t c = HostCharacterOfUnicode(code_point);
+    if (c == 0 && code_point != 0) {
+      if (unknown == 0) unknown = code_point;
+      continue;
+    }
+    host.push_back(c);
+  }
+  return unknown != 0 ? Utf8Reading::kUnknownCharacter : Utf8Reading::kText;
+}
 
 }  // namespace
 
@@ -317,6 +368,49 @@ void MRichEdit::LoadStyledText(const std::string& path) {
   const bool read = ReadWholeFile(path, kLargestTextFile, &bytes) == 0;
   if (!read) ShowMessageBox(kLoadError, kErrorCaption, kOkNoIcon);
   InsertLoadedText(path, read ? &bytes : nullptr);
+}
+
+int32_t MRichEdit::SaveUtf8Text(const std::string& path) {
+  std::vector<uint8_t> text(static_cast<size_t>(GetTextLength()));
+  CopyRange(0, GetTextLength(), text.data());
+  // Styles of an older text left beside the new one would be laid over it.
+  const int stale = unlink(StyleSidecarPath(path).c_str()) != 0 && errno != ENOENT ? errno : 0;
+  if (WriteWholeFileReplacing(path, Utf8OfHostText(text.data(), text.size())) != 0)
+    return ShowMessageBox(kSaveError, kErrorCaption, kOkNoIcon);
+  if (stale != 0) ShowMessageBox(kSaveStylesError, kErrorCaption, kOkNoIcon);
+  PosixNativeHost host(nullptr);
+  int32_t error = 0;
+  const uint8_t type[4] = {'T', 'E', 'X', 'T'}, creator[4] = {'t', 't', 'x', 't'};
+  host.SetTypeCreator(path, type, creator, error);
+  return 0;
+}
+
+void MRichEdit::InsertUtf8TextFile(const std::string& path) {
+  std::vector<uint8_t> bytes;
+  if (ReadWholeFile(path, kLargestTextFile, &bytes) != 0) {
+    ShowMessageBox(kLoadError, kErrorCaption, kOkNoIcon);
+    return;
+  }
+  std::vector<uint8_t> host;
+  uint32_t unknown = 0;
+  switch (HostTextOfUtf8(bytes, host, unknown)) {
+    case Utf8Reading::kText:
+      InsertLoadedText(path, &host);
+      return;
+    case Utf8Reading::kNotUtf8:
+      InsertLoadedText(path, &bytes);
+      ShowMessageBox(kNotUtf8, kWarningCaption, kOkCaution);
+      return;
+    case Utf8Reading::kUnknownCharacter: {
+      os::Beep();
+      char hex[16];
+      std::snprintf(hex, sizeof hex, "U+%04X", unsigned(unknown));
+      ShowMessageBox(std::string("The file holds a character ZELK does not know (") + hex +
+                         "): nothing was inserted.",
+                     kErrorCaption, kOkNoIcon);
+      return;
+    }
+  }
 }
 
 void MRichEdit::LoadFromFile(const std::string& path) {

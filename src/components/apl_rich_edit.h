@@ -88,6 +88,14 @@ class MRichEdit : public TRichEdit {
   // Inserts the file's text at the caret with its styles.
   void LoadStyledText(const std::string& path);
   void LoadFromFile(const std::string& path);
+  // Plain text files as the other programs of the system write them: the
+  // text in UTF-8 with LF line ends.  Saving answers as SaveStyledText
+  // does.  Inserting puts the file's text in at the caret; a file that is
+  // no UTF-8 goes in as ZELK's own 8-bit text, as it stands, and the user
+  // is told; one holding a character ZELK does not know goes in not at
+  // all, and the user is told which.
+  int32_t SaveUtf8Text(const std::string& path);
+  void InsertUtf8TextFile(const std::string& path);
 
   virtual void CopyAsUnicode(bool clear);
   virtual void PasteUnicode(int32_t& start, int32_t& count);

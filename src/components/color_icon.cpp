@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/gfx/image_codecs.h"
 #include "platform/gfx/port.h"
 
 namespace zelk {
@@ -20,6 +21,9 @@ constexpr size_t kMaskRowBytes = 54;
 constexpr size_t kIconRowBytes = 68;
 constexpr size_t kMaskBits = 82;
 constexpr int32_t kMaxSide = 256;
+// A one-bit 'ICON': 32 rows of 32 bits.
+constexpr int32_t kBlackAndWhiteSide = 32;
+constexpr size_t kBlackAndWhiteBytes = 128;
 
 class Reader {
  public:
@@ -78,13 +82,53 @@ std::unique_ptr<ColorIcon> ColorIcon::Read(std::span<const uint8_t> data, bool b
   return icon;
 }
 
+std::unique_ptr<ColorIcon> ColorIcon::ReadColourResource(std::span<const uint8_t> data) {
+  if (auto icon = Read(data, true)) return icon;
+  std::unique_ptr<gfx::Bitmap> image;
+  if (gfx::SniffImageFormat(data) == gfx::ImageFormat::kUnknown || gfx::DecodeImage(data, image) != 0 ||
+      image->Width() > kMaxSide || image->Height() > kMaxSide)
+    return nullptr;
+  std::unique_ptr<ColorIcon> icon(new ColorIcon(image->Width(), image->Height()));
+  gfx::Port port(icon->image_);
+  const gfx::Rect all{0, 0, image->Height(), image->Width()};
+  port.CopyBits(*image, all, all, gfx::srcCopy);
+  gfx::Port mask(icon->mask_);
+  mask.RGBForeColor(gfx::kBlack);
+  mask.PaintRect(all);
+  return icon;
+}
+
+std::unique_ptr<ColorIcon> ColorIcon::ReadBlackAndWhite(std::span<const uint8_t> data) {
+  if (data.size() != kBlackAndWhiteBytes) return nullptr;
+  std::unique_ptr<ColorIcon> icon(new ColorIcon(kBlackAndWhiteSide, kBlackAndWhiteSide));
+  for (int32_t y = 0; y < kBlackAndWhiteSide; ++y) {
+    for (int32_t x = 0; x < kBlackAndWhiteSide; ++x) {
+      const bool set = (data[size_t(y) * 4 + size_t(x) / 8] >> (7 - x % 8)) & 1;
+      icon->image_.SetPixel(x, y, gfx::kBlack);
+      icon->mask_.SetPixel(x, y, set ? gfx::kBlack : gfx::kWhite);
+    }
+  }
+  return icon;
+}
+
 void ColorIcon::Plot(gfx::Port& port, const gfx::Rect& r, bool dimmed) const {
-  gfx::Rect source{0, 0, Height(), Width()};
-  gfx::Rect target{r.top, r.left, r.top + Height(), r.left + Width()};
   gfx::Region saved = port.GetClip();
   gfx::Region clip = saved;
   clip.Intersect(r);
   port.SetClip(clip);
+  Draw(port, {r.top, r.left, r.top + Height(), r.left + Width()}, dimmed);
+  port.SetClip(saved);
+}
+
+void ColorIcon::PlotScaled(gfx::Port& port, const gfx::Rect& r, bool dimmed) const { Draw(port, r, dimmed); }
+
+void ColorIcon::Draw(gfx::Port& port, const gfx::Rect& target, bool dimmed) const {
+  gfx::Rect source{0, 0, Height(), Width()};
+  // The icon shows its own colours whatever the port's colours are (a copy
+  // colours black pixels with the foreground, white with the background).
+  const gfx::RGBColor fore = port.ForeColor(), back = port.BackColor();
+  port.RGBForeColor(gfx::kBlack);
+  port.RGBBackColor(gfx::kWhite);
   if (dimmed) {
     gfx::Bitmap light(image_);
     for (int32_t y = 0; y < Height(); ++y) {
@@ -98,7 +142,8 @@ void ColorIcon::Plot(gfx::Port& port, const gfx::Rect& r, bool dimmed) const {
   } else {
     port.CopyMask(image_, mask_, source, source, target);
   }
-  port.SetClip(saved);
+  port.RGBForeColor(fore);
+  port.RGBBackColor(back);
 }
 
 }  // namespace zelk

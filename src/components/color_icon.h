@@ -22,6 +22,12 @@ class ColorIcon {
  public:
   // Null for data that is damaged, too short, or of another depth.
   static std::unique_ptr<ColorIcon> Read(std::span<const uint8_t> data, bool big_endian);
+  // The icon a resource of either kind gives: a colour icon in the 'cicn'
+  // layout (big-endian) or an image file (PNG and the others the image
+  // readers know, shown whole), or a one-bit 'ICON' of 32 by 32 pixels,
+  // 128 bytes (its black pixels shown); null for anything else.
+  static std::unique_ptr<ColorIcon> ReadColourResource(std::span<const uint8_t> data);
+  static std::unique_ptr<ColorIcon> ReadBlackAndWhite(std::span<const uint8_t> data);
 
   int32_t Width() const { return image_.Width(); }
   int32_t Height() const { return image_.Height(); }
@@ -31,9 +37,12 @@ class ColorIcon {
   // Draws the icon with its top-left at the rectangle's, unscaled and
   // clipped to the rectangle; dimmed, each colour halfway to white.
   void Plot(gfx::Port& port, const gfx::Rect& r, bool dimmed) const;
+  // Draws the icon scaled to fill the rectangle.
+  void PlotScaled(gfx::Port& port, const gfx::Rect& r, bool dimmed) const;
 
  private:
   ColorIcon(int32_t width, int32_t height) : image_(width, height, 32), mask_(width, height, 32) {}
+  void Draw(gfx::Port& port, const gfx::Rect& target, bool dimmed) const;
   gfx::Bitmap image_;
   gfx::Bitmap mask_;  // black where the icon shows
 };

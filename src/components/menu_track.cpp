@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "components/color_icon.h"
 #include "platform/framework/application.h"
 #include "platform/framework/theme_painter.h"
 #include "platform/framework/window.h"
@@ -23,6 +24,9 @@ constexpr gfx::RGBColor kHighlight{0x3333, 0x6666, 0xCCCC};
 constexpr gfx::RGBColor kDisabled{0x9999, 0x9999, 0x9999};
 constexpr gfx::RGBColor kWhite{0xFFFF, 0xFFFF, 0xFFFF};
 constexpr int32_t kTextLeft = 20;
+// A line's icon: its side, and the room between it and the text.
+constexpr int32_t kIconSide = 16;
+constexpr int32_t kIconGap = 4;
 constexpr int32_t kColumnGap = 24;
 // Room at the right for the submenu triangle.
 constexpr int32_t kRightMargin = 24;
@@ -60,6 +64,9 @@ LineParts PartsOf(const MenuLine& line) {
   if (tab == std::string_view::npos) return {all, {}};
   return {all.substr(0, tab), all.substr(tab + 1)};
 }
+
+// The room a line's icon takes at the front of the text column.
+int32_t IconRoom(const MenuLine& line) { return line.icon ? kIconSide + kIconGap : 0; }
 
 // A port measuring with the menus' font.
 struct MenuFontPort {
@@ -142,8 +149,16 @@ class MenuListWindow : public LWindow {
       port.RGBForeColor(lit ? kWhite : line.enabled ? gfx::kBlack : kDisabled);
       int32_t baseline = top + (kMenuLineHeight - m.ascent - m.descent) / 2 + m.ascent;
       if (line.checked) port.PaintOval({top + 6, r.left + 7, top + 12, r.left + 13});
-      port.MoveTo(r.left + columns_.text_left, baseline);
+      const int32_t text_left = r.left + columns_.text_left;
+      if (line.icon) {
+        const int32_t icon_top = top + (kMenuLineHeight - kIconSide) / 2;
+        line.icon->PlotScaled(port, {icon_top, text_left, icon_top + kIconSide, text_left + kIconSide},
+                              !line.enabled);
+      }
+      port.MoveTo(text_left + IconRoom(line), baseline);
+      port.TextFace(line.face);
       port.DrawString(shown_[static_cast<size_t>(i)]);
+      port.TextFace(0);
       std::string_view command = PartsOf(line).command;
       if (!command.empty()) {
         port.MoveTo(r.left + columns_.command_left, baseline);
@@ -187,7 +202,10 @@ class MenuListWindow : public LWindow {
     MenuFontPort measure;
     auto width = [&](std::string_view text) { return measure.port.StringWidth(text); };
     shown_.clear();
-    for (const MenuLine& line : lines_) shown_.push_back(ShortenInMiddle(PartsOf(line).text, columns_.text_width, width));
+    for (const MenuLine& line : lines_) {
+      measure.port.TextFace(line.face);
+      shown_.push_back(ShortenInMiddle(PartsOf(line).text, columns_.text_width - IconRoom(line), width));
+    }
     DoSetBounds(bounds);
     Refresh();
   }
@@ -670,7 +688,9 @@ MenuColumns LayOutMenuColumns(const std::vector<MenuLine>& lines, int32_t min_wi
   for (const MenuLine& line : lines) {
     if (line.IsSeparator()) continue;
     const LineParts parts = PartsOf(line);
-    text = std::max(text, measure.port.StringWidth(parts.text));
+    measure.port.TextFace(line.face);
+    text = std::max(text, IconRoom(line) + measure.port.StringWidth(parts.text));
+    measure.port.TextFace(0);
     if (!parts.command.empty()) command = std::max(command, measure.port.StringWidth(parts.command));
     if (line.shortcut) key = std::max(key, measure.port.StringWidth(KeyText(line.shortcut)));
   }

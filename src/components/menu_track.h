@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,8 @@
 #include "platform/os/geometry.h"
 
 namespace zelk {
+
+class ColorIcon;
 
 struct MenuLine {
   // "-" alone: a separator.  A tab parts the text in two columns: the
@@ -34,6 +37,10 @@ struct MenuLine {
   char shortcut = 0;     // drawn as "Ctrl+X" in the key column
   bool submenu = false;  // a triangle at the right; `items` are its lines
   std::vector<MenuLine> items;
+  // The text's face (QuickDraw's bits: bold, italic, underline, outline,
+  // shadow), and an icon drawn before it, 16 pixels square (none: null).
+  uint16_t face = 0;
+  std::shared_ptr<const ColorIcon> icon;
   bool IsSeparator() const { return text == "-"; }
 };
 

@@ -405,6 +405,8 @@ std::vector<MenuLine> LinesOf(const std::vector<TMenuItem*>& items) {
     line.enabled = item->Enabled;
     line.checked = item->Checked;
     line.shortcut = static_cast<char>(std::toupper(item->ShortCut & 0xFF));
+    line.face = item->Face;
+    line.icon = item->Icon;
     if (item->FirstChild) {
       line.submenu = true;
       line.items = LinesOf(ShownItems(item));

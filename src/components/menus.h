@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 
 namespace zelk {
 
+class ColorIcon;
 class TMainMenu;
 class TMenuBarView;
 
@@ -82,6 +84,10 @@ class TMenuItem : public TFirstClass, public TComponent {
   int16_t MenuID = 0;
   int16_t MenuPosition = 0;
   int16_t ShortCut = 0;
+  // The caption's face (QuickDraw's face bits) and the icon shown before
+  // it (null: none).
+  uint16_t Face = 0;
+  std::shared_ptr<const ColorIcon> Icon;
 
  private:
   friend class TMainMenu;

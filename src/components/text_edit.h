@@ -175,6 +175,10 @@ class MTextEdit : public LView,
   virtual void ToggleCaret();
   // Asks for the text under the caret's line to be drawn anew.
   void RefreshCaretLine();
+  // The caret's line in image coordinates (false when it lies outside the
+  // frame), and the caret drawn there (inverting what is under it).
+  bool CaretLine(int32_t& x, int32_t& top, int32_t& bottom) const;
+  void DrawCaretLine(gfx::Port& port);
   virtual void ScrollToOffset(int32_t offset);
   // The caret comes off before the image moves under it.
   void ScrollImageBy(int32_t dh, int32_t dv, bool refresh) override;
@@ -477,8 +481,6 @@ class MTextEdit : public LView,
   void PaintBackground(gfx::Port& port, const gfx::Rect& r) const;
   void InvertArea(gfx::Port& port, bool active, int32_t start, int32_t end);
   void ToggleRange(int32_t start, int32_t end);
-  void DrawCaretLine(gfx::Port& port);
-  bool CaretLine(int32_t& x, int32_t& top, int32_t& bottom) const;
   void DrawRegionNow(const gfx::Region& region);
   void RedrawLines(int32_t firstLine, int32_t lastLine);
   void TrackSelection(const os::Point& startPort, int32_t clicked);

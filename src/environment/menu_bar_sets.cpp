@@ -9,8 +9,10 @@
 #include "app/front_end.h"
 #include "app/program_menus.h"
 #include "app/shell_window.h"
+#include "components/color_icon.h"
 #include "components/menus.h"
 #include "host/exception.h"
+#include "host/resource_family.h"
 #include "host/resource_store.h"
 #include "host/stream.h"
 
@@ -40,10 +42,23 @@ constexpr int kDeepestSubmenu = 4;
 
 struct MenuRecord {
   std::string text;
+  uint8_t icon = 0;  // 0, or the icon number: its resource id less 256
   uint8_t key = 0;
+  uint8_t style = 0;  // QuickDraw's face bits
   int32_t command = 0;
   int16_t submenu = 0;
 };
+
+// A menu item's icon from a resource's bytes: a colour icon, else a
+// one-bit one.
+std::shared_ptr<const ColorIcon> MenuIconOf(std::optional<std::span<const uint8_t>> colour,
+                                            std::optional<std::span<const uint8_t>> blackAndWhite) {
+  if (colour)
+    if (auto icon = ColorIcon::ReadColourResource(*colour)) return icon;
+  if (blackAndWhite)
+    if (auto icon = ColorIcon::ReadBlackAndWhite(*blackAndWhite)) return icon;
+  return nullptr;
+}
 
 bool ReadMenuResource(int16_t id, std::string& title, std::vector<MenuRecord>& records) {
   auto bytes = ResourceStore::Application().Find(OSType("MENU"), id);
@@ -56,10 +71,10 @@ bool ReadMenuResource(int16_t id, std::string& title, std::vector<MenuRecord>& r
     for (uint16_t i = 0; i < count; ++i) {
       MenuRecord record;
       record.text = in.ReadPString();
-      in.ReadU8();  // icon
+      record.icon = in.ReadU8();
       record.key = in.ReadU8();
       in.ReadU8();  // mark
-      in.ReadU8();  // style
+      record.style = in.ReadU8();
       record.command = in.ReadS32();
       record.submenu = in.ReadS16();
       records.push_back(std::move(record));
@@ -80,6 +95,12 @@ bool AddItems(StandardMenuBar& bar, TMenuItem& parent, int16_t id, int depth) {
     if (record.command == 0) item->Command = 0;
     item->Caption.Set(AnsiString(record.text.c_str()));
     if (record.key) item->SetShortCut(static_cast<char>(record.key));
+    item->Face = record.style;
+    if (record.icon != 0) {
+      const int16_t icon = int16_t(program_menu::kFirstIconResource + record.icon);
+      item->Icon = MenuIconOf(ResourceStore::Application().Find(OSType("cicn"), icon),
+                              ResourceStore::Application().Find(OSType("ICON"), icon));
+    }
     parent.Add(item);
     if (record.submenu != 0) whole = AddItems(bar, *item, record.submenu, depth + 1) && whole;
   }
@@ -189,6 +210,20 @@ AnsiString ItemCaption(const std::string& text) {
   return AnsiString(marked.c_str());
 }
 
+// The icon of a program's menu item: the colour icon of its resource id
+// from the program's resource file or the application's, else the one-bit
+// icon; null when neither is there.
+std::shared_ptr<const ColorIcon> ProgramMenuIcon(FrontEnd& frontEnd, int16_t number) {
+  const int16_t id = int16_t(program_menu::kFirstIconResource + number);
+  const auto colour = CurrentResourceBytes(frontEnd.programResources, frontEnd.settings.folders, OSType("cicn"), id);
+  const auto blackAndWhite =
+      CurrentResourceBytes(frontEnd.programResources, frontEnd.settings.folders, OSType("ICON"), id);
+  auto span = [](const std::optional<std::vector<uint8_t>>& bytes) {
+    return bytes ? std::optional<std::span<const uint8_t>>(*bytes) : std::nullopt;
+  };
+  return MenuIconOf(span(colour), span(blackAndWhite));
+}
+
 }  // namespace
 
 void ShowProgramMenus(TAPLShellWindow& window, bool runtime) {
@@ -243,6 +278,8 @@ void ShowProgramMenus(TAPLShellWindow& window, bool runtime) {
       item->Enabled = menu.enabled && line.enabled;
       item->Checked = line.checked;
       if (line.key != 0) item->SetShortCut(line.key);
+      item->Face = line.face;
+      if (line.icon != 0 && window.task != nullptr) item->Icon = ProgramMenuIcon(window.task->GetFrontEnd(), line.icon);
       top->Add(item.get());
       window.programMenuItems.push_back(std::move(item));
     }

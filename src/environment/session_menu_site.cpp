@@ -125,6 +125,8 @@ void ShellWindowWorkspaceSite::RecentWorkspacesChanged() {
 }
 
 std::string ShellWindowWorkspaceSite::StateIndicatorText() {
+  // A remote session's state indicator is the server's.
+  if (auto* remote = dynamic_cast<APLTaskRemote*>(window_.task)) return remote->GetSIText(2, 0, false).value_or("");
   Workspace* ws = WorkspaceOf(window_.task);
   if (!ws) return {};
   const auto text = StateIndicatorForHost(*ws, 2, 0);
@@ -132,11 +134,15 @@ std::string ShellWindowWorkspaceSite::StateIndicatorText() {
 }
 
 bool ShellWindowWorkspaceSite::HasLatentExpression() {
+  if (auto* remote = dynamic_cast<APLTaskRemote*>(window_.task)) return remote->RemoteHasLatentExpression();
   Workspace* ws = WorkspaceOf(window_.task);
   return ws && ws->u32(sysvar::RecordOffset(sysvar::kLatentExpression) + symrec::kValue) != 0;
 }
 
 int ShellWindowWorkspaceSite::SaveAsExecutable(const std::string& path) {
+  // A remote session's application is built here too, with the server's
+  // workspace.
+  if (auto* remote = dynamic_cast<APLTaskRemote*>(window_.task)) return remote->SaveAsExecutable(path);
   auto* local = dynamic_cast<APLTaskLocal*>(window_.task);
   return local ? local->SaveAsExecutable(path) : 88;
 }

@@ -33,8 +33,9 @@ void SaveTextPaneAsTextFile(MRichEdit& pane) {
   if (!dialog.Execute()) return;
   std::string path;
   if (!PosixPathOfChosenFile(dialog.FileName, path)) return;
-  // Plain text: the styles are not kept.
-  pane.SaveStyledText(path, 0);
+  // Plain text as the system's other programs read it: the styles are
+  // not kept.
+  pane.SaveUtf8Text(path);
 }
 
 void InsertTextFileIntoPane(MRichEdit& pane) {
@@ -45,7 +46,7 @@ void InsertTextFileIntoPane(MRichEdit& pane) {
   if (!dialog.Execute()) return;
   std::string path;
   if (!PosixPathOfChosenFile(dialog.FileName, path)) return;
-  pane.LoadStyledText(path);
+  pane.InsertUtf8TextFile(path);
 }
 
 }  // namespace zelk

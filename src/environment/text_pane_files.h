@@ -6,12 +6,13 @@ namespace zelk {
 
 class MRichEdit;
 
-// Saves a text pane's text as a plain text file chosen with the save
-// dialog ("Untitled.txt" offered); nothing when the user cancels.
+// Saves a text pane's text as a plain UTF-8 text file chosen with the
+// save dialog ("Untitled.txt" offered); nothing when the user cancels.
 void SaveTextPaneAsTextFile(MRichEdit& pane);
-// Inserts a text file chosen with the open dialog (text files shown
-// first) at the pane's caret, in place of its selection; nothing when the
-// pane is read-only or the user cancels.
+// Inserts a UTF-8 text file chosen with the open dialog (text files shown
+// first; one that is no UTF-8 goes in as 8-bit text) at the pane's caret,
+// in place of its selection; nothing when the pane is read-only or the
+// user cancels.
 void InsertTextFileIntoPane(MRichEdit& pane);
 
 }  // namespace zelk

@@ -69,6 +69,41 @@ std::string FolderOf(const std::string& path) {
 
 }  // namespace
 
+int OpenComponentTie(const std::string& path, bool exclusive, int& fd) {
+  // A name that comes to stand for another file between the open and the
+  // lock is opened again; a rename that keeps doing so is taken as busy.
+  constexpr int kMostReopens = 100;
+  for (int reopen = 0; reopen < kMostReopens; ++reopen) {
+    const int opened = open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (opened < 0) return errno;
+    if (!SetByteLock(opened, kOpenModeByte, exclusive ? F_WRLCK : F_RDLCK)) {
+      const int error = errno;
+      close(opened);
+      return error;
+    }
+    // An erase may have removed the name between the open and the lock:
+    // a file no name reaches any more is not tied.
+    struct stat file {}, named {};
+    if (fstat(opened, &file) == 0 && stat(path.c_str(), &named) != 0) {
+      const int error = errno;
+      close(opened);
+      return error;
+    }
+    if (file.st_ino == named.st_ino && file.st_dev == named.st_dev) {
+      fd = opened;
+      return 0;
+    }
+    close(opened);
+  }
+  return EAGAIN;
+}
+
+int LockComponentUpdate(int fd) { return SetByteLock(fd, kUpdateByte, F_WRLCK) ? 0 : errno; }
+
+int UnlockComponentUpdate(int fd) { return SetByteLock(fd, kUpdateByte, F_UNLCK) ? 0 : errno; }
+
+bool ComponentLockBusy(int error) { return IsBusy(error); }
+
 bool HeldByComponentTie(int fd) {
   struct flock probe {};
   probe.l_type = F_WRLCK;
@@ -122,30 +157,13 @@ int PosixHostFiles::OpenFileRead(const std::string& path, HostFileRef& ref, int3
 int PosixHostFiles::OpenFileReadWrite(const std::string& path, bool exclusive, HostFileRef& ref,
                                       int32_t& osError) {
   for (int attempt = 1;; ++attempt) {
-    const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0) {
-      osError = errno;
-      return errno == ENOENT ? hostfile::kNotFound : hostfile::kError;
-    }
-    if (SetByteLock(fd, kOpenModeByte, exclusive ? F_WRLCK : F_RDLCK)) {
-      // An erase may have removed the name between the open and the lock:
-      // a file no name reaches any more is not tied.
-      struct stat opened {}, named {};
-      if (fstat(fd, &opened) == 0 && stat(path.c_str(), &named) != 0) {
-        osError = errno;
-        close(fd);
-        return osError == ENOENT ? hostfile::kNotFound : hostfile::kError;
-      }
-      if (opened.st_ino != named.st_ino || opened.st_dev != named.st_dev) {
-        close(fd);
-        continue;  // the name now stands for another file: open that one
-      }
+    int fd = -1;
+    osError = OpenComponentTie(path, exclusive, fd);
+    if (osError == 0) {
       ref = fd;
-      osError = 0;
       return hostfile::kDone;
     }
-    osError = errno;
-    close(fd);
+    if (osError == ENOENT) return hostfile::kNotFound;
     if (!IsBusy(osError)) return hostfile::kError;
     // Every busy attempt is followed by its pause, the last one too.
     Pause(timing_.openPauseMs);
@@ -201,8 +219,8 @@ int PosixHostFiles::CloseFile(HostFileRef& ref, int32_t& osError) {
 int PosixHostFiles::LockFile(HostFileRef ref, int retries, int32_t& osError) {
   if (retries < 0) return hostfile::kBusy;
   for (int attempt = 0;; ++attempt) {
-    if (SetByteLock(ref, kUpdateByte, F_WRLCK)) return hostfile::kDone;
-    osError = errno;
+    osError = LockComponentUpdate(ref);
+    if (osError == 0) return hostfile::kDone;
     if (!IsBusy(osError)) return hostfile::kError;
     if (retries == 0) return hostfile::kBusy;
     Pause(timing_.lockPauseMs);
@@ -211,9 +229,8 @@ int PosixHostFiles::LockFile(HostFileRef ref, int retries, int32_t& osError) {
 }
 
 int PosixHostFiles::UnlockFile(HostFileRef ref, int32_t& osError) {
-  if (SetByteLock(ref, kUpdateByte, F_UNLCK)) return hostfile::kDone;
-  osError = errno;
-  return hostfile::kError;
+  osError = UnlockComponentUpdate(ref);
+  return osError == 0 ? hostfile::kDone : hostfile::kError;
 }
 
 bool PosixHostFiles::SameFile(HostFileRef a, HostFileRef b) {

@@ -33,6 +33,22 @@ struct HostFileTiming {
 // permissions of component ties kept other writers out on the Mac.
 bool HeldByComponentTie(int fd);
 
+// A component tie's locks, one attempt each.  PosixHostFiles ties so, and
+// the client of a server session ties so for the server's ties.
+//
+// The open of a tie: the file opened for reading and writing with its
+// open-mode byte locked (for writing by an exclusive tie, for reading by a
+// shared one), its name checked to reach the file still.  0 with the
+// descriptor, or the error number: ENOENT for no such file, EAGAIN or
+// EACCES when another tie holds the file.
+int OpenComponentTie(const std::string& path, bool exclusive, int& fd);
+// The update byte (the whole-file lock of an update or a hold) taken and
+// given back: 0, or the error number (EAGAIN or EACCES: held elsewhere).
+int LockComponentUpdate(int fd);
+int UnlockComponentUpdate(int fd);
+// Whether an error number of those says another tie holds the file.
+bool ComponentLockBusy(int error);
+
 class PosixHostFiles : public HostFileAccess {
  public:
   // Waits go through the task (may be null: the thread sleeps).  Names are

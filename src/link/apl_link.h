@@ -94,8 +94,8 @@ inline constexpr uint16_t kCountNames = 1011, kListNames = 1012, kGetDefinition 
                           kGetExternalDeclaration = 1028, kGetStopLines = 1029, kSetStopLine = 1030,
                           kFetchVariable = 1033, kGetVariableValue = 1034, kGetVariableType = 1035;
 inline constexpr uint16_t kReply = 3000, kErrorReply = 3001;
-inline constexpr uint16_t kFirstClientRequest = 1000, kLastClientRequest = 1038;
-inline constexpr uint16_t kFirstServerRequest = 2000, kLastServerRequest = 2051;
+inline constexpr uint16_t kFirstClientRequest = 1000, kLastClientRequest = 1039;
+inline constexpr uint16_t kFirstServerRequest = 2000, kLastServerRequest = 2053;
 }  // namespace link_code
 
 // The NONCE ERROR status of an error reply to a code the receiver does not

@@ -2,16 +2,20 @@
 #include "server/client_component_files.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <climits>
 #include <cstring>
 #include <filesystem>
+#include <thread>
 
+#include "base/task_console.h"
 #include "host/char_translation.h"
 #include "host/exchange_arrays.h"
 #include "host/host_error_text.h"
 #include "host/host_text.h"
 #include "host/native_host.h"
+#include "link/link_file_locks.h"
 #include "server/client_host_services.h"
 
 namespace zelk {
@@ -55,8 +59,19 @@ bool HasComponentExtension(const std::string& name) {
 }  // namespace
 
 ClientComponentFiles::ClientComponentFiles(ClientHostServices& services,
-                                           LibraryFoldersSource folders, int translationPair)
-    : services_(&services), folders_(std::move(folders)), pair_(translationPair) {}
+                                           LibraryFoldersSource folders, int translationPair,
+                                           TaskConsole* task, HostFileTiming timing)
+    : services_(&services), folders_(std::move(folders)), pair_(translationPair), task_(task),
+      timing_(timing) {}
+
+void ClientComponentFiles::Pause(uint32_t milliseconds) {
+  if (task_) {
+    task_->PollInterpreter();
+    task_->SleepTask(milliseconds);
+  } else {
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+  }
+}
 
 bool ClientComponentFiles::Detached(int32_t& error) const {
   if (services_ != nullptr) return false;
@@ -113,18 +128,34 @@ int ClientComponentFiles::Open(const std::string& path, int access, bool exclusi
                                HostFileRef& ref, int32_t& osError) {
   if (Detached(osError)) return hostfile::kError;
   const std::string plain = Plain(path);
-  const bool update = access != nativeaccess::kRead;
-  if (update) {
-    for (const auto& [d, file] : open_)
-      if (file.path == plain && file.update && (exclusive || file.exclusive)) {
+  int32_t d = -1;
+  if (access == nativeaccess::kRead) {
+    // A read (a listing's look, a check) takes no lock.
+    d = services_->ClientNativeOpen(plain, access);
+    if (d < 0) {
+      osError = Failure();
+      return osError == ENOENT ? hostfile::kNotFound : hostfile::kError;
+    }
+  } else {
+    // A tie: the client locks the file for it, as it locks its own ties'.
+    for (int attempt = 1;; ++attempt) {
+      const int status = services_->ClientComponentOpen(plain, exclusive, d);
+      if (status == link_file_locks::kDone) break;
+      if (status == link_file_locks::kNotFound) {
+        osError = ENOENT;
+        return hostfile::kNotFound;
+      }
+      if (status != link_file_locks::kHeld) {
+        osError = Failure();
+        return hostfile::kError;
+      }
+      // Every busy attempt is followed by its pause, the last one too.
+      Pause(timing_.openPauseMs);
+      if (attempt >= timing_.openAttempts || services_ == nullptr) {
         osError = EBUSY;
         return hostfile::kBusy;
       }
-  }
-  const int32_t d = services_->ClientNativeOpen(plain, access);
-  if (d < 0) {
-    osError = Failure();
-    return osError == ENOENT ? hostfile::kNotFound : hostfile::kError;
+    }
   }
   // A descriptor this side still counts as open cannot be the client's
   // answer for a new file.
@@ -133,7 +164,7 @@ int ClientComponentFiles::Open(const std::string& path, int access, bool exclusi
     osError = EPROTO;
     return hostfile::kError;
   }
-  open_[d] = OpenFile{plain, update, update && exclusive};
+  open_[d] = OpenFile{plain};
   ref = d;
   osError = 0;
   return hostfile::kDone;
@@ -220,17 +251,44 @@ int ClientComponentFiles::CloseFile(HostFileRef& ref, int32_t& osError) {
   return hostfile::kDone;
 }
 
-int ClientComponentFiles::LockFile(HostFileRef ref, int, int32_t& osError) {
+int ClientComponentFiles::LockFile(HostFileRef ref, int retries, int32_t& osError) {
+  if (Detached(osError)) return hostfile::kError;
   if (open_.count(ref) == 0) {
     osError = EBADF;
     return hostfile::kError;
   }
-  osError = 0;
-  return hostfile::kDone;
+  if (retries < 0) return hostfile::kBusy;
+  for (int attempt = 0;; ++attempt) {
+    const int status = services_->ClientComponentLock(ref, true);
+    if (status == link_file_locks::kDone) {
+      osError = 0;
+      return hostfile::kDone;
+    }
+    if (status != link_file_locks::kHeld) {
+      osError = Failure();
+      return hostfile::kError;
+    }
+    osError = EBUSY;
+    if (retries == 0) return hostfile::kBusy;
+    Pause(timing_.lockPauseMs);
+    if (attempt >= retries || services_ == nullptr) return hostfile::kBusy;
+  }
 }
 
 int ClientComponentFiles::UnlockFile(HostFileRef ref, int32_t& osError) {
-  return LockFile(ref, 0, osError);
+  if (open_.count(ref) == 0) {
+    osError = EBADF;
+    return hostfile::kError;
+  }
+  // After the session the client has closed its files, and their locks
+  // went with them.
+  if (services_ == nullptr) return hostfile::kDone;
+  if (services_->ClientComponentLock(ref, false) != link_file_locks::kDone) {
+    osError = Failure();
+    return hostfile::kError;
+  }
+  osError = 0;
+  return hostfile::kDone;
 }
 
 bool ClientComponentFiles::SameFile(HostFileRef a, HostFileRef b) {

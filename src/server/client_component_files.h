@@ -5,13 +5,14 @@
 // folders; descriptors are the client's and are never used on this
 // machine.
 //
-// The client takes no locks for a server session, and its files are
-// reached only through this session's link, so exclusion is kept here:
-// an exclusive open keeps every other open for update of the same path
-// out, shared opens admit each other, and the whole-file lock (an update
-// or a hold) is granted at once -- the tie table already keeps two ties of
-// the session apart through SameFile, which compares the client paths the
-// files were opened by.
+// The client takes the ties' locks as its own ties take them
+// (link/link_file_locks.h): a tie's open locks the file's open-mode byte
+// (exclusive or shared), an update or a hold its update byte, so that a
+// file tied here is kept from the ties of every other session on the
+// client's disc, local or remote, and theirs from this one's.  A file held
+// elsewhere is waited for here, as a local tie waits: the client is asked
+// again after each pause, up to the attempts the timing gives.  SameFile
+// compares the client paths the files were opened by.
 //
 // A failure the client reports takes the client's own text, asked for at
 // once; when the text is that of a system error number, the number stands
@@ -24,18 +25,21 @@
 #include <vector>
 
 #include "host/host_file_access.h"
+#include "host/host_files.h"
 #include "host/workspace_paths.h"
 
 namespace zelk {
 
 class ClientHostServices;
+class TaskConsole;
 
 class ClientComponentFiles final : public HostFileAccess {
  public:
   // `folders`: the client's library folders; `translationPair` the
-  // session's one-byte host characters.
+  // session's one-byte host characters.  Waits for a file held elsewhere
+  // go through `task` (null: the thread sleeps).
   ClientComponentFiles(ClientHostServices& services, LibraryFoldersSource folders,
-                       int translationPair);
+                       int translationPair, TaskConsole* task = nullptr, HostFileTiming timing = {});
 
   // After the session: no request goes to the client any more (its files
   // close with its end); closes succeed, everything else fails at once.
@@ -66,8 +70,6 @@ class ClientComponentFiles final : public HostFileAccess {
  private:
   struct OpenFile {
     std::string path;  // as the client was asked, made plain
-    bool update = false;
-    bool exclusive = false;
   };
 
   // The error number of the failure just reported by the services.
@@ -79,10 +81,13 @@ class ClientComponentFiles final : public HostFileAccess {
   // Positions the client's file at `position` from its start.
   bool PositionAt(HostFileRef ref, uint64_t position, int32_t& osError);
   bool IsComponentFile(const std::string& folder, const std::string& name);
+  void Pause(uint32_t milliseconds);
 
   ClientHostServices* services_;
   LibraryFoldersSource folders_;
   int pair_;
+  TaskConsole* task_;
+  HostFileTiming timing_;
   std::map<HostFileRef, OpenFile> open_;
   std::string clientText_;  // host text of the client's last failure
 };

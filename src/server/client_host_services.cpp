@@ -8,6 +8,7 @@
 
 #include "host/exchange_arrays.h"
 #include "link/apl_link.h"
+#include "link/link_file_locks.h"
 #include "server/server_task.h"
 
 namespace zelk {
@@ -520,6 +521,32 @@ int ClientHostServices::ClientNativeLock(int32_t descriptor, const int32_t argum
     text = text.substr(0, std::min(text.find('\0'), kLongestText));
     errorNumber_ = kOwnMessageError;
   }
+  return status;
+}
+
+int ClientHostServices::ClientComponentOpen(const std::string& path, bool exclusive, int32_t& descriptor) {
+  descriptor = -1;
+  int32_t status = link_file_locks::kFailed;
+  if (!AskInt(link_file_locks::kComponentOpen, true,
+              [&](APLLink& l) {
+                l.AddString(path);
+                l.AddInt(exclusive ? 1 : 0);
+              }, status) ||
+      !Int(1, descriptor) || (status == link_file_locks::kDone) != (descriptor >= 0))
+    return Malformed(link_file_locks::kFailed);
+  if (status == link_file_locks::kFailed) errorNumber_ = kClientError;
+  return status;
+}
+
+int ClientHostServices::ClientComponentLock(int32_t descriptor, bool take) {
+  int32_t status = link_file_locks::kFailed;
+  if (!AskInt(link_file_locks::kComponentLock, true,
+              [&](APLLink& l) {
+                l.AddInt(descriptor);
+                l.AddInt(take ? 1 : 0);
+              }, status))
+    return Malformed(link_file_locks::kFailed);
+  if (status == link_file_locks::kFailed) errorNumber_ = kClientError;
   return status;
 }
 

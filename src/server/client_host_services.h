@@ -114,6 +114,12 @@ class ClientHostServices {
   // `text` the reason it gave.
   int ClientNativeLock(int32_t descriptor, const int32_t arguments[4], std::string& text);
 
+  // --- the locks of component ties (link/link_file_locks.h): one attempt
+  // each, answering the request's status (0 done, 1 no such file, 2 held
+  // through another tie, 3 failed: the error number says the client's) ---
+  int ClientComponentOpen(const std::string& path, bool exclusive, int32_t& descriptor);
+  int ClientComponentLock(int32_t descriptor, bool take);
+
   // The client's path separator, and whether it runs on this machine (as
   // the server judged from its address).
   char GetClientPathSeparator();

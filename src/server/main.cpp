@@ -101,14 +101,27 @@ std::string PeerText(const sockaddr_storage& peer) {
   return text;
 }
 
+// How long a tie waits for a component file another session holds: as a
+// local tie waits, unless ZELK_FILE_WAITS gives "attempts,pause,lock pause"
+// (milliseconds), which tests use to keep their waits short.
+zelk::HostFileTiming ComponentFileTiming() {
+  zelk::HostFileTiming timing;
+  const char* given = std::getenv("ZELK_FILE_WAITS");
+  int attempts = 0;
+  unsigned pause = 0, lockPause = 0;
+  if (given != nullptr && std::sscanf(given, "%d,%u,%u", &attempts, &pause, &lockPause) == 3 && attempts > 0)
+    timing = {attempts, pause, lockPause};
+  return timing;
+}
+
 // The session's component files on the client's disc, named by its
 // library folders; `installed` is the host, for the detach at the end.
 void InstallClientComponentFiles(zelk::Workspace& ws, zelk::ClientHostServices& services,
                                  zelk::ClientWorkspaceFiles* files, int translationPair,
                                  zelk::ClientComponentFiles*& installed) {
-  zelk::InstallComponentFiles(ws, [&](zelk::TaskServices&) {
+  zelk::InstallComponentFiles(ws, [&](zelk::TaskServices& task) {
     auto host = std::make_unique<zelk::ClientComponentFiles>(
-        services, [files] { return files->Folders(); }, translationPair);
+        services, [files] { return files->Folders(); }, translationPair, &task, ComponentFileTiming());
     installed = host.get();
     return std::unique_ptr<zelk::HostFileAccess>(std::move(host));
   });

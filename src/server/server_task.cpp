@@ -449,7 +449,7 @@ bool ServerTask::CheckTaskInterrupt() {
 // --- the client's requests -----------------------------------------------------------
 
 void ServerTask::DispatchClientRequest(const LinkHeader& h) {
-  if (ServeWorkspaceSize(h)) return;
+  if (ServeWorkspaceSize(h) || ServeApplicationSave(h)) return;
   link_.StartReply();
   switch (h.code) {
     case link_code::kBeginSession:
@@ -487,8 +487,8 @@ void ServerTask::DispatchClientRequest(const LinkHeader& h) {
       break;
     default:
       if (ServeWorkspaceQuery(h)) return;
-      // Resizing, building an application and the rest are not served by
-      // this server: a NONCE ERROR, never a silent success.
+      // Resizing and the rest are not served by this server: a NONCE
+      // ERROR, never a silent success.
       link_.SendError(kLinkNotServed);
       link_.RetireReply();
       return;

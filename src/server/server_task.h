@@ -207,6 +207,9 @@ class ServerTask final : public TaskServices {
   // questions that would read a workspace: false for a code it leaves to
   // the others.
   bool ServeWorkspaceSize(const LinkHeader& header);
+  // The workspace for the client's application (1038, 1039): false for a
+  // code that is neither.
+  bool ServeApplicationSave(const LinkHeader& header);
   // Makes the session's block of `bytes`, or of the next smaller sizes;
   // false when none of at least the least session workspace can be had.
   bool MakeSessionBlock(uint64_t bytes);
@@ -222,6 +225,8 @@ class ServerTask final : public TaskServices {
   std::string line_;         // host characters waiting to go as output
   std::string currentLine_;  // internal characters of the session line so far
   std::vector<uint8_t> capture_;
+  // The workspace image the client takes in pieces for its application.
+  std::vector<uint8_t> applicationImage_;
   bool capturing_ = false;
   bool attention_ = false;
   bool clearsOnPoll_ = false;

@@ -9,6 +9,7 @@
 #include "app/task_windowing.h"
 #include "wi/qwi_object.h"
 #include "wi/qwi_toolbox_record.h"
+#include "wi/qwi_toolbox_text.h"
 
 namespace zelk {
 
@@ -126,6 +127,9 @@ class QwiTaskPort final : public TaskWindowing, public QwiTaskSite {
   // set (kept while it shows).
   ToolboxPolygons polygons_;
   std::unique_ptr<os::Cursor> programCursor_;
+  // The text records the task's Toolbox lists made.  What the windows keep
+  // of their drawing holds them weakly: a record gone draws nothing.
+  std::shared_ptr<ToolboxTextRecords> textRecords_ = std::make_shared<ToolboxTextRecords>();
 };
 
 // Installs the System object's maker: every local task gets its port.

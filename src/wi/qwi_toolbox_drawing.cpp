@@ -2,10 +2,12 @@
 // window's canvas, by QuickDraw's rules, between one BeginDraw and EndDraw
 // for the whole list.  What a list draws in a numbered window is kept with
 // the window's object and drawn again at each repaint.
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -23,6 +25,7 @@
 #include "wi/qwi_host_windows.h"
 #include "wi/qwi_task_port.h"
 #include "wi/qwi_toolbox_record.h"
+#include "wi/qwi_toolbox_text.h"
 #include "wi/qwi_visible.h"
 
 namespace zelk {
@@ -68,6 +71,11 @@ struct SurfaceServices {
   // A resource's bytes copied into a new block of the memory family: its
   // handle (0 for no such resource), or 4 when the family has no room.
   std::function<int(int32_t type, int32_t id, int32_t& handle)> getResource;
+  // The task's text records, and what TEGetText hands the text over in
+  // (the records only, while a repaint replays).
+  ToolboxTextRecords* texts = nullptr;
+  HostMemoryBlocks* memory = nullptr;
+  int translationPair = 0;
 };
 
 constexpr int kWsFull = 4;
@@ -139,6 +147,7 @@ class FormSurface final : public ToolboxSurface {
         break;
     }
     if (port_ == nullptr) return kNotFound;
+    if (toolbox_trap::IsTextEditCall(c.trap)) return TextCall(c);
     if (c.trap == toolbox_trap::kClosePicture || c.trap == toolbox_trap::kKillPicture) {
       // No picture is ever recorded (a list cannot open one): the window
       // is drawn again, as it would be after a picture.
@@ -170,6 +179,36 @@ class FormSurface final : public ToolboxSurface {
   }
 
  private:
+  // The text records' calls.  What they draw is kept as the record's
+  // drawing anew in that rectangle (the text as it then is), once for a run
+  // of such drawings; a text box keeps its own call.
+  int TextCall(ToolboxCall& c) {
+    if (c.trap == toolbox_trap::kTETextBox) {
+      const int code = DrawToolboxTextBox(c, *port_);
+      if (code == 0 && record_ != nullptr) record_->Add(c);
+      return code;
+    }
+    if (services_.texts == nullptr) return kNotOffered;
+    ToolboxTextRecords::Context context{port_, services_.memory, services_.translationPair};
+    bool drew = false;
+    gfx::Rect drawn;
+    const int code = services_.texts->Perform(c, context, drew, drawn);
+    if (code != 0 || !drew || record_ == nullptr) return code;
+    const int32_t handle = ToolboxTextRecords::HandleOf(c);
+    ToolboxCall update;
+    update.trap = toolbox_trap::kTEUpdate;
+    update.number[0] = handle;
+    update.rect[0] = int16_t(drawn.top);
+    update.rect[1] = int16_t(drawn.left);
+    update.rect[2] = int16_t(drawn.bottom);
+    update.rect[3] = int16_t(drawn.right);
+    const bool repeated = lastTextUpdate_ && lastTextUpdate_->number[0] == handle &&
+                          std::equal(update.rect, update.rect + 4, lastTextUpdate_->rect);
+    if (!repeated) record_->Add(update);
+    lastTextUpdate_ = update;
+    return code;
+  }
+
   // The polygon table's calls, and the polygons' drawing given its points:
   // -1 for any other call.
   int PolygonCall(ToolboxPolygons& polygons, ToolboxCall& c) {
@@ -336,6 +375,8 @@ class FormSurface final : public ToolboxSurface {
   const SurfaceServices& services_;
   ToolboxDrawing* record_;
   gfx::Region programClip_;
+  // The last drawing of a text record this list kept.
+  std::optional<ToolboxCall> lastTextUpdate_;
 };
 
 }  // namespace
@@ -449,7 +490,10 @@ void ToolboxDrawing::Replay(TForm& form) {
     // The port goes back to the canvas's state afterwards, so the replay
     // changes nothing the next list or drawing command starts from.
     gfx::PortState keep(port);
-    const SurfaceServices none;
+    // The text records draw as they now are (those gone, nothing).
+    const std::shared_ptr<ToolboxTextRecords> texts = texts_.lock();
+    SurfaceServices none;
+    none.texts = texts.get();
     for (const Layer& layer : layers_) {
       port.SetPenState(layer.pen);
       port.SetTextState(layer.text);
@@ -475,6 +519,9 @@ int QwiTaskPort::RunToolboxList(ToolboxListRun& list) {
     task_.GetFrontEnd().MessageBox(text, "", flags);
   };
   services.polygons = &polygons_;
+  services.texts = textRecords_.get();
+  services.memory = &HostCallStateOf(task_).memory;
+  services.translationPair = HostCallStateOf(task_).translationPair;
   services.setCursor = [this](const std::string& record) {
     auto cursor = std::make_unique<os::Cursor>(
         std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(record.data()), record.size()));
@@ -528,6 +575,7 @@ int QwiTaskPort::RunToolboxList(ToolboxListRun& list) {
     }
     record = object->toolboxDrawing;
     record->BeginList(*canvas->CurrentPort());
+    record->SetTextRecords(textRecords_);
   }
   FormSurface surface(form, canvas->CurrentPort(), bounds, services, record);
   const int code = list.Run(surface);

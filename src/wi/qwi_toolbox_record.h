@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "base/toolbox_calls.h"
@@ -23,6 +24,7 @@ namespace zelk {
 
 class TCanvas;
 class TForm;
+class ToolboxTextRecords;
 
 class ToolboxDrawing {
  public:
@@ -36,6 +38,8 @@ class ToolboxDrawing {
   void Add(const ToolboxCall& call);
   // Draws every layer again on the form's canvas (during its paint).
   void Replay(TForm& form);
+  // The task's text records, which the replay draws as they then are.
+  void SetTextRecords(std::weak_ptr<ToolboxTextRecords> texts) { texts_ = std::move(texts); }
 
   size_t Calls() const { return calls_; }
   bool Empty() const { return layers_.empty(); }
@@ -52,6 +56,7 @@ class ToolboxDrawing {
   void DropOldest();
 
   std::vector<Layer> layers_;
+  std::weak_ptr<ToolboxTextRecords> texts_;
   size_t calls_ = 0;
   size_t bytes_ = 0;
 };

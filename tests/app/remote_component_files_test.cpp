@@ -6,6 +6,8 @@
 // never beyond the client's libraries.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -14,7 +16,10 @@
 #include <thread>
 #include <vector>
 
+#include "app/apl_shell.h"
+#include "app/apl_task.h"
 #include "app/app_test_support.h"
+#include "app/main_form.h"
 #include "app/remote_session_test_support.h"
 
 namespace zelk::testing {
@@ -195,6 +200,106 @@ TEST(RemoteComponentFiles, ASessionEndsWithItsFilesStillTied) {
   // The component appended last is on the client's disc.
   EXPECT_EQ(FileNames(s.library), names);
   EXPECT_GT(fs::file_size(file), before);
+}
+
+// The servers these tests start wait for a file another session holds as
+// a local tie waits, but a few milliseconds at a time instead of seconds.
+struct ShortFileWaits {
+  ShortFileWaits() { setenv("ZELK_FILE_WAITS", "2,10,10", 1); }
+  ~ShortFileWaits() { unsetenv("ZELK_FILE_WAITS"); }
+};
+
+// A further remote session of the same window application, on the same
+// server: its lines are typed into its own window.
+struct OtherRemoteSession {
+  ClientLibrarySession& first;
+  APLShell* shell = nullptr;
+  TAPLPlainSession* window = nullptr;
+
+  bool Open() {
+    shell = OpenRemoteSession(first.h.frontEnd, "127.0.0.1", first.server.port(), first.h.Session());
+    window = shell ? dynamic_cast<TAPLPlainSession*>(shell->sessionWindow) : nullptr;
+    return window && first.h.RunUntil([&] { return shell->task->IsWaitingForInput(); });
+  }
+  // Types a line and waits for its end: what the window shows after it.
+  std::string Line(const std::string& utf8) {
+    APLTask* task = shell->task;
+    const int waits = task->inputWaits;
+    const std::string before = SessionTextOf(*window);
+    TypeLine(*window, utf8);
+    if (!first.h.RunUntil([&] { return task->inputWaits > waits && task->IsWaitingForInput(); }))
+      return "(no answer)";
+    const std::string after = SessionTextOf(*window);
+    return after.substr(std::min(after.size(), before.size()));
+  }
+};
+
+// The first session's answer to a line (what its window shows after it).
+std::string RemoteAnswer(ClientLibrarySession& s, const std::string& line) {
+  if (!s.Line(line)) return "(no answer)";
+  return s.After(line);
+}
+
+// A component file on the client's disc that a server session ties is
+// locked as the client's own ties lock it: a local session's exclusive tie
+// keeps the server session's ties out, and its hold keeps the server
+// session's update waiting and then refused, just as a second local
+// session would be; shared ties of both admit each other and both write
+// the file.
+TEST(RemoteComponentFiles, ALocalSessionsTieKeepsTheServerSessionsTiesOut) {
+  ShortFileWaits waits;
+  ClientLibrarySession s;
+  ASSERT_TRUE(s.Open()) << s.Failure();
+  const std::string file = "'" + s.library + "/SHARED'";
+  ASSERT_TRUE(s.LocalLine(file + " ⎕FCREATE 1"));
+  EXPECT_TRUE(Contains(RemoteAnswer(s, file + " ⎕FSTIE 1"), "FILE OR COMPONENT HELD")) << s.Text();
+  EXPECT_TRUE(Contains(RemoteAnswer(s, file + " ⎕FTIE 1"), "FILE OR COMPONENT HELD")) << s.Text();
+  EXPECT_TRUE(Contains(RemoteAnswer(s, "⍴⎕FNUMS"), "0\n")) << s.Text();
+
+  // Shared ties of both sessions; the local one holds the file while it
+  // waits for ⍞, and the server session's update is refused meanwhile.
+  ASSERT_TRUE(s.LocalLine("⎕FUNTIE 1"));
+  ASSERT_TRUE(s.LocalLine(file + " ⎕FSTIE 1"));
+  EXPECT_FALSE(Contains(RemoteAnswer(s, file + " ⎕FSTIE 1"), "ERROR")) << s.Text();
+  ASSERT_TRUE(s.LocalLine("⎕FHOLD 1 ⋄ X←⍞"));
+  EXPECT_TRUE(Contains(RemoteAnswer(s, "'remote' ⎕FAPPEND 1"), "FILE OR COMPONENT HELD")) << s.Text();
+  ASSERT_TRUE(s.LocalLine("done"));
+  EXPECT_TRUE(Contains(RemoteAnswer(s, "'remote' ⎕FAPPEND 1"), "1\n")) << s.Text();
+  ASSERT_TRUE(s.LocalLine("'local' ⎕FAPPEND 1"));
+  EXPECT_TRUE(Contains(RemoteAnswer(s, "⎕FREAD¨(1 1)(1 2)"), " remote local")) << s.Text();
+  // While the server session has the file tied, a local native tie for
+  // writing is refused, as it is against a local component tie.
+  ASSERT_TRUE(s.LocalLine("⎕FUNTIE 1"));
+  const size_t shown = SessionTextOf(*s.h.Session()).size();
+  ASSERT_TRUE(s.LocalLine(file + " ⎕NTIE ¯1 2"));
+  EXPECT_TRUE(Contains(SessionTextOf(*s.h.Session()).substr(shown), "ERROR")) << SessionTextOf(*s.h.Session());
+}
+
+// Two server sessions of one client keep each other out of a component
+// file as two local sessions do: an exclusive tie keeps out every other
+// tie, a hold keeps out the other's updates until it is given back.
+TEST(RemoteComponentFiles, TwoServerSessionsKeepEachOtherOutAsLocalSessionsDo) {
+  ShortFileWaits waits;
+  ClientLibrarySession s;
+  ASSERT_TRUE(s.Open()) << s.Failure();
+  OtherRemoteSession other{s};
+  ASSERT_TRUE(other.Open()) << s.Failure();
+  const std::string file = "'" + s.library + "/LEDGER'";
+  EXPECT_FALSE(Contains(RemoteAnswer(s, file + " ⎕FCREATE 1"), "ERROR")) << s.Text();
+  EXPECT_TRUE(Contains(other.Line(file + " ⎕FSTIE 1"), "FILE OR COMPONENT HELD")) << SessionTextOf(*other.window);
+
+  EXPECT_FALSE(Contains(RemoteAnswer(s, "⎕FUNTIE 1"), "ERROR"));
+  EXPECT_FALSE(Contains(RemoteAnswer(s, file + " ⎕FSTIE 1"), "ERROR")) << s.Text();
+  EXPECT_FALSE(Contains(other.Line(file + " ⎕FSTIE 1"), "ERROR")) << SessionTextOf(*other.window);
+  EXPECT_TRUE(Contains(other.Line(file + " ⎕FTIE 2"), "FILE OR COMPONENT HELD")) << SessionTextOf(*other.window);
+  // The first session holds the file while it waits for ⍞.
+  ASSERT_TRUE(s.Line("⎕FHOLD 1 ⋄ X←⍞"));
+  EXPECT_TRUE(Contains(other.Line("'second' ⎕FAPPEND 1"), "FILE OR COMPONENT HELD"))
+      << SessionTextOf(*other.window);
+  ASSERT_TRUE(s.Line("done"));
+  EXPECT_TRUE(Contains(other.Line("'second' ⎕FAPPEND 1"), "1\n")) << SessionTextOf(*other.window);
+  EXPECT_TRUE(Contains(RemoteAnswer(s, "'first' ⎕FAPPEND 1"), "2\n")) << s.Text();
+  EXPECT_TRUE(Contains(other.Line("⎕FREAD¨(1 1)(1 2)"), " second first")) << SessionTextOf(*other.window);
 }
 
 }  // namespace

@@ -706,13 +706,14 @@ TEST_F(EditWindowTest, TheWindowOpensWhereItWasClosed) {
   EXPECT_EQ(editor->GetHeight(), 360);
 }
 
-// Insert Text File puts a file's lines in at the caret as an edit the
-// editor analyses and can undo; Save as Text File writes the text as it
-// stands; a cancelled dialog changes nothing.
+// Insert Text File puts a UTF-8 file's lines in at the caret as an edit
+// the editor analyses and can undo; Save as Text File writes the text as
+// UTF-8 with LF line ends, as the system's other programs read it; a
+// cancelled dialog changes nothing.
 TEST_F(EditWindowTest, TextFilesAreInsertedAndSavedThroughTheFileDialogs) {
   const std::string folder = harness.home.path() + "/texts";
   std::filesystem::create_directories(folder);
-  test::WriteWholeFile(folder + "/body.txt", "\r:If X>0\r-X");
+  test::WriteWholeFile(folder + "/body.txt", "\xEF\xBB\xBF\n:If X≥0 ⍝ ⍬ and ⍵\r\n-X");
   TAPLEditWin* editor = OpenAtEnd("⎕FX 'R←Q X' 'R←X'", "Q");
   ASSERT_NE(editor, nullptr);
   CommandStatus status;
@@ -724,7 +725,9 @@ TEST_F(EditWindowTest, TextFilesAreInsertedAndSavedThroughTheFileDialogs) {
     form.SetName("body.txt");
     form.Confirm();
   });
-  EXPECT_EQ(editor->TextPane()->CopyText(), "R" + Host("←") + "Q X\rR" + Host("←") + "X\r:If X>0\r-X");
+  EXPECT_EQ(editor->TextPane()->CopyText(),
+            "R" + Host("←") + "Q X\rR" + Host("←") + "X\r:If X" + Host("≥") + "0 " + Host("⍝") + " " +
+                Host("⍬") + " and " + Host("⍵") + "\r-X");
   EXPECT_TRUE(editor->IsModified());
   EXPECT_TRUE(editor->CanUndo());
 
@@ -733,12 +736,44 @@ TEST_F(EditWindowTest, TextFilesAreInsertedAndSavedThroughTheFileDialogs) {
     form.SetName("saved.txt");
     form.Confirm();
   });
-  EXPECT_EQ(test::ReadWholeFile(folder + "/saved.txt"), editor->TextPane()->CopyText());
+  EXPECT_EQ(test::ReadWholeFile(folder + "/saved.txt"), "R←Q X\nR←X\n:If X≥0 ⍝ ⍬ and ⍵\n-X");
   EXPECT_TRUE(harness.boxes.empty()) << harness.boxes.front();
 
   const std::string before = editor->TextPane()->CopyText();
   WithFileDialog(editor, editor_command::kInsertTextFile, [](TFileDialogForm& form) { form.Cancel(); });
   EXPECT_EQ(editor->TextPane()->CopyText(), before);
+}
+
+// A text file that is not UTF-8 goes in as ZELK's own 8-bit text, byte for
+// byte, and the user is told; one that holds a character ZELK does not
+// know goes in not at all, and the user is told which.
+TEST_F(EditWindowTest, ATextFileThatIsNoUtf8GoesInAsEightBitTextAndTheUserIsTold) {
+  const std::string folder = harness.home.path() + "/texts";
+  std::filesystem::create_directories(folder);
+  const std::string eightBit = "A\xB1" + std::string("B\rC");  // no UTF-8: a lone 0xB1
+  test::WriteWholeFile(folder + "/old.txt", eightBit);
+  test::WriteWholeFile(folder + "/greek.txt", "X\n中\n");
+  TAPLEditWin* editor = OpenAtEnd("⎕FX 'R←Q X' 'R←X'", "Q");
+  ASSERT_NE(editor, nullptr);
+  const std::string before = editor->TextPane()->CopyText();
+  auto insert = [&](const char* name) {
+    WithFileDialog(editor, editor_command::kInsertTextFile, [&](TFileDialogForm& form) {
+      form.GoTo(folder);
+      form.SetName(name);
+      form.Confirm();
+    });
+  };
+
+  insert("greek.txt");
+  EXPECT_EQ(editor->TextPane()->CopyText(), before);
+  ASSERT_EQ(harness.boxes.size(), 1u);
+  EXPECT_EQ(harness.boxes.back(), "ZELK Error: The file holds a character ZELK does not know (U+4E2D): nothing was inserted.");
+
+  insert("old.txt");
+  EXPECT_EQ(editor->TextPane()->CopyText(), before + eightBit);
+  ASSERT_EQ(harness.boxes.size(), 2u);
+  EXPECT_EQ(harness.boxes.back(),
+            "ZELK Warning: The file is not UTF-8 text: it was read in ZELK's own 8-bit character set.");
 }
 
 // Printing an editor (File > Print) into the PDF file: a function prints

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/apl_shell.h"
+#include "components/color_icon.h"
 #include "components/menu_track.h"
 #include "components/menus.h"
 #include "components/window_test_support.h"
@@ -101,6 +102,53 @@ class ProgramMenusInBars : public ::testing::Test {
     EXPECT_TRUE(clicked) << "no menu opened under " << title;
   }
 
+  // Opens the title's menu with the mouse, rests the mouse on line `lit`
+  // (so that it is drawn lit) and compares the list with a golden, then
+  // closes it.
+  void ExpectMenuListMatchesGolden(const std::string& title, int32_t lit, const std::string& golden) {
+    TMenuBarView* view = Bar()->GetBarView();
+    ASSERT_NE(view, nullptr);
+    int32_t index = -1;
+    for (int32_t k = 0; k < view->TitleCount(); ++k)
+      if (view->TitleText(k) == title) index = k;
+    ASSERT_GE(index, 0) << title;
+    os::Window* window = h.Window()->GetSystemWindow();
+    const os::Rect r = view->TitleRect(index);
+    const os::Point press{r.left + r.Width() / 2, r.top + r.Height() / 2};
+    bool moved = false, seen = false;
+    const uint64_t timer = os::AddTimer(200, 100, [&] {
+      const std::vector<OpenMenuList> open = OpenMenuLists();
+      if (open.empty() || seen) return;
+      if (!moved) {
+        // The lines share the list's height evenly (it has no separators).
+        const os::Rect content = window->ContentBounds();
+        const os::Rect& b = open[0].bounds;
+        const int32_t count = int32_t(open[0].lines.size());
+        const os::Point on{b.left + 30 - content.left,
+                           b.top + b.Height() * (2 * lit + 1) / (2 * count) - content.top};
+        os::InjectSystemMouse(window, os::EventKind::MouseMoved, on);
+        moved = true;
+        return;
+      }
+      if (open[0].highlight != lit) return;
+      seen = true;
+      LWindow* list = nullptr;
+      for (LWindow* w : LWindow::AllWindows())
+        if (w->IsVisible() && w->GetSystemWindow()->ContentBounds() == open[0].bounds) list = w;
+      ASSERT_NE(list, nullptr);
+      list->UpdatePort();
+      EXPECT_TRUE(WindowMatchesGolden(*list, golden, 8));
+      os::InjectSystemMouse(window, os::EventKind::MouseDown, press);
+      os::InjectSystemMouse(window, os::EventKind::MouseUp, press);
+    });
+    os::InjectSystemMouse(window, os::EventKind::MouseMoved, press);
+    os::InjectSystemMouse(window, os::EventKind::MouseDown, press);
+    os::InjectSystemMouse(window, os::EventKind::MouseUp, press);
+    h.Settle();
+    os::CancelTimer(timer);
+    EXPECT_TRUE(seen) << "no menu opened under " << title << " with line " << lit << " lit";
+  }
+
   SessionHarness h;
 };
 
@@ -172,6 +220,33 @@ TEST_F(ProgramMenusInBars, TheOrderOfTheBarAndHiddenStandardMenus) {
   EXPECT_EQ(Titles(Bar()), (Names{"File", "Edit", "Debug", "Options", "Window", "Q", "P", "Help"}));
   ASSERT_TRUE(h.Enter("0 ⍈[1000] 2 103"));
   EXPECT_EQ(Titles(Bar()), kSessionBar);
+}
+
+// An item's style marks (an ESC before each, so that its "<" ends
+// nothing) and its icon number ("^" and a digit: the icon of resource id
+// 256 + the digit, here a one-bit 'ICON' the program put in its resource
+// file) are drawn: bold, italic and underlined, outlined, shadowed, framed
+// (in its own colours on the lit line, dimmed on a disabled one); an icon
+// the resources do not have leaves its item plain.
+TEST_F(ProgramMenusInBars, StyledItemsAndIconsDrawnAsTheirGolden) {
+  // 'ICON' 257: a frame around a square, 32 by 32 one-bit pixels.
+  ASSERT_TRUE(h.Enter("R←(8⍴255),(24⍴192 0 0 3),(64⍴192 255 255 3),(24⍴192 0 0 3),8⍴255"));
+  ASSERT_TRUE(h.Enter("⎕AV[⎕IO+R] ⍈[1000] 18 1 1229147982 257"));
+  ASSERT_TRUE(h.Enter("E←⎕AV[⎕IO+155]"));
+  ASSERT_TRUE(h.Enter("T←'Styles<Plain<Bold',E,'<B<Both',E,'<I',E,'<U<Outline',E,'<O<Shadow',E,'<S'"));
+  ASSERT_TRUE(h.Enter("(T,'<Framed^1<(Grey framed^1<Missing icon^2') ⍈[1000] 2 12"));
+  TMenuItem* styles = TitleNamed(Bar(), "Styles");
+  ASSERT_NE(styles, nullptr) << h.Text();
+  const std::vector<TMenuItem*> items = styles->MenuItems();
+  ASSERT_EQ(items.size(), 8u);
+  const std::vector<uint16_t> faces{0, gfx::kBold, gfx::kItalic | gfx::kUnderline, gfx::kOutline, gfx::kShadow, 0, 0, 0};
+  for (size_t k = 0; k < items.size(); ++k) {
+    EXPECT_EQ(items[k]->Face, faces[k]) << k;
+    EXPECT_EQ(items[k]->Icon != nullptr, k == 5 || k == 6) << k;
+  }
+  EXPECT_EQ(items[1]->GetCaption().ToStdString(), "Bold");
+  EXPECT_EQ(items[6]->GetCaption().ToStdString(), "Grey framed");
+  ExpectMenuListMatchesGolden("Styles", 5, "program_menu_styles_and_icons");
 }
 
 }  // namespace

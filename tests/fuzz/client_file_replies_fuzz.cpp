@@ -227,7 +227,8 @@ void Operations(zelk::ServerTask& task, zelk::ClientHostServices& services) {
 
   // The component files: every read is exactly its size, whatever the
   // client answers.
-  zelk::ClientComponentFiles components(services, [&] { return files.Folders(); }, 0);
+  zelk::ClientComponentFiles components(services, [&] { return files.Folders(); }, 0, nullptr,
+                                       zelk::HostFileTiming{2, 0, 0});
   components.CreateFile("/client/lib0/c.aqf", error);
   zelk::HostFileRef shared = zelk::kNoFile, exclusive = zelk::kNoFile, reading = zelk::kNoFile;
   components.OpenFileReadWrite("/client/lib0/c.aqf", false, shared, error);

@@ -99,7 +99,8 @@ bool Served(uint16_t code) {
 
 // The request the bytes describe: a code, then items of every kind.
 std::vector<uint8_t> Structured(const uint8_t* data, size_t size, uint16_t& code) {
-  code = uint16_t(zelk::link_code::kFirstServerRequest + (size > 0 ? data[0] % 52 : 0));
+  using zelk::link_code::kFirstServerRequest, zelk::link_code::kLastServerRequest;
+  code = uint16_t(kFirstServerRequest + (size > 0 ? data[0] % (kLastServerRequest - kFirstServerRequest + 1) : 0));
   zelk::APLLink builder;
   builder.StartRequest(code);
   size_t at = 1;

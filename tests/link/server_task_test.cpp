@@ -51,7 +51,9 @@ TEST(ServerTaskRequests, EachCodeIsServedOrRefusedPlainly) {
       {link_code::kCountNames, link_code::kReply, 0, 2},
       {link_code::kFetchVariable, link_code::kReply, 0, 2},
       {link_code::kEditDone, link_code::kErrorReply, kLinkNotServed, 0},
-      {link_code::kSaveAsExecutable, link_code::kErrorReply, kLinkNotServed, 0},
+      // An application's workspace: before the session there is none to
+      // hand over, and the one item is the code of why.
+      {link_code::kSaveAsExecutable, link_code::kReply, 0, 1},
       {2005, link_code::kErrorReply, kLinkNotServed, 0},
       {999, link_code::kErrorReply, kLinkNotServed, 0},
   };

@@ -13,11 +13,13 @@
 #include <gtest/gtest.h>
 
 #include "host/char_translation.h"
+#include "interpreter/commands/workspace_image.h"
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/session_glue.h"
 #include "interpreter/sysfn/object_from_host_text.h"
 #include "base/charset.h"
 #include "link/apl_link.h"
+#include "link/link_application_save.h"
 #include "server/server_task.h"
 #include "support/secured_link_pair.h"
 #include "support/test_workspace.h"
@@ -331,8 +333,6 @@ TEST(ServerWorkspaceQueries, MalformedAndOversizedRequestsAreRefused) {
        },
        20},
       {"no stop line number", link_code::kSetStopLine, [](APLLink& l) { l.AddString("F"); }, 12},
-      // Building an application is the window program's work.
-      {"an application", link_code::kSaveAsExecutable, [](APLLink& l) { l.AddString("Calc"); }, kLinkNotServed},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -342,6 +342,51 @@ TEST(ServerWorkspaceQueries, MalformedAndOversizedRequestsAreRefused) {
     EXPECT_EQ(h.status, c.status);
     EXPECT_EQ(h.itemCount, 0);
   }
+}
+
+// For an application the client builds, the server hands over its
+// workspace as a save would write it, in pieces the client asks for; a
+// piece outside the image is refused, and after the last piece the copy
+// is gone.
+TEST(ServerWorkspaceQueries, TheWorkspaceIsHandedOverInPiecesForAnApplication) {
+  using namespace link_application_save;
+  Fixture f;
+  Populate(f);
+  f.Ask(kSaveAsApplication, [&] { f.client.AddString("Calc"); });
+  ASSERT_EQ(f.client.ItemCount(), 3u);
+  ASSERT_EQ(f.client.GetInt(0), 0);
+  const int32_t length = f.client.GetInt(1);
+  EXPECT_EQ(f.client.GetInt(2), int32_t(f.ws->size() / 1024));
+  std::vector<uint8_t> expected;
+  for (const auto& piece : WorkspaceImagePieces(*f.ws)) expected.insert(expected.end(), piece.begin(), piece.end());
+  ASSERT_EQ(size_t(length), expected.size());
+
+  // Returns the piece's code, and its bytes added to `taken` when it is 0.
+  auto piece = [&](int32_t offset, int32_t count, std::vector<uint8_t>& taken) {
+    f.Ask(kImagePiece, [&] {
+      f.client.AddInt(offset);
+      f.client.AddInt(count);
+    });
+    const int32_t code = f.client.GetInt(0);
+    uint32_t got = 0;
+    if (const uint8_t* bytes = code == 0 ? f.client.GetBlock(1, got) : nullptr) taken.insert(taken.end(), bytes, bytes + got);
+    return code;
+  };
+  struct Bad {
+    int32_t offset, count;
+  };
+  std::vector<uint8_t> none;
+  for (const Bad& bad : {Bad{length - 10, 20}, Bad{-1, 4}, Bad{0, -1}, Bad{0, int32_t(kLargestPiece) + 1}}) {
+    SCOPED_TRACE(bad.offset);
+    EXPECT_EQ(piece(bad.offset, bad.count, none), 12);
+  }
+  EXPECT_TRUE(none.empty());
+
+  std::vector<uint8_t> taken;
+  constexpr int32_t kPiece = 4096;
+  for (int32_t at = 0; at < length; at += kPiece) ASSERT_EQ(piece(at, std::min(kPiece, length - at), taken), 0);
+  EXPECT_EQ(taken, expected);
+  EXPECT_EQ(piece(0, 1, none), 12);
 }
 
 TEST(ServerWorkspaceQueries, AValueTooLargeToSendIsRefused) {

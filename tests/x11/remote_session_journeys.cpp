@@ -4,7 +4,7 @@
 // shell command the server asks for answered in the client's box, and a
 // task of this machine the server may start only once the user allows it
 // in Preferences.  The server runs on loopback, started and ended by its
-// PID.
+// PID.  A child session saved as an application runs on its own.
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -214,6 +214,57 @@ TEST(RemoteSessionJourney, ATaskOfThisMachineStartsOnceThePreferencesAllowIt) {
   app.TypeLine(run);
   EXPECT_TRUE(app.WaitFor([&] { return std::filesystem::exists(marker); }, 15000)) << childText();
   app.Screenshot("task-ran");
+  EXPECT_TRUE(app.Running()) << app.Errors();
+}
+
+// A child session saved as an application with File > Save As..., the
+// application format chosen in the save dialog with real clicks and keys:
+// the client builds the application from its own program and the server's
+// workspace, as it builds a local session's, and the application started
+// on its own runs the workspace's latent expression.
+TEST(RemoteSessionJourney, AChildSessionIsSavedAsAnApplicationThatRuns) {
+  test::ServerProcess server;
+  App app;
+  ASSERT_TRUE(app.Started()) << app.Errors();
+  const std::string child = OpenChild(app, server);
+  ASSERT_NE(child, "") << app.ActiveTitle() << "\n" << app.SessionText() << server.ErrorText();
+  auto childText = [&] { return app.Ask("sessionof " + child); };
+  const std::string marker = app.Home() + "/ran";
+  app.TypeLine("⎕LX←'''" + marker + "'' ⎕NCREATE 1 ⋄ ''done'' ⎕NAPPEND 1 ⋄ ⎕NUNTIE 1'");
+  ASSERT_TRUE(app.WaitFor([&] { return childText().find("⎕NUNTIE 1'\n") != std::string::npos; })) << childText();
+
+  ASSERT_TRUE(app.ChooseMenu("File", "Save As"));
+  ASSERT_TRUE(app.WaitForActive("Save", 10000)) << app.ActiveTitle();
+  // The name: the whole field replaced by a path in the home folder.
+  ASSERT_TRUE(app.ClickIn("Save", {200, 257}));
+  app.Key("ctrl+a");
+  app.Type(app.Home() + "/Ledger");
+  // The format: the second entry of the pop-up.
+  ASSERT_TRUE(app.ClickIn("Save", {200, 289}));
+  app.Key("Down Return");
+  app.Screenshot("save-as-application");
+  ASSERT_TRUE(app.ClickControl("Save", "Save"));
+  const std::string bundle = app.Home() + "/Ledger.app";
+  ASSERT_TRUE(app.WaitFor([&] { return std::filesystem::exists(bundle + "/Resources/Workspace"); }, 20000))
+      << app.ActiveTitle() << "\n" << childText() << app.Errors();
+  ASSERT_TRUE(app.WaitForActive(child)) << app.ActiveTitle();
+  EXPECT_TRUE(std::filesystem::exists(bundle + "/Ledger"));
+  EXPECT_TRUE(std::filesystem::exists(bundle + "/Resources/Ledger.rsrc"));
+  // No box said anything went wrong, and the session goes on.
+  EXPECT_FALSE(app.FindWindow("ZELK Error").has_value());
+  app.TypeLine("2+2");
+  EXPECT_TRUE(app.WaitFor([&] { return childText().find("2+2\n4\n") != std::string::npos; })) << childText();
+
+  // Started on its own, in a home of its own, the application loads the
+  // workspace, runs its latent expression and ends.
+  test::TemporaryFolder runHome;
+  EXPECT_EQ(RunTool({"env", "HOME=" + runHome.path(), "XDG_CONFIG_HOME=" + runHome.path() + "/config",
+                     "XDG_DATA_HOME=" + runHome.path() + "/data", bundle + "/Ledger"},
+                    60000),
+            0);
+  EXPECT_TRUE(std::filesystem::exists(marker));
+  EXPECT_EQ(std::filesystem::exists(marker) ? std::filesystem::file_size(marker) : 0, 4u);
+  app.Screenshot("saved");
   EXPECT_TRUE(app.Running()) << app.Errors();
 }
 

@@ -55,6 +55,7 @@ enum class Arg : uint8_t {
   kFontOut,    // of font measures written (8 bytes)
   kPString,    // of a length-prefixed string
   kText,       // of text; the two numbers after it are its first byte and count
+  kTextCount,  // of text; the number after it is its count
   kPStrOrNone, // of a length-prefixed string, or 0
   kAddress,    // any word, kept as it is
   kIntegers4,  // of four integers in the host's order
@@ -118,6 +119,21 @@ constexpr TrapSpec kTraps[] = {
     {toolbox_trap::kOffsetPoly, toolbox_trap::kOffsetPoly, 3, {A::kI32, A::kI16, A::kI16}, 0},
     {toolbox_trap::kClosePicture, toolbox_trap::kClosePicture, 0, {}, 0},
     {toolbox_trap::kKillPicture, toolbox_trap::kKillPicture, 1, {A::kI32}, 0},
+    // The text records: each names its record by the handle TENew gave.
+    {toolbox_trap::kTEGetText, toolbox_trap::kTEGetText, 1, {A::kI32}, 1},
+    {toolbox_trap::kTEDispose, toolbox_trap::kTEDispose, 1, {A::kI32}, 0},
+    {toolbox_trap::kTETextBox, toolbox_trap::kTETextBox, 4, {A::kTextCount, A::kI32, A::kRect, A::kI16}, 0},
+    {toolbox_trap::kTESetText, toolbox_trap::kTESetText, 3, {A::kTextCount, A::kI32, A::kI32}, 0},
+    {toolbox_trap::kTECalText, toolbox_trap::kTECalText, 1, {A::kI32}, 0},
+    {toolbox_trap::kTESetSelect, toolbox_trap::kTESetSelect, 3, {A::kI32, A::kI32, A::kI32}, 0},
+    {toolbox_trap::kTENew, toolbox_trap::kTENew, 2, {A::kRect, A::kRect}, 1},
+    {toolbox_trap::kTEUpdate, toolbox_trap::kTEUpdate, 2, {A::kRect, A::kI32}, 0},
+    {toolbox_trap::kTEClick, toolbox_trap::kTEClick, 4, {A::kI16, A::kI16, A::kI32, A::kI32}, 0},
+    {toolbox_trap::kTECopy, toolbox_trap::kTEPaste, 1, {A::kI32}, 0},  // TECopy .. TEPaste
+    {toolbox_trap::kTEKey, toolbox_trap::kTEKey, 2, {A::kI16, A::kI32}, 0},
+    {toolbox_trap::kTEScroll, toolbox_trap::kTEScroll, 3, {A::kI16, A::kI16, A::kI32}, 0},
+    {toolbox_trap::kTEInsert, toolbox_trap::kTEInsert, 3, {A::kTextCount, A::kI32, A::kI32}, 0},
+    {toolbox_trap::kTESetAlignment, toolbox_trap::kTESetAlignment, 2, {A::kI16, A::kI32}, 0},
     {0xAA14, 0xAA15, 1, {A::kRgbIn}, 0},                          // RGBFore/BackColor
     {0xAA19, 0xAA1A, 1, {A::kRgbOut}, 0},                         // GetFore/BackColor
 };
@@ -314,6 +330,7 @@ class ListWalk final : public ToolboxListRun {
     uint32_t outRoom = 0;
     Arg outKind = Arg::kI32;
     int numbers = 0;
+    int rects = 0;
     for (int k = 0; k < spec.argCount; ++k) {
       const uint32_t w = words[k];
       uint8_t* p = nullptr;
@@ -327,8 +344,11 @@ class ListWalk final : public ToolboxListRun {
           if (numbers < 4) call.number[numbers++] = int32_t(w);
           break;
         case Arg::kRect:
-          if ((code = Bytes(w, 8, false, p)) == kOk)
-            for (int i = 0; i < 4; ++i) call.rect[i] = int16_t(Big16(p + 2 * i));
+          // A call of two rectangles has its second in secondRect.
+          if ((code = Bytes(w, 8, false, p)) == kOk) {
+            int16_t* rect = rects++ == 0 ? call.rect : call.secondRect;
+            for (int i = 0; i < 4; ++i) rect[i] = int16_t(Big16(p + 2 * i));
+          }
           break;
         case Arg::kPattern:
           if ((code = Bytes(w, 8, false, p)) == kOk) std::memcpy(call.pattern, p, 8);
@@ -375,6 +395,13 @@ class ListWalk final : public ToolboxListRun {
           if (first < 0 || count < 0) return kDomain;
           if ((code = Bytes(w, uint32_t(first + count), false, p)) == kOk)
             call.text = HostText(p + first, uint32_t(count));
+          break;
+        }
+        case Arg::kTextCount: {
+          // The count is a 32-bit number: the text lies within the variable.
+          const int32_t count = int32_t(words[k + 1]);
+          if (count < 0) return kDomain;
+          if ((code = Bytes(w, uint32_t(count), false, p)) == kOk) call.text = HostText(p, uint32_t(count));
           break;
         }
         case Arg::kPicture: {
@@ -471,7 +498,8 @@ class ListWalk final : public ToolboxListRun {
         PutBig16(ws_.at(resultAt_, 2), call.results[0]);
         resultAt_ += 4;
       }
-    } else if (trap == toolbox_trap::kOpenPoly || trap == toolbox_trap::kGetResource) {
+    } else if (trap == toolbox_trap::kOpenPoly || trap == toolbox_trap::kGetResource ||
+               trap == toolbox_trap::kTENew || trap == toolbox_trap::kTEGetText) {
       // The handle, high byte first.
       if (hasResult_) {
         PutBig16(ws_.at(resultAt_, 4), int32_t(uint32_t(call.results[0]) >> 16));
