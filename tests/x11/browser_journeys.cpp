@@ -55,10 +55,12 @@ const char kNagging[] =
 const char kBusy[] =
     "<html><head><title>Busy</title></head><body><p>Busy</p><script>"
     "setTimeout(function () { for (;;) {} }, 200);</script></body></html>";
-// A page larger than the workspace: its head, 24 MB of a comment, its tail.
+// A page larger than the journeys' workspace (kWorkspace): its head, 6 MB
+// of a comment, its tail.
+const char kWorkspace[] = "*wssize: 4096\n";
 const std::string kLargeHead = "<html><head><title>Large</title></head><body><p>Large</p><!--";
 const std::string kLargeTail = "--></body></html>";
-constexpr size_t kLargeText = size_t{24} << 20;
+constexpr size_t kLargeText = size_t{6} << 20;
 
 void Answer(int fd) {
   char request[4096];
@@ -262,7 +264,7 @@ class BrowserJourney : public ::testing::Test {
     // Naming the helper asks the journey program to start it ahead; the
     // journeys of other windows do without.
     setenv("ZELK_WEBVIEW", ZELK_WEBVIEW_BINARY, 1);
-    app_ = new App;
+    app_ = new App(kWorkspace);
     unsetenv("ZELK_WEBVIEW");
 #endif
   }
@@ -279,6 +281,16 @@ class BrowserJourney : public ::testing::Test {
     ASSERT_TRUE(server_ != nullptr && server_->Running());
     ASSERT_TRUE(app_ != nullptr && app_->Started() && app_->Running()) << (app_ ? app_->Errors() : "");
     if (!handlersDefined_) {
+      // Before any Browser is made, the helper runs with the page process
+      // of its next view started.
+      std::vector<pid_t> helpers;
+      EXPECT_TRUE(app_->WaitFor(
+          [&] {
+            helpers = ChildrenNamed(app_->Pid(), "zelk-webview");
+            return helpers.size() == 1 && !ChildrenNamed(helpers[0], "WebKitWebProces").empty();
+          },
+          30000))
+          << "helpers: " << helpers.size();
       DefineHandlers(*app_, *server_);
       handlersDefined_ = !HasFatalFailure();
     }

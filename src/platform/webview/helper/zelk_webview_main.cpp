@@ -464,10 +464,11 @@ void Navigate(View* view, int64_t how) {
   else if (how == int64_t(CommandCode::Reload)) webkit_web_view_reload(view->web);
 }
 
-// A navigation the page's process does not take (it loops in its script)
-// goes to a new process: the looping page is left.
+// A navigation the page's process does not take (it loops in its script,
+// or WebKit already found it not answering) goes to a new process: the
+// page is left.
 void NavigateAway(View* view, int64_t how) {
-  if (Looping(view)) EndPage(view);
+  if (Looping(view) || !webkit_web_view_get_is_web_process_responsive(view->web)) EndPage(view);
   Navigate(view, how);
 }
 
