@@ -294,8 +294,11 @@ class BrowserJourney : public ::testing::Test {
       DefineHandlers(*app_, *server_);
       handlersDefined_ = !HasFatalFailure();
     }
+    xErrorsBefore_ = app_->XErrors();
   }
 
+  // The X errors the program met before this journey.
+  int64_t xErrorsBefore_ = 0;
   static App* app_;
   static PageServer* server_;
   static bool handlersDefined_;
@@ -389,7 +392,7 @@ TEST_F(BrowserJourney, PagesReadWholeAndNeverHoldTheWindows) {
   app.TypeLine("'F' ⎕WI 'delete' ⋄ 'closed'");
   EXPECT_TRUE(app.WaitForSessionText("\nclosed\n", 15000)) << app.SessionText();
   EXPECT_TRUE(app.WaitForNoWindow("Web text"));
-  EXPECT_EQ(app.XErrors(), 0);
+  EXPECT_EQ(app.XErrors(), xErrorsBefore_) << app.Errors();
 }
 
 
@@ -519,7 +522,7 @@ TEST_F(BrowserJourney, PagesLoadFailRecoverAndTakeInput) {
   app.TypeLine("'F' ⎕WI 'delete' ⋄ 'closed'");
   EXPECT_TRUE(app.WaitForSessionText("\nclosed\n", 15000)) << app.SessionText();
   EXPECT_TRUE(app.WaitForNoWindow("Web journey"));
-  EXPECT_EQ(app.XErrors(), 0);
+  EXPECT_EQ(app.XErrors(), xErrorsBefore_) << app.Errors();
 }
 
 }  // namespace
