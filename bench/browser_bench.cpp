@@ -5,9 +5,9 @@
 //
 // Each round starts from no helper.  "ahead" starts it as zelk-window does
 // at start-up and lets it settle (a user types the program meanwhile);
-// "cold" leaves it to the 'New'.  Run alone (the other window benchmarks
-// take the offscreen display):
-//   taskset -c 4-7 build/zelk_bench --benchmark_filter=BrowserFirstPage
+// "cold" leaves it to the 'New'.  They run only when asked for on X11, and
+// alone (the other window benchmarks take the offscreen display):
+//   SDL_VIDEODRIVER=x11 taskset -c 4-7 build/zelk_bench --benchmark_filter=BrowserFirstPage
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <spawn.h>
@@ -39,11 +39,21 @@ const char kPage[] =
     "<html><head><title>First</title></head><body><h1>First page</h1>"
     "<p>A paragraph of text, a <a href='#x'>link</a> and a field <input></p></body></html>";
 
+// Whether the X11 display was asked for (as the program was started: the
+// window applications' start puts the offscreen driver in the environment).
+bool X11Asked() {
+  static const bool asked = [] {
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    return std::getenv("DISPLAY") != nullptr && driver != nullptr && std::string(driver) == "x11";
+  }();
+  return asked;
+}
+
 // The window system on the X11 display, unless another benchmark already
 // started it offscreen.
 bool StartOnX11() {
   static const bool started = [] {
-    if (std::getenv("DISPLAY") == nullptr) return false;
+    if (!X11Asked()) return false;
     if (os::WindowSystemStarted()) return os::VideoDriver() == "x11";
     setenv("SDL_VIDEODRIVER", "x11", 1);
     return os::StartWindowSystem() && os::VideoDriver() == "x11";
@@ -82,7 +92,7 @@ bool HasChildNamed(int parent, const std::string& name) {
 
 void FirstPage(benchmark::State& state, bool ahead) {
   if (!StartOnX11()) {
-    state.SkipWithError("needs an X11 display and the window system not yet started offscreen");
+    state.SkipWithError("needs SDL_VIDEODRIVER=x11 with a display, run alone");
     return;
   }
   setenv("ZELK_WEBVIEW", ZELK_WEBVIEW_BINARY, 1);
@@ -115,8 +125,8 @@ void BM_BrowserFirstPageHelperCold(benchmark::State& state) { FirstPage(state, f
 
 // WebKitGTK alone, cold: its own program's start to the load event.
 void BM_BrowserFirstPagePlainWebKit(benchmark::State& state) {
-  if (std::getenv("DISPLAY") == nullptr) {
-    state.SkipWithError("needs an X11 display");
+  if (!X11Asked()) {
+    state.SkipWithError("needs SDL_VIDEODRIVER=x11 with a display");
     return;
   }
   test::TemporaryFolder pages;
