@@ -16,6 +16,7 @@
 #include "platform/os/clock.h"
 #include "platform/os/event_loop.h"
 #include "platform/os/window_system.h"
+#include "wi/qwi_browser.h"
 
 int main(int argc, char** argv) {
   if (argc > 2 || (argc == 2 && argv[1][0] == '-')) {
@@ -37,6 +38,8 @@ int main(int argc, char** argv) {
                  zelk::os::WindowSystemError().c_str());
     return 1;
   }
+  // The helper that shows the Browser object's pages starts meanwhile.
+  zelk::QwiStartWebAdapterAhead();
   frontEnd.messageBox = zelk::ShowApplicationMessageBox;
   zelk::InstallEnvironment(frontEnd);
   // A hangup saves the active workspace as CONTINUE and ends the program.

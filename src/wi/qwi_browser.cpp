@@ -315,6 +315,13 @@ int QwiInitWebAdapter(QwiTaskSite* task) {
   return 0;
 }
 
+void QwiStartWebAdapterAhead() {
+  if (os::VideoDriver() != "x11") return;
+  if (access(Host::HelperPath().c_str(), X_OK) != 0) return;
+  std::string why;
+  Host::Instance().Start(why);
+}
+
 // --- the control ----------------------------------------------------------------------
 
 MWebBrowser::MWebBrowser(TComponent* owner)

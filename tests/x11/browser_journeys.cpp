@@ -55,10 +55,12 @@ const char kNagging[] =
 const char kBusy[] =
     "<html><head><title>Busy</title></head><body><p>Busy</p><script>"
     "setTimeout(function () { for (;;) {} }, 200);</script></body></html>";
-// A page larger than the workspace: its head, 24 MB of a comment, its tail.
+// A page larger than the journeys' workspace (kWorkspace): its head, 6 MB
+// of a comment, its tail.
+const char kWorkspace[] = "*wssize: 4096\n";
 const std::string kLargeHead = "<html><head><title>Large</title></head><body><p>Large</p><!--";
 const std::string kLargeTail = "--></body></html>";
-constexpr size_t kLargeText = size_t{24} << 20;
+constexpr size_t kLargeText = size_t{6} << 20;
 
 void Answer(int fd) {
   char request[4096];
@@ -179,13 +181,13 @@ std::vector<pid_t> ChildrenNamed(pid_t parent, const std::string& name) {
   return found;
 }
 
-// Runs a line of the program, then lets the program take its events until
-// a handler ran (or 30 seconds passed) and for half a second more (so that
-// an event that should not come, or a second one that should, is seen):
-// answers the session text the line and its handlers wrote.
+// Runs a line of the program, then (W) lets the program take its events
+// until a handler ran (or 30 seconds passed) and for half a second more (so
+// that an event that should not come, or a second one that should, is
+// seen): answers the session text the line and its handlers wrote.
 std::string Step(App& app, const std::string& line, const std::string& tag) {
   const size_t before = app.SessionText().size();
-  app.TypeLine("DONE←0 ⋄ " + line + " ⋄ PUMPTO 1500 ⋄ DONE←0 ⋄ PUMPTO 25 ⋄ 'done " + tag + "'");
+  app.TypeLine("DONE←0 ⋄ " + line + " ⋄ W '" + tag + "'");
   EXPECT_TRUE(app.WaitForSessionText("\ndone " + tag + "\n", 45000)) << app.SessionText();
   const std::string text = app.SessionText();
   return text.size() > before ? text.substr(before) : std::string();
@@ -234,34 +236,176 @@ size_t Count(const std::string& text, const std::string& part) {
 }
 
 // The program's handlers: READY and FAIL say which browser, PUMPTO takes
-// the program's events until a handler ran, 20 ms between looks.
-void DefineHandlers(App& app) {
+// the program's events until a handler ran, 20 ms between looks, and W T
+// takes them after a line as Step tells; U is the server's address (the
+// lines the user types stay short).
+void DefineHandlers(App& app, const PageServer& server) {
   app.TypeLine("⎕FX 'READY' 'DONE←1' '⎕←''ready '',⎕WSELF'");
   ASSERT_TRUE(app.WaitForSessionText("\nREADY\n", 15000)) << app.SessionText();
   app.TypeLine("⎕FX 'FAIL' 'DONE←1' '⎕←''error '',⎕WSELF'");
   ASSERT_TRUE(app.WaitForSessionText("\nFAIL\n", 15000)) << app.SessionText();
   app.TypeLine("⎕FX 'PUMPTO N' 'L:X←⎕WE 0' '→(DONE∨0≥N←N-1)/0' 'X←⎕DL 0.02' '→L'");
   ASSERT_TRUE(app.WaitForSessionText("\nPUMPTO\n", 15000)) << app.SessionText();
+  app.TypeLine("⎕FX 'W T' 'PUMPTO 1500' 'DONE←0' 'PUMPTO 25' '⎕←''done '',T'");
+  ASSERT_TRUE(app.WaitForSessionText("\nW\n", 15000)) << app.SessionText();
+  app.TypeLine("U←'" + server.Url("/") + "' ⋄ 'served'");
+  ASSERT_TRUE(app.WaitForSessionText("\nserved\n", 15000)) << app.SessionText();
 }
 
-TEST(BrowserJourney, PagesLoadFailRecoverAndTakeInput) {
-#ifndef ZELK_WEBVIEW_BINARY
-  GTEST_SKIP() << "zelk-webview is not built (no WebKitGTK development files)";
-#else
-  setenv("ZELK_WEBVIEW", ZELK_WEBVIEW_BINARY, 1);
+// One window application for the journeys, beside the page server, with
+// the program's handlers defined: the web-view helper it starts ahead (as
+// zelk-window does) and WebKit's processes serve both journeys, each of
+// which makes and deletes its own form.
+class BrowserJourney : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+#ifdef ZELK_WEBVIEW_BINARY
+    server_ = new PageServer;
+    // Naming the helper asks the journey program to start it ahead; the
+    // journeys of other windows do without.
+    setenv("ZELK_WEBVIEW", ZELK_WEBVIEW_BINARY, 1);
+    app_ = new App(kWorkspace);
+    unsetenv("ZELK_WEBVIEW");
 #endif
-  PageServer server;
-  ASSERT_TRUE(server.Running());
-  App app;
-  ASSERT_TRUE(app.Started()) << app.Errors();
-  DefineHandlers(app);
+  }
+  static void TearDownTestSuite() {
+    delete app_;
+    app_ = nullptr;
+    delete server_;
+    server_ = nullptr;
+  }
+  void SetUp() override {
+#ifndef ZELK_WEBVIEW_BINARY
+    GTEST_SKIP() << "zelk-webview is not built (no WebKitGTK development files)";
+#endif
+    ASSERT_TRUE(server_ != nullptr && server_->Running());
+    ASSERT_TRUE(app_ != nullptr && app_->Started() && app_->Running()) << (app_ ? app_->Errors() : "");
+    if (!handlersDefined_) {
+      // Before any Browser is made, the helper runs with the page process
+      // of its next view started.
+      std::vector<pid_t> helpers;
+      EXPECT_TRUE(app_->WaitFor(
+          [&] {
+            helpers = ChildrenNamed(app_->Pid(), "zelk-webview");
+            return helpers.size() == 1 && !ChildrenNamed(helpers[0], "WebKitWebProces").empty();
+          },
+          30000))
+          << "helpers: " << helpers.size();
+      DefineHandlers(*app_, *server_);
+      handlersDefined_ = !HasFatalFailure();
+    }
+    xErrorsBefore_ = app_->XErrors();
+  }
+
+  // The X errors the program met before this journey.
+  int64_t xErrorsBefore_ = 0;
+  static App* app_;
+  static PageServer* server_;
+  static bool handlersDefined_;
+};
+App* BrowserJourney::app_ = nullptr;
+PageServer* BrowserJourney::server_ = nullptr;
+bool BrowserJourney::handlersDefined_ = false;
+
+// Types a line and waits until the session shows one of the texts after
+// it (an answer or an error): the session text from the line on.
+std::string Answer(App& app, const std::string& line, const std::vector<std::string>& expected) {
+  const size_t before = app.SessionText().size();
+  app.TypeLine(line);
+  EXPECT_TRUE(app.WaitFor(
+      [&] {
+        const std::string said = app.SessionText().substr(before);
+        for (const std::string& e : expected)
+          if (said.find(e) != std::string::npos) return true;
+        return false;
+      },
+      60000))
+      << line << "\n" << app.SessionText().substr(before);
+  return app.SessionText().substr(before);
+}
+
+TEST_F(BrowserJourney, PagesReadWholeAndNeverHoldTheWindows) {
+  App& app = *app_;
+  std::string out = Step(app,
+                         "'F' ⎕WI 'new' 'Form' ('caption' 'Web text') ('scale' 3) ('size' 300 400) ⋄ "
+                         "'F.B' ⎕WI 'new' 'Browser' ('where' 0 0 300 400) ('onReady' 'READY') ('onError' 'FAIL') ⋄ "
+                         "X←'F.B' ⎕WI 'load' (U,'cafe.html')",
+                         "cafe");
+  EXPECT_EQ(Count(out, "\nready F.B\n"), 1u) << out;
+  ASSERT_TRUE(app.WaitForWindow("Web text"));
+  BackToSession(app);
+  // UTF-8 that the page does not declare, and Latin-1 that its header names.
+  EXPECT_EQ(Show(app, "'F.B' ⎕WI 'caption'", "cap"), "Caf\xC3\xA9");
+  EXPECT_NE(Show(app, "'F.B' ⎕WI 'text'", "text").find("caf\xC3\xA9 cr\xC3\xA8me"), std::string::npos);
+  EXPECT_NE(Show(app, "'F.B' ⎕WI 'contents'", "src").find("<p>caf\xC3\xA9 cr\xC3\xA8me</p>"),
+            std::string::npos);
+  out = Step(app, "X←'F.B' ⎕WI 'load' (U,'latin.html')", "latin");
+  EXPECT_EQ(Count(out, "\nready F.B\n"), 1u) << out;
+  EXPECT_NE(Show(app, "'F.B' ⎕WI 'text'", "ltext").find("na\xC3\xAFve caf\xC3\xA9"), std::string::npos);
+  EXPECT_NE(Show(app, "'F.B' ⎕WI 'contents'", "lsrc").find("<p>na\xC3\xAFve caf\xC3\xA9</p>"),
+            std::string::npos);
+
+  // A source larger than the workspace: an error, never an empty text.
+  out = Step(app, "X←'F.B' ⎕WI 'load' (U,'large.html')", "large");
+  EXPECT_EQ(Count(out, "\nready F.B\n"), 1u) << out;
+  out = Answer(app, "'size:',⍴'F.B' ⎕WI 'contents'", {"\nsize:", "ERROR", "WS FULL"});
+  const size_t whole = kLargeHead.size() + kLargeText + kLargeTail.size();
+  EXPECT_TRUE(out.find("size: " + std::to_string(whole)) != std::string::npos ||
+              out.find("WS FULL") != std::string::npos)
+      << out;
+
+  // A page that loops on its script dialogs: they are answered in the
+  // helper and none shows; what the page must answer is an error, and
+  // what WebKit knows by itself still answers.
+  app.TypeLine("X←'F.B' ⎕WI 'load' (U,'nagging.html')");
+  out = Answer(app, "'size:',⍴'F.B' ⎕WI 'contents'", {"\nsize:", "ERROR"});
+  EXPECT_NE(out.find("FILE I/O ERROR"), std::string::npos) << out;
+  out = Answer(app, "'text:',⍴'F.B' ⎕WI 'text'", {"\ntext:", "ERROR"});
+  EXPECT_NE(out.find("FILE I/O ERROR"), std::string::npos) << out;
+  EXPECT_EQ(Show(app, "⍕'F.B' ⎕WI 'status'", "busy"), "1 1 0");
+  app.Screenshot("nagging-page");
+  // Stopping it ends the page.
+  out = Step(app, "X←'F.B' ⎕WI 'stop'", "stop");
+  EXPECT_EQ(Count(out, "\nerror F.B\n"), 1u) << out;
+
+  // A page whose script never ends answers nothing; a program waiting for
+  // it is interrupted as any other, the session taking the key meanwhile.
+  out = Step(app, "X←'F.B' ⎕WI 'load' (U,'busy.html')", "busy");
+  EXPECT_EQ(Count(out, "\nready F.B\n"), 1u) << out;
+  const size_t before = app.SessionText().size();
+  app.TypeLine("X←'F.B' ⎕WI 'text'");
+  app.Key("ctrl+period");
+  ASSERT_TRUE(app.WaitFor(
+      [&] {
+        const std::string said = app.SessionText().substr(before);
+        return said.find("INTERRUPT") != std::string::npos || said.find("ERROR") != std::string::npos;
+      },
+      30000));
+  EXPECT_NE(app.SessionText().find("INTERRUPT", before), std::string::npos)
+      << app.SessionText().substr(before);
+
+  // The next page replaces either.
+  out = Step(app, "X←'F.B' ⎕WI 'load' (U,'cafe.html')", "after");
+  EXPECT_EQ(Count(out, "\nready F.B\n"), 1u) << out;
+  EXPECT_EQ(Count(out, "\nerror F.B\n"), 0u) << out;
+  EXPECT_EQ(Show(app, "'F.B' ⎕WI 'caption'", "capafter"), "Caf\xC3\xA9");
+  app.TypeLine("'F' ⎕WI 'delete' ⋄ 'closed'");
+  EXPECT_TRUE(app.WaitForSessionText("\nclosed\n", 15000)) << app.SessionText();
+  EXPECT_TRUE(app.WaitForNoWindow("Web text"));
+  EXPECT_EQ(app.XErrors(), xErrorsBefore_) << app.Errors();
+}
+
+
+TEST_F(BrowserJourney, PagesLoadFailRecoverAndTakeInput) {
+  App& app = *app_;
+  const PageServer& server = *server_;
 
   // Two browsers side by side, each with its own handlers.
   std::string out = Step(app,
                          "'F' ⎕WI 'new' 'Form' ('caption' 'Web journey') ('scale' 3) ('size' 300 600) ⋄ "
                          "'F.B' ⎕WI 'new' 'Browser' ('where' 0 0 300 290) ('onReady' 'READY') ('onError' 'FAIL') ⋄ "
                          "'F.C' ⎕WI 'new' 'Browser' ('where' 0 300 300 290) ('onReady' 'READY') ('onError' 'FAIL') ⋄ "
-                         "X←'F.B' ⎕WI 'load' '" + server.Url("/a.html") + "'",
+                         "X←'F.B' ⎕WI 'load' (U,'a.html')",
                          "first");
   EXPECT_EQ(Count(out, "\nready F.B\n"), 1u) << out;
   EXPECT_EQ(Count(out, " F.C\n"), 0u) << out;
@@ -276,7 +420,7 @@ TEST(BrowserJourney, PagesLoadFailRecoverAndTakeInput) {
 
   // The second browser gets its own events; a second finish of the first
   // page never comes.
-  out = Step(app, "X←'F.C' ⎕WI 'load' '" + server.Url("/b.html") + "'", "second");
+  out = Step(app, "X←'F.C' ⎕WI 'load' (U,'b.html')", "second");
   EXPECT_EQ(Count(out, "\nready F.C\n"), 1u) << out;
   EXPECT_EQ(Count(out, " F.B\n"), 0u) << out;
   EXPECT_EQ(Show(app, "'F.C' ⎕WI 'caption'", "capc"), "Page B");
@@ -293,7 +437,7 @@ TEST(BrowserJourney, PagesLoadFailRecoverAndTakeInput) {
     EXPECT_EQ(Count(out, "\nerror " + r.browser + "\n"), 1u) << r.url << out;
     EXPECT_EQ(Count(out, "\nready "), 0u) << r.url << out;
   }
-  out = Step(app, "X←'F.B' ⎕WI 'load' '" + server.Url("/missing.html") + "'", "missing");
+  out = Step(app, "X←'F.B' ⎕WI 'load' (U,'missing.html')", "missing");
   EXPECT_EQ(Count(out, "\nready F.B\n"), 1u) << out;
   EXPECT_EQ(Show(app, "'F.B' ⎕WI 'caption'", "cap404"), "Missing");
   // Addresses other than web pages and files are not loaded.
@@ -313,14 +457,14 @@ TEST(BrowserJourney, PagesLoadFailRecoverAndTakeInput) {
   EXPECT_EQ(Count(out, "\nready F.B\n"), 1u) << out;
 
   // A page that never ends loads until it is stopped.
-  app.TypeLine("X←'F.B' ⎕WI 'load' '" + server.Url("/slow.html") + "'");
+  app.TypeLine("X←'F.B' ⎕WI 'load' (U,'slow.html')");
   EXPECT_TRUE(app.WaitFor([&] { return Show(app, "⍕1↑'F.B' ⎕WI 'status'", "busy") == "1"; }, 20000));
   out = Step(app, "X←'F.B' ⎕WI 'stop'", "stop");
   EXPECT_EQ(Count(out, "\nerror F.B\n"), 1u) << out;
   EXPECT_EQ(Show(app, "⍕1↑'F.B' ⎕WI 'status'", "idle"), "0");
 
   // The user types into the page's field and follows its link.
-  out = Step(app, "X←'F.B' ⎕WI 'load' '" + server.Url("/a.html") + "'", "again");
+  out = Step(app, "X←'F.B' ⎕WI 'load' (U,'a.html')", "again");
   EXPECT_EQ(Count(out, "\nready F.B\n"), 1u) << out;
   ASSERT_TRUE(app.ClickIn("Web journey", {.h = 10 + 100, .v = 60 + 15}));
   EXPECT_TRUE(app.WaitFor([&] { return app.FocusTitle() == "(other)"; }, 10000)) << app.FocusTitle();
@@ -360,7 +504,7 @@ TEST(BrowserJourney, PagesLoadFailRecoverAndTakeInput) {
   for (pid_t page : pages) kill(page, SIGKILL);
   out = Step(app, "X←0", "killed");
   EXPECT_GE(Count(out, "\nerror F."), 1u) << out;
-  out = Step(app, "X←'F.B' ⎕WI 'load' '" + server.Url("/a.html") + "'", "recovered");
+  out = Step(app, "X←'F.B' ⎕WI 'load' (U,'a.html')", "recovered");
   EXPECT_EQ(Count(out, "\nready F.B\n"), 1u) << out;
 
   // The helper itself killed: both browsers hear of it; the next load
@@ -369,7 +513,7 @@ TEST(BrowserJourney, PagesLoadFailRecoverAndTakeInput) {
   out = Step(app, "X←0", "helper");
   EXPECT_EQ(Count(out, "\nerror F.B\n"), 1u) << out;
   EXPECT_EQ(Count(out, "\nerror F.C\n"), 1u) << out;
-  out = Step(app, "X←'F.B' ⎕WI 'load' '" + server.Url("/b.html") + "'", "restarted");
+  out = Step(app, "X←'F.B' ⎕WI 'load' (U,'b.html')", "restarted");
   EXPECT_EQ(Count(out, "\nready F.B\n"), 1u) << out;
   EXPECT_EQ(Show(app, "'F.B' ⎕WI 'caption'", "again"), "Page B");
   app.Screenshot("after-restart");
@@ -378,104 +522,7 @@ TEST(BrowserJourney, PagesLoadFailRecoverAndTakeInput) {
   app.TypeLine("'F' ⎕WI 'delete' ⋄ 'closed'");
   EXPECT_TRUE(app.WaitForSessionText("\nclosed\n", 15000)) << app.SessionText();
   EXPECT_TRUE(app.WaitForNoWindow("Web journey"));
-  EXPECT_EQ(app.XErrors(), 0);
-}
-
-// Types a line and waits until the session shows one of the texts after
-// it (an answer or an error): the session text from the line on.
-std::string Answer(App& app, const std::string& line, const std::vector<std::string>& expected) {
-  const size_t before = app.SessionText().size();
-  app.TypeLine(line);
-  EXPECT_TRUE(app.WaitFor(
-      [&] {
-        const std::string said = app.SessionText().substr(before);
-        for (const std::string& e : expected)
-          if (said.find(e) != std::string::npos) return true;
-        return false;
-      },
-      60000))
-      << line << "\n" << app.SessionText().substr(before);
-  return app.SessionText().substr(before);
-}
-
-TEST(BrowserJourney, PagesReadWholeAndNeverHoldTheWindows) {
-#ifndef ZELK_WEBVIEW_BINARY
-  GTEST_SKIP() << "zelk-webview is not built (no WebKitGTK development files)";
-#else
-  setenv("ZELK_WEBVIEW", ZELK_WEBVIEW_BINARY, 1);
-#endif
-  PageServer server;
-  ASSERT_TRUE(server.Running());
-  App app;
-  ASSERT_TRUE(app.Started()) << app.Errors();
-  DefineHandlers(app);
-  std::string out = Step(app,
-                         "'F' ⎕WI 'new' 'Form' ('caption' 'Web text') ('scale' 3) ('size' 300 400) ⋄ "
-                         "'F.B' ⎕WI 'new' 'Browser' ('where' 0 0 300 400) ('onReady' 'READY') ('onError' 'FAIL') ⋄ "
-                         "X←'F.B' ⎕WI 'load' '" + server.Url("/cafe.html") + "'",
-                         "cafe");
-  EXPECT_EQ(Count(out, "\nready F.B\n"), 1u) << out;
-  ASSERT_TRUE(app.WaitForWindow("Web text"));
-  BackToSession(app);
-  // UTF-8 that the page does not declare, and Latin-1 that its header names.
-  EXPECT_EQ(Show(app, "'F.B' ⎕WI 'caption'", "cap"), "Caf\xC3\xA9");
-  EXPECT_NE(Show(app, "'F.B' ⎕WI 'text'", "text").find("caf\xC3\xA9 cr\xC3\xA8me"), std::string::npos);
-  EXPECT_NE(Show(app, "'F.B' ⎕WI 'contents'", "src").find("<p>caf\xC3\xA9 cr\xC3\xA8me</p>"),
-            std::string::npos);
-  out = Step(app, "X←'F.B' ⎕WI 'load' '" + server.Url("/latin.html") + "'", "latin");
-  EXPECT_EQ(Count(out, "\nready F.B\n"), 1u) << out;
-  EXPECT_NE(Show(app, "'F.B' ⎕WI 'text'", "ltext").find("na\xC3\xAFve caf\xC3\xA9"), std::string::npos);
-  EXPECT_NE(Show(app, "'F.B' ⎕WI 'contents'", "lsrc").find("<p>na\xC3\xAFve caf\xC3\xA9</p>"),
-            std::string::npos);
-
-  // A source larger than the workspace: an error, never an empty text.
-  out = Step(app, "X←'F.B' ⎕WI 'load' '" + server.Url("/large.html") + "'", "large");
-  EXPECT_EQ(Count(out, "\nready F.B\n"), 1u) << out;
-  out = Answer(app, "'size:',⍴'F.B' ⎕WI 'contents'", {"\nsize:", "ERROR", "WS FULL"});
-  const size_t whole = kLargeHead.size() + kLargeText + kLargeTail.size();
-  EXPECT_TRUE(out.find("size: " + std::to_string(whole)) != std::string::npos ||
-              out.find("WS FULL") != std::string::npos)
-      << out;
-
-  // A page that loops on its script dialogs: they are answered in the
-  // helper and none shows; what the page must answer is an error, and
-  // what WebKit knows by itself still answers.
-  app.TypeLine("X←'F.B' ⎕WI 'load' '" + server.Url("/nagging.html") + "'");
-  out = Answer(app, "'size:',⍴'F.B' ⎕WI 'contents'", {"\nsize:", "ERROR"});
-  EXPECT_NE(out.find("FILE I/O ERROR"), std::string::npos) << out;
-  out = Answer(app, "'text:',⍴'F.B' ⎕WI 'text'", {"\ntext:", "ERROR"});
-  EXPECT_NE(out.find("FILE I/O ERROR"), std::string::npos) << out;
-  EXPECT_EQ(Show(app, "⍕'F.B' ⎕WI 'status'", "busy"), "1 1 0");
-  app.Screenshot("nagging-page");
-  // Stopping it ends the page.
-  out = Step(app, "X←'F.B' ⎕WI 'stop'", "stop");
-  EXPECT_EQ(Count(out, "\nerror F.B\n"), 1u) << out;
-
-  // A page whose script never ends answers nothing; a program waiting for
-  // it is interrupted as any other, the session taking the key meanwhile.
-  out = Step(app, "X←'F.B' ⎕WI 'load' '" + server.Url("/busy.html") + "'", "busy");
-  EXPECT_EQ(Count(out, "\nready F.B\n"), 1u) << out;
-  const size_t before = app.SessionText().size();
-  app.TypeLine("X←'F.B' ⎕WI 'text'");
-  app.Key("ctrl+period");
-  ASSERT_TRUE(app.WaitFor(
-      [&] {
-        const std::string said = app.SessionText().substr(before);
-        return said.find("INTERRUPT") != std::string::npos || said.find("ERROR") != std::string::npos;
-      },
-      30000));
-  EXPECT_NE(app.SessionText().find("INTERRUPT", before), std::string::npos)
-      << app.SessionText().substr(before);
-
-  // The next page replaces either.
-  out = Step(app, "X←'F.B' ⎕WI 'load' '" + server.Url("/cafe.html") + "'", "after");
-  EXPECT_EQ(Count(out, "\nready F.B\n"), 1u) << out;
-  EXPECT_EQ(Count(out, "\nerror F.B\n"), 0u) << out;
-  EXPECT_EQ(Show(app, "'F.B' ⎕WI 'caption'", "capafter"), "Caf\xC3\xA9");
-  app.TypeLine("'F' ⎕WI 'delete' ⋄ 'closed'");
-  EXPECT_TRUE(app.WaitForSessionText("\nclosed\n", 15000)) << app.SessionText();
-  EXPECT_TRUE(app.WaitForNoWindow("Web text"));
-  EXPECT_EQ(app.XErrors(), 0);
+  EXPECT_EQ(app.XErrors(), xErrorsBefore_) << app.Errors();
 }
 
 }  // namespace

@@ -38,6 +38,7 @@
 #include "environment/shell_text.h"
 #include "host/char_translation.h"
 #include "host/host_text.h"
+#include "wi/qwi_browser.h"
 #include "host/resource_store.h"
 #include "platform/framework/window.h"
 #include "platform/os/clock.h"
@@ -416,6 +417,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "journey app: no display (%s)\n", zelk::os::WindowSystemError().c_str());
     return 1;
   }
+  // zelk-window starts the web-view helper here; the journeys ask for it
+  // only where they show pages (by naming the helper), so that the others
+  // do not start WebKit for nothing.
+  if (std::getenv("ZELK_WEBVIEW") != nullptr) zelk::QwiStartWebAdapterAhead();
   frontEnd.messageBox = zelk::ShowApplicationMessageBox;
   zelk::InstallEnvironment(frontEnd);
   // A hangup saves the active workspace as CONTINUE and ends the program.

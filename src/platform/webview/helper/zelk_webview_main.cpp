@@ -6,7 +6,9 @@
 // loads, answers questions and reports what the pages do.  A page's
 // script dialogs (alert, confirm, prompt, the question before leaving) are
 // answered here at once, as dismissed, so that no page can stop its own
-// answers.  It ends when ZELK closes its end of the socket.
+// answers.  The next view is kept ready, its page process started, so that
+// a new view shows its first page without waiting for WebKit to start.  It
+// ends when ZELK closes its end of the socket.
 #include <gtk/gtk.h>
 #include <gtk/gtkx.h>
 #include <glib-unix.h>
@@ -102,6 +104,7 @@ View* ViewOf(WebKitWebView* web) {
 }
 
 void OnResponsive(WebKitWebView* web, GParamSpec*, gpointer);
+void MakeSpareLater();
 
 // A page that has asked more than this many script dialogs within a second
 // and asked one just now is looping in its script.
@@ -120,6 +123,7 @@ void OnLoadChanged(WebKitWebView* web, WebKitLoadEvent event, gpointer) {
     view->pending = -1;
   }
   if (event != WEBKIT_LOAD_FINISHED) return;
+  MakeSpareLater();
   if (view->failed) {
     // WebKit finishes a failed navigation too; it was reported as failed.
     view->failed = false;
@@ -143,6 +147,7 @@ void OnLoadChanged(WebKitWebView* web, WebKitLoadEvent event, gpointer) {
 }
 
 gboolean OnLoadFailed(WebKitWebView* web, WebKitLoadEvent, gchar* uri, GError* error, gpointer) {
+  MakeSpareLater();
   if (View* view = ViewOf(web)) {
     view->failed = true;
     std::string reason = error && error->message ? error->message : "the page could not be loaded";
@@ -385,25 +390,56 @@ WebKitWebContext* SharedContext() {
   return context;
 }
 
+// A web view of the shared context with the signals every view has; the
+// handlers ignore it until a view of ZELK's takes it.
+WebKitWebView* NewWebView() {
+  WebKitWebView* web = WEBKIT_WEB_VIEW(webkit_web_view_new_with_context(SharedContext()));
+  g_object_ref_sink(web);
+  g_signal_connect(web, "load-changed", G_CALLBACK(OnLoadChanged), nullptr);
+  g_signal_connect(web, "load-failed", G_CALLBACK(OnLoadFailed), nullptr);
+  g_signal_connect(web, "web-process-terminated", G_CALLBACK(OnProcessEnded), nullptr);
+  g_signal_connect(web, "button-press-event", G_CALLBACK(OnButtonPress), nullptr);
+  g_signal_connect(web, "script-dialog", G_CALLBACK(OnScriptDialog), nullptr);
+  g_signal_connect(web, "notify::is-web-process-responsive", G_CALLBACK(OnResponsive), nullptr);
+  // A page that names no charset is read as UTF-8.
+  webkit_settings_set_default_charset(webkit_web_view_get_settings(web), "utf-8");
+  return web;
+}
+
+// The next view, made ahead with its web process running: starting WebKit's
+// processes is most of the time a first page takes, so the helper does it
+// as soon as it runs and again after a view took the spare.
+WebKitWebView* spare = nullptr;
+
+gboolean MakeSpare(gpointer) {
+  if (spare == nullptr) {
+    spare = NewWebView();
+    // A script in the empty page starts the page's process without a
+    // navigation, so the view's history stays empty.
+    webkit_web_view_evaluate_javascript(spare, "0", -1, nullptr, nullptr, nullptr,
+                                        nullptr, nullptr);
+  }
+  return G_SOURCE_REMOVE;
+}
+
+// Once the helper has nothing else to do: at its start, and when a page
+// has loaded (not while it loads, which the spare's process would slow).
+void MakeSpareLater() {
+  if (spare == nullptr) g_idle_add_full(G_PRIORITY_LOW, MakeSpare, nullptr, nullptr);
+}
+
 void Create(const Message& request) {
   auto view = std::make_unique<View>();
   view->id = request.view;
   view->plug = gtk_plug_new(Window(request.number));
-  view->web = WEBKIT_WEB_VIEW(webkit_web_view_new_with_context(SharedContext()));
-  g_signal_connect(view->web, "load-changed", G_CALLBACK(OnLoadChanged), nullptr);
-  g_signal_connect(view->web, "load-failed", G_CALLBACK(OnLoadFailed), nullptr);
-  g_signal_connect(view->web, "web-process-terminated", G_CALLBACK(OnProcessEnded), nullptr);
-  g_signal_connect(view->web, "button-press-event", G_CALLBACK(OnButtonPress), nullptr);
-  g_signal_connect(view->web, "script-dialog", G_CALLBACK(OnScriptDialog), nullptr);
-  g_signal_connect(view->web, "notify::is-web-process-responsive", G_CALLBACK(OnResponsive),
-                   nullptr);
+  view->web = spare != nullptr ? spare : NewWebView();
+  spare = nullptr;
   g_signal_connect(webkit_web_view_get_editor_state(view->web), "changed",
                    G_CALLBACK(OnEditorState), GUINT_TO_POINTER(view->id));
-  // A page that names no charset is read as UTF-8.
-  webkit_settings_set_default_charset(webkit_web_view_get_settings(view->web), "utf-8");
   g_signal_connect_after(view->plug, "key-press-event", G_CALLBACK(OnKeyLeft),
                          GUINT_TO_POINTER(view->id));
   gtk_container_add(GTK_CONTAINER(view->plug), GTK_WIDGET(view->web));
+  g_object_unref(view->web);  // the plug holds it now
   gtk_widget_show_all(view->plug);
   const int64_t plug = int64_t(gtk_plug_get_id(GTK_PLUG(view->plug)));
   views[view->id] = std::move(view);
@@ -428,10 +464,11 @@ void Navigate(View* view, int64_t how) {
   else if (how == int64_t(CommandCode::Reload)) webkit_web_view_reload(view->web);
 }
 
-// A navigation the page's process does not take (it loops in its script)
-// goes to a new process: the looping page is left.
+// A navigation the page's process does not take (it loops in its script,
+// or WebKit already found it not answering) goes to a new process: the
+// page is left.
 void NavigateAway(View* view, int64_t how) {
-  if (Looping(view)) EndPage(view);
+  if (Looping(view) || !webkit_web_view_get_is_web_process_responsive(view->web)) EndPage(view);
   Navigate(view, how);
 }
 
@@ -544,7 +581,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   g_unix_fd_add(channel, GIOCondition(G_IO_IN | G_IO_HUP | G_IO_ERR), OnChannel, nullptr);
+  MakeSpareLater();
   gtk_main();
   views.clear();
+  if (spare != nullptr) g_object_unref(spare);
   return 0;
 }
