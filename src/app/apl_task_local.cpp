@@ -372,16 +372,20 @@ uint8_t APLTaskLocal::PutChar(uint8_t c) {
     SessionControl(session_code::kBeep);
     return c;
   }
-  if (shell->output.size() >= APLShell::kOutputBufferBytes) Flush();
   if (c == ch::kNewline) {
     while (!shell->output.empty() && uint8_t(shell->output.back()) == kHostBlank) shell->output.pop_back();
+    if (shell->output.size() >= APLShell::kOutputBufferBytes) Flush();
     KeepSessionColumn(ws, c);
     shell->output += char(kHostReturn);
     return c;
   }
-  KeepSessionColumn(ws, c);
   const bool shown = h >= kFirstShownHost || kInternalCharacterSet[c] >= kFirstShownHost;
-  shell->output += char(shown ? h : kHostBlank);
+  const uint8_t out = shown ? h : kHostBlank;
+  // A full buffer is shown when something that is not a blank follows it:
+  // blanks at its end may still be trimmed by the line end.
+  if (shell->output.size() >= APLShell::kOutputBufferBytes && out != kHostBlank) Flush();
+  KeepSessionColumn(ws, c);
+  shell->output += char(out);
   return c;
 }
 

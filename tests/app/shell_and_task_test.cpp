@@ -227,6 +227,13 @@ TEST_F(TaskOutputTest, ATickKeepsBackTheBlanksALineEndMayStillTrim) {
   task->Flush();
   EXPECT_EQ(session->chunks.back(), " c");
   EXPECT_TRUE(task->shell->output.empty());
+  // A full buffer ending in blanks waits for what follows them.
+  const size_t shown = session->chunks.size();
+  Put(std::string(510, 'x') + "   ");
+  EXPECT_EQ(session->chunks.size(), shown);
+  Put(std::string(1, char(ch::kNewline)));
+  EXPECT_EQ(session->chunks.size(), shown);
+  EXPECT_EQ(task->shell->output, std::string(510, 'x') + "\r");
 }
 
 TEST_F(TaskOutputTest, FlushingDeliversPiecesOfAtMost1527Characters) {
