@@ -50,10 +50,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       text = ("v" + std::to_string(size) + text).substr(0, 40);
       break;
     }
-    case SettingType::kInt:
-      settings.block.*changed.number =
-          int32_t(uint32_t(settings.block.*changed.number) * 2654435761u + 1);
+    case SettingType::kInt: {
+      int32_t& number = settings.block.*changed.number;
+      number = int32_t(uint32_t(number) * 2654435761u + 1);
+      // A colour is 0x00BBGGRR: a line carries no colour beyond 24 bits.
+      if (changed.colour) number &= 0xFFFFFF;
       break;
+    }
     case SettingType::kBoolean:
       settings.block.*changed.flag = !(settings.block.*changed.flag);
       break;
