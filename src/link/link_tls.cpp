@@ -178,27 +178,20 @@ ptrdiff_t LinkStream::Read(void* into, size_t bytes) {
   if (tls_ == nullptr) return kEnded;
   ERR_clear_error();
   size_t got = 0;
-  const int r = SSL_read_ex(tls_, into, bytes, &got);
-  if (r == 1) return ptrdiff_t(got);
-  switch (SSL_get_error(tls_, r)) {
-    case SSL_ERROR_WANT_READ:
-      wanted_ = POLLIN;
-      return kWait;
-    case SSL_ERROR_WANT_WRITE:
-      wanted_ = POLLOUT;
-      return kWait;
-    default:
-      ERR_clear_error();
-      return kEnded;
-  }
+  return Outcome(SSL_read_ex(tls_, into, bytes, &got), got);
 }
 
 ptrdiff_t LinkStream::Write(const void* from, size_t bytes) {
   if (tls_ == nullptr) return kEnded;
   ERR_clear_error();
   size_t written = 0;
-  const int r = SSL_write_ex(tls_, from, bytes, &written);
-  if (r == 1) return ptrdiff_t(written);
+  return Outcome(SSL_write_ex(tls_, from, bytes, &written), written);
+}
+
+ptrdiff_t LinkStream::Outcome(int r, size_t moved) {
+  if (r == 1) return ptrdiff_t(moved);
+  // Either way may wait on either direction: TLS reads may need to write
+  // (a key update) and writes may need to read.
   switch (SSL_get_error(tls_, r)) {
     case SSL_ERROR_WANT_READ:
       wanted_ = POLLIN;

@@ -64,6 +64,9 @@ class LinkStream {
   void Abandon();
 
  private:
+  // What a read or write that OpenSSL answered r to gives back.
+  ptrdiff_t Outcome(int r, size_t moved);
+
   int socket_ = -1;
   ssl_st* tls_ = nullptr;
   short wanted_ = 0;
