@@ -116,10 +116,23 @@ TEST(ServerGuard, UnprovenPeersAreCappedAndCostNoProcess) {
   // Still no process but the proven client's, ended or ending.
   EXPECT_LE(server.SessionProcesses().size(), 1u);
 
-  // Peers that give up make room (here the first address's).
+  // Peers that give up make room (here the first address's), once the
+  // server has seen them go: a client that comes first is refused, and
+  // tries again.
   for (int i = 0; i < 4; ++i) close(idle.fds[size_t(i)]);
   idle.fds.erase(idle.fds.begin(), idle.fds.begin() + 4);
-  EXPECT_NO_THROW(test::LinkClient(server.port(), server.Key()));
+  bool linked = false;
+  std::string last;
+  for (int attempt = 0; attempt < 100 && !linked; ++attempt) {
+    try {
+      test::LinkClient(server.port(), server.Key());
+      linked = true;
+    } catch (const LinkFailure& failure) {
+      last = failure.what();
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+  EXPECT_TRUE(linked) << last << server.ErrorText();
 }
 
 // The whole handshake has one deadline: a peer that sends a byte now and
