@@ -21,6 +21,7 @@
 #include "platform/gfx/font_catalog.h"
 #include "support/temporary_folder.h"
 #include "wi/qwi_factory.h"
+#include "wi/host_call_services.h"
 #include "wi/qwi_task_port.h"
 
 namespace zelk {

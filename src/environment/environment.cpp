@@ -12,7 +12,7 @@
 #include "environment/printing.h"
 #include "environment/session_window.h"
 #include "environment/stopped_dialog.h"
-#include "wi/qwi_task_port.h"
+#include "wi/host_call_services.h"
 
 namespace zelk {
 

@@ -1,6 +1,10 @@
-// The family table of the window side's host-call families.
+// The family table of the window side's host-call families, and the
+// installation of the whole window side.
 #include "wi/host_call_services.h"
 
+#include <memory>
+
+#include "app/apl_task.h"
 #include "app/front_end.h"
 #include "app/host_call_families.h"
 #include "host/function_key_texts.h"
@@ -8,6 +12,7 @@
 #include "wi/host_clipboard.h"
 #include "wi/host_menus.h"
 #include "wi/host_system_info.h"
+#include "wi/qwi_task_port.h"
 
 namespace zelk {
 
@@ -54,6 +59,13 @@ void InstallHostCallFamilies(FrontEnd& frontEnd) {
   table.Register(hostcall::kClipboardFamily, HostCallClipboardRead, HostCallClipboardWrite);
   table.Register(hostcall::kFunctionKeyFamily, FunctionKeysReadEntry, FunctionKeysWriteEntry);
   table.Register(hostcall::kResourceFamily, ResourceReadEntry, ResourceWriteEntry);
+}
+
+void InstallWindowingObjects(FrontEnd& frontEnd) {
+  frontEnd.makers.systemObject = [](APLTask& task) {
+    task.windowing = std::make_unique<QwiTaskPort>(task);
+  };
+  InstallHostCallFamilies(frontEnd);
 }
 
 }  // namespace zelk

@@ -11,4 +11,8 @@ class FrontEnd;
 // objects has them.
 void InstallHostCallFamilies(FrontEnd& frontEnd);
 
+// Installs the window side: the System object's maker (every local task
+// gets its port) and the host-call families.
+void InstallWindowingObjects(FrontEnd& frontEnd);
+
 }  // namespace zelk

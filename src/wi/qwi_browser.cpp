@@ -28,7 +28,7 @@
 #include "platform/webview/webview_host.h"
 #include "wi/qwi_arrays.h"
 #include "wi/qwi_events.h"
-#include "wi/qwi_factory.h"
+#include "wi/qwi_object_tree.h"
 #include "wi/qwi_members.h"
 #include "wi/qwi_system_object.h"
 #include "wi/web_text.h"

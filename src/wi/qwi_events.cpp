@@ -6,7 +6,7 @@
 #include "host/exchange_arrays.h"
 #include "interpreter/engine/element_types.h"
 #include "wi/qwi_arrays.h"
-#include "wi/qwi_factory.h"
+#include "wi/qwi_object_tree.h"
 
 namespace zelk {
 

@@ -1,15 +1,13 @@
-// The object tree: lookups by dotted name, the walk, dotted names, and the
-// factory with its placement, numbering, pairs and opening rules.
+// The factory: the built-in makers, and a new object's placement,
+// numbering, name-value pairs and opening.
 #include "wi/qwi_factory.h"
 
 #include <algorithm>
 #include <new>
 #include <vector>
 
-#include "components/control.h"
 #include "components/form.h"
 #include "host/exchange_arrays.h"
-#include "platform/framework/pane.h"
 #include "wi/qwi_apl_task.h"
 #include "wi/qwi_arrays.h"
 #include "wi/qwi_browser.h"
@@ -40,26 +38,6 @@
 namespace zelk {
 
 namespace {
-
-bool NamesSystem(std::string_view firstName) {
-  return firstName.size() == 1 && (uint8_t(firstName[0]) == qwi::kQuadByte ||
-                                   uint8_t(firstName[0]) == qwi::kSystemNameByte);
-}
-
-QwiObj* ChildNamed(QwiObj* parent, std::string_view name) {
-  for (QwiObj* child = parent->firstChild; child != nullptr; child = child->nextSibling) {
-    if (child->name == name) return child;
-  }
-  return nullptr;
-}
-
-// Splits off the part before the next "." of `rest`.
-std::string_view NextPart(std::string_view& rest) {
-  const size_t dot = rest.find('.');
-  std::string_view part = rest.substr(0, dot);
-  rest = dot == std::string_view::npos ? std::string_view{} : rest.substr(dot + 1);
-  return part;
-}
 
 // The classes that may stand directly below the System object, and those
 // that may be made as children.
@@ -176,71 +154,6 @@ const QwiMakerTable& QwiBuiltInMakers() {
   return kMakers;
 }
 
-QwiObj* QwiFindObjectIn(QwiSystem* system, std::string_view firstName, std::string_view rest) {
-  if (system == nullptr) return nullptr;
-  QwiObj* object = system;
-  if (!NamesSystem(firstName)) {
-    object = ChildNamed(system, firstName);
-    if (object == nullptr) return nullptr;
-  } else if (rest.empty()) {
-    return system;
-  }
-  while (!rest.empty() && object != nullptr) object = ChildNamed(object, NextPart(rest));
-  return object;
-}
-
-QwiObj* QwiFindObject(QwiTaskSite* task, std::string_view firstName, std::string_view rest) {
-  return task ? QwiFindObjectIn(task->WISystem(), firstName, rest) : nullptr;
-}
-
-LView* QwiParentView(TComponent* parentControl) {
-  auto* control = dynamic_cast<TControl*>(parentControl);
-  LPane* pane = control ? control->GetPane() : nullptr;
-  if (pane == nullptr) return nullptr;
-  if (pane->IsView()) return static_cast<LView*>(pane);
-  return pane->GetSuperView();
-}
-
-bool QwiSiblingNamed(const QwiObj* object, std::string_view name) {
-  if (object->parent == nullptr) return false;
-  for (const QwiObj* child = object->parent->firstChild; child != nullptr;
-       child = child->nextSibling) {
-    if (child != object && child->name == name) return true;
-  }
-  return false;
-}
-
-QwiObj* QwiNextObject(QwiObj* object) {
-  if (object->firstChild != nullptr) return object->firstChild;
-  for (QwiObj* up = object; up != nullptr; up = up->parent) {
-    if (up->nextSibling != nullptr) return up->nextSibling;
-  }
-  return nullptr;
-}
-
-std::string QwiObjectPath(const QwiObj* object) {
-  if (object->parent == nullptr) return object->name;
-  // Every name from the top, however deep the object lies: a path cut
-  // short would name another object or none.
-  std::vector<const QwiObj*> chain;
-  for (const QwiObj* o = object; o->parent != nullptr; o = o->parent) chain.push_back(o);
-  std::string path;
-  for (auto part = chain.rbegin(); part != chain.rend(); ++part) {
-    path += (*part)->name;
-    path += '.';
-  }
-  path.pop_back();
-  return path;
-}
-
-int QwiObjectIsVisible(QwiTaskSite* task, std::string_view firstName, uint8_t* result,
-                       int64_t room) {
-  if (room < int64_t(xarray::kIntegerScalarBytes)) return qwi_error::kWsFull;
-  if (task) task->OpenPendingWIObject();
-  const QwiObj* object = QwiFindObject(task, firstName, {});
-  return XArrayMakeBool(result, object != nullptr && object->opened && object->visible);
-}
-
 bool QwiClassAllowedUnder(int32_t child, int32_t parent, bool parentHasControl) {
   if (QwiObj::IsWindowClass(child) && QwiObj::IsWindowClass(parent)) return true;
   if (child >= 3 && child != 26 && child != 52 && parent == 0) return true;
@@ -253,19 +166,6 @@ bool QwiClassAllowedUnder(int32_t child, int32_t parent, bool parentHasControl) 
   if (child == 52 && parent == 51) return true;
   if (child == 54 && parent == 18) return true;
   return child == 4 && Among(kLabelParents, parent);
-}
-
-void QwiOpenObject(QwiObj* object) {
-  if (object->opened) return;
-  object->opened = true;
-  QwiFireEvent(object, 26);
-  if (object->shownWithOpening && object->visible) object->ShowNativeControl(true);
-  QwiSystem* system = object->System();
-  if (system->pendingWindow == object) system->pendingWindow = nullptr;
-}
-
-void QwiOpenPendingWindow(QwiSystem* system) {
-  if (system->pendingWindow != nullptr) QwiOpenObject(system->pendingWindow);
 }
 
 int QwiCreateObject(QwiSystem* system, std::string_view firstName, std::string_view rest,
@@ -281,20 +181,20 @@ int QwiCreateObject(QwiSystem* system, std::string_view firstName, std::string_v
   QwiObj* parent = system;
   std::string_view name = firstName;
   if (!rest.empty()) {
-    if (!NamesSystem(firstName)) {
-      parent = ChildNamed(system, firstName);
+    if (!QwiNamesSystem(firstName)) {
+      parent = QwiChildNamed(system, firstName);
       if (parent == nullptr) return qwi_error::kNoSuchObject;
     }
-    name = NextPart(rest);
+    name = QwiNextNamePart(rest);
     while (!rest.empty()) {
-      parent = ChildNamed(parent, name);
+      parent = QwiChildNamed(parent, name);
       if (parent == nullptr) return qwi_error::kNoSuchObject;
-      name = NextPart(rest);
+      name = QwiNextNamePart(rest);
     }
-  } else if (NamesSystem(firstName)) {
+  } else if (QwiNamesSystem(firstName)) {
     return qwi_error::kDomain;  // the System object's own name is taken
   }
-  if (name.empty() || ChildNamed(parent, name) != nullptr) return qwi_error::kDomain;
+  if (name.empty() || QwiChildNamed(parent, name) != nullptr) return qwi_error::kDomain;
   if (name.size() > QwiObj::kMaxName) return qwi_error::kLength;
   if (parent == system) {
     if (!Among(kTopLevelClasses, classId)) return qwi_error::kDomain;

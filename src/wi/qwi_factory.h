@@ -1,6 +1,5 @@
-// The object tree of a task: finding objects by dotted names, walking the
-// tree, writing an object's dotted name, and the factory behind the methods
-// "new" and "create" with its placement and numbering rules.
+// The factory behind the methods "new" and "create": the makers of every
+// built-in class, and the placement and numbering rules of a new object.
 #pragma once
 
 #include <array>
@@ -9,15 +8,11 @@
 #include <string_view>
 
 #include "wi/qwi_object.h"
+#include "wi/qwi_object_tree.h"
 
 namespace zelk {
 
-class LView;
-
-// The internal codes by which the System object is named: ⎕ and #.
 namespace qwi {
-inline constexpr uint8_t kQuadByte = 76;
-inline constexpr uint8_t kSystemNameByte = 0xA1;
 inline constexpr int kClassNumbers = 61;  // class numbers 0 to 60
 }  // namespace qwi
 
@@ -33,33 +28,11 @@ struct QwiMakerTable {
 // The classes built so far.
 const QwiMakerTable& QwiBuiltInMakers();
 
-// The object of the task with that dotted name, or null.
-QwiObj* QwiFindObject(QwiTaskSite* task, std::string_view firstName, std::string_view rest);
-// The same below a given System object.
-QwiObj* QwiFindObjectIn(QwiSystem* system, std::string_view firstName, std::string_view rest);
-// The next object of the whole tree in depth-first pre-order, or null.
-QwiObj* QwiNextObject(QwiObj* object);
-// The framework view into which a child's control is placed: the parent's
-// control's pane when it is a view, else the view that encloses it; null
-// without a control or a view.
-LView* QwiParentView(TComponent* parentControl);
-// The dotted name of the object, raw, every name from the top.
-std::string QwiObjectPath(const QwiObj* object);
-// Whether a sibling of the object already bears the name.
-bool QwiSiblingNamed(const QwiObj* object, std::string_view name);
-// 1 or 0 as a boolean scalar: the object exists, is opened and visible.
-int QwiObjectIsVisible(QwiTaskSite* task, std::string_view firstName, uint8_t* result,
-                       int64_t room);
-// "new" and "create": makes the object named firstName.rest.
-int QwiCreateObject(QwiSystem* system, std::string_view firstName, std::string_view rest,
-                    QwiArg argument);
 // Whether a class may be placed under a parent that records `parentClass`;
 // `parentHasControl` for the Timer's rule.
 bool QwiClassAllowedUnder(int32_t childClass, int32_t parentClass, bool parentHasControl);
-// Opens the System object's pending window (main thread): opened set,
-// onOpen queued, the control shown when visible, the pending mark cleared.
-void QwiOpenPendingWindow(QwiSystem* system);
-// Opens one object as the method "open" does.
-void QwiOpenObject(QwiObj* object);
+// "new" and "create": makes the object named firstName.rest.
+int QwiCreateObject(QwiSystem* system, std::string_view firstName, std::string_view rest,
+                    QwiArg argument);
 
 }  // namespace zelk

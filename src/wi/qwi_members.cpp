@@ -17,7 +17,7 @@
 #include "interpreter/engine/element_types.h"
 #include "wi/qwi_arrays.h"
 #include "wi/qwi_events.h"
-#include "wi/qwi_factory.h"
+#include "wi/qwi_object_tree.h"
 
 namespace zelk {
 

@@ -12,7 +12,7 @@
 #include "platform/os/movie_engine.h"
 #include "wi/qwi_arrays.h"
 #include "wi/qwi_events.h"
-#include "wi/qwi_factory.h"
+#include "wi/qwi_object_tree.h"
 #include "wi/qwi_gate.h"
 #include "wi/qwi_members.h"
 

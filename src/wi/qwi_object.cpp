@@ -9,7 +9,7 @@
 #include "host/char_translation.h"
 #include "host/system_services.h"
 #include "wi/qwi_events.h"
-#include "wi/qwi_factory.h"
+#include "wi/qwi_object_tree.h"
 
 namespace zelk {
 

@@ -17,7 +17,7 @@
 #include "platform/gfx/pict_codec.h"
 #include "platform/gfx/port.h"
 #include "wi/qwi_arrays.h"
-#include "wi/qwi_factory.h"
+#include "wi/qwi_object_tree.h"
 #include "wi/qwi_gate.h"
 #include "wi/qwi_members.h"
 

@@ -7,7 +7,7 @@
 #include "components/range_controls.h"
 #include "host/exchange_arrays.h"
 #include "platform/framework/pane.h"
-#include "wi/qwi_factory.h"
+#include "wi/qwi_object_tree.h"
 #include "wi/qwi_members.h"
 
 namespace zelk {

@@ -9,7 +9,7 @@
 #include "components/pens_brushes.h"
 #include "host/exchange_arrays.h"
 #include "platform/framework/pane.h"
-#include "wi/qwi_factory.h"
+#include "wi/qwi_object_tree.h"
 #include "wi/qwi_members.h"
 #include "wi/qwi_ranges.h"
 

@@ -11,7 +11,6 @@
 #include "interpreter/engine/task_services.h"
 #include "platform/os/cursor.h"
 #include "platform/os/event_loop.h"
-#include "wi/host_call_services.h"
 #include "wi/qwi_apl_task.h"
 #include "wi/qwi_events.h"
 #include "wi/qwi_factory.h"
@@ -310,13 +309,6 @@ void QwiTaskPort::NotifyOwnerClosed() {
   QwiAPLTask* owner = OwnerOf(*system_);
   system_->owningAPLObject = nullptr;
   if (owner) owner->ChildClosed();
-}
-
-void InstallWindowingObjects(FrontEnd& frontEnd) {
-  frontEnd.makers.systemObject = [](APLTask& task) {
-    task.windowing = std::make_unique<QwiTaskPort>(task);
-  };
-  InstallHostCallFamilies(frontEnd);
 }
 
 }  // namespace zelk

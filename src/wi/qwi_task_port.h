@@ -132,7 +132,4 @@ class QwiTaskPort final : public TaskWindowing, public QwiTaskSite {
   std::shared_ptr<ToolboxTextRecords> textRecords_ = std::make_shared<ToolboxTextRecords>();
 };
 
-// Installs the System object's maker: every local task gets its port.
-void InstallWindowingObjects(FrontEnd& frontEnd);
-
 }  // namespace zelk

@@ -9,7 +9,7 @@
 #include "components/timer_screen_mouse.h"
 #include "host/exchange_arrays.h"
 #include "wi/qwi_events.h"
-#include "wi/qwi_factory.h"
+#include "wi/qwi_object_tree.h"
 #include "wi/qwi_members.h"
 
 namespace zelk {

@@ -10,7 +10,7 @@
 #include "platform/framework/pane.h"
 #include "wi/qwi_arrays.h"
 #include "wi/qwi_events.h"
-#include "wi/qwi_factory.h"
+#include "wi/qwi_object_tree.h"
 #include "wi/qwi_members.h"
 #include "wi/qwi_result_writer.h"
 

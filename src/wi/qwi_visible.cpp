@@ -18,7 +18,7 @@
 #include "wi/qwi_arrays.h"
 #include "wi/qwi_draw.h"
 #include "wi/qwi_events.h"
-#include "wi/qwi_factory.h"
+#include "wi/qwi_object_tree.h"
 #include "wi/qwi_members.h"
 #include "wi/qwi_toolbox_record.h"
 #include "wi/qwi_windows.h"

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "wi/qwi_factory.h"
+#include "wi/qwi_object_tree.h"
 #include "wi/qwi_object.h"
 
 namespace zelk {

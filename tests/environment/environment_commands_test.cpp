@@ -25,6 +25,7 @@
 #include "host/settings.h"
 #include "components/mem_ini_file.h"
 #include "platform/framework/application.h"
+#include "wi/host_call_services.h"
 #include "wi/qwi_task_port.h"
 
 namespace zelk::testing {

@@ -20,7 +20,7 @@
 #include "environment/session_window.h"
 #include "platform/os/event_loop.h"
 #include "platform/os/key_codes.h"
-#include "wi/qwi_task_port.h"
+#include "wi/host_call_services.h"
 
 namespace zelk::testing {
 namespace {

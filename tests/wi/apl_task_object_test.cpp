@@ -19,7 +19,7 @@
 #include "app/plain_session_window.h"
 #include "link/link_key.h"
 #include "link/link_test_support.h"
-#include "wi/qwi_task_port.h"
+#include "wi/host_call_services.h"
 
 namespace zelk::testing {
 namespace {

@@ -16,7 +16,7 @@
 #include "app/front_end.h"
 #include "support/temporary_folder.h"
 #include "wi/loopback_server.h"
-#include "wi/qwi_task_port.h"
+#include "wi/host_call_services.h"
 
 namespace zelk::testing {
 namespace {

@@ -20,6 +20,7 @@
 #include "platform/os/window.h"
 #include "wi/qwi_draw.h"
 #include "wi/qwi_factory.h"
+#include "wi/host_call_services.h"
 #include "wi/qwi_task_port.h"
 #include "wi/qwi_test_support.h"
 #include "wi/qwi_visible.h"

@@ -16,7 +16,7 @@
 #include "environment/pdf_reading.h"
 #include "platform/gfx/bitmap.h"
 #include "platform/gfx/gfx_test_support.h"
-#include "wi/qwi_task_port.h"
+#include "wi/host_call_services.h"
 
 namespace zelk::testing {
 namespace {

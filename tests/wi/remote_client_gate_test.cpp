@@ -21,7 +21,7 @@
 #include "loopback_server.h"
 #include "wi/mail_mime.h"
 #include "wi/qwi_sendmail.h"
-#include "wi/qwi_task_port.h"
+#include "wi/host_call_services.h"
 
 namespace zelk::testing {
 namespace {

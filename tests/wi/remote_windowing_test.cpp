@@ -22,7 +22,7 @@
 #include "link/link_key.h"
 #include "link/link_test_support.h"
 #include "platform/gfx/font_catalog.h"
-#include "wi/qwi_task_port.h"
+#include "wi/host_call_services.h"
 
 namespace zelk::testing {
 namespace {

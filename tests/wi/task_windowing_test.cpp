@@ -13,6 +13,7 @@
 #include "components/form.h"
 #include "platform/os/event_loop.h"
 #include "platform/os/key_codes.h"
+#include "wi/host_call_services.h"
 #include "wi/qwi_task_port.h"
 
 namespace zelk::testing {

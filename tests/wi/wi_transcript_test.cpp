@@ -77,6 +77,7 @@
 #include "wi/qwi_menus.h"
 #include "components/menus.h"
 #include "wi/item_dialog.h"
+#include "wi/host_call_services.h"
 #include "wi/qwi_task_port.h"
 
 namespace zelk::testing {
