@@ -20,9 +20,9 @@
 #include "host/standalone_app.h"
 #include "platform/gfx/font_catalog.h"
 #include "support/temporary_folder.h"
-#include "wi/qwi_factory.h"
-#include "wi/host_call_services.h"
-#include "wi/qwi_task_port.h"
+#include "wi/hostcalls/host_call_services.h"
+#include "wi/tasks/qwi_factory.h"
+#include "wi/tasks/qwi_task_port.h"
 
 namespace zelk {
 

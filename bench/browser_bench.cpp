@@ -26,7 +26,7 @@
 #include "platform/os/window_system.h"
 #include "platform/webview/webview_host.h"
 #include "support/temporary_folder.h"
-#include "wi/qwi_browser.h"
+#include "wi/net/qwi_browser.h"
 
 extern char** environ;
 

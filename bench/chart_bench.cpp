@@ -9,8 +9,8 @@
 #include <memory>
 #include <vector>
 
-#include "components/chart.h"
-#include "components/graphic.h"
+#include "components/charts/chart.h"
+#include "components/graphics/graphic.h"
 #include "platform/gfx/port.h"
 
 namespace zelk {

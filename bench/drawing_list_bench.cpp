@@ -14,13 +14,13 @@
 #include <string>
 #include <vector>
 
-#include "components/canvas.h"
-#include "components/graphic.h"
-#include "components/printer.h"
+#include "components/dialogs/printer.h"
+#include "components/graphics/canvas.h"
+#include "components/graphics/graphic.h"
 #include "platform/gfx/port.h"
 #include "support/exchange_array_builders.h"
-#include "wi/qwi_draw.h"
-#include "wi/qwi_object.h"
+#include "wi/drawing/qwi_draw.h"
+#include "wi/model/qwi_object.h"
 
 namespace zelk {
 namespace {

@@ -12,8 +12,8 @@
 
 #include "base/unicode_map.h"
 #include "bench_windows.h"
-#include "components/apl_rich_edit.h"
-#include "components/form.h"
+#include "components/model/form.h"
+#include "components/text/apl_rich_edit.h"
 #include "environment/editor_document.h"
 #include "environment/rich_edit_pane.h"
 #include "host/char_translation.h"

@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "components/string_grid.h"
-#include "components/tree_view.h"
+#include "components/grids/string_grid.h"
+#include "components/lists/tree_view.h"
 #include "host/exchange_arrays.h"
 #include "platform/os/window_system.h"
 #include "support/exchange_array_builders.h"
-#include "wi/qwi_grid.h"
-#include "wi/qwi_tree.h"
+#include "wi/forms/qwi_grid.h"
+#include "wi/forms/qwi_tree.h"
 
 namespace zelk {
 namespace {

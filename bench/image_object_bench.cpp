@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "support/temporary_folder.h"
 #include "host/char_translation.h"
-#include "wi/qwi_factory.h"
-#include "wi/qwi_image.h"
-#include "wi/qwi_object.h"
+#include "support/temporary_folder.h"
+#include "wi/media/qwi_image.h"
+#include "wi/model/qwi_object.h"
+#include "wi/tasks/qwi_factory.h"
 
 namespace zelk {
 namespace {

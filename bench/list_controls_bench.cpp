@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "components/list_box.h"
-#include "components/string_grid.h"
-#include "components/tree_view.h"
+#include "components/grids/string_grid.h"
+#include "components/lists/list_box.h"
+#include "components/lists/tree_view.h"
 #include "platform/framework/window.h"
 #include "platform/os/window_system.h"
 

@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "host/exchange_arrays.h"
-#include "wi/qwi_factory.h"
-#include "wi/qwi_http_client.h"
-#include "wi/qwi_socket.h"
+#include "wi/net/qwi_http_client.h"
+#include "wi/net/qwi_socket.h"
+#include "wi/tasks/qwi_factory.h"
 
 namespace zelk {
 namespace {

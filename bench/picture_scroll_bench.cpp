@@ -11,7 +11,7 @@
 #include "bench_window_app.h"
 #include "platform/gfx/bitmap.h"
 #include "platform/gfx/port.h"
-#include "wi/qwi_picture.h"
+#include "wi/media/qwi_picture.h"
 
 namespace zelk {
 namespace {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "components/printer.h"
+#include "components/dialogs/printer.h"
 #include "environment/printing.h"
 
 namespace zelk {

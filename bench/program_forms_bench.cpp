@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "bench_window_app.h"
-#include "components/buttons.h"
-#include "components/form.h"
-#include "components/range_controls.h"
+#include "components/controls/buttons.h"
+#include "components/controls/range_controls.h"
+#include "components/model/form.h"
 
 namespace zelk {
 namespace {

@@ -15,10 +15,10 @@
 
 #include "app/front_end.h"
 #include "bench_windows.h"
-#include "components/component_registry.h"
+#include "components/registry/component_registry.h"
 #include "environment/session_window.h"
-#include "host/standalone_app.h"
 #include "host/resource_store.h"
+#include "host/standalone_app.h"
 #include "platform/os/event.h"
 #include "platform/os/window.h"
 #include "platform/os/window_system.h"

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "bench_windows.h"
-#include "components/apl_rich_edit.h"
-#include "components/form.h"
+#include "components/model/form.h"
+#include "components/text/apl_rich_edit.h"
 #include "host/whole_files.h"
 #include "platform/framework/application.h"
 #include "platform/gfx/font_catalog.h"

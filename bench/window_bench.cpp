@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "components/form.h"
+#include "components/model/form.h"
+#include "host/resource_store.h"
 #include "platform/framework/application.h"
 #include "platform/framework/control.h"
 #include "platform/framework/resource_compiler.h"
-#include "host/resource_store.h"
 #include "platform/framework/theme_painter.h"
 #include "platform/framework/view_reader.h"
 #include "platform/os/event_loop.h"

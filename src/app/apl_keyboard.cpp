@@ -5,12 +5,12 @@
 #include <cerrno>
 
 #include "app/front_end.h"
-#include "components/message_box_hook.h"
+#include "base/unicode_map.h"
+#include "components/base/message_box_hook.h"
 #include "host/char_translation.h"
+#include "host/resource_store.h"
 #include "host/settings.h"
 #include "host/whole_files.h"
-#include "base/unicode_map.h"
-#include "host/resource_store.h"
 #include "platform/os/event.h"
 #include "platform/os/key_codes.h"
 

@@ -11,7 +11,7 @@
 #include "app/host_call_families.h"
 #include "app/reports.h"
 #include "app/shell_window.h"
-#include "components/mem_ini_file.h"
+#include "components/base/mem_ini_file.h"
 #include "host/preference_file.h"
 
 namespace zelk {

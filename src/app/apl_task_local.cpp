@@ -11,11 +11,11 @@
 
 #include "app/apl_shell.h"
 #include "app/front_end.h"
-#include "components/printer.h"
 #include "app/reports.h"
 #include "app/shell_window.h"
 #include "base/charset.h"
 #include "base/unicode_map.h"
+#include "components/dialogs/printer.h"
 #include "host/char_translation.h"
 #include "host/host_folders.h"
 #include "host/host_text.h"

@@ -9,7 +9,7 @@
 
 #include "app/apl_task.h"
 #include "app/front_end.h"
-#include "components/message_box.h"
+#include "components/application/message_box.h"
 #include "host/settings.h"
 #include "host/system_services.h"
 

@@ -11,7 +11,7 @@
 #include "app/apl_task.h"
 #include "app/front_end.h"
 #include "app/task_windowing.h"
-#include "components/form.h"
+#include "components/model/form.h"
 #include "host/char_translation.h"
 #include "platform/os/event.h"
 

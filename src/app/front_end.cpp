@@ -6,8 +6,8 @@
 
 #include "app/apl_shell.h"
 #include "app/apl_task.h"
-#include "components/form.h"
-#include "components/mem_ini_file.h"
+#include "components/base/mem_ini_file.h"
+#include "components/model/form.h"
 #include "host/host_folders.h"
 
 namespace zelk {

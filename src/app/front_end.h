@@ -20,13 +20,13 @@
 
 #include "app/apl_keyboard.h"
 #include "app/host_call_families.h"
-#include "components/message_box_hook.h"
+#include "components/base/message_box_hook.h"
 #include "host/function_key_texts.h"
+#include "host/resource_family.h"
+#include "host/resource_store.h"
 #include "host/settings.h"
 #include "host/shared_names.h"
 #include "host/standalone_app.h"
-#include "host/resource_family.h"
-#include "host/resource_store.h"
 #include "platform/tasks/task.h"
 
 namespace zelk {

@@ -10,7 +10,7 @@
 #include "app/application.h"
 #include "app/front_end.h"
 #include "app/shell_window.h"
-#include "components/form.h"
+#include "components/model/form.h"
 #include "host/hangup_signals.h"
 #include "host/host_text.h"
 #include "platform/framework/application.h"

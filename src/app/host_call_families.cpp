@@ -3,7 +3,7 @@
 
 #include "app/apl_task_local.h"
 #include "app/front_end.h"
-#include "components/timer_screen_mouse.h"
+#include "components/model/timer_screen_mouse.h"
 #include "interpreter/hostcalls/host_channel.h"
 
 namespace zelk {

@@ -11,8 +11,8 @@
 #include <functional>
 #include <string>
 
-#include "components/fonts.h"
-#include "components/form.h"
+#include "components/graphics/fonts.h"
+#include "components/model/form.h"
 #include "platform/framework/pane.h"
 
 namespace zelk {

@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "components/form.h"
+#include "components/model/form.h"
 
 namespace zelk {
 

@@ -7,7 +7,7 @@
 #include "app/apl_shell.h"
 #include "app/front_end.h"
 #include "app/shell_window.h"
-#include "components/menus.h"
+#include "components/application/menus.h"
 #include "platform/framework/window.h"
 #include "platform/os/desktop.h"
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "components/label.h"
+#include "components/controls/label.h"
 #include "interpreter/engine/session_glue.h"
 
 #ifndef ZELK_VERSION

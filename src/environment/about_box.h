@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "components/form.h"
+#include "components/model/form.h"
 
 namespace zelk {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "components/form.h"
+#include "components/model/form.h"
 
 namespace zelk {
 

@@ -5,7 +5,7 @@
 #include <cctype>
 #include <cstring>
 
-#include "components/chart.h"
+#include "components/charts/chart.h"
 #include "host/exchange_arrays.h"
 
 namespace zelk {

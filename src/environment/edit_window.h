@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "components/line_number_scroller.h"
+#include "components/text/line_number_scroller.h"
 #include "environment/editor_document.h"
 #include "environment/editor_task_link.h"
 #include "environment/rich_edit_pane.h"

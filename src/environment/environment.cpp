@@ -1,7 +1,7 @@
 #include "environment/environment.h"
 
 #include "app/front_end.h"
-#include "components/message_box_hook.h"
+#include "components/base/message_box_hook.h"
 #include "environment/chart_window.h"
 #include "environment/debug_window.h"
 #include "environment/edit_window.h"
@@ -12,7 +12,7 @@
 #include "environment/printing.h"
 #include "environment/session_window.h"
 #include "environment/stopped_dialog.h"
-#include "wi/host_call_services.h"
+#include "wi/hostcalls/host_call_services.h"
 
 namespace zelk {
 

@@ -7,7 +7,7 @@
 #include "app/front_end.h"
 #include "app/reports.h"
 #include "app/shell_window.h"
-#include "components/apl_name_delimiters.h"
+#include "components/text/apl_name_delimiters.h"
 #include "environment/about_box.h"
 #include "environment/help_viewer.h"
 #include "environment/home_page.h"

@@ -1,7 +1,7 @@
 // The workspace explorer's tree of objects under category nodes.
 #include "environment/explorer_tree.h"
 
-#include "components/tree_view.h"
+#include "components/lists/tree_view.h"
 
 namespace zelk {
 

@@ -2,10 +2,10 @@
 #include "environment/find_dialog.h"
 
 #include "app/front_end.h"
-#include "components/buttons.h"
-#include "components/edit.h"
-#include "components/label.h"
-#include "components/apl_rich_edit.h"
+#include "components/controls/buttons.h"
+#include "components/controls/edit.h"
+#include "components/controls/label.h"
+#include "components/text/apl_rich_edit.h"
 #include "environment/form_panes.h"
 
 namespace zelk {

@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <string>
 
+#include "components/dialogs/colour_dialog.h"
 #include "environment/find_replace.h"
-#include "components/colour_dialog.h"
 
 namespace zelk {
 

@@ -3,8 +3,8 @@
 // the form is refused with 'nilP'.
 #pragma once
 
-#include "components/control.h"
-#include "components/form.h"
+#include "components/model/control.h"
+#include "components/model/form.h"
 #include "host/exception.h"
 
 namespace zelk {

@@ -4,8 +4,8 @@
 // request by the help object, which keeps it for the rest of the run.
 #pragma once
 
-#include "components/colour_dialog.h"
-#include "components/property.h"
+#include "components/base/property.h"
+#include "components/dialogs/colour_dialog.h"
 
 namespace zelk {
 

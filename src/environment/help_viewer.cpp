@@ -11,7 +11,7 @@
 
 #include "app/front_end.h"
 #include "app/reports.h"
-#include "components/form.h"
+#include "components/model/form.h"
 #include "environment/help_index.h"
 #include "environment/help_topics.h"
 #include "environment/home_page.h"

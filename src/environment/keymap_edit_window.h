@@ -13,7 +13,7 @@
 #include <memory>
 #include <string>
 
-#include "components/file_dialogs.h"
+#include "components/dialogs/file_dialogs.h"
 #include "environment/keyboard_layout_window.h"
 #include "environment/std_dialog.h"
 

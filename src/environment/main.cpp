@@ -16,7 +16,7 @@
 #include "platform/os/clock.h"
 #include "platform/os/event_loop.h"
 #include "platform/os/window_system.h"
-#include "wi/qwi_browser.h"
+#include "wi/net/qwi_browser.h"
 
 int main(int argc, char** argv) {
   if (argc > 2 || (argc == 2 && argv[1][0] == '-')) {

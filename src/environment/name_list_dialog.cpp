@@ -8,7 +8,7 @@
 #include "app/apl_task.h"
 #include "app/front_end.h"
 #include "app/main_form.h"
-#include "components/list_box.h"
+#include "components/lists/list_box.h"
 #include "environment/form_panes.h"
 #include "environment/workspace_inspector.h"
 #include "host/char_translation.h"

@@ -1,6 +1,6 @@
 // The sample windows the preferences dialog opens to set the default
 // position and size of each kind of window.
-#include "components/label.h"
+#include "components/controls/label.h"
 #include "environment/debug_window.h"
 #include "environment/edit_window.h"
 #include "environment/preferences_dialog.h"

@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "components/apl_rich_edit.h"
-#include "components/form.h"
+#include "components/model/form.h"
+#include "components/text/apl_rich_edit.h"
 #include "host/server_policy.h"
 #include "host/settings.h"
 #include "platform/framework/pane.h"

@@ -6,10 +6,10 @@
 #include <cstdio>
 
 #include "app/front_end.h"
-#include "components/apl_rich_edit.h"
-#include "components/edit.h"
-#include "components/string_colour_helpers.h"
-#include "components/timer_screen_mouse.h"
+#include "components/base/string_colour_helpers.h"
+#include "components/controls/edit.h"
+#include "components/model/timer_screen_mouse.h"
+#include "components/text/apl_rich_edit.h"
 #include "environment/workspace_inspector.h"
 #include "host/char_translation.h"
 #include "host/exception.h"

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "components/form.h"
+#include "components/model/form.h"
 #include "environment/properties_text.h"
 #include "platform/framework/periodical.h"
 

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "components/apl_rich_edit.h"
+#include "components/text/apl_rich_edit.h"
 
 namespace zelk {
 

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "base/charset.h"
-#include "components/menus.h"
+#include "components/application/menus.h"
 #include "environment/workspace_menu_commands.h"
 
 namespace zelk {

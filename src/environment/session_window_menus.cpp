@@ -6,14 +6,14 @@
 
 #include "app/apl_task.h"
 #include "app/front_end.h"
-#include "components/menus.h"
+#include "app/shell_window.h"
+#include "components/application/menus.h"
 #include "environment/debug_window.h"
 #include "environment/help_viewer.h"
 #include "environment/home_page.h"
+#include "environment/menu_bar_sets.h"
 #include "environment/session_menu_commands.h"
 #include "environment/session_menu_site.h"
-#include "app/shell_window.h"
-#include "environment/menu_bar_sets.h"
 #include "environment/text_window_menus.h"
 #include "environment/workspace_menu_commands.h"
 

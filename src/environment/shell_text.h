@@ -15,7 +15,7 @@
 #include <string>
 
 #include "app/shell_window.h"
-#include "components/apl_rich_edit.h"
+#include "components/text/apl_rich_edit.h"
 #include "environment/cursor_context.h"
 #include "environment/text_window_menus.h"
 

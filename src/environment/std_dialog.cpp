@@ -2,9 +2,9 @@
 // view to the dialog's click operations.
 #include "environment/std_dialog.h"
 
-#include "components/application.h"
-#include "components/control.h"
-#include "components/message_box.h"
+#include "components/application/application.h"
+#include "components/application/message_box.h"
+#include "components/model/control.h"
 #include "host/exception.h"
 
 namespace zelk {

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "components/colour_dialog.h"
+#include "components/dialogs/colour_dialog.h"
 
 namespace zelk {
 

@@ -3,8 +3,8 @@
 
 #include "app/front_end.h"
 #include "app/main_form.h"
-#include "components/fonts.h"
-#include "components/label.h"
+#include "components/controls/label.h"
+#include "components/graphics/fonts.h"
 
 namespace zelk {
 

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "components/form.h"
+#include "components/model/form.h"
 
 namespace zelk {
 

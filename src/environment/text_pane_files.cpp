@@ -5,9 +5,9 @@
 #include <string>
 
 #include "app/front_end.h"
-#include "components/apl_rich_edit.h"
-#include "components/file_dialogs.h"
-#include "components/message_box_hook.h"
+#include "components/base/message_box_hook.h"
+#include "components/dialogs/file_dialogs.h"
+#include "components/text/apl_rich_edit.h"
 
 namespace zelk {
 

@@ -4,8 +4,8 @@
 #include <array>
 #include <memory>
 
-#include "components/mem_ini_file.h"
-#include "components/menus.h"
+#include "components/application/menus.h"
+#include "components/base/mem_ini_file.h"
 #include "environment/editor_task_link.h"
 #include "environment/workspace_menu_commands.h"
 

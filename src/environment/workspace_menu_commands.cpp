@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "base/charset.h"
-#include "components/mem_ini_file.h"
+#include "components/base/mem_ini_file.h"
 #include "host/host_text.h"
 
 namespace zelk {

@@ -16,7 +16,7 @@
 #include "app/shell_window.h"
 #include "base/charset.h"
 #include "base/unicode_map.h"
-#include "components/mem_ini_file.h"
+#include "components/base/mem_ini_file.h"
 #include "components/window_test_support.h"
 #include "host/char_translation.h"
 #include "host/exchange_arrays.h"

@@ -37,8 +37,8 @@
 #include <map>
 #include <sstream>
 
-#include "components/cursor_codes.h"
-#include "components/timer_screen_mouse.h"
+#include "components/base/cursor_codes.h"
+#include "components/model/timer_screen_mouse.h"
 #include "components/window_test_support.h"
 #include "platform/os/clock.h"
 #include "platform/os/cursor.h"

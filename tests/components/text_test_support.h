@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "components/text_edit.h"
+#include "components/text/text_edit.h"
 #include "platform/gfx/picture.h"
 #include "platform/os/key_codes.h"
 

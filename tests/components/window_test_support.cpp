@@ -7,11 +7,11 @@
 #include <iterator>
 #include <sstream>
 
-#include "components/component_registry.h"
-#include "components/timer_screen_mouse.h"
-#include "platform/framework/resource_compiler.h"
+#include "components/model/timer_screen_mouse.h"
+#include "components/registry/component_registry.h"
 #include "host/resource_store.h"
 #include "host/stream.h"
+#include "platform/framework/resource_compiler.h"
 #include "platform/framework/view_reader.h"
 #include "platform/gfx/gfx_test_support.h"
 #include "platform/gfx/image_codecs.h"

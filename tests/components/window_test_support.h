@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "components/application.h"
-#include "components/form.h"
+#include "components/application/application.h"
+#include "components/model/form.h"
 #include "platform/framework/application.h"
 #include "platform/framework/control.h"
 #include "platform/framework/theme_painter.h"

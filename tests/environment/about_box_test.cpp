@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "components/label.h"
+#include "components/controls/label.h"
 #include "components/window_test_support.h"
 
 namespace zelk {

@@ -10,9 +10,9 @@
 #include <iterator>
 
 #include "app/apl_shell.h"
-#include "components/chart.h"
-#include "components/graphic.h"
-#include "components/printer.h"
+#include "components/charts/chart.h"
+#include "components/dialogs/printer.h"
+#include "components/graphics/graphic.h"
 #include "environment/chart_data.h"
 #include "environment/pdf_reading.h"
 #include "environment/printing.h"

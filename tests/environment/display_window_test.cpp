@@ -10,9 +10,9 @@
 
 #include "app/apl_shell.h"
 #include "app/app_test_support.h"
-#include "environment/shell_text.h"
-#include "components/apl_rich_edit.h"
+#include "components/text/apl_rich_edit.h"
 #include "environment/fake_inspector.h"
+#include "environment/shell_text.h"
 #include "host/char_translation.h"
 
 namespace zelk::testing {

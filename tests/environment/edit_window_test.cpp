@@ -10,15 +10,16 @@
 #include <filesystem>
 #include <functional>
 
+#include "app/apl_keyboard.h"
 #include "app/apl_shell.h"
 #include "app/apl_task.h"
 #include "app/app_test_support.h"
-#include "app/apl_keyboard.h"
-#include "components/file_dialog_form.h"
-#include "components/file_dialogs.h"
-#include "components/label.h"
-#include "components/mem_ini_file.h"
-#include "components/printer.h"
+#include "components/base/mem_ini_file.h"
+#include "components/base/text_clipboard.h"
+#include "components/controls/label.h"
+#include "components/dialogs/file_dialog_form.h"
+#include "components/dialogs/file_dialogs.h"
+#include "components/dialogs/printer.h"
 #include "components/window_test_support.h"
 #include "editor_text_support.h"
 #include "environment/find_dialog.h"
@@ -26,7 +27,6 @@
 #include "environment/printing.h"
 #include "platform/os/desktop.h"
 #include "platform/os/event_loop.h"
-#include "components/text_clipboard.h"
 #include "platform/os/key_codes.h"
 #include "support/temporary_folder.h"
 

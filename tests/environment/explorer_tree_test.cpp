@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "components/tree_view.h"
+#include "components/lists/tree_view.h"
 #include "environment/tree_outline.h"
 
 namespace zelk {

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "components/buttons.h"
-#include "components/edit.h"
+#include "components/controls/buttons.h"
+#include "components/controls/edit.h"
 #include "components/window_test_support.h"
 #include "environment/edit_window.h"
 

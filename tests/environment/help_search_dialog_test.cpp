@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "app/front_end.h"
-#include "components/buttons.h"
-#include "components/edit.h"
+#include "components/controls/buttons.h"
+#include "components/controls/edit.h"
 #include "components/window_test_support.h"
 #include "environment/help_index_builder.h"
 #include "environment/help_search_dialog.h"

@@ -11,7 +11,7 @@
 #include "app/apl_keyboard.h"
 #include "app/apl_shell.h"
 #include "app/front_end.h"
-#include "components/paint_box_splitter.h"
+#include "components/controls/paint_box_splitter.h"
 #include "components/window_test_support.h"
 #include "host/char_translation.h"
 #include "host/settings.h"

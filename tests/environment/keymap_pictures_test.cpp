@@ -19,16 +19,16 @@
 #include <vector>
 
 #include "app/front_end.h"
-#include "components/image_pane.h"
+#include "components/media/image_pane.h"
 #include "components/window_test_support.h"
 #include "environment/form_panes.h"
 #include "environment/keymap_edit_window.h"
 #include "host/resource_store.h"
+#include "host/stream.h"
 #include "platform/gfx/font_catalog.h"
 #include "platform/gfx/pict_codec.h"
 #include "platform/gfx/picture.h"
 #include "platform/gfx/port.h"
-#include "host/stream.h"
 
 namespace zelk {
 namespace {

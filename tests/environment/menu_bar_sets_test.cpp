@@ -6,8 +6,8 @@
 
 #include <memory>
 
-#include "components/menu_track.h"
-#include "components/menus.h"
+#include "components/application/menus.h"
+#include "components/controls/menu_track.h"
 #include "environment/menu_bar_sets.h"
 #include "environment/menu_dialog_test_support.h"
 #include "platform/os/event_loop.h"

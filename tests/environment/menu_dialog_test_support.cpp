@@ -7,9 +7,9 @@
 #include <iterator>
 #include <vector>
 
-#include "components/control.h"
-#include "platform/framework/resource_compiler.h"
+#include "components/model/control.h"
 #include "host/resource_store.h"
+#include "platform/framework/resource_compiler.h"
 #include "platform/os/clock.h"
 #include "platform/os/event_loop.h"
 

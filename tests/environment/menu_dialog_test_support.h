@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "components/form.h"
+#include "components/model/form.h"
 #include "components/window_test_support.h"
 
 namespace zelk::testing {

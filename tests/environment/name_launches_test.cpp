@@ -12,9 +12,9 @@
 
 #include "app/apl_shell.h"
 #include "app/apl_task.h"
-#include "components/application.h"
-#include "components/list_box.h"
-#include "components/menus.h"
+#include "components/application/application.h"
+#include "components/application/menus.h"
+#include "components/lists/list_box.h"
 #include "components/window_test_support.h"
 #include "environment/chart_dialog.h"
 #include "environment/chart_window.h"

@@ -8,12 +8,12 @@
 #include <array>
 #include <optional>
 
-#include "components/buttons.h"
-#include "components/combo_box.h"
-#include "components/label.h"
-#include "components/edit.h"
-#include "components/message_box_hook.h"
-#include "components/page_control.h"
+#include "components/base/message_box_hook.h"
+#include "components/controls/buttons.h"
+#include "components/controls/combo_box.h"
+#include "components/controls/edit.h"
+#include "components/controls/label.h"
+#include "components/controls/page_control.h"
 #include "components/window_test_support.h"
 #include "environment/debug_window.h"
 #include "environment/edit_window.h"

@@ -17,13 +17,13 @@
 #include <sstream>
 
 #include "app/front_end.h"
-#include "components/printer.h"
+#include "components/dialogs/printer.h"
+#include "environment/pdf_reading.h"
 #include "host/preference_file.h"
 #include "host/settings.h"
 #include "platform/gfx/bitmap.h"
-#include "environment/pdf_reading.h"
-#include "support/temporary_folder.h"
 #include "platform/gfx/gfx_test_support.h"
+#include "support/temporary_folder.h"
 
 namespace zelk {
 namespace {

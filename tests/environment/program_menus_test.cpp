@@ -11,16 +11,16 @@
 #include <vector>
 
 #include "app/apl_shell.h"
-#include "components/color_icon.h"
-#include "components/menu_track.h"
-#include "components/menus.h"
+#include "components/application/menus.h"
+#include "components/controls/menu_track.h"
+#include "components/graphics/color_icon.h"
 #include "components/window_test_support.h"
 #include "environment/edit_window.h"
 #include "environment/session_test_support.h"
 #include "environment/session_window.h"
 #include "platform/os/event_loop.h"
 #include "platform/os/key_codes.h"
-#include "wi/host_call_services.h"
+#include "wi/hostcalls/host_call_services.h"
 
 namespace zelk::testing {
 namespace {

@@ -9,9 +9,9 @@
 #include <cstring>
 
 #include "app/app_test_support.h"
-#include "components/apl_rich_edit.h"
-#include "components/text_clipboard.h"
-#include "components/timer_screen_mouse.h"
+#include "components/base/text_clipboard.h"
+#include "components/model/timer_screen_mouse.h"
+#include "components/text/apl_rich_edit.h"
 #include "environment/fake_inspector.h"
 #include "host/host_text.h"
 

@@ -11,8 +11,8 @@
 
 #include "app/apl_shell.h"
 #include "app/apl_task.h"
-#include "components/application.h"
-#include "components/menus.h"
+#include "components/application/application.h"
+#include "components/application/menus.h"
 #include "environment/edit_window.h"
 #include "environment/session_test_support.h"
 #include "environment/session_window.h"

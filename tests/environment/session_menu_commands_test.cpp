@@ -3,7 +3,7 @@
 // replacement, refused names, saving as an executable, the recent list.
 #include <gtest/gtest.h>
 
-#include "components/mem_ini_file.h"
+#include "components/base/mem_ini_file.h"
 #include "environment/session_menu_commands.h"
 #include "environment/workspace_menu_commands.h"
 #include "host/host_text.h"

@@ -6,10 +6,10 @@
 #include <cstdio>
 #include <sstream>
 
-#include "app/app_test_support.h"
 #include "app/apl_task_local.h"
+#include "app/app_test_support.h"
 #include "app/front_end.h"
-#include "components/printer.h"
+#include "components/dialogs/printer.h"
 #include "environment/pdf_reading.h"
 #include "environment/printing.h"
 #include "host/settings.h"

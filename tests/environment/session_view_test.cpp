@@ -6,7 +6,7 @@
 
 #include "app/apl_shell.h"
 #include "app/apl_task.h"
-#include "components/text_clipboard.h"
+#include "components/base/text_clipboard.h"
 #include "environment/session_test_support.h"
 #include "environment/session_window.h"
 #include "host/host_text.h"

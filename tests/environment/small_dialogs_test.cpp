@@ -8,8 +8,8 @@
 
 #include "app/apl_shell.h"
 #include "app/app_test_support.h"
-#include "components/edit.h"
-#include "components/list_box.h"
+#include "components/controls/edit.h"
+#include "components/lists/list_box.h"
 #include "environment/edit_window.h"
 
 namespace zelk {

@@ -4,7 +4,7 @@
 // third button changes nothing; a view without pane 5003 is refused.
 #include <gtest/gtest.h>
 
-#include "components/list_box.h"
+#include "components/lists/list_box.h"
 #include "environment/menu_dialog_test_support.h"
 #include "environment/std_dialog.h"
 #include "host/exception.h"

@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "app/app_test_support.h"
-#include "components/buttons.h"
-#include "components/fonts.h"
-#include "components/label.h"
+#include "components/controls/buttons.h"
+#include "components/controls/label.h"
+#include "components/graphics/fonts.h"
 #include "components/window_test_support.h"
 #include "environment/stop_note.h"
 #include "platform/gfx/font_catalog.h"

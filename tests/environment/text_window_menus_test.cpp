@@ -5,8 +5,8 @@
 
 #include <memory>
 
-#include "components/mem_ini_file.h"
-#include "components/menus.h"
+#include "components/application/menus.h"
+#include "components/base/mem_ini_file.h"
 #include "environment/menu_bar_sets.h"
 #include "environment/menu_dialog_test_support.h"
 #include "environment/text_window_menus.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "components/tree_view.h"
+#include "components/lists/tree_view.h"
 
 namespace zelk::testing {
 

@@ -11,9 +11,9 @@
 #include "app/apl_shell.h"
 #include "app/apl_task.h"
 #include "app/app_test_support.h"
-#include "environment/shell_text.h"
-#include "components/edit.h"
+#include "components/controls/edit.h"
 #include "components/window_test_support.h"
+#include "environment/shell_text.h"
 #include "platform/os/event_loop.h"
 #include "platform/os/key_codes.h"
 

@@ -5,7 +5,7 @@
 #include <climits>
 
 #include "base/charset.h"
-#include "components/mem_ini_file.h"
+#include "components/base/mem_ini_file.h"
 #include "environment/workspace_menu_commands.h"
 #include "host/host_text.h"
 

@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "components/graphic.h"
-#include "wi/qwi_draw.h"
-#include "wi/qwi_object.h"
+#include "components/graphics/graphic.h"
+#include "wi/drawing/qwi_draw.h"
+#include "wi/model/qwi_object.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include <string>
 #include <string_view>
 
-#include "wi/http_message.h"
-#include "wi/mail_base64.h"
-#include "wi/web_text.h"
+#include "wi/net/http_message.h"
+#include "wi/net/mail_base64.h"
+#include "wi/net/web_text.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "host/char_translation.h"
-#include "wi/qwi_factory.h"
-#include "wi/qwi_image.h"
-#include "wi/qwi_object.h"
+#include "wi/media/qwi_image.h"
+#include "wi/model/qwi_object.h"
+#include "wi/tasks/qwi_factory.h"
 
 namespace {
 

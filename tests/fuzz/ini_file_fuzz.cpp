@@ -9,7 +9,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "components/mem_ini_file.h"
+#include "components/base/mem_ini_file.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <cstdlib>
 #include <vector>
 
-#include "wi/qwi_events.h"
-#include "wi/qwi_factory.h"
-#include "wi/qwi_members.h"
-#include "wi/qwi_object.h"
+#include "wi/model/qwi_events.h"
+#include "wi/model/qwi_members.h"
+#include "wi/model/qwi_object.h"
+#include "wi/tasks/qwi_factory.h"
 
 namespace {
 

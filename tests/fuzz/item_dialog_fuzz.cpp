@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "wi/item_dialog.h"
+#include "wi/hostcalls/item_dialog.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 6) return 0;

@@ -14,8 +14,8 @@
 #include <string>
 #include <string_view>
 
-#include "wi/pop3_client.h"
-#include "wi/smtp_client.h"
+#include "wi/net/pop3_client.h"
+#include "wi/net/smtp_client.h"
 
 namespace {
 

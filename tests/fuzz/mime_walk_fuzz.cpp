@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "wi/mail_parts.h"
+#include "wi/net/mail_parts.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "components/printer.h"
+#include "components/dialogs/printer.h"
 #include "environment/preference_fields.h"
 #include "host/preference_file.h"
 #include "host/settings.h"

@@ -12,7 +12,7 @@
 
 #include "app/program_menus.h"
 #include "host/exchange_arrays.h"
-#include "wi/host_menus.h"
+#include "wi/hostcalls/host_menus.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 4) return 0;

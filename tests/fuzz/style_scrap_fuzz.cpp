@@ -12,9 +12,9 @@
 #include <span>
 #include <vector>
 
-#include "components/apl_rich_edit.h"
-#include "components/message_box_hook.h"
-#include "components/style_scrap.h"
+#include "components/base/message_box_hook.h"
+#include "components/base/style_scrap.h"
+#include "components/text/apl_rich_edit.h"
 #include "support/fuzz_files.h"
 
 using namespace zelk;

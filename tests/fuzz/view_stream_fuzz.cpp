@@ -6,12 +6,12 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "components/control.h"
-#include "platform/framework/control.h"
+#include "components/model/control.h"
 #include "host/exception.h"
+#include "host/stream.h"
+#include "platform/framework/control.h"
 #include "platform/framework/multi_panel_view.h"
 #include "platform/framework/pane.h"
-#include "host/stream.h"
 #include "platform/framework/view_reader.h"
 
 namespace {

@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "components/component.h"
+#include "components/model/component.h"
 #include "host/exchange_arrays.h"
 #include "support/exchange_array_builders.h"
-#include "wi/qwi_events.h"
-#include "wi/qwi_factory.h"
-#include "wi/qwi_members.h"
-#include "wi/qwi_object.h"
+#include "wi/model/qwi_events.h"
+#include "wi/model/qwi_members.h"
+#include "wi/model/qwi_object.h"
+#include "wi/tasks/qwi_factory.h"
 
 namespace zelk::qwi_test {
 

@@ -59,13 +59,14 @@
 #include <utility>
 #include <vector>
 
-#include "app/app_test_support.h"
 #include "app/apl_shell.h"
 #include "app/apl_task.h"
-#include "components/control.h"
-#include "components/file_dialog_form.h"
-#include "components/file_dialogs.h"
-#include "components/form.h"
+#include "app/app_test_support.h"
+#include "components/application/menus.h"
+#include "components/dialogs/file_dialog_form.h"
+#include "components/dialogs/file_dialogs.h"
+#include "components/model/control.h"
+#include "components/model/form.h"
 #include "components/window_test_support.h"
 #include "host/char_translation.h"
 #include "platform/framework/window.h"
@@ -73,12 +74,11 @@
 #include "platform/os/event.h"
 #include "platform/os/event_loop.h"
 #include "platform/os/key_codes.h"
-#include "wi/qwi_factory.h"
-#include "wi/qwi_menus.h"
-#include "components/menus.h"
-#include "wi/item_dialog.h"
-#include "wi/host_call_services.h"
-#include "wi/qwi_task_port.h"
+#include "wi/forms/qwi_menus.h"
+#include "wi/hostcalls/host_call_services.h"
+#include "wi/hostcalls/item_dialog.h"
+#include "wi/tasks/qwi_factory.h"
+#include "wi/tasks/qwi_task_port.h"
 
 namespace zelk::testing {
 namespace {

@@ -34,8 +34,8 @@
 #include <thread>
 #include <vector>
 
-#include "components/menu_track.h"
-#include "components/menus.h"
+#include "components/application/menus.h"
+#include "components/controls/menu_track.h"
 #include "platform/os/geometry.h"
 #include "support/temporary_folder.h"
 

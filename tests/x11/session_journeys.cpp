@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "app/front_end.h"
-#include "components/component_registry.h"
+#include "components/registry/component_registry.h"
 #include "environment/session_window.h"
-#include "platform/framework/application.h"
 #include "host/resource_store.h"
+#include "platform/framework/application.h"
 #include "platform/os/clock.h"
 #include "platform/os/window.h"
 #include "platform/os/window_system.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "wi/qwi_browser.h"
+#include "wi/net/qwi_browser.h"
 
 namespace zelk::webview {
 namespace {

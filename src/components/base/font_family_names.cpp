@@ -1,0 +1,40 @@
+#include "components/base/font_family_names.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "host/exchange_arrays.h"
+#include "platform/gfx/font_catalog.h"
+
+namespace zelk {
+namespace {
+
+void PutWord(uint8_t* at, uint32_t v) { std::memcpy(at, &v, 4); }
+
+}  // namespace
+
+int FontFamilyNames(uint8_t* buffer, int64_t room) {
+  gfx::FontCatalog& fonts = gfx::FontCatalog::Shared();
+  std::vector<std::string> names = fonts.FamilyNames();  // "." names already left out
+  uint32_t count = uint32_t(names.size());
+  uint64_t total = 16 + 4 * uint64_t(count);
+  if (int64_t(total) > room) return xarray::kWsFull;
+  PutWord(buffer, 0);
+  PutWord(buffer + 4, uint32_t(total));
+  PutWord(buffer + 8, 0x4000F);
+  PutWord(buffer + 12, count);
+  for (uint32_t i = 0; i < count; ++i) {
+    PutWord(buffer + 16 + 4 * i, uint32_t(total));
+    std::string host = fonts.HostTextOf(names[i]);
+    int e = XArrayMakeString(buffer + total, host.c_str(), room - int64_t(total));
+    if (e != xarray::kOk) return e;
+    uint32_t length;
+    std::memcpy(&length, buffer + total + 4, 4);
+    total += length;
+  }
+  PutWord(buffer + 4, uint32_t(total));
+  return xarray::kOk;
+}
+
+}  // namespace zelk

@@ -1,0 +1,79 @@
+// INI files held in memory: an ordered list of sections, each an ordered
+// list of key-value pairs, read once when the object is made and written
+// only by UpdateFile.  Lookups compare names exactly (case matters) and
+// take the first match.
+//
+// Read: lines end at CR, LF or CR LF, at most 511 characters at a time;
+// blanks and tabs before a line are skipped and empty lines ignored; "[name"
+// up to "]" (or the end) starts a section; any other line after a section
+// header is "key = value" (the key alone when there is no "=").  Written:
+// "\n[name]\n" per section and "key=value\n" (or "key\n") per pair, with
+// LF line ends, to a new file that replaces the old one only when it is
+// complete.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "components/base/ansi_string.h"
+#include "components/base/property.h"
+
+namespace zelk {
+
+// The string list the section and key listings fill: cleared, then added to.
+class TStringsSink {
+ public:
+  virtual ~TStringsSink() = default;
+  virtual void Clear() = 0;
+  virtual void Add(const AnsiString& text) = 0;
+};
+
+class TMemIniFile : public TObject {
+ public:
+  explicit TMemIniFile(const AnsiString& file_name);
+  ~TMemIniFile() override;
+
+  virtual void Clear();
+  virtual void DeleteKey(const AnsiString& section, const AnsiString& key);
+  virtual bool SectionExists(const AnsiString& section) const;
+  virtual void EraseSection(const AnsiString& section);
+  virtual void ReadSection(const AnsiString& section, TStringsSink& keys) const;
+  virtual void ReadSections(TStringsSink& sections) const;
+  virtual void ReadSectionValues(const AnsiString& section, TStringsSink& values) const;
+  // The value, or the default when the section, the key or the value is
+  // missing or empty.
+  virtual AnsiString ReadString(const AnsiString& section, const AnsiString& key,
+                                const AnsiString& default_value) const;
+  virtual void WriteString(const AnsiString& section, const AnsiString& key, const AnsiString& value);
+  // The value as an integer (blanks and tabs around it allowed), or the
+  // default when it is missing, empty or not an integer.
+  virtual int32_t ReadInteger(const AnsiString& section, const AnsiString& key, int32_t default_value) const;
+  virtual void WriteInteger(const AnsiString& section, const AnsiString& key, int32_t value);
+  // Writes the whole memory image to the file: to a new file beside it that
+  // then takes its name, so a failure leaves the old file whole.  Answers 0,
+  // or the system's error number when the file could not be written.
+  virtual int UpdateFile();
+  virtual AnsiString GetFileName() const { return file_name_; }
+
+  // The file's text as UpdateFile writes it.
+  std::string Text() const;
+
+ private:
+  struct Pair {
+    AnsiString key;
+    AnsiString value;
+  };
+  struct Section {
+    AnsiString name;
+    std::vector<Pair> pairs;
+  };
+  void Parse(std::FILE* file);
+  Section* FindSection(const AnsiString& name);
+  const Section* FindSection(const AnsiString& name) const;
+
+  AnsiString file_name_;
+  std::vector<Section> sections_;
+};
+
+}  // namespace zelk

@@ -1,0 +1,78 @@
+// The form of the open and save dialogs: the folder pop-up, the sorted
+// list of the folder's items (folders first are not singled out: one list
+// by name, folders marked), the name field, the filter pop-up and the two
+// buttons.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "components/dialogs/file_dialogs.h"
+#include "components/model/form.h"
+
+namespace zelk {
+
+class TButton;
+class TComboBox;
+class TEdit;
+class TLabel;
+class FileList;
+
+class TFileDialogForm : public TForm {
+ public:
+  TFileDialogForm(bool saving, const std::string& title, const ParsedFilter& filter, const std::string& folder,
+                  const std::string& name, bool several);
+  ~TFileDialogForm() override;
+
+  // Lists folders only and chooses one: the selected folder, else the one
+  // shown.
+  void ChooseFolders();
+  // Runs the form modally; true when something was chosen.
+  bool Run();
+  const std::vector<std::string>& ChosenPaths() const { return chosen_; }
+  int32_t FilterIndex() const { return filter_index_; }
+
+  // What the user can do, for the buttons, the keys and the tests.
+  void GoTo(const std::string& folder);
+  const std::string& Folder() const { return folder_; }
+  // The names listed now, in order; folders end with "/".
+  std::vector<std::string> Listed() const;
+  void ChooseFilterEntry(int32_t entry);
+  void SetName(const std::string& name);
+  void SelectName(const std::string& name, bool add = false);
+  void Confirm();
+  void Cancel();
+
+  void HandleNotification(MessageT message, void* parameter) override;
+  void ListenToMessage(MessageT message, void* parameter) override;
+
+ private:
+  friend class FileList;
+  void Refill();
+  void SelectionChanged();
+  void Opened(size_t row);
+  void FolderChosen();
+  void FilterChosen();
+  void Finish(std::vector<std::string> paths);
+
+  bool saving_;
+  bool several_;
+  bool folders_only_ = false;
+  ParsedFilter filter_;
+  int32_t filter_index_ = 1;
+  std::string folder_;
+  std::vector<std::string> ancestors_;
+  std::vector<std::string> chosen_;
+  TComboBox* folder_popup_ = nullptr;
+  FileList* list_ = nullptr;
+  TLabel* name_label_ = nullptr;
+  TEdit* name_ = nullptr;
+  TLabel* filter_label_ = nullptr;
+  TComboBox* filter_popup_ = nullptr;
+  TButton* cancel_ = nullptr;
+  TButton* ok_ = nullptr;
+  bool refilling_ = false;
+};
+
+}  // namespace zelk

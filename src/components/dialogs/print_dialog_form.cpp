@@ -1,0 +1,167 @@
+// The print and page-setup dialog forms.
+#include "components/dialogs/print_dialog_form.h"
+
+#include <iterator>
+
+#include "components/controls/buttons.h"
+#include "components/controls/combo_box.h"
+#include "components/controls/edit.h"
+#include "components/controls/label.h"
+#include "components/model/timer_screen_mouse.h"
+#include "platform/os/print_queue.h"
+
+namespace zelk {
+
+namespace {
+
+constexpr MessageT kOkMessage = 1, kCancelMessage = 2, kChoiceMessage = 3;
+TPrintDialogForm* running_print_form = nullptr;
+
+TLabel* AddLabel(TForm* form, const char* caption, int32_t left, int32_t top) {
+  auto* label = new TLabel(form);
+  label->Caption.Set(AnsiString(caption));
+  label->ParentControl.Set(form);
+  label->Left.Set(left);
+  label->Top.Set(top);
+  return label;
+}
+
+}  // namespace
+
+TPrintDialogForm::TPrintDialogForm(TPrintSpecification& spec, bool pageSetup,
+                                   std::vector<std::string> printers)
+    : spec_(spec), pageSetup_(pageSetup), printers_(std::move(printers)) {
+  SetDescriptor(pageSetup ? "Page Setup" : "Print");
+  SetClientWidth(420);
+  SetClientHeight(pageSetup ? 130 : 150);
+
+  AddLabel(this, pageSetup ? "Paper:" : "Printer:", 10, 14);
+  choices_ = new TComboBox(this);
+  choices_->ParentControl.Set(this);
+  choices_->Left.Set(100);
+  choices_->Top.Set(10);
+  choices_->Width.Set(310);
+  choices_->SetValueMessage(kChoiceMessage);
+  choices_->AddListener(this);
+  if (pageSetup) {
+    int32_t chosen = 0, index = 0;
+    for (const PaperSize& paper : kPaperSizes) {
+      choices_->AddItem(AnsiString(paper.name));
+      if (spec_.pageFormat.paper == paper.name) chosen = index;
+      ++index;
+    }
+    choices_->SetItemIndex(chosen);
+    AddLabel(this, "Orientation:", 10, 48);
+    orientation_ = new TComboBox(this);
+    orientation_->ParentControl.Set(this);
+    orientation_->Left.Set(100);
+    orientation_->Top.Set(44);
+    orientation_->Width.Set(310);
+    orientation_->AddItem(AnsiString("Portrait"));
+    orientation_->AddItem(AnsiString("Landscape"));
+    orientation_->SetItemIndex(spec_.pageFormat.Landscape() ? 1 : 0);
+  } else {
+    choices_->AddItem(AnsiString(kPdfFileDestination));
+    int32_t chosen = 0;
+    for (size_t i = 0; i < printers_.size(); ++i) {
+      choices_->AddItem(AnsiString(printers_[i].c_str()));
+      if (printers_[i] == spec_.settings.destination) chosen = int32_t(i) + 1;
+    }
+    choices_->SetItemIndex(chosen);
+    fileLabel_ = AddLabel(this, "Save as:", 10, 48);
+    file_ = new TEdit(this);
+    file_->ParentControl.Set(this);
+    file_->Left.Set(100);
+    file_->Top.Set(44);
+    file_->Width.Set(310);
+    file_->Height.Set(22);
+    const std::string path = PdfPathOf(spec_.settings);
+    file_->Text.Set(AnsiString(path.c_str()));
+  }
+
+  const int32_t buttonsTop = pageSetup ? 94 : 114;
+  cancel_ = new TButton(this);
+  cancel_->Caption.Set(AnsiString("Cancel"));
+  cancel_->ParentControl.Set(this);
+  cancel_->Left.Set(248);
+  cancel_->Top.Set(buttonsTop);
+  cancel_->Width.Set(76);
+  cancel_->SetValueMessage(kCancelMessage);
+  cancel_->AddListener(this);
+  cancel_->Cancel.Set(true);
+  ok_ = new TButton(this);
+  ok_->Caption.Set(AnsiString(pageSetup ? "OK" : "Print"));
+  ok_->ParentControl.Set(this);
+  ok_->Left.Set(334);
+  ok_->Top.Set(buttonsTop);
+  ok_->Width.Set(76);
+  ok_->SetValueMessage(kOkMessage);
+  ok_->AddListener(this);
+  ok_->Default.Set(true);
+  CloseClicksCancel = false;
+  ShowDestination();
+}
+
+void TPrintDialogForm::ShowDestination() {
+  if (pageSetup_ || !file_) return;
+  const bool toFile = choices_->GetItemIndex() <= 0;
+  fileLabel_->Visible.Set(toFile);
+  file_->Visible.Set(toFile);
+}
+
+void TPrintDialogForm::Accept() {
+  if (pageSetup_) {
+    const int32_t index = choices_->GetItemIndex();
+    if (index >= 0 && size_t(index) < std::size(kPaperSizes)) {
+      const PaperSize& paper = kPaperSizes[index];
+      spec_.pageFormat.paper = paper.name;
+      spec_.pageFormat.paperWidth = paper.width;
+      spec_.pageFormat.paperHeight = paper.height;
+    }
+    spec_.pageFormat.orientation =
+        orientation_->GetItemIndex() == 1 ? orientation::kLandscape : orientation::kPortrait;
+  } else {
+    const int32_t index = choices_->GetItemIndex();
+    if (index <= 0 || size_t(index) > printers_.size()) {
+      spec_.settings.destination = kPdfFileDestination;
+      spec_.settings.pdfPath = file_->Text.Get().ToStdString();
+      if (spec_.settings.pdfPath.empty()) return;  // a file must be named
+    } else {
+      spec_.settings.destination = printers_[size_t(index - 1)];
+    }
+  }
+  accepted_ = true;
+  ModalResult = 1;
+}
+
+void TPrintDialogForm::ListenToMessage(MessageT message, void* parameter) {
+  switch (message) {
+    case kOkMessage: Accept(); break;
+    case kCancelMessage: ModalResult = 2; break;
+    case kChoiceMessage: ShowDestination(); break;
+    default: TForm::HandleNotification(message, parameter); break;
+  }
+}
+
+bool TPrintDialogForm::Run() {
+  if (Screen) {
+    SetLeft((Screen->Width.Get() - 420) / 2);
+    SetTop((Screen->Height.Get() - 150) / 3);
+  }
+  TPrintDialogForm* previous = running_print_form;
+  running_print_form = this;
+  ShowModal();
+  running_print_form = previous;
+  return accepted_;
+}
+
+TPrintDialogForm* RunningPrintDialogForm() { return running_print_form; }
+
+bool RunPrintDialogForm(TComponent* /*owner*/, TPrintSpecification& spec, bool pageSetup) {
+  std::vector<std::string> printers;
+  if (!pageSetup) printers = os::ListPrintQueues();
+  TPrintDialogForm form(spec, pageSetup, std::move(printers));
+  return form.Run();
+}
+
+}  // namespace zelk

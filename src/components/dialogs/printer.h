@@ -1,0 +1,230 @@
+// TPrinter: the program's one printer.  A print job is a PDF document drawn
+// with Cairo, page by page, through the printer's canvas; when the job ends
+// it goes to its destination: the "PDF file" destination (always present)
+// writes it to the file the print settings name, any other destination is
+// a printer of the print server and gets the document as a job.  A failure
+// anywhere is kept as the job's error text for the caller to show; a job
+// whose printer refuses it is kept as a file, never lost.
+//
+// The page format (paper, orientation) and the print settings (destination,
+// file) live in the application's print record (AppPrintSpec); the
+// page format is kept across runs in the preference file, in the flattened
+// form PageFormat::Flatten gives.
+//
+// TPrintDialog and TPrinterSetupDialog run the print and page-setup dialogs
+// on that record: forms of our own, or a runner a test installs.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "components/application/application.h"
+#include "components/base/property.h"
+#include "components/graphics/canvas.h"
+#include "components/model/component.h"
+#include "platform/gfx/geometry.h"
+
+typedef struct _cairo cairo_t;
+typedef struct _cairo_surface cairo_surface_t;
+
+namespace zelk {
+
+namespace gfx {
+class Port;
+}
+
+// The destination every print dialog offers: the document is written to a
+// PDF file.
+inline constexpr char kPdfFileDestination[] = "PDF file";
+
+namespace orientation {
+inline constexpr int32_t kPortrait = 1;
+inline constexpr int32_t kLandscape = 2;
+inline constexpr int32_t kReverseLandscape = 4;
+}  // namespace orientation
+
+// The paper and how it lies, in points (1/72 inch).
+struct PageFormat {
+  std::string paper = "A4";
+  int32_t paperWidth = 595;   // as the paper stands upright
+  int32_t paperHeight = 842;
+  int32_t orientation = orientation::kPortrait;
+  int32_t unprintable = 0;  // the strip along every edge the device cannot reach
+
+  bool Landscape() const {
+    return orientation == orientation::kLandscape || orientation == orientation::kReverseLandscape;
+  }
+  // The paper as it lies, top-left at (0, 0), and the printable part of it.
+  gfx::Rect PaperRect() const;
+  gfx::Rect PageRect() const;
+  // "A4 595 842 1 0": paper, width, height, orientation, unprintable strip.
+  std::string Flatten() const;
+  // None for text that is not a page format of sensible size.
+  static std::optional<PageFormat> Unflatten(std::string_view text);
+  friend bool operator==(const PageFormat&, const PageFormat&) = default;
+};
+
+// The paper sizes the page-setup dialog offers.
+struct PaperSize {
+  const char* name;
+  int32_t width, height;
+};
+inline constexpr PaperSize kPaperSizes[] = {
+    {"A4", 595, 842}, {"Letter", 612, 792}, {"Legal", 612, 1008}, {"A3", 842, 1191}, {"A5", 420, 595},
+};
+
+struct PrintSettings {
+  std::string destination = kPdfFileDestination;
+  std::string pdfPath;  // the file of the "PDF file" destination; empty: DefaultPdfPath()
+  int32_t copies = 1;
+};
+// The file a PDF goes to when none was named: "ZELK print.pdf" in the
+// user's home folder.
+std::string DefaultPdfPath();
+// The file of the "PDF file" destination: the one named, else the default.
+std::string PdfPathOf(const PrintSettings& settings);
+
+// The application's print record: the page format and the print
+// settings, and whether a print session is open on it.
+struct TPrintSpecification {
+  PageFormat pageFormat;
+  PrintSettings settings;
+  bool sessionOpen = false;
+};
+TPrintSpecification& AppPrintSpec();
+
+// The system calls a print job's file is written with.  Tests put calls
+// that fail in their place (a full disk, a failing flush or close) through
+// SetPrintFileCalls; every call's failure is checked.
+struct PrintFileCalls {
+  ssize_t (*write)(int fd, const void* data, size_t count);
+  int (*sync)(int fd);
+  int (*close)(int fd);
+};
+// Installs the calls (the system's when all are null); answers the ones
+// replaced.
+PrintFileCalls SetPrintFileCalls(const PrintFileCalls& calls);
+
+class PrintJobFile;
+
+class TPrinter : public TObject, public CanvasSurface {
+ public:
+  TPrinter();
+  ~TPrinter() override;
+  TPrinter(const TPrinter&) = delete;
+  TPrinter& operator=(const TPrinter&) = delete;
+
+  TCanvas* Canvas() const { return canvas_.get(); }
+  int32_t PageNumber() const { return pageNumber_; }
+  bool Printing() const { return printing_; }
+  bool PageOpen() const { return pageOpen_; }
+  AnsiString Text;  // kept for the printer's clients
+
+  // The origin of drawing on the page, from the printable area's corner.
+  void SetOrigin(int32_t h, int32_t v) { origin_ = {h, v}; }
+  gfx::Point GetOrigin() const { return origin_; }
+
+  // Around each canvas operation.
+  void BeginPageDrawing();
+  void EndPageDrawing();
+
+  virtual int32_t GetPageHeight() const;
+  virtual int32_t GetPageWidth() const;
+  virtual int32_t GetOrientation() const;
+  virtual int32_t SetOrientation(int32_t value);
+  virtual void Abort();
+  virtual void BeginDoc();
+  virtual void EndDoc();
+  virtual void NewPage();
+  virtual void EndPage();
+
+  Property<TPrinter, int32_t, &TPrinter::GetOrientation, &TPrinter::SetOrientation> Orientation{this};
+  ReadOnlyProperty<TPrinter, int32_t, &TPrinter::GetPageHeight> PageHeight{this};
+  ReadOnlyProperty<TPrinter, int32_t, &TPrinter::GetPageWidth> PageWidth{this};
+
+  // The canvas's surface.
+  gfx::Port* FocusDraw() override;
+  gfx::Rect SurfaceRect() const override;
+  void EndDraw() override;
+
+  // The title of the next job (the print server shows it).
+  std::string jobTitle = "ZELK";
+  // The outcome of the last job that ended: empty when it was delivered,
+  // else what went wrong (for a message), and where the document went.
+  const std::string& LastError() const { return lastError_; }
+  const std::string& DeliveredTo() const { return deliveredTo_; }
+  // Pages the last job held.
+  int32_t LastPageCount() const { return lastPageCount_; }
+  // The job ends without being delivered (Abort): its document is dropped.
+  void DiscardDoc();
+
+ private:
+  // The format pages are measured by: the job's while printing, else the
+  // print record's.
+  const PageFormat& CurrentFormat() const;
+  void FinishDocument(bool deliver);
+  std::string Deliver(const std::string& written);
+
+  std::unique_ptr<TCanvas> canvas_;
+  int32_t pageNumber_ = 1;
+  bool printing_ = false;
+  bool pageOpen_ = false;
+  gfx::Point origin_{0, 0};
+  PageFormat jobFormat_;  // the format the job began with
+  cairo_surface_t* surface_ = nullptr;
+  cairo_t* context_ = nullptr;
+  std::unique_ptr<gfx::Port> pagePort_;
+  bool drawing_ = false;
+  std::string jobPath_;  // the document being written
+  std::string pdfPath_;  // the job's PDF file (the "PDF file" destination)
+  std::unique_ptr<PrintJobFile> jobFile_;
+  int32_t pagesShown_ = 0;
+  std::string lastError_;
+  std::string deliveredTo_;
+  int32_t lastPageCount_ = 0;
+};
+
+// The printer, made on first use.
+TPrinter& Printer();
+
+// The printer-in-use flag: one print job at a time in the whole
+// application, whoever prints (the session, a program's printer object).
+// Taking it fails while it is taken.
+bool TakePrinterFlag();
+void ReleasePrinterFlag();
+bool PrinterFlagTaken();
+
+// What a print or page-setup dialog shows and answers, so that tests and
+// scripts can stand in for the forms: true when the user accepted (the
+// print record then holds the choice).
+using PrintDialogRunner = std::function<bool(TPrintSpecification& spec, bool pageSetup)>;
+// Installs a runner in place of the forms (an empty one brings the forms
+// back); answers the one it replaces.
+PrintDialogRunner SetPrintDialogRunner(PrintDialogRunner runner);
+
+class TPrintDialog : public TCommonDialog {
+ public:
+  explicit TPrintDialog(TComponent* owner = nullptr) : owner_(owner) {}
+  bool Execute() override;
+  int32_t reserved = 1;
+
+ private:
+  TComponent* owner_;
+};
+
+class TPrinterSetupDialog : public TCommonDialog {
+ public:
+  explicit TPrinterSetupDialog(TComponent* owner = nullptr) : owner_(owner) {}
+  bool Execute() override;
+
+ private:
+  TComponent* owner_;
+};
+
+}  // namespace zelk

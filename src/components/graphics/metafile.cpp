@@ -1,0 +1,53 @@
+// Recording metafiles, saving them as picture files, copying them.
+#include "components/graphics/metafile.h"
+
+#include <cstdio>
+#include <memory>
+
+#include "host/posix_native_host.h"
+#include "platform/gfx/pict_codec.h"
+
+namespace zelk {
+
+int32_t TMetafile::SaveToFile(const std::string& path) {
+  if (!picture_) return 0;
+  std::vector<uint8_t> file = gfx::WritePictFile(*picture_);
+  std::unique_ptr<FILE, int (*)(FILE*)> out(std::fopen(path.c_str(), "wb"), std::fclose);
+  if (!out) throw LException(-1);
+  size_t written = std::fwrite(file.data(), 1, file.size(), out.get());
+  if (std::fclose(out.release()) != 0 || written != file.size()) throw LException(-1);
+  PosixNativeHost host(nullptr);
+  int32_t error = 0;
+  static const uint8_t kType[4] = {'P', 'I', 'C', 'T'}, kCreator[4] = {'?', '?', '?', '?'};
+  return host.SetTypeCreator(path, kType, kCreator, error) == 0 ? 0 : error;
+}
+
+void TMetafile::CopyToClipboard() {
+  if (!picture_) return;
+  const ClipboardAccess& clipboard = Clipboard();
+  clipboard.clear();
+  clipboard.put(kPictFlavor, gfx::WritePict(*picture_));
+}
+
+TMetafileCanvas::TMetafileCanvas(TMetafile* metafile) : metafile_(metafile) {
+  if (!metafile_) return;
+  picture_ = std::make_unique<gfx::Picture>(gfx::Rect{0, 0, metafile_->GetHeight(), metafile_->GetWidth()});
+  port_ = std::make_unique<gfx::Port>(*picture_);
+}
+
+TMetafileCanvas::~TMetafileCanvas() {
+  // Ends the recording and hands the picture to the metafile.
+  port_.reset();
+  if (metafile_) metafile_->AdoptPicture(std::move(picture_));
+}
+
+void TMetafileCanvas::GetClipRect(gfx::Rect& r) {
+  r = metafile_ ? gfx::Rect{0, 0, metafile_->GetHeight(), metafile_->GetWidth()} : gfx::Rect{};
+}
+
+bool TMetafileCanvas::FocusDraw() {
+  SetFocusedPort(port_.get());
+  return port_ != nullptr;
+}
+
+}  // namespace zelk

@@ -1,0 +1,61 @@
+// The Printer object: a program's print jobs on the application's one
+// printer.  Text is laid out line by line by "print" (proportional or fixed
+// pitch, control characters, automatic page breaks), graphics go through
+// the drawing commands on the printer's canvas, "eject" ends a page and
+// "close" or "abort" the job.  A job holds the printer-in-use flag, which
+// session printing takes too: whoever comes second gets FILE LOCKED.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "wi/model/qwi_object.h"
+
+namespace zelk {
+
+class TPrintDialog;
+class TPrinterSetupDialog;
+
+namespace qwi_printer {
+inline constexpr int kClass = 20;
+}
+
+class QwiPrinter final : public QwiObj {
+ public:
+  QwiPrinter(QwiTaskSite* task, std::string_view objectName, QwiObj* parent);
+  ~QwiPrinter() override;
+
+  int Get(int member, uint8_t* result, int64_t room) override;
+  int Set(int member, QwiArg argument) override;
+  void Describe(uint8_t* memberFlags, uint8_t* eventFlags) override;
+
+  // Ends the job as "close" does (the document goes to its destination);
+  // the end of a task's printing calls it.
+  void EndJob();
+  // Ends the job as "abort" does.
+  void AbortJob();
+  bool JobOpen() const { return opened; }
+
+  int32_t x = 0, y = 0;  // points from the margins' corner
+  int32_t leftMargin = 0, rightMargin = 0, topMargin = 0, bottomMargin = 0;
+  int32_t copies = 1;
+  int32_t orientation = 0;  // 1 landscape
+  int32_t pitch = -1;       // -1 proportional
+  int32_t lineHeight = -1;  // -1 the font's size
+
+ private:
+  // Starts a job unless one is open: 84 while the printer is taken.
+  int StartJob();
+  void FinishJob(bool abort);
+  int Print(QwiArg argument);
+  int Setup(bool& accepted);
+  void Units(double& horizontal, double& vertical, bool parent) const;
+
+  std::unique_ptr<TPrintDialog> printDialog_;
+  std::unique_ptr<TPrinterSetupDialog> setupDialog_;
+};
+
+QwiObj* QwiMakePrinter(QwiTaskSite* task, std::string_view name, QwiObj* parent);
+
+}  // namespace zelk

@@ -1,0 +1,130 @@
+// The Image object: a list of raster images held by the image library (one
+// of them current) that an APL program reads, makes, transforms, draws on
+// and writes through ⎕WI.  Pixels cross as integer matrices of colour
+// values, red in the low byte.  Drawing paints on an off-screen bitmap that
+// is written back into the current image when the image is next needed.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "components/graphics/graphic.h"
+#include "wi/media/magick_wand.h"
+#include "wi/model/qwi_object.h"
+
+namespace zelk {
+
+class QwiImage;
+
+// What shows an Image object (the Picture object above it).
+class QwiImageViewer {
+ public:
+  virtual ~QwiImageViewer() = default;
+  // An image made below the viewer: it shows this one from now on.
+  virtual void ImageAttached(QwiImage* image) = 0;
+  // Whether the viewer takes the image's changes as they come.
+  virtual bool ImageUpdating() const = 0;
+  // The image changed: the viewer takes a fresh copy.
+  virtual void ImageChanged() = 0;
+  // The image object is going away.
+  virtual void ImageGone(QwiImage* image) = 0;
+};
+
+namespace qwi_image {
+inline constexpr int kClass = 54;
+inline constexpr int32_t kWhite = 0x00FFFFFF;
+// The longest file name a member takes.
+inline constexpr uint32_t kLongestName = 999;
+// The largest radius or deviation a filter takes: its kernel grows with it.
+inline constexpr double kLargestKernel = 100;
+// Filters of the load and save dialogs.
+inline constexpr const char* kOpenFilter =
+    "JPEG (*.jpeg,*.jpg)|*.jpeg;*.jpg|BMP (*.bmp)|*.bmp|GIF (*.gif)|*.gif|ICO (*.ico)|*.ico|"
+    "PICT (*.pict)|*.pict|PNG (*.png)|*.png|SVG (*.svg)|*.svg|XPM (*.xpm)|*.xpm|All files|*.*";
+inline constexpr const char* kSaveFilter =
+    "JPEG (*.jpeg,*.jpg)|*.jpeg;*.jpg|BMP (*.bmp)|*.bmp|EPS (*.eps)|*.eps|GIF (*.gif)|*.gif|"
+    "ICO (*.ico)|*.ico|PDF (*.pdf)|*.pdf|PICT (*.pict)|*.pict|PNG (*.png)|*.png|PS (*.ps)|*.ps|"
+    "SVG (*.svg)|*.svg|XPM (*.xpm)|*.xpm|All files|*.*";
+}  // namespace qwi_image
+
+// A file name as the image library may be given it: the POSIX form of the
+// name (colon paths converted), a relative name with "./" in front.  False
+// for a name that cannot be converted or that would make the library pick
+// its own reader (a "format:" prefix).
+bool QwiImagePlainPath(std::string_view name, std::string& path);
+
+class QwiImage final : public QwiObj {
+ public:
+  // Throws the integer 0 when the library cannot be loaded or gives no
+  // wand.
+  QwiImage(QwiTaskSite* task, QwiObj* parent, MagickWandLoader& library);
+  ~QwiImage() override;
+
+  int Get(int member, uint8_t* result, int64_t room) override;
+  int Set(int member, QwiArg argument) override;
+  void Describe(uint8_t* memberFlags, uint8_t* eventFlags) override;
+
+  // The current image copied into a bitmap of its size (the Picture shows
+  // it so): 0, or 68.
+  int CopyToBitmap(Graphics::TBitmap* bitmap);
+  // The bitmap's pixels written into the current image: 0, or 68.
+  int CopyFromBitmap(Graphics::TBitmap* bitmap);
+  // Before a new image comes in: with style 0 the current image goes and
+  // pending drawing is dropped, otherwise the drawing is written back.
+  int PrepareNewImage();
+  // Pending drawing written back into the current image.
+  int FlushDrawing();
+  // The last image of the list made current (after pending drawing).
+  int SelectLastImage();
+  int ApplyTransform(QwiArg argument);
+  // The bitmap draw commands paint on, with the current image in it: the
+  // first call after the image was last written back copies it in.  Null,
+  // with the code, when no bitmap can be had.
+  Graphics::TBitmap* BeginDrawing(int& code);
+  // Tells the viewer that the image changed (when it takes changes).
+  void RefreshViewer();
+
+  // The library handle of the image list, as the handle member names it.
+  int32_t HandleNumber() const { return handleNumber_; }
+  int64_t ImageCount() const;
+
+  QwiImageViewer* viewer = nullptr;  // the Picture that shows the image
+  bool changed = true;
+  uint8_t style = 0;
+  int32_t backgroundColour = qwi_image::kWhite;
+  std::unique_ptr<Graphics::TBitmap> bitmap;  // what draw commands paint on
+  bool drawn = false;
+
+ private:
+  const MagickWandEntries& M() const { return library_.Entries(); }
+  int Load(std::string name);
+  int Save(std::string name);
+  int ReadBitmap(uint8_t* result, int64_t room);
+  int AssignBitmap(QwiArg argument);
+  int AssignSize(QwiArg argument);
+  int AssignBackground(QwiArg argument);
+  int Copy();
+  int Paste();
+  // Replaces or adds the images of another wand (which it destroys).
+  int TakeImages(MagickWandHandle* images);
+  // A new wand holding one image of the background colour, of that size.
+  MagickWandHandle* BlankImage(size_t width, size_t height, int& code);
+  // A pixel wand of a colour value (red in the low byte); null when none.
+  PixelWandHandle* ColourWand(int32_t colour);
+  void Changed() { changed = true; }
+  void ClearError();
+
+  MagickWandLoader& library_;
+  MagickWandHandle* wand_ = nullptr;
+  int32_t handleNumber_ = 0;
+};
+
+// Loads the process's image library: 0 loaded, 1 not (the user of the
+// task is told why, in a box the program does not wait for).
+int QwiLoadMagickWand(QwiTaskSite* task);
+// The factory's maker for the class.
+QwiObj* QwiMakeImage(QwiTaskSite* task, std::string_view name, QwiObj* parent);
+
+}  // namespace zelk

@@ -1,0 +1,278 @@
+// URL splitting and the response reader.
+#include "wi/net/http_message.h"
+
+#include <algorithm>
+#include <charconv>
+
+namespace zelk {
+namespace {
+
+constexpr size_t kLongestPart = 255;
+constexpr int32_t kHttpPort = 80, kHttpsPort = 443;
+
+bool HasControlOrBlank(std::string_view text) {
+  return std::any_of(text.begin(), text.end(),
+                     [](char c) { return uint8_t(c) <= 32 || uint8_t(c) == 127; });
+}
+
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (size_t k = 0; k < prefix.size(); ++k)
+    if (Lower(text[k]) != Lower(prefix[k])) return false;
+  return true;
+}
+
+std::string_view Trimmed(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  return text;
+}
+
+// Whether the last coding a Transfer-Encoding value lists is chunked.
+bool EndsChunked(std::string_view codings) {
+  const size_t comma = codings.rfind(',');
+  const std::string_view last = Trimmed(comma == std::string_view::npos ? codings
+                                                                        : codings.substr(comma + 1));
+  return last.size() == 7 && StartsWithNoCase(last, "chunked");
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  c = Lower(c);
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+}  // namespace
+
+bool SplitHttpUrl(std::string_view url, std::string_view proxyHost, int32_t proxyPort,
+                  HttpTarget& target) {
+  if (HasControlOrBlank(url)) return false;
+  std::string_view rest = url;
+  bool secure = false;
+  if (rest.substr(0, 7) == "http://") {
+    rest.remove_prefix(7);
+  } else if (rest.substr(0, 8) == "https://") {
+    rest.remove_prefix(8);
+    secure = true;
+  } else if (rest.find("://") != std::string_view::npos) {
+    return false;
+  }
+  const size_t colon = std::min(rest.find(':'), rest.size());
+  const size_t slash = std::min(rest.find('/'), rest.size());
+  const bool hasPort = slash > colon;
+  const std::string_view host = rest.substr(0, hasPort ? colon : slash);
+  if (host.empty() || host.size() > kLongestPart) return false;
+  uint32_t port = secure ? kHttpsPort : kHttpPort;
+  if (hasPort) {
+    const std::string_view digits = rest.substr(colon + 1, slash - colon - 1);
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), port);
+    if (digits.empty() || error != std::errc{} || end != digits.data() + digits.size()) return false;
+    if (port < 1 || port > 65535) return false;
+  }
+  const std::string_view path = slash < rest.size() ? rest.substr(slash) : std::string_view("/");
+  if (path.size() > kLongestPart) return false;
+  target.hostName.assign(host);
+  target.urlPort = int32_t(port);
+  target.secure = secure;
+  target.tunnel = false;
+  target.url = std::string(secure ? "https://" : "http://") + target.hostName + ":" +
+               std::to_string(port) + std::string(path);
+  if (!proxyHost.empty()) {
+    if (proxyHost.size() > kLongestPart || HasControlOrBlank(proxyHost) || proxyPort < 1 ||
+        proxyPort > 65535)
+      return false;
+    target.host.assign(proxyHost);
+    target.port = proxyPort;
+    if (secure) {
+      // The proxy only carries the encrypted bytes: the request is the
+      // server's own, with its path.
+      target.tunnel = true;
+      target.path.assign(path);
+    } else {
+      if (target.url.size() > kLongestPart) return false;
+      target.path = target.url;
+    }
+  } else {
+    target.host = target.hostName;
+    target.port = int32_t(port);
+    target.path.assign(path);
+  }
+  return true;
+}
+
+std::optional<std::string> HttpHeaderValue(std::string_view header, std::string_view name) {
+  size_t start = 0;
+  while (start < header.size()) {
+    size_t end = header.find('\n', start);
+    if (end == std::string_view::npos) end = header.size();
+    std::string_view line = header.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.size() > name.size() && line[name.size()] == ':' && StartsWithNoCase(line, name))
+      return std::string(Trimmed(line.substr(name.size() + 1)));
+    start = end + 1;
+  }
+  return std::nullopt;
+}
+
+HttpResponseReader::Status HttpResponseReader::ParseHead(size_t end, size_t separator) {
+  if (end > kLongestHeader) return Status::kHeaderTooLong;
+  const std::string_view head(pending_.data(), end);
+  // The status line: "HTTP/" version, a blank, three digits.
+  size_t lineEnd = head.find('\n');
+  if (lineEnd == std::string_view::npos) lineEnd = head.size();
+  std::string_view first = head.substr(0, lineEnd);
+  if (!first.empty() && first.back() == '\r') first.remove_suffix(1);
+  if (first.substr(0, 5) != "HTTP/") return Status::kGarbage;
+  const size_t blank = first.find(' ');
+  if (blank == std::string_view::npos || first.size() < blank + 4) return Status::kGarbage;
+  int value = 0;
+  for (size_t k = blank + 1; k < blank + 4; ++k) {
+    if (first[k] < '0' || first[k] > '9') return Status::kGarbage;
+    value = value * 10 + (first[k] - '0');
+  }
+  if (first.size() > blank + 4 && first[blank + 4] != ' ') return Status::kGarbage;
+  code = value;
+  statusLine.assign(first);
+  // The header with every line ending in CR LF, whatever the server used.
+  header.clear();
+  size_t start = 0;
+  while (start < head.size()) {
+    size_t stop = head.find('\n', start);
+    if (stop == std::string_view::npos) stop = head.size();
+    std::string_view line = head.substr(start, stop - start);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    header.append(line);
+    header += "\r\n";
+    start = stop + 1;
+  }
+  // A transfer coding decides the framing; a length counts only without one.
+  if (auto codings = HttpHeaderValue(header, "Transfer-Encoding")) {
+    framing_ = EndsChunked(*codings) ? Framing::kChunked : Framing::kUntilClose;
+  } else if (auto length = HttpHeaderValue(header, "Content-Length")) {
+    uint64_t n = 0;
+    const auto [stop, error] = std::from_chars(length->data(), length->data() + length->size(), n);
+    if (error != std::errc{} || stop != length->data() + length->size()) return Status::kGarbage;
+    framing_ = Framing::kLength;
+    contentLength_ = n;
+    if (!headOnly_ && n > bodyLimit_) return Status::kBodyTooLong;
+  }
+  inBody_ = true;
+  const std::string rest = pending_.substr(separator);
+  pending_.clear();
+  if (headOnly_ || code == 204 || code == 304 || (code >= 100 && code < 200)) return Status::kDone;
+  if (framing_ == Framing::kLength && contentLength_ == 0) return Status::kDone;
+  return Take(rest);
+}
+
+HttpResponseReader::Status HttpResponseReader::TakeBody(std::string_view bytes) {
+  if (framing_ == Framing::kChunked) return TakeChunked(bytes);
+  if (framing_ == Framing::kLength) {
+    const size_t wanted = size_t(std::min<uint64_t>(contentLength_ - body.size(), bytes.size()));
+    body.append(bytes.substr(0, wanted));
+    return body.size() == contentLength_ ? Status::kDone : Status::kMore;
+  }
+  // Until the server closes: the limit is met before the bytes are kept.
+  if (body.size() + bytes.size() > bodyLimit_) return Status::kBodyTooLong;
+  body.append(bytes);
+  return Status::kMore;
+}
+
+HttpResponseReader::Status HttpResponseReader::ChunkLine(std::string_view line) {
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  switch (chunk_) {
+    case Chunk::kSize: {
+      // Hex digits, then blanks and extensions (";" name "=" value) that
+      // mean nothing here.
+      uint64_t size = 0;
+      size_t k = 0;
+      for (; k < line.size() && HexDigit(line[k]) >= 0; ++k) {
+        if (k == 15) return Status::kGarbage;  // more than any body could hold
+        size = size * 16 + uint64_t(HexDigit(line[k]));
+      }
+      if (k == 0) return Status::kGarbage;
+      std::string_view rest = Trimmed(line.substr(k));
+      if (!rest.empty() && rest.front() != ';') return Status::kGarbage;
+      for (char c : rest)
+        if ((uint8_t(c) < 32 && c != '\t') || uint8_t(c) == 127) return Status::kGarbage;
+      if (size == 0) {
+        chunk_ = Chunk::kTrailer;
+        return Status::kMore;
+      }
+      if (body.size() + size > bodyLimit_) return Status::kBodyTooLong;
+      chunkLeft_ = size;
+      chunk_ = Chunk::kData;
+      return Status::kMore;
+    }
+    case Chunk::kDataEnd:
+      if (!line.empty()) return Status::kGarbage;
+      chunk_ = Chunk::kSize;
+      return Status::kMore;
+    case Chunk::kTrailer:
+      // Trailer lines go unread; an empty line ends the response.
+      if (line.empty()) {
+        chunk_ = Chunk::kDone;
+        return Status::kDone;
+      }
+      return Status::kMore;
+    case Chunk::kData:
+    case Chunk::kDone: break;
+  }
+  return Status::kGarbage;
+}
+
+HttpResponseReader::Status HttpResponseReader::TakeChunked(std::string_view bytes) {
+  while (!bytes.empty()) {
+    if (chunk_ == Chunk::kDone) return Status::kDone;
+    if (chunk_ == Chunk::kData) {
+      const size_t taken = size_t(std::min<uint64_t>(chunkLeft_, bytes.size()));
+      body.append(bytes.substr(0, taken));
+      bytes.remove_prefix(taken);
+      chunkLeft_ -= taken;
+      if (chunkLeft_ == 0) chunk_ = Chunk::kDataEnd;
+      continue;
+    }
+    const size_t newline = bytes.find('\n');
+    const std::string_view piece = bytes.substr(0, newline);
+    const size_t most = chunk_ == Chunk::kSize      ? kLongestChunkLine
+                        : chunk_ == Chunk::kDataEnd ? 1
+                        : trailerBytes_ < kLongestTrailer ? kLongestTrailer - trailerBytes_
+                                                          : 0;
+    if (line_.size() + piece.size() > most) {
+      return chunk_ == Chunk::kTrailer ? Status::kHeaderTooLong : Status::kGarbage;
+    }
+    line_.append(piece);
+    if (newline == std::string_view::npos) return Status::kMore;
+    bytes.remove_prefix(newline + 1);
+    if (chunk_ == Chunk::kTrailer) trailerBytes_ += line_.size() + 1;
+    const Status status = ChunkLine(line_);
+    line_.clear();
+    if (status != Status::kMore) return status;
+  }
+  return chunk_ == Chunk::kDone ? Status::kDone : Status::kMore;
+}
+
+HttpResponseReader::Status HttpResponseReader::Take(std::string_view bytes) {
+  if (inBody_) return TakeBody(bytes);
+  const size_t searchFrom = pending_.size() >= 3 ? pending_.size() - 3 : 0;
+  pending_.append(bytes);
+  // The head ends at an empty line (CR LF CR LF, or LF LF from a careless
+  // server).
+  const size_t crlf = pending_.find("\r\n\r\n", searchFrom);
+  const size_t lf = pending_.find("\n\n", searchFrom);
+  if (crlf != std::string::npos && (lf == std::string::npos || crlf < lf))
+    return ParseHead(crlf + 2, crlf + 4);
+  if (lf != std::string::npos) return ParseHead(lf + 1, lf + 2);
+  return pending_.size() > kLongestHeader ? Status::kHeaderTooLong : Status::kMore;
+}
+
+HttpResponseReader::Status HttpResponseReader::End() {
+  if (!inBody_) return Status::kCutShort;
+  if (framing_ == Framing::kLength && body.size() < contentLength_) return Status::kCutShort;
+  if (framing_ == Framing::kChunked && chunk_ != Chunk::kDone) return Status::kCutShort;
+  return Status::kDone;
+}
+
+}  // namespace zelk

@@ -1,0 +1,261 @@
+// The MIME walk of a received message and its saved attachments.
+#include "wi/net/mail_parts.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "wi/net/mail_base64.h"
+#include "wi/net/pop3_client.h"
+
+namespace zelk {
+namespace {
+
+constexpr int kDeepestPart = 16;
+constexpr size_t kMostParts = 1000;
+constexpr int kMostCandidates = 10000;
+constexpr size_t kLongestName = 999;
+
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+uint32_t Big32(std::string_view bytes, size_t at) {
+  return uint32_t(uint8_t(bytes[at])) << 24 | uint32_t(uint8_t(bytes[at + 1])) << 16 |
+         uint32_t(uint8_t(bytes[at + 2])) << 8 | uint8_t(bytes[at + 3]);
+}
+
+void ParseInto(std::string_view text, int depth, size_t& count, ReceivedPart& part) {
+  part.header.assign(MailHeaderPart(text));
+  part.body.assign(MailBodyPart(text));
+  if (part.header.size() == text.size()) part.body.clear();
+  part.contentType = MailHeaderField(part.header, "Content-Type").value_or("");
+  std::string type;
+  for (char c : part.contentType) type += Lower(c);
+  if (type.rfind("multipart/", 0) != 0 || depth >= kDeepestPart) return;
+  const auto boundary = GetMimeParameter(part.contentType, "boundary", 200);
+  if (!boundary || boundary->empty()) return;
+  const std::string mark = "--" + *boundary;
+  // The parts lie between lines that begin with the mark.
+  std::string_view body = part.body;
+  size_t at = 0;
+  std::optional<size_t> partStart;
+  while (at <= body.size()) {
+    size_t end = body.find('\n', at);
+    if (end == std::string_view::npos) end = body.size();
+    std::string_view line = body.substr(at, end - at);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.substr(0, mark.size()) == mark) {
+      if (partStart && count < kMostParts) {
+        // The line end before the mark belongs to the mark.
+        size_t stop = at;
+        if (stop > *partStart && body[stop - 1] == '\n') --stop;
+        if (stop > *partStart && body[stop - 1] == '\r') --stop;
+        ++count;
+        part.parts.emplace_back();
+        ParseInto(body.substr(*partStart, stop - *partStart), depth + 1, count,
+                  part.parts.back());
+      }
+      if (line.substr(mark.size(), 2) == "--") break;
+      partStart = end + 1 <= body.size() ? end + 1 : body.size();
+    }
+    at = end + 1;
+  }
+}
+
+std::string Field(const ReceivedPart& part, std::string_view name) {
+  return MailHeaderField(part.header, name).value_or("");
+}
+
+// An AppleSingle or AppleDouble record with its data fork (given, or an
+// entry of the record) saved as a file; false when the record is refused.
+bool SaveAppleFile(std::string_view record, std::optional<std::string> data,
+                   const std::string& folder, ReceivedMail& mail) {
+  if (record.size() < 38) return false;
+  const uint32_t magic = Big32(record, 0);
+  if ((magic != 0x00051600 && magic != 0x00051607) || Big32(record, 4) != 0x00020000)
+    return false;
+  const uint32_t entries = uint32_t(uint8_t(record[24])) << 8 | uint8_t(record[25]);
+  if (entries < 1) return false;
+  std::optional<std::string> name;
+  for (uint32_t i = 0; i < entries; ++i) {
+    const size_t at = 26 + 12 * size_t(i);
+    if (at + 12 > record.size()) break;
+    const uint32_t id = Big32(record, at), offset = Big32(record, at + 4),
+                   length = Big32(record, at + 8);
+    if (uint64_t(offset) + length > record.size()) break;
+    const std::string_view bytes = record.substr(offset, length);
+    if (id == 1 && !data) data.emplace(bytes);
+    if (id == 3) name.emplace(bytes);
+  }
+  if (!name) return false;
+  int error = 0;
+  if (auto path = SaveAttachmentFile(folder, *name, data.value_or(""), error))
+    mail.saved.push_back(*path);
+  else if (mail.saveError == 0)
+    mail.saveError = error;
+  return true;
+}
+
+void SavePlainPart(const ReceivedPart& part, const std::string& folder, ReceivedMail& mail) {
+  const std::string data = MimePartData(part);
+  const std::string name =
+      GetMimeParameter(Field(part, "Content-Disposition"), "filename", 1000).value_or("Attachment");
+  int error = 0;
+  if (auto path = SaveAttachmentFile(folder, name, data, error))
+    mail.saved.push_back(*path);
+  else if (mail.saveError == 0)
+    mail.saveError = error;
+}
+
+void Walk(const ReceivedPart& part, const std::string& folder, ReceivedMail& mail) {
+  if (!part.parts.empty()) {
+    if (MimeKeywordMatch(part.contentType, "multipart/appledouble") && part.parts.size() == 2) {
+      std::optional<std::string> header, data;
+      for (const ReceivedPart& sub : part.parts) {
+        if (MimeKeywordMatch(sub.contentType, "application/applefile"))
+          header = MimePartData(sub);
+        else
+          data = MimePartData(sub);
+      }
+      if (header && SaveAppleFile(*header, data, folder, mail)) return;
+    }
+    for (const ReceivedPart& sub : part.parts) Walk(sub, folder, mail);
+    return;
+  }
+  const std::string disposition = Field(part, "Content-Disposition");
+  const std::string& type = part.contentType;
+  if ((type.empty() || MimeKeywordMatch(type, "text/plain")) &&
+      !MimeKeywordMatch(disposition, "attachment")) {
+    mail.body = MimePartData(part);
+  } else if (MimeKeywordMatch(type, "text/html")) {
+    mail.html = MimePartData(part);
+  } else if (MimeKeywordMatch(type, "application/applefile")) {
+    SaveAppleFile(MimePartData(part), std::nullopt, folder, mail);
+  } else if (MimeKeywordMatch(disposition, "attachment") ||
+             MimeKeywordMatch(disposition, "inline")) {
+    SavePlainPart(part, folder, mail);
+  }
+}
+
+}  // namespace
+
+ReceivedPart ParseMimeMessage(std::string_view message) {
+  ReceivedPart part;
+  size_t count = 0;
+  ParseInto(message, 0, count, part);
+  return part;
+}
+
+bool MimeKeywordMatch(std::string_view text, std::string_view keyword) {
+  if (text.size() < keyword.size()) return false;
+  for (size_t k = 0; k < keyword.size(); ++k)
+    if (Lower(text[k]) != Lower(keyword[k])) return false;
+  if (text.size() == keyword.size()) return true;
+  const char next = text[keyword.size()];
+  return next == ' ' || next == '\t' || next == '\r' || next == '\n' || next == ';';
+}
+
+std::optional<std::string> GetMimeParameter(std::string_view value, std::string_view name,
+                                            size_t most) {
+  static constexpr std::string_view kSpecials = "()<>@,;:\\\"/[]?= \t";
+  size_t at = 0;
+  for (;;) {
+    while (at < value.size() && IsBlank(value[at])) ++at;
+    if (at >= value.size()) return std::nullopt;
+    bool matches = value.size() - at >= name.size();
+    for (size_t k = 0; matches && k < name.size(); ++k)
+      matches = Lower(value[at + k]) == Lower(name[k]);
+    if (matches) {
+      size_t after = at + name.size();
+      while (after < value.size() && IsBlank(value[after])) ++after;
+      if (after < value.size() && value[after] == '=') {
+        ++after;
+        while (after < value.size() && IsBlank(value[after])) ++after;
+        std::string out;
+        if (after < value.size() && value[after] == '"') {
+          for (size_t k = after + 1; k < value.size() && value[k] != '"' && out.size() < most; ++k)
+            out += value[k];
+        } else {
+          for (size_t k = after; k < value.size() && uint8_t(value[k]) > 32 &&
+                                 kSpecials.find(value[k]) == std::string_view::npos &&
+                                 out.size() < most;
+               ++k)
+            out += value[k];
+        }
+        return out;
+      }
+    }
+    // On to the next separator.
+    ++at;
+    while (at < value.size() && value[at] != ';' && !IsBlank(value[at])) ++at;
+    if (at < value.size() && value[at] == ';') ++at;
+  }
+}
+
+std::string MimePartData(const ReceivedPart& part) {
+  if (MimeKeywordMatch(Field(part, "Content-Transfer-Encoding"), "base64"))
+    return Base64Decode(part.body);
+  return part.body;
+}
+
+std::string CleanAttachmentName(std::string_view name) {
+  const size_t separator = name.find_last_of("/:");
+  if (separator != std::string_view::npos) name.remove_prefix(separator + 1);
+  std::string out;
+  for (const char c : name) {
+    if (uint8_t(c) >= 32 && uint8_t(c) <= 126 && out.size() < kLongestName) out += c;
+  }
+  if (out.empty() || out == "." || out == "..") out = "Attachment";
+  return out;
+}
+
+std::optional<std::string> SaveAttachmentFile(const std::string& folder, std::string_view name,
+                                              std::string_view data, int& error) {
+  error = 0;
+  const std::string clean = CleanAttachmentName(name);
+  // The folder is opened once; every file is made inside it, only new.
+  const int directory = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (directory < 0) {
+    error = errno;
+    return std::nullopt;
+  }
+  std::optional<std::string> saved;
+  for (int k = 0; k < kMostCandidates && !saved && error == 0; ++k) {
+    const std::string candidate = k == 0 ? clean : clean + "." + std::to_string(k);
+    const int fd = openat(directory, candidate.c_str(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) {
+      if (errno != EEXIST) error = errno;
+      continue;
+    }
+    size_t written = 0;
+    while (written < data.size()) {
+      const ssize_t n = write(fd, data.data() + written, data.size() - written);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        error = n < 0 ? errno : EIO;
+        break;
+      }
+      written += size_t(n);
+    }
+    if (close(fd) != 0 && error == 0) error = errno;
+    if (error != 0) {
+      unlinkat(directory, candidate.c_str(), 0);
+      break;
+    }
+    saved = (folder.empty() || folder.back() == '/' ? folder : folder + "/") + candidate;
+  }
+  if (!saved && error == 0) error = EEXIST;
+  close(directory);
+  return saved;
+}
+
+void WalkReceivedMessage(const ReceivedPart& message, const std::string& folder,
+                         ReceivedMail& mail) {
+  Walk(message, folder, mail);
+}
+
+}  // namespace zelk

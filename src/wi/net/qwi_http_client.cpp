@@ -1,0 +1,441 @@
+// The HTTPClient object and its engine.
+#include "wi/net/qwi_http_client.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <vector>
+
+#include "host/exchange_arrays.h"
+#include "wi/model/qwi_arrays.h"
+#include "wi/model/qwi_members.h"
+#include "wi/net/http_message.h"
+#include "wi/net/mail_base64.h"
+#include "wi/net/net_connection.h"
+#include "wi/net/web_text.h"
+
+namespace zelk {
+namespace {
+
+namespace member {
+inline constexpr int kStyle = 13, kLimit = 26, kStatus = 169, kUser = 230, kPassword = 231, kTimeout = 232,
+                     kHeader = 244, kServerReply = 248, kProxy = 253, kReferrer = 254,
+                     kCookie = 255, kUrl = 256, kGet = 347, kPost = 348, kHead = 349,
+                     kPlainLogin = 353;
+}  // namespace member
+
+constexpr uint32_t kLongestText = 1999;
+constexpr int kMostRedirects = 5;
+constexpr int32_t kInterrupted = -2;
+constexpr size_t kReadChunk = 64 * 1024;
+
+// A text argument in host characters; 12 when it would carry a line end
+// into a header line.
+int ReadText(QwiArg argument, std::string& text, bool headerValue) {
+  std::vector<char> buffer(kLongestText + 1);
+  if (int code = XArrayGetString(argument.array, argument.bytes, buffer.data(), kLongestText);
+      code != 0)
+    return code;
+  std::string value(buffer.data());
+  if (headerValue && value.find_first_of("\r\n") != std::string::npos) return qwi_error::kDomain;
+  text = std::move(value);
+  return 0;
+}
+
+// Host text with every CR LF made CR.
+int TextResult(uint8_t* result, const std::string& text, int64_t room) {
+  if (int code = QwiStringResult(result, text, room); code != 0) return code;
+  XArrayStripLineEnds(result, uint64_t(room), false);
+  return 0;
+}
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (size_t k = 0; k < prefix.size(); ++k) {
+    char c = text[k];
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    if (c != prefix[k]) return false;
+  }
+  return true;
+}
+
+// What a request says it is.
+constexpr std::string_view kUserAgent = "Mozilla/3.0 (compatible; ZELK)";
+
+// A reply the reader gave up on, as a failure code and a sentence.
+int ReaderFailure(HttpResponseReader::Status status, const HttpResponseReader& reader,
+                  const std::string& where, uint64_t bodyLimit, std::string& failureText) {
+  switch (status) {
+    case HttpResponseReader::Status::kHeaderTooLong:
+      failureText = "The reply from " + where + " has a header longer than " +
+                    std::to_string(HttpResponseReader::kLongestHeader) + " bytes.";
+      return EMSGSIZE;
+    case HttpResponseReader::Status::kBodyTooLong:
+      failureText = "The reply from " + where + " (" + reader.statusLine +
+                    ") has a body longer than the limit of " + std::to_string(bodyLimit) +
+                    " bytes.";
+      return EMSGSIZE;
+    case HttpResponseReader::Status::kCutShort:
+      failureText = "The reply from " + where + " was cut short.";
+      return ECONNRESET;
+    case HttpResponseReader::Status::kGarbage:
+      failureText = where + " did not answer in HTTP.";
+      return EPROTO;
+    case HttpResponseReader::Status::kMore:
+    case HttpResponseReader::Status::kDone: break;
+  }
+  return 0;
+}
+
+// Reads one response into the reader: 0, or the failure with its sentence.
+int ReadResponse(NetConnection& connection, HttpResponseReader& reader, const std::string& where,
+                 uint64_t bodyLimit, std::string& failureText) {
+  std::string chunk;
+  for (;;) {
+    chunk.clear();
+    bool ended = false;
+    if (int failure = connection.Receive(chunk, kReadChunk, ended); failure != 0) {
+      failureText = connection.Describe(failure);
+      return failure;
+    }
+    const HttpResponseReader::Status status = ended ? reader.End() : reader.Take(chunk);
+    if (status == HttpResponseReader::Status::kMore) continue;
+    if (status == HttpResponseReader::Status::kDone) return 0;
+    return ReaderFailure(status, reader, where, bodyLimit, failureText);
+  }
+}
+
+// Asks the proxy for a tunnel to the URL's host and port: 0, or the failure
+// with its sentence.
+int OpenTunnel(NetConnection& connection, const HttpTarget& target, std::string& failureText) {
+  const std::string authority = target.hostName + ":" + std::to_string(target.urlPort);
+  const std::string request = "CONNECT " + authority + " HTTP/1.0\r\nHost: " + authority +
+                              "\r\nUser-Agent: " + std::string(kUserAgent) + "\r\n\r\n";
+  if (int failure = connection.SendAll(request); failure != 0) {
+    failureText = connection.Describe(failure);
+    return failure;
+  }
+  const std::string proxy = target.host + ":" + std::to_string(target.port);
+  HttpResponseReader reply(true);
+  if (int failure = ReadResponse(connection, reply, proxy, 0, failureText); failure != 0)
+    return failure;
+  if (reply.code / 100 != 2) {
+    failureText = "The proxy " + proxy + " refused the tunnel to " + authority + " (" +
+                  reply.statusLine + ").";
+    return ECONNREFUSED;
+  }
+  return 0;
+}
+
+// One request and its response.  0, or the failure (net_error codes, or
+// EPROTO for a reply that is no HTTP, EMSGSIZE for one too large), with a
+// sentence that names the server and the cause.
+int Exchange(HttpClientEngine& engine, const HttpTarget& target, std::string_view method,
+             std::string_view body, bool authorise, HttpResponseReader& reader,
+             std::string& failureText) {
+  std::string request = std::string(method) + " " + target.path + " HTTP/1.0\r\n";
+  request += "User-Agent: " + std::string(kUserAgent) + "\r\n";
+  if (method == "POST") {
+    request += "Content-Type: application/x-www-form-urlencoded\r\n";
+    request += "Content-Length: " + std::to_string(body.size()) + "\r\n";
+  }
+  if (!engine.referrer.empty()) request += "Referer: " + engine.referrer + "\r\n";
+  request += "Host: " + target.hostName;
+  if (target.urlPort != (target.secure ? 443 : 80)) request += ":" + std::to_string(target.urlPort);
+  request += "\r\n";
+  if (authorise) {
+    const std::string credentials = engine.user + ":" + engine.password;
+    request += "Authorization: Basic " + Base64Encode(credentials, false, false) + "\r\n";
+  }
+  request += "\r\n";
+  request.append(body);
+
+  const int32_t timeoutMs = std::max<int32_t>(engine.timeoutSeconds, 1) * 1000;
+  NetConnection connection(engine.task, timeoutMs, int64_t(timeoutMs) * 10);
+  auto fail = [&](int failure) {
+    failureText = connection.Describe(failure);
+    return failure;
+  };
+  if (int failure = connection.Connect(target.host, target.port); failure != 0) return fail(failure);
+  if (target.tunnel) {
+    if (int failure = OpenTunnel(connection, target, failureText); failure != 0) return failure;
+  }
+  if (target.secure) {
+    if (int failure = connection.StartTls(target.hostName); failure != 0) return fail(failure);
+  }
+  // Credentials cross the network only encrypted, unless they stay on this
+  // machine or the program allows it.
+  if (authorise && !connection.Encrypted() && !connection.PeerIsLoopback() && !engine.plainLogin)
+    return fail(net_error::kPlainLogin);
+  if (int failure = connection.SendAll(request); failure != 0) return fail(failure);
+  return ReadResponse(connection, reader, target.hostName + ":" + std::to_string(target.urlPort),
+                      engine.bodyLimit, failureText);
+}
+
+}  // namespace
+
+int32_t HttpClientEngine::Fetch(std::string_view requested, bool isGet, std::string& contentType,
+                                std::string& body) {
+  url.assign(requested);
+  bool authorise = false, authorisationTried = false;
+  int redirects = 0;
+  for (;;) {
+    contentType.clear();
+    body.clear();
+    cookie.clear();
+    serverReply.clear();
+    header.clear();
+    status = 0;
+    HttpTarget target;
+    // A URL that does not split sends nothing.
+    if (!SplitHttpUrl(url, proxyHost, proxyPort, target)) {
+      status = EINVAL;
+      serverReply = "The URL " + url + " cannot be requested.";
+      return -1;
+    }
+    url = target.url;
+    if (authorise) authorisationTried = true;
+    HttpResponseReader reader(!isGet, bodyLimit);
+    std::string failureText;
+    if (int failure =
+            Exchange(*this, target, isGet ? "GET" : "HEAD", {}, authorise, reader, failureText);
+        failure != 0) {
+      status = failure == net_error::kInterrupted ? EINTR : failure;
+      serverReply = std::move(failureText);
+      return failure == net_error::kInterrupted ? kInterrupted : -1;
+    }
+    const int32_t code = reader.code;
+    header = reader.header;
+    serverReply = reader.statusLine;
+    if (code >= 300 && code <= 399 && followRedirects && redirects < kMostRedirects) {
+      if (auto location = HttpHeaderValue(header, "Location")) {
+        std::string next = *location;
+        // A location on the same server.
+        if (!next.empty() && next[0] == '/')
+          next = std::string(target.secure ? "https://" : "http://") + target.hostName + ":" +
+                 std::to_string(target.urlPort) + next;
+        // Credentials go to no other server than the one that asked.
+        HttpTarget nextTarget;
+        if (!SplitHttpUrl(next, {}, 0, nextTarget) || nextTarget.hostName != target.hostName ||
+            nextTarget.urlPort != target.urlPort || nextTarget.secure != target.secure)
+          authorise = false;
+        url = next;
+        ++redirects;
+        continue;
+      }
+    }
+    if (code == 401 && !authorisationTried) {
+      const auto challenge = HttpHeaderValue(header, "WWW-Authenticate");
+      if (challenge && StartsWithNoCase(*challenge, "basic")) {
+        authorise = true;
+        continue;
+      }
+    }
+    contentType = HttpHeaderValue(header, "Content-Type").value_or("");
+    if (keepCookies) cookie = HttpHeaderValue(header, "Set-Cookie").value_or("");
+    body = isGet ? std::move(reader.body) : header;
+    status = 0;
+    return code;
+  }
+}
+
+int32_t HttpClientEngine::Post(std::string_view requested, std::string& contentType,
+                               std::string& body) {
+  contentType.clear();
+  body.clear();
+  std::string_view sent;
+  const size_t question = requested.find('?');
+  if (question != std::string_view::npos) {
+    url.assign(requested.substr(0, question));
+    sent = requested.substr(question + 1);
+  } else {
+    url.assign(requested);
+  }
+  cookie.clear();
+  serverReply.clear();
+  header.clear();
+  status = 0;
+  HttpTarget target;
+  if (!SplitHttpUrl(url, proxyHost, proxyPort, target)) {
+    status = EINVAL;
+    serverReply = "The URL " + url + " cannot be requested.";
+    return -1;
+  }
+  url = target.url;
+  HttpResponseReader reader(false, bodyLimit);
+  std::string failureText;
+  if (int failure = Exchange(*this, target, "POST", sent, false, reader, failureText);
+      failure != 0) {
+    status = failure == net_error::kInterrupted ? EINTR : failure;
+    serverReply = std::move(failureText);
+    return failure == net_error::kInterrupted ? kInterrupted : -1;
+  }
+  header = reader.header;
+  serverReply = reader.statusLine;
+  if (reader.code == 401) {
+    const auto challenge = HttpHeaderValue(header, "WWW-Authenticate");
+    if (challenge && StartsWithNoCase(*challenge, "basic")) return -1;
+  }
+  contentType = HttpHeaderValue(header, "Content-Type").value_or("");
+  if (keepCookies) cookie = HttpHeaderValue(header, "Set-Cookie").value_or("");
+  body = std::move(reader.body);
+  return reader.code;
+}
+
+QwiHTTPClient::QwiHTTPClient(QwiTaskSite* task, QwiObj* parentObject) : QwiObj(task, parentObject) {
+  classNumber = 58;
+  engine.task = task;
+}
+
+QwiHTTPClient::~QwiHTTPClient() = default;
+
+QwiObj* QwiMakeHTTPClient(QwiTaskSite* task, std::string_view, QwiObj* parent) {
+  return new QwiHTTPClient(task, parent);
+}
+
+void QwiHTTPClient::Describe(uint8_t* memberFlags, uint8_t* eventFlags) {
+  QwiObj::Describe(memberFlags, eventFlags);
+  for (int m : {member::kStyle, member::kStatus, member::kUser, member::kPassword,
+                member::kTimeout, member::kHeader, member::kServerReply, member::kProxy,
+                member::kReferrer, member::kCookie, member::kUrl, member::kGet, member::kPost,
+                member::kHead, member::kLimit, member::kPlainLogin})
+    memberFlags[m] = 1;
+}
+
+int QwiHTTPClient::Get(int m, uint8_t* result, int64_t room) {
+  switch (m) {
+    case member::kStyle:
+    case member::kTimeout:
+      if (room < int64_t(xarray::kIntegerScalarBytes)) return qwi_error::kWsFull;
+      return XArrayMakeInt(result, m == member::kStyle
+                                       ? int32_t(engine.keepCookies) + 2 * int32_t(engine.followRedirects)
+                                       : engine.timeoutSeconds * 1000);
+    case member::kLimit:
+      if (room < int64_t(xarray::kIntegerScalarBytes)) return qwi_error::kWsFull;
+      return XArrayMakeInt(result, int32_t(engine.bodyLimit));
+    case member::kPlainLogin:
+      if (room < int64_t(xarray::kIntegerScalarBytes)) return qwi_error::kWsFull;
+      return XArrayMakeBool(result, engine.plainLogin);
+    case member::kStatus:
+      if (room < int64_t(xarray::kIntegerPairBytes)) return qwi_error::kWsFull;
+      return XArrayMakeIntPair(result, 0, engine.status);
+    case member::kUser: return QwiStringResult(result, engine.user, room);
+    // The password is never shown.
+    case member::kPassword: return QwiStringResult(result, std::string(), room);
+    case member::kHeader: return TextResult(result, engine.header, room);
+    case member::kServerReply: return TextResult(result, engine.serverReply, room);
+    case member::kCookie: return TextResult(result, engine.cookie, room);
+    case member::kReferrer: return QwiStringResult(result, engine.referrer, room);
+    case member::kUrl: return QwiStringResult(result, engine.url, room);
+    case member::kProxy: {
+      QwiNestedWriter writer(result, room, {2});
+      writer.Commit(QwiStringResult(writer.Next(), engine.proxyHost, writer.RoomLeft()));
+      writer.Commit(writer.RoomLeft() < int64_t(xarray::kIntegerScalarBytes)
+                        ? qwi_error::kWsFull
+                        : XArrayMakeInt(writer.Next(), engine.proxyPort));
+      return writer.Finish();
+    }
+    case member::kGet:
+    case member::kPost:
+    case member::kHead: return qwi_error::kDomain;
+    default: return QwiObj::Get(m, result, room);
+  }
+}
+
+int QwiHTTPClient::Set(int m, QwiArg argument) {
+  // The network waits only on the task's own thread ("set", or pairs
+  // given to "new", run on the main thread).
+  if ((m == member::kGet || m == member::kPost || m == member::kHead) &&
+      ownerTask != nullptr && !ownerTask->OnTaskThread())
+    return qwi_error::kDomain;
+  switch (m) {
+    case member::kStyle: {
+      int32_t style = 0;
+      if (XArrayGetInt(argument.array, argument.bytes, style) != 0) return qwi_error::kDomain;
+      engine.keepCookies = (style & 1) != 0;
+      engine.followRedirects = (style & 2) != 0;
+      return 0;
+    }
+    case member::kTimeout: {
+      int32_t milliseconds = 0;
+      if (XArrayGetInt(argument.array, argument.bytes, milliseconds) != 0) return qwi_error::kDomain;
+      engine.timeoutSeconds = int32_t((int64_t(milliseconds) + 999) / 1000);
+      return 0;
+    }
+    case member::kLimit: {
+      int32_t bytes = 0;
+      if (XArrayGetInt(argument.array, argument.bytes, bytes) != 0 || bytes < 0)
+        return qwi_error::kDomain;
+      engine.bodyLimit = uint64_t(bytes);
+      return 0;
+    }
+    case member::kPlainLogin: {
+      bool allowed = false;
+      if (XArrayGetBool(argument.array, argument.bytes, allowed) != 0) return qwi_error::kDomain;
+      engine.plainLogin = allowed;
+      return 0;
+    }
+    case member::kUser: return ReadText(argument, engine.user, true);
+    case member::kPassword: return ReadText(argument, engine.password, true);
+    case member::kReferrer: return ReadText(argument, engine.referrer, true);
+    case member::kProxy: {
+      QwiArrayShape shape;
+      if (!QwiReadShape(argument, shape)) return qwi_error::kDomain;
+      if (shape.rank == 1 && shape.count == 0) {
+        engine.proxyHost.clear();
+        engine.proxyPort = 0;
+        return 0;
+      }
+      std::vector<QwiArg> items;
+      if (shape.type != xarray::kNested || !QwiNestedItems(argument, items))
+        return qwi_error::kDomain;
+      if (items.size() != 2) return qwi_error::kLength;
+      std::string host;
+      if (int code = ReadText(items[0], host, true); code != 0) return code;
+      int32_t port = 0;
+      if (XArrayGetInt(items[1].array, items[1].bytes, port) != 0) return qwi_error::kDomain;
+      engine.proxyHost = std::move(host);
+      engine.proxyPort = port;
+      return 0;
+    }
+    case member::kGet:
+    case member::kPost:
+    case member::kHead: return Request(m, argument);
+    case member::kStatus:
+    case member::kCookie:
+    case member::kUrl:
+    case member::kHeader:
+    case member::kServerReply: return qwi_error::kDomain;
+    default: return QwiObj::Set(m, argument);
+  }
+}
+
+int QwiHTTPClient::Request(int m, QwiArg argument) {
+  std::string url;
+  if (int code = ReadText(argument, url, false); code != 0) return code;
+  std::string contentType, body;
+  engine.task = ownerTask;
+  const int32_t code = m == member::kPost ? engine.Post(url, contentType, body)
+                                          : engine.Fetch(url, m == member::kGet, contentType, body);
+  if (code == kInterrupted) return qwi_error::kInterrupt;
+  // A text body in internal characters, read in its charset; HEAD's body
+  // is the header.
+  const bool asText = m == member::kHead || contentType.empty() || contentType.rfind("text/", 0) == 0;
+  if (asText && m != member::kHead)
+    body = CrLfToCr(WebTextToInternal(body, ContentTypeCharset(contentType)));
+  const uint64_t size = contentType.size() + body.size() + 1024;
+  uint8_t* place = QwiAllocLargeResult(this, size);
+  if (place == nullptr) return qwi_error::kFileIo;
+  QwiNestedWriter writer(place, int64_t(size), {3});
+  writer.Commit(XArrayMakeInt(writer.Next(), code));
+  writer.Commit(QwiStringResult(writer.Next(), contentType, writer.RoomLeft()));
+  if (m == member::kHead) {
+    const int written = XArrayMakeString(writer.Next(), body.c_str(), writer.RoomLeft());
+    if (written == 0) XArrayStripLineEnds(writer.Next(), uint64_t(writer.RoomLeft()), false);
+    writer.Commit(written);
+  } else {
+    writer.Commit(QwiRawText(writer.Next(), body, writer.RoomLeft()));
+  }
+  return writer.Finish();
+}
+
+}  // namespace zelk

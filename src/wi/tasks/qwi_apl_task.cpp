@@ -1,0 +1,479 @@
+// The APL object: opening a child task, its members, and the events its
+// steps queue here.
+#include "wi/tasks/qwi_apl_task.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "app/apl_shell.h"
+#include "app/apl_task.h"
+#include "app/apl_task_local.h"
+#include "app/apl_task_remote.h"
+#include "app/front_end.h"
+#include "app/main_form.h"
+#include "app/shell_window.h"
+#include "components/model/timer_screen_mouse.h"
+#include "host/char_translation.h"
+#include "host/exchange_arrays.h"
+#include "host/settings.h"
+#include "wi/model/qwi_arrays.h"
+#include "wi/model/qwi_events.h"
+#include "wi/model/qwi_gate.h"
+#include "wi/model/qwi_members.h"
+#include "wi/tasks/qwi_task_port.h"
+
+namespace zelk {
+namespace {
+
+namespace member {
+inline constexpr int kText = 0, kWhere = 1, kSize = 3, kExtent = 4, kVisible = 6, kScale = 17,
+                     kWssize = 166, kBackground = 167, kTaskid = 168, kStatus = 169, kHost = 229,
+                     kPort = 249, kHide = 270, kOpen = 271, kShow = 278, kInterrupt = 333,
+                     kExecute = 334, kSignal = 335;
+}  // namespace member
+
+// The execution flags the status reads.
+constexpr uint16_t kReadsEvaluated = 0x4000, kReadsCharacters = 0x2000, kExecuting = 0x0002;
+// What the user is asked before a server session starts a task here.
+constexpr char kLocalTaskQuestion[] =
+    "The interpreter server asks to start an APL task on this computer. Such a task can run any "
+    "command and read or change any of your files.\r\rStart it?";
+// The largest workspace size read back as an integer.
+constexpr double kLargestIntegerSize = 2147483647.0;
+
+// The task of the interface objects' site, when it is an application task.
+APLTask* TaskOfSite(QwiTaskSite* site) {
+  auto* port = dynamic_cast<QwiTaskPort*>(site);
+  return port != nullptr ? &port->Task() : nullptr;
+}
+
+QwiSystem* SystemOf(APLTask* task) {
+  auto* port = task != nullptr ? dynamic_cast<QwiTaskPort*>(task->windowing.get()) : nullptr;
+  return port != nullptr ? &port->System() : nullptr;
+}
+
+int EmptyMatrix(uint8_t* result, int64_t room) {
+  if (room < int64_t(xarray::kEmptyMatrixBytes)) return qwi_error::kWsFull;
+  return XArrayMakeEmptyMatrix(result);
+}
+
+}  // namespace
+
+QwiAPLTask::QwiAPLTask(QwiTaskSite* site, QwiObj* parentObject) : QwiObj(site, parentObject) {
+  classNumber = qwi_apl_task::kClass;
+  APLTask* owner = TaskOfSite(site);
+  const Settings* settings = owner != nullptr ? &owner->GetFrontEnd().settings : nullptr;
+  const int32_t screenWidth = Screen ? Screen->GetWidth() : 0;
+  const int32_t screenHeight = Screen ? Screen->GetHeight() : 0;
+  if (settings == nullptr || settings->block.session_win_default_w < 1) {
+    // Half the main screen, centred.
+    width = screenWidth / 2;
+    height = screenHeight / 2;
+    left = (screenWidth - width) / 2;
+    top = (screenHeight - height) / 2;
+  } else {
+    left = settings->block.session_win_default_x;
+    top = settings->block.session_win_default_y;
+    width = settings->block.session_win_default_w;
+    height = settings->block.session_win_default_h;
+  }
+  // A child made from a remote session starts on the same server.
+  if (auto* remote = dynamic_cast<APLTaskRemote*>(owner)) {
+    host = remote->HostName();
+    port = remote->Port();
+  } else {
+    port = settings != nullptr && settings->block.port > 0 ? settings->block.port : kDefaultServerPort;
+  }
+}
+
+QwiAPLTask::~QwiAPLTask() { DetachChild(); }
+
+QwiObj* QwiMakeAPLTask(QwiTaskSite* task, std::string_view, QwiObj* parent) {
+  return new QwiAPLTask(task, parent);
+}
+
+void QwiAPLTask::Describe(uint8_t* memberFlags, uint8_t* eventFlags) {
+  QwiObj::Describe(memberFlags, eventFlags);
+  for (int m : {member::kText, member::kWhere, member::kSize, member::kExtent, member::kScale,
+                member::kVisible, member::kWssize, member::kBackground, member::kTaskid,
+                member::kStatus, member::kHost, member::kPort, member::kShow, member::kHide,
+                member::kInterrupt, member::kExecute, member::kSignal})
+    memberFlags[m] = 1;
+  for (int e : {qwi_apl_task::kOnError, qwi_apl_task::kOnReady, qwi_apl_task::kOnSignal,
+                qwi_apl_task::kOnExecute})
+    eventFlags[e] = 1;
+}
+
+void QwiAPLTask::Close(bool closingNow) {
+  if (closingNow) DetachChild();
+  QwiObj::Close(closingNow);
+}
+
+void QwiAPLTask::DetachChild() {
+  APLTask* child = child_;
+  if (child == nullptr) return;
+  child_ = nullptr;
+  if (QwiSystem* system = SystemOf(child)) {
+    if (system->owningAPLObject == this) system->owningAPLObject = nullptr;
+  }
+  // The child ends its session at its next wait, as after Quit.
+  child->RequestSessionEnd();
+}
+
+TAPLShellWindow* QwiAPLTask::SessionWindow() const {
+  if (child_ == nullptr || backgroundTask || child_->shell == nullptr) return nullptr;
+  return child_->shell->sessionWindow;
+}
+
+// --- the child's events --------------------------------------------------------------------
+
+void QwiAPLTask::ChildReady() {
+  if (child_ == nullptr) return;
+  // A child on a server has the workspace the server made, which may be
+  // less than the size asked for; the server tells it once the session
+  // waits for its first line, not while the link is being made.
+  if (child_->Kind() == task_kind::kRemote)
+    if (const double got = child_->GetWorkspaceSize(); got > 0) workspaceSize = got;
+  QwiFireEvent(this, qwi_apl_task::kOnReady, int32_t(child_->identification));
+}
+
+void QwiAPLTask::ChildExecuting(std::string_view internalLine) {
+  if (child_ == nullptr) return;
+  if (QwiFireEvent(this, qwi_apl_task::kOnExecute, int32_t(child_->identification)) != qwi::kQueued)
+    return;
+  try {
+    // The line as it came, untranslated.
+    auto line = std::make_unique<std::vector<uint8_t>>(16 + internalLine.size() + 4);
+    const std::string text(internalLine);
+    if (XArrayMakeBytes(line->data(), reinterpret_cast<const uint8_t*>(text.data()), uint32_t(text.size()),
+                        int64_t(line->size())) == 0)
+      QwiAttachEventData(System(), line);
+  } catch (const std::bad_alloc&) {
+  }
+}
+
+void QwiAPLTask::ChildStopped(const std::string* hostMessage) {
+  if (child_ == nullptr) return;
+  if (QwiFireEvent(this, qwi_apl_task::kOnError, int32_t(child_->identification)) != qwi::kQueued)
+    return;
+  if (hostMessage == nullptr) return;
+  try {
+    auto message = std::make_unique<std::vector<uint8_t>>(16 + hostMessage->size() + 4);
+    if (XArrayMakeString(message->data(), hostMessage->c_str(), int64_t(message->size())) == 0)
+      QwiAttachEventData(System(), message);
+  } catch (const std::bad_alloc&) {
+  }
+}
+
+void QwiAPLTask::ChildNotStarted(const std::string& hostMessage) {
+  if (child_ == nullptr) return;
+  notStarted_ = true;
+  ChildStopped(&hostMessage);
+}
+
+void QwiAPLTask::ChildClosed() {
+  if (child_ == nullptr) return;
+  const int32_t id = int32_t(child_->identification);
+  child_ = nullptr;
+  QwiFireEvent(this, qwi_apl_task::kOnClose, id);
+}
+
+// --- open ---------------------------------------------------------------------------------------
+
+int QwiAPLTask::Open() {
+  if (child_ != nullptr) return qwi_error::kOk;
+  notStarted_ = false;
+  APLTask* owner = TaskOfSite(ownerTask);
+  if (owner == nullptr) return qwi_error::kFileIo;
+  // A task of this machine can do anything its user can: a server session
+  // starts one only as the user allows.  A child on a server is a server
+  // session of its own, behind its own gate.
+  if (host.empty() && !QwiMayStartLocalTask(ownerTask, kLocalTaskQuestion)) return qwi_error::kRefused;
+  ChildSessionRequest request;
+  request.host = host;
+  request.port = port;
+  request.background = backgroundTask;
+  request.workspaceBytes = workspaceSize;
+  request.left = left;
+  request.top = top;
+  request.width = width;
+  request.height = height;
+  request.show = showWindow;
+  request.parent = dynamic_cast<APLTaskLocal*>(owner);
+  request.beforeStart = [this](APLTask& child) {
+    // The child's events come here from now on.
+    if (QwiSystem* system = SystemOf(&child)) system->owningAPLObject = this;
+    child_ = &child;
+  };
+  double got = 0;
+  if (OpenChildSession(owner->GetFrontEnd(), request, got) == nullptr) {
+    child_ = nullptr;
+    workspaceSize = 0;
+    return qwi_error::kFileIo;
+  }
+  workspaceSize = got;
+  return qwi_error::kOk;
+}
+
+// --- the session window ----------------------------------------------------------------------
+
+void QwiAPLTask::ShowSession(bool show) {
+  showWindow = show;
+  TAPLShellWindow* window = SessionWindow();
+  if (window == nullptr) return;
+  QwiFireEvent(this, show ? qwi_apl_task::kOnShow : qwi_apl_task::kOnHide);
+  if (!show) {
+    window->Hide();
+    return;
+  }
+  window->Show();
+  if (window->IsEnabled() && window->IsVisible()) window->Select();
+}
+
+void QwiAPLTask::ApplyGeometry() {
+  TAPLShellWindow* window = SessionWindow();
+  if (window == nullptr) return;
+  window->MoveWindowTo(left, top);
+  if (width > 0 && height > 0) window->ResizeWindowTo(width, height);
+}
+
+bool QwiAPLTask::ChildConnecting() const {
+  const auto* remote = dynamic_cast<const APLTaskRemote*>(child_);
+  return remote != nullptr && remote->Connecting();
+}
+
+int32_t QwiAPLTask::Status() {
+  if (notStarted_) return qwi_apl_task::kStatusNotStarted;
+  if (child_ == nullptr) return -1;
+  if (ChildConnecting()) return qwi_apl_task::kStatusConnecting;
+  if (!child_->IsWaitingForInput()) return 0;
+  const uint16_t state = child_->GetState();
+  if (state & kReadsEvaluated) return 3;
+  if (state & kReadsCharacters) return 2;
+  if (state & kExecuting) return 4;
+  return 1;
+}
+
+int QwiAPLTask::Execute(QwiArg argument) {
+  if (child_ == nullptr) return qwi_error::kDomain;
+  std::vector<uint8_t> line;
+  try {
+    line.resize(qwi_apl_task::kLongestLine + 1);
+  } catch (const std::bad_alloc&) {
+    return qwi_error::kFileIo;
+  }
+  // The characters cross as they are: both sides use the interpreter's own
+  // set.  A line the child's input buffer cannot hold whole is refused
+  // rather than cut.
+  if (int code = XArrayGetRawString(argument.array, argument.bytes, line.data(), qwi_apl_task::kLongestLine);
+      code != 0)
+    return code;
+  const std::string_view text(reinterpret_cast<const char*>(line.data()));
+  // The line shows in the child's session as if it had been typed there.
+  if (TAPLShellWindow* window = SessionWindow()) {
+    const int pair = child_->GetFrontEnd().settings.translationPair;
+    std::string hostLine;
+    for (char c : text) hostLine += char(InternalToScreenChar(uint8_t(c), pair));
+    if (child_->IsWaitingForInput())
+      window->ShowSubmittedLine(hostLine);
+    else
+      child_->pendingEcho = hostLine;
+  }
+  return child_->SubmitLine(text) == 0 ? qwi_error::kOk : qwi_error::kLength;
+}
+
+int QwiAPLTask::Signal(QwiArg argument) {
+  if (child_ == nullptr) return qwi_error::kDomain;
+  QwiSystem* system = SystemOf(child_);
+  if (system == nullptr) return qwi_error::kOk;
+  if (QwiFireEvent(system, qwi_apl_task::kOnSignal) != qwi::kQueued || !argument.Given())
+    return qwi_error::kOk;
+  std::unique_ptr<std::vector<uint8_t>> copy;
+  try {
+    copy = std::make_unique<std::vector<uint8_t>>(argument.array, argument.array + argument.bytes);
+  } catch (const std::bad_alloc&) {
+    return qwi_error::kFileIo;
+  }
+  QwiAttachEventData(system, copy);
+  return qwi_error::kOk;
+}
+
+// --- members ----------------------------------------------------------------------------------
+
+int QwiAPLTask::Get(int m, uint8_t* result, int64_t room) {
+  double horizontal = 1, vertical = 1;
+  switch (m) {
+    case member::kText: {
+      TAPLShellWindow* window = SessionWindow();
+      std::string text;
+      if (window != nullptr) {
+        try {
+          text = window->WholeText();
+        } catch (const std::bad_alloc&) {
+          return qwi_error::kFileIo;
+        }
+      }
+      return XArrayMakeString(result, text.c_str(), room);
+    }
+    case member::kWhere: {
+      QwiScaleUnits(this, horizontal, vertical, true);
+      const double where[4] = {top / vertical, left / horizontal, height / vertical, width / horizontal};
+      return XArrayMakeFloatVector(result, where, 4, room);
+    }
+    case member::kSize:
+    case member::kExtent: {
+      QwiScaleUnits(this, horizontal, vertical, m == member::kExtent);
+      const double size[2] = {height / vertical, width / horizontal};
+      return XArrayMakeFloatVector(result, size, 2, room);
+    }
+    case member::kVisible:
+      if (room < int64_t(xarray::kIntegerScalarBytes)) return qwi_error::kWsFull;
+      if (TAPLShellWindow* window = SessionWindow()) showWindow = window->IsVisible();
+      return XArrayMakeBool(result, showWindow);
+    case member::kWssize:
+      if (room < int64_t(xarray::kFloatScalarBytes)) return qwi_error::kWsFull;
+      if (workspaceSize < kLargestIntegerSize) return XArrayMakeInt(result, int32_t(workspaceSize));
+      return XArrayMakeFloat(result, workspaceSize);
+    case member::kBackground:
+      if (room < int64_t(xarray::kIntegerScalarBytes)) return qwi_error::kWsFull;
+      return XArrayMakeBool(result, backgroundTask);
+    case member::kTaskid:
+      if (room < int64_t(xarray::kIntegerScalarBytes)) return qwi_error::kWsFull;
+      // No task to name until it has started.
+      return XArrayMakeInt(result, child_ != nullptr && !ChildConnecting() && !notStarted_
+                                       ? int32_t(child_->identification)
+                                       : 0);
+    case member::kStatus:
+      if (room < int64_t(xarray::kIntegerScalarBytes)) return qwi_error::kWsFull;
+      return XArrayMakeInt(result, Status());
+    case member::kHost:
+      return XArrayMakeString(result, host.c_str(), room);
+    case member::kPort:
+      if (room < int64_t(xarray::kIntegerScalarBytes)) return qwi_error::kWsFull;
+      return XArrayMakeInt(result, port);
+    case member::kOpen:
+      if (room < int64_t(xarray::kEmptyMatrixBytes)) return qwi_error::kWsFull;
+      if (int code = Open(); code != 0) return code;
+      return XArrayMakeEmptyMatrix(result);
+    case member::kShow:
+      ShowSession(true);
+      return EmptyMatrix(result, room);
+    case member::kHide:
+      ShowSession(false);
+      propertySet.set(member::kVisible);
+      return EmptyMatrix(result, room);
+    case member::kInterrupt:
+      if (child_ == nullptr) return qwi_error::kDomain;
+      if (!child_->IsWaitingForInput()) child_->Interrupt(true);
+      return EmptyMatrix(result, room);
+    case member::kSignal:
+      if (int code = Signal(QwiArg{}); code != 0) return code;
+      return EmptyMatrix(result, room);
+    case member::kExecute:
+      return qwi_error::kDomain;
+    default:
+      return QwiObj::Get(m, result, room);
+  }
+}
+
+int QwiAPLTask::Set(int m, QwiArg argument) {
+  double horizontal = 1, vertical = 1;
+  switch (m) {
+    case member::kText: {
+      TAPLShellWindow* window = SessionWindow();
+      if (window == nullptr) return qwi_error::kDomain;
+      QwiArrayShape shape;
+      if (!QwiReadShape(argument, shape) || shape.type != xarray::kCharacter || shape.rank > 2)
+        return qwi_error::kDomain;
+      if (shape.rank == 2 && shape.shape[0] != 1) return qwi_error::kRank;
+      std::string text;
+      if (int code = XArrayGetStringAlloc(argument.array, argument.bytes, text); code != 0) return code;
+      return window->ReplaceWholeText(text) ? qwi_error::kOk : qwi_error::kFileIo;
+    }
+    case member::kWhere: {
+      double values[4] = {};
+      uint32_t count = 0;
+      if (int code = QwiReadNumbers(argument, values, 4, count); code != 0) return code;
+      if (count != 2 && count != 4) return qwi_error::kLength;
+      QwiScaleUnits(this, horizontal, vertical, true);
+      top = int32_t(values[0] * vertical);
+      left = int32_t(values[1] * horizontal);
+      if (count == 4) {
+        height = int32_t(values[2] * vertical);
+        width = int32_t(values[3] * horizontal);
+      }
+      ApplyGeometry();
+      return qwi_error::kOk;
+    }
+    case member::kSize:
+    case member::kExtent: {
+      double values[2] = {};
+      uint32_t count = 0;
+      if (int code = QwiReadNumbers(argument, values, 2, count); code != 0) return code;
+      if (count != 2) return qwi_error::kLength;
+      QwiScaleUnits(this, horizontal, vertical, m == member::kExtent);
+      height = int32_t(values[0] * vertical);
+      width = int32_t(values[1] * horizontal);
+      ApplyGeometry();
+      return qwi_error::kOk;
+    }
+    case member::kVisible: {
+      bool flag = false;
+      if (XArrayGetBool(argument.array, argument.bytes, flag) != 0) return qwi_error::kDomain;
+      if (SessionWindow() != nullptr)
+        ShowSession(flag);
+      else
+        showWindow = flag;
+      return qwi_error::kOk;
+    }
+    case member::kWssize: {
+      if (child_ != nullptr) return qwi_error::kDomain;
+      double size = 0;
+      uint32_t count = 0;
+      if (int code = QwiReadNumbers(argument, &size, 1, count); code != 0) return code;
+      if (count != 1) return qwi_error::kDomain;
+      workspaceSize = size == 0 ? 0 : std::max(size, qwi_apl_task::kSmallestWorkspace);
+      return qwi_error::kOk;
+    }
+    case member::kBackground: {
+      if (child_ != nullptr) return qwi_error::kDomain;
+      bool flag = false;
+      if (XArrayGetBool(argument.array, argument.bytes, flag) != 0) return qwi_error::kDomain;
+      backgroundTask = flag;
+      return qwi_error::kOk;
+    }
+    case member::kHost: {
+      char text[qwi_apl_task::kLongestHost + 1] = {};
+      if (int code = XArrayGetString(argument.array, argument.bytes, text, qwi_apl_task::kLongestHost);
+          code != 0)
+        return code;
+      // A name or an address: nothing that could be taken for something else.
+      for (const char* c = text; *c; ++c)
+        if (!std::isalnum(static_cast<unsigned char>(*c)) && *c != '.' && *c != '-' && *c != ':' && *c != '_')
+          return qwi_error::kDomain;
+      host = text;
+      return qwi_error::kOk;
+    }
+    case member::kPort: {
+      int32_t value = 0;
+      if (XArrayGetInt(argument.array, argument.bytes, value) != 0) return qwi_error::kDomain;
+      port = value;
+      return qwi_error::kOk;
+    }
+    case member::kExecute:
+      return Execute(argument);
+    case member::kSignal:
+      return Signal(argument);
+    case member::kTaskid:
+    case member::kStatus:
+      return qwi_error::kDomain;
+    default:
+      return QwiObj::Set(m, argument);
+  }
+}
+
+}  // namespace zelk

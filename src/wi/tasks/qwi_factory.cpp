@@ -1,0 +1,260 @@
+// The factory: the built-in makers, and a new object's placement,
+// numbering, name-value pairs and opening.
+#include "wi/tasks/qwi_factory.h"
+
+#include <algorithm>
+#include <new>
+#include <vector>
+
+#include "components/model/form.h"
+#include "host/exchange_arrays.h"
+#include "wi/charts/qwi_chart.h"
+#include "wi/drawing/qwi_printer.h"
+#include "wi/forms/qwi_containers.h"
+#include "wi/forms/qwi_controls.h"
+#include "wi/forms/qwi_dialogs.h"
+#include "wi/forms/qwi_edits.h"
+#include "wi/forms/qwi_grid.h"
+#include "wi/forms/qwi_menus.h"
+#include "wi/forms/qwi_ranges.h"
+#include "wi/forms/qwi_rich_edit.h"
+#include "wi/forms/qwi_shapes.h"
+#include "wi/forms/qwi_timer_bevel_msgbox.h"
+#include "wi/forms/qwi_tree.h"
+#include "wi/forms/qwi_windows.h"
+#include "wi/media/qwi_image.h"
+#include "wi/media/qwi_movie.h"
+#include "wi/media/qwi_picture.h"
+#include "wi/model/qwi_arrays.h"
+#include "wi/model/qwi_events.h"
+#include "wi/model/qwi_members.h"
+#include "wi/net/qwi_browser.h"
+#include "wi/net/qwi_getmail.h"
+#include "wi/net/qwi_http_client.h"
+#include "wi/net/qwi_sendmail.h"
+#include "wi/net/qwi_socket.h"
+#include "wi/tasks/qwi_apl_task.h"
+
+namespace zelk {
+
+namespace {
+
+// The classes that may stand directly below the System object, and those
+// that may be made as children.
+constexpr int32_t kTopLevelClasses[] = {0, 1, 2, 15, 20, 21, 39, 40, 41, 44, 46, 50, 54, 55, 56, 57, 58};
+constexpr int32_t kChildClasses[] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11,
+                                     12, 13, 14, 15, 16, 17, 18, 21, 22, 26, 27, 28,
+                                     29, 30, 33, 34, 36, 37, 38, 51, 52, 53, 54, 60};
+// The parents a Label may have besides windows, frames and pages.
+constexpr int32_t kLabelParents[] = {3, 6, 8, 9, 17, 27, 28, 30, 33, 34, 51};
+
+template <size_t N>
+bool Among(const int32_t (&list)[N], int32_t value) {
+  return std::find(std::begin(list), std::end(list), value) != std::end(list);
+}
+
+// The smallest number from 10 up that no object of the tree uses as its
+// tie or its host window number.
+int32_t FreeWindowNumber(QwiSystem* system) {
+  std::vector<int32_t> used;
+  for (QwiObj* object = system; object != nullptr; object = QwiNextObject(object)) {
+    used.push_back(object->tie);
+    used.push_back(object->hostWindowNumber);
+  }
+  int32_t number = 10;
+  while (std::find(used.begin(), used.end(), number) != used.end()) ++number;
+  return number;
+}
+
+void AppendChild(QwiObj* parent, QwiObj* child) {
+  QwiObj** link = &parent->firstChild;
+  while (*link != nullptr) link = &(*link)->nextSibling;
+  *link = child;
+  child->nextSibling = nullptr;
+}
+
+// The class name: the argument, or the first item of a nested vector.
+int ReadClassName(QwiArg argument, std::vector<QwiArg>& items, std::string& lowered) {
+  QwiArg classArgument = argument;
+  QwiArrayShape shape;
+  if (!QwiReadShape(argument, shape)) return qwi_error::kDomain;
+  if (shape.type == xarray::kNested) {
+    if (shape.rank != 1 || !QwiNestedItems(argument, items) || items.empty())
+      return qwi_error::kDomain;
+    classArgument = items[0];
+  }
+  char text[qwi::kMaxMemberName + 1];
+  if (XArrayGetString(classArgument.array, classArgument.bytes, text, qwi::kMaxMemberName) != 0)
+    return qwi_error::kDomain;
+  lowered = text;
+  for (char& c : lowered) {
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  }
+  return 0;
+}
+
+}  // namespace
+
+namespace {
+constexpr QwiMakerTable BuiltInMakers() {
+  QwiMakerTable table{};
+  table.makers[0] = QwiMakeForm;
+  table.makers[1] = QwiMakeDialog;
+  table.makers[2] = QwiMakeDocument;
+  table.makers[3] = QwiMakeButton;
+  table.makers[4] = QwiMakeLabel;
+  table.makers[5] = QwiMakeIcon;
+  table.makers[6] = QwiMakeListBox;
+  table.makers[7] = QwiMakeEdit;
+  table.makers[8] = QwiMakeRadioButton;
+  table.makers[9] = QwiMakeCheckBox;
+  table.makers[10] = QwiMakeMovie;
+  table.makers[11] = QwiMakeLine;
+  table.makers[12] = QwiMakeRectangle;
+  table.makers[13] = QwiMakeRoundRect;
+  table.makers[14] = QwiMakeArc;
+  table.makers[15] = QwiMakeTimer;
+  table.makers[16] = QwiMakeScrollBar;
+  table.makers[17] = QwiMakeCombo;
+  table.makers[18] = QwiMakePicture;
+  table.makers[20] = QwiMakePrinter;
+  table.makers[21] = QwiMakeMenu;
+  table.makers[22] = QwiMakeFrame;
+  table.makers[26] = QwiMakePage;
+  table.makers[27] = QwiMakeSelector;
+  table.makers[28] = QwiMakeProgressBar;
+  table.makers[29] = QwiMakeRichEdit;
+  table.makers[30] = QwiMakeSpinner;
+  table.makers[33] = QwiMakeTrackBar;
+  table.makers[34] = QwiMakeTree;
+  table.makers[36] = QwiMakeGrid;
+  table.makers[37] = QwiMakeBevel;
+  table.makers[38] = QwiMakeSplitter;
+  table.makers[39] = QwiMakeMsgBox;
+  table.makers[40] = QwiMakeDlgOpen;
+  table.makers[41] = QwiMakeDlgSave;
+  table.makers[44] = QwiMakeDlgDirectory;
+  table.makers[46] = QwiMakeDlgColour;
+  table.makers[50] = QwiMakeAPLTask;
+  table.makers[51] = QwiMakeChart;
+  table.makers[52] = QwiMakeSeries;
+  table.makers[53] = QwiMakeBrowser;
+  table.makers[54] = QwiMakeImage;
+  table.makers[55] = QwiMakeSocket;
+  table.makers[56] = QwiMakeGetMail;
+  table.makers[57] = QwiMakeSendMail;
+  table.makers[58] = QwiMakeHTTPClient;
+  table.makers[60] = QwiMakeToolButton;
+  return table;
+}
+}  // namespace
+
+const QwiMakerTable& QwiBuiltInMakers() {
+  static constexpr QwiMakerTable kMakers = BuiltInMakers();
+  return kMakers;
+}
+
+bool QwiClassAllowedUnder(int32_t child, int32_t parent, bool parentHasControl) {
+  if (QwiObj::IsWindowClass(child) && QwiObj::IsWindowClass(parent)) return true;
+  if (child >= 3 && child != 26 && child != 52 && parent == 0) return true;
+  // A page belongs in a tab control only: a frame or another page cannot
+  // take it as a tab.
+  if (child >= 3 && child != 26 && (parent == 22 || parent == 26)) return true;
+  if (child == 15 && parentHasControl) return true;
+  if (child == 26 && parent == 27) return true;
+  if (child == 21 && parent == 21) return true;
+  if (child == 52 && parent == 51) return true;
+  if (child == 54 && parent == 18) return true;
+  return child == 4 && Among(kLabelParents, parent);
+}
+
+int QwiCreateObject(QwiSystem* system, std::string_view firstName, std::string_view rest,
+                    QwiArg argument) {
+  std::vector<QwiArg> items;
+  std::string lowered;
+  if (int code = ReadClassName(argument, items, lowered); code != 0) return code;
+  std::string_view spelling;
+  const int32_t classId = QwiClassIdFromName(lowered, &spelling);
+  if (classId < 0) return qwi_error::kDomain;
+
+  // The parent and the new object's name.
+  QwiObj* parent = system;
+  std::string_view name = firstName;
+  if (!rest.empty()) {
+    if (!QwiNamesSystem(firstName)) {
+      parent = QwiChildNamed(system, firstName);
+      if (parent == nullptr) return qwi_error::kNoSuchObject;
+    }
+    name = QwiNextNamePart(rest);
+    while (!rest.empty()) {
+      parent = QwiChildNamed(parent, name);
+      if (parent == nullptr) return qwi_error::kNoSuchObject;
+      name = QwiNextNamePart(rest);
+    }
+  } else if (QwiNamesSystem(firstName)) {
+    return qwi_error::kDomain;  // the System object's own name is taken
+  }
+  if (name.empty() || QwiChildNamed(parent, name) != nullptr) return qwi_error::kDomain;
+  if (name.size() > QwiObj::kMaxName) return qwi_error::kLength;
+  if (parent == system) {
+    if (!Among(kTopLevelClasses, classId)) return qwi_error::kDomain;
+  } else if (!QwiClassAllowedUnder(classId, parent->classNumber, parent->nativeControl != nullptr) ||
+             !Among(kChildClasses, classId)) {
+    return qwi_error::kDomain;
+  }
+
+  const QwiMakerTable& makers = system->makers ? *system->makers : QwiBuiltInMakers();
+  const QwiMaker maker = makers.makers[size_t(classId)];
+  if (maker == nullptr) return qwi_error::kNonce;  // this class's objects are not built yet
+
+  // An Image object needs the image library, loaded at run time.
+  if (classId == 54 && maker == QwiMakeImage && QwiLoadMagickWand(system->ownerTask) != 0)
+    return qwi_error::kFileNotInSystem;
+  // The first Browser starts the web-view service; without it the class is not available.
+  if (classId == 53 && maker == QwiMakeBrowser && QwiInitWebAdapter(system->ownerTask) != 1) return qwi_error::kNonce;
+  // A Movie needs the media library and its plug-ins.
+  if (classId == 10 && maker == QwiMakeMovie && !QwiMovieServicesAvailable(system->ownerTask))
+    return qwi_error::kNoSuchObject;
+
+  const bool isWindow = QwiObj::IsWindowClass(classId);
+  if (isWindow) QwiOpenPendingWindow(system);
+
+  QwiObj* object = nullptr;
+  try {
+    object = maker(system->ownerTask, name, parent);
+  } catch (int) {
+    object = nullptr;
+  } catch (const std::bad_alloc&) {
+    object = nullptr;
+  }
+  if (object == nullptr) return qwi_error::kFileIo;
+  if (object->classNumber < 0) object->classNumber = isWindow ? 0 : classId;
+  object->name = std::string(name);
+  object->parent = parent;
+  AppendChild(parent, object);
+  object->className = spelling;
+  if (isWindow) system->pendingWindow = object;
+
+  if (object->classNumber == 0) {
+    object->tie = object->hostWindowNumber = FreeWindowNumber(system);
+    // The form knows itself a program's window by its number.
+    if (auto* form = dynamic_cast<TForm*>(object->nativeControl))
+      form->HostWindowNumber = object->hostWindowNumber;
+  } else {
+    object->tie = system->nextTie++;
+    object->hostWindowNumber = -1;
+  }
+  object->HookDefaultEvents();
+
+  if (int code = QwiApplyNameValuePairs(object, items, 1, true); code != 0) {
+    object->Destroy();
+    return code;
+  }
+  if (system->pendingWindow != object && classId != 20) {
+    object->opened = true;
+    QwiFireEvent(object, 26);
+  }
+  return 0;
+}
+
+}  // namespace zelk

@@ -1,0 +1,103 @@
+#include "components/base/mem_ini_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "support/temporary_folder.h"
+
+namespace zelk {
+namespace {
+
+class Lines : public TStringsSink {
+ public:
+  void Clear() override { items.clear(); }
+  void Add(const AnsiString& text) override { items.push_back(text.ToStdString()); }
+  std::vector<std::string> items;
+};
+
+std::string Write(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+  return path;
+}
+
+std::string Read(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+TEST(MemIniFile, ReadsAndWritesBack) {
+  test::TemporaryFolder folder;
+  std::string path = Write(folder.path() + "/a.ini", "[A]\r  x = 1 \ny\r\n[A]\nz=2\n=v\n;comment\n");
+  TMemIniFile ini(AnsiString(path.c_str()));
+  EXPECT_EQ(ini.ReadString(AnsiString("A"), AnsiString("x"), AnsiString("d")), AnsiString("1"));
+  EXPECT_EQ(ini.ReadString(AnsiString("A"), AnsiString("y"), AnsiString("d")), AnsiString("d"))
+      << "an empty value reads as the default";
+  EXPECT_EQ(ini.ReadString(AnsiString("A"), AnsiString("z"), AnsiString("d")), AnsiString("2"))
+      << "the keys of a second header of the same name join the first section";
+  EXPECT_EQ(ini.ReadString(AnsiString("a"), AnsiString("x"), AnsiString("d")), AnsiString("d"));
+  Lines sections;
+  ini.ReadSections(sections);
+  EXPECT_EQ(sections.items, (std::vector<std::string>{"A", "A"}));
+  ASSERT_EQ(ini.UpdateFile(), 0);
+  EXPECT_EQ(Read(path), "\n[A]\nx=1\ny\nz=2\n=v\n;comment\n\n[A]\n");
+}
+
+// The rest of a line longer than the buffer is dropped, never read as a
+// line of its own.
+TEST(MemIniFile, LongLinesLoseTheirRest) {
+  test::TemporaryFolder folder;
+  std::string path =
+      Write(folder.path() + "/b.ini", "[S]\n" + std::string(600, 'k') + "\nnext=1\n");
+  TMemIniFile ini(AnsiString(path.c_str()));
+  Lines keys;
+  ini.ReadSection(AnsiString("S"), keys);
+  ASSERT_EQ(keys.items.size(), 2u);
+  EXPECT_EQ(keys.items[0].size(), 511u);
+  EXPECT_EQ(keys.items[1], "next");
+}
+
+TEST(MemIniFile, DeletingTheLastKeyRemovesTheSection) {
+  TMemIniFile ini(AnsiString(""));
+  ini.WriteString(AnsiString("S"), AnsiString("k"), AnsiString("v"));
+  ini.WriteInteger(AnsiString("S"), AnsiString("n"), -12);
+  Lines values;
+  ini.ReadSectionValues(AnsiString("S"), values);
+  EXPECT_EQ(values.items, (std::vector<std::string>{"k=v", "n=-12"}));
+  ini.DeleteKey(AnsiString("S"), AnsiString("k"));
+  EXPECT_TRUE(ini.SectionExists(AnsiString("S")));
+  ini.DeleteKey(AnsiString("S"), AnsiString("n"));
+  EXPECT_FALSE(ini.SectionExists(AnsiString("S")));
+}
+
+TEST(MemIniFile, AValueThatIsNotAnIntegerGivesTheDefault) {
+  TMemIniFile ini(AnsiString(""));
+  ini.WriteString(AnsiString("Win"), AnsiString("left"), AnsiString(" 120 "));
+  ini.WriteString(AnsiString("Win"), AnsiString("top"), AnsiString("12px"));
+  EXPECT_EQ(ini.ReadInteger(AnsiString("Win"), AnsiString("left"), 5), 120);
+  EXPECT_EQ(ini.ReadInteger(AnsiString("Win"), AnsiString("top"), 5), 5);
+  EXPECT_EQ(ini.ReadInteger(AnsiString("Win"), AnsiString("none"), 7), 7);
+}
+
+TEST(MemIniFile, AFailedWriteIsReportedAndKeepsTheOldFile) {
+  test::TemporaryFolder folder;
+  std::string path = Write(folder.path() + "/c.ini", "[Old]\nk=1\n");
+  TMemIniFile ini(AnsiString(path.c_str()));
+  ini.WriteString(AnsiString("New"), AnsiString("k"), AnsiString("2"));
+  chmod(folder.path().c_str(), 0500);
+  int result = ini.UpdateFile();
+  chmod(folder.path().c_str(), 0700);
+  if (geteuid() != 0) {
+    EXPECT_NE(result, 0);
+    EXPECT_EQ(Read(path), "[Old]\nk=1\n");
+  }
+  TMemIniFile missing_folder(AnsiString((folder.path() + "/no/such/d.ini").c_str()));
+  EXPECT_NE(missing_folder.UpdateFile(), 0);
+  ASSERT_EQ(ini.UpdateFile(), 0);
+  EXPECT_EQ(Read(path), "\n[Old]\nk=1\n\n[New]\nk=2\n");
+}
+
+}  // namespace
+}  // namespace zelk

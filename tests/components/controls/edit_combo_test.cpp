@@ -1,0 +1,183 @@
+// The one-line edit and the combo box: typing and the user's changes
+// against the program's, the whole text however long, the selection keys,
+// the clipboard, the items and index of a combo box and its pop-up list.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "components/controls/combo_box.h"
+#include "components/controls/edit.h"
+#include "components/controls/menu_track.h"
+#include "components/window_test_support.h"
+#include "platform/os/clipboard.h"
+#include "platform/os/event_loop.h"
+#include "platform/os/key_codes.h"
+
+namespace zelk::testing {
+namespace {
+
+class Changes : public TObject {
+ public:
+  void Changed(TObject*) { ++count; }
+  int count = 0;
+};
+
+class Fields : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    StartHeadlessWindows();
+    form_.reset(new TForm(nullptr, 2011));
+    form_->Show();
+    first_ = dynamic_cast<TEdit*>(FindControl(form_.get(), "First"));
+    combo_ = dynamic_cast<TComboBox*>(FindControl(form_.get(), "Choice"));
+    ASSERT_TRUE(first_ && combo_);
+    Drain(app_);
+  }
+  void Key(uint8_t code, uint16_t modifiers = 0, const std::string& text = {}) {
+    os::InjectSystemKey(form_->GetSystemWindow(), code, true, modifiers, text);
+    os::InjectSystemKey(form_->GetSystemWindow(), code, false, modifiers);
+    Drain(app_);
+  }
+  void Type(const std::string& text) {
+    for (char c : text) Key(os::keycode::kA, 0, std::string(1, c));
+  }
+
+  TestApplication app_;
+  std::unique_ptr<TForm> form_;
+  TEdit* first_ = nullptr;
+  TComboBox* combo_ = nullptr;
+};
+
+TEST_F(Fields, TypingIsTheUsersChangeAndSettingIsNot) {
+  Changes changes;
+  first_->OnChange.Set(&changes, &Changes::Changed);
+  first_->SetFocus();
+  first_->Text.Set(AnsiString("abc"));
+  EXPECT_FALSE(first_->Modified);
+  EXPECT_EQ(changes.count, 0);
+  EXPECT_EQ(first_->GetSelStart(), 0);
+  EXPECT_EQ(first_->GetSelEnd(), 3) << "the program's text is selected whole";
+  Type("x");
+  EXPECT_EQ(first_->GetText().ToStdString(), "x");
+  EXPECT_TRUE(first_->Modified);
+  EXPECT_EQ(changes.count, 1);
+}
+
+TEST_F(Fields, TheWholeTextIsReadHoweverLong) {
+  std::string long_text(300, 'q');
+  long_text[299] = 'z';
+  first_->Text.Set(AnsiString(long_text.c_str()));
+  EXPECT_EQ(first_->GetText().ToStdString(), long_text);
+  EXPECT_EQ(first_->GetTextLen(), 300);
+  std::string too_long(40000, 'w');
+  first_->Text.Set(AnsiString(too_long.c_str()));
+  EXPECT_EQ(first_->GetText().Length(), TEdit::kMaxLength);
+}
+
+TEST_F(Fields, SelectionKeysAndTheClipboard) {
+  first_->SetFocus();
+  first_->Text.Set(AnsiString("Hello world"));
+  EXPECT_EQ(first_->SelStart.Set(3), 3);
+  EXPECT_EQ(first_->GetSelStart(), 3);
+  EXPECT_EQ(first_->GetSelEnd(), 3);
+  Key(os::keycode::kRightArrow, os::modifier::kShift);
+  Key(os::keycode::kRightArrow, os::modifier::kShift);
+  EXPECT_EQ(first_->GetSelEnd(), 5);
+  Key(os::keycode::kX, os::modifier::kCommand);
+  EXPECT_EQ(first_->GetText().ToStdString(), "Hel world");
+  Key(os::keycode::kEnd);
+  Key(os::keycode::kV, os::modifier::kCommand);
+  EXPECT_EQ(first_->GetText().ToStdString(), "Hel worldlo");
+  Key(os::keycode::kDelete);
+  Key(os::keycode::kHome);
+  Key(os::keycode::kForwardDelete);
+  EXPECT_EQ(first_->GetText().ToStdString(), "el worldl");
+  Key(os::keycode::kA, os::modifier::kCommand);
+  Key(os::keycode::kC, os::modifier::kCommand);
+  auto copied = os::GetClipboardFlavor(os::kFlavorText);
+  ASSERT_TRUE(copied);
+  EXPECT_EQ(std::string(copied->begin(), copied->end()), "el worldl");
+}
+
+TEST_F(Fields, HowTheFieldsLook) {
+  auto* second = dynamic_cast<TEdit*>(FindControl(form_.get(), "Second"));
+  second->Enabled.Set(false);
+  combo_->Items.Add(AnsiString("Apples"));
+  first_->SetFocus();
+  first_->SetSelection(6, 11);
+  Drain(app_);
+  EXPECT_TRUE(WindowMatchesGolden(*form_, "edit_and_combo", 8));
+}
+
+TEST_F(Fields, ComboItemsIndexAndChanges) {
+  Changes changes;
+  combo_->OnChange.Set(&changes, &Changes::Changed);
+  EXPECT_EQ(combo_->ItemIndex.Get(), -1);
+  EXPECT_EQ(combo_->Style.Get(), 2);
+  std::unique_ptr<char[]> text(combo_->GetItemsText());
+  EXPECT_STREQ(text.get(), "");
+  combo_->Items.Add(AnsiString("a"));
+  EXPECT_EQ(changes.count, 1) << "the first item becomes current";
+  combo_->Items.Add(AnsiString("b;("));
+  combo_->Items.Add(AnsiString("c"));
+  EXPECT_EQ(combo_->ItemIndex.Get(), 0);
+  text.reset(combo_->GetItemsText());
+  EXPECT_STREQ(text.get(), "a\rb;(\rc\r");
+  EXPECT_EQ(combo_->GetText().ToStdString(), "a");
+  EXPECT_EQ(combo_->ItemIndex.Set(2), 2);
+  EXPECT_EQ(changes.count, 2);
+  combo_->ItemIndex.Set(2);
+  EXPECT_EQ(changes.count, 2);
+  EXPECT_EQ(combo_->ItemIndex.Set(7), 2);
+  EXPECT_EQ(combo_->ItemIndex.Set(-1), 0);
+  combo_->SetText(AnsiString("zzz"));
+  EXPECT_EQ(combo_->GetText().ToStdString(), "a");
+  changes.count = 0;
+  combo_->Clear();
+  EXPECT_EQ(combo_->ItemIndex.Get(), -1);
+  EXPECT_EQ(changes.count, 1);
+}
+
+TEST_F(Fields, TheComboListChoosesByMouseAndKeys) {
+  for (const char* item : {"One", "Two", "Three"}) combo_->Items.Add(AnsiString(item));
+  os::Rect r = combo_->CalcPortFrameRect();
+  os::Point centre{r.left + 20, r.top + r.Height() / 2};
+  os::Window* window = form_->GetSystemWindow();
+  // Press on the button, drag two lines down, release.
+  os::InjectSystemMouse(window, os::EventKind::MouseMoved, centre);
+  os::InjectSystemMouse(window, os::EventKind::MouseDown, centre);
+  os::Point two_down{centre.h, centre.v + 2 * kMenuLineHeight};
+  os::InjectSystemMouse(window, os::EventKind::MouseMoved, two_down);
+  os::InjectSystemMouse(window, os::EventKind::MouseUp, two_down);
+  Drain(app_);
+  EXPECT_EQ(combo_->ItemIndex.Get(), 2);
+  // A quick click leaves the list open; Up and Return choose.
+  os::InjectSystemMouse(window, os::EventKind::MouseDown, centre);
+  os::InjectSystemMouse(window, os::EventKind::MouseUp, centre);
+  os::InjectSystemKey(window, os::keycode::kUpArrow, true, 0);
+  os::InjectSystemKey(window, os::keycode::kReturn, true, 0);
+  Drain(app_);
+  EXPECT_EQ(combo_->ItemIndex.Get(), 1);
+  // Escape leaves it as it was.
+  os::InjectSystemMouse(window, os::EventKind::MouseDown, centre);
+  os::InjectSystemMouse(window, os::EventKind::MouseUp, centre);
+  os::InjectSystemKey(window, os::keycode::kDownArrow, true, 0);
+  os::InjectSystemKey(window, os::keycode::kEscape, true, 0);
+  Drain(app_);
+  EXPECT_EQ(combo_->ItemIndex.Get(), 1);
+}
+
+TEST(MenuLines, LinesBySeparatorsAndSkippingDisabledOnes) {
+  std::vector<MenuLine> lines = {{"Open"}, {"-"}, {"Close", false}, {"Quit"}};
+  EXPECT_EQ(MenuLineAt(lines, 1), 0);
+  EXPECT_EQ(MenuLineAt(lines, 1 + kMenuLineHeight), -1) << "the separator";
+  EXPECT_EQ(MenuLineAt(lines, 1 + kMenuLineHeight + kMenuSeparatorHeight), 2);
+  EXPECT_EQ(MenuLineAt(lines, 1000), -1);
+  EXPECT_EQ(NextMenuLine(lines, 0, 1), 3);
+  EXPECT_EQ(NextMenuLine(lines, 3, 1), 0) << "wraps";
+  EXPECT_EQ(NextMenuLine(lines, -1, -1), 3);
+  EXPECT_EQ(NextMenuLine({{"-"}}, -1, 1), -1);
+}
+
+}  // namespace
+}  // namespace zelk::testing

@@ -1,0 +1,283 @@
+// The file dialogs: the filter's entries and patterns, and the dialogs run
+// over a temporary folder tree (the filter pop-up, folders, several files,
+// cancelling, and a save that asks before it replaces a file).
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+
+#include "components/application/message_box.h"
+#include "components/dialogs/file_dialog_form.h"
+#include "components/dialogs/file_dialogs.h"
+#include "components/window_test_support.h"
+#include "platform/os/event_loop.h"
+#include "platform/os/key_codes.h"
+#include "support/temporary_folder.h"
+
+namespace zelk::testing {
+namespace {
+
+TEST(FileFilters, EntriesAndPatterns) {
+  ParsedFilter f = ParseFileFilter("APL Workspaces|ZKWS;QJWS;*.aws|All Documents|****");
+  EXPECT_EQ(f.descriptions, (std::vector<std::string>{"APL Workspaces", "All Documents"}));
+  struct Case {
+    int32_t entry;
+    const char* name;
+    const char* type;
+    bool shown;
+  };
+  const Case cases[] = {
+      {1, "a.aws", "", true},     {1, "B.AwS", "", true},   {1, "x.txt", "ZKWS", true},
+      {1, "x.txt", "QJWS", true}, {1, "x.txt", "TEXT", false}, {1, "aws", "", false},
+      {2, "x.txt", "", true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FilterMatches(f, c.entry, c.name, c.type), c.shown) << c.entry << c.name;
+
+  ParsedFilter all = ParseFileFilter("****");
+  EXPECT_TRUE(all.descriptions.empty());
+  EXPECT_TRUE(FilterMatches(all, 1, "anything", ""));
+  ParsedFilter none = ParseFileFilter("");
+  EXPECT_FALSE(FilterMatches(none, 1, "anything", ""));
+  ParsedFilter text = ParseFileFilter("Text|TEXT");
+  EXPECT_TRUE(FilterMatches(text, 1, "a.bin", "TEXT"));
+  EXPECT_FALSE(FilterMatches(text, 1, "a.txt", "BINA"));
+  EXPECT_TRUE(FilterMatches(ParseFileFilter("Any|*.*"), 1, "x", ""));
+  EXPECT_EQ(ParseFileFilter("Short|TXT").patterns[0].type, " TXT");
+  EXPECT_EQ(ParseFileFilter("Long|ABCDEFG").patterns.size(), 2u) << "a long type continues";
+  ParsedFilter dangling = ParseFileFilter("Text|TEXT|Everything");
+  EXPECT_EQ(dangling.descriptions.size(), 2u);
+  EXPECT_TRUE(FilterMatches(dangling, 2, "x", "")) << "a description alone takes every file";
+}
+
+TEST(FileFilters, LongFiltersAreReadWholeAndTakeFortyNinePatterns) {
+  std::string filter = "Many|";
+  for (int i = 0; i < 300; ++i) filter += "*.e" + std::to_string(i) + ";";
+  filter += "|Last|*.last";
+  ASSERT_GT(filter.size(), 1023u);
+  ParsedFilter f = ParseFileFilter(filter);
+  EXPECT_EQ(f.descriptions.size(), 2u) << "the entry after the 1023rd character is read";
+  EXPECT_EQ(f.patterns.size(), kMaxFilterPatterns);
+  EXPECT_TRUE(FilterMatches(f, 1, "x.e48", ""));
+  EXPECT_FALSE(FilterMatches(f, 1, "x.e49", ""));
+}
+
+TEST(FileFilters, ColonPaths) {
+  EXPECT_EQ(ColonFromPosix("/home/ann/ws.aws"), "home:ann:ws.aws");
+  EXPECT_EQ(PosixFromColon("home:ann:ws.aws"), "/home/ann/ws.aws");
+  EXPECT_EQ(PosixFromColon("/already/posix"), "/already/posix");
+  EXPECT_EQ(ColonFromPosix("ws/a.aws"), ":ws:a.aws");
+  EXPECT_EQ(PosixFromColon(":ws:a.aws"), "ws/a.aws");
+  EXPECT_EQ(ColonFromPosix("/tmp/a:b"), "") << "a name holding a colon has no colon form";
+}
+
+class FileDialogs : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    StartHeadlessWindows();
+    std::filesystem::create_directories(folder_ / "Projects/sub");
+    for (const char* name : {"Projects/b.aws", "Projects/A.AWS", "Projects/notes.txt", "Projects/sub/deep.aws"}) {
+      std::ofstream(folder_ / name) << "x";
+    }
+  }
+  // Runs a dialog; `act` runs once it shows, with its form, and must end it.
+  template <typename Dialog>
+  bool Run(Dialog& dialog, std::function<void(TFileDialogForm&)> act) {
+    uint64_t timer = os::AddTimer(100, 0, [&] {
+      TFileDialogForm* form = RunningFileDialog();
+      ASSERT_NE(form, nullptr);
+      act(*form);
+    });
+    uint64_t guard = os::AddTimer(60000, 0, [] {
+      if (TFileDialogForm* form = RunningFileDialog()) form->ModalResult = -99;
+    });
+    bool chosen = dialog.Execute();
+    os::CancelTimer(timer);
+    os::CancelTimer(guard);
+    return chosen;
+  }
+  static void Key(TForm& form, uint8_t code) {
+    os::InjectSystemKey(form.GetSystemWindow(), code, true, 0);
+    os::InjectSystemKey(form.GetSystemWindow(), code, false, 0);
+  }
+
+  TestApplication app_;
+  test::TemporaryFolder folder_;
+};
+
+TEST_F(FileDialogs, TheOpenDialogListsSortedAndFiltersByThePopup) {
+  TOpenDialog open;
+  open.Filter = AnsiString("APL Workspaces|*.aws|All Documents|****");
+  open.InitialDir = AnsiString((folder_ / "Projects").c_str());
+  std::vector<std::string> first, second;
+  bool chosen = Run(open, [&](TFileDialogForm& form) {
+    first = form.Listed();
+    app_.UpdateWindows();
+    EXPECT_TRUE(WindowMatchesGolden(form, "open_dialog", 8));
+    form.ChooseFilterEntry(2);
+    second = form.Listed();
+    form.SelectName("A.AWS");
+    Key(form, os::keycode::kReturn);
+  });
+  EXPECT_EQ(first, (std::vector<std::string>{"A.AWS", "b.aws", "sub/"}));
+  EXPECT_EQ(second, (std::vector<std::string>{"A.AWS", "b.aws", "notes.txt", "sub/"}));
+  ASSERT_TRUE(chosen);
+  EXPECT_EQ(open.FileName.ToStdString(), ColonFromPosix(folder_ / "Projects/A.AWS"));
+  EXPECT_EQ(open.FilterIndex, 2);
+}
+
+TEST_F(FileDialogs, FoldersOpenAndSeveralFilesMayBeChosen) {
+  TOpenDialog open;
+  open.Options = 1;
+  open.InitialDir = AnsiString((folder_ / "Projects").c_str());
+  std::string inside;
+  ASSERT_TRUE(Run(open, [&](TFileDialogForm& form) {
+    form.SelectName("sub");
+    form.Confirm();
+    inside = form.Folder();
+    form.GoTo(folder_ / "Projects");
+    form.SelectName("b.aws");
+    form.SelectName("notes.txt", true);
+    form.Confirm();
+  }));
+  EXPECT_EQ(inside, folder_ / "Projects/sub");
+  EXPECT_EQ(open.GetFileCount(), 2);
+  AnsiString second;
+  EXPECT_TRUE(open.GetFile(1, second));
+  EXPECT_EQ(second.ToStdString(), ColonFromPosix(folder_ / "Projects/notes.txt"));
+  EXPECT_FALSE(open.GetFile(2, second));
+  EXPECT_EQ(second.ToStdString(), "");
+}
+
+TEST_F(FileDialogs, CancellingLeavesTheNameEmpty) {
+  TOpenDialog open;
+  open.FileName = AnsiString("something");
+  EXPECT_FALSE(Run(open, [&](TFileDialogForm& form) { Key(form, os::keycode::kEscape); }));
+  EXPECT_EQ(open.FileName.ToStdString(), "");
+  EXPECT_EQ(open.LastResult, kUserCancelled);
+  TSaveDialog save;
+  EXPECT_FALSE(Run(save, [&](TFileDialogForm& form) { form.Cancel(); }));
+  EXPECT_EQ(save.FileName.ToStdString(), "");
+}
+
+TEST_F(FileDialogs, ChoosingAFolder) {
+  TFolderDialog choose;
+  choose.InitialDir = AnsiString((folder_ / "Projects").c_str());
+  std::vector<std::string> listed;
+  ASSERT_TRUE(Run(choose, [&](TFileDialogForm& form) {
+    listed = form.Listed();
+    form.SelectName("sub");
+    Key(form, os::keycode::kReturn);
+  }));
+  EXPECT_EQ(listed, std::vector<std::string>{"sub/"}) << "folders only";
+  EXPECT_EQ(choose.FileName.ToStdString(), ColonFromPosix(folder_ / "Projects/sub"));
+  ASSERT_TRUE(Run(choose, [&](TFileDialogForm& form) { form.Confirm(); }));
+  EXPECT_EQ(choose.FileName.ToStdString(), ColonFromPosix(folder_ / "Projects")) << "nothing selected: the folder shown";
+}
+
+TEST_F(FileDialogs, SavingAsksBeforeReplacingAFile) {
+  TSaveDialog save;
+  save.FileName = AnsiString(ColonFromPosix(folder_ / "Projects/b.aws").c_str());
+  // The first answer is No: the dialog stays; then a new name is saved.
+  int boxes = 0;
+  uint64_t answer = os::AddTimer(300, 200, [&] {
+    if (auto* box = dynamic_cast<TMessageBox*>(ActiveForm())) {
+      ++boxes;
+      Key(*box, os::keycode::kEscape);  // no cancel button: Escape does nothing
+      box->HandleNotification(mb_result::kNo, nullptr);
+    }
+  });
+  std::string folder;
+  bool chosen = Run(save, [&](TFileDialogForm& form) {
+    folder = form.Folder();
+    form.Confirm();
+    form.SetName("c.aws");
+    form.Confirm();
+  });
+  os::CancelTimer(answer);
+  EXPECT_EQ(folder, folder_ / "Projects");
+  EXPECT_EQ(boxes, 1);
+  ASSERT_TRUE(chosen);
+  EXPECT_EQ(save.FileName.ToStdString(), ColonFromPosix(folder_ / "Projects/c.aws"));
+  std::ifstream kept(folder_ / "Projects/b.aws");
+  std::string content;
+  kept >> content;
+  EXPECT_EQ(content, "x");
+}
+
+TEST_F(FileDialogs, ANameWithoutAColonFormIsRefusedWithAMessage) {
+  std::ofstream(folder_ / "Projects/odd:one.aws") << "x";
+  TOpenDialog open;
+  open.InitialDir = AnsiString((folder_ / "Projects").c_str());
+  std::vector<std::string> told;
+  uint64_t answer = os::AddTimer(300, 200, [&] {
+    if (auto* box = dynamic_cast<TMessageBox*>(ActiveForm())) {
+      told.push_back(box->FindPaneByID(1001)->GetDescriptor());
+      box->HandleNotification(mb_result::kOK, nullptr);
+    }
+  });
+  std::string still_in;
+  bool chosen = Run(open, [&](TFileDialogForm& form) {
+    form.SelectName("odd:one.aws");
+    form.Confirm();
+    still_in = form.Folder();
+    form.SelectName("b.aws");
+    form.Confirm();
+  });
+  os::CancelTimer(answer);
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_NE(told[0].find("odd:one.aws"), std::string::npos);
+  EXPECT_EQ(still_in, folder_ / "Projects") << "the dialog stays";
+  ASSERT_TRUE(chosen);
+  EXPECT_EQ(open.FileName.ToStdString(), ColonFromPosix(folder_ / "Projects/b.aws"));
+}
+
+// A name that leads to no file is refused with a message saying why (a
+// typed name of nothing, a link to nothing, a name of something that is no
+// file, a save into a folder that does not exist); the dialog stays.
+TEST_F(FileDialogs, ANameThatLeadsToNoFileIsRefusedWithTheReason) {
+  std::filesystem::create_symlink(folder_ / "Projects/gone.aws", folder_ / "Projects/dangling.aws");
+  const struct {
+    bool save;
+    const char* name;
+    const char* reason;
+  } cases[] = {
+      {false, "missing.aws", "\"missing.aws\" cannot be opened: there is no such file."},
+      {false, "dangling.aws", "\"dangling.aws\" cannot be opened: it is a link to a file that does not exist."},
+      {false, "/dev/null", "\"null\" cannot be opened: it is not a file."},
+      {true, "nowhere/new.aws", "\"new.aws\" cannot be saved: its folder "},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> told;
+    uint64_t answer = os::AddTimer(300, 200, [&] {
+      if (auto* box = dynamic_cast<TMessageBox*>(ActiveForm())) {
+        told.push_back(box->FindPaneByID(1001)->GetDescriptor());
+        box->HandleNotification(mb_result::kOK, nullptr);
+      }
+    });
+    std::string stayedIn;
+    const auto act = [&](TFileDialogForm& form) {
+      form.SetName(c.name);
+      form.Confirm();
+      stayedIn = form.Folder();
+      form.Cancel();
+    };
+    bool chosen;
+    if (c.save) {
+      TSaveDialog dialog;
+      dialog.InitialDir = AnsiString((folder_ / "Projects").c_str());
+      chosen = Run(dialog, act);
+    } else {
+      TOpenDialog dialog;
+      dialog.InitialDir = AnsiString((folder_ / "Projects").c_str());
+      chosen = Run(dialog, act);
+    }
+    os::CancelTimer(answer);
+    EXPECT_FALSE(chosen) << c.name;
+    EXPECT_EQ(stayedIn, folder_ / "Projects") << c.name;
+    ASSERT_EQ(told.size(), 1u) << c.name;
+    EXPECT_EQ(told[0].rfind(c.reason, 0), 0u) << told[0];
+  }
+}
+
+}  // namespace
+}  // namespace zelk::testing

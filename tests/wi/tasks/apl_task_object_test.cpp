@@ -1,0 +1,388 @@
+// The APL object: a program in the first session starts child tasks, local
+// and on a zelk-server started by the test on loopback (ended by its PID),
+// feeds them lines and hears their events.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/apl_shell.h"
+#include "app/apl_task.h"
+#include "app/app_test_support.h"
+#include "app/front_end.h"
+#include "app/plain_session_window.h"
+#include "app/remote_session_test_support.h"
+#include "link/link_key.h"
+#include "link/link_test_support.h"
+#include "wi/hostcalls/host_call_services.h"
+
+namespace zelk::testing {
+namespace {
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+class APLTaskObject : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InstallWindowingObjects(h.frontEnd);
+    ASSERT_TRUE(h.Start());
+    ASSERT_TRUE(h.SessionReady());
+    parent = h.frontEnd.FirstShell()->task;
+  }
+
+  // The child task: the newest task that is not the first.
+  APLTask* Child() const {
+    const auto& tasks = h.frontEnd.Tasks();
+    return tasks.size() > 1 ? tasks.back() : nullptr;
+  }
+  // Types a parent line that hands the child work, then waits until the
+  // child has waited for its next line.
+  bool ParentLineChildRuns(const std::string& line) {
+    APLTask* child = Child();
+    const int waits = child ? child->inputWaits : 0;
+    if (!h.TypeLine(line)) return false;
+    return h.RunUntil([&] {
+      APLTask* now = Child();
+      return now && now->IsWaitingForInput() && now->inputWaits > waits;
+    });
+  }
+  // The parent's answers since the mark.
+  std::string Since(size_t mark) const { return h.SessionText().substr(mark > 16 ? mark - 16 : 0); }
+
+  void GiveKey(const LinkKey& key) { ASSERT_TRUE(GiveServerKey(h.frontEnd, key)); }
+
+  AppHarness h;
+  APLTask* parent = nullptr;
+};
+
+// The handlers that log every event of T in EV, a letter each (the child's
+// lines in LN, its error message in ERR, a signal's argument in SIG).
+const char* const kLogEvents[] = {
+    "EV←'' ⋄ LN←0⍴⊂''",
+    "'T' ⎕WI 'onReady' 'EV←EV,''R'''",
+    "'T' ⎕WI 'onExecute' 'EV←EV,''X'' ⋄ LN←LN,⊂⎕WARG'",
+    "'T' ⎕WI 'onError' 'EV←EV,''E'' ⋄ ERR←⎕WARG'",
+    "'T' ⎕WI 'onClose' 'EV←EV,''C'''",
+    "'T' ⎕WI 'onSignal' 'EV←EV,''S'' ⋄ SIG←⎕WARG'",
+};
+
+TEST_F(APLTaskObject, ALocalChildRunsLinesAndReportsEachStep) {
+  ASSERT_TRUE(h.TypeLine("'T' ⎕WI 'New' 'APL'"));
+  // A new object: no child yet.
+  size_t mark = h.SessionText().size();
+  for (const char* line : {"'T' ⎕WI 'port'", "⍴'T' ⎕WI 'host'", "'T' ⎕WI 'taskid'", "'T' ⎕WI 'status'",
+                           "'T' ⎕WI 'wssize'", "'T' ⎕WI 'background'", "'T' ⎕WI 'visible'",
+                           "'T' ⎕WI 'execute' '1+1'", "'T' ⎕WI 'interrupt'", "'T' ⎕WI 'signal'"})
+    ASSERT_TRUE(h.TypeLine(line)) << line;
+  EXPECT_TRUE(Contains(Since(mark),
+                       "'T' ⎕WI 'port'\n1134\n      ⍴'T' ⎕WI 'host'\n0\n      'T' ⎕WI 'taskid'\n0\n"
+                       "      'T' ⎕WI 'status'\n¯1\n      'T' ⎕WI 'wssize'\n0\n      'T' ⎕WI 'background'\n0\n"
+                       "      'T' ⎕WI 'visible'\n1\n      'T' ⎕WI 'execute' '1+1'\nDOMAIN ERROR"))
+      << Since(mark);
+  EXPECT_TRUE(Contains(Since(mark), "'T' ⎕WI 'interrupt'\nDOMAIN ERROR")) << Since(mark);
+  EXPECT_TRUE(Contains(Since(mark), "'T' ⎕WI 'signal'\nDOMAIN ERROR")) << Since(mark);
+
+  for (const char* line : kLogEvents) ASSERT_TRUE(h.TypeLine(line)) << line;
+  // The child's window stays hidden: the keys typed here go on reaching
+  // the parent's session.
+  ASSERT_TRUE(h.TypeLine("'T' ⎕WI 'visible' 0"));
+  ASSERT_TRUE(ParentLineChildRuns("'T' ⎕WI 'open'"));
+  APLTask* child = Child();
+  ASSERT_NE(child, nullptr);
+  ASSERT_NE(child->shell, nullptr);
+  ASSERT_NE(child->shell->sessionWindow, nullptr);
+  // A second open does nothing.
+  ASSERT_TRUE(h.TypeLine("'T' ⎕WI 'open'"));
+  EXPECT_EQ(h.frontEnd.Tasks().size(), 2u);
+
+  ASSERT_TRUE(ParentLineChildRuns("'T' ⎕WI 'execute' 'X←2+3'"));
+  ASSERT_TRUE(ParentLineChildRuns("'T' ⎕WI 'execute' 'X×10'"));
+  ASSERT_TRUE(ParentLineChildRuns("'T' ⎕WI 'execute' '⎕FX ''R←F'' ''R←1÷0'''"));
+  ASSERT_TRUE(ParentLineChildRuns("'T' ⎕WI 'execute' 'F'"));
+  mark = h.SessionText().size();
+  for (const char* line : {"X←⎕WE 0", "EV", "⍴LN", "3⊃LN", "ERR", "'T' ⎕WI 'status'",
+                           "0<'T' ⎕WI 'taskid'", "(20480×1024)='T' ⎕WI 'wssize'", "'T' ⎕WI 'wssize' 0",
+                           "'T' ⎕WI 'background' 1"})
+    ASSERT_TRUE(h.TypeLine(line)) << line;
+  std::string t = Since(mark);
+  // Each line: onExecute with the line, then onReady; the error between.
+  EXPECT_TRUE(Contains(t, "      EV\nRXRXRXRXER\n      ⍴LN\n4\n      3⊃LN\n⎕FX 'R←F' 'R←1÷0'\n")) << t;
+  EXPECT_TRUE(Contains(t, "      ERR\nDOMAIN ERROR\n")) << t;
+  EXPECT_TRUE(Contains(t, "'T' ⎕WI 'status'\n1\n")) << t;
+  EXPECT_TRUE(Contains(t, "0<'T' ⎕WI 'taskid'\n1\n")) << t;
+  EXPECT_TRUE(Contains(t, "(20480×1024)='T' ⎕WI 'wssize'\n1\n")) << t;
+  // Neither may change while the child runs.
+  EXPECT_TRUE(Contains(t, "'T' ⎕WI 'wssize' 0\nDOMAIN ERROR")) << t;
+  EXPECT_TRUE(Contains(t, "'T' ⎕WI 'background' 1\nDOMAIN ERROR")) << t;
+
+  // The child's session text: its lines shown as typed, and its output.
+  mark = h.SessionText().size();
+  ASSERT_TRUE(h.TypeLine("T←'T' ⎕WI 'text'"));
+  ASSERT_TRUE(h.TypeLine("∨/('      X×10',⎕TC[2],'50')⍷T"));
+  ASSERT_TRUE(h.TypeLine("'T' ⎕WI 'text' 'replaced'"));
+  ASSERT_TRUE(h.TypeLine("'T' ⎕WI 'text'"));
+  ASSERT_TRUE(h.TypeLine("⍴'T' ⎕WI 'text'"));
+  t = Since(mark);
+  EXPECT_TRUE(Contains(t, "⍷T\n1\n")) << t << "\n" << SessionTextOf(*dynamic_cast<TAPLPlainSession*>(child->shell->sessionWindow));
+  EXPECT_TRUE(Contains(t, "      'T' ⎕WI 'text'\nreplaced\n      ⍴'T' ⎕WI 'text'\n8\n")) << t;
+
+  // The child ends its session: onClose, and the object has no child.
+  ASSERT_TRUE(h.TypeLine("'T' ⎕WI 'execute' ')OFF'"));
+  ASSERT_TRUE(h.RunUntil([&] { return h.frontEnd.Tasks().size() == 1; }));
+  mark = h.SessionText().size();
+  for (const char* line : {"X←⎕WE 0", "¯2↑EV", "'T' ⎕WI 'taskid'", "'T' ⎕WI 'status'"})
+    ASSERT_TRUE(h.TypeLine(line)) << line;
+  t = Since(mark);
+  EXPECT_TRUE(Contains(t, "¯2↑EV\nXC\n      'T' ⎕WI 'taskid'\n0\n      'T' ⎕WI 'status'\n¯1\n")) << t;
+  EXPECT_TRUE(h.boxes.empty()) << h.boxes[0];
+}
+
+TEST_F(APLTaskObject, InterruptSignalAndDeleteReachTheChild) {
+  ASSERT_TRUE(h.TypeLine("'T' ⎕WI 'New' 'APL'"));
+  for (const char* line : kLogEvents) ASSERT_TRUE(h.TypeLine(line)) << line;
+  ASSERT_TRUE(h.TypeLine("'T' ⎕WI 'background' 1"));
+  ASSERT_TRUE(ParentLineChildRuns("'T' ⎕WI 'open'"));
+  APLTask* child = Child();
+  ASSERT_NE(child, nullptr);
+  EXPECT_EQ(child->shell->sessionWindow, nullptr);
+  // A background child has no text.
+  size_t mark = h.SessionText().size();
+  for (const char* line : {"⍴'T' ⎕WI 'text'", "'T' ⎕WI 'text' 'x'", "'T' ⎕WI 'show'", "'T' ⎕WI 'visible'"})
+    ASSERT_TRUE(h.TypeLine(line)) << line;
+  std::string t = Since(mark);
+  EXPECT_TRUE(Contains(t, "⍴'T' ⎕WI 'text'\n0\n      'T' ⎕WI 'text' 'x'\nDOMAIN ERROR")) << t;
+  EXPECT_TRUE(Contains(t, "'T' ⎕WI 'visible'\n1\n")) << t;
+
+  // The parent signals the child, which hears it with the argument.
+  ASSERT_TRUE(ParentLineChildRuns("'T' ⎕WI 'execute' '''#'' ⎕WI ''onSignal'' ''S←⎕WARG'''"));
+  ASSERT_TRUE(h.TypeLine("'T' ⎕WI 'signal' (⍳3)"));
+  for (const char* line : {"'T' ⎕WI 'execute' 'X←⎕WE 0'", "'T' ⎕WI 'execute' 'Y←''#'' ⎕WI ''signal'' (S×2)'"})
+    ASSERT_TRUE(ParentLineChildRuns(line)) << line;
+  mark = h.SessionText().size();
+  for (const char* line : {"X←⎕WE 0", "SIG"}) ASSERT_TRUE(h.TypeLine(line)) << line;
+  EXPECT_TRUE(Contains(Since(mark), "      SIG\n2 4 6\n")) << Since(mark);
+
+  // An endless loop: the status says it computes, interrupt stops it.
+  ASSERT_TRUE(ParentLineChildRuns("'T' ⎕WI 'execute' '⎕FX ''L'' ''→1'''"));
+  const int waits = child->inputWaits;
+  ASSERT_TRUE(h.TypeLine("'T' ⎕WI 'execute' 'L'"));
+  ASSERT_TRUE(h.RunUntil([&] { return !child->IsWaitingForInput(); }));
+  mark = h.SessionText().size();
+  ASSERT_TRUE(h.TypeLine("'T' ⎕WI 'status'"));
+  EXPECT_TRUE(Contains(Since(mark), "'T' ⎕WI 'status'\n0\n")) << Since(mark);
+  ASSERT_TRUE(h.TypeLine("'T' ⎕WI 'interrupt'"));
+  ASSERT_TRUE(h.RunUntil([&] { return child->IsWaitingForInput() && child->inputWaits > waits; }));
+  mark = h.SessionText().size();
+  for (const char* line : {"X←⎕WE 0", "¯3↑EV", "(⍴LN)⊃LN", "∨/'INTERRUPT'⍷ERR"}) ASSERT_TRUE(h.TypeLine(line)) << line;
+  // The interrupt stops the child's function: an error stop, then a wait.
+  EXPECT_TRUE(Contains(Since(mark), "¯3↑EV\nXER\n      (⍴LN)⊃LN\nL\n      ∨/'INTERRUPT'⍷ERR\n1\n"))
+      << Since(mark);
+
+  // Deleting the object ends the child without an onClose.
+  ASSERT_TRUE(h.TypeLine("EV←''"));
+  ASSERT_TRUE(h.TypeLine("'T' ⎕WI 'Delete'"));
+  ASSERT_TRUE(h.RunUntil([&] { return h.frontEnd.Tasks().size() == 1; }));
+  mark = h.SessionText().size();
+  for (const char* line : {"X←⎕WE 0", "⍴EV"}) ASSERT_TRUE(h.TypeLine(line)) << line;
+  EXPECT_TRUE(Contains(Since(mark), "      ⍴EV\n0\n")) << Since(mark);
+}
+
+TEST_F(APLTaskObject, MembersRefuseWhatTheyCannotDo) {
+  ASSERT_TRUE(h.TypeLine("'T' ⎕WI 'New' 'APL'"));
+  struct Case {
+    const char* line;
+    const char* answer;
+  };
+  const Case cases[] = {
+      {"'T' ⎕WI 'host' 'no such host'", "DOMAIN ERROR"},
+      {"'T' ⎕WI 'host' 42", "DOMAIN ERROR"},
+      {"'T' ⎕WI 'host' (1024⍴'a')", "LENGTH ERROR"},
+      {"'T' ⎕WI 'port' 'x'", "DOMAIN ERROR"},
+      {"'T' ⎕WI 'where' 1 2 3", "LENGTH ERROR"},
+      {"'T' ⎕WI 'size' 1", "LENGTH ERROR"},
+      {"'T' ⎕WI 'wssize' 50000 ⋄ 'T' ⎕WI 'wssize'", "102400"},
+      {"'T' ⎕WI 'wssize' 0 ⋄ 'T' ⎕WI 'wssize'", "0"},
+      {"'T' ⎕WI 'where' 1 2 3 4 ⋄ 'T' ⎕WI 'where'", "1 2 3 4"},
+      // No key for a server in this user's folder: nothing is made.
+      {"'T' ⎕WI 'host' '127.0.0.1' ⋄ 'T' ⎕WI 'port' 1 ⋄ 'T' ⎕WI 'open'", "FILE I/O ERROR"},
+      {"'T' ⎕WI 'taskid'", "0"},
+      {"'T' ⎕WI 'host' '' ⋄ ⍴'T' ⎕WI 'host'", "0"},
+  };
+  for (const Case& c : cases) {
+    const size_t mark = h.SessionText().size();
+    ASSERT_TRUE(h.TypeLine(c.line)) << c.line;
+    EXPECT_TRUE(Contains(Since(mark), std::string(c.line) + "\n" + c.answer + "\n")) << Since(mark);
+  }
+  EXPECT_EQ(h.frontEnd.Tasks().size(), 1u);
+
+  // An execute line longer than the child's input line is refused whole.
+  ASSERT_TRUE(h.TypeLine("'T' ⎕WI 'background' 1"));
+  ASSERT_TRUE(ParentLineChildRuns("'T' ⎕WI 'open'"));
+  size_t mark = h.SessionText().size();
+  ASSERT_TRUE(h.TypeLine("'T' ⎕WI 'execute' (2048⍴' ')"));
+  EXPECT_TRUE(Contains(Since(mark), "LENGTH ERROR")) << Since(mark);
+  ASSERT_TRUE(ParentLineChildRuns("'T' ⎕WI 'execute' ((2040⍴' '),'Z←7')"));
+  ASSERT_TRUE(h.TypeLine("'T' ⎕WI 'execute' ')OFF'"));
+  ASSERT_TRUE(h.RunUntil([&] { return h.frontEnd.Tasks().size() == 1; }));
+  // A closed task takes no lines.
+  mark = h.SessionText().size();
+  ASSERT_TRUE(h.TypeLine("'T' ⎕WI 'execute' '1'"));
+  EXPECT_TRUE(Contains(Since(mark), "DOMAIN ERROR")) << Since(mark);
+}
+
+TEST_F(APLTaskObject, ARemoteChildRunsOnTheServer) {
+  test::ServerProcess server;
+  GiveKey(server.Key());
+  ASSERT_TRUE(h.TypeLine("'T' ⎕WI 'New' 'APL'"));
+  for (const char* line : kLogEvents) ASSERT_TRUE(h.TypeLine(line)) << line;
+  ASSERT_TRUE(h.TypeLine("'T' ⎕WI 'host' '127.0.0.1'"));
+  ASSERT_TRUE(h.TypeLine("'T' ⎕WI 'port' " + std::to_string(server.port())));
+  ASSERT_TRUE(h.TypeLine("'T' ⎕WI 'visible' 0"));
+  // More than the server gives (its setting, 20480 KB).
+  ASSERT_TRUE(h.TypeLine("'T' ⎕WI 'wssize' 40000000"));
+  ASSERT_TRUE(ParentLineChildRuns("'T' ⎕WI 'open'")) << server.ErrorText() << h.SessionText();
+  APLTask* child = Child();
+  ASSERT_EQ(child->Kind(), task_kind::kRemote);
+  // Once the child runs, the object holds the size it got.
+  size_t mark = h.SessionText().size();
+  ASSERT_TRUE(h.TypeLine("'T' ⎕WI 'wssize'"));
+  EXPECT_TRUE(Contains(Since(mark), "'T' ⎕WI 'wssize'\n20971520\n")) << Since(mark);
+  ASSERT_TRUE(ParentLineChildRuns("'T' ⎕WI 'execute' '6×7'"));
+  ASSERT_TRUE(ParentLineChildRuns("'T' ⎕WI 'execute' '⎕FX ''R←F'' ''R←1÷0'''"));
+  ASSERT_TRUE(ParentLineChildRuns("'T' ⎕WI 'execute' 'F'"));
+  mark = h.SessionText().size();
+  for (const char* line : {"X←⎕WE 0", "EV", "2⊃LN", "ERR", "'T' ⎕WI 'status'", "∨/'42'⍷'T' ⎕WI 'text'",
+                           "∨/'DOMAIN ERROR'⍷'T' ⎕WI 'text'"})
+    ASSERT_TRUE(h.TypeLine(line)) << line;
+  std::string t = Since(mark);
+  // The server's error stop reaches the object too; the error shows in
+  // the child's session as ever.
+  EXPECT_TRUE(Contains(t, "      EV\nRXRXRXER\n      2⊃LN\n⎕FX 'R←F' 'R←1÷0'\n      ERR\nDOMAIN ERROR\n")) << t;
+  EXPECT_TRUE(Contains(t, "∨/'DOMAIN ERROR'⍷'T' ⎕WI 'text'\n1\n")) << t;
+  EXPECT_TRUE(Contains(t, "'T' ⎕WI 'status'\n1\n")) << t;
+  EXPECT_TRUE(Contains(t, "⍷'T' ⎕WI 'text'\n1\n")) << t;
+  ASSERT_TRUE(h.TypeLine("'T' ⎕WI 'execute' ')OFF'"));
+  ASSERT_TRUE(h.RunUntil([&] { return h.frontEnd.Tasks().size() == 1; }));
+  mark = h.SessionText().size();
+  for (const char* line : {"X←⎕WE 0", "¯1↑EV"}) ASSERT_TRUE(h.TypeLine(line)) << line;
+  EXPECT_TRUE(Contains(Since(mark), "¯1↑EV\nC\n")) << Since(mark);
+}
+
+// The server's session process dies under a running child: the child ends,
+// the program hears onClose and reads status ¯1, and nobody is asked to
+// click a box first.
+TEST_F(APLTaskObject, ARemoteChildWhoseServerDiesClosesWithoutABox) {
+  test::ServerProcess server;
+  GiveKey(server.Key());
+  ASSERT_TRUE(h.TypeLine("'T' ⎕WI 'New' 'APL'"));
+  for (const char* line : kLogEvents) ASSERT_TRUE(h.TypeLine(line)) << line;
+  ASSERT_TRUE(h.TypeLine("'T' ⎕WI 'host' '127.0.0.1' ⋄ 'T' ⎕WI 'port' " + std::to_string(server.port())));
+  ASSERT_TRUE(h.TypeLine("'T' ⎕WI 'visible' 0"));
+  ASSERT_TRUE(ParentLineChildRuns("'T' ⎕WI 'open'")) << server.ErrorText() << h.SessionText();
+  const std::vector<pid_t> sessions = server.SessionProcesses();
+  ASSERT_EQ(sessions.size(), 1u) << server.ErrorText();
+  ASSERT_EQ(kill(sessions.front(), SIGKILL), 0);
+  ASSERT_TRUE(h.RunUntil([&] { return h.frontEnd.Tasks().size() == 1; }));
+  const size_t mark = h.SessionText().size();
+  for (const char* line : {"X←⎕WE 0", "EV", "'T' ⎕WI 'status'"}) ASSERT_TRUE(h.TypeLine(line)) << line;
+  const std::string t = Since(mark);
+  EXPECT_TRUE(Contains(t, "      EV\nRC\n      'T' ⎕WI 'status'\n¯1\n")) << t;
+  EXPECT_TRUE(h.boxes.empty()) << h.boxes.front();
+}
+
+TEST_F(APLTaskObject, ARemoteChildThatCannotConnectSaysWhyAndCloses) {
+  // A key, but nobody listens on the port: open returns at once, and the
+  // child that could not reach its server tells why (onError) and ends
+  // (onClose); the object then says its child could not be started.
+  LinkKey key{};
+  key.fill(0x21);
+  GiveKey(key);
+  std::string error;
+  int port = 0;
+  const int fd = ListenLinkSocket("127.0.0.1", 0, port, error);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  ASSERT_TRUE(h.TypeLine("'T' ⎕WI 'New' 'APL'"));
+  for (const char* line : kLogEvents) ASSERT_TRUE(h.TypeLine(line)) << line;
+  ASSERT_TRUE(h.TypeLine("'T' ⎕WI 'host' '127.0.0.1' ⋄ 'T' ⎕WI 'port' " + std::to_string(port)));
+  size_t mark = h.SessionText().size();
+  ASSERT_TRUE(h.TypeLine("'T' ⎕WI 'background' 1 ⋄ 'T' ⎕WI 'open' ⋄ 'T' ⎕WI 'wssize'"));
+  EXPECT_FALSE(Contains(Since(mark), "ERROR")) << Since(mark);
+  ASSERT_TRUE(h.RunUntil([&] { return h.frontEnd.Tasks().size() == 1; }));
+  mark = h.SessionText().size();
+  for (const char* line : {"X←⎕WE 0", "EV", "ERR", "'T' ⎕WI 'taskid'", "'T' ⎕WI 'status'"})
+    ASSERT_TRUE(h.TypeLine(line)) << line;
+  const std::string t = Since(mark);
+  EXPECT_TRUE(Contains(t, "      EV\nEC\n      ERR\nCannot reach the interpreter server at 127.0.0.1 port " +
+                              std::to_string(port)))
+      << t;
+  EXPECT_TRUE(Contains(t, "      'T' ⎕WI 'taskid'\n0\n      'T' ⎕WI 'status'\n¯3\n")) << t;
+  // No box for a program's child: its object heard of it.
+  EXPECT_TRUE(h.boxes.empty());
+}
+
+// While a child's link is being made there is no task to name: status
+// says it connects and taskid is 0.  A key the server does not share is
+// told to the program, and the object says its child could not be
+// started; a later open with the right key starts one.
+TEST_F(APLTaskObject, ARemoteChildConnectsOrSaysTheKeyWasNotProven) {
+  LinkKey key{};
+  key.fill(0x44);
+  GiveKey(key);
+  // A listener that never answers: the child waits in its handshake.
+  std::string error;
+  int port = 0;
+  const int silent = ListenLinkSocket("127.0.0.1", 0, port, error);
+  ASSERT_GE(silent, 0) << error;
+  ASSERT_TRUE(h.TypeLine("'T' ⎕WI 'New' 'APL'"));
+  for (const char* line : kLogEvents) ASSERT_TRUE(h.TypeLine(line)) << line;
+  ASSERT_TRUE(h.TypeLine("'T' ⎕WI 'host' '127.0.0.1' ⋄ 'T' ⎕WI 'background' 1"));
+  ASSERT_TRUE(h.TypeLine("'T' ⎕WI 'port' " + std::to_string(port)));
+  size_t mark = h.SessionText().size();
+  ASSERT_TRUE(h.TypeLine("'T' ⎕WI 'open' ⋄ ('T' ⎕WI 'status'),'T' ⎕WI 'taskid'"));
+  EXPECT_TRUE(Contains(Since(mark), "\n¯2 0\n")) << Since(mark);
+  ASSERT_TRUE(h.TypeLine("(⍴EV),('T' ⎕WI 'status'),'T' ⎕WI 'taskid'"));
+  EXPECT_TRUE(Contains(Since(mark), "\n0 ¯2 0\n")) << Since(mark);
+  // The listener goes: the connection the child made is reset.
+  close(silent);
+  ASSERT_TRUE(h.RunUntil([&] { return h.frontEnd.Tasks().size() == 1; }));
+  mark = h.SessionText().size();
+  ASSERT_TRUE(h.TypeLine("X←⎕WE 0 ⋄ EV ⋄ EV←''"));
+  EXPECT_TRUE(Contains(Since(mark), "\nEC\n")) << Since(mark);
+
+  // A real server with another key.
+  test::ServerProcess server;
+  ASSERT_NE(server.Key(), key);
+  ASSERT_TRUE(h.TypeLine("'T' ⎕WI 'port' " + std::to_string(server.port())));
+  ASSERT_TRUE(h.TypeLine("'T' ⎕WI 'open'"));
+  ASSERT_TRUE(h.RunUntil([&] { return h.frontEnd.Tasks().size() == 1; }));
+  mark = h.SessionText().size();
+  for (const char* line : {"X←⎕WE 0", "⎕PW←250", "EV", "ERR", "('T' ⎕WI 'status'),'T' ⎕WI 'taskid'"})
+    ASSERT_TRUE(h.TypeLine(line)) << line;
+  const std::string t = Since(mark);
+  EXPECT_TRUE(Contains(t, "      EV\nEC\n      ERR\nThe key was not proven: the interpreter server at 127.0.0.1 port " +
+                              std::to_string(server.port()) +
+                              " refused this installation's key (the two keys differ)\n"))
+      << t;
+  EXPECT_TRUE(Contains(t, "\n¯3 0\n")) << t;
+  EXPECT_TRUE(server.WaitForError("refused a peer at 127.0.0.1 (the key was not proven)")) << server.ErrorText();
+  EXPECT_TRUE(server.SessionProcesses().empty());
+  EXPECT_TRUE(h.boxes.empty());
+
+  // With the server's key the next open starts a child.
+  GiveKey(server.Key());
+  ASSERT_TRUE(ParentLineChildRuns("'T' ⎕WI 'open'")) << server.ErrorText() << h.SessionText();
+  mark = h.SessionText().size();
+  ASSERT_TRUE(h.TypeLine("('T' ⎕WI 'status'),0≠'T' ⎕WI 'taskid'"));
+  EXPECT_TRUE(Contains(Since(mark), "\n1 1\n")) << Since(mark);
+  ASSERT_TRUE(h.TypeLine("'T' ⎕WI 'execute' ')OFF'"));
+  ASSERT_TRUE(h.RunUntil([&] { return h.frontEnd.Tasks().size() == 1; }));
+}
+
+}  // namespace
+}  // namespace zelk::testing
