@@ -8,6 +8,7 @@
 #include "host/exchange_arrays.h"
 #include "wi/http_message.h"
 #include "wi/mail_base64.h"
+#include "wi/mail_host.h"
 #include "wi/net_connection.h"
 #include "wi/qwi_arrays.h"
 #include "wi/qwi_members.h"
@@ -27,26 +28,6 @@ constexpr uint32_t kLongestText = 1999;
 constexpr int kMostRedirects = 5;
 constexpr int32_t kInterrupted = -2;
 constexpr size_t kReadChunk = 64 * 1024;
-
-// A text argument in host characters; 12 when it would carry a line end
-// into a header line.
-int ReadText(QwiArg argument, std::string& text, bool headerValue) {
-  std::vector<char> buffer(kLongestText + 1);
-  if (int code = XArrayGetString(argument.array, argument.bytes, buffer.data(), kLongestText);
-      code != 0)
-    return code;
-  std::string value(buffer.data());
-  if (headerValue && value.find_first_of("\r\n") != std::string::npos) return qwi_error::kDomain;
-  text = std::move(value);
-  return 0;
-}
-
-// Host text with every CR LF made CR.
-int TextResult(uint8_t* result, const std::string& text, int64_t room) {
-  if (int code = QwiStringResult(result, text, room); code != 0) return code;
-  XArrayStripLineEnds(result, uint64_t(room), false);
-  return 0;
-}
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
   if (text.size() < prefix.size()) return false;
@@ -321,9 +302,9 @@ int QwiHTTPClient::Get(int m, uint8_t* result, int64_t room) {
     case member::kUser: return QwiStringResult(result, engine.user, room);
     // The password is never shown.
     case member::kPassword: return QwiStringResult(result, std::string(), room);
-    case member::kHeader: return TextResult(result, engine.header, room);
-    case member::kServerReply: return TextResult(result, engine.serverReply, room);
-    case member::kCookie: return TextResult(result, engine.cookie, room);
+    case member::kHeader: return MailTextResult(result, engine.header, room);
+    case member::kServerReply: return MailTextResult(result, engine.serverReply, room);
+    case member::kCookie: return MailTextResult(result, engine.cookie, room);
     case member::kReferrer: return QwiStringResult(result, engine.referrer, room);
     case member::kUrl: return QwiStringResult(result, engine.url, room);
     case member::kProxy: {
@@ -374,9 +355,9 @@ int QwiHTTPClient::Set(int m, QwiArg argument) {
       engine.plainLogin = allowed;
       return 0;
     }
-    case member::kUser: return ReadText(argument, engine.user, true);
-    case member::kPassword: return ReadText(argument, engine.password, true);
-    case member::kReferrer: return ReadText(argument, engine.referrer, true);
+    case member::kUser: return ReadServerText(argument, engine.user, kLongestText, true);
+    case member::kPassword: return ReadServerText(argument, engine.password, kLongestText, true);
+    case member::kReferrer: return ReadServerText(argument, engine.referrer, kLongestText, true);
     case member::kProxy: {
       QwiArrayShape shape;
       if (!QwiReadShape(argument, shape)) return qwi_error::kDomain;
@@ -390,7 +371,7 @@ int QwiHTTPClient::Set(int m, QwiArg argument) {
         return qwi_error::kDomain;
       if (items.size() != 2) return qwi_error::kLength;
       std::string host;
-      if (int code = ReadText(items[0], host, true); code != 0) return code;
+      if (int code = ReadServerText(items[0], host, kLongestText, true); code != 0) return code;
       int32_t port = 0;
       if (XArrayGetInt(items[1].array, items[1].bytes, port) != 0) return qwi_error::kDomain;
       engine.proxyHost = std::move(host);
@@ -411,7 +392,7 @@ int QwiHTTPClient::Set(int m, QwiArg argument) {
 
 int QwiHTTPClient::Request(int m, QwiArg argument) {
   std::string url;
-  if (int code = ReadText(argument, url, false); code != 0) return code;
+  if (int code = ReadServerText(argument, url, kLongestText, false); code != 0) return code;
   std::string contentType, body;
   engine.task = ownerTask;
   const int32_t code = m == member::kPost ? engine.Post(url, contentType, body)
