@@ -10,6 +10,8 @@
 
 namespace zelk {
 
+class BorderStyleOwner;
+class TControl;
 class TListBox;
 class TRichEdit;
 class TComboBox;
@@ -70,5 +72,23 @@ class QwiCombo : public QwiVisctrl {
 QwiObj* QwiMakeListBox(QwiTaskSite* task, std::string_view name, QwiObj* parent);
 QwiObj* QwiMakeEdit(QwiTaskSite* task, std::string_view name, QwiObj* parent);
 QwiObj* QwiMakeCombo(QwiTaskSite* task, std::string_view name, QwiObj* parent);
+
+// What the text controls (these and the rich edit) read and set alike.
+namespace qwi {
+// An integer argument: 12 for one that does not fit.
+int ReadTextInt(QwiArg argument, int32_t& value);
+// The control's border on (1) or off (0): 12 for anything but a boolean.
+int SetBorderFlag(BorderStyleOwner& control, QwiArg argument);
+// The colours of a text control: the foreground to its font (black by
+// default), the background to the control (white by default).
+int SetTextColours(QwiObj* object, TControl& control, QwiArg argument);
+// The style word of an edit and a rich edit: 1 centred and 2 right
+// aligned, 4 and 32 word wrap, 16 the vertical and 64 the horizontal bar,
+// 0x400 hidden, 0x1000 read-only, 0x2000 Tab kept (reported as 4 too),
+// 0x20000 kept only.  `barsBit` tells the bars' hiding while there is
+// nothing to scroll: hiding when `barsBitHides`, else staying.
+int32_t EditStyle(TRichEdit& edit, int32_t barsBit, bool barsBitHides, bool keepsTabs, bool keepFlag20000);
+void SetEditStyle(TRichEdit& edit, int32_t style, int32_t barsBit, bool barsBitHides);
+}  // namespace qwi
 
 }  // namespace zelk

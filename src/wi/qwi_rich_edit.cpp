@@ -22,6 +22,7 @@
 #include "platform/gfx/port.h"
 #include "platform/gfx/region.h"
 #include "wi/qwi_arrays.h"
+#include "wi/qwi_edits.h"
 #include "wi/qwi_gate.h"
 #include "wi/qwi_members.h"
 #include "wi/qwi_tables.h"
@@ -35,7 +36,6 @@ using qwi_error::kFileIo;
 using qwi_error::kLength;
 
 constexpr int32_t kBlack = 0;
-constexpr int32_t kWhite = 0xFFFFFF;
 constexpr uint32_t kLongestString = 255;
 // Style bit: the scroll bars are shown only while there is something to
 // scroll.
@@ -48,11 +48,6 @@ constexpr const char* kPlainFilter = "Plain text|TEXT;*.txt";
 constexpr const char* kStyledFilter = "Styled text|TEXT;*.txt";
 constexpr const char* kBothFilter = "Plain text|TEXT;*.txt|Styled text|TEXT;*.txt";
 constexpr const char* kOpenFilter = "Text files|TEXT|All files|****";
-
-int ReadInt(QwiArg argument, int32_t& value) {
-  const int code = XArrayGetInt(argument.array, argument.bytes, value);
-  return code == 0 ? 0 : code == qwi_error::kWsFull ? kDomain : code;
-}
 
 // A string argument of at most 255 characters, in host characters.
 int ReadShortString(QwiArg argument, std::string& text) {
@@ -116,44 +111,13 @@ QwiRichEdit::~QwiRichEdit() = default;
 MRichEdit* QwiRichEdit::Edit() const { return dynamic_cast<MRichEdit*>(nativeControl); }
 
 int QwiRichEdit::Style() const {
-  MRichEdit* edit = Edit();
-  int32_t style = 0;
-  const int32_t alignment = edit->GetAlignment();
-  if (alignment == 1) style |= 1;
-  if (alignment == -1) style |= 2;
-  if (edit->GetWordWrap() || keepsTabs) style |= 4;
-  if (edit->GetWordWrap()) style |= 32;
-  const int32_t bars = edit->GetScrollBars();
-  if (bars & 2) style |= 16;
-  if (bars & 1) style |= 64;
-  bool horizontal = false, vertical = false;
-  edit->GetAutoHide(horizontal, vertical);
-  if (((bars & 2) && vertical) || ((bars & 1) && horizontal)) style |= kBarsWhenNeeded;
-  if (!edit->GetDisplayFlag()) style |= 0x400;
-  if (edit->GetReadOnly()) style |= 0x1000;
-  if (keepsTabs) style |= 0x2000;
-  if (keepFlag20000) style |= 0x20000;
-  return style;
+  return qwi::EditStyle(*Edit(), kBarsWhenNeeded, true, keepsTabs, keepFlag20000);
 }
 
 void QwiRichEdit::SetStyle(int32_t style) {
-  MRichEdit* edit = Edit();
-  switch (style & 3) {
-    case 0: edit->Alignment.Set(-2); break;
-    case 1: edit->Alignment.Set(1); break;
-    case 2: edit->Alignment.Set(-1); break;
-    default: break;
-  }
-  edit->WordWrap.Set((style & 4) != 0 && (style & 32) != 0);
-  edit->ScrollBars.Set(((style & 16) ? 2 : 0) | ((style & 64) ? 1 : 0));
-  const bool whenNeeded = (style & kBarsWhenNeeded) != 0;
-  edit->SetAutoHide(whenNeeded, whenNeeded);
-  edit->DisplayFlag.Set((style & 0x400) == 0);
-  edit->ReadOnly.Set((style & 0x1000) != 0);
   keepsTabs = (style & 0x2000) != 0;
-  edit->wants_tab = keepsTabs;
   keepFlag20000 = (style & 0x20000) != 0;
-  edit->Refresh();
+  qwi::SetEditStyle(*Edit(), style, kBarsWhenNeeded, true);
 }
 
 // --- the selection's attributes ------------------------------------------------------
@@ -324,7 +288,7 @@ int QwiRichEdit::SetSelTabs(QwiArg argument) {
 
 int QwiRichEdit::LineQuery(int member, QwiArg argument) {
   int32_t n = 0;
-  if (int code = ReadInt(argument, n); code != 0) return code;
+  if (int code = qwi::ReadTextInt(argument, n); code != 0) return code;
   MRichEdit* edit = Edit();
   int32_t answer = 0;
   if (member == 301) {
@@ -423,7 +387,7 @@ int QwiRichEdit::Save(QwiArg argument) {
     if (shape.rank != 1 || !QwiNestedItems(argument, items)) return kDomain;
     if (items.size() != 2) return kLength;
     if (int code = ReadShortString(items[0], name); code != 0) return code;
-    if (int code = ReadInt(items[1], format); code != 0) return code;
+    if (int code = qwi::ReadTextInt(items[1], format); code != 0) return code;
     if (format < 0 || format > 2) return kDomain;
   } else if (shape.count > 0) {
     if (int code = ReadShortString(argument, name); code != 0) return code;
@@ -546,28 +510,17 @@ int QwiRichEdit::Set(int member, QwiArg argument) {
       return code;
     }
     case 7: return QwiSetEditSelection(edit, argument);
-    case 12: {
-      bool flag = false;
-      if (XArrayGetBool(argument.array, argument.bytes, flag) != 0) return kDomain;
-      edit->BorderStyle.Set(flag ? 1 : 0);
-      return 0;
-    }
+    case 12: return qwi::SetBorderFlag(*edit, argument);
     case 13: {
       int32_t style = 0;
-      if (int code = ReadInt(argument, style); code != 0) return code;
+      if (int code = qwi::ReadTextInt(argument, style); code != 0) return code;
       SetStyle(style);
       return 0;
     }
-    case 14: {
-      int32_t fore = 0, back = 0;
-      if (int code = QwiResolveColours(this, argument, fore, back); code != 0) return code;
-      edit->Font.Get()->SetColor(fore == qwi::kColourDefault ? kBlack : fore);
-      edit->Color.Set(back == qwi::kColourDefault ? kWhite : back);
-      return 0;
-    }
+    case 14: return qwi::SetTextColours(this, *edit, argument);
     case 26: {
       int32_t limit = 0;
-      if (int code = ReadInt(argument, limit); code != 0) return code;
+      if (int code = qwi::ReadTextInt(argument, limit); code != 0) return code;
       edit->MaxLength.Set(limit);
       return 0;
     }
