@@ -147,6 +147,10 @@ int ReadTextInt(QwiArg argument, int32_t& value) {
   return code == 0 ? 0 : code == qwi_error::kWsFull ? qwi_error::kDomain : code;
 }
 
+}  // namespace qwi
+
+namespace {
+
 int SetBorderFlag(BorderStyleOwner& control, QwiArg argument) {
   bool flag = false;
   if (XArrayGetBool(argument.array, argument.bytes, flag) != 0) return qwi_error::kDomain;
@@ -191,7 +195,7 @@ void SetEditStyle(TRichEdit& edit, int32_t style, int32_t barsBit, bool barsBitH
   edit.Refresh();
 }
 
-}  // namespace qwi
+}  // namespace
 
 // --- List ----------------------------------------------------------------------------
 
@@ -307,14 +311,14 @@ int QwiListBox::Set(int member, QwiArg argument) {
       return 0;
     }
     case 2: return SetValue(argument);
-    case 12: return qwi::SetBorderFlag(*list, argument);
+    case 12: return SetBorderFlag(*list, argument);
     case 13: {
       int32_t style = 0;
       if (int code = qwi::ReadTextInt(argument, style); code != 0) return code;
       SetStyle(style);
       return 0;
     }
-    case 14: return qwi::SetTextColours(this, *list, argument);
+    case 14: return SetTextColours(this, *list, argument);
     case 165: {
       int32_t first = 0;
       if (int code = qwi::ReadTextInt(argument, first); code != 0) return code;
@@ -341,36 +345,32 @@ void QwiListBox::HookEvent(int code) {
   QwiVisctrl::HookEvent(code);
 }
 
-// --- Edit ----------------------------------------------------------------------------
+// --- Text areas ----------------------------------------------------------------------
 
-QwiEdit::QwiEdit(QwiTaskSite* task, std::string_view objectName, QwiObj* parentObject)
-    : QwiVisctrl(task, objectName, parentObject) {
-  classNumber = 7;
-  TRichEdit* edit = MakeComponent<TRichEdit>(this, parentObject);
-  edit->WordWrap.Set(false);
-  edit->ScrollBars.Set(0);
-}
+QwiTextArea::QwiTextArea(QwiTaskSite* task, std::string_view objectName, QwiObj* parentObject, bool keepsTabs,
+                         int32_t barsBit, bool barsBitHides)
+    : QwiVisctrl(task, objectName, parentObject),
+      keepsTabs(keepsTabs),
+      barsBit_(barsBit),
+      barsBitHides_(barsBitHides) {}
 
-TRichEdit* QwiEdit::Edit() const { return dynamic_cast<TRichEdit*>(nativeControl); }
+TRichEdit* QwiTextArea::TextEdit() const { return dynamic_cast<TRichEdit*>(nativeControl); }
 
-int QwiEdit::Style() const {
-  return qwi::EditStyle(*Edit(), kEditBarsStay, false, keepsTabs, keepFlag20000);
-}
+int QwiTextArea::Style() const { return EditStyle(*TextEdit(), barsBit_, barsBitHides_, keepsTabs, keepFlag20000); }
 
-void QwiEdit::SetStyle(int32_t style) {
+void QwiTextArea::SetStyle(int32_t style) {
   keepsTabs = (style & 0x2000) != 0;
   keepFlag20000 = (style & 0x20000) != 0;
-  qwi::SetEditStyle(*Edit(), style, kEditBarsStay, false);
+  SetEditStyle(*TextEdit(), style, barsBit_, barsBitHides_);
 }
 
-int QwiEdit::Get(int member, uint8_t* result, int64_t room) {
-  TRichEdit* edit = Edit();
+int QwiTextArea::Get(int member, uint8_t* result, int64_t room) {
+  TRichEdit* edit = TextEdit();
   if (edit == nullptr) return QwiVisctrl::Get(member, result, room);
   const bool method = QwiIsMethod(member);
   if (method && room < int64_t(xarray::kEmptyMatrixBytes)) return qwi_error::kWsFull;
   switch (member) {
-    case 0:
-    case qwi::kMemberCaption: return QwiGetEditText(edit, result, room, false);
+    case 0: return QwiGetEditText(edit, result, room, false);
     case 63: return QwiGetEditText(edit, result, room, true);
     case 7: return QwiGetEditSelection(edit, result, room);
     case 12: return XArrayMakeBool(result, edit->GetBorderStyle() != 0);
@@ -387,29 +387,28 @@ int QwiEdit::Get(int member, uint8_t* result, int64_t room) {
   return XArrayMakeEmptyMatrix(result);
 }
 
-int QwiEdit::Set(int member, QwiArg argument) {
-  TRichEdit* edit = Edit();
+int QwiTextArea::Set(int member, QwiArg argument) {
+  TRichEdit* edit = TextEdit();
   if (edit == nullptr) return QwiVisctrl::Set(member, argument);
   switch (member) {
     case 0:
-    case qwi::kMemberCaption:
     case 63: {
       // The program's own change of the text is no change the user made.
-      programChange = true;
+      programChange_ = true;
       const int code = QwiSetEditText(edit, argument, member == 63);
-      programChange = false;
+      programChange_ = false;
       edit->SetModified(false);
       return code;
     }
     case 7: return QwiSetEditSelection(edit, argument);
-    case 12: return qwi::SetBorderFlag(*edit, argument);
+    case 12: return SetBorderFlag(*edit, argument);
     case 13: {
       int32_t style = 0;
       if (int code = qwi::ReadTextInt(argument, style); code != 0) return code;
       SetStyle(style);
       return 0;
     }
-    case 14: return qwi::SetTextColours(this, *edit, argument);
+    case 14: return SetTextColours(this, *edit, argument);
     case 26: {
       int32_t limit = 0;
       if (int code = qwi::ReadTextInt(argument, limit); code != 0) return code;
@@ -420,32 +419,58 @@ int QwiEdit::Set(int member, QwiArg argument) {
   }
 }
 
+void QwiTextArea::ChangeClosure(TObject*) {
+  TRichEdit* edit = TextEdit();
+  if (edit == nullptr || programChange_ || !edit->GetModified()) return;
+  NotifyChange();
+  edit->SetModified(false);
+}
+
+void QwiTextArea::HookEvent(int code) {
+  TRichEdit* edit = TextEdit();
+  if (edit != nullptr && code == 23) {
+    edit->OnChange.Set(this, &QwiTextArea::ChangeClosure);
+    return;
+  }
+  QwiVisctrl::HookEvent(code);
+}
+
+// --- Edit ----------------------------------------------------------------------------
+
+QwiEdit::QwiEdit(QwiTaskSite* task, std::string_view objectName, QwiObj* parentObject)
+    : QwiTextArea(task, objectName, parentObject, false, kEditBarsStay, false) {
+  classNumber = 7;
+  TRichEdit* edit = MakeComponent<TRichEdit>(this, parentObject);
+  edit->WordWrap.Set(false);
+  edit->ScrollBars.Set(0);
+}
+
+// The caption is the text.
+int QwiEdit::Get(int member, uint8_t* result, int64_t room) {
+  if (member == qwi::kMemberCaption && Edit() != nullptr) return QwiTextArea::Get(0, result, room);
+  return QwiTextArea::Get(member, result, room);
+}
+
+int QwiEdit::Set(int member, QwiArg argument) {
+  if (member == qwi::kMemberCaption && Edit() != nullptr) return QwiTextArea::Set(0, argument);
+  return QwiTextArea::Set(member, argument);
+}
+
 void QwiEdit::Describe(uint8_t* memberFlags, uint8_t* eventFlags) {
   QwiVisctrl::Describe(memberFlags, eventFlags);
   for (int member : {0, 63, 7, 13, 12, 77, 21, 26, 263, 266, 267, 272, 297}) memberFlags[member] = 1;
   eventFlags[23] = eventFlags[22] = 1;
 }
 
-void QwiEdit::TextChangeClosure(TObject*) {
-  TRichEdit* edit = Edit();
-  if (edit == nullptr || programChange || !edit->GetModified()) return;
-  NotifyChange();
-  edit->SetModified(false);
-}
-
 void QwiEdit::LimitClosure(TObject*) { NotifyLimit(); }
 
 void QwiEdit::HookEvent(int code) {
   TRichEdit* edit = Edit();
-  if (edit != nullptr && code == 23) {
-    edit->OnChange.Set(this, &QwiEdit::TextChangeClosure);
-    return;
-  }
   if (edit != nullptr && code == 22) {
     edit->OnMaxLengthExceeded.Set(this, &QwiEdit::LimitClosure);
     return;
   }
-  QwiVisctrl::HookEvent(code);
+  QwiTextArea::HookEvent(code);
 }
 
 // --- Combo ---------------------------------------------------------------------------
@@ -526,7 +551,7 @@ int QwiCombo::Set(int member, QwiArg argument) {
       if ((style & 3) != 3) combo->Style.Set(style & 3);
       return 0;
     }
-    case 14: return qwi::SetTextColours(this, *combo, argument);
+    case 14: return SetTextColours(this, *combo, argument);
     case 26: {
       int32_t ignored = 0;
       return qwi::ReadTextInt(argument, ignored);

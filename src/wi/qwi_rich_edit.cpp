@@ -90,7 +90,7 @@ std::string PosixName(const std::string& name) {
 }  // namespace
 
 QwiRichEdit::QwiRichEdit(QwiTaskSite* task, std::string_view objectName, QwiObj* parentObject)
-    : QwiVisctrl(task, objectName, parentObject) {
+    : QwiTextArea(task, objectName, parentObject, true, kBarsWhenNeeded, true) {
   classNumber = 29;
   MRichEdit* edit = MakeComponent<MRichEdit>(this, parentObject);
   // Copying and pasting carry the styles beside the text.
@@ -109,16 +109,6 @@ QwiRichEdit::QwiRichEdit(QwiTaskSite* task, std::string_view objectName, QwiObj*
 QwiRichEdit::~QwiRichEdit() = default;
 
 MRichEdit* QwiRichEdit::Edit() const { return dynamic_cast<MRichEdit*>(nativeControl); }
-
-int QwiRichEdit::Style() const {
-  return qwi::EditStyle(*Edit(), kBarsWhenNeeded, true, keepsTabs, keepFlag20000);
-}
-
-void QwiRichEdit::SetStyle(int32_t style) {
-  keepsTabs = (style & 0x2000) != 0;
-  keepFlag20000 = (style & 0x20000) != 0;
-  qwi::SetEditStyle(*Edit(), style, kBarsWhenNeeded, true);
-}
 
 // --- the selection's attributes ------------------------------------------------------
 
@@ -447,12 +437,6 @@ int QwiRichEdit::Get(int member, uint8_t* result, int64_t room) {
   const bool method = QwiIsMethod(member);
   if (method && room < int64_t(xarray::kEmptyMatrixBytes)) return qwi_error::kWsFull;
   switch (member) {
-    case 0: return QwiGetEditText(edit, result, room, false);
-    case 63: return QwiGetEditText(edit, result, room, true);
-    case 7: return QwiGetEditSelection(edit, result, room);
-    case 12: return XArrayMakeBool(result, edit->GetBorderStyle() != 0);
-    case 13: return XArrayMakeInt(result, Style());
-    case 26: return XArrayMakeInt(result, edit->GetMaxLength());
     case 64: return XArrayMakeInt(result, edit->SelAttributes.GetColor());
     case 65: return GetSelFont(result, room);
     case 66: {
@@ -470,7 +454,6 @@ int QwiRichEdit::Get(int member, uint8_t* result, int64_t room) {
     case 70: return XArrayMakeString(result, edit->Paragraph.GetNumbering() != 0 ? "bullet" : "none", room);
     case 71: return GetSelIndents(result, room);
     case 72: return GetSelTabs(result, room);
-    case 77: return XArrayMakeBool(result, edit->CanUndo());
     case 79: {
       if (room < int64_t(xarray::kIntegerPairBytes)) return qwi_error::kWsFull;
       int32_t start = 0, end = 0;
@@ -479,11 +462,6 @@ int QwiRichEdit::Get(int member, uint8_t* result, int64_t room) {
       return XArrayMakeIntPair(result, first, edit->LineOfOffset(end) - first + 1);
     }
     case 128: return XArrayMakeInt(result, edit->GetLineCount());
-    case 263: edit->Clear(); break;
-    case 266: edit->Copy(); break;
-    case 267: edit->Cut(); break;
-    case 272: edit->Paste(); break;
-    case 297: edit->Undo(); break;
     case 283: Print(InternalToHostString(name)); break;
     case 324:
     case 325: {
@@ -491,39 +469,14 @@ int QwiRichEdit::Get(int member, uint8_t* result, int64_t room) {
       if (int code = member == 324 ? Save(QwiArg{}) : Load(QwiArg{}); code != 0) return code;
       break;
     }
-    default: return QwiVisctrl::Get(member, result, room);
+    default: return QwiTextArea::Get(member, result, room);
   }
   return XArrayMakeEmptyMatrix(result);
 }
 
 int QwiRichEdit::Set(int member, QwiArg argument) {
-  MRichEdit* edit = Edit();
-  if (edit == nullptr) return QwiVisctrl::Set(member, argument);
+  if (Edit() == nullptr) return QwiVisctrl::Set(member, argument);
   switch (member) {
-    case 0:
-    case 63: {
-      // The program's own change of the text is no change the user made.
-      programChange_ = true;
-      const int code = QwiSetEditText(edit, argument, member == 63);
-      programChange_ = false;
-      edit->SetModified(false);
-      return code;
-    }
-    case 7: return QwiSetEditSelection(edit, argument);
-    case 12: return qwi::SetBorderFlag(*edit, argument);
-    case 13: {
-      int32_t style = 0;
-      if (int code = qwi::ReadTextInt(argument, style); code != 0) return code;
-      SetStyle(style);
-      return 0;
-    }
-    case 14: return qwi::SetTextColours(this, *edit, argument);
-    case 26: {
-      int32_t limit = 0;
-      if (int code = qwi::ReadTextInt(argument, limit); code != 0) return code;
-      edit->MaxLength.Set(limit);
-      return 0;
-    }
     case 64: return SetSelColour(argument);
     case 65: return SetSelFont(argument);
     case 66: return SetSelStyle(argument);
@@ -543,7 +496,7 @@ int QwiRichEdit::Set(int member, QwiArg argument) {
     case 303: return LineQuery(member, argument);
     case 324: return Save(argument);
     case 325: return Load(argument);
-    default: return QwiVisctrl::Set(member, argument);
+    default: return QwiTextArea::Set(member, argument);
   }
 }
 
@@ -555,26 +508,15 @@ void QwiRichEdit::Describe(uint8_t* memberFlags, uint8_t* eventFlags) {
   eventFlags[23] = eventFlags[40] = 1;
 }
 
-void QwiRichEdit::ChangeClosure(TObject*) {
-  MRichEdit* edit = Edit();
-  if (edit == nullptr || programChange_ || !edit->GetModified()) return;
-  NotifyChange();
-  edit->SetModified(false);
-}
-
 void QwiRichEdit::SelChangeClosure(TObject*) { NotifySelChange(); }
 
 void QwiRichEdit::HookEvent(int code) {
   MRichEdit* edit = Edit();
-  if (edit != nullptr && code == 23) {
-    edit->OnChange.Set(this, &QwiRichEdit::ChangeClosure);
-    return;
-  }
   if (edit != nullptr && code == 40) {
     edit->OnSelectionChange.Set(this, &QwiRichEdit::SelChangeClosure);
     return;
   }
-  QwiVisctrl::HookEvent(code);
+  QwiTextArea::HookEvent(code);
 }
 
 QwiObj* QwiMakeRichEdit(QwiTaskSite* task, std::string_view name, QwiObj* parent) {
