@@ -138,19 +138,7 @@ void SetScrollStyle(CScrollBars& bars, int32_t style, int32_t autoBit, bool auto
   bars.SetAutoHide(hide, hide);
 }
 
-}  // namespace
-
-namespace qwi {
-
-int ReadTextInt(QwiArg argument, int32_t& value) {
-  const int code = XArrayGetInt(argument.array, argument.bytes, value);
-  return code == 0 ? 0 : code == qwi_error::kWsFull ? qwi_error::kDomain : code;
-}
-
-}  // namespace qwi
-
-namespace {
-
+// The control's border on (1) or off (0): 12 for anything but a boolean.
 int SetBorderFlag(BorderStyleOwner& control, QwiArg argument) {
   bool flag = false;
   if (XArrayGetBool(argument.array, argument.bytes, flag) != 0) return qwi_error::kDomain;
@@ -158,6 +146,8 @@ int SetBorderFlag(BorderStyleOwner& control, QwiArg argument) {
   return 0;
 }
 
+// The colours of a text control: the foreground to its font (black by
+// default), the background to the control (white by default).
 int SetTextColours(QwiObj* object, TControl& control, QwiArg argument) {
   int32_t fore = 0, back = 0;
   if (int code = QwiResolveColours(object, argument, fore, back); code != 0) return code;
@@ -166,6 +156,7 @@ int SetTextColours(QwiObj* object, TControl& control, QwiArg argument) {
   return 0;
 }
 
+// The style word of an edit component (see QwiTextArea::Style).
 int32_t EditStyle(TRichEdit& edit, int32_t barsBit, bool barsBitHides, bool keepsTabs, bool keepFlag20000) {
   int32_t style = ScrollStyle(edit, barsBit, barsBitHides);
   const int32_t alignment = edit.GetAlignment();
@@ -196,6 +187,15 @@ void SetEditStyle(TRichEdit& edit, int32_t style, int32_t barsBit, bool barsBitH
 }
 
 }  // namespace
+
+namespace qwi {
+
+int ReadTextInt(QwiArg argument, int32_t& value) {
+  const int code = XArrayGetInt(argument.array, argument.bytes, value);
+  return code == 0 ? 0 : code == qwi_error::kWsFull ? qwi_error::kDomain : code;
+}
+
+}  // namespace qwi
 
 // --- List ----------------------------------------------------------------------------
 
