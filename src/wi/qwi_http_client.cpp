@@ -152,6 +152,31 @@ int Exchange(HttpClientEngine& engine, const HttpTarget& target, std::string_vie
                       engine.bodyLimit, failureText);
 }
 
+// Clears the last reply and splits the engine's URL into the target, the
+// URL then as split; false, with EINVAL and a sentence saying so, for a
+// URL that does not split: nothing is sent.
+bool StartRequest(HttpClientEngine& engine, HttpTarget& target) {
+  engine.cookie.clear();
+  engine.serverReply.clear();
+  engine.header.clear();
+  engine.status = 0;
+  if (!SplitHttpUrl(engine.url, engine.proxyHost, engine.proxyPort, target)) {
+    engine.status = EINVAL;
+    engine.serverReply = "The URL " + engine.url + " cannot be requested.";
+    return false;
+  }
+  engine.url = target.url;
+  return true;
+}
+
+// A request whose exchange failed: the failure and its text kept, -2 for
+// the task's interrupt (EINTR), else -1.
+int32_t ExchangeFailed(HttpClientEngine& engine, int failure, std::string& failureText) {
+  engine.status = failure == net_error::kInterrupted ? EINTR : failure;
+  engine.serverReply = std::move(failureText);
+  return failure == net_error::kInterrupted ? kInterrupted : -1;
+}
+
 }  // namespace
 
 int32_t HttpClientEngine::Fetch(std::string_view requested, bool isGet, std::string& contentType,
@@ -162,28 +187,15 @@ int32_t HttpClientEngine::Fetch(std::string_view requested, bool isGet, std::str
   for (;;) {
     contentType.clear();
     body.clear();
-    cookie.clear();
-    serverReply.clear();
-    header.clear();
-    status = 0;
     HttpTarget target;
-    // A URL that does not split sends nothing.
-    if (!SplitHttpUrl(url, proxyHost, proxyPort, target)) {
-      status = EINVAL;
-      serverReply = "The URL " + url + " cannot be requested.";
-      return -1;
-    }
-    url = target.url;
+    if (!StartRequest(*this, target)) return -1;
     if (authorise) authorisationTried = true;
     HttpResponseReader reader(!isGet, bodyLimit);
     std::string failureText;
     if (int failure =
             Exchange(*this, target, isGet ? "GET" : "HEAD", {}, authorise, reader, failureText);
-        failure != 0) {
-      status = failure == net_error::kInterrupted ? EINTR : failure;
-      serverReply = std::move(failureText);
-      return failure == net_error::kInterrupted ? kInterrupted : -1;
-    }
+        failure != 0)
+      return ExchangeFailed(*this, failure, failureText);
     const int32_t code = reader.code;
     header = reader.header;
     serverReply = reader.statusLine;
@@ -231,25 +243,12 @@ int32_t HttpClientEngine::Post(std::string_view requested, std::string& contentT
   } else {
     url.assign(requested);
   }
-  cookie.clear();
-  serverReply.clear();
-  header.clear();
-  status = 0;
   HttpTarget target;
-  if (!SplitHttpUrl(url, proxyHost, proxyPort, target)) {
-    status = EINVAL;
-    serverReply = "The URL " + url + " cannot be requested.";
-    return -1;
-  }
-  url = target.url;
+  if (!StartRequest(*this, target)) return -1;
   HttpResponseReader reader(false, bodyLimit);
   std::string failureText;
-  if (int failure = Exchange(*this, target, "POST", sent, false, reader, failureText);
-      failure != 0) {
-    status = failure == net_error::kInterrupted ? EINTR : failure;
-    serverReply = std::move(failureText);
-    return failure == net_error::kInterrupted ? kInterrupted : -1;
-  }
+  if (int failure = Exchange(*this, target, "POST", sent, false, reader, failureText); failure != 0)
+    return ExchangeFailed(*this, failure, failureText);
   header = reader.header;
   serverReply = reader.statusLine;
   if (reader.code == 401) {
