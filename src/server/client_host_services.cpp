@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "host/exchange_arrays.h"
+#include "interpreter/engine/errors.h"
 #include "link/apl_link.h"
 #include "link/link_file_locks.h"
 #include "server/server_task.h"
@@ -27,11 +28,6 @@ constexpr uint16_t kOpen = 2025, kRead = 2026, kWrite = 2027, kPosition = 2028, 
                    kGetType = 2050, kNativeLock = 2051;
 }  // namespace code
 
-constexpr int kWsFull = 4;
-constexpr int kLengthError = 20;
-constexpr int kNonceError = 24;
-constexpr int kFileIoError = 68;
-constexpr int kSystemLimit = 104;
 // The room a type-and-creator answer is asked for, and the block the
 // client answers with: type, NUL, creator, NUL and room to spare.
 constexpr size_t kSmallestTypeRoom = 100;
@@ -55,6 +51,13 @@ bool ClientHostServices::Ask(uint16_t requestCode, bool tick, Items items, bool*
 template <typename Items>
 bool ClientHostServices::AskInt(uint16_t requestCode, bool tick, Items items, int32_t& value) {
   return Ask(requestCode, tick, items) && Int(0, value);
+}
+
+template <typename Items>
+int ClientHostServices::AskStatus(uint16_t requestCode, bool tick, Items items) {
+  int32_t status = kFailed;
+  if (!AskInt(requestCode, tick, items, status)) return Malformed(kFailed);
+  return Status(status);
 }
 
 bool ClientHostServices::Int(uint32_t index, int32_t& value) {
@@ -165,29 +168,19 @@ int ClientHostServices::SetClientFilePosition(int32_t handle, int64_t position) 
     errorNumber_ = EOVERFLOW;
     return kFailed;
   }
-  int32_t status = kFailed;
-  if (!AskInt(code::kPosition, true,
-              [&](APLLink& l) {
-                l.AddInt(handle);
-                l.AddInt(0);
-                l.AddInt(int32_t(position));
-              }, status))
-    return Malformed(kFailed);
-  return Status(status);
+  return AskStatus(code::kPosition, true, [&](APLLink& l) {
+    l.AddInt(handle);
+    l.AddInt(0);
+    l.AddInt(int32_t(position));
+  });
 }
 
 int ClientHostServices::CloseClientFile(int32_t handle) {
-  int32_t status = kFailed;
-  if (!AskInt(code::kClose, false, [&](APLLink& l) { l.AddInt(handle); }, status))
-    return Malformed(kFailed);
-  return Status(status);
+  return AskStatus(code::kClose, false, [&](APLLink& l) { l.AddInt(handle); });
 }
 
 int ClientHostServices::DeleteClientFile(const std::string& path) {
-  int32_t status = kFailed;
-  if (!AskInt(code::kDelete, true, [&](APLLink& l) { l.AddString(path); }, status))
-    return Malformed(kFailed);
-  return Status(status);
+  return AskStatus(code::kDelete, true, [&](APLLink& l) { l.AddString(path); });
 }
 
 int32_t ClientHostServices::RenameClientFile(const std::string& from, const std::string& to) {
@@ -260,17 +253,11 @@ int64_t ClientHostServices::ClientWorkspaceSize(const std::string& name) {
 }
 
 int ClientHostServices::DeleteClientWorkspace(const std::string& name) {
-  int32_t status = kFailed;
-  if (!AskInt(code::kDeleteWorkspace, true, [&](APLLink& l) { l.AddString(name); }, status))
-    return Malformed(kFailed);
-  return Status(status);
+  return AskStatus(code::kDeleteWorkspace, true, [&](APLLink& l) { l.AddString(name); });
 }
 
 int ClientHostServices::BeginClientLibraryListing(const std::string& folder) {
-  int32_t status = kFailed;
-  if (!AskInt(code::kBeginListing, true, [&](APLLink& l) { l.AddString(folder); }, status))
-    return Malformed(kFailed);
-  return Status(status);
+  return AskStatus(code::kBeginListing, true, [&](APLLink& l) { l.AddString(folder); });
 }
 
 int32_t ClientHostServices::NextClientLibraryEntry(char filter, std::string& name) {
@@ -450,8 +437,8 @@ bool ClientHostServices::ClientNativeWriteAll(int32_t descriptor, const uint8_t*
 }
 
 int ClientHostServices::ClientNativeResize(int32_t descriptor, int64_t size, int64_t length) {
-  if (size < 0 || size > INT32_MAX || length < 0 || length > INT32_MAX) return kSystemLimit;
-  int32_t status = kFileIoError;
+  if (size < 0 || size > INT32_MAX || length < 0 || length > INT32_MAX) return errc::kSystemLimit;
+  int32_t status = errc::kFileIo;
   if (!AskInt(code::kNativeResize, true,
               [&](APLLink& l) {
                 l.AddInt(descriptor);
@@ -460,8 +447,8 @@ int ClientHostServices::ClientNativeResize(int32_t descriptor, int64_t size, int
                 l.AddInt(0);
                 l.AddInt(int32_t(length));
               }, status))
-    return Malformed(kFileIoError);
-  if (status == kFileIoError) errorNumber_ = kClientError;
+    return Malformed(errc::kFileIo);
+  if (status == errc::kFileIo) errorNumber_ = kClientError;
   return status;
 }
 
@@ -469,54 +456,54 @@ int ClientHostServices::SetClientFileTypeCreator(const std::string& path, const 
                                                  size_t typeLength, const uint8_t* creator,
                                                  size_t creatorLength) {
   if ((typeLength != 0 && typeLength != 4) || (creatorLength != 0 && creatorLength != 4))
-    return kLengthError;
-  int32_t status = kFileIoError;
+    return errc::kLength;
+  int32_t status = errc::kFileIo;
   if (!AskInt(code::kSetType, true,
               [&](APLLink& l) {
                 l.AddString(path);
                 l.AddBlock(type, uint32_t(typeLength));
                 l.AddBlock(creator, uint32_t(creatorLength));
               }, status))
-    return Malformed(kFileIoError);
-  if (status == kFileIoError) errorNumber_ = kClientError;
+    return Malformed(errc::kFileIo);
+  if (status == errc::kFileIo) errorNumber_ = kClientError;
   return status;
 }
 
 int ClientHostServices::GetClientFileTypeCreator(const std::string& path, uint8_t* buffer,
                                                  size_t size, int32_t& typeLength,
                                                  int32_t& creatorLength) {
-  if (size < kSmallestTypeRoom) return kWsFull;
-  int32_t status = kFileIoError;
+  if (size < kSmallestTypeRoom) return errc::kWsFull;
+  int32_t status = errc::kFileIo;
   if (!AskInt(code::kGetType, true, [&](APLLink& l) { l.AddString(path); }, status))
-    return Malformed(kFileIoError);
+    return Malformed(errc::kFileIo);
   if (status != 0) {
-    if (status == kFileIoError) errorNumber_ = kClientError;
+    if (status == errc::kFileIo) errorNumber_ = kClientError;
     return status;
   }
   APLLink& link = Link();
   uint32_t bytes = 0;
   if (link.ItemCount() < 4 || link.ItemKind(1) != link_item::kBlock || !Int(2, typeLength) ||
       !Int(3, creatorLength))
-    return Malformed(kFileIoError);
+    return Malformed(errc::kFileIo);
   link.GetBlock(1, bytes);
   // Four characters each, a NUL after each: anything else is no answer.
   if (bytes != kTypeBlock || typeLength != 4 || creatorLength != 4 ||
       link.CopyBlockItem(1, buffer, size) != 0)
-    return Malformed(kFileIoError);
+    return Malformed(errc::kFileIo);
   return 0;
 }
 
 int ClientHostServices::ClientNativeLock(int32_t descriptor, const int32_t arguments[4],
                                          std::string& text) {
   text.clear();
-  int32_t status = kNonceError;
+  int32_t status = errc::kNonce;
   if (!AskInt(code::kNativeLock, true,
               [&](APLLink& l) {
                 l.AddInt(descriptor);
                 for (int i = 0; i < 4; ++i) l.AddInt(arguments[i]);
               }, status))
-    return Malformed(kFileIoError);
-  if (status == kFileIoError) {
+    return Malformed(errc::kFileIo);
+  if (status == errc::kFileIo) {
     String(1, text);
     text = text.substr(0, std::min(text.find('\0'), kLongestText));
     errorNumber_ = kOwnMessageError;

@@ -135,6 +135,10 @@ class ClientHostServices {
   // fails.
   template <typename Items>
   bool AskInt(uint16_t code, bool tick, Items items, int32_t& value);
+  // A request answered by a status alone: the status, a client failure
+  // setting the error number, or a protocol error when the reply has none.
+  template <typename Items>
+  int AskStatus(uint16_t code, bool tick, Items items);
   APLLink& Link();
   // The reply's item as an int / string, or false when it is missing or
   // of another kind.

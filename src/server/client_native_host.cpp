@@ -9,13 +9,12 @@
 #include "host/char_translation.h"
 #include "host/host_error_text.h"
 #include "host/host_text.h"
+#include "interpreter/engine/errors.h"
 #include "server/client_host_services.h"
 
 namespace zelk {
 
 namespace {
-constexpr int kFileIoError = 68;
-constexpr int kNonceError = 24;
 // The room a type-and-creator answer is given.
 constexpr size_t kTypeRoom = 128;
 }  // namespace
@@ -120,7 +119,7 @@ int ClientNativeHost::ResizeOpen(int descriptor, int64_t size, int64_t length,
   if (Detached(error)) return -1;
   const int status = services_->ClientNativeResize(descriptor, size, length);
   if (status == 0) return 0;
-  error = status == kFileIoError ? Failure() : EFBIG;
+  error = status == errc::kFileIo ? Failure() : EFBIG;
   return -1;
 }
 
@@ -160,7 +159,7 @@ int ClientNativeHost::SetTypeCreatorInternal(const std::string& path, const uint
   const int status =
       services_->SetClientFileTypeCreator(path, type, typeLength, creator, creatorLength);
   if (status == 0) return 0;
-  if (status != kFileIoError) return status;
+  if (status != errc::kFileIo) return status;
   error = Failure();
   return -1;
 }
@@ -193,11 +192,11 @@ int ClientNativeHost::SetTypeCreator(const std::string& path, const uint8_t* typ
 
 int ClientNativeHost::Lock(int descriptor, const int32_t arguments[4], std::string& message,
                            int32_t& error) {
-  if (Detached(error)) return kFileIoError;
+  if (Detached(error)) return errc::kFileIo;
   const int status = services_->ClientNativeLock(descriptor, arguments, message);
   // A refusal without a reason is the client's usual one.
-  if (status == kNonceError && message.empty()) message = kNoLockingMessage;
-  if (status == kFileIoError && message.empty()) error = Failure();
+  if (status == errc::kNonce && message.empty()) message = kNoLockingMessage;
+  if (status == errc::kFileIo && message.empty()) error = Failure();
   return status;
 }
 

@@ -7,19 +7,12 @@
 
 #include "interpreter/commands/workspace_commands.h"
 #include "interpreter/commands/workspace_image.h"
+#include "interpreter/engine/errors.h"
 #include "interpreter/engine/image.h"
 #include "link/link_application_save.h"
 #include "server/server_task.h"
 
 namespace zelk {
-
-namespace {
-
-constexpr int32_t kWsFull = 4;
-constexpr int32_t kDomainError = 12;
-constexpr int32_t kFileIoError = 68;
-
-}  // namespace
 
 bool ServerTask::ServeApplicationSave(const LinkHeader& h) {
   using namespace link_application_save;
@@ -33,14 +26,14 @@ bool ServerTask::ServeApplicationSave(const LinkHeader& h) {
     std::vector<uint8_t>().swap(applicationImage_);
     int32_t code = 0;
     if (beforeSession_ || !ReadyWorkspaceImage(ws_)) {
-      code = kFileIoError;
+      code = errc::kFileIo;
     } else {
       try {
         for (const auto& piece : WorkspaceImagePieces(ws_))
           applicationImage_.insert(applicationImage_.end(), piece.begin(), piece.end());
       } catch (const std::bad_alloc&) {
         std::vector<uint8_t>().swap(applicationImage_);
-        code = kWsFull;
+        code = errc::kWsFull;
       }
     }
     link_.AddInt(code);
@@ -52,7 +45,7 @@ bool ServerTask::ServeApplicationSave(const LinkHeader& h) {
     const int32_t offset = link_.GetInt(0), count = link_.GetInt(1);
     if (offset < 0 || count < 0 || uint32_t(count) > kLargestPiece ||
         uint64_t(offset) + uint64_t(count) > applicationImage_.size()) {
-      link_.AddInt(kDomainError);
+      link_.AddInt(errc::kDomain);
     } else {
       link_.AddInt(0);
       link_.AddBlock(applicationImage_.data() + offset, uint32_t(count));

@@ -8,6 +8,7 @@
 #include "host/char_translation.h"
 #include "host/exchange_arrays.h"
 #include "interpreter/engine/error_processing.h"
+#include "interpreter/engine/errors.h"
 #include "interpreter/engine/header.h"
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/recovery.h"
@@ -25,7 +26,6 @@ constexpr uint8_t kBellCode = 0x87;
 constexpr uint8_t kHostBackspace = 8;
 constexpr int kNoCaptureCode = 28;
 constexpr int32_t kNoPendingWidth = -1;
-constexpr int kLengthError = 20;
 // A session begun without a block is refused with WS FULL.
 constexpr uint32_t kNoWorkspaceBlock = 4;
 
@@ -339,7 +339,7 @@ bool ServerTask::ReadTaskLine(std::string& line) {
       } else {
         // Never a cut line: a line too long runs nothing.
         link_.StartReply();
-        link_.SendError(kLengthError);
+        link_.SendError(errc::kLength);
         link_.RetireReply();
       }
       return;

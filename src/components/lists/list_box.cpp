@@ -9,10 +9,6 @@
 
 namespace zelk {
 
-namespace {
-constexpr gfx::RGBColor kBorderGrey{0x8000, 0x8000, 0x8000};
-}
-
 // ----- TListBoxStrings
 
 int32_t TListBoxStrings::InsertItem(int32_t index, const AnsiString& s, void* object) {
@@ -57,8 +53,7 @@ void TypeAheadBuffer::Choice::Consider(int64_t candidate, const std::string& pre
 
 // ----- TListBox
 
-TListBox::TListBox(TComponent* owner)
-    : TWinControl(this, owner), CScrollBars(this), CControlDrawing(this) {
+TListBox::TListBox(TComponent* owner) : TListTable(owner) {
   frame_width_ = 100;
   frame_height_ = 100;
   image_width_ = 100;
@@ -68,12 +63,7 @@ TListBox::TListBox(TComponent* owner)
   CreateScrollBars(-1, -1, true, 0, 0, true, true);
 }
 
-TListBox::TListBox(LStream& stream)
-    : LTableView(stream),
-      LCommander(LCommander::GetDefaultCommander()),
-      TWinControl(stream, this),
-      CScrollBars(this),
-      CControlDrawing(this) {
+TListBox::TListBox(LStream& stream) : TListTable(stream) {
   stream_word_ = stream.ReadU16();
   item_height_ = stream.ReadU16();
   reserved_flag_ = stream.ReadU8() != 0;
@@ -281,16 +271,6 @@ void TListBox::KeySelectCell(STableCell cell, bool extend, const os::Event& even
   if (IsVisible() && IsEnabled()) FireClick();
 }
 
-void TListBox::SetFocus() {
-  LCommander* super = GetSuperCommander();
-  if (!super || super->IsOnDuty()) {
-    SetFocusedControl(this);
-    LCommander::SwitchTarget(this);
-  } else {
-    super->SetLatentSub(this);
-  }
-}
-
 void TListBox::ControlFontChanged() {
   gfx::FontMetrics m = ControlFontMetrics();
   auto height = static_cast<uint16_t>(std::clamp(m.LineHeight() * 5 / 4, 0, 0xFFFF));
@@ -305,22 +285,6 @@ void TListBox::ClickSelf(const SMouseDownEvent& event) {
   if (!IsVisible() || !IsEnabled()) return;
   LCommander::SwitchTarget(this);
   LTableView::ClickSelf(event);
-}
-
-void TListBox::Draw(const os::Rect* update_port_rect) {
-  LTableView::Draw(update_port_rect);
-  if (IsVisible()) FirePaint();
-}
-
-void TListBox::DrawSelf(gfx::Port& port) {
-  port.RGBBackColor(BackgroundColor());
-  port.RGBForeColor(gfx::kBlack);
-  LTableView::DrawSelf(port);
-  if (border_style_) {
-    port.PenNormal();
-    port.RGBForeColor(kBorderGrey);
-    port.FrameRect(ToGfxRect(CalcLocalFrameRect()));
-  }
 }
 
 void TListBox::DrawBackground(gfx::Port& port) {
@@ -365,23 +329,6 @@ void TListBox::DrawCell(gfx::Port& port, STableCell cell, const os::Rect& local)
     port.DrawString(chars);
   }
   if (selected && !active) FrameHilite(port, r);
-}
-
-void TListBox::ScrollImageBy(int32_t dh, int32_t dv, bool refresh) {
-  LTableView::ScrollImageBy(dh, dv, refresh);
-  UpdateScrollBars();
-}
-
-void TListBox::AdjustImageSize(bool refresh) {
-  LTableView::AdjustImageSize(refresh);
-  UpdateScrollBars();
-}
-
-void TListBox::ResizeFrameBy(int32_t dw, int32_t dh, bool refresh) {
-  LTableView::ResizeFrameBy(dw, dh, refresh);
-  if (TableCols() > 0) SetColWidth(static_cast<uint16_t>(std::max(0, GetColWidth(1) + dw)), 1, TableCols());
-  FitToWindow(border_style_ != 0, GetSuperView());
-  if (border_style_) Refresh();
 }
 
 }  // namespace zelk

@@ -11,13 +11,8 @@
 #include <memory>
 #include <string>
 
-#include "components/graphics/control_drawing.h"
-#include "components/model/form.h"
-#include "components/model/scroll_bars.h"
+#include "components/lists/list_table.h"
 #include "components/model/string_list.h"
-#include "components/model/win_control.h"
-#include "platform/framework/commander.h"
-#include "platform/framework/table_view.h"
 
 namespace zelk {
 
@@ -74,12 +69,7 @@ class TypeAheadBuffer {
 // ASCII lower case: A to Z onto a to z, every other code unchanged.
 inline uint8_t LowerAscii(uint8_t c) { return c >= 'A' && c <= 'Z' ? uint8_t(c + 32) : c; }
 
-class TListBox : public LTableView,
-                 public LCommander,
-                 public TWinControl,
-                 public CScrollBars,
-                 public BorderStyleOwner,
-                 public CControlDrawing {
+class TListBox : public TListTable {
  public:
   // In code: a 100 by 100 pane with a vertical bar that hides while it has
   // nothing to scroll.
@@ -107,7 +97,6 @@ class TListBox : public LTableView,
   virtual int32_t SetTopIndex(int32_t index);
   virtual bool GetSelected(int32_t index) const;
   virtual bool SetSelected(int32_t index, bool on);
-  int32_t GetBorderStyle() const override { return border_style_; }
   int32_t SetBorderStyle(int32_t style) override;
   // Empties the items and scrolls back to the top.
   virtual void Clear();
@@ -152,24 +141,14 @@ class TListBox : public LTableView,
   // Selects the cell (alone unless extending), scrolls it into view and
   // reports a click, as a mouse selection does.
   virtual void KeySelectCell(STableCell cell, bool extend, const os::Event& event);
-  void SetFocus() override;
   void ControlFontChanged() override;
 
   void ClickSelf(const SMouseDownEvent& event) override;
-  void Draw(const os::Rect* update_port_rect) override;
-  void DrawSelf(gfx::Port& port) override;
-  void ScrollImageBy(int32_t dh, int32_t dv, bool refresh) override;
-  void AdjustImageSize(bool refresh) override;
-  void ResizeFrameBy(int32_t dw, int32_t dh, bool refresh) override;
-  bool WheelMoved(int32_t notches_h, int32_t notches_v) override { return ScrollByWheel(notches_h, notches_v); }
   void SelectionChanged() override;
 
  protected:
   void DrawBackground(gfx::Port& port) override;
   void DrawCell(gfx::Port& port, STableCell cell, const os::Rect& local) override;
-  os::Rect CellArea() const override { return ContentRect(border_style_ != 0); }
-  void EnableSelf() override { Refresh(); }
-  void DisableSelf() override { Refresh(); }
 
  private:
   void CommonSetUp();
@@ -177,7 +156,6 @@ class TListBox : public LTableView,
   void UnselectAllBut(STableCell cell);
   // The number of rows the frame spans, from the row at its top.
   TableIndexT PageSize() const;
-  gfx::RGBColor BackgroundColor() const { return {color_red, color_green, color_blue}; }
 
   std::unique_ptr<TListBoxStrings> items_;
   bool reserved_flag_ = true;
@@ -186,7 +164,6 @@ class TListBox : public LTableView,
   uint16_t stream_word_ = 0;
   bool hide_partial_rows_ = false;
   TypeAheadBuffer type_ahead_;
-  int32_t border_style_ = 0;
 };
 
 }  // namespace zelk

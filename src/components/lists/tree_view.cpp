@@ -170,7 +170,7 @@ class TTreeView::Selector : public LTableSelector {
 
 // ----- TTreeView: construction
 
-TTreeView::TTreeView(TComponent* owner) : TWinControl(this, owner), CScrollBars(this), CControlDrawing(this) {
+TTreeView::TTreeView(TComponent* owner) : TListTable(owner) {
   frame_width_ = frame_height_ = 200;
   image_width_ = image_height_ = 200;
   binding_ = {true, true, false, false};
@@ -178,14 +178,7 @@ TTreeView::TTreeView(TComponent* owner) : TWinControl(this, owner), CScrollBars(
   CreateScrollBars(-1, -1, true, 0, 0, true, true);
 }
 
-TTreeView::TTreeView(LStream& stream)
-    : LTableView(stream),
-      LCommander(LCommander::GetDefaultCommander()),
-      TWinControl(stream, this),
-      CScrollBars(this),
-      CControlDrawing(this) {
-  CommonSetUp();
-}
+TTreeView::TTreeView(LStream& stream) : TListTable(stream) { CommonSetUp(); }
 
 void TTreeView::CommonSetUp() {
   items_ = std::make_unique<TTreeNodes>(this);
@@ -618,16 +611,6 @@ void TTreeView::SelectRow(TTreeNode* node, const os::Event& event) {
   if (IsEnabled() && IsVisible()) FireClick();
 }
 
-void TTreeView::SetFocus() {
-  LCommander* super = GetSuperCommander();
-  if (!super || super->IsOnDuty()) {
-    SetFocusedControl(this);
-    LCommander::SwitchTarget(this);
-  } else {
-    super->SetLatentSub(this);
-  }
-}
-
 void TTreeView::ControlFontChanged() {
   gfx::FontMetrics m = ControlFontMetrics();
   auto height = static_cast<uint16_t>(std::clamp(m.LineHeight() + 2, 0, 0xFFFF));
@@ -681,22 +664,6 @@ void TTreeView::ClickSelf(const SMouseDownEvent& event) {
 }
 
 // ----- drawing and scrolling
-
-void TTreeView::Draw(const os::Rect* update_port_rect) {
-  LTableView::Draw(update_port_rect);
-  if (IsVisible()) FirePaint();
-}
-
-void TTreeView::DrawSelf(gfx::Port& port) {
-  port.RGBBackColor(BackgroundColor());
-  port.RGBForeColor(gfx::kBlack);
-  LTableView::DrawSelf(port);
-  if (border_style_) {
-    port.PenNormal();
-    port.RGBForeColor(kGrey);
-    port.FrameRect(ToGfxRect(CalcLocalFrameRect()));
-  }
-}
 
 void TTreeView::DrawBackground(gfx::Port& port) {
   port.PenNormal();
@@ -783,23 +750,6 @@ void TTreeView::DrawCell(gfx::Port& port, STableCell cell, const os::Rect& local
   if (box_drawn) DrawExpandBox(port, ToGfxRect(box), node->expanded_);
   if (show_lines_) DrawLines(port, node, local, box, box_drawn);
   if (selected && !active) FrameHilite(port, hilite);
-}
-
-void TTreeView::ScrollImageBy(int32_t dh, int32_t dv, bool refresh) {
-  LTableView::ScrollImageBy(dh, dv, refresh);
-  UpdateScrollBars();
-}
-
-void TTreeView::AdjustImageSize(bool refresh) {
-  LTableView::AdjustImageSize(refresh);
-  UpdateScrollBars();
-}
-
-void TTreeView::ResizeFrameBy(int32_t dw, int32_t dh, bool refresh) {
-  LTableView::ResizeFrameBy(dw, dh, refresh);
-  if (TableCols() > 0) SetColWidth(static_cast<uint16_t>(std::max(0, GetColWidth(1) + dw)), 1, TableCols());
-  FitToWindow(border_style_ != 0, GetSuperView());
-  if (border_style_) Refresh();
 }
 
 }  // namespace zelk

@@ -18,13 +18,8 @@
 #include <memory>
 #include <vector>
 
-#include "components/graphics/control_drawing.h"
 #include "components/lists/list_box.h"
-#include "components/model/form.h"
-#include "components/model/scroll_bars.h"
-#include "components/model/win_control.h"
-#include "platform/framework/commander.h"
-#include "platform/framework/table_view.h"
+#include "components/lists/list_table.h"
 
 namespace zelk {
 
@@ -140,12 +135,7 @@ struct TreeItemState {
   int32_t mask = 0;      // the bits to apply when writing
 };
 
-class TTreeView : public LTableView,
-                  public LCommander,
-                  public TWinControl,
-                  public CScrollBars,
-                  public BorderStyleOwner,
-                  public CControlDrawing {
+class TTreeView : public TListTable {
  public:
   // In code: 200 by 200 pixels with a vertical bar.
   explicit TTreeView(TComponent* owner);
@@ -186,7 +176,6 @@ class TTreeView : public LTableView,
   uint32_t ShownRowOf(const TTreeNode* node) const;
   uint32_t ShownRowCount() const { return shown_count_; }
 
-  int32_t GetBorderStyle() const override { return border_style_; }
   int32_t SetBorderStyle(int32_t style) override;
   virtual int32_t GetIndent() const { return indent_; }
   virtual int32_t SetIndent(int32_t indent);
@@ -224,7 +213,6 @@ class TTreeView : public LTableView,
   // Selects a node's row alone on behalf of a key, scrolls it into view
   // and reports a click; nothing for a node without a row shown.
   virtual void SelectRow(TTreeNode* node, const os::Event& event);
-  void SetFocus() override;
   void ControlFontChanged() override;
   const TypeAheadBuffer& TypeAheadState() const { return type_ahead_; }
 
@@ -233,20 +221,11 @@ class TTreeView : public LTableView,
   os::Rect ExpandBoxRect(STableCell cell) const;
 
   void ClickSelf(const SMouseDownEvent& event) override;
-  void Draw(const os::Rect* update_port_rect) override;
-  void DrawSelf(gfx::Port& port) override;
-  void ScrollImageBy(int32_t dh, int32_t dv, bool refresh) override;
-  void AdjustImageSize(bool refresh) override;
-  void ResizeFrameBy(int32_t dw, int32_t dh, bool refresh) override;
-  bool WheelMoved(int32_t notches_h, int32_t notches_v) override { return ScrollByWheel(notches_h, notches_v); }
   void SelectionChanged() override;
 
  protected:
   void DrawBackground(gfx::Port& port) override;
   void DrawCell(gfx::Port& port, STableCell cell, const os::Rect& local) override;
-  os::Rect CellArea() const override { return ContentRect(border_style_ != 0); }
-  void EnableSelf() override { Refresh(); }
-  void DisableSelf() override { Refresh(); }
 
  private:
   friend class TTreeNode;
@@ -275,7 +254,6 @@ class TTreeView : public LTableView,
   bool TrackBox(const os::Rect& box);
   void DrawExpandBox(gfx::Port& port, const gfx::Rect& box, bool expanded);
   void DrawLines(gfx::Port& port, const TTreeNode* node, const os::Rect& cell, const os::Rect& box, bool box_drawn);
-  gfx::RGBColor BackgroundColor() const { return {color_red, color_green, color_blue}; }
   // Destroys every node of a subtree, telling OnDeletion of each first.
   void DestroySubtree(TTreeNode* node);
 
@@ -293,7 +271,6 @@ class TTreeView : public LTableView,
   bool show_buttons_ = true;
   bool show_lines_ = false;
   bool show_root_ = false;
-  int32_t border_style_ = 0;
   int32_t indent_ = 20;
   bool in_click_ = false;
 };

@@ -24,15 +24,6 @@ namespace {
 constexpr int32_t kBlack = 0;
 constexpr int32_t kWhite = 0xFFFFFF;
 
-int ReadOne(QwiArg argument, int32_t& value) {
-  uint32_t count = 0;
-  int32_t values[1];
-  if (int code = qwi::ReadIntegers(argument, values, 1, count); code != 0) return code;
-  if (count != 1) return qwi_error::kLength;
-  value = values[0];
-  return 0;
-}
-
 }  // namespace
 
 // --- Frame ---------------------------------------------------------------------------
@@ -62,7 +53,7 @@ int QwiFrame::Set(int member, QwiArg argument) {
     case qwi::kMemberCaption: return QwiSetShortCaption(box, argument);
     case 13: {
       int32_t style = 0;
-      if (int code = ReadOne(argument, style); code != 0) return code;
+      if (int code = qwi::ReadOne(argument, style); code != 0) return code;
       if (style != 0) box->Caption.Set(AnsiString(""));
       return 0;
     }
@@ -401,14 +392,14 @@ int QwiToolButton::Set(int member, QwiArg argument) {
   switch (member) {
     case 2: {
       int32_t n = 0;
-      if (int code = ReadOne(argument, n); code != 0) return code;
+      if (int code = qwi::ReadOne(argument, n); code != 0) return code;
       button->Down.Set(n != 0);
       return 0;
     }
     case qwi::kMemberCaption: return QwiSetShortCaption(button, argument);
     case 13: {
       int32_t style = 0;
-      if (int code = ReadOne(argument, style); code != 0) return code;
+      if (int code = qwi::ReadOne(argument, style); code != 0) return code;
       static constexpr int32_t kBehaviourOfStyle[4] = {2, 3, 1, 0};
       button->Behaviour.Set(kBehaviourOfStyle[style & 3]);
       button->StyleBit4.Set((style & 4) != 0);
@@ -428,7 +419,7 @@ int QwiToolButton::Set(int member, QwiArg argument) {
     }
     case 25: {
       int32_t group = 0;
-      if (int code = ReadOne(argument, group); code != 0) return code;
+      if (int code = qwi::ReadOne(argument, group); code != 0) return code;
       button->GroupIndex.Set(group);
       return 0;
     }
@@ -452,7 +443,7 @@ int QwiToolButton::Set(int member, QwiArg argument) {
     }
     case 135: {
       int32_t count = 0;
-      if (int code = ReadOne(argument, count); code != 0) return code;
+      if (int code = qwi::ReadOne(argument, count); code != 0) return code;
       if (count < 1 || count > 4) return qwi_error::kDomain;
       button->ImageCount.Set(count);
       button->Refresh();

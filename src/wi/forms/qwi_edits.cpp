@@ -29,6 +29,9 @@ constexpr int32_t kWhite = 0xFFFFFF;
 // dropped.
 constexpr size_t kMaxItem = 1023;
 constexpr uint32_t kMaxComboText = 1023;
+// The edit's style bit that keeps its scroll bars shown while there is
+// nothing to scroll.
+constexpr int32_t kEditBarsStay = 0x40000;
 
 void StoreWord(uint8_t* at, uint32_t word) { std::memcpy(at, &word, 4); }
 
@@ -115,46 +118,84 @@ int ReadItems(QwiArg argument, std::vector<std::string>& items) {
   return 0;
 }
 
-int ReadFlag(QwiArg argument, bool& flag) {
-  return XArrayGetBool(argument.array, argument.bytes, flag) != 0 ? qwi_error::kDomain : 0;
-}
-
-int ReadInt(QwiArg argument, int32_t& value) {
-  const int code = XArrayGetInt(argument.array, argument.bytes, value);
-  return code == 0 ? 0 : code == qwi_error::kWsFull ? qwi_error::kDomain : code;
-}
-
-// The colours of a text control: the foreground to its font, the
-// background to the control.
-int SetFontAndControlColours(QwiObj* object, TControl* control, QwiArg argument) {
-  int32_t fore = 0, back = 0;
-  if (int code = QwiResolveColours(object, argument, fore, back); code != 0) return code;
-  control->Font.Get()->SetColor(fore == qwi::kColourDefault ? kBlack : fore);
-  control->Color.Set(back == qwi::kColourDefault ? kWhite : back);
-  return 0;
-}
-
-// Scroll-bar style bits shared by the list and the edit: 16 the vertical
-// bar, 64 the horizontal one; `autoBit` turns the bars' hiding while there
-// is nothing to scroll off.
-int ScrollStyle(const CScrollBars& bars, int32_t autoBit) {
+// Scroll-bar style bits shared by the list and the edits: 16 the vertical
+// bar, 64 the horizontal one; `autoBit` tells the bars' hiding while there
+// is nothing to scroll off: hiding when `autoBitHides`, else staying.
+int ScrollStyle(const CScrollBars& bars, int32_t autoBit, bool autoBitHides) {
   int32_t style = 0;
   const int32_t which = bars.GetScrollBars();
   if (which & 2) style |= 16;
   if (which & 1) style |= 64;
   bool horizontal = false, vertical = false;
   bars.GetAutoHide(horizontal, vertical);
-  if (((style & 16) && !vertical) || ((style & 64) && !horizontal)) style |= autoBit;
+  if (((style & 16) && vertical == autoBitHides) || ((style & 64) && horizontal == autoBitHides)) style |= autoBit;
   return style;
 }
 
-void SetScrollStyle(CScrollBars& bars, int32_t style, int32_t autoBit) {
+void SetScrollStyle(CScrollBars& bars, int32_t style, int32_t autoBit, bool autoBitHides) {
   bars.SetScrollBars(((style & 16) ? 2 : 0) | ((style & 64) ? 1 : 0));
-  const bool hide = (style & autoBit) == 0;
+  const bool hide = ((style & autoBit) != 0) == autoBitHides;
   bars.SetAutoHide(hide, hide);
 }
 
+// The control's border on (1) or off (0): 12 for anything but a boolean.
+int SetBorderFlag(BorderStyleOwner& control, QwiArg argument) {
+  bool flag = false;
+  if (XArrayGetBool(argument.array, argument.bytes, flag) != 0) return qwi_error::kDomain;
+  control.BorderStyle.Set(flag ? 1 : 0);
+  return 0;
+}
+
+// The colours of a text control: the foreground to its font (black by
+// default), the background to the control (white by default).
+int SetTextColours(QwiObj* object, TControl& control, QwiArg argument) {
+  int32_t fore = 0, back = 0;
+  if (int code = QwiResolveColours(object, argument, fore, back); code != 0) return code;
+  control.Font.Get()->SetColor(fore == qwi::kColourDefault ? kBlack : fore);
+  control.Color.Set(back == qwi::kColourDefault ? kWhite : back);
+  return 0;
+}
+
+// The style word of an edit component (see QwiTextArea::Style).
+int32_t EditStyle(TRichEdit& edit, int32_t barsBit, bool barsBitHides, bool keepsTabs, bool keepFlag20000) {
+  int32_t style = ScrollStyle(edit, barsBit, barsBitHides);
+  const int32_t alignment = edit.GetAlignment();
+  if (alignment == 1) style |= 1;
+  if (alignment == -1) style |= 2;
+  if (edit.GetWordWrap() || keepsTabs) style |= 4;
+  if (edit.GetWordWrap()) style |= 32;
+  if (!edit.GetDisplayFlag()) style |= 0x400;
+  if (edit.GetReadOnly()) style |= 0x1000;
+  if (keepsTabs) style |= 0x2000;
+  if (keepFlag20000) style |= 0x20000;
+  return style;
+}
+
+void SetEditStyle(TRichEdit& edit, int32_t style, int32_t barsBit, bool barsBitHides) {
+  switch (style & 3) {
+    case 0: edit.Alignment.Set(-2); break;
+    case 1: edit.Alignment.Set(1); break;
+    case 2: edit.Alignment.Set(-1); break;
+    default: break;
+  }
+  edit.WordWrap.Set((style & 4) != 0 && (style & 32) != 0);
+  SetScrollStyle(edit, style, barsBit, barsBitHides);
+  edit.DisplayFlag.Set((style & 0x400) == 0);
+  edit.ReadOnly.Set((style & 0x1000) != 0);
+  edit.wants_tab = (style & 0x2000) != 0;
+  edit.Refresh();
+}
+
 }  // namespace
+
+namespace qwi {
+
+int ReadTextInt(QwiArg argument, int32_t& value) {
+  const int code = XArrayGetInt(argument.array, argument.bytes, value);
+  return code == 0 ? 0 : code == qwi_error::kWsFull ? qwi_error::kDomain : code;
+}
+
+}  // namespace qwi
 
 // --- List ----------------------------------------------------------------------------
 
@@ -176,7 +217,7 @@ TListBox* QwiListBox::List() const { return dynamic_cast<TListBox*>(nativeContro
 
 int QwiListBox::Style() const {
   TListBox* list = List();
-  int32_t style = ScrollStyle(*list, 128);
+  int32_t style = ScrollStyle(*list, 128, false);
   if (list->GetMultiSelect()) style |= 1;
   if (list->GetHidePartialRows()) style |= 2;
   return style;
@@ -186,7 +227,7 @@ void QwiListBox::SetStyle(int32_t style) {
   TListBox* list = List();
   list->MultiSelect.Set((style & 1) != 0);
   list->SetHidePartialRows((style & 2) != 0);
-  SetScrollStyle(*list, style, 128);
+  SetScrollStyle(*list, style, 128, false);
 }
 
 int QwiListBox::Get(int member, uint8_t* result, int64_t room) {
@@ -270,22 +311,17 @@ int QwiListBox::Set(int member, QwiArg argument) {
       return 0;
     }
     case 2: return SetValue(argument);
-    case 12: {
-      bool flag = false;
-      if (int code = ReadFlag(argument, flag); code != 0) return code;
-      list->BorderStyle.Set(flag ? 1 : 0);
-      return 0;
-    }
+    case 12: return SetBorderFlag(*list, argument);
     case 13: {
       int32_t style = 0;
-      if (int code = ReadInt(argument, style); code != 0) return code;
+      if (int code = qwi::ReadTextInt(argument, style); code != 0) return code;
       SetStyle(style);
       return 0;
     }
-    case 14: return SetFontAndControlColours(this, list, argument);
+    case 14: return SetTextColours(this, *list, argument);
     case 165: {
       int32_t first = 0;
-      if (int code = ReadInt(argument, first); code != 0) return code;
+      if (int code = qwi::ReadTextInt(argument, first); code != 0) return code;
       list->TopIndex.Set(first - 1);
       return 0;
     }
@@ -309,59 +345,32 @@ void QwiListBox::HookEvent(int code) {
   QwiVisctrl::HookEvent(code);
 }
 
-// --- Edit ----------------------------------------------------------------------------
+// --- Text areas ----------------------------------------------------------------------
 
-QwiEdit::QwiEdit(QwiTaskSite* task, std::string_view objectName, QwiObj* parentObject)
-    : QwiVisctrl(task, objectName, parentObject) {
-  classNumber = 7;
-  TRichEdit* edit = MakeComponent<TRichEdit>(this, parentObject);
-  edit->WordWrap.Set(false);
-  edit->ScrollBars.Set(0);
-}
+QwiTextArea::QwiTextArea(QwiTaskSite* task, std::string_view objectName, QwiObj* parentObject, bool keepsTabs,
+                         int32_t barsBit, bool barsBitHides)
+    : QwiVisctrl(task, objectName, parentObject),
+      keepsTabs(keepsTabs),
+      barsBit_(barsBit),
+      barsBitHides_(barsBitHides) {}
 
-TRichEdit* QwiEdit::Edit() const { return dynamic_cast<TRichEdit*>(nativeControl); }
+TRichEdit* QwiTextArea::TextEdit() const { return dynamic_cast<TRichEdit*>(nativeControl); }
 
-int QwiEdit::Style() const {
-  TRichEdit* edit = Edit();
-  int32_t style = ScrollStyle(*edit, 0x40000);
-  const int32_t alignment = edit->GetAlignment();
-  if (alignment == 1) style |= 1;
-  if (alignment == -1) style |= 2;
-  if (edit->GetWordWrap() || keepsTabs) style |= 4;
-  if (edit->GetWordWrap()) style |= 32;
-  if (!edit->GetDisplayFlag()) style |= 0x400;
-  if (edit->GetReadOnly()) style |= 0x1000;
-  if (keepsTabs) style |= 0x2000;
-  if (keepFlag20000) style |= 0x20000;
-  return style;
-}
+int QwiTextArea::Style() const { return EditStyle(*TextEdit(), barsBit_, barsBitHides_, keepsTabs, keepFlag20000); }
 
-void QwiEdit::SetStyle(int32_t style) {
-  TRichEdit* edit = Edit();
-  switch (style & 3) {
-    case 0: edit->Alignment.Set(-2); break;
-    case 1: edit->Alignment.Set(1); break;
-    case 2: edit->Alignment.Set(-1); break;
-    default: break;
-  }
-  edit->WordWrap.Set((style & 4) != 0 && (style & 32) != 0);
-  SetScrollStyle(*edit, style, 0x40000);
-  edit->DisplayFlag.Set((style & 0x400) == 0);
-  edit->ReadOnly.Set((style & 0x1000) != 0);
+void QwiTextArea::SetStyle(int32_t style) {
   keepsTabs = (style & 0x2000) != 0;
-  edit->wants_tab = keepsTabs;
   keepFlag20000 = (style & 0x20000) != 0;
-  edit->Refresh();
+  SetEditStyle(*TextEdit(), style, barsBit_, barsBitHides_);
 }
 
-int QwiEdit::Get(int member, uint8_t* result, int64_t room) {
-  TRichEdit* edit = Edit();
+int QwiTextArea::Get(int member, uint8_t* result, int64_t room) {
+  TRichEdit* edit = TextEdit();
   if (edit == nullptr) return QwiVisctrl::Get(member, result, room);
   const bool method = QwiIsMethod(member);
   if (method && room < int64_t(xarray::kEmptyMatrixBytes)) return qwi_error::kWsFull;
   switch (member) {
-    case 0:
-    case qwi::kMemberCaption: return QwiGetEditText(edit, result, room, false);
+    case 0: return QwiGetEditText(edit, result, room, false);
     case 63: return QwiGetEditText(edit, result, room, true);
     case 7: return QwiGetEditSelection(edit, result, room);
     case 12: return XArrayMakeBool(result, edit->GetBorderStyle() != 0);
@@ -378,42 +387,73 @@ int QwiEdit::Get(int member, uint8_t* result, int64_t room) {
   return XArrayMakeEmptyMatrix(result);
 }
 
-int QwiEdit::Set(int member, QwiArg argument) {
-  TRichEdit* edit = Edit();
+int QwiTextArea::Set(int member, QwiArg argument) {
+  TRichEdit* edit = TextEdit();
   if (edit == nullptr) return QwiVisctrl::Set(member, argument);
   switch (member) {
     case 0:
-    case qwi::kMemberCaption:
     case 63: {
       // The program's own change of the text is no change the user made.
-      programChange = true;
+      programChange_ = true;
       const int code = QwiSetEditText(edit, argument, member == 63);
-      programChange = false;
+      programChange_ = false;
       edit->SetModified(false);
       return code;
     }
     case 7: return QwiSetEditSelection(edit, argument);
-    case 12: {
-      bool flag = false;
-      if (int code = ReadFlag(argument, flag); code != 0) return code;
-      edit->BorderStyle.Set(flag ? 1 : 0);
-      return 0;
-    }
+    case 12: return SetBorderFlag(*edit, argument);
     case 13: {
       int32_t style = 0;
-      if (int code = ReadInt(argument, style); code != 0) return code;
+      if (int code = qwi::ReadTextInt(argument, style); code != 0) return code;
       SetStyle(style);
       return 0;
     }
-    case 14: return SetFontAndControlColours(this, edit, argument);
+    case 14: return SetTextColours(this, *edit, argument);
     case 26: {
       int32_t limit = 0;
-      if (int code = ReadInt(argument, limit); code != 0) return code;
+      if (int code = qwi::ReadTextInt(argument, limit); code != 0) return code;
       edit->MaxLength.Set(limit);
       return 0;
     }
     default: return QwiVisctrl::Set(member, argument);
   }
+}
+
+void QwiTextArea::ChangeClosure(TObject*) {
+  TRichEdit* edit = TextEdit();
+  if (edit == nullptr || programChange_ || !edit->GetModified()) return;
+  NotifyChange();
+  edit->SetModified(false);
+}
+
+void QwiTextArea::HookEvent(int code) {
+  TRichEdit* edit = TextEdit();
+  if (edit != nullptr && code == 23) {
+    edit->OnChange.Set(this, &QwiTextArea::ChangeClosure);
+    return;
+  }
+  QwiVisctrl::HookEvent(code);
+}
+
+// --- Edit ----------------------------------------------------------------------------
+
+QwiEdit::QwiEdit(QwiTaskSite* task, std::string_view objectName, QwiObj* parentObject)
+    : QwiTextArea(task, objectName, parentObject, false, kEditBarsStay, false) {
+  classNumber = 7;
+  TRichEdit* edit = MakeComponent<TRichEdit>(this, parentObject);
+  edit->WordWrap.Set(false);
+  edit->ScrollBars.Set(0);
+}
+
+// The caption is the text.
+int QwiEdit::Get(int member, uint8_t* result, int64_t room) {
+  if (member == qwi::kMemberCaption && Edit() != nullptr) return QwiTextArea::Get(0, result, room);
+  return QwiTextArea::Get(member, result, room);
+}
+
+int QwiEdit::Set(int member, QwiArg argument) {
+  if (member == qwi::kMemberCaption && Edit() != nullptr) return QwiTextArea::Set(0, argument);
+  return QwiTextArea::Set(member, argument);
 }
 
 void QwiEdit::Describe(uint8_t* memberFlags, uint8_t* eventFlags) {
@@ -422,26 +462,15 @@ void QwiEdit::Describe(uint8_t* memberFlags, uint8_t* eventFlags) {
   eventFlags[23] = eventFlags[22] = 1;
 }
 
-void QwiEdit::TextChangeClosure(TObject*) {
-  TRichEdit* edit = Edit();
-  if (edit == nullptr || programChange || !edit->GetModified()) return;
-  NotifyChange();
-  edit->SetModified(false);
-}
-
 void QwiEdit::LimitClosure(TObject*) { NotifyLimit(); }
 
 void QwiEdit::HookEvent(int code) {
   TRichEdit* edit = Edit();
-  if (edit != nullptr && code == 23) {
-    edit->OnChange.Set(this, &QwiEdit::TextChangeClosure);
-    return;
-  }
   if (edit != nullptr && code == 22) {
     edit->OnMaxLengthExceeded.Set(this, &QwiEdit::LimitClosure);
     return;
   }
-  QwiVisctrl::HookEvent(code);
+  QwiTextArea::HookEvent(code);
 }
 
 // --- Combo ---------------------------------------------------------------------------
@@ -505,7 +534,7 @@ int QwiCombo::Set(int member, QwiArg argument) {
         return 0;
       }
       int32_t index = 0;
-      if (int code = ReadInt(argument, index); code != 0) return code;
+      if (int code = qwi::ReadTextInt(argument, index); code != 0) return code;
       combo->ItemIndex.Set(index - 1);
       return 0;
     }
@@ -518,14 +547,14 @@ int QwiCombo::Set(int member, QwiArg argument) {
     }
     case 13: {
       int32_t style = 0;
-      if (int code = ReadInt(argument, style); code != 0) return code;
+      if (int code = qwi::ReadTextInt(argument, style); code != 0) return code;
       if ((style & 3) != 3) combo->Style.Set(style & 3);
       return 0;
     }
-    case 14: return SetFontAndControlColours(this, combo, argument);
+    case 14: return SetTextColours(this, *combo, argument);
     case 26: {
       int32_t ignored = 0;
-      return ReadInt(argument, ignored);
+      return qwi::ReadTextInt(argument, ignored);
     }
     default: return QwiVisctrl::Set(member, argument);
   }

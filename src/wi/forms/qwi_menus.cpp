@@ -85,6 +85,21 @@ int KeyOfCharacter(QwiArg argument, int32_t& key) {
   return 0;
 }
 
+// The members of the menu item itself, which a menu without one refuses.
+bool IsItemMember(int member) {
+  switch (member) {
+    case qwi::kMemberCaption:
+    case qwi::kMemberVisible:
+    case qwi::kMemberEnabled:
+    case kValue:
+    case kGroup:
+    case kOrder:
+    case kShortcut:
+    case kSeparator: return true;
+    default: return false;
+  }
+}
+
 }  // namespace
 
 QwiMenu::QwiMenu(QwiTaskSite* task, std::string_view objectName, QwiObj* parentObject)
@@ -166,29 +181,23 @@ void QwiMenu::NotifyClick() {
 }
 
 int QwiMenu::Get(int member, uint8_t* result, int64_t room) {
-  switch (member) {
-    case qwi::kMemberCaption:
-    case qwi::kMemberVisible:
-    case qwi::kMemberEnabled:
-    case kValue:
-    case kGroup:
-    case kOrder:
-    case kShortcut:
-    case kSeparator:
-      if (item == nullptr) return qwi_error::kDomain;
-      break;
-    case 129:
-    case 130:
-    case 131: return qwi_error::kDomain;
-    case kStyle:
-      if (room < int64_t(xarray::kIntegerScalarBytes)) return qwi_error::kWsFull;
-      return XArrayMakeBool(result, style != 0);
-    case kPopup: {
-      if (room < int64_t(xarray::kEmptyMatrixBytes)) return qwi_error::kWsFull;
-      if (int code = ShowPopup(true, {}); code != 0) return code;
-      return XArrayMakeEmptyMatrix(result);
+  if (IsItemMember(member)) {
+    if (item == nullptr) return qwi_error::kDomain;
+  } else {
+    switch (member) {
+      case 129:
+      case 130:
+      case 131: return qwi_error::kDomain;
+      case kStyle:
+        if (room < int64_t(xarray::kIntegerScalarBytes)) return qwi_error::kWsFull;
+        return XArrayMakeBool(result, style != 0);
+      case kPopup: {
+        if (room < int64_t(xarray::kEmptyMatrixBytes)) return qwi_error::kWsFull;
+        if (int code = ShowPopup(true, {}); code != 0) return code;
+        return XArrayMakeEmptyMatrix(result);
+      }
+      default: return QwiObj::Get(member, result, room);
     }
-    default: return QwiObj::Get(member, result, room);
   }
   if (room < int64_t(xarray::kIntegerPairBytes)) return qwi_error::kWsFull;
   switch (member) {
@@ -204,29 +213,23 @@ int QwiMenu::Get(int member, uint8_t* result, int64_t room) {
 }
 
 int QwiMenu::Set(int member, QwiArg argument) {
-  switch (member) {
-    case qwi::kMemberCaption:
-    case qwi::kMemberVisible:
-    case qwi::kMemberEnabled:
-    case kValue:
-    case kGroup:
-    case kOrder:
-    case kShortcut:
-    case kSeparator:
-      if (item == nullptr) return qwi_error::kDomain;
-      break;
-    case 129:
-    case 130:
-    case 131: return qwi_error::kDomain;
-    case kStyle: {
-      int32_t value = 0;
-      if (XArrayGetInt(argument.array, argument.bytes, value) != 0 || (value != 0 && value != 1))
-        return qwi_error::kDomain;
-      style = value;
-      return 0;
+  if (IsItemMember(member)) {
+    if (item == nullptr) return qwi_error::kDomain;
+  } else {
+    switch (member) {
+      case 129:
+      case 130:
+      case 131: return qwi_error::kDomain;
+      case kStyle: {
+        int32_t value = 0;
+        if (XArrayGetInt(argument.array, argument.bytes, value) != 0 || (value != 0 && value != 1))
+          return qwi_error::kDomain;
+        style = value;
+        return 0;
+      }
+      case kPopup: return ShowPopup(false, argument);
+      default: return QwiObj::Set(member, argument);
     }
-    case kPopup: return ShowPopup(false, argument);
-    default: return QwiObj::Set(member, argument);
   }
   switch (member) {
     case qwi::kMemberCaption: {

@@ -38,56 +38,39 @@ int ReadIntegers(QwiArg argument, int32_t* values, uint32_t most, uint32_t& coun
   return 0;
 }
 
-}  // namespace qwi
-
-namespace {
-
-template <typename Component>
-Component* MakeRangeComponent(QwiObj* object, QwiObj* parent) {
-  TComponent* owner = parent != nullptr ? parent->nativeControl : nullptr;
-  Component* component = nullptr;
-  try {
-    component = new Component(owner);
-  } catch (...) {
-    throw 0;
-  }
-  object->nativeControl = component;
-  if (LView* view = QwiParentView(owner)) component->ParentControl.Set(view);
-  object->font = component->Font.Get();
-  return component;
-}
-
 int ReadOne(QwiArg argument, int32_t& value) {
   uint32_t count = 0;
   int32_t values[1];
-  if (int code = qwi::ReadIntegers(argument, values, 1, count); code != 0) return code;
+  if (int code = ReadIntegers(argument, values, 1, count); code != 0) return code;
   if (count != 1) return qwi_error::kLength;
   value = values[0];
   return 0;
 }
 
-// The range of a progress bar or a slider: none gives 0 to 100; one
-// number v gives v to 0 below 1, else 0 to v; two numbers as they are.
-int ReadRange(QwiArg argument, int32_t& minimum, int32_t& maximum) {
-  int32_t values[2];
-  uint32_t count = 0;
-  if (int code = qwi::ReadIntegers(argument, values, 2, count); code != 0) return code;
-  if (count == 0) {
-    minimum = 0;
-    maximum = 100;
-  } else if (count == 1) {
-    minimum = values[0] < 1 ? values[0] : 0;
-    maximum = values[0] < 1 ? 0 : values[0];
-  } else {
-    minimum = values[0];
-    maximum = values[1];
-  }
-  return 0;
-}
+}  // namespace qwi
+
+namespace {
 
 void SetRange(TRangeControl* control, int32_t minimum, int32_t maximum) {
   control->Min.Set(minimum);
   control->Max.Set(maximum);
+}
+
+// Sets the range of a progress bar or a slider from the argument: none
+// gives 0 to 100; one number v gives v to 0 below 1, else 0 to v; two
+// numbers as they are.
+int SetRangeFrom(TRangeControl* control, QwiArg argument) {
+  int32_t values[2];
+  uint32_t count = 0;
+  if (int code = qwi::ReadIntegers(argument, values, 2, count); code != 0) return code;
+  if (count == 0) {
+    SetRange(control, 0, 100);
+  } else if (count == 1) {
+    SetRange(control, values[0] < 1 ? values[0] : 0, values[0] < 1 ? 0 : values[0]);
+  } else {
+    SetRange(control, values[0], values[1]);
+  }
+  return 0;
 }
 
 }  // namespace
@@ -97,7 +80,7 @@ void SetRange(TRangeControl* control, int32_t minimum, int32_t maximum) {
 QwiProgressBar::QwiProgressBar(QwiTaskSite* task, std::string_view objectName, QwiObj* parentObject)
     : QwiVisctrl(task, objectName, parentObject) {
   classNumber = 28;
-  TProgressBar* bar = MakeRangeComponent<TProgressBar>(this, parentObject);
+  TProgressBar* bar = MakeComponent<TProgressBar>(this, parentObject);
   bar->Step = 10;
   SetRange(bar, 0, 100);
   bar->Position.Set(0);
@@ -142,7 +125,7 @@ int QwiProgressBar::Set(int member, QwiArg argument) {
     }
     case 13: {
       int32_t style = 0;
-      if (int code = ReadOne(argument, style); code != 0) return code;
+      if (int code = qwi::ReadOne(argument, style); code != 0) return code;
       bar->StyleByte = (style & 1) != 0 ? 1 : 0;
       bar->StyleWord = (style & 2) != 0 ? 1 : 0;
       return 0;
@@ -151,21 +134,16 @@ int QwiProgressBar::Set(int member, QwiArg argument) {
       int32_t fore = 0, back = 0;
       return QwiParseColours(argument, fore, back);
     }
-    case 79: {
-      int32_t minimum = 0, maximum = 0;
-      if (int code = ReadRange(argument, minimum, maximum); code != 0) return code;
-      SetRange(bar, minimum, maximum);
-      return 0;
-    }
+    case 79: return SetRangeFrom(bar, argument);
     case 85: {
       int32_t step = 0;
-      if (int code = ReadOne(argument, step); code != 0) return code;
+      if (int code = qwi::ReadOne(argument, step); code != 0) return code;
       bar->Step = step;
       return 0;
     }
     case 314: {
       int32_t by = 0;
-      if (int code = ReadOne(argument, by); code != 0) return code;
+      if (int code = qwi::ReadOne(argument, by); code != 0) return code;
       bar->StepBy(by);
       return 0;
     }
@@ -183,7 +161,7 @@ void QwiProgressBar::Describe(uint8_t* memberFlags, uint8_t* eventFlags) {
 QwiSpinner::QwiSpinner(QwiTaskSite* task, std::string_view objectName, QwiObj* parentObject)
     : QwiVisctrl(task, objectName, parentObject) {
   classNumber = 30;
-  TUpDown* arrows = MakeRangeComponent<TUpDown>(this, parentObject);
+  TUpDown* arrows = MakeComponent<TUpDown>(this, parentObject);
   SetRange(arrows, 0, 100);
   arrows->StyleWord = 0;
 }
@@ -209,7 +187,7 @@ int QwiSpinner::Set(int member, QwiArg argument) {
   switch (member) {
     case 2: {
       int32_t value = 0;
-      if (int code = ReadOne(argument, value); code != 0) return code;
+      if (int code = qwi::ReadOne(argument, value); code != 0) return code;
       settingValue_ = true;
       arrows->Position.Set(value);
       settingValue_ = false;
@@ -239,7 +217,7 @@ int QwiSpinner::Set(int member, QwiArg argument) {
     }
     case 85: {
       int32_t increment = 0;
-      if (int code = ReadOne(argument, increment); code != 0) return code;
+      if (int code = qwi::ReadOne(argument, increment); code != 0) return code;
       arrows->Increment = increment;
       return 0;
     }
@@ -278,7 +256,7 @@ void QwiSpinner::NotifyChange() { QwiObj::NotifyChange(); }
 QwiScrollBar::QwiScrollBar(QwiTaskSite* task, std::string_view objectName, QwiObj* parentObject)
     : QwiVisctrl(task, objectName, parentObject) {
   classNumber = 16;
-  TScrollBar* bar = MakeRangeComponent<TScrollBar>(this, parentObject);
+  TScrollBar* bar = MakeComponent<TScrollBar>(this, parentObject);
   bar->SmallChange = 1;
   bar->LargeChange = 1;
   bar->PageSize.Set(1);
@@ -334,7 +312,7 @@ int QwiScrollBar::Set(int member, QwiArg argument) {
     }
     case 13: {
       int32_t value = 0;
-      if (int code = ReadOne(argument, value); code != 0) return code;
+      if (int code = qwi::ReadOne(argument, value); code != 0) return code;
       style = value;
       vertical = 1 - ((value % 2 + 2) % 2) == 1;
       bar->Kind = vertical ? 0 : 1;
@@ -366,7 +344,7 @@ void QwiScrollBar::ChangeClosure(TObject*) { NotifyChange(); }
 QwiTrackBar::QwiTrackBar(QwiTaskSite* task, std::string_view objectName, QwiObj* parentObject)
     : QwiVisctrl(task, objectName, parentObject) {
   classNumber = 33;
-  TTrackBar* slider = MakeRangeComponent<TTrackBar>(this, parentObject);
+  TTrackBar* slider = MakeComponent<TTrackBar>(this, parentObject);
   slider->Max.Set(100);
   slider->Orientation = 1;
 }
@@ -416,7 +394,7 @@ int QwiTrackBar::Set(int member, QwiArg argument) {
   switch (member) {
     case 2: {
       int32_t value = 0;
-      if (int code = ReadOne(argument, value); code != 0) return code;
+      if (int code = qwi::ReadOne(argument, value); code != 0) return code;
       slider->Position.Set(value);
       return 0;
     }
@@ -432,7 +410,7 @@ int QwiTrackBar::Set(int member, QwiArg argument) {
     }
     case 13: {
       int32_t style = 0;
-      if (int code = ReadOne(argument, style); code != 0) return code;
+      if (int code = qwi::ReadOne(argument, style); code != 0) return code;
       slider->Orientation = (style & 1) != 0 ? 0 : 1;
       if ((style & 2) != 0) {
         tickSide = 1;
@@ -449,12 +427,7 @@ int QwiTrackBar::Set(int member, QwiArg argument) {
       int32_t fore = 0, back = 0;
       return QwiParseColours(argument, fore, back);
     }
-    case 79: {
-      int32_t minimum = 0, maximum = 0;
-      if (int code = ReadRange(argument, minimum, maximum); code != 0) return code;
-      SetRange(slider, minimum, maximum);
-      return 0;
-    }
+    case 79: return SetRangeFrom(slider, argument);
     case 80: {
       double length = 0;
       uint32_t count = 0;
@@ -470,7 +443,7 @@ int QwiTrackBar::Set(int member, QwiArg argument) {
     case 83: return qwi_error::kDomain;
     case 82: {
       int32_t n = 0;
-      if (int code = ReadOne(argument, n); code != 0) return code;
+      if (int code = qwi::ReadOne(argument, n); code != 0) return code;
       if (n != 0) {
         tickCount = 0;
         frequency = n;

@@ -94,6 +94,8 @@ int IntVectorResult(uint8_t* result, const int32_t* values, uint32_t n, int64_t 
 // At most `most` integers of a numeric list (or a vector of numeric
 // scalars): 16 for another shape, 20 for more, 12 for a non-integer.
 int ReadIntegers(QwiArg argument, int32_t* values, uint32_t most, uint32_t& count);
+// Exactly one integer: 20 for none or more than one, else as ReadIntegers.
+int ReadOne(QwiArg argument, int32_t& value);
 }  // namespace qwi
 
 }  // namespace zelk

@@ -21,6 +21,7 @@
 #include "platform/gfx/font_catalog.h"
 #include "platform/gfx/port.h"
 #include "platform/gfx/region.h"
+#include "wi/forms/qwi_edits.h"
 #include "wi/model/qwi_arrays.h"
 #include "wi/model/qwi_gate.h"
 #include "wi/model/qwi_members.h"
@@ -35,7 +36,6 @@ using qwi_error::kFileIo;
 using qwi_error::kLength;
 
 constexpr int32_t kBlack = 0;
-constexpr int32_t kWhite = 0xFFFFFF;
 constexpr uint32_t kLongestString = 255;
 // Style bit: the scroll bars are shown only while there is something to
 // scroll.
@@ -48,11 +48,6 @@ constexpr const char* kPlainFilter = "Plain text|TEXT;*.txt";
 constexpr const char* kStyledFilter = "Styled text|TEXT;*.txt";
 constexpr const char* kBothFilter = "Plain text|TEXT;*.txt|Styled text|TEXT;*.txt";
 constexpr const char* kOpenFilter = "Text files|TEXT|All files|****";
-
-int ReadInt(QwiArg argument, int32_t& value) {
-  const int code = XArrayGetInt(argument.array, argument.bytes, value);
-  return code == 0 ? 0 : code == qwi_error::kWsFull ? kDomain : code;
-}
 
 // A string argument of at most 255 characters, in host characters.
 int ReadShortString(QwiArg argument, std::string& text) {
@@ -95,7 +90,7 @@ std::string PosixName(const std::string& name) {
 }  // namespace
 
 QwiRichEdit::QwiRichEdit(QwiTaskSite* task, std::string_view objectName, QwiObj* parentObject)
-    : QwiVisctrl(task, objectName, parentObject) {
+    : QwiTextArea(task, objectName, parentObject, true, kBarsWhenNeeded, true) {
   classNumber = 29;
   MRichEdit* edit = MakeComponent<MRichEdit>(this, parentObject);
   // Copying and pasting carry the styles beside the text.
@@ -114,47 +109,6 @@ QwiRichEdit::QwiRichEdit(QwiTaskSite* task, std::string_view objectName, QwiObj*
 QwiRichEdit::~QwiRichEdit() = default;
 
 MRichEdit* QwiRichEdit::Edit() const { return dynamic_cast<MRichEdit*>(nativeControl); }
-
-int QwiRichEdit::Style() const {
-  MRichEdit* edit = Edit();
-  int32_t style = 0;
-  const int32_t alignment = edit->GetAlignment();
-  if (alignment == 1) style |= 1;
-  if (alignment == -1) style |= 2;
-  if (edit->GetWordWrap() || keepsTabs) style |= 4;
-  if (edit->GetWordWrap()) style |= 32;
-  const int32_t bars = edit->GetScrollBars();
-  if (bars & 2) style |= 16;
-  if (bars & 1) style |= 64;
-  bool horizontal = false, vertical = false;
-  edit->GetAutoHide(horizontal, vertical);
-  if (((bars & 2) && vertical) || ((bars & 1) && horizontal)) style |= kBarsWhenNeeded;
-  if (!edit->GetDisplayFlag()) style |= 0x400;
-  if (edit->GetReadOnly()) style |= 0x1000;
-  if (keepsTabs) style |= 0x2000;
-  if (keepFlag20000) style |= 0x20000;
-  return style;
-}
-
-void QwiRichEdit::SetStyle(int32_t style) {
-  MRichEdit* edit = Edit();
-  switch (style & 3) {
-    case 0: edit->Alignment.Set(-2); break;
-    case 1: edit->Alignment.Set(1); break;
-    case 2: edit->Alignment.Set(-1); break;
-    default: break;
-  }
-  edit->WordWrap.Set((style & 4) != 0 && (style & 32) != 0);
-  edit->ScrollBars.Set(((style & 16) ? 2 : 0) | ((style & 64) ? 1 : 0));
-  const bool whenNeeded = (style & kBarsWhenNeeded) != 0;
-  edit->SetAutoHide(whenNeeded, whenNeeded);
-  edit->DisplayFlag.Set((style & 0x400) == 0);
-  edit->ReadOnly.Set((style & 0x1000) != 0);
-  keepsTabs = (style & 0x2000) != 0;
-  edit->wants_tab = keepsTabs;
-  keepFlag20000 = (style & 0x20000) != 0;
-  edit->Refresh();
-}
 
 // --- the selection's attributes ------------------------------------------------------
 
@@ -324,7 +278,7 @@ int QwiRichEdit::SetSelTabs(QwiArg argument) {
 
 int QwiRichEdit::LineQuery(int member, QwiArg argument) {
   int32_t n = 0;
-  if (int code = ReadInt(argument, n); code != 0) return code;
+  if (int code = qwi::ReadTextInt(argument, n); code != 0) return code;
   MRichEdit* edit = Edit();
   int32_t answer = 0;
   if (member == 301) {
@@ -423,7 +377,7 @@ int QwiRichEdit::Save(QwiArg argument) {
     if (shape.rank != 1 || !QwiNestedItems(argument, items)) return kDomain;
     if (items.size() != 2) return kLength;
     if (int code = ReadShortString(items[0], name); code != 0) return code;
-    if (int code = ReadInt(items[1], format); code != 0) return code;
+    if (int code = qwi::ReadTextInt(items[1], format); code != 0) return code;
     if (format < 0 || format > 2) return kDomain;
   } else if (shape.count > 0) {
     if (int code = ReadShortString(argument, name); code != 0) return code;
@@ -483,12 +437,6 @@ int QwiRichEdit::Get(int member, uint8_t* result, int64_t room) {
   const bool method = QwiIsMethod(member);
   if (method && room < int64_t(xarray::kEmptyMatrixBytes)) return qwi_error::kWsFull;
   switch (member) {
-    case 0: return QwiGetEditText(edit, result, room, false);
-    case 63: return QwiGetEditText(edit, result, room, true);
-    case 7: return QwiGetEditSelection(edit, result, room);
-    case 12: return XArrayMakeBool(result, edit->GetBorderStyle() != 0);
-    case 13: return XArrayMakeInt(result, Style());
-    case 26: return XArrayMakeInt(result, edit->GetMaxLength());
     case 64: return XArrayMakeInt(result, edit->SelAttributes.GetColor());
     case 65: return GetSelFont(result, room);
     case 66: {
@@ -506,7 +454,6 @@ int QwiRichEdit::Get(int member, uint8_t* result, int64_t room) {
     case 70: return XArrayMakeString(result, edit->Paragraph.GetNumbering() != 0 ? "bullet" : "none", room);
     case 71: return GetSelIndents(result, room);
     case 72: return GetSelTabs(result, room);
-    case 77: return XArrayMakeBool(result, edit->CanUndo());
     case 79: {
       if (room < int64_t(xarray::kIntegerPairBytes)) return qwi_error::kWsFull;
       int32_t start = 0, end = 0;
@@ -515,11 +462,6 @@ int QwiRichEdit::Get(int member, uint8_t* result, int64_t room) {
       return XArrayMakeIntPair(result, first, edit->LineOfOffset(end) - first + 1);
     }
     case 128: return XArrayMakeInt(result, edit->GetLineCount());
-    case 263: edit->Clear(); break;
-    case 266: edit->Copy(); break;
-    case 267: edit->Cut(); break;
-    case 272: edit->Paste(); break;
-    case 297: edit->Undo(); break;
     case 283: Print(InternalToHostString(name)); break;
     case 324:
     case 325: {
@@ -527,50 +469,14 @@ int QwiRichEdit::Get(int member, uint8_t* result, int64_t room) {
       if (int code = member == 324 ? Save(QwiArg{}) : Load(QwiArg{}); code != 0) return code;
       break;
     }
-    default: return QwiVisctrl::Get(member, result, room);
+    default: return QwiTextArea::Get(member, result, room);
   }
   return XArrayMakeEmptyMatrix(result);
 }
 
 int QwiRichEdit::Set(int member, QwiArg argument) {
-  MRichEdit* edit = Edit();
-  if (edit == nullptr) return QwiVisctrl::Set(member, argument);
+  if (Edit() == nullptr) return QwiVisctrl::Set(member, argument);
   switch (member) {
-    case 0:
-    case 63: {
-      // The program's own change of the text is no change the user made.
-      programChange_ = true;
-      const int code = QwiSetEditText(edit, argument, member == 63);
-      programChange_ = false;
-      edit->SetModified(false);
-      return code;
-    }
-    case 7: return QwiSetEditSelection(edit, argument);
-    case 12: {
-      bool flag = false;
-      if (XArrayGetBool(argument.array, argument.bytes, flag) != 0) return kDomain;
-      edit->BorderStyle.Set(flag ? 1 : 0);
-      return 0;
-    }
-    case 13: {
-      int32_t style = 0;
-      if (int code = ReadInt(argument, style); code != 0) return code;
-      SetStyle(style);
-      return 0;
-    }
-    case 14: {
-      int32_t fore = 0, back = 0;
-      if (int code = QwiResolveColours(this, argument, fore, back); code != 0) return code;
-      edit->Font.Get()->SetColor(fore == qwi::kColourDefault ? kBlack : fore);
-      edit->Color.Set(back == qwi::kColourDefault ? kWhite : back);
-      return 0;
-    }
-    case 26: {
-      int32_t limit = 0;
-      if (int code = ReadInt(argument, limit); code != 0) return code;
-      edit->MaxLength.Set(limit);
-      return 0;
-    }
     case 64: return SetSelColour(argument);
     case 65: return SetSelFont(argument);
     case 66: return SetSelStyle(argument);
@@ -590,7 +496,7 @@ int QwiRichEdit::Set(int member, QwiArg argument) {
     case 303: return LineQuery(member, argument);
     case 324: return Save(argument);
     case 325: return Load(argument);
-    default: return QwiVisctrl::Set(member, argument);
+    default: return QwiTextArea::Set(member, argument);
   }
 }
 
@@ -602,26 +508,15 @@ void QwiRichEdit::Describe(uint8_t* memberFlags, uint8_t* eventFlags) {
   eventFlags[23] = eventFlags[40] = 1;
 }
 
-void QwiRichEdit::ChangeClosure(TObject*) {
-  MRichEdit* edit = Edit();
-  if (edit == nullptr || programChange_ || !edit->GetModified()) return;
-  NotifyChange();
-  edit->SetModified(false);
-}
-
 void QwiRichEdit::SelChangeClosure(TObject*) { NotifySelChange(); }
 
 void QwiRichEdit::HookEvent(int code) {
   MRichEdit* edit = Edit();
-  if (edit != nullptr && code == 23) {
-    edit->OnChange.Set(this, &QwiRichEdit::ChangeClosure);
-    return;
-  }
   if (edit != nullptr && code == 40) {
     edit->OnSelectionChange.Set(this, &QwiRichEdit::SelChangeClosure);
     return;
   }
-  QwiVisctrl::HookEvent(code);
+  QwiTextArea::HookEvent(code);
 }
 
 QwiObj* QwiMakeRichEdit(QwiTaskSite* task, std::string_view name, QwiObj* parent) {

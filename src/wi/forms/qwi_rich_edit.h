@@ -10,14 +10,14 @@
 #include <string>
 #include <string_view>
 
-#include "wi/forms/qwi_visible.h"
+#include "wi/forms/qwi_edits.h"
 
 namespace zelk {
 
 class MRichEdit;
 class TFont;
 
-class QwiRichEdit : public QwiVisctrl {
+class QwiRichEdit : public QwiTextArea {
  public:
   QwiRichEdit(QwiTaskSite* task, std::string_view objectName, QwiObj* parentObject);
   ~QwiRichEdit() override;
@@ -29,15 +29,7 @@ class QwiRichEdit : public QwiVisctrl {
 
   MRichEdit* Edit() const;
 
-  // Style 0x2000: a multi-line text that keeps the Tab key (it types a
-  // tab instead of moving to the next control); reported as bit 4 too.
-  bool keepsTabs = true;
-  // Style 0x20000: stored and reported back only.
-  bool keepFlag20000 = false;
-
  private:
-  int Style() const;
-  void SetStyle(int32_t style);
   // The selection's character attributes copied into the selection font.
   void LoadSelectionFont();
   int GetSelFont(uint8_t* result, int64_t room);
@@ -54,12 +46,9 @@ class QwiRichEdit : public QwiVisctrl {
   int Print(const std::string& title);
   int Save(QwiArg argument);
   int Load(QwiArg argument);
-  void ChangeClosure(TObject* sender);
   void SelChangeClosure(TObject* sender);
 
   std::unique_ptr<TFont> selectionFont_;
-  // Set while the program replaces the text: onChange is the user's only.
-  bool programChange_ = false;
 };
 
 QwiObj* QwiMakeRichEdit(QwiTaskSite* task, std::string_view name, QwiObj* parent);

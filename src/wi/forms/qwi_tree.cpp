@@ -154,6 +154,30 @@ int WriteResult(QwiObj* object, uint8_t* result, int64_t room, Build build) {
   return 0;
 }
 
+// A node's state names in the order its list reports them, a node with
+// children adding "haschildren" and "forceparent": a nested vector of the
+// names, or the empty text for none.
+void WriteStateNames(QwiResultWriter& w, int32_t state, bool hasChildren) {
+  std::vector<const char*> names;
+  for (const StateName& s : kStateNames) {
+    if (state & s.bit) names.push_back(s.name);
+  }
+  if (hasChildren) {
+    names.push_back("haschildren");
+    names.push_back("forceparent");
+  }
+  if (names.empty()) {
+    w.Text("");
+    return;
+  }
+  const uint64_t inner = w.BeginNested({uint32_t(names.size())});
+  for (size_t k = 0; k < names.size(); ++k) {
+    w.Item(inner, k);
+    w.Text(names[k]);
+  }
+  w.End(inner);
+}
+
 }  // namespace
 
 // --- construction ------------------------------------------------------------------
@@ -339,25 +363,7 @@ int QwiTreeView::ReadList(uint8_t* result, int64_t room) {
       w.Item(start, k++);
       w.Ints({4}, kImages.data());
       w.Item(start, k++);
-      const int32_t state = StateOf(node);
-      std::vector<const char*> names;
-      for (const StateName& s : kStateNames) {
-        if (state & s.bit) names.push_back(s.name);
-      }
-      if (node->HasChildren()) {
-        names.push_back("haschildren");
-        names.push_back("forceparent");
-      }
-      if (names.empty()) {
-        w.Text("");
-      } else {
-        const uint64_t inner = w.BeginNested({uint32_t(names.size())});
-        for (size_t n = 0; n < names.size(); ++n) {
-          w.Item(inner, n);
-          w.Text(names[n]);
-        }
-        w.End(inner);
-      }
+      WriteStateNames(w, StateOf(node), node->HasChildren());
     }
     w.End(start);
   });
@@ -681,24 +687,6 @@ int QwiTreeView::GetInfo(QwiArg argument) {
     out[2] = (r.bottom - r.top) / vertical;
     out[3] = (r.right - r.left) / horizontal;
   };
-  auto names = [&](QwiResultWriter& w, const TTreeNode* node) {
-    const int32_t state = StateOf(node);
-    std::vector<const char*> list;
-    for (const StateName& s : kStateNames) {
-      if (state & s.bit) list.push_back(s.name);
-    }
-    if (node->HasChildren()) {
-      list.push_back("haschildren");
-      list.push_back("forceparent");
-    }
-    if (list.empty()) return w.Text("");
-    const uint64_t inner = w.BeginNested({uint32_t(list.size())});
-    for (size_t k = 0; k < list.size(); ++k) {
-      w.Item(inner, k);
-      w.Text(list[k]);
-    }
-    w.End(inner);
-  };
   return WriteLargeResult(this, [&](QwiResultWriter& w) {
     const uint32_t lead = withDepth ? 2 : 0;
     if (kind == kKindList || kind == kKindLabel) {
@@ -719,7 +707,7 @@ int QwiTreeView::GetInfo(QwiArg argument) {
           w.Item(start, k++);
           w.Ints({4}, kImages.data());
           w.Item(start, k++);
-          names(w, node);
+          WriteStateNames(w, StateOf(node), node->HasChildren());
         }
       }
       w.End(start);

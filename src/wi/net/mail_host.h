@@ -1,10 +1,14 @@
-// What the mail objects (Sendmail and Getmail) share: reading the host
-// member's "name" or "name:port", and handing a server's text back with its
-// line ends as the session shows them.
+// What the objects that talk to a server in lines of text (Sendmail,
+// Getmail, the HTTP client) share: reading the host member's "name" or
+// "name:port", reading a text argument bound for a command or header line,
+// and handing a server's text back with its line ends as the session shows
+// them.
 #pragma once
 
 #include <cstdint>
 #include <string>
+
+#include "wi/model/qwi_object.h"
 
 namespace zelk {
 
@@ -16,5 +20,10 @@ bool SplitMailHost(const std::string& host, int32_t defaultPort, std::string& na
 
 // Host text as a character vector result, every CR LF made CR.
 int MailTextResult(uint8_t* result, const std::string& text, int64_t room);
+
+// A text argument of at most `longest` characters, in host characters; 12
+// when `lineValue` and it holds a line end, which would end the command or
+// header line it goes into.
+int ReadServerText(QwiArg argument, std::string& text, uint32_t longest, bool lineValue);
 
 }  // namespace zelk

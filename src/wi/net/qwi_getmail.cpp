@@ -33,18 +33,6 @@ constexpr uint32_t kShortText = 999;
 constexpr int32_t kPop3Port = 110;
 constexpr int kRefused = -1;
 
-int ReadShortText(QwiArg argument, std::string& text, bool lineValue) {
-  std::vector<char> buffer(kShortText + 1);
-  if (int code = XArrayGetString(argument.array, argument.bytes, buffer.data(), kShortText);
-      code != 0)
-    return code;
-  std::string value(buffer.data());
-  // A line end would end the command it goes into.
-  if (lineValue && value.find_first_of("\r\n") != std::string::npos) return qwi_error::kDomain;
-  text = std::move(value);
-  return 0;
-}
-
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
 
 std::string Lowered(std::string_view text) {
@@ -473,9 +461,9 @@ int QwiGetMail::Set(int m, QwiArg argument) {
     return qwi_error::kDomain;
   engine.task = ownerTask;
   switch (m) {
-    case member::kHost: return ReadShortText(argument, engine.host, true);
-    case member::kUser: return ReadShortText(argument, engine.user, true);
-    case member::kPassword: return ReadShortText(argument, engine.password, true);
+    case member::kHost: return ReadServerText(argument, engine.host, kShortText, true);
+    case member::kUser: return ReadServerText(argument, engine.user, kShortText, true);
+    case member::kPassword: return ReadServerText(argument, engine.password, kShortText, true);
     case member::kTimeout: {
       int32_t milliseconds = 0;
       if (XArrayGetInt(argument.array, argument.bytes, milliseconds) != 0) return qwi_error::kDomain;
@@ -491,7 +479,7 @@ int QwiGetMail::Set(int m, QwiArg argument) {
     }
     case member::kPath: {
       std::string text, posix;
-      if (int code = ReadShortText(argument, text, false); code != 0) return code;
+      if (int code = ReadServerText(argument, text, kShortText, false); code != 0) return code;
       if (!HostPathConvert(text, PathForm::kPosix, posix)) return qwi_error::kDomain;
       // A server session saves attachments only inside the folders the
       // client allows.

@@ -10,6 +10,7 @@
 #include "wi/model/qwi_members.h"
 #include "wi/net/http_message.h"
 #include "wi/net/mail_base64.h"
+#include "wi/net/mail_host.h"
 #include "wi/net/net_connection.h"
 #include "wi/net/web_text.h"
 
@@ -27,26 +28,6 @@ constexpr uint32_t kLongestText = 1999;
 constexpr int kMostRedirects = 5;
 constexpr int32_t kInterrupted = -2;
 constexpr size_t kReadChunk = 64 * 1024;
-
-// A text argument in host characters; 12 when it would carry a line end
-// into a header line.
-int ReadText(QwiArg argument, std::string& text, bool headerValue) {
-  std::vector<char> buffer(kLongestText + 1);
-  if (int code = XArrayGetString(argument.array, argument.bytes, buffer.data(), kLongestText);
-      code != 0)
-    return code;
-  std::string value(buffer.data());
-  if (headerValue && value.find_first_of("\r\n") != std::string::npos) return qwi_error::kDomain;
-  text = std::move(value);
-  return 0;
-}
-
-// Host text with every CR LF made CR.
-int TextResult(uint8_t* result, const std::string& text, int64_t room) {
-  if (int code = QwiStringResult(result, text, room); code != 0) return code;
-  XArrayStripLineEnds(result, uint64_t(room), false);
-  return 0;
-}
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
   if (text.size() < prefix.size()) return false;
@@ -171,6 +152,31 @@ int Exchange(HttpClientEngine& engine, const HttpTarget& target, std::string_vie
                       engine.bodyLimit, failureText);
 }
 
+// Clears the last reply and splits the engine's URL into the target, the
+// URL then as split; false, with EINVAL and a sentence saying so, for a
+// URL that does not split: nothing is sent.
+bool StartRequest(HttpClientEngine& engine, HttpTarget& target) {
+  engine.cookie.clear();
+  engine.serverReply.clear();
+  engine.header.clear();
+  engine.status = 0;
+  if (!SplitHttpUrl(engine.url, engine.proxyHost, engine.proxyPort, target)) {
+    engine.status = EINVAL;
+    engine.serverReply = "The URL " + engine.url + " cannot be requested.";
+    return false;
+  }
+  engine.url = target.url;
+  return true;
+}
+
+// A request whose exchange failed: the failure and its text kept, -2 for
+// the task's interrupt (EINTR), else -1.
+int32_t ExchangeFailed(HttpClientEngine& engine, int failure, std::string& failureText) {
+  engine.status = failure == net_error::kInterrupted ? EINTR : failure;
+  engine.serverReply = std::move(failureText);
+  return failure == net_error::kInterrupted ? kInterrupted : -1;
+}
+
 }  // namespace
 
 int32_t HttpClientEngine::Fetch(std::string_view requested, bool isGet, std::string& contentType,
@@ -181,28 +187,15 @@ int32_t HttpClientEngine::Fetch(std::string_view requested, bool isGet, std::str
   for (;;) {
     contentType.clear();
     body.clear();
-    cookie.clear();
-    serverReply.clear();
-    header.clear();
-    status = 0;
     HttpTarget target;
-    // A URL that does not split sends nothing.
-    if (!SplitHttpUrl(url, proxyHost, proxyPort, target)) {
-      status = EINVAL;
-      serverReply = "The URL " + url + " cannot be requested.";
-      return -1;
-    }
-    url = target.url;
+    if (!StartRequest(*this, target)) return -1;
     if (authorise) authorisationTried = true;
     HttpResponseReader reader(!isGet, bodyLimit);
     std::string failureText;
     if (int failure =
             Exchange(*this, target, isGet ? "GET" : "HEAD", {}, authorise, reader, failureText);
-        failure != 0) {
-      status = failure == net_error::kInterrupted ? EINTR : failure;
-      serverReply = std::move(failureText);
-      return failure == net_error::kInterrupted ? kInterrupted : -1;
-    }
+        failure != 0)
+      return ExchangeFailed(*this, failure, failureText);
     const int32_t code = reader.code;
     header = reader.header;
     serverReply = reader.statusLine;
@@ -250,25 +243,12 @@ int32_t HttpClientEngine::Post(std::string_view requested, std::string& contentT
   } else {
     url.assign(requested);
   }
-  cookie.clear();
-  serverReply.clear();
-  header.clear();
-  status = 0;
   HttpTarget target;
-  if (!SplitHttpUrl(url, proxyHost, proxyPort, target)) {
-    status = EINVAL;
-    serverReply = "The URL " + url + " cannot be requested.";
-    return -1;
-  }
-  url = target.url;
+  if (!StartRequest(*this, target)) return -1;
   HttpResponseReader reader(false, bodyLimit);
   std::string failureText;
-  if (int failure = Exchange(*this, target, "POST", sent, false, reader, failureText);
-      failure != 0) {
-    status = failure == net_error::kInterrupted ? EINTR : failure;
-    serverReply = std::move(failureText);
-    return failure == net_error::kInterrupted ? kInterrupted : -1;
-  }
+  if (int failure = Exchange(*this, target, "POST", sent, false, reader, failureText); failure != 0)
+    return ExchangeFailed(*this, failure, failureText);
   header = reader.header;
   serverReply = reader.statusLine;
   if (reader.code == 401) {
@@ -321,9 +301,9 @@ int QwiHTTPClient::Get(int m, uint8_t* result, int64_t room) {
     case member::kUser: return QwiStringResult(result, engine.user, room);
     // The password is never shown.
     case member::kPassword: return QwiStringResult(result, std::string(), room);
-    case member::kHeader: return TextResult(result, engine.header, room);
-    case member::kServerReply: return TextResult(result, engine.serverReply, room);
-    case member::kCookie: return TextResult(result, engine.cookie, room);
+    case member::kHeader: return MailTextResult(result, engine.header, room);
+    case member::kServerReply: return MailTextResult(result, engine.serverReply, room);
+    case member::kCookie: return MailTextResult(result, engine.cookie, room);
     case member::kReferrer: return QwiStringResult(result, engine.referrer, room);
     case member::kUrl: return QwiStringResult(result, engine.url, room);
     case member::kProxy: {
@@ -374,9 +354,9 @@ int QwiHTTPClient::Set(int m, QwiArg argument) {
       engine.plainLogin = allowed;
       return 0;
     }
-    case member::kUser: return ReadText(argument, engine.user, true);
-    case member::kPassword: return ReadText(argument, engine.password, true);
-    case member::kReferrer: return ReadText(argument, engine.referrer, true);
+    case member::kUser: return ReadServerText(argument, engine.user, kLongestText, true);
+    case member::kPassword: return ReadServerText(argument, engine.password, kLongestText, true);
+    case member::kReferrer: return ReadServerText(argument, engine.referrer, kLongestText, true);
     case member::kProxy: {
       QwiArrayShape shape;
       if (!QwiReadShape(argument, shape)) return qwi_error::kDomain;
@@ -390,7 +370,7 @@ int QwiHTTPClient::Set(int m, QwiArg argument) {
         return qwi_error::kDomain;
       if (items.size() != 2) return qwi_error::kLength;
       std::string host;
-      if (int code = ReadText(items[0], host, true); code != 0) return code;
+      if (int code = ReadServerText(items[0], host, kLongestText, true); code != 0) return code;
       int32_t port = 0;
       if (XArrayGetInt(items[1].array, items[1].bytes, port) != 0) return qwi_error::kDomain;
       engine.proxyHost = std::move(host);
@@ -411,7 +391,7 @@ int QwiHTTPClient::Set(int m, QwiArg argument) {
 
 int QwiHTTPClient::Request(int m, QwiArg argument) {
   std::string url;
-  if (int code = ReadText(argument, url, false); code != 0) return code;
+  if (int code = ReadServerText(argument, url, kLongestText, false); code != 0) return code;
   std::string contentType, body;
   engine.task = ownerTask;
   const int32_t code = m == member::kPost ? engine.Post(url, contentType, body)

@@ -29,17 +29,6 @@ constexpr int32_t kMostRecipients = 100;
 constexpr size_t kLongestLine = 1000;
 constexpr int32_t kSmtpPort = 25;
 
-int ReadShortText(QwiArg argument, std::string& text, bool headerValue) {
-  std::vector<char> buffer(kShortText + 1);
-  if (int code = XArrayGetString(argument.array, argument.bytes, buffer.data(), kShortText);
-      code != 0)
-    return code;
-  std::string value(buffer.data());
-  if (headerValue && value.find_first_of("\r\n") != std::string::npos) return qwi_error::kDomain;
-  text = std::move(value);
-  return 0;
-}
-
 int ReadLongText(QwiArg argument, std::string& text, bool headerValue) {
   std::string value;
   if (int code = XArrayGetStringAlloc(argument.array, argument.bytes, value); code != 0)
@@ -375,9 +364,9 @@ int QwiSendMail::Set(int m, QwiArg argument) {
       ownerTask != nullptr && !ownerTask->OnTaskThread())
     return qwi_error::kDomain;
   switch (m) {
-    case member::kHost: return ReadShortText(argument, engine.host, true);
-    case member::kUser: return ReadShortText(argument, engine.user, true);
-    case member::kPassword: return ReadShortText(argument, engine.password, true);
+    case member::kHost: return ReadServerText(argument, engine.host, kShortText, true);
+    case member::kUser: return ReadServerText(argument, engine.user, kShortText, true);
+    case member::kPassword: return ReadServerText(argument, engine.password, kShortText, true);
     case member::kTimeout: {
       int32_t milliseconds = 0;
       if (XArrayGetInt(argument.array, argument.bytes, milliseconds) != 0) return qwi_error::kDomain;
@@ -405,12 +394,12 @@ int QwiSendMail::Set(int m, QwiArg argument) {
       return 0;
     }
     case member::kBody: return ReadLongText(argument, engine.body, false);
-    case member::kFrom: return ReadShortText(argument, engine.from, true);
+    case member::kFrom: return ReadServerText(argument, engine.from, kShortText, true);
     case member::kTo: return ReadLongText(argument, engine.to, true);
     case member::kCc: return ReadLongText(argument, engine.cc, true);
     case member::kBcc: return ReadLongText(argument, engine.bcc, true);
-    case member::kReplyTo: return ReadShortText(argument, engine.replyTo, true);
-    case member::kSubject: return ReadShortText(argument, engine.subject, true);
+    case member::kReplyTo: return ReadServerText(argument, engine.replyTo, kShortText, true);
+    case member::kSubject: return ReadServerText(argument, engine.subject, kShortText, true);
     case member::kClear:
     case member::kClose:
     case member::kOpen:
@@ -463,7 +452,7 @@ int QwiReadAttachmentList(QwiArg argument, std::vector<std::string>& names) {
   if (shape.rank != 1) return qwi_error::kDomain;
   for (const QwiArg& item : items) {
     std::string name;
-    if (int code = ReadShortText(item, name, false); code != 0) {
+    if (int code = ReadServerText(item, name, kShortText, false); code != 0) {
       names.clear();
       return code;
     }
