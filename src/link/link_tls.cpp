@@ -178,14 +178,17 @@ ptrdiff_t LinkStream::Read(void* into, size_t bytes) {
   if (tls_ == nullptr) return kEnded;
   ERR_clear_error();
   size_t got = 0;
-  return Outcome(SSL_read_ex(tls_, into, bytes, &got), got);
+  // The call first: the count is what it wrote into `got`.
+  const int r = SSL_read_ex(tls_, into, bytes, &got);
+  return Outcome(r, got);
 }
 
 ptrdiff_t LinkStream::Write(const void* from, size_t bytes) {
   if (tls_ == nullptr) return kEnded;
   ERR_clear_error();
   size_t written = 0;
-  return Outcome(SSL_write_ex(tls_, from, bytes, &written), written);
+  const int r = SSL_write_ex(tls_, from, bytes, &written);
+  return Outcome(r, written);
 }
 
 ptrdiff_t LinkStream::Outcome(int r, size_t moved) {

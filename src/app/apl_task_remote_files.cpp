@@ -1,0 +1,477 @@
+// The native-file services a remote task gives its server's interpreter on
+// this machine: streams and workspace files (2025 to 2039) and native files
+// and component ties (2040 to 2051), each confined to the folders the task's
+// gate allows and to the descriptors and streams the server opened here.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/apl_task_remote.h"
+#include "app/apl_task_remote_internal.h"
+#include "host/exchange_arrays.h"
+#include "host/host_error_text.h"
+#include "host/host_files.h"
+#include "host/host_text.h"
+#include "host/link_file_services.h"
+#include "host/workspace_files.h"
+#include "link/link_file_locks.h"
+
+namespace zelk {
+namespace {
+
+using remote_task::kNonceError;
+constexpr int kSystemLimit = 104;
+constexpr size_t kTypeCreatorBlock = 20;
+constexpr size_t kLockTextRoom = 256;
+// The permission bits a server may give a file it creates: never set-id or
+// sticky bits.
+constexpr uint32_t kPermissionBits = 0777;
+
+// Workspace names as a character matrix exchange array in `buffer`, one
+// row a name, blank-padded: 0, or 4 when they do not fit.
+int NameMatrix(const std::vector<std::string>& names, std::vector<uint8_t>& buffer) {
+  constexpr uint64_t kMatrixHeader = 20;
+  uint64_t columns = 0;
+  std::vector<std::string> internal;
+  for (const std::string& name : names) {
+    internal.push_back(HostTextToInternal(name));
+    columns = std::max<uint64_t>(columns, internal.back().size());
+  }
+  const uint64_t cells = uint64_t(internal.size()) * columns;
+  const uint64_t length = kMatrixHeader + (cells + 3) / 4 * 4;
+  if (length > buffer.size()) return xarray::kWsFull;
+  std::fill(buffer.begin(), buffer.begin() + int64_t(length), uint8_t(0));
+  const uint32_t words[5] = {0, uint32_t(length), xarray::kCharacterMatrixType, uint32_t(internal.size()),
+                             uint32_t(columns)};
+  std::memcpy(buffer.data(), words, sizeof words);
+  uint8_t* row = buffer.data() + kMatrixHeader;
+  for (const std::string& name : internal) {
+    std::memcpy(row, name.data(), name.size());
+    std::memset(row + name.size(), ' ', size_t(columns - name.size()));
+    row += columns;
+  }
+  return xarray::kOk;
+}
+
+}  // namespace
+
+std::string APLTaskRemote::WorkspacePath(const char* name) const {
+  if (name == nullptr || *name == 0) return {};
+  std::string path = name;
+  // "~/" begins a path in the home folder.
+  if (path.size() >= 2 && path[0] == '~' && path[1] == '/') {
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || *home == 0) return {};
+    path = std::string(home) + path.substr(1);
+  }
+  return ConfinedPath(path);
+}
+
+// --- the native-file services ---------------------------------------------------------------
+
+void APLTaskRemote::ServeStreamRequest(const LinkHeader& h) {
+  enum : int32_t { kDone = 0, kNotFound = 1, kFailed = 3, kEndOfFile = 5 };
+  // A failure keeps its error number; a missing file is "not found".
+  auto failed = [&](int32_t error, bool missingIsNotFound) {
+    lastError_ = error;
+    return missingIsNotFound && (error == ENOENT || error == 0) ? kNotFound : kFailed;
+  };
+  auto stream = [&](int32_t handle) -> std::FILE* {
+    const auto it = streams_.find(handle);
+    return it == streams_.end() ? nullptr : it->second;
+  };
+  link_.StartReply();
+  switch (h.code) {
+    case 2025: {
+      const char* given = link_.GetString(0);
+      const char* mode = link_.GetString(1);
+      const std::string p = given ? ConfinedPath(given) : std::string();
+      int32_t status = kDone, handle = 0;
+      if (mode == nullptr || (std::strcmp(mode, "rb") != 0 && std::strcmp(mode, "wb") != 0)) {
+        status = failed(EINVAL, false);
+      } else if (p.empty()) {
+        status = failed(EACCES, false);
+      } else if (std::FILE* f = std::fopen(p.c_str(), mode)) {
+        handle = nextStream_++;
+        streams_[handle] = f;
+      } else {
+        status = failed(errno, true);
+      }
+      link_.AddInt(status);
+      link_.AddInt(handle);
+      break;
+    }
+    case 2026: {
+      std::FILE* f = stream(link_.GetInt(0));
+      const int32_t wanted = link_.GetInt(1);
+      if (f == nullptr || wanted < 0 || uint32_t(wanted) > kLargestRead) {
+        link_.AddInt(failed(f ? EINVAL : EBADF, false));
+        break;
+      }
+      std::vector<uint8_t> buffer(static_cast<size_t>(wanted));
+      const size_t got = std::fread(buffer.data(), 1, buffer.size(), f);
+      int32_t status = kDone;
+      if (got < buffer.size()) status = std::feof(f) ? kEndOfFile : failed(errno, false);
+      link_.AddInt(status);
+      if (status == kDone || status == kEndOfFile) link_.AddBlock(buffer.data(), uint32_t(got));
+      break;
+    }
+    case 2027: {
+      std::FILE* f = stream(link_.GetInt(0));
+      uint32_t count = 0;
+      const uint8_t* data = link_.GetBlock(1, count);
+      if (f == nullptr || count > kLargestRead)
+        link_.AddInt(failed(f ? EINVAL : EBADF, false));
+      else
+        link_.AddInt(std::fwrite(data, 1, count, f) == count ? kDone : failed(errno, false));
+      break;
+    }
+    case 2028: {
+      std::FILE* f = stream(link_.GetInt(0));
+      const int32_t high = link_.GetInt(1), low = link_.GetInt(2);
+      if (f == nullptr) link_.AddInt(failed(EBADF, false));
+      else if (SeekStream(f, high, low, SEEK_SET) != 0) link_.AddInt(failed(errno ? errno : EINVAL, false));
+      else link_.AddInt(kDone);
+      break;
+    }
+    case 2029: {
+      const int32_t handle = link_.GetInt(0);
+      std::FILE* f = stream(handle);
+      if (f == nullptr) {
+        link_.AddInt(failed(EBADF, false));
+        break;
+      }
+      streams_.erase(handle);
+      link_.AddInt(std::fclose(f) == 0 ? kDone : failed(errno, false));
+      break;
+    }
+    case 2030: {
+      const char* given = link_.GetString(0);
+      const std::string p = given ? ConfinedPath(given) : std::string();
+      if (p.empty()) link_.AddInt(failed(EACCES, false));
+      else link_.AddInt(std::remove(p.c_str()) == 0 ? kDone : failed(errno, true));
+      break;
+    }
+    case 2031:
+    case 2032: {
+      const std::string p = WorkspacePath(link_.GetString(0));
+      std::FILE* f = p.empty() ? nullptr : std::fopen(p.c_str(), "rb");
+      const int32_t error = p.empty() ? EACCES : errno;
+      if (h.code == 2031) {
+        int32_t status = kDone, handle = 0;
+        const std::string confirmed = std::exchange(confirmedReplacement_, std::string());
+        if (f != nullptr && !confirmed.empty() && ConfinedPath(confirmed) == p) {
+          // The user has agreed to replace this file: the save finds none.
+          std::fclose(f);
+          status = kNotFound;
+        } else if (f == nullptr) {
+          status = failed(error, true);
+        } else {
+          handle = nextStream_++;
+          streams_[handle] = f;
+        }
+        link_.AddInt(status);
+        link_.AddInt(handle);
+        break;
+      }
+      // The size as two words; both -1 when the file cannot be read.
+      int64_t size = -1;
+      if (f != nullptr) {
+        if (std::fseek(f, 0, SEEK_END) == 0) size = std::ftell(f);
+        std::fclose(f);
+      } else {
+        lastError_ = error;
+      }
+      if (size < 0 || size > INT32_MAX) {
+        link_.AddInt(-1);
+        link_.AddInt(-1);
+      } else {
+        link_.AddInt(0);
+        link_.AddInt(int32_t(size));
+      }
+      break;
+    }
+    case 2033: {
+      const std::string p = WorkspacePath(link_.GetString(0));
+      int32_t error = 0;
+      const int status = p.empty() ? (error = EACCES, kFailed) : DeleteWorkspaceFile(PosixWorkspaceFileCalls(), p, error);
+      if (status == kFailed) lastError_ = error;
+      link_.AddInt(status);
+      break;
+    }
+    case 2034: {
+      // The workspace is written to a temporary beside it, whose last
+      // character is "~", which then takes the path's name (a rename).
+      const std::string p = WorkspacePath(link_.GetString(0));
+      std::string temporary = p;
+      if (!temporary.empty()) temporary.back() = '~';
+      int32_t status = kDone, handle = 0;
+      if (p.empty() || ConfinedPath(temporary).empty()) {
+        status = failed(EACCES, false);
+      } else if (std::FILE* f = std::fopen(temporary.c_str(), "wb")) {
+        handle = nextStream_++;
+        streams_[handle] = f;
+        pendingSaves_[temporary] = p;
+      } else {
+        status = failed(errno, false);
+      }
+      link_.AddInt(status);
+      link_.AddInt(handle);
+      link_.AddString(status == kDone ? p : std::string());
+      link_.AddString(status == kDone ? temporary : std::string());
+      break;
+    }
+    case 2035: {
+      // The listing of one folder's workspaces, walked by 2036.
+      const std::string folder = WorkspacePath(link_.GetString(0));
+      struct stat st {};
+      listing_.clear();
+      listingAt_ = 0;
+      if (folder.empty() || stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        link_.AddInt(kNotFound);
+        break;
+      }
+      listing_ = ListWorkspaceNames(PosixWorkspaceFileCalls(), folder, 0);
+      link_.AddInt(kDone);
+      break;
+    }
+    case 2036: {
+      uint32_t filterLength = 0;
+      const char* filter = link_.GetString(0, &filterLength);
+      const char first = filter != nullptr && filterLength > 0 ? filter[0] : 0;
+      while (listingAt_ < listing_.size() && first != 0 && listing_[listingAt_][0] != first) ++listingAt_;
+      if (listingAt_ < listing_.size()) {
+        const std::string& name = listing_[listingAt_++];
+        link_.AddInt(int32_t(name.size()));
+        link_.AddString(name);
+      } else {
+        link_.AddInt(0);
+        link_.AddString(std::string());
+      }
+      break;
+    }
+    case 2037:
+      listing_.clear();
+      listingAt_ = 0;
+      break;
+    case 2038:
+      link_.AddString(HostErrorText(lastError_));
+      break;
+    case 2039: {
+      const std::string folder = WorkspacePath(link_.GetString(0));
+      const bool workspacesOnly = link_.GetInt(1) != 0;
+      std::vector<uint8_t> buffer(kLargestRead);
+      int code = xarray::kDomain;
+      if (!folder.empty()) {
+        if (workspacesOnly) {
+          code = NameMatrix(ListWorkspaceNames(PosixWorkspaceFileCalls(), folder, 0), buffer);
+        } else {
+          code = ListWorkspaceFolder(folder, buffer.data(), int64_t(buffer.size()));
+        }
+      }
+      link_.AddInt(code);
+      if (code == 0) link_.AddItem(link_item::kArray, buffer.data());
+      break;
+    }
+    default:
+      link_.SendError(kNonceError);
+      link_.RetireReply();
+      return;
+  }
+  Reply();
+}
+
+void APLTaskRemote::ServeFileRequest(const LinkHeader& h) {
+  LinkFileServices& files = *files_;
+  files.ClearHostErrno();
+  // A refusal is the failure the system would give for the same thing.
+  auto refused = [&](int32_t error) {
+    lastError_ = error;
+    return -1;
+  };
+  auto path = [&](uint32_t index) {
+    const char* text = link_.GetString(index);
+    return text ? ConfinedPath(text) : std::string();
+  };
+  auto keep = [&](int64_t result) {
+    if (result < 0 && files.lastError() != 0) lastError_ = files.lastError();
+    return result;
+  };
+  link_.StartReply();
+  switch (h.code) {
+    case 2040: {
+      const std::string p = path(0);
+      int fd = p.empty() ? refused(EACCES)
+                         : int(keep(files.NativeCreateOpen(p, uint32_t(link_.GetInt(1)) & kPermissionBits)));
+      if (fd >= 0) descriptors_.insert(fd);
+      link_.AddInt(fd);
+      break;
+    }
+    case 2041: {
+      const std::string p = path(0);
+      int fd = p.empty() ? refused(EACCES) : int(keep(files.NativeOpenExisting(p, link_.GetInt(1))));
+      if (fd >= 0) descriptors_.insert(fd);
+      link_.AddInt(fd);
+      break;
+    }
+    case 2042: {
+      const int fd = link_.GetInt(0);
+      int result = OwnsDescriptor(fd) ? int(keep(files.NativeCloseDescriptor(fd))) : refused(EBADF);
+      if (OwnsDescriptor(fd)) descriptors_.erase(fd);
+      link_.AddInt(result);
+      break;
+    }
+    case 2043: {
+      const std::string p = path(0);
+      link_.AddInt(p.empty() ? refused(EACCES) : int(keep(files.NativeRemovePath(p))));
+      break;
+    }
+    case 2044: {
+      const int fd = link_.GetInt(0);
+      const int32_t high = link_.GetInt(1), low = link_.GetInt(2), origin = link_.GetInt(3);
+      int64_t result;
+      if (!OwnsDescriptor(fd)) result = refused(EBADF);
+      else if (high != 0 || low < 0 || origin < 0 || origin > 2) result = refused(EINVAL);
+      else result = keep(files.NativeSeekChecked(fd, false, low, origin));
+      link_.AddInt(high);
+      // A position beyond 31 bits cannot be told in the reply's word.
+      link_.AddInt(result > INT32_MAX ? refused(EOVERFLOW) : int32_t(result));
+      break;
+    }
+    case 2045: {
+      const int fd = link_.GetInt(0);
+      const int32_t wanted = link_.GetInt(1);
+      if (!OwnsDescriptor(fd) || wanted < 0) {
+        link_.AddInt(refused(OwnsDescriptor(fd) ? EINVAL : EBADF));
+        break;
+      }
+      std::vector<uint8_t> buffer(std::min<uint32_t>(uint32_t(wanted), kLargestRead));
+      const int64_t r = keep(files.NativeReadDescriptor(fd, buffer.data(), buffer.size()));
+      link_.AddInt(int32_t(r));
+      if (r >= 1) link_.AddBlock(buffer.data(), uint32_t(r));
+      break;
+    }
+    case 2046: {
+      const int fd = link_.GetInt(0);
+      const int32_t count = link_.GetInt(1);
+      uint32_t sent = 0;
+      const uint8_t* data = link_.GetBlock(2, sent);
+      if (!OwnsDescriptor(fd)) link_.AddInt(refused(EBADF));
+      // Never more than the block holds.
+      else if (count < 0 || uint32_t(count) > sent) link_.AddInt(refused(EINVAL));
+      else link_.AddInt(int32_t(keep(files.NativeWriteDescriptor(fd, data, uint32_t(count)))));
+      break;
+    }
+    case 2047: {
+      const std::string from = path(0), to = path(1);
+      const auto save = pendingSaves_.find(from);
+      if (!from.empty() && !to.empty() && save != pendingSaves_.end() && save->second == to) {
+        // A finished save takes the workspace's name, replacing the file
+        // saved before in one step.
+        pendingSaves_.erase(save);
+        link_.AddInt(std::rename(from.c_str(), to.c_str()) == 0 ? 0 : refused(errno));
+        break;
+      }
+      link_.AddInt(from.empty() || to.empty() ? refused(EACCES) : int(keep(files.NativeRenamePath(from, to))));
+      break;
+    }
+    case 2048: {
+      const int fd = link_.GetInt(0);
+      const int32_t ch = link_.GetInt(1), cl = link_.GetInt(2), nh = link_.GetInt(3), nl = link_.GetInt(4);
+      int status;
+      if (ch != 0 || nh != 0 || cl < 0 || nl < 0) status = kSystemLimit;
+      else if (!OwnsDescriptor(fd)) status = (refused(EBADF), 68);
+      else status = files.NativeResizeDescriptor(fd, cl, nl);
+      if (status == 68 && files.lastError() != 0) lastError_ = files.lastError();
+      link_.AddInt(status);
+      break;
+    }
+    case 2049: {
+      const std::string p = path(0);
+      uint32_t typeLength = 0, creatorLength = 0;
+      const uint8_t* type = link_.GetBlock(1, typeLength);
+      const uint8_t* creator = link_.GetBlock(2, creatorLength);
+      int status = p.empty() ? (refused(EACCES), 68)
+                             : files.NativeSetTypeCreator(p, type, typeLength, creator, creatorLength);
+      if (status == 68 && files.lastError() != 0) lastError_ = files.lastError();
+      link_.AddInt(status);
+      break;
+    }
+    case 2050: {
+      const std::string p = path(0);
+      uint8_t buffer[kTypeCreatorBlock] = {};
+      int32_t typeLength = 0, creatorLength = 0;
+      int status = p.empty() ? (refused(EACCES), 68)
+                             : files.NativeGetTypeCreator(p, buffer, sizeof buffer, typeLength, creatorLength);
+      if (status == 68 && files.lastError() != 0) lastError_ = files.lastError();
+      link_.AddInt(status);
+      link_.AddBlock(buffer, sizeof buffer);
+      link_.AddInt(typeLength);
+      link_.AddInt(creatorLength);
+      break;
+    }
+    case link_file_locks::kComponentOpen: {
+      // A component tie of the server's, locked as this machine's own ties
+      // are: kept from the ties of every other session, local or remote.
+      const std::string p = path(0);
+      int fd = -1;
+      // A name outside the served folders is refused as such, never taken
+      // for a file another tie holds.
+      const int error = p.empty() ? EACCES : OpenComponentTie(p, link_.GetInt(1) != 0, fd);
+      int32_t status = link_file_locks::kDone;
+      if (p.empty()) {
+        lastError_ = error;
+        status = link_file_locks::kFailed;
+      } else if (error == ENOENT) {
+        status = link_file_locks::kNotFound;
+      } else if (ComponentLockBusy(error)) {
+        status = link_file_locks::kHeld;
+      } else if (error != 0) {
+        lastError_ = error;
+        status = link_file_locks::kFailed;
+      } else {
+        descriptors_.insert(fd);
+      }
+      link_.AddInt(status);
+      link_.AddInt(status == link_file_locks::kDone ? fd : -1);
+      break;
+    }
+    case link_file_locks::kComponentLock: {
+      const int fd = link_.GetInt(0);
+      const bool take = link_.GetInt(1) != 0;
+      int error = OwnsDescriptor(fd) ? (take ? LockComponentUpdate(fd) : UnlockComponentUpdate(fd)) : EBADF;
+      int32_t status = link_file_locks::kDone;
+      if (ComponentLockBusy(error)) {
+        status = link_file_locks::kHeld;
+      } else if (error != 0) {
+        lastError_ = error;
+        status = link_file_locks::kFailed;
+      }
+      link_.AddInt(status);
+      break;
+    }
+    case 2051: {
+      char text[kLockTextRoom];
+      const int status = files.RefuseNativeLock(link_.GetInt(0), text, sizeof text);
+      lastError_ = files.lastError();
+      link_.AddInt(status);
+      if (status == 68) link_.AddString(text);
+      break;
+    }
+    default:
+      link_.SendError(kNonceError);
+      link_.RetireReply();
+      return;
+  }
+  Reply();
+}
+
+}  // namespace zelk
