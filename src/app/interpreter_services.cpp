@@ -162,13 +162,11 @@ int APLTaskLocal::PollInterpreter() {
   if (!OnOwnThread()) return 0;
   if (++pollCount_ % kPollsPerClockReading == 0) {
     const uint64_t now = SteadyMilliseconds();
-    // Outside the window (or with a clock gone back) the task flushes its
-    // output or lets the others run: at most once per service interval.
+    // Outside the window (or with a clock gone back) the task shows its
+    // output (as a tick does: blanks a line end may still drop wait) or
+    // lets the others run: at most once per service interval.
     if (now > nextService_ || now < lastService_) {
-      if (shell && !shell->output.empty())
-        Flush();
-      else
-        Yield();
+      ServiceTick();
       lastService_ = SteadyMilliseconds();
       nextService_ = lastService_ + kServiceIntervalMs;
     }

@@ -113,6 +113,17 @@ TEST(WindowApplication, AnAttentionStopsALongLoop) {
   EXPECT_TRUE(Contains(h.SessionText(), "      2×3\n6\n")) << h.SessionText();
 }
 
+TEST(WindowApplication, OutputShownWhileATaskComputesKeepsBackTheBlanksItsLineEndDrops) {
+  // The task shows its output now and then while it computes; blanks at
+  // the end of what it has written so far wait, as the line end that
+  // follows drops them.
+  AppHarness h;
+  ASSERT_TRUE(h.Start());
+  ASSERT_TRUE(h.TypeLine("⎕FX 'SHOW;T' '⍞←''a  ''' 'T←⎕AI[3]+500' 'L:→(⎕AI[3]<T)/L' '⍞←⎕TC[2]' '⍞←''b'''"));
+  ASSERT_TRUE(h.TypeLine("SHOW"));
+  EXPECT_TRUE(Contains(h.SessionText(), "      SHOW\na\nb")) << h.SessionText();
+}
+
 TEST(WindowApplication, LinesTypedWhileTheTaskComputesWaitTheirTurn) {
   AppHarness h;
   ASSERT_TRUE(h.Start());
