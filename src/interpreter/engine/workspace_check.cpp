@@ -632,21 +632,23 @@ class IntegrityChecker {
     const uint8_t* bytes;  // the array image, from its tag byte
     int64_t at;            // its workspace offset, for the report
     uint32_t size;         // the bytes it may occupy
-    uint32_t depth;
+    bool outermost;        // the value itself, not one of its items
   };
 
-  // An array and every item embedded in it, without recursion: each image's
+  // An array and every item embedded in it, without recursion and at any
+  // depth (enclosing builds arrays as deep as the workspace holds, and what
+  // a workspace holds can be saved and loaded again): each image's
   // type, rank and shape must fit its size; a nested array's item words name
   // items inside its item area that never overlap one another (two words may
   // name the same item), and an empty one may carry its prototype.  The
   // object lies in the image whole, so its bytes are read in place.
   void CheckArray(int64_t object, uint32_t size, bool mayBeIndexVector) {
     pending_.clear();
-    pending_.push_back({BytesAt(object, size, T::kArrayHeader), object, size, 0});
+    pending_.push_back({BytesAt(object, size, T::kArrayHeader), object, size, true});
     while (!pending_.empty()) {
       const PendingArray next = pending_.back();
       pending_.pop_back();
-      CheckArrayImage(next, mayBeIndexVector && next.depth == 0);
+      CheckArrayImage(next, mayBeIndexVector && next.outermost);
     }
   }
 
@@ -720,8 +722,7 @@ class IntegrityChecker {
     const uint32_t itemSize = LoadWord(item + obj::kSize);
     Require(itemSize >= obj::kShape && itemSize % 4 == 0 && itemSize <= a.size - offset,
             T::kArrayItems, a.at);
-    Require(a.depth < kMaxItemDepth, T::kArrayItems, a.at);
-    const PendingArray taken{item, a.at + int64_t(offset), itemSize, a.depth + 1};
+    const PendingArray taken{item, a.at + int64_t(offset), itemSize, false};
     if (item[obj::kType] == etype::kNested)
       pending_.push_back(taken);
     else

@@ -61,10 +61,6 @@ struct IntegrityCheck {
   bool passed() const { return test == IntegrityTest::kPassed; }
 };
 
-// Nested items deeper than this are refused: far beyond what any nesting
-// budget lets a primitive walk, and it bounds the check's own work list.
-constexpr uint32_t kMaxItemDepth = 32767;
-
 // A saved image as a workspace file holds it: the workspace from its base up
 // to the heap top, followed by the stack (its bytes from the stack pointer up
 // to the stack-area end).  `vocabulary` is the loading task's: the codes of ⎕

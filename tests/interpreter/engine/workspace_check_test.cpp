@@ -517,20 +517,23 @@ void WriteDeepItems(ImageFields& f, uint32_t object, uint32_t levels) {
   f.SetU32(last + obj::kShape, 7);
 }
 
-TEST(WorkspaceCheckDepth, DeepItemsAreWalkedWithoutRecursionAndLimited) {
-  for (const uint32_t levels : {kMaxItemDepth, kMaxItemDepth + 1}) {
-    SCOPED_TRACE(levels);
-    test::LineTask task(4 << 20, false);
-    // A character vector of 16 × (levels + 1) bytes in all.
-    const uint32_t characters = 16 * (levels + 1) - 16;
-    task.Run({"DEEP←" + std::to_string(characters) + "⍴'x'"});
-    std::vector<uint8_t> image = test::SavedImage(task.ws());
-    ImageFields f(image);
-    WriteDeepItems(f, f.Value("DEEP"), levels);
-    const IntegrityCheck check = CheckWorkspaceImage(image, task.ws().vocabulary());
-    EXPECT_EQ(check.test, levels > kMaxItemDepth ? T::kArrayItems : T::kPassed)
-        << DescribeIntegrityCheck(check);
-  }
+// Enclosing builds arrays as deep as the workspace holds: the check walks
+// them at any depth without recursion, and a damaged item at the bottom is
+// still found.
+TEST(WorkspaceCheckDepth, DeepItemsAreWalkedWithoutRecursionAtAnyDepth) {
+  constexpr uint32_t kLevels = 100000;
+  test::LineTask task(4 << 20, false);
+  // A character vector of 16 × (levels + 1) bytes in all.
+  task.Run({"DEEP←" + std::to_string(16 * kLevels) + "⍴'x'"});
+  std::vector<uint8_t> image = test::SavedImage(task.ws());
+  ImageFields f(image);
+  const uint32_t deep = f.Value("DEEP");
+  WriteDeepItems(f, deep, kLevels);
+  IntegrityCheck check = CheckWorkspaceImage(image, task.ws().vocabulary());
+  EXPECT_EQ(check.test, T::kPassed) << DescribeIntegrityCheck(check);
+  f.SetU8(deep + 16 * kLevels + obj::kType, 99);
+  check = CheckWorkspaceImage(image, task.ws().vocabulary());
+  EXPECT_EQ(check.test, T::kArrayHeader) << DescribeIntegrityCheck(check);
 }
 
 // A function suspended on an error, with a localised name and ⎕IO, and
