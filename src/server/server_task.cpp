@@ -1,5 +1,7 @@
 #include "server/server_task.h"
 
+#include <poll.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -444,6 +446,23 @@ bool ServerTask::CheckTaskInterrupt() {
   if (sessionEnding_) throw EndSession{};
   ServiceTick();
   return attention_;
+}
+
+void ServerTask::SleepTask(uint32_t milliseconds) {
+  Flush();
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+  for (;;) {
+    ServiceTick();
+    if (attention_) return;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        end - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return;
+    // Woken by whatever the client sends (an attention), else at the end.
+    if (!link_.Buffered()) {
+      pollfd p{link_.Socket(), POLLIN, 0};
+      poll(&p, 1, int(left.count()));
+    }
+  }
 }
 
 // --- the client's requests -----------------------------------------------------------

@@ -93,6 +93,10 @@ class ServerTask final : public TaskServices {
   void SetTaskInterruptClearing(bool clear) override;
   bool GetTaskInterruptClearing() override { return clearsOnPoll_; }
   bool CheckTaskInterrupt() override;
+  // A wait of the interpreter's own (a tie or a hold waiting for a file
+  // another session has): the output owed goes first, and an attention
+  // from the client ends the wait early.
+  void SleepTask(uint32_t milliseconds) override;
   void EndTaskSession() override { sessionEnding_ = true; }
   int TaskTerminalControl(int code) override;
   int TaskSetCursor(int row, int column) override;

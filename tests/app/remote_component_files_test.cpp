@@ -275,6 +275,54 @@ TEST(RemoteComponentFiles, ALocalSessionsTieKeepsTheServerSessionsTiesOut) {
   EXPECT_TRUE(Contains(SessionTextOf(*s.h.Session()).substr(shown), "ERROR")) << SessionTextOf(*s.h.Session());
 }
 
+// A server session's tie of a file another session keeps out waits as a
+// local tie waits (20 attempts 30 ticks apart, with the servers' own
+// timing) and goes on once the file comes free: the local session unties
+// while the server session's ⎕FTIE, then its ⎕FSTIE, still waits.
+TEST(RemoteComponentFiles, AServerSessionsTieWaitsForTheFileAsALocalTieWaits) {
+  ClientLibrarySession s;
+  ASSERT_TRUE(s.Open()) << s.Failure();
+  const std::string file = "'" + s.library + "/WAITED'";
+  ASSERT_TRUE(s.LocalLine(file + " ⎕FCREATE 1"));
+  for (const char* tie : {" ⎕FTIE 1", " ⎕FSTIE 1"}) {
+    SCOPED_TRACE(tie);
+    s.Submit(file + tie);
+    EXPECT_FALSE(s.Done(1.5)) << s.Text();
+    ASSERT_TRUE(s.LocalLine("⎕FUNTIE 1"));
+    ASSERT_TRUE(s.Done(10)) << s.Text();
+    EXPECT_FALSE(Contains(s.Answer(), "ERROR")) << s.Text();
+    EXPECT_TRUE(Contains(RemoteAnswer(s, "⎕FNUMS"), "1\n")) << s.Text();
+    // The server session's tie keeps the local one out in turn; given
+    // back, the local session ties the file again for the next round.
+    ASSERT_TRUE(s.Line("⎕FUNTIE 1"));
+    ASSERT_TRUE(s.LocalLine(file + " ⎕FTIE 1"));
+  }
+}
+
+// A hold keeps every other session's hold out, whichever session holds:
+// while the server session holds the file (waiting for ⍞), the local
+// session's ⎕FHOLD waits, and takes the file once it is given back.
+TEST(RemoteComponentFiles, AServerSessionsHoldKeepsTheLocalSessionsHoldWaiting) {
+  ClientLibrarySession s;
+  ASSERT_TRUE(s.Open()) << s.Failure();
+  const std::string file = "'" + s.library + "/HELD'";
+  ASSERT_TRUE(s.LocalLine(file + " ⎕FCREATE 1"));
+  ASSERT_TRUE(s.LocalLine("⎕FUNTIE 1"));
+  ASSERT_TRUE(s.LocalLine(file + " ⎕FSTIE 1"));
+  EXPECT_FALSE(Contains(RemoteAnswer(s, file + " ⎕FSTIE 1"), "ERROR")) << s.Text();
+  ASSERT_TRUE(s.Line("⎕FHOLD 1 ⋄ X←⍞"));
+
+  APLTask* local = s.h.frontEnd.FirstShell()->task;
+  const int waits = local->inputWaits;
+  TypeLine(*s.h.Session(), "⎕FHOLD 1 ⋄ 'local' ⎕FAPPEND 1");
+  const auto localDone = [&] { return local->inputWaits > waits && local->IsWaitingForInput(); };
+  EXPECT_FALSE(s.h.RunUntil(localDone, 1.5)) << SessionTextOf(*s.h.Session());
+  // Given back when the server session's line ends.
+  ASSERT_TRUE(s.Line("done"));
+  ASSERT_TRUE(s.h.RunUntil(localDone)) << SessionTextOf(*s.h.Session());
+  EXPECT_TRUE(Contains(RemoteAnswer(s, "⎕FREAD 1 1"), "local\n")) << s.Text();
+}
+
 // Two server sessions of one client keep each other out of a component
 // file as two local sessions do: an exclusive tie keeps out every other
 // tie, a hold keeps out the other's updates until it is given back.

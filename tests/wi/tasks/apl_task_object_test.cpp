@@ -192,6 +192,32 @@ TEST_F(APLTaskObject, InterruptSignalAndDeleteReachTheChild) {
   EXPECT_TRUE(Contains(Since(mark), "      ⍴EV\n0\n")) << Since(mark);
 }
 
+// A child's hold of a component file keeps its parent's hold of the file
+// waiting, as another process's would, until the child gives it back.
+TEST_F(APLTaskObject, AChildsHoldKeepsTheParentsHoldWaiting) {
+  const std::string path = h.home.path() + "/LEDGER";
+  ASSERT_TRUE(h.TypeLine("'" + path + "' ⎕FCREATE 1"));
+  ASSERT_TRUE(h.TypeLine("⎕FUNTIE 1"));
+  ASSERT_TRUE(h.TypeLine("'" + path + "' ⎕FSTIE 1"));
+  ASSERT_TRUE(h.TypeLine("'T' ⎕WI 'New' 'APL'"));
+  ASSERT_TRUE(h.TypeLine("'T' ⎕WI 'visible' 0"));
+  ASSERT_TRUE(ParentLineChildRuns("'T' ⎕WI 'open'"));
+  ASSERT_TRUE(ParentLineChildRuns("'T' ⎕WI 'execute' '''" + path + "'' ⎕FSTIE 1'"));
+  // The child holds the file while it reads ⍞.
+  ASSERT_TRUE(ParentLineChildRuns("'T' ⎕WI 'execute' '⎕FHOLD 1 ⋄ X←⍞'"));
+  auto* childWindow = dynamic_cast<TAPLPlainSession*>(Child()->shell->sessionWindow);
+  ASSERT_NE(childWindow, nullptr);
+
+  const size_t mark = h.SessionText().size();
+  const int waits = parent->inputWaits;
+  TypeLine(*h.Session(), "⎕FHOLD 1 ⋄ 'parent held'");
+  const auto parentDone = [&] { return parent->inputWaits > waits && parent->IsWaitingForInput(); };
+  EXPECT_FALSE(h.RunUntil(parentDone, 1.5)) << Since(mark);
+  TypeLine(*childWindow, "done");
+  ASSERT_TRUE(h.RunUntil(parentDone)) << Since(mark);
+  EXPECT_TRUE(Contains(Since(mark), "\nparent held\n")) << Since(mark);
+}
+
 TEST_F(APLTaskObject, MembersRefuseWhatTheyCannotDo) {
   ASSERT_TRUE(h.TypeLine("'T' ⎕WI 'New' 'APL'"));
   struct Case {
