@@ -42,6 +42,8 @@ TEST(FileSizeLimit, AWritePastTheLimitIsAFileErrorAndTheSessionGoesOn) {
   ASSERT_EQ(zelk.Type("'n' ⎕NCREATE 2"), "");
   EXPECT_EQ(zelk.Type("(100000⍴'b') ⎕NAPPEND 2"),
             Refused("File too large", "(100000⍴'b') ⎕NAPPEND 2"));
+  // The bytes written up to the limit went again with the failed append.
+  EXPECT_EQ(zelk.Type("⎕NSIZE 2"), "0\n");
   EXPECT_EQ(zelk.Type("2+2"), "4\n");
 }
 

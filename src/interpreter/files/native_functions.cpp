@@ -40,6 +40,8 @@ constexpr int32_t kLargestLockKind = 2;
 // heap top but this margin, and no less than the smallest piece.
 constexpr int64_t kWriteMargin = 256;
 constexpr int64_t kSmallestWriteBuffer = 1000;
+// The position of a write that appends.
+constexpr int64_t kAppendPosition = -2;
 
 uint32_t LeftArgument(const Workspace& ws) { return DescribedObject(ws, kLeft); }
 uint32_t RightArgument(const Workspace& ws) { return DescribedObject(ws, kRight); }
@@ -190,8 +192,19 @@ void WriteNative(Workspace& ws, NativeTieTable& ties, int32_t tie, const NativeC
   const uint64_t dataBytes = ElementDataBytes(type, n);
   const uint8_t* source = ws.at(DataOffset(ws, data), int64_t(dataBytes));
   if (!CheckNativeSource(c, type, source, n)) RaiseDomainError(ws);
+  // An append that fails part way (a full disc) takes back what it wrote:
+  // the file keeps its length and position.
+  NativeTieTable::AppendMark append;
+  if (position == kAppendPosition) {
+    Check(ws, ties, ties.BeginAppend(tie, append));
+    position = -1;
+  }
+  const auto written = [&](int code) {
+    if (code != 0 && append.end >= 0) ties.UndoAppend(append);
+    Check(ws, ties, code);
+  };
   if (WritesDataAsItStands(c, type)) {
-    Check(ws, ties, ties.WriteBytes(tie, position, source, dataBytes));
+    written(ties.WriteBytes(tie, position, source, dataBytes));
   } else {
     // Converted a piece at a time into the free space above the heap top.
     const int64_t top = ws.u32(hdr::kHeapTop);
@@ -201,7 +214,7 @@ void WriteNative(Workspace& ws, NativeTieTable& ties, int32_t tie, const NativeC
     uint64_t next = 0;
     for (int64_t at = position; next < n; at = -1) {
       const uint64_t bytes = ConvertNativeData(c, type, source, n, next, buffer, uint64_t(room));
-      Check(ws, ties, ties.WriteData(tie, at, buffer, bytes, c.code == 4));
+      written(ties.WriteData(tie, at, buffer, bytes, c.code == 4));
     }
   }
 }
@@ -437,7 +450,7 @@ void QuadNreplace(Workspace& ws, NativeTieTable& ties) {
 
 void QuadNappend(Workspace& ws, NativeTieTable& ties) {
   const int32_t tie = TieArgument(ws, RightArgument(ws));
-  WriteNative(ws, ties, tie, DefaultNativeConversion(), -2);
+  WriteNative(ws, ties, tie, DefaultNativeConversion(), kAppendPosition);
 }
 
 }  // namespace zelk

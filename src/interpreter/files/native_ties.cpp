@@ -346,6 +346,27 @@ int NativeTieTable::CheckWritable(int32_t tie) {
   return 0;
 }
 
+int NativeTieTable::BeginAppend(int32_t tie, AppendMark& mark) {
+  if (const int code = CheckWritable(tie)) return code;
+  const int d = rows_[FindRow(tie)].descriptor;
+  int32_t error = 0;
+  const int64_t position = host_.Seek(d, 0, nativeseek::kCurrent, error);
+  if (position < 0) return Fail(error, kWriteFailed);
+  const int64_t end = host_.Seek(d, 0, nativeseek::kEnd, error);
+  if (end < 0) return Fail(error, kWriteFailed);
+  mark = AppendMark{tie, position, end};
+  return 0;
+}
+
+void NativeTieTable::UndoAppend(const AppendMark& mark) {
+  const int r = FindRow(mark.tie);
+  if (r < 0 || mark.end < 0) return;
+  const int d = rows_[r].descriptor;
+  int32_t ignored = 0;
+  host_.Truncate(d, mark.end, ignored);
+  host_.Seek(d, mark.position, nativeseek::kStart, ignored);
+}
+
 int NativeTieTable::WriteAll(Row& row, const uint8_t* buffer, uint64_t count) {
   int32_t error = 0;
   for (uint64_t done = 0; done < count;) {

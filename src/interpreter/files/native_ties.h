@@ -102,6 +102,19 @@ class NativeTieTable {
                 bool hostCharacters);
   // The same for bytes that are written as they are.
   int WriteBytes(int32_t tie, int64_t position, const uint8_t* buffer, uint64_t count);
+  // An append, perhaps in pieces: where the file stood and ended before it,
+  // so that an append that fails (a full disc) is taken back whole.
+  struct AppendMark {
+    int32_t tie = 0;
+    int64_t position = -1;
+    int64_t end = -1;
+  };
+  // Notes the file's position and end and moves to the end, where the
+  // pieces are then written at the current position (-1).
+  int BeginAppend(int32_t tie, AppendMark& mark);
+  // Takes the bytes of a failed append back: the file has its old length
+  // and position again.  The failure recorded stays the append's.
+  void UndoAppend(const AppendMark& mark);
   // Whether a write on the tie would be refused before any byte moved (not
   // tied, or open for reading only); the failure is recorded as WriteData
   // records it.
