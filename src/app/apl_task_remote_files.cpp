@@ -367,7 +367,11 @@ void APLTaskRemote::ServeFileRequest(const LinkHeader& h) {
       if (!OwnsDescriptor(fd)) link_.AddInt(refused(EBADF));
       // Never more than the block holds.
       else if (count < 0 || uint32_t(count) > sent) link_.AddInt(refused(EINVAL));
-      else link_.AddInt(int32_t(keep(files.NativeWriteDescriptor(fd, data, uint32_t(count)))));
+      else if (const int64_t written = keep(files.NativeWriteDescriptor(fd, data, uint32_t(count)));
+               written < 0 && lastError_ == EBADF && ComponentWriteRefusal(fd) != 0)
+        // A component tie of a file it could only read: the cause.
+        link_.AddInt(refused(ComponentWriteRefusal(fd)));
+      else link_.AddInt(int32_t(written));
       break;
     }
     case 2047: {

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -29,17 +30,30 @@ namespace {
 constexpr off_t kOpenModeByte = off_t(1) << 40;
 constexpr off_t kUpdateByte = kOpenModeByte + 1;
 
-// One open-file-description lock request on a single byte; false with errno.
+// One open-file-description lock request on a single byte; false with errno,
+// which is EAGAIN whenever another lock keeps this one out (the system may
+// say EACCES for that, which an open also says for a file it may not write).
 bool SetByteLock(int fd, off_t byte, short type) {
   struct flock lock {};
   lock.l_type = type;
   lock.l_whence = SEEK_SET;
   lock.l_start = byte;
   lock.l_len = 1;
-  return fcntl(fd, F_OFD_SETLK, &lock) == 0;
+  if (fcntl(fd, F_OFD_SETLK, &lock) == 0) return true;
+  if (errno == EACCES) errno = EAGAIN;
+  return false;
 }
 
-bool IsBusy(int error) { return error == EAGAIN || error == EACCES; }
+bool IsBusy(int error) { return error == EAGAIN; }
+
+bool OpenForReadingOnly(int fd) {
+  const int flags = fcntl(fd, F_GETFL);
+  return flags >= 0 && (flags & O_ACCMODE) == O_RDONLY;
+}
+
+// Whether an open for writing failed only because the file may not be
+// written, where an open for reading may still succeed.
+bool RefusesWriting(int error) { return error == EROFS || error == EACCES || error == EPERM; }
 
 // A name of five characters or more ending in ".aqf", in any case.
 bool HasComponentExtension(const std::string& name) {
@@ -74,7 +88,13 @@ int OpenComponentTie(const std::string& path, bool exclusive, int& fd) {
   // lock is opened again; a rename that keeps doing so is taken as busy.
   constexpr int kMostReopens = 100;
   for (int reopen = 0; reopen < kMostReopens; ++reopen) {
-    const int opened = open(path.c_str(), O_RDWR | O_CLOEXEC);
+    int opened = open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (opened < 0 && !exclusive && RefusesWriting(errno)) {
+      const int refusal = errno;
+      // Not a terminal or a pipe's writer that a read-only open would wait for.
+      opened = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+      if (opened < 0) return errno == ENOENT ? ENOENT : refusal;
+    }
     if (opened < 0) return errno;
     if (!SetByteLock(opened, kOpenModeByte, exclusive ? F_WRLCK : F_RDLCK)) {
       const int error = errno;
@@ -98,11 +118,19 @@ int OpenComponentTie(const std::string& path, bool exclusive, int& fd) {
   return EAGAIN;
 }
 
-int LockComponentUpdate(int fd) { return SetByteLock(fd, kUpdateByte, F_WRLCK) ? 0 : errno; }
+int LockComponentUpdate(int fd) {
+  return SetByteLock(fd, kUpdateByte, OpenForReadingOnly(fd) ? F_RDLCK : F_WRLCK) ? 0 : errno;
+}
 
 int UnlockComponentUpdate(int fd) { return SetByteLock(fd, kUpdateByte, F_UNLCK) ? 0 : errno; }
 
 bool ComponentLockBusy(int error) { return IsBusy(error); }
+
+int ComponentWriteRefusal(int fd) {
+  if (!OpenForReadingOnly(fd)) return 0;
+  struct statvfs disc {};
+  return fstatvfs(fd, &disc) == 0 && (disc.f_flag & ST_RDONLY) ? EROFS : EACCES;
+}
 
 bool HeldByComponentTie(int fd) {
   struct flock probe {};
@@ -197,6 +225,9 @@ int PosixHostFiles::WriteAt(HostFileRef ref, uint64_t position, const void* buff
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       osError = n < 0 ? errno : EIO;
+      // A shared tie of a file it could only read: the cause, not the
+      // descriptor's mode.
+      if (osError == EBADF && ComponentWriteRefusal(ref) != 0) osError = ComponentWriteRefusal(ref);
       return hostfile::kError;
     }
     at += n;

@@ -38,16 +38,25 @@ bool HeldByComponentTie(int fd);
 //
 // The open of a tie: the file opened for reading and writing with its
 // open-mode byte locked (for writing by an exclusive tie, for reading by a
-// shared one), its name checked to reach the file still.  0 with the
-// descriptor, or the error number: ENOENT for no such file, EAGAIN or
-// EACCES when another tie holds the file.
+// shared one), its name checked to reach the file still.  A shared tie of a
+// file that cannot be written (a read-only file system, a file without
+// write permission) opens it for reading only: it reads the file, and its
+// writes are refused with that cause (ComponentWriteRefusal).  0 with the
+// descriptor, or the error number: ENOENT for no such file, EAGAIN when
+// another tie holds the file, any other the open's own failure (EROFS for
+// an exclusive tie on a read-only file system).
 int OpenComponentTie(const std::string& path, bool exclusive, int& fd);
 // The update byte (the whole-file lock of an update or a hold) taken and
-// given back: 0, or the error number (EAGAIN or EACCES: held elsewhere).
+// given back: 0, or the error number (EAGAIN: held elsewhere).  A tie open
+// for reading only takes it for reading: it keeps out every writer's update
+// and hold, and admits the other readers'.
 int LockComponentUpdate(int fd);
 int UnlockComponentUpdate(int fd);
 // Whether an error number of those says another tie holds the file.
 bool ComponentLockBusy(int error);
+// Why a tie's descriptor cannot be written: 0 when it is open for writing,
+// else EROFS on a read-only file system and EACCES otherwise.
+int ComponentWriteRefusal(int fd);
 
 class PosixHostFiles : public HostFileAccess {
  public:

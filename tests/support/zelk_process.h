@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,7 +26,10 @@ class ZelkProcess {
   static constexpr const char* kPrompt = "      ";
 
   // Starts zelk (with the options given) and waits until it reads lines.
-  explicit ZelkProcess(const std::string& home, const std::vector<std::string>& options = {}) {
+  // `prepare`, when given, runs in the new process before zelk starts
+  // there; when it fails the process ends and the object is not ready.
+  explicit ZelkProcess(const std::string& home, const std::vector<std::string>& options = {},
+                       const std::function<bool()>& prepare = nullptr) {
     std::vector<char*> arguments{const_cast<char*>("zelk")};
     for (const std::string& option : options) arguments.push_back(const_cast<char*>(option.c_str()));
     arguments.push_back(nullptr);
@@ -40,6 +44,7 @@ class ZelkProcess {
       setenv("HOME", home.c_str(), 1);
       setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
       setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
+      if (prepare && !prepare()) _exit(126);
       execv(ZELK_BINARY, arguments.data());
       _exit(127);
     }

@@ -336,7 +336,12 @@ int ComponentTieTable::UnlockTiedFile(int32_t tie) {
   if (row < 0) return tiecode::kNotTied;
   const Row& r = rows_[row];
   if (r.exclusive || r.held || HeldThroughAnotherTie(r)) return tiecode::kDone;
-  return host_.UnlockFile(r.ref, lastOsError_);
+  // The unlock ends every operation, a failed one too: it keeps the
+  // failure's error number unless it fails itself.
+  int32_t error = 0;
+  const int result = host_.UnlockFile(r.ref, error);
+  if (result != hostfile::kDone) lastOsError_ = error;
+  return result;
 }
 
 int ComponentTieTable::ReadTiedFile(int32_t tie, uint64_t count, uint64_t position, void* buffer) {

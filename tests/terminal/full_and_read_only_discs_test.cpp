@@ -1,0 +1,138 @@
+// A zelk whose files lie on a full disc (a tmpfs of 256 KB) and on a
+// read-only one (a read-only bind mount of a writable tmpfs), mounted for
+// its process alone: a write that does not fit is refused with the host's
+// text and leaves the file as it was, and a component file on a read-only
+// disc is read through a shared tie, its writes refused with the cause.
+// So is a component file its user may not write.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support/private_mounts.h"
+#include "support/temporary_folder.h"
+#include "support/zelk_process.h"
+
+namespace zelk::test {
+namespace {
+
+// The error report of a line refused with the host's text, the line shown
+// as typed.
+std::string Refused(const std::string& text, const std::string& line) {
+  return text + "\nFILE I/O ERROR\n      " + line + "\n      ∧\n";
+}
+
+class Discs : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* name : {"full", "disc", "readonly"})
+      std::filesystem::create_directories(folder / name);
+    mounts = {{folder / "full", "256k", "", false},
+              {folder / "disc", "1m", "", false},
+              {folder / "readonly", "", folder / "disc", true}};
+    if (!PrivateMountsAvailable(mounts))
+      GTEST_SKIP() << "this system lets no process mount file systems of its own";
+    zelk = std::make_unique<ZelkProcess>(folder / "home", std::vector<std::string>{},
+                                         [this] { return EnterPrivateMounts(mounts); });
+    ASSERT_TRUE(zelk->ready());
+  }
+
+  // A line and what zelk shows for it.
+  void Expect(const std::string& line, const std::string& shows) {
+    EXPECT_EQ(zelk->Type(line), shows) << line;
+  }
+
+  TemporaryFolder folder;
+  std::vector<PrivateMount> mounts;
+  std::unique_ptr<ZelkProcess> zelk;
+};
+
+TEST_F(Discs, AnAppendThatDoesNotFitLeavesTheFileAsItWas) {
+  const std::string native = "'" + folder / "full/N" + "'";
+  Expect(native + " ⎕NCREATE 1", "");
+  Expect("'abc' ⎕NAPPEND 1", "");
+  // Characters go out a piece at a time, translated; numbers as they lie.
+  for (const std::string big : {"(300000⍴'x') ⎕NAPPEND 1", "(300000⍴1.5) ⎕NAPPEND 1"}) {
+    Expect(big, Refused("No space left on device", big));
+    Expect("⎕NSIZE 1", "3\n");
+  }
+  // The file stands where it stood: the next append follows the first.
+  Expect("'def' ⎕NAPPEND 1", "");
+  Expect("⎕NREAD 1 82 6 0", "abcdef\n");
+
+  // A shared tie's failed update names the cause too.
+  const std::string component = "'" + folder / "full/C" + "'";
+  Expect(component + " ⎕FCREATE 2", "");
+  Expect("⎕FUNTIE 2", "");
+  Expect(component + " ⎕FSTIE 2", "");
+  Expect("(300000⍴'x') ⎕FAPPEND 2", Refused("No space left on device", "(300000⍴'x') ⎕FAPPEND 2"));
+  Expect("⎕FERROR", "No space left on device\n");
+  Expect("'small' ⎕FAPPEND 2", "1\n");
+  Expect("⎕FREAD 2 1", "small\n");
+}
+
+TEST_F(Discs, AComponentFileOnAReadOnlyDiscIsReadThroughASharedTie) {
+  const std::string writable = "'" + folder / "disc/F" + "'";
+  const std::string readOnly = "'" + folder / "readonly/F" + "'";
+  Expect(writable + " ⎕FCREATE 1", "");
+  Expect("'one' ⎕FAPPEND 1", "1\n");
+  Expect("⎕FUNTIE 1", "");
+
+  // What would write is refused with the cause.
+  Expect(readOnly + " ⎕FTIE 1", Refused("Read-only file system", readOnly + " ⎕FTIE 1"));
+  Expect("'" + folder / "readonly/G" + "' ⎕FCREATE 1",
+         Refused("Read-only file system", "'" + folder / "readonly/G" + "' ⎕FCREATE 1"));
+  Expect(readOnly + " ⎕FSTIE 1", "");
+  Expect("⎕FREAD 1 1", "one\n");
+  Expect("2↑⎕FSIZE 1", "1 2\n");
+  Expect("'two' ⎕FAPPEND 1", Refused("Read-only file system", "'two' ⎕FAPPEND 1"));
+  Expect("⎕FERROR", "Read-only file system\n");
+  Expect("⎕FHOLD 1", "");
+  Expect("⎕FREAD 1 1", "one\n");
+  Expect("⎕FHOLD ⍬", "");
+
+  // A writer that reaches the file another way is seen by the reader.
+  Expect(writable + " ⎕FSTIE 2", "");
+  Expect("'two' ⎕FAPPEND 2", "2\n");
+  Expect("⎕FREAD 1 2", "two\n");
+  Expect("⎕FUNTIE 1 2", "");
+  // Native files read there as they did.
+  Expect(readOnly + " ⎕NTIE 3 0", "");
+  Expect("(⎕NSIZE 3)=⍴⎕NREAD 3 82 (⎕NSIZE 3) 0", "1\n");
+}
+
+// A file the user may read but not write: a shared tie reads it, and what
+// would write names the cause at once (it was taken for a file another tie
+// holds, and refused as such after the open's retries).  Root may write
+// any file: a zelk started by root runs as nobody.
+TEST(FilesWithoutWritePermission, AComponentFileIsReadThroughASharedTie) {
+  TemporaryFolder folder;
+  std::filesystem::create_directories(folder / "home");
+  std::filesystem::permissions(folder.path(), std::filesystem::perms::all);
+  std::filesystem::permissions(folder / "home", std::filesystem::perms::all);
+  const bool root = geteuid() == 0;
+  ZelkProcess zelk{folder / "home", {}, [root] {
+                     constexpr uid_t kNobody = 65534;
+                     return !root || (setgid(kNobody) == 0 && setuid(kNobody) == 0);
+                   }};
+  ASSERT_TRUE(zelk.ready());
+  const std::string file = "'" + folder / "F" + "'";
+  ASSERT_EQ(zelk.Type(file + " ⎕FCREATE 1"), "");
+  ASSERT_EQ(zelk.Type("'one' ⎕FAPPEND 1"), "1\n");
+  ASSERT_EQ(zelk.Type("⎕FUNTIE 1"), "");
+  std::filesystem::permissions(folder / "F", std::filesystem::perms::owner_read |
+                                                 std::filesystem::perms::group_read |
+                                                 std::filesystem::perms::others_read);
+
+  EXPECT_EQ(zelk.Type(file + " ⎕FTIE 1"), Refused("Permission denied", file + " ⎕FTIE 1"));
+  EXPECT_EQ(zelk.Type(file + " ⎕FSTIE 1"), "");
+  EXPECT_EQ(zelk.Type("⎕FREAD 1 1"), "one\n");
+  EXPECT_EQ(zelk.Type("'two' ⎕FAPPEND 1"), Refused("Permission denied", "'two' ⎕FAPPEND 1"));
+  EXPECT_EQ(zelk.Type("⎕FREAD 1 1"), "one\n");
+}
+
+}  // namespace
+}  // namespace zelk::test
