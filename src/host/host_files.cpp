@@ -91,7 +91,8 @@ int OpenComponentTie(const std::string& path, bool exclusive, int& fd) {
     int opened = open(path.c_str(), O_RDWR | O_CLOEXEC);
     if (opened < 0 && !exclusive && RefusesWriting(errno)) {
       const int refusal = errno;
-      // Not a terminal or a pipe's writer that a read-only open would wait for.
+      // Without waiting for a writer when the path is a named pipe, and
+      // without taking a terminal for the process's own.
       opened = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
       if (opened < 0) return errno == ENOENT ? ENOENT : refusal;
     }
