@@ -563,31 +563,40 @@ TEST(BrowserDataJourney, AServerSessionsBrowserHasWebDataOfItsOwn) {
   ASSERT_TRUE(app.Started()) << app.Errors();
   DefineHandlers(app, pages);
   ASSERT_FALSE(::testing::Test::HasFatalFailure());
+  // The program, saved for the server sessions to load: OPEN makes a form
+  // with a browser, LOAD loads a page and takes the events until it is
+  // ready, CAP is the page's title.
+  for (const char* line :
+       {"⎕FX 'Z←CAP' 'Z←''F.B'' ⎕WI ''caption'''",
+        "⎕FX 'LOAD P' 'DONE←0' 'X←''F.B'' ⎕WI ''load'' P' 'PUMPTO 1500'",
+        "⎕FX 'OPEN' '''F'' ⎕WI ''new'' ''Form'' (''caption'' ''Pages'') (''scale'' 3) (''size'' 200 300)' "
+        "'''F.B'' ⎕WI ''new'' ''Browser'' (''where'' 0 0 200 300) (''onReady'' ''READY'')'"})
+    app.TypeLine(line);
+  app.TypeLine(")SAVE CK");
+  app.TypeLine("'saved'");
+  ASSERT_TRUE(app.WaitForSessionText("\nsaved\n", 15000)) << app.SessionText();
 
   // The user's page sets his login cookie, and his next page is sent it.
-  std::string out = Step(app,
-                         "'F' ⎕WI 'new' 'Form' ('caption' 'User pages') ('scale' 3) ('size' 200 300) ⋄ "
-                         "'F.B' ⎕WI 'new' 'Browser' ('where' 0 0 200 300) ('onReady' 'READY') ('onError' 'FAIL') ⋄ "
-                         "X←'F.B' ⎕WI 'load' (U,'setcookie.html?login=user-secret')",
-                         "set");
+  std::string out = Step(app, "OPEN ⋄ LOAD U,'setcookie.html?login=user-secret'", "set");
   EXPECT_EQ(Count(out, "\nready F.B\n"), 1u) << out;
-  ASSERT_TRUE(app.WaitForWindow("User pages"));
+  ASSERT_TRUE(app.WaitForWindow("Pages"));
   BackToSession(app);
-  out = Step(app, "X←'F.B' ⎕WI 'load' (U,'showcookie.html')", "show");
+  out = Step(app, "LOAD U,'showcookie.html'", "show");
   EXPECT_EQ(Count(out, "\nready F.B\n"), 1u) << out;
-  EXPECT_EQ(Show(app, "'F.B' ⎕WI 'caption'", "user"), "cookie: login=user-secret");
+  EXPECT_EQ(Show(app, "CAP", "user"), "cookie: login=user-secret");
 
-  // A child session on the server, its program typed in its own window:
-  // a browser that loads a page and shows the cookie the page was sent.
+  // A child session on the server loads the program and shows what cookie
+  // its browser's page was sent.
   ASSERT_TRUE(test::WriteLinkKeyFile(app.Home() + "/config/ZELK", server.Key()));
   const auto openChild = [&](int number) {
     const std::string name = "T" + std::to_string(number);
     app.TypeLine("'" + name + "' ⎕WI 'New' 'APL' ('host' '127.0.0.1') ('port' " + std::to_string(server.port()) +
                  ") ('visible' 1) ⋄ '" + name + "' ⎕WI 'open'");
-    return app.WaitForSessionTextOf(number, "CLEAR WS\n      ", 15000);
+    if (!app.WaitForSessionTextOf(number, "CLEAR WS\n      ", 15000)) return false;
+    app.TypeLine(")LOAD CK");
+    return app.WaitForSessionTextOf(number, "\nSAVED ", 15000);
   };
-  // Types a line in the child and answers what `tag:` and the browser's
-  // caption printed after it.
+  // Types a line in the child and answers the page's title after it.
   const auto childLine = [&](int number, const std::string& line, const std::string& tag) {
     app.TypeLine(line + " ⋄ '" + tag + ":',CAP");
     EXPECT_TRUE(app.WaitForSessionTextOf(number, "\n" + tag + ":", 45000)) << app.SessionTextOf(number);
@@ -597,24 +606,6 @@ TEST(BrowserDataJourney, AServerSessionsBrowserHasWebDataOfItsOwn) {
     const size_t from = at + tag.size() + 2;
     return text.substr(from, text.find('\n', from) - from);
   };
-  const auto childProgram = [&](int number) {
-    for (const std::string& line :
-         {std::string("⎕FX 'READY' 'DONE←1'"),
-          std::string("⎕FX 'PUMPTO N' 'L:X←⎕WE 0' '→(DONE∨0≥N←N-1)/0' 'X←⎕DL 0.02' '→L'"),
-          std::string("⎕FX 'Z←CAP' 'Z←''F.B'' ⎕WI ''caption'''"),
-          std::string("⎕FX 'LOAD P' 'DONE←0' 'X←''F.B'' ⎕WI ''load'' P' 'PUMPTO 1500'")})
-      app.TypeLine(line);
-    app.TypeLine("U←'" + pages.Url("/") + "' ⋄ 'defined'");
-    return app.WaitForSessionTextOf(number, "\ndefined\n", 15000);
-  };
-  ASSERT_TRUE(openChild(1)) << app.SessionText() << server.ErrorText();
-  ASSERT_TRUE(childProgram(1)) << app.SessionTextOf(1);
-  const std::string form =
-      "'F' ⎕WI 'new' 'Form' ('caption' 'Server pages') ('scale' 3) ('size' 200 300) ⋄ "
-      "'F.B' ⎕WI 'new' 'Browser' ('where' 0 0 200 300) ('onReady' 'READY') ⋄ LOAD U,'showcookie.html'";
-  EXPECT_EQ(childLine(1, form, "first"), "cookie: none");
-  app.Screenshot("server-browser");
-  // Its own login is its own.
   const auto toFront = [&](const std::string& title) {
     const std::optional<WindowRow> window = app.FindWindow(title);
     if (!window) return false;
@@ -623,18 +614,21 @@ TEST(BrowserDataJourney, AServerSessionsBrowserHasWebDataOfItsOwn) {
     app.Key("ctrl+End");
     return true;
   };
+  ASSERT_TRUE(openChild(1)) << app.SessionTextOf(1) << server.ErrorText();
+  EXPECT_EQ(childLine(1, "OPEN ⋄ LOAD U,'showcookie.html'", "first"), "cookie: none");
+  // Its own login is its own, and the user's stays his.
   ASSERT_TRUE(toFront("ZELK Session 2")) << app.ActiveTitle();
   EXPECT_EQ(childLine(1, "LOAD U,'setcookie.html?login=server-secret' ⋄ LOAD U,'showcookie.html'", "own"),
             "cookie: login=server-secret");
+  app.Screenshot("server-browser");
   ASSERT_TRUE(toFront("ZELK Session 1")) << app.ActiveTitle();
-  out = Step(app, "X←'F.B' ⎕WI 'load' (U,'showcookie.html')", "again");
+  out = Step(app, "LOAD U,'showcookie.html'", "again");
   EXPECT_EQ(Count(out, "\nready F.B\n"), 1u) << out;
-  EXPECT_EQ(Show(app, "'F.B' ⎕WI 'caption'", "user2"), "cookie: login=user-secret");
+  EXPECT_EQ(Show(app, "CAP", "user2"), "cookie: login=user-secret");
 
   // The next server session starts with nothing.
-  ASSERT_TRUE(openChild(2)) << app.SessionText() << server.ErrorText();
-  ASSERT_TRUE(childProgram(2)) << app.SessionTextOf(2);
-  EXPECT_EQ(childLine(2, form, "next"), "cookie: none");
+  ASSERT_TRUE(openChild(2)) << app.SessionTextOf(2) << server.ErrorText();
+  EXPECT_EQ(childLine(2, "OPEN ⋄ LOAD U,'showcookie.html'", "next"), "cookie: none");
   EXPECT_TRUE(app.Running()) << app.Errors();
 #endif
 }
