@@ -2,9 +2,11 @@
 // application with a remote session on a zelk-server of the test's own
 // (loopback, ended by its PID).  The objects live in the client's process,
 // so they pass the client's gate as the session's shell commands and
-// native files do: a task of the client's machine starts only as the user
-// allows (refused by default, asked, or allowed), and a file the program
-// names reaches only the client's library folders and Documents folder.
+// native files do: a task of the client's machine starts, the clipboard is
+// read or replaced and the network is reached only as the user allows
+// (refused by default, asked, or allowed); a file the program names, and a
+// page it prints, reach only the client's library folders and Documents
+// folder; the user's keyboard stays as he set it.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
