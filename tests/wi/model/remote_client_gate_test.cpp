@@ -29,6 +29,7 @@
 #include "components/application/message_box.h"
 #include "components/dialogs/printer.h"
 #include "environment/pdf_reading.h"
+#include "environment/printing.h"
 #include "platform/os/clipboard.h"
 #include "wi/hostcalls/host_call_services.h"
 #include "wi/loopback_server.h"
@@ -418,8 +419,8 @@ TEST(RemoteClientGate, TheNetworkIsReachedOnlyAsTheUserAllows) {
 
 // A server session's printed pages stay inside the folders its files
 // reach: with no file named, the PDF goes to the Documents folder there,
-// never to the user's home folder; a job the printer does not take keeps
-// its pages there too.
+// never to the user's home folder, whether a Printer object or ⎕HC printed
+// them; a job the printer does not take keeps its pages there too.
 TEST(RemoteClientGate, PrintedPagesOfAServerSessionStayInsideItsFolders) {
   GateSession s;
   const char* savedHome = std::getenv("HOME");
@@ -439,6 +440,13 @@ TEST(RemoteClientGate, PrintedPagesOfAServerSessionStayInsideItsFolders) {
   // A local session's job still goes to the home folder.
   ASSERT_TRUE(s.LocalLine("'P' ⎕WI 'New' 'Printer' ⋄ 'P' ⎕WI 'print' 'Local page'"));
   ASSERT_TRUE(fs::exists(homePdf));
+  EXPECT_TRUE(Contains(test::PdfText(homePdf), "Local page"));
+  // The session printed with ⎕HC goes there too.
+  InstallPrinting(s.h.frontEnd);
+  fs::remove(documents + "/ZELK print.pdf");
+  for (const char* line : {"⎕HC 1", "'Session page'", "⎕HC 0"}) ASSERT_TRUE(s.Line(line)) << s.Text();
+  ASSERT_TRUE(fs::exists(documents + "/ZELK print.pdf")) << s.Text();
+  EXPECT_TRUE(Contains(test::PdfText(documents + "/ZELK print.pdf"), "Session page"));
   EXPECT_TRUE(Contains(test::PdfText(homePdf), "Local page"));
 
   AppPrintSpec().settings.destination = "no-such-printer-here";
