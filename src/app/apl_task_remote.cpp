@@ -19,6 +19,7 @@
 #include "app/front_end.h"
 #include "app/reports.h"
 #include "app/shell_window.h"
+#include "components/dialogs/printer.h"
 #include "host/char_translation.h"
 #include "host/exchange_arrays.h"
 #include "host/link_file_services.h"
@@ -545,6 +546,9 @@ void APLTaskRemote::ServeInputRequest() {
   if (shell) shell->SetOutputWindow(nullptr);
   waitingForInput = true;
   CallInMainThread(&APLTask::BeforeInputInMainThread);
+  // What the program printed through its printer objects is one job that
+  // ends when the session waits for the next line, as a local session's.
+  if (sessionPrinting == 0 && windowing && Printer().Printing()) windowing->EndPrinterJobs();
   // An interrupt while the line is awaited waits for the next key read.
   while (!wakeUpPending && !sessionEndingRequested) Suspend();
   wakeUpPending = false;

@@ -14,9 +14,10 @@
 // Nothing the server sends is trusted: everything it asks of this machine
 // passes the task's ClientGate.  A file request reaches only the library
 // folders and the Documents folder, only descriptors the server opened
-// through the link, with lengths bounded by what was sent; shell commands
-// and external calls run here only as the user's settings allow (refused
-// by default, asked of the user each time, or allowed).
+// through the link, with lengths bounded by what was sent; shell commands,
+// external calls and the function keys (the whole application's) are
+// served here only as the user's settings allow (refused by default, asked
+// of the user each time, or allowed).
 #pragma once
 
 #include <cstdint>

@@ -40,18 +40,7 @@ namespace {
 
 constexpr int kDomain = 12;
 constexpr int kSystemLimit = 104;
-// The most characters a message box shows.
-constexpr size_t kLongestBoxText = 254;
-
-// The question of the box: what the server asks to run, whole when it
-// fits, else its beginning with a note that it was cut, so that the user
-// knows he has not seen it all.
-std::string Question(const std::string& asks, const std::string& what, const std::string& ending) {
-  const size_t room = kLongestBoxText - asks.size() - ending.size();
-  if (what.size() <= room) return asks + what + ending;
-  const std::string note = "... (" + std::to_string(what.size()) + " characters in all)";
-  return asks + what.substr(0, room - note.size()) + note + ending;
-}
+constexpr auto Question = &ClientGate::Question;
 
 // What a server's shell command is handed while it runs: nothing is shown
 // (its output is the reply), the windows go on between its polls, and an

@@ -6,8 +6,11 @@
 // local interpreter; what the server sends is copied out of the receive
 // buffer before a main-thread step can use it, and every array sent back
 // is checked whole before it goes.  What the task's gate refused an object
-// (a file outside the allowed folders, a task of this machine) is answered
-// with an error reply of the window refusal status.
+// (a file outside the allowed folders, a task of this machine, the
+// clipboard, the network) is answered with an error reply of the window
+// refusal status, and so is a function key the server would set or read
+// when the user has not allowed it: the keys are the whole application's,
+// and a key's text typed into a local session runs there.
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -68,6 +71,26 @@ std::vector<uint8_t> ArrayItem(const APLLink& link, uint32_t index) {
   uint32_t length = 0;
   const uint8_t* array = link.GetArray(index, &length);
   return array ? std::vector<uint8_t>(array, array + length) : std::vector<uint8_t>();
+}
+
+// A function key as the user knows it: keys 1 to 15 are F1 to F15, 16 to
+// 30 the same with Shift, the rest are only numbers.
+std::string FunctionKeyName(int32_t key) {
+  constexpr int32_t kKeysPerLayer = 15;
+  if (key >= 1 && key <= kKeysPerLayer) return "F" + std::to_string(key);
+  if (key > kKeysPerLayer && key <= 2 * kKeysPerLayer) return "Shift+F" + std::to_string(key - kKeysPerLayer);
+  return std::to_string(key);
+}
+
+// The question of the box when the server would set a key: the key and
+// what it would type (host characters), a Return it would press shown as
+// such, since that runs the line in whatever session has the key.
+std::string FunctionKeyQuestion(int32_t key, const std::string& typed) {
+  std::string shown;
+  for (const char c : typed) shown += c == '\r' ? std::string(" [Return] ") : std::string(1, c);
+  return ClientGate::Question("The interpreter server asks to set function key " + FunctionKeyName(key) +
+                                  " of this computer to type this in the session windows it is pressed in:\r\r",
+                              shown, "\r\rSet it?");
 }
 
 }  // namespace
@@ -184,17 +207,33 @@ bool APLTaskRemote::ServeWindowRequest(const LinkHeader& h) {
     case link_code::kSetFunctionKey: {
       const int32_t key = link_.GetInt(0);
       const std::vector<uint8_t> text = ArrayItem(link_, 1);
-      const int code = text.empty() ? kDomain
-                                    : StoreFunctionKeyText(GetFrontEnd().functionKeys, key,
-                                                           text.data(), text.size());
+      // The text is read into a table of its own first: an argument in
+      // error is answered before anything is asked.
+      FunctionKeyTexts read;
+      const int code = text.empty() ? kDomain : StoreFunctionKeyText(read, key, text.data(), text.size());
+      if (code == 0) {
+        const std::string& typed = read[size_t(key - 1)];
+        if (!HostCallAllowed(ServerReach::kFunctionKeys, FunctionKeyQuestion(key, typed))) {
+          ReplyRefused(link_host_calls::kWindowRefusedStatus);
+          return true;
+        }
+        GetFrontEnd().functionKeys[size_t(key - 1)] = typed;
+      }
       link_.StartReply();
       link_.AddInt(code);
       Reply();
       return true;
     }
     case link_code::kGetFunctionKey: {
+      const int32_t key = link_.GetInt(0);
       std::string internal;
-      int code = FunctionKeyTextInternal(GetFrontEnd().functionKeys, link_.GetInt(0), internal);
+      int code = FunctionKeyTextInternal(GetFrontEnd().functionKeys, key, internal);
+      const std::string question = "The interpreter server asks to read what function key " +
+                                   FunctionKeyName(key) + " of this computer types.\r\rAllow it?";
+      if (code == 0 && !HostCallAllowed(ServerReach::kFunctionKeys, question)) {
+        ReplyRefused(link_host_calls::kWindowRefusedStatus);
+        return true;
+      }
       if (code == 0) {
         windowReply_.assign(xarray::kHeaderBytes + internal.size() + 8, 0);
         code = XArrayMakeBytes(windowReply_.data(), reinterpret_cast<const uint8_t*>(internal.data()),

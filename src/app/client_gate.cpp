@@ -19,6 +19,8 @@ namespace {
 // A box with the caution icon and the buttons Yes and No, No the default:
 // a Return typed by habit allows nothing.
 constexpr int kCautionYesNo = mb_flag::kIcon2 | mb_flag::kYesNo | mb_flag::kDefault2;
+// The most characters a message box shows.
+constexpr size_t kLongestBoxText = 254;
 
 std::string RealPath(const std::string& path) {
   char resolved[PATH_MAX];
@@ -52,6 +54,13 @@ bool ClientGate::Allows(ServerReach reach, const std::string& question) {
   return answer == msgbox::kAnswerYes;
 }
 
+std::string ClientGate::Question(const std::string& asks, const std::string& what, const std::string& ending) {
+  const size_t room = kLongestBoxText - asks.size() - ending.size();
+  if (what.size() <= room) return asks + what + ending;
+  const std::string note = "... (" + std::to_string(what.size()) + " characters in all)";
+  return asks + what.substr(0, room - note.size()) + note + ending;
+}
+
 std::vector<std::string> ClientGate::AllowedFolders() const {
   std::vector<std::string> folders;
   const Settings& settings = task_.GetFrontEnd().settings;
@@ -63,6 +72,13 @@ std::vector<std::string> ClientGate::AllowedFolders() const {
     if (!r.empty() && std::find(real.begin(), real.end(), r) == real.end()) real.push_back(r);
   }
   return real;
+}
+
+std::string ClientGate::PrintFolder() const {
+  const std::vector<std::string> allowed = AllowedFolders();
+  const std::string documents = RealPath(DocumentsFolderPath(""));
+  if (!documents.empty() && std::find(allowed.begin(), allowed.end(), documents) != allowed.end()) return documents;
+  return allowed.empty() ? std::string() : allowed.front();
 }
 
 std::string ClientGate::ConfinedPath(const std::string& path) const {

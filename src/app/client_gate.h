@@ -2,12 +2,14 @@
 // here.  A session whose interpreter runs in an interpreter server is a
 // stranger to this machine: it reaches files only inside the library
 // folders and the Documents folder (real paths, checked by prefix), and
-// starts a local child task, runs a shell command or calls native code
+// starts a local child task, runs a shell command, calls native code, sets
+// or reads the function keys, uses the clipboard or reaches the network
 // only as the user's settings allow (host/server_policy.h): refused, asked
 // each time in a box, or allowed.  The remote task serves its server's
-// file, workspace, shell and external-call requests through its gate, and
-// the session's interface objects (which live in this process) ask the
-// same gate before they open a file the program named or start a task.
+// file, workspace, shell, external-call and function-key requests through
+// its gate, and the session's interface objects (which live in this
+// process) ask the same gate before they open a file the program named,
+// start a task, touch the clipboard or are made to reach the network.
 #pragma once
 
 #include <string>
@@ -30,6 +32,11 @@ class ClientGate {
   // Whether the server may do this now: the setting, or the user's answer
   // to a box asking `question` (Yes and No, No the default).  On any thread.
   bool Allows(ServerReach reach, const std::string& question);
+  // The question of such a box (host characters): what the server asks,
+  // `what` whole when it fits the box, else its beginning with a note that
+  // it was cut, so that the user knows he has not seen it all; then the
+  // ending.
+  static std::string Question(const std::string& asks, const std::string& what, const std::string& ending);
 
   // The folders a server's path may reach (real paths): the library
   // folders and the Documents folder.
@@ -38,6 +45,11 @@ class ClientGate {
   // folder (the file itself need not exist, its folder must); empty when
   // it does not.  A relative path is taken from this process's folder.
   std::string ConfinedPath(const std::string& path) const;
+  // Where the server's printed pages go when no file was named, and pages
+  // a printer did not take are kept: the Documents folder when it is one
+  // of the allowed folders, else the first of them (empty when none
+  // exists).
+  std::string PrintFolder() const;
 
  private:
   APLTask& task_;

@@ -170,12 +170,18 @@ constexpr std::array<Text, 2> kKeymaps = {&SettingsBlock::std_keymap, &SettingsB
 
 // What a server session may do here, one pop-up each; the items are the
 // modes in their order (refuse, ask, allow).
-constexpr std::array<ServerReach, 3> kServerReaches = {ServerReach::kChildTasks, ServerReach::kShellCommands,
-                                                       ServerReach::kExternalCalls};
-constexpr const char* kServerReachCaptions[] = {"Start APL tasks (which may do anything):", "Run shell commands:",
-                                                "Call native code (external functions):"};
-constexpr const char* kServerReachNames[] = {"ServerChildTasksList", "ServerShellCommandsList",
-                                             "ServerExternalCallsList"};
+constexpr std::array<ServerReach, 6> kServerReaches = {ServerReach::kChildTasks,   ServerReach::kShellCommands,
+                                                       ServerReach::kExternalCalls, ServerReach::kFunctionKeys,
+                                                       ServerReach::kClipboard,     ServerReach::kNetwork};
+constexpr const char* kServerReachCaptions[] = {"Start APL tasks (which may do anything):",
+                                                "Run shell commands:",
+                                                "Call native code (external functions):",
+                                                "Set or read the function keys:",
+                                                "Read or replace the clipboard:",
+                                                "Reach the network (sockets, web, mail):"};
+constexpr const char* kServerReachNames[] = {"ServerChildTasksList",    "ServerShellCommandsList",
+                                             "ServerExternalCallsList", "ServerFunctionKeysList",
+                                             "ServerClipboardList",     "ServerNetworkList"};
 constexpr const char* kReachModeItems[] = {"Refuse", "Ask each time", "Allow"};
 
 template <typename Control>
@@ -403,14 +409,15 @@ TAPLPreferencesDialog::TAPLPreferencesDialog(const SettingsBlock& defaults) : de
   wssize_ = Field(this, page, 140, 10, 120, fieldPages_);
   safety_ = Place(new TCheckBox(this), page, 10, 44, 300);
   safety_->Caption.Set(AnsiString("Ask before work would be lost"));
+  // The server and its port share a line, so that every choice below fits.
   AddCaption(this, page, "Interpreter server:", 10, 80);
   host_ = Field(this, page, 140, 80, 200, fieldPages_);
-  AddCaption(this, page, "Port:", 10, 110);
-  port_ = Field(this, page, 140, 110, 80, fieldPages_);
-  AddCaption(this, page, "A session on an interpreter server may, on this computer:", 10, 150);
+  AddCaption(this, page, "Port:", 360, 80);
+  port_ = Field(this, page, 400, 80, 80, fieldPages_);
+  AddCaption(this, page, "A session on an interpreter server may, on this computer:", 10, 114);
   for (size_t i = 0; i < serverReach_.size(); ++i) {
-    AddCaption(this, page, kServerReachCaptions[i], 30, 178 + int32_t(i) * 28);
-    serverReach_[i] = Place(new TComboBox(this), page, 300, 178 + int32_t(i) * 28, 150);
+    AddCaption(this, page, kServerReachCaptions[i], 30, 138 + int32_t(i) * 25);
+    serverReach_[i] = Place(new TComboBox(this), page, 300, 138 + int32_t(i) * 25, 150);
     serverReach_[i]->SetName(AnsiString(kServerReachNames[i]));
     for (const char* item : kReachModeItems) serverReach_[i]->AddItem(AnsiString(item));
   }
@@ -799,6 +806,9 @@ void TAPLPreferencesDialog::RestorePageDefaults() {
       working_.server_shell_commands = d.server_shell_commands;
       working_.server_external_calls = d.server_external_calls;
       working_.server_child_tasks = d.server_child_tasks;
+      working_.server_function_keys = d.server_function_keys;
+      working_.server_clipboard = d.server_clipboard;
+      working_.server_network = d.server_network;
       break;
     default:
       break;

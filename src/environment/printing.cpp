@@ -8,6 +8,7 @@
 #include "app/apl_shell.h"
 #include "app/apl_task.h"
 #include "app/apl_task_local.h"
+#include "app/client_gate.h"
 #include "app/front_end.h"
 #include "app/reports.h"
 #include "components/base/text_clipboard.h"
@@ -219,6 +220,8 @@ int SessionPrintControl(FrontEnd& frontEnd, APLTask* task, int code) {
       if (!AcquirePrinter()) return TaskServices::kPrintBusy;
       TPrinter& printer = Printer();
       printer.jobTitle = "ZELK Session";
+      // A server session's pages stay inside the folders its files reach.
+      if (ClientGate* gate = task->Gate()) printer.jobFolder = gate->PrintFolder();
       try {
         printer.BeginDoc();
       } catch (const LException&) {

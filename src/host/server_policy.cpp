@@ -24,6 +24,9 @@ std::string SettingsBlock::*OwnSetting(ServerReach reach) {
     case ServerReach::kChildTasks: return &SettingsBlock::server_child_tasks;
     case ServerReach::kShellCommands: return &SettingsBlock::server_shell_commands;
     case ServerReach::kExternalCalls: return &SettingsBlock::server_external_calls;
+    case ServerReach::kFunctionKeys: return &SettingsBlock::server_function_keys;
+    case ServerReach::kClipboard: return &SettingsBlock::server_clipboard;
+    case ServerReach::kNetwork: return &SettingsBlock::server_network;
   }
   return &SettingsBlock::server_child_tasks;
 }
@@ -32,9 +35,9 @@ std::string SettingsBlock::*OwnSetting(ServerReach reach) {
 
 ReachMode ServerReachMode(const SettingsBlock& settings, ServerReach reach) {
   const std::string& own = settings.*OwnSetting(reach);
-  // A child task was never covered by the older setting.
-  const std::string& word =
-      own.empty() && reach != ServerReach::kChildTasks ? settings.server_host_calls : own;
+  // The older setting covers shell commands and external calls alone.
+  const bool older = reach == ServerReach::kShellCommands || reach == ServerReach::kExternalCalls;
+  const std::string& word = own.empty() && older ? settings.server_host_calls : own;
   return ModeOfWord(word).value_or(ReachMode::kRefuse);
 }
 

@@ -119,6 +119,9 @@ struct SettingsBlock {
   std::string server_shell_commands;
   std::string server_external_calls;
   std::string server_child_tasks;
+  std::string server_function_keys;
+  std::string server_clipboard;
+  std::string server_network;
   // How long (milliseconds) a peer of the interpreter server has for the
   // whole opening exchange, in which it proves the key.
   int32_t server_handshake_ms = 0;
@@ -141,7 +144,7 @@ struct SettingRow {
   bool colour = false;
 };
 
-inline constexpr size_t kSettingCount = 115;
+inline constexpr size_t kSettingCount = 118;
 extern const std::array<SettingRow, kSettingCount> SettingsTable;
 
 // The class name of a row ("Quad_pw" for quad_pw) and its type's name

@@ -156,17 +156,20 @@ int ServerTask::TaskChartRequest(const uint8_t* data, uint64_t bytes, const uint
 int ServerTask::SetFunctionKey(int32_t key, const uint8_t* arrayImage, uint32_t bytes) {
   const std::vector<uint8_t> text = CheckedCopy(arrayImage, bytes);
   if (text.empty()) return kDomain;
-  return AskWindow(link_code::kSetFunctionKey, [&] {
-    link_.AddInt(key);
-    link_.AddItem(link_item::kArray, text.data());
-  });
+  return AskWindow(
+      link_code::kSetFunctionKey,
+      [&] {
+        link_.AddInt(key);
+        link_.AddItem(link_item::kArray, text.data());
+      },
+      nullptr, 0, 0, true);
 }
 
 int ServerTask::GetFunctionKey(int32_t key, std::string& internalText) {
   internalText.clear();
   std::vector<uint8_t> array(kKeyTextRoom, 0);
   const int code = AskWindow(
-      link_code::kGetFunctionKey, [&] { link_.AddInt(key); }, array.data(), array.size());
+      link_code::kGetFunctionKey, [&] { link_.AddInt(key); }, array.data(), array.size(), 0, true);
   if (code != 0) return code;
   std::string host;
   if (const int taken = XArrayGetStringAlloc(array.data(), array.size(), host, pair_); taken != 0)

@@ -19,6 +19,7 @@
 #include "app/task_windowing.h"
 #include "host/exchange_arrays.h"
 #include "link/apl_link.h"
+#include "link/link_host_calls.h"
 #include "support/exchange_array_builders.h"
 #include "support/secured_link_pair.h"
 #include "support/temporary_folder.h"
@@ -212,6 +213,22 @@ TEST(RemoteWindowRequests, EachCodeReachesTheWindowsAndAnswersItsArrayOnlyWhenDo
 TEST(RemoteWindowRequests, FunctionKeysPrintingAndChartsWithoutTheirWindows) {
   WindowRequests f;
   const std::vector<uint8_t> text = test_arrays::CharacterVector("HELLO");
+  // The keys are the whole application's: until the user allows them, a
+  // key is neither set nor read, and the refusal is the window refusal's
+  // error reply.
+  const LinkHeader& refusedSet = f.Ask(link_code::kSetFunctionKey, [&](APLLink& l) {
+    l.AddInt(3);
+    l.AddItem(link_item::kArray, text.data());
+  });
+  EXPECT_EQ(refusedSet.code, link_code::kErrorReply);
+  EXPECT_EQ(refusedSet.status, uint32_t(link_host_calls::kWindowRefusedStatus));
+  EXPECT_TRUE(f.frontEnd.functionKeys[2].empty());
+  f.frontEnd.functionKeys[3] = "secret";
+  const LinkHeader& refusedRead = f.Ask(link_code::kGetFunctionKey, [](APLLink& l) { l.AddInt(4); });
+  EXPECT_EQ(refusedRead.code, link_code::kErrorReply);
+  EXPECT_EQ(refusedRead.status, uint32_t(link_host_calls::kWindowRefusedStatus));
+  f.frontEnd.functionKeys[3].clear();
+  f.frontEnd.settings.block.server_function_keys = "allow";
   // A key set and read back, an unset key, a key out of range, a value
   // that is not text.
   f.Ask(link_code::kSetFunctionKey, [&](APLLink& l) {

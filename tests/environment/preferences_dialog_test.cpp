@@ -157,39 +157,51 @@ TEST_F(PreferencesDialogTest, DefaultsOnTheWorkspacePageAreFixedValues) {
 // Workspace page: each pop-up shows its mode as the settings give it (the
 // older server_host_calls standing for shell commands while their own
 // setting is empty); OK stores a changed pop-up in its own setting and
-// leaves an untouched one as it was; Defaults refuse all three.
+// leaves an untouched one as it was; Defaults refuse all six.
 TEST_F(PreferencesDialogTest, TheServerSessionChoicesAreShownAndStored) {
   SettingsBlock block = settings.block;
   block.server_host_calls = "allow";
   block.server_external_calls = "ask";
+  block.server_clipboard = "allow";
+  block.server_network = "ask";
   dialog->SetSettings(block);
   dialog->Pages()->ActivePage.Set(dialog->Pages()->GetPage(7));
   dialog->Show();
   Drain(app);
   EXPECT_TRUE(WindowMatchesGolden(*dialog, "preferences_workspace", 8));
-  const int32_t shown[] = {dialog->ServerReachList(0)->GetItemIndex(), dialog->ServerReachList(1)->GetItemIndex(),
-                           dialog->ServerReachList(2)->GetItemIndex()};
-  EXPECT_EQ(shown[0], 0);  // child tasks: refuse
-  EXPECT_EQ(shown[1], 2);  // shell commands: allow, as server_host_calls says
-  EXPECT_EQ(shown[2], 1);  // external calls: ask
+  const int32_t expected[] = {
+      0,  // child tasks: refuse
+      2,  // shell commands: allow, as server_host_calls says
+      1,  // external calls: ask
+      0,  // function keys: refuse, server_host_calls notwithstanding
+      2,  // clipboard: allow
+      1,  // network: ask
+  };
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(dialog->ServerReachList(i)->GetItemIndex(), expected[i]) << i;
   ASSERT_TRUE(dialog->CheckFields()) << dialog->LastMessage();
   for (const SettingRow& row : SettingsTable)
     EXPECT_TRUE(SameSettingValue(row, dialog->GetSettings(), block)) << row.name;
 
   dialog->ServerReachList(0)->SetItemIndex(2);
   dialog->ServerReachList(1)->SetItemIndex(1);
+  dialog->ServerReachList(3)->SetItemIndex(1);
+  dialog->ServerReachList(5)->SetItemIndex(2);
   ASSERT_TRUE(dialog->CheckFields()) << dialog->LastMessage();
   SettingsBlock chosen = dialog->GetSettings();
   EXPECT_EQ(chosen.server_child_tasks, "allow");
   EXPECT_EQ(chosen.server_shell_commands, "ask");
   EXPECT_EQ(chosen.server_external_calls, "ask");
   EXPECT_EQ(chosen.server_host_calls, "allow");
+  EXPECT_EQ(chosen.server_function_keys, "ask");
+  EXPECT_EQ(chosen.server_clipboard, "allow");
+  EXPECT_EQ(chosen.server_network, "allow");
 
   dialog->RestorePageDefaults();
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(dialog->ServerReachList(i)->GetItemIndex(), 0) << i;
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(dialog->ServerReachList(i)->GetItemIndex(), 0) << i;
   ASSERT_TRUE(dialog->CheckFields()) << dialog->LastMessage();
   chosen = dialog->GetSettings();
-  for (ServerReach reach : {ServerReach::kChildTasks, ServerReach::kShellCommands, ServerReach::kExternalCalls})
+  for (ServerReach reach : {ServerReach::kChildTasks, ServerReach::kShellCommands, ServerReach::kExternalCalls,
+                            ServerReach::kFunctionKeys, ServerReach::kClipboard, ServerReach::kNetwork})
     EXPECT_EQ(ServerReachMode(chosen, reach), ReachMode::kRefuse);
 }
 

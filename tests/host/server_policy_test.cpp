@@ -1,6 +1,7 @@
 // What a server session may do on this machine, as the settings say: each
 // kind of reach on its own setting, the two host-call kinds following the
-// older server_host_calls while their own settings are empty.
+// older server_host_calls while their own settings are empty, and nothing
+// else following it.
 #include "host/server_policy.h"
 
 #include <gtest/gtest.h>
@@ -44,6 +45,31 @@ TEST(ServerPolicy, EachReachReadsItsOwnSettingOrTheOlderOne) {
     EXPECT_EQ(ServerReachMode(block, ServerReach::kShellCommands), c.shellMode) << c.name;
     EXPECT_EQ(ServerReachMode(block, ServerReach::kExternalCalls), c.externalMode) << c.name;
     EXPECT_EQ(ServerReachMode(block, ServerReach::kChildTasks), c.childMode) << c.name;
+  }
+}
+
+// The function keys, the clipboard and the network are refused until
+// their own settings say otherwise; the older setting never opens them.
+TEST(ServerPolicy, FunctionKeysClipboardAndNetworkFollowOnlyTheirOwnSettings) {
+  struct Reach {
+    ServerReach reach;
+    std::string SettingsBlock::*setting;
+  } const reaches[] = {{ServerReach::kFunctionKeys, &SettingsBlock::server_function_keys},
+                       {ServerReach::kClipboard, &SettingsBlock::server_clipboard},
+                       {ServerReach::kNetwork, &SettingsBlock::server_network}};
+  Settings settings;
+  LoadDefaultSettings(settings);
+  for (const Reach& r : reaches) {
+    EXPECT_EQ(settings.block.*r.setting, "refuse");
+    SettingsBlock block = settings.block;
+    block.server_host_calls = "allow";
+    block.*r.setting = "";
+    EXPECT_EQ(ServerReachMode(block, r.reach), ReachMode::kRefuse);
+    block.*r.setting = "Ask";
+    EXPECT_EQ(ServerReachMode(block, r.reach), ReachMode::kAsk);
+    SetServerReachMode(block, r.reach, ReachMode::kAllow);
+    EXPECT_EQ(block.*r.setting, "allow");
+    EXPECT_EQ(ServerReachMode(block, r.reach), ReachMode::kAllow);
   }
 }
 

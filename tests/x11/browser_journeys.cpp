@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,13 +26,17 @@
 #include <string>
 #include <vector>
 
+#include "link/link_key.h"
+#include "link/link_test_support.h"
 #include "x11/journey.h"
 
 namespace zelk::journey {
 namespace {
 
 // The pages: an input that puts what is typed into the title and a link,
-// a second page, one that never ends, and 404 for anything else.
+// a second page, one that never ends, one that sets the cookie named in
+// its address and one that shows the cookie it was sent in its title, and
+// 404 for anything else.
 const char kPageA[] =
     "<html><head><title>Page A</title></head><body style='margin:0'>"
     "<p style='position:absolute;left:10px;top:0px;margin:0;font-size:20px'>Alpha text</p>"
@@ -73,7 +78,21 @@ void Answer(int fd) {
   std::string status = "200 OK";
   std::string type = "text/html";
   std::string body;
+  // The cookie the request carries, as the cookie pages show it.
+  std::string cookie = "none";
+  if (const char* line = std::strstr(request, "\r\nCookie: ")) {
+    cookie.assign(line + 10);
+    cookie.resize(std::min(cookie.size(), cookie.find("\r\n")));
+  }
+  std::string extraHeaders;
   if (p == "/a.html") body = kPageA;
+  else if (p.rfind("/setcookie.html?", 0) == 0) {
+    // The cookie named after the question mark, as a login sets it.
+    extraHeaders = "Set-Cookie: " + p.substr(16) + "; Path=/\r\n";
+    body = "<html><head><title>Set</title></head><body>set</body></html>";
+  } else if (p == "/showcookie.html") {
+    body = "<html><head><title>cookie: " + cookie + "</title></head><body>shown</body></html>";
+  }
   else if (p == "/b.html") body = kPageB;
   else if (p == "/cafe.html") body = kCafe;
   else if (p == "/nagging.html") body = kNagging;
@@ -95,8 +114,8 @@ void Answer(int fd) {
     status = "404 Not Found";
     body = kMissing;
   }
-  const std::string reply = "HTTP/1.1 " + status + "\r\nContent-Type: " + type +
-                            "\r\nConnection: close\r\nContent-Length: " +
+  const std::string reply = "HTTP/1.1 " + status + "\r\nContent-Type: " + type + "\r\n" + extraHeaders +
+                            "Connection: close\r\nContent-Length: " +
                             std::to_string(body.size()) + "\r\n\r\n" + body;
   for (size_t done = 0; done < reply.size();) {
     const ssize_t n = write(fd, reply.data() + done, reply.size() - done);
@@ -523,6 +542,95 @@ TEST_F(BrowserJourney, PagesLoadFailRecoverAndTakeInput) {
   EXPECT_TRUE(app.WaitForSessionText("\nclosed\n", 15000)) << app.SessionText();
   EXPECT_TRUE(app.WaitForNoWindow("Web journey"));
   EXPECT_EQ(app.XErrors(), xErrorsBefore_) << app.Errors();
+}
+
+// What a page leaves in the browser (a login's cookie) is the user's in
+// his own sessions and a server session's in its own: a server session's
+// Browser is not sent the cookie the user's page set, the user's is not
+// sent the one the server session's page set, and the next server session
+// starts with none.  The zelk-server runs on loopback, started and ended
+// by its PID; the network is allowed to server sessions for the journey.
+TEST(BrowserDataJourney, AServerSessionsBrowserHasWebDataOfItsOwn) {
+#ifndef ZELK_WEBVIEW_BINARY
+  GTEST_SKIP() << "zelk-webview is not built (no WebKitGTK development files)";
+#else
+  PageServer pages;
+  ASSERT_TRUE(pages.Running());
+  test::ServerProcess server;
+  setenv("ZELK_WEBVIEW", ZELK_WEBVIEW_BINARY, 1);
+  App app("*server_network: allow\n");
+  unsetenv("ZELK_WEBVIEW");
+  ASSERT_TRUE(app.Started()) << app.Errors();
+  DefineHandlers(app, pages);
+  ASSERT_FALSE(::testing::Test::HasFatalFailure());
+  // The program, saved for the server sessions to load: OPEN makes a form
+  // with a browser, LOAD loads a page and takes the events until it is
+  // ready, CAP is the page's title.
+  for (const char* line :
+       {"⎕FX 'Z←CAP' 'Z←''F.B'' ⎕WI ''caption'''",
+        "⎕FX 'LOAD P' 'DONE←0' 'X←''F.B'' ⎕WI ''load'' P' 'PUMPTO 1500'",
+        "⎕FX 'OPEN' '''F'' ⎕WI ''new'' ''Form'' (''caption'' ''Pages'') (''scale'' 3) (''size'' 200 300)' "
+        "'''F.B'' ⎕WI ''new'' ''Browser'' (''where'' 0 0 200 300) (''onReady'' ''READY'')'"})
+    app.TypeLine(line);
+  app.TypeLine(")SAVE CK");
+  app.TypeLine("'saved'");
+  ASSERT_TRUE(app.WaitForSessionText("\nsaved\n", 15000)) << app.SessionText();
+
+  // The user's page sets his login cookie, and his next page is sent it.
+  std::string out = Step(app, "OPEN ⋄ LOAD U,'setcookie.html?login=user-secret'", "set");
+  EXPECT_EQ(Count(out, "\nready F.B\n"), 1u) << out;
+  ASSERT_TRUE(app.WaitForWindow("Pages"));
+  BackToSession(app);
+  out = Step(app, "LOAD U,'showcookie.html'", "show");
+  EXPECT_EQ(Count(out, "\nready F.B\n"), 1u) << out;
+  EXPECT_EQ(Show(app, "CAP", "user"), "cookie: login=user-secret");
+
+  // A child session on the server loads the program and shows what cookie
+  // its browser's page was sent.
+  ASSERT_TRUE(test::WriteLinkKeyFile(app.Home() + "/config/ZELK", server.Key()));
+  const auto openChild = [&](int number) {
+    const std::string name = "T" + std::to_string(number);
+    app.TypeLine("'" + name + "' ⎕WI 'New' 'APL' ('host' '127.0.0.1') ('port' " + std::to_string(server.port()) +
+                 ") ('visible' 1) ⋄ '" + name + "' ⎕WI 'open'");
+    if (!app.WaitForSessionTextOf(number, "CLEAR WS\n      ", 15000)) return false;
+    app.TypeLine(")LOAD CK");
+    return app.WaitForSessionTextOf(number, "\nSAVED ", 15000);
+  };
+  // Types a line in the child and answers the page's title after it.
+  const auto childLine = [&](int number, const std::string& line, const std::string& tag) {
+    app.TypeLine(line + " ⋄ '" + tag + ":',CAP");
+    EXPECT_TRUE(app.WaitForSessionTextOf(number, "\n" + tag + ":", 45000)) << app.SessionTextOf(number);
+    const std::string text = app.SessionTextOf(number);
+    const size_t at = text.rfind("\n" + tag + ":");
+    if (at == std::string::npos) return std::string();
+    const size_t from = at + tag.size() + 2;
+    return text.substr(from, text.find('\n', from) - from);
+  };
+  const auto toFront = [&](const std::string& title) {
+    const std::optional<WindowRow> window = app.FindWindow(title);
+    if (!window) return false;
+    app.Click({window->bounds.left + 30, window->bounds.bottom - 8});
+    if (!app.WaitForActive(window->title, 10000)) return false;
+    app.Key("ctrl+End");
+    return true;
+  };
+  ASSERT_TRUE(openChild(1)) << app.SessionTextOf(1) << server.ErrorText();
+  EXPECT_EQ(childLine(1, "OPEN ⋄ LOAD U,'showcookie.html'", "first"), "cookie: none");
+  // Its own login is its own, and the user's stays his.
+  ASSERT_TRUE(toFront("ZELK Session 2")) << app.ActiveTitle();
+  EXPECT_EQ(childLine(1, "LOAD U,'setcookie.html?login=server-secret' ⋄ LOAD U,'showcookie.html'", "own"),
+            "cookie: login=server-secret");
+  app.Screenshot("server-browser");
+  ASSERT_TRUE(toFront("ZELK Session 1")) << app.ActiveTitle();
+  out = Step(app, "LOAD U,'showcookie.html'", "again");
+  EXPECT_EQ(Count(out, "\nready F.B\n"), 1u) << out;
+  EXPECT_EQ(Show(app, "CAP", "user2"), "cookie: login=user-secret");
+
+  // The next server session starts with nothing.
+  ASSERT_TRUE(openChild(2)) << app.SessionTextOf(2) << server.ErrorText();
+  EXPECT_EQ(childLine(2, "OPEN ⋄ LOAD U,'showcookie.html'", "next"), "cookie: none");
+  EXPECT_TRUE(app.Running()) << app.Errors();
+#endif
 }
 
 }  // namespace

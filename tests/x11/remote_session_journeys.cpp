@@ -1,10 +1,11 @@
 // Child sessions on an interpreter server, opened from the session as a
 // user types them: a function of the server's workspace edited with real
 // keys in the editor, saved, run and stepped in the child session, a
-// shell command the server asks for answered in the client's box, and a
-// task of this machine the server may start only once the user allows it
-// in Preferences.  The server runs on loopback, started and ended by its
-// PID.  A child session saved as an application runs on its own.
+// shell command the server asks for answered in the client's box, a task
+// of this machine the server may start and function keys it may set only
+// once the user allows it in Preferences.  The server runs on loopback,
+// started and ended by its PID.  A child session saved as an application
+// runs on its own.
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -214,6 +215,69 @@ TEST(RemoteSessionJourney, ATaskOfThisMachineStartsOnceThePreferencesAllowIt) {
   app.TypeLine(run);
   EXPECT_TRUE(app.WaitFor([&] { return std::filesystem::exists(marker); }, 15000)) << childText();
   app.Screenshot("task-ran");
+  EXPECT_TRUE(app.Running()) << app.Errors();
+}
+
+// The function keys are the whole application's: a key the server sets
+// would type its text, Return and all, into the user's own session.  The
+// server's ⎕PFKEY is refused, and F5 pressed in the first session runs
+// nothing, until the user allows the keys on the Workspace page of
+// Preferences (a real click on the tab, the pop-up chosen with the keys,
+// OK); then a key the server sets types in the first session.  The page
+// is shown with every choice a server session has.
+TEST(RemoteSessionJourney, TheServersFunctionKeysTypeNothingHereUntilThePreferencesAllowThem) {
+  test::ServerProcess server;
+  App app;
+  ASSERT_TRUE(app.Started()) << app.Errors();
+  const std::string child = OpenChild(app, server);
+  ASSERT_NE(child, "") << app.ActiveTitle() << "\n" << app.SessionText() << server.ErrorText();
+  auto childText = [&] { return app.Ask("sessionof " + child); };
+  const std::string marker = app.Home() + "/ran";
+  // The first session in front, by a click low in it.
+  auto toFirstSession = [&] {
+    const std::optional<WindowRow> first = app.FindWindow("ZELK Session 1");
+    if (!first) return false;
+    app.Click({first->bounds.left + 30, first->bounds.bottom - 8});
+    return app.WaitForActive(first->title, 10000);
+  };
+
+  app.TypeLine("(')HOST touch " + marker + "',⎕UCS 13) ⎕PFKEY 5");
+  ASSERT_TRUE(app.WaitFor([&] { return childText().find("Refused by the client") != std::string::npos; }))
+      << childText();
+  ASSERT_TRUE(toFirstSession()) << app.ActiveTitle();
+  app.Key("F5");
+  app.TypeLine("'after F5'");
+  ASSERT_TRUE(app.WaitForSessionText("\nafter F5\n", 10000)) << app.SessionText();
+  EXPECT_EQ(app.SessionText().find("HOST"), std::string::npos) << app.SessionText();
+  EXPECT_FALSE(std::filesystem::exists(marker));
+  app.Screenshot("f5-typed-nothing");
+
+  ASSERT_TRUE(app.ChooseMenu("Options", "Preferences"));
+  ASSERT_TRUE(app.WaitForActive("Preferences")) << app.ActiveTitle();
+  ASSERT_TRUE(app.ClickControl("Preferences", "Workspace"));
+  ASSERT_TRUE(app.WaitFor([&] { return app.ClickControl("Preferences", "ServerFunctionKeysList"); }));
+  // The list opens on its current item, Refuse; Allow is two lines down.
+  app.Key("Down Down Return");
+  app.Screenshot("preferences-keys-allowed");
+  ASSERT_TRUE(app.ClickControl("Preferences", "OK"));
+  ASSERT_TRUE(app.WaitForNoWindow("Preferences"));
+  const std::string preferences = test::ReadWholeFile(app.Home() + "/config/ZELK/ZELK Preferences");
+  EXPECT_NE(preferences.find("server_function_keys: allow"), std::string::npos) << preferences;
+
+  const std::optional<WindowRow> childWindow = app.FindWindow(child);
+  ASSERT_TRUE(childWindow.has_value());
+  app.Click({childWindow->bounds.left + 30, childWindow->bounds.bottom - 8});
+  ASSERT_TRUE(app.WaitForActive(child, 10000)) << app.ActiveTitle();
+  app.Key("ctrl+End");
+  app.TypeLine("('⍳4',⎕UCS 13) ⎕PFKEY 6");
+  ASSERT_TRUE(app.WaitFor([&] { return childText().find("⎕PFKEY 6\n      ") != std::string::npos; }))
+      << childText();
+  const std::string set = childText();
+  EXPECT_EQ(set.find("ERROR", set.find("⎕PFKEY 6\n")), std::string::npos) << set;
+  ASSERT_TRUE(toFirstSession()) << app.ActiveTitle();
+  app.Key("F6");
+  EXPECT_TRUE(app.WaitForSessionText("      ⍳4\n1 2 3 4\n", 10000)) << app.SessionText();
+  app.Screenshot("f6-typed-here");
   EXPECT_TRUE(app.Running()) << app.Errors();
 }
 

@@ -154,13 +154,14 @@ PrintDialogRunner& DialogRunner() {
 
 }  // namespace
 
-std::string DefaultPdfPath() {
+std::string DefaultPdfPath(const std::string& folder) {
+  if (!folder.empty()) return folder + "/ZELK print.pdf";
   const char* home = std::getenv("HOME");
   return std::string(home != nullptr && *home != '\0' ? home : ".") + "/ZELK print.pdf";
 }
 
-std::string PdfPathOf(const PrintSettings& settings) {
-  return settings.pdfPath.empty() ? DefaultPdfPath() : settings.pdfPath;
+std::string PdfPathOf(const PrintSettings& settings, const std::string& folder) {
+  return settings.pdfPath.empty() ? DefaultPdfPath(folder) : settings.pdfPath;
 }
 
 // ----- the page format
@@ -275,13 +276,16 @@ void TPrinter::BeginDoc() {
   // files while it waits for the printer.
   const PrintSettings& settings = AppPrintSpec().settings;
   // A job begun without the print dialog (a program's, the session's)
-  // goes where the dialog would have offered.
-  pdfPath_ = PdfPathOf(settings);
+  // goes where the dialog would have offered, in the job's folder.
+  const std::string folder = std::move(jobFolder);
+  jobFolder.clear();
+  pdfPath_ = PdfPathOf(settings, folder);
+  keptFolder_ = folder.empty() ? KeptJobFolder() : folder;
   std::string pattern;
   if (settings.destination == kPdfFileDestination) {
     pattern = pdfPath_ + ".";
   } else {
-    pattern = KeptJobFolder() + "/.zelk-print-";
+    pattern = keptFolder_ + "/.zelk-print-";
   }
   jobFile_ = std::make_unique<PrintJobFile>();
   jobPath_ = jobFile_->Make(pattern);
@@ -402,9 +406,9 @@ std::string TPrinter::Deliver(const std::string& written) {
   }
   // The printer did not take it: the pages stay in a file the user can
   // print later.
-  std::string kept = KeptJobFolder() + "/" + jobTitle + " (not printed).pdf";
+  std::string kept = keptFolder_ + "/" + jobTitle + " (not printed).pdf";
   for (int n = 2; access(kept.c_str(), F_OK) == 0 && n < 1000; ++n)
-    kept = KeptJobFolder() + "/" + jobTitle + " (not printed " + std::to_string(n) + ").pdf";
+    kept = keptFolder_ + "/" + jobTitle + " (not printed " + std::to_string(n) + ").pdf";
   if (std::rename(written.c_str(), kept.c_str()) != 0) kept = written;
   deliveredTo_ = kept;
   return "The printer " + settings.destination + " did not take the job (" + result.error +

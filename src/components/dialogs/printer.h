@@ -84,11 +84,12 @@ struct PrintSettings {
   std::string pdfPath;  // the file of the "PDF file" destination; empty: DefaultPdfPath()
   int32_t copies = 1;
 };
-// The file a PDF goes to when none was named: "ZELK print.pdf" in the
-// user's home folder.
-std::string DefaultPdfPath();
-// The file of the "PDF file" destination: the one named, else the default.
-std::string PdfPathOf(const PrintSettings& settings);
+// The file a PDF goes to when none was named: "ZELK print.pdf" in
+// `folder`, or in the user's home folder when it is empty.
+std::string DefaultPdfPath(const std::string& folder = {});
+// The file of the "PDF file" destination: the one named, else the default
+// (in `folder` as above).
+std::string PdfPathOf(const PrintSettings& settings, const std::string& folder = {});
 
 // The application's print record: the page format and the print
 // settings, and whether a print session is open on it.
@@ -155,6 +156,12 @@ class TPrinter : public TObject, public CanvasSurface {
 
   // The title of the next job (the print server shows it).
   std::string jobTitle = "ZELK";
+  // The folder of the next job's PDF file when none was named, and of its
+  // pages when the printer does not take them: empty for the user's home
+  // folder.  BeginDoc takes it and leaves it empty, so that a job that
+  // names none gets the home folder.  A server session's jobs name a
+  // folder its files are confined to.
+  std::string jobFolder;
   // The outcome of the last job that ended: empty when it was delivered,
   // else what went wrong (for a message), and where the document went.
   const std::string& LastError() const { return lastError_; }
@@ -183,6 +190,7 @@ class TPrinter : public TObject, public CanvasSurface {
   bool drawing_ = false;
   std::string jobPath_;  // the document being written
   std::string pdfPath_;  // the job's PDF file (the "PDF file" destination)
+  std::string keptFolder_;  // where the job's pages stay when the printer refuses them
   std::unique_ptr<PrintJobFile> jobFile_;
   int32_t pagesShown_ = 0;
   std::string lastError_;

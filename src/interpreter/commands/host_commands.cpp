@@ -57,12 +57,6 @@ void PrintCommandText(Workspace& ws, std::string_view text) {
 
 }  // namespace
 
-void RaiseRefusedByClient(Workspace& ws) {
-  const std::string internal = HostTextToInternal(kRefusedByClientText);
-  RaiseNumberedError(ws, errc::kNonce, ErrorNumberForCode(errc::kNonce),
-                     reinterpret_cast<const uint8_t*>(internal.data()), uint32_t(internal.size()));
-}
-
 int HostCommandLine(Workspace& ws, const uint8_t* command, uint32_t length) {
   if (length == 0) {
     PrintCommandMessage(ws, "is macos");

@@ -20,12 +20,6 @@ constexpr uint32_t kHostCommandTimeLimit = 10000;
 // FULL and answers 4.  Answers 0 otherwise.
 int HostCommandLine(Workspace& ws, const uint8_t* command, uint32_t length);
 
-// What a shell command or an external call that the user's machine refused
-// (the client of a server session that does not allow them) reports:
-// NONCE ERROR with the reason, as an error or as a command's message.
-inline constexpr char kRefusedByClientText[] = "NONCE ERROR: Refused by the client";
-[[noreturn]] void RaiseRefusedByClient(Workspace& ws);
-
 // )HOST command: the raw rest of the line.
 int RunHostCommand(Workspace& ws, const CommandArguments& a);
 

@@ -6,6 +6,7 @@
 #include <array>
 #include <string>
 
+#include "base/unicode_map.h"
 #include "interpreter/engine/error_processing.h"
 #include "interpreter/engine/heap.h"
 #include "interpreter/engine/image.h"
@@ -169,6 +170,14 @@ void RaiseNumberedError(Workspace& ws, uint16_t code, int32_t number, const uint
 }
 
 void RaiseErrorByCode(Workspace& ws, uint16_t code) { RaiseClassified(ws, 0, 1, code); }
+
+void RaiseRefusedByClient(Workspace& ws) {
+  // The text is ASCII: each character is its own code point.
+  std::string internal;
+  for (const char c : std::string_view(kRefusedByClientText)) internal += char(UnicodeToInternalChar(uint8_t(c)));
+  RaiseNumberedError(ws, errc::kNonce, ErrorNumberForCode(errc::kNonce),
+                     reinterpret_cast<const uint8_t*>(internal.data()), uint32_t(internal.size()));
+}
 
 void RaiseSystemError(Workspace& /*ws*/) { throw SystemErrorSignal{}; }
 

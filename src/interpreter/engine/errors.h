@@ -88,6 +88,11 @@ const ErrorTypeRow& ErrorTypeTableRow(int row);
 // in place of the code's message; they are copied before anything moves.
 [[noreturn]] void RaiseNumberedError(Workspace& ws, uint16_t code, int32_t number,
                                      const uint8_t* text, uint32_t length);
+// What a request the user's machine refused (the client of a server
+// session, whose user has not allowed it) reports: NONCE ERROR with the
+// reason, as an error or as a command's message.
+inline constexpr char kRefusedByClientText[] = "NONCE ERROR: Refused by the client";
+[[noreturn]] void RaiseRefusedByClient(Workspace& ws);
 // An internal inconsistency: the system-error dump and a clear workspace.
 [[noreturn]] void RaiseSystemError(Workspace& ws);
 // SYSTEM ERROR reported like any other error (class 1, subcode 2): a code

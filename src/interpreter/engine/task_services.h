@@ -86,12 +86,14 @@ class TaskServices : public TaskConsole {
   // --- function keys ------------------------------------------------------------
   // Sets the text of function key `key` from the image of a character array
   // (its heap object from the tag byte on); an APL error code, 0 when done.
-  // A task without function keys answers 24 (NONCE ERROR).
+  // A task without function keys answers 24 (NONCE ERROR); a server
+  // session whose client refused it, kRefusedElsewhere.
   virtual int SetFunctionKey(int32_t /*key*/, const uint8_t* /*arrayImage*/, uint32_t /*bytes*/) {
     return 24;
   }
   // The text of function key `key` in internal characters (empty when
-  // unset); an APL error code, 0 when done (12 for a key outside 1 to 45).
+  // unset); an APL error code, 0 when done (12 for a key outside 1 to 45),
+  // or kRefusedElsewhere as above.
   virtual int GetFunctionKey(int32_t /*key*/, std::string& /*internalText*/) { return 24; }
 
   // --- the session window for ⎕CC ---------------------------------------------

@@ -55,6 +55,7 @@ void QuadPfkeyDyadic(Workspace& ws, uint32_t, uint32_t, uint32_t, uint32_t) {
   const uint32_t bytes = ws.u32(text + obj::kSize);
   const int code = ws.services ? ws.services->SetFunctionKey(key, ws.at(text, bytes), bytes)
                                : hostreq::kNotServed;
+  if (code == int(TaskServices::kRefusedElsewhere)) RaiseRefusedByClient(ws);
   if (code != 0) RaiseErrorByCode(ws, uint16_t(code));
   PushShyEmptyVector(ws);
 }
@@ -64,6 +65,7 @@ void QuadPfkeyMonadic(Workspace& ws, uint32_t, uint32_t, uint32_t, uint32_t) {
   const int32_t key = NextElementAsInteger(ws, hdr::kRightDescriptor);
   std::string text;
   const int code = ws.services ? ws.services->GetFunctionKey(key, text) : hostreq::kNotServed;
+  if (code == int(TaskServices::kRefusedElsewhere)) RaiseRefusedByClient(ws);
   if (code != 0) RaiseErrorByCode(ws, uint16_t(code));
   PushCharacters(ws, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
 }

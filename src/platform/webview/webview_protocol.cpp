@@ -17,7 +17,7 @@ uint64_t GetLittle(std::string_view in, size_t at, size_t bytes) {
 }
 
 bool KnownOp(uint8_t op) {
-  return (op >= uint8_t(Op::Hello) && op <= uint8_t(Op::Print)) ||
+  return (op >= uint8_t(Op::Hello) && op <= uint8_t(Op::ForgetData)) ||
          (op >= uint8_t(Op::Finished) && op <= uint8_t(Op::SelectionChanged));
 }
 

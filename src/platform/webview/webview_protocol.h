@@ -25,7 +25,9 @@ enum class Kind : uint8_t { Request = 1, Reply = 2, Event = 3 };
 // negative when the view does not exist (kNoView).
 enum class Op : uint8_t {
   Hello = 1,      // reply: number = the helper's process id
-  Create = 2,     // number = the X window to embed in; reply: number = the plug's X window
+  Create = 2,     // number = the X window to embed in, text = the web data the view keeps
+                  // its cookies and caches in (empty: the user's; else a name of its own,
+                  // the same name the same data); reply: number = the plug's X window
   Destroy = 3,    // the view goes
   Load = 4,       // text = the URL
   GetString = 5,  // number = the key (StringKey); reply: number kAnswered and the text, or
@@ -34,6 +36,8 @@ enum class Op : uint8_t {
   GetFlag = 6,    // number = the key (FlagKey); reply: number 0 or 1
   Command = 7,    // number = the command (CommandCode)
   Print = 8,      // text = the PDF file to write; reply: number 0 done, else text = the reason
+  ForgetData = 9,  // text = a web data's name (view 0): it ends, once no view uses it, and a
+                   // view made later under that name starts with nothing
   // Events (the helper to ZELK).
   Finished = 20,     // a navigation finished; number = the HTTP status (0 when none)
   Failed = 21,       // a navigation failed; text = the reason

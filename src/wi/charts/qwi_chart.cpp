@@ -381,6 +381,7 @@ int QwiChart::Get(int member, uint8_t* result, int64_t room) {
     case member::kXLogScale + 1: return XArrayMakeBool(result, c.YLogScale);
     case member::kYAltLogScale: return XArrayMakeBool(result, c.YAltLogScale);
     case member::kCopy:
+      if (int code = QwiMayUseClipboard(ownerTask, ClipboardUse::kReplace); code != 0) return code;
       try {
         c.CopyToClipboard();
       } catch (...) {
@@ -712,6 +713,7 @@ int QwiChart::Print() {
   } release;
   TPrinter& printer = Printer();
   printer.jobTitle = name.empty() ? "Chart" : name;
+  printer.jobFolder = QwiPrintFolder(ownerTask);
   try {
     printer.BeginDoc();
   } catch (...) {

@@ -20,6 +20,7 @@
 #include "host/exchange_arrays.h"
 #include "wi/drawing/qwi_draw_commands.h"
 #include "wi/model/qwi_arrays.h"
+#include "wi/model/qwi_gate.h"
 #include "wi/model/qwi_members.h"
 
 namespace zelk {
@@ -346,6 +347,7 @@ int DrawCommands::GetBitmap() {
 }
 
 int DrawCommands::Copy() {
+  if (int code = QwiMayUseClipboard(OwnerTask(), ClipboardUse::kReplace); code != 0) return code;
   int32_t height = 0, width = 0;
   if (!ctx.SurfaceSize(height, width)) return kNonce;
   TMetafile metafile;

@@ -13,6 +13,7 @@
 #include "host/exchange_arrays.h"
 #include "wi/drawing/qwi_draw.h"
 #include "wi/model/qwi_arrays.h"
+#include "wi/model/qwi_gate.h"
 #include "wi/model/qwi_members.h"
 
 namespace zelk {
@@ -92,6 +93,7 @@ int QwiPrinter::StartJob() {
   if (!TakePrinterFlag()) return kFileLocked;
   TPrinter& printer = Printer();
   printer.jobTitle = name.empty() ? "ZELK" : name;
+  printer.jobFolder = QwiPrintFolder(ownerTask);
   try {
     printer.BeginDoc();
   } catch (...) {

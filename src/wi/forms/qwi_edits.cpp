@@ -15,6 +15,7 @@
 #include "platform/framework/pane.h"
 #include "wi/model/qwi_arrays.h"
 #include "wi/model/qwi_events.h"
+#include "wi/model/qwi_gate.h"
 #include "wi/model/qwi_members.h"
 #include "wi/model/qwi_object_tree.h"
 #include "wi/model/qwi_tables.h"
@@ -378,9 +379,16 @@ int QwiTextArea::Get(int member, uint8_t* result, int64_t room) {
     case 26: return XArrayMakeInt(result, edit->GetMaxLength());
     case 77: return XArrayMakeBool(result, edit->CanUndo());
     case 263: edit->Clear(); break;
-    case 266: edit->Copy(); break;
-    case 267: edit->Cut(); break;
-    case 272: edit->Paste(); break;
+    case 266:
+    case 267:
+    case 272: {
+      const ClipboardUse use = member == 272 ? ClipboardUse::kRead : ClipboardUse::kReplace;
+      if (int code = QwiMayUseClipboard(ownerTask, use); code != 0) return code;
+      if (member == 266) edit->Copy();
+      else if (member == 267) edit->Cut();
+      else edit->Paste();
+      break;
+    }
     case 297: edit->Undo(); break;
     default: return QwiVisctrl::Get(member, result, room);
   }

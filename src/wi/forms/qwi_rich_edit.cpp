@@ -362,7 +362,10 @@ int QwiRichEdit::Print(const std::string& title) {
   TPrinter& printer = Printer();
   const std::string before = printer.jobTitle;
   printer.jobTitle = title;
+  printer.jobFolder = QwiPrintFolder(ownerTask);
   Edit()->Print();
+  // A job that never began leaves the folder to no other.
+  printer.jobFolder.clear();
   printer.jobTitle = before;
   return 0;
 }

@@ -15,6 +15,7 @@
 #include "wi/drawing/qwi_draw.h"
 #include "wi/model/qwi_arrays.h"
 #include "wi/model/qwi_events.h"
+#include "wi/model/qwi_gate.h"
 #include "wi/model/qwi_members.h"
 #include "wi/model/qwi_object_tree.h"
 
@@ -500,9 +501,16 @@ int QwiDocument::Get(int member, uint8_t* result, int64_t room) {
     case 7: return QwiGetEditSelection(textArea, result, room);
     case 77: return XArrayMakeBool(result, textArea->CanUndo());
     case 263: textArea->SelText.Set(AnsiString()); break;
-    case 266: textArea->Copy(); break;
-    case 267: textArea->Cut(); break;
-    case 272: textArea->Paste(); break;
+    case 266:
+    case 267:
+    case 272: {
+      const ClipboardUse use = member == 272 ? ClipboardUse::kRead : ClipboardUse::kReplace;
+      if (int code = QwiMayUseClipboard(ownerTask, use); code != 0) return code;
+      if (member == 266) textArea->Copy();
+      else if (member == 267) textArea->Cut();
+      else textArea->Paste();
+      break;
+    }
     case 297: textArea->Undo(); break;
     default: return QwiWindow::Get(member, result, room);
   }

@@ -442,6 +442,7 @@ int QwiImage::AssignBackground(QwiArg argument) {
 // The clipboard
 
 int QwiImage::Copy() {
+  if (int code = QwiMayUseClipboard(ownerTask, ClipboardUse::kReplace); code != 0) return code;
   FlushDrawing();
   std::unique_ptr<Graphics::TBitmap> copy;
   try {
@@ -455,6 +456,7 @@ int QwiImage::Copy() {
 }
 
 int QwiImage::Paste() {
+  if (int code = QwiMayUseClipboard(ownerTask, ClipboardUse::kRead); code != 0) return code;
   std::unique_ptr<Graphics::TBitmap> pasted;
   try {
     pasted = std::make_unique<Graphics::TBitmap>(32);

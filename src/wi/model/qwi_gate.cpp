@@ -10,8 +10,14 @@ namespace zelk {
 // words.
 static_assert(qwi_error::kRefused == TaskServices::kRefusedElsewhere);
 
+namespace {
+
+ClientGate* GateOf(QwiTaskSite* task) { return task != nullptr ? task->Gate() : nullptr; }
+
+}  // namespace
+
 int QwiConfinePath(QwiTaskSite* task, std::string& path) {
-  ClientGate* gate = task != nullptr ? task->Gate() : nullptr;
+  ClientGate* gate = GateOf(task);
   if (gate == nullptr) return qwi_error::kOk;
   std::string confined = gate->ConfinedPath(path);
   if (confined.empty()) return qwi_error::kRefused;
@@ -20,8 +26,31 @@ int QwiConfinePath(QwiTaskSite* task, std::string& path) {
 }
 
 bool QwiMayStartLocalTask(QwiTaskSite* task, const std::string& question) {
-  ClientGate* gate = task != nullptr ? task->Gate() : nullptr;
+  ClientGate* gate = GateOf(task);
   return gate == nullptr || gate->Allows(ServerReach::kChildTasks, question);
+}
+
+int QwiMayUseClipboard(QwiTaskSite* task, ClipboardUse use) {
+  ClientGate* gate = GateOf(task);
+  if (gate == nullptr) return qwi_error::kOk;
+  const char* question =
+      use == ClipboardUse::kRead
+          ? "The interpreter server asks to read the clipboard of this computer, which holds what you last "
+            "copied in any program.\r\rAllow it?"
+          : "The interpreter server asks to replace what the clipboard of this computer holds.\r\rAllow it?";
+  return gate->Allows(ServerReach::kClipboard, question) ? qwi_error::kOk : qwi_error::kRefused;
+}
+
+bool QwiMayReachNetwork(QwiTaskSite* task, const std::string& question) {
+  ClientGate* gate = GateOf(task);
+  return gate == nullptr || gate->Allows(ServerReach::kNetwork, question);
+}
+
+bool QwiIsServerSession(QwiTaskSite* task) { return GateOf(task) != nullptr; }
+
+std::string QwiPrintFolder(QwiTaskSite* task) {
+  ClientGate* gate = GateOf(task);
+  return gate == nullptr ? std::string() : gate->PrintFolder();
 }
 
 }  // namespace zelk

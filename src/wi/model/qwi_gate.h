@@ -2,9 +2,11 @@
 // task of this machine reaches what its user may; the objects of a server
 // session live in this process too, but the client's gate of that session
 // (app/client_gate.h) decides what they may reach: a file a program names
-// in a member or method only inside the allowed folders, a task of this
-// machine only as the user's settings allow.  A name the user chose in a
-// file dialog is the user's own choice and is not confined.
+// in a member or method only inside the allowed folders; a task of this
+// machine, the clipboard and the network only as the user's settings
+// allow.  A name the user chose in a file dialog, and what the user does
+// with the keys and the mouse in a program's window (a copy or a paste of
+// his own), are the user's own and pass no gate.
 #pragma once
 
 #include <string>
@@ -22,5 +24,27 @@ int QwiConfinePath(QwiTaskSite* task, std::string& path);
 // for a task of this machine; for a server session as the user's setting
 // says (a box asking `question` when it says ask).
 bool QwiMayStartLocalTask(QwiTaskSite* task, const std::string& question);
+
+// Whether the program may read the clipboard (what the user copied in any
+// program) or replace what it holds: 0 for a task of this machine; for a
+// server session as the user's setting says, qwi_error::kRefused when it
+// may not.
+enum class ClipboardUse { kRead, kReplace };
+int QwiMayUseClipboard(QwiTaskSite* task, ClipboardUse use);
+
+// Whether the program may make an object that reaches the network from
+// this machine (its loopback services too), or open a task on an
+// interpreter server: always for a task of this machine; for a server
+// session as the user's setting says (a box asking `question`).
+bool QwiMayReachNetwork(QwiTaskSite* task, const std::string& question);
+
+// Whether the object's program runs in an interpreter server.
+bool QwiIsServerSession(QwiTaskSite* task);
+
+// Where the program's printed pages go when no file was named (and pages a
+// printer did not take are kept): empty for a task of this machine (the
+// user's home folder); for a server session a folder its files are
+// confined to.
+std::string QwiPrintFolder(QwiTaskSite* task);
 
 }  // namespace zelk

@@ -21,6 +21,7 @@
 #include "host/exchange_arrays.h"
 #include "host/settings.h"
 #include "wi/model/qwi_events.h"
+#include "wi/model/qwi_gate.h"
 #include "wi/model/qwi_members.h"
 
 namespace zelk {
@@ -154,6 +155,7 @@ int QwiSystemObject::Get(int m, uint8_t* result, int64_t room) {
   switch (m) {
     case member::kText:
     case member::kUnicode:
+      if (int code = QwiMayUseClipboard(ownerTask, ClipboardUse::kRead); code != 0) return code;
       return ClipboardText(result, room);
     case member::kSize: {
       if (!Screen) return qwi_error::kNonce;
@@ -177,9 +179,9 @@ int QwiSystemObject::Get(int m, uint8_t* result, int64_t room) {
     case member::kVersion:
       return VersionVector(result, room);
     case 35:
-      return QwiClipboardPicture(this, result, room);
     case 75:
-      return QwiClipboardBitmap(this, result, room);
+      if (int code = QwiMayUseClipboard(ownerTask, ClipboardUse::kRead); code != 0) return code;
+      return m == 35 ? QwiClipboardPicture(this, result, room) : QwiClipboardBitmap(this, result, room);
     case 260:
       return XArrayMakeBool(result, QwiToolTipsEnabled());
     case member::kXclasses:
@@ -223,6 +225,7 @@ int QwiSystemObject::Set(int m, QwiArg argument) {
   switch (m) {
     case member::kText:
     case member::kUnicode:
+      if (int code = QwiMayUseClipboard(ownerTask, ClipboardUse::kReplace); code != 0) return code;
       return PutClipboardText(argument);
     case member::kPointer: {
       int32_t pointer = 0;
@@ -232,9 +235,9 @@ int QwiSystemObject::Set(int m, QwiArg argument) {
       return qwi_error::kOk;
     }
     case 35:
-      return QwiPutClipboardPicture(argument);
     case 75:
-      return QwiPutClipboardBitmap(argument);
+      if (int code = QwiMayUseClipboard(ownerTask, ClipboardUse::kReplace); code != 0) return code;
+      return m == 35 ? QwiPutClipboardPicture(argument) : QwiPutClipboardBitmap(argument);
     case 260: {
       bool flag = false;
       if (XArrayGetBool(argument.array, argument.bytes, flag) != 0) return qwi_error::kDomain;
@@ -245,6 +248,9 @@ int QwiSystemObject::Set(int m, QwiArg argument) {
     case member::kClose:
       return qwi_error::kDomain;
     case member::kAplkeyboard: {
+      // The keyboard is the user's, in every window, and kept in his
+      // preferences: a server session does not change it.
+      if (QwiIsServerSession(ownerTask)) return qwi_error::kRefused;
       int32_t choice = 0;
       if (int code = XArrayGetInt(argument.array, argument.bytes, choice); code != 0) return code;
       static constexpr int32_t kModes[4] = {4, 3, 1, 2};

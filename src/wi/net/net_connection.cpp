@@ -349,6 +349,8 @@ std::string NetConnection::Describe(int failure) const {
     case net_error::kPlainLogin:
       return "The login to " + where +
              " was refused: the connection is not encrypted (plainlogin allows it).";
+    case net_error::kNoLogin:
+      return "No login to " + where + ": the server offers none (AUTH PLAIN or LOGIN), and a user is given.";
     case ETIMEDOUT: return where + " did not answer in time.";
     default: break;
   }

@@ -34,6 +34,10 @@ inline constexpr int kUntrustedCertificate = -2002;
 // A login (a password) would have crossed a connection that is not
 // encrypted to another machine, and the program did not allow it.
 inline constexpr int kPlainLogin = -2003;
+// The program gave a user to log in as, and the server offers no login
+// this client speaks (SMTP AUTH with PLAIN or LOGIN): nothing is sent
+// without the login asked for.
+inline constexpr int kNoLogin = -2004;
 }  // namespace net_error
 
 // While one stands, a write on this thread to a connection the peer has

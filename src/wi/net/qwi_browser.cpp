@@ -28,6 +28,7 @@
 #include "platform/webview/webview_host.h"
 #include "wi/model/qwi_arrays.h"
 #include "wi/model/qwi_events.h"
+#include "wi/model/qwi_gate.h"
 #include "wi/model/qwi_members.h"
 #include "wi/model/qwi_object_tree.h"
 #include "wi/model/qwi_system_object.h"
@@ -315,6 +316,33 @@ int QwiInitWebAdapter(QwiTaskSite* task) {
   return 0;
 }
 
+namespace {
+
+// The web data of the server sessions' browsers by task, each a name of
+// its own (main thread only).
+std::map<QwiTaskSite*, std::string>& SessionWebData() {
+  static std::map<QwiTaskSite*, std::string> names;
+  return names;
+}
+uint64_t nextWebData = 1;
+
+}  // namespace
+
+std::string QwiWebDataOf(QwiTaskSite* task) {
+  if (!QwiIsServerSession(task)) return {};
+  std::string& name = SessionWebData()[task];
+  if (name.empty()) name = "session " + std::to_string(nextWebData++);
+  return name;
+}
+
+void QwiEndWebData(QwiTaskSite* task) {
+  const auto found = SessionWebData().find(task);
+  if (found == SessionWebData().end()) return;
+  // A helper that does not run holds no data of it.
+  Host::Instance().Post(Op::ForgetData, webview::kAllViews, 0, found->second, false);
+  SessionWebData().erase(found);
+}
+
 void QwiStartWebAdapterAhead() {
   if (os::VideoDriver() != "x11") return;
   if (access(Host::HelperPath().c_str(), X_OK) != 0) return;
@@ -417,7 +445,7 @@ bool MWebBrowser::MakeView(std::string& why) {
   if (making_ != 0) host.Forget(making_);
   // The requests that follow reach the view after it is made: the helper
   // takes them in order.
-  making_ = host.Post(Op::Create, view_, int64_t(embedder_), {}, true);
+  making_ = host.Post(Op::Create, view_, int64_t(embedder_), webData, true);
   if (making_ == 0) {
     why = "the web-view helper made no view";
     return false;
@@ -480,6 +508,7 @@ QwiBrowser::QwiBrowser(QwiTaskSite* task, std::string_view objectName, QwiObj* p
   if (LView* view = QwiParentView(owner)) browser->ParentControl.Set(view);
   font = browser->Font.Get();
   browser->Owner = this;
+  browser->webData = QwiWebDataOf(task);
   std::string why;
   if (!browser->MakeView(why)) {
     nativeControl = nullptr;
@@ -531,8 +560,9 @@ int PrintPage(QwiTaskSite* task, uint32_t view) {
   const bool toFile = settings.destination == kPdfFileDestination;
   std::string written;
   if (toFile) {
-    // Printed without a dialog: to the file the print dialog would offer.
-    settings.pdfPath = PdfPathOf(settings);
+    // Printed without a dialog: to the file the print dialog would offer
+    // (a server session's inside the folders its files are confined to).
+    settings.pdfPath = PdfPathOf(settings, QwiPrintFolder(task));
     written = settings.pdfPath + ".part";
   } else {
     char pattern[] = "/tmp/zelk-page-XXXXXX";
@@ -615,6 +645,7 @@ int QwiBrowser::AskPage(int member, uint8_t* result, int64_t room) {
     }
     case kCopy: {
       if (room < int64_t(xarray::kEmptyMatrixBytes)) return qwi_error::kWsFull;
+      if (int code = QwiMayUseClipboard(task, ClipboardUse::kReplace); code != 0) return code;
       if (live) {
         if (int code = AskHelper(task, Op::GetString, view, int64_t(StringKey::Selection), {},
                                  kAnswerMs, reply);

@@ -89,6 +89,10 @@ class MWebBrowser : public LPane, public LCommander, public TWinControl {
 
   QwiBrowser* Owner = nullptr;
   uint8_t Offline = 0;
+  // The web data the view keeps its pages' cookies, caches and storage in:
+  // empty for the user's, which the browsers of his own sessions share;
+  // a server session's browsers have data of their own (QwiWebDataOf).
+  std::string webData;
 
  private:
   uint32_t view_ = 0;
@@ -128,6 +132,15 @@ int QwiInitWebAdapter(QwiTaskSite* task);
 // helper program present, and silently not otherwise (the first Browser
 // then tells why).
 void QwiStartWebAdapterAhead();
+
+// The web data of a task's browsers: empty (the user's) for a task of this
+// machine; for a server session a name of its own, the same for all its
+// browsers, so that nothing a page of the user's left (a login) reaches
+// the session's pages, nor the other way round.  Main thread.
+std::string QwiWebDataOf(QwiTaskSite* task);
+// The task ends: the web data of its browsers ends with it (once their
+// views are gone).  Main thread.
+void QwiEndWebData(QwiTaskSite* task);
 // Whether a URL may be loaded: http, https, file and about addresses.
 bool QwiBrowserUrlAllowed(std::string_view url);
 // The factory's maker for the class.

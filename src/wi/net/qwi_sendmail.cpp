@@ -154,7 +154,10 @@ int SendMailEngine::Connect(std::unique_ptr<NetConnection>& into) {
     if (int failure = link->StartTls(name); failure != 0) return Failed(*link, failure);
     if (int failure = Hello(*link, offered); failure != 0) return failure;
   }
-  if (!user.empty() && (offered.authPlain || offered.authLogin)) {
+  // A user given is a login asked for: a server that offers none gets no
+  // mail sent in its place.
+  if (!user.empty()) {
+    if (!offered.authPlain && !offered.authLogin) return Failed(*link, net_error::kNoLogin);
     if (!link->Encrypted() && !link->PeerIsLoopback() && !plainLogin)
       return Failed(*link, net_error::kPlainLogin);
     if (int failure = Login(*link, offered); failure != 0) return failure;

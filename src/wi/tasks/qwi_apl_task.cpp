@@ -191,8 +191,15 @@ int QwiAPLTask::Open() {
   if (owner == nullptr) return qwi_error::kFileIo;
   // A task of this machine can do anything its user can: a server session
   // starts one only as the user allows.  A child on a server is a server
-  // session of its own, behind its own gate.
+  // session of its own, behind its own gate; but reaching that server is a
+  // connection from this machine, with this machine's key, to a server
+  // the first one may not reach itself: a server session makes it only as
+  // the user allows the network.
   if (host.empty() && !QwiMayStartLocalTask(ownerTask, kLocalTaskQuestion)) return qwi_error::kRefused;
+  if (!host.empty() &&
+      !QwiMayReachNetwork(ownerTask, "The interpreter server asks to open an APL task on the interpreter server " +
+                                         host + " from this computer, with this computer's key.\r\rAllow it?"))
+    return qwi_error::kRefused;
   ChildSessionRequest request;
   request.host = host;
   request.port = port;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "components/model/form.h"
@@ -27,6 +28,7 @@
 #include "wi/media/qwi_picture.h"
 #include "wi/model/qwi_arrays.h"
 #include "wi/model/qwi_events.h"
+#include "wi/model/qwi_gate.h"
 #include "wi/model/qwi_members.h"
 #include "wi/net/qwi_browser.h"
 #include "wi/net/qwi_getmail.h"
@@ -45,6 +47,9 @@ constexpr int32_t kTopLevelClasses[] = {0, 1, 2, 15, 20, 21, 39, 40, 41, 44, 46,
 constexpr int32_t kChildClasses[] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11,
                                      12, 13, 14, 15, 16, 17, 18, 21, 22, 26, 27, 28,
                                      29, 30, 33, 34, 36, 37, 38, 51, 52, 53, 54, 60};
+// The classes whose objects reach the network: Browser, Socket, Getmail,
+// Sendmail, HTTPClient.
+constexpr int32_t kNetworkClasses[] = {53, 55, 56, 57, 58};
 // The parents a Label may have besides windows, frames and pages.
 constexpr int32_t kLabelParents[] = {3, 6, 8, 9, 17, 27, 28, 30, 33, 34, 51};
 
@@ -52,6 +57,8 @@ template <size_t N>
 bool Among(const int32_t (&list)[N], int32_t value) {
   return std::find(std::begin(list), std::end(list), value) != std::end(list);
 }
+
+bool IsNetworkClass(int32_t classId) { return Among(kNetworkClasses, classId); }
 
 // The smallest number from 10 up that no object of the tree uses as its
 // tie or its host window number.
@@ -207,6 +214,14 @@ int QwiCreateObject(QwiSystem* system, std::string_view firstName, std::string_v
   const QwiMaker maker = makers.makers[size_t(classId)];
   if (maker == nullptr) return qwi_error::kNonce;  // this class's objects are not built yet
 
+  // An object that reaches the network from this machine (its loopback
+  // services too) is a server session's only as the user allows; asked
+  // before anything of it is made.
+  if (IsNetworkClass(classId) &&
+      !QwiMayReachNetwork(system->ownerTask, "The interpreter server asks to make a " + std::string(spelling) +
+                                                 " object on this computer. It can reach every network service "
+                                                 "this computer reaches, this computer's own included.\r\rAllow it?"))
+    return qwi_error::kRefused;
   // An Image object needs the image library, loaded at run time.
   if (classId == 54 && maker == QwiMakeImage && QwiLoadMagickWand(system->ownerTask) != 0)
     return qwi_error::kFileNotInSystem;

@@ -18,6 +18,7 @@
 #include "wi/model/qwi_members.h"
 #include "wi/model/qwi_system_object.h"
 #include "wi/model/qwi_tables.h"
+#include "wi/net/qwi_browser.h"
 #include "wi/net/qwi_socket.h"
 #include "wi/tasks/qwi_apl_task.h"
 #include "wi/tasks/qwi_factory.h"
@@ -32,8 +33,10 @@ QwiTaskPort::~QwiTaskPort() {
   // leaves the object that started it without a child.
   if (auto* owner = dynamic_cast<QwiAPLTask*>(system_->owningAPLObject)) owner->ChildGone();
   system_->owningAPLObject = nullptr;
-  // Every object below the System object goes with the task.
+  // Every object below the System object goes with the task, and the web
+  // data of its browsers after them.
   system_->Destroy();
+  QwiEndWebData(this);
 }
 
 int QwiTaskPort::MemberNumber(std::string_view name) { return QwiPropertyIdFromName(name); }

@@ -39,6 +39,9 @@ TEST(WebViewProtocol, MessagesSurviveAnyCutOfTheStream) {
       Make(Kind::Request, Op::Load, 0xFFFFFFFFu, 0xFFFFFFFFu, -1, "http://127.0.0.1:8080/a?b=c"),
       Make(Kind::Event, Op::Failed, 3, 0, INT64_MIN, std::string("nul\0inside\xff\xfe", 13)),
       Make(Kind::Reply, Op::GetString, 2, 9, 0, std::string(200000, 'x')),
+      // A view of web data of its own, and the end of that data.
+      Make(Kind::Request, Op::Create, 8, 10, 0x3a00008, "session 3"),
+      Make(Kind::Request, Op::ForgetData, 0, 11, 0, "session 3"),
   };
   std::string stream;
   for (const Message& m : messages) stream += Encode(m);

@@ -5,7 +5,8 @@
 // STLS and from the first byte; certificates that are not accepted (another
 // name, expired, signed by nobody trusted), each a status and a sentence
 // naming the server and the cause; and logins refused on a connection in
-// the clear to another machine until the program allows them.
+// the clear to another machine until the program allows them, and mail
+// with a user not sent to a server that offers no login.
 #include <arpa/inet.h>
 #include <ifaddrs.h>
 #include <netinet/in.h>
@@ -34,6 +35,10 @@
 
 namespace zelk::qwi_test {
 namespace {
+
+// The statuses programs are told, by number.
+static_assert(net_error::kTlsFailed == -2001 && net_error::kUntrustedCertificate == -2002 &&
+              net_error::kPlainLogin == -2003 && net_error::kNoLogin == -2004);
 
 constexpr int kStatus = 169, kHost = 229, kUser = 230, kPassword = 231, kTimeout = 232,
               kBody = 236, kFrom = 238, kTo = 239, kServerReply = 248, kOpen = 271,
@@ -360,6 +365,36 @@ TEST_F(NetTlsTest, ALoginInTheClearToAnotherMachineIsRefusedUntilAllowed) {
   const auto [code, body] = client.Fetch("http://" + where(http) + "/private");
   EXPECT_EQ(code, 200);
   EXPECT_EQ(body, Internal("welcome"));
+}
+
+// A user given is a login asked for: a server that offers none, in the
+// clear or encrypted by STARTTLS, gets no mail at all, and the status says
+// why; without a user the same servers take the mail.
+TEST_F(NetTlsTest, MailWithAUserIsNotSentWhereNoLoginIsOffered) {
+  const auto plainBox = Box("no-login");
+  const int plain = Serve("smtp_test_server.py", {plainBox.string()});
+  const auto tlsBox = Box("no-login-tls");
+  std::vector<std::string> args{tlsBox.string()};
+  for (const std::string& a : Tls("good.pem")) args.push_back(a);
+  const int encrypted = Serve("smtp_test_server.py", args);
+  for (const auto& [port, box] : {std::pair{plain, plainBox}, std::pair{encrypted, tlsBox}}) {
+    NetObject mail("Sendmail");
+    ASSERT_EQ(mail.Set(kHost, Here(port)), 0);
+    ASSERT_EQ(mail.Set(kUser, "ann"), 0);
+    ASSERT_EQ(mail.Set(kPassword, "s3cret"), 0);
+    ASSERT_EQ(mail.Set(kFrom, "ann@example.org"), 0);
+    ASSERT_EQ(mail.Set(kTo, "bob@example.org"), 0);
+    ASSERT_EQ(mail.Set(kBody, "hello"), 0);
+    EXPECT_EQ(mail.Method(kSendMessage), 3);
+    EXPECT_EQ(mail.Status(), net_error::kNoLogin);
+    EXPECT_NE(mail.Read(kServerReply).find(Internal("No login to " + Here(port))), std::string::npos)
+        << mail.Read(kServerReply);
+    EXPECT_FALSE(std::filesystem::exists(box / "1.eml"));
+    EXPECT_EQ(ReadFile(box / "commands.log").find("MAIL FROM"), std::string::npos);
+    ASSERT_EQ(mail.Set(kUser, ""), 0);
+    EXPECT_EQ(mail.Method(kSendMessage), 0) << mail.Read(kServerReply);
+    EXPECT_TRUE(std::filesystem::exists(box / "1.eml"));
+  }
 }
 
 // OpenSSL writes to its socket without MSG_NOSIGNAL: a peer that has gone

@@ -19,9 +19,12 @@
 #include "app/main_form.h"
 #include "app/plain_session_window.h"
 #include "app/remote_session_test_support.h"
+#include "components/application/application.h"
+#include "components/application/message_box.h"
 #include "link/link_key.h"
 #include "link/link_test_support.h"
 #include "platform/gfx/font_catalog.h"
+#include "platform/os/key_codes.h"
 #include "wi/hostcalls/host_call_services.h"
 
 namespace zelk::testing {
@@ -168,6 +171,7 @@ TEST(RemoteWindowing, FunctionKeysAndSessionPrintingAreTheClients) {
     return code == 99 ? 0 : 7;
   };
   ASSERT_TRUE(r.Open()) << r.server.ErrorText();
+  r.h.frontEnd.settings.block.server_function_keys = "allow";
   for (const char* line : {"')SAVE' ⎕PFKEY 3", "⎕PFKEY 3", "⍴⎕PFKEY 4", "'x' ⎕PFKEY 46", "⎕HC 1", "⎕HC 99"})
     ASSERT_TRUE(r.Line(line)) << line << "\n" << r.Text();
   const std::string t = r.Text();
@@ -179,6 +183,67 @@ TEST(RemoteWindowing, FunctionKeysAndSessionPrintingAreTheClients) {
   ASSERT_EQ(printing.size(), 2u);
   EXPECT_EQ(printing[0], std::make_pair(r.task, 1));
   EXPECT_EQ(printing[1], std::make_pair(r.task, 99));
+}
+
+// The function keys are the whole application's: a key's text typed into
+// a local session runs there, as the user.  A server session sets or reads
+// them only as the user allows (refused by default, asked each time, or
+// allowed); a key it was refused reaches no local session.
+TEST(RemoteWindowing, TheServerSetsFunctionKeysOnlyAsTheUserAllows) {
+  RemoteWindows r;
+  ASSERT_TRUE(r.Open()) << r.server.ErrorText();
+  const std::string marker = r.h.home.path() + "/ran";
+  const std::string set = "(')HOST touch " + marker + "',⎕UCS 13) ⎕PFKEY 5";
+  const std::string read = "⎕PFKEY 5";
+  constexpr char kRefused[] = "NONCE ERROR: Refused by the client";
+  EXPECT_EQ(r.h.frontEnd.settings.block.server_function_keys, "refuse");
+  // The older setting for shell commands does not open the keys.
+  r.h.frontEnd.settings.block.server_host_calls = "allow";
+  for (const std::string& line : {set, read}) {
+    ASSERT_TRUE(r.Line(line)) << r.Text();
+    EXPECT_TRUE(Contains(r.After(line), kRefused)) << line << "\n" << r.Text();
+  }
+  EXPECT_TRUE(r.h.frontEnd.functionKeys[4].empty());
+  EXPECT_TRUE(r.h.boxes.empty());
+  // F5 pressed in the local session runs nothing there.
+  TAPLPlainSession* local = r.h.Session();
+  local->Select();
+  ASSERT_EQ(ActiveForm(), local);
+  PostKeyTo(local->GetSystemWindow(), os::keycode::kF5);
+  ASSERT_TRUE(r.h.Settle());
+  ASSERT_TRUE(r.LocalLine("'typed'"));
+  EXPECT_FALSE(std::filesystem::exists(marker));
+  EXPECT_FALSE(Contains(r.h.SessionText(), "HOST")) << r.h.SessionText();
+
+  // Asked: the box names the key and what it would type, its Return shown;
+  // No refuses, Yes sets the key.
+  r.h.frontEnd.settings.block.server_function_keys = "ask";
+  r.h.boxAnswer = msgbox::kAnswerNo;
+  ASSERT_TRUE(r.Line(set)) << r.Text();
+  EXPECT_TRUE(Contains(r.After(set), kRefused)) << r.Text();
+  ASSERT_EQ(r.h.boxes.size(), 1u);
+  EXPECT_TRUE(Contains(r.h.boxes[0], "function key F5")) << r.h.boxes[0];
+  EXPECT_TRUE(Contains(r.h.boxes[0], ")HOST touch " + marker + " [Return]")) << r.h.boxes[0];
+  EXPECT_TRUE(r.h.frontEnd.functionKeys[4].empty());
+  r.h.boxAnswer = msgbox::kAnswerYes;
+  const std::string shifted = "'⍳3' ⎕PFKEY 17";
+  ASSERT_TRUE(r.Line(shifted)) << r.Text();
+  EXPECT_FALSE(Contains(r.After(shifted), "ERROR")) << r.Text();
+  ASSERT_EQ(r.h.boxes.size(), 2u);
+  EXPECT_TRUE(Contains(r.h.boxes[1], "function key Shift+F2")) << r.h.boxes[1];
+  EXPECT_EQ(r.h.frontEnd.functionKeys[16].size(), 2u);
+  // An argument in error is answered without a box.
+  const std::string wrong = "'x' ⎕PFKEY 46";
+  ASSERT_TRUE(r.Line(wrong)) << r.Text();
+  EXPECT_TRUE(Contains(r.After(wrong), "DOMAIN ERROR")) << r.Text();
+  EXPECT_EQ(r.h.boxes.size(), 2u);
+
+  // Allowed: no box, and the key reads back.
+  r.h.frontEnd.settings.block.server_function_keys = "allow";
+  ASSERT_TRUE(r.Line("'⍳4' ⎕PFKEY 6")) << r.Text();
+  ASSERT_TRUE(r.Line("⎕PFKEY 6")) << r.Text();
+  EXPECT_TRUE(Contains(r.After("⎕PFKEY 6"), "⍳4\n")) << r.Text();
+  EXPECT_EQ(r.h.boxes.size(), 2u);
 }
 
 }  // namespace

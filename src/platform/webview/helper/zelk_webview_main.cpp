@@ -7,8 +7,12 @@
 // script dialogs (alert, confirm, prompt, the question before leaving) are
 // answered here at once, as dismissed, so that no page can stop its own
 // answers.  The next view is kept ready, its page process started, so that
-// a new view shows its first page without waiting for WebKit to start.  It
-// ends when ZELK closes its end of the socket.
+// a new view shows its first page without waiting for WebKit to start.
+// Nothing a page keeps (cookies, caches, storage) is written to disc; the
+// views of the user's own sessions share one such store, and a view made
+// under a name (a server session's) has the store of that name, which ends
+// when ZELK forgets the name and its last view goes.  It ends when ZELK
+// closes its end of the socket.
 #include <gtk/gtk.h>
 #include <gtk/gtkx.h>
 #include <glib-unix.h>
@@ -34,6 +38,8 @@ using zelk::webview::Op;
 int channel = -1;
 zelk::webview::FrameReader reader;
 
+struct NamedData;
+
 struct View {
   uint32_t id = 0;
   GtkWidget* plug = nullptr;
@@ -53,6 +59,8 @@ struct View {
   int64_t pending = -1;
   // The page's process is being ended here: that is no crash to report.
   bool ending = false;
+  // The web data of a view made under a name (none: the user's).
+  std::shared_ptr<NamedData> data;
 };
 std::map<uint32_t, std::unique_ptr<View>> views;
 
@@ -378,22 +386,43 @@ void Print(View* view, const Message& request) {
   webkit_print_operation_print(operation);
 }
 
-// One context for every view: one network process, and nothing kept on
-// disk (no cookies or caches outlive the helper).
+// A context whose web data (cookies, caches, storage) lives in memory
+// only: nothing outlives the helper.
+WebKitWebContext* NewContext() {
+  WebKitWebsiteDataManager* data = webkit_website_data_manager_new_ephemeral();
+  WebKitWebContext* made = webkit_web_context_new_with_website_data_manager(data);
+  g_object_unref(data);
+  return made;
+}
+
+// The user's context, which the views of the user's own sessions share.
 WebKitWebContext* SharedContext() {
-  static WebKitWebContext* context = [] {
-    WebKitWebsiteDataManager* data = webkit_website_data_manager_new_ephemeral();
-    WebKitWebContext* made = webkit_web_context_new_with_website_data_manager(data);
-    g_object_unref(data);
-    return made;
-  }();
+  static WebKitWebContext* context = NewContext();
   return context;
 }
 
-// A web view of the shared context with the signals every view has; the
-// handlers ignore it until a view of ZELK's takes it.
-WebKitWebView* NewWebView() {
-  WebKitWebView* web = WEBKIT_WEB_VIEW(webkit_web_view_new_with_context(SharedContext()));
+// A context of web data kept apart by name (a server session's), made
+// with the first view under its name.  Its views hold it too, so that a
+// forgotten one ends with its last view.
+struct NamedData {
+  WebKitWebContext* context = NewContext();
+  NamedData() = default;
+  NamedData(const NamedData&) = delete;
+  NamedData& operator=(const NamedData&) = delete;
+  ~NamedData() { g_object_unref(context); }
+};
+std::map<std::string, std::shared_ptr<NamedData>> namedData;
+
+std::shared_ptr<NamedData> DataNamed(const std::string& name) {
+  std::shared_ptr<NamedData>& data = namedData[name];
+  if (!data) data = std::make_shared<NamedData>();
+  return data;
+}
+
+// A web view of a context with the signals every view has; the handlers
+// ignore it until a view of ZELK's takes it.
+WebKitWebView* NewWebView(WebKitWebContext* context) {
+  WebKitWebView* web = WEBKIT_WEB_VIEW(webkit_web_view_new_with_context(context));
   g_object_ref_sink(web);
   g_signal_connect(web, "load-changed", G_CALLBACK(OnLoadChanged), nullptr);
   g_signal_connect(web, "load-failed", G_CALLBACK(OnLoadFailed), nullptr);
@@ -413,7 +442,7 @@ WebKitWebView* spare = nullptr;
 
 gboolean MakeSpare(gpointer) {
   if (spare == nullptr) {
-    spare = NewWebView();
+    spare = NewWebView(SharedContext());
     // A script in the empty page starts the page's process without a
     // navigation, so the view's history stays empty.
     webkit_web_view_evaluate_javascript(spare, "0", -1, nullptr, nullptr, nullptr,
@@ -432,8 +461,16 @@ void Create(const Message& request) {
   auto view = std::make_unique<View>();
   view->id = request.view;
   view->plug = gtk_plug_new(Window(request.number));
-  view->web = spare != nullptr ? spare : NewWebView();
-  spare = nullptr;
+  // The spare is the user's: a view of other web data is made anew.
+  if (!request.text.empty()) {
+    view->data = DataNamed(request.text);
+    view->web = NewWebView(view->data->context);
+  } else if (spare != nullptr) {
+    view->web = spare;
+    spare = nullptr;
+  } else {
+    view->web = NewWebView(SharedContext());
+  }
   g_signal_connect(webkit_web_view_get_editor_state(view->web), "changed",
                    G_CALLBACK(OnEditorState), GUINT_TO_POINTER(view->id));
   g_signal_connect_after(view->plug, "key-press-event", G_CALLBACK(OnKeyLeft),
@@ -491,6 +528,11 @@ void Handle(const Message& request) {
   if (request.op == Op::Create) {
     if (views.count(request.view)) views.erase(request.view);
     Create(request);
+    return;
+  }
+  if (request.op == Op::ForgetData) {
+    namedData.erase(request.text);
+    Reply(request, 0);
     return;
   }
   auto found = views.find(request.view);
@@ -585,5 +627,6 @@ int main(int argc, char** argv) {
   gtk_main();
   views.clear();
   if (spare != nullptr) g_object_unref(spare);
+  namedData.clear();
   return 0;
 }
