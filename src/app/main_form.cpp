@@ -205,6 +205,8 @@ void TMainForm::StartUp() {
   for (const std::string& line : frontEnd_.settingLines)
     ApplySettingString(settings, line, kProgramName, "the start-up setting \"" + line + "\"");
   ClampSettings(settings);
+  // What the saves of a session that was killed left in the libraries goes.
+  RemoveStaleLibraryTemporaries(settings);
   settings.block.default_apl = 0;
   // A workspace document opened at launch is loaded like a loadws one.
   if (frontEnd_.DocumentArrived() && !frontEnd_.runtimeMode) {

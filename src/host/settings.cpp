@@ -7,6 +7,7 @@
 
 #include "base/task_start_settings.h"
 #include "host/host_text.h"
+#include "host/workspace_files.h"
 
 namespace zelk {
 
@@ -406,6 +407,22 @@ void SetKeyboardMode(SettingsBlock& block, int32_t mode) {
     default:
       break;
   }
+}
+
+void RemoveStaleLibraryTemporaries(const Settings& settings) {
+  std::vector<std::string> folders{settings.block.library10};
+  for (std::string SettingsBlock::*field : kLibraryFields) {
+    const std::string& text = settings.block.*field;
+    const size_t first = text.find_first_not_of(" \t");
+    // A blank library is the default folder, which is not made for this.
+    folders.push_back(first == std::string::npos
+                          ? settings.folders.workspaces
+                          : text.substr(first, text.find_last_not_of(" \t") - first + 1));
+  }
+  std::sort(folders.begin(), folders.end());
+  folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
+  for (const std::string& folder : folders)
+    if (!folder.empty()) RemoveStaleTemporaries(folder);
 }
 
 std::string LibraryFolder(const Settings& settings, int library) {

@@ -251,4 +251,8 @@ void SetKeyboardMode(SettingsBlock& block, int32_t mode);
 // setting as it stands.
 std::string LibraryFolder(const Settings& settings, int library);
 
+// Removes from the folders of libraries 0 to 10 the temporaries that saves
+// of killed sessions left (RemoveStaleTemporaries, workspace_files.h).
+void RemoveStaleLibraryTemporaries(const Settings& settings);
+
 }  // namespace zelk

@@ -77,6 +77,8 @@ int main(int argc, char** argv) {
   zelk::ClampSettings(settings);
   settings.block.default_apl = 0;
   zelk::KeepStartupSettings(settings);
+  // What the saves of a session that was killed left in the libraries goes.
+  zelk::RemoveStaleLibraryTemporaries(settings);
   const int64_t workspaceBytes = WorkspaceBytes(settings);
   if (workspaceBytes == 0) return 1;
 

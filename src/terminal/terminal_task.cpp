@@ -381,6 +381,10 @@ int TerminalTask::NextInputByte() {
       return kInterruptedRead;
     }
     inputEnded_ = true;
+    // A hangup and the end of its input come together when whatever fed
+    // the input signals and goes: the hangup is served first (the save),
+    // not taken for a user who typed nothing more.
+    if (HangupStopping()) return kInterruptedRead;
     return kEndOfInput;
   }
 }

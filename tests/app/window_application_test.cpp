@@ -4,6 +4,7 @@
 // failures with their exact messages.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "app/apl_shell.h"
@@ -538,6 +539,20 @@ TEST(WindowApplication, DamagedPreferenceFiles) {
     EXPECT_TRUE(h.RunUntil([&] { return !h.app->Running(); }));
     EXPECT_EQ(test::ReadWholeFile(path), c.file);
   }
+}
+
+// The temporary of a save a killed run left in a library goes when the
+// application starts again.
+TEST(WindowApplication, TheTemporaryOfAKilledSaveGoesAtTheStart) {
+  AppHarness h;
+  const std::string library = h.frontEnd.settings.folders.workspaces;
+  std::filesystem::create_directories(library);
+  test::WriteWholeFile(library + "/.zelk-save-Kill01", "partial");
+  test::WriteWholeFile(library + "/KEEP", "kept");
+  ASSERT_TRUE(h.Start());
+  ASSERT_TRUE(h.SessionReady());
+  EXPECT_FALSE(std::filesystem::exists(library + "/.zelk-save-Kill01"));
+  EXPECT_EQ(test::ReadWholeFile(library + "/KEEP"), "kept");
 }
 
 TEST(WindowApplication, AStartupWorkspaceIsLoadedWithoutTheBanner) {
