@@ -219,6 +219,13 @@ std::optional<int32_t> SettingNumberFor(const SettingRow& row, std::string_view 
   return int32_t(number->value);
 }
 
+// A colour's text that is a number, but none a colour can be.
+bool ColourOutOfRange(const SettingRow& row, std::string_view text) {
+  if (!row.colour) return false;
+  const auto number = ReadSettingNumber(text);
+  return number && (number->value < 0 || number->value > kLargestColour);
+}
+
 bool StartsWith(std::string_view text, std::string_view prefix) {
   return text.substr(0, prefix.size()) == prefix;
 }
@@ -335,8 +342,14 @@ int ApplySettingString(Settings& settings, std::string_view line, std::string_vi
     const bool matches = prefixResource ? StartsWith(rowName, name) : rowName == name;
     if (!matches || length < settings.priority[i]) continue;
     settings.priority[i] = length;
+    const std::string lineOrigin(origin.empty() ? line : origin);
+    if (ColourOutOfRange(SettingsTable[i], value)) {
+      settings.warnings.push_back(std::string("The colour ") + SettingsTable[i].name +
+                                  " lies outside 0 to 0xFFFFFF: it is not used\nGiven by " + lineOrigin);
+      continue;
+    }
     StoreSettingText(settings.block, SettingsTable[i], value);
-    settings.origin[i] = std::string(origin.empty() ? line : origin);
+    settings.origin[i] = lineOrigin;
   }
   return 0;
 }
@@ -352,6 +365,19 @@ void ClampSettings(Settings& settings) {
   block.quad_pw = std::clamp(block.quad_pw, 40, 390);
   block.session_length = std::clamp(block.session_length, 2000, 10000000);
   if (block.text_font_size < 6 || block.text_font_size > 100) block.text_font_size = 12;
+  // A margin beyond the paper leaves nothing to print on.
+  for (const SettingRow& row : SettingsTable) {
+    if (!std::string_view(row.name).starts_with("print_margin_")) continue;
+    int32_t& margin = block.*row.number;
+    if (margin >= 0 && margin <= kLargestPrintMargin) continue;
+    std::string warning = std::string("The print margin ") + row.name + " lies outside 0 to " +
+                          std::to_string(kLargestPrintMargin) +
+                          " hundredths of a millimetre: the default is used";
+    const std::string& origin = SettingOrigin(settings, row.name);
+    if (!origin.empty()) warning += "\nGiven by " + origin;
+    settings.warnings.push_back(warning);
+    margin = settings.defaults.*row.number;
+  }
   settings.startupLoadPending = settings.runtimeMode || !block.loadws.empty();
   if (block.stdout_mode && !settings.startupLoadPending) block.loadws.assign(1, ' ');
 }
