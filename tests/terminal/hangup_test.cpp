@@ -18,11 +18,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "host/hangup_signals.h"
@@ -138,55 +140,59 @@ TEST(TerminalHangup, TheWorkspaceIsSavedAsContinueAndLoadsBack) {
   }
 }
 
-// The terminal closed under a session: the input ends as a hangup, not as
-// the end of typed input.
+// The terminal closed under a session (one with no controlling terminal,
+// so no signal comes): the input ends as a hangup, not as the end of typed
+// input, whether the session was reading a line or came to read one only
+// after the terminal had gone.
 TEST(TerminalHangup, ATerminalThatGoesAwayIsAHangup) {
-  TemporaryFolder home;
-  const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
-  ASSERT_GE(terminal, 0);
-  ASSERT_EQ(grantpt(terminal), 0);
-  ASSERT_EQ(unlockpt(terminal), 0);
-  const std::string name = ptsname(terminal);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int side = open(name.c_str(), O_RDWR | O_NOCTTY);
-    for (int fd : {0, 1, 2}) dup2(side, fd);
-    close(side);
-    close(terminal);
-    setenv("HOME", home.path().c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (home.path() + "/config").c_str(), 1);
-    setenv("XDG_DATA_HOME", (home.path() + "/data").c_str(), 1);
-    execl(ZELK_BINARY, "zelk", nullptr);
-    _exit(127);
-  }
-  ASSERT_GT(pid, 0);
-  std::string seen;
-  auto readUntil = [&](const std::string& part) {
-    return WaitUntil([&] {
-      char buffer[4096];
-      pollfd p{terminal, POLLIN, 0};
-      while (poll(&p, 1, 0) > 0) {
-        const ssize_t n = read(terminal, buffer, sizeof buffer);
-        if (n <= 0) break;
-        seen.append(buffer, size_t(n));
-      }
-      return Contains(seen, part);
-    });
+  const std::pair<const char*, const char*> cases[] = {
+      {"waiting for a line", "KEPT←'the work' ⋄ 'sum ',⍕2+2\r"},
+      {"computing", "KEPT←'the work' ⋄ 'sum ',⍕2+2 ⋄ ⎕DL 0.5\r"},
   };
-  ASSERT_TRUE(readUntil("CLEAR WS")) << seen;
-  const std::string line = "KEPT←'the work' ⋄ 'sum ',⍕2+2\r";
-  ASSERT_EQ(write(terminal, line.data(), line.size()), ssize_t(line.size()));
-  ASSERT_TRUE(readUntil("sum 4")) << seen;
-  close(terminal);
-  int status = 0;
-  ASSERT_TRUE(WaitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }));
-  EXPECT_TRUE(EndedBy(status, SIGHUP));
-
-  ASSERT_NE(ContinueFile(home.path()), "");
-  ZelkProcess again(home.path());
-  ASSERT_TRUE(again.ready());
-  EXPECT_TRUE(Contains(again.Type(")LOAD CONTINUE"), "SAVED"));
-  EXPECT_EQ(again.Type("KEPT"), "the work\n");
+  for (const auto& [name, line] : cases) {
+    SCOPED_TRACE(name);
+    TemporaryFolder home;
+    const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal, 0);
+    ASSERT_EQ(grantpt(terminal), 0);
+    ASSERT_EQ(unlockpt(terminal), 0);
+    const std::string side = ptsname(terminal);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      const int fd = open(side.c_str(), O_RDWR | O_NOCTTY);
+      for (int standard : {0, 1, 2}) dup2(fd, standard);
+      close(fd);
+      close(terminal);
+      setenv("HOME", home.path().c_str(), 1);
+      setenv("XDG_CONFIG_HOME", (home.path() + "/config").c_str(), 1);
+      setenv("XDG_DATA_HOME", (home.path() + "/data").c_str(), 1);
+      execl(ZELK_BINARY, "zelk", nullptr);
+      _exit(127);
+    }
+    ASSERT_GT(pid, 0);
+    std::string seen;
+    auto readUntil = [&](const std::string& part) {
+      return WaitUntil([&] {
+        char buffer[4096];
+        pollfd p{terminal, POLLIN, 0};
+        while (poll(&p, 1, 0) > 0) {
+          const ssize_t n = read(terminal, buffer, sizeof buffer);
+          if (n <= 0) break;
+          seen.append(buffer, size_t(n));
+        }
+        return Contains(seen, part);
+      });
+    };
+    ASSERT_TRUE(readUntil("CLEAR WS")) << seen;
+    ASSERT_EQ(write(terminal, line, std::strlen(line)), ssize_t(std::strlen(line)));
+    ASSERT_TRUE(readUntil("sum 4")) << seen;
+    close(terminal);
+    int status = 0;
+    ASSERT_TRUE(WaitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }));
+    EXPECT_TRUE(EndedBy(status, SIGHUP));
+    EXPECT_EQ(LibraryNames(home.path()), std::vector<std::string>{"CONTINUE"});
+    EXPECT_EQ(KeptInContinue(home.path()), "the work\n");
+  }
 }
 
 // Signals sent back to back, before the save can end the process: the
