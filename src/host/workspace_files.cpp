@@ -282,7 +282,7 @@ int RemoveStaleTemporaries(const std::string& folder) {
     const std::string path = where + "/" + std::string(name);
     // Opened without following a link or waiting on a pipe: only a
     // regular file of that name is a temporary.
-    const int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) continue;
     struct stat held {}, named {};
     // Locked by nobody: no running save owns it.  The name must still be
