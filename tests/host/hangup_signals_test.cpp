@@ -3,8 +3,10 @@
 // ends removes the file it was writing.
 #include "host/hangup_signals.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -46,15 +48,56 @@ class StuckSave : public WorkspaceFileCalls {
   int laterSignals_;
 };
 
-// A process that catches hangups saves a workspace whose save gets stuck.
-void SaveAfterHangup(const std::string& path, const char* grace, int laterSignals) {
-  setenv("ZELK_HANGUP_GRACE_MS", grace, 1);
+// The process each case runs in: this program again, running this test
+// alone, which finds its folder, grace period and signals in its
+// environment.  It catches hangups as a front end does and saves a
+// workspace whose save gets stuck.
+TEST(HangupEnding, DISABLED_StuckSaveProcess) {
+  const char* folder = std::getenv("ZELK_STUCK_SAVE_FOLDER");
+  const char* laterSignals = std::getenv("ZELK_STUCK_SAVE_LATER_SIGNALS");
+  if (folder == nullptr || laterSignals == nullptr) GTEST_SKIP();
   hangup::CatchSignals();
-  StuckSave calls(laterSignals);
+  StuckSave calls(std::atoi(laterSignals));
   const std::string contents(4096, 'w');
   const std::span<const uint8_t> pieces[1] = {{reinterpret_cast<const uint8_t*>(contents.data()), contents.size()}};
   int32_t osError = 0;
-  SaveWorkspaceFile(calls, path, pieces, osError);
+  SaveWorkspaceFile(calls, std::string(folder) + "/CONTINUE", pieces, osError);
+}
+
+// Runs the stuck save in a process of its own: its wait status and what it
+// wrote on standard error.
+std::pair<int, std::string> RunStuckSave(const std::string& folder, const std::string& grace, int laterSignals) {
+  const std::string program = std::filesystem::read_symlink("/proc/self/exe").string();
+  std::vector<std::string> environment = {"ZELK_STUCK_SAVE_FOLDER=" + folder, "ZELK_HANGUP_GRACE_MS=" + grace,
+                                          "ZELK_STUCK_SAVE_LATER_SIGNALS=" + std::to_string(laterSignals)};
+  // The rest of this program's environment (a sanitizer's options) after
+  // them: the first of two settings of a name counts.
+  for (char** entry = environ; *entry != nullptr; ++entry) environment.push_back(*entry);
+  std::vector<char*> envp;
+  for (std::string& entry : environment) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  const std::string filter = "--gtest_filter=HangupEnding.DISABLED_StuckSaveProcess";
+  int errors[2];
+  if (pipe(errors) != 0) return {-1, ""};
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int nowhere = open("/dev/null", O_WRONLY);
+    dup2(nowhere, STDOUT_FILENO);
+    dup2(errors[1], STDERR_FILENO);
+    close(errors[0]);
+    close(errors[1]);
+    execle(program.c_str(), program.c_str(), filter.c_str(), "--gtest_also_run_disabled_tests", nullptr,
+           envp.data());
+    _exit(127);
+  }
+  close(errors[1]);
+  std::string told;
+  char buffer[4096];
+  for (ssize_t n; (n = read(errors[0], buffer, sizeof buffer)) > 0;) told.append(buffer, size_t(n));
+  close(errors[0]);
+  int status = -1;
+  waitpid(pid, &status, 0);
+  return {status, told};
 }
 
 std::vector<std::string> NamesIn(const std::string& folder) {
@@ -78,8 +121,9 @@ TEST(HangupEnding, ASaveCutShortLeavesNoTemporary) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     test::TemporaryFolder folder;
-    const std::string path = folder / "CONTINUE";
-    EXPECT_EXIT(SaveAfterHangup(path, c.grace, c.laterSignals), testing::KilledBySignal(SIGTERM), c.told);
+    const auto [status, told] = RunStuckSave(folder.path(), c.grace, c.laterSignals);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status << "\n" << told;
+    EXPECT_NE(told.find(c.told), std::string::npos) << told;
     EXPECT_EQ(NamesIn(folder.path()), std::vector<std::string>{});
   }
 }
