@@ -1,6 +1,8 @@
 // The window application's save at a hangup.
 #include "app/hangup_save.h"
 
+#include <signal.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -16,6 +18,7 @@
 #include "platform/framework/application.h"
 #include "platform/framework/window.h"
 #include "platform/os/event_loop.h"
+#include "platform/os/window_system.h"
 
 namespace zelk {
 namespace {
@@ -68,6 +71,8 @@ HangupSave::~HangupSave() {
 }
 
 void HangupSave::Step() {
+  // A display that went away ends the program as a hangup does.
+  if (os::WindowSystemLost()) hangup::Note(SIGHUP);
   const int signal = hangup::PendingSignal();
   if (signal == 0) return;
   CancelModalDialog();

@@ -1,7 +1,7 @@
 // A hangup (SIGHUP, SIGTERM: host/hangup_signals.h) in the window
-// application: the workspace of the session in front is saved as CONTINUE,
-// as the CONTINUE command saves it, the sessions end and so does the
-// program.
+// application, or the loss of its display (taken as SIGHUP): the workspace
+// of the session in front is saved as CONTINUE, as the CONTINUE command
+// saves it, the sessions end and so does the program.
 //
 // "The active workspace" of an application of several sessions is the one
 // the user worked in last: the task of the front-most window that belongs

@@ -55,6 +55,14 @@ TFontLabel* FindLabel(TForm& form, PaneIDT id) {
   return label;
 }
 
+// A warning of the settings as a box shows it: the line that gave the
+// value ("Given by ...") apart from what is wrong with it.
+std::string BoxText(const std::string& warning) {
+  std::string text;
+  for (char c : warning) text += c == '\n' ? std::string("\r\r") : std::string(1, c);
+  return text;
+}
+
 // The default place of each kind of window the preference file keeps.
 struct WindowDefaults {
   const char* window;
@@ -198,13 +206,16 @@ void TMainForm::StartUp() {
   settings.block.c256 = true;
   const char* const argv[] = {kProgramName, nullptr};
   ParseCommandLine(settings, 1, argv);
-  // What the preference file held that start-up passed over (a charset no
-  // translation has) is told, as the terminal front end tells it.
-  for (const std::string& warning : settings.warnings)
-    frontEnd_.MessageBox(warning, kWarningCaption, msgbox::kError);
   for (const std::string& line : frontEnd_.settingLines)
     ApplySettingString(settings, line, kProgramName, "the start-up setting \"" + line + "\"");
   ClampSettings(settings);
+  // What the settings held that start-up passed over (a preference file it
+  // could not read, a charset no translation has, a value out of range)
+  // is told, as the terminal front end tells it.
+  for (const std::string& warning : settings.warnings)
+    frontEnd_.MessageBox(BoxText(warning), kWarningCaption, msgbox::kError);
+  // What the saves of a session that was killed left in the libraries goes.
+  RemoveStaleLibraryTemporaries(settings);
   settings.block.default_apl = 0;
   // A workspace document opened at launch is loaded like a loadws one.
   if (frontEnd_.DocumentArrived() && !frontEnd_.runtimeMode) {

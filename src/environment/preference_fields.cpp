@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "host/settings.h"
+
 namespace zelk {
 
 namespace {
@@ -112,7 +114,7 @@ FieldResult<int32_t> ParseMargin(std::string_view text, bool metric) {
   }
   if (!metric) value *= 25.4;
   value *= 100;
-  if (!(value >= 0 && value <= 100000)) {
+  if (!(value >= 0 && value <= kLargestPrintMargin)) {
     result.message = kMarginMessage;
     return result;
   }

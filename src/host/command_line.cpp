@@ -75,7 +75,11 @@ const char* ValueBeforeScan(int argc, const char* const* argv, const char* optio
 
 void ReadPreferenceFile(Settings& settings) {
   if (settings.preferenceFilePath.empty()) return;
-  std::FILE* file = std::fopen(settings.preferenceFilePath.c_str(), "rb");
+  std::string refusal;
+  std::FILE* file = OpenSettingsFileForReading(settings.preferenceFilePath, refusal);
+  if (!refusal.empty())
+    settings.warnings.push_back("The preference file " + settings.preferenceFilePath + " " + refusal +
+                                ": the defaults are used");
   if (file == nullptr) return;  // the defaults stand
   ReadPreferenceStream(settings, file, settings.preferenceFilePath);
   std::fclose(file);

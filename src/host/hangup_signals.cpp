@@ -1,14 +1,19 @@
-// The hangup note, its handler and the watchdog.
+// The hangup note, its handler, the watchdog and the saves under way.
 #include "host/hangup_signals.h"
 
 #include <fcntl.h>
+#include <limits.h>
+#include <pthread.h>
 #include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 
@@ -18,9 +23,37 @@ namespace {
 // The signal noted first; a lock-free atomic, so that the handler may set it.
 std::atomic<int> pendingSignal{0};
 static_assert(std::atomic<int>::is_always_lock_free);
+// Signals caught since the first, and when the first came (nanoseconds of
+// the monotonic clock, which a handler may read).
+std::atomic<int> signalsCaught{0};
+std::atomic<int64_t> firstSignalAt{0};
+static_assert(std::atomic<int64_t>::is_always_lock_free);
 // The pipe the handler writes one byte to, to wake the watchdog.
 int watchdogPipe[2] = {-1, -1};
 std::atomic<bool> catching{false};
+
+// The temporaries of saves under way.  A slot is free (0), being filled (1)
+// or holds a path (2); the handler and the watchdog only read the paths of
+// held slots, with no lock and no allocation.
+constexpr int kSaveSlots = 16;
+constexpr int kFree = 0, kFilling = 1, kHeld = 2;
+struct SaveSlot {
+  std::atomic<int> state{kFree};
+  char path[PATH_MAX];
+};
+SaveSlot saveSlots[kSaveSlots];
+
+int64_t MonotonicNanoseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+void WriteToStandardError(const char* text) {
+  if (write(STDERR_FILENO, text, std::strlen(text)) < 0) {
+    // Nothing more can be told.
+  }
+}
 
 void WakeWatchdog() {
   const char byte = 1;
@@ -29,19 +62,54 @@ void WakeWatchdog() {
   }
 }
 
-extern "C" void OnHangupSignal(int signal) {
-  int none = 0;
-  if (!pendingSignal.compare_exchange_strong(none, signal)) {
-    // A second signal: the save is given up and the process ends as the
-    // signal ends it.
-    struct sigaction fallback {};
-    fallback.sa_handler = SIG_DFL;
-    sigemptyset(&fallback.sa_mask);
-    sigaction(signal, &fallback, nullptr);
-    raise(signal);
-    return;
-  }
+// What the first note starts.  A terminal or a reader that has gone must
+// not end the save by SIGPIPE: writes to it just fail from now on.
+void BeginEnding() {
+  firstSignalAt.store(MonotonicNanoseconds());
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGPIPE, &ignore, nullptr);
   WakeWatchdog();
+}
+
+void RemoveTemporariesUnderWay() {
+  for (SaveSlot& slot : saveSlots)
+    if (slot.state.load() == kHeld) unlink(slot.path);
+}
+
+// Ends the process now, by the signal's default action, leaving no
+// temporary of a save behind.  Safe in a signal handler.
+void EndNow(int signal) {
+  RemoveTemporariesUnderWay();
+  struct sigaction fallback {};
+  fallback.sa_handler = SIG_DFL;
+  sigemptyset(&fallback.sa_mask);
+  sigaction(signal, &fallback, nullptr);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal);
+  pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+  kill(getpid(), signal);
+}
+
+extern "C" void OnHangupSignal(int signal) {
+  const int savedErrno = errno;
+  int none = 0;
+  if (pendingSignal.compare_exchange_strong(none, signal)) {
+    signalsCaught.store(1);
+    BeginEnding();
+  } else {
+    // A later signal during the save: the second is part of the same
+    // ending; a third, once the save has had its time, ends the process.
+    const int caught = ++signalsCaught;
+    const int64_t since = MonotonicNanoseconds() - firstSignalAt.load();
+    if (caught >= 3 && since >= int64_t(kInsistMilliseconds) * 1000000) {
+      WriteToStandardError("ZELK: ended before the workspace could be saved as CONTINUE\n");
+      EndNow(signal);
+    }
+  }
+  errno = savedErrno;
 }
 
 uint32_t GraceMilliseconds() {
@@ -64,18 +132,10 @@ void Watch(uint32_t graceMs) {
     if (n == 0) return;
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(graceMs));
-  const int signal = pendingSignal.load();
-  static constexpr char kText[] = "ZELK: the workspace could not be saved as CONTINUE in time; ending now\n";
-  if (write(STDERR_FILENO, kText, sizeof kText - 1) < 0) {
-    // Nothing more can be told.
-  }
-  struct sigaction fallback {};
-  fallback.sa_handler = SIG_DFL;
-  sigemptyset(&fallback.sa_mask);
-  sigaction(signal, &fallback, nullptr);
-  kill(getpid(), signal);
+  WriteToStandardError("ZELK: the workspace could not be saved as CONTINUE in time; ending now\n");
+  EndNow(pendingSignal.load());
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  _exit(128 + signal);
+  _exit(128 + pendingSignal.load());
 }
 
 }  // namespace
@@ -83,7 +143,17 @@ void Watch(uint32_t graceMs) {
 void CatchSignals() {
   if (catching.exchange(true)) return;
   if (pipe2(watchdogPipe, O_CLOEXEC) != 0) watchdogPipe[0] = watchdogPipe[1] = -1;
-  if (watchdogPipe[0] >= 0) std::thread(Watch, GraceMilliseconds()).detach();
+  if (watchdogPipe[0] >= 0) {
+    // The watchdog never takes the signals itself: they interrupt the
+    // threads that wait for input, which then see the note at once.
+    sigset_t hangups, before;
+    sigemptyset(&hangups);
+    sigaddset(&hangups, SIGHUP);
+    sigaddset(&hangups, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &hangups, &before);
+    std::thread(Watch, GraceMilliseconds()).detach();
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  }
   struct sigaction action {};
   action.sa_handler = OnHangupSignal;
   sigemptyset(&action.sa_mask);
@@ -100,7 +170,10 @@ int PendingSignal() { return pendingSignal.load(); }
 
 void Note(int signal) {
   int none = 0;
-  if (pendingSignal.compare_exchange_strong(none, signal)) WakeWatchdog();
+  if (pendingSignal.compare_exchange_strong(none, signal)) {
+    signalsCaught.store(1);
+    BeginEnding();
+  }
 }
 
 std::string SignalName(int signal) {
@@ -128,6 +201,22 @@ void EndBySignal(int signal) {
   pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
   raise(signal);
   _exit(128 + signal);
+}
+
+SaveUnderWay::SaveUnderWay(const std::string& temporaryPath) {
+  if (temporaryPath.size() >= PATH_MAX) return;
+  for (int i = 0; i < kSaveSlots; ++i) {
+    int expected = kFree;
+    if (!saveSlots[i].state.compare_exchange_strong(expected, kFilling)) continue;
+    std::memcpy(saveSlots[i].path, temporaryPath.c_str(), temporaryPath.size() + 1);
+    saveSlots[i].state.store(kHeld);
+    slot_ = i;
+    return;
+  }
+}
+
+SaveUnderWay::~SaveUnderWay() {
+  if (slot_ >= 0) saveSlots[slot_].state.store(kFree);
 }
 
 }  // namespace zelk::hangup

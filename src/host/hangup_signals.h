@@ -2,9 +2,17 @@
 // as CONTINUE, as the CONTINUE command saves it, and to end.  The handler
 // only notes the first signal and wakes a watchdog thread through a pipe;
 // the front end looks for the note where it can stop its interpreter
-// safely and runs the save there.  A second signal ends the process at once
-// by the signal's own default action, and so does the watchdog when the
-// save has not ended the process within the grace period.
+// safely and runs the save there.  The watchdog ends the process by the
+// signal's own default action when the save has not ended it within the
+// grace period.
+//
+// Endings come in bursts: a closed terminal sends its foreground group a
+// hangup and the shell passes its own on to its job, a shutdown sends a
+// termination and then a hangup.  So a second signal never cuts the save
+// short; only a third or later one that comes once the save has had
+// kInsistMilliseconds ends the process at once (a user who means it).
+// Whatever way the process ends before a save has finished, the save's
+// temporary file is removed first (see SaveUnderWay).
 //
 // The note is the one piece of process-wide state here, as the signal
 // that sets it is the process's: every task of the process sees it.
@@ -18,6 +26,8 @@ namespace zelk::hangup {
 // The grace period a save has, in milliseconds; ZELK_HANGUP_GRACE_MS
 // overrides it (tests).
 inline constexpr uint32_t kGraceMilliseconds = 30000;
+// How long after the first signal a third one ends the process at once.
+inline constexpr uint32_t kInsistMilliseconds = 2000;
 
 // Installs the handlers of SIGHUP and SIGTERM and starts the watchdog.
 // Called once, by the program's main.
@@ -27,8 +37,8 @@ bool Catching();
 
 // The signal noted first (SIGHUP or SIGTERM), 0 while none came.
 int PendingSignal();
-// Notes a hangup the program found itself (its terminal went away), as the
-// signal would note it; the first note stays.
+// Notes a hangup the program found itself (its terminal or its display
+// went away), as the signal would note it; the first note stays.
 void Note(int signal);
 
 // "SIGHUP", "SIGTERM".
@@ -37,5 +47,22 @@ std::string SignalName(int signal);
 // Ends the process as the signal would have (its default action), once
 // standard output and standard error are flushed.
 [[noreturn]] void EndBySignal(int signal);
+
+// A file a save is writing under a temporary name, from its creation until
+// it has its own name or is removed: an ending that cannot wait for the
+// save (the watchdog, an insisting signal) removes it, so no partial file
+// is left behind.  Any thread may hold one; a path longer than the room
+// kept for it, or more saves at once than there is room for, are simply
+// not tracked.
+class SaveUnderWay {
+ public:
+  explicit SaveUnderWay(const std::string& temporaryPath);
+  ~SaveUnderWay();
+  SaveUnderWay(const SaveUnderWay&) = delete;
+  SaveUnderWay& operator=(const SaveUnderWay&) = delete;
+
+ private:
+  int slot_ = -1;
+};
 
 }  // namespace zelk::hangup

@@ -134,6 +134,24 @@ int PrintfTextLF(std::FILE* stream, const char* format, ...) {
   return WriteTextLF(std::string_view(text.data(), size_t(length)), stream) == 0 ? length : -1;
 }
 
+std::FILE* OpenSettingsFileForReading(const std::string& path, std::string& refusal) {
+  refusal.clear();
+  // Without waiting: a named pipe with no writer would hold the open (and
+  // start-up) until one came.
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat info {};
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    refusal = "is not a regular file";
+  } else if (info.st_size > kLargestPreferenceFile) {
+    refusal = "is larger than " + std::to_string(kLargestPreferenceFile / 1024) + " KB";
+  } else if (std::FILE* file = fdopen(fd, "rb")) {
+    return file;
+  }
+  close(fd);
+  return nullptr;
+}
+
 void ReadPreferenceStream(Settings& settings, std::FILE* stream, std::string_view fileName) {
   char buffer[kSettingsLineBuffer];
   for (long lineNumber = 1; ReadSettingsLine(buffer, sizeof buffer, stream) != nullptr; ++lineNumber) {
@@ -207,10 +225,12 @@ bool WritePreferenceFile(Settings& settings) {
     }
   }
 
-  std::FILE* oldFile = std::fopen(path.c_str(), "rb");
+  std::string refusal;
+  errno = 0;
+  std::FILE* oldFile = OpenSettingsFileForReading(path, refusal);
   // An old file that exists but cannot be read is left alone: writing a new
-  // one would lose its lines.
-  if (oldFile == nullptr && errno != ENOENT) return false;
+  // one would lose its lines.  So is one that is no file of settings.
+  if (oldFile == nullptr && (errno != ENOENT || !refusal.empty())) return false;
   struct stat oldInfo {};
   const bool keepMode = oldFile != nullptr && fstat(fileno(oldFile), &oldInfo) == 0;
 

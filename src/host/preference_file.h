@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <string>
@@ -38,6 +39,16 @@ int PrintfTextLF(std::FILE* stream, const char* format, ...)
 // The line that keeps the printer's page format: this name, ": " and the
 // flattened format.  It is no setting of the table.
 inline constexpr char kPageFormatLineName[] = "page_settings";
+
+// The largest preference file read, in bytes: far beyond any that holds
+// settings, and small enough to read at once.
+inline constexpr int64_t kLargestPreferenceFile = int64_t(1) << 20;
+
+// Opens the preference file (or one of the settings files beside it) for
+// reading, never waiting: a named pipe, a device or a folder, or a file
+// larger than kLargestPreferenceFile, is refused, with what is wrong in
+// `refusal` (empty when the file is simply missing or unreadable).
+std::FILE* OpenSettingsFileForReading(const std::string& path, std::string& refusal);
 
 // Applies every line of an open preference file (ApplySettingString with the
 // program name); lines that are not resource lines are passed over.  Each

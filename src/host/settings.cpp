@@ -7,6 +7,7 @@
 
 #include "base/task_start_settings.h"
 #include "host/host_text.h"
+#include "host/workspace_files.h"
 
 namespace zelk {
 
@@ -221,6 +222,13 @@ std::optional<int32_t> SettingNumberFor(const SettingRow& row, std::string_view 
   return int32_t(number->value);
 }
 
+// A colour's text that is a number, but none a colour can be.
+bool ColourOutOfRange(const SettingRow& row, std::string_view text) {
+  if (!row.colour) return false;
+  const auto number = ReadSettingNumber(text);
+  return number && (number->value < 0 || number->value > kLargestColour);
+}
+
 bool StartsWith(std::string_view text, std::string_view prefix) {
   return text.substr(0, prefix.size()) == prefix;
 }
@@ -337,8 +345,14 @@ int ApplySettingString(Settings& settings, std::string_view line, std::string_vi
     const bool matches = prefixResource ? StartsWith(rowName, name) : rowName == name;
     if (!matches || length < settings.priority[i]) continue;
     settings.priority[i] = length;
+    const std::string lineOrigin(origin.empty() ? line : origin);
+    if (ColourOutOfRange(SettingsTable[i], value)) {
+      settings.warnings.push_back(std::string("The colour ") + SettingsTable[i].name +
+                                  " lies outside 0 to 0xFFFFFF: it is not used\nGiven by " + lineOrigin);
+      continue;
+    }
     StoreSettingText(settings.block, SettingsTable[i], value);
-    settings.origin[i] = std::string(origin.empty() ? line : origin);
+    settings.origin[i] = lineOrigin;
   }
   return 0;
 }
@@ -354,6 +368,19 @@ void ClampSettings(Settings& settings) {
   block.quad_pw = std::clamp(block.quad_pw, 40, 390);
   block.session_length = std::clamp(block.session_length, 2000, 10000000);
   if (block.text_font_size < 6 || block.text_font_size > 100) block.text_font_size = 12;
+  // A margin beyond the paper leaves nothing to print on.
+  for (const SettingRow& row : SettingsTable) {
+    if (!std::string_view(row.name).starts_with("print_margin_")) continue;
+    int32_t& margin = block.*row.number;
+    if (margin >= 0 && margin <= kLargestPrintMargin) continue;
+    std::string warning = std::string("The print margin ") + row.name + " lies outside 0 to " +
+                          std::to_string(kLargestPrintMargin) +
+                          " hundredths of a millimetre: the default is used";
+    const std::string& origin = SettingOrigin(settings, row.name);
+    if (!origin.empty()) warning += "\nGiven by " + origin;
+    settings.warnings.push_back(warning);
+    margin = settings.defaults.*row.number;
+  }
   settings.startupLoadPending = settings.runtimeMode || !block.loadws.empty();
   if (block.stdout_mode && !settings.startupLoadPending) block.loadws.assign(1, ' ');
 }
@@ -409,6 +436,22 @@ void SetKeyboardMode(SettingsBlock& block, int32_t mode) {
     default:
       break;
   }
+}
+
+void RemoveStaleLibraryTemporaries(const Settings& settings) {
+  std::vector<std::string> folders{settings.block.library10};
+  for (std::string SettingsBlock::*field : kLibraryFields) {
+    const std::string& text = settings.block.*field;
+    const size_t first = text.find_first_not_of(" \t");
+    // A blank library is the default folder, which is not made for this.
+    folders.push_back(first == std::string::npos
+                          ? settings.folders.workspaces
+                          : text.substr(first, text.find_last_not_of(" \t") - first + 1));
+  }
+  std::sort(folders.begin(), folders.end());
+  folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
+  for (const std::string& folder : folders)
+    if (!folder.empty()) RemoveStaleTemporaries(folder);
 }
 
 std::string LibraryFolder(const Settings& settings, int library) {

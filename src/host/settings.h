@@ -206,7 +206,8 @@ void LoadDefaultSettings(Settings& settings);
 // "*library*: /ws" ...).  Returns 0 when the line has the form of a resource
 // line for this program, whether or not a setting matched, and -1 otherwise.
 // Each row the line sets keeps `origin` (where the line stands and what it
-// says, for messages), or the line itself when none is given.
+// says, for messages), or the line itself when none is given.  A colour
+// beyond 0xFFFFFF (or below 0) is not stored, and a warning names it.
 int ApplySettingString(Settings& settings, std::string_view line, std::string_view programName,
                        std::string_view origin = {});
 
@@ -220,8 +221,14 @@ const std::string& SettingOrigin(const Settings& settings, std::string_view name
 // 0xFFFFFF (a negative one too).
 void StoreSettingText(SettingsBlock& block, const SettingRow& row, std::string_view text);
 
+// The print margins a setting may give, in hundredths of a millimetre (a
+// metre at most, as the preferences dialog takes them).
+inline constexpr int32_t kLargestPrintMargin = 100000;
+
 // Forces the numeric settings into their ranges and decides whether a
-// workspace is to be loaded at start-up.
+// workspace is to be loaded at start-up.  A print margin outside 0 to
+// kLargestPrintMargin takes its default, with a warning that names the
+// line that gave it.
 void ClampSettings(Settings& settings);
 
 // The end of start-up: the block as the preference file, the options and
@@ -253,5 +260,9 @@ void SetKeyboardMode(SettingsBlock& block, int32_t mode);
 // workspace folder (created when missing); any other number the library10
 // setting as it stands.
 std::string LibraryFolder(const Settings& settings, int library);
+
+// Removes from the folders of libraries 0 to 10 the temporaries that saves
+// of killed sessions left (RemoveStaleTemporaries, workspace_files.h).
+void RemoveStaleLibraryTemporaries(const Settings& settings);
 
 }  // namespace zelk

@@ -4,6 +4,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include <string_view>
 
 #include "host/exchange_arrays.h"
+#include "host/hangup_signals.h"
 #include "host/host_error_text.h"
 #include "host/host_text.h"
 #include "host/posix_native_host.h"
@@ -108,6 +110,27 @@ bool MarkAsWorkspace(WorkspaceFileCalls& io, int fd) {
   return true;
 }
 
+// A temporary is owned by the process writing it through an exclusive lock
+// on its open file, which the system lets go when the process ends however
+// it ends; a temporary nobody holds is what a killed save left behind.
+// The lock is taken after the file is made, so one that a cleaner removed
+// in between is made again (it has no name any more once locked).
+constexpr int kOwnedTemporaryAttempts = 8;
+int MakeOwnedTemporary(WorkspaceFileCalls& io, const std::string& folder, std::string& temporary) {
+  for (int attempt = 0;; ++attempt) {
+    temporary = folder + kTemporaryName;
+    const int fd = io.MakeTemporary(temporary.data());
+    if (fd < 0) return fd;
+    struct stat info {};
+    // A file system without locks keeps the temporary unowned: a cleaner
+    // cannot lock it either, and so leaves it alone.
+    if (::flock(fd, LOCK_EX) != 0 || ::fstat(fd, &info) != 0 || info.st_nlink > 0 ||
+        attempt + 1 == kOwnedTemporaryAttempts)
+      return fd;
+    io.Close(fd);
+  }
+}
+
 // The mode a saved file gets: the old file's, or the usual one.
 mode_t ModeFor(WorkspaceFileCalls& io, const std::string& path) {
   const int fd = io.Open(path.c_str(), O_RDONLY | O_NONBLOCK, 0);
@@ -153,13 +176,18 @@ int WorkspaceFileCalls::SaveWhole(const std::string& named,
   WorkspaceFileCalls& io = *this;
   const std::string path = FileToReplace(named);
   const std::string folder = FolderOf(path);
-  std::string temporary = folder + kTemporaryName;
+  std::string temporary;
   const mode_t mode = ModeFor(io, path);
-  const int fd = io.MakeTemporary(temporary.data());
+  const int fd = MakeOwnedTemporary(io, folder, temporary);
   if (fd < 0) {
     osError = errno;
     return wsfile::kFailed;
   }
+  // An ending that cannot wait for this save removes the temporary.
+  const hangup::SaveUnderWay underWay(temporary);
+  // The lock goes with the last descriptor of the open file: this one
+  // keeps it until the temporary has its own name.
+  const int ownership = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
   bool written = io.SetMode(fd, mode) == 0;
   for (const std::span<const uint8_t>& piece : pieces)
     written = written && WriteAll(io, fd, piece.data(), piece.size());
@@ -173,10 +201,9 @@ int WorkspaceFileCalls::SaveWhole(const std::string& named,
     written = false;
     osError = errno;
   }
-  if (!written) {
-    io.Unlink(temporary.c_str());
-    return wsfile::kFailed;
-  }
+  if (!written) io.Unlink(temporary.c_str());
+  if (ownership >= 0) ::close(ownership);
+  if (!written) return wsfile::kFailed;
   // The rename is durable only once the folder is on disk too.
   const int folderFd = io.Open(folder.c_str(), O_RDONLY | O_DIRECTORY, 0);
   if (folderFd < 0) {
@@ -242,6 +269,32 @@ std::vector<std::string> FolderEntryNames(const std::string& folder) {
   closedir(listing);
   std::sort(names.begin(), names.end());
   return names;
+}
+
+int RemoveStaleTemporaries(const std::string& folder) {
+  const std::string where = folder.empty() ? "." : folder;
+  DIR* listing = opendir(where.c_str());
+  if (listing == nullptr) return 0;
+  int removed = 0;
+  while (const dirent* entry = readdir(listing)) {
+    const std::string_view name = entry->d_name;
+    if (!name.starts_with(kTemporaryPrefix) || name.size() != kTemporaryPrefix.size() + 6) continue;
+    const std::string path = where + "/" + std::string(name);
+    // Opened without following a link or waiting on a pipe: only a
+    // regular file of that name is a temporary.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat held {}, named {};
+    // Locked by nobody: no running save owns it.  The name must still be
+    // this file when it is removed.
+    if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        ::lstat(path.c_str(), &named) == 0 && named.st_dev == held.st_dev && named.st_ino == held.st_ino &&
+        ::unlink(path.c_str()) == 0)
+      ++removed;
+    ::close(fd);
+  }
+  closedir(listing);
+  return removed;
 }
 
 std::vector<std::string> WorkspaceFileCalls::WorkspaceNames(const std::string& folder,

@@ -77,7 +77,9 @@ WorkspaceFileCalls& PosixWorkspaceFileCalls();
 // new temporary file in the same folder, which gets the workspace type and
 // creator, is flushed to disk and closed, then renamed over the path; the
 // folder is flushed last.  Until the rename the old file is untouched, and
-// a failure before it removes the temporary.  A path that is a symbolic
+// a failure before it removes the temporary, as does an ending of the
+// process that cannot wait for the save (hangup_signals.h); the save holds
+// a lock on the temporary so that RemoveStaleTemporaries leaves it alone.  A path that is a symbolic
 // link saves into the file the link names.  kDone or kFailed.
 int SaveWorkspaceFile(WorkspaceFileCalls& io, const std::string& path,
                       std::span<const std::span<const uint8_t>> pieces, int32_t& osError);
@@ -100,6 +102,12 @@ int64_t WorkspaceFileSize(WorkspaceFileCalls& io, const std::string& path, int32
 
 // Removes a workspace file: kDone, kNotFound or kFailed.
 int DeleteWorkspaceFile(WorkspaceFileCalls& io, const std::string& path, int32_t& osError);
+
+// Removes the temporaries of saves that ended without finishing (their
+// process was killed) from a folder ("." when empty): only files named as
+// a save names its temporaries, and only those no running save holds.
+// Answers how many were removed.
+int RemoveStaleTemporaries(const std::string& folder);
 
 // Every entry of a folder ("." when empty), files and folders alike, but
 // "." and ".." and the temporaries of saves under way, sorted by byte value.

@@ -72,11 +72,13 @@ int main(int argc, char** argv) {
     std::fputs(zelk::UsageText(argc > 0 ? argv[0] : "").c_str(), stderr);
     return 1;
   }
+  zelk::ClampSettings(settings);
   for (const std::string& warning : settings.warnings)
     std::fprintf(stderr, "%s\n", warning.c_str());
-  zelk::ClampSettings(settings);
   settings.block.default_apl = 0;
   zelk::KeepStartupSettings(settings);
+  // What the saves of a session that was killed left in the libraries goes.
+  zelk::RemoveStaleLibraryTemporaries(settings);
   const int64_t workspaceBytes = WorkspaceBytes(settings);
   if (workspaceBytes == 0) return 1;
 

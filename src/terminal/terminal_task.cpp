@@ -374,15 +374,22 @@ int TerminalTask::NextInputByte() {
       if (Interrupted() || HangupStopping()) return kInterruptedRead;
       continue;
     }
-    // A terminal that is gone (its window closed, the line dropped) ends
-    // the input as a hangup does, not as the end of typed input.
-    if (inputWasTerminal_ && !isatty(options_.inputFd)) {
-      hangup::Note(SIGHUP);
-      return kInterruptedRead;
-    }
+    if (NoteTerminalGone()) return kInterruptedRead;
     inputEnded_ = true;
+    // A hangup and the end of its input come together when whatever fed
+    // the input signals and goes: the hangup is served first (the save),
+    // not taken for a user who typed nothing more.
+    if (HangupStopping()) return kInterruptedRead;
     return kEndOfInput;
   }
+}
+
+bool TerminalTask::NoteTerminalGone() {
+  // A terminal that is gone (its window closed, the line dropped) ends the
+  // input as a hangup does, not as the end of typed input.
+  if (!inputWasTerminal_ || isatty(options_.inputFd)) return false;
+  hangup::Note(SIGHUP);
+  return true;
 }
 
 bool TerminalTask::ReadPlainLine(std::string& bytes, bool& interrupted, bool& tooLong) {
@@ -467,6 +474,9 @@ bool TerminalTask::ReadEditedLine(std::string& line, bool& interrupted,
   int count = 0;
   const wchar_t* text = el_wgets(editor_, &count);
   if (text == nullptr || count < 0) {
+    // The editor gives up at once on a terminal that went away before it
+    // began (it cannot set the terminal's modes).
+    NoteTerminalGone();
     if (Interrupted() || HangupStopping()) {
       interrupted = true;
       std::fputc('\n', options_.output);

@@ -146,6 +146,9 @@ class TerminalTask final : public TaskServices {
   // line feed of a CR LF pair is passed over.
   int ReadInputByte();
   int NextInputByte();
+  // Notes a hangup when the input was a terminal and is one no longer;
+  // answers whether it did.
+  bool NoteTerminalGone();
   [[noreturn]] void EndOfInput();
   // The first line of a session with a start-up workspace: )SLOAD of it,
   // shown as typed.  Ends the session (status 1) with a message on standard

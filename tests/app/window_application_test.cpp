@@ -4,6 +4,7 @@
 // failures with their exact messages.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "app/apl_shell.h"
@@ -470,39 +471,48 @@ TEST(WindowApplication, DamagedPreferenceFiles) {
   struct Case {
     const char* name;
     std::string file;
-    std::string box;  // "PATH" stands for the preference file's path
+    std::vector<std::string> boxes;  // "PATH" stands for the preference file's path
     bool starts;
   };
   const Case cases[] = {
       {"a workspace size below 100 KB", "! mine\n*wssize: -99999999999\n",
-       "ZELK Error: Invalid WS size (less than 100 KB). Program aborted\r\r"
-       "Given by line 2 of PATH: *wssize: -99999999999",
+       {"ZELK Error: Invalid WS size (less than 100 KB). Program aborted\r\r"
+        "Given by line 2 of PATH: *wssize: -99999999999"},
        false},
       {"a workspace size beyond the largest", "*wssize: 99999999999\n",
-       "ZELK Error: Invalid WS size (more than 2097078 KB). Program aborted\r\r"
-       "Given by line 1 of PATH: *wssize: 99999999999",
+       {"ZELK Error: Invalid WS size (more than 2097078 KB). Program aborted\r\r"
+        "Given by line 1 of PATH: *wssize: 99999999999"},
        false},
-      {"an unreadable colour", "*session_background_color: 0xZZ\n*session_user_input_color: zz\n", "",
+      {"an unreadable colour", "*session_background_color: 0xZZ\n*session_user_input_color: zz\n", {},
        true},
       {"a colour beyond 24 bits",
-       "*session_background_color: 0xFFFFFFFFFFFF\n*session_user_input_color: -16777216\n", "", true},
-      {"an unknown charset", "*charset: NOSUCHCHARSET\n",
-       "ZELK Warning: Unknown charset \"NOSUCHCHARSET\" in the preference file: the default "
-       "translation is used",
+       "*session_background_color: 0xFFFFFFFFFFFF\n*session_user_input_color: -16777216\n",
+       {"ZELK Warning: The colour session_background_color lies outside 0 to 0xFFFFFF: it is not used\r\r"
+        "Given by line 1 of PATH: *session_background_color: 0xFFFFFFFFFFFF",
+        "ZELK Warning: The colour session_user_input_color lies outside 0 to 0xFFFFFF: it is not used\r\r"
+        "Given by line 2 of PATH: *session_user_input_color: -16777216"},
        true},
-      {"values out of range", "*text_font_size: 100000\r*quad_pw: 0\r", "", true},
+      {"a print margin beyond the paper", "*print_margin_left: 2147483647\n",
+       {"ZELK Warning: The print margin print_margin_left lies outside 0 to 100000 hundredths of a "
+        "millimetre: the default is used\r\rGiven by line 1 of PATH: *print_margin_left: 2147483647"},
+       true},
+      {"an unknown charset", "*charset: NOSUCHCHARSET\n",
+       {"ZELK Warning: Unknown charset \"NOSUCHCHARSET\" in the preference file: the default "
+        "translation is used"},
+       true},
+      {"values out of range", "*text_font_size: 100000\r*quad_pw: 0\r", {}, true},
       {"a window size beyond the screen",
        "*session_win_default_w: 2147483647\n*session_win_default_h: 2147483647\n",
-       "ZELK Warning: The session window's place in the preference file lies beyond the screen: the default "
-       "is used\r\rGiven by line 1 of PATH: *session_win_default_w: 2147483647\r"
-       "Given by line 2 of PATH: *session_win_default_h: 2147483647",
+       {"ZELK Warning: The session window's place in the preference file lies beyond the screen: the default "
+        "is used\r\rGiven by line 1 of PATH: *session_win_default_w: 2147483647\r"
+        "Given by line 2 of PATH: *session_win_default_h: 2147483647"},
        true},
       {"a window place beyond the screen",
        "*edit_win_default_x: -99999\n*edit_win_default_y: 30000\n*edit_win_default_w: 300\n"
        "*edit_win_default_h: 200\n",
-       "ZELK Warning: The editor window's place in the preference file lies beyond the screen: the default "
-       "is used\r\rGiven by line 1 of PATH: *edit_win_default_x: -99999\r"
-       "Given by line 2 of PATH: *edit_win_default_y: 30000",
+       {"ZELK Warning: The editor window's place in the preference file lies beyond the screen: the default "
+        "is used\r\rGiven by line 1 of PATH: *edit_win_default_x: -99999\r"
+        "Given by line 2 of PATH: *edit_win_default_y: 30000"},
        true},
   };
   for (const Case& c : cases) {
@@ -511,8 +521,7 @@ TEST(WindowApplication, DamagedPreferenceFiles) {
     const std::string path = h.frontEnd.settings.folders.preferences + "/ZELK Preferences";
     test::WriteWholeFile(path, c.file);
     std::vector<std::string> boxes;
-    if (!c.box.empty()) {
-      std::string box = c.box;
+    for (std::string box : c.boxes) {
       for (size_t at; (at = box.find("PATH")) != std::string::npos;) box.replace(at, 4, path);
       boxes.push_back(box);
     }
@@ -532,12 +541,40 @@ TEST(WindowApplication, DamagedPreferenceFiles) {
     for (int32_t SettingsBlock::*field :
          {&SettingsBlock::session_win_default_w, &SettingsBlock::session_win_default_h,
           &SettingsBlock::edit_win_default_x, &SettingsBlock::edit_win_default_y,
-          &SettingsBlock::edit_win_default_w, &SettingsBlock::edit_win_default_h})
+          &SettingsBlock::edit_win_default_w, &SettingsBlock::edit_win_default_h,
+          &SettingsBlock::print_margin_left})
       EXPECT_EQ(block.*field, defaults.*field);
     QuitCommand(h.frontEnd);
     EXPECT_TRUE(h.RunUntil([&] { return !h.app->Running(); }));
     EXPECT_EQ(test::ReadWholeFile(path), c.file);
   }
+}
+
+// A preference file that is no file of settings (here a folder) is told
+// and passed over: the session starts with the defaults.
+TEST(WindowApplication, APreferenceFileThatIsNoFileIsPassedOver) {
+  AppHarness h;
+  const std::string path = h.frontEnd.settings.folders.preferences + "/ZELK Preferences";
+  std::filesystem::create_directories(path);
+  ASSERT_TRUE(h.Start());
+  ASSERT_TRUE(h.SessionReady());
+  EXPECT_EQ(h.boxes, std::vector<std::string>{"ZELK Warning: The preference file " + path +
+                                              " is not a regular file: the defaults are used"});
+  EXPECT_EQ(h.frontEnd.settings.block.quad_pw, h.frontEnd.settings.defaults.quad_pw);
+}
+
+// The temporary of a save a killed run left in a library goes when the
+// application starts again.
+TEST(WindowApplication, TheTemporaryOfAKilledSaveGoesAtTheStart) {
+  AppHarness h;
+  const std::string library = h.frontEnd.settings.folders.workspaces;
+  std::filesystem::create_directories(library);
+  test::WriteWholeFile(library + "/.zelk-save-Kill01", "partial");
+  test::WriteWholeFile(library + "/KEEP", "kept");
+  ASSERT_TRUE(h.Start());
+  ASSERT_TRUE(h.SessionReady());
+  EXPECT_FALSE(std::filesystem::exists(library + "/.zelk-save-Kill01"));
+  EXPECT_EQ(test::ReadWholeFile(library + "/KEEP"), "kept");
 }
 
 TEST(WindowApplication, AStartupWorkspaceIsLoadedWithoutTheBanner) {

@@ -1,14 +1,23 @@
 // The command line over the preference file: every option, the program
-// name, the INI paths, the account-number access and the usage text.
+// name, the INI paths, the account-number access, preference files that
+// are no files of settings, and the usage text.
 #include "host/command_line.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <future>
+#include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "host/char_translation.h"
+#include "host/preference_file.h"
 #include "host/settings.h"
 #include "support/temporary_folder.h"
 
@@ -188,6 +197,68 @@ TEST(ParseCommandLine, OptionsOverThePreferenceFile) {
   // In runtime mode the file is not read.
   const Parsed runtime = Parse({}, preferences, true);
   EXPECT_EQ(runtime.settings.block.wssize, 20480);
+}
+
+// A preference file that holds no settings a person wrote (a named pipe, a
+// device, a folder) or is absurdly large is refused with a warning, and the
+// defaults stand; nothing waits on it, neither the start nor the write at
+// the end, which leaves it as it is.  Each runs on a thread of its own, so
+// that one that blocks fails the test instead of holding it.
+TEST(ParseCommandLine, APreferenceFileThatIsNoFileOfSettingsIsRefused) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& path)> make;
+    const char* refusal;
+  };
+  const std::string manyLines = [] {
+    std::string text;
+    while (text.size() <= size_t(kLargestPreferenceFile)) text += "*quad_pw: 100\n";
+    return text;
+  }();
+  const Case cases[] = {
+      {"a named pipe", [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); },
+       "is not a regular file"},
+      {"/dev/zero", [](const std::string& path) { std::filesystem::create_symlink("/dev/zero", path); },
+       "is not a regular file"},
+      {"/dev/urandom", [](const std::string& path) { std::filesystem::create_symlink("/dev/urandom", path); },
+       "is not a regular file"},
+      {"a folder", [](const std::string& path) { std::filesystem::create_directories(path); },
+       "is not a regular file"},
+      {"a file beyond a megabyte", [&](const std::string& path) { test::WriteWholeFile(path, manyLines); },
+       "is larger than 1024 KB"},
+  };
+  // Runs `step` on a thread; false when it has not ended within the time
+  // (the thread is left to the end of the process).
+  auto endsInTime = [](std::function<void()> step) {
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> ended = done->get_future();
+    std::thread([step = std::move(step), done] {
+      step();
+      done->set_value();
+    }).detach();
+    return ended.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TemporaryFolder home;
+    const std::string path = home.Folders().preferences + "/ZELK Preferences";
+    std::filesystem::create_directories(home.Folders().preferences);
+    c.make(path);
+    const auto kind = std::filesystem::symlink_status(path).type();
+    auto settings = std::make_shared<Settings>(home.Folders());
+    LoadDefaultSettings(*settings);
+    const char* argv[] = {"zelk"};
+    ASSERT_TRUE(endsInTime([settings, &argv] { ParseCommandLine(*settings, 1, argv); }));
+    EXPECT_EQ(settings->warnings,
+              std::vector<std::string>{"The preference file " + path + " " + c.refusal + ": the defaults are used"});
+    EXPECT_EQ(settings->block.quad_pw, 80);
+    settings->block.quad_pw = 120;
+    auto written = std::make_shared<bool>(true);
+    ASSERT_TRUE(endsInTime([settings, written] { *written = WritePreferenceFile(*settings); }));
+    EXPECT_FALSE(*written);
+    EXPECT_EQ(std::filesystem::symlink_status(path).type(), kind);
+    if (kind == std::filesystem::file_type::regular) EXPECT_EQ(test::ReadWholeFile(path), manyLines);
+  }
 }
 
 TEST(ParseCommandLine, ProgramNameAndPaths) {

@@ -264,6 +264,11 @@ TEST(ClampSettings, Ranges) {
       {"session_length", 20000000, 10000000},
       {"session_length", 300000, 300000},
       {"wssize", 1, 1},  // the workspace size is checked where the workspace is made
+      {"print_margin_left", 0, 0},
+      {"print_margin_right", 100000, 100000},
+      {"print_margin_top", 100001, 2540},
+      {"print_margin_bottom", -1, 2540},
+      {"print_margin_left", 2147483647, 2540},
   };
   for (const Case& c : cases) {
     Settings settings = DefaultSettings();
@@ -271,6 +276,50 @@ TEST(ClampSettings, Ranges) {
     settings.block.*row->number = c.given;
     ClampSettings(settings);
     EXPECT_EQ(settings.block.*row->number, c.expected) << c.name << " " << c.given;
+  }
+}
+
+// A value that cannot be used is told, with the line that gave it: a
+// colour no colour can be (not stored), a print margin beyond the paper
+// (its default taken).  One that reads as no number at all is passed over
+// as every Int setting's is.
+TEST(ClampSettings, ValuesOutOfRangeAreToldWithTheirLines) {
+  struct Case {
+    const char* line;
+    std::vector<std::string> warnings;
+  };
+  const Case cases[] = {
+      {"*session_background_color: 0x1000000",
+       {"The colour session_background_color lies outside 0 to 0xFFFFFF: it is not used\n"
+        "Given by line 2 of PREFS: *session_background_color: 0x1000000"}},
+      {"*syntax_label_color: -1",
+       {"The colour syntax_label_color lies outside 0 to 0xFFFFFF: it is not used\n"
+        "Given by line 2 of PREFS: *syntax_label_color: -1"}},
+      {"*print_margin_left: 2147483647",
+       {"The print margin print_margin_left lies outside 0 to 100000 hundredths of a millimetre: the "
+        "default is used\nGiven by line 2 of PREFS: *print_margin_left: 2147483647"}},
+      {"*print_margin*: -5",
+       {"The print margin print_margin_left lies outside 0 to 100000 hundredths of a millimetre: the "
+        "default is used\nGiven by line 2 of PREFS: *print_margin*: -5",
+        "The print margin print_margin_right lies outside 0 to 100000 hundredths of a millimetre: the "
+        "default is used\nGiven by line 2 of PREFS: *print_margin*: -5",
+        "The print margin print_margin_top lies outside 0 to 100000 hundredths of a millimetre: the "
+        "default is used\nGiven by line 2 of PREFS: *print_margin*: -5",
+        "The print margin print_margin_bottom lies outside 0 to 100000 hundredths of a millimetre: the "
+        "default is used\nGiven by line 2 of PREFS: *print_margin*: -5"}},
+      {"*session_background_color: 0xZZ", {}},
+      {"*session_background_color: 0xFFFFFF", {}},
+      {"*print_margin_top: 100000", {}},
+  };
+  for (const Case& c : cases) {
+    Settings settings = DefaultSettings();
+    ApplySettingString(settings, c.line, "zelk", std::string("line 2 of PREFS: ") + c.line);
+    ClampSettings(settings);
+    EXPECT_EQ(settings.warnings, c.warnings) << c.line;
+    for (const char* name : {"print_margin_left", "print_margin_right", "print_margin_top", "print_margin_bottom"}) {
+      const int32_t margin = settings.block.*FindSetting(name)->number;
+      EXPECT_TRUE(margin >= 0 && margin <= kLargestPrintMargin) << c.line << ": " << name;
+    }
   }
 }
 

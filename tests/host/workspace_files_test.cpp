@@ -1,11 +1,16 @@
 // Workspace files on the host: a save replaces the old file only once its
 // successor is complete (a failure at any call leaves the old file and no
-// temporary), the header probe's table, the stream's ends, the LIB
+// temporary), the temporaries killed saves left and those running saves
+// hold, the header probe's table, the stream's ends, the LIB
 // layout and the folder listing as a matrix.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -155,6 +160,64 @@ TEST(SaveWorkspaceFile, AMissingFolderFails) {
   EXPECT_EQ(Save(PosixWorkspaceFileCalls(), folder / "none/WS", "x", "", osError),
             wsfile::kFailed);
   EXPECT_EQ(osError, ENOENT);
+}
+
+// Another ZELK that starts while a save runs, and clears its libraries of
+// what killed saves left, passes over the temporary this save holds.
+class CleanedWhileWriting : public WorkspaceFileCalls {
+ public:
+  explicit CleanedWhileWriting(std::string folder) : folder_(std::move(folder)) {}
+  ssize_t Write(int fd, const void* data, size_t count) override {
+    removed += RemoveStaleTemporaries(folder_);
+    return WorkspaceFileCalls::Write(fd, data, count);
+  }
+  int removed = 0;
+
+ private:
+  std::string folder_;
+};
+
+TEST(SaveWorkspaceFile, ARunningSaveHoldsItsTemporary) {
+  test::TemporaryFolder folder;
+  const std::string path = folder / "WS";
+  CleanedWhileWriting cleaned(folder.path());
+  int32_t osError = 0;
+  EXPECT_EQ(Save(cleaned, path, "heap part", "+stack", osError), wsfile::kDone);
+  EXPECT_EQ(cleaned.removed, 0);
+  EXPECT_EQ(Contents(path), "heap part+stack");
+  EXPECT_EQ(FilesIn(folder.path()), 1u);
+}
+
+// Only regular files named as a save names its temporaries, and only those
+// no running save holds (a lock on the open file), are what killed saves
+// left; nothing else is touched, and nothing is waited for.
+TEST(RemoveStaleTemporaries, RemovesOnlyTheTemporariesNoSaveHolds) {
+  test::TemporaryFolder folder;
+  test::TemporaryFolder elsewhere;
+  for (const char* name : {".zelk-save-Kill01", ".zelk-save-Kill02", ".zelk-save-Held01", ".zelk-save-long001",
+                           ".zelk-save-", "CONTINUE"})
+    std::ofstream(folder / name) << "partial";
+  std::ofstream(elsewhere / "TARGET") << "kept";
+  std::filesystem::create_symlink(elsewhere / "TARGET", folder / ".zelk-save-Link01");
+  std::filesystem::create_directory(folder / ".zelk-save-Dir001");
+  ASSERT_EQ(mkfifo((folder / ".zelk-save-Fifo01").c_str(), 0600), 0);
+  const int held = open((folder / ".zelk-save-Held01").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+
+  EXPECT_EQ(RemoveStaleTemporaries(folder.path()), 2);
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{".zelk-save-", ".zelk-save-Dir001",
+                                             ".zelk-save-Fifo01", ".zelk-save-Held01", ".zelk-save-Link01",
+                                             ".zelk-save-long001", "CONTINUE"}));
+  EXPECT_EQ(Contents(elsewhere / "TARGET"), "kept");
+  close(held);
+  // Once the save that held it has gone, its temporary goes too.
+  EXPECT_EQ(RemoveStaleTemporaries(folder.path()), 1);
+  EXPECT_EQ(RemoveStaleTemporaries(folder / "none"), 0);
 }
 
 TEST(ProbeWorkspaceFile, ChecksTheHeader) {

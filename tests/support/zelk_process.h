@@ -111,6 +111,11 @@ class ZelkProcess {
   }
 
   pid_t pid() const { return pid_; }
+  // Ends the input, as a writer that goes away does.
+  void CloseInput() {
+    if (input_ >= 0) close(input_);
+    input_ = -1;
+  }
   void Signal(int signal) {
     if (pid_ > 0 && !exited_) kill(pid_, signal);
   }

@@ -1,25 +1,33 @@
 // A hangup of the terminal front end: SIGHUP, SIGTERM or its terminal going
 // away saves the active workspace as CONTINUE in the default library, as
 // the CONTINUE command does, says so on standard error and ends the process
-// as the signal ends it; the next session loads the work back.  A second
-// signal, or a save that cannot run within its grace period, still ends
-// the process.
+// as the signal ends it; the next session loads the work back.  Signals
+// that come together (a closed terminal's and its shell's, a termination
+// and a hangup) are one ending; signals that insist, or a save that cannot
+// run within its grace period, still end the process.  What a killed save
+// left behind goes at the next start.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
+#include "host/hangup_signals.h"
 #include "support/temporary_folder.h"
 #include "support/zelk_process.h"
 
@@ -39,6 +47,36 @@ std::string ContinueFile(const std::string& home) {
 }
 
 bool EndedBy(int status, int signal) { return status != -1 && WIFSIGNALED(status) && WTERMSIG(status) == signal; }
+
+// The names in the default library of a session in the home.
+std::vector<std::string> LibraryNames(const std::string& home) {
+  std::vector<std::string> names;
+  const std::string library = home + "/data/ZELK/workspaces";
+  if (!std::filesystem::is_directory(library)) return names;
+  for (const auto& entry : std::filesystem::directory_iterator(library))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Whether a process (not a child of ours) has ended: gone, or a zombie
+// its parent has not looked at yet.
+bool ProcessEnded(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat;
+  if (!std::getline(in, stat)) return true;
+  const size_t close = stat.rfind(')');
+  return close == std::string::npos || stat.compare(close + 2, 1, "Z") == 0;
+}
+
+// The workspace a session saved as CONTINUE in the home, loaded back: the
+// value of KEPT in it.
+std::string KeptInContinue(const std::string& home) {
+  ZelkProcess again(home);
+  if (!again.ready()) return "(no session)";
+  if (!Contains(again.Type(")LOAD CONTINUE"), "SAVED")) return "(not loaded)";
+  return again.Type("KEPT");
+}
 
 // Whether the process waits in a read of its standard input (a foreign
 // call that reads it, not the session's own wait, which polls first).
@@ -102,65 +140,207 @@ TEST(TerminalHangup, TheWorkspaceIsSavedAsContinueAndLoadsBack) {
   }
 }
 
-// The terminal closed under a session: the input ends as a hangup, not as
-// the end of typed input.
+// The terminal closed under a session (one with no controlling terminal,
+// so no signal comes): the input ends as a hangup, not as the end of typed
+// input, whether the session was reading a line or came to read one only
+// after the terminal had gone.
 TEST(TerminalHangup, ATerminalThatGoesAwayIsAHangup) {
-  TemporaryFolder home;
-  const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
-  ASSERT_GE(terminal, 0);
-  ASSERT_EQ(grantpt(terminal), 0);
-  ASSERT_EQ(unlockpt(terminal), 0);
-  const std::string name = ptsname(terminal);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int side = open(name.c_str(), O_RDWR | O_NOCTTY);
-    for (int fd : {0, 1, 2}) dup2(side, fd);
-    close(side);
-    close(terminal);
-    setenv("HOME", home.path().c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (home.path() + "/config").c_str(), 1);
-    setenv("XDG_DATA_HOME", (home.path() + "/data").c_str(), 1);
-    execl(ZELK_BINARY, "zelk", nullptr);
-    _exit(127);
-  }
-  ASSERT_GT(pid, 0);
-  std::string seen;
-  auto readUntil = [&](const std::string& part) {
-    return WaitUntil([&] {
-      char buffer[4096];
-      pollfd p{terminal, POLLIN, 0};
-      while (poll(&p, 1, 0) > 0) {
-        const ssize_t n = read(terminal, buffer, sizeof buffer);
-        if (n <= 0) break;
-        seen.append(buffer, size_t(n));
-      }
-      return Contains(seen, part);
-    });
+  const std::pair<const char*, const char*> cases[] = {
+      {"waiting for a line", "KEPT←'the work' ⋄ 'sum ',⍕2+2\r"},
+      {"computing", "KEPT←'the work' ⋄ 'sum ',⍕2+2 ⋄ ⎕DL 0.5\r"},
   };
-  ASSERT_TRUE(readUntil("CLEAR WS")) << seen;
-  const std::string line = "KEPT←'the work' ⋄ 'sum ',⍕2+2\r";
-  ASSERT_EQ(write(terminal, line.data(), line.size()), ssize_t(line.size()));
-  ASSERT_TRUE(readUntil("sum 4")) << seen;
-  close(terminal);
-  int status = 0;
-  ASSERT_TRUE(WaitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }));
-  EXPECT_TRUE(EndedBy(status, SIGHUP));
+  for (const auto& [name, line] : cases) {
+    SCOPED_TRACE(name);
+    TemporaryFolder home;
+    const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal, 0);
+    ASSERT_EQ(grantpt(terminal), 0);
+    ASSERT_EQ(unlockpt(terminal), 0);
+    const std::string side = ptsname(terminal);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      const int fd = open(side.c_str(), O_RDWR | O_NOCTTY);
+      for (int standard : {0, 1, 2}) dup2(fd, standard);
+      close(fd);
+      close(terminal);
+      setenv("HOME", home.path().c_str(), 1);
+      setenv("XDG_CONFIG_HOME", (home.path() + "/config").c_str(), 1);
+      setenv("XDG_DATA_HOME", (home.path() + "/data").c_str(), 1);
+      execl(ZELK_BINARY, "zelk", nullptr);
+      _exit(127);
+    }
+    ASSERT_GT(pid, 0);
+    std::string seen;
+    auto readUntil = [&](const std::string& part) {
+      return WaitUntil([&] {
+        char buffer[4096];
+        pollfd p{terminal, POLLIN, 0};
+        while (poll(&p, 1, 0) > 0) {
+          const ssize_t n = read(terminal, buffer, sizeof buffer);
+          if (n <= 0) break;
+          seen.append(buffer, size_t(n));
+        }
+        return Contains(seen, part);
+      });
+    };
+    ASSERT_TRUE(readUntil("CLEAR WS")) << seen;
+    ASSERT_EQ(write(terminal, line, std::strlen(line)), ssize_t(std::strlen(line)));
+    ASSERT_TRUE(readUntil("sum 4")) << seen;
+    close(terminal);
+    int status = 0;
+    ASSERT_TRUE(WaitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }));
+    EXPECT_TRUE(EndedBy(status, SIGHUP));
+    EXPECT_EQ(LibraryNames(home.path()), std::vector<std::string>{"CONTINUE"});
+    EXPECT_EQ(KeptInContinue(home.path()), "the work\n");
+  }
+}
 
-  ASSERT_NE(ContinueFile(home.path()), "");
-  ZelkProcess again(home.path());
-  ASSERT_TRUE(again.ready());
-  EXPECT_TRUE(Contains(again.Type(")LOAD CONTINUE"), "SAVED"));
-  EXPECT_EQ(again.Type("KEPT"), "the work\n");
+// Signals sent back to back, before the save can end the process: the
+// first is noted and the others are part of the same ending, wherever the
+// save has got to when they come.
+TEST(TerminalHangup, SignalsThatComeTogetherAreOneEnding) {
+  struct Case {
+    const char* name;
+    std::vector<int> signals;
+    const char* running;
+  };
+  const Case cases[] = {
+      {"SIGTERM twice", {SIGTERM, SIGTERM}, nullptr},
+      {"SIGTERM then SIGHUP", {SIGTERM, SIGHUP}, nullptr},
+      {"SIGHUP twice while a function runs", {SIGHUP, SIGHUP}, "LOOP"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TemporaryFolder home;
+    {
+      ZelkProcess zelk(home.path());
+      ASSERT_TRUE(zelk.ready());
+      ASSERT_EQ(zelk.Type("KEPT←'the work' ⋄ ⎕FX 'LOOP' 'L:→L'"), "LOOP\n");
+      if (c.running) {
+        zelk.Send(c.running, false);
+        ASSERT_TRUE(WaitUntil([&] { return Contains(zelk.Output(), std::string("      ") + c.running + "\n"); }));
+      }
+      for (int signal : c.signals) zelk.Signal(signal);
+      const int status = zelk.WaitForExit();
+      // Pending together, the signals are taken lowest first.
+      EXPECT_TRUE(EndedBy(status, c.signals[0]) || EndedBy(status, c.signals[1])) << status;
+      EXPECT_TRUE(Contains(zelk.Output(), "the workspace was saved as CONTINUE in ")) << zelk.Output();
+    }
+    EXPECT_EQ(LibraryNames(home.path()), std::vector<std::string>{"CONTINUE"});
+    EXPECT_EQ(KeptInContinue(home.path()), "the work\n");
+  }
+}
+
+// A hangup sent by whatever fed the session's input, which then goes: the
+// end of the input comes with the hangup and must not be taken for a user
+// who typed nothing more.  The two race, so each signal is tried a few
+// times.
+TEST(TerminalHangup, AHangupWithTheEndOfItsInputStillSaves) {
+  for (const int signal : {SIGHUP, SIGTERM}) {
+    for (int round = 0; round < 8; ++round) {
+      SCOPED_TRACE(hangup::SignalName(signal) + " round " + std::to_string(round));
+      TemporaryFolder home;
+      {
+        ZelkProcess zelk(home.path());
+        ASSERT_TRUE(zelk.ready());
+        ASSERT_EQ(zelk.Type("KEPT←'the work'"), "");
+        zelk.Signal(signal);
+        zelk.CloseInput();
+        EXPECT_TRUE(EndedBy(zelk.WaitForExit(), signal));
+        EXPECT_TRUE(Contains(zelk.Output(), "the workspace was saved as CONTINUE in ")) << zelk.Output();
+      }
+      ASSERT_EQ(KeptInContinue(home.path()), "the work\n");
+    }
+  }
+}
+
+// The commonest ending of all: the user closes the terminal window, with
+// zelk running as the job of an interactive shell.  The kernel sends SIGHUP
+// to the terminal's foreground group and the shell passes its own on to
+// its job; writes to the terminal fail from then on.
+TEST(TerminalHangup, ClosingTheTerminalOfItsShellSaves) {
+  struct Case {
+    const char* name;
+    const char* line;   // typed after the work is kept, or null
+    const char* shows;  // what the terminal shows once the line runs
+  };
+  const Case cases[] = {
+      {"at the prompt", nullptr, nullptr},
+      {"in a :While loop", "⎕FX 'SPIN' '⍞←''spinning''' ':While 1' ':EndWhile' ⋄ SPIN", "spinning"},
+      {"after WS FULL", "BIG←(2*21)⍴○1 ⋄ MORE←BIG,BIG", "WS FULL"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TemporaryFolder home;
+    const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal, 0);
+    ASSERT_EQ(grantpt(terminal), 0);
+    ASSERT_EQ(unlockpt(terminal), 0);
+    const std::string name = ptsname(terminal);
+    const std::string homeSetting = "HOME=" + home.path();
+    const std::string configSetting = "XDG_CONFIG_HOME=" + home.path() + "/config";
+    const std::string dataSetting = "XDG_DATA_HOME=" + home.path() + "/data";
+    const char* environment[] = {homeSetting.c_str(), configSetting.c_str(), dataSetting.c_str(),
+                                 "PS1=READY$ ", "TERM=xterm", "LANG=C.UTF-8", "PATH=/usr/bin:/bin", nullptr};
+    const pid_t shell = fork();
+    if (shell == 0) {
+      // A session of its own, whose controlling terminal this is.
+      setsid();
+      const int side = open(name.c_str(), O_RDWR);
+      for (int fd : {0, 1, 2}) dup2(side, fd);
+      close(side);
+      close(terminal);
+      execle("/bin/bash", "bash", "--norc", "--noprofile", "-i", nullptr, environment);
+      _exit(127);
+    }
+    ASSERT_GT(shell, 0);
+    std::string seen;
+    auto readUntil = [&](const std::string& part) {
+      return WaitUntil([&] {
+        char buffer[4096];
+        pollfd p{terminal, POLLIN, 0};
+        while (poll(&p, 1, 0) > 0) {
+          const ssize_t n = read(terminal, buffer, sizeof buffer);
+          if (n <= 0) break;
+          seen.append(buffer, size_t(n));
+        }
+        return Contains(seen, part);
+      });
+    };
+    auto type = [&](const std::string& line) {
+      const std::string typed = line + "\r";
+      return write(terminal, typed.data(), typed.size()) == ssize_t(typed.size());
+    };
+    ASSERT_TRUE(readUntil("READY$ ")) << seen;
+    ASSERT_TRUE(type(ZELK_BINARY));
+    ASSERT_TRUE(readUntil("CLEAR WS")) << seen;
+    ASSERT_TRUE(type("KEPT←'the work' ⋄ 'sum ',⍕2+2"));
+    ASSERT_TRUE(readUntil("sum 4")) << seen;
+    if (c.line) {
+      ASSERT_TRUE(type(c.line));
+      ASSERT_TRUE(readUntil(c.shows)) << seen;
+    }
+    std::ifstream children("/proc/" + std::to_string(shell) + "/task/" + std::to_string(shell) + "/children");
+    pid_t zelk = 0;
+    ASSERT_TRUE(children >> zelk);
+    close(terminal);
+    int status = 0;
+    ASSERT_TRUE(WaitUntil([&] { return waitpid(shell, &status, WNOHANG) == shell; }));
+    ASSERT_TRUE(WaitUntil([&] { return ProcessEnded(zelk); }, milliseconds(30000)));
+    EXPECT_EQ(LibraryNames(home.path()), std::vector<std::string>{"CONTINUE"});
+    EXPECT_EQ(KeptInContinue(home.path()), "the work\n");
+  }
 }
 
 // A save that cannot run (a foreign call that never returns holds the
-// interpreter) does not keep the process: a second signal ends it at once,
-// and without one it ends once the grace period is over.
+// interpreter) does not keep the process: signals that insist end it once
+// the save has had its time, and without them it ends once the grace
+// period is over.
 TEST(TerminalHangup, AStuckSaveStillEnds) {
-  for (const bool second : {true, false}) {
-    SCOPED_TRACE(second ? "a second signal" : "the grace period");
+  for (const bool insisting : {true, false}) {
+    SCOPED_TRACE(insisting ? "signals that insist" : "the grace period");
     TemporaryFolder home;
-    if (!second) setenv("ZELK_HANGUP_GRACE_MS", "300", 1);
+    if (!insisting) setenv("ZELK_HANGUP_GRACE_MS", "300", 1);
     ZelkProcess zelk(home.path());
     unsetenv("ZELK_HANGUP_GRACE_MS");
     ASSERT_TRUE(zelk.ready());
@@ -169,9 +349,10 @@ TEST(TerminalHangup, AStuckSaveStillEnds) {
     ASSERT_TRUE(WaitUntil([&] { return ReadingStandardInput(zelk.pid()); }));
     zelk.Signal(SIGTERM);
     int status = -1;
-    if (second) {
-      // Sent until the process goes: the first is noted, a later one ends it
-      // long before the grace period of half a minute.
+    if (insisting) {
+      // Sent until the process goes: the first is noted, the next ones end
+      // it once the save has had its time, long before the grace period of
+      // half a minute.
       ASSERT_TRUE(WaitUntil(
           [&] {
             zelk.Signal(SIGTERM);
@@ -182,9 +363,29 @@ TEST(TerminalHangup, AStuckSaveStillEnds) {
       status = zelk.WaitForExit();
     }
     EXPECT_TRUE(EndedBy(status, SIGTERM));
-    EXPECT_EQ(Contains(zelk.Output(), "could not be saved as CONTINUE in time"), !second) << zelk.Output();
+    EXPECT_EQ(Contains(zelk.Output(), "could not be saved as CONTINUE in time"), !insisting) << zelk.Output();
+    EXPECT_EQ(Contains(zelk.Output(), "ended before the workspace could be saved"), insisting) << zelk.Output();
     EXPECT_EQ(ContinueFile(home.path()), "");
   }
+}
+
+// The temporary of a save that a killed process left is removed when zelk
+// next starts; one that a running save holds is not.
+TEST(TerminalHangup, TheTemporaryOfAKilledSaveGoesAtTheNextStart) {
+  TemporaryFolder home;
+  const std::string library = home.path() + "/data/ZELK/workspaces";
+  std::filesystem::create_directories(library);
+  for (const char* name : {".zelk-save-Kill01", ".zelk-save-Held01", "KEEP"})
+    std::ofstream(library + "/" + name) << "partial";
+  const int held = open((library + "/.zelk-save-Held01").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  {
+    ZelkProcess zelk(home.path());
+    ASSERT_TRUE(zelk.ready());
+    EXPECT_EQ(LibraryNames(home.path()), (std::vector<std::string>{".zelk-save-Held01", "KEEP"}));
+  }
+  close(held);
 }
 
 }  // namespace

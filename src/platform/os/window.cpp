@@ -144,6 +144,8 @@ void Window::MakeSystemWindow() {
   if (!StartWindowSystem()) return;
   sdl_window_ = SDL_CreateWindow(title_.c_str(), content_.left, content_.top, content_.Width(),
                                  content_.Height(), SdlFlagsOf(kind_, attributes_));
+  // The connection may have broken while the window was made.
+  if (WindowSystemLost()) sdl_window_ = nullptr;
   if (!sdl_window_) return;
   id_ = SDL_GetWindowID(sdl_window_);
   X11NoteWindow(sdl_window_);
@@ -439,6 +441,17 @@ void Window::ReleaseLostWindow() {
   X11SettleDeadWindow(lost_window_);
   SDL_DestroyWindow(lost_window_);
   lost_window_ = nullptr;
+}
+
+void Window::ForgetSystemWindows() {
+  // Nothing of SDL's is asked: its calls that wait for the server's answer
+  // (a map, an unmap) would wait for ever.
+  for (Window* w : Registry()) {
+    w->DropPresenter();
+    w->sdl_window_ = nullptr;
+    w->lost_window_ = nullptr;
+    w->system_handle_ = 0;
+  }
 }
 
 void Window::RecreateLostWindows() {

@@ -199,6 +199,10 @@ class Window {
   // (RecreateLostWindows, which the event loop calls).
   bool NoteSystemDestroyed();
   static void RecreateLostWindows();
+  // The connection to the display is gone (WindowSystemLost): every window
+  // lets go of its system window without a call to the system, and lives
+  // on with its store alone.
+  static void ForgetSystemWindows();
   // The window whose system window has this X window id, or null.
   static Window* FromSystemHandle(unsigned long handle);
   // An activation asked for that the system has not confirmed within its

@@ -3,19 +3,21 @@
 
 #include <SDL.h>
 
+#include "platform/os/window.h"
+#include "platform/os/x11_adjunct.h"
 #include "platform/os/x11_link.h"
 
 namespace zelk::os {
 
 namespace {
-enum class State { NotStarted, Started, Failed };
+enum class State { NotStarted, Started, Failed, Lost };
 State state = State::NotStarted;
 std::string error_text;
 }  // namespace
 
 bool StartWindowSystem() {
   if (state == State::Started) return true;
-  if (state == State::Failed) return false;
+  if (state == State::Failed || state == State::Lost) return false;
   // Normal priority: SDL_VIDEODRIVER in the environment still wins.
   SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
@@ -42,11 +44,24 @@ bool StartWindowSystem() {
 
 void StopWindowSystem() {
   X11ForgetDisplay();
+  // SDL's video would close the broken connection with calls to it: the
+  // process ends soon after, and the system takes what is left.
+  if (state == State::Lost) return;
   if (state == State::Started) SDL_Quit();
   state = State::NotStarted;
 }
 
 bool WindowSystemStarted() { return state == State::Started; }
+
+bool WindowSystemLost() { return state == State::Lost; }
+
+void LoseWindowSystem() {
+  if (state != State::Started) return;
+  state = State::Lost;
+  X11NoteConnectionLost();
+  X11ForgetAdjunct();
+  Window::ForgetSystemWindows();
+}
 
 std::string WindowSystemError() { return error_text; }
 

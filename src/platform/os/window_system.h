@@ -15,6 +15,16 @@ namespace zelk::os {
 bool StartWindowSystem();
 void StopWindowSystem();
 bool WindowSystemStarted();
+// True once the connection to the display has broken (its server ended, a
+// forwarded display dropped).  Xlib cannot be used on it again, so from
+// then on nothing reaches the system: windows keep only their stores, the
+// waits for events go on without the display, and the program is to save
+// its work and end.  WindowSystemStarted is false then.
+bool WindowSystemLost();
+// What the X link does when it finds the connection broken: the window
+// system lets go of the display.  Called on the main thread (the only one
+// that reaches the display), inside the Xlib call that met the loss.
+void LoseWindowSystem();
 std::string WindowSystemError();
 // The name of the video driver in use ("x11", "wayland", "offscreen"), empty
 // before start.

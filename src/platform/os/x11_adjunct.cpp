@@ -9,6 +9,7 @@
 
 #include "platform/os/clock.h"
 #include "platform/os/window_system.h"
+#include "platform/os/x11_link.h"
 
 namespace zelk::os {
 
@@ -27,14 +28,19 @@ struct Adjunct {
 
 Adjunct adjunct;
 bool tried = false;
+// The connection broke: it is never used again (its pointer stays valid
+// for calls under way), and no other is opened.
+bool lost = false;
 
 Adjunct* Open() {
+  if (lost) return nullptr;
   if (adjunct.display) return &adjunct;
   if (tried || VideoDriver() != "x11") return nullptr;
   tried = true;
   Display* display = XOpenDisplay(nullptr);
   if (!display) return nullptr;
   adjunct.display = display;
+  X11SurviveConnectionLoss(display);
   adjunct.window = XCreateSimpleWindow(display, DefaultRootWindow(display), -10, -10, 1, 1, 0,
                                        0, 0);
   adjunct.clipboard = XInternAtom(display, "CLIPBOARD", False);
@@ -157,7 +163,7 @@ bool X11OfferClipboard(const std::string& utf8_text, bool has_text,
   return a->owns;
 }
 
-bool X11OwnsClipboard() { return adjunct.display && adjunct.owns; }
+bool X11OwnsClipboard() { return !lost && adjunct.display && adjunct.owns; }
 
 void X11ForgetClipboard() {
   if (!adjunct.display) return;
@@ -189,7 +195,7 @@ std::optional<std::vector<uint8_t>> X11ReadClipboardPng() {
 }
 
 void X11ServeClipboard() {
-  if (!adjunct.display) return;
+  if (!adjunct.display || lost) return;
   while (XPending(adjunct.display)) {
     XEvent event;
     XNextEvent(adjunct.display, &event);
@@ -197,7 +203,9 @@ void X11ServeClipboard() {
   }
 }
 
-int X11AdjunctConnection() { return adjunct.display ? ConnectionNumber(adjunct.display) : -1; }
+void X11ForgetAdjunct() { lost = true; }
+
+int X11AdjunctConnection() { return adjunct.display && !lost ? ConnectionNumber(adjunct.display) : -1; }
 
 bool X11Bell() {
   Adjunct* a = Open();

@@ -27,6 +27,9 @@ std::optional<std::vector<uint8_t>> X11ReadClipboardPng();
 // Answers other programs' requests for the selection we hold; called by the
 // event loop whenever it looks for events.
 void X11ServeClipboard();
+// The connection broke (LoseWindowSystem): the adjunct never uses it, nor
+// opens another.
+void X11ForgetAdjunct();
 // The adjunct's connection to the server (to wait on), -1 when none.
 int X11AdjunctConnection();
 // Rings the bell; false when the adjunct cannot.

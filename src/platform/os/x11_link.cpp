@@ -20,6 +20,12 @@ namespace zelk::os {
 namespace {
 
 Display* display = nullptr;
+// The connection broke: the display is never asked anything again.  The
+// pointer stays as it was, for calls under way when the loss was found
+// (Xlib answers them at once from then on).
+bool connection_lost = false;
+
+bool Connected() { return display && !connection_lost; }
 
 std::atomic<uint64_t> error_count{0};
 std::string last_error;
@@ -41,6 +47,21 @@ int TrapError(Display* d, XErrorEvent* e) {
   return 0;
 }
 
+// A connection broke.  Xlib marks it so, and its calls on it return at
+// once from now on; the handler is told once per connection.
+int OnConnectionLost(Display* d) {
+  if (!WindowSystemLost()) {
+    std::fprintf(stderr, "ZELK: the connection to the X display %s was lost\n", DisplayString(d));
+    std::fflush(stderr);
+  }
+  LoseWindowSystem();
+  return 0;
+}
+
+// What Xlib does after the handler: by default it ends the process.  Ours
+// goes on, so that the work can be saved.
+void GoOnAfterConnectionLoss(Display*, void*) {}
+
 }  // namespace
 
 void X11InstallErrorHandler() {
@@ -48,6 +69,11 @@ void X11InstallErrorHandler() {
   // Process-wide: it also serves SDL's connection and the adjunct's.  SDL
   // sets handlers of its own only around single calls and puts ours back.
   XSetErrorHandler(TrapError);
+  XSetIOErrorHandler(OnConnectionLost);
+}
+
+void X11SurviveConnectionLoss(_XDisplay* connection) {
+  if (connection) XSetIOErrorExitHandler(connection, GoOnAfterConnectionLoss, nullptr);
 }
 
 uint64_t X11ErrorCount() { return error_count.load(); }
@@ -60,10 +86,13 @@ void X11NoteWindow(SDL_Window* window) {
   SDL_VERSION(&info.version);
   if (SDL_GetWindowWMInfo(window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
     display = info.info.x11.display;
+    X11SurviveConnectionLoss(display);
   }
 }
 
 void X11ForgetDisplay() { display = nullptr; }
+
+void X11NoteConnectionLost() { connection_lost = true; }
 
 unsigned long X11WindowOf(SDL_Window* window) {
   if (!window) return 0;
@@ -102,7 +131,7 @@ bool AskWhetherWindowManagerRuns() {
 }  // namespace
 
 bool X11WindowManagerRuns() {
-  if (!display) return false;
+  if (!Connected()) return false;
   // Asked again at most once a second: a manager may start or end while
   // we run, but not between two clicks.
   static uint64_t asked_at = 0;
@@ -117,7 +146,7 @@ bool X11WindowManagerRuns() {
 
 bool X11GiveFocus(SDL_Window* window) {
   const unsigned long target = X11WindowOf(window);
-  if (!display || target == 0) return false;
+  if (!Connected() || target == 0) return false;
   XRaiseWindow(display, target);
   XSetInputFocus(display, target, RevertToParent, CurrentTime);
   XFlush(display);
@@ -126,7 +155,7 @@ bool X11GiveFocus(SDL_Window* window) {
 
 bool X11WindowShown(SDL_Window* window) {
   const unsigned long target = X11WindowOf(window);
-  if (!display || target == 0) return true;
+  if (!Connected() || target == 0) return true;
   XWindowAttributes attributes{};
   if (!XGetWindowAttributes(display, target, &attributes)) return true;
   return attributes.map_state == IsViewable;
@@ -134,7 +163,7 @@ bool X11WindowShown(SDL_Window* window) {
 
 bool X11BringBack(SDL_Window* window) {
   const unsigned long target = X11WindowOf(window);
-  if (!display || target == 0 || X11WindowShown(window)) return false;
+  if (!Connected() || target == 0 || X11WindowShown(window)) return false;
   XMapRaised(display, target);
   if (X11WindowManagerRuns()) {
     // The desktop's request to activate a window, which also brings back
@@ -161,7 +190,7 @@ struct X11Presenter {
 
 X11Presenter* X11MakePresenter(SDL_Window* window) {
   const unsigned long target = X11WindowOf(window);
-  if (!display || target == 0) return nullptr;
+  if (!Connected() || target == 0) return nullptr;
   XWindowAttributes attributes{};
   if (!XGetWindowAttributes(display, target, &attributes) || !attributes.visual) return nullptr;
   const Visual& visual = *attributes.visual;
@@ -181,13 +210,13 @@ bool X11PresenterServes(const X11Presenter* presenter, SDL_Window* window) {
 
 void X11FreePresenter(X11Presenter* presenter) {
   if (!presenter) return;
-  if (display) XFreeGC(display, presenter->gc);
+  if (Connected()) XFreeGC(display, presenter->gc);
   delete presenter;
 }
 
 void X11PutPixels(X11Presenter* presenter, uint8_t* pixels, int32_t width, int32_t height, int32_t stride,
                   const Rect& source, Point target) {
-  if (!presenter || !display || source.IsEmpty()) return;
+  if (!presenter || !Connected() || source.IsEmpty()) return;
   XImage image{};
   image.width = width;
   image.height = height;
@@ -209,19 +238,19 @@ void X11PutPixels(X11Presenter* presenter, uint8_t* pixels, int32_t width, int32
 }
 
 void X11FlushPixels() {
-  if (display) XFlush(display);
+  if (Connected()) XFlush(display);
 }
 
 bool X11SetFocus(SDL_Window* window) {
   const unsigned long target = X11WindowOf(window);
-  if (!display || target == 0) return false;
+  if (!Connected() || target == 0) return false;
   XSetInputFocus(display, target, RevertToParent, CurrentTime);
   XFlush(display);
   return true;
 }
 
 unsigned long X11FocusWindow() {
-  if (!display) return 0;
+  if (!Connected()) return 0;
   ::Window focus = 0;
   int revert = 0;
   XGetInputFocus(display, &focus, &revert);
@@ -231,7 +260,7 @@ unsigned long X11FocusWindow() {
 
 void X11SettleDeadWindow(SDL_Window* window) {
   const unsigned long handle = X11WindowOf(window);
-  if (!display || handle == 0) return;
+  if (!Connected() || handle == 0) return;
   XEvent event{};
   event.xunmap.type = UnmapNotify;
   event.xunmap.display = display;
@@ -247,7 +276,7 @@ unsigned long X11DestroyedWindow(const SDL_SysWMmsg* message) {
 }
 
 bool X11WaitForInput(uint32_t timeout_ms, int wake_fd) {
-  if (!display) return false;
+  if (!Connected()) return false;
   // What Xlib has read already is not on the socket any more.
   if (XEventsQueued(display, QueuedAlready) > 0) return true;
   XFlush(display);

@@ -12,6 +12,7 @@
 
 struct SDL_Window;
 struct SDL_SysWMmsg;
+struct _XDisplay;
 
 namespace zelk::os {
 
@@ -22,6 +23,14 @@ namespace zelk::os {
 // Xlib's own handler would end the process.  Called once the window system
 // has started; does nothing under other drivers.
 void X11InstallErrorHandler();
+// With it goes the handler of a broken connection (the X server ended, a
+// forwarded display dropped): it tells of the loss on standard error and
+// lets the window system go (LoseWindowSystem), where Xlib's own handler
+// would end the process.  Xlib still ends the process after any handler
+// unless the connection is marked to go on, which this does (SDL's
+// connection when its first window is noted, the adjunct's when it opens).
+void X11SurviveConnectionLoss(_XDisplay* connection);
+
 // X errors trapped since the start, and the last one as text.
 uint64_t X11ErrorCount();
 std::string X11LastError();
@@ -30,6 +39,9 @@ std::string X11LastError();
 void X11NoteWindow(SDL_Window* window);
 // The window system stops: the connection is SDL's no longer.
 void X11ForgetDisplay();
+// The connection broke (LoseWindowSystem): every call does nothing from now
+// on, as under another driver.
+void X11NoteConnectionLost();
 // The X window of an SDL window, 0 when none is known.
 unsigned long X11WindowOf(SDL_Window* window);
 
