@@ -28,7 +28,11 @@ AnsiString Ansi(const std::string& text) { return AnsiString(text.data(), static
 
 TMemIniFile::TMemIniFile(const AnsiString& file_name) : file_name_(file_name) {
   if (!file_name_.c_str()) return;
-  std::FILE* file = std::fopen(file_name_.c_str(), "rb");
+  // Opened as the preference file is: a named pipe, a device or a file far
+  // too large for settings is passed over (the file reads as empty) rather
+  // than holding start-up on it.
+  std::string refusal;
+  std::FILE* file = OpenSettingsFileForReading(file_name_.ToStdString(), refusal);
   if (!file) return;
   Parse(file);
   std::fclose(file);

@@ -3,8 +3,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
+#include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
+#include <memory>
+#include <thread>
 
 #include "support/temporary_folder.h"
 
@@ -97,6 +102,30 @@ TEST(MemIniFile, AFailedWriteIsReportedAndKeepsTheOldFile) {
   EXPECT_NE(missing_folder.UpdateFile(), 0);
   ASSERT_EQ(ini.UpdateFile(), 0);
   EXPECT_EQ(Read(path), "\n[Old]\nk=1\n\n[New]\nk=2\n");
+}
+
+// The desktop and other INI files beside the preference file are read at
+// start-up: one that is a named pipe or a device must never hold it.
+TEST(MemIniFile, AFileThatIsNoFileOfSettingsReadsAsEmptyWithoutWaiting) {
+  test::TemporaryFolder folder;
+  const std::string pipe = folder.path() + "/pipe.ini";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  const std::string zero = folder.path() + "/zero.ini";
+  std::filesystem::create_symlink("/dev/zero", zero);
+  for (const std::string& path : {pipe, zero}) {
+    SCOPED_TRACE(path);
+    auto sections = std::make_shared<std::promise<size_t>>();
+    std::future<size_t> read = sections->get_future();
+    // Left to the end of the process should the read never end.
+    std::thread([path, sections] {
+      TMemIniFile ini(AnsiString(path.c_str()));
+      Lines names;
+      ini.ReadSections(names);
+      sections->set_value(names.items.size());
+    }).detach();
+    ASSERT_EQ(read.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    EXPECT_EQ(read.get(), 0u);
+  }
 }
 
 }  // namespace
