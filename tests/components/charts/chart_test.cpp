@@ -665,7 +665,7 @@ TEST_F(ChartTest, ALonePointIsDrawn) {
     chart.ChartType = c.kind;
     chart.LegendPlacement = chart_placement::kNone;
     ChartSeries* s = Add(chart, {5});
-    s->Colour = 0xFF0000;
+    s->Colour = 0x0000FF;  // red
     s->FirstX = 1;
     if (c.marker >= 0) {
       s->Marker = c.marker;

@@ -30,8 +30,11 @@ resource 'PPob' 900 "Every framework class" {
     begs
       objd { ostype 'capt'  pane id=2 size=100 16 at=4 4  pstr "Caption"  pstr "Caption"  u8 0 0 }
     ends
-    objd { ostype 'tabs'  pane id=3 size=200 100 at=0 60  view image=200 100  u16 1  pstr "One" }
-    objd { ostype 'sclv'  pane id=4 size=100 100 at=200 0  view image=100 100  s16 0 -1 0 -1  s32 0 }
+    objd { ostype 'tabs'  pane id=3 size=200 100 at=0 60  view image=200 100  u16 0 }
+    begs
+      objd { ostype 'CMPV'  pane id=4 size=190 70 at=2 30  view image=190 70  ostype 'TABS'  u16 0 }
+    ends
+    objd { ostype 'sclv'  pane id=10 size=100 100 at=200 0  view image=100 100  s16 0 -1 0 -1  s32 0 }
     objd { ostype 'icnp'  pane id=5 size=32 32 at=200 100  pstr "Icon" }
     objd { ostype 'pict'  pane id=6 size=64 32 at=240 100  pstr "Picture" }
     objd { ostype 'prnt'  pane id=7 size=100 50 at=0 160  view image=100 50 }
@@ -73,7 +76,7 @@ TEST(ComponentRegistry, EveryIdBuildsFromAViewResource) {
   EXPECT_EQ(std::string(caption->Caption.Get().c_str()), "Caption");
   EXPECT_EQ(CTabGroup::EnclosingGroup(caption->GetSuperView()), group);
   EXPECT_NE(dynamic_cast<TPageControl*>(window->FindPaneByID(3)), nullptr);
-  EXPECT_NE(dynamic_cast<CScrollerView*>(window->FindPaneByID(4)), nullptr);
+  EXPECT_NE(dynamic_cast<CScrollerView*>(window->FindPaneByID(10)), nullptr);
   EXPECT_NE(dynamic_cast<TImage*>(window->FindPaneByID(5)), nullptr);
   EXPECT_NE(dynamic_cast<TImage*>(window->FindPaneByID(6)), nullptr);
   for (PaneIDT id : {7, 8}) {

@@ -305,7 +305,7 @@ TEST_F(QwiGetMailTest, TextsInOtherCharsetsReadAsTheirCharacters) {
   EXPECT_EQ(Read(kFrom), HostTextToInternal("Jürgen M <j@example.org>"));
   ASSERT_EQ(Call(kGetMessage, 2), 0);
   EXPECT_EQ(Read(kBody), HostTextToInternal("naïve café"));
-  EXPECT_EQ(Read(kHtml), HostTextToInternal("<p>Привет</p>\r"));
+  EXPECT_EQ(Read(kHtml), HostTextToInternal("<p>Привет</p>"));
   ASSERT_EQ(Call(kGetMessage, 3), 0);
   EXPECT_EQ(Read(kBody), HostTextToInternal("no charset: café\r"));
   EXPECT_EQ(Read(kSubject), HostTextToInternal("Grüßé"));
@@ -417,8 +417,8 @@ TEST(MailParts, NamesParametersAndTheWalk) {
       "--outer--\r\n";
   ReceivedMail mail;
   WalkReceivedMessage(ParseMimeMessage(message), folder.path(), mail);
-  EXPECT_EQ(mail.body, "plain");
-  EXPECT_EQ(mail.html, "<b>html</b>");
+  EXPECT_EQ(mail.body, HostTextToInternal("plain"));
+  EXPECT_EQ(mail.html, HostTextToInternal("<b>html</b>"));
   EXPECT_EQ(mail.saved, (std::vector<std::string>{folder.path() + "/notes.txt",
                                                   folder.path() + "/Attachment"}));
   EXPECT_EQ(test::ReadWholeFile(folder.path() + "/notes.txt"), "my notes");
