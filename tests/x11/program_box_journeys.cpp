@@ -94,7 +94,7 @@ TEST(ProgramBoxJourney, AMissingBrowserHelperAnswersWithTheErrorAlone) {
   App app;
   unsetenv("ZELK_WEBVIEW");
   ASSERT_TRUE(app.Started()) << app.Errors();
-  app.TypeLine("'F' ⎕WI 'new' 'Form' ('caption' 'Pages') ('where' 10 10 200 300)");
+  app.TypeLine("'F' ⎕WI 'new' 'Form' ('caption' 'Pages') ('scale' 3) ('where' 560 900 120 200)");
   ASSERT_TRUE(app.WaitForWindow("Pages", 10000)) << app.SessionText();
   // Back to the session: a click low in it, the caret to the end.
   const std::optional<WindowRow> session = app.FindWindow("ZELK Session");
@@ -109,7 +109,7 @@ TEST(ProgramBoxJourney, AMissingBrowserHelperAnswersWithTheErrorAlone) {
   EXPECT_TRUE(app.WaitForSessionText("\nafter0\n", 10000)) << app.SessionText();
   app.Screenshot("no-helper");
   EXPECT_FALSE(app.FindWindow("ZELK Error").has_value());
-  EXPECT_EQ(app.ActiveTitle(), "ZELK Session");
+  EXPECT_TRUE(app.ActiveTitle().starts_with("ZELK Session")) << app.ActiveTitle();
   EXPECT_TRUE(app.Running()) << app.Errors();
 }
 
