@@ -518,7 +518,8 @@ void APLTaskRemote::ServeServerRequest(const LinkHeader& h) {
         ServeHostCall(h);
         return;
       }
-      // The editor across the link: not served.
+      // A request the client does not know (the editor, windows, files,
+      // streams and host calls are served above): a NONCE ERROR.
       link_.StartReply();
       link_.SendError(kNonceError);
       link_.RetireReply();

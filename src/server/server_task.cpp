@@ -506,8 +506,9 @@ void ServerTask::DispatchClientRequest(const LinkHeader& h) {
       break;
     default:
       if (ServeWorkspaceQuery(h)) return;
-      // Resizing and the rest are not served by this server: a NONCE
-      // ERROR, never a silent success.
+      // A request this server does not know (the workspace size and the
+      // application saves are served above, the workspace queries just
+      // here): a NONCE ERROR, never a silent success.
       link_.SendError(kLinkNotServed);
       link_.RetireReply();
       return;

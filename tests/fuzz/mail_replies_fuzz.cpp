@@ -1,7 +1,8 @@
 // Arbitrary bytes as an SMTP or a POP3 server's replies, fed to the reply
 // readers in pieces whose sizes the input chooses, as the extensions an
 // answer to EHLO offers (read the same through TLS as in the clear), as a
-// received message's header and body, and as address lists and message
+// received message's header and body, as header text with encoded words
+// (read, and written from UTF-8), and as address lists and message
 // text.  Nothing may
 // crash; a finished SMTP reply has a three-digit code, the readers never
 // hold more than their limits, a POP3 response's data has CR LF line ends,
@@ -14,8 +15,10 @@
 #include <string>
 #include <string_view>
 
+#include "wi/net/mail_header_words.h"
 #include "wi/net/pop3_client.h"
 #include "wi/net/smtp_client.h"
+#include "wi/net/web_text.h"
 
 namespace {
 
@@ -64,6 +67,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   zelk::MailDecodeBody(input, "quoted-printable");
   zelk::MailDecodeBody(input, "base64");
+  // Header text with encoded words read, and written back: the words
+  // written are ASCII and read back as the text they were made from.
+  zelk::DecodeMailHeaderText(input);
+  if (zelk::IsWellFormedUtf8(input) && input.find_first_of("\r\n") == std::string_view::npos) {
+    const std::string words = zelk::EncodeMailHeaderWords(input);
+    for (char c : words) Require(uint8_t(c) < 0x80, "a byte beyond ASCII in encoded words");
+    zelk::EncodeMailAddressList(input);
+  }
 
   for (const std::string& address : zelk::MailAddresses(input))
     Require(!address.empty() && address.find(',') == std::string::npos, "bad address");

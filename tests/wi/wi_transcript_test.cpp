@@ -31,7 +31,8 @@
 //                     Ctrl with the letter C is pressed there
 //   » answer N        message boxes from now on answer N (1 OK ... 7 No)
 //   » box TEXT        the oldest message box not yet checked read
-//                     "caption: text" (else the test fails)
+//                     "caption: text" (else the test fails); a box
+//                     still not read when the transcript ends fails it
 //   » dialog [NAME]   the next open, save or folder dialog that runs is
 //                     answered while it runs (its modal loop turns the
 //                     event loop's timers): NAME typed in its name field
@@ -476,6 +477,10 @@ TEST_P(WindowTranscript, MatchesTheSession) {
     }
   }
   ASSERT_TRUE(h.RunUntil([&] { return h.AwaitingInput(); }));
+  // Every box that came up is one the transcript reads: a box nobody
+  // expected would hold the user (and grey the session's menus).
+  h.Settle(5);
+  for (const std::string& box : h.boxes) ADD_FAILURE() << GetParam() << ": a box not read: " << box;
   std::string shown = h.SessionText().substr(start);
   // The prompt the session ends on is not part of the transcript.
   if (shown.ends_with(kPrompt + "\n")) shown.erase(shown.size() - kPrompt.size() - 1);

@@ -86,5 +86,32 @@ TEST(ProgramBoxJourney, AChildsStoppedBoxDoesNotHoldTheProgram) {
   EXPECT_TRUE(app.Running()) << app.Errors();
 }
 
+// The web-view helper is missing: a program that makes a Browser hears
+// NONCE ERROR, and that is all; no box comes up to hold the user or grey
+// the session's menus.
+TEST(ProgramBoxJourney, AMissingBrowserHelperAnswersWithTheErrorAlone) {
+  setenv("ZELK_WEBVIEW", "/nonexistent/zelk-webview", 1);
+  App app;
+  unsetenv("ZELK_WEBVIEW");
+  ASSERT_TRUE(app.Started()) << app.Errors();
+  app.TypeLine("'F' ⎕WI 'new' 'Form' ('caption' 'Pages') ('scale' 3) ('where' 560 900 120 200)");
+  ASSERT_TRUE(app.WaitForWindow("Pages", 10000)) << app.SessionText();
+  // Back to the session: a click low in it, the caret to the end.
+  const std::optional<WindowRow> session = app.FindWindow("ZELK Session");
+  ASSERT_TRUE(session.has_value());
+  app.Click({session->bounds.left + 30, session->bounds.bottom - 8});
+  ASSERT_TRUE(app.WaitForActive("ZELK Session", 10000)) << app.ActiveTitle();
+  app.Key("ctrl+End");
+  app.TypeLine("'F.B' ⎕WI 'new' 'Browser' ('where' 0 0 100 200)");
+  ASSERT_TRUE(app.WaitForSessionText("NONCE ERROR", 10000)) << app.SessionText();
+  // The next line runs as the user types it, and no box ever came.
+  app.TypeLine("'after',⍕⍴'F' ⎕WI 'children'");
+  EXPECT_TRUE(app.WaitForSessionText("\nafter0\n", 10000)) << app.SessionText();
+  app.Screenshot("no-helper");
+  EXPECT_FALSE(app.FindWindow("ZELK Error").has_value());
+  EXPECT_TRUE(app.ActiveTitle().starts_with("ZELK Session")) << app.ActiveTitle();
+  EXPECT_TRUE(app.Running()) << app.Errors();
+}
+
 }  // namespace
 }  // namespace zelk::journey

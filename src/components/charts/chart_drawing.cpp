@@ -661,16 +661,20 @@ void MChart::DrawSeries() {
     if (!s.Enabled || !s.Visible || !s.HasValues) continue;
     AltScaleActive = s.UseAltScale;
     const int32_t kind = ChartType == chart_kind::kMixed ? s.Kind : ChartType;
+    // A lone point makes no line: it is drawn as its marker (a circle
+    // when its marker is none), so that it shows.
+    const bool lone = s.Count() == 1;
+    const int32_t loneMarker = s.Marker >= 1 && s.Marker <= 14 ? s.Marker : 4;
     switch (kind) {
       case chart_kind::kLine:
         DrawLineSeries(s);
-        if (s.MarkerSet) DrawMarkers(s, s.Marker);
+        if (s.MarkerSet || lone) DrawMarkers(s, lone ? loneMarker : s.Marker);
         break;
       case chart_kind::kScatter: DrawMarkers(s, s.Marker); break;
       case chart_kind::kBar: DrawBars(s, bar++, bars); break;
       case chart_kind::kStair:
         DrawStairSeries(s);
-        if (s.MarkerSet) DrawMarkers(s, s.Marker);
+        if (s.MarkerSet || lone) DrawMarkers(s, lone ? loneMarker : s.Marker);
         break;
       case chart_kind::kArea: DrawArea(s); break;
       case chart_kind::kHiLo: DrawHiLoSeries(s, false); break;
@@ -746,17 +750,15 @@ void MChart::DrawPie() {
   }
   SelectAxisFont();
   const int32_t titleBand = XMarks.Labels.empty() ? 0 : TextH("MyMy") + 2;
-  // Values below zero get no slice; a labelled pie says which it left out,
-  // on a line under its title.
+  // Values below zero get no slice; a pie says which it left out, on a
+  // line under its title, so that every value is drawn or named.
   int32_t noteBand = 0;
-  if (labels) {
-    bool negative = false;
-    for (const ChartSeries* s : taking)
-      for (double v : s->Values) negative = negative || v < 0;
-    if (negative) {
-      SelectLegendFont();
-      noteBand = TextH("MyMy") + 2;
-    }
+  bool negative = false;
+  for (const ChartSeries* s : taking)
+    for (double v : s->Values) negative = negative || v < 0;
+  if (negative) {
+    SelectLegendFont();
+    noteBand = TextH("MyMy") + 2;
   }
   const int32_t T = titleBand + noteBand;
   const int32_t plotW = PlotW(), plotH = PlotH() - 1;
@@ -810,7 +812,11 @@ void MChart::DrawPie() {
     double total = 0;
     for (double v : values)
       if (v >= 0) total += v;
-    if (!(total > 0)) continue;  // the next pie takes this cell
+    // A pie of zeros leaves no trace and the next pie takes its cell; one
+    // with values below zero keeps its cell for its title and its note.
+    bool leftOut = false;
+    for (const ChartSeries* s : taking) leftOut = leftOut || (a < s->Count() && s->Values[size_t(a)] < 0);
+    if (!(total > 0) && !leftOut) continue;
     std::vector<PieLabel> left, right;
     double start = 0;
     for (size_t si = 0; si < taking.size(); ++si) {

@@ -23,6 +23,8 @@
 #include "platform/framework/multi_panel_view.h"
 #include "platform/framework/table_view.h"
 #include "platform/framework/view_reader.h"
+#include "components/model/win_control.h"
+#include "platform/framework/window.h"
 
 namespace zelk {
 
@@ -33,23 +35,54 @@ LPane* Make(LStream& stream) {
   return new T(stream);
 }
 
-// Classes not built yet have no creator: the framework's window record
-// (a form reads its own), tab group, caption, tabs, scroller, icon pane,
-// picture, printout and place holder; the page footer.
+// A view whose controls take the Tab key in their own order: the pane and
+// view data.
+class TabGroupView : public LView, public CTabGroup {
+ public:
+  explicit TabGroupView(LStream& stream) : LView(stream), CTabGroup(this) {}
+};
+
+// A window from its record: s16 'WIND' resource, s16 layer, u32 attributes,
+// s16 minimum width and height, maximum width and height (-1: none),
+// standard width and height, s32 user constant (as a form's own record).
+// The panes that follow inside it go into its content; it starts hidden.
+LPane* MakeWindow(LStream& stream) {
+  constexpr int32_t kNoMaximum = 16000;
+  const int16_t wind_id = stream.ReadS16();
+  stream.ReadS16();  // layer
+  const uint32_t attributes = stream.ReadU32();
+  const int16_t min_width = stream.ReadS16(), min_height = stream.ReadS16();
+  const int16_t max_width = stream.ReadS16(), max_height = stream.ReadS16();
+  const int16_t standard_width = stream.ReadS16(), standard_height = stream.ReadS16();
+  const int32_t user_con = stream.ReadS32();
+  auto* window = new LWindow(wind_id, attributes, LCommander::GetDefaultCommander());
+  window->SetMinMaxSize({min_height, min_width, max_height < 0 ? kNoMaximum : max_height,
+                         max_width < 0 ? kNoMaximum : max_width});
+  window->SetStandardSize({standard_width, standard_height});
+  window->SetUserCon(user_con);
+  return window;
+}
+
+// The framework's classes, each built as its counterpart here: the window
+// from its record; the tab group a view that keeps its controls' Tab order;
+// the caption a label; the tabs control the page control (tabs and their
+// pages); the scroller the scroller view; the icon pane and the picture an
+// image pane; the printout and the place holder plain views (the panes of a
+// page, a place for a pane); the page footer a label.
 constexpr ComponentRegistration kRegistrations[] = {
-    {OSType("wind"), "LWindow", nullptr},
+    {OSType("wind"), "LWindow", &MakeWindow},
     {OSType("pane"), "LPane", &Make<LPane>},
     {OSType("view"), "LView", &Make<LView>},
-    {OSType("tabg"), "LTabGroup", nullptr},
-    {OSType("capt"), "LCaption", nullptr},
-    {OSType("tabs"), "LTabsControl", nullptr},
+    {OSType("tabg"), "LTabGroup", &Make<TabGroupView>},
+    {OSType("capt"), "LCaption", &Make<TLabel>},
+    {OSType("tabs"), "LTabsControl", &Make<TPageControl>},
     {OSType("mpvw"), "LMultiPanelView", &Make<LMultiPanelView>},
-    {OSType("sclv"), "LScrollerView", nullptr},
+    {OSType("sclv"), "LScrollerView", &Make<CScrollerView>},
     {OSType("tabv"), "LTableView", &Make<LTableView>},
-    {OSType("icnp"), "LIconPane", nullptr},
-    {OSType("pict"), "LPicture", nullptr},
-    {OSType("prnt"), "LPrintout", nullptr},
-    {OSType("plac"), "LPlaceHolder", nullptr},
+    {OSType("icnp"), "LIconPane", &Make<TImage>},
+    {OSType("pict"), "LPicture", &Make<TImage>},
+    {OSType("prnt"), "LPrintout", &Make<LView>},
+    {OSType("plac"), "LPlaceHolder", &Make<LView>},
     {OSType("TLAB"), "TLabel", &Make<TLabel>},
     {OSType("TEDT"), "TEdit", &Make<TEdit>},
     {OSType("TCHK"), "TCheckBox", &Make<TCheckBox>},
@@ -75,7 +108,7 @@ constexpr ComponentRegistration kRegistrations[] = {
     {OSType("RSzH"), "CResizeHandle", &Make<CResizeHandle>},
     {OSType("MTXT"), "MTextEdit", &Make<MTextEdit>},
     {OSType("MCOL"), "MColourButton", &Make<MColourButton>},
-    {OSType("FOOT"), "CFooter", nullptr},
+    {OSType("FOOT"), "CFooter", &Make<TLabel>},
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "interpreter/hostcalls/host_functions.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -140,20 +141,27 @@ void QuadHostDyadic(Workspace& ws, uint32_t, uint32_t, uint32_t, uint32_t) {
   RunHostCommand(ws, uint32_t(limit));
 }
 
+int64_t DelayMilliseconds(const ExtendedValue& seconds) {
+  if (seconds.negative() && !seconds.isZero()) return -1;
+  // R×1000 is exact in the extended value; rounded to the nearest double it
+  // is the time a decimal R means (0.3, held a little below, asks for 300
+  // milliseconds, not 299.99...).  Rounded up from there: the wait is
+  // never shorter than asked.
+  ExtendedValue product;
+  double milliseconds = 0;
+  if (ExtendedProduct(seconds, IntegerToExtended(1000), &product) != ext::kDone ||
+      ExtendedToDoubleChecked(product, &milliseconds) != ext::kDone)
+    return -1;
+  milliseconds = std::ceil(milliseconds);
+  if (!(milliseconds <= double(std::numeric_limits<int32_t>::max()))) return -1;
+  return int64_t(milliseconds);
+}
+
 void QuadDl(Workspace& ws, uint32_t, uint32_t, uint32_t, uint32_t) {
   RequireSingleNumber(ws, kRight);
   NextElementAsExtended(ws, kRight);
-  const ExtendedValue seconds = ReadExtended(ws, kRight + desc::kValueSlot);
-  if (seconds.negative() && !seconds.isZero()) RaiseDomainError(ws);
-  // The wait in whole milliseconds, ⌊R×1000 computed exactly enough that
-  // 0.001 waits one millisecond.
-  ExtendedValue product, floor;
-  int32_t milliseconds = 0;
-  if (ExtendedProduct(seconds, IntegerToExtended(1000), &product) != ext::kDone)
-    RaiseDomainError(ws);
-  ExtendedFloorOf(product, &floor);
-  if (ExtendedToInteger(floor, &milliseconds) != ext::kDone || milliseconds < 0)
-    RaiseDomainError(ws);
+  const int64_t milliseconds = DelayMilliseconds(ReadExtended(ws, kRight + desc::kValueSlot));
+  if (milliseconds < 0) RaiseDomainError(ws);
   const bool pendingBefore = ws.u16(hdr::kExecFlags) & exec::kAttentionPending;
   const uint32_t waited = HostDelay(ws, uint32_t(milliseconds));
   InterruptIfAttentionArrived(ws, pendingBefore);

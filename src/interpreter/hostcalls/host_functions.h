@@ -9,6 +9,7 @@
 namespace zelk {
 
 class Workspace;
+struct ExtendedValue;
 
 // ⎕HOST R: the output of the shell command R (a character scalar or vector)
 // as a character vector, the command stopped once it has written nothing
@@ -28,6 +29,10 @@ void QuadLibDyadic(Workspace& ws, uint32_t, uint32_t, uint32_t, uint32_t);
 // ⎕DL R: waits R seconds (polling for attentions) and answers the seconds
 // actually waited as a float scalar.
 void QuadDl(Workspace& ws, uint32_t, uint32_t, uint32_t, uint32_t);
+// The whole milliseconds ⎕DL waits for R seconds: at least R×1000 (as the
+// double nearest it), so the wait never ends before the time asked; -1
+// (DOMAIN ERROR) below zero or beyond a 32-bit count.
+int64_t DelayMilliseconds(const ExtendedValue& seconds);
 
 // An attention that arrived while a system function waited (none was
 // pending before it began) interrupts the function at once.

@@ -87,6 +87,11 @@ ZELK_TARGET_V4 inline uint32_t CharacterPlacesAvx512(const uint8_t* at, uint8_t 
   return _mm256_cmpeq_epi8_mask(x, _mm256_set1_epi8(char(value)));
 }
 
+ZELK_TARGET_V4 inline uint64_t CharacterPlacesAvx512x64(const uint8_t* at, uint8_t value) {
+  const __m512i x = _mm512_loadu_si512(at);
+  return _mm512_cmpeq_epi8_mask(x, _mm512_set1_epi8(char(value)));
+}
+
 #endif
 
 template <CpuLevel L, typename T>
@@ -106,13 +111,39 @@ ZELK_ALWAYS_INLINE uint32_t PlacesOf(const uint8_t* at, T value) {
 #endif
 }
 
+// The places of one element among the 64 from `at`, bit j for at[j]: two
+// words of places in one step, so that the widest compares of a level
+// take as many elements as they hold.
+template <CpuLevel L, typename T>
+ZELK_ALWAYS_INLINE uint64_t PlacesOf64(const uint8_t* at, T value) {
+#if ZELK_CPU_LEVELS
+  if constexpr (sizeof(T) == 1 && L == CpuLevel::kV4) {
+    return CharacterPlacesAvx512x64(at, value);
+  }
+#endif
+  return uint64_t(PlacesOf<L, T>(at, value)) | uint64_t(PlacesOf<L, T>(at + 32 * sizeof(T), value)) << 32;
+}
+
 template <typename T>
 struct FindWordsKernel {
   template <CpuLevel L>
   ZELK_ALWAYS_INLINE static int64_t Run(const uint8_t* data, const T* pattern, uint64_t length,
                                         uint64_t first, uint64_t words, uint8_t* bits) {
     int64_t compared = 0;
-    for (uint64_t w = first; w < first + words; ++w) {
+    uint64_t w = first;
+    // Characters two words at a time (64 compared by one AVX-512 compare);
+    // integers take a word's 32 in two such compares already.
+    for (; sizeof(T) == 1 && w + 2 <= first + words; w += 2) {
+      const uint8_t* at = data + sizeof(T) * 32 * w;
+      uint64_t places = PlacesOf64<L, T>(at, pattern[0]);
+      uint64_t k = 1;
+      for (; places != 0 && k < length; ++k)
+        places &= PlacesOf64<L, T>(at + sizeof(T) * k, pattern[k]);
+      StoreAnswerWord(bits + 4 * w, ReverseBits(uint32_t(places)));
+      StoreAnswerWord(bits + 4 * (w + 1), ReverseBits(uint32_t(places >> 32)));
+      compared += int64_t(64 * k);
+    }
+    for (; w < first + words; ++w) {
       const uint8_t* at = data + sizeof(T) * 32 * w;
       uint32_t places = PlacesOf<L, T>(at, pattern[0]);
       uint64_t k = 1;

@@ -9,6 +9,7 @@
 
 #include "wi/net/mail_base64.h"
 #include "wi/net/pop3_client.h"
+#include "wi/net/web_text.h"
 
 namespace zelk {
 namespace {
@@ -129,9 +130,9 @@ void Walk(const ReceivedPart& part, const std::string& folder, ReceivedMail& mai
   const std::string& type = part.contentType;
   if ((type.empty() || MimeKeywordMatch(type, "text/plain")) &&
       !MimeKeywordMatch(disposition, "attachment")) {
-    mail.body = MimePartData(part);
+    mail.body = MimePartText(part);
   } else if (MimeKeywordMatch(type, "text/html")) {
-    mail.html = MimePartData(part);
+    mail.html = MimePartText(part);
   } else if (MimeKeywordMatch(type, "application/applefile")) {
     SaveAppleFile(MimePartData(part), std::nullopt, folder, mail);
   } else if (MimeKeywordMatch(disposition, "attachment") ||
@@ -199,6 +200,10 @@ std::string MimePartData(const ReceivedPart& part) {
   if (MimeKeywordMatch(Field(part, "Content-Transfer-Encoding"), "base64"))
     return Base64Decode(part.body);
   return part.body;
+}
+
+std::string MimePartText(const ReceivedPart& part) {
+  return WebTextToInternal(MimePartData(part), ContentTypeCharset(part.contentType));
 }
 
 std::string CleanAttachmentName(std::string_view name) {

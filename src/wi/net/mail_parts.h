@@ -41,13 +41,17 @@ std::optional<std::string> GetMimeParameter(std::string_view value, std::string_
 
 // The part's body bytes, base64-decoded when its header says so.
 std::string MimePartData(const ReceivedPart& part);
+// A text part's body in internal characters, read in the charset its
+// Content-Type names (UTF-8 or Windows-1252, as its bytes tell, when it
+// names none).
+std::string MimePartText(const ReceivedPart& part);
 
 // A saved file's name from the name the mail gave.
 std::string CleanAttachmentName(std::string_view name);
 
 // What the walk found.
 struct ReceivedMail {
-  std::string body, html;
+  std::string body, html;          // in internal characters
   std::vector<std::string> saved;  // full paths, in saving order
   int saveError = 0;               // errno of a folder that could not take a file
 };

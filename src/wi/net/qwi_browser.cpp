@@ -296,24 +296,15 @@ bool QwiBrowserUrlAllowed(std::string_view url) {
   return scheme == "http" || scheme == "https" || scheme == "file" || scheme == "about";
 }
 
-int QwiInitWebAdapter(QwiTaskSite* task) {
+int QwiInitWebAdapter() {
+  // Without the X Window System or the helper the program's NONCE ERROR is
+  // the whole answer: no box comes up, which would grey the session's
+  // menus while the program goes on.
+  if (os::VideoDriver() != "x11") return 0;
   std::string why;
-  if (os::VideoDriver() != "x11") {
-    why = "The Browser object needs the X Window System: pages are shown by embedding "
-          "(XEmbed), which this display (" +
-          (os::VideoDriver().empty() ? std::string("none") : os::VideoDriver()) +
-          ") does not offer.";
-  } else if (!Host::Instance().Start(why)) {
-    why = "The Browser object cannot show pages: " + why + ".";
-  }
-  if (why.empty()) {
-    StartService();
-    return 1;
-  }
-  // The program gets its error at once; the user is told why in a box
-  // nobody waits for.
-  if (task != nullptr) task->ReportFailure(why);
-  return 0;
+  if (!Host::Instance().Start(why)) return 0;
+  StartService();
+  return 1;
 }
 
 namespace {
@@ -514,7 +505,6 @@ QwiBrowser::QwiBrowser(QwiTaskSite* task, std::string_view objectName, QwiObj* p
     nativeControl = nullptr;
     font = nullptr;
     delete browser;
-    if (ownerTask != nullptr) ownerTask->ReportFailure("The Browser object cannot show pages: " + why + ".");
     throw 0;
   }
 }
@@ -747,7 +737,7 @@ int QwiBrowser::Load(QwiArg argument) {
 }
 
 QwiObj* QwiMakeBrowser(QwiTaskSite* task, std::string_view name, QwiObj* parent) {
-  if (QwiInitWebAdapter(task) != 1) throw 0;
+  if (QwiInitWebAdapter() != 1) throw 0;
   return new QwiBrowser(task, name, parent);
 }
 

@@ -124,13 +124,13 @@ class QwiBrowser final : public QwiVisctrl {
 };
 
 // Starts the web-view service for the first Browser: 1 when it runs, 0 when
-// it cannot (no X11 display, the helper missing or failing), after telling
-// the user of the task why, in a box the program does not wait for.
-int QwiInitWebAdapter(QwiTaskSite* task);
+// it cannot (no X11 display, the helper missing or failing); the program's
+// error is then the whole answer.
+int QwiInitWebAdapter();
 // Starts the web-view helper ahead of the first Browser, so that its pages
 // come without waiting for WebKit to start: on an X11 display with the
 // helper program present, and silently not otherwise (the first Browser
-// then tells why).
+// then answers NONCE ERROR).
 void QwiStartWebAdapterAhead();
 
 // The web data of a task's browsers: empty (the user's) for a task of this

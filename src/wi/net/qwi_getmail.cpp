@@ -11,10 +11,12 @@
 #include "wi/model/qwi_arrays.h"
 #include "wi/model/qwi_gate.h"
 #include "wi/model/qwi_members.h"
+#include "wi/net/mail_header_words.h"
 #include "wi/net/mail_host.h"
 #include "wi/net/mail_parts.h"
 #include "wi/net/net_connection.h"
 #include "wi/net/pop3_client.h"
+#include "wi/net/web_text.h"
 
 namespace zelk {
 namespace {
@@ -307,6 +309,10 @@ std::string GetMailEngine::Field(std::string_view name) const {
   return MailHeaderField(MailHeaderPart(message), name).value_or("");
 }
 
+std::string GetMailEngine::Text(std::string_view name) const {
+  return DecodeMailHeaderText(Field(name));
+}
+
 bool GetMailEngine::HasAttachments() const {
   const std::string type = Lowered(Field("Content-Type"));
   if (type.rfind("multipart/mixed", 0) != 0) return false;
@@ -355,17 +361,17 @@ int QwiGetMail::Messages(uint8_t* result, int64_t room) {
   for (int32_t i = 1; i <= count; ++i) {
     if (int code = engine.GetSummary(i); code != 0)
       return engine.interrupted ? qwi_error::kInterrupt : code;
-    const std::string from = engine.Field("From"), to = engine.Field("To");
-    const std::string date = engine.Field("Date"), subject = engine.Field("Subject");
+    const std::string from = engine.Text("From"), to = engine.Text("To");
+    const std::string date = engine.Text("Date"), subject = engine.Text("Subject");
     const int32_t size = engine.GetSize();
     const bool attached = engine.HasAttachments();
     std::string id = engine.GetId();
     if (engine.interrupted) return qwi_error::kInterrupt;
     std::erase_if(id, [](char c) { return c == '\r' || c == '\n'; });
-    writer.Commit(QwiStringResult(writer.Next(), from, writer.RoomLeft()));
-    writer.Commit(QwiStringResult(writer.Next(), to, writer.RoomLeft()));
-    writer.Commit(QwiStringResult(writer.Next(), date, writer.RoomLeft()));
-    writer.Commit(QwiStringResult(writer.Next(), subject, writer.RoomLeft()));
+    writer.Commit(QwiRawText(writer.Next(), from, writer.RoomLeft()));
+    writer.Commit(QwiRawText(writer.Next(), to, writer.RoomLeft()));
+    writer.Commit(QwiRawText(writer.Next(), date, writer.RoomLeft()));
+    writer.Commit(QwiRawText(writer.Next(), subject, writer.RoomLeft()));
     writer.Commit(writer.RoomLeft() < 16 ? qwi_error::kWsFull : XArrayMakeInt(writer.Next(), size));
     writer.Commit(writer.RoomLeft() < 16 ? qwi_error::kWsFull
                                          : XArrayMakeBool(writer.Next(), attached));
@@ -414,20 +420,20 @@ int QwiGetMail::Get(int m, uint8_t* result, int64_t room) {
       return QwiStringResult(result, colon, room);
     }
     case member::kAttachments: return QwiStringListResult(&engine.attachments, result, room);
-    case member::kBody: return MailTextResult(result, engine.body, room);
-    case member::kHtml: return MailTextResult(result, engine.html, room);
-    case member::kFrom: return QwiStringResult(result, engine.Field("From"), room);
-    case member::kTo: return QwiStringResult(result, engine.Field("To"), room);
-    case member::kCc: return QwiStringResult(result, engine.Field("Cc"), room);
+    case member::kBody: return QwiRawText(result, CrLfToCr(engine.body), room);
+    case member::kHtml: return QwiRawText(result, CrLfToCr(engine.html), room);
+    case member::kFrom: return QwiRawText(result, engine.Text("From"), room);
+    case member::kTo: return QwiRawText(result, engine.Text("To"), room);
+    case member::kCc: return QwiRawText(result, engine.Text("Cc"), room);
     case member::kReplyTo: {
       // Both spellings: the standard one, and the one without the hyphen.
-      std::string value = engine.Field("Reply-To");
-      if (value.empty()) value = engine.Field("ReplyTo");
-      return QwiStringResult(result, value, room);
+      std::string value = engine.Text("Reply-To");
+      if (value.empty()) value = engine.Text("ReplyTo");
+      return QwiRawText(result, value, room);
     }
-    case member::kDate: return QwiStringResult(result, engine.Field("Date"), room);
+    case member::kDate: return QwiRawText(result, engine.Text("Date"), room);
     case member::kHeader: return MailTextResult(result, engine.Header(), room);
-    case member::kSubject: return QwiStringResult(result, engine.Field("Subject"), room);
+    case member::kSubject: return QwiRawText(result, engine.Text("Subject"), room);
     case member::kId: {
       const std::string id = engine.GetId();
       if (engine.interrupted) return qwi_error::kInterrupt;

@@ -42,7 +42,7 @@ struct GetMailEngine {
   int32_t implicitTlsPort = 995;
   int32_t current = 0;  // the message held, from 1; 0 for none
   std::string message;  // the header (a summary) or the whole message held
-  std::string body, html;
+  std::string body, html;  // in internal characters, read in their charsets
   std::vector<std::string> attachments;
   // The server's last response; after a failure of the connection itself,
   // not ok and a sentence naming the server and the cause.
@@ -66,6 +66,8 @@ struct GetMailEngine {
   void ClearMessage();
   std::string Header() const;
   std::string Field(std::string_view name) const;
+  // The field's value in internal characters, its encoded words decoded.
+  std::string Text(std::string_view name) const;
   bool HasAttachments() const;
   std::string ServerReply() const;
 

@@ -4,11 +4,14 @@
 #include <cerrno>
 #include <ctime>
 
+#include "host/char_translation.h"
 #include "host/exchange_arrays.h"
+#include "host/host_text.h"
 #include "wi/model/qwi_arrays.h"
 #include "wi/model/qwi_gate.h"
 #include "wi/model/qwi_members.h"
 #include "wi/net/mail_base64.h"
+#include "wi/net/mail_header_words.h"
 #include "wi/net/mail_host.h"
 #include "wi/net/mail_mime.h"
 #include "wi/net/net_connection.h"
@@ -36,6 +39,14 @@ int ReadLongText(QwiArg argument, std::string& text, bool headerValue) {
   if (headerValue && value.find_first_of("\r\n") != std::string::npos) return qwi_error::kDomain;
   text = std::move(value);
   return 0;
+}
+
+// Host text as a header line carries it: ASCII as it is, anything beyond
+// it in UTF-8 (each character through its internal one).
+std::string HeaderUtf8(const std::string& host) {
+  for (char c : host)
+    if (uint8_t(c) >= 0x80) return InternalToHostUtf8(HostToInternalString(host));
+  return host;
 }
 
 std::string DateLine() {
@@ -212,12 +223,14 @@ std::string SendMailEngine::ComposeMessage(int& failure) const {
   auto field = [&header](const char* name, const std::string& value) {
     if (!value.empty()) header += std::string(name) + ": " + value + "\r\n";
   };
+  // Text beyond ASCII travels as encoded words: a subject whole, an
+  // address list's display names.
   field("Date", DateLine());
-  field("From", from);
-  field("Subject", subject);
-  field("To", to);
-  field("Cc", cc);
-  field("Reply-To", replyTo);
+  field("From", EncodeMailAddressList(HeaderUtf8(from)));
+  field("Subject", EncodeMailHeaderWords(HeaderUtf8(subject)));
+  field("To", EncodeMailAddressList(HeaderUtf8(to)));
+  field("Cc", EncodeMailAddressList(HeaderUtf8(cc)));
+  field("Reply-To", EncodeMailAddressList(HeaderUtf8(replyTo)));
   header += "MIME-Version: 1.0\r\n";
   if (attachments.empty()) {
     header += "Content-Type: text/plain; charset=us-ascii\r\n\r\n";

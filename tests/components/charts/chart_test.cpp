@@ -627,6 +627,60 @@ TEST_F(ChartTest, GoldenPieSaysWhatItLeftOut) {
   EXPECT_TRUE(gfx::testing::MatchesGolden(bitmap->GetGWorld(), "chart_pie_left_out", 8));
 }
 
+// Every value is drawn or named: a single series' value below zero, and a
+// pie whose values are all below zero, keep their cells and say what they
+// left out, labelled or not.
+TEST_F(ChartTest, GoldenPieNamesEveryValueItLeavesOut) {
+  constexpr int32_t w = 480, h = 300;
+  gfx::Bitmap sheet(w, 2 * h);
+  for (int labelled = 1; labelled >= 0; --labelled) {
+    MChart chart(nullptr);
+    chart.ChartType = chart_kind::kPie;
+    chart.Style = labelled ? chart_style::kPieCaption | chart_style::kPieValue : 0;
+    chart.LegendPlacement = chart_placement::kNone;
+    chart.XMarks.Labels = {"North", "South", "East", "West"};
+    Add(chart, {3, -2, 5, -1}, "Sales");
+    if (!labelled) Add(chart, {1, -4, 0, -3}, "Costs");
+    auto bitmap = Render(chart, w, h);
+    ASSERT_NE(bitmap, nullptr);
+    Tile(sheet, bitmap->GetGWorld(), labelled ? 0 : 3, w, h);
+  }
+  EXPECT_TRUE(gfx::testing::MatchesGolden(sheet, "chart_pie_every_value_named", 8));
+}
+
+// A series of one value draws it: a lone point of a line or a stair is
+// its marker (a circle when its marker is none), inside the plot.
+TEST_F(ChartTest, ALonePointIsDrawn) {
+  struct Case {
+    const char* name;
+    int32_t kind;
+    int32_t marker;  // -1: the series' own
+  };
+  const Case cases[] = {{"line", chart_kind::kLine, -1},
+                        {"stair", chart_kind::kStair, -1},
+                        {"line, marker none", chart_kind::kLine, 0},
+                        {"mixed", chart_kind::kMixed, -1}};
+  for (const Case& c : cases) {
+    MChart chart(nullptr);
+    chart.ChartType = c.kind;
+    chart.LegendPlacement = chart_placement::kNone;
+    ChartSeries* s = Add(chart, {5});
+    s->Colour = 0x0000FF;  // red
+    s->FirstX = 1;
+    if (c.marker >= 0) {
+      s->Marker = c.marker;
+      s->MarkerSet = true;
+    }
+    auto bitmap = Render(chart, 300, 200);
+    ASSERT_NE(bitmap, nullptr) << c.name;
+    const gfx::Bitmap& px = bitmap->GetGWorld();
+    int32_t red = 0;
+    for (int32_t y = 0; y < 200; ++y)
+      for (int32_t x = 0; x < 300; ++x) red += px.GetPixel(x, y) == gfx::RGBColor{0xFFFF, 0, 0};
+    EXPECT_GT(red, 4) << c.name;
+  }
+}
+
 // Data at the ends of the doubles, drawn: the axis reaches the data, its
 // labels are the round numbers of the range.
 TEST_F(ChartTest, GoldenDataAtTheEndsOfTheDoubles) {

@@ -232,13 +232,14 @@ TEST(ComponentRegistry, TheTableInOrderAndWhatIsBuilt) {
                       OSType("view"), OSType("mpvw"), OSType("tabv")}) {
     EXPECT_TRUE(URegistrar::IsRegistered(id)) << OSTypeText(id);
   }
-  for (uint32_t id : missing) EXPECT_FALSE(URegistrar::IsRegistered(id)) << OSTypeText(id);
-  EXPECT_FALSE(URegistrar::IsRegistered(OSType("FOOT")));
-  EXPECT_FALSE(URegistrar::IsRegistered(OSType("sclv")));
+  // Every id of the table has a creator.
+  for (uint32_t id : missing) ADD_FAILURE() << OSTypeText(id) << " has no creator";
+  EXPECT_TRUE(URegistrar::IsRegistered(OSType("FOOT")));
+  EXPECT_TRUE(URegistrar::IsRegistered(OSType("sclv")));
 }
 
 // A view stream of the list, tree and small controls builds; one naming a
-// class not built yet fails and leaves nothing behind.
+// class nobody registered fails and leaves nothing behind.
 TEST(ComponentRegistry, ViewStreamsBuildTheRegisteredClasses) {
   RegisterComponentClasses();
   auto pane_data = [](LStreamWriter& w, int32_t id, int16_t width, int16_t height) {
@@ -301,7 +302,7 @@ TEST(ComponentRegistry, ViewStreamsBuildTheRegisteredClasses) {
 
   LStreamWriter bad;
   list(bad, 5);
-  object(bad, "FOOT", [&](LStreamWriter& o) { pane_data(o, 6, 10, 10); });
+  object(bad, "none", [&](LStreamWriter& o) { pane_data(o, 6, 10, 10); });
   bad.WriteU32(OSType("end."));
   LView other;
   LStream bad_stream(bad.Bytes());

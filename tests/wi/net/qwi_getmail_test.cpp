@@ -10,7 +10,9 @@
 
 #include "support/temporary_folder.h"
 #include "wi/loopback_server.h"
+#include "host/host_text.h"
 #include "wi/net/mail_base64.h"
+#include "wi/net/mail_header_words.h"
 #include "wi/net/mail_parts.h"
 #include "wi/net/pop3_client.h"
 #include "wi/net/qwi_getmail.h"
@@ -270,6 +272,104 @@ TEST_F(QwiGetMailTest, AMailSentWithAttachmentsComesBackWithThemSaved) {
   EXPECT_EQ(Read(kBody), Internal("See the files."));
 }
 
+// Texts in other character sets read as the characters they are: bodies
+// by the charset their part names (UTF-8 sent as 8-bit, Latin-1 in
+// base64, KOI8-R through the system's converter, none named), headers by
+// their encoded words; the summary matrix reads the same.
+TEST_F(QwiGetMailTest, TextsInOtherCharsetsReadAsTheirCharacters) {
+  std::filesystem::create_directories(Box());
+  const std::string messages[] = {
+      "From: =?utf-8?Q?J=C3=BCrgen_M?= <j@example.org>\r\nTo: bob@example.org\r\n"
+      "Subject: =?utf-8?B?Y2Fmw6kg4o20?=\r\n =?ISO-8859-1?q?_na=EFve?= end\r\n"
+      "Content-Type: text/plain; charset=\"utf-8\"\r\nContent-Transfer-Encoding: 8bit\r\n\r\n"
+      "caf\xC3\xA9 \xE2\x8D\xB4\r\n",
+      "From: ann@example.org\r\nSubject: Plain\r\n"
+      "Content-Type: multipart/alternative; boundary=b\r\n\r\n"
+      "--b\r\nContent-Type: text/plain; charset=ISO-8859-1\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
+          Base64Encode("na\xEFve caf\xE9", true) +
+          "--b\r\nContent-Type: text/html; charset=koi8-r\r\n\r\n<p>\xF0\xD2\xC9\xD7\xC5\xD4</p>\r\n--b--\r\n",
+      "Subject: Gr\xC3\xBC\xC3\x9F\xC3\xA9\r\n\r\nno charset: caf\xC3\xA9\r\n",
+  };
+  for (size_t k = 0; k < std::size(messages); ++k)
+    std::ofstream(Box() / (std::to_string(k + 1) + ".eml"), std::ios::binary) << messages[k];
+  server.Start("pop3_test_server.py", {Box().string()});
+  ASSERT_GT(server.port, 0);
+  ASSERT_EQ(SetText(kHost, "127.0.0.1:" + std::to_string(server.port)), 0);
+  ASSERT_EQ(SetText(kUser, "ann"), 0);
+  ASSERT_EQ(SetText(kPassword, "pw"), 0);
+  ASSERT_EQ(Number(kOpen), 0);
+
+  ASSERT_EQ(Call(kGetMessage, 1), 0);
+  EXPECT_EQ(Read(kBody), HostTextToInternal("café ⍴\r"));
+  EXPECT_EQ(Read(kSubject), HostTextToInternal("café ⍴ naïve end"));
+  EXPECT_EQ(Read(kFrom), HostTextToInternal("Jürgen M <j@example.org>"));
+  ASSERT_EQ(Call(kGetMessage, 2), 0);
+  EXPECT_EQ(Read(kBody), HostTextToInternal("naïve café"));
+  EXPECT_EQ(Read(kHtml), HostTextToInternal("<p>Привет</p>"));
+  ASSERT_EQ(Call(kGetMessage, 3), 0);
+  EXPECT_EQ(Read(kBody), HostTextToInternal("no charset: café\r"));
+  EXPECT_EQ(Read(kSubject), HostTextToInternal("Grüßé"));
+
+  ASSERT_EQ(mail->Get(kMessages, buffer.data(), int64_t(buffer.size())), 0);
+  const uint8_t* m = buffer.data();
+  ASSERT_EQ(Word(m + 12), 3u);
+  auto item = [&](int row, int column) { return m + Word(m + 20 + 4 * (7 * row + column)); };
+  EXPECT_EQ(TextOf(item(0, 0)), HostTextToInternal("Jürgen M <j@example.org>"));
+  EXPECT_EQ(TextOf(item(0, 3)), HostTextToInternal("café ⍴ naïve end"));
+}
+
+// Encoded words both ways: what a header brings read into characters, and
+// text beyond ASCII written as words that read back the same.
+TEST(MailHeaderWords, DecodedAndEncoded) {
+  struct Case {
+    const char* name;
+    std::string value;
+    std::string read;  // UTF-8
+  };
+  const Case cases[] = {
+      {"plain", "Hello there", "Hello there"},
+      {"B", "=?UTF-8?B?w7w=?=", "ü"},
+      {"Q with underscores", "=?utf-8?Q?a_b=C3=BC?=", "a bü"},
+      {"Latin-1", "=?iso-8859-1?Q?na=EFve?=", "naïve"},
+      {"a language after the charset", "=?utf-8*de?Q?=C3=BC?=", "ü"},
+      {"words in a row join", "=?utf-8?Q?a?= \t =?utf-8?Q?b?=", "ab"},
+      {"text between words stays", "=?utf-8?Q?a?= and =?utf-8?Q?b?=", "a and b"},
+      {"raw UTF-8", "caf\xC3\xA9", "café"},
+      {"raw Latin-1", "caf\xE9", "café"},
+      {"not a word: blank inside", "=?utf-8?Q?a b?=", "=?utf-8?Q?a b?="},
+      {"not a word: no end", "=?utf-8?Q?ab", "=?utf-8?Q?ab"},
+      {"not a word: unknown encoding", "=?utf-8?X?ab?=", "=?utf-8?X?ab?="},
+      {"not a word: a lone =", "=?utf-8?Q?a=?=", "=?utf-8?Q?a=?="},
+      {"an unknown charset reads its bytes", "=?x-nothing?Q?ab?=", "ab"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(DecodeMailHeaderText(c.value), HostTextToInternal(c.read)) << c.name;
+
+  EXPECT_EQ(EncodeMailHeaderWords("Plain text"), "Plain text");
+  EXPECT_EQ(EncodeMailHeaderWords("Grüße"), "=?utf-8?B?R3LDvMOfZQ==?=");
+  // A long text is folded into words of at most 75 characters, none of
+  // its characters split, and reads back whole.
+  std::string longText;
+  for (int k = 0; k < 40; ++k) longText += "Grüße ⍴ ";
+  const std::string encoded = EncodeMailHeaderWords(longText);
+  size_t lines = 0;
+  for (size_t at = 0; at != std::string::npos; ++lines) {
+    const size_t end = encoded.find("\r\n ", at);
+    const std::string word = encoded.substr(at, end == std::string::npos ? end : end - at);
+    EXPECT_LE(word.size(), 75u) << word;
+    EXPECT_TRUE(word.starts_with("=?utf-8?B?") && word.ends_with("?=")) << word;
+    at = end == std::string::npos ? end : end + 3;
+  }
+  EXPECT_GT(lines, 4u);
+  EXPECT_EQ(DecodeMailHeaderText(MailHeaderField("Subject: " + encoded + "\r\n", "Subject").value()),
+            HostTextToInternal(longText));
+
+  EXPECT_EQ(EncodeMailAddressList("ann@example.org, Bob <bob@example.org>"),
+            "ann@example.org, Bob <bob@example.org>");
+  EXPECT_EQ(EncodeMailAddressList("Jürgen <j@example.org>, \"Zoë Ä\" <z@example.org>,x@example.org"),
+            "=?utf-8?B?SsO8cmdlbg==?= <j@example.org>, =?utf-8?B?Wm/DqyDDhA==?= <z@example.org>,x@example.org");
+}
+
 TEST(MailParts, NamesParametersAndTheWalk) {
   struct Name {
     const char* given;
@@ -317,8 +417,8 @@ TEST(MailParts, NamesParametersAndTheWalk) {
       "--outer--\r\n";
   ReceivedMail mail;
   WalkReceivedMessage(ParseMimeMessage(message), folder.path(), mail);
-  EXPECT_EQ(mail.body, "plain");
-  EXPECT_EQ(mail.html, "<b>html</b>");
+  EXPECT_EQ(mail.body, HostTextToInternal("plain"));
+  EXPECT_EQ(mail.html, HostTextToInternal("<b>html</b>"));
   EXPECT_EQ(mail.saved, (std::vector<std::string>{folder.path() + "/notes.txt",
                                                   folder.path() + "/Attachment"}));
   EXPECT_EQ(test::ReadWholeFile(folder.path() + "/notes.txt"), "my notes");

@@ -11,6 +11,7 @@
 #include <functional>
 #include <sstream>
 
+#include "host/host_text.h"
 #include "support/temporary_folder.h"
 #include "wi/loopback_server.h"
 #include "wi/net/mail_base64.h"
@@ -265,6 +266,11 @@ TEST_F(QwiSendMailTest, AMessageWithTwoAttachmentsReachesTheServer) {
   EXPECT_EQ(Method(kSendMessage), 3);
   EXPECT_EQ(Status(), std::make_pair(0, int32_t(ENOENT)));
   EXPECT_EQ(Stored().size(), 1u);
+  // The same on an open connection, which stays open.
+  ASSERT_EQ(Method(kOpen), 0);
+  EXPECT_EQ(Method(kSendMessage), 3);
+  EXPECT_EQ(Status(), std::make_pair(1, int32_t(ENOENT)));
+  EXPECT_EQ(Stored().size(), 1u);
 }
 
 TEST_F(QwiSendMailTest, AnOpenConnectionServesSeveralSends) {
@@ -295,6 +301,24 @@ TEST_F(QwiSendMailTest, AnOpenConnectionServesSeveralSends) {
   ASSERT_EQ(SetText(kBody, "short"), 0);
   ASSERT_EQ(Method(kSendMessage), 0);
   EXPECT_EQ(Stored().at(2).find("Reply-To"), std::string::npos);
+}
+
+// Header text beyond ASCII travels as encoded words in UTF-8 (a subject
+// whole, an address's display name), never as raw bytes; the addresses
+// themselves stay as they are.
+TEST_F(QwiSendMailTest, HeaderTextBeyondAsciiTravelsAsEncodedWords) {
+  StartServer();
+  Compose();
+  ASSERT_EQ(mail->Set(kSubject, Arg(Text(HostTextToInternal("Grüße ⍴")))), 0);
+  ASSERT_EQ(mail->Set(kFrom, Arg(Text(HostTextToInternal("Jürgen <j@example.org>")))), 0);
+  ASSERT_EQ(Method(kSendMessage), 0);
+  const auto stored = Stored();
+  ASSERT_EQ(stored.size(), 1u);
+  const std::string& m = stored[0];
+  EXPECT_NE(m.find("\nSubject: =?utf-8?B?R3LDvMOfZSDijbQ=?=\n"), std::string::npos) << m;
+  EXPECT_NE(m.find("\nFrom: =?utf-8?B?SsO8cmdlbg==?= <j@example.org>\n"), std::string::npos) << m;
+  EXPECT_NE(m.find("MAIL FROM:j@example.org\n"), std::string::npos) << m;
+  for (char c : m) ASSERT_LT(uint8_t(c), 0x80) << m;
 }
 
 TEST_F(QwiSendMailTest, RefusalsAndAbsentServersGiveStatuses) {
