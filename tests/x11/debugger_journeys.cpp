@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <string>
 
@@ -84,6 +85,41 @@ TEST(DebuggerJourney, OpensBesideTheSessionAndItsButtonsFitATiledWidth) {
   ASSERT_TRUE(app.WaitForActive("ZELK Session"));
   app.Key("ctrl+End");
   EXPECT_TRUE(Runs(app, ")SI")) << app.SessionText();
+  EXPECT_TRUE(app.Running()) << app.Errors();
+}
+
+// The width of an X window as the server has it.
+int ServerWidth(unsigned long handle) {
+  std::string out;
+  if (RunTool({"xwininfo", "-id", std::to_string(handle)}, 5000, &out) != 0) return -1;
+  const size_t at = out.find("Width: ");
+  return at == std::string::npos ? -1 : std::atoi(out.c_str() + at + 7);
+}
+
+// The debugger made narrower than its limit from outside (no window
+// manager keeps a window to its limits) goes back to its least usable
+// width: the function shows beside the list, its scroll bars clear of it.
+TEST(DebuggerJourney, KeepsItsLeastWidthWhenMadeNarrowFromOutside) {
+  App app;
+  ASSERT_TRUE(app.Started()) << app.Errors();
+  app.TypeLine("⎕FX 'G' 'A←1' 'B←2' 'C←1÷0' 'D←4'");
+  ASSERT_TRUE(app.WaitForSessionText("'D←4'\nG\n      ")) << app.SessionText();
+  app.TypeLine("G");
+  ASSERT_TRUE(app.WaitForActive("Execution stopped")) << app.ActiveTitle();
+  ASSERT_TRUE(app.ClickControl("Execution stopped", "Debug"));
+  ASSERT_TRUE(app.WaitForActive("Debug")) << app.ActiveTitle();
+  const unsigned long handle = app.FindWindow("Debug")->handle;
+  EXPECT_EQ(RunTool({"xdotool", "windowsize", std::to_string(handle), "300", "400"}), 0);
+  std::optional<WindowRow> debugger;
+  EXPECT_TRUE(app.WaitFor([&] {
+    debugger = app.FindWindow("Debug");
+    return debugger && debugger->bounds.Width() == 400 && ServerWidth(handle) == 400;
+  })) << (debugger ? Text(debugger->bounds) : "") << ", on the server " << ServerWidth(handle);
+  app.Screenshot("narrowed");
+  const std::optional<os::Rect> text = ControlFrame(app, "Debug", "Text");
+  ASSERT_TRUE(text);
+  EXPECT_GE(text->Width(), 150) << Text(*text);
+  EXPECT_EQ(text->Intersect(debugger->bounds), *text) << Text(*text) << " in " << Text(debugger->bounds);
   EXPECT_TRUE(app.Running()) << app.Errors();
 }
 

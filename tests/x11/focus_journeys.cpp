@@ -4,6 +4,7 @@
 // window in front.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "x11/journey.h"
@@ -243,6 +244,50 @@ TEST(FocusJourney, AModalDialogOffTheScreenComesBack) {
   }
   EXPECT_TRUE(Answers(app, "6+6", "12"));
   EXPECT_TRUE(app.Running());
+}
+
+// A modal dialog stands above the window it was asked from and keeps the
+// keys whether or not a window manager runs, also one that starts after
+// the program (which then takes the program's windows over) and when it
+// ends again: a click on the session leaves the dialog in front.
+TEST(FocusJourney, AModalDialogStaysAboveItsOwnerAsAWindowManagerComesAndGoes) {
+  if (WindowManagerRuns()) GTEST_SKIP() << "the journey starts and ends a window manager of its own";
+  App app;
+  ASSERT_TRUE(app.Started()) << app.Errors();
+  const unsigned long session = app.FindWindow("ZELK Session")->handle;
+  std::optional<StartedWindowManager> manager;
+  manager.emplace();
+  ASSERT_TRUE(manager->Running()) << "openbox did not start";
+  ASSERT_TRUE(app.WaitFor([&] { return ManagedByWindowManager(session); }, 10000));
+  for (const bool managed : {true, false}) {
+    SCOPED_TRACE(managed ? "openbox came" : "openbox went");
+    if (!managed) manager.reset();
+    ASSERT_TRUE(app.ClickIn("ZELK Session", {500, 400}));
+    ASSERT_TRUE(app.WaitForActive("ZELK Session")) << app.ActiveTitle();
+    struct Dialog {
+      const char* menu;
+      const char* item;
+      const char* title;
+    };
+    for (const Dialog& d : {Dialog{"File", "Save As", "Save"}, Dialog{"File", "Preferences", "Preferences"}}) {
+      SCOPED_TRACE(d.title);
+      ASSERT_TRUE(app.ChooseMenu(d.menu, d.item));
+      ASSERT_TRUE(app.WaitForActive(d.title)) << app.ActiveTitle();
+      const unsigned long dialog = app.FindWindow(d.title, true)->handle;
+      EXPECT_TRUE(app.WaitFor([&] { return StackedAbove(dialog, session); })) << "the dialog opened behind";
+      app.Screenshot(std::string(managed ? "managed-" : "unmanaged-") + d.title);
+      // A click on the session, where the dialog leaves it uncovered.
+      const std::optional<WindowRow> shown = app.FindWindow("ZELK Session");
+      ASSERT_TRUE(shown);
+      app.Click({shown->bounds.left + 20, shown->bounds.bottom - 40});
+      EXPECT_TRUE(app.StaysActive(d.title, 700)) << app.ActiveTitle();
+      EXPECT_TRUE(StackedAbove(dialog, session)) << "the session came over the dialog";
+      app.Key("Escape");
+      ASSERT_TRUE(app.WaitForNoWindow(d.title, 5000, true));
+      ASSERT_TRUE(app.WaitForActive("ZELK Session")) << app.ActiveTitle();
+    }
+  }
+  EXPECT_TRUE(Answers(app, "8+8", "16"));
 }
 
 // A message box at start-up (a keymap that cannot be read) stays in front

@@ -220,6 +220,18 @@ bool X11SetFocus(SDL_Window* window) {
   return true;
 }
 
+void X11SetOwnerWindow(SDL_Window* window, SDL_Window* owner) {
+  const unsigned long target = X11WindowOf(window);
+  if (!display || target == 0) return;
+  const unsigned long above = X11WindowOf(owner);
+  if (above != 0) {
+    XSetTransientForHint(display, target, above);
+  } else {
+    XDeleteProperty(display, target, XA_WM_TRANSIENT_FOR);
+  }
+  XFlush(display);
+}
+
 unsigned long X11FocusWindow() {
   if (!display) return 0;
   ::Window focus = 0;
