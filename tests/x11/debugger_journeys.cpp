@@ -116,10 +116,14 @@ TEST(DebuggerJourney, KeepsItsLeastWidthWhenMadeNarrowFromOutside) {
     return debugger && debugger->bounds.Width() == 400 && ServerWidth(handle) == 400;
   })) << (debugger ? Text(debugger->bounds) : "") << ", on the server " << ServerWidth(handle);
   app.Screenshot("narrowed");
-  const std::optional<os::Rect> text = ControlFrame(app, "Debug", "Text");
-  ASSERT_TRUE(text);
-  EXPECT_GE(text->Width(), 150) << Text(*text);
-  EXPECT_EQ(text->Intersect(debugger->bounds), *text) << Text(*text) << " in " << Text(debugger->bounds);
+  ASSERT_TRUE(debugger);
+  for (const char* caption : {"Resume", "Clear Stack", "Line:"}) {
+    const std::optional<os::Rect> frame = ControlFrame(app, "Debug", caption);
+    ASSERT_TRUE(frame) << caption;
+    EXPECT_EQ(frame->Intersect(debugger->bounds), *frame) << caption << " at " << Text(*frame);
+  }
+  // What the window shows is what drawing it anew shows.
+  EXPECT_EQ(app.Ask("fresh Debug"), "0");
   EXPECT_TRUE(app.Running()) << app.Errors();
 }
 

@@ -105,6 +105,13 @@ uint32_t SdlFlagsOf(WindowKind kind, uint32_t attributes) {
   return flags;
 }
 
+// Whether the middle of a frame lies on the screens: a window moved further
+// off them than that (a window manager keeps no more than a corner of it in
+// view) cannot be used where it is.
+bool MiddleOnScreens(const Rect& frame) {
+  return AllScreensBounds().Contains({(frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2});
+}
+
 cairo_region_t* RegionOf(const Rect& r) {
   cairo_rectangle_int_t rect{r.left, r.top, r.Width(), r.Height()};
   return cairo_region_create_rectangle(&rect);
@@ -539,7 +546,7 @@ void Window::Collapse(bool collapsed) {
 bool Window::IsOnScreen() const {
   if (!visible_ || !sdl_window_) return visible_;
   if (collapsed_ || (SDL_GetWindowFlags(sdl_window_) & SDL_WINDOW_MINIMIZED)) return false;
-  if (FrameBounds().Intersect(AllScreensBounds()).IsEmpty()) return false;
+  if (!MiddleOnScreens(FrameBounds())) return false;
   return VideoDriver() != "x11" || X11WindowShown(sdl_window_);
 }
 
@@ -548,7 +555,7 @@ void Window::BringBack() {
   const bool minimised = collapsed_ || (SDL_GetWindowFlags(sdl_window_) & SDL_WINDOW_MINIMIZED);
   collapsed_ = false;
   const Rect frame = FrameBounds();
-  if (frame.Intersect(AllScreensBounds()).IsEmpty()) {
+  if (!MiddleOnScreens(frame)) {
     // Centred over its owner as it first opened, or over the work area.
     const Rect area = WorkArea();
     const Rect over = modal_for_ && modal_for_->visible_ ? modal_for_->FrameBounds() : area;

@@ -131,8 +131,8 @@ class Window {
   void Collapse(bool collapsed);
   bool IsCollapsed() const { return collapsed_; }
   // Whether a visible window is on the screen: not minimised by the window
-  // manager, not unmapped from outside, and not moved wholly off the
-  // screens.
+  // manager, not unmapped from outside, and not moved so far off the
+  // screens that its middle lies off them.
   bool IsOnScreen() const;
   // A visible window that is not on the screen comes back: restored when
   // minimised, mapped again when unmapped from outside, centred over the

@@ -223,12 +223,10 @@ bool X11SetFocus(SDL_Window* window) {
 void X11SetOwnerWindow(SDL_Window* window, SDL_Window* owner) {
   const unsigned long target = X11WindowOf(window);
   if (!display || target == 0) return;
+  // Without an owner the window belongs to the whole application again
+  // (transient for the root), as SDL makes every window.
   const unsigned long above = X11WindowOf(owner);
-  if (above != 0) {
-    XSetTransientForHint(display, target, above);
-  } else {
-    XDeleteProperty(display, target, XA_WM_TRANSIENT_FOR);
-  }
+  XSetTransientForHint(display, target, above != 0 ? above : DefaultRootWindow(display));
   XFlush(display);
 }
 
