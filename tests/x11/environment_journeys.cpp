@@ -213,9 +213,10 @@ TEST(EnvironmentJourney, AWindowFromTheDisplayOrChartDialogTakesTheKeys) {
   }
 }
 
-// Preferences, the Display Variable dialog and the Save As dialog open
-// centred over the session, with a window manager or without one; Shift+F10 opens the
-// context menu of the name at the caret.
+// Preferences, the Display Variable dialog, the Save As dialog, the
+// breakpoints dialog and the About box open centred over the session, with
+// a window manager or without one, and Escape closes each; Shift+F10 opens
+// the context menu of the name at the caret.
 TEST(EnvironmentJourney, DialogsOpenOverTheSessionAndShiftF10OpensTheContextMenu) {
   App app;
   ASSERT_TRUE(app.Started()) << app.Errors();
@@ -226,7 +227,8 @@ TEST(EnvironmentJourney, DialogsOpenOverTheSessionAndShiftF10OpensTheContextMenu
   };
   for (const Dialog& d : {Dialog{"Options", "Preferences", "Preferences"},
                           Dialog{"Edit", "Display Variable", "Display Variable"},
-                          Dialog{"File", "Save As", "Save"}}) {
+                          Dialog{"File", "Save As", "Save"}, Dialog{"Debug", "Breakpoints", "Breakpoints"},
+                          Dialog{"File", "About ZELK", "About ZELK"}}) {
     SCOPED_TRACE(d.title);
     ASSERT_TRUE(app.ChooseMenu(d.menu, d.item));
     ASSERT_TRUE(app.WaitForWindow(d.title, 5000, true)) << app.ActiveTitle();
