@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/os/window.h"
 #include "x11/journey.h"
 
 namespace zelk::journey {
@@ -56,6 +57,19 @@ TEST(DebuggerJourney, OpensBesideTheSessionAndItsButtonsFitATiledWidth) {
   app.Screenshot("beside-the-session");
   EXPECT_TRUE(session->bounds.Intersect(debugger->bounds).IsEmpty())
       << "session " << Text(session->bounds) << ", debugger " << Text(debugger->bounds);
+  // The keys are in the line field as the debugger opens; F10 opens its
+  // menu bar there as anywhere.
+  const auto menuOpen = [&] {
+    for (const WindowRow& row : app.Windows())
+      if (row.visible && row.kind == int(os::WindowKind::Popup)) return true;
+    return false;
+  };
+  app.Key("F10");
+  EXPECT_TRUE(app.WaitFor(menuOpen)) << "F10 opened no menu";
+  app.Screenshot("f10");
+  app.Key("Escape");
+  EXPECT_TRUE(app.WaitFor([&] { return !menuOpen(); }));
+  ASSERT_TRUE(app.WaitForActive("Debug")) << app.ActiveTitle();
 
   // An editor open as well: Tile gives each window a third of the width.
   ASSERT_TRUE(app.ClickIn("ZELK Session", {100, 100}));
