@@ -287,7 +287,8 @@ TEST(FocusJourney, AModalDialogOffTheScreenComesBack) {
         return Viewable(handle) && at && at->Intersect(screen) == *at;
       })) << "the dialog stays off the screen";
       EXPECT_TRUE(app.WaitForActive("Preferences")) << app.ActiveTitle();
-      app.Screenshot(std::string(away.moved ? "moved" : "gone") + (click ? "-back-after-click" : "-back-after-quit-key"));
+      app.Screenshot(std::string(away.moved ? "moved" : "gone") +
+                     (click ? "-back-after-click" : "-back-after-quit-key"));
       ASSERT_TRUE(app.ClickControl("Preferences", "Cancel"));
       EXPECT_TRUE(app.WaitForNoWindow("Preferences"));
     }

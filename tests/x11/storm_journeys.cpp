@@ -1,7 +1,8 @@
 // The storm: random keys, clicks, drags and menu openings for a while (a
 // fixed seed, so a failure can be run again), then the session must still
 // answer 2+2 and the program must still run.  ZELK_STORM_SECONDS sets the
-// length (45 s by default).
+// length (45 s by default).  And a storm of sizes given the session from
+// outside, after which it must show itself whole.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -144,12 +145,6 @@ TEST(StormJourney, RandomInputThenTwoPlusTwo) {
   EXPECT_TRUE(app.Running()) << app.Errors();
   app.Screenshot("calm");
 }
-
-}  // namespace
-}  // namespace zelk::journey
-
-namespace zelk::journey {
-namespace {
 
 // Where an X window's content lies on the screen as the server has it.
 std::optional<os::Rect> ServerContent(unsigned long handle) {
