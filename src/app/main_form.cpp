@@ -401,8 +401,15 @@ APLShell* OpenSessionOf(FrontEnd& frontEnd, APLTask* task, TAPLShellWindow* from
                       session_message::kApplyDefaults})
     shell->BroadcastToWindows(window_kind::kAny, message);
   if (from) {
-    const os::Rect at = from->GetContentBounds();
-    session->MoveWindowTo(at.left + kCascadeStep, at.top + kCascadeStep);
+    // 16 pixels below and right of the window it came from, which counts
+    // as standing at the work area's edge when it lies outside it or within
+    // 16 pixels of its far side.  Where another window stands there
+    // already (a session opened from the same one before), showing the
+    // window cascades it further.
+    const os::Rect area = os::WorkArea();
+    const int32_t top = from->GetTop(), left = from->GetLeft();
+    session->SetTop((top >= area.top && top <= area.bottom - kCascadeStep ? top : area.top) + kCascadeStep);
+    session->SetLeft((left >= area.left && left <= area.right - kCascadeStep ? left : area.left) + kCascadeStep);
   }
   // A remote task asks its server for the size while it connects (the
   // server holds it within its own limit); until then it answers the size

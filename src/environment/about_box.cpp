@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "components/application/message_box.h"
 #include "components/controls/label.h"
 #include "interpreter/engine/session_glue.h"
 
@@ -40,8 +41,23 @@ void TAboutBox::ClickInContent(const os::Event& event) {
   ModalResult = 1;
 }
 
+bool TAboutBox::HandleKeyPress(const os::Event& event) {
+  if (event.kind != os::EventKind::KeyDown) return TForm::HandleKeyPress(event);
+  switch (event.char_code) {
+    case '\r':
+    case 3:  // Enter
+    case 27:  // Escape
+    case ' ':
+      ModalResult = 1;
+      return true;
+    default:
+      return TForm::HandleKeyPress(event);
+  }
+}
+
 void RunAboutBox(TComponent* owner) {
   auto box = std::make_unique<TAboutBox>(owner);
+  PlaceOverFrontWindow(*box);
   box->ShowModal();
 }
 

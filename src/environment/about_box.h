@@ -1,5 +1,6 @@
 // The about box: the application's and the interpreter's versions in a
-// small form; any click closes it.
+// small form; any click closes it, and so do Return, Enter, Escape and the
+// space bar.
 #pragma once
 
 #include <cstdint>
@@ -23,9 +24,11 @@ class TAboutBox : public TForm {
   explicit TAboutBox(TComponent* owner);
 
   void ClickInContent(const os::Event& event) override;
+  bool HandleKeyPress(const os::Event& event) override;
 };
 
-// Shows the about box modally over `owner` until it is clicked.
+// Shows the about box modally, centred over the window in front (the one
+// it was asked from), until it is clicked or a closing key is pressed.
 void RunAboutBox(TComponent* owner);
 
 }  // namespace zelk

@@ -14,6 +14,7 @@
 #include "app/main_form.h"
 #include "app/reports.h"
 #include "base/charset.h"
+#include "components/application/application.h"
 #include "components/application/message_box.h"
 #include "components/base/string_colour_helpers.h"
 #include "components/controls/buttons.h"
@@ -481,6 +482,9 @@ void TAPLDebugWin::LineFieldKeyPress(TObject*, char& key) {
       key = 0;
       return;
     case 8: case 28: case 29: case 127: return;
+    // A function key is no typing in the field: it goes on as in the rest
+    // of the window (F10 to the menu bar).
+    case kFunctionKeyCharacter: return;
     default:
       if (key < '0' || key > '9') key = 0;
   }

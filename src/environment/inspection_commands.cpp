@@ -8,6 +8,7 @@
 #include "app/front_end.h"
 #include "app/reports.h"
 #include "app/shell_window.h"
+#include "components/application/message_box.h"
 #include "environment/breakpoints_dialog.h"
 #include "environment/explorer_window.h"
 #include "environment/watch_window.h"
@@ -50,6 +51,7 @@ void OpenBreakpointsDialog(TAPLShellWindow& window, FrontEnd* frontEnd) {
     if (frontEnd) ReportOutOfMemory(*frontEnd, "Cannot create breakpoints dialog", 2);
     return;
   }
+  PlaceOverFrontWindow(*dialog);
   dialog->ShowModal();
   dialog->Release();
 }

@@ -25,6 +25,7 @@
 #include "host/char_translation.h"
 #include "host/host_text.h"
 #include "host/server_policy.h"
+#include "platform/os/desktop.h"
 
 namespace zelk {
 
@@ -580,8 +581,11 @@ bool TAPLPreferencesDialog::ChooseColour(size_t record) {
   if (record >= kColourRecords) return false;
   const ColourControlRecord& r = kColourControls[record];
   int32_t left = 0, top = 0;
-  PickerPosition(GetLeft(), GetTop(), Screen ? Screen->Width.Get() : 0, Screen ? Screen->Height.Get() : 0, left,
-                 top);
+  // The application's screen object when there is one, else the screen
+  // itself: a screen of no size would put the picker at the top left.
+  const os::Rect screen = os::ScreenBounds();
+  PickerPosition(GetLeft(), GetTop(), Screen ? Screen->Width.Get() : screen.Width(),
+                 Screen ? Screen->Height.Get() : screen.Height(), left, top);
   int32_t colour = working_.*r.setting;
   const std::string prompt = r.labelName ? r.caption : "";
   bool chosen = false;

@@ -859,16 +859,9 @@ void TAPLSessionWin::UpdateQuitItem() {
 
 void TAPLSessionWin::NewSession() {
   frontEnd_.settings.block.default_apl = 0;
-  APLShell* added = OpenFurtherSession(frontEnd_, this);
-  TAPLShellWindow* window = added ? added->sessionWindow : nullptr;
-  if (!window) return;
-  // 16 pixels below and right of this window, which counts as standing at
-  // the work area's edge when it lies outside it or within 16 pixels of its
-  // far side.
-  const os::Rect area = os::WorkArea();
-  const int32_t top = GetTop(), left = GetLeft();
-  window->SetTop((top >= area.top && top <= area.bottom - 16 ? top : area.top) + 16);
-  window->SetLeft((left >= area.left && left <= area.right - 16 ? left : area.left) + 16);
+  // Placed below and right of this window before it shows, cascaded past
+  // the sessions opened from here before.
+  OpenFurtherSession(frontEnd_, this);
 }
 
 // --- commands --------------------------------------------------------------------------------------

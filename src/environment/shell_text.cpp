@@ -65,7 +65,12 @@ void TAPLTextPane::UpdateScrollBars() {
   const int32_t wanted = GetImageWidth() > GetFrameWidth() || GetScrollPosition().h > 0 ? 3 : 2;
   if (GetScrollBars() == wanted) return;
   choosingBars_ = true;
+  // The bar coming takes the foot of the text: the caret's line (the
+  // session's input line) stays above it when it was in view.
+  const int32_t caret = GetSelStart();
+  const bool caretShown = wanted == 3 && OffsetInView(caret);
   SetScrollBars(wanted);
+  if (caretShown) ScrollToOffset(caret);
   choosingBars_ = false;
 }
 

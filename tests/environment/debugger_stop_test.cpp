@@ -11,6 +11,7 @@
 #include "app/apl_shell.h"
 #include "app/apl_task.h"
 #include "base/charset.h"
+#include "components/application/menus.h"
 #include "components/controls/buttons.h"
 #include "components/controls/label.h"
 #include "components/controls/resize_handle.h"
@@ -310,6 +311,39 @@ TEST_F(DebuggerWindow, TheLineFieldChoosesTheResumeLine) {
   // Resumed at line 4: lines 2 and 3 are passed by.
   ASSERT_TRUE(Click(5016));
   EXPECT_NE(h.Text().find("10\n"), std::string::npos) << h.Text();
+}
+
+// F10 opens the menu bar while the line field has the keys, as everywhere
+// else in the window: the field takes digits and its editing keys, and
+// lets a function key go on.
+TEST_F(DebuggerWindow, F10OpensTheMenuBarFromTheLineField) {
+  TAPLDebugWin* w = Window();
+  ASSERT_NE(w, nullptr);
+  w->Select();
+  SetFocusedControl(&w->LineField());
+  ASSERT_TRUE(h.Settle());
+  ASSERT_EQ(GetFocusedControl(), &w->LineField());
+  TMainMenu* menu = w->GetMenu();
+  ASSERT_NE(menu, nullptr);
+  ASSERT_NE(menu->GetBarView(), nullptr);
+  int32_t opened = -1;
+  bool looked = false;
+  const uint64_t look = os::AddTimer(100, 0, [&] {
+    looked = true;
+    opened = menu->GetBarView()->OpenIndex();
+    os::InjectSystemKey(w->GetSystemWindow(), os::keycode::kEscape, true, 0);
+    os::InjectSystemKey(w->GetSystemWindow(), os::keycode::kEscape, false, 0);
+  });
+  os::InjectSystemKey(w->GetSystemWindow(), os::keycode::kF10, true, 0);
+  os::InjectSystemKey(w->GetSystemWindow(), os::keycode::kF10, false, 0);
+  ASSERT_TRUE(h.RunUntil([&] { return looked; }, 5));
+  os::CancelTimer(look);
+  EXPECT_EQ(opened, 0) << "F10 opened no menu";
+  // Digits still go into the field.
+  os::InjectSystemKey(w->GetSystemWindow(), os::keycode::k4, true, 0, "4");
+  os::InjectSystemKey(w->GetSystemWindow(), os::keycode::k4, false, 0);
+  ASSERT_TRUE(h.Settle());
+  EXPECT_NE(w->LineField().GetText().ToStdString().find('4'), std::string::npos);
 }
 
 // The arrows beside the line field choose the resume line as typing does:

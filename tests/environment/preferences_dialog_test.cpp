@@ -14,6 +14,7 @@
 #include "components/controls/edit.h"
 #include "components/controls/label.h"
 #include "components/controls/page_control.h"
+#include "components/model/timer_screen_mouse.h"
 #include "components/window_test_support.h"
 #include "environment/debug_window.h"
 #include "environment/edit_window.h"
@@ -348,6 +349,20 @@ TEST_F(PreferencesDialogTest, ThePickerStaysOnTheScreen) {
     EXPECT_EQ(left, c.left) << c.dialogLeft;
     EXPECT_EQ(top, c.top) << c.dialogTop;
   }
+}
+
+// Without the application's screen object the picker measures the screen
+// itself: it opens beside the dialog, not at the screen's top left.
+TEST_F(PreferencesDialogTest, ThePickerOpensBesideTheDialogWithoutAScreenObject) {
+  ASSERT_EQ(Screen, nullptr);
+  PickerScript picker;
+  picker.Install(*dialog);
+  dialog->SetLeft(200);
+  dialog->SetTop(150);
+  EXPECT_FALSE(dialog->SessionPreviewClick(0));
+  ASSERT_EQ(picker.prompts.size(), 1u);
+  EXPECT_EQ(picker.left, 250);
+  EXPECT_EQ(picker.top, 200);
 }
 
 TEST_F(PreferencesDialogTest, AFieldIsCheckedWhenItLosesTheFocusUnlessTowardsCancel) {

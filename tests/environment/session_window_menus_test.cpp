@@ -316,10 +316,16 @@ TEST(SessionWindowMenus, TheInspectionItemsOpenTheirWindowsShown) {
   ASSERT_NE(shown(window_kind::kWatch), nullptr);
   EXPECT_TRUE(shown(window_kind::kWatch)->IsVisible());
 
+  // The dialog opens centred over the session it was asked from.
   bool dialogRan = false;
+  os::Rect placed;
+  w.SetLeft(60);
+  w.SetTop(40);
+  const os::Rect over = w.GetStructureBounds();
   const uint64_t timer = os::AddTimer(100, 0, [&] {
     if (auto* dialog = dynamic_cast<TAPLBreakpointsDlg*>(ActiveForm())) {
       dialogRan = dialog->IsVisible();
+      placed = dialog->GetStructureBounds();
       dialog->ModalResult = 2;
     }
   });
@@ -331,6 +337,8 @@ TEST(SessionWindowMenus, TheInspectionItemsOpenTheirWindowsShown) {
   os::CancelTimer(timer);
   os::CancelTimer(guard);
   EXPECT_TRUE(dialogRan);
+  EXPECT_NEAR(placed.left + placed.right, over.left + over.right, 2);
+  EXPECT_NEAR(placed.top + placed.bottom, over.top + over.bottom, 2);
   EXPECT_TRUE(h.boxes.empty());
 }
 

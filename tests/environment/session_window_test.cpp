@@ -635,6 +635,25 @@ TEST(SessionWindow, ANewSessionOpensBelowAndRightAndQuitAsksOnceForBoth) {
   EXPECT_TRUE(h.frontEnd.Shells().empty());
 }
 
+// Sessions opened one after another from the same window do not cover
+// each other: each stands 16 pixels below and right of the one before.
+TEST(SessionWindow, FurtherSessionsFromOneWindowCascade) {
+  SessionHarness h;
+  ASSERT_TRUE(h.Start());
+  ASSERT_TRUE(h.Ready());
+  TAPLSessionWin& first = *h.Window();
+  first.SetTop(100);
+  first.SetLeft(120);
+  for (int n = 1; n <= 3; ++n) {
+    first.ObeyCommand(session_command::kNewSession, nullptr);
+    ASSERT_EQ(h.frontEnd.Shells().size(), size_t(n + 1));
+    TAPLShellWindow* added = h.frontEnd.Shells()[size_t(n)]->sessionWindow;
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(added->GetTop(), 100 + 16 * n) << n;
+    EXPECT_EQ(added->GetLeft(), 120 + 16 * n) << n;
+  }
+}
+
 TEST(SessionWindow, QuitWithoutWorkAsksNothing) {
   SessionHarness h;
   h.frontEnd.settingLines = {"*safety: True"};
@@ -794,6 +813,29 @@ TEST(SessionWindow, TheHorizontalBarLiesWholeAboveTheStatusStrip) {
     EXPECT_GE(bar.left, text.left);
     EXPECT_LE(bar.right, text.right);
   }
+}
+
+// The horizontal bar coming (the window made narrower than its lines)
+// takes the foot of the text, and the input line at the foot moves up above
+// it rather than under it.
+TEST(SessionWindow, TheInputLineStaysAboveTheHorizontalBarWhenItComes) {
+  SessionHarness h;
+  ASSERT_TRUE(h.Start());
+  ASSERT_TRUE(h.Ready());
+  ASSERT_TRUE(h.Enter("60 1⍴5"));
+  ASSERT_TRUE(h.Enter("1000000+⍳9"));
+  TAPLSessionWin& session = *h.Window();
+  TAPLTextPane& pane = *session.TextPane();
+  ASSERT_FALSE(pane.HorizontalShown());
+  ASSERT_TRUE(pane.OffsetInView(pane.GetSelStart()));
+  session.Width.Set(400);
+  ASSERT_TRUE(h.Settle());
+  ASSERT_TRUE(pane.HorizontalShown());
+  gfx::Rect caret;
+  pane.GetOffsetRect(pane.GetSelStart(), caret);
+  const gfx::Rect shown = pane.GetVisibleImageRect();
+  EXPECT_GE(caret.top, shown.top);
+  EXPECT_LE(caret.bottom, shown.bottom - pane.GetBarWidth()) << "the bar covers the input line";
 }
 
 }  // namespace

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <string>
 
+#include "platform/os/window.h"
 #include "x11/journey.h"
 
 namespace zelk::journey {
@@ -55,6 +57,19 @@ TEST(DebuggerJourney, OpensBesideTheSessionAndItsButtonsFitATiledWidth) {
   app.Screenshot("beside-the-session");
   EXPECT_TRUE(session->bounds.Intersect(debugger->bounds).IsEmpty())
       << "session " << Text(session->bounds) << ", debugger " << Text(debugger->bounds);
+  // The keys are in the line field as the debugger opens; F10 opens its
+  // menu bar there as anywhere.
+  const auto menuOpen = [&] {
+    for (const WindowRow& row : app.Windows())
+      if (row.visible && row.kind == int(os::WindowKind::Popup)) return true;
+    return false;
+  };
+  app.Key("F10");
+  EXPECT_TRUE(app.WaitFor(menuOpen)) << "F10 opened no menu";
+  app.Screenshot("f10");
+  app.Key("Escape");
+  EXPECT_TRUE(app.WaitFor([&] { return !menuOpen(); }));
+  ASSERT_TRUE(app.WaitForActive("Debug")) << app.ActiveTitle();
 
   // An editor open as well: Tile gives each window a third of the width.
   ASSERT_TRUE(app.ClickIn("ZELK Session", {100, 100}));
@@ -84,6 +99,45 @@ TEST(DebuggerJourney, OpensBesideTheSessionAndItsButtonsFitATiledWidth) {
   ASSERT_TRUE(app.WaitForActive("ZELK Session"));
   app.Key("ctrl+End");
   EXPECT_TRUE(Runs(app, ")SI")) << app.SessionText();
+  EXPECT_TRUE(app.Running()) << app.Errors();
+}
+
+// The width of an X window as the server has it.
+int ServerWidth(unsigned long handle) {
+  std::string out;
+  if (RunTool({"xwininfo", "-id", std::to_string(handle)}, 5000, &out) != 0) return -1;
+  const size_t at = out.find("Width: ");
+  return at == std::string::npos ? -1 : std::atoi(out.c_str() + at + 7);
+}
+
+// The debugger made narrower than its limit from outside (no window
+// manager keeps a window to its limits) goes back to its least usable
+// width: the function shows beside the list, its scroll bars clear of it.
+TEST(DebuggerJourney, KeepsItsLeastWidthWhenMadeNarrowFromOutside) {
+  App app;
+  ASSERT_TRUE(app.Started()) << app.Errors();
+  app.TypeLine("⎕FX 'G' 'A←1' 'B←2' 'C←1÷0' 'D←4'");
+  ASSERT_TRUE(app.WaitForSessionText("'D←4'\nG\n      ")) << app.SessionText();
+  app.TypeLine("G");
+  ASSERT_TRUE(app.WaitForActive("Execution stopped")) << app.ActiveTitle();
+  ASSERT_TRUE(app.ClickControl("Execution stopped", "Debug"));
+  ASSERT_TRUE(app.WaitForActive("Debug")) << app.ActiveTitle();
+  const unsigned long handle = app.FindWindow("Debug")->handle;
+  EXPECT_EQ(RunTool({"xdotool", "windowsize", std::to_string(handle), "300", "400"}), 0);
+  std::optional<WindowRow> debugger;
+  EXPECT_TRUE(app.WaitFor([&] {
+    debugger = app.FindWindow("Debug");
+    return debugger && debugger->bounds.Width() == 400 && ServerWidth(handle) == 400;
+  })) << (debugger ? Text(debugger->bounds) : "") << ", on the server " << ServerWidth(handle);
+  app.Screenshot("narrowed");
+  ASSERT_TRUE(debugger);
+  for (const char* caption : {"Resume", "Clear Stack", "Line:"}) {
+    const std::optional<os::Rect> frame = ControlFrame(app, "Debug", caption);
+    ASSERT_TRUE(frame) << caption;
+    EXPECT_EQ(frame->Intersect(debugger->bounds), *frame) << caption << " at " << Text(*frame);
+  }
+  // What the window shows is what drawing it anew shows.
+  EXPECT_EQ(app.Ask("fresh Debug"), "0");
   EXPECT_TRUE(app.Running()) << app.Errors();
 }
 

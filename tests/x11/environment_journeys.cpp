@@ -178,9 +178,45 @@ TEST(EnvironmentJourney, AChartFromTheChartDialogIsWholeAtOnce) {
   EXPECT_EQ(app.Ask("titles"), "File\nEdit\nChart\nWindow\nHelp\n");
 }
 
-// Preferences, the Display Variable dialog and the Save As dialog open
-// centred over the session, with a window manager or without one; Shift+F10 opens the
-// context menu of the name at the caret.
+// A window opened from the Display Variable or the Chart Variable dialog
+// comes to the front with the keys (its menus live, typing reaching it),
+// with a window manager or without one, as one a program opens does.
+TEST(EnvironmentJourney, AWindowFromTheDisplayOrChartDialogTakesTheKeys) {
+  App app;
+  ASSERT_TRUE(app.Started()) << app.Errors();
+  app.TypeLine("V←5 3⍴15");
+  ASSERT_TRUE(app.WaitForSessionText("V←5 3⍴15\n      "));
+  struct Launch {
+    const char* item;
+    const char* button;
+    const char* window;
+  };
+  for (const Launch& l : {Launch{"Display Variable", "Display", "Display CLEAR WS:V"},
+                          Launch{"Chart Variable", "Chart", "Chart CLEAR WS:V"}}) {
+    SCOPED_TRACE(l.item);
+    ASSERT_TRUE(app.ChooseMenu("Edit", l.item));
+    ASSERT_TRUE(app.WaitForActive(l.item)) << app.ActiveTitle();
+    // The list's first name, then the dialog's button: the list stands
+    // above and left of the button (its first row 148 pixels left of the
+    // button's middle and 218 above it).
+    const std::optional<os::Point> button = PointOf(app.Ask(std::string("control ") + l.item + "\t" + l.button));
+    ASSERT_TRUE(button);
+    app.Click({button->h - 148, button->v - 218});
+    ASSERT_TRUE(app.ClickControl(l.item, l.button));
+    ASSERT_TRUE(app.WaitForWindow(l.window)) << app.ActiveTitle();
+    EXPECT_TRUE(app.WaitForActive(l.window)) << app.ActiveTitle() << " / " << app.FocusTitle();
+    EXPECT_TRUE(app.StaysActive(l.window, 700)) << app.ActiveTitle() << " / " << app.FocusTitle();
+    app.Screenshot(l.button);
+    ASSERT_TRUE(app.CloseBox(l.window));
+    ASSERT_TRUE(app.WaitForNoWindow(l.window)) << app.ActiveTitle();
+    ASSERT_TRUE(app.WaitForActive("ZELK Session")) << app.ActiveTitle();
+  }
+}
+
+// Preferences, the Display Variable dialog, the Save As dialog, the
+// breakpoints dialog and the About box open centred over the session, with
+// a window manager or without one, and Escape closes each; Shift+F10 opens
+// the context menu of the name at the caret.
 TEST(EnvironmentJourney, DialogsOpenOverTheSessionAndShiftF10OpensTheContextMenu) {
   App app;
   ASSERT_TRUE(app.Started()) << app.Errors();
@@ -191,7 +227,8 @@ TEST(EnvironmentJourney, DialogsOpenOverTheSessionAndShiftF10OpensTheContextMenu
   };
   for (const Dialog& d : {Dialog{"Options", "Preferences", "Preferences"},
                           Dialog{"Edit", "Display Variable", "Display Variable"},
-                          Dialog{"File", "Save As", "Save"}}) {
+                          Dialog{"File", "Save As", "Save"}, Dialog{"Debug", "Breakpoints", "Breakpoints"},
+                          Dialog{"File", "About ZELK", "About ZELK"}}) {
     SCOPED_TRACE(d.title);
     ASSERT_TRUE(app.ChooseMenu(d.menu, d.item));
     ASSERT_TRUE(app.WaitForWindow(d.title, 5000, true)) << app.ActiveTitle();

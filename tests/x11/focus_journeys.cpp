@@ -4,7 +4,10 @@
 // window in front.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "x11/journey.h"
 
@@ -213,36 +216,131 @@ bool Viewable(unsigned long handle) {
          out.find("Map State: IsViewable") != std::string::npos;
 }
 
-// A modal dialog the window manager minimised (or, with none, that
-// something unmapped from outside) comes back: a click on another window of
-// the application, or a key there (the Quit key among them), brings it onto
-// the screen and in front, and it can be answered.
+// The place of a window on the server, its frame's when it has one.
+std::optional<os::Rect> ServerBounds(unsigned long handle) {
+  std::string out;
+  if (RunTool({"xdotool", "getwindowgeometry", std::to_string(handle)}, 5000, &out) != 0) return std::nullopt;
+  os::Point at, size;
+  const size_t position = out.find("Position: "), geometry = out.find("Geometry: ");
+  if (position == std::string::npos || geometry == std::string::npos ||
+      std::sscanf(out.c_str() + position, "Position: %d,%d", &at.h, &at.v) != 2 ||
+      std::sscanf(out.c_str() + geometry, "Geometry: %dx%d", &size.h, &size.v) != 2)
+    return std::nullopt;
+  return os::Rect{at.v, at.h, at.v + size.v, at.h + size.h};
+}
+
+// A modal dialog gone from the screen comes back: minimised by the window
+// manager (which takes the window it belongs to along) or, with none,
+// unmapped from outside; or moved off the screen.  A click on another
+// window of the application, or a key there (the Quit key among them),
+// brings it onto the screen and in front, and it can be answered.
 TEST(FocusJourney, AModalDialogOffTheScreenComesBack) {
   App app;
   ASSERT_TRUE(app.Started()) << app.Errors();
-  for (const bool click : {true, false}) {
-    SCOPED_TRACE(click ? "a click on the session" : "the Quit key");
-    // With no window manager the keys go nowhere once the dialog is gone.
-    if (!click && !WindowManagerRuns()) continue;
-    ASSERT_TRUE(app.ChooseMenu("Options", "Preferences"));
-    ASSERT_TRUE(app.WaitForActive("Preferences"));
-    const unsigned long handle = app.FindWindow("Preferences")->handle;
-    EXPECT_EQ(RunTool({"xdotool", WindowManagerRuns() ? "windowminimize" : "windowunmap", std::to_string(handle)}),
-              0);
-    if (click) {
+  // An editor beside the session: a window the dialog does not belong to.
+  app.TypeLine(")EDIT ELSEWHERE");
+  ASSERT_TRUE(app.WaitForActive("Edit"));
+  const std::optional<WindowRow> editor = app.FindWindow("Edit");
+  ASSERT_TRUE(editor);
+  const os::Point inEditor{editor->bounds.left + 40, editor->bounds.top + 60};
+  struct Away {
+    const char* name;
+    std::vector<std::string> command;  // xdotool's, the dialog's window id last
+    bool moved;
+  };
+  const std::vector<Away> ways =
+      WindowManagerRuns() ? std::vector<Away>{{"minimised", {"windowminimize"}, false},
+                                              {"moved off the screen", {"windowmove", "-3000", "-3000"}, true}}
+                          : std::vector<Away>{{"unmapped", {"windowunmap"}, false},
+                                              {"moved off the screen", {"windowmove", "3000", "3000"}, true}};
+  for (const Away& away : ways) {
+    for (const bool click : {true, false}) {
+      SCOPED_TRACE(std::string(away.name) + (click ? ", a click on the editor" : ", the Quit key"));
+      // With no window manager the keys go nowhere once the dialog is
+      // unmapped.
+      if (!click && !away.moved && !WindowManagerRuns()) continue;
       ASSERT_TRUE(app.ClickIn("ZELK Session", {600, 450}));
-    } else {
-      app.Key("ctrl+q");
+      ASSERT_TRUE(app.WaitForActive("ZELK Session"));
+      ASSERT_TRUE(app.ChooseMenu("Options", "Preferences"));
+      ASSERT_TRUE(app.WaitForActive("Preferences"));
+      const unsigned long handle = app.FindWindow("Preferences")->handle;
+      std::vector<std::string> command{"xdotool"};
+      command.push_back(away.command[0]);
+      command.push_back(std::to_string(handle));
+      command.insert(command.end(), away.command.begin() + 1, away.command.end());
+      EXPECT_EQ(RunTool(command), 0);
+      // A window manager keeps a corner of the dialog in view.
+      const os::Rect screen{0, 0, 800, 1280};
+      if (away.moved) {
+        EXPECT_TRUE(app.WaitFor([&] {
+          const std::optional<os::Rect> at = ServerBounds(handle);
+          return at && !screen.Contains({(at->left + at->right) / 2, (at->top + at->bottom) / 2});
+        })) << "the dialog was not moved off";
+      }
+      if (click) {
+        app.Click(inEditor);
+      } else {
+        app.Key("ctrl+q");
+      }
+      EXPECT_TRUE(app.WaitFor([&] {
+        const std::optional<os::Rect> at = ServerBounds(handle);
+        return Viewable(handle) && at && at->Intersect(screen) == *at;
+      })) << "the dialog stays off the screen";
+      EXPECT_TRUE(app.WaitForActive("Preferences")) << app.ActiveTitle();
+      app.Screenshot(std::string(away.moved ? "moved" : "gone") +
+                     (click ? "-back-after-click" : "-back-after-quit-key"));
+      ASSERT_TRUE(app.ClickControl("Preferences", "Cancel"));
+      EXPECT_TRUE(app.WaitForNoWindow("Preferences"));
     }
-    EXPECT_TRUE(app.WaitFor([&] { return Viewable(handle); })) << "the dialog stays off the screen";
-    EXPECT_TRUE(app.WaitForActive("Preferences")) << app.ActiveTitle();
-    app.Screenshot(click ? "dialog-back-after-click" : "dialog-back-after-quit-key");
-    ASSERT_TRUE(app.ClickControl("Preferences", "Cancel"));
-    EXPECT_TRUE(app.WaitForNoWindow("Preferences"));
-    EXPECT_TRUE(app.WaitForActive("ZELK Session"));
   }
+  ASSERT_TRUE(app.ClickIn("ZELK Session", {600, 450}));
+  ASSERT_TRUE(app.WaitForActive("ZELK Session"));
   EXPECT_TRUE(Answers(app, "6+6", "12"));
   EXPECT_TRUE(app.Running());
+}
+
+// A modal dialog stands above the window it was asked from and keeps the
+// keys whether or not a window manager runs, also one that starts after
+// the program (which then takes the program's windows over) and when it
+// ends again: a click on the session leaves the dialog in front.
+TEST(FocusJourney, AModalDialogStaysAboveItsOwnerAsAWindowManagerComesAndGoes) {
+  if (WindowManagerRuns()) GTEST_SKIP() << "the journey starts and ends a window manager of its own";
+  App app;
+  ASSERT_TRUE(app.Started()) << app.Errors();
+  const unsigned long session = app.FindWindow("ZELK Session")->handle;
+  std::optional<StartedWindowManager> manager;
+  manager.emplace();
+  ASSERT_TRUE(manager->Running()) << "openbox did not start";
+  ASSERT_TRUE(app.WaitFor([&] { return ManagedByWindowManager(session); }, 10000));
+  for (const bool managed : {true, false}) {
+    SCOPED_TRACE(managed ? "openbox came" : "openbox went");
+    if (!managed) manager.reset();
+    ASSERT_TRUE(app.ClickIn("ZELK Session", {500, 400}));
+    ASSERT_TRUE(app.WaitForActive("ZELK Session")) << app.ActiveTitle();
+    struct Dialog {
+      const char* menu;
+      const char* item;
+      const char* title;
+    };
+    for (const Dialog& d : {Dialog{"File", "Save As", "Save"}, Dialog{"File", "Preferences", "Preferences"}}) {
+      SCOPED_TRACE(d.title);
+      ASSERT_TRUE(app.ChooseMenu(d.menu, d.item));
+      ASSERT_TRUE(app.WaitForActive(d.title)) << app.ActiveTitle();
+      const unsigned long dialog = app.FindWindow(d.title, true)->handle;
+      EXPECT_TRUE(app.WaitFor([&] { return StackedAbove(dialog, session); })) << "the dialog opened behind";
+      app.Screenshot(std::string(managed ? "managed-" : "unmanaged-") + d.title);
+      // A click on the session, where the dialog leaves it uncovered.
+      const std::optional<WindowRow> shown = app.FindWindow("ZELK Session");
+      ASSERT_TRUE(shown);
+      app.Click({shown->bounds.left + 20, shown->bounds.bottom - 40});
+      EXPECT_TRUE(app.StaysActive(d.title, 700)) << app.ActiveTitle();
+      EXPECT_TRUE(StackedAbove(dialog, session)) << "the session came over the dialog";
+      app.Key("Escape");
+      ASSERT_TRUE(app.WaitForNoWindow(d.title, 5000, true));
+      ASSERT_TRUE(app.WaitForActive("ZELK Session")) << app.ActiveTitle();
+    }
+  }
+  EXPECT_TRUE(Answers(app, "8+8", "16"));
 }
 
 // A message box at start-up (a keymap that cannot be read) stays in front

@@ -12,7 +12,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 #include <thread>
@@ -86,6 +88,104 @@ void FocusNowhere() {
   XSetInputFocus(display, None, RevertToNone, CurrentTime);
   XSync(display, False);
   XCloseDisplay(display);
+}
+
+namespace {
+
+// The window's ancestor that is a child of the root: itself, or the frame
+// a window manager put round it; 0 when the server does not know it.
+::Window TopLevelOf(Display* display, ::Window window) {
+  for (;;) {
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display, window, &root, &parent, &children, &count)) return 0;
+    if (children) XFree(children);
+    if (parent == root || parent == 0) return window;
+    window = parent;
+  }
+}
+
+int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+
+// Whether the root names a window manager's check window that names itself.
+bool WindowManagerNamed() {
+  std::string out;
+  if (RunTool({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}, 5000, &out) != 0) return false;
+  const size_t at = out.find("window id # ");
+  if (at == std::string::npos) return false;
+  const std::string id = out.substr(at + 12, out.find_first_of(" \n", at + 12) - at - 12);
+  std::string check;
+  return RunTool({"xprop", "-id", id, "_NET_SUPPORTING_WM_CHECK"}, 5000, &check) == 0 &&
+         check.find("window id # " + id) != std::string::npos;
+}
+
+}  // namespace
+
+bool StackedAbove(unsigned long upper, unsigned long lower) {
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return false;
+  XErrorHandler previous = XSetErrorHandler(IgnoreXError);
+  const ::Window top = TopLevelOf(display, upper), bottom = TopLevelOf(display, lower);
+  bool above = false;
+  ::Window root = 0, parent = 0, *children = nullptr;
+  unsigned int count = 0;
+  if (top != 0 && bottom != 0 && top != bottom &&
+      XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
+    // The root's children from the bottom of the stack to its top.
+    int topAt = -1, bottomAt = -1;
+    for (unsigned int i = 0; i < count; ++i) {
+      if (children[i] == top) topAt = int(i);
+      if (children[i] == bottom) bottomAt = int(i);
+    }
+    above = topAt >= 0 && bottomAt >= 0 && topAt > bottomAt;
+  }
+  if (children) XFree(children);
+  XSetErrorHandler(previous);
+  XCloseDisplay(display);
+  return above;
+}
+
+bool ManagedByWindowManager(unsigned long handle) {
+  std::string out;
+  if (RunTool({"xprop", "-root", "_NET_CLIENT_LIST"}, 5000, &out) != 0) return false;
+  char id[32];
+  std::snprintf(id, sizeof id, "0x%lx", handle);
+  for (size_t at = out.find(id); at != std::string::npos; at = out.find(id, at + 1)) {
+    const size_t end = at + std::strlen(id);
+    if (end == out.size() || out[end] == ',' || out[end] == '\n') return true;
+  }
+  return false;
+}
+
+StartedWindowManager::StartedWindowManager() {
+  std::string program = "openbox", flag = "--sm-disable";
+  std::vector<char*> argv{program.data(), flag.data(), nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  if (posix_spawnp(&pid_, "openbox", &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  if (pid_ < 0) return;
+  const uint64_t end = Now() + 10000;
+  while (!(running_ = WindowManagerNamed()) && Now() < end) Pause(30);
+}
+
+void StartedWindowManager::Stop() {
+  if (pid_ < 0) return;
+  kill(pid_, SIGTERM);
+  int status = 0;
+  const uint64_t end = Now() + 5000;
+  while (waitpid(pid_, &status, WNOHANG) != pid_) {
+    if (Now() > end) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, &status, 0);
+      break;
+    }
+    Pause(20);
+  }
+  pid_ = -1;
+  running_ = false;
 }
 
 int RunTool(const std::vector<std::string>& args, int timeout_ms, std::string* output) {

@@ -44,6 +44,34 @@ int RunTool(const std::vector<std::string>& args, int timeout_ms = 10000, std::s
 // the keyboard and went away would leave it.
 void FocusNowhere();
 
+// Whether the X window `upper` stands above `lower` on the screen (the
+// frames a window manager puts round them compared, when it does).
+bool StackedAbove(unsigned long upper, unsigned long lower);
+
+// Whether a window manager has taken the X window over: it lists it among
+// its clients.
+bool ManagedByWindowManager(unsigned long handle);
+
+// The openbox window manager, started and ended by its PID, for the part of
+// a journey run with no manager that meets one coming while the
+// application runs, and going again.
+class StartedWindowManager {
+ public:
+  // Starts it and waits (bounded) until it names its check window.
+  StartedWindowManager();
+  ~StartedWindowManager() { Stop(); }
+  StartedWindowManager(const StartedWindowManager&) = delete;
+  StartedWindowManager& operator=(const StartedWindowManager&) = delete;
+
+  bool Running() const { return running_; }
+  // Ends it by its PID (the windows it framed go back to the root).
+  void Stop();
+
+ private:
+  pid_t pid_ = -1;
+  bool running_ = false;
+};
+
 // A window of the application as its probe reports it.
 struct WindowRow {
   std::string title;

@@ -126,6 +126,7 @@ class Probe {
     if (verb == "item") return MenuItemPoint(rest);
     if (verb == "keys") return KeysOf(rest);
     if (verb == "snap") return Snap(rest);
+    if (verb == "store") return Store(rest);
     if (verb == "control") return ControlPoint(rest);
     if (verb == "controlrect") return ControlRect(rest);
     if (verb == "fresh") return FreshDraw(rest);
@@ -363,20 +364,55 @@ class Probe {
 
   // How many pixels of the window whose title begins with `title` differ
   // from what drawing it whole anew shows (its text's caret taken off
-  // first: its blinking is no mark left behind); empty for no window.
+  // first: its blinking is no mark left behind), in the part of it the
+  // backing store holds (what the screen can show of a window far larger
+  // than the screen); empty for no window.
   static std::string FreshDraw(const std::string& title) {
     for (LWindow* w : LWindow::AllWindows()) {
       if (!w->IsVisible() || w->GetDescriptor().rfind(title, 0) != 0) continue;
       if (auto* text = dynamic_cast<TAPLShellText*>(w); text && text->TextPane()) text->TextPane()->HideCaret();
       w->UpdatePort();
-      const std::vector<uint32_t> shown = w->GetSystemWindow()->Snapshot();
+      const std::vector<uint32_t> shown = StorePixels(*w->GetSystemWindow());
       w->Refresh();
       w->UpdatePort();
-      const std::vector<uint32_t> redrawn = w->GetSystemWindow()->Snapshot();
+      const std::vector<uint32_t> redrawn = StorePixels(*w->GetSystemWindow());
       if (shown.size() != redrawn.size()) return std::to_string(redrawn.size());
       size_t differing = 0;
       for (size_t i = 0; i < shown.size(); ++i) differing += (shown[i] & 0xFFFFFF) != (redrawn[i] & 0xFFFFFF);
       return std::to_string(differing);
+    }
+    return "";
+  }
+
+  // The backing store's pixels, row by row.
+  static std::vector<uint32_t> StorePixels(const os::Window& window) {
+    cairo_surface_t* store = window.BackingStore();
+    cairo_surface_flush(store);
+    const int width = cairo_image_surface_get_width(store), height = cairo_image_surface_get_height(store);
+    const int stride = cairo_image_surface_get_stride(store);
+    const unsigned char* data = cairo_image_surface_get_data(store);
+    std::vector<uint32_t> pixels;
+    pixels.reserve(size_t(width) * size_t(height));
+    for (int y = 0; y < height; ++y) {
+      const auto* row = reinterpret_cast<const uint32_t*>(data + ptrdiff_t(y) * stride);
+      pixels.insert(pixels.end(), row, row + width);
+    }
+    return pixels;
+  }
+
+  // Writes the backing store of the window with a title as a PNG file:
+  // "store TITLE<tab>PATH"; answers where the store's corner lies in the
+  // window ("left top"), empty when it could not.
+  static std::string Store(const std::string& rest) {
+    const size_t tab = rest.find('\t');
+    if (tab == std::string::npos) return "";
+    const std::string title = rest.substr(0, tab), path = rest.substr(tab + 1);
+    for (LWindow* w : LWindow::AllWindows()) {
+      if (w->GetDescriptor() != title) continue;
+      const os::Window& window = *w->GetSystemWindow();
+      cairo_surface_flush(window.BackingStore());
+      if (cairo_surface_write_to_png(window.BackingStore(), path.c_str()) != CAIRO_STATUS_SUCCESS) return "";
+      return PointText(window.StoreOrigin());
     }
     return "";
   }

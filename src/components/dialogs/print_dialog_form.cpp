@@ -3,11 +3,11 @@
 
 #include <iterator>
 
+#include "components/application/message_box.h"
 #include "components/controls/buttons.h"
 #include "components/controls/combo_box.h"
 #include "components/controls/edit.h"
 #include "components/controls/label.h"
-#include "components/model/timer_screen_mouse.h"
 #include "platform/os/print_queue.h"
 
 namespace zelk {
@@ -144,10 +144,8 @@ void TPrintDialogForm::ListenToMessage(MessageT message, void* parameter) {
 }
 
 bool TPrintDialogForm::Run() {
-  if (Screen) {
-    SetLeft((Screen->Width.Get() - 420) / 2);
-    SetTop((Screen->Height.Get() - 150) / 3);
-  }
+  // Over the window printing was asked from, as a message box opens.
+  PlaceOverFrontWindow(*this);
   TPrintDialogForm* previous = running_print_form;
   running_print_form = this;
   ShowModal();

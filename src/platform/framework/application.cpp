@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <utility>
 
 #include "platform/framework/periodical.h"
 #include "platform/framework/window.h"
@@ -21,20 +22,55 @@ std::vector<LWindow*>& ModalRuns() {
   static std::vector<LWindow*> runs;
   return runs;
 }
+// The window asked to come to the front during a modal run, for its end.
+LWindow*& SelectedDuringRun() {
+  static LWindow* window = nullptr;
+  return window;
+}
 }  // namespace
 
-LApplication::ModalRun::ModalRun(LWindow* window) : place_(ModalRuns().size()) { ModalRuns().push_back(window); }
+namespace {
+// The window a modal window opening now belongs to: the one in front, menus,
+// help tags and floating windows left out; null for none.
+LWindow* OwnerOfModal(const LWindow* modal) {
+  for (LWindow* window : LWindow::AllWindows()) {
+    if (window == modal || !window->IsVisible() || window->HasAttribute(window_attr::kFloating)) continue;
+    const os::WindowKind kind = window->GetSystemWindow()->Kind();
+    if (kind == os::WindowKind::Popup || kind == os::WindowKind::Tooltip) continue;
+    return window;
+  }
+  return nullptr;
+}
+}  // namespace
+
+LApplication::ModalRun::ModalRun(LWindow* window) : place_(ModalRuns().size()) {
+  ModalRuns().push_back(window);
+  if (window) window->SetModalFor(OwnerOfModal(window));
+}
 
 LApplication::ModalRun::~ModalRun() {
   // Runs end in the reverse order they began; the entry is left by place,
   // since a window that went during its run is no longer named in it.
   auto& runs = ModalRuns();
-  if (runs.size() > place_) runs.resize(place_);
+  if (runs.size() <= place_) return;
+  if (runs[place_]) runs[place_]->SetModalFor(nullptr);
+  runs.resize(place_);
+  // The window opened from the dialog (a display window, a chart) comes to
+  // the front and takes the keys now; under a run still going on it waits
+  // again.
+  LWindow* selected = std::exchange(SelectedDuringRun(), nullptr);
+  if (selected && selected->IsVisible()) selected->Select();
 }
 
 void LApplication::ForgetModalWindow(LWindow* window) {
   auto& runs = ModalRuns();
   std::replace(runs.begin(), runs.end(), window, static_cast<LWindow*>(nullptr));
+  if (SelectedDuringRun() == window) SelectedDuringRun() = nullptr;
+}
+
+void LApplication::SelectWhenModalRunEnds(LWindow* window) {
+  // A window modal without a run of its own ends no run to wait for.
+  if (ModalDepth() > 0) SelectedDuringRun() = window;
 }
 
 size_t LApplication::ModalDepth() { return ModalRuns().size(); }

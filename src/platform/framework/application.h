@@ -78,7 +78,10 @@ class LApplication : public LCommander {
   static void BringModalForward(LWindow* modal);
 
   // A modal run of a window, for the length of the object's life (runs
-  // nest: the last one begun is the innermost).
+  // nest: the last one begun is the innermost).  For the run the window is
+  // marked modal for the window in front as it begins, the one it was
+  // asked from: a window manager keeps it above that one, whenever a
+  // manager runs.
   class ModalRun {
    public:
     explicit ModalRun(LWindow* window);
@@ -91,6 +94,10 @@ class LApplication : public LCommander {
   };
   // A window is going: it leaves the modal runs.
   static void ForgetModalWindow(LWindow* window);
+  // A window asked to come to the front while a modal window holds the
+  // application comes up behind it, and to the front once the run ends
+  // (the last one asked for).
+  static void SelectWhenModalRunEnds(LWindow* window);
   // How many modal runs are going on now.
   static size_t ModalDepth();
 

@@ -182,7 +182,9 @@ void LWindow::Select() {
   LWindow* modal = LApplication::FrontModalWindow();
   if (modal && modal != this && !HasAttribute(window_attr::kFloating)) {
     // While a modal window runs, another window may come up, but behind
-    // it: the modal one stays in front and keeps the keys.
+    // it: the modal one stays in front and keeps the keys until its run
+    // ends, and then this one comes forward.
+    LApplication::SelectWhenModalRunEnds(this);
     modal->Select();
     return;
   }

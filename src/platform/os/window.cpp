@@ -105,6 +105,13 @@ uint32_t SdlFlagsOf(WindowKind kind, uint32_t attributes) {
   return flags;
 }
 
+// Whether the middle of a frame lies on the screens: a window moved further
+// off them than that (a window manager keeps no more than a corner of it in
+// view) cannot be used where it is.
+bool MiddleOnScreens(const Rect& frame) {
+  return AllScreensBounds().Contains({(frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2});
+}
+
 cairo_region_t* RegionOf(const Rect& r) {
   cairo_rectangle_int_t rect{r.left, r.top, r.Width(), r.Height()};
   return cairo_region_create_rectangle(&rect);
@@ -163,6 +170,7 @@ Window::~Window() {
   // Nothing keeps a pointer to a window that is gone.
   for (Window* w : all) {
     if (w->focus_before_ == this) w->focus_before_ = focus_before_;
+    if (w->modal_for_ == this) w->SetModalFor(nullptr);
   }
   if (activation.requested == this) {
     // The window asked for is gone: the next look settles with the system.
@@ -469,6 +477,11 @@ void Window::RecreateLostWindows() {
       SDL_SetWindowMaximumSize(w->sdl_window_, w->max_width_ > 0 ? w->max_width_ : 16384,
                                w->max_height_ > 0 ? w->max_height_ : 16384);
     }
+    // The marks of modal windows name X windows: the new one takes them.
+    if (w->modal_for_) w->SetModalFor(w->modal_for_);
+    for (Window* modal : Registry()) {
+      if (modal->modal_for_ == w) modal->SetModalFor(w);
+    }
     if (w->visible_) {
       w->visible_ = false;
       w->Show();
@@ -525,9 +538,10 @@ void Window::TakeKeyboardFocus() {
 }
 
 void Window::SetModalFor(Window* parent) {
-  if (sdl_window_ && parent && parent->sdl_window_) {
-    SDL_SetWindowModalFor(sdl_window_, parent->sdl_window_);
-  }
+  modal_for_ = parent == this ? nullptr : parent;
+  // Marked on the server as well when no window manager runs now: one that
+  // starts later reads the mark as it takes the window over.
+  if (sdl_window_) X11SetOwnerWindow(sdl_window_, modal_for_ ? modal_for_->sdl_window_ : nullptr);
 }
 
 void Window::Collapse(bool collapsed) {
@@ -545,13 +559,26 @@ void Window::Collapse(bool collapsed) {
 bool Window::IsOnScreen() const {
   if (!visible_ || !sdl_window_) return visible_;
   if (collapsed_ || (SDL_GetWindowFlags(sdl_window_) & SDL_WINDOW_MINIMIZED)) return false;
+  if (!MiddleOnScreens(FrameBounds())) return false;
   return VideoDriver() != "x11" || X11WindowShown(sdl_window_);
 }
 
 void Window::BringBack() {
   if (IsOnScreen() || !sdl_window_) return;
+  const bool minimised = collapsed_ || (SDL_GetWindowFlags(sdl_window_) & SDL_WINDOW_MINIMIZED);
   collapsed_ = false;
-  if (!X11BringBack(sdl_window_)) SDL_RestoreWindow(sdl_window_);
+  const Rect frame = FrameBounds();
+  if (!MiddleOnScreens(frame)) {
+    // Centred over its owner as it first opened, or over the work area.
+    const Rect area = WorkArea();
+    const Rect over = modal_for_ && modal_for_->visible_ ? modal_for_->FrameBounds() : area;
+    int32_t left = over.left + (over.Width() - frame.Width()) / 2;
+    int32_t top = over.top + (over.Height() - frame.Height()) / 2;
+    left = std::max(std::min(left, area.right - frame.Width()), area.left);
+    top = std::max(std::min(top, area.bottom - frame.Height()), area.top);
+    MoveContentTo(left + (content_.left - frame.left), top + (content_.top - frame.top));
+  }
+  if (!X11BringBack(sdl_window_) && minimised) SDL_RestoreWindow(sdl_window_);
   // Drawn and presented anew: what it showed before it went may never have
   // reached the screen.
   InvalidateAll();
@@ -784,6 +811,11 @@ void Window::NoteSystemMove(int32_t left, int32_t top) {
 }
 
 void Window::NoteSystemResize(int32_t width, int32_t height) {
+  // Only a window manager keeps a window within its size limits: a size
+  // given from outside without one (or against it) goes back within them.
+  const int32_t asked_width = width, asked_height = height;
+  ApplyLimits(width, height);
+  if ((width != asked_width || height != asked_height) && sdl_window_) SDL_SetWindowSize(sdl_window_, width, height);
   if (width == content_.Width() && height == content_.Height()) return;
   content_.right = content_.left + width;
   content_.bottom = content_.top + height;

@@ -122,17 +122,22 @@ class Window {
   // a menu running over it hands the keys back to it (without a window
   // manager a window shown takes the focus, and a window gone leaves none).
   void TakeKeyboardFocus();
-  // Marks the window modal for another (or for none).
+  // Marks the window modal for another (or for none): a window manager,
+  // whenever one runs, keeps it above that window.  A window that goes
+  // takes the mark from the windows modal for it.
   void SetModalFor(Window* parent);
+  Window* ModalFor() const { return modal_for_; }
 
   void Collapse(bool collapsed);
   bool IsCollapsed() const { return collapsed_; }
   // Whether a visible window is on the screen: not minimised by the window
-  // manager and not unmapped from outside.
+  // manager, not unmapped from outside, and not moved so far off the
+  // screens that its middle lies off them.
   bool IsOnScreen() const;
-  // A visible window that is not on the screen comes back where it was:
-  // restored when minimised, mapped again when unmapped from outside, and
-  // its content presented anew.  Nothing for a window on the screen.
+  // A visible window that is not on the screen comes back: restored when
+  // minimised, mapped again when unmapped from outside, centred over the
+  // window it is modal for (on the work area) when moved off the screens,
+  // and its content presented anew.  Nothing for a window on the screen.
   void BringBack();
 
   // Zooms between the user state and the standard state: toward the
@@ -209,6 +214,8 @@ class Window {
   // time: the windows whose activation now differs from the system's focus
   // (true: now active), for the event loop to report.
   static std::vector<std::pair<Window*, bool>> SettleActivation();
+  // The system resized the content; a size outside the limits is asked
+  // back within them, and the content takes that size.
   void NoteSystemResize(int32_t width, int32_t height);
   void NoteSystemActivation(bool active);
   void NoteSystemCollapse(bool collapsed);
@@ -258,6 +265,8 @@ class Window {
   unsigned long system_handle_ = 0;  // the X window, 0 under other drivers
   // The window that had the keyboard focus when this one was shown.
   Window* focus_before_ = nullptr;
+  // The window this one is modal for (SetModalFor).
+  Window* modal_for_ = nullptr;
   // A system window destroyed from outside, and when.
   SDL_Window* lost_window_ = nullptr;
   uint64_t lost_at_ = 0;

@@ -249,6 +249,16 @@ bool X11SetFocus(SDL_Window* window) {
   return true;
 }
 
+void X11SetOwnerWindow(SDL_Window* window, SDL_Window* owner) {
+  const unsigned long target = X11WindowOf(window);
+  if (!display || target == 0) return;
+  // Without an owner the window belongs to the whole application again
+  // (transient for the root), as SDL makes every window.
+  const unsigned long above = X11WindowOf(owner);
+  XSetTransientForHint(display, target, above != 0 ? above : DefaultRootWindow(display));
+  XFlush(display);
+}
+
 unsigned long X11FocusWindow() {
   if (!Connected()) return 0;
   ::Window focus = 0;

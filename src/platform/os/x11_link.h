@@ -75,6 +75,12 @@ void X11PutPixels(X11Presenter* presenter, uint8_t* pixels, int32_t width, int32
 void X11FlushPixels();
 // Gives the window the input focus without raising it.
 bool X11SetFocus(SDL_Window* window);
+// Marks the window as one that belongs to `owner` (WM_TRANSIENT_FOR): a
+// window manager keeps it above its owner and lets it take the focus from
+// it, also a manager that starts after the window was made; with a null
+// owner it belongs to the whole application again, as every window is
+// made.
+void X11SetOwnerWindow(SDL_Window* window, SDL_Window* owner);
 // The X window that has the input focus now (0 for none, 1 for the root or
 // "pointer root").
 unsigned long X11FocusWindow();

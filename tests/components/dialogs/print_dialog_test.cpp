@@ -8,6 +8,7 @@
 #include "components/controls/edit.h"
 #include "components/dialogs/printer.h"
 #include "components/window_test_support.h"
+#include "platform/os/event_loop.h"
 
 namespace zelk::testing {
 namespace {
@@ -51,6 +52,33 @@ TEST_F(PrintDialogTest, PageSetupChoosesPaperAndOrientation) {
   EXPECT_EQ(spec.pageFormat.paper, "Letter");
   EXPECT_EQ(spec.pageFormat.paperWidth, 612);
   EXPECT_TRUE(spec.pageFormat.Landscape());
+}
+
+// The form opens centred over the window in front, the one printing was
+// asked from, wherever that stands.
+TEST_F(PrintDialogTest, TheFormOpensOverTheWindowInFront) {
+  for (const os::Point at : {os::Point{300, 200}, os::Point{40, 330}}) {
+    TForm front;
+    front.SetLeft(at.h);
+    front.SetTop(at.v);
+    front.SetWidth(500);
+    front.SetHeight(380);
+    front.Show();
+    front.Select();
+    const os::Rect over = front.GetStructureBounds();
+    os::Rect placed;
+    const uint64_t look = os::AddTimer(20, 0, [&] {
+      TPrintDialogForm* form = RunningPrintDialogForm();
+      ASSERT_NE(form, nullptr);
+      placed = form->GetStructureBounds();
+      form->ModalResult = 2;
+    });
+    TPrintDialogForm form(spec, false, {});
+    EXPECT_FALSE(form.Run());
+    os::CancelTimer(look);
+    EXPECT_NEAR(placed.left + placed.right, over.left + over.right, 2) << at.h;
+    EXPECT_NEAR(placed.top + placed.bottom, over.top + over.bottom, 2) << at.h;
+  }
 }
 
 TEST_F(PrintDialogTest, ACancelledDialogLeavesTheSettings) {

@@ -330,6 +330,10 @@ TEST_F(FormBehaviour, TheInnermostModalRunHolds) {
       app.DispatchEvent(click);
       EXPECT_EQ(os::BeepCount(), before + 1);
       EXPECT_TRUE(inner.IsWindowActive());
+      // Each dialog belongs to the window in front as its run began: a
+      // window manager keeps it above that one.
+      EXPECT_EQ(inner.GetSystemWindow()->ModalFor(), outer.GetSystemWindow());
+      EXPECT_EQ(outer.GetSystemWindow()->ModalFor(), behind.GetSystemWindow());
       // A window selected during the run comes up behind the dialog.
       behind.Select();
       EXPECT_TRUE(inner.IsWindowActive());
@@ -344,9 +348,74 @@ TEST_F(FormBehaviour, TheInnermostModalRunHolds) {
   EXPECT_EQ(outer.ShowModal(), 2);
   os::CancelTimer(open_inner);
   EXPECT_TRUE(checked);
+  EXPECT_EQ(inner.GetSystemWindow()->ModalFor(), nullptr) << "the run's end ends the mark";
+  EXPECT_EQ(outer.GetSystemWindow()->ModalFor(), nullptr);
+  // The window selected during the runs comes forward when the last ends.
+  EXPECT_TRUE(behind.IsWindowActive());
   EXPECT_GT(os::BeepCount(), beeps);
   EXPECT_EQ(LApplication::FrontModalWindow(), nullptr);
   EXPECT_EQ(LApplication::ModalDepth(), 0u);
+}
+
+// A window shown and selected from a modal dialog (a display window its OK
+// button opens) comes up behind the dialog, and to the front with the keys
+// when the dialog's run ends.
+TEST_F(FormBehaviour, AWindowSelectedDuringAModalRunComesForwardAfterIt) {
+  TForm behind(nullptr, 2000);
+  behind.Show();
+  behind.Select();
+  TForm opened(nullptr, 2000);
+  TForm modal(nullptr, 2002);
+  bool checked = false;
+  uint64_t timer = os::AddTimer(20, 0, [&] {
+    opened.Show();
+    opened.Select();
+    EXPECT_TRUE(modal.IsWindowActive());
+    EXPECT_FALSE(opened.IsWindowActive());
+    checked = true;
+    modal.ModalResult = 1;
+  });
+  EXPECT_EQ(modal.ShowModal(), 1);
+  os::CancelTimer(timer);
+  EXPECT_TRUE(checked);
+  EXPECT_TRUE(opened.IsWindowActive());
+  EXPECT_FALSE(behind.IsWindowActive());
+  EXPECT_EQ(os::Window::Front(), opened.GetSystemWindow());
+}
+
+// A modal dialog moved off the screens (by another program, or a window
+// manager asked to) comes back at a click in the window it belongs to,
+// centred over that window, whichever side it went off.
+TEST_F(FormBehaviour, AModalDialogOffTheScreensComesBackAtAClick) {
+  TForm behind(nullptr, 2000);
+  behind.SetLeft(200);
+  behind.SetTop(150);
+  behind.Show();
+  behind.Select();
+  TForm modal(nullptr, 2002);
+  bool checked = false;
+  uint64_t timer = os::AddTimer(20, 0, [&] {
+    os::Window& dialog = *modal.GetSystemWindow();
+    for (const os::Point away : {os::Point{5000, 5000}, os::Point{-5000, -5000}}) {
+      dialog.NoteSystemMove(away.h, away.v);
+      EXPECT_FALSE(dialog.IsOnScreen()) << away.h;
+      os::Event click;
+      click.kind = os::EventKind::MouseDown;
+      click.window = behind.GetSystemWindow();
+      click.global = {behind.GetContentBounds().left + 20, behind.GetContentBounds().top + 50};
+      app.DispatchEvent(click);
+      EXPECT_TRUE(dialog.IsOnScreen()) << away.h;
+      const os::Rect over = behind.GetStructureBounds(), placed = dialog.FrameBounds();
+      EXPECT_NEAR(placed.left + placed.right, over.left + over.right, 2) << away.h;
+      EXPECT_NEAR(placed.top + placed.bottom, over.top + over.bottom, 2) << away.h;
+      EXPECT_TRUE(modal.IsWindowActive());
+    }
+    checked = true;
+    modal.ModalResult = 1;
+  });
+  EXPECT_EQ(modal.ShowModal(), 1);
+  os::CancelTimer(timer);
+  EXPECT_TRUE(checked);
 }
 
 TEST_F(FormBehaviour, ResizeAndShowEventsFire) {

@@ -157,6 +157,13 @@ TEST_F(EventStream, WindowsKeepTheirGeometry) {
   window.ResizeContentTo(1000, 10);
   EXPECT_EQ(window.ContentBounds().Width(), 400);
   EXPECT_EQ(window.ContentBounds().Height(), 50);
+  // A size given from outside (no window manager keeps to the limits) goes
+  // back within them, on the system's window too.
+  window.NoteSystemResize(30, 1000);
+  EXPECT_EQ(window.ContentBounds().Width(), 100);
+  EXPECT_EQ(window.ContentBounds().Height(), 300);
+  EXPECT_EQ(window.SystemContentBounds().Width(), 100);
+  EXPECT_EQ(window.SystemContentBounds().Height(), 300);
   window.MoveContentTo(10, 20);
   Rect user = window.ContentBounds();
   window.ZoomTo(true, {0, 0, 300, 400});
