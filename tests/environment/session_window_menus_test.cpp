@@ -18,13 +18,16 @@
 #include "app/apl_task.h"
 #include "components/application/application.h"
 #include "components/application/menus.h"
+#include "components/controls/edit.h"
 #include "components/dialogs/file_dialog_form.h"
 #include "components/dialogs/file_dialogs.h"
 #include "components/dialogs/printer.h"
 #include "components/lists/tree_view.h"
 #include "components/window_test_support.h"
 #include "environment/breakpoints_dialog.h"
+#include "environment/edit_window.h"
 #include "environment/explorer_window.h"
+#include "environment/find_dialog.h"
 #include "environment/help_search.h"
 #include "environment/help_viewer.h"
 #include "environment/inspection_commands.h"
@@ -427,6 +430,61 @@ TEST(SessionWindowMenus, SaveAsAndExportTakeATypedNameWhereTheWorkspaceGoes) {
   EXPECT_EQ(MenuCommandTypedIntoDialog(h, session_menu::kSaveWorkspaceAs, "secondtyped"), elsewhere);
   EXPECT_EQ(FolderOfFileNamed(h.home.path(), "secondtyped"), elsewhere);
   EXPECT_TRUE(h.boxes.empty()) << h.boxes.front();
+}
+
+// Ctrl+F in the session shows the find dialog with the keys in its search
+// field, as in an editor, and again after an editor has used it; typed
+// text goes to the field, not to the session, and Find selects the match
+// in the session.
+TEST(SessionWindowMenus, FindAndReplaceTakesTheKeysInTheSession) {
+  SessionHarness h;
+  ASSERT_TRUE(h.Start());
+  ASSERT_TRUE(h.Ready());
+  ASSERT_TRUE(h.Enter("'HAY NEEDLE HAY'"));
+  TAPLSessionWin& w = *h.Window();
+  TAPLFindDialog* dialog = FindDialogOf(&h.frontEnd);
+  ASSERT_NE(dialog, nullptr);
+  const auto controlF = [&](TForm& window) {
+    os::InjectSystemKey(window.GetSystemWindow(), os::keycode::kF, true, os::modifier::kCommand, "f");
+    os::InjectSystemKey(window.GetSystemWindow(), os::keycode::kF, false, os::modifier::kCommand);
+    h.Settle();
+  };
+  const auto findsInSession = [&](const std::string& word) {
+    ASSERT_TRUE(dialog->IsVisible());
+    EXPECT_EQ(ActiveForm(), dialog);
+    EXPECT_EQ(LCommander::GetTarget(), dialog->SearchField());
+    EXPECT_EQ(dialog->Target(), &w);
+    const std::string before = h.Text();
+    PostTextTo(dialog->GetSystemWindow(), word);
+    h.Settle();
+    EXPECT_EQ(dialog->SearchField()->GetText().ToStdString(), word);
+    EXPECT_EQ(h.Text(), before);
+    dialog->FindNext();
+    TAPLTextPane& pane = *w.TextPane();
+    EXPECT_EQ(Utf8OfHost(pane.TextRange(pane.GetSelStart(), pane.GetSelLength())), word);
+    dialog->CancelClick(dialog);
+    EXPECT_FALSE(dialog->IsVisible());
+    w.Select();
+    w.TextPane()->CaretToEnd();
+  };
+  controlF(w);
+  findsInSession("NEEDLE");
+
+  ASSERT_TRUE(h.PostLine(")EDIT SEARCHED"));
+  APLShell& shell = *h.frontEnd.FirstShell();
+  ASSERT_TRUE(h.RunUntil([&] { return shell.FindWindowByName("SEARCHED") != nullptr; })) << h.Text();
+  auto* editor = dynamic_cast<TAPLEditWin*>(shell.FindWindowByName("SEARCHED"));
+  ASSERT_NE(editor, nullptr);
+  editor->Select();
+  controlF(*editor);
+  EXPECT_TRUE(dialog->IsVisible());
+  EXPECT_EQ(dialog->Target(), editor);
+  dialog->CancelClick(dialog);
+  editor->Select();
+  editor->Close();
+  w.Select();
+  controlF(w);
+  findsInSession("HAY");
 }
 
 // The explorer's tree gets a vertical bar when the workspace's names
