@@ -141,6 +141,9 @@ void CZELK::UpdateMenus() {
   TForm* form = ActiveForm();
   TMainMenu* bar = form ? form->GetMenu() : nullptr;
   if (!bar) return;
+  // The window's own update first: items whose state follows the task's
+  // (the session's File and Debug items) answer from what it set.
+  form->NotifyMenu();
   LCommander* target = form->IsOnDuty() ? LCommander::GetTarget() : nullptr;
   auto* window = dynamic_cast<TAPLShellWindow*>(form);
   RefreshMenuBarFromCommands(*bar, target ? *target : *form, window && window->KindMenuBar() == bar);

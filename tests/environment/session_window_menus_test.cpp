@@ -487,6 +487,94 @@ TEST(SessionWindowMenus, FindAndReplaceTakesTheKeysInTheSession) {
   findsInSession("HAY");
 }
 
+// The File, Debug, Edit and Options items as the task's state allows them,
+// shown as opening a menu shows them: the workspace commands only while the
+// task waits for an ordinary line, the debugger's steps only with a
+// function suspended, Interrupt while it computes or reads input.
+TEST(SessionWindowMenus, ItemsFollowEveryStateOfTheTask) {
+  SessionHarness h;
+  ASSERT_TRUE(h.Start());
+  ASSERT_TRUE(h.Ready());
+  ASSERT_TRUE(h.Enter("⎕FX 'R←SPIN' 'R←0' 'L:R←R+1' '→L'"));
+  ASSERT_TRUE(h.Enter("⎕FX 'F' '1÷0'"));
+  ASSERT_TRUE(h.Enter("⎕FX 'Q' 'V←⎕'"));
+  ASSERT_TRUE(h.Enter("⎕FX 'QQ' 'V←⍞'"));
+  ASSERT_TRUE(h.Enter("V←2 3⍴⍳6"));
+  TAPLSessionWin& w = *h.Window();
+  using namespace session_menu;
+  // The items shown, as a string of 1 and 0 for each group.
+  const auto shown = [&] {
+    w.NotifyMenu();
+    h.app->UpdateMenus();
+    const auto group = [&](std::initializer_list<int32_t> commands) {
+      std::string out;
+      for (int32_t command : commands) out += ItemEnabled(w, command) ? '1' : '0';
+      return out;
+    };
+    return group({kNewWorkspace, kOpenWorkspace, kSaveWorkspace, kSaveWorkspaceAs, kCopyWorkspace,
+                  kImportWorkspace, kExportWorkspace, kWorkspaceListing, kCloseSession, kQuit}) +
+           " " +
+           group({kInterrupt, kResumeExecution, kClearExecutionStack, kStepOver, kStepIn, kRunToEnd, kBreakpoints,
+                  kShowDebugWindow, kWatch}) +
+           " " +
+           group({menu_command::kFindReplace, menu_command::kEditName, menu_command::kDisplayVariable,
+                  menu_command::kChartVariable, menu_command::kExplorer});
+  };
+  // File: New Open Save SaveAs Copy Import Export Listing CloseSession Quit
+  // Debug: Interrupt Resume SICL StepOver StepIn RunToEnd Breakpoints ShowDebug Watch
+  // Edit and Options: Find EditName Display Chart Explorer
+  EXPECT_EQ(shown(), "1111111111 000000101 11111") << "idle";
+  ASSERT_TRUE(h.Enter("F"));
+  EXPECT_EQ(shown(), "1111111111 011111111 11111") << "suspended";
+  ASSERT_TRUE(h.Enter(")SICL"));
+  EXPECT_EQ(shown(), "1111111111 000000101 11111") << "cleared";
+
+  // Reading ⎕ input; reading ⍞ input, which Interrupt may end.
+  ASSERT_TRUE(h.Enter("Q"));
+  EXPECT_EQ(shown(), "0000000011 000000000 10000") << "reading ⎕ input";
+  ASSERT_TRUE(h.Enter("7"));
+  ASSERT_TRUE(h.Enter("QQ"));
+  EXPECT_EQ(shown(), "0000000011 100000000 10000") << "reading ⍞ input";
+  ASSERT_TRUE(h.Enter("7"));
+
+  const int waits = h.Waits();
+  h.Text("SPIN");
+  h.Key(os::keycode::kReturn);
+  ASSERT_TRUE(h.RunUntil([&] { return !h.AwaitingInput(); }));
+  EXPECT_EQ(shown(), "0000000000 100000000 00000") << "running";
+  h.Key(os::keycode::kPeriod, os::modifier::kCommand);
+  ASSERT_TRUE(h.WaitPast(waits, 30));
+  EXPECT_EQ(shown(), "1111111111 011111111 11111") << "interrupted";
+}
+
+// Ctrl+S while a function runs saves nothing: its item is grey, and no
+// )SAVE waits to run once the function is stopped.
+TEST(SessionWindowMenus, ControlSWhileAFunctionRunsQueuesNothing) {
+  SessionHarness h;
+  h.frontEnd.settingLines = {"*safety: False"};
+  ASSERT_TRUE(h.Start());
+  ASSERT_TRUE(h.Ready());
+  ASSERT_TRUE(h.Enter(")SAVE RUNNING"));
+  ASSERT_TRUE(h.Enter("⎕FX 'R←SPIN' 'R←0' 'L:R←R+1' '→L'"));
+  TAPLSessionWin& w = *h.Window();
+  const int waits = h.Waits();
+  h.Text("SPIN");
+  h.Key(os::keycode::kReturn);
+  ASSERT_TRUE(h.RunUntil([&] { return !h.AwaitingInput(); }));
+  os::InjectSystemKey(w.GetSystemWindow(), os::keycode::kS, true, os::modifier::kCommand, "s");
+  os::InjectSystemKey(w.GetSystemWindow(), os::keycode::kS, false, os::modifier::kCommand);
+  h.Settle();
+  h.Key(os::keycode::kPeriod, os::modifier::kCommand);
+  ASSERT_TRUE(h.WaitPast(waits, 30));
+  ASSERT_TRUE(h.Enter("1+1"));
+  const std::string text = h.Text();
+  EXPECT_TRUE(Contains(text, "INTERRUPT\nSPIN[")) << text;
+  // The one save typed before the function ran, and no other.
+  EXPECT_EQ(text.find(")SAVE"), text.rfind(")SAVE")) << text;
+  EXPECT_EQ(text.find("SAVED"), text.rfind("SAVED")) << text;
+  EXPECT_TRUE(h.boxes.empty()) << h.boxes.front();
+}
+
 // The explorer's tree gets a vertical bar when the workspace's names
 // outgrow it.
 TEST(SessionWindowMenus, TheExplorerScrollsALongListOfNames) {
