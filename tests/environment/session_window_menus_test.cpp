@@ -432,6 +432,29 @@ TEST(SessionWindowMenus, SaveAsAndExportTakeATypedNameWhereTheWorkspaceGoes) {
   EXPECT_TRUE(h.boxes.empty()) << h.boxes.front();
 }
 
+// Export after Save As offers the workspace's name with ".atf" in its
+// folder: Return there (with Yes the answer to any question) writes the
+// transfer file beside the workspace and leaves the workspace's file as it
+// was saved.
+TEST(SessionWindowMenus, ExportWritesBesideTheWorkspaceNeverOverIt) {
+  SessionHarness h;
+  h.frontEnd.settingLines = {"*safety: False"};
+  h.boxAnswer = 6;
+  ASSERT_TRUE(h.Start());
+  ASSERT_TRUE(h.Ready());
+  ASSERT_TRUE(h.Enter("DATA←⍳1000"));
+  MenuCommandTypedIntoDialog(h, session_menu::kSaveWorkspaceAs, "myws");
+  const std::string folder = FolderOfFileNamed(h.home.path(), "myws");
+  ASSERT_FALSE(folder.empty()) << "nothing saved";
+  const std::string workspace = folder + "/myws";
+  ASSERT_TRUE(std::filesystem::exists(workspace));
+  const uintmax_t saved = std::filesystem::file_size(workspace);
+  EXPECT_EQ(MenuCommandTypedIntoDialog(h, session_menu::kExportWorkspace, ""), folder);
+  EXPECT_TRUE(std::filesystem::exists(folder + "/myws.atf"));
+  EXPECT_EQ(std::filesystem::file_size(workspace), saved);
+  EXPECT_TRUE(h.boxes.empty()) << h.boxes.front();
+}
+
 // Ctrl+F in the session shows the find dialog with the keys in its search
 // field, as in an editor, and again after an editor has used it; typed
 // text goes to the field, not to the session, and Find selects the match

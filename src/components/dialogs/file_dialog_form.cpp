@@ -414,6 +414,7 @@ void TFileDialogForm::Confirm() {
       name_->Text.Set(AnsiString(""));
       return;
     }
+    if (saving_ && !bare_name_extension_.empty() && !path.has_extension()) path += "." + bare_name_extension_;
     if (saving_ || files.empty()) files = {path.lexically_normal().string()};
   }
   if (files.empty()) {

@@ -1,7 +1,7 @@
 // The file dialogs: the filter's entries and patterns, and the dialogs run
 // over a temporary folder tree (the filter pop-up, folders, several files,
-// cancelling, a save that asks before it replaces a file, and the keys in
-// the name field).
+// cancelling, a save that asks before it replaces a file, the keys in the
+// name field, and the default extension a save may apply).
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -244,6 +244,44 @@ TEST_F(FileDialogs, TheKeysGoToTheNameOrTheList) {
     Key(form, os::keycode::kReturn);
   }));
   EXPECT_EQ(choose.FileName.ToStdString(), ColonFromPosix(folder_ / "Projects/sub"));
+}
+
+// With ApplyDefaultExt a name saved without an extension gets the default
+// one, and the question about replacing is asked of that file: a file of
+// the bare name is not the one chosen.  Without it the extension is only
+// kept.
+TEST_F(FileDialogs, ADefaultExtensionIsAppliedWhenAsked) {
+  std::ofstream(folder_ / "Projects/Ledger") << "workspace";
+  const struct {
+    bool apply;
+    const char* typed;
+    const char* saved;
+  } cases[] = {
+      {true, "Ledger", "Ledger.atf"},
+      {true, "letter.txt", "letter.txt"},
+      {false, "plain", "plain"},
+  };
+  for (const auto& c : cases) {
+    int boxes = 0;
+    uint64_t answer = os::AddTimer(300, 200, [&] {
+      if (auto* box = dynamic_cast<TMessageBox*>(ActiveForm())) {
+        ++boxes;
+        box->HandleNotification(mb_result::kYes, nullptr);
+      }
+    });
+    TSaveDialog save;
+    save.InitialDir = AnsiString((folder_ / "Projects").c_str());
+    save.DefaultExt = AnsiString("atf");
+    save.ApplyDefaultExt = c.apply;
+    const bool chosen = Run(save, [&](TFileDialogForm& form) {
+      form.SetName(c.typed);
+      form.Confirm();
+    });
+    os::CancelTimer(answer);
+    ASSERT_TRUE(chosen) << c.typed;
+    EXPECT_EQ(save.FileName.ToStdString(), ColonFromPosix(folder_ / (std::string("Projects/") + c.saved))) << c.typed;
+    EXPECT_EQ(boxes, 0) << c.typed;
+  }
 }
 
 TEST_F(FileDialogs, ANameWithoutAColonFormIsRefusedWithAMessage) {
