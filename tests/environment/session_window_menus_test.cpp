@@ -578,6 +578,9 @@ TEST(SessionWindowMenus, ControlSWhileAFunctionRunsQueuesNothing) {
   ASSERT_TRUE(h.Start());
   ASSERT_TRUE(h.Ready());
   ASSERT_TRUE(h.Enter(")SAVE RUNNING"));
+  const std::string folder = FolderOfFileNamed(h.home.path(), "RUNNING");
+  ASSERT_FALSE(folder.empty()) << h.Text();
+  const auto saved = std::filesystem::last_write_time(folder + "/RUNNING");
   ASSERT_TRUE(h.Enter("⎕FX 'R←SPIN' 'R←0' 'L:R←R+1' '→L'"));
   TAPLSessionWin& w = *h.Window();
   const int waits = h.Waits();
@@ -594,7 +597,7 @@ TEST(SessionWindowMenus, ControlSWhileAFunctionRunsQueuesNothing) {
   EXPECT_TRUE(Contains(text, "INTERRUPT\nSPIN[")) << text;
   // The one save typed before the function ran, and no other.
   EXPECT_EQ(text.find(")SAVE"), text.rfind(")SAVE")) << text;
-  EXPECT_EQ(text.find("SAVED"), text.rfind("SAVED")) << text;
+  EXPECT_EQ(std::filesystem::last_write_time(folder + "/RUNNING"), saved);
   EXPECT_TRUE(h.boxes.empty()) << h.boxes.front();
 }
 
