@@ -141,9 +141,6 @@ void CZELK::UpdateMenus() {
   TForm* form = ActiveForm();
   TMainMenu* bar = form ? form->GetMenu() : nullptr;
   if (!bar) return;
-  // The window's own update first: items whose state follows the task's
-  // (the session's File and Debug items) answer from what it set.
-  form->NotifyMenu();
   LCommander* target = form->IsOnDuty() ? LCommander::GetTarget() : nullptr;
   auto* window = dynamic_cast<TAPLShellWindow*>(form);
   RefreshMenuBarFromCommands(*bar, target ? *target : *form, window && window->KindMenuBar() == bar);
@@ -286,7 +283,10 @@ void CZELK::HandleKeyEvent(const os::Event& event) {
     if ((event.modifiers & os::modifier::kCommand) && event.char_code != 0 && form && form->GetMenu() &&
         TApplication::menu_key_command) {
       // The items as they stand now, not as the last showing of the menus
-      // or the window's activation left them.
+      // or the window's activation left them: the window's own update
+      // first, as before a menu shows (the session's File and Debug items
+      // follow its task's state).
+      form->NotifyMenu();
       UpdateMenus();
       const CommandT command = TApplication::menu_key_command(form->GetMenu(), event);
       if (command != 0) {
