@@ -283,7 +283,10 @@ void CZELK::HandleKeyEvent(const os::Event& event) {
     if ((event.modifiers & os::modifier::kCommand) && event.char_code != 0 && form && form->GetMenu() &&
         TApplication::menu_key_command) {
       // The items as they stand now, not as the last showing of the menus
-      // or the window's activation left them.
+      // or the window's activation left them: the window's own update
+      // first, as before a menu shows (the session's File and Debug items
+      // follow its task's state).
+      form->NotifyMenu();
       UpdateMenus();
       const CommandT command = TApplication::menu_key_command(form->GetMenu(), event);
       if (command != 0) {

@@ -16,7 +16,6 @@
 #include "components/controls/label.h"
 #include "components/controls/resize_handle.h"
 #include "environment/environment_commands.h"
-#include "environment/find_dialog.h"
 #include "environment/text_pane_files.h"
 #include "host/char_translation.h"
 #include "host/exception.h"
@@ -158,7 +157,6 @@ TAPLEditWin::TAPLEditWin(TComponent* owner, int16_t viewId)
 }
 
 TAPLEditWin::~TAPLEditWin() {
-  if (TAPLFindDialog* dialog = FindDialogOf(FrontEnd::Current())) dialog->ForgetTarget(this);
   if (textPane_) textPane_->SetLineNumberMargin(nullptr);
   if (margin_) {
     margin_->SetText(nullptr);
@@ -522,11 +520,6 @@ bool TAPLEditWin::CloseQuery() {
   return false;
 }
 
-void TAPLEditWin::Activate() {
-  TAPLShellText::Activate();
-  if (TAPLFindDialog* dialog = FindDialogOf(FrontEnd::Current())) dialog->SetTarget(this, textPane_);
-}
-
 void TAPLEditWin::HandleSessionMessage(int message, intptr_t argument1, intptr_t argument2) {
   TAPLTextPane* text = textPane_;
   switch (message) {
@@ -584,26 +577,6 @@ bool TAPLEditWin::ObeyCommand(CommandT command, void* parameter) {
     case editor_command::kSaveAsTextFile:
       SaveTextPaneAsTextFile(*textPane_);
       return true;
-    case editor_command::kFindAndReplace:
-    case editor_command::kFindNext:
-    case editor_command::kFindSelection:
-    case editor_command::kReplaceAndFindNext: {
-      TAPLFindDialog* dialog = FindDialogOf(FrontEnd::Current());
-      if (!dialog) return true;
-      if (command == editor_command::kFindAndReplace) {
-        dialog->ShowFor(this, textPane_);
-      } else if (command == editor_command::kFindSelection) {
-        dialog->FindSelection(this, textPane_);
-      } else {
-        dialog->SetTarget(this, textPane_);
-        if (command == editor_command::kFindNext) {
-          dialog->FindNext();
-        } else {
-          dialog->ReplaceAndFindNext();
-        }
-      }
-      return true;
-    }
     default: {
       // Help, printing and preferences, on the definition's text.
       EnvironmentWindowText text;
@@ -650,10 +623,6 @@ void TAPLEditWin::FindCommandStatus(CommandT command, CommandStatus& status) {
       status.enabled = true;
       return;
     case editor_command::kClose:
-    case editor_command::kFindAndReplace:
-    case editor_command::kFindNext:
-    case editor_command::kFindSelection:
-    case editor_command::kReplaceAndFindNext:
       status.enabled = true;
       return;
     default:

@@ -31,10 +31,6 @@ inline constexpr CommandT kSaveAsTextFile = 14302;
 inline constexpr CommandT kClose = 14304;
 inline constexpr CommandT kUndo = 13301;
 inline constexpr CommandT kCleanUpIndentation = 13305;
-inline constexpr CommandT kFindAndReplace = 13306;
-inline constexpr CommandT kFindNext = 13308;
-inline constexpr CommandT kFindSelection = 13309;
-inline constexpr CommandT kReplaceAndFindNext = 13310;
 }  // namespace editor_command
 
 class TAPLEditWin : public TAPLShellText, public CNumberedEditor {
@@ -90,8 +86,6 @@ class TAPLEditWin : public TAPLShellText, public CNumberedEditor {
   // measured again for its new width.
   void ListenToMessage(MessageT message, void* parameter) override;
   bool ObeyCommand(CommandT command, void* parameter) override;
-  // The editor becomes the find dialog's target.
-  void Activate() override;
   void FindCommandStatus(CommandT command, CommandStatus& status) override;
   // The pane's change handlers: the undo history, then the document.
   void RecordChangeStart(int32_t start, int32_t end, bool& allow) override;

@@ -43,6 +43,10 @@ bool TaskIdle(TAPLShellWindow& window) {
   return window.task && window.task->IsWaitingForInput();
 }
 
+// The task waits for an ordinary line: not for ⎕ or ⍞ input, not inside an
+// execution.
+bool TaskWaitsForALine(TAPLShellWindow& window) { return window.task && !window.task->IsBusy(); }
+
 // The About command: in runtime mode, or while the task computes, the APL
 // program hears of it first ("onAboutMenu"); when its handler takes it, or
 // in runtime mode at all, no box is shown.
@@ -92,7 +96,7 @@ bool ObeyEnvironmentCommand(TAPLShellWindow& window, CommandT command, const Env
       }
       return true;
     case kWorkspaceListingCommand:
-      if (TaskIdle(window)) PrintListing(*frontEnd, window);
+      if (TaskWaitsForALine(window)) PrintListing(*frontEnd, window);
       return true;
     case kPageSetup:
       DoPageSetup(*frontEnd);
@@ -131,7 +135,7 @@ bool EnvironmentCommandStatus(TAPLShellWindow& window, CommandT command, Command
       status.enabled = !IsPrinterInUse();
       return true;
     case kWorkspaceListingCommand:
-      status.enabled = !IsPrinterInUse() && LocalTaskOf(window) && TaskIdle(window);
+      status.enabled = !IsPrinterInUse() && LocalTaskOf(window) && TaskWaitsForALine(window);
       return true;
     default:
       return false;

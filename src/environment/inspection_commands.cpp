@@ -74,7 +74,7 @@ bool ObeyInspectionCommand(TAPLShellWindow& window, CommandT command) {
 
 bool InspectionCommandStatus(TAPLShellWindow& window, CommandT command, CommandStatus& status) {
   switch (command) {
-    case inspection_command::kWorkspaceExplorer: status.enabled = window.shell && window.shell->task; return true;
+    case inspection_command::kWorkspaceExplorer:
     case inspection_command::kOpenWatchWindow:
     case inspection_command::kWatch:
     case inspection_command::kBreakpoints: status.enabled = TaskIdle(window); return true;

@@ -1,7 +1,10 @@
 // The session window's workspace commands.
 #include "environment/session_menu_commands.h"
 
+#include <algorithm>
+#include <cctype>
 #include <optional>
+#include <string_view>
 #include <utility>
 
 #include "base/charset.h"
@@ -30,6 +33,16 @@ std::string PlainCommand(const char* word) {
 
 std::string OfferedWorkspaceName(const std::string& workspaceName) {
   return workspaceName == kClearWorkspace ? std::string() : workspaceName;
+}
+
+std::string OfferedTransferName(const std::string& workspaceName) {
+  std::string name = OfferedWorkspaceName(workspaceName);
+  if (name.empty()) return name;
+  constexpr std::string_view kExtension = ".atf";
+  const bool extended = name.size() > kExtension.size() &&
+                        std::equal(kExtension.begin(), kExtension.end(), name.end() - kExtension.size(),
+                                   [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
+  return extended ? name : name + std::string(kExtension);
 }
 
 bool SessionWorkspaceCommands::Obey(int32_t command) {
@@ -87,8 +100,8 @@ void SessionWorkspaceCommands::SaveWorkspace() {
 
 void SessionWorkspaceCommands::SaveWorkspaceAs() {
   int32_t format = 1;
-  const std::string path = site_.ChooseFileToSave(kSaveFilter, "aws", OfferedWorkspaceName(site_.WorkspaceName()),
-                                                  format);
+  const std::string path =
+      site_.ChooseFileToSave(kSaveFilter, "aws", OfferedWorkspaceName(site_.WorkspaceName()), false, format);
   if (path.empty()) return;
   if (format == 2) {
     SaveAsExecutable(path);
@@ -134,8 +147,10 @@ void SessionWorkspaceCommands::ImportWorkspace() {
 }
 
 void SessionWorkspaceCommands::ExportWorkspace() {
+  // The transfer file takes ".atf", offered and typed alike, so that the
+  // workspace's own file is never the one proposed for replacing.
   int32_t format = 1;
-  const std::string path = site_.ChooseFileToSave("", "atf", OfferedWorkspaceName(site_.WorkspaceName()), format);
+  const std::string path = site_.ChooseFileToSave("", "atf", OfferedTransferName(site_.WorkspaceName()), true, format);
   if (!path.empty()) SendWorkspaceCommand("OUT", path);
 }
 

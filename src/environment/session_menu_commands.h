@@ -39,8 +39,10 @@ class WorkspaceCommandSite {
   virtual std::string ChooseFileToOpen(const std::string& title, const std::string& filter,
                                        const std::string& defaultExtension) = 0;
   // `format` is the format chosen (1-based), set before the dialog opens.
+  // With `extendBareNames` a name chosen without an extension gets the
+  // default extension before the dialog asks about replacing a file.
   virtual std::string ChooseFileToSave(const std::string& filter, const std::string& defaultExtension,
-                                       const std::string& name, int32_t& format) = 0;
+                                       const std::string& name, bool extendBareNames, int32_t& format) = 0;
   // Submits a line of internal characters as if typed: true when taken.
   virtual bool SubmitLine(const std::string& line) = 0;
   // The longest line the interpreter takes, in bytes.
@@ -98,6 +100,9 @@ class SessionWorkspaceCommands {
 
 // The name a save dialog offers: the workspace's, or none for a clear one.
 std::string OfferedWorkspaceName(const std::string& workspaceName);
+// The name Export offers: the workspace's with ".atf", never the
+// workspace's own file; none for a clear workspace.
+std::string OfferedTransferName(const std::string& workspaceName);
 
 }  // namespace zelk
 

@@ -72,10 +72,12 @@ std::string ShellWindowWorkspaceSite::ChooseFileToOpen(const std::string& title,
 }
 
 std::string ShellWindowWorkspaceSite::ChooseFileToSave(const std::string& filter, const std::string& defaultExtension,
-                                                       const std::string& name, int32_t& format) {
+                                                       const std::string& name, bool extendBareNames,
+                                                       int32_t& format) {
   TSaveDialog dialog;
   if (!filter.empty()) dialog.Filter = AnsiString(filter.c_str());
   dialog.DefaultExt = AnsiString(defaultExtension.c_str());
+  dialog.ApplyDefaultExt = extendBareNames;
   dialog.FileName = AnsiString(name.c_str());
   dialog.InitialDir = AnsiString(WorkspaceDialogFolder(window_.task).c_str());
   dialog.FilterIndex = format;

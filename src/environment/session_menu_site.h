@@ -23,7 +23,7 @@ class ShellWindowWorkspaceSite : public WorkspaceCommandSite {
   std::string ChooseFileToOpen(const std::string& title, const std::string& filter,
                                const std::string& defaultExtension) override;
   std::string ChooseFileToSave(const std::string& filter, const std::string& defaultExtension,
-                               const std::string& name, int32_t& format) override;
+                               const std::string& name, bool extendBareNames, int32_t& format) override;
   bool SubmitLine(const std::string& line) override;
   size_t LongestLine() override;
   void ConfirmReplacement(const std::string& path) override;

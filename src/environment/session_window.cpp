@@ -921,7 +921,10 @@ void TAPLSessionWin::FindCommandStatus(CommandT command, CommandStatus& status) 
       return;
     default:
       if (IsSessionWindowMenuCommand(command)) {
-        status.enabled = !frontEnd_.runtimeMode;
+        // The item keeps the state the menu update gave it for the task's
+        // state (the File and Debug items grey while it computes).
+        const TMenuItem* item = menuBar_ ? menuBar_->FindItem(command) : nullptr;
+        status.enabled = !frontEnd_.runtimeMode && item && item->Enabled;
         return;
       }
       TAPLShellText::FindCommandStatus(command, status);

@@ -94,7 +94,9 @@ void UpdateSessionWindowMenus(const SessionMenuWindow& session) {
   state.taskState = task ? task->GetState() : 0;
   state.quitHandled = task && QuitMenuHandled(*task);
   state.recentEmpty = recent.empty();
-  if (task) {
+  // The state indicator counts only while the task waits for an ordinary
+  // line; it is not read while the task computes.
+  if (task && state.waiting && (state.taskState & APLTask::kBusyStateBits) == 0) {
     ShellWindowWorkspaceSite site(session.window);
     state.suspended = !site.StateIndicatorText().empty();
   }

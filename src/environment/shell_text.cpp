@@ -11,6 +11,7 @@
 #include "components/application/menus.h"
 #include "components/base/message_box_hook.h"
 #include "components/base/text_clipboard.h"
+#include "components/controls/edit.h"
 #include "components/controls/label.h"
 #include "components/text/apl_name_delimiters.h"
 #include "environment/chart_dialog.h"
@@ -20,6 +21,7 @@
 #include "environment/edit_window.h"
 #include "environment/editor_task_link.h"
 #include "environment/environment_commands.h"
+#include "environment/find_dialog.h"
 #include "environment/inspection_commands.h"
 #include "environment/reported_making.h"
 #include "environment/small_dialogs.h"
@@ -222,8 +224,14 @@ TAPLShellText::TAPLShellText(TComponent* owner, int16_t view_id, int kind)
 }
 
 TAPLShellText::~TAPLShellText() {
+  if (TAPLFindDialog* dialog = FindDialogOf(FrontEnd::Current())) dialog->ForgetTarget(this);
   if (textPane_) textPane_->SetClient(nullptr);
   ClearUndo();
+}
+
+void TAPLShellText::Activate() {
+  TAPLShellWindow::Activate();
+  if (TAPLFindDialog* dialog = FindDialogOf(OwningFrontEnd())) dialog->SetTarget(this, textPane_);
 }
 
 int32_t TAPLShellText::SessionFontSize() const {
@@ -279,6 +287,7 @@ void TAPLShellText::HandleSessionMessage(int message, intptr_t argument1, intptr
 }
 
 void TAPLShellText::FormClose(TObject* sender, int32_t& action) {
+  if (TAPLFindDialog* dialog = FindDialogOf(OwningFrontEnd())) dialog->ForgetTarget(this);
   ClearUndo();
   TAPLShellWindow::FormClose(sender, action);
 }
@@ -475,6 +484,12 @@ bool TAPLShellText::ObeyCommand(CommandT command, void* parameter) {
   }
   if (ObeyOptionsCommand(command)) return true;
   switch (command) {
+    case menu_command::kFindReplace:
+    case menu_command::kFindNext:
+    case menu_command::kFindSelection:
+    case menu_command::kReplaceFindNext:
+      ObeyFindCommand(command);
+      return true;
     case menu_command::kEditName:
       EditNameAtCursor();
       return true;
@@ -517,6 +532,11 @@ void TAPLShellText::FindCommandStatus(CommandT command, CommandStatus& status) {
     return;
   }
   if (OptionsCommandStatus(command, status)) return;
+  if (command == menu_command::kFindReplace || command == menu_command::kFindNext ||
+      command == menu_command::kFindSelection || command == menu_command::kReplaceFindNext) {
+    FindItemStatus(command, status);
+    return;
+  }
   if (command == menu_command::kHelpOnItem) {
     HelpItemStatus(status);
     return;
@@ -529,6 +549,38 @@ void TAPLShellText::FindCommandStatus(CommandT command, CommandStatus& status) {
   if (EnvironmentCommandStatus(*this, command, status)) return;
   if (IsMenuInspectionCommand(command) && InspectionCommandStatus(*this, command, status)) return;
   TAPLShellWindow::FindCommandStatus(command, status);
+}
+
+void TAPLShellText::ObeyFindCommand(CommandT command) {
+  TAPLFindDialog* dialog = FindDialogOf(OwningFrontEnd());
+  if (!dialog) return;
+  switch (command) {
+    case menu_command::kFindReplace: dialog->ShowFor(this, textPane_); return;
+    case menu_command::kFindSelection: dialog->FindSelection(this, textPane_); return;
+    case menu_command::kFindNext:
+      dialog->SetTarget(this, textPane_);
+      dialog->FindNext();
+      return;
+    default:
+      dialog->SetTarget(this, textPane_);
+      dialog->ReplaceAndFindNext();
+      return;
+  }
+}
+
+void TAPLShellText::FindItemStatus(CommandT command, CommandStatus& status) const {
+  FrontEnd* frontEnd = OwningFrontEnd();
+  const bool offered = WindowKind() == window_kind::kSession
+                           ? !task || task->IsWaitingForInput() || (frontEnd && frontEnd->runtimeMode)
+                           : textPane_->IsVisible();
+  const TAPLFindDialog* dialog = FindDialogOf(frontEnd);
+  const bool searchText = dialog && !dialog->SearchField()->GetText().ToStdString().empty();
+  switch (command) {
+    case menu_command::kFindReplace: status.enabled = offered && dialog; return;
+    case menu_command::kFindSelection: status.enabled = offered && dialog && textPane_->GetSelLength() > 0; return;
+    case menu_command::kFindNext: status.enabled = offered && searchText; return;
+    default: status.enabled = offered && searchText && !textPane_->GetReadOnly(); return;
+  }
 }
 
 std::string TAPLShellText::HelpWord() const {

@@ -127,6 +127,8 @@ class TAPLShellText : public TAPLShellWindow, public TextPaneClient {
 
   // Before the menus show: the Edit Recent items of the window's bar.
   void NotifyMenu() override;
+  // The active text window is the one the find dialog searches.
+  void Activate() override;
   // An Edit Recent item chosen: the name its caption shows is brought to
   // the front in the shell's editor that shows it, or opened in a new
   // editor, as a variable when the task says it is one.  Nothing while the
@@ -196,6 +198,12 @@ class TAPLShellText : public TAPLShellWindow, public TextPaneClient {
   // The Edit menu's launch items: offered while the task waits for an
   // ordinary line, their captions naming the selected name.
   void NameLaunchStatus(CommandT command, CommandStatus& status) const;
+  // The find commands (Find and Replace, Find Next, Find Selection,
+  // Replace and Find Next) on this window's text through the find dialog,
+  // and whether each is offered: in the session while its task waits for
+  // input, elsewhere while the text shows.
+  void ObeyFindCommand(CommandT command);
+  void FindItemStatus(CommandT command, CommandStatus& status) const;
   // The session font's size (the text_font_size setting).
   int32_t SessionFontSize() const;
   void ApplySessionFont();

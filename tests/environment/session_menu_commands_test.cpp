@@ -26,8 +26,8 @@ class FakeSite : public WorkspaceCommandSite {
     return chosen;
   }
   std::string ChooseFileToSave(const std::string& filter, const std::string& extension, const std::string& offered,
-                               int32_t& format) override {
-    log.push_back("save " + filter + " | " + extension + " | " + offered);
+                               bool extendBareNames, int32_t& format) override {
+    log.push_back("save " + filter + " | " + extension + (extendBareNames ? " (applied)" : "") + " | " + offered);
     format = chosenFormat;
     return chosen;
   }
@@ -166,9 +166,22 @@ TEST_F(WorkspaceCommands, CopyImportExportAndTheDebugLines) {
   commands_.Obey(session_menu::kResumeExecution);
   commands_.Obey(session_menu::kClearExecutionStack);
   EXPECT_EQ(Log(), (Lines{"open Import APL workspace | APL Transfer Files|ZKTF;*.atf|All Documents|**** | atf",
-                          "line )IN  '/w/x.atf'", "save  | atf | Ledger", "line )OUT  '/w/x.atf'",
+                          "line )IN  '/w/x.atf'", "save  | atf (applied) | Ledger.atf", "line )OUT  '/w/x.atf'",
                           "line →⎕CL", "line )SICL"}));
   EXPECT_FALSE(commands_.Obey(13999));
+}
+
+// Export offers a transfer file beside the workspace, never the
+// workspace's own file, whatever its name looks like.
+TEST(OfferedTransferName, TheWorkspaceNameWithTheTransferExtension) {
+  const struct {
+    const char* workspace;
+    const char* offered;
+  } cases[] = {
+      {"CLEAR WS", ""},         {"MYWS", "MYWS.atf"},     {"MY.WS", "MY.WS.atf"},
+      {"Ledger.atf", "Ledger.atf"}, {"OLD.ATF", "OLD.ATF"}, {"atf", "atf.atf"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(OfferedTransferName(c.workspace), c.offered) << c.workspace;
 }
 
 TEST_F(WorkspaceCommands, OpenRecentLoadsTheListedPath) {

@@ -18,13 +18,16 @@
 #include "app/apl_task.h"
 #include "components/application/application.h"
 #include "components/application/menus.h"
+#include "components/controls/edit.h"
 #include "components/dialogs/file_dialog_form.h"
 #include "components/dialogs/file_dialogs.h"
 #include "components/dialogs/printer.h"
 #include "components/lists/tree_view.h"
 #include "components/window_test_support.h"
 #include "environment/breakpoints_dialog.h"
+#include "environment/edit_window.h"
 #include "environment/explorer_window.h"
+#include "environment/find_dialog.h"
 #include "environment/help_search.h"
 #include "environment/help_viewer.h"
 #include "environment/inspection_commands.h"
@@ -434,6 +437,175 @@ TEST(SessionWindowMenus, SaveAsAndExportTakeATypedNameWhereTheWorkspaceGoes) {
   EXPECT_EQ(FolderOfFileNamed(h.home.path(), "exported"), elsewhere);
   EXPECT_EQ(MenuCommandTypedIntoDialog(h, session_menu::kSaveWorkspaceAs, "secondtyped"), elsewhere);
   EXPECT_EQ(FolderOfFileNamed(h.home.path(), "secondtyped"), elsewhere);
+  EXPECT_TRUE(h.boxes.empty()) << h.boxes.front();
+}
+
+// Export after Save As offers the workspace's name with ".atf" in its
+// folder: Return there (with Yes the answer to any question) writes the
+// transfer file beside the workspace and leaves the workspace's file as it
+// was saved.
+TEST(SessionWindowMenus, ExportWritesBesideTheWorkspaceNeverOverIt) {
+  SessionHarness h;
+  h.frontEnd.settingLines = {"*safety: False"};
+  h.boxAnswer = 6;
+  ASSERT_TRUE(h.Start());
+  ASSERT_TRUE(h.Ready());
+  ASSERT_TRUE(h.Enter("DATA←⍳1000"));
+  MenuCommandTypedIntoDialog(h, session_menu::kSaveWorkspaceAs, "myws");
+  const std::string folder = FolderOfFileNamed(h.home.path(), "myws");
+  ASSERT_FALSE(folder.empty()) << "nothing saved";
+  const std::string workspace = folder + "/myws";
+  ASSERT_TRUE(std::filesystem::exists(workspace));
+  const uintmax_t saved = std::filesystem::file_size(workspace);
+  EXPECT_EQ(MenuCommandTypedIntoDialog(h, session_menu::kExportWorkspace, ""), folder);
+  EXPECT_TRUE(std::filesystem::exists(folder + "/myws.atf"));
+  EXPECT_EQ(std::filesystem::file_size(workspace), saved);
+  EXPECT_TRUE(h.boxes.empty()) << h.boxes.front();
+}
+
+// Ctrl+F in the session shows the find dialog with the keys in its search
+// field, as in an editor, and again after an editor has used it; typed
+// text goes to the field, not to the session, and Find selects the match
+// in the session.
+TEST(SessionWindowMenus, FindAndReplaceTakesTheKeysInTheSession) {
+  SessionHarness h;
+  ASSERT_TRUE(h.Start());
+  ASSERT_TRUE(h.Ready());
+  ASSERT_TRUE(h.Enter("'HAY NEEDLE HAY'"));
+  TAPLSessionWin& w = *h.Window();
+  TAPLFindDialog* dialog = FindDialogOf(&h.frontEnd);
+  ASSERT_NE(dialog, nullptr);
+  const auto controlF = [&](TForm& window) {
+    os::InjectSystemKey(window.GetSystemWindow(), os::keycode::kF, true, os::modifier::kCommand, "f");
+    os::InjectSystemKey(window.GetSystemWindow(), os::keycode::kF, false, os::modifier::kCommand);
+    h.Settle();
+  };
+  const auto findsInSession = [&](const std::string& word) {
+    ASSERT_TRUE(dialog->IsVisible());
+    EXPECT_EQ(ActiveForm(), dialog);
+    EXPECT_EQ(LCommander::GetTarget(), dialog->SearchField());
+    EXPECT_EQ(dialog->Target(), &w);
+    const std::string before = h.Text();
+    PostTextTo(dialog->GetSystemWindow(), word);
+    h.Settle();
+    EXPECT_EQ(dialog->SearchField()->GetText().ToStdString(), word);
+    EXPECT_EQ(h.Text(), before);
+    dialog->FindNext();
+    TAPLTextPane& pane = *w.TextPane();
+    EXPECT_EQ(Utf8OfHost(pane.TextRange(pane.GetSelStart(), pane.GetSelLength())), word);
+    dialog->CancelClick(dialog);
+    EXPECT_FALSE(dialog->IsVisible());
+    w.Select();
+    w.TextPane()->CaretToEnd();
+  };
+  controlF(w);
+  findsInSession("NEEDLE");
+
+  ASSERT_TRUE(h.PostLine(")EDIT SEARCHED"));
+  APLShell& shell = *h.frontEnd.FirstShell();
+  ASSERT_TRUE(h.RunUntil([&] { return shell.FindWindowByName("SEARCHED") != nullptr; })) << h.Text();
+  auto* editor = dynamic_cast<TAPLEditWin*>(shell.FindWindowByName("SEARCHED"));
+  ASSERT_NE(editor, nullptr);
+  editor->Select();
+  controlF(*editor);
+  EXPECT_TRUE(dialog->IsVisible());
+  EXPECT_EQ(dialog->Target(), editor);
+  dialog->CancelClick(dialog);
+  editor->Select();
+  editor->Close();
+  w.Select();
+  controlF(w);
+  findsInSession("HAY");
+}
+
+// The File, Debug, Edit and Options items as the task's state allows them,
+// shown as opening a menu shows them: the workspace commands only while the
+// task waits for an ordinary line, the debugger's steps only with a
+// function suspended, Interrupt while it computes or reads input.
+TEST(SessionWindowMenus, ItemsFollowEveryStateOfTheTask) {
+  SessionHarness h;
+  ASSERT_TRUE(h.Start());
+  ASSERT_TRUE(h.Ready());
+  ASSERT_TRUE(h.Enter("⎕FX 'R←SPIN' 'R←0' 'L:R←R+1' '→L'"));
+  ASSERT_TRUE(h.Enter("⎕FX 'F' '1÷0'"));
+  ASSERT_TRUE(h.Enter("⎕FX 'Q' 'V←⎕'"));
+  ASSERT_TRUE(h.Enter("⎕FX 'QQ' 'V←⍞'"));
+  ASSERT_TRUE(h.Enter("V←2 3⍴⍳6"));
+  TAPLSessionWin& w = *h.Window();
+  using namespace session_menu;
+  // The items shown, as a string of 1 and 0 for each group.
+  const auto shown = [&] {
+    w.NotifyMenu();
+    h.app->UpdateMenus();
+    const auto group = [&](std::initializer_list<int32_t> commands) {
+      std::string out;
+      for (int32_t command : commands) out += ItemEnabled(w, command) ? '1' : '0';
+      return out;
+    };
+    return group({kNewWorkspace, kOpenWorkspace, kSaveWorkspace, kSaveWorkspaceAs, kCopyWorkspace,
+                  kImportWorkspace, kExportWorkspace, kWorkspaceListing, kCloseSession, kQuit}) +
+           " " +
+           group({kInterrupt, kResumeExecution, kClearExecutionStack, kStepOver, kStepIn, kRunToEnd, kBreakpoints,
+                  kShowDebugWindow, kWatch}) +
+           " " +
+           group({menu_command::kFindReplace, menu_command::kEditName, menu_command::kDisplayVariable,
+                  menu_command::kChartVariable, menu_command::kExplorer});
+  };
+  // File: New Open Save SaveAs Copy Import Export Listing CloseSession Quit
+  // Debug: Interrupt Resume SICL StepOver StepIn RunToEnd Breakpoints ShowDebug Watch
+  // Edit and Options: Find EditName Display Chart Explorer
+  EXPECT_EQ(shown(), "1111111111 000000101 11111") << "idle";
+  ASSERT_TRUE(h.Enter("F"));
+  EXPECT_EQ(shown(), "1111111111 011111111 11111") << "suspended";
+  ASSERT_TRUE(h.Enter(")SICL"));
+  EXPECT_EQ(shown(), "1111111111 000000101 11111") << "cleared";
+
+  // Reading ⎕ input; reading ⍞ input, which Interrupt may end.
+  ASSERT_TRUE(h.Enter("Q"));
+  EXPECT_EQ(shown(), "0000000011 000000000 10000") << "reading ⎕ input";
+  ASSERT_TRUE(h.Enter("7"));
+  ASSERT_TRUE(h.Enter("QQ"));
+  EXPECT_EQ(shown(), "0000000011 100000000 10000") << "reading ⍞ input";
+  ASSERT_TRUE(h.Enter("7"));
+
+  const int waits = h.Waits();
+  h.Text("SPIN");
+  h.Key(os::keycode::kReturn);
+  ASSERT_TRUE(h.RunUntil([&] { return !h.AwaitingInput(); }));
+  EXPECT_EQ(shown(), "0000000000 100000000 00000") << "running";
+  h.Key(os::keycode::kPeriod, os::modifier::kCommand);
+  ASSERT_TRUE(h.WaitPast(waits, 30));
+  EXPECT_EQ(shown(), "1111111111 011111111 11111") << "interrupted";
+}
+
+// Ctrl+S while a function runs saves nothing: its item is grey, and no
+// )SAVE waits to run once the function is stopped.
+TEST(SessionWindowMenus, ControlSWhileAFunctionRunsQueuesNothing) {
+  SessionHarness h;
+  h.frontEnd.settingLines = {"*safety: False"};
+  ASSERT_TRUE(h.Start());
+  ASSERT_TRUE(h.Ready());
+  ASSERT_TRUE(h.Enter(")SAVE RUNNING"));
+  const std::string folder = FolderOfFileNamed(h.home.path(), "RUNNING");
+  ASSERT_FALSE(folder.empty()) << h.Text();
+  const auto saved = std::filesystem::last_write_time(folder + "/RUNNING");
+  ASSERT_TRUE(h.Enter("⎕FX 'R←SPIN' 'R←0' 'L:R←R+1' '→L'"));
+  TAPLSessionWin& w = *h.Window();
+  const int waits = h.Waits();
+  h.Text("SPIN");
+  h.Key(os::keycode::kReturn);
+  ASSERT_TRUE(h.RunUntil([&] { return !h.AwaitingInput(); }));
+  os::InjectSystemKey(w.GetSystemWindow(), os::keycode::kS, true, os::modifier::kCommand, "s");
+  os::InjectSystemKey(w.GetSystemWindow(), os::keycode::kS, false, os::modifier::kCommand);
+  h.Settle();
+  h.Key(os::keycode::kPeriod, os::modifier::kCommand);
+  ASSERT_TRUE(h.WaitPast(waits, 30));
+  ASSERT_TRUE(h.Enter("1+1"));
+  const std::string text = h.Text();
+  EXPECT_TRUE(Contains(text, "INTERRUPT\nSPIN[")) << text;
+  // The one save typed before the function ran, and no other.
+  EXPECT_EQ(text.find(")SAVE"), text.rfind(")SAVE")) << text;
+  EXPECT_EQ(std::filesystem::last_write_time(folder + "/RUNNING"), saved);
   EXPECT_TRUE(h.boxes.empty()) << h.boxes.front();
 }
 

@@ -449,18 +449,26 @@ TEST_F(WindowMenuBars, HelpOnTheItemOpensItsOwnTopic) {
     int lefts;        // the caret moved left from the end
     int selected;     // then so many characters selected to its left
     const char* word;  // the topic's word, empty for none
+    bool column0 = false;  // typed after the prompt's blanks were deleted
   };
   const Case cases[] = {
       {"⎕FX 'A'", 5, 0, "⎕FX"},       {")SAVE X", 4, 0, ")SAVE"},       {")SAVE X", 2, 5, ")SAVE"},
       {"2⍴3", 2, 0, "⍴"},             {"X ⍴ 3", 2, 0, "⍴"},             {"⎕CHART V", 4, 0, "⎕CHART"},
       {"⎕CHART V", 2, 6, "⎕CHART"},   {":If X", 3, 0, ":If"},           {"NOSUCH", 2, 0, ""},
+      {":If X", 3, 0, ":If", true},   {":If", 0, 0, ":If", true},       {":If X", 4, 0, ":If", true},
   };
   auto press = [&](uint8_t key, uint16_t modifiers = 0) {
     os::InjectSystemKey(session.GetSystemWindow(), key, true, modifiers, "");
     os::InjectSystemKey(session.GetSystemWindow(), key, false, modifiers, "");
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.typed) + " " + std::to_string(c.lefts) + " " + std::to_string(c.selected));
+    SCOPED_TRACE(std::string(c.typed) + " " + std::to_string(c.lefts) + " " + std::to_string(c.selected) +
+                 (c.column0 ? " at column 0" : ""));
+    if (c.column0) {
+      for (int i = 0; i < 6; ++i) press(os::keycode::kDelete);
+      h.Settle();
+      ASSERT_EQ(h.LastLine(), "");
+    }
     PostTextTo(session.GetSystemWindow(), c.typed);
     for (int i = 0; i < c.lefts; ++i) press(os::keycode::kLeftArrow);
     for (int i = 0; i < c.selected; ++i) press(os::keycode::kLeftArrow, os::modifier::kShift);
@@ -487,12 +495,15 @@ TEST_F(WindowMenuBars, HelpOnTheItemOpensItsOwnTopic) {
       session.Context().Help();
       EXPECT_EQ(shown, hasTopic ? std::vector<std::string>{std::string(topic.topic)} : std::vector<std::string>{});
     }
+    // Back to the bare prompt.
     press(os::keycode::kEnd);
     h.Settle();
-    for (int i = 0; i < 20 && h.LastLine().size() > 6; ++i) {
+    for (int i = 0; i < 30 && !h.LastLine().empty(); ++i) {
       press(os::keycode::kDelete);
       h.Settle();
     }
+    PostTextTo(session.GetSystemWindow(), "      ");
+    h.Settle();
   }
 }
 

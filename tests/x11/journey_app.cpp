@@ -131,6 +131,7 @@ class Probe {
     if (verb == "controlrect") return ControlRect(rest);
     if (verb == "fresh") return FreshDraw(rest);
     if (verb == "titles") return MenuTitles();
+    if (verb == "selected") return SelectedText(rest);
     return "?";
   }
 
@@ -183,6 +184,17 @@ class Probe {
       auto* session = shell ? dynamic_cast<TAPLShellText*>(shell->sessionWindow) : nullptr;
       if (session && session->TextPane() && session->GetTitle().rfind(title, 0) == 0)
         return Utf8OfHost(session->TextPane()->CopyText());
+    }
+    return "";
+  }
+
+  // The selected text of the text window whose title begins with `title`.
+  static std::string SelectedText(const std::string& title) {
+    for (LWindow* w : LWindow::AllWindows()) {
+      auto* text = dynamic_cast<TAPLShellText*>(w);
+      if (!text || !text->TextPane() || w->GetDescriptor().rfind(title, 0) != 0) continue;
+      TAPLTextPane& pane = *text->TextPane();
+      return Utf8OfHost(pane.TextRange(pane.GetSelStart(), pane.GetSelLength()));
     }
     return "";
   }

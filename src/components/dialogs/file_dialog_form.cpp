@@ -225,12 +225,10 @@ TFileDialogForm::TFileDialogForm(bool saving, const std::string& title, const Pa
 
   Renumber();
   GoTo(folder);
-  // Saving: the keys go to the name, its text selected, so that a typed
-  // name replaces the one offered and Return saves under it.
-  if (saving_) {
-    name_->SetFocus();
-    name_->SetSelection(0, name_->GetText().ToStdString().size());
-  }
+  // The keys go to the name, its text selected, so that a typed name
+  // replaces the one offered and Return saves or opens it.
+  name_->SetFocus();
+  name_->SetSelection(0, name_->GetText().ToStdString().size());
 }
 
 TFileDialogForm::~TFileDialogForm() = default;
@@ -242,6 +240,8 @@ void TFileDialogForm::ChooseFolders() {
   filter_label_->Visible.Set(false);
   filter_popup_->Visible.Set(false);
   ok_->Caption.Set(AnsiString("Choose"));
+  // Without a name field the keys go to the list of folders.
+  SetLatentSub(list_);
   Refill();
 }
 
@@ -414,6 +414,7 @@ void TFileDialogForm::Confirm() {
       name_->Text.Set(AnsiString(""));
       return;
     }
+    if (saving_ && !bare_name_extension_.empty() && !path.has_extension()) path += "." + bare_name_extension_;
     if (saving_ || files.empty()) files = {path.lexically_normal().string()};
   }
   if (files.empty()) {

@@ -28,6 +28,8 @@ class TFileDialogForm : public TForm {
   // Lists folders only and chooses one: the selected folder, else the one
   // shown.
   void ChooseFolders();
+  // Saving: a name without an extension gets this one ("atf"; empty: none).
+  void ExtendBareNames(const std::string& extension) { bare_name_extension_ = extension; }
   // Runs the form modally; true when something was chosen.
   bool Run();
   const std::vector<std::string>& ChosenPaths() const { return chosen_; }
@@ -59,6 +61,7 @@ class TFileDialogForm : public TForm {
   bool saving_;
   bool several_;
   bool folders_only_ = false;
+  std::string bare_name_extension_;
   ParsedFilter filter_;
   int32_t filter_index_ = 1;
   std::string folder_;

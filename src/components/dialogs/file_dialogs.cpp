@@ -194,6 +194,7 @@ bool TSaveDialog::Execute() {
   if (name.size() > 255) name.resize(255);
   if (filter.patterns.size() < 2) filter.descriptions.clear();
   TFileDialogForm form(true, Title.ToStdString(), filter, StartFolder(folder), name, false);
+  if (ApplyDefaultExt) form.ExtendBareNames(DefaultExt.ToStdString());
   bool chosen = RunForm(form, LastResult);
   FilterIndex = form.FilterIndex();
   FileName = AnsiString(chosen ? ColonFromPosix(form.ChosenPaths().front()).c_str() : "");

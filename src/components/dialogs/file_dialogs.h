@@ -69,7 +69,11 @@ class TSaveDialog : public TCommonDialog {
   AnsiString InitialDir;
   AnsiString Filter{"****"};
   int32_t FilterIndex = 1;
+  // Kept for the caller; with ApplyDefaultExt a name chosen without an
+  // extension gets it (".atf" after "Ledger"), and the dialog asks before
+  // replacing that file.
   AnsiString DefaultExt;
+  bool ApplyDefaultExt = false;
   AnsiString FileName;
   char FileType[4] = {'?', '?', '?', '?'};
   int32_t LastResult = 0;

@@ -3,9 +3,10 @@
 // character is classified through the internal character set; what is
 // part of a name or number is no delimiter:
 //   _ ¯ ⎕, the digits, the letters A-Z a-z ∆ ⍙ (but a letter directly
-//   before ⎕ is a delimiter), and a colon that is neither first nor last,
-//   stands before a letter and after a character that is no letter or
-//   digit (":If" after a blank is one word; the colon of "L1:" is not).
+//   before ⎕ is a delimiter), and a colon that is not last, stands before
+//   a letter and is first or after a character that is no letter or digit
+//   (":If" after a blank or at the start of a line is one word; the colon
+//   of "L1:" is not).
 // Every other character is a delimiter.
 #pragma once
 
@@ -34,9 +35,10 @@ bool IsNameDelimiterAt(const CharAt& at, int32_t position, int32_t length) {
   if (IsHostNameMark(c) || IsHostQuad(c) || IsHostNameDigit(c)) return false;
   if (IsHostNameLetter(c)) return position + 1 < length && IsHostQuad(at(position + 1));
   if (c == ':') {
-    if (position == 0 || position + 1 >= length) return true;
+    if (position + 1 >= length || !IsHostNameLetter(at(position + 1))) return true;
+    // A keyword may stand at the start of a line with no blank before it.
+    if (position == 0) return false;
     uint8_t before = at(position - 1);
-    if (!IsHostNameLetter(at(position + 1))) return true;
     return IsHostNameLetter(before) || IsHostNameDigit(before);
   }
   return true;

@@ -1,6 +1,7 @@
 // The file dialogs: the filter's entries and patterns, and the dialogs run
 // over a temporary folder tree (the filter pop-up, folders, several files,
-// cancelling, and a save that asks before it replaces a file).
+// cancelling, a save that asks before it replaces a file, the keys in the
+// name field, and the default extension a save may apply).
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -98,6 +99,17 @@ class FileDialogs : public ::testing::Test {
   static void Key(TForm& form, uint8_t code) {
     os::InjectSystemKey(form.GetSystemWindow(), code, true, 0);
     os::InjectSystemKey(form.GetSystemWindow(), code, false, 0);
+  }
+  // Small letters, digits and "." typed as the keyboard types them.
+  static void Type(TForm& form, const std::string& text) {
+    for (char c : text) {
+      for (int key = 0; key < 0x80; ++key) {
+        if (os::UsCharacterOfKey(uint8_t(key), false) != uint8_t(c)) continue;
+        os::InjectSystemKey(form.GetSystemWindow(), uint8_t(key), true, 0, std::string(1, c));
+        os::InjectSystemKey(form.GetSystemWindow(), uint8_t(key), false, 0);
+        break;
+      }
+    }
   }
 
   TestApplication app_;
@@ -202,6 +214,74 @@ TEST_F(FileDialogs, SavingAsksBeforeReplacingAFile) {
   std::string content;
   kept >> content;
   EXPECT_EQ(content, "x");
+}
+
+// The keys go where the dialog asks for a name: a name typed and Return
+// opens or saves it; choosing a folder, the arrows walk the list.
+TEST_F(FileDialogs, TheKeysGoToTheNameOrTheList) {
+  const std::string projects = folder_ / "Projects";
+  TOpenDialog open;
+  open.InitialDir = AnsiString(projects.c_str());
+  ASSERT_TRUE(Run(open, [&](TFileDialogForm& form) {
+    Type(form, "b.aws");
+    Key(form, os::keycode::kReturn);
+  }));
+  EXPECT_EQ(open.FileName.ToStdString(), ColonFromPosix(folder_ / "Projects/b.aws"));
+
+  TSaveDialog save;
+  save.InitialDir = AnsiString(projects.c_str());
+  save.FileName = AnsiString("offered.aws");
+  ASSERT_TRUE(Run(save, [&](TFileDialogForm& form) {
+    Type(form, "typed.aws");
+    Key(form, os::keycode::kReturn);
+  }));
+  EXPECT_EQ(save.FileName.ToStdString(), ColonFromPosix(folder_ / "Projects/typed.aws"));
+
+  TFolderDialog choose;
+  choose.InitialDir = AnsiString(projects.c_str());
+  ASSERT_TRUE(Run(choose, [&](TFileDialogForm& form) {
+    Key(form, os::keycode::kDownArrow);
+    Key(form, os::keycode::kReturn);
+  }));
+  EXPECT_EQ(choose.FileName.ToStdString(), ColonFromPosix(folder_ / "Projects/sub"));
+}
+
+// With ApplyDefaultExt a name saved without an extension gets the default
+// one, and the question about replacing is asked of that file: a file of
+// the bare name is not the one chosen.  Without it the extension is only
+// kept.
+TEST_F(FileDialogs, ADefaultExtensionIsAppliedWhenAsked) {
+  std::ofstream(folder_ / "Projects/Ledger") << "workspace";
+  const struct {
+    bool apply;
+    const char* typed;
+    const char* saved;
+  } cases[] = {
+      {true, "Ledger", "Ledger.atf"},
+      {true, "letter.txt", "letter.txt"},
+      {false, "plain", "plain"},
+  };
+  for (const auto& c : cases) {
+    int boxes = 0;
+    uint64_t answer = os::AddTimer(300, 200, [&] {
+      if (auto* box = dynamic_cast<TMessageBox*>(ActiveForm())) {
+        ++boxes;
+        box->HandleNotification(mb_result::kYes, nullptr);
+      }
+    });
+    TSaveDialog save;
+    save.InitialDir = AnsiString((folder_ / "Projects").c_str());
+    save.DefaultExt = AnsiString("atf");
+    save.ApplyDefaultExt = c.apply;
+    const bool chosen = Run(save, [&](TFileDialogForm& form) {
+      form.SetName(c.typed);
+      form.Confirm();
+    });
+    os::CancelTimer(answer);
+    ASSERT_TRUE(chosen) << c.typed;
+    EXPECT_EQ(save.FileName.ToStdString(), ColonFromPosix(folder_ / (std::string("Projects/") + c.saved))) << c.typed;
+    EXPECT_EQ(boxes, 0) << c.typed;
+  }
 }
 
 TEST_F(FileDialogs, ANameWithoutAColonFormIsRefusedWithAMessage) {

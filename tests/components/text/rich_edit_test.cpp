@@ -232,6 +232,12 @@ TEST(AplTextControl, AplWords) {
   char word[8];
   f.control->GetWordAt(2, word, sizeof word);
   EXPECT_EQ(std::string(word), std::string(1, char(quad)) + "IO");
+  // A keyword at the very start of the text is one word too.
+  f.Set(":If X");
+  int32_t s, e;
+  f.control->FindWordBounds(1, s, e);
+  EXPECT_EQ(s, 0);
+  EXPECT_EQ(e, 3);
 }
 
 class History : public TextHistoryOwner {

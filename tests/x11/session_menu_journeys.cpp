@@ -1,0 +1,189 @@
+// Journeys through the session window's menus: Export offering a transfer
+// file beside the saved workspace, the Open dialogs taking a typed name,
+// Find and Replace in the session as in an editor, and Ctrl+S while a
+// function runs saving nothing, then or later.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+
+#include "x11/journey.h"
+
+namespace zelk::journey {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Types a line and waits for its answer in the session.
+bool Answers(App& app, const std::string& line, const std::string& answer) {
+  app.TypeLine(line);
+  return app.WaitForSessionText("      " + line + "\n" + answer + "\n");
+}
+
+// The file of that name below the journey's home, empty for none.
+std::string FileNamed(App& app, const std::string& name) {
+  std::error_code error;
+  for (fs::recursive_directory_iterator it(app.Home(), error), end; it != end; it.increment(error)) {
+    if (error) break;
+    if (it->is_regular_file(error) && it->path().filename() == name) return it->path().string();
+  }
+  return {};
+}
+
+size_t Count(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+// Export after Save As offers the workspace's name with ".atf" in the same
+// folder: Return there (as Return at a question to replace would have)
+// writes the transfer file beside the workspace, whose file stays whole.
+TEST(SessionMenuJourney, ExportWritesATransferFileBesideTheWorkspace) {
+  App app("*safety: False\n");
+  ASSERT_TRUE(app.Started()) << app.Errors();
+  app.TypeLine("DATA←⍳1000");
+  ASSERT_TRUE(app.WaitForSessionText("DATA←⍳1000\n      ")) << app.SessionText();
+  ASSERT_TRUE(app.ChooseMenu("File", "Save As"));
+  ASSERT_TRUE(app.WaitForActive("Save")) << app.ActiveTitle();
+  app.Type("myws");
+  app.Key("Return");
+  ASSERT_TRUE(app.WaitForActive("ZELK Session")) << app.ActiveTitle();
+  // The save has ended when the next line answers.
+  ASSERT_TRUE(Answers(app, "'SAVED AS'", "SAVED AS")) << app.SessionText();
+  const std::string workspace = FileNamed(app, "myws");
+  ASSERT_FALSE(workspace.empty()) << app.SessionText();
+  const uintmax_t saved = fs::file_size(workspace);
+
+  ASSERT_TRUE(app.ChooseMenu("File", "Export"));
+  ASSERT_TRUE(app.WaitForActive("Save")) << app.ActiveTitle();
+  app.Screenshot("export-offer");
+  app.Key("Return");
+  const std::string transfer = (fs::path(workspace).parent_path() / "myws.atf").string();
+  ASSERT_TRUE(app.WaitFor([&] { return fs::exists(transfer) || app.FindWindow("ZELK Warning"); }))
+      << app.ActiveTitle();
+  if (app.FindWindow("ZELK Warning")) {
+    app.Screenshot("replace-question");
+    ADD_FAILURE() << "Export offered the workspace's own file for replacing";
+    app.Key("Return");
+  }
+  ASSERT_TRUE(app.WaitForActive("ZELK Session")) << app.ActiveTitle();
+  app.Screenshot("exported");
+  EXPECT_TRUE(app.WaitFor([&] { return fs::exists(transfer); }));
+  EXPECT_EQ(fs::file_size(workspace), saved);
+  // The workspace loads as saved.
+  ASSERT_TRUE(Answers(app, ")CLEAR", "CLEAR WS"));
+  app.TypeLine(")LOAD myws");
+  EXPECT_TRUE(Answers(app, "+/DATA", "500500")) << app.SessionText();
+  EXPECT_TRUE(app.Running()) << app.Errors();
+}
+
+// File > Open... and the editor's Insert Text File... take the keys in
+// their name field: a name typed and Return opens it.
+TEST(SessionMenuJourney, TheOpenDialogsTakeATypedName) {
+  App app("*safety: False\n");
+  ASSERT_TRUE(app.Started()) << app.Errors();
+  app.TypeLine("KEPT←42");
+  ASSERT_TRUE(app.WaitForSessionText("KEPT←42\n      ")) << app.SessionText();
+  app.TypeLine(")SAVE openme");
+  ASSERT_TRUE(Answers(app, "'SAVED'", "SAVED")) << app.SessionText();
+  ASSERT_FALSE(FileNamed(app, "openme").empty()) << app.SessionText();
+  ASSERT_TRUE(Answers(app, ")CLEAR", "CLEAR WS"));
+
+  ASSERT_TRUE(app.ChooseMenu("File", "Open"));
+  ASSERT_TRUE(app.WaitForActive("Load APL workspace")) << app.ActiveTitle();
+  app.Type("openme");
+  app.Screenshot("open-typed");
+  app.Key("Return");
+  ASSERT_TRUE(app.WaitForNoWindow("Load APL workspace")) << app.ActiveTitle();
+  ASSERT_TRUE(app.WaitForActive("ZELK Session")) << app.ActiveTitle();
+  EXPECT_TRUE(Answers(app, "KEPT", "42")) << app.SessionText();
+
+  // The editor's dialog opens in the program's folder, the journey's home.
+  std::ofstream(app.Home() + "/inserted.txt") << "⍝ INSERTED LINE\n";
+  app.TypeLine(")EDIT GROWN");
+  ASSERT_TRUE(app.WaitForActive("Edit")) << app.ActiveTitle();
+  ASSERT_TRUE(app.ChooseMenu("File", "Insert Text File"));
+  ASSERT_TRUE(app.WaitForActive("Open")) << app.ActiveTitle();
+  app.Type("inserted.txt");
+  app.Key("Return");
+  ASSERT_TRUE(app.WaitForActive("*Edit")) << app.ActiveTitle();
+  app.Screenshot("inserted");
+  EXPECT_TRUE(app.Running()) << app.Errors();
+}
+
+// Ctrl+F and Edit > Find and Replace... in the session show the find
+// dialog with the keys in its search field, as in an editor, and again
+// after an editor has used it; Find brings the window searched to the
+// front with the match selected.
+TEST(SessionMenuJourney, FindAndReplaceWorksInTheSession) {
+  App app;
+  ASSERT_TRUE(app.Started()) << app.Errors();
+  ASSERT_TRUE(Answers(app, "'HAY NEEDLE HAY'", "HAY NEEDLE HAY"));
+  int finds = 0;
+  const auto findsIn = [&](const std::string& window, const std::string& word) {
+    ASSERT_TRUE(app.WaitForActive("Find and Replace")) << app.ActiveTitle();
+    const std::string before = app.SessionText();
+    app.Type(word);
+    app.Screenshot("find-" + std::to_string(++finds));
+    app.Key("Return");
+    EXPECT_TRUE(app.WaitForActive(window)) << app.ActiveTitle();
+    EXPECT_TRUE(app.WaitFor([&] { return app.Ask("selected " + window) == word; })) << app.Ask("selected " + window);
+    EXPECT_EQ(app.SessionText(), before) << "the keys went to the session";
+    app.Screenshot("found-" + std::to_string(finds));
+  };
+
+  app.Key("ctrl+f");
+  findsIn("ZELK Session", "NEEDLE");
+  ASSERT_TRUE(app.ChooseMenu("Edit", "Find and Replace"));
+  findsIn("ZELK Session", "HAY");
+
+  // The caret leaves the match for the input line.
+  app.Key("ctrl+End");
+  app.TypeLine(")EDIT SEARCHED");
+  ASSERT_TRUE(app.WaitForActive("Edit")) << app.ActiveTitle();
+  app.Key("ctrl+f");
+  findsIn("Edit", "SEARCHED");
+  app.Key("ctrl+w");
+  ASSERT_TRUE(app.WaitForNoWindow("Edit"));
+  // Back to the session with a click (a window manager may give the keys
+  // to the find dialog, still shown, when the editor goes).
+  ASSERT_TRUE(app.ClickIn("ZELK Session", {300, 300}));
+  ASSERT_TRUE(app.WaitForActive("ZELK Session")) << app.ActiveTitle();
+  app.Key("ctrl+f");
+  findsIn("ZELK Session", "NEEDLE");
+  EXPECT_TRUE(app.Running()) << app.Errors();
+}
+
+// While a function runs the workspace items are grey: Ctrl+S saves
+// nothing, then or after Ctrl+. stops the function.
+TEST(SessionMenuJourney, ControlSWhileAFunctionRunsSavesNothing) {
+  // The interrupt is reported in the session (no stopped dialog).
+  App app("*safety: False\n*function_error_action: 0\n");
+  ASSERT_TRUE(app.Started()) << app.Errors();
+  app.TypeLine(")SAVE running");
+  ASSERT_TRUE(Answers(app, "'SAVED'", "SAVED")) << app.SessionText();
+  const std::string workspace = FileNamed(app, "running");
+  ASSERT_FALSE(workspace.empty()) << app.SessionText();
+  const fs::file_time_type saved = fs::last_write_time(workspace);
+  // A function that runs until it is stopped, pausing as it goes.
+  ASSERT_TRUE(Answers(app, "⎕FX 'SPIN' 'L:⎕DL 0.05' '→L'", "SPIN"));
+  app.TypeLine("SPIN");
+  ASSERT_TRUE(app.WaitForSessionText("      SPIN\n"));
+  app.Key("ctrl+s");
+  ASSERT_TRUE(app.OpenMenu("File"));
+  app.Screenshot("file-menu-while-running");
+  app.Key("Escape");
+  app.Key("ctrl+period");
+  ASSERT_TRUE(app.WaitForSessionText("INTERRUPT", 10000)) << app.SessionText();
+  ASSERT_TRUE(Answers(app, "1+1", "2")) << app.SessionText();
+  const std::string text = app.SessionText();
+  EXPECT_EQ(Count(text, ")SAVE"), 1u) << text;
+  EXPECT_EQ(fs::last_write_time(workspace), saved);
+  EXPECT_TRUE(app.Running()) << app.Errors();
+}
+
+}  // namespace
+}  // namespace zelk::journey
