@@ -354,6 +354,16 @@ LinkHandshake::Status LinkHandshake::Step(int sliceMs) {
   return Advance();
 }
 
+uint64_t LinkHandshake::BytesReceived() const {
+  BIO* bio = tls_ != nullptr ? SSL_get_rbio(tls_) : nullptr;
+  return bio != nullptr ? BIO_number_read(bio) : 0;
+}
+
+uint64_t LinkHandshake::BytesSent() const {
+  BIO* bio = tls_ != nullptr ? SSL_get_wbio(tls_) : nullptr;
+  return bio != nullptr ? BIO_number_written(bio) : 0;
+}
+
 LinkStream LinkHandshake::Take() {
   if (status_ != Status::kDone || tls_ == nullptr) return LinkStream();
   SSL_set_info_callback(tls_, nullptr);

@@ -124,6 +124,11 @@ class LinkHandshake {
   Failure Why() const { return failure_; }
   // OpenSSL's account of a failure, for the log.
   const std::string& Detail() const { return detail_; }
+  // The bytes that have crossed so far, each way: a server tells a peer
+  // that has said nothing from one that has sent part of its hello, and
+  // that from one it has answered (whose hello proved the key's binder).
+  uint64_t BytesReceived() const;
+  uint64_t BytesSent() const;
   // The secured connection once the handshake is done (an unconnected one
   // before, and after it was taken); the handshake then owns nothing.
   LinkStream Take();
