@@ -62,6 +62,7 @@
 #include "server/client_component_files.h"
 #include "server/client_host_services.h"
 #include "server/client_native_host.h"
+#include "server/link_step.h"
 #include "server/server_host_files.h"
 #include "server/server_task.h"
 
@@ -147,10 +148,19 @@ struct DetachAtEnd {
   }
 };
 
+// Says why a session ended when its link failed under it: the client went
+// away, the connection broke, a record did not verify, a message was
+// malformed.
+void TellLinkEnd(const zelk::APLLink& link, const std::string& address) {
+  const std::string& reason = link.FailureReason();
+  std::fprintf(stderr, "zelk-server: the session of the client at %s ended: %s\n", address.c_str(),
+               reason.empty() ? "the link failed" : reason.c_str());
+}
+
 // One client's session, in its own process.  Its workspace block is made
 // when the client asks for its size, or from the setting when the session
 // begins without one; the setting is also the most a client may ask for.
-int ServeClient(zelk::LinkStream stream, bool local, zelk::Settings& settings) {
+int ServeClient(zelk::LinkStream stream, bool local, const std::string& address, zelk::Settings& settings) {
   zelk::APLLink link(std::move(stream));
   const uint64_t workspaceBytes = uint64_t(settings.block.wssize) * 1024;
   zelk::SharedNameList sharedNames;
@@ -208,15 +218,21 @@ int ServeClient(zelk::LinkStream stream, bool local, zelk::Settings& settings) {
     zelk::TaskStartSettings start = zelk::TaskStartSettingsFrom(settings.block);
     start.translationPair = settings.translationPair;
     const int code = zelk::RunInterpreterTask(ws, start);
+    if (code == zelk::kLinkLostExit) TellLinkEnd(link, address);
     if (clientNative != nullptr) clientNative->Detach();
     if (clientComponents != nullptr) clientComponents->Detach();
     zelk::CloseForeignCode(ws);
     ws.services = nullptr;
     task.FinishSession();
     return code;
-  } catch (const zelk::LinkFailure& failure) {
-    std::fprintf(stderr, "zelk-server: %s\n", failure.what());
-    return 3;
+  } catch (const zelk::LinkFailure&) {
+    TellLinkEnd(link, address);
+    return zelk::kLinkLostExit;
+  } catch (const zelk::EndSession& end) {
+    // The link failed while the session was being set up, outside the
+    // interpreter's loop.
+    TellLinkEnd(link, address);
+    return end.exitCode;
   } catch (...) {
     std::fprintf(stderr, "zelk-server: internal failure - session ended\n");
     return 2;
@@ -294,7 +310,7 @@ void StartSession(UnprovenPeer& peer, std::list<UnprovenPeer>& peers, int listen
     signal(SIGCHLD, SIG_DFL);
     signal(SIGTERM, SIG_DFL);
     signal(SIGINT, SIG_IGN);
-    _exit(ServeClient(std::move(stream), peer.local, settings));
+    _exit(ServeClient(std::move(stream), peer.local, peer.address, settings));
   }
   if (child < 0) {
     std::fprintf(stderr, "zelk-server: no process for the session of a peer at %s: %s\n",
