@@ -180,14 +180,14 @@ void BuildMessage(APLLink& link, Input& in, bool reply) {
       case 0: {
         int32_t v = 0;
         const std::vector<uint8_t> bytes = in.Take(4);
-        std::memcpy(&v, bytes.data(), bytes.size());
+        if (!bytes.empty()) std::memcpy(&v, bytes.data(), bytes.size());
         link.AddInt(v);
         break;
       }
       case 1: {
         const std::vector<uint8_t> bytes = in.Take(8);
         double v = 0;
-        std::memcpy(&v, bytes.data(), bytes.size());
+        if (!bytes.empty()) std::memcpy(&v, bytes.data(), bytes.size());
         link.AddDouble(v);
         break;
       }
