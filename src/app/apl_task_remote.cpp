@@ -75,27 +75,28 @@ std::string KeyNotProven(LinkHandshake::Failure why, const std::string& where) {
   }
 }
 
-// The installation's key, as the user's configuration folder keeps it.
-LinkKey ClientKey(FrontEnd& frontEnd) {
-  LinkKey key{};
+// The installation's key, as the user's configuration folder keeps it:
+// false with what is wrong with it when it cannot be used.
+bool ReadClientKey(FrontEnd& frontEnd, LinkKey& key, std::string& problem) {
   std::string error;
   const std::string& folder = frontEnd.settings.folders.preferences;
-  if (folder.empty() || !LoadLinkKey(folder + "/" + kLinkKeyFileName, key, error))
-    throw RemoteTaskRefused("No key for the interpreter server" +
-                            (error.empty() ? std::string() : ": " + error));
-  return key;
+  if (!folder.empty() && LoadLinkKey(folder + "/" + kLinkKeyFileName, key, error)) return true;
+  problem = "No key for the interpreter server" + (error.empty() ? std::string() : ": " + error);
+  return false;
 }
 
 }  // namespace
 
 APLTaskRemote::APLTaskRemote(FrontEnd& frontEnd, const std::string& host, int port)
     : APLTaskRemote(frontEnd, LinkStream(), host, port) {
-  // Without a key there is nothing to connect for.
-  key_ = ClientKey(frontEnd);
+  ReadClientKey(frontEnd, key_, keyProblem_);
   connecting_ = true;
 }
 
 void APLTaskRemote::Connect() {
+  // Without a key there is nothing to connect for: the start fails as when
+  // the server refuses the key.
+  if (!keyProblem_.empty()) throw RemoteTaskRefused(keyProblem_);
   using Clock = std::chrono::steady_clock;
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kConnectTimeoutMs);
   auto left = [&] {
@@ -245,7 +246,11 @@ void APLTaskRemote::Run() {
     throw;
   } catch (const LinkFailure& failure) {
     lost_ = true;
-    GetFrontEnd().Log(std::string("the link to the interpreter server failed: ") + failure.what());
+    // How the connection ended (a record that did not verify, ...), when
+    // it was the connection.
+    const std::string& reason = failure.link == &link_ ? link_.FailureReason() : std::string();
+    GetFrontEnd().Log(std::string("the link to the interpreter server failed: ") +
+                      (reason.empty() ? failure.what() : reason));
   } catch (const std::exception& e) {
     GetFrontEnd().Log(std::string("the remote task stopped: ") + e.what());
   }

@@ -58,19 +58,24 @@ class APLTaskRemote : public APLTask {
   static constexpr uint32_t kLargestRead = 0x101000;
 
   // A task for the server at host:port.  The installation's key (the key
-  // file in this user's configuration folder) is read at once: without it
-  // RemoteTaskRefused is thrown.  Connecting and the TLS handshake, in
-  // which both ends prove the key, happen on the task's own thread once it
-  // is resumed, without the baton, so the windows live on meanwhile; until
-  // then the window side gets the answers a task without a server gives.
-  // When the server cannot be reached or the key is not proven either way,
-  // the reason goes to the log, to the program's object that started the
-  // task, and to a box (see refusalInBox), and the session ends.
+  // file in this user's configuration folder) is read at once; what keeps
+  // it from being used (no file, a file others may read) is KeyProblem().
+  // Connecting and the TLS handshake, in which both ends prove the key,
+  // happen on the task's own thread once it is resumed, without the baton,
+  // so the windows live on meanwhile; until then the window side gets the
+  // answers a task without a server gives.  When there is no usable key,
+  // the server cannot be reached or the key is not proven either way, the
+  // reason goes to the log, to the program's object that started the task,
+  // and to a box (see refusalInBox), and the session ends.
   APLTaskRemote(FrontEnd& frontEnd, const std::string& host, int port);
   // A task on a secured connection whose handshake is done (tests).
   APLTaskRemote(FrontEnd& frontEnd, LinkStream connection, const std::string& host, int port);
   ~APLTaskRemote() override;
 
+  // Why the installation's key cannot be used (empty when it can): a
+  // session the user opens is refused at once, a program's child fails
+  // its start.
+  const std::string& KeyProblem() const { return keyProblem_; }
   const std::string& HostName() const { return host_; }
   int Port() const { return port_; }
   APLLink& Link() { return link_; }
@@ -237,6 +242,7 @@ class APLTaskRemote : public APLTask {
   // may ask the server meanwhile.
   bool editWaiting_ = false;
   LinkKey key_{};
+  std::string keyProblem_;
   // A workspace size asked for while the link was being made: sent once
   // it is (negative: none).
   double pendingWorkspaceBytes_ = -1;

@@ -444,10 +444,13 @@ APLShell* OpenRemoteSession(FrontEnd& frontEnd, const std::string& host, int por
   const int serverPort = port > 0 ? port : kDefaultServerPort;
   APLTask* task = nullptr;
   try {
-    task = &frontEnd.AddTask(std::make_unique<APLTaskRemote>(frontEnd, server, serverPort));
-  } catch (const RemoteTaskRefused& refused) {
-    frontEnd.MessageBox(refused.what(), kErrorCaption, msgbox::kError);
-    return nullptr;
+    auto remote = std::make_unique<APLTaskRemote>(frontEnd, server, serverPort);
+    // Without a usable key nothing is made.
+    if (!remote->KeyProblem().empty()) {
+      frontEnd.MessageBox(remote->KeyProblem(), kErrorCaption, msgbox::kError);
+      return nullptr;
+    }
+    task = &frontEnd.AddTask(std::move(remote));
   } catch (const std::exception&) {
     frontEnd.MessageBox("Cannot create new APL task", kErrorCaption, msgbox::kError);
     return nullptr;

@@ -55,6 +55,7 @@ APLLink::~APLLink() { Close(); }
 void APLLink::Adopt(LinkStream stream) {
   Close();
   stream_ = std::move(stream);
+  failureReason_.clear();
 }
 
 void APLLink::Close() {
@@ -63,7 +64,22 @@ void APLLink::Close() {
   outbox_.clear();
 }
 
-void APLLink::Fail(const std::string& why) const { throw LinkFailure(this, why); }
+void APLLink::Fail(const std::string& why) const {
+  failureReason_ = why;
+  throw LinkFailure(this, why);
+}
+
+void APLLink::Lost() const {
+  constexpr const char* kLost = "Connection to the interpreter server was lost";
+  // A connection closed, or never made, is a lost link and nothing more; a
+  // record that did not verify is said in the failure too.
+  const std::string why = stream_.Ended() == LinkStream::End::kTampered
+                              ? std::string(kLost) + ": a record did not verify"
+                              : std::string(kLost);
+  failureReason_ =
+      stream_.Ended() != LinkStream::End::kOpen ? stream_.EndText() : std::string("the link is not connected");
+  throw LinkFailure(this, why);
+}
 
 void APLLink::SwapHeader(LinkHeader& h) {
   auto* p = reinterpret_cast<uint8_t*>(&h);
@@ -142,7 +158,7 @@ void APLLink::AddBlock(const void* data, uint32_t length) {
 }
 
 void APLLink::WriteFully(const uint8_t* p, size_t n) {
-  if (!stream_.IsOpen()) Fail("Connection to the interpreter server was lost");
+  if (!stream_.IsOpen()) Lost();
   while (n > 0) {
     const ptrdiff_t w = stream_.Write(p, n);
     if (w > 0) {
@@ -154,7 +170,7 @@ void APLLink::WriteFully(const uint8_t* p, size_t n) {
       if (!WaitFor(stream_.Socket(), stream_.Wanted(), partTimeoutMs_)) Fail("a write timed out");
       continue;
     }
-    Fail("Connection to the interpreter server was lost");
+    Lost();
   }
 }
 
@@ -205,7 +221,7 @@ void APLLink::SendAttention() {
 // --- receiving -------------------------------------------------------------------
 
 void APLLink::ReadFully(uint8_t* p, size_t n, int firstTimeoutMs) {
-  if (!stream_.IsOpen()) Fail("Connection to the interpreter server was lost");
+  if (!stream_.IsOpen()) Lost();
   int timeout = firstTimeoutMs;
   while (n > 0) {
     if (inboxAt_ < inboxEnd_) {
@@ -246,7 +262,7 @@ void APLLink::ReadFully(uint8_t* p, size_t n, int firstTimeoutMs) {
     }
     // An orderly close is a lost link as much as an error is, and so is a
     // record that does not verify.
-    Fail("Connection to the interpreter server was lost");
+    Lost();
   }
 }
 
@@ -294,7 +310,7 @@ bool APLLink::MessageWaiting() const {
 }
 
 bool APLLink::PollAttention() {
-  if (!stream_.IsOpen()) Fail("Connection to the interpreter server was lost");
+  if (!stream_.IsOpen()) Lost();
   if (!Buffered() && !WaitFor(stream_.Socket(), POLLIN, 0)) return false;
   LinkHeader h;
   ReadFully(reinterpret_cast<uint8_t*>(&h), kHeaderBytes, partTimeoutMs_);

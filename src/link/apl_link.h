@@ -148,6 +148,10 @@ class APLLink {
   // Shuts the connection down both ways and closes it; the link is then
   // unconnected.  Safe to call more than once.
   void Close();
+  // Why the link last failed, as a log tells it: how the connection
+  // ended (closed, broken, or a record that did not verify), or what was
+  // wrong with a message.  Empty while it has not failed.
+  const std::string& FailureReason() const { return failureReason_; }
   void SetLargestMessage(uint32_t bytes) { largestMessage_ = bytes; }
   void SetPartTimeout(int milliseconds) { partTimeoutMs_ = milliseconds; }
 
@@ -234,6 +238,9 @@ class APLLink {
 
  private:
   [[noreturn]] void Fail(const std::string& why) const;
+  // The connection has ended under the link: the failure says it was lost,
+  // and the reason how.
+  [[noreturn]] void Lost() const;
   void AppendItem(uint32_t kind, uint32_t count, const void* data, uint64_t dataBytes);
   // Reads exactly n bytes at p; the first byte waits at most firstTimeoutMs.
   void ReadFully(uint8_t* p, size_t n, int firstTimeoutMs);
@@ -251,6 +258,7 @@ class APLLink {
   std::vector<uint8_t> outbox_;
   std::vector<uint32_t> itemOffsets_;
   bool attentionSeen_ = false;
+  mutable std::string failureReason_;
   uint32_t largestMessage_ = kDefaultLargestMessage;
   int partTimeoutMs_ = kDefaultPartTimeoutMs;
 };

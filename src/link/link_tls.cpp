@@ -162,7 +162,7 @@ bool WaitForSocket(int socket, short events, int timeoutMs) {
 
 LinkStream::LinkStream(LinkStream&& other) noexcept
     : socket_(std::exchange(other.socket_, -1)), tls_(std::exchange(other.tls_, nullptr)),
-      wanted_(other.wanted_) {}
+      wanted_(other.wanted_), end_(other.end_), endDetail_(std::move(other.endDetail_)) {}
 
 LinkStream& LinkStream::operator=(LinkStream&& other) noexcept {
   if (this != &other) {
@@ -170,6 +170,8 @@ LinkStream& LinkStream::operator=(LinkStream&& other) noexcept {
     socket_ = std::exchange(other.socket_, -1);
     tls_ = std::exchange(other.tls_, nullptr);
     wanted_ = other.wanted_;
+    end_ = other.end_;
+    endDetail_ = std::move(other.endDetail_);
   }
   return *this;
 }
@@ -177,6 +179,7 @@ LinkStream& LinkStream::operator=(LinkStream&& other) noexcept {
 ptrdiff_t LinkStream::Read(void* into, size_t bytes) {
   if (tls_ == nullptr) return kEnded;
   ERR_clear_error();
+  errno = 0;
   size_t got = 0;
   // The call first: the count is what it wrote into `got`.
   const int r = SSL_read_ex(tls_, into, bytes, &got);
@@ -186,6 +189,7 @@ ptrdiff_t LinkStream::Read(void* into, size_t bytes) {
 ptrdiff_t LinkStream::Write(const void* from, size_t bytes) {
   if (tls_ == nullptr) return kEnded;
   ERR_clear_error();
+  errno = 0;
   size_t written = 0;
   const int r = SSL_write_ex(tls_, from, bytes, &written);
   return Outcome(r, written);
@@ -195,17 +199,53 @@ ptrdiff_t LinkStream::Outcome(int r, size_t moved) {
   if (r == 1) return ptrdiff_t(moved);
   // Either way may wait on either direction: TLS reads may need to write
   // (a key update) and writes may need to read.
-  switch (SSL_get_error(tls_, r)) {
+  const int error = SSL_get_error(tls_, r);
+  switch (error) {
     case SSL_ERROR_WANT_READ:
       wanted_ = POLLIN;
       return kWait;
     case SSL_ERROR_WANT_WRITE:
       wanted_ = POLLOUT;
       return kWait;
-    default:
-      ERR_clear_error();
-      return kEnded;
+    case SSL_ERROR_ZERO_RETURN:
+      end_ = End::kClosed;
+      break;
+    case SSL_ERROR_SYSCALL:
+      // The socket's own error (none: the stream just ended).
+      end_ = errno == 0 ? End::kClosed : End::kBroken;
+      if (end_ == End::kBroken) endDetail_ = std::strerror(errno);
+      break;
+    default: {
+      const unsigned long code = ERR_peek_error();
+      const int reason = ERR_GET_REASON(code);
+      endDetail_ = FirstError();
+      if (reason == SSL_R_UNEXPECTED_EOF_WHILE_READING)
+        end_ = End::kClosed;
+      else if (reason >= SSL_AD_REASON_OFFSET)
+        end_ = End::kAlerted;
+      else if (error == SSL_ERROR_SSL)
+        end_ = End::kTampered;
+      else
+        end_ = End::kBroken;
+      break;
+    }
   }
+  ERR_clear_error();
+  return kEnded;
+}
+
+std::string LinkStream::EndText() const {
+  const std::string detail = endDetail_.empty() ? std::string() : " (" + endDetail_ + ")";
+  switch (end_) {
+    case End::kOpen: return "the connection is open";
+    case End::kClosed: return "the peer closed the connection";
+    case End::kBroken: return "the connection broke" + detail;
+    case End::kAlerted: return "the peer ended the connection with an alert" + detail;
+    case End::kTampered:
+      return "a record did not verify: the connection was changed on the way, or written by someone "
+             "without the key" + detail;
+  }
+  return {};
 }
 
 bool LinkStream::Pending() const { return tls_ != nullptr && SSL_has_pending(tls_) == 1; }
@@ -352,6 +392,16 @@ LinkHandshake::Status LinkHandshake::Step(int sliceMs) {
   if (Advance() != Status::kWaiting) return status_;
   if (!WaitForSocket(socket_, wanted_, sliceMs)) return status_;
   return Advance();
+}
+
+uint64_t LinkHandshake::BytesReceived() const {
+  BIO* bio = tls_ != nullptr ? SSL_get_rbio(tls_) : nullptr;
+  return bio != nullptr ? BIO_number_read(bio) : 0;
+}
+
+uint64_t LinkHandshake::BytesSent() const {
+  BIO* bio = tls_ != nullptr ? SSL_get_wbio(tls_) : nullptr;
+  return bio != nullptr ? BIO_number_written(bio) : 0;
 }
 
 LinkStream LinkHandshake::Take() {

@@ -56,6 +56,19 @@ class LinkStream {
   // alone would not show them.
   bool Pending() const;
 
+  // How the connection ended, once a Read or Write has answered kEnded.
+  enum class End {
+    kOpen,
+    kClosed,    // the peer closed it (with the close notice or without)
+    kBroken,    // the connection failed under TLS (reset by the peer, ...)
+    kAlerted,   // the peer ended it with an alert: it found us at fault
+    kTampered,  // a record did not verify, or broke the protocol: it was
+                // changed on the way, or not sent by the peer
+  };
+  End Ended() const { return end_; }
+  // The end as a log tells it, with OpenSSL's or the system's words.
+  std::string EndText() const;
+
   // Tells the peer the link ends (when it can without waiting), shuts the
   // connection down both ways and closes it.  Safe to call more than once.
   void Close();
@@ -70,6 +83,8 @@ class LinkStream {
   int socket_ = -1;
   ssl_st* tls_ = nullptr;
   short wanted_ = 0;
+  End end_ = End::kOpen;
+  std::string endDetail_;
 };
 
 // One end's TLS settings: TLS 1.3 only, one cipher suite, the installation
@@ -124,6 +139,11 @@ class LinkHandshake {
   Failure Why() const { return failure_; }
   // OpenSSL's account of a failure, for the log.
   const std::string& Detail() const { return detail_; }
+  // The bytes that have crossed so far, each way: a server tells a peer
+  // that has said nothing from one that has sent part of its hello, and
+  // that from one it has answered (whose hello proved the key's binder).
+  uint64_t BytesReceived() const;
+  uint64_t BytesSent() const;
   // The secured connection once the handshake is done (an unconnected one
   // before, and after it was taken); the handshake then owns nothing.
   LinkStream Take();

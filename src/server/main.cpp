@@ -62,15 +62,25 @@
 #include "server/client_component_files.h"
 #include "server/client_host_services.h"
 #include "server/client_native_host.h"
+#include "server/link_step.h"
 #include "server/server_host_files.h"
 #include "server/server_task.h"
 
 namespace {
 
 // The most peers that may be proving the key at once, in all and from one
-// address: a peer beyond either is closed as soon as it is accepted.
+// address.  A peer that comes when either is reached makes room by the
+// drop of the peer there that has shown least (see MakeRoom), or is
+// closed at once when every one there has been answered.
 constexpr size_t kMostUnprovenPeers = 64;
 constexpr size_t kMostUnprovenPerAddress = 8;
+// How long a peer that has sent nothing yet counts as just come: a client
+// sends its hello as soon as it is connected, so one that is still silent
+// after this is the first to make room.
+constexpr int kJustComeMs = 1000;
+// The most lines a second about peers refused or dropped; the rest are
+// counted and told in one line.
+constexpr int kMostPeerNotesPerSecond = 20;
 // The range the handshake's deadline is kept in (milliseconds).
 constexpr int kShortestHandshakeMs = 50, kLongestHandshakeMs = 600000;
 // The most peers taken from the listener before the handshakes go on.
@@ -138,10 +148,19 @@ struct DetachAtEnd {
   }
 };
 
+// Says why a session ended when its link failed under it: the client went
+// away, the connection broke, a record did not verify, a message was
+// malformed.
+void TellLinkEnd(const zelk::APLLink& link, const std::string& address) {
+  const std::string& reason = link.FailureReason();
+  std::fprintf(stderr, "zelk-server: the session of the client at %s ended: %s\n", address.c_str(),
+               reason.empty() ? "the link failed" : reason.c_str());
+}
+
 // One client's session, in its own process.  Its workspace block is made
 // when the client asks for its size, or from the setting when the session
 // begins without one; the setting is also the most a client may ask for.
-int ServeClient(zelk::LinkStream stream, bool local, zelk::Settings& settings) {
+int ServeClient(zelk::LinkStream stream, bool local, const std::string& address, zelk::Settings& settings) {
   zelk::APLLink link(std::move(stream));
   const uint64_t workspaceBytes = uint64_t(settings.block.wssize) * 1024;
   zelk::SharedNameList sharedNames;
@@ -199,33 +218,85 @@ int ServeClient(zelk::LinkStream stream, bool local, zelk::Settings& settings) {
     zelk::TaskStartSettings start = zelk::TaskStartSettingsFrom(settings.block);
     start.translationPair = settings.translationPair;
     const int code = zelk::RunInterpreterTask(ws, start);
+    if (code == zelk::kLinkLostExit) TellLinkEnd(link, address);
     if (clientNative != nullptr) clientNative->Detach();
     if (clientComponents != nullptr) clientComponents->Detach();
     zelk::CloseForeignCode(ws);
     ws.services = nullptr;
     task.FinishSession();
     return code;
-  } catch (const zelk::LinkFailure& failure) {
-    std::fprintf(stderr, "zelk-server: %s\n", failure.what());
-    return 3;
+  } catch (const zelk::LinkFailure&) {
+    TellLinkEnd(link, address);
+    return zelk::kLinkLostExit;
+  } catch (const zelk::EndSession& end) {
+    // The link failed while the session was being set up, outside the
+    // interpreter's loop.
+    TellLinkEnd(link, address);
+    return end.exitCode;
   } catch (...) {
     std::fprintf(stderr, "zelk-server: internal failure - session ended\n");
     return 2;
   }
 }
 
-// A peer proving the key: its handshake, where it is and when its time is
-// up.
+// A peer proving the key: its handshake, where it is, when it came and
+// when its time is up.
 struct UnprovenPeer {
   std::unique_ptr<zelk::LinkHandshake> handshake;
   std::string address;
   bool local = false;
-  std::chrono::steady_clock::time_point deadline;
+  std::chrono::steady_clock::time_point came, deadline;
 };
 
-void Refuse(const UnprovenPeer& peer, const char* why) {
-  std::fprintf(stderr, "zelk-server: refused a peer at %s (%s)\n", peer.address.c_str(), why);
+// How much a peer proving the key has shown, least first: the order in
+// which peers are dropped to make room for one that comes.  A client that
+// holds the key sends its whole hello at once and is answered; a peer that
+// says nothing, or sends its hello a little at a time, is a peer holding a
+// place.
+enum class Standing {
+  kSilent,    // has sent nothing since it came, kJustComeMs or more ago
+  kPartly,    // has sent part of its hello
+  kJustCome,  // has sent nothing yet, but came only now
+  kAnswered,  // its hello proved the key's binder and the server answered
+};
+
+Standing StandingOf(const UnprovenPeer& peer, std::chrono::steady_clock::time_point now) {
+  if (peer.handshake->BytesSent() > 0) return Standing::kAnswered;
+  if (peer.handshake->BytesReceived() > 0) return Standing::kPartly;
+  return now - peer.came < std::chrono::milliseconds(kJustComeMs) ? Standing::kJustCome : Standing::kSilent;
 }
+
+// The server's lines about the peers it refuses or drops.  A flood of
+// peers must not become a flood of lines, which a terminal or a full pipe
+// would make the loop wait for: at most kMostPeerNotesPerSecond are
+// written a second, and the number of the rest follows in one line.
+class PeerNotes {
+ public:
+  void Note(const UnprovenPeer& peer, const char* what, const char* why) {
+    Tell();
+    if (written_ >= kMostPeerNotesPerSecond) {
+      ++untold_;
+      return;
+    }
+    ++written_;
+    std::fprintf(stderr, "zelk-server: %s a peer at %s (%s)\n", what, peer.address.c_str(), why);
+  }
+  // Tells how many went untold once their second is over.
+  void Tell() {
+    const auto now = std::chrono::steady_clock::now();
+    if (now - secondBegan_ < std::chrono::seconds(1)) return;
+    if (untold_ > 0)
+      std::fprintf(stderr, "zelk-server: %zu more peers refused or dropped, not told one by one\n", untold_);
+    secondBegan_ = now;
+    written_ = 0;
+    untold_ = 0;
+  }
+
+ private:
+  std::chrono::steady_clock::time_point secondBegan_{};
+  int written_ = 0;
+  size_t untold_ = 0;
+};
 
 // Gives a peer that has proven the key its session process.  The listening
 // process keeps nothing of the connection; the session process nothing of
@@ -239,7 +310,7 @@ void StartSession(UnprovenPeer& peer, std::list<UnprovenPeer>& peers, int listen
     signal(SIGCHLD, SIG_DFL);
     signal(SIGTERM, SIG_DFL);
     signal(SIGINT, SIG_IGN);
-    _exit(ServeClient(std::move(stream), peer.local, settings));
+    _exit(ServeClient(std::move(stream), peer.local, peer.address, settings));
   }
   if (child < 0) {
     std::fprintf(stderr, "zelk-server: no process for the session of a peer at %s: %s\n",
@@ -250,27 +321,93 @@ void StartSession(UnprovenPeer& peer, std::list<UnprovenPeer>& peers, int listen
   stream.Abandon();
 }
 
+// What the listener's loop keeps: the peers proving the key, in the order
+// they came, and what it needs to serve them.
+struct Listening {
+  int listener;
+  bool loopbackOnly;
+  const zelk::LinkTls& tls;
+  int handshakeMs;
+  zelk::Settings& settings;
+  std::list<UnprovenPeer> peers;
+  PeerNotes notes;
+};
+
+// Takes a peer's handshake on as far as it goes without waiting (when
+// `ready`) and ends it when it is over: its session is started, or it is
+// refused.  True when the peer is no longer proving the key.
+bool Settle(Listening& l, std::list<UnprovenPeer>::iterator peer, bool ready) {
+  const zelk::LinkHandshake::Status status =
+      ready ? peer->handshake->Advance() : zelk::LinkHandshake::Status::kWaiting;
+  if (status == zelk::LinkHandshake::Status::kDone)
+    StartSession(*peer, l.peers, l.listener, l.settings);
+  else if (status == zelk::LinkHandshake::Status::kFailed)
+    l.notes.Note(*peer, "refused", "the key was not proven");
+  else if (std::chrono::steady_clock::now() >= peer->deadline)
+    l.notes.Note(*peer, "refused", "the key was not proven in time");
+  else
+    return false;
+  l.peers.erase(peer);
+  return true;
+}
+
+// Drops one of the peers `among` takes to make room for the one that came
+// last (the list's last): the one that has shown least, the earliest come
+// of those, after a last look at what it has sent meanwhile.  When every
+// other one there has been answered, the one that came is closed instead.
+template <typename Among>
+void DropOne(Listening& l, Among among) {
+  for (;;) {
+    const auto now = std::chrono::steady_clock::now();
+    auto least = l.peers.end();
+    Standing leastStanding = Standing::kAnswered;
+    for (auto it = l.peers.begin(); it != l.peers.end(); ++it) {
+      if (!among(*it)) continue;
+      const Standing standing = StandingOf(*it, now);
+      if (least == l.peers.end() || standing < leastStanding) {
+        least = it;
+        leastStanding = standing;
+      }
+    }
+    const auto newcomer = std::prev(l.peers.end());
+    if (least == l.peers.end() || least == newcomer || leastStanding == Standing::kAnswered) {
+      l.notes.Note(*newcomer, "refused", "too many peers are proving the key");
+      l.peers.erase(newcomer);
+      return;
+    }
+    // Its hello may have come since it was last looked at.
+    if (Settle(l, least, true)) return;
+    if (StandingOf(*least, now) != leastStanding) continue;
+    l.notes.Note(*least, "dropped", leastStanding == Standing::kPartly
+                                        ? "it sent part of its hello while others waited"
+                                        : "it said nothing while others waited");
+    l.peers.erase(least);
+    return;
+  }
+}
+
+// Keeps the peers proving the key within the limits once one has come:
+// from its address first, then in all.
+void MakeRoom(Listening& l, const std::string& address) {
+  auto fromThere = [&](const UnprovenPeer& peer) { return peer.address == address; };
+  while (size_t(std::count_if(l.peers.begin(), l.peers.end(), fromThere)) > kMostUnprovenPerAddress)
+    DropOne(l, fromThere);
+  while (l.peers.size() > kMostUnprovenPeers) DropOne(l, [](const UnprovenPeer&) { return true; });
+}
+
 // Takes the next peer from the listener into the handshakes, unless it may
-// not be served or too many are proving the key already: false when no
-// peer was waiting.
-bool AcceptPeer(int listener, bool loopbackOnly, const zelk::LinkTls& tls, int handshakeMs,
-                std::list<UnprovenPeer>& peers) {
+// not be served, and reads what it has sent already: false when no peer
+// was waiting.
+bool AcceptPeer(Listening& l) {
   sockaddr_storage address{};
   socklen_t length = sizeof address;
-  const int fd = accept4(listener, reinterpret_cast<sockaddr*>(&address), &length, SOCK_CLOEXEC);
+  const int fd = accept4(l.listener, reinterpret_cast<sockaddr*>(&address), &length, SOCK_CLOEXEC);
   if (fd < 0) return errno == EINTR || errno == ECONNABORTED;
   UnprovenPeer peer;
   peer.address = PeerText(address);
   peer.local = IsLoopback(address);
-  if (loopbackOnly && !peer.local) {
-    Refuse(peer, "not this machine");
-    close(fd);
-    return true;
-  }
-  const size_t fromThere = size_t(std::count_if(
-      peers.begin(), peers.end(), [&](const UnprovenPeer& other) { return other.address == peer.address; }));
-  if (peers.size() >= kMostUnprovenPeers || fromThere >= kMostUnprovenPerAddress) {
-    Refuse(peer, "too many peers are proving the key");
+  if (l.loopbackOnly && !peer.local) {
+    l.notes.Note(peer, "refused", "not this machine");
     close(fd);
     return true;
   }
@@ -278,57 +415,50 @@ bool AcceptPeer(int listener, bool loopbackOnly, const zelk::LinkTls& tls, int h
   // peer acknowledges the last would wait for its delayed acknowledgement.
   const int one = 1;
   setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-  peer.deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(handshakeMs);
+  peer.came = std::chrono::steady_clock::now();
+  peer.deadline = peer.came + std::chrono::milliseconds(l.handshakeMs);
   try {
-    peer.handshake = std::make_unique<zelk::LinkHandshake>(tls, fd);
+    peer.handshake = std::make_unique<zelk::LinkHandshake>(l.tls, fd);
   } catch (const std::bad_alloc&) {
     close(fd);
     return true;
   }
-  peers.push_back(std::move(peer));
+  l.peers.push_back(std::move(peer));
+  // A client's hello is often here already: it is answered now, and
+  // stands above the peers that have sent nothing when room is made.
+  const std::string from = l.peers.back().address;
+  if (!Settle(l, std::prev(l.peers.end()), true)) MakeRoom(l, from);
   return true;
 }
 
 // The listener's loop: accepts peers and runs their handshakes side by
 // side until the server is stopped.
-void ServeListener(int listener, bool loopbackOnly, const zelk::LinkTls& tls, int handshakeMs,
-                   zelk::Settings& settings) {
+void ServeListener(Listening& l) {
   using Clock = std::chrono::steady_clock;
-  std::list<UnprovenPeer> peers;
   std::vector<pollfd> waits;
   while (!stopping) {
     // The wait ends at the first deadline, or after a while to look for a
     // stop.
     int64_t timeout = kLookUpMs;
     const Clock::time_point now = Clock::now();
-    waits.assign(1, pollfd{listener, POLLIN, 0});
-    for (const UnprovenPeer& peer : peers) {
+    waits.assign(1, pollfd{l.listener, POLLIN, 0});
+    for (const UnprovenPeer& peer : l.peers) {
       waits.push_back(pollfd{peer.handshake->Socket(), peer.handshake->Wanted(), 0});
       const int64_t left = std::chrono::duration_cast<std::chrono::milliseconds>(peer.deadline - now).count();
       timeout = std::min(timeout, std::max<int64_t>(left + 1, 0));
     }
     if (poll(waits.data(), waits.size(), int(timeout)) < 0) continue;
     size_t at = 1;
-    for (auto it = peers.begin(); it != peers.end(); ++at) {
-      UnprovenPeer& peer = *it;
-      const zelk::LinkHandshake::Status status =
-          waits[at].revents != 0 ? peer.handshake->Advance() : zelk::LinkHandshake::Status::kWaiting;
-      if (status == zelk::LinkHandshake::Status::kDone) {
-        StartSession(peer, peers, listener, settings);
-      } else if (status == zelk::LinkHandshake::Status::kFailed) {
-        Refuse(peer, "the key was not proven");
-      } else if (Clock::now() >= peer.deadline) {
-        Refuse(peer, "the key was not proven in time");
-      } else {
-        ++it;
-        continue;
-      }
-      it = peers.erase(it);
+    for (auto it = l.peers.begin(); it != l.peers.end(); ++at) {
+      const auto next = std::next(it);
+      Settle(l, it, waits[at].revents != 0);
+      it = next;
     }
     // Every peer waiting is taken (or refused) now, in the order they came.
     if (waits[0].revents & POLLIN)
       for (size_t taken = 0; taken < kMostAcceptsAtOnce; ++taken)
-        if (!AcceptPeer(listener, loopbackOnly, tls, handshakeMs, peers)) break;
+        if (!AcceptPeer(l)) break;
+    l.notes.Tell();
   }
 }
 
@@ -413,7 +543,8 @@ int main(int argc, char** argv) {
   fcntl(listener, F_SETFL, fcntl(listener, F_GETFL) | O_NONBLOCK);
   const int handshakeMs =
       std::clamp(int(settings.block.server_handshake_ms), kShortestHandshakeMs, kLongestHandshakeMs);
-  ServeListener(listener, loopbackOnly, *tls, handshakeMs, settings);
+  Listening listening{listener, loopbackOnly, *tls, handshakeMs, settings, {}, {}};
+  ServeListener(listening);
   close(listener);
   return 0;
 }

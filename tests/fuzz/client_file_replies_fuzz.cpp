@@ -5,16 +5,19 @@
 // asked for, longer than a piece), counts and statuses of any value, error
 // replies and attention bits.  Whatever comes, the server copies no more
 // than it made room for (every buffer is exactly its size, with guard
-// bytes after it), and each operation ends with a result of its own.
+// bytes after it), and each operation ends with a result of its own.  The
+// connection and the workspace are made once and serve input after input.
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <span>
 #include <string>
 #include <thread>
@@ -147,160 +150,306 @@ void AnswerClientInformation(zelk::APLLink& client) {
   client.RetireReply();
 }
 
-// Every operation of the session's files, each against whatever comes.
-void Operations(zelk::ServerTask& task, zelk::ClientHostServices& services) {
-  using zelk::ClientHostServices;
-  task.ClientHost();
-  zelk::ClientWorkspaceFiles files(task, services, [] { return zelk::LibraryFolders{}; });
-  zelk::ClientNativeHost native(services, [&] { return files.Folders(); }, 0);
-  int32_t error = 0;
-  constexpr size_t kLarge = ClientHostServices::kLargestPiece + 100;
+constexpr size_t kLarge = zelk::ClientHostServices::kLargestPiece + 100;
 
-  {
-    Guarded buffer(kLarge);
-    uint64_t got = 0;
-    services.ReadClientFile(1, kLarge, buffer.data(), got);
-    if (got > kLarge) std::abort();
-    buffer.Check(kLarge);
-  }
-  {
-    Guarded buffer(30);
-    uint64_t got = 0;
-    services.LoadClientWorkspace("W", 30, buffer.data(), got);
-    if (got > 30) std::abort();
-    buffer.Check(30);
-    files.ProbeWhole("/client/lib0/W", 30, buffer.data(), error);
-    buffer.Check(30);
-  }
+// What the server writes: more than a piece, or (the most of the time,
+// as moving a megabyte through the connection costs more than the rest of
+// an input) a few bytes.
+std::span<const uint8_t> written;
+std::span<const uint8_t> Written() { return written; }
+void ChooseWritten(bool large) {
   static const std::vector<uint8_t> data(kLarge, 'd');
-  const std::span<const uint8_t> piece(data);
-  const std::span<const uint8_t> pieces[] = {piece};
-  files.SaveWhole("/client/lib0/W", pieces, error);
-  files.WholeSize("/client/lib0/W", error);
-  files.DeleteWhole("/client/lib0/W", error);
-  files.WorkspaceNames("/client/lib0", 0);
-  {
-    Guarded buffer(64);
-    files.FolderMatrix("/client/lib0", buffer.data(), 64);
-    buffer.Check(64);
-  }
-  files.ErrorText(error);
-
-  native.PathExists("/client/lib0/f", error);
-  const int d = native.OpenExisting("/client/lib0/f", 2, error);
-  native.CreateTruncate("/client/lib0/g", 0644, error);
-  native.Seek(d, 0, 2, error);
-  {
-    Guarded buffer(kLarge);
-    const int64_t n = native.Read(d, buffer.data(), kLarge, error);
-    if (n > int64_t(kLarge)) std::abort();
-    buffer.Check(kLarge);
-  }
-  {
-    Guarded buffer(3);
-    const int64_t n = native.Read(d, buffer.data(), 3, error);
-    if (n > 3) std::abort();
-    buffer.Check(3);
-  }
-  native.Write(d, data.data(), data.size(), error);
-  native.ResizeOpen(d, 10, 20, error);
-  native.Truncate(d, 5, error);
-  native.Rename("/client/lib0/f", "/client/lib0/h", error);
-  native.Remove("/client/lib0/h", error);
-  {
-    uint8_t type[4] = {}, creator[4] = {};
-    native.GetTypeCreatorInternal("/client/lib0/h", type, creator, error);
-    zelk::FileTypeCreator codes{};
-    native.GetTypeCreator("/client/lib0/h", codes, error);
-    native.SetTypeCreator("/client/lib0/h", type, nullptr, error);
-  }
-  {
-    const int32_t arguments[4] = {1, 0, 10, 0};
-    std::string message;
-    native.Lock(d, arguments, message, error);
-  }
-  native.Close(d, error);
-  native.ErrorText(error);
-  std::string name;
-  services.NextClientLibraryEntry('A', name);
-  services.GetClientErrorText();
-
-  // The component files: every read is exactly its size, whatever the
-  // client answers.
-  zelk::ClientComponentFiles components(services, [&] { return files.Folders(); }, 0, nullptr,
-                                       zelk::HostFileTiming{2, 0, 0});
-  components.CreateFile("/client/lib0/c.aqf", error);
-  zelk::HostFileRef shared = zelk::kNoFile, exclusive = zelk::kNoFile, reading = zelk::kNoFile;
-  components.OpenFileReadWrite("/client/lib0/c.aqf", false, shared, error);
-  components.OpenFileReadWrite("/client/lib0/c.aqf", true, exclusive, error);
-  components.OpenFileRead("/client/lib0/c.aqf", reading, error);
-  for (zelk::HostFileRef ref : {shared, exclusive, reading}) {
-    {
-      Guarded buffer(kLarge);
-      components.ReadAt(ref, 40, buffer.data(), kLarge, error);
-      buffer.Check(kLarge);
-    }
-    components.WriteAt(ref, 8, data.data(), data.size(), error);
-    components.FileSize(ref, error);
-    components.LockFile(ref, 0, error);
-    components.UnlockFile(ref, error);
-    components.SameFile(ref, shared);
-  }
-  components.RenameFile("/client/lib0/c.aqf", "/client/lib0/d.aqf", error);
-  components.ListComponentFolder("/client/lib0");
-  for (zelk::HostFileRef* ref : {&shared, &exclusive, &reading}) components.CloseFile(*ref, error);
-  components.DeleteFile("/client/lib0/d.aqf", error);
-  components.ErrorText(error);
+  written = std::span<const uint8_t>(data.data(), large ? kLarge : 100);
 }
+
+// The session's hosts of files on the client's disc, made for each input.
+struct Hosts {
+  Hosts(zelk::ServerTask& task, zelk::ClientHostServices& services)
+      : services(services),
+        files(task, services, [] { return zelk::LibraryFolders{}; }),
+        native(services, [this] { return files.Folders(); }, 0),
+        components(services, [this] { return files.Folders(); }, 0, nullptr, zelk::HostFileTiming{2, 0, 0}) {}
+  zelk::ClientHostServices& services;
+  zelk::ClientWorkspaceFiles files;
+  zelk::ClientNativeHost native;
+  zelk::ClientComponentFiles components;
+  int32_t error = 0;
+};
+
+// A native file the client says it opened (a descriptor only the client's
+// answer makes).
+int OpenNative(Hosts& h) { return h.native.OpenExisting("/client/lib0/f", 2, h.error); }
+
+// A component file tied as the operation's first argument says: shared,
+// exclusive, or for reading.
+zelk::HostFileRef TieComponentFile(Hosts& h, int how) {
+  zelk::HostFileRef ref = zelk::kNoFile;
+  if (how == 2)
+    h.components.OpenFileRead("/client/lib0/c.aqf", ref, h.error);
+  else
+    h.components.OpenFileReadWrite("/client/lib0/c.aqf", how == 1, ref, h.error);
+  return ref;
+}
+
+// Every operation of the session's files, each against whatever comes.  An
+// input runs one (its first byte chooses), with what it needs first (a
+// descriptor, a tie), or all of them in turn.
+using Operation = void (*)(Hosts&);
+const Operation kOperations[] = {
+    // The workspace files.
+    [](Hosts& h) {
+      Guarded buffer(kLarge);
+      uint64_t got = 0;
+      h.services.ReadClientFile(1, kLarge, buffer.data(), got);
+      if (got > kLarge) std::abort();
+      buffer.Check(kLarge);
+    },
+    [](Hosts& h) {
+      Guarded buffer(30);
+      uint64_t got = 0;
+      h.services.LoadClientWorkspace("W", 30, buffer.data(), got);
+      if (got > 30) std::abort();
+      buffer.Check(30);
+      h.files.ProbeWhole("/client/lib0/W", 30, buffer.data(), h.error);
+      buffer.Check(30);
+    },
+    [](Hosts& h) {
+      const std::span<const uint8_t> pieces[] = {Written()};
+      h.files.SaveWhole("/client/lib0/W", pieces, h.error);
+    },
+    [](Hosts& h) { h.files.WholeSize("/client/lib0/W", h.error); },
+    [](Hosts& h) { h.files.DeleteWhole("/client/lib0/W", h.error); },
+    [](Hosts& h) { h.files.WorkspaceNames("/client/lib0", 0); },
+    [](Hosts& h) {
+      Guarded buffer(64);
+      h.files.FolderMatrix("/client/lib0", buffer.data(), 64);
+      buffer.Check(64);
+    },
+    [](Hosts& h) { h.files.ErrorText(h.error); },
+    // The native files.
+    [](Hosts& h) { h.native.PathExists("/client/lib0/f", h.error); },
+    [](Hosts& h) { h.native.CreateTruncate("/client/lib0/g", 0644, h.error); },
+    [](Hosts& h) { h.native.Seek(OpenNative(h), 0, 2, h.error); },
+    [](Hosts& h) {
+      const int d = OpenNative(h);
+      Guarded buffer(kLarge);
+      const int64_t n = h.native.Read(d, buffer.data(), kLarge, h.error);
+      if (n > int64_t(kLarge)) std::abort();
+      buffer.Check(kLarge);
+    },
+    [](Hosts& h) {
+      const int d = OpenNative(h);
+      Guarded buffer(3);
+      const int64_t n = h.native.Read(d, buffer.data(), 3, h.error);
+      if (n > 3) std::abort();
+      buffer.Check(3);
+    },
+    [](Hosts& h) { h.native.Write(OpenNative(h), Written().data(), Written().size(), h.error); },
+    [](Hosts& h) { h.native.ResizeOpen(OpenNative(h), 10, 20, h.error); },
+    [](Hosts& h) { h.native.Truncate(OpenNative(h), 5, h.error); },
+    [](Hosts& h) { h.native.Rename("/client/lib0/f", "/client/lib0/h", h.error); },
+    [](Hosts& h) { h.native.Remove("/client/lib0/h", h.error); },
+    [](Hosts& h) {
+      uint8_t type[4] = {}, creator[4] = {};
+      h.native.GetTypeCreatorInternal("/client/lib0/h", type, creator, h.error);
+      zelk::FileTypeCreator codes{};
+      h.native.GetTypeCreator("/client/lib0/h", codes, h.error);
+      h.native.SetTypeCreator("/client/lib0/h", type, nullptr, h.error);
+    },
+    [](Hosts& h) {
+      const int32_t arguments[4] = {1, 0, 10, 0};
+      std::string message;
+      h.native.Lock(OpenNative(h), arguments, message, h.error);
+    },
+    [](Hosts& h) { h.native.Close(OpenNative(h), h.error); },
+    [](Hosts& h) { h.native.ErrorText(h.error); },
+    [](Hosts& h) {
+      std::string name;
+      h.services.NextClientLibraryEntry('A', name);
+    },
+    [](Hosts& h) { h.services.GetClientErrorText(); },
+    // The component files: every read is exactly its size.
+    [](Hosts& h) { h.components.CreateFile("/client/lib0/c.aqf", h.error); },
+    [](Hosts& h) {
+      for (int how = 0; how < 3; ++how) {
+        const zelk::HostFileRef ref = TieComponentFile(h, how);
+        Guarded buffer(kLarge);
+        h.components.ReadAt(ref, 40, buffer.data(), kLarge, h.error);
+        buffer.Check(kLarge);
+      }
+    },
+    [](Hosts& h) {
+      const zelk::HostFileRef ref = TieComponentFile(h, 0);
+      h.components.WriteAt(ref, 8, Written().data(), Written().size(), h.error);
+    },
+    [](Hosts& h) { h.components.FileSize(TieComponentFile(h, 1), h.error); },
+    [](Hosts& h) {
+      const zelk::HostFileRef ref = TieComponentFile(h, 0);
+      h.components.LockFile(ref, 0, h.error);
+      h.components.UnlockFile(ref, h.error);
+    },
+    [](Hosts& h) {
+      const zelk::HostFileRef shared = TieComponentFile(h, 0), reading = TieComponentFile(h, 2);
+      h.components.SameFile(reading, shared);
+    },
+    [](Hosts& h) { h.components.RenameFile("/client/lib0/c.aqf", "/client/lib0/d.aqf", h.error); },
+    [](Hosts& h) { h.components.ListComponentFolder("/client/lib0"); },
+    [](Hosts& h) {
+      zelk::HostFileRef ref = TieComponentFile(h, 2);
+      h.components.CloseFile(ref, h.error);
+    },
+    [](Hosts& h) { h.components.DeleteFile("/client/lib0/d.aqf", h.error); },
+    [](Hosts& h) { h.components.ErrorText(h.error); },
+};
+constexpr size_t kOperationCount = sizeof kOperations / sizeof kOperations[0];
+
+// One operation, or (`which` past the last) every one in turn.
+void Operations(zelk::ServerTask& task, zelk::ClientHostServices& services, size_t which) {
+  task.ClientHost();
+  Hosts hosts(task, services);
+  if (which < kOperationCount) return kOperations[which](hosts);
+  for (Operation operation : kOperations) operation(hosts);
+}
+
+// Inputs one workspace serves before a new one takes over.
+constexpr int kInputsPerWorkspace = 1000;
+
+// What serves the inputs, made once: both ends of a secured connection,
+// the session's workspace, and the client's thread, which answers the
+// server's requests for one input at a time while the operations run on
+// the fuzzer's own.  A new connection follows an input that left either
+// end out of step.
+class Serving {
+ public:
+  Serving() {
+    if (pipe2(done_, O_CLOEXEC | O_NONBLOCK) != 0) std::abort();
+    Renew();
+    std::thread([this] { AnswerInputs(); }).detach();
+  }
+  zelk::APLLink server;
+  std::unique_ptr<zelk::Workspace> ws;
+  int inputs = 0;
+
+  // Runs `operations` while the client answers with `replies`: true when
+  // both ends are still in step.
+  template <typename Operations>
+  bool Serve(const uint8_t* replies, size_t size, Operations operations) {
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      in_ = Bytes(replies, size);
+      answering_ = true;
+      failed_ = false;
+    }
+    changed_.notify_all();
+    bool failed = false;
+    try {
+      operations();
+    } catch (const zelk::LinkFailure&) {
+      failed = true;
+    } catch (const zelk::EndSession&) {
+      failed = true;
+    }
+    const char c = 1;
+    if (write(done_[1], &c, 1) != 1) std::abort();
+    {
+      std::unique_lock<std::mutex> hold(lock_);
+      changed_.wait(hold, [this] { return !answering_; });
+      failed = failed || failed_;
+    }
+    char sink[16];
+    while (read(done_[0], sink, sizeof sink) > 0) {
+    }
+    // What either end left unread puts the connection out of step.
+    if (failed || client_.Buffered() || client_.MessageWaiting() || server.Buffered() || server.MessageWaiting()) {
+      Renew();
+      return false;
+    }
+    return true;
+  }
+
+ private:
+  void Renew() {
+    zelk::LinkStream serverEnd, clientEnd;
+    if (!zelk::test::MakeSecuredPair(serverEnd, clientEnd)) std::abort();
+    client_.Adopt(std::move(clientEnd));
+    server.Adopt(std::move(serverEnd));
+    client_.SetPartTimeout(1000);
+    server.SetPartTimeout(1000);
+  }
+
+  // The client's thread: for each input, answers what the server asks
+  // until the operations are over.
+  void AnswerInputs() {
+    for (;;) {
+      Bytes in(nullptr, 0);
+      {
+        std::unique_lock<std::mutex> hold(lock_);
+        changed_.wait(hold, [this] { return answering_; });
+        in = in_;
+      }
+      const bool failed = AnswerOneInput(in);
+      {
+        std::lock_guard<std::mutex> hold(lock_);
+        answering_ = false;
+        failed_ = failed;
+      }
+      changed_.notify_all();
+    }
+  }
+
+  // True when the link failed under the client.
+  bool AnswerOneInput(Bytes& in) {
+    int replies = 0;
+    for (;;) {
+      if (!client_.Buffered()) {
+        pollfd waits[2] = {{client_.Socket(), POLLIN, 0}, {done_[0], POLLIN, 0}};
+        poll(waits, 2, -1);
+        // Once the operations are over, nothing more is asked.
+        if (waits[1].revents != 0 && (waits[0].revents & POLLIN) == 0) return false;
+      }
+      try {
+        const zelk::LinkHeader& h = client_.Receive(1000);
+        if (h.code == zelk::link_code::kClientInformation) {
+          AnswerClientInformation(client_);
+        } else if (replies++ < kMostReplies && !in.Empty()) {
+          Answer(client_, in);
+        } else {
+          client_.StartReply();
+          client_.SendError(zelk::kLinkNotServed);
+          client_.RetireReply();
+        }
+      } catch (const zelk::LinkFailure&) {
+        // A server still waiting for a reply finds the link gone.
+        client_.Close();
+        return true;
+      }
+    }
+  }
+
+  zelk::APLLink client_;
+  std::mutex lock_;
+  std::condition_variable changed_;
+  Bytes in_{nullptr, 0};
+  bool answering_ = false, failed_ = false;
+  // The word that the operations are over.
+  int done_[2] = {-1, -1};
+};
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 4000) return 0;
-  zelk::LinkStream serverEnd, clientEnd;
-  if (!zelk::test::MakeSecuredPair(serverEnd, clientEnd)) return 0;
-  auto ws = zelk::test::MakeClearWorkspace(size_t(1) << 20);
-  zelk::APLLink client(std::move(clientEnd)), server(std::move(serverEnd));
-  client.SetPartTimeout(1000);
-  server.SetPartTimeout(1000);
-  std::atomic<bool> done{false};
-  {
-    zelk::ServerTask task(*ws, server, 0);
-    zelk::ClientHostServices services(task);
-    std::thread worker([&] {
-      try {
-        Operations(task, services);
-      } catch (const zelk::LinkFailure&) {
-      } catch (const zelk::EndSession&) {
-      }
-      done = true;
-    });
-    Bytes in(data, size);
-    int replies = 0;
-    while (true) {
-      pollfd p{client.Socket(), POLLIN, 0};
-      if (!client.Buffered() && poll(&p, 1, 5) <= 0) {
-        if (done) break;
-        continue;
-      }
-      try {
-        const zelk::LinkHeader& h = client.Receive(1000);
-        if (h.code == zelk::link_code::kClientInformation) {
-          AnswerClientInformation(client);
-        } else if (replies++ < kMostReplies && !in.Empty()) {
-          Answer(client, in);
-        } else {
-          client.StartReply();
-          client.SendError(zelk::kLinkNotServed);
-          client.RetireReply();
-        }
-      } catch (const zelk::LinkFailure&) {
-        break;
-      }
-    }
-    // A server still waiting for a reply finds the link gone.
-    if (!done) client.Close();
-    worker.join();
+  static Serving* const serving = new Serving();
+  if (serving->ws == nullptr || ++serving->inputs > kInputsPerWorkspace) {
+    serving->ws = zelk::test::MakeClearWorkspace(size_t(1) << 20);
+    serving->inputs = 0;
   }
+  // The first byte: the operation (its low bits), large writes (its top).
+  const size_t which = size > 0 ? (data[0] & 0x7F) % (kOperationCount + 1) : kOperationCount;
+  ChooseWritten(size > 0 && (data[0] & 0x80) != 0);
+  zelk::ServerTask task(*serving->ws, serving->server, 0);
+  zelk::ClientHostServices services(task);
+  serving->Serve(data + (size > 0 ? 1 : 0), size - (size > 0 ? 1 : 0),
+                 [&] { Operations(task, services, which); });
   return 0;
 }

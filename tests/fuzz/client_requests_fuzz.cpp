@@ -3,14 +3,17 @@
 // makes up), values, stops and the mount table, fixing any text, and the
 // workspace's size, asked of a task whose session has not begun.  Whatever
 // the client sends, nothing is read outside the workspace's table or the
-// message, nothing huge is allocated, and nothing crashes.
+// message, nothing huge is allocated, and nothing crashes.  The workspace,
+// its task and the secured connection are made once and serve input after
+// input (a new workspace now and then, so that what the inputs fixed in it
+// does not pile up).
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "fuzz/waiting_message.h"
+#include "fuzz/standing_link.h"
 #include "host/char_translation.h"
 #include "interpreter/commands/workspace_queries.h"
 #include "interpreter/engine/recovery.h"
@@ -24,7 +27,8 @@ namespace {
 // The request the bytes describe: a code among the client's, then items.
 std::vector<uint8_t> Structured(const uint8_t* data, size_t size) {
   const uint16_t code = uint16_t(zelk::link_code::kFirstClientRequest + (size > 0 ? data[0] % 40 : 0));
-  zelk::APLLink builder;
+  // Made once: a link's standing buffers are megabytes.
+  static zelk::APLLink& builder = *new zelk::APLLink();
   builder.StartRequest(code);
   size_t at = 1;
   while (at < size) {
@@ -84,6 +88,31 @@ std::string Host(const std::string& utf8) {
   }
 }
 
+
+// Inputs one workspace serves before a new one takes over.
+constexpr int kInputsPerWorkspace = 1000;
+
+// What serves the inputs: the server's link, the workspace with a function
+// and a variable for the questions to find, its task.
+struct Serving {
+  zelk::APLLink link;
+  zelk::test::StandingLink standing;
+  std::unique_ptr<zelk::Workspace> ws;
+  std::unique_ptr<zelk::ServerTask> task;
+  int inputs = 0;
+
+  Serving() { standing.Attach(link); }
+  void NewWorkspace() {
+    task.reset();
+    ws = zelk::test::MakeClearWorkspace();
+    task = std::make_unique<zelk::ServerTask>(*ws, link, 0);
+    int32_t errorLine = 0;
+    zelk::FixEditedText(*ws, Host("Z←F X\nZ←X+1"), false, Host("F"), false, errorLine);
+    zelk::FixEditedText(*ws, Host("M\nab\ncd"), true, Host("M"), false, errorLine);
+    inputs = 0;
+  }
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -93,39 +122,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint16_t code = 0;
   std::memcpy(&code, message.data() + 12, 2);
   if (code == zelk::link_code::kBeginSession) return 0;
-  zelk::test::WaitingMessage waiting(message);
-  if (!waiting.Ready()) return 0;
-  // Every other run of codes asks a task whose session has not begun: its
-  // block is made by the request's size, and nothing reads its workspace.
-  if ((data[0] / 40) % 2 == 1) {
-    zelk::APLLink link;
-    link.Adopt(waiting.Side());
-    link.SetPartTimeout(5);
-    zelk::ServerTask task(link, 0, {1 << 20, 4 << 20});
-    try {
-      const zelk::LinkHeader& h = link.Receive(1000);
-      task.DispatchClientRequest(h);
-    } catch (const zelk::LinkFailure&) {
-    } catch (const zelk::EndSession&) {
-    }
-    link.Close();
-  } else {
-    auto ws = zelk::test::MakeClearWorkspace();
-    zelk::APLLink link;
-    link.Adopt(waiting.Side());
-    link.SetPartTimeout(5);
-    zelk::ServerTask task(*ws, link, 0);
-    // A function and a variable for the questions to find.
-    int32_t errorLine = 0;
-    zelk::FixEditedText(*ws, Host("Z←F X\nZ←X+1"), false, Host("F"), false, errorLine);
-    zelk::FixEditedText(*ws, Host("M\nab\ncd"), true, Host("M"), false, errorLine);
-    try {
-      const zelk::LinkHeader& h = link.Receive(1000);
-      task.DispatchClientRequest(h);
-    } catch (const zelk::LinkFailure&) {
-    } catch (const zelk::EndSession&) {
-    }
-    link.Close();
+  static Serving* const serving = new Serving();
+  if (serving->task == nullptr || ++serving->inputs > kInputsPerWorkspace) serving->NewWorkspace();
+  serving->link.SetPartTimeout(5);
+  if (!serving->standing.Send(message)) {
+    serving->standing.Renew();
+    return 0;
   }
+  try {
+    // The message is there already: nothing is waited for (an attention
+    // message, which is not a request, is followed by none).
+    const zelk::LinkHeader& h = serving->link.Receive(0);
+    // Every other run of codes asks a task whose session has not begun:
+    // its block is made by the request's size, and nothing reads its
+    // workspace.
+    if ((data[0] / 40) % 2 == 1) {
+      zelk::ServerTask unbegun(serving->link, 0, {1 << 20, 4 << 20});
+      unbegun.DispatchClientRequest(h);
+    } else {
+      serving->task->DispatchClientRequest(h);
+    }
+  } catch (const zelk::LinkFailure&) {
+  } catch (const zelk::EndSession&) {
+    // The session's end leaves the task for a new one.
+    serving->task.reset();
+  }
+  serving->standing.Settle();
   return 0;
 }

@@ -6,8 +6,11 @@
 // outside the message and the folders the client allows, and nothing
 // crashes.  The task's windowing objects are a stand-in that answers every
 // read with bytes of the input, so that what the client sends back is
-// checked whatever its windows wrote.  The test's own home folder stands in for the user's, so that
-// the libraries and the Documents folder are the fuzzer's.
+// checked whatever its windows wrote.  The test's own home folder stands in
+// for the user's, so that the libraries and the Documents folder are the
+// fuzzer's.  The task and its secured connection are made once and serve
+// input after input (a new task now and then, so that what the inputs
+// opened through it does not pile up).
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -25,7 +28,7 @@
 #include "app/apl_task_remote.h"
 #include "app/front_end.h"
 #include "app/task_windowing.h"
-#include "fuzz/waiting_message.h"
+#include "fuzz/standing_link.h"
 #include "link/apl_link.h"
 
 namespace {
@@ -101,7 +104,8 @@ bool Served(uint16_t code) {
 std::vector<uint8_t> Structured(const uint8_t* data, size_t size, uint16_t& code) {
   using zelk::link_code::kFirstServerRequest, zelk::link_code::kLastServerRequest;
   code = uint16_t(kFirstServerRequest + (size > 0 ? data[0] % (kLastServerRequest - kFirstServerRequest + 1) : 0));
-  zelk::APLLink builder;
+  // Made once: a link's standing buffers are megabytes.
+  static zelk::APLLink& builder = *new zelk::APLLink();
   builder.StartRequest(code);
   size_t at = 1;
   while (at < size) {
@@ -150,6 +154,25 @@ std::vector<uint8_t> Structured(const uint8_t* data, size_t size, uint16_t& code
   return message;
 }
 
+
+// Inputs one task serves before a new one takes over: the descriptors and
+// streams inputs open through it stay open.
+constexpr int kInputsPerTask = 1000;
+
+// Made anew now and then, and never destroyed at the process's end.
+zelk::test::StandingLink* standing = nullptr;
+zelk::APLTaskRemote* task = nullptr;
+int inputsServed = 0;
+
+void NewTask() {
+  delete task;
+  task = new zelk::APLTaskRemote(*frontEnd, zelk::LinkStream(), "localhost", 0);
+  // The whole message is there already: a short wait tells a cut one.
+  task->Link().SetPartTimeout(5);
+  standing->Attach(task->Link());
+  inputsServed = 0;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -165,6 +188,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   frontEnd = new zelk::FrontEnd();
   frontEnd->settings.block.library1 = home + "/lib";
   frontEnd->settings.folders.workspaces = home + "/workspaces";
+  standing = new zelk::test::StandingLink();
   return 0;
 }
 
@@ -175,33 +199,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (data[0] & 1) {
     message = Structured(data + 1, size - 1, code);
   } else {
-    // The bytes as they stand, the header's length made theirs.
+    // The bytes as they stand, at least a header's worth, the header's
+    // length made theirs.
     message.assign(data + 1, data + size);
-    if (message.size() >= 32) {
-      const uint32_t payload = uint32_t(message.size() - 32);
-      if (message[8] != 0) {
-        for (int i = 0; i < 4; ++i) message[4 + i] = uint8_t(payload >> (24 - 8 * i));
-      } else {
-        std::memcpy(message.data() + 4, &payload, 4);
-      }
+    message.resize(std::max<size_t>(message.size(), zelk::APLLink::kHeaderBytes));
+    const uint32_t payload = uint32_t(message.size() - zelk::APLLink::kHeaderBytes);
+    if (message[8] != 0) {
+      for (int i = 0; i < 4; ++i) message[4 + i] = uint8_t(payload >> (24 - 8 * i));
+    } else {
+      std::memcpy(message.data() + 4, &payload, 4);
     }
   }
-  // The replies are read and dropped while the request is served.
-  zelk::test::WaitingMessage waiting(message);
-  if (!waiting.Ready()) return 0;
-  {
-    auto task = std::make_unique<zelk::APLTaskRemote>(*frontEnd, waiting.Side(), "localhost", 0);
-    // The windows' answers: the input's last bytes, up to 64 of them.
-    const size_t answer = std::min<size_t>(size, data[size - 1] % 65);
-    task->windowing = std::make_unique<EchoWindowing>(std::vector<uint8_t>(data + size - answer, data + size));
-    // The whole message is there already: a short wait tells a cut one.
-    task->Link().SetPartTimeout(5);
-    try {
-      const zelk::LinkHeader& h = task->Link().Receive(5);
-      if (Served(h.code)) task->ServeServerRequest(h);
-    } catch (const zelk::LinkFailure&) {
-    } catch (const std::exception&) {
-    }
+  if (task == nullptr || ++inputsServed > kInputsPerTask) NewTask();
+  // The windows' answers: the input's last bytes, up to 64 of them.
+  const size_t answer = std::min<size_t>(size, data[size - 1] % 65);
+  task->windowing = std::make_unique<EchoWindowing>(std::vector<uint8_t>(data + size - answer, data + size));
+  if (!standing->Send(message)) {
+    standing->Renew();
+    return 0;
   }
+  try {
+    // The message is there already: nothing is waited for (an attention
+    // message, which is not a request, is followed by none).
+    const zelk::LinkHeader& h = task->Link().Receive(0);
+    if (Served(h.code)) task->ServeServerRequest(h);
+  } catch (const zelk::LinkFailure&) {
+  } catch (const std::exception&) {
+  }
+  standing->Settle();
   return 0;
 }

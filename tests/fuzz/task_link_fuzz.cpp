@@ -2,7 +2,9 @@
 // they would arrive from a peer (either byte order) inside the link's TLS
 // session, then reads every item the check accepted with every getter:
 // nothing may be read outside the message, and what is accepted must bear
-// reading.
+// reading.  The secured connection is made once and serves input after
+// input; one that an input left out of step (part of a message unread) is
+// made anew.
 
 #include <cstddef>
 #include <cstdint>
@@ -13,6 +15,22 @@
 #include "host/exchange_arrays.h"
 #include "link/apl_link.h"
 #include "support/secured_link_pair.h"
+
+namespace {
+
+// Both ends of the secured connection, made once.
+struct Pair {
+  zelk::APLLink peer, side;
+  Pair() { Renew(); }
+  void Renew() {
+    zelk::LinkStream peerEnd, sideEnd;
+    if (!zelk::test::MakeSecuredPair(peerEnd, sideEnd)) std::abort();
+    peer.Adopt(std::move(peerEnd));
+    side.Adopt(std::move(sideEnd));
+  }
+};
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The check on an exact copy, its header's length made the copy's so that
@@ -30,17 +48,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   zelk::APLLink::CheckMessage(message.data(), message.size(), offsets);
 
   // The same bytes through a secured connection into Receive, and every
-  // getter on what it accepted.
-  zelk::LinkStream peer, side;
-  if (!zelk::test::MakeSecuredPair(peer, side)) return 0;
-  // A message the socket pair's buffers hold goes whole; the peer's close
-  // ends a longer one, or any part of one.
-  if (message.size() < 100000 && !zelk::test::WriteAll(peer, message.data(), message.size(), 100)) return 0;
-  peer.Close();
-  zelk::APLLink link(std::move(side));
-  link.SetPartTimeout(10);
+  // getter on what it accepted.  The bytes go whole (what the socket
+  // pair's buffers would not hold is left out); fewer than a header are
+  // part of a message that fails at once, as nothing more comes.
+  static Pair* const pair = new Pair();
+  if (message.size() >= 100000) return 0;
   try {
-    link.Receive(10);
+    pair->peer.SendRaw(message);
+  } catch (const zelk::LinkFailure&) {
+    pair->Renew();
+    return 0;
+  }
+  zelk::APLLink& link = pair->side;
+  link.SetPartTimeout(0);
+  try {
+    link.Receive(0);
     for (uint32_t i = 0; i < link.ItemCount(); ++i) {
       switch (link.ItemKind(i)) {
         case zelk::link_item::kInteger:
@@ -80,5 +102,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   } catch (const zelk::LinkFailure&) {
   }
+  if (link.Buffered() || link.MessageWaiting()) pair->Renew();
   return 0;
 }

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -74,6 +75,49 @@ TEST(ServerSession, ALostServerIsALostLinkNotAHang) {
   next.lines = {"2×3", ")OFF"};
   ASSERT_NO_THROW(next.RunSession());
   EXPECT_NE(next.transcript.find("6\n"), std::string::npos);
+}
+
+// A record forged by someone without the key (a TLS record of application
+// data whose bytes do not verify), written into the client's connection:
+// the server ends that session and says why in its log, whenever it comes.
+TEST(ServerSession, ATamperedLinkEndsTheSessionWithItsReason) {
+  // Before the session begins, while its beginning is set up (the server
+  // asks the client about itself at once), and while the session waits
+  // for a line.
+  enum class When { kBeforeTheSession, kAsItBegins, kDuringTheSession };
+  const When whens[] = {When::kBeforeTheSession, When::kAsItBegins, When::kDuringTheSession};
+  std::vector<uint8_t> forged = {0x17, 0x03, 0x03, 0x00, 0x40};
+  for (int i = 0; i < 0x40; ++i) forged.push_back(uint8_t(i * 37 + 11));
+  for (When when : whens) {
+    SCOPED_TRACE(int(when));
+    ServerProcess server;
+    LinkClient client(server.port(), server.Key());
+    const int socket = client.link().Socket();
+    auto tamper = [&] { ASSERT_EQ(send(socket, forged.data(), forged.size(), MSG_NOSIGNAL), ssize_t(forged.size())); };
+    if (when == When::kBeforeTheSession) {
+      tamper();
+    } else if (when == When::kAsItBegins) {
+      client.link().StartRequest(link_code::kBeginSession);
+      client.link().AddItem(link_item::kString, nullptr);
+      client.link().AddInt(1);
+      client.link().Transact(10000);
+      tamper();
+    } else {
+      client.lines = {"1+1", "2+2"};
+      client.beforeLine = [&](APLLink&, size_t index) {
+        if (index == 1) tamper();
+      };
+      EXPECT_THROW(client.RunSession(), LinkFailure);
+    }
+    EXPECT_TRUE(server.WaitForError("the session of the client at 127.0.0.1 ended: a record did not verify"))
+        << server.ErrorText();
+    EXPECT_EQ(server.ErrorText().find("internal failure"), std::string::npos) << server.ErrorText();
+    // The session's process has ended.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!server.SessionProcesses().empty() && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(server.SessionProcesses().empty());
+  }
 }
 
 TEST(ServerSession, AWrongKeyIsRefusedBeforeAnythingIsServed) {

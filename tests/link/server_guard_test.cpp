@@ -1,15 +1,21 @@
 // The interpreter server's guard on peers that have not proven the key, on
 // a zelk-server started by the test (ended by its PID): no process is made
 // for such a peer, the whole handshake has one deadline, and only so many
-// may be proving the key at once, from one address and in all, while
-// peers from elsewhere and those that prove the key are still served.
+// may be proving the key at once, from one address and in all; a peer that
+// comes when they are all taken makes room by the drop of the one that has
+// shown least, so that clients that prove the key are served during a
+// flood of peers that hold places.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -64,7 +70,7 @@ struct Connections {
   }
 };
 
-TEST(ServerGuard, UnprovenPeersAreCappedAndCostNoProcess) {
+TEST(ServerGuard, APeerThatCameWhenAllPlacesWereTakenDropsTheLeastShown) {
   ServerProcess server;
   Connections idle;
   // Peers that connect and say nothing: the server holds them, but makes
@@ -74,34 +80,22 @@ TEST(ServerGuard, UnprovenPeersAreCappedAndCostNoProcess) {
     ASSERT_GE(fd, 0);
     idle.fds.push_back(fd);
   }
-  // One more from the same address is closed at once ...
+  // One more from the same address takes the place of the first, which
+  // has said nothing for longest.
   const int beyond = ConnectFrom("127.0.0.1", server.port());
   ASSERT_GE(beyond, 0);
-  EXPECT_TRUE(ClosedByServer(beyond, 10000));
-  close(beyond);
-  EXPECT_TRUE(server.WaitForError("refused a peer at 127.0.0.1 (too many peers are proving the key)"))
+  EXPECT_TRUE(ClosedByServer(idle.fds.front(), 10000));
+  EXPECT_TRUE(server.WaitForError("dropped a peer at 127.0.0.1 (it said nothing while others waited)"))
       << server.ErrorText();
-  // ... while the ones before it are still held, and no process was made.
+  close(idle.fds.front());
+  idle.fds.erase(idle.fds.begin());
+  idle.fds.push_back(beyond);
   for (int fd : idle.fds) EXPECT_FALSE(ClosedByServer(fd, 0));
   EXPECT_TRUE(server.SessionProcesses().empty());
 
-  // A client from another address proves the key and has its session.
-  {
-    LinkHandshake::Failure why = LinkHandshake::Failure::kNone;
-    const std::string from = "127.0.0.2";
-    const int fd = ConnectFrom(from, server.port());
-    ASSERT_GE(fd, 0);
-    const LinkTls tls(LinkTls::Role::kClient, server.Key());
-    APLLink link(SecureLinkSocket(tls, fd, 10000, &why));
-    EXPECT_EQ(why, LinkHandshake::Failure::kNone) << test::HandshakeFailureName(why) << server.ErrorText();
-    link.StartRequest(link_code::kGetWorkspaceSize);
-    EXPECT_EQ(link.Transact(10000).code, link_code::kReply);
-    EXPECT_EQ(server.SessionProcesses().size(), 1u);
-  }
-
-  // Filling the rest from other addresses: the one beyond the whole cap is
-  // closed at once, wherever it comes from.
-  for (int address = 3; int(idle.fds.size()) < kInAll; ++address)
+  // Filling the rest from other addresses: the one beyond the whole cap
+  // takes the place of the earliest silent peer, wherever it came from.
+  for (int address = 2; int(idle.fds.size()) < kInAll; ++address)
     for (int i = 0; i < kPerAddress && int(idle.fds.size()) < kInAll; ++i) {
       const int fd = ConnectFrom("127.0.0." + std::to_string(address), server.port());
       ASSERT_GE(fd, 0);
@@ -109,30 +103,199 @@ TEST(ServerGuard, UnprovenPeersAreCappedAndCostNoProcess) {
     }
   const int overall = ConnectFrom("127.0.0.200", server.port());
   ASSERT_GE(overall, 0);
-  EXPECT_TRUE(ClosedByServer(overall, 10000));
-  close(overall);
-  EXPECT_TRUE(server.WaitForError("refused a peer at 127.0.0.200 (too many peers")) << server.ErrorText();
+  EXPECT_TRUE(ClosedByServer(idle.fds.front(), 10000));
+  close(idle.fds.front());
+  idle.fds.erase(idle.fds.begin());
+  idle.fds.push_back(overall);
   for (int fd : idle.fds) EXPECT_FALSE(ClosedByServer(fd, 0));
-  // Still no process but the proven client's, ended or ending.
-  EXPECT_LE(server.SessionProcesses().size(), 1u);
+  EXPECT_TRUE(server.SessionProcesses().empty());
 
-  // Peers that give up make room (here the first address's), once the
-  // server has seen them go: a client that comes first is refused, and
-  // tries again.
-  for (int i = 0; i < 4; ++i) close(idle.fds[size_t(i)]);
-  idle.fds.erase(idle.fds.begin(), idle.fds.begin() + 4);
-  bool linked = false;
-  std::string last;
-  for (int attempt = 0; attempt < 100 && !linked; ++attempt) {
-    try {
-      test::LinkClient(server.port(), server.Key());
-      linked = true;
-    } catch (const LinkFailure& failure) {
-      last = failure.what();
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  // A client that holds the key gets in among them.
+  LinkHandshake::Failure why = LinkHandshake::Failure::kNone;
+  const int fd = ConnectFrom("127.0.0.1", server.port());
+  ASSERT_GE(fd, 0);
+  const LinkTls tls(LinkTls::Role::kClient, server.Key());
+  APLLink link(SecureLinkSocket(tls, fd, 10000, &why));
+  EXPECT_EQ(why, LinkHandshake::Failure::kNone) << test::HandshakeFailureName(why) << server.ErrorText();
+  link.StartRequest(link_code::kGetWorkspaceSize);
+  EXPECT_EQ(link.Transact(10000).code, link_code::kReply);
+  EXPECT_EQ(server.SessionProcesses().size(), 1u);
+}
+
+// A real client's hello with the key's binder, as it first goes out on a
+// connection: sent whole by a peer that never finishes the handshake (it
+// holds the hello, not the key), or half of it by one that sends it
+// slowly.
+std::vector<uint8_t> AClientHello(const LinkKey& key) {
+  int fds[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) return {};
+  const LinkTls tls(LinkTls::Role::kClient, key);
+  LinkHandshake hello(tls, fds[0]);
+  hello.Advance();
+  std::vector<uint8_t> bytes(4096);
+  const ssize_t n = read(fds[1], bytes.data(), bytes.size());
+  close(fds[1]);
+  bytes.resize(n > 0 ? size_t(n) : 0);
+  return bytes;
+}
+
+std::vector<uint8_t> HalfAHello(const LinkKey& key) {
+  std::vector<uint8_t> hello = AClientHello(key);
+  hello.resize(hello.size() / 2);
+  return hello;
+}
+
+// Peers whose hello proved the key's binder have been answered, and are
+// never dropped for one that comes later: with every place from an
+// address taken by them, a newcomer from there is closed at once, and one
+// from elsewhere is still served.
+TEST(ServerGuard, AnsweredPeersKeepTheirPlaces) {
+  ServerProcess server;
+  const std::vector<uint8_t> hello = AClientHello(server.Key());
+  ASSERT_FALSE(hello.empty());
+  Connections halfway;
+  for (int i = 0; i < kPerAddress; ++i) {
+    const int fd = ConnectFrom("127.0.0.3", server.port());
+    ASSERT_GE(fd, 0);
+    halfway.fds.push_back(fd);
+    // The hello goes, and the handshake is never finished.
+    ASSERT_EQ(send(fd, hello.data(), hello.size(), MSG_NOSIGNAL), ssize_t(hello.size()));
+    pollfd answer{fd, POLLIN, 0};
+    ASSERT_EQ(poll(&answer, 1, 10000), 1) << "the server did not answer a hello with the key";
+  }
+  const int beyond = ConnectFrom("127.0.0.3", server.port());
+  ASSERT_GE(beyond, 0);
+  EXPECT_TRUE(ClosedByServer(beyond, 10000));
+  close(beyond);
+  EXPECT_TRUE(server.WaitForError("refused a peer at 127.0.0.3 (too many peers are proving the key)"))
+      << server.ErrorText();
+  for (int fd : halfway.fds) {
+    pollfd p{fd, POLLRDHUP, 0};
+    EXPECT_EQ(poll(&p, 1, 0), 0) << "an answered peer was dropped";
+  }
+  EXPECT_TRUE(server.SessionProcesses().empty());
+  LinkHandshake::Failure why = LinkHandshake::Failure::kNone;
+  EXPECT_TRUE(test::SecureClientConnection(server.port(), server.Key(), &why).IsOpen())
+      << test::HandshakeFailureName(why) << server.ErrorText();
+}
+
+// Hostile peers holding places in the server's handshakes: `count`
+// connections spread over `addresses`, each silent or having sent the
+// first half of a hello, on a thread of their own.  A refreshed flood
+// connects again at once for each connection the server closes, so that
+// its number stays; another is made once, all at once.
+class Flood {
+ public:
+  Flood(int port, std::vector<std::string> addresses, size_t count, std::vector<uint8_t> sends, bool refreshed)
+      : port_(port), addresses_(std::move(addresses)), sends_(std::move(sends)) {
+    fds_.resize(count, -1);
+    if (!refreshed) {
+      for (size_t i = 0; i < count; ++i) fds_[i] = Connect(i, SOCK_NONBLOCK);
+      return;
+    }
+    for (size_t i = 0; i < count; ++i) fds_[i] = Connect(i, 0);
+    thread_ = std::thread([this] { Refresh(); });
+  }
+  ~Flood() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    for (int fd : fds_)
+      if (fd >= 0) close(fd);
+  }
+  // The connections the flood has made since it began.
+  size_t Made() const { return made_; }
+
+ private:
+  int Connect(size_t i, int flags) {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | flags, 0);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    inet_pton(AF_INET, addresses_[i % addresses_.size()].c_str(), &local.sin_addr);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(uint16_t(port_));
+    inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
+        (connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0 && errno != EINPROGRESS)) {
+      if (fd >= 0) close(fd);
+      return -1;
+    }
+    if (!sends_.empty()) send(fd, sends_.data(), sends_.size(), MSG_NOSIGNAL);
+    ++made_;
+    return fd;
+  }
+  void Refresh() {
+    std::vector<pollfd> waits(fds_.size());
+    while (!stop_) {
+      for (size_t i = 0; i < fds_.size(); ++i) waits[i] = pollfd{fds_[i], POLLIN, 0};
+      if (poll(waits.data(), waits.size(), 50) <= 0) continue;
+      for (size_t i = 0; i < fds_.size(); ++i) {
+        if (waits[i].revents == 0 && fds_[i] >= 0) continue;
+        char c;
+        // The server's answer to nothing is its close: a place to take again.
+        if (fds_[i] >= 0 && recv(fds_[i], &c, 1, MSG_DONTWAIT) > 0) continue;
+        if (fds_[i] >= 0) close(fds_[i]);
+        fds_[i] = Connect(i, 0);
+      }
     }
   }
-  EXPECT_TRUE(linked) << last << server.ErrorText();
+  int port_;
+  std::vector<std::string> addresses_;
+  std::vector<uint8_t> sends_;
+  std::vector<int> fds_;
+  std::atomic<bool> stop_{false};
+  std::atomic<size_t> made_{0};
+  std::thread thread_;
+};
+
+// Clients that hold the key get in during a flood of peers that do not
+// prove it, however the flood holds its places: at least 9 of 10 (a
+// loaded machine may lose one to the moment its hello comes), and the
+// flood costs the server no process.
+TEST(ServerGuard, ClientsGetInDuringAFlood) {
+  // A thousand connections at once need as many descriptors.
+  rlimit files{};
+  getrlimit(RLIMIT_NOFILE, &files);
+  if (files.rlim_cur < 1200 && files.rlim_max >= 1200) {
+    files.rlim_cur = files.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &files);
+  }
+  std::vector<std::string> others;
+  for (int a = 2; a <= 10; ++a) others.push_back("127.0.0." + std::to_string(a));
+  std::vector<std::string> twenty;
+  for (int a = 1; a <= 20; ++a) twenty.push_back("127.0.0." + std::to_string(a));
+  struct Case {
+    const char* name;
+    std::vector<std::string> addresses;
+    size_t count;
+    bool halfHellos;
+    bool refreshed;
+  };
+  const Case cases[] = {
+      {"8 silent peers from the clients' address, refreshed", {"127.0.0.1"}, kPerAddress, false, true},
+      {"70 half hellos from other addresses, refreshed", others, 70, true, true},
+      {"1000 silent peers at once", twenty, 1000, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ServerProcess server;
+    const LinkKey key = server.Key();
+    Flood flood(server.port(), c.addresses, c.count, c.halfHellos ? HalfAHello(key) : std::vector<uint8_t>{},
+                c.refreshed);
+    ASSERT_GE(flood.Made(), c.count * 9 / 10);
+    int proven = 0;
+    std::string failures;
+    for (int i = 0; i < 10; ++i) {
+      LinkHandshake::Failure why = LinkHandshake::Failure::kNone;
+      if (test::SecureClientConnection(server.port(), key, &why).IsOpen())
+        ++proven;
+      else
+        failures += std::string(" ") + test::HandshakeFailureName(why);
+    }
+    EXPECT_GE(proven, 9) << "failed:" << failures << "\n" << server.ErrorText();
+    // Sessions only for the clients that proved the key (ending now).
+    EXPECT_LE(server.SessionProcesses().size(), size_t(proven));
+  }
 }
 
 // The whole handshake has one deadline: a peer that sends a byte now and

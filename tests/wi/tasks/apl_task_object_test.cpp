@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -234,9 +235,6 @@ TEST_F(APLTaskObject, MembersRefuseWhatTheyCannotDo) {
       {"'T' ⎕WI 'wssize' 50000 ⋄ 'T' ⎕WI 'wssize'", "102400"},
       {"'T' ⎕WI 'wssize' 0 ⋄ 'T' ⎕WI 'wssize'", "0"},
       {"'T' ⎕WI 'where' 1 2 3 4 ⋄ 'T' ⎕WI 'where'", "1 2 3 4"},
-      // No key for a server in this user's folder: nothing is made.
-      {"'T' ⎕WI 'host' '127.0.0.1' ⋄ 'T' ⎕WI 'port' 1 ⋄ 'T' ⎕WI 'open'", "FILE I/O ERROR"},
-      {"'T' ⎕WI 'taskid'", "0"},
       {"'T' ⎕WI 'host' '' ⋄ ⍴'T' ⎕WI 'host'", "0"},
   };
   for (const Case& c : cases) {
@@ -350,6 +348,52 @@ TEST_F(APLTaskObject, ARemoteChildThatCannotConnectSaysWhyAndCloses) {
   EXPECT_TRUE(Contains(t, "      'T' ⎕WI 'taskid'\n0\n      'T' ⎕WI 'status'\n¯3\n")) << t;
   // No box for a program's child: its object heard of it.
   EXPECT_TRUE(h.boxes.empty());
+}
+
+// A key the child cannot use (none in this user's folder, or one others
+// may read) fails the child's start as a key the server refuses does: the
+// program hears onError naming the key's problem, then onClose, and the
+// object's status says its child could not be started.
+TEST_F(APLTaskObject, ARemoteChildWithoutAUsableKeySaysWhyAndCloses) {
+  test::ServerProcess server;
+  const std::string keyFile = h.frontEnd.settings.folders.preferences + "/" + kLinkKeyFileName;
+  struct Case {
+    const char* name;
+    bool groupReadable;
+    const char* problem;
+  };
+  const Case cases[] = {
+      {"no key file", false, "No key for the interpreter server: cannot read the key file "},
+      {"a key file others may read", true,
+       "No key for the interpreter server: the key file " /* path */},
+  };
+  ASSERT_TRUE(h.TypeLine("'T' ⎕WI 'New' 'APL'"));
+  ASSERT_TRUE(h.TypeLine("'T' ⎕WI 'host' '127.0.0.1' ⋄ 'T' ⎕WI 'background' 1"));
+  ASSERT_TRUE(h.TypeLine("'T' ⎕WI 'port' " + std::to_string(server.port())));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(keyFile);
+    if (c.groupReadable) {
+      GiveKey(server.Key());
+      ASSERT_EQ(chmod(keyFile.c_str(), 0640), 0);
+    }
+    for (const char* line : kLogEvents) ASSERT_TRUE(h.TypeLine(line)) << line;
+    size_t mark = h.SessionText().size();
+    ASSERT_TRUE(h.TypeLine("'T' ⎕WI 'open'"));
+    EXPECT_FALSE(Contains(Since(mark), "ERROR")) << Since(mark);
+    ASSERT_TRUE(h.RunUntil([&] { return h.frontEnd.Tasks().size() == 1; }));
+    mark = h.SessionText().size();
+    for (const char* line : {"X←⎕WE 0", "⎕PW←250", "EV", "ERR", "('T' ⎕WI 'status'),'T' ⎕WI 'taskid'"})
+      ASSERT_TRUE(h.TypeLine(line)) << line;
+    const std::string t = Since(mark);
+    EXPECT_TRUE(Contains(t, std::string("      EV\nEC\n      ERR\n") + c.problem + keyFile)) << t;
+    if (c.groupReadable) EXPECT_TRUE(Contains(t, "only you may read (mode 0600)")) << t;
+    EXPECT_TRUE(Contains(t, "\n¯3 0\n")) << t;
+    EXPECT_TRUE(h.boxes.empty());
+  }
+  // Nothing reached the server.
+  EXPECT_TRUE(server.SessionProcesses().empty());
+  EXPECT_EQ(server.ErrorText().find("refused a peer"), std::string::npos) << server.ErrorText();
 }
 
 // While a child's link is being made there is no task to name: status
