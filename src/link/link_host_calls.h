@@ -21,9 +21,10 @@ inline constexpr uint16_t kExternalCall = 2023;
 inline constexpr uint16_t kShellCommand = 2024;
 // The status of the error reply of a refused request.
 inline constexpr int32_t kRefusedStatus = 24;
-// The status of the error reply to a windowing request (2016, 2017) whose
-// object the client's gate refused what the program asked (a file outside
-// its folders, a task of its machine).  No APL error code: a client that
+// The status of the error reply to a windowing request whose answer the
+// client's gate refused: setting or reading a function key (2014, 2015) the
+// user has not allowed, or a ⎕WI request (2016, 2017) whose object asked for
+// what the gate keeps (a file outside its folders, a task of its machine).  No APL error code: a client that
 // serves no windows answers those requests with the NONCE ERROR status.
 inline constexpr int32_t kWindowRefusedStatus = 1048;
 // The most a shell command's output or an external call's result may fill
