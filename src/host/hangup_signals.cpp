@@ -78,10 +78,10 @@ void RemoveTemporariesUnderWay() {
     if (slot.state.load() == kHeld) unlink(slot.path);
 }
 
-// Ends the process now, by the signal's default action, leaving no
-// temporary of a save behind.  Safe in a signal handler.
-void EndNow(int signal) {
-  RemoveTemporariesUnderWay();
+// Gives `signal` back its default action and lets it through to this
+// thread: a signal the process blocks would not end it.  Safe in a signal
+// handler.
+void RestoreDefaultAction(int signal) {
   struct sigaction fallback {};
   fallback.sa_handler = SIG_DFL;
   sigemptyset(&fallback.sa_mask);
@@ -90,6 +90,13 @@ void EndNow(int signal) {
   sigemptyset(&only);
   sigaddset(&only, signal);
   pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+}
+
+// Ends the process now, by the signal's default action, leaving no
+// temporary of a save behind.  Safe in a signal handler.
+void EndNow(int signal) {
+  RemoveTemporariesUnderWay();
+  RestoreDefaultAction(signal);
   kill(getpid(), signal);
 }
 
@@ -190,15 +197,7 @@ std::string SignalName(int signal) {
 void EndBySignal(int signal) {
   std::fflush(stdout);
   std::fflush(stderr);
-  struct sigaction fallback {};
-  fallback.sa_handler = SIG_DFL;
-  sigemptyset(&fallback.sa_mask);
-  sigaction(signal, &fallback, nullptr);
-  // A signal the process blocks would not end it.
-  sigset_t only;
-  sigemptyset(&only);
-  sigaddset(&only, signal);
-  pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+  RestoreDefaultAction(signal);
   raise(signal);
   _exit(128 + signal);
 }
