@@ -546,6 +546,9 @@ void Window::BringBack() {
 }
 
 void Window::ZoomTo(bool standard_state, const Rect& standard_bounds) {
+  // A window that is not zoomed is in its user state already: wherever the
+  // program or the user put it since it was made.
+  if (!standard_state && !zoomed_) return;
   Rect target;
   if (standard_state) {
     if (!zoomed_) user_state_ = content_;

@@ -137,7 +137,8 @@ class Window {
 
   // Zooms between the user state and the standard state: toward the
   // standard state the current content bounds are kept as the user state
-  // first; back, the user state is put back.
+  // first; back, the user state is put back (a window not zoomed stays
+  // where it is).
   void ZoomTo(bool standard_state, const Rect& standard_bounds);
   bool IsZoomed() const { return zoomed_; }
   Rect UserStateBounds() const { return user_state_; }
