@@ -511,10 +511,24 @@ void TMainForm::SplashTimerFired(TObject* /*sender*/) {
   APLShell* shell = frontEnd_.FirstShell();
   if (!shell || !shell->task) return;
   splashTimer_->Enabled.Set(false);
+  // A window that came up while the splash showed (a form the latent
+  // expression opened) stays in front with the keyboard: the session comes
+  // up behind it.
+  LWindow* front = nullptr;
+  for (LWindow* window : LWindow::AllWindows()) {
+    if (window != this && window != shell->sessionWindow && window->IsVisible()) {
+      front = window;
+      break;
+    }
+  }
   Hide();
   if (TAPLShellWindow* session = shell->sessionWindow) {
-    session->Show();
-    session->Select();
+    if (front != nullptr) {
+      session->ShowBehind(front);
+    } else {
+      session->Show();
+      session->Select();
+    }
   }
 }
 
