@@ -2,8 +2,9 @@
 // waits in ⎕WE: Tab and Shift+Tab move the focus along the tab order (a
 // multi-line Edit that asks for tabs keeps them), and a click in a control
 // gives its form the keyboard, also when the session had it (with a window
-// manager and without one); Tab raises the focus events and leaves a Grid.
-// The program's handlers write what they see.
+// manager and without one); Tab raises the focus events and leaves a Grid;
+// ⍬ typed and pasted reaches the program.  The program's handlers write what
+// they see.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -135,6 +136,42 @@ TEST(ProgramKeysJourney, TabRaisesTheFocusEventsAndLeavesAGrid) {
   app.Type("y");
   EXPECT_TRUE(app.WaitForSessionText("F.B=zzy tabs 0\n")) << app.SessionText();
   app.Screenshot("tabbed");
+  EXPECT_TRUE(app.Running()) << app.Errors();
+}
+
+// ⍬ (a character the host set lacks) typed into a program's edit, and
+// copied from it into another by the program's Edit menu, reaches the
+// program as ⍬, in the text and in the key's event.
+TEST(ProgramKeysJourney, ZildeTypedAndPastedReachesTheProgram) {
+  App app;
+  ASSERT_TRUE(app.Started()) << app.Errors();
+  DefineSeen(app);
+  app.TypeLine("⎕FX 'KEY' '⎕←''key='',⎕AV[⎕IO+⎕EV[7]]'");
+  ASSERT_TRUE(app.WaitForSessionText("\nKEY\n", 10000)) << app.SessionText();
+  app.TypeLine("⎕FX 'COPY' '''F.E'' ⎕WI ''copy'''");
+  ASSERT_TRUE(app.WaitForSessionText("\nCOPY\n", 10000)) << app.SessionText();
+  app.TypeLine("⎕FX 'PASTE' '''F.D'' ⎕WI ''paste'''");
+  ASSERT_TRUE(app.WaitForSessionText("\nPASTE\n", 10000)) << app.SessionText();
+  app.TypeLine("C←('caption' 'Copy') ('shortcut' 'c') ('onClick' 'COPY') ⋄ "
+               "P←('caption' 'Paste') ('shortcut' 'v') ('onClick' 'PASTE')");
+  app.TypeLine("E←('where' 10 10 24 200) ('onChange' 'SEEN') ('onKeyPress' 'KEY') ⋄ "
+               "D←('where' 50 10 24 200) ('onChange' 'SEEN')");
+  // The first edit has the keys when the form comes up.
+  app.TypeLine("'F' ⎕WI 'new' 'Form' ('caption' 'Every character') ('scale' 3) ('size' 150 300) ⋄ "
+               "'F.E' ⎕WI 'new' 'Edit',E ⋄ 'F.D' ⎕WI 'new' 'Edit',D ⋄ 'F.M' ⎕WI 'new' 'Menu' ('caption' 'Edit') ⋄ "
+               "'F.M.C' ⎕WI 'new' 'Menu',C ⋄ 'F.M.P' ⎕WI 'new' 'Menu',P ⋄ X←⎕WE 'F'");
+  ASSERT_TRUE(app.WaitForActive("Every character")) << app.ActiveTitle();
+  TypeFromLayout("a⍬b");
+  EXPECT_TRUE(app.WaitForSessionText("key=⍬\n")) << app.SessionText();
+  EXPECT_TRUE(app.WaitForSessionText("F.E=a⍬b tabs 0\n")) << app.SessionText();
+  // Selected from the end to the start, copied and pasted into the other
+  // edit, which Tab then reaches.
+  app.Key("shift+Home ctrl+c ctrl+v");
+  EXPECT_TRUE(app.WaitForSessionText("F.D=a⍬b tabs 0\n")) << app.SessionText();
+  app.Key("Tab End");
+  TypeFromLayout("⍬");
+  EXPECT_TRUE(app.WaitForSessionText("F.D=a⍬b⍬ tabs 0\n")) << app.SessionText();
+  app.Screenshot("zilde");
   EXPECT_TRUE(app.Running()) << app.Errors();
 }
 

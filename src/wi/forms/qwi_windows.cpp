@@ -95,7 +95,7 @@ QwiWindow::QwiWindow(QwiTaskSite* task, std::string_view objectName, QwiObj* par
   }
   nativeControl = form;
   font = form->Font.Get();
-  form->Caption.Set(AnsiString(InternalToHostString(name)));
+  form->Caption.Set(AnsiString(InternalToScreenString(name)));
   form->Color.Set(kWhite);
   foreground = background = qwi::kColourDefault;
   form->OnCloseQuery.Set(this, &QwiWindow::CloseQueryClosure);
@@ -265,7 +265,7 @@ int QwiWindow::Get(int member, uint8_t* result, int64_t room) {
     }
     case qwi::kMemberCaption:
       if (form == nullptr) return qwi_error::kDomain;
-      return XArrayMakeString(result, form->GetCaption().c_str(), room);
+      return XArrayMakeScreenString(result, form->GetCaption().c_str(), room);
     case 12: return GetBorder(result);
     case 28: return XArrayMakeInt(result, hostWindowNumber);
     case 29: return XArrayMakeInt(result, tie);
