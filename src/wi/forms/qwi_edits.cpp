@@ -13,6 +13,7 @@
 #include "host/char_translation.h"
 #include "host/exchange_arrays.h"
 #include "platform/framework/pane.h"
+#include "platform/framework/theme_painter.h"
 #include "wi/model/qwi_arrays.h"
 #include "wi/model/qwi_events.h"
 #include "wi/model/qwi_members.h"
@@ -347,6 +348,8 @@ void QwiListBox::HookEvent(int code) {
 
 // --- Text areas ----------------------------------------------------------------------
 
+void QwiUseControlTextSize(TRichEdit* edit) { edit->Font.Get()->Size.Set(ThemePainter::kControlFontSize); }
+
 QwiTextArea::QwiTextArea(QwiTaskSite* task, std::string_view objectName, QwiObj* parentObject, bool keepsTabs,
                          int32_t barsBit, bool barsBitHides)
     : QwiVisctrl(task, objectName, parentObject),
@@ -441,6 +444,7 @@ QwiEdit::QwiEdit(QwiTaskSite* task, std::string_view objectName, QwiObj* parentO
     : QwiTextArea(task, objectName, parentObject, false, kEditBarsStay, false) {
   classNumber = 7;
   TRichEdit* edit = MakeComponent<TRichEdit>(this, parentObject);
+  QwiUseControlTextSize(edit);
   edit->WordWrap.Set(false);
   edit->ScrollBars.Set(0);
 }

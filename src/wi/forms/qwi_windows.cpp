@@ -13,6 +13,7 @@
 #include "host/exchange_arrays.h"
 #include "platform/framework/periodical.h"
 #include "wi/drawing/qwi_draw.h"
+#include "wi/forms/qwi_edits.h"
 #include "wi/model/qwi_arrays.h"
 #include "wi/model/qwi_events.h"
 #include "wi/model/qwi_members.h"
@@ -477,6 +478,7 @@ QwiDocument::QwiDocument(QwiTaskSite* task, std::string_view objectName, QwiObj*
   textArea->Align.Set(align::kClient);
   textArea->BorderStyle.Set(0);
   textArea->WordWrap.Set(true);
+  QwiUseControlTextSize(textArea);
   font = textArea->Font.Get();
   ConnectKeys(textArea);
   ConnectMouse(textArea);
