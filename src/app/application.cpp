@@ -23,6 +23,7 @@
 #include "components/application/menus.h"
 #include "components/application/message_box.h"
 #include "components/base/message_box_hook.h"
+#include "components/base/text_clipboard.h"
 #include "components/model/control.h"
 #include "components/model/win_control.h"
 #include "components/registry/component_registry.h"
@@ -251,8 +252,15 @@ bool CZELK::FireKeyClosures(const os::Event& event) {
     component->FireKeyUp(key);
     return false;
   }
-  if (event.kind != os::EventKind::KeyDown && event.kind != os::EventKind::AutoKey) return false;
-  component->FireKeyDown(key);
+  // The text of a key whose down event came without it (an input method, or
+  // a key the layout gave a character only just now) is pressed on its own.
+  const bool textAlone = event.kind == os::EventKind::TextInput;
+  if (event.kind != os::EventKind::KeyDown && event.kind != os::EventKind::AutoKey && !textAlone) return false;
+  if (!textAlone) component->FireKeyDown(key);
+  // A character typed from the layout that has no code of its own (⍬) is
+  // pressed as the code its text goes in as; the event handled afterwards
+  // keeps its own.
+  key.char_code = KeyCharacterCode(key);
   if (key.char_code == 0) return false;
   // Tab and Shift+Tab move the focus along the form's tab order, unless
   // the control keeps its tabs.

@@ -11,6 +11,7 @@
 #include "app/apl_task.h"
 #include "app/front_end.h"
 #include "app/task_windowing.h"
+#include "components/base/text_clipboard.h"
 #include "components/model/form.h"
 #include "host/char_translation.h"
 #include "platform/os/event.h"
@@ -79,7 +80,7 @@ void CZELK::DispatchEvent(const os::Event& event) {
   // programs report while the key is handled.
   int32_t keyWords[4] = {0, 0, 0, 0};
   if (code == 1 || code == 2) {
-    const uint8_t typed = event.char_code;
+    const uint8_t typed = KeyCharacterCode(event);
     const uint8_t translated = TranslateKey(frontEnd_, typed, event.key_code, event.modifiers);
     keyWords[0] = typed;
     keyWords[1] = ScreenToInternalChar(translated);

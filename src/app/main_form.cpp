@@ -532,10 +532,23 @@ void TMainForm::SplashTimerFired(TObject* /*sender*/) {
   APLShell* shell = frontEnd_.FirstShell();
   if (!shell || !shell->task) return;
   splashTimer_->Enabled.Set(false);
+  // A program's window that came up in front while the splash showed (a
+  // form the latent expression opened) stays there with the keyboard: the
+  // session comes up behind it.
+  LWindow* front = nullptr;
+  for (LWindow* window : LWindow::AllWindows()) {
+    if (window == this || window == shell->sessionWindow || !window->IsVisible()) continue;
+    if (auto* form = dynamic_cast<TForm*>(window); form && form->HostWindowNumber != 0) front = form;
+    break;
+  }
   Hide();
   if (TAPLShellWindow* session = shell->sessionWindow) {
-    session->Show();
-    session->Select();
+    if (front != nullptr) {
+      session->ShowBehind(front);
+    } else {
+      session->Show();
+      session->Select();
+    }
   }
 }
 

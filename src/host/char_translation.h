@@ -42,8 +42,9 @@ int TranslateBuffer(const uint8_t* source, uint8_t* destination, int64_t count, 
 std::string InternalToHostString(std::string_view internal, int pair = kDefaultTranslationPair);
 std::string HostToInternalString(std::string_view host, int pair = kDefaultTranslationPair);
 
-// The character set of the environment's text windows (the session, the
-// editors, the debugger and the others that show APL text): the host set of
+// The character set of the text on the screen (the environment's windows,
+// the session, the editors, the debugger and the others that show APL text,
+// and the windows and controls of a program's own): the host set of
 // a pair, and beside it every character of the internal set the host set
 // lacks (⍬, the line-drawing characters), each at a host code that holds no
 // character of its own.  On every code the host set gives a character the

@@ -317,8 +317,13 @@ int XArrayMakeBytes(uint8_t* destination, const uint8_t* bytes, uint32_t n, int6
   return kOk;
 }
 
-int XArrayMakeString(uint8_t* destination, const char* host, int64_t room, int pair) {
-  const uint64_t n = host == nullptr ? 0 : std::strlen(host);
+namespace {
+
+// A character vector of a NUL-terminated string, each byte through
+// `toInternal` except that CR LF stays the two bytes 13 10.
+template <typename ToInternal>
+int MakeTranslatedString(uint8_t* destination, const char* text, int64_t room, ToInternal toInternal) {
+  const uint64_t n = text == nullptr ? 0 : std::strlen(text);
   if (room < 16) return kWsFull;
   const uint64_t length = 16 + ((n + 3) & ~uint64_t(3));
   if (length > UINT32_MAX) return kWsFull;
@@ -327,23 +332,63 @@ int XArrayMakeString(uint8_t* destination, const char* host, int64_t room, int p
   if (room < int64_t(length)) return kWsFull;
   uint8_t* data = destination + 16;
   for (uint64_t i = 0; i < n;) {
-    const uint8_t c = uint8_t(host[i]);
-    if (c == 13 && i + 1 < n && host[i + 1] == 10) {
+    const uint8_t c = uint8_t(text[i]);
+    if (c == 13 && i + 1 < n && text[i + 1] == 10) {
       data[i] = 13;
       data[i + 1] = 10;
       i += 2;
     } else {
-      data[i] = HostToInternalChar(c, pair);
+      data[i] = toInternal(c);
       i += 1;
     }
   }
   return kOk;
 }
 
+// Every character of a character list through `fromInternal`.
+template <typename FromInternal>
+int GetTranslatedStringAlloc(const uint8_t* array, uint64_t available, std::string& out,
+                             FromInternal fromInternal) {
+  out.clear();
+  List list;
+  const int code = ReadList(array, available, list);
+  if (list.type != kCharacter || (code != kOk && code != kRank)) return kDomain;
+  // A character array of rank 3 or more is no text at all; a matrix of
+  // another number of rows is text of the wrong shape.
+  if (code == kRank) return LoadWord(array + 8) >> 16 == 8 ? kRank : kDomain;
+  try {
+    out.resize(size_t(list.count));
+  } catch (const std::bad_alloc&) {
+    return kFileIo;
+  }
+  for (uint64_t i = 0; i < list.count; ++i) out[i] = char(fromInternal(list.data[i]));
+  return kOk;
+}
+
+}  // namespace
+
+int XArrayMakeString(uint8_t* destination, const char* host, int64_t room, int pair) {
+  return MakeTranslatedString(destination, host, room,
+                              [pair](uint8_t c) { return HostToInternalChar(c, pair); });
+}
+
+int XArrayMakeScreenString(uint8_t* destination, const char* screen, int64_t room, int pair) {
+  return MakeTranslatedString(destination, screen, room,
+                              [pair](uint8_t c) { return ScreenToInternalChar(c, pair); });
+}
+
 int XArrayGetString(const uint8_t* array, uint64_t available, char* destination, uint32_t limit,
                     int pair) {
   return GetCharacters(array, available, limit, [&](const uint8_t* data, uint32_t n) {
     for (uint32_t i = 0; i < n; ++i) destination[i] = char(InternalToHostChar(data[i], pair));
+    destination[n] = 0;
+  });
+}
+
+int XArrayGetScreenString(const uint8_t* array, uint64_t available, char* destination,
+                          uint32_t limit, int pair) {
+  return GetCharacters(array, available, limit, [&](const uint8_t* data, uint32_t n) {
+    for (uint32_t i = 0; i < n; ++i) destination[i] = char(InternalToScreenChar(data[i], pair));
     destination[n] = 0;
   });
 }
@@ -357,20 +402,14 @@ int XArrayGetRawString(const uint8_t* array, uint64_t available, uint8_t* destin
 }
 
 int XArrayGetStringAlloc(const uint8_t* array, uint64_t available, std::string& out, int pair) {
-  out.clear();
-  List list;
-  const int code = ReadList(array, available, list);
-  if (list.type != kCharacter || (code != kOk && code != kRank)) return kDomain;
-  // A character array of rank 3 or more is no text at all; a matrix of
-  // another number of rows is text of the wrong shape.
-  if (code == kRank) return LoadWord(array + 8) >> 16 == 8 ? kRank : kDomain;
-  try {
-    out.resize(size_t(list.count));
-  } catch (const std::bad_alloc&) {
-    return kFileIo;
-  }
-  for (uint64_t i = 0; i < list.count; ++i) out[i] = char(InternalToHostChar(list.data[i], pair));
-  return kOk;
+  return GetTranslatedStringAlloc(array, available, out,
+                                  [pair](uint8_t c) { return InternalToHostChar(c, pair); });
+}
+
+int XArrayGetScreenStringAlloc(const uint8_t* array, uint64_t available, std::string& out,
+                               int pair) {
+  return GetTranslatedStringAlloc(array, available, out,
+                                  [pair](uint8_t c) { return InternalToScreenChar(c, pair); });
 }
 
 int XArrayGetIntAt(const uint8_t* array, uint64_t available, int32_t& value, int64_t index) {

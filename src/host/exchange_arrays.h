@@ -96,6 +96,16 @@ int XArrayGetRawString(const uint8_t* array, uint64_t available, uint8_t* destin
 int XArrayGetStringAlloc(const uint8_t* array, uint64_t available, std::string& out,
                          int pair = kDefaultTranslationPair);
 
+// The same three for the text of a program's windows and controls, which
+// is held in the screen set (char_translation.h): every character of the
+// interpreter goes to a control and comes back from it as it was.
+int XArrayMakeScreenString(uint8_t* destination, const char* screen, int64_t room,
+                           int pair = kDefaultTranslationPair);
+int XArrayGetScreenString(const uint8_t* array, uint64_t available, char* destination,
+                          uint32_t limit, int pair = kDefaultTranslationPair);
+int XArrayGetScreenStringAlloc(const uint8_t* array, uint64_t available, std::string& out,
+                               int pair = kDefaultTranslationPair);
+
 // Element `index` (from 0) of a numeric list (a scalar, vector or one-row
 // matrix) as an integer: 12 for characters and nested arrays, 16 for
 // another shape, 20 for an index outside the list, 12 for a float that is

@@ -227,22 +227,27 @@ TEST_F(ProgramMenusInBars, TheOrderOfTheBarAndHiddenStandardMenus) {
 // 256 + the digit, here a one-bit 'ICON' the program put in its resource
 // file) are drawn: bold, italic and underlined, outlined, shadowed, framed
 // (in its own colours on the lit line, dimmed on a disabled one); an icon
-// the resources do not have leaves its item plain.
+// the resources do not have leaves its item plain.  Shrunk to the line's
+// 16 pixels, an icon keeps its lines one pixel wide: the cross on the last
+// line keeps both its strokes.
 TEST_F(ProgramMenusInBars, StyledItemsAndIconsDrawnAsTheirGolden) {
-  // 'ICON' 257: a frame around a square, 32 by 32 one-bit pixels.
+  // 'ICON' 257: a frame around a square, 32 by 32 one-bit pixels; 'ICON'
+  // 259: a cross of one-pixel strokes.
   ASSERT_TRUE(h.Enter("R←(8⍴255),(24⍴192 0 0 3),(64⍴192 255 255 3),(24⍴192 0 0 3),8⍴255"));
   ASSERT_TRUE(h.Enter("⎕AV[⎕IO+R] ⍈[1000] 18 1 1229147982 257"));
+  ASSERT_TRUE(h.Enter("X←2⊥⍉128 8⍴,M∨⌽M←(⍳32)∘.=⍳32"));
+  ASSERT_TRUE(h.Enter("⎕AV[⎕IO+X] ⍈[1000] 18 1 1229147982 259"));
   ASSERT_TRUE(h.Enter("E←⎕AV[⎕IO+155]"));
   ASSERT_TRUE(h.Enter("T←'Styles<Plain<Bold',E,'<B<Both',E,'<I',E,'<U<Outline',E,'<O<Shadow',E,'<S'"));
-  ASSERT_TRUE(h.Enter("(T,'<Framed^1<(Grey framed^1<Missing icon^2') ⍈[1000] 2 12"));
+  ASSERT_TRUE(h.Enter("(T,'<Framed^1<(Grey framed^1<Missing icon^2<Cross^3') ⍈[1000] 2 12"));
   TMenuItem* styles = TitleNamed(Bar(), "Styles");
   ASSERT_NE(styles, nullptr) << h.Text();
   const std::vector<TMenuItem*> items = styles->MenuItems();
-  ASSERT_EQ(items.size(), 8u);
-  const std::vector<uint16_t> faces{0, gfx::kBold, gfx::kItalic | gfx::kUnderline, gfx::kOutline, gfx::kShadow, 0, 0, 0};
+  ASSERT_EQ(items.size(), 9u);
+  const std::vector<uint16_t> faces{0, gfx::kBold, gfx::kItalic | gfx::kUnderline, gfx::kOutline, gfx::kShadow, 0, 0, 0, 0};
   for (size_t k = 0; k < items.size(); ++k) {
     EXPECT_EQ(items[k]->Face, faces[k]) << k;
-    EXPECT_EQ(items[k]->Icon != nullptr, k == 5 || k == 6) << k;
+    EXPECT_EQ(items[k]->Icon != nullptr, k == 5 || k == 6 || k == 8) << k;
   }
   EXPECT_EQ(items[1]->GetCaption().ToStdString(), "Bold");
   EXPECT_EQ(items[6]->GetCaption().ToStdString(), "Grey framed");

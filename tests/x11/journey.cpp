@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -238,6 +239,34 @@ int RunTool(const std::vector<std::string>& args, int timeout_ms, std::string* o
     close(pipe_fds[0]);
   }
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Types text as the keyboard's layout gives it.  Each character no key has
+// is first given a key of its own that stays mapped (some of the last key
+// codes, rare media keys): xdotool would otherwise map a key for the moment
+// and map it back at once, and a program that reads the new map only after
+// the change back sees a key with no character when the machine is busy.
+void TypeFromLayout(const std::string& utf8) {
+  std::vector<char32_t> extra;
+  for (size_t i = 0; i < utf8.size();) {
+    const unsigned char lead = utf8[i];
+    const int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    char32_t c = length == 1 ? lead : lead & (0x7F >> length);
+    for (int k = 1; k < length && i + k < utf8.size(); ++k) c = c << 6 | (utf8[i + k] & 0x3F);
+    if (c >= 0x80 && std::find(extra.begin(), extra.end(), c) == extra.end()) extra.push_back(c);
+    i += length;
+  }
+  ASSERT_LE(extra.size(), 12u) << "more characters than spare keys";
+  std::vector<std::string> map{"xmodmap"};
+  int keycode = 255;
+  for (char32_t c : extra) {
+    char keysym[16];
+    std::snprintf(keysym, sizeof keysym, "U%04X", unsigned(c));
+    map.push_back("-e");
+    map.push_back("keycode " + std::to_string(keycode--) + " = " + keysym + " " + keysym);
+  }
+  if (!extra.empty()) ASSERT_EQ(RunTool(map), 0) << "xmodmap could not map the keys";
+  RunTool({"xdotool", "type", "--delay", "40", utf8});
 }
 
 App::App(const std::string& preferences, bool waitForSession) {

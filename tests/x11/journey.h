@@ -40,6 +40,10 @@ bool WindowManagerRuns();
 // ends it); answers its exit status, -1 when it could not run or was ended.
 int RunTool(const std::vector<std::string>& args, int timeout_ms = 10000, std::string* output = nullptr);
 
+// Types text as the keyboard's layout gives it (not through the APL
+// keymap): a character no key has, such as ⍬, gets a spare key of its own.
+void TypeFromLayout(const std::string& utf8);
+
 // Takes the X input focus from every window, as a program that grabbed
 // the keyboard and went away would leave it.
 void FocusNowhere();

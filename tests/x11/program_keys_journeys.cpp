@@ -2,10 +2,13 @@
 // waits in ⎕WE: Tab and Shift+Tab move the focus along the tab order (a
 // multi-line Edit that asks for tabs keeps them), and a click in a control
 // gives its form the keyboard, also when the session had it (with a window
-// manager and without one).  The program's handlers write what they see.
+// manager and without one); Tab raises the focus events and leaves a Grid;
+// ⍬ typed and pasted reaches the program.  The program's handlers write what
+// they see.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "x11/journey.h"
 
@@ -76,6 +79,99 @@ TEST(ProgramKeysJourney, AClickInAControlGivesItsFormTheKeyboard) {
   app.Type("abc");
   EXPECT_TRUE(app.WaitForSessionText("F.E=abc tabs 0\n")) << app.SessionText();
   app.Screenshot("typed-after-click");
+  EXPECT_TRUE(app.Running()) << app.Errors();
+}
+
+// Waits until the session shows the lines after the text it had when `from`
+// was taken (its length then): what a step made the handlers write.
+bool WaitForLinesAfter(App& app, size_t from, const std::string& lines) {
+  return app.WaitFor([&] { return app.SessionText().find(lines, from) != std::string::npos; });
+}
+
+// Tab and Shift+Tab tell the controls they leave and reach, as clicks do,
+// and Tab leaves a Grid (its editor open or not) for the next control of
+// the form, so that the controls after it are reached from the keyboard.
+TEST(ProgramKeysJourney, TabRaisesTheFocusEventsAndLeavesAGrid) {
+  App app;
+  ASSERT_TRUE(app.Started()) << app.Errors();
+  app.TypeLine("⎕FX 'FOC' '⎕←⎕WSELF,'' '',⍕⎕EV[2]'");
+  ASSERT_TRUE(app.WaitForSessionText("\nFOC\n", 10000)) << app.SessionText();
+  app.TypeLine("⎕FX 'CELL' '⎕←''cell='',∊''F.G'' ⎕WI ''text'' 1 1'");
+  ASSERT_TRUE(app.WaitForSessionText("\nCELL\n", 10000)) << app.SessionText();
+  DefineSeen(app);
+  // In pixels: an edit, a grid whose body cell 1 1 lies at 64 24 of it,
+  // and an edit after it.
+  app.TypeLine("H←('onFocus' 'FOC') ('onUnFocus' 'FOC') ⋄ "
+               "'F' ⎕WI 'new' 'Form' ('caption' 'Tab focus') ('scale' 3) ('size' 220 320) ⋄ "
+               "'F.A' ⎕WI 'new' 'Edit' ('where' 10 10 24 200),H ⋄ "
+               "'F.G' ⎕WI 'new' 'Grid' ('where' 40 10 120 300) ('tabstop' 1) ('onChange' 'CELL'),H ⋄ "
+               "'F.B' ⎕WI 'new' 'Edit' ('where' 170 10 24 200) ('onChange' 'SEEN'),H ⋄ "
+               "X←⎕WE 'F'");
+  ASSERT_TRUE(app.WaitForActive("Tab focus")) << app.ActiveTitle();
+  size_t from = app.SessionText().size();
+  ASSERT_TRUE(app.ClickIn("Tab focus", {60, 182}));
+  ASSERT_TRUE(WaitForLinesAfter(app, from, "F.A 8\nF.B 7\n")) << app.SessionText();
+  // Back into the grid and out of it, then forward through it again.
+  const std::pair<const char*, const char*> steps[] = {{"shift+Tab", "F.B 8\nF.G 7\n"},
+                                                       {"shift+Tab", "F.G 8\nF.A 7\n"},
+                                                       {"Tab", "F.A 8\nF.G 7\n"},
+                                                       {"Tab", "F.G 8\nF.B 7\n"}};
+  for (const auto& [key, lines] : steps) {
+    from = app.SessionText().size();
+    app.Key(key);
+    EXPECT_TRUE(WaitForLinesAfter(app, from, lines)) << key << "\n" << app.SessionText();
+  }
+  app.Type("zz");
+  EXPECT_TRUE(app.WaitForSessionText("F.B=zz tabs 0\n")) << app.SessionText();
+  // A click opens the editor on a cell; Tab keeps what was typed there and
+  // goes on to the next control.
+  from = app.SessionText().size();
+  ASSERT_TRUE(app.ClickIn("Tab focus", {10 + 64 + 20, 40 + 24 + 12}));
+  EXPECT_TRUE(WaitForLinesAfter(app, from, "F.B 8\nF.G 7\n")) << app.SessionText();
+  app.Type("q");
+  from = app.SessionText().size();
+  app.Key("Tab");
+  EXPECT_TRUE(WaitForLinesAfter(app, from, "cell=q\n")) << app.SessionText();
+  EXPECT_TRUE(WaitForLinesAfter(app, from, "F.G 8\nF.B 7\n")) << app.SessionText();
+  app.Type("y");
+  EXPECT_TRUE(app.WaitForSessionText("F.B=zzy tabs 0\n")) << app.SessionText();
+  app.Screenshot("tabbed");
+  EXPECT_TRUE(app.Running()) << app.Errors();
+}
+
+// ⍬ (a character the host set lacks) typed into a program's edit, and
+// copied from it into another by the program's Edit menu, reaches the
+// program as ⍬, in the text and in the key's event.
+TEST(ProgramKeysJourney, ZildeTypedAndPastedReachesTheProgram) {
+  App app;
+  ASSERT_TRUE(app.Started()) << app.Errors();
+  DefineSeen(app);
+  app.TypeLine("⎕FX 'KEY' '⎕←''key='',⎕AV[⎕IO+⎕EV[7]]'");
+  ASSERT_TRUE(app.WaitForSessionText("\nKEY\n", 10000)) << app.SessionText();
+  app.TypeLine("⎕FX 'COPY' '''F.E'' ⎕WI ''copy'''");
+  ASSERT_TRUE(app.WaitForSessionText("\nCOPY\n", 10000)) << app.SessionText();
+  app.TypeLine("⎕FX 'PASTE' '''F.D'' ⎕WI ''paste'''");
+  ASSERT_TRUE(app.WaitForSessionText("\nPASTE\n", 10000)) << app.SessionText();
+  app.TypeLine("C←('caption' 'Copy') ('shortcut' 'c') ('onClick' 'COPY') ⋄ "
+               "P←('caption' 'Paste') ('shortcut' 'v') ('onClick' 'PASTE')");
+  app.TypeLine("E←('where' 10 10 24 200) ('onChange' 'SEEN') ('onKeyPress' 'KEY') ⋄ "
+               "D←('where' 50 10 24 200) ('onChange' 'SEEN')");
+  // The first edit has the keys when the form comes up.
+  app.TypeLine("'F' ⎕WI 'new' 'Form' ('caption' 'Every character') ('scale' 3) ('size' 150 300) ⋄ "
+               "'F.E' ⎕WI 'new' 'Edit',E ⋄ 'F.D' ⎕WI 'new' 'Edit',D ⋄ 'F.M' ⎕WI 'new' 'Menu' ('caption' 'Edit') ⋄ "
+               "'F.M.C' ⎕WI 'new' 'Menu',C ⋄ 'F.M.P' ⎕WI 'new' 'Menu',P ⋄ X←⎕WE 'F'");
+  ASSERT_TRUE(app.WaitForActive("Every character")) << app.ActiveTitle();
+  TypeFromLayout("a⍬b");
+  EXPECT_TRUE(app.WaitForSessionText("key=⍬\n")) << app.SessionText();
+  EXPECT_TRUE(app.WaitForSessionText("F.E=a⍬b tabs 0\n")) << app.SessionText();
+  // Selected from the end to the start, copied and pasted into the other
+  // edit, which Tab then reaches.
+  app.Key("shift+Home ctrl+c ctrl+v");
+  EXPECT_TRUE(app.WaitForSessionText("F.D=a⍬b tabs 0\n")) << app.SessionText();
+  app.Key("Tab End");
+  TypeFromLayout("⍬");
+  EXPECT_TRUE(app.WaitForSessionText("F.D=a⍬b⍬ tabs 0\n")) << app.SessionText();
+  app.Screenshot("zilde");
   EXPECT_TRUE(app.Running()) << app.Errors();
 }
 

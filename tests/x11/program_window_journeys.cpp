@@ -1,11 +1,17 @@
 // Journeys of an APL program's own windows on a real X server: a form with
 // a menu bar whose items the user picks with the mouse and with their
 // shortcut keys while the program waits in ⎕WE, a message box answered by
-// a click, and a timer ticking while the program waits.
+// a click, a timer ticking while the program waits, and a form the start-up
+// workspace opens, in front where it was put.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
 #include <string>
 
+#include "support/temporary_folder.h"
 #include "x11/journey.h"
 
 namespace zelk::journey {
@@ -74,6 +80,63 @@ TEST(ProgramWindowJourney, ATimerTicksWhileTheProgramWaits) {
   app.TypeLine("N←0 ⋄ 'W' ⎕WI 'new' 'Form' ('caption' 'Ticking') ⋄ 'W.T' ⎕WI 'new' 'Timer' ('interval' 100) ('onTimer' 'TICK') ⋄ X←⎕WE 'W' ⋄ 'ticks ',⍕N");
   EXPECT_TRUE(app.WaitForSessionText("\nticks 3\n", 8000)) << app.SessionText();
   EXPECT_TRUE(app.WaitForNoWindow("Ticking"));
+}
+
+// The frame's top-left corner of a shown X window, as the X server has it:
+// its content's absolute corner less the frame the window manager put round
+// it, or without a manager the frame the application takes for a titled
+// window (a 22-pixel title bar, one-pixel sides).
+std::optional<os::Point> XFrameCorner(unsigned long handle) {
+  std::string info, extents;
+  if (RunTool({"xwininfo", "-id", std::to_string(handle)}, 5000, &info) != 0) return std::nullopt;
+  auto field = [&](const std::string& name) {
+    const size_t at = info.find(name);
+    return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + name.size());
+  };
+  int left = field("Absolute upper-left X:"), top = field("Absolute upper-left Y:");
+  if (!WindowManagerRuns()) return os::Point{left - 1, top - 22};
+  RunTool({"xprop", "-id", std::to_string(handle), "_NET_FRAME_EXTENTS"}, 5000, &extents);
+  const size_t equals = extents.find('=');
+  int l = 0, r = 0, t = 0, b = 0;
+  if (equals == std::string::npos ||
+      std::sscanf(extents.c_str() + equals + 1, " %d, %d, %d, %d", &l, &r, &t, &b) != 4)
+    return std::nullopt;
+  return os::Point{left - l, top - t};
+}
+
+// A form the start-up workspace's latent expression opens comes up while
+// the splash shows; when the splash goes, the session comes up behind it
+// and the form keeps the keys.  It stands where the program put it, and
+// its place reads back as given.
+TEST(ProgramWindowJourney, AFormTheLatentExpressionOpensStaysInFrontWhereItWasPut) {
+  test::TemporaryFolder folder;
+  const std::string workspace = folder.path() + "/LEDGER";
+  {
+    App first;
+    ASSERT_TRUE(first.Started()) << first.Errors();
+    first.TypeLine("⎕LX←'''#'' ⎕WI ''scale'' 3 ⋄ ''F'' ⎕WI ''new'' ''Form'' (''caption'' ''Ledger'') "
+                   "(''where'' 200 300 150 250) ⋄ X←⎕WE 0'");
+    first.TypeLine(")SAVE " + workspace);
+    ASSERT_TRUE(first.WaitFor([&] { return std::filesystem::exists(workspace); }, 10000)) << first.SessionText();
+  }
+  App app("*loadws: " + workspace + "\n", false);
+  ASSERT_TRUE(app.Started());
+  ASSERT_TRUE(app.WaitForWindow("Ledger", 15000, true)) << app.Errors();
+  ASSERT_TRUE(app.WaitForWindow("ZELK Session", 15000)) << app.Errors();
+  ASSERT_TRUE(app.WaitForNoWindow("ZELK", 5000, true)) << "the splash stays";
+  EXPECT_TRUE(app.StaysActive("Ledger", 1500)) << app.ActiveTitle() << " / " << app.FocusTitle();
+  EXPECT_EQ(app.FocusTitle(), "Ledger");
+  app.Screenshot("ledger-in-front");
+  const std::optional<WindowRow> ledger = app.FindWindow("Ledger", true);
+  ASSERT_TRUE(ledger);
+  const std::optional<os::Point> corner = XFrameCorner(ledger->handle);
+  ASSERT_TRUE(corner);
+  EXPECT_EQ(corner->h, 300);
+  EXPECT_EQ(corner->v, 200);
+  ASSERT_TRUE(app.ClickIn("ZELK Session", {200, 350}));
+  ASSERT_TRUE(app.WaitForActive("ZELK Session"));
+  EXPECT_TRUE(Answers(app, "'F' ⎕WI 'where'", "200 300 150 250")) << app.SessionText() << app.Errors();
+  EXPECT_TRUE(app.Running()) << app.Errors();
 }
 
 }  // namespace

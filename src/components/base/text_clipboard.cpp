@@ -47,6 +47,12 @@ uint8_t TypedHostCharacter(uint32_t code_point) {
   return code_point < 0x80 ? uint8_t(code_point) : HostCharacterOfUnicode(code_point);
 }
 
+uint8_t KeyCharacterCode(const os::Event& event) {
+  if (event.char_code != 0 || !EventTypesText(event)) return event.char_code;
+  size_t used = 0;
+  return TypedHostCharacter(DecodeUtf8(event.text, used));
+}
+
 std::vector<uint8_t> Utf16FromHostText(std::span<const uint8_t> host) {
   std::vector<uint8_t> out;
   out.reserve(host.size() * 2);

@@ -31,6 +31,10 @@ bool EventTypesText(const os::Event& event);
 // character or one the interpreter does not know (which the text controls
 // refuse with a beep).
 uint8_t TypedHostCharacter(uint32_t code_point);
+// The character code a key event stands for: its own, or, for a key whose
+// character has no code of the keyboard's one-byte set (⍬ from the layout),
+// the host character its text goes in as; 0 for neither.
+uint8_t KeyCharacterCode(const os::Event& event);
 
 // Host text as UTF-16 in the machine's byte order, one unit per character.
 std::vector<uint8_t> Utf16FromHostText(std::span<const uint8_t> host);

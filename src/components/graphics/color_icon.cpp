@@ -1,6 +1,7 @@
 // Reading and plotting colour icons.
 #include "components/graphics/color_icon.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -120,7 +121,67 @@ void ColorIcon::Plot(gfx::Port& port, const gfx::Rect& r, bool dimmed) const {
   port.SetClip(saved);
 }
 
-void ColorIcon::PlotScaled(gfx::Port& port, const gfx::Rect& r, bool dimmed) const { Draw(port, r, dimmed); }
+void ColorIcon::PlotScaled(gfx::Port& port, const gfx::Rect& r, bool dimmed) const {
+  const int32_t width = r.Width(), height = r.Height();
+  if (width <= 0 || height <= 0) return;
+  if (width >= Width() && height >= Height()) {
+    Draw(port, r, dimmed);
+    return;
+  }
+  // Shrunk, each pixel of the rectangle shows the source pixels whose
+  // centres fall in it: their mean colour, as opaque as the share of them
+  // the mask lets through, laid over what the port shows there.  A line
+  // one source pixel wide thus stays, lighter, where picking one source
+  // pixel in two would drop it.
+  auto span = [](int32_t target, int32_t targetSize, int32_t sourceSize, int32_t& first, int32_t& end) {
+    // Source pixels s with target <= (s + 1/2) * targetSize / sourceSize < target + 1;
+    // stretched along this side, the one under the target pixel.
+    const int64_t twice = 2 * int64_t(targetSize);
+    first = int32_t((2 * int64_t(target) * sourceSize + targetSize - 1) / twice);
+    end = int32_t((2 * int64_t(target + 1) * sourceSize + targetSize - 1) / twice);
+    first = std::clamp(first, 0, sourceSize);
+    end = std::clamp(end, first, sourceSize);
+    if (end == first) {
+      first = std::min(int32_t(int64_t(target) * sourceSize / targetSize), sourceSize - 1);
+      end = first + 1;
+    }
+  };
+  for (int32_t ty = 0; ty < height; ++ty) {
+    int32_t y0 = 0, y1 = 0;
+    span(ty, height, Height(), y0, y1);
+    for (int32_t tx = 0; tx < width; ++tx) {
+      int32_t x0 = 0, x1 = 0;
+      span(tx, width, Width(), x0, x1);
+      uint64_t red = 0, green = 0, blue = 0, shown = 0, all = 0;
+      for (int32_t y = y0; y < y1; ++y) {
+        for (int32_t x = x0; x < x1; ++x) {
+          ++all;
+          if (!Opaque(x, y)) continue;
+          const gfx::RGBColor c = image_.GetPixel(x, y);
+          red += c.red;
+          green += c.green;
+          blue += c.blue;
+          ++shown;
+        }
+      }
+      if (shown == 0) continue;
+      gfx::RGBColor c{uint16_t(red / shown), uint16_t(green / shown), uint16_t(blue / shown)};
+      if (dimmed) {
+        c = {uint16_t((c.red + 65535u) / 2), uint16_t((c.green + 65535u) / 2),
+             uint16_t((c.blue + 65535u) / 2)};
+      }
+      const int32_t h = r.left + tx, v = r.top + ty;
+      if (shown < all) {
+        const gfx::RGBColor under = port.GetCPixel(h, v);
+        auto mix = [&](uint16_t over, uint16_t back) {
+          return uint16_t((uint64_t(over) * shown + uint64_t(back) * (all - shown)) / all);
+        };
+        c = {mix(c.red, under.red), mix(c.green, under.green), mix(c.blue, under.blue)};
+      }
+      port.SetCPixel(h, v, c);
+    }
+  }
+}
 
 void ColorIcon::Draw(gfx::Port& port, const gfx::Rect& target, bool dimmed) const {
   gfx::Rect source{0, 0, Height(), Width()};

@@ -37,7 +37,8 @@ class ColorIcon {
   // Draws the icon with its top-left at the rectangle's, unscaled and
   // clipped to the rectangle; dimmed, each colour halfway to white.
   void Plot(gfx::Port& port, const gfx::Rect& r, bool dimmed) const;
-  // Draws the icon scaled to fill the rectangle.
+  // Draws the icon scaled to fill the rectangle; shrunk, with each pixel the
+  // mean of the source pixels it covers.
   void PlotScaled(gfx::Port& port, const gfx::Rect& r, bool dimmed) const;
 
  private:

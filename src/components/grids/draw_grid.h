@@ -296,6 +296,10 @@ class TDrawGrid : public LTableView,
   virtual void MoveSelectionTo(STableCell target, bool extend, const os::Event& event);
   bool HandleKeyPress(const os::Event& event) override;
   bool WantsTabKey(const os::Event& event) const override;
+  // Whether Tab and Shift-Tab move between the cells (the TabKey option);
+  // otherwise they move the focus along the form's tab order, also from
+  // the in-cell editor.
+  virtual bool TabMovesBetweenCells() const;
   void SetFocus() override;
   void ControlFontChanged() override;
   TDGMultiSelector* Selector() const { return static_cast<TDGMultiSelector*>(GetTableSelector()); }

@@ -202,7 +202,9 @@ bool TDrawGrid::HandleKeyPress(const os::Event& event) {
       return true;
     }
     case 9:  // Tab
-      if (!(options_ & grid_option::kTabKey)) return LCommander::HandleKeyPress(event);
+      // The editor committed its cell before passing Tab on: the focus then
+      // moves on from the grid as it does from any control.
+      if (!TabMovesBetweenCells()) return HandleTabKey(event) || LCommander::HandleKeyPress(event);
       use_extend = false;
       if (!extend) {
         if (c.col >= cols) {
@@ -250,7 +252,9 @@ bool TDrawGrid::HandleKeyPress(const os::Event& event) {
   return true;
 }
 
-bool TDrawGrid::WantsTabKey(const os::Event&) const { return (options_ & grid_option::kTabKey) != 0; }
+bool TDrawGrid::WantsTabKey(const os::Event&) const { return TabMovesBetweenCells(); }
+
+bool TDrawGrid::TabMovesBetweenCells() const { return (options_ & grid_option::kTabKey) != 0; }
 
 void TDrawGrid::SetFocus() {
   LCommander* super = GetSuperCommander();

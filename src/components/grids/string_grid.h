@@ -124,6 +124,11 @@ class MStringGrid : public TStringGrid {
   // The alignment a cell without one gets: right and top for a number in
   // the body, left and top for other body cells, centred in a head cell.
   int32_t DefaultAlignment(int32_t col, int32_t row, int32_t kind) const;
+
+  // The TabKey option is kept (the Grid object reports it in its style) but
+  // not acted on: Tab leaves the grid for the next control of the form, so
+  // that the controls after it can be reached from the keyboard.
+  bool TabMovesBetweenCells() const override { return false; }
 };
 
 }  // namespace zelk

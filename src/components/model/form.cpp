@@ -659,9 +659,27 @@ void TForm::Show() {
   }
   LWindow::Show();
   if (LWindow::IsCollapsed()) Collapse(false);
-  Select();
-  if (!IsOnDuty()) RestoreTarget();
+  if (keep_in_front_ != nullptr && keep_in_front_->IsVisible()) {
+    // Selected again, the front window keeps the keyboard (the system gave
+    // it to the window just shown) and is never deactivated; this form takes
+    // the target when it is selected itself.
+    keep_in_front_->Select();
+  } else {
+    Select();
+    if (!IsOnDuty()) RestoreTarget();
+  }
   if (!was_visible && IsVisible()) OnShow.Fire(static_cast<TWinControl*>(this));
+}
+
+void TForm::ShowBehind(LWindow* front) {
+  keep_in_front_ = front == this ? nullptr : front;
+  try {
+    Show();
+  } catch (...) {
+    keep_in_front_ = nullptr;
+    throw;
+  }
+  keep_in_front_ = nullptr;
 }
 
 void TForm::Hide() {

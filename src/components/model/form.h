@@ -129,6 +129,9 @@ class TForm : public TFirstClass,
 
   // The framework window's operations the form replaces.
   void Show() override;
+  // Shows the form as Show does, but the window `front` stays in front with
+  // the keyboard: the form comes up behind it.
+  void ShowBehind(LWindow* front);
   void Hide() override;
   void Activate() override;
   void Deactivate() override;
@@ -201,6 +204,8 @@ class TForm : public TFirstClass,
   void CloseNow();
 
   os::Point last_mouse_point_{-32768, -32768};
+  // While ShowBehind runs: the window that stays in front.
+  LWindow* keep_in_front_ = nullptr;
 
   static TForm* being_destroyed_;
 };

@@ -176,8 +176,9 @@ bool HandleTabKey(const os::Event& event) {
     }
   }
   if (!found) return true;
-  // Leaving by Tab tells the control it left, as leaving by a click does: its
-  // exit handler may check it and take the focus back, and then it stays.
+  // Leaving by Tab tells the control it left and the control it reached
+  // that it has the focus, as a click does: the exit handler may check the
+  // control and take the focus back, and then it stays.
   TComponent* previous = GetFocusedControl();
   if (previous && previous != found && previous->OnExit.IsSet()) {
     SetFocusedControl(found);
@@ -185,7 +186,10 @@ bool HandleTabKey(const os::Event& event) {
     if (GetFocusedControl() != found) return true;
   }
   if (auto* commander = dynamic_cast<LCommander*>(found->GetPane())) {
-    if (LCommander::SwitchTarget(commander)) SetFocusedControl(found);
+    if (LCommander::SwitchTarget(commander)) {
+      SetFocusedControl(found);
+      if (previous != found) found->FireEnter();
+    }
   }
   return true;
 }

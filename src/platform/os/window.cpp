@@ -224,12 +224,16 @@ void Window::ChangeAttributes(uint32_t set, uint32_t clear) {
   }
 }
 
+bool Window::SystemInsets(FrameInsets& insets) const {
+  insets = {};
+  return sdl_window_ && visible_ &&
+         SDL_GetWindowBordersSize(sdl_window_, &insets.top, &insets.left, &insets.bottom, &insets.right) == 0 &&
+         (insets.top | insets.left | insets.bottom | insets.right) != 0;
+}
+
 FrameInsets Window::Insets() const {
   FrameInsets insets;
-  if (sdl_window_ && visible_ &&
-      SDL_GetWindowBordersSize(sdl_window_, &insets.top, &insets.left, &insets.bottom,
-                               &insets.right) == 0 &&
-      (insets.top | insets.left | insets.bottom | insets.right) != 0) {
+  if (SystemInsets(insets)) {
     KnownInsets()[kind_] = insets;
     return insets;
   }
@@ -301,6 +305,7 @@ void Window::SetSizeLimits(int32_t min_width, int32_t min_height, int32_t max_wi
 
 void Window::Show() {
   if (visible_) return;
+  placed_with_ = Insets();
   visible_ = true;
   shown_once_ = true;
   UpdateStore();
@@ -312,6 +317,7 @@ void Window::Show() {
     // position asked for.
     SDL_SetWindowPosition(sdl_window_, content_.left, content_.top);
     AskedFor();
+    KeepFrameAsPlaced();
     if (OwnsFocus()) {
       // With no window manager SDL gives every window it shows the focus,
       // and with it gone the keys would go nowhere.  A pop-up or tooltip
@@ -586,6 +592,9 @@ void Window::BringBack() {
 }
 
 void Window::ZoomTo(bool standard_state, const Rect& standard_bounds) {
+  // A window that is not zoomed is in its user state already: wherever the
+  // program or the user put it since it was made.
+  if (!standard_state && !zoomed_) return;
   Rect target;
   if (standard_state) {
     if (!zoomed_) user_state_ = content_;
@@ -790,6 +799,7 @@ void Window::NoteSystemMove(int32_t left, int32_t top) {
   // The frame the window manager put round it is known from now on, for the
   // windows of its kind not shown yet as well.
   if (visible_) Insets();
+  if (KeepFrameAsPlaced()) return;
   // A window manager that learns of the window only as it maps it takes the
   // place asked for as its frame's, so the content lands lower and further
   // right by the frame.  Once, soon after the request, the content is sent
@@ -808,6 +818,21 @@ void Window::NoteSystemMove(int32_t left, int32_t top) {
     content_ = content_.Offset(asked_.h - content_.left, asked_.v - content_.top);
     UpdateStore();
   }
+}
+
+bool Window::KeepFrameAsPlaced() {
+  if (!placed_with_) return false;
+  FrameInsets real;
+  if (!SystemInsets(real)) return false;
+  const int32_t dx = real.left - placed_with_->left, dy = real.top - placed_with_->top;
+  placed_with_.reset();
+  if (dx == 0 && dy == 0) return false;
+  // From the place asked for, while the system may still be putting the
+  // window there (a manager that took it for the frame's has put the
+  // content further off).
+  const Point base = asked_at_ != 0 ? asked_ : Point{content_.left, content_.top};
+  MoveContentTo(base.h + dx, base.v + dy);
+  return true;
 }
 
 void Window::NoteSystemResize(int32_t width, int32_t height) {

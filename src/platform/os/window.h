@@ -18,6 +18,7 @@
 #include <cairo.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -142,7 +143,8 @@ class Window {
 
   // Zooms between the user state and the standard state: toward the
   // standard state the current content bounds are kept as the user state
-  // first; back, the user state is put back.
+  // first; back, the user state is put back (a window not zoomed stays
+  // where it is).
   void ZoomTo(bool standard_state, const Rect& standard_bounds);
   bool IsZoomed() const { return zoomed_; }
   Rect UserStateBounds() const { return user_state_; }
@@ -234,6 +236,13 @@ class Window {
   void ApplyLimits(int32_t& width, int32_t& height) const;
   // Notes the content's place just asked of the system.
   void AskedFor();
+  // The frame the window manager reports round the shown window; false
+  // while it reports none.
+  bool SystemInsets(FrameInsets& insets) const;
+  // Once the window manager's frame round a window just shown is known: a
+  // frame other than the one its place was worked out with moves the
+  // content, so that the frame stands where it was put.  True when it moved.
+  bool KeepFrameAsPlaced();
   void MakeSystemWindow();
   // Whether the window may hold the keyboard focus (pop-ups and tooltips
   // may not).
@@ -275,6 +284,11 @@ class Window {
   Rect store_bounds_;
   bool placeholder_ = true;  // the store is the pixel of a window never shown
   bool shown_once_ = false;
+  // The frame taken for the window's own while it was hidden (the last
+  // shown window's of its kind, or the nominal one): a place set for its
+  // frame then was turned into the content's place with it.  Kept from a
+  // show until the window manager tells the real frame.
+  std::optional<FrameInsets> placed_with_;
   int whole_store_holds_ = 0;
   X11Presenter* presenter_ = nullptr;
   bool presenter_tried_ = false;

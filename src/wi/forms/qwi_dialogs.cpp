@@ -43,6 +43,23 @@ int ReadText(QwiArg argument, AnsiString& text, uint32_t limit) {
   return 0;
 }
 
+// A caption the dialog shows, as ReadText reads it but in the screen set
+// of the controls' text.
+int ReadCaption(QwiArg argument, std::string& text, uint32_t limit) {
+  std::string buffer(size_t(limit) + 1, '\0');
+  if (int code = XArrayGetScreenString(argument.array, argument.bytes, buffer.data(), limit); code != 0)
+    return code;
+  text = buffer.c_str();
+  return 0;
+}
+
+int ReadCaption(QwiArg argument, AnsiString& text, uint32_t limit) {
+  std::string screen;
+  if (int code = ReadCaption(argument, screen, limit); code != 0) return code;
+  text = AnsiString(screen);
+  return 0;
+}
+
 int ReadInt(QwiArg argument, int32_t& value) {
   const int code = XArrayGetInt(argument.array, argument.bytes, value);
   return code == 0 ? 0 : code == qwi_error::kWsFull ? qwi_error::kDomain : code;
@@ -60,7 +77,7 @@ std::string ColonPath(const std::string& path) {
 template <typename Dialog>
 bool GetFileDialogText(Dialog& dialog, int member, uint8_t* result, int64_t room, int& code) {
   switch (member) {
-    case kMemberCaption: code = QwiStringResult(result, dialog.Title, room); return true;
+    case kMemberCaption: code = QwiScreenTextResult(result, dialog.Title, room); return true;
     case kMemberDefault: code = QwiStringResult(result, dialog.DefaultExt, room); return true;
     case kMemberFilter: code = QwiStringResult(result, dialog.Filter, room); return true;
     case kMemberFilterIndex: code = XArrayMakeInt(result, dialog.FilterIndex); return true;
@@ -71,7 +88,7 @@ bool GetFileDialogText(Dialog& dialog, int member, uint8_t* result, int64_t room
 template <typename Dialog>
 bool SetFileDialogText(Dialog& dialog, int member, QwiArg argument, int& code) {
   switch (member) {
-    case kMemberCaption: code = ReadText(argument, dialog.Title, kMaxText); return true;
+    case kMemberCaption: code = ReadCaption(argument, dialog.Title, kMaxText); return true;
     case kMemberDefault: code = ReadText(argument, dialog.DefaultExt, kMaxText); return true;
     case kMemberFilter: code = ReadText(argument, dialog.Filter, kMaxText); return true;
     case kMemberFilterIndex: code = ReadInt(argument, dialog.FilterIndex); return true;
@@ -241,7 +258,7 @@ QwiDlgDirectory::QwiDlgDirectory(QwiTaskSite* task, std::string_view, QwiObj* pa
 
 int QwiDlgDirectory::Get(int member, uint8_t* result, int64_t room) {
   switch (member) {
-    case kMemberCaption: return QwiStringResult(result, caption, room);
+    case kMemberCaption: return QwiScreenTextResult(result, caption, room);
     case kMemberDirectory: return QwiStringResult(result, folder, room);
     case kMethodShow: {
       TFolderDialog chooser;
@@ -270,7 +287,7 @@ int QwiDlgDirectory::Get(int member, uint8_t* result, int64_t room) {
 
 int QwiDlgDirectory::Set(int member, QwiArg argument) {
   switch (member) {
-    case kMemberCaption: return ReadText(argument, caption, kMaxText);
+    case kMemberCaption: return ReadCaption(argument, caption, kMaxText);
     case kMemberDirectory: return ReadText(argument, folder, uint32_t(kMaxFolder));
     default: return QwiObj::Set(member, argument);
   }

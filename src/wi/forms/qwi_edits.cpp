@@ -13,6 +13,7 @@
 #include "host/char_translation.h"
 #include "host/exchange_arrays.h"
 #include "platform/framework/pane.h"
+#include "platform/framework/theme_painter.h"
 #include "wi/model/qwi_arrays.h"
 #include "wi/model/qwi_events.h"
 #include "wi/model/qwi_gate.h"
@@ -36,8 +37,8 @@ constexpr int32_t kEditBarsStay = 0x40000;
 
 void StoreWord(uint8_t* at, uint32_t word) { std::memcpy(at, &word, 4); }
 
-// Host strings as a character matrix of the interpreter's characters, one
-// row per string padded with blanks; 4 (with the size needed told to the
+// A control's texts (the screen set) as a character matrix of the
+// interpreter's characters, one row per text padded with blanks; 4 (with the size needed told to the
 // task) when it does not fit.
 int CharacterMatrixResult(QwiObj* object, const std::vector<std::string>& rows, uint8_t* result,
                           int64_t room) {
@@ -58,7 +59,7 @@ int CharacterMatrixResult(QwiObj* object, const std::vector<std::string>& rows, 
   uint8_t* at = result + 20;
   for (const std::string& row : rows) {
     for (size_t k = 0; k < width; ++k)
-      *at++ = k < row.size() ? HostToInternalChar(uint8_t(row[k])) : uint8_t(' ');
+      *at++ = k < row.size() ? ScreenToInternalChar(uint8_t(row[k])) : uint8_t(' ');
   }
   while ((at - result) % 4 != 0) *at++ = 0;
   return 0;
@@ -81,7 +82,7 @@ int IntVectorResult(QwiObj* object, const std::vector<int32_t>& values, uint8_t*
   return 0;
 }
 
-// The items of a list argument, in host characters: a character vector
+// The items of a list argument, in the screen set of the controls' text: a character vector
 // cut at every CR (the piece after the last one an item too, an empty
 // vector none), or a character matrix, one item per row with all its
 // columns.  Each item keeps its first 1023 characters.  12 for anything
@@ -95,7 +96,7 @@ int ReadItems(QwiArg argument, std::vector<std::string>& items) {
     std::string text;
     n = std::min(n, kMaxItem);
     text.reserve(n);
-    for (size_t k = 0; k < n; ++k) text += char(InternalToHostChar(from[k]));
+    for (size_t k = 0; k < n; ++k) text += char(InternalToScreenChar(from[k]));
     items.push_back(std::move(text));
   };
   try {
@@ -348,6 +349,8 @@ void QwiListBox::HookEvent(int code) {
 
 // --- Text areas ----------------------------------------------------------------------
 
+void QwiUseControlTextSize(TRichEdit* edit) { edit->Font.Get()->Size.Set(ThemePainter::kControlFontSize); }
+
 QwiTextArea::QwiTextArea(QwiTaskSite* task, std::string_view objectName, QwiObj* parentObject, bool keepsTabs,
                          int32_t barsBit, bool barsBitHides)
     : QwiVisctrl(task, objectName, parentObject),
@@ -449,6 +452,7 @@ QwiEdit::QwiEdit(QwiTaskSite* task, std::string_view objectName, QwiObj* parentO
     : QwiTextArea(task, objectName, parentObject, false, kEditBarsStay, false) {
   classNumber = 7;
   TRichEdit* edit = MakeComponent<TRichEdit>(this, parentObject);
+  QwiUseControlTextSize(edit);
   edit->WordWrap.Set(false);
   edit->ScrollBars.Set(0);
 }
@@ -495,7 +499,7 @@ int QwiCombo::Get(int member, uint8_t* result, int64_t room) {
   TComboBox* combo = Combo();
   if (combo == nullptr) return QwiVisctrl::Get(member, result, room);
   switch (member) {
-    case 0: return XArrayMakeString(result, combo->GetText().c_str(), room);
+    case 0: return XArrayMakeScreenString(result, combo->GetText().c_str(), room);
     case 2: {
       std::vector<int32_t> chosen;
       if (const int32_t index = combo->GetItemIndex(); index >= 0) chosen.push_back(index + 1);
@@ -528,7 +532,7 @@ int QwiCombo::Set(int member, QwiArg argument) {
   switch (member) {
     case 0: {
       std::string text(kMaxComboText + 1, '\0');
-      if (int code = XArrayGetString(argument.array, argument.bytes, text.data(), kMaxComboText);
+      if (int code = XArrayGetScreenString(argument.array, argument.bytes, text.data(), kMaxComboText);
           code != 0)
         return code;
       combo->Text.Set(AnsiString(text.c_str()));

@@ -30,6 +30,11 @@ class QwiListBox : public QwiVisctrl {
   void SetStyle(int32_t style);
 };
 
+// A program's text area (an Edit, a RichEdit, a Document's text) draws its
+// text at the size of every other control's text: left to itself its text
+// takes its font's line height as its size, two points larger.
+void QwiUseControlTextSize(TRichEdit* edit);
+
 // What the edit and the rich edit share: the text, selection, border,
 // style word, colours, length limit and editing commands of their edit
 // component, and the change event only the user's typing fires.

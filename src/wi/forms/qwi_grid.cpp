@@ -93,7 +93,7 @@ int ReadNumberList(QwiArg argument, std::vector<int32_t>& numbers) {
 // The value for one cell of a write.
 struct CellValue {
   bool isText = false;
-  std::string text;  // host characters
+  std::string text;  // the screen set of the controls' text
   double number = 0;
 };
 
@@ -144,13 +144,13 @@ class ValueSource {
     if (character_) {
       if (shape_.rank <= 1) {
         // The whole text for every cell.
-        if (XArrayGetStringAlloc(values_.array, values_.bytes, value.text) != 0) return kDomain;
+        if (XArrayGetScreenStringAlloc(values_.array, values_.bytes, value.text) != 0) return kDomain;
       } else {
         bool failed = false;
         const int32_t code =
             XArrayElementAsInt(index, values_.array, values_.bytes, xarray::kCharacter, failed);
         if (failed) return kDomain;
-        value.text.assign(1, char(InternalToHostChar(uint8_t(code))));
+        value.text.assign(1, char(InternalToScreenChar(uint8_t(code))));
       }
       value.isText = true;
       return 0;
@@ -172,7 +172,7 @@ class ValueSource {
     if (shape.type == xarray::kCharacter &&
         (shape.rank <= 1 || (shape.rank == 2 && shape.shape[0] == 1))) {
       value.isText = true;
-      return XArrayGetStringAlloc(item.array, item.bytes, value.text) != 0 ? kDomain : 0;
+      return XArrayGetScreenStringAlloc(item.array, item.bytes, value.text) != 0 ? kDomain : 0;
     }
     return kRank;
   }
@@ -414,10 +414,10 @@ int QwiGrid::CellMember(int member, QwiArg argument) {
           const GridCellValue* record = grid->CellValue(col, row);
           const bool number = record != nullptr && record->kind == 1;
           switch (member) {
-            case kText: w.Text(grid->GetCellTextAt(row, col)->c_str()); break;
+            case kText: w.ScreenText(grid->GetCellTextAt(row, col)->c_str()); break;
             case kValue:
               if (number) w.Float(record->flags[0] ? record->value : conversionErrorValue);
-              else w.Text(grid->GetCellTextAt(row, col)->c_str());
+              else w.ScreenText(grid->GetCellTextAt(row, col)->c_str());
               break;
             case kFormat: w.Text(FormatOf(record)); break;
             case kFontStyle: w.Int(record ? record->style : -1); break;
@@ -720,12 +720,12 @@ int QwiGrid::Get(int member, uint8_t* result, int64_t room) {
   if (grid == nullptr) return QwiVisctrl::Get(member, result, room);
   const int32_t headRows = grid->GetHeadRows(), headCols = grid->GetHeadCols();
   switch (member) {
-    case kText: return QwiStringResult(result, *grid->GetCellTextAt(grid->GetRow(), grid->GetCol()), room);
+    case kText: return QwiScreenTextResult(result, *grid->GetCellTextAt(grid->GetRow(), grid->GetCol()), room);
     case kValue: {
       const GridCellValue* record = grid->CellValue(grid->GetCol(), grid->GetRow());
       if (record != nullptr && record->kind == 1)
         return XArrayMakeFloat(result, record->flags[0] ? record->value : conversionErrorValue);
-      return QwiStringResult(result, *grid->GetCellTextAt(grid->GetRow(), grid->GetCol()), room);
+      return QwiScreenTextResult(result, *grid->GetCellTextAt(grid->GetRow(), grid->GetCol()), room);
     }
     case kAllowSelection: case kColourText: case kColourBack: case kFontStyle: case kFormat:
     case kProtect: case kTextAlign: case kValid:

@@ -142,7 +142,7 @@ QwiMenu::QwiMenu(QwiTaskSite* task, std::string_view objectName, QwiObj* parentO
     delete popup;
     throw 0;
   }
-  std::string caption = InternalToHostString(name);
+  std::string caption = InternalToScreenString(name);
   if (caption.size() > kMaxCaption) caption.resize(kMaxCaption);
   SetItemCaption(item, caption);
   visible = true;
@@ -201,7 +201,7 @@ int QwiMenu::Get(int member, uint8_t* result, int64_t room) {
   }
   if (room < int64_t(xarray::kIntegerPairBytes)) return qwi_error::kWsFull;
   switch (member) {
-    case qwi::kMemberCaption: return XArrayMakeString(result, item->GetCaption().c_str(), room);
+    case qwi::kMemberCaption: return XArrayMakeScreenString(result, item->GetCaption().c_str(), room);
     case qwi::kMemberVisible: return XArrayMakeBool(result, visible);
     case qwi::kMemberEnabled: return XArrayMakeBool(result, item->Enabled);
     case kValue: return XArrayMakeBool(result, item->GetChecked());

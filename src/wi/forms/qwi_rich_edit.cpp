@@ -93,6 +93,7 @@ QwiRichEdit::QwiRichEdit(QwiTaskSite* task, std::string_view objectName, QwiObj*
     : QwiTextArea(task, objectName, parentObject, true, kBarsWhenNeeded, true) {
   classNumber = 29;
   MRichEdit* edit = MakeComponent<MRichEdit>(this, parentObject);
+  QwiUseControlTextSize(edit);
   // Copying and pasting carry the styles beside the text.
   edit->SetCopyStyles(true);
   edit->SetPasteStyles(true);

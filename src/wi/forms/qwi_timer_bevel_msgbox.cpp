@@ -153,8 +153,8 @@ QwiMsgBox::QwiMsgBox(QwiTaskSite* task, std::string_view objectName, QwiObj* par
 
 int QwiMsgBox::Get(int member, uint8_t* result, int64_t room) {
   switch (member) {
-    case kMemberText: return XArrayMakeString(result, text.c_str(), room);
-    case qwi::kMemberCaption: return XArrayMakeString(result, caption.c_str(), room);
+    case kMemberText: return XArrayMakeScreenString(result, text.c_str(), room);
+    case qwi::kMemberCaption: return XArrayMakeScreenString(result, caption.c_str(), room);
     case kMemberStyle:
     case kMemberIcon:
     case kMemberDefault:
@@ -199,7 +199,7 @@ int QwiMsgBox::Set(int member, QwiArg argument) {
     case qwi::kMemberCaption: {
       // Any length; on an error the old text stays.
       std::string value;
-      if (int code = XArrayGetStringAlloc(argument.array, argument.bytes, value); code != 0) return code;
+      if (int code = XArrayGetScreenStringAlloc(argument.array, argument.bytes, value); code != 0) return code;
       (member == kMemberText ? text : caption) = std::move(value);
       return 0;
     }

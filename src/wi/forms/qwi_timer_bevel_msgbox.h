@@ -50,7 +50,7 @@ class QwiMsgBox : public QwiObj {
   int Set(int member, QwiArg argument) override;
   void Describe(uint8_t* memberFlags, uint8_t* eventFlags) override;
 
-  std::string caption;  // host characters
+  std::string caption;  // the screen set of the controls' text
   std::string text;
   int32_t buttons = 1;        // the box's button flag
   int32_t icon = 0;           // 0: the box's own icon; or an icon flag

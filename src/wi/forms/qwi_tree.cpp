@@ -68,14 +68,15 @@ bool IsCharacter(QwiArg argument) {
   return QwiReadShape(argument, shape) && shape.type == xarray::kCharacter;
 }
 
-// A word: a character scalar, vector or one-row matrix, in host characters.
+// A word: a character scalar, vector or one-row matrix, in the screen set
+// of the nodes' texts.
 int ReadWord(QwiArg argument, std::string& word) {
-  return XArrayGetStringAlloc(argument.array, argument.bytes, word) != 0 ? kDomain : 0;
+  return XArrayGetScreenStringAlloc(argument.array, argument.bytes, word) != 0 ? kDomain : 0;
 }
 
 int ReadText(QwiArg argument, std::string& text) {
   std::vector<char> buffer(kMaxText + 1);
-  if (int code = XArrayGetString(argument.array, argument.bytes, buffer.data(), kMaxText);
+  if (int code = XArrayGetScreenString(argument.array, argument.bytes, buffer.data(), kMaxText);
       code != 0)
     return code;
   text = buffer.data();
@@ -359,7 +360,7 @@ int QwiTreeView::ReadList(uint8_t* result, int64_t room) {
       w.Item(start, k++);
       w.Int(node->Level() + 1);
       w.Item(start, k++);
-      w.Text(TextOf(node));
+      w.ScreenText(TextOf(node));
       w.Item(start, k++);
       w.Ints({4}, kImages.data());
       w.Item(start, k++);
@@ -702,7 +703,7 @@ int QwiTreeView::GetInfo(QwiArg argument) {
           w.Int(node->Level() + 1);
         }
         w.Item(start, k++);
-        w.Text(TextOf(node));
+        w.ScreenText(TextOf(node));
         if (kind == kKindList) {
           w.Item(start, k++);
           w.Ints({4}, kImages.data());

@@ -108,9 +108,9 @@ QwiObj* QwiObjectOfControl(QwiObj* near, const TComponent* component) {
 void QwiOpenPendingOf(QwiObj* object) { QwiOpenPendingWindow(object->System()); }
 
 void QwiCaptionFromName(TComponent* component, const std::string& name) {
-  std::string host = InternalToHostString(name);
-  if (host.size() > qwi::kMaxCaption) host.resize(qwi::kMaxCaption);
-  component->Caption.Set(AnsiString(host));
+  std::string text = InternalToScreenString(name);
+  if (text.size() > qwi::kMaxCaption) text.resize(qwi::kMaxCaption);
+  component->Caption.Set(AnsiString(text));
 }
 
 int QwiSetShortCaption(TComponent* component, QwiArg argument) {
@@ -121,7 +121,7 @@ int QwiSetShortCaption(TComponent* component, QwiArg argument) {
 }
 
 int QwiCaptionResult(TComponent* component, uint8_t* result, int64_t room) {
-  return QwiStringResult(result, component->GetCaption(), room);
+  return QwiScreenTextResult(result, component->GetCaption(), room);
 }
 
 // --- QwiVisbase -------------------------------------------------------------------
@@ -343,7 +343,7 @@ int QwiVisbase::Get(int member, uint8_t* result, int64_t room) {
     case qwi::kMemberCaption:
       if (control == nullptr) return qwi_error::kDomain;
       // The whole text, however long.
-      return XArrayMakeString(result, control->TextCStr(), room);
+      return XArrayMakeScreenString(result, control->TextCStr(), room);
     case 51: return QwiRawText(result, dragSource, room);
     case 52: return QwiRawText(result, dropTarget, room);
     case 53:
@@ -386,7 +386,7 @@ int QwiVisbase::Get(int member, uint8_t* result, int64_t room) {
     case 114: return XArrayMakeBool(result, autodraw);
     case 259:
       if (control == nullptr) return qwi_error::kDomain;
-      return XArrayMakeString(result, control->Hint.Get().c_str(), room);
+      return XArrayMakeScreenString(result, control->Hint.Get().c_str(), room);
     case 270:
       // As visible 0, with the event and the hiding only when opened.
       if (System()->currentModalWindow == this) QwiEndModalOf(this);
@@ -510,7 +510,7 @@ int QwiVisbase::Set(int member, QwiArg argument) {
     }
     case 259: {
       std::string text;
-      if (int code = XArrayGetStringAlloc(argument.array, argument.bytes, text); code != 0)
+      if (int code = XArrayGetScreenStringAlloc(argument.array, argument.bytes, text); code != 0)
         return code == qwi_error::kFileIo ? code : qwi_error::kDomain;
       if (control != nullptr) control->Hint.Set(AnsiString(text));
       return 0;

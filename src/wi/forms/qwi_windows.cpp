@@ -13,6 +13,7 @@
 #include "host/exchange_arrays.h"
 #include "platform/framework/periodical.h"
 #include "wi/drawing/qwi_draw.h"
+#include "wi/forms/qwi_edits.h"
 #include "wi/model/qwi_arrays.h"
 #include "wi/model/qwi_events.h"
 #include "wi/model/qwi_gate.h"
@@ -96,7 +97,7 @@ QwiWindow::QwiWindow(QwiTaskSite* task, std::string_view objectName, QwiObj* par
   }
   nativeControl = form;
   font = form->Font.Get();
-  form->Caption.Set(AnsiString(InternalToHostString(name)));
+  form->Caption.Set(AnsiString(InternalToScreenString(name)));
   form->Color.Set(kWhite);
   foreground = background = qwi::kColourDefault;
   form->OnCloseQuery.Set(this, &QwiWindow::CloseQueryClosure);
@@ -266,7 +267,7 @@ int QwiWindow::Get(int member, uint8_t* result, int64_t room) {
     }
     case qwi::kMemberCaption:
       if (form == nullptr) return qwi_error::kDomain;
-      return XArrayMakeString(result, form->GetCaption().c_str(), room);
+      return XArrayMakeScreenString(result, form->GetCaption().c_str(), room);
     case 12: return GetBorder(result);
     case 28: return XArrayMakeInt(result, hostWindowNumber);
     case 29: return XArrayMakeInt(result, tie);
@@ -478,6 +479,7 @@ QwiDocument::QwiDocument(QwiTaskSite* task, std::string_view objectName, QwiObj*
   textArea->Align.Set(align::kClient);
   textArea->BorderStyle.Set(0);
   textArea->WordWrap.Set(true);
+  QwiUseControlTextSize(textArea);
   font = textArea->Font.Get();
   ConnectKeys(textArea);
   ConnectMouse(textArea);

@@ -53,15 +53,17 @@ QwiUserProperty* FindUserProperty(QwiObj* object, std::string_view name) {
   return nullptr;
 }
 
-// A text of a list result: host text (translated to the internal set) or
-// raw internal characters.
+// A text of a list result: host text (translated to the internal set), a
+// control's text in the screen set, or raw internal characters.
 struct ListText {
   std::string bytes;
   bool raw = false;
+  bool screen = false;
 };
 
 int WriteListText(uint8_t* at, const ListText& text, int64_t room) {
   if (text.raw) return QwiRawText(at, text.bytes, room);
+  if (text.screen) return XArrayMakeScreenString(at, text.bytes.c_str(), room);
   return XArrayMakeString(at, text.bytes.c_str(), room);
 }
 
@@ -515,7 +517,7 @@ int QwiGetEditText(TRichEdit* edit, uint8_t* result, int64_t room, bool selectio
   } catch (const std::bad_alloc&) {
     return qwi_error::kFileIo;
   }
-  return XArrayMakeString(result, text.c_str(), room);
+  return XArrayMakeScreenString(result, text.c_str(), room);
 }
 
 int QwiSetEditText(TRichEdit* edit, QwiArg argument, bool selectionOnly) {
@@ -525,7 +527,7 @@ int QwiSetEditText(TRichEdit* edit, QwiArg argument, bool selectionOnly) {
   if (shape.rank > 2) return qwi_error::kDomain;
   if (shape.rank == 2 && shape.shape[0] != 1) return qwi_error::kRank;
   std::string text;
-  if (int code = XArrayGetStringAlloc(argument.array, argument.bytes, text); code != 0)
+  if (int code = XArrayGetScreenStringAlloc(argument.array, argument.bytes, text); code != 0)
     return code;
   if (selectionOnly)
     edit->SelText.Set(AnsiString(text));
@@ -695,6 +697,31 @@ int QwiStringListResult(const std::vector<std::string>* hostStrings, uint8_t* re
   return TextListResult(texts, result, room, false);
 }
 
+int QwiScreenTextResult(uint8_t* result, const std::string& screenText, int64_t room) {
+  return XArrayMakeScreenString(result, screenText.c_str(), room);
+}
+
+int QwiScreenTextResult(uint8_t* result, const AnsiString& screenText, int64_t room) {
+  return XArrayMakeScreenString(result, screenText.c_str(), room);
+}
+
+int QwiScreenTextListResult(const TStrings* list, uint8_t* result, int64_t room) {
+  std::vector<ListText> texts;
+  if (list != nullptr) {
+    for (int32_t k = 0; k < list->GetCount(); ++k) texts.push_back({list->Get(k).c_str(), false, true});
+  }
+  return TextListResult(texts, result, room, false);
+}
+
+int QwiScreenTextListResult(const std::vector<std::string>* screenStrings, uint8_t* result,
+                            int64_t room) {
+  std::vector<ListText> texts;
+  if (screenStrings != nullptr) {
+    for (const std::string& s : *screenStrings) texts.push_back({s, false, true});
+  }
+  return TextListResult(texts, result, room, false);
+}
+
 namespace {
 std::string WithoutAmpersands(const char* c) {
   std::string text;
@@ -711,7 +738,7 @@ std::string WithoutAmpersands(const char* c) {
 
 int QwiGetStringNoAmpersandsAnyLength(QwiArg argument, std::string& text) {
   std::string whole;
-  if (int code = XArrayGetStringAlloc(argument.array, argument.bytes, whole); code != 0)
+  if (int code = XArrayGetScreenStringAlloc(argument.array, argument.bytes, whole); code != 0)
     return code;
   text = WithoutAmpersands(whole.c_str());
   return 0;
@@ -719,7 +746,7 @@ int QwiGetStringNoAmpersandsAnyLength(QwiArg argument, std::string& text) {
 
 int QwiGetStringNoAmpersands(QwiArg argument, std::string& text, uint32_t limit) {
   std::vector<char> buffer(size_t(limit) + 1);
-  if (int code = XArrayGetString(argument.array, argument.bytes, buffer.data(), limit); code != 0)
+  if (int code = XArrayGetScreenString(argument.array, argument.bytes, buffer.data(), limit); code != 0)
     return code;
   text.clear();
   for (const char* c = buffer.data(); *c != 0; ++c) {

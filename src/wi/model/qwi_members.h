@@ -55,13 +55,22 @@ int QwiStringResult(uint8_t* result, const std::string& hostText, int64_t room);
 int QwiStringListResult(const TStrings* list, uint8_t* result, int64_t room);
 int QwiStringListResult(const std::vector<std::string>* hostStrings, uint8_t* result,
                         int64_t room);
+// The text of a program's controls and windows, held in the screen set
+// (host/char_translation.h), as a character vector, and a list of such
+// texts as QwiStringListResult makes it: every character the interpreter
+// knows comes back as it went in.
+int QwiScreenTextResult(uint8_t* result, const AnsiString& screenText, int64_t room);
+int QwiScreenTextResult(uint8_t* result, const std::string& screenText, int64_t room);
+int QwiScreenTextListResult(const TStrings* list, uint8_t* result, int64_t room);
+int QwiScreenTextListResult(const std::vector<std::string>* screenStrings, uint8_t* result,
+                            int64_t room);
 // At most `most` numbers of an argument: a scalar, a vector, a one-row
 // matrix, or a vector of numeric scalars (what ⎕WI makes of a member
 // followed by several numbers).  16 for another shape, 20 for more than
 // `most`, 12 for anything not numeric or not finite.
 int QwiReadNumbers(QwiArg argument, double* values, uint32_t most, uint32_t& count);
 // The text of an edit, or its selected text, as a character vector with
-// every LF dropped.
+// every LF dropped (a control's text: the screen set).
 int QwiGetEditText(TRichEdit* edit, uint8_t* result, int64_t room, bool selectionOnly);
 // Replaces the whole text, or the selection, with a character scalar,
 // vector or one-row matrix (CR stays CR).
@@ -94,7 +103,8 @@ int QwiPutClipboardPicture(QwiArg argument);
 // the main thread): controls show their tooltips while it is on.
 bool QwiToolTipsEnabled();
 void QwiSetToolTipsEnabled(bool enabled);
-// A character argument in host characters, every "&" removed ("&&" leaves one).
+// A character argument as a control's text (the screen set), every "&"
+// removed ("&&" leaves one).
 int QwiGetStringNoAmpersands(QwiArg argument, std::string& text, uint32_t limit);
 // The same for a character argument of any length (68 when memory runs out).
 int QwiGetStringNoAmpersandsAnyLength(QwiArg argument, std::string& text);

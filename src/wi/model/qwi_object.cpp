@@ -135,8 +135,9 @@ void QwiObj::NotifyKeyUp() {
 }
 
 void QwiObj::NotifyKeyPress(int32_t character) {
+  // The key's character as the controls take it: in the screen set.
   const uint8_t host = uint8_t(character);
-  NotifyWindowFirst(30, host, HostToInternalChar(host), 0, 0);
+  NotifyWindowFirst(30, host, ScreenToInternalChar(host), 0, 0);
 }
 
 void QwiObj::WindowPoint(int32_t& x, int32_t& y) const {

@@ -77,6 +77,15 @@ class QwiResultWriter {
     used_ += length;
   }
 
+  // A character vector of a control's text, held in the screen set.
+  void ScreenText(const char* screen) {
+    if (screen == nullptr) screen = "";
+    const uint64_t n = std::strlen(screen);
+    const uint64_t length = 16 + ((n + 3) & ~uint64_t(3));
+    if (base_) XArrayMakeScreenString(At(0), screen, int64_t(length));
+    used_ += length;
+  }
+
   // A nested array of the given shape: its header with room for the item
   // offsets; each item is written after Item(start, k) and the whole
   // closed by End(start).

@@ -217,5 +217,36 @@ TEST_F(TaskWindowing, InRuntimeModeDocumentsRaiseOnOpen) {
   EXPECT_TRUE(loaded.empty());
 }
 
+// A form the start-up workspace's latent expression opens comes up while
+// the splash shows; when the splash gives way, the session shows behind the
+// form, which stays the active window.
+TEST(TaskWindowingStartUp, AFormTheLatentExpressionOpensStaysInFront) {
+  AppHarness h;
+  {
+    AppHarness first;
+    InstallWindowingObjects(first.frontEnd);
+    ASSERT_TRUE(first.Start());
+    ASSERT_TRUE(first.TypeLine("⎕LX←'''F'' ⎕WI ''new'' ''Form'' (''caption'' ''Ledger'') ⋄ X←⎕WE 0'"));
+    ASSERT_TRUE(first.TypeLine(")SAVE " + (h.home / "LEDGER")));
+  }
+  InstallWindowingObjects(h.frontEnd);
+  h.frontEnd.settingLines = {"*loadws: " + (h.home / "LEDGER")};
+  ASSERT_TRUE(h.Start());
+  ASSERT_TRUE(h.SessionReady());
+  TForm* ledger = nullptr;
+  for (TForm* form : TForm::AllForms()) {
+    if (form->GetCaption().ToStdString() == "Ledger") ledger = form;
+  }
+  ASSERT_NE(ledger, nullptr) << h.SessionText();
+  EXPECT_TRUE(ledger->IsVisible());
+  EXPECT_TRUE(ledger->IsWindowActive());
+  EXPECT_FALSE(h.SessionWindow()->IsWindowActive());
+  EXPECT_EQ(LWindow::AllWindows().front(), static_cast<LWindow*>(ledger));
+  // Selected, the session takes what the user types.
+  h.SessionWindow()->Select();
+  ASSERT_TRUE(h.TypeLine("'F' ⎕WI 'caption'"));
+  EXPECT_TRUE(Contains(h.SessionText(), "      'F' ⎕WI 'caption'\nLedger\n")) << h.SessionText();
+}
+
 }  // namespace
 }  // namespace zelk::testing
