@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <span>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -71,8 +72,16 @@ std::pair<int, std::string> RunStuckSave(const std::string& folder, const std::s
   std::vector<std::string> environment = {"ZELK_STUCK_SAVE_FOLDER=" + folder, "ZELK_HANGUP_GRACE_MS=" + grace,
                                           "ZELK_STUCK_SAVE_LATER_SIGNALS=" + std::to_string(laterSignals)};
   // The rest of this program's environment (a sanitizer's options) after
-  // them: the first of two settings of a name counts.
-  for (char** entry = environ; *entry != nullptr; ++entry) environment.push_back(*entry);
+  // them: the first of two settings of a name counts.  A shard's settings
+  // stay behind: in a child running one test they would pick no test at all
+  // whenever that test falls in another shard.
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string_view setting(*entry);
+    if (setting.starts_with("GTEST_TOTAL_SHARDS=") || setting.starts_with("GTEST_SHARD_INDEX=") ||
+        setting.starts_with("GTEST_SHARD_STATUS_FILE="))
+      continue;
+    environment.push_back(*entry);
+  }
   std::vector<char*> envp;
   for (std::string& entry : environment) envp.push_back(entry.data());
   envp.push_back(nullptr);
