@@ -59,6 +59,9 @@ test: build
 # beside the tests (the real-X suite is left out: CI runs it from the release
 # build).  The unit tests run as shards, two for each core (a sanitized
 # process is slow to start).
+# Its sources compile eight to a translation unit (a unity build), in about
+# half the processor time; the release build compiles each alone, so the
+# tests there see every source as it stands.
 # A build folder made before keeps its compiler: the fuzz targets come with
 # a clang one.
 ASAN_SHARDS   ?= $(shell echo $$(( $(JOBS) * 2 )))
@@ -69,7 +72,7 @@ ASAN_DEBUG     = $(if $(ASAN_CLANG),-O1 -gline-tables-only,-O1 -g1)
 asan-config: deps
 	CXX=$(ASAN_COMPILER) cmake -S . -B $(ASAN_DIR) $(call new_folder,$(ASAN_DIR)) -DCMAKE_BUILD_TYPE=Debug \
 		-DCMAKE_CXX_FLAGS_DEBUG="$(ASAN_DEBUG)" -DZELK_SANITIZE=ON -DZELK_FUZZ=$(ASAN_FUZZ) \
-		-DZELK_BENCH=OFF -DZELK_X11_SUITE=OFF -DZELK_UNIT_SHARDS=$(ASAN_SHARDS)
+		-DZELK_BENCH=OFF -DZELK_X11_SUITE=OFF -DZELK_UNIT_SHARDS=$(ASAN_SHARDS) -DZELK_UNITY=ON
 
 asan-build: asan-config
 	cmake --build $(ASAN_DIR) -j $(JOBS) -- -l $(MAXLOAD)
