@@ -149,7 +149,8 @@ TEST(ProgramBoxJourney, MissingMoviePlugInsAnswerWithTheErrorAlone) {
   app.TypeLine("TRIES 5");
   ASSERT_TRUE(app.WaitForSessionText("\ntry 5\n", 10000)) << app.SessionText();
   app.TypeLine("'F.M' ⎕WI 'new' 'Movie' ('where' 0 0 100 200)");
-  ASSERT_TRUE(app.WaitForSessionText("Movies cannot be played: GStreamer's plug-in \"playbin\" is missing", 10000))
+  // The reason follows the error's name (the line folds at the print width).
+  ASSERT_TRUE(app.WaitForSessionText("LOGICAL UNIT NOT FOUND: Movies cannot be played: GStreamer's plug-in", 10000))
       << app.SessionText();
   app.TypeLine("'after',⍕⍴'F' ⎕WI 'children'");
   EXPECT_TRUE(app.WaitForSessionText("\nafter0\n", 10000)) << app.SessionText();
