@@ -193,7 +193,8 @@ TEST(SessionMenuJourney, SelectAllIsGreyWhileAFunctionRuns) {
   // The interrupt is reported in the session (no stopped dialog).
   App app("*function_error_action: 0\n");
   ASSERT_TRUE(app.Started()) << app.Errors();
-  ASSERT_TRUE(Answers(app, "⎕FX 'SPIN' 'L:⎕DL 0.05' '→L'", "SPIN"));
+  // It writes nothing, which would move the caret to the end.
+  ASSERT_TRUE(Answers(app, "⎕FX 'SPIN' 'L:X←⎕DL 0.05' '→L'", "SPIN"));
   app.TypeLine("SPIN");
   ASSERT_TRUE(app.WaitForSessionText("      SPIN\n"));
   app.Key("ctrl+a");
