@@ -251,6 +251,7 @@ void APLTask::BeforeInputInMainThread() {
 
 void APLTask::BeforeInputSteps() {
   ++inputWaits;
+  TellLaterWindowingFailures();
   // A window the program made opens before the task waits for a line.
   OpenWIObjectInMainThread();
   // The arrow or watch cursor a program set lasts until it waits for input.

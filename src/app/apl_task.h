@@ -147,6 +147,18 @@ class APLTask : public tasks::Task {
                    uint8_t* result, uint64_t room);
   int AssignWIMember(std::string_view member, std::string_view object, std::string_view rest,
                      const uint8_t* value, uint64_t bytes);
+  // Why a request of the task's interface objects failed (either thread,
+  // under the baton).  Met by a read or assignment, the reason goes with
+  // its error; met by one that answered without an error, it is told in a
+  // box when the task next waits for a line, so that a program going on in
+  // its own event loop is never held by it; met outside them (a print job
+  // ending while the task waits), it is told in a box at once.
+  void ReportWindowingFailure(const std::string& text);
+  // The reason the last read or assignment that failed left, taken once.
+  std::string TakeWindowingFailureText();
+  // Main thread, before the task waits for a line: the boxes of the
+  // reasons kept for then.
+  void TellLaterWindowingFailures();
   int WICurrentEventObjectName(uint8_t* result, uint64_t room);
   // A window made but not yet shown opens first, so the answer is its own.
   int WIObjectIsVisible(std::string_view object, uint8_t* result, uint64_t room);
@@ -286,6 +298,14 @@ class APLTask : public tasks::Task {
   int kind_;
   // The workspace name the windows were last told of (message 201).
   std::string announcedWorkspaceName_;
+  // The read or assignment in progress, the reason it met, and the
+  // reasons of those that answered without an error.
+  bool servingWIRequest_ = false;
+  std::string windowingFailure_;
+  std::vector<std::string> laterWindowingFailures_;
+  // Runs a read or assignment, keeping the reasons it meets as above.
+  template <typename Request>
+  int ServeWIRequest(Request request);
 };
 
 // Fires an event (wi_event) with four zero arguments on the task's System

@@ -120,6 +120,7 @@ class APLTaskLocal : public APLTask, public TaskServices {
                      uint8_t* result, uint64_t room) override;
   int AssignWIProperty(std::string_view member, std::string_view object, std::string_view rest,
                        const uint8_t* value, uint64_t bytes) override;
+  std::string TakeWindowingFailure() override { return TakeWindowingFailureText(); }
   int QwiCurrentEventObjectName(uint8_t* result, uint64_t room) override;
   int QwiObjectIsVisible(std::string_view object, uint8_t* result, uint64_t room) override;
   int QwiEventService(int32_t subFunction, int32_t a2, int32_t a3, const uint8_t* name,

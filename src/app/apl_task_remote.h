@@ -207,8 +207,11 @@ class APLTaskRemote : public APLTask {
   // session printing): false for a code that is none of it.
   bool ServeWindowRequest(const LinkHeader& header);
   // Replies with the code and, when it is 0, the array the service wrote
-  // in windowReply_ (checked first: a malformed one answers 68).
+  // in windowReply_ (checked first: a malformed one answers 68); else the
+  // reason the object gave, when it gave one.
   void ReplyWithArray(int code);
+  // Adds the reason the failed request's object gave (a string), if any.
+  void AddFailureReason();
   // Answers a request the gate refused with an error reply of that status
   // (link_host_calls.h), which the server's program sees as the client's
   // refusal.

@@ -114,7 +114,14 @@ void APLTaskRemote::ReplyWithArray(int code) {
   link_.StartReply(code == 0 ? uint64_t(length) + 64 : 0);
   link_.AddInt(code);
   if (code == 0) link_.AddItem(link_item::kArray, windowReply_.data());
+  else AddFailureReason();
   Reply();
+}
+
+void APLTaskRemote::AddFailureReason() {
+  // Why the object failed goes with the code, for the server's program's
+  // error; a server that reads only the code passes over it.
+  if (const std::string reason = TakeWindowingFailureText(); !reason.empty()) link_.AddString(reason);
 }
 
 void APLTaskRemote::ReplyRefused(int32_t status) {
@@ -154,6 +161,7 @@ bool APLTaskRemote::ServeWindowRequest(const LinkHeader& h) {
       }
       link_.StartReply();
       link_.AddInt(code);
+      if (code != 0) AddFailureReason();
       Reply();
       return true;
     }

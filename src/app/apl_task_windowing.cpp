@@ -7,9 +7,11 @@
 // waits.
 #include <exception>
 #include <string>
+#include <utility>
 
 #include "app/apl_task.h"
 #include "app/chartable_arrays.h"
+#include "app/front_end.h"
 #include "host/exchange_arrays.h"
 
 namespace zelk {
@@ -152,6 +154,35 @@ void APLTask::WISetInMainThread() {
   }
 }
 
+template <typename Request>
+int APLTask::ServeWIRequest(Request request) {
+  windowingFailure_.clear();
+  servingWIRequest_ = true;
+  const int code = request();
+  servingWIRequest_ = false;
+  if (code == 0 && !windowingFailure_.empty()) {
+    laterWindowingFailures_.push_back(std::move(windowingFailure_));
+    windowingFailure_.clear();
+  }
+  return code;
+}
+
+void APLTask::ReportWindowingFailure(const std::string& text) {
+  if (!servingWIRequest_) {
+    frontEnd_.Notify(text, "ZELK Error");
+    return;
+  }
+  // The first reason is the one the request's error tells.
+  if (windowingFailure_.empty()) windowingFailure_ = text;
+}
+
+std::string APLTask::TakeWindowingFailureText() { return std::exchange(windowingFailure_, std::string()); }
+
+void APLTask::TellLaterWindowingFailures() {
+  for (const std::string& text : laterWindowingFailures_) frontEnd_.Notify(text, "ZELK Error");
+  laterWindowingFailures_.clear();
+}
+
 int APLTask::ReadWIMember(std::string_view member, std::string_view object, std::string_view rest,
                           uint8_t* result, uint64_t room) {
   if (!windowing) return kNoWindowing;
@@ -164,7 +195,7 @@ int APLTask::ReadWIMember(std::string_view member, std::string_view object, std:
   wiRequest.room = room;
   wiRequest.value = nullptr;
   wiRequest.valueBytes = 0;
-  return WIGet();
+  return ServeWIRequest([this] { return WIGet(); });
 }
 
 int APLTask::AssignWIMember(std::string_view member, std::string_view object, std::string_view rest,
@@ -177,7 +208,7 @@ int APLTask::AssignWIMember(std::string_view member, std::string_view object, st
   wiRequest.room = 0;
   wiRequest.value = value;
   wiRequest.valueBytes = bytes;
-  return WISet();
+  return ServeWIRequest([this] { return WISet(); });
 }
 
 int APLTask::WICurrentEventObjectName(uint8_t* result, uint64_t room) {

@@ -39,19 +39,15 @@ void PrintListing(FrontEnd& frontEnd, TAPLShellWindow& window) {
   if (source) PrintWorkspaceListing(frontEnd, *source);
 }
 
-bool TaskIdle(TAPLShellWindow& window) {
-  return window.task && window.task->IsWaitingForInput();
-}
-
 // The task waits for an ordinary line: not for ⎕ or ⍞ input, not inside an
 // execution.
 bool TaskWaitsForALine(TAPLShellWindow& window) { return window.task && !window.task->IsBusy(); }
 
-// The About command: in runtime mode, or while the task computes, the APL
-// program hears of it first ("onAboutMenu"); when its handler takes it, or
-// in runtime mode at all, no box is shown.
+// The About command: in runtime mode, or while the task computes or reads
+// ⎕ or ⍞ input, the APL program hears of it first ("onAboutMenu"); when
+// its handler takes it, or in runtime mode at all, no box is shown.
 void ShowAboutBox(FrontEnd& frontEnd, TAPLShellWindow& window) {
-  if ((frontEnd.runtimeMode || !TaskIdle(window)) && window.task &&
+  if ((frontEnd.runtimeMode || !TaskWaitsForALine(window)) && window.task &&
       RaiseSystemEventOn(*window.task, wi_event::kOnAboutMenu) == wi_event::kQueued)
     return;
   if (frontEnd.runtimeMode) return;

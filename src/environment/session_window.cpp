@@ -100,6 +100,10 @@ bool TAPLSessionWin::TaskWaiting() const { return task && task->IsWaitingForInpu
 
 bool TAPLSessionWin::TaskIdle() const { return TaskWaiting() && (task->GetState() & kBusyBits) == 0; }
 
+bool TAPLSessionWin::OffersSelectAll() {
+  return frontEnd_.runtimeMode || !task || task->IsWaitingForInput();
+}
+
 // --- output --------------------------------------------------------------------------------
 
 void TAPLSessionWin::InsertAtEnd(std::string_view text, int32_t colour) {

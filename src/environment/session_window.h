@@ -85,6 +85,9 @@ class TAPLSessionWin : public TAPLShellText, public TextHistoryOwner {
   void SubmitLineAtCursor(uint8_t& key, uint16_t modifiers = 0);
   void RecallHistory(bool older) override;
   void SelectionMoved() override { RememberCaretLine(); }
+  // Select All, as Find, only while the task waits for input (or in an
+  // application): while it runs, its output goes on growing the text.
+  bool OffersSelectAll() override;
   // The user's changes may not join or remove lines of the session's
   // history (the text before the line the input goes on): such a change is
   // refused with a beep.  An earlier line may be edited within itself, to

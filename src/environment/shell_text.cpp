@@ -171,6 +171,11 @@ void TAPLTextPane::SelectionChanged() {
   if (client_) client_->SelectionMoved();
 }
 
+void TAPLTextPane::FindCommandStatus(CommandT command, CommandStatus& status) {
+  MRichEdit::FindCommandStatus(command, status);
+  if (command == text_command::kSelectAll && client_ && !client_->OffersSelectAll()) status.enabled = false;
+}
+
 std::string TAPLTextPane::LineText(int32_t line) const {
   if (line < 0 || line >= std::max(GetLineCount(), 1)) return {};
   const int32_t start = GetLineStart(line);
@@ -484,6 +489,16 @@ bool TAPLShellText::ObeyCommand(CommandT command, void* parameter) {
   }
   if (ObeyOptionsCommand(command)) return true;
   switch (command) {
+    case menu_command::kCopyUnicode:
+      // The pane's own copy, then the selection as Unicode text beside it.
+      textPane_->ProcessCommand(text_command::kCopy);
+      textPane_->CopyAsUnicode(false);
+      return true;
+    case menu_command::kPasteUnicode: {
+      int32_t start = 0, count = 0;
+      textPane_->PasteUnicode(start, count);
+      return true;
+    }
     case menu_command::kFindReplace:
     case menu_command::kFindNext:
     case menu_command::kFindSelection:
@@ -532,6 +547,14 @@ void TAPLShellText::FindCommandStatus(CommandT command, CommandStatus& status) {
     return;
   }
   if (OptionsCommandStatus(command, status)) return;
+  if (command == menu_command::kCopyUnicode) {
+    status.enabled = textPane_->GetSelLength() > 0 && textPane_->IsVisible();
+    return;
+  }
+  if (command == menu_command::kPasteUnicode) {
+    status.enabled = textPane_->CanPasteUnicode();
+    return;
+  }
   if (command == menu_command::kFindReplace || command == menu_command::kFindNext ||
       command == menu_command::kFindSelection || command == menu_command::kReplaceFindNext) {
     FindItemStatus(command, status);

@@ -47,6 +47,9 @@ class TextPaneClient {
   // The user asked for the context menu (a right click, or Shift+F10) at a
   // global point, over the text's offset (-1 for none).
   virtual void ContextMenuRequested(os::Point global, int32_t offset) {}
+  // Whether Select All is offered now, as far as the window is concerned
+  // (the pane adds its own conditions).
+  virtual bool OffersSelectAll() { return true; }
 };
 
 class TAPLTextPane : public MRichEdit {
@@ -63,6 +66,8 @@ class TAPLTextPane : public MRichEdit {
   void AllowEdit(int32_t start, int32_t count, bool& allow) override;
   void TextEdited() override;
   void SelectionChanged() override;
+  // Select All is offered when the window offers it too.
+  void FindCommandStatus(CommandT command, CommandStatus& status) override;
 
   // The line holding an offset, its start, and its text without its end.
   int32_t LineOf(int32_t offset) const { return LineOfOffset(offset); }

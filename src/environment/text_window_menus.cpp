@@ -98,6 +98,9 @@ void UpdateRecentFunctionItems(TMainMenu& bar, const TMemIniFile& desktop, const
 
 void UpdateRecentFunctionMenu(TMainMenu& bar, const TMemIniFile* desktop, APLTask* task, bool taskIdle,
                               const std::string& workspaceName) {
+  // The submenu is offered only while the task waits for an ordinary line;
+  // its items keep their texts meanwhile.
+  SetEnabled(bar, menu_command::kEditRecent, task && taskIdle);
   // The definitions are read from the task's workspace, which is still
   // only while the task waits for a line.
   if (!desktop || !task || !taskIdle) return;

@@ -54,9 +54,10 @@ std::string KeyboardItemCaption(bool aplKeyboard);
 // the items left over hidden.
 void UpdateRecentFunctionItems(TMainMenu& bar, const TMemIniFile& desktop, const std::string& workspaceName,
                                const std::function<bool(const std::string& name)>& hasDefinition);
-// The same for a window of a task: nothing changes without the desktop INI
-// file or a task, or while the task computes (`taskIdle` false); the names
-// qualify when the task has a definition of them that is not empty.
+// The same for a window of a task: the submenu is offered only while the
+// task waits for an ordinary line (`taskIdle`); its items change only then,
+// and only with the desktop INI file; the names qualify when the task has
+// a definition of them that is not empty.
 void UpdateRecentFunctionMenu(TMainMenu& bar, const TMemIniFile* desktop, APLTask* task, bool taskIdle,
                               const std::string& workspaceName);
 // The names the Edit Recent items show now, in item order.

@@ -124,6 +124,8 @@ class ServerTask final : public TaskServices {
                      uint8_t* result, uint64_t room) override;
   int AssignWIProperty(std::string_view member, std::string_view object, std::string_view rest,
                        const uint8_t* value, uint64_t bytes) override;
+  // The reason the client gave with the last window request that failed.
+  std::string TakeWindowingFailure() override;
   int QwiCurrentEventObjectName(uint8_t* result, uint64_t room) override;
   int QwiObjectIsVisible(std::string_view object, uint8_t* result, uint64_t room) override;
   int QwiEventService(int32_t subFunction, int32_t a2, int32_t a3, const uint8_t* name,
@@ -263,6 +265,8 @@ class ServerTask final : public TaskServices {
   // Sends the output kept back short of a block once it has waited
   // kPartialOutputMs (while the interpreter computes).
   void SendPartialOutputWhenDue();
+  // The reason the client gave with the last window request that failed.
+  std::string windowingFailure_;
 };
 
 }  // namespace zelk

@@ -6,6 +6,7 @@
 // windows of its own.
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/char_translation.h"
@@ -53,6 +54,7 @@ int ServerTask::AskWindow(uint16_t code, Items items, uint8_t* result, uint64_t 
                           uint64_t sizeHint, bool refusalNamed) {
   ServiceTick();
   Flush();
+  windowingFailure_.clear();
   return OnLink([&] {
     link_.StartRequest(code, sizeHint);
     items();
@@ -66,11 +68,19 @@ int ServerTask::AskWindow(uint16_t code, Items items, uint8_t* result, uint64_t 
         link_.ItemKind(0) != link_item::kInteger)
       return kNotAnswered;
     const int answer = link_.GetInt(0);
+    // A failure may come with the reason the client's object gave.
+    if (answer != 0 && h.itemCount >= 2 && link_.ItemKind(1) == link_item::kString) {
+      uint32_t length = 0;
+      const char* reason = link_.GetString(1, &length);
+      if (reason != nullptr) windowingFailure_.assign(reason, length);
+    }
     if (answer != 0 || result == nullptr) return answer;
     if (h.itemCount < 2 || link_.ItemKind(1) != link_item::kArray) return kNotAnswered;
     return link_.CopyArrayItem(1, result, room);
   });
 }
+
+std::string ServerTask::TakeWindowingFailure() { return std::exchange(windowingFailure_, std::string()); }
 
 int ServerTask::ReadWIProperty(std::string_view member, std::string_view object, std::string_view rest,
                                uint8_t* result, uint64_t room) {

@@ -291,6 +291,47 @@ TEST_F(DebuggerWindow, StopStepAndResume) {
   EXPECT_TRUE(WindowMatchesGolden(*w, "debugger_window_finished", 64));
 }
 
+// The debugger's Debug items as the task's state allows them: the resume
+// commands and Interrupt as their buttons are (Interrupt lit from the
+// start of execution until the task waits for an ordinary line, through
+// a read of ⎕ input), Breakpoints and Watch only while the task waits for
+// an ordinary line.
+TEST_F(DebuggerWindow, ItsDebugItemsFollowTheTask) {
+  TAPLDebugWin* w = Window();
+  ASSERT_NE(w, nullptr);
+  // Interrupt Resume Clear StepOver StepIn RunToEnd Breakpoints Watch
+  const auto shown = [&] {
+    std::string out;
+    for (CommandT command : {debug_command::kInterrupt, debug_command::kResume, debug_command::kClearStack,
+                             debug_command::kStepOver, debug_command::kStepIn, debug_command::kRunToEnd,
+                             debug_command::kBreakpoints, debug_command::kWatch}) {
+      CommandStatus status;
+      w->FindCommandStatus(command, status);
+      out += status.enabled ? '1' : '0';
+    }
+    return out;
+  };
+  EXPECT_EQ(shown(), "01111111") << "stopped at the breakpoint";
+  // Typing goes to the session.
+  SelectShellWindow(h.Window());
+  ASSERT_TRUE(h.Enter(")SICL"));
+  EXPECT_EQ(shown(), "00000011") << "cleared";
+  ASSERT_TRUE(h.Enter("⎕FX 'Q' 'V←⎕'"));
+  ASSERT_TRUE(h.Enter("Q"));
+  EXPECT_EQ(shown(), "10000000") << "reading ⎕ input";
+  ASSERT_TRUE(h.Enter("7"));
+  ASSERT_TRUE(h.Enter("⎕FX 'R←SPIN' 'R←0' 'L:R←R+1' '→L'"));
+  const int waits = h.Waits();
+  h.Text("SPIN");
+  h.Key(os::keycode::kReturn);
+  ASSERT_TRUE(h.RunUntil([&] { return !h.AwaitingInput(); }));
+  h.Settle();
+  EXPECT_EQ(shown(), "10000000") << "running";
+  h.Task().Interrupt(true);
+  ASSERT_TRUE(h.WaitPast(waits, 30));
+  EXPECT_EQ(shown(), "01111111") << "interrupted";
+}
+
 // The line field chooses where to resume: a line past the text's five
 // lines is line 5, which ends the function; what is not a number leaves
 // the resume line.

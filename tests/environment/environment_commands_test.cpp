@@ -285,9 +285,9 @@ TEST_F(EnvironmentCommands, PreferencesAnswerEscapeAndReturnThroughTheApplicatio
   EXPECT_TRUE(h.boxes.empty());
 }
 
-// The About command: idle, the about box; while a function runs, the
-// program's "onAboutMenu" handler hears of it instead (queued, no box); in
-// runtime mode never a box, handler or not.
+// The About command: idle, the about box; while a function runs or reads
+// ⎕ input, the program's "onAboutMenu" handler hears of it instead
+// (queued, no box); in runtime mode never a box, handler or not.
 TEST(AboutCommand, ShowsTheBoxOrGoesToTheProgramsHandler) {
   SessionHarness h;
   InstallWindowingObjects(h.frontEnd);
@@ -324,6 +324,14 @@ TEST(AboutCommand, ShowsTheBoxOrGoesToTheProgramsHandler) {
   ASSERT_TRUE(h.Enter("ABOUT"));
   ASSERT_TRUE(h.Enter("⎕WE 0"));
   ASSERT_TRUE(h.Enter("ABOUT"));
+  // A task reading ⎕ input does not wait for an ordinary line either: the
+  // handler hears of it.
+  ASSERT_TRUE(h.Enter("⎕FX 'Q' 'V←⎕'"));
+  ASSERT_TRUE(h.Enter("Q"));
+  choose();
+  EXPECT_EQ(system.count, 1);
+  ASSERT_TRUE(h.Enter("7"));
+  ASSERT_TRUE(h.Enter("⎕WE 0"));
   // Runtime mode: queued for the handler; without one, nothing at all.
   EXPECT_EQ(system.count, 0);
   h.frontEnd.runtimeMode = true;

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "components/dialogs/file_dialogs.h"
 #include "components/dialogs/printer.h"
 #include "components/lists/tree_view.h"
+#include "components/text/text_edit.h"
 #include "components/window_test_support.h"
 #include "environment/breakpoints_dialog.h"
 #include "environment/edit_window.h"
@@ -36,6 +38,7 @@
 #include "environment/session_menu_commands.h"
 #include "environment/session_test_support.h"
 #include "environment/session_window.h"
+#include "platform/os/clipboard.h"
 #include "platform/os/event_loop.h"
 #include "platform/os/key_codes.h"
 #include "support/temporary_folder.h"
@@ -518,10 +521,13 @@ TEST(SessionWindowMenus, FindAndReplaceTakesTheKeysInTheSession) {
   findsInSession("HAY");
 }
 
-// The File, Debug, Edit and Options items as the task's state allows them,
-// shown as opening a menu shows them: the workspace commands only while the
-// task waits for an ordinary line, the debugger's steps only with a
-// function suspended, Interrupt while it computes or reads input.
+// Every item of the session's menus as the task's state allows it, shown
+// as opening a menu shows them: the workspace commands only while the task
+// waits for an ordinary line, the debugger's steps only with a function
+// suspended, Interrupt while it computes or reads ⍞ input; Select All and
+// the find commands while it waits for input of any kind; the launches
+// from a name only while it waits for an ordinary line; the rest as the
+// task's state does not touch them.
 TEST(SessionWindowMenus, ItemsFollowEveryStateOfTheTask) {
   SessionHarness h;
   ASSERT_TRUE(h.Start());
@@ -532,8 +538,15 @@ TEST(SessionWindowMenus, ItemsFollowEveryStateOfTheTask) {
   ASSERT_TRUE(h.Enter("⎕FX 'QQ' 'V←⍞'"));
   ASSERT_TRUE(h.Enter("V←2 3⍴⍳6"));
   TAPLSessionWin& w = *h.Window();
+  // Text on the clipboard, and a word to find: Paste and Find Next have
+  // what they need, and follow the task alone.
+  os::ClearClipboard();
+  os::PutClipboardFlavor(os::kFlavorUnicode, os::Utf16FromUtf8("V"));
+  TAPLFindDialog* dialog = FindDialogOf(&h.frontEnd);
+  ASSERT_NE(dialog, nullptr);
+  dialog->SearchField()->SetText(AnsiString("V"));
   using namespace session_menu;
-  // The items shown, as a string of 1 and 0 for each group.
+  // The items shown, as a string of 1 and 0 for each menu.
   const auto shown = [&] {
     w.NotifyMenu();
     h.app->UpdateMenus();
@@ -542,40 +555,98 @@ TEST(SessionWindowMenus, ItemsFollowEveryStateOfTheTask) {
       for (int32_t command : commands) out += ItemEnabled(w, command) ? '1' : '0';
       return out;
     };
-    return group({kNewWorkspace, kOpenWorkspace, kSaveWorkspace, kSaveWorkspaceAs, kCopyWorkspace,
-                  kImportWorkspace, kExportWorkspace, kWorkspaceListing, kCloseSession, kQuit}) +
+    using namespace menu_command;
+    constexpr int32_t kPreferences = 27;
+    return group({session_command::kNewSession, session_command::kClearSession, session_command::kReopenSession,
+                  session_command::kSaveSession, kCloseSession, kNewWorkspace, kOpenWorkspace, kSaveWorkspace, kSaveWorkspaceAs, kCopyWorkspace, kImportWorkspace,
+                  kExportWorkspace, kPrintWindow, kWorkspaceListing, kPageSetup, kQuit}) +
+           " " +
+           group({kUndo, text_command::kCut, text_command::kCopy, text_command::kPaste, text_command::kClear,
+                  text_command::kSelectAll, kCopyUnicode, kPasteUnicode, kFindReplace, kFindNext, kFindSelection,
+                  kReplaceFindNext, kEditName, kEditRecent, kDisplayVariable, kChartVariable}) +
            " " +
            group({kInterrupt, kResumeExecution, kClearExecutionStack, kStepOver, kStepIn, kRunToEnd, kBreakpoints,
                   kShowDebugWindow, kWatch}) +
            " " +
-           group({menu_command::kFindReplace, menu_command::kEditName, menu_command::kDisplayVariable,
-                  menu_command::kChartVariable, menu_command::kExplorer});
+           group({kExplorer, kFontSizeMenu, kFirstFontSize + 4, kSwitchKeyboard, kLayoutMenu, kStandardLayout,
+                  kUnifiedLayout, kPreferences}) +
+           " " + group({window_command::kCloseWindow, window_command::kTile, window_command::kCascade}) + " " +
+           group({kHelpContents, kHelpSearch, kKeyboardLayout, kHomePage, command::kAbout});
   };
-  // File: New Open Save SaveAs Copy Import Export Listing CloseSession Quit
-  // Debug: Interrupt Resume SICL StepOver StepIn RunToEnd Breakpoints ShowDebug Watch
-  // Edit and Options: Find EditName Display Chart Explorer
-  EXPECT_EQ(shown(), "1111111111 000000101 11111") << "idle";
+  // File: NewSession, the three of Session History, CloseSession, the
+  //   seven workspace commands, Window Contents, Workspace Listing,
+  //   Page Setup, Quit
+  // Edit: Undo Cut Copy Paste Clear SelectAll CopyUnicode PasteUnicode Find
+  //   FindNext FindSelection ReplaceFindNext EditName EditRecent Display
+  //   Chart (nothing selected, text on the clipboard, a word to find)
+  // Debug: Interrupt Resume SICL StepOver StepIn RunToEnd Breakpoints
+  //   ShowDebug Watch
+  // Options: Explorer FontSize 12point SwitchKeyboard Layout Standard
+  //   Unified Preferences
+  // Window: Close Tile Cascade; Help: Contents Search KeyboardLayout
+  //   HomePage About
+  const std::string steady = " 11111111 111 11111";
+  const std::string waitingForALine = "1111111111111111 0001010111011111 ";
+  EXPECT_EQ(shown(), waitingForALine + "000000101" + steady) << "idle";
   ASSERT_TRUE(h.Enter("F"));
-  EXPECT_EQ(shown(), "1111111111 011111111 11111") << "suspended";
+  EXPECT_EQ(shown(), waitingForALine + "011111111" + steady) << "suspended";
   ASSERT_TRUE(h.Enter(")SICL"));
-  EXPECT_EQ(shown(), "1111111111 000000101 11111") << "cleared";
+  EXPECT_EQ(shown(), waitingForALine + "000000101" + steady) << "cleared";
 
   // Reading ⎕ input; reading ⍞ input, which Interrupt may end.
+  const std::string readingInput = "1111100000001011 0001010111010000 ";
+  const std::string busyOptions = " 01111111 111 11111";
   ASSERT_TRUE(h.Enter("Q"));
-  EXPECT_EQ(shown(), "0000000011 000000000 10000") << "reading ⎕ input";
+  EXPECT_EQ(shown(), readingInput + "000000000" + busyOptions) << "reading ⎕ input";
   ASSERT_TRUE(h.Enter("7"));
   ASSERT_TRUE(h.Enter("QQ"));
-  EXPECT_EQ(shown(), "0000000011 100000000 10000") << "reading ⍞ input";
+  EXPECT_EQ(shown(), readingInput + "100000000" + busyOptions) << "reading ⍞ input";
   ASSERT_TRUE(h.Enter("7"));
 
   const int waits = h.Waits();
   h.Text("SPIN");
   h.Key(os::keycode::kReturn);
   ASSERT_TRUE(h.RunUntil([&] { return !h.AwaitingInput(); }));
-  EXPECT_EQ(shown(), "0000000000 100000000 00000") << "running";
+  EXPECT_EQ(shown(), "1111000000001010 0001000100000000 100000000" + busyOptions) << "running";
   h.Key(os::keycode::kPeriod, os::modifier::kCommand);
   ASSERT_TRUE(h.WaitPast(waits, 30));
-  EXPECT_EQ(shown(), "1111111111 011111111 11111") << "interrupted";
+  EXPECT_EQ(shown(), waitingForALine + "011111111" + steady) << "interrupted";
+}
+
+// Copy as Unicode puts the selection on the clipboard as Unicode text;
+// Paste from Unicode types the clipboard's Unicode text at the caret, APL
+// characters and all.
+TEST(SessionWindowMenus, CopyAndPasteAsUnicode) {
+  SessionHarness h;
+  ASSERT_TRUE(h.Start());
+  ASSERT_TRUE(h.Ready());
+  ASSERT_TRUE(h.Enter("'⍳⍴'"));
+  TAPLSessionWin& w = *h.Window();
+  TAPLTextPane& pane = *w.TextPane();
+  os::ClearClipboard();
+  // The answer's line, above the prompt: the two symbols.
+  const int32_t line = pane.LastLine() - 1;
+  pane.SelectRange(pane.StartOfLine(line), pane.EndOfLine(line));
+  EXPECT_EQ(Utf8OfHost(pane.TextRange(pane.GetSelStart(), pane.GetSelLength())), "⍳⍴");
+  w.NotifyMenu();
+  h.app->UpdateMenus();
+  ASSERT_TRUE(ItemEnabled(w, menu_command::kCopyUnicode));
+  pane.ProcessCommand(menu_command::kCopyUnicode);
+  const std::optional<std::vector<uint8_t>> copied = os::GetClipboardFlavor(os::kFlavorUnicode);
+  ASSERT_TRUE(copied.has_value());
+  EXPECT_EQ(os::Utf8FromUtf16(*copied), "⍳⍴");
+
+  os::ClearClipboard();
+  os::PutClipboardFlavor(os::kFlavorUnicode, os::Utf16FromUtf8("⍴⍳4"));
+  pane.CaretToEnd();
+  w.NotifyMenu();
+  h.app->UpdateMenus();
+  ASSERT_TRUE(ItemEnabled(w, menu_command::kPasteUnicode));
+  pane.ProcessCommand(menu_command::kPasteUnicode);
+  const int waits = h.Waits();
+  h.Key(os::keycode::kReturn);
+  ASSERT_TRUE(h.WaitPast(waits));
+  EXPECT_TRUE(Contains(h.Text(), "      ⍴⍳4\n4\n")) << h.Text();
 }
 
 // Ctrl+S while a function runs saves nothing: its item is grey, and no

@@ -240,6 +240,49 @@ TEST_F(WindowMenuBars, TheEditorShowsItsMenusAndRunsTheirItems) {
   EXPECT_EQ(bar->GetBarView()->GetMenu(), bar);
 }
 
+// An editor's items that follow the session's task: Save (fix), the
+// launches from a name and the explorer only while the task waits for an
+// ordinary line; Select All and Find whatever the task does.
+TEST_F(WindowMenuBars, TheEditorsItemsFollowTheTask) {
+  ASSERT_TRUE(h.Enter("⎕FX 'R←SPIN' 'R←0' 'L:R←R+1' '→L'"));
+  ASSERT_TRUE(h.Enter("⎕FX 'Q' 'V←⎕'"));
+  TAPLEditWin* editor = OpenEditor("⎕FX 'R←F X' 'R←X'", ")EDIT F", "F");
+  ASSERT_NE(editor, nullptr);
+  TMainMenu* bar = editor->KindMenuBar();
+  ASSERT_NE(bar, nullptr);
+  // Save (fix), Edit Function, Edit Recent, Display, Chart, Explorer;
+  // Select All, Find.
+  const auto shown = [&] {
+    editor->Select();
+    EXPECT_TRUE(Active(editor));
+    editor->NotifyMenu();
+    h.app->UpdateMenus();
+    std::string out;
+    for (CommandT command : {editor_command::kSaveFix, menu_command::kEditName, menu_command::kEditRecent,
+                             menu_command::kDisplayVariable,
+                             menu_command::kChartVariable, menu_command::kExplorer, CommandT(16),
+                             menu_command::kFindReplace})
+      out += ItemEnabled(bar, command) ? '1' : '0';
+    return out;
+  };
+  EXPECT_EQ(shown(), "11111111") << "idle";
+  ASSERT_TRUE(SessionLine("Q"));
+  EXPECT_EQ(shown(), "00000011") << "reading ⎕ input";
+  ASSERT_TRUE(SessionLine("7"));
+  h.Window()->Select();
+  h.Settle();
+  const int waits = h.Waits();
+  h.Text("SPIN");
+  h.Key(os::keycode::kReturn);
+  ASSERT_TRUE(h.RunUntil([&] { return !h.AwaitingInput(); }));
+  EXPECT_EQ(shown(), "00000011") << "running";
+  h.Window()->Select();
+  h.Settle();
+  h.Key(os::keycode::kPeriod, os::modifier::kCommand);
+  ASSERT_TRUE(h.WaitPast(waits, 30));
+  EXPECT_EQ(shown(), "11111111") << "interrupted";
+}
+
 // The first bar makes a window taller by its height, so that what the
 // window shows keeps its size; a window given a size saved with the bar
 // in it keeps that size.

@@ -110,7 +110,7 @@ class FakeSite : public QwiTaskSite {
   bool onTaskThread = true;
   uint32_t pendingResult = 0;
   std::vector<QwiObj*> forgotten;
-  std::vector<std::string> failures;  // what the user was told, in boxes nobody waits for
+  std::vector<std::string> failures;  // why requests failed, as the objects told the task
   std::function<void()> onPause;
 };
 

@@ -46,6 +46,10 @@
 //   » snap NAME PATH  the window of the object PATH, brought to the front,
 //                     matches the golden
 //                     tests/components/goldens/NAME.png (make goldens)
+//   » clipboard TEXT  the clipboard holds TEXT (UTF-8) as Unicode text
+//   » without image   from here to the end, the image library is missing
+//   » without movies  from here to the end, the media library's movie
+//                     services are missing (its plug-ins not installed)
 // On a mismatch the session as it ran is written, with the steps in their
 // places, to build/transcript-mismatches/NAME.wisession: compare it, check
 // every answer against what the objects should do, and copy it over.
@@ -71,6 +75,7 @@
 #include "components/window_test_support.h"
 #include "host/char_translation.h"
 #include "platform/framework/window.h"
+#include "platform/os/clipboard.h"
 #include "platform/os/cursor.h"
 #include "platform/os/event.h"
 #include "platform/os/event_loop.h"
@@ -78,6 +83,8 @@
 #include "wi/forms/qwi_menus.h"
 #include "wi/hostcalls/host_call_services.h"
 #include "wi/hostcalls/item_dialog.h"
+#include "wi/media/magick_wand.h"
+#include "wi/media/qwi_movie.h"
 #include "wi/tasks/qwi_factory.h"
 #include "wi/tasks/qwi_task_port.h"
 
@@ -378,6 +385,21 @@ class WindowTranscript : public ::testing::TestWithParam<std::string> {
       ASSERT_TRUE(h.RunUntil([&] { return !h.boxes.empty(); }, 5)) << step;
       EXPECT_EQ(h.boxes.front(), text) << step;
       h.boxes.erase(h.boxes.begin());
+    } else if (verb == "clipboard") {
+      std::string text;
+      std::getline(words, text);
+      os::ClearClipboard();
+      os::PutClipboardFlavor(os::kFlavorUnicode, os::Utf16FromUtf8(path + text));
+    } else if (verb == "without" && path == "image") {
+      MagickWandLoader& library = MagickWandLibrary();
+      if (imageLibraryNames_.empty()) imageLibraryNames_ = library.Names();
+      library.Forget();
+      library.SetNames({"/nonexistent/libMagickWand-6.Q16.so.6"});
+    } else if (verb == "without" && path == "movies") {
+      QwiSetMovieServicesCheck([](std::string& why) {
+        why = "GStreamer's plug-in \"playbin\" is missing (install the GStreamer base plug-ins)";
+        return false;
+      });
     } else if (verb == "exists") {
       ASSERT_NE(Find(path), nullptr) << step;
     } else if (verb == "gone") {
@@ -423,11 +445,18 @@ class WindowTranscript : public ::testing::TestWithParam<std::string> {
     if (dialogTimer_) os::CancelTimer(dialogTimer_);
     if (itemDialogTimer_) os::CancelTimer(itemDialogTimer_);
     SetItemDialogShownHook({});
+    // What a "without" step took away comes back for the next transcript.
+    if (!imageLibraryNames_.empty()) {
+      MagickWandLibrary().Forget();
+      MagickWandLibrary().SetNames(imageLibraryNames_);
+    }
+    QwiSetMovieServicesCheck({});
   }
 
   static constexpr uint32_t kItemDialogTimeOut = 20000;
 
   AppHarness h;
+  std::vector<std::string> imageLibraryNames_;
   uint64_t dialogTimer_ = 0;
   uint64_t itemDialogTimer_ = 0;
 };

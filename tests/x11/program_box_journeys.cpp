@@ -3,16 +3,21 @@
 // interpreter server (on loopback, started and ended by its PID) and ticks
 // in a ⎕WE loop, writing each tick to its session.  The server dying, or
 // the child stopping in a box of its own, must not hold the ticks: the
-// program hears onClose and reads status ¯1 without anyone clicking.
+// program hears onClose and reads status ¯1 without anyone clicking.  A
+// helper or library an object needs that is missing is told by the
+// program's error alone.
 #include <signal.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
 #include "link/link_key.h"
 #include "link/link_test_support.h"
+#include "support/temporary_folder.h"
 #include "x11/journey.h"
 
 namespace zelk::journey {
@@ -87,8 +92,8 @@ TEST(ProgramBoxJourney, AChildsStoppedBoxDoesNotHoldTheProgram) {
 }
 
 // The web-view helper is missing: a program that makes a Browser hears
-// NONCE ERROR, and that is all; no box comes up to hold the user or grey
-// the session's menus.
+// NONCE ERROR with the reason, and that is all; no box comes up to hold the
+// user or grey the session's menus.
 TEST(ProgramBoxJourney, AMissingBrowserHelperAnswersWithTheErrorAlone) {
   setenv("ZELK_WEBVIEW", "/nonexistent/zelk-webview", 1);
   App app;
@@ -103,11 +108,53 @@ TEST(ProgramBoxJourney, AMissingBrowserHelperAnswersWithTheErrorAlone) {
   ASSERT_TRUE(app.WaitForActive("ZELK Session", 10000)) << app.ActiveTitle();
   app.Key("ctrl+End");
   app.TypeLine("'F.B' ⎕WI 'new' 'Browser' ('where' 0 0 100 200)");
-  ASSERT_TRUE(app.WaitForSessionText("NONCE ERROR", 10000)) << app.SessionText();
+  ASSERT_TRUE(app.WaitForSessionText("NONCE ERROR: The Browser object cannot show pages", 10000))
+      << app.SessionText();
   // The next line runs as the user types it, and no box ever came.
   app.TypeLine("'after',⍕⍴'F' ⎕WI 'children'");
   EXPECT_TRUE(app.WaitForSessionText("\nafter0\n", 10000)) << app.SessionText();
   app.Screenshot("no-helper");
+  EXPECT_FALSE(app.FindWindow("ZELK Error").has_value());
+  EXPECT_TRUE(app.ActiveTitle().starts_with("ZELK Session")) << app.ActiveTitle();
+  EXPECT_TRUE(app.Running()) << app.Errors();
+}
+
+// GStreamer's plug-ins are missing (the process finds none where it looks):
+// a program ticking in its own event loop tries to make a Movie at every
+// tick and goes on, told by its error alone; no box comes up.  The user's
+// own try shows the reason with the error.
+TEST(ProgramBoxJourney, MissingMoviePlugInsAnswerWithTheErrorAlone) {
+  test::TemporaryFolder media;
+  const std::pair<const char*, std::string> settings[] = {
+      {"GST_PLUGIN_SYSTEM_PATH_1_0", media.path() + "/no-plug-ins"},
+      {"GST_PLUGIN_PATH_1_0", media.path() + "/no-plug-ins"},
+      {"GST_REGISTRY_1_0", media.path() + "/registry.bin"},
+  };
+  for (const auto& [name, value] : settings) setenv(name, value.c_str(), 1);
+  App app;
+  for (const auto& [name, value] : settings) unsetenv(name);
+  ASSERT_TRUE(app.Started()) << app.Errors();
+  app.TypeLine("⎕FX 'R←MAKE' 'R←''F.M'' ⎕WI ''new'' ''Movie'''");
+  ASSERT_TRUE(app.WaitForSessionText("\nMAKE\n", 10000)) << app.SessionText();
+  app.TypeLine("⎕FX 'TRIES N' 'I←0' 'L:X←⎕WE 0.2' 'I←I+1' 'X←''0'' ⎕EA ''MAKE''' '⎕←''try '',⍕I' '→(I<N)/L'");
+  ASSERT_TRUE(app.WaitForSessionText("\nTRIES\n", 10000)) << app.SessionText();
+  app.TypeLine("'F' ⎕WI 'new' 'Form' ('caption' 'Movies') ('scale' 3) ('where' 560 900 120 200)");
+  ASSERT_TRUE(app.WaitForWindow("Movies", 10000)) << app.SessionText();
+  // Back to the session: a click low in it, the caret to the end.
+  const std::optional<WindowRow> session = app.FindWindow("ZELK Session");
+  ASSERT_TRUE(session.has_value());
+  app.Click({session->bounds.left + 30, session->bounds.bottom - 8});
+  ASSERT_TRUE(app.WaitForActive("ZELK Session", 10000)) << app.ActiveTitle();
+  app.Key("ctrl+End");
+  app.TypeLine("TRIES 5");
+  ASSERT_TRUE(app.WaitForSessionText("\ntry 5\n", 10000)) << app.SessionText();
+  app.TypeLine("'F.M' ⎕WI 'new' 'Movie' ('where' 0 0 100 200)");
+  // The reason follows the error's name (the line folds at the print width).
+  ASSERT_TRUE(app.WaitForSessionText("LOGICAL UNIT NOT FOUND: Movies cannot be played: GStreamer's plug-in", 10000))
+      << app.SessionText();
+  app.TypeLine("'after',⍕⍴'F' ⎕WI 'children'");
+  EXPECT_TRUE(app.WaitForSessionText("\nafter0\n", 10000)) << app.SessionText();
+  app.Screenshot("no-plug-ins");
   EXPECT_FALSE(app.FindWindow("ZELK Error").has_value());
   EXPECT_TRUE(app.ActiveTitle().starts_with("ZELK Session")) << app.ActiveTitle();
   EXPECT_TRUE(app.Running()) << app.Errors();

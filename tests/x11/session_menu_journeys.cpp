@@ -1,7 +1,7 @@
 // Journeys through the session window's menus: Export offering a transfer
 // file beside the saved workspace, the Open dialogs taking a typed name,
-// Find and Replace in the session as in an editor, and Ctrl+S while a
-// function runs saving nothing, then or later.
+// Find and Replace in the session as in an editor, Ctrl+S while a function
+// runs saving nothing, then or later, and Select All grey while it runs.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -182,6 +182,37 @@ TEST(SessionMenuJourney, ControlSWhileAFunctionRunsSavesNothing) {
   const std::string text = app.SessionText();
   EXPECT_EQ(Count(text, ")SAVE"), 1u) << text;
   EXPECT_EQ(fs::last_write_time(workspace), saved);
+  EXPECT_TRUE(app.Running()) << app.Errors();
+}
+
+// While a function runs, the session's Edit menu greys Select All and the
+// find commands (its text grows with the function's output): Ctrl+A
+// selects nothing.  Once the function is stopped, Ctrl+A selects the whole
+// session.
+TEST(SessionMenuJourney, SelectAllIsGreyWhileAFunctionRuns) {
+  // The interrupt is reported in the session (no stopped dialog).
+  App app("*function_error_action: 0\n");
+  ASSERT_TRUE(app.Started()) << app.Errors();
+  // It writes nothing, which would move the caret to the end.
+  ASSERT_TRUE(Answers(app, "⎕FX 'SPIN' 'L:X←⎕DL 0.05' '→L'", "SPIN"));
+  app.TypeLine("SPIN");
+  ASSERT_TRUE(app.WaitForSessionText("      SPIN\n"));
+  app.Key("ctrl+a");
+  ASSERT_TRUE(app.OpenMenu("Edit"));
+  app.Screenshot("edit-menu-while-running");
+  app.Key("Escape");
+  EXPECT_EQ(app.Ask("selected ZELK Session"), "");
+  app.Key("ctrl+period");
+  ASSERT_TRUE(app.WaitForSessionText("INTERRUPT", 10000)) << app.SessionText();
+  ASSERT_TRUE(Answers(app, "1+1", "2")) << app.SessionText();
+  ASSERT_TRUE(app.OpenMenu("Edit"));
+  app.Screenshot("edit-menu-after-interrupt");
+  app.Key("Escape");
+  app.Key("ctrl+a");
+  EXPECT_TRUE(app.WaitFor([&] {
+    const std::string selected = app.Ask("selected ZELK Session");
+    return selected.find("⎕FX 'SPIN'") != std::string::npos && selected.find("INTERRUPT") != std::string::npos;
+  })) << app.Ask("selected ZELK Session");
   EXPECT_TRUE(app.Running()) << app.Errors();
 }
 

@@ -2,6 +2,7 @@
 #include "components/base/message_box_hook.h"
 
 #include <cstdio>
+#include <utility>
 
 namespace zelk {
 
@@ -21,5 +22,14 @@ int32_t ShowMessageBox(const std::string& text, const std::string& caption, int3
   std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
   return 1;
 }
+
+CaughtMessageBoxes::CaughtMessageBoxes() : shown_(std::move(Hook())) {
+  Hook() = [this](const std::string& text, const std::string&, int32_t) {
+    texts_.push_back(text);
+    return 1;
+  };
+}
+
+CaughtMessageBoxes::~CaughtMessageBoxes() { Hook() = std::move(shown_); }
 
 }  // namespace zelk

@@ -171,6 +171,24 @@ void RaiseNumberedError(Workspace& ws, uint16_t code, int32_t number, const uint
 
 void RaiseErrorByCode(Workspace& ws, uint16_t code) { RaiseClassified(ws, 0, 1, code); }
 
+void RaiseErrorWithReason(Workspace& ws, uint16_t code, std::string_view reason) {
+  switch (code) {
+    case errc::kWsFull: SetClassAndSubcode(ws, 1, 3); break;
+    case errc::kDomain: SetClassAndSubcode(ws, 5, 4); break;
+    case errc::kRank: SetClassAndSubcode(ws, 5, 2); break;
+    case errc::kLength: SetClassAndSubcode(ws, 5, 3); break;
+    default: SetClassAndSubcode(ws, 0, 1); break;
+  }
+  const int message = code / 4;
+  if (reason.empty() || code % 4 != 0 || message < 1 || message > kErrorMessageCount) RaiseRecorded(ws, code);
+  std::string text(ErrorMessageText(message));
+  text += char(UnicodeToInternalChar(':'));
+  text += char(UnicodeToInternalChar(' '));
+  text += reason;
+  RaiseNumberedError(ws, code, ErrorNumberForCode(code), reinterpret_cast<const uint8_t*>(text.data()),
+                     uint32_t(text.size()));
+}
+
 void RaiseRefusedByClient(Workspace& ws) {
   // The text is ASCII: each character is its own code point.
   std::string internal;

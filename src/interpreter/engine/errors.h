@@ -82,6 +82,12 @@ const ErrorTypeRow& ErrorTypeTableRow(int row);
 [[noreturn]] void RaiseError(Workspace& ws, uint16_t code);
 // The same, with class 0 subcode 1: codes returned by host services.
 [[noreturn]] void RaiseErrorByCode(Workspace& ws, uint16_t code);
+// The error of a code returned by a host service, with the reason the
+// service gave (internal characters) after the code's message: "FILE NOT
+// IN SYSTEM: reason".  WS FULL and the errors of an argument (DOMAIN, RANK,
+// LENGTH) keep their own classes, any other code is class 0 subcode 1.
+// Without a reason, or for a code that has no message, no text is added.
+[[noreturn]] void RaiseErrorWithReason(Workspace& ws, uint16_t code, std::string_view reason);
 // Raises the error of a code (0: no message line) with the error number a
 // program sees given apart, keeping the class and subcode already recorded.
 // With `text`, its `length` characters (internal codes) stand in the report

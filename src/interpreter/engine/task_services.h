@@ -202,6 +202,10 @@ class TaskServices : public TaskConsole {
                                uint64_t /*bytes*/) {
     return kNoWindowing;
   }
+  // Why the last read or assignment that answered an error failed, as the
+  // object told it (a library missing, a file not written), in UTF-8;
+  // empty when it told nothing.  Taken once: the error report carries it.
+  virtual std::string TakeWindowingFailure() { return {}; }
   // The dotted name of the current event's object, a character vector.
   virtual int QwiCurrentEventObjectName(uint8_t* /*result*/, uint64_t /*room*/) {
     return kNoWindowing;

@@ -8,9 +8,11 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "base/charset.h"
+#include "host/host_text.h"
 #include "interpreter/commands/host_commands.h"
 #include "interpreter/engine/array_values.h"
 #include "interpreter/engine/descriptors.h"
@@ -65,8 +67,12 @@ HostCallRequest Request(int32_t family, int32_t subFunction, int32_t a2 = 0, int
 
 // A failure code of a windowing request as its error: the four errors an
 // argument can cause under their own classes, the client's refusal of what
-// a server session asked in its words, any other by its number.
+// a server session asked in its words, any other by its number; with the
+// reason the object gave, when it gave one.
 [[noreturn]] void RaiseWindowingCode(Workspace& ws, int code) {
+  // Taken whatever the code: a reason is never left for a later error.
+  const std::string reason = ws.services ? ws.services->TakeWindowingFailure() : std::string();
+  if (!reason.empty() && code > 0) RaiseErrorWithReason(ws, uint16_t(code), HostTextToInternal(reason));
   switch (code) {
     case int(TaskServices::kRefusedElsewhere):
       RaiseRefusedByClient(ws);

@@ -740,7 +740,12 @@ int QwiChart::Print() {
     } catch (...) {
     }
   }
-  if (!printer.LastError().empty() && ownerTask != nullptr) ownerTask->ReportFailure(printer.LastError());
+  // A page the destination did not take is kept as a file: the task is
+  // told why and where.
+  if (!printer.LastError().empty()) {
+    if (ownerTask != nullptr) ownerTask->ReportFailure(printer.LastError());
+    return kFileIo;
+  }
   return failed ? kFileIo : 0;
 }
 

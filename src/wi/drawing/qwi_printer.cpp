@@ -106,9 +106,9 @@ int QwiPrinter::StartJob() {
   return 0;
 }
 
-void QwiPrinter::FinishJob(bool abort) {
+int QwiPrinter::FinishJob(bool abort) {
   x = y = 0;
-  if (!opened) return;
+  if (!opened) return 0;
   opened = false;
   TPrinter& printer = Printer();
   try {
@@ -119,13 +119,15 @@ void QwiPrinter::FinishJob(bool abort) {
   } catch (...) {
   }
   ReleasePrinterFlag();
-  // A job the destination did not take is kept as a file; the user is
+  // A job the destination did not take is kept as a file; the task is
   // told why and where.
-  if (!printer.LastError().empty() && ownerTask != nullptr) ownerTask->ReportFailure(printer.LastError());
+  if (printer.LastError().empty()) return 0;
+  if (ownerTask != nullptr) ownerTask->ReportFailure(printer.LastError());
+  return kFileIo;
 }
 
-void QwiPrinter::EndJob() { FinishJob(false); }
-void QwiPrinter::AbortJob() { FinishJob(true); }
+int QwiPrinter::EndJob() { return FinishJob(false); }
+int QwiPrinter::AbortJob() { return FinishJob(true); }
 
 int QwiPrinter::Setup(bool& accepted) {
   TPrinter& printer = Printer();
@@ -275,8 +277,8 @@ int QwiPrinter::Set(int m, QwiArg argument) {
       printer.SetOrigin(paper.left - page.left, paper.top - page.top);
       return 0;
     }
-    case member::kClose: FinishJob(false); return 0;
-    case member::kAbort: AbortJob(); return 0;
+    case member::kClose: return FinishJob(false);
+    case member::kAbort: return AbortJob();
     case member::kEject: {
       if (int code = StartJob(); code != 0) return code;
       try {

@@ -31,10 +31,12 @@ class QwiPrinter final : public QwiObj {
   void Describe(uint8_t* memberFlags, uint8_t* eventFlags) override;
 
   // Ends the job as "close" does (the document goes to its destination);
-  // the end of a task's printing calls it.
-  void EndJob();
+  // the end of a task's printing calls it.  FILE I/O ERROR when the
+  // destination did not take the document (it is kept as a file, and the
+  // task is told why and where).
+  int EndJob();
   // Ends the job as "abort" does.
-  void AbortJob();
+  int AbortJob();
   bool JobOpen() const { return opened; }
 
   int32_t x = 0, y = 0;  // points from the margins' corner
@@ -47,7 +49,7 @@ class QwiPrinter final : public QwiObj {
  private:
   // Starts a job unless one is open: 84 while the printer is taken.
   int StartJob();
-  void FinishJob(bool abort);
+  int FinishJob(bool abort);
   int Print(QwiArg argument);
   int Setup(bool& accepted);
   void Units(double& horizontal, double& vertical, bool parent) const;

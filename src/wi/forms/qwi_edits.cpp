@@ -389,7 +389,10 @@ int QwiTextArea::Get(int member, uint8_t* result, int64_t room) {
       if (int code = QwiMayUseClipboard(ownerTask, use); code != 0) return code;
       if (member == 266) edit->Copy();
       else if (member == 267) edit->Cut();
-      else edit->Paste();
+      // Text with a character ZELK does not know is not pasted: the
+      // program's DOMAIN ERROR says which.
+      else if (int code = QwiFailuresToTask(ownerTask, qwi_error::kDomain, [&] { edit->Paste(); }); code != 0)
+        return code;
       break;
     }
     case 297: edit->Undo(); break;

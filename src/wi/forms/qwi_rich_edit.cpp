@@ -364,11 +364,11 @@ int QwiRichEdit::Print(const std::string& title) {
   const std::string before = printer.jobTitle;
   printer.jobTitle = title;
   printer.jobFolder = QwiPrintFolder(ownerTask);
-  Edit()->Print();
+  const int code = QwiFailuresToTask(ownerTask, kFileIo, [&] { Edit()->Print(); });
   // A job that never began leaves the folder to no other.
   printer.jobFolder.clear();
   printer.jobTitle = before;
-  return 0;
+  return code;
 }
 
 int QwiRichEdit::Save(QwiArg argument) {
@@ -405,8 +405,8 @@ int QwiRichEdit::Save(QwiArg argument) {
   if (path.empty()) return kDomain;
   if (named)
     if (int code = QwiConfinePath(ownerTask, path); code != 0) return code;
-  Edit()->SaveStyledText(path, format);
-  return 0;
+  // A file that cannot be written is the program's FILE I/O ERROR.
+  return QwiFailuresToTask(ownerTask, kFileIo, [&] { Edit()->SaveStyledText(path, format); });
 }
 
 int QwiRichEdit::Load(QwiArg argument) {
@@ -429,8 +429,10 @@ int QwiRichEdit::Load(QwiArg argument) {
   if (path.empty()) return kDomain;
   if (named)
     if (int code = QwiConfinePath(ownerTask, path); code != 0) return code;
-  Edit()->LoadFromFile(path);
-  return 0;
+  // A file that cannot be read (the text stays as it was), or styles that
+  // cannot be applied (the text comes without them), is the program's
+  // FILE I/O ERROR.
+  return QwiFailuresToTask(ownerTask, kFileIo, [&] { Edit()->LoadFromFile(path); });
 }
 
 // --- members ---------------------------------------------------------------------------
@@ -466,7 +468,9 @@ int QwiRichEdit::Get(int member, uint8_t* result, int64_t room) {
       return XArrayMakeIntPair(result, first, edit->LineOfOffset(end) - first + 1);
     }
     case 128: return XArrayMakeInt(result, edit->GetLineCount());
-    case 283: Print(InternalToHostString(name)); break;
+    case 283:
+      if (int code = Print(InternalToHostString(name)); code != 0) return code;
+      break;
     case 324:
     case 325: {
       // Without an argument the file is asked for with a dialog.

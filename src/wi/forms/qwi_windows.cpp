@@ -510,7 +510,10 @@ int QwiDocument::Get(int member, uint8_t* result, int64_t room) {
       if (int code = QwiMayUseClipboard(ownerTask, use); code != 0) return code;
       if (member == 266) textArea->Copy();
       else if (member == 267) textArea->Cut();
-      else textArea->Paste();
+      // Text with a character ZELK does not know is not pasted: the
+      // program's DOMAIN ERROR says which.
+      else if (int code = QwiFailuresToTask(ownerTask, qwi_error::kDomain, [&] { textArea->Paste(); }); code != 0)
+        return code;
       break;
     }
     case 297: textArea->Undo(); break;

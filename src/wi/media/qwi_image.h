@@ -121,8 +121,8 @@ class QwiImage final : public QwiObj {
   int32_t handleNumber_ = 0;
 };
 
-// Loads the process's image library: 0 loaded, 1 not (the user of the
-// task is told why, in a box the program does not wait for).
+// Loads the process's image library: 0 loaded, 1 not (the task is told
+// why: the reason goes with the program's error).
 int QwiLoadMagickWand(QwiTaskSite* task);
 // The factory's maker for the class.
 QwiObj* QwiMakeImage(QwiTaskSite* task, std::string_view name, QwiObj* parent);

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "components/dialogs/file_dialogs.h"
 #include "host/exchange_arrays.h"
@@ -60,9 +61,20 @@ void TMovieShape::DrawSelf(gfx::Port& port) {
 // ---------------------------------------------------------------------------
 // Services
 
+namespace {
+
+MovieServicesCheck& StandIn() {
+  static MovieServicesCheck check;
+  return check;
+}
+
+}  // namespace
+
+void QwiSetMovieServicesCheck(MovieServicesCheck check) { StandIn() = std::move(check); }
+
 bool QwiMovieServicesAvailable(QwiTaskSite* task) {
   std::string why;
-  if (os::MovieServicesAvailable(why)) return true;
+  if (StandIn() ? StandIn()(why) : os::MovieServicesAvailable(why)) return true;
   if (task != nullptr) task->ReportFailure("Movies cannot be played: " + why + ".");
   return false;
 }

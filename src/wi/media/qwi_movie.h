@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -68,9 +69,13 @@ class QwiMovie final : public QwiVisctrl {
 };
 
 QwiObj* QwiMakeMovie(QwiTaskSite* task, std::string_view name, QwiObj* parent);
-// Whether the movie services are there; when not, the user of the task is
-// told why (in a box the program does not wait for) and the factory refuses
-// the class.
+// Whether the movie services are there; when not, the task is told why
+// (the reason goes with the program's error) and the factory refuses the
+// class.
 bool QwiMovieServicesAvailable(QwiTaskSite* task);
+// What stands in for the media library's answer (tests: services that are
+// missing); none, the library is asked.  Main thread.
+using MovieServicesCheck = std::function<bool(std::string& why)>;
+void QwiSetMovieServicesCheck(MovieServicesCheck check);
 
 }  // namespace zelk

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include "components/base/message_box_hook.h"
 #include "components/model/component.h"
 #include "components/model/control.h"
 #include "host/char_translation.h"
@@ -14,6 +15,14 @@
 namespace zelk {
 
 int32_t QwiTaskSite::TimeOfDay() { return HostTimeOfDay().milliseconds; }
+
+int QwiFailuresToTask(QwiTaskSite* task, int code, const std::function<void()>& operation) {
+  CaughtMessageBoxes caught;
+  operation();
+  if (caught.Texts().empty()) return 0;
+  if (task != nullptr) task->ReportFailure(caught.Texts().front());
+  return code;
+}
 
 void QwiReleaseHandler(QwiHandlerRecord* record) {
   if (record == nullptr) return;

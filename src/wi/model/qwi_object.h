@@ -11,6 +11,7 @@
 #include <array>
 #include <bitset>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -103,9 +104,10 @@ class QwiTaskSite {
   virtual void MousePosition(int32_t& vertical, int32_t& horizontal) {
     vertical = horizontal = 0;
   }
-  // Main thread: tells the user of a failure (why a print job did not
-  // reach its destination, why a request failed) in a box the program does
-  // not wait for.
+  // Why a request failed (a library missing, a print job the destination
+  // did not take): the reason goes with the request's error, so the
+  // program hears it and no box holds it.  Said by the object before its
+  // request answers the error.
   virtual void ReportFailure(const std::string& /*text*/) {}
   // The key words of the key being handled.
   virtual void KeyWords(QwiKeyWords& /*words*/) {}
@@ -123,6 +125,12 @@ class QwiTaskSite {
   // may reach on this machine; none for a task of this machine.
   virtual ClientGate* Gate() { return nullptr; }
 };
+
+// Runs an operation of a control that tells its failures in message boxes
+// of its own (the text controls' files, printing and pasting): the first
+// it would have shown is the task's reason instead, and `code` the answer;
+// 0 when it showed none.
+int QwiFailuresToTask(QwiTaskSite* task, int code, const std::function<void()>& operation);
 
 // A handler text attached to one event code of one object.  The count is 1
 // for the object's list plus 1 for every queued or handed-out event that

@@ -296,15 +296,23 @@ bool QwiBrowserUrlAllowed(std::string_view url) {
   return scheme == "http" || scheme == "https" || scheme == "file" || scheme == "about";
 }
 
-int QwiInitWebAdapter() {
-  // Without the X Window System or the helper the program's NONCE ERROR is
-  // the whole answer: no box comes up, which would grey the session's
-  // menus while the program goes on.
-  if (os::VideoDriver() != "x11") return 0;
+int QwiInitWebAdapter(QwiTaskSite* task) {
+  // Without the X Window System or the helper the program's NONCE ERROR
+  // says why; no box comes up, which would hold the program's own loop.
   std::string why;
-  if (!Host::Instance().Start(why)) return 0;
-  StartService();
-  return 1;
+  if (os::VideoDriver() != "x11") {
+    why = "The Browser object needs the X Window System: pages are shown by embedding "
+          "(XEmbed), which this display (" +
+          (os::VideoDriver().empty() ? std::string("none") : os::VideoDriver()) + ") does not offer.";
+  } else if (!Host::Instance().Start(why)) {
+    why = "The Browser object cannot show pages: " + why + ".";
+  }
+  if (why.empty()) {
+    StartService();
+    return 1;
+  }
+  if (task != nullptr) task->ReportFailure(why);
+  return 0;
 }
 
 namespace {
@@ -505,6 +513,7 @@ QwiBrowser::QwiBrowser(QwiTaskSite* task, std::string_view objectName, QwiObj* p
     nativeControl = nullptr;
     font = nullptr;
     delete browser;
+    if (ownerTask != nullptr) ownerTask->ReportFailure("The Browser object cannot show pages: " + why + ".");
     throw 0;
   }
 }
@@ -544,7 +553,7 @@ std::string PageText(int64_t key, const std::string& answer) {
 }
 
 // Prints the page: to the PDF file the print dialog would offer, or to the
-// printer chosen; a failure is told in a message.
+// printer chosen; a failure is the program's FILE I/O ERROR, with why.
 int PrintPage(QwiTaskSite* task, uint32_t view) {
   PrintSettings settings = AppPrintSpec().settings;
   const bool toFile = settings.destination == kPdfFileDestination;
@@ -559,7 +568,7 @@ int PrintPage(QwiTaskSite* task, uint32_t view) {
     const int fd = mkstemp(pattern);
     if (fd < 0) {
       if (task != nullptr) task->ReportFailure("Cannot keep the pages for the printer");
-      return 0;
+      return qwi_error::kFileIo;
     }
     close(fd);
     written = pattern;
@@ -582,8 +591,9 @@ int PrintPage(QwiTaskSite* task, uint32_t view) {
       failure = "The printer " + settings.destination + " did not take the job (" + queued.error + ")";
   }
   if (!toFile || !failure.empty()) unlink(written.c_str());
-  if (!failure.empty() && task != nullptr) task->ReportFailure("The page was not printed: " + failure);
-  return 0;
+  if (failure.empty()) return 0;
+  if (task != nullptr) task->ReportFailure("The page was not printed: " + failure);
+  return qwi_error::kFileIo;
 }
 
 }  // namespace
@@ -737,7 +747,7 @@ int QwiBrowser::Load(QwiArg argument) {
 }
 
 QwiObj* QwiMakeBrowser(QwiTaskSite* task, std::string_view name, QwiObj* parent) {
-  if (QwiInitWebAdapter() != 1) throw 0;
+  if (QwiInitWebAdapter(task) != 1) throw 0;
   return new QwiBrowser(task, name, parent);
 }
 

@@ -124,9 +124,9 @@ class QwiBrowser final : public QwiVisctrl {
 };
 
 // Starts the web-view service for the first Browser: 1 when it runs, 0 when
-// it cannot (no X11 display, the helper missing or failing); the program's
-// error is then the whole answer.
-int QwiInitWebAdapter();
+// it cannot (no X11 display, the helper missing or failing), after telling
+// the task why: the reason goes with the program's error.
+int QwiInitWebAdapter(QwiTaskSite* task);
 // Starts the web-view helper ahead of the first Browser, so that its pages
 // come without waiting for WebKit to start: on an X11 display with the
 // helper program present, and silently not otherwise (the first Browser

@@ -226,7 +226,7 @@ int QwiCreateObject(QwiSystem* system, std::string_view firstName, std::string_v
   if (classId == 54 && maker == QwiMakeImage && QwiLoadMagickWand(system->ownerTask) != 0)
     return qwi_error::kFileNotInSystem;
   // The first Browser starts the web-view service; without it the class is not available.
-  if (classId == 53 && maker == QwiMakeBrowser && QwiInitWebAdapter() != 1) return qwi_error::kNonce;
+  if (classId == 53 && maker == QwiMakeBrowser && QwiInitWebAdapter(system->ownerTask) != 1) return qwi_error::kNonce;
   // A Movie needs the media library and its plug-ins.
   if (classId == 10 && maker == QwiMakeMovie && !QwiMovieServicesAvailable(system->ownerTask))
     return qwi_error::kNoSuchObject;

@@ -114,11 +114,7 @@ int QwiTaskPort::ContinueRead(uint8_t* result, uint64_t room, uint32_t& sizeNeed
 
 void QwiTaskPort::OpenPendingWindow() { QwiOpenPendingWindow(system_.get()); }
 
-void QwiTaskPort::ReportFailure(const std::string& text) {
-  // The program is not held by the box: it comes up once the request is
-  // over, and the program goes on.
-  task_.GetFrontEnd().Notify(text, "ZELK Error");
-}
+void QwiTaskPort::ReportFailure(const std::string& text) { task_.ReportWindowingFailure(text); }
 
 void QwiTaskPort::MousePosition(int32_t& vertical, int32_t& horizontal) {
   // Where the mouse was last seen on the screen.

@@ -216,23 +216,34 @@ TEST_F(PrinterObject, AJobWithNoFileNamedGoesToTheDefaultPdf) {
   setenv("HOME", savedHome.c_str(), 1);
 }
 
-// A job that cannot start is the program's error at once; the user is told
-// why in a box that comes up once the program's request is over, so that no
-// task waits for it.
-TEST_F(PrinterObject, AJobThatCannotStartIsTheProgramsErrorAndABoxNobodyWaitsFor) {
+// A job that cannot start, or that the destination does not take, is the
+// program's FILE I/O ERROR, which says why (and where the pages are kept);
+// no box comes up to hold the program.
+TEST_F(PrinterObject, AFailedJobIsTheProgramsErrorWithTheReason) {
   AppPrintSpec().settings.pdfPath = h.home.path() + "/no such folder/out.pdf";
-  bool stepRunning = false;
-  h.frontEnd.messageBox = [&](const std::string& text, const std::string& caption, int) {
-    for (APLTask* task : h.frontEnd.Tasks()) stepRunning = stepRunning || task->InStep();
-    h.boxes.push_back(caption + ": " + text);
-    return 1;
-  };
-  const std::string answer = Answer("'P' ⎕WI 'new' 'Printer' ⋄ 'P' ⎕WI 'open'");
-  EXPECT_TRUE(Contains(answer, "FILE I/O ERROR")) << answer;
-  ASSERT_TRUE(h.RunUntil([&] { return !h.boxes.empty(); }));
-  EXPECT_TRUE(Contains(h.boxes.front(), "no such folder")) << h.boxes.front();
-  EXPECT_FALSE(stepRunning);
+  std::string answer = Answer("'P' ⎕WI 'new' 'Printer' ⋄ 'P' ⎕WI 'open'");
+  EXPECT_TRUE(Contains(answer, "FILE I/O ERROR: ")) << answer;
+  EXPECT_TRUE(Contains(answer, "no such folder")) << answer;
   EXPECT_FALSE(PrinterFlagTaken());
+
+  AppPrintSpec().settings.pdfPath = Pdf();
+  AppPrintSpec().settings.destination = "no-such-printer-here";
+  answer = Answer("'P' ⎕WI 'print' 'Kept text' ⋄ 'P' ⎕WI 'close'");
+  EXPECT_TRUE(Contains(answer, "FILE I/O ERROR: ")) << answer;
+  EXPECT_TRUE(Contains(answer, "did not take the job")) << answer;
+  EXPECT_FALSE(PrinterFlagTaken());
+
+  // A chart's page, and a rich edit's pages while the printer is taken.
+  ASSERT_TRUE(h.TypeLine("'F' ⎕WI 'new' 'Form' ('visible' 0) ⋄ 'F.C' ⎕WI 'new' 'Chart' ⋄ 'F.R' ⎕WI 'new' 'RichEdit'"));
+  answer = Answer("'F.C' ⎕WI 'print'");
+  EXPECT_TRUE(Contains(answer, "FILE I/O ERROR: ")) << answer;
+  EXPECT_TRUE(Contains(answer, "did not take the job")) << answer;
+  ASSERT_TRUE(TakePrinterFlag());
+  answer = Answer("'F.R' ⎕WI 'print'");
+  EXPECT_TRUE(Contains(answer, "FILE I/O ERROR: Error printing text")) << answer;
+  ReleasePrinterFlag();
+  h.Settle(5);
+  EXPECT_TRUE(h.boxes.empty()) << h.boxes.front();
 }
 
 // A rich edit's print puts its text into the document page after page,

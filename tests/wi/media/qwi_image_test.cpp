@@ -576,7 +576,7 @@ TEST(QwiImageLibrary, AMissingLibraryIsNamedInItsMessage) {
   EXPECT_EQ(message, "");
 }
 
-TEST_F(QwiImageTest, WithoutTheLibraryNoImageIsMadeAndTheUserIsTold) {
+TEST_F(QwiImageTest, WithoutTheLibraryNoImageIsMadeAndTheTaskIsTold) {
   MagickWandLoader& library = MagickWandLibrary();
   const std::vector<std::string> names = library.Names();
   library.Forget();
@@ -587,7 +587,7 @@ TEST_F(QwiImageTest, WithoutTheLibraryNoImageIsMadeAndTheUserIsTold) {
   ASSERT_TRUE(library.Load(message));
   EXPECT_EQ(code, qwi_error::kFileNotInSystem);
   EXPECT_EQ(QwiFindObject(&site, "I", {}), nullptr);
-  // Told in a box the program does not wait for: none is run meanwhile.
+  // Told to the task, whose request's error carries it: no box is run.
   EXPECT_TRUE(messages.empty());
   ASSERT_EQ(site.failures.size(), 1u);
   EXPECT_EQ(site.failures[0],

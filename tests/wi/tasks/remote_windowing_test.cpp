@@ -26,6 +26,7 @@
 #include "platform/gfx/font_catalog.h"
 #include "platform/os/key_codes.h"
 #include "wi/hostcalls/host_call_services.h"
+#include "wi/media/qwi_movie.h"
 
 namespace zelk::testing {
 namespace {
@@ -83,6 +84,37 @@ TEST(RemoteWindowing, TheProgramsObjectsAnswerAsInTheLocalSession) {
   EXPECT_TRUE(Contains(remote, "      'F' ⎕WI 'caption'\nChanged\n")) << remote;
   EXPECT_TRUE(Contains(remote, "      'F' ⎕WI '∆data'\n1 2 3\n4 5 6\n")) << remote;
   EXPECT_TRUE(Contains(remote, "      'F.B' ⎕WI 'self'\nF.B\n")) << remote;
+}
+
+TEST(RemoteWindowing, AnObjectsFailureReachesTheServersProgramWithItsReasonAndNoBox) {
+  RemoteWindows r;
+  ASSERT_TRUE(r.Open()) << r.server.ErrorText();
+  // The client's media library lacks its plug-ins: the Movie the server's
+  // program asks for fails there, and the reason comes back with the code.
+  QwiSetMovieServicesCheck([](std::string& why) {
+    why = "the plug-in is missing";
+    return false;
+  });
+  const std::vector<const char*> lines = {
+      "'F' ⎕WI 'new' 'Form' ('visible' 0)",
+      "'F.M' ⎕WI 'new' 'Movie'",
+      "⎕EM[1;]",
+      "'F' ⎕WI 'children'",
+      // A failure that has no reason after one that had: the message alone.
+      "'F' ⎕WI 'nosuchmember'",
+  };
+  for (const char* line : lines) {
+    ASSERT_TRUE(r.Line(line)) << line << "\n" << r.Text();
+    ASSERT_TRUE(r.LocalLine(line)) << line << "\n" << r.h.SessionText();
+  }
+  QwiSetMovieServicesCheck({});
+  const std::string remote = RemoteWindows::From(r.Text(), lines[0]);
+  const std::string local = RemoteWindows::From(r.h.SessionText(), lines[0]);
+  ASSERT_FALSE(remote.empty()) << r.Text();
+  EXPECT_EQ(remote, local);
+  EXPECT_TRUE(Contains(remote, "      ⎕EM[1;]\nLOGICAL UNIT NOT FOUND: Movies cannot be played: the plug-in is missing"))
+      << remote;
+  EXPECT_TRUE(r.h.boxes.empty()) << r.h.boxes.front();
 }
 
 TEST(RemoteWindowing, ATimersHandlerRunsInTheServerWhileItWaitsOnItsForm) {
