@@ -163,11 +163,14 @@ int QwiSystemObject::Get(int m, uint8_t* result, int64_t room) {
       return XArrayMakeFloatVector(result, size, 2, room);
     }
     case member::kFile:
-      return DocumentFiles(frontEnd, result, room);
+    case member::kAction:
+      // The documents the desktop handed over are the user's, for his own
+      // sessions: a server session sees none, as a session does when none
+      // came, and leaves the list to them.
+      if (QwiIsServerSession(ownerTask)) return XArrayMakeString(result, "", room);
+      return m == member::kFile ? DocumentFiles(frontEnd, result, room) : DocumentAction(frontEnd, result, room);
     case member::kDirectory:
       return ApplicationDirectory(frontEnd, result, room);
-    case member::kAction:
-      return DocumentAction(frontEnd, result, room);
     case member::kWorkarea: {
       // Windows may take the whole screen: there is no global menu bar.
       if (!Screen) return qwi_error::kNonce;

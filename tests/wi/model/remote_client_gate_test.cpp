@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "app/apl_task.h"
+#include "app/application.h"
 #include "app/app_test_support.h"
 #include "app/front_end.h"
 #include "app/remote_session_test_support.h"
@@ -460,6 +461,25 @@ TEST(RemoteClientGate, PrintedPagesOfAServerSessionStayInsideItsFolders) {
   ReleasePrinterFlag();
   if (savedHome) setenv("HOME", restoreHome.c_str(), 1);
   else unsetenv("HOME");
+}
+
+// The documents the desktop asked ZELK to open or print are the user's,
+// for his own sessions: a server session sees none, as a session does when
+// none came, and reading them there leaves them waiting for his.
+TEST(RemoteClientGate, TheDesktopsDocumentsStayWithTheUsersOwnSessions) {
+  GateSession s;
+  ASSERT_TRUE(s.Open()) << s.Failure();
+  const std::string letter = s.outside + "/Private letter.txt";
+  s.h.app->OpenOrPrintDocuments({letter}, document_request::kPrint);
+  for (const char* line : {"⍴'#' ⎕WI 'file'", "⍴'#' ⎕WI 'action'", "⍴'#' ⎕WI 'file'"}) {
+    ASSERT_TRUE(s.Line(line)) << s.Text();
+    EXPECT_EQ(s.After(line), "0\n      \n") << line << "\n" << s.Text();
+  }
+  EXPECT_EQ(s.h.app->DocumentList(), std::vector<std::string>{letter});
+  for (const char* line : {"'#' ⎕WI 'action'", "'#' ⎕WI 'file'"}) ASSERT_TRUE(s.LocalLine(line));
+  EXPECT_TRUE(Contains(s.h.SessionText(), "      '#' ⎕WI 'action'\nprint\n")) << s.h.SessionText();
+  EXPECT_TRUE(Contains(s.h.SessionText(), "Private letter.txt")) << s.h.SessionText();
+  EXPECT_TRUE(s.h.app->DocumentList().empty());
 }
 
 // The APL keyboard is the user's, in every window, and kept in his
