@@ -556,7 +556,7 @@ std::string PageText(int64_t key, const std::string& answer) {
 // Prints the page: to the PDF file the print dialog would offer, or to the
 // printer chosen; a failure is told in a message.
 int PrintPage(QwiTaskSite* task, uint32_t view) {
-  PrintSettings settings = AppPrintSpec().settings;
+  PrintSettings settings = QwiPrintRecord(task).settings;
   const bool toFile = settings.destination == kPdfFileDestination;
   std::string written;
   if (toFile) {
