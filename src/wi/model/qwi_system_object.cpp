@@ -242,6 +242,9 @@ int QwiSystemObject::Set(int m, QwiArg argument) {
       if (int code = QwiMayUseClipboard(ownerTask, ClipboardUse::kReplace); code != 0) return code;
       return m == 35 ? QwiPutClipboardPicture(argument) : QwiPutClipboardBitmap(argument);
     case 260: {
+      // Tool tips show or not in every window, the user's too: a server
+      // session does not turn them off or on.
+      if (QwiIsServerSession(ownerTask)) return qwi_error::kRefused;
       bool flag = false;
       if (XArrayGetBool(argument.array, argument.bytes, flag) != 0) return qwi_error::kDomain;
       QwiSetToolTipsEnabled(flag);

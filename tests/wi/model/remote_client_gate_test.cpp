@@ -29,6 +29,7 @@
 #include "app/remote_session_test_support.h"
 #include "components/application/message_box.h"
 #include "components/dialogs/printer.h"
+#include "components/model/hint_window.h"
 #include "environment/pdf_reading.h"
 #include "environment/printing.h"
 #include "platform/os/clipboard.h"
@@ -631,6 +632,23 @@ TEST(RemoteClientGate, AServerSessionLeavesTheKeyboardAsTheUserSetIt) {
   EXPECT_EQ(s.h.frontEnd.settings.block.apl_keyboard, before);
   ASSERT_TRUE(s.Line("'#' ⎕WI 'aplkeyboard'")) << s.Text();
   EXPECT_EQ(s.After("'#' ⎕WI 'aplkeyboard'"), std::string(before ? "1" : "0") + "\n      \n") << s.Text();
+}
+
+// Whether tool tips show is the user's, in every window: a server session
+// reads it but does not turn them off (or on) for his own sessions.
+TEST(RemoteClientGate, AServerSessionLeavesTheToolTipsAsTheUserHasThem) {
+  GateSession s;
+  ASSERT_TRUE(s.Open()) << s.Failure();
+  ASSERT_TRUE(hints::Enabled());
+  ASSERT_TRUE(s.Line("'#' ⎕WI 'tooltipenabled' 0")) << s.Text();
+  EXPECT_TRUE(Contains(s.Text(), kRefused)) << s.Text();
+  EXPECT_TRUE(hints::Enabled());
+  ASSERT_TRUE(s.Line("'#' ⎕WI 'tooltipenabled'")) << s.Text();
+  EXPECT_EQ(s.After("'#' ⎕WI 'tooltipenabled'"), "1\n      \n") << s.Text();
+  // The user's own session still sets it.
+  ASSERT_TRUE(s.LocalLine("'#' ⎕WI 'tooltipenabled' 0"));
+  EXPECT_FALSE(hints::Enabled());
+  hints::SetEnabled(true);
 }
 
 }  // namespace
