@@ -81,6 +81,15 @@ std::string ClientGate::PrintFolder() const {
   return allowed.empty() ? std::string() : allowed.front();
 }
 
+TPrintSpecification& ClientGate::PrintRecord() {
+  if (!printRecord_) {
+    printRecord_ = std::make_unique<TPrintSpecification>(AppPrintSpec());
+    printRecord_->settings.pdfPath.clear();
+    printRecord_->sessionOpen = false;
+  }
+  return *printRecord_;
+}
+
 std::string ClientGate::ConfinedPath(const std::string& path) const {
   if (path.empty() || path.find('\0') != std::string::npos) return {};
   std::string real = RealPath(path);

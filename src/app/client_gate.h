@@ -9,12 +9,15 @@
 // file, workspace, shell, external-call and function-key requests through
 // its gate, and the session's interface objects (which live in this
 // process) ask the same gate before they open a file the program named,
-// start a task, touch the clipboard or are made to reach the network.
+// start a task, touch the clipboard or are made to reach the network.  The
+// gate keeps the session's print settings apart from the user's.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "components/dialogs/printer.h"
 #include "host/server_policy.h"
 
 namespace zelk {
@@ -50,9 +53,17 @@ class ClientGate {
   // of the allowed folders, else the first of them (empty when none
   // exists).
   std::string PrintFolder() const;
+  // The session's own print record, which its printing uses and its
+  // programs and dialogs set (page format, destination, copies, a file
+  // named), so that the user's own sessions keep theirs.  Made at first
+  // use from the user's record, less the file he named there: the
+  // session's pages go to PrintFolder until a file is named in its own
+  // print dialog.
+  TPrintSpecification& PrintRecord();
 
  private:
   APLTask& task_;
+  std::unique_ptr<TPrintSpecification> printRecord_;
 };
 
 }  // namespace zelk

@@ -220,8 +220,12 @@ int SessionPrintControl(FrontEnd& frontEnd, APLTask* task, int code) {
       if (!AcquirePrinter()) return TaskServices::kPrintBusy;
       TPrinter& printer = Printer();
       printer.jobTitle = "ZELK Session";
-      // A server session's pages stay inside the folders its files reach.
-      if (ClientGate* gate = task->Gate()) printer.jobFolder = gate->PrintFolder();
+      // A server session's pages stay inside the folders its files reach,
+      // printed as its own print record says.
+      ClientGate* gate = task->Gate();
+      const TPrintSpecification& record = gate != nullptr ? gate->PrintRecord() : AppPrintSpec();
+      if (gate != nullptr) printer.jobFolder = gate->PrintFolder();
+      printer.jobRecord = &record;
       try {
         printer.BeginDoc();
       } catch (const LException&) {
@@ -241,7 +245,7 @@ int SessionPrintControl(FrontEnd& frontEnd, APLTask* task, int code) {
       const int32_t bottom = ThousandthsToPoints(MarginToThousandths(settings.print_margin_bottom));
       const int32_t left = ThousandthsToPoints(MarginToThousandths(settings.print_margin_left));
       const int32_t right = ThousandthsToPoints(MarginToThousandths(settings.print_margin_right));
-      const PageFormat& format = AppPrintSpec().pageFormat;
+      const PageFormat& format = record.pageFormat;
       const gfx::Rect paper = format.PaperRect();
       const gfx::Rect page = format.PageRect();
       SessionPrintState& state = SessionState();

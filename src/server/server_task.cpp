@@ -465,6 +465,14 @@ void ServerTask::SleepTask(uint32_t milliseconds) {
   }
 }
 
+uint32_t ServerTask::PauseTask(uint32_t milliseconds) {
+  const auto start = std::chrono::steady_clock::now();
+  SleepTask(std::min(milliseconds, kLongestPause));
+  const auto slept = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - start);
+  return uint32_t(std::min<int64_t>(slept.count(), milliseconds));
+}
+
 // --- the client's requests -----------------------------------------------------------
 
 void ServerTask::DispatchClientRequest(const LinkHeader& h) {

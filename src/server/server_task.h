@@ -43,6 +43,8 @@ class ServerTask final : public TaskServices {
   // computation reaches the client while it runs, and busy output is not
   // cut into small blocks.
   static constexpr int kPartialOutputMs = 100;
+  // The longest pause of ⎕DL between two looks at the clock (milliseconds).
+  static constexpr uint32_t kLongestPause = 100;
 
   // A task around a workspace block the caller made.
   ServerTask(Workspace& ws, APLLink& link, int translationPair);
@@ -97,6 +99,10 @@ class ServerTask final : public TaskServices {
   // another session has): the output owed goes first, and an attention
   // from the client ends the wait early.
   void SleepTask(uint32_t milliseconds) override;
+  // A pause of ⎕DL: at most kLongestPause of the time asked, slept as
+  // SleepTask sleeps (on the link, so that an attention ends it at once);
+  // the time it slept.
+  uint32_t PauseTask(uint32_t milliseconds) override;
   void EndTaskSession() override { sessionEnding_ = true; }
   int TaskTerminalControl(int code) override;
   int TaskSetCursor(int row, int column) override;

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -95,6 +96,50 @@ TEST(RemoteTask, AnInterruptReachesTheComputingServer) {
   EXPECT_TRUE(Contains(r.Text(), "INTERRUPT")) << r.Text();
   ASSERT_TRUE(r.Line("⎕PW"));
   EXPECT_TRUE(Contains(r.Text(), "      ⎕PW\n44\n")) << r.Text();
+}
+
+// The processor time a process has used, in clock ticks.
+long ProcessorTicks(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  const size_t close = line.rfind(')');
+  if (close == std::string::npos) return -1;
+  std::istringstream fields(line.substr(close + 2));
+  std::string skipped;
+  // The state and ten fields more come before the user and system times.
+  for (int i = 0; i < 11; ++i) fields >> skipped;
+  long user = 0, system = 0;
+  fields >> user >> system;
+  return user + system;
+}
+
+// ⎕DL in a server session sleeps: over a wait of two seconds the server
+// process uses far less processor time than the wait took, the result is
+// the time waited, and an interrupt from the client ends a long wait.
+TEST(RemoteTask, ADelayInTheServerSleepsAndEndsAtAnInterrupt) {
+  RemoteSession r;
+  ASSERT_TRUE(r.Open()) << r.server.ErrorText();
+  const std::vector<pid_t> sessions = r.server.SessionProcesses();
+  ASSERT_EQ(sessions.size(), 1u);
+  const long before = ProcessorTicks(sessions[0]);
+  ASSERT_GE(before, 0);
+  ASSERT_TRUE(r.Line("W←⎕DL 2")) << r.Text();
+  const long used = ProcessorTicks(sessions[0]) - before;
+  ASSERT_TRUE(r.Line("2≤W")) << r.Text();
+  EXPECT_EQ(r.After("2≤W"), "1\n      \n") << r.Text();
+  // A wait that spins takes the processor for much of the two seconds.
+  EXPECT_LT(used * 10, 2 * sysconf(_SC_CLK_TCK)) << used << " ticks";
+
+  // The output before the wait is shown once the wait has begun; the
+  // interrupt ends it.
+  const int waits = r.task->inputWaits;
+  r.Submit("'asleep' ⋄ ⎕DL 600");
+  ASSERT_TRUE(r.h.RunUntil([&] { return Contains(r.Text(), "\nasleep\n"); })) << r.Text();
+  r.task->Interrupt(true);
+  ASSERT_TRUE(r.h.RunUntil([&] { return r.task->inputWaits > waits && r.task->IsWaitingForInput(); }))
+      << r.Text();
+  EXPECT_TRUE(Contains(r.Text(), "INTERRUPT")) << r.Text();
 }
 
 TEST(RemoteTask, ALostServerEndsThatSessionOnly) {

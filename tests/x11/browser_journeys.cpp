@@ -248,6 +248,24 @@ std::string FreePortUrl() {
   return "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/";
 }
 
+// Whether a part of the screen shows text: a dark pixel among its pixels.
+bool TextShownIn(const os::Rect& part) {
+  std::string out;
+  const std::string crop = std::to_string(part.Width()) + "x" + std::to_string(part.Height()) + "+" +
+                           std::to_string(part.left) + "+" + std::to_string(part.top);
+  if (RunTool({"import", "-window", "root", "-crop", crop, "-depth", "8", "txt:-"}, 10000, &out) != 0) return false;
+  // After the first line (a comment), one line per pixel: "x,y: (...)  #RRGGBB ...".
+  for (size_t at = out.find('\n'); at != std::string::npos; at = out.find('\n', at + 1)) {
+    const size_t hash = out.find('#', at);
+    if (hash == std::string::npos || hash + 7 > out.size()) break;
+    const std::string hex = out.substr(hash + 1, 6);
+    if (hex.find_first_not_of("0123456789ABCDEFabcdef") != std::string::npos) continue;
+    const unsigned long rgb = std::stoul(hex, nullptr, 16);
+    if ((rgb >> 16 & 0xFF) < 0x60 && (rgb >> 8 & 0xFF) < 0x60 && (rgb & 0xFF) < 0x60) return true;
+  }
+  return false;
+}
+
 size_t Count(const std::string& text, const std::string& part) {
   size_t n = 0;
   for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
@@ -580,6 +598,7 @@ TEST(BrowserDataJourney, AServerSessionsBrowserHasWebDataOfItsOwn) {
   std::string out = Step(app, "OPEN ⋄ LOAD U,'setcookie.html?login=user-secret'", "set");
   EXPECT_EQ(Count(out, "\nready F.B\n"), 1u) << out;
   ASSERT_TRUE(app.WaitForWindow("Pages"));
+  const unsigned long userForm = app.FindWindow("Pages")->handle;
   BackToSession(app);
   out = Step(app, "LOAD U,'showcookie.html'", "show");
   EXPECT_EQ(Count(out, "\nready F.B\n"), 1u) << out;
@@ -616,11 +635,27 @@ TEST(BrowserDataJourney, AServerSessionsBrowserHasWebDataOfItsOwn) {
   };
   ASSERT_TRUE(openChild(1)) << app.SessionTextOf(1) << server.ErrorText();
   EXPECT_EQ(childLine(1, "OPEN ⋄ LOAD U,'showcookie.html'", "first"), "cookie: none");
+  // The server session's page shows in its form, in front of the rest:
+  // its text ("cookie: none") stands at the page's top left, where the
+  // form has nothing of its own.  The page's process, started for the
+  // session's web data, paints a moment after the page is ready.
+  std::optional<WindowRow> serverForm;
+  for (const WindowRow& row : app.Windows())
+    if (row.visible && row.title == "Pages" && row.handle != userForm) serverForm = row;
+  ASSERT_TRUE(serverForm);
+  const os::Rect pageText{serverForm->bounds.top, serverForm->bounds.left, serverForm->bounds.top + 30,
+                          serverForm->bounds.left + 60};
+  bool shownText = TextShownIn(pageText);
+  for (int i = 0; i < 40 && !shownText; ++i) {
+    usleep(250000);
+    shownText = TextShownIn(pageText);
+  }
+  app.Screenshot("server-browser");
+  EXPECT_TRUE(shownText) << "the server session's page is blank";
   // Its own login is its own, and the user's stays his.
   ASSERT_TRUE(toFront("ZELK Session 2")) << app.ActiveTitle();
   EXPECT_EQ(childLine(1, "LOAD U,'setcookie.html?login=server-secret' ⋄ LOAD U,'showcookie.html'", "own"),
             "cookie: login=server-secret");
-  app.Screenshot("server-browser");
   ASSERT_TRUE(toFront("ZELK Session 1")) << app.ActiveTitle();
   out = Step(app, "LOAD U,'showcookie.html'", "again");
   EXPECT_EQ(Count(out, "\nready F.B\n"), 1u) << out;

@@ -269,12 +269,15 @@ void TPrinter::BeginDoc() {
   if (printing_) EndDoc();
   lastError_.clear();
   deliveredTo_.clear();
-  jobFormat_ = AppPrintSpec().pageFormat;
+  const TPrintSpecification& record = jobRecord != nullptr ? *jobRecord : AppPrintSpec();
+  jobRecord = nullptr;
+  jobFormat_ = record.pageFormat;
+  jobSettings_ = record.settings;
   const gfx::Rect paper = jobFormat_.PaperRect();
   if (paper.right <= 0 || paper.bottom <= 0) throw LException(OSType("nilP"));
   // The document is written beside its file, or kept among the user's
   // files while it waits for the printer.
-  const PrintSettings& settings = AppPrintSpec().settings;
+  const PrintSettings& settings = jobSettings_;
   // A job begun without the print dialog (a program's, the session's)
   // goes where the dialog would have offered, in the job's folder.
   const std::string folder = std::move(jobFolder);
@@ -373,7 +376,7 @@ void TPrinter::FinishDocument(bool deliver) {
   } else if (!failure.empty()) {
     // The destination is left as it was: the document never reaches it.
     unlink(jobPath_.c_str());
-    const PrintSettings& settings = AppPrintSpec().settings;
+    const PrintSettings& settings = jobSettings_;
     lastError_ = settings.destination == kPdfFileDestination
                      ? "Cannot write " + pdfPath_ + ": " + failure
                      : "Cannot keep the pages for the printer: " + failure;
@@ -384,7 +387,7 @@ void TPrinter::FinishDocument(bool deliver) {
 }
 
 std::string TPrinter::Deliver(const std::string& written) {
-  const PrintSettings& settings = AppPrintSpec().settings;
+  const PrintSettings& settings = jobSettings_;
   if (settings.destination == kPdfFileDestination) {
     if (std::rename(written.c_str(), pdfPath_.c_str()) != 0) {
       // The pages are whole in the file written beside the destination:
@@ -451,8 +454,8 @@ PrintDialogRunner SetPrintDialogRunner(PrintDialogRunner runner) {
 
 namespace {
 
-bool RunDialog(TComponent* owner, bool pageSetup) {
-  TPrintSpecification& spec = AppPrintSpec();
+bool RunDialog(TComponent* owner, bool pageSetup, TPrintSpecification* record) {
+  TPrintSpecification& spec = record != nullptr ? *record : AppPrintSpec();
   Printer();
   spec.sessionOpen = true;
   struct CloseSession {
@@ -472,7 +475,7 @@ bool RunDialog(TComponent* owner, bool pageSetup) {
 
 }  // namespace
 
-bool TPrintDialog::Execute() { return RunDialog(owner_, false); }
-bool TPrinterSetupDialog::Execute() { return RunDialog(owner_, true); }
+bool TPrintDialog::Execute() { return RunDialog(owner_, false, record); }
+bool TPrinterSetupDialog::Execute() { return RunDialog(owner_, true, record); }
 
 }  // namespace zelk

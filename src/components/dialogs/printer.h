@@ -9,10 +9,13 @@
 // The page format (paper, orientation) and the print settings (destination,
 // file) live in the application's print record (AppPrintSpec); the
 // page format is kept across runs in the preference file, in the flattened
-// form PageFormat::Flatten gives.
+// form PageFormat::Flatten gives.  A job may name a print record of its
+// own instead (a server session's, which keeps what its programs set away
+// from the user's).
 //
 // TPrintDialog and TPrinterSetupDialog run the print and page-setup dialogs
-// on that record: forms of our own, or a runner a test installs.
+// on the application's record or on one they are given: forms of our own,
+// or a runner a test installs.
 #pragma once
 
 #include <sys/types.h>
@@ -156,6 +159,10 @@ class TPrinter : public TObject, public CanvasSurface {
 
   // The title of the next job (the print server shows it).
   std::string jobTitle = "ZELK";
+  // The print record of the next job: its page format and settings are
+  // taken when it begins (null: the application's).  BeginDoc takes it and
+  // leaves it null, as it does the folder below.
+  const TPrintSpecification* jobRecord = nullptr;
   // The folder of the next job's PDF file when none was named, and of its
   // pages when the printer does not take them: empty for the user's home
   // folder.  BeginDoc takes it and leaves it empty, so that a job that
@@ -184,6 +191,7 @@ class TPrinter : public TObject, public CanvasSurface {
   bool pageOpen_ = false;
   gfx::Point origin_{0, 0};
   PageFormat jobFormat_;  // the format the job began with
+  PrintSettings jobSettings_;  // the settings it began with: where it goes
   cairo_surface_t* surface_ = nullptr;
   cairo_t* context_ = nullptr;
   std::unique_ptr<gfx::Port> pagePort_;
@@ -221,6 +229,9 @@ class TPrintDialog : public TCommonDialog {
   explicit TPrintDialog(TComponent* owner = nullptr) : owner_(owner) {}
   bool Execute() override;
   int32_t reserved = 1;
+  // The print record the dialog shows and sets: null for the
+  // application's.
+  TPrintSpecification* record = nullptr;
 
  private:
   TComponent* owner_;
@@ -230,6 +241,8 @@ class TPrinterSetupDialog : public TCommonDialog {
  public:
   explicit TPrinterSetupDialog(TComponent* owner = nullptr) : owner_(owner) {}
   bool Execute() override;
+  // As the print dialog's.
+  TPrintSpecification* record = nullptr;
 
  private:
   TComponent* owner_;

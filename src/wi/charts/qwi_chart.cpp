@@ -714,6 +714,7 @@ int QwiChart::Print() {
   TPrinter& printer = Printer();
   printer.jobTitle = name.empty() ? "Chart" : name;
   printer.jobFolder = QwiPrintFolder(ownerTask);
+  printer.jobRecord = &QwiPrintRecord(ownerTask);
   try {
     printer.BeginDoc();
   } catch (...) {

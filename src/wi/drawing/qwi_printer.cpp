@@ -51,15 +51,16 @@ QwiObj* QwiMakePrinter(QwiTaskSite* task, std::string_view name, QwiObj* parent)
 }
 
 QwiPrinter::QwiPrinter(QwiTaskSite* task, std::string_view objectName, QwiObj* parentObject)
-    : QwiObj(task, parentObject) {
+    : QwiObj(task, parentObject), record_(QwiPrintRecord(task)) {
   name = std::string(objectName.substr(0, kMaxName));
   classNumber = qwi_printer::kClass;
   TPrinter& printer = Printer();
-  font = printer.Canvas()->Font.Get();
-  drawContext = new DrawContext(this, printer.Canvas());
-  drawContext->pageSize = [](int32_t& height, int32_t& width) {
-    height = Printer().PageHeight.Get();
-    width = Printer().PageWidth.Get();
+  // Begun as the printer's canvas is, drawing on the printer's pages.
+  if (OwnRecord()) ownCanvas_ = std::make_unique<TCanvas>(*printer.Canvas());
+  font = Canvas()->Font.Get();
+  drawContext = new DrawContext(this, Canvas());
+  drawContext->pageSize = [this](int32_t& height, int32_t& width) {
+    PageSize(height, width);
     return true;
   };
   drawContext->eject = [this] {
@@ -70,6 +71,8 @@ QwiPrinter::QwiPrinter(QwiTaskSite* task, std::string_view objectName, QwiObj* p
   };
   printDialog_ = std::make_unique<TPrintDialog>();
   setupDialog_ = std::make_unique<TPrinterSetupDialog>();
+  printDialog_->record = &record_;
+  setupDialog_->record = &record_;
 }
 
 QwiPrinter::~QwiPrinter() {
@@ -81,11 +84,43 @@ QwiPrinter::~QwiPrinter() {
   }
   delete drawContext;
   drawContext = nullptr;
-  font = nullptr;  // the printer canvas's
+  font = nullptr;  // the canvas's
 }
 
 void QwiPrinter::Units(double& horizontal, double& vertical, bool parentUnits) const {
   QwiScaleUnits(this, horizontal, vertical, parentUnits);
+}
+
+bool QwiPrinter::OwnRecord() const { return &record_ != &AppPrintSpec(); }
+
+TCanvas* QwiPrinter::Canvas() const { return ownCanvas_ ? ownCanvas_.get() : Printer().Canvas(); }
+
+AnsiString& QwiPrinter::Title() { return ownCanvas_ ? ownTitle_ : Printer().Text; }
+
+void QwiPrinter::PageSize(int32_t& height, int32_t& width) const {
+  if (OwnRecord() && !opened) {
+    const gfx::Rect page = record_.pageFormat.PageRect();
+    height = page.bottom - page.top;
+    width = page.right - page.left;
+    return;
+  }
+  height = Printer().PageHeight.Get();
+  width = Printer().PageWidth.Get();
+}
+
+void QwiPrinter::SetRecordOrientation(int32_t value) {
+  // The application's record through the printer, whose job under way
+  // turns its next pages too; a record of the session's own turns only
+  // its own jobs.
+  if (!OwnRecord()) {
+    Printer().Orientation.Set(value);
+    return;
+  }
+  record_.pageFormat.orientation = value == 1 ? orientation::kLandscape : orientation::kPortrait;
+}
+
+bool QwiPrinter::RecordLandscape() const {
+  return OwnRecord() ? record_.pageFormat.Landscape() : Printer().Orientation.Get() == 1;
 }
 
 int QwiPrinter::StartJob() {
@@ -94,6 +129,7 @@ int QwiPrinter::StartJob() {
   TPrinter& printer = Printer();
   printer.jobTitle = name.empty() ? "ZELK" : name;
   printer.jobFolder = QwiPrintFolder(ownerTask);
+  printer.jobRecord = &record_;
   try {
     printer.BeginDoc();
   } catch (...) {
@@ -130,10 +166,9 @@ int QwiPrinter::EndJob() { return FinishJob(false); }
 int QwiPrinter::AbortJob() { return FinishJob(true); }
 
 int QwiPrinter::Setup(bool& accepted) {
-  TPrinter& printer = Printer();
-  printer.Orientation.Set(orientation);
+  SetRecordOrientation(orientation);
   accepted = setupDialog_->Execute();
-  if (accepted) orientation = printer.Orientation.Get() == 1 ? 1 : 0;
+  if (accepted) orientation = RecordLandscape() ? 1 : 0;
   return 0;
 }
 
@@ -145,9 +180,11 @@ int QwiPrinter::Get(int m, uint8_t* result, int64_t room) {
     case member::kSize:
     case member::kExtent: {
       if (m == member::kExtent) Units(h, v, true);
-      return FloatsResult(result, room, {printer.PageHeight.Get() / v, printer.PageWidth.Get() / h});
+      int32_t height = 0, width = 0;
+      PageSize(height, width);
+      return FloatsResult(result, room, {height / v, width / h});
     }
-    case member::kCaption: return QwiStringResult(result, printer.Text, room);
+    case member::kCaption: return QwiStringResult(result, Title(), room);
     case member::kWinPtr:
     case member::kHandle:
       if (room < int64_t(xarray::kIntegerScalarBytes)) return kWsFull;
@@ -188,9 +225,9 @@ int QwiPrinter::Get(int m, uint8_t* result, int64_t room) {
       if (m == member::kSetup) {
         Setup(accepted);
       } else {
-        AppPrintSpec().settings.copies = copies;
+        record_.settings.copies = copies;
         accepted = printDialog_->Execute();
-        if (accepted) copies = AppPrintSpec().settings.copies;
+        if (accepted) copies = record_.settings.copies;
       }
       return XArrayMakeBool(result, accepted);
     }
@@ -209,7 +246,7 @@ int QwiPrinter::Set(int m, QwiArg argument) {
       std::vector<char> text(kMaxTitle + 1);
       if (int code = XArrayGetString(argument.array, argument.bytes, text.data(), kMaxTitle); code != 0)
         return code;
-      printer.Text = AnsiString(text.data());
+      Title() = AnsiString(text.data());
       return 0;
     }
     case member::kColour: {
@@ -217,7 +254,7 @@ int QwiPrinter::Set(int m, QwiArg argument) {
       if (int code = QwiResolveColours(this, argument, foreground, background); code != 0) return code;
       if (foreground != qwi::kColourNotGiven) {
         this->foreground = foreground;
-        printer.Canvas()->Font.Get()->Color.Set(foreground == qwi::kColourDefault ? 0 : foreground);
+        Canvas()->Font.Get()->Color.Set(foreground == qwi::kColourDefault ? 0 : foreground);
       }
       if (background != qwi::kColourNotGiven) this->background = background;
       return 0;
@@ -244,7 +281,7 @@ int QwiPrinter::Set(int m, QwiArg argument) {
       bool flag = false;
       if (XArrayGetBool(argument.array, argument.bytes, flag) != 0 || opened) return kDomain;
       orientation = flag ? 1 : 0;
-      printer.Orientation.Set(orientation);
+      SetRecordOrientation(orientation);
       return 0;
     }
     case member::kCopies: {
@@ -272,7 +309,7 @@ int QwiPrinter::Set(int m, QwiArg argument) {
       if (opened) return kFileLocked;
       if (int code = StartJob(); code != 0) return code;
       // Drawing coordinates start at the paper's top-left corner.
-      const PageFormat& format = AppPrintSpec().pageFormat;
+      const PageFormat& format = record_.pageFormat;
       const gfx::Rect paper = format.PaperRect(), page = format.PageRect();
       printer.SetOrigin(paper.left - page.left, paper.top - page.top);
       return 0;
@@ -322,9 +359,9 @@ int QwiPrinter::Print(QwiArg argument) {
 
   if (int code = StartJob(); code != 0) return code;
   TPrinter& printer = Printer();
-  TCanvas* canvas = printer.Canvas();
+  TCanvas* canvas = Canvas();
   printer.BeginPageDrawing();
-  const int32_t available = AppPrintSpec().pageFormat.PaperRect().bottom - bottomMargin - topMargin;
+  const int32_t available = record_.pageFormat.PaperRect().bottom - bottomMargin - topMargin;
   const int32_t line = lineHeight != -1 ? lineHeight : std::abs(canvas->Font.Get()->Size.Get());
   const int32_t startX = x;
   const bool proportional = pitch == -1;

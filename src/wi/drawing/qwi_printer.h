@@ -3,7 +3,13 @@
 // pitch, control characters, automatic page breaks), graphics go through
 // the drawing commands on the printer's canvas, "eject" ends a page and
 // "close" or "abort" the job.  A job holds the printer-in-use flag, which
-// session printing takes too: whoever comes second gets FILE LOCKED.
+// session printing takes too: whoever comes second gets FILE LOCKED.  The
+// page format, orientation and copies are those of the program's print
+// record (QwiPrintRecord): the application's, or a server session's own.
+// The printer objects of the user's own sessions share the printer's
+// canvas (its font, colours and pen) and title; a server session's object
+// draws on the printer through a canvas of its own and keeps its own
+// title, so that nothing it sets reaches the user's.
 #pragma once
 
 #include <cstdint>
@@ -14,8 +20,10 @@
 
 namespace zelk {
 
+class TCanvas;
 class TPrintDialog;
 class TPrinterSetupDialog;
+struct TPrintSpecification;
 
 namespace qwi_printer {
 inline constexpr int kClass = 20;
@@ -53,6 +61,21 @@ class QwiPrinter final : public QwiObj {
   int Print(QwiArg argument);
   int Setup(bool& accepted);
   void Units(double& horizontal, double& vertical, bool parent) const;
+  // The printable page in points: the open job's, else the print record's.
+  void PageSize(int32_t& height, int32_t& width) const;
+  // The print record's orientation: set (landscape for 1) and read.
+  void SetRecordOrientation(int32_t value);
+  bool RecordLandscape() const;
+  // Whether the record is a server session's own, not the application's.
+  bool OwnRecord() const;
+  // The canvas the object prints and draws on, and its title.
+  TCanvas* Canvas() const;
+  AnsiString& Title();
+
+  TPrintSpecification& record_;
+  // A server session's: the canvas of its own on the printer, its title.
+  std::unique_ptr<TCanvas> ownCanvas_;
+  AnsiString ownTitle_;
 
   std::unique_ptr<TPrintDialog> printDialog_;
   std::unique_ptr<TPrinterSetupDialog> setupDialog_;

@@ -364,9 +364,11 @@ int QwiRichEdit::Print(const std::string& title) {
   const std::string before = printer.jobTitle;
   printer.jobTitle = title;
   printer.jobFolder = QwiPrintFolder(ownerTask);
+  printer.jobRecord = &QwiPrintRecord(ownerTask);
   const int code = QwiFailuresToTask(ownerTask, kFileIo, [&] { Edit()->Print(); });
-  // A job that never began leaves the folder to no other.
+  // A job that never began leaves the folder and the record to no other.
   printer.jobFolder.clear();
+  printer.jobRecord = nullptr;
   printer.jobTitle = before;
   return code;
 }

@@ -53,4 +53,9 @@ std::string QwiPrintFolder(QwiTaskSite* task) {
   return gate == nullptr ? std::string() : gate->PrintFolder();
 }
 
+TPrintSpecification& QwiPrintRecord(QwiTaskSite* task) {
+  ClientGate* gate = GateOf(task);
+  return gate == nullptr ? AppPrintSpec() : gate->PrintRecord();
+}
+
 }  // namespace zelk

@@ -4,9 +4,10 @@
 // (app/client_gate.h) decides what they may reach: a file a program names
 // in a member or method only inside the allowed folders; a task of this
 // machine, the clipboard and the network only as the user's settings
-// allow.  A name the user chose in a file dialog, and what the user does
-// with the keys and the mouse in a program's window (a copy or a paste of
-// his own), are the user's own and pass no gate.
+// allow; its print settings are its own.  A name the user chose in a file
+// dialog, and what the user does with the keys and the mouse in a
+// program's window (a copy or a paste of his own), are the user's own and
+// pass no gate.
 #pragma once
 
 #include <string>
@@ -14,6 +15,8 @@
 #include "wi/model/qwi_object.h"
 
 namespace zelk {
+
+struct TPrintSpecification;
 
 // A path (POSIX form) a program handed to a member: 0 with `path` the file
 // to use (for a server session, the real path inside the allowed folders),
@@ -46,5 +49,11 @@ bool QwiIsServerSession(QwiTaskSite* task);
 // user's home folder); for a server session a folder its files are
 // confined to.
 std::string QwiPrintFolder(QwiTaskSite* task);
+
+// The print record the program's printing uses and its printer objects and
+// print dialogs set: the application's for a task of this machine; for a
+// server session its own, so that what it sets never reaches the user's
+// own sessions.
+TPrintSpecification& QwiPrintRecord(QwiTaskSite* task);
 
 }  // namespace zelk

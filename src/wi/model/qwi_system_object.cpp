@@ -163,11 +163,14 @@ int QwiSystemObject::Get(int m, uint8_t* result, int64_t room) {
       return XArrayMakeFloatVector(result, size, 2, room);
     }
     case member::kFile:
-      return DocumentFiles(frontEnd, result, room);
+    case member::kAction:
+      // The documents the desktop handed over are the user's, for his own
+      // sessions: a server session sees none, as a session does when none
+      // came, and leaves the list to them.
+      if (QwiIsServerSession(ownerTask)) return XArrayMakeString(result, "", room);
+      return m == member::kFile ? DocumentFiles(frontEnd, result, room) : DocumentAction(frontEnd, result, room);
     case member::kDirectory:
       return ApplicationDirectory(frontEnd, result, room);
-    case member::kAction:
-      return DocumentAction(frontEnd, result, room);
     case member::kWorkarea: {
       // Windows may take the whole screen: there is no global menu bar.
       if (!Screen) return qwi_error::kNonce;
@@ -239,6 +242,9 @@ int QwiSystemObject::Set(int m, QwiArg argument) {
       if (int code = QwiMayUseClipboard(ownerTask, ClipboardUse::kReplace); code != 0) return code;
       return m == 35 ? QwiPutClipboardPicture(argument) : QwiPutClipboardBitmap(argument);
     case 260: {
+      // Tool tips show or not in every window, the user's too: a server
+      // session does not turn them off or on.
+      if (QwiIsServerSession(ownerTask)) return qwi_error::kRefused;
       bool flag = false;
       if (XArrayGetBool(argument.array, argument.bytes, flag) != 0) return qwi_error::kDomain;
       QwiSetToolTipsEnabled(flag);

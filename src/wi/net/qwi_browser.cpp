@@ -434,8 +434,7 @@ bool MWebBrowser::MakeView(std::string& why) {
       why = "no X window could be made for the page";
       return false;
     }
-    placed_ = CalcPortFrameRect();
-    shown_ = true;
+    embedderState_ = EmbedderState(CalcPortFrameRect());
   }
   if (view_ == 0) {
     view_ = nextView++;
@@ -466,8 +465,7 @@ bool MWebBrowser::TakeMadeView() {
     return false;
   }
   os::X11EmbedPlug(embedder_, static_cast<unsigned long>(reply.number));
-  shown_ = !shown_;  // placed anew below
-  UpdateWebViewFrame();
+  UpdateWebViewFrame(true);
   return true;
 }
 
@@ -477,18 +475,26 @@ void MWebBrowser::ForwardKey(int64_t keyAndModifiers) {
                     static_cast<unsigned>(keyAndModifiers >> 32));
 }
 
-void MWebBrowser::UpdateWebViewFrame() {
-  if (embedder_ == 0) return;
-  const os::Rect frame = CalcPortFrameRect();
-  const bool show = IsVisible() && frame.Width() > 0 && frame.Height() > 0;
-  if (show && !(frame == placed_)) {
-    os::X11PlaceEmbedder(embedder_, frame);
+EmbedderState::Told EmbedderState::Update(const os::Rect& frame, bool visible, bool anew) {
+  const bool show = visible && frame.Width() > 0 && frame.Height() > 0;
+  Told told;
+  if (show && (anew || !(frame == placed_))) {
+    told.place = true;
     placed_ = frame;
   }
-  if (show != shown_) {
-    os::X11ShowEmbedder(embedder_, show);
+  if (anew || show != shown_) {
+    (show ? told.show : told.hide) = true;
     shown_ = show;
   }
+  return told;
+}
+
+void MWebBrowser::UpdateWebViewFrame(bool anew) {
+  if (embedder_ == 0) return;
+  const os::Rect frame = CalcPortFrameRect();
+  const EmbedderState::Told told = embedderState_.Update(frame, IsVisible(), anew);
+  if (told.place) os::X11PlaceEmbedder(embedder_, frame);
+  if (told.show || told.hide) os::X11ShowEmbedder(embedder_, told.show);
 }
 
 // --- the object -----------------------------------------------------------------------
@@ -555,7 +561,7 @@ std::string PageText(int64_t key, const std::string& answer) {
 // Prints the page: to the PDF file the print dialog would offer, or to the
 // printer chosen; a failure is the program's FILE I/O ERROR, with why.
 int PrintPage(QwiTaskSite* task, uint32_t view) {
-  PrintSettings settings = AppPrintSpec().settings;
+  PrintSettings settings = QwiPrintRecord(task).settings;
   const bool toFile = settings.destination == kPdfFileDestination;
   std::string written;
   if (toFile) {

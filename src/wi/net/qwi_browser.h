@@ -49,6 +49,29 @@ inline constexpr uint32_t kLongestUrl = 999;
 
 class QwiBrowser;
 
+// What the child X window that holds a browser's page (its embedder) was
+// last told: where it stands in the form and whether it shows.  Update
+// answers what to tell it now for the control's frame and visibility:
+// only what changed, or, once the helper's view has just been put in it
+// (anew), both, whatever was told before, since the control may have been
+// shown or hidden while the view was being made.
+class EmbedderState {
+ public:
+  struct Told {
+    bool place = false;  // put it at the frame
+    bool show = false;
+    bool hide = false;
+  };
+  EmbedderState() = default;
+  // Made at `frame`, shown.
+  explicit EmbedderState(const os::Rect& frame) : placed_(frame), shown_(true) {}
+  Told Update(const os::Rect& frame, bool visible, bool anew = false);
+
+ private:
+  os::Rect placed_{};
+  bool shown_ = false;
+};
+
 // The browser's control: a pane whose place in the window the embedded
 // view follows.
 class MWebBrowser : public LPane, public LCommander, public TWinControl {
@@ -75,8 +98,9 @@ class MWebBrowser : public LPane, public LCommander, public TWinControl {
   // The helper's answer to the making of the view, when it has come: the
   // view is put into the pane.  False when the helper made none.
   bool TakeMadeView();
-  // Puts the embedded view where the pane is now, shown when the pane is.
-  void UpdateWebViewFrame();
+  // Puts the embedded view where the pane is now, shown when the pane is
+  // (anew: told both, as when the view has just been put in).
+  void UpdateWebViewFrame(bool anew = false);
   // The helper that held the view ended.
   void ViewLost() {
     generation_ = 0;
@@ -99,8 +123,7 @@ class MWebBrowser : public LPane, public LCommander, public TWinControl {
   uint64_t generation_ = 0;  // the helper the view lives in
   uint32_t making_ = 0;      // the request that makes the view, until answered
   unsigned long embedder_ = 0;
-  os::Rect placed_{};
-  bool shown_ = false;
+  EmbedderState embedderState_;
   bool hasSelection_ = false;
 };
 

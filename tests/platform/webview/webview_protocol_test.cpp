@@ -110,5 +110,44 @@ TEST(WebViewProtocol, OnlyWebAddressesAreLoaded) {
   for (const auto& c : cases) EXPECT_EQ(QwiBrowserUrlAllowed(c.url), c.allowed) << c.url;
 }
 
+// The child window that holds a page is told its place and showing only
+// when they change, except once the page's view has just been put in it:
+// then both, whatever was told before (the control can have been hidden
+// while the view was being made, and shown again).
+TEST(WebViewEmbedder, AFreshViewIsToldWhereItStandsAndThatItShows) {
+  const os::Rect made{0, 0, 100, 100};
+  const os::Rect frame{0, 0, 200, 300};
+  {
+    // Made while the form was not yet shown; hidden; shown as the view came.
+    EmbedderState state(made);
+    const EmbedderState::Told hidden = state.Update(frame, false);
+    EXPECT_TRUE(hidden.hide);
+    EXPECT_FALSE(hidden.place);
+    const EmbedderState::Told fresh = state.Update(frame, true, true);
+    EXPECT_TRUE(fresh.place);
+    EXPECT_TRUE(fresh.show);
+    EXPECT_FALSE(fresh.hide);
+  }
+  {
+    // Still hidden when the view comes: it stays hidden.
+    EmbedderState state(made);
+    state.Update(frame, false);
+    const EmbedderState::Told fresh = state.Update(frame, false, true);
+    EXPECT_TRUE(fresh.hide);
+    EXPECT_FALSE(fresh.show);
+    EXPECT_FALSE(fresh.place);
+  }
+  {
+    // Otherwise only what changed is told.
+    EmbedderState state(made);
+    EXPECT_TRUE(state.Update(frame, true).place);
+    const EmbedderState::Told same = state.Update(frame, true);
+    EXPECT_FALSE(same.place || same.show || same.hide);
+    const EmbedderState::Told empty = state.Update(os::Rect{0, 0, 0, 0}, true);
+    EXPECT_TRUE(empty.hide);
+    EXPECT_FALSE(empty.place);
+  }
+}
+
 }  // namespace
 }  // namespace zelk::webview

@@ -23,11 +23,13 @@
 #include <vector>
 
 #include "app/apl_task.h"
+#include "app/application.h"
 #include "app/app_test_support.h"
 #include "app/front_end.h"
 #include "app/remote_session_test_support.h"
 #include "components/application/message_box.h"
 #include "components/dialogs/printer.h"
+#include "components/model/hint_window.h"
 #include "environment/pdf_reading.h"
 #include "environment/printing.h"
 #include "platform/os/clipboard.h"
@@ -449,7 +451,13 @@ TEST(RemoteClientGate, PrintedPagesOfAServerSessionStayInsideItsFolders) {
   EXPECT_TRUE(Contains(test::PdfText(documents + "/ZELK print.pdf"), "Session page"));
   EXPECT_TRUE(Contains(test::PdfText(homePdf), "Local page"));
 
-  AppPrintSpec().settings.destination = "no-such-printer-here";
+  // The user picks a printer in the session's print dialog.
+  const PrintDialogRunner oldRunner = SetPrintDialogRunner([](TPrintSpecification& record, bool) {
+    record.settings.destination = "no-such-printer-here";
+    return true;
+  });
+  ASSERT_TRUE(s.Line("'P' ⎕WI 'job'")) << s.Text();
+  SetPrintDialogRunner(oldRunner);
   ASSERT_TRUE(s.Line("'P' ⎕WI 'print' 'Kept page'")) << s.Text();
   ASSERT_TRUE(s.h.RunUntil([&] { return !s.h.boxes.empty(); }));
   EXPECT_TRUE(Contains(s.h.boxes.back(), "kept in " + fs::canonical(documents).string() + "/")) << s.h.boxes.back();
@@ -460,6 +468,157 @@ TEST(RemoteClientGate, PrintedPagesOfAServerSessionStayInsideItsFolders) {
   ReleasePrinterFlag();
   if (savedHome) setenv("HOME", restoreHome.c_str(), 1);
   else unsetenv("HOME");
+}
+
+// The print settings are the user's in his own sessions and a server
+// session's in its own: what a server session's Printer object sets
+// (orientation, copies, the choices of its page-setup and print dialogs)
+// and what its dialogs show stay with that session, and its jobs, ⎕HC's
+// too, never write the file the user named for his own pages.
+TEST(RemoteClientGate, AServerSessionsPrintSettingsStayItsOwn) {
+  GateSession s;
+  const char* savedHome = std::getenv("HOME");
+  const std::string restoreHome = savedHome ? savedHome : "";
+  setenv("HOME", s.h.home.path().c_str(), 1);
+  const TPrintSpecification savedSpec = AppPrintSpec();
+  ASSERT_TRUE(s.Open()) << s.Failure();
+  InstallPrinting(s.h.frontEnd);
+  const std::string documents = s.h.home.path() + "/Documents";
+  fs::create_directories(documents);
+  fs::create_directories(s.outside + "/mine");
+  // The user printed to a file of his own, in portrait, on A4.
+  const std::string userPdf = s.outside + "/mine/user.pdf";
+  std::ofstream(userPdf) << "the user's own pages";
+  TPrintSpecification& user = AppPrintSpec();
+  user = TPrintSpecification{};
+  user.settings.pdfPath = userPdf;
+  const TPrintSpecification before = user;
+  const auto userSettingsKept = [&] {
+    return user.pageFormat == before.pageFormat && user.settings.destination == before.settings.destination &&
+           user.settings.pdfPath == before.settings.pdfPath && user.settings.copies == before.settings.copies;
+  };
+  // The first page's width and height in points, as "595 x 842".
+  const auto pageSize = [](const std::string& pdf) {
+    const std::string info = test::CommandOutput("pdfinfo '" + pdf + "' 2>/dev/null");
+    const size_t at = info.find_first_not_of(' ', info.find("Page size:") + 10);
+    return at == std::string::npos ? std::string() : info.substr(at, info.find(" pts", at) - at);
+  };
+  // What the dialogs are shown, and what the user answers in them.
+  std::vector<TPrintSpecification> shown;
+  const PrintDialogRunner oldRunner = SetPrintDialogRunner([&](TPrintSpecification& record, bool pageSetup) {
+    shown.push_back(record);
+    if (pageSetup) {
+      record.pageFormat.paper = "Letter";
+      record.pageFormat.paperWidth = 612;
+      record.pageFormat.paperHeight = 792;
+    } else {
+      record.settings.copies = 5;
+    }
+    return true;
+  });
+
+  // Set by the server session's program: its own record only.
+  for (const char* line : {"'P' ⎕WI 'New' 'Printer'", "'P' ⎕WI 'orientation' 1", "'P' ⎕WI 'copies' 3",
+                           "'P' ⎕WI 'job'", "'P' ⎕WI 'setup'", "'P' ⎕WI 'copies'", "'P' ⎕WI 'size'",
+                           "'P' ⎕WI 'print' 'Server page'", "'P' ⎕WI 'close'"}) {
+    ASSERT_TRUE(s.Line(line)) << line << "\n" << s.Text();
+    EXPECT_FALSE(Contains(s.After(line), "ERROR")) << line << "\n" << s.Text();
+  }
+  EXPECT_TRUE(userSettingsKept());
+  ASSERT_EQ(shown.size(), 2u);
+  // The dialogs showed the session's settings, never the user's file.
+  EXPECT_EQ(shown[0].settings.copies, 3);
+  EXPECT_TRUE(shown[0].pageFormat.Landscape());
+  EXPECT_EQ(shown[0].settings.pdfPath, "");
+  EXPECT_EQ(shown[1].settings.copies, 5);
+  EXPECT_EQ(s.After("'P' ⎕WI 'copies'"), "5\n      \n") << s.Text();
+  // Landscape Letter, 612 by 792 points, in the object's units (16 points
+  // down, 8 across).
+  EXPECT_EQ(s.After("'P' ⎕WI 'size'"), "38.25 99\n      \n") << s.Text();
+  EXPECT_TRUE(FileText(userPdf) == "the user's own pages") << "the user's file was written over";
+  const std::string serverPdf = documents + "/ZELK print.pdf";
+  ASSERT_TRUE(fs::exists(serverPdf)) << s.Text();
+  EXPECT_TRUE(Contains(test::PdfText(serverPdf), "Server page"));
+  EXPECT_EQ(pageSize(serverPdf), "792 x 612");
+
+  // The session's ⎕HC prints as its own record says, beside its other pages.
+  fs::remove(serverPdf);
+  for (const char* line : {"⎕HC 1", "'Session page'", "⎕HC 0"}) ASSERT_TRUE(s.Line(line)) << s.Text();
+  ASSERT_TRUE(fs::exists(serverPdf)) << s.Text();
+  EXPECT_EQ(pageSize(serverPdf), "792 x 612");
+  EXPECT_TRUE(FileText(userPdf) == "the user's own pages") << "the user's file was written over";
+
+  // The user's own session prints as he set it: portrait A4, to his file.
+  for (const char* line : {"'Q' ⎕WI 'New' 'Printer'", "'Q' ⎕WI 'size'", "'Q' ⎕WI 'print' 'Local page'",
+                           "'Q' ⎕WI 'close'"})
+    ASSERT_TRUE(s.LocalLine(line)) << line;
+  EXPECT_TRUE(Contains(s.h.SessionText(), "      'Q' ⎕WI 'size'\n52.625 74.375\n")) << s.h.SessionText();
+  EXPECT_FALSE(Contains(s.h.SessionText(), "ERROR")) << s.h.SessionText();
+  EXPECT_TRUE(userSettingsKept());
+  EXPECT_TRUE(Contains(test::PdfText(userPdf), "Local page"));
+  EXPECT_EQ(pageSize(userPdf), "595 x 842");
+
+  SetPrintDialogRunner(oldRunner);
+  AppPrintSpec() = savedSpec;
+  ReleasePrinterFlag();
+  if (savedHome) setenv("HOME", restoreHome.c_str(), 1);
+  else unsetenv("HOME");
+}
+
+// The printer objects of the user's own sessions share the printer's
+// font, colour and title; a server session's object has its own, so that
+// the user's printer object neither prints in the server's font nor reads
+// its title.
+TEST(RemoteClientGate, AServerSessionsPrinterObjectKeepsItsFontAndTitleToItself) {
+  GateSession s;
+  const char* savedHome = std::getenv("HOME");
+  const std::string restoreHome = savedHome ? savedHome : "";
+  setenv("HOME", s.h.home.path().c_str(), 1);
+  ASSERT_TRUE(s.Open()) << s.Failure();
+  fs::create_directories(s.h.home.path() + "/Documents");
+  const auto userSees = [&] {
+    const size_t from = s.h.SessionText().size();
+    for (const char* line : {"'Q' ⎕WI 'font'", "'Q' ⎕WI 'caption'"}) EXPECT_TRUE(s.LocalLine(line)) << line;
+    return s.h.SessionText().substr(from);
+  };
+  ASSERT_TRUE(s.LocalLine("'Q' ⎕WI 'New' 'Printer' ⋄ 'Q' ⎕WI 'caption' 'Mine' ⋄ 'Q' ⎕WI 'font' 'Times' 12"));
+  const std::string before = userSees();
+  EXPECT_TRUE(Contains(before, "Times")) << before;
+  EXPECT_TRUE(Contains(before, "Mine")) << before;
+  EXPECT_FALSE(Contains(before, "ERROR")) << before;
+
+  for (const char* line : {"'P' ⎕WI 'New' 'Printer'", "'P' ⎕WI 'font' 'Courier' 30", "'P' ⎕WI 'colour' 255",
+                           "'P' ⎕WI 'caption' 'Server title'", "'P' ⎕WI 'draw' ('font' 'Helvetica' 40)",
+                           "'P' ⎕WI 'print' 'Server page'", "'P' ⎕WI 'font'", "'P' ⎕WI 'caption'",
+                           "'P' ⎕WI 'close'"}) {
+    ASSERT_TRUE(s.Line(line)) << line << "\n" << s.Text();
+    EXPECT_FALSE(Contains(s.After(line), "ERROR")) << line << "\n" << s.Text();
+  }
+  EXPECT_TRUE(Contains(s.After("'P' ⎕WI 'font'"), "Helvetica")) << s.Text();
+  EXPECT_TRUE(Contains(s.After("'P' ⎕WI 'caption'"), "Server title")) << s.Text();
+  EXPECT_EQ(userSees(), before);
+
+  if (savedHome) setenv("HOME", restoreHome.c_str(), 1);
+  else unsetenv("HOME");
+}
+
+// The documents the desktop asked ZELK to open or print are the user's,
+// for his own sessions: a server session sees none, as a session does when
+// none came, and reading them there leaves them waiting for his.
+TEST(RemoteClientGate, TheDesktopsDocumentsStayWithTheUsersOwnSessions) {
+  GateSession s;
+  ASSERT_TRUE(s.Open()) << s.Failure();
+  const std::string letter = s.outside + "/Private letter.txt";
+  s.h.app->OpenOrPrintDocuments({letter}, document_request::kPrint);
+  for (const char* line : {"⍴'#' ⎕WI 'file'", "⍴'#' ⎕WI 'action'", "⍴'#' ⎕WI 'file'"}) {
+    ASSERT_TRUE(s.Line(line)) << s.Text();
+    EXPECT_EQ(s.After(line), "0\n      \n") << line << "\n" << s.Text();
+  }
+  EXPECT_EQ(s.h.app->DocumentList(), std::vector<std::string>{letter});
+  for (const char* line : {"'#' ⎕WI 'action'", "'#' ⎕WI 'file'"}) ASSERT_TRUE(s.LocalLine(line));
+  EXPECT_TRUE(Contains(s.h.SessionText(), "      '#' ⎕WI 'action'\nprint\n")) << s.h.SessionText();
+  EXPECT_TRUE(Contains(s.h.SessionText(), "Private letter.txt")) << s.h.SessionText();
+  EXPECT_TRUE(s.h.app->DocumentList().empty());
 }
 
 // The APL keyboard is the user's, in every window, and kept in his
@@ -473,6 +632,23 @@ TEST(RemoteClientGate, AServerSessionLeavesTheKeyboardAsTheUserSetIt) {
   EXPECT_EQ(s.h.frontEnd.settings.block.apl_keyboard, before);
   ASSERT_TRUE(s.Line("'#' ⎕WI 'aplkeyboard'")) << s.Text();
   EXPECT_EQ(s.After("'#' ⎕WI 'aplkeyboard'"), std::string(before ? "1" : "0") + "\n      \n") << s.Text();
+}
+
+// Whether tool tips show is the user's, in every window: a server session
+// reads it but does not turn them off (or on) for his own sessions.
+TEST(RemoteClientGate, AServerSessionLeavesTheToolTipsAsTheUserHasThem) {
+  GateSession s;
+  ASSERT_TRUE(s.Open()) << s.Failure();
+  ASSERT_TRUE(hints::Enabled());
+  ASSERT_TRUE(s.Line("'#' ⎕WI 'tooltipenabled' 0")) << s.Text();
+  EXPECT_TRUE(Contains(s.Text(), kRefused)) << s.Text();
+  EXPECT_TRUE(hints::Enabled());
+  ASSERT_TRUE(s.Line("'#' ⎕WI 'tooltipenabled'")) << s.Text();
+  EXPECT_EQ(s.After("'#' ⎕WI 'tooltipenabled'"), "1\n      \n") << s.Text();
+  // The user's own session still sets it.
+  ASSERT_TRUE(s.LocalLine("'#' ⎕WI 'tooltipenabled' 0"));
+  EXPECT_FALSE(hints::Enabled());
+  hints::SetEnabled(true);
 }
 
 }  // namespace
