@@ -104,6 +104,21 @@ struct HangupCase {
   const char* stateIndicator;  // )SI of the workspace loaded back
 };
 
+// Reads what a terminal's program writes on it into `seen` until `part`
+// is there (false if it does not come).
+bool ReadUntil(int terminal, std::string& seen, const std::string& part) {
+  return WaitUntil([&] {
+    char buffer[4096];
+    pollfd p{terminal, POLLIN, 0};
+    while (poll(&p, 1, 0) > 0) {
+      const ssize_t n = read(terminal, buffer, sizeof buffer);
+      if (n <= 0) break;
+      seen.append(buffer, size_t(n));
+    }
+    return Contains(seen, part);
+  });
+}
+
 TEST(TerminalHangup, TheWorkspaceIsSavedAsContinueAndLoadsBack) {
   const HangupCase cases[] = {
       {"SIGTERM at the prompt", SIGTERM, nullptr, ""},
@@ -171,18 +186,7 @@ TEST(TerminalHangup, ATerminalThatGoesAwayIsAHangup) {
     }
     ASSERT_GT(pid, 0);
     std::string seen;
-    auto readUntil = [&](const std::string& part) {
-      return WaitUntil([&] {
-        char buffer[4096];
-        pollfd p{terminal, POLLIN, 0};
-        while (poll(&p, 1, 0) > 0) {
-          const ssize_t n = read(terminal, buffer, sizeof buffer);
-          if (n <= 0) break;
-          seen.append(buffer, size_t(n));
-        }
-        return Contains(seen, part);
-      });
-    };
+    auto readUntil = [&](const std::string& part) { return ReadUntil(terminal, seen, part); };
     ASSERT_TRUE(readUntil("CLEAR WS")) << seen;
     ASSERT_EQ(write(terminal, line, std::strlen(line)), ssize_t(std::strlen(line)));
     ASSERT_TRUE(readUntil("sum 4")) << seen;
@@ -295,18 +299,7 @@ TEST(TerminalHangup, ClosingTheTerminalOfItsShellSaves) {
     }
     ASSERT_GT(shell, 0);
     std::string seen;
-    auto readUntil = [&](const std::string& part) {
-      return WaitUntil([&] {
-        char buffer[4096];
-        pollfd p{terminal, POLLIN, 0};
-        while (poll(&p, 1, 0) > 0) {
-          const ssize_t n = read(terminal, buffer, sizeof buffer);
-          if (n <= 0) break;
-          seen.append(buffer, size_t(n));
-        }
-        return Contains(seen, part);
-      });
-    };
+    auto readUntil = [&](const std::string& part) { return ReadUntil(terminal, seen, part); };
     auto type = [&](const std::string& line) {
       const std::string typed = line + "\r";
       return write(terminal, typed.data(), typed.size()) == ssize_t(typed.size());

@@ -41,6 +41,20 @@ struct HangupCase {
   int then = 0;         // a second signal sent at once, or 0
 };
 
+// Leaves the session doing what it was doing when the ending came: the
+// line `running` sent and left running (none: at the prompt), and the
+// Preferences dialog open when `dialog` is set.
+void LeaveTheSessionBusy(App& app, const char* running, bool dialog) {
+  if (running) {
+    app.TypeLine(running);
+    ASSERT_TRUE(app.WaitForSessionText(std::string("      ") + running + "\n"));
+  }
+  if (dialog) {
+    ASSERT_TRUE(app.ChooseMenu("Options", "Preferences"));
+    ASSERT_TRUE(app.WaitForActive("Preferences"));
+  }
+}
+
 TEST(HangupJourney, TheWorkspaceInFrontIsSavedAsContinue) {
   const HangupCase cases[] = {
       {"SIGTERM at the prompt", SIGTERM, nullptr, false, false},
@@ -66,14 +80,7 @@ TEST(HangupJourney, TheWorkspaceInFrontIsSavedAsContinue) {
       expected = "second session";
       session = 2;
     }
-    if (c.running) {
-      app.TypeLine(c.running);
-      ASSERT_TRUE(app.WaitForSessionText(std::string("      ") + c.running + "\n"));
-    }
-    if (c.dialog) {
-      ASSERT_TRUE(app.ChooseMenu("Options", "Preferences"));
-      ASSERT_TRUE(app.WaitForActive("Preferences"));
-    }
+    ASSERT_NO_FATAL_FAILURE(LeaveTheSessionBusy(app, c.running, c.dialog));
     kill(app.Pid(), c.signal);
     if (c.then) kill(app.Pid(), c.then);
     ASSERT_TRUE(app.WaitFor([&] { return !app.Running(); }, 20000)) << app.Errors();
@@ -186,14 +193,7 @@ TEST(HangupJourney, ALostDisplayIsAHangup) {
     ASSERT_TRUE(app.Started()) << app.Errors();
     app.TypeLine("KEPT←'before the display went' ⋄ ⎕FX 'LOOP' 'L:→L'");
     ASSERT_TRUE(app.WaitForSessionText("\nLOOP\n      ")) << app.SessionText();
-    if (c.running) {
-      app.TypeLine(c.running);
-      ASSERT_TRUE(app.WaitForSessionText(std::string("      ") + c.running + "\n"));
-    }
-    if (c.dialog) {
-      ASSERT_TRUE(app.ChooseMenu("Options", "Preferences"));
-      ASSERT_TRUE(app.WaitForActive("Preferences"));
-    }
+    ASSERT_NO_FATAL_FAILURE(LeaveTheSessionBusy(app, c.running, c.dialog));
     server.End();
     ownDisplay.reset();
     ASSERT_TRUE(app.WaitFor([&] { return !app.Running(); }, 20000)) << app.Errors();

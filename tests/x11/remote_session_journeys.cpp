@@ -49,6 +49,24 @@ std::string OpenChild(App& app, const test::ServerProcess& server) {
   return cleared ? child : "";
 }
 
+// Allows what a server session asks for on the Workspace page of
+// Preferences, as a user does: a click on the tab, the pop-up `list` opened
+// and Allow chosen with the keys (it opens on its current item, Refuse;
+// Allow is two lines down), OK.  The preference file then holds `setting`.
+void AllowOnTheWorkspacePage(App& app, const std::string& list, const std::string& setting,
+                             const std::string& screenshot) {
+  ASSERT_TRUE(app.ChooseMenu("Options", "Preferences"));
+  ASSERT_TRUE(app.WaitForActive("Preferences")) << app.ActiveTitle();
+  ASSERT_TRUE(app.ClickControl("Preferences", "Workspace"));
+  ASSERT_TRUE(app.WaitFor([&] { return app.ClickControl("Preferences", list); }));
+  app.Key("Down Down Return");
+  app.Screenshot(screenshot);
+  ASSERT_TRUE(app.ClickControl("Preferences", "OK"));
+  ASSERT_TRUE(app.WaitForNoWindow("Preferences"));
+  const std::string preferences = test::ReadWholeFile(app.Home() + "/config/ZELK/ZELK Preferences");
+  EXPECT_NE(preferences.find(setting + ": allow"), std::string::npos) << preferences;
+}
+
 TEST(RemoteSessionJourney, AFunctionOfTheServerIsEditedAndRunInAChildSession) {
   test::ServerProcess server;
   App app;
@@ -198,17 +216,8 @@ TEST(RemoteSessionJourney, ATaskOfThisMachineStartsOnceThePreferencesAllowIt) {
   ASSERT_TRUE(app.WaitFor([&] { return childText().find("Refused by the client") != std::string::npos; }))
       << childText();
 
-  ASSERT_TRUE(app.ChooseMenu("Options", "Preferences"));
-  ASSERT_TRUE(app.WaitForActive("Preferences")) << app.ActiveTitle();
-  ASSERT_TRUE(app.ClickControl("Preferences", "Workspace"));
-  ASSERT_TRUE(app.WaitFor([&] { return app.ClickControl("Preferences", "ServerChildTasksList"); }));
-  // The list opens on its current item, Refuse; Allow is two lines down.
-  app.Key("Down Down Return");
-  app.Screenshot("preferences-allow");
-  ASSERT_TRUE(app.ClickControl("Preferences", "OK"));
-  ASSERT_TRUE(app.WaitForNoWindow("Preferences"));
-  const std::string preferences = test::ReadWholeFile(app.Home() + "/config/ZELK/ZELK Preferences");
-  EXPECT_NE(preferences.find("server_child_tasks: allow"), std::string::npos) << preferences;
+  ASSERT_NO_FATAL_FAILURE(
+      AllowOnTheWorkspacePage(app, "ServerChildTasksList", "server_child_tasks", "preferences-allow"));
 
   ASSERT_TRUE(app.WaitForActive(child)) << app.ActiveTitle();
   app.TypeLine("'U' ⎕WI 'open'");
@@ -252,17 +261,8 @@ TEST(RemoteSessionJourney, TheServersFunctionKeysTypeNothingHereUntilThePreferen
   EXPECT_FALSE(std::filesystem::exists(marker));
   app.Screenshot("f5-typed-nothing");
 
-  ASSERT_TRUE(app.ChooseMenu("Options", "Preferences"));
-  ASSERT_TRUE(app.WaitForActive("Preferences")) << app.ActiveTitle();
-  ASSERT_TRUE(app.ClickControl("Preferences", "Workspace"));
-  ASSERT_TRUE(app.WaitFor([&] { return app.ClickControl("Preferences", "ServerFunctionKeysList"); }));
-  // The list opens on its current item, Refuse; Allow is two lines down.
-  app.Key("Down Down Return");
-  app.Screenshot("preferences-keys-allowed");
-  ASSERT_TRUE(app.ClickControl("Preferences", "OK"));
-  ASSERT_TRUE(app.WaitForNoWindow("Preferences"));
-  const std::string preferences = test::ReadWholeFile(app.Home() + "/config/ZELK/ZELK Preferences");
-  EXPECT_NE(preferences.find("server_function_keys: allow"), std::string::npos) << preferences;
+  ASSERT_NO_FATAL_FAILURE(
+      AllowOnTheWorkspacePage(app, "ServerFunctionKeysList", "server_function_keys", "preferences-keys-allowed"));
 
   const std::optional<WindowRow> childWindow = app.FindWindow(child);
   ASSERT_TRUE(childWindow.has_value());
