@@ -25,6 +25,7 @@
 #include "components/base/message_box_hook.h"
 #include "components/base/text_clipboard.h"
 #include "components/model/control.h"
+#include "components/model/timer_screen_mouse.h"
 #include "components/model/win_control.h"
 #include "components/registry/component_registry.h"
 #include "host/workspace_files.h"
@@ -89,7 +90,7 @@ int ShowApplicationMessageBox(const std::string& text, const std::string& captio
   return answer == 0 ? msgbox::kAnswerCancel : answer;
 }
 
-CZELK::CZELK(FrontEnd& frontEnd) : frontEnd_(frontEnd) {
+CZELK::CZELK(FrontEnd& frontEnd) : frontEnd_(frontEnd), screen_(std::make_unique<TScreen>()) {
   // The classes of the component library's view resources (the message
   // box's among them), and this application's own.
   RegisterComponentClasses();

@@ -21,6 +21,7 @@ class FrontEnd;
 class HangupSave;
 class LCommander;
 class TMainMenu;
+class TScreen;
 
 // Sets every command item of a menu bar (submenu titles aside) from the
 // status `target` and the commanders above it report: enabled, the check
@@ -146,6 +147,9 @@ class CZELK : public LApplication, public LPeriodical {
   bool quitWhenModalEnds_ = false;
   // The save of the active workspace at a hangup.
   std::unique_ptr<HangupSave> hangupSave_;
+  // The screen object (the global Screen): the screen's size and the cursor
+  // set over every window, for whatever reads them from the start.
+  std::unique_ptr<TScreen> screen_;
 };
 
 // The application object that serves `frontEnd` (the running CZELK), or

@@ -501,7 +501,12 @@ void TForm::ClickInContent(const os::Event& event) {
     if (!commander || pane == static_cast<LPane*>(this)) {
       LPane::SetLastPaneClicked(pane);
     } else {
-      if (TComponent* previous = GetFocusedControl()) {
+      // A click on the control that has the focus (reached by Tab, or
+      // clicked before a click elsewhere that took no focus) moves none:
+      // it neither loses the focus nor gains it.
+      TComponent* previous = GetFocusedControl();
+      const bool moves = previous != component;
+      if (previous && moves) {
         SetFocusedControl(component);
         if (previous->OnExit.IsSet()) {
           previous->FireExit();
@@ -516,7 +521,7 @@ void TForm::ClickInContent(const os::Event& event) {
         InClick = false;
         return;
       }
-      if (component) {
+      if (component && moves) {
         component->FireEnter();
         if (being_destroyed_ == self) return;
       }

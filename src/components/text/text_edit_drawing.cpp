@@ -6,6 +6,7 @@
 // a range of characters or of lines at once, scrolling to an offset and
 // moving pixels when the image scrolls.
 #include <algorithm>
+#include <string_view>
 
 #include "components/base/cursor_codes.h"
 #include "components/model/component.h"
@@ -21,8 +22,9 @@ namespace {
 
 // The selection's colour on a white ground.
 constexpr gfx::RGBColor kHighlight{0xB4B4, 0xD5D5, 0xFEFE};
-// Mac OS Roman's bullet, in the host set.
-constexpr uint8_t kBulletChar = 0xA5;
+// The bullet, drawn as its Unicode character: the screen set has no code
+// for it (Mac OS Roman's 0xA5 is an APL character there).
+constexpr std::string_view kBullet = "\u2022";
 // Ticks between blinks of the caret.
 constexpr uint32_t kBlinkTicks = 30;
 
@@ -102,12 +104,13 @@ void MTextEdit::DrawBullet(gfx::Port& port, int32_t h, int32_t baseline, int32_t
   const TextStyle& style = StyleOf(typingStyle ? mTypingStyle : (styleOffset < mTextLength ? mCharStyles[styleOffset] : 0));
   SetPortStyle(port, styleOffset);
   int32_t size = style.size;
-  while (size > 10 && measurer_->Measure(int16_t(style.font), size, uint16_t(style.face)).advance[kBulletChar] >= kBulletIndent) {
-    size -= 10;
-  }
   port.TextSize(size);
+  while (size > 10 && port.Utf8Width(kBullet) >= kBulletIndent) {
+    size -= 10;
+    port.TextSize(size);
+  }
   port.MoveTo(h, baseline);
-  port.DrawChar(kBulletChar);
+  port.DrawUtf8(kBullet);
 }
 
 void MTextEdit::DrawLine(gfx::Port& port, int32_t line, int32_t top, int32_t height, const gfx::Rect& area) {

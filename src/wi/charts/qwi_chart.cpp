@@ -85,7 +85,7 @@ int ReadName(QwiArg argument, uint32_t limit, std::string& name) {
 }
 
 // A string member: an empty vector clears it, a character array becomes
-// the host text.
+// the text the chart draws (the screen set, which keeps every character).
 int ReadText(QwiArg argument, std::string& text) {
   QwiArrayShape shape;
   if (!QwiReadShape(argument, shape)) return kDomain;
@@ -93,7 +93,7 @@ int ReadText(QwiArg argument, std::string& text) {
     text.clear();
     return 0;
   }
-  const int code = XArrayGetStringAlloc(argument.array, argument.bytes, text);
+  const int code = XArrayGetScreenStringAlloc(argument.array, argument.bytes, text);
   return code == kFileIo || code == kRank ? code : (code != 0 ? kDomain : 0);
 }
 
@@ -154,13 +154,13 @@ int FloatsResult(QwiObj* object, uint8_t* result, int64_t room, const std::vecto
 }
 
 int TextResult(QwiObj* object, uint8_t* result, int64_t room, const std::string& text) {
-  return Fits(object, XArrayMakeString(result, text.c_str(), room), 24 + uint64_t(text.size()));
+  return Fits(object, XArrayMakeScreenString(result, text.c_str(), room), 24 + uint64_t(text.size()));
 }
 
 int LabelsResult(QwiObj* object, uint8_t* result, int64_t room, const std::vector<std::string>& labels) {
   uint64_t bytes = 64;
   for (const std::string& label : labels) bytes += 24 + label.size();
-  return Fits(object, QwiStringListResult(&labels, result, room), bytes);
+  return Fits(object, QwiScreenTextListResult(&labels, result, room), bytes);
 }
 
 // Labels from a nested vector of texts, a character matrix (a row each),
@@ -175,7 +175,7 @@ int ReadLabels(QwiArg argument, std::vector<std::string>& labels) {
       if (!QwiNestedItems(argument, items)) return kFileIo;
       for (const QwiArg& item : items) {
         std::string text;
-        if (XArrayGetStringAlloc(item.array, item.bytes, text) != 0) {
+        if (XArrayGetScreenStringAlloc(item.array, item.bytes, text) != 0) {
           labels.clear();
           return kFileIo;
         }
@@ -193,7 +193,7 @@ int ReadLabels(QwiArg argument, std::vector<std::string>& labels) {
       for (uint32_t r = 0; r < rows; ++r) {
         std::string_view row(reinterpret_cast<const char*>(data) + uint64_t(r) * columns, columns);
         while (!row.empty() && uint8_t(row.back()) == ch::kBlank) row.remove_suffix(1);
-        labels.push_back(InternalToHostString(row.substr(0, kLongestText)));
+        labels.push_back(InternalToScreenString(row.substr(0, kLongestText)));
       }
       return 0;
     }
@@ -202,7 +202,7 @@ int ReadLabels(QwiArg argument, std::vector<std::string>& labels) {
     if (text.empty()) return 0;
     for (;;) {
       const size_t cr = text.find('\r');
-      labels.push_back(InternalToHostString(text.substr(0, std::min<size_t>(cr, kLongestText))));
+      labels.push_back(InternalToScreenString(text.substr(0, std::min<size_t>(cr, kLongestText))));
       if (cr == std::string_view::npos) break;
       text.remove_prefix(cr + 1);
     }

@@ -71,7 +71,7 @@ struct TextWalk {
             x = std::max(leftEdge, x - backWidth);
             break;
           default:
-            pending.push_back(char(InternalToHostChar(ch)));
+            pending.push_back(char(InternalToScreenChar(ch)));
             if (pending.size() >= kTextPiece) flush(true);
         }
       }

@@ -278,7 +278,8 @@ TEST(TextDrawing, ABulletStandsBeforeANumberedParagraph) {
   f.edit->DrawSelf(*f.edit->port);
   std::vector<DrawnText> texts = Texts(f.edit->TakeOps());
   ASSERT_EQ(texts.size(), 2u);
-  EXPECT_EQ(texts[0], (DrawnText{"\xA5", 0, 12, gfx::srcCopy, false}));
+  // The bullet (U+2022) has no host code: a picture records it as "?".
+  EXPECT_EQ(texts[0], (DrawnText{"?", 0, 12, gfx::srcCopy, false}));
   EXPECT_EQ(texts[1], (DrawnText{"ab", 15, 12, gfx::srcCopy, false}));
 }
 
