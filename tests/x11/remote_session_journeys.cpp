@@ -264,9 +264,9 @@ TEST(RemoteSessionJourney, TheServersFunctionKeysTypeNothingHereUntilThePreferen
   ASSERT_NO_FATAL_FAILURE(
       AllowOnTheWorkspacePage(app, "ServerFunctionKeysList", "server_function_keys", "preferences-keys-allowed"));
 
-  const std::optional<WindowRow> childWindow = app.FindWindow(child);
-  ASSERT_TRUE(childWindow.has_value());
-  app.Click({childWindow->bounds.left + 30, childWindow->bounds.bottom - 8});
+  // The child's session back in front from the Window menu (the first
+  // session may cover the whole of it).
+  ASSERT_TRUE(app.ChooseMenu("Window", child));
   ASSERT_TRUE(app.WaitForActive(child, 10000)) << app.ActiveTitle();
   app.Key("ctrl+End");
   app.TypeLine("('⍳4',⎕UCS 13) ⎕PFKEY 6");
