@@ -15,6 +15,7 @@
 #include "environment/workspace_inspector.h"
 #include "host/char_translation.h"
 #include "host/exception.h"
+#include "platform/gfx/port.h"
 
 namespace zelk {
 
@@ -27,6 +28,9 @@ constexpr size_t kFirstStopRoom = 1000;
 constexpr size_t kMostStopLines = size_t(1) << 24;
 constexpr int kStopsTruncated = 20;
 constexpr char kNotFoundMessage[] = "Could not clear breakpoints - function not found";
+// The face grey and the frame of the theme's panes (a page control's sheet).
+constexpr int32_t kDialogFace = 0xDDDDDD;
+constexpr gfx::RGBColor kDialogFrame{0x4444, 0x4444, 0x4444};
 
 template <typename Pane>
 Pane* FindPane(TForm& form, PaneIDT id) {
@@ -58,6 +62,9 @@ TAPLBreakpointsDlg::TAPLBreakpointsDlg(TComponent* owner, APLShell& shell)
   ok_->Default.Set(true);
   cancel_->SetCancel(true);
   CloseClicksCancel = true;
+  SetColor(kDialogFace);
+  stops_->SetBorderStyle(1);
+  toClear_->SetBorderStyle(1);
   stops_->Clear();
   toClear_->Clear();
   Fill();
@@ -90,6 +97,16 @@ void TAPLBreakpointsDlg::Fill() {
     for (const std::string& entry : BreakpointEntriesOf(function.name, stops, InternalToScreenString(definition)))
       stops_->Items().Add(AnsiString(entry.c_str(), int32_t(entry.size())));
   }
+}
+
+void TAPLBreakpointsDlg::DrawSelf(gfx::Port& port) {
+  TForm::DrawSelf(port);
+  const os::Rect f = CalcLocalFrameRect();
+  const gfx::RGBColor fore = port.ForeColor();
+  port.PenNormal();
+  port.RGBForeColor(kDialogFrame);
+  port.FrameRect({f.top, f.left, f.bottom, f.right});
+  port.RGBForeColor(fore);
 }
 
 void TAPLBreakpointsDlg::UpdateButtons() {

@@ -43,6 +43,11 @@ class TAPLBreakpointsDlg : public TForm {
   TButton& ClearSelectedButton() const { return *clearSelected_; }
   TButton& ClearAllButton() const { return *clearAll_; }
 
+  // The content in the face grey of the theme's panes inside a dark frame,
+  // as the preferences' pages are drawn: without a window manager's frame
+  // the dialog still stands apart from the session's white behind it.
+  void DrawSelf(gfx::Port& port) override;
+
  private:
   void Fill();
   void ListChanged(TObject* sender);

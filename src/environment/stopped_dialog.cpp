@@ -52,6 +52,13 @@ TAPLStoppedDialog::TAPLStoppedDialog(TComponent* owner) : TForm(owner, kView) {
   ok_->Default.Set(true);
   cancel_->SetCancel(true);
   CloseClicksCancel = true;
+  FrontEnd* frontEnd = FrontEnd::Current();
+  third_->Enabled.Set(frontEnd != nullptr && bool(frontEnd->showHelpTopic));
+}
+
+void TAPLStoppedDialog::ThirdButtonClick(TObject*) {
+  FrontEnd* frontEnd = FrontEnd::Current();
+  if (frontEnd && frontEnd->showHelpTopic) frontEnd->showHelpTopic(kHelpTopic);
 }
 
 void TAPLStoppedDialog::SetIcon(int16_t icon) {

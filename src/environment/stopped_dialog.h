@@ -26,6 +26,8 @@ inline constexpr int32_t kDebug = 1, kStop = 2, kContinue = 3;
 class TAPLStoppedDialog : public TForm {
  public:
   static constexpr int16_t kView = 1010;
+  // The help's page on this dialog.
+  static constexpr char kHelpTopic[] = "ch_010_040";
 
   explicit TAPLStoppedDialog(TComponent* owner);
 
@@ -35,7 +37,11 @@ class TAPLStoppedDialog : public TForm {
   // Continue disabled).
   void SetStop(const std::string& function, int32_t line, const std::optional<std::string>& error);
   void SetIcon(int16_t icon);
-  virtual void ThirdButtonClick(TObject* sender) {}
+  // Help: the help's page on the stopped dialog, opened as the Help menu
+  // opens its pages (the button is greyed when the application has no
+  // help).
+  virtual void ThirdButtonClick(TObject* sender);
+  TButton& HelpButton() const { return *third_; }
   virtual void FourthButtonClick(TObject* sender) { ModalResult = stopped_result::kContinue; }
 
   TLabel& PlaceLabel() const { return *place_; }

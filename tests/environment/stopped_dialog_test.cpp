@@ -1,8 +1,12 @@
 // The stopped dialog at a breakpoint and at an error: its texts, colours,
-// fonts, icon and buttons, and the results its buttons give.
+// fonts, icon and buttons, the results its buttons give, and its Help.
 #include "environment/stopped_dialog.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
 
 #include "app/app_test_support.h"
 #include "components/controls/buttons.h"
@@ -20,6 +24,8 @@ TEST(StoppedDialog, ABreakpointAndAnError) {
   AppHarness h;
   ASSERT_TRUE(h.Start());
   ASSERT_TRUE(h.RunUntil([&] { return h.AwaitingInput(); }));
+  // As in the application, which has its help: Help is live.
+  h.frontEnd.showHelpTopic = [](const std::string&) {};
 
   auto* breakpoint = new TAPLStoppedDialog(h.Session());
   breakpoint->SetStop("FOO", 3, std::nullopt);
@@ -73,6 +79,30 @@ TEST(StoppedDialog, EscapeStopsAndReturnDebugs) {
     EXPECT_EQ(dialog->ModalResult, key.result) << int(key.key);
     dialog->Release();
   }
+}
+
+// Help opens the help's page on the stopped dialog as the Help menu opens
+// its pages, and leaves the dialog up; without help the button is grey.
+TEST(StoppedDialog, HelpOpensItsPageOrIsGreyWithoutHelp) {
+  AppHarness h;
+  ASSERT_TRUE(h.Start());
+  ASSERT_TRUE(h.RunUntil([&] { return h.AwaitingInput(); }));
+  std::vector<std::string> opened;
+  h.frontEnd.showHelpTopic = [&opened](const std::string& topic) { opened.push_back(topic); };
+  auto* dialog = new TAPLStoppedDialog(h.Session());
+  dialog->SetStop("FOO", 3, std::nullopt);
+  dialog->Show();
+  EXPECT_TRUE(dialog->HelpButton().Enabled.Get());
+  dialog->HelpButton().FireClick();
+  EXPECT_EQ(opened, std::vector<std::string>{TAPLStoppedDialog::kHelpTopic});
+  EXPECT_EQ(dialog->ModalResult, 0);
+  EXPECT_TRUE(std::filesystem::exists(std::string(ZELK_HELP_FOLDER) + "/" + TAPLStoppedDialog::kHelpTopic + ".htm"));
+  dialog->Release();
+
+  h.frontEnd.showHelpTopic = nullptr;
+  auto* helpless = new TAPLStoppedDialog(h.Session());
+  EXPECT_FALSE(helpless->HelpButton().Enabled.Get());
+  helpless->Release();
 }
 
 }  // namespace

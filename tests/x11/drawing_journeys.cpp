@@ -12,22 +12,6 @@
 namespace zelk::journey {
 namespace {
 
-// The colour of one pixel of the screen as 0xRRGGBB; -1 when it cannot be
-// read.
-int ScreenPixel(os::Point global) {
-  std::string out;
-  const std::string crop = "1x1+" + std::to_string(global.h) + "+" + std::to_string(global.v);
-  if (RunTool({"import", "-window", "root", "-crop", crop, "-depth", "8", "txt:-"}, 10000, &out) != 0) return -1;
-  // The first line is a comment ("# ImageMagick pixel enumeration"); the
-  // pixel's line follows.
-  const size_t line = out.find('\n');
-  const size_t hash = line == std::string::npos ? line : out.find('#', line);
-  if (hash == std::string::npos || hash + 7 > out.size()) return -1;
-  const std::string hex = out.substr(hash + 1, 6);
-  if (hex.find_first_not_of("0123456789ABCDEFabcdef") != std::string::npos) return -1;
-  return int(std::stoul(hex, nullptr, 16));
-}
-
 // Lets the program waiting in GO take its next step: GO n returns once
 // the file "go<n>" stands in the home folder.
 void Release(App& app, int step) { std::ofstream(app.Home() + "/go" + std::to_string(step)) << step; }

@@ -1,8 +1,9 @@
 // Journeys through the environment's own windows: the workspace explorer
 // and the properties of a name put on the screen, the session closed by its
 // close box while an editor holds unsaved changes, a chart opened from its
-// dialog, the dialogs opened over the session, the context menu from the
-// keys, and an editor opened again where it was.
+// dialog, the dialogs opened over the session, the breakpoints dialog's
+// face and frame, the context menu from the keys, and an editor opened
+// again where it was.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -256,6 +257,44 @@ TEST(EnvironmentJourney, DialogsOpenOverTheSessionAndShiftF10OpensTheContextMenu
   app.Screenshot("context-menu");
   app.Key("Escape");
   EXPECT_TRUE(app.WaitFor([&] { return !popupShown(); }));
+  EXPECT_TRUE(app.Running()) << app.Errors();
+}
+
+// The breakpoints dialog, opened from the Debug menu over the session,
+// stands apart from the session's white in the face grey of the theme's
+// panes inside a dark frame, with or without a window manager's frame; its
+// lists are framed and show the stop set.
+TEST(EnvironmentJourney, TheBreakpointsDialogStandsApartFromTheSession) {
+  App app;
+  ASSERT_TRUE(app.Started()) << app.Errors();
+  app.TypeLine("⎕FX 'R←F' 'R←1' 'R←2'");
+  ASSERT_TRUE(app.WaitForSessionText("\nF\n"));
+  app.TypeLine("2 ⎕STOP 'F'");
+  ASSERT_TRUE(app.WaitForSessionText("\n2\n      "));
+  ASSERT_TRUE(app.ChooseMenu("Debug", "Breakpoints"));
+  ASSERT_TRUE(app.WaitForWindow("Breakpoints", 5000, true)) << app.ActiveTitle();
+  const std::optional<WindowRow> dialog = Placed(app, "Breakpoints", true);
+  const std::optional<WindowRow> session = app.FindWindow("ZELK Session");
+  ASSERT_TRUE(dialog && session);
+  const os::Rect& d = dialog->bounds;
+  // Between the list of stops and the button row, right of Clear All: no
+  // control there, only the dialog's own face.
+  const os::Point face{d.left + 300, d.top + 175};
+  // The session's text area below the dialog.
+  const os::Point sessionPoint{(session->bounds.left + session->bounds.right) / 2, session->bounds.bottom - 30};
+  ASSERT_GT(sessionPoint.v, d.bottom);
+  EXPECT_TRUE(app.WaitFor([&] { return ScreenPixel(face) == 0xDDDDDD; })) << std::hex << ScreenPixel(face);
+  EXPECT_NE(ScreenPixel(face), ScreenPixel(sessionPoint));
+  // The frame: the content's edge and the left edge of each list.
+  EXPECT_EQ(ScreenPixel({d.left, d.top + 175}), 0x444444) << std::hex << ScreenPixel({d.left, d.top + 175});
+  for (const int listMiddle : {d.top + 26 + 65, d.top + 212 + 35}) {
+    const int edge = ScreenPixel({d.left + 12, listMiddle});
+    EXPECT_NE(edge, 0xDDDDDD) << std::hex << edge;
+    EXPECT_NE(edge, 0xFFFFFF) << std::hex << edge;
+  }
+  app.Screenshot("breakpoints");
+  app.Key("Escape");
+  ASSERT_TRUE(app.WaitForNoWindow("Breakpoints", 5000, true));
   EXPECT_TRUE(app.Running()) << app.Errors();
 }
 

@@ -241,6 +241,20 @@ int RunTool(const std::vector<std::string>& args, int timeout_ms, std::string* o
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+int ScreenPixel(os::Point global) {
+  std::string out;
+  const std::string crop = "1x1+" + std::to_string(global.h) + "+" + std::to_string(global.v);
+  if (RunTool({"import", "-window", "root", "-crop", crop, "-depth", "8", "txt:-"}, 10000, &out) != 0) return -1;
+  // The first line is a comment ("# ImageMagick pixel enumeration"); the
+  // pixel's line follows.
+  const size_t line = out.find('\n');
+  const size_t hash = line == std::string::npos ? line : out.find('#', line);
+  if (hash == std::string::npos || hash + 7 > out.size()) return -1;
+  const std::string hex = out.substr(hash + 1, 6);
+  if (hex.find_first_not_of("0123456789ABCDEFabcdef") != std::string::npos) return -1;
+  return int(std::stoul(hex, nullptr, 16));
+}
+
 // Types text as the keyboard's layout gives it.  Each character no key has
 // is first given a key of its own that stays mapped (some of the last key
 // codes, rare media keys): xdotool would otherwise map a key for the moment

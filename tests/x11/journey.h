@@ -40,6 +40,10 @@ bool WindowManagerRuns();
 // ends it); answers its exit status, -1 when it could not run or was ended.
 int RunTool(const std::vector<std::string>& args, int timeout_ms = 10000, std::string* output = nullptr);
 
+// The colour of one pixel of the screen as 0xRRGGBB; -1 when it cannot be
+// read.
+int ScreenPixel(os::Point global);
+
 // Types text as the keyboard's layout gives it (not through the APL
 // keymap): a character no key has, such as ⍬, gets a spare key of its own.
 void TypeFromLayout(const std::string& utf8);
