@@ -27,6 +27,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/webview/dialog_storm.h"
 #include "platform/webview/webview_protocol.h"
 
 namespace {
@@ -47,12 +48,9 @@ struct View {
   // A failure was reported for the navigation under way: its finish is not.
   bool failed = false;
   std::string requested;  // the address last asked for
-  // The script dialogs answered in the last second, and when the last one
-  // was: a page that asks without end loops in its script, which then
-  // answers nothing else.
-  gint64 dialogsSince = 0;
-  int dialogs = 0;
-  gint64 lastDialog = 0;
+  // The script dialogs answered: a page that asks without end loops in its
+  // script, which then answers nothing else.
+  zelk::webview::DialogStorm dialogs;
   // A navigation asked for that has not begun (CommandCode, or 0 for a
   // load of `requested`), kept to be done again in a new web process when
   // the page's process does not take it.
@@ -114,14 +112,7 @@ View* ViewOf(WebKitWebView* web) {
 void OnResponsive(WebKitWebView* web, GParamSpec*, gpointer);
 void MakeSpareLater();
 
-// A page that has asked more than this many script dialogs within a second
-// and asked one just now is looping in its script.
-constexpr int kDialogStorm = 10;
-
-bool Looping(const View* view) {
-  const gint64 now = g_get_monotonic_time();
-  return view->dialogs >= kDialogStorm && now - view->lastDialog < G_USEC_PER_SEC / 2;
-}
+bool Looping(const View* view) { return view->dialogs.Looping(g_get_monotonic_time()); }
 
 void OnLoadChanged(WebKitWebView* web, WebKitLoadEvent event, gpointer) {
   View* view = ViewOf(web);
@@ -167,7 +158,7 @@ gboolean OnLoadFailed(WebKitWebView* web, WebKitLoadEvent, gchar* uri, GError* e
 void OnProcessEnded(WebKitWebView* web, WebKitWebProcessTerminationReason reason, gpointer) {
   if (View* view = ViewOf(web)) {
     view->failed = false;
-    view->dialogs = 0;
+    view->dialogs.Reset();
     if (view->ending) {
       view->ending = false;
       return;
@@ -183,13 +174,7 @@ void OnProcessEnded(WebKitWebView* web, WebKitWebProcessTerminationReason reason
 // prompt gives no text.  Nobody is asked, and the page goes on.
 gboolean OnScriptDialog(WebKitWebView* web, WebKitScriptDialog* dialog, gpointer) {
   if (View* view = ViewOf(web)) {
-    const gint64 now = g_get_monotonic_time();
-    if (now - view->dialogsSince > G_USEC_PER_SEC) {
-      view->dialogsSince = now;
-      view->dialogs = 0;
-    }
-    ++view->dialogs;
-    view->lastDialog = now;
+    view->dialogs.Asked(g_get_monotonic_time());
   }
   switch (webkit_script_dialog_get_dialog_type(dialog)) {
     case WEBKIT_SCRIPT_DIALOG_CONFIRM:
@@ -487,7 +472,7 @@ void Create(const Message& request) {
 // next), without reporting it as a crash.
 void EndPage(View* view) {
   view->ending = true;
-  view->dialogs = 0;
+  view->dialogs.Reset();
   webkit_web_view_terminate_web_process(view->web);
 }
 
