@@ -162,7 +162,9 @@ TEST(RichEdit, APrintFailureIsShownAndTheControlPutBack) {
   ControlFixture<TRichEdit> f;
   f.Set("some text");
   f.control->SetSelection(2, 4);
-  f.control->Print();  // no printing layer yet
+  // No printing layer (another test's interface objects may have given one).
+  SetRichEditPrintJob(nullptr);
+  f.control->Print();
   EXPECT_EQ(f.messages, std::vector<std::string>{"ZELK Error: Error printing text"});
   SetRichEditPrintJob([](TRichEdit& control) { throw std::runtime_error("the printer is gone"); });
   f.control->Print();
