@@ -5,6 +5,7 @@
 // disc is read through a shared tie, its writes refused with the cause.
 // So is a component file its user may not write.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -114,8 +115,17 @@ TEST(FilesWithoutWritePermission, AComponentFileIsReadThroughASharedTie) {
   std::filesystem::permissions(folder.path(), std::filesystem::perms::all);
   std::filesystem::permissions(folder / "home", std::filesystem::perms::all);
   const bool root = geteuid() == 0;
+  constexpr uid_t kNobody = 65534;
+  if (root) {
+    // Nobody must reach the program: a build inside a folder only root may
+    // enter (one made by mktemp -d) leaves nothing to run as nobody.
+    const pid_t child = fork();
+    if (child == 0) _exit(setgid(kNobody) == 0 && setuid(kNobody) == 0 && access(ZELK_BINARY, X_OK) == 0 ? 0 : 1);
+    int status = 1;
+    waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) GTEST_SKIP() << "nobody cannot run " << ZELK_BINARY;
+  }
   ZelkProcess zelk{folder / "home", {}, [root] {
-                     constexpr uid_t kNobody = 65534;
                      return !root || (setgid(kNobody) == 0 && setuid(kNobody) == 0);
                    }};
   ASSERT_TRUE(zelk.ready());
