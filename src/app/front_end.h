@@ -33,6 +33,7 @@ namespace zelk {
 
 class APLShell;
 class APLTask;
+class APLTaskLocal;
 class HelpViewer;
 class TAPLShellWindow;
 class TForm;
@@ -206,6 +207,9 @@ class FrontEnd {
   // stop of that mode and message.  Empty: no debugger window.
   std::function<void(APLShell& shell, int stopMode, const std::optional<std::string>& message)>
       showDebugWindow;
+  // Runs the preferences dialog for the Preferences command of a window
+  // (its local task, or null).  Empty: the command does nothing.
+  std::function<void(APLTaskLocal* task)> showPreferences;
 
   // Loads a workspace document the desktop asked to open after start-up
   // (the session window submits )LOAD of it and notes it among the recent

@@ -197,6 +197,10 @@ class TAPLShellWindow : public TForm {
   // keyed: in a session window a CR submits the line as Return does.
   // False for a window that takes no typing.
   virtual bool TypeFunctionKeyText(std::string_view hostText) { return false; }
+  // A line typed on the user's behalf (internal characters), submitted as
+  // the session window submits it; false for a window that submits no
+  // lines (the caller then hands the line to the task itself).
+  virtual bool SubmitText(const std::string& internalLine) { return false; }
 
   // --- editors and watch windows ---
   virtual std::string ShownName() const { return {}; }

@@ -25,7 +25,6 @@
 #include "components/graphics/fonts.h"
 #include "components/lists/list_box.h"
 #include "environment/inspection_commands.h"
-#include "environment/session_window.h"
 #include "environment/stop_note.h"
 #include "host/char_translation.h"
 #include "host/exception.h"
@@ -517,11 +516,7 @@ void TAPLDebugWin::LineFieldExit(TObject*) {
 
 void TAPLDebugWin::SubmitToSession(const std::string& internalLine) {
   if (!shell || !shell->sessionWindow) return;
-  if (auto* session = dynamic_cast<TAPLSessionWin*>(shell->sessionWindow)) {
-    session->SubmitText(internalLine);
-  } else if (task) {
-    task->SubmitLine(internalLine);
-  }
+  if (!shell->sessionWindow->SubmitText(internalLine) && task) task->SubmitLine(internalLine);
 }
 
 void TAPLDebugWin::Resume(int mode) {

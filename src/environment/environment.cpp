@@ -9,6 +9,7 @@
 #include "environment/help_viewer.h"
 #include "environment/keyboard_windows.h"
 #include "environment/menu_bar_sets.h"
+#include "environment/preferences_dialog.h"
 #include "environment/printing.h"
 #include "environment/session_window.h"
 #include "environment/stopped_dialog.h"
@@ -29,6 +30,7 @@ void InstallEnvironment(FrontEnd& frontEnd) {
   InstallHelp(frontEnd);
   InstallStoppedDialog(frontEnd);
   InstallDebugWindow(frontEnd);
+  InstallPreferences(frontEnd);
   // The text controls' notices (file errors, a refused paste) in the
   // application's message box.
   SetMessageBoxHook([](const std::string& text, const std::string& caption, int32_t flags) {

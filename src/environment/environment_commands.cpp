@@ -11,7 +11,6 @@
 #include "environment/about_box.h"
 #include "environment/help_viewer.h"
 #include "environment/home_page.h"
-#include "environment/preferences_dialog.h"
 #include "environment/printing.h"
 #include "environment/text_window_menus.h"
 
@@ -107,7 +106,7 @@ bool ObeyEnvironmentCommand(TAPLShellWindow& window, CommandT command, const Env
         if (window.task) RaiseSystemEventOn(*window.task, wi_event::kOnPreferencesMenu);
         return true;
       }
-      ShowPreferences(*frontEnd, LocalTaskOf(window));
+      if (frontEnd->showPreferences) frontEnd->showPreferences(LocalTaskOf(window));
       return true;
     default:
       return false;

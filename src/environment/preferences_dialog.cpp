@@ -939,6 +939,10 @@ bool TAPLPreferencesDialog::SetWindowPosition(int row) {
   return true;
 }
 
+void InstallPreferences(FrontEnd& frontEnd) {
+  frontEnd.showPreferences = [&frontEnd](APLTaskLocal* task) { ShowPreferences(frontEnd, task); };
+}
+
 TAPLPreferencesDialog* RunningPreferencesDialog() { return running_preferences; }
 
 void ShowPreferences(FrontEnd& frontEnd, APLTaskLocal* task) {

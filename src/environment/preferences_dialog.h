@@ -250,6 +250,8 @@ class TAPLPreferencesDialog : public TForm {
 // of the settings and, on OK, ApplyPreferences.  `task` is the window's
 // task.  A dialog that cannot be made is reported.
 void ShowPreferences(FrontEnd& frontEnd, APLTaskLocal* task);
+// Hands the front end the dialog for the windows' Preferences command.
+void InstallPreferences(FrontEnd& frontEnd);
 
 // A new sample window for the default position of a kind of window (0
 // session, needing the front end; 1 editor; 2 debugger; 3 watch); none

@@ -651,19 +651,20 @@ void TAPLSessionWin::ShowSubmittedLine(std::string_view hostText) {
   if (task) PrintTypedLine(frontEnd_, *task, hostText);
 }
 
-void TAPLSessionWin::SubmitText(const std::string& internalLine) {
-  if (!task) return;
+bool TAPLSessionWin::SubmitText(const std::string& internalLine) {
+  if (!task) return true;
   task->SubmitLine(internalLine);
   TAPLTextPane& pane = *TextPane();
   pane.CaretToEnd();
   const std::string last = pane.LineText(pane.LastLine());
-  if (last.empty()) return;
+  if (last.empty()) return true;
   if (last.find_first_not_of(' ') == std::string::npos) {
     pane.SelectRange(pane.GetTextLength() - int32_t(last.size()), pane.GetTextLength());
     pane.ReplaceSelection("");
-    return;
+    return true;
   }
   if (!task->screenOutputSuppressed && !frontEnd_.runtimeMode) AppendText("\r");
+  return true;
 }
 
 // --- the session file ----------------------------------------------------------------------------
