@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "host/standalone_app.h"
+#include "host/resources/resource_store.h"
+#include "host/system/standalone_app.h"
 #include "platform/framework/application.h"
-#include "host/resource_store.h"
 #include "platform/os/window_system.h"
 
 namespace zelk {

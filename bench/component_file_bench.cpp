@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "host/host_files.h"
+#include "host/files/host_files.h"
 #include "interpreter/files/tied_file_entries.h"
 #include "support/component_objects.h"
 #include "support/temporary_folder.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "host/external_calls.h"
+#include "host/foreign/external_calls.h"
 #include "interpreter/engine/executor.h"
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/tokenizer.h"

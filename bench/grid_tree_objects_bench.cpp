@@ -14,7 +14,7 @@
 
 #include "components/grids/string_grid.h"
 #include "components/lists/tree_view.h"
-#include "host/exchange_arrays.h"
+#include "host/exchange/exchange_arrays.h"
 #include "platform/os/window_system.h"
 #include "support/exchange_array_builders.h"
 #include "wi/forms/qwi_grid.h"

@@ -16,8 +16,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "environment/help_index.h"
-#include "environment/help_index_builder.h"
+#include "environment/help/help_index.h"
+#include "environment/help/help_index_builder.h"
 
 namespace zelk {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "host/char_translation.h"
+#include "host/exchange/char_translation.h"
 #include "support/temporary_folder.h"
 #include "wi/media/qwi_image.h"
 #include "wi/model/qwi_object.h"

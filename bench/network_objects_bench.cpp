@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "host/exchange_arrays.h"
+#include "host/exchange/exchange_arrays.h"
 #include "wi/net/qwi_http_client.h"
 #include "wi/net/qwi_socket.h"
 #include "wi/tasks/qwi_factory.h"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "components/dialogs/printer.h"
-#include "environment/printing.h"
+#include "environment/printing/printing.h"
 
 namespace zelk {
 namespace {

@@ -16,7 +16,7 @@
 #include "bench_windows.h"
 #include "components/model/form.h"
 #include "components/text/apl_rich_edit.h"
-#include "host/whole_files.h"
+#include "host/files/whole_files.h"
 #include "platform/framework/application.h"
 #include "platform/gfx/font_catalog.h"
 #include "platform/os/window_system.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "components/model/form.h"
-#include "host/resource_store.h"
+#include "host/resources/resource_store.h"
 #include "platform/framework/application.h"
 #include "platform/framework/control.h"
 #include "platform/framework/resource_compiler.h"

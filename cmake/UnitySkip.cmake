@@ -18,18 +18,18 @@ set(ZELK_UNITY_SKIP
     src/components/dialogs/print_dialog_form.cpp
     src/components/graphics/pens_brushes.cpp
     src/components/grids/draw_grid_selection.cpp
-    src/environment/chart_window.cpp
-    src/environment/edit_window.cpp
-    src/environment/keymap_files.cpp
-    src/environment/session_menu_commands.cpp
-    src/environment/watch_expression.cpp
-    src/environment/watch_window.cpp
-    src/host/exchange_arrays.cpp
-    src/host/external_calls.cpp
-    src/host/external_declarations.cpp
-    src/host/native_host.cpp
-    src/host/shared_names.cpp
-    src/host/sql_interface.cpp
+    src/environment/windows/chart_window.cpp
+    src/environment/windows/edit_window.cpp
+    src/environment/keyboard/keymap_files.cpp
+    src/environment/session/session_menu_commands.cpp
+    src/environment/inspection/watch_expression.cpp
+    src/environment/windows/watch_window.cpp
+    src/host/exchange/exchange_arrays.cpp
+    src/host/foreign/external_calls.cpp
+    src/host/foreign/external_declarations.cpp
+    src/host/files/native_host.cpp
+    src/host/foreign/shared_names.cpp
+    src/host/foreign/sql_interface.cpp
     src/interpreter/commands/state_indicator_display.cpp
     src/interpreter/commands/system_commands.cpp
     src/interpreter/commands/workspace_image.cpp
@@ -128,15 +128,15 @@ set(ZELK_UNITY_SKIP
     tests/components/lists/list_box_test.cpp
     tests/components/lists/tree_view_test.cpp
     tests/components/text/rich_edit_test.cpp
-    tests/environment/chart_window_test.cpp
-    tests/environment/session_menu_commands_test.cpp
-    tests/environment/session_menu_items_test.cpp
-    tests/environment/session_window_menus_test.cpp
-    tests/environment/session_window_test.cpp
-    tests/environment/session_workspace_dialogs_test.cpp
-    tests/environment/value_summary_test.cpp
-    tests/host/shell_runner_test.cpp
-    tests/host/workspace_files_test.cpp
+    tests/environment/windows/chart_window_test.cpp
+    tests/environment/session/session_menu_commands_test.cpp
+    tests/environment/session/session_menu_items_test.cpp
+    tests/environment/session/session_window_menus_test.cpp
+    tests/environment/session/session_window_test.cpp
+    tests/environment/session/session_workspace_dialogs_test.cpp
+    tests/environment/inspection/value_summary_test.cpp
+    tests/host/system/shell_runner_test.cpp
+    tests/host/files/workspace_files_test.cpp
     tests/interpreter/commands/transfer_files_test.cpp
     tests/interpreter/engine/command_entry_test.cpp
     tests/interpreter/engine/numeric_literals_test.cpp

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Writes ZELK's help pages (help/HTML/*.htm) and the topic tables the help
-object searches (src/environment/help_topic_tables.cpp) from the rows of
+object searches (src/environment/help/help_topic_tables.cpp) from the rows of
 scripts/help_data.py.  The examples of each page are run through zelk (the
 program named on the command line) and the page shows the session as zelk
 printed it; the build's examples test runs them again and compares.
@@ -278,7 +278,7 @@ def write_tables(sysrows, cmdrows, kwrows, winrows, primrows):
             "// windowing names and primitive symbols, each row a key, the description the\n"
             "// properties window shows and the page it leads to.  Written by\n"
             "// scripts/make_help_pages.py from scripts/help_data.py with the pages.\n"
-            "#include \"environment/help_topics.h\"\n\nnamespace zelk {\n\nnamespace {\n\n"
+            "#include \"environment/help/help_topics.h\"\n\nnamespace zelk {\n\nnamespace {\n\n"
             + table("kSystemNameRows", sysrows) + table("kCommandRows", cmdrows)
             + table("kControlKeywordRows", kwrows) + table("kWindowingRows", winrows)
             + "constexpr HelpSymbolRow kSymbolRows[] = {\n" + prim + "};\n\n}  // namespace\n\n"
@@ -286,7 +286,7 @@ def write_tables(sysrows, cmdrows, kwrows, winrows, primrows):
             "  static constexpr HelpTopicTables kTables{kSystemNameRows, kCommandRows, kControlKeywordRows,\n"
             "                                           kWindowingRows, kSymbolRows};\n"
             "  return kTables;\n}\n\n}  // namespace zelk\n")
-    with open(os.path.join(ROOT, "src", "environment", "help_topic_tables.cpp"), "w") as f:
+    with open(os.path.join(ROOT, "src", "environment", "help", "help_topic_tables.cpp"), "w") as f:
         f.write(text)
 
 

@@ -37,7 +37,7 @@
 #include <string>
 #include <vector>
 
-#include "host/sql_plugin_interface.h"
+#include "host/foreign/sql_plugin_interface.h"
 
 namespace {
 

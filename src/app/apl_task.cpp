@@ -12,7 +12,7 @@
 #include "app/reports.h"
 #include "app/shell_window.h"
 #include "components/base/mem_ini_file.h"
-#include "host/preference_file.h"
+#include "host/settings/preference_file.h"
 
 namespace zelk {
 namespace {

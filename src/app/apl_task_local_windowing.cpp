@@ -9,7 +9,7 @@
 #include "app/apl_task_local.h"
 #include "app/front_end.h"
 #include "app/host_call_families.h"
-#include "host/exchange_arrays.h"
+#include "host/exchange/exchange_arrays.h"
 
 namespace zelk {
 namespace {

@@ -16,12 +16,12 @@
 
 #include "app/apl_task_remote.h"
 #include "app/apl_task_remote_internal.h"
-#include "host/exchange_arrays.h"
-#include "host/host_error_text.h"
-#include "host/host_files.h"
-#include "host/host_text.h"
-#include "host/link_file_services.h"
-#include "host/workspace_files.h"
+#include "host/exchange/exchange_arrays.h"
+#include "host/exchange/host_error_text.h"
+#include "host/exchange/host_text.h"
+#include "host/files/host_files.h"
+#include "host/files/link_file_services.h"
+#include "host/files/workspace_files.h"
 #include "link/link_file_locks.h"
 
 namespace zelk {

@@ -19,9 +19,9 @@
 #include "app/apl_task_remote.h"
 #include "app/front_end.h"
 #include "base/task_console.h"
-#include "host/char_translation.h"
-#include "host/external_calls.h"
-#include "host/shell_runner.h"
+#include "host/exchange/char_translation.h"
+#include "host/foreign/external_calls.h"
+#include "host/system/shell_runner.h"
 #include "interpreter/engine/byte_order.h"
 #include "link/link_host_calls.h"
 

@@ -20,7 +20,7 @@
 #include "app/apl_task_remote.h"
 #include "app/front_end.h"
 #include "base/charset.h"
-#include "host/standalone_app.h"
+#include "host/system/standalone_app.h"
 #include "link/link_application_save.h"
 
 namespace zelk {

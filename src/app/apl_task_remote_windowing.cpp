@@ -18,8 +18,8 @@
 
 #include "app/apl_task_remote.h"
 #include "app/front_end.h"
-#include "host/exchange_arrays.h"
-#include "host/function_key_texts.h"
+#include "host/exchange/exchange_arrays.h"
+#include "host/settings/function_key_texts.h"
 #include "interpreter/engine/byte_order.h"
 #include "interpreter/engine/task_services.h"
 #include "link/link_host_calls.h"

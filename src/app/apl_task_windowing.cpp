@@ -12,7 +12,7 @@
 #include "app/apl_task.h"
 #include "app/chartable_arrays.h"
 #include "app/front_end.h"
-#include "host/exchange_arrays.h"
+#include "host/exchange/exchange_arrays.h"
 
 namespace zelk {
 namespace {

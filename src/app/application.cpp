@@ -28,7 +28,7 @@
 #include "components/model/timer_screen_mouse.h"
 #include "components/model/win_control.h"
 #include "components/registry/component_registry.h"
-#include "host/workspace_files.h"
+#include "host/files/workspace_files.h"
 #include "platform/framework/control.h"
 #include "platform/framework/window.h"
 #include "platform/os/clock.h"

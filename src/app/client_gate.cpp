@@ -10,8 +10,8 @@
 #include "app/apl_task.h"
 #include "app/front_end.h"
 #include "components/application/message_box.h"
-#include "host/settings.h"
-#include "host/system_services.h"
+#include "host/settings/settings.h"
+#include "host/system/system_services.h"
 
 namespace zelk {
 namespace {

@@ -4,7 +4,7 @@
 // folders and the Documents folder (real paths, checked by prefix), and
 // starts a local child task, runs a shell command, calls native code, sets
 // or reads the function keys, uses the clipboard or reaches the network
-// only as the user's settings allow (host/server_policy.h): refused, asked
+// only as the user's settings allow (host/settings/server_policy.h): refused, asked
 // each time in a box, or allowed.  The remote task serves its server's
 // file, workspace, shell, external-call and function-key requests through
 // its gate, and the session's interface objects (which live in this
@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "components/dialogs/printer.h"
-#include "host/server_policy.h"
+#include "host/settings/server_policy.h"
 
 namespace zelk {
 

@@ -13,7 +13,7 @@
 #include "app/task_windowing.h"
 #include "components/base/text_clipboard.h"
 #include "components/model/form.h"
-#include "host/char_translation.h"
+#include "host/exchange/char_translation.h"
 #include "platform/os/event.h"
 
 namespace zelk {

@@ -8,7 +8,7 @@
 #include "app/apl_task.h"
 #include "components/base/mem_ini_file.h"
 #include "components/model/form.h"
-#include "host/host_folders.h"
+#include "host/files/host_folders.h"
 
 namespace zelk {
 

@@ -21,12 +21,12 @@
 #include "app/apl_keyboard.h"
 #include "app/host_call_families.h"
 #include "components/base/message_box_hook.h"
-#include "host/function_key_texts.h"
-#include "host/resource_family.h"
-#include "host/resource_store.h"
-#include "host/settings.h"
-#include "host/shared_names.h"
-#include "host/standalone_app.h"
+#include "host/calls/resource_family.h"
+#include "host/foreign/shared_names.h"
+#include "host/resources/resource_store.h"
+#include "host/settings/function_key_texts.h"
+#include "host/settings/settings.h"
+#include "host/system/standalone_app.h"
 #include "platform/tasks/task.h"
 
 namespace zelk {

@@ -1,4 +1,4 @@
-// A hangup (SIGHUP, SIGTERM: host/hangup_signals.h) in the window
+// A hangup (SIGHUP, SIGTERM: host/files/hangup_signals.h) in the window
 // application, or the loss of its display (taken as SIGHUP): the workspace
 // of the session in front is saved as CONTINUE, as the CONTINUE command
 // saves it, the sessions end and so does the program.

@@ -14,7 +14,7 @@
 #include <array>
 #include <cstdint>
 
-#include "host/host_call_channel.h"
+#include "host/calls/host_call_channel.h"
 
 namespace zelk {
 

@@ -7,7 +7,7 @@
 #include "app/apl_task.h"
 #include "app/front_end.h"
 #include "base/unicode_map.h"
-#include "host/char_translation.h"
+#include "host/exchange/char_translation.h"
 #include "platform/gfx/font.h"
 
 namespace zelk {

@@ -7,7 +7,7 @@
 #include "app/apl_shell.h"
 #include "app/front_end.h"
 #include "components/base/mem_ini_file.h"
-#include "host/preference_file.h"
+#include "host/settings/preference_file.h"
 #include "platform/framework/application.h"
 #include "platform/tasks/task.h"
 

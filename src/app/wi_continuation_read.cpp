@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "host/exchange_arrays.h"
+#include "host/exchange/exchange_arrays.h"
 
 namespace zelk {
 

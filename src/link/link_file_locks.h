@@ -1,5 +1,5 @@
 // The locks a server session's component ties take on the client's disc.
-// The client takes them as its own ties take them (host/host_files.h), on
+// The client takes them as its own ties take them (host/files/host_files.h), on
 // the descriptors it opened for the server, so that a component file tied
 // by a server session is kept from every other session's ties, local or
 // remote, as a local tie keeps it.  Each request is one attempt; a server

@@ -10,11 +10,11 @@
 #include <thread>
 
 #include "base/task_console.h"
-#include "host/char_translation.h"
-#include "host/exchange_arrays.h"
-#include "host/host_error_text.h"
-#include "host/host_text.h"
-#include "host/native_host.h"
+#include "host/exchange/char_translation.h"
+#include "host/exchange/exchange_arrays.h"
+#include "host/exchange/host_error_text.h"
+#include "host/exchange/host_text.h"
+#include "host/files/native_host.h"
 #include "link/link_file_locks.h"
 #include "server/client_host_services.h"
 

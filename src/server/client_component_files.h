@@ -24,9 +24,9 @@
 #include <string>
 #include <vector>
 
-#include "host/host_file_access.h"
-#include "host/host_files.h"
-#include "host/workspace_paths.h"
+#include "host/files/host_file_access.h"
+#include "host/files/host_files.h"
+#include "host/files/workspace_paths.h"
 
 namespace zelk {
 

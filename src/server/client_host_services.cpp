@@ -6,7 +6,7 @@
 #include <climits>
 #include <cstring>
 
-#include "host/exchange_arrays.h"
+#include "host/exchange/exchange_arrays.h"
 #include "interpreter/engine/errors.h"
 #include "link/apl_link.h"
 #include "link/link_file_locks.h"

@@ -6,9 +6,9 @@
 #include <climits>
 #include <cstring>
 
-#include "host/char_translation.h"
-#include "host/host_error_text.h"
-#include "host/host_text.h"
+#include "host/exchange/char_translation.h"
+#include "host/exchange/host_error_text.h"
+#include "host/exchange/host_text.h"
 #include "interpreter/engine/errors.h"
 #include "server/client_host_services.h"
 

@@ -13,8 +13,8 @@
 #include <cstdint>
 #include <string>
 
-#include "host/native_host.h"
-#include "host/workspace_paths.h"
+#include "host/files/native_host.h"
+#include "host/files/workspace_paths.h"
 
 namespace zelk {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "base/charset.h"
-#include "host/shell_runner.h"
+#include "host/system/shell_runner.h"
 #include "link/apl_link.h"
 #include "link/link_host_calls.h"
 #include "server/link_step.h"

@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "host/host_error_text.h"
+#include "host/exchange/host_error_text.h"
 #include "server/client_host_services.h"
 #include "server/server_task.h"
 

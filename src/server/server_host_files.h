@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "host/workspace_files.h"
-#include "host/workspace_paths.h"
+#include "host/files/workspace_files.h"
+#include "host/files/workspace_paths.h"
 
 namespace zelk {
 

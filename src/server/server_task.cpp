@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "base/charset.h"
-#include "host/char_translation.h"
-#include "host/exchange_arrays.h"
+#include "host/exchange/char_translation.h"
+#include "host/exchange/exchange_arrays.h"
 #include "interpreter/engine/error_processing.h"
 #include "interpreter/engine/errors.h"
 #include "interpreter/engine/header.h"

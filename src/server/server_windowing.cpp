@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "host/char_translation.h"
-#include "host/exchange_arrays.h"
+#include "host/exchange/char_translation.h"
+#include "host/exchange/exchange_arrays.h"
 #include "interpreter/engine/byte_order.h"
 #include "interpreter/engine/recovery.h"
 #include "interpreter/engine/session_glue.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "host/char_translation.h"
+#include "host/exchange/char_translation.h"
 #include "interpreter/commands/workspace_queries.h"
 #include "interpreter/engine/defined_functions.h"
 #include "interpreter/engine/image.h"

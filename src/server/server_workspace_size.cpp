@@ -13,8 +13,8 @@
 #include <stdexcept>
 
 #include "base/charset.h"
-#include "host/host_text.h"
-#include "host/startup_text.h"
+#include "host/exchange/host_text.h"
+#include "host/exchange/startup_text.h"
 #include "interpreter/engine/errors.h"
 #include "interpreter/engine/header.h"
 #include "interpreter/engine/image.h"

@@ -1,7 +1,7 @@
 // The front end's lookup of one name.
 #include "terminal/front_end_names.h"
 
-#include "host/char_translation.h"
+#include "host/exchange/char_translation.h"
 #include "interpreter/sysfn/host_name_services.h"
 
 namespace zelk {

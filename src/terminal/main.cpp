@@ -19,15 +19,15 @@
 #include <new>
 #include <string>
 
-#include "host/command_line.h"
-#include "host/host_folders.h"
-#include "host/preference_file.h"
-#include "host/settings.h"
-#include "host/shared_names.h"
-#include "host/startup_text.h"
+#include "host/exchange/startup_text.h"
+#include "host/files/hangup_signals.h"
+#include "host/files/host_folders.h"
+#include "host/foreign/shared_names.h"
+#include "host/settings/command_line.h"
+#include "host/settings/preference_file.h"
+#include "host/settings/settings.h"
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/interpreter_loop.h"
-#include "host/hangup_signals.h"
 #include "interpreter/engine/workspace_sizes.h"
 #include "interpreter/engine/workspace_startup.h"
 #include "interpreter/hostcalls/foreign_code.h"

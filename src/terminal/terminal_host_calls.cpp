@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "host/exchange_arrays.h"
-#include "host/system_family.h"
+#include "host/calls/system_family.h"
+#include "host/exchange/exchange_arrays.h"
 #include "interpreter/hostcalls/host_channel.h"
 #include "terminal/terminal_task.h"
 

@@ -15,7 +15,7 @@
 
 #include "base/charset.h"
 #include "base/unicode_map.h"
-#include "host/hangup_signals.h"
+#include "host/files/hangup_signals.h"
 #include "interpreter/commands/system_error_dump.h"
 #include "interpreter/commands/workspace_commands.h"
 #include "interpreter/engine/recovery.h"

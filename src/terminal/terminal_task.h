@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "host/function_key_texts.h"
-#include "host/hangup_signals.h"
-#include "host/resource_family.h"
-#include "host/settings.h"
+#include "host/calls/resource_family.h"
+#include "host/files/hangup_signals.h"
+#include "host/settings/function_key_texts.h"
+#include "host/settings/settings.h"
 #include "interpreter/engine/task_services.h"
 #include "terminal/utf8_text.h"
 

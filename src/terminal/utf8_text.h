@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/host_text.h"
+#include "host/exchange/host_text.h"
 
 namespace zelk {
 

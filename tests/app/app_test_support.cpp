@@ -8,7 +8,7 @@
 #include "app/reports.h"
 #include "base/unicode_map.h"
 #include "components/window_test_support.h"
-#include "host/host_text.h"
+#include "host/exchange/host_text.h"
 #include "platform/framework/window.h"
 #include "platform/gfx/font_catalog.h"
 #include "platform/os/event_loop.h"

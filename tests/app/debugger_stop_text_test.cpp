@@ -7,7 +7,7 @@
 
 #include "app/debugger_stop_text.h"
 #include "base/charset.h"
-#include "host/char_translation.h"
+#include "host/exchange/char_translation.h"
 
 namespace zelk {
 namespace {

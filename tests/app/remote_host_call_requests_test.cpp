@@ -15,9 +15,9 @@
 
 #include "app/apl_task_remote.h"
 #include "app/front_end.h"
-#include "host/exchange_arrays.h"
-#include "host/host_text.h"
-#include "host/shell_runner.h"
+#include "host/exchange/exchange_arrays.h"
+#include "host/exchange/host_text.h"
+#include "host/system/shell_runner.h"
 #include "link/apl_link.h"
 #include "link/link_host_calls.h"
 #include "support/secured_link_pair.h"

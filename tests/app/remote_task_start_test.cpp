@@ -20,12 +20,12 @@
 #include <thread>
 #include <vector>
 
-#include "app/app_test_support.h"
 #include "app/apl_shell.h"
 #include "app/apl_task_remote.h"
+#include "app/app_test_support.h"
 #include "app/front_end.h"
 #include "app/main_form.h"
-#include "environment/session_menu_site.h"
+#include "environment/session/session_menu_site.h"
 #include "link/apl_link.h"
 #include "link/link_key.h"
 #include "link/link_test_support.h"

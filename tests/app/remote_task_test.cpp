@@ -19,14 +19,14 @@
 #include <string>
 #include <vector>
 
-#include "app/app_test_support.h"
-#include "app/remote_session_test_support.h"
 #include "app/apl_shell.h"
 #include "app/apl_task_remote.h"
+#include "app/app_test_support.h"
 #include "app/front_end.h"
 #include "app/main_form.h"
 #include "app/plain_session_window.h"
-#include "host/system_services.h"
+#include "app/remote_session_test_support.h"
+#include "host/system/system_services.h"
 #include "link/link_key.h"
 #include "link/link_test_support.h"
 #include "platform/gfx/font_catalog.h"

@@ -17,7 +17,7 @@
 #include "app/apl_task_remote.h"
 #include "app/front_end.h"
 #include "app/task_windowing.h"
-#include "host/exchange_arrays.h"
+#include "host/exchange/exchange_arrays.h"
 #include "link/apl_link.h"
 #include "link/link_host_calls.h"
 #include "support/exchange_array_builders.h"

@@ -16,7 +16,7 @@
 #include "app/apl_task.h"
 #include "app/front_end.h"
 #include "app/wi_continuation_read.h"
-#include "host/exchange_arrays.h"
+#include "host/exchange/exchange_arrays.h"
 
 namespace zelk {
 namespace {

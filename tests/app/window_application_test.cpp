@@ -20,7 +20,7 @@
 #include "components/controls/label.h"
 #include "components/model/timer_screen_mouse.h"
 #include "components/window_test_support.h"
-#include "host/settings.h"
+#include "host/settings/settings.h"
 #include "platform/gfx/font_catalog.h"
 #include "platform/os/event.h"
 #include "platform/os/event_loop.h"

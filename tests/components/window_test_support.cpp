@@ -9,8 +9,8 @@
 
 #include "components/model/timer_screen_mouse.h"
 #include "components/registry/component_registry.h"
-#include "host/resource_store.h"
-#include "host/stream.h"
+#include "host/resources/resource_store.h"
+#include "host/resources/stream.h"
 #include "platform/framework/resource_compiler.h"
 #include "platform/framework/view_reader.h"
 #include "platform/gfx/gfx_test_support.h"

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "base/unicode_map.h"
-#include "environment/editor_document.h"
-#include "environment/find_replace.h"
-#include "host/char_translation.h"
-#include "host/host_text.h"
+#include "environment/editor/editor_document.h"
+#include "environment/editor/find_replace.h"
+#include "host/exchange/char_translation.h"
+#include "host/exchange/host_text.h"
 
 namespace zelk::editor_test {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "environment/workspace_inspector.h"
-#include "host/char_translation.h"
+#include "environment/inspection/workspace_inspector.h"
+#include "host/exchange/char_translation.h"
 
 namespace zelk::testing {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "components/model/control.h"
-#include "host/resource_store.h"
+#include "host/resources/resource_store.h"
 #include "platform/framework/resource_compiler.h"
 #include "platform/os/clock.h"
 #include "platform/os/event_loop.h"

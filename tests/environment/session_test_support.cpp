@@ -2,8 +2,8 @@
 
 #include "app/apl_shell.h"
 #include "app/apl_task.h"
-#include "environment/environment.h"
-#include "host/host_text.h"
+#include "environment/assembly/environment.h"
+#include "host/exchange/host_text.h"
 #include "platform/gfx/font_catalog.h"
 #include "platform/os/event_loop.h"
 #include "platform/os/key_codes.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "app/app_test_support.h"
-#include "environment/session_window.h"
+#include "environment/session/session_window.h"
 
 namespace zelk::testing {
 

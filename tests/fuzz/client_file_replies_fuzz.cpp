@@ -23,7 +23,7 @@
 #include <thread>
 #include <vector>
 
-#include "host/exchange_arrays.h"
+#include "host/exchange/exchange_arrays.h"
 #include "interpreter/engine/recovery.h"
 #include "link/apl_link.h"
 #include "server/client_component_files.h"

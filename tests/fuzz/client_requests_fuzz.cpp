@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "fuzz/standing_link.h"
-#include "host/char_translation.h"
+#include "host/exchange/char_translation.h"
 #include "interpreter/commands/workspace_queries.h"
 #include "interpreter/engine/recovery.h"
 #include "link/apl_link.h"

@@ -13,7 +13,7 @@
 #include <filesystem>
 #include <string>
 
-#include "host/host_files.h"
+#include "host/files/host_files.h"
 #include "interpreter/engine/byte_order.h"
 #include "interpreter/files/tied_file_entries.h"
 #include "support/component_file_checker.h"

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "environment/apl_text_scan.h"
-#include "environment/control_indentation.h"
-#include "environment/cursor_context.h"
-#include "environment/find_replace.h"
-#include "environment/function_header.h"
-#include "environment/syntax_colouring.h"
+#include "environment/editor/apl_text_scan.h"
+#include "environment/editor/control_indentation.h"
+#include "environment/editor/find_replace.h"
+#include "environment/editor/function_header.h"
+#include "environment/editor/syntax_colouring.h"
+#include "environment/windows/cursor_context.h"
 
 namespace {
 

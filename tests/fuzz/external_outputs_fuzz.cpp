@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "host/external_calls.h"
-#include "host/host_text.h"
+#include "host/exchange/host_text.h"
+#include "host/foreign/external_calls.h"
 #include "interpreter/engine/byte_order.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <sstream>
 #include <string>
 
-#include "environment/help_index.h"
-#include "environment/help_index_builder.h"
+#include "environment/help/help_index.h"
+#include "environment/help/help_index_builder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string bytes(reinterpret_cast<const char*>(data), size);

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "host/char_translation.h"
+#include "host/exchange/char_translation.h"
 #include "wi/media/qwi_image.h"
 #include "wi/model/qwi_object.h"
 #include "wi/tasks/qwi_factory.h"

@@ -12,9 +12,9 @@
 #include <unistd.h>
 
 #include "app/apl_keyboard.h"
-#include "host/char_translation.h"
-#include "host/settings.h"
 #include "base/unicode_map.h"
+#include "host/exchange/char_translation.h"
+#include "host/settings/settings.h"
 #include "platform/os/event.h"
 
 namespace {

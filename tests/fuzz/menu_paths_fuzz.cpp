@@ -13,9 +13,9 @@
 
 #include "app/external_declaration_text.h"
 #include "base/charset.h"
-#include "environment/home_page.h"
-#include "environment/workspace_menu_commands.h"
-#include "host/host_text.h"
+#include "environment/help/home_page.h"
+#include "environment/menus/workspace_menu_commands.h"
+#include "host/exchange/host_text.h"
 
 namespace {
 

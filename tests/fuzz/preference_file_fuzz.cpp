@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "host/preference_file.h"
-#include "host/settings.h"
+#include "host/settings/preference_file.h"
+#include "host/settings/settings.h"
 
 namespace {
 

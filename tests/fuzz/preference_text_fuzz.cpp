@@ -8,9 +8,9 @@
 #include <string>
 
 #include "components/dialogs/printer.h"
-#include "environment/preference_fields.h"
-#include "host/preference_file.h"
-#include "host/settings.h"
+#include "environment/preferences/preference_fields.h"
+#include "host/settings/preference_file.h"
+#include "host/settings/settings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);

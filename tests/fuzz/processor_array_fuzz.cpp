@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "host/shared_names.h"
+#include "host/foreign/shared_names.h"
 #include "interpreter/engine/image.h"
 #include "interpreter/hostcalls/foreign_code.h"
 #include "interpreter/vocabulary/vocabulary.h"

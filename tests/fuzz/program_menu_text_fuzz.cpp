@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/program_menus.h"
-#include "host/exchange_arrays.h"
+#include "host/exchange/exchange_arrays.h"
 #include "wi/hostcalls/host_menus.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "host/exception.h"
-#include "host/resource_store.h"
-#include "host/stream.h"
+#include "host/resources/exception.h"
+#include "host/resources/resource_store.h"
+#include "host/resources/stream.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   zelk::ResourceStore store;

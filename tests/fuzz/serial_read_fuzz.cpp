@@ -19,8 +19,8 @@
 #include <thread>
 #include <vector>
 
-#include "host/serial_port.h"
 #include "base/task_console.h"
+#include "host/calls/serial_port.h"
 
 namespace {
 

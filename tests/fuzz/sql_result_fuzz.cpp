@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-#include "host/sql_interface.h"
+#include "host/foreign/sql_interface.h"
 #include "interpreter/engine/byte_order.h"
 #include "interpreter/engine/element_types.h"
 #include "interpreter/engine/executor.h"

@@ -12,7 +12,7 @@
 #include <cstring>
 #include <vector>
 
-#include "host/exchange_arrays.h"
+#include "host/exchange/exchange_arrays.h"
 #include "link/apl_link.h"
 #include "support/secured_link_pair.h"
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "environment/value_summary.h"
+#include "environment/inspection/value_summary.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // An exact copy, so that a read past the end is one past an allocation.

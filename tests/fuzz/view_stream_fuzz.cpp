@@ -7,8 +7,8 @@
 #include <cstdlib>
 
 #include "components/model/control.h"
-#include "host/exception.h"
-#include "host/stream.h"
+#include "host/resources/exception.h"
+#include "host/resources/stream.h"
 #include "platform/framework/control.h"
 #include "platform/framework/multi_panel_view.h"
 #include "platform/framework/pane.h"

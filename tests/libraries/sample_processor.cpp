@@ -16,7 +16,7 @@
 #include <cstring>
 #include <string>
 
-#include "host/processor_interface.h"
+#include "host/foreign/processor_interface.h"
 
 #ifndef SAMPLE_NO_ENTRY
 namespace {

@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "host/exchange_arrays.h"
+#include "host/exchange/exchange_arrays.h"
 #include "link/apl_link.h"
 #include "link/link_key.h"
 #include "support/secured_link_pair.h"

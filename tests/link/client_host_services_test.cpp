@@ -14,7 +14,7 @@
 
 #include <gtest/gtest.h>
 
-#include "host/host_text.h"
+#include "host/exchange/host_text.h"
 #include "interpreter/engine/image.h"
 #include "interpreter/files/native_ties.h"
 #include "interpreter/vocabulary/vocabulary.h"

@@ -22,8 +22,8 @@
 #include <thread>
 #include <vector>
 
-#include "host/char_translation.h"
-#include "host/host_text.h"
+#include "host/exchange/char_translation.h"
+#include "host/exchange/host_text.h"
 #include "terminal/utf8_text.h"
 
 extern char** environ;

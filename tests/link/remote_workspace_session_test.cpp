@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "host/char_translation.h"
+#include "host/exchange/char_translation.h"
 #include "link/apl_link.h"
 #include "link/link_test_support.h"
 #include "terminal/utf8_text.h"

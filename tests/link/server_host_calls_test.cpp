@@ -13,8 +13,8 @@
 
 #include <gtest/gtest.h>
 
-#include "host/exchange_arrays.h"
-#include "host/shell_runner.h"
+#include "host/exchange/exchange_arrays.h"
+#include "host/system/shell_runner.h"
 #include "interpreter/engine/image.h"
 #include "interpreter/vocabulary/vocabulary.h"
 #include "link/apl_link.h"

@@ -13,10 +13,10 @@
 
 #include <gtest/gtest.h>
 
-#include "host/exchange_arrays.h"
+#include "host/exchange/exchange_arrays.h"
 #include "interpreter/engine/image.h"
-#include "interpreter/vocabulary/vocabulary.h"
 #include "interpreter/engine/task_services.h"
+#include "interpreter/vocabulary/vocabulary.h"
 #include "link/apl_link.h"
 #include "link/link_host_calls.h"
 #include "link/server_test_support.h"

@@ -12,12 +12,12 @@
 
 #include <gtest/gtest.h>
 
-#include "host/char_translation.h"
+#include "base/charset.h"
+#include "host/exchange/char_translation.h"
 #include "interpreter/commands/workspace_image.h"
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/session_glue.h"
 #include "interpreter/sysfn/object_from_host_text.h"
-#include "base/charset.h"
 #include "link/apl_link.h"
 #include "link/link_application_save.h"
 #include "server/server_task.h"

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "base/unicode_map.h"
-#include "host/host_files.h"
+#include "host/files/host_files.h"
 #include "interpreter/engine/header.h"
 #include "interpreter/files/component_format.h"
 #include "interpreter/files/tied_file_entries.h"

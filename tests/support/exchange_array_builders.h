@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "host/exchange_arrays.h"
+#include "host/exchange/exchange_arrays.h"
 
 namespace zelk::test_arrays {
 

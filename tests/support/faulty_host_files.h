@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstdint>
 
-#include "host/host_file_access.h"
+#include "host/files/host_file_access.h"
 
 namespace zelk::test {
 

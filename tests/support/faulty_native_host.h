@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "host/native_host.h"
+#include "host/files/native_host.h"
 
 namespace zelk::test {
 

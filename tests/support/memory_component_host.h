@@ -16,9 +16,9 @@
 #include <utility>
 #include <vector>
 
-#include "host/host_error_text.h"
-#include "host/host_file_access.h"
-#include "host/workspace_paths.h"
+#include "host/exchange/host_error_text.h"
+#include "host/files/host_file_access.h"
+#include "host/files/workspace_paths.h"
 
 namespace zelk::test {
 

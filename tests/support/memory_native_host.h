@@ -14,7 +14,7 @@
 #include <memory>
 #include <string>
 
-#include "host/native_host.h"
+#include "host/files/native_host.h"
 
 namespace zelk::test {
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "host/host_text.h"
-#include "host/posix_native_host.h"
+#include "host/exchange/host_text.h"
+#include "host/files/posix_native_host.h"
 #include "interpreter/files/native_ties.h"
 #include "support/faulty_native_host.h"
 #include "support/temporary_folder.h"

@@ -9,7 +9,7 @@
 #include <sstream>
 #include <string>
 
-#include "host/host_folders.h"
+#include "host/files/host_folders.h"
 
 namespace zelk::test {
 

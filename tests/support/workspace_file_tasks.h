@@ -9,7 +9,7 @@
 #include <string>
 #include <utility>
 
-#include "host/workspace_files.h"
+#include "host/files/workspace_files.h"
 #include "interpreter/commands/workspace_task.h"
 #include "support/temporary_folder.h"
 #include "support/workspace_images.h"

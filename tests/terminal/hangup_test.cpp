@@ -27,7 +27,7 @@
 #include <utility>
 #include <vector>
 
-#include "host/hangup_signals.h"
+#include "host/files/hangup_signals.h"
 #include "support/temporary_folder.h"
 #include "support/zelk_process.h"
 

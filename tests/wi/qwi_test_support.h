@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "components/model/component.h"
-#include "host/exchange_arrays.h"
+#include "host/exchange/exchange_arrays.h"
 #include "support/exchange_array_builders.h"
 #include "wi/model/qwi_events.h"
 #include "wi/model/qwi_members.h"

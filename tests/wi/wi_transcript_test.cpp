@@ -73,7 +73,7 @@
 #include "components/model/control.h"
 #include "components/model/form.h"
 #include "components/window_test_support.h"
-#include "host/char_translation.h"
+#include "host/exchange/char_translation.h"
 #include "platform/framework/window.h"
 #include "platform/os/clipboard.h"
 #include "platform/os/cursor.h"

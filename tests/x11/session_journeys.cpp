@@ -17,8 +17,8 @@
 
 #include "app/front_end.h"
 #include "components/registry/component_registry.h"
-#include "environment/session_window.h"
-#include "host/resource_store.h"
+#include "environment/session/session_window.h"
+#include "host/resources/resource_store.h"
 #include "platform/framework/application.h"
 #include "platform/os/clock.h"
 #include "platform/os/window.h"

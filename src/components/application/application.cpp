@@ -8,7 +8,7 @@
 #include "components/application/message_box.h"
 #include "components/model/form.h"
 #include "components/model/win_control.h"
-#include "host/exception.h"
+#include "host/resources/exception.h"
 #include "platform/framework/control.h"
 #include "platform/framework/window.h"
 #include "platform/os/clock.h"

@@ -6,7 +6,7 @@
 
 #include "components/controls/buttons.h"
 #include "components/controls/label.h"
-#include "host/exception.h"
+#include "host/resources/exception.h"
 #include "platform/framework/theme_painter.h"
 #include "platform/os/desktop.h"
 

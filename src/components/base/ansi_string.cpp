@@ -12,7 +12,7 @@
 #include <new>
 #include <vector>
 
-#include "host/exception.h"
+#include "host/resources/exception.h"
 
 namespace zelk {
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "host/stream.h"
+#include "host/resources/stream.h"
 
 namespace zelk {
 

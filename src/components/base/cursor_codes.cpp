@@ -4,8 +4,8 @@
 #include <map>
 #include <memory>
 
-#include "host/resource_store.h"
-#include "host/stream.h"
+#include "host/resources/resource_store.h"
+#include "host/resources/stream.h"
 #include "platform/os/cursor.h"
 
 namespace zelk {

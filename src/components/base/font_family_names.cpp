@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "host/exchange_arrays.h"
+#include "host/exchange/exchange_arrays.h"
 #include "platform/gfx/font_catalog.h"
 
 namespace zelk {

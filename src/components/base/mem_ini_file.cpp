@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "host/exception.h"
-#include "host/preference_file.h"
-#include "host/whole_files.h"
+#include "host/files/whole_files.h"
+#include "host/resources/exception.h"
+#include "host/settings/preference_file.h"
 
 namespace zelk {
 

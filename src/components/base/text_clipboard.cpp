@@ -3,8 +3,8 @@
 
 #include "base/charset.h"
 #include "base/unicode_map.h"
-#include "host/char_translation.h"
-#include "host/host_text.h"
+#include "host/exchange/char_translation.h"
+#include "host/exchange/host_text.h"
 
 namespace zelk {
 

@@ -4,7 +4,7 @@
 // scrap ('styl').  Host characters reach Unicode through the internal
 // character set, each its own way: the control characters (CR, LF, tab)
 // stand for themselves.  The host characters are those of the screen set
-// (host/char_translation.h), which the text controls hold: every character
+// (host/exchange/char_translation.h), which the text controls hold: every character
 // of the interpreter has one.
 #pragma once
 

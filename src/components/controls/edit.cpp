@@ -7,7 +7,7 @@
 #include "components/base/text_clipboard.h"
 #include "components/model/form.h"
 #include "components/model/timer_screen_mouse.h"
-#include "host/host_text.h"
+#include "host/exchange/host_text.h"
 #include "platform/framework/theme_painter.h"
 #include "platform/framework/window.h"
 #include "platform/os/clipboard.h"

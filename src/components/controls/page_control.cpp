@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "components/model/form.h"
-#include "host/exception.h"
+#include "host/resources/exception.h"
 #include "platform/framework/theme_painter.h"
 #include "platform/gfx/bitmap.h"
 

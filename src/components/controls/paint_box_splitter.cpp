@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "components/model/form.h"
-#include "host/resource_store.h"
+#include "host/resources/resource_store.h"
 #include "platform/framework/window.h"
 #include "platform/os/cursor.h"
 #include "platform/os/desktop.h"

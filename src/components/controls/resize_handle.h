@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "host/resources/stream.h"
 #include "platform/framework/broadcaster.h"
 #include "platform/framework/pane.h"
-#include "host/stream.h"
 
 namespace zelk {
 

@@ -9,7 +9,7 @@
 #include "components/controls/label.h"
 #include "components/controls/range_controls.h"
 #include "components/model/timer_screen_mouse.h"
-#include "host/exception.h"
+#include "host/resources/exception.h"
 
 namespace zelk {
 

@@ -13,8 +13,8 @@
 #include "components/controls/edit.h"
 #include "components/controls/label.h"
 #include "components/model/scroll_bars.h"
-#include "host/file_types.h"
-#include "host/host_paths.h"
+#include "host/files/file_types.h"
+#include "host/files/host_paths.h"
 #include "platform/framework/theme_painter.h"
 #include "platform/os/desktop.h"
 

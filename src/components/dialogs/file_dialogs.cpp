@@ -11,8 +11,8 @@
 #include "components/controls/edit.h"
 #include "components/controls/label.h"
 #include "components/dialogs/file_dialog_form.h"
-#include "host/file_types.h"
-#include "host/host_paths.h"
+#include "host/files/file_types.h"
+#include "host/files/host_paths.h"
 
 namespace zelk {
 

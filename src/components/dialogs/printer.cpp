@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "components/dialogs/print_dialog_form.h"
-#include "host/exception.h"
-#include "host/host_folders.h"
-#include "host/stream.h"
+#include "host/files/host_folders.h"
+#include "host/resources/exception.h"
+#include "host/resources/stream.h"
 #include "platform/gfx/port.h"
 #include "platform/os/print_queue.h"
 

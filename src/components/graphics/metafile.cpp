@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "host/posix_native_host.h"
+#include "host/files/posix_native_host.h"
 #include "platform/gfx/pict_codec.h"
 
 namespace zelk {

@@ -10,7 +10,7 @@
 #include <optional>
 
 #include "components/base/property.h"
-#include "host/exception.h"
+#include "host/resources/exception.h"
 #include "platform/gfx/geometry.h"
 
 namespace zelk {

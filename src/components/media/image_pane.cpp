@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "components/dialogs/file_dialogs.h"
-#include "host/file_types.h"
-#include "host/resource_store.h"
+#include "host/files/file_types.h"
+#include "host/resources/resource_store.h"
 #include "platform/gfx/image_codecs.h"
 #include "platform/gfx/pict_codec.h"
 #include "platform/gfx/port.h"

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "host/host_paths.h"
+#include "host/files/host_paths.h"
 #include "platform/gfx/port.h"
 
 namespace zelk {

@@ -19,7 +19,7 @@
 #include "components/graphics/canvas.h"
 #include "components/graphics/fonts.h"
 #include "components/model/component.h"
-#include "host/stream.h"
+#include "host/resources/stream.h"
 
 namespace zelk {
 

@@ -6,8 +6,8 @@
 
 #include "components/base/cursor_codes.h"
 #include "components/model/timer_screen_mouse.h"
-#include "host/resource_store.h"
-#include "host/stream.h"
+#include "host/resources/resource_store.h"
+#include "host/resources/stream.h"
 #include "platform/framework/application.h"
 #include "platform/framework/control.h"
 #include "platform/framework/theme_painter.h"

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "host/stream.h"
+#include "host/resources/stream.h"
 #include "platform/framework/theme_painter.h"
 #include "platform/framework/window.h"
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <utility>
 
-#include "host/exception.h"
+#include "host/resources/exception.h"
 
 namespace zelk {
 

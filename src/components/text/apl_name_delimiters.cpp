@@ -5,7 +5,7 @@
 #include <cstddef>
 
 #include "base/unicode_map.h"
-#include "host/char_translation.h"
+#include "host/exchange/char_translation.h"
 
 namespace zelk {
 

@@ -14,9 +14,9 @@
 #include "components/base/style_scrap.h"
 #include "components/base/text_clipboard.h"
 #include "components/text/apl_name_delimiters.h"
-#include "host/host_text.h"
-#include "host/posix_native_host.h"
-#include "host/whole_files.h"
+#include "host/exchange/host_text.h"
+#include "host/files/posix_native_host.h"
+#include "host/files/whole_files.h"
 #include "platform/os/desktop.h"
 
 namespace zelk {

@@ -8,7 +8,7 @@
 #include "components/base/cursor_codes.h"
 #include "components/controls/spin_edit.h"
 #include "components/graphics/control_drawing.h"
-#include "host/resource_store.h"
+#include "host/resources/resource_store.h"
 #include "platform/framework/application.h"
 #include "platform/gfx/font_catalog.h"
 #include "platform/gfx/port.h"

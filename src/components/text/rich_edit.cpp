@@ -8,7 +8,7 @@
 #include "components/base/message_box_hook.h"
 #include "components/base/string_colour_helpers.h"
 #include "components/model/timer_screen_mouse.h"
-#include "host/exception.h"
+#include "host/resources/exception.h"
 
 namespace zelk {
 

@@ -14,7 +14,7 @@
 
 #include "base/unicode_map.h"
 #include "components/text/text_edit.h"
-#include "host/char_translation.h"
+#include "host/exchange/char_translation.h"
 #include "platform/os/desktop.h"
 
 namespace zelk {

@@ -9,7 +9,7 @@
 #include "components/base/message_box_hook.h"
 #include "components/base/text_clipboard.h"
 #include "components/text/text_edit.h"
-#include "host/host_text.h"
+#include "host/exchange/host_text.h"
 #include "platform/os/cursor.h"
 #include "platform/os/desktop.h"
 #include "platform/os/key_codes.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "host/exchange_arrays.h"
+#include "host/exchange/exchange_arrays.h"
 
 namespace zelk {
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "host/char_translation.h"
+#include "host/exchange/char_translation.h"
 #include "interpreter/engine/header.h"
 #include "interpreter/engine/image.h"
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "base/charset.h"
-#include "host/host_text.h"
-#include "host/shell_runner.h"
+#include "host/exchange/host_text.h"
+#include "host/system/shell_runner.h"
 #include "interpreter/engine/errors.h"
 #include "interpreter/engine/header.h"
 #include "interpreter/engine/heap.h"

@@ -6,8 +6,8 @@
 #include <span>
 #include <vector>
 
-#include "host/host_folders.h"
-#include "host/workspace_paths.h"
+#include "host/files/host_folders.h"
+#include "host/files/workspace_paths.h"
 #include "interpreter/commands/task_library_folders.h"
 #include "interpreter/engine/header.h"
 #include "interpreter/engine/image.h"

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "host/dump_files.h"
+#include "host/files/dump_files.h"
 
 namespace zelk {
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "base/charset.h"
-#include "host/host_text.h"
+#include "host/exchange/host_text.h"
 #include "interpreter/engine/header.h"
 #include "interpreter/engine/image.h"
 

@@ -4,8 +4,8 @@
 #include <array>
 #include <string>
 
-#include "host/host_folders.h"
-#include "host/workspace_paths.h"
+#include "host/files/host_folders.h"
+#include "host/files/workspace_paths.h"
 
 namespace zelk {
 

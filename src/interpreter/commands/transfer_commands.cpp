@@ -6,8 +6,8 @@
 #include <string>
 
 #include "base/charset.h"
-#include "host/host_text.h"
-#include "host/whole_files.h"
+#include "host/exchange/host_text.h"
+#include "host/files/whole_files.h"
 #include "interpreter/commands/file_command_scope.h"
 #include "interpreter/commands/name_groups.h"
 #include "interpreter/commands/transfer_literals.h"

@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "base/charset.h"
-#include "host/host_text.h"
+#include "host/exchange/host_text.h"
 #include "interpreter/commands/system_commands.h"
 #include "interpreter/commands/workspace_image.h"
 #include "interpreter/commands/workspace_task.h"

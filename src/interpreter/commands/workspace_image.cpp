@@ -9,8 +9,8 @@
 #include <stdexcept>
 
 #include "base/charset.h"
-#include "host/host_error_text.h"
-#include "host/host_text.h"
+#include "host/exchange/host_error_text.h"
+#include "host/exchange/host_text.h"
 #include "interpreter/commands/workspace_byte_order.h"
 #include "interpreter/commands/workspace_old_layout.h"
 #include "interpreter/commands/workspace_task.h"

@@ -10,7 +10,7 @@
 
 #include "base/charset.h"
 #include "base/task_start_settings.h"
-#include "host/char_translation.h"
+#include "host/exchange/char_translation.h"
 #include "interpreter/commands/chartable_arrays.h"
 #include "interpreter/commands/external_declaration_text.h"
 #include "interpreter/commands/name_listings.h"

@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
-#include "host/host_folders.h"
-#include "host/workspace_files.h"
-#include "host/workspace_paths.h"
+#include "host/files/host_folders.h"
+#include "host/files/workspace_files.h"
+#include "host/files/workspace_paths.h"
 #include "interpreter/engine/task_state.h"
 
 namespace zelk {

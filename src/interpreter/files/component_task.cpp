@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <thread>
 
-#include "host/host_files.h"
-#include "host/workspace_paths.h"
+#include "host/files/host_files.h"
+#include "host/files/workspace_paths.h"
 #include "interpreter/commands/task_library_folders.h"
 #include "interpreter/commands/workspace_task.h"
 #include "interpreter/engine/image.h"

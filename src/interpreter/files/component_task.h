@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "host/host_file_access.h"
-#include "host/host_folders.h"
+#include "host/files/host_file_access.h"
+#include "host/files/host_folders.h"
 #include "interpreter/engine/task_services.h"
 #include "interpreter/engine/task_state.h"
 #include "interpreter/files/component_ties.h"

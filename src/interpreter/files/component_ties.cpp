@@ -7,8 +7,8 @@
 #include <thread>
 
 #include "base/charset.h"
-#include "host/host_text.h"
-#include "host/workspace_paths.h"
+#include "host/exchange/host_text.h"
+#include "host/files/workspace_paths.h"
 #include "interpreter/engine/task_services.h"
 #include "interpreter/files/component_format.h"
 #include "interpreter/files/tie_numbers.h"

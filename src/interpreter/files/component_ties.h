@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "host/host_file_access.h"
+#include "host/files/host_file_access.h"
 
 namespace zelk {
 

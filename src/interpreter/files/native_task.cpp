@@ -1,8 +1,8 @@
 // The per-task native files.
 #include "interpreter/files/native_task.h"
 
-#include "host/host_folders.h"
-#include "host/posix_native_host.h"
+#include "host/files/host_folders.h"
+#include "host/files/posix_native_host.h"
 #include "interpreter/commands/task_library_folders.h"
 #include "interpreter/engine/image.h"
 

@@ -4,9 +4,9 @@
 
 #include <memory>
 
-#include "host/host_folders.h"
-#include "host/native_host.h"
-#include "host/workspace_paths.h"
+#include "host/files/host_folders.h"
+#include "host/files/native_host.h"
+#include "host/files/workspace_paths.h"
 #include "interpreter/engine/task_state.h"
 #include "interpreter/files/native_ties.h"
 

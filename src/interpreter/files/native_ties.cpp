@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <climits>
 
-#include "host/workspace_paths.h"
+#include "host/files/workspace_paths.h"
 #include "interpreter/files/tie_numbers.h"
 
 namespace zelk {

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "host/native_host.h"
+#include "host/files/native_host.h"
 
 namespace zelk {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "host/char_translation.h"
+#include "host/exchange/char_translation.h"
 #include "interpreter/commands/host_commands.h"
 #include "interpreter/engine/byte_order.h"
 #include "interpreter/engine/defined_functions.h"

@@ -13,10 +13,10 @@
 #include <memory>
 #include <string>
 
-#include "host/auxiliary_processors.h"
-#include "host/external_calls.h"
-#include "host/host_call_channel.h"
-#include "host/processor_callbacks.h"
+#include "host/calls/host_call_channel.h"
+#include "host/foreign/auxiliary_processors.h"
+#include "host/foreign/external_calls.h"
+#include "host/foreign/processor_callbacks.h"
 #include "interpreter/engine/shared_variables.h"
 
 namespace zelk {

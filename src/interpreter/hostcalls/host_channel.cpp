@@ -6,10 +6,10 @@
 #include <string>
 
 #include "base/charset.h"
-#include "host/char_translation.h"
-#include "host/exchange_arrays.h"
-#include "host/host_error_text.h"
-#include "host/native_host.h"
+#include "host/exchange/char_translation.h"
+#include "host/exchange/exchange_arrays.h"
+#include "host/exchange/host_error_text.h"
+#include "host/files/native_host.h"
 #include "interpreter/engine/byte_order.h"
 #include "interpreter/engine/errors.h"
 #include "interpreter/engine/header.h"

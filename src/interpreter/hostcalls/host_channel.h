@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <string>
 
-#include "host/host_call_channel.h"
+#include "host/calls/host_call_channel.h"
 #include "interpreter/engine/task_state.h"
 #include "interpreter/hostcalls/toolbox_call_list.h"
 

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "host/char_translation.h"
-#include "host/exchange_arrays.h"
-#include "host/host_text.h"
-#include "host/shell_runner.h"
-#include "host/workspace_files.h"
-#include "host/workspace_paths.h"
+#include "host/exchange/char_translation.h"
+#include "host/exchange/exchange_arrays.h"
+#include "host/exchange/host_text.h"
+#include "host/files/workspace_files.h"
+#include "host/files/workspace_paths.h"
+#include "host/system/shell_runner.h"
 #include "interpreter/commands/host_commands.h"
 #include "interpreter/commands/workspace_task.h"
 #include "interpreter/engine/descriptors.h"

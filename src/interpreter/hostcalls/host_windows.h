@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "host/host_call_channel.h"
+#include "host/calls/host_call_channel.h"
 
 namespace zelk {
 

@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
-#include "host/host_folders.h"
-#include "host/processor_callbacks.h"
-#include "host/sql_interface.h"
+#include "host/files/host_folders.h"
+#include "host/foreign/processor_callbacks.h"
+#include "host/foreign/sql_interface.h"
 #include "interpreter/engine/byte_order.h"
 #include "interpreter/engine/descriptors.h"
 #include "interpreter/engine/errors.h"

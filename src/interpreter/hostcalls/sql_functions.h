@@ -1,5 +1,5 @@
 // ⎕SQL: the right argument's keyword and arguments handed to the task's
-// database connections (host/sql_interface.h), whose three-item answer, or
+// database connections (host/foreign/sql_interface.h), whose three-item answer, or
 // list of ties, becomes the result.  The plug-ins are found in the folder
 // "bin" of the application folder unless a call names a path.
 #pragma once

@@ -9,8 +9,8 @@
 
 #include "base/charset.h"
 #include "base/toolbox_calls.h"
-#include "host/char_translation.h"
-#include "host/host_call_channel.h"
+#include "host/calls/host_call_channel.h"
+#include "host/exchange/char_translation.h"
 #include "interpreter/engine/header.h"
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/symbols.h"

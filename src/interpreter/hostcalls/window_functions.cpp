@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "base/charset.h"
-#include "host/host_text.h"
+#include "host/exchange/host_text.h"
 #include "interpreter/commands/host_commands.h"
 #include "interpreter/engine/array_values.h"
 #include "interpreter/engine/descriptors.h"

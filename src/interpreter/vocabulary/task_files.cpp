@@ -1,7 +1,7 @@
 #include "interpreter/vocabulary/task_files.h"
 
-#include "host/settings.h"
-#include "host/workspace_paths.h"
+#include "host/files/workspace_paths.h"
+#include "host/settings/settings.h"
 #include "interpreter/commands/task_library_folders.h"
 #include "interpreter/commands/workspace_task.h"
 #include "interpreter/files/component_task.h"

@@ -4,7 +4,7 @@
 // application start their tasks alike.
 #pragma once
 
-#include "host/workspace_files.h"
+#include "host/files/workspace_files.h"
 
 namespace zelk {
 

@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
+#include "host/resources/stream.h"
 #include "platform/framework/application.h"
-#include "host/stream.h"
 #include "platform/framework/window.h"
 #include "platform/os/event_loop.h"
 

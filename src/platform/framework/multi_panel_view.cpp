@@ -3,9 +3,9 @@
 
 #include <cstdint>
 
-#include "host/exception.h"
-#include "host/resource_store.h"
-#include "host/stream.h"
+#include "host/resources/exception.h"
+#include "host/resources/resource_store.h"
+#include "host/resources/stream.h"
 #include "platform/framework/view_reader.h"
 
 namespace zelk {

@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "host/stream.h"
+#include "host/resources/stream.h"
 
 namespace zelk {
 

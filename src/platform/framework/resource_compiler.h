@@ -27,7 +27,7 @@
 
 #include <string>
 
-#include "host/resource_store.h"
+#include "host/resources/resource_store.h"
 
 namespace zelk {
 

@@ -25,7 +25,7 @@
 #include <map>
 #include <vector>
 
-#include "host/stream.h"
+#include "host/resources/stream.h"
 
 namespace zelk {
 

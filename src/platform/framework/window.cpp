@@ -3,9 +3,9 @@
 
 #include <algorithm>
 
+#include "host/resources/resource_store.h"
+#include "host/resources/stream.h"
 #include "platform/framework/application.h"
-#include "host/resource_store.h"
-#include "host/stream.h"
 #include "platform/framework/theme_painter.h"
 #include "platform/os/cursor.h"
 #include "platform/os/desktop.h"

@@ -17,8 +17,8 @@
 #include <mutex>
 
 #include "base/charset.h"
-#include "host/char_translation.h"
-#include "host/host_text.h"
+#include "host/exchange/char_translation.h"
+#include "host/exchange/host_text.h"
 
 namespace zelk::gfx {
 namespace {

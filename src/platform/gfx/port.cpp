@@ -9,7 +9,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "host/host_text.h"
+#include "host/exchange/host_text.h"
 #include "platform/gfx/shapes.h"
 
 namespace zelk::gfx {

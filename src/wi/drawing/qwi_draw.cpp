@@ -17,7 +17,7 @@
 #include "components/graphics/graphic.h"
 #include "components/graphics/metafile.h"
 #include "components/model/control.h"
-#include "host/exchange_arrays.h"
+#include "host/exchange/exchange_arrays.h"
 #include "wi/drawing/qwi_draw_commands.h"
 #include "wi/model/qwi_arrays.h"
 #include "wi/model/qwi_gate.h"

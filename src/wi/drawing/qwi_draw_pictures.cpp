@@ -11,7 +11,7 @@
 #include "components/base/string_colour_helpers.h"
 #include "components/graphics/canvas.h"
 #include "components/graphics/graphic.h"
-#include "host/exchange_arrays.h"
+#include "host/exchange/exchange_arrays.h"
 #include "wi/model/qwi_arrays.h"
 #include "wi/model/qwi_gate.h"
 

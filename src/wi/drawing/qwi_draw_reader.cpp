@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "host/exchange_arrays.h"
+#include "host/exchange/exchange_arrays.h"
 #include "wi/model/qwi_arrays.h"
 
 namespace zelk {

@@ -12,7 +12,7 @@
 #include "components/graphics/canvas.h"
 #include "components/graphics/fonts.h"
 #include "components/graphics/graphic.h"
-#include "host/exchange_arrays.h"
+#include "host/exchange/exchange_arrays.h"
 #include "wi/model/qwi_gate.h"
 #include "wi/model/qwi_members.h"
 

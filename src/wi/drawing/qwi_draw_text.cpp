@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "components/graphics/canvas.h"
-#include "host/char_translation.h"
-#include "host/exchange_arrays.h"
+#include "host/exchange/char_translation.h"
+#include "host/exchange/exchange_arrays.h"
 #include "wi/model/qwi_arrays.h"
 #include "wi/model/qwi_members.h"
 

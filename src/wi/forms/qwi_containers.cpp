@@ -10,7 +10,7 @@
 #include "components/controls/paint_box_splitter.h"
 #include "components/controls/speed_button.h"
 #include "components/graphics/graphic.h"
-#include "host/exchange_arrays.h"
+#include "host/exchange/exchange_arrays.h"
 #include "platform/framework/pane.h"
 #include "wi/forms/qwi_ranges.h"
 #include "wi/model/qwi_events.h"

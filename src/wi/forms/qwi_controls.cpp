@@ -5,7 +5,7 @@
 
 #include "components/controls/label.h"
 #include "components/model/form.h"
-#include "host/exchange_arrays.h"
+#include "host/exchange/exchange_arrays.h"
 #include "platform/framework/pane.h"
 #include "wi/model/qwi_members.h"
 #include "wi/model/qwi_object_tree.h"

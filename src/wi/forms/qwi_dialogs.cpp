@@ -7,7 +7,7 @@
 
 #include "components/dialogs/colour_dialog.h"
 #include "components/dialogs/file_dialogs.h"
-#include "host/exchange_arrays.h"
+#include "host/exchange/exchange_arrays.h"
 #include "wi/model/qwi_members.h"
 #include "wi/model/qwi_tables.h"
 

@@ -11,8 +11,8 @@
 #include <new>
 
 #include "components/grids/string_grid.h"
-#include "host/char_translation.h"
-#include "host/exchange_arrays.h"
+#include "host/exchange/char_translation.h"
+#include "host/exchange/exchange_arrays.h"
 #include "platform/framework/pane.h"
 #include "wi/model/qwi_arrays.h"
 #include "wi/model/qwi_events.h"

@@ -10,8 +10,8 @@
 
 #include "components/application/menus.h"
 #include "components/model/form.h"
-#include "host/char_translation.h"
-#include "host/exchange_arrays.h"
+#include "host/exchange/char_translation.h"
+#include "host/exchange/exchange_arrays.h"
 #include "wi/forms/qwi_visible.h"
 #include "wi/forms/qwi_windows.h"
 #include "wi/model/qwi_arrays.h"

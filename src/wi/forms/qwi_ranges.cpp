@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "components/controls/range_controls.h"
-#include "host/exchange_arrays.h"
+#include "host/exchange/exchange_arrays.h"
 #include "platform/framework/pane.h"
 #include "wi/model/qwi_members.h"
 #include "wi/model/qwi_object_tree.h"

@@ -7,7 +7,7 @@
 #include "components/controls/panels.h"
 #include "components/graphics/canvas.h"
 #include "components/graphics/pens_brushes.h"
-#include "host/exchange_arrays.h"
+#include "host/exchange/exchange_arrays.h"
 #include "platform/framework/pane.h"
 #include "wi/forms/qwi_ranges.h"
 #include "wi/model/qwi_members.h"

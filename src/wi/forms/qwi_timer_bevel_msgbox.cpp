@@ -7,7 +7,7 @@
 #include "components/base/message_box_hook.h"
 #include "components/controls/panels.h"
 #include "components/model/timer_screen_mouse.h"
-#include "host/exchange_arrays.h"
+#include "host/exchange/exchange_arrays.h"
 #include "wi/model/qwi_events.h"
 #include "wi/model/qwi_members.h"
 #include "wi/model/qwi_object_tree.h"

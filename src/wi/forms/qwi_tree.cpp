@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "components/lists/tree_view.h"
-#include "host/exchange_arrays.h"
+#include "host/exchange/exchange_arrays.h"
 #include "platform/framework/pane.h"
 #include "wi/model/qwi_arrays.h"
 #include "wi/model/qwi_events.h"

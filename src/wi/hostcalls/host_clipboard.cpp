@@ -8,9 +8,9 @@
 
 #include "app/front_end.h"
 #include "base/unicode_map.h"
-#include "host/char_translation.h"
-#include "host/exchange_arrays.h"
-#include "host/host_call_channel.h"
+#include "host/calls/host_call_channel.h"
+#include "host/exchange/char_translation.h"
+#include "host/exchange/exchange_arrays.h"
 #include "platform/os/clipboard.h"
 
 namespace zelk {

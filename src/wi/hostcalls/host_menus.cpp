@@ -7,8 +7,8 @@
 #include "app/front_end.h"
 #include "app/host_call_families.h"
 #include "app/program_menus.h"
-#include "host/exchange_arrays.h"
-#include "host/host_call_channel.h"
+#include "host/calls/host_call_channel.h"
+#include "host/exchange/exchange_arrays.h"
 
 namespace zelk {
 

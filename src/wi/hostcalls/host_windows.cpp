@@ -6,7 +6,7 @@
 #include "app/host_call_families.h"
 #include "app/shell_window.h"
 #include "components/model/form.h"
-#include "host/host_call_channel.h"
+#include "host/calls/host_call_channel.h"
 #include "wi/model/qwi_object.h"
 #include "wi/tasks/qwi_factory.h"
 #include "wi/tasks/qwi_host_windows.h"

@@ -11,7 +11,7 @@
 #include "components/controls/edit.h"
 #include "components/controls/label.h"
 #include "components/model/form.h"
-#include "host/exchange_arrays.h"
+#include "host/exchange/exchange_arrays.h"
 #include "interpreter/engine/header.h"
 #include "interpreter/engine/image.h"
 #include "platform/os/event.h"

@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "host/host_call_channel.h"
+#include "host/calls/host_call_channel.h"
 
 namespace zelk {
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "components/dialogs/file_dialogs.h"
-#include "host/exchange_arrays.h"
-#include "host/host_paths.h"
+#include "host/exchange/exchange_arrays.h"
+#include "host/files/host_paths.h"
 #include "wi/drawing/qwi_draw.h"
 #include "wi/model/qwi_arrays.h"
 #include "wi/model/qwi_gate.h"

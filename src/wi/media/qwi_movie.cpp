@@ -7,8 +7,8 @@
 #include <utility>
 
 #include "components/dialogs/file_dialogs.h"
-#include "host/exchange_arrays.h"
-#include "host/host_paths.h"
+#include "host/exchange/exchange_arrays.h"
+#include "host/files/host_paths.h"
 #include "platform/gfx/port.h"
 #include "platform/os/movie_engine.h"
 #include "wi/model/qwi_arrays.h"

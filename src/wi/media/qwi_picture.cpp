@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "components/dialogs/file_dialogs.h"
-#include "host/exchange_arrays.h"
-#include "host/host_paths.h"
+#include "host/exchange/exchange_arrays.h"
+#include "host/files/host_paths.h"
 #include "platform/gfx/image_codecs.h"
 #include "platform/gfx/pict_codec.h"
 #include "platform/gfx/port.h"

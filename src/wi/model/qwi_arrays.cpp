@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "host/exchange_arrays.h"
+#include "host/exchange/exchange_arrays.h"
 #include "interpreter/engine/element_types.h"
 
 namespace zelk {

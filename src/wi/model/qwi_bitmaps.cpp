@@ -7,7 +7,7 @@
 
 #include "components/graphics/graphic.h"
 #include "components/model/hint_window.h"
-#include "host/exchange_arrays.h"
+#include "host/exchange/exchange_arrays.h"
 #include "platform/gfx/bitmap.h"
 #include "platform/gfx/image_codecs.h"
 #include "platform/gfx/pict_codec.h"

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "host/exchange_arrays.h"
+#include "host/exchange/exchange_arrays.h"
 #include "interpreter/engine/element_types.h"
 #include "wi/model/qwi_arrays.h"
 #include "wi/model/qwi_object_tree.h"

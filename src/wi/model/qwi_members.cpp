@@ -13,7 +13,7 @@
 #include "components/graphics/graphic.h"
 #include "components/model/string_list.h"
 #include "components/text/rich_edit.h"
-#include "host/exchange_arrays.h"
+#include "host/exchange/exchange_arrays.h"
 #include "interpreter/engine/element_types.h"
 #include "wi/model/qwi_arrays.h"
 #include "wi/model/qwi_events.h"

@@ -56,7 +56,7 @@ int QwiStringListResult(const TStrings* list, uint8_t* result, int64_t room);
 int QwiStringListResult(const std::vector<std::string>* hostStrings, uint8_t* result,
                         int64_t room);
 // The text of a program's controls and windows, held in the screen set
-// (host/char_translation.h), as a character vector, and a list of such
+// (host/exchange/char_translation.h), as a character vector, and a list of such
 // texts as QwiStringListResult makes it: every character the interpreter
 // knows comes back as it went in.
 int QwiScreenTextResult(uint8_t* result, const AnsiString& screenText, int64_t room);

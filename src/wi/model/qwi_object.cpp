@@ -7,8 +7,8 @@
 #include "components/base/message_box_hook.h"
 #include "components/model/component.h"
 #include "components/model/control.h"
-#include "host/char_translation.h"
-#include "host/system_services.h"
+#include "host/exchange/char_translation.h"
+#include "host/system/system_services.h"
 #include "wi/model/qwi_events.h"
 #include "wi/model/qwi_object_tree.h"
 

@@ -3,7 +3,7 @@
 // at the root of a task's tree with the task's event ring, the handler and
 // event records, and the site through which the objects reach their task.
 //
-// Values cross as exchange arrays (host/exchange_arrays.h): a result is
+// Values cross as exchange arrays (host/exchange/exchange_arrays.h): a result is
 // written at `result` within `room` bytes, an argument is read where it
 // lies.  Every operation answers 0 or an APL error code.
 #pragma once

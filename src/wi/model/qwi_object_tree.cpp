@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "components/model/control.h"
-#include "host/exchange_arrays.h"
+#include "host/exchange/exchange_arrays.h"
 #include "platform/framework/pane.h"
 #include "wi/model/qwi_events.h"
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "base/words.h"
-#include "host/char_translation.h"
-#include "host/exchange_arrays.h"
+#include "host/exchange/char_translation.h"
+#include "host/exchange/exchange_arrays.h"
 #include "wi/model/qwi_arrays.h"
 #include "wi/model/qwi_members.h"
 #include "wi/model/qwi_object.h"

@@ -1,7 +1,7 @@
 // Encoded words in mail headers, both ways.
 #include "wi/net/mail_header_words.h"
 
-#include "host/host_text.h"
+#include "host/exchange/host_text.h"
 #include "wi/net/mail_base64.h"
 #include "wi/net/web_text.h"
 

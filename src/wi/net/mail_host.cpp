@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "host/exchange_arrays.h"
+#include "host/exchange/exchange_arrays.h"
 #include "wi/model/qwi_arrays.h"
 #include "wi/model/qwi_members.h"
 

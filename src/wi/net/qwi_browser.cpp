@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "components/dialogs/printer.h"
-#include "host/exchange_arrays.h"
-#include "host/host_text.h"
+#include "host/exchange/exchange_arrays.h"
+#include "host/exchange/host_text.h"
 #include "platform/framework/periodical.h"
 #include "platform/framework/window.h"
 #include "platform/os/clipboard.h"

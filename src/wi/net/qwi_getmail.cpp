@@ -5,9 +5,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include "host/exchange_arrays.h"
-#include "host/host_paths.h"
-#include "host/system_services.h"
+#include "host/exchange/exchange_arrays.h"
+#include "host/files/host_paths.h"
+#include "host/system/system_services.h"
 #include "wi/model/qwi_arrays.h"
 #include "wi/model/qwi_gate.h"
 #include "wi/model/qwi_members.h"

@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <vector>
 
-#include "host/exchange_arrays.h"
+#include "host/exchange/exchange_arrays.h"
 #include "wi/model/qwi_arrays.h"
 #include "wi/model/qwi_members.h"
 #include "wi/net/http_message.h"

@@ -4,9 +4,9 @@
 #include <cerrno>
 #include <ctime>
 
-#include "host/char_translation.h"
-#include "host/exchange_arrays.h"
-#include "host/host_text.h"
+#include "host/exchange/char_translation.h"
+#include "host/exchange/exchange_arrays.h"
+#include "host/exchange/host_text.h"
 #include "wi/model/qwi_arrays.h"
 #include "wi/model/qwi_gate.h"
 #include "wi/model/qwi_members.h"

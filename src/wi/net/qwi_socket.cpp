@@ -15,7 +15,7 @@
 #include <climits>
 #include <cstring>
 
-#include "host/exchange_arrays.h"
+#include "host/exchange/exchange_arrays.h"
 #include "wi/model/qwi_arrays.h"
 #include "wi/model/qwi_events.h"
 #include "wi/model/qwi_members.h"

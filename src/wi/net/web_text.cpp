@@ -7,7 +7,7 @@
 #include <cerrno>
 
 #include "base/unicode_map.h"
-#include "host/host_text.h"
+#include "host/exchange/host_text.h"
 
 namespace zelk {
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "components/model/form.h"
-#include "host/exchange_arrays.h"
+#include "host/exchange/exchange_arrays.h"
 #include "wi/charts/qwi_chart.h"
 #include "wi/drawing/qwi_printer.h"
 #include "wi/forms/qwi_containers.h"

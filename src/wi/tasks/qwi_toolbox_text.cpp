@@ -9,8 +9,8 @@
 
 #include "components/graphics/fonts.h"
 #include "components/text/text_edit.h"
-#include "host/char_translation.h"
-#include "host/host_call_channel.h"
+#include "host/calls/host_call_channel.h"
+#include "host/exchange/char_translation.h"
 #include "platform/gfx/port.h"
 #include "platform/gfx/region.h"
 #include "platform/os/clock.h"

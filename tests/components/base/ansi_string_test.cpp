@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "host/exception.h"
+#include "host/resources/exception.h"
 
 namespace zelk {
 namespace {

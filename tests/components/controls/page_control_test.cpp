@@ -7,7 +7,7 @@
 #include "components/controls/buttons.h"
 #include "components/controls/page_control.h"
 #include "components/window_test_support.h"
-#include "host/exception.h"
+#include "host/resources/exception.h"
 #include "platform/os/event_loop.h"
 
 namespace zelk::testing {

@@ -7,7 +7,7 @@
 #include "components/controls/range_controls.h"
 #include "components/dialogs/colour_dialog.h"
 #include "components/window_test_support.h"
-#include "host/exception.h"
+#include "host/resources/exception.h"
 #include "platform/os/event_loop.h"
 #include "platform/os/key_codes.h"
 

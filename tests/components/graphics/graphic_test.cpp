@@ -12,7 +12,7 @@
 
 #include "components/base/font_family_names.h"
 #include "components/graphics/metafile.h"
-#include "host/exchange_arrays.h"
+#include "host/exchange/exchange_arrays.h"
 #include "platform/gfx/gfx_test_support.h"
 #include "platform/gfx/pict_codec.h"
 

@@ -17,7 +17,7 @@
 #include "components/lists/list_box.h"
 #include "components/lists/tree_view.h"
 #include "components/window_test_support.h"
-#include "host/stream.h"
+#include "host/resources/stream.h"
 #include "platform/framework/view_reader.h"
 
 namespace zelk::testing {

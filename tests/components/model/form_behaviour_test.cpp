@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "components/window_test_support.h"
-#include "host/exception.h"
+#include "host/resources/exception.h"
 #include "platform/os/desktop.h"
 #include "platform/os/event_loop.h"
 

@@ -11,7 +11,7 @@
 #include "components/model/scroll_bars.h"
 #include "components/model/win_control.h"
 #include "components/window_test_support.h"
-#include "host/resource_store.h"
+#include "host/resources/resource_store.h"
 #include "platform/framework/resource_compiler.h"
 #include "platform/framework/view_reader.h"
 #include "platform/framework/window.h"

@@ -15,7 +15,7 @@
 #include "components/text/apl_name_delimiters.h"
 #include "components/text/apl_rich_edit.h"
 #include "components/text_test_support.h"
-#include "host/whole_files.h"
+#include "host/files/whole_files.h"
 #include "platform/os/clipboard.h"
 #include "platform/os/desktop.h"
 #include "support/temporary_folder.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "host/char_translation.h"
+#include "host/exchange/char_translation.h"
 #include "interpreter/commands/workspace_queries.h"
 #include "interpreter/engine/format_matrix.h"
 #include "interpreter/engine/header.h"

@@ -11,17 +11,17 @@
 #include <iterator>
 #include <vector>
 
-#include "host/host_text.h"
+#include "host/exchange/host_text.h"
 #include "interpreter/engine/header.h"
-#include "interpreter/engine/session_glue.h"
 #include "interpreter/engine/recovery.h"
 #include "interpreter/engine/scripted_session.h"
+#include "interpreter/engine/session_glue.h"
 #include "interpreter/engine/workspace_startup.h"
 #include "interpreter/vocabulary/vocabulary.h"
 #include "support/temporary_folder.h"
+#include "support/test_workspace.h"
 #include "support/workspace_images.h"
 #include "terminal/utf8_text.h"
-#include "support/test_workspace.h"
 
 namespace zelk {
 namespace {

@@ -12,14 +12,14 @@
 #include <memory>
 #include <string>
 
-#include "host/host_files.h"
+#include "host/files/host_files.h"
 #include "interpreter/engine/errors.h"
 #include "interpreter/engine/header.h"
+#include "interpreter/engine/line_test_base.h"
 #include "interpreter/engine/quad_input.h"
 #include "interpreter/engine/session_glue.h"
 #include "interpreter/files/component_functions.h"
 #include "interpreter/files/component_task.h"
-#include "interpreter/engine/line_test_base.h"
 #include "support/component_objects.h"
 #include "support/faulty_host_files.h"
 #include "support/temporary_folder.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "host/char_translation.h"
-#include "host/exchange_arrays.h"
+#include "host/exchange/char_translation.h"
+#include "host/exchange/exchange_arrays.h"
 #include "support/recording_task.h"
 #include "support/test_workspace.h"
 #include "support/typed_lines.h"

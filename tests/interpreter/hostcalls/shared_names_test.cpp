@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "host/shared_names.h"
+#include "host/foreign/shared_names.h"
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/interpreter_loop.h"
 #include "interpreter/engine/scripted_session.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "host/workspace_files.h"
+#include "host/files/workspace_files.h"
 #include "interpreter/engine/element_types.h"
 #include "interpreter/engine/header.h"
 #include "support/workspace_file_tasks.h"

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "host/exception.h"
+#include "host/resources/exception.h"
+#include "host/resources/resource_store.h"
+#include "host/resources/stream.h"
 #include "platform/framework/resource_compiler.h"
-#include "host/resource_store.h"
-#include "host/stream.h"
 
 namespace zelk {
 namespace {

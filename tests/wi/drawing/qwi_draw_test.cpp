@@ -15,7 +15,7 @@
 #include "components/graphics/canvas.h"
 #include "components/model/form.h"
 #include "components/window_test_support.h"
-#include "host/char_translation.h"
+#include "host/exchange/char_translation.h"
 #include "platform/framework/window.h"
 #include "platform/os/window.h"
 #include "wi/drawing/qwi_draw.h"

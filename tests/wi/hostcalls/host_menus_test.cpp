@@ -9,8 +9,8 @@
 
 #include "app/program_menus.h"
 #include "base/unicode_map.h"
-#include "host/char_translation.h"
-#include "host/exchange_arrays.h"
+#include "host/exchange/char_translation.h"
+#include "host/exchange/exchange_arrays.h"
 #include "wi/hostcalls/host_menus.h"
 
 namespace zelk {

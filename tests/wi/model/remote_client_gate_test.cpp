@@ -23,15 +23,15 @@
 #include <vector>
 
 #include "app/apl_task.h"
-#include "app/application.h"
 #include "app/app_test_support.h"
+#include "app/application.h"
 #include "app/front_end.h"
 #include "app/remote_session_test_support.h"
 #include "components/application/message_box.h"
 #include "components/dialogs/printer.h"
 #include "components/model/hint_window.h"
 #include "environment/pdf_reading.h"
-#include "environment/printing.h"
+#include "environment/printing/printing.h"
 #include "platform/os/clipboard.h"
 #include "wi/hostcalls/host_call_services.h"
 #include "wi/loopback_server.h"

@@ -23,7 +23,7 @@
 #include <sstream>
 #include <utility>
 
-#include "host/host_text.h"
+#include "host/exchange/host_text.h"
 #include "support/temporary_folder.h"
 #include "wi/loopback_server.h"
 #include "wi/net/net_connection.h"

@@ -8,9 +8,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "host/exchange/host_text.h"
 #include "support/temporary_folder.h"
 #include "wi/loopback_server.h"
-#include "host/host_text.h"
 #include "wi/net/mail_base64.h"
 #include "wi/net/mail_header_words.h"
 #include "wi/net/mail_parts.h"

@@ -6,7 +6,7 @@
 // rather than a hang or a body beyond the limit.
 #include <cerrno>
 
-#include "host/host_text.h"
+#include "host/exchange/host_text.h"
 #include "wi/loopback_server.h"
 #include "wi/net/http_message.h"
 #include "wi/net/mail_base64.h"

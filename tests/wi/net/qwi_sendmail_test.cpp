@@ -11,7 +11,7 @@
 #include <functional>
 #include <sstream>
 
-#include "host/host_text.h"
+#include "host/exchange/host_text.h"
 #include "support/temporary_folder.h"
 #include "wi/loopback_server.h"
 #include "wi/net/mail_base64.h"

@@ -1,0 +1,267 @@
+// Reading and writing the preference file, and the line reader and line-end
+// writers it shares with the other settings files.
+#include "host/settings/preference_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "host/files/host_folders.h"
+#include "host/settings/settings.h"
+
+namespace zelk {
+
+namespace {
+
+bool SettingChanged(const SettingRow& row, const Settings& settings) {
+  return !SameSettingValue(row, settings.block, settings.asLoaded);
+}
+
+// A line "*name..." whose name, up to ":" or the line end, is that of a
+// setting that changed: the appended line replaces it.
+bool IsLineOfChangedSetting(std::string_view line, const Settings& settings) {
+  if (line.empty() || line[0] != '*') return false;
+  const size_t end = line.find_first_of(":\n", 1);
+  const std::string_view name = line.substr(1, end == std::string_view::npos ? end : end - 1);
+  const SettingRow* row = FindSetting(name);
+  return row != nullptr && SettingChanged(*row, settings);
+}
+
+// The page-format line, "*page_settings: ...".
+bool IsPageFormatLine(std::string_view line) {
+  const std::string prefix = std::string("*") + kPageFormatLineName + ":";
+  return line.substr(0, prefix.size()) == prefix;
+}
+
+bool PageFormatChanged(const Settings& settings) {
+  return settings.pageFormat != settings.pageFormatAsLoaded;
+}
+
+bool WriteSettingLine(const SettingRow& row, const SettingsBlock& block, std::FILE* out) {
+  switch (row.type) {
+    case SettingType::kString:
+      return PrintfTextLF(out, "*%s: %s\n", row.name, (block.*row.text).c_str()) >= 0;
+    case SettingType::kInt:
+      if (std::strncmp(row.defaultText, "0x", 2) == 0)
+        return PrintfTextLF(out, "*%s: 0x%x\n", row.name, uint32_t(block.*row.number)) >= 0;
+      return PrintfTextLF(out, "*%s: %d\n", row.name, block.*row.number) >= 0;
+    case SettingType::kBoolean:
+      return PrintfTextLF(out, "*%s: %s\n", row.name, block.*row.flag ? "True" : "False") >= 0;
+  }
+  return false;
+}
+
+bool IsSymbolicLink(const std::string& path) {
+  struct stat info {};
+  return lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+// The number of characters stored (NUL bytes of the stream included), or -1
+// at the end of the stream.
+long ReadLinePiece(char* buffer, size_t size, std::FILE* stream) {
+  if (size < 2) return -1;
+  int c = std::getc(stream);
+  if (c == EOF) return -1;
+  size_t stored = 0;
+  for (;; c = std::getc(stream)) {
+    if (c == EOF) break;
+    if (c == '\n' || c == '\r') {
+      if (c == '\r') {
+        const int next = std::getc(stream);
+        if (next != '\n' && next != EOF) std::ungetc(next, stream);
+      }
+      buffer[stored++] = '\n';
+      break;
+    }
+    buffer[stored++] = char(c);
+    if (stored == size - 1) break;
+  }
+  buffer[stored] = '\0';
+  return long(stored);
+}
+
+}  // namespace
+
+char* ReadSettingsLine(char* buffer, size_t size, std::FILE* stream) {
+  const long n = ReadLinePiece(buffer, size, stream);
+  if (n < 0) return nullptr;
+  // The rest of a line longer than the buffer is no line of its own: it is
+  // read and dropped, up to and with its line end.
+  if (n > 0 && buffer[n - 1] != '\n') {
+    for (int c = std::getc(stream); c != EOF && c != '\n'; c = std::getc(stream)) {
+      if (c == '\r') {
+        const int next = std::getc(stream);
+        if (next != '\n' && next != EOF) std::ungetc(next, stream);
+        break;
+      }
+    }
+  }
+  return buffer;
+}
+
+int WriteTextLF(std::string_view text, std::FILE* stream) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c == '\n' || c == '\r') {
+      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+      c = '\n';
+    }
+    if (std::putc(c, stream) == EOF) return -1;
+  }
+  return 0;
+}
+
+int PrintfTextLF(std::FILE* stream, const char* format, ...) {
+  std::va_list arguments;
+  va_start(arguments, format);
+  std::va_list copy;
+  va_copy(copy, arguments);
+  const int length = std::vsnprintf(nullptr, 0, format, copy);
+  va_end(copy);
+  if (length < 0) {
+    va_end(arguments);
+    return -1;
+  }
+  std::vector<char> text(size_t(length) + 1);
+  std::vsnprintf(text.data(), text.size(), format, arguments);
+  va_end(arguments);
+  return WriteTextLF(std::string_view(text.data(), size_t(length)), stream) == 0 ? length : -1;
+}
+
+std::FILE* OpenSettingsFileForReading(const std::string& path, std::string& refusal) {
+  refusal.clear();
+  // Without waiting: a named pipe with no writer would hold the open (and
+  // start-up) until one came.
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat info {};
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    refusal = "is not a regular file";
+  } else if (info.st_size > kLargestPreferenceFile) {
+    refusal = "is larger than " + std::to_string(kLargestPreferenceFile / 1024) + " KB";
+  } else if (std::FILE* file = fdopen(fd, "rb")) {
+    return file;
+  }
+  close(fd);
+  return nullptr;
+}
+
+void ReadPreferenceStream(Settings& settings, std::FILE* stream, std::string_view fileName) {
+  char buffer[kSettingsLineBuffer];
+  for (long lineNumber = 1; ReadSettingsLine(buffer, sizeof buffer, stream) != nullptr; ++lineNumber) {
+    buffer[std::strcspn(buffer, "\n")] = '\0';
+    const std::string_view line(buffer);
+    if (IsPageFormatLine(line)) {
+      std::string_view value = line.substr(std::strlen(kPageFormatLineName) + 2);
+      while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+      settings.pageFormat = settings.pageFormatAsLoaded = std::string(value);
+      continue;
+    }
+    std::string origin = "line " + std::to_string(lineNumber);
+    if (!fileName.empty()) origin.append(" of ").append(fileName);
+    origin.append(": ").append(line);
+    ApplySettingString(settings, line, settings.programName, origin);
+  }
+}
+
+bool WritePreferenceText(const Settings& settings, std::FILE* oldFile, std::FILE* out,
+                         std::time_t now) {
+  if (oldFile == nullptr) {
+    if (WriteTextLF("! Preference file for ZELK\n", out) != 0) return false;
+    // The ctime text ends with a line end of its own: an empty line follows.
+    if (PrintfTextLF(out, "! Created %s\n", CtimeText(now).c_str()) < 0) return false;
+  } else {
+    char buffer[kSettingsLineBuffer];
+    bool endsLine = true;
+    // Pieces are copied whole, stray NUL bytes included, so no line loses
+    // its end.  A line of a changed setting goes with all its pieces; a
+    // piece that continues a line is never taken for a line of its own.
+    bool dropping = false;
+    for (long n; (n = ReadLinePiece(buffer, sizeof buffer, oldFile)) >= 0;) {
+      const std::string_view piece(buffer, size_t(n));
+      if (endsLine)
+        dropping = IsLineOfChangedSetting(piece, settings) ||
+                   (IsPageFormatLine(piece) && PageFormatChanged(settings));
+      if (!piece.empty()) endsLine = piece.back() == '\n';
+      if (dropping) continue;
+      if (WriteTextLF(piece, out) != 0) return false;
+    }
+    if (dropping) endsLine = true;
+    // A last line without a line end would run into the first appended one.
+    if (!endsLine && WriteTextLF("\n", out) != 0) return false;
+  }
+  for (const SettingRow& row : SettingsTable)
+    if (SettingChanged(row, settings) &&
+        !WriteSettingLine(row, settings.block, out))
+      return false;
+  // The page format follows the settings.
+  if (PageFormatChanged(settings) && !settings.pageFormat.empty() &&
+      PrintfTextLF(out, "*%s: %s\n", kPageFormatLineName, settings.pageFormat.c_str()) < 0)
+    return false;
+  return true;
+}
+
+bool WritePreferenceFile(Settings& settings) {
+  if (settings.runtimeMode || settings.preferenceFilePath.empty()) return false;
+  // With nothing changed there is nothing to save: an existing file already
+  // says everything (whether or not it can be read), and no file is made for
+  // the defaults.
+  bool anyChange = false;
+  for (const SettingRow& row : SettingsTable) anyChange = anyChange || SettingChanged(row, settings);
+  anyChange = anyChange || PageFormatChanged(settings);
+  if (!anyChange) return true;
+  // A preference file that is a symbolic link is replaced where it points.
+  std::string path = settings.preferenceFilePath;
+  if (IsSymbolicLink(path)) {
+    if (char* target = realpath(path.c_str(), nullptr)) {
+      path = target;
+      std::free(target);
+    }
+  }
+
+  std::string refusal;
+  errno = 0;
+  std::FILE* oldFile = OpenSettingsFileForReading(path, refusal);
+  // An old file that exists but cannot be read is left alone: writing a new
+  // one would lose its lines.  So is one that is no file of settings.
+  if (oldFile == nullptr && (errno != ENOENT || !refusal.empty())) return false;
+  struct stat oldInfo {};
+  const bool keepMode = oldFile != nullptr && fstat(fileno(oldFile), &oldInfo) == 0;
+
+  std::string temporary = path;
+  temporary.back() = '~';
+  temporary += "XXXXXX";
+  const int fd = mkstemp(temporary.data());
+  std::FILE* out = fd >= 0 ? fdopen(fd, "wb") : nullptr;
+  if (out == nullptr) {
+    if (fd >= 0) {
+      close(fd);
+      unlink(temporary.c_str());
+    }
+    if (oldFile != nullptr) std::fclose(oldFile);
+    return false;
+  }
+  if (keepMode) fchmod(fd, oldInfo.st_mode & 07777);
+
+  bool written = WritePreferenceText(settings, oldFile, out, std::time(nullptr));
+  if (oldFile != nullptr) written = !std::ferror(oldFile) && written;
+  if (oldFile != nullptr) std::fclose(oldFile);
+  written = std::fflush(out) == 0 && written;
+  written = written && fsync(fd) == 0;
+  written = std::fclose(out) == 0 && written;
+  if (!written || std::rename(temporary.c_str(), path.c_str()) != 0) {
+    unlink(temporary.c_str());
+    return false;
+  }
+  settings.asLoaded = settings.block;
+  settings.pageFormatAsLoaded = settings.pageFormat;
+  return true;
+}
+
+}  // namespace zelk

@@ -1,0 +1,37 @@
+// What a server session may do on this machine, as the user's settings say.
+// A session whose interpreter runs in an interpreter server reaches this
+// machine only through the client; these kinds of reach go further than
+// the session's own windows and the library folders, and each is refused,
+// asked of the user each time, or allowed, on its own setting:
+//   local child tasks (an APL object opened without a host: a task of this
+//     machine, which may then do anything its user may)  server_child_tasks
+//   shell commands (⎕HOST, )HOST)                       server_shell_commands
+//   external calls (⎕NA: native code)                   server_external_calls
+//   the function keys (⎕PFKEY: a key's text is typed into every session
+//     window of this machine)                           server_function_keys
+//   the clipboard (what the user copied in any program)  server_clipboard
+//   the network (the Socket, HTTPClient, Sendmail, Getmail and Browser
+//     objects, and APL objects on an interpreter server: connections
+//     from this machine, to its own services too)        server_network
+// The two host-call settings fall back on the older server_host_calls,
+// which covers both, while they are empty.  Any other text than "ask" or
+// "allow" (letters in either case) refuses.
+#pragma once
+
+#include <string_view>
+
+#include "host/settings/settings.h"
+
+namespace zelk {
+
+enum class ServerReach { kChildTasks, kShellCommands, kExternalCalls, kFunctionKeys, kClipboard, kNetwork };
+enum class ReachMode { kRefuse, kAsk, kAllow };
+
+// The mode the settings give a kind of reach.
+ReachMode ServerReachMode(const SettingsBlock& settings, ServerReach reach);
+// Stores a mode in the reach's own setting.
+void SetServerReachMode(SettingsBlock& settings, ServerReach reach, ReachMode mode);
+// The setting's word for a mode: "refuse", "ask" or "allow".
+const char* ReachModeWord(ReachMode mode);
+
+}  // namespace zelk

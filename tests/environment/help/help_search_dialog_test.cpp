@@ -1,0 +1,141 @@
+// The help search dialog, headless: made once by the help object, all
+// words chosen and the words field the target; Search leaves it open and
+// runs the search; Cancel hides it with its contents kept; the keyboard
+// switch flips the APL keyboard and the menu text follows.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/front_end.h"
+#include "components/controls/buttons.h"
+#include "components/controls/edit.h"
+#include "components/window_test_support.h"
+#include "environment/help/help_index_builder.h"
+#include "environment/help/help_search_dialog.h"
+#include "environment/help/help_viewer.h"
+#include "support/temporary_folder.h"
+
+namespace zelk {
+namespace {
+
+class HelpSearchDialogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testing::StartHeadlessWindows();
+    HelpIndexBuilder builder;
+    builder.AddPage("rho.htm", "<title>Shape</title>rho reshape");
+    std::string error;
+    std::ofstream(folder_ / "zelk_help.idx", std::ios::binary) << builder.Serialize(&error);
+    HelpViewer::Hooks hooks;
+    hooks.messageBox = [this](const std::string& text, const std::string&, int) {
+      messages_.push_back(text);
+      return 1;
+    };
+    hooks.openUrl = [this](const std::string& url, const BrowserFailure&) {
+      urls_.push_back(url);
+      return std::string();
+    };
+    help_ = std::make_unique<HelpViewer>(folder_.path(), std::move(hooks));
+    help_->SetSearchDialogMaker([this] {
+      ++made_;
+      return new TAPLHelpSearchDialog(nullptr, *help_, &frontEnd_);
+    });
+  }
+  TAPLHelpSearchDialog* Dialog() { return dynamic_cast<TAPLHelpSearchDialog*>(help_->SearchDialog()); }
+
+  test::TemporaryFolder folder_;
+  FrontEnd frontEnd_;
+  std::vector<std::string> messages_;
+  std::vector<std::string> urls_;
+  int made_ = 0;
+  std::unique_ptr<HelpViewer> help_;
+};
+
+TEST_F(HelpSearchDialogTest, OpensWithAllWordsAndTheWordsFieldTarget) {
+  help_->ShowTopic("SEARCH");
+  TAPLHelpSearchDialog* dialog = Dialog();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_TRUE(dialog->IsVisible());
+  EXPECT_TRUE(dialog->AllWordsButton()->GetChecked());
+  EXPECT_FALSE(dialog->AnyWordButton()->GetChecked());
+  EXPECT_EQ(LCommander::GetTarget(), static_cast<LCommander*>(dialog->WordsField()));
+  testing::TestApplication app;
+  app.UpdateWindows();
+  EXPECT_TRUE(testing::WindowMatchesGolden(*dialog, "help_search_dialog"));
+}
+
+TEST_F(HelpSearchDialogTest, SearchStaysOpenAndCancelHidesKeepingTheWords) {
+  help_->ShowSearchDialog();
+  TAPLHelpSearchDialog* dialog = Dialog();
+  ASSERT_NE(dialog, nullptr);
+  dialog->OKClick();
+  EXPECT_EQ(messages_, std::vector<std::string>{"No matches found"});
+  EXPECT_TRUE(dialog->IsVisible());
+  dialog->WordsField()->SetText(AnsiString("Reshape"));
+  dialog->AnyWordButton()->SetChecked(true);
+  dialog->OKClick();
+  EXPECT_EQ(urls_.size(), 1u);
+  EXPECT_TRUE(dialog->IsVisible());
+  dialog->CancelClick();
+  EXPECT_FALSE(dialog->IsVisible());
+  EXPECT_EQ(dialog->ModalResult, 2);
+  help_->ShowTopic("SEARCH");
+  EXPECT_EQ(Dialog(), dialog);
+  EXPECT_EQ(made_, 1);
+  EXPECT_TRUE(dialog->IsVisible());
+  EXPECT_EQ(dialog->WordsField()->GetText().ToStdString(), "Reshape");
+  EXPECT_TRUE(dialog->AnyWordButton()->GetChecked());
+  EXPECT_FALSE(dialog->AllWordsButton()->GetChecked());
+  EXPECT_TRUE(dialog->ObeyCommand(TAPLHelpSearchDialog::kCloseCommand, nullptr));
+  EXPECT_FALSE(dialog->IsVisible());
+}
+
+TEST_F(HelpSearchDialogTest, KeyboardSwitchFlipsTheAplKeyboard) {
+  help_->ShowSearchDialog();
+  TAPLHelpSearchDialog* dialog = Dialog();
+  ASSERT_NE(dialog, nullptr);
+  frontEnd_.settings.block.apl_keyboard = false;
+  CommandStatus status;
+  dialog->FindCommandStatus(TAPLHelpSearchDialog::kKeyboardSwitchCommand, status);
+  EXPECT_TRUE(status.enabled);
+  EXPECT_EQ(status.name, "Switch to APL Keyboard");
+  EXPECT_TRUE(dialog->ObeyCommand(TAPLHelpSearchDialog::kKeyboardSwitchCommand, nullptr));
+  EXPECT_TRUE(frontEnd_.settings.block.apl_keyboard);
+  dialog->FindCommandStatus(TAPLHelpSearchDialog::kKeyboardSwitchCommand, status);
+  EXPECT_EQ(status.name, "Switch to Non-APL Keyboard");
+  dialog->ObeyCommand(TAPLHelpSearchDialog::kKeyboardSwitchCommand, nullptr);
+  EXPECT_FALSE(frontEnd_.settings.block.apl_keyboard);
+}
+
+}  // namespace
+}  // namespace zelk
+
+namespace zelk {
+namespace {
+
+// The environment's installation: the start-up's help maker makes the help
+// object, and the windows below the environment reach it through the front
+// end's two help hooks.
+TEST(HelpInstallation, TheFrontEndReachesTheHelpObject) {
+  testing::StartHeadlessWindows();
+  FrontEnd frontEnd;
+  InstallHelp(frontEnd);
+  std::string description, topic;
+  ASSERT_TRUE(frontEnd.makers.helpObject);
+  frontEnd.makers.helpObject();
+  ASSERT_NE(TheHelpViewer(frontEnd), nullptr);
+  ASSERT_TRUE(frontEnd.findHelpTopic("Form", &description, &topic));
+  EXPECT_EQ(description, "Form object");
+  EXPECT_FALSE(frontEnd.findHelpTopic("NOSUCH", &description, &topic));
+  frontEnd.showHelpTopic("SEARCH");
+  TForm* dialog = TheHelpViewer(frontEnd)->SearchDialog();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_TRUE(dialog->IsVisible());
+  frontEnd.helpViewer.reset();
+  EXPECT_FALSE(frontEnd.findHelpTopic("Form", &description, &topic));
+}
+
+}  // namespace
+}  // namespace zelk

@@ -1,0 +1,401 @@
+// Workspace files on the host: a save replaces the old file only once its
+// successor is complete (a failure at any call leaves the old file and no
+// temporary), the temporaries killed saves left and those running saves
+// hold, the header probe's table, the stream's ends, the LIB
+// layout and the folder listing as a matrix.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "host/exchange/host_text.h"
+#include "host/files/workspace_files.h"
+#include "support/temporary_folder.h"
+
+namespace zelk {
+namespace {
+
+// Fails the n-th call (counted from 1) of one kind with EIO.
+class FaultyCalls : public WorkspaceFileCalls {
+ public:
+  FaultyCalls(std::string kind, int n) : kind_(std::move(kind)), left_(n) {}
+
+  int MakeTemporary(char* pathTemplate) override {
+    return Fails("MakeTemporary") ? -1 : WorkspaceFileCalls::MakeTemporary(pathTemplate);
+  }
+  ssize_t Write(int fd, const void* data, size_t count) override {
+    if (Fails("Write")) return -1;
+    if (kind_ == "ShortWrite" && count > 1) return WorkspaceFileCalls::Write(fd, data, count / 2);
+    return WorkspaceFileCalls::Write(fd, data, count);
+  }
+  int SetAttribute(int fd, const char* name, const void* value, size_t size) override {
+    return Fails("SetAttribute") ? -1 : WorkspaceFileCalls::SetAttribute(fd, name, value, size);
+  }
+  int Sync(int fd) override { return Fails("Sync") ? -1 : WorkspaceFileCalls::Sync(fd); }
+  int Close(int fd) override {
+    const int closed = WorkspaceFileCalls::Close(fd);
+    return Fails("Close") ? -1 : closed;
+  }
+  int Rename(const char* from, const char* to) override {
+    return Fails("Rename") ? -1 : WorkspaceFileCalls::Rename(from, to);
+  }
+
+ private:
+  bool Fails(const char* kind) {
+    if (kind_ != kind || left_ <= 0 || --left_ != 0) return false;
+    errno = EIO;
+    return true;
+  }
+  std::string kind_;
+  int left_;
+};
+
+std::string Contents(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+size_t FilesIn(const std::string& folder) {
+  return size_t(std::distance(std::filesystem::directory_iterator(folder),
+                              std::filesystem::directory_iterator()));
+}
+
+int Save(WorkspaceFileCalls& io, const std::string& path, const std::string& first,
+         const std::string& second, int32_t& osError) {
+  const std::span<const uint8_t> pieces[2] = {
+      {reinterpret_cast<const uint8_t*>(first.data()), first.size()},
+      {reinterpret_cast<const uint8_t*>(second.data()), second.size()}};
+  return SaveWorkspaceFile(io, path, pieces, osError);
+}
+
+TEST(SaveWorkspaceFile, WritesThePiecesInOrderAndLeavesNoTemporary) {
+  test::TemporaryFolder folder;
+  const std::string path = folder / "WS";
+  int32_t osError = 0;
+  ASSERT_EQ(Save(PosixWorkspaceFileCalls(), path, "heap part", "+stack", osError), wsfile::kDone);
+  EXPECT_EQ(Contents(path), "heap part+stack");
+  ASSERT_EQ(Save(PosixWorkspaceFileCalls(), path, "again", "", osError), wsfile::kDone);
+  EXPECT_EQ(Contents(path), "again");
+  EXPECT_EQ(FilesIn(folder.path()), 1u);
+}
+
+TEST(SaveWorkspaceFile, AFailureAtAnyCallBeforeTheRenameKeepsTheOldFile) {
+  struct Fault {
+    const char* kind;
+    int n;
+  };
+  // The attributes are set twice (type, creator); the save closes the old
+  // file it reads the mode from first, then the temporary.
+  const Fault faults[] = {{"MakeTemporary", 1}, {"Write", 1}, {"Write", 2}, {"ShortWrite", 0},
+                          {"SetAttribute", 1},  {"SetAttribute", 2}, {"Sync", 1},
+                          {"Close", 2},         {"Rename", 1}};
+  for (const Fault& fault : faults) {
+    SCOPED_TRACE(std::string(fault.kind) + " " + std::to_string(fault.n));
+    test::TemporaryFolder folder;
+    const std::string path = folder / "WS";
+    int32_t osError = 0;
+    ASSERT_EQ(Save(PosixWorkspaceFileCalls(), path, "old contents", "", osError), wsfile::kDone);
+    FaultyCalls faulty(fault.kind, fault.n);
+    osError = 0;
+    // A short write is not a failure by itself: the rest is written after it.
+    const int saved = Save(faulty, path, std::string(100, 'n'), std::string(50, 's'), osError);
+    if (std::string(fault.kind) == "ShortWrite") {
+      EXPECT_EQ(saved, wsfile::kDone);
+      EXPECT_EQ(Contents(path), std::string(100, 'n') + std::string(50, 's'));
+    } else {
+      EXPECT_EQ(saved, wsfile::kFailed);
+      EXPECT_EQ(osError, EIO);
+      EXPECT_EQ(Contents(path), "old contents");
+    }
+    EXPECT_EQ(FilesIn(folder.path()), 1u);
+  }
+}
+
+TEST(SaveWorkspaceFile, AFolderThatCannotBeFlushedIsReportedWithTheNewFileInPlace) {
+  test::TemporaryFolder folder;
+  const std::string path = folder / "WS";
+  FaultyCalls faulty("Sync", 2);  // the file's flush, then the folder's
+  int32_t osError = 0;
+  EXPECT_EQ(Save(faulty, path, "new", "", osError), wsfile::kFailed);
+  EXPECT_EQ(Contents(path), "new");
+}
+
+TEST(SaveWorkspaceFile, ASymbolicLinkKeepsPointingAtTheSavedFile) {
+  // The link stays a link and the file it names (in another folder) gets
+  // the new contents; a link to nothing is replaced by the saved file.
+  test::TemporaryFolder library;
+  test::TemporaryFolder shared;
+  const std::string real = shared / "REAL";
+  const std::string link = library / "WS";
+  int32_t osError = 0;
+  ASSERT_EQ(Save(PosixWorkspaceFileCalls(), real, "old", "", osError), wsfile::kDone);
+  std::filesystem::create_symlink(real, link);
+  ASSERT_EQ(Save(PosixWorkspaceFileCalls(), link, "new", "", osError), wsfile::kDone);
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(Contents(real), "new");
+  EXPECT_EQ(FilesIn(shared.path()), 1u);
+  EXPECT_EQ(FilesIn(library.path()), 1u);
+
+  const std::string dangling = library / "GONE";
+  std::filesystem::create_symlink(shared / "NONE", dangling);
+  ASSERT_EQ(Save(PosixWorkspaceFileCalls(), dangling, "x", "", osError), wsfile::kDone);
+  EXPECT_FALSE(std::filesystem::is_symlink(dangling));
+  EXPECT_EQ(Contents(dangling), "x");
+}
+
+TEST(SaveWorkspaceFile, AMissingFolderFails) {
+  test::TemporaryFolder folder;
+  int32_t osError = 0;
+  EXPECT_EQ(Save(PosixWorkspaceFileCalls(), folder / "none/WS", "x", "", osError),
+            wsfile::kFailed);
+  EXPECT_EQ(osError, ENOENT);
+}
+
+// Another ZELK that starts while a save runs, and clears its libraries of
+// what killed saves left, passes over the temporary this save holds.
+class CleanedWhileWriting : public WorkspaceFileCalls {
+ public:
+  explicit CleanedWhileWriting(std::string folder) : folder_(std::move(folder)) {}
+  ssize_t Write(int fd, const void* data, size_t count) override {
+    removed += RemoveStaleTemporaries(folder_);
+    return WorkspaceFileCalls::Write(fd, data, count);
+  }
+  int removed = 0;
+
+ private:
+  std::string folder_;
+};
+
+TEST(SaveWorkspaceFile, ARunningSaveHoldsItsTemporary) {
+  test::TemporaryFolder folder;
+  const std::string path = folder / "WS";
+  CleanedWhileWriting cleaned(folder.path());
+  int32_t osError = 0;
+  EXPECT_EQ(Save(cleaned, path, "heap part", "+stack", osError), wsfile::kDone);
+  EXPECT_EQ(cleaned.removed, 0);
+  EXPECT_EQ(Contents(path), "heap part+stack");
+  EXPECT_EQ(FilesIn(folder.path()), 1u);
+}
+
+// Only regular files named as a save names its temporaries, and only those
+// no running save holds (a lock on the open file), are what killed saves
+// left; nothing else is touched, and nothing is waited for.
+TEST(RemoveStaleTemporaries, RemovesOnlyTheTemporariesNoSaveHolds) {
+  test::TemporaryFolder folder;
+  test::TemporaryFolder elsewhere;
+  for (const char* name : {".zelk-save-Kill01", ".zelk-save-Kill02", ".zelk-save-Held01", ".zelk-save-long001",
+                           ".zelk-save-", "CONTINUE"})
+    std::ofstream(folder / name) << "partial";
+  std::ofstream(elsewhere / "TARGET") << "kept";
+  std::filesystem::create_symlink(elsewhere / "TARGET", folder / ".zelk-save-Link01");
+  std::filesystem::create_directory(folder / ".zelk-save-Dir001");
+  ASSERT_EQ(mkfifo((folder / ".zelk-save-Fifo01").c_str(), 0600), 0);
+  const int held = open((folder / ".zelk-save-Held01").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+
+  EXPECT_EQ(RemoveStaleTemporaries(folder.path()), 2);
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{".zelk-save-", ".zelk-save-Dir001",
+                                             ".zelk-save-Fifo01", ".zelk-save-Held01", ".zelk-save-Link01",
+                                             ".zelk-save-long001", "CONTINUE"}));
+  EXPECT_EQ(Contents(elsewhere / "TARGET"), "kept");
+  close(held);
+  // Once the save that held it has gone, its temporary goes too.
+  EXPECT_EQ(RemoveStaleTemporaries(folder.path()), 1);
+  EXPECT_EQ(RemoveStaleTemporaries(folder / "none"), 0);
+}
+
+TEST(ProbeWorkspaceFile, ChecksTheHeader) {
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    int expected;
+  };
+  const auto header = [](uint8_t b0, uint8_t b1, uint8_t b2, uint8_t b3, uint8_t length) {
+    std::vector<uint8_t> h(30, 0);
+    h[0] = b0, h[1] = b1, h[2] = b2, h[3] = b3, h[6] = length;
+    return h;
+  };
+  const Case cases[] = {
+      {"current mark", header(0x58, 0x02, '2', '2', 5), wsfile::kDone},
+      {"current mark, any number", header(0xFF, 0xFF, '2', '2', 11), wsfile::kDone},
+      {"name length 0", header(0x58, 0x02, '2', '2', 0), wsfile::kNotWorkspace},
+      {"name length 12", header(0x58, 0x02, '2', '2', 12), wsfile::kNotWorkspace},
+      {"refused mark", header(0x00, 0x01, 'd', 'd', 5), wsfile::kNotWorkspace},
+      {"old number 799", header(0x03, 0x1F, 0, 0, 5), wsfile::kDone},
+      {"old number 800", header(0x03, 0x20, 0, 0, 5), wsfile::kNotWorkspace},
+      {"shorter than the probe", std::vector<uint8_t>(29, 5), wsfile::kNotWorkspace},
+      {"empty", {}, wsfile::kNotWorkspace},
+  };
+  test::TemporaryFolder folder;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = folder / "F";
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(c.bytes.data()), std::streamsize(c.bytes.size()));
+    uint8_t buffer[kWorkspaceProbeBytes];
+    int32_t osError = 0;
+    EXPECT_EQ(ProbeWorkspaceFile(PosixWorkspaceFileCalls(), path, sizeof buffer, buffer, osError),
+              c.expected);
+  }
+  uint8_t buffer[kWorkspaceProbeBytes];
+  int32_t osError = 0;
+  EXPECT_EQ(ProbeWorkspaceFile(PosixWorkspaceFileCalls(), folder / "missing", sizeof buffer,
+                               buffer, osError),
+            wsfile::kNotFound);
+  EXPECT_EQ(WorkspaceFileSize(PosixWorkspaceFileCalls(), folder / "missing", osError), -1);
+  EXPECT_EQ(WorkspaceFileSize(PosixWorkspaceFileCalls(), folder.path(), osError), -1);
+}
+
+TEST(WorkspaceStream, ReportsTheEndOfDataAndAMissingStream) {
+  test::TemporaryFolder folder;
+  WorkspaceStream stream(PosixWorkspaceFileCalls());
+  uint8_t buffer[8];
+  int32_t osError = 0;
+  EXPECT_EQ(stream.Read(4, buffer, osError), wsfile::kFailed);
+  EXPECT_EQ(stream.OpenForRead(folder / "missing", osError), wsfile::kNotFound);
+  ASSERT_EQ(stream.OpenForWrite(folder / "S", osError), wsfile::kDone);
+  ASSERT_EQ(stream.Write(6, reinterpret_cast<const uint8_t*>("abcdef"), osError), wsfile::kDone);
+  EXPECT_EQ(stream.Read(4, buffer, osError), wsfile::kFailed);  // not open for reading
+  ASSERT_EQ(stream.Close(osError), wsfile::kDone);
+  ASSERT_EQ(stream.OpenForRead(folder / "S", osError), wsfile::kDone);
+  EXPECT_EQ(stream.Read(4, buffer, osError), wsfile::kDone);
+  EXPECT_EQ(stream.Read(4, buffer, osError), wsfile::kEndOfData);
+  EXPECT_EQ(stream.Close(osError), wsfile::kDone);
+  EXPECT_EQ(stream.Write(1, buffer, osError), wsfile::kFailed);
+}
+
+// A named pipe nobody writes to is no workspace: listing its folder, probing
+// it, opening it as a stream and saving over it answer at once instead of
+// waiting for a writer (the session hung in )LIB of a folder holding one).
+TEST(ListWorkspaceNames, ANamedPipeIsNoWorkspaceAndNeverWaits) {
+  test::TemporaryFolder folder;
+  ASSERT_EQ(mkfifo((folder / "PIPE").c_str(), 0600), 0);
+  const std::string saved(kWorkspaceProbeBytes, '\0');
+  std::vector<uint8_t> probe(kWorkspaceProbeBytes);
+  int32_t osError = 0;
+  ASSERT_EQ(Save(PosixWorkspaceFileCalls(), folder / "PIPE", saved, "", osError), wsfile::kDone);
+  ASSERT_EQ(mkfifo((folder / "PIPE2").c_str(), 0600), 0);
+  // The saved file is marked a workspace; the pipe left beside it is not.
+  EXPECT_EQ(ListWorkspaceNames(PosixWorkspaceFileCalls(), folder.path(), 0),
+            std::vector<std::string>{"PIPE"});
+  EXPECT_EQ(ProbeWorkspaceFile(PosixWorkspaceFileCalls(), folder / "PIPE2", probe.size(),
+                               probe.data(), osError),
+            wsfile::kNotWorkspace);
+  WorkspaceStream stream(PosixWorkspaceFileCalls());
+  ASSERT_EQ(stream.OpenForRead(folder / "PIPE2", osError), wsfile::kDone);
+  EXPECT_EQ(stream.Read(4, probe.data(), osError), wsfile::kEndOfData);
+  EXPECT_EQ(stream.Close(osError), wsfile::kDone);
+}
+
+TEST(ListLibraryText, LaysNamesOutInColumnsOfTwelve) {
+  EXPECT_EQ(ListLibraryText({}, 80), "\n");
+  EXPECT_EQ(ListLibraryText({"A", "BB"}, 80), "A           BB          \n");
+  // A name of twelve characters or more is followed by one blank.
+  EXPECT_EQ(ListLibraryText({"ABCDEFGHIJKLM", "X"}, 80), "ABCDEFGHIJKLM X           \n");
+  // A new line once the column passes the width less 12.
+  EXPECT_EQ(ListLibraryText({"A", "B", "C", "D"}, 40),
+            "A           B           C           \nD           \n");
+}
+
+// The listing's five header words and its rows, or the code when it fails;
+// bytes from the room on must stay as they were, and a failure writes
+// nothing.
+struct Listing {
+  int code;
+  std::vector<uint32_t> words;
+  std::string rows;
+};
+
+Listing ListInto(const std::string& folder, int64_t room) {
+  constexpr uint8_t kUntouched = 0xEE;
+  std::vector<uint8_t> buffer(size_t(room) + 64, kUntouched);
+  Listing listing{ListWorkspaceFolder(folder, buffer.data(), room), {}, {}};
+  for (size_t i = listing.code == 0 ? size_t(room) : 0; i < buffer.size(); ++i)
+    if (buffer[i] != kUntouched) ADD_FAILURE() << "byte " << i << " written";
+  if (listing.code != 0) return listing;
+  listing.words.resize(5);
+  std::memcpy(listing.words.data(), buffer.data(), 20);
+  listing.rows.assign(reinterpret_cast<const char*>(buffer.data()) + 20,
+                      listing.words[3] * listing.words[4]);
+  return listing;
+}
+
+TEST(ListWorkspaceFolder, WritesACharacterMatrixWithinHalfTheRoom) {
+  test::TemporaryFolder folder;
+  for (const char* name : {"B", "ABC", ".zelk-save-A1b2C3"}) std::ofstream(folder / name) << "x";
+  std::filesystem::create_directory(folder / "DIR");
+  // The names with a NUL each take 10 bytes, and 1,024 must stay spare in
+  // half the room.
+  const Listing listed = ListInto(folder.path(), 2 * (1024 + 10));
+  EXPECT_EQ(listed.code, 0);
+  EXPECT_EQ(listed.words, (std::vector<uint32_t>{0, 20 + 12, 0x8000B, 3, 3}));
+  EXPECT_EQ(listed.rows, HostTextToInternal("ABCB  DIR"));
+  EXPECT_EQ(ListInto(folder.path(), 2 * (1024 + 10) - 1).code, 4);
+
+  // An empty folder, or none, is a 0 x 0 matrix, once half the room holds a
+  // kilobyte.
+  test::TemporaryFolder empty;
+  for (const std::string& where : {empty.path(), empty / "none"}) {
+    EXPECT_EQ(ListInto(where, 2048).words, (std::vector<uint32_t>{0, 20, 0x8000B, 0, 0}));
+    EXPECT_EQ(ListInto(where, 2047).code, 4);
+  }
+}
+
+TEST(StreamPosition, MovesAndTellsInThirtyOneBits) {
+  std::FILE* f = std::tmpfile();
+  ASSERT_NE(f, nullptr);
+  ASSERT_EQ(std::fwrite("0123456789", 1, 10, f), 10u);
+  struct Case {
+    int32_t high, low;
+    int origin;
+    int result;
+    int32_t position;  // where the stream stands afterwards
+  };
+  const Case cases[] = {
+      {0, 4, SEEK_SET, 0, 4},
+      {0, 3, SEEK_CUR, 0, 7},
+      {0, 0, SEEK_END, 0, 10},
+      {0, 0, SEEK_SET, 0, 0},
+      // A high word, or a negative low word, is refused and moves nothing.
+      {1, 0, SEEK_SET, -1, 0},
+      {-1, 5, SEEK_SET, -1, 0},
+      {0, -2, SEEK_END, -1, 0},
+      {0, 20, SEEK_SET, 0, 20},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.high) + " " + std::to_string(c.low) + " " + std::to_string(c.origin));
+    EXPECT_EQ(SeekStream(f, c.high, c.low, c.origin), c.result);
+    int32_t high = -7, low = -7;
+    ASSERT_EQ(TellStream(f, high, low), 0);
+    EXPECT_EQ(high, 0);
+    EXPECT_EQ(low, c.position);
+  }
+  // Read back from a position: the bytes there.
+  ASSERT_EQ(SeekStream(f, 0, 6, SEEK_SET), 0);
+  char two[2];
+  ASSERT_EQ(std::fread(two, 1, 2, f), 2u);
+  EXPECT_EQ(std::string(two, 2), "67");
+  std::fclose(f);
+  int32_t high = 0, low = 0;
+  EXPECT_EQ(SeekStream(nullptr, 0, 0, SEEK_SET), -1);
+  EXPECT_EQ(TellStream(nullptr, high, low), -1);
+}
+
+}  // namespace
+}  // namespace zelk
