@@ -48,7 +48,6 @@ constexpr int kFileIoError = 68;
 // Execution flags of input that is not an ordinary session line (a quad or
 // quote-quad read), and of definition mode.
 constexpr uint16_t kNotSessionInput = 0x6000;
-constexpr uint16_t kNoWatchEvaluation = 0x6004;
 
 std::string Quoted(const std::string& name) {
   std::string quoted = "'";
@@ -262,7 +261,7 @@ bool APLTaskLocal::ReadLine(std::string& line) {
   const uint16_t state = GetState();
   // Watch windows: the first one's expression, then every other one's that
   // has one, then the typed line.
-  if (shell && shell->firstWatchWindow && !(state & kNoWatchEvaluation)) {
+  if (shell && shell->firstWatchWindow && !(state & kBusyStateBits)) {
     if (std::optional<std::string> expression = shell->NextWatchExpression()) {
       line = std::move(*expression);
       return true;

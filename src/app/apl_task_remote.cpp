@@ -51,7 +51,6 @@ constexpr uint32_t kRepliesPerWrite = 8;
 constexpr size_t kWorkspaceNameChars = 259;
 // Execution flags of input that is not an ordinary session line, and of
 // definition mode: no watch expression is evaluated then.
-constexpr uint16_t kNoWatchEvaluation = 0x6004;
 
 // Thrown when the session was asked to end (its window closed) while the
 // link was being made: the task ends without a word.
@@ -539,7 +538,7 @@ void APLTaskRemote::ServeInputRequest() {
   Reply();
   // Watch windows: the first one's expression, then every other one's that
   // has one, then the typed line.
-  if (shell && shell->firstWatchWindow && !(GetState() & kNoWatchEvaluation)) {
+  if (shell && shell->firstWatchWindow && !(GetState() & kBusyStateBits)) {
     if (const std::optional<std::string> expression = shell->NextWatchExpression()) {
       resumeMode = 0;
       link_.StartRequest(link_code::kInputLine);

@@ -34,7 +34,6 @@ namespace zelk {
 
 namespace {
 
-constexpr uint16_t kBusyState = 0x6004;
 constexpr int kCautionBox = 129;       // OK, caution icon
 constexpr int kOkCancelBox = 130;      // OK and Cancel, caution icon
 constexpr int kYesNoCancelBox = 136;   // Yes, No and Cancel, caution icon
@@ -251,7 +250,7 @@ TButton& TAPLDebugWin::ButtonOf(PaneIDT id) const {
 }
 
 bool TAPLDebugWin::TaskIdle() const {
-  return task && task->IsWaitingForInput() && !(task->GetState() & kBusyState);
+  return task && task->IsWaitingForInput() && !(task->GetState() & APLTask::kBusyStateBits);
 }
 
 std::string TAPLDebugWin::WorkspaceName() const { return task ? task->GetWorkspaceName() : std::string(); }
@@ -320,7 +319,7 @@ void TAPLDebugWin::ExecutionStarted() {
 }
 
 void TAPLDebugWin::StoppedAwaitingInput() {
-  if (task && (task->GetState() & kBusyState)) return;
+  if (task && (task->GetState() & APLTask::kBusyStateBits)) return;
   enum { kUsable, kWorkspaceFull, kDamaged, kNoStateIndicator } state = kUsable;
   if (task && task->IsSIDamaged()) {
     state = kDamaged;

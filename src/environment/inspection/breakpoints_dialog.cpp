@@ -21,7 +21,6 @@ namespace zelk {
 
 namespace {
 
-constexpr int kLockedFlag = 128;
 constexpr size_t kFirstStopRoom = 1000;
 // Lines beyond this many are not looked for (no function of a workspace
 // has them).

@@ -9,7 +9,6 @@ namespace {
 
 constexpr int kClassMask = 0x7F;
 constexpr int kExternalFlag = 32;
-constexpr int kLockedFlag = 128;
 
 constexpr const char* kCategoryTexts[kExplorerCategories] = {
     "Functions",          "Functions (locked)", "Variables",        "Operators",

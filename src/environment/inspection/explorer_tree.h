@@ -13,6 +13,9 @@ namespace zelk {
 class TTreeNode;
 class TTreeView;
 
+// The value flag of a locked function or operator (WorkspaceInspector::ValueFlags).
+inline constexpr int kLockedFlag = 128;
+
 // One named symbol of the workspace as the explorer sees it.
 struct ExplorerSymbol {
   intptr_t symbol = 0;   // the task's handle on the symbol (never 0)

@@ -31,7 +31,6 @@ namespace {
 constexpr char kTitle[] = "ZELK Session";
 constexpr uint8_t kReturn = 13;
 constexpr uint8_t kBackspace = 8;
-constexpr uint16_t kBusyBits = 0x6004;
 constexpr char kPrompt[] = "      ";
 constexpr int32_t kSavedLineLength = 1999;
 constexpr int kMessageOk = 65;
@@ -98,7 +97,7 @@ size_t TAPLSessionWin::LongestInputLine() { return APLTask::kInputLineBytes - 1;
 // meanwhile wait for the answer.
 bool TAPLSessionWin::TaskWaiting() const { return task && task->IsWaitingForInput() && !task->wakeUpPending; }
 
-bool TAPLSessionWin::TaskIdle() const { return TaskWaiting() && (task->GetState() & kBusyBits) == 0; }
+bool TAPLSessionWin::TaskIdle() const { return TaskWaiting() && (task->GetState() & APLTask::kBusyStateBits) == 0; }
 
 bool TAPLSessionWin::OffersSelectAll() {
   return frontEnd_.runtimeMode || !task || task->IsWaitingForInput();
@@ -829,7 +828,7 @@ void TAPLSessionWin::CloseQuery(TObject*, bool& mayClose) {
     mayClose = true;
     return;
   }
-  const bool busy = !task->IsWaitingForInput() || (task->GetState() & kBusyBits) != 0;
+  const bool busy = !task->IsWaitingForInput() || (task->GetState() & APLTask::kBusyStateBits) != 0;
   // The program may refuse: its handler of "onQuitMenu" then decides.
   if ((frontEnd_.runtimeMode || busy) && RaiseQuitMenuOn(*task) == wi_event::kQueued) {
     mayClose = false;

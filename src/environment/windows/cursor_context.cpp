@@ -32,9 +32,7 @@ namespace zelk {
 
 namespace {
 
-constexpr uint16_t kNoInspectionState = 0x6004;
 constexpr int kLocalisedBit = 0x80;
-constexpr int kLockedFlag = 0x80;
 constexpr int kNoName = 15;
 constexpr int kSystemNameClass = 9;
 
@@ -203,7 +201,7 @@ void CursorContext::AnalyseText(std::string_view text, int32_t offset, int32_t l
     const uint8_t first = uint8_t(token[0]);
     if (sources.waitingForInput && sources.inspector && (IsHostNameLetter(first) || IsHostQuad(first)))
       ClassifyName(token, windowKind, sources);
-    if (sources.executionState & kNoInspectionState)
+    if (sources.executionState & APLTask::kBusyStateBits)
       canEdit = canWatch = canDisplay = canChart = hasProperties = false;
   }
   if (IsEditorKind(windowKind) && line > 0) {

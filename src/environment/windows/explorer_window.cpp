@@ -19,7 +19,6 @@ namespace zelk {
 
 namespace {
 
-constexpr uint16_t kBusyState = 0x6004;
 constexpr int32_t kWatchCursor = 10;
 constexpr int32_t kNormalCursor = 0;
 constexpr int32_t kBlue = 0x00FF0000, kDarkRed = 0x00000080, kBlack = 0, kGrey = 0x00808080;
@@ -195,7 +194,7 @@ void TAPLExplorer::TreeChange(TObject*, TTreeNode* node) {
   std::string name = FunctionName();
   if (name.empty()) name = selectedName_;
   if (IsModified() && !name.empty() && frontEnd) {
-    const bool idle = task && task->IsWaitingForInput() && (task->GetState() & kBusyState) == 0;
+    const bool idle = task && task->IsWaitingForInput() && (task->GetState() & APLTask::kBusyStateBits) == 0;
     if (idle) {
       if (frontEnd->MessageBox("Save changes to " + name + "?", kWarningCaption, kSaveQuestionFlags) ==
           msgbox::kAnswerYes) {
@@ -240,7 +239,7 @@ void TAPLExplorer::FindCommandStatus(CommandT command, CommandStatus& status) {
   switch (command) {
     case editor_command::kSaveFix:
       status.enabled = shown && !IsVariable() && task && task->IsWaitingForInput() &&
-                       (task->GetState() & kBusyState) == 0;
+                       (task->GetState() & APLTask::kBusyStateBits) == 0;
       return;
     case editor_command::kInsertTextFile:
       status.enabled = shown && !IsVariable();
@@ -279,7 +278,7 @@ void TAPLExplorer::HandleSessionMessage(int message, intptr_t argument1, intptr_
       treeView_->Cursor.Set(kNormalCursor);
       [[fallthrough]];
     case session_message::kObjectFixed:
-      if (task && (task->GetState() & kBusyState)) return;
+      if (task && (task->GetState() & APLTask::kBusyStateBits)) return;
       TAPLEditWin::HandleSessionMessage(session_message::kAwaitingInput, argument1, argument2);
       UpdateTree();
       TextPane()->Enable();

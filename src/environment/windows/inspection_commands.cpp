@@ -18,11 +18,10 @@ namespace zelk {
 
 namespace {
 
-constexpr uint16_t kBusyState = 0x6004;
 
 bool TaskIdle(const TAPLShellWindow& window) {
   return window.shell && window.shell->task && window.shell->task->IsWaitingForInput() &&
-         !(window.shell->task->GetState() & kBusyState);
+         !(window.shell->task->GetState() & APLTask::kBusyStateBits);
 }
 
 void OpenWatchWindow(APLShell& shell, FrontEnd* frontEnd) {

@@ -14,6 +14,7 @@
 
 #include "base/task_console.h"
 #include "base/words.h"
+#include "host/calls/host_call_channel.h"
 #include "host/exchange/char_translation.h"
 #include "host/exchange/exchange_arrays.h"
 #include "host/exchange/host_text.h"
@@ -25,8 +26,6 @@ namespace {
 constexpr int kDomain = 12;
 constexpr int kRank = 16;
 constexpr int kLength = 20;
-constexpr int kNotOffered = 24;
-constexpr int kFileIo = 68;
 constexpr int kWsFull = 4;
 constexpr int64_t kLeastReadRoom = 32;
 constexpr size_t kStagingBytes = 1792;  // what one translated transfer holds at a time
@@ -128,8 +127,8 @@ int WriteCharacters(const SerialSettings& settings, const uint8_t* data, uint32_
                     bool translated) {
   if (count == 0) return 0;
   OpenDevice device(settings.device);
-  if (!device.ok()) return kFileIo;
-  if (!translated) return device.WriteAll(data, count) ? 0 : kFileIo;
+  if (!device.ok()) return hostcall::kHostFailed;
+  if (!translated) return device.WriteAll(data, count) ? 0 : hostcall::kHostFailed;
   // Each overstruck character as its first part, a backspace and its
   // second, all in the seven-bit code, staged and written in pieces.
   uint8_t staged[kStagingBytes];
@@ -142,11 +141,11 @@ int WriteCharacters(const SerialSettings& settings, const uint8_t* data, uint32_
       staged[n++] = InternalToSevenBit(parts.second);
     }
     if (kStagingBytes - n < 4) {
-      if (!device.WriteAll(staged, n)) return kFileIo;
+      if (!device.WriteAll(staged, n)) return hostcall::kHostFailed;
       n = 0;
     }
   }
-  return device.WriteAll(staged, n) ? 0 : kFileIo;
+  return device.WriteAll(staged, n) ? 0 : hostcall::kHostFailed;
 }
 
 int SetSettings(SerialSettings& settings, const uint8_t* value, uint64_t available) {
@@ -218,7 +217,7 @@ int SerialPortWrite(SerialSettings& settings, int32_t subFunction, const uint8_t
       return WriteCharacters(settings, data, count, subFunction == serial::kWriteTranslated);
     }
     default:
-      return kNotOffered;
+      return hostcall::kNotOffered;
   }
 }
 
@@ -226,11 +225,11 @@ int SerialPortRead(SerialSettings& settings, int32_t subFunction, uint8_t* desti
                    int64_t room, TaskConsole* task, int translationPair) {
   if (task) task->FlushTaskOutput();
   if (subFunction != serial::kReadRaw && subFunction != serial::kReadTranslated)
-    return kNotOffered;
+    return hostcall::kNotOffered;
   if (room < kLeastReadRoom) return kWsFull;
   const bool translated = subFunction == serial::kReadTranslated;
   OpenDevice device(settings.device);
-  if (!device.ok()) return kFileIo;
+  if (!device.ok()) return hostcall::kHostFailed;
   int64_t limit = room - kLeastReadRoom;
   if (settings.maximumLength < limit) limit = settings.maximumLength;
   if (limit < 0) limit = 0;
@@ -253,7 +252,7 @@ int SerialPortRead(SerialSettings& settings, int32_t subFunction, uint8_t* desti
     if (want < 0) want = 0;
     uint8_t* into = translated ? staged : data + count;
     const ssize_t got = device.Read(into, size_t(want));
-    if (got < 0) return kFileIo;
+    if (got < 0) return hostcall::kHostFailed;
     bool ended = false;  // at the terminator
     if (got > 0) {
       if (settings.stripBit7)
