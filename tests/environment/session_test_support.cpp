@@ -2,6 +2,7 @@
 
 #include "app/apl_shell.h"
 #include "app/apl_task.h"
+#include "components/application/menus.h"
 #include "environment/assembly/environment.h"
 #include "host/exchange/host_text.h"
 #include "platform/gfx/font_catalog.h"
@@ -77,5 +78,12 @@ bool SessionHarness::WaitPast(int waits, double seconds) {
 }
 
 bool SessionHarness::Enter(const std::string& utf8, double seconds) { return TypeLine(utf8, seconds); }
+
+std::vector<std::string> MenuTitles(TMainMenu* bar) {
+  std::vector<std::string> titles;
+  if (bar)
+    for (TMenuItem* item : bar->TopItems(true)) titles.push_back(item->GetCaption().ToStdString());
+  return titles;
+}
 
 }  // namespace zelk::testing

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "app/app_test_support.h"
 #include "environment/session/session_window.h"
@@ -40,5 +41,8 @@ class SessionHarness : public AppHarness {
 
 // Host text as UTF-8.
 std::string Utf8OfHost(const std::string& host);
+
+// The titles of a menu bar's menus as shown (none for no bar).
+std::vector<std::string> MenuTitles(TMainMenu* bar);
 
 }  // namespace zelk::testing

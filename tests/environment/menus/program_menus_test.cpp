@@ -25,13 +25,6 @@
 namespace zelk::testing {
 namespace {
 
-std::vector<std::string> Titles(TMainMenu* bar) {
-  std::vector<std::string> titles;
-  if (bar)
-    for (TMenuItem* item : bar->TopItems(true)) titles.push_back(item->GetCaption().ToStdString());
-  return titles;
-}
-
 TMenuItem* TitleNamed(TMainMenu* bar, const std::string& title) {
   for (TMenuItem* item : bar->TopItems(true))
     if (item->GetCaption().ToStdString() == title) return item;
@@ -153,10 +146,10 @@ class ProgramMenusInBars : public ::testing::Test {
 };
 
 TEST_F(ProgramMenusInBars, AMenuShowsInTheSessionBarAndItsItemsReachTheProgram) {
-  EXPECT_EQ(Titles(Bar()), kSessionBar);
+  EXPECT_EQ(MenuTitles(Bar()), kSessionBar);
   ASSERT_TRUE(h.Enter("LOG←0⍴0 ⋄ '#' ⎕WI 'onMenu' 'LOG←LOG,⎕EV[6 7]'"));
   ASSERT_TRUE(h.Enter("'Tools<Run/J<(Grey<Mark!x' ⍈[1000] 2 12"));
-  EXPECT_EQ(Titles(Bar()), (Names{"File", "Edit", "Debug", "Options", "Window", "Tools", "Help"}));
+  EXPECT_EQ(MenuTitles(Bar()), (Names{"File", "Edit", "Debug", "Options", "Window", "Tools", "Help"}));
   TMenuItem* tools = TitleNamed(Bar(), "Tools");
   ASSERT_NE(tools, nullptr);
   const std::vector<TMenuItem*> items = tools->MenuItems();
@@ -187,7 +180,7 @@ TEST_F(ProgramMenusInBars, AMenuShowsInTheSessionBarAndItsItemsReachTheProgram) 
   CtrlJ();
   EXPECT_EQ(Answer("⍇[1000] 2 100"), "0 0");
   ASSERT_TRUE(h.Enter("12 ⍈[1000] 2 104"));
-  EXPECT_EQ(Titles(Bar()), kSessionBar);
+  EXPECT_EQ(MenuTitles(Bar()), kSessionBar);
 }
 
 // The standard menus stand in front of the program's first kept menu, a
@@ -195,16 +188,16 @@ TEST_F(ProgramMenusInBars, AMenuShowsInTheSessionBarAndItsItemsReachTheProgram) 
 // show in an editor's bar too; hidden standard menus go and come back.
 TEST_F(ProgramMenusInBars, TheOrderOfTheBarAndHiddenStandardMenus) {
   ASSERT_TRUE(h.Enter("'B<b1' ⍈[1000] 2 13 ⋄ 'A<a1' ⍈[1000] 2 11 ⋄ 'B<b2' ⍈[1000] 2 13"));
-  EXPECT_EQ(Titles(Bar()), (Names{"File", "Edit", "Debug", "Options", "Window", "A", "B", "Help"}));
+  EXPECT_EQ(MenuTitles(Bar()), (Names{"File", "Edit", "Debug", "Options", "Window", "A", "B", "Help"}));
   ASSERT_TRUE(h.Enter("'Z<z1' ⍈[1000] 2 107 25 11"));
-  EXPECT_EQ(Titles(Bar()), (Names{"Z", "File", "Edit", "Debug", "Options", "Window", "A", "B", "Help"}));
+  EXPECT_EQ(MenuTitles(Bar()), (Names{"Z", "File", "Edit", "Debug", "Options", "Window", "A", "B", "Help"}));
 
   ASSERT_TRUE(h.Enter("⎕FX 'R←F X' 'R←X'"));
   ASSERT_TRUE(h.Enter("⎕EDIT 'F'"));
   auto* editor = dynamic_cast<TAPLEditWin*>(h.frontEnd.FirstShell()->FindWindowByName("F"));
   ASSERT_NE(editor, nullptr);
   ASSERT_TRUE(h.RunUntil([&] { return editor->IsWindowActive(); }, 10));
-  EXPECT_EQ(Titles(editor->GetMenu()), (Names{"Z", "File", "Edit", "Options", "Window", "A", "B", "Help"}));
+  EXPECT_EQ(MenuTitles(editor->GetMenu()), (Names{"Z", "File", "Edit", "Options", "Window", "A", "B", "Help"}));
   editor->Close();
   h.Window()->Select();
   h.Settle();
@@ -212,14 +205,14 @@ TEST_F(ProgramMenusInBars, TheOrderOfTheBarAndHiddenStandardMenus) {
   // Bit 3 hides Edit; with any bit set the session keeps only its first
   // and last standard menus besides.
   ASSERT_TRUE(h.Enter("3 ⍈[1000] 2 104"));
-  EXPECT_EQ(Titles(Bar()), (Names{"Z", "File", "Window", "A", "B", "Help"}));
+  EXPECT_EQ(MenuTitles(Bar()), (Names{"Z", "File", "Window", "A", "B", "Help"}));
   ASSERT_TRUE(h.Enter("0 ⍈[1000] 2 101"));
-  EXPECT_EQ(Titles(Bar()), kSessionBar);
+  EXPECT_EQ(MenuTitles(Bar()), kSessionBar);
   // The sequence starts again: the first menu defined now leads.
   ASSERT_TRUE(h.Enter("'Q<q' ⍈[1000] 2 19 ⋄ 'P<p' ⍈[1000] 2 18"));
-  EXPECT_EQ(Titles(Bar()), (Names{"File", "Edit", "Debug", "Options", "Window", "Q", "P", "Help"}));
+  EXPECT_EQ(MenuTitles(Bar()), (Names{"File", "Edit", "Debug", "Options", "Window", "Q", "P", "Help"}));
   ASSERT_TRUE(h.Enter("0 ⍈[1000] 2 103"));
-  EXPECT_EQ(Titles(Bar()), kSessionBar);
+  EXPECT_EQ(MenuTitles(Bar()), kSessionBar);
 }
 
 // An item's style marks (an ESC before each, so that its "<" ends

@@ -35,13 +35,6 @@
 namespace zelk::testing {
 namespace {
 
-std::vector<std::string> Titles(TMainMenu* bar) {
-  std::vector<std::string> titles;
-  if (bar)
-    for (TMenuItem* item : bar->TopItems(true)) titles.push_back(item->GetCaption().ToStdString());
-  return titles;
-}
-
 bool ItemEnabled(TMainMenu* bar, CommandT command) {
   TMenuItem* item = bar ? bar->FindItem(command) : nullptr;
   return item && item->Enabled;
@@ -208,7 +201,7 @@ TEST_F(WindowMenuBars, TheEditorShowsItsMenusAndRunsTheirItems) {
   ASSERT_NE(bar, nullptr);
   EXPECT_EQ(editor->GetMenu(), bar);
   EXPECT_EQ(editor->KindMenuSet(), 1);
-  EXPECT_EQ(Titles(bar), (std::vector<std::string>{"File", "Edit", "Options", "Window", "Help"}));
+  EXPECT_EQ(MenuTitles(bar), (std::vector<std::string>{"File", "Edit", "Options", "Window", "Help"}));
   EXPECT_EQ(bar->FindItem(session_menu::kOpenWorkspace), nullptr);
 
   // The text changed: the editor is modified, which the Window list shows.
@@ -340,7 +333,7 @@ TEST_F(WindowMenuBars, AWatchWindowShowsItsSetAndClosesFromIt) {
   TMainMenu* bar = watch->KindMenuBar();
   ASSERT_NE(bar, nullptr);
   EXPECT_EQ(watch->KindMenuSet(), 2);
-  EXPECT_EQ(Titles(bar), (std::vector<std::string>{"File", "Edit", "Options", "Window", "Help"}));
+  EXPECT_EQ(MenuTitles(bar), (std::vector<std::string>{"File", "Edit", "Options", "Window", "Help"}));
   EXPECT_NE(bar->FindItem(inspection_command::kSaveAsText), nullptr);
   EXPECT_EQ(bar->FindItem(editor_command::kSaveFix), nullptr);
 
