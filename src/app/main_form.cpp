@@ -355,6 +355,17 @@ namespace {
 // thread started; a local task's workspace is made first.
 // Takes back what the opening of a session made when a later step fails:
 // the shell's windows, the shell, and the task, which never ran.
+// A new shell's session window, taken among its windows and brought up to
+// the settings (keyboard, fonts, colours, window defaults).
+void AdoptSessionWindow(APLShell& shell, TAPLShellWindow* session) {
+  shell.sessionWindow = session;
+  shell.AddWindow(session);
+  for (int message : {session_message::kKeyboardMode, session_message::kTextFont,
+                      session_message::kSyntaxColours, session_message::kSessionColours,
+                      session_message::kApplyDefaults})
+    shell.BroadcastToWindows(window_kind::kAny, message);
+}
+
 void DiscardUnstartedSession(FrontEnd& frontEnd, APLShell* shell, APLTask* task) {
   if (shell) {
     while (TAPLShellWindow* window = shell->FirstWindow(window_kind::kAny)) {
@@ -394,12 +405,7 @@ APLShell* OpenSessionOf(FrontEnd& frontEnd, APLTask* task, TAPLShellWindow* from
     session = nullptr;
   }
   if (!session) return discard("Cannot create new session window - out of memory");
-  shell->sessionWindow = session;
-  shell->AddWindow(session);
-  for (int message : {session_message::kKeyboardMode, session_message::kTextFont,
-                      session_message::kSyntaxColours, session_message::kSessionColours,
-                      session_message::kApplyDefaults})
-    shell->BroadcastToWindows(window_kind::kAny, message);
+  AdoptSessionWindow(*shell, session);
   if (from) {
     // 16 pixels below and right of the window it came from, which counts
     // as standing at the work area's edge when it lies outside it or within
@@ -503,12 +509,7 @@ APLShell* OpenChildSession(FrontEnd& frontEnd, const ChildSessionRequest& reques
       session = nullptr;
     }
     if (!session) return discard();
-    shell->sessionWindow = session;
-    shell->AddWindow(session);
-    for (int message : {session_message::kKeyboardMode, session_message::kTextFont,
-                        session_message::kSyntaxColours, session_message::kSessionColours,
-                        session_message::kApplyDefaults})
-      shell->BroadcastToWindows(window_kind::kAny, message);
+    AdoptSessionWindow(*shell, session);
     session->MoveWindowTo(request.left, request.top);
     if (request.width > 0 && request.height > 0) session->ResizeWindowTo(request.width, request.height);
   }

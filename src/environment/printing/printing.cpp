@@ -398,16 +398,21 @@ PrintLayout SessionPrintLayout(const SettingsBlock& settings, int32_t printWidth
   return layout;
 }
 
-std::string PrintDocument(const std::vector<PrintedLine>& lines, const PrintLayout& layout,
-                          const std::string& title) {
-  TPrinter& printer = Printer();
-  printer.jobTitle = title.empty() ? "ZELK" : title;
+std::string BeginPrintJob(TPrinter& printer, const std::string& title) {
+  printer.jobTitle = title;
   try {
     printer.BeginDoc();
   } catch (const LException& e) {
     if (!printer.LastError().empty()) return printer.LastError();
     return "Cannot begin printing (error " + std::to_string(e.Code()) + ")";
   }
+  return "";
+}
+
+std::string PrintDocument(const std::vector<PrintedLine>& lines, const PrintLayout& layout,
+                          const std::string& title) {
+  TPrinter& printer = Printer();
+  if (std::string failure = BeginPrintJob(printer, title.empty() ? "ZELK" : title); !failure.empty()) return failure;
   const PageFormat& format = AppPrintSpec().pageFormat;
   const gfx::Rect paper = format.PaperRect();
   const gfx::Rect printable = format.PageRect();

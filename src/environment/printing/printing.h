@@ -23,6 +23,7 @@ namespace zelk {
 class APLTask;
 class APLTaskLocal;
 class FrontEnd;
+class TPrinter;
 struct ColourSpan;
 struct SettingsBlock;
 
@@ -84,6 +85,10 @@ struct PrintLayout {
   // Thousandths of an inch.
   int32_t leftMargin = 1000, rightMargin = 1000, topMargin = 1000, bottomMargin = 1000;
 };
+
+// Begins a job on the printer under the title.  Empty when it began, else
+// the failure's text.
+std::string BeginPrintJob(TPrinter& printer, const std::string& title);
 
 // Prints the lines on the printer as one job (no dialog).  Empty when it
 // was delivered, else the failure's text.

@@ -313,13 +313,8 @@ std::string TAPLChart::PrintChartPage() {
   const int32_t marginTop = points(settings ? settings->print_margin_top : 2540);
   const int32_t marginBottom = points(settings ? settings->print_margin_bottom : 2540);
   TPrinter& printer = Printer();
-  printer.jobTitle = GetTitle().empty() ? "Chart" : GetTitle();
-  try {
-    printer.BeginDoc();
-  } catch (const LException& e) {
-    if (!printer.LastError().empty()) return printer.LastError();
-    return "Cannot begin printing (error " + std::to_string(e.Code()) + ")";
-  }
+  if (std::string failure = BeginPrintJob(printer, GetTitle().empty() ? "Chart" : GetTitle()); !failure.empty())
+    return failure;
   const PageFormat& format = AppPrintSpec().pageFormat;
   const gfx::Rect paper = format.PaperRect();
   const gfx::Rect printable = format.PageRect();
