@@ -11,6 +11,7 @@
 #include "host/exchange/char_translation.h"
 #include "interpreter/commands/workspace_queries.h"
 #include "interpreter/engine/defined_functions.h"
+#include "interpreter/engine/errors.h"
 #include "interpreter/engine/image.h"
 #include "interpreter/engine/recovery.h"
 #include "interpreter/engine/session_glue.h"
@@ -22,10 +23,6 @@ namespace zelk {
 
 namespace {
 
-constexpr uint32_t kDomainError = 12;
-constexpr uint32_t kLengthError = 20;
-constexpr int32_t kSystemLimit = 104;
-constexpr int kWsFull = 4;
 // A name listing's rows are at most this wide (a name has at most 30
 // characters) and its rows at most the symbol table's records.
 constexpr int32_t kWidestNameRow = 255;
@@ -85,7 +82,7 @@ bool ServerTask::ServeWorkspaceQuery(const LinkHeader& h) {
 
   switch (h.code) {
     case link_code::kCountNames: {
-      if (!items.Int(0, a)) return refuse(kDomainError);
+      if (!items.Int(0, a)) return refuse(errc::kDomain);
       uint32_t longest = 0;
       const uint32_t count = CountNamesOfClass(ws_, a, longest);
       link_.AddInt(int32_t(count));
@@ -93,11 +90,11 @@ bool ServerTask::ServeWorkspaceQuery(const LinkHeader& h) {
       return send();
     }
     case link_code::kListNames: {
-      if (!items.Int(0, a) || !items.Int(1, b) || !items.Int(2, c)) return refuse(kDomainError);
+      if (!items.Int(0, a) || !items.Int(1, b) || !items.Int(2, c)) return refuse(errc::kDomain);
       // There are never more names than records, nor names wider than a
       // row of kWidestNameRow: a larger request is refused, not allocated.
       if (b < 0 || c < 0 || c > kWidestNameRow || uint32_t(b) > SymbolRecordCount(ws_))
-        return refuse(kLengthError);
+        return refuse(errc::kLength);
       std::vector<uint8_t> rows(size_t(b) * size_t(c));
       if (!rows.empty()) ListNamesForHost(ws_, a, rows.data(), rows.size(), uint32_t(b), uint32_t(c));
       link_.StartReply(rows.size() + 64);
@@ -105,7 +102,7 @@ bool ServerTask::ServeWorkspaceQuery(const LinkHeader& h) {
       return send();
     }
     case link_code::kGetDefinition: {
-      if (!items.Text(0, name)) return refuse(kDomainError);
+      if (!items.Text(0, name)) return refuse(errc::kDomain);
       const WorkspaceDefinition definition = DefinitionOfName(ws_, name, false);
       const bool none = definition.code == -1 || definition.text.empty();
       link_.StartReply(definition.text.size() + 4096);
@@ -116,7 +113,7 @@ bool ServerTask::ServeWorkspaceQuery(const LinkHeader& h) {
       return send();
     }
     case link_code::kFixDefinition: {
-      if (!items.Text(0, text) || !items.Int(1, a) || !items.Text(2, name)) return refuse(kDomainError);
+      if (!items.Text(0, text) || !items.Int(1, a) || !items.Text(2, name)) return refuse(errc::kDomain);
       int32_t errorLine = -1;
       const int code = FixEditedText(ws_, text, a == 1, name, false, errorLine);
       link_.AddInt(code);
@@ -137,7 +134,7 @@ bool ServerTask::ServeWorkspaceQuery(const LinkHeader& h) {
       link_.AddHandle(int32_t(symbolCursor_));
       return send();
     case link_code::kFindSymbol: {
-      if (!items.Text(0, name)) return refuse(kDomainError);
+      if (!items.Text(0, name)) return refuse(errc::kDomain);
       int64_t found = 0;
       if (name.size() <= kLongestName)
         found = FindSymbolRecord(ws_, reinterpret_cast<const uint8_t*>(name.data()), uint32_t(name.size()));
@@ -150,7 +147,7 @@ bool ServerTask::ServeWorkspaceQuery(const LinkHeader& h) {
     case link_code::kIsChartable:
     case link_code::kGetExternalDeclaration:
     case link_code::kGetVariableType: {
-      if (!items.Int(0, a)) return refuse(kDomainError);
+      if (!items.Int(0, a)) return refuse(errc::kDomain);
       const int64_t r = record(a);
       switch (h.code) {
         case link_code::kGetSymbolName:
@@ -185,11 +182,11 @@ bool ServerTask::ServeWorkspaceQuery(const LinkHeader& h) {
       return send();
     case link_code::kSetMountTable:
       // Exactly the table: nothing shorter is padded, nothing longer cut.
-      if (!items.Text(0, text)) return refuse(kDomainError);
-      if (!ReplaceMountTable(ws_, text)) return refuse(kLengthError);
+      if (!items.Text(0, text)) return refuse(errc::kDomain);
+      if (!ReplaceMountTable(ws_, text)) return refuse(errc::kLength);
       return send();
     case link_code::kGetStopLines: {
-      if (!items.Text(0, name) || !items.Int(1, a)) return refuse(kDomainError);
+      if (!items.Text(0, name) || !items.Int(1, a)) return refuse(errc::kDomain);
       std::vector<uint8_t> flags(size_t(std::clamp(a, int32_t(0), kMostStopLines)));
       if (StopLineFlags(ws_, name, flags) != 0) {
         link_.AddInt(-1);
@@ -204,14 +201,14 @@ bool ServerTask::ServeWorkspaceQuery(const LinkHeader& h) {
       return send();
     }
     case link_code::kSetStopLine:
-      if (!items.Text(0, name) || !items.Int(1, a) || !items.Int(2, b)) return refuse(kDomainError);
+      if (!items.Text(0, name) || !items.Int(1, a) || !items.Int(2, b)) return refuse(errc::kDomain);
       link_.AddInt(SetStopLineFlag(ws_, name, a, b != 0));
       return send();
     case link_code::kIsSIDamaged:
       link_.AddInt(StateIndicatorDamaged(ws_) ? 1 : 0);
       return send();
     case link_code::kGetSIText: {
-      if (!items.Int(0, a) || !items.Int(1, b) || !items.Int(2, c)) return refuse(kDomainError);
+      if (!items.Int(0, a) || !items.Int(1, b) || !items.Int(2, c)) return refuse(errc::kDomain);
       const auto si = StateIndicatorHostText(ws_, a, b != 0 ? 1 : 0, c != 0, pair_);
       if (si) {
         link_.StartReply(si->size() + 64);
@@ -223,10 +220,10 @@ bool ServerTask::ServeWorkspaceQuery(const LinkHeader& h) {
     }
     case link_code::kFetchVariable:
     case link_code::kGetVariableValue: {
-      if (!items.Int(0, a)) return refuse(kDomainError);
+      if (!items.Int(0, a)) return refuse(errc::kDomain);
       std::vector<uint8_t> value;
       int code = VariableExchangeArray(ws_, record(a), value, kLargestValueSent);
-      if (code == kWsFull) code = kSystemLimit;
+      if (code == errc::kWsFull) code = errc::kSystemLimit;
       if (code == 0) link_.StartReply(value.size() + 4096);
       if (h.code == link_code::kFetchVariable) link_.AddInt(code);
       link_.AddItem(link_item::kArray, code == 0 ? value.data() : nullptr);

@@ -35,8 +35,11 @@ class CaughtMessageBoxes {
 };
 
 // The caption of error messages and the flags of a box with one OK button
-// and no icon.
+// and the stop icon.
 inline constexpr const char* kErrorCaption = "ZELK Error";
-inline constexpr int32_t kOkNoIcon = 65;
+inline constexpr int32_t kOkStopIcon = 65;
+// The same flags by their former name, for the window application's tests
+// until they take the new one.
+inline constexpr int32_t kOkNoIcon = kOkStopIcon;
 
 }  // namespace zelk

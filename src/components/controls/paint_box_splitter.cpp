@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "components/graphics/control_drawing.h"
 #include "components/model/form.h"
 #include "host/resources/resource_store.h"
 #include "platform/framework/window.h"
@@ -73,17 +74,7 @@ void TSplitter::DrawSelf(gfx::Port& port) {
   port.RGBForeColor({52428, 52428, 52428});
   port.PaintRect({f.top, f.left, f.bottom, f.right});
   port.RGBForeColor({34952, 34952, 34952});
-  if (Vertical()) {
-    port.MoveTo(f.left, f.top);
-    port.LineTo(f.left, f.bottom - 1);
-    port.MoveTo(f.right - 1, f.top);
-    port.LineTo(f.right - 1, f.bottom - 1);
-  } else {
-    port.MoveTo(f.left, f.top);
-    port.LineTo(f.right - 1, f.top);
-    port.MoveTo(f.left, f.bottom - 1);
-    port.LineTo(f.right - 1, f.bottom - 1);
-  }
+  FrameBarSides(port, f, Vertical());
   port.RGBForeColor(fore);
   port.SetPenState(pen);
 }

@@ -52,17 +52,7 @@ void CResizeHandle::DrawSelf(gfx::Port& port) {
   port.RGBBackColor(kHandleFace);
   port.EraseRect(ToGfxRect(r));
   port.RGBForeColor(kHandleEdge);
-  if (vertical_) {
-    port.MoveTo(r.left, r.top);
-    port.LineTo(r.left, r.bottom - 1);
-    port.MoveTo(r.right - 1, r.top);
-    port.LineTo(r.right - 1, r.bottom - 1);
-  } else {
-    port.MoveTo(r.left, r.top);
-    port.LineTo(r.right - 1, r.top);
-    port.MoveTo(r.left, r.bottom - 1);
-    port.LineTo(r.right - 1, r.bottom - 1);
-  }
+  FrameBarSides(port, r, vertical_);
 }
 
 void CResizeHandle::ClickSelf(const SMouseDownEvent& event) {

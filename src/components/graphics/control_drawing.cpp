@@ -49,4 +49,18 @@ ClipScope::ClipScope(gfx::Port& port, const gfx::Rect& r) : port_(port), saved_(
 
 ClipScope::~ClipScope() { port_.SetClip(saved_); }
 
+void FrameBarSides(gfx::Port& port, const os::Rect& bar, bool vertical) {
+  if (vertical) {
+    port.MoveTo(bar.left, bar.top);
+    port.LineTo(bar.left, bar.bottom - 1);
+    port.MoveTo(bar.right - 1, bar.top);
+    port.LineTo(bar.right - 1, bar.bottom - 1);
+  } else {
+    port.MoveTo(bar.left, bar.top);
+    port.LineTo(bar.right - 1, bar.top);
+    port.MoveTo(bar.left, bar.bottom - 1);
+    port.LineTo(bar.right - 1, bar.bottom - 1);
+  }
+}
+
 }  // namespace zelk

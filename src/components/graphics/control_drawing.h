@@ -87,6 +87,11 @@ class ClipScope {
   gfx::Region saved_;
 };
 
+// The two lines along the long sides of a bar (a splitter, a resize
+// handle), in the port's pen: its left and right edges when it is
+// vertical, else its top and bottom.
+void FrameBarSides(gfx::Port& port, const os::Rect& bar, bool vertical);
+
 // The text colour of a control that is not both enabled and visible: each
 // component halfway to white.
 inline gfx::RGBColor Dimmed(gfx::RGBColor c) {

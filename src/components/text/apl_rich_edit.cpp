@@ -357,8 +357,8 @@ int MRichEdit::WriteStyledText(const std::string& path, int32_t mode, StyledText
 int32_t MRichEdit::SaveStyledText(const std::string& path, int32_t mode) {
   StyledTextFailure failure;
   WriteStyledText(path, mode, failure);
-  if (failure == StyledTextFailure::kStyles) ShowMessageBox(kSaveStylesError, kErrorCaption, kOkNoIcon);
-  if (failure == StyledTextFailure::kText) return ShowMessageBox(kSaveError, kErrorCaption, kOkNoIcon);
+  if (failure == StyledTextFailure::kStyles) ShowMessageBox(kSaveStylesError, kErrorCaption, kOkStopIcon);
+  if (failure == StyledTextFailure::kText) return ShowMessageBox(kSaveError, kErrorCaption, kOkStopIcon);
   return 0;
 }
 
@@ -366,7 +366,7 @@ void MRichEdit::LoadStyledText(const std::string& path) {
   std::vector<uint8_t> bytes;
   // Read whole, so that a CR LF pair is never split between two inserts.
   const bool read = ReadWholeFile(path, kLargestTextFile, &bytes) == 0;
-  if (!read) ShowMessageBox(kLoadError, kErrorCaption, kOkNoIcon);
+  if (!read) ShowMessageBox(kLoadError, kErrorCaption, kOkStopIcon);
   InsertLoadedText(path, read ? &bytes : nullptr);
 }
 
@@ -376,8 +376,8 @@ int32_t MRichEdit::SaveUtf8Text(const std::string& path) {
   // Styles of an older text left beside the new one would be laid over it.
   const int stale = unlink(StyleSidecarPath(path).c_str()) != 0 && errno != ENOENT ? errno : 0;
   if (WriteWholeFileReplacing(path, Utf8OfHostText(text.data(), text.size())) != 0)
-    return ShowMessageBox(kSaveError, kErrorCaption, kOkNoIcon);
-  if (stale != 0) ShowMessageBox(kSaveStylesError, kErrorCaption, kOkNoIcon);
+    return ShowMessageBox(kSaveError, kErrorCaption, kOkStopIcon);
+  if (stale != 0) ShowMessageBox(kSaveStylesError, kErrorCaption, kOkStopIcon);
   PosixNativeHost host(nullptr);
   int32_t error = 0;
   const uint8_t type[4] = {'T', 'E', 'X', 'T'}, creator[4] = {'t', 't', 'x', 't'};
@@ -388,7 +388,7 @@ int32_t MRichEdit::SaveUtf8Text(const std::string& path) {
 void MRichEdit::InsertUtf8TextFile(const std::string& path) {
   std::vector<uint8_t> bytes;
   if (ReadWholeFile(path, kLargestTextFile, &bytes) != 0) {
-    ShowMessageBox(kLoadError, kErrorCaption, kOkNoIcon);
+    ShowMessageBox(kLoadError, kErrorCaption, kOkStopIcon);
     return;
   }
   std::vector<uint8_t> host;
@@ -407,7 +407,7 @@ void MRichEdit::InsertUtf8TextFile(const std::string& path) {
       std::snprintf(hex, sizeof hex, "U+%04X", unsigned(unknown));
       ShowMessageBox(std::string("The file holds a character ZELK does not know (") + hex +
                          "): nothing was inserted.",
-                     kErrorCaption, kOkNoIcon);
+                     kErrorCaption, kOkStopIcon);
       return;
     }
   }
@@ -418,7 +418,7 @@ void MRichEdit::LoadFromFile(const std::string& path) {
   // Only a file that could be read replaces the text: a missing or
   // unreadable one leaves it as it was.
   if (ReadWholeFile(path, kLargestTextFile, &bytes) != 0) {
-    ShowMessageBox(kLoadError, kErrorCaption, kOkNoIcon);
+    ShowMessageBox(kLoadError, kErrorCaption, kOkStopIcon);
     return;
   }
   ClearAll();
@@ -434,9 +434,9 @@ void MRichEdit::InsertLoadedText(const std::string& path, const std::vector<uint
   std::vector<uint8_t> scrap;
   int error = ReadWholeFile(StyleSidecarPath(path), kLargestSidecar, &scrap);
   if (error == 0 && inserted > 0) {
-    if (!ApplyStyleScrap(scrap, start, inserted)) ShowMessageBox(kDamagedStyles, kErrorCaption, kOkNoIcon);
+    if (!ApplyStyleScrap(scrap, start, inserted)) ShowMessageBox(kDamagedStyles, kErrorCaption, kOkStopIcon);
   } else if (error == EFBIG) {
-    ShowMessageBox(kDamagedStyles, kErrorCaption, kOkNoIcon);
+    ShowMessageBox(kDamagedStyles, kErrorCaption, kOkStopIcon);
   }
   TextReplaced();
   SetDrawing(wasOn);

@@ -327,7 +327,7 @@ void TRichEdit::Print() {
   ScrollImageTo(scroll.h, scroll.v, false);
   SetSelection(start, end);
   Refresh();
-  if (!failure.empty()) ShowMessageBox(failure, kErrorCaption, kOkNoIcon);
+  if (!failure.empty()) ShowMessageBox(failure, kErrorCaption, kOkStopIcon);
 }
 
 }  // namespace zelk

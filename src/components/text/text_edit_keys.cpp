@@ -428,7 +428,7 @@ void RefuseUnknownPaste(uint32_t code_point) {
   std::snprintf(hex, sizeof hex, "U+%04X", unsigned(code_point));
   ShowMessageBox(std::string("The clipboard's text holds a character ZELK does not know (") + hex +
                      "): nothing was pasted.",
-                 kErrorCaption, kOkNoIcon);
+                 kErrorCaption, kOkStopIcon);
 }
 
 void MTextEdit::PasteText(int32_t& start, int32_t& length) {

@@ -29,9 +29,6 @@ constexpr int32_t kControlNothing = -1;
 constexpr int32_t kControlPosition = 0;
 constexpr int32_t kControlGeometry = 20;
 constexpr int32_t kAnswerNothingDone = 4;
-constexpr int32_t kLengthError = 20;
-constexpr int32_t kDomainError = 12;
-constexpr int32_t kLogicalUnitNotFound = 88;
 
 constexpr uint64_t kMillisecondsPerDay = 86'400'000;
 // An attention's INTERRUPT this soon after the last one a trap took escapes
@@ -234,17 +231,17 @@ void SessionTerminalControl(Workspace& ws, int32_t results[4], const int32_t* ar
       for (int i = 0; i < kTerminalControlData; ++i) results[1 + i] = geometry[i];
       results[0] = 0;
     } else {
-      results[0] = kLogicalUnitNotFound;
+      results[0] = errc::kLogicalUnitNotFound;
     }
   } else if (code > 0) {
-    results[0] = task ? task->TaskTerminalControl(code) : kLogicalUnitNotFound;
+    results[0] = task ? task->TaskTerminalControl(code) : errc::kLogicalUnitNotFound;
   } else if (code == kControlPosition) {
     if (argumentCount < 2)
-      results[0] = kLengthError;
+      results[0] = errc::kLength;
     else
-      results[0] = task ? task->TaskSetCursor(arguments[1], arguments[0]) : kLogicalUnitNotFound;
+      results[0] = task ? task->TaskSetCursor(arguments[1], arguments[0]) : errc::kLogicalUnitNotFound;
   } else {
-    results[0] = kDomainError;
+    results[0] = errc::kDomain;
   }
 }
 

@@ -6,6 +6,7 @@
 #include <climits>
 
 #include "host/files/workspace_paths.h"
+#include "interpreter/engine/errors.h"
 #include "interpreter/files/tie_numbers.h"
 
 namespace zelk {
@@ -32,10 +33,6 @@ constexpr const char* kInsufficientData = "Insufficient data available";
 constexpr const char* kReadFailed = "Problem reading from file";
 constexpr const char* kWrongRemainder = "Wrong number of bytes remain for data type requested";
 constexpr const char* kWriteFailed = "Problem writing to file";
-
-constexpr int kFileIoError = 68;
-constexpr int kDomainError = 12;
-constexpr int kLengthError = 20;
 
 // How a mode opens its file.
 int AccessOf(int32_t mode) { return mode & 3; }
@@ -69,7 +66,7 @@ int NativeTieTable::Fail(int32_t error, const char* message) {
     errorNumber_ = kOwnMessage;
     message_ = message;
   }
-  return kFileIoError;
+  return errc::kFileIo;
 }
 
 void NativeTieTable::FreeRowAndClose(Row& row) {
@@ -90,7 +87,7 @@ int NativeTieTable::CheckNewTie(int32_t tie, int& row) {
 
 int NativeTieTable::TieFile(const uint8_t* name, size_t length, int32_t tie, int32_t mode,
                             int32_t flag) {
-  if (flag != 0) return kDomainError;
+  if (flag != 0) return errc::kDomain;
   int row = -1;
   if (const int code = CheckNewTie(tie, row)) return code;
   std::string path;
@@ -273,7 +270,7 @@ int NativeTieTable::GetType(const uint8_t* name, size_t length, int32_t tie, uin
 int NativeTieTable::SetType(const uint8_t* name, size_t length, int32_t tie, const uint8_t* type,
                             size_t typeLength, const uint8_t* creator, size_t creatorLength) {
   if ((typeLength != 0 && typeLength != 4) || (creatorLength != 0 && creatorLength != 4))
-    return kLengthError;
+    return errc::kLength;
   std::string path;
   if (const int code = PathOf(name, length, tie, path)) return code;
   int32_t error = 0;

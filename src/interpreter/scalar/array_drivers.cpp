@@ -268,24 +268,13 @@ TypedLoopCall PrepareCall(Workspace& ws, bool dyadic) {
   return call;
 }
 
-int DyadicElementLoop(Workspace& ws) {
-  const ElementKernel kernel = DyadicElementKernel(ws);
+// Every element (of both arguments when dyadic) through the function's
+// extended kernel into the result.
+int ElementLoop(Workspace& ws, bool dyadic) {
+  const ElementKernel kernel = dyadic ? DyadicElementKernel(ws) : MonadicElementKernel(ws);
   AttentionTicker ticker(ws);
   for (;;) {
-    NextElementAsExtended(ws, kLeft);
-    NextElementAsExtended(ws, kRight);
-    kernel(ws);
-    const int stored = StoreResultElement(ws);
-    if (stored == 4) return 0;
-    if (stored != 0) return 4;
-    ticker.Done(1);
-  }
-}
-
-int MonadicElementLoop(Workspace& ws) {
-  const ElementKernel kernel = MonadicElementKernel(ws);
-  AttentionTicker ticker(ws);
-  for (;;) {
+    if (dyadic) NextElementAsExtended(ws, kLeft);
     NextElementAsExtended(ws, kRight);
     kernel(ws);
     const int stored = StoreResultElement(ws);
@@ -304,7 +293,7 @@ int ApplyScalarMonadicOnce(Workspace& ws) {
     const int status = loop(ws, call);
     if (status != typedloop::kNotHandled) return status;
   }
-  return MonadicElementLoop(ws);
+  return ElementLoop(ws, false);
 }
 
 // A single element of a boolean, integer or float argument.
@@ -427,7 +416,7 @@ int ApplyScalarDyadic(Workspace& ws) {
       if (status != typedloop::kNotHandled) return status;
     }
   }
-  return DyadicElementLoop(ws);
+  return ElementLoop(ws, true);
 }
 
 int ApplyScalarDyadicSingles(Workspace& ws, const SingleScalarPair& pair) {

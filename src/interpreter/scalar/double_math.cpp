@@ -565,27 +565,12 @@ ZELK_ALWAYS_INLINE int Undecided(const uint8_t* decided, int n, uint16_t* undeci
   return count;
 }
 
-template <bool kFused>
-ZELK_ALWAYS_INLINE int ExpBlockOf(const double* __restrict x, double* __restrict out, int n,
-                                  uint16_t* undecided) {
+// A function of one argument, each element decided alone (* ⍟ ○).
+template <bool (*Element)(double, double&)>
+ZELK_ALWAYS_INLINE int OneArgumentBlockOf(const double* __restrict x, double* __restrict out,
+                                          int n, uint16_t* undecided) {
   uint8_t decided[kMathBlock];
-  for (int i = 0; i < n; ++i) decided[i] = ExpElement<kFused>(x[i], out[i]);
-  return Undecided(decided, n, undecided);
-}
-
-template <bool kFused>
-ZELK_ALWAYS_INLINE int LnBlockOf(const double* __restrict x, double* __restrict out, int n,
-                                 uint16_t* undecided) {
-  uint8_t decided[kMathBlock];
-  for (int i = 0; i < n; ++i) decided[i] = LnElement<kFused>(x[i], out[i]);
-  return Undecided(decided, n, undecided);
-}
-
-template <bool kFused>
-ZELK_ALWAYS_INLINE int PiTimesBlockOf(const double* __restrict x, double* __restrict out, int n,
-                                      uint16_t* undecided) {
-  uint8_t decided[kMathBlock];
-  for (int i = 0; i < n; ++i) decided[i] = PiTimesElement<kFused>(x[i], out[i]);
+  for (int i = 0; i < n; ++i) decided[i] = Element(x[i], out[i]);
   return Undecided(decided, n, undecided);
 }
 
@@ -710,51 +695,28 @@ ZELK_ALWAYS_INLINE int ResidueBlockOf(const double* __restrict a, const double* 
 template <CpuLevel kLevel>
 constexpr bool kFusedAt = ZELK_CPU_LEVELS && kLevel != CpuLevel::kBaseline;
 
-struct ExpBlockKernel {
-  template <CpuLevel L>
-  ZELK_ALWAYS_INLINE static int Run(const double* x, double* out, int n, uint16_t* undecided) {
-    return ExpBlockOf<kFusedAt<L>>(x, out, n, undecided);
+// The kernel (cpu_levels.h) of a block written once for each way of taking
+// the exact products: `Block` without the fused multiply-add, `FusedBlock`
+// with it.
+template <auto Block, auto FusedBlock>
+struct BlockKernel {
+  template <CpuLevel L, typename... Args>
+  ZELK_ALWAYS_INLINE static int Run(Args... args) {
+    if constexpr (kFusedAt<L>) return FusedBlock(args...);
+    else return Block(args...);
   }
 };
-struct LnBlockKernel {
-  template <CpuLevel L>
-  ZELK_ALWAYS_INLINE static int Run(const double* x, double* out, int n, uint16_t* undecided) {
-    return LnBlockOf<kFusedAt<L>>(x, out, n, undecided);
-  }
-};
-struct PiTimesBlockKernel {
-  template <CpuLevel L>
-  ZELK_ALWAYS_INLINE static int Run(const double* x, double* out, int n, uint16_t* undecided) {
-    return PiTimesBlockOf<kFusedAt<L>>(x, out, n, undecided);
-  }
-};
-struct FactorialBlockKernel {
-  template <CpuLevel L>
-  ZELK_ALWAYS_INLINE static int Run(const double* x, double* out, int n, uint16_t* undecided) {
-    return FactorialBlockOf<kFusedAt<L>>(x, out, n, undecided);
-  }
-};
-struct LogBaseBlockKernel {
-  template <CpuLevel L>
-  ZELK_ALWAYS_INLINE static int Run(const double* base, const double* x, double* out, int n,
-                                    uint16_t* undecided) {
-    return LogBaseBlockOf<kFusedAt<L>>(base, x, out, n, undecided);
-  }
-};
-struct PowerBlockKernel {
-  template <CpuLevel L>
-  ZELK_ALWAYS_INLINE static int Run(const double* base, const double* exponent, double* out,
-                                    int n, uint16_t* undecided) {
-    return PowerBlockOf<kFusedAt<L>>(base, exponent, out, n, undecided);
-  }
-};
-struct CircleBlockKernel {
-  template <CpuLevel L>
-  ZELK_ALWAYS_INLINE static int Run(const int32_t* selector, const double* x, double* out, int n,
-                                    uint16_t* undecided) {
-    return CircleBlockOf<kFusedAt<L>>(selector, x, out, n, undecided);
-  }
-};
+
+using ExpBlockKernel =
+    BlockKernel<OneArgumentBlockOf<ExpElement<false>>, OneArgumentBlockOf<ExpElement<true>>>;
+using LnBlockKernel =
+    BlockKernel<OneArgumentBlockOf<LnElement<false>>, OneArgumentBlockOf<LnElement<true>>>;
+using PiTimesBlockKernel =
+    BlockKernel<OneArgumentBlockOf<PiTimesElement<false>>, OneArgumentBlockOf<PiTimesElement<true>>>;
+using FactorialBlockKernel = BlockKernel<FactorialBlockOf<false>, FactorialBlockOf<true>>;
+using LogBaseBlockKernel = BlockKernel<LogBaseBlockOf<false>, LogBaseBlockOf<true>>;
+using PowerBlockKernel = BlockKernel<PowerBlockOf<false>, PowerBlockOf<true>>;
+using CircleBlockKernel = BlockKernel<CircleBlockOf<false>, CircleBlockOf<true>>;
 
 }  // namespace
 

@@ -198,13 +198,20 @@ int SumIntegerVector(AttentionTicker& ticker, const uint8_t* data, int64_t n, Cp
   return typedloop::kNotHandled;
 }
 
-// ⌈/ or ⌊/ of one vector of integers.
-template <bool kLargest>
-int32_t IntegerExtreme(AttentionTicker& ticker, const uint8_t* data, int64_t n, CpuLevel level) {
-  int32_t extreme = kLargest ? INT32_MIN : INT32_MAX;
+// ⌈/ or ⌊/ of one vector of n ≥ 1 integers or doubles: each slice's extreme
+// by its kernel, the slices' taken as the fold takes them.
+template <bool kLargest, typename Value>
+Value VectorExtreme(AttentionTicker& ticker, const uint8_t* data, int64_t n, CpuLevel level) {
+  constexpr int64_t kSize = sizeof(Value);
+  Value extreme = LoadValue<Value>(data);
   UpInSlices(ticker, n, [&](int64_t from, int64_t take) {
-    if constexpr (kLargest) extreme = std::max(extreme, LargestInteger(data + 4 * from, take, level));
-    else extreme = std::min(extreme, SmallestInteger(data + 4 * from, take, level));
+    const uint8_t* slice = data + kSize * from;
+    Value part;
+    if constexpr (std::is_same_v<Value, double>)
+      part = kLargest ? LargestDouble(slice, take, level) : SmallestDouble(slice, take, level);
+    else
+      part = kLargest ? LargestInteger(slice, take, level) : SmallestInteger(slice, take, level);
+    extreme = PickExtreme<kLargest>(part, extreme);
   });
   return extreme;
 }
@@ -222,9 +229,9 @@ int ReduceIntegerVectors(Workspace& ws, const ReductionCall& call) {
     const uint8_t* vector = call.argument + 4 * n * o;
     int32_t value;
     if (code == 0x110C) {
-      value = IntegerExtreme<true>(ticker, vector, n, level);
+      value = VectorExtreme<true, int32_t>(ticker, vector, n, level);
     } else if (code == 0x110D) {
-      value = IntegerExtreme<false>(ticker, vector, n, level);
+      value = VectorExtreme<false, int32_t>(ticker, vector, n, level);
     } else {
       const int answer = SumIntegerVector(ticker, vector, n, level, value);
       if (answer == intk::kOverflow) return intk::kOverflow;
@@ -288,14 +295,10 @@ int ReduceDoubleVectors(Workspace& ws, const ReductionCall& call) {
         value = SumDoublesRightToLeft(vector + 8 * lo, hi - lo + 1, value);
         if (!IsFiniteDouble(value)) RaiseDomainError(ws);
       });
+    } else if (code == 0x1183) {
+      value = VectorExtreme<true, double>(ticker, vector, n, level);
     } else {
-      const bool largest = code == 0x1183;
-      value = LoadDouble(vector);
-      UpInSlices(ticker, n, [&](int64_t from, int64_t take) {
-        const double part = largest ? LargestDouble(vector + 8 * from, take, level)
-                                    : SmallestDouble(vector + 8 * from, take, level);
-        value = largest ? (value <= part ? part : value) : (part <= value ? part : value);
-      });
+      value = VectorExtreme<false, double>(ticker, vector, n, level);
     }
     StoreDouble(call.result + 8 * o, PositiveZero(value));
   }

@@ -2,7 +2,6 @@
 // at every level.
 #include "interpreter/scalar/vector_reductions.h"
 
-#include <algorithm>
 #include <cstring>
 
 namespace zelk {
@@ -37,27 +36,20 @@ struct SignedSumsKernel {
   }
 };
 
-struct LargestIntegerKernel {
+// Integers in one accumulator: the compiler makes the lanes itself, since
+// any order finds the same extreme.
+template <bool kLargest>
+struct IntegerExtremeKernel {
   template <CpuLevel>
   ZELK_ALWAYS_INLINE static int32_t Run(const uint8_t* data, int64_t n) {
     const LooseInt* x = Ints(data);
-    int32_t largest = INT32_MIN;
-    for (int64_t i = 0; i < n; ++i) largest = std::max(largest, int32_t(x[i]));
-    return largest;
+    int32_t extreme = kLargest ? INT32_MIN : INT32_MAX;
+    for (int64_t i = 0; i < n; ++i) extreme = PickExtreme<kLargest>(int32_t(x[i]), extreme);
+    return extreme;
   }
 };
 
-struct SmallestIntegerKernel {
-  template <CpuLevel>
-  ZELK_ALWAYS_INLINE static int32_t Run(const uint8_t* data, int64_t n) {
-    const LooseInt* x = Ints(data);
-    int32_t smallest = INT32_MAX;
-    for (int64_t i = 0; i < n; ++i) smallest = std::min(smallest, int32_t(x[i]));
-    return smallest;
-  }
-};
-
-// Doubles in eight lanes, each keeping the fold's own choice (b ≤ a picks a):
+// Doubles in eight lanes, each keeping the fold's own choice (PickExtreme):
 // without NaNs the extreme is the same whichever order finds it, but for the
 // sign of a zero.  The lanes are independent, so the compiler runs them as
 // vectors without reordering anything within one.
@@ -71,15 +63,11 @@ struct DoubleExtremeKernel {
     for (int j = 0; j < kLanes; ++j) lanes[j] = x[0];
     int64_t i = 0;
     for (; i + kLanes <= n; i += kLanes)
-      for (int j = 0; j < kLanes; ++j) lanes[j] = Pick(x[i + j], lanes[j]);
+      for (int j = 0; j < kLanes; ++j) lanes[j] = PickExtreme<kLargest>(double(x[i + j]), lanes[j]);
     double extreme = lanes[0];
-    for (int j = 1; j < kLanes; ++j) extreme = Pick(lanes[j], extreme);
-    for (; i < n; ++i) extreme = Pick(x[i], extreme);
+    for (int j = 1; j < kLanes; ++j) extreme = PickExtreme<kLargest>(lanes[j], extreme);
+    for (; i < n; ++i) extreme = PickExtreme<kLargest>(double(x[i]), extreme);
     return extreme;
-  }
-  static double Pick(double a, double b) {
-    if constexpr (kLargest) return b <= a ? a : b;
-    else return a <= b ? a : b;
   }
 };
 
@@ -90,11 +78,11 @@ SignedSums SumIntegersBySign(const uint8_t* data, int64_t n, CpuLevel level) {
 }
 
 int32_t LargestInteger(const uint8_t* data, int64_t n, CpuLevel level) {
-  return RunAtLevel<LargestIntegerKernel>(level, data, n);
+  return RunAtLevel<IntegerExtremeKernel<true>>(level, data, n);
 }
 
 int32_t SmallestInteger(const uint8_t* data, int64_t n, CpuLevel level) {
-  return RunAtLevel<SmallestIntegerKernel>(level, data, n);
+  return RunAtLevel<IntegerExtremeKernel<false>>(level, data, n);
 }
 
 double LargestDouble(const uint8_t* data, int64_t n, CpuLevel level) {

@@ -24,6 +24,15 @@ SignedSums SumIntegersBySign(const uint8_t* data, int64_t n, CpuLevel level);
 int32_t LargestInteger(const uint8_t* data, int64_t n, CpuLevel level);   // n ≥ 1
 int32_t SmallestInteger(const uint8_t* data, int64_t n, CpuLevel level);  // n ≥ 1
 
+// The element loop's step x⌈acc (kLargest) or x⌊acc for integers and for
+// doubles: acc ≤ x takes x for ⌈, x ≤ acc takes x for ⌊, which decides the
+// sign of a zero equal to the other.
+template <bool kLargest, typename Value>
+constexpr Value PickExtreme(Value x, Value acc) {
+  if constexpr (kLargest) return acc <= x ? x : acc;
+  else return x <= acc ? x : acc;
+}
+
 // ⌈/ and ⌊/ of n doubles (n ≥ 1) without NaNs: the value the element loop's
 // fold gives, but for the sign of a zero (the caller makes it +0 as the
 // fold's hygiene does).

@@ -16,7 +16,6 @@
 #include "platform/framework/theme_painter.h"
 #include "wi/model/qwi_arrays.h"
 #include "wi/model/qwi_events.h"
-#include "wi/model/qwi_gate.h"
 #include "wi/model/qwi_members.h"
 #include "wi/model/qwi_object_tree.h"
 #include "wi/model/qwi_tables.h"
@@ -384,17 +383,9 @@ int QwiTextArea::Get(int member, uint8_t* result, int64_t room) {
     case 263: edit->Clear(); break;
     case 266:
     case 267:
-    case 272: {
-      const ClipboardUse use = member == 272 ? ClipboardUse::kRead : ClipboardUse::kReplace;
-      if (int code = QwiMayUseClipboard(ownerTask, use); code != 0) return code;
-      if (member == 266) edit->Copy();
-      else if (member == 267) edit->Cut();
-      // Text with a character ZELK does not know is not pasted: the
-      // program's DOMAIN ERROR says which.
-      else if (int code = QwiFailuresToTask(ownerTask, qwi_error::kDomain, [&] { edit->Paste(); }); code != 0)
-        return code;
+    case 272:
+      if (int code = QwiEditClipboard(ownerTask, edit, member); code != 0) return code;
       break;
-    }
     case 297: edit->Undo(); break;
     default: return QwiVisctrl::Get(member, result, room);
   }

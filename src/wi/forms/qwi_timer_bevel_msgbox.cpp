@@ -171,7 +171,7 @@ int QwiMsgBox::Get(int member, uint8_t* result, int64_t room) {
       return XArrayMakeInt(result, style);
     }
     case kMemberIcon: {
-      // 64 (no icon) reads as 0 like any flag the table does not hold.
+      // 64 (the stop icon) reads as 0 like any flag the table does not hold.
       int32_t value = 0;
       if (icon == 0) value = -1;
       for (int32_t k = 2; k < int32_t(kIconFlags.size()); ++k) {

@@ -68,6 +68,12 @@ bool IsCharacter(QwiArg argument) {
   return QwiReadShape(argument, shape) && shape.type == xarray::kCharacter;
 }
 
+// The items of a nested vector: false for any other argument.
+bool ReadVectorItems(QwiArg argument, std::vector<QwiArg>& items) {
+  QwiArrayShape shape;
+  return QwiReadShape(argument, shape) && shape.rank == 1 && QwiNestedItems(argument, items);
+}
+
 // A word: a character scalar, vector or one-row matrix, in the screen set
 // of the nodes' texts.
 int ReadWord(QwiArg argument, std::string& word) {
@@ -461,10 +467,7 @@ int QwiTreeView::FindNodeMethod(QwiArg argument) {
     if (int code = ReadWord(argument, word); code != 0) return code;
   } else {
     std::vector<QwiArg> items;
-    QwiArrayShape shape;
-    if (!QwiReadShape(argument, shape) || shape.rank != 1 || !QwiNestedItems(argument, items) ||
-        items.size() != 2)
-      return kDomain;
+    if (!ReadVectorItems(argument, items) || items.size() != 2) return kDomain;
     if (int code = ReadWord(items[0], word); code != 0) return code;
     int32_t id = 0;
     if (ReadInt(items[1], id) != 0) return kDomain;
@@ -502,10 +505,7 @@ int QwiTreeView::FindNodeMethod(QwiArg argument) {
 
 int QwiTreeView::ShowNode(QwiArg argument) {
   std::vector<QwiArg> items;
-  QwiArrayShape shape;
-  if (!QwiReadShape(argument, shape) || shape.rank != 1 || !QwiNestedItems(argument, items) ||
-      items.size() != 2)
-    return kDomain;
+  if (!ReadVectorItems(argument, items) || items.size() != 2) return kDomain;
   std::string action;
   if (int code = ReadWord(items[0], action); code != 0) return code;
   action = Lowered(action);
@@ -541,10 +541,7 @@ int QwiTreeView::ShowNode(QwiArg argument) {
 
 int QwiTreeView::Expand(QwiArg argument) {
   std::vector<QwiArg> items;
-  QwiArrayShape shape;
-  if (!QwiReadShape(argument, shape) || shape.rank != 1 || !QwiNestedItems(argument, items) ||
-      items.size() != 2)
-    return kDomain;
+  if (!ReadVectorItems(argument, items) || items.size() != 2) return kDomain;
   std::string action;
   if (int code = ReadWord(items[0], action); code != 0) return code;
   int32_t id = 0;
@@ -574,10 +571,7 @@ int QwiTreeView::DeleteNodes(QwiArg argument) {
 
 int QwiTreeView::InsertNodes(QwiArg argument) {
   std::vector<QwiArg> items;
-  QwiArrayShape shape;
-  if (!QwiReadShape(argument, shape) || shape.rank != 1 || !QwiNestedItems(argument, items) ||
-      items.size() != 3)
-    return kDomain;
+  if (!ReadVectorItems(argument, items) || items.size() != 3) return kDomain;
   TTreeNode* parent = nullptr;
   if (IsCharacter(items[0])) {
     std::string word;
@@ -635,9 +629,7 @@ struct Values {
 // names: a nested vector of 2 or 3 items (else 20) whose first is one of
 // the info words in any case (else 12).
 int ReadInfoRequest(QwiArg argument, std::vector<QwiArg>& items, int& kind) {
-  QwiArrayShape shape;
-  if (!QwiReadShape(argument, shape) || shape.rank != 1 || !QwiNestedItems(argument, items))
-    return kDomain;
+  if (!ReadVectorItems(argument, items)) return kDomain;
   if (items.size() != 2 && items.size() != 3) return kLength;
   std::string word;
   if (int code = ReadWord(items[0], word); code != 0) return code;

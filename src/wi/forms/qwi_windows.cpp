@@ -16,7 +16,6 @@
 #include "wi/forms/qwi_edits.h"
 #include "wi/model/qwi_arrays.h"
 #include "wi/model/qwi_events.h"
-#include "wi/model/qwi_gate.h"
 #include "wi/model/qwi_members.h"
 #include "wi/model/qwi_object_tree.h"
 
@@ -505,17 +504,9 @@ int QwiDocument::Get(int member, uint8_t* result, int64_t room) {
     case 263: textArea->SelText.Set(AnsiString()); break;
     case 266:
     case 267:
-    case 272: {
-      const ClipboardUse use = member == 272 ? ClipboardUse::kRead : ClipboardUse::kReplace;
-      if (int code = QwiMayUseClipboard(ownerTask, use); code != 0) return code;
-      if (member == 266) textArea->Copy();
-      else if (member == 267) textArea->Cut();
-      // Text with a character ZELK does not know is not pasted: the
-      // program's DOMAIN ERROR says which.
-      else if (int code = QwiFailuresToTask(ownerTask, qwi_error::kDomain, [&] { textArea->Paste(); }); code != 0)
-        return code;
+    case 272:
+      if (int code = QwiEditClipboard(ownerTask, textArea, member); code != 0) return code;
       break;
-    }
     case 297: textArea->Undo(); break;
     default: return QwiWindow::Get(member, result, room);
   }

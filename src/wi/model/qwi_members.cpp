@@ -17,6 +17,7 @@
 #include "interpreter/engine/element_types.h"
 #include "wi/model/qwi_arrays.h"
 #include "wi/model/qwi_events.h"
+#include "wi/model/qwi_gate.h"
 #include "wi/model/qwi_object_tree.h"
 
 namespace zelk {
@@ -533,6 +534,15 @@ int QwiSetEditText(TRichEdit* edit, QwiArg argument, bool selectionOnly) {
     edit->SelText.Set(AnsiString(text));
   else
     edit->SetText(text.c_str());
+  return 0;
+}
+
+int QwiEditClipboard(QwiTaskSite* task, TRichEdit* edit, int member) {
+  const ClipboardUse use = member == 272 ? ClipboardUse::kRead : ClipboardUse::kReplace;
+  if (int code = QwiMayUseClipboard(task, use); code != 0) return code;
+  if (member == 266) edit->Copy();
+  else if (member == 267) edit->Cut();
+  else return QwiFailuresToTask(task, qwi_error::kDomain, [&] { edit->Paste(); });
   return 0;
 }
 

@@ -75,6 +75,10 @@ int QwiGetEditText(TRichEdit* edit, uint8_t* result, int64_t room, bool selectio
 // Replaces the whole text, or the selection, with a character scalar,
 // vector or one-row matrix (CR stays CR).
 int QwiSetEditText(TRichEdit* edit, QwiArg argument, bool selectionOnly);
+// The copy (266), cut (267) and paste (272) methods of an edit, as far as
+// the task may use the clipboard.  Text with a character ZELK does not know
+// is not pasted: the program's DOMAIN ERROR says which.
+int QwiEditClipboard(QwiTaskSite* task, TRichEdit* edit, int member);
 // The selection as start (from 0) and length.
 int QwiGetEditSelection(TRichEdit* edit, uint8_t* result, int64_t room);
 // One or two integers: the start, and the length with its sign bit
